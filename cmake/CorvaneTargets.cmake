@@ -1,0 +1,99 @@
+# Target helpers shared by every folder. A folder is one library: its *.cpp files
+# (without *_test.cpp) build the library, its *_test.cpp files one test program
+# labelled with the folder's path, so `ctest -L engine/database` runs one area.
+
+set(CV_ROOT ${CMAKE_SOURCE_DIR})
+
+# Adds every direct subfolder that has a CMakeLists.txt, so a new subsystem folder
+# joins the build without editing its parent.
+function(cv_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+function(_cv_folder_label out)
+  file(RELATIVE_PATH rel ${CV_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(${out} ${rel} PARENT_SCOPE)
+endfunction()
+
+# cv_library(NAME name [DEPS ...] [TEST_DEPS ...] [SUBDIRS dir...])
+# Sources: *.cpp of this folder (and of the SUBDIRS given) except *_test.cpp.
+function(cv_library)
+  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS;SUBDIRS" ${ARGN})
+  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(tglobs ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(sub IN LISTS A_SUBDIRS)
+    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+    list(APPEND tglobs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*_test.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  file(GLOB tests CONFIGURE_DEPENDS ${tglobs})
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "_fuzz\\.cpp$")
+  if(srcs)
+    add_library(${A_NAME} STATIC ${srcs})
+    target_include_directories(${A_NAME} PUBLIC ${CV_ROOT})
+    target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+  else()
+    add_library(${A_NAME} INTERFACE)
+    target_include_directories(${A_NAME} INTERFACE ${CV_ROOT})
+    target_link_libraries(${A_NAME} INTERFACE ${A_DEPS})
+  endif()
+  if(CV_TESTS AND tests)
+    cv_test(NAME ${A_NAME}_tests SOURCES ${tests} DEPS ${A_NAME} ${A_TEST_DEPS})
+  endif()
+endfunction()
+
+# cv_test(NAME name SOURCES ... DEPS ...): one GoogleTest program, labelled with its folder.
+# Every test runs with the offscreen Qt platform, so widget tests need no display.
+function(cv_test)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  _cv_folder_label(label)
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${A_NAME} PRIVATE CV_TESTDATA="${CV_ROOT}/testdata")
+  gtest_discover_tests(${A_NAME}
+    PROPERTIES LABELS ${label}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CV_TESTDATA=${CV_ROOT}/testdata;LSAN_OPTIONS=suppressions=${CV_ROOT}/scripts/lsan.supp"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Engine subsystem: a static library with hidden symbols, linked whole into libVextral64.so.
+function(cv_engine_library)
+  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  cv_library(NAME ${A_NAME} DEPS ${A_DEPS} TEST_DEPS ${A_TEST_DEPS})
+  get_target_property(type ${A_NAME} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    set_property(GLOBAL APPEND PROPERTY CV_ENGINE_LIBS ${A_NAME})
+  endif()
+endfunction()
+
+# Operator program subsystem: a static library linked into the Corvane executable.
+function(cv_app_library)
+  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  cv_library(NAME ${A_NAME} DEPS ${A_DEPS} TEST_DEPS ${A_TEST_DEPS})
+  set_property(GLOBAL APPEND PROPERTY CV_APP_LIBS ${A_NAME})
+endfunction()
+
+# cv_benchmark(NAME name SOURCES ... DEPS ...)
+function(cv_benchmark)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${A_NAME} ${A_SOURCES})
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# cv_fuzzer(NAME name SOURCES ... DEPS ...): a libFuzzer program (clang only, CV_FUZZ=ON).
+function(cv_fuzzer)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  if(CV_FUZZ)
+    add_executable(${A_NAME} ${A_SOURCES})
+    target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+    target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()

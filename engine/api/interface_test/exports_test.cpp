@@ -1,0 +1,62 @@
+// Checks the shared library from the outside: it loads, exports gxGetErrorCode and
+// keeps the internals of its static libraries hidden.
+#include "engine/api/vextral64.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Names of the defined global symbols in the dynamic symbol table of an ELF64 file.
+std::vector<std::string> ExportedNames(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> names;
+  if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
+  const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
+  const auto* sh = reinterpret_cast<const Elf64_Shdr*>(bytes.data() + eh->e_shoff);
+  for (int i = 0; i < eh->e_shnum; ++i) {
+    if (sh[i].sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr& strtab = sh[sh[i].sh_link];
+    const auto* syms = reinterpret_cast<const Elf64_Sym*>(bytes.data() + sh[i].sh_offset);
+    size_t count = sh[i].sh_size / sizeof(Elf64_Sym);
+    for (size_t k = 0; k < count; ++k) {
+      if (syms[k].st_shndx == SHN_UNDEF) continue;
+      int bind = ELF64_ST_BIND(syms[k].st_info);
+      if (bind != STB_GLOBAL && bind != STB_WEAK) continue;
+      names.emplace_back(bytes.data() + strtab.sh_offset + syms[k].st_name);
+    }
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(EngineLibrary, ExportsOnlyGxFunctions) {
+  auto names = ExportedNames(VEXTRAL64_PATH);
+  ASSERT_FALSE(names.empty());
+  bool sawErrorCode = false;
+  for (const auto& name : names) {
+    if (name == "gxGetErrorCode") sawErrorCode = true;
+    // The sanitizer runtime's own interceptors are not ours to hide.
+    if (name.rfind("__asan", 0) == 0 || name.rfind("__ubsan", 0) == 0 || name.rfind("__sanitizer", 0) == 0) continue;
+    EXPECT_EQ(name.rfind("gx", 0), 0u) << "exported symbol outside the interface: " << name;
+  }
+  EXPECT_TRUE(sawErrorCode);
+}
+
+TEST(EngineLibrary, LoadsAndAnswersThroughItsInterface) {
+  void* lib = dlopen(VEXTRAL64_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  auto fn = reinterpret_cast<int (*)()>(dlsym(lib, "gxGetErrorCode"));
+  ASSERT_NE(fn, nullptr);
+  EXPECT_EQ(fn(), 0);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  dlclose(lib);
+}

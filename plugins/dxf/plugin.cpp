@@ -1,0 +1,3 @@
+#include "plugins/plugin_marker.h"
+
+GX_PLUGIN_MARKER();
