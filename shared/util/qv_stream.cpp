@@ -1,0 +1,416 @@
+#include "shared/util/qv_stream.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <optional>
+
+#include "platform/core/paths.h"
+#include "platform/core/text.h"
+
+namespace {
+
+// Bytes per value of a type code; raw bytes and unknown codes are single bytes.
+std::size_t ElementSize(int type) {
+  switch (type) {
+    case kQvInt16: return 2;
+    case kQvInt32: case kQvFloat: return 4;
+    case kQvInt64: case kQvDouble: return 8;
+    default: return 1;
+  }
+}
+
+// Files are little-endian; on a big-endian host every value is turned around in place.
+void ToFileOrder(uint8_t* bytes, std::size_t count, std::size_t size) {
+  if constexpr (std::endian::native == std::endian::big) {
+    for (std::size_t i = 0; i + size <= count; i += size) std::reverse(bytes + i, bytes + i + size);
+  } else {
+    (void)bytes;
+    (void)count;
+    (void)size;
+  }
+}
+
+template <class T>
+T LoadLittle(const uint8_t* bytes) {
+  uint8_t tmp[sizeof(T)];
+  std::memcpy(tmp, bytes, sizeof(T));
+  ToFileOrder(tmp, sizeof(T), sizeof(T));
+  T value;
+  std::memcpy(&value, tmp, sizeof(T));
+  return value;
+}
+
+template <class T>
+std::string ToText(T value) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+CQvStream::~CQvStream() { Close(); }
+
+void CQvStream::Reset() {
+  if (m_file != nullptr) std::fclose(m_file);
+  m_file = nullptr;
+  m_fileSize = 0;
+  m_mode = Mode::kClosed;
+  m_error = false;
+  m_checksum = 0;
+  m_version = 0;
+  m_pos = 0;
+  m_fileName.clear();
+  m_mem = nullptr;
+  m_memOut = nullptr;
+  m_memSize = 0;
+  m_memCap = 0;
+  m_own.clear();
+  m_ownsBlock = false;
+}
+
+bool CQvStream::OpenFile(std::u16string_view path, int mode) {
+  std::optional<std::string> utf8 = platform::Utf16ToUtf8(path);
+  if (!utf8) {
+    Reset();
+    m_fileName.assign(path);
+    m_error = true;
+    return false;
+  }
+  return OpenMappedFile(*utf8, path, mode);
+}
+
+bool CQvStream::OpenFile(std::string_view utf8Path, int mode) {
+  return OpenMappedFile(std::string(utf8Path), platform::Utf8ToUtf16Lossy(utf8Path), mode);
+}
+
+bool CQvStream::OpenMappedFile(const std::string& storedPath, std::u16string_view shownName, int mode) {
+  Reset();
+  m_fileName.assign(shownName);
+  const bool writing = mode == kModeWrite;
+  const std::string native = platform::MapPath(storedPath).string();
+  m_file = storedPath.empty() ? nullptr : std::fopen(native.c_str(), writing ? "wb" : "rb");
+  if (m_file == nullptr) {
+    m_error = true;
+    return false;
+  }
+  if (!writing) {
+    // Remaining() needs the size, and a folder opens under Linux but cannot be read.
+    struct stat st {};
+    if (fstat(fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode)) {
+      std::fclose(m_file);
+      m_file = nullptr;
+      m_error = true;
+      return false;
+    }
+    m_fileSize = static_cast<uint64_t>(st.st_size);
+  }
+  m_mode = writing ? Mode::kFileWrite : Mode::kFileRead;
+  m_version = writing ? kCurrentVersion : 0;
+  return true;
+}
+
+bool CQvStream::OpenMemoryRead(const void* data, std::size_t size) {
+  Reset();
+  m_fileName.assign(kMemoryName);
+  if (data == nullptr && size != 0) {
+    m_error = true;
+    return false;
+  }
+  m_mode = Mode::kMemoryRead;
+  m_mem = static_cast<const uint8_t*>(data);
+  m_memSize = size;
+  m_memCap = size;
+  return true;
+}
+
+bool CQvStream::OpenMemoryWrite(void* block, std::size_t capacity) {
+  Reset();
+  m_fileName.assign(kMemoryName);
+  if (block == nullptr && capacity != 0) {
+    m_error = true;
+    return false;
+  }
+  m_mode = Mode::kMemoryWrite;
+  m_memOut = static_cast<uint8_t*>(block);
+  m_mem = m_memOut;
+  m_memCap = capacity;
+  m_version = kCurrentVersion;
+  return true;
+}
+
+bool CQvStream::OpenMemoryWrite(std::size_t capacity) {
+  Reset();
+  m_fileName.assign(kMemoryName);
+  m_mode = Mode::kMemoryWrite;
+  m_ownsBlock = true;
+  m_memCap = capacity;
+  m_version = kCurrentVersion;
+  return true;
+}
+
+bool CQvStream::Close() {
+  if (m_file != nullptr) {
+    const bool ok = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    if (!ok && m_mode == Mode::kFileWrite) m_error = true;
+  }
+  m_mode = Mode::kClosed;
+  return !m_error;
+}
+
+uint64_t CQvStream::Remaining() const {
+  switch (m_mode) {
+    case Mode::kFileRead: return m_pos < m_fileSize ? m_fileSize - m_pos : 0;
+    case Mode::kMemoryRead: return m_pos < m_memSize ? m_memSize - m_pos : 0;
+    default: return 0;
+  }
+}
+
+std::vector<uint8_t> CQvStream::TakeMemory() {
+  if (!m_ownsBlock) return {};
+  m_own.resize(m_memSize);
+  std::vector<uint8_t> out = std::move(m_own);
+  m_own.clear();
+  m_mem = nullptr;
+  m_memOut = nullptr;
+  m_memSize = 0;
+  return out;
+}
+
+void CQvStream::AddToChecksum(const void* data, std::size_t count) {
+  if (!m_checksumOn) return;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint32_t sum = m_checksum;
+  for (std::size_t i = 0; i < count; ++i) sum += p[i];
+  m_checksum = sum;
+}
+
+// ---- Reading ----------------------------------------------------------------
+
+bool CQvStream::Read(void* buffer, std::size_t count) {
+  if (m_error) return false;
+  if (m_mode != Mode::kFileRead && m_mode != Mode::kMemoryRead) {
+    m_error = true;
+    return false;
+  }
+  if (count == 0) return true;
+  // Checked first so that a short read copies nothing.
+  if (buffer == nullptr || count > Remaining()) {
+    m_error = true;
+    return false;
+  }
+  if (m_mode == Mode::kFileRead) {
+    if (std::fread(buffer, 1, count, m_file) != count) {
+      m_error = true;
+      return false;
+    }
+  } else {
+    std::memcpy(buffer, m_mem + m_pos, count);
+  }
+  m_pos += count;
+  AddToChecksum(buffer, count);
+  return true;
+}
+
+bool CQvStream::Skip(std::size_t count) {
+  if (m_error) return false;
+  if (count > Remaining()) {
+    m_error = true;
+    return false;
+  }
+  uint8_t chunk[4096];
+  while (count > 0) {
+    const std::size_t n = std::min(count, sizeof chunk);
+    if (!Read(chunk, n)) return false;
+    count -= n;
+  }
+  return true;
+}
+
+namespace {
+template <class T>
+bool ReadValue(CQvStream& s, T& value) {
+  uint8_t bytes[sizeof(T)];
+  if (!s.Read(bytes, sizeof(T))) return false;
+  value = LoadLittle<T>(bytes);
+  return true;
+}
+}  // namespace
+
+bool CQvStream::ReadByte(uint8_t& value) { return ReadValue(*this, value); }
+bool CQvStream::ReadInt8(int8_t& value) { return ReadValue(*this, value); }
+bool CQvStream::ReadInt16(int16_t& value) { return ReadValue(*this, value); }
+bool CQvStream::ReadUInt16(uint16_t& value) { return ReadValue(*this, value); }
+bool CQvStream::ReadInt32(int32_t& value) { return ReadValue(*this, value); }
+bool CQvStream::ReadUInt32(uint32_t& value) { return ReadValue(*this, value); }
+bool CQvStream::ReadInt64(int64_t& value) { return ReadValue(*this, value); }
+bool CQvStream::ReadFloat(float& value) { return ReadValue(*this, value); }
+bool CQvStream::ReadDouble(double& value) { return ReadValue(*this, value); }
+
+bool CQvStream::ReadBool(bool& value) {
+  uint8_t b = 0;
+  if (!ReadByte(b)) return false;
+  value = b != 0;
+  return true;
+}
+
+bool CQvStream::ReadString(char16_t* buffer, std::size_t capacity) {
+  if (m_error) return false;
+  auto fail = [&] {
+    m_error = true;
+    if (buffer != nullptr && capacity > 0) buffer[0] = u'\0';
+    return false;
+  };
+  uint16_t count = 0;
+  if (!ReadUInt16(count)) return fail();
+  // The count comes from the file: it must leave room for the terminator and be there.
+  if (buffer == nullptr || count >= capacity || uint64_t{count} * 2 > Remaining()) return fail();
+  if (!Read(buffer, std::size_t{count} * 2)) return fail();
+  ToFileOrder(reinterpret_cast<uint8_t*>(buffer), std::size_t{count} * 2, 2);
+  buffer[count] = u'\0';
+  return true;
+}
+
+bool CQvStream::ReadString(std::u16string& text) {
+  if (m_error) return false;
+  uint16_t count = 0;
+  if (!ReadUInt16(count)) return false;
+  if (uint64_t{count} * 2 > Remaining()) {
+    m_error = true;
+    return false;
+  }
+  std::u16string tmp(count, u'\0');
+  if (!Read(tmp.data(), std::size_t{count} * 2)) return false;
+  ToFileOrder(reinterpret_cast<uint8_t*>(tmp.data()), std::size_t{count} * 2, 2);
+  text = std::move(tmp);
+  return true;
+}
+
+bool CQvStream::ReadHandle(int64_t& id) {
+  if (m_version >= 49 || m_version <= 0) return ReadInt64(id);
+  if (m_version >= 40) {
+    // Two 32-bit values; the second is not used.
+    uint8_t bytes[8];
+    if (!Read(bytes, 8)) return false;
+    id = LoadLittle<uint32_t>(bytes);
+    return true;
+  }
+  uint32_t old = 0;
+  if (!ReadUInt32(old)) return false;
+  id = old;
+  return true;
+}
+
+// ---- Writing ----------------------------------------------------------------
+
+bool CQvStream::PutBytes(const void* data, std::size_t count) {
+  if (m_mode == Mode::kFileWrite) {
+    if (std::fwrite(data, 1, count, m_file) != count) {
+      m_error = true;
+      return false;
+    }
+  } else {
+    // A full block fails the whole write: nothing of it is kept.
+    if (count > m_memCap - m_memSize) {
+      m_error = true;
+      return false;
+    }
+    if (m_ownsBlock && m_memSize + count > m_own.size()) {
+      std::size_t grown = std::max<std::size_t>(m_own.size() * 2, 4096);
+      grown = std::min(std::max(grown, m_memSize + count), m_memCap);
+      m_own.resize(grown);
+      m_memOut = m_own.data();
+      m_mem = m_memOut;
+    }
+    std::memcpy(m_memOut + m_memSize, data, count);
+    m_memSize += count;
+  }
+  m_pos += count;
+  return true;
+}
+
+bool CQvStream::PutText(const std::string& line) { return PutBytes(line.data(), line.size()); }
+
+bool CQvStream::Write(const void* data, std::size_t count, int type) {
+  if (m_error) return false;
+  if (m_mode != Mode::kFileWrite && m_mode != Mode::kMemoryWrite) {
+    m_error = true;
+    return false;
+  }
+  if (count == 0) return true;
+  if (data == nullptr) {
+    m_error = true;
+    return false;
+  }
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (m_textDump) {
+    if (!DumpValues(bytes, count, type)) return false;
+    AddToChecksum(bytes, count);
+    return true;
+  }
+  const std::size_t size = ElementSize(type);
+  bool ok;
+  if (std::endian::native == std::endian::little || size == 1) {
+    ok = PutBytes(bytes, count);
+  } else {
+    std::vector<uint8_t> le(bytes, bytes + count);
+    ToFileOrder(le.data(), count, size);
+    ok = PutBytes(le.data(), count);
+  }
+  if (ok) AddToChecksum(bytes, count);
+  return ok;
+}
+
+bool CQvStream::WriteString(std::u16string_view text) {
+  if (m_error) return false;
+  // A longer text would be cut by its 16-bit count and the file would lose it silently.
+  if (!IsWriting() || text.size() > 0xFFFF) {
+    m_error = true;
+    return false;
+  }
+  if (m_textDump) {
+    if (!PutText("String: " + platform::Utf16ToUtf8Lossy(text) + "\n")) return false;
+    AddToChecksum(text.data(), text.size() * 2);
+    return true;
+  }
+  if (!WriteUInt16(static_cast<uint16_t>(text.size()))) return false;
+  return Write(text.data(), text.size() * 2, kQvInt16);
+}
+
+// One line per value: "Int32: -5", "Double: 0.1"; numbers through to_chars, which never
+// looks at the locale.
+bool CQvStream::DumpValues(const uint8_t* data, std::size_t count, int type) {
+  const std::size_t size = ElementSize(type);
+  std::string out;
+  std::size_t i = 0;
+  if (type >= kQvInt8 && type <= kQvDouble) {
+    for (; i + size <= count; i += size) {
+      const uint8_t* v = data + i;
+      switch (type) {
+        case kQvInt8: out += "Int8: " + ToText(int{LoadLittle<int8_t>(v)}); break;
+        case kQvInt16: out += "Int16: " + ToText(LoadLittle<int16_t>(v)); break;
+        case kQvInt32: out += "Int32: " + ToText(LoadLittle<int32_t>(v)); break;
+        case kQvInt64: out += "Int64: " + ToText(LoadLittle<int64_t>(v)); break;
+        case kQvFloat: out += "Float: " + ToText(LoadLittle<float>(v)); break;
+        case kQvDouble: out += "Double: " + ToText(LoadLittle<double>(v)); break;
+      }
+      out += '\n';
+    }
+  }
+  if (i < count) {
+    static const char kHex[] = "0123456789ABCDEF";
+    out += "Raw:";
+    for (; i < count; ++i) {
+      out += ' ';
+      out += kHex[data[i] >> 4];
+      out += kHex[data[i] & 15];
+    }
+    out += '\n';
+  }
+  return PutText(out);
+}

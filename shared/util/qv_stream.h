@@ -1,0 +1,175 @@
+#pragma once
+// Binary stream of the native drawing file and of memory blocks.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Type codes of CQvStream::Write: they choose the element size for byte order and the
+/// line printed in text-dump mode.
+enum QvType : int {
+  kQvRaw = 1,
+  kQvInt8 = 2,
+  kQvInt16 = 3,
+  kQvInt32 = 4,
+  kQvInt64 = 5,
+  kQvFloat = 6,
+  kQvDouble = 7,
+};
+
+/// Binary stream over a file or a memory block. Values are little-endian; strings are a
+/// uint16 count followed by that many UTF-16 units (no terminator).
+///
+/// Error model: any failure (short read, failed or overflowing write, oversized string,
+/// stream not open) sets the error flag. Once set, every Read* leaves its output untouched
+/// and every Write* writes nothing, all returning false, until the stream is opened again.
+/// Loaders may set the flag themselves (SetError) to stop the rest of a load.
+///
+/// Readers of untrusted files must check every count they read against Remaining() before
+/// allocating or looping on it.
+class CQvStream {
+ public:
+  /// The file version that writers put in every file.
+  static constexpr int32_t kCurrentVersion = 157;
+  /// Open modes of OpenFile.
+  static constexpr int kModeRead = 0;
+  static constexpr int kModeWrite = 1;
+  /// Name a memory stream reports as its file name.
+  static constexpr std::u16string_view kMemoryName = u"Memory";
+
+  CQvStream() = default;
+  ~CQvStream();
+  CQvStream(const CQvStream&) = delete;
+  CQvStream& operator=(const CQvStream&) = delete;
+
+  /// Opens a file, mode kModeWrite (1) to write it anew, else to read it. The stored path
+  /// may be in Windows form; it is mapped to this system at the call. False, with the
+  /// error flag set, when the file cannot be opened.
+  bool OpenFile(std::u16string_view path, int mode);
+  /// As above with a UTF-8 path.
+  bool OpenFile(std::string_view utf8Path, int mode);
+  /// Reads a memory block (not copied: it must outlive the stream's use).
+  bool OpenMemoryRead(const void* data, std::size_t size);
+  /// Writes into the caller's fixed block; a write that does not fit fails.
+  bool OpenMemoryWrite(void* block, std::size_t capacity);
+  /// Writes into a block the stream owns, growing up to `capacity` bytes.
+  bool OpenMemoryWrite(std::size_t capacity = SIZE_MAX);
+  /// Ends the stream: flushes and closes a file. False (error flag set) when the file
+  /// could not be written completely. Memory written stays readable through MemoryData()
+  /// until the next Open*.
+  bool Close();
+
+  /// Copies `count` bytes into `buffer`. A short read sets the error flag and copies
+  /// nothing. Adds the bytes to the checksum when that is on.
+  bool Read(void* buffer, std::size_t count);
+  /// Reads and discards `count` bytes (counted into the checksum like a read).
+  bool Skip(std::size_t count);
+  /// Writes `count` bytes holding values of the given type code (1 raw ... 7 double),
+  /// little-endian; in text-dump mode prints one line per value instead.
+  bool Write(const void* data, std::size_t count, int type);
+
+  bool WriteByte(uint8_t value) { return Write(&value, 1, kQvInt8); }
+  bool WriteInt8(int8_t value) { return Write(&value, 1, kQvInt8); }
+  bool WriteBool(bool value) { return WriteByte(value ? 1 : 0); }
+  bool WriteInt16(int16_t value) { return Write(&value, 2, kQvInt16); }
+  bool WriteUInt16(uint16_t value) { return Write(&value, 2, kQvInt16); }
+  bool WriteInt32(int32_t value) { return Write(&value, 4, kQvInt32); }
+  bool WriteUInt32(uint32_t value) { return Write(&value, 4, kQvInt32); }
+  bool WriteInt64(int64_t value) { return Write(&value, 8, kQvInt64); }
+  bool WriteFloat(float value) { return Write(&value, 4, kQvFloat); }
+  bool WriteDouble(double value) { return Write(&value, 8, kQvDouble); }
+  /// An object id: 8 bytes.
+  bool WriteHandle(int64_t id) { return WriteInt64(id); }
+  /// A uint16 count and the UTF-16 units. A text longer than 65535 units cannot be
+  /// stored: error flag, nothing written.
+  bool WriteString(std::u16string_view text);
+
+  bool ReadByte(uint8_t& value);
+  bool ReadInt8(int8_t& value);
+  bool ReadBool(bool& value);
+  bool ReadInt16(int16_t& value);
+  bool ReadUInt16(uint16_t& value);
+  bool ReadInt32(int32_t& value);
+  bool ReadUInt32(uint32_t& value);
+  bool ReadInt64(int64_t& value);
+  bool ReadFloat(float& value);
+  bool ReadDouble(double& value);
+  /// Reads a string into a buffer of `capacity` units and terminates it. The count must be
+  /// below the capacity (room for the terminator) and within the bytes left; otherwise
+  /// the error flag is set and the buffer receives an empty text (when capacity > 0).
+  bool ReadString(char16_t* buffer, std::size_t capacity);
+  /// Reads a string of any length the stream actually holds.
+  bool ReadString(std::u16string& text);
+  /// Reads an object id in the width the file version demands: 8 bytes from version 49 on
+  /// (and for version 0, the streams of files that carry no drawing version); in versions
+  /// 40 to 48 two 32-bit values of which the first is the id; below 40 one 32-bit value.
+  bool ReadHandle(int64_t& id);
+
+  bool HasError() const { return m_error; }
+  /// Marks the stream failed; later reads and writes do nothing.
+  void SetError() { m_error = true; }
+
+  /// Version of the file being read (0 until the reader sets it); kCurrentVersion for
+  /// a stream opened for writing.
+  int32_t Version() const { return m_version; }
+  void SetVersion(int32_t version) { m_version = version; }
+
+  /// Text-dump mode: writes print "Type: value" lines instead of bytes.
+  void SetTextDump(bool on) { m_textDump = on; }
+  bool IsTextDump() const { return m_textDump; }
+
+  /// Additive byte checksum over every byte read or written while it is on.
+  void EnableChecksum(bool on) { m_checksumOn = on; }
+  bool IsChecksumOn() const { return m_checksumOn; }
+  uint32_t Checksum() const { return m_checksum; }
+  void ResetChecksum() { m_checksum = 0; }
+
+  bool IsOpen() const { return m_mode != Mode::kClosed; }
+  bool IsWriting() const { return m_mode == Mode::kFileWrite || m_mode == Mode::kMemoryWrite; }
+  bool IsMemory() const { return m_mode == Mode::kMemoryRead || m_mode == Mode::kMemoryWrite; }
+  /// The path given to OpenFile, or "Memory".
+  const std::u16string& FileName() const { return m_fileName; }
+  /// Bytes read or written so far.
+  uint64_t Position() const { return m_pos; }
+  /// Bytes left to read (0 for a stream that writes or is closed).
+  uint64_t Remaining() const;
+
+  /// The bytes written to a memory stream so far.
+  const uint8_t* MemoryData() const { return m_mem; }
+  std::size_t MemorySize() const { return m_memSize; }
+  /// Hands over the block of a stream-owned memory stream (empty for a caller's block).
+  std::vector<uint8_t> TakeMemory();
+
+ private:
+  enum class Mode { kClosed, kFileRead, kFileWrite, kMemoryRead, kMemoryWrite };
+
+  void Reset();
+  bool OpenMappedFile(const std::string& nativePath, std::u16string_view shownName, int mode);
+  bool PutBytes(const void* data, std::size_t count);
+  bool PutText(const std::string& line);
+  bool DumpValues(const uint8_t* data, std::size_t count, int type);
+  void AddToChecksum(const void* data, std::size_t count);
+
+  Mode m_mode = Mode::kClosed;
+  bool m_error = false;
+  bool m_textDump = false;
+  bool m_checksumOn = false;
+  uint32_t m_checksum = 0;
+  int32_t m_version = 0;
+  std::u16string m_fileName;
+  uint64_t m_pos = 0;
+
+  std::FILE* m_file = nullptr;
+  uint64_t m_fileSize = 0;  // size at open, for Remaining() while reading
+
+  // Memory mode: a caller's block or m_own; m_memSize bytes used of m_memCap.
+  const uint8_t* m_mem = nullptr;
+  uint8_t* m_memOut = nullptr;
+  std::size_t m_memSize = 0;
+  std::size_t m_memCap = 0;
+  std::vector<uint8_t> m_own;
+  bool m_ownsBlock = false;
+};
