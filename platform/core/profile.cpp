@@ -160,12 +160,9 @@ void IniDocument::Load(std::string_view bytes) {
             break;
         }
         std::string_view raw = bytes.substr(pos, newline - pos);
-        std::string ending = "\n";
-        if (!raw.empty() && raw.back() == '\r') {
-            raw.remove_suffix(1);
-            ending = "\r\n";
-        }
-        lines_.push_back(ParseLine(std::string(raw), std::move(ending)));
+        const bool crlf = !raw.empty() && raw.back() == '\r';
+        if (crlf) raw.remove_suffix(1);
+        lines_.push_back(ParseLine(std::string(raw), crlf ? std::string("\r\n") : std::string("\n")));
         pos = newline + 1;
     }
 }
@@ -203,7 +200,10 @@ bool IniDocument::SaveFile(const std::filesystem::path& target) const {
     }
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return false;
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += path.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (folder / hidden).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) return false;
     const std::string bytes = Save();
