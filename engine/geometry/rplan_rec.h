@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+#include "shared/geometry/ge_point.h"
+#include "shared/util/qv_object.h"
+
+/// The computed curve at one road-plan intersection point: clothoid of length L1,
+/// circular arc of radius R, clothoid of length L2. Points are relative to the PI
+/// in a frame whose x axis runs along the incoming tangent, y to its left.
+struct GxRPlanCurve {
+  unsigned char leftTurn = 1;
+  double deflection = 0.0;
+  double radius = 0.0;
+  double l1 = 0.0;
+  double l2 = 0.0;
+  CGePoint ts;  // start of the curve on the incoming tangent
+  CGePoint sc;  // end of the entry clothoid
+  CGePoint cs;  // start of the exit clothoid
+  CGePoint st;  // end of the curve on the outgoing tangent
+  CGePoint arcCentre;
+  double totalLength = 0.0;
+  double arcLength = 0.0;
+  double theta1 = 0.0;
+  double theta2 = 0.0;
+  double arcAngle = 0.0;
+  double t1 = 0.0;  // tangent lengths from the PI to TS and to ST
+  double t2 = 0.0;
+  double k1 = 0.0;  // abscissae of the shifted circle's centre from TS and ST
+  double k2 = 0.0;
+  double p1 = 0.0;  // shifts of the circle at the two ends
+  double p2 = 0.0;
+  double external = 0.0;  // E: from the PI to the curve
+  double shortening = 0.0;
+};
+
+/// Local coordinates of the clothoid point at distance s from its straight end,
+/// the curvature growing to 1/R at length L.
+void ClothoidPoint(const GxRPlanCurve& block, double length, double s, double& x, double& y);
+
+/// One vertex of a road plan: the intersection point with its radius and
+/// transition lengths, the stations of its curve, and the computed curve.
+class GxRPlanRec : public CQvObject {
+ public:
+  static constexpr std::int16_t kSignature = 1411;
+
+  GxRPlanRec();
+
+  /// Computes the curve; false (inputs kept, rest of the block unchanged) when the
+  /// transitions turn by more than the deflection.
+  bool SetCurve(bool left, double deflection, double radius, double l1, double l2);
+  /// Point (and direction of travel) at station u from TS; u = −1 is the end ST.
+  bool GetPointAt(const CGePoint& pi, double incoming, double u, CGePoint& out, double* direction = nullptr) const;
+  void ResetCurve();
+
+  CGePoint pi;
+  double radius = 0.0;
+  double l1 = 0.0;
+  double l2 = 0.0;
+  double startStation = 0.0;
+  double endStation = 0.0;
+  GxRPlanCurve curve;
+  std::uint64_t extra = 0;
+
+ private:
+  CGePoint BlockPoint(bool startHalf, double v) const;
+};

@@ -1,0 +1,115 @@
+#include "shared/geometry/unit_circle.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shared/geometry/ge_constants.h"
+#include "shared/geometry/ge_context.h"
+
+namespace {
+
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+TEST(UnitCircleTable, MatchesTheGoldenFileBitForBit) {
+  std::ifstream in(std::string(CV_TESTDATA) + "/geometry/unit_circle_table.txt");
+  ASSERT_TRUE(in) << "golden table missing";
+  const UnitCircleTable table = BuildUnitCircleTable();
+  std::string line;
+  int rows = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    int k;
+    std::string deg, rad, cosine, sine;
+    fields >> k >> deg >> rad >> cosine >> sine;
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k, kUnitCircleSize);
+    const UnitCircleEntry& e = table[k];
+    EXPECT_EQ(e.index, k);
+    EXPECT_EQ(Bits(e.degrees), std::stoull(deg, nullptr, 16)) << k;
+    EXPECT_EQ(Bits(e.radians), std::stoull(rad, nullptr, 16)) << k;
+    EXPECT_EQ(Bits(e.cosine), std::stoull(cosine, nullptr, 16)) << k;
+    EXPECT_EQ(Bits(e.sine), std::stoull(sine, nullptr, 16)) << k;
+    ++rows;
+  }
+  EXPECT_EQ(rows, kUnitCircleSize);
+  EXPECT_EQ(&UnitCircle(), &GeCtx().UnitCircleTable());
+}
+
+TEST(UnitCircleTable, FirstEntryIsExact) {
+  const UnitCircleEntry& e = UnitCircle()[0];
+  EXPECT_EQ(e.radians, 0.0);
+  EXPECT_EQ(e.cosine, 1.0);
+  EXPECT_EQ(e.sine, 0.0);
+}
+
+class ArcPointsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetGeContext(); }
+};
+
+TEST_F(ArcPointsTest, QuarterTurnAtLevel3EndsExactlyAtNinetyDegrees) {
+  CGeArcPoints gen;
+  gen.radius = 1;
+  gen.clockwise = 0;
+  gen.sweep = ge::kHalfPi;
+  gen.level = 3;
+  CGePoint pts[kMaxCurvePoints];
+  ASSERT_EQ(gen.Generate(pts), 17);
+  EXPECT_EQ(pts[16].x, std::cos(ge::kHalfPi));
+  EXPECT_EQ(pts[16].y, std::sin(ge::kHalfPi));
+  EXPECT_EQ(pts[1].y, UnitCircle()[8].sine);
+}
+
+TEST_F(ArcPointsTest, FullTurnCountsAndLiteralLimit) {
+  CGeArcPoints gen;
+  gen.radius = 2;
+  gen.cx = 1;
+  CGePoint pts[kMaxCurvePoints];
+  struct Case {
+    double sweep;
+    int level;
+    int count;
+  } cases[] = {{0, 0, 513}, {-1, 3, 65}, {6.2831, 6, 9}, {6.283, 6, 9}, {1, 99, 83}};
+  for (const Case& c : cases) {
+    gen.sweep = c.sweep;
+    gen.level = c.level;
+    EXPECT_EQ(gen.Generate(pts), c.count) << c.sweep << " " << c.level;
+  }
+  // Just above the literal 6.283 the turn is full and closes exactly; at it, the
+  // arc ends on its own computed end point.
+  gen.sweep = 6.2831;
+  gen.level = 6;
+  EXPECT_EQ(pts[gen.Generate(pts) - 1], CGePoint(3, 0));
+  gen.sweep = 6.283;
+  EXPECT_NE(pts[gen.Generate(pts) - 1], CGePoint(3, 0));
+  gen.sweep = 0;
+  gen.level = 3;
+  int n = gen.Generate(pts);
+  EXPECT_EQ(pts[n - 1], CGePoint(3, 0));  // closes on (1, 0) scaled
+  EXPECT_LT(pts[1].y, 0.0);              // clockwise by default
+}
+
+TEST_F(ArcPointsTest, RatioScalesYAndRotationTurnsAboutTheCentre) {
+  CGeArcPoints gen;
+  gen.radius = 2;
+  gen.ratio = 0.5;
+  gen.clockwise = 0;
+  gen.level = 4;  // 32 per turn: entry 8 is the quarter point
+  gen.rotation = ge::kHalfPi;
+  gen.cx = 10;
+  CGePoint pts[kMaxCurvePoints];
+  gen.Generate(pts);
+  EXPECT_NEAR(pts[0].x, 10, 1e-12);
+  EXPECT_NEAR(pts[0].y, 2, 1e-12);
+  EXPECT_NEAR(pts[8].x, 9, 1e-12);
+  EXPECT_NEAR(pts[8].y, 0, 1e-12);
+}
+
+}  // namespace
