@@ -95,5 +95,7 @@ function(cv_fuzzer)
     add_executable(${A_NAME} ${A_SOURCES})
     target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
     target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
+    # scripts/fuzz finds every target in one folder.
+    set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endif()
 endfunction()
