@@ -1,0 +1,217 @@
+#include "app/cam/arc.h"
+
+#include <cmath>
+
+#include "app/cam/segment.h"
+#include "app/shell/core/logger.h"
+
+namespace {
+
+double AngleOf(const TPoint2d& p, const TPoint2d& centre) { return DirectionAngle(p.x - centre.x, p.y - centre.y); }
+
+// A discriminant a little below zero is a touching circle, not a miss.
+double ClampDiscriminant(double d) { return (d >= -1e-6 && d < 0.0) ? 0.0 : d; }
+
+}  // namespace
+
+int GetCenterPointOfCircle(double x1, double y1, double x2, double y2, double r, double cx[2], double cy[2]) {
+  double d = 0.0;
+  if (std::fabs(y1 - y2) <= kVertexSnap) {
+    d = ClampDiscriminant(4 * y1 * y1 - 4 * ((x1 - x2) * (x1 - x2) / 4 + y1 * y1 - r * r));
+    if (d >= -1e-6) {
+      cx[0] = cx[1] = (x1 + x2) / 2;
+      cy[0] = y1 + std::sqrt(d) / 2;
+      cy[1] = y1 - std::sqrt(d) / 2;
+      return 1;
+    }
+  } else {
+    const double h = (x1 - x2) / (y1 - y2);
+    const double c = (x1 * x1 - x2 * x2 + y1 * y1 - y2 * y2) / (2 * (y1 - y2));
+    const double m = h * h + 1;
+    const double l = -2 * (x1 - h * y1 + h * c);
+    const double k = c * c + x1 * x1 + y1 * y1 - r * r - 2 * y1 * c;
+    d = ClampDiscriminant(l * l - 4 * m * k);
+    if (d >= -1e-6) {
+      cx[0] = (std::sqrt(d) - l) / (2 * m);
+      cx[1] = (-l - std::sqrt(d)) / (2 * m);
+      cy[0] = c - h * cx[0];
+      cy[1] = c - h * cx[1];
+      return 1;
+    }
+  }
+  cx[0] = cx[1] = (x1 + x2) / 2;
+  cy[0] = cy[1] = (y1 + y2) / 2;
+  return 1;
+}
+
+int RotatePointAboutCentre(TPoint2d& out, const TPoint2d& p, const TPoint2d& centre, double angle) {
+  const double theta = AngleOf(p, centre);
+  const double r = Distance(p, centre);
+  out = {centre.x + r * std::cos(theta - angle), centre.y + r * std::sin(theta - angle)};
+  return 1;
+}
+
+CArc::CArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) {
+  if (arcData.nSense == SENSE_LINE) return;
+  TPoint2d centre = arcData.Centre();
+  const double rs = Distance(start, centre);
+  const double re = Distance(end, centre);
+  const double d = std::fabs(rs - re);
+  double radius = rs;
+  if (d > kVertexSnap) {
+    if (d > 0.005) CLogger::GetInstance()->WriteLine(CLogger::INFO, "[CArc::CArc]Force adjust center point of arc!");
+    radius = (rs + re) / 2;
+    double cx[2], cy[2];
+    if (!GetCenterPointOfCircle(start.x, start.y, end.x, end.y, radius, cx, cy)) {
+      CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[CArc::CArc]GetCenterPointOfCircle error!");
+      return;
+    }
+    const TPoint2d c1{cx[0], cy[0]};
+    const TPoint2d c2{cx[1], cy[1]};
+    centre = Distance(c1, centre) < Distance(c2, centre) ? c1 : c2;
+  }
+  m_start = start;
+  m_end = end;
+  m_fRadius = radius;
+  m_centre = centre;
+  if (CalcSweep(arcData.nSense)) {
+    m_fBulge = std::tan(m_fSweep / 4);
+    if (arcData.nSense == SENSE_CW) m_fBulge = -m_fBulge;
+    m_bValid = 1;
+  }
+}
+
+int CArc::SetFromBulge(const TPoint2d& start, const TPoint2d& end, double bulge) {
+  if (std::fabs(bulge) <= 1e-6) return 0;
+  m_start = start;
+  m_end = end;
+  m_fBulge = bulge;
+  const double h = Distance(start, end) / 2;
+  m_fSweep = 4 * std::atan(std::fabs(bulge));
+  m_fRadius = h / std::sin(m_fSweep / 2);
+  m_bValid = CalcCenter();
+  return m_bValid;
+}
+
+int CArc::CalcCenter() {
+  double cx[2], cy[2];
+  if (!GetCenterPointOfCircle(m_start.x, m_start.y, m_end.x, m_end.y, m_fRadius, cx, cy)) return 0;
+  if (std::fabs(m_fSweep - kPi) <= 1e-6) {
+    m_centre = {(m_start.x + m_end.x) / 2, (m_start.y + m_end.y) / 2};
+    return 1;
+  }
+  const bool wantLeft = (m_fBulge > 0 && m_fSweep < kPi) || (m_fBulge < 0 && m_fSweep > kPi);
+  const int required = wantLeft ? 1 : 2;
+  const CSegment chord(m_start, m_end);
+  const TPoint2d c1{cx[0], cy[0]};
+  m_centre = chord.PointPosition(c1) == required ? c1 : TPoint2d{cx[1], cy[1]};
+  return 1;
+}
+
+int CArc::CalcSweep(int sense) {
+  if (m_fRadius <= 1e-6 || sense == SENSE_LINE) return 0;
+  const double a1 = AngleOf(m_start, m_centre);
+  const double a2 = AngleOf(m_end, m_centre);
+  double f = a2 - a1;
+  if (f < 0) f += kTwoPi;
+  m_fSweep = sense == SENSE_CW ? kTwoPi - f : f;
+  return 1;
+}
+
+TArcData CArc::GetCenterAndSense() const { return {m_fBulge < 0 ? SENSE_CW : SENSE_CCW, m_centre.x, m_centre.y}; }
+
+TPoint2d CArc::GetMidPoint() const {
+  double as = AngleOf(m_start, m_centre);
+  double ae = AngleOf(m_end, m_centre);
+  if (m_fBulge > 0) {
+    if (as > ae) ae += kTwoPi;
+  } else if (as < ae) {
+    as += kTwoPi;
+  }
+  const double a = (as + ae) / 2;
+  return {m_centre.x + m_fRadius * std::cos(a), m_centre.y + m_fRadius * std::sin(a)};
+}
+
+double CArc::GetTangentAngle(int atStart) const {
+  constexpr double kAxis = 1e-5;
+  const TPoint2d& p = atStart ? m_start : m_end;
+  const double c = p.x - m_centre.x;
+  const double d = p.y - m_centre.y;
+  const double k = (std::fabs(c) <= kAxis || std::fabs(d) <= kAxis) ? 0.0 : -c / d;
+  double dir = 0.0;  // clockwise direction of travel
+  if (c > kAxis) {
+    if (d > kAxis) dir = std::atan(k) + kTwoPi;
+    else if (d < -kAxis) dir = std::atan(k) + kPi;
+    else dir = 3 * kPi / 2;
+  } else if (c < -kAxis) {
+    if (d < -kAxis) dir = std::atan(k) + kPi;
+    else if (d > kAxis) dir = std::atan(k);
+    else dir = kPi / 2;
+  } else {
+    if (d < -kAxis) dir = kPi;
+    else if (d > kAxis) dir = 0.0;
+    else {
+      CLogger::GetInstance()->WriteLine(CLogger::ERROR, "The radius of the arc is less than or equal to %g", kAxis);
+      dir = 0.0;
+    }
+  }
+  if (GetCenterAndSense().nSense == SENSE_CCW) dir -= kPi;
+  while (dir < 0) dir += kTwoPi;
+  while (dir >= kTwoPi) dir -= kTwoPi;
+  return dir;
+}
+
+int CArc::PointPosition(const TPoint2d& p, double tol) const {
+  if (IsSamePoint(p, m_start) || IsSamePoint(p, m_end)) return 0;
+  const double l = Distance(p, m_centre);
+  if (l > m_fRadius + tol) return m_fBulge < 0 ? 1 : 2;
+  if (l < m_fRadius - tol) return m_fBulge > 0 ? 1 : 2;
+  const double b = AngleOf(m_start, m_centre);
+  double c = AngleOf(m_end, m_centre);
+  double d = AngleOf(p, m_centre);
+  if (std::fabs(b - d) <= 1e-6 || std::fabs(c - d) <= 1e-6) return 0;
+  if (b > c) {
+    c += kTwoPi;
+    if (b > d) d += kTwoPi;
+  }
+  const bool inSpan = b < d && d < c;
+  if (m_fBulge > 0) return inSpan ? 0 : 5;
+  return inSpan ? 5 : 0;
+}
+
+int CArc::Relation(const CCircArc& other, double tol) const {
+  if (std::fabs(m_fRadius - other.GetRadius()) > tol || Distance(m_centre, other.GetCentre()) > tol) return 0;
+  if (IsSamePoint(other.m_start, other.m_end, kVertexSnap)) return 2;
+  const bool otherCcw = other.GetSense() == SENSE_CCW;
+  const bool sameSign = (m_fBulge > 0) == otherCcw;
+  if ((IsSamePoint(m_start, other.m_start, tol) && IsSamePoint(m_end, other.m_end, tol) && sameSign) ||
+      (IsSamePoint(m_start, other.m_end, tol) && IsSamePoint(m_end, other.m_start, tol) && !sameSign)) {
+    return 4;
+  }
+  // Read both arcs counter-clockwise.
+  const TPoint2d& s1 = m_fBulge < 0 ? m_end : m_start;
+  const TPoint2d& e1 = m_fBulge < 0 ? m_start : m_end;
+  const TPoint2d& s2 = otherCcw ? other.m_start : other.m_end;
+  const TPoint2d& e2 = otherCcw ? other.m_end : other.m_start;
+  double o = AngleOf(s1, m_centre);
+  const double p = AngleOf(e1, m_centre);
+  if (o > p) o -= kTwoPi;
+  const double v = p - o;
+  auto relative = [o](double a) {
+    double r = std::fmod(a - o, kTwoPi);
+    if (r < 0) r += kTwoPi;
+    return r;
+  };
+  const double q = relative(AngleOf(s2, m_centre));
+  const double r = relative(AngleOf(e2, m_centre));
+  const double w = other.GetSweep();
+  if (q <= tol || q >= kTwoPi - tol) {
+    if (std::fabs(r - v) <= tol) return 4;
+    return r > v ? 2 : 3;
+  }
+  if (std::fabs(q - v) <= tol) return w > kTwoPi - v + tol ? 1 : 0;
+  if (q < v) return w > v - q + tol ? 1 : 3;
+  if (w <= kTwoPi - q + tol) return 0;
+  if (w < kTwoPi - q + v - tol) return 1;
+  return 2;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/cam/circ_arc.h"
+
+/// An arc edge: from start to end about a centre, the turning sense given by the sign
+/// of the bulge (negative clockwise).
+class CArc : public CCircArc {
+ public:
+  CArc() = default;
+  /// The arc from start to end about the end vertex's centre in its sense; a centre
+  /// whose radii to the two ends differ by more than 5e-4 is repaired.
+  CArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData);
+
+  /// 0 (and nothing changed) when |bulge| <= 1e-6, else sets the arc and returns valid.
+  int SetFromBulge(const TPoint2d& start, const TPoint2d& end, double bulge);
+  /// Sense 1 for a negative bulge, else 2, and the centre.
+  TArcData GetCenterAndSense() const;
+  TPoint2d GetMidPoint() const;
+  /// Direction of travel at the start (atStart nonzero) or the end, in [0, 2π).
+  double GetTangentAngle(int atStart) const;
+  double Length() const { return m_fRadius * m_fSweep; }
+
+  int PointPosition(const TPoint2d& p, double tol) const override;
+  int Relation(const CCircArc& other, double tol) const override;
+  TPoint2d GetCentre() const override { return m_centre; }
+  double GetRadius() const override { return m_fRadius; }
+  double GetSweep() const override { return m_fSweep; }
+  int GetSense() const override { return m_fBulge < 0 ? SENSE_CW : SENSE_CCW; }
+
+  // Same operations under the names the contour Parts use.
+  int GetPointPosition(const TPoint2d& p, double tol) const { return PointPosition(p, tol); }
+  int GetRelation(const CCircArc& other, double tol) const { return Relation(other, tol); }
+  TPoint2d GetCenter() const { return m_centre; }
+
+  double m_fBulge = 0.0;
+  TPoint2d m_centre;
+  double m_fSweep = 0.0;
+  double m_fRadius = 0.0;
+  int m_bValid = 0;
+
+ private:
+  int CalcSweep(int sense);
+  int CalcCenter();
+};
+
+/// Writes into out the point p turned clockwise by angle about centre; returns 1.
+int RotatePointAboutCentre(TPoint2d& out, const TPoint2d& p, const TPoint2d& centre, double angle);
+
+/// The centres of the two circles of radius r through (x1, y1) and (x2, y2): x values
+/// into cx, y values into cy. A radius too small for the chord gives the chord midpoint
+/// twice. Always 1.
+int GetCenterPointOfCircle(double x1, double y1, double x2, double y2, double r, double cx[2], double cy[2]);

@@ -1,0 +1,84 @@
+// Areas of contours with arcs that the algorithms build, against an independent
+// computation on densely tessellated arcs and against the closed forms.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "app/cam/cam_test_util.h"
+#include "app/cam/drill.h"
+#include "app/cam/exact_intersect.h"
+#include "app/cam/poly_bool_calc.h"
+
+namespace {
+
+constexpr int kSteps = 20000;
+
+TEST(AreaTest, UnionOfTwoCircles) {
+  const double d = 1.5;
+  CPolyBoolCalc calc(MakeList({{-1, 0}, {-1, 0, SENSE_CW, 0, 0}}), MakeList({{d - 1, 0}, {d - 1, 0, SENSE_CW, d, 0}}));
+  DVLoopList loops;
+  int relation = -1;
+  ASSERT_EQ(calc.Union(loops, relation), 1);
+  const DVVertexList& loop = loops.First();
+  const double lens = 2 * std::acos(d / 2) - (d / 2) * std::sqrt(4 - d * d);
+  const double expected = 2 * kPi - lens;
+  EXPECT_NEAR(std::fabs(ContourArea(loop)), expected, 1e-9);
+  EXPECT_NEAR(std::fabs(TessellatedArea(loop, kSteps)), expected, 1e-6);
+}
+
+TEST(AreaTest, OutwardOffsetOfASquare) {
+  Handle(DVDrill) d = new DVDrill();
+  d->m_seqVertex = Square(0, 0, 10);
+  ASSERT_EQ(d->OffsetContour(1, 0.1, 0.5, 0), OFFSET_DONE);
+  const double expected = 100 + 40 + kPi;
+  EXPECT_NEAR(ContourArea(d->m_seqVertex), expected, 1e-9);
+  EXPECT_NEAR(TessellatedArea(d->m_seqVertex, kSteps), expected, 1e-6);
+}
+
+TEST(AreaTest, InwardOffsetOfARoundedSlot) {
+  Handle(DVDrill) d = new DVDrill();
+  d->m_seqVertex = MakeList({{0, 1}, {0, -1, SENSE_CCW, 0, 0}, {10, -1}, {10, 1, SENSE_CCW, 10, 0}, {0, 1}});
+  ASSERT_EQ(d->OffsetContour(0.5, 0.05, 0.25, 1), OFFSET_DONE);
+  const double expected = 10 * 1 + kPi * 0.25;
+  EXPECT_NEAR(std::fabs(ContourArea(d->m_seqVertex)), expected, 1e-9);
+  EXPECT_NEAR(std::fabs(TessellatedArea(d->m_seqVertex, kSteps)), expected, 1e-6);
+}
+
+TEST(ExactIntersectionTest, LineTangentJustOutside) {
+  TPoint2d out[2];
+  EXPECT_EQ(ExactLineCircle({-5, 1 + 4e-7}, {5, 1 + 4e-7}, {0, 0}, 1, out), 1);
+  EXPECT_NEAR(out[0].x, 0, 1e-3);
+  EXPECT_EQ(ExactLineCircle({-5, 0.5}, {5, 0.5}, {0, 0}, 1, out), 2);
+  EXPECT_GT(out[0].x, out[1].x);  // ahead along the line first
+  EXPECT_EQ(ExactLineCircle({0, -5}, {0, 5}, {0, 0}, 1, out), 2);
+  EXPECT_NEAR(out[0].y, 1, 1e-12);
+  EXPECT_EQ(ExactLineCircle({1, 1}, {1, 1}, {0, 0}, 1, out), -1);
+}
+
+TEST(ExactIntersectionTest, TouchingCircles) {
+  TPoint2d out[2];
+  bool same = true;
+  ASSERT_EQ(ExactCircleCircle({0, 0}, 1, {3, 0}, 2, out, same), 1);
+  EXPECT_FALSE(same);
+  EXPECT_NEAR(out[0].x, 1, 1e-12);
+  EXPECT_NEAR(out[0].y, 0, 1e-6);
+  EXPECT_EQ(ExactCircleCircle({0, 0}, 1, {0, 0}, 1, out, same), 0);
+  EXPECT_TRUE(same);
+  EXPECT_EQ(ExactCircleCircle({0, 0}, 1, {1, 1}, 1, out, same), 2);
+  // The point right of c1→c2 first, as the double computation orders them.
+  EXPECT_NEAR(out[0].x, 1, 1e-12);
+  EXPECT_NEAR(out[0].y, 0, 1e-12);
+}
+
+TEST(ExactIntersectionTest, Lines) {
+  TPoint2d out[1];
+  EXPECT_EQ(ExactLineLine({0, 0}, {1, 0}, {2, -1}, {2, 1}, out), 1);
+  EXPECT_NEAR(out[0].x, 2, 1e-15);
+  EXPECT_EQ(ExactLineLine({0, 0}, {1, 1}, {0, 1}, {1, 2}, out), 0);  // parallel
+  EXPECT_EQ(ExactLineLine({0, 0}, {0, 1}, {1, 0}, {1, 1}, out), 0);  // both vertical
+  EXPECT_EQ(ExactLineLine({0, 0}, {4, 2}, {0, 2}, {6, 0}, out), 1);
+  EXPECT_NEAR(out[0].x, 2.4, 1e-12);
+  EXPECT_NEAR(out[0].y, 1.2, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <Standard_Handle.hxx>
+
+class GxEntity;
+
+/// The live CAM objects by link id. An engine entity's XData text holds the link id of
+/// the CAM object that it shows ("0" when unlinked); code that starts from an engine
+/// entity resolves the text here, so a stale or forged text finds nothing instead of
+/// being read as an address.
+class CCamObjectRegistry {
+ public:
+  static CCamObjectRegistry& Instance();
+
+  /// A new id (never 0) for a new object.
+  std::uint64_t Register(GxEntity* object);
+  void Unregister(std::uint64_t id);
+  /// The object with that id while it lives, else a null handle. Callers hold the
+  /// application's drawing lock, as for every change of the CAM model.
+  opencascade::handle<GxEntity> Resolve(std::uint64_t id) const;
+  /// Resolves an XData text written by LinkText; anything else gives a null handle.
+  opencascade::handle<GxEntity> ResolveText(const std::u16string& text) const;
+  std::size_t Count() const;
+
+  static std::u16string LinkText(std::uint64_t id);
+  /// The id in a link text, 0 when the text is not one.
+  static std::uint64_t ParseLinkText(const std::u16string& text);
+
+ private:
+  mutable std::mutex m_lock;
+  std::uint64_t m_nextId = 1;
+  std::unordered_map<std::uint64_t, GxEntity*> m_objects;
+};

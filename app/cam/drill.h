@@ -1,0 +1,171 @@
+#pragma once
+
+#include "app/cam/cam_types.h"
+#include "app/cam/gx_entity.h"
+#include "app/cam/layer.h"
+#include "app/cam/poly_vertex.h"
+
+class CVertexStack;
+class DVBlock;
+struct S_APERTURE_PARA;
+
+/// Result codes of DVDrill::OffsetContour.
+enum : int {
+  OFFSET_DONE = 200,
+  OFFSET_DONE_SKIPPED = 100,
+  OFFSET_NO_SIDE = -95,
+  OFFSET_TOO_FEW = -96,
+  OFFSET_TOO_SMALL = -97,
+  OFFSET_SELF_INTERSECTING_RESULT = -98,
+  OFFSET_RESULT_TOO_SMALL = -99,
+  OFFSET_SHORT_PIECE = -195,
+  OFFSET_NOT_CLOSED = -196,
+  OFFSET_INVALID = -197,
+  OFFSET_SELF_INTERSECTING = -198,
+};
+
+/// One contour of a job (a hole, cut-out or cutting path): vertices that each end a
+/// straight segment or a circular arc. A contour drawn with a Gerber aperture keeps its
+/// centre line besides the outline built from it.
+class DVDrill : public GxEntity {
+ public:
+  explicit DVDrill(int lineTypeId = 1, int second = 1, int color = 4);
+  ~DVDrill() override;
+
+  bool IsDrill() const override { return true; }
+  bool IsDrill3D() const override { return false; }
+  virtual bool IsThirdKind() const { return false; }
+  /// A new empty plain DVDrill (1, 1, 4), whatever the class of this one.
+  virtual Handle(DVDrill) NewInstance() const;
+  virtual void SetLayerType(int /*layerType*/) {}
+  virtual int GetLayerType() const { return -1; }
+
+  // --- vertex lists
+  /// Appends to the input list: the centre line when m_nDCode >= 4, else the outline.
+  /// A straight vertex on the last point (1e-6) is not appended.
+  void AddVertex(const TPoint2d& p, const TArcData& arc);
+  void AddLineVertex(const TPoint2d& p) { AddVertex(p, TArcData{}); }
+  void AddOutlineVertex(const TPoint2d& p, const TArcData& arc);
+  void AddOutlineLineVertex(const TPoint2d& p) { AddOutlineVertex(p, TArcData{}); }
+  int IsClosed() const { return IsListClosed(m_seqVertex) ? 1 : 0; }
+
+  // --- outside rectangle
+  TBoundRect GetOutsideRect(int force);
+  /// The rectangle of a list, arcs included; empty (with a warning) below 2 vertices.
+  static void CalcOutsideRect(TBoundRect& rect, const DVVertexList& list);
+
+  // --- engine style
+  void ApplyEngineStyle();
+
+  // --- edits, backup and repair
+  int Mirror(int aboutYAxis);
+  int Rotate(double angle);
+  static int TranslateVertices(DVVertexList& list, double dx, double dy);
+  void Redisplay();
+  Handle(DVDrill) Clone() const;
+  int Backup();
+  int Restore();
+  int RestoreSecondBackup();
+  int HasStartCutLine(const DVVertexList& list) const;
+  int CloseContour(DVVertexList& list, double tolerance) const;
+  static int AutoRepairCenterPoint(DVVertexList& list);
+  void GetOutlineVertices(DVVertexList& out) const;
+  static double GetPathLength(const DVVertexList& list, int from, int to, int chordOnly);
+  /// Removes repeats and merges short edges of lists above four vertices; repairs the
+  /// arc centres when that changed the contour.
+  static int Simplify(DVVertexList& list, double tolerance);
+
+  // --- clean-up
+  static TArcData GetJoinArcData(const Handle(DVPolyVertex)& prev, const Handle(DVPolyVertex)& cur,
+                                 const Handle(DVPolyVertex)& next, const TPoint2d& from, const TPoint2d& to);
+  static int RemoveCollinearVertices(DVVertexList& list);
+  static int MergeShortEdges(DVVertexList& list, double tolerance);
+  static int RemoveShortEdges(DVVertexList& list, double tolerance);
+
+  // --- inside test and self-intersections
+  /// 1 inside or on the contour, 0 outside or not testable; onBoundary 1 on it.
+  static int IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& onBoundary, double tolerance);
+  static int ProcessSelfIntersections(DVVertexList& list);
+
+  // --- offset and aperture outlines
+  int OffsetContour(double distance, double minimumLength, double halfDistance, int direction);
+  int CanOffset(const DVVertexList& list, double halfDistance, int direction) const;
+  void BuildPathOutline();
+
+  int m_nDCode = 0;
+  int m_bFlash = 0;
+  S_APERTURE_PARA* m_pAperture = nullptr;  // not owned
+  int m_nPolarity = 0;
+  DVLayer* m_pLayer = nullptr;                // not owned
+  DVContourList* m_pOwnerList = nullptr;      // not owned: the owning block's list
+  DVBlock* m_pOwnerBlock = nullptr;           // not owned
+  int m_nOwnerKind = 1;                       // 1 layer, 0 block
+  int m_nLineTypeId = 1;
+  int m_nSecond = 1;
+  int m_nColor = 4;
+  TBoundRect m_rcOutside{0, 0, 0, 0};
+  int m_bRectValid = 0;
+  int m_bMarked = 0;
+  int m_bOutlineBuilt = 0;
+  int m_bDUZ = 0;
+  int m_nLocateModule = 0;
+  DVVertexList m_seqVertex;
+  DVVertexList m_seqCenterLine;
+  DVVertexList m_seqBackup;
+  DVVertexList m_seqBackup2;
+  int m_nSavedLayerId = 0;
+  int m_nSavedColor = 4;
+
+  DEFINE_STANDARD_RTTIEXT(DVDrill, GxEntity)
+
+ private:
+  DVVertexList& InputList() { return m_nDCode >= 4 ? m_seqCenterLine : m_seqVertex; }
+  /// Puts a new drill made for this one into this drill's layer with its polarity.
+  void AdoptSibling(const Handle(DVDrill)& sibling) const;
+  void BuildRoundPathOutline(bool closed);
+  void BuildRectPathOutline(bool closed);
+  void FinishClosedPathOutline(CVertexStack& rightStack, const char* tag);
+};
+DEFINE_STANDARD_HANDLE(DVDrill, GxEntity)
+
+/// A flexible-circuit contour: a DVDrill whose process layer is a DUZ layer type
+/// (type + 7 is the layer id; 43 for any type outside 0..13).
+class DVDrillDUZ : public DVDrill {
+ public:
+  DVDrillDUZ();
+  void SetLayerType(int layerType) override;
+  int GetLayerType() const override;
+};
+
+/// A 3D contour of NC 3D files.
+class DVDrill3D : public GxEntity {
+ public:
+  explicit DVDrill3D(int lineTypeId = 1, int second = 1, int color = 4);
+  ~DVDrill3D() override;
+
+  bool IsDrill() const override { return false; }
+  bool IsDrill3D() const override { return true; }
+  virtual Handle(DVDrill3D) NewInstance() const;
+  virtual void SetLayerType(int /*layerType*/) {}
+  virtual int GetLayerType() const { return -1; }
+
+  void AddVertex(double x, double y, double z, int sense, double cx, double cy, double cz);
+  void AddLineVertex(double x, double y, double z) { AddVertex(x, y, z, SENSE_LINE, 0, 0, 0); }
+
+  DVVertexList3D m_seqVertex;
+  int m_nLineTypeId = 1;
+  int m_nSecond = 1;
+  int m_nColor = 4;
+  int m_nPolarity = 0;
+  DVLayer* m_pLayer = nullptr;
+
+  DEFINE_STANDARD_RTTIEXT(DVDrill3D, GxEntity)
+};
+DEFINE_STANDARD_HANDLE(DVDrill3D, GxEntity)
+
+/// 1 when the list is one full circle (2 vertices, or 3 behind a start-cut point), with
+/// its centre and radius.
+int GetContourCircle(const DVVertexList& list, TPoint2d& centre, double& radius);
+
+/// 1 when the closed contour touches or crosses itself.
+int HasSelfIntersection(const DVVertexList& list);

@@ -1,0 +1,183 @@
+// Contour clean-up: short edges, collinear vertices, chamfers and round joins.
+#include <cmath>
+
+#include "app/cam/arc.h"
+#include "app/cam/drill.h"
+#include "app/cam/inter_curve.h"
+
+namespace {
+
+// Length of a run of short edges after which a vertex is kept anyway.
+constexpr double kShortRunLimit = 0.06;
+
+double TurnBetween(const TPoint2d& a, const TPoint2d& b, const TPoint2d& c) {
+  const double ux = b.x - a.x, uy = b.y - a.y;
+  const double vx = c.x - b.x, vy = c.y - b.y;
+  return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+}
+
+}  // namespace
+
+TArcData DVDrill::GetJoinArcData(const Handle(DVPolyVertex)& /*prev*/, const Handle(DVPolyVertex)& cur,
+                                 const Handle(DVPolyVertex)& next, const TPoint2d& from, const TPoint2d& to) {
+  TArcData arc{SENSE_CW, cur->pt.x, cur->pt.y};
+  const CArc probe(from, to, arc);
+  const double sweep = probe.m_fSweep;
+  if (std::fabs(sweep - kPi) > kVertexSnap) {
+    arc.nSense = sweep < kPi ? SENSE_CW : SENSE_CCW;
+  } else if (cur->IsArc()) {
+    arc.nSense = ReverseArcSense(cur->arc).nSense;
+  } else if (next->IsArc()) {
+    arc.nSense = ReverseArcSense(next->arc).nSense;
+  }
+  return arc;
+}
+
+int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
+  const int n = list.Length();
+  if (n <= 2) return 0;
+  DVVertexList result;
+  for (int i = 1; i <= n - 1; ++i) {
+    const Handle(DVPolyVertex)& prev = list.Value(i == 1 ? n - 1 : i - 1);
+    const Handle(DVPolyVertex)& cur = list.Value(i);
+    const Handle(DVPolyVertex)& next = list.Value(i + 1);
+    if (!cur->IsArc() && !next->IsArc() && Distance(prev->pt, cur->pt) > 1e-5 && Distance(cur->pt, next->pt) > 1e-5) {
+      const double turn = std::fabs(TurnBetween(prev->pt, cur->pt, next->pt));
+      if (turn <= 0.03 || turn >= kPi - 0.03) continue;
+    }
+    result.Append(cur);
+  }
+  if (result.IsEmpty()) return 0;
+  result.Append(new DVPolyVertex(result.First()->pt, list.Last()->arc));
+  list = result;
+  return 1;
+}
+
+int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
+  if (list.Length() < 5) return 0;
+  DVVertexList w;
+  for (const Handle(DVPolyVertex)& v : list) {
+    if (!w.IsEmpty() && IsSamePoint(w.Last()->pt, v->pt)) continue;
+    w.Append(v);
+  }
+  DVVertexList kept;
+  double s = 0.0;
+  bool f = false;
+  TArcData pending;
+  for (int i = 1; i <= w.Length() - 1; ++i) {
+    const Handle(DVPolyVertex)& a = w.Value(i);
+    const Handle(DVPolyVertex)& b = w.Value(i + 1);
+    const double m = Distance(a->pt, b->pt);
+    if (m >= t) {
+      if (s > 1e-6 && f) {
+        s += m;
+        f = false;
+        pending = b->arc;
+        continue;
+      }
+      if (s > 1e-6) a->arc = pending;
+      kept.Append(a);
+      s = 0.0;
+      f = false;
+      pending = b->arc;
+    } else {
+      if (s > kShortRunLimit) {
+        const double gap = kept.IsEmpty() ? t : Distance(kept.Last()->pt, a->pt);
+        if (gap >= t) {
+          a->arc = pending;
+          kept.Append(a);
+          s = 0.0;
+          f = true;
+        }
+      }
+      s += m;
+    }
+  }
+  if (kept.IsEmpty()) return 0;
+  kept.First()->arc = pending;
+  kept.Append(new DVPolyVertex(kept.First()->pt, pending));
+  if (kept.Length() < 4 && !HasArcVertex(kept)) return 0;
+  list = kept;
+  return 1;
+}
+
+int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
+  if (list.Length() < 5) return 0;
+  // Work relative to the first point, so that far-away coordinates keep their precision.
+  const TPoint2d origin = list.First()->pt;
+  TranslateVertices(list, -origin.x, -origin.y);
+  auto finish = [&list, origin](int result) {
+    TranslateVertices(list, origin.x, origin.y);
+    return result;
+  };
+
+  const int n = list.Length();
+  DVVertexList r;
+  r.Append(list.Value(1));
+  double s = 0.0;
+  for (int i = 2; i <= n - 1; ++i) {
+    const Handle(DVPolyVertex)& v = list.Value(i);
+    const double d = Distance(list.Value(i - 1)->pt, v->pt);
+    if (d >= t) {
+      r.Append(v);
+      s = 0.0;
+      continue;
+    }
+    s += d;
+    if (s > kShortRunLimit) {
+      v->arc.nSense = SENSE_LINE;
+      r.Append(v);
+      s = 0.0;
+    } else if (s - d <= 1e-6) {
+      r.Append(v);
+    }
+  }
+  r.Append(list.Value(n));
+  if (r.Length() < 4) return finish(0);
+  AutoRepairCenterPoint(r);
+
+  DVVertexList r2;
+  if (r.Length() >= 5) {
+    list = r;
+    const int m = r.Length();
+    for (int j = 1; j <= m - 1;) {
+      const Handle(DVPolyVertex)& p0 = r.Value(j == 1 ? m - 1 : j - 1);
+      const Handle(DVPolyVertex)& p1 = r.Value(j);
+      const Handle(DVPolyVertex)& p2 = r.Value(j + 1);
+      const Handle(DVPolyVertex)& p3 = r.Value(j == m - 1 ? 2 : j + 2);
+      bool sharpened = false;
+      if (Distance(p0->pt, p1->pt) >= t && Distance(p1->pt, p2->pt) < t && Distance(p2->pt, p3->pt) >= t &&
+          !p1->IsArc() && !p3->IsArc()) {
+        const CEdge e1 = CEdge::FromVertexArc(p0->pt, p1->pt, p1->arc);
+        const CEdge e2 = CEdge::FromVertexArc(p2->pt, p3->pt, p3->arc);
+        CInterCurve ic;
+        if (ic.Perform(e1, e2, 0, 1e-6) && ic.myNbPoints > 0) {
+          const TInterPoint& meet = ic.ChooseJoint(true);
+          if (meet.posRel1 == 1 && meet.posRel2 == 2) {
+            p1->pt = meet.Point();
+            r2.Append(p1);
+            sharpened = true;
+            if (j + 1 == m) {
+              r2.First()->pt = p1->pt;
+              r2.First()->arc = p1->arc;
+              break;
+            }
+            if (j + 1 == m - 1) r2.Append(p3);
+            j += 2;
+          }
+        }
+      }
+      if (!sharpened) {
+        r2.Append(p1);
+        if (j == m - 1) r2.Append(p2);
+        j += 1;
+      }
+    }
+    if (r2.Length() < 4 && !HasArcVertex(r2)) return finish(0);
+  } else {
+    r2 = r;
+  }
+  MergeShortEdges(r2, t);
+  list = r2;
+  return finish(1);
+}

@@ -1,0 +1,206 @@
+// Contour edits, backup and repair.
+#include <cmath>
+
+#include "app/cam/arc.h"
+#include "app/cam/cam_services.h"
+#include "app/cam/drill.h"
+#include "app/cam/edge.h"
+
+namespace {
+
+int MirroredSense(int sense) { return sense == SENSE_CW ? SENSE_CCW : SENSE_CW; }
+
+}  // namespace
+
+int DVDrill::Mirror(int aboutYAxis) {
+  for (const Handle(DVPolyVertex)& v : m_seqVertex) {
+    if (aboutYAxis) {
+      v->pt.x = -v->pt.x;
+      v->arc.fCx = -v->arc.fCx;
+    } else {
+      v->pt.y = -v->pt.y;
+      v->arc.fCy = -v->arc.fCy;
+    }
+    if (v->IsArc()) v->arc.nSense = MirroredSense(v->arc.nSense);
+  }
+  m_bRectValid = 0;
+  EraseEngineEntity(1);
+  CamServices::Layers().DrawDrill(*this, 0);
+  return 1;
+}
+
+int DVDrill::Rotate(double angle) {
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  auto turn = [c, s](double& x, double& y) {
+    const double nx = x * c + y * s;
+    const double ny = y * c - x * s;
+    x = nx;
+    y = ny;
+  };
+  for (const Handle(DVPolyVertex)& v : m_seqVertex) {
+    turn(v->pt.x, v->pt.y);
+    if (v->IsArc()) turn(v->arc.fCx, v->arc.fCy);
+  }
+  m_bRectValid = 0;
+  return 1;
+}
+
+int DVDrill::TranslateVertices(DVVertexList& list, double dx, double dy) {
+  for (const Handle(DVPolyVertex)& v : list) {
+    v->pt.x += dx;
+    v->pt.y += dy;
+    if (v->IsArc()) {
+      v->arc.fCx += dx;
+      v->arc.fCy += dy;
+    }
+  }
+  return 1;
+}
+
+void DVDrill::Redisplay() {
+  m_bRectValid = 0;
+  EraseEngineEntity(1);
+  CamServices::Layers().DrawDrill(*this, 0);
+}
+
+Handle(DVDrill) DVDrill::Clone() const {
+  Handle(DVDrill) copy = NewInstance();
+  copy->m_nLayerId = m_nLayerId;
+  if (const TAppLayer* layer = CamServices::Layers().FindLayer(m_nLayerId)) copy->m_nLayerIndex = layer->nIndex;
+  for (const Handle(DVPolyVertex)& v : m_seqVertex) copy->AddOutlineVertex(v->pt, v->arc);
+  return copy;
+}
+
+int DVDrill::Backup() {
+  m_seqBackup = CopyVertexList(m_seqVertex);
+  m_nSavedColor = m_nColor;
+  m_nSavedLayerId = m_nLayerId;
+  return 1;
+}
+
+int DVDrill::Restore() {
+  if (m_seqBackup.IsEmpty()) return 0;
+  m_seqVertex.Clear();
+  m_seqVertex.Append(m_seqBackup);  // moves the backup's vertices, leaving it empty
+  m_nColor = m_nSavedColor;
+  m_nLayerId = m_nSavedLayerId;
+  if (const TAppLayer* layer = CamServices::Layers().FindLayer(m_nLayerId)) {
+    m_nLayerIndex = layer->nIndex;
+    if (m_hEntity) CamServices::Engine().PropPutHandle(m_hEntity, GXP_ENT_LAYER, layer->hEngineLayer);
+  }
+  return 1;
+}
+
+int DVDrill::RestoreSecondBackup() {
+  if (m_seqBackup2.IsEmpty()) return 0;
+  m_seqVertex.Clear();
+  m_seqVertex.Append(m_seqBackup2);
+  m_nColor = m_nSavedColor;
+  m_nLayerId = m_nSavedLayerId;
+  if (const TAppLayer* layer = CamServices::Layers().FindLayer(m_nLayerId)) {
+    m_nLayerIndex = layer->nIndex;
+    if (m_hEntity) CamServices::Engine().PropPutHandle(m_hEntity, GXP_ENT_LAYER, layer->hEngineLayer);
+  }
+  return 1;
+}
+
+int DVDrill::HasStartCutLine(const DVVertexList& list) const {
+  if (m_nLayerId == 1) return 1;
+  if (list.Length() < 3) return 0;
+  const TPoint2d& p1 = list.Value(1)->pt;
+  const TPoint2d& p2 = list.Value(2)->pt;
+  return (!IsSamePoint(p1, p2) && IsSamePoint(list.Last()->pt, p2)) ? 1 : 0;
+}
+
+int DVDrill::CloseContour(DVVertexList& list, double tolerance) const {
+  if (list.Length() <= 2) return 0;
+  const TPoint2d first = list.First()->pt;
+  const double gap = Distance(first, list.Last()->pt);
+  if (tolerance > kCoincide && gap > tolerance) return 0;
+  if (gap <= kCoincide) return 1;
+  if (HasStartCutLine(list)) {
+    list.Append(new DVPolyVertex(first));
+  } else {
+    list.Last()->pt = first;
+  }
+  return 1;
+}
+
+int DVDrill::AutoRepairCenterPoint(DVVertexList& list) {
+  for (int n = 2; n <= list.Length(); ++n) {
+    DVPolyVertex& v = *list.Value(n);
+    if (!v.IsArc()) continue;
+    const TPoint2d& prev = list.Value(n - 1)->pt;
+    const TPoint2d old = v.arc.Centre();
+    const double r1 = Distance(prev, old);
+    const double r2 = Distance(v.pt, old);
+    if (std::fabs(r1 - r2) <= kCoincide) continue;
+    double cx[2], cy[2];
+    GetCenterPointOfCircle(prev.x, prev.y, v.pt.x, v.pt.y, (r1 + r2) / 2, cx, cy);
+    const TPoint2d c1{cx[0], cy[0]};
+    const TPoint2d c2{cx[1], cy[1]};
+    const TPoint2d c = Distance(c1, old) < Distance(c2, old) ? c1 : c2;
+    v.arc.fCx = c.x;
+    v.arc.fCy = c.y;
+  }
+  return 1;
+}
+
+void DVDrill::GetOutlineVertices(DVVertexList& out) const {
+  out.Clear();
+  TPoint2d c;
+  double r = 0.0;
+  if (GetContourCircle(m_seqVertex, c, r)) {
+    const double s = std::sin(kPi / 4);
+    const double k = std::cos(kPi / 4);
+    const TPoint2d p1{c.x - r * k, c.y + r * s};
+    const TPoint2d p2{c.x + r * k, c.y - r * s};
+    const TArcData cw{SENSE_CW, c.x, c.y};
+    out.Append(new DVPolyVertex(p1));
+    out.Append(new DVPolyVertex(p2, cw));
+    out.Append(new DVPolyVertex(p1, cw));
+    return;
+  }
+  for (const Handle(DVPolyVertex)& v : m_seqVertex) out.Append(v);
+}
+
+double DVDrill::GetPathLength(const DVVertexList& list, int from, int to, int chordOnly) {
+  const int count = list.Length();
+  if (to > count) to = count;
+  auto edges = [&list, chordOnly](int a, int b) {
+    double sum = 0.0;
+    for (int n = a; n < b; ++n) {
+      const TPoint2d& p = list.Value(n)->pt;
+      const DVPolyVertex& q = *list.Value(n + 1);
+      const double chord = Distance(p, q.pt);
+      if (chord <= kCoincide) {
+        sum += chord;
+        continue;
+      }
+      TArcData arc = q.arc;
+      if (chordOnly) arc.nSense = SENSE_LINE;
+      sum += CEdge::FromVertexArc(p, q.pt, arc).Length();
+    }
+    return sum;
+  };
+  if (from < 1) from = 1;
+  if (from < to) return edges(from, to);
+  if (from == to) return 0.0;
+  return edges(from, count) + edges(1, to);
+}
+
+int DVDrill::Simplify(DVVertexList& list, double tolerance) {
+  if (list.Length() <= 4) return 0;
+  DVVertexList work;
+  for (const Handle(DVPolyVertex)& v : list) {
+    if (!work.IsEmpty() && IsSamePoint(work.Last()->pt, v->pt)) continue;
+    work.Append(new DVPolyVertex(v->pt, v->arc));
+  }
+  const bool removed = work.Length() != list.Length();
+  const int merged = MergeShortEdges(work, tolerance);
+  if (!removed && !merged) return 0;
+  AutoRepairCenterPoint(work);
+  list = work;
+  return 1;
+}

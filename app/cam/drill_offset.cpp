@@ -1,0 +1,445 @@
+// Contour offset: concentric arcs, parallel segments, round convex corners and trimmed
+// concave corners, then cleaned like its input.
+#include <cmath>
+#include <optional>
+
+#include <GCE2d_MakeArcOfCircle.hxx>
+#include <GCE2d_MakeSegment.hxx>
+#include <Geom2d_Circle.hxx>
+#include <Geom2d_OffsetCurve.hxx>
+#include <Standard_Failure.hxx>
+#include <gce_MakeCirc2d.hxx>
+
+#include "app/cam/aperture_para.h"
+#include "app/cam/cam_services.h"
+#include "app/cam/drill.h"
+#include "app/cam/edge_curve.h"
+#include "app/cam/inter_curve.h"
+#include "app/shell/core/logger.h"
+
+Handle(Geom2d_Curve) MakeEdgeCurve(const Handle(DVPolyVertex)& prev, const Handle(DVPolyVertex)& cur) {
+  const gp_Pnt2d p1(prev->pt.x, prev->pt.y);
+  const gp_Pnt2d p2(cur->pt.x, cur->pt.y);
+  try {
+    if (cur->IsArc()) {
+      const gp_Pnt2d centre(cur->arc.fCx, cur->arc.fCy);
+      if (centre.Distance(p1) <= kCoincide) return {};
+      const gce_MakeCirc2d circle(centre, p1, Standard_True);
+      if (!circle.IsDone()) return {};
+      if (IsSamePoint(prev->pt, cur->pt, kVertexSnap)) return new Geom2d_Circle(circle.Value());
+      const bool cw = cur->arc.nSense == SENSE_CW;
+      GCE2d_MakeArcOfCircle arc(circle.Value(), cw ? p2 : p1, cw ? p1 : p2, Standard_True);
+      if (!arc.IsDone()) return {};
+      return Handle(Geom2d_Curve)(arc.Value());
+    }
+    if (IsSamePoint(prev->pt, cur->pt)) return {};
+    GCE2d_MakeSegment segment(p1, p2);
+    if (!segment.IsDone()) return {};
+    return Handle(Geom2d_Curve)(segment.Value());
+  } catch (const Standard_Failure&) {
+    return {};
+  }
+}
+
+namespace {
+
+enum Side { LEFT = 0, RIGHT = 1 };
+
+struct TPiece {
+  TPoint2d start;
+  TPoint2d end;
+};
+
+// The left and right offset pieces of one edge curve, start and end along the contour.
+bool OffsetPieces(const Handle(Geom2d_Curve)& curve, bool clockwise, double distance, TPiece pieces[2]) {
+  try {
+    Handle(Geom2d_OffsetCurve) minus = new Geom2d_OffsetCurve(curve, -distance);
+    Handle(Geom2d_OffsetCurve) plus = new Geom2d_OffsetCurve(curve, distance);
+    auto at = [](const Handle(Geom2d_Curve)& c, double u) {
+      const gp_Pnt2d p = c->Value(u);
+      return TPoint2d{p.X(), p.Y()};
+    };
+    const double u0 = curve->FirstParameter();
+    const double u1 = curve->LastParameter();
+    if (clockwise) {  // the curve runs against the contour: sides and ends change places
+      pieces[LEFT] = {at(plus, u1), at(plus, u0)};
+      pieces[RIGHT] = {at(minus, u1), at(minus, u0)};
+    } else {
+      pieces[LEFT] = {at(minus, u0), at(minus, u1)};
+      pieces[RIGHT] = {at(plus, u0), at(plus, u1)};
+    }
+    return true;
+  } catch (const Standard_Failure&) {
+    return false;
+  }
+}
+
+struct TSideResult {
+  bool hasPoint = false;
+  TInterPoint joint;
+  int connType = 0;
+  bool inside = false;
+};
+
+class COffsetBuilder {
+ public:
+  COffsetBuilder(DVDrill& drill, DVVertexList& w, double distance, double minimumLength)
+      : m_drill(drill), m_w(w), m_d(distance), m_minLength(minimumLength) {}
+
+  int DetectInteriorSide(int& interior);
+  int Build(int buildSide, int contourSense, int direction, DVVertexList& r);
+  int Code() const { return m_code; }
+
+ private:
+  struct TCorner {
+    Handle(DVPolyVertex) prev, cur, next;
+    TPiece pieces1[2], pieces2[2];
+    double tol = 1e-6;
+  };
+
+  bool IsSmallArc(const TPoint2d& from, const Handle(DVPolyVertex)& v) const;
+  // Builds curves and pieces; false when the corner is skipped (null curve).
+  bool PrepareCorner(TCorner& c);
+  // -195 for a too short piece, else 0 with the side's result.
+  int ExamineSide(const TCorner& c, int side, bool testInside, TSideResult& out) const;
+  void AppendCorner(const TCorner& c, int side, const TSideResult& s, DVVertexList& r);
+
+  DVDrill& m_drill;
+  DVVertexList& m_w;
+  double m_d;
+  double m_minLength;
+  int m_code = OFFSET_DONE;
+  bool m_prevTrimmed = false;
+  bool m_firstTrimmed = false;
+  TPoint2d m_lastPiece2End;
+};
+
+bool COffsetBuilder::IsSmallArc(const TPoint2d& from, const Handle(DVPolyVertex)& v) const {
+  const CEdge edge = CEdge::FromVertexArc(from, v->pt, v->arc);
+  const CCircArc* c = edge.Circular();
+  if (!c) return false;
+  const double r = c->GetRadius();
+  const double sweep = edge.m_pCircle ? kTwoPi : c->GetSweep();
+  const double chord = 2 * (r - m_d) * std::sin(sweep / 2);
+  return r < m_d + kVertexSnap || chord < m_minLength + 1e-6 || m_d >= Distance(from, v->pt);
+}
+
+bool COffsetBuilder::PrepareCorner(TCorner& c) {
+  Handle(Geom2d_Curve) c1 = MakeEdgeCurve(c.prev, c.cur);
+  Handle(Geom2d_Curve) c2 = MakeEdgeCurve(c.cur, c.next);
+  const bool null1 = c1.IsNull() || !OffsetPieces(c1, c.cur->arc.nSense == SENSE_CW, m_d, c.pieces1);
+  const bool null2 = !null1 && (c2.IsNull() || !OffsetPieces(c2, c.next->arc.nSense == SENSE_CW, m_d, c.pieces2));
+  if (null1 || null2) {
+    m_drill.m_nColor = 9;
+    m_code = OFFSET_DONE_SKIPPED;
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, null1 ? "seg1 is null,maybe exists start-cut line!"
+                                                              : "seg2 is null,maybe exists start-cut line!");
+    return false;
+  }
+  const bool arc1 = c.cur->IsArc();
+  const bool arc2 = c.next->IsArc();
+  c.tol = (!arc1 && !arc2) ? 1e-6 : ((arc1 && arc2) ? kVertexSnap : 1e-5);
+  return true;
+}
+
+int COffsetBuilder::ExamineSide(const TCorner& c, int side, bool testInside, TSideResult& out) const {
+  const TPiece& p1 = c.pieces1[side];
+  const TPiece& p2 = c.pieces2[side];
+  if (Distance(p1.start, p1.end) <= 5e-6 || Distance(p2.start, p2.end) <= 5e-6) return OFFSET_SHORT_PIECE;
+  const CEdge e1 = CEdge::FromVertexArc(p1.start, p1.end, c.cur->arc);
+  const CEdge e2 = CEdge::FromVertexArc(p2.start, p2.end, c.next->arc);
+  CInterCurve ic;
+  out = TSideResult{};
+  if (ic.Perform(e1, e2, 0, c.tol) && ic.myNbPoints >= 1) {
+    out.hasPoint = true;
+    out.joint = ic.ChooseJoint(true);
+    out.connType = ic.myConnType;
+    if (testInside) {
+      int onBoundary = 0;
+      out.inside = DVDrill::IsPointInContour(m_w, out.joint.Point(), onBoundary, kVertexSnap) != 0;
+    }
+  }
+  return 0;
+}
+
+int COffsetBuilder::DetectInteriorSide(int& interior) {
+  const int count = m_w.Length();
+  Handle(DVPolyVertex) prev = m_w.Value(count - 1);
+  for (int j = 1; j <= count - 1; ++j) {
+    TCorner c;
+    c.prev = prev;
+    c.cur = m_w.Value(j);
+    c.next = m_w.Value(j + 1);
+    const TArcData curArc = c.cur->arc;
+    const TArcData nextArc = c.next->arc;
+    if (c.cur->IsArc() && IsSmallArc(c.prev->pt, c.cur)) c.cur->arc.nSense = SENSE_LINE;
+    if (c.next->IsArc() && IsSmallArc(c.cur->pt, c.next)) c.next->arc.nSense = SENSE_LINE;
+    if (!PrepareCorner(c)) continue;
+    TSideResult left, right;
+    if (int rc = ExamineSide(c, LEFT, true, left)) return rc;
+    if (int rc = ExamineSide(c, RIGHT, true, right)) return rc;
+    prev = c.cur;
+    if (!left.hasPoint && !right.hasPoint) continue;  // the straightened arcs stay so
+    c.cur->arc = curArc;
+    c.next->arc = nextArc;
+    const bool leftIn = left.hasPoint && left.inside;
+    const bool rightIn = right.hasPoint && right.inside;
+    if (leftIn != rightIn) {
+      interior = leftIn ? LEFT : RIGHT;
+      return 0;
+    }
+  }
+  CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Can't find the construct way of the curve!");
+  return OFFSET_NO_SIDE;
+}
+
+void COffsetBuilder::AppendCorner(const TCorner& c, int side, const TSideResult& s, DVVertexList& r) {
+  const TPiece& p1 = c.pieces1[side];
+  const TPiece& p2 = c.pieces2[side];
+  auto joinArc = [&]() { return DVDrill::GetJoinArcData(c.prev, c.cur, c.next, p1.end, p2.start); };
+  auto join = [&]() {
+    r.Append(new DVPolyVertex(p1.end, c.cur->arc));
+    r.Append(new DVPolyVertex(p2.start, joinArc()));
+  };
+  auto bridge = [&]() {
+    r.Append(new DVPolyVertex(p1.end, c.cur->arc));
+    r.Append(new DVPolyVertex(p2.start));
+  };
+  const TPoint2d ip = s.joint.Point();
+  auto trim = [&]() { r.Append(new DVPolyVertex(ip, c.cur->arc)); };
+  auto trimSmallArc = [&]() {
+    if (!m_prevTrimmed || r.IsEmpty()) {
+      trim();
+      return;
+    }
+    const double dL = Distance(r.Last()->pt, p1.end);
+    const double dI = Distance(ip, p1.end);
+    if (dL > dI + kVertexSnap) {
+      trim();
+    } else if (dI > dL + kVertexSnap) {
+      CLogger::GetInstance()->Write(CLogger::INFO, "[CC]Small arc extend:reverse arc direction.");
+      r.Append(new DVPolyVertex(ip, ReverseArcSense(c.cur->arc)));
+    } else {
+      CLogger::GetInstance()->Write(CLogger::INFO, "[CC]Small arc extend:translate small arc to segment.");
+      r.Append(new DVPolyVertex(ip));
+    }
+  };
+
+  if (!s.hasPoint) {
+    r.Append(new DVPolyVertex(p1.end, c.cur->arc));
+    r.Append(new DVPolyVertex(p2.start, (c.cur->IsArc() || c.next->IsArc()) ? joinArc() : TArcData{}));
+    return;
+  }
+  const int c1 = s.joint.posRel1;
+  const int c2 = s.joint.posRel2;
+  switch (s.connType) {
+    case 0:  // line-line
+      if (c1 == 0 && c2 == 0) trim();
+      else if (c1 == 1 && c2 == 2) join();
+      else if (c1 == 1 && c2 != 0) trim();
+      else if (c1 != 0 && c2 != 0) bridge();
+      else bridge();
+      break;
+    case 1:  // line-arc
+      if (c1 == 0 && c2 == 0) trim();
+      else if (c1 == 1) join();
+      else if (c1 == 2 && c2 == 0) bridge();
+      else if (c1 == 2) join();
+      else if (c1 == 0) bridge();
+      break;
+    case 2:  // arc-line
+      if (c1 == 0 && c2 == 0) trimSmallArc();
+      else if (c1 != 0 && c2 != 0) join();
+      else if (c1 == 0 && c2 == 1) bridge();
+      else if (c1 == 0 && c2 == 2) trim();
+      else if (c2 == 0) bridge();
+      break;
+    default:  // arc-arc
+      if (c1 == 0 && c2 == 0) {
+        trimSmallArc();
+      } else if ((c1 == 0) != (c2 == 0)) {
+        join();
+      } else if (Distance(ip, p1.start) > Distance(ip, p1.end) && Distance(ip, p2.end) > Distance(ip, p2.start)) {
+        trim();
+      } else {
+        join();
+      }
+      break;
+  }
+  m_prevTrimmed = c1 == 0 && c2 == 0;
+}
+
+int COffsetBuilder::Build(int buildSide, int contourSense, int direction, DVVertexList& r) {
+  const int count = m_w.Length();
+  m_prevTrimmed = false;
+  m_firstTrimmed = false;
+  // Arcs whose radius shrinks under this offset may become too small to keep.
+  const int shrinkingSense = direction == 1 ? contourSense : (contourSense == SENSE_CW ? SENSE_CCW : SENSE_CW);
+  auto straightenIfSmall = [&](const TPoint2d& from, const Handle(DVPolyVertex)& v) {
+    if (v->arc.nSense != shrinkingSense) return;
+    const CEdge edge = CEdge::FromVertexArc(from, v->pt, v->arc);
+    const CCircArc* circ = edge.Circular();
+    if (!circ) return;
+    const double rad = circ->GetRadius();
+    const double sweep = edge.m_pCircle ? kTwoPi : circ->GetSweep();
+    if (rad < m_d + kVertexSnap || 2 * (rad - m_d) * std::sin(sweep / 2) < m_minLength + 1e-6) v->arc.nSense = SENSE_LINE;
+  };
+  Handle(DVPolyVertex) prev = m_w.Value(count - 1);
+  for (int j = 1; j <= count - 1; ++j) {
+    TCorner c;
+    c.prev = prev;
+    c.cur = m_w.Value(j);
+    c.next = m_w.Value(j + 1);
+    straightenIfSmall(c.prev->pt, c.cur);
+    straightenIfSmall(c.cur->pt, c.next);
+    if (!PrepareCorner(c)) continue;
+    TSideResult s;
+    if (int rc = ExamineSide(c, buildSide, false, s)) return rc;
+    AppendCorner(c, buildSide, s, r);
+    if (j == 1) m_firstTrimmed = m_prevTrimmed && s.hasPoint;
+    m_lastPiece2End = c.pieces2[buildSide].end;
+    prev = c.cur;
+  }
+  if (r.Length() >= 2) {
+    TArcData closing = m_w.Last()->arc;
+    if (m_prevTrimmed && m_firstTrimmed && closing.nSense != SENSE_LINE) {
+      const double m = Distance(r.Last()->pt, m_lastPiece2End);
+      const double o = Distance(r.First()->pt, m_lastPiece2End);
+      if (m < o - kVertexSnap) {
+        CLogger::GetInstance()->Write(CLogger::INFO, "[START-END]Small arc extend:reverse arc direction.");
+        closing = ReverseArcSense(closing);
+      } else if (m <= o + kVertexSnap) {
+        CLogger::GetInstance()->Write(CLogger::INFO, "[START-END]Small arc extend:translate small arc to segment.");
+        closing.nSense = SENSE_LINE;
+      }
+    }
+    r.Append(new DVPolyVertex(r.First()->pt, closing));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int DVDrill::OffsetContour(double distance, double minimumLength, double halfDistance, int direction) {
+  auto fail = [this](int code) {
+    m_nColor = 7;
+    Redisplay();
+    return code;
+  };
+  // A distance that is not a positive number has no side to offset to.
+  if (!(distance > 0.0) || !std::isfinite(distance)) return fail(OFFSET_INVALID);
+  const int count = m_seqVertex.Length();
+  if (count < 2) return fail(OFFSET_NOT_CLOSED);
+
+  // Preparation of the working copy.
+  DVVertexList w;
+  const TPoint2d first = m_seqVertex.First()->pt;
+  for (int i = 1; i <= count; ++i) {
+    const Handle(DVPolyVertex)& v = m_seqVertex.Value(i);
+    w.Append(new DVPolyVertex(v->pt, v->arc));
+    if (i >= 2 && i < count && IsSamePoint(v->pt, first)) {
+      CLogger::GetInstance()->WriteLine(
+          CLogger::WARNING, "Self inter point and start vertex overlap,\ntreat self inter point as end vertex([%d] vertexs dropped)",
+          count - i);
+      break;
+    }
+  }
+  CloseContour(w, 0.02);
+  if (w.Length() < 2 || !IsListClosed(w)) return fail(OFFSET_NOT_CLOSED);
+  RemoveShortEdges(w, minimumLength);
+  RemoveCollinearVertices(w);
+  AutoRepairCenterPoint(w);
+  if (HasSelfIntersection(w)) {
+    if (!ProcessSelfIntersections(w) || HasSelfIntersection(w)) return fail(OFFSET_SELF_INTERSECTING);
+    CLogger::GetInstance()->Write(CLogger::INFO, "Pretreatment self inter point successfully!");
+  }
+  w.First()->arc = w.Last()->arc;
+  if (!CanOffset(w, halfDistance, direction)) return fail(OFFSET_TOO_SMALL);
+  if (w.Length() < 2) return fail(OFFSET_TOO_FEW);
+
+  DVVertexList r;
+  int code = OFFSET_DONE;
+  if (w.Length() == 2) {
+    const DVPolyVertex& v2 = *w.Value(2);
+    if (!v2.IsArc()) {
+      CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Invalid object for offsetting!");
+      return fail(OFFSET_INVALID);
+    }
+    const double radius = Distance(v2.pt, v2.arc.Centre());
+    const double newRadius = direction == 1 ? radius - distance : radius + distance;
+    if (direction == 1 && newRadius <= 1e-6) return fail(OFFSET_INVALID);
+    const TPoint2d top{v2.arc.fCx, v2.arc.fCy + newRadius};
+    r.Append(new DVPolyVertex(top));
+    r.Append(new DVPolyVertex(top, v2.arc));
+  } else {
+    COffsetBuilder builder(*this, w, distance, minimumLength);
+    int interior = LEFT;
+    if (int rc = builder.DetectInteriorSide(interior)) return fail(rc);
+    const int contourSense = interior == LEFT ? SENSE_CCW : SENSE_CW;
+    const int buildSide = direction == 1 ? interior : 1 - interior;
+    if (int rc = builder.Build(buildSide, contourSense, direction, r)) return fail(rc);
+    code = builder.Code();
+    // Nothing built is a failure, whatever corners were skipped on the way.
+    if (r.Length() < 2) return fail(OFFSET_RESULT_TOO_SMALL);
+    const bool arcs = HasArcVertex(r) != 0;
+    if ((!arcs && r.Length() < 4) || (arcs && r.Length() < 3)) return fail(OFFSET_RESULT_TOO_SMALL);
+    RemoveShortEdges(r, minimumLength / 2);
+    RemoveCollinearVertices(r);
+    AutoRepairCenterPoint(r);
+    if (HasSelfIntersection(r)) return fail(OFFSET_SELF_INTERSECTING_RESULT);
+  }
+
+  m_seqVertex = r;
+  m_bRectValid = 0;
+  const int color = m_nColor;
+  m_nColor = 220;
+  ApplyEngineStyle();
+  m_nColor = color;
+  CamServices::Layers().RedrawDrill(*this, 0);
+  return code;
+}
+
+int DVDrill::CanOffset(const DVVertexList& list, double halfDistance, int direction) const {
+  const double t = 2 * halfDistance + 1e-6;
+  if (direction == 1 && m_nDCode > 3 && m_bFlash == 0 && m_pAperture && m_pAperture->nType == ATYPE_CIRCLE &&
+      halfDistance >= m_pAperture->Modifier(1) / 2) {
+    return 0;
+  }
+  const int count = list.Length();
+  if (count == 3 && IsListClosed(list) && !list.Value(2)->IsArc() && !list.Value(3)->IsArc()) {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Line Segment can't be offset!");
+    return 0;
+  }
+  if (count < 4 || count > 5) return 1;
+  auto pt = [&list](int i) { return list.Value(i)->pt; };
+  auto examine = [&](const int (*pairs)[2], int n, bool triangle) {
+    for (int k = 0; k < n; ++k) {
+      const TPoint2d a = pt(pairs[k][0]);
+      const TPoint2d b = pt(pairs[k][1]);
+      if (Distance(a, b) > t) continue;
+      if (triangle) {
+        if (direction == 1) return 0;
+        continue;
+      }
+      int onBoundary = 0;
+      const bool inside = IsPointInContour(list, {(a.x + b.x) / 2, (a.y + b.y) / 2}, onBoundary, 1e-6) != 0;
+      if ((direction == 1 && inside) || (direction != 1 && !inside)) return 0;
+    }
+    return 1;
+  };
+  if (count == 5) {
+    if (direction != 1) return 1;
+    int shortSides = 0;
+    const int sides[4][2] = {{2, 3}, {3, 4}, {4, 5}, {5, 2}};
+    for (const auto& s : sides) {
+      if (Distance(pt(s[0]), pt(s[1])) <= t) ++shortSides;
+    }
+    if (shortSides <= 1) return 1;
+    if (shortSides >= 3) return 0;
+    if (!HasArcVertex(list)) return 0;
+    const int diagonals[2][2] = {{1, 3}, {2, 4}};
+    return examine(diagonals, 2, false);
+  }
+  const int pairs[3][2] = {{1, 2}, {1, 3}, {2, 3}};
+  return examine(pairs, 3, true);
+}

@@ -1,0 +1,138 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "app/cam/cam_test_util.h"
+#include "app/cam/drill.h"
+
+namespace {
+
+Handle(DVDrill) DrillOf(const DVVertexList& list) {
+  Handle(DVDrill) d = new DVDrill();
+  for (const Handle(DVPolyVertex)& v : list) d->m_seqVertex.Append(new DVPolyVertex(v->pt, v->arc));
+  return d;
+}
+
+int Offset(const Handle(DVDrill)& d, double dist, int direction) {
+  return d->OffsetContour(dist, dist / 10, dist / 2, direction);
+}
+
+// Every vertex of the result lies on the square of the given half side about (5, 5).
+void ExpectSquare(const DVVertexList& r, double half) {
+  ASSERT_EQ(r.Length(), 5);
+  EXPECT_TRUE(IsListClosed(r));
+  for (const Handle(DVPolyVertex)& v : r) {
+    EXPECT_FALSE(v->IsArc());
+    EXPECT_NEAR(std::fabs(v->pt.x - 5), half, 1e-9);
+    EXPECT_NEAR(std::fabs(v->pt.y - 5), half, 1e-9);
+  }
+}
+
+TEST(OffsetTest, SquareInwardBothDirectionsOfTravel) {
+  for (bool cw : {false, true}) {
+    Handle(DVDrill) d = DrillOf(Square(0, 0, 10, cw));
+    EXPECT_EQ(Offset(d, 1, 1), OFFSET_DONE) << cw;
+    ExpectSquare(d->m_seqVertex, 4);
+  }
+}
+
+TEST(OffsetTest, SquareOutwardGetsQuarterArcsAtTheCorners) {
+  for (bool cw : {false, true}) {
+    Handle(DVDrill) d = DrillOf(Square(0, 0, 10, cw));
+    EXPECT_EQ(Offset(d, 1, 0), OFFSET_DONE) << cw;
+    const DVVertexList& r = d->m_seqVertex;
+    ASSERT_TRUE(IsListClosed(r));
+    int arcs = 0;
+    for (int i = 2; i <= r.Length(); ++i) {
+      const DVPolyVertex& v = *r.Value(i);
+      const TPoint2d& prev = r.Value(i - 1)->pt;
+      if (v.IsArc()) {
+        ++arcs;
+        // A quarter arc of radius 1 about a corner of the square.
+        const TPoint2d c = v.arc.Centre();
+        EXPECT_TRUE((c.x == 0 || c.x == 10) && (c.y == 0 || c.y == 10));
+        EXPECT_NEAR(Distance(prev, c), 1, 1e-9);
+        EXPECT_NEAR(Distance(v.pt, c), 1, 1e-9);
+        EXPECT_NEAR(Distance(prev, v.pt), std::sqrt(2.0), 1e-9);
+        EXPECT_EQ(v.arc.nSense, cw ? SENSE_CW : SENSE_CCW);
+      } else {
+        EXPECT_NEAR(Distance(prev, v.pt), 10, 1e-9);
+      }
+    }
+    EXPECT_EQ(arcs, 4);
+    const TBoundRect box = d->GetOutsideRect(1);
+    EXPECT_NEAR(box.fMinX, -1, 1e-9);
+    EXPECT_NEAR(box.fMaxY, 11, 1e-9);
+  }
+}
+
+TEST(OffsetTest, FullCircle) {
+  Handle(DVDrill) d = DrillOf(MakeList({{5, 0}, {5, 0, SENSE_CCW, 0, 0}}));
+  EXPECT_EQ(Offset(d, 2, 1), OFFSET_DONE);
+  ASSERT_EQ(d->m_seqVertex.Length(), 2);
+  EXPECT_NEAR(d->m_seqVertex.Value(1)->pt.y, 3, 1e-12);  // starts at the top
+  EXPECT_NEAR(d->m_seqVertex.Value(2)->pt.y, 3, 1e-12);
+
+  Handle(DVDrill) e = DrillOf(MakeList({{5, 0}, {5, 0, SENSE_CCW, 0, 0}}));
+  e->m_nColor = 3;
+  EXPECT_EQ(Offset(e, 5, 1), OFFSET_INVALID);
+  EXPECT_EQ(e->m_nColor, 7);
+  EXPECT_NEAR(e->m_seqVertex.Value(1)->pt.x, 5, 1e-12);  // unchanged
+
+  Handle(DVDrill) f = DrillOf(MakeList({{5, 0}, {5, 0, SENSE_CCW, 0, 0}}));
+  EXPECT_EQ(Offset(f, 2, 0), OFFSET_DONE);
+  EXPECT_NEAR(f->m_seqVertex.Value(1)->pt.y, 7, 1e-12);
+}
+
+TEST(OffsetTest, NearlyClosedOutlineIsClosedFirst) {
+  Handle(DVDrill) d = DrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0.01}}));
+  EXPECT_EQ(Offset(d, 1, 1), OFFSET_DONE);
+  ExpectSquare(d->m_seqVertex, 4);
+  Handle(DVDrill) e = DrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0.03}}));
+  EXPECT_EQ(Offset(e, 1, 1), OFFSET_NOT_CLOSED);
+}
+
+TEST(OffsetTest, RefusedShapes) {
+  CLogCapture log;
+  Handle(DVDrill) line = DrillOf(MakeList({{0, 0}, {10, 0}, {0, 0}}));
+  EXPECT_EQ(Offset(line, 1, 1), OFFSET_TOO_SMALL);
+  EXPECT_TRUE(log.Contains("Line Segment can't be offset!"));
+  Handle(DVDrill) triangle = DrillOf(MakeList({{0, 0}, {1.5, 0}, {0.75, 10}, {0, 0}}));
+  EXPECT_EQ(Offset(triangle, 2, 1), OFFSET_TOO_SMALL);
+  EXPECT_EQ(triangle->m_nColor, 7);
+  for (double bad : {0.0, -1.0, std::nan("")}) {
+    Handle(DVDrill) square = DrillOf(Square(0, 0, 10));
+    EXPECT_EQ(square->OffsetContour(bad, 0.1, 0.5, 1), OFFSET_INVALID) << bad;
+    ExpectSquare(square->m_seqVertex, 5);
+  }
+  Handle(DVDrill) empty = DrillOf(MakeList({{0, 0}}));
+  EXPECT_EQ(Offset(empty, 1, 1), OFFSET_NOT_CLOSED);
+}
+
+TEST(OffsetTest, ConcaveArcBecomesStraightWhenTooSmall) {
+  // A square with a concave notch of radius 0.5 in its top side, offset outward by 1.
+  Handle(DVDrill) d = DrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {5.5, 10}, {4.5, 10, SENSE_CW, 5, 10}, {0, 10}, {0, 0}}));
+  EXPECT_EQ(Offset(d, 1, 0), OFFSET_DONE);
+  // The offset side runs straight over the filled notch.
+  EXPECT_EQ(d->m_seqVertex.Length(), 9);
+  for (const Handle(DVPolyVertex)& v : d->m_seqVertex) {
+    if (v->IsArc()) {
+      EXPECT_FALSE(v->arc.fCx == 5 && v->arc.fCy == 10) << "the notch's arc is made straight";
+    }
+  }
+  EXPECT_EQ(HasSelfIntersection(d->m_seqVertex), 0);
+}
+
+TEST(OffsetTest, SlotInwardKeepsConcentricCaps) {
+  Handle(DVDrill) d = DrillOf(MakeList({{0, 1}, {0, -1, SENSE_CCW, 0, 0}, {10, -1}, {10, 1, SENSE_CCW, 10, 0}, {0, 1}}));
+  EXPECT_EQ(Offset(d, 0.5, 1), OFFSET_DONE);
+  int arcs = 0;
+  for (const Handle(DVPolyVertex)& v : d->m_seqVertex) {
+    if (!v->IsArc()) continue;
+    ++arcs;
+    EXPECT_NEAR(Distance(v->pt, v->arc.Centre()), 0.5, 1e-9);
+  }
+  EXPECT_EQ(arcs, 2);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include "app/cam/arc.h"
+#include "app/cam/circle.h"
+#include "app/cam/segment.h"
+
+/// One contour edge: exactly one of a segment, an arc or a full circle.
+class CEdge {
+ public:
+  CEdge() = default;
+  /// As FromVertexArc.
+  CEdge(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData);
+  CEdge(CEdge&&) noexcept = default;
+  CEdge& operator=(CEdge&&) noexcept = default;
+
+  /// Sense 0 a segment; otherwise a circle when the ends coincide within 5e-4, else an arc.
+  static CEdge FromVertexArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData);
+  /// |bulge| <= 1e-6 a segment, else an arc set up from the bulge.
+  static CEdge FromBulge(const TPoint2d& start, const TPoint2d& end, double bulge);
+
+  /// A segment always counts; an arc or a circle only when valid.
+  bool IsValid() const;
+  bool IsSegment() const { return m_pSegment != nullptr; }
+  /// The arc or the circle, null for a segment.
+  const CCircArc* Circular() const;
+  TPoint2d StartPoint() const;
+  TPoint2d EndPoint() const;
+  /// Segment length, arc radius × sweep, circle 2π × radius.
+  double Length() const;
+  /// Halfway along a segment or an arc; opposite the start on a circle.
+  TPoint2d GetMidPoint() const;
+  /// Direction of travel at the start or the end (segment direction, arc tangent, 0 on a circle).
+  double DirectionAt(bool atStart) const;
+
+  std::unique_ptr<CSegment> m_pSegment;
+  std::unique_ptr<CArc> m_pArc;
+  std::unique_ptr<CCircle> m_pCircle;
+};
+
+/// Corners of a rectangular aperture moved from A to B that bound the swept area.
+struct TSweptCorners {
+  TPoint2d startLeft, startRight, endLeft, endRight;
+  TPoint2d back;   // oblique segments only
+  TPoint2d front;  // oblique segments only
+  int oblique = 0;
+};
+
+/// Half sizes w (x) and h (y), segment A→B; left and right seen along the travel. Returns 1.
+int SweptRectCorners(double w, double h, const TPoint2d& a, const TPoint2d& b, TSweptCorners& out);

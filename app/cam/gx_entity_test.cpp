@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "app/cam/cam_object_registry.h"
+#include "app/cam/cam_services.h"
+#include "app/cam/cam_test_util.h"
+#include "app/cam/drill.h"
+
+namespace {
+
+GxEngineHandle H(std::uintptr_t v) { return reinterpret_cast<GxEngineHandle>(v); }
+
+class EngineLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_layers.SetEngineLayer(48, H(0x480));
+    m_layers.SetEngineLayer(8, H(0x80));
+    m_layers.SetEngineLayer(9, H(0x90));
+    CamServices::SetEngine(&m_engine);
+    CamServices::SetLayers(&m_layers);
+  }
+  void TearDown() override {
+    CamServices::SetEngine(nullptr);
+    CamServices::SetLayers(nullptr);
+  }
+  CRecordingEngineLink m_engine;
+  CDefaultAppLayerTable m_layers;
+};
+
+TEST_F(EngineLinkTest, ThirdAttachErasesTheFirstEntity) {
+  Handle(DVDrillDUZ) d = new DVDrillDUZ();
+  d->AttachEngineEntity(H(1), true);
+  d->AttachEngineEntity(H(2), true);
+  for (const auto& c : m_engine.calls) EXPECT_NE(c.op, "erase");
+  m_engine.calls.clear();
+  d->AttachEngineEntity(H(3), true);
+  ASSERT_GE(m_engine.calls.size(), 5u);
+  EXPECT_EQ(m_engine.calls[0].op, "handle");  // to Temp_Layer
+  EXPECT_EQ(m_engine.calls[0].object, H(1));
+  EXPECT_EQ(m_engine.calls[0].handle, H(0x480));
+  EXPECT_EQ(m_engine.calls[1].op, "erase");
+  EXPECT_EQ(m_engine.calls[1].object, H(1));
+  EXPECT_EQ(m_engine.calls[2].text, u"0");
+  EXPECT_EQ(m_engine.calls[3].object, H(3));
+  EXPECT_EQ(m_engine.calls[3].handle, H(0x80));  // the drill's layer 8
+  EXPECT_EQ(m_engine.calls[4].prop, GXP_ENT_XDATA);
+  EXPECT_EQ(m_engine.calls[4].text, d->LinkText());
+  EXPECT_EQ(d->m_hEntity, H(3));
+  EXPECT_EQ(d->m_hPrevEntity, H(2));
+}
+
+TEST_F(EngineLinkTest, AttachWithoutEraseAndNullHandle) {
+  Handle(DVMarker) m = new DVMarker(1, 2);
+  m->AttachEngineEntity(H(1), false);
+  m->AttachEngineEntity(H(2), false);
+  m->AttachEngineEntity(H(3), false);
+  for (const auto& c : m_engine.calls) EXPECT_NE(c.op, "erase");
+  m->AttachEngineEntity(nullptr, true);
+  EXPECT_EQ(m->m_hEntity, H(3));
+  EXPECT_EQ(m->m_hPrevEntity, H(2));
+}
+
+TEST_F(EngineLinkTest, EraseAndRestoreRewriteTheLink) {
+  Handle(DVDrill) d = new DVDrill();
+  d->EraseEngineEntity(1);
+  EXPECT_TRUE(m_engine.calls.empty());  // no engine entity yet
+  d->AttachEngineEntity(H(7), true);
+  m_engine.calls.clear();
+  d->EraseEngineEntity(1);
+  EXPECT_EQ(m_engine.calls[1].text, u"0");
+  d->EraseEngineEntity(0);
+  EXPECT_EQ(m_engine.calls[3].text, d->LinkText());
+}
+
+TEST(CamObjectRegistryTest, LinkTextResolvesOnlyLiveObjects) {
+  std::u16string text;
+  {
+    Handle(DVDrill) d = new DVDrill();
+    text = d->LinkText();
+    Handle(GxEntity) found = CCamObjectRegistry::Instance().ResolveText(text);
+    EXPECT_EQ(found, d);
+    EXPECT_TRUE(found->IsDrill());
+  }
+  EXPECT_TRUE(CCamObjectRegistry::Instance().ResolveText(text).IsNull());
+  for (const char16_t* bad : {u"0", u"", u"0x7ffd1234", u"-1", u"99999999999999999999999"}) {
+    EXPECT_TRUE(CCamObjectRegistry::Instance().ResolveText(bad).IsNull());
+  }
+}
+
+TEST(GxEntityTest, DuzLayerTypes) {
+  CLogCapture log;
+  Handle(DVDrillDUZ) d = new DVDrillDUZ();
+  EXPECT_EQ(d->GetLayerType(), 1);
+  struct Case {
+    int type, layer, back;
+  } cases[] = {{0, 7, 0}, {13, 20, 13}, {-1, 43, -1}, {14, 43, -1}, {5, 12, 5}};
+  for (const Case& c : cases) {
+    d->SetLayerType(c.type);
+    EXPECT_EQ(d->m_nLayerId, c.layer) << c.type;
+    EXPECT_EQ(d->GetLayerType(), c.back) << c.type;
+  }
+  EXPECT_TRUE(log.Contains("Invalid LayerType For DUZ,LayerType=[43]"));
+  EXPECT_EQ(d->NewInstance()->DynamicType(), STANDARD_TYPE(DVDrill));
+}
+
+TEST(GxEntityTest, DownCastsAndDefaults) {
+  Handle(GxEntity) m3 = new DVMarker3D();
+  EXPECT_TRUE(Handle(DVMarker)::DownCast(m3).IsNull());
+  EXPECT_FALSE(Handle(GxEntity)::DownCast(Handle(Standard_Transient)(m3)).IsNull());
+  Handle(GxEntity) duz = new DVDrillDUZ();
+  EXPECT_FALSE(Handle(DVDrill)::DownCast(duz).IsNull());
+  EXPECT_TRUE(Handle(DVDrill)::DownCast(Handle(GxEntity)(new DVDrill3D())).IsNull());
+  EXPECT_TRUE(Handle(DVDrill)::DownCast(Handle(GxEntity)()).IsNull());
+  DVMarker m;
+  EXPECT_EQ(m.m_nPointMode, 2);
+  EXPECT_EQ(m.m_fSize, -2.0);
+  EXPECT_EQ(m.m_nFlag, 2);
+  EXPECT_EQ(m.m_nLayerId, 7);  // the first layer of the table
+  EXPECT_FALSE(m.IsDrill());
+  EXPECT_TRUE(DVDrill3D().IsDrill3D());
+}
+
+TEST(GxEntityTest, SetLayerUnknownIdKeepsIndex) {
+  Handle(DVDrill) d = new DVDrill();
+  EXPECT_EQ(d->SetLayer(9), 1);
+  EXPECT_EQ(d->m_nLayerIndex, 2);
+  EXPECT_EQ(d->SetLayer(99), 0);
+  EXPECT_EQ(d->m_nLayerId, 99);
+  EXPECT_EQ(d->m_nLayerIndex, 2);
+}
+
+}  // namespace

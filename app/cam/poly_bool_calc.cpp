@@ -1,0 +1,409 @@
+// Intersection points of two contours: collected, snapped to vertices, ordered along
+// each contour and classified by the pieces of the contours next to them.
+#include "app/cam/poly_bool_calc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/cam/drill.h"
+#include "app/cam/edge_box.h"
+#include "app/cam/inter_curve.h"
+#include "app/shell/core/logger.h"
+
+namespace {
+
+constexpr double kSnap = 5e-4;
+
+CInterPoint* FindByPoint(CInterPointList& list, const TPoint2d& p) {
+  for (CInterPoint& q : list) {
+    if (IsSamePoint(q.Point(), p)) return &q;
+  }
+  return nullptr;
+}
+
+bool IsCrossingType(int t) { return t == IPT_OUT || t == IPT_IN; }
+bool IsTouchType(int t) { return t == IPT_OUTCUT || t == IPT_INCUT; }
+bool IsKnownType(int t) { return t >= IPT_OUT && t <= IPT_INCUT; }
+
+// Edge from one point to another with the arc data of an edge; a piece too short for an
+// arc is taken as straight, so it cannot turn into a full circle.
+CEdge PieceEdge(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  TArcData a = arc;
+  if (IsSamePoint(from, to, kSnap)) a.nSense = SENSE_LINE;
+  return CEdge::FromVertexArc(from, to, a);
+}
+
+}  // namespace
+
+const char* InterPointTypeName(int type) {
+  switch (type) {
+    case IPT_OUT: return "OUT";
+    case IPT_IN: return "IN";
+    case IPT_OUTCUT: return "OUTCUT";
+    case IPT_INCUT: return "INCUT";
+    default: return "UNKNOWN";
+  }
+}
+
+CPolyBoolCalc::CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& vertices2)
+    : m_s1(CopyVertexList(vertices1)), m_s2(CopyVertexList(vertices2)) {
+  m_bClosed1 = IsListClosed(m_s1);
+  m_bClosed2 = IsListClosed(m_s2);
+}
+
+CPolyBoolCalc::CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill) {
+  const TPoint2d corners[5] = {{rect.fMinX, rect.fMaxY}, {rect.fMaxX, rect.fMaxY}, {rect.fMaxX, rect.fMinY},
+                               {rect.fMinX, rect.fMinY}, {rect.fMinX, rect.fMaxY}};
+  for (const TPoint2d& c : corners) m_s1.Append(new DVPolyVertex(c));
+  DVVertexList outline;
+  drill.GetOutlineVertices(outline);
+  m_s2 = CopyVertexList(outline);
+  m_bClosed1 = IsListClosed(m_s1);
+  m_bClosed2 = IsListClosed(m_s2);
+}
+
+void CPolyBoolCalc::AppendVertexForward(DVVertexList& loop, int k, int contour) const {
+  const DVVertexList& s = Contour(contour == 1);
+  if (k + 1 < 1 || k + 1 > s.Length()) return;
+  const DVPolyVertex& v = *s.Value(k + 1);
+  if (!loop.IsEmpty() && IsSamePoint(loop.Last()->pt, v.pt, kSnap)) return;
+  loop.Append(new DVPolyVertex(v.pt, v.arc));
+}
+
+void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
+  const int n1 = m_s1.Length() - 1;
+  const int n2 = m_s2.Length() - 1;
+  std::vector<CEdge> edges2;
+  std::vector<TEdgeBox> boxes2;
+  for (int j = 1; j <= n2; ++j) {
+    edges2.push_back(CEdge::FromVertexArc(m_s2.Value(j)->pt, m_s2.Value(j + 1)->pt, m_s2.Value(j + 1)->arc));
+    boxes2.push_back(TEdgeBox::Of(edges2.back()));
+  }
+  for (int i = 1; i <= n1; ++i) {
+    const CEdge e1 = CEdge::FromVertexArc(m_s1.Value(i)->pt, m_s1.Value(i + 1)->pt, m_s1.Value(i + 1)->arc);
+    const TEdgeBox box1 = TEdgeBox::Of(e1);
+    for (int j = 1; j <= n2; ++j) {
+      if (!box1.Overlaps(boxes2[static_cast<std::size_t>(j - 1)], 1e-3)) continue;
+      CInterCurve ic;
+      if (!ic.Perform(e1, edges2[static_cast<std::size_t>(j - 1)], 1, 1e-6)) continue;
+      for (int k = 0; k < ic.myNbInnerPoints; ++k) {
+        CInterPoint p;
+        p.x = ic.myInnerPoints[k].x;
+        p.y = ic.myInnerPoints[k].y;
+        p.nEdge1 = i;
+        p.nEdge2 = j;
+        p.nEdgeCount1 = n1;
+        p.nEdgeCount2 = n2;
+        points.push_back(p);
+      }
+    }
+  }
+}
+
+void CPolyBoolCalc::SnapInterPointsToVertices(CInterPointList& points) const {
+  for (CInterPoint& p : points) {
+    const TPoint2d pt = p.Point();
+    if (IsSamePoint(pt, m_s1.Value(p.nEdge1)->pt, kSnap)) {
+      p.nEdge1 = p.nEdge1 == 1 ? p.nEdgeCount1 : p.nEdge1 - 1;
+      p.bAtVertex1 = 1;
+    } else if (IsSamePoint(pt, m_s1.Value(p.nEdge1 + 1)->pt, kSnap)) {
+      p.bAtVertex1 = 1;
+    }
+    if (IsSamePoint(pt, m_s2.Value(p.nEdge2)->pt, kSnap)) {
+      p.nEdge2 = p.nEdge2 == 1 ? (m_bClosed2 ? p.nEdgeCount2 : 0) : p.nEdge2 - 1;
+      p.bAtVertex2 = 1;
+    } else if (IsSamePoint(pt, m_s2.Value(p.nEdge2 + 1)->pt, kSnap)) {
+      p.bAtVertex2 = 1;
+    }
+  }
+}
+
+static void RemoveDuplicateInterPoints(CInterPointList& points) {
+  for (std::size_t i = 0; i + 1 < points.size();) {
+    if (IsSamePoint(points[i].Point(), points[i + 1].Point(), kSnap)) {
+      points.erase(points.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    } else {
+      ++i;
+    }
+  }
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    for (std::size_t j = i + 1; j < points.size();) {
+      const bool same = points[j].nEdge1 == points[i].nEdge1 && points[j].nEdge2 == points[i].nEdge2 &&
+                        IsSamePoint(points[j].Point(), points[i].Point(), kSnap);
+      if (same) points.erase(points.begin() + static_cast<std::ptrdiff_t>(j));
+      else ++j;
+    }
+  }
+}
+
+double CPolyBoolCalc::LengthAlongEdge(const DVVertexList& contour, int edge, const TPoint2d& p) const {
+  if (edge < 1 || edge >= contour.Length()) return 0.0;
+  return PieceEdge(contour.Value(edge)->pt, p, contour.Value(edge + 1)->arc).Length();
+}
+
+void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointList& a, CInterPointList& b) const {
+  a = points;
+  b = points;
+  if (points.size() < 2) return;
+  auto sortBy = [this](CInterPointList& list, bool first) {
+    std::vector<std::pair<std::pair<int, double>, CInterPoint>> keyed;
+    for (const CInterPoint& p : list) {
+      const int edge = first ? p.nEdge1 : p.nEdge2;
+      keyed.push_back({{edge, LengthAlongEdge(Contour(first), edge, p.Point())}, p});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+      list[i] = keyed[i].second;
+      list[i].nOrder = static_cast<int>(i) + 1;
+    }
+  };
+  sortBy(a, true);
+  sortBy(b, false);
+}
+
+int CPolyBoolCalc::PieceProperty(const DVVertexList& contour, int edge, const TPoint2d& from, const TPoint2d& to,
+                                 const DVVertexList& other) const {
+  const TArcData& arc = contour.Value(edge + 1)->arc;
+  const TPoint2d mid = PieceEdge(from, to, arc).GetMidPoint();
+  int onBoundary = 0;
+  int inside = DVDrill::IsPointInContour(other, mid, onBoundary, 1e-6);
+  if (onBoundary) {
+    const TPoint2d quarter = PieceEdge(from, mid, arc).GetMidPoint();
+    inside = DVDrill::IsPointInContour(other, quarter, onBoundary, 1e-6);
+  }
+  if (onBoundary) return PIECE_ON;
+  return inside ? PIECE_IN : PIECE_OUT;
+}
+
+void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& other, bool first, bool& openStart,
+                                    bool& openEnd) const {
+  const DVVertexList& contour = Contour(first);
+  const DVVertexList& against = Contour(!first);
+  const bool closed = first ? m_bClosed1 : m_bClosed2;
+  const int n = static_cast<int>(list.size());
+  const int edgeCount = contour.Length() - 1;
+  auto edgeOf = [first](const CInterPoint& p) { return first ? p.nEdge1 : p.nEdge2; };
+  auto atVertexOf = [first](const CInterPoint& p) { return first ? p.bAtVertex1 : p.bAtVertex2; };
+  for (int k = 0; k < n; ++k) {
+    CInterPoint& p = list[static_cast<std::size_t>(k)];
+    const CInterPoint& r = list[static_cast<std::size_t>((k + n - 1) % n)];
+    const CInterPoint& nx = list[static_cast<std::size_t>((k + 1) % n)];
+    const int edge = edgeOf(p);
+    const TPoint2d pt = p.Point();
+    int before = PIECE_UNSET;
+    int after = PIECE_UNSET;
+    const bool isOpenStart = !closed && edge == 0;
+    const bool isOpenEnd = !closed && k == n - 1 && edge == edgeCount && atVertexOf(p);
+    if (!isOpenStart) {
+      const TPoint2d from = (edgeOf(r) == edge && r.nOrder < p.nOrder) ? r.Point() : contour.Value(edge)->pt;
+      before = PieceProperty(contour, edge, from, pt, against);
+    }
+    if (!isOpenEnd) {
+      if (!atVertexOf(p)) {
+        const TPoint2d to = (edgeOf(nx) == edge && nx.nOrder > p.nOrder) ? nx.Point() : contour.Value(edge + 1)->pt;
+        after = PieceProperty(contour, edge, pt, to, against);
+      } else {
+        const int next = edge >= edgeCount ? 1 : edge + 1;
+        const TPoint2d from = contour.Value(next)->pt;
+        const TPoint2d to = edgeOf(nx) == next ? nx.Point() : contour.Value(next + 1)->pt;
+        after = PieceProperty(contour, next, from, to, against);
+      }
+    }
+    int type = IPT_UNKNOWN;
+    if (isOpenStart) {
+      openStart = true;
+      type = after == PIECE_IN ? IPT_IN : (after == PIECE_OUT ? IPT_OUT : IPT_UNKNOWN);
+    } else if (isOpenEnd) {
+      openEnd = true;
+      type = before == PIECE_IN ? IPT_OUT : (before == PIECE_OUT ? IPT_IN : IPT_UNKNOWN);
+    } else if (before != PIECE_ON && after != PIECE_ON) {
+      if (before == PIECE_IN) type = after == PIECE_IN ? IPT_INCUT : IPT_OUT;
+      else type = after == PIECE_IN ? IPT_IN : IPT_OUTCUT;
+    }
+    if (first) {
+      p.nBefore1 = before, p.nAfter1 = after, p.nType1 = type;
+    } else {
+      p.nBefore2 = before, p.nAfter2 = after, p.nType2 = type;
+    }
+    if (CInterPoint* copy = FindByPoint(other, pt)) {
+      if (first) {
+        copy->nBefore1 = before, copy->nAfter1 = after, copy->nType1 = type;
+      } else {
+        copy->nBefore2 = before, copy->nAfter2 = after, copy->nType2 = type;
+      }
+    }
+  }
+}
+
+void CPolyBoolCalc::ApplyStretches(CInterPointList& list, bool first, bool skipFirst, bool skipLast) const {
+  const int n = static_cast<int>(list.size());
+  const char* tag = first ? "[S1->S2]" : "[S2->S1]";
+  auto before = [first](const CInterPoint& p) { return first ? p.nBefore1 : p.nBefore2; };
+  auto after = [first](const CInterPoint& p) { return first ? p.nAfter1 : p.nAfter2; };
+  auto setType = [first](CInterPoint& p, int t) { (first ? p.nType1 : p.nType2) = t; };
+  CLogger* log = CLogger::GetInstance();
+  for (int k = 0; k < n; ++k) {
+    if ((skipFirst && k == 0) || (skipLast && k == n - 1)) continue;
+    CInterPoint& p = list[static_cast<std::size_t>(k)];
+    CInterPoint& q = list[static_cast<std::size_t>((k + 1) % n)];
+    const int b = before(p);
+    const int a = after(p);
+    if (b == PIECE_OUT) {
+      if (a == PIECE_OUT) setType(p, IPT_OUTCUT);
+      else if (a == PIECE_IN) setType(p, IPT_IN);
+      else if (a == PIECE_ON) {
+        if (before(q) != PIECE_ON) {
+          setType(p, IPT_OUTCUT);
+          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->IN/OUT->IN/ON/OUT%s.", tag);
+        } else if (after(q) == PIECE_IN) {
+          setType(p, IPT_OUTCUT), setType(q, IPT_IN);
+        } else if (after(q) == PIECE_OUT) {
+          setType(p, IPT_IN), setType(q, IPT_OUT);
+        } else {
+          setType(p, IPT_OUTCUT), setType(q, IPT_UNKNOWN);
+          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->ON->ON%s.", tag);
+        }
+      }
+    } else if (b == PIECE_IN) {
+      if (a == PIECE_OUT) setType(p, IPT_OUT);
+      else if (a == PIECE_IN) setType(p, IPT_INCUT);
+      else if (a == PIECE_ON) {
+        if (before(q) != PIECE_ON) {
+          setType(p, IPT_INCUT);
+          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->IN/OUT->IN/ON/OUT%s.", tag);
+        } else if (after(q) == PIECE_OUT) {
+          setType(p, IPT_INCUT), setType(q, IPT_OUT);
+        } else if (after(q) == PIECE_IN) {
+          setType(p, IPT_OUT), setType(q, IPT_IN);
+        } else {
+          setType(p, IPT_INCUT), setType(q, IPT_UNKNOWN);
+          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->ON->ON%s.", tag);
+        }
+      }
+    }
+  }
+}
+
+void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) const {
+  bool openStart = false;
+  bool openEnd = false;
+  bool unused1 = false, unused2 = false;
+  if (m_bClosed2) ClassifyAgainst(a, b, true, unused1, unused2);
+  ClassifyAgainst(b, a, false, openStart, openEnd);
+
+  // Consistency of the two classifications; touching points drop out.
+  CLogger* log = CLogger::GetInstance();
+  std::vector<TPoint2d> removed;
+  const int n = static_cast<int>(a.size());
+  for (int k = 0; k < n; ++k) {
+    CInterPoint& p = a[static_cast<std::size_t>(k)];
+    const bool isOpenStart = openStart && !b.empty() && IsSamePoint(p.Point(), b.front().Point());
+    const bool isOpenEnd = openEnd && !b.empty() && IsSamePoint(p.Point(), b.back().Point());
+    if (isOpenStart || isOpenEnd) continue;
+    bool touching = false;
+    if (IsCrossingType(p.nType1)) {
+      if (!IsCrossingType(p.nType2)) {
+        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:%s/%s.",
+                       InterPointTypeName(p.nType1), InterPointTypeName(p.nType2));
+        p.nType1 = p.nType2 = IPT_UNKNOWN;
+      }
+    } else if (!IsKnownType(p.nType1)) {
+      if (m_bClosed2 && p.nType2 != IPT_UNKNOWN) {
+        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:UNKNOWN/%s.",
+                       InterPointTypeName(p.nType2));
+        p.nType2 = IPT_UNKNOWN;
+      }
+    } else if (IsTouchType(p.nType1)) {
+      if (IsCrossingType(p.nType2)) {
+        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/STD.");
+        p.nType1 = p.nType2 = IPT_UNKNOWN;
+      } else if (!IsKnownType(p.nType2)) {
+        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/UNKNOWN.");
+        p.nType1 = p.nType2 = IPT_UNKNOWN;
+      } else if (p.nType1 == IPT_INCUT && p.nType2 == IPT_INCUT) {
+        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:INCUT/INCUT.");
+        p.nType1 = p.nType2 = IPT_UNKNOWN;
+      } else {
+        touching = true;
+      }
+    }
+    const bool allOn = p.nBefore1 == PIECE_ON && p.nAfter1 == PIECE_ON && p.nBefore2 == PIECE_ON && p.nAfter2 == PIECE_ON;
+    if (touching || allOn) removed.push_back(p.Point());
+    if (CInterPoint* copy = FindByPoint(b, p.Point())) {
+      copy->nType1 = p.nType1;
+      copy->nType2 = p.nType2;
+    }
+  }
+  auto drop = [&removed](CInterPointList& list) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&removed](const CInterPoint& p) {
+                                for (const TPoint2d& r : removed) {
+                                  if (IsSamePoint(r, p.Point())) return true;
+                                }
+                                return false;
+                              }),
+               list.end());
+    for (std::size_t i = 0; i < list.size(); ++i) list[i].nOrder = static_cast<int>(i) + 1;
+  };
+  drop(a);
+  drop(b);
+
+  if (m_bClosed2) ApplyStretches(a, true, false, false);
+  if (!b.empty()) {
+    const bool skipFirst = openStart && b.front().nEdge2 == 0;
+    const bool skipLast = openEnd;
+    ApplyStretches(b, false, skipFirst, skipLast);
+  }
+}
+
+void CPolyBoolCalc::Prepare(CInterPointList& a, CInterPointList& b) const {
+  CInterPointList points;
+  CollectInterPoints(points);
+  SnapInterPointsToVertices(points);
+  RemoveDuplicateInterPoints(points);
+  SortInterPoints(points, a, b);
+  if (!a.empty() && a.size() == b.size()) ClassifyInterPoints(a, b);
+}
+
+int CPolyBoolCalc::FindInterPoints(CInterPointList& points) {
+  points.clear();
+  if (!m_bClosed1) return REL_SEPARATE;
+  CInterPointList a;
+  Prepare(a, points);
+  return ClassifyRelation(points);
+}
+
+void CPolyBoolCalc::CopyPathBetween(DVVertexList& loop, const CInterPoint& from, const CInterPoint& to) const {
+  const bool wraps = to.nEdge2 < from.nEdge2 || (to.nEdge2 == from.nEdge2 && to.nOrder < from.nOrder);
+  if (wraps) {
+    for (int k = from.nEdge2; k < m_s2.Length(); ++k) AppendVertexForward(loop, k, 0);
+    for (int v = 2; v <= to.nEdge2; ++v) AppendVertexForward(loop, v - 1, 0);
+  } else {
+    for (int k = from.nEdge2; k < to.nEdge2; ++k) AppendVertexForward(loop, k, 0);
+  }
+}
+
+int CPolyBoolCalc::ClassifyRelation(const CInterPointList& list) const {
+  for (const CInterPoint& p : list) {
+    if (IsCrossingType(p.nType1) || IsCrossingType(p.nType2)) return REL_CROSS;
+  }
+  TBoundRect b1, b2;
+  DVDrill::CalcOutsideRect(b1, m_s1);
+  DVDrill::CalcOutsideRect(b2, m_s2);
+  auto within = [](const TBoundRect& in, const TBoundRect& out) {
+    return in.fMinX >= out.fMinX - 1e-6 && in.fMaxX <= out.fMaxX + 1e-6 && in.fMinY >= out.fMinY - 1e-6 &&
+           in.fMaxY <= out.fMaxY + 1e-6;
+  };
+  if (within(b1, b2)) return IsContourInside(m_s1, m_s2) != 0 ? REL_FIRST_INSIDE : REL_SEPARATE;
+  if (within(b2, b1)) return IsContourInside(m_s2, m_s1) != 0 ? REL_SECOND_INSIDE : REL_SEPARATE;
+  return REL_SEPARATE;
+}
+
+int IsContourInside(const DVVertexList& a, const DVVertexList& b) {
+  for (const Handle(DVPolyVertex)& v : a) {
+    int onBoundary = 0;
+    const int inside = DVDrill::IsPointInContour(b, v->pt, onBoundary, kSnap);
+    if (!onBoundary) return inside;
+  }
+  return -1;
+}

@@ -1,0 +1,111 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "app/cam/cam_test_util.h"
+#include "app/cam/drill.h"
+#include "app/cam/poly_bool_calc.h"
+
+namespace {
+
+TEST(UnionTest, OverlappingSquaresGiveOneLoopOfEightCorners) {
+  CPolyBoolCalc calc(Square(0, 0, 10), Square(5, 5, 10));
+  DVLoopList loops;
+  int relation = -1;
+  EXPECT_EQ(calc.Union(loops, relation), 1);
+  EXPECT_EQ(relation, REL_CROSS);
+  ASSERT_EQ(loops.Length(), 1);
+  const DVVertexList& loop = loops.Value(1);
+  ASSERT_EQ(loop.Length(), 9);
+  EXPECT_TRUE(IsListClosed(loop));
+  const TPoint2d expected[] = {{0, 0}, {10, 0}, {10, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 10}, {0, 10}};
+  for (const TPoint2d& e : expected) {
+    bool found = false;
+    for (const Handle(DVPolyVertex)& v : loop) found = found || IsSamePoint(v->pt, e);
+    EXPECT_TRUE(found) << e.x << "," << e.y;
+  }
+  // The union's area: 100 + 100 - 25.
+  double area = 0;
+  for (int i = 1; i < loop.Length(); ++i) {
+    area += loop.Value(i)->pt.x * loop.Value(i + 1)->pt.y - loop.Value(i + 1)->pt.x * loop.Value(i)->pt.y;
+  }
+  EXPECT_NEAR(std::fabs(area) / 2, 175, 1e-9);
+}
+
+TEST(UnionTest, Relations) {
+  struct Case {
+    const char* name;
+    DVVertexList s1, s2;
+    int relation;
+    int result;
+    int loops;
+  } cases[] = {
+      {"disjoint", Square(0, 0, 1), Square(5, 5, 1), REL_SEPARATE, 0, 0},
+      {"first inside", Square(2, 2, 1), Square(0, 0, 10), REL_FIRST_INSIDE, 1, 1},
+      {"second inside", Square(0, 0, 10), Square(2, 2, 1), REL_SECOND_INSIDE, 1, 1},
+      {"touching at a corner", Square(0, 0, 1), Square(1, 1, 1), REL_SEPARATE, 0, 0},
+      {"open by 1e-5", MakeList({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 1e-5}}), Square(0.5, 0.5, 1), REL_SEPARATE, 0, 0},
+  };
+  for (Case& c : cases) {
+    CPolyBoolCalc calc(c.s1, c.s2);
+    DVLoopList loops;
+    int relation = -1;
+    EXPECT_EQ(calc.Union(loops, relation), c.result) << c.name;
+    EXPECT_EQ(relation, c.relation) << c.name;
+    EXPECT_EQ(loops.Length(), c.loops) << c.name;
+  }
+}
+
+TEST(UnionTest, OverlappingCirclesGiveOneLoop) {
+  const DVVertexList c1 = MakeList({{-1, 0}, {-1, 0, SENSE_CW, 0, 0}});
+  const DVVertexList c2 = MakeList({{0.5, 0}, {0.5, 0, SENSE_CW, 1.5, 0}});
+  CPolyBoolCalc calc(c1, c2);
+  DVLoopList loops;
+  int relation = -1;
+  EXPECT_EQ(calc.Union(loops, relation), 1);
+  EXPECT_EQ(relation, REL_CROSS);
+  ASSERT_GE(loops.Length(), 1);
+  TBoundRect box;
+  DVDrill::CalcOutsideRect(box, loops.Value(1));
+  EXPECT_NEAR(box.fMinX, -1, 1e-6);
+  EXPECT_NEAR(box.fMaxX, 2.5, 1e-6);
+  EXPECT_NEAR(box.fMaxY, 1, 1e-6);
+}
+
+TEST(InterPointsTest, RectangleCrossedByADrillAlternatesInAndOut) {
+  Handle(DVDrill) d = new DVDrill();
+  for (const Handle(DVPolyVertex)& v : Square(-5, 2, 20)) d->m_seqVertex.Append(v);  // crosses the box's left side twice
+  TBoundRect box{10, 10, 0, 0};
+  CPolyBoolCalc calc(box, *d);
+  CInterPointList points;
+  EXPECT_EQ(calc.FindInterPoints(points), REL_CROSS);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_NE(points[0].nType2, points[1].nType2);
+  const CInterPoint& in = points[0].nType2 == IPT_IN ? points[0] : points[1];
+  const CInterPoint& out = points[0].nType2 == IPT_IN ? points[1] : points[0];
+  DVVertexList path;
+  path.Append(new DVPolyVertex(in.Point()));
+  calc.CopyPathBetween(path, in, out);
+  path.Append(new DVPolyVertex(out.Point()));
+  // Entering through the left side at y = 2, on along y = 2, and out through the right side.
+  for (const Handle(DVPolyVertex)& v : path) {
+    EXPECT_GE(v->pt.x, -1e-9);
+    EXPECT_LE(v->pt.x, 10 + 1e-9);
+  }
+}
+
+TEST(InterPointsTest, OpenFirstContourIsSeparate) {
+  CPolyBoolCalc calc(MakeList({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 1e-5}}), Square(0.5, 0.5, 1));
+  CInterPointList points;
+  EXPECT_EQ(calc.FindInterPoints(points), REL_SEPARATE);
+  EXPECT_TRUE(points.empty());
+}
+
+TEST(LoopTest, IsValidLoop) {
+  EXPECT_FALSE(IsValidLoop(MakeList({{0, 0}, {1, 0}, {0, 0}})));
+  EXPECT_TRUE(IsValidLoop(MakeList({{0, 0}, {1, 0, SENSE_CW, 0.5, 0}, {0, 0, SENSE_CW, 0.5, 0}})));
+  EXPECT_FALSE(IsValidLoop(MakeList({{0, 0}})));
+  EXPECT_TRUE(IsValidLoop(Square(0, 0, 1)));
+}
+
+}  // namespace

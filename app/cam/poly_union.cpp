@@ -1,0 +1,380 @@
+// Union of two closed contours: the outline traced from their classified intersection
+// points, switching contours where one runs into the other.
+#include <cmath>
+
+#include "app/cam/drill.h"
+#include "app/cam/edge.h"
+#include "app/cam/poly_bool_calc.h"
+#include "app/shell/core/logger.h"
+
+namespace {
+
+constexpr double kSnap = 5e-4;
+constexpr int kMaxStepsWithoutProgress = 10;
+constexpr int kMaxPointsPerLoop = 300;
+
+bool IsCrossingType(int t) { return t == IPT_OUT || t == IPT_IN; }
+
+double LoopPerimeter(const DVVertexList& loop) {
+  double sum = 0.0;
+  for (int i = 1; i < loop.Length(); ++i) {
+    const TPoint2d& a = loop.Value(i)->pt;
+    const DVPolyVertex& b = *loop.Value(i + 1);
+    if (IsSamePoint(a, b.pt) && !b.IsArc()) continue;
+    sum += CEdge::FromVertexArc(a, b.pt, b.arc).Length();
+  }
+  return sum;
+}
+
+int FindIndex(const CInterPointList& list, const TPoint2d& p) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (IsSamePoint(list[i].Point(), p)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+/// Walks the two contours from intersection point to intersection point and builds the
+/// union's loops.
+class CLoopTracer {
+ public:
+  CLoopTracer(CPolyBoolCalc& calc, CInterPointList& a, CInterPointList& b, DVLoopList& loops)
+      : m_calc(calc), m_lists{&b, &a}, m_loops(loops) {}
+
+  int Trace(int& relation);
+
+ private:
+  enum { S2 = 0, S1 = 1 };
+
+  CInterPointList& List(int k) { return *m_lists[k]; }
+  const DVVertexList& Contour(int k) const { return k == S1 ? m_calc.m_s1 : m_calc.m_s2; }
+  static int EdgeOn(const CInterPoint& p, int k) { return k == S1 ? p.nEdge1 : p.nEdge2; }
+  static int TypeOn(const CInterPoint& p, int k) { return k == S1 ? p.nType1 : p.nType2; }
+  int EffectiveType(const CInterPoint& p, int k) const;
+  int Tag() const { return (m_k == S1 ? 1 : 3) + (m_forward[m_k] ? 0 : 1); }
+  bool Before(const CInterPoint& n, const CInterPoint& p, int k) const {
+    return EdgeOn(n, k) < EdgeOn(p, k) || (EdgeOn(n, k) == EdgeOn(p, k) && n.nOrder < p.nOrder);
+  }
+  int NextIndex(int pos) const {
+    const int n = static_cast<int>(m_lists[m_k]->size());
+    return m_forward[m_k] ? (pos + 1) % n : (pos + n - 1) % n;
+  }
+  int PrevIndex(int pos) const {
+    const int n = static_cast<int>(m_lists[m_k]->size());
+    return m_forward[m_k] ? (pos + n - 1) % n : (pos + 1) % n;
+  }
+  void MarkUsed(const TPoint2d& p);
+  void AppendInterPoint(const CInterPoint& p);
+  void AppendVertexBackward(int k, int contour);
+  void AppendForwardPath(const CInterPoint& p, const CInterPoint& n);
+  void AppendBackwardPath(const CInterPoint& p, const CInterPoint& n);
+  // Closes and keeps the loop; false when the trace ends.
+  bool CompleteLoop();
+  void StartLoop(int indexInA);
+
+  CPolyBoolCalc& m_calc;
+  CInterPointList* m_lists[2];
+  DVLoopList& m_loops;
+  DVVertexList m_loop;
+  TPoint2d m_start;
+  int m_k = S1;
+  bool m_forward[2] = {true, true};
+  int m_pos = 0;
+  int m_lastFrom = S2;
+  int m_r = 0;
+  int m_usedRun = 0;
+  int m_remaining = 0;
+  bool m_failed = false;
+};
+
+int CLoopTracer::EffectiveType(const CInterPoint& p, int k) const {
+  const int before = k == S1 ? p.nBefore1 : p.nBefore2;
+  const int after = k == S1 ? p.nAfter1 : p.nAfter2;
+  if (before == PIECE_ON && after == PIECE_IN) return IPT_IN;
+  if (before == PIECE_ON && after == PIECE_OUT) return IPT_OUT;
+  if (before == PIECE_IN && after == PIECE_ON) return IPT_OUT;
+  if (before == PIECE_OUT && after == PIECE_ON) return IPT_IN;
+  return TypeOn(p, k);
+}
+
+void CLoopTracer::MarkUsed(const TPoint2d& p) {
+  for (int k = 0; k < 2; ++k) {
+    for (CInterPoint& q : List(k)) {
+      if (IsSamePoint(q.Point(), p)) q.bUsed = 1;
+    }
+  }
+}
+
+void CLoopTracer::AppendInterPoint(const CInterPoint& p) {
+  m_calc.m_previous = m_calc.m_current;
+  m_calc.m_current = p;
+  m_calc.m_nPrevContour = m_lastFrom;
+  MarkUsed(p.Point());
+  if (m_loop.IsEmpty() || !IsSamePoint(m_loop.Last()->pt, p.Point(), kSnap)) {
+    const DVVertexList& from = Contour(m_lastFrom);
+    const int end = EdgeOn(p, m_lastFrom) + 1;
+    TArcData arc = (end >= 1 && end <= from.Length()) ? from.Value(end)->arc : TArcData{};
+    if (!m_forward[m_lastFrom]) arc = ReverseArcSense(arc);
+    m_loop.Append(new DVPolyVertex(p.Point(), arc));
+  }
+  ++m_r;
+  m_lastFrom = m_k;
+}
+
+void CLoopTracer::AppendVertexBackward(int k, int contour) {
+  const DVVertexList& s = Contour(contour);
+  if (k < 1 || k + 1 > s.Length()) return;
+  const TPoint2d& pt = s.Value(k)->pt;
+  if (!m_loop.IsEmpty() && IsSamePoint(m_loop.Last()->pt, pt, kSnap)) return;
+  m_loop.Append(new DVPolyVertex(pt, ReverseArcSense(s.Value(k + 1)->arc)));
+}
+
+void CLoopTracer::AppendForwardPath(const CInterPoint& p, const CInterPoint& n) {
+  const int contour = m_k == S1 ? 1 : 0;
+  const DVVertexList& s = Contour(m_k);
+  const int pe = EdgeOn(p, m_k);
+  const int ne = EdgeOn(n, m_k);
+  if (Before(n, p, m_k)) {
+    for (int v = pe + 1; v <= s.Length(); ++v) m_calc.AppendVertexForward(m_loop, v - 1, contour);
+    for (int v = 2; v <= ne; ++v) m_calc.AppendVertexForward(m_loop, v - 1, contour);
+  } else {
+    for (int v = pe + 1; v <= ne; ++v) m_calc.AppendVertexForward(m_loop, v - 1, contour);
+  }
+}
+
+void CLoopTracer::AppendBackwardPath(const CInterPoint& p, const CInterPoint& n) {
+  const int pe = EdgeOn(p, m_k);
+  const int ne = EdgeOn(n, m_k);
+  const bool after = EdgeOn(n, m_k) > pe || (ne == pe && n.nOrder > p.nOrder);
+  if (after) {
+    for (int k = pe; k >= 1; --k) AppendVertexBackward(k, m_k);
+    for (int k = Contour(m_k).Length() - 1; k >= ne + 1; --k) AppendVertexBackward(k, m_k);
+  } else {
+    for (int k = pe; k >= ne + 1; --k) AppendVertexBackward(k, m_k);
+  }
+}
+
+void CLoopTracer::StartLoop(int indexInA) {
+  m_loop.Clear();
+  m_k = S1;
+  m_forward[0] = m_forward[1] = true;
+  m_pos = indexInA;
+  m_lastFrom = S2;
+  m_r = 0;
+  m_usedRun = 0;
+  m_start = List(S1)[static_cast<std::size_t>(indexInA)].Point();
+}
+
+bool CLoopTracer::CompleteLoop() {
+  CLogger* log = CLogger::GetInstance();
+  if (m_loop.IsEmpty() || Distance(m_loop.Last()->pt, m_start) > kSnap) {
+    TArcData arc;
+    const DVVertexList& s2 = m_calc.m_s2;
+    const int idx = FindIndex(List(S2), m_start);
+    if (idx >= 0) {
+      const CInterPoint& p = List(S2)[static_cast<std::size_t>(idx)];
+      int end = p.nEdge2 + 1;
+      if (m_forward[S2]) {
+        if (end <= s2.Length()) arc = s2.Value(end)->arc;
+      } else {
+        if (p.bAtVertex2) end = end + 1 > s2.Length() ? 2 : end + 1;
+        if (end <= s2.Length()) arc = ReverseArcSense(s2.Value(end)->arc);
+      }
+    }
+    m_loop.Append(new DVPolyVertex(m_start, arc));
+  }
+  if (!m_failed) SimplifyLoop(m_loop, 0.005);
+  if (IsValidLoop(m_loop)) {
+    m_loops.Append(m_loop);
+  } else {
+    log->Write(CLogger::INFO, "Omit invalid result loop.");
+  }
+  m_loop = DVVertexList();
+  if (m_failed) return false;
+  if (m_r >= m_remaining) return false;
+  m_remaining -= m_r;
+  if (m_remaining < 2) {
+    log->Write(CLogger::INFO, "Stop searching when only one inter point left[%d].", Tag());
+    return false;
+  }
+  for (std::size_t i = 0; i < List(S1).size(); ++i) {
+    if (!List(S1)[i].bUsed) {
+      StartLoop(static_cast<int>(i));
+      return true;
+    }
+  }
+  return false;
+}
+
+int CLoopTracer::Trace(int& relation) {
+  CLogger* log = CLogger::GetInstance();
+  CInterPointList& a = List(S1);
+  int startIndex = -1;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (IsCrossingType(a[i].nType1)) {
+      startIndex = static_cast<int>(i);
+      break;
+    }
+  }
+  if (startIndex < 0) {
+    relation = REL_SEPARATE;
+    return 0;
+  }
+  m_remaining = static_cast<int>(a.size());
+  StartLoop(startIndex);
+  int stepsWithoutProgress = 0;
+  for (;;) {
+    const int rBefore = m_r;
+    bool loopDone = false;
+    bool traceEnds = false;
+    CInterPointList& list = List(m_k);
+    const CInterPoint p = list[static_cast<std::size_t>(m_pos)];
+    const int nIndex = NextIndex(m_pos);
+    const CInterPoint n = list[static_cast<std::size_t>(nIndex)];
+    if (m_r > 0 && IsSamePoint(p.Point(), m_start)) {
+      loopDone = true;
+    } else {
+      bool handled = false;
+      if (p.bUsed) {
+        ++m_usedRun;
+        const CInterPoint& p1 = list[static_cast<std::size_t>(PrevIndex(m_pos))];
+        const CInterPoint& p2 = list[static_cast<std::size_t>(PrevIndex(PrevIndex(m_pos)))];
+        if (m_usedRun == 1 && p1.bUsed && m_calc.m_nPrevContour != m_k &&
+            (!p2.bUsed || !IsCrossingType(TypeOn(p1, m_k))) && IsSamePoint(p.Point(), m_calc.m_previous.Point())) {
+          log->Write(CLogger::INFO, "Met searched inter point firstly,try to find loop reversely[%d].", Tag());
+          while (!m_loop.IsEmpty() && !IsSamePoint(m_loop.Last()->pt, p1.Point())) m_loop.Remove(m_loop.Length());
+          m_forward[m_k] = !m_forward[m_k];
+          m_pos = FindIndex(list, p1.Point());
+          handled = true;
+        } else if (m_usedRun == 1 || m_usedRun >= 3) {
+          log->Write(CLogger::INFO, "Stop searching for metting the inter point searched:%d[%d].", m_usedRun, Tag());
+          while (!m_loop.IsEmpty() && !IsSamePoint(m_loop.First()->pt, p.Point())) m_loop.Remove(1);
+          if (m_loop.IsEmpty()) {
+            log->Write(CLogger::INFO, "Enter in the polygon searched accidently,\nmaybe no valid new loop,stop loop searching.[%d]",
+                       Tag());
+            traceEnds = true;
+          } else {
+            m_start = p.Point();
+            loopDone = true;
+          }
+          handled = true;
+        }
+      } else {
+        m_usedRun = 0;
+      }
+      if (!handled) {
+        const int t = EffectiveType(p, m_k);
+        const int other = 1 - m_k;
+        auto switchContour = [&]() {
+          const int idx = FindIndex(List(other), p.Point());
+          if (idx >= 0) {
+            m_k = other;
+            m_pos = idx;
+          } else {
+            m_pos = nIndex;
+          }
+        };
+        if (t == IPT_UNKNOWN || t < 0 || t > IPT_INCUT) {
+          m_pos = nIndex;
+        } else if (m_forward[m_k]) {
+          if (t == IPT_IN) {
+            if (m_lastFrom == m_k) switchContour();
+            else m_forward[m_k] = false;
+          } else {
+            AppendInterPoint(p);
+            AppendForwardPath(p, n);
+            m_pos = nIndex;
+          }
+        } else {
+          if (t == IPT_OUT) {
+            switchContour();
+          } else {
+            AppendInterPoint(p);
+            AppendBackwardPath(p, n);
+            m_pos = nIndex;
+          }
+        }
+      }
+    }
+    if (traceEnds) break;
+    if (!loopDone) {
+      stepsWithoutProgress = m_r == rBefore ? stepsWithoutProgress + 1 : 0;
+      if (stepsWithoutProgress > kMaxStepsWithoutProgress || m_r > kMaxPointsPerLoop) {
+        log->WriteLine(CLogger::ERROR, "Composite dark-dark layer failed!");
+        m_failed = true;
+        CompleteLoop();
+        break;
+      }
+      continue;
+    }
+    stepsWithoutProgress = 0;
+    if (!CompleteLoop()) break;
+  }
+  if (m_loops.IsEmpty()) {
+    relation = REL_SEPARATE;
+    log->Write(CLogger::INFO, "[BOOLCALC]:No valid result loop,look it as SEPARATE.");
+    return 0;
+  }
+  int longest = 1;
+  double best = LoopPerimeter(m_loops.Value(1));
+  for (int i = 2; i <= m_loops.Length(); ++i) {
+    const double len = LoopPerimeter(m_loops.Value(i));
+    if (len > best) best = len, longest = i;
+  }
+  if (longest != 1) m_loops.Exchange(1, longest);
+  return m_failed ? 0 : 1;
+}
+
+int CPolyBoolCalc::Union(DVLoopList& loops, int& relation) {
+  if (!m_bClosed1 || !m_bClosed2) {
+    relation = REL_SEPARATE;
+    return 0;
+  }
+  CInterPointList a, b;
+  Prepare(a, b);
+  relation = ClassifyRelation(a);
+  switch (relation) {
+    case REL_CROSS: {
+      CLoopTracer tracer(*this, a, b, loops);
+      return tracer.Trace(relation);
+    }
+    case REL_FIRST_INSIDE:
+      loops.Append(m_s2);
+      return 1;
+    case REL_SECOND_INSIDE:
+      loops.Append(m_s1);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int CPolyBoolCalc::GetRelation(DVLoopList& result, int& relation) {
+  if (m_s1.IsEmpty() || m_s2.IsEmpty()) {
+    relation = REL_SEPARATE;
+    return 0;
+  }
+  const int done = Union(result, relation);
+  if (relation < REL_CROSS || relation > REL_SEPARATE) {
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Unknown position relation of polygon!");
+    return 0;
+  }
+  return done;
+}
+
+int SimplifyLoop(DVVertexList& vertices, double tolerance) {
+  DVVertexList copy = CopyVertexList(vertices);
+  const int changed = DVDrill::MergeShortEdges(copy, tolerance);
+  if (changed) {
+    DVDrill::AutoRepairCenterPoint(copy);
+    vertices = copy;
+  }
+  return changed;
+}
+
+bool IsValidLoop(const DVVertexList& vertices) {
+  if (vertices.Length() < 2 || !IsListClosed(vertices)) return false;
+  if (vertices.Length() <= 3) return vertices.Value(2)->IsArc();
+  return true;
+}

@@ -1,0 +1,62 @@
+#include "app/cam/segment.h"
+
+#include <cmath>
+
+double DirectionAngle(double dx, double dy) {
+  const double len = std::hypot(dx, dy);
+  if (len <= 0.0) return 0.0;
+  const double a = std::asin(std::min(1.0, std::fabs(dy) / len));
+  if (dx > 0 || (dx == 0 && dy >= 0)) {
+    if (dy >= 0) return a;
+    return kTwoPi - a;
+  }
+  if (dy >= 0) return kPi - a;  // dx < 0
+  return kPi + a;               // dx <= 0, dy < 0
+}
+
+CSegment::CSegment(const TPoint2d& start, const TPoint2d& end)
+    : m_start(start), m_end(end), m_bValid(Distance(start, end) > kCoincide ? 1 : 0) {}
+
+int CSegment::PointPosition(const TPoint2d& p) const {
+  const TPoint2d& s = m_start;
+  const TPoint2d& e = m_end;
+  if (IsSamePoint(p, s) || IsSamePoint(p, e)) return 0;
+  const double cross = (s.x - p.x) * (e.y - s.y) - (s.y - p.y) * (e.x - s.x);
+  if (std::fabs(cross) > 1e-8) return cross > 1e-8 ? 1 : 2;
+  const double sp = Distance(s, p);
+  const double pe = Distance(p, e);
+  if (std::fabs(sp + pe - Distance(s, e)) <= 1e-8) return 0;
+  return (pe > 1e-8 && pe < sp) ? 3 : 4;
+}
+
+double CSegment::GetAngle() const { return DirectionAngle(m_end.x - m_start.x, m_end.y - m_start.y); }
+
+int CSegment::Relation(const CSegment& other, double tol) const {
+  const TPoint2d& s = m_start;
+  const TPoint2d& e = m_end;
+  if ((IsSamePoint(s, other.m_start, tol) && IsSamePoint(e, other.m_end, tol)) ||
+      (IsSamePoint(s, other.m_end, tol) && IsSamePoint(e, other.m_start, tol))) {
+    return 4;
+  }
+  const int g = other.PointPosition(s);
+  const int h = other.PointPosition(e);
+  if (g == 1 || g == 2 || h == 1 || h == 2) return 0;
+  if (g == 0 && h == 0) return 2;
+  if (g == 0) {
+    const TPoint2d& touch = h == 3 ? other.m_end : other.m_start;
+    return IsSamePoint(s, touch, tol) ? 0 : 1;
+  }
+  if (g == 3) {
+    if (h == 3) return 0;
+    if (h == 4) return 3;
+    if (IsSamePoint(e, other.m_end, tol)) return 0;
+    if (IsSamePoint(e, other.m_start, tol)) return 3;
+    return 1;
+  }
+  // g == 4: s lies before the other's start.
+  if (h == 3) return 3;
+  if (h == 4) return 0;
+  if (IsSamePoint(e, other.m_start, tol)) return 0;
+  if (IsSamePoint(e, other.m_end, tol)) return 3;
+  return 1;
+}
