@@ -1,0 +1,427 @@
+#include "platform/machine/machine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/clock.h"
+
+namespace platform::machine {
+
+namespace {
+
+// A motor whose axis was never defined moves with these, so a bare "#1j=1000" still
+// takes time on the virtual clock.
+constexpr double kDefaultScale = 1000.0;   // counts per mm
+constexpr double kDefaultSpeed = 100.0;    // mm/s
+
+}  // namespace
+
+Machine::Machine() { Reset(); }
+
+Machine& Machine::Instance() {
+    static Machine machine;
+    return machine;
+}
+
+void Machine::Reset() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (auto& m : motors_) m = MotorSlot{};
+    inputs_.fill(0);
+    outputs_.fill(0);
+    for (auto& h : heads_) h = HeadState{};
+    source_ = LaserSettings{};
+    activeLayer_ = 0;
+    marked_.clear();
+    fiducials_.clear();
+    cameraDx_ = cameraDy_ = 0.0;
+}
+
+Machine::MotorSlot* Machine::MotorAt(int motor) {
+    if (motor < 1 || motor > kMotorCount) return nullptr;
+    return &motors_[static_cast<size_t>(motor)];
+}
+
+double Machine::ScaleOf(const MotorSlot& m) const {
+    return m.state.scale != 0.0 ? std::fabs(m.state.scale) : kDefaultScale;
+}
+
+void Machine::AdvanceMotor(MotorSlot& m, uint64_t now) {
+    if (!m.state.moving) return;
+    const double speed = (m.state.speed > 0.0 ? m.state.speed : kDefaultSpeed) * ScaleOf(m) / 1000.0;
+    const double elapsed = static_cast<double>(now - m.startTick);
+    const double span = m.state.target - m.startPosition;
+    const double travelled = std::min(speed * elapsed, std::fabs(span));
+    double pos = m.startPosition + (span < 0 ? -travelled : travelled);
+    bool done = travelled >= std::fabs(span);
+    if (pos >= m.mechanics.positiveLimitSwitch && span > 0) {
+        pos = m.mechanics.positiveLimitSwitch;
+        done = true;
+    } else if (pos <= m.mechanics.negativeLimitSwitch && span < 0) {
+        pos = m.mechanics.negativeLimitSwitch;
+        done = true;
+    }
+    m.state.position = pos;
+    if (done) {
+        m.state.moving = false;
+        m.endless = false;
+        m.state.target = pos;
+        if (m.homing) FinishHoming(m);
+    }
+}
+
+void Machine::AdvanceLocked() {
+    const uint64_t now = platform::TickMs();
+    for (auto& m : motors_) AdvanceMotor(m, now);
+    for (auto& m : motors_) {
+        m.state.positiveLimit = m.state.position >= m.mechanics.positiveLimitSwitch;
+        m.state.negativeLimit = m.state.position <= m.mechanics.negativeLimitSwitch;
+    }
+}
+
+MotorState Machine::Motor(int motor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    MotorSlot* m = MotorAt(motor);
+    return m ? m->state : MotorState{};
+}
+
+void Machine::SetMechanics(int motor, const MotorMechanics& mechanics) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (auto* m = MotorAt(motor)) m->mechanics = mechanics;
+}
+
+void Machine::DefineAxis(int motor, double scale, char letter, int coordinateSystem) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (auto* m = MotorAt(motor)) {
+        m->state.scale = scale;
+        m->state.axisLetter = letter;
+        m->state.coordinateSystem = coordinateSystem;
+    }
+}
+
+void Machine::SetSpeed(int motor, double mmPerSecond) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    if (auto* m = MotorAt(motor)) {
+        // A running move keeps its path but continues with the new speed.
+        if (m->state.moving) {
+            m->startPosition = m->state.position;
+            m->startTick = platform::TickMs();
+        }
+        m->state.speed = mmPerSecond;
+    }
+}
+
+double Machine::Speed(int motor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto* m = MotorAt(motor);
+    return m ? m->state.speed : 0.0;
+}
+
+bool Machine::StartMoveLocked(MotorSlot& m, double target, bool endless) {
+    if (m.state.driverAlarm) return false;
+    m.state.enabled = true;
+    m.startPosition = m.state.position;
+    m.startTick = platform::TickMs();
+    m.state.target = target;
+    m.endless = endless;
+    m.state.moving = target != m.state.position;
+    // A target at or beyond a limit switch is a move into the limit: the motor runs up
+    // to the switch and the command reports failure.
+    if (target >= m.mechanics.positiveLimitSwitch || target <= m.mechanics.negativeLimitSwitch) return endless;
+    return true;
+}
+
+bool Machine::MoveTo(int motor, double counts) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    auto* m = MotorAt(motor);
+    return m && StartMoveLocked(*m, counts, false);
+}
+
+bool Machine::MoveBy(int motor, double counts) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    auto* m = MotorAt(motor);
+    return m && StartMoveLocked(*m, m->state.position + counts, false);
+}
+
+bool Machine::Jog(int motor, int direction) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    auto* m = MotorAt(motor);
+    if (!m) return false;
+    const double target = direction > 0 ? m->mechanics.positiveLimitSwitch : m->mechanics.negativeLimitSwitch;
+    return StartMoveLocked(*m, target, true);
+}
+
+void Machine::Hold(int motor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    if (auto* m = MotorAt(motor)) {
+        m->homing = false;
+        m->state.moving = false;
+        m->endless = false;
+        m->state.target = m->state.position;
+        if (!m->state.driverAlarm) m->state.enabled = true;
+    }
+}
+
+void Machine::Kill(int motor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    if (auto* m = MotorAt(motor)) {
+        m->homing = false;
+        m->state.moving = false;
+        m->state.target = m->state.position;
+        m->state.enabled = false;
+    }
+}
+
+void Machine::KillAll() {
+    for (int i = 1; i <= kMotorCount; ++i) Kill(i);
+}
+
+void Machine::FinishHoming(MotorSlot& m) {
+    // The switch becomes the zero of the motor's counts; the limit switches move with it.
+    const double shift = m.mechanics.homeSwitch;
+    m.mechanics.homeSwitch = 0.0;
+    m.mechanics.positiveLimitSwitch -= shift;
+    m.mechanics.negativeLimitSwitch -= shift;
+    m.state.position = 0.0;
+    m.state.target = 0.0;
+    m.homing = false;
+    m.state.homed = true;
+}
+
+bool Machine::Home(int motor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    auto* m = MotorAt(motor);
+    if (!m || m->state.driverAlarm) return false;
+    m->state.homed = false;
+    m->homing = true;
+    StartMoveLocked(*m, m->mechanics.homeSwitch, false);
+    if (!m->state.moving) FinishHoming(*m);
+    return true;
+}
+
+void Machine::HomeHere(int motor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (auto* m = MotorAt(motor)) m->state.homed = true;
+}
+
+void Machine::SetDriverAlarm(int motor, bool alarm) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    if (auto* m = MotorAt(motor)) {
+        m->state.driverAlarm = alarm;
+        if (alarm) {
+            m->state.moving = false;
+            m->state.enabled = false;
+        }
+    }
+}
+
+uint32_t Machine::MotorStatus(int motor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    auto* m = MotorAt(motor);
+    if (!m) return 0;
+    uint32_t s = 0;
+    if (m->state.positiveLimit) s |= kStatusPositiveLimit;
+    if (m->state.negativeLimit) s |= kStatusNegativeLimit;
+    if (m->state.homed) s |= kStatusHomeComplete | kStatusHomeCompleteExtended;
+    if (!m->state.moving) s |= kStatusInPosition;
+    if (m->state.enabled) s |= kStatusEnabled;
+    if (m->state.driverAlarm) s |= kStatusDriverAlarm;
+    return s;
+}
+
+void Machine::SetPosition(int motor, double counts) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (auto* m = MotorAt(motor)) {
+        m->state.position = counts;
+        m->state.target = counts;
+        m->state.moving = false;
+    }
+    AdvanceLocked();
+}
+
+int Machine::WordIndex(int bank, int port) {
+    return (std::clamp(bank, 0, 3) << 4) | (port & 15);
+}
+
+uint32_t Machine::Inputs(int bank, int port) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return inputs_[static_cast<size_t>(WordIndex(bank, port))];
+}
+
+void Machine::SetInputs(int bank, uint32_t value, int port) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    inputs_[static_cast<size_t>(WordIndex(bank, port))] = value;
+}
+
+void Machine::SetInputBit(int bank, int bit, bool on, int port) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    uint32_t& w = inputs_[static_cast<size_t>(WordIndex(bank, port))];
+    w = on ? (w | (1u << bit)) : (w & ~(1u << bit));
+}
+
+uint32_t Machine::Outputs(int bank, int port) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return outputs_[static_cast<size_t>(WordIndex(bank, port))];
+}
+
+void Machine::SetOutputs(int bank, uint32_t value, int port) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    outputs_[static_cast<size_t>(WordIndex(bank, port))] = value;
+}
+
+void Machine::SetOutputBit(int bank, int bit, bool on, int port) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    uint32_t& w = outputs_[static_cast<size_t>(WordIndex(bank, port))];
+    w = on ? (w | (1u << bit)) : (w & ~(1u << bit));
+}
+
+HeadState Machine::Head(int head) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (head < 1 || head > kHeadCount) return HeadState{};
+    return heads_[static_cast<size_t>(head)];
+}
+
+void Machine::SetHeadScale(int head, double bitsPerMm) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (head >= 1 && head <= kHeadCount) heads_[static_cast<size_t>(head)].bitsPerMm = bitsPerMm;
+}
+
+void Machine::SetHeadGate(int head, bool open) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (head >= 1 && head <= kHeadCount) heads_[static_cast<size_t>(head)].gateOpen = open;
+}
+
+void Machine::SetHeadPwm(int head, bool open) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (head >= 1 && head <= kHeadCount) heads_[static_cast<size_t>(head)].pwmOpen = open;
+}
+
+void Machine::SetHeadTiming(int head, double frequencyHz, double dutyPercent) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (head >= 1 && head <= kHeadCount) {
+        heads_[static_cast<size_t>(head)].frequencyHz = frequencyHz;
+        heads_[static_cast<size_t>(head)].dutyPercent = dutyPercent;
+    }
+}
+
+void Machine::SetHeadLaser(int head, bool on) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (head >= 1 && head <= kHeadCount) heads_[static_cast<size_t>(head)].laserOn = on;
+}
+
+void Machine::StagePositionLocked(double& x, double& y) {
+    AdvanceLocked();
+    x = motors_[1].state.position / ScaleOf(motors_[1]);
+    y = motors_[2].state.position / ScaleOf(motors_[2]);
+}
+
+void Machine::StagePosition(double& x, double& y) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    StagePositionLocked(x, y);
+}
+
+void Machine::MoveHead(int head, double x, double y, double speed) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (head < 1 || head > kHeadCount) return;
+    HeadState& h = heads_[static_cast<size_t>(head)];
+    if (h.laserOn && h.pwmOpen && (x != h.x || y != h.y)) {
+        double sx = 0.0, sy = 0.0;
+        StagePositionLocked(sx, sy);
+        MarkedVector v;
+        v.head = head;
+        v.x0 = sx + h.x;
+        v.y0 = sy + h.y;
+        v.x1 = sx + x;
+        v.y1 = sy + y;
+        v.speed = speed;
+        v.layer = activeLayer_;
+        v.laser = source_;
+        v.laser.frequencyHz = h.frequencyHz;
+        v.laser.dutyPercent = h.dutyPercent;
+        v.laser.gateOpen = h.gateOpen;
+        marked_.push_back(v);
+    }
+    h.x = x;
+    h.y = y;
+}
+
+void Machine::SpotPosition(int head, double& x, double& y) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    StagePositionLocked(x, y);
+    if (head >= 1 && head <= kHeadCount) {
+        x += heads_[static_cast<size_t>(head)].x;
+        y += heads_[static_cast<size_t>(head)].y;
+    }
+}
+
+void Machine::SetSourcePower(double percent) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    source_.sourcePower = percent;
+}
+
+void Machine::SetSourceFrequency(int hz) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    source_.sourceFrequency = hz;
+}
+
+LaserSettings Machine::SourceSettings() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return source_;
+}
+
+void Machine::SetActiveLayer(int layer) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    activeLayer_ = layer;
+}
+
+std::vector<MarkedVector> Machine::Marked() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return marked_;
+}
+
+void Machine::ClearMarked() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    marked_.clear();
+}
+
+void Machine::AddFiducial(const Fiducial& fiducial) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    fiducials_.push_back(fiducial);
+}
+
+void Machine::ClearFiducials() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    fiducials_.clear();
+}
+
+void Machine::SetCameraOffset(double dx, double dy) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cameraDx_ = dx;
+    cameraDy_ = dy;
+}
+
+std::vector<Fiducial> Machine::VisibleFiducials(double halfWidth, double halfHeight) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    double sx = 0.0, sy = 0.0;
+    StagePositionLocked(sx, sy);
+    const double cx = sx + cameraDx_;
+    const double cy = sy + cameraDy_;
+    std::vector<Fiducial> seen;
+    for (const auto& f : fiducials_) {
+        const double dx = f.x - cx;
+        const double dy = f.y - cy;
+        if (std::fabs(dx) <= halfWidth && std::fabs(dy) <= halfHeight) seen.push_back({dx, dy, f.name});
+    }
+    return seen;
+}
+
+}  // namespace platform::machine

@@ -1,0 +1,222 @@
+#pragma once
+// The one simulated machine the program runs on when no hardware is present: motors
+// of the motion controller (stage axes and the two galvo motors of each scan head),
+// input and output words, scan heads with their laser gate, the laser source state
+// and a camera that sees fiducials. The controller stand-in (platform/varnel) and the
+// vision stand-in (platform/vision) act on it; tests and the demo run read back what
+// the laser marked.
+//
+// Time: moves advance with platform::Clock, so on a virtual clock an axis reaches its
+// target when the test sleeps long enough, and never by itself.
+//
+// Machine coordinates: a stage axis position is its motor count divided by the scale
+// of its axis definition ("#1->1000X"); the laser spot of a head is the stage position
+// of platform 1 (motors 1 and 2) plus the galvo deflection of that head in
+// millimetres. A marked vector is recorded in those coordinates.
+//
+// Thread-safety: every public operation takes the machine's lock.
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform::machine {
+
+inline constexpr int kMotorCount = 16;  // motors 1..16; 9 and 10 are head 1's galvos
+inline constexpr int kHeadCount = 2;
+
+/// Status bits of a motor, as the controller reports them in "#nMS".
+enum MotorStatusBit : uint32_t {
+    kStatusPositiveLimit = 1u << 0,
+    kStatusNegativeLimit = 1u << 1,
+    kStatusHomeComplete = 1u << 2,
+    kStatusInPosition = 1u << 4,
+    kStatusEnabled = 1u << 5,
+    kStatusDriverAlarm = 1u << 8,
+    kStatusHomeCompleteExtended = 1u << 12,
+};
+
+/// Fixed properties of one motor's mechanics (counts).
+struct MotorMechanics {
+    double negativeLimitSwitch = -1.0e9;  ///< position of the negative limit switch
+    double positiveLimitSwitch = 1.0e9;   ///< position of the positive limit switch
+    double homeSwitch = 0.0;              ///< where homing ends (becomes position 0)
+};
+
+/// A snapshot of one motor.
+struct MotorState {
+    double position = 0.0;      ///< actual position, counts
+    double target = 0.0;        ///< commanded end of the current move, counts
+    double scale = 0.0;         ///< counts per mm from the axis definition, 0 = undefined
+    char axisLetter = 0;        ///< 'X', 'Y', 'Z', 'J' or 0 for a scale-only definition
+    int coordinateSystem = 0;   ///< coordinate system of the definition
+    double speed = 0.0;         ///< speed variable (Ixx24), mm/s
+    bool moving = false;
+    bool enabled = true;
+    bool homed = false;
+    bool positiveLimit = false;
+    bool negativeLimit = false;
+    bool driverAlarm = false;
+};
+
+/// Laser settings that belong to a marked vector.
+struct LaserSettings {
+    double frequencyHz = 0.0;   ///< board PWM frequency
+    double dutyPercent = 0.0;   ///< board PWM duty
+    double sourcePower = 0.0;   ///< power the laser source was last given, percent
+    int sourceFrequency = 0;    ///< repetition frequency of the laser source, Hz
+    bool gateOpen = false;      ///< gate output at the time of marking
+};
+
+/// One vector the laser marked.
+struct MarkedVector {
+    int head = 1;
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;  ///< machine coordinates, mm
+    double speed = 0.0;                              ///< marking speed of the line, mm/s
+    int layer = 0;                                   ///< active layer (SetActiveLayer)
+    LaserSettings laser;
+};
+
+/// A fiducial the camera can see, machine coordinates.
+struct Fiducial {
+    double x = 0.0;
+    double y = 0.0;
+    std::string name;
+};
+
+/// The state of one scan head.
+struct HeadState {
+    double bitsPerMm = 0.0;        ///< from the galvo definition ("#9->860X")
+    double x = 0.0, y = 0.0;       ///< deflection, mm
+    bool laserOn = false;          ///< "M1" given, "M2" not yet
+    bool pwmOpen = false;          ///< "SPWM OPEN"
+    bool gateOpen = false;
+    double frequencyHz = 50000.0;
+    double dutyPercent = 0.0;
+};
+
+class Machine {
+public:
+    Machine();
+
+    /// The machine of the process.
+    static Machine& Instance();
+
+    /// Back to the state of a machine just switched on (tests).
+    void Reset();
+
+    // ---- motors ----
+    MotorState Motor(int motor);
+    void SetMechanics(int motor, const MotorMechanics& mechanics);
+    /// Axis definition "#m->scaleL" in a coordinate system.
+    void DefineAxis(int motor, double scale, char letter, int coordinateSystem);
+    void SetSpeed(int motor, double mmPerSecond);
+    double Speed(int motor);
+    /// Starts a move to an absolute position in counts. False when the motor cannot move
+    /// (killed or driver alarm) or the target lies at or beyond a limit switch; the
+    /// motor then runs up to the switch and stops there.
+    bool MoveTo(int motor, double counts);
+    bool MoveBy(int motor, double counts);
+    /// Endless jog towards a direction (stops at the limit switch).
+    bool Jog(int motor, int direction);
+    /// Ends a jog or move and holds the present position.
+    void Hold(int motor);
+    /// Kills the motor: motion stops, drive disabled until the next move command enables it.
+    void Kill(int motor);
+    void KillAll();
+    /// Homing: runs to the home switch at the motor's speed; on arrival the switch
+    /// becomes position 0 and the home-complete flag is set.
+    bool Home(int motor);
+    /// Sets the home-complete flag without moving (homing "zero here").
+    void HomeHere(int motor);
+    void SetDriverAlarm(int motor, bool alarm);
+    uint32_t MotorStatus(int motor);
+    /// Places a motor at once (test set-up).
+    void SetPosition(int motor, double counts);
+
+    // ---- general input and output words ----
+    // A word is named by its bank (IoBank) and port 0..15.
+    uint32_t Inputs(int bank, int port = 0);
+    void SetInputs(int bank, uint32_t value, int port = 0);
+    void SetInputBit(int bank, int bit, bool on, int port = 0);
+    uint32_t Outputs(int bank, int port = 0);
+    void SetOutputs(int bank, uint32_t value, int port = 0);
+    void SetOutputBit(int bank, int bit, bool on, int port = 0);
+
+    // ---- scan heads (head 1 or 2) ----
+    HeadState Head(int head);
+    void SetHeadScale(int head, double bitsPerMm);
+    void SetHeadGate(int head, bool open);
+    void SetHeadPwm(int head, bool open);
+    void SetHeadTiming(int head, double frequencyHz, double dutyPercent);
+    void SetHeadLaser(int head, bool on);
+    /// Moves the galvo of a head to (x, y) mm at the given speed; records a vector when
+    /// the laser marks (laser on and PWM open).
+    void MoveHead(int head, double x, double y, double speed);
+    /// Spot position of a head in machine coordinates.
+    void SpotPosition(int head, double& x, double& y);
+
+    // ---- laser source ----
+    void SetSourcePower(double percent);
+    void SetSourceFrequency(int hz);
+    LaserSettings SourceSettings();
+
+    // ---- recording ----
+    void SetActiveLayer(int layer);
+    std::vector<MarkedVector> Marked();
+    void ClearMarked();
+
+    // ---- camera ----
+    void AddFiducial(const Fiducial& fiducial);
+    void ClearFiducials();
+    /// Camera offset from the platform-1 stage position, mm.
+    void SetCameraOffset(double dx, double dy);
+    /// The fiducials within the given half-size of the field of view around the camera
+    /// axis, as offsets from the camera axis (mm).
+    std::vector<Fiducial> VisibleFiducials(double halfWidth, double halfHeight);
+
+    /// Stage position of platform 1 in mm (motors 1 and 2 over their scales).
+    void StagePosition(double& x, double& y);
+
+private:
+    struct MotorSlot {
+        MotorState state;
+        MotorMechanics mechanics;
+        double startPosition = 0.0;
+        uint64_t startTick = 0;
+        bool endless = false;
+        bool homing = false;
+    };
+
+    MotorSlot* MotorAt(int motor);
+    void AdvanceLocked();
+    void AdvanceMotor(MotorSlot& m, uint64_t now);
+    bool StartMoveLocked(MotorSlot& m, double target, bool endless);
+    double ScaleOf(const MotorSlot& m) const;
+    void FinishHoming(MotorSlot& m);
+    void StagePositionLocked(double& x, double& y);
+
+    std::recursive_mutex mutex_;
+    std::array<MotorSlot, kMotorCount + 1> motors_{};
+    static int WordIndex(int bank, int port);
+    std::array<uint32_t, 64> inputs_{};
+    std::array<uint32_t, 64> outputs_{};
+    std::array<HeadState, kHeadCount + 1> heads_{};
+    LaserSettings source_{};
+    int activeLayer_ = 0;
+    std::vector<MarkedVector> marked_;
+    std::vector<Fiducial> fiducials_;
+    double cameraDx_ = 0.0, cameraDy_ = 0.0;
+};
+
+/// Banks of the input and output words.
+enum IoBank : int {
+    kBankGeneral = 0,   ///< the 16 general bits of the M-variables (M40.., M50..)
+    kBankGp = 1,        ///< mcc_gpin/gpout port words
+    kBankEx = 2,        ///< extended 32-bit words (mcc_l32exin/out)
+    kBankH24 = 3,       ///< high 24-bit words (mcc_h24exin/out)
+};
+
+}  // namespace platform::machine

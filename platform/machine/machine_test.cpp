@@ -1,0 +1,121 @@
+#include "platform/machine/machine.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/clock.h"
+
+namespace platform::machine {
+namespace {
+
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        machine.DefineAxis(1, 1000, 'X', 1);
+        machine.DefineAxis(2, 1000, 'Y', 1);
+        machine.SetSpeed(1, 100);  // 100 mm/s = 100 counts per ms
+    }
+    VirtualClock clock{1000};
+    ScopedClock installed{clock};
+    Machine machine;
+};
+
+TEST_F(MachineTest, MoveTakesVirtualTimeAndEndsInPosition) {
+    ASSERT_TRUE(machine.MoveTo(1, 10000));
+    EXPECT_TRUE(machine.Motor(1).moving);
+    EXPECT_EQ(machine.MotorStatus(1) & kStatusInPosition, 0u);
+    clock.Advance(50);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 5000);
+    clock.Advance(60);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 10000);
+    EXPECT_FALSE(machine.Motor(1).moving);
+    EXPECT_NE(machine.MotorStatus(1) & kStatusInPosition, 0u);
+}
+
+TEST_F(MachineTest, MoveIntoLimitSwitchFailsAndStopsOnTheSwitch) {
+    machine.SetMechanics(1, {-5000, 5000, 0});
+    EXPECT_FALSE(machine.MoveTo(1, 8000));
+    clock.Advance(1000);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 5000);
+    EXPECT_EQ(machine.MotorStatus(1) & (kStatusPositiveLimit | kStatusNegativeLimit), kStatusPositiveLimit);
+    EXPECT_TRUE(machine.MoveTo(1, 0));
+    clock.Advance(1000);
+    EXPECT_EQ(machine.MotorStatus(1) & kStatusPositiveLimit, 0u);
+}
+
+TEST_F(MachineTest, JogRunsToTheSwitchAndHoldStopsIt) {
+    machine.SetMechanics(1, {-5000, 5000, 0});
+    EXPECT_TRUE(machine.Jog(1, -1));
+    clock.Advance(10);
+    machine.Hold(1);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, -1000);
+    EXPECT_FALSE(machine.Motor(1).moving);
+}
+
+TEST_F(MachineTest, KilledOrAlarmedMotor) {
+    machine.Kill(1);
+    EXPECT_EQ(machine.MotorStatus(1) & kStatusEnabled, 0u);
+    EXPECT_TRUE(machine.MoveTo(1, 100));  // a move command enables the drive again
+    machine.SetDriverAlarm(2, true);
+    EXPECT_FALSE(machine.MoveTo(2, 100));
+    EXPECT_NE(machine.MotorStatus(2) & kStatusDriverAlarm, 0u);
+}
+
+TEST_F(MachineTest, HomingMakesTheSwitchZero) {
+    machine.SetPosition(1, 3000);
+    machine.SetMechanics(1, {-5000, 5000, 1000});
+    EXPECT_EQ(machine.MotorStatus(1) & kStatusHomeComplete, 0u);
+    EXPECT_TRUE(machine.Home(1));
+    EXPECT_EQ(machine.MotorStatus(1) & kStatusHomeComplete, 0u);  // still searching
+    clock.Advance(30);
+    EXPECT_DOUBLE_EQ(machine.Motor(1).position, 0);
+    EXPECT_NE(machine.MotorStatus(1) & kStatusHomeComplete, 0u);
+    EXPECT_FALSE(machine.MoveTo(1, 4000));  // the switch moved with the zero: now at 4000
+}
+
+TEST_F(MachineTest, MarkingRecordsVectorsInMachineCoordinates) {
+    machine.SetPosition(1, 20000);  // stage at (20, 5) mm
+    machine.SetPosition(2, 5000);
+    machine.SetActiveLayer(9);
+    machine.SetSourcePower(40);
+    machine.MoveHead(1, 1, 1, 500);  // laser off: nothing recorded
+    machine.SetHeadLaser(1, true);
+    machine.MoveHead(1, 2, 1, 500);  // PWM closed: nothing recorded
+    machine.SetHeadPwm(1, true);
+    machine.SetHeadTiming(1, 40000, 25);
+    machine.MoveHead(1, 2, 3, 500);
+    auto marked = machine.Marked();
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_DOUBLE_EQ(marked[0].x0, 22);
+    EXPECT_DOUBLE_EQ(marked[0].y0, 6);
+    EXPECT_DOUBLE_EQ(marked[0].x1, 22);
+    EXPECT_DOUBLE_EQ(marked[0].y1, 8);
+    EXPECT_EQ(marked[0].layer, 9);
+    EXPECT_DOUBLE_EQ(marked[0].laser.sourcePower, 40);
+    EXPECT_DOUBLE_EQ(marked[0].laser.frequencyHz, 40000);
+    EXPECT_DOUBLE_EQ(marked[0].speed, 500);
+}
+
+TEST_F(MachineTest, IoWordsAreSeparatePerBankAndPort) {
+    machine.SetInputBit(kBankEx, 3, true, 1);
+    EXPECT_EQ(machine.Inputs(kBankEx, 1), 8u);
+    EXPECT_EQ(machine.Inputs(kBankEx, 0), 0u);
+    machine.SetOutputs(kBankGeneral, 0xA5);
+    machine.SetOutputBit(kBankGeneral, 0, false);
+    EXPECT_EQ(machine.Outputs(kBankGeneral), 0xA4u);
+}
+
+TEST_F(MachineTest, CameraSeesFiducialsNearItsAxis) {
+    machine.AddFiducial({10, 10, "A"});
+    machine.AddFiducial({50, 10, "B"});
+    machine.SetCameraOffset(1, 0);
+    machine.SetPosition(1, 9000);
+    machine.SetPosition(2, 10500);
+    auto seen = machine.VisibleFiducials(2, 2);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].name, "A");
+    EXPECT_NEAR(seen[0].x, 0, 1e-9);
+    EXPECT_NEAR(seen[0].y, -0.5, 1e-9);
+}
+
+}  // namespace
+}  // namespace platform::machine

@@ -1,0 +1,430 @@
+#include "platform/varnel/sim_controller.h"
+
+#include <cctype>
+#include <cmath>
+
+#include "platform/core/text.h"
+#include "platform/machine/machine.h"
+
+namespace platform::varnel {
+
+namespace {
+
+using machine::Machine;
+
+constexpr int kOk = 0;
+constexpr int kError = 1;
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+bool StartsNoCase(const std::string& s, std::string_view prefix) {
+    return s.size() >= prefix.size() && EqualsNoCase(std::string_view(s).substr(0, prefix.size()), prefix);
+}
+
+std::string Number(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return FormatC("%.0f", v);
+    return FormatC("%.4f", v);
+}
+
+// Reads digits at pos; false when there are none.
+bool Digits(const std::string& s, size_t& pos, int& value) {
+    const size_t start = pos;
+    value = 0;
+    while (pos < s.size() && std::isdigit(static_cast<unsigned char>(s[pos]))) value = value * 10 + (s[pos++] - '0');
+    return pos > start;
+}
+
+std::mutex g_registryMutex;
+std::map<int, std::unique_ptr<SimController>>& Registry() {
+    static std::map<int, std::unique_ptr<SimController>> registry;
+    return registry;
+}
+
+}  // namespace
+
+SimController::SimController(int card) : card_(card), board_(Machine::Instance()) { ResetLocked(); }
+
+SimController& SimController::Get(int card) {
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    auto& slot = Registry()[card];
+    if (!slot) slot = std::make_unique<SimController>(card);
+    return *slot;
+}
+
+void SimController::ResetAll() {
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    for (auto& [card, c] : Registry()) {
+        std::lock_guard<std::recursive_mutex> l(c->mutex_);
+        c->ResetLocked();
+    }
+    Machine::Instance().Reset();
+}
+
+void SimController::ResetLocked() {
+    open_ = false;
+    port_ = 0;
+    address_.clear();
+    coordinateSystem_ = 1;
+    firmwareDate_ = "20220315";
+    i_.clear();
+    p_.clear();
+    m_.clear();
+    i_[30] = 1;  // laser gate level
+    log_.clear();
+    unknown_.clear();
+    motionOpen_ = false;
+    held_ = false;
+    motionLines_.clear();
+    board_.Reset();
+}
+
+int SimController::Config(int port, const std::string& address) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    port_ = port;
+    address_ = address;
+    return kOk;
+}
+
+int SimController::Open() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    open_ = true;
+    return kOk;
+}
+
+int SimController::Close() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!open_) return kError;
+    open_ = false;
+    return kOk;
+}
+
+bool SimController::IsOpen() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return open_;
+}
+
+std::vector<std::string> SimController::Log() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return log_;
+}
+
+void SimController::ClearLog() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    log_.clear();
+}
+
+std::vector<std::string> SimController::UnknownCommands() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return unknown_;
+}
+
+void SimController::HoldExecution(bool hold) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    held_ = hold;
+    board_.Hold(hold);
+    DrainMotion();
+}
+
+std::vector<std::string> SimController::BoardLines() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return board_.Received();
+}
+
+int SimController::BoardRemaining() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return board_.Remaining();
+}
+
+int SimController::MotionBufferLines() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return static_cast<int>(motionLines_.size());
+}
+
+void SimController::SetFirmwareDate(const std::string& yyyymmdd) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    firmwareDate_ = yyyymmdd;
+}
+
+double SimController::Variable(char letter, int number) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::string reply;
+    Execute(FormatC("%c%d", letter, number), reply);
+    return ParseRealPrefix(reply);
+}
+
+void SimController::SetVariable(char letter, int number, double value) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::string reply;
+    Execute(FormatC("%c%d=%.6f", letter, number, value), reply);
+}
+
+int SimController::Command(const std::string& command, std::string& reply) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    reply.clear();
+    log_.push_back(command);
+    if (!open_) return kError;
+    const int result = Execute(Trim(command), reply);
+    DrainMotion();
+    return result;
+}
+
+int SimController::SendLine(const std::string& line) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    log_.push_back(line);
+    if (!open_) return kError;
+    if (board_.IsBufferOpen()) return board_.Receive(line) ? kOk : kError;
+    if (!motionOpen_) return kError;
+    motionLines_.push_back(line);
+    DrainMotion();
+    return kOk;
+}
+
+void SimController::DrainMotion() {
+    // The motion programme runs while its buffer is closed again or while lines arrive;
+    // each line is a command of the same language.
+    while (!held_ && !motionLines_.empty()) {
+        std::string line = motionLines_.front();
+        motionLines_.erase(motionLines_.begin());
+        std::string ignored;
+        Execute(Trim(line), ignored);
+    }
+}
+
+void SimController::ApplyTiming(double onUs, double offUs) {
+    const double period = onUs + offUs;
+    if (period > 0) Machine::Instance().SetHeadTiming(1, 1e6 / period, onUs * 100.0 / period);
+}
+
+int SimController::Execute(const std::string& c, std::string& reply) {
+    Machine& machine = Machine::Instance();
+    if (c.empty()) return kOk;
+    if (c[0] == '&') {
+        coordinateSystem_ = ParseIntPrefix(std::string_view(c).substr(1));
+        return kOk;
+    }
+    if (c[0] == '#') return MotorCommand(c, reply);
+    if (EqualsNoCase(c, "a")) {
+        for (int m = 1; m <= machine::kMotorCount; ++m) machine.Hold(m);
+        return kOk;
+    }
+    if (EqualsNoCase(c, "ver")) {
+        reply = "MCC:" + firmwareDate_;
+        return kOk;
+    }
+    if (EqualsNoCase(c, "save")) return kOk;
+    if (EqualsNoCase(c, "open buffer")) {
+        motionOpen_ = true;
+        return kOk;
+    }
+    if (EqualsNoCase(c, "close buffer")) {
+        motionOpen_ = false;
+        return kOk;
+    }
+    if (EqualsNoCase(c, "open gmbuf")) {
+        board_.OpenBuffer();
+        reply = "GMBUF OPEN";
+        return kOk;
+    }
+    if (EqualsNoCase(c, "close gmbuf")) {
+        board_.CloseBuffer();
+        return kOk;
+    }
+    if (EqualsNoCase(c, "PR")) {
+        const int lines = board_.Remaining() + static_cast<int>(motionLines_.size());
+        const char state = motionLines_.empty() ? board_.State() : 'R';
+        reply = FormatC("%d,%c,%d,%d,%c", lines, state, 0, 0, board_.IsBufferOpen() ? 'R' : 'N');
+        return kOk;
+    }
+    if (EqualsNoCase(c, "R") || EqualsNoCase(c, "RL")) {
+        board_.Run();
+        return kOk;
+    }
+    if (EqualsNoCase(c, "BSM")) {
+        board_.StartHandshake();
+        return kOk;
+    }
+    if (EqualsNoCase(c, "BSG")) {
+        board_.EndHandshake();
+        return kOk;
+    }
+    if (StartsNoCase(c, "SPWM")) {
+        const std::string arg = Trim(c.substr(4));
+        if (EqualsNoCase(arg, "OPEN")) {
+            machine.SetHeadPwm(1, true);
+        } else if (EqualsNoCase(arg, "CLOSE")) {
+            machine.SetHeadPwm(1, false);
+        } else if (!EqualsNoCase(arg, "MODE")) {
+            const size_t comma = arg.find(',');
+            if (comma == std::string::npos) return kError;
+            machine.SetHeadTiming(1, ParseRealPrefix(arg), ParseRealPrefix(std::string_view(arg).substr(comma + 1)));
+        }
+        return kOk;
+    }
+    if (StartsNoCase(c, "G12X")) {
+        const size_t y = c.find_first_of("Yy");
+        if (y == std::string::npos) return kError;
+        ApplyTiming(ParseRealPrefix(std::string_view(c).substr(4)), ParseRealPrefix(std::string_view(c).substr(y + 1)));
+        return kOk;
+    }
+    if (StartsNoCase(c, "CSLT")) {
+        ScanCorrection k;
+        double v[7] = {};
+        size_t pos = 4;
+        for (int n = 0; n < 7; ++n) {
+            v[n] = ParseRealPrefix(std::string_view(c).substr(pos));
+            pos = c.find(',', pos);
+            if (pos == std::string::npos && n < 6) return kError;
+            ++pos;
+        }
+        k = {v[1], v[2], v[3], v[4], v[5], v[6]};
+        if (static_cast<int>(v[0]) == 1) board_.SetCorrection(k);
+        return kOk;
+    }
+    if (StartsNoCase(c, "FLC")) {
+        if (EqualsNoCase(c, "FLC PA,1")) machine.SetHeadGate(1, true);
+        if (EqualsNoCase(c, "FLC PA,0")) machine.SetHeadGate(1, false);
+        return kOk;
+    }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c[0])));
+    if ((letter == 'I' || letter == 'P' || letter == 'M') && c.size() > 1 && std::isdigit(static_cast<unsigned char>(c[1])))
+        return VariableCommand(c, reply);
+    unknown_.push_back(c);
+    return kOk;
+}
+
+int SimController::MotorCommand(const std::string& c, std::string& reply) {
+    Machine& machine = Machine::Instance();
+    size_t pos = 1;
+    int motor = 0;
+    if (!Digits(c, pos, motor)) return kError;
+    const std::string rest = c.substr(pos);
+    if (rest.rfind("->", 0) == 0) {
+        size_t p = 2;
+        int scale = 0;
+        if (!Digits(rest, p, scale)) return kError;
+        const char axis = p < rest.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(rest[p]))) : 0;
+        machine.DefineAxis(motor, scale, axis, coordinateSystem_);
+        if (coordinateSystem_ == 2 && (motor == 9 || motor == 10)) machine.SetHeadScale(1, scale);
+        return kOk;
+    }
+    if (EqualsNoCase(rest, "P")) {
+        reply = Number(std::round(machine.Motor(motor).position));
+        return kOk;
+    }
+    if (EqualsNoCase(rest, "V")) {
+        const auto s = machine.Motor(motor);
+        reply = Number(s.moving ? s.speed * (s.scale != 0 ? std::fabs(s.scale) : 1000.0) / 1000.0 : 0.0);
+        return kOk;
+    }
+    if (EqualsNoCase(rest, "MS")) {
+        reply = FormatC("%u", machine.MotorStatus(motor));
+        return kOk;
+    }
+    if (EqualsNoCase(rest, "k")) {
+        machine.Kill(motor);
+        return kOk;
+    }
+    if (EqualsNoCase(rest, "hm")) return machine.Home(motor) ? kOk : kError;
+    if (EqualsNoCase(rest, "hmz")) {
+        machine.Hold(motor);
+        machine.HomeHere(motor);
+        return kOk;
+    }
+    if (rest.size() >= 2 && (rest[0] == 'j' || rest[0] == 'J')) {
+        const char op = rest[1];
+        bool ok = true;
+        if (op == '=') {
+            ok = machine.MoveTo(motor, ParseRealPrefix(std::string_view(rest).substr(2)));
+        } else if (op == ':') {
+            ok = machine.MoveBy(motor, ParseRealPrefix(std::string_view(rest).substr(2)));
+        } else if (op == '+' || op == '-') {
+            ok = machine.Jog(motor, op == '+' ? 1 : -1);
+        } else if (op == '/' || op == 'C' || op == 'c') {
+            machine.Hold(motor);
+        } else {
+            unknown_.push_back(c);
+            return kOk;
+        }
+        if (!ok) reply = "ERR: LIMIT";
+        return ok ? kOk : kError;
+    }
+    unknown_.push_back(c);
+    return kOk;
+}
+
+bool SimController::ReadM(int n, double& value) {
+    Machine& machine = Machine::Instance();
+    const uint32_t out = machine.Outputs(machine::kBankGeneral);
+    const uint32_t in = machine.Inputs(machine::kBankGeneral);
+    if (n >= 40 && n <= 47) value = (out >> (n - 40)) & 1u;
+    else if (n >= 30 && n <= 37) value = (out >> (n - 30 + 8)) & 1u;
+    else if (n == 48) value = out & 0xFFu;
+    else if (n == 38) value = (out >> 8) & 0xFFu;
+    else if (n == 39) value = out & 0xFFFFu;
+    else if (n >= 50 && n <= 57) value = (in >> (n - 50)) & 1u;
+    else if (n >= 60 && n <= 67) value = (in >> (n - 60 + 8)) & 1u;
+    else if (n == 69 || n == 58) value = in & 0xFFFFu;
+    else if (n >= 105 && n % 100 == 5 && n / 100 <= machine::kMotorCount)
+        value = (machine.MotorStatus(n / 100) & machine::kStatusInPosition) ? 1 : 0;
+    else return false;
+    return true;
+}
+
+bool SimController::WriteM(int n, double value) {
+    Machine& machine = Machine::Instance();
+    const uint32_t v = static_cast<uint32_t>(static_cast<int64_t>(value));
+    uint32_t out = machine.Outputs(machine::kBankGeneral);
+    if (n >= 40 && n <= 47) out = v ? out | (1u << (n - 40)) : out & ~(1u << (n - 40));
+    else if (n >= 30 && n <= 37) out = v ? out | (1u << (n - 30 + 8)) : out & ~(1u << (n - 30 + 8));
+    else if (n == 48) out = (out & ~0xFFu) | (v & 0xFFu);
+    else if (n == 38) out = (out & ~0xFF00u) | ((v & 0xFFu) << 8);
+    else if (n == 39) out = (out & ~0xFFFFu) | (v & 0xFFFFu);
+    else return false;
+    machine.SetOutputs(machine::kBankGeneral, out);
+    if (n == 43) machine.SetHeadGate(1, static_cast<int>(value) == static_cast<int>(i_[30]));
+    return true;
+}
+
+int SimController::VariableCommand(const std::string& c, std::string& reply) {
+    Machine& machine = Machine::Instance();
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c[0])));
+    size_t pos = 1;
+    int n = 0;
+    Digits(c, pos, n);
+    while (pos < c.size() && c[pos] == ' ') ++pos;
+    const bool assign = pos < c.size() && c[pos] == '=';
+    if (!assign && pos != c.size()) {
+        unknown_.push_back(c);
+        return kOk;
+    }
+    const double value = assign ? ParseRealPrefix(std::string_view(c).substr(pos + 1)) : 0.0;
+    std::map<int, double>& vars = letter == 'I' ? i_ : letter == 'P' ? p_ : m_;
+    if (letter == 'M') {
+        if (assign) {
+            if (!WriteM(n, value)) vars[n] = value;
+        } else {
+            double v = 0;
+            reply = Number(ReadM(n, v) ? v : vars[n]);
+        }
+        return kOk;
+    }
+    // Ixx24 is the speed of motor xx (mm/s here).
+    const bool speedVar = letter == 'I' && n >= 100 && n % 100 == 24;
+    if (assign) {
+        vars[n] = value;
+        if (speedVar) machine.SetSpeed(n / 100, value);
+    } else {
+        auto it = vars.find(n);
+        double v = it != vars.end() ? it->second : 0.0;
+        if (letter == 'I' && n >= 100 && n % 100 == 0 && it == vars.end()) v = 1;  // motor in use
+        reply = Number(v);
+    }
+    return kOk;
+}
+
+}  // namespace platform::varnel

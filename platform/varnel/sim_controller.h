@@ -1,0 +1,102 @@
+#pragma once
+// The maker's motion controller, simulated: an interpreter of its text command
+// language acting on the simulated machine.
+//
+// Language (as the program uses it; numbers in decimal, commands case-insensitive):
+//   "&n"                       address coordinate system n
+//   "#m->sX" ... "#m->s"       define motor m with s counts per mm (X, Y, Z, J or none);
+//                              motors 9 and 10 in system 2 are scan head 1's galvos
+//   "#mP" "#mV" "#mMS"         position (counts), velocity (counts/ms), status bits
+//   "#mj=c" "#mj:d" "#mj+" "#mj-" "#mj/" "#mk" "#mhm" "#mhmz" "#mJC"
+//   "a"                        abort all motion
+//   "Inn", "Inn=v", "Pnn", "Pnn=v", "Mnn", "Mnn=v"   variables (M: IO words, see below)
+//   "VER"                      "MCC:<yyyymmdd>"
+//   "open buffer" "close buffer" "open gmbuf" "close gmbuf" "PR" "R" "RL" "BSM" "BSG"
+//   "SPWM MODE|OPEN|CLOSE|f,duty" "G12XonYoff" "CSLT 1,m11,m12,m21,m22,ox,oy" "FLC ..."
+//   "save" "Save"
+// M-variables: M40-M47 outputs 0-7, M30-M37 outputs 8-15, M48 outputs 0-7 as a byte,
+// M38 outputs 8-15, M39 the word; M50-M57 inputs 0-7, M60-M67 inputs 8-15, M69 and M58
+// input words; M<m>05 in-position flag of motor m; M43 also drives the laser gate of
+// head 1 (open when it equals I30, which starts at 1). Other variables are stored.
+//
+// A move whose target lies at or beyond a limit switch answers an error (result 1,
+// reply "ERR: LIMIT"): the motor runs into the switch. Unknown commands answer 0 with an
+// empty reply and are listed in UnknownCommands().
+//
+// Thread-safety: each controller has its own lock; calls from any thread are safe.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/varnel/sim_scan_board.h"
+
+namespace platform::varnel {
+
+class SimController {
+public:
+    explicit SimController(int card);
+
+    /// The controller of a number (1 is the primary); created on first use.
+    static SimController& Get(int card);
+    /// Every controller back to its state at power-on (and the machine too).
+    static void ResetAll();
+
+    int Config(int port, const std::string& address);
+    int Open();
+    int Close();
+    bool IsOpen();
+    /// Executes a command; 0 on success.
+    int Command(const std::string& command, std::string& reply);
+    /// A programme line or packet; 0 on success.
+    int SendLine(const std::string& line);
+
+    // ---- test access ----
+    /// Every command and line received since the last ClearLog.
+    std::vector<std::string> Log();
+    void ClearLog();
+    std::vector<std::string> UnknownCommands();
+    /// Holds the execution of both programme buffers.
+    void HoldExecution(bool hold);
+    int MotionBufferLines();
+    /// The board; its accessors are for a quiet controller (no other thread calling).
+    SimScanBoard& Board() { return board_; }
+    /// Every line the board received, copied under the controller's lock.
+    std::vector<std::string> BoardLines();
+    /// Lines waiting in the board's buffer, under the controller's lock.
+    int BoardRemaining();
+    void SetFirmwareDate(const std::string& yyyymmdd);
+    double Variable(char letter, int number);
+    void SetVariable(char letter, int number, double value);
+    int Port() const { return port_; }
+    std::string Address() const { return address_; }
+
+private:
+    void ResetLocked();
+    int Execute(const std::string& command, std::string& reply);
+    int MotorCommand(const std::string& c, std::string& reply);
+    int VariableCommand(const std::string& c, std::string& reply);
+    bool ReadM(int number, double& value);
+    bool WriteM(int number, double value);
+    void DrainMotion();
+    void ApplyTiming(double onUs, double offUs);
+
+    int card_;
+    std::recursive_mutex mutex_;
+    bool open_ = false;
+    int port_ = 0;
+    std::string address_;
+    int coordinateSystem_ = 1;
+    std::string firmwareDate_ = "20220315";
+    std::map<int, double> i_, p_, m_;
+    std::vector<std::string> log_;
+    std::vector<std::string> unknown_;
+    bool motionOpen_ = false;
+    bool held_ = false;
+    std::vector<std::string> motionLines_;
+    SimScanBoard board_;
+};
+
+}  // namespace platform::varnel

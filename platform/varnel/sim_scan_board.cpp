@@ -1,0 +1,192 @@
+#include "platform/varnel/sim_scan_board.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/machine/machine.h"
+
+namespace platform::varnel {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Arcs are recorded as chords of at most this angle.
+constexpr double kArcStep = kPi / 90.0;
+
+// Value of a letter field in a G-code line ("G01X1.5Y2" -> X = 1.5).
+bool Field(const std::string& line, char letter, double& value) {
+    const size_t p = line.find(letter, 1);
+    if (p == std::string::npos) return false;
+    value = ParseRealPrefix(std::string_view(line).substr(p + 1));
+    return true;
+}
+
+// Signed sweep from a0 to a1, clockwise (negative) or counter-clockwise; a closed arc is
+// a full turn.
+double Sweep(double a0, double a1, bool clockwise) {
+    double sweep = a1 - a0;
+    if (clockwise) {
+        while (sweep >= 0) sweep -= 2 * kPi;
+    } else {
+        while (sweep <= 0) sweep += 2 * kPi;
+    }
+    return sweep;
+}
+
+}  // namespace
+
+void SimScanBoard::Reset() {
+    open_ = running_ = held_ = handshake_ = false;
+    answersHandshake_ = true;
+    pending_.clear();
+    received_.clear();
+    packetErrors_ = 0;
+    x_ = y_ = speed_ = 0;
+    correction_ = {};
+    ends_.clear();
+    cursor_ = 0;
+}
+
+void SimScanBoard::OpenBuffer() {
+    open_ = true;
+    running_ = false;
+    pending_.clear();
+}
+
+void SimScanBoard::CloseBuffer() {
+    open_ = false;
+    running_ = false;
+    pending_.clear();
+    ends_.clear();
+}
+
+int SimScanBoard::Remaining() {
+    const double now = static_cast<double>(TickMs());
+    while (!ends_.empty() && ends_.front() <= now) ends_.pop_front();
+    return static_cast<int>(pending_.size() + ends_.size());
+}
+
+bool SimScanBoard::Receive(const std::string& text) {
+    std::vector<std::string> lines;
+    if (!text.empty() && text[0] == '$') {
+        // "$NNNN|" then lines each followed by '|'; NNNN is the packet length plus 1.
+        if (text.size() < 6 || text[5] != '|' || text.back() != '|' ||
+            ParseIntPrefix(std::string_view(text).substr(1, 4)) != static_cast<int>(text.size()) + 1) {
+            ++packetErrors_;
+            return false;
+        }
+        size_t start = 6;
+        while (start < text.size()) {
+            const size_t end = text.find('|', start);
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+    } else {
+        lines.push_back(text);
+    }
+    for (auto& l : lines) {
+        received_.push_back(l);
+        pending_.push_back(std::move(l));
+    }
+    Drain();
+    return true;
+}
+
+void SimScanBoard::Run() {
+    running_ = true;
+    Drain();
+}
+
+void SimScanBoard::Hold(bool hold) {
+    held_ = hold;
+    Drain();
+}
+
+char SimScanBoard::State() {
+    if (handshake_) return 'S';
+    if (running_ && Remaining() > 0) return 'R';
+    return 'I';
+}
+
+void SimScanBoard::Drain() {
+    while (running_ && !held_ && !handshake_ && !pending_.empty()) {
+        std::string line = std::move(pending_.front());
+        pending_.pop_front();
+        const double start = std::max(cursor_, static_cast<double>(TickMs()));
+        cursor_ = start + Duration(line);
+        ends_.push_back(cursor_);
+        Execute(line);
+    }
+}
+
+void SimScanBoard::MoveTo(double x, double y) {
+    const auto& c = correction_;
+    machine_.MoveHead(1, c.m11 * x + c.m12 * y + c.ox, c.m21 * x + c.m22 * y + c.oy, speed_);
+    x_ = x;
+    y_ = y;
+}
+
+void SimScanBoard::ArcTo(double x, double y, double i, double j, bool clockwise) {
+    const double cx = x_ + i, cy = y_ + j;
+    const double a0 = std::atan2(y_ - cy, x_ - cx);
+    const double sweep = Sweep(a0, std::atan2(y - cy, x - cx), clockwise);
+    const double r = std::hypot(x_ - cx, y_ - cy);
+    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / kArcStep)));
+    for (int k = 1; k < n; ++k) {
+        const double a = a0 + sweep * k / n;
+        MoveTo(cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    MoveTo(x, y);
+}
+
+double SimScanBoard::Duration(const std::string& line) const {
+    double x = x_, y = y_, i = 0, j = 0, d = 0;
+    if (line.size() > 3 && (line.rfind("M1D", 0) == 0 || line.rfind("M2D", 0) == 0 || line.rfind("G04", 0) == 0)) {
+        Field(line, 'D', d);
+        return std::max(d, 0.0) / 1000.0;
+    }
+    if (speed_ <= 0) return 0;
+    if (line.rfind("G01", 0) == 0 || line.rfind("G00", 0) == 0) {
+        Field(line, 'X', x);
+        Field(line, 'Y', y);
+        return std::hypot(x - x_, y - y_) / speed_ * 1000.0;
+    }
+    if (line.rfind("G02", 0) == 0 || line.rfind("G03", 0) == 0) {
+        Field(line, 'X', x);
+        Field(line, 'Y', y);
+        Field(line, 'I', i);
+        Field(line, 'J', j);
+        const double cx = x_ + i, cy = y_ + j;
+        const double r = std::hypot(i, j);
+        const double sweep = std::fabs(Sweep(std::atan2(y_ - cy, x_ - cx), std::atan2(y - cy, x - cx), line[2] == '2'));
+        return r * sweep / speed_ * 1000.0;
+    }
+    return 0;
+}
+
+void SimScanBoard::Execute(const std::string& line) {
+    if (line.empty()) return;
+    double x = x_, y = y_, i = 0, j = 0, v = 0;
+    if (line.rfind("M1", 0) == 0 && (line.size() == 2 || line[2] == 'D')) {
+        machine_.SetHeadLaser(1, true);
+    } else if (line.rfind("M2", 0) == 0 && (line.size() == 2 || line[2] == 'D')) {
+        machine_.SetHeadLaser(1, false);
+    } else if (line.rfind("G06", 0) == 0) {
+        if (Field(line, 'D', v)) speed_ = v;
+    } else if (line.rfind("G01", 0) == 0 || line.rfind("G00", 0) == 0) {
+        Field(line, 'X', x);
+        Field(line, 'Y', y);
+        MoveTo(x, y);
+    } else if (line.rfind("G02", 0) == 0 || line.rfind("G03", 0) == 0) {
+        Field(line, 'X', x);
+        Field(line, 'Y', y);
+        Field(line, 'I', i);
+        Field(line, 'J', j);
+        ArcTo(x, y, i, j, line[2] == '2');
+    }
+    // G04 dwells, G81/G82 list marks and other lines take no effect on the machine.
+}
+
+}  // namespace platform::varnel

@@ -1,0 +1,73 @@
+#pragma once
+// The vision library's camera and inspection window (Vistrel.dll), simulated: the
+// camera looks at the fiducials of the simulated machine (platform/machine). A
+// recognition reports the offset of the nearest fiducial in the view from the image
+// centre, in millimetres, through IIRNotify::OnResult on the caller's thread.
+
+#include <string>
+
+namespace vistrel {
+
+/// Receives each recognition result.
+class IIRNotify {
+public:
+    virtual ~IIRNotify() = default;
+    virtual void OnResult(double x, double y, double score) = 0;
+};
+
+class CIRDialog {
+public:
+    /// Millimetres per pixel of the simulated camera.
+    static constexpr double kPixelSize = 0.01;
+
+    CIRDialog(void* parent, int left, int top, int right, int bottom, int cameraType, IIRNotify* notify);
+    virtual ~CIRDialog() = default;
+
+    // The window's own virtual operations, by position.
+    virtual void Operation0(int a, int b, int c);   // 0
+    virtual int Operation1(int a, int b, int c);    // 1
+    virtual int Operation2(int a, int b, int c);    // 2
+    virtual void Operation3(int value);             // 3: acknowledges a result the caller used
+    virtual int LoadParaFile(const std::string& path, int a, int b);  // 4
+    virtual void* Operation5(void* object, int a, int b, int c);      // 5
+    virtual int SaveImage(const std::string& path);                   // 6
+
+    int Show(int show, int where);
+    int Dock(int side, void* frame, void* pane, int a, int b, int c, int d);
+    int StartInspect();
+    int StopInspect();
+    int AbortInspect();
+    int IsInspecting() const { return inspecting_ ? 1 : 0; }
+    int DrawArc(double a, double b, double c, double d, double e, double f, int g);
+    int DrawLine(double a, double b, double c, double d);
+    int RemoveArcAndLine();
+    int GetImageCoordinatesCenterOffset(double* x, double* y);
+    int GetSegmentPoint(double* x1, double* y1, double* x2, double* y2);
+    int SelectCamera(int camera);
+    int GetCameraName(int camera, std::string& name);
+    int GetCameraCount() const { return 2; }
+    int SetIROperationMode(int mode);
+    int SetQuickMarkLocMode(int mode);
+    /// 1 recognises the current picture: the result goes to the notify interface.
+    int SetRecoPictureData(int value);
+    int GetImageSharpnessValue(double* value);
+
+    int Width() const { return right_ - left_; }
+    int Height() const { return bottom_ - top_; }
+    int CameraType() const { return cameraType_; }
+    int SelectedCamera() const { return camera_; }
+    const std::string& LoadedParaFile() const { return paraFile_; }
+    int Overlays() const { return overlays_; }
+
+private:
+    int left_, top_, right_, bottom_;
+    int cameraType_;
+    IIRNotify* notify_;
+    bool inspecting_ = false;
+    int camera_ = 0;
+    int mode_ = 0;
+    int overlays_ = 0;
+    std::string paraFile_;
+};
+
+}  // namespace vistrel
