@@ -1,7 +1,9 @@
 // Public interface of the Vextral64 CAD engine: flat functions over opaque handles.
-// Text crosses the interface as UTF-16 (char16_t). Every function checks its handles
-// and reports failure through its result and the engine error code, which
-// gxGetErrorCode reads; no exception leaves the library.
+// Text crosses the interface as NUL-terminated UTF-16 (char16_t). Every function
+// checks its handles and reports failure through its result and the engine error
+// code, which gxGetErrorCode reads; no exception leaves the library. A string result
+// points into an engine-owned buffer that stays valid until the next call that
+// writes the same buffer; copy it before the next call.
 #ifndef VEXTRAL64_H
 #define VEXTRAL64_H
 
@@ -9,7 +11,60 @@
 // carries it is exported.
 #define GX_API extern "C" __attribute__((visibility("default")))
 
-/// The engine error code of the last reporting call (0: no error).
+/// An engine object: drawing, window, table record, entity, vertex, event record...
+typedef void* GXHANDLE;
+/// A host procedure for an engine event; its argument is the event record.
+typedef void (*GXEVENTPROC)(GXHANDLE eventRecord);
+
+// ---- Error state -------------------------------------------------------------------
+/// The error code of the last reporting call (0: no error, 1: wrong type of object,
+/// 2: string tag not found, 3: cancelled, 4: wrong file name, 5: load error,
+/// 6: save error).
 GX_API int gxGetErrorCode();
+/// The stored failure message (at most 254 characters) or the text of the error
+/// code; also copied into the property string register.
+GX_API const char16_t* gxGetErrorStr();
+
+// ---- Properties by handle and numeric id ---------------------------------------------
+// A null handle addresses the library-wide settings. Puts return 1 when the value
+// was accepted, 0 otherwise; gets return 0 (or an empty text) on failure, never a
+// value left from an earlier call.
+GX_API int gxPropPutStr(GXHANDLE object, int id, const char16_t* text);
+GX_API int gxPropPutFloat(GXHANDLE object, int id, double value);
+GX_API int gxPropPutHandle(GXHANDLE object, int id, GXHANDLE value);
+GX_API int gxPropPutInt(GXHANDLE object, int id, int value);
+GX_API int gxPropPutBool(GXHANDLE object, int id, int value);
+GX_API const char16_t* gxPropGetStr(GXHANDLE object, int id);
+/// Length of the text now in the string register (0 on failure).
+GX_API int gxPropGetStr2(GXHANDLE object, int id);
+/// One character of the string register; 0 for an index outside 0-7999.
+GX_API int gxPropGetChar(int index);
+GX_API double gxPropGetFloat(GXHANDLE object, int id);
+GX_API GXHANDLE gxPropGetHandle(GXHANDLE object, int id);
+GX_API int gxPropGetInt(GXHANDLE object, int id);
+GX_API int gxPropGetBool(GXHANDLE object, int id);
+
+// ---- Host events -------------------------------------------------------------------
+/// Registers (or with a null procedure removes) the procedure of an event id; the
+/// event record, or null for an unknown id.
+GX_API GXHANDLE gxEventSetProc(int eventId, GXEVENTPROC proc, int userValue, void* userPtr);
+GX_API GXHANDLE gxEventBeginProc(int eventId, GXEVENTPROC proc);
+GX_API GXHANDLE gxEventEndProc(int eventId, GXEVENTPROC proc);
+/// Switches events on (non-zero) or off; the previous state.
+GX_API int gxEventsEnable(int on);
+/// The answer of the running event procedure.
+GX_API void gxEventReturnCode(int code);
+
+// ---- String table ------------------------------------------------------------------
+/// The text of a key, or the key itself when the table has none.
+GX_API const char16_t* gxStrGet(const char16_t* key);
+/// Replaces the text of an existing key: 1, or 0 with error code 2.
+GX_API int gxStrSet(const char16_t* key, const char16_t* text);
+/// Appends a key and text; an existing key keeps being found first. Always 1.
+GX_API int gxStrAdd(const char16_t* key, const char16_t* text);
+/// Loads a language file (a bare name is looked for in the language folder).
+GX_API int gxStrFileLoad(const char16_t* fileName);
+/// Saves the whole table as a language file with a language name.
+GX_API int gxStrFileSave(const char16_t* fileName, const char16_t* languageName);
 
 #endif

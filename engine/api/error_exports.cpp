@@ -1,0 +1,19 @@
+// The error-state exports.
+
+#include <algorithm>
+
+#include "engine/api/prop_register.h"
+#include "engine/api/vextral64.h"
+#include "engine/core/error_state.h"
+
+GX_API int gxGetErrorCode() { return gx::ErrorCode(); }
+
+GX_API const char16_t* gxGetErrorStr() {
+  static char16_t errorText[gx::kErrorTextCapacity];
+  const std::u16string text = gx::BuildErrorText();
+  const std::size_t n = std::min(text.size(), gx::kErrorTextCapacity - 1);
+  std::copy_n(text.data(), n, errorText);
+  errorText[n] = 0;
+  gx::PropRegister().SetText(std::u16string_view(errorText, n));
+  return errorText;
+}

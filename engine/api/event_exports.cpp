@@ -1,0 +1,49 @@
+// Registration of host procedures, the events switch and the return code.
+
+#include "engine/api/vextral64.h"
+#include "engine/database/engine_context.h"
+#include "engine/database/event.h"
+
+namespace {
+
+// The host's procedure takes the record as an opaque handle; the engine calls it
+// with the record itself, which is the same pointer.
+GxEventProc ToEngineProc(GXEVENTPROC proc) { return reinterpret_cast<GxEventProc>(proc); }
+
+}  // namespace
+
+GX_API GXHANDLE gxEventSetProc(int eventId, GXEVENTPROC proc, int userValue, void* userPtr) {
+  GxEvent* record = GetEventRec(eventId);
+  if (record == nullptr) return nullptr;
+  record->proc = ToEngineProc(proc);
+  record->userValue = userValue;
+  record->userPtr = userPtr;
+  return record;
+}
+
+GX_API GXHANDLE gxEventBeginProc(int eventId, GXEVENTPROC proc) {
+  GxEvent* record = GetEventRec(eventId);
+  if (record == nullptr) return nullptr;
+  record->beginProc = ToEngineProc(proc);
+  return record;
+}
+
+GX_API GXHANDLE gxEventEndProc(int eventId, GXEVENTPROC proc) {
+  GxEvent* record = GetEventRec(eventId);
+  if (record == nullptr) return nullptr;
+  record->endProc = ToEngineProc(proc);
+  return record;
+}
+
+GX_API int gxEventsEnable(int on) {
+  EngineContext& ctx = EngineCtx();
+  const int previous = ctx.eventsEnabled ? 1 : 0;
+  ctx.eventsEnabled = on != 0;
+  return previous;
+}
+
+GX_API void gxEventReturnCode(int code) {
+  // The database keeps the code in each record and clears a record's code before
+  // its event is raised, so setting every record gives the one library-wide code.
+  for (GxEvent& record : EngineCtx().events) record.returnCode = code;
+}

@@ -1,0 +1,125 @@
+#include "engine/api/prop_bridge.h"
+
+#include "engine/api/handle_check.h"
+#include "engine/api/prop_register.h"
+#include "engine/database/drawing.h"
+#include "engine/database/entity.h"
+#include "engine/database/prop_value.h"
+#include "engine/database/table_record.h"
+
+namespace gx {
+namespace {
+
+// The database value for a put: only the fields that follow from the put's type
+// are set, so a handler that reads another field sees 0 rather than a value an
+// earlier call left in the register. False when a handle value is not an engine
+// record or entity (the database stores references as object ids).
+bool ToDatabaseValue(int type, GxPropValue& out) {
+  const GxPropRegister& reg = PropRegister();
+  out = GxPropValue{};
+  switch (type) {
+    case kPropBool:
+      out.type = kPropTypeBool;
+      out.b = reg.boolValue != 0;
+      out.i = reg.boolValue;
+      return true;
+    case kPropInt:
+      out.type = kPropTypeInt;
+      out.i = reg.intValue;
+      out.i64 = reg.wideValue;
+      out.b = reg.intValue != 0;
+      return true;
+    case kPropWide:
+      out.type = kPropTypeInt64;
+      out.i64 = reg.wideValue;
+      return true;
+    case kPropHandle: {
+      out.type = kPropTypeInt64;
+      void* h = reg.handleValue;
+      if (h == nullptr) return true;  // no reference
+      if (IsValidHandle(ObjectKind::kTableRecord, h) || IsValidHandle(ObjectKind::kEntity, h)) {
+        out.i64 = static_cast<const CQvObject*>(h)->key;
+        return true;
+      }
+      return false;
+    }
+    case kPropDouble:
+      out.type = kPropTypeDouble;
+      out.d = reg.doubleValue;
+      return true;
+    case kPropString:
+      out.type = kPropTypeStr;
+      out.s.assign(reg.Text());
+      return true;
+    default: return false;
+  }
+}
+
+// Fills the register field asked for from the database's answer when the answer
+// has that type; a bool answer also gives the int 0 or 1.
+int FromDatabaseValue(const GxDrawing* drawing, const GxPropValue& value, int type) {
+  GxPropRegister& reg = PropRegister();
+  switch (value.type) {
+    case kPropTypeBool:
+      reg.boolValue = value.b ? 1 : 0;
+      reg.intValue = reg.boolValue;
+      return type == kPropBool || type == kPropInt;
+    case kPropTypeInt:
+      reg.intValue = value.i;
+      reg.wideValue = value.i;
+      return type == kPropInt || type == kPropWide;
+    case kPropTypeInt64:
+      reg.wideValue = value.i64;
+      if (type == kPropHandle && drawing != nullptr && value.i64 != 0) {
+        void* object = drawing->FindRecord(value.i64);
+        if (object == nullptr) object = drawing->FindEntity(value.i64);
+        reg.handleValue = object;
+        return object != nullptr;
+      }
+      return type == kPropWide || type == kPropHandle;
+    case kPropTypeDouble:
+      reg.doubleValue = value.d;
+      return type == kPropDouble;
+    case kPropTypeStr:
+      reg.SetText(value.s);
+      return type == kPropString;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int PutDrawingProp(GxDrawing* drawing, int id, int type) {
+  GxPropValue value;
+  return ToDatabaseValue(type, value) ? drawing->SetProp(id, value) : 0;
+}
+
+int GetDrawingProp(GxDrawing* drawing, int id, int type) {
+  GxPropValue value;
+  if (drawing->GetProp(id, value) == 0) return 0;
+  return FromDatabaseValue(drawing, value, type);
+}
+
+int PutRecordProp(GxDbTableRecord* record, int id, int type) {
+  GxPropValue value;
+  return ToDatabaseValue(type, value) ? record->SetProp(id, value) : 0;
+}
+
+int GetRecordProp(GxDbTableRecord* record, int id, int type) {
+  GxPropValue value;
+  if (record->GetProp(id, value) == 0) return 0;
+  return FromDatabaseValue(record->Drawing(), value, type);
+}
+
+int PutEntityProp(GxDbEntity* entity, int id, int type) {
+  GxPropValue value;
+  return ToDatabaseValue(type, value) ? entity->SetProp(id, value) : 0;
+}
+
+int GetEntityProp(GxDbEntity* entity, int id, int type) {
+  GxPropValue value;
+  if (entity->GetProp(id, value) == 0) return 0;
+  return FromDatabaseValue(entity->Drawing(), value, type);
+}
+
+}  // namespace gx

@@ -1,0 +1,171 @@
+#include "engine/api/prop_dispatch.h"
+
+#include "engine/api/api_test_fixture.h"
+#include "engine/api/vextral64.h"
+
+namespace gx::test {
+namespace {
+
+using PropDispatchTest = ApiTest;
+
+// Fake window with the window marker after its virtual-table pointer, so the
+// dispatcher's check passes for a registered one.
+struct FakeWindow {
+  virtual ~FakeWindow() = default;
+  std::int32_t marker = kMarkWindow;
+  std::int32_t zoom = 0;
+};
+
+int WindowGet(void* handle, int id, int type) {
+  if (id != 301 || type != kPropInt) return 0;
+  PropRegister().intValue = static_cast<FakeWindow*>(handle)->zoom;
+  return 1;
+}
+
+int WindowPut(void* handle, int id, int type) {
+  if (id != 301 || type != kPropInt) return 0;
+  static_cast<FakeWindow*>(handle)->zoom = PropRegister().intValue;
+  return 1;
+}
+
+TEST_F(PropDispatchTest, EachRangeReachesItsOwnerOnlyThroughItsHandleKind) {
+  FakeWindow window;
+  RegisterObject(ObjectKind::kWindow, &window);
+  SetPropHandlers(PropOwner::kWindow, WindowGet, WindowPut);
+  GXHANDLE event = gxEventSetProc(105, nullptr, 0, nullptr);
+
+  struct Case {
+    const char* what;
+    GXHANDLE handle;
+    int id;
+    int value;
+    bool accepted;
+  };
+  const Case ints[] = {
+      {"drawing colour 7 on a drawing", drawing.get(), 3033, 0x123456, true},
+      {"drawing id on an entity", circle, 3033, 1, false},
+      {"drawing id on a layer", layer, 3033, 1, false},
+      {"record order on a layer", layer, 4012, 9, true},
+      {"record order on a block", model, 4012, 4, true},
+      {"record id on an entity", circle, 4500, 1, false},
+      {"record order on a drawing", drawing.get(), 4012, 1, false},
+      {"entity colour on an entity", circle, 5003, 5, true},
+      {"entity colour on a layer", layer, 5003, 5, false},
+      {"entity colour on a drawing", drawing.get(), 5003, 5, false},
+      {"event integer on an event record", event, 12021, 77, true},
+      {"event integer on a drawing", drawing.get(), 12021, 77, false},
+      {"window id on a window", &window, 301, 12, true},
+      {"window id on a drawing", drawing.get(), 301, 12, false},
+      {"road-plan vertex ids are read-only", circle, 10050, 1, false},
+      {"no range", drawing.get(), 20000, 1, false},
+      {"library grip size", nullptr, 64, 9, true},
+  };
+  for (const Case& c : ints) {
+    EXPECT_EQ(gxPropPutInt(c.handle, c.id, c.value), c.accepted ? 1 : 0) << c.what;
+    EXPECT_EQ(gxPropGetInt(c.handle, c.id), c.accepted ? c.value : 0) << c.what;
+  }
+
+  EXPECT_EQ(gxPropPutInt(event, 12001, 1), 0);  // the event id is read-only
+  EXPECT_EQ(gxPropGetInt(event, 12001), 105);
+
+  // Other value types on their owners.
+  EXPECT_EQ(gxPropPutStr(drawing.get(), 3003, u"A drawing"), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(drawing.get(), 3003)), u"A drawing");
+  EXPECT_EQ(gxPropPutBool(drawing.get(), 3004, 5), 1);
+  EXPECT_EQ(gxPropGetBool(drawing.get(), 3004), 1);
+  EXPECT_EQ(gxPropGetInt(drawing.get(), 3004), 1);  // a bool reads as int 0 or 1
+  EXPECT_EQ(gxPropPutFloat(event, 12031, 2.5), 1);
+  EXPECT_EQ(gxPropGetFloat(event, 12031), 2.5);
+  EXPECT_EQ(gxPropPutFloat(circle, 5051, -4.25), 1);
+  EXPECT_EQ(gxPropGetFloat(circle, 5051), -4.25);
+  EXPECT_EQ(std::u16string(gxPropGetStr(layer, 4002)), u"0");
+
+  SetPropHandlers(PropOwner::kWindow, nullptr, nullptr);
+  EXPECT_EQ(gxPropGetInt(&window, 301), 0);  // no handler installed: nothing answers
+  UnregisterObject(ObjectKind::kWindow, &window);
+}
+
+TEST_F(PropDispatchTest, HandlesTravelAsHandlesAndStayInsideTheDrawing) {
+  EXPECT_EQ(gxPropPutHandle(circle, 5020, layer), 1);
+  EXPECT_EQ(gxPropGetHandle(circle, 5020), static_cast<GXHANDLE>(layer));
+  int foreign = 0;
+  EXPECT_EQ(gxPropPutHandle(circle, 5020, &foreign), 0);  // not an engine object
+  EXPECT_EQ(gxPropGetHandle(circle, 5020), static_cast<GXHANDLE>(layer));
+}
+
+TEST_F(PropDispatchTest, AFailedGetNeverShowsAnEarlierValue) {
+  ASSERT_EQ(gxPropPutInt(circle, 5003, 42), 1);
+  ASSERT_EQ(gxPropGetInt(circle, 5003), 42);
+  ASSERT_EQ(gxPropPutStr(drawing.get(), 3003, u"kept"), 1);
+  ASSERT_EQ(std::u16string(gxPropGetStr(drawing.get(), 3003)), u"kept");
+
+  EXPECT_EQ(gxPropGetInt(circle, 5999), 0);
+  EXPECT_EQ(std::u16string(gxPropGetStr(circle, 5999)), u"");
+  EXPECT_EQ(gxPropGetStr2(circle, 5999), 0);
+  EXPECT_EQ(gxPropGetFloat(nullptr, 99999), 0.0);
+  EXPECT_EQ(gxPropGetHandle(nullptr, 99999), nullptr);
+  // An owner that answers another type leaves the asked field empty.
+  EXPECT_EQ(std::u16string(gxPropGetStr(circle, 5003)), u"");
+  EXPECT_EQ(gxPropGetFloat(circle, 5003), 0.0);
+}
+
+TEST_F(PropDispatchTest, TheScratchTextRoundTripsThroughTheStringRegister) {
+  EXPECT_EQ(gxPropPutStr(nullptr, 24, u"host scratch"), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 24)), u"host scratch");
+  const int n = gxPropGetStr2(nullptr, 24);
+  ASSERT_EQ(n, 12);
+  std::u16string fetched;
+  for (int i = 0; i < n; ++i) fetched.push_back(static_cast<char16_t>(gxPropGetChar(i)));
+  EXPECT_EQ(fetched, u"host scratch");
+  EXPECT_EQ(gxPropGetChar(n), 0);
+  EXPECT_EQ(gxPropGetChar(-1), 0);
+  EXPECT_EQ(gxPropGetChar(8000), 0);
+
+  EXPECT_EQ(gxPropPutStr(nullptr, 24, nullptr), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 24)), u"");
+
+  const std::u16string longText(9000, u'x');
+  gxPropPutStr(nullptr, 24, longText.c_str());
+  EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 24)).size(), 7999u);
+
+  // Another string result overwrites the shared register.
+  gxPropPutStr(nullptr, 24, u"first");
+  const char16_t* first = gxPropGetStr(nullptr, 24);
+  SetErrorCode(1);
+  gxGetErrorStr();
+  EXPECT_EQ(std::u16string(first), u"Wrong type of object");
+}
+
+TEST_F(PropDispatchTest, AttributesTakeOnlyTheValueTextFromTheStringRegister) {
+  struct FakeAttribute : CQvObject {
+    FakeAttribute() : CQvObject(0, kSigAttribute) {}
+    std::u16string value;
+  } attribute;
+  RegisterObject(ObjectKind::kAttribute, &attribute);
+  static FakeAttribute* target = nullptr;
+  target = &attribute;
+  SetPropHandlers(
+      PropOwner::kAttribute,
+      [](void*, int id, int) {
+        if (id != 5505) return 0;
+        PropRegister().SetText(target->value);
+        return 1;
+      },
+      [](void*, int id, int type) {
+        if (id != 5505 || type != kPropString) return 0;
+        target->value = PropRegister().Text();
+        return 1;
+      });
+
+  EXPECT_EQ(gxPropPutStr(&attribute, 5505, u"TAG VALUE"), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(&attribute, 5505)), u"TAG VALUE");
+  EXPECT_EQ(gxPropPutInt(&attribute, 5505, 3), 1);  // still the string register
+  EXPECT_EQ(attribute.value, u"TAG VALUE");
+  EXPECT_EQ(gxPropPutStr(&attribute, 5506, u"x"), 0);
+
+  SetPropHandlers(PropOwner::kAttribute, nullptr, nullptr);
+  UnregisterObject(ObjectKind::kAttribute, &attribute);
+}
+
+}  // namespace
+}  // namespace gx::test

@@ -1,0 +1,83 @@
+// The property exports: fill the register, dispatch, hand back the register field
+// of the export's type. A failed get leaves the whole register cleared, so a host
+// never reads a value that an earlier call left behind.
+
+#include "engine/api/prop_dispatch.h"
+#include "engine/api/prop_register.h"
+#include "engine/api/vextral64.h"
+
+namespace {
+
+// Runs the get dispatcher and clears the register when it failed (the null-handle
+// register ids keep what they answer).
+int Get(GXHANDLE object, int id, int type) {
+  const int result = gx::DispatchGet(object, id, type);
+  if (result == 0) gx::PropRegister().Clear();
+  return result;
+}
+
+}  // namespace
+
+GX_API int gxPropPutStr(GXHANDLE object, int id, const char16_t* text) {
+  gx::PropRegister().SetText(text ? std::u16string_view(text) : std::u16string_view());
+  // Id 24 with no object is the host's scratch text: it simply stays in the register.
+  if (object == nullptr && id == 24) return 1;
+  return gx::DispatchPut(object, id, gx::kPropString);
+}
+
+GX_API int gxPropPutFloat(GXHANDLE object, int id, double value) {
+  gx::PropRegister().doubleValue = value;
+  return gx::DispatchPut(object, id, gx::kPropDouble);
+}
+
+GX_API int gxPropPutHandle(GXHANDLE object, int id, GXHANDLE value) {
+  gx::PropRegister().handleValue = value;
+  return gx::DispatchPut(object, id, gx::kPropHandle);
+}
+
+GX_API int gxPropPutInt(GXHANDLE object, int id, int value) {
+  gx::PropRegister().intValue = value;
+  gx::PropRegister().wideValue = value;
+  return gx::DispatchPut(object, id, gx::kPropInt);
+}
+
+GX_API int gxPropPutBool(GXHANDLE object, int id, int value) {
+  gx::PropRegister().intValue = value != 0 ? 1 : 0;
+  gx::PropRegister().boolValue = value != 0 ? 1 : 0;
+  return gx::DispatchPut(object, id, gx::kPropBool);
+}
+
+GX_API const char16_t* gxPropGetStr(GXHANDLE object, int id) {
+  Get(object, id, gx::kPropString);
+  return gx::PropRegister().text;
+}
+
+GX_API int gxPropGetStr2(GXHANDLE object, int id) {
+  if (Get(object, id, gx::kPropString) == 0) return 0;
+  return static_cast<int>(gx::PropRegister().Text().size());
+}
+
+GX_API int gxPropGetChar(int index) {
+  if (index < 0 || index >= static_cast<int>(gx::kPropTextCapacity)) return 0;
+  return gx::PropRegister().text[index];
+}
+
+GX_API double gxPropGetFloat(GXHANDLE object, int id) {
+  Get(object, id, gx::kPropDouble);
+  return gx::PropRegister().doubleValue;
+}
+
+GX_API GXHANDLE gxPropGetHandle(GXHANDLE object, int id) {
+  Get(object, id, gx::kPropHandle);
+  return gx::PropRegister().handleValue;
+}
+
+GX_API int gxPropGetInt(GXHANDLE object, int id) {
+  Get(object, id, gx::kPropInt);
+  return gx::PropRegister().intValue;
+}
+
+GX_API int gxPropGetBool(GXHANDLE object, int id) {
+  Get(object, id, gx::kPropBool);
+  return gx::PropRegister().boolValue;
+}

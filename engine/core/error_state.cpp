@@ -1,0 +1,54 @@
+#include "engine/core/error_state.h"
+
+namespace gx {
+namespace {
+
+struct ErrorState {
+  int code = kErrNone;
+  std::u16string message;
+};
+
+ErrorState& State() {
+  static ErrorState state;
+  return state;
+}
+
+}  // namespace
+
+int ErrorCode() { return State().code; }
+void SetErrorCode(int code) { State().code = code; }
+
+void SetErrorMessage(std::u16string_view message) {
+  State().message.assign(message.substr(0, kStoredMessageCapacity - 1));
+}
+
+void ClearErrorMessage() { State().message.clear(); }
+const std::u16string& ErrorMessage() { return State().message; }
+
+std::u16string_view ErrorCodeText(int code) {
+  switch (code) {
+    case kErrWrongObject: return u"Wrong type of object";
+    case kErrStringTag: return u"String tag is not found";
+    case kErrCancelled: return u"User cancelled operation";
+    case kErrFileName: return u"Wrong filename";
+    case kErrLoad: return u"Load error";
+    case kErrSave: return u"Save error";
+    case kErrBlockRef: return u"Unresolved block reference";
+    case kErrViewRef: return u"Unresolved view reference";
+    case kErrHatchAssoc: return u"Unresolved hatch assoc";
+    default: return {};
+  }
+}
+
+std::u16string BuildErrorText() {
+  const std::u16string& message = State().message;
+  // A message may hold an embedded terminator when it came from a fixed buffer;
+  // the text ends there as a C string would.
+  std::u16string_view stored(message.c_str());
+  if (!stored.empty()) return std::u16string(stored.substr(0, kErrorTextFromMessage));
+  return std::u16string(ErrorCodeText(State().code));
+}
+
+void ResetErrorState() { State() = ErrorState{}; }
+
+}  // namespace gx

@@ -1,0 +1,50 @@
+#pragma once
+// The engine-wide error state that the exported functions leave behind: an error
+// code, a stored message that explains the last failure in words, and the error
+// text built from them. The engine is single-threaded (callers hold the drawing
+// lock), so the state is plain.
+
+#include <string>
+#include <string_view>
+
+namespace gx {
+
+/// Error codes the exported functions report.
+enum ErrorCode : int {
+  kErrNone = 0,
+  kErrWrongObject = 1,
+  kErrStringTag = 2,
+  kErrCancelled = 3,
+  kErrFileName = 4,
+  kErrLoad = 5,
+  kErrSave = 6,
+  kErrBlockRef = 7,
+  kErrViewRef = 8,
+  kErrHatchAssoc = 9,
+};
+
+/// Capacity of the stored message in UTF-16 units, its terminator included.
+inline constexpr std::size_t kStoredMessageCapacity = 320;
+/// Capacity of the error text in UTF-16 units, its terminator included.
+inline constexpr std::size_t kErrorTextCapacity = 256;
+/// Longest part of a stored message that the error text takes.
+inline constexpr std::size_t kErrorTextFromMessage = 254;
+
+int ErrorCode();
+void SetErrorCode(int code);
+
+/// Stores an explanation of the last failure (cut to 319 units).
+void SetErrorMessage(std::u16string_view message);
+void ClearErrorMessage();
+const std::u16string& ErrorMessage();
+
+/// The fixed text of an error code; empty for 0 and for codes outside 1-9.
+std::u16string_view ErrorCodeText(int code);
+/// The error text: the first 254 units of the stored message when there is one,
+/// otherwise the text of the error code.
+std::u16string BuildErrorText();
+
+/// Puts the error state back to its start (code 0, no message).
+void ResetErrorState();
+
+}  // namespace gx

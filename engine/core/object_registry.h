@@ -1,0 +1,76 @@
+#pragma once
+// The registry of live engine objects. Every object class that can cross the
+// interface as a handle registers itself in its constructor and unregisters in its
+// destructor (one line each, see ObjectKind). An export then accepts a handle only
+// when the registry knows it under the expected kind and its marker holds, so a null,
+// foreign, deleted or wrong-kind handle is refused without touching memory that is
+// not a live object of that kind.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gx {
+
+/// What a handle points at. Each kind names where its marker sits (see object_markers.h).
+enum class ObjectKind : std::uint8_t {
+  kDrawing,         // GxDrawing: 32-bit marker after the virtual-table pointer
+  kWindow,          // GxWindow: 32-bit marker after the virtual-table pointer
+  kTableRecord,     // GxDbTableRecord and GxDbBlock: signature 2009, kind = record kind
+  kEntity,          // GxDbEntity: signature 15349, kind = type code
+  kVertex,          // polyline vertex: signature 13852
+  kBezierVertex,    // signature 15087
+  kAttribute,       // block-reference attribute: signature 4112
+  kCommand,         // CBaseCmd: signature -14413
+  kPaintImage,      // signature 8735
+  kFont,            // CQvFont: signature 3241
+  kAvailableFont,   // GxAvaFont: signature 11277
+  kRoadPlanVertex,  // signature 1411
+  kTinPoint,        // signature 11351
+  kTinTriangle,     // signature 11352
+  kPointBuffer,     // CPtsBuffer: header key 0xA4BC01C
+  kMultipolygon,    // CMpgon: header key 0x1FF61ACB
+  kEventRecord,     // GxEvent: 32-bit marker as first field
+  kStatusBar,       // 32-bit marker as first field
+  kQuad,
+  kGrid,
+  kCmdWindow,
+  kPropWindow,
+  kTinModel,        // 32-bit marker after the virtual-table pointer
+  kCount
+};
+
+/// Any record kind or entity type.
+inline constexpr int kAnySubKind = -1;
+
+/// Records a live object. Registering an address again replaces its kind (the
+/// allocator may hand out the address of a deleted object anew).
+void RegisterObject(ObjectKind kind, const void* object);
+/// Forgets an object; forgetting an unknown address does nothing.
+void UnregisterObject(ObjectKind kind, const void* object);
+/// True when `object` is registered as a live object of `kind`.
+bool IsLive(ObjectKind kind, const void* object);
+/// Number of live objects of a kind (for tests and leak checks).
+std::size_t LiveCount(ObjectKind kind);
+
+/// True when `object` is live as `kind`, its marker holds and, for kinds with the
+/// shared header, its 16-bit kind equals `subKind` (record kind or entity type
+/// code) unless that is kAnySubKind. Reads the marker only after the registry
+/// confirmed the object, so it never reads foreign memory.
+bool IsValidHandle(ObjectKind kind, const void* object, int subKind = kAnySubKind);
+
+/// Registers an object for the lifetime of this member: give a class one of these
+/// as its first member, or call RegisterObject/UnregisterObject in its constructor
+/// and destructor.
+class RegistryEntry {
+ public:
+  RegistryEntry(ObjectKind kind, const void* object) : kind_(kind), object_(object) { RegisterObject(kind, object); }
+  ~RegistryEntry() { UnregisterObject(kind_, object_); }
+  RegistryEntry(const RegistryEntry&) = delete;
+  RegistryEntry& operator=(const RegistryEntry&) = delete;
+
+ private:
+  ObjectKind kind_;
+  const void* object_;
+};
+
+}  // namespace gx

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
+#include "engine/database/event.h"
+#include "engine/database/testing_entity.h"
+
+namespace {
+
+class BlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngineContext();
+    d.InitNew();
+    model = d.ModelSpace();
+  }
+  GxDrawing d;
+  GxDbBlock* model = nullptr;
+};
+
+const GxExtents kPick{4.9, -0.1, 5.1, 0.1};
+
+struct PickCase {
+  const char* name;
+  void (*setup)(GxDrawing& d, TestSegment* top);
+  bool topPicked;  // false: the segment below it is found instead
+};
+
+const PickCase kPickCases[] = {
+    {"Plain", [](GxDrawing&, TestSegment*) {}, true},
+    {"Erased", [](GxDrawing&, TestSegment* t) { t->SetErased(true); }, false},
+    {"Hidden", [](GxDrawing&, TestSegment* t) { t->flags |= gx::kEntHidden; }, false},
+    {"Locked", [](GxDrawing&, TestSegment* t) { t->flags |= gx::kEntLocked; }, false},
+    {"LayerOff", [](GxDrawing& d, TestSegment* t) { t->layer = d.Layers().Add(u"Off", 1, nullptr, 0); t->layer->flags |= gx::kLayerOff; }, false},
+    {"LayerLocked", [](GxDrawing& d, TestSegment* t) { t->layer = d.Layers().Add(u"Lk", 1, nullptr, 0); t->layer->flags |= gx::kLayerLocked; }, false},
+    {"LockedButPickUnlockedOn", [](GxDrawing& d, TestSegment* t) { t->flags |= gx::kEntLocked; d.pickUnlocked = 1; }, true},
+    {"LayerLockedButPickUnlockedOn",
+     [](GxDrawing& d, TestSegment* t) {
+       t->layer = d.Layers().Add(u"Lk", 1, nullptr, 0);
+       t->layer->flags |= gx::kLayerLocked;
+       d.pickUnlocked = 1;
+     },
+     true},
+    {"OtherLayerWhilePickByLayer",
+     [](GxDrawing& d, TestSegment* t) {
+       t->layer = d.Layers().Add(u"Other", 1, nullptr, 0);
+       EngineCtx().selOptions.pickByLayer = 1;
+     },
+     false},
+};
+
+TEST_F(BlockTest, GetEntAtPointHonoursTheFiltersTopmostFirst) {
+  for (const PickCase& c : kPickCases) {
+    SetUp();
+    TestSegment* below = TestSegment::Add(model, {0, 0}, {10, 0});
+    TestSegment* top = TestSegment::Add(model, {5, -5}, {5, 5});
+    c.setup(d, top);
+    GxDbEntity* hit = model->GetEntAtPoint(kPick, 0.01);
+    EXPECT_EQ(hit, c.topPicked ? static_cast<GxDbEntity*>(top) : below) << c.name;
+  }
+}
+
+TEST_F(BlockTest, LockedDrawingRefusesEveryPickAndViewportsShowOnOffLayers) {
+  TestSegment::Add(model, {0, 0}, {10, 0});
+  d.SetLocked(true);
+  EXPECT_EQ(model->GetEntAtPoint(kPick, 0.01), nullptr);
+  d.SetLocked(false);
+  auto* vp = static_cast<TestSegment*>(model->AppendEntity(std::make_unique<TestSegment>(model, gx::kTypeViewport)));
+  vp->a = {5, -5};
+  vp->b = {5, 5};
+  vp->UpdateExtents();
+  vp->layer = d.Layers().Add(u"Off", 1, nullptr, 0);
+  vp->layer->flags |= gx::kLayerOff;
+  vp->flags |= gx::kEntHidden;
+  EXPECT_EQ(model->GetEntAtPoint(kPick, 0.01), vp);
+  EXPECT_EQ(model->GetEntAtPoint({20, 20, 21, 21}, 0.01), nullptr);
+}
+
+int g_refusals = 0;
+void RefuseAll(GxEvent* ev) {
+  ++g_refusals;
+  ev->returnCode = 1;
+}
+
+TEST_F(BlockTest, PickFilterRefusalEndsTheWalk) {
+  g_refusals = 0;
+  TestSegment::Add(model, {0, 0}, {10, 0});
+  GetEventRec(gx::kEvPickFilter)->proc = &RefuseAll;
+  EXPECT_EQ(model->GetEntAtPoint(kPick, 0.01), GxDbBlock::RefusedPick());
+  EXPECT_EQ(g_refusals, 1);
+  EventsOff off;
+  EXPECT_NE(model->GetEntAtPoint(kPick, 0.01), GxDbBlock::RefusedPick());
+}
+
+TEST_F(BlockTest, MarkAndApplySelection) {
+  TestSegment* a = TestSegment::Add(model, {0, 0}, {1, 1});
+  TestSegment* b = TestSegment::Add(model, {5, 5}, {6, 6});
+  TestSegment* c = TestSegment::Add(model, {0, 0}, {20, 20});
+  c->flags |= gx::kEntLocked;
+  EXPECT_EQ(model->MarkEntsInRect({-1, -1, 7, 7}, false), 2);  // window: c pokes out and is locked
+  model->ApplyMarkedSelection(false, false);
+  EXPECT_EQ(model->Selection().count, 2);
+  EXPECT_TRUE(a->flags & gx::kEntSelected);
+  EXPECT_FALSE(b->flags & gx::kEntMarked);
+  EXPECT_EQ(model->MarkEntsInRect({4, 4, 5.5, 5.5}, true), 1);
+  model->ApplyMarkedSelection(true, false);  // shift toggles b off
+  EXPECT_EQ(model->Selection().count, 1);
+  EXPECT_FALSE(b->flags & gx::kEntSelected);
+}
+
+TEST_F(BlockTest, SelectionGripsAndBoxMode) {
+  TestSegment* a = TestSegment::Add(model, {0, 0}, {2, 0});
+  TestSegment* b = TestSegment::Add(model, {0, 4}, {2, 4});
+  EXPECT_TRUE(model->SelectEntity(a, true));
+  EXPECT_FALSE(model->SelectEntity(a, true));
+  model->SelectEntity(b, true);
+  EXPECT_EQ(model->Selection().grips.size(), 4u);
+  b->flags |= gx::kEntLocked;
+  model->Selection().BuildGrips(false);
+  EXPECT_EQ(model->Selection().grips.size(), 2u);
+  model->Selection().BuildGrips(true);
+  ASSERT_EQ(model->Selection().grips.size(), 10u);
+  EXPECT_EQ(model->Selection().grips[0].point, (CGePoint{1, 2}));
+  EXPECT_EQ(model->Selection().grips[1].kind, 1);
+  GxExtents box;
+  EXPECT_TRUE(model->GetSelectionBox(box));
+  EXPECT_EQ(box, (GxExtents{0, 0, 2, 4}));
+  model->UnselectAll();
+  EXPECT_FALSE(a->flags & gx::kEntSelected);
+  EXPECT_FALSE(model->GetSelectionBox(box));
+}
+
+TEST_F(BlockTest, SelectionEditsSkipLockedAndCountChanged) {
+  TestSegment* a = TestSegment::Add(model, {0, 0}, {2, 0});
+  TestSegment* b = TestSegment::Add(model, {0, 4}, {2, 4});
+  model->SelectAll();
+  b->flags |= gx::kEntLocked;
+  EXPECT_EQ(model->SelMove({1, 1}, false, false), 1);
+  EXPECT_EQ(a->a, (CGePoint{1, 1}));
+  EXPECT_EQ(b->a, (CGePoint{0, 4}));
+  EXPECT_EQ(model->SelScale({1, 1}, 2.0, true, true), 1);
+  EXPECT_EQ(model->CountEntities(), 3);
+  auto* copy = static_cast<TestSegment*>(model->LastEntity());
+  EXPECT_EQ(copy->b, (CGePoint{5, 1}));
+  EXPECT_EQ(model->Selection().count, 1);
+  EXPECT_TRUE(copy->flags & gx::kEntSelected);
+  EXPECT_EQ(model->SelAlign(1, {10, 0}), 1);
+  EXPECT_EQ(copy->a.x, 10.0);
+  EXPECT_EQ(model->extents, (GxExtents{0, 1, 14, 4}));
+}
+
+TEST_F(BlockTest, OrderSortAndClear) {
+  GxDbLayer* l1 = d.Layers().Add(u"L1", 1, nullptr, 0);
+  TestSegment* a = TestSegment::Add(model, {0, 0}, {1, 0});
+  TestSegment* b = TestSegment::Add(model, {0, 1}, {1, 1});
+  TestSegment* c = TestSegment::Add(model, {0, 2}, {1, 2});
+  a->layer = l1;
+  model->SortByLayers();  // layer "0" first: b, c, then a
+  EXPECT_EQ(model->FirstEntity(), b);
+  EXPECT_EQ(model->LastEntity(), a);
+  model->EntToBottom(a);
+  EXPECT_EQ(model->FirstEntity(), a);
+  model->EntToTop(a);
+  EXPECT_EQ(model->LastEntity(), a);
+  model->Clear(l1);
+  EXPECT_EQ(model->CountEntities(), 2);
+  const std::int64_t next = d.NextId();
+  EXPECT_EQ(model->DeleteLastEntity(), next - 1);
+  EXPECT_EQ(model->LastEntity(), b);
+  (void)c;
+}
+
+TEST_F(BlockTest, AppendEntityTakesTheCurrentValues) {
+  GxDbLayer* l1 = d.Layers().Add(u"L1", 1, nullptr, 0);
+  d.Layers().SetCurrent(l1);
+  d.curColor = gx::PaletteColor(4);
+  d.curFillColor = 0x00FF00;
+  d.curLtScale = 5000.0;  // outside 0.001..1000: not taken
+  d.SetCurLineweight(50);
+  const std::int64_t before = d.NextId();
+  GxDbEntity* e = model->AppendEntity(std::make_unique<TestSegment>(model));
+  EXPECT_EQ(e->Id(), before + 1);
+  EXPECT_EQ(e->layer, l1);
+  EXPECT_EQ(e->color, gx::PaletteColor(4));
+  EXPECT_EQ(e->fillColor, 0x00FF00);
+  EXPECT_EQ(e->ltScale, 1.0f);
+  EXPECT_EQ(e->lineweight, 50);
+  EXPECT_TRUE(e->flags & gx::kEntChanged);
+  EXPECT_EQ(e->signature, gx::kEntityMarker);
+  EXPECT_FALSE(d.SetCurLineweight(301));
+  EXPECT_EQ(d.curLineweight, 50);
+}
+
+TEST_F(BlockTest, CopyToGoesToTheCopyListWhileSet) {
+  TestSegment* a = TestSegment::Add(model, {0, 0}, {1, 0});
+  a->SetTextXData(u"x");
+  a->flags |= gx::kEntSelected | gx::kEntHatchBoundary;
+  CQvList list;
+  EngineCtx().copyList = &list;
+  GxDbEntity* c = a->CopyTo(model);
+  EngineCtx().copyList = nullptr;
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(list.Contains(c));
+  EXPECT_EQ(c->Id(), 0);
+  EXPECT_EQ(model->CountEntities(), 1);
+  EXPECT_EQ(c->flags & (gx::kEntSelected | gx::kEntHatchBoundary), 0u);
+  EXPECT_TRUE(c->flags & gx::kEntHasXData);
+  GxCopyXform xf;
+  xf.insertion = {10, 0};
+  GxDbEntity* placed = a->CopyTo(nullptr, &xf);
+  EXPECT_EQ(static_cast<TestSegment*>(placed)->a, (CGePoint{10, 0}));
+  EXPECT_EQ(model->CountEntities(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BlockTest, ColourSettersDegenerateTestAndWholeBlockOperations) {
+  TestSegment* s = TestSegment::Add(model, {0, 0}, {1, 0});
+  EXPECT_FALSE(s->SetColorValue(true, 256));  // new entities are ByLayer already
+  EXPECT_TRUE(s->SetColorValue(true, 5));
+  EXPECT_EQ(s->color, gx::PaletteColor(5));
+  EXPECT_TRUE(s->SetColorValue(true, 999));
+  EXPECT_EQ(s->color, gx::kColorByBlock);
+  EXPECT_TRUE(s->SetColorValue(false, 0x7F112233));
+  EXPECT_EQ(s->color, 0x112233);
+  EXPECT_TRUE(s->SetColorText(u"red"));
+  EXPECT_FALSE(s->SetColorText(u"red"));
+  EXPECT_FALSE(s->SetColorText(u"nonsense"));
+  EXPECT_TRUE(s->SetFillColorValue(true, 3));
+  EXPECT_EQ(s->fillColor, gx::PaletteColor(3));
+  EXPECT_TRUE(s->SetFillingByName(u"standard"));
+  EXPECT_FALSE(s->SetFillingByName(u"Standard"));
+  EXPECT_FALSE(s->SetFillingByName(u"missing"));
+  // Only the curve kinds can be degenerate.
+  EXPECT_FALSE(s->IsDegenerate(10.0));
+  auto* line = static_cast<TestSegment*>(model->AppendEntity(std::make_unique<TestSegment>(model, gx::kTypeLine)));
+  line->b = {0.5, 0};
+  EXPECT_TRUE(line->IsDegenerate(1.0));
+  EXPECT_FALSE(line->IsDegenerate(0.1));
+  line->flags |= gx::kEntHidden;
+  EXPECT_FALSE(line->IsDegenerate(1.0));
+  EXPECT_EQ(model->ClearTemporaryFlags(), 1);
+  model->ScaleEntities({0, 0}, 2, 3);
+  EXPECT_EQ(s->b, (CGePoint{2, 0}));
+  EXPECT_EQ(model->extents, (GxExtents{0, 0, 2, 0}));
+  model->ScaleEntities({0, 0}, 0, 3);
+  EXPECT_EQ(s->b, (CGePoint{2, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+void FixedCrossings(const GxDbEntity&, const GxDbEntity&, std::vector<CGePoint>& out) {
+  out = {{0, 0}, {2, 2}, {1, 1.5}, {1, 0.5}, {5, 5}};
+}
+
+TEST_F(BlockTest, IntersectionNearestTheBoxCentre) {
+  TestSegment* a = TestSegment::Add(model, {0, 0}, {1, 1});
+  TestSegment* b = TestSegment::Add(model, {0, 1}, {1, 0});
+  CGePoint p;
+  EXPECT_FALSE(a->GetInterPtInBox(*b, {0, 0, 2, 2}, p));  // no intersector registered
+  RegisterEntityIntersector(&FixedCrossings);
+  ASSERT_TRUE(a->GetInterPtInBox(*b, {0, 0, 2, 2}, p));
+  EXPECT_EQ(p, (CGePoint{1, 1.5}));  // (0,0) and (2,2) lie on the border; ties keep the first
+  EXPECT_FALSE(a->GetInterPtInBox(*b, {10, 10, 11, 11}, p));
+  RegisterEntityIntersector(nullptr);
+}
+
+}  // namespace

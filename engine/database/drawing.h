@@ -1,0 +1,230 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/database/block.h"
+#include "engine/database/image_filling.h"
+#include "engine/database/layer_tables.h"
+#include "engine/database/prop_value.h"
+#include "engine/database/style_tables.h"
+#include "engine/database/undo.h"
+#include "engine/database/view_settings.h"
+
+class CQvStream;
+class GxVertex;
+
+/// Angle units of a drawing.
+enum GxAngleUnit : int { kAngleDegrees = 0, kAngleDms = 1, kAngleGrads = 2, kAngleRadians = 3, kAngleSurveyor = 4 };
+
+/// The first base of a drawing: the marker the interface checks sits right after the
+/// virtual-table pointer.
+class GxDrawingHead {
+ public:
+  virtual ~GxDrawingHead() = default;
+  std::int32_t marker = gx::kDrawingMarker;
+};
+
+/// The plain settings of a drawing (saved in the file header unless noted).
+struct GxDrawingSettings {
+  std::int32_t linearPrec = 4;
+  std::int32_t angleUnit = kAngleDegrees;
+  std::int32_t anglePrec = 0;
+  double baseAngle = 0.0;
+  std::int32_t clockwise = 0;
+  char16_t degreeChar = u'\u00B0';
+  char16_t minuteChar = u'\'';
+  char16_t secondChar = u'"';
+  std::int32_t circleRes = 64;  // 3171: 16, 32, 64, 128, 256 or 512
+  std::int32_t splineRes = 15;  // 3172: 3..50
+  std::int32_t textDetail = 5;  // 3173: 1..10
+  std::int32_t ttCurveRes = 8;
+  std::uint8_t explodeCurves = 0;  // 3131
+  std::uint8_t explodeBulgePline = 0;  // 3132
+  std::uint8_t explodeSimplePline = 0;  // 3133
+  std::uint8_t explodeTtText = 0;  // 3134
+  std::int32_t curColor = gx::kColorByLayer;
+  std::int32_t curFillColor = gx::kColorByLayer;
+  std::int16_t curLineweight = gx::kLweightByLayer;
+  double curLtScale = 1.0;
+  double ltScale = 1.0;
+  std::int16_t defaultLineweight = 25;
+  double lwScale = 1.0;
+  std::int32_t insUnits = 4;
+  std::int32_t pointMode = 0;
+  double pointSize = 0.0;
+  double spiralRadius = 1.0;
+  std::uint8_t spiralRadiusOnScreen = 1;
+  double spiralTurns = 3.0;
+  std::uint8_t spiralClockwise = 0;
+  std::uint8_t spiralOuterCircle = 1;
+  double mlineScale = 1.0;
+  std::int32_t mlineJust = 0;
+  std::int32_t barcodeSymbology = 0;
+  std::uint8_t barcodesFilled = 1;
+  std::int32_t blockRefGripMode = 0;
+  std::uint8_t pickUnlocked = 0;  // 3109: picks may take locked entities
+  std::uint8_t gripsEnabled = 1;
+  std::uint8_t keepThumbnail = 1;
+  std::uint8_t extentsInvisible = 1;
+  double minPixelSize = 0.0001;
+  std::int32_t color7 = 0xFFFFFF;  // 3033
+  std::int32_t clipRectColor = 0xFF;
+
+};
+
+/// Reads or writes a drawing file of another format (the plug-in host registers it);
+/// false with a message on failure.
+using GxForeignFileHandler = bool (*)(GxDrawing* drawing, std::u16string_view path, bool save,
+                                      std::u16string* message);
+void RegisterForeignFileHandler(GxForeignFileHandler handler);
+
+/// The engine's drawing: its symbol tables, blocks, undo list, settings and file.
+class GxDrawing : public GxDrawingHead, public GxDrawingSettings {
+ public:
+  GxDrawing();
+  ~GxDrawing() override;
+  GxDrawing(const GxDrawing&) = delete;
+  GxDrawing& operator=(const GxDrawing&) = delete;
+
+  /// Resets to an empty new drawing with default settings and the default records
+  /// (layer "0", linetypes ByBlock/ByLayer/Continuous, "Standard" styles, model
+  /// space and one layout).
+  void InitNew();
+  /// Deletes every table, block and entity, the undo steps and the file name.
+  void ClearAll();
+
+  // ---- Tables ------------------------------------------------------------------------
+  GxDbLayerTable& Layers() { return *layers_; }
+  GxDbLinetypeTable& Linetypes() { return *linetypes_; }
+  GxDbTextStyleTable& TextStyles() { return *textStyles_; }
+  GxDbDimStyleTable& DimStyles() { return *dimStyles_; }
+  GxDbPntStyleTable& PntStyles() { return *pntStyles_; }
+  GxDbImageTable& Images() { return *images_; }
+  GxDbFillingTable& Fillings() { return *fillings_; }
+  GxDbMlineStyleTable& MlineStyles() { return *mlineStyles_; }
+  GxDbBlockTable& Blocks() { return *blocks_; }
+  const GxDbBlockTable& Blocks() const { return *blocks_; }
+  /// The table of a record kind, null for an unknown kind.
+  GxDbSymbolTable* TableOfKind(int kind);
+  GxDbBlock* ModelSpace() const { return blocks_->ModelSpace(); }
+  GxUndoList& Undo() { return undo_; }
+
+  /// Raises the 64-bit object-id counter and returns the new id.
+  std::int64_t NewObjectId() { return ++nextId_; }
+  std::int64_t NextId() const { return nextId_; }
+  /// Gives the last id back (a dropped preview entity); never below 0.
+  void ReturnObjectId() {
+    if (nextId_ > 0) --nextId_;
+  }
+  GxDbEntity* FindEntity(std::int64_t id) const;
+  GxDbTableRecord* FindRecord(std::int64_t id) const;
+
+  // ---- State ------------------------------------------------------------------------
+  bool IsModified() const { return modified_; }
+  void SetModified(bool on) { modified_ = on; }
+  bool IsLocked() const { return locked_; }
+  void SetLocked(bool on) { locked_ = on; }
+  const std::u16string& FileName() const { return fileName_; }
+  void SetFileName(std::u16string_view path) { fileName_ = std::u16string(path.substr(0, 259)); }
+  const std::u16string& DescriptionText() const { return description_; }
+  /// Replaces the description (cut to the reader's 1023 characters).
+  void SetDescription(std::u16string_view text);
+  std::int64_t Identity() const { return identity_; }
+  void NewIdentity();
+  bool SetCurBlock(GxDbBlock* block);
+  bool SetActiveLayout(GxDbBlock* block, bool check);
+  GxDbBlock* ActiveLayout() const { return activeLayout_; }
+  void AddUsedColor(std::int32_t code);
+  /// Records the entity whose vertex was picked and the vertex in the engine's
+  /// picked-vertex register (the vertex commands work on it).
+  void SetPickedVertex(GxDbEntity* entity, GxVertex* vertex);
+  /// Puts a point into the engine's picked-point register.
+  void SetPickedPoint(const CGePoint& point);
+  const std::vector<std::int32_t>& UsedColors() const { return usedColors_; }
+
+  /// Grid, object-snap and polar-tracking records that the windows showing this
+  /// drawing point at (not saved in the file).
+  GxGridPrm grid;
+  GxOsnapPrm osnap;
+  GxPolarPrm polar;
+
+  /// Circle resolution setter: 16, 32, 64, 128, 256 or 512; false otherwise.
+  bool SetCircleRes(std::int32_t v);
+  /// 3..50.
+  bool SetSplineRes(std::int32_t v);
+  /// 1..10.
+  bool SetTextDetail(std::int32_t v);
+  /// -3..-1 or 0..300; other values leave it.
+  bool SetCurLineweight(std::int32_t v);
+  /// Drawing property access (3001..3299): 1 when the id is known.
+  int GetProp(int id, GxPropValue& value) const;
+  int SetProp(int id, const GxPropValue& value);
+
+  // ---- Formats ---------------------------------------------------------------------------
+  /// A length with the linear precision ('.' separator, trailing zeros trimmed).
+  std::u16string FormatLength(double value) const;
+  std::u16string FormatScale(double value) const { return FormatLength(value); }
+  /// The angle relative to the base angle in a unit (-1: the drawing's), optionally
+  /// reduced to [0, 2π).
+  std::u16string FormatAngle(double angle, int unit = -1, bool normalise = true) const;
+  /// The inverse of FormatAngle; reads at most 62 characters; always true.
+  bool ParseAngle(std::u16string_view text, double& angle, int unit = -1) const;
+
+  // ---- Native file ------------------------------------------------------------------------
+  /// Writes the drawing (version 157) with an optional preview picture; false with
+  /// a message on failure.
+  bool SaveFile(std::u16string_view path, const std::uint8_t* preview, std::size_t previewSize,
+                std::u16string* message = nullptr);
+  /// Reads a native file. The file is read into a fresh drawing that replaces this
+  /// one's content only when the whole file was read: a bad file changes nothing.
+  /// A path with another extension goes to the registered foreign-file handler
+  /// (after the drawing is reset) when there is one.
+  bool LoadFile(std::u16string_view path, std::u16string* message = nullptr);
+  /// With a null buffer the size of the native image; otherwise writes it and
+  /// returns its size (0 when it does not fit).
+  std::int64_t SaveToMem(std::uint8_t* buffer, std::int64_t capacity);
+  /// Replaces the drawing by a native image; false (drawing unchanged) on a bad image.
+  bool LoadFromMem(const std::uint8_t* data, std::size_t size, std::u16string* message = nullptr);
+  /// Writes the whole drawing to an open stream.
+  bool WriteTo(CQvStream& stream, const std::uint8_t* preview, std::size_t previewSize) const;
+  /// Reads a whole drawing into this empty drawing; false with a message.
+  bool ReadFrom(CQvStream& stream, std::u16string* message);
+  /// The pass after loading: binds references, erasing entities that cannot stand.
+  void FinishLoad();
+  /// Recounts how many entities use each layer and linetype, and how many blocks
+  /// reference each named block.
+  void CountUsage();
+  /// Resets every block's extents, flags every entity changed and recomputes them.
+  void RegenAll();
+
+ private:
+  friend class GxDbSymbolTable;
+  bool WriteHeader(CQvStream& s) const;
+  bool ReadHeader(CQvStream& s);
+  /// Moves the content of a freshly read drawing into this one.
+  void TakeContent(GxDrawing& other);
+  void MakeTables();
+
+  std::unique_ptr<GxDbLinetypeTable> linetypes_;
+  std::unique_ptr<GxDbLayerTable> layers_;
+  std::unique_ptr<GxDbTextStyleTable> textStyles_;
+  std::unique_ptr<GxDbDimStyleTable> dimStyles_;
+  std::unique_ptr<GxDbPntStyleTable> pntStyles_;
+  std::unique_ptr<GxDbImageTable> images_;
+  std::unique_ptr<GxDbFillingTable> fillings_;
+  std::unique_ptr<GxDbMlineStyleTable> mlineStyles_;
+  std::unique_ptr<GxDbBlockTable> blocks_;
+  GxUndoList undo_;
+  std::int64_t nextId_ = 0;
+  std::int64_t identity_ = 0;
+  bool modified_ = false;
+  bool locked_ = false;
+  std::u16string fileName_;
+  std::u16string description_;
+  GxDbBlock* activeLayout_ = nullptr;
+  std::vector<std::int32_t> usedColors_;
+};

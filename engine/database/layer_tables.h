@@ -1,0 +1,98 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/database/table_record.h"
+
+class GxDbLinetype;
+
+/// A layer. Its state flags share the record's flags word: 0x2 locked, 0x4 not
+/// printed, 0x8 off, 0x10 not listed, 0x80 the built-in layer "0", 0x800 no snap.
+class GxDbLayer : public GxDbTableRecord {
+ public:
+  GxDbLayer() : GxDbTableRecord(gx::kTableLayer) {}
+  bool Save(CQvStream& stream) const override;
+  bool Load(CQvStream& stream) override;
+  void CopyFrom(const GxDbTableRecord& other) override;
+  bool BindRefs(GxDrawing* source) override;
+
+  bool IsLocked() const { return flags & gx::kLayerLocked; }
+  bool IsOff() const { return flags & gx::kLayerOff; }
+  /// Switches the layer on or off and tells the host (event 303, property 4115).
+  void SetOff(bool off);
+  void NotifyChanged(int propId);
+
+  std::int32_t color = gx::PaletteColor(7);
+  std::int32_t fillColor = gx::PaletteColor(7);
+  GxDbLinetype* linetype = nullptr;
+  std::int32_t lineweight = gx::kLweightDefault;
+  std::int32_t drawOrder = 0;
+  std::uint8_t rememberedOn = 1;
+
+ private:
+  std::int64_t linetypeId_ = 0;  // between Load and BindRefs
+};
+
+class GxDbLayerTable : public GxDbSymbolTable {
+ public:
+  explicit GxDbLayerTable(GxDrawing* d) : GxDbSymbolTable(d, gx::kTableLayer) {}
+  std::unique_ptr<GxDbTableRecord> NewRecord() const override { return std::make_unique<GxDbLayer>(); }
+  /// A new layer at the end; null when the name exists; an empty name takes the
+  /// first free "Layer%d" (1..299); no linetype gives the first continuous one.
+  GxDbLayer* Add(std::u16string_view name, std::int32_t color, GxDbLinetype* linetype, std::int32_t lineweight);
+  GxDbLayer* Find(std::u16string_view name) const { return static_cast<GxDbLayer*>(FindByName(name)); }
+  GxDbLayer* CurrentLayer() const { return static_cast<GxDbLayer*>(Current()); }
+  /// Raises the layer-table host event 303.
+  void NotifyChanged();
+  /// False for the layer "0", an empty name or a name another layer has.
+  bool Rename(GxDbLayer* layer, std::u16string_view name);
+  /// Isolates the layer (all others off, each remembering its state), or ends the
+  /// isolation when it is the isolated one.
+  void IsolateLayer(GxDbLayer* layer);
+  /// Deletes every layer marked deleted and tells the host once.
+  int PurgeDeleted();
+  GxDbLayer* Isolated() const { return isolated_; }
+
+ private:
+  GxDbLayer* isolated_ = nullptr;
+};
+
+/// A linetype: kind in the low two flag bits (0 pattern, 1 continuous, 2 ByBlock,
+/// 3 ByLayer), a definition text of comma-separated elements.
+class GxDbLinetype : public GxDbTableRecord {
+ public:
+  static constexpr std::size_t kMaxDefinition = 1023;
+  GxDbLinetype() : GxDbTableRecord(gx::kTableLinetype) {}
+  bool Save(CQvStream& stream) const override;
+  bool Load(CQvStream& stream) override;
+  void CopyFrom(const GxDbTableRecord& other) override;
+
+  int LinetypeKind() const { return static_cast<int>(flags & 3u); }
+  /// Parses the elements of the text (cut to 1023 characters); false for an empty text.
+  bool SetDefinition(std::u16string_view text);
+  const std::u16string& Definition() const { return definition_; }
+
+  struct Element {
+    double length = 0.0;  // signed: dash > 0, gap < 0, dot 0
+    std::u16string text;  // text or shape element "[...]", kept as written
+  };
+  std::vector<Element> elements;
+  double scale = 1.0;
+  double patternLength = 0.0;
+
+ private:
+  std::u16string definition_;
+};
+
+class GxDbLinetypeTable : public GxDbSymbolTable {
+ public:
+  explicit GxDbLinetypeTable(GxDrawing* d) : GxDbSymbolTable(d, gx::kTableLinetype) {}
+  std::unique_ptr<GxDbTableRecord> NewRecord() const override { return std::make_unique<GxDbLinetype>(); }
+  /// Null when the name exists.
+  GxDbLinetype* Add(std::u16string_view name, std::u16string_view definition, std::u16string_view description);
+  GxDbLinetype* Find(std::u16string_view name) const { return static_cast<GxDbLinetype*>(FindByName(name)); }
+  /// False for the built-in linetypes, an empty name or a name another one has.
+  bool Rename(GxDbLinetype* linetype, std::u16string_view name);
+  /// The first linetype of the given kind (1 continuous, 2 ByBlock, 3 ByLayer).
+  GxDbLinetype* FirstOfKind(int kind) const;
+};

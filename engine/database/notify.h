@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/geometry/ge_point.h"
+
+class GxDrawing;
+class GxDbEntity;
+class GxDbBlock;
+struct GxExtents;
+struct GxGrip;
+
+// Change hooks of the database: each raises its host event when a procedure is
+// registered and events are on, records undo while a group is open with
+// recording on, and marks the drawing modified.
+
+/// Entity added (event 132): records CUndoAddEntity in the open group, or with
+/// `ownGroup` in a group of its own.
+void NotifyEntAdded(GxDrawing* drawing, GxDbEntity* entity, bool ownGroup);
+/// Property changed (event 135) with an undo record of the old value.
+void NotifyEntPropInt(GxDrawing* d, GxDbEntity* e, int id, std::int32_t oldValue, std::int32_t newValue);
+void NotifyEntPropDouble(GxDrawing* d, GxDbEntity* e, int id, double oldValue, double newValue, int vertex = 0);
+void NotifyEntPropBool(GxDrawing* d, GxDbEntity* e, int id, bool oldValue, bool newValue);
+void NotifyEntPropStr(GxDrawing* d, GxDbEntity* e, int id, const std::u16string& oldValue,
+                      const std::u16string& newValue);
+void NotifyEntPropRef(GxDrawing* d, GxDbEntity* e, int id, std::int64_t oldId, std::int64_t newId);
+/// Entity erased or restored (event 140).
+void NotifyEntErased(GxDrawing* d, GxDbEntity* e, bool erased);
+void NotifyEntMoved(GxDrawing* d, GxDbEntity* e, const CGePoint& vector);
+void NotifyEntScaled(GxDrawing* d, GxDbEntity* e, const CGePoint& base, double factor);
+void NotifyEntRotated(GxDrawing* d, GxDbEntity* e, const CGePoint& base, double angle);
+void NotifyEntMirrored(GxDrawing* d, GxDbEntity* e, const CGePoint& p1, const CGePoint& p2);
+void NotifyDrwLoaded(GxDrawing* d);
+/// Drawing property changed (event 134).
+void NotifyDrwPropInt(GxDrawing* d, int id, std::int32_t oldValue, std::int32_t newValue);
+void NotifySelChanged(GxDbBlock* block);
+/// Pick filter (event 152): true when the host refused the entity.
+bool NotifyPickFilter(GxDrawing* d, GxDbEntity* e, const GxExtents& box, int flag1, int flag2);

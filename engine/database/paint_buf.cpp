@@ -1,0 +1,184 @@
+#include "engine/database/paint_buf.h"
+
+#include <algorithm>
+
+#include "shared/geometry/insert_xform.h"
+
+GxPaintBuf::GxPaintBuf(std::int32_t pointCap, std::int32_t runCap)
+    : pointCapacity(pointCap), runCapacity(runCap) {}
+
+void GxPaintBuf::Reset() {
+  pointCount = 0;
+  runCount = 0;
+  entityRunEnd = 0;
+  ownOutline = 0;
+  points.clear();
+  runs.clear();
+  for (GxPaintSubBuf& sub : subBufs) {
+    sub.points.clear();
+    sub.runs.clear();
+    sub.pointCount = 0;
+    sub.runCount = 0;
+    sub.inUse = 0;
+  }
+  subBufsUsed = 0;
+  inserts = nullptr;
+  pixelSize = 0.0;
+  curveRes = -1;
+  coarse = 0;
+  mode = 0;
+  content = 0;
+  charIndex = -1;
+  detail = -1;
+  levelMode = 0;
+}
+
+bool GxPaintBuf::AddRun(const CGePoint* pts, std::int32_t count, std::uint8_t flags) {
+  if (count <= 0 || pts == nullptr) return false;
+  if (count > pointCapacity - pointCount || runCount >= runCapacity) return false;
+  points.insert(points.end(), pts, pts + count);
+  runs.push_back({count, flags});
+  pointCount += count;
+  ++runCount;
+  return true;
+}
+
+GxPaintSubBuf* GxPaintBuf::UseSubBuf() {
+  if (subBufsUsed >= kSubBufCount) return nullptr;
+  if (static_cast<int>(subBufs.size()) <= subBufsUsed) subBufs.emplace_back();
+  GxPaintSubBuf& sub = subBufs[subBufsUsed++];
+  sub.points.clear();
+  sub.runs.clear();
+  sub.pointCount = 0;
+  sub.runCount = 0;
+  sub.noLinetype = 0;
+  sub.inUse = 1;
+  return &sub;
+}
+
+bool GxPaintBuf::AddSubRun(GxPaintSubBuf& sub, const CGePoint* pts, std::int32_t count, std::uint8_t flags) {
+  if (count <= 0 || !pts || count > kSubPoints - sub.pointCount || sub.runCount >= kSubRuns) return false;
+  sub.points.insert(sub.points.end(), pts, pts + count);
+  sub.runs.push_back({count, flags});
+  sub.pointCount += count;
+  ++sub.runCount;
+  return true;
+}
+
+bool GxPaintBuf::AddSegment(const CGePoint& a, const CGePoint& b) {
+  const CGePoint pts[2] = {a, b};
+  return AddRun(pts, 2, 0);
+}
+
+bool GxPaintBuf::AddWideSegment(const CGePoint& a, const CGePoint& b, double width) {
+  const double len = a.DistanceTo(b);
+  double nx = 0.0;
+  double ny = width / 2;
+  if (len > 0.0) {
+    nx = -(b.y - a.y) / len * width / 2;
+    ny = (b.x - a.x) / len * width / 2;
+  }
+  const CGePoint pts[4] = {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
+  return AddRun(pts, 4, kRunClosed | kRunFirst | kRunLast | kRunFilled);
+}
+
+bool GxPaintBuf::GetExtents(GxExtents& out) const {
+  bool any = false;
+  GxExtents e;
+  ForEachRun([&](const CGePoint* p, std::int32_t n, std::uint8_t) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (!any) {
+        e = {p[i].x, p[i].y, p[i].x, p[i].y};
+        any = true;
+      } else {
+        e.xMin = std::min(e.xMin, p[i].x);
+        e.yMin = std::min(e.yMin, p[i].y);
+        e.xMax = std::max(e.xMax, p[i].x);
+        e.yMax = std::max(e.yMax, p[i].y);
+      }
+    }
+  });
+  if (any) out = e;
+  return any;
+}
+
+namespace {
+bool InsideRect(const GxExtents& r, const CGePoint& p) {
+  return p.x >= r.xMin && p.x <= r.xMax && p.y >= r.yMin && p.y <= r.yMax;
+}
+
+// Segment against an axis-parallel box: an end inside, or a crossing of an edge.
+bool SegmentTouchesRect(const GxExtents& r, const CGePoint& a, const CGePoint& b) {
+  if (InsideRect(r, a) || InsideRect(r, b)) return true;
+  // Liang-Barsky clipping.
+  double t0 = 0.0;
+  double t1 = 1.0;
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - r.xMin, r.xMax - a.x, a.y - r.yMin, r.yMax - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+  }
+  return t0 <= t1;
+}
+}  // namespace
+
+bool GxPaintBuf::CrossesRect(const GxExtents& rect) const {
+  bool hit = false;
+  ForEachRun([&](const CGePoint* p, std::int32_t n, std::uint8_t flags) {
+    if (hit) return;
+    if (n == 1) {
+      hit = InsideRect(rect, p[0]);
+      return;
+    }
+    for (std::int32_t i = 0; i + 1 < n && !hit; ++i) hit = SegmentTouchesRect(rect, p[i], p[i + 1]);
+    if (!hit && (flags & kRunClosed) && n > 2) hit = SegmentTouchesRect(rect, p[n - 1], p[0]);
+  });
+  return hit;
+}
+
+int GxPaintBuf::ContainsPoint(const CGePoint& q) const {
+  bool inside = false;
+  bool onEdge = false;
+  ForEachRun([&](const CGePoint* p, std::int32_t n, std::uint8_t) {
+    if (onEdge || n < 2) return;
+    for (std::int32_t i = 0, j = n - 1; i < n; j = i++) {
+      const CGePoint& a = p[j];
+      const CGePoint& b = p[i];
+      const double cross = (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+      if (cross == 0.0 && q.x >= std::min(a.x, b.x) && q.x <= std::max(a.x, b.x) && q.y >= std::min(a.y, b.y) &&
+          q.y <= std::max(a.y, b.y)) {
+        onEdge = true;
+        return;
+      }
+      if ((a.y > q.y) != (b.y > q.y)) {
+        const double x = a.x + (q.y - a.y) * (b.x - a.x) / (b.y - a.y);
+        if (q.x < x) inside = !inside;
+      }
+    }
+  });
+  if (onEdge) return 2;
+  return inside ? 1 : 0;
+}
+
+void GxPaintBuf::TransformByInserts(const GxInsertXform* chain) {
+  if (!chain) return;
+  if (subBufsUsed == 0) {
+    for (CGePoint& p : points) p.TransformByInserts(chain);
+  } else {
+    for (int i = 0; i < subBufsUsed; ++i)
+      for (CGePoint& p : subBufs[i].points) p.TransformByInserts(chain);
+  }
+}

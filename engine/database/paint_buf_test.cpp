@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "engine/database/paint_buf.h"
+#include "engine/database/xform_stack.h"
+#include "shared/geometry/insert_xform.h"
+
+namespace {
+
+TEST(PaintBufTest, RunsRespectCapacitiesAndResetRestoresRequests) {
+  GxPaintBuf buf(5, 2);
+  const CGePoint tri[3] = {{0, 0}, {4, 0}, {0, 4}};
+  EXPECT_TRUE(buf.AddRun(tri, 3, kRunClosed));
+  EXPECT_FALSE(buf.AddRun(tri, 3, 0));  // 6 points do not fit in 5
+  EXPECT_TRUE(buf.AddSegment({10, 10}, {11, 12}));
+  EXPECT_FALSE(buf.AddSegment({0, 0}, {1, 1}));  // run capacity
+  EXPECT_EQ(buf.pointCount, 5);
+  EXPECT_EQ(buf.runCount, 2);
+  GxExtents e;
+  ASSERT_TRUE(buf.GetExtents(e));
+  EXPECT_EQ(e, (GxExtents{0, 0, 11, 12}));
+  buf.curveRes = 32;
+  buf.pixelSize = 0.5;
+  buf.Reset();
+  EXPECT_EQ(buf.pointCount, 0);
+  EXPECT_EQ(buf.curveRes, -1);
+  EXPECT_EQ(buf.pixelSize, 0.0);
+  EXPECT_FALSE(buf.GetExtents(e));
+}
+
+TEST(PaintBufTest, CrossesRectAndContainsPoint) {
+  GxPaintBuf buf(100, 10);
+  const CGePoint square[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  buf.AddRun(square, 4, kRunClosed);
+  EXPECT_TRUE(buf.CrossesRect({-1, 4, 1, 6}));  // left edge
+  EXPECT_TRUE(buf.CrossesRect({4, 9, 6, 11}));  // top edge
+  EXPECT_FALSE(buf.CrossesRect({4, 4, 6, 6}));  // inside, touching nothing
+  EXPECT_FALSE(buf.CrossesRect({20, 20, 30, 30}));
+  EXPECT_EQ(buf.ContainsPoint({5, 5}), 1);
+  EXPECT_EQ(buf.ContainsPoint({10, 5}), 2);
+  EXPECT_EQ(buf.ContainsPoint({15, 5}), 0);
+  EXPECT_TRUE(buf.AddWideSegment({0, 0}, {10, 0}, 2));
+  EXPECT_EQ(buf.runs.back().flags, 23);
+  GxExtents e;
+  buf.GetExtents(e);
+  EXPECT_EQ(e.yMin, -1.0);
+}
+
+TEST(PaintBufTest, TransformByInsertsMovesEveryPoint) {
+  GxPaintBuf buf(10, 2);
+  buf.AddSegment({1, 0}, {2, 0});
+  GxInsertXform x;
+  x.insX = 10;
+  x.xScale = 2;
+  buf.TransformByInserts(&x);
+  EXPECT_EQ(buf.points[0], (CGePoint{12, 0}));
+  EXPECT_EQ(buf.points[1], (CGePoint{14, 0}));
+}
+
+TEST(XformStackTest, TheLastItemIsAppliedFirst) {
+  GxXformStack stack;
+  double x = 1, y = 2;
+  stack.Apply(x, y);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 2);
+  stack.Push(2, 0, 0, 2, 0, 0);  // outer: scale by 2
+  stack.Push(1, 0, 0, 1, 5, 0);  // inner: move by (5, 0)
+  stack.Apply(x, y);
+  EXPECT_EQ(x, 12);  // (1 + 5) * 2
+  EXPECT_EQ(y, 4);
+  EXPECT_TRUE(stack.Pop());
+  x = 1, y = 1;
+  stack.Apply(x, y);
+  EXPECT_EQ(x, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaintBufTest, SubBuffersTakeOverOnceUsed) {
+  GxPaintBuf buf(10, 2);
+  buf.AddSegment({100, 100}, {101, 101});
+  GxPaintSubBuf* sub = buf.UseSubBuf();
+  ASSERT_NE(sub, nullptr);
+  const CGePoint pts[2] = {{0, 0}, {1, 2}};
+  EXPECT_TRUE(GxPaintBuf::AddSubRun(*sub, pts, 2, 0));
+  std::vector<CGePoint> many(GxPaintBuf::kSubPoints);
+  EXPECT_FALSE(GxPaintBuf::AddSubRun(*sub, many.data(), GxPaintBuf::kSubPoints, 0));
+  GxExtents e;
+  ASSERT_TRUE(buf.GetExtents(e));
+  EXPECT_EQ(e, (GxExtents{0, 0, 1, 2}));  // the main record's run is not read any more
+  for (int i = 1; i < GxPaintBuf::kSubBufCount; ++i) ASSERT_NE(buf.UseSubBuf(), nullptr);
+  EXPECT_EQ(buf.UseSubBuf(), nullptr);
+  buf.Reset();
+  EXPECT_EQ(buf.subBufsUsed, 0);
+  EXPECT_FALSE(buf.GetExtents(e));
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/geometry/ge_point.h"
+
+/// Value types of a property access.
+enum GxPropType : int {
+  kPropTypeNone = 0,
+  kPropTypeInt = 1,
+  kPropTypeDouble = 2,
+  kPropTypeBool = 3,
+  kPropTypeStr = 4,
+  kPropTypeInt64 = 5,  // also record ids (handles)
+  kPropTypePoint = 6,
+};
+
+/// The value register of typed property access: reads fill the slot of their type,
+/// writes take their value from it.
+struct GxPropValue {
+  int type = kPropTypeNone;
+  std::int32_t i = 0;
+  std::int64_t i64 = 0;
+  double d = 0.0;
+  bool b = false;
+  std::u16string s;
+  CGePoint pt;
+
+  static GxPropValue Int(std::int32_t v) {
+    GxPropValue p;
+    p.type = kPropTypeInt;
+    p.i = v;
+    return p;
+  }
+  static GxPropValue Double(double v) {
+    GxPropValue p;
+    p.type = kPropTypeDouble;
+    p.d = v;
+    return p;
+  }
+  static GxPropValue Bool(bool v) {
+    GxPropValue p;
+    p.type = kPropTypeBool;
+    p.b = v;
+    return p;
+  }
+  static GxPropValue Str(std::u16string v) {
+    GxPropValue p;
+    p.type = kPropTypeStr;
+    p.s = std::move(v);
+    return p;
+  }
+  static GxPropValue Ref(std::int64_t id) {
+    GxPropValue p;
+    p.type = kPropTypeInt64;
+    p.i64 = id;
+    return p;
+  }
+};
+
+/// One row of an entity's property list (id, value type, label key).
+struct GxPropRow {
+  int id = 0;
+  int type = kPropTypeNone;
+  const char16_t* labelKey = u"";
+};

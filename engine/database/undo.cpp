@@ -1,0 +1,208 @@
+#include "engine/database/undo.h"
+
+#include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
+
+namespace {
+GxPlineUndoHandler& PlineHandler() {
+  static GxPlineUndoHandler handler = nullptr;
+  return handler;
+}
+
+void SetErasedById(GxDrawing& d, std::int64_t id, bool erased) {
+  if (GxDbEntity* e = d.FindEntity(id)) {
+    // Undo must be able to take back an entity that was made not erasable later.
+    const bool keep = e->flags & gx::kEntNotErasable;
+    if (erased && keep) e->flags &= ~static_cast<std::uint32_t>(gx::kEntNotErasable);
+    e->SetErased(erased);
+    if (keep) e->flags |= gx::kEntNotErasable;
+    if (GxDbBlock* b = e->Block()) b->UpdateExtents(nullptr);
+  }
+}
+
+void Transform(GxDbEntity* e, int edit, const double* v, bool inverse) {
+  switch (edit) {
+    case CUndoSelEdit::kMove:
+    case CUndoSelEdit::kAlign:
+      e->Move(inverse ? CGePoint{-v[0], -v[1]} : CGePoint{v[0], v[1]});
+      break;
+    case CUndoSelEdit::kScale: {
+      const double f = inverse ? 1.0 / v[2] : v[2];
+      e->Scale({v[0], v[1]}, f, f);
+      break;
+    }
+    case CUndoSelEdit::kRotate: e->Rotate({v[0], v[1]}, inverse ? -v[2] : v[2]); break;
+    case CUndoSelEdit::kMirror: e->Mirror({v[0], v[1]}, {v[2], v[3]}); break;
+    default: break;
+  }
+  e->UpdateExtents();
+}
+}  // namespace
+
+void RegisterPlineUndoHandler(GxPlineUndoHandler handler) { PlineHandler() = handler; }
+
+void CUndoEntPropVar::Undo(GxDrawing& d) {
+  if (GxDbEntity* e = d.FindEntity(entityId)) e->SetProp(propId, oldValue);
+}
+void CUndoEntPropVar::Redo(GxDrawing& d) {
+  if (GxDbEntity* e = d.FindEntity(entityId)) e->SetProp(propId, newValue);
+}
+
+void CUndoAddEntity::Undo(GxDrawing& d) { SetErasedById(d, entityId, true); }
+void CUndoAddEntity::Redo(GxDrawing& d) { SetErasedById(d, entityId, false); }
+
+void CUndoExplode::Undo(GxDrawing& d) {
+  for (std::int64_t id : newIds) SetErasedById(d, id, true);
+  for (std::int64_t id : oldIds) SetErasedById(d, id, false);
+}
+void CUndoExplode::Redo(GxDrawing& d) {
+  for (std::int64_t id : oldIds) SetErasedById(d, id, true);
+  for (std::int64_t id : newIds) SetErasedById(d, id, false);
+}
+
+void CUndoSelCopy::Undo(GxDrawing& d) {
+  for (std::int64_t id : ids) SetErasedById(d, id, true);
+}
+void CUndoSelCopy::Redo(GxDrawing& d) {
+  for (std::int64_t id : ids) SetErasedById(d, id, false);
+}
+
+void CUndoSelEdit::Undo(GxDrawing& d) {
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    GxDbEntity* e = d.FindEntity(ids[i]);
+    if (!e) continue;
+    if (edit == kErase) {
+      SetErasedById(d, ids[i], false);
+    } else if (edit == kAlign && i < moves.size() / 2) {
+      const double mv[2] = {moves[2 * i], moves[2 * i + 1]};
+      Transform(e, kMove, mv, true);
+    } else {
+      Transform(e, edit, values, true);
+    }
+  }
+  if (!ids.empty())
+    if (GxDbEntity* e = d.FindEntity(ids.front())) e->Block()->UpdateExtents(nullptr);
+}
+
+void CUndoSelEdit::Redo(GxDrawing& d) {
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    GxDbEntity* e = d.FindEntity(ids[i]);
+    if (!e) continue;
+    if (edit == kErase) {
+      SetErasedById(d, ids[i], true);
+    } else if (edit == kAlign && i < moves.size() / 2) {
+      const double mv[2] = {moves[2 * i], moves[2 * i + 1]};
+      Transform(e, kMove, mv, false);
+    } else {
+      Transform(e, edit, values, false);
+    }
+  }
+  if (!ids.empty())
+    if (GxDbEntity* e = d.FindEntity(ids.front())) e->Block()->UpdateExtents(nullptr);
+}
+
+void CUndoPlineVer::Undo(GxDrawing& d) {
+  GxDbEntity* e = d.FindEntity(entityId);
+  if (e && PlineHandler()) PlineHandler()(e, *this, false);
+}
+void CUndoPlineVer::Redo(GxDrawing& d) {
+  GxDbEntity* e = d.FindEntity(entityId);
+  if (e && PlineHandler()) PlineHandler()(e, *this, true);
+}
+
+// ---- GxUndoList ------------------------------------------------------------------------
+
+bool GxUndoList::CanRecord() const { return depth_ > 0 && recording_; }
+
+void GxUndoList::BeginGroup() {
+  if (depth_++ > 0) return;
+  if (!recording_) return;
+  pending_.clear();
+  groups_.resize(position_);  // a new step drops what could be redone
+}
+
+void GxUndoList::EndGroup() {
+  if (depth_ == 0) return;
+  if (--depth_ > 0) return;
+  if (pending_.empty()) return;
+  groups_.resize(position_);
+  groups_.push_back(std::move(pending_));
+  pending_.clear();
+  position_ = groups_.size();
+}
+
+bool GxUndoList::Add(std::unique_ptr<CUndoRecord> record) {
+  if (!record || !CanRecord()) return false;
+  pending_.push_back(std::move(record));
+  return true;
+}
+
+void GxUndoList::AddAlways(std::unique_ptr<CUndoRecord> record) {
+  if (!record) return;
+  if (depth_ > 0) {
+    pending_.push_back(std::move(record));
+    return;
+  }
+  groups_.resize(position_);
+  std::vector<std::unique_ptr<CUndoRecord>> group;
+  group.push_back(std::move(record));
+  groups_.push_back(std::move(group));
+  position_ = groups_.size();
+}
+
+bool GxUndoList::AddEntity(const GxDbEntity* e) {
+  return e && Add(std::make_unique<CUndoAddEntity>(e->Id()));
+}
+
+void GxUndoList::AddExplode(std::vector<std::int64_t> oldIds, std::vector<std::int64_t> newIds) {
+  AddAlways(std::make_unique<CUndoExplode>(std::move(oldIds), std::move(newIds)));
+}
+
+bool GxUndoList::AddConn(std::vector<std::int64_t> ids) {
+  return Add(std::make_unique<CUndoSelCopy>(std::move(ids), kUndoConn));
+}
+
+bool GxUndoList::AddSelCopy(std::vector<std::int64_t> ids) { return Add(std::make_unique<CUndoSelCopy>(std::move(ids))); }
+
+bool GxUndoList::AddPlineVer(const GxDbEntity* p, int index, const CGePoint& pt) {
+  return p && Add(std::make_unique<CUndoPlineVer>(kUndoPlineVer, p->Id(), 1, index, pt, CGePoint{}));
+}
+bool GxUndoList::AddPlineDelete(const GxDbEntity* p, int index, const CGePoint& pt) {
+  return p && Add(std::make_unique<CUndoPlineVer>(kUndoPlineVer, p->Id(), 0, index, pt, CGePoint{}));
+}
+bool GxUndoList::AddPlineReverse(const GxDbEntity* p) {
+  return p && Add(std::make_unique<CUndoPlineVer>(kUndoPlineVer, p->Id(), 2, 0, CGePoint{}, CGePoint{}));
+}
+bool GxUndoList::AddPlineStart(const GxDbEntity* p, int index, const CGePoint& pt, const CGePoint& oldFirst) {
+  return p && Add(std::make_unique<CUndoPlineVer>(kUndoPlineVer, p->Id(), 3, index, pt, oldFirst));
+}
+
+bool GxUndoList::Undo() {
+  if (depth_ > 0) {
+    depth_ = 1;
+    EndGroup();
+  }
+  if (position_ == 0 || !drawing_) return false;
+  --position_;
+  UndoSuspend quiet(drawing_);
+  auto& group = groups_[position_];
+  for (auto it = group.rbegin(); it != group.rend(); ++it) (*it)->Undo(*drawing_);
+  drawing_->SetModified(true);
+  return true;
+}
+
+bool GxUndoList::Redo() {
+  if (depth_ > 0 || position_ >= groups_.size() || !drawing_) return false;
+  UndoSuspend quiet(drawing_);
+  for (auto& r : groups_[position_]) r->Redo(*drawing_);
+  ++position_;
+  drawing_->SetModified(true);
+  return true;
+}
+
+void GxUndoList::Clear() {
+  pending_.clear();
+  groups_.clear();
+  position_ = 0;
+  depth_ = 0;
+}

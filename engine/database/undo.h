@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/database/prop_value.h"
+#include "shared/geometry/ge_point.h"
+
+class GxDrawing;
+class GxDbEntity;
+
+/// Kinds of undo records.
+enum UndoKind : std::int16_t {
+  kUndoEntProp = 11,
+  kUndoAddEntity = 12,
+  kUndoPlineVer = 13,
+  kUndoPlineReduce = 14,
+  kUndoSelEdit = 15,
+  kUndoSelCopy = 16,
+  kUndoJoin = 17,
+  kUndoExplode = 18,
+  kUndoResizeImage = 21,
+  kUndoConn = 22,
+};
+
+/// One change that can be undone and redone. Records name entities by id, so a
+/// record never holds a pointer that could dangle.
+class CUndoRecord {
+ public:
+  explicit CUndoRecord(std::int16_t k) : kind(k) {}
+  virtual ~CUndoRecord() = default;
+  virtual void Undo(GxDrawing& drawing) = 0;
+  virtual void Redo(GxDrawing& drawing) = 0;
+  std::int16_t kind;
+};
+
+/// Property change: undo and redo call the entity's setter for the id.
+class CUndoEntPropVar : public CUndoRecord {
+ public:
+  CUndoEntPropVar(std::int64_t ent, int prop, GxPropValue o, GxPropValue n, int vtx)
+      : CUndoRecord(kUndoEntProp), entityId(ent), propId(prop), oldValue(std::move(o)), newValue(std::move(n)),
+        vertex(vtx) {}
+  void Undo(GxDrawing& d) override;
+  void Redo(GxDrawing& d) override;
+  std::int64_t entityId;
+  int propId;
+  GxPropValue oldValue;
+  GxPropValue newValue;
+  int vertex;
+};
+
+/// Entity added: undo erases it, redo un-erases it.
+class CUndoAddEntity : public CUndoRecord {
+ public:
+  explicit CUndoAddEntity(std::int64_t id) : CUndoRecord(kUndoAddEntity), entityId(id) {}
+  void Undo(GxDrawing& d) override;
+  void Redo(GxDrawing& d) override;
+  std::int64_t entityId;
+};
+
+/// Entities replaced by others (explode, split, join, trim): undo erases the new
+/// ones and restores the old ones; redo the other way.
+class CUndoExplode : public CUndoRecord {
+ public:
+  CUndoExplode(std::vector<std::int64_t> oldIds, std::vector<std::int64_t> newIds, std::int16_t k = kUndoExplode)
+      : CUndoRecord(k), oldIds(std::move(oldIds)), newIds(std::move(newIds)) {}
+  void Undo(GxDrawing& d) override;
+  void Redo(GxDrawing& d) override;
+  std::vector<std::int64_t> oldIds;
+  std::vector<std::int64_t> newIds;
+};
+
+/// Entities made by a copy or connection: undo erases them, redo un-erases them.
+class CUndoSelCopy : public CUndoRecord {
+ public:
+  CUndoSelCopy(std::vector<std::int64_t> ids, std::int16_t k = kUndoSelCopy) : CUndoRecord(k), ids(std::move(ids)) {}
+  void Undo(GxDrawing& d) override;
+  void Redo(GxDrawing& d) override;
+  std::vector<std::int64_t> ids;
+};
+
+/// A selection edit: the edited ids and the edit's values.
+class CUndoSelEdit : public CUndoRecord {
+ public:
+  enum Edit : int { kMove = 1, kScale = 2, kRotate = 3, kMirror = 4, kErase = 5, kAlign = 6 };
+  CUndoSelEdit(int edit, std::vector<std::int64_t> ids, const double values[4])
+      : CUndoRecord(kUndoSelEdit), edit(edit), ids(std::move(ids)) {
+    for (int i = 0; i < 4; ++i) this->values[i] = values[i];
+  }
+  void Undo(GxDrawing& d) override;
+  void Redo(GxDrawing& d) override;
+  int edit;
+  std::vector<std::int64_t> ids;
+  double values[4];
+  // Align moves each entity by its own vector (dx, dy per id).
+  std::vector<double> moves;
+};
+
+/// Polyline vertex change (operation 0 deleted, 1 added, 2 reversed, 3 new start)
+/// and vertex reduction; the polyline subsystem registers how they are applied.
+class CUndoPlineVer : public CUndoRecord {
+ public:
+  CUndoPlineVer(std::int16_t k, std::int64_t ent, int op, int index, CGePoint p, CGePoint oldFirst)
+      : CUndoRecord(k), entityId(ent), operation(op), index(index), point(p), oldFirst(oldFirst) {}
+  void Undo(GxDrawing& d) override;
+  void Redo(GxDrawing& d) override;
+  std::int64_t entityId;
+  int operation;
+  int index;
+  CGePoint point;
+  CGePoint oldFirst;
+  std::vector<std::uint8_t> payload;  // CUndoPlineReduce: the removed vertices
+};
+/// Applies a polyline vertex record to its entity (redo true) or undoes it.
+using GxPlineUndoHandler = void (*)(GxDbEntity* polyline, const CUndoPlineVer& record, bool redo);
+void RegisterPlineUndoHandler(GxPlineUndoHandler handler);
+
+/// The undo list of a drawing: groups of records, a redo position, a group-open
+/// flag and a recording flag (records are made only when both are set).
+class GxUndoList {
+ public:
+  explicit GxUndoList(GxDrawing* drawing) : drawing_(drawing) {}
+
+  bool IsGroupOpen() const { return depth_ > 0; }
+  bool IsRecording() const { return recording_; }
+  void SetRecording(bool on) { recording_ = on; }
+  /// Group open and recording on.
+  bool CanRecord() const;
+
+  /// Opens a group (nested calls count); the first drops the redo groups.
+  void BeginGroup();
+  /// Closes the group; a group holding records becomes one undo step.
+  void EndGroup();
+  /// Appends a record to the open group when recording; false (record dropped) otherwise.
+  bool Add(std::unique_ptr<CUndoRecord> record);
+  /// Appends a record to the open group, or as a step of its own when none is
+  /// open, without testing the recording flag.
+  void AddAlways(std::unique_ptr<CUndoRecord> record);
+
+  bool AddEntity(const GxDbEntity* entity);
+  void AddExplode(std::vector<std::int64_t> oldIds, std::vector<std::int64_t> newIds);
+  bool AddConn(std::vector<std::int64_t> ids);
+  bool AddSelCopy(std::vector<std::int64_t> ids);
+  bool AddPlineVer(const GxDbEntity* pline, int index, const CGePoint& p);
+  bool AddPlineDelete(const GxDbEntity* pline, int index, const CGePoint& p);
+  bool AddPlineReverse(const GxDbEntity* pline);
+  bool AddPlineStart(const GxDbEntity* pline, int index, const CGePoint& p, const CGePoint& oldFirst);
+
+  bool CanUndo() const { return position_ > 0; }
+  bool CanRedo() const { return position_ < groups_.size(); }
+  /// Undoes one group; false when there is nothing to undo.
+  bool Undo();
+  bool Redo();
+  void Clear();
+  std::size_t GroupCount() const { return groups_.size(); }
+  /// Records of the open group (tests and callers that inspect it).
+  const std::vector<std::unique_ptr<CUndoRecord>>& Pending() const { return pending_; }
+  const std::vector<std::unique_ptr<CUndoRecord>>* Group(std::size_t i) const {
+    return i < groups_.size() ? &groups_[i] : nullptr;
+  }
+
+ private:
+  GxDrawing* drawing_;
+  bool recording_ = true;
+  int depth_ = 0;
+  std::vector<std::unique_ptr<CUndoRecord>> pending_;
+  std::vector<std::vector<std::unique_ptr<CUndoRecord>>> groups_;
+  std::size_t position_ = 0;
+};

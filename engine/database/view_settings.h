@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "shared/geometry/ge_point.h"
+
+// The drawing's grid, object-snap and polar-tracking settings; a view window points
+// at its drawing's records once it shows a block.
+
+/// Grid and snap settings.
+struct GxGridPrm {
+  void* owner = nullptr;
+  double x0 = 0.0;
+  double y0 = 0.0;
+  double stepX = 10.0;  // above 0
+  double stepY = 10.0;
+  std::int32_t boldX = 10;  // a bold line every n steps, 5..100
+  std::int32_t boldY = 10;
+  std::uint8_t gridOn = 0;
+  std::uint8_t snapOn = 0;
+  std::int32_t color = 0x808080;
+  std::uint8_t dotted = 0;
+  std::int32_t boldColor = 0xA0A0A0;
+  std::uint8_t boldDotted = 0;
+
+  /// Takes every field that differs from `src` and reports each change with its
+  /// code (371 grid on, 370 snap on, 374/375 origin, 372/373 steps, 376/377 bold
+  /// steps, 378/380 colours, 379/381 dotted); steps only above 0, bold steps only
+  /// 5..100.
+  void CopyFrom(const GxGridPrm& src);
+  /// Host event 118 with the owner and the change code.
+  void NotifyChanged(int code) const;
+};
+
+/// Object-snap settings.
+struct GxOsnapPrm {
+  void* owner = nullptr;
+  std::uint32_t modes = 0x2 | 0x4 | 0x8;  // endpoint, midpoint, centre
+  std::uint32_t modes2 = 0;
+  std::uint8_t on = 1;
+  std::uint32_t oneShot = 0;  // 0 none, 1024 no snap, else a kind for one pick
+  std::uint32_t settings = 0;
+  CGePoint refPoint;
+  std::uint8_t refValid = 0;
+  /// Host event 119 with the owner, the on flag and the mode bits.
+  void NotifyChanged() const;
+};
+
+/// Polar-tracking settings.
+struct GxPolarPrm {
+  static constexpr int kMaxExtra = 50;
+  static constexpr int kMaxAngles = 100;
+  void* owner = nullptr;
+  std::uint8_t on = 0;
+  double increment = 0.7853981633974483;  // π/4
+  std::uint8_t extraOn = 0;
+  double extra[kMaxExtra] = {};
+  int extraCount = 0;
+  std::uint8_t relative = 0;
+  std::uint8_t distanceStep = 0;
+  double step = 0.0;
+  std::uint8_t tracking = 0;
+  std::vector<double> angles;  // computed, ascending
+
+  /// The multiples of the increment from 0 below 2π, plus (when on) each
+  /// additional angle not already present, ascending, at most 100.
+  void BuildAngles();
+  /// Removes an additional angle; false for an index outside 0..count-1.
+  bool RemoveAngle(int index);
+  /// Host event 120 with the owner and the on flag.
+  void NotifyChanged() const;
+};

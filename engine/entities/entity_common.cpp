@@ -1,0 +1,171 @@
+#include "engine/entities/entity_common.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/database/block.h"
+#include "engine/database/db_helpers.h"
+#include "engine/database/drawing.h"
+#include "engine/database/notify.h"
+#include "engine/database/paint_buf.h"
+#include "shared/util/qv_str.h"
+
+bool FillPropRow(const GxPropRowDef* table, int count, int row, GxPropRow& out) {
+  if (row < 0 || row >= count) return false;
+  out.id = table[row].id;
+  out.type = table[row].type;
+  out.labelKey = table[row].labelKey;
+  return true;
+}
+
+bool FillPropRowInfo(const GxPropRowDef* table, int count, int row, GxPropRowInfo& out) {
+  if (row < 0 || row >= count) return false;
+  const GxPropRowDef& d = table[row];
+  out = GxPropRowInfo{};
+  out.id = d.id;
+  out.type = d.type;
+  out.labelKey = d.labelKey;
+  out.editKind = d.editKind;
+  out.flags = d.flags;
+  out.group = row == 0;
+  if (d.editKind == kEditTwoState) out.choiceNames = {u"PROP_NO", u"PROP_YES", u""};
+  return true;
+}
+
+void ReportDouble(GxDbEntity* e, int id, double oldValue, double newValue, int vertex) {
+  if (oldValue == newValue || e->ReportsSuspended()) return;
+  NotifyEntPropDouble(e->Drawing(), e, id, oldValue, newValue, vertex);
+}
+
+void ReportBool(GxDbEntity* e, int id, bool oldValue, bool newValue) {
+  if (oldValue == newValue || e->ReportsSuspended()) return;
+  NotifyEntPropBool(e->Drawing(), e, id, oldValue, newValue);
+}
+
+std::u16string FormatLengthOf(const GxDbEntity& e, double value) {
+  if (const GxDrawing* d = e.Drawing()) return d->FormatLength(value);
+  return FormatDouble(value, 4);
+}
+
+std::u16string FormatAngleOf(const GxDbEntity& e, double angle, bool normalise) {
+  if (const GxDrawing* d = e.Drawing()) return d->FormatAngle(angle, -1, normalise);
+  return FormatDouble(normalise ? NormalizeAngle(angle) : angle, 4);
+}
+
+double LeadingDouble(std::u16string_view text) { return CQvStr::ToDouble(text); }
+
+std::int64_t LeadingInteger(std::u16string_view text) {
+  std::string ascii;
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ascii += static_cast<char>(text[i++]);
+  while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') ascii += static_cast<char>(text[i++]);
+  if (!ascii.empty() && ascii[0] == '+') ascii.erase(0, 1);
+  std::int64_t v = 0;
+  std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
+  return v;
+}
+
+double ParseAngleOf(const GxDbEntity& e, std::u16string_view text) {
+  double a = 0.0;
+  if (const GxDrawing* d = e.Drawing()) {
+    d->ParseAngle(text, a, -1);
+    return a;
+  }
+  return LeadingDouble(text);
+}
+
+std::u16string FormatGripNumber(double value, int decimals) {
+  if (decimals <= 0) {
+    const double r = value < 0 ? -std::floor(-value + 0.5) : std::floor(value + 0.5);
+    return CQvStr::Format("%lld", static_cast<long long>(r));
+  }
+  return FormatDouble(value, decimals > 8 ? 8 : decimals, true, true, u'.');
+}
+
+double SnapPicker::Offer(std::uint32_t kind, const CGePoint& p) {
+  const double d = cursor_.DistanceTo(p);
+  OfferAt(kind, p, d);
+  return d;
+}
+
+void SnapPicker::OfferAt(std::uint32_t kind, const CGePoint& p, double distance) {
+  if (distance < best_) {
+    best_ = distance;
+    kind_ = kind;
+    point_ = p;
+    found_ = true;
+  }
+}
+
+bool SnapPicker::WriteTo(GxOsnapQuery& q) const {
+  if (!found_) return false;
+  q.kind = kind_;
+  q.point = point_;
+  q.distance = best_;
+  return true;
+}
+
+void DeferSnap(GxOsnapQuery& q, std::uint32_t kind, GxDbEntity* entity) {
+  q.kind = kind;
+  q.point = q.cursor;
+  q.deferred = entity;
+}
+
+int DrawingCurveRes(const GxDbEntity& e) {
+  const GxDrawing* d = e.Drawing();
+  return d ? d->circleRes : 64;
+}
+
+std::uint8_t ClosedRunFlags(const GxDbEntity& e) {
+  if (!(e.flags & gx::kEntFilled)) return kRunClosed;
+  return e.lineweight == 0 ? 7 : 15;
+}
+
+void FinishTessellation(GxPaintBuf& buf) {
+  if (buf.inserts) buf.TransformByInserts(buf.inserts);
+  buf.entityRunEnd = buf.runCount;
+}
+
+void CopyDerivedProps(const GxDbEntity& source, GxDbEntity& target) {
+  // CopyCommonTo drops the selected and marked flags and carries layer, linetype,
+  // scale, lineweight, colours, fill, elevation and the XData copy.
+  source.CopyCommonTo(target);
+  target.refObject = source.refObject;
+}
+
+double StoreExtents(GxDbEntity& e, const GxExtents& box) {
+  e.extents = box;
+  return e.GxDbEntity::UpdateExtents();
+}
+
+namespace {
+struct Hooks {
+  GxPolylineMaker polylineMaker = nullptr;
+  GxHatchUpdater hatchUpdater = nullptr;
+  GxKeyStateQuery constrainQuery = nullptr;
+  double viewPixelSize = 0.0;
+};
+Hooks& TheHooks() {
+  static Hooks hooks;
+  return hooks;
+}
+}  // namespace
+
+void RegisterPolylineMaker(GxPolylineMaker maker) { TheHooks().polylineMaker = maker; }
+GxPolylineMaker FindPolylineMaker() { return TheHooks().polylineMaker; }
+double ViewPixelSize() { return TheHooks().viewPixelSize; }
+void SetViewPixelSize(double size) { TheHooks().viewPixelSize = size; }
+void RegisterHatchUpdater(GxHatchUpdater updater) { TheHooks().hatchUpdater = updater; }
+
+void UpdateAssocHatches(GxDbEntity* e) {
+  if (!(e->flags & gx::kEntHatchBoundary)) return;
+  if (GxHatchUpdater u = TheHooks().hatchUpdater) u(e->Block(), e);
+}
+
+void RegisterConstrainQuery(GxKeyStateQuery query) { TheHooks().constrainQuery = query; }
+bool GripConstrained() {
+  GxKeyStateQuery q = TheHooks().constrainQuery;
+  return q && q();
+}

@@ -1,0 +1,145 @@
+#pragma once
+// Pieces every curve entity of this folder shares: property rows, reports,
+// number texts, the snap candidate choice, curve resolution and the hooks for
+// what lives elsewhere (the polyline that explode builds, the view pixel size).
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/database/entity.h"
+#include "shared/geometry/ge_point.h"
+
+class GxDbBlock;
+class GxDrawing;
+class GxPaintBuf;
+
+// Type code of the point entity (the database's list of codes does not name it).
+inline constexpr std::int16_t kTypePoint = 107;
+
+// Edit kinds of a property row.
+enum GxPropEditKind : int { kEditValue = 1, kEditChoice = 2, kEditTwoState = 8 };
+// Row flag: the value cannot be edited in the property window.
+inline constexpr int kPropRowReadOnly = 4;
+
+/// Everything the property window needs of one row. GetPropRow of the entities
+/// fills the database's plain row (id, value type, label key); the window asks
+/// GetRowInfo of the entity's class for the rest.
+struct GxPropRowInfo {
+  int id = 0;  // 0 for the group header
+  int type = kPropTypeNone;
+  const char16_t* labelKey = u"";
+  int editKind = kEditValue;
+  int flags = 0;
+  bool group = false;
+  // Texts of a two-state choice.
+  std::array<const char16_t*, 3> choiceNames{u"", u"", u""};
+  // Entries of a choice row (at most 2000).
+  std::vector<std::int64_t> values;
+};
+
+/// Static description of one row of a class's property table.
+struct GxPropRowDef {
+  int id;
+  int type;
+  const char16_t* labelKey;
+  int editKind;
+  int flags;
+};
+
+/// Fills a plain row from a table; false past its end.
+bool FillPropRow(const GxPropRowDef* table, int count, int row, GxPropRow& out);
+/// Fills the full row description from a table; the group header is row 0.
+bool FillPropRowInfo(const GxPropRowDef* table, int count, int row, GxPropRowInfo& out);
+
+// ---- Reports ------------------------------------------------------------------
+/// NotifyEntPropDouble unless the entity's block has its reports suspended; also
+/// silent when the values are equal.
+void ReportDouble(GxDbEntity* e, int id, double oldValue, double newValue, int vertex = 0);
+void ReportBool(GxDbEntity* e, int id, bool oldValue, bool newValue);
+
+// ---- Texts of property values ---------------------------------------------------
+/// A length with the drawing's linear precision (4 decimals without a drawing).
+std::u16string FormatLengthOf(const GxDbEntity& e, double value);
+/// An angle in the drawing's unit, base angle and direction.
+std::u16string FormatAngleOf(const GxDbEntity& e, double angle, bool normalise);
+/// The leading decimal number of a text (wcstod rules), 0 when none.
+double LeadingDouble(std::u16string_view text);
+/// The leading integer of a text (_wtoi rules), 0 when none.
+std::int64_t LeadingInteger(std::u16string_view text);
+/// The inverse of FormatAngleOf; radians.
+double ParseAngleOf(const GxDbEntity& e, std::u16string_view text);
+/// Length text as the grip labels print it: `decimals` fixed decimals (at most 8),
+/// trailing zeros dropped but one kept after the point; 0 decimals round halves
+/// away from zero to an integer.
+std::u16string FormatGripNumber(double value, int decimals);
+
+// ---- Snap candidates ----------------------------------------------------------------
+/// Keeps the nearest candidate of a snap query, the earliest on ties.
+class SnapPicker {
+ public:
+  explicit SnapPicker(const CGePoint& cursor) : cursor_(cursor) {}
+  /// Offers a candidate; returns its distance to the cursor.
+  double Offer(std::uint32_t kind, const CGePoint& p);
+  /// Offers a candidate with a given distance.
+  void OfferAt(std::uint32_t kind, const CGePoint& p, double distance);
+  bool Found() const { return found_; }
+  /// Writes the winner into the query; false when there is none.
+  bool WriteTo(GxOsnapQuery& query) const;
+
+ private:
+  CGePoint cursor_;
+  bool found_ = false;
+  double best_ = 1e15;
+  std::uint32_t kind_ = 0;
+  CGePoint point_;
+};
+
+/// Writes a deferred perpendicular or tangent request into the query.
+void DeferSnap(GxOsnapQuery& query, std::uint32_t kind, GxDbEntity* entity);
+
+// ---- Tessellation -------------------------------------------------------------------
+/// The drawing's curve resolution (64 without a drawing).
+int DrawingCurveRes(const GxDbEntity& e);
+/// Run flags of a closed outline: 1 unfilled; filled 7 with lineweight 0, else 15.
+std::uint8_t ClosedRunFlags(const GxDbEntity& e);
+/// Closes an entity's tessellation: applies the insert chain and records the run count.
+void FinishTessellation(GxPaintBuf& buf);
+
+// ---- Derived entities ------------------------------------------------------------------
+/// What offset, split and explode give a new entity of a source: the common
+/// properties, the flags less selected and marked, the XData copy and the elevation.
+void CopyDerivedProps(const GxDbEntity& source, GxDbEntity& target);
+/// Extents of a box as the entity's, with its diagonal; returns the diagonal.
+double StoreExtents(GxDbEntity& e, const GxExtents& box);
+
+// ---- Hooks to other parts of the engine ----------------------------------------------
+/// Builds a plain (fit 0) polyline from points in the block, with no entity-added
+/// report of its own. The polyline registers it; explode fails while none is.
+using GxPolylineMaker = GxDbEntity* (*)(GxDbBlock* block, const CGePoint* points, int count, bool closed);
+void RegisterPolylineMaker(GxPolylineMaker maker);
+GxPolylineMaker FindPolylineMaker();
+
+/// Drawing units per screen pixel of the view that paints or picks (the view sets
+/// it around its work; construction-line hits use it).
+double ViewPixelSize();
+void SetViewPixelSize(double size);
+
+/// Regenerates the associative hatches that use the entity as a boundary; the
+/// hatch registers it.
+using GxHatchUpdater = void (*)(GxDbBlock* block, GxDbEntity* boundary);
+void RegisterHatchUpdater(GxHatchUpdater updater);
+/// Calls the updater when the entity is a hatch boundary (flag 0x40000).
+void UpdateAssocHatches(GxDbEntity* e);
+
+/// True while the Control key is down and Shift is up (grip constraints). The
+/// view registers the keyboard query; without one no key is down.
+using GxKeyStateQuery = bool (*)();
+void RegisterConstrainQuery(GxKeyStateQuery query);
+bool GripConstrained();
+
+/// Registers the creators, split operations and names of this folder's entities
+/// with the block's factory. The engine's start-up calls it once.
+void RegisterCoreEntities();

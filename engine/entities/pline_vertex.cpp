@@ -1,0 +1,257 @@
+#include "engine/entities/pline_vertex.h"
+
+#include <cmath>
+
+#include "engine/database/entity.h"
+#include "shared/geometry/ge_arc.h"
+#include "shared/geometry/ge_constants.h"
+
+namespace {
+enum VertexProp : int {
+  kX = 10001,
+  kY = 10002,
+  kZ = 10003,
+  kFixed = 10006,
+  kRadius = 10007,
+  kIndex = 10009,
+  kIsFirst = 10010,
+  kIsLast = 10011,
+  kStartWidth = 10012,
+  kEndWidth = 10013,
+  kSegDx = 10014,
+  kSegDy = 10015,
+  kSegAngle = 10016,
+  kSegLength = 10017,
+  kBulge = 10021,
+  kArcAngle = 10022,
+  kArcHeight = 10023,
+  kArcLength = 10024,
+  kArcRadius = 10025,
+};
+
+// Largest included angle an arc segment may be given: 2π less 0.001.
+constexpr double kMaxArcAngle = 6.282185307179586;
+}  // namespace
+
+GxVertexOwner* GxVertex::OwnerInterface() const { return dynamic_cast<GxVertexOwner*>(owner); }
+
+GxDbEntity* GxVertex::GetPolyline() const {
+  return owner && owner->TypeCode() == gx::kTypePolyline ? owner : nullptr;
+}
+
+int GxVertex::GetIndex() const {
+  GxVertexOwner* o = GetPolyline() ? OwnerInterface() : nullptr;
+  if (!o || !o->VertexList().Contains(this)) return -1;
+  int i = 0;
+  for (const CQvObject* p = o->VertexList().Head(); p && p != this; p = p->Next()) ++i;
+  return i;
+}
+
+GxVertex* GxVertex::SegmentEnd() const {
+  if (GxVertex* n = NextVertex()) return n;
+  GxVertexOwner* o = GetPolyline() ? OwnerInterface() : nullptr;
+  if (o && o->WrapsToFirst() && o->VertexList().Head() != this) return static_cast<GxVertex*>(o->VertexList().Head());
+  return nullptr;
+}
+
+void GxVertex::ResetAttributes() {
+  z = value = startWidth = endWidth = 0.0;
+  flags = 0;
+  userValue = 0;
+}
+
+// ---- Segment --------------------------------------------------------------------------------
+
+double GxVertex::GetSegDeltaX() const {
+  const GxVertex* n = SegmentEnd();
+  return n ? n->x - x : 0.0;
+}
+
+double GxVertex::GetSegDeltaY() const {
+  const GxVertex* n = SegmentEnd();
+  return n ? n->y - y : 0.0;
+}
+
+double GxVertex::GetSegAngle() const {
+  const GxVertex* n = SegmentEnd();
+  return n ? Point().AngleTo(n->Point()) : 0.0;
+}
+
+double GxVertex::GetSegLength() const {
+  const GxVertex* n = SegmentEnd();
+  return n ? Point().DistanceTo(n->Point()) : 0.0;
+}
+
+bool GxVertex::SetSegDeltaX(double v) {
+  GxVertex* n = SegmentEnd();
+  if (!n) return false;
+  n->x = x + v;
+  return true;
+}
+
+bool GxVertex::SetSegDeltaY(double v) {
+  GxVertex* n = SegmentEnd();
+  if (!n) return false;
+  n->y = y + v;
+  return true;
+}
+
+bool GxVertex::SetSegAngle(double a) {
+  GxVertex* n = SegmentEnd();
+  if (!n) return false;
+  const double len = Point().DistanceTo(n->Point());
+  if (len > 0.0) {
+    CGePoint p;
+    Point().GetPolarPoint(p, a, len);
+    n->SetPoint(p);
+  }
+  return true;
+}
+
+bool GxVertex::SetSegLength(double v) {
+  GxVertex* n = SegmentEnd();
+  if (!n || v == 0.0) return false;
+  const double dir = Point().AngleTo(n->Point());
+  CGePoint p;
+  if (v > 0.0) {
+    Point().GetPolarPoint(p, dir, v);
+    n->SetPoint(p);
+  } else {
+    n->Point().GetPolarPoint(p, dir, v);  // |v| before the next vertex
+    SetPoint(p);
+  }
+  return true;
+}
+
+// ---- Arc -------------------------------------------------------------------------------------
+
+bool GxVertex::SegmentArc(CGeArc& arc) const {
+  const GxVertex* n = NextVertex();
+  return n && value != 0.0 && arc.SetByBulge(Point(), value, n->Point());
+}
+
+double GxVertex::GetArcAngle() const {
+  CGeArc arc;
+  return SegmentArc(arc) ? arc.sweep : 0.0;
+}
+
+double GxVertex::GetArcRadius() const {
+  CGeArc arc;
+  return SegmentArc(arc) ? arc.radius : 0.0;
+}
+
+double GxVertex::GetArcLength() const {
+  CGeArc arc;
+  return SegmentArc(arc) ? std::fabs(arc.sweep) * arc.radius : 0.0;
+}
+
+double GxVertex::GetArcHeight() const {
+  CGeArc arc;
+  if (!SegmentArc(arc)) return 0.0;
+  const double half = arc.GetChordLength() / 2;
+  const double t = arc.sweep / 2;
+  return half * std::fabs((1.0 - std::cos(t)) / std::sin(t));
+}
+
+bool GxVertex::SetArcAngle(double v) {
+  const GxVertex* n = NextVertex();
+  if (!n) return false;
+  CGeArc arc;
+  CGePoint centre;
+  if (v != 0.0 && std::fabs(v) < kMaxArcAngle && arc.SetByEndsAndAngle(Point(), n->Point(), v, centre)) {
+    value = arc.GetBulge();
+  } else {
+    value = 0.0;
+  }
+  return true;
+}
+
+bool GxVertex::SetArcHeight(double h) {
+  const GxVertex* n = NextVertex();
+  if (!n) return false;
+  const double half = Point().DistanceTo(n->Point()) / 2;
+  if (h == 0.0 || half == 0.0) {
+    value = 0.0;
+  } else {
+    const double b = std::fabs(h) / half;
+    value = value < 0.0 ? -b : b;
+  }
+  return true;
+}
+
+bool GxVertex::SetArcLength(double v) {
+  const GxVertex* n = NextVertex();
+  if (!n) return false;
+  CGeArc arc;
+  if (!arc.SetByEndsAndLength(Point(), n->Point(), std::fabs(v), value < 0.0)) return false;
+  value = arc.GetBulge();
+  return true;
+}
+
+bool GxVertex::SetArcRadius(double v) {
+  const GxVertex* n = NextVertex();
+  if (!n) return false;
+  CGeArc arc;
+  if (!arc.SetByEndsAndRadius(Point(), n->Point(), std::fabs(v), value < 0.0, false)) return false;
+  value = arc.GetBulge();
+  return true;
+}
+
+// ---- Typed properties --------------------------------------------------------------------------
+
+bool GxVertex::GetProp(int id, GxPropValue& v) const {
+  v.type = kPropTypeDouble;
+  switch (id) {
+    case kX: v.d = x; return true;
+    case kY: v.d = y; return true;
+    case kZ: v.d = z; return true;
+    case kFixed:
+      v.type = kPropTypeBool;
+      v.b = value == 0.0;
+      return true;
+    case kRadius:
+    case kBulge: v.d = value; return true;
+    case kIndex:
+      v.type = kPropTypeInt;
+      v.i = GetIndex();
+      return true;
+    case kIsFirst:
+    case kIsLast:
+      v.type = kPropTypeBool;
+      v.b = id == kIsFirst ? Prev() == nullptr : Next() == nullptr;
+      return true;
+    case kStartWidth: v.d = startWidth; return true;
+    case kEndWidth: v.d = endWidth; return true;
+    case kSegDx: v.d = GetSegDeltaX(); return true;
+    case kSegDy: v.d = GetSegDeltaY(); return true;
+    case kSegAngle: v.d = GetSegAngle(); return true;
+    case kSegLength: v.d = GetSegLength(); return true;
+    case kArcAngle: v.d = GetArcAngle(); return true;
+    case kArcHeight: v.d = GetArcHeight(); return true;
+    case kArcLength: v.d = GetArcLength(); return true;
+    case kArcRadius: v.d = GetArcRadius(); return true;
+    default: v.type = kPropTypeNone; return false;
+  }
+}
+
+bool GxVertex::PutProp(int id, const GxPropValue& v) {
+  switch (id) {
+    case kX: x = v.d; return true;
+    case kY: y = v.d; return true;
+    case kZ: z = v.d; return true;
+    case kFixed: SetStraight(v.b); return true;
+    case kRadius:
+    case kBulge: value = v.d; return true;
+    case kStartWidth: startWidth = v.d; return true;
+    case kEndWidth: endWidth = v.d; return true;
+    case kSegDx: return SetSegDeltaX(v.d);
+    case kSegDy: return SetSegDeltaY(v.d);
+    case kSegAngle: return SetSegAngle(v.d);
+    case kSegLength: return SetSegLength(v.d);
+    case kArcAngle: return SetArcAngle(v.d);
+    case kArcHeight: return SetArcHeight(v.d);
+    case kArcLength: return SetArcLength(v.d);
+    case kArcRadius: return SetArcRadius(v.d);
+    default: return false;  // the index and the end markers are read-only
+  }
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/database/prop_value.h"
+#include "shared/geometry/ge_point.h"
+#include "shared/util/qv_list.h"
+
+class GxDbEntity;
+
+/// Handle signature of a vertex (checked by the interface before it uses one).
+inline constexpr std::int16_t kVertexMarker = 13852;
+
+/// What a vertex needs of the entity whose list holds it (a polyline, type 102, or
+/// a multi-line, type 127). Those classes implement it beside GxDbEntity.
+class GxVertexOwner {
+ public:
+  virtual ~GxVertexOwner() = default;
+  virtual CQvList& VertexList() = 0;
+  /// Fit type of a polyline (0 lines and arcs, 5, 6, 7, 99, 101, 102); 0 otherwise.
+  virtual int VertexFitType() const = 0;
+  /// True for a polyline whose closed bit is set: its last vertex has the segment
+  /// back to the first.
+  virtual bool WrapsToFirst() const = 0;
+};
+
+/// One vertex of a polyline or multi-line: a point with Z, the value whose meaning
+/// follows the owner's fit type (the bulge of the following segment for plain
+/// polylines), the widths at both ends of its segment and the end-of-path flag.
+class GxVertex : public CQvObject {
+ public:
+  enum : std::uint8_t { kEndOfPath = 0x1 };
+
+  GxVertex() : CQvObject(0, kVertexMarker) {}
+  GxVertex(GxDbEntity* owner, const CGePoint& p, double bulge, double startWidth, double endWidth)
+      : CQvObject(0, kVertexMarker), owner(owner), value(bulge), x(p.x), y(p.y), startWidth(startWidth),
+        endWidth(endWidth) {}
+  /// Copies point, z, value, flags and widths; the user value starts at 0.
+  GxVertex(GxDbEntity* owner, const GxVertex& source)
+      : CQvObject(0, kVertexMarker), owner(owner), value(source.value), flags(source.flags), x(source.x),
+        y(source.y), z(source.z), startWidth(source.startWidth), endWidth(source.endWidth) {}
+
+  static bool IsVertex(const CQvObject* o) { return o && o->signature == kVertexMarker; }
+
+  CGePoint Point() const { return {x, y}; }
+  GxVertex* NextVertex() const { return static_cast<GxVertex*>(Next()); }
+  GxVertex* PrevVertex() const { return static_cast<GxVertex*>(Prev()); }
+  /// The owning polyline (type 102), else null.
+  GxDbEntity* GetPolyline() const;
+  /// 0-based position in a polyline's list; -1 for other owners or a vertex not in it.
+  int GetIndex() const;
+  /// The far end of this vertex's segment: the next vertex, or the first one for
+  /// the last vertex of a closed polyline; null when there is no segment.
+  GxVertex* SegmentEnd() const;
+
+  // ---- Typed properties 10001..10040 (no reports, no undo, extents not marked) --------
+  /// Fills the value; false for an id the vertex does not answer.
+  bool GetProp(int id, GxPropValue& value) const;
+  /// Takes the value; false for an id it refuses or an operation that says false.
+  bool PutProp(int id, const GxPropValue& value);
+
+  // ---- Segment operations (false without a segment) ---------------------------------
+  double GetSegDeltaX() const;
+  double GetSegDeltaY() const;
+  double GetSegAngle() const;
+  double GetSegLength() const;
+  bool SetSegDeltaX(double v);
+  bool SetSegDeltaY(double v);
+  bool SetSegAngle(double a);
+  bool SetSegLength(double v);
+
+  // ---- Arc of the segment (the next vertex only, no closing wrap) ---------------------
+  double GetArcAngle() const;
+  double GetArcRadius() const;
+  double GetArcLength() const;
+  double GetArcHeight() const;
+  bool SetArcAngle(double v);
+  bool SetArcHeight(double h);
+  bool SetArcLength(double v);
+  bool SetArcRadius(double v);
+
+  // ---- Plain stores ---------------------------------------------------------------------
+  void SetStraight(bool fixed) { value = fixed ? 0.0 : 1.0; }
+  void SetBulge(double b) { value = b; }
+  void SetZ(double v) { z = v; }
+  void SetPoint(const CGePoint& p) {
+    x = p.x;
+    y = p.y;
+  }
+  void SetStartWidth(double w) { startWidth = w; }
+  void SetEndWidth(double w) { endWidth = w; }
+  void SetEndOfPath(bool on) { flags = on ? (flags | kEndOfPath) : (flags & ~kEndOfPath); }
+  void SetPointBulge(const double record[3]) {
+    x = record[0];
+    y = record[1];
+    value = record[2];
+  }
+  void GetPointBulge(double record[3]) const {
+    record[0] = x;
+    record[1] = y;
+    record[2] = value;
+  }
+  void PutX(const GxPropValue& v) { x = v.d; }
+  void PutY(const GxPropValue& v) { y = v.d; }
+  /// Zeroes z, value, flags, widths and user value; the point stays.
+  void ResetAttributes();
+
+  GxDbEntity* owner = nullptr;
+  double value = 0.0;
+  std::uint8_t flags = 0;
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  double startWidth = 0.0;
+  double endWidth = 0.0;
+  std::int32_t userValue = 0;
+
+ private:
+  GxVertexOwner* OwnerInterface() const;
+  // The arc of the segment from the bulge; false without a next vertex or bulge.
+  bool SegmentArc(struct CGeArc& arc) const;
+};

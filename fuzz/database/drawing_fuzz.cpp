@@ -1,0 +1,64 @@
+// Feeds bytes to the native drawing reader, as a memory image and as a file. A
+// drawing that loads must save and load again.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
+#include "engine/database/testing_entity.h"
+#include "shared/util/qv_str.h"
+
+namespace {
+const std::u16string& ScratchFile() {
+  static const std::u16string path = [] {
+    char name[] = "/tmp/drawing_fuzz_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    return CQvStr::FromUtf8(name);
+  }();
+  return path;
+}
+
+void CheckReload(GxDrawing& d) {
+  const std::int64_t n = d.SaveToMem(nullptr, 0);
+  if (n <= 0) std::abort();
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(n));
+  if (d.SaveToMem(image.data(), n) != n) std::abort();
+  GxDrawing again;
+  if (!again.LoadFromMem(image.data(), image.size())) std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool registered = [] {
+    TestSegment::Register();
+    return true;
+  }();
+  (void)registered;
+  if (size == 0) return 0;
+  // The first byte chooses the stream: even a memory image, odd a file.
+  const bool asFile = data[0] & 1;
+  ++data;
+  --size;
+  GxDrawing d;
+  d.InitNew();
+  bool loaded = false;
+  if (asFile) {
+    const std::string path = CQvStr::ToUtf8(ScratchFile());
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(data, 1, size, f);
+      std::fclose(f);
+      loaded = d.LoadFile(ScratchFile());
+    }
+  } else {
+    loaded = d.LoadFromMem(data, size);
+  }
+  if (loaded) CheckReload(d);
+  return 0;
+}

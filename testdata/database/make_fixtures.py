@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Builds the byte fixtures of older native drawing file versions, field by field,
+independently of the engine's writer. Run from this folder; the .vxl files it writes
+are kept in the repository."""
+
+import struct
+
+
+class Writer:
+    def __init__(self, version):
+        self.v = version
+        self.out = bytearray()
+
+    def raw(self, b):
+        self.out += b
+
+    def i8(self, x):
+        self.out += struct.pack('<B', x)
+
+    def i16(self, x):
+        self.out += struct.pack('<h', x)
+
+    def u16(self, x):
+        self.out += struct.pack('<H', x)
+
+    def i32(self, x):
+        self.out += struct.pack('<i', x)
+
+    def u32(self, x):
+        self.out += struct.pack('<I', x)
+
+    def f32(self, x):
+        self.out += struct.pack('<f', x)
+
+    def f64(self, x):
+        self.out += struct.pack('<d', x)
+
+    def s(self, text):
+        data = text.encode('utf-16-le')
+        self.u16(len(data) // 2)
+        self.out += data
+
+    def handle(self, x):
+        # Ids are 4 bytes before version 40, two 32-bit words in 40..48, 8 bytes after.
+        if self.v < 40:
+            self.i32(x)
+        elif self.v < 49:
+            self.i32(x)
+            self.i32(0)
+        else:
+            self.out += struct.pack('<q', x)
+
+    def record_base(self, rid, name, desc='', flags=0, order=0):
+        self.handle(rid)
+        self.s(name)
+        self.s(desc)
+        self.u32(flags)
+        self.i32(order)
+
+
+def header(w):
+    if w.v >= 100:
+        w.out += struct.pack('<q', 0x1122334455667788)
+    w.s('old drawing')
+    w.i32(2)  # linear precision
+    w.i32(0)  # angle unit
+    w.i32(1)  # angle precision
+    w.f64(0.0)
+    w.i32(0)
+    for ch in (0xB0, 0x27, 0x22):
+        w.u16(ch)
+    w.i32(128)  # circle resolution
+    w.i32(20)  # spline resolution
+    if w.v >= 104:
+        w.i32(7)  # text detail
+    for b in (0, 1, 0, 0):
+        w.i8(b)
+    w.i32(-2147483392)  # current colour ByLayer
+    w.i32(-2147483392)
+    w.i16(-1)
+    w.f64(1.0)
+    w.f64(1.0)
+    w.i16(25)
+    w.f64(1.0)
+    w.i32(4)
+    w.i32(0)
+    w.f64(0.0)
+    w.f64(1.0)
+    w.i8(1)
+    w.f64(3.0)
+    w.i8(0)
+    w.i8(1)
+    w.f64(1.0)
+    w.i32(0)
+    w.i32(0)
+    if w.v >= 132:
+        w.i8(0)  # barcodes not filled
+    w.i32(0)
+    w.handle(20)  # next object id
+
+
+def empty_table(w):
+    w.i32(0)
+    w.handle(0)
+
+
+def build(version):
+    w = Writer(version)
+    w.raw(b'VXL%04d\0' % version)
+    w.i32(0)  # no preview
+    header(w)
+    # Linetypes: Continuous.
+    w.i32(1)
+    w.i16(2)
+    w.record_base(1, 'Continuous', 'Solid line', 1 | 0x80)
+    w.s('')
+    w.f64(1.0)
+    w.handle(1)
+    # Layers: "0" and "Cut".
+    w.i32(2)
+    for rid, name, color in ((2, '0', -2147483641), (3, 'Cut', -2147483647)):
+        w.i16(1)
+        w.record_base(rid, name, '', 0x80 if name == '0' else 0)
+        w.i32(color)
+        w.i32(color)
+        w.handle(1)
+        w.i32(-3)
+        w.i32(0)
+        w.i8(1)
+    w.handle(2)
+    for _ in range(6):  # text, dimension, point styles, images, fillings, multi-line styles
+        empty_table(w)
+    # Blocks: model space with a segment and a record of an unknown kind.
+    w.i32(1)
+    w.i16(10)
+    w.record_base(4, '*Model_Space')
+    w.i8(1)
+    w.f64(0.0)
+    w.f64(0.0)
+    w.i32(0)
+    if version >= 127:
+        w.i8(0)
+    for v in (0.0, 0.0, 0.0, 0.0):
+        w.f64(v)
+    w.i32(2)
+    # Segment 9001 on layer "Cut".
+    w.i16(9001)
+    w.handle(7)
+    w.handle(3)
+    w.handle(1)
+    w.i32(-2147483392)
+    w.f32(1.0)
+    w.u32(0x80000)  # has XData
+    w.i16(-1)
+    if version >= 54:
+        w.f64(2.5)  # elevation in the common header
+    w.i32(-2147483648)
+    w.i8(255)
+    w.handle(0)
+    w.i32(11)
+    for v in (1.0, 2.0, 3.0, 4.0):
+        w.f64(v)
+    w.i16(10001)
+    w.i16(0)
+    w.i32(4)
+    w.raw(b'A\0\0\0')
+    for v in (1.0, 2.0, 3.0, 4.0):
+        w.f64(v)
+    if version < 54:
+        w.f64(2.5)  # elevation in the entity's own record
+    w.i32(123456789)
+    w.i16(777)
+    w.raw(b'raw bytes')
+    w.i32(123456789)
+    w.handle(4)  # current block
+    w.handle(0)  # active layout
+    return bytes(w.out)
+
+
+if __name__ == '__main__':
+    for version in (35, 45, 53, 54, 103, 126, 131, 157):
+        with open('old_v%03d.vxl' % version, 'wb') as f:
+            f.write(build(version))
