@@ -1,0 +1,321 @@
+// The polyline exports: building a polyline vertex by vertex, walking its vertices,
+// and taking entities out as point polylines.
+#include "engine/api/pline_exports.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/api/handle_check.h"
+#include "engine/core/error_state.h"
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
+#include "engine/database/undo.h"
+#include "engine/entities/polyline.h"
+#include "engine/kernel/entity_export.h"
+#include "platform/core/paths.h"
+#include "platform/core/text.h"
+
+namespace {
+
+// Fit type reserved for the stored contour-line list.
+constexpr int kFitContourLines = 123123;
+
+GxDbPolyline* CheckPline(GXHANDLE h, gx::Report report = gx::Report::kNo) {
+  return static_cast<GxDbPolyline*>(gx::CheckEntity(h, gx::kTypePolyline, report));
+}
+
+// A vertex handle of this polyline. Registered vertices are checked through the
+// registry; otherwise the handle must be the address of one of the polyline's own
+// vertices, found by comparing addresses so that a foreign pointer is never read.
+GxVertex* FindVertex(GxDbPolyline* p, GXHANDLE h) {
+  if (!h) return nullptr;
+  if (gx::IsValidHandle(gx::ObjectKind::kVertex, h)) {
+    auto* v = static_cast<GxVertex*>(static_cast<CQvObject*>(h));
+    return v->owner == p ? v : nullptr;
+  }
+  for (GxVertex* v = p->First(); v; v = v->NextVertex())
+    if (static_cast<CQvObject*>(v) == h) return v;
+  return nullptr;
+}
+
+// Vertices given before their polyline exists: a polyline outside every block.
+GxDbPolyline& Collecting() {
+  static GxDbPolyline collecting(nullptr);
+  return collecting;
+}
+
+GXHANDLE VertexHandle(GxVertex* v) { return v ? static_cast<CQvObject*>(v) : nullptr; }
+
+GXHANDLE AddVer(GXHANDLE polyline, GXHANDLE vertex, double x, double y, double bulge, double sw, double ew) {
+  if (!polyline) {
+    return VertexHandle(Collecting().AddVertex({x, y}, bulge, sw, ew));
+  }
+  GxDbPolyline* p = CheckPline(polyline);
+  if (!p) return nullptr;
+  GxVertex* v = nullptr;
+  if (!vertex) {
+    v = p->AddVertex({x, y}, bulge, sw, ew);
+  } else {
+    // The new vertex follows the given one.
+    GxVertex* previous = FindVertex(p, vertex);
+    if (!previous) return nullptr;
+    v = p->InsertVertex(previous->NextVertex(), {x, y}, bulge, sw, ew);
+  }
+  return VertexHandle(v);
+}
+
+}  // namespace
+
+GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE blockHandle, int fitType, int closed, int filled) {
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  GxDbPolyline& collected = Collecting();
+  // The contour-line form needs the engine's TIN model, which holds no isolines
+  // here; it adds nothing and leaves the pending vertices alone.
+  if (block && fitType == kFitContourLines) return nullptr;
+  if (!block) {
+    collected.Clear();
+    return nullptr;
+  }
+  GxDbPolyline* p = nullptr;
+  if (collected.Count() < 2) {
+    p = BlockAddPolyline(block, fitType, closed != 0, nullptr);
+  } else {
+    p = BlockAddPolyline(block, fitType, closed != 0, &collected);
+    if (p && p->UpdateExtents() < 0.0) p = nullptr;
+  }
+  collected.Clear();
+  if (!p) return nullptr;
+  if (closed && filled) {
+    p->flags |= gx::kEntFilled;
+    if (GxDrawing* d = block->Drawing()) p->fillColor = d->curFillColor;
+  }
+  // The entity-added undo record comes with its announcement (at once with
+  // collected vertices, from gxPlineEnd otherwise).
+  return static_cast<CQvObject*>(p);
+}
+
+GX_API GXHANDLE gxPlineAddVer(GXHANDLE polyline, GXHANDLE vertex, double x, double y) {
+  if (!polyline && vertex == reinterpret_cast<GXHANDLE>(1) && x == 0.0 && y == 0.0) {
+    Collecting().Clear();
+    return nullptr;
+  }
+  return AddVer(polyline, vertex, x, y, 0.0, 0.0, 0.0);
+}
+
+GX_API GXHANDLE gxPlineAddVer2(GXHANDLE polyline, GXHANDLE vertex, double x, double y, double bulge,
+                               double startWidth, double endWidth) {
+  return AddVer(polyline, vertex, x, y, bulge, startWidth, endWidth);
+}
+
+GX_API int gxPlineEnd(GXHANDLE polyline) {
+  GxDbPolyline* p = CheckPline(polyline);
+  if (!p) return 0;
+  FinishPolyline(p);
+  return 1;
+}
+
+GX_API GXHANDLE gxPlineGetFirstVer(GXHANDLE polyline) {
+  GxDbPolyline* p = CheckPline(polyline);
+  return p ? VertexHandle(p->First()) : nullptr;
+}
+
+GX_API GXHANDLE gxPlineGetNextVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GxDbPolyline* p = CheckPline(polyline);
+  GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
+  return v ? VertexHandle(v->NextVertex()) : nullptr;
+}
+
+GX_API GXHANDLE gxPlineGetVer(GXHANDLE polyline, int index) {
+  GxDbPolyline* p = CheckPline(polyline);
+  return p ? VertexHandle(p->GetVertexAt(index)) : nullptr;
+}
+
+GX_API int gxPlineReverse(GXHANDLE polyline) {
+  GxDbPolyline* p = CheckPline(polyline);
+  if (!p) return 0;
+  p->Reverse();
+  return 1;
+}
+
+GX_API int gxPlineSetStartVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GxDbPolyline* p = CheckPline(polyline);
+  GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
+  return v && p->SetStartVertex(v) ? 1 : 0;
+}
+
+GX_API int gxPlineGetPoint(GXHANDLE polyline, double distance, double* x, double* y, double* angle) {
+  GxDbPolyline* p = CheckPline(polyline);
+  if (!p) return 0;
+  CGePoint at;
+  double a = 0.0;
+  const bool ok = p->GetPointAtDistance(distance, at, &a);
+  if (x) *x = at.x;
+  if (y) *y = at.y;
+  if (angle) *angle = a;
+  return ok ? 1 : 0;
+}
+
+GX_API int gxPlineContainPoint(GXHANDLE polyline, double x, double y, int) {
+  GxDbPolyline* p = CheckPline(polyline);
+  return p ? p->ContainsPoint({x, y}) : 0;
+}
+
+GX_API int gxExpEntity(GXHANDLE entity, int flags) {
+  GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
+  return ExpEntity(e, flags);
+}
+
+GX_API int gxExpGetPline(double tolerance) { return static_cast<int>(ExpGetPline(tolerance)); }
+
+GX_API int gxExpGetVertex(double* x, double* y) {
+  double vx = 0.0, vy = 0.0;
+  const int got = ExpGetVertex(vx, vy);
+  if (x) *x = vx;
+  if (y) *y = vy;
+  return got;
+}
+
+GX_API GXHANDLE gxPlineGetLastVer(GXHANDLE polyline) {
+  GxDbPolyline* p = CheckPline(polyline);
+  return p ? VertexHandle(p->Last()) : nullptr;
+}
+
+GX_API GXHANDLE gxPlineGetPrevVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GxDbPolyline* p = CheckPline(polyline);
+  GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
+  return v ? VertexHandle(v->PrevVertex()) : nullptr;
+}
+
+GX_API int gxPlineDeleteVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GxDbPolyline* p = CheckPline(polyline);
+  if (!p) return 0;
+  if (!vertex) {
+    p->Clear();
+    p->flags |= gx::kEntChanged;
+    return 1;
+  }
+  GxVertex* v = FindVertex(p, vertex);
+  return v && p->DeleteVertex(v) ? 1 : 0;
+}
+
+GX_API GXHANDLE gxPlineAddVerDir(GXHANDLE polyline, GXHANDLE base, double angle, double distance) {
+  GxDbPolyline* p = polyline ? CheckPline(polyline) : &Collecting();
+  if (!p) return nullptr;
+  const GxVertex* from = base ? FindVertex(p, base) : p->Last();
+  if (!from) return nullptr;
+  CGePoint at;
+  from->Point().GetPolarPoint(at, angle, distance);
+  return VertexHandle(p->AddVertex(at));
+}
+
+GX_API GXHANDLE gxPlineGetVerPt(GXHANDLE polyline, double x, double y, double tolerance) {
+  GxDbPolyline* p = CheckPline(polyline);
+  if (!p) return nullptr;
+  for (GxVertex* v = p->First(); v; v = v->NextVertex())
+    if (v->x > x - tolerance && v->x < x + tolerance && v->y > y - tolerance && v->y < y + tolerance)
+      return VertexHandle(v);
+  return nullptr;
+}
+
+GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nx, double* ny, double* along) {
+  GxDbPolyline* p = CheckPline(polyline);
+  if (!p) return -1.0;
+  CGePoint nearest{x, y};
+  double at = 0.0;
+  const double d = p->GetClosestPoint({x, y}, &nearest, &at);
+  if (nx) *nx = nearest.x;
+  if (ny) *ny = nearest.y;
+  if (along) *along = at;
+  return d;
+}
+
+GX_API int gxPlineGetRoundPrm(GXHANDLE polyline, GXHANDLE vertex, double* x1, double* y1, double* bulge, double* x2,
+                              double* y2) {
+  GxDbPolyline* p = CheckPline(polyline);
+  GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
+  if (!v) return 0;
+  CGePoint t1, t2;
+  double b = 0.0;
+  const bool ok = p->GetRoundParams(v, t1, b, t2);
+  if (x1) *x1 = t1.x;
+  if (y1) *y1 = t1.y;
+  if (bulge) *bulge = b;
+  if (x2) *x2 = t2.x;
+  if (y2) *y2 = t2.y;
+  return ok ? 1 : 0;
+}
+
+GX_API int gxPlineMakeArrow(GXHANDLE polyline, double shaftWidth, double headWidth) {
+  GxDbPolyline* p = CheckPline(polyline);
+  return p && p->MakeArrow(shaftWidth, headWidth) ? 1 : 0;
+}
+
+namespace {
+// Points of a point file: per line the first three numbers (runs of '-', '.' and
+// digits) are x, y, z; lines with fewer than two numbers are skipped; a run longer
+// than 15 characters ends the reading.
+std::vector<CGePoint> ReadPointFile(const std::filesystem::path& path) {
+  std::vector<CGePoint> pts;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return pts;
+  char line[256];
+  bool stop = false;
+  while (!stop && std::fgets(line, sizeof(line), f)) {
+    double values[3] = {0, 0, 0};
+    int count = 0;
+    std::string run;
+    auto endRun = [&] {
+      if (run.size() > 15) {
+        stop = true;
+      } else if (!run.empty() && count < 3) {
+        values[count++] = std::strtod(run.c_str(), nullptr);
+      }
+      run.clear();
+    };
+    for (const char* c = line; *c && *c != '\n' && *c != '\r' && !stop; ++c) {
+      if (*c == '-' || *c == '.' || (*c >= '0' && *c <= '9')) run.push_back(*c);
+      else endRun();
+    }
+    if (!stop) endRun();
+    if (!stop && count >= 2) pts.push_back({values[0], values[1]});
+  }
+  std::fclose(f);
+  return pts;
+}
+}  // namespace
+
+GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName) {
+  GxDbPolyline* p = CheckPline(polyline);
+  if (!p || !fileName) return 0;
+  const std::optional<std::string> name = platform::Utf16ToUtf8(fileName);
+  if (!name) return 0;
+  const std::vector<CGePoint> pts = ReadPointFile(platform::MapPath(*name));
+  if (pts.size() < 2) return 0;
+  p->Clear();
+  p->AppendPoints(pts.data(), static_cast<int>(pts.size()));
+  p->UpdateExtents();
+  return 1;
+}
+
+GX_API GXHANDLE gxBlockAddRPolygon(GXHANDLE blockHandle, int sides, double cx, double cy, double radius,
+                                   double startAngle, int inscribed, int filled) {
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  Collecting().Clear();
+  if (!block) return nullptr;
+  GxDbPolyline* p = BlockAddPolyline(block, 0, true, nullptr);
+  if (!p) return nullptr;
+  {
+    UndoSuspend quiet(block->Drawing());
+    p->MakeRegularPolygon({cx, cy}, sides, radius, startAngle, inscribed != 0);
+  }
+  if (filled) {
+    p->flags |= gx::kEntFilled;
+    if (GxDrawing* d = block->Drawing()) p->fillColor = d->curFillColor;
+  }
+  return static_cast<CQvObject*>(p);
+}

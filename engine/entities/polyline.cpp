@@ -1,0 +1,532 @@
+#include "engine/entities/polyline.h"
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
+#include "engine/database/notify.h"
+#include "engine/database/undo.h"
+#include "engine/entities/entity_common.h"
+#include "engine/entities/pline_vertex_ops.h"
+#include "engine/geometry/polyline_fit.h"
+#include "shared/geometry/ge_context.h"
+#include "shared/geometry/ge_point.h"
+#include "shared/util/qv_stream.h"
+
+namespace {
+// Vertex property ids reported by the transforms and setters.
+constexpr int kPropVertexX = 10001;
+constexpr int kPropVertexY = 10002;
+constexpr int kPropVertexBulge = 10021;
+// A closed fit-99 polyline gets an explicit closing vertex when its ends differ by more.
+constexpr double kClosingGap = 1e-4;
+}  // namespace
+
+GxDbPolyline::GxDbPolyline(GxDbBlock* block, std::int64_t key) : GxDbEntity(block, key, gx::kTypePolyline) {}
+
+GxDbPolyline::~GxDbPolyline() { Clear(); }
+
+// ---- Vertex list ---------------------------------------------------------------------
+
+GxVertex* GxDbPolyline::GetVertexAt(int index) const {
+  if (index < 0) return nullptr;
+  GxVertex* v = First();
+  for (int i = 0; v && i < index; ++i) v = v->NextVertex();
+  return v;
+}
+
+int GxDbPolyline::IndexOfVertex(const GxVertex* v) const {
+  if (!v || !vertices_.Contains(v)) return -1;
+  int i = 0;
+  for (const GxVertex* p = First(); p && p != v; p = p->NextVertex()) ++i;
+  return i;
+}
+
+GxVertex* GxDbPolyline::NewVertex(const CGePoint& p, double bulge, double startWidth, double endWidth) {
+  return new GxVertex(this, p, bulge, startWidth, endWidth);
+}
+
+void GxDbPolyline::RecordAdded(const GxVertex* v) {
+  if (GxDrawing* d = Drawing()) d->Undo().AddPlineVer(this, IndexOfVertex(v), v->Point());
+}
+
+void GxDbPolyline::AfterVertexAdded(GxVertex* v) {
+  ++vertexCount;
+  length = area = 0.0;
+  currentVertex = v;
+}
+
+GxVertex* GxDbPolyline::AddVertex(const CGePoint& p, double bulge, double startWidth, double endWidth) {
+  GxVertex* v = NewVertex(p, bulge, startWidth, endWidth);
+  if (!vertices_.Append(v)) {
+    delete v;
+    return nullptr;
+  }
+  // While the polyline is still being built its vertices make no undo steps.
+  std::optional<UndoSuspend> quiet;
+  if (building && Drawing()) quiet.emplace(Drawing());
+  if (fitType == kFitRound && (plineFlags & kPlConstRadius)) v->value = constantRadius;
+  AfterVertexAdded(v);
+  if (startWidth > 0.0 || endWidth > 0.0) {
+    plineFlags |= kPlWidths;
+    if (startWidth != constantWidth || endWidth != constantWidth) plineFlags &= ~kPlConstWidth;
+  }
+  RecordAdded(v);
+  flags |= gx::kEntChanged;
+  return v;
+}
+
+GxVertex* GxDbPolyline::InsertVertex(GxVertex* before, const CGePoint& p, double bulge, double startWidth,
+                                     double endWidth) {
+  if (before && !vertices_.Contains(before)) return nullptr;
+  GxVertex* v = NewVertex(p, bulge, startWidth, endWidth);
+  if (!vertices_.InsertBefore(before, v)) {
+    delete v;
+    return nullptr;
+  }
+  AfterVertexAdded(v);
+  RecordAdded(v);
+  flags |= gx::kEntChanged;
+  return v;
+}
+
+GxVertex* GxDbPolyline::AppendVertexCopy(const GxVertex& source) {
+  GxVertex* v = new GxVertex(this, source);
+  if (!vertices_.Append(v)) {
+    delete v;
+    return nullptr;
+  }
+  AfterVertexAdded(v);
+  RecordAdded(v);
+  flags |= gx::kEntChanged;
+  return v;
+}
+
+bool GxDbPolyline::DeleteVertex(GxVertex* v) {
+  if (!v || !vertices_.Contains(v)) return false;
+  if (v == currentVertex) {
+    if (v->PrevVertex()) currentVertex = v->PrevVertex();
+    else if (v->NextVertex()) currentVertex = v->NextVertex();
+    else return false;  // the only vertex stays
+  }
+  if (GxDrawing* d = Drawing()) d->Undo().AddPlineDelete(this, IndexOfVertex(v), v->Point());
+  if (!vertices_.Delete(v)) return false;
+  --vertexCount;
+  length = area = 0.0;
+  if (vertexCount == 1) SetClosed(false);
+  flags |= gx::kEntChanged;
+  return true;
+}
+
+bool GxDbPolyline::DeleteLastVertex() {
+  if (vertexCount < 2) return false;
+  GxVertex* last = Last();
+  if (last == currentVertex) currentVertex = last->PrevVertex();
+  vertices_.Delete(last);
+  --vertexCount;
+  length = area = 0.0;
+  if (vertexCount == 1) SetClosed(false);
+  flags |= gx::kEntChanged;
+  return true;
+}
+
+void GxDbPolyline::Clear() {
+  while (vertices_.DeleteFirst()) {
+  }
+  plineFlags &= ~kPlHasValues;
+  currentVertex = nullptr;
+  vertexCount = 0;
+  vertexValues.clear();
+}
+
+bool GxDbPolyline::AssignFrom(const GxDbPolyline& source) {
+  if (!source.First()) return false;
+  Clear();
+  for (const GxVertex* v = source.First(); v; v = v->NextVertex()) AppendVertexCopy(*v);
+  SetClosed(source.IsClosed());
+  return true;
+}
+
+// ---- Settings over all vertices -------------------------------------------------------
+
+void GxDbPolyline::SetClosed(bool closed) {
+  if (closed) flags |= gx::kEntClosed;
+  else flags &= ~gx::kEntClosed;
+  if (IsClosed() == closed) return;
+  if (closed) {
+    plineFlags |= kPlClosed;
+    if (fitType == kFitSpline && First()) {
+      const GxVertex* a = First();
+      const GxVertex* b = Last();
+      if (std::fabs(a->x - b->x) > kClosingGap || std::fabs(a->y - b->y) > kClosingGap) AddVertex(a->Point());
+      endVectorAngle = startVectorAngle;
+    }
+  } else {
+    plineFlags &= ~kPlClosed;
+    if (fitType == kFitBulge && Last()) Last()->value = 0.0;
+  }
+  flags |= gx::kEntChanged;
+}
+
+void GxDbPolyline::SetFitType(int code) {
+  if (!IsKnownFitType(code) || code == fitType) return;
+  fitType = code;
+  if (code == kFitBulge || code == kFitSpline || code == kFitRound || code == kFitLinQuad)
+    for (GxVertex* v = First(); v; v = v->NextVertex()) v->value = 0.0;
+  if (code == kFitSpline && IsClosed()) {
+    plineFlags &= ~kPlClosed;
+    SetClosed(true);
+  }
+  flags |= gx::kEntChanged;
+}
+
+void GxDbPolyline::SetStartVectorAngle(double angle) {
+  startVectorAngle = angle;
+  if (fitType == kFitSpline && IsClosed()) {
+    endVectorAngle = angle;
+    SetHasEndVector(plineFlags & kPlStartVector);
+  }
+  flags |= gx::kEntChanged;
+}
+
+void GxDbPolyline::SetEndVectorAngle(double angle) {
+  endVectorAngle = angle;
+  flags |= gx::kEntChanged;
+}
+
+void GxDbPolyline::SetHasStartVector(bool on) {
+  plineFlags = on ? (plineFlags | kPlStartVector) : (plineFlags & ~kPlStartVector);
+  flags |= gx::kEntChanged;
+}
+
+void GxDbPolyline::SetHasEndVector(bool on) {
+  plineFlags = on ? (plineFlags | kPlEndVector) : (plineFlags & ~kPlEndVector);
+  flags |= gx::kEntChanged;
+}
+
+void GxDbPolyline::SetRoundRadius(double radius) {
+  if (fitType != kFitRound) return;
+  constantRadius = radius;
+  for (GxVertex* v = First(); v; v = v->NextVertex()) v->value = radius;
+  flags |= gx::kEntChanged;
+}
+
+void GxDbPolyline::SetElevation(double elevation) {
+  for (GxVertex* v = First(); v; v = v->NextVertex()) v->z = elevation;
+  z = elevation;
+}
+
+void GxDbPolyline::SetConstantWidth(double w) {
+  constantWidth = w > 0.0 ? w : 0.0;
+  for (GxVertex* v = First(); v; v = v->NextVertex()) v->startWidth = v->endWidth = constantWidth;
+  if (constantWidth != 0.0) plineFlags |= kPlConstWidth | kPlWidths;
+  else plineFlags &= ~(kPlConstWidth | kPlWidths);
+  flags |= gx::kEntChanged;
+}
+
+void GxDbPolyline::SetVertexValues(std::uint32_t n) { vertexValues.assign(n, 0.0); }
+
+bool GxDbPolyline::SetVertexValue(std::uint32_t i, double value) {
+  if (i >= vertexValues.size()) return false;
+  vertexValues[i] = value;
+  return true;
+}
+
+// ---- Vertex setters ----------------------------------------------------------------------
+
+bool GxDbPolyline::MoveVertex(GxVertex* v, const CGePoint& p, int index) {
+  return v && PlineMoveVertex(*this, *v, p, index);
+}
+bool GxDbPolyline::SetVertexX(double x, GxVertex* v, int index) { return v && PlineSetVertexX(*this, *v, x, index); }
+bool GxDbPolyline::SetVertexY(double y, GxVertex* v, int index) { return v && PlineSetVertexY(*this, *v, y, index); }
+bool GxDbPolyline::SetVertexZ(double zv, GxVertex* v, int index) {
+  return v && PlineSetVertexZ(*this, *v, zv, index);
+}
+bool GxDbPolyline::SetArcThrough(GxVertex* v, const CGePoint& p) {
+  return v && PlineSetArcThroughPoint(*this, *this, *v, p);
+}
+bool GxDbPolyline::GetArcMidpoint(const GxVertex* v, CGePoint& out) const {
+  return v && PlineGetArcMidpoint(*this, *v, out);
+}
+
+// ---- File record ---------------------------------------------------------------------------
+
+bool GxDbPolyline::SaveData(CQvStream& s) const {
+  if (!SaveBase(s)) return false;
+  bool anyValue = false;
+  for (const GxVertex* v = First(); v && !anyValue; v = v->NextVertex()) anyValue = v->value != 0.0;
+  const std::uint32_t f = anyValue ? (plineFlags | kPlHasValues) : (plineFlags & ~kPlHasValues);
+  s.WriteUInt32(f);
+  s.WriteInt8(static_cast<std::int8_t>(fitType));
+  if (f & kPlConstWidth) s.WriteDouble(constantWidth);
+  if (fitType == kFitSpline && (f & kPlStartVector)) s.WriteDouble(startVectorAngle);
+  if (fitType == kFitSpline && (f & kPlEndVector)) s.WriteDouble(endVectorAngle);
+  if (fitType == kFitRound && (f & kPlConstRadius)) s.WriteDouble(constantRadius);
+  s.WriteInt32(static_cast<std::int32_t>(vertexCount));
+  const bool widths = (f & kPlWidths) && !(f & kPlConstWidth);
+  for (const GxVertex* v = First(); v; v = v->NextVertex()) {
+    s.WriteDouble(v->x);
+    s.WriteDouble(v->y);
+    s.WriteDouble(v->z);
+    if (f & kPlHasValues) s.WriteDouble(v->value);
+    if (widths) {
+      s.WriteDouble(v->startWidth);
+      s.WriteDouble(v->endWidth);
+    }
+  }
+  return !s.HasError();
+}
+
+bool GxDbPolyline::LoadData(CQvStream& s) {
+  EngineContext& ctx = EngineCtx();
+  ctx.endPathCounter = 1;
+  if (!LoadBase(s)) return false;
+  Clear();
+  const int version = s.Version();
+  std::uint32_t f = 0;
+  std::int8_t fit = 0;
+  s.ReadUInt32(f);
+  s.ReadInt8(fit);
+  plineFlags = f;
+  fitType = fit;
+  if (version < kVersionNoIgnoredDoubles) {
+    double ignored;
+    for (int i = 0; i < 3; ++i) s.ReadDouble(ignored);
+  }
+  if (version < gx::kVersionElevation) s.ReadDouble(z);
+  constantWidth = startVectorAngle = endVectorAngle = constantRadius = 0.0;
+  if (f & kPlConstWidth) s.ReadDouble(constantWidth);
+  if (fitType == kFitSpline && (f & kPlStartVector)) s.ReadDouble(startVectorAngle);
+  if (fitType == kFitSpline && (f & kPlEndVector)) s.ReadDouble(endVectorAngle);
+  if (fitType == kFitRound && (f & kPlConstRadius)) s.ReadDouble(constantRadius);
+  std::int32_t n = 0;
+  s.ReadInt32(n);
+  if (s.HasError()) return false;
+  if (n < 0) {
+    s.SetError();
+    return false;
+  }
+  if (n <= 1) SetErased(true);
+  const bool widths = (f & kPlWidths) && !(f & kPlConstWidth);
+  const bool pathBytes = version < kVersionNoEndPathBytes && (f & kPlEndOfPathBytes);
+  // The stream's error flag ends the loop: a short record cannot make us allocate
+  // a vertex per claimed entry.
+  for (std::int32_t i = 0; i < n && !s.HasError(); ++i) {
+    double x = 0, y = 0, vz = 0, value = 0, sw = 0, ew = 0;
+    s.ReadDouble(x);
+    s.ReadDouble(y);
+    if (version >= gx::kVersionElevation) s.ReadDouble(vz);
+    if (f & kPlHasValues) {
+      s.ReadDouble(value);
+      if ((fitType == kFitBulge || fitType == kFitRound) && std::fabs(value) < 1e-4) value = 0.0;
+    }
+    if (widths) {
+      s.ReadDouble(sw);
+      s.ReadDouble(ew);
+    } else if (f & kPlConstWidth) {
+      sw = ew = constantWidth;
+    }
+    if (s.HasError()) break;
+    GxVertex* v = AddVertex({x, y}, value, sw, ew);
+    if (!v) break;
+    v->z = vz;
+    if (pathBytes) {
+      std::int8_t endOfPath = 0;
+      s.ReadInt8(endOfPath);
+      v->SetEndOfPath(endOfPath != 0);
+      if (endOfPath != 0) ++ctx.endPathCounter;
+    }
+  }
+  if (fitType == kFitRound && (plineFlags & kPlConstRadius)) {
+    for (GxVertex* v = First(); v; v = v->NextVertex()) v->value = constantRadius;
+    flags |= gx::kEntChanged;
+  }
+  if (static_cast<std::int32_t>(vertexCount) != n) {
+    s.SetError();
+    return false;
+  }
+  if (version < kVersionClosedSplineVertex && fitType == kFitSpline && IsClosed()) {
+    SetClosed(false);
+    SetClosed(true);
+  }
+  // A closed two-vertex straight polyline is loaded open.
+  if (vertexCount == 2 && IsClosed() && fitType == kFitBulge && !(f & kPlHasValues)) SetClosed(false);
+  return !s.HasError();
+}
+
+// ---- Copy and geometry block -------------------------------------------------------------
+
+GxDbEntity* GxDbPolyline::CloneTo(GxDbBlock* target) const {
+  auto* c = new GxDbPolyline(target ? target : block_);
+  {
+    // The clone is announced as a whole by its placement; its vertices make no steps.
+    std::optional<UndoSuspend> quiet;
+    if (c->Drawing()) quiet.emplace(c->Drawing());
+    for (const GxVertex* v = First(); v; v = v->NextVertex()) c->AppendVertexCopy(*v);
+  }
+  c->plineFlags = plineFlags;
+  c->constantWidth = constantWidth;
+  c->fitType = fitType;
+  c->startVectorAngle = startVectorAngle;
+  c->endVectorAngle = endVectorAngle;
+  c->constantRadius = constantRadius;
+  c->length = length;
+  c->area = area;
+  c->clockwise = clockwise;
+  c->vertexValues = vertexValues;
+  c->flags = (c->flags & ~gx::kEntClosed) | (flags & gx::kEntClosed);
+  return c;
+}
+
+int GxDbPolyline::GetGeomSize() const {
+  return static_cast<int>(vertexCount) * 24 + (fitType == kFitSpline ? 16 : 0);
+}
+
+namespace {
+void WriteGeom(const GxDbPolyline& p, double* out) {
+  for (const GxVertex* v = p.First(); v; v = v->NextVertex()) {
+    *out++ = v->x;
+    *out++ = v->y;
+    *out++ = v->value;
+  }
+  if (p.fitType == kFitSpline) {
+    *out++ = p.startVectorAngle;
+    *out++ = p.endVectorAngle;
+  }
+}
+}  // namespace
+
+bool GxDbPolyline::GetGeom(void* buffer) const {
+  return GetGeomSized(buffer, static_cast<std::size_t>(GetGeomSize()));
+}
+
+bool GxDbPolyline::GetGeomSized(void* buffer, std::size_t capacity) const {
+  if (!buffer) return false;
+  const std::size_t size = static_cast<std::size_t>(GetGeomSize());
+  std::vector<double> values(size / sizeof(double));
+  WriteGeom(*this, values.data());
+  if (capacity < size) {
+    // Too small: keep the copy ourselves; the caller's block stays untouched.
+    geomScratch_.resize(size);
+    std::memcpy(geomScratch_.data(), values.data(), size);
+  } else {
+    geomScratch_.clear();
+    std::memcpy(buffer, values.data(), size);
+  }
+  return true;
+}
+
+bool GxDbPolyline::SetGeom(const void* buffer) {
+  const std::uint8_t* from = !geomScratch_.empty() ? geomScratch_.data() : static_cast<const std::uint8_t*>(buffer);
+  if (!from) return false;
+  const std::size_t size = static_cast<std::size_t>(GetGeomSize());
+  std::vector<double> values(size / sizeof(double));
+  std::memcpy(values.data(), from, size);
+  const double* in = values.data();
+  for (GxVertex* v = First(); v; v = v->NextVertex()) {
+    v->x = *in++;
+    v->y = *in++;
+    v->value = *in++;
+  }
+  if (fitType == kFitSpline) {
+    startVectorAngle = *in++;
+    endVectorAngle = *in++;
+  }
+  geomScratch_.clear();
+  geomScratch_.shrink_to_fit();
+  return true;
+}
+
+// ---- Transforms --------------------------------------------------------------------------------
+
+void GxDbPolyline::ReportVertex(int id, double oldValue, double newValue, int index) {
+  ReportDouble(this, id, oldValue, newValue, index);
+}
+
+void GxDbPolyline::FinishTransform() {
+  if (ReportsSuspended()) return;
+  if (flags & gx::kEntHatchBoundary) UpdateAssocHatches(this);
+  flags |= gx::kEntChanged;
+}
+
+void GxDbPolyline::Move(const CGePoint& d) {
+  int i = 0;
+  for (GxVertex* v = First(); v; v = v->NextVertex(), ++i) {
+    const CGePoint old = v->Point();
+    v->x += d.x;
+    v->y += d.y;
+    ReportVertex(kPropVertexX, old.x, v->x, i);
+    ReportVertex(kPropVertexY, old.y, v->y, i);
+  }
+  FinishTransform();
+}
+
+void GxDbPolyline::Scale(const CGePoint& c, double sx, double sy) {
+  const bool flip = fitType == kFitBulge && sx * sy < 0.0;
+  int i = 0;
+  for (GxVertex* v = First(); v; v = v->NextVertex(), ++i) {
+    const CGePoint old = v->Point();
+    v->x = (v->x - c.x) * sx + c.x;
+    v->y = (v->y - c.y) * sy + c.y;
+    ReportVertex(kPropVertexX, old.x, v->x, i);
+    ReportVertex(kPropVertexY, old.y, v->y, i);
+    if (flip) {
+      const double b = v->value;
+      v->value = -b;
+      ReportVertex(kPropVertexBulge, b, v->value, i);
+    }
+  }
+  FinishTransform();
+}
+
+void GxDbPolyline::Rotate(const CGePoint& c, double angle) {
+  int i = 0;
+  for (GxVertex* v = First(); v; v = v->NextVertex(), ++i) {
+    CGePoint p = v->Point();
+    const CGePoint old = p;
+    RotatePoint(p, c, angle);
+    v->SetPoint(p);
+    ReportVertex(kPropVertexX, old.x, p.x, i);
+    ReportVertex(kPropVertexY, old.y, p.y, i);
+  }
+  if (fitType == kFitSpline) {
+    if (plineFlags & kPlStartVector) startVectorAngle = NormalizeAngle(startVectorAngle + angle);
+    if (plineFlags & kPlEndVector) endVectorAngle = NormalizeAngle(endVectorAngle + angle);
+  }
+  FinishTransform();
+}
+
+void GxDbPolyline::Mirror(const CGePoint& p1, const CGePoint& p2) {
+  // The spline's tangent directions are mirrored through points 100 units along them.
+  auto mirrorDirection = [&](const CGePoint& at, double angle) {
+    double c, s;
+    GeCosSin(angle, c, s);
+    CGePoint a = at, b{at.x + 100 * c, at.y + 100 * s};
+    MirrorPointAboutLine(a, p1, p2);
+    MirrorPointAboutLine(b, p1, p2);
+    return a.AngleTo(b);
+  };
+  if (fitType == kFitSpline && First()) {
+    if (plineFlags & kPlStartVector) startVectorAngle = mirrorDirection(First()->Point(), startVectorAngle);
+    if (plineFlags & kPlEndVector) endVectorAngle = mirrorDirection(Last()->Point(), endVectorAngle);
+  }
+  int i = 0;
+  for (GxVertex* v = First(); v; v = v->NextVertex(), ++i) {
+    CGePoint p = v->Point();
+    const CGePoint old = p;
+    MirrorPointAboutLine(p, p1, p2);
+    v->SetPoint(p);
+    ReportVertex(kPropVertexX, old.x, p.x, i);
+    ReportVertex(kPropVertexY, old.y, p.y, i);
+    if (fitType == kFitBulge && v->value != 0.0) {
+      const double b = v->value;
+      v->value = -b;
+      ReportVertex(kPropVertexBulge, b, v->value, i);
+    }
+  }
+  clockwise = clockwise ? 0 : 1;
+  FinishTransform();
+}

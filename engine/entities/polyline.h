@@ -1,0 +1,249 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/database/entity.h"
+#include "engine/entities/pline_vertex.h"
+#include "shared/util/qv_list.h"
+
+class CGePolyline;
+struct FitSource;
+struct FitVertex;
+struct GxInsertXform;
+
+/// The polyline entity (type code 102): vertices joined, by fit type, by straight
+/// segments and bulge arcs, rounded or chamfered corners, or a fitted curve; open
+/// or closed, with a constant or per-vertex width, optionally filled.
+class GxDbPolyline : public GxDbEntity, public GxVertexOwner {
+ public:
+  // Polyline flags (the `plineFlags` word, stored in the file record).
+  enum PlineFlag : std::uint32_t {
+    kPlClosed = 0x1,
+    kPlConstWidth = 0x4,
+    kPlConstRadius = 0x8,
+    kPlChamfer = 0x10,
+    kPlStartVector = 0x20,
+    kPlEndVector = 0x40,
+    kPlHasValues = 0x80,  // file record: vertices carry their value slot
+    kPlEndOfPathBytes = 0x100,  // records below version 146: a byte after each vertex
+    kPlWidths = 0x400,
+  };
+  static constexpr int kVersionNoEndPathBytes = 146;
+  static constexpr int kVersionClosedSplineVertex = 62;
+  static constexpr int kVersionNoIgnoredDoubles = 41;
+
+  explicit GxDbPolyline(GxDbBlock* block, std::int64_t key = 0);
+  ~GxDbPolyline() override;
+  /// A polyline for the block, not yet in its list.
+  static std::unique_ptr<GxDbPolyline> New(GxDbBlock* block) { return std::make_unique<GxDbPolyline>(block); }
+
+  // ---- Virtual operations ------------------------------------------------------------
+  const char16_t* GetTypeName() const override { return u"Polyline"; }
+  bool SaveData(CQvStream& stream) const override;
+  bool LoadData(CQvStream& stream) override;
+  GxDbEntity* CloneTo(GxDbBlock* target) const override;
+  bool BindRefs(GxDrawing*) override { return true; }
+  void Tessellate(GxPaintBuf& buf) const override;
+  double UpdateExtents() override;
+  bool HitTest(const GxExtents& rect, bool crossing, bool insideTest) override;
+  bool GetSnapPoints(GxOsnapQuery& query) override;
+  int GetGeomSize() const override;
+  bool GetGeom(void* buffer) const override;
+  bool SetGeom(const void* buffer) override;
+  bool GetGrip(int key, GxGrip& grip) const override;
+  bool PutGrip(int key, const CGePoint& point, double angle, int flag) override;
+  void Move(const CGePoint& vector) override;
+  void Scale(const CGePoint& base, double sx, double sy) override;
+  void Rotate(const CGePoint& centre, double angle) override;
+  void Mirror(const CGePoint& p1, const CGePoint& p2) override;
+  int Explode(GxDbBlock* target) override;
+  int Offset(double distance, GxDbBlock* target) override;
+  void MoveFast(const CGePoint&) override {}  // the polyline has no fast move
+  bool PropToText(int id, std::u16string& out) const override;
+  bool PropFromText(int id, std::u16string_view text) override;
+  int GetPropCount() const override;
+  bool GetPropRow(int row, GxPropRow& out) const override;
+  int GetProp(int id, GxPropValue& value) const override;
+  int SetProp(int id, const GxPropValue& value) override;
+
+  // ---- GxVertexOwner ---------------------------------------------------------------------
+  CQvList& VertexList() override { return vertices_; }
+  int VertexFitType() const override { return fitType; }
+  bool WrapsToFirst() const override { return plineFlags & kPlClosed; }
+
+  /// Capacity of GetGeom's block too small for the polyline: it writes into its
+  /// own copy, which SetGeom then reads.
+  bool GetGeomSized(void* buffer, std::size_t capacity) const;
+
+  // ---- Vertex list ---------------------------------------------------------------------------
+  GxVertex* First() const { return static_cast<GxVertex*>(vertices_.Head()); }
+  GxVertex* Last() const { return static_cast<GxVertex*>(vertices_.Tail()); }
+  std::uint32_t Count() const { return vertexCount; }
+  bool IsClosed() const { return plineFlags & kPlClosed; }
+  GxVertex* GetVertexAt(int index) const;
+  int IndexOfVertex(const GxVertex* v) const;
+
+  /// Appends a vertex (the main road's way of adding one).
+  GxVertex* AddVertex(const CGePoint& p, double bulge = 0.0, double startWidth = 0.0, double endWidth = 0.0);
+  /// Links a new vertex in front of `before` (at the tail when null).
+  GxVertex* InsertVertex(GxVertex* before, const CGePoint& p, double bulge = 0.0, double startWidth = 0.0,
+                         double endWidth = 0.0);
+  /// Refuses the only vertex and a vertex not in the list.
+  bool DeleteVertex(GxVertex* v);
+  bool DeleteLastVertex();
+  /// Deletes every vertex; no undo, measures and changed flag untouched.
+  void Clear();
+  /// Copies the vertices and closed flag of a source with vertices.
+  bool AssignFrom(const GxDbPolyline& source);
+  /// Appends a copy of any vertex (point, z, value, flag byte, widths).
+  GxVertex* AppendVertexCopy(const GxVertex& v);
+
+  // ---- Settings over all vertices --------------------------------------------------------
+  void SetClosed(bool closed);
+  void SetFitType(int code);
+  void SetStartVectorAngle(double angle);
+  void SetEndVectorAngle(double angle);
+  void SetHasStartVector(bool on);
+  void SetHasEndVector(bool on);
+  /// Fit 101 only: the constant radius, written into every vertex.
+  void SetRoundRadius(double radius);
+  void SetElevation(double z);
+  void SetConstantWidth(double w);
+  void SetVertexValues(std::uint32_t n);
+  bool SetVertexValue(std::uint32_t i, double value);
+
+  // ---- Vertex setters (report the vertex property with the vertex's index) ---------------
+  bool MoveVertex(GxVertex* v, const CGePoint& p, int index);
+  bool SetVertexX(double x, GxVertex* v, int index);
+  bool SetVertexY(double y, GxVertex* v, int index);
+  bool SetVertexZ(double z, GxVertex* v, int index);
+  bool SetArcThrough(GxVertex* v, const CGePoint& p);
+  bool GetArcMidpoint(const GxVertex* v, CGePoint& out) const;
+
+  // ---- Display and measures ------------------------------------------------------------------
+  /// Runs the generator of the fit type into the fit buffer.
+  void RunFitGenerator(const GxInsertXform* chain, int stepMode, double resolution) const;
+  /// The fitted outline as a vertex list (see the fit generators); with `close` a
+  /// closed polyline's first point is repeated and the list left open.
+  void BuildFitPoints(CGePolyline& target, bool fine, bool close) const;
+  double ComputeLength() const;
+  /// Exact area for fit 0 and 101; also sets `clockwise`.
+  double ComputeArea();
+  void UpdateClockwise();
+  bool HasVertexWidths() const;
+  /// 0 outside, 1 inside, 2 on the outline.
+  int ContainsPoint(const CGePoint& p);
+
+  // ---- Editing and queries ---------------------------------------------------------------------
+  void Reverse();
+  bool SetStartVertex(GxVertex* v);
+  bool SetFromVertexList(const CGePolyline& list);
+  bool MakeRegularPolygon(const CGePoint& centre, int n, double radius, double startAngle, bool inscribed);
+  bool GetPointAtDistance(double d, CGePoint& out, double* angle) const;
+  /// Distance from the point to the fitted outline; `along` the distance along it.
+  double GetClosestPoint(const CGePoint& p, CGePoint* closest, double* along) const;
+  /// Seven-vertex arrow outline from a straight three-vertex polyline (tip, head base, tail).
+  bool MakeArrow(double shaftWidth, double headWidth);
+  /// Appends one vertex per point (z, value and widths 0); the number appended.
+  int AppendPoints(const CGePoint* pts, int n);
+  /// Removes vertices within `tol` of the kept one before them; the number removed.
+  int RemoveDuplicateVertices(double tol);
+  /// Keeps the vertices where the outline leaves a 0.01 band; the new count (0: none).
+  int ReduceVertices();
+  /// A new vertex near V (50 d away): after it or before it.
+  GxVertex* InsertVertexNear(GxVertex* v, double d, bool after);
+  double SetVertexStartWidth(GxVertex* v, double w);
+  double SetVertexEndWidth(GxVertex* v, double w);
+  /// Fit 101: tangent points and bulge of the vertex's rounding.
+  bool GetRoundParams(const GxVertex* v, CGePoint& t1, double& bulge, CGePoint& t2) const;
+  bool IsStraightCorner(const GxVertex* v) const;
+  void TransformByInserts(const GxInsertXform* chain);
+  /// Every vertex z equals the elevation.
+  bool IsAtElevation() const;
+  /// Closed, filled and filled with the background colour.
+  bool IsFillBackground() const;
+  void SetFillBackground(bool on);
+  bool SetFromPoints(const CGePoint* pts, int n, bool closed);
+  /// Copies of the source's vertices (not its closed flag); false for an empty source.
+  bool AssignVertices(const GxDbPolyline& source);
+  void ApplyConstantWidth() { SetConstantWidth(constantWidth); }
+  void SetChamfer(bool on);
+  void SetHasConstRadius(bool on);
+  /// Moves the end vertex (last or first) onto whichever point lies nearer the line
+  /// through it and its neighbour.
+  bool TrimToFilletEnd(bool lastEnd, const CGePoint& p1, const CGePoint& p2);
+  bool MoveEndVertex(bool lastEnd, const CGePoint& p);
+  /// Closed polylines: the point at distance d and the nearest crossing of the
+  /// inward normal there (probe length `length`, <= 0 twice the extents' diagonal).
+  bool GetOppositePoint(double d, double length, CGePoint& opposite, CGePoint* atDistance) const;
+  /// A closed four-vertex polyline with equal corner angles as a rectangle.
+  bool GetRectParams(CGePoint& centre, double& width, double& height, double& angle) const;
+  /// Fit 7: the handle line of grip i (control point to its curve vertex).
+  bool GetBezierHandle(int i, CGePoint& from, CGePoint& to) const;
+  /// First vertex strictly within `tol` of the point in x and y.
+  GxVertex* FindVertexNear(const CGePoint& p, double tol) const;
+  /// Fit 0, 101 or 102 with every value slot 0.
+  bool IsPlain() const;
+  /// One grip per vertex for very large plain polylines; grows the counter.
+  void AddVertexGrips(std::vector<GxGrip>& grips, int& counter) const;
+  /// Splits into `parts` pieces of equal length appended to the block; their number.
+  int Split(int parts, GxDbBlock* block);
+  /// Offset at the signed distance (positive to the right of travel); false when
+  /// locked or too short. `created` tells whether a polyline was made.
+  bool OffsetPolyline(double distance, int* created, GxDbPolyline** made);
+  /// Signed distance of a point from the fitted outline (positive on the right).
+  bool GetSignedDistance(const CGePoint& p, double& out) const;
+
+  /// Visits each segment (vertex, far end), the closing one when closed.
+  template <class F>
+  void ForEachSegment(F&& visit) const {
+    for (const GxVertex* v = First(); v; v = v->NextVertex()) {
+      const GxVertex* next = v->NextVertex() ? v->NextVertex() : (IsClosed() ? First() : nullptr);
+      if (!next || next == v) return;
+      visit(v, next);
+    }
+  }
+
+  // ---- Fields ------------------------------------------------------------------------------------
+  std::uint32_t plineFlags = 0;
+  std::uint32_t vertexCount = 0;
+  GxVertex* currentVertex = nullptr;
+  std::vector<double> vertexValues;
+  double constantWidth = 0.0;
+  std::int32_t fitType = 0;
+  double startVectorAngle = 0.0;
+  double endVectorAngle = 0.0;
+  double constantRadius = 0.0;
+  double length = 0.0;
+  double area = 0.0;
+  std::uint8_t clockwise = 0;
+  std::uint8_t building = 0;
+
+ private:
+  GxVertex* NewVertex(const CGePoint& p, double bulge, double startWidth, double endWidth);
+  void AfterVertexAdded(GxVertex* v);
+  void RecordAdded(const GxVertex* v);
+  /// Fills `scratch` with the fit generators' view of the vertices.
+  void FillFitSource(FitSource& src, std::vector<FitVertex>& scratch) const;
+  /// Reports and hatch update at the end of a transform.
+  void FinishTransform();
+  void ReportVertex(int id, double oldValue, double newValue, int index);
+
+  CQvList vertices_;
+  mutable std::vector<std::uint8_t> geomScratch_;
+};
+
+/// Creates and appends a polyline: with undo recording off it takes the fit type,
+/// the closed flag and, with a source, copies of its vertices, and is announced
+/// (unless the block's one-shot skip mark is set, which it clears); without a
+/// source it is left `building`, to be announced when finished.
+GxDbPolyline* BlockAddPolyline(GxDbBlock* block, int fitType, bool closed, const GxDbPolyline* source);
+/// Ends a polyline built vertex by vertex: clears `building`, announces it and
+/// updates its extents.
+void FinishPolyline(GxDbPolyline* polyline);
+
+/// Registers the polyline with the block's factory, the split and undo hooks and
+/// the explode helpers. The engine's start-up calls it once.
+void RegisterPolylineEntity();

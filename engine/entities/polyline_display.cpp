@@ -1,0 +1,294 @@
+// The polyline's answers to drawing and picking: tessellation, extents and
+// measures, hit test and point containment.
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
+#include "engine/database/paint_buf.h"
+#include "engine/entities/entity_common.h"
+#include "engine/entities/polyline.h"
+#include "engine/geometry/polyline_fit.h"
+#include "engine/kernel/paint_ops.h"
+#include "shared/geometry/ge_arc.h"
+#include "shared/geometry/ge_polyline.h"
+#include "shared/geometry/insert_xform.h"
+
+namespace {
+// Curve resolutions chosen per purpose: (fit 0 and 101, other fits).
+constexpr int kMeasureRes[2] = {64, 30};
+constexpr int kInsidePickRes[2] = {32, 10};
+constexpr int kContainRes[2] = {128, 25};
+
+bool IsArcFit(int fitType) { return fitType == kFitBulge || fitType == kFitRound; }
+int ResFor(const int (&res)[2], int fitType) { return IsArcFit(fitType) ? res[0] : res[1]; }
+
+// Apex of a fit-101 corner rounding: the chord's midpoint moved |T1T2|/2 * b to the
+// right of T1 -> T2.
+CGePoint CornerApex(const CGePoint& t1, const CGePoint& t2, double b) {
+  CGePoint apex;
+  const CGePoint mid{(t1.x + t2.x) / 2, (t1.y + t2.y) / 2};
+  mid.GetPolarPoint(apex, t1.AngleTo(t2) - M_PI / 2, t1.DistanceTo(t2) / 2 * b);
+  return apex;
+}
+
+// Shared buffer for extents, hit tests and containment.
+GxPaintBuf& SharedBuf() { return EngineCtx().PaintBuf(); }
+}  // namespace
+
+void GxDbPolyline::FillFitSource(FitSource& src, std::vector<FitVertex>& scratch) const {
+  scratch.clear();
+  scratch.reserve(vertexCount);
+  for (const GxVertex* v = First(); v; v = v->NextVertex()) scratch.push_back({v->x, v->y, v->value});
+  src.vertices = scratch.data();
+  src.count = scratch.size();
+  src.closed = IsClosed();
+  src.chamfer = plineFlags & kPlChamfer;
+  src.hasStartVector = plineFlags & kPlStartVector;
+  src.hasEndVector = plineFlags & kPlEndVector;
+  src.startVector = startVectorAngle;
+  src.endVector = endVectorAngle;
+  if (const GxDrawing* d = Drawing()) {
+    src.splineRes = d->splineRes;
+    src.circleRes = d->circleRes;
+  }
+}
+
+void GxDbPolyline::RunFitGenerator(const GxInsertXform* chain, int stepMode, double resolution) const {
+  // Reused across calls: tessellation is the hot path and must not allocate per call.
+  static std::vector<FitVertex> scratch;
+  FitSource src;
+  FillFitSource(src, scratch);
+  RunFit(fitType, src, {fitType == kFitSpline ? nullptr : chain, stepMode, resolution});
+}
+
+void GxDbPolyline::BuildFitPoints(CGePolyline& target, bool fine, bool close) const {
+  RunFitGenerator(nullptr, fine ? -1 : 0, -1.0);
+  const GxFitBuffer& buf = FitBuf();
+  if (buf.count == 0) return;
+  target.Clear();
+  if (buf.count > 1)
+    for (std::uint64_t i = 0; i < buf.count; ++i) target.AddVertex(buf.points[i]);
+  if (IsClosed() && close) {
+    if (target.First()) target.AddVertex(target.First()->Point());
+    target.SetClosed(false);
+  } else {
+    target.SetClosed(IsClosed() && buf.count > 2);
+  }
+}
+
+bool GxDbPolyline::HasVertexWidths() const {
+  if (fitType != kFitBulge && fitType != kFitRound && fitType != kFitLinQuad) return false;
+  bool any = false;
+  for (const GxVertex* v = First(); v; v = v->NextVertex()) {
+    if (v->value != 0.0) return false;
+    any = any || v->startWidth > 0.0 || v->endWidth > 0.0;
+  }
+  return any;
+}
+
+void GxDbPolyline::Tessellate(GxPaintBuf& buf) const {
+  if (!IsKnownFitType(fitType)) return;
+  RunFitGenerator(buf.inserts, buf.curveRes, buf.pixelSize);
+  const GxFitBuffer& fit = FitBuf();
+  if (fit.count < 2) return;
+  const std::int32_t firstPoint = buf.pointCount;
+  const std::size_t n = static_cast<std::size_t>(fit.count);
+  bool drawn = false;
+  if (plineFlags & kPlWidths) {
+    if (plineFlags & kPlConstWidth) {
+      PaintAddConstWidthPolyline(buf, fit.points.get(), n, IsClosed(), constantWidth, buf.inserts, buf.pixelSize);
+      drawn = true;
+    } else if (HasVertexWidths() && n == vertexCount) {
+      // Only straight outlines carry per-vertex widths, so the fit points are the vertices.
+      std::vector<GxWidthPair> pairs;
+      pairs.reserve(n);
+      for (const GxVertex* v = First(); v; v = v->NextVertex()) {
+        const GxVertex* before = v->PrevVertex() ? v->PrevVertex() : Last();
+        pairs.push_back({before->endWidth, v->startWidth});
+      }
+      PaintAddVarWidthPolyline(buf, fit.points.get(), n, IsClosed(), pairs.data(), buf.inserts, buf.pixelSize);
+      drawn = true;
+    }
+  }
+  if (!drawn) {
+    const std::uint8_t runFlags = IsClosed() ? ClosedRunFlags(*this) : 0;
+    buf.AddRun(fit.points.get(), static_cast<std::int32_t>(n), runFlags);  // a full buffer drops the run
+  }
+  if (buf.inserts && buf.subBufsUsed == 0)
+    for (std::int32_t i = firstPoint; i < buf.pointCount; ++i)
+      buf.points[static_cast<std::size_t>(i)].TransformByInserts(buf.inserts);
+  buf.entityRunEnd = buf.runCount;
+}
+
+double GxDbPolyline::UpdateExtents() {
+  flags &= ~gx::kEntChanged;
+  GxPaintBuf& buf = SharedBuf();
+  buf.Reset();
+  buf.curveRes = ResFor(kMeasureRes, fitType);
+  Tessellate(buf);
+  if (IsArcFit(fitType)) {
+    length = ComputeLength();
+    area = ComputeArea();
+  } else {
+    length = PaintGetLength(buf);
+    area = PaintGetArea(buf);
+    UpdateClockwise();
+  }
+  GxExtents box;
+  if (!buf.GetExtents(box)) box = GxExtents();
+  extents = box;
+  extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
+  return extSize;
+}
+
+namespace {
+double ShoelaceSum(const GxDbPolyline& p) {
+  double s = 0.0;
+  for (const GxVertex* v = p.First(); v; v = v->NextVertex()) {
+    const GxVertex* prev = v->PrevVertex() ? v->PrevVertex() : p.Last();
+    const GxVertex* next = v->NextVertex() ? v->NextVertex() : p.First();
+    s += v->x * (prev->y - next->y);
+  }
+  return s;
+}
+}  // namespace
+
+void GxDbPolyline::UpdateClockwise() { clockwise = ShoelaceSum(*this) > 0.0; }
+
+double GxDbPolyline::ComputeArea() {
+  if (vertexCount < 2 || !IsArcFit(fitType)) return 0.0;
+  const double s = ShoelaceSum(*this);
+  clockwise = s > 0.0;
+  double a = std::fabs(s) / 2;
+  if (fitType == kFitBulge) {
+    bool anyBulge = false;
+    for (const GxVertex* v = First(); v && !anyBulge; v = v->NextVertex()) anyBulge = v->value != 0.0;
+    if (!anyBulge) return a;
+    CGePolyline test;
+    for (const GxVertex* v = First(); v; v = v->NextVertex()) test.AddVertex(v->Point());
+    test.SetClosed(true);
+    for (const GxVertex* v = First(); v; v = v->NextVertex()) {
+      if (v->value == 0.0) continue;
+      const GxVertex* next = v->NextVertex() ? v->NextVertex() : First();
+      CGeArc arc;
+      if (!arc.SetByBulge(v->Point(), v->value, next->Point())) continue;
+      const double e = arc.GetSegmentArea();
+      // A point just off the chord on the side the arc bulges to tells whether the
+      // arc adds to the polygon or cuts into it.
+      const double chord = v->Point().DistanceTo(next->Point());
+      const CGePoint mid{(v->x + next->x) / 2, (v->y + next->y) / 2};
+      const double side = v->value > 0.0 ? -M_PI / 2 : M_PI / 2;
+      CGePoint probe;
+      mid.GetPolarPoint(probe, v->Point().AngleTo(next->Point()) + side, 0.001 * chord);
+      a += test.ContainsPoint(probe) == 0 ? e : -e;
+    }
+    return a;
+  }
+  for (const GxVertex* v = First(); v; v = v->NextVertex()) {
+    const GxVertex* prev = v->PrevVertex() ? v->PrevVertex() : Last();
+    const GxVertex* next = v->NextVertex() ? v->NextVertex() : First();
+    CGePoint t1, t2;
+    double b = 0.0;
+    if (!CGePoint::GetRoundCorner(prev->Point(), v->Point(), next->Point(), v->value, t1, t2, &b)) continue;
+    const double chord = t1.DistanceTo(t2);
+    const CGePoint mid{(t1.x + t2.x) / 2, (t1.y + t2.y) / 2};
+    a -= chord / 2 * v->Point().DistanceTo(mid);
+    CGeArc arc;
+    if (!(plineFlags & kPlChamfer) && chord > 0.0 && std::fabs(b) > 1e-4 &&
+        arc.SetBy3Points(t1, CornerApex(t1, t2, b), t2))
+      a += arc.GetSegmentArea();
+  }
+  return a;
+}
+
+double GxDbPolyline::ComputeLength() const {
+  if (vertexCount < 2 || !IsArcFit(fitType)) return 0.0;
+  double total = 0.0;
+  if (fitType == kFitBulge) {
+    for (const GxVertex* v = First(); v; v = v->NextVertex()) {
+      const GxVertex* next = v->NextVertex();
+      if (!next) {
+        if (!IsClosed()) break;
+        next = First();
+      }
+      CGeArc arc;
+      if (v->value != 0.0 && arc.SetByBulge(v->Point(), v->value, next->Point()))
+        total += std::fabs(arc.sweep) * arc.radius;
+      else
+        total += v->Point().DistanceTo(next->Point());
+    }
+    return total;
+  }
+  const bool closed = IsClosed();
+  CGePoint end = First()->Point();
+  std::optional<CGePoint> firstStart;
+  for (const GxVertex* v = First(); v; v = v->NextVertex()) {
+    const GxVertex* prev = v->PrevVertex() ? v->PrevVertex() : (closed ? Last() : nullptr);
+    const GxVertex* next = v->NextVertex() ? v->NextVertex() : (closed ? First() : nullptr);
+    CGePoint t1, t2;
+    double b = 0.0;
+    const bool corner =
+        prev && next && CGePoint::GetRoundCorner(prev->Point(), v->Point(), next->Point(), v->value, t1, t2, &b);
+    const CGePoint start = corner ? t1 : v->Point();
+    if (!firstStart) {
+      firstStart = start;
+    } else {
+      total += end.DistanceTo(start);
+    }
+    if (!corner) {
+      end = v->Point();
+      continue;
+    }
+    CGeArc arc;
+    const double chord = t1.DistanceTo(t2);
+    if ((plineFlags & kPlChamfer) || chord <= 0.0 || std::fabs(b) <= 1e-4 ||
+        !arc.SetBy3Points(t1, CornerApex(t1, t2, b), t2))
+      total += chord;
+    else
+      total += std::fabs(arc.sweep) * arc.radius;
+    end = t2;
+  }
+  if (closed && firstStart) total += end.DistanceTo(*firstStart);
+  return total;
+}
+
+bool GxDbPolyline::HitTest(const GxExtents& r, bool crossing, bool insideTest) {
+  const GxExtents& e = extents;
+  if (r.xMin <= e.xMin && e.xMax <= r.xMax && r.yMin <= e.yMin && e.yMax <= r.yMax) return true;
+  if (e.xMax < r.xMin || e.xMin > r.xMax || e.yMax < r.yMin || e.yMin > r.yMax) return false;
+  GxPaintBuf& buf = SharedBuf();
+  buf.Reset();
+  const GxSelOptions& sel = EngineCtx().selOptions;
+  if (insideTest && IsClosed() && sel.pickInPolygon) {
+    const CGePoint c = r.Centre();
+    const bool strictlyInside = c.x > e.xMin && c.x < e.xMax && c.y > e.yMin && c.y < e.yMax;
+    if (strictlyInside && (!sel.pickInPolygonFilled || (flags & gx::kEntFilled))) {
+      buf.curveRes = ResFor(kInsidePickRes, fitType);
+      Tessellate(buf);
+      if (PaintContainsPoint(buf, c, true, false) == 1) return true;
+    }
+  }
+  if (!crossing) return false;
+  if (buf.runCount > 0 && buf.CrossesRect(r)) return true;
+  buf.Reset();
+  const double pick = ViewPixelSize();
+  if (pick > 0.0) {
+    buf.pixelSize = pick;
+    buf.curveRes = -1;
+  } else {
+    buf.curveRes = 0;
+  }
+  Tessellate(buf);
+  return buf.CrossesRect(r);
+}
+
+int GxDbPolyline::ContainsPoint(const CGePoint& p) {
+  GxPaintBuf& buf = SharedBuf();
+  buf.Reset();
+  buf.curveRes = ResFor(kContainRes, fitType);
+  Tessellate(buf);
+  return PaintContainsPoint(buf, p, true, true);
+}

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "engine/database/paint_buf.h"
+#include "engine/entities/polyline_test_support.h"
+#include "engine/kernel/entity_export.h"
+#include "engine/kernel/paint_ops.h"
+
+namespace {
+
+struct V {
+  double x, y, bulge = 0.0;
+};
+
+class PolylineDisplayTest : public PolylineTest {
+ protected:
+  GxDbPolyline* Make(std::initializer_list<V> vs, bool closed, int fit = 0) {
+    GxDbPolyline* p = NewPline();
+    for (const V& v : vs) p->AddVertex({v.x, v.y}, v.bulge);
+    p->fitType = fit;
+    p->SetClosed(closed);
+    p->UpdateExtents();
+    return p;
+  }
+  GxDbPolyline* UnitSquare(double firstBulge = 0.0) {
+    return Make({{0, 0, firstBulge}, {1, 0}, {1, 1}, {0, 1}}, true);
+  }
+};
+
+TEST_F(PolylineDisplayTest, RunFlagBytesFollowClosedFilledAndLineweight) {
+  struct Case {
+    bool closed, filled;
+    std::int16_t lineweight;
+    std::uint8_t flags;
+  };
+  for (const Case& c : {Case{false, false, -1, 0}, Case{true, false, -1, 1}, Case{true, true, 0, 7},
+                        Case{true, true, 25, 15}}) {
+    GxDbPolyline* p = Make({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, c.closed);
+    if (c.filled) p->flags |= gx::kEntFilled;
+    p->lineweight = c.lineweight;
+    GxPaintBuf buf(1000, 10);
+    p->Tessellate(buf);
+    ASSERT_EQ(buf.runCount, 1);
+    EXPECT_EQ(buf.runs[0].count, 4);
+    EXPECT_EQ(buf.runs[0].flags, c.flags) << c.closed << c.filled << c.lineweight;
+  }
+}
+
+TEST_F(PolylineDisplayTest, AreaWithOutwardAndInwardHalfCircles) {
+  struct Case {
+    double bulge, area;
+  };
+  for (const Case& c : {Case{0.0, 1.0}, Case{1.0, 1.0 + M_PI / 8}, Case{-1.0, 1.0 - M_PI / 8}}) {
+    GxDbPolyline* p = UnitSquare(c.bulge);
+    EXPECT_NEAR(p->area, c.area, 1e-12) << c.bulge;
+  }
+  GxDbPolyline* ccw = UnitSquare();
+  EXPECT_EQ(ccw->clockwise, 0);
+  GxDbPolyline* cw = Make({{0, 0}, {0, 1}, {1, 1}, {1, 0}}, true);
+  EXPECT_EQ(cw->clockwise, 1);
+}
+
+TEST_F(PolylineDisplayTest, LengthCountsArcsAndTinyBulgesAsChords) {
+  GxDbPolyline* half = Make({{0, 0, 1}, {2, 0}}, false);
+  EXPECT_NEAR(half->length, M_PI, 1e-12);
+  GxDbPolyline* tiny = Make({{0, 0, 5e-5}, {2, 0}}, false);
+  EXPECT_NEAR(tiny->length, 2.0, 1e-12);
+  GxDbPolyline* square = UnitSquare();
+  EXPECT_NEAR(square->length, 4.0, 1e-12);
+  GxDbPolyline* lone = Make({{3, 3}}, false);
+  EXPECT_EQ(lone->length, 0.0);
+  EXPECT_EQ(lone->area, 0.0);
+  GxPaintBuf buf(100, 10);
+  lone->Tessellate(buf);
+  EXPECT_EQ(buf.runCount, 0);
+}
+
+TEST_F(PolylineDisplayTest, RoundVertexMeasures) {
+  GxDbPolyline* p = Make({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true, kFitRound);
+  p->SetRoundRadius(1.0);
+  p->UpdateExtents();
+  // Four quarter circles of radius 1 replace the corners.
+  EXPECT_NEAR(p->length, 4 * 8 + 2 * M_PI, 1e-9);
+  EXPECT_NEAR(p->area, 100 - 4 + M_PI, 1e-9);
+}
+
+TEST_F(PolylineDisplayTest, ContainsPointClassifiesInsideOutsideAndOutline) {
+  GxDbPolyline* p = UnitSquare();
+  EXPECT_EQ(p->ContainsPoint({0.5, 0.5}), 1);
+  EXPECT_EQ(p->ContainsPoint({1.0, 0.5}), 2);
+  EXPECT_EQ(p->ContainsPoint({2.0, 0.5}), 0);
+}
+
+TEST_F(PolylineDisplayTest, HitTestWindowCrossingAndInsidePick) {
+  GxDbPolyline* p = Make({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
+  EXPECT_TRUE(p->HitTest({-1, -1, 11, 11}, false, false));  // holds it whole
+  EXPECT_FALSE(p->HitTest({4, 4, 6, 6}, true, false));  // inside, touching nothing
+  EXPECT_TRUE(p->HitTest({9, 4, 11, 6}, true, false));  // crossing an edge
+  GxSelOptions& sel = EngineCtx().selOptions;
+  sel.pickInPolygon = 1;
+  sel.pickInPolygonFilled = 1;
+  EXPECT_FALSE(p->HitTest({4, 4, 6, 6}, false, true));  // only filled ones
+  sel.pickInPolygonFilled = 0;
+  EXPECT_TRUE(p->HitTest({4, 4, 6, 6}, false, true));
+}
+
+TEST_F(PolylineDisplayTest, WidthsAreDrawnOnlyForStraightOutlines) {
+  GxDbPolyline* p = NewPline();
+  p->AddVertex({0, 0}, 0, 1, 1);
+  p->AddVertex({10, 0}, 0, 1, 1);
+  p->AddVertex({10, 10}, 0, 0, 0);
+  GxPaintBuf buf(10000, 100);
+  p->Tessellate(buf);
+  EXPECT_EQ(buf.runCount, 2);
+  EXPECT_EQ(buf.runs[0].flags, kRunSolidQuad);
+  p->First()->value = 0.5;  // one bulge: drawn as a thin line
+  buf.Reset();
+  p->Tessellate(buf);
+  ASSERT_EQ(buf.runCount, 1);
+  EXPECT_EQ(buf.runs[0].flags, 0);
+}
+
+TEST_F(PolylineDisplayTest, ExportOfClosedBulgePolylineIsOneOpenRun) {
+  GxDbPolyline* p = Make({{0, 0, 1}, {10, 0}, {10, 10, -0.5}, {0, 10}}, true);
+  ResetExportList();
+  ASSERT_EQ(ExpEntity(p, 1), 1);
+  const std::uint64_t n = ExpGetPline(0);
+  ASSERT_GT(n, 5u);
+  std::vector<CGePoint> pts;
+  double x, y;
+  while (ExpGetVertex(x, y)) pts.push_back({x, y});
+  ASSERT_EQ(pts.size(), n);
+  EXPECT_EQ(pts.front(), CGePoint(0, 0));
+  EXPECT_EQ(pts.back(), pts.front());
+  EXPECT_EQ(ExpGetPline(0), 0u);
+}
+
+TEST_F(PolylineDisplayTest, BuildFitPointsClosesWithTheFirstPoint) {
+  GxDbPolyline* p = UnitSquare();
+  CGePolyline out;
+  p->BuildFitPoints(out, true, true);
+  ASSERT_EQ(out.Count(), 5u);
+  EXPECT_FALSE(out.IsClosed());
+  EXPECT_EQ(out.Last()->Point(), out.First()->Point());
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#pragma once
+// Fit generators: turn the vertices of a polyline (or multiline) into the dense
+// run of points it shows, chosen by its fit type. Every generator writes into the
+// one process-wide fit buffer and leaves its run there until the next one runs.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "shared/geometry/ge_extents.h"
+#include "shared/geometry/ge_point.h"
+
+struct GxInsertXform;
+class CGePolyline;
+
+/// Fit type codes of polylines and multilines.
+enum GxFitType : int {
+  kFitBulge = 0,
+  kFitQuad = 5,
+  kFitCubic = 6,
+  kFitBezier = 7,
+  kFitSpline = 99,
+  kFitRound = 101,
+  kFitLinQuad = 102,
+};
+
+bool IsKnownFitType(int fitType);
+
+/// The process-wide run of fitted points.
+struct GxFitBuffer {
+  static constexpr std::size_t kCapacity = 64016;
+  // Fit 0 stops walking once this many points are in.
+  static constexpr std::size_t kWalkLimit = 64000;
+  // A span is refused when it would bring the count to this.
+  static constexpr std::size_t kSpanLimit = 63990;
+  std::unique_ptr<CGePoint[]> points{new CGePoint[kCapacity]};
+  std::uint64_t count = 0;
+
+  bool Add(const CGePoint& p) {
+    if (count >= kCapacity) return false;
+    points[count++] = p;
+    return true;
+  }
+};
+
+/// Work state of the fit generators.
+struct FitContext {
+  GxFitBuffer buffer;
+  // Box of the visible drawing area the renderer sets before it draws an entity;
+  // all zero before the first draw.
+  GxExtents visibleExtents;
+  // Last step count fit 7 decided; reused when asked for with a negative resolution.
+  std::uint32_t lastBezierSteps = 0;
+};
+
+FitContext& FitCtx();
+GxFitBuffer& FitBuf();
+void ResetFitContext();
+
+/// One vertex as the generators read it: the point and the per-vertex value
+/// (bulge, rounding radius, Bezier weight or curve flag by fit type).
+struct FitVertex {
+  double x = 0.0;
+  double y = 0.0;
+  double value = 0.0;
+  CGePoint Point() const { return {x, y}; }
+};
+
+/// What a generator reads of the entity.
+struct FitSource {
+  const FitVertex* vertices = nullptr;
+  std::size_t count = 0;
+  bool closed = false;
+  bool chamfer = false;  // fit 101
+  bool hasStartVector = false;  // fit 99
+  bool hasEndVector = false;
+  double startVector = 0.0;
+  double endVector = 0.0;
+  int splineRes = 15;  // steps per curve span (drawing setting)
+  int circleRes = 64;  // segments per full circle (drawing setting)
+};
+
+/// Step mode and resolution of one generator call.
+struct FitParams {
+  const GxInsertXform* chain = nullptr;
+  // > 0 that many steps per span; 0 the drawing's setting; < 0 automatic.
+  int stepMode = 0;
+  // Used when stepMode < 0: 0 the setting, < 0 the fine fixed value, > 0 drawing
+  // units per display step.
+  double resolution = 0.0;
+};
+
+/// Runs the generator of the fit type (nothing for an unknown type); the run is
+/// in FitBuf().
+void RunFit(int fitType, const FitSource& src, const FitParams& params);
+
+void FitBulge(const FitSource& src, const FitParams& params);
+void FitQuad(const FitSource& src, const FitParams& params);
+void FitCubic(const FitSource& src, const FitParams& params);
+void FitBezier(const FitSource& src, const FitParams& params);
+void FitSpline(const FitSource& src, const FitParams& params);
+void FitRound(const FitSource& src, const FitParams& params);
+void FitLinQuad(const FitSource& src, const FitParams& params);
+
+// ---- Span generators ----------------------------------------------------------
+/// Writes n points of a uniform cubic B-spline segment (t = 0 .. (n-1)/n) at
+/// out[index] and advances the index.
+bool CubicBSplineSpan(const CGePoint& p0, const CGePoint& p1, const CGePoint& p2, const CGePoint& p3, int n,
+                      CGePoint* out, std::size_t& index);
+/// Append the n-1 interior points to the fit buffer; false (nothing written) when
+/// the span would not fit.
+bool CubicBezierSpan(const CGePoint& p0, const CGePoint& p1, const CGePoint& p2, const CGePoint& p3, int n);
+bool QuadBezierSpan(const CGePoint& p0, const CGePoint& p1, const CGePoint& p2, int n);
+/// Natural cubic spline in cumulative chord length through the control points,
+/// n steps per span: Q0, then per span n-1 interior points and its end point.
+bool NaturalSplinePoints(const CGePoint* q, std::size_t c, int n);
+void NaturalSplineToPolyline(const CGePoint* q, std::size_t c, CGePolyline& target, int n);
+/// Appends P0 and the n-1 interior points of the rational cubic Bezier.
+void RationalBezierToPolyline(const CGePoint& p0, double w0, const CGePoint& p1, double w1, const CGePoint& p2,
+                              double w2, const CGePoint& p3, double w3, int n, CGePolyline& target);
+void QuadBezierToPolyline(const CGePoint& p0, const CGePoint& p1, const CGePoint& p2, int n, CGePolyline& target);
+/// Quadratic B-spline through glyph outline points (at most 140 interior points);
+/// written at out[length], which advances.
+void QuadBSplinePoints(const CGePoint* pts, std::size_t m, int n, CGePoint* out, std::size_t& length);
+
+/// Quadratic Bezier point at t.
+CGePoint QuadBezierAt(const CGePoint& s, const CGePoint& v, const CGePoint& e, double t);

@@ -1,0 +1,157 @@
+#include "engine/api/pline_exports.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/api/api_test_fixture.h"
+#include "engine/core/error_state.h"
+#include "engine/entities/polyline.h"
+#include "engine/geometry/polyline_fit.h"
+#include "engine/kernel/entity_export.h"
+#include "shared/util/qv_str.h"
+#include "shared/geometry/ge_context.h"
+
+namespace {
+
+class PlineExportsTest : public gx::test::ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    ResetGeContext();
+    ResetFitContext();
+    ResetExportList();
+    RegisterPolylineEntity();
+    gxPlineAddVer(nullptr, reinterpret_cast<GXHANDLE>(1), 0, 0);  // empty the collection
+  }
+  void TearDown() override {
+    for (GXHANDLE h : made) gx::UnregisterObject(gx::ObjectKind::kEntity, h);
+    ApiTest::TearDown();
+  }
+  // The database registers its entities itself; until then the test does.
+  GXHANDLE Live(GXHANDLE h) {
+    if (h) {
+      gx::RegisterObject(gx::ObjectKind::kEntity, h);
+      made.push_back(h);
+    }
+    return h;
+  }
+  std::vector<GXHANDLE> made;
+};
+
+TEST_F(PlineExportsTest, ContourBuiltVertexByVertexReadsBack) {
+  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 1, 0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  ASSERT_NE(gxPlineAddVer2(p, nullptr, 0, 0, 0.5, 1, 1), nullptr);
+  ASSERT_NE(gxPlineAddVer(p, nullptr, 10, 0), nullptr);
+  ASSERT_NE(gxPlineAddVer(p, nullptr, 10, 10), nullptr);
+  EXPECT_EQ(gxPlineEnd(p), 1);
+  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(p));
+  EXPECT_EQ(pl->building, 0);
+  EXPECT_TRUE(pl->IsClosed());
+  std::vector<double> xs;
+  for (GXHANDLE v = gxPlineGetFirstVer(p); v; v = gxPlineGetNextVer(p, v))
+    xs.push_back(static_cast<GxVertex*>(static_cast<CQvObject*>(v))->x);
+  EXPECT_EQ(xs, (std::vector<double>{0, 10, 10}));
+  EXPECT_EQ(gxPlineGetVer(p, 2), gxPlineGetNextVer(p, gxPlineGetVer(p, 1)));
+  EXPECT_EQ(gxPlineGetVer(p, 3), nullptr);
+  // A named vertex gets the new one after it.
+  ASSERT_NE(gxPlineAddVer(p, gxPlineGetVer(p, 1), 5, -1), nullptr);
+  EXPECT_EQ(static_cast<GxVertex*>(static_cast<CQvObject*>(gxPlineGetVer(p, 2)))->x, 5.0);
+  EXPECT_EQ(gxPlineGetPrevVer(p, gxPlineGetLastVer(p)), gxPlineGetVer(p, 2));
+  EXPECT_EQ(gxPlineGetVerPt(p, 5, -1, 0.01), gxPlineGetVer(p, 2));
+  EXPECT_EQ(gxPlineDeleteVer(p, gxPlineGetVer(p, 2)), 1);
+  EXPECT_EQ(gxPlineGetVerPt(p, 5, -1, 0.01), nullptr);
+}
+
+TEST_F(PlineExportsTest, CollectedVerticesMakeTheNextPolyline) {
+  gxPlineAddVer(nullptr, nullptr, 0, 0);
+  gxPlineAddVer(nullptr, nullptr, 3, 4);
+  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 0, 0));
+  ASSERT_NE(p, nullptr);
+  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(p));
+  EXPECT_EQ(pl->Count(), 2u);
+  EXPECT_EQ(pl->building, 0);
+  EXPECT_NEAR(pl->length, 5.0, 1e-12);
+  GXHANDLE q = Live(gxBlockAddPolyline(model, 0, 0, 0));  // the collection was emptied
+  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(q))->Count(), 0u);
+}
+
+TEST_F(PlineExportsTest, OnePendingVertexIsDroppedAndFillNeedsClosing) {
+  gxPlineAddVer(nullptr, nullptr, 1, 1);
+  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 0, 1));
+  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(p));
+  EXPECT_EQ(pl->Count(), 0u);
+  EXPECT_FALSE(pl->flags & gx::kEntFilled);
+  GXHANDLE q = Live(gxBlockAddPolyline(model, 0, 1, 1));
+  EXPECT_TRUE(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(q))->flags & gx::kEntFilled);
+}
+
+TEST_F(PlineExportsTest, ShapesFromPointsFilesArrowsAndPolygons) {
+  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 0, 0));
+  const std::u16string file = CQvStr::FromUtf8(std::string(CV_TESTDATA) + "/polyline/points.txt");
+  ASSERT_EQ(gxPlineFromFile(p, file.c_str()), 1);
+  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(p));
+  ASSERT_EQ(pl->Count(), 3u);
+  EXPECT_EQ(pl->Last()->Point(), CGePoint(10.5, 7.25));
+  EXPECT_EQ(gxPlineFromFile(p, u"/nonexistent/points.txt"), 0);
+  EXPECT_EQ(pl->Count(), 3u);  // unchanged
+
+  double nx = 0, ny = 0, along = 0;
+  EXPECT_NEAR(gxPlineGetDist(p, 5, 2, &nx, &ny, &along), 2.0, 1e-12);
+  EXPECT_NEAR(along, 5.0, 1e-12);
+  int notAnObject = 0;
+  EXPECT_EQ(gxPlineGetDist(&notAnObject, 0, 0, nullptr, nullptr, nullptr), -1.0);
+
+  GXHANDLE arrow = Live(gxBlockAddPolyline(model, 0, 0, 0));
+  gxPlineAddVer(arrow, nullptr, 0, 0);
+  gxPlineAddVer(arrow, nullptr, 10, 0);
+  gxPlineAddVer(arrow, nullptr, 30, 0);
+  EXPECT_EQ(gxPlineMakeArrow(arrow, 2, 6), 1);
+  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(arrow))->Count(), 7u);
+
+  GXHANDLE square = Live(gxBlockAddRPolygon(model, 4, 0, 0, 1, 0, 0, 0));
+  ASSERT_NE(square, nullptr);
+  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(square))->Count(), 4u);
+  GXHANDLE none = Live(gxBlockAddRPolygon(model, 2, 0, 0, 1, 0, 0, 0));
+  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(none))->Count(), 0u);
+}
+
+TEST_F(PlineExportsTest, InvalidHandlesAreRefused) {
+  int notAnObject = 0;
+  EXPECT_EQ(gxBlockAddPolyline(&notAnObject, 0, 0, 0), nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 1);
+  EXPECT_EQ(gxPlineEnd(&notAnObject), 0);
+  EXPECT_EQ(gxPlineGetFirstVer(circle), nullptr);  // an entity, but not a polyline
+  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 0, 0));
+  gxPlineAddVer(p, nullptr, 0, 0);
+  EXPECT_EQ(gxPlineGetNextVer(p, &notAnObject), nullptr);
+  EXPECT_EQ(gxPlineAddVer(p, &notAnObject, 1, 1), nullptr);
+  EXPECT_EQ(gxExpEntity(&notAnObject, 1), 0);
+  EXPECT_EQ(gxGetErrorCode(), 1);
+}
+
+TEST_F(PlineExportsTest, ExportWalksPolylinesAndVertices) {
+  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 1, 0));
+  gxPlineAddVer2(p, nullptr, 0, 0, 1, 0, 0);
+  gxPlineAddVer(p, nullptr, 2, 0);
+  gxPlineAddVer(p, nullptr, 2, 2);
+  gxPlineEnd(p);
+  ASSERT_EQ(gxExpEntity(p, 1), 1);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  const int n = gxExpGetPline(0);
+  ASSERT_GT(n, 4);
+  double x = 0, y = 0, fx = 0, fy = 0;
+  ASSERT_EQ(gxExpGetVertex(&fx, &fy), 1);
+  for (int i = 1; i < n; ++i) ASSERT_EQ(gxExpGetVertex(&x, &y), 1);
+  EXPECT_EQ(x, fx);
+  EXPECT_EQ(y, fy);
+  EXPECT_EQ(gxExpGetVertex(&x, &y), 0);
+  EXPECT_EQ(gxExpGetPline(0), 0);
+  EXPECT_EQ(gxExpGetPline(0), n);  // starts afresh
+  EXPECT_EQ(gxPlineContainPoint(p, 1.5, 1.0, 0), 1);
+}
+
+}  // namespace
