@@ -1,17 +1,20 @@
 // The shared library's own translation unit; the engine's code comes from the
 // subsystem archives linked whole into it.
+#include "engine/api/string_table.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
 
 namespace {
 
-// The drawing reader creates entities by type code: every built entity kind joins
-// its factory as soon as the library is loaded, before any host call.
-struct EntityKindsAtLoad {
-  EntityKindsAtLoad() {
+// What must stand before any host call, set up once when the library is loaded: the
+// drawing reader creates entities by type code, so every built entity kind joins its
+// factory, and the string table holds its default English texts.
+struct ReadyAtLoad {
+  ReadyAtLoad() {
     RegisterCoreEntities();
     RegisterPolylineEntity();
+    gx::InitDefaultStrings();
   }
-} g_entityKindsAtLoad;
+} g_readyAtLoad;
 
 }  // namespace

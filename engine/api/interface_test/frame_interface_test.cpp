@@ -35,6 +35,10 @@ TEST(FrameInterface, ErrorCodeAndTextAfterAFailedStringSet) {
   EXPECT_EQ(gxPropGetChar(0), u'S');
 }
 
+TEST(FrameInterface, DefaultTextsStandOnceTheLibraryIsLoaded) {
+  EXPECT_EQ(S(gxStrGet(u"UNDO_EMPTY")), u"Undo buffer is empty");
+}
+
 TEST(FrameInterface, StringTableAddGetSet) {
   EXPECT_EQ(gxStrAdd(u"HOST_KEY", u"first"), 1);
   EXPECT_EQ(gxStrAdd(u"HOST_KEY", u"second"), 1);
