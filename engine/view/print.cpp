@@ -1,0 +1,192 @@
+// Printing through the toolkit's print system: the window's coordinate space is
+// set to the printer's page for the duration, then the main paint draws the shown
+// block either as vectors or as one raster picture per page.
+
+#include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <algorithm>
+
+#include "engine/view/printer.h"
+#include "engine/view/qt_paint_device.h"
+#include "engine/view/window.h"
+
+CPrinter& ThePrinter() {
+  static CPrinter printer;
+  return printer;
+}
+
+void CPrinter::SetMargins(double left, double right, double bottom, double top) {
+  marginLeft = std::min(left, right);
+  marginRight = std::max(left, right);
+  marginBottom = std::min(bottom, top);
+  marginTop = std::max(bottom, top);
+}
+
+GxExtents CPrinter::GetPrintRect(const GxExtents& paper, bool unitsMm) const {
+  const double k = unitsMm ? 1.0 : 1.0 / 25.4;
+  GxExtents r{paper.xMin + marginLeft * k, paper.yMin + marginBottom * k, paper.xMax - marginRight * k,
+              paper.yMax - marginTop * k};
+  r.Normalize();
+  return r;
+}
+
+bool GxWindow::PrintToPdf(std::u16string_view path, const GxPrintRequest& request) {
+  if (path.empty()) return false;
+  const CPrinter& cp = ThePrinter();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromUtf16(path.data(), static_cast<qsizetype>(path.size())));
+  printer.setResolution(cp.resolution);
+  printer.setDocName(QString::fromStdU16String(cp.docName));
+  const QPageSize size(QSizeF(cp.paperWidth, cp.paperHeight), QPageSize::Millimeter);
+  const QMarginsF margins(cp.marginLeft, cp.marginTop, cp.marginRight, cp.marginBottom);
+  printer.setPageLayout(QPageLayout(size, request.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                    margins, QPageLayout::Millimeter));
+  return PrintToDevice(&printer, request);
+}
+
+bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
+  auto* printer = static_cast<QPrinter*>(device);
+  if (!printer || !(request.scale > 0)) return false;
+  const CPrinter& cp = ThePrinter();
+  const int copies = request.copies >= 1 && request.copies <= 100 ? request.copies : 1;
+  QPainter painter;
+  if (!painter.begin(printer)) return false;
+  const double s = request.scale;
+  const GxExtents& pw = request.window;
+  bool saved = false;
+  for (int copy = 0; copy < copies; ++copy) {
+    // One page per copy in one document: a PDF file is one job.
+    if (copy > 0 && !printer->newPage()) break;
+    const int horz = painter.device()->width();
+    const int vert = painter.device()->height();
+    const double dpiX = painter.device()->logicalDpiX();
+    const double dpiY = painter.device()->logicalDpiY();
+    const double pageW = horz / dpiX * 25.4 / s;
+    const double pageH = vert / dpiY * 25.4 / s;
+    double left;
+    double top;
+    double bottom;
+    if (!request.landscape) {
+      left = pw.xMin - std::max(0.0, request.offsetX - cp.marginLeft) / s;
+      top = pw.yMax + std::max(0.0, request.offsetY - cp.marginTop) / s;
+      bottom = top - pageH;
+    } else {
+      left = pw.xMin - std::max(0.0, request.offsetY - cp.marginLeft) / s;
+      bottom = pw.yMin - std::max(0.0, request.offsetX - cp.marginBottom) / s;
+      top = bottom + pageH;
+    }
+    const GxExtents page{left, bottom, left + pageW, top};
+    if (!saved) {
+      saved = SaveState();
+      suppressViewChanged_ = true;
+    }
+    if (!ViewLocked()) SetView(page, false);
+    SetPixelSize(static_cast<unsigned>(std::max(10, horz)), static_cast<unsigned>(std::max(10, vert)), true);
+    const GxPixel a = WorldToPixel(pw.xMin, pw.yMax);
+    const GxPixel b = WorldToPixel(pw.xMax, pw.yMin);
+    const GxPixelRect clip{a.x - 1, a.y - 1, std::min(horz, b.x + 1), std::min(vert, b.y + 1)};
+    GxQtPaintDevice dc(painter, horz, vert);
+    printing = true;
+    printScale = 1.0;
+    bool drawn = false;
+    if (cp.rasterOn) {
+      // Raster mode: the print window as one picture at printer resolution.
+      const int bw = static_cast<int>(pw.Width() * s / 25.4 * dpiX + 0.5) + 2;
+      const int bh = static_cast<int>(pw.Height() * s / 25.4 * dpiY + 0.5) + 2;
+      if (bw > 0 && bh > 0 && static_cast<long long>(bw) * bh <= 200LL * 1000 * 1000) {
+        QImage img(bw, bh, QImage::Format_RGB32);
+        if (!img.isNull()) {
+          img.fill(Qt::white);
+          const GxExtents pageView = VisibleRect();
+          const unsigned keepW = PixelWidth();
+          const unsigned keepH = PixelHeight();
+          SetView(pw, false);
+          if (bw >= 10 && bh >= 10) SetPixelSize(static_cast<unsigned>(bw), static_cast<unsigned>(bh), true);
+          {
+            QPainter ip(&img);
+            GxQtPaintDevice idc(ip, bw, bh);
+            Paint(idc, 0);
+          }
+          SetView(pageView, false);
+          SetPixelSize(keepW, keepH, true);
+          if (cp.saveRaster && !cp.rasterFile.empty()) {
+            const QString f = QString::fromStdU16String(cp.rasterFile);
+            img.save(f, QFileInfo(f).suffix().toLower().toLatin1().constData());
+          }
+          painter.drawImage(QRect(a.x, b.y - bh, bw + 2, bh + 2), img);
+          drawn = true;
+        }
+      }
+    }
+    if (!drawn) {
+      dc.SetClip(&clip);
+      Paint(dc, 0);
+      dc.SetClip(nullptr);
+    }
+    printing = false;
+  }
+  painter.end();
+  printPreview_ = false;
+  if (saved) {
+    RestoreState();
+    suppressViewChanged_ = false;
+  }
+  Redraw();
+  return true;
+}
+
+void GxWindow::SetPrintPreview(bool on, const GxPrintRequest* request, const GxExtents* box) {
+  printPreview_ = on;
+  if (on && request) previewRequest_ = *request;
+  if (on && box) {
+    ZoomBox(*box);
+    ZoomBy(0.8);
+  }
+  Redraw();
+}
+
+void GxWindow::DrawPrintFrames(GxPaintDevice& dc, bool withText) {
+  const CPrinter& cp = ThePrinter();
+  const GxPrintRequest& r = previewRequest_;
+  const double s = r.scale > 0 ? r.scale : 1.0;
+  const double w = cp.paperWidth;
+  const double h = cp.paperHeight;
+  const double l = cp.marginLeft, rr = cp.marginRight, b = cp.marginBottom, t = cp.marginTop;
+  const GxExtents& pw = r.window;
+  GxExtents paper;
+  GxExtents printable;
+  if (!r.landscape) {
+    const double left = pw.xMin - (l + r.offsetX) / s;
+    const double top = pw.yMax + (t + r.offsetY) / s;
+    paper = {left, top - h / s, left + w / s, top};
+    const double pl = pw.xMin - r.offsetX / s;
+    const double pt = pw.yMax + r.offsetY / s;
+    printable = {pl, pt - (h - t - b) / s, pl + (w - l - rr) / s, pt};
+  } else {
+    const double left = pw.xMin - (t + r.offsetY) / s;
+    const double bottom = pw.yMin - (l + r.offsetX) / s;
+    paper = {left, bottom, left + h / s, bottom + w / s};
+    const double pl = pw.xMin - r.offsetY / s;
+    const double pb = pw.yMin - r.offsetX / s;
+    printable = {pl, pb, pl + (h - t - b) / s, pb + (w - l - rr) / s};
+  }
+  const GxPen keep = dc.Pen();
+  dc.SetPen({MakeRgb(255, 0, 0), 3, GxPenStyle::kSolid});
+  DrawRect(dc, paper.xMin, paper.yMin, paper.xMax, paper.yMax);
+  dc.SetPen({MakeRgb(0, 255, 0), 1, GxPenStyle::kDot});
+  DrawRect(dc, printable.xMin, printable.yMin, printable.xMax, printable.yMax);
+  dc.SetPen({MakeRgb(0, 0, 255), 2, GxPenStyle::kSolid});
+  DrawRect(dc, pw.xMin, pw.yMin, pw.xMax, pw.yMax);
+  dc.SetPen(keep);
+  if (withText) {
+    const GxPixel top = WorldToPixel((paper.xMin + paper.xMax) / 2, paper.yMax);
+    dc.SetTextColor(0);
+    dc.Text(top.x, top.y - 5, u" Print preview mode,  Esc - exit,  Enter - 'Print' dialog ",
+            FontSpec(0, kTextCenter | kTextBottom));
+  }
+}

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "engine/database/engine_context.h"
+#include "engine/view/printer.h"
+#include "engine/view/view_test_support.h"
+#include "engine/view/window.h"
+
+namespace {
+
+class PrintTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    TestApp();
+    ResetEngineContext();
+    drawing.InitNew();
+    TestPoly::Add(drawing.ModelSpace(), {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, true);
+    TestPoly::Add(drawing.ModelSpace(), {{0, 0}, {100, 100}});
+    win.SetBlock(drawing.ModelSpace(), false);
+    ThePrinter().rasterOn = GetParam();
+  }
+  void TearDown() override { ThePrinter() = CPrinter{}; }
+  QTemporaryDir dir;
+  GxDrawing drawing;
+  GxWindow win;
+};
+
+TEST_P(PrintTest, PrintsAPdfWhoseFirstPageRenders) {
+  const QString pdf = dir.filePath("print.pdf");
+  GxPrintRequest req;
+  req.window = {0, 0, 100, 100};
+  req.scale = 1.0;  // 1 mm per unit
+  req.offsetX = 10;
+  req.offsetY = 10;
+  req.copies = 0;  // out of range: one copy
+  const GxExtents view = win.VisibleRect();
+  ASSERT_TRUE(win.PrintToPdf(pdf.toStdU16String(), req));
+  EXPECT_EQ(win.VisibleRect(), view);  // the view is given back
+  EXPECT_FALSE(win.printing);
+  QFile f(pdf);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_TRUE(bytes.startsWith("%PDF"));
+  EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page>") + bytes.count("/Type /Page "), 1);
+
+  const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+  if (pdftoppm.isEmpty()) {
+    std::fprintf(stderr, "pdftoppm not installed: the page was checked by structure only\n");
+    return;
+  }
+  const QString prefix = dir.filePath("page");
+  ASSERT_EQ(QProcess::execute(pdftoppm, {"-png", "-f", "1", "-l", "1", "-r", "30", pdf, prefix}), 0);
+  EXPECT_TRUE(QFile::exists(prefix + "-1.png") || QFile::exists(prefix + "-01.png"));
+}
+
+TEST_P(PrintTest, EachCopyIsAPage) {
+  const QString pdf = dir.filePath("copies.pdf");
+  GxPrintRequest req;
+  req.window = {0, 0, 100, 100};
+  req.copies = 3;
+  ASSERT_TRUE(win.PrintToPdf(pdf.toStdU16String(), req));
+  QFile f(pdf);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  EXPECT_NE(bytes.indexOf("/Count 3"), -1);
+  EXPECT_FALSE(win.PrintToPdf(u"", req));
+  const QString unwritable = dir.filePath("no/such/dir/x.pdf");
+  EXPECT_FALSE(win.PrintToPdf(unwritable.toStdU16String(), req));
+  EXPECT_FALSE(win.HasSavedState());
+  req.scale = 0;
+  EXPECT_FALSE(win.PrintToPdf(pdf.toStdU16String(), req));
+}
+
+TEST_P(PrintTest, RasterFileIsWrittenOnlyWithTheSaveSwitch) {
+  const QString bmp = dir.filePath("raster.BMP");
+  ThePrinter().rasterFile = bmp.toStdU16String();
+  GxPrintRequest req;
+  req.window = {0, 0, 100, 100};
+  req.scale = 0.2;
+  ASSERT_TRUE(win.PrintToPdf(dir.filePath("a.pdf").toStdU16String(), req));
+  EXPECT_FALSE(QFile::exists(bmp));
+  ThePrinter().saveRaster = true;
+  ASSERT_TRUE(win.PrintToPdf(dir.filePath("b.pdf").toStdU16String(), req));
+  // Only raster printing makes a picture to save.
+  EXPECT_EQ(QFile::exists(bmp), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorAndRaster, PrintTest, ::testing::Bool());
+
+TEST(PrinterTest, MarginsAreSortedSmallerFirst) {
+  CPrinter p;
+  p.SetMargins(8, 3, 2, 6);
+  EXPECT_EQ(p.marginLeft, 3);
+  EXPECT_EQ(p.marginRight, 8);
+  EXPECT_EQ(p.marginBottom, 2);
+  EXPECT_EQ(p.marginTop, 6);
+  const GxExtents mm = p.GetPrintRect({0, 0, 210, 297}, true);
+  EXPECT_EQ(mm, (GxExtents{3, 2, 202, 291}));
+  const GxExtents in = p.GetPrintRect({0, 0, 10, 10}, false);
+  EXPECT_NEAR(in.xMin, 3 / 25.4, 1e-12);
+  // Margins larger than the paper still give a sorted box.
+  const GxExtents tiny = p.GetPrintRect({0, 0, 5, 5}, true);
+  EXPECT_LE(tiny.xMin, tiny.xMax);
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/view/coord_space.h"
+#include "engine/view/paint_device.h"
+
+class GxDbBlock;
+class GxDbEntity;
+class GxDbFilling;
+class GxDbLayer;
+class GxDbLinetype;
+class GxDrawing;
+class GxLinePen;
+class GxPaintBuf;
+struct GxInsertXform;
+class GxViewWidget;
+class CItemPlineList;
+class CItemPline;
+class GxGrid;
+
+/// The first base of a window: the marker the handle check reads sits right after
+/// the virtual-table pointer.
+class GxWindowHead {
+ public:
+  GxWindowHead();
+  virtual ~GxWindowHead();
+  std::int32_t marker;
+};
+
+/// A picture rendered off-screen: 32-bit pixels 0xFFRRGGBB, rows top-down.
+struct GxRasterImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+/// One bit per pixel, rows top-down padded to whole 32-bit words, bit 7 of a
+/// byte is its leftmost pixel.
+struct GxMonoBitmap {
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes per row: (width + 31) / 32 * 4
+  std::vector<std::uint8_t> bits;
+  bool Get(int x, int y) const {
+    return bits[static_cast<std::size_t>(y) * stride + x / 8] & (0x80 >> (x % 8));
+  }
+  int CountSet() const;
+};
+
+/// The print fields of a page setup that PrintToDevice reads.
+struct GxPrintRequest {
+  GxExtents window;  // world box printed
+  double offsetX = 0.0;  // mm from the paper edge
+  double offsetY = 0.0;
+  double scale = 1.0;  // paper mm per drawing unit
+  int copies = 1;
+  bool landscape = false;
+};
+
+/// A grip the host placed on the window (drawn after the entities).
+struct GxHostGrip {
+  std::int64_t owner = 0;
+  int key = 0;
+  int kind = 0;  // 0..7
+  CGePoint point;
+  CGePoint basePoint;
+  double angle = 0.0;
+};
+
+/// Renderer switches normally held as library settings.
+struct GxRenderSettings {
+  bool coarseInFastMode = false;  // 42
+  bool extentsBoxes = false;  // 43
+  bool fillsInImages = true;  // 250
+  bool keepColorsInImages = true;  // 251
+  bool skipNoPrintInImages = false;  // 252
+  bool pointSizeInPixels = false;  // 29
+  int pointRefHeight = 0;  // reference height of relative point sizes, 0 = window
+  std::u16string watermark;  // 36
+};
+
+/// The engine's drawing window: a coordinate space that shows one block of a
+/// drawing and paints it on a paint device. With a host widget it owns a Qt
+/// child widget (the view); without one it is a hidden window that renders to
+/// images and printers only.
+class GxWindow : public GxWindowHead, public CCoordSpace {
+ public:
+  /// Creation flags.
+  enum Flag : unsigned { kHScroll = 1, kVScroll = 2, kBorder = 4, kTabs = 256, kRulers = 512 };
+
+  /// A hidden window (printing, rasterizing, comparison) of 500 x 500 pixels.
+  GxWindow();
+  /// A window shown as a child of the host widget (a QWidget*) at the rectangle.
+  GxWindow(void* parentWidget, int x, int y, int width, int height, unsigned flags);
+  ~GxWindow() override;
+  GxWindow(const GxWindow&) = delete;
+  GxWindow& operator=(const GxWindow&) = delete;
+
+  void OnViewChanged() override;
+
+  // ---- Handle ----------------------------------------------------------------------
+  bool IsValid() const;
+  /// The view widget (a QWidget*), none for a hidden window.
+  void* View() const;
+  bool HasView() const { return widget_ != nullptr; }
+  /// True when the handle is a live window with a live view.
+  static bool IsLiveWindow(const void* handle);
+
+  // ---- Size and redraw ----------------------------------------------------------------
+  void Resize(int x, int y, int width, int height);
+  /// Asks for a repaint; from a thread other than the view's it is queued.
+  void Redraw();
+  int RedrawRequests() const { return redrawRequests_.load(); }
+
+  // ---- Small services ----------------------------------------------------------------
+  /// The prompt becomes " text " of the language key (at most 254 characters of
+  /// text); an empty key clears it.
+  void SetCmdPrompt(std::u16string_view key);
+  const std::u16string& CmdPrompt() const { return prompt_; }
+  void SetCursorText(std::u16string_view key);
+  const std::u16string& CursorText() const { return cursorText_; }
+  /// 0 none, 1 arrow, 2 cross, 3 hand, 4 help, 5 no, 6 wait, 7 pan, 8 second
+  /// engine cursor; 9..19 are refused.
+  bool SetCursorShape(std::int64_t code);
+  std::int64_t CursorShape() const { return cursorShape_; }
+  /// Pick-box half size in world units, and the square about a point.
+  double PickBoxSize() const;
+  GxExtents PickBox(const CGePoint& p) const;
+
+  /// Range, page and position of one scroll bar.
+  struct ScrollBar {
+    int range = 0;
+    int page = 0;
+    int position = 0;
+  };
+  /// Recomputes the bars the window style has; false without scroll bars.
+  bool UpdateScrollBars();
+  const ScrollBar& HScroll() const { return hScroll_; }
+  const ScrollBar& VScroll() const { return vScroll_; }
+
+  // ---- Shown block --------------------------------------------------------------------
+  bool SetBlock(GxDbBlock* block, bool notify);
+  void UpdateFromBlock();
+  void SetDrawingExtents(const GxExtents& box, bool notify);
+  void UpdateDrawingExtents();
+  GxDrawing* GetDrawing() const;
+  GxDbBlock* CurrentBlock() const { return block_; }
+  bool IsEditingBlock() const;
+  bool EnterBlockEdit(GxDbBlock* block);
+  bool LeaveBlockEdit();
+  void ShowModelSpace();
+  bool ShowNextLayout();
+  bool ShowPrevLayout();
+  bool ZoomToSelection();
+  bool SetLtypeViewMin(int value);
+  bool SetLtypeViewMax(int value);
+  int LtypeViewMin() const { return ltypeMin_; }
+  int LtypeViewMax() const { return ltypeMax_; }
+  std::u16string FormatLtypeViewRange() const;
+  bool ParseLtypeViewRange(std::u16string_view text);
+
+  // ---- Paint pipeline --------------------------------------------------------------------
+  /// Draws everything the window shows; mode 1 for the magnifier, else 0.
+  void Paint(GxPaintDevice& dc, int mode = 0);
+  void DrawBlock(GxPaintDevice& dc);
+  /// Walks the entity list; false when interrupted. `pass` 0 unselected (or all
+  /// without a skipped counter), 1 selected ones only.
+  bool DrawEntities(GxPaintDevice& dc, int pass, int* skipped, GxDbBlock* block, const GxExtents* rect,
+                    bool includeLocked);
+  void DrawEntity(GxPaintDevice& dc, GxDbEntity* entity, bool preview, const GxInsertXform* chain);
+  void SetEntityPen(GxPaintDevice& dc, const GxDbEntity* entity);
+  void SetEntityBrush(GxPaintDevice& dc, const GxDbEntity* entity);
+  void ResetEntityPen();
+  void ResetEntityBrush();
+  void DrawRuns(GxPaintDevice& dc);
+  void DrawRunsFilled(GxPaintDevice& dc, GxDbLinetype* linetype);
+  void FillSelectedRuns(GxPaintDevice& dc);
+  /// The hatch lines of a filling record's enabled families over the closed runs.
+  void DrawFillingLines(GxPaintDevice& dc, const GxDbFilling& filling);
+  void DrawDashList(GxPaintDevice& dc, const GxDbEntity* hatch, const GxInsertXform* chain);
+  /// Vertex numbers (and the first-vertex marker) of the single selected entity.
+  void DrawVertexLabels(GxPaintDevice& dc, const GxDbEntity* entity);
+  void CompileLinePens(GxDrawing* drawing, bool compile);
+  /// The compiled pen of a linetype during a paint, none outside.
+  GxLinePen* PenOf(const GxDbLinetype* linetype) const;
+  void DrawRunWithPen(GxPaintDevice& dc, GxLinePen& pen, double scale, const CGePoint* pts, int count,
+                      bool closed);
+  /// Pen colour of an entity colour code (ByLayer and ByBlock resolved).
+  GxRgb ResolveColor(std::int32_t code, const GxDbLayer* layer) const;
+  /// Pixel width of a lineweight under the display mode.
+  int LineweightPixels(std::int16_t lineweight, const GxDbEntity* entity) const;
+  /// Number of entities the last DrawEntities skipped for the second pass.
+  int LastSkipped() const { return lastSkipped_; }
+
+  // ---- Host grips -------------------------------------------------------------------------
+  /// Kinds 0..6 only; false otherwise.
+  bool AddHostGrip(const GxHostGrip& grip);
+  void ClearHostGrips() { hostGrips_.clear(); }
+  const std::vector<GxHostGrip>& HostGrips() const { return hostGrips_; }
+  void DrawGrips(GxPaintDevice& dc);
+
+  // ---- Viewports and grid objects ------------------------------------------------------
+  /// Model space only: the frames and handles of the active-viewport records.
+  void DrawActiveVports(GxPaintDevice& dc);
+  bool HasActiveVports() const;
+  /// A grid mapping object attached by the host (drawn before the entities).
+  void SetGridObject(const GxGrid* grid, int mode, GxRgb lineColor, GxRgb nodeColor);
+  void DrawGridObject(GxPaintDevice& dc, const GxGrid& grid, bool destination, GxRgb lineColor, GxRgb nodeColor);
+
+  // ---- Print preview ------------------------------------------------------------------------
+  /// On: shows the request's page frames on every paint (zooming to the box when
+  /// one is given, then out by 0.8); off: plain view again.
+  void SetPrintPreview(bool on, const GxPrintRequest* request = nullptr, const GxExtents* box = nullptr);
+  bool PrintPreview() const { return printPreview_; }
+  /// Paper frame (red), printable frame (dotted green) and print window (blue).
+  void DrawPrintFrames(GxPaintDevice& dc, bool withText);
+
+  // ---- Primitives -------------------------------------------------------------------------
+  void DrawLine(GxPaintDevice& dc, const CGePoint& a, const CGePoint& b);
+  void DrawRect(GxPaintDevice& dc, double x1, double y1, double x2, double y2);
+  void DrawDottedLinePx(GxPaintDevice& dc, GxPixel a, GxPixel b, GxRgb color);
+  void DrawPolylinePts(GxPaintDevice& dc, const CGePoint* pts, int count, bool closed);
+  void DrawCircle(GxPaintDevice& dc, const CGePoint& centre, double radius, int pointCount);
+  void DrawArc(GxPaintDevice& dc, const CGePoint& centre, double radius, double start, double sweep);
+  bool DrawXline(GxPaintDevice& dc, const CGePoint& point, double angle, bool ray);
+  void DrawPoint(GxPaintDevice& dc, const CGePoint& point, int mode, double size);
+  void DrawPointGlyph(GxPaintDevice& dc, const CGePoint& point, int half);
+  /// Mode 1 a diamond (pick size + 2); else the square of the pick size, a dot for 0.
+  void DrawPickBoxAt(GxPaintDevice& dc, const CGePoint& point, int mode);
+  void DrawPickBox(GxPaintDevice& dc);
+  void DrawLineXY(GxPaintDevice& dc, double x1, double y1, double x2, double y2) { DrawLine(dc, {x1, y1}, {x2, y2}); }
+  void DrawDottedLine(GxPaintDevice& dc, const CGePoint& a, const CGePoint& b, GxRgb color) {
+    DrawDottedLinePx(dc, WorldToPixel(a), WorldToPixel(b), color);
+  }
+  void DrawDottedRect(GxPaintDevice& dc, double x1, double y1, double x2, double y2, GxRgb color);
+  /// A point list: polyline with repeated pixels dropped; a single pixel draws nothing.
+  void DrawPtbuf(GxPaintDevice& dc, const CGePoint* pts, int count, bool closed);
+  void DrawPointList(GxPaintDevice& dc, const CGePoint* pts, int count) { DrawPtbuf(dc, pts, count, false); }
+  /// Contours of a multipolygon, each outlined (a single pixel as a dot).
+  void DrawMpgonLines(GxPaintDevice& dc, const CItemPlineList& contours);
+  /// Filled through one path (blended by the brush alpha) and/or outlined.
+  void DrawMpgon(GxPaintDevice& dc, const CItemPlineList& contours, bool fill, bool outline);
+  void DrawCircleAt(GxPaintDevice& dc, const CGePoint& centre, double radius, int pointCount) {
+    if (radius > 0) DrawCircle(dc, centre, radius, pointCount);
+  }
+  void DrawCrossAt(GxPaintDevice& dc, const CGePoint& point, int half) { DrawPointGlyph(dc, point, half); }
+  void DrawArrowHead(GxPaintDevice& dc, const CGePoint& tip, double angle);
+  void DrawDirTriangle(GxPaintDevice& dc, const CGePoint& point, double angle, double length);
+  /// The picture at its own pixel size times the zoom, lower-left corner on the point.
+  void DrawImageAt(GxPaintDevice& dc, const GxImageView* image, const CGePoint& point, double zoom, bool frame);
+  /// Polyline items of an outline list (construction items skipped, filled regions filled).
+  void DrawPlineList(GxPaintDevice& dc, const CItemPlineList& list, bool preview);
+  void FillPlineList(GxPaintDevice& dc, const CItemPline* first);
+  void DrawImageRect(GxPaintDevice& dc, const GxImageView* image, const CGePoint& corner, double w, double h,
+                     bool frame);
+  void DrawRectLattice(GxPaintDevice& dc, const CGePoint& centre, double w, double h, double angle);
+
+  // ---- Raster output, previews and comparison (any thread, no display needed) ----------
+  bool RenderToImage(const GxExtents& box, double pixelSize, GxRasterImage& out);
+  /// Writes the box at the pixel size to an image file chosen by its extension
+  /// (bmp, png, jpg, tif, ...); false when it cannot be rendered or written.
+  bool RasterizeToFile(const GxExtents& box, double pixelSize, std::u16string_view path);
+  /// A BMP file image of the current view at the size; its size, 0 on failure.
+  std::size_t RenderPreviewBitmap(int width, int height, std::vector<std::uint8_t>& out, bool keepView = false);
+  bool RenderBlockMono(const GxExtents& box, double pixelSize, GxDbBlock* block, GxMonoBitmap& out);
+  /// True when the two blocks look the same at the pixel size.
+  bool CompareBlocks(GxDbBlock* a, GxDbBlock* b, GxMonoBitmap* difference, double pixelSize);
+
+  // ---- Printing ---------------------------------------------------------------------------
+  /// Prints the shown block to a PDF file through the print system.
+  bool PrintToPdf(std::u16string_view path, const GxPrintRequest& request);
+  /// Prints on an open printer (a QPrinter*).
+  bool PrintToDevice(void* printer, const GxPrintRequest& request);
+
+  // ---- Settings (copied from the drawing or set through window properties) ---------------
+  GxRgb background = MakeRgb(100, 100, 100);
+  GxRgb cursorColor = MakeRgb(205, 225, 155);
+  GxRgb foreground = MakeRgb(255, 255, 255);
+  GxRgb paperColor = MakeRgb(255, 255, 255);
+  GxRgb furtherColor = MakeRgb(255, 255, 255);
+  int lineweightMode = 2;  // 0 thin, 1 scaled to the view, 2 fixed pixels
+  double lineweightPixel = 0.25;  // drawing units of lineweight per pixel in mode 2
+  int outputMode = 0;  // 0 screen, 1 image, 2 mask
+  bool panning = false;
+  bool keepLineweightsPanning = false;  // 401
+  bool previewMode = false;  // 356
+  bool printing = false;
+  bool printMonochrome = false;
+  double printScale = 1.0;
+  bool imagesViaBitmap = false;  // 350
+  bool drawHidden = false;
+  bool selectionOnTop = true;
+  bool interruptible = true;
+  GxRenderSettings settings;
+
+  /// What a look at the input queue during a long paint found.
+  enum Interrupt { kKeepDrawing = 0, kWheelWaiting = 1, kNavKeyWaiting = 2 };
+  /// Called during DrawEntities after every 50,000 drawn entities once more than
+  /// `interruptIntervalMs` passed since the last look: a waiting wheel ends the
+  /// walk after drawing what is batched, a navigation key ends it at once.
+  Interrupt (*interruptCheck)(GxWindow* window) = nullptr;
+  int interruptIntervalMs = 100;
+
+ private:
+  friend class GxViewWidget;
+  struct PaintState;
+
+  void Construct();
+  bool IsEntityShown(const GxDbEntity* e) const;
+  void DrawGenericEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, bool fast, GxDbLinetype* lt,
+                         const GxInsertXform* chain);
+  void DrawBlockRef(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
+  void DrawXref(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
+  void DrawPointEnt(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
+  void DrawXlineEnt(GxPaintDevice& dc, GxDbEntity* e);
+  void DrawScreenText(GxPaintDevice& dc, GxDbEntity* e, const GxInsertXform* chain);
+  void DrawViewport(GxPaintDevice& dc, GxDbEntity* e, bool preview);
+  void DrawWinText(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
+  void DrawMText(GxPaintDevice& dc, GxDbEntity* e, bool fast, const GxInsertXform* chain);
+  void DrawPtArray(GxPaintDevice& dc, GxDbEntity* e, bool preview);
+  void DrawRaster(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
+  void BatchSegment(GxPaintDevice& dc, GxPixel a, GxPixel b);
+  void BatchRun(GxPaintDevice& dc, const GxPixel* px, int count);
+  void FlushBatch(GxPaintDevice& dc);
+  bool BeginOffscreen(const GxExtents& box, int width, int height);
+  void EndOffscreen();
+  bool suppressViewChanged_ = false;
+
+ public:
+  /// Last cursor pixel (the mouse handling keeps it).
+  GxPixel cursorPixel{-1, -1};
+
+  GxDbBlock* block_ = nullptr;
+  unsigned flags_ = 0;
+  std::u16string prompt_;
+  std::u16string cursorText_;
+  std::int64_t cursorShape_ = 2;
+  ScrollBar hScroll_;
+  ScrollBar vScroll_;
+  std::vector<GxHostGrip> hostGrips_;
+  const GxGrid* gridObject_ = nullptr;
+  int gridMode_ = 0;
+  GxRgb gridLineColor_ = 0;
+  GxRgb gridNodeColor_ = 0;
+  bool printPreview_ = false;
+  GxPrintRequest previewRequest_;
+  GxDbBlock* blockBefore_ = nullptr;
+  CGePoint editBase_;
+  int ltypeMin_ = 10;
+  int ltypeMax_ = 3000;
+  GxViewWidget* widget_ = nullptr;
+  std::atomic<int> redrawRequests_{0};  // Redraw may come from any thread
+  int lastSkipped_ = 0;
+  GxRgb byBlockPen_ = 0xFFFFFF;
+  GxRgb byBlockFill_ = 0xFFFFFF;
+  bool selectionFillMode_ = false;
+  bool paperDrawn_ = false;
+  bool entitySelected_ = false;
+  int refDepth_ = 0;  // block references being drawn around the current entity
+  double entityLtScale_ = 1.0;
+  const struct GxViewportInfo* viewport_ = nullptr;
+  std::unique_ptr<PaintState> ps_;
+  std::unique_ptr<GxPaintBuf> buf_;
+  std::vector<std::pair<const GxDbLinetype*, std::unique_ptr<GxLinePen>>> pens_;
+};
+
+/// A z value as point-array labels show it: `decimals` (0..8) in fixed notation
+/// without trailing zeros (one kept after a bare point); 0 decimals rounds half
+/// away from zero.
+std::u16string FormatPointZ(double z, int decimals);
+
+/// Compares two one-bit pictures pixel by pixel into `difference`; true when they
+/// count as the same (differences one pixel wide are filtered away).
+bool CompareMonoBitmaps(const GxMonoBitmap& a, const GxMonoBitmap& b, GxMonoBitmap& difference);
