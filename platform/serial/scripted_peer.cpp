@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <cerrno>
 
 namespace platform::serial {
@@ -44,14 +46,54 @@ PseudoTerminal::~PseudoTerminal() {
     if (master_ >= 0) ::close(master_);
 }
 
+namespace {
+
+// Never destroyed: peers held by static owners end after ordinary statics are gone.
+std::mutex& LivePeersMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::set<const ScriptedPeer*>& LivePeers() {
+    static auto* peers = new std::set<const ScriptedPeer*>;
+    return *peers;
+}
+
+}  // namespace
+
 ScriptedPeer::ScriptedPeer(Script script, std::string terminator)
     : terminator_(std::move(terminator)), script_(std::move(script)) {
     thread_ = std::thread([this] { Run(); });
+    std::lock_guard<std::mutex> lock(LivePeersMutex());
+    LivePeers().insert(this);
 }
 
 ScriptedPeer::~ScriptedPeer() {
+    {
+        std::lock_guard<std::mutex> lock(LivePeersMutex());
+        LivePeers().erase(this);
+    }
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+}
+
+bool ScriptedPeer::IsIdle() const {
+    if (busy_) return false;
+    int waiting = 0;
+    if (::ioctl(pty_.Master(), FIONREAD, &waiting) != 0) return true;
+    return waiting == 0 && !busy_;
+}
+
+void ScriptedPeer::WaitAllIdle(uint32_t limitMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        bool idle = true;
+        {
+            std::lock_guard<std::mutex> lock(LivePeersMutex());
+            for (const ScriptedPeer* peer : LivePeers()) idle = idle && peer->IsIdle();
+        }
+        if (idle || std::chrono::steady_clock::now() >= end) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::vector<std::string> ScriptedPeer::Requests() const {
@@ -74,8 +116,14 @@ void ScriptedPeer::Run() {
     while (!stop_) {
         pollfd p{pty_.Master(), POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0 || !(p.revents & POLLIN)) continue;
+        // Busy from before the read until the answer is written, so a waiting clock
+        // never sees the bytes gone and the answer not yet there.
+        busy_ = true;
         const ssize_t n = ::read(pty_.Master(), buf, sizeof buf);
-        if (n <= 0) continue;
+        if (n <= 0) {
+            busy_ = false;
+            continue;
+        }
         pending.append(buf, static_cast<size_t>(n));
         for (;;) {
             std::string request;
@@ -96,12 +144,15 @@ void ScriptedPeer::Run() {
             Push(reply);
             if (terminator_.empty()) break;
         }
+        busy_ = false;
     }
 }
 
 void PacedVirtualClock::SleepMs(uint32_t ms) {
     inner_.SleepMs(ms);
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, slice_)));
+    // A loaded machine may not have run the peer yet: give it up to two seconds.
+    if (ms > 0) ScriptedPeer::WaitAllIdle(2000);
 }
 
 }  // namespace platform::serial

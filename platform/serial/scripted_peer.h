@@ -52,6 +52,10 @@ public:
     void SetScript(Script script);
     /// Writes bytes to the driver outside any request.
     void Push(const std::string& bytes);
+    /// True when no byte from the driver is waiting and no answer is being made.
+    bool IsIdle() const;
+    /// Waits (real time, at most `limitMs`) until every live peer is idle.
+    static void WaitAllIdle(uint32_t limitMs);
 
 private:
     void Run();
@@ -62,11 +66,14 @@ private:
     Script script_;
     std::vector<std::string> requests_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> busy_{false};
     std::thread thread_;
 };
 
 /// A virtual clock for tests against peers: each sleep advances virtual time by the
-/// full amount and also yields a little real time, so a peer thread can answer.
+/// full amount and also yields real time until every peer has answered what it was
+/// sent (however slow the machine is), so a driver that sleeps before reading its
+/// reply finds it there.
 class PacedVirtualClock final : public Clock {
 public:
     explicit PacedVirtualClock(uint32_t realSliceMs = 10) : slice_(realSliceMs) {}
