@@ -1,0 +1,302 @@
+#include "app/camfiles/aperture_macro.h"
+
+#include <cmath>
+
+#include "app/camfiles/macro_expr.h"
+#include "app/camfiles/number_text.h"
+#include "app/shell/core/logger.h"
+#include "platform/core/text.h"
+
+namespace {
+
+CLogger* Log() { return CLogger::GetInstance(); }
+
+constexpr double kDegree = kPi / 180.0;
+// A variable definition may name a variable beyond the aperture's modifiers; this
+// bounds the list it grows.
+constexpr int kMaxVariable = 10000;
+
+TPoint2d Rotate(const TPoint2d& p, double degrees) {
+  if (std::fabs(degrees) <= 1e-12) return p;
+  double a = degrees * kDegree;
+  double c = std::cos(a);
+  double s = std::sin(a);
+  return {p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+void AddVertex(TFlashPolygon& poly, const TPoint2d& p, int sense = SENSE_LINE, const TPoint2d& centre = {}) {
+  TArcData arc;
+  arc.nSense = sense;
+  arc.fCx = centre.x;
+  arc.fCy = centre.y;
+  poly.Append(new DVPolyVertex(p, arc));
+}
+
+// Parses "$n=expression" (blanks or tabs before '='); false for any other text.
+bool SplitDefinition(const std::string& text, int& n, std::string& expr) {
+  if (text.size() < 3 || text[0] != '$') return false;
+  size_t pos = 1;
+  long long value = 0;
+  bool digits = false;
+  while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+    if (value < 1000000) value = value * 10 + (text[pos] - '0');
+    ++pos;
+    digits = true;
+  }
+  if (!digits) return false;
+  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
+  if (pos >= text.size() || text[pos] != '=') return false;
+  n = static_cast<int>(value);
+  expr = text.substr(pos + 1);
+  return true;
+}
+
+}  // namespace
+
+double S_AM_PARA_ITEM::Mod(int position) const {
+  if (position < 1 || position > static_cast<int>(seqAMModifiers.size())) return 0.0;
+  const S_AM_MODIFER& m = seqAMModifiers[static_cast<size_t>(position - 1)];
+  return m.nKind == 0 ? m.fValue : 0.0;
+}
+
+bool S_AM_PARA_ITEM::IsValid(double tol) const {
+  switch (nPrimType) {
+    case AMPRIMTYPE_CIRCLE: return Mod(2) > tol;
+    case AMPRIMTYPE_VECTORLINE:
+    case AMPRIMTYPE_VECTORLINE20:
+      return Mod(2) > tol && std::hypot(Mod(5) - Mod(3), Mod(6) - Mod(4)) > tol;
+    case AMPRIMTYPE_CENTERLINE:
+    case AMPRIMTYPE_LOWERLEFTLINE: return Mod(2) > tol && Mod(3) > tol;
+    default: return true;
+  }
+}
+
+bool S_AM_PARA_ITEM::IsSameAs(const S_AM_PARA_ITEM& other, double tol) const {
+  if (nPrimType != other.nPrimType || seqAMModifiers.size() != other.seqAMModifiers.size()) return false;
+  for (size_t i = 0; i < seqAMModifiers.size(); ++i) {
+    const S_AM_MODIFER& a = seqAMModifiers[i];
+    const S_AM_MODIFER& b = other.seqAMModifiers[i];
+    if (a.nKind != b.nKind) return false;
+    if (a.nKind == 1 ? a.strExpr != b.strExpr : std::fabs(a.fValue - b.fValue) > tol) return false;
+  }
+  return true;
+}
+
+bool IsMacroExpressionToken(const std::string& token) {
+  size_t start = (!token.empty() && token[0] == '-') ? 1 : 0;
+  for (size_t i = start; i < token.size(); ++i) {
+    switch (token[i]) {
+      case '$':
+      case '+':
+      case '-':
+      case '/':
+      case '=':
+      case 'X':
+      case 'x': return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
+bool CheckMacroModifier(int primType, int position, int count, bool& countOk) {
+  switch (primType) {
+    case AMPRIMTYPE_CIRCLE:
+      countOk = count == 4;
+      return position >= 2 && position <= 4;
+    case AMPRIMTYPE_VECTORLINE:
+    case AMPRIMTYPE_VECTORLINE20:
+      countOk = count == 7;
+      return position >= 2 && position <= 6;
+    case AMPRIMTYPE_OUTLINE:
+      countOk = count >= 7;
+      return position >= 3 && position <= count - 1;
+    case AMPRIMTYPE_POLYGON:
+      countOk = count == 6;
+      return position >= 3 && position <= 5;
+    case AMPRIMTYPE_MOIRE:
+      countOk = count == 9;
+      return position != 6 && position != 9;
+    case AMPRIMTYPE_THERMAL:
+      countOk = count == 6;
+      return position >= 1 && position <= 5;
+    case AMPRIMTYPE_CENTERLINE:
+    case AMPRIMTYPE_LOWERLEFTLINE:
+      countOk = count == 6;
+      return position >= 2 && position <= 5;
+    default:
+      countOk = false;
+      return false;
+  }
+}
+
+int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double tol) const {
+  evaluated.clear();
+  if (!m_pMacro) return 0;
+  // Expressions are worked in the file's unit: the aperture's modifiers were brought
+  // into job units when the aperture was defined, so they are taken back first, and
+  // an expression result is converted once, only where the primitive wants a length.
+  const double factor = m_pMacro->fUnitFactor != 0.0 ? m_pMacro->fUnitFactor : 1.0;
+  std::vector<double> variables;
+  variables.reserve(m_modifiers.size());
+  for (double m : m_modifiers) variables.push_back(m / factor);
+
+  CExpr expr;
+  std::vector<S_AM_PARA_ITEM> output;
+  for (const S_AM_PARA_ITEM& source : m_pMacro->seqItems) {
+    S_AM_PARA_ITEM item = source;
+    int n = 0;
+    std::string rhs;
+    if (item.nPrimType == AMPRIMTYPE_VARIABLE && item.seqAMModifiers.size() == 1 &&
+        item.seqAMModifiers[0].nKind == 1 && SplitDefinition(item.seqAMModifiers[0].strExpr, n, rhs)) {
+      double value = 0;
+      if (n < 1 || n > kMaxVariable || !expr.CalcExprValue(rhs, variables, value)) {
+        Log()->WriteLine(CLogger::ERROR, "Calc AM '=' expr failed!");
+        return 0;
+      }
+      if (static_cast<size_t>(n) > variables.size()) variables.resize(static_cast<size_t>(n), 0.0);
+      variables[static_cast<size_t>(n - 1)] = value;
+      continue;  // a definition is no shape
+    }
+    const int count = static_cast<int>(item.seqAMModifiers.size());
+    for (int k = 1; k <= count; ++k) {
+      S_AM_MODIFER& m = item.seqAMModifiers[static_cast<size_t>(k - 1)];
+      if (m.nKind != 1) continue;
+      double value = 0;
+      if (!expr.CalcExprValue(m.strExpr, variables, value)) {
+        Log()->WriteLine(CLogger::ERROR, "Calc AM expr failed!");
+        return 0;
+      }
+      bool countOk = false;
+      if (CheckMacroModifier(item.nPrimType, k, count, countOk)) value *= factor;
+      m.nKind = 0;
+      m.fValue = value;
+      m.strExpr.clear();
+    }
+    if (item.IsValid(tol)) output.push_back(std::move(item));
+  }
+  for (size_t i = 0; i < output.size(); ++i) {
+    for (size_t j = i + 1; j < output.size();) {
+      if (output[j].IsSameAs(output[i], tol)) {
+        output.erase(output.begin() + static_cast<std::ptrdiff_t>(j));
+      } else {
+        ++j;
+      }
+    }
+  }
+  evaluated = std::move(output);
+  return 1;
+}
+
+bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const {
+  std::vector<S_AM_PARA_ITEM> items;
+  if (!EvaluateMacro(items, tol)) return false;
+  const TPoint2d origin{m_fX0, m_fY0};
+  auto place = [&](const TPoint2d& p, double degrees) {
+    TPoint2d r = Rotate(p, degrees);
+    return TPoint2d{r.x + origin.x, r.y + origin.y};
+  };
+  for (const S_AM_PARA_ITEM& item : items) {
+    if (camfiles::TruncToInt(item.Mod(1)) == 0) continue;  // exposure off
+    TFlashPolygon poly;
+    switch (item.nPrimType) {
+      case AMPRIMTYPE_CIRCLE: {
+        double r = item.Mod(2) / 2;
+        TPoint2d c{origin.x + item.Mod(3), origin.y + item.Mod(4)};
+        double d = r * std::cos(45 * kDegree);
+        TPoint2d p0{c.x - d, c.y + d};
+        TPoint2d p1{c.x + d, c.y - d};
+        AddVertex(poly, p0);
+        AddVertex(poly, p1, SENSE_CW, c);
+        AddVertex(poly, p0, SENSE_CW, c);
+        break;
+      }
+      case AMPRIMTYPE_VECTORLINE:
+      case AMPRIMTYPE_VECTORLINE20: {
+        TPoint2d s{item.Mod(3), item.Mod(4)};
+        TPoint2d e{item.Mod(5), item.Mod(6)};
+        double w = item.Mod(2) / 2;
+        double alpha = std::atan2(e.y - s.y, e.x - s.x) / kDegree;
+        TPoint2d s1 = Rotate(s, -alpha);
+        TPoint2d e1 = Rotate(e, -alpha);
+        double turn = item.Mod(7) + alpha;
+        const TPoint2d corners[4] = {{s1.x, s1.y + w}, {e1.x, e1.y + w}, {e1.x, e1.y - w}, {s1.x, s1.y - w}};
+        for (const TPoint2d& p : corners) AddVertex(poly, place(p, turn));
+        AddVertex(poly, place(corners[0], turn));
+        break;
+      }
+      case AMPRIMTYPE_CENTERLINE:
+      case AMPRIMTYPE_LOWERLEFTLINE: {
+        double w = item.Mod(2);
+        double h = item.Mod(3);
+        double x = item.Mod(4);
+        double y = item.Mod(5);
+        if (item.nPrimType == AMPRIMTYPE_CENTERLINE) {
+          x -= w / 2;
+          y -= h / 2;
+        }
+        const TPoint2d corners[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
+        for (const TPoint2d& p : corners) AddVertex(poly, place(p, item.Mod(6)));
+        AddVertex(poly, place(corners[0], item.Mod(6)));
+        break;
+      }
+      case AMPRIMTYPE_OUTLINE: {
+        const int count = static_cast<int>(item.seqAMModifiers.size());
+        if (count % 2 == 0) {
+          Log()->WriteLine(CLogger::WARNING,
+                           "[AMPRIMTYPE_OUTLINE]Vertex coord data not match!just omit the last one!");
+        }
+        int actual = (count - 3) / 2;
+        int theory = camfiles::TruncToInt(item.Mod(2));
+        int used = actual;
+        if (actual < theory) {
+          Log()->WriteLine(CLogger::WARNING,
+                           "[AMPRIMTYPE_OUTLINE]Vertexs not enough,ActualVertexNum=[%d],TheoryVertexNum=[%d]!",
+                           actual, theory);
+        } else if (theory < actual) {
+          Log()->WriteLine(CLogger::TEST, "[AMPRIMTYPE_OUTLINE]Vertexs too much,just ignoring it!");
+          used = std::max(theory, 0);
+        }
+        double rotation = item.Mod(count);
+        if (std::fabs(rotation) <= 1e-6) rotation = 0;
+        TPoint2d last{1e12, 1e12};
+        for (int m = 1; m <= used; ++m) {
+          TPoint2d p = place({item.Mod(2 * m + 1), item.Mod(2 * m + 2)}, rotation);
+          if (IsSamePoint(p, last)) {
+            Log()->WriteLine(CLogger::WARNING, "[AMPRIMTYPE_OUTLINE]Repeat vertexs,m=[%d]!", m);
+            continue;
+          }
+          AddVertex(poly, p);
+          last = p;
+        }
+        if (!poly.IsEmpty() && !IsSamePoint(poly.Last()->pt, poly.First()->pt)) AddVertex(poly, poly.First()->pt);
+        break;
+      }
+      case AMPRIMTYPE_POLYGON: {
+        // Regular polygon: vertex count, centre, circumscribed diameter, rotation; the
+        // first vertex lies on the x axis of the turned shape.
+        int n = camfiles::TruncToInt(item.Mod(2));
+        if (n < 3 || n > 12) {
+          Log()->WriteLine(CLogger::ERROR, "Not supported AM Prim Type:[%d] !", item.nPrimType);
+          return false;
+        }
+        TPoint2d c{item.Mod(3), item.Mod(4)};
+        double r = item.Mod(5) / 2;
+        for (int k = 0; k <= n; ++k) {
+          double a = 2 * kPi * (k % n) / n;
+          AddVertex(poly, place({c.x + r * std::cos(a), c.y + r * std::sin(a)}, item.Mod(6)));
+        }
+        break;
+      }
+      case 3:
+      case AMPRIMTYPE_MOIRE:
+      case AMPRIMTYPE_THERMAL:
+      case AMPRIMTYPE_VARIABLE:
+        Log()->WriteLine(CLogger::ERROR, "Not supported AM Prim Type:[%d] !", item.nPrimType);
+        return false;
+      default: continue;
+    }
+    if (!poly.IsEmpty()) polygons.push_back(std::move(poly));
+  }
+  return true;
+}

@@ -1,0 +1,139 @@
+#include "app/camfiles/aperture_macro.h"
+
+#include <gtest/gtest.h>
+
+#include "app/cam/drill.h"
+#include "app/camfiles/aperture.h"
+#include "app/camfiles/camfiles_test_util.h"
+#include "app/camfiles/gerber_file.h"
+#include "app/camfiles/prj_spec_fake.h"
+
+using camfiles_test::ArchiveRequest;
+using camfiles_test::LogCapture;
+
+namespace {
+
+// Reads a millimetre file with the given macro and apertures and returns the image.
+Handle(DVImage) ReadMacros(const std::string& body, LogCapture& log, DVJobData& job, int expect = 1) {
+  (void)log;
+  CTestPrjSpec app;
+  CGerberFile file(&app);
+  std::string text = "%FSLAX24Y24*%\n%MOMM*%\n" + body + "M02*\n";
+  TCamFileRequest request = ArchiveRequest(text, CAMFILE_GERBER);
+  EXPECT_EQ(file.Read(job, request), expect) << body;
+  return job.GetCurrentImage();
+}
+
+TBoundRect Box(const TFlashPolygon& poly) {
+  TBoundRect box;
+  DVDrill::CalcOutsideRect(box, poly);
+  return box;
+}
+
+TEST(ApertureMacroTest, CircleDiameterComesFromEachAperture) {
+  LogCapture log;
+  DVJobData job;
+  auto image = ReadMacros("%AMCIRC*1,1,$1,0,0*%\n%ADD10CIRC,0.5*%\n%ADD11CIRC,1.0*%\n", log, job);
+  for (auto [number, d] : {std::pair{10, 0.5}, std::pair{11, 1.0}}) {
+    const auto& polys = image->m_mapApertures.at(number)->seqFlashPolygons;
+    ASSERT_EQ(polys.Length(), 1);
+    TBoundRect box = Box(polys.Value(1));
+    EXPECT_NEAR(box.fMaxX - box.fMinX, d, 1e-9) << number;
+    EXPECT_EQ(polys.Value(1).Length(), 3);
+  }
+}
+
+TEST(ApertureMacroTest, CentreLineAndOutlinePrimitives) {
+  LogCapture log;
+  DVJobData job;
+  auto image = ReadMacros(
+      "%AMCL*21,1,1.0,0.2,0,0,90*%\n%AMOUT*4,1,4,0,0,1,0,1,1,0,1,0,0,0*%\n%ADD10CL*%\n%ADD11OUT*%\n", log, job);
+  const auto& cl = image->m_mapApertures.at(10)->seqFlashPolygons;
+  ASSERT_EQ(cl.Length(), 1);
+  TBoundRect box = Box(cl.Value(1));
+  EXPECT_NEAR(box.fMaxX - box.fMinX, 0.2, 1e-9);
+  EXPECT_NEAR(box.fMaxY - box.fMinY, 1.0, 1e-9);
+  EXPECT_EQ(cl.Value(1).Length(), 5);
+  const auto& out = image->m_mapApertures.at(11)->seqFlashPolygons;
+  ASSERT_EQ(out.Length(), 1);
+  ASSERT_EQ(out.Value(1).Length(), 5);
+  EXPECT_TRUE(IsListClosed(out.Value(1)));
+  EXPECT_NEAR(out.Value(1).Value(3)->pt.x, 1.0, 1e-12);
+  EXPECT_NEAR(out.Value(1).Value(3)->pt.y, 1.0, 1e-12);
+  EXPECT_TRUE(log.Has("[AMPRIMTYPE_OUTLINE]Vertexs too much,just ignoring it!", CLogger::TEST));
+}
+
+TEST(ApertureMacroTest, InvisibleAndRepeatedPrimitivesLeaveNoPolygon) {
+  LogCapture log;
+  DVJobData job;
+  auto image = ReadMacros(
+      "%AMMM*1,0,1.0,0,0*1,1,0.004,0,0*21,1,1,1,0,0,0*21,1,1,1,0,0,0*%\n%ADD10MM*%\n", log, job);
+  EXPECT_EQ(image->m_mapApertures.at(10)->seqFlashPolygons.Length(), 1);
+}
+
+TEST(ApertureMacroTest, ExpressionsVariablesAndPolygonPrimitive) {
+  LogCapture log;
+  DVJobData job;
+  // The octagon of a classic board exporter, and a variable definition.
+  auto image = ReadMacros(
+      "%AMOC8*\n5,1,8,0,0,1.08239X$1,22.5*%\n%AMVAR*$2=$1x2*1,1,$2,0,0*%\n%ADD10OC8,1.0*%\n%ADD11VAR,0.5*%\n", log,
+      job);
+  const auto& oct = image->m_mapApertures.at(10)->seqFlashPolygons;
+  ASSERT_EQ(oct.Length(), 1);
+  EXPECT_EQ(oct.Value(1).Length(), 9);
+  EXPECT_NEAR(std::hypot(oct.Value(1).Value(1)->pt.x, oct.Value(1).Value(1)->pt.y), 1.08239 / 2, 1e-9);
+  const auto& var = image->m_mapApertures.at(11)->seqFlashPolygons;
+  ASSERT_EQ(var.Length(), 1);
+  TBoundRect box = Box(var.Value(1));
+  EXPECT_NEAR(box.fMaxX - box.fMinX, 1.0, 1e-9);
+}
+
+TEST(ApertureMacroTest, InchMacroLengthsAreConvertedOnce) {
+  LogCapture log;
+  DVJobData job;
+  CTestPrjSpec app;
+  CGerberFile file(&app);
+  std::string text =
+      "%FSLAX24Y24*%\n%MOIN*%\n%AMRT*21,1,$1,$2,0,0,$3*1,1,0.1,2,0*%\n%ADD10RT,1.0X0.5X90*%\nM02*\n";
+  TCamFileRequest request = ArchiveRequest(text, CAMFILE_GERBER);
+  ASSERT_EQ(file.Read(job, request), 1);
+  const auto& polys = job.GetCurrentImage()->m_mapApertures.at(10)->seqFlashPolygons;
+  ASSERT_EQ(polys.Length(), 2);
+  TBoundRect box = Box(polys.Value(1));
+  // 1.0 x 0.5 inch turned by 90 degrees (the rotation stays degrees).
+  EXPECT_NEAR(box.fMaxX - box.fMinX, 12.7, 1e-9);
+  EXPECT_NEAR(box.fMaxY - box.fMinY, 25.4, 1e-9);
+  box = Box(polys.Value(2));
+  EXPECT_NEAR(box.fMaxX - box.fMinX, 2.54, 1e-9);
+  EXPECT_NEAR((box.fMaxX + box.fMinX) / 2, 50.8, 1e-9);
+}
+
+TEST(ApertureMacroTest, UnsupportedOrBrokenMacrosCostOnlyTheOutline) {
+  LogCapture log;
+  DVJobData job;
+  auto image = ReadMacros(
+      "%AMMOIRE*6,0,0,1,0.1,0.1,3,0.05,1.2,0*%\n%AMBAD*1,1,$3,0,0*%\n%ADD10MOIRE*%\n%ADD11BAD,1*%\n", log, job);
+  EXPECT_TRUE(image->m_mapApertures.at(10)->seqFlashPolygons.IsEmpty());
+  EXPECT_TRUE(image->m_mapApertures.at(11)->seqFlashPolygons.IsEmpty());
+  EXPECT_TRUE(log.Has("Make AM aperture failed!", CLogger::ERROR));
+  EXPECT_TRUE(log.Has("Need $3, but only 1 paras!"));
+}
+
+TEST(ApertureMacroTest, ExpressionTokenTest) {
+  EXPECT_TRUE(IsMacroExpressionToken("$1+0.1"));
+  EXPECT_TRUE(IsMacroExpressionToken("1.08239X$1"));
+  EXPECT_FALSE(IsMacroExpressionToken("-0.1"));
+  EXPECT_FALSE(IsMacroExpressionToken("(0.1)"));
+  EXPECT_TRUE(IsMacroExpressionToken("-$1"));
+}
+
+TEST(ApertureMacroTest, RedefinedMacroKeepsOnlyTheLastDefinition) {
+  LogCapture log;
+  DVJobData job;
+  auto image = ReadMacros("%AMAA*1,1,1,0,0*%\n%AMAA*21,1,2,2,0,0,0*%\n%ADD10AA*%\n", log, job);
+  ASSERT_EQ(image->m_mapMacros.at("AA")->seqItems.size(), 1u);
+  EXPECT_EQ(image->m_mapMacros.at("AA")->seqItems[0].nPrimType, AMPRIMTYPE_CENTERLINE);
+  EXPECT_TRUE(log.Has("The AMAA definition occurred more than once,just the last one.", CLogger::INFO));
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+#include "app/camfiles/dxf_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/camfiles/camfiles_test_util.h"
+#include "app/camfiles/prj_spec_fake.h"
+
+using camfiles_test::AllDrills;
+using camfiles_test::ArchiveRequest;
+using camfiles_test::LogCapture;
+
+namespace {
+
+// Group code and value pairs as DXF lines.
+std::string Dxf(std::initializer_list<std::pair<int, std::string>> pairs) {
+  std::string text;
+  for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
+  return text;
+}
+
+std::string Entities(const std::string& body) {
+  return Dxf({{0, "SECTION"}, {2, "ENTITIES"}}) + body + Dxf({{0, "ENDSEC"}, {0, "EOF"}});
+}
+
+struct Reader {
+  LogCapture log;
+  CTestPrjSpec app;
+  DVJobData job;
+  int Read(std::string text) {
+    CCAMDxfReader reader(&app);
+    TCamFileRequest request = ArchiveRequest(text, CAMFILE_DXF);
+    return reader.Read(job, request);
+  }
+};
+
+void ExpectPoints(const DVVertexList& list, std::vector<TPoint2d> points) {
+  ASSERT_EQ(list.Length(), static_cast<int>(points.size()));
+  for (size_t k = 0; k < points.size(); ++k) {
+    EXPECT_NEAR(list.Value(static_cast<int>(k) + 1)->pt.x, points[k].x, 1e-9) << k;
+    EXPECT_NEAR(list.Value(static_cast<int>(k) + 1)->pt.y, points[k].y, 1e-9) << k;
+  }
+}
+
+std::string Circle(double x, double y, double r) {
+  return Dxf({{0, "CIRCLE"}, {8, "0"}, {10, std::to_string(x)}, {20, std::to_string(y)}, {40, std::to_string(r)}});
+}
+
+TEST(DxfReaderTest, EmptyFileGivesAnEmptyImageAndLayer) {
+  Reader r;
+  ASSERT_EQ(r.Read(Dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$CLAYER"}, {8, "H"}, {0, "ENDSEC"}}) + Entities("")), 1);
+  ASSERT_EQ(r.job.m_seqImages.Length(), 1);
+  EXPECT_EQ(r.job.GetCurrentImage()->m_seqLayers.Length(), 1);
+  EXPECT_EQ(r.app.m_selected, std::vector<std::string>{"H"});
+}
+
+TEST(DxfReaderTest, SimpleEntitiesAndLayerSelection) {
+  Reader r;
+  ASSERT_EQ(r.Read(Entities(Dxf({{0, "ARC"}, {8, "A"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "90"},
+                                 {0, "CIRCLE"}, {8, "A"}, {10, "5"}, {20, "5"}, {40, "2"},
+                                 {0, "SOLID"}, {8, "B"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"},
+                                 {22, "1"}, {13, "1"}, {23, "1"},
+                                 {0, "TEXT"}, {1, "LINE"}}))),
+            1);
+  EXPECT_EQ(r.app.m_selected, (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(r.log.Has("The Dxf file exist \"TEXT\" entity.", CLogger::WARNING));
+  auto d = AllDrills(r.job);
+  ASSERT_EQ(d.size(), 3u);
+  ExpectPoints(d[0]->m_seqVertex, {{1, 0}, {0, 1}});
+  EXPECT_EQ(d[0]->m_seqVertex.Value(2)->arc.nSense, SENSE_CCW);
+  ExpectPoints(d[1]->m_seqVertex, {{3, 5}, {3, 5}});
+  EXPECT_EQ(d[1]->m_seqVertex.Value(2)->arc.nSense, SENSE_CW);
+  ExpectPoints(d[2]->m_seqVertex, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
+}
+
+std::string LwPolyline(int flags, std::vector<TPoint2d> points, double width = -1) {
+  std::string text = Dxf({{0, "LWPOLYLINE"}, {8, "0"}, {90, std::to_string(points.size())}, {70, std::to_string(flags)}});
+  if (width >= 0) text += Dxf({{43, std::to_string(width)}});
+  for (const TPoint2d& p : points) text += Dxf({{10, std::to_string(p.x)}, {20, std::to_string(p.y)}});
+  return text;
+}
+
+TEST(DxfReaderTest, PolylineClosedOnlyForFlagsOne) {
+  for (auto [flags, count] : {std::pair{1, 4}, std::pair{129, 3}}) {
+    Reader r;
+    ASSERT_EQ(r.Read(Entities(LwPolyline(flags, {{0, 0}, {10, 0}, {10, 10}}))), 1);
+    auto d = AllDrills(r.job);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]->m_seqVertex.Length(), count) << flags;
+  }
+}
+
+TEST(DxfReaderTest, WidePolylinesBecomeOutlines) {
+  Reader r;
+  ASSERT_EQ(r.Read(Entities(LwPolyline(0, {{0, 0}, {10, 0}}, 2) + LwPolyline(0, {{0, 0}, {10, 0}, {10, 10}}, 2) +
+                            LwPolyline(0, {{0, 0}, {5, 0}, {10, 0}}, 2))),
+            1);
+  auto d = AllDrills(r.job);
+  ASSERT_EQ(d.size(), 3u);  // the thin contours are empty and cleaned away
+  ExpectPoints(d[0]->m_seqVertex, {{0, -1}, {10, -1}, {10, 1}, {0, 1}, {0, -1}});
+  ExpectPoints(d[1]->m_seqVertex, {{0, -1}, {11, -1}, {11, 10}, {9, 10}, {9, 1}, {0, 1}, {0, -1}});
+  // Collinear neighbours: the two offset ends at the middle coincide and fold into one.
+  ExpectPoints(d[2]->m_seqVertex, {{0, -1}, {5, -1}, {10, -1}, {10, 1}, {5, 1}, {0, 1}, {0, -1}});
+}
+
+TEST(DxfReaderTest, ClosedWideSquareGivesTwoContours) {
+  Reader r;
+  ASSERT_EQ(r.Read(Entities(LwPolyline(1, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 2))), 1);
+  auto d = AllDrills(r.job);
+  ASSERT_EQ(d.size(), 2u);
+  ExpectPoints(d[0]->m_seqVertex, {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}, {-1, -1}});
+  ExpectPoints(d[1]->m_seqVertex, {{1, 1}, {9, 1}, {9, 9}, {1, 9}, {1, 1}});
+}
+
+std::string Block(const std::string& name, const std::string& body) {
+  return Dxf({{0, "BLOCK"}, {2, name}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "0"}}) + body + Dxf({{0, "ENDBLK"}});
+}
+
+std::string Blocks(const std::string& body) {
+  return Dxf({{0, "SECTION"}, {2, "BLOCKS"}}) + body + Dxf({{0, "ENDSEC"}});
+}
+
+std::string Insert(const std::string& name, double x, double y, double rotation = 0, double sx = 1) {
+  return Dxf({{0, "INSERT"}, {8, "0"}, {2, name}, {10, std::to_string(x)}, {20, std::to_string(y)},
+              {41, std::to_string(sx)}, {50, std::to_string(rotation)}});
+}
+
+TEST(DxfReaderTest, BlockInsertionsUniteTheirShapes) {
+  struct Case {
+    std::string body;
+    size_t contours;
+  } cases[] = {
+      {Circle(0, 0, 1) + Circle(1, 0, 1), 1},
+      {Circle(0, 0, 1) + Circle(10, 0, 1), 2},
+      {LwPolyline(1, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}) + LwPolyline(1, {{2, 2}, {4, 2}, {4, 4}, {2, 4}}), 1},
+  };
+  for (const auto& c : cases) {
+    Reader r;
+    ASSERT_EQ(r.Read(Blocks(Block("B", c.body)) + Entities(Insert("B", 0, 0) + Insert("NONE", 0, 0))), 1);
+    EXPECT_EQ(AllDrills(r.job).size(), c.contours) << c.body;
+  }
+}
+
+TEST(DxfReaderTest, InsertTransformRotatesAndMoves) {
+  Reader r;
+  std::string line = Dxf({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
+  ASSERT_EQ(r.Read(Blocks(Block("L", line) + Block("C", Circle(1, 0, 1))) +
+                   Entities(Insert("L", 5, 5, 90) + Insert("C", 10, 0, 0, 2))),
+            1);
+  auto d = AllDrills(r.job);
+  ASSERT_EQ(d.size(), 2u);
+  ExpectPoints(d[0]->m_seqVertex, {{5, 5}, {5, 6}});
+  TBoundRect box;
+  DVDrill::CalcOutsideRect(box, d[1]->m_seqVertex);
+  EXPECT_NEAR(box.fMinX, 9, 1e-6);  // centre (11, 0), radius 2: the position is not scaled
+  EXPECT_NEAR(box.fMaxX, 13, 1e-6);
+}
+
+TEST(DxfReaderTest, SelfInsertingBlocksFailTheFileWithoutHanging) {
+  for (const std::string& blocks :
+       {Block("A", Insert("A", 1, 0)), Block("A", Insert("B", 1, 0)) + Block("B", Circle(0, 0, 1) + Insert("A", 0, 0))}) {
+    Reader r;
+    EXPECT_EQ(r.Read(Blocks(blocks) + Entities(Insert("A", 0, 0))), 0);
+    EXPECT_TRUE(r.log.Has("inserts itself", CLogger::ERROR));
+  }
+}
+
+TEST(DxfReaderTest, EndOfFileInsideAnEntityFails) {
+  const std::string cut[] = {
+      Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "0"}}),
+      Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {70, "1"}, {0, "VERTEX"}, {10, "1"}}),
+      Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "X"}, {0, "CIRCLE"}, {40, "1"}}),
+      Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LWPOLYLINE"}, {90, "3"}}),
+  };
+  for (const std::string& text : cut) {
+    Reader r;
+    EXPECT_EQ(r.Read(text), 0) << text;
+    EXPECT_TRUE(r.log.Has("ends inside", CLogger::ERROR)) << text;
+  }
+}
+
+std::string MLine(int flags, const std::string& style) {
+  return Dxf({{0, "MLINE"}, {8, "0"}, {2, style}, {71, std::to_string(flags)}, {72, "2"}, {73, "2"},
+              {11, "0"}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"},
+              {74, "2"}, {41, "1"}, {41, "0"}, {74, "2"}, {41, "-1"}, {41, "0"},
+              {11, "10"}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"},
+              {74, "2"}, {41, "1"}, {41, "0"}, {74, "2"}, {41, "-1"}, {41, "0"}});
+}
+
+std::string Objects(const std::string& name, int flags) {
+  return Dxf({{0, "SECTION"}, {2, "OBJECTS"}, {0, "MLINESTYLE"}, {2, name}, {70, std::to_string(flags)},
+              {0, "ENDSEC"}});
+}
+
+TEST(DxfReaderTest, MultilinesWithAndWithoutCaps) {
+  {
+    Reader r;
+    ASSERT_EQ(r.Read(Entities(MLine(0, "S")) + Objects("S", 0)), 1);
+    auto d = AllDrills(r.job);
+    ASSERT_EQ(d.size(), 2u);
+    ExpectPoints(d[0]->m_seqVertex, {{0, 1}, {10, 1}});
+    ExpectPoints(d[1]->m_seqVertex, {{0, -1}, {10, -1}});
+  }
+  {
+    Reader r;
+    ASSERT_EQ(r.Read(Entities(MLine(0, "S")) + Objects("S", 1088)), 1);
+    auto d = AllDrills(r.job);
+    ASSERT_EQ(d.size(), 1u);
+    ExpectPoints(d[0]->m_seqVertex, {{0, 1}, {10, 1}, {10, -1}, {0, -1}, {0, 1}});
+    EXPECT_EQ(d[0]->m_seqVertex.Value(3)->arc.nSense, SENSE_CW);
+    EXPECT_NEAR(d[0]->m_seqVertex.Value(3)->arc.fCx, 10, 1e-12);
+  }
+  {
+    Reader r;
+    ASSERT_EQ(r.Read(Entities(MLine(3, "S")) + Objects("S", 0)), 1);
+    auto d = AllDrills(r.job);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0]->m_seqVertex.Length(), 3);
+  }
+}
+
+TEST(DxfReaderTest, MixedSampleFileReadsFromDisk) {
+  LogCapture log;
+  CTestPrjSpec app;
+  DVJobData job;
+  CCAMDxfReader reader(&app);
+  TCamFileRequest request;
+  request.strFileName = camfiles_test::TestData("sample_mixed.dxf");
+  request.nFileKind = CAMFILE_DXF;
+  ASSERT_EQ(reader.Read(job, request), 1);
+  auto d = AllDrills(job);
+  EXPECT_GE(d.size(), 6u);
+  for (const auto& drill : d) EXPECT_GE(drill->m_seqVertex.Length(), 2);
+  EXPECT_EQ(app.m_selected, (std::vector<std::string>{"0", "A", "B", "A", "0"}));
+}
+
+TEST(DxfReaderTest, MissingFileLeavesTheJob) {
+  LogCapture log;
+  CTestPrjSpec app;
+  DVJobData job;
+  CCAMDxfReader reader(&app);
+  TCamFileRequest request;
+  request.strFileName = "/no/such/file.dxf";
+  request.nFileKind = CAMFILE_DXF;
+  EXPECT_EQ(reader.Read(job, request), 0);
+  EXPECT_TRUE(job.m_seqImages.IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#pragma once
+// Gerber RS-274X files: the reader into the job data and the writer of its contours.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <Standard_Handle.hxx>
+
+#include "app/camfiles/cam_file_request.h"
+
+class CVirtualFile;
+class DVDrill;
+class DVJobData;
+class IPrjSpec;
+struct S_AM_PARA;
+
+/// One data block of a Gerber text (a block ends at '*').
+struct TGerberCmd {
+  int nKind = 0;  // 0 only D, X, Y, I, J; 1 G code; 2 M code; 3 another letter came first
+  int nCode = 0;
+  int nDCode = 0;
+  double x = 0, y = 0;
+  double i = 0, j = 0;
+  int nPolarity = 0;
+  int nFlags = 0;  // bit 0 X given, bit 1 Y given
+
+  bool IsEmpty() const { return nKind == 0 && nFlags == 0 && nDCode == 0; }
+};
+
+/// Reads one Gerber file into the job data, or writes the job data as one.
+class CGerberFile {
+ public:
+  explicit CGerberFile(IPrjSpec* prjSpec);
+  ~CGerberFile();
+  CGerberFile(const CGerberFile&) = delete;
+  CGerberFile& operator=(const CGerberFile&) = delete;
+
+  /// 1 when the file was read to its end (or to M02), 0 when it does not open or a
+  /// fatal parse error stopped it; what was read before stays in the job.
+  int Read(DVJobData& job, const TCamFileRequest& request);
+  /// 1 when written, 0 when the file cannot be opened or a write failed.
+  int Write(DVJobData& job, const TCamFileRequest& request);
+
+  /// Appends the command records of one text; 0 when a parameter failed.
+  int ParseLine(std::string_view text, std::vector<TGerberCmd>& records);
+  /// Reads one parameter of a '%' block: 1 read, 0 with m_bError clear when only
+  /// blanks were left, 0 with m_bError set on a fatal error.
+  int ParseParameter(std::string_view text, size_t& taken);
+
+  /// The coordinate number at the start of `text` (up to 25 characters, cut at 'D'),
+  /// with the characters it took.
+  static double ParseNumberNoD(std::string_view text, size_t& end);
+
+  // Reader state; the defaults are those of a file without parameters.
+  IPrjSpec* m_pPrjSpec;
+  int m_bMergeApertures = 0;
+  std::map<int, int> m_mapDCode;
+  char m_cZeroOmit = 'L';
+  char m_cNotation = 'A';
+  int m_nXInt = 0, m_nXDec = 0, m_nYInt = 0, m_nYDec = 0;
+  int m_nNDigits = 0, m_nGDigits = 0, m_nDDigits = 0, m_nMDigits = 0;
+  int m_nUnit = 0;  // 0 inch, 1 millimetre
+  double m_fOffsetA = 0, m_fOffsetB = 0;
+  double m_fScaleA = 1, m_fScaleB = 1;
+  DVJobData* m_pJob = nullptr;
+  double m_fUnitFactor = 1;
+  int m_bMirrorA = 0, m_bMirrorB = 0;
+  int m_bError = 0;
+  int m_bInParam = 0;
+  int m_bInMacro = 0;
+  std::string m_strMacroName;
+  int m_nLine = 0;
+  std::string m_strPending;
+  int m_nBlockStartLine = 0, m_nBlockEndLine = 0;
+  int m_nFileKind = CAMFILE_GERBER;
+  std::string m_strText;  // the text being parsed, for messages
+
+ private:
+  struct TModalState;
+
+  // Parameters (between percent signs).
+  int ParseFS(std::string_view t, size_t& p);
+  int ParseMO(std::string_view t, size_t& p);
+  int ParseOffsetOrScale(std::string_view t, size_t& p, bool scale);
+  int ParseMI(std::string_view t, size_t& p);
+  int ParseIP(std::string_view t, size_t& p);
+  int ParseLP(std::string_view t, size_t& p);
+  int ParseName(std::string_view t, size_t& p, bool layer);
+  int ParseAD(std::string_view t, size_t& p);
+  int ParseAM(std::string_view t, size_t& p);
+  int ParseMacroBlocks(std::string_view t, size_t& p);
+  /// Skips to after the next '*'; warns with the code when the text ends first.
+  void SkipToStar(std::string_view t, size_t& p, const char* code);
+  int Fail();
+
+  double ConvertCoordinate(char axis, double v, size_t taken) const;
+
+  // Carrying out the records.
+  int Execute(TGerberCmd& cmd, TModalState& state, bool& stop);
+  int DoLinear(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVDrill)& drill, double curX, double curY);
+  int DoCircular(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVDrill)& drill, double curX, double curY,
+                 int clockwise);
+  Handle(DVDrill) NewContour(const TGerberCmd& cmd, int nCurAperDCode, int flash);
+  void SetDrillAperture(const Handle(DVDrill)& drill, int nDCode);
+  void FinishContours(DVJobData& job, const TCamFileRequest& request);
+
+  void WriteContour(const Handle(DVDrill)& drill, CVirtualFile& out);
+};

@@ -1,0 +1,298 @@
+#include "app/camfiles/gerber_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/camfiles/camfiles_test_util.h"
+#include "app/camfiles/prj_spec_fake.h"
+
+using camfiles_test::AllDrills;
+using camfiles_test::ArchiveRequest;
+using camfiles_test::LogCapture;
+
+namespace {
+
+struct Reader {
+  CTestPrjSpec app;
+  DVJobData job;
+  LogCapture log;
+  int Read(std::string text, int kind = CAMFILE_GERBER) {
+    CGerberFile file(&app);
+    TCamFileRequest request = ArchiveRequest(text, kind, "test.gbr");
+    return file.Read(job, request);
+  }
+  // Reads the header and returns the converted X of "X<digits>Y0D02*" via a flash.
+  std::vector<Handle(DVDrill)> Drills() const { return AllDrills(job); }
+};
+
+// A zero-size aperture draw keeps its vertices as the outline.
+std::string Draw(const std::string& header, const std::string& from, const std::string& to) {
+  return header + "%ADD10C,0*%\nD10*\n" + from + "D02*\n" + to + "D01*\nM02*\n";
+}
+
+TEST(GerberCoordinateTest, FormatAndUnitTable) {
+  struct Case {
+    const char* header;
+    const char* target;
+    double x;
+  } cases[] = {
+      {"%FSLAX24Y24*%\n%MOIN*%\n", "X12345Y0", 31.3563},
+      {"%FSLAX24Y24*%\n%MOMM*%\n", "X12345Y0", 1.2345},
+      {"%FSTAX24Y24*%\n%MOIN*%\n", "X123Y0", 312.42},
+      {"%FSTAX24Y24*%\n%MOIN*%\n", "X12Y0", 304.8},
+      {"%FSTAX24Y24*%\n%MOMM*%\n", "X-123Y0", -12.3},
+      {"%FSDAX24Y24*%\n%MOMM*%\n", "X7Y0", 7},
+      {"", "X100Y0", 2540},                                 // no FS, no MO: inch, plain numbers
+      {"%FSLAX24Y24*%\n%MOMM*%\n", "X1.5Y0", 1.5},          // a fraction is taken as it stands
+      {"%FSLAX24Y24*%\n%MOMM*%\n", "X10000.0Y0", 1.0},      // integral with a point: formatted
+      {"%FSLAX24Y24*%\n%MOMM*%\n%OFA1*%\n", "X10000Y0", 2.0},
+      {"%FSLAX24Y24*%\n%OFA1*%\n%MOMM*%\n", "X10000Y0", 2.0},  // MO after OF: the same
+      {"%FSLAX24Y24*%\n%MOMM*%\n%SFA2B1*%\n", "X10000Y0", 2.0},
+      {"%FSLAX24Y24*%\n%MOMM*%\n%MIA1B1*%\n", "X10000Y0", -1.0},
+      {"%FSLAX24Y24*%%MOMM*%\n", "X10000Y0", 1.0},  // two blocks on one line: both read
+  };
+  for (const auto& c : cases) {
+    Reader r;
+    ASSERT_EQ(r.Read(Draw(c.header, "X0Y0", c.target)), 1) << c.header << c.target;
+    auto drills = r.Drills();
+    ASSERT_EQ(drills.size(), 1u) << c.header << c.target;
+    ASSERT_EQ(drills[0]->m_seqVertex.Length(), 2);
+    EXPECT_NEAR(drills[0]->m_seqVertex.Value(2)->pt.x, c.x, 1e-9) << c.header << c.target;
+  }
+}
+
+TEST(GerberCoordinateTest, MirrorNegatesYAndKeepsArcSense) {
+  Reader r;
+  ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%MIA1B1*%\n%ADD10C,0*%\nD10*\nX0Y0D02*\nG02X20000Y0I10000J0D01*\nM02*\n"),
+            1);
+  auto drills = r.Drills();
+  ASSERT_EQ(drills.size(), 1u);
+  const auto& v = drills[0]->m_seqVertex.Value(2);
+  EXPECT_NEAR(v->pt.x, -2.0, 1e-9);
+  EXPECT_NEAR(v->arc.fCx, -1.0, 1e-9);
+  EXPECT_EQ(v->arc.nSense, SENSE_CW);  // swapped twice
+}
+
+TEST(GerberParameterTest, FormatStatementAndMirrorState) {
+  struct Case {
+    const char* text;
+    char zero, notation;
+    int xInt, xDec, mirrorA, mirrorB;
+    const char* warning;
+  } cases[] = {
+      {"%FSLAX25Y25*%\n", 'L', 'A', 2, 5, 0, 0, nullptr},
+      {"%FSTIX36Y36*%\n", 'T', 'I', 3, 6, 0, 0, nullptr},
+      {"%FSTZX24Y24*%\n", 'T', 'A', 2, 4, 0, 0, "no coordinate notation para detected!"},
+      {"%FSQAX24Y24*%\n", 'L', 'A', 2, 4, 0, 0, "no zero omitting para detected!"},
+      {"%FSLAN2G2X24Y24Q9*%\n", 'L', 'A', 2, 4, 0, 0, "invalid format statement:[9],just ignore it!"},
+      {"%MIA1B0*%\n%MIA0B0*%\n", 'L', 'A', 0, 0, 1, 0, nullptr},
+      {"%MIa0b1*%\n", 'L', 'A', 0, 0, 0, 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    CTestPrjSpec app;
+    DVJobData job;
+    CGerberFile file(&app);
+    std::string text = std::string(c.text) + "M02*\n";
+    TCamFileRequest request = ArchiveRequest(text, CAMFILE_GERBER);
+    ASSERT_EQ(file.Read(job, request), 1) << c.text;
+    EXPECT_EQ(file.m_cZeroOmit, c.zero) << c.text;
+    EXPECT_EQ(file.m_cNotation, c.notation) << c.text;
+    EXPECT_EQ(file.m_nXInt, c.xInt) << c.text;
+    EXPECT_EQ(file.m_nXDec, c.xDec) << c.text;
+    EXPECT_EQ(file.m_bMirrorA, c.mirrorA) << c.text;
+    EXPECT_EQ(file.m_bMirrorB, c.mirrorB) << c.text;
+    if (c.warning) {
+      EXPECT_TRUE(log.Has(c.warning, CLogger::WARNING)) << c.text;
+    }
+  }
+}
+
+TEST(GerberParameterTest, ApertureModifiersAreConvertedToMillimetres) {
+  Reader r;
+  ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.5*%\n%ADD11R,0.5X0.2*%\nM02*\n"), 1);
+  auto image = r.job.GetCurrentImage();
+  ASSERT_EQ(image->m_mapApertures.size(), 2u);
+  EXPECT_NEAR(image->m_mapApertures.at(10)->Modifier(1), 12.7, 1e-9);
+  EXPECT_NEAR(image->m_mapApertures.at(11)->Modifier(1), 12.7, 1e-9);
+  EXPECT_NEAR(image->m_mapApertures.at(11)->Modifier(2), 5.08, 1e-9);
+}
+
+TEST(GerberParameterTest, FatalParametersFailTheRead) {
+  const char* bad[] = {
+      "%FSLAX24Y24*%\n%ADD3C,0.1*%\nM02*\n",     // D code below 4
+      "%FSLAX24Y24*%\n%ADD10RECT,0.5X0.3*%\nM02*\n",  // undefined macro
+      "%FSLAX24Y24%\nM02*\n",                    // FS without '*'
+      "%MIC1*%\nM02*\n",                         // incomplete mirror
+      "%AMC*1,1,0.5,0,0,0*%\nM02*\n",            // circle with a fifth modifier
+      "%ADD10*%\nM02*\n",                        // no aperture kind
+  };
+  for (const char* text : bad) {
+    Reader r;
+    EXPECT_EQ(r.Read(text), 0) << text;
+  }
+  Reader r;
+  EXPECT_EQ(r.Read("%AMC*1,1,0.5,0,0,0*%\nM02*\n"), 0);
+  EXPECT_TRUE(r.log.Has("AM modifers number is not enough!nPrim=[1]", CLogger::ERROR));
+}
+
+TEST(GerberParameterTest, WarningsSubstituteDefaults) {
+  Reader r;
+  ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD5C,0.1*%\n%KO*%\n%TF.FileFunction,Copper*%\n%IPPOS*%\n%LPC*%\nM02*\n"),
+            1);
+  EXPECT_TRUE(r.log.Has("The D code [5] less than 10!", CLogger::WARNING));
+  EXPECT_TRUE(r.log.Has("No support for [KO]", CLogger::WARNING));
+  EXPECT_EQ(r.job.GetCurrentImage()->GetCurrentLayer()->m_nPolarity, 1);
+}
+
+TEST(GerberParameterTest, ImageAndLayerNamesAreKeptTo49Characters) {
+  Reader r;
+  std::string name(60, 'n');
+  ASSERT_EQ(r.Read("%IN" + name + "*%\n%LNTop*%\n%LN" + name + "*%\nM02*\n"), 1);
+  auto image = r.job.GetCurrentImage();
+  EXPECT_EQ(image->m_strName, std::string(49, 'n'));
+  // The LN line's own record made Layer1 before LN added its layer.
+  ASSERT_EQ(image->m_seqLayers.Length(), 3);
+  EXPECT_EQ(image->m_seqLayers.Value(2)->m_strName, "Top");
+  EXPECT_EQ(image->m_seqLayers.Value(3)->m_strName, std::string(49, 'n'));
+  EXPECT_EQ(r.app.m_selected, (std::vector<std::string>{"Top", std::string(49, 'n')}));
+}
+
+TEST(GerberParameterTest, MergingReusesEqualAperturesAndRenumbersOthers) {
+  Reader r;
+  // The second image part redefines D10 equal to D10, then D10 differently.
+  std::string text =
+      "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11C,0.7*%\n%ADD10C,0.5*%\n%ADD10C,0.6*%\n"
+      "D10*\nX0Y0D03*\nM02*\n";
+  CGerberFile file(&r.app);
+  TCamFileRequest request = ArchiveRequest(text, CAMFILE_GERBER);
+  request.bMergeApertures = 1;
+  ASSERT_EQ(file.Read(r.job, request), 1);
+  auto image = r.job.GetCurrentImage();
+  ASSERT_EQ(image->m_mapApertures.size(), 3u);
+  EXPECT_NEAR(image->m_mapApertures.at(12)->Modifier(1), 0.6, 1e-12);
+  EXPECT_EQ(file.m_mapDCode.at(10), 12);
+  auto drills = r.Drills();
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_EQ(drills[0]->m_nDCode, 12);
+}
+
+TEST(GerberReaderTest, CommentBlockKeepsTheRestOfItsLine) {
+  Reader r;
+  ASSERT_EQ(r.Read("%FSLAX24Y24*%%MOMM*%\n%ADD10C,0.5*%\nD10*\nG04 pad 100% here*X10000Y10000D03*\nM02*\n"), 1);
+  auto drills = r.Drills();
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_EQ(drills[0]->m_bFlash, 1);
+  EXPECT_NEAR(drills[0]->m_seqCenterLine.First()->pt.x, 1.0, 1e-12);
+}
+
+TEST(GerberReaderTest, FlashesAreApertureOutlinesAtTheFlashPoint) {
+  Reader r;
+  ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,2*%\n%ADD11R,2X1*%\nD10*\nX10000Y0D03*\nD11*\nX0Y0D03*\nM02*\n"), 1);
+  auto drills = r.Drills();
+  ASSERT_EQ(drills.size(), 2u);
+  TBoundRect box;
+  DVDrill::CalcOutsideRect(box, drills[0]->m_seqVertex);
+  EXPECT_NEAR(box.fMinX, 0.0, 1e-9);
+  EXPECT_NEAR(box.fMaxX, 2.0, 1e-9);
+  EXPECT_NEAR(box.fMaxY, 1.0, 1e-9);
+  DVDrill::CalcOutsideRect(box, drills[1]->m_seqVertex);
+  EXPECT_NEAR(box.fMinX, -1.0, 1e-9);
+  EXPECT_NEAR(box.fMaxY, 0.5, 1e-9);
+  EXPECT_TRUE(drills[1]->IsClosed());
+}
+
+TEST(GerberReaderTest, ModalRulesOfDrawsMovesAndApertures) {
+  Reader r;
+  // Two blocks on one line, a move with nothing after it, an N block, a D11 in G02 mode.
+  ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0*%\n%ADD11C,0*%\nD10*\n"
+                   "X0Y0D02*X10000Y0D01*\n"
+                   "N10*\n"
+                   "G02X20000Y10000I0J10000D01*\n"
+                   "D11*\nX20000Y20000D01*\n"
+                   "X50000Y50000D02*\n"
+                   "M02*\nX0Y0D01*\n"),
+            1);
+  auto drills = r.Drills();
+  ASSERT_EQ(drills.size(), 1u);  // the lone move is dropped, nothing after M02 is read
+  const auto& list = drills[0]->m_seqVertex;
+  ASSERT_EQ(list.Length(), 4);
+  EXPECT_EQ(list.Value(3)->arc.nSense, SENSE_CW);
+  // D11 selected in G02 mode: the next draw is straight (and continues the contour).
+  EXPECT_EQ(list.Value(4)->arc.nSense, SENSE_LINE);
+  EXPECT_TRUE(r.log.Has("M code found,exit parsing progress:M02", CLogger::TEST));
+}
+
+TEST(GerberReaderTest, GbxLinearDrawCarriesNoAperture) {
+  for (int kind : {CAMFILE_GERBER, CAMFILE_GERBERX}) {
+    Reader r;
+    std::string text = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nG01X0Y0D02*\nX10000Y0D01*\nM02*\n";
+    CGerberFile file(&r.app);
+    TCamFileRequest request = ArchiveRequest(text, kind);
+    request.bPathOutline = 0;
+    ASSERT_EQ(file.Read(r.job, request), 1);
+    auto drills = r.Drills();
+    ASSERT_EQ(drills.size(), 1u);
+    EXPECT_EQ(drills[0]->m_pAperture == nullptr, kind == CAMFILE_GERBERX) << kind;
+  }
+}
+
+TEST(GerberReaderTest, FlashInCircularModeDoesNotFailTheFollowingDraw) {
+  Reader r;
+  ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX0Y0D02*\nG03X20000Y0I10000J0D01*\n"
+                   "X30000Y0D03*\nX40000Y0D01*\nM02*\n"),
+            1);
+  EXPECT_EQ(r.Drills().size(), 3u);
+}
+
+TEST(GerberReaderTest, ModeOnlyArcBlockSetsCircularMode) {
+  Reader r;
+  ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0*%\nD10*\nX0Y0D02*\nG02*\nX20000Y0I10000J0D01*\nM02*\n"), 1);
+  auto drills = r.Drills();
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_EQ(drills[0]->m_seqVertex.Last()->arc.nSense, SENSE_CW);
+}
+
+TEST(GerberReaderTest, FatalCommandErrors) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"%FSLAX24Y24*%\nX0Y0D01*\nM02*\n", "Invalid current G code"},
+      {"%FSLAX24Y24*%\nG01X0Y0*\nM02*\n", "maybe no valid D code selected yet"},
+      {"%FSLAX24Y24*%\n%ADD10C,1*%\nD10*\nG01X0Y0D03*\nG01X0Y0D", "Gerber file ends inside a data block"},
+  };
+  for (const auto& c : cases) {
+    Reader r;
+    EXPECT_EQ(r.Read(c.text), 0) << c.text;
+    EXPECT_TRUE(r.log.Has(c.message)) << c.text;
+  }
+}
+
+TEST(GerberReaderTest, TruncatedOrGarbageFilesFailWithAClearMessage) {
+  const char* bad[] = {
+      "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX0Y0D02*\nX100",  // cut inside a block
+      "%FSLAX24Y24*%\n%AMOC8*\n5,1,8,0,0,1.08239X$1,22.5*\n",           // cut inside a macro
+      "\x01\x02garbage without blocks\nmore",
+      "",
+  };
+  for (const char* text : bad) {
+    Reader r;
+    EXPECT_EQ(r.Read(text), 0) << text;
+    EXPECT_TRUE(r.log.Has("Gerber file ends inside a data block") || r.log.Has("No Gerber data found")) << text;
+  }
+}
+
+TEST(GerberReaderTest, MissingFileFailsAndLeavesTheJob) {
+  CTestPrjSpec app;
+  DVJobData job;
+  CGerberFile file(&app);
+  TCamFileRequest request;
+  request.strFileName = "/no/such/file.gbr";
+  request.nFileKind = CAMFILE_GERBER;
+  EXPECT_EQ(file.Read(job, request), 0);
+  EXPECT_TRUE(job.m_seqImages.IsEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "app/camfiles/layered_drill.h"
+
+#include <gtest/gtest.h>
+
+#include "app/camfiles/aperture.h"
+#include "app/camfiles/camfiles_test_util.h"
+#include "app/camfiles/prj_spec_fake.h"
+
+using camfiles_test::AllDrills;
+using camfiles_test::ArchiveRequest;
+using camfiles_test::LogCapture;
+
+namespace {
+
+struct Drill {
+  LogCapture log;
+  CTestPrjSpec app;
+  DVJobData job;
+  int Read(std::string text) {
+    TLayeredDrillReader reader(&app);
+    TCamFileRequest request = ArchiveRequest(text, CAMFILE_LAYERDRILL);
+    return ReadLayeredDrillFile(reader, job, request);
+  }
+};
+
+TEST(LayeredDrillTest, MetricTrailingZerosHole) {
+  Drill d;
+  ASSERT_EQ(d.Read("METRIC,TZ\nT1C0.5\nT1\nX1000Y2000\nM30\n"), 1);
+  auto drills = AllDrills(d.job);
+  ASSERT_EQ(drills.size(), 1u);
+  const DVVertexList& v = drills[0]->m_seqVertex;
+  ASSERT_EQ(v.Length(), 2);
+  EXPECT_NEAR(v.Value(1)->pt.x, 0.75, 1e-12);
+  EXPECT_NEAR(v.Value(2)->arc.fCx, 1.0, 1e-12);
+  EXPECT_NEAR(v.Value(2)->arc.fCy, 2.0, 1e-12);
+  EXPECT_EQ(v.Value(2)->arc.nSense, SENSE_CW);
+  Handle(DVLayer) layer = d.job.GetCurrentImage()->GetCurrentLayer();
+  EXPECT_EQ(layer->m_strName, "Layer1");
+  EXPECT_EQ(layer->m_nLayerType, 1);
+  auto& apertures = d.job.GetCurrentImage()->m_mapApertures;
+  ASSERT_TRUE(apertures.count(11));
+  EXPECT_EQ(apertures.at(11)->nType, ATYPE_CIRCLE);
+  EXPECT_NEAR(apertures.at(11)->Modifier(1), 0.5, 1e-12);
+  EXPECT_EQ(d.app.m_selected, std::vector<std::string>{"Layer1"});
+}
+
+TEST(LayeredDrillTest, InchLeadingZerosHole) {
+  Drill d;
+  ASSERT_EQ(d.Read("INCH,LZ\nT2C0.01\nT2\nX015Y0250\n"), 1);
+  auto drills = AllDrills(d.job);
+  ASSERT_EQ(drills.size(), 1u);
+  const auto& centre = drills[0]->m_seqVertex.Value(2)->arc;
+  EXPECT_NEAR(centre.fCx, 38.1, 1e-9);
+  EXPECT_NEAR(centre.fCy, 63.5, 1e-9);
+  EXPECT_NEAR(centre.fCx - drills[0]->m_seqVertex.Value(1)->pt.x, 0.127, 1e-9);
+}
+
+TEST(LayeredDrillTest, SlotsUndefinedLayersAndRepeatedSelections) {
+  Drill d;
+  ASSERT_EQ(d.Read("X1Y1\nMETRIC,TZ\nT1C0.5\nT1\nX1000Y1000G85X3000Y1000\nT1\nIN\nINCHES\nMX\n"), 1);
+  EXPECT_TRUE(d.log.Has("Line 1: Layer 1 is not defined!", CLogger::WARNING));
+  EXPECT_TRUE(d.log.Has("Line 7:Invalid I ...", CLogger::WARNING));
+  EXPECT_TRUE(d.log.Has("Line 9:Invalid M ...", CLogger::WARNING));
+  auto drills = AllDrills(d.job);
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_EQ(drills[0]->m_nDCode, 11);
+  ASSERT_EQ(drills[0]->m_seqCenterLine.Length(), 2);
+  EXPECT_NEAR(drills[0]->m_seqCenterLine.Value(2)->pt.x, 3.0, 1e-12);
+  auto layers = d.job.GetCurrentImage()->m_seqLayers;
+  ASSERT_EQ(layers.Length(), 2);
+  EXPECT_EQ(layers.Value(2)->m_strName, "Layer1");
+}
+
+TEST(LayeredDrillTest, FormatOverrideIgnoresTheHeader) {
+  Drill d;
+  std::string text = "INCH,LZ\nT1C0.5\nT1\nX1000Y2000\n";
+  TLayeredDrillReader reader(&d.app);
+  TCamFileRequest request = ArchiveRequest(text, CAMFILE_LAYERDRILL);
+  request.bFormatOverride = 1;
+  request.bMetric = 1;
+  request.cZeroMode = 'T';
+  request.nDecDigits = 3;
+  ASSERT_EQ(ReadLayeredDrillFile(reader, d.job, request), 1);
+  auto drills = AllDrills(d.job);
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_NEAR(drills[0]->m_seqVertex.Value(2)->arc.fCx, 1.0, 1e-12);
+}
+
+}  // namespace

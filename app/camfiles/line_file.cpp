@@ -1,0 +1,123 @@
+#include "app/camfiles/line_file.h"
+
+#include <algorithm>
+
+#include "platform/core/text.h"
+
+namespace camfiles {
+
+namespace {
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+}  // namespace
+
+std::string FromFileText(std::string_view gbk) {
+  if (IsAscii(gbk)) return std::string(gbk);
+  return platform::GbkToUtf8Lossy(gbk);
+}
+
+std::string ToFileText(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  return platform::Utf8ToGbkLossy(utf8);
+}
+
+}  // namespace camfiles
+
+namespace {
+// Big reads keep a 10 MB Gerber file from costing one call per character.
+constexpr size_t kReadChunk = 64 * 1024;
+}  // namespace
+
+CStdFile::CStdFile(std::string fileName, int mode) : m_strFileName(std::move(fileName)), m_nMode(mode) {}
+
+CStdFile::~CStdFile() { Close(); }
+
+int CStdFile::Open() {
+  if (m_pFile) return 1;
+  const char* mode = m_nMode == WRITE ? "wb" : m_nMode == APPEND ? "ab" : "rb";
+  m_pFile = std::fopen(m_strFileName.c_str(), mode);
+  m_bEnded = false;
+  m_bWriteFailed = false;
+  m_buffer.clear();
+  m_nPos = 0;
+  return m_pFile ? 1 : 0;
+}
+
+int CStdFile::NextByte() {
+  if (m_nPos >= m_buffer.size()) {
+    if (!m_pFile || m_bEnded) return -1;
+    m_buffer.resize(kReadChunk);
+    size_t got = std::fread(m_buffer.data(), 1, kReadChunk, m_pFile);
+    m_buffer.resize(got);
+    m_nPos = 0;
+    if (got == 0) {
+      m_bEnded = true;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(m_buffer[m_nPos++]);
+}
+
+int CStdFile::ReadLine(std::string& line) {
+  line.clear();
+  if (!m_pFile || m_nMode != READ) return 0;
+  std::string raw;
+  while (!m_bEnded) {
+    int c = NextByte();
+    if (c < 0 || c == 0 || c == 0xFF) {
+      // A 0 or 0xFF byte ends the data like the end of the file.
+      m_bEnded = true;
+      break;
+    }
+    if (c == '\r' || c == '\n') {
+      if (raw.empty()) continue;  // empty lines are skipped
+      break;
+    }
+    raw.push_back(static_cast<char>(c));
+  }
+  if (raw.empty()) return 0;
+  line = camfiles::FromFileText(raw);
+  return 1;
+}
+
+int CStdFile::WriteString(std::string_view text) {
+  if (!m_pFile || m_nMode == READ || text.empty()) return 0;
+  std::string bytes = camfiles::ToFileText(text);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), m_pFile) != bytes.size()) {
+    m_bWriteFailed = true;
+    return 0;
+  }
+  return 1;
+}
+
+int CStdFile::Close() {
+  if (!m_pFile) return m_bWriteFailed ? 0 : 1;
+  if (std::fclose(m_pFile) != 0 && m_nMode != READ) m_bWriteFailed = true;
+  m_pFile = nullptr;
+  return m_bWriteFailed ? 0 : 1;
+}
+
+CMemoryFile::CMemoryFile(std::string& buffer, std::string fileName)
+    : m_buffer(buffer), m_strFileName(std::move(fileName)) {}
+
+int CMemoryFile::ReadLine(std::string& line) {
+  line.clear();
+  if (m_nPos >= m_buffer.size()) return 0;
+  size_t end = m_buffer.find_first_of("\r\n", m_nPos);
+  if (end == std::string::npos) end = m_buffer.size();
+  line = camfiles::FromFileText(std::string_view(m_buffer).substr(m_nPos, end - m_nPos));
+  m_nPos = end;
+  if (m_nPos < m_buffer.size()) {
+    // CR LF is one line end; a lone CR or LF is one too.
+    if (m_buffer[m_nPos] == '\r' && m_nPos + 1 < m_buffer.size() && m_buffer[m_nPos + 1] == '\n') ++m_nPos;
+    ++m_nPos;
+  }
+  return 1;
+}
+
+int CMemoryFile::WriteString(std::string_view text) {
+  if (text.empty()) return 0;
+  m_buffer += camfiles::ToFileText(text);
+  return 1;
+}

@@ -1,0 +1,202 @@
+#include "app/camfiles/macro_expr.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/shell/core/logger.h"
+#include "platform/core/text.h"
+
+namespace {
+
+// Priority of an operator when it is met, and once it is on the stack.
+bool Priorities(char c, int& met, int& stacked) {
+  switch (c) {
+    case '+':
+    case '-': met = 1; stacked = 1; return true;
+    case 'X':
+    case 'x':
+    case '/':
+    case '%': met = 2; stacked = 2; return true;
+    case '^': met = 4; stacked = 3; return true;  // right-grouping: 2^3^2 is 2^9
+    case '(': met = 4; stacked = 0; return true;
+    default: return false;
+  }
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Items of the expression before substitution; the rest is cut with a warning.
+constexpr size_t kMaxItems = 256;
+
+}  // namespace
+
+int CExpr::CalcExprValue(std::string_view expr, const std::vector<double>& variables, double& result) {
+  std::string work;
+  size_t items = 0;
+  size_t pos = 0;
+  while (pos < expr.size()) {
+    if (items == kMaxItems) {
+      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "[CExpr::CalcExprValue]The expression is too long(>256)!");
+      break;
+    }
+    ++items;
+    if (expr[pos] == '$') {
+      ++pos;
+      long long n = 0;
+      while (pos < expr.size() && IsDigit(expr[pos])) {
+        if (n < 1000000) n = n * 10 + (expr[pos] - '0');
+        ++pos;
+      }
+      if (n < 1 || n > static_cast<long long>(variables.size())) {
+        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[CExpr::CalcExprValue]Need $%d, but only %d paras!",
+                                          static_cast<int>(n), static_cast<int>(variables.size()));
+        result = 0;
+        return 0;
+      }
+      work += platform::FormatC("%f", variables[static_cast<size_t>(n - 1)]);
+    } else {
+      work.push_back(expr[pos++]);
+    }
+  }
+  return Evaluate(work, result);
+}
+
+bool CExpr::ReadNumber(std::string_view text, size_t& pos, double& value) const {
+  double v = 0;
+  bool digits = false;
+  while (pos < text.size() && IsDigit(text[pos])) {
+    v = v * 10 + (text[pos] - '0');
+    ++pos;
+    digits = true;
+  }
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    double weight = 0.1;
+    while (pos < text.size() && IsDigit(text[pos])) {
+      v += (text[pos] - '0') * weight;
+      weight /= 10;
+      ++pos;
+      digits = true;
+    }
+  }
+  value = v;
+  return digits;
+}
+
+bool CExpr::PushValue(double value) {
+  if (m_values.size() >= kMaxPending) return false;
+  m_values.push_back(value);
+  return true;
+}
+
+bool CExpr::ApplyOperator() {
+  if (m_ops.empty()) return false;
+  Op top = m_ops.back();
+  m_ops.pop_back();
+  // An operator takes its left operand (the value under it when it was pushed)
+  // and exactly one right operand; anything else is a malformed text.
+  if (top.op == '(' || top.valuesBelow == 0 || m_values.size() != top.valuesBelow + 1) {
+    return false;
+  }
+  double b = m_values.back();
+  m_values.pop_back();
+  double a = m_values.back();
+  double r = 0;
+  switch (top.op) {
+    case '+': r = a + b; break;
+    case '-': r = a - b; break;
+    case 'X':
+    case 'x': r = a * b; break;
+    case '/':
+      if (b == 0) return false;
+      r = a / b;
+      break;
+    case '%': {
+      if (!(std::fabs(a) < 2147483647.0) || !(std::fabs(b) < 2147483647.0)) return false;
+      long long ia = static_cast<long long>(a);
+      long long ib = static_cast<long long>(b);
+      if (ib == 0) return false;
+      r = static_cast<double>(ia % ib);
+      break;
+    }
+    case '^': r = std::pow(a, b); break;
+    default: return false;
+  }
+  m_values.back() = r;
+  return true;
+}
+
+int CExpr::Evaluate(std::string_view text, double& result) {
+  m_ops.clear();
+  m_values.clear();
+  result = 0;
+  if (text.size() > kMaxText) return 0;
+  std::string work(text);
+  work.push_back('=');  // end mark
+  size_t pos = 0;
+  size_t steps = 0;
+  // A value is expected at the start, after '(' and after an operator: a '-' there
+  // is the sign of what follows.
+  bool expectValue = true;
+  while (pos < work.size()) {
+    char c = work[pos];
+    ++steps;
+    if (c == '=') {
+      while (!m_ops.empty()) {
+        if (!ApplyOperator()) return 0;
+      }
+      if (m_values.size() != 1 || steps <= 1) return 0;
+      result = m_values.back();
+      return std::isfinite(result) ? 1 : 0;
+    }
+    if (IsDigit(c) || (c == '.' && pos + 1 < work.size() && IsDigit(work[pos + 1]))) {
+      if (!expectValue) return 0;
+      double v = 0;
+      if (!ReadNumber(work, pos, v) || !PushValue(v)) return 0;
+      expectValue = false;
+      continue;
+    }
+    if (c == '-' && expectValue) {
+      // Sign: a number takes it directly, a group or a power is negated as a whole
+      // by subtracting it from zero.
+      size_t next = pos + 1;
+      if (next < work.size() && (IsDigit(work[next]) || work[next] == '.')) {
+        double v = 0;
+        pos = next;
+        if (!ReadNumber(work, pos, v) || !PushValue(-v)) return 0;
+        expectValue = false;
+        continue;
+      }
+      if (!PushValue(0.0) || m_ops.size() >= kMaxPending) return 0;
+      m_ops.push_back({'-', 1, m_values.size()});
+      ++pos;
+      continue;
+    }
+    if (c == ')') {
+      if (expectValue) return 0;
+      while (!m_ops.empty() && m_ops.back().op != '(') {
+        if (!ApplyOperator()) return 0;
+      }
+      if (m_ops.empty()) return 0;  // no group to close
+      m_ops.pop_back();
+      ++pos;
+      continue;
+    }
+    int met = 0;
+    int stacked = 0;
+    if (!Priorities(c, met, stacked)) return 0;  // blanks, letters, a lone point, '$'
+    if (c == '(') {
+      if (!expectValue) return 0;
+    } else {
+      if (expectValue) return 0;
+      while (!m_ops.empty() && met <= m_ops.back().stacked) {
+        if (!ApplyOperator()) return 0;
+      }
+    }
+    if (m_ops.size() >= kMaxPending) return 0;
+    m_ops.push_back({c, stacked, m_values.size()});
+    expectValue = true;
+    ++pos;
+  }
+  return 0;
+}
