@@ -6,10 +6,12 @@
 #include <unordered_map>
 
 #include "engine/database/custom_entity.h"
+#include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
 #include "engine/database/notify.h"
+#include "engine/database/progress.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
 
@@ -483,7 +485,19 @@ void GxDbBlock::EntToBottom(GxDbEntity* e) {
   if (e && entities_.Contains(e) && e != entities_.Head()) entities_.MoveBefore(e, entities_.Head());
 }
 
-void GxDbBlock::SortByLayers() {
+GxDbEntity* GxDbBlock::FindLastOpenPolyline() const {
+  constexpr int kPropClosed = 5302;
+  constexpr int kPropVertexCount = 5303;
+  for (GxDbEntity* e = LastEntity(); e; e = PrevOf(e)) {
+    if (e->IsErased() || e->TypeCode() != gx::kTypePolyline) continue;
+    GxPropValue closed, count;
+    if (!e->GetProp(kPropClosed, closed) || closed.b) continue;
+    if (e->GetProp(kPropVertexCount, count) && count.i >= 2) return e;
+  }
+  return nullptr;
+}
+
+void GxDbBlock::SortByLayers(GxProgress* progress) {
   if (!drawing_) return;
   std::unordered_map<const GxDbLayer*, std::size_t> rank;
   std::size_t r = 0;
@@ -495,7 +509,24 @@ void GxDbBlock::SortByLayers() {
     order.emplace_back(it == rank.end() ? r : it->second, e);
   }
   std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [k, e] : order) entities_.MoveAfter(e, entities_.Tail());
+  // Small blocks sort too fast for a box to be worth showing.
+  constexpr std::size_t kShowAfter = 10000;
+  constexpr std::size_t kStep = 1000;
+  bool shown = false;
+  std::size_t handled = 0;
+  for (auto& [k, e] : order) {
+    entities_.MoveAfter(e, entities_.Tail());
+    if (!progress || ++handled % kStep != 0) continue;
+    if (!shown && handled >= kShowAfter) {
+      progress->Open(GetLangStr(u"LAYERS_ORDER"), u"Sorting entities...", static_cast<std::int64_t>(order.size()));
+      shown = true;
+    }
+    if (shown) progress->SetPos(static_cast<std::int64_t>(handled));
+  }
+  if (shown) {
+    progress->SetPos(static_cast<std::int64_t>(order.size()));
+    progress->Close();
+  }
 }
 
 void GxDbBlock::Clear(const GxDbLayer* onLayer) {
@@ -532,9 +563,16 @@ int GxDbBlock::ClearTemporaryFlags() {
 
 // ---- Extents ------------------------------------------------------------------------------------
 
+bool GxDbBlock::CountsForExtents(const GxDbEntity* e) const {
+  if (e->IsErased() || (e->flags & gx::kEntHidden) || IsExtentsExempt(e)) return false;
+  // The drawing decides whether entities on layers that are off widen the extents.
+  if (drawing_ && !drawing_->extentsInvisible && e->layer && (e->layer->flags & gx::kLayerOff)) return false;
+  return true;
+}
+
 void GxDbBlock::UpdateExtents(const GxDbEntity* e) {
   if (e) {
-    if (e->IsErased() || (e->flags & gx::kEntHidden) || IsExtentsExempt(e)) return;
+    if (!CountsForExtents(e)) return;
     bool any = !extents.IsEmpty();
     Grow(extents, e->extents, any);
     return;
@@ -542,7 +580,7 @@ void GxDbBlock::UpdateExtents(const GxDbEntity* e) {
   bool any = false;
   GxExtents box;
   for (GxDbEntity* x = FirstEntity(); x; x = NextOf(x)) {
-    if (x->IsErased() || (x->flags & gx::kEntHidden) || IsExtentsExempt(x)) continue;
+    if (!CountsForExtents(x)) continue;
     if (x->extents.IsEmpty() && x->extSize == 0.0) continue;
     Grow(box, x->extents, any);
   }

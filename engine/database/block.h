@@ -5,12 +5,15 @@
 #include <memory>
 #include <vector>
 
+#include "engine/database/contour_chain.h"
 #include "engine/database/entity.h"
+#include "engine/database/paper_size.h"
 #include "engine/database/sel_set.h"
 #include "engine/database/table_record.h"
 #include "shared/geometry/ge_extents.h"
 
 class GxDbBlockTable;
+class GxProgress;
 
 /// Page setup of a paper layout.
 struct GxPageSetup {
@@ -21,6 +24,16 @@ struct GxPageSetup {
   double paperWidth = 0.0;
   double paperHeight = 0.0;
   std::int32_t tabOrder = 0;
+
+  /// The paper as a size record (unlimited while the id is 100).
+  GxPaperSize Paper() const;
+  void SetPaper(const GxPaperSize& paper);
+  /// The paper rectangle from (0, 0): 100 x 100 when unlimited, the oriented size
+  /// in millimetres, or in inches for the insertion-unit code 1.
+  GxExtents GetPaperRect(int units = 4) const;
+  /// The paper's name (or "w x h mm" for a user-defined size with one decimal),
+  /// then ", " and the orientation text; only the name for an unlimited paper.
+  std::u16string GetPaperText() const;
 };
 
 /// Creator of an entity kind for the block's factory: constructs an empty entity of
@@ -146,6 +159,8 @@ class GxDbBlock : public GxDbTableRecord {
   bool SelectEntity(GxDbEntity* entity, bool select);
   void UnselectAll();
   bool GetSelectionBox(GxExtents& out) const;
+  /// The same box; false when all four values are 0.
+  bool GetSelExtents(GxExtents& out) const { return GetSelectionBox(out); }
 
   // ---- Selection edits (each records one undo record) ------------------------------------
   int SelErase();
@@ -181,6 +196,10 @@ class GxDbBlock : public GxDbTableRecord {
   /// pieces it used (not those protected), records one CUndoJoin, empties the
   /// selection. False when nothing was joined.
   bool SelJoin(double tolerance, GxDbEntity** polyline);
+  /// Chains line and arc edges (a list of GxEntPtr) end to end into paths, arcs as
+  /// their points for 64 segments per full circle (ChainEntityContours).
+  static bool ChainEdges(const CQvList& edges, std::vector<GxContour>& paths, bool& closed,
+                         double tolerance = 1e-4);
   GxDbBlock* SelToBlock(const GxBlockDefParams& def, GxDbEntity** reference, bool unselect);
   /// Moves the current grip of the selection to the point: a box grip moves,
   /// rotates or scales the selection; an entity grip goes through PutGrip.
@@ -194,10 +213,15 @@ class GxDbBlock : public GxDbTableRecord {
   int SetSelectionColor(std::int32_t color);
 
   // ---- Order and content ----------------------------------------------------------------
+  /// The most recently added polyline (walking from the tail) that is not erased,
+  /// not closed and has at least two vertices (its properties 5302 and 5303); null
+  /// when there is none.
+  GxDbEntity* FindLastOpenPolyline() const;
   void EntToTop(GxDbEntity* e);
   void EntToBottom(GxDbEntity* e);
-  /// Regroups the entities by the layer table's order, keeping their order per layer.
-  void SortByLayers();
+  /// Regroups the entities by the layer table's order, keeping their order per
+  /// layer. A progress box, when given, opens once 10000 entities have been handled.
+  void SortByLayers(GxProgress* progress = nullptr);
   /// Empties the selection and deletes the entities (on the layer, or all).
   void Clear(const GxDbLayer* layer = nullptr);
   /// Scales every entity that is not erased about the point; nothing unless both
@@ -236,6 +260,9 @@ class GxDbBlock : public GxDbTableRecord {
   CQvList activeViewports;
 
  private:
+  /// Erased, hidden, clip rectangles, construction lines and (unless the drawing
+  /// includes them) entities on layers that are off leave the extents alone.
+  bool CountsForExtents(const GxDbEntity* e) const;
   // Common part of the selection transforms.
   template <class Edit>
   int SelTransform(bool copy, bool selectCopies, int undoKind, const double* params, int eventId, Edit edit);
@@ -273,8 +300,15 @@ class GxDbBlockTable : public GxDbSymbolTable {
   /// A block made of another drawing's model space, named as given or after the
   /// drawing's file name; its description becomes that file path.
   GxDbBlock* ImportDrawing(std::u16string_view name, GxDrawing& other, int reloadMode);
-  /// ImportDrawing of a native file read into a drawing of its own; null with the
-  /// reader's message when it cannot be read.
+  /// The model space of a native file (read into a drawing of its own) as one
+  /// named block (ImportDrawing); null with the reader's message when the file
+  /// cannot be read.
+  GxDbBlock* AddFromFile(std::u16string_view name, std::u16string_view path, int reloadMode,
+                         std::u16string* message);
+  /// The named block of that name from a native file, or with an empty name every
+  /// named block of the file (the last one imported is returned), each through
+  /// ImportBlock with the reload mode; null when the file cannot be read (with the
+  /// reader's message) or holds no such block.
   GxDbBlock* ImportFromFile(std::u16string_view name, std::u16string_view path, int reloadMode,
                             std::u16string* message);
 };

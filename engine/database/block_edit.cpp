@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -105,21 +106,10 @@ bool GxDbBlock::DragGrip(const CGePoint& point, bool keepProportions, bool copy)
     double angle = grip.basePoint.AngleTo(point);
     // The host may take the move over (1) or change the point and angle (2).
     int answer = 0;
-    GxEvent* moving = GetEventRec(gx::kEvGripMoving);
-    if (e && moving && moving->Prepare(true)) {
-      moving->drawing = drawing_;
-      moving->block = this;
-      moving->entity = e;
-      moving->ints[1] = grip.key;
-      moving->ints[2] = grip.kind;
-      moving->doubles[0] = to.x;
-      moving->doubles[1] = to.y;
-      moving->doubles[2] = angle;
-      answer = moving->Raise();
-      if (answer == 2) {
-        to = {moving->doubles[0], moving->doubles[1]};
-        angle = moving->doubles[2];
-      }
+    if (e) {
+      GxGrip moved = grip;
+      moved.owner = e;
+      answer = NotifyGripMoving(drawing_, moved, to, angle, false, false);
     }
     if (e && answer != 1 && e->PutGrip(grip.key, to, angle, 1)) {
       e->UpdateExtents();
@@ -207,16 +197,64 @@ int GxDbBlock::CopyFromBlock(const GxDbBlock& source, bool clearFirst, bool only
   return n;
 }
 
+namespace {
+std::unordered_map<std::int16_t, GxRecordUses>& RecordUses() {
+  static std::unordered_map<std::int16_t, GxRecordUses> uses;
+  return uses;
+}
+}  // namespace
+
+void RegisterRecordUses(std::int16_t typeCode, GxRecordUses uses) {
+  if (uses) RecordUses()[typeCode] = uses;
+  else RecordUses().erase(typeCode);
+}
+
 void GxDrawing::CountUsage() {
-  for (int k : {gx::kTableLayer, gx::kTableLinetype, gx::kTableBlock})
+  for (int k : {gx::kTableLayer, gx::kTableLinetype, gx::kTableTextStyle, gx::kTableDimStyle, gx::kTablePntStyle,
+                gx::kTableImage, gx::kTableBlock})
     for (GxDbTableRecord* r = TableOfKind(k)->First(); r; r = GxDbSymbolTable::NextOf(r)) r->useCount = 0;
+  std::vector<GxDbTableRecord*> used;
   for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
     for (GxDbEntity* e = static_cast<GxDbBlock*>(r)->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
       if (e->IsErased()) continue;
       if (e->layer) ++e->layer->useCount;
       if (e->linetype) ++e->linetype->useCount;
+      auto it = RecordUses().find(e->TypeCode());
+      if (it == RecordUses().end()) continue;
+      used.clear();
+      it->second(*e, used);
+      for (GxDbTableRecord* u : used)
+        if (u && u->TableKind() != gx::kTableFilling) ++u->useCount;
     }
   }
+}
+
+int GxDrawing::EraseUsersOf(const GxDbTableRecord* record) {
+  int erased = 0;
+  std::vector<GxDbTableRecord*> used;
+  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    for (GxDbEntity* e = static_cast<GxDbBlock*>(r)->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+      if (e->IsErased()) continue;
+      auto it = RecordUses().find(e->TypeCode());
+      if (it == RecordUses().end()) continue;
+      used.clear();
+      it->second(*e, used);
+      if (std::find(used.begin(), used.end(), record) != used.end() && e->SetErased(true)) ++erased;
+    }
+  }
+  return erased;
+}
+
+int GxDrawing::PurgeUnusedBlocks() {
+  CountUsage();
+  int marked = 0;
+  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    if (static_cast<GxDbBlock*>(r)->BlockKind() != gx::kBlockNamed || r->useCount != 0) continue;
+    r->flags |= gx::kRecDeleted;
+    r->order = 0;
+    ++marked;
+  }
+  return marked;
 }
 
 // ---- Blocks from other blocks and drawings ------------------------------------------------------
@@ -277,11 +315,31 @@ GxDbBlock* GxDbBlockTable::ImportDrawing(std::u16string_view name, GxDrawing& ot
   return b;
 }
 
+GxDbBlock* GxDbBlockTable::AddFromFile(std::u16string_view name, std::u16string_view path, int reloadMode,
+                                       std::u16string* message) {
+  GxDrawing other;
+  if (!other.LoadFile(path, message)) return nullptr;
+  return ImportDrawing(name, other, reloadMode);
+}
+
 GxDbBlock* GxDbBlockTable::ImportFromFile(std::u16string_view name, std::u16string_view path, int reloadMode,
                                           std::u16string* message) {
   GxDrawing other;
   if (!other.LoadFile(path, message)) return nullptr;
-  return ImportDrawing(name, other, reloadMode);
+  // The handled and redefined marks belong to one import operation.
+  for (GxDbTableRecord* r = First(); r; r = NextOf(r))
+    r->flags &= ~static_cast<std::uint32_t>(gx::kBlockHandled | gx::kBlockRedefined);
+  if (!name.empty()) {
+    const GxDbBlock* source = other.Blocks().FindBlock(name);
+    return source && source->BlockKind() == gx::kBlockNamed ? ImportBlock(*source, reloadMode) : nullptr;
+  }
+  GxDbBlock* last = nullptr;
+  for (GxDbTableRecord* r = other.Blocks().First(); r; r = NextOf(r)) {
+    const auto* source = static_cast<const GxDbBlock*>(r);
+    if (source->BlockKind() != gx::kBlockNamed) continue;
+    if (GxDbBlock* b = ImportBlock(*source, reloadMode)) last = b;
+  }
+  return last;
 }
 
 namespace {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
 #include "engine/database/testing_entity.h"
 #include "shared/geometry/ge_constants.h"
+#include "shared/util/qv_str.h"
 
 namespace {
 
@@ -180,6 +186,9 @@ TEST_F(BlockEditTest, ImportDrawingNamesTheBlockAfterTheFile) {
   EXPECT_EQ(b->Description(), u"C:\\parts\\Bracket.vxl");
   EXPECT_EQ(b->CountEntities(), 1);
   std::u16string msg;
+  EXPECT_EQ(d.Blocks().AddFromFile(u"", u"/nonexistent/x.vxl", 0, &msg), nullptr);
+  EXPECT_FALSE(msg.empty());
+  msg.clear();
   EXPECT_EQ(d.Blocks().ImportFromFile(u"", u"/nonexistent/x.vxl", 0, &msg), nullptr);
   EXPECT_FALSE(msg.empty());
 }
@@ -379,6 +388,61 @@ TEST_F(BlockEditTest, SplitMirrorAndOrderOfTheSelection) {
   model->SelectEntity(b, true);
   EXPECT_EQ(model->SetSelectionColor(gx::PaletteColor(2)), 1);
   EXPECT_EQ(b->color, gx::PaletteColor(2));
+}
+
+}  // namespace
+
+namespace {
+
+class BlockFileImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngineContext();
+    TestSegment::Register();
+    file_ = std::filesystem::temp_directory_path() / ("vxl_import_" + std::to_string(::getpid()) + ".vxl");
+    GxDrawing src;
+    src.InitNew();
+    TestSegment::Add(src.ModelSpace(), {0, 0}, {1, 1});
+    for (const char16_t* n : {u"Bolt", u"Nut"}) {
+      GxDbBlock* b = src.Blocks().AddNamed(n);
+      TestSegment::Add(b, {0, 0}, {2, 2});
+      TestSegment::Add(b, {2, 2}, {3, 0});
+    }
+    std::u16string msg;
+    ASSERT_TRUE(src.SaveFile(Path(), nullptr, 0, &msg)) << CQvStr::ToUtf8(msg);
+    d.InitNew();
+  }
+  void TearDown() override {
+    std::filesystem::remove(file_);
+    UnregisterEntityType(kTestSegmentType);
+  }
+  std::u16string Path() const { return CQvStr::FromUtf8(file_.string()); }
+  std::filesystem::path file_;
+  GxDrawing d;
+};
+
+TEST_F(BlockFileImportTest, AddFromFileTakesTheModelSpace) {
+  GxDbBlock* b = d.Blocks().AddFromFile(u"Sheet", Path(), 0, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->CountEntities(), 1);
+  EXPECT_EQ(b->Description(), Path());
+}
+
+TEST_F(BlockFileImportTest, ImportFromFileTakesOneNamedBlockOrAll) {
+  GxDbBlock* nut = d.Blocks().ImportFromFile(u"nut", Path(), 0, nullptr);
+  ASSERT_NE(nut, nullptr);
+  EXPECT_EQ(nut->Name(), u"Nut");
+  EXPECT_EQ(nut->CountEntities(), 2);
+  EXPECT_EQ(d.Blocks().FindBlock(u"Bolt"), nullptr);
+  EXPECT_EQ(d.Blocks().ImportFromFile(u"Washer", Path(), 0, nullptr), nullptr);
+
+  nut->Clear();  // an existing block is kept (mode 0) or refilled (mode 1)
+  GxDbBlock* last = d.Blocks().ImportFromFile(u"", Path(), 0, nullptr);
+  EXPECT_EQ(last, nut);
+  EXPECT_NE(d.Blocks().FindBlock(u"Bolt"), nullptr);
+  EXPECT_EQ(nut->CountEntities(), 0);
+  EXPECT_EQ(d.Blocks().ImportFromFile(u"", Path(), 1, nullptr), nut);
+  EXPECT_EQ(nut->CountEntities(), 2);
 }
 
 }  // namespace

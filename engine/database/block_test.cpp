@@ -270,3 +270,66 @@ TEST_F(BlockTest, IntersectionNearestTheBoxCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers the polyline's closed and vertex-count properties.
+class OpenFlagEntity : public GxDbEntity {
+ public:
+  OpenFlagEntity(GxDbBlock* b, std::int16_t type, bool closed, int count)
+      : GxDbEntity(b, 0, type), closed_(closed), count_(count) {}
+  int GetProp(int id, GxPropValue& v) const override {
+    if (id == 5302) v = GxPropValue::Bool(closed_);
+    else if (id == 5303) v = GxPropValue::Int(count_);
+    else return GxDbEntity::GetProp(id, v);
+    return 1;
+  }
+
+ private:
+  bool closed_;
+  int count_;
+};
+
+TEST(FindLastOpenPolylineTest, TakesTheNewestOpenPolylineWithTwoVertices) {
+  ResetEngineContext();
+  GxDrawing d;
+  d.InitNew();
+  GxDbBlock* m = d.ModelSpace();
+  EXPECT_EQ(m->FindLastOpenPolyline(), nullptr);
+  auto add = [&](std::int16_t type, bool closed, int count) {
+    return m->AppendEntity(std::make_unique<OpenFlagEntity>(m, type, closed, count));
+  };
+  GxDbEntity* older = add(gx::kTypePolyline, false, 3);
+  GxDbEntity* newer = add(gx::kTypePolyline, false, 2);
+  add(gx::kTypePolyline, true, 5);  // closed
+  add(gx::kTypePolyline, false, 1);  // one vertex
+  add(gx::kTypeMline, false, 4);  // another type
+  EXPECT_EQ(m->FindLastOpenPolyline(), newer);
+  newer->SetErased(true);
+  EXPECT_EQ(m->FindLastOpenPolyline(), older);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlockExtentsTest, EntitiesOnLayersThatAreOffCountOnlyWhenTheDrawingSaysSo) {
+  ResetEngineContext();
+  GxDrawing d;
+  d.InitNew();
+  GxDbLayer* off = d.Layers().Add(u"Off", 1, nullptr, -3);
+  off->flags |= gx::kLayerOff;
+  GxDbBlock* m = d.ModelSpace();
+  TestSegment::Add(m, {0, 0}, {1, 1});
+  TestSegment* far = TestSegment::Add(m, {50, 50}, {60, 60});
+  far->layer = off;
+  m->UpdateExtents();
+  EXPECT_EQ(m->extents.xMax, 60.0);  // a new drawing includes them
+  d.extentsInvisible = 0;
+  m->UpdateExtents();
+  EXPECT_EQ(m->extents.xMax, 1.0);
+  m->UpdateExtents(far);
+  EXPECT_EQ(m->extents.xMax, 1.0);
+}
+
+}  // namespace

@@ -115,6 +115,7 @@ enum EntityType : std::int16_t {
   kTypeDimLast = 136,
   kTypeLeader = 137,
   kTypeRoadPlan = 141,
+  kTypeBarcode = 150,
   kTypeShape = 160,
   kTypeBri = 161,
   kTypeXref = 199,

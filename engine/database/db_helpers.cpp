@@ -115,6 +115,8 @@ std::u16string ColorToDisplayName(std::int32_t code) {
   return ColorToStr(code);
 }
 
+std::u16string FormatLineweightMm(std::int32_t value) { return FormatDouble(value / 1000.0, 3, true, true); }
+
 bool ParseLineweight(std::u16string_view text, std::int32_t& out) {
   const std::u16string_view t = CQvStr::Trim(text);
   if (t.size() >= 3 && CQvStr::EqualsNoCase(t.substr(0, 3), u"ByB")) {

@@ -45,6 +45,11 @@ bool PathsEqual(std::u16string_view a, std::u16string_view b);
 /// `capacity` - 1 characters.
 bool ChangeFileExt(std::u16string& path, std::size_t capacity, std::u16string_view ext);
 
+/// A lineweight value (thousandths of a millimetre) as millimetres: up to three
+/// decimals, trailing zeros trimmed keeping one ("0.25", "1.0"); the inverse of
+/// ParseLineweight for values of 0 or more.
+std::u16string FormatLineweightMm(std::int32_t value);
+
 /// "ByBlock" (its first three letters, any case) -2, "Default" -3, "-1" and "-2"
 /// themselves, millimetres 0..32.75 as round(x · 1000); false otherwise (out untouched).
 bool ParseLineweight(std::u16string_view text, std::int32_t& out);

@@ -174,6 +174,14 @@ bool GxDrawing::SetCurLineweight(std::int32_t v) {
   return true;
 }
 
+void GxDrawing::SetSolidBarcodes(bool on) {
+  if ((barcodesFilled != 0) == on) return;
+  barcodesFilled = on ? 1 : 0;
+  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r))
+    for (GxDbEntity* e = static_cast<GxDbBlock*>(r)->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+      if (e->TypeCode() == gx::kTypeBarcode) e->UpdateExtents();
+}
+
 int GxDrawing::GetProp(int id, GxPropValue& v) const {
   auto setInt = [&](std::int32_t x) {
     v.type = kPropTypeInt;
@@ -203,6 +211,10 @@ int GxDrawing::GetProp(int id, GxPropValue& v) const {
     case gx::kPropDrwCircleRes: setInt(circleRes); return 1;
     case gx::kPropDrwSplineRes: setInt(splineRes); return 1;
     case gx::kPropDrwTextDetail: setInt(textDetail); return 1;
+    case gx::kPropDrwLwScale:
+      v.type = kPropTypeDouble;
+      v.d = lwScale;
+      return 1;
     default: return 0;
   }
 }
@@ -213,7 +225,7 @@ int GxDrawing::SetProp(int id, const GxPropValue& v) {
     case gx::kPropDrwLocked: locked_ = v.b; return 1;
     case gx::kPropDrwModified: modified_ = v.b; return 1;
     case gx::kPropDrwColor7: color7 = v.i; return 1;
-    case gx::kPropDrwBarcodesFilled: barcodesFilled = v.b; return 1;
+    case gx::kPropDrwBarcodesFilled: SetSolidBarcodes(v.b); return 1;
     case gx::kPropDrwCurColor: curColor = v.i; return 1;
     case gx::kPropDrwCurFillColor: curFillColor = v.i; return 1;
     case gx::kPropDrwPickUnlocked: pickUnlocked = v.b; return 1;
@@ -224,6 +236,10 @@ int GxDrawing::SetProp(int id, const GxPropValue& v) {
     case gx::kPropDrwCircleRes: return SetCircleRes(v.i) ? 1 : 0;
     case gx::kPropDrwSplineRes: return SetSplineRes(v.i) ? 1 : 0;
     case gx::kPropDrwTextDetail: return SetTextDetail(v.i) ? 1 : 0;
+    case gx::kPropDrwLwScale:
+      if (!(v.d > 0.0)) return 0;
+      lwScale = v.d;
+      return 1;
     default: return 0;
   }
 }
@@ -232,6 +248,20 @@ int GxDrawing::SetProp(int id, const GxPropValue& v) {
 
 std::u16string GxDrawing::FormatLength(double value) const {
   return FormatDouble(value, linearPrec, true, true, u'.');
+}
+
+std::u16string GxDrawing::FormatCurLineweight(int value) const {
+  switch (value) {
+    case gx::kLweightByLayer: {
+      const auto* layer = static_cast<const GxDbLayer*>(layers_->Current());
+      if (layer && layer->lineweight == gx::kLweightDefault) return u"ByLayer (default)";
+      if (!layer || layer->lineweight < 0) return u"ByLayer (?)";
+      return u"ByLayer (" + FormatLineweightMm(layer->lineweight) + u")";
+    }
+    case gx::kLweightByBlock: return u"ByBlock";
+    case gx::kLweightDefault: return u"Default (" + FormatLineweightMm(defaultLineweight) + u")";
+    default: return FormatLineweightMm(value);
+  }
 }
 
 namespace {

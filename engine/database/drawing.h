@@ -15,6 +15,7 @@
 #include "engine/database/view_settings.h"
 
 class CQvStream;
+class GxProgress;
 class GxVertex;
 
 /// Angle units of a drawing.
@@ -82,6 +83,13 @@ using GxForeignFileHandler = bool (*)(GxDrawing* drawing, std::u16string_view pa
                                       std::u16string* message);
 void RegisterForeignFileHandler(GxForeignFileHandler handler);
 
+/// Table records that an entity uses besides its layer and linetype (a block
+/// reference its block, a text its style, an image reference its image), for the
+/// usage recount. The subsystem of each entity kind registers its reader.
+using GxRecordUses = void (*)(const GxDbEntity& entity, std::vector<GxDbTableRecord*>& used);
+/// Registers the reader of a type code (null removes it).
+void RegisterRecordUses(std::int16_t typeCode, GxRecordUses uses);
+
 /// The engine's drawing: its symbol tables, blocks, undo list, settings and file.
 class GxDrawing : public GxDrawingHead, public GxDrawingSettings {
  public:
@@ -146,6 +154,10 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings {
   void SetPickedPoint(const CGePoint& point);
   const std::vector<std::int32_t>& UsedColors() const { return usedColors_; }
 
+  /// Progress box of the load or save in progress (set by the caller around it;
+  /// plug-ins drive it through PlugProgress), none otherwise.
+  GxProgress* progress = nullptr;
+
   /// Grid, object-snap and polar-tracking records that the windows showing this
   /// drawing point at (not saved in the file).
   GxGridPrm grid;
@@ -160,6 +172,9 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings {
   bool SetTextDetail(std::int32_t v);
   /// -3..-1 or 0..300; other values leave it.
   bool SetCurLineweight(std::int32_t v);
+  /// Stores the solid-barcodes switch (3062) when it changes and recomputes the
+  /// extents of every barcode entity (type 150) in every block.
+  void SetSolidBarcodes(bool on);
   /// Drawing property access (3001..3299): 1 when the id is known.
   int GetProp(int id, GxPropValue& value) const;
   int SetProp(int id, const GxPropValue& value);
@@ -168,6 +183,10 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings {
   /// A length with the linear precision ('.' separator, trailing zeros trimmed).
   std::u16string FormatLength(double value) const;
   std::u16string FormatScale(double value) const { return FormatLength(value); }
+  /// The current-lineweight text: -1 "ByLayer (default)", "ByLayer (?)" or
+  /// "ByLayer (<mm>)" by the current layer's lineweight, -2 "ByBlock", -3
+  /// "Default (<mm>)" with the default lineweight, other values in millimetres.
+  std::u16string FormatCurLineweight(int value) const;
   /// The angle relative to the base angle in a unit (-1: the drawing's), optionally
   /// reduced to [0, 2π).
   std::u16string FormatAngle(double angle, int unit = -1, bool normalise = true) const;
@@ -195,9 +214,17 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings {
   bool ReadFrom(CQvStream& stream, std::u16string* message);
   /// The pass after loading: binds references, erasing entities that cannot stand.
   void FinishLoad();
-  /// Recounts how many entities use each layer and linetype, and how many blocks
-  /// reference each named block.
+  /// Recounts how many entities use each layer, linetype, text style, dimension
+  /// style, point style, image and block (through the registered record readers);
+  /// fillings keep their own counts.
   void CountUsage();
+  /// Recounts usage, then marks every named block that nothing references as
+  /// deleted (record flag bit 31) with order 0; the number marked. The block table's
+  /// PurgeMarked then removes them.
+  int PurgeUnusedBlocks();
+  /// Erases (SetErased) every entity of every block that uses the record by the
+  /// registered record readers; not-erasable entities stay. The number erased.
+  int EraseUsersOf(const GxDbTableRecord* record);
   /// Resets every block's extents, flags every entity changed and recomputes them.
   void RegenAll();
 

@@ -218,3 +218,48 @@ TEST(HelpersTest, ParseLineweight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormatTest, CurrentLineweightTexts) {
+  auto* layer = static_cast<GxDbLayer*>(d.Layers().Current());
+  ASSERT_NE(layer, nullptr);
+  d.defaultLineweight = 250;
+  struct Case {
+    std::int32_t layerWeight;
+    int value;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {gx::kLweightDefault, -1, u"ByLayer (default)"},
+      {gx::kLweightByBlock, -1, u"ByLayer (?)"},
+      {gx::kLweightByLayer, -1, u"ByLayer (?)"},
+      {350, -1, u"ByLayer (0.35)"},
+      {0, -1, u"ByLayer (0.0)"},
+      {350, -2, u"ByBlock"},
+      {350, -3, u"Default (0.25)"},
+      {350, 130, u"0.13"},
+      {350, 2110, u"2.11"},
+      {350, 13, u"0.013"},
+      {350, 0, u"0.0"},
+  };
+  for (const Case& c : cases) {
+    layer->lineweight = c.layerWeight;
+    EXPECT_EQ(d.FormatCurLineweight(c.value), c.expected) << c.layerWeight << " " << c.value;
+  }
+}
+
+TEST_F(FormatTest, LineweightTextWithoutACurrentLayerIsUnknown) {
+  d.Layers().SetCurrent(nullptr);
+  EXPECT_EQ(d.FormatCurLineweight(-1), u"ByLayer (?)");
+}
+
+TEST(LineweightMmTest, ParsesBackWhatItFormats) {
+  for (std::int32_t v : {0, 5, 13, 90, 250, 2110, 32750}) {
+    std::int32_t back = -99;
+    ASSERT_TRUE(ParseLineweight(FormatLineweightMm(v), back)) << v;
+    EXPECT_EQ(back, v);
+  }
+}
+
+}  // namespace

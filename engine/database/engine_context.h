@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/database/event.h"
 #include "engine/database/sel_options.h"
@@ -48,6 +49,9 @@ struct EngineContext {
   std::uint64_t recordSerial = 0;
   /// Engine's geometric tolerance for coincident points.
   double tolerance = 1e-7;
+  /// Folder against which the relative file names of a drawing that was never
+  /// saved are resolved (image files).
+  std::u16string defaultFolder;
   /// Default foreground colour (palette 7 without a drawing).
   std::int32_t foregroundColor = 0xFFFFFF;
 

@@ -1,11 +1,96 @@
 #include "engine/database/image_filling.h"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
+#include "platform/core/paths.h"
+#include "platform/core/text.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
 
 // ---- GxDbImage -------------------------------------------------------------------------------
+
+namespace {
+GxPictureOps& PictureOps() {
+  static GxPictureOps ops;
+  return ops;
+}
+
+bool IsAbsolutePath(std::u16string_view p) {
+  return (!p.empty() && (p[0] == u'/' || p[0] == u'\\')) || (p.size() >= 2 && p[1] == u':');
+}
+
+bool FileExists(std::u16string_view stored) {
+  const std::optional<std::string> utf8 = platform::Utf16ToUtf8(stored);
+  if (!utf8) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(platform::MapPath(*utf8), ec);
+}
+
+/// The stored file name made absolute: relative names against the drawing file's
+/// folder, or the engine's default folder for a drawing never saved.
+std::u16string ResolveImagePath(std::u16string_view stored, const GxDrawing* drawing) {
+  if (stored.empty() || IsAbsolutePath(stored)) return std::u16string(stored);
+  std::u16string base = drawing && !drawing->FileName().empty() ? GetFileDir(drawing->FileName(), true)
+                                                                 : EngineCtx().defaultFolder;
+  if (base.empty()) return std::u16string(stored);
+  if (base.back() != u'/' && base.back() != u'\\')
+    base += base.find(u'\\') != std::u16string::npos ? u'\\' : u'/';
+  return base + std::u16string(stored);
+}
+}  // namespace
+
+void RegisterPictureOps(const GxPictureOps& ops) { PictureOps() = ops; }
+
+GxDbImage::~GxDbImage() { FreePicture(); }
+
+void GxDbImage::FreePicture() {
+  if (picture && PictureOps().free) PictureOps().free(picture);
+  picture = nullptr;
+  state &= ~static_cast<std::uint32_t>(kLoaded);
+}
+
+bool GxDbImage::SetImageData(const void* source) {
+  if (!source || !PictureOps().copy) return false;
+  void* copy = PictureOps().copy(source);
+  if (!copy) return false;
+  FreePicture();
+  picture = copy;
+  state |= kLoaded | kChanged;
+  return true;
+}
+
+bool GxDbImage::LoadPixels() {
+  if (state & (kInMemory | kEmbedded)) return true;
+  if (state & kFailed) return false;
+  FreePicture();
+  const std::u16string full = ResolveImagePath(path_, Drawing());
+  if (full.empty() || !FileExists(full)) {
+    state = (state & ~static_cast<std::uint32_t>(kFound)) | kFailed;
+    return false;
+  }
+  // A longer path could not be read back from the drawing file: keep the name.
+  if (full.size() <= kMaxPath) path_ = full;
+  state |= kFound;
+  picture = PictureOps().load ? PictureOps().load(full) : nullptr;
+  if (!picture) {
+    state |= kFailed;
+    return false;
+  }
+  state |= kLoaded | kChanged;
+  return true;
+}
+
+void GxDbImage::Unload() {
+  if (state & (kInMemory | kEmbedded | kFailed)) return;
+  if (!(state & kFound) || !(state & kLoaded)) return;
+  FreePicture();
+  state |= kChanged;
+}
 
 void GxDbImage::SetPath(std::u16string_view path) { path_ = std::u16string(path.substr(0, kMaxPath)); }
 
@@ -40,11 +125,16 @@ bool GxDbImage::Load(CQvStream& s) {
 }
 
 void GxDbImage::CopyFrom(const GxDbTableRecord& other) {
+  if (&other == this) return;
   GxDbTableRecord::CopyFrom(other);
   const auto& o = static_cast<const GxDbImage&>(other);
   path_ = o.path_;
   state = o.state & (kEmbedded | kInMemory);
   embedded = o.embedded;
+  // Pixels made in memory exist nowhere else: the copy needs its own picture.
+  FreePicture();
+  if (o.picture && PictureOps().copy) picture = PictureOps().copy(o.picture);
+  if (picture) state |= kLoaded;
 }
 
 GxDbImage* GxDbImageTable::AddFromFile(std::u16string_view name, std::u16string_view path) {
@@ -54,7 +144,56 @@ GxDbImage* GxDbImageTable::AddFromFile(std::u16string_view name, std::u16string_
   auto img = std::make_unique<GxDbImage>();
   img->SetName(n);
   img->SetPath(path);
-  return static_cast<GxDbImage*>(GxDbSymbolTable::Add(std::move(img)));
+  auto* added = static_cast<GxDbImage*>(GxDbSymbolTable::Add(std::move(img)));
+  added->LoadPixels();
+  return added;
+}
+
+namespace {
+GxDbImage* AddMadeInMemory(GxDbImageTable& table, std::u16string_view name, void* picture) {
+  std::u16string n(name);
+  if (n.empty()) n = table.MakeUniqueName(u"Image");
+  if (!picture || n.empty() || table.FindByName(n)) {
+    if (picture && PictureOps().free) PictureOps().free(picture);
+    return nullptr;
+  }
+  auto img = std::make_unique<GxDbImage>();
+  img->SetName(n);
+  img->picture = picture;
+  img->state = GxDbImage::kInMemory | GxDbImage::kLoaded | GxDbImage::kChanged;
+  return static_cast<GxDbImage*>(table.Add(std::move(img)));
+}
+}  // namespace
+
+GxDbImage* GxDbImageTable::AddFromPixels(std::u16string_view name, int width, int height, int bitsPerPixel,
+                                         const void* data, std::size_t size) {
+  if (!name.empty() && FindByName(name)) return nullptr;
+  void* picture = data && width > 0 && height > 0 && PictureOps().fromPixels
+                      ? PictureOps().fromPixels(width, height, bitsPerPixel, data, size)
+                      : nullptr;
+  return AddMadeInMemory(*this, name, picture);
+}
+
+GxDbImage* GxDbImageTable::AddFromImage(std::u16string_view name, const void* source) {
+  if (!name.empty() && FindByName(name)) return nullptr;
+  void* picture = source && PictureOps().copy ? PictureOps().copy(source) : nullptr;
+  return AddMadeInMemory(*this, name, picture);
+}
+
+bool GxDbImageTable::Rename(GxDbImage* record, std::u16string_view name) {
+  if (!record || !records_.Contains(record)) return false;
+  if (FindByName(name)) return false;
+  if (!name.empty()) record->SetName(name);
+  return true;
+}
+
+bool GxDbImageTable::DeleteImage(GxDbImage* record) {
+  if (!record || !records_.Contains(record)) return false;
+  if (drawing_) drawing_->EraseUsersOf(record);
+  if (current_ == record) current_ = nullptr;
+  records_.Delete(record);
+  if (!current_) current_ = First();
+  return true;
 }
 
 std::u16string GxDbImageTable::MakeUniqueName(std::u16string_view base) const {

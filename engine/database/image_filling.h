@@ -4,6 +4,21 @@
 
 #include "engine/database/table_record.h"
 
+/// Picture operations of the raster subsystem; the database keeps pictures only as
+/// opaque pointers and reaches them through these.
+struct GxPictureOps {
+  /// Reads a picture file (a path as stored, mapped at the file call); null when
+  /// it cannot be read.
+  void* (*load)(std::u16string_view path) = nullptr;
+  /// A new picture copying `source`; null on failure.
+  void* (*copy)(const void* source) = nullptr;
+  void (*free)(void* picture) = nullptr;
+  /// A new picture from raw pixel rows; null when the data does not make one.
+  void* (*fromPixels)(int width, int height, int bitsPerPixel, const void* data, std::size_t size) = nullptr;
+};
+/// Registers the raster subsystem's operations (all null: none registered).
+void RegisterPictureOps(const GxPictureOps& ops);
+
 /// An image record; the picture itself is held by the raster subsystem.
 class GxDbImage : public GxDbTableRecord {
  public:
@@ -20,12 +35,29 @@ class GxDbImage : public GxDbTableRecord {
   static constexpr std::int32_t kMaxEmbedded = 256 * 1024 * 1024;
 
   GxDbImage() : GxDbTableRecord(gx::kTableImage) {}
+  ~GxDbImage() override;
   bool Save(CQvStream& stream) const override;
   bool Load(CQvStream& stream) override;
   void CopyFrom(const GxDbTableRecord& other) override;
 
   const std::u16string& Path() const { return path_; }
   void SetPath(std::u16string_view path);
+
+  /// Replaces the picture by a copy of `source` through the raster operations and
+  /// flags it changed; false (picture kept) when there is no copy.
+  bool SetImageData(const void* source);
+  /// Pixels made in memory or embedded in the drawing stay and answer true; a file
+  /// that failed before answers false at once. Otherwise the picture is freed, the
+  /// file resolved (a relative name against the drawing file's folder, or the
+  /// engine's default folder for a drawing never saved), the full path found taken
+  /// as the file name and the picture loaded (loaded and changed flags); false (no
+  /// picture, failed flag) when the file is missing or cannot be read.
+  bool LoadPixels();
+  /// A loaded file image frees its picture, clears the loaded flag and flags the
+  /// change; other images are left.
+  void Unload();
+  /// Frees the picture.
+  void FreePicture();
 
   std::uint32_t state = 0;
   std::vector<std::uint8_t> embedded;  // pixels kept in the drawing (state 0x10)
@@ -64,9 +96,28 @@ class GxDbImageTable : public GxDbSymbolTable {
  public:
   explicit GxDbImageTable(GxDrawing* d) : GxDbSymbolTable(d, gx::kTableImage) {}
   std::unique_ptr<GxDbTableRecord> NewRecord() const override { return std::make_unique<GxDbImage>(); }
-  /// A record for a file path (pixels are loaded by the raster subsystem); name
-  /// from the file name when empty; null when the name exists.
+  /// A record for a file path with its pixels loaded (LoadPixels; a file that
+  /// cannot be read leaves the record flagged failed); name from the file name
+  /// when empty; null when the name exists.
   GxDbImage* AddFromFile(std::u16string_view name, std::u16string_view path);
+  /// A record made in memory from raw pixels or from a copy of a picture; an
+  /// empty name takes the first free "Image_%02d"; null when the name exists or
+  /// no picture could be made.
+  GxDbImage* AddFromPixels(std::u16string_view name, int width, int height, int bitsPerPixel, const void* data,
+                           std::size_t size);
+  GxDbImage* AddFromImage(std::u16string_view name, const void* picture);
+  /// Removes and deletes a record of this table after erasing every entity that
+  /// shows it (by the registered record readers; already erased and not-erasable
+  /// entities stay); false when the record is not in the table.
+  bool DeleteImage(GxDbImage* record);
+  /// False when any record has the name (case ignored, the record itself
+  /// included); an empty name changes nothing and answers true.
+  bool Rename(GxDbImage* record, std::u16string_view name);
+  /// The record of the same name, or a copy of `other` added under it; null for
+  /// none.
+  GxDbImage* Import(const GxDbImage* other) {
+    return other ? static_cast<GxDbImage*>(FindOrCopy(*other)) : nullptr;
+  }
   /// The first "%s_%02d" (1..99) no record has; empty when all are taken.
   std::u16string MakeUniqueName(std::u16string_view base) const;
 };
@@ -77,4 +128,7 @@ class GxDbFillingTable : public GxDbSymbolTable {
   std::unique_ptr<GxDbTableRecord> NewRecord() const override { return std::make_unique<GxDbFilling>(); }
   /// Null when the name exists; an empty name takes the first free "HatchStyle%d".
   GxDbFilling* AddFilling(std::u16string_view name, std::int32_t originCode);
+  /// False for a fixed record (0x80) or a name another record has (case ignored);
+  /// an empty name changes nothing and answers true.
+  bool Rename(GxDbFilling* record, std::u16string_view name) { return RenameRecord(record, name); }
 };

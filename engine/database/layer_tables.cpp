@@ -220,3 +220,9 @@ GxDbLinetype* GxDbLinetypeTable::FirstOfKind(int k) const {
   }
   return nullptr;
 }
+
+int CompareLayerDrawOrder(const CQvObject* a, const CQvObject* b) {
+  const std::int32_t x = static_cast<const GxDbLayer*>(a)->drawOrder;
+  const std::int32_t y = static_cast<const GxDbLayer*>(b)->drawOrder;
+  return x < y ? -1 : (x > y ? 1 : 0);
+}

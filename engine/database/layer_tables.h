@@ -33,6 +33,10 @@ class GxDbLayer : public GxDbTableRecord {
   std::int64_t linetypeId_ = 0;  // between Load and BindRefs
 };
 
+/// List order of layers by draw order, ascending (for CQvList::Sort of the layer
+/// table).
+int CompareLayerDrawOrder(const CQvObject* a, const CQvObject* b);
+
 class GxDbLayerTable : public GxDbSymbolTable {
  public:
   explicit GxDbLayerTable(GxDrawing* d) : GxDbSymbolTable(d, gx::kTableLayer) {}

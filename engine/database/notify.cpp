@@ -5,6 +5,7 @@
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/entity_support.h"
 #include "engine/database/event.h"
 
 namespace {
@@ -137,6 +138,7 @@ void NotifyDrwPropInt(GxDrawing* d, int id, std::int32_t o, std::int32_t n) {
     ev->ints[2] = n;
     ev->Raise();
   }
+  d->Undo().Add(std::make_unique<CUndoDrwProp>(id, GxPropValue::Int(o), GxPropValue::Int(n)));
   d->SetModified(true);
 }
 
@@ -159,4 +161,36 @@ bool NotifyPickFilter(GxDrawing* d, GxDbEntity* e, const GxExtents& box, int fla
   ev->ints[1] = flag1;
   ev->ints[2] = flag2;
   return ev->Raise() != 0;
+}
+
+void NotifyDrwPropLwScale(GxDrawing* d, double o, double n) {
+  if (!d) return;
+  GxEvent* ev = GetEventRec(gx::kEvDrwProp);
+  if (ev && ev->Prepare(true)) {
+    ev->drawing = d;
+    ev->ints[0] = gx::kPropDrwLwScale;
+    ev->doubles[0] = o;
+    ev->doubles[1] = n;
+    ev->Raise();
+  }
+  d->Undo().Add(std::make_unique<CUndoDrwProp>(gx::kPropDrwLwScale, GxPropValue::Double(o), GxPropValue::Double(n)));
+  d->SetModified(true);
+}
+
+int NotifyGripMoving(GxDrawing* d, const GxGrip& grip, CGePoint& point, double& value, bool shift, bool control) {
+  GxEvent* ev = PrepareEntityEvent(gx::kEvGripMoving, d, grip.owner);
+  if (!ev) return 0;
+  ev->ints[1] = grip.key;
+  ev->ints[2] = grip.kind;
+  ev->ints[3] = shift ? 1 : 0;
+  ev->ints[4] = control ? 1 : 0;
+  ev->doubles[0] = point.x;
+  ev->doubles[1] = point.y;
+  ev->doubles[2] = value;
+  const int result = ev->Raise();
+  if (result == 2) {
+    point = {ev->doubles[0], ev->doubles[1]};
+    value = ev->doubles[2];
+  }
+  return result;
 }

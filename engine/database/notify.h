@@ -34,6 +34,13 @@ void NotifyEntMirrored(GxDrawing* d, GxDbEntity* e, const CGePoint& p1, const CG
 void NotifyDrwLoaded(GxDrawing* d);
 /// Drawing property changed (event 134).
 void NotifyDrwPropInt(GxDrawing* d, int id, std::int32_t oldValue, std::int32_t newValue);
+/// The same for the lineweight scale (property 3064), a double.
+void NotifyDrwPropLwScale(GxDrawing* d, double oldValue, double newValue);
+/// Offers a grip move to the host (event 164) with the grip's entity, its block,
+/// key, kind, the shift and control states, the point and the value (an angle).
+/// The host's return code: 1 the host moves the grip itself, 2 the point and the
+/// value were changed (read back); 0 without a procedure or with events off.
+int NotifyGripMoving(GxDrawing* d, const GxGrip& grip, CGePoint& point, double& value, bool shift, bool control);
 void NotifySelChanged(GxDbBlock* block);
 /// Pick filter (event 152): true when the host refused the entity.
 bool NotifyPickFilter(GxDrawing* d, GxDbEntity* e, const GxExtents& box, int flag1, int flag2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shared/geometry/insert_xform.h"
+#include "shared/geometry/item_pline_list.h"
 
 GxPaintBuf::GxPaintBuf(std::int32_t pointCap, std::int32_t runCap)
     : pointCapacity(pointCap), runCapacity(runCap) {}
@@ -181,4 +182,39 @@ void GxPaintBuf::TransformByInserts(const GxInsertXform* chain) {
     for (int i = 0; i < subBufsUsed; ++i)
       for (CGePoint& p : subBufs[i].points) p.TransformByInserts(chain);
   }
+}
+
+int GxPaintBuf::AddPlineList(const CItemPlineList& list, std::uint8_t flags) {
+  const bool filled = flags & kRunFilled;
+  std::vector<CGePoint> pts;
+  std::vector<const CItemPline*> items;
+  for (const CItemPline* p = list.First(); p; p = p->NextPline())
+    if (p->Count() > 0) items.push_back(p);
+  int added = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    pts.clear();
+    for (const CGeVertex* v = items[i]->First(); v; v = v->NextVertex()) pts.push_back(v->Point());
+    std::uint8_t f = flags & kRunClosed;
+    if (filled) {
+      f = kRunFilled | kRunClosed;
+      if (i == 0) f |= kRunFirst;
+      if (i + 1 == items.size()) f |= kRunLast;
+    }
+    if (AddRun(pts.data(), static_cast<std::int32_t>(pts.size()), f)) ++added;
+  }
+  return added;
+}
+
+int GxPaintBuf::ToPlineList(CItemPlineList& list) const {
+  // Item values the readers of such lists tell apart.
+  constexpr std::uint64_t kFilledItem = 278;
+  constexpr std::uint64_t kPreviewItem = 279;
+  int n = 0;
+  ForEachRun([&](const CGePoint* pts, std::int32_t count, std::uint8_t flags) {
+    if (count < 2) return;
+    CItemPline* item = list.AddNew((flags & kRunFilled) ? kFilledItem : (preview ? kPreviewItem : 0));
+    item->SetFromPoints(pts, static_cast<std::size_t>(count), (flags & kRunClosed) != 0);
+    ++n;
+  });
+  return n;
 }

@@ -6,6 +6,7 @@
 #include "shared/geometry/ge_extents.h"
 #include "shared/geometry/ge_point.h"
 
+class CItemPlineList;
 struct GxInsertXform;
 
 /// Flags of one run (a connected sequence of points).
@@ -95,6 +96,15 @@ class GxPaintBuf {
   bool CrossesRect(const GxExtents& rect) const;
   /// Even-odd point-in-polygon over the runs: 1 inside, 2 on a boundary, 0 outside.
   int ContainsPoint(const CGePoint& p) const;
+  /// Appends one run per polyline (its vertex points). With flag 16 every run is
+  /// filled and closed (17), the first also 2 and the last also 4; otherwise each
+  /// run takes the flag's bit 1 (closed). Runs that do not fit are skipped; the
+  /// number added.
+  int AddPlineList(const CItemPlineList& list, std::uint8_t flags);
+  /// Appends one polyline item per run of two points or more: closed by the run's
+  /// closed bit, user value 278 for a filled run and 279 for the runs of a
+  /// preview tessellation, 0 otherwise; the number appended.
+  int ToPlineList(CItemPlineList& list) const;
   /// Carries every point through the chain of block-insert transforms.
   void TransformByInserts(const GxInsertXform* chain);
 

@@ -3,6 +3,7 @@
 #include "engine/database/paint_buf.h"
 #include "engine/database/xform_stack.h"
 #include "shared/geometry/insert_xform.h"
+#include "shared/geometry/item_pline_list.h"
 
 namespace {
 
@@ -94,6 +95,54 @@ TEST(PaintBufTest, SubBuffersTakeOverOnceUsed) {
   buf.Reset();
   EXPECT_EQ(buf.subBufsUsed, 0);
   EXPECT_FALSE(buf.GetExtents(e));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PaintBufPlineListTest, PolylinesBecomeRunsAndBack) {
+  CItemPlineList in;
+  in.AddSegment(CGePoint{0, 0}, CGePoint{1, 0});
+  const CGePoint quad[4] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  in.AddQuad(quad);
+  in.AddNew(0);  // empty: no run
+
+  struct Case {
+    std::uint8_t flags;
+    std::uint8_t first, last;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{16, 16 | 1 | 2, 16 | 1 | 4}}) {
+    GxPaintBuf buf(100, 10);
+    EXPECT_EQ(buf.AddPlineList(in, c.flags), 2);
+    ASSERT_EQ(buf.runCount, 2);
+    EXPECT_EQ(buf.runs[0].flags, c.first);
+    EXPECT_EQ(buf.runs[1].flags, c.last);
+    EXPECT_EQ(buf.runs[1].count, 4);
+  }
+
+  GxPaintBuf small(5, 10);  // the quad does not fit: skipped
+  EXPECT_EQ(small.AddPlineList(in, 0), 1);
+
+  GxPaintBuf buf(100, 10);
+  buf.AddPlineList(in, 16);
+  const CGePoint lone[1] = {{5, 5}};
+  buf.AddRun(lone, 1, 0);  // a single point makes no polyline
+  CItemPlineList out;
+  EXPECT_EQ(buf.ToPlineList(out), 2);
+  ASSERT_NE(out.First(), nullptr);
+  EXPECT_EQ(out.First()->userValue, 278u);
+  const CItemPline* second = out.First()->NextPline();
+  EXPECT_EQ(second->Count(), 4u);
+  EXPECT_TRUE(second->IsClosed());
+
+  GxPaintBuf preview(100, 10);
+  preview.preview = 1;
+  preview.AddSegment({0, 0}, {1, 1});
+  CItemPlineList out2;
+  preview.ToPlineList(out2);
+  EXPECT_EQ(out2.First()->userValue, 279u);
+  EXPECT_FALSE(out2.First()->IsClosed());
 }
 
 }  // namespace

@@ -177,6 +177,22 @@ bool GxUndoList::AddPlineStart(const GxDbEntity* p, int index, const CGePoint& p
   return p && Add(std::make_unique<CUndoPlineVer>(kUndoPlineVer, p->Id(), 3, index, pt, oldFirst));
 }
 
+bool GxUndoList::AddPlineReduce(const GxDbEntity* p, std::vector<std::uint8_t> removed) {
+  if (!p) return false;
+  auto record = std::make_unique<CUndoPlineVer>(kUndoPlineReduce, p->Id(), 0, 0, CGePoint{}, CGePoint{});
+  record->payload = std::move(removed);
+  return Add(std::move(record));
+}
+
+void CUndoDrwProp::Undo(GxDrawing& d) {
+  UndoSuspend quiet(&d);
+  d.SetProp(propId, oldValue);
+}
+void CUndoDrwProp::Redo(GxDrawing& d) {
+  UndoSuspend quiet(&d);
+  d.SetProp(propId, newValue);
+}
+
 bool GxUndoList::Undo() {
   if (depth_ > 0) {
     depth_ = 1;

@@ -23,6 +23,8 @@ enum UndoKind : std::int16_t {
   kUndoExplode = 18,
   kUndoResizeImage = 21,
   kUndoConn = 22,
+  // Drawing property change (a record of our own: restores through SetProp).
+  kUndoDrwProp = 30,
 };
 
 /// One change that can be undone and redone. Records name entities by id, so a
@@ -49,6 +51,18 @@ class CUndoEntPropVar : public CUndoRecord {
   GxPropValue oldValue;
   GxPropValue newValue;
   int vertex;
+};
+
+/// Drawing property change: undo and redo call the drawing's setter for the id.
+class CUndoDrwProp : public CUndoRecord {
+ public:
+  CUndoDrwProp(int prop, GxPropValue o, GxPropValue n)
+      : CUndoRecord(kUndoDrwProp), propId(prop), oldValue(std::move(o)), newValue(std::move(n)) {}
+  void Undo(GxDrawing& d) override;
+  void Redo(GxDrawing& d) override;
+  int propId;
+  GxPropValue oldValue;
+  GxPropValue newValue;
 };
 
 /// Entity added: undo erases it, redo un-erases it.
@@ -147,6 +161,8 @@ class GxUndoList {
   bool AddPlineDelete(const GxDbEntity* pline, int index, const CGePoint& p);
   bool AddPlineReverse(const GxDbEntity* pline);
   bool AddPlineStart(const GxDbEntity* pline, int index, const CGePoint& p, const CGePoint& oldFirst);
+  /// Vertex reduction (kind 14): the removed vertices as the polyline encodes them.
+  bool AddPlineReduce(const GxDbEntity* pline, std::vector<std::uint8_t> removed);
 
   bool CanUndo() const { return position_ > 0; }
   bool CanRedo() const { return position_ < groups_.size(); }
