@@ -140,3 +140,20 @@ TEST(PageSetupTest, PaperRectAndText) {
 }
 
 }  // namespace
+
+TEST(PaperSizeTest, EveryStandardRowHasItsSizeAndIsFoundBySize) {
+  const struct {
+    std::int32_t id;
+    double w, h;
+  } rows[] = {{4, 297.0, 420.0}, {15, 250.0, 353.0}, {25, 229.0, 324.0}, {34, 558.8, 863.6}, {37, 215.9, 355.6}};
+  for (const auto& r : rows) {
+    GxPaperSize p;
+    ASSERT_TRUE(p.SetStandard(r.id)) << r.id;
+    EXPECT_EQ(p.width, r.w) << r.id;
+    EXPECT_EQ(p.height, r.h) << r.id;
+    GxPaperSize q;
+    ASSERT_TRUE(q.Set(r.h, r.w)) << r.id;  // landscape finds the same row
+    EXPECT_EQ(q.id, r.id);
+    EXPECT_EQ(q.orientation, 1);
+  }
+}
