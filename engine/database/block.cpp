@@ -22,6 +22,7 @@ struct EntityKindRegistry {
   std::map<std::int16_t, GxEntityCreator> creators;
   std::map<std::int16_t, GxEntityLoadedHook> loadedHooks;
   std::map<std::int16_t, GxSplitOperation> splits;
+  std::map<std::int16_t, GxReverseOperation> reversals;
 };
 
 EntityKindRegistry& Registry() {
@@ -55,11 +56,19 @@ GxEntityCreator FindEntityCreator(std::int16_t code) {
 }
 void RegisterEntityLoadedHook(std::int16_t code, GxEntityLoadedHook hook) { Registry().loadedHooks[code] = hook; }
 void RegisterSplitOperation(std::int16_t code, GxSplitOperation split) { Registry().splits[code] = split; }
+void RegisterReverseOperation(std::int16_t code, GxReverseOperation reverse) {
+  if (reverse)
+    Registry().reversals[code] = reverse;
+  else
+    Registry().reversals.erase(code);
+}
 
 // ---- GxDbBlock -------------------------------------------------------------------------------
 
 GxDbBlock::GxDbBlock(GxDrawing* drawing, std::uint8_t blockKind)
-    : GxDbTableRecord(gx::kTableBlock), drawing_(drawing), blockKind_(blockKind), sel_(this) {}
+    : GxDbTableRecord(gx::kTableBlock), drawing_(drawing), blockKind_(blockKind), sel_(this) {
+  page.hasPaper = blockKind == gx::kBlockLayout ? 1 : 0;
+}
 
 GxDbBlock::~GxDbBlock() = default;
 
@@ -485,16 +494,46 @@ void GxDbBlock::EntToBottom(GxDbEntity* e) {
   if (e && entities_.Contains(e) && e != entities_.Head()) entities_.MoveBefore(e, entities_.Head());
 }
 
-GxDbEntity* GxDbBlock::FindLastOpenPolyline() const {
-  constexpr int kPropClosed = 5302;
-  constexpr int kPropVertexCount = 5303;
-  for (GxDbEntity* e = LastEntity(); e; e = PrevOf(e)) {
-    if (e->IsErased() || e->TypeCode() != gx::kTypePolyline) continue;
+namespace {
+// Walks from the tail: the newest entity of the type that is not erased, not
+// closed and has at least two vertices, by its closed and vertex-count properties.
+GxDbEntity* FindLastOpen(const GxDbBlock& block, std::int16_t type, int closedProp, int countProp) {
+  for (GxDbEntity* e = block.LastEntity(); e; e = GxDbBlock::PrevOf(e)) {
+    if (e->IsErased() || e->TypeCode() != type) continue;
     GxPropValue closed, count;
-    if (!e->GetProp(kPropClosed, closed) || closed.b) continue;
-    if (e->GetProp(kPropVertexCount, count) && count.i >= 2) return e;
+    if (!e->GetProp(closedProp, closed) || closed.b) continue;
+    if (e->GetProp(countProp, count) && count.i >= 2) return e;
   }
   return nullptr;
+}
+}  // namespace
+
+GxDbEntity* GxDbBlock::FindLastOpenPolyline() const { return FindLastOpen(*this, gx::kTypePolyline, 5302, 5303); }
+
+GxDbEntity* GxDbBlock::FindLastOpenMline() const { return FindLastOpen(*this, gx::kTypeMline, 5355, 5354); }
+
+bool GxDbBlock::ReverseEntity(GxDbEntity* entity) {
+  if (!entity) return false;
+  auto it = Registry().reversals.find(entity->TypeCode());
+  return it != Registry().reversals.end() && it->second(entity);
+}
+
+bool GxDbBlock::IntersectRayWithEnts(const GxDbEntity& segment, const GxExtents& box, CGePoint& out) const {
+  const CGePoint centre = box.Centre();
+  bool found = false;
+  double best = 0.0;
+  for (GxDbEntity* e = FirstEntity(); e; e = NextOf(e)) {
+    if (e == &segment || !e->IsVisible() || !e->HitTest(box, true, false)) continue;
+    CGePoint p;
+    if (!e->GetInterPtInBox(segment, box, p)) continue;
+    const double dist = p.DistanceTo(centre);
+    if (!found || dist < best) {
+      best = dist;
+      out = p;
+      found = true;
+    }
+  }
+  return found;
 }
 
 void GxDbBlock::SortByLayers(GxProgress* progress) {
@@ -611,6 +650,10 @@ std::int32_t GxDbBlock::GetInsUnits() const {
 
 // ---- File record ----------------------------------------------------------------------------------
 
+namespace {
+constexpr std::uint8_t kNoPaperBit = 0x02;
+}  // namespace
+
 bool GxDbBlock::Save(CQvStream& s) const {
   if (!SaveRecordBase(s)) return false;
   s.WriteByte(blockKind_);
@@ -621,7 +664,9 @@ bool GxDbBlock::Save(CQvStream& s) const {
   if (blockKind_ == gx::kBlockLayout) {
     s.WriteString(std::u16string_view(page.layoutName).substr(0, GxPageSetup::kMaxLayoutName));
     s.WriteInt32(page.paperId);
-    s.WriteByte(page.landscape);
+    // The orientation byte carries the no-paper bit, so that files stay readable
+    // both ways (older files have 0 or 1 there: paper present).
+    s.WriteByte(static_cast<std::uint8_t>((page.landscape ? 1 : 0) | (page.hasPaper ? 0 : kNoPaperBit)));
     s.WriteDouble(page.paperWidth);
     s.WriteDouble(page.paperHeight);
     s.WriteInt32(page.tabOrder);
@@ -662,11 +707,15 @@ bool GxDbBlock::Load(CQvStream& s) {
     return false;
   }
   blockKind_ = k;
+  page.hasPaper = 0;
   if (blockKind_ == gx::kBlockLayout) {
     char16_t name[GxPageSetup::kMaxLayoutName + 1];
     s.ReadString(name, GxPageSetup::kMaxLayoutName + 1);
     s.ReadInt32(page.paperId);
-    s.ReadByte(page.landscape);
+    std::uint8_t orientation = 0;
+    s.ReadByte(orientation);
+    page.landscape = orientation & 1;
+    page.hasPaper = (orientation & kNoPaperBit) ? 0 : 1;
     s.ReadDouble(page.paperWidth);
     s.ReadDouble(page.paperHeight);
     s.ReadInt32(page.tabOrder);

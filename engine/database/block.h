@@ -23,6 +23,8 @@ struct GxPageSetup {
   std::uint8_t landscape = 0;
   double paperWidth = 0.0;
   double paperHeight = 0.0;
+  /// Whether the layout has a paper at all; model space and named blocks have none.
+  std::uint8_t hasPaper = 1;
   std::int32_t tabOrder = 0;
 
   /// The paper as a size record (unlimited while the id is 100).
@@ -31,8 +33,9 @@ struct GxPageSetup {
   /// The paper rectangle from (0, 0): 100 x 100 when unlimited, the oriented size
   /// in millimetres, or in inches for the insertion-unit code 1.
   GxExtents GetPaperRect(int units = 4) const;
-  /// The paper's name (or "w x h mm" for a user-defined size with one decimal),
-  /// then ", " and the orientation text; only the name for an unlimited paper.
+  /// Empty without paper; otherwise the paper's name (or "w x h mm" for a
+  /// user-defined size with one decimal), then ", " and the orientation text; only
+  /// the name for an unlimited paper.
   std::u16string GetPaperText() const;
 };
 
@@ -52,6 +55,10 @@ void RegisterEntityLoadedHook(std::int16_t typeCode, GxEntityLoadedHook hook);
 /// pieces to the block and returns their number.
 using GxSplitOperation = int (*)(GxDbEntity* entity, int parts, GxDbBlock* block);
 void RegisterSplitOperation(std::int16_t typeCode, GxSplitOperation split);
+/// Reverse operation of an entity kind (line, polyline, arc, circle, rectangle):
+/// turns the entity's direction and marks it changed; false when it did nothing.
+using GxReverseOperation = bool (*)(GxDbEntity* entity);
+void RegisterReverseOperation(std::int16_t typeCode, GxReverseOperation reverse);
 /// Maker of block references (registered by the references subsystem): appends a
 /// reference to `referenced` in `into` with undo recording and host events held off.
 using GxBlockRefMaker = GxDbEntity* (*)(GxDbBlock* into, GxDbBlock* referenced, const CGePoint& insertion,
@@ -217,6 +224,15 @@ class GxDbBlock : public GxDbTableRecord {
   /// not closed and has at least two vertices (its properties 5302 and 5303); null
   /// when there is none.
   GxDbEntity* FindLastOpenPolyline() const;
+  /// The same for multi-lines (their properties 5355 closed and 5354 vertex count).
+  GxDbEntity* FindLastOpenMline() const;
+  /// Turns the entity's direction through its kind's registered reverse
+  /// operation; false for kinds without one. The block itself is not consulted.
+  bool ReverseEntity(GxDbEntity* entity);
+  /// Among the shown entities (IsVisible) other than the segment that touch the
+  /// box, the crossing point with the segment strictly inside the box that lies
+  /// nearest to the box centre; false when there is none.
+  bool IntersectRayWithEnts(const GxDbEntity& segment, const GxExtents& box, CGePoint& out) const;
   void EntToTop(GxDbEntity* e);
   void EntToBottom(GxDbEntity* e);
   /// Regroups the entities by the layer table's order, keeping their order per

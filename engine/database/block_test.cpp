@@ -278,9 +278,12 @@ class OpenFlagEntity : public GxDbEntity {
  public:
   OpenFlagEntity(GxDbBlock* b, std::int16_t type, bool closed, int count)
       : GxDbEntity(b, 0, type), closed_(closed), count_(count) {}
+  // Polylines and multi-lines keep their closed flag and vertex count under
+  // different property ids.
   int GetProp(int id, GxPropValue& v) const override {
-    if (id == 5302) v = GxPropValue::Bool(closed_);
-    else if (id == 5303) v = GxPropValue::Int(count_);
+    const bool mline = kind == gx::kTypeMline;
+    if (id == (mline ? 5355 : 5302)) v = GxPropValue::Bool(closed_);
+    else if (id == (mline ? 5354 : 5303)) v = GxPropValue::Int(count_);
     else return GxDbEntity::GetProp(id, v);
     return 1;
   }
@@ -307,6 +310,27 @@ TEST(FindLastOpenPolylineTest, TakesTheNewestOpenPolylineWithTwoVertices) {
   EXPECT_EQ(m->FindLastOpenPolyline(), newer);
   newer->SetErased(true);
   EXPECT_EQ(m->FindLastOpenPolyline(), older);
+}
+
+TEST(FindLastOpenMlineTest, TakesTheNewestOpenMultiLineWithTwoVertices) {
+  ResetEngineContext();
+  GxDrawing d;
+  d.InitNew();
+  GxDbBlock* m = d.ModelSpace();
+  EXPECT_EQ(m->FindLastOpenMline(), nullptr);
+  auto add = [&](std::int16_t type, bool closed, int count) {
+    return m->AppendEntity(std::make_unique<OpenFlagEntity>(m, type, closed, count));
+  };
+  GxDbEntity* older = add(gx::kTypeMline, false, 2);
+  GxDbEntity* newer = add(gx::kTypeMline, false, 3);
+  add(gx::kTypeMline, true, 4);      // closed
+  add(gx::kTypeMline, false, 1);     // one vertex
+  add(gx::kTypePolyline, false, 5);  // a polyline is no multi-line
+  EXPECT_EQ(m->FindLastOpenMline(), newer);
+  newer->SetErased(true);
+  EXPECT_EQ(m->FindLastOpenMline(), older);
+  older->SetErased(true);
+  EXPECT_EQ(m->FindLastOpenMline(), nullptr);
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ enum EntityType : std::int16_t {
   kTypeBri = 161,
   kTypeXref = 199,
   kTypeSpiral = 302,
+  kTypePtArray = 304,
   kTypeBezier = 306,
   kTypeCustom = 1000,
 };

@@ -46,6 +46,7 @@ void GxDrawing::ClearAll() {
   fileName_.clear();
   description_.clear();
   usedColors_.clear();
+  ClearXData();
   modified_ = false;
 }
 
@@ -364,7 +365,16 @@ bool GxDrawing::ParseAngle(std::u16string_view text, double& angle, int unit) co
 
 // ---- Passes ---------------------------------------------------------------------------------------
 
-void GxDrawing::FinishLoad() {
+namespace {
+GxPointArrayReload& PointArrayReload() {
+  static GxPointArrayReload reload = nullptr;
+  return reload;
+}
+}  // namespace
+
+void RegisterPointArrayReload(GxPointArrayReload reload) { PointArrayReload() = reload; }
+
+void GxDrawing::AfterLoad(GxProgress* progressBox) {
   for (GxDbTableRecord* r = pntStyles_->First(); r; r = GxDbSymbolTable::NextOf(r)) r->BindRefs(nullptr);
   for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
     auto* b = static_cast<GxDbBlock*>(r);
@@ -372,8 +382,31 @@ void GxDrawing::FinishLoad() {
       if (e->IsErased()) continue;
       if (!e->BindRefs(nullptr)) e->SetErased(true);  // not-erasable entities stay
     }
-    b->UpdateChangedEntities();
   }
+  // The points of an array live in its own text file, not in the drawing.
+  if (PointArrayReload()) {
+    for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
+      auto* b = static_cast<GxDbBlock*>(r);
+      for (GxDbEntity* e = b->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+        if (!e->IsErased() && e->TypeCode() == gx::kTypePtArray) PointArrayReload()(e, progressBox);
+    }
+  }
+  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r))
+    static_cast<GxDbBlock*>(r)->UpdateChangedEntities();
+}
+
+void GxDrawing::SetXData(const GxXData* x) {
+  if (!x || x->bytes.empty() || x->bytes.size() > static_cast<std::size_t>(GxXData::kMaxLength)) {
+    xdata_.reset();
+    return;
+  }
+  xdata_ = std::make_unique<GxXData>(*x);
+}
+
+void GxDrawing::ClearXData() {
+  xdata_.reset();
+  userData.clear();
+  userData.shrink_to_fit();
 }
 
 void GxDrawing::RegenAll() {

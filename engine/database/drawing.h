@@ -83,6 +83,11 @@ using GxForeignFileHandler = bool (*)(GxDrawing* drawing, std::u16string_view pa
                                       std::u16string* message);
 void RegisterForeignFileHandler(GxForeignFileHandler handler);
 
+/// Reads the points of a point array (type 304) again from its stored file, with
+/// the load's progress box (registered by the point-array entity).
+using GxPointArrayReload = bool (*)(GxDbEntity* array, GxProgress* progress);
+void RegisterPointArrayReload(GxPointArrayReload reload);
+
 /// Table records that an entity uses besides its layer and linetype (a block
 /// reference its block, a text its style, an image reference its image), for the
 /// usage recount. The subsystem of each entity kind registers its reader.
@@ -212,8 +217,25 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings {
   bool WriteTo(CQvStream& stream, const std::uint8_t* preview, std::size_t previewSize) const;
   /// Reads a whole drawing into this empty drawing; false with a message.
   bool ReadFrom(CQvStream& stream, std::u16string* message);
-  /// The pass after loading: binds references, erasing entities that cannot stand.
-  void FinishLoad();
+  /// The pass after loading: binds references in every block (erasing entities
+  /// that cannot stand), then reads every point array's points again from its file
+  /// with the progress box (results ignored), then brings the extents up to date.
+  void AfterLoad(GxProgress* progressBox);
+  /// After the image dialog: every image reference whose image record is flagged
+  /// changed is fitted to its picture's pixel proportions (when the picture is
+  /// loaded) and recomputed, then its block's extents; finally every image
+  /// record's changed flag is cleared.
+  void RefreshChangedImages();
+
+  // ---- Extended data -------------------------------------------------------------------------
+  /// The drawing's own extended data (none when null); kept in memory only.
+  const GxXData* XData() const { return xdata_.get(); }
+  /// Replaces it with a copy (none, or an empty or oversized block, clears it).
+  void SetXData(const GxXData* xdata);
+  /// The host's user data buffer of the drawing.
+  std::vector<std::uint8_t> userData;
+  /// Frees the drawing's extended data and user data.
+  void ClearXData();
   /// Recounts how many entities use each layer, linetype, text style, dimension
   /// style, point style, image and block (through the registered record readers);
   /// fillings keep their own counts.
@@ -254,4 +276,5 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings {
   std::u16string description_;
   GxDbBlock* activeLayout_ = nullptr;
   std::vector<std::int32_t> usedColors_;
+  std::unique_ptr<GxXData> xdata_;
 };

@@ -280,6 +280,7 @@ void GxDrawing::TakeContent(GxDrawing& other) {
   activeLayout_ = other.activeLayout_;
   other.activeLayout_ = nullptr;
   usedColors_.clear();
+  ClearXData();  // the previous content's, not the file's
   modified_ = false;
 }
 
@@ -332,7 +333,7 @@ bool GxDrawing::LoadFile(std::u16string_view path, std::u16string* message) {
     {
       EventsOff quiet;
       ok = ForeignHandler()(this, path, false, message);
-      if (ok) FinishLoad();
+      if (ok) AfterLoad(progress);
     }
     if (!ok) return false;
     SetFileName(path);
@@ -353,7 +354,7 @@ bool GxDrawing::LoadFile(std::u16string_view path, std::u16string* message) {
   SetFileName(path);
   {
     EventsOff quiet;
-    FinishLoad();
+    AfterLoad(progress);
   }
   NotifyDrwLoaded(this);
   modified_ = false;
@@ -386,7 +387,7 @@ bool GxDrawing::LoadFromMem(const std::uint8_t* data, std::size_t size, std::u16
   fresh.reset();
   {
     EventsOff quiet;
-    FinishLoad();
+    AfterLoad(progress);
   }
   modified_ = false;
   return true;

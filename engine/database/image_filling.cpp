@@ -46,6 +46,12 @@ std::u16string ResolveImagePath(std::u16string_view stored, const GxDrawing* dra
 
 void RegisterPictureOps(const GxPictureOps& ops) { PictureOps() = ops; }
 
+bool GetPicturePixelSize(const void* picture, int& width, int& height) {
+  width = height = 0;
+  return picture && PictureOps().pixelSize && PictureOps().pixelSize(picture, width, height) && width > 0 &&
+         height > 0;
+}
+
 GxDbImage::~GxDbImage() { FreePicture(); }
 
 void GxDbImage::FreePicture() {
@@ -177,6 +183,12 @@ GxDbImage* GxDbImageTable::AddFromPixels(std::u16string_view name, int width, in
 GxDbImage* GxDbImageTable::AddFromImage(std::u16string_view name, const void* source) {
   if (!name.empty() && FindByName(name)) return nullptr;
   void* picture = source && PictureOps().copy ? PictureOps().copy(source) : nullptr;
+  return AddMadeInMemory(*this, name, picture);
+}
+
+GxDbImage* GxDbImageTable::AddFromBitmap(std::u16string_view name, const void* bitmap) {
+  if (!name.empty() && FindByName(name)) return nullptr;
+  void* picture = bitmap && PictureOps().fromBitmap ? PictureOps().fromBitmap(bitmap) : nullptr;
   return AddMadeInMemory(*this, name, picture);
 }
 

@@ -15,9 +15,30 @@ struct GxPictureOps {
   void (*free)(void* picture) = nullptr;
   /// A new picture from raw pixel rows; null when the data does not make one.
   void* (*fromPixels)(int width, int height, int bitsPerPixel, const void* data, std::size_t size) = nullptr;
+  /// A new picture from a host bitmap handle; null when it does not make one.
+  void* (*fromBitmap)(const void* bitmap) = nullptr;
+  /// The picture's size in pixels; false when it has none.
+  bool (*pixelSize)(const void* picture, int& width, int& height) = nullptr;
 };
 /// Registers the raster subsystem's operations (all null: none registered).
 void RegisterPictureOps(const GxPictureOps& ops);
+
+class GxDbEntity;
+class GxDbImage;
+/// What the database needs of image references (type 115); their subsystem
+/// registers it.
+struct GxImageRefOps {
+  /// The image record the reference shows; null for none.
+  GxDbImage* (*image)(const GxDbEntity& ref) = nullptr;
+  /// The placed width and height in drawing units.
+  bool (*getSize)(const GxDbEntity& ref, double& width, double& height) = nullptr;
+  /// Stores both as they are (no keep-ratio adjustment); the caller recomputes.
+  void (*setSize)(GxDbEntity& ref, double width, double height) = nullptr;
+};
+void RegisterImageRefOps(const GxImageRefOps& ops);
+const GxImageRefOps& ImageRefOps();
+/// The pixel size of a picture through the raster operations; false without one.
+bool GetPicturePixelSize(const void* picture, int& width, int& height);
 
 /// An image record; the picture itself is held by the raster subsystem.
 class GxDbImage : public GxDbTableRecord {
@@ -106,6 +127,8 @@ class GxDbImageTable : public GxDbSymbolTable {
   GxDbImage* AddFromPixels(std::u16string_view name, int width, int height, int bitsPerPixel, const void* data,
                            std::size_t size);
   GxDbImage* AddFromImage(std::u16string_view name, const void* picture);
+  /// The same from a host bitmap handle (the raster operations make the picture).
+  GxDbImage* AddFromBitmap(std::u16string_view name, const void* bitmap);
   /// Removes and deletes a record of this table after erasing every entity that
   /// shows it (by the registered record readers; already erased and not-erasable
   /// entities stay); false when the record is not in the table.

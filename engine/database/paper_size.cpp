@@ -146,6 +146,7 @@ GxExtents GxPageSetup::GetPaperRect(int units) const {
 }
 
 std::u16string GxPageSetup::GetPaperText() const {
+  if (!hasPaper) return {};
   const GxPaperSize p = Paper();
   if (p.unlimited) return p.GetName();
   std::u16string text = p.id == GxPaperSize::kUserDefined

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/database/block.h"
+#include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 
 namespace {
@@ -157,3 +158,53 @@ TEST(PaperSizeTest, EveryStandardRowHasItsSizeAndIsFoundBySize) {
     EXPECT_EQ(q.orientation, 1);
   }
 }
+
+namespace {
+
+TEST(PageSetupTest, WithoutPaperTheTextIsEmpty) {
+  GxPageSetup page;
+  GxPaperSize p;
+  p.SetStandard(5);
+  page.SetPaper(p);
+  page.hasPaper = 0;
+  EXPECT_EQ(page.GetPaperText(), u"");
+  EXPECT_EQ(page.GetPaperRect().xMax, 210.0);  // the size itself is kept
+}
+
+// (paper-present, landscape) of every block in table order.
+std::vector<std::pair<int, int>> PaperFlags(GxDrawing& d) {
+  std::vector<std::pair<int, int>> out;
+  for (GxDbTableRecord* r = d.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    auto* b = static_cast<GxDbBlock*>(r);
+    out.emplace_back(b->page.hasPaper, b->page.landscape);
+  }
+  return out;
+}
+
+TEST(PageSetupTest, OnlyLayoutsHavePaperAndTheFlagSurvivesTheFile) {
+  ResetEngineContext();
+  GxDrawing d;
+  d.InitNew();
+  GxDbBlock* model = d.ModelSpace();
+  GxDbBlock* named = d.Blocks().AddNamed(u"Frame");
+  GxDbBlock* bare = d.Blocks().AddPaperBlock(u"Bare");
+  GxDbBlock* wide = d.Blocks().AddPaperBlock(u"Wide");
+  ASSERT_TRUE(bare && wide);
+  EXPECT_EQ(model->page.hasPaper, 0);
+  EXPECT_EQ(named->page.hasPaper, 0);
+  EXPECT_EQ(wide->page.hasPaper, 1);
+  bare->page.hasPaper = 0;
+  bare->page.landscape = 1;
+  wide->page.landscape = 1;
+
+  const std::vector<std::pair<int, int>> before = PaperFlags(d);
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(d.SaveToMem(nullptr, 0)));
+  ASSERT_EQ(d.SaveToMem(image.data(), static_cast<std::int64_t>(image.size())),
+            static_cast<std::int64_t>(image.size()));
+  GxDrawing back;
+  ASSERT_TRUE(back.LoadFromMem(image.data(), image.size()));
+  EXPECT_EQ(PaperFlags(back), before);
+  EXPECT_EQ(back.Blocks().FindBlock(bare->Name())->page.GetPaperText(), u"");
+}
+
+}  // namespace

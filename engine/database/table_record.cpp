@@ -3,6 +3,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/entity_support.h"
 #include "engine/core/object_registry.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
@@ -76,8 +77,21 @@ bool GxDbTableRecord::LoadRecordBase(CQvStream& s) {
 bool GxDbTableRecord::Save(CQvStream& s) const { return SaveRecordBase(s); }
 bool GxDbTableRecord::Load(CQvStream& s) { return LoadRecordBase(s); }
 
+void GxDbTableRecord::SetXData(const GxXData* x) {
+  if (!x || x->bytes.empty() || x->bytes.size() > static_cast<std::size_t>(GxXData::kMaxLength)) {
+    xdata_.reset();
+    return;
+  }
+  xdata_ = std::make_unique<GxXData>(*x);
+}
+
+void GxDbSymbolTable::ClearXData() {
+  for (GxDbTableRecord* r = First(); r; r = NextOf(r)) r->SetXData(nullptr);
+}
+
 void GxDbTableRecord::CopyFrom(const GxDbTableRecord& other) {
   description_ = other.description_;
+  SetXData(other.xdata_.get());
   flags = other.flags & ~gx::kRecDeleted;
   order = other.order;
 }

@@ -12,6 +12,7 @@
 
 class CQvStream;
 class GxDbSymbolTable;
+struct GxXData;
 class GxDrawing;
 
 /// A named record of a drawing's symbol table. The CQvObject header carries the
@@ -63,6 +64,11 @@ class GxDbTableRecord : public CQvObject {
   std::int32_t useCount = 0;
   std::uint64_t serial = 0;  // library-wide running number, not saved
 
+  /// The record's extended data (none when null); kept in memory only.
+  const GxXData* XData() const { return xdata_.get(); }
+  /// Replaces it with a copy of `xdata` (none, or an empty or oversized block, clears it).
+  void SetXData(const GxXData* xdata);
+
  protected:
   friend class GxDbSymbolTable;
   bool SaveRecordBase(CQvStream& stream) const;
@@ -71,6 +77,7 @@ class GxDbTableRecord : public CQvObject {
   GxDbSymbolTable* table_ = nullptr;
   std::u16string name_;
   std::u16string description_;
+  std::unique_ptr<GxXData> xdata_;
 };
 
 /// Sort order of records in lists: higher order value first (unsigned), then
@@ -118,6 +125,8 @@ class GxDbSymbolTable {
   /// False for a built-in record or a name another record has (case ignored); an
   /// empty name leaves the name and answers true.
   bool RenameRecord(GxDbTableRecord* record, std::u16string_view name);
+  /// Frees the extended data of every record.
+  void ClearXData();
   /// Deletes every record marked deleted (bit 31).
   int PurgeMarked();
   /// Kept for callers that rebuild after adding; lookups walk the list.
