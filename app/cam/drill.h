@@ -120,6 +120,8 @@ class DVDrill : public GxEntity {
 
  private:
   DVVertexList& InputList() { return m_nDCode >= 4 ? m_seqCenterLine : m_seqVertex; }
+  /// Takes the vertices of a backup (emptying it), the saved colour and layer; 0 when it is empty.
+  int RestoreFrom(DVVertexList& backup);
   /// Puts a new drill made for this one into this drill's layer with its polarity.
   void AdoptSibling(const Handle(DVDrill)& sibling) const;
   void BuildRoundPathOutline(bool closed);

@@ -79,29 +79,16 @@ int DVDrill::Backup() {
   return 1;
 }
 
-int DVDrill::Restore() {
-  if (m_seqBackup.IsEmpty()) return 0;
-  m_seqVertex.Clear();
-  m_seqVertex.Append(m_seqBackup);  // moves the backup's vertices, leaving it empty
-  m_nColor = m_nSavedColor;
-  m_nLayerId = m_nSavedLayerId;
-  if (const TAppLayer* layer = CamServices::Layers().FindLayer(m_nLayerId)) {
-    m_nLayerIndex = layer->nIndex;
-    if (m_hEntity) CamServices::Engine().PropPutHandle(m_hEntity, GXP_ENT_LAYER, layer->hEngineLayer);
-  }
-  return 1;
-}
+int DVDrill::Restore() { return RestoreFrom(m_seqBackup); }
 
-int DVDrill::RestoreSecondBackup() {
-  if (m_seqBackup2.IsEmpty()) return 0;
+int DVDrill::RestoreSecondBackup() { return RestoreFrom(m_seqBackup2); }
+
+int DVDrill::RestoreFrom(DVVertexList& backup) {
+  if (backup.IsEmpty()) return 0;
   m_seqVertex.Clear();
-  m_seqVertex.Append(m_seqBackup2);
+  m_seqVertex.Append(backup);  // moves the backup's vertices, leaving it empty
   m_nColor = m_nSavedColor;
-  m_nLayerId = m_nSavedLayerId;
-  if (const TAppLayer* layer = CamServices::Layers().FindLayer(m_nLayerId)) {
-    m_nLayerIndex = layer->nIndex;
-    if (m_hEntity) CamServices::Engine().PropPutHandle(m_hEntity, GXP_ENT_LAYER, layer->hEngineLayer);
-  }
+  SetLayer(m_nSavedLayerId);  // an unknown layer id is kept without moving the engine entity
   return 1;
 }
 

@@ -104,13 +104,7 @@ bool CInterCurve::Perform(const shared_ptr_s<CEdge>& edge1, const shared_ptr_s<C
   myEdge2 = edge2;
   m_e1 = myEdge1.get();
   m_e2 = myEdge2.get();
-  if (!myCompute) {
-    myIsDone = 1;
-    return true;
-  }
-  if (!CalcNbPoints(skipEndContact, tol)) return false;
-  myIsDone = 1;
-  return true;
+  return Compute(skipEndContact, tol);
 }
 
 bool CInterCurve::Perform(const CEdge& edge1, const CEdge& edge2, int skipEndContact, double tol) {
@@ -120,11 +114,11 @@ bool CInterCurve::Perform(const CEdge& edge1, const CEdge& edge2, int skipEndCon
   myEdge2.reset();
   m_e1 = &edge1;
   m_e2 = &edge2;
-  if (!myCompute) {
-    myIsDone = 1;
-    return true;
-  }
-  if (!CalcNbPoints(skipEndContact, tol)) return false;
+  return Compute(skipEndContact, tol);
+}
+
+bool CInterCurve::Compute(int skipEndContact, double tol) {
+  if (myCompute && !CalcNbPoints(skipEndContact, tol)) return false;
   myIsDone = 1;
   return true;
 }

@@ -52,6 +52,8 @@ class CInterCurve {
   int myExactPass = 0;
 
  private:
+  /// The common end of both Perform calls: counts the points unless told not to.
+  bool Compute(int skipEndContact, double tol);
   enum class Pass { Done, Retry, Failed };
   Pass RunPass(int skipEndContact, double tol, bool exact, double arcTol);
   Pass LineLine(double tol, bool exact);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 #include "app/motion/varnel_binding.h"
@@ -264,41 +265,43 @@ int MCC_TEST_BASIC::GetAxisPosition(int axis, double* position) {
     return ok;
 }
 
+int MCC_TEST_BASIC::ReadMm(int axis, double origin, double& mm) {
+    double counts = 0;
+    const int ok = ReadCounts(axis, counts) ? 1 : 0;
+    mm = Over(counts, GetAxisScale(axis)) - origin;
+    return ok;
+}
+
+namespace {
+
+// A closed controller answers every asked-for position with -1.
+void MarkUnread(std::initializer_list<double*> positions) {
+    for (double* p : positions) {
+        if (p) *p = -1;
+    }
+}
+
+}  // namespace
+
+// The result is the status of the last axis read.
 int MCC_TEST_BASIC::GetPosition1(double* x, double* y, double* third, double* fourth) {
     if (!IsOpened()) {
-        for (double* p : {x, y, third, fourth}) {
-            if (p) *p = -1;
-        }
+        MarkUnread({x, y, third, fourth});
         return 1;
     }
     int result = 1;
-    double c = 0;
-    if (x) {
-        result = ReadCounts(1, c);
-        *x = Over(c, GetAxisScale(1)) - m_origin1X;
-    }
-    if (y) {
-        result = ReadCounts(2, c);
-        *y = Over(c, GetAxisScale(2)) - m_origin1Y;
-    }
+    if (x) result = ReadMm(1, m_origin1X, *x);
+    if (y) result = ReadMm(2, m_origin1Y, *y);
     const int a3 = m_axisCtrlMode == 2 ? 5 : 3;
     const int a4 = m_axisCtrlMode == 2 ? 6 : 4;
-    if (third) {
-        result = ReadCounts(a3, c);
-        *third = Over(c, GetAxisScale(a3));
-    }
-    if (fourth) {
-        result = ReadCounts(a4, c);
-        *fourth = Over(c, GetAxisScale(a4));
-    }
+    if (third) result = ReadMm(a3, 0.0, *third);
+    if (fourth) result = ReadMm(a4, 0.0, *fourth);
     return result;
 }
 
 int MCC_TEST_BASIC::GetPosition2(double* x2, double* y2, double* z, double* axis8) {
     if (!IsOpened()) {
-        for (double* p : {x2, y2, z, axis8}) {
-            if (p) *p = -1;
-        }
+        MarkUnread({x2, y2, z, axis8});
         return 1;
     }
     int ax = 0, ay = 0;
@@ -311,23 +314,10 @@ int MCC_TEST_BASIC::GetPosition2(double* x2, double* y2, double* z, double* axis
         ax = 4, ay = 2;
     }
     int result = 1;
-    double c = 0;
-    if (ax && x2) {
-        result = ReadCounts(ax, c);
-        *x2 = Over(c, GetAxisScale(ax)) - m_origin2X;
-    }
-    if (ay && y2) {
-        result = ReadCounts(ay, c);
-        *y2 = Over(c, GetAxisScale(ay)) - m_origin2Y;
-    }
-    if (z) {
-        result = ReadCounts(3, c);
-        *z = Over(c, GetAxisScale(3));
-    }
-    if (axis8) {
-        result = ReadCounts(8, c);
-        *axis8 = Over(c, GetAxisScale(8));
-    }
+    if (ax && x2) result = ReadMm(ax, m_origin2X, *x2);
+    if (ay && y2) result = ReadMm(ay, m_origin2Y, *y2);
+    if (z) result = ReadMm(3, 0.0, *z);
+    if (axis8) result = ReadMm(8, 0.0, *axis8);
     return result;
 }
 

@@ -79,6 +79,8 @@ private:
     int Redirect(int axis) const;
     /// Reads the motor position of an axis in counts; false when the query failed.
     bool ReadCounts(int axis, double& counts);
+    /// An axis position in mm less an origin; 1 when the query succeeded, else 0.
+    int ReadMm(int axis, double origin, double& mm);
     double OriginFor(int axis) const;
     const Limits* LimitsOf(int axis) const;
 

@@ -128,6 +128,18 @@ float MCC_QOR_SCAN::Mm(double bits) const {
     return m_para.bitsPerMm ? static_cast<float>(bits / m_para.bitsPerMm) : 0.0f;
 }
 
+// Queued and bypass runs leave the field limits to the board.
+bool MCC_QOR_SCAN::OutsideField(double bx, double by) const {
+    if (m_queued || m_bypass) return false;
+    return Clip(bx) | Clip(by);
+}
+
+void MCC_QOR_SCAN::SwitchLaserOn() {
+    if (!m_laserOff) return;
+    m_laserOff = false;
+    Line(FormatC("M1D%d", m_delays.laserOnDelay + m_laserOnOffset));
+}
+
 bool MCC_QOR_SCAN::Clip(double& bits) const {
     if (bits > FieldMax()) {
         bits = FieldMax();
@@ -260,17 +272,11 @@ int MCC_QOR_SCAN::JumpTo(double x, double y) {
 
 int MCC_QOR_SCAN::MarkTo(double x, double y) {
     double bx = x * m_para.bitsPerMm, by = y * m_para.bitsPerMm;
-    if (!m_queued && !m_bypass) {
-        double cx = bx, cy = by;
-        if (Clip(cx) | Clip(cy)) {
-            JumpTo(x, y);
-            return 0;
-        }
+    if (OutsideField(bx, by)) {
+        JumpTo(x, y);
+        return 0;
     }
-    if (m_laserOff) {
-        m_laserOff = false;
-        Line(FormatC("M1D%d", m_delays.laserOnDelay + m_laserOnOffset));
-    }
+    SwitchLaserOn();
     if (m_delays.varPolygonDelay && m_tracker) m_tracker->AddLine(bx, by);
     Line(FormatC("G01X%.4fY%.4f", Mm(bx), Mm(by)));
     if (!m_delays.varPolygonDelay && m_delays.polygonDelay > 0) Line(FormatC("G04D%d", m_delays.polygonDelay));
@@ -281,17 +287,11 @@ int MCC_QOR_SCAN::MarkTo(double x, double y) {
 
 int MCC_QOR_SCAN::MarkRapidTo(double x, double y) {
     double bx = x * m_para.bitsPerMm, by = y * m_para.bitsPerMm;
-    if (!m_queued && !m_bypass) {
-        double cx = bx, cy = by;
-        if (Clip(cx) | Clip(cy)) {
-            JumpTo(x, y);
-            return 1;
-        }
+    if (OutsideField(bx, by)) {
+        JumpTo(x, y);
+        return 1;
     }
-    if (m_laserOff) {
-        m_laserOff = false;
-        Line(FormatC("M1D%d", m_delays.laserOnDelay + m_laserOnOffset));
-    }
+    SwitchLaserOn();
     Line(FormatC("G00X%.4fY%.4f", Mm(bx), Mm(by)));
     m_x = bx;
     m_y = by;
@@ -301,10 +301,7 @@ int MCC_QOR_SCAN::MarkRapidTo(double x, double y) {
 int MCC_QOR_SCAN::ArcTo(double cx, double cy, double degrees) {
     const double bpm = m_para.bitsPerMm;
     const double bcx = cx * bpm, bcy = cy * bpm;
-    if (!m_queued && !m_bypass) {
-        double tx = bcx, ty = bcy;
-        if (Clip(tx) | Clip(ty)) return 0;
-    }
+    if (OutsideField(bcx, bcy)) return 0;
     if (static_cast<long long>(std::hypot(m_x - bcx, m_y - bcy) + 1) > FieldMax()) return 0;
     const double limited = std::clamp(degrees, -360.0, 360.0);
     const double theta = limited * kDegToRad;
@@ -318,10 +315,7 @@ int MCC_QOR_SCAN::ArcTo(double cx, double cy, double degrees) {
         Clip(bx);
         Clip(by);
     }
-    if (m_laserOff) {
-        m_laserOff = false;
-        Line(FormatC("M1D%d", m_delays.laserOnDelay + m_laserOnOffset));
-    }
+    SwitchLaserOn();
     const float fex = static_cast<float>(ex), fey = static_cast<float>(ey);
     const float fi = static_cast<float>(cx - sx), fj = static_cast<float>(cy - sy);
     if (theta > 1e-6 || theta < -1e-6) {

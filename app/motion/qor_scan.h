@@ -90,6 +90,10 @@ private:
     int FlushPacket();
     void Line(const std::string& text);
     bool Clip(double& bits) const;
+    /// True when a target in bits lies outside the field and the run clips to it.
+    bool OutsideField(double bx, double by) const;
+    /// The laser-on command with its delay, once after each jump.
+    void SwitchLaserOn();
     float Mm(double bits) const;
     int SendPwmTiming(bool programmeForm);
     int SendFieldCorrection();

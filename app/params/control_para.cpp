@@ -121,8 +121,8 @@ CControlPara::CControlPara(const std::filesystem::path& dir) : CParaInfo(dir, "P
     }
     // Pulse is written fourth but has always been read after ArrayOffsetY.
     loadKeys_ = keys_;
-    auto pulse = std::find_if(loadKeys_.begin(), loadKeys_.end(), [](const auto& k) { return k.key == "Pulse"; });
-    auto pitchY = std::find_if(loadKeys_.begin(), loadKeys_.end(), [](const auto& k) { return k.key == "ArrayOffsetY"; });
+    auto pulse = params::FindKey(loadKeys_, "Pulse");
+    auto pitchY = params::FindKey(loadKeys_, "ArrayOffsetY");
     std::rotate(pulse, pulse + 1, pitchY + 1);
     // The offsets are read block by block: X and Y of ARRAYOFFSET, then of ARRAYOFFSET2.
     for (int i = 0; i < 64; ++i) {

@@ -127,11 +127,8 @@ CGlobalPara::CGlobalPara(const std::filesystem::path& dir) : CParaInfo(dir, "Glo
     keys_ = MakeKeys(Info);
     // SafetyDoorReverse has always been read before OpticalGratingReverse.
     loadKeys_ = keys_;
-    auto named = [this](std::string_view name) {
-        return std::find_if(loadKeys_.begin(), loadKeys_.end(), [&](const auto& k) { return k.key == name; });
-    };
-    auto door = named("SafetyDoorReverse");
-    std::rotate(named("OpticalGratingReverse"), door, door + 1);
+    auto door = params::FindKey(loadKeys_, "SafetyDoorReverse");
+    std::rotate(params::FindKey(loadKeys_, "OpticalGratingReverse"), door, door + 1);
     SetDefaults();
 }
 

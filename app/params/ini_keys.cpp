@@ -1,5 +1,7 @@
 #include "app/params/ini_keys.h"
 
+#include <algorithm>
+
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
 
@@ -146,6 +148,11 @@ std::string JoinList(const std::vector<std::string>& items)
         text += items[i];
     }
     return text;
+}
+
+std::vector<IniKey>::iterator FindKey(std::vector<IniKey>& keys, std::string_view name)
+{
+    return std::find_if(keys.begin(), keys.end(), [name](const IniKey& k) { return k.key == name; });
 }
 
 void ResetKey(const IniKey& key)

@@ -96,6 +96,10 @@ std::string JoinList(const std::vector<std::string>& items);
 /// Sets the key's member to 0 or empty text.
 void ResetKey(const IniKey& key);
 
+/// The first key of that name in the list (any section); end() when there is none.
+/// Files whose keys were always read or written out of table order reorder a copy with it.
+std::vector<IniKey>::iterator FindKey(std::vector<IniKey>& keys, std::string_view name);
+
 /// Cuts UTF-8 text so that its GBK form has at most maxBytes bytes (whole characters).
 std::string CutToGbkBytes(const std::string& text, size_t maxBytes);
 

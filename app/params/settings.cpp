@@ -65,10 +65,7 @@ CSettings::CSettings(const std::filesystem::path& dir) : CParaInfo(dir, "PrefSys
     keys_ = MakeKeys(Info);
     // The file has always had JoinDirll written before EraseRepeatLine.
     saveKeys_ = keys_;
-    auto named = [this](std::string_view name) {
-        return std::find_if(saveKeys_.begin(), saveKeys_.end(), [&](const auto& k) { return k.key == name; });
-    };
-    std::iter_swap(named("EraseRepeatLine"), named("JoinDirll"));
+    std::iter_swap(params::FindKey(saveKeys_, "EraseRepeatLine"), params::FindKey(saveKeys_, "JoinDirll"));
     SetDefaults();
 }
 

@@ -165,7 +165,17 @@ GX_API int gxPlineContainPoint(GXHANDLE polyline, double x, double y, int) {
   return p ? p->ContainsPoint({x, y}) : 0;
 }
 
+namespace {
+GXHANDLE& LastEntitySlot() {
+  static GXHANDLE last = nullptr;
+  return last;
+}
+}  // namespace
+
+GXHANDLE gx::LastEntityHandle() { return LastEntitySlot(); }
+
 GX_API int gxExpEntity(GXHANDLE entity, int flags) {
+  LastEntitySlot() = entity;  // remembered before the check, so an invalid one too
   GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   return ExpEntity(e, flags);
 }

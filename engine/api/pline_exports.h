@@ -58,4 +58,10 @@ GX_API int gxExpGetPline(double tolerance);
 /// 1 and the next vertex of the current polyline, else 0 with x = y = 0.
 GX_API int gxExpGetVertex(double* x, double* y);
 
+namespace gx {
+/// The entity handle last handed to the entity export, whether it passed the
+/// check or not (null before the first call).
+GXHANDLE LastEntityHandle();
+}  // namespace gx
+
 #endif

@@ -58,19 +58,9 @@ const GxPropRowDef kRows[] = {
 };
 constexpr int kRowCount = static_cast<int>(std::size(kRows));
 
-bool Inside(const GxExtents& e, const GxExtents& r) {
-  return e.xMin >= r.xMin && e.xMax <= r.xMax && e.yMin >= r.yMin && e.yMax <= r.yMax;
-}
-bool Overlaps(const GxExtents& e, const GxExtents& r) {
-  return e.xMin <= r.xMax && e.xMax >= r.xMin && e.yMin <= r.yMax && e.yMax >= r.yMin;
-}
-
 // Angle from direction a to direction b turning the arc's way, in [0, 2π).
 double TurnBetween(double a, double b, bool counterClockwise) {
-  double u = counterClockwise ? b - a : a - b;
-  while (u < 0.0) u += ge::k2Pi;
-  while (u >= ge::k2Pi) u -= ge::k2Pi;
-  return u;
+  return WrapAngle(counterClockwise ? b - a : a - b);
 }
 }  // namespace
 
@@ -96,10 +86,7 @@ bool GxDbArc::SaveData(CQvStream& s) const {
 bool GxDbArc::LoadData(CQvStream& s) {
   if (!LoadBase(s)) return false;
   const int v = s.Version();
-  if (v <= 40) s.Skip(3 * sizeof(double));
-  s.ReadDouble(cx);
-  s.ReadDouble(cy);
-  if (v < gx::kVersionElevation) s.ReadDouble(z);
+  ReadCentreRecord(s, *this, cx, cy);
   double a = 0.0, sw = 0.0;
   s.ReadDouble(radius);
   s.ReadDouble(a);
@@ -174,8 +161,8 @@ bool GxDbArc::HitTest(const GxExtents& rect, bool crossing, bool inside) {
 }
 
 bool GxDbArc::HitRect(const GxExtents& rect, bool crossing, bool quick) const {
-  if (Inside(extents, rect)) return true;
-  return crossing && Overlaps(extents, rect) && CGeArc::HitRect(rect, quick);
+  if (rect.Contains(extents)) return true;
+  return crossing && extents.Overlaps(rect) && CGeArc::HitRect(rect, quick);
 }
 
 bool GxDbArc::GetSnapPoints(GxOsnapQuery& q) {
@@ -231,28 +218,19 @@ bool GxDbArc::GetSnapPoints(GxOsnapQuery& q) {
 }
 
 bool GxDbArc::GetGeom(void* buffer) const {
-  const double g[5] = {cx, cy, radius, start, sweep};
-  std::memcpy(buffer, g, sizeof g);
-  static_cast<std::uint8_t*>(buffer)[sizeof g] = sector;
+  const std::size_t n = PutGeomDoubles(buffer, {cx, cy, radius, start, sweep});
+  static_cast<std::uint8_t*>(buffer)[n] = sector;
   return true;
 }
 
 bool GxDbArc::SetGeom(const void* buffer) {
-  double g[5];
-  std::memcpy(g, buffer, sizeof g);
-  cx = g[0];
-  cy = g[1];
-  radius = g[2];
-  start = g[3];
-  sweep = g[4];
-  sector = static_cast<const std::uint8_t*>(buffer)[sizeof g];
+  const std::size_t n = TakeGeomDoubles(buffer, {&cx, &cy, &radius, &start, &sweep});
+  sector = static_cast<const std::uint8_t*>(buffer)[n];
   return true;
 }
 
 bool GxDbArc::GetGrip(int key, GxGrip& grip) const {
-  grip = GxGrip{};
-  grip.owner = const_cast<GxDbArc*>(this);
-  grip.key = key;
+  StartGrip(*this, key, grip);
   const CGePoint c = Centre();
   switch (key) {
     case 0: grip.point = grip.basePoint = StartPoint(); break;
@@ -325,15 +303,7 @@ void GxDbArc::FinishChange(const CGeArc& old) {
 
 void GxDbArc::Move(const CGePoint& v) {
   if (v.x == 0.0 && v.y == 0.0) return;
-  const double ox = cx, oy = cy;
-  cx += v.x;
-  cy += v.y;
-  if (ReportsSuspended()) return;
-  UpdateAssocHatches(this);
-  GxDrawing* d = Drawing();
-  if (ox != cx) NotifyEntPropDouble(d, this, kCentreX, ox, cx);
-  if (oy != cy) NotifyEntPropDouble(d, this, kCentreY, oy, cy);
-  flags |= gx::kEntChanged;
+  MoveCentreReported(*this, cx, cy, v, kCentreX, kCentreY);
 }
 
 void GxDbArc::Scale(const CGePoint& base, double sx, double sy) {
@@ -552,14 +522,9 @@ int GxDbArc::Split(int n, GxDbEntity** first) {
     const double u = TurnBetween(rec.start, c.AngleTo(pts[i + 1]), ccw);
     rec.sweep = ccw ? u : -u;
     if (u <= ge::kNoArcSweep) continue;  // a piece too short to be an arc is left out
-    b->skipAddReport = 1;
-    GxDbArc* part = BlockAddArcRec(b, rec);
-    b->skipAddReport = 0;
+    GxDbEntity* part =
+        AddDerived(*this, *b, gx::kEntClosed | gx::kEntOwnBit, [&] { return BlockAddArcRec(b, rec); });
     if (!part) continue;
-    CopyDerivedProps(*this, *part);
-    part->flags &= ~static_cast<std::uint32_t>(gx::kEntClosed | gx::kEntOwnBit);
-    part->UpdateExtents();
-    NotifyEntAdded(b->Drawing(), part, false);
     if (made == 0 && first) *first = part;
     ++made;
   }
@@ -568,33 +533,21 @@ int GxDbArc::Split(int n, GxDbEntity** first) {
 
 int GxDbArc::Explode(GxDbBlock* target) {
   const GxDrawing* d = Drawing();
-  GxPolylineMaker make = FindPolylineMaker();
   GxDbBlock* b = target ? target : Block();
-  if (!d || !d->explodeCurves || !make || !b) return 0;
+  if (!d || !d->explodeCurves || !FindPolylineMaker() || !b) return 0;
   std::vector<CGePoint> pts;
   GetOutline(pts);
-  GxDbEntity* pl = make(b, pts.data(), static_cast<int>(pts.size()), sector != 0);
-  if (!pl) return 0;
-  CopyDerivedProps(*this, *pl);
-  pl->UpdateExtents();
-  NotifyEntAdded(b->Drawing(), pl, false);
-  return 1;
+  return AddExplodedPolyline(*this, *b, pts.data(), static_cast<int>(pts.size()), sector != 0);
 }
 
 int GxDbArc::Offset(double distance, GxDbBlock* target) {
   const double r = radius + distance;
   GxDbBlock* b = target ? target : Block();
   if (r <= 0.0 || IsLocked() || !b) return 0;
-  b->skipAddReport = 1;
-  GxDbArc* a = BlockAddArc(b, Centre(), r, start, sweep);
-  b->skipAddReport = 0;
-  if (!a) return 0;
-  CopyDerivedProps(*this, *a);
   // Never a sector and without widths.
-  a->flags &= ~static_cast<std::uint32_t>(gx::kEntClosed | gx::kEntOwnBit);
-  a->UpdateExtents();
-  NotifyEntAdded(b->Drawing(), a, false);
-  return 1;
+  const GxDbEntity* a = AddDerived(*this, *b, gx::kEntClosed | gx::kEntOwnBit,
+                                   [&] { return BlockAddArc(b, Centre(), r, start, sweep); });
+  return a ? 1 : 0;
 }
 
 // ---- Properties ---------------------------------------------------------------------------

@@ -40,16 +40,6 @@ const GxPropRowDef kRows[] = {
 };
 constexpr int kRowCount = static_cast<int>(std::size(kRows));
 
-bool Inside(const GxExtents& e, const GxExtents& r) {
-  return e.xMin >= r.xMin && e.xMax <= r.xMax && e.yMin >= r.yMin && e.yMax <= r.yMax;
-}
-bool Overlaps(const GxExtents& e, const GxExtents& r) {
-  return e.xMin <= r.xMax && e.xMax >= r.xMin && e.yMin <= r.yMax && e.yMax >= r.yMin;
-}
-bool StrictlyInside(const GxExtents& e, const CGePoint& p) {
-  return p.x > e.xMin && p.x < e.xMax && p.y > e.yMin && p.y < e.yMax;
-}
-
 // Segments of a full turn for a radius of p screen pixels.
 int CountForPixels(std::uint64_t p) {
   if (p <= 10) return 8;
@@ -83,10 +73,7 @@ bool GxDbCircle::LoadData(CQvStream& s) {
   if (!LoadBase(s)) return false;
   const int v = s.Version();
   double r = 0.0;
-  if (v <= 40) s.Skip(3 * sizeof(double));
-  s.ReadDouble(cx);
-  s.ReadDouble(cy);
-  if (v < gx::kVersionElevation) s.ReadDouble(z);
+  ReadCentreRecord(s, *this, cx, cy);
   s.ReadDouble(r);
   if (r > 0.0) radius = r;
   startAngle = 0.0;
@@ -146,13 +133,13 @@ bool GxDbCircle::HitTest(const GxExtents& rect, bool crossing, bool inside) {
 }
 
 bool GxDbCircle::HitRect(const GxExtents& rect, bool crossing, bool insideClick) const {
-  if (Inside(extents, rect)) return true;
-  if (crossing && Overlaps(extents, rect) && CrossesRect(rect, insideClick)) return true;
+  if (rect.Contains(extents)) return true;
+  if (crossing && extents.Overlaps(rect) && CrossesRect(rect, insideClick)) return true;
   if (!insideClick) return false;
   const GxSelOptions& opt = EngineCtx().selOptions;
   if (!opt.pickInPolygon) return false;
   const CGePoint c = rect.Centre();
-  if (!StrictlyInside(extents, c) || Centre().DistanceTo(c) >= radius) return false;
+  if (!extents.ContainsPointStrictly(c) || Centre().DistanceTo(c) >= radius) return false;
   return !(opt.pickInPolygonFilled && !(flags & gx::kEntFilled));
 }
 
@@ -197,17 +184,12 @@ bool GxDbCircle::GetSnapPoints(GxOsnapQuery& q) {
 }
 
 bool GxDbCircle::GetGeom(void* buffer) const {
-  const double g[3] = {cx, cy, radius};
-  std::memcpy(buffer, g, sizeof g);
+  PutGeomDoubles(buffer, {cx, cy, radius});
   return true;
 }
 
 bool GxDbCircle::SetGeom(const void* buffer) {
-  double g[3];
-  std::memcpy(g, buffer, sizeof g);
-  cx = g[0];
-  cy = g[1];
-  radius = g[2];
+  TakeGeomDoubles(buffer, {&cx, &cy, &radius});
   return true;
 }
 
@@ -221,11 +203,7 @@ bool GxDbCircle::GetGrip(int key, GxGrip& grip) const {
     case 4: p = {cx, cy - radius}; break;
     default: return false;
   }
-  grip.owner = const_cast<GxDbCircle*>(this);
-  grip.key = key;
-  grip.point = p;
-  grip.basePoint = p;
-  grip.kind = 0;
+  SetPointGrip(*this, key, p, grip);
   return true;
 }
 
@@ -252,8 +230,7 @@ void GxDbCircle::FinishChange(const CGeCircle::Geom& old) {
 void GxDbCircle::Move(const CGePoint& v) {
   if (v.x == 0.0 && v.y == 0.0) return;
   const Geom old = CurrentGeom();
-  cx += v.x;
-  cy += v.y;
+  CGeCircle::Move(v.x, v.y);
   FinishChange(old);
 }
 
@@ -261,29 +238,20 @@ void GxDbCircle::Scale(const CGePoint& base, double sx, double sy) {
   if (sx == 1.0 && sy == 1.0) return;
   if (sx == 0.0 || sy == 0.0) return;
   const Geom old = CurrentGeom();
-  cx = base.x + (cx - base.x) * sx;
-  cy = base.y + (cy - base.y) * sy;
-  // A circle stays a circle: an uneven scale takes the smaller factor.
-  radius *= sx == sy ? std::fabs(sx) : std::min(std::fabs(sx), std::fabs(sy));
+  CGeCircle::Scale(base, sx, sy);  // an uneven scale takes the smaller factor: a circle stays a circle
   FinishChange(old);
 }
 
 void GxDbCircle::Rotate(const CGePoint& centre, double angle) {
   if (angle == 0.0) return;
   const Geom old = CurrentGeom();
-  CGePoint c = Centre();
-  RotatePoint(c, centre, angle);
-  cx = c.x;
-  cy = c.y;
+  CGeCircle::Rotate(centre, angle);
   FinishChange(old);  // start angle and direction stay: the operator program cuts from there
 }
 
 void GxDbCircle::Mirror(const CGePoint& p1, const CGePoint& p2) {
   const Geom old = CurrentGeom();
-  CGePoint c = Centre();
-  MirrorPointAboutLine(c, p1, p2);
-  cx = c.x;
-  cy = c.y;
+  CGeCircle::Mirror(p1, p2);
   FinishChange(old);
 }
 
@@ -403,14 +371,9 @@ int GxDbCircle::Split(int n, GxDbEntity** first) {
     rec.radius = c.DistanceTo(pts[i]);
     rec.start = c.AngleTo(pts[i]);
     rec.sweep = clockwise ? -step : step;
-    b->skipAddReport = 1;
-    GxDbArc* arc = BlockAddArcRec(b, rec);
-    b->skipAddReport = 0;
+    // An arc piece is open.
+    GxDbEntity* arc = AddDerived(*this, *b, gx::kEntClosed, [&] { return BlockAddArcRec(b, rec); });
     if (!arc) break;
-    CopyDerivedProps(*this, *arc);
-    arc->flags &= ~static_cast<std::uint32_t>(gx::kEntClosed);  // an arc piece is open
-    arc->UpdateExtents();
-    NotifyEntAdded(b->Drawing(), arc, false);
     if (made == 0 && first) *first = arc;
     ++made;
   }
@@ -435,17 +398,11 @@ void GxDbCircle::GetExplodePoints(std::vector<CGePoint>& out) const {
 
 int GxDbCircle::Explode(GxDbBlock* target) {
   const GxDrawing* d = Drawing();
-  GxPolylineMaker make = FindPolylineMaker();
   GxDbBlock* b = target ? target : Block();
-  if (!d || !d->explodeCurves || !make || !b) return 0;
+  if (!d || !d->explodeCurves || !FindPolylineMaker() || !b) return 0;
   std::vector<CGePoint> pts;
   GetExplodePoints(pts);
-  GxDbEntity* pl = make(b, pts.data(), static_cast<int>(pts.size()), true);
-  if (!pl) return 0;
-  CopyDerivedProps(*this, *pl);
-  pl->UpdateExtents();
-  NotifyEntAdded(b->Drawing(), pl, false);
-  return 1;
+  return AddExplodedPolyline(*this, *b, pts.data(), static_cast<int>(pts.size()), true);
 }
 
 int GxDbCircle::Offset(double distance, GxDbBlock* target) {
@@ -460,8 +417,7 @@ int GxDbCircle::Offset(double distance, GxDbBlock* target) {
   // offset contour keeps both.
   c->startAngle = startAngle;
   c->clockwise = clockwise;
-  c->UpdateExtents();
-  NotifyEntAdded(b->Drawing(), c, false);
+  AnnounceMade(*c);
   return 1;
 }
 

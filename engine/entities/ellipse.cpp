@@ -59,20 +59,6 @@ const GxPropRowDef kRows[] = {
 };
 constexpr int kRowCount = static_cast<int>(std::size(kRows));
 
-bool Inside(const GxExtents& e, const GxExtents& r) {
-  return e.xMin >= r.xMin && e.xMax <= r.xMax && e.yMin >= r.yMin && e.yMax <= r.yMax;
-}
-bool Overlaps(const GxExtents& e, const GxExtents& r) {
-  return e.xMin <= r.xMax && e.xMax >= r.xMin && e.yMin <= r.yMax && e.yMax >= r.yMin;
-}
-bool StrictlyInside(const GxExtents& e, const CGePoint& p) {
-  return p.x > e.xMin && p.x < e.xMax && p.y > e.yMin && p.y < e.yMax;
-}
-double Wrap(double x) {
-  while (x < 0.0) x += ge::k2Pi;
-  while (x >= ge::k2Pi) x -= ge::k2Pi;
-  return x;
-}
 }  // namespace
 
 GxDbEllipse::GxDbEllipse(GxDbBlock* block) : GxDbEntity(block, 0, gx::kTypeEllipse) {
@@ -106,11 +92,7 @@ bool GxDbEllipse::SaveData(CQvStream& s) const {
 
 bool GxDbEllipse::LoadData(CQvStream& s) {
   if (!LoadBase(s)) return false;
-  const int v = s.Version();
-  if (v <= 40) s.Skip(3 * sizeof(double));
-  s.ReadDouble(cx);
-  s.ReadDouble(cy);
-  if (v < gx::kVersionElevation) s.ReadDouble(z);
+  ReadCentreRecord(s, *this, cx, cy);
   double ra = 0, rb = 0, rot = 0, st = 0, sw = 0;
   std::uint8_t sec = 0;
   s.ReadDouble(ra);
@@ -171,12 +153,12 @@ bool GxDbEllipse::HitTest(const GxExtents& rect, bool crossing, bool inside) {
 }
 
 bool GxDbEllipse::HitRect(const GxExtents& rect, bool crossing, bool insideClick) const {
-  if (Inside(extents, rect)) return true;
-  if (crossing && Overlaps(extents, rect) && CrossesRect(rect)) return true;
+  if (rect.Contains(extents)) return true;
+  if (crossing && extents.Overlaps(rect) && CrossesRect(rect)) return true;
   if (!insideClick || !IsFull()) return false;
   const CGePoint c = rect.Centre();
   const GxSelOptions& opt = EngineCtx().selOptions;
-  if (!StrictlyInside(extents, c) || !opt.pickInPolygon || !ContainsPoint(c)) return false;
+  if (!extents.ContainsPointStrictly(c) || !opt.pickInPolygon || !ContainsPoint(c)) return false;
   return !(opt.pickInPolygonFilled && !(flags & gx::kEntFilled));
 }
 
@@ -214,30 +196,19 @@ bool GxDbEllipse::GetSnapPoints(GxOsnapQuery& q) {
 }
 
 bool GxDbEllipse::GetGeom(void* buffer) const {
-  const double g[7] = {cx, cy, a, b, rotation, start, sweep};
-  std::memcpy(buffer, g, sizeof g);
-  static_cast<std::uint8_t*>(buffer)[sizeof g] = sector;
+  const std::size_t n = PutGeomDoubles(buffer, {cx, cy, a, b, rotation, start, sweep});
+  static_cast<std::uint8_t*>(buffer)[n] = sector;
   return true;
 }
 
 bool GxDbEllipse::SetGeom(const void* buffer) {
-  double g[7];
-  std::memcpy(g, buffer, sizeof g);
-  cx = g[0];
-  cy = g[1];
-  a = g[2];
-  b = g[3];
-  rotation = g[4];
-  start = g[5];
-  sweep = g[6];
-  sector = static_cast<const std::uint8_t*>(buffer)[sizeof g];
+  const std::size_t n = TakeGeomDoubles(buffer, {&cx, &cy, &a, &b, &rotation, &start, &sweep});
+  sector = static_cast<const std::uint8_t*>(buffer)[n];
   return true;
 }
 
 bool GxDbEllipse::GetGrip(int key, GxGrip& grip) const {
-  grip = GxGrip{};
-  grip.owner = const_cast<GxDbEllipse*>(this);
-  grip.key = key;
+  StartGrip(*this, key, grip);
   const CGePoint c = Centre();
   CGePoint axes[4];
   GetAxisPoints(axes);
@@ -283,13 +254,13 @@ bool GxDbEllipse::PutGrip(int key, const CGePoint& p, double angle, int) {
       const double pDir = c.AngleTo(p);
       const bool ccw = sweep >= 0.0;
       SetStartAngle(pDir - rotation);
-      SetArcAngle(ccw ? Wrap(endDir - pDir) : -Wrap(pDir - endDir));
+      SetArcAngle(ccw ? WrapAngle(endDir - pDir) : -WrapAngle(pDir - endDir));
       break;
     }
     case 7: {
       const double startDir = c.AngleTo(StartPoint());
       const double pDir = c.AngleTo(p);
-      SetArcAngle(sweep >= 0.0 ? Wrap(pDir - startDir) : -Wrap(startDir - pDir));
+      SetArcAngle(sweep >= 0.0 ? WrapAngle(pDir - startDir) : -WrapAngle(startDir - pDir));
       break;
     }
     default: return false;
@@ -303,17 +274,7 @@ void GxDbEllipse::FinishChange(const CGeEllipse::Geom& old) {
   if (!ReportsSuspended()) ReportChanges(old);
 }
 
-void GxDbEllipse::Move(const CGePoint& v) {
-  const double ox = cx, oy = cy;
-  cx += v.x;
-  cy += v.y;
-  if (ReportsSuspended()) return;
-  UpdateAssocHatches(this);
-  GxDrawing* d = Drawing();
-  if (ox != cx) NotifyEntPropDouble(d, this, kCentreX, ox, cx);
-  if (oy != cy) NotifyEntPropDouble(d, this, kCentreY, oy, cy);
-  flags |= gx::kEntChanged;
-}
+void GxDbEllipse::Move(const CGePoint& v) { MoveCentreReported(*this, cx, cy, v, kCentreX, kCentreY); }
 
 void GxDbEllipse::Scale(const CGePoint& base, double sx, double sy) {
   if (sx == 0.0 || sy == 0.0) return;
@@ -415,17 +376,11 @@ bool GxDbEllipse::GetSideDistance(const CGePoint& p, double& distance) const {
 
 int GxDbEllipse::Explode(GxDbBlock* target) {
   // Ellipses explode whatever the drawing's option for circles and arcs says.
-  GxPolylineMaker make = FindPolylineMaker();
   GxDbBlock* blk = target ? target : Block();
-  if (!make || !blk) return 0;
+  if (!FindPolylineMaker() || !blk) return 0;
   CGePoint pts[kMaxCurvePoints + 2];
   const int n = GetPoints(pts, DrawingCurveRes(*this));
-  GxDbEntity* pl = make(blk, pts, n, IsFull() || sector);
-  if (!pl) return 0;
-  CopyDerivedProps(*this, *pl);
-  pl->UpdateExtents();
-  NotifyEntAdded(blk->Drawing(), pl, false);
-  return 1;
+  return AddExplodedPolyline(*this, *blk, pts, n, IsFull() || sector);
 }
 
 int GxDbEllipse::Offset(double distance, GxDbBlock* target) {
@@ -439,8 +394,7 @@ int GxDbEllipse::Offset(double distance, GxDbBlock* target) {
   CopyDerivedProps(*this, *e);
   e->sector = sector;
   e->UpdateClosedFlag();
-  e->UpdateExtents();
-  NotifyEntAdded(blk->Drawing(), e, false);
+  AnnounceMade(*e);
   return 1;
 }
 

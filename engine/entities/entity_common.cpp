@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -10,6 +11,7 @@
 #include "engine/database/notify.h"
 #include "engine/database/paint_buf.h"
 #include "shared/util/qv_str.h"
+#include "shared/util/qv_stream.h"
 
 bool FillPropRow(const GxPropRowDef* table, int count, int row, GxPropRow& out) {
   if (row < 0 || row >= count) return false;
@@ -33,9 +35,70 @@ bool FillPropRowInfo(const GxPropRowDef* table, int count, int row, GxPropRowInf
   return true;
 }
 
+void ReadCentreRecord(CQvStream& s, GxDbEntity& e, double& cx, double& cy) {
+  const int v = s.Version();
+  if (v <= 40) s.Skip(3 * sizeof(double));
+  s.ReadDouble(cx);
+  s.ReadDouble(cy);
+  if (v < gx::kVersionElevation) s.ReadDouble(e.z);
+}
+
+void StartGrip(const GxDbEntity& e, int key, GxGrip& grip) {
+  grip = GxGrip{};
+  grip.owner = const_cast<GxDbEntity*>(&e);
+  grip.key = key;
+}
+
+void SetPointGrip(const GxDbEntity& e, int key, const CGePoint& p, GxGrip& grip) {
+  grip.owner = const_cast<GxDbEntity*>(&e);
+  grip.key = key;
+  grip.point = p;
+  grip.basePoint = p;
+  grip.kind = 0;
+}
+
+std::size_t PutGeomDoubles(void* block, std::initializer_list<double> values) {
+  auto* out = static_cast<std::uint8_t*>(block);
+  for (double v : values) {
+    std::memcpy(out, &v, sizeof v);
+    out += sizeof v;
+  }
+  return values.size() * sizeof(double);
+}
+
+std::size_t TakeGeomDoubles(const void* block, std::initializer_list<double*> fields) {
+  const auto* in = static_cast<const std::uint8_t*>(block);
+  for (double* field : fields) {
+    std::memcpy(field, in, sizeof(double));
+    in += sizeof(double);
+  }
+  return fields.size() * sizeof(double);
+}
+
 void ReportDouble(GxDbEntity* e, int id, double oldValue, double newValue, int vertex) {
   if (oldValue == newValue || e->ReportsSuspended()) return;
   NotifyEntPropDouble(e->Drawing(), e, id, oldValue, newValue, vertex);
+}
+
+bool StoreReportedDouble(GxDbEntity& e, double& field, double value, int id) {
+  if (field == value) return false;
+  const double old = field;
+  field = value;
+  ReportDouble(&e, id, old, value);
+  e.MarkChanged();
+  return true;
+}
+
+void MoveCentreReported(GxDbEntity& e, double& cx, double& cy, const CGePoint& v, int idX, int idY) {
+  const double ox = cx, oy = cy;
+  cx += v.x;
+  cy += v.y;
+  if (e.ReportsSuspended()) return;
+  UpdateAssocHatches(&e);
+  GxDrawing* d = e.Drawing();
+  if (ox != cx) NotifyEntPropDouble(d, &e, idX, ox, cx);
+  if (oy != cy) NotifyEntPropDouble(d, &e, idY, oy, cy);
+  e.flags |= gx::kEntChanged;
 }
 
 void ReportBool(GxDbEntity* e, int id, bool oldValue, bool newValue) {
@@ -138,6 +201,37 @@ void CopyDerivedProps(const GxDbEntity& source, GxDbEntity& target) {
 double StoreExtents(GxDbEntity& e, const GxExtents& box) {
   e.extents = box;
   return e.GxDbEntity::UpdateExtents();
+}
+
+void AnnounceMade(GxDbEntity& made) {
+  made.UpdateExtents();
+  NotifyEntAdded(made.Drawing(), &made, false);
+}
+
+GxDbEntity* AddDerived(const GxDbEntity& source, GxDbBlock& block, std::uint32_t dropFlags,
+                       const std::function<GxDbEntity*()>& add) {
+  // The add functions announce at once; the report waits until the entity has
+  // the source's properties.
+  const std::uint8_t skip = block.skipAddReport;
+  block.skipAddReport = 1;
+  GxDbEntity* made = add();
+  block.skipAddReport = skip;
+  if (!made) return nullptr;
+  CopyDerivedProps(source, *made);
+  made->flags &= ~dropFlags;
+  AnnounceMade(*made);
+  return made;
+}
+
+int AddExplodedPolyline(const GxDbEntity& source, GxDbBlock& block, const CGePoint* points, int count,
+                        bool closed) {
+  GxPolylineMaker make = FindPolylineMaker();
+  if (!make) return 0;
+  GxDbEntity* pl = make(&block, points, count, closed);
+  if (!pl) return 0;
+  CopyDerivedProps(source, *pl);
+  AnnounceMade(*pl);
+  return 1;
 }
 
 namespace {

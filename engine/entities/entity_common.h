@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "engine/database/entity.h"
 #include "shared/geometry/ge_point.h"
 
+class CQvStream;
 class GxDbBlock;
 class GxDrawing;
 class GxPaintBuf;
@@ -59,6 +62,12 @@ bool FillPropRowInfo(const GxPropRowDef* table, int count, int row, GxPropRowInf
 /// silent when the values are equal.
 void ReportDouble(GxDbEntity* e, int id, double oldValue, double newValue, int vertex = 0);
 void ReportBool(GxDbEntity* e, int id, bool oldValue, bool newValue);
+/// Moves a centre by a vector; unless reports are suspended, updates the hatches
+/// bounded by the entity, reports the coordinates that changed and marks it changed.
+void MoveCentreReported(GxDbEntity& e, double& cx, double& cy, const CGePoint& v, int idX, int idY);
+/// The setter of a plain coordinate: stores the value, reports it and marks the
+/// entity changed; false (and nothing done) when it is the value already.
+bool StoreReportedDouble(GxDbEntity& e, double& field, double value, int id);
 
 // ---- Texts of property values ---------------------------------------------------
 /// A length with the drawing's linear precision (4 decimals without a drawing).
@@ -75,6 +84,28 @@ double ParseAngleOf(const GxDbEntity& e, std::u16string_view text);
 /// trailing zeros dropped but one kept after the point; 0 decimals round halves
 /// away from zero to an integer.
 std::u16string FormatGripNumber(double value, int decimals);
+
+// ---- File records ------------------------------------------------------------------
+/// Reads the centre that circle, arc and ellipse records start with, after the
+/// common header: files before version 41 hold three unused doubles before it,
+/// files before the elevation version the elevation after it.
+void ReadCentreRecord(CQvStream& s, GxDbEntity& e, double& cx, double& cy);
+
+// ---- Geometry blocks ---------------------------------------------------------------
+/// Writes the values at the start of a GetGeom block, as doubles in the machine's
+/// byte order (the block need not be aligned); returns the bytes written, where a
+/// trailing flag byte goes.
+std::size_t PutGeomDoubles(void* block, std::initializer_list<double> values);
+/// Reads doubles from the start of a SetGeom block into the fields, in order;
+/// returns the bytes read.
+std::size_t TakeGeomDoubles(const void* block, std::initializer_list<double*> fields);
+
+// ---- Grips --------------------------------------------------------------------------
+/// Clears a grip and makes it the entity's grip `key`.
+void StartGrip(const GxDbEntity& e, int key, GxGrip& grip);
+/// Makes a plain grip (kind 0) of the entity at a point that is its own base point;
+/// the angle and value are left as they are.
+void SetPointGrip(const GxDbEntity& e, int key, const CGePoint& p, GxGrip& grip);
 
 // ---- Snap candidates ----------------------------------------------------------------
 /// Keeps the nearest candidate of a snap query, the earliest on ties.
@@ -114,6 +145,20 @@ void FinishTessellation(GxPaintBuf& buf);
 void CopyDerivedProps(const GxDbEntity& source, GxDbEntity& target);
 /// Extents of a box as the entity's, with its diagonal; returns the diagonal.
 double StoreExtents(GxDbEntity& e, const GxExtents& box);
+/// Gives a new entity its extents and the entity-added report; what split,
+/// offset and explode make is announced this way once its properties are set.
+void AnnounceMade(GxDbEntity& made);
+/// Adds an entity derived from `source`: `add` creates it in the block with the
+/// block's own added report held back, then it takes the source's derived
+/// properties, loses the flags in `dropFlags` and is announced. Null when `add`
+/// gives none.
+GxDbEntity* AddDerived(const GxDbEntity& source, GxDbBlock& block, std::uint32_t dropFlags,
+                       const std::function<GxDbEntity*()>& add);
+/// Explode of a curve into one plain polyline through its outline points: 1 when
+/// the polyline is added to the block with the source's derived properties, 0
+/// when no polyline maker is registered or it makes none.
+int AddExplodedPolyline(const GxDbEntity& source, GxDbBlock& block, const CGePoint* points, int count,
+                        bool closed);
 
 // ---- Hooks to other parts of the engine ----------------------------------------------
 /// Builds a plain (fit 0) polyline from points in the block, with no entity-added

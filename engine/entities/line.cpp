@@ -86,14 +86,6 @@ double ArrowSetback(const GxDbDimStyle* s) {
   }
 }
 
-bool Inside(const GxExtents& e, const GxExtents& r) {
-  return e.xMin >= r.xMin && e.xMax <= r.xMax && e.yMin >= r.yMin && e.yMax <= r.yMax;
-}
-
-bool Overlaps(const GxExtents& e, const GxExtents& r) {
-  return e.xMin <= r.xMax && e.xMax >= r.xMin && e.yMin <= r.yMax && e.yMax >= r.yMin;
-}
-
 GxDbDimStyle* FindDimStyleById(GxDrawing* d, std::int64_t id) {
   return d ? static_cast<GxDbDimStyle*>(d->DimStyles().FindById(id)) : nullptr;
 }
@@ -267,12 +259,7 @@ double GxDbLine::UpdateExtents() {
   if (HasWidths()) {
     CGePoint outline[4];
     const int n = GetWidthOutline(outline);
-    for (int i = 0; i < n; ++i) {
-      box.xMin = std::min(box.xMin, outline[i].x);
-      box.yMin = std::min(box.yMin, outline[i].y);
-      box.xMax = std::max(box.xMax, outline[i].x);
-      box.yMax = std::max(box.yMax, outline[i].y);
-    }
+    for (int i = 0; i < n; ++i) box.Grow(outline[i]);
   }
   return StoreExtents(*this, box);
 }
@@ -282,8 +269,8 @@ bool GxDbLine::HitTest(const GxExtents& rect, bool crossing, bool inside) {
 }
 
 bool GxDbLine::HitRect(const GxExtents& rect, bool crossing, bool insideTest) const {
-  if (Inside(extents, rect)) return true;
-  const bool overlap = Overlaps(extents, rect);
+  if (rect.Contains(extents)) return true;
+  const bool overlap = extents.Overlaps(rect);
   if (crossing && overlap && rect.HitSegment(Geom())) return true;
   if (!HasWidths()) return false;
   CGePoint outline[4];
@@ -343,18 +330,12 @@ bool GxDbLine::GetSnapPoints(GxOsnapQuery& q) {
 }
 
 bool GxDbLine::GetGeom(void* buffer) const {
-  const double g[4] = {x1, y1, x2, y2};
-  std::memcpy(buffer, g, sizeof g);
+  PutGeomDoubles(buffer, {x1, y1, x2, y2});
   return true;
 }
 
 bool GxDbLine::SetGeom(const void* buffer) {
-  double g[4];
-  std::memcpy(g, buffer, sizeof g);
-  x1 = g[0];
-  y1 = g[1];
-  x2 = g[2];
-  y2 = g[3];
+  TakeGeomDoubles(buffer, {&x1, &y1, &x2, &y2});
   return true;
 }
 
@@ -366,11 +347,7 @@ bool GxDbLine::GetGrip(int key, GxGrip& grip) const {
     case 2: p = {(x1 + x2) / 2, (y1 + y2) / 2}; break;
     default: return false;
   }
-  grip.owner = const_cast<GxDbLine*>(this);
-  grip.key = key;
-  grip.point = p;
-  grip.basePoint = p;
-  grip.kind = 0;
+  SetPointGrip(*this, key, p, grip);
   return true;
 }
 
@@ -422,29 +399,20 @@ void GxDbLine::Move(const CGePoint& v) {
 void GxDbLine::Scale(const CGePoint& c, double sx, double sy) {
   if (sx == 1.0 && sy == 1.0) return;
   const CGeLine old = Geom();
-  x1 = c.x + (x1 - c.x) * sx;
-  y1 = c.y + (y1 - c.y) * sy;
-  x2 = c.x + (x2 - c.x) * sx;
-  y2 = c.y + (y2 - c.y) * sy;
+  CGeLine::Scale(c, sx, sy);
   FinishTransform(old);
 }
 
 void GxDbLine::Rotate(const CGePoint& c, double angle) {
   if (angle == 0.0) return;
   const CGeLine old = Geom();
-  CGePoint a = Start(), b = End();
-  RotatePoint(a, c, angle);
-  RotatePoint(b, c, angle);
-  *static_cast<CGeLine*>(this) = CGeLine(a, b);
+  CGeLine::Rotate(c, angle);
   FinishTransform(old);
 }
 
 void GxDbLine::Mirror(const CGePoint& p1, const CGePoint& p2) {
   const CGeLine old = Geom();
-  CGePoint a = Start(), b = End();
-  MirrorPointAboutLine(a, p1, p2);
-  MirrorPointAboutLine(b, p1, p2);
-  *static_cast<CGeLine*>(this) = CGeLine(a, b);
+  CGeLine::Mirror(p1, p2);
   FinishTransform(old);
 }
 
@@ -465,30 +433,21 @@ void GxDbLine::TransformByStack(const GxXformStack& stack) {
 
 // ---- Setters ---------------------------------------------------------------------------------
 
-bool GxDbLine::SetCoord(double& field, double value, int id) {
-  if (field == value) return false;
-  const double old = field;
-  field = value;
-  ReportDouble(this, id, old, value);
-  MarkChanged();
-  return true;
-}
-
-bool GxDbLine::SetXStart(double v) { return SetCoord(x1, v, kXStart); }
-bool GxDbLine::SetYStart(double v) { return SetCoord(y1, v, kYStart); }
-bool GxDbLine::SetZStart(double v) { return SetCoord(startZ, v, kZStart); }
-bool GxDbLine::SetXEnd(double v) { return SetCoord(x2, v, kXEnd); }
-bool GxDbLine::SetYEnd(double v) { return SetCoord(y2, v, kYEnd); }
-bool GxDbLine::SetZEnd(double v) { return SetCoord(endZ, v, kZEnd); }
+bool GxDbLine::SetXStart(double v) { return StoreReportedDouble(*this, x1, v, kXStart); }
+bool GxDbLine::SetYStart(double v) { return StoreReportedDouble(*this, y1, v, kYStart); }
+bool GxDbLine::SetZStart(double v) { return StoreReportedDouble(*this, startZ, v, kZStart); }
+bool GxDbLine::SetXEnd(double v) { return StoreReportedDouble(*this, x2, v, kXEnd); }
+bool GxDbLine::SetYEnd(double v) { return StoreReportedDouble(*this, y2, v, kYEnd); }
+bool GxDbLine::SetZEnd(double v) { return StoreReportedDouble(*this, endZ, v, kZEnd); }
 
 bool GxDbLine::SetStartWidth(double w) {
   if (!(w >= 0.0)) return false;
-  return SetCoord(startWidth, w, kWidth0);
+  return StoreReportedDouble(*this, startWidth, w, kWidth0);
 }
 
 bool GxDbLine::SetEndWidth(double w) {
   if (!(w >= 0.0)) return false;
-  return SetCoord(endWidth, w, kWidth1);
+  return StoreReportedDouble(*this, endWidth, w, kWidth1);
 }
 
 bool GxDbLine::SetSolid(bool solid) {
@@ -632,8 +591,7 @@ int GxDbLine::Offset(double distance, GxDbBlock* target) {
   const double ux = len > 0 ? (x2 - x1) / len : 1.0, uy = len > 0 ? (y2 - y1) / len : 0.0;
   const double dx = uy * distance, dy = -ux * distance;
   static_cast<CGeLine&>(*copy) = CGeLine(x1 + dx, y1 + dy, x2 + dx, y2 + dy);
-  copy->UpdateExtents();
-  NotifyEntAdded(b->Drawing(), copy, false);
+  AnnounceMade(*copy);
   return 1;
 }
 
@@ -649,8 +607,7 @@ int GxDbLine::Split(int n, GxDbEntity** first) {
     if (!part) break;
     CopyDerivedProps(*this, *part);
     static_cast<CGeLine&>(*part) = CGeLine(pts[i], pts[i + 1]);
-    part->UpdateExtents();
-    NotifyEntAdded(b->Drawing(), part, false);
+    AnnounceMade(*part);
     if (made == 0 && first) *first = part;
     ++made;
   }

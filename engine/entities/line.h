@@ -108,7 +108,6 @@ class GxDbLine : public GxDbEntity, public CGeLine {
 
  private:
   CGeLine Geom() const { return *this; }
-  bool SetCoord(double& field, double value, int id);
   // The end coordinates after a transform, reported against `old`.
   void FinishTransform(const CGeLine& old);
 };

@@ -59,13 +59,6 @@ const GxPropRowDef kPlainRows[] = {
 };
 constexpr int kRowCount = 10;
 
-bool Inside(const GxExtents& e, const GxExtents& r) {
-  return e.xMin >= r.xMin && e.xMax <= r.xMax && e.yMin >= r.yMin && e.yMax <= r.yMax;
-}
-bool Overlaps(const GxExtents& e, const GxExtents& r) {
-  return e.xMin <= r.xMax && e.xMax >= r.xMin && e.yMin <= r.yMax && e.yMax >= r.yMin;
-}
-
 GxDbPntStyle* FindPntStyleById(GxDrawing* d, std::int64_t id) {
   return d ? static_cast<GxDbPntStyle*>(d->PntStyles().FindById(id)) : nullptr;
 }
@@ -226,12 +219,7 @@ double GxDbPoint::UpdateExtents() {
     buf.levelMode = 1;
     Tessellate(buf);
     GxExtents text;
-    if (buf.GetExtents(text)) {
-      box.xMin = std::min(box.xMin, text.xMin);
-      box.yMin = std::min(box.yMin, text.yMin);
-      box.xMax = std::max(box.xMax, text.xMax);
-      box.yMax = std::max(box.yMax, text.yMax);
-    }
+    if (buf.GetExtents(text)) box.Grow(text);
   }
   return StoreExtents(*this, box);
 }
@@ -239,9 +227,9 @@ double GxDbPoint::UpdateExtents() {
 bool GxDbPoint::HitTest(const GxExtents& rect, bool crossing, bool) { return HitRect(rect, crossing); }
 
 bool GxDbPoint::HitRect(const GxExtents& rect, bool crossing) const {
-  if (Inside(extents, rect)) return true;
-  if (x > rect.xMin && x < rect.xMax && y > rect.yMin && y < rect.yMax) return true;
-  if (!crossing || !Overlaps(extents, rect)) return false;
+  if (rect.Contains(extents)) return true;
+  if (rect.ContainsPointStrictly({x, y})) return true;
+  if (!crossing || !extents.Overlaps(rect)) return false;
   GxPaintBuf& buf = EngineCtx().PaintBuf();
   buf.Reset();
   Tessellate(buf);
@@ -257,20 +245,12 @@ bool GxDbPoint::GetSnapPoints(GxOsnapQuery& q) {
 }
 
 bool GxDbPoint::GetGeom(void* buffer) const {
-  const double g[6] = {x, y, labelDx, labelDy, blockAngle, labelAngle};
-  std::memcpy(buffer, g, sizeof g);
+  PutGeomDoubles(buffer, {x, y, labelDx, labelDy, blockAngle, labelAngle});
   return true;
 }
 
 bool GxDbPoint::SetGeom(const void* buffer) {
-  double g[6];
-  std::memcpy(g, buffer, sizeof g);
-  x = g[0];
-  y = g[1];
-  labelDx = g[2];
-  labelDy = g[3];
-  blockAngle = g[4];
-  labelAngle = g[5];
+  TakeGeomDoubles(buffer, {&x, &y, &labelDx, &labelDy, &blockAngle, &labelAngle});
   return true;
 }
 
@@ -284,9 +264,7 @@ int GxDbPoint::GripCount() const {
 }
 
 bool GxDbPoint::GetGrip(int key, GxGrip& grip) const {
-  grip = GxGrip{};
-  grip.owner = const_cast<GxDbPoint*>(this);
-  grip.key = key;
+  StartGrip(*this, key, grip);
   const int labelFirst = HasBlockSymbol() ? 2 : 1;
   const bool hasLabel = LabelTextStyle() && !label.empty();
   const CGePoint labelAt{x + labelDx, y + labelDy};
@@ -374,17 +352,8 @@ void GxDbPoint::Mirror(const CGePoint& p1, const CGePoint& p2) {
 
 // ---- Setters ---------------------------------------------------------------------------------
 
-bool GxDbPoint::StoreDouble(double& field, double value, int id) {
-  if (field == value) return false;
-  const double old = field;
-  field = value;
-  ReportDouble(this, id, old, value);
-  MarkChanged();
-  return true;
-}
-
-bool GxDbPoint::SetX(double v) { return StoreDouble(x, v, kX); }
-bool GxDbPoint::SetY(double v) { return StoreDouble(y, v, kY); }
+bool GxDbPoint::SetX(double v) { return StoreReportedDouble(*this, x, v, kX); }
+bool GxDbPoint::SetY(double v) { return StoreReportedDouble(*this, y, v, kY); }
 
 bool GxDbPoint::SetPosition(const CGePoint& p) {
   const bool a = SetX(p.x);
@@ -392,9 +361,11 @@ bool GxDbPoint::SetPosition(const CGePoint& p) {
   return a || b;
 }
 
-bool GxDbPoint::SetBlockAngle(double a) { return StoreDouble(blockAngle, NormalizeAngle(a), kBlockAngle); }
-bool GxDbPoint::SetTextDX(double v) { return StoreDouble(labelDx, v, kTextDx); }
-bool GxDbPoint::SetTextDY(double v) { return StoreDouble(labelDy, v, kTextDy); }
+bool GxDbPoint::SetBlockAngle(double a) {
+  return StoreReportedDouble(*this, blockAngle, NormalizeAngle(a), kBlockAngle);
+}
+bool GxDbPoint::SetTextDX(double v) { return StoreReportedDouble(*this, labelDx, v, kTextDx); }
+bool GxDbPoint::SetTextDY(double v) { return StoreReportedDouble(*this, labelDy, v, kTextDy); }
 
 bool GxDbPoint::SetTextOffset(const CGePoint& v) {
   const bool a = SetTextDX(v.x);
@@ -402,7 +373,7 @@ bool GxDbPoint::SetTextOffset(const CGePoint& v) {
   return a || b;
 }
 
-bool GxDbPoint::SetTextAngle(double a) { return StoreDouble(labelAngle, NormalizeAngle(a), kTextAngle); }
+bool GxDbPoint::SetTextAngle(double a) { return StoreReportedDouble(*this, labelAngle, NormalizeAngle(a), kTextAngle); }
 
 bool GxDbPoint::SetText(std::u16string_view text) {
   const std::u16string next(text.substr(0, kMaxLabel));

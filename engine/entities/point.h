@@ -87,7 +87,6 @@ class GxDbPoint : public GxDbEntity {
   double size = 0.0;
 
  private:
-  bool StoreDouble(double& field, double value, int id);
   void ReportPosition(double oldX, double oldY);
   int DetailLevel(const GxPaintBuf& buf, const GxDbTextStyle& ts) const;
 };

@@ -50,13 +50,23 @@ GxVertex* GxDbPolyline::NewVertex(const CGePoint& p, double bulge, double startW
 }
 
 void GxDbPolyline::RecordAdded(const GxVertex* v) {
-  if (GxDrawing* d = Drawing()) d->Undo().AddPlineVer(this, IndexOfVertex(v), v->Point());
+  // Finding the index walks the list, so it is paid only for a step that is kept:
+  // building a long contour vertex by vertex must stay linear.
+  GxDrawing* d = Drawing();
+  if (d && d->Undo().CanRecord()) d->Undo().AddPlineVer(this, IndexOfVertex(v), v->Point());
 }
 
 void GxDbPolyline::AfterVertexAdded(GxVertex* v) {
   ++vertexCount;
   length = area = 0.0;
   currentVertex = v;
+}
+
+void GxDbPolyline::AfterVertexRemoved() {
+  --vertexCount;
+  length = area = 0.0;
+  if (vertexCount == 1) SetClosed(false);  // a single point cannot be closed
+  flags |= gx::kEntChanged;
 }
 
 GxVertex* GxDbPolyline::AddVertex(const CGePoint& p, double bulge, double startWidth, double endWidth) {
@@ -114,10 +124,7 @@ bool GxDbPolyline::DeleteVertex(GxVertex* v) {
   }
   if (GxDrawing* d = Drawing()) d->Undo().AddPlineDelete(this, IndexOfVertex(v), v->Point());
   if (!vertices_.Delete(v)) return false;
-  --vertexCount;
-  length = area = 0.0;
-  if (vertexCount == 1) SetClosed(false);
-  flags |= gx::kEntChanged;
+  AfterVertexRemoved();
   return true;
 }
 
@@ -126,10 +133,7 @@ bool GxDbPolyline::DeleteLastVertex() {
   GxVertex* last = Last();
   if (last == currentVertex) currentVertex = last->PrevVertex();
   vertices_.Delete(last);
-  --vertexCount;
-  length = area = 0.0;
-  if (vertexCount == 1) SetClosed(false);
-  flags |= gx::kEntChanged;
+  AfterVertexRemoved();
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/database/entity.h"
@@ -9,9 +10,11 @@
 #include "shared/util/qv_list.h"
 
 class CGePolyline;
+class CItemPointList;
 struct FitSource;
 struct FitVertex;
 struct GxInsertXform;
+struct GxPropRowInfo;
 
 /// The polyline entity (type code 102): vertices joined, by fit type, by straight
 /// segments and bulge arcs, rounded or chamfered corners, or a fitted curve; open
@@ -65,6 +68,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner {
   bool PropFromText(int id, std::u16string_view text) override;
   int GetPropCount() const override;
   bool GetPropRow(int row, GxPropRow& out) const override;
+  /// The full row for the property window: choices and the rows greyed out in
+  /// the polyline's present state.
+  bool GetRowInfo(int row, GxPropRowInfo& out) const;
   int GetProp(int id, GxPropValue& value) const override;
   int SetProp(int id, const GxPropValue& value) override;
 
@@ -133,6 +139,11 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner {
   double ComputeArea();
   void UpdateClockwise();
   bool HasVertexWidths() const;
+  /// Per vertex (end width of the vertex before, start width of this one), the
+  /// first pairing with the last; true when any width is above 0.
+  bool GetVertexWidths(std::vector<std::pair<double, double>>& out);
+  /// The fitted outline into the list; true when it has a point.
+  bool HasFitPoints(CGePolyline& list) const;
   /// 0 outside, 1 inside, 2 on the outline.
   int ContainsPoint(const CGePoint& p);
 
@@ -148,6 +159,10 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner {
   bool MakeArrow(double shaftWidth, double headWidth);
   /// Appends one vertex per point (z, value and widths 0); the number appended.
   int AppendPoints(const CGePoint* pts, int n);
+  int AppendPointList(const CItemPointList& list);
+  /// Puts the drawing's circle and spline resolutions back to their defaults when
+  /// they hold values the curve generators do not take.
+  void NormalizeResolutions();
   /// Removes vertices within `tol` of the kept one before them; the number removed.
   int RemoveDuplicateVertices(double tol);
   /// Keeps the vertices where the outline leaves a 0.01 band; the new count (0: none).
@@ -174,6 +189,11 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner {
   /// Moves the end vertex (last or first) onto whichever point lies nearer the line
   /// through it and its neighbour.
   bool TrimToFilletEnd(bool lastEnd, const CGePoint& p1, const CGePoint& p2);
+  /// Rounds the corner at V, between two straight segments, with an arc of the
+  /// radius: a new vertex at the first tangent point carries the arc's bulge and
+  /// V moves to the second. False when a side is missing or bulged, or the arc
+  /// does not fit on the segments.
+  bool FilletVertex(GxVertex* v, double radius);
   bool MoveEndVertex(bool lastEnd, const CGePoint& p);
   /// Closed polylines: the point at distance d and the nearest crossing of the
   /// inward normal there (probe length `length`, <= 0 twice the extents' diagonal).
@@ -224,6 +244,7 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner {
  private:
   GxVertex* NewVertex(const CGePoint& p, double bulge, double startWidth, double endWidth);
   void AfterVertexAdded(GxVertex* v);
+  void AfterVertexRemoved();
   void RecordAdded(const GxVertex* v);
   /// Fills `scratch` with the fit generators' view of the vertices.
   void FillFitSource(FitSource& src, std::vector<FitVertex>& scratch) const;

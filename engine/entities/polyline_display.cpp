@@ -9,6 +9,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/paint_buf.h"
 #include "engine/entities/entity_common.h"
+#include "engine/entities/pline_vertex_ops.h"
 #include "engine/entities/polyline.h"
 #include "engine/geometry/polyline_fit.h"
 #include "engine/kernel/paint_ops.h"
@@ -77,6 +78,15 @@ void GxDbPolyline::BuildFitPoints(CGePolyline& target, bool fine, bool close) co
   } else {
     target.SetClosed(IsClosed() && buf.count > 2);
   }
+}
+
+bool GxDbPolyline::HasFitPoints(CGePolyline& list) const {
+  BuildFitPoints(list, false, false);
+  return list.First() != nullptr;
+}
+
+bool GxDbPolyline::GetVertexWidths(std::vector<std::pair<double, double>>& out) {
+  return PlineGetVertexWidths(*this, out);
 }
 
 bool GxDbPolyline::HasVertexWidths() const {
@@ -264,8 +274,7 @@ bool GxDbPolyline::HitTest(const GxExtents& r, bool crossing, bool insideTest) {
   const GxSelOptions& sel = EngineCtx().selOptions;
   if (insideTest && IsClosed() && sel.pickInPolygon) {
     const CGePoint c = r.Centre();
-    const bool strictlyInside = c.x > e.xMin && c.x < e.xMax && c.y > e.yMin && c.y < e.yMax;
-    if (strictlyInside && (!sel.pickInPolygonFilled || (flags & gx::kEntFilled))) {
+    if (e.ContainsPointStrictly(c) && (!sel.pickInPolygonFilled || (flags & gx::kEntFilled))) {
       buf.curveRes = ResFor(kInsidePickRes, fitType);
       Tessellate(buf);
       if (PaintContainsPoint(buf, c, true, false) == 1) return true;

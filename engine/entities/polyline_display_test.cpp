@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "engine/database/paint_buf.h"
@@ -121,6 +122,19 @@ TEST_F(PolylineDisplayTest, WidthsAreDrawnOnlyForStraightOutlines) {
   p->Tessellate(buf);
   ASSERT_EQ(buf.runCount, 1);
   EXPECT_EQ(buf.runs[0].flags, 0);
+}
+
+TEST_F(PolylineDisplayTest, VertexWidthPairsWrapToTheLastVertex) {
+  GxDbPolyline* p = NewPline();
+  p->AddVertex({0, 0}, 0, 1, 2);
+  p->AddVertex({10, 0}, 0, 3, 4);
+  p->AddVertex({10, 10}, 0, 5, 6);
+  std::vector<std::pair<double, double>> pairs;
+  ASSERT_TRUE(p->GetVertexWidths(pairs));
+  EXPECT_EQ(pairs, (std::vector<std::pair<double, double>>{{6, 1}, {2, 3}, {4, 5}}));
+  GxDbPolyline* thin = Make({{0, 0}, {1, 0}}, false);
+  EXPECT_FALSE(thin->GetVertexWidths(pairs));
+  EXPECT_EQ(pairs.size(), 2u);
 }
 
 TEST_F(PolylineDisplayTest, ExportOfClosedBulgePolylineIsOneOpenRun) {

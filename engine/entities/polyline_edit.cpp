@@ -17,6 +17,7 @@
 #include "engine/entities/line.h"
 #include "engine/entities/pline_vertex_ops.h"
 #include "engine/entities/polyline.h"
+#include "engine/entities/polyline_drag_line.h"
 #include "engine/geometry/polyline_fit.h"
 #include "shared/geometry/ge_arc.h"
 #include "shared/geometry/ge_context.h"
@@ -153,8 +154,7 @@ int GxDbPolyline::Split(int parts, GxDbBlock* block) {
       for (const CGeVertex* v = piece->First(); v; v = v->NextVertex()) p->AddVertex(v->Point());
       p->SetClosed(piece->IsClosed());
     }
-    p->UpdateExtents();
-    NotifyEntAdded(p->Drawing(), p, false);
+    AnnounceMade(*p);
     ++made;
   }
   return made;
@@ -175,21 +175,12 @@ GxDbEntity* AddLinePiece(const GxDbPolyline& source, GxDbBlock* block, const CGe
     line->SetPoints(a, b);
   }
   CopyDerivedProps(source, *line);
-  line->UpdateExtents();
-  NotifyEntAdded(block->Drawing(), line, false);
+  AnnounceMade(*line);
   return line;
 }
 
 GxDbEntity* AddArcPiece(const GxDbPolyline& source, GxDbBlock* block, const CGeArc& arc) {
-  const std::uint8_t skip = block->skipAddReport;
-  block->skipAddReport = 1;  // announced below, after the properties are copied
-  GxDbArc* a = BlockAddArcRec(block, arc);
-  block->skipAddReport = skip;
-  if (!a) return nullptr;
-  CopyDerivedProps(source, *a);
-  a->UpdateExtents();
-  NotifyEntAdded(block->Drawing(), a, false);
-  return a;
+  return AddDerived(source, *block, 0, [&] { return BlockAddArcRec(block, arc); });
 }
 // Fit 101 to lines and corner arcs (or chamfer lines).
 int ExplodeRoundCorners(const GxDbPolyline& p, GxDbBlock* block) {
@@ -269,8 +260,7 @@ int GxDbPolyline::Explode(GxDbBlock* target) {
     flat->AddVertex(n);
   }
   flat->SetClosed(IsClosed());
-  flat->UpdateExtents();
-  NotifyEntAdded(flat->Drawing(), flat, false);
+  AnnounceMade(*flat);
   return 1;
 }
 
@@ -440,6 +430,10 @@ bool GxDbPolyline::PutGrip(int key, const CGePoint& point, double angle, int fin
   if (key < static_cast<int>(vertexCount)) {
     MoveVertex(GetVertexAt(key), point, key);
     ok = true;
+    // A Bezier control point shows its handle while it is dragged.
+    CGePoint from, to;
+    if (fitType == kFitBezier && !final && GetBezierHandle(key, from, to)) ShowBlockDragLine(Block(), from, to);
+    else HideBlockDragLine(Block());
   } else if (fitType == kFitBulge) {
     int extra = key - static_cast<int>(vertexCount);
     for (GxVertex* v = First(); v && !ok; v = v->NextVertex())
@@ -542,6 +536,12 @@ int GxDbPolyline::GetProp(int id, GxPropValue& value) const {
     case kPropEndVector:
       value = GxPropValue::Double(endVectorAngle);
       return 1;
+    case kPropAtElevation:
+      value = GxPropValue::Bool(IsAtElevation());
+      return 1;
+    case kPropFillBackground:
+      value = GxPropValue::Bool(IsFillBackground());
+      return 1;
     case kPropCurrentVertex:
       value = GxPropValue::Int(IndexOfVertex(currentVertex));
       return 1;
@@ -562,13 +562,17 @@ int GxDbPolyline::SetProp(int id, const GxPropValue& value) {
       SetClosed(value.b);
       return 1;
     case kPropConstWidth:
-      SetConstantWidth(value.d);
+      // A number sets the width; a flag re-applies the present one. Other kinds
+      // carry no width and must not wipe the vertex widths.
+      if (value.type == kPropTypeDouble) SetConstantWidth(value.d);
+      else if (value.type == kPropTypeBool) ApplyConstantWidth();
       return 1;
     case kPropElevation:
       SetElevation(value.d);
       return 1;
     case kPropConstRadius:
-      SetRoundRadius(value.d);
+      if (value.type == kPropTypeDouble) SetRoundRadius(value.d);
+      else if (value.type == kPropTypeBool) SetHasConstRadius(value.b);
       return 1;
     case kPropChamfer:
       plineFlags = value.b ? (plineFlags | kPlChamfer) : (plineFlags & ~kPlChamfer);

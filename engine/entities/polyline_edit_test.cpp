@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/database/block.h"
+#include "engine/entities/polyline_drag_line.h"
 #include "engine/entities/polyline_test_support.h"
 #include "shared/geometry/ge_context.h"
 
@@ -216,6 +217,38 @@ TEST_F(PolylineEditTest, GripsOfABezierAndBulgeDrag) {
   EXPECT_EQ(p->First()->value, 0.0);
   EXPECT_TRUE(p->PutGrip(1, {3, 0}, 0, 1));
   EXPECT_EQ(p->Last()->Point(), CGePoint(3, 0));
+}
+
+TEST_F(PolylineEditTest, DraggedBezierControlPointShowsItsHandle) {
+  GxDbPolyline* b = Make({{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 1}, {5, 1}});
+  b->SetFitType(kFitBezier);
+  ASSERT_TRUE(b->PutGrip(1, {1, 2}, 0, 0));  // first control point: from the vertex before
+  GxDragLine line = BlockDragLine(model);
+  ASSERT_TRUE(line.on);
+  EXPECT_EQ(line.from, CGePoint(0, 0));
+  EXPECT_EQ(line.to, CGePoint(1, 2));
+  ASSERT_TRUE(b->PutGrip(2, {2, 3}, 0, 0));  // second control point: to the vertex after
+  line = BlockDragLine(model);
+  ASSERT_TRUE(line.on);
+  EXPECT_EQ(line.from, CGePoint(2, 3));
+  EXPECT_EQ(line.to, CGePoint(3, 0));
+  ASSERT_TRUE(b->PutGrip(2, {2, 3}, 0, 1));  // the drag ends
+  EXPECT_FALSE(BlockDragLine(model).on);
+  EXPECT_EQ(b->GetVertexAt(2)->Point(), CGePoint(2, 3));
+
+  b->PutGrip(5, {5, 2}, 0, 0);  // an open polyline's last control point has no vertex after
+  EXPECT_FALSE(BlockDragLine(model).on);
+  b->SetClosed(true);
+  b->PutGrip(5, {5, 3}, 0, 0);  // closed: the handle runs to the first vertex
+  line = BlockDragLine(model);
+  ASSERT_TRUE(line.on);
+  EXPECT_EQ(line.to, CGePoint(0, 0));
+  b->PutGrip(3, {3, 1}, 0, 0);  // a curve vertex shows no handle
+  EXPECT_FALSE(BlockDragLine(model).on);
+
+  GxDbPolyline* plain = Make({{0, 0}, {1, 1}, {2, 1}});
+  plain->PutGrip(1, {1, 2}, 0, 0);
+  EXPECT_FALSE(BlockDragLine(model).on);
 }
 
 TEST_F(PolylineEditTest, SnapsOfAnOpenPolyline) {

@@ -52,11 +52,6 @@ GxDbPolyline* NewOffsetPolyline(const GxDbPolyline& source, int fitType) {
   return p;
 }
 
-void Announce(GxDbPolyline* p) {
-  p->UpdateExtents();
-  NotifyEntAdded(p->Drawing(), p, false);
-}
-
 CGePoint OnCircleToward(const CGeCircle& c, const CGePoint& through) {
   CGePoint p;
   CGePoint(c.cx, c.cy).GetPolarPoint(p, CGePoint(c.cx, c.cy).AngleTo(through), c.radius);
@@ -162,7 +157,7 @@ bool GxDbPolyline::OffsetPolyline(double d, int* created, GxDbPolyline** made) {
       copy->SetPoint(moved);
       copy->value = fitType == kFitRound ? radii[i] : v->value;
     }
-    Announce(result);
+    AnnounceMade(*result);
     if (created) *created = 1;
     if (made) *made = result;
     return true;
@@ -298,7 +293,7 @@ bool GxDbPolyline::OffsetPolyline(double d, int* created, GxDbPolyline** made) {
       }
     }
   }
-  Announce(result);
+  AnnounceMade(*result);
   if (created) *created = 1;
   if (made) *made = result;
   return true;

@@ -90,12 +90,52 @@ constexpr int kCommonCount = static_cast<int>(std::size(kCommonRows));
 
 }  // namespace
 
-int GxDbPolyline::GetPropCount() const { return kCommonCount + FitRows(fitType).count; }
+// A fit type outside the seven shows no rows at all.
+int GxDbPolyline::GetPropCount() const {
+  const int own = FitRows(fitType).count;
+  return own > 0 ? kCommonCount + own : 0;
+}
 
 bool GxDbPolyline::GetPropRow(int row, GxPropRow& out) const {
+  if (GetPropCount() == 0) return false;
   if (row < kCommonCount) return FillPropRow(kCommonRows, kCommonCount, row, out);
   const RowTable t = FitRows(fitType);
   return FillPropRow(t.rows, t.count, row - kCommonCount, out);
+}
+
+namespace {
+// Rows that cannot be edited in the polyline's present state are shown greyed.
+constexpr int kRowDisabled = kPropRowReadOnly;
+constexpr std::int64_t kFitTypeChoices[] = {kFitBulge, kFitQuad, kFitCubic, kFitBezier,
+                                            kFitSpline, kFitRound, kFitLinQuad};
+}  // namespace
+
+bool GxDbPolyline::GetRowInfo(int row, GxPropRowInfo& out) const {
+  if (row < 0 || GetPropCount() == 0) return false;
+  const RowTable t = row < kCommonCount ? RowTable{kCommonRows, kCommonCount} : FitRows(fitType);
+  const int local = row < kCommonCount ? row : row - kCommonCount;
+  if (!FillPropRowInfo(t.rows, t.count, local, out)) return false;
+  // The fit tables hold group headers of their own (id 0) between the value rows.
+  out.group = out.id == 0;
+  switch (out.id) {
+    case 5301: out.values.assign(std::begin(kFitTypeChoices), std::end(kFitTypeChoices)); break;
+    case 5317:
+      if (!(plineFlags & kPlStartVector)) out.flags |= kRowDisabled;
+      break;
+    case 5318:
+      if (IsClosed()) out.flags |= kRowDisabled;
+      break;
+    case 5319:
+      if (!(plineFlags & kPlEndVector) || IsClosed()) out.flags |= kRowDisabled;
+      break;
+    case 10006:
+      // The ends of an open polyline always lie on the curve.
+      if (!IsClosed() && currentVertex && (currentVertex == First() || currentVertex == Last()))
+        out.flags |= kRowDisabled;
+      break;
+    default: break;
+  }
+  return true;
 }
 
 // ---- Texts of the rows ------------------------------------------------------------------
@@ -161,7 +201,8 @@ bool GxDbPolyline::PropToText(int id, std::u16string& out) const {
     case 5319: out = FormatAngleOf(*this, endVectorAngle, true); return true;
     default: break;
   }
-  if (id < 10001 || id > 10040) return GxDbEntity::PropToText(id, out);
+  const bool vertexRow = id == 20 || id == 21 || (id >= 10001 && id <= 10040);
+  if (!vertexRow) return GxDbEntity::PropToText(id, out);
   if (!v) return true;
   switch (id) {
     case 10001: length(v->x); return true;
@@ -171,6 +212,15 @@ bool GxDbPolyline::PropToText(int id, std::u16string& out) const {
     case 10007:
     case 10008:
     case 10021: length(v->value); return true;
+    case 20:
+    case 21: {
+      const GxVertex* u = v->PrevVertex() ? v->PrevVertex() : (IsClosed() ? Last() : nullptr);
+      if (!u || !w || u == v) return true;
+      double tangent = 0.0, apex = 0.0;
+      if (v->value > 0.0) CGePoint::GetRoundTangent(u->Point(), v->Point(), w->Point(), v->value, &tangent, &apex);
+      length(id == 20 ? tangent : apex);
+      return true;
+    }
     default: break;
   }
   if (!w) return true;  // segment rows are empty without a segment

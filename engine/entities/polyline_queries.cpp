@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/database/drawing.h"
@@ -12,9 +13,11 @@
 #include "engine/database/undo.h"
 #include "engine/entities/polyline.h"
 #include "engine/geometry/polyline_fit.h"
+#include "shared/geometry/ge_arc.h"
 #include "shared/geometry/ge_line.h"
 #include "shared/geometry/ge_point.h"
 #include "shared/geometry/ge_polyline.h"
+#include "shared/geometry/item_point_list.h"
 
 namespace {
 // Tolerance of the reduce command: points within this of the chord are dropped.
@@ -61,24 +64,30 @@ int GxDbPolyline::AppendPoints(const CGePoint* pts, int n) {
       return i;
     }
     if (fitType == kFitRound && (plineFlags & kPlConstRadius)) v->value = constantRadius;
-    ++vertexCount;
-    length = area = 0.0;
-    currentVertex = v;
+    AfterVertexAdded(v);
     if (GxDrawing* d = Drawing()) d->Undo().AddPlineVer(this, static_cast<int>(vertexCount) - 1, pts[i]);
   }
   flags |= gx::kEntChanged;
   return n;
 }
 
+int GxDbPolyline::AppendPointList(const CItemPointList& list) {
+  std::vector<CGePoint> pts;
+  for (const CItemPoint* p = list.First(); p; p = p->NextPoint()) pts.push_back(*p);
+  return AppendPoints(pts.data(), static_cast<int>(pts.size()));
+}
+
 int GxDbPolyline::RemoveDuplicateVertices(double tol) {
   auto within = [tol](const CGePoint& a, const CGePoint& b) {
     return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
   };
+  // The set keeps the look-up constant: a long run of duplicates must not make
+  // the clean-up quadratic.
   std::vector<GxVertex*> marked;
-  auto isMarked = [&](const GxVertex* v) {
-    for (const GxVertex* m : marked)
-      if (m == v) return true;
-    return false;
+  std::unordered_set<const GxVertex*> markedSet;
+  auto isMarked = [&](const GxVertex* v) { return markedSet.count(v) != 0; };
+  auto mark = [&](GxVertex* v) {
+    if (markedSet.insert(v).second) marked.push_back(v);
   };
   if (!First()) return 0;
   CGePoint ref = First()->Point();
@@ -98,10 +107,10 @@ int GxDbPolyline::RemoveDuplicateVertices(double tol) {
       // Keep the vertex that shares more coordinates with its neighbours.
       if (shared(p) < shared(n)) victim = p;
     }
-    if (!isMarked(victim)) marked.push_back(victim);
+    mark(victim);
   }
   if (IsClosed() && Last() != First() && within(Last()->Point(), First()->Point()) && !isMarked(Last()))
-    marked.push_back(Last());
+    mark(Last());
   if (marked.empty()) return 0;
   for (GxVertex* v : marked) {
     if (v == currentVertex) currentVertex = nullptr;
@@ -272,6 +281,33 @@ void GxDbPolyline::SetChamfer(bool on) {
 void GxDbPolyline::SetHasConstRadius(bool on) {
   plineFlags = on ? (plineFlags | kPlConstRadius) : (plineFlags & ~kPlConstRadius);
   flags |= gx::kEntChanged;
+}
+
+void GxDbPolyline::NormalizeResolutions() {
+  GxDrawing* d = Drawing();
+  if (!d) return;
+  switch (d->circleRes) {
+    case 16: case 32: case 64: case 128: case 256: case 512: break;
+    default: d->circleRes = 64; break;
+  }
+  if (d->splineRes < 3 || d->splineRes > 50) d->splineRes = 15;
+}
+
+bool GxDbPolyline::FilletVertex(GxVertex* v, double radius) {
+  if (!v || IndexOfVertex(v) < 0) return false;
+  GxVertex* p = v->PrevVertex() ? v->PrevVertex() : (IsClosed() ? Last() : nullptr);
+  GxVertex* s = v->NextVertex() ? v->NextVertex() : (IsClosed() ? First() : nullptr);
+  if (!p || !s || p == v || s == v || p == s) return false;
+  if (p->value != 0.0 || v->value != 0.0) return false;  // both sides must be straight
+  // The rounding arc must start and end on the two segments: a radius whose
+  // tangent points lie beyond a neighbour would fold the outline back.
+  CGePoint t1, t2, mid;
+  if (!CGePoint::GetRoundCorner(p->Point(), v->Point(), s->Point(), radius, t1, t2, nullptr, &mid)) return false;
+  CGeArc arc;
+  if (!arc.SetBy3Points(t1, mid, t2)) return false;
+  InsertVertex(v, t1, arc.GetBulge(), p->endWidth, v->startWidth);
+  MoveVertex(v, t2, IndexOfVertex(v));
+  return true;
 }
 
 bool GxDbPolyline::TrimToFilletEnd(bool lastEnd, const CGePoint& p1, const CGePoint& p2) {

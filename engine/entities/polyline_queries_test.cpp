@@ -6,6 +6,8 @@
 
 #include "engine/database/undo.h"
 #include "engine/entities/polyline_test_support.h"
+#include "shared/geometry/ge_polyline.h"
+#include "shared/geometry/item_point_list.h"
 
 namespace {
 
@@ -47,6 +49,21 @@ TEST_F(PolylineQueriesTest, DuplicateRemovalKeepsTheVertexSharingMore) {
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[1], CGePoint(1, 0));
   EXPECT_EQ(p->RemoveDuplicateVertices(0.001), 0);
+}
+
+TEST_F(PolylineQueriesTest, DuplicateRemovalOfALongRunAndAClosingVertex) {
+  GxDbPolyline* p = NewPline();
+  p->AddVertex({0, 0});
+  for (int i = 0; i < 20000; ++i) p->AddVertex({5, 0});
+  p->AddVertex({5, 5});
+  p->AddVertex({0, 0.0001});  // closes onto the first vertex
+  p->SetClosed(true);
+  EXPECT_EQ(p->RemoveDuplicateVertices(0.001), 20000);
+  const std::vector<CGePoint> got = Points(p);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1], CGePoint(5, 0));
+  EXPECT_EQ(p->Count(), 3u);
+  EXPECT_EQ(p->currentVertex, p->First());
 }
 
 TEST_F(PolylineQueriesTest, ReduceAStraightLineToItsEndsAndUndoIt) {
@@ -182,6 +199,105 @@ TEST_F(PolylineQueriesTest, RowTextsAndEdits) {
   const bool cw = v.b;
   open->GetProp(5309, v);
   EXPECT_EQ(v.b, !cw);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PolylineQueriesTest, FilletRoundsAStraightCornerWithATangentArc) {
+  GxDbPolyline* p = Make({{0, 0}, {10, 0}, {10, 10}});
+  p->GetVertexAt(0)->endWidth = 0.5;
+  p->GetVertexAt(1)->startWidth = 0.25;
+  GxVertex* corner = p->GetVertexAt(1);
+  ASSERT_TRUE(p->FilletVertex(corner, 2.0));
+  ASSERT_EQ(p->Count(), 4u);
+  const GxVertex* t1 = p->GetVertexAt(1);
+  EXPECT_NEAR(t1->x, 8, 1e-9);
+  EXPECT_NEAR(t1->y, 0, 1e-9);
+  EXPECT_NEAR(t1->value, std::tan(M_PI / 8), 1e-9);  // a quarter turn to the left
+  EXPECT_EQ(t1->startWidth, 0.5);
+  EXPECT_EQ(t1->endWidth, 0.25);
+  EXPECT_NEAR(corner->x, 10, 1e-9);
+  EXPECT_NEAR(corner->y, 2, 1e-9);
+  CGePoint mid;
+  ASSERT_TRUE(p->GetArcMidpoint(t1, mid));
+  EXPECT_NEAR(mid.x, 8 + std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(mid.y, 2 - std::sqrt(2.0), 1e-9);
+}
+
+TEST_F(PolylineQueriesTest, FilletAtTheFirstVertexOfAClosedSquareTurnsRight) {
+  GxDbPolyline* p = Make({{0, 0}, {0, 10}, {10, 10}, {10, 0}}, true);  // clockwise
+  ASSERT_TRUE(p->FilletVertex(p->First(), 1.0));
+  ASSERT_EQ(p->Count(), 5u);
+  EXPECT_NEAR(p->First()->x, 1, 1e-9);  // on the closing side, before the corner
+  EXPECT_NEAR(p->First()->y, 0, 1e-9);
+  EXPECT_NEAR(p->First()->value, -std::tan(M_PI / 8), 1e-9);
+  EXPECT_NEAR(p->GetVertexAt(1)->y, 1, 1e-9);
+  p->UpdateExtents();
+  EXPECT_NEAR(p->area, 100 - (1 - M_PI / 4), 1e-9);
+}
+
+TEST_F(PolylineQueriesTest, FilletIsRefusedWhereNoArcFits) {
+  GxDbPolyline* p = Make({{0, 0}, {10, 0}, {10, 10}});
+  EXPECT_FALSE(p->FilletVertex(p->First(), 1.0));  // an open end has one side only
+  EXPECT_FALSE(p->FilletVertex(p->GetVertexAt(1), 20.0));  // tangent points beyond the sides
+  EXPECT_FALSE(p->FilletVertex(p->GetVertexAt(1), 0.0));
+  EXPECT_FALSE(p->FilletVertex(nullptr, 1.0));
+  p->First()->value = 0.3;  // the arriving side is an arc
+  EXPECT_FALSE(p->FilletVertex(p->GetVertexAt(1), 1.0));
+  GxDbPolyline* other = Make({{0, 0}, {5, 0}, {5, 5}});
+  EXPECT_FALSE(p->FilletVertex(other->GetVertexAt(1), 1.0));
+  GxDbPolyline* straight = Make({{0, 0}, {5, 0}, {9, 0}});
+  EXPECT_FALSE(straight->FilletVertex(straight->GetVertexAt(1), 1.0));
+  EXPECT_EQ(p->Count(), 3u);
+  EXPECT_EQ(straight->Count(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PolylineQueriesTest, PointListAppendsPlainVertices) {
+  GxDbPolyline* p = Make({{0, 0}});
+  p->SetFitType(kFitRound);
+  p->SetHasConstRadius(true);
+  p->constantRadius = 0.5;
+  CItemPointList list;
+  list.Add({1, 0});
+  list.Add({1, 1});
+  EXPECT_EQ(p->AppendPointList(list), 2);
+  ASSERT_EQ(p->Count(), 3u);
+  EXPECT_EQ(p->Last()->Point(), CGePoint(1, 1));
+  EXPECT_EQ(p->Last()->value, 0.5);  // the constant radius, as every added vertex
+  EXPECT_EQ(p->currentVertex, p->Last());
+  EXPECT_EQ(p->AppendPointList(CItemPointList()), 0);
+}
+
+TEST_F(PolylineQueriesTest, ResolutionsOutsideTheirSetsReturnToDefaults) {
+  GxDbPolyline* p = Make({{0, 0}, {1, 0}});
+  struct Case {
+    int circle, spline, wantCircle, wantSpline;
+  };
+  const Case cases[] = {{128, 3, 128, 3}, {100, 50, 64, 50}, {512, 51, 512, 15}, {0, 2, 64, 15}};
+  for (const Case& c : cases) {
+    d.circleRes = c.circle;
+    d.splineRes = c.spline;
+    p->NormalizeResolutions();
+    EXPECT_EQ(d.circleRes, c.wantCircle) << c.circle;
+    EXPECT_EQ(d.splineRes, c.wantSpline) << c.spline;
+  }
+}
+
+TEST_F(PolylineQueriesTest, FitPointsOfACurveAndOfAnEmptyPolyline) {
+  GxDbPolyline* p = Make({{0, 0}, {5, 5}, {10, 0}});
+  p->SetFitType(kFitQuad);
+  CGePolyline list;
+  ASSERT_TRUE(p->HasFitPoints(list));
+  EXPECT_GT(list.Count(), 3u);
+  EXPECT_EQ(list.First()->Point(), CGePoint(0, 0));
+  CGePolyline none;
+  EXPECT_FALSE(NewPline()->HasFitPoints(none));
 }
 
 }  // namespace

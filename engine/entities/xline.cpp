@@ -131,27 +131,20 @@ bool GxDbXline::GetSnapPoints(GxOsnapQuery& q) {
 
 bool GxDbXline::GetGeom(void* buffer) const {
   std::memset(buffer, 0, kGeomSize);
-  const double g[3] = {bx, by, angle};
-  std::memcpy(buffer, g, sizeof g);
-  static_cast<std::uint8_t*>(buffer)[sizeof g] = ray ? 1 : 0;
+  const std::size_t n = PutGeomDoubles(buffer, {bx, by, angle});
+  static_cast<std::uint8_t*>(buffer)[n] = ray ? 1 : 0;
   return true;
 }
 
 bool GxDbXline::SetGeom(const void* buffer) {
-  double g[3];
-  std::memcpy(g, buffer, sizeof g);
-  bx = g[0];
-  by = g[1];
-  angle = g[2];
-  ray = static_cast<const std::uint8_t*>(buffer)[sizeof g] ? 1 : 0;
+  const std::size_t n = TakeGeomDoubles(buffer, {&bx, &by, &angle});
+  ray = static_cast<const std::uint8_t*>(buffer)[n] ? 1 : 0;
   return true;
 }
 
 bool GxDbXline::GetGrip(int key, GxGrip& grip) const {
   if (key < 0 || key > 1) return false;
-  grip = GxGrip{};
-  grip.owner = const_cast<GxDbXline*>(this);
-  grip.key = key;
+  StartGrip(*this, key, grip);
   grip.point = grip.basePoint = Base();
   grip.kind = key == 1 ? 1 : 0;
   if (key == 1) grip.angle = angle;
@@ -208,14 +201,7 @@ int GxDbXline::Offset(double distance, GxDbBlock* target) {
   GeCosSin(angle, c, s);
   // To the right of the direction for a positive distance.
   const CGePoint base{bx + s * distance, by - c * distance};
-  b->skipAddReport = 1;
-  GxDbXline* x = BlockAddXline(b, base, angle, IsRay());
-  b->skipAddReport = 0;
-  if (!x) return 0;
-  CopyDerivedProps(*this, *x);
-  x->UpdateExtents();
-  NotifyEntAdded(b->Drawing(), x, false);
-  return 1;
+  return AddDerived(*this, *b, 0, [&] { return BlockAddXline(b, base, angle, IsRay()); }) ? 1 : 0;
 }
 
 // ---- Setters and reports -------------------------------------------------------------------

@@ -92,10 +92,6 @@ std::ptrdiff_t NextIndex(const FitSource& s, std::size_t i) {
   return s.closed ? 0 : -1;
 }
 
-bool OverlapsView(const GxExtents& a, const GxExtents& v) {
-  return a.xMax >= v.xMin && v.xMax >= a.xMin && v.yMax >= a.yMin && a.yMax >= v.yMin;
-}
-
 // The apex of a rounding whose tangent points are t1, t2 with bulge b: the chord's
 // midpoint moved |t1t2|/2 * b to the right of t1 -> t2.
 CGePoint RoundingApex(const CGePoint& t1, const CGePoint& t2, double b) {
@@ -178,7 +174,7 @@ void FitBulge(const FitSource& s, const FitParams& p) {
     if (!p.chain && p.resolution > 0.0) {
       GxExtents box;
       arc.GetExtents(box);
-      if (!OverlapsView(box, FitCtx().visibleExtents)) continue;  // off screen: drawn as its chord
+      if (!box.Overlaps(FitCtx().visibleExtents)) continue;  // off screen: drawn as its chord
     }
     double hundredths = std::fabs(arc.sweep) * arc.radius / 0.01;
     const int n = hundredths >= 512.0 ? 512 : static_cast<int>(hundredths);

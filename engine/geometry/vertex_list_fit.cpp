@@ -43,9 +43,43 @@ bool CopyTwo(const CGePolyline& source, CGePolyline& target) {
   return true;
 }
 
+// A two-point list, or a step count that leaves nothing to fit: the target is a
+// plain copy of the source.
+bool CopyUnfitted(const CGePolyline& source, CGePolyline& target, int n) {
+  if (CopyTwo(source, target)) return true;
+  if (n > 1) return false;
+  target.CopyFrom(source);
+  return true;
+}
+
 void AddQuadPiece(CGePolyline& target, const CGePoint& s, const CGePoint& v, const CGePoint& e, int n) {
   target.AddVertex(s);
   for (int i = 1; i < n; ++i) target.AddVertex(QuadBezierAt(s, v, e, static_cast<double>(i) / n));
+}
+
+// The quadratic fits: a vertex with neighbours on both sides becomes a parabola
+// from the middle of its incoming segment to the middle of its outgoing one; a
+// corner vertex stays a plain point, and a piece reaches a corner neighbour itself
+// instead of the middle. From 100 steps on only the corners are kept.
+template <typename IsCorner>
+void AddQuadPieces(const std::vector<const CGeVertex*>& v, CGePolyline& target, bool closed, int n,
+                   IsCorner isCorner) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const Neighbours nb = Around(v, i, closed);
+    const CGePoint p = v[i]->Point();
+    if (!nb.prev) {
+      target.AddVertex(p);
+      if (!nb.next) target.AddVertex(p);
+      continue;
+    }
+    if (!nb.next || isCorner(v[i])) {
+      target.AddVertex(p);
+      continue;
+    }
+    const CGePoint s = isCorner(nb.prev) ? nb.prev->Point() : Mid(nb.prev->Point(), p);
+    const CGePoint e = isCorner(nb.next) ? nb.next->Point() : Mid(p, nb.next->Point());
+    if (n < 100) AddQuadPiece(target, s, p, e, n);
+  }
 }
 
 }  // namespace
@@ -68,40 +102,16 @@ bool FitListBulge(const CGePolyline& source, CGePolyline& target, bool closed, i
 }
 
 bool FitListQuad(const CGePolyline& source, CGePolyline& target, bool closed, int n) {
-  if (CopyTwo(source, target)) return false;
-  if (n <= 1) {
-    target.CopyFrom(source);
-    return false;
-  }
+  if (CopyUnfitted(source, target, n)) return false;
   const std::vector<const CGeVertex*> v = Vertices(source);
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const Neighbours nb = Around(v, i, closed);
-    const CGePoint p = v[i]->Point();
-    if (!nb.prev) {
-      target.AddVertex(p);
-      if (!nb.next) target.AddVertex(p);
-      continue;
-    }
-    if (!nb.next) {
-      target.AddVertex(p);
-      continue;
-    }
-    CGePoint s = Mid(nb.prev->Point(), p), e = Mid(p, nb.next->Point());
-    if (!closed) {
-      if (nb.prev == v.front()) s = nb.prev->Point();
-      if (nb.next == v.back()) e = nb.next->Point();
-    }
-    if (n < 100) AddQuadPiece(target, s, p, e, n);
-  }
+  // Only the ends of an open list are corners.
+  AddQuadPieces(v, target, closed, n,
+                [&](const CGeVertex* x) { return !closed && (x == v.front() || x == v.back()); });
   return true;
 }
 
 bool FitListCubic(const CGePolyline& source, CGePolyline& target, bool closed, int n) {
-  if (CopyTwo(source, target)) return false;
-  if (n <= 1) {
-    target.CopyFrom(source);
-    return false;
-  }
+  if (CopyUnfitted(source, target, n)) return false;
   const std::vector<const CGeVertex*> v = Vertices(source);
   std::vector<CGePoint> span(static_cast<std::size_t>(std::max(n, 1)));
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -127,11 +137,7 @@ bool FitListCubic(const CGePolyline& source, CGePolyline& target, bool closed, i
 }
 
 bool FitListBezier(const CGePolyline& source, CGePolyline& target, bool closed, int n) {
-  if (CopyTwo(source, target)) return false;
-  if (n <= 1) {
-    target.CopyFrom(source);
-    return false;
-  }
+  if (CopyUnfitted(source, target, n)) return false;
   const std::vector<const CGeVertex*> v = Vertices(source);
   if (v.empty()) return true;
   auto weight = [](const CGeVertex* x) { return x->bulge == 0.0 ? 1.0 : x->bulge; };
@@ -171,11 +177,7 @@ bool FitListBezier(const CGePolyline& source, CGePolyline& target, bool closed, 
 }
 
 bool FitListSpline(const CGePolyline& source, CGePolyline& target, int n) {
-  if (CopyTwo(source, target)) return false;
-  if (n <= 1) {
-    target.CopyFrom(source);
-    return false;
-  }
+  if (CopyUnfitted(source, target, n)) return false;
   CGePolyline gathered;
   for (const CGeVertex* v = source.First(); v; v = v->NextVertex()) gathered.AddVertex(v->Point());
   std::vector<CGePoint> q(gathered.Count());
@@ -220,32 +222,13 @@ bool FitListRound(const CGePolyline& source, CGePolyline& target, bool closed, i
 }
 
 bool FitListLinQuad(CGePolyline& source, CGePolyline& target, bool closed, int n) {
-  if (CopyTwo(source, target)) return false;
-  if (n <= 1) {
-    target.CopyFrom(source);
-    return false;
-  }
+  if (CopyUnfitted(source, target, n)) return false;
   if (!closed && source.First()) {
     source.First()->flags = 1;
     source.Last()->flags = 1;
   }
   const std::vector<const CGeVertex*> v = Vertices(source);
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const Neighbours nb = Around(v, i, closed);
-    const CGePoint p = v[i]->Point();
-    if (!nb.prev) {
-      target.AddVertex(p);
-      if (!nb.next) target.AddVertex(p);
-      continue;
-    }
-    if (!nb.next || v[i]->flags != 0) {
-      target.AddVertex(p);
-      continue;
-    }
-    const CGePoint s = nb.prev->flags != 0 ? nb.prev->Point() : Mid(nb.prev->Point(), p);
-    const CGePoint e = nb.next->flags != 0 ? nb.next->Point() : Mid(p, nb.next->Point());
-    if (n <= 99) AddQuadPiece(target, s, p, e, n);
-  }
+  AddQuadPieces(v, target, closed, n, [](const CGeVertex* x) { return x->flags != 0; });
   return true;
 }
 

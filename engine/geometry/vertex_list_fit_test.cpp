@@ -55,6 +55,35 @@ TEST_F(VertexListFitTest, LinQuadMarksTheEndsOfAnOpenSource) {
   EXPECT_EQ(src.Last()->flags, 1);
 }
 
+// The two quadratic fits differ only in which vertices are corners: the ends of
+// an open list for the plain one, every marked vertex for the mixed one.
+TEST_F(VertexListFitTest, QuadAndLinQuadAgreeWhenOnlyTheEndsAreMarked) {
+  Source({{0, 0}, {1, 2}, {3, 2}, {4, 0}, {6, 1}});
+  CGePolyline quad;
+  ASSERT_TRUE(FitListQuad(src, quad, false, 4));
+  ASSERT_TRUE(FitListLinQuad(src, out, false, 4));
+  ASSERT_EQ(out.Count(), quad.Count());
+  for (const CGeVertex *a = quad.First(), *b = out.First(); a && b; a = a->NextVertex(), b = b->NextVertex())
+    EXPECT_EQ(a->Point(), b->Point());
+}
+
+TEST_F(VertexListFitTest, MarkedVertexStaysAPointThatItsNeighboursPiecesReach) {
+  Source({{0, 0}, {1, 2}, {3, 2}, {4, 0}, {6, 1}});
+  CGeVertex* sharp = src.First()->NextVertex()->NextVertex();  // (3, 2)
+  sharp->flags = 1;
+  ASSERT_TRUE(FitListLinQuad(src, out, false, 4));
+  const std::vector<CGePoint> pts = Out();
+  // (0,0); the piece at (1,2) runs from (0,0) to the corner, so it starts on the
+  // first point (a repeated point is not added); the corner; the piece at (4,0)
+  // from the corner to the marked end; (6,1).
+  ASSERT_EQ(pts.size(), 9u);
+  EXPECT_EQ(pts[0], CGePoint(0, 0));
+  EXPECT_EQ(pts[1], CGePoint(0.5625, 0.875));  // a quarter along the parabola over (1,2)
+  EXPECT_EQ(pts[4], CGePoint(3, 2));
+  EXPECT_EQ(pts[5], CGePoint(3.5625, 1.1875));  // a quarter along the parabola over (4,0)
+  EXPECT_EQ(pts.back(), CGePoint(6, 1));
+}
+
 TEST_F(VertexListFitTest, BezierOfFiveVerticesEndsStraight) {
   Source({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {2, 0}});
   ASSERT_TRUE(FitListBezier(src, out, false, 4));

@@ -60,6 +60,19 @@ struct Registry {
     std::map<std::string, std::shared_ptr<Event>, std::less<>> events;
 };
 
+// Waits under the lock until `ready` holds, for at most the time-out (0 only looks).
+// A wait that times out releases the lock before the clock moves on; false then.
+template <typename Pred>
+bool WaitUntilReady(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint32_t timeoutMs, Pred ready) {
+    if (ready()) return true;
+    if (timeoutMs == 0) return false;
+    TimedWait wait(timeoutMs);
+    if (wait.Wait(cv, lock, ready)) return true;
+    lock.unlock();
+    wait.Expire();
+    return false;
+}
+
 Registry& TheRegistry() {
     // Never destroyed: threads may still lock named mutexes while the process exits.
     static Registry* registry = new Registry;
@@ -116,19 +129,9 @@ void Event::RemoveWaiter(detail::AnyWaiter* waiter) {
 
 bool Event::Wait(uint32_t timeoutMs) {
     std::unique_lock lock(mutex_);
-    const auto signalled = [this] { return signalled_; };
-    bool got = signalled();
-    if (!got && timeoutMs != 0) {
-        TimedWait wait(timeoutMs);
-        got = wait.Wait(changed_, lock, signalled);
-        if (!got) {
-            lock.unlock();
-            wait.Expire();
-            return false;
-        }
-    }
-    if (got && !manualReset_) signalled_ = false;
-    return got;
+    if (!WaitUntilReady(changed_, lock, timeoutMs, [this] { return signalled_; })) return false;
+    if (!manualReset_) signalled_ = false;
+    return true;
 }
 
 int WaitAny(std::span<Event* const> events, uint32_t timeoutMs) {
@@ -186,19 +189,9 @@ bool Semaphore::Release(long count, long* previousCount) {
 
 bool Semaphore::Wait(uint32_t timeoutMs) {
     std::unique_lock lock(mutex_);
-    const auto available = [this] { return count_ > 0; };
-    bool got = available();
-    if (!got && timeoutMs != 0) {
-        TimedWait wait(timeoutMs);
-        got = wait.Wait(changed_, lock, available);
-        if (!got) {
-            lock.unlock();
-            wait.Expire();
-            return false;
-        }
-    }
-    if (got) --count_;
-    return got;
+    if (!WaitUntilReady(changed_, lock, timeoutMs, [this] { return count_ > 0; })) return false;
+    --count_;
+    return true;
 }
 
 long Semaphore::Count() const {

@@ -421,25 +421,19 @@ void CGeArc::GetExtents(GxExtents& out) const {
   CGePoint e = EndPoint();
   out = {prev.x, prev.y, e.x, e.y};
   out.Normalize();
-  auto grow = [&out](double x, double y) {
-    out.xMin = std::min(out.xMin, x);
-    out.yMin = std::min(out.yMin, y);
-    out.xMax = std::max(out.xMax, x);
-    out.yMax = std::max(out.yMax, y);
-  };
   CGePoint c = Centre();
   // Fifths of the sweep are at most 72°, so each passes at most one axis extreme.
   for (int k = 1; k <= 5; ++k) {
     CGePoint cur;
     c.GetPolarPoint(cur, k == 5 ? start + sweep : start + k * sweep / 5, radius);
     if ((prev.y < cy && cur.y > cy) || (prev.y > cy && cur.y < cy)) {
-      grow(prev.x < cx ? cx - radius : cx + radius, cy);
+      out.Grow(CGePoint{prev.x < cx ? cx - radius : cx + radius, cy});
     } else if ((prev.x < cx && cur.x > cx) || (prev.x > cx && cur.x < cx)) {
-      grow(cx, prev.y < cy ? cy - radius : cy + radius);
+      out.Grow(CGePoint{cx, prev.y < cy ? cy - radius : cy + radius});
     }
     prev = cur;
   }
-  if (sector && std::fabs(sweep) < kPi) grow(cx, cy);
+  if (sector && std::fabs(sweep) < kPi) out.Grow(c);
 }
 
 bool CGeArc::HitRect(const GxExtents& box, bool quick) const {

@@ -126,28 +126,20 @@ void CGeEllipse::GetAxisPoints(CGePoint out[4]) const {
   out[3] = {cx + b * s, cy - b * c};
 }
 
-namespace {
-double Wrap(double x) {
-  while (x < 0.0) x += k2Pi;
-  while (x >= k2Pi) x -= k2Pi;
-  return x;
-}
-}  // namespace
-
 bool CGeEllipse::IsDirectionInArc(const CGePoint& p) const {
   if (sweep == 0.0) return true;
   CGePoint c = Centre();
   double as = c.AngleTo(GetPointAtAngle(start));
   double ap = c.AngleTo(p);
-  if (sweep > 0.0) return Wrap(ap - as) < sweep;
-  return Wrap(as - ap) < -sweep;
+  if (sweep > 0.0) return WrapAngle(ap - as) < sweep;
+  return WrapAngle(as - ap) < -sweep;
 }
 
 double CGeEllipse::GetArcLengthTo(const CGePoint& p) const {
   CGePoint c = Centre();
   double as = c.AngleTo(GetPointAtAngle(start));
   double ap = c.AngleTo(p);
-  return Wrap(sweep > 0.0 ? ap - as : as - ap) * a;
+  return WrapAngle(sweep > 0.0 ? ap - as : as - ap) * a;
 }
 
 void CGeEllipse::ExtendEnds(double length) {
@@ -232,12 +224,7 @@ void CGeEllipse::GetExtents(GxExtents& out) const {
   CGePoint pts[kMaxCurvePoints];
   int n = GetPoints(pts, 32);
   out = {pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-  for (int i = 1; i < n; ++i) {
-    out.xMin = std::min(out.xMin, pts[i].x);
-    out.yMin = std::min(out.yMin, pts[i].y);
-    out.xMax = std::max(out.xMax, pts[i].x);
-    out.yMax = std::max(out.yMax, pts[i].y);
-  }
+  for (int i = 1; i < n; ++i) out.Grow(pts[i]);
 }
 
 bool CGeEllipse::CrossesRect(const GxExtents& box) const {

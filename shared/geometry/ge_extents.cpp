@@ -127,8 +127,7 @@ double GxExtents::GetAspect() const {
 }
 
 bool GxExtents::ContainsStrictly(const GxExtents& o) const {
-  auto inside = [this](double x, double y) { return x > xMin && x < xMax && y > yMin && y < yMax; };
-  return inside(o.xMin, o.yMin) && inside(o.xMax, o.yMax);
+  return ContainsPointStrictly({o.xMin, o.yMin}) && ContainsPointStrictly({o.xMax, o.yMax});
 }
 
 bool GxExtents::IsOutsideWithMargin(const CGePoint& p, double m) const {
@@ -165,10 +164,5 @@ void GxExtents::TransformByInserts(const GxInsertXform* chain, GxExtents& out) c
   GetCorners(c);
   for (CGePoint& p : c) p.TransformByInserts(chain);
   out = {c[0].x, c[0].y, c[0].x, c[0].y};
-  for (int i = 1; i < 4; ++i) {
-    out.xMin = std::min(out.xMin, c[i].x);
-    out.yMin = std::min(out.yMin, c[i].y);
-    out.xMax = std::max(out.xMax, c[i].x);
-    out.yMax = std::max(out.yMax, c[i].y);
-  }
+  for (int i = 1; i < 4; ++i) out.Grow(c[i]);
 }

@@ -44,6 +44,33 @@ struct GxExtents {
   /// Width / height, 1e9 when the height is not positive.
   double GetAspect() const;
   bool ContainsStrictly(const GxExtents& other) const;
+  /// True when `inner` lies in the box; touching edges count.
+  bool Contains(const GxExtents& inner) const {
+    return inner.xMin >= xMin && inner.xMax <= xMax && inner.yMin >= yMin && inner.yMax <= yMax;
+  }
+  /// True when the boxes share a point; touching edges count.
+  bool Overlaps(const GxExtents& other) const {
+    return other.xMin <= xMax && other.xMax >= xMin && other.yMin <= yMax && other.yMax >= yMin;
+  }
+  /// Widens the box to take in the point; the box must already hold a point
+  /// (an empty box is not skipped).
+  void Grow(const CGePoint& p) {
+    if (p.x < xMin) xMin = p.x;
+    if (p.y < yMin) yMin = p.y;
+    if (p.x > xMax) xMax = p.x;
+    if (p.y > yMax) yMax = p.y;
+  }
+  /// Widens the box to take in another box; neither may be empty.
+  void Grow(const GxExtents& other) {
+    if (other.xMin < xMin) xMin = other.xMin;
+    if (other.yMin < yMin) yMin = other.yMin;
+    if (other.xMax > xMax) xMax = other.xMax;
+    if (other.yMax > yMax) yMax = other.yMax;
+  }
+  /// True when the point lies inside the box, not on its outline.
+  bool ContainsPointStrictly(const CGePoint& p) const {
+    return p.x > xMin && p.x < xMax && p.y > yMin && p.y < yMax;
+  }
   bool IsOutsideWithMargin(const CGePoint& p, double margin) const;
   /// True when the segment touches the box outline (an axis-parallel segment inside counts).
   bool HitSegment(const CGeLine& seg) const;

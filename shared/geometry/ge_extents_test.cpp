@@ -64,4 +64,46 @@ TEST(ExtentsTransform, BoxOfTheTransformedCorners) {
   EXPECT_NEAR(out.yMax, 2, 1e-12);
 }
 
+// Window selection keeps an entity whose box touches the window's edge, and
+// crossing selection looks closer at one that only touches it; the inside pick
+// needs the click off the outline.
+TEST(ExtentsRelations, TouchingEdgesCountForContainsAndOverlapsNotForStrictPoint) {
+  const GxExtents window{0, 0, 10, 5};
+  struct Case {
+    GxExtents box;
+    bool contains;
+    bool overlaps;
+  };
+  const Case cases[] = {
+      {{2, 1, 3, 2}, true, true},        // well inside
+      {{0, 0, 10, 5}, true, true},       // the window itself
+      {{-1, 1, 3, 2}, false, true},      // sticks out on the left
+      {{10, 5, 12, 7}, false, true},     // shares the upper right corner only
+      {{10.5, 1, 12, 2}, false, false},  // beside it
+      {{2, -3, 3, -0.1}, false, false},  // below it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.box.xMin << "," << c.box.yMin << " " << c.box.xMax << "," << c.box.yMax);
+    EXPECT_EQ(window.Contains(c.box), c.contains);
+    EXPECT_EQ(window.Overlaps(c.box), c.overlaps);
+    EXPECT_EQ(c.box.Overlaps(window), c.overlaps);
+  }
+  EXPECT_TRUE(window.ContainsPointStrictly({5, 2.5}));
+  EXPECT_FALSE(window.ContainsPointStrictly({0, 2.5}));
+  EXPECT_FALSE(window.ContainsPointStrictly({5, 5}));
+  EXPECT_FALSE(window.ContainsPointStrictly({11, 2}));
+}
+
+TEST(ExtentsRelations, GrowTakesInPointsAndBoxesWithoutShrinking) {
+  GxExtents box{1, 1, 1, 1};
+  box.Grow(CGePoint{3, -2});
+  EXPECT_EQ(box, (GxExtents{1, -2, 3, 1}));
+  box.Grow(CGePoint{2, 0});  // already inside: nothing moves
+  EXPECT_EQ(box, (GxExtents{1, -2, 3, 1}));
+  box.Grow(GxExtents{-4, 0, 2, 6});
+  EXPECT_EQ(box, (GxExtents{-4, -2, 3, 6}));
+  box.Grow(GxExtents{0, 0, 1, 1});
+  EXPECT_EQ(box, (GxExtents{-4, -2, 3, 6}));
+}
+
 }  // namespace

@@ -72,6 +72,12 @@ double OuterBisector(const CGePoint& p, const CGePoint& v, const CGePoint& q, un
   return r < 0.0 ? r + k2Pi : r;
 }
 
+double WrapAngle(double a) {
+  while (a < 0.0) a += k2Pi;
+  while (a >= k2Pi) a -= k2Pi;
+  return a;
+}
+
 double NormalizeAngle(double a) {
   if (a < 0.0) {
     if (a < -1e6) return 0.0;

@@ -90,6 +90,10 @@ double TurnAngleAtVertex(const CGePoint& p, const CGePoint& v, const CGePoint& q
 double OuterBisector(const CGePoint& p, const CGePoint& v, const CGePoint& q, unsigned char& flag);
 /// Reduces into [1e-6, 2π − 1e-6], or 0 (near a whole turn, or beyond ±1e6).
 double NormalizeAngle(double a);
+/// Reduces into [0, 2π) by whole turns, without NormalizeAngle's snapping; for
+/// turns between directions, where a tiny turn must stay tiny. Loops once per turn:
+/// for angles of a few turns.
+double WrapAngle(double a);
 /// |q − p|, negated when q lies behind p along direction θ.
 double SignedDistanceAlong(const CGePoint& p, const CGePoint& q, double angle);
 

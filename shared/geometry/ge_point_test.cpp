@@ -43,6 +43,23 @@ TEST_F(PointTest, NormalizeAngleTable) {
   EXPECT_GT(NormalizeAngle(1e6), 0.0);  // the limit itself is still reduced
 }
 
+// Unlike NormalizeAngle, a turn of a hair stays a hair: the arc grips measure
+// turns with it.
+TEST_F(PointTest, WrapAngleKeepsTinyTurnsAndExcludesTheFullTurn) {
+  struct Case {
+    double in;
+    double out;
+  } cases[] = {
+      {5e-7, 5e-7}, {-1e-7, k2Pi - 1e-7}, {k2Pi, 0.0}, {3 * kPi, kPi}, {-kPi, kPi}, {-5 * kPi, kPi}, {0.0, 0.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(WrapAngle(c.in), c.out, 1e-12) << c.in;
+  for (double a : {-7.0, -1e-9, 0.0, 1.0, k2Pi, 13.0}) {
+    const double w = WrapAngle(a);
+    EXPECT_GE(w, 0.0) << a;
+    EXPECT_LT(w, k2Pi) << a;
+  }
+}
+
 TEST_F(PointTest, VertexAnglesAndTurns) {
   CGePoint p(1, 2), v(0, 0), q(-3, 1);
   EXPECT_NEAR(AngleAtVertex(p, v, q) + ReverseAngleAtVertex(p, v, q), k2Pi, 1e-12);

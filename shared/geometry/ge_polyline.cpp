@@ -240,12 +240,7 @@ void CGePolyline::GetExtents(GxExtents& out) const {
   const CGeVertex* v = First();
   if (v == nullptr) return;
   out = {v->x, v->y, v->x, v->y};
-  for (v = v->NextVertex(); v != nullptr; v = v->NextVertex()) {
-    out.xMin = std::min(out.xMin, v->x);
-    out.yMin = std::min(out.yMin, v->y);
-    out.xMax = std::max(out.xMax, v->x);
-    out.yMax = std::max(out.yMax, v->y);
-  }
+  for (v = v->NextVertex(); v != nullptr; v = v->NextVertex()) out.Grow(CGePoint{v->x, v->y});
 }
 
 GxExtents CGePolyline::GetExtents() const {

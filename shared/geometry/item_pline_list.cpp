@@ -61,10 +61,7 @@ void CItemPlineList::GetExtents(GxExtents& out) const {
       first = false;
       continue;
     }
-    out.xMin = std::min(out.xMin, b.xMin);
-    out.yMin = std::min(out.yMin, b.yMin);
-    out.xMax = std::max(out.xMax, b.xMax);
-    out.yMax = std::max(out.yMax, b.yMax);
+    out.Grow(b);
   }
 }
 

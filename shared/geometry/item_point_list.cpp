@@ -35,10 +35,7 @@ void CItemPointList::UpdateExtents() {
     if (pointCount == 0) {
       extents = {p->x, p->y, p->x, p->y};
     } else {
-      extents.xMin = std::min(extents.xMin, p->x);
-      extents.yMin = std::min(extents.yMin, p->y);
-      extents.xMax = std::max(extents.xMax, p->x);
-      extents.yMax = std::max(extents.yMax, p->y);
+      extents.Grow(*p);
     }
     ++pointCount;
   }
@@ -121,7 +118,7 @@ bool CItemPointList::BuildGrid(double s) {
     double best = 0.0;
     bool found = false;
     for (const CItemPoint* p = c.First(); p != nullptr; p = p->NextPoint()) {
-      if (!(p->x > half.xMin && p->x < half.xMax && p->y > half.yMin && p->y < half.yMax)) continue;
+      if (!half.ContainsPointStrictly(*p)) continue;
       double d = c.centre.DistanceTo(*p);
       if (!found || d < best) {
         best = d;
@@ -144,7 +141,7 @@ CItemPoint* CItemPointList::FindNear(const CGePoint& q, double t) const {
   if (m_cells) {
     for (std::int64_t k = 0; k < cellCount; ++k) {
       const CItemPointCell& c = m_cells[k];
-      if (!(q.x > c.box.xMin && q.x < c.box.xMax && q.y > c.box.yMin && q.y < c.box.yMax)) continue;
+      if (!c.box.ContainsPointStrictly(q)) continue;
       for (CItemPoint* p = c.First(); p != nullptr; p = p->NextPoint())
         if (near(p)) return p;
       return nullptr;

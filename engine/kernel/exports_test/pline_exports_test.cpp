@@ -133,6 +133,18 @@ TEST_F(PlineExportsTest, InvalidHandlesAreRefused) {
   EXPECT_EQ(gxGetErrorCode(), 1);
 }
 
+TEST_F(PlineExportsTest, ExportRemembersTheLastEntityHandleValidOrNot) {
+  int notAnObject = 0;
+  gxExpEntity(circle, 1);
+  EXPECT_EQ(gx::LastEntityHandle(), static_cast<GXHANDLE>(circle));
+  gxExpEntity(&notAnObject, 1);
+  EXPECT_EQ(gx::LastEntityHandle(), static_cast<GXHANDLE>(&notAnObject));
+  EXPECT_EQ(gxGetErrorCode(), 1);
+  gxExpEntity(circle, 0);  // flags 0 only empty the list, the handle is still remembered
+  EXPECT_EQ(gx::LastEntityHandle(), static_cast<GXHANDLE>(circle));
+  EXPECT_EQ(gxGetErrorCode(), 0);
+}
+
 TEST_F(PlineExportsTest, ExportWalksPolylinesAndVertices) {
   GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 1, 0));
   gxPlineAddVer2(p, nullptr, 0, 0, 1, 0, 0);
