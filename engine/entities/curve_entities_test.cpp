@@ -151,3 +151,32 @@ TEST_F(EntityTest, SelectionMoveIsUndoneForEveryKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntityTest, ReverseTurnsTheDirectionOfTravelOfEachKind) {
+  auto* line = static_cast<GxDbLine*>(model->NewEntity(gx::kTypeLine));
+  ASSERT_TRUE(line->SetPoints({0, 0}, {10, 0}));
+  GxDbArc* arc = BlockAddArc(model, {0, 0}, 5, 0.0, ge::kPi / 2);
+  GxDbCircle* circle = BlockAddCircle(model, {0, 0}, 5);
+  ASSERT_NE(arc, nullptr);
+  ASSERT_NE(circle, nullptr);
+
+  ASSERT_TRUE(model->ReverseEntity(line));
+  EXPECT_EQ(line->x1, 10.0);
+  EXPECT_EQ(line->x2, 0.0);
+
+  ASSERT_TRUE(model->ReverseEntity(arc));
+  EXPECT_NEAR(arc->start, ge::kPi / 2, 1e-12);
+  EXPECT_NEAR(arc->sweep, -ge::kPi / 2, 1e-12);
+
+  const bool wasClockwise = circle->clockwise != 0;
+  ASSERT_TRUE(model->ReverseEntity(circle));
+  EXPECT_NE(circle->clockwise != 0, wasClockwise);
+
+  // Kinds without a direction of travel are refused.
+  EXPECT_FALSE(model->ReverseEntity(model->NewEntity(gx::kTypeXline)));
+  EXPECT_FALSE(model->ReverseEntity(nullptr));
+}
+
+}  // namespace

@@ -17,6 +17,26 @@ template <class T>
 int SplitInto(GxDbEntity* e, int parts, GxDbBlock*) {
   return static_cast<T*>(e)->Split(parts);
 }
+
+// Reversal changes the direction of travel, which the operator program cuts along.
+bool ReverseLine(GxDbEntity* e) {
+  auto* line = static_cast<GxDbLine*>(e);
+  line->SetPoints({line->x2, line->y2}, {line->x1, line->y1});
+  return true;
+}
+
+bool ReverseArc(GxDbEntity* e) {
+  auto* arc = static_cast<GxDbArc*>(e);
+  const CGeArc old = *arc;
+  arc->CGeArc::Reverse();
+  arc->ReportChanges(old);
+  return true;
+}
+
+bool ReverseCircle(GxDbEntity* e) {
+  static_cast<GxDbCircle*>(e)->ToggleDirection();
+  return true;
+}
 }  // namespace
 
 void RegisterCoreEntities() {
@@ -29,4 +49,7 @@ void RegisterCoreEntities() {
   RegisterSplitOperation(gx::kTypeLine, &SplitInto<GxDbLine>);
   RegisterSplitOperation(gx::kTypeCircle, &SplitInto<GxDbCircle>);
   RegisterSplitOperation(gx::kTypeArc, &SplitInto<GxDbArc>);
+  RegisterReverseOperation(gx::kTypeLine, &ReverseLine);
+  RegisterReverseOperation(gx::kTypeArc, &ReverseArc);
+  RegisterReverseOperation(gx::kTypeCircle, &ReverseCircle);
 }

@@ -714,4 +714,8 @@ void RegisterPolylineEntity() {
   RegisterSplitOperation(gx::kTypePolyline, &SplitPolyline);
   RegisterPolylineMaker(&MakePlainPolyline);
   RegisterPlineUndoHandler(&ApplyVertexUndo);
+  RegisterReverseOperation(gx::kTypePolyline, [](GxDbEntity* e) {
+    static_cast<GxDbPolyline*>(e)->Reverse();
+    return true;
+  });
 }
