@@ -36,15 +36,12 @@ bool IsExtentsExempt(const GxDbEntity* e) {
 }
 
 void Grow(GxExtents& box, const GxExtents& e, bool& any) {
-  if (!any) {
+  if (any) {
+    box.Grow(e);
+  } else {
     box = e;
     any = true;
-    return;
   }
-  box.xMin = std::min(box.xMin, e.xMin);
-  box.yMin = std::min(box.yMin, e.yMin);
-  box.xMax = std::max(box.xMax, e.xMax);
-  box.yMax = std::max(box.yMax, e.yMax);
 }
 }  // namespace
 

@@ -479,14 +479,11 @@ bool GxDbBlock::GetHatchBoundsBox(GxExtents& out) const {
       default: continue;
     }
     if (e->flags & gx::kEntChanged) e->UpdateExtents();
-    if (!any) {
+    if (any) {
+      out.Grow(e->extents);
+    } else {
       out = e->extents;
       any = true;
-    } else {
-      out.xMin = std::min(out.xMin, e->extents.xMin);
-      out.yMin = std::min(out.yMin, e->extents.yMin);
-      out.xMax = std::max(out.xMax, e->extents.xMax);
-      out.yMax = std::max(out.yMax, e->extents.yMax);
     }
   }
   return any;

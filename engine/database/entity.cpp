@@ -71,12 +71,9 @@ double GxDbEntity::UpdateExtents() {
   return extSize;
 }
 
-bool GxDbEntity::HitTest(const GxExtents& r, bool window, bool crossing) {
-  const GxExtents& e = extents;
-  const bool inside = e.xMin >= r.xMin && e.xMax <= r.xMax && e.yMin >= r.yMin && e.yMax <= r.yMax;
-  if (window && inside) return true;
-  if (!crossing) return false;
-  return e.xMin <= r.xMax && e.xMax >= r.xMin && e.yMin <= r.yMax && e.yMax >= r.yMin;
+bool GxDbEntity::HitTest(const GxExtents& r, bool crossing, bool) {
+  if (r.Contains(extents)) return true;
+  return crossing && r.Overlaps(extents);
 }
 
 bool GxDbEntity::GetSnapPoints(GxOsnapQuery&) { return false; }

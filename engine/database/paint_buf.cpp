@@ -88,14 +88,11 @@ bool GxPaintBuf::GetExtents(GxExtents& out) const {
   GxExtents e;
   ForEachRun([&](const CGePoint* p, std::int32_t n, std::uint8_t) {
     for (std::int32_t i = 0; i < n; ++i) {
-      if (!any) {
+      if (any) {
+        e.Grow(p[i]);
+      } else {
         e = {p[i].x, p[i].y, p[i].x, p[i].y};
         any = true;
-      } else {
-        e.xMin = std::min(e.xMin, p[i].x);
-        e.yMin = std::min(e.yMin, p[i].y);
-        e.xMax = std::max(e.xMax, p[i].x);
-        e.yMax = std::max(e.yMax, p[i].y);
       }
     }
   });
