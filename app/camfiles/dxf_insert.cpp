@@ -7,7 +7,7 @@
 #include "app/cam/poly_bool_calc.h"
 #include "app/camfiles/dxf_reader.h"
 #include "app/camfiles/job_data.h"
-#include "app/camfiles/prj_spec.h"
+#include "app/camfiles/prj_interface.h"
 #include "app/shell/core/logger.h"
 
 namespace {

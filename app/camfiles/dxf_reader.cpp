@@ -7,7 +7,7 @@
 #include "app/camfiles/cam_file_open.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/number_text.h"
-#include "app/camfiles/prj_spec.h"
+#include "app/camfiles/prj_interface.h"
 #include "app/camfiles/stencil_file.h"
 #include "app/shell/core/logger.h"
 

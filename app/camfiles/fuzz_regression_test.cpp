@@ -12,7 +12,7 @@
 #include "app/camfiles/job_file.h"
 #include "app/camfiles/layered_drill.h"
 #include "app/camfiles/nc3d_file.h"
-#include "app/camfiles/prj_spec_fake.h"
+#include "app/camfiles/prj_interface_fake.h"
 #include "app/camfiles/stencil_file.h"
 
 using camfiles_test::ArchiveRequest;

@@ -6,7 +6,7 @@
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/number_text.h"
-#include "app/camfiles/prj_spec.h"
+#include "app/camfiles/prj_interface.h"
 #include "app/shell/core/logger.h"
 
 namespace {

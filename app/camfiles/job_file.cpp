@@ -6,7 +6,7 @@
 #include "app/camfiles/cam_file_open.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/nc_text.h"
-#include "app/camfiles/prj_spec.h"
+#include "app/camfiles/prj_interface.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/text.h"
 

@@ -9,7 +9,7 @@
 #include "app/cam/drill.h"
 #include "app/camfiles/camfiles_test_util.h"
 #include "app/camfiles/gerber_file.h"
-#include "app/camfiles/prj_spec_fake.h"
+#include "app/camfiles/prj_interface_fake.h"
 
 using camfiles_test::ArchiveRequest;
 using camfiles_test::LogCapture;

@@ -10,7 +10,7 @@
 
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
-#include "app/camfiles/prj_spec_fake.h"
+#include "app/camfiles/prj_interface_fake.h"
 #include "app/shell/core/logger.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Layered drill files, with the file's own header and with a format override.
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/layered_drill.h"
-#include "app/camfiles/prj_spec_fake.h"
+#include "app/camfiles/prj_interface_fake.h"
 #include "fuzz/camfiles/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // The CAM DXF reader: entities, blocks and insertions, multilines.
 #include "app/camfiles/dxf_reader.h"
 #include "app/camfiles/job_data.h"
-#include "app/camfiles/prj_spec_fake.h"
+#include "app/camfiles/prj_interface_fake.h"
 #include "fuzz/camfiles/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 // aperture merging on and off, then write what was read.
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
-#include "app/camfiles/prj_spec_fake.h"
+#include "app/camfiles/prj_interface_fake.h"
 #include "fuzz/camfiles/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -3,7 +3,7 @@
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/macro_expr.h"
-#include "app/camfiles/prj_spec_fake.h"
+#include "app/camfiles/prj_interface_fake.h"
 #include "fuzz/camfiles/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,7 +1,7 @@
 // NC files: stencil NC (read and write back) and 3D NC (read and write back).
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/nc3d_file.h"
-#include "app/camfiles/prj_spec_fake.h"
+#include "app/camfiles/prj_interface_fake.h"
 #include "app/camfiles/stencil_file.h"
 #include "fuzz/camfiles/fuzz_common.h"
 

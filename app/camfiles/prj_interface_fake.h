@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/cam/drill.h"
-#include "app/camfiles/prj_spec.h"
+#include "app/camfiles/prj_interface.h"
 
 class CTestPrjSpec : public IPrjSpec {
  public:

@@ -1,4 +1,4 @@
-#include "app/camfiles/prj_spec_fake.h"
+#include "app/camfiles/prj_interface_fake.h"
 
 #include <algorithm>
 
