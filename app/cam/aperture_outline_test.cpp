@@ -148,6 +148,66 @@ TEST(PathOutlineTest, LStrokeCorners) {
   EXPECT_EQ(HasSelfIntersection(d->m_seqVertex), 0);
 }
 
+// A right-angle turn: the inner offsets cross at the corner and give one sharp vertex;
+// the outer side of a round stroke gets an arc about the corner, that of a square stroke
+// the crossing of its flanks.
+TEST(PathOutlineTest, TurnOutlinesVertexByVertex) {
+  struct TCase {
+    const char* name;
+    int type;
+    std::initializer_list<double> size;
+    std::initializer_list<TV> outline;
+    double area;  // signed: the outline runs clockwise
+  };
+  const TCase cases[] = {
+      {"round",
+       ATYPE_CIRCLE,
+       {1},
+       {{0, 0.5, SENSE_CW, 0, 0},
+        {9.5, 0.5},
+        {9.5, 10},
+        {10.5, 10, SENSE_CW, 10, 10},
+        {10.5, 0},
+        {10, -0.5, SENSE_CW, 10, 0},
+        {0, -0.5},
+        {0, 0.5, SENSE_CW, 0, 0}},
+       -(19.75 + kPi / 4 + kPi / 16)},
+      {"square",
+       ATYPE_RECT,
+       {1, 1},
+       {{-0.5, 0.5}, {9.5, 0.5}, {9.5, 10.5}, {10.5, 10.5}, {10.5, -0.5}, {-0.5, -0.5}, {-0.5, 0.5}},
+       -21.0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    S_APERTURE_PARA ap = Aperture(c.type, c.size);
+    Handle(DVDrill) d = PathDrill(ap, {{0, 0}, {10, 0}, {10, 10}});
+    d->BuildPathOutline();
+    EXPECT_EQ(d->m_bOutlineBuilt, 1);
+    ExpectVertices(d->m_seqVertex, c.outline);
+    EXPECT_NEAR(ContourArea(d->m_seqVertex), c.area, 1e-9);
+  }
+}
+
+// A straight continuation after a turn: the offsets of the two collinear segments meet
+// end to start, which counts as their one crossing, so each side gets a single vertex there.
+TEST(PathOutlineTest, StraightContinuationGivesOneVertexPerSide) {
+  S_APERTURE_PARA ap = Aperture(ATYPE_CIRCLE, {1});
+  Handle(DVDrill) d = PathDrill(ap, {{0, 0}, {0, 5}, {5, 5}, {10, 5}});
+  d->BuildPathOutline();
+  ASSERT_EQ(d->m_seqCenterLine.Length(), 4);
+  ExpectVertices(d->m_seqVertex, {{-0.5, 0, SENSE_CW, 0, 0},
+                                  {-0.5, 5},
+                                  {0, 5.5, SENSE_CW, 0, 5},
+                                  {5, 5.5},
+                                  {10, 5.5},
+                                  {10, 4.5, SENSE_CW, 10, 5},
+                                  {5, 4.5},
+                                  {0.5, 4.5},
+                                  {0.5, 0},
+                                  {-0.5, 0, SENSE_CW, 0, 0}});
+}
+
 TEST(PathOutlineTest, CentreLineTrimming) {
   S_APERTURE_PARA ap = Aperture(ATYPE_CIRCLE, {1});
   Handle(DVDrill) d = PathDrill(ap, {{0, 0}, {5, 0}, {2, 0}, {2, 3}});

@@ -3,50 +3,68 @@
 #include <vector>
 
 #include <GCE2d_MakeSegment.hxx>
+#include <Geom2dAPI_InterCurveCurve.hxx>
 #include <Geom2d_OffsetCurve.hxx>
 #include <Standard_Failure.hxx>
 
 #include "app/cam/aperture_para.h"
 #include "app/cam/cam_services.h"
 #include "app/cam/drill.h"
-#include "app/cam/inter_curve.h"
+#include "app/cam/edge.h"
 #include "app/shell/core/logger.h"
 
 namespace {
 
+constexpr double kCrossTolerance = 1e-6;
+
+// A centre-line segment moved sideways: its ends for the outline and the curve itself
+// for the corner intersections.
 struct TOffsetSegment {
   TPoint2d start;
   TPoint2d end;
+  Handle(Geom2d_Curve) curve;
 };
+
+Handle(Geom2d_Curve) SegmentCurve(const TPoint2d& p, const TPoint2d& q) {
+  try {
+    GCE2d_MakeSegment segment(gp_Pnt2d(p.x, p.y), gp_Pnt2d(q.x, q.y));
+    if (segment.IsDone()) return Handle(Geom2d_Curve)(segment.Value());
+  } catch (const Standard_Failure&) {
+  }
+  return {};
+}
 
 // The segment p→q moved by the signed distance (positive to the right of p→q).
 TOffsetSegment OffsetSegment(const TPoint2d& p, const TPoint2d& q, double offset) {
+  const Handle(Geom2d_Curve) segment = SegmentCurve(p, q);
+  if (segment.IsNull()) return {p, q, {}};
   try {
-    GCE2d_MakeSegment segment(gp_Pnt2d(p.x, p.y), gp_Pnt2d(q.x, q.y));
-    if (segment.IsDone()) {
-      Handle(Geom2d_OffsetCurve) curve = new Geom2d_OffsetCurve(segment.Value(), offset);
-      const gp_Pnt2d a = curve->Value(curve->FirstParameter());
-      const gp_Pnt2d b = curve->Value(curve->LastParameter());
-      return {{a.X(), a.Y()}, {b.X(), b.Y()}};
-    }
+    Handle(Geom2d_OffsetCurve) curve = new Geom2d_OffsetCurve(segment, offset);
+    const gp_Pnt2d a = curve->Value(curve->FirstParameter());
+    const gp_Pnt2d b = curve->Value(curve->LastParameter());
+    return {{a.X(), a.Y()}, {b.X(), b.Y()}, curve};
   } catch (const Standard_Failure&) {
   }
-  return {p, q};
+  return {p, q, {}};
 }
 
-// The first point on both of two segments, if any; warns when there are more.
-bool CrossPoint(const TPoint2d& a0, const TPoint2d& a1, const TPoint2d& b0, const TPoint2d& b1, TPoint2d& out,
-                bool warnMany) {
-  const CEdge e1 = CEdge::FromBulge(a0, a1, 0);
-  const CEdge e2 = CEdge::FromBulge(b0, b1, 0);
-  CInterCurve ic;
-  ic.myLog = 0;
-  if (!ic.Perform(e1, e2, 1, 1e-6) || ic.myNbInnerPoints < 1) return false;
-  if (warnMany && ic.myNbInnerPoints > 1) {
-    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "More than one NbPoints found,this is not a good phenomena!");
+// The first crossing point of two curves, if any; warns when there are more.
+bool CrossPoint(const Handle(Geom2d_Curve)& c1, const Handle(Geom2d_Curve)& c2, TPoint2d& out, bool warnMany) {
+  if (c1.IsNull() || c2.IsNull()) return false;
+  try {
+    Geom2dAPI_InterCurveCurve crossing(c1, c2, kCrossTolerance);
+    const int count = crossing.NbPoints();
+    if (count < 1) return false;
+    if (warnMany && count > 1) {
+      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "More than one NbPoints found,this is not a good phenomena!");
+    }
+    const gp_Pnt2d p = crossing.Point(1);
+    out = {p.X(), p.Y()};
+    return true;
+  } catch (const Standard_Failure&) {
+    // A failed intersection leaves the corner to the no-crossing rule.
+    return false;
   }
-  out = ic.myInnerPoints[0].Point();
-  return true;
 }
 
 Handle(DVPolyVertex) CopyOf(const Handle(DVPolyVertex)& v) { return new DVPolyVertex(v->pt, v->arc); }
@@ -156,7 +174,7 @@ void DVDrill::BuildRoundPathOutline(bool closed) {
     const TOffsetSegment left1 = OffsetSegment(p(i - 1), p(i), -r);
     const TOffsetSegment left2 = OffsetSegment(p(i), next, -r);
     TPoint2d x;
-    if (CrossPoint(left1.start, left1.end, left2.start, left2.end, x, false)) {
+    if (CrossPoint(left1.curve, left2.curve, x, false)) {
       AddOutlineLineVertex(x);
     } else {
       AddOutlineLineVertex(left1.end);
@@ -165,7 +183,7 @@ void DVDrill::BuildRoundPathOutline(bool closed) {
     }
     const TOffsetSegment right1 = OffsetSegment(p(i - 1), p(i), r);
     const TOffsetSegment right2 = OffsetSegment(p(i), next, r);
-    if (CrossPoint(right1.start, right1.end, right2.start, right2.end, x, false)) {
+    if (CrossPoint(right1.curve, right2.curve, x, false)) {
       right.Push(x);
     } else {
       right.Push(right1.end, Distance(right1.end, right2.start) <= kVertexSnap ? TArcData{} : cwAbout(p(i)));
@@ -205,13 +223,13 @@ void DVDrill::BuildRectPathOutline(bool closed) {
     SweptRectCorners(a, b, p(i - 1), p(i), s1);
     SweptRectCorners(a, b, p(i), next, s2);
     TPoint2d x;
-    if (CrossPoint(s1.startLeft, s1.endLeft, s2.startLeft, s2.endLeft, x, true)) {
+    if (CrossPoint(SegmentCurve(s1.startLeft, s1.endLeft), SegmentCurve(s2.startLeft, s2.endLeft), x, true)) {
       AddOutlineLineVertex(x);
     } else {
       AddOutlineLineVertex(s1.endLeft);
       AddOutlineLineVertex(s2.startLeft);
     }
-    if (CrossPoint(s1.startRight, s1.endRight, s2.startRight, s2.endRight, x, true)) {
+    if (CrossPoint(SegmentCurve(s1.startRight, s1.endRight), SegmentCurve(s2.startRight, s2.endRight), x, true)) {
       right.Push(x);
     } else {
       right.Push(s1.endRight);
