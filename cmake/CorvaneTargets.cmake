@@ -50,16 +50,17 @@ function(cv_library)
 endfunction()
 
 # cv_test(NAME name SOURCES ... DEPS ...): one GoogleTest program, labelled with its folder.
-# Every test runs with the offscreen Qt platform, so widget tests need no display.
+# Every test program links the shared test set-up (platform/testing): the offscreen
+# Qt platform, so widget tests need no display, and the leak checker's suppressions.
 function(cv_test)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
   _cv_folder_label(label)
   add_executable(${A_NAME} ${A_SOURCES})
-  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${A_NAME} PRIVATE CV_TESTDATA="${CV_ROOT}/testdata")
   gtest_discover_tests(${A_NAME}
     PROPERTIES LABELS ${label}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;CV_TESTDATA=${CV_ROOT}/testdata;LSAN_OPTIONS=suppressions=${CV_ROOT}/scripts/lsan.supp"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,15 @@ class GxScreenTextSource {
   virtual GxScreenTextInfo GetScreenText() const = 0;
 };
 
+/// What one viewport changes of a layer's look inside it; an empty field keeps
+/// the layer's own value.
+struct GxVportLayerOverride {
+  std::int64_t layerId = 0;
+  std::optional<std::int32_t> color;
+  std::optional<std::int32_t> fillColor;
+  std::optional<std::int16_t> lineweight;
+};
+
 /// Viewports (116) of a paper layout.
 struct GxViewportInfo {
   GxExtents paperRect;
@@ -99,14 +109,19 @@ struct GxViewportInfo {
   double rotation = 0.0;
   bool active = false;
   bool frameVisible = true;
+  bool zoomLocked = false;
   /// Per-viewport layer records (layer id, visible here).
   std::vector<std::pair<std::int64_t, bool>> layers;
+  /// Per-viewport colour and lineweight of layers.
+  std::vector<GxVportLayerOverride> overrides;
 };
 
 class GxViewportSource {
  public:
   virtual ~GxViewportSource() = default;
   virtual GxViewportInfo GetViewportInfo() const = 0;
+  /// Sets the active flag (activating a viewport in model space).
+  virtual void SetViewportActive(bool active) { (void)active; }
 };
 
 /// Raster entities (115 image reference, 121, 161, 303): a picture stretched into
@@ -223,4 +238,25 @@ class GxVertexListSource {
  public:
   virtual ~GxVertexListSource() = default;
   virtual std::vector<CGePoint> VertexPoints() const = 0;
+};
+
+/// Shape entities whose geometry the window edits as a temporary named block.
+class GxShapeEditSource {
+ public:
+  virtual ~GxShapeEditSource() = default;
+  /// Copies the shape's geometry into the (empty) block.
+  virtual void FillBlock(GxDbBlock& block) const = 0;
+  /// Takes the geometry back from the edited block.
+  virtual void SetFromBlock(const GxDbBlock& block) = 0;
+};
+
+class GxPaintDevice;
+class GxWindow;
+
+/// A big raster image drawn tile by tile at the pyramid level that suits the view
+/// (the picture a block comparison leaves behind).
+class GxBigRasterPicture {
+ public:
+  virtual ~GxBigRasterPicture() = default;
+  virtual void Draw(GxPaintDevice& dc, const GxExtents& view, GxWindow& window) const = 0;
 };

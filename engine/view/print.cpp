@@ -12,6 +12,7 @@
 
 #include "engine/view/printer.h"
 #include "engine/view/qt_paint_device.h"
+#include "engine/view/view_widget.h"
 #include "engine/view/window.h"
 
 CPrinter& ThePrinter() {
@@ -132,16 +133,19 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
   }
   painter.end();
   printPreview_ = false;
+  if (widget_) widget_->SetBlinking(false);
   if (saved) {
     RestoreState();
     suppressViewChanged_ = false;
   }
   Redraw();
+  TakeFocus();
   return true;
 }
 
 void GxWindow::SetPrintPreview(bool on, const GxPrintRequest* request, const GxExtents* box) {
   printPreview_ = on;
+  if (widget_) widget_->SetBlinking(on);
   if (on && request) previewRequest_ = *request;
   if (on && box) {
     ZoomBox(*box);

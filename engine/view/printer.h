@@ -1,8 +1,37 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "shared/geometry/ge_extents.h"
+
+/// What a printer reports of itself (pixels of the printer's resolution).
+struct GxPrinterCaps {
+  int technology = 0;  // 2 raster printer
+  double physWidthMm = 0.0;
+  double physHeightMm = 0.0;
+  int horzRes = 0;  // printable width and height
+  int vertRes = 0;
+  double dpiX = 0.0;
+  double dpiY = 0.0;
+  int colors = 0;
+  int physWidthPx = 0;  // whole paper, at least the printable size
+  int physHeightPx = 0;
+  int offsetX = 0;  // unprintable part at the left and top
+  int offsetY = 0;
+};
+
+/// The page-setup dialog over the printer (a QPrinter*): 1 confirmed, 2
+/// cancelled, 0 when the dialog could not run. Tests install a scripted one.
+class GxPrinterDialogs {
+ public:
+  virtual ~GxPrinterDialogs() = default;
+  virtual int PageSetup(void* owner, void* printer) = 0;
+};
+GxPrinterDialogs& PrinterDialogs();
+/// Installs the dialogs (not owned); none goes back to the Qt ones.
+void SetPrinterDialogs(GxPrinterDialogs* dialogs);
 
 /// The process-wide printer record: paper, unprintable margins and the raster
 /// print settings. Printing itself goes through the print system of the toolkit.
@@ -22,6 +51,32 @@ struct CPrinter {
   std::u16string rasterFile;  // PRNRAS_FILENAME
   std::u16string docName;
   int resolution = 300;  // dpi of PDF output
+  bool noPrinter = false;
+  GxPrinterCaps caps;
+
+  /// Takes the system's default printer; false (and the no-printer flag) when
+  /// there is none.
+  bool InitDefault();
+  /// Makes the printer a PDF file printer (hosts without a print system, tests).
+  void UsePdfPrinter();
+  /// Reads capabilities, paper and margins of the current printer; all zero without one.
+  void ReadCaps();
+  /// Paper and margins from reported capabilities.
+  void ApplyCaps(const GxPrinterCaps& c);
+  /// The page-setup dialog: 0 without printer or owner (a QWidget*), 1 confirmed,
+  /// 2 cancelled (the printer as it was), 0 on a dialog error (likewise).
+  int Setup(void* owner);
+  bool IsLandscape() const;
+  std::u16string GetDriverName() const;
+  /// At most bufferSize - 2 characters, empty for a buffer below 32.
+  std::u16string GetDeviceName(std::size_t bufferSize) const;
+  std::u16string GetPortName() const;
+  /// A non-empty name becomes the raster file name (at most 255 characters).
+  void SetRasterFile(std::u16string_view name);
+  /// The printer (a QPrinter*, one per process), none while there is no printer.
+  static void* Device();
+  /// Forgets the printer (tests).
+  static void ReleaseDevice();
 
   /// Stores the four physical margins sorted as the print frames use them.
   void SetMargins(double left, double right, double bottom, double top);

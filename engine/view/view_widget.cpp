@@ -13,6 +13,20 @@ GxViewWidget::GxViewWidget(GxWindow* window, QWidget* parent) : QWidget(parent),
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  blink_.setObjectName(QStringLiteral("timer349"));
+  blink_.setInterval(500);
+  connect(&blink_, &QTimer::timeout, this, &GxViewWidget::Blink);
+}
+
+void GxViewWidget::SetBlinking(bool on) {
+  if (on && !blink_.isActive()) blink_.start();
+  if (!on) blink_.stop();
+}
+
+void GxViewWidget::Blink() {
+  framesInverted_ = !framesInverted_;
+  blinkOnly_ = true;
+  update();
 }
 
 GxViewWidget::~GxViewWidget() {
@@ -24,15 +38,25 @@ void GxViewWidget::paintEvent(QPaintEvent*) {
   if (!window_) return;
   const int w = std::max(1, width());
   const int h = std::max(1, height());
-  if (back_.width() != w || back_.height() != h) back_ = QImage(w, h, QImage::Format_RGB32);
-  {
+  const bool blinkOnly = blinkOnly_ && back_.width() == w && back_.height() == h;
+  blinkOnly_ = false;
+  if (!blinkOnly) {
+    if (back_.width() != w || back_.height() != h) back_ = QImage(w, h, QImage::Format_RGB32);
     QPainter painter(&back_);
     GxQtPaintDevice dc(painter, w, h);
     window_->Paint(dc, 0);
+    ++paints_;
+    framesInverted_ = false;  // the paint drew the frames plainly
   }
-  ++paints_;
+  screen_ = back_;
+  if (framesInverted_ && window_->PrintPreview()) {
+    QPainter painter(&screen_);
+    GxQtPaintDevice dc(painter, w, h);
+    dc.SetRasterOp(GxRasterOp::kNotXorPen);
+    window_->DrawPrintFrames(dc, false);
+  }
   QPainter screen(this);
-  screen.drawImage(0, 0, back_);
+  screen.drawImage(0, 0, screen_);
 }
 
 void GxViewWidget::resizeEvent(QResizeEvent* event) {

@@ -30,25 +30,66 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
   flags_ = flags;
   auto* parent = static_cast<QWidget*>(parentWidget);
   widget_ = new GxViewWidget(this, parent);
-  const int s = (flags & kRulers) ? 19 : 0;
-  widget_->setGeometry(x + s, y + s, std::max(1, width - s), std::max(1, height - s));
-  SetPixelSize(static_cast<unsigned>(std::max(10, width - s)), static_cast<unsigned>(std::max(10, height - s)),
-               false);
+  layout_ = ComputeWindowLayout(x, y, width, height, (flags & kTabs) != 0, (flags & kRulers) != 0);
+  static const char* const kStripNames[3] = {"BaseWndFrameL", "BaseWndFrameT", "BaseWndFrameR"};
+  const bool present[3] = {layout_.hasLeft, layout_.hasTop, layout_.hasRight};
+  for (int i = 0; i < 3; ++i) {
+    if (!present[i]) continue;
+    strips_[i] = new QWidget(parent);
+    strips_[i]->setObjectName(QLatin1String(kStripNames[i]));
+    // A host that deletes its widgets first takes the strips along.
+    QObject::connect(strips_[i], &QObject::destroyed, [this, i] { strips_[i] = nullptr; });
+  }
+  if (layout_.hasTabs) {
+    // The strip's own drawing and tabs come with the layout tab strip; the
+    // window reserves and owns its place.
+    tabStrip_ = new QWidget(parent);
+    tabStrip_->setObjectName(QStringLiteral("CWndTabs"));
+    QObject::connect(tabStrip_, &QObject::destroyed, [this] { tabStrip_ = nullptr; });
+  }
+  PlaceChildren();
+  const GxPixelRect& v = layout_.view;
+  SetPixelSize(static_cast<unsigned>(std::max(10, v.right - v.left)),
+               static_cast<unsigned>(std::max(10, v.bottom - v.top)), false);
   widget_->show();
+  for (QWidget* w : strips_)
+    if (w) w->show();
+  if (tabStrip_) tabStrip_->show();
+  CancelCommand(1);
   if (GxEvent* ev = GetEventRec(154); ev && ev->Prepare(true)) {
     ev->window = this;
     ev->Raise();
   }
 }
 
+void GxWindow::PlaceChildren() {
+  auto place = [](QWidget* w, const GxPixelRect& r) {
+    if (w) w->setGeometry(r.left, r.top, std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+  };
+  place(widget_, layout_.view);
+  place(strips_[0], layout_.left);
+  place(strips_[1], layout_.top);
+  place(strips_[2], layout_.right);
+  place(tabStrip_, layout_.tabs);
+}
+
 void GxWindow::Construct() {
   ps_ = std::make_unique<PaintState>();
   buf_ = std::make_unique<GxPaintBuf>();
   gx::RegisterObject(gx::ObjectKind::kWindow, static_cast<GxWindowHead*>(this));
+  FillCommandList(this, commands_);
 }
 
 GxWindow::~GxWindow() {
   gx::UnregisterObject(gx::ObjectKind::kWindow, static_cast<GxWindowHead*>(this));
+  running_ = nullptr;
+  commands_.Clear();
+  for (QWidget*& w : strips_) {
+    delete w;
+    w = nullptr;
+  }
+  delete tabStrip_;
+  tabStrip_ = nullptr;
   if (widget_) {
     widget_->Detach();
     delete widget_;
@@ -68,12 +109,11 @@ bool GxWindow::IsLiveWindow(const void* handle) {
 
 void GxWindow::Resize(int x, int y, int width, int height) {
   if (!widget_) return;
-  // The ruler strips take 19 pixels on the left and at the top.
-  const int s = (flags_ & kRulers) ? 19 : 0;
-  const int w = std::max(1, width - s);
-  const int h = std::max(1, height - s);
-  widget_->setGeometry(x + s, y + s, w, h);
-  SetPixelSize(static_cast<unsigned>(std::max(10, w)), static_cast<unsigned>(std::max(10, h)), true);
+  layout_ = ComputeWindowLayout(x, y, width, height, tabStrip_ != nullptr, (flags_ & kRulers) != 0);
+  PlaceChildren();
+  const GxPixelRect& v = layout_.view;
+  SetPixelSize(static_cast<unsigned>(std::max(10, v.right - v.left)),
+               static_cast<unsigned>(std::max(10, v.bottom - v.top)), true);
   UpdateScrollBars();
   Redraw();
 }
@@ -83,6 +123,8 @@ void GxWindow::Redraw() {
   if (!widget_) return;
   if (QThread::currentThread() == widget_->thread()) {
     widget_->update();
+    for (QWidget* w : strips_)
+      if (w) w->update();
   } else {
     // A worker thread may not touch the widget: the repaint is queued to the
     // thread the view lives on.
@@ -155,10 +197,16 @@ void GxWindow::UpdateFromBlock() {
   SetDrawingExtents(BoxOrDefault(block_->extents), true);
   GxDrawing* d = block_->Drawing();
   if (block_->BlockKind() == gx::kBlockLayout) {
-    const GxPageSetup& p = block_->page;
-    if (p.paperWidth > 0 && p.paperHeight > 0) SetLimits({0, 0, p.paperWidth, p.paperHeight});
+    SetLimits(block_->page.GetPaperRect());
   } else {
     SetLimits({});
+  }
+  // The window's paper follows the page setup; blocks without paper switch it off.
+  if (block_->BlockKind() == gx::kBlockLayout && block_->page.hasPaper) {
+    windowPaper_ = block_->page.Paper();
+    paperEnabled_ = true;
+  } else {
+    paperEnabled_ = false;
   }
   if (d) {
     if (d->minPixelSize >= 1e-10) SetMinScale(d->minPixelSize);
@@ -184,30 +232,6 @@ void GxWindow::SetDrawingExtents(const GxExtents& box, bool notify) {
 void GxWindow::UpdateDrawingExtents() {
   if (!block_) return;
   SetDrawingExtents(BoxOrDefault(block_->extents), true);
-}
-
-bool GxWindow::EnterBlockEdit(GxDbBlock* block) {
-  if (!block) return false;
-  if (!blockBefore_) blockBefore_ = block_;
-  editBase_ = block->basePoint;
-  SetBlock(block, true);
-  ZoomExtents();
-  ClearZoomHistory();
-  return true;
-}
-
-bool GxWindow::LeaveBlockEdit() {
-  if (!IsEditingBlock()) return false;
-  GxDrawing* d = GetDrawing();
-  GxDbBlock* back = blockBefore_ ? blockBefore_ : (d ? d->ModelSpace() : nullptr);
-  blockBefore_ = nullptr;
-  SetBlock(back, true);
-  if (block_) {
-    block_->UpdateExtents();
-    UpdateFromBlock();
-  }
-  ClearZoomHistory();
-  return true;
 }
 
 void GxWindow::ShowModelSpace() {
@@ -316,14 +340,26 @@ void GxWindow::SetCursorText(std::u16string_view key) {
 bool GxWindow::SetCursorShape(std::int64_t code) {
   if (code >= 9 && code <= 19) return false;
   cursorShape_ = code;
-  if (widget_) {
-    static constexpr Qt::CursorShape kShapes[9] = {Qt::BlankCursor, Qt::ArrowCursor, Qt::CrossCursor,
-                                                   Qt::PointingHandCursor, Qt::WhatsThisCursor,
-                                                   Qt::ForbiddenCursor, Qt::WaitCursor, Qt::ClosedHandCursor,
-                                                   Qt::CrossCursor};
-    widget_->setCursor(code >= 0 && code <= 8 ? kShapes[code] : Qt::ArrowCursor);
-  }
+  ApplyCursor();
   return true;
+}
+
+namespace {
+
+Qt::CursorShape CursorOf(std::int64_t code) {
+  static constexpr Qt::CursorShape kShapes[9] = {Qt::BlankCursor,    Qt::ArrowCursor,      Qt::CrossCursor,
+                                                 Qt::PointingHandCursor, Qt::WhatsThisCursor, Qt::ForbiddenCursor,
+                                                 Qt::WaitCursor,     Qt::ClosedHandCursor, Qt::CrossCursor};
+  return code >= 0 && code <= 8 ? kShapes[code] : Qt::ArrowCursor;
+}
+
+}  // namespace
+
+int GxWindow::ApplyCursor() {
+  // Without the system cursor the engine draws its own cross-hair over a blank one.
+  const std::int64_t code = panning ? 7 : (showSystemCursor ? cursorShape_ : 0);
+  if (widget_) widget_->setCursor(CursorOf(code));
+  return static_cast<int>(CursorOf(code));
 }
 
 double GxWindow::PickBoxSize() const { return EngineCtx().selOptions.pickBoxSize * Scale(); }

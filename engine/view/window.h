@@ -7,8 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/database/paper_size.h"
 #include "engine/view/coord_space.h"
 #include "engine/view/paint_device.h"
+#include "engine/view/view_command.h"
+#include "engine/view/window_layout.h"
 
 class GxDbBlock;
 class GxDbEntity;
@@ -23,6 +26,7 @@ class GxViewWidget;
 class CItemPlineList;
 class CItemPline;
 class GxGrid;
+class QWidget;
 
 /// The first base of a window: the marker the handle check reads sits right after
 /// the virtual-table pointer.
@@ -130,6 +134,11 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   /// engine cursor; 9..19 are refused.
   bool SetCursorShape(std::int64_t code);
   std::int64_t CursorShape() const { return cursorShape_; }
+  /// Sets the view's cursor: the pan cursor while panning, else the chosen shape
+  /// with the system cursor shown, else none. Returns the Qt cursor shape used.
+  int ApplyCursor();
+  /// On until the engine's own cross-hair is drawn over the view.
+  bool showSystemCursor = true;
   /// Pick-box half size in world units, and the square about a point.
   double PickBoxSize() const;
   GxExtents PickBox(const CGePoint& p) const;
@@ -145,6 +154,47 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   const ScrollBar& HScroll() const { return hScroll_; }
   const ScrollBar& VScroll() const { return vScroll_; }
 
+  // ---- Message boxes, focus and commands --------------------------------------------
+  /// A box over the view with the engine caption (gx::MsgBoxType); the keyboard
+  /// focus goes back where it was. Returns the answer (gx::MsgBoxAnswer).
+  int MsgBox(std::u16string_view text, unsigned type);
+  /// The About box, then redraw and take the focus.
+  void ShowAbout();
+  /// "caption (x64)  ver. v\n Compiled at date  time\n Path: module".
+  static std::u16string AboutText();
+  /// Focus to the view; with no command running the window is ready to pick.
+  void TakeFocus();
+  /// Ends the running command (its Finish step with the value) and all interaction.
+  void CancelCommand(int selectionAllowed);
+  void StopInteraction(bool ask, bool finishCommand);
+  /// Drops rubber band, panning and grip drag.
+  void ClearInteraction(bool ask);
+  GxCommandList& Commands() { return commands_; }
+  const GxCommandList& Commands() const { return commands_; }
+  GxViewCommand* RunningCommand() const { return running_; }
+  /// Makes a listed command the running one; false when it is not in the list.
+  bool SetRunningCommand(GxViewCommand* command);
+  int SelectionAllowed() const { return selectionAllowed_; }
+  /// 0 idle, 1 ready to pick, 2 rubber band open.
+  int SelectionState() const { return selectionState_; }
+  void SetSelectionState(int state) { selectionState_ = state; }
+  bool GripPicked() const { return gripPicked_; }
+  void SetGripPicked(bool picked) { gripPicked_ = picked; }
+
+  // ---- Background picture --------------------------------------------------------------
+  /// Loads an image file; on failure the name is cleared and the picture switched off.
+  bool LoadBackgroundImage(std::u16string_view file);
+  void ShowBackgroundImage(bool on) { backgroundShown_ = on; }
+  const std::u16string& GetBackgroundFile() const { return backgroundFile_; }
+  /// True when the picture is switched on and loaded.
+  bool HasBackgroundImage() const { return backgroundShown_ && !backgroundImage_.pixels.empty(); }
+
+  // ---- Child windows ---------------------------------------------------------------------
+  /// Frame strip 0 left, 1 top, 2 right (a QWidget*), none when the window has not got it.
+  void* FrameStrip(int i) const { return i >= 0 && i < 3 ? static_cast<void*>(strips_[i]) : nullptr; }
+  void* TabStrip() const { return static_cast<void*>(tabStrip_); }
+  const GxWindowLayout& Layout() const { return layout_; }
+
   // ---- Shown block --------------------------------------------------------------------
   bool SetBlock(GxDbBlock* block, bool notify);
   void UpdateFromBlock();
@@ -154,6 +204,11 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   GxDbBlock* CurrentBlock() const { return block_; }
   bool IsEditingBlock() const;
   bool EnterBlockEdit(GxDbBlock* block);
+  /// Opens a shape entity (a GxShapeEditSource) as the block "_Shape_tmp_block_";
+  /// false when that block exists already or the entity is no shape.
+  bool EnterShapeEdit(GxDbEntity* shape);
+  /// Back to the block shown before; asks whether references follow a moved
+  /// base point. False when no block is being edited.
   bool LeaveBlockEdit();
   void ShowModelSpace();
   bool ShowNextLayout();
@@ -194,10 +249,29 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
                       bool closed);
   /// Pen colour of an entity colour code (ByLayer and ByBlock resolved).
   GxRgb ResolveColor(std::int32_t code, const GxDbLayer* layer) const;
+  /// The current viewport's override of a layer, none outside a viewport or without one.
+  const struct GxVportLayerOverride* VportOverride(const GxDbLayer* layer) const;
+  /// Adds the linetype "CustomDot" ("Dot line") to the drawing when it has none; the
+  /// linetype drawn with the dotted pen.
+  static void EnsureCustomDot(GxDrawing* drawing);
+  /// A tile of a big raster image stretched into its world rectangle; with the frame
+  /// flag outlined grown by half the border width (and crossed when it has no pixels).
+  void DrawTile(GxPaintDevice& dc, const GxImageView* tile, const GxExtents& rect, bool frame, double border);
   /// Pixel width of a lineweight under the display mode.
   int LineweightPixels(std::int16_t lineweight, const GxDbEntity* entity) const;
   /// Number of entities the last DrawEntities skipped for the second pass.
   int LastSkipped() const { return lastSkipped_; }
+
+  // ---- Block comparison picture --------------------------------------------------------
+  /// The result picture of a block comparison (not owned; none removes it). It is
+  /// drawn under the entities of model space while no comparison runs.
+  void SetComparisonPicture(const class GxBigRasterPicture* picture) { comparisonPicture_ = picture; }
+  const class GxBigRasterPicture* ComparisonPicture() const { return comparisonPicture_; }
+  /// Set while a comparison computes its picture.
+  bool comparisonRunning = false;
+  /// Space toggles the original drawing over the picture.
+  void ToggleComparisonOriginal() { comparisonOriginalHidden_ = !comparisonOriginalHidden_; }
+  bool ComparisonOriginalHidden() const { return comparisonOriginalHidden_; }
 
   // ---- Host grips -------------------------------------------------------------------------
   /// Kinds 0..6 only; false otherwise.
@@ -210,6 +284,17 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   /// Model space only: the frames and handles of the active-viewport records.
   void DrawActiveVports(GxPaintDevice& dc);
   bool HasActiveVports() const;
+  /// In a layout: activates (model space shown and zoomed to what it shows) or
+  /// deactivates the viewport under the cursor point.
+  void ToggleVport(bool activate);
+  /// Layout: to model space at the viewport under the cursor; model space: to the
+  /// layout of the active frame under the cursor, at its viewport.
+  void ZoomToVport();
+  /// The frame being dragged by one of its handles (none ends the drag).
+  void SetDraggedVport(class GxActVport* record, int handle);
+  class GxActVport* DraggedVport() const { return dragVport_; }
+  /// The previewed frame at the cursor pixel, in the current pen.
+  void DrawVportDragFrame(GxPaintDevice& dc, GxPixel cursor);
   /// A grid mapping object attached by the host (drawn before the entities).
   void SetGridObject(const GxGrid* grid, int mode, GxRgb lineColor, GxRgb nodeColor);
   void DrawGridObject(GxPaintDevice& dc, const GxGrid& grid, bool destination, GxRgb lineColor, GxRgb nodeColor);
@@ -219,6 +304,18 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   /// one is given, then out by 0.8); off: plain view again.
   void SetPrintPreview(bool on, const GxPrintRequest* request = nullptr, const GxExtents* box = nullptr);
   bool PrintPreview() const { return printPreview_; }
+  /// The window's own paper: a table size (id 100 only marks it custom and answers
+  /// false; unknown ids false), a size in mm, its position, shown or not.
+  bool SetPaperById(int paperId, bool landscape);
+  bool SetPaperSize(double width, double height);
+  void SetPaperPos(const CGePoint& p) { paperPos_ = p; }
+  /// Switching it on sets the paper units to millimetres (4).
+  void EnablePaper(bool on);
+  const GxPaperSize& WindowPaper() const { return windowPaper_; }
+  bool PaperCustom() const { return paperCustom_; }
+  const CGePoint& PaperPos() const { return paperPos_; }
+  bool PaperEnabled() const { return paperEnabled_; }
+  int PaperUnits() const { return paperUnits_; }
   /// Paper frame (red), printable frame (dotted green) and print window (blue).
   void DrawPrintFrames(GxPaintDevice& dc, bool withText);
 
@@ -313,6 +410,8 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   struct PaintState;
 
   void Construct();
+  void DrawBlockEntities(GxPaintDevice& dc);
+  void PlaceChildren();
   bool IsEntityShown(const GxDbEntity* e) const;
   void DrawGenericEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, bool fast, GxDbLinetype* lt,
                          const GxInsertXform* chain);
@@ -334,8 +433,9 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool suppressViewChanged_ = false;
 
  public:
-  /// Last cursor pixel (the mouse handling keeps it).
+  /// Last cursor pixel and world point (the mouse handling keeps them).
   GxPixel cursorPixel{-1, -1};
+  CGePoint cursorWorld;
 
   GxDbBlock* block_ = nullptr;
   unsigned flags_ = 0;
@@ -369,6 +469,25 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   std::unique_ptr<PaintState> ps_;
   std::unique_ptr<GxPaintBuf> buf_;
   std::vector<std::pair<const GxDbLinetype*, std::unique_ptr<GxLinePen>>> pens_;
+  GxCommandList commands_;
+  GxViewCommand* running_ = nullptr;
+  int selectionAllowed_ = 1;
+  int selectionState_ = 1;
+  bool gripPicked_ = false;
+  GxRasterImage backgroundImage_;
+  std::u16string backgroundFile_;
+  bool backgroundShown_ = false;
+  QWidget* strips_[3] = {nullptr, nullptr, nullptr};
+  QWidget* tabStrip_ = nullptr;
+  GxWindowLayout layout_;
+  class GxActVport* dragVport_ = nullptr;
+  const class GxBigRasterPicture* comparisonPicture_ = nullptr;
+  bool comparisonOriginalHidden_ = false;
+  GxPaperSize windowPaper_;
+  bool paperCustom_ = false;
+  CGePoint paperPos_;
+  bool paperEnabled_ = false;
+  int paperUnits_ = 0;
 };
 
 /// A z value as point-array labels show it: `decimals` (0..8) in fixed notation

@@ -66,9 +66,24 @@ bool IsPlainType(std::int16_t t) {
 
 }  // namespace
 
+const GxVportLayerOverride* GxWindow::VportOverride(const GxDbLayer* layer) const {
+  if (!viewport_ || !layer) return nullptr;
+  for (const GxVportLayerOverride& o : viewport_->overrides)
+    if (o.layerId == layer->Id()) return &o;
+  return nullptr;
+}
+
+void GxWindow::EnsureCustomDot(GxDrawing* drawing) {
+  if (drawing && !drawing->Linetypes().Find(u"CustomDot")) drawing->Linetypes().Add(u"CustomDot", u"", u"Dot line");
+}
+
 GxRgb GxWindow::ResolveColor(std::int32_t code, const GxDbLayer* layer) const {
-  // Viewport records carry no colour overrides yet, so ByLayer is the layer's.
-  if (code == gx::kColorByLayer) code = layer ? layer->color : gx::PaletteColor(7);
+  if (code == gx::kColorByLayer) {
+    const GxVportLayerOverride* o = VportOverride(layer);
+    // An override that says ByLayer itself leaves the layer's colour.
+    if (o && o->color && *o->color != gx::kColorByLayer) code = *o->color;
+    else code = layer ? layer->color : gx::PaletteColor(7);
+  }
   // ByBlock means the colour of the enclosing reference; at the top level there is none.
   if (code == gx::kColorByBlock) return refDepth_ > 0 ? byBlockPen_ : foreground;
   if (code == kColorForeground) return foreground;
@@ -85,7 +100,9 @@ int GxWindow::LineweightPixels(std::int16_t lw, const GxDbEntity* e) const {
   int w = lw;
   if (w == gx::kLweightDefault) w = drawingDefault;
   if (w == gx::kLweightByLayer) {
-    w = (e && e->layer) ? e->layer->lineweight : gx::kLweightDefault;
+    const GxVportLayerOverride* o = e ? VportOverride(e->layer) : nullptr;
+    if (o && o->lineweight && *o->lineweight != gx::kLweightByLayer) w = *o->lineweight;
+    else w = (e && e->layer) ? e->layer->lineweight : gx::kLweightDefault;
     if (w == gx::kLweightDefault) w = drawingDefault;
   }
   if (w <= 0) return 1;  // ByBlock (-2) and 0 draw thin
@@ -124,6 +141,7 @@ void GxWindow::SetEntityPen(GxPaintDevice& dc, const GxDbEntity* e) {
         s = GxPenStyle::kDot;
         dc.SetBackground(paperDrawn_ ? paperColor : background, true);
       } else {
+        EnsureCustomDot(GetDrawing());
         if (e->linetype && !(e->flags & gx::kEntNoLinetype) && HasLinetypeName(e->linetype, u"CustomDo"))
           s = GxPenStyle::kDot;
         w = LineweightPixels(e->lineweight, e);
@@ -157,7 +175,11 @@ void GxWindow::SetEntityBrush(GxPaintDevice& dc, const GxDbEntity* e) {
     c = (block_ && block_->BlockKind() == gx::kBlockLayout) ? paperColor : background;
   } else {
     std::int32_t code = e->fillColor;
-    if (code == gx::kColorByLayer) code = e->layer ? e->layer->fillColor : gx::PaletteColor(7);
+    if (code == gx::kColorByLayer) {
+      const GxVportLayerOverride* o = VportOverride(e->layer);
+      if (o && o->fillColor && *o->fillColor != gx::kColorByLayer) code = *o->fillColor;
+      else code = e->layer ? e->layer->fillColor : gx::PaletteColor(7);
+    }
     c = code == gx::kColorByBlock ? (refDepth_ > 0 ? byBlockFill_ : foreground) : ResolveColor(code, e->layer);
   }
   if (c == ps_->fillColor && e->fillAlpha == ps_->fillAlpha) return;
@@ -575,8 +597,32 @@ bool GxWindow::DrawEntities(GxPaintDevice& dc, int pass, int* skipped, GxDbBlock
 
 // ---- The whole picture --------------------------------------------------------------------
 
+namespace {
+
+constexpr char16_t kComparisonBanner[] = u"Press <Space> to switch visibility of original drawing";
+
+void DrawComparisonBanner(GxPaintDevice& dc, GxRgb color) {
+  dc.SetTextColor(color);
+  dc.Text(dc.Width() / 2, 20, kComparisonBanner, FontSpec(0, kTextCenter | kTextBottom));
+}
+
+}  // namespace
+
 void GxWindow::DrawBlock(GxPaintDevice& dc) {
   if (!block_) return;
+  const bool comparison = comparisonPicture_ && !comparisonRunning && block_->BlockKind() == gx::kBlockModel;
+  if (comparison) {
+    comparisonPicture_->Draw(dc, VisibleRect(), *this);
+    if (comparisonOriginalHidden_) {
+      DrawComparisonBanner(dc, foreground);
+      return;
+    }
+  }
+  DrawBlockEntities(dc);
+  if (comparison) DrawComparisonBanner(dc, foreground);
+}
+
+void GxWindow::DrawBlockEntities(GxPaintDevice& dc) {
   CompileLinePens(GetDrawing(), true);
   if (selectionOnTop) {
     int skipped = 0;
@@ -622,7 +668,11 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   dc.SetBrush({foreground, 0, 255});
   dc.SetBackground(background, false);
   paperDrawn_ = false;
-  if (outputMode != 2 && !printing) {
+  if (outputMode == 0 && !printing && HasBackgroundImage()) {
+    const GxImageView pic{backgroundImage_.pixels.data(), backgroundImage_.width, backgroundImage_.height,
+                          backgroundImage_.width};
+    dc.DrawImage(pic, {0, 0, dc.Width(), dc.Height()});
+  } else if (outputMode != 2 && !printing) {
     dc.FillRect({0, 0, dc.Width(), dc.Height()}, background);
   }
   ps_->inPaint = true;

@@ -1,0 +1,137 @@
+#include "engine/view/view_command.h"
+
+#include <algorithm>
+
+GxViewCommand::GxViewCommand(int id, std::u16string keyword, std::u16string titleKey, GxWindow* owner)
+    : id_(id), keyword_(std::move(keyword)), titleKey_(std::move(titleKey)), owner_(owner) {}
+
+namespace {
+
+char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+bool SameKeyword(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+struct OneShot {
+  int id;
+  const char16_t* keyword;
+  const char16_t* title;
+};
+
+// The view's own one-shot commands: the settings commands first, then the
+// table of keyword commands, then those reached only by id.
+constexpr int kFirstIds[] = {101, 103, 102, 104, 105, 1011, 1012, 1015, 1016, 422, 425, 423, 424, 426, 427, 428, 117};
+
+constexpr OneShot kKeywordCommands[] = {
+    {101, u"GRID", u""},
+    {103, u"PTRACK", u""},
+    {102, u"OSNAP", u""},
+    {104, u"SELOPTS", u"CMD_SELOPTS"},
+    {425, u"PGMODEL", u""},
+    {423, u"PGNEXT", u""},
+    {424, u"PGPREV", u""},
+    {501, u"LAYER", u"CMD_LAYER"},
+    {503, u"COLOR", u"CMD_COLOR"},
+    {505, u"LTYPE", u"CMD_LINETYPE"},
+    {507, u"TSTYLE", u"CMD_TEXTSTYLE"},
+    {511, u"PSTYLE", u"CMD_PNTSTYLE"},
+    {512, u"DSTYLE", u"CMD_DIMSTYLE"},
+    {513, u"MLSTYLE", u"CMD_MLSTYLE"},
+    {515, u"LFILL", u"CMD_FILLING"},
+    {516, u"LAYOUT", u"CMD_LAYOUT"},
+    {517, u"XREFS", u"CMD_XREFS"},
+    {106, u"KBMOVE", u"MI_MOVEKB"},
+    {522, u"DRWPRM", u"MI_DRWPROPS"},
+    {523, u"SYSPRM", u"MI_SYSPROPS"},
+    {234, u"ECW", u"CMD_ECW"},
+    {244, u"BRI", u"CMD_BRI"},
+    {236, u"PTARR", u"CMD_PTARR"},
+    {118, u"SAVESTR", u""},
+    {119, u"DELDUPVER", u""},
+    {120, u"DELEXVER", u""},
+    {239, u"SHAPE", u""},
+    {136, u"UNHIDE", u""},
+    {254, u"TINPROPS", u"CMD_TIN_PROPS"},
+    {255, u"TINISO", u"CMD_TIN_GENISO"},
+    {256, u"TINFILL", u"CMD_TIN_GENFILL"},
+    {258, u"TINLOADPT", u"CMD_TIN_LOADPT"},
+    {265, u"TINZOOM", u"CMD_TIN_ZOOM"},
+    {268, u"TINBNDAUTO", u"CMD_TIN_BNDAUTO"},
+    {274, u"ISODRW", u"ISO_INTO_DRW"},
+    {277, u"TINTILES", u""},
+    {278, u"TINZ", u""},
+    {279, u"TINSTEP", u""},
+    {113, u"SCALEB", u""},
+    {341, u"XHL", u""},
+    {342, u"XHP", u""},
+    {345, u"JOINALL", u""},
+    {348, u"ENTEXT", u""},
+    {349, u"JUMPS", u""},
+    {350, u"UNSIMG", u""},
+    {354, u"UPDATE", u""},
+    {355, u"DELOVER", u""},
+    {356, u"CMPD", u""},
+};
+
+constexpr int kIdOnlyCommands[] = {105, 1011, 1012, 1015, 1016, 422, 426, 427, 428, 117, 331, 301, 302, 351, 304, 305,
+                                   319, 429, 430, 251, 262, 252, 253, 261, 269, 270, 271, 272, 273, 141, 142};
+
+const OneShot* KeywordEntry(int id) {
+  for (const OneShot& c : kKeywordCommands)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+void AddOneShot(GxWindow* owner, GxCommandList& list, int id) {
+  if (list.Find(id)) return;
+  const OneShot* e = KeywordEntry(id);
+  list.Add(std::make_unique<GxOneShotCommand>(id, e ? e->keyword : u"", e ? e->title : u"", owner));
+}
+
+std::vector<GxCommandMaker>& Makers() {
+  static std::vector<GxCommandMaker> makers;
+  return makers;
+}
+
+}  // namespace
+
+bool GxCommandList::Add(std::unique_ptr<GxViewCommand> command) {
+  if (!command || Find(command->Id())) return false;
+  commands_.push_back(std::move(command));
+  return true;
+}
+
+GxViewCommand* GxCommandList::Find(int id) const {
+  for (const auto& c : commands_)
+    if (c->Id() == id) return c.get();
+  return nullptr;
+}
+
+GxViewCommand* GxCommandList::FindKeyword(std::u16string_view keyword) const {
+  if (keyword.empty()) return nullptr;
+  for (const auto& c : commands_)
+    if (SameKeyword(c->Keyword(), keyword)) return c.get();
+  return nullptr;
+}
+
+void RegisterCommandClass(GxCommandMaker maker) {
+  auto& m = Makers();
+  if (maker && std::find(m.begin(), m.end(), maker) == m.end()) m.push_back(maker);
+}
+
+void ClearCommandClasses() { Makers().clear(); }
+
+void FillCommandList(GxWindow* owner, GxCommandList& list) {
+  for (int id : kFirstIds) AddOneShot(owner, list, id);
+  bool fromFiveHundred = false;
+  for (const OneShot& c : kKeywordCommands) {
+    fromFiveHundred = fromFiveHundred || c.id == 501;
+    if (fromFiveHundred) AddOneShot(owner, list, c.id);
+  }
+  for (int id : kIdOnlyCommands) AddOneShot(owner, list, id);
+  for (GxCommandMaker make : Makers()) list.Add(make(owner));
+}

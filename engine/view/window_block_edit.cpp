@@ -1,0 +1,89 @@
+// Entering and leaving the edit of a named block or of a shape's geometry.
+
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/database/db_helpers.h"
+#include "engine/view/block_ref_ops.h"
+#include "engine/view/entity_sources.h"
+#include "engine/view/message_box.h"
+#include "engine/view/window.h"
+
+namespace {
+
+constexpr char16_t kShapeBlockName[] = u"_Shape_tmp_block_";
+
+GxBlockRefOps& Ops() {
+  static GxBlockRefOps ops;
+  return ops;
+}
+
+}  // namespace
+
+void SetBlockRefOps(const GxBlockRefOps& ops) { Ops() = ops; }
+
+const GxBlockRefOps& BlockRefOps() { return Ops(); }
+
+bool GxWindow::EnterBlockEdit(GxDbBlock* block) {
+  if (!block) return false;
+  // Nested edits return to the first block shown.
+  if (!blockBefore_) blockBefore_ = block_;
+  editBase_ = block->basePoint;
+  SetBlock(block, true);
+  ZoomExtents();
+  ClearZoomHistory();
+  return true;
+}
+
+bool GxWindow::EnterShapeEdit(GxDbEntity* shape) {
+  auto* source = dynamic_cast<GxShapeEditSource*>(shape);
+  GxDrawing* d = shape && shape->Block() ? shape->Block()->Drawing() : nullptr;
+  if (!source || !d) return false;
+  if (d->Blocks().FindBlock(kShapeBlockName)) return false;
+  GxDbBlock* temp = d->Blocks().AddNamed(kShapeBlockName);
+  if (!temp) return false;
+  source->FillBlock(*temp);
+  temp->shape = shape;
+  temp->UpdateExtents();
+  return EnterBlockEdit(temp);
+}
+
+bool GxWindow::LeaveBlockEdit() {
+  if (!IsEditingBlock()) return false;
+  GxDrawing* d = GetDrawing();
+  GxDbBlock* edited = block_;
+  if (!blockBefore_) {
+    SetBlock(d ? d->ModelSpace() : nullptr, true);
+    ClearZoomHistory();
+    return true;
+  }
+  const bool isShapeBlock = edited->shape != nullptr;
+  bool keepReferences = false;
+  CGePoint offset;
+  if (!isShapeBlock && (edited->basePoint.x != editBase_.x || edited->basePoint.y != editBase_.y)) {
+    const int answer = MsgBox(GetLangStr(u"BASEPOINT_CHANGED"), gx::kMbYesNo | gx::kMbIconQuestion);
+    TakeFocus();
+    if (answer == gx::kIdNo) {
+      keepReferences = true;
+      offset = {edited->basePoint.x - editBase_.x, edited->basePoint.y - editBase_.y};
+    }
+  }
+  GxDbBlock* back = blockBefore_;
+  SetBlock(back, true);
+  blockBefore_ = nullptr;
+  if (isShapeBlock) {
+    if (auto* source = dynamic_cast<GxShapeEditSource*>(static_cast<GxDbEntity*>(edited->shape)))
+      source->SetFromBlock(*edited);
+    if (d) d->Blocks().Delete(edited);
+  } else {
+    const GxBlockRefOps& ops = BlockRefOps();
+    if (keepReferences && ops.shift) ops.shift(d, edited, offset.x, offset.y);
+    if (ops.update) ops.update(d, edited);
+  }
+  if (block_) {
+    block_->UpdateExtents();
+    UpdateFromBlock();
+  }
+  StopInteraction(false, true);
+  ClearZoomHistory();
+  return true;
+}

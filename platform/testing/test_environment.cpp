@@ -1,0 +1,22 @@
+// Set-up shared by every test program.
+#include <cstdlib>
+
+// System libraries that load once per process and keep their caches until exit
+// (fonts, the session bus, Qt's platform plug-in) are not our leaks.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig\n"
+         "leak:libdbus\n"
+         "leak:libglib\n"
+         "leak:libQt6Gui\n"
+         "leak:libQt6Core\n"
+         "leak:libxcb\n";
+}
+
+namespace {
+
+// Widget tests run without a display unless the caller chose a platform.
+struct TestEnvironment {
+  TestEnvironment() { ::setenv("QT_QPA_PLATFORM", "offscreen", 0); }
+} g_testEnvironment;
+
+}  // namespace
