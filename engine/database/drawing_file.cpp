@@ -17,6 +17,8 @@
 //              entity: int16 type code, the record (common header from SaveBase,
 //              elevation in it from 54), int32 end mark 123456789
 //   trailer    id of the active layout
+//   xdata      (from 157) the drawing's extended data: int16 tag, int16 tag, int32
+//              length (0: none), bytes
 //
 // Every count and length read is checked against the bytes left and the record's
 // limit before anything is allocated; a file is read into a fresh drawing that
@@ -174,6 +176,11 @@ bool GxDrawing::WriteTo(CQvStream& s, const std::uint8_t* preview, std::size_t p
   for (const GxDbSymbolTable* t : tables)
     if (!t->Save(s)) return false;
   s.WriteHandle(activeLayout_ ? activeLayout_->Id() : 0);
+  const GxXData* x = xdata_.get();
+  s.WriteInt16(x ? x->tag1 : 0);
+  s.WriteInt16(x ? x->tag2 : 0);
+  s.WriteInt32(x ? static_cast<std::int32_t>(x->bytes.size()) : 0);
+  if (x && !x->bytes.empty()) s.Write(x->bytes.data(), x->bytes.size(), 1);
   return !s.HasError();
 }
 
@@ -230,6 +237,26 @@ bool GxDrawing::ReadFrom(CQvStream& s, std::u16string* message) {
     SetMessage(message, u"Drawing file is truncated");
     return false;
   }
+  if (version >= 157) {
+    GxXData x;
+    std::int32_t length = 0;
+    s.ReadInt16(x.tag1);
+    s.ReadInt16(x.tag2);
+    s.ReadInt32(length);
+    if (s.HasError() || length < 0 || length > GxXData::kMaxLength ||
+        static_cast<std::uint64_t>(length) > s.Remaining()) {
+      SetMessage(message, u"Drawing file has a bad extended data record");
+      return false;
+    }
+    if (length > 0) {
+      x.bytes.resize(static_cast<std::size_t>(length));
+      if (!s.Read(x.bytes.data(), x.bytes.size())) {
+        SetMessage(message, u"Drawing file is truncated");
+        return false;
+      }
+      SetXData(&x);
+    }
+  }
   GxDbBlock* model = blocks_->ModelSpace();
   if (!model || model->BlockKind() != gx::kBlockModel || layers_->Count() == 0) {
     SetMessage(message, u"Drawing file has no model space or no layer");
@@ -280,7 +307,8 @@ void GxDrawing::TakeContent(GxDrawing& other) {
   activeLayout_ = other.activeLayout_;
   other.activeLayout_ = nullptr;
   usedColors_.clear();
-  ClearXData();  // the previous content's, not the file's
+  ClearXData();  // the previous content's: the file's own comes with it
+  xdata_ = std::move(other.xdata_);
   modified_ = false;
 }
 

@@ -335,3 +335,44 @@ TEST_F(BadInputTest, OversizedCountsAndLengthsFailWithoutAllocating) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawingFileTest, DrawingExtendedDataTravelsWithTheFile) {
+  GxDrawing d;
+  BuildSample(d);
+  GxXData x;
+  x.tag1 = 7;
+  x.tag2 = 9;
+  x.bytes = {1, 2, 3, 250};
+  d.SetXData(&x);
+  const std::vector<std::uint8_t> image = ToMem(d);
+
+  GxDrawing e;
+  ASSERT_TRUE(e.LoadFromMem(image.data(), image.size()));
+  ASSERT_NE(e.XData(), nullptr);
+  EXPECT_EQ(e.XData()->tag1, 7);
+  EXPECT_EQ(e.XData()->tag2, 9);
+  EXPECT_EQ(e.XData()->bytes, x.bytes);
+  EXPECT_EQ(ToMem(e), image);
+
+  // A drawing without extended data reads back without it.
+  d.SetXData(nullptr);
+  const std::vector<std::uint8_t> plain = ToMem(d);
+  GxDrawing f;
+  ASSERT_TRUE(f.LoadFromMem(plain.data(), plain.size()));
+  EXPECT_EQ(f.XData(), nullptr);
+
+  // A length past the end is refused and leaves the target as it was.
+  std::vector<std::uint8_t> bad = image;
+  const std::size_t lengthAt = bad.size() - x.bytes.size() - 4;
+  bad[lengthAt] = 0xFF;
+  bad[lengthAt + 1] = 0xFF;
+  GxDrawing h;
+  ASSERT_TRUE(h.LoadFromMem(image.data(), image.size()));
+  EXPECT_FALSE(h.LoadFromMem(bad.data(), bad.size()));
+  ASSERT_NE(h.XData(), nullptr);
+  EXPECT_EQ(h.XData()->bytes, x.bytes);
+}
+
+}  // namespace

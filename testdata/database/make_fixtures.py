@@ -174,6 +174,10 @@ def build(version):
     w.i32(123456789)
     w.handle(4)  # current block
     w.handle(0)  # active layout
+    if version >= 157:
+        w.i16(0)  # extended data of the drawing: tags and length 0, none
+        w.i16(0)
+        w.i32(0)
     return bytes(w.out)
 
 
