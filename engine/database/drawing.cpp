@@ -53,6 +53,7 @@ void GxDrawing::ClearAll() {
 void GxDrawing::InitNew() {
   ClearAll();
   static_cast<GxDrawingSettings&>(*this) = GxDrawingSettings{};
+  static_cast<GxDrawingViewSettings&>(*this) = GxDrawingViewSettings{};
   NewIdentity();
   GxDbLinetype* byBlock = linetypes_->Add(u"ByBlock", {}, {});
   byBlock->flags = 2 | gx::kRecStandard;
@@ -183,6 +184,32 @@ void GxDrawing::SetSolidBarcodes(bool on) {
       if (e->TypeCode() == gx::kTypeBarcode) e->UpdateExtents();
 }
 
+namespace {
+
+// Drawing properties of the view colours and the lineweight display.
+constexpr int kPropModelBackground = 3031;
+constexpr int kPropLayoutBackground = 3032;
+constexpr int kPropLayoutForeground = 3034;
+constexpr int kPropModelCursor = 3035;
+constexpr int kPropLayoutCursor = 3036;
+constexpr int kPropPaperColor = 3037;
+constexpr int kPropLwDisplayMode = 3063;
+
+}  // namespace
+
+std::int32_t* GxDrawing::ViewColorOf(int id) {
+  switch (id) {
+    case kPropModelBackground: return &modelBackground;
+    case kPropLayoutBackground: return &layoutBackground;
+    case gx::kPropDrwColor7: return &color7;
+    case kPropLayoutForeground: return &layoutForeground;
+    case kPropModelCursor: return &modelCursor;
+    case kPropLayoutCursor: return &layoutCursor;
+    case kPropPaperColor: return &paperColor;
+    default: return nullptr;
+  }
+}
+
 int GxDrawing::GetProp(int id, GxPropValue& v) const {
   auto setInt = [&](std::int32_t x) {
     v.type = kPropTypeInt;
@@ -192,14 +219,18 @@ int GxDrawing::GetProp(int id, GxPropValue& v) const {
     v.type = kPropTypeBool;
     v.b = x;
   };
+  if (const std::int32_t* color = const_cast<GxDrawing*>(this)->ViewColorOf(id)) {
+    setInt(*color);
+    return 1;
+  }
   switch (id) {
+    case kPropLwDisplayMode: setInt(lwDisplayMode); return 1;
     case gx::kPropDrwDescription:
       v.type = kPropTypeStr;
       v.s = description_;
       return 1;
     case gx::kPropDrwLocked: setBool(locked_); return 1;
     case gx::kPropDrwModified: setBool(modified_); return 1;
-    case gx::kPropDrwColor7: setInt(color7); return 1;
     case gx::kPropDrwBarcodeSymbology: setInt(barcodeSymbology); return 1;
     case gx::kPropDrwBarcodesFilled: setBool(barcodesFilled); return 1;
     case gx::kPropDrwCurColor: setInt(curColor); return 1;
@@ -221,11 +252,18 @@ int GxDrawing::GetProp(int id, GxPropValue& v) const {
 }
 
 int GxDrawing::SetProp(int id, const GxPropValue& v) {
+  if (std::int32_t* color = ViewColorOf(id)) {
+    *color = v.i & 0xFFFFFF;
+    return 1;
+  }
   switch (id) {
+    case kPropLwDisplayMode:
+      if (v.i < 0 || v.i > 2) return 0;
+      lwDisplayMode = v.i;
+      return 1;
     case gx::kPropDrwDescription: SetDescription(v.s); return 1;
     case gx::kPropDrwLocked: locked_ = v.b; return 1;
     case gx::kPropDrwModified: modified_ = v.b; return 1;
-    case gx::kPropDrwColor7: color7 = v.i; return 1;
     case gx::kPropDrwBarcodesFilled: SetSolidBarcodes(v.b); return 1;
     case gx::kPropDrwCurColor: curColor = v.i; return 1;
     case gx::kPropDrwCurFillColor: curFillColor = v.i; return 1;

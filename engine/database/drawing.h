@@ -13,6 +13,7 @@
 #include "engine/database/style_tables.h"
 #include "engine/database/undo.h"
 #include "engine/database/view_settings.h"
+#include "shared/geometry/ge_extents.h"
 
 class CQvStream;
 class GxProgress;
@@ -74,7 +75,25 @@ struct GxDrawingSettings {
   double minPixelSize = 0.0001;
   std::int32_t color7 = 0xFFFFFF;  // 3033
   std::int32_t clipRectColor = 0xFF;
+};
 
+/// What the view windows take from a drawing, kept in memory only: the file header
+/// has no place for these, so loading a file keeps them and a new drawing resets
+/// them. Colours are RGB values with red in the low byte; the model-space
+/// foreground is `color7`.
+struct GxDrawingViewSettings {
+  std::int32_t modelBackground = 0x646464;  // 3031
+  std::int32_t layoutBackground = 0x646464;  // 3032
+  std::int32_t layoutForeground = 0xFFFFFF;  // 3034
+  std::int32_t modelCursor = 0x9BE1CD;  // 3035
+  std::int32_t layoutCursor = 0x9BE1CD;  // 3036
+  std::int32_t paperColor = 0xFFFFFF;  // 3037
+  std::int32_t lwDisplayMode = 2;  // 3063: 0 thin, 1 real size, 2 pixel size (`lwScale`)
+  /// Largest view scale; 0 = no limit.
+  double scaleLimit = 0.0;
+  /// Model space is kept on `fixedExtents` while the flag is set.
+  bool fixedExtentsOn = false;
+  GxExtents fixedExtents;
 };
 
 /// Reads or writes a drawing file of another format (the plug-in host registers it);
@@ -96,7 +115,7 @@ using GxRecordUses = void (*)(const GxDbEntity& entity, std::vector<GxDbTableRec
 void RegisterRecordUses(std::int16_t typeCode, GxRecordUses uses);
 
 /// The engine's drawing: its symbol tables, blocks, undo list, settings and file.
-class GxDrawing : public GxDrawingHead, public GxDrawingSettings {
+class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawingViewSettings {
  public:
   GxDrawing();
   ~GxDrawing() override;
@@ -257,6 +276,8 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings {
   /// Moves the content of a freshly read drawing into this one.
   void TakeContent(GxDrawing& other);
   void MakeTables();
+  /// The view-colour field of a drawing property id, null for other ids.
+  std::int32_t* ViewColorOf(int id);
 
   std::unique_ptr<GxDbLinetypeTable> linetypes_;
   std::unique_ptr<GxDbLayerTable> layers_;

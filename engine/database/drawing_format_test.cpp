@@ -112,6 +112,40 @@ TEST_F(FormatTest, ParseDmsWithUnderscoresAndMissingParts) {
   EXPECT_EQ(a, 0.0);
 }
 
+TEST_F(FormatTest, ViewColoursAndLineweightDisplayAreDrawingProperties) {
+  struct Case {
+    int id;
+    std::int32_t GxDrawing::*field;
+  };
+  const Case colours[] = {{3031, &GxDrawing::modelBackground}, {3032, &GxDrawing::layoutBackground},
+                          {3033, &GxDrawing::color7},          {3034, &GxDrawing::layoutForeground},
+                          {3035, &GxDrawing::modelCursor},     {3036, &GxDrawing::layoutCursor},
+                          {3037, &GxDrawing::paperColor}};
+  std::int32_t value = 0x10;
+  for (const Case& c : colours) {
+    ++value;
+    ASSERT_EQ(d.SetProp(c.id, GxPropValue::Int(value | 0x7F000000)), 1) << c.id;
+    EXPECT_EQ(d.*c.field, value) << c.id;  // only the RGB bits are kept
+    GxPropValue v;
+    ASSERT_EQ(d.GetProp(c.id, v), 1);
+    EXPECT_EQ(v.i, value);
+  }
+  EXPECT_EQ(d.SetProp(3063, GxPropValue::Int(3)), 0);
+  EXPECT_EQ(d.SetProp(3063, GxPropValue::Int(-1)), 0);
+  EXPECT_EQ(d.lwDisplayMode, 2);
+  EXPECT_EQ(d.SetProp(3063, GxPropValue::Int(0)), 1);
+  EXPECT_EQ(d.lwDisplayMode, 0);
+
+  // A new drawing starts again from the defaults.
+  d.scaleLimit = 3;
+  d.fixedExtentsOn = true;
+  d.InitNew();
+  EXPECT_EQ(d.modelBackground, 0x646464);
+  EXPECT_EQ(d.lwDisplayMode, 2);
+  EXPECT_EQ(d.scaleLimit, 0.0);
+  EXPECT_FALSE(d.fixedExtentsOn);
+}
+
 TEST_F(FormatTest, DrawingSettingsAcceptOnlyTheirRanges) {
   EXPECT_FALSE(d.SetCircleRes(100));
   EXPECT_TRUE(d.SetCircleRes(256));

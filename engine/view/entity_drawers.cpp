@@ -34,6 +34,33 @@ bool CountsForBox(const GxDbEntity* e) {
 
 }  // namespace
 
+namespace {
+
+bool SameTag(const std::u16string& a, const std::u16string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto low = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
+    if (low(a[i]) != low(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GxWindow::TakeAttribute(GxDbEntity* def, const GxBlockRefInfo& info) {
+  auto* src = dynamic_cast<GxAttdefSource*>(def);
+  if (!src) return false;
+  const std::u16string tag = src->AttTag();
+  // The reference lists only its visible attributes.
+  for (const auto& [attTag, value] : info.attributes) {
+    if (!SameTag(attTag, tag)) continue;
+    src->TakeAttValue(value);
+    def->flags |= gx::kEntChanged;
+    return true;
+  }
+  return false;
+}
+
 void GxWindow::DrawBlockRef(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain) {
   GxBlockRefInfo info;
   if (!dynamic_cast<const GxBlockRefSource*>(e)->GetBlockRefInfo(info) || !info.block) return;
@@ -80,9 +107,8 @@ void GxWindow::DrawBlockRef(GxPaintDevice& dc, GxDbEntity* e, bool preview, cons
           if (!drawHidden && ((s->flags & gx::kEntHidden) ||
                               (s->TypeCode() != gx::kTypeViewport && s->layer && s->layer->IsOff())))
             continue;
-          // Attribute definitions show only through the reference's attribute values,
-          // which their own drawer fills in.
-          if (s->TypeCode() == gx::kTypeAttdef) continue;
+          // Attribute definitions show only through the reference's attribute values.
+          if (s->TypeCode() == gx::kTypeAttdef && !TakeAttribute(s, info)) continue;
           if (s->layer != lastLayer) FlushBatch(dc);
           lastLayer = s->layer;
           DrawEntity(dc, s, preview, &x);

@@ -28,8 +28,9 @@ class OverridesTest : public ::testing::Test {
     drawing.InitNew();
     ms = drawing.ModelSpace();
     win.SetPixelSize(100, 100, false);
-    win.lineweightMode = 2;
-    win.lineweightPixel = 0.25;
+    // The window takes its lineweight display from the drawing it shows.
+    drawing.lwDisplayMode = 2;
+    drawing.lwScale = 0.25;
   }
   void Show(GxDbBlock* b) {
     win.SetBlock(b, false);

@@ -250,6 +250,44 @@ class GxShapeEditSource {
   virtual void SetFromBlock(const GxDbBlock& block) = 0;
 };
 
+/// Attribute definitions (120): shown only through a reference's attribute.
+class GxAttdefSource {
+ public:
+  virtual ~GxAttdefSource() = default;
+  virtual std::u16string AttTag() const = 0;
+  /// Takes the value to show (the entity then needs new extents and layout).
+  virtual void TakeAttValue(const std::u16string& value) = 0;
+};
+
+/// Rectangles (118) that may carry a grid of points.
+class GxRectGridSource {
+ public:
+  virtual ~GxRectGridSource() = default;
+  virtual bool HasGrid() const = 0;
+  virtual std::vector<CGePoint> GridPoints() const = 0;
+};
+
+/// Camera views (303): the camera's picture in the entity's extents.
+class GxCameraViewSource {
+ public:
+  virtual ~GxCameraViewSource() = default;
+};
+
+/// The camera device whose picture the camera views show.
+class GxCameraDevice {
+ public:
+  virtual ~GxCameraDevice() = default;
+  virtual bool IsLive() const = 0;
+  /// Repaint interval of the live view in ms (0: no repaints).
+  virtual int RefreshIntervalMs() const = 0;
+  /// Shortest time between two grabbed frames in ms.
+  virtual int FrameIntervalMs() const = 0;
+  /// Grabs one frame into the current picture.
+  virtual void Snap() = 0;
+  /// The last frame while live, else the built-in placeholder picture.
+  virtual GxRasterInfo CurrentPicture() const = 0;
+};
+
 class GxPaintDevice;
 class GxWindow;
 

@@ -79,6 +79,9 @@ class GxPaintDevice {
   virtual void SetTextColor(GxRgb color) = 0;
   /// Null removes the clip.
   virtual void SetClip(const GxPixelRect* rect) = 0;
+  /// Narrows the clip to the polygon (alternate rule) until the matching PopClip.
+  virtual void PushClipPolygon(const GxPixel* pts, int count) = 0;
+  virtual void PopClip() = 0;
 
   /// Open polyline through the points with the current pen.
   virtual void Polyline(const GxPixel* pts, int count) = 0;

@@ -251,17 +251,37 @@ void GxWindow::DrawPoint(GxPaintDevice& dc, const CGePoint& point, int mode, dou
 }
 
 void GxWindow::DrawImageRect(GxPaintDevice& dc, const GxImageView* image, const CGePoint& corner, double w,
-                             double h, bool frame) {
-  if (w <= 0 && h <= 0) return;
-  if (image && image->pixels && image->width > 0) {
+                             double h, bool frame, const GxClipOutline* clip) {
+  const bool hasImage = image && image->pixels && image->width > 0;
+  if (clip && (!clip->points || clip->count <= 0)) clip = nullptr;
+  if (hasImage) {
+    if (w <= 0 && h <= 0) return;
     const double a = image->height > 0 ? static_cast<double>(image->width) / image->height : 1e9;
     if (w <= 0) w = a * h;
     if (h <= 0) h = w / a;
     const GxPixel ll = WorldToPixel(corner);
     const int pw = static_cast<int>(w / Scale() + 0.5);
     const int ph = static_cast<int>(h / Scale() + 0.5);
+    if (clip) {
+      std::vector<GxPixel> px(static_cast<std::size_t>(clip->count));
+      for (int i = 0; i < clip->count; ++i) px[static_cast<std::size_t>(i)] = WorldToPixel(clip->points[i]);
+      dc.PushClipPolygon(px.data(), clip->count);
+    }
     if (!panning) dc.DrawImage(*image, {ll.x, ll.y - ph, ll.x + pw, ll.y});
+    if (clip) dc.PopClip();
     if (!frame && !panning) return;
+  }
+  if (clip) {
+    DrawPtbuf(dc, clip->points, clip->count, clip->closed);
+    // Four corners without a picture: the diagonals mark it as missing.
+    if (!hasImage && clip->count == 4) {
+      DrawLine(dc, clip->points[0], clip->points[2]);
+      DrawLine(dc, clip->points[1], clip->points[3]);
+    }
+    return;
+  }
+  if (w <= 0 && h <= 0) return;
+  if (hasImage) {
     DrawRect(dc, corner.x, corner.y, corner.x + w, corner.y + h);
     return;
   }

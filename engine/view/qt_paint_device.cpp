@@ -95,6 +95,26 @@ void GxQtPaintDevice::SetClip(const GxPixelRect* rect) {
   }
 }
 
+void GxQtPaintDevice::PushClipPolygon(const GxPixel* pts, int count) {
+  clips_.emplace_back(p_.hasClipping(), p_.clipRegion());
+  QPolygon poly;
+  poly.reserve(count);
+  for (int i = 0; i < count; ++i) poly.append(QPoint(pts[i].x, pts[i].y));
+  const QRegion region(poly, Qt::OddEvenFill);
+  p_.setClipRegion(region, p_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+}
+
+void GxQtPaintDevice::PopClip() {
+  if (clips_.empty()) return;
+  const auto [had, region] = clips_.back();
+  clips_.pop_back();
+  if (had) {
+    p_.setClipRegion(region);
+  } else {
+    p_.setClipping(false);
+  }
+}
+
 void GxQtPaintDevice::Polyline(const GxPixel* pts, int count) {
   if (count < 2 || pen_.style == GxPenStyle::kNull) return;
   thread_local std::vector<QPointF> buf;

@@ -1,6 +1,10 @@
 #pragma once
 // GxPaintDevice on a QPainter: off-screen on a QImage (any thread) or on a widget.
 
+#include <QRegion>
+#include <utility>
+#include <vector>
+
 #include "engine/view/paint_device.h"
 
 class QPainter;
@@ -21,6 +25,8 @@ class GxQtPaintDevice : public GxPaintDevice {
   void SetBackground(GxRgb color, bool opaque) override;
   void SetTextColor(GxRgb color) override { textColor_ = color; }
   void SetClip(const GxPixelRect* rect) override;
+  void PushClipPolygon(const GxPixel* pts, int count) override;
+  void PopClip() override;
   void Polyline(const GxPixel* pts, int count) override;
   void PolyPolyline(const GxPixel* pts, const int* counts, int polylines) override;
   void Polygon(const GxPixel* pts, int count) override;
@@ -36,6 +42,8 @@ class GxQtPaintDevice : public GxPaintDevice {
   void ApplyBrush();
 
   QPainter& p_;
+  /// Clip states saved by PushClipPolygon (had clipping, the region).
+  std::vector<std::pair<bool, QRegion>> clips_;
   int width_;
   int height_;
   GxPen pen_;

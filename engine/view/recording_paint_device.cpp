@@ -6,6 +6,7 @@ GxRecordingPaintDevice::Call& GxRecordingPaintDevice::Add(Op op) {
   c.pen = pen_;
   c.brush = brush_;
   c.rop = rop_;
+  if (!clipStack.empty()) c.clipPolygon = clipStack.back();
   return c;
 }
 

@@ -23,6 +23,7 @@ class GxRecordingPaintDevice : public GxPaintDevice {
     GxFontSpec font;
     std::u16string face;
     bool filled = false;
+    std::vector<GxPixel> clipPolygon;  // the innermost clip polygon at the call
   };
 
   GxRecordingPaintDevice(int width = 500, int height = 500) : width_(width), height_(height) {}
@@ -37,6 +38,10 @@ class GxRecordingPaintDevice : public GxPaintDevice {
   void SetBackground(GxRgb, bool) override {}
   void SetTextColor(GxRgb color) override { textColor_ = color; }
   void SetClip(const GxPixelRect* rect) override { clipped_ = rect != nullptr; }
+  void PushClipPolygon(const GxPixel* pts, int count) override { clipStack.emplace_back(pts, pts + count); }
+  void PopClip() override {
+    if (!clipStack.empty()) clipStack.pop_back();
+  }
   void Polyline(const GxPixel* pts, int count) override;
   void PolyPolyline(const GxPixel* pts, const int* counts, int polylines) override;
   void Polygon(const GxPixel* pts, int count) override;
@@ -48,6 +53,8 @@ class GxRecordingPaintDevice : public GxPaintDevice {
   void DrawImage(const GxImageView& image, const GxPixelRect& dest) override;
 
   std::vector<Call> calls;
+  /// Clip polygons pushed and not popped yet.
+  std::vector<std::vector<GxPixel>> clipStack;
   void Clear() { calls.clear(); }
   /// The calls of one kind.
   std::vector<const Call*> Of(Op op) const;

@@ -3,10 +3,12 @@
 // a back buffer image and copies that to the screen.
 
 #include <QImage>
+#include <algorithm>
 #include <QTimer>
 #include <QWidget>
 
 class GxWindow;
+class QScrollBar;
 
 class GxViewWidget : public QWidget {
  public:
@@ -28,6 +30,23 @@ class GxViewWidget : public QWidget {
   /// The picture last put on the screen.
   const QImage& ScreenImage() const { return screen_; }
 
+  /// Timer 18224 (external-reference watch) and 18223 (camera live view).
+  QTimer& XrefTimer() { return xrefTimer_; }
+  QTimer& CameraTimer() { return cameraTimer_; }
+
+  /// The bars the window style asks for (none when it has not got them).
+  QScrollBar* HScrollBar() const { return hBar_; }
+  QScrollBar* VScrollBar() const { return vBar_; }
+  /// Puts a bar's range, page and position on the screen; a bar with nothing to
+  /// scroll stays visible but disabled.
+  void ShowScrollBar(bool horizontal, int range, int page, int position);
+  /// The bars' space off the right and bottom edge; the picture gets the rest.
+  int ScrollBarWidth() const;
+  int ScrollBarHeight() const;
+  /// Size of the picture area for a widget size.
+  int ClientWidth(int widgetWidth) const { return std::max(1, widgetWidth - ScrollBarWidth()); }
+  int ClientHeight(int widgetHeight) const { return std::max(1, widgetHeight - ScrollBarHeight()); }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -40,4 +59,9 @@ class GxViewWidget : public QWidget {
   QTimer blink_;
   bool blinkOnly_ = false;
   bool framesInverted_ = false;
+  QTimer xrefTimer_;
+  QTimer cameraTimer_;
+  QScrollBar* hBar_ = nullptr;
+  QScrollBar* vBar_ = nullptr;
+  void PlaceScrollBars();
 };

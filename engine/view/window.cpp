@@ -48,9 +48,7 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
     QObject::connect(tabStrip_, &QObject::destroyed, [this] { tabStrip_ = nullptr; });
   }
   PlaceChildren();
-  const GxPixelRect& v = layout_.view;
-  SetPixelSize(static_cast<unsigned>(std::max(10, v.right - v.left)),
-               static_cast<unsigned>(std::max(10, v.bottom - v.top)), false);
+  SetPixelSizeFromView(false);
   widget_->show();
   for (QWidget* w : strips_)
     if (w) w->show();
@@ -60,6 +58,14 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
     ev->window = this;
     ev->Raise();
   }
+}
+
+void GxWindow::SetPixelSizeFromView(bool update) {
+  // The scroll bars take their strips off the view's client area.
+  const GxPixelRect& v = layout_.view;
+  const int w = v.right - v.left - (widget_ ? widget_->ScrollBarWidth() : 0);
+  const int h = v.bottom - v.top - (widget_ ? widget_->ScrollBarHeight() : 0);
+  SetPixelSize(static_cast<unsigned>(std::max(10, w)), static_cast<unsigned>(std::max(10, h)), update);
 }
 
 void GxWindow::PlaceChildren() {
@@ -91,6 +97,8 @@ GxWindow::~GxWindow() {
   delete tabStrip_;
   tabStrip_ = nullptr;
   if (widget_) {
+    widget_->XrefTimer().stop();
+    widget_->CameraTimer().stop();
     widget_->Detach();
     delete widget_;
     widget_ = nullptr;
@@ -111,9 +119,7 @@ void GxWindow::Resize(int x, int y, int width, int height) {
   if (!widget_) return;
   layout_ = ComputeWindowLayout(x, y, width, height, tabStrip_ != nullptr, (flags_ & kRulers) != 0);
   PlaceChildren();
-  const GxPixelRect& v = layout_.view;
-  SetPixelSize(static_cast<unsigned>(std::max(10, v.right - v.left)),
-               static_cast<unsigned>(std::max(10, v.bottom - v.top)), true);
+  SetPixelSizeFromView(true);
   UpdateScrollBars();
   Redraw();
 }
@@ -125,6 +131,7 @@ void GxWindow::Redraw() {
     widget_->update();
     for (QWidget* w : strips_)
       if (w) w->update();
+    ShowScrollBarValues();
   } else {
     // A worker thread may not touch the widget: the repaint is queued to the
     // thread the view lives on.
@@ -166,7 +173,8 @@ GxExtents BoxOrDefault(const GxExtents& box) { return box.IsEmpty() ? GxExtents{
 bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
   (void)notify;  // the tab strip it would select is not part of this window yet
   if (block == block_) {
-    if (block_) UpdateFromBlock();
+    UpdateFromBlock();
+    UpdateXrefWatch();
     return true;
   }
   block_ = block;
@@ -184,23 +192,34 @@ bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
       ev->block = block_;
       ev->Raise();
     }
-  } else if (GxEvent* ev = GetEventRec(103); ev && ev->Prepare(true)) {
-    ev->window = this;
-    ev->Raise();
+  } else {
+    UpdateFromBlock();  // back to the window's own settings records
+    if (GxEvent* ev = GetEventRec(103); ev && ev->Prepare(true)) {
+      ev->window = this;
+      ev->Raise();
+    }
   }
+  UpdateXrefWatch();
   return true;
 }
 
 void GxWindow::UpdateFromBlock() {
-  if (!block_) return;
+  if (!block_) {
+    gridPrm = &ownGrid_;
+    osnapPrm = &ownOsnap_;
+    polarPrm = &ownPolar_;
+    return;
+  }
   block_->UpdateChangedEntities();
   SetDrawingExtents(BoxOrDefault(block_->extents), true);
   GxDrawing* d = block_->Drawing();
-  if (block_->BlockKind() == gx::kBlockLayout) {
+  const bool layout = block_->BlockKind() == gx::kBlockLayout;
+  if (layout) {
     SetLimits(block_->page.GetPaperRect());
   } else {
     SetLimits({});
   }
+  if (d) TakeDrawingColors(*d, layout);
   // The window's paper follows the page setup; blocks without paper switch it off.
   if (block_->BlockKind() == gx::kBlockLayout && block_->page.hasPaper) {
     windowPaper_ = block_->page.Paper();
@@ -208,9 +227,31 @@ void GxWindow::UpdateFromBlock() {
   } else {
     paperEnabled_ = false;
   }
-  if (d) {
-    if (d->minPixelSize >= 1e-10) SetMinScale(d->minPixelSize);
-    foreground = static_cast<GxRgb>(d->color7) & 0xFFFFFF;
+  imagesViaBitmap = block_->usesFillAlpha != 0;
+  if (!d) return;
+  gridPrm = &d->grid;
+  osnapPrm = &d->osnap;
+  polarPrm = &d->polar;
+  if (d->lwDisplayMode >= 0 && d->lwDisplayMode <= 2) lineweightMode = d->lwDisplayMode;
+  if (d->lwScale > 0.0) lineweightPixel = d->lwScale;
+  SetMinScale(d->minPixelSize);  // refuses values below 1e-10
+  SetFixedExtents(nullptr);
+  SetScaleLimit(d->scaleLimit);  // refuses values below the minimum scale
+  if (block_->BlockKind() == gx::kBlockModel && d->fixedExtentsOn) SetFixedExtents(&d->fixedExtents);
+}
+
+void GxWindow::TakeDrawingColors(const GxDrawing& d, bool layout) {
+  auto rgb = [](std::int32_t c) { return static_cast<GxRgb>(c) & 0xFFFFFF; };
+  if (layout) {
+    background = rgb(d.layoutBackground);
+    cursorColor = rgb(d.layoutCursor);
+    foreground = rgb(d.layoutForeground);
+    paperColor = rgb(d.paperColor);
+    furtherColor = paperColor;
+  } else {
+    background = rgb(d.modelBackground);
+    cursorColor = rgb(d.modelCursor);
+    foreground = rgb(d.color7);
   }
 }
 
@@ -393,7 +434,14 @@ bool GxWindow::UpdateScrollBars() {
   };
   if (flags_ & kHScroll) hScroll_ = bar(v.Width() / s, r.Width() / s, (v.xMin - r.xMin) / s);
   if (flags_ & kVScroll) vScroll_ = bar(v.Height() / s, r.Height() / s, (r.yMax - v.yMax) / s);
+  ShowScrollBarValues();
   return true;
+}
+
+void GxWindow::ShowScrollBarValues() {
+  if (!widget_ || QThread::currentThread() != widget_->thread()) return;
+  if (flags_ & kHScroll) widget_->ShowScrollBar(true, hScroll_.range, hScroll_.page, hScroll_.position);
+  if (flags_ & kVScroll) widget_->ShowScrollBar(false, vScroll_.range, vScroll_.page, vScroll_.position);
 }
 
 int GxMonoBitmap::CountSet() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/database/paper_size.h"
+#include "engine/database/view_settings.h"
 #include "engine/view/coord_space.h"
 #include "engine/view/paint_device.h"
 #include "engine/view/view_command.h"
@@ -18,6 +19,14 @@ class GxDbEntity;
 class GxDbFilling;
 class GxDbLayer;
 class GxDbLinetype;
+class GxCameraDevice;
+/// A world outline that a picture is clipped to.
+struct GxClipOutline {
+  const CGePoint* points = nullptr;
+  int count = 0;
+  bool closed = true;
+};
+struct GxBlockRefInfo;
 class GxDrawing;
 class GxLinePen;
 class GxPaintBuf;
@@ -142,6 +151,43 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   /// Pick-box half size in world units, and the square about a point.
   double PickBoxSize() const;
   GxExtents PickBox(const CGePoint& p) const;
+  /// The last cursor pixel and world point.
+  void GetCursorPos(GxPixel& pixel, CGePoint& world) const {
+    pixel = cursorPixel;
+    world = cursorWorld;
+  }
+  /// The pick box about the last cursor world point.
+  GxExtents GetCursorPickRect() const { return PickBox(cursorWorld); }
+  /// Preview-window mode: 2 when on, else 0.
+  void SetPreviewMode(bool on) { previewMode = on ? 2 : 0; }
+
+  // ---- Timers ----------------------------------------------------------------------------
+  /// The library's external-reference watch: off by default; the interval in ms.
+  struct XrefWatch {
+    bool on = false;
+    int intervalMs = 2000;
+  };
+  static XrefWatch& XrefWatchSettings();
+  /// Reloads the changed external drawings of a drawing and answers how many were
+  /// reloaded (registered by the external-reference subsystem; none: no reload).
+  using XrefReloader = int (*)(GxDrawing* drawing);
+  static void SetXrefReloader(XrefReloader reload);
+  /// Starts the watch timer while a block is shown and the watch is on, else stops it.
+  void UpdateXrefWatch();
+  bool XrefWatchRunning() const;
+  /// The watch tick: after a reload that took at least one external drawing, every
+  /// external reference of the drawing is recomputed and the window redrawn.
+  void OnXrefWatchTimer();
+  /// The camera of the camera views (one per library; none: the views show their
+  /// outline only).
+  static void SetCameraDevice(GxCameraDevice* camera);
+  static GxCameraDevice* CameraDevice();
+  /// The camera live-view timer: (re)started with the interval, 0 stops it.
+  void StartCameraTimer(int intervalMs);
+  bool CameraTimerRunning() const;
+  /// The camera tick: grabs a frame when the frame interval has passed, then
+  /// stops the timer and redraws.
+  void OnCameraTimer();
 
   /// Range, page and position of one scroll bar.
   struct ScrollBar {
@@ -153,6 +199,8 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool UpdateScrollBars();
   const ScrollBar& HScroll() const { return hScroll_; }
   const ScrollBar& VScroll() const { return vScroll_; }
+  /// Puts the remembered bar values on the view's scroll bars (UI thread only).
+  void ShowScrollBarValues();
 
   // ---- Message boxes, focus and commands --------------------------------------------
   /// A box over the view with the engine caption (gx::MsgBoxType); the keyboard
@@ -198,6 +246,9 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   // ---- Shown block --------------------------------------------------------------------
   bool SetBlock(GxDbBlock* block, bool notify);
   void UpdateFromBlock();
+  /// Background, cursor and foreground colours (and for a layout the paper colours)
+  /// from the drawing's model-space or layout colours.
+  void TakeDrawingColors(const GxDrawing& d, bool layout);
   void SetDrawingExtents(const GxExtents& box, bool notify);
   void UpdateDrawingExtents();
   GxDrawing* GetDrawing() const;
@@ -355,8 +406,10 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   /// Polyline items of an outline list (construction items skipped, filled regions filled).
   void DrawPlineList(GxPaintDevice& dc, const CItemPlineList& list, bool preview);
   void FillPlineList(GxPaintDevice& dc, const CItemPline* first);
+  /// The picture stretched into the world rectangle; with a clip outline only
+  /// inside the outline, which is then also the frame.
   void DrawImageRect(GxPaintDevice& dc, const GxImageView* image, const CGePoint& corner, double w, double h,
-                     bool frame);
+                     bool frame, const GxClipOutline* clip = nullptr);
   void DrawRectLattice(GxPaintDevice& dc, const CGePoint& centre, double w, double h, double angle);
 
   // ---- Raster output, previews and comparison (any thread, no display needed) ----------
@@ -387,11 +440,16 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   int outputMode = 0;  // 0 screen, 1 image, 2 mask
   bool panning = false;
   bool keepLineweightsPanning = false;  // 401
-  bool previewMode = false;  // 356
+  int previewMode = 0;  // 356: 2 while the window only paints (dialog preview panes)
   bool printing = false;
   bool printMonochrome = false;
   double printScale = 1.0;
   bool imagesViaBitmap = false;  // 350
+  /// The grid, object-snap and polar-tracking records in use: the drawing's while
+  /// a block is shown, else the window's own.
+  GxGridPrm* gridPrm = &ownGrid_;
+  GxOsnapPrm* osnapPrm = &ownOsnap_;
+  GxPolarPrm* polarPrm = &ownPolar_;
   bool drawHidden = false;
   bool selectionOnTop = true;
   bool interruptible = true;
@@ -416,6 +474,11 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   void DrawGenericEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, bool fast, GxDbLinetype* lt,
                          const GxInsertXform* chain);
   void DrawBlockRef(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
+  /// Gives an attribute definition the value of the reference's attribute of its
+  /// tag; false (not drawn) when the reference has none.
+  bool TakeAttribute(GxDbEntity* def, const GxBlockRefInfo& info);
+  void DrawRectGrid(GxPaintDevice& dc, GxDbEntity* e);
+  void DrawCamera(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
   void DrawXref(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
   void DrawPointEnt(GxPaintDevice& dc, GxDbEntity* e, bool preview, const GxInsertXform* chain);
   void DrawXlineEnt(GxPaintDevice& dc, GxDbEntity* e);
@@ -428,6 +491,7 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   void BatchSegment(GxPaintDevice& dc, GxPixel a, GxPixel b);
   void BatchRun(GxPaintDevice& dc, const GxPixel* px, int count);
   void FlushBatch(GxPaintDevice& dc);
+  void SetPixelSizeFromView(bool update);
   bool BeginOffscreen(const GxExtents& box, int width, int height);
   void EndOffscreen();
   bool suppressViewChanged_ = false;
@@ -443,6 +507,9 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   std::u16string cursorText_;
   std::int64_t cursorShape_ = 2;
   ScrollBar hScroll_;
+  GxGridPrm ownGrid_;
+  GxOsnapPrm ownOsnap_;
+  GxPolarPrm ownPolar_;
   ScrollBar vScroll_;
   std::vector<GxHostGrip> hostGrips_;
   const GxGrid* gridObject_ = nullptr;

@@ -325,6 +325,37 @@ TEST_F(WindowDrawTest, MissingPictureDrawsItsFrameAndDiagonals) {
   EXPECT_EQ(Polylines().size(), 3u);
 }
 
+TEST_F(WindowDrawTest, ClipOutlineLimitsThePictureAndBecomesItsFrame) {
+  const std::uint32_t pixels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  const GxImageView image{pixels, 2, 2, 2};
+  const CGePoint tri[3] = {{10, 10}, {30, 10}, {10, 30}};
+  const GxClipOutline clip{tri, 3, true};
+
+  win.DrawImageRect(dc, &image, {10, 10}, 20, 20, false, &clip);
+  auto images = dc.Of(Op::kImage);
+  ASSERT_EQ(images.size(), 1u);
+  const std::vector<GxPixel> want = {win.WorldToPixel(tri[0]), win.WorldToPixel(tri[1]), win.WorldToPixel(tri[2])};
+  EXPECT_EQ(images[0]->clipPolygon, want);
+  EXPECT_TRUE(dc.clipStack.empty());  // the clip is given back
+  EXPECT_TRUE(Polylines().empty());  // no frame asked for
+
+  // With the frame flag the outline (closed) is the frame, not the rectangle.
+  dc.Clear();
+  win.DrawImageRect(dc, &image, {10, 10}, 20, 20, true, &clip);
+  auto lines = Polylines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->points.size(), 4u);
+  EXPECT_EQ(lines[0]->points.front(), lines[0]->points.back());
+
+  // A missing picture with a four-corner outline shows the outline and its diagonals.
+  const CGePoint quad[4] = {{10, 10}, {30, 10}, {30, 20}, {10, 20}};
+  const GxClipOutline box{quad, 4, true};
+  dc.Clear();
+  win.DrawImageRect(dc, nullptr, {0, 0}, 0, 0, false, &box);
+  EXPECT_TRUE(dc.Of(Op::kImage).empty());
+  EXPECT_EQ(Polylines().size(), 3u);
+}
+
 TEST_F(WindowDrawTest, WaitingWheelOrKeyEndsALongWalk) {
   for (int i = 0; i < 60000; ++i) TestPoly::Add(ms, {{10, 10}, {10.1, 10.1}});
   ASSERT_TRUE(win.SetBlock(ms, false));

@@ -444,6 +444,11 @@ void GxWindow::DrawEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
 
   if (IsPlainType(e->TypeCode())) {
     DrawGenericEntity(dc, e, preview, fast, lt, chain);
+  } else if (dynamic_cast<const GxRectGridSource*>(e)) {
+    DrawRectGrid(dc, e);
+    DrawGenericEntity(dc, e, preview, fast, lt, chain);
+  } else if (dynamic_cast<const GxCameraViewSource*>(e)) {
+    DrawCamera(dc, e, preview, chain);
   } else if (dynamic_cast<const GxBlockRefSource*>(e)) {
     if (top) {
       byBlockPen_ = ps_->penColor == PaintState::kNoColor ? foreground : ps_->penColor;

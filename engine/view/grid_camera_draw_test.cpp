@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "engine/database/engine_context.h"
+#include "engine/view/entity_sources.h"
+#include "engine/view/recording_paint_device.h"
+#include "engine/view/view_test_support.h"
+#include "engine/view/window.h"
+
+namespace {
+
+using Op = GxRecordingPaintDevice::Op;
+
+class TestAttdef : public GxDbEntity, public GxAttdefSource {
+ public:
+  explicit TestAttdef(GxDbBlock* b) : GxDbEntity(b, 0, gx::kTypeAttdef) {}
+  std::u16string AttTag() const override { return tag; }
+  void TakeAttValue(const std::u16string& v) override { value = v; }
+  void Tessellate(GxPaintBuf& buf) const override {
+    ++tessellated;
+    const CGePoint pts[2] = {{10, 10}, {40, 10}};
+    buf.AddRun(pts, 2, 0);
+  }
+  double UpdateExtents() override {
+    extents = {10, 10, 40, 10};
+    return GxDbEntity::UpdateExtents();
+  }
+  std::u16string tag = u"Part";
+  std::u16string value;
+  mutable int tessellated = 0;
+};
+
+class TestGridRect : public GxDbEntity, public GxRectGridSource {
+ public:
+  explicit TestGridRect(GxDbBlock* b) : GxDbEntity(b, 0, gx::kTypeRect) {}
+  bool HasGrid() const override { return grid; }
+  std::vector<CGePoint> GridPoints() const override { return points; }
+  bool grid = true;
+  std::vector<CGePoint> points;
+};
+
+class TestCamera : public GxDbEntity, public GxCameraViewSource {
+ public:
+  explicit TestCamera(GxDbBlock* b) : GxDbEntity(b, 0, 303) {}
+  double UpdateExtents() override {
+    extents = {20, 20, 60, 50};
+    return GxDbEntity::UpdateExtents();
+  }
+};
+
+class StillCamera : public GxCameraDevice {
+ public:
+  bool IsLive() const override { return false; }
+  int RefreshIntervalMs() const override { return 0; }
+  int FrameIntervalMs() const override { return 0; }
+  void Snap() override {}
+  GxRasterInfo CurrentPicture() const override {
+    GxRasterInfo r;
+    r.pixels = pixels;
+    r.pixelWidth = 2;
+    r.pixelHeight = 2;
+    return r;
+  }
+  std::uint32_t pixels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+};
+
+class MoreDrawersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngineContext();
+    drawing.InitNew();
+    ms = drawing.ModelSpace();
+    win.SetPixelSize(100, 100, false);
+    win.lineweightMode = 0;
+  }
+  void TearDown() override { GxWindow::SetCameraDevice(nullptr); }
+  void Draw() {
+    win.SetBlock(ms, false);
+    win.ZoomBox({0, 0, 100, 100});
+    dc.Clear();
+    win.DrawEntities(dc, 0, nullptr, nullptr, nullptr, true);
+  }
+  template <class T>
+  T* Append(GxDbBlock* b) {
+    auto* e = static_cast<T*>(b->AppendEntity(std::make_unique<T>(b)));
+    e->UpdateExtents();
+    b->UpdateExtents(e);
+    return e;
+  }
+  GxDrawing drawing;
+  GxDbBlock* ms = nullptr;
+  GxWindow win;
+  GxRecordingPaintDevice dc{100, 100};
+};
+
+TEST_F(MoreDrawersTest, AttributeDefinitionShowsOnlyThroughAMatchingAttribute) {
+  GxDbBlock* blk = drawing.Blocks().AddNamed(u"Tagged");
+  ASSERT_NE(blk, nullptr);
+  auto* def = Append<TestAttdef>(blk);
+  TestRef* ref = TestRef::Add(ms, blk, {0, 0});
+
+  struct Case {
+    std::vector<std::pair<std::u16string, std::u16string>> attributes;
+    bool drawn;
+    const char16_t* value;
+  };
+  const Case cases[] = {
+      {{}, false, u""},  // no attribute (or only an invisible one, which the reference leaves out)
+      {{{u"other", u"x"}}, false, u""},
+      {{{u"PART", u"A-17"}}, true, u"A-17"},  // tags compare without case
+  };
+  for (const Case& c : cases) {
+    ref->info.attributes = c.attributes;
+    def->tessellated = 0;
+    def->value.clear();
+    Draw();
+    EXPECT_EQ(def->tessellated > 0, c.drawn);
+    EXPECT_EQ(def->value, c.value);
+  }
+}
+
+TEST_F(MoreDrawersTest, RectangleGridMarksOnlyPointsStrictlyInsideTheView) {
+  auto* rect = Append<TestGridRect>(ms);
+  rect->extents = {0, 0, 100, 100};
+  rect->points = {{10, 10}};
+  Draw();
+  const std::size_t one = dc.calls.size();
+  ASSERT_GT(one, 0u);
+
+  rect->points = {{10, 10}, {30, 60}, {100, 50}, {500, 500}};  // on the edge and outside: none
+  Draw();
+  EXPECT_EQ(dc.calls.size(), 2 * one);
+
+  rect->grid = false;
+  Draw();
+  EXPECT_EQ(dc.calls.size(), 0u);
+}
+
+TEST_F(MoreDrawersTest, CameraViewShowsTheCameraPictureInItsExtents) {
+  Append<TestCamera>(ms);
+  Draw();
+  EXPECT_TRUE(dc.Of(Op::kImage).empty());  // no camera device
+
+  StillCamera camera;
+  GxWindow::SetCameraDevice(&camera);
+  Draw();
+  auto images = dc.Of(Op::kImage);
+  ASSERT_EQ(images.size(), 1u);
+  const GxPixel ll = win.WorldToPixel({20, 20});
+  EXPECT_EQ(images[0]->rect.left, ll.x);
+  EXPECT_EQ(images[0]->rect.bottom, ll.y);
+  EXPECT_EQ(images[0]->rect.right - images[0]->rect.left, 40);
+}
+
+}  // namespace
