@@ -182,11 +182,12 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// plug-ins drive it through PlugProgress), none otherwise.
   GxProgress* progress = nullptr;
 
-  /// Grid, object-snap and polar-tracking records that the windows showing this
-  /// drawing point at (not saved in the file).
+  /// Grid, object-snap, polar-tracking and ortho records that the windows showing
+  /// this drawing point at (not saved in the file).
   GxGridPrm grid;
   GxOsnapPrm osnap;
   GxPolarPrm polar;
+  GxOrthoPrm ortho;
 
   /// Circle resolution setter: 16, 32, 64, 128, 256 or 512; false otherwise.
   bool SetCircleRes(std::int32_t v);

@@ -5,7 +5,7 @@
 
 #include "shared/geometry/ge_point.h"
 
-// The drawing's grid, object-snap and polar-tracking settings; a view window points
+// The drawing's grid, object-snap, polar-tracking and ortho settings; a view window points
 // at its drawing's records once it shows a block.
 
 /// Grid and snap settings.
@@ -47,6 +47,13 @@ struct GxOsnapPrm {
   void NotifyChanged() const;
 };
 
+/// Ortho settings: the fourth record of the group; while on, picked points are
+/// held horizontal or vertical to the last point.
+struct GxOrthoPrm {
+  void* owner = nullptr;
+  std::uint8_t on = 0;
+};
+
 /// Polar-tracking settings.
 struct GxPolarPrm {
   static constexpr int kMaxExtra = 50;
@@ -62,6 +69,10 @@ struct GxPolarPrm {
   double step = 0.0;
   std::uint8_t tracking = 0;
   std::vector<double> angles;  // computed, ascending
+  /// The two points of the current tracking line (world); valid only while
+  /// trackValid is set. Kept in memory only.
+  CGePoint trackPoints[2];
+  std::uint8_t trackValid = 0;
 
   /// The multiples of the increment from 0 below 2π, plus (when on) each
   /// additional angle not already present, ascending, at most 100.

@@ -2,13 +2,16 @@
 // set to the printer's page for the duration, then the main paint draws the shown
 // block either as vectors or as one raster picture per page.
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <mutex>
 
 #include "engine/view/printer.h"
 #include "engine/view/qt_paint_device.h"
@@ -17,6 +20,13 @@
 
 CPrinter& ThePrinter() {
   static CPrinter printer;
+  // The default printer is looked up on the first use that has a GUI
+  // application: the print system cannot be asked before one exists (for
+  // instance while the library is being loaded).
+  static std::once_flag defaultTaken;
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    std::call_once(defaultTaken, [] { printer.InitDefault(); });
+  }
   return printer;
 }
 

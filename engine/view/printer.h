@@ -89,4 +89,6 @@ struct CPrinter {
   double GetPrintableHeight() const { return paperHeight - marginBottom - marginTop; }
 };
 
+/// The process's printer record; the first call made while a GUI application
+/// exists takes the system's default printer (CPrinter::InitDefault).
 CPrinter& ThePrinter();

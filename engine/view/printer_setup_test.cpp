@@ -33,6 +33,7 @@ class PrinterSetupTest : public ::testing::Test {
   void SetUp() override {
     TestApp();
     ThePrinter() = CPrinter{};
+    CPrinter::ReleaseDevice();  // start without the system's default printer
     SetPrinterDialogs(&dialogs);
   }
   void TearDown() override {
@@ -141,6 +142,26 @@ TEST_F(PrinterSetupTest, DefaultPrinterOrTheNoPrinterFlag) {
     QWidget owner;
     EXPECT_EQ(cp.Setup(&owner), 0);
   }
+}
+
+// The first use takes the system's default printer, but only once a GUI
+// application exists. Needs a fresh process (ctest runs each test alone).
+TEST(PrinterDefaultTest, FirstUseWithAnApplicationTakesTheDefaultPrinter) {
+  if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "an application exists already";
+  CPrinter& early = ThePrinter();  // as during library load: nothing asked yet
+  EXPECT_FALSE(early.noPrinter);
+  EXPECT_EQ(CPrinter::Device(), nullptr);
+  TestApp();
+  const bool systemHasOne = !QPrinterInfo::defaultPrinter().isNull();
+  CPrinter& cp = ThePrinter();
+  EXPECT_EQ(&cp, &early);
+  EXPECT_EQ(cp.noPrinter, !systemHasOne);
+  EXPECT_EQ(CPrinter::Device() != nullptr, systemHasOne);
+  // Only once: a later reset is not undone by the next use.
+  cp = CPrinter{};
+  CPrinter::ReleaseDevice();
+  EXPECT_FALSE(ThePrinter().noPrinter);
+  EXPECT_EQ(CPrinter::Device(), nullptr);
 }
 
 TEST_F(PrinterSetupTest, RasterFileNameIsKeptAgainstAnEmptyOne) {

@@ -208,6 +208,7 @@ void GxWindow::UpdateFromBlock() {
     gridPrm = &ownGrid_;
     osnapPrm = &ownOsnap_;
     polarPrm = &ownPolar_;
+    orthoPrm = &ownOrtho_;
     return;
   }
   block_->UpdateChangedEntities();
@@ -232,6 +233,7 @@ void GxWindow::UpdateFromBlock() {
   gridPrm = &d->grid;
   osnapPrm = &d->osnap;
   polarPrm = &d->polar;
+  orthoPrm = &d->ortho;
   if (d->lwDisplayMode >= 0 && d->lwDisplayMode <= 2) lineweightMode = d->lwDisplayMode;
   if (d->lwScale > 0.0) lineweightPixel = d->lwScale;
   SetMinScale(d->minPixelSize);  // refuses values below 1e-10

@@ -158,6 +158,10 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   }
   /// The pick box about the last cursor world point.
   GxExtents GetCursorPickRect() const { return PickBox(cursorWorld); }
+  /// Both outputs become the value; when polar tracking is on and its tracking
+  /// line is horizontal (y within 0.001) the first becomes 0, else when it is
+  /// vertical (x within 0.001) the second does. True in those two cases.
+  bool PolarAlignTest(double value, double& first, double& second) const;
   /// Preview-window mode: 2 when on, else 0.
   void SetPreviewMode(bool on) { previewMode = on ? 2 : 0; }
 
@@ -445,11 +449,12 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool printMonochrome = false;
   double printScale = 1.0;
   bool imagesViaBitmap = false;  // 350
-  /// The grid, object-snap and polar-tracking records in use: the drawing's while
-  /// a block is shown, else the window's own.
+  /// The grid, object-snap, polar-tracking and ortho records in use: the
+  /// drawing's while a block is shown, else the window's own.
   GxGridPrm* gridPrm = &ownGrid_;
   GxOsnapPrm* osnapPrm = &ownOsnap_;
   GxPolarPrm* polarPrm = &ownPolar_;
+  GxOrthoPrm* orthoPrm = &ownOrtho_;
   bool drawHidden = false;
   bool selectionOnTop = true;
   bool interruptible = true;
@@ -510,6 +515,7 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   GxGridPrm ownGrid_;
   GxOsnapPrm ownOsnap_;
   GxPolarPrm ownPolar_;
+  GxOrthoPrm ownOrtho_;
   ScrollBar vScroll_;
   std::vector<GxHostGrip> hostGrips_;
   const GxGrid* gridObject_ = nullptr;

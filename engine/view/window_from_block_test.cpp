@@ -119,12 +119,45 @@ TEST_F(FromBlockTest, SettingsRecordsAreTheDrawingsWhileABlockIsShown) {
   EXPECT_EQ(win.gridPrm, &drawing.grid);
   EXPECT_EQ(win.osnapPrm, &drawing.osnap);
   EXPECT_EQ(win.polarPrm, &drawing.polar);
+  EXPECT_EQ(win.orthoPrm, &drawing.ortho);
   EXPECT_TRUE(win.imagesViaBitmap);
 
   win.SetBlock(nullptr, false);
   EXPECT_EQ(win.gridPrm, own);
   EXPECT_NE(win.osnapPrm, &drawing.osnap);
   EXPECT_NE(win.polarPrm, &drawing.polar);
+  EXPECT_NE(win.orthoPrm, &drawing.ortho);
+}
+
+TEST_F(FromBlockTest, OrthoFlagFollowsTheShownDrawing) {
+  GxDrawing other;
+  other.InitNew();
+  drawing.ortho.on = 1;
+  win.orthoPrm->on = 0;  // the window's own record
+  win.SetBlock(ms, false);
+  EXPECT_EQ(win.orthoPrm->on, 1);
+  drawing.ortho.on = 0;  // a change in the drawing is seen at once
+  EXPECT_EQ(win.orthoPrm->on, 0);
+  other.ortho.on = 1;
+  win.SetBlock(other.ModelSpace(), false);
+  EXPECT_EQ(win.orthoPrm, &other.ortho);
+  win.SetBlock(nullptr, false);
+  EXPECT_EQ(win.orthoPrm->on, 0);  // back to the window's own
+}
+
+TEST_F(FromBlockTest, PolarAlignTestReadsTheShownDrawingsTrackingPoints) {
+  win.polarPrm->on = 1;
+  win.polarPrm->trackValid = 1;  // the window's own record: a horizontal line at 0
+  drawing.polar.on = 1;
+  drawing.polar.trackValid = 1;
+  drawing.polar.trackPoints[0] = {1, 0};
+  drawing.polar.trackPoints[1] = {1, 9};
+  win.SetBlock(ms, false);
+  double first = 0.0;
+  double second = 0.0;
+  ASSERT_TRUE(win.PolarAlignTest(4.0, first, second));
+  EXPECT_DOUBLE_EQ(first, 4.0);  // the drawing's line is vertical
+  EXPECT_DOUBLE_EQ(second, 0.0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cmath>
 
 #include "engine/database/paper_size.h"
 #include "engine/view/message_box.h"
@@ -149,4 +150,23 @@ bool GxWindow::SetPaperSize(double width, double height) { return windowPaper_.S
 void GxWindow::EnablePaper(bool on) {
   paperEnabled_ = on;
   if (on) paperUnits_ = 4;
+}
+
+bool GxWindow::PolarAlignTest(double value, double& first, double& second) const {
+  first = value;
+  second = value;
+  const GxPolarPrm* polar = polarPrm;
+  if (!polar || !polar->on || !polar->trackValid) return false;
+  constexpr double kTol = 0.001;
+  const CGePoint& a = polar->trackPoints[0];
+  const CGePoint& b = polar->trackPoints[1];
+  if (std::fabs(b.y - a.y) <= kTol) {
+    first = 0.0;
+    return true;
+  }
+  if (std::fabs(b.x - a.x) <= kTol) {
+    second = 0.0;
+    return true;
+  }
+  return false;
 }

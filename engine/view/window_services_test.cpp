@@ -372,3 +372,37 @@ TEST(WindowStripsTest, HostDeletedFirstLeavesTheWindowWithoutChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WindowPolarAlignTest, ZeroesTheCoordinateAlongAHorizontalOrVerticalTrackingLine) {
+  struct Case {
+    bool on, valid;
+    CGePoint a, b;
+    bool aligned;
+    double first, second;
+  };
+  const Case cases[] = {
+      {true, true, {0, 5}, {40, 5.0009}, true, 0.0, 7.5},        // horizontal within the tolerance
+      {true, true, {3, 0}, {3.0009, -20}, true, 7.5, 0.0},       // vertical
+      {true, true, {2, 2}, {2.0005, 2.0005}, true, 0.0, 7.5},    // both: the horizontal test wins
+      {true, true, {0, 0}, {10, 0.0011}, false, 7.5, 7.5},       // just outside: neither
+      {true, true, {0, 0}, {10, 10}, false, 7.5, 7.5},           // slanted
+      {false, true, {0, 5}, {40, 5}, false, 7.5, 7.5},           // tracking off
+      {true, false, {0, 5}, {40, 5}, false, 7.5, 7.5},           // no tracking points
+  };
+  GxWindow win;
+  for (const Case& c : cases) {
+    win.polarPrm->on = c.on;
+    win.polarPrm->trackValid = c.valid;
+    win.polarPrm->trackPoints[0] = c.a;
+    win.polarPrm->trackPoints[1] = c.b;
+    double first = -1.0;
+    double second = -1.0;
+    EXPECT_EQ(win.PolarAlignTest(7.5, first, second), c.aligned) << c.b.x << "," << c.b.y;
+    EXPECT_DOUBLE_EQ(first, c.first) << c.b.x << "," << c.b.y;
+    EXPECT_DOUBLE_EQ(second, c.second) << c.b.x << "," << c.b.y;
+  }
+}
+
+}  // namespace
