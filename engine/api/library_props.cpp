@@ -72,16 +72,28 @@ int PutFolder(std::u16string& field, int type, bool writable) {
   return 1;
 }
 
-// Icons: a handle or an int sets the icon handle; an empty text removes the icon.
-// Icon files are not read on this platform, so another text is refused.
-int PutIcon(void*& field, int type) {
+IconLoader& TheIconLoader() {
+  static IconLoader loader = nullptr;
+  return loader;
+}
+
+// Icons: a handle or an int sets the icon handle; a text loads the icon from that
+// file (an empty text removes it; a file that cannot be loaded is refused).
+int PutIcon(void*& field, int type, int size) {
   switch (type) {
     case kPropHandle: field = Reg().handleValue; return 1;
     case kPropInt: field = reinterpret_cast<void*>(static_cast<std::intptr_t>(Reg().intValue)); return 1;
-    case kPropString:
-      if (!Reg().Text().empty()) return 0;
-      field = nullptr;
+    case kPropString: {
+      if (Reg().Text().empty()) {
+        field = nullptr;
+        return 1;
+      }
+      if (!TheIconLoader()) return 0;
+      void* icon = TheIconLoader()(std::u16string(Reg().Text()), size);
+      if (!icon) return 0;
+      field = icon;
       return 1;
+    }
     default: return 0;
   }
 }
@@ -117,6 +129,8 @@ int GiveHandle(void* v) {
 
 }  // namespace
 
+void RegisterIconLoader(IconLoader loader) { TheIconLoader() = loader; }
+
 int PutLibraryProp(int id, int type) {
   LibrarySettings& s = Library();
   GxSelOptions& sel = EngineCtx().selOptions;
@@ -131,8 +145,8 @@ int PutLibraryProp(int id, int type) {
       s.configWritable = true;
       return 1;
     }
-    case 20: return PutIcon(s.smallIcon, type);
-    case 21: return PutIcon(s.bigIcon, type);
+    case 20: return PutIcon(s.smallIcon, type, 16);
+    case 21: return PutIcon(s.bigIcon, type, 32);
     case 22: return 0;  // the working raster image keeps nothing for the host
     case 23: return PutText(s.valueDialogText, type, kPropTextCapacity - 1);
     case 25: return PutBool(s.rasterPrint, type);

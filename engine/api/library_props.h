@@ -3,10 +3,18 @@
 // from the register field of the property's type and refuse a value outside its
 // range (the old value stays); gets fill that field.
 
+#include <string>
+
 namespace gx {
 
 int PutLibraryProp(int id, int type);
 int GetLibraryProp(int id, int type);
+
+/// Loads a dialog icon of size x size pixels from a picture file and returns its
+/// handle, or null when the file cannot be read. The view library supplies it: the
+/// interface itself reads no pictures.
+using IconLoader = void* (*)(const std::u16string& path, int size);
+void RegisterIconLoader(IconLoader loader);
 
 /// What the last drawing XData read left for the null-handle ids 3251 and 3252.
 int LibraryXDataLength();

@@ -39,6 +39,25 @@ TEST(FrameInterface, DefaultTextsStandOnceTheLibraryIsLoaded) {
   EXPECT_EQ(S(gxStrGet(u"UNDO_EMPTY")), u"Undo buffer is empty");
 }
 
+TEST(FrameInterface, DialogIconsLoadFromPictureFiles) {
+  // A 2 x 2 24-bit BMP, written by hand so the host needs no image library.
+  const unsigned char bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                               40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
+                               16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+  const auto path = std::filesystem::temp_directory_path() / ("vextral-icon-" + std::to_string(::getpid()) + ".bmp");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+  }
+  EXPECT_EQ(gxPropPutStr(nullptr, 20, path.u16string().c_str()), 1);
+  EXPECT_NE(gxPropGetHandle(nullptr, 20), nullptr);
+  EXPECT_EQ(gxPropPutStr(nullptr, 21, (path.u16string() + u".missing").c_str()), 0);
+  EXPECT_EQ(gxPropPutStr(nullptr, 20, u""), 1);
+  EXPECT_EQ(gxPropGetHandle(nullptr, 20), nullptr);
+  std::filesystem::remove(path);
+}
+
 TEST(FrameInterface, StringTableAddGetSet) {
   EXPECT_EQ(gxStrAdd(u"HOST_KEY", u"first"), 1);
   EXPECT_EQ(gxStrAdd(u"HOST_KEY", u"second"), 1);
