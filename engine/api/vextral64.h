@@ -7,9 +7,17 @@
 #ifndef VEXTRAL64_H
 #define VEXTRAL64_H
 
+// The header is valid C11 and C++: C hosts get char16_t from <uchar.h>.
+#ifdef __cplusplus
+#define GX_LINKAGE extern "C"
+#else
+#include <uchar.h>
+#define GX_LINKAGE extern
+#endif
+
 // The one export macro: the library is built with hidden visibility, so only what
 // carries it is exported.
-#define GX_API extern "C" __attribute__((visibility("default")))
+#define GX_API GX_LINKAGE __attribute__((visibility("default")))
 
 /// An engine object: drawing, window, table record, entity, vertex, event record...
 typedef void* GXHANDLE;
@@ -20,10 +28,10 @@ typedef void (*GXEVENTPROC)(GXHANDLE eventRecord);
 /// The error code of the last reporting call (0: no error, 1: wrong type of object,
 /// 2: string tag not found, 3: cancelled, 4: wrong file name, 5: load error,
 /// 6: save error).
-GX_API int gxGetErrorCode();
+GX_API int gxGetErrorCode(void);
 /// The stored failure message (at most 254 characters) or the text of the error
 /// code; also copied into the property string register.
-GX_API const char16_t* gxGetErrorStr();
+GX_API const char16_t* gxGetErrorStr(void);
 
 // ---- Properties by handle and numeric id ---------------------------------------------
 // A null handle addresses the library-wide settings. Puts return 1 when the value

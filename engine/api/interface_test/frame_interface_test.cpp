@@ -58,6 +58,29 @@ TEST(FrameInterface, DialogIconsLoadFromPictureFiles) {
   std::filesystem::remove(path);
 }
 
+TEST(FrameInterface, TheProgramFolderIsTheLibrarysOwnFolder) {
+  const std::filesystem::path library = std::filesystem::canonical(VEXTRAL64_PATH);
+  EXPECT_EQ(S(gxPropGetStr(nullptr, 11)), library.parent_path().u16string());
+  // Not the folder of the program that loaded it.
+  EXPECT_NE(S(gxPropGetStr(nullptr, 11)),
+            std::filesystem::canonical("/proc/self/exe").parent_path().u16string());
+}
+
+TEST(FrameInterface, TheVersionIsFourNumbers) {
+  const std::u16string version = S(gxPropGetStr(nullptr, 2));
+  int dots = 0;
+  bool digitsOnly = !version.empty();
+  for (char16_t c : version) {
+    if (c == u'.') {
+      ++dots;
+    } else if (c < u'0' || c > u'9') {
+      digitsOnly = false;
+    }
+  }
+  EXPECT_TRUE(digitsOnly);
+  EXPECT_EQ(dots, 3);
+}
+
 TEST(FrameInterface, StringTableAddGetSet) {
   EXPECT_EQ(gxStrAdd(u"HOST_KEY", u"first"), 1);
   EXPECT_EQ(gxStrAdd(u"HOST_KEY", u"second"), 1);
