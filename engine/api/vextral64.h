@@ -68,11 +68,31 @@ GX_API void gxEventReturnCode(int code);
 GX_API const char16_t* gxStrGet(const char16_t* key);
 /// Replaces the text of an existing key: 1, or 0 with error code 2.
 GX_API int gxStrSet(const char16_t* key, const char16_t* text);
-/// Appends a key and text; an existing key keeps being found first. Always 1.
+/// Appends a key and text; an existing key keeps being found first. 1, or 0 for
+/// an empty key.
 GX_API int gxStrAdd(const char16_t* key, const char16_t* text);
 /// Loads a language file (a bare name is looked for in the language folder).
 GX_API int gxStrFileLoad(const char16_t* fileName);
 /// Saves the whole table as a language file with a language name.
 GX_API int gxStrFileSave(const char16_t* fileName, const char16_t* languageName);
+
+// =====================================================================================
+// Recent files
+// =====================================================================================
+/// Reads a recent-files list file; 1 when it was read whole.
+GX_API int gxMru_Load(const char16_t* path);
+/// Writes the list to the file last loaded; 1 also for an empty list (nothing written).
+GX_API int gxMru_Save(void);
+GX_API int gxMru_AddFile(const char16_t* path, int keepThumbnail);
+/// Stores a BMP file image as the entry's compressed thumbnail.
+GX_API int gxMru_SetImage(const char16_t* path, const void* image, int size);
+GX_API int gxMru_HasImage(const char16_t* path);
+GX_API int gxMru_SetViewRect(const char16_t* path, double x1, double y1, double x2, double y2);
+GX_API int gxMru_GetViewRect(const char16_t* path, double* x1, double* y1, double* x2, double* y2);
+/// Appends an extension (1-8 characters, no dot) to the openable ones; null clears.
+GX_API int gxMru_EnableFileExt(const char16_t* ext);
+/// The recent-files dialog; 1 and the chosen path (at most 255 characters and the
+/// terminator: the buffer holds 256) on confirmation.
+GX_API int gxMru_Dialog(GXHANDLE parent, int unused, char16_t* path);
 
 #endif
