@@ -35,8 +35,12 @@ TEST(FrameInterface, ErrorCodeAndTextAfterAFailedStringSet) {
   EXPECT_EQ(gxPropGetChar(0), u'S');
 }
 
-TEST(FrameInterface, DefaultTextsStandOnceTheLibraryIsLoaded) {
+TEST(FrameInterface, DefaultTextsStandOnceTheLibraryIsInitialised) {
+  // Each test runs in a process of its own: here the library is only loaded.
+  EXPECT_EQ(S(gxStrGet(u"UNDO_EMPTY")), u"UNDO_EMPTY");
+  ASSERT_EQ(gxInitialize(), 1);
   EXPECT_EQ(S(gxStrGet(u"UNDO_EMPTY")), u"Undo buffer is empty");
+  EXPECT_EQ(gxUninitialize(0), 1);
 }
 
 TEST(FrameInterface, DialogIconsLoadFromPictureFiles) {
