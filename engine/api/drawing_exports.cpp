@@ -222,7 +222,6 @@ GX_API int gxDrwLoad(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window
 
 GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMode, GXHANDLE window) {
   GX_ENTRY_GUARD();
-  (void)reloadMode;  // named blocks are bound by name through the copy
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
   void* w = OptionalWindow(window);
@@ -247,6 +246,12 @@ GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMod
       ok = source.LoadFile(*path, &message);
     }
     if (ok) {
+      // Named blocks first, by the reload mode, so that the copied references bind
+      // to them by name.
+      for (GxDbTableRecord* r = source.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
+        const auto* b = static_cast<const GxDbBlock*>(r);
+        if (b->BlockKind() == gx::kBlockNamed) d->Blocks().ImportBlock(*b, reloadMode);
+      }
       d->ModelSpace()->CopyFromBlock(*source.ModelSpace(), false, false);
       d->RegenAll();
     }

@@ -210,9 +210,18 @@ TEST_F(DrawingExportsTest, NewDrawingsTakeTheNativeExtension) {
 
 TEST_F(DrawingExportsTest, InsertMergesTheModelSpaceOfAFile) {
   AddLine(0);
+  GXHANDLE logo = gxDrwAddBlock(d, u"Logo", 0, 0);
+  ASSERT_NE(logo, nullptr);
+  CheckBlock(logo, Report::kNo)->AppendEntity(GxDbLine::New(CheckBlock(logo, Report::kNo)));
   ASSERT_EQ(gxDrwSave(d, Path("part.vxl").c_str(), 0, nullptr), 1);
   GXHANDLE target = gxCreateDrawing();
+  // A block of the same name in the target is kept (reload mode 0) or refilled (1).
+  GXHANDLE ownLogo = gxDrwAddBlock(target, u"LOGO", 0, 0);
+  EXPECT_EQ(gxDrwInsert(target, Path("part.vxl").c_str(), 0, nullptr), 1);
+  EXPECT_EQ(CheckBlock(ownLogo, Report::kNo)->CountEntities(), 0);
+  CheckDrawing(target, Report::kNo)->ModelSpace()->Clear();
   EXPECT_EQ(gxDrwInsert(target, Path("part.vxl").c_str(), 1, nullptr), 1);
+  EXPECT_EQ(CheckBlock(ownLogo, Report::kNo)->CountEntities(), 1);
   EXPECT_EQ(gxDrwInsert(target, Path("part.vxl").c_str(), 1, nullptr), 1);
   EXPECT_EQ(CheckDrawing(target, Report::kNo)->ModelSpace()->CountEntities(), 2);
   EXPECT_EQ(gxDrwInsert(target, Path("none.vxl").c_str(), 1, nullptr), 0);
@@ -337,6 +346,20 @@ TEST_F(DrawingExportsTest, RecordsByKindIdAndName) {
   EXPECT_EQ(gxDrwDeleteObject(d, foreign), 0);
   EXPECT_EQ(gxDrwGetNextObject(d, foreign), nullptr);
   gxDeleteDrawing(other);
+}
+
+TEST_F(DrawingExportsTest, LinetypesComeFromALinetypeFile) {
+  std::ofstream(folder / "shapes.lin") << ";; comment\r\n*DASHED,Dashed __ __ __\r\nA,.5,-.25\r\n"
+                                        << "*DOT,Dotted . . .\r\n\r\nA,0,-.25\r\n";
+  const std::u16string lin = Path("shapes.lin");
+  GXHANDLE dot = gxDrwAddLinetypeF(d, u"MyDot", lin.c_str(), u"dot");
+  ASSERT_NE(dot, nullptr);
+  EXPECT_EQ(std::u16string(gxPropGetStr(dot, 4002)), u"MyDot");
+  EXPECT_EQ(static_cast<GxDbLinetype*>(CheckRecord(dot, kRecLinetype, Report::kNo))->Description(), u"Dotted . . .");
+  EXPECT_EQ(gxDrwAddLinetypeF(d, u"MYDOT", lin.c_str(), u"DASHED"), nullptr);  // the name exists
+  EXPECT_EQ(gxDrwAddLinetypeF(d, u"Other", lin.c_str(), u"CENTER"), nullptr);  // not in the file
+  EXPECT_EQ(gxDrwAddLinetypeF(d, u"Other", Path("none.lin").c_str(), u"DOT"), nullptr);
+  EXPECT_NE(gxDrwAddLinetypeF(d, u"Dash", lin.c_str(), u"Dashed"), nullptr);
 }
 
 TEST_F(DrawingExportsTest, SortingOrdersRecordsByTheirOrderValue) {

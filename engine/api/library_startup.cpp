@@ -45,7 +45,7 @@ void ScanPlugins(const StartupContext& c) {
 
 void FileFilters(const StartupContext&) { PluginHost().BuildDrawingFileFilter(); }
 
-void DefaultStrings(const StartupContext&) { InitDefaultStrings(); }
+void FillDefaultStrings(const StartupContext&) { InitDefaultStrings(); }
 
 void RecentExtensions(const StartupContext&) {
   RecentFiles().EnableFileExt(nullptr);
@@ -72,7 +72,7 @@ void RegisterInterfaceStartup() {
   AddStartupStep(StartupSlot::kInitSettings, &ReadSettings);
   AddStartupStep(StartupSlot::kInitPlugins, &ScanPlugins);
   AddStartupStep(StartupSlot::kInitFileFilters, &FileFilters);
-  AddStartupStep(StartupSlot::kInitStrings, &DefaultStrings);
+  AddStartupStep(StartupSlot::kInitStrings, &FillDefaultStrings);
   AddStartupStep(StartupSlot::kInitRecentExtensions, &RecentExtensions);
   AddStartupStep(StartupSlot::kInitClearRegister, &ClearRegister);
   AddStartupStep(StartupSlot::kInitRecentFiles, &ReadRecentFiles);
