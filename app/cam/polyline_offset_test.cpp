@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/cam/cam_test_util.h"
 #include "app/cam/crossing_search.h"
+#include "app/cam/drill.h"
 #include "app/cam/offset_slicing.h"
 #include "app/cam/polyline_offset.h"
 #include "app/cam/raw_offset.h"
@@ -138,6 +140,44 @@ TEST(PolylineOffsetTest, DumbbellSplitsIntoTwoLoops) {
     EXPECT_EQ(cusps, 1);
   }
   EXPECT_EQ(OffsetToPolylines(dumbbell, 0.5).size(), 1u);
+  // Which loop comes first follows the slicer's fixed walk of its cut points, never the
+  // standard library's hash order: the left square's, starting at its cusp. Callers
+  // that take one result get that loop.
+  EXPECT_NEAR(loops[0][0].x, 10 - std::sqrt(1.25), 1e-9);
+  EXPECT_NEAR(loops[0][0].y, 5, 1e-9);
+  for (const TBulgeVertex& v : loops[1].vertices) EXPECT_GT(v.x, 20);
+  const std::vector<TBulgeVertex> first = OffsetPolyline(dumbbell.vertices, true, 1.5);
+  ASSERT_EQ(first.size(), 8u);
+  for (const TBulgeVertex& v : first) EXPECT_LT(v.x, 10);
+}
+
+TEST(PolylineOffsetTest, ContoursBecomeBulgeVertices) {
+  DVDrill square;
+  square.m_seqVertex = Square(0, 0, 10);
+  bool closed = false;
+  std::vector<TBulgeVertex> v = DrillToBulgeVertices(square, closed);
+  EXPECT_TRUE(closed);
+  ExpectVertices(v, CcwSquare());  // the repeated closing vertex is left out
+  ExpectVertices(OffsetPolyline(v, closed, 1), {V(1, 1), V(9, 1), V(9, 9), V(1, 9), V(1, 1)});
+
+  // A full circle of two vertices goes as two half arcs, clockwise negative.
+  DVDrill circle;
+  circle.m_seqVertex = MakeList({{2, 0}, {2, 0, SENSE_CW, 1, 0}});
+  v = DrillToBulgeVertices(circle, closed);
+  EXPECT_TRUE(closed);
+  ExpectVertices(v, {V(2, 0, -1), V(0, 0, -1)});
+
+  // A counter-clockwise three-quarter arc, open: split into two halves of 135°.
+  DVDrill arc;
+  arc.m_seqVertex = MakeList({{1, 0}, {0, -1, SENSE_CCW, 0, 0}});
+  v = DrillToBulgeVertices(arc, closed);
+  EXPECT_FALSE(closed);
+  const double b = std::tan(3 * kPi / 16);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_NEAR(v[0].bulge, b, 1e-12);
+  EXPECT_NEAR(v[1].x, -std::sqrt(0.5), 1e-12);
+  EXPECT_NEAR(v[1].y, std::sqrt(0.5), 1e-12);
+  EXPECT_NEAR(v[2].y, -1, 1e-12);
 }
 
 // --- raw offset

@@ -334,6 +334,24 @@ TEST_F(SplitBlockTest, AutoBreaksOnlyWhatCannotFit) {
   EXPECT_EQ(CountMarks(data), 0);
 }
 
+TEST_F(SplitBlockTest, AutoWithOnlySmallContoursPacksThem) {
+  split.m_fBlockWidth = split.m_fBlockHeight = 20;
+  TSplitDrills drills;
+  drills.Append(Rect(0, 0, 5, 5));
+  drills.Append(Rect(8, 1, 5, 5));
+  drills.Append(Rect(50, 50, 5, 5));
+  ASSERT_EQ(split.SplitAuto(data, drills, 5e-4, 0.001), 1);
+  ASSERT_EQ(data.m_seqBlocks.Length(), 2);
+  EXPECT_EQ(data.m_seqBlocks.Value(1)->m_seqDrill.Length(), 2);
+  EXPECT_DOUBLE_EQ(data.m_seqBlocks.Value(1)->m_fCenterX, 6.5);  // re-centred on what it holds
+  EXPECT_DOUBLE_EQ(data.m_seqBlocks.Value(1)->m_fWidth, 20);
+  EXPECT_EQ(data.m_nColumns, 2);
+  EXPECT_EQ(data.m_hFreeLayer->m_seqDrill.Length(), 2);
+  for (const Handle(GxEntity)& e : data.m_hFreeLayer->m_seqDrill) {
+    EXPECT_EQ(Handle(DVDrill)::DownCast(e)->m_pLayer, data.m_hFreeLayer.get());
+  }
+}
+
 TEST_F(SplitBlockTest, PackingSizesBlocksAroundWhatTheyHold) {
   split.m_fBlockWidth = split.m_fBlockHeight = 45;
   split.m_fLROffset = 1;
