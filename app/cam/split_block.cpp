@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/cam/prj_spec.h"
+#include "app/shell/core/logger.h"
 
 namespace {
 
@@ -32,10 +33,13 @@ void WidenFlat(TBoundRect& d, double byX, double byY) {
   if (d.fMaxX - d.fMinX <= kFlatExtent) d.fMinX -= byX, d.fMaxX += byX;
 }
 
-int CountCells(double span, double size) {
+// More blocks than any scanner job holds: a wrong block size or stray coordinates.
+constexpr double kMostBlocks = 1e6;
+
+double CountCells(double span, double size) {
   const double q = span / size;
-  int n = static_cast<int>(q);
-  if (q - n > kFraction) ++n;
+  double n = std::trunc(q);
+  if (q - n > kFraction) n += 1;
   return n;
 }
 
@@ -68,6 +72,14 @@ std::vector<DVBlock*> BlockList(const DVBlockData& data) {
   std::vector<DVBlock*> blocks;
   for (const shared_ptr_s<DVBlock>& b : data.m_seqBlocks) blocks.push_back(b.get());
   return blocks;
+}
+
+int CFPCSplitBlock::RefuseGrid() const {
+  CLogger::GetInstance()->WriteLine(CLogger::ERROR,
+                                    "[CFPCSplitBlock]Block grid refused: more than %.0f blocks of %gx%g mm or an "
+                                    "extent that is not finite.",
+                                    kMostBlocks, m_fBlockWidth, m_fBlockHeight);
+  return 0;
 }
 
 Handle(DVDrill) CFPCSplitBlock::NewDrill(int layerId) const {
@@ -150,8 +162,14 @@ CFPCSplitBlock::TGrid CFPCSplitBlock::LayOutGrid(TBoundRect e, double tolerance)
   e.fMaxX += m_fRightMargin;
   if (std::fabs(e.fMaxX - e.fMinX) <= tolerance) e.fMinX -= w / 4, e.fMaxX += w / 4;
   TGrid g;
-  g.columns = CountCells(e.fMaxX - e.fMinX, w);
-  g.rows = CountCells(e.fMaxY - e.fMinY, h);
+  const double columns = CountCells(e.fMaxX - e.fMinX, w);
+  const double rows = CountCells(e.fMaxY - e.fMinY, h);
+  if (!std::isfinite(columns) || !std::isfinite(rows) || columns * rows > kMostBlocks) {
+    g.columns = g.rows = -1;
+    return g;
+  }
+  g.columns = static_cast<int>(columns);
+  g.rows = static_cast<int>(rows);
   g.originX = e.fMinX;
   g.originY = e.fMinY;
   if (m_nCenter == 1) {
@@ -185,15 +203,18 @@ int CFPCSplitBlock::SplitByGrid(DVBlockData& data, const TSplitDrills& drills, d
                                 double tolerance) {
   // A block size of nothing would make endless columns.
   if (!(m_fBlockWidth > 1e-6) || !(m_fBlockHeight > 1e-6)) return 0;
-  data.m_fBlockWidth = m_fBlockWidth;
-  data.m_fBlockHeight = m_fBlockHeight;
   const TBoundRect extent = Extent(drills);
   if (extent.IsEmpty()) {
+    data.m_fBlockWidth = m_fBlockWidth;
+    data.m_fBlockHeight = m_fBlockHeight;
     data.m_nColumns = 0;
     data.m_nRows = 0;
     return 1;
   }
   const TGrid g = LayOutGrid(extent, tolerance);
+  if (g.columns < 0) return RefuseGrid();
+  data.m_fBlockWidth = m_fBlockWidth;
+  data.m_fBlockHeight = m_fBlockHeight;
   data.m_nColumns = g.columns;
   data.m_nRows = g.rows;
   TDrillVector working = WorkingList(drills);

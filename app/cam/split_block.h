@@ -42,7 +42,8 @@ class CFPCSplitBlock : public CSplitBlock {
   /// One block per contour, centred on it. Returns 1.
   int SplitOneBlockPerDrill(DVBlockData& data, const TSplitDrills& drills);
   /// A regular grid over the contours' extent; contours that fit no block are broken on
-  /// the block borders. Returns 1; 0 (data untouched) for a block size not above 1e-6.
+  /// the block borders. Returns 1; 0 (data untouched, logged) for a block size not above
+  /// 1e-6 or a grid of more than a million blocks.
   int SplitByGrid(DVBlockData& data, const TSplitDrills& drills, double chordTolerance, double tolerance);
   /// Blocks between the given dividing lines; 0 (data untouched) when a list has fewer
   /// than two lines or the contours reach outside the outer lines.
@@ -99,8 +100,11 @@ class CFPCSplitBlock : public CSplitBlock {
     double originX = 0, originY = 0;
     int columns = 0, rows = 0;
   };
-  /// Grid over the extent with margins, widening of flat extents and centring.
+  /// Grid over the extent with margins, widening of flat extents and centring; -1
+  /// columns for a grid too large to make.
   TGrid LayOutGrid(TBoundRect extent, double tolerance) const;
+  /// Logs why a grid cannot be made; 0.
+  int RefuseGrid() const;
   /// The remaining contours broken on the blocks, then the tidy-up steps.
   void BreakRemaining(DVBlockData& data, TDrillVector& working, double chordTolerance, double tolerance);
   Handle(DVDrill) NewDrill(int layerId) const;

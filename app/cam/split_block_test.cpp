@@ -170,6 +170,19 @@ TEST_F(SplitBlockTest, EmptyListsAndBadSizes) {
   DVBlockData untouched;
   EXPECT_EQ(split.SplitByGrid(untouched, some, 5e-4, 0.001), 0);
   EXPECT_TRUE(untouched.m_seqBlocks.IsEmpty());
+  // So is a grid of more blocks than any job holds, with a message saying why.
+  CLogCapture log;
+  split.m_fBlockWidth = split.m_fBlockHeight = 1e-5;
+  TSplitDrills wide;
+  wide.Append(Rect(0, 0, 100, 100));
+  for (const bool generic : {false, true}) {
+    DVBlockData refused;
+    EXPECT_EQ(generic ? split.Split(refused, wide) : split.SplitByGrid(refused, wide, 5e-4, 0.001), 0);
+    EXPECT_TRUE(refused.m_seqBlocks.IsEmpty());
+    EXPECT_TRUE(refused.m_hFreeLayer->m_seqDrill.IsEmpty());
+    EXPECT_EQ(refused.m_fBlockWidth, 0);
+  }
+  EXPECT_TRUE(log.Contains("Block grid refused"));
 }
 
 TEST_F(SplitBlockTest, WholeContourColours) {
@@ -242,7 +255,9 @@ TEST_F(SplitBlockTest, FlattenArcsIntoChords) {
     split.FlattenArcs({c.drill}, out, 5e-4);
     ASSERT_EQ(out.size(), 1u);
     const DVVertexList& v = out[0]->m_seqVertex;
-    if (c.vertices) EXPECT_EQ(v.Length(), c.vertices);
+    if (c.vertices) {
+      EXPECT_EQ(v.Length(), c.vertices);
+    }
     EXPECT_EQ(out[0]->m_nColor, 256);
     for (const Handle(DVPolyVertex)& p : v) {
       EXPECT_FALSE(p->IsArc());

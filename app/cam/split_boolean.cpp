@@ -105,13 +105,16 @@ int CFPCSplitBlock::SplitBreakingBorders(DVBlockData& data, TDrillVector& workin
     extent.Widen(r.fMinX, r.fMinY);
     extent.Widen(r.fMaxX, r.fMaxY);
   }
-  data.m_fBlockWidth = m_fBlockWidth;
-  data.m_fBlockHeight = m_fBlockHeight;
   if (extent.IsEmpty() || !(m_fBlockWidth > 1e-6) || !(m_fBlockHeight > 1e-6)) {
+    data.m_fBlockWidth = m_fBlockWidth;
+    data.m_fBlockHeight = m_fBlockHeight;
     data.m_nColumns = data.m_nRows = 0;
     return 1;
   }
   const TGrid g = LayOutGrid(extent, 0.001);
+  if (g.columns < 0) return RefuseGrid();
+  data.m_fBlockWidth = m_fBlockWidth;
+  data.m_fBlockHeight = m_fBlockHeight;
   data.m_nColumns = g.columns;
   data.m_nRows = g.rows;
   TDrillVector list = working;
@@ -156,13 +159,16 @@ int CFPCSplitBlock::SplitAvoidingSplices(DVBlockData& data, TDrillVector& workin
     extent.Widen(r.fMinX, r.fMinY);
     extent.Widen(r.fMaxX, r.fMaxY);
   }
-  data.m_fBlockWidth = m_fBlockWidth;
-  data.m_fBlockHeight = m_fBlockHeight;
   if (extent.IsEmpty() || !(m_fBlockWidth > 1e-6) || !(m_fBlockHeight > 1e-6)) {
+    data.m_fBlockWidth = m_fBlockWidth;
+    data.m_fBlockHeight = m_fBlockHeight;
     data.m_nColumns = data.m_nRows = 0;
     return 1;
   }
   const TGrid g = LayOutGrid(extent, 0.001);
+  if (g.columns < 0) return RefuseGrid();
+  data.m_fBlockWidth = m_fBlockWidth;
+  data.m_fBlockHeight = m_fBlockHeight;
   data.m_nColumns = g.columns;
   data.m_nRows = g.rows;
   TDrillVector list = working;
