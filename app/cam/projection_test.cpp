@@ -36,7 +36,9 @@ TEST(ProjectionTest, TranslationGivesAngleZeroAndTheOffsets) {
     EXPECT_NEAR(proj.m_fAngle, 0, 1e-12) << mode;
     EXPECT_NEAR(proj.m_fOffsetX, 3, 1e-12) << mode;
     EXPECT_NEAR(proj.m_fOffsetY, -2, 1e-12) << mode;
-    if (mode == 4) EXPECT_NEAR(proj.m_fScale, 1, 1e-12);
+    if (mode == 4) {
+      EXPECT_NEAR(proj.m_fScale, 1, 1e-12);
+    }
     double X = 0, Y = 0;
     proj.Transform(10, 10, X, Y);
     EXPECT_NEAR(X, 13, 1e-9);
