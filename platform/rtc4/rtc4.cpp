@@ -68,7 +68,11 @@ void set_laser_mode(unsigned mode) {
 }
 
 void set_standby(unsigned, unsigned) {}
-void set_list_mode(unsigned) {}
+
+void set_list_mode(unsigned mode) {
+    // Mode 1 loads the list commands that follow into list 1 without a start command.
+    if (mode == 1) set_start_list(1);
+}
 
 void set_start_list(unsigned list) {
     TheCard().list = static_cast<int>(list);

@@ -86,6 +86,7 @@ void SimController::ResetLocked() {
     board_.Reset();
     board2_.Reset();
     secondPwmUsed_ = false;
+    twoProgrammes_ = false;
 }
 
 int SimController::Config(int port, const std::string& address) {
@@ -269,6 +270,9 @@ int SimController::Execute(const std::string& c, std::string& reply) {
         return kOk;
     }
     if (EqualsNoCase(c, "open gmbuf2")) {
+        // Head 2 runs a programme of its own: it no longer follows head 1's.
+        twoProgrammes_ = true;
+        board_.SetDrivesSecondHead(false);
         board2_.OpenBuffer();
         reply = "GMBUF2 OPEN";
         return kOk;
@@ -375,7 +379,7 @@ int SimController::MotorCommand(const std::string& c, std::string& reply) {
         if (coordinateSystem_ == 2 && (motor == 9 || motor == 10)) machine.SetHeadScale(1, scale);
         if (coordinateSystem_ == 3 && (motor == 11 || motor == 12)) {
             machine.SetHeadScale(2, scale);
-            board_.SetDrivesSecondHead(true);
+            if (!twoProgrammes_) board_.SetDrivesSecondHead(true);
         }
         return kOk;
     }

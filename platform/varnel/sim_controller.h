@@ -108,6 +108,7 @@ private:
     SimScanBoard board_;
     SimScanBoard board2_;
     bool secondPwmUsed_ = false;  // head 2 has laser commands of its own
+    bool twoProgrammes_ = false;  // "gmbuf2" was opened: head 2 has its own programme
 };
 
 }  // namespace platform::varnel
