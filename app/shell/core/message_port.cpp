@@ -188,6 +188,8 @@ int64_t SendToWindow(MessageWindow window, uint32_t id, uint64_t wParam, int64_t
   return port ? port->Send(id, wParam, lParam) : 0;
 }
 
+void* MessageWindowHandle(MessageWindow window) { return &g_windows[Slot(window)]; }
+
 ScopedMessageWindow::ScopedMessageWindow(MessageWindow window, std::shared_ptr<IMessagePort> port)
     : window_(window), previous_(MessageWindowPort(window)) {
   SetMessageWindow(window, std::move(port));

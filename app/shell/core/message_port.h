@@ -124,6 +124,10 @@ bool PostToWindow(MessageWindow window, uint32_t id, uint64_t wParam = 0, int64_
 /// Send to an installed window; 0 when none is installed.
 int64_t SendToWindow(MessageWindow window, uint32_t id, uint64_t wParam = 0, int64_t lParam = 0);
 
+/// A handle that stands for a window where device links want their notification
+/// window: stable and never null, whether or not a port is installed.
+void* MessageWindowHandle(MessageWindow window);
+
 /// Installs a window for a scope and restores the previous one (tests).
 class ScopedMessageWindow {
  public:
