@@ -34,7 +34,7 @@ public:
     /// 9), remembered as the factory's controller; null when its record is refused.
     virtual std::unique_ptr<XIMCC> CreateMotionController();
     /// The scanner card of the machine type, configured; null when configuring fails.
-    virtual std::unique_ptr<XIScanner> CreateScanner() { return nullptr; }
+    virtual std::unique_ptr<XIScanner> CreateScanner();
     /// Builds the card's record from the settings and hands it over; SetPara's result.
     virtual int ConfigureScanner(XIScanner* scanner);
     virtual std::unique_ptr<XILaser> CreateLaser() { return nullptr; }

@@ -373,6 +373,12 @@ int SimController::MotorCommand(const std::string& c, std::string& reply) {
     if (rest.rfind("->", 0) == 0) {
         size_t p = 2;
         int scale = 0;
+        if (rest.size() == 2) {
+            // "#m->" asks for the motor's definition.
+            const auto m = machine.Motor(motor);
+            reply = FormatC("#%d->%.0f%s", motor, m.scale, m.axisLetter ? std::string(1, m.axisLetter).c_str() : "");
+            return kOk;
+        }
         if (!Digits(rest, p, scale)) return kError;
         const char axis = p < rest.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(rest[p]))) : 0;
         machine.DefineAxis(motor, scale, axis, coordinateSystem_);
@@ -457,8 +463,10 @@ bool SimController::WriteM(int n, double value) {
     else if (n == 39) out = (out & ~0xFFFFu) | (v & 0xFFFFu);
     else return false;
     machine.SetOutputs(machine::kBankGeneral, out);
-    if (n == 43) {
-        const bool open = static_cast<int>(value) == static_cast<int>(i_[30]);
+    if (n == 43 || n == 48 || n == 39) {
+        // Output 3 (M43) is the laser gate: open while it equals the gate level I30,
+        // however the output word was written.
+        const bool open = static_cast<int>((out >> 3) & 1u) == static_cast<int>(i_[30]);
         machine.SetHeadGate(1, open);
         machine.SetHeadGate(2, open);
     }

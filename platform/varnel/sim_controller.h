@@ -5,7 +5,8 @@
 // Language (as the program uses it; numbers in decimal, commands case-insensitive):
 //   "&n"                       address coordinate system n
 //   "#m->sX" ... "#m->s"       define motor m with s counts per mm (X, Y, Z, J or none);
-//                              motors 9 and 10 in system 2 are scan head 1's galvos
+//                              motors 9 and 10 in system 2 are scan head 1's galvos;
+//                              "#m->" replies the definition ("#1->1000X")
 //   "#mP" "#mV" "#mMS"         position (counts), velocity (counts/ms), status bits
 //   "#mj=c" "#mj:d" "#mj+" "#mj-" "#mj/" "#mk" "#mhm" "#mhmz" "#mJC"
 //   "a"                        abort all motion
@@ -21,8 +22,9 @@
 // addressed to the board of head 1 or 2 ("@G2<PR", "@G2<RL", "@G2<$0016|...|").
 // M-variables: M40-M47 outputs 0-7, M30-M37 outputs 8-15, M48 outputs 0-7 as a byte,
 // M38 outputs 8-15, M39 the word; M50-M57 inputs 0-7, M60-M67 inputs 8-15, M69 and M58
-// input words; M<m>05 in-position flag of motor m; M43 also drives the laser gate of
-// head 1 (open when it equals I30, which starts at 1). Other variables are stored.
+// input words; M<m>05 in-position flag of motor m; output 3 (M43, also through M48 and
+// M39) drives the laser gate of the heads (open when it equals I30, which starts at 1).
+// Other variables are stored.
 //
 // A move whose target lies at or beyond a limit switch answers an error (result 1,
 // reply "ERR: LIMIT"): the motor runs into the switch. Unknown commands answer 0 with an

@@ -188,6 +188,27 @@ int64_t SendToWindow(MessageWindow window, uint32_t id, uint64_t wParam, int64_t
   return port ? port->Send(id, wParam, lParam) : 0;
 }
 
+namespace {
+
+std::mutex g_pumpMutex;
+std::function<void()> g_pump;
+
+}  // namespace
+
+void SetMessagePump(std::function<void()> pump) {
+  std::lock_guard<std::mutex> lock(g_pumpMutex);
+  g_pump = std::move(pump);
+}
+
+void PumpMessages() {
+  std::function<void()> pump;
+  {
+    std::lock_guard<std::mutex> lock(g_pumpMutex);
+    pump = g_pump;
+  }
+  if (pump) pump();
+}
+
 void* MessageWindowHandle(MessageWindow window) { return &g_windows[Slot(window)]; }
 
 ScopedMessageWindow::ScopedMessageWindow(MessageWindow window, std::shared_ptr<IMessagePort> port)

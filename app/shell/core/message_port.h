@@ -124,6 +124,12 @@ bool PostToWindow(MessageWindow window, uint32_t id, uint64_t wParam = 0, int64_
 /// Send to an installed window; 0 when none is installed.
 int64_t SendToWindow(MessageWindow window, uint32_t id, uint64_t wParam = 0, int64_t lParam = 0);
 
+/// Installs what dispatches the pending messages of the calling thread's windows (the
+/// shell's event loop step); empty restores the default, which does nothing.
+void SetMessagePump(std::function<void()> pump);
+/// Lets the calling thread's windows handle their pending messages (WaitWithMessages).
+void PumpMessages();
+
 /// A handle that stands for a window where device links want their notification
 /// window: stable and never null, whether or not a port is installed.
 void* MessageWindowHandle(MessageWindow window);
