@@ -75,6 +75,8 @@ DVCutter::~DVCutter() {
     if (m_factory) m_factory->ForgetControllers();
 }
 
+void DVCutter::SetMotionController(std::unique_ptr<XIMCC> mcc) { m_mcc = std::move(mcc); }
+
 int DVCutter::Language() const { return m_settings.Settings.Info.Language; }
 
 std::string DVCutter::Text(int id) const { return ExecutorText(id, Language()); }

@@ -102,6 +102,10 @@ public:
     /// Lets the user interface run for the given time; answers the elapsed ms.
     uint64_t WaitWithMessages(uint32_t milliseconds);
 
+    /// A controller given before Init is used instead of the factory's (Init makes only
+    /// the devices that do not exist yet).
+    void SetMotionController(std::unique_ptr<XIMCC> mcc);
+
     // ---- devices and state ----
     XIMCC* Mcc() const { return m_mcc.get(); }
     XIMCC* Mcc2() const { return m_mcc2.get(); }

@@ -84,7 +84,11 @@ int CTempCheckCallback::Run(CThreadRunner* runner) {
     platform::Event& stop = m_cutter->TemperatureEvent();
     const int limit = m_cutter->Settings().DevicePara.Info.LDTemperature;
     for (;;) {
-        if (stop.Wait(kPeriodMs) || runner->IsStopRequested()) return 1;
+        // The period is waited in slices, so a stop request is noticed too.
+        const uint64_t start = platform::TickMs();
+        while (platform::TickMs() - start < kPeriodMs) {
+            if (stop.Wait(kStopSliceMs) || runner->IsStopRequested()) return 1;
+        }
         XILaser* laser = m_cutter->Laser();
         if (!m_cutter->Host().MainWindowExists() || !laser || m_cutter->Progress().running) continue;
         const double temperature = laser->GetTemperature();

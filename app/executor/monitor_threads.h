@@ -5,6 +5,7 @@
 // (reads and shows the laser temperature every 15 s) and return home (homes the axes).
 
 #include <array>
+#include <cstdint>
 
 #include "app/shell/core/thread_runner.h"
 
@@ -43,6 +44,7 @@ private:
 class CTempCheckCallback : public IThreadCallback {
 public:
     static constexpr uint32_t kPeriodMs = 15000;
+    static constexpr uint32_t kStopSliceMs = 500;
 
     explicit CTempCheckCallback(DVCutter* cutter) : m_cutter(cutter) {}
     int Run(CThreadRunner* runner) override;
