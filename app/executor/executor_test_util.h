@@ -142,6 +142,7 @@ private:
 class StoreFixture {
 public:
     StoreFixture() {
+        CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_OFF);
         ::setenv("CORVANE_HOME", dir.Path().c_str(), 1);
         store = std::make_unique<CParaStore>(dir.Path());
         // Empty settings files load every key's default.
