@@ -77,6 +77,10 @@ DVCutter::~DVCutter() {
 
 void DVCutter::SetMotionController(std::unique_ptr<XIMCC> mcc) { m_mcc = std::move(mcc); }
 
+void DVCutter::SetLaser(std::unique_ptr<XILaser> laser) { m_laser = std::move(laser); }
+
+void DVCutter::SetVision(std::unique_ptr<XIIR> vision) { m_vision = std::move(vision); }
+
 int DVCutter::Language() const { return m_settings.Settings.Info.Language; }
 
 std::string DVCutter::Text(int id) const { return ExecutorText(id, Language()); }

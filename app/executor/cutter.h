@@ -105,6 +105,8 @@ public:
     /// A controller given before Init is used instead of the factory's (Init makes only
     /// the devices that do not exist yet).
     void SetMotionController(std::unique_ptr<XIMCC> mcc);
+    void SetLaser(std::unique_ptr<XILaser> laser);
+    void SetVision(std::unique_ptr<XIIR> vision);
 
     // ---- devices and state ----
     XIMCC* Mcc() const { return m_mcc.get(); }
