@@ -278,6 +278,8 @@ int DVCutter::Open() {
     if ((mode == 6 || mode == 8) && !(m_mcc2 && m_mcc2->InitAndOpen())) {
         ShowDeviceMessage(Text(32832), "提示", 2000);
     }
+    // The IO words work through the controller: the IO device opens with it.
+    if (m_io && mode != 9) m_io->InitAndOpen();
 
     m_host->ShowStartupStage(Text(32976));
     const bool scannerOpen = m_scanner && m_scanner->InitAndOpen();
