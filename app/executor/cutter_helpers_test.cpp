@@ -29,8 +29,6 @@ protected:
         mcc = scripted.get();
         cutter->SetMotionController(std::move(scripted));
         cutter->SetHost(&host);
-        // The factory names the outputs.
-        factory = CreateDeviceFactory(19, store.get());
     }
     void TearDown() override {
         cutter.reset();
@@ -44,7 +42,6 @@ protected:
     RecordingHost host;
     std::unique_ptr<DVCutter> cutter;
     ScriptedMcc* mcc = nullptr;
-    std::unique_ptr<CBaseDeviceFactory> factory;
 };
 
 TEST_F(HelpersTest, ReadIOBitNeedsSixOfEightReads) {

@@ -209,6 +209,22 @@ TEST_F(MachineTest, ReturnHomeOnTheAcsControllerRunsItsBuffer) {
     EXPECT_EQ(host.unloads, 1);
 }
 
+TEST_F(MachineTest, ZeroingMovesTheCurrentPlatformToItsOrigin) {
+    Make(31);
+    ASSERT_EQ(cutter->Init(), 1);
+    ASSERT_EQ(cutter->Open(), 1);
+    cutter->Mcc()->SetOrigin1(10, 20);
+    SimController::Get(1).ClearLog();
+    ASSERT_EQ(cutter->ZeroRunner().Start(), 1);
+    ASSERT_TRUE(cutter->ZeroRunner().WaitFinished(10000));
+    EXPECT_TRUE(InOrder(Log(), {"#1j=10000.0000", "#2j=20000.0000"}));
+    cutter->SelectPlatform(2);
+    SimController::Get(1).ClearLog();
+    ASSERT_EQ(cutter->ZeroRunner().Start(), 1);
+    ASSERT_TRUE(cutter->ZeroRunner().WaitFinished(10000));
+    EXPECT_TRUE(InOrder(Log(), {"#5j=0.0000", "#6j=0.0000"})) << "platform 2 on axes 5 and 6";
+}
+
 TEST_F(MachineTest, MonitorThreadsStopWithinTheirTimeOut) {
     Make(31);
     ASSERT_EQ(cutter->Init(), 1);
