@@ -271,7 +271,7 @@ int DVCutter::Open() {
             m_mcc->Send("M39=0");
         }
         // The ready lamp.
-        m_mcc->Send(m_factory->GetOutputCmd(3, 1).c_str());
+        if (m_factory) m_mcc->Send(m_factory->GetOutputCmd(3, 1).c_str());
     } else {
         Notice(32832, 2000);
     }
