@@ -226,7 +226,8 @@ bool GxWindow::OnTimer(int id) {
     return true;
   }
   if (id != 350) return false;
-  if (!widget_) return true;
+  // A tick queued before the timer stopped is no tick.
+  if (!widget_ || !widget_->CursorTimer().isActive()) return true;
   const QPoint p = widget_->mapFromGlobal(QCursor::pos());
   if (p.x() > 0 && p.x() < static_cast<int>(PixelWidth()) && p.y() > 0 && p.y() < static_cast<int>(PixelHeight())) {
     widget_->CursorTimer().stop();
