@@ -69,8 +69,10 @@ bool GxWindow::ClipboardCopy(bool cut) {
     }
   }
   if (cut) {
+    // One undo step brings the cut back.
+    d->Undo().BeginGroup();
     block_->SelErase();
-    block_->UnselectAll();
+    d->Undo().EndGroup();
     UpdateDrawingExtents();
   } else {
     block_->UnselectAll();
