@@ -9,6 +9,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/db_helpers.h"
 #include "engine/view/active_vport.h"
+#include "engine/view/entity_sources.h"
 #include "engine/view/input_events.h"
 #include "engine/view/key_state.h"
 #include "engine/view/message_box.h"
@@ -269,10 +270,26 @@ void GxWindow::OnLButtonDblClk(int x, int y) {
   }
   const CGePoint world = PixelToWorld(x, y);
   if (block_ && block_->BlockKind() == gx::kBlockLayout) {
-    cursorWorld = world;
-    StopInteraction(false, true);
-    ToggleVport(true);
-    return;
+    // A double click on a paper viewport switches it: active ones off, others on.
+    for (GxDbEntity* e = block_->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+      const auto* vp = dynamic_cast<const GxViewportSource*>(e);
+      if (!vp || e->IsErased() || e->TypeCode() != gx::kTypeViewport) continue;
+      const GxExtents& r = e->extents;
+      if (!(world.x > r.xMin && world.x < r.xMax && world.y > r.yMin && world.y < r.yMax)) continue;
+      cursorWorld = world;
+      StopInteraction(false, true);
+      ToggleVport(!vp->GetViewportInfo().active);
+      return;
+    }
+  }
+  if (block_ && block_->BlockKind() == gx::kBlockModel && HasActiveVports()) {
+    for (CQvObject* o = block_->activeViewports.Head(); o; o = o->Next()) {
+      auto* r = dynamic_cast<GxActVport*>(o);
+      if (!r || !r->Contains(world)) continue;
+      cursorWorld = world;
+      ZoomToVport();
+      return;
+    }
   }
   GxEvent* ev = GetEventRec(108);
   std::int32_t rc = 0;

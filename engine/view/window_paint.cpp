@@ -602,24 +602,13 @@ bool GxWindow::DrawEntities(GxPaintDevice& dc, int pass, int* skipped, GxDbBlock
 
 // ---- The whole picture --------------------------------------------------------------------
 
-namespace {
-
-constexpr char16_t kComparisonBanner[] = u"Press <Space> to switch visibility of original drawing";
-
-void DrawComparisonBanner(GxPaintDevice& dc, GxRgb color) {
-  dc.SetTextColor(color);
-  dc.Text(dc.Width() / 2, 20, kComparisonBanner, FontSpec(0, kTextCenter | kTextBottom));
-}
-
-}  // namespace
-
 void GxWindow::DrawBlock(GxPaintDevice& dc) {
   if (!block_) return;
   const bool comparison = comparisonPicture_ && !comparisonRunning && block_->BlockKind() == gx::kBlockModel;
   if (comparison) {
     comparisonPicture_->Draw(dc, VisibleRect(), *this);
     if (comparisonOriginalHidden_) {
-      DrawComparisonBanner(dc, foreground);
+      DrawSpaceHint(dc);
       return;
     }
   }
@@ -629,7 +618,7 @@ void GxWindow::DrawBlock(GxPaintDevice& dc) {
     if (basePointShown) DrawBlockBasePoint(dc);
   }
   if (jumpsShown) DrawJumps(dc);
-  if (comparison) DrawComparisonBanner(dc, foreground);
+  if (comparison) DrawSpaceHint(dc);
 }
 
 void GxWindow::DrawBlockEntities(GxPaintDevice& dc) {
