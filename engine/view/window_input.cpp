@@ -2,7 +2,9 @@
 // dispatcher that keys, menus and typed lines run commands through.
 
 #include <QCursor>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -24,23 +26,26 @@ constexpr std::size_t kMaxTyped = 63;
 
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
-// Reads "x,y" into a point; false unless both numbers are there and nothing else.
+// A number with '.' as decimal separator whatever the locale; blanks around it
+// are allowed, anything else is not.
+bool ReadNumber(std::u16string_view text, double& out) {
+  std::string ascii;
+  for (char16_t c : text) {
+    if (c == u' ') continue;
+    if (c >= 128) return false;
+    ascii.push_back(static_cast<char>(c));
+  }
+  if (!ascii.empty() && ascii.front() == '+') ascii.erase(0, 1);
+  if (ascii.empty()) return false;
+  const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), out);
+  return ec == std::errc() && end == ascii.data() + ascii.size() && std::isfinite(out);
+}
+
+// Reads "x,y" into a point.
 bool ParsePair(std::u16string_view text, CGePoint& out) {
   const std::size_t comma = text.find(u',');
   if (comma == std::u16string_view::npos) return false;
-  double v[2];
-  const std::u16string_view parts[2] = {text.substr(0, comma), text.substr(comma + 1)};
-  for (int i = 0; i < 2; ++i) {
-    std::string ascii;
-    for (char16_t c : parts[i])
-      if (c != u' ') ascii.push_back(c < 128 ? static_cast<char>(c) : '?');
-    if (ascii.empty()) return false;
-    char* end = nullptr;
-    v[i] = std::strtod(ascii.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v[i])) return false;
-  }
-  out = {v[0], v[1]};
-  return true;
+  return ReadNumber(text.substr(0, comma), out.x) && ReadNumber(text.substr(comma + 1), out.y);
 }
 
 // "Unknown command "NAME".  Press F1 for help." The text's conversions are filled
@@ -71,16 +76,6 @@ std::u16string UnknownCommandText(std::u16string_view name) {
     out.push_back(t[i]);
   }
   return out;
-}
-
-bool ParseNumber(std::u16string_view text, double& out) {
-  std::string ascii;
-  for (char16_t c : text)
-    if (c != u' ') ascii.push_back(c < 128 ? static_cast<char>(c) : '?');
-  if (ascii.empty()) return false;
-  char* end = nullptr;
-  out = std::strtod(ascii.c_str(), &end);
-  return *end == '\0' && std::isfinite(out);
 }
 
 }  // namespace
@@ -375,7 +370,7 @@ bool GxWindow::HandleGripValueKey() {
         target = {g.basePoint.x + len * std::cos(v), g.basePoint.y + len * std::sin(v)};
       }
     } else if (mode == 2) {
-      ok = ParseNumber(r.text, v) && v >= 0;
+      ok = ReadNumber(r.text, v) && v >= 0;
       if (ok) target = {g.basePoint.x + v * std::cos(g.angle), g.basePoint.y + v * std::sin(g.angle)};
     } else if (!r.text.empty() && r.text.front() == u'@') {
       CGePoint off;

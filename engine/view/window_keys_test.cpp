@@ -164,6 +164,31 @@ TEST_F(KeysTest, TabAsksForACommandAndReportsAnUnknownOne) {
   EXPECT_EQ(Command(202)->texts[0], u"10,20");
 }
 
+TEST_F(KeysTest, TabTypesTheValueOfThePickedGrip) {
+  Show();
+  ViewLibrarySettings().tabOpensInput = true;
+  GxDbLine* l = AddLine({100, 100}, {200, 100});
+  Click({150, 100});
+  struct Case {
+    const char16_t* answer;
+    CGePoint end;
+  } const cases[] = {
+      {u"abc", {200, 100}},  // does not read: the grip stays
+      {u"@10,5", {210, 105}},  // relative to the grip's base
+      {u"250.5, 90", {250.5, 90}},
+  };
+  for (const Case& c : cases) {
+    Click(l->End());
+    ASSERT_TRUE(win->GripPicked());
+    values.answers = {std::u16string(c.answer)};
+    QTest::keyClick(view(), Qt::Key_Tab);
+    EXPECT_EQ(l->End(), c.end) << std::string(c.answer, c.answer + 3);
+    EXPECT_EQ(values.asked.back().prompt, u"Set Grip Position");
+    if (win->GripPicked()) QTest::keyClick(view(), Qt::Key_Escape);
+    if (!(l->flags & gx::kEntSelected)) Click({150, 100});
+  }
+}
+
 TEST_F(KeysTest, PreviewWindowsTakeNoInputButStillPaint) {
   Show();
   GxDbLine* line = AddLine({100, 100}, {200, 100});

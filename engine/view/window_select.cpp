@@ -305,8 +305,7 @@ void GxWindow::DrawSelGripDrag(GxPaintDevice& dc, const CGePoint& p, GxRgb color
   const int hot = static_cast<int>(std::count_if(sel.grips.begin(), sel.grips.end(), [](const GxGrip& g) { return g.hot; }));
   const CGePoint m = sel.grips.front().point;
   CGePoint lastBase = p;
-  // A copy: the entity edits below may rebuild nothing, but the list is read
-  // while entities change.
+  // A copy: a host's grip callback may rebuild the list meanwhile.
   const std::vector<GxGrip> grips = sel.grips;
   for (const GxGrip& g : grips) {
     if (!g.hot) continue;
