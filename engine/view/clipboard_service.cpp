@@ -67,8 +67,3 @@ GxClipboardService* g_service = nullptr;
 
 GxClipboardService& ClipboardService() { return g_service ? *g_service : g_qt; }
 void SetClipboardService(GxClipboardService* service) { g_service = service; }
-
-GxClipPictureSettings& ClipPictureSettings() {
-  static GxClipPictureSettings settings;
-  return settings;
-}

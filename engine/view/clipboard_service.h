@@ -28,13 +28,3 @@ class GxClipboardService {
 GxClipboardService& ClipboardService();
 /// Installs a service (not owned); none goes back to Qt's clipboard.
 void SetClipboardService(GxClipboardService* service);
-
-/// The settings that save pictures found on the clipboard as numbered files
-/// (CBDIBFIL stem, CBDIBEXT extension, CBDIBNUM next number; off while the
-/// number is 0 or less).
-struct GxClipPictureSettings {
-  std::u16string stem;
-  std::u16string extension;
-  int number = 0;
-};
-GxClipPictureSettings& ClipPictureSettings();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/library_settings.h"
 #include "engine/api/string_table.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -120,7 +121,8 @@ class InteractionTest : public ::testing::Test {
     TheKeyMap().Clear();
     InitDefaultKeyMap();
     KeyState() = {};
-    ViewLibrarySettings() = {};
+    gx::ResetLibrarySettings(u"");
+    gx::Library().tabKeyOption = false;
     SetMessageBoxService(&boxes);
     SetValueInputService(&values);
     SetClipboardService(&clipboard);

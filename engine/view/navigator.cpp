@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/event.h"
 #include "engine/view/qt_paint_device.h"
@@ -30,39 +31,41 @@ GxNavigator::~GxNavigator() {
   if (owner_) owner_->OnNavigatorDestroyed();
 }
 
-GxNavigatorGeometry& GxNavigator::Geometry() {
-  static GxNavigatorGeometry g;
-  return g;
-}
+int GxNavigator::GetX() { return gx::Library().navigatorX; }
+int GxNavigator::GetY() { return gx::Library().navigatorY; }
+int GxNavigator::GetWidth() { return gx::Library().navigatorW; }
+int GxNavigator::GetHeight() { return gx::Library().navigatorH; }
 
 bool GxNavigator::SetX(int v) {
   if (v < 0) return false;
-  Geometry().x = v;
+  gx::Library().navigatorX = v;
   return true;
 }
 
 bool GxNavigator::SetY(int v) {
   if (v < 0) return false;
-  Geometry().y = v;
+  gx::Library().navigatorY = v;
   return true;
 }
 
 bool GxNavigator::SetWidth(int v) {
   if (v < 150) return false;
-  Geometry().width = v;
+  gx::Library().navigatorW = v;
   return true;
 }
 
 bool GxNavigator::SetHeight(int v) {
   if (v < 150) return false;
-  Geometry().height = v;
+  gx::Library().navigatorH = v;
   return true;
 }
 
 void GxNavigator::Create(int x, int y, int width, int height) {
-  GxNavigatorGeometry& g = Geometry();
-  g = {std::max(0, x), std::max(0, y), std::max(150, width), std::max(150, height)};
-  setGeometry(g.x, g.y, g.width, g.height);
+  SetX(std::max(0, x));
+  SetY(std::max(0, y));
+  SetWidth(std::max(150, width));
+  SetHeight(std::max(150, height));
+  setGeometry(GetX(), GetY(), GetWidth(), GetHeight());
   show();
   Refresh();
 }
@@ -204,15 +207,15 @@ void GxNavigator::wheelEvent(QWheelEvent* e) {
 
 void GxNavigator::moveEvent(QMoveEvent* e) {
   QWidget::moveEvent(e);
-  Geometry().x = std::max(0, x());
-  Geometry().y = std::max(0, y());
+  SetX(std::max(0, x()));
+  SetY(std::max(0, y()));
   if (owner_) owner_->NotifyNavigator();
 }
 
 void GxNavigator::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  Geometry().width = std::max(150, width());
-  Geometry().height = std::max(150, height());
+  SetWidth(std::max(150, width()));
+  SetHeight(std::max(150, height()));
   if (isVisible()) Refresh();
   if (owner_) owner_->NotifyNavigator();
 }
@@ -228,8 +231,7 @@ void GxWindow::OpenNavigator() {
   if (navigator_ || !widget_) return;
   navigator_ = new GxNavigator(this);
   navigator_->setAttribute(Qt::WA_DeleteOnClose);
-  const GxNavigatorGeometry& g = GxNavigator::Geometry();
-  navigator_->Create(g.x, g.y, g.width, g.height);
+  navigator_->Create(GxNavigator::GetX(), GxNavigator::GetY(), GxNavigator::GetWidth(), GxNavigator::GetHeight());
   NotifyNavigator();
 }
 
@@ -246,15 +248,14 @@ void GxWindow::OnNavigatorDestroyed() {
 void GxWindow::NotifyNavigator() {
   GxEvent* ev = GetEventRec(116);
   if (!ev || !ev->Prepare(true)) return;
-  const GxNavigatorGeometry& g = GxNavigator::Geometry();
   ev->window = this;
   ev->drawing = GetDrawing();
   ev->block = block_;
   ev->ints[0] = navigator_ ? 1 : 0;
-  ev->ints[1] = g.x;
-  ev->ints[2] = g.y;
-  ev->ints[3] = g.width;
-  ev->ints[4] = g.height;
+  ev->ints[1] = GxNavigator::GetX();
+  ev->ints[2] = GxNavigator::GetY();
+  ev->ints[3] = GxNavigator::GetWidth();
+  ev->ints[4] = GxNavigator::GetHeight();
   ev->Raise();
 }
 

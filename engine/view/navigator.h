@@ -11,15 +11,6 @@
 
 class GxWindow;
 
-/// Where the next navigator opens (library settings 201-204): x and y not
-/// negative, width and height at least 150.
-struct GxNavigatorGeometry {
-  int x = 0;
-  int y = 0;
-  int width = 400;
-  int height = 300;
-};
-
 class GxNavigator : public QWidget {
  public:
   static constexpr int kMinSide = 149;
@@ -55,11 +46,12 @@ class GxNavigator : public QWidget {
   int CursorResource() const { return cursorResource_; }
   const QImage& Picture() const { return picture_; }
 
-  static GxNavigatorGeometry& Geometry();
-  static int GetX() { return Geometry().x; }
-  static int GetY() { return Geometry().y; }
-  static int GetWidth() { return Geometry().width; }
-  static int GetHeight() { return Geometry().height; }
+  /// Where the next navigator opens (library settings 201-204): x and y not
+  /// negative, width and height at least 150.
+  static int GetX();
+  static int GetY();
+  static int GetWidth();
+  static int GetHeight();
   static bool SetX(int v);
   static bool SetY(int v);
   static bool SetWidth(int v);

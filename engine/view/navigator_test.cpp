@@ -12,7 +12,6 @@ class NavigatorTest : public InteractionTest {
  protected:
   void TearDown() override {
     if (win) win->CloseNavigator();
-    GxNavigator::Geometry() = {};
     InteractionTest::TearDown();
   }
 };

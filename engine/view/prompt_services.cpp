@@ -123,8 +123,3 @@ std::u16string FolderOf(std::u16string_view path) {
   const std::size_t slash = path.find_last_of(u"/\\");
   return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash));
 }
-
-std::u16string& LastFileFolder() {
-  static std::u16string folder;
-  return folder;
-}

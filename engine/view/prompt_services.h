@@ -66,7 +66,5 @@ class GxScriptedFileDialog : public GxFileDialogService {
   std::vector<GxFileRequest> asked;
 };
 
-/// The folder part of a path ("" without one) and the last folder the file
-/// dialogs of the view started in.
+/// The folder part of a path ("" without one).
 std::u16string FolderOf(std::u16string_view path);
-std::u16string& LastFileFolder();

@@ -115,19 +115,6 @@ struct GxPendingSnap {
   CGePoint point;
 };
 
-/// Library-wide settings of the view's input and cursor graphics.
-struct GxViewLibrarySettings {
-  bool markerShown = true;  // 226
-  bool apertureShown = true;  // 227
-  int markerSize = 6;  // 228, 1..15
-  int apertureSize = 8;  // 229, 1..15
-  GxRgb markerColor = MakeRgb(255, 191, 127);  // 230
-  bool tabOpensInput = false;  // 39
-  int watermarkHeight = 50;  // 37, 10..100
-  GxRgb watermarkColor = MakeRgb(255, 0, 0);  // 38
-};
-GxViewLibrarySettings& ViewLibrarySettings();
-
 /// Renderer switches normally held as library settings.
 struct GxRenderSettings {
   bool coarseInFastMode = false;  // 42

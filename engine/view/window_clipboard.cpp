@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -160,13 +161,15 @@ bool GxWindow::ClipboardHasData() {
   GxClipboardService& cb = ClipboardService();
   if (!cb.Open()) return false;
   if (cb.HasFormat(kFormatDrawing) || cb.HasFormat(kFormatPolylines)) return true;
-  GxClipPictureSettings& s = ClipPictureSettings();
-  if (s.number <= 0 || s.stem.empty()) return false;
+  // The settings CBDIBFIL (stem), CBDIBEXT and CBDIBNUM (next number, off at 0).
+  gx::LibrarySettings& s = gx::Library();
+  if (s.clipboardPictureNumber <= 0 || s.clipboardPictureBase.empty()) return false;
   GxRasterImage picture;
   if (!cb.GetPicture(picture)) return false;
   // "stem number .ext": a blank before the number and one before the dot.
-  const std::string number = std::to_string(s.number);
-  const std::u16string name = s.stem + u" " + std::u16string(number.begin(), number.end()) + u" ." + s.extension;
+  const std::string number = std::to_string(s.clipboardPictureNumber);
+  const std::u16string name = s.clipboardPictureBase + u" " + std::u16string(number.begin(), number.end()) + u" ." +
+                              s.clipboardPictureExt;
   std::u16string ext;
   const std::size_t dot = name.rfind(u'.');
   if (name.size() >= 3 && dot != std::u16string::npos && dot > 0) ext = LowerAscii(name.substr(dot + 1, 5));
@@ -175,6 +178,6 @@ bool GxWindow::ClipboardHasData() {
                    picture.width * 4, QImage::Format_ARGB32);
   const std::string format(ext.begin(), ext.end());
   const bool written = img.save(Q(name), ext == u"bmp" ? "BMP" : format.c_str());
-  if (written) ++s.number;
+  if (written) ++s.clipboardPictureNumber;
   return false;
 }

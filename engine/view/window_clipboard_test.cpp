@@ -181,21 +181,22 @@ TEST_F(ClipboardTest, APictureIsSavedAsANumberedFileWhenTheSettingsAskForIt) {
   clipboard.picture.height = 3;
   clipboard.picture.pixels.assign(12, 0xFF336699u);
   const QString stem = dir.filePath(QStringLiteral("img"));
-  GxClipPictureSettings& s = ClipPictureSettings();
-  s = {stem.toStdU16String(), u"BMP", 0};
+  gx::LibrarySettings& lib = gx::Library();
+  lib.clipboardPictureBase = stem.toStdU16String();
+  lib.clipboardPictureExt = u"BMP";
+  lib.clipboardPictureNumber = 0;
   EXPECT_FALSE(win->ClipboardHasData());
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
-  s.number = 3;
+  lib.clipboardPictureNumber = 3;
   EXPECT_FALSE(win->ClipboardHasData());
   EXPECT_TRUE(QFile::exists(stem + QStringLiteral(" 3 .BMP")));
-  EXPECT_EQ(s.number, 4);
+  EXPECT_EQ(lib.clipboardPictureNumber, 4);
   EXPECT_FALSE(win->ClipboardHasData());  // every test writes one more
   EXPECT_TRUE(QFile::exists(stem + QStringLiteral(" 4 .BMP")));
-  s.extension = u"png";
+  lib.clipboardPictureExt = u"png";
   EXPECT_FALSE(win->ClipboardHasData());
   EXPECT_TRUE(QFile::exists(stem + QStringLiteral(" 5 .png")));
   EXPECT_EQ(QImage(stem + QStringLiteral(" 5 .png")).size(), QSize(4, 3));
-  s = {};
 }
 
 TEST_F(ClipboardTest, TheSystemClipboardCarriesTheDrawingFormat) {

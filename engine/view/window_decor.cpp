@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -188,10 +189,10 @@ void GxWindow::DrawWorkArea(GxPaintDevice& dc) {
 }
 
 void GxWindow::DrawWatermark(GxPaintDevice& dc) {
-  const GxViewLibrarySettings& lib = ViewLibrarySettings();
-  dc.SetTextColor(lib.watermarkColor);
+  const gx::LibrarySettings& lib = gx::Library();
+  dc.SetTextColor(static_cast<GxRgb>(lib.emptyViewTextColor) & 0xFFFFFF);
   const std::u16string text = settings.watermark.substr(0, 31);
-  dc.Text(dc.Width() / 2, dc.Height() / 2, text, FontSpec(lib.watermarkHeight, kTextCenter | kTextBaseline));
+  dc.Text(dc.Width() / 2, dc.Height() / 2, text, FontSpec(lib.emptyViewTextHeight, kTextCenter | kTextBaseline));
 }
 
 // ---- Block-level overlays -----------------------------------------------------------------------

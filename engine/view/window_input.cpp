@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -302,7 +303,7 @@ void GxWindow::RunKeyMapEntry(int command, int parameter) {
 // ---- Keyboard ---------------------------------------------------------------------------------
 
 bool GxWindow::HandleTabKey(bool, bool) {
-  if (!ViewLibrarySettings().tabOpensInput) return true;
+  if (!gx::Library().tabKeyOption) return true;
   GxValueRequest r;
   r.title = u"Value";
   r.owner = View();
@@ -353,7 +354,7 @@ bool GxWindow::HandleGripValueKey() {
   } else {
     r.prompt = GetLangStr(u"GRIP_POS");
   }
-  if (!ViewLibrarySettings().tabOpensInput) return true;
+  if (!gx::Library().tabKeyOption) return true;
   if (widget_) {
     const QPoint p = widget_->mapToGlobal(QPoint(cursorPixel.x + 10, cursorPixel.y + 10));
     r.x = p.x();

@@ -148,7 +148,7 @@ TEST_F(KeysTest, EnterEndsAPolylineOnlyFromTwoVertices) {
 
 TEST_F(KeysTest, TabAsksForACommandAndReportsAnUnknownOne) {
   Show();
-  ViewLibrarySettings().tabOpensInput = true;
+  gx::Library().tabKeyOption = true;
   values.answers = {std::u16string(u"nosuch"), std::u16string(u"line")};
   QTest::keyClick(view(), Qt::Key_Tab);
   ASSERT_EQ(boxes.asked.size(), 1u);
@@ -166,7 +166,7 @@ TEST_F(KeysTest, TabAsksForACommandAndReportsAnUnknownOne) {
 
 TEST_F(KeysTest, TabTypesTheValueOfThePickedGrip) {
   Show();
-  ViewLibrarySettings().tabOpensInput = true;
+  gx::Library().tabKeyOption = true;
   GxDbLine* l = AddLine({100, 100}, {200, 100});
   Click({150, 100});
   struct Case {

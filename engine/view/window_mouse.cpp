@@ -27,11 +27,6 @@ GxExtents RectOf(const CGePoint& a, const CGePoint& b) {
 
 }  // namespace
 
-GxViewLibrarySettings& ViewLibrarySettings() {
-  static GxViewLibrarySettings settings;
-  return settings;
-}
-
 void GxWindow::SetHeightProvider(HeightAt provider) { g_heightProvider = provider; }
 void GxWindow::SetContextMenuRunner(ContextMenuRunner runner) { g_menuRunner = runner; }
 

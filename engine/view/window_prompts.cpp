@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstdio>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -136,9 +137,12 @@ bool GxWindow::AskRadius(double& value, bool fillet, double maximum) {
 
 namespace {
 
-std::u16string& StartFolder() {
-  std::u16string& f = LastFileFolder();
-  return f;
+// The file dialogs start in the last folder a file was chosen from (the
+// settings' LASTDIR, which the settings file keeps between runs).
+std::u16string StartFolder() { return gx::Library().lastFolder; }
+
+void RememberFolder(const std::u16string& folder) {
+  if (!folder.empty()) gx::Library().lastFolder = folder;
 }
 
 // Zooms to the entity's extents grown about their centre.
@@ -165,7 +169,7 @@ bool GxWindow::LoadPointArrayFile(GxDbEntity* entity) {
     req.path = slash == std::u16string::npos ? file : file.substr(slash + 1);
   }
   if (!FileDialogService().OpenFile(req)) return false;
-  LastFileFolder() = req.folder;
+  RememberFolder(req.folder);
   progress.Box().Create(View(), 300, 100, EngineCaption());
   GxDbEntity* e = entity ? entity : block_->NewEntity(gx::kTypePtArray);
   if (auto* src = dynamic_cast<GxFileEntitySource*>(e)) src->LoadSourceFile(req.path, &progress);
@@ -190,7 +194,7 @@ bool GxWindow::OpenBriFile() {
   req.defaultExt = u"bri";
   req.folder = StartFolder();
   if (!FileDialogService().OpenFile(req)) return false;
-  LastFileFolder() = req.folder;
+  RememberFolder(req.folder);
   if (ExtensionOf(req.path) != u"bri") return false;
   GxDbEntity* e = block_->NewEntity(gx::kTypeBri);
   GxBoxProgress progress(View());
@@ -223,7 +227,7 @@ bool GxWindow::OpenEcwFile() {
   req.defaultExt = u"ecw";
   req.folder = StartFolder();
   if (!FileDialogService().OpenFile(req)) return false;
-  LastFileFolder() = req.folder;
+  RememberFolder(req.folder);
   GxDbEntity* e = block_->NewEntity(gx::kTypeEcw);
   auto* src = dynamic_cast<GxFileEntitySource*>(e);
   bool ok = false;

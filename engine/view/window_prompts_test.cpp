@@ -122,7 +122,7 @@ TEST_F(PromptTest, BriFilesLoadOrSayWhyNot) {
   EXPECT_EQ(boxes.asked[0].text, u"Can't open BRI file\n/data/bad.BRI");
   EXPECT_EQ(ms->CountEntities(), 1);  // the empty entity stays
   EXPECT_TRUE(win->OpenBriFile());
-  EXPECT_EQ(LastFileFolder(), u"/data");
+  EXPECT_EQ(gx::Library().lastFolder, u"/data");
   // Zoomed to the picture grown by 5 percent.
   EXPECT_NEAR(win->VisibleRect().Centre().x, 60, 1e-6);
   EXPECT_GE(win->VisibleRect().Width(), 105 - 1e-6);

@@ -8,6 +8,7 @@
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/api/library_settings.h"
 #include "engine/database/layer_tables.h"
 #include "engine/entities/entity_common.h"
 #include "engine/view/active_vport.h"
@@ -107,7 +108,7 @@ bool GxWindow::SnapPoint(const CGePoint& in, CGePoint& out, bool click) {
       CGePoint p = in;
       std::uint32_t kind = 0;
       bool within = false;
-      if (FindObjectSnap(p, ViewLibrarySettings().apertureSize * Scale(), kind, within)) {
+      if (FindObjectSnap(p, gx::Library().osnapApertureSize * Scale(), kind, within)) {
         lastSnapPoint = p;
         lastSnapKind = kind;
         // A candidate outside the aperture shows its marker but pulls only a click.
@@ -451,12 +452,13 @@ bool GxWindow::DrawSnapOverlay(GxPaintDevice& dc, GxRgb color, const CGePoint& p
     ev->doubles[1] = point.y;
     if (ev->Raise() != 0) return true;
   }
-  const GxViewLibrarySettings& lib = ViewLibrarySettings();
+  const gx::LibrarySettings& lib = gx::Library();
   if (!ObjectSnapOff() && (!running_ || running_->acceptsSnap)) {
-    if (lib.apertureShown) DrawApertureBox(dc, {px, py}, lib.apertureSize);
-    if (lib.markerShown && lastSnapKind) {
+    if (lib.osnapAperture) DrawApertureBox(dc, {px, py}, lib.osnapApertureSize);
+    if (lib.osnapMarker && lastSnapKind) {
       const GxPixel m = WorldToPixel(lastSnapPoint);
-      DrawSnapGlyph(dc, m, lastSnapKind, lib.markerSize, lib.markerColor, false);
+      DrawSnapGlyph(dc, m, lastSnapKind, lib.osnapMarkerSize, static_cast<GxRgb>(lib.osnapMarkerColor) & 0xFFFFFF,
+                    false);
       lastMarkerPixel = m;
       lastMarkerKind = lastSnapKind;
     }
