@@ -41,6 +41,8 @@ GxViewWidget::GxViewWidget(GxWindow* window, QWidget* parent) : QWidget(parent),
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  // The right button is the view's own (its context menu comes from the window).
+  setContextMenuPolicy(Qt::PreventContextMenu);
   blink_.setObjectName(QStringLiteral("timer349"));
   blink_.setInterval(500);
   connect(&blink_, &QTimer::timeout, this, &GxViewWidget::Blink);

@@ -773,7 +773,6 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool mouseOutside_ = true;
   GxPixel panStart_;
   int panThreshold_ = 3;
-  bool panHistoryPushed_ = false;
   GxPixel lastClickPixel_{-100000, -100000};
   CGePoint lastClickWorld_{1e300, 1e300};
   CGePoint rubberStart_;
