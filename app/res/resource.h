@@ -12,9 +12,13 @@ constexpr int IDD_OP_LOG = 396;
 constexpr int IDD_QR_LOG = 408;
 constexpr int IDD_CAP_LOG = 491;
 
+// The default and cancel buttons of every dialog.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
 // Controls shared by the record viewers.
-constexpr int IDC_QUERY = 1;  // the default button
-constexpr int IDC_CLOSE = 2;  // the cancel button
+constexpr int IDC_QUERY = IDOK;
+constexpr int IDC_CLOSE = IDCANCEL;
 constexpr int IDC_EXPORT = 1380;
 constexpr int IDC_FROM_DATE = 1494;
 constexpr int IDC_FROM_TIME = 1496;

@@ -84,18 +84,18 @@ bool CCutRecordViewerRules::Query()
     std::vector<SqlValue> values;
     const std::string sql = Statement(values);
     const bool whole = list_.FillFromQuery(sql, values);
+    // The totals always describe what the list shows: after an empty result they are
+    // zero, after a failed query they are those of the rows the list kept.
     const int n = list_.RowCount();
-    if (n > 0) {
-        records_ = n;
-        seconds_ = 0;
-        drills_ = 0;
-        for (int row = 0; row < n; ++row) {
-            seconds_ += platform::ParseIntPrefix(list_.Cell(row, 3));
-            drills_ += platform::ParseIntPrefix(list_.Cell(row, 4));
-        }
-        firstStart_ = list_.Cell(0, 0);
-        lastEnd_ = list_.Cell(n - 1, 1);
+    records_ = n;
+    seconds_ = 0;
+    drills_ = 0;
+    for (int row = 0; row < n; ++row) {
+        seconds_ += platform::ParseIntPrefix(list_.Cell(row, 3));
+        drills_ += platform::ParseIntPrefix(list_.Cell(row, 4));
     }
+    firstStart_ = n > 0 ? list_.Cell(0, 0) : std::string();
+    lastEnd_ = n > 0 ? list_.Cell(n - 1, 1) : std::string();
     return whole;
 }
 

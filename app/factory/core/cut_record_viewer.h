@@ -32,8 +32,7 @@ public:
     const std::string& RuntimeMin() const { return runtimeMin_; }
     const std::string& RuntimeMax() const { return runtimeMax_; }
 
-    /// Runs the query and, when the list then holds rows, recomputes the totals (an
-    /// empty result keeps the totals of the query before).
+    /// Runs the query and recomputes the totals from what the list holds afterwards.
     bool Query();
     const CDBList& List() const { return list_; }
 

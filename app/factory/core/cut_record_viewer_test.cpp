@@ -77,7 +77,9 @@ TEST_F(CutRecordViewerTest, FilterTextIsAValueNotSql)
     viewer.SetFileFilter("x' or '1'='1");
     ASSERT_TRUE(viewer.Query());
     EXPECT_EQ(viewer.List().RowCount(), 0);
-    EXPECT_EQ(viewer.RecordCount(), 3);  // an empty result keeps the totals before
+    EXPECT_EQ(viewer.RecordCount(), 0);
+    EXPECT_EQ(viewer.TotalSeconds(), 0);
+    EXPECT_EQ(viewer.FirstStart(), "");
     EXPECT_EQ(Rows(dir.Path(), "select count(*) from CutRecord"), (Table{{"4"}}));
 }
 
