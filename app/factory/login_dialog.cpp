@@ -9,21 +9,15 @@
 #include <QVBoxLayout>
 
 #include "app/factory/operator_prompt.h"
+#include "app/factory/viewer_widgets.h"
 #include "app/params/global_para.h"
 #include "app/res/resource.h"
-#include "app/res/string_table.h"
 
 namespace {
 
-QString Text(int language, const char* simplified, const char* traditional, const char* english)
-{
-    return QString::fromUtf8(res::SelectLangText(language, simplified, english, traditional));
-}
-
 QLineEdit* PasswordEdit(int id, QWidget* parent)
 {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::number(id));
+    auto* edit = Named(new QLineEdit(parent), id);
     edit->setEchoMode(QLineEdit::Password);
     return edit;
 }
@@ -39,7 +33,7 @@ CCutRecPswDlg::CCutRecPswDlg(int initialLevel, int language, CGlobalPara* global
       prompt_(prompt ? *prompt : DefaultPrompt())
 {
     setObjectName(QString::number(IDD_LOGIN));
-    setWindowTitle(Text(language, "登录", "登入", "Register"));
+    setWindowTitle(LangText(language, "登录", "登入", "Register"));
 
     user_ = new QComboBox(this);
     user_->setObjectName(QString::number(IDC_LOGIN_USER));
@@ -50,25 +44,25 @@ CCutRecPswDlg::CCutRecPswDlg(int initialLevel, int language, CGlobalPara* global
     confirmation_ = PasswordEdit(IDC_LOGIN_CONFIRM, this);
     newPassword_->setEnabled(false);
     confirmation_->setEnabled(false);
-    modify_ = new QCheckBox(Text(language, "修改密码", "修改密碼", "Modify"), this);
+    modify_ = new QCheckBox(LangText(language, "修改密码", "修改密碼", "Modify"), this);
     modify_->setObjectName(QString::number(IDC_LOGIN_MODIFY));
-    loginFront_ = new QCheckBox(Text(language, "开软件前登录", "開軟體前登入", "Login before on"), this);
+    loginFront_ = new QCheckBox(LangText(language, "开软件前登录", "開軟體前登入", "Login before on"), this);
     loginFront_->setObjectName(QString::number(IDC_LOGIN_AT_START));
     loginFront_->setChecked(globalPara_ && globalPara_->Info.LoginFront.Get() != 0);
 
     auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(Text(language, "登录", "登入", "OK"), QDialogButtonBox::AcceptRole);
+    ok_ = buttons->addButton(LangText(language, "登录", "登入", "OK"), QDialogButtonBox::AcceptRole);
     ok_->setObjectName(QString::number(IDOK));
     ok_->setDefault(true);
     ok_->setEnabled(false);
-    QPushButton* cancel = buttons->addButton(Text(language, "取消", "取消", "Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(LangText(language, "取消", "取消", "Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QString::number(IDCANCEL));
 
     auto* form = new QFormLayout;
-    form->addRow(Text(language, "用户名：", "使用者名稱：", "User:"), user_);
-    form->addRow(Text(language, "密码：", "密碼：", "Password:"), password_);
-    form->addRow(Text(language, "新密码：", "新密碼：", "New password:"), newPassword_);
-    form->addRow(Text(language, "确认新密码：", "確認新密碼：", "Identify:"), confirmation_);
+    form->addRow(LangText(language, "用户名：", "使用者名稱：", "User:"), user_);
+    form->addRow(LangText(language, "密码：", "密碼：", "Password:"), password_);
+    form->addRow(LangText(language, "新密码：", "新密碼：", "New password:"), newPassword_);
+    form->addRow(LangText(language, "确认新密码：", "確認新密碼：", "Identify:"), confirmation_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(modify_);

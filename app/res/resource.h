@@ -40,7 +40,6 @@ constexpr int IDC_CAP_LENGTH_LABEL = 2562;
 
 // Cut record viewer.
 constexpr int IDC_CUT_LIST = 1481;
-constexpr int IDC_CUT_LIST_PLACE = 1499;
 constexpr int IDC_CUT_TOTAL_TIME = 1508;
 constexpr int IDC_CUT_TIME_UNIT = 1501;
 constexpr int IDC_CUT_TOTAL_DRILLS = 1511;
