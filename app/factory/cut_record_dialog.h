@@ -17,43 +17,43 @@ class CDBListCtrl;
 class IOperatorPrompt;
 
 class CCutRecordDlg : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    /// deleteAll: the production record's delete operation (reset); dir: the database
-    /// folder (empty: the program directory).
-    CCutRecordDlg(int language, std::function<void()> deleteAll, QWidget* parent = nullptr,
-                  IOperatorPrompt* prompt = nullptr, const std::filesystem::path& dir = {});
+ public:
+  /// deleteAll: the production record's delete operation (reset); dir: the database
+  /// folder (empty: the program directory).
+  CCutRecordDlg(int language, std::function<void()> deleteAll, QWidget* parent = nullptr,
+                IOperatorPrompt* prompt = nullptr, const std::filesystem::path& dir = {});
 
-    void Query();
-    void Export();
-    void Reset();
+  void Query();
+  void Export();
+  void Reset();
 
-    CCutRecordViewerRules& Rules() { return rules_; }
-    CDBListCtrl* List() const { return list_; }
+  CCutRecordViewerRules& Rules() { return rules_; }
+  CDBListCtrl* List() const { return list_; }
 
-private:
-    void ApplyFields();
-    void ShowResult();
-    void ShowTotalTime();
+ private:
+  void ApplyFields();
+  void ShowResult();
+  void ShowTotalTime();
 
-    int language_;
-    CCutRecordViewerRules rules_;
-    IOperatorPrompt& prompt_;
-    QDateEdit* fromDate_;
-    QTimeEdit* fromTime_;
-    QDateEdit* toDate_;
-    QTimeEdit* toTime_;
-    QLineEdit* fileFilter_;
-    QCheckBox* group_;
-    QLineEdit* runtimeMin_;
-    QLineEdit* runtimeMax_;
-    QCheckBox* useRuntime_;
-    CDBListCtrl* list_;
-    QLineEdit* records_;
-    QLineEdit* totalTime_;
-    QComboBox* unit_;
-    QLineEdit* drills_;
-    QLineEdit* firstStart_;
-    QLineEdit* lastEnd_;
+  int language_;
+  CCutRecordViewerRules rules_;
+  IOperatorPrompt& prompt_;
+  QDateEdit* fromDate_;
+  QTimeEdit* fromTime_;
+  QDateEdit* toDate_;
+  QTimeEdit* toTime_;
+  QLineEdit* fileFilter_;
+  QCheckBox* group_;
+  QLineEdit* runtimeMin_;
+  QLineEdit* runtimeMax_;
+  QCheckBox* useRuntime_;
+  CDBListCtrl* list_;
+  QLineEdit* records_;
+  QLineEdit* totalTime_;
+  QComboBox* unit_;
+  QLineEdit* drills_;
+  QLineEdit* firstStart_;
+  QLineEdit* lastEnd_;
 };

@@ -13,27 +13,27 @@ class QPlainTextEdit;
 class QStackedLayout;
 
 class CCuttingDoneTipsDialog : public QDialog {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    /// whiteForPrinting: GlobalPara.ini FacilitatePrintingOnCutFinished (a white
-    /// background for every control).
-    CCuttingDoneTipsDialog(const std::string& jobPath, const std::string& timeText, int language,
-                           bool whiteForPrinting, QWidget* parent = nullptr);
+ public:
+  /// whiteForPrinting: GlobalPara.ini FacilitatePrintingOnCutFinished (a white
+  /// background for every control).
+  CCuttingDoneTipsDialog(const std::string& jobPath, const std::string& timeText, int language, bool whiteForPrinting,
+                         QWidget* parent = nullptr);
 
-    const CCuttingDoneTips& Tips() const { return tips_; }
-    /// Starts editing the time (what a double-click on it does).
-    void EditTime();
+  const CCuttingDoneTips& Tips() const { return tips_; }
+  /// Starts editing the time (what a double-click on it does).
+  void EditTime();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    void OnConfirm();
+ private:
+  void OnConfirm();
 
-    CCuttingDoneTips tips_;
-    QPlainTextEdit* file_;
-    QLabel* time_;
-    QLineEdit* timeEdit_;
-    QStackedLayout* timeStack_;
+  CCuttingDoneTips tips_;
+  QPlainTextEdit* file_;
+  QLabel* time_;
+  QLineEdit* timeEdit_;
+  QStackedLayout* timeStack_;
 };

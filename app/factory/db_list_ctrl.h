@@ -8,15 +8,15 @@
 struct TQueryResult;
 
 class CDBListCtrl : public QTableWidget {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    explicit CDBListCtrl(int id, QWidget* parent = nullptr);
+ public:
+  explicit CDBListCtrl(int id, QWidget* parent = nullptr);
 
-    /// Replaces columns and rows by the content (no row: no column either).
-    void ShowContent(const TQueryResult& content);
-    /// The text of a cell, empty outside the list.
-    QString CellText(int row, int column) const;
-    void SetColumnTitle(int column, const QString& title, int width = 100);
-    void ScrollToEnd();
+  /// Replaces columns and rows by the content (no row: no column either).
+  void ShowContent(const TQueryResult& content);
+  /// The text of a cell, empty outside the list.
+  QString CellText(int row, int column) const;
+  void SetColumnTitle(int column, const QString& title, int width = 100);
+  void ScrollToEnd();
 };

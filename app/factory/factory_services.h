@@ -20,37 +20,37 @@ class COutputWnd;
 class CParaStore;
 
 class CFactoryServices : public QObject {
-    Q_OBJECT
+  Q_OBJECT
 
-public:
-    /// Builds the records (dir empty: the program directory), purges old daily
-    /// files, docks the output pane at the bottom of the window and attaches it to
-    /// the logger.
-    CFactoryServices(QMainWindow& frame, CParaStore& store, const std::filesystem::path& dir = {});
-    /// Detaches the pane from the logger before anything is destroyed.
-    ~CFactoryServices() override;
+ public:
+  /// Builds the records (dir empty: the program directory), purges old daily
+  /// files, docks the output pane at the bottom of the window and attaches it to
+  /// the logger.
+  CFactoryServices(QMainWindow& frame, CParaStore& store, const std::filesystem::path& dir = {});
+  /// Detaches the pane from the logger before anything is destroyed.
+  ~CFactoryServices() override;
 
-    CFactoryRecords& Records() { return *records_; }
-    COutputWnd* OutputPane() const { return pane_; }
-    /// Runs the status timer's step now (tests).
-    void DrainLogQueue();
-    /// The hot keys' actions.
-    void ShowOperationLog();
-    void ShowProductionLog();
+  CFactoryRecords& Records() { return *records_; }
+  COutputWnd* OutputPane() const { return pane_; }
+  /// Runs the status timer's step now (tests).
+  void DrainLogQueue();
+  /// The hot keys' actions.
+  void ShowOperationLog();
+  void ShowProductionLog();
 
-private:
-    int Language() const;
+ private:
+  int Language() const;
 
-    QMainWindow& frame_;
-    CParaStore& store_;
-    std::filesystem::path dir_;
-    std::unique_ptr<CFactoryRecords> records_;
-    COutputWnd* pane_;
-    QTimer* drain_;
-    std::unique_ptr<CCutRecordDlg> cutRecord_;
-    COpLogDialog* opLog_ = nullptr;
-    CCapLogDialog* capLog_ = nullptr;
-    bool loginOpen_ = false;
+  QMainWindow& frame_;
+  CParaStore& store_;
+  std::filesystem::path dir_;
+  std::unique_ptr<CFactoryRecords> records_;
+  COutputWnd* pane_;
+  QTimer* drain_;
+  std::unique_ptr<CCutRecordDlg> cutRecord_;
+  COpLogDialog* opLog_ = nullptr;
+  CCapLogDialog* capLog_ = nullptr;
+  bool loginOpen_ = false;
 };
 
 /// Shows the once-per-run "database file is missing" notice in a warning box.

@@ -9,18 +9,18 @@ class QWidget;
 class CUserRights;
 
 class IOperatorPrompt {
-public:
-    enum class EIcon { Information, Warning, Error };
+ public:
+  enum class EIcon { Information, Warning, Error };
 
-    virtual ~IOperatorPrompt() = default;
-    /// A message box captioned "Corvane"; it closes by itself after timeoutMs (0: waits).
-    virtual void Message(QWidget* parent, const std::string& text, EIcon icon, int timeoutMs = 0) = 0;
-    /// A Yes/No question with the warning icon; true for Yes.
-    virtual bool AskYesNo(QWidget* parent, const std::string& text) = 0;
-    /// The save-file dialog with an overwrite prompt; nullopt when cancelled.
-    /// filter: "title|patterns|title|patterns" with patterns separated by ';'.
-    virtual std::optional<std::string> SaveFileName(QWidget* parent, const std::string& defaultName,
-                                                    const std::string& filter) = 0;
+  virtual ~IOperatorPrompt() = default;
+  /// A message box captioned "Corvane"; it closes by itself after timeoutMs (0: waits).
+  virtual void Message(QWidget* parent, const std::string& text, EIcon icon, int timeoutMs = 0) = 0;
+  /// A Yes/No question with the warning icon; true for Yes.
+  virtual bool AskYesNo(QWidget* parent, const std::string& text) = 0;
+  /// The save-file dialog with an overwrite prompt; nullopt when cancelled.
+  /// filter: "title|patterns|title|patterns" with patterns separated by ';'.
+  virtual std::optional<std::string> SaveFileName(QWidget* parent, const std::string& defaultName,
+                                                  const std::string& filter) = 0;
 };
 
 /// The prompts on real Qt boxes and dialogs.

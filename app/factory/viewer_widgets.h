@@ -12,10 +12,9 @@ class QWidget;
 
 /// Sets a widget's objectName to its resource id and returns it.
 template <class W>
-W* Named(W* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
+W* Named(W* widget, int id) {
+  widget->setObjectName(QString::number(id));
+  return widget;
 }
 
 QDate ToQDate(const platform::LocalDateTime& t);

@@ -6,12 +6,15 @@ BEGIN;
 
 -- Users, one row per level in this order: 1 administrator, 2 technician, 3 operator.
 -- PassWord: MD5 of the password as 32 upper-case hexadecimal digits; empty means the
--- level takes any password. The delivered administrator and technician password is
--- "1234"; change it at the site through the login dialog ("Modify").
+-- level takes any password. The script leaves no password in the file: "unset"
+-- matches no digest, and the installer (scripts/make-database) writes the digest of
+-- the initial password setting (CORVANE_INITIAL_PASSWORD, "1234" unless set) for the
+-- administrator and the technician. Change it at the site through the login dialog
+-- ("Modify").
 CREATE TABLE usr (usrid INTEGER PRIMARY KEY, UserName TEXT NOT NULL, PassWord TEXT);
 INSERT INTO usr (usrid, UserName, PassWord) VALUES
-  (1, 'admin', '81DC9BDB52D04DC20036DBD8313ED055'),
-  (2, 'technician', '81DC9BDB52D04DC20036DBD8313ED055'),
+  (1, 'admin', 'unset'),
+  (2, 'technician', 'unset'),
   (3, 'operator', '');
 
 -- Rights granted per level: 101 device set-up, 200 erasing job data, 310 operating.

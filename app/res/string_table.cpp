@@ -10,10 +10,10 @@ namespace res {
 namespace {
 
 struct TStringEntry {
-    int id;
-    const char* simplified;
-    const char* traditional;
-    const char* english;  // nullptr: none (falls back to the id)
+  int id;
+  const char* simplified;
+  const char* traditional;
+  const char* english;  // nullptr: none (falls back to the id)
 };
 
 // Sorted by id; each area adds its block in order.
@@ -68,24 +68,22 @@ std::atomic<int> g_language{1};
 void SetInterfaceLanguage(int language) { g_language.store(language); }
 int InterfaceLanguage() { return g_language.load(); }
 
-std::string LoadText(int id, int language)
-{
-    auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
-                               [](const TStringEntry& e, int key) { return e.id < key; });
-    if (it == std::end(kStrings) || it->id != id) return std::to_string(id);
-    const char* text = language == 1 ? it->simplified : language == 2 ? it->traditional : it->english;
-    if (text == nullptr) text = it->english;
-    if (text == nullptr) return std::to_string(id);
-    return text;
+std::string LoadText(int id, int language) {
+  auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                             [](const TStringEntry& e, int key) { return e.id < key; });
+  if (it == std::end(kStrings) || it->id != id) return std::to_string(id);
+  const char* text = language == 1 ? it->simplified : language == 2 ? it->traditional : it->english;
+  if (text == nullptr) text = it->english;
+  if (text == nullptr) return std::to_string(id);
+  return text;
 }
 
 std::string LoadText(int id) { return LoadText(id, InterfaceLanguage()); }
 
-const char* SelectLangText(int language, const char* simplified, const char* english, const char* traditional)
-{
-    if (language == 1) return simplified;
-    if (language == 2) return traditional;
-    return english;
+const char* SelectLangText(int language, const char* simplified, const char* english, const char* traditional) {
+  if (language == 1) return simplified;
+  if (language == 2) return traditional;
+  return english;
 }
 
 }  // namespace res

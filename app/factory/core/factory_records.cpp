@@ -11,16 +11,13 @@ std::filesystem::path LogFolder(const std::filesystem::path& dir) { return dir.e
 }  // namespace
 
 CFactoryRecords::CFactoryRecords(const std::filesystem::path& dir)
-    : OpLog(dir), QRLog(dir), DailyLog(LogFolder(dir)), Rights(dir), CapLog(dir)
-{
-}
+    : OpLog(dir), QRLog(dir), DailyLog(LogFolder(dir)), Rights(dir), CapLog(dir) {}
 
-void CFactoryRecords::StartUp()
-{
-    std::error_code ec;
-    std::filesystem::create_directories(DailyLog.Directory(), ec);
-    DailyLog.SetDaysToKeep(90);
-    DailyLog.PurgeOldFiles();
+void CFactoryRecords::StartUp() {
+  std::error_code ec;
+  std::filesystem::create_directories(DailyLog.Directory(), ec);
+  DailyLog.SetDaysToKeep(90);
+  DailyLog.PurgeOldFiles();
 }
 
 void CFactoryRecords::DrainLogQueue() { ::DrainLogQueue(LogQueue, DailyLog, OpLog); }

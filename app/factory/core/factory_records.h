@@ -13,23 +13,23 @@
 #include "app/factory/core/user_rights.h"
 
 class CFactoryRecords {
-public:
-    /// dir: the program folder holding the database "data" and the folder "Log";
-    /// empty: the program directory.
-    explicit CFactoryRecords(const std::filesystem::path& dir = {});
-    CFactoryRecords(const CFactoryRecords&) = delete;
-    CFactoryRecords& operator=(const CFactoryRecords&) = delete;
+ public:
+  /// dir: the program folder holding the database "data" and the folder "Log";
+  /// empty: the program directory.
+  explicit CFactoryRecords(const std::filesystem::path& dir = {});
+  CFactoryRecords(const CFactoryRecords&) = delete;
+  CFactoryRecords& operator=(const CFactoryRecords&) = delete;
 
-    /// Start-up: creates the log folder when missing, keeps 90 days of daily files
-    /// and deletes the older ones.
-    void StartUp();
-    /// The status timer's step: moves every queued message into the daily file and OpLog.
-    void DrainLogQueue();
+  /// Start-up: creates the log folder when missing, keeps 90 days of daily files
+  /// and deletes the older ones.
+  void StartUp();
+  /// The status timer's step: moves every queued message into the daily file and OpLog.
+  void DrainLogQueue();
 
-    COpLogWriter OpLog;
-    CQRLogWriter QRLog;
-    CDailyLogFile DailyLog;
-    CLogQueue LogQueue;
-    CUserRights Rights;
-    CCapLogWriter CapLog;
+  COpLogWriter OpLog;
+  CQRLogWriter QRLog;
+  CDailyLogFile DailyLog;
+  CLogQueue LogQueue;
+  CUserRights Rights;
+  CCapLogWriter CapLog;
 };

@@ -10,23 +10,23 @@
 
 /// One queued message: the text exactly as the logger formatted it, and its level.
 struct TLogEntry {
-    std::string text;
-    int level = 0;
+  std::string text;
+  int level = 0;
 };
 
 class CLogQueue {
-public:
-    CLogQueue() = default;
-    CLogQueue(const CLogQueue&) = delete;
-    CLogQueue& operator=(const CLogQueue&) = delete;
+ public:
+  CLogQueue() = default;
+  CLogQueue(const CLogQueue&) = delete;
+  CLogQueue& operator=(const CLogQueue&) = delete;
 
-    void Push(const std::string& text, int level);
-    /// Moves the front entry out; false when the queue is empty.
-    bool Pop(TLogEntry& entry);
-    bool Empty() const;
+  void Push(const std::string& text, int level);
+  /// Moves the front entry out; false when the queue is empty.
+  bool Pop(TLogEntry& entry);
+  bool Empty() const;
 
-private:
-    // Held for one push or one pop only.
-    mutable platform::Semaphore guard_{1, 1};
-    std::deque<TLogEntry> entries_;
+ private:
+  // Held for one push or one pop only.
+  mutable platform::Semaphore guard_{1, 1};
+  std::deque<TLogEntry> entries_;
 };

@@ -18,8 +18,8 @@ class COpLogWriter;
 bool OutputAccepts(const std::string& text, int level);
 
 struct TRgb {
-    int red = 0, green = 0, blue = 0;
-    bool operator==(const TRgb&) const = default;
+  int red = 0, green = 0, blue = 0;
+  bool operator==(const TRgb&) const = default;
 };
 
 /// The colour of a message in the output pane: level 1 green, 2 to 4 red; higher
@@ -31,14 +31,14 @@ const char* OutputFirstLine(int language);
 
 /// Filters, queues and then hands the message to `show` (on the logging thread).
 class CLogQueueSink : public ICustomOutputDest {
-public:
-    using Show = std::function<void(const std::string& text, int level)>;
-    explicit CLogQueueSink(CLogQueue& queue, Show show = {}) : queue_(queue), show_(std::move(show)) {}
-    void output(const std::string& text, int level) override;
+ public:
+  using Show = std::function<void(const std::string& text, int level)>;
+  explicit CLogQueueSink(CLogQueue& queue, Show show = {}) : queue_(queue), show_(std::move(show)) {}
+  void output(const std::string& text, int level) override;
 
-private:
-    CLogQueue& queue_;
-    Show show_;
+ private:
+  CLogQueue& queue_;
+  Show show_;
 };
 
 /// The status timer's drain: every queued message becomes one line of the daily log

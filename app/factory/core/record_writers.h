@@ -24,48 +24,48 @@ bool InsertRow(CSqliteTable* table, const std::vector<std::string>& values);
 const char* AlarmLevelText(int level);
 
 class COpLogWriter {
-public:
-    /// dir: the database folder (empty: the program directory).
-    explicit COpLogWriter(const std::filesystem::path& dir = {});
+ public:
+  /// dir: the database folder (empty: the program directory).
+  explicit COpLogWriter(const std::filesystem::path& dir = {});
 
-    void SetTime(const std::string& text) { time_ = TruncateUtf8(text, 199); }
-    /// The message as logged, at most 999 characters.
-    void SetMessage(const std::string& text) { message_ = TruncateUtf8(text, 999); }
-    void SetLevel(const std::string& text) { level_ = TruncateUtf8(text, 199); }
-    const std::string& Message() const { return message_; }
+  void SetTime(const std::string& text) { time_ = TruncateUtf8(text, 199); }
+  /// The message as logged, at most 999 characters.
+  void SetMessage(const std::string& text) { message_ = TruncateUtf8(text, 999); }
+  void SetLevel(const std::string& text) { level_ = TruncateUtf8(text, 199); }
+  const std::string& Message() const { return message_; }
 
-    /// Stores (time, message, level) as one row; nonzero on success.
-    int Insert();
-    /// Deletes every row of OpLog; 1 whatever happened.
-    int DeleteAll();
-    bool HasTable() const { return table_ != nullptr; }
+  /// Stores (time, message, level) as one row; nonzero on success.
+  int Insert();
+  /// Deletes every row of OpLog; 1 whatever happened.
+  int DeleteAll();
+  bool HasTable() const { return table_ != nullptr; }
 
-private:
-    std::string time_, message_, level_;
-    std::unique_ptr<CSqliteTable> table_;
+ private:
+  std::string time_, message_, level_;
+  std::unique_ptr<CSqliteTable> table_;
 };
 
 /// Written by the code-marking function on its own thread; one row per placed code.
 class CQRLogWriter {
-public:
-    explicit CQRLogWriter(const std::filesystem::path& dir = {});
+ public:
+  explicit CQRLogWriter(const std::filesystem::path& dir = {});
 
-    void SetTime(const std::string& text);
-    /// The code text, at most 99 characters.
-    void SetCode(const std::string& text);
-    /// Stores (time, code) as one row; nonzero on success.
-    int Insert();
-    /// Sets the time to now and the code, and stores the row (one step, under the
-    /// writer's lock, for callers on several threads).
-    int Log(const std::string& code);
-    /// Deletes every row of QRLog; 1 whatever happened.
-    int DeleteAll();
-    bool HasTable() const { return table_ != nullptr; }
+  void SetTime(const std::string& text);
+  /// The code text, at most 99 characters.
+  void SetCode(const std::string& text);
+  /// Stores (time, code) as one row; nonzero on success.
+  int Insert();
+  /// Sets the time to now and the code, and stores the row (one step, under the
+  /// writer's lock, for callers on several threads).
+  int Log(const std::string& code);
+  /// Deletes every row of QRLog; 1 whatever happened.
+  int DeleteAll();
+  bool HasTable() const { return table_ != nullptr; }
 
-private:
-    std::mutex lock_;
-    std::string time_, code_;
-    std::unique_ptr<CSqliteTable> table_;
+ private:
+  std::mutex lock_;
+  std::string time_, code_;
+  std::unique_ptr<CSqliteTable> table_;
 };
 
 /// Binds a table of the production database, or nothing when it cannot be opened.

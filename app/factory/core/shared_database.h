@@ -40,26 +40,26 @@ void RearmDatabaseMissingNotice();
 
 /// One counted reference on a shared connection; released by Release or the destructor.
 class CDatabaseRef {
-public:
-    CDatabaseRef() = default;
-    ~CDatabaseRef() { Release(); }
-    CDatabaseRef(CDatabaseRef&& other) noexcept;
-    CDatabaseRef& operator=(CDatabaseRef&& other) noexcept;
-    CDatabaseRef(const CDatabaseRef&) = delete;
-    CDatabaseRef& operator=(const CDatabaseRef&) = delete;
+ public:
+  CDatabaseRef() = default;
+  ~CDatabaseRef() { Release(); }
+  CDatabaseRef(CDatabaseRef&& other) noexcept;
+  CDatabaseRef& operator=(CDatabaseRef&& other) noexcept;
+  CDatabaseRef(const CDatabaseRef&) = delete;
+  CDatabaseRef& operator=(const CDatabaseRef&) = delete;
 
-    /// Takes a reference on dir's database (empty: the program directory); drops the
-    /// one held before. True when the connection is open and held.
-    bool Acquire(const std::filesystem::path& dir = {});
-    void Release();
-    bool IsOpen() const { return db_ != nullptr; }
-    sqlite3* Handle() const { return db_; }
-    /// The database file's path while held, empty otherwise.
-    const std::filesystem::path& Path() const { return path_; }
+  /// Takes a reference on dir's database (empty: the program directory); drops the
+  /// one held before. True when the connection is open and held.
+  bool Acquire(const std::filesystem::path& dir = {});
+  void Release();
+  bool IsOpen() const { return db_ != nullptr; }
+  sqlite3* Handle() const { return db_; }
+  /// The database file's path while held, empty otherwise.
+  const std::filesystem::path& Path() const { return path_; }
 
-private:
-    sqlite3* db_ = nullptr;
-    std::filesystem::path path_;
+ private:
+  sqlite3* db_ = nullptr;
+  std::filesystem::path path_;
 };
 
 /// Runs one statement with its values; true when it ran to completion without
@@ -72,8 +72,8 @@ bool CountRows(const CDatabaseRef& db, std::string_view sql, std::span<const Sql
 /// The result of a query as texts: column names and rows (UTF-8, as stored; null
 /// values read as empty texts).
 struct TQueryResult {
-    std::vector<std::string> columns;
-    std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> columns;
+  std::vector<std::vector<std::string>> rows;
 };
 
 /// Runs any query (no statement gate) and reads all of its rows. When it cannot be

@@ -15,20 +15,20 @@ enum EUserLevel { USER_ADMIN = 1, USER_TECHNICIAN = 2, USER_OPERATOR = 3 };
 enum EUserRight { UAC_DEVICE_SETUP = 101, UAC_ERASE_DATA = 200, UAC_OPERATE = 310 };
 
 class CUserRights {
-public:
-    /// Takes a connection reference on dir's database (empty: the program directory)
-    /// for the object's life; the level starts at 1.
-    explicit CUserRights(const std::filesystem::path& dir = {});
-    CUserRights(const CUserRights&) = delete;
-    CUserRights& operator=(const CUserRights&) = delete;
+ public:
+  /// Takes a connection reference on dir's database (empty: the program directory)
+  /// for the object's life; the level starts at 1.
+  explicit CUserRights(const std::filesystem::path& dir = {});
+  CUserRights(const CUserRights&) = delete;
+  CUserRights& operator=(const CUserRights&) = delete;
 
-    /// True when uac grants the right id to the current level.
-    bool HasRight(int rightId) const;
-    int Level() const { return level_.load(); }
-    void SetLevel(int level) { level_.store(level); }
-    bool HasDatabase() const { return db_.IsOpen(); }
+  /// True when uac grants the right id to the current level.
+  bool HasRight(int rightId) const;
+  int Level() const { return level_.load(); }
+  void SetLevel(int level) { level_.store(level); }
+  bool HasDatabase() const { return db_.IsOpen(); }
 
-private:
-    CDatabaseRef db_;
-    std::atomic<int> level_{USER_ADMIN};
+ private:
+  CDatabaseRef db_;
+  std::atomic<int> level_{USER_ADMIN};
 };
