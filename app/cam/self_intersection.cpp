@@ -9,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "app/cam/drill.h"
@@ -24,9 +23,10 @@ constexpr double kNeighbourGap = 0.01;
 constexpr int kMaxRecordsPerEdge = 10;
 // Boxes are compared with a margin well above the intersection tolerances.
 constexpr double kBoxMargin = 1e-3;
-// Cell size of the repeated-vertex hash: above the coincidence tolerance, so equal
-// points lie in the same cell or in neighbouring ones.
-constexpr double kPointCell = 1e-5;
+// Cell size of the repeated-vertex hash, far above the coincidence tolerance: equal
+// points lie in one cell unless they sit within kPointBorder of a cell border.
+constexpr double kPointCell = 1.0 / 512;
+constexpr double kPointBorder = 4 * kCoincide;
 // A box that covers more grid cells than this is tested against every other box
 // instead of being entered in all of them.
 constexpr long kMaxCellsPerBox = 64;
@@ -56,50 +56,116 @@ bool NeighboursCross(const CEdge& first, const CEdge& second) {
 // ---------------------------------------------------------------------------------
 // Repeated vertices
 
-struct TCellKey {
-  uint64_t x, y;
-  bool operator==(const TCellKey&) const = default;
-};
-
-struct TCellKeyHash {
-  size_t operator()(const TCellKey& k) const {
-    uint64_t h = k.x * 0x9E3779B97F4A7C15ull;
-    h ^= k.y + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-    return static_cast<size_t>(h);
-  }
-};
-
 // The cell coordinate as the bits of a whole double: no integer conversion, so huge
 // or non-finite coordinates are safe (they simply never match anything close).
 uint64_t CellBits(double cell) { return std::bit_cast<uint64_t>(cell + 0.0); }
 
+// A full 64-bit mix (the splitmix64 finaliser): cell bits differ mostly in their high
+// bits, and the table takes the low ones.
+uint64_t Mix64(uint64_t h) {
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 31);
+}
+
+uint64_t MixCell(uint64_t x, uint64_t y) { return Mix64(x ^ Mix64(y + 0x9E3779B97F4A7C15ull)); }
+
+/// For each edge a, the edges b > a whose boxes overlap a's (with the margin), in
+/// ascending order: items[start[a] .. start[a + 1]).
+struct TPartners {
+  std::vector<int> start;
+  std::vector<int> items;
+  struct TRange {
+    const int* b;
+    const int* e;
+    const int* begin() const { return b; }
+    const int* end() const { return e; }
+  };
+  TRange Of(int a) const {
+    return {items.data() + start[static_cast<size_t>(a)], items.data() + start[static_cast<size_t>(a) + 1]};
+  }
+};
+
+struct TCellRange {
+  int ix0, iy0, ix1, iy1;
+};
+
+// Working arrays kept from one call to the next on the same thread. Outlines come by
+// the thousand, one after another, and arrays this size fetched afresh each time
+// cost a page fault per page. The results handed out live here too: each is read
+// before the next call of the same kind.
+struct TScratch {
+  std::vector<int> earliest, head, next;
+  std::vector<uint64_t> cellX, cellY;
+  std::vector<uint64_t> pairs, entries;
+  std::vector<char> kind;
+  std::vector<TCellRange> range;
+  std::vector<int> large, wild;
+  TPartners partners;
+};
+
+TScratch& Scratch() {
+  thread_local TScratch scratch;
+  return scratch;
+}
+
 /// For each of the first `count` vertices, the smallest earlier index whose point
-/// coincides with it (1e-6), or -1.
-std::vector<int> EarliestEqualVertices(const VertexVector& v, int count) {
-  std::vector<int> earliest(static_cast<size_t>(count), -1);
-  std::unordered_map<TCellKey, std::vector<int>, TCellKeyHash> cells;
-  cells.reserve(static_cast<size_t>(count) * 2);
+/// coincides with it (1e-6), or -1. The points are chained by cell through one open
+/// table of chain heads; a slot's cell is that of the point at its head.
+const std::vector<int>& EarliestEqualVertices(const VertexVector& v, int count) {
+  TScratch& w = Scratch();
+  std::vector<int>& earliest = w.earliest;
+  earliest.assign(static_cast<size_t>(count), -1);
+  std::vector<uint64_t>& cellX = w.cellX;
+  std::vector<uint64_t>& cellY = w.cellY;
+  cellX.resize(static_cast<size_t>(count));
+  cellY.resize(static_cast<size_t>(count));
+  size_t slots = 16;
+  while (slots < static_cast<size_t>(count) * 2) slots *= 2;
+  std::vector<int>& head = w.head;  // last point filed in the slot's cell
+  head.assign(slots, -1);
+  std::vector<int>& next = w.next;  // earlier point of the same cell
+  next.assign(static_cast<size_t>(count), -1);
+  auto find = [&](uint64_t x, uint64_t y) {
+    size_t at = MixCell(x, y) & (slots - 1);
+    while (head[at] >= 0 && (cellX[static_cast<size_t>(head[at])] != x || cellY[static_cast<size_t>(head[at])] != y)) {
+      at = (at + 1) & (slots - 1);
+    }
+    return at;
+  };
   for (int i = 0; i < count; ++i) {
     const TPoint2d& p = v[static_cast<size_t>(i)]->pt;
     const double cx = std::floor(p.x / kPointCell);
     const double cy = std::floor(p.y / kPointCell);
+    // A neighbouring cell can only hold an equal point when this one lies next to
+    // the border between them.
+    auto reach = [](double v, double cell, double& low, double& high) {
+      const double inside = v - cell * kPointCell;
+      const bool wild = !(std::fabs(cell) < 1e12);
+      low = wild || inside <= kPointBorder ? -1 : 0;
+      high = wild || kPointCell - inside <= kPointBorder ? 1 : 0;
+    };
+    double x0, x1, y0, y1;
+    reach(p.x, cx, x0, x1);
+    reach(p.y, cy, y0, y1);
     int best = -1;
-    for (double dx = -1; dx <= 1; ++dx) {
-      for (double dy = -1; dy <= 1; ++dy) {
-        auto found = cells.find({CellBits(cx + dx), CellBits(cy + dy)});
-        if (found == cells.end()) continue;
-        // Indices in a cell ascend: the first coincident one is that cell's earliest.
-        for (int k : found->second) {
-          if (best >= 0 && k >= best) break;
-          if (IsSamePoint(p, v[static_cast<size_t>(k)]->pt)) {
-            best = k;
-            break;
-          }
+    for (double dx = x0; dx <= x1; ++dx) {
+      for (double dy = y0; dy <= y1; ++dy) {
+        for (int k = head[find(CellBits(cx + dx), CellBits(cy + dy))]; k >= 0; k = next[static_cast<size_t>(k)]) {
+          if (best >= 0 && k >= best) continue;
+          const TPoint2d& q = v[static_cast<size_t>(k)]->pt;
+          if (std::fabs(q.x - p.x) <= kCoincide && std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) best = k;
         }
       }
     }
     earliest[static_cast<size_t>(i)] = best;
-    cells[{CellBits(cx), CellBits(cy)}].push_back(i);
+    cellX[static_cast<size_t>(i)] = CellBits(cx);
+    cellY[static_cast<size_t>(i)] = CellBits(cy);
+    const size_t own = find(CellBits(cx), CellBits(cy));
+    next[static_cast<size_t>(i)] = head[own];
+    head[own] = i;
   }
   return earliest;
 }
@@ -107,16 +173,52 @@ std::vector<int> EarliestEqualVertices(const VertexVector& v, int count) {
 // ---------------------------------------------------------------------------------
 // Edge pairs whose boxes overlap
 
+// The box of the edge itself: for an arc only the part of its circle it sweeps, not
+// the whole circle. Path outlines carry a small arc at every outer corner, whose
+// circle is the aperture's and would meet dozens of neighbouring edges. Points on
+// both of two edges lie in both of these boxes, so no crossing is lost.
+TEdgeBox TightBox(const CEdge& e) {
+  const CCircArc* c = e.Circular();
+  if (!c || !e.m_pArc || !e.IsValid()) return TEdgeBox::Of(e);
+  const TPoint2d o = c->GetCentre();
+  const double r = c->GetRadius();
+  const TPoint2d a = e.StartPoint();
+  const TPoint2d b = e.EndPoint();
+  TEdgeBox box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  const double start = std::atan2(a.y - o.y, a.x - o.x);
+  const double sweep = c->GetSweep();
+  if (!std::isfinite(start) || !std::isfinite(sweep) || !std::isfinite(r)) return TEdgeBox::Of(e);
+  const bool ccw = c->GetSense() == SENSE_CCW;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const double angle = quarter * kPi / 2;
+    double along = ccw ? angle - start : start - angle;
+    along = std::fmod(along, kTwoPi);
+    if (along < 0) along += kTwoPi;
+    if (along > sweep) continue;
+    const double x = o.x + r * std::cos(angle), y = o.y + r * std::sin(angle);
+    box.minX = std::min(box.minX, x);
+    box.minY = std::min(box.minY, y);
+    box.maxX = std::max(box.maxX, x);
+    box.maxY = std::max(box.maxY, y);
+  }
+  return box;
+}
+
 bool IsFiniteBox(const TEdgeBox& b) {
   return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY);
 }
 
 /// For each edge a, the edges b > a whose boxes overlap a's (with the margin), in
 /// ascending order: exactly the pairs a test of every pair would keep.
-std::vector<std::vector<int>> OverlappingPairs(const std::vector<TEdgeBox>& boxes, double margin) {
+const TPartners& OverlappingPairs(const std::vector<TEdgeBox>& boxes, double margin) {
   const int m = static_cast<int>(boxes.size());
-  std::vector<std::vector<int>> partners(static_cast<size_t>(m));
-  auto emit = [&partners](int a, int b) { partners[static_cast<size_t>(std::min(a, b))].push_back(std::max(a, b)); };
+  TScratch& w = Scratch();
+  // Pairs packed as (lower << 32 | higher), so sorting them sorts by edge, then partner.
+  std::vector<uint64_t>& pairs = w.pairs;
+  pairs.clear();
+  auto emit = [&pairs](int a, int b) {
+    pairs.push_back(static_cast<uint64_t>(std::min(a, b)) << 32 | static_cast<uint32_t>(std::max(a, b)));
+  };
 
   // The grid spans the finite boxes; its cell is about one box, but never so small
   // that the grid holds more than some sixteen cells per edge.
@@ -133,22 +235,30 @@ std::vector<std::vector<int>> OverlappingPairs(const std::vector<TEdgeBox>& boxe
   }
   const double side = finite ? std::max(x1 - x0, y1 - y0) : 0;
   const double perAxis = 4 * std::sqrt(static_cast<double>(std::max(finite, 1))) + 1;
-  double cell = finite ? std::max(sizeSum / finite, side / perAxis) : 1;
-  if (!(cell > 0) || !std::isfinite(cell)) cell = 1;
-  const long nx = finite ? std::clamp(static_cast<long>((x1 - x0) / cell) + 1, 1L, static_cast<long>(perAxis) + 1) : 1;
-  const long ny = finite ? std::clamp(static_cast<long>((y1 - y0) / cell) + 1, 1L, static_cast<long>(perAxis) + 1) : 1;
+  double cell = side / perAxis;
+  if (finite && std::isfinite(sizeSum / finite) && sizeSum / finite > cell) cell = sizeSum / finite;
+  if (!(cell > 0)) cell = 1;  // every box at one point
+  // Spans beyond the range of doubles leave no grid: every box then meets every box.
+  const bool usable = std::isfinite(side) && std::isfinite(cell);
+  const long nx = usable ? std::clamp(static_cast<long>((x1 - x0) / cell) + 1, 1L, static_cast<long>(perAxis) + 1) : 1;
+  const long ny = usable ? std::clamp(static_cast<long>((y1 - y0) / cell) + 1, 1L, static_cast<long>(perAxis) + 1) : 1;
   auto cellOf = [cell](double v, double origin, long n) {
     return std::clamp(static_cast<long>(std::floor((v - origin) / cell)), 0L, n - 1);
   };
 
   enum Kind : char { kGrid, kLarge, kWild };
-  std::vector<Kind> kind(static_cast<size_t>(m), kGrid);
-  struct TRange {
-    long ix0, iy0, ix1, iy1;
-  };
-  std::vector<TRange> range(static_cast<size_t>(m));
-  std::vector<int> large, wild;
-  std::vector<int> cellCount(static_cast<size_t>(nx * ny) + 1, 0);
+  std::vector<char>& kind = w.kind;
+  kind.assign(static_cast<size_t>(m), kGrid);
+  std::vector<TCellRange>& range = w.range;
+  range.resize(static_cast<size_t>(m));
+  std::vector<int>& large = w.large;
+  std::vector<int>& wild = w.wild;
+  large.clear();
+  wild.clear();
+  // (cell, edge) for every cell an edge covers, sorted: the edges of one cell follow
+  // each other in ascending order. Only cells that hold edges cost anything.
+  std::vector<uint64_t>& entries = w.entries;  // cell << 32 | edge
+  entries.clear();
   for (int a = 0; a < m; ++a) {
     const TEdgeBox& b = boxes[static_cast<size_t>(a)];
     if (!IsFiniteBox(b)) {
@@ -156,49 +266,47 @@ std::vector<std::vector<int>> OverlappingPairs(const std::vector<TEdgeBox>& boxe
       wild.push_back(a);
       continue;
     }
-    TRange& r = range[static_cast<size_t>(a)];
-    r = {cellOf(b.minX - margin, x0, nx), cellOf(b.minY - margin, y0, ny), cellOf(b.maxX + margin, x0, nx),
-         cellOf(b.maxY + margin, y0, ny)};
-    if ((r.ix1 - r.ix0 + 1) * (r.iy1 - r.iy0 + 1) > kMaxCellsPerBox) {
+    if (!usable) {
+      kind[static_cast<size_t>(a)] = kLarge;
+      large.push_back(a);
+      continue;
+    }
+    TCellRange& r = range[static_cast<size_t>(a)];
+    r = {static_cast<int>(cellOf(b.minX - margin, x0, nx)), static_cast<int>(cellOf(b.minY - margin, y0, ny)),
+         static_cast<int>(cellOf(b.maxX + margin, x0, nx)), static_cast<int>(cellOf(b.maxY + margin, y0, ny))};
+    if (static_cast<long>(r.ix1 - r.ix0 + 1) * (r.iy1 - r.iy0 + 1) > kMaxCellsPerBox) {
       kind[static_cast<size_t>(a)] = kLarge;
       large.push_back(a);
       continue;
     }
     for (long iy = r.iy0; iy <= r.iy1; ++iy)
-      for (long ix = r.ix0; ix <= r.ix1; ++ix) ++cellCount[static_cast<size_t>(iy * nx + ix)];
+      for (long ix = r.ix0; ix <= r.ix1; ++ix) entries.push_back(static_cast<uint64_t>(iy * nx + ix) << 32 | static_cast<uint32_t>(a));
   }
-  // The cells as one array of edge indices (ascending within each cell).
-  std::vector<int> cellStart(cellCount.size() + 1, 0);
-  for (size_t c = 0; c < cellCount.size(); ++c) cellStart[c + 1] = cellStart[c] + cellCount[c];
-  std::vector<int> cellItems(static_cast<size_t>(cellStart.back()));
-  std::vector<int> fill(cellStart.begin(), cellStart.end() - 1);
-  for (int a = 0; a < m; ++a) {
-    if (kind[static_cast<size_t>(a)] != kGrid) continue;
-    const TRange& r = range[static_cast<size_t>(a)];
-    for (long iy = r.iy0; iy <= r.iy1; ++iy)
-      for (long ix = r.ix0; ix <= r.ix1; ++ix) cellItems[static_cast<size_t>(fill[static_cast<size_t>(iy * nx + ix)]++)] = a;
-  }
+  std::sort(entries.begin(), entries.end());
   // A pair shares several cells; it is taken only in the first of them, the one at
   // the lower-left corner of the overlap of its two cell ranges.
-  for (long iy = 0; iy < ny; ++iy) {
-    for (long ix = 0; ix < nx; ++ix) {
-      const size_t c = static_cast<size_t>(iy * nx + ix);
-      for (int p = cellStart[c]; p < cellStart[c + 1]; ++p) {
-        const int a = cellItems[static_cast<size_t>(p)];
-        const TRange& ra = range[static_cast<size_t>(a)];
-        for (int q = p + 1; q < cellStart[c + 1]; ++q) {
-          const int b = cellItems[static_cast<size_t>(q)];
-          const TRange& rb = range[static_cast<size_t>(b)];
-          if (std::max(ra.ix0, rb.ix0) != ix || std::max(ra.iy0, rb.iy0) != iy) continue;
-          if (boxes[static_cast<size_t>(a)].Overlaps(boxes[static_cast<size_t>(b)], margin)) emit(a, b);
-        }
+  for (size_t first = 0; first < entries.size();) {
+    size_t last = first;
+    const uint64_t cellIndex = entries[first] >> 32;
+    while (last < entries.size() && entries[last] >> 32 == cellIndex) ++last;
+    const long ix = static_cast<long>(cellIndex) % nx;
+    const long iy = static_cast<long>(cellIndex) / nx;
+    for (size_t p = first; p < last; ++p) {
+      const int a = static_cast<int>(entries[p] & 0xFFFFFFFFu);
+      const TCellRange& ra = range[static_cast<size_t>(a)];
+      for (size_t q = p + 1; q < last; ++q) {
+        const int b = static_cast<int>(entries[q] & 0xFFFFFFFFu);
+        const TCellRange& rb = range[static_cast<size_t>(b)];
+        if (std::max(ra.ix0, rb.ix0) != ix || std::max(ra.iy0, rb.iy0) != iy) continue;
+        if (boxes[static_cast<size_t>(a)].Overlaps(boxes[static_cast<size_t>(b)], margin)) emit(a, b);
       }
     }
+    first = last;
   }
   // Boxes too big for the grid, and boxes with non-finite corners, meet every box.
   for (int a : large) {
     for (int b = 0; b < m; ++b) {
-      const Kind kb = kind[static_cast<size_t>(b)];
+      const char kb = kind[static_cast<size_t>(b)];
       if (b == a || kb == kWild || (kb == kLarge && b < a)) continue;
       if (boxes[static_cast<size_t>(a)].Overlaps(boxes[static_cast<size_t>(b)], margin)) emit(a, b);
     }
@@ -209,7 +317,15 @@ std::vector<std::vector<int>> OverlappingPairs(const std::vector<TEdgeBox>& boxe
       if (boxes[static_cast<size_t>(a)].Overlaps(boxes[static_cast<size_t>(b)], margin)) emit(a, b);
     }
   }
-  for (std::vector<int>& list : partners) std::sort(list.begin(), list.end());
+  std::sort(pairs.begin(), pairs.end());
+  TPartners& partners = w.partners;
+  partners.start.assign(static_cast<size_t>(m) + 1, 0);
+  partners.items.clear();
+  for (uint64_t pair : pairs) {
+    ++partners.start[static_cast<size_t>(pair >> 32) + 1];
+    partners.items.push_back(static_cast<int>(pair & 0xFFFFFFFFu));
+  }
+  for (size_t a = 0; a < static_cast<size_t>(m); ++a) partners.start[a + 1] += partners.start[a];
   return partners;
 }
 
@@ -277,7 +393,7 @@ int HasSelfIntersection(const DVVertexList& list) {
   const int count = list.Length();
   if (count <= 3) return 0;
   const VertexVector v = ToVector(list);
-  const std::vector<int> earliest = EarliestEqualVertices(v, count - 1);
+  const std::vector<int>& earliest = EarliestEqualVertices(v, count - 1);
   for (int k : earliest) {
     if (k >= 0) return 1;
   }
@@ -298,10 +414,10 @@ int HasSelfIntersection(const DVVertexList& list) {
 
   std::vector<TEdgeBox> boxes;
   boxes.reserve(edges.size());
-  for (const CEdge& e : edges) boxes.push_back(TEdgeBox::Of(e));
-  const std::vector<std::vector<int>> partners = OverlappingPairs(boxes, kBoxMargin);
+  for (const CEdge& e : edges) boxes.push_back(TightBox(e));
+  const TPartners& partners = OverlappingPairs(boxes, kBoxMargin);
   for (int t = 0; t < m; ++t) {
-    for (int l : partners[static_cast<size_t>(t)]) {
+    for (int l : partners.Of(t)) {
       if (l == t + 1 || (t == 0 && l == m - 1)) continue;
       CInterCurve ic;
       ic.myLog = 0;
@@ -320,7 +436,7 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
   // Repeated vertices.
   {
     const int count = list.Length();
-    const std::vector<int> earliest = EarliestEqualVertices(ToVector(list), count - 1);
+    const std::vector<int>& earliest = EarliestEqualVertices(ToVector(list), count - 1);
     int matches = 0;
     int i1 = 0, k1 = 0, i2 = 0, k2 = 0;
     int prevMatchI = -10, prevMatchK = -10;
@@ -360,9 +476,9 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
   edges.reserve(static_cast<std::size_t>(m));
   for (int k = 1; k <= m; ++k) {
     edges.push_back(CEdge::FromVertexArc(vertex(k)->pt, vertex(k + 1)->pt, vertex(k + 1)->arc));
-    boxes.push_back(TEdgeBox::Of(edges.back()));
+    boxes.push_back(TightBox(edges.back()));
   }
-  const std::vector<std::vector<int>> partners = OverlappingPairs(boxes, kBoxMargin);
+  const TPartners& partners = OverlappingPairs(boxes, kBoxMargin);
   const double halfPerimeter = GetPathLength(list, 1, count, 1) / 2;
   const TChordSums chords = ChordSums(v);
   // The length of the loop Q, vertex n + 1 .. vertex i, Q. The running sums decide at
@@ -397,7 +513,7 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
     }
     records.clear();
     const CEdge& en = edges[static_cast<std::size_t>(n - 1)];
-    for (int partner : partners[static_cast<size_t>(n - 1)]) {
+    for (int partner : partners.Of(n - 1)) {
       const int i = partner + 1;
       if (i < n + 2 || (n == 1 && i == m)) continue;
       CInterCurve ic;

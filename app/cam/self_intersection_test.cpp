@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cctype>
 #include <random>
 #include <vector>
 
@@ -305,6 +306,20 @@ void ExpectSameLists(const DVVertexList& a, const DVVertexList& b, const std::st
   }
 }
 
+// The log without the local times in its line headers.
+std::string WithoutTimes(const std::string& log) {
+  std::string out;
+  for (size_t k = 0; k < log.size(); ++k) {
+    out += log[k];
+    if (log[k] == '[' && k > 0 && log[k - 1] == ']' && k + 1 < log.size() && std::isdigit(static_cast<unsigned char>(log[k + 1]))) {
+      k = log.find(']', k);
+      if (k == std::string::npos) break;
+      out += ']';
+    }
+  }
+  return out;
+}
+
 // Compares both; returns whether the input crossed itself and the removal changed it.
 bool ExpectSameAsReference(const DVVertexList& input, const std::string& what) {
   const int crosses = reference::RefHasSelfIntersection(input);
@@ -316,12 +331,12 @@ bool ExpectSameAsReference(const DVVertexList& input, const std::string& what) {
   {
     CLogCapture log;
     fastResult = DVDrill::ProcessSelfIntersections(fast);
-    fastLog = log.Text();
+    fastLog = WithoutTimes(log.Text());
   }
   {
     CLogCapture log;
     slowResult = reference::RefProcessSelfIntersections(slow);
-    slowLog = log.Text();
+    slowLog = WithoutTimes(log.Text());
   }
   EXPECT_EQ(fastResult, slowResult) << what;
   EXPECT_EQ(fastLog, slowLog) << what;
@@ -361,6 +376,9 @@ TEST(SelfIntersectionSpeedupTest, DegenerateContoursGiveTheReferenceResult) {
       {{0, 0}, {2, 0}, {2, 2}, {0, 2}, {0, 0}, {2, 0}, {2, 2}, {0, 2}},  // square twice
       {{0, 0}, {1e300, 0}, {1e300, 1e300}, {0, 3}},            // huge coordinates
       {{0, 0}, {10, 0}, {10, 1e-7}, {0, 1e-7}},                // thinner than the tolerance
+      // A vertex repeated within the tolerance across a border of the point cells.
+      {{0, 0}, {0.3, 0}, {1.0 / 512 - 3e-7, 0.2}, {0.1, 0.5}, {1.0 / 512 + 4e-7, 0.2 + 3e-7}, {0, 0.4}},
+      {{0, 0}, {0.3, 0}, {0.25 + 2e-7, 1.0 / 512 + 1e-7}, {0.1, 0.5}, {0.25 - 5e-7, 1.0 / 512 - 6e-7}, {0, 0.4}},
   };
   int k = 0;
   for (const auto& pts : cases) ExpectSameAsReference(Closed(pts, rng, 0.0), "case " + std::to_string(k++));

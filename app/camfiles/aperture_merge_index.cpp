@@ -25,10 +25,18 @@ CApertureMergeIndex::CApertureMergeIndex() = default;
 CApertureMergeIndex::~CApertureMergeIndex() = default;
 
 size_t CApertureMergeIndex::TKeyHash::operator()(const TKey& key) const {
-  uint64_t h = static_cast<uint64_t>(key.nType) * 0x9E3779B97F4A7C15ull;
-  for (char c : key.strMacro) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-  for (uint64_t c : key.cells) h = (h ^ c) * 0x9E3779B97F4A7C15ull + (h >> 29);
-  return static_cast<size_t>(h ^ key.cells.size());
+  // splitmix64 steps: cell bits differ mostly in their high bits.
+  auto mix = [](uint64_t h) {
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+  };
+  uint64_t h = mix(static_cast<uint64_t>(key.nType) + key.cells.size());
+  for (char c : key.strMacro) h = mix(h ^ static_cast<unsigned char>(c));
+  for (uint64_t c : key.cells) h = mix(h ^ c);
+  return static_cast<size_t>(h);
 }
 
 CApertureMergeIndex::TKey CApertureMergeIndex::KeyOf(const S_APERTURE_PARA& record, const std::vector<int>& shift) {

@@ -64,7 +64,7 @@ void ChordArcs(DVVertexList& line) {
     }
     const CEdge edge = CEdge::FromVertexArc(prev, v->pt, v->arc);
     const CCircArc* arc = edge.Circular();
-    if (arc && edge.IsValid() && arc->GetRadius() > 0 && std::isfinite(arc->GetRadius())) {
+    if (arc && edge.IsValid() && arc->GetRadius() > 0 && std::isfinite(arc->GetRadius()) && std::isfinite(arc->GetSweep())) {
       const double r = arc->GetRadius();
       const double sweep = arc->GetSweep();
       double step = r > kArcChordTolerance / 2 ? 2 * std::acos(1 - kArcChordTolerance / r) : kPi / 2;
