@@ -568,7 +568,9 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
         CLogger::WARNING, "The length of result polygon is less than the min edge length,stop processing self-intersection.");
     return 0;
   }
-  list = r;
+  // The result's links move over (both use the common allocator); no copy.
+  list.Clear();
+  list.Append(r);
   list.First()->arc = list.Last()->arc;
   return 1;
 }
