@@ -212,6 +212,9 @@ TEST(GerberDialectTest, ArcTracksAreOutlinedAlongTheirArcs) {
     ASSERT_EQ(drills.size(), 1u);
     const double expected = kPi / 4 * (1.1 * 1.1 - 0.9 * 0.9) + kPi * 0.1 * 0.1;
     EXPECT_NEAR(OutlineArea(drills), expected, 1e-3);
+    // The centre line kept with the contour is still one arc.
+    ASSERT_EQ(drills[0]->m_seqCenterLine.Length(), 2);
+    EXPECT_EQ(drills[0]->m_seqCenterLine.Value(2)->arc.nSense, SENSE_CCW);
     // The outer flank passes the arc's middle at radius 1.1.
     bool reachesMiddle = false;
     for (const Handle(DVPolyVertex)& v : drills[0]->m_seqVertex) {

@@ -51,7 +51,6 @@ constexpr double kMaxChordsPerTurn = 1024;
 // Replaces each arc vertex of a centre line by straight vertices along its arc; a
 // full circle becomes a closed polygon.
 void ChordArcs(DVVertexList& line) {
-  if (!HasArcVertex(line)) return;
   DVVertexList out;
   TPoint2d prev{};
   bool first = true;
@@ -502,8 +501,16 @@ void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request)
         if (drill->m_nDCode > 3) {
           if (!IsFullCircle(drill->m_seqCenterLine)) RemoveRepeats(drill->m_seqCenterLine);
           if (drill->m_bFlash || request.bPathOutline) {
-            if (!drill->m_bFlash) ChordArcs(drill->m_seqCenterLine);
-            drill->BuildPathOutline();
+            if (!drill->m_bFlash && HasArcVertex(drill->m_seqCenterLine)) {
+              // The outline follows the arcs through chords; the centre line kept
+              // with the contour (and saved with the job) keeps its arcs.
+              DVVertexList arcs = drill->m_seqCenterLine;
+              ChordArcs(drill->m_seqCenterLine);
+              drill->BuildPathOutline();
+              drill->m_seqCenterLine = arcs;
+            } else {
+              drill->BuildPathOutline();
+            }
           } else {
             // Drawn tracks are kept as their centre lines, without their width.
             drill->m_seqVertex = drill->m_seqCenterLine;
