@@ -16,6 +16,7 @@
 using camfiles_test::AllDrills;
 using camfiles_test::ArchiveRequest;
 using camfiles_test::LogCapture;
+using camfiles_test::TestData;
 
 namespace {
 
@@ -168,6 +169,57 @@ TEST(GerberDialectTest, CoordinatesBeforeAnyDCodeAreAMove) {
     ASSERT_EQ(drills.size(), 1u) << first;
     ExpectPoints(drills[0]->m_seqVertex, {{1, 1}, {2, 1}}, first);
   }
+}
+
+struct TExpectedContour {
+  int flash;
+  int aperture;  // D code of the aperture record
+  double minX, minY, maxX, maxY;
+};
+
+void ExpectFileContours(const std::string& file, const std::vector<TExpectedContour>& expected) {
+  LogCapture log;
+  CTestPrjSpec app;
+  DVJobData job;
+  CGerberFile reader(&app);
+  TCamFileRequest request;
+  request.strFileName = TestData(file);
+  request.nFileKind = CAMFILE_GERBER;
+  ASSERT_EQ(reader.Read(job, request), 1) << file;
+  auto drills = AllDrills(job);
+  ASSERT_EQ(drills.size(), expected.size()) << file;
+  for (size_t k = 0; k < expected.size(); ++k) {
+    const TExpectedContour& e = expected[k];
+    EXPECT_EQ(drills[k]->m_bFlash, e.flash) << file << " contour " << k;
+    ASSERT_NE(drills[k]->m_pAperture, nullptr) << file << " contour " << k;
+    EXPECT_EQ(drills[k]->m_pAperture->nDCode, e.aperture) << file << " contour " << k;
+    TBoundRect box;
+    DVDrill::CalcOutsideRect(box, drills[k]->m_seqVertex);
+    EXPECT_NEAR(box.fMinX, e.minX, 1e-6) << file << " contour " << k;
+    EXPECT_NEAR(box.fMinY, e.minY, 1e-6) << file << " contour " << k;
+    EXPECT_NEAR(box.fMaxX, e.maxX, 1e-6) << file << " contour " << k;
+    EXPECT_NEAR(box.fMaxY, e.maxY, 1e-6) << file << " contour " << k;
+  }
+}
+
+TEST(GerberDialectTest, OldEagleFileWithoutZeroLetterIsToScale) {
+  // 2 x 1 inch board outline, two round pads and a square one, a track between them.
+  ExpectFileContours("gerber/eagle_old_format.gbr", {
+                                                         {0, 10, 0, 0, 50.8, 25.4},
+                                                         {1, 11, 12.7 - 0.762, 12.7 - 0.762, 12.7 + 0.762, 12.7 + 0.762},
+                                                         {1, 11, 38.1 - 0.762, 12.7 - 0.762, 38.1 + 0.762, 12.7 + 0.762},
+                                                         {1, 12, 25.4 - 0.762, 12.7 - 0.762, 25.4 + 0.762, 12.7 + 0.762},
+                                                         {0, 10, 12.7, 12.7, 38.1, 12.7},
+                                                     });
+}
+
+TEST(GerberDialectTest, FileOfBareFlashesAndLateApertureSelections) {
+  ExpectFileContours("gerber/pcb_bare_operation_style.gbr", {
+                                                                {1, 11, 25.4 - 0.762, 12.7 - 0.762, 25.4 + 0.762, 12.7 + 0.762},
+                                                                {1, 11, 50.8 - 0.762, 12.7 - 0.762, 50.8 + 0.762, 12.7 + 0.762},
+                                                                {1, 12, 38.1 - 0.635, 38.1 - 0.635, 38.1 + 0.635, 38.1 + 0.635},
+                                                                {0, 10, 25.4, 12.7, 50.8, 38.1},
+                                                            });
 }
 
 double OutlineArea(const std::vector<Handle(DVDrill)>& drills) {
