@@ -103,12 +103,13 @@ std::string CDxfDoc::Where(const DxfItem* pair) const {
 
 // ---- Pair store ---------------------------------------------------------------
 
-DxfItem* CDxfDoc::AddPair(int64_t code, const char* value, size_t length, uint32_t line) {
+DxfItem* CDxfDoc::AddPair(int32_t code, const char* value, size_t length, uint32_t line) {
   if (lastPairChunk == nullptr || lastPairChunk->used == CDxfItemsBlock::kCapacity)
     lastPairChunk = pairChunks.Append(std::make_unique<CDxfItemsBlock>(m_pairCount));
   DxfItem& item = lastPairChunk->items[lastPairChunk->used];
   length = value ? strnlen(value, length) : 0;
   item.chunk = lastPairChunk;
+  item.text = nullptr;
   item.index = lastPairChunk->used;
   item.line = line;
   item.code = code;
@@ -195,7 +196,7 @@ bool CDxfDoc::LoadPairs(const std::string& path, bool /*utf8*/) {
 
   ssize_t n = readLine();
   while (n > 0) {
-    const int64_t code = DxfCodeFromText(std::string_view(line, static_cast<size_t>(n)));
+    const int32_t code = DxfCodeFromText(std::string_view(line, static_cast<size_t>(n)));
     const uint32_t codeLine = m_lineCount;
     n = readLine();
     if (n <= 0) break;
@@ -485,7 +486,12 @@ class BlockReferenceCheck {
     return nullptr;
   }
 
-  static std::string Name(const CDxfBlock* b) { return "\"" + CQvStr::ToUtf8(b->name) + "\""; }
+  static std::string Name(const CDxfBlock* b) {
+    std::string quoted(1, '"');
+    quoted += CQvStr::ToUtf8(b->name);
+    quoted += '"';
+    return quoted;
+  }
 
   // `level` is the nesting level the block is inserted at (0 for a layout).
   bool Visit(CDxfBlock* block, int level, std::string& error) {

@@ -62,7 +62,7 @@ class CDxfDoc {
   // ---- Pair store -----------------------------------------------------------
 
   /// Appends a pair (value of `length` bytes, cut at a NUL byte); returns it.
-  DxfItem* AddPair(int64_t code, const char* value, size_t length, uint32_t line = 0);
+  DxfItem* AddPair(int32_t code, const char* value, size_t length, uint32_t line = 0);
   DxfItem* FirstPair() const;
   static DxfItem* NextPair(const DxfItem* pair) { return DxfNextPair(pair); }
   static DxfItem* PrevPair(const DxfItem* pair) { return DxfPrevPair(pair); }

@@ -11,19 +11,21 @@
 class CDxfItemsBlock;
 
 /// One group-code and value pair as read (value bytes without the line end, untrimmed).
+/// Plain data: a chunk leaves its unused pairs unwritten, so a new chunk costs no zeroing.
 struct DxfItem {
   static constexpr std::size_t kInlineSize = 32;
 
-  CDxfItemsBlock* chunk = nullptr;
-  /// Position in the chunk (0..999).
-  uint32_t index = 0;
-  /// Line of the group code in the file (1-based), for messages.
-  uint32_t line = 0;
-  int64_t code = 0;
-  uint32_t length = 0;
-  char inlineText[kInlineSize] = {};
+  CDxfItemsBlock* chunk;
   /// The value when it has 32 bytes or more; null otherwise.
-  char* text = nullptr;
+  char* text;
+  /// The group code (atoi of the code line; codes outside 32 bits are no DXF codes).
+  int32_t code;
+  uint32_t length;
+  /// Line of the group code in the file (1-based), for messages.
+  uint32_t line;
+  /// Position in the chunk (0..999).
+  uint32_t index;
+  char inlineText[kInlineSize];
 
   /// The value, NUL-terminated.
   const char* Value() const { return text ? text : inlineText; }
@@ -35,6 +37,7 @@ struct DxfItem {
   /// Position of the pair among all pairs of the file (0-based).
   uint64_t Ordinal() const;
 };
+static_assert(sizeof(DxfItem) == 64, "a pair takes 64 bytes, a chunk of 1000 pairs 64 kilobytes");
 
 /// A chunk of the pair store.
 class CDxfItemsBlock : public CQvObject {

@@ -136,4 +136,4 @@ int32_t DxfToInt(const DxfItem& pair) { return platform::ParseIntPrefix(pair.Vie
 
 double DxfToReal(const DxfItem& pair) { return strtod_l(pair.Value(), nullptr, CLocale()); }
 
-int64_t DxfCodeFromText(std::string_view text) { return platform::ParseInt64Prefix(text); }
+int32_t DxfCodeFromText(std::string_view text) { return platform::ParseIntPrefix(text); }

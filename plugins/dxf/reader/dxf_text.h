@@ -44,5 +44,5 @@ uint64_t DxfHandleFromText(std::string_view text);
 int32_t DxfToInt(const DxfItem& pair);
 /// The value as strtod reads it in the C locale; 0 when there is no number.
 double DxfToReal(const DxfItem& pair);
-/// The code line's value as atoi reads it, in 64 bits.
-int64_t DxfCodeFromText(std::string_view text);
+/// The code line's value as atoi reads it; saturates.
+int32_t DxfCodeFromText(std::string_view text);

@@ -106,7 +106,7 @@ TEST(DxfHandles, HexadecimalTextOfAtMostSixteenDigits) {
 }
 
 TEST(DxfNumbers, ReadAsTheCLibraryReadsThemWhateverTheLocale) {
-  DxfItem item;
+  DxfItem item{};
   auto set = [&](const char* s) {
     item.length = static_cast<uint32_t>(std::strlen(s));
     std::strcpy(item.inlineText, s);
