@@ -93,6 +93,8 @@ def make(version, folder):
 
     name = "ezdxf_" + version.lower()
     doc.saveas(os.path.join(folder, name + ".dxf"))
+    if version == "R2000":
+        doc.saveas(os.path.join(folder, name + "_binary.dxf"), fmt="bin")
 
     counts = collections.Counter()
     for block in doc.blocks:
@@ -106,6 +108,8 @@ def make(version, folder):
 
 
 def main():
+    # Fixed dates and GUIDs: the same ezdxf writes the same bytes again.
+    ezdxf.options.write_fixed_meta_data_for_testing = True
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(folder, exist_ok=True)
     for version in ("R12", "R2000", "R2013"):

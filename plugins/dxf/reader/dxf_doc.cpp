@@ -148,7 +148,7 @@ bool CDxfDoc::ReadFile(const char16_t* name, const DxfReadOptions& options) {
   m_decoding.ansiCodePage = options.ansiCodePage;
   m_decoding.utf8 = utf8;
 
-  bool ok = LoadPairs(path, utf8);
+  bool ok = LoadPairs(path);
   if (ok) Progress(0, m_pairCount);
   if (ok) ok = Parse();
   if (ok) {
@@ -165,7 +165,7 @@ bool CDxfDoc::ReadFile(const char16_t* name, const DxfReadOptions& options) {
   return ok;
 }
 
-bool CDxfDoc::LoadPairs(const std::string& path, bool /*utf8*/) {
+bool CDxfDoc::LoadPairs(const std::string& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return Fail(std::string("cannot open the file (") + std::strerror(errno) + ")");
 

@@ -146,7 +146,7 @@ class CDxfDoc {
   void Progress(int stage, uint64_t count) {
     if (m_progress) m_progress(this, stage, count);
   }
-  bool LoadPairs(const std::string& path, bool utf8);
+  bool LoadPairs(const std::string& path);
   void IndexBlock(CDxfBlock* block);
 
   // Sections, header, tables and blocks.

@@ -131,4 +131,25 @@ TEST(DxfIndependentWriter, HeaderTextsExtrusionsAndReferences) {
   }
 }
 
+TEST(DxfIndependentWriter, ItsBinaryFileAndItsTruncatedFilesFailWithTheirReason) {
+  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+  DxfReadResult binary = ReadDxfFile(CQvStr::FromUtf8(folder + "ezdxf_r2000_binary.dxf"));
+  EXPECT_FALSE(binary);
+  EXPECT_NE(binary.error.find("binary DXF"), std::string::npos) << binary.error;
+
+  for (const char* name : {"ezdxf_r12.dxf", "ezdxf_r2000.dxf", "ezdxf_r2013.dxf"}) {
+    std::ifstream in(folder + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t entities = bytes.find("ENTITIES");
+    const size_t end = bytes.find("ENDSEC", entities);
+    ASSERT_NE(end, std::string::npos) << name;
+    // Cuts through the ENTITIES section, wherever they fall in a line or an entity.
+    for (size_t cut : {entities + 20, (entities + end) / 2, (entities + end) / 2 + 7, end - 3}) {
+      std::string error;
+      EXPECT_FALSE(dxftest::Read(bytes.substr(0, cut), &error)) << name << " cut at " << cut;
+      EXPECT_NE(error.find("the file ends inside"), std::string::npos) << name << ": " << error;
+    }
+  }
+}
+
 }  // namespace

@@ -79,10 +79,10 @@ bool CDxfDoc::ReadHeaderVariable(std::string_view name) {
   auto extents = [&](DxfPoint& out) {
     DxfPoint p;
     if (!real(p.x) || !real(p.y)) return false;
-    const DxfItem* z = NextPair(cursor);
+    DxfItem* z = NextPair(cursor);
     if (z == nullptr) return false;
     if (z->code == 30) {
-      cursor = const_cast<DxfItem*>(z);
+      cursor = z;
       p.z = DxfToReal(*z);
     }
     out = p;
