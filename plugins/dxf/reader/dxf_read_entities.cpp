@@ -8,11 +8,6 @@ namespace {
 
 constexpr double kDegree = 3.141592653589793 / 180.0;
 
-int32_t SwapRedBlue(int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  return static_cast<int32_t>(((u >> 16) & 0xFF) | (u & 0xFF00) | ((u & 0xFF) << 16));
-}
-
 // Sets x, y or z of a point from a group whose code is base, base + 10 or base + 20.
 bool TakeCoordinate(const DxfItem& p, int64_t base, DxfPoint& out) {
   if (p.code == base)
@@ -132,7 +127,7 @@ bool CDxfDoc::ReadCommonGroup(CDxfEntity& e, const DxfItem& p) {
       if (v >= -3 && v <= 9999) e.lineWeight = v;
       break;
     }
-    case 420: e.trueColor = SwapRedBlue(DxfToInt(p)); break;
+    case 420: e.trueColor = DxfTrueColor(DxfToInt(p)); break;
     default: return false;
   }
   if (e.handle == 0) e.handle = TakeNextHandle();

@@ -11,12 +11,6 @@ namespace {
 
 constexpr double kDegree = 3.141592653589793 / 180.0;
 
-// DXF writes true colours as 0x00RRGGBB; records keep red in the low byte.
-int32_t SwapRedBlue(int32_t value) {
-  const auto u = static_cast<uint32_t>(value);
-  return static_cast<int32_t>(((u >> 16) & 0xFF) | (u & 0xFF00) | ((u & 0xFF) << 16));
-}
-
 }  // namespace
 
 bool CDxfDoc::ReadTables() {
@@ -183,7 +177,7 @@ bool CDxfDoc::ReadLayerTable() {
         if (v == -3 || (v >= 0 && v <= 1000)) entry->lineWeight = v;
         break;
       }
-      case 420: entry->trueColor = SwapRedBlue(DxfToInt(p)); break;
+      case 420: entry->trueColor = DxfTrueColor(DxfToInt(p)); break;
       default: break;
     }
     return true;

@@ -137,3 +137,8 @@ int32_t DxfToInt(const DxfItem& pair) { return platform::ParseIntPrefix(pair.Vie
 double DxfToReal(const DxfItem& pair) { return strtod_l(pair.Value(), nullptr, CLocale()); }
 
 int32_t DxfCodeFromText(std::string_view text) { return platform::ParseIntPrefix(text); }
+
+int32_t DxfTrueColor(int32_t value) {
+  const auto u = static_cast<uint32_t>(value);
+  return static_cast<int32_t>(((u >> 16) & 0xFF) | (u & 0xFF00) | ((u & 0xFF) << 16));
+}

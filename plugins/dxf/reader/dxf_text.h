@@ -44,5 +44,8 @@ uint64_t DxfHandleFromText(std::string_view text);
 int32_t DxfToInt(const DxfItem& pair);
 /// The value as strtod reads it in the C locale; 0 when there is no number.
 double DxfToReal(const DxfItem& pair);
+/// A group-420 true colour (0x00RRGGBB in the file) as records keep it: red in the low
+/// byte, then green, then blue; the high byte cleared.
+int32_t DxfTrueColor(int32_t value);
 /// The code line's value as atoi reads it; saturates.
 int32_t DxfCodeFromText(std::string_view text);
