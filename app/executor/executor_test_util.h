@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -73,6 +74,15 @@ public:
     void ClearCommands() {
         std::lock_guard<std::mutex> lock(mutex_);
         commands_.clear();
+    }
+    /// Adds a line to the command record (fakes of the other operations).
+    void Record(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        commands_.push_back(line);
+    }
+    int CountOf(const std::string& command) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(std::count(commands_.begin(), commands_.end(), command));
     }
 
 private:
