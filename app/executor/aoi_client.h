@@ -5,24 +5,22 @@
 #include <atomic>
 #include <string>
 
+#include "platform/net/tcp_socket.h"
+
 class CAoiClient {
 public:
-    static constexpr int kTimeoutMs = 3000;
-
-    CAoiClient() = default;
-    ~CAoiClient();
-    CAoiClient(const CAoiClient&) = delete;
-    CAoiClient& operator=(const CAoiClient&) = delete;
+    static constexpr uint32_t kTimeoutMs = 3000;
 
     /// Connects to host:port (a numeric address or a name) within the time-out.
     bool Connect(const std::string& host, int port);
     /// Sends the bytes, then receives at most maxReply bytes into reply. The connected
-    /// flag is set before and cleared when either step fails; answers the flag.
+    /// flag is set before and cleared when either step fails (a silent station counts as
+    /// failed); answers the flag.
     bool Exchange(const std::string& text, std::string& reply, size_t maxReply = 100);
     bool IsConnected() const { return m_connected; }
     void Close();
 
 private:
-    int m_socket = -1;
+    platform::net::TcpSocket m_socket;
     std::atomic<bool> m_connected{false};
 };

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <deque>
 #include <functional>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,64 @@ private:
     std::map<std::string, std::deque<std::string>> replies_;
     std::map<std::string, bool> failing_;
     std::function<std::string(const std::string&)> fallback_;
+};
+
+/// A controller whose stage follows a script: each position read takes the next
+/// scripted place, and after the script the target of the last move.
+class ScriptedStage : public ScriptedMcc {
+public:
+    int MoveXY1(double x, double y) override {
+        Record(platform::FormatC("MoveXY1 %.4f,%.4f", x, y));
+        targetX = x;
+        targetY = y;
+        return 1;
+    }
+    int MoveXY2(double x, double y) override {
+        Record(platform::FormatC("MoveXY2 %.4f,%.4f", x, y));
+        targetX = x;
+        targetY = y;
+        return 1;
+    }
+    int GetPosition1(double* x, double* y, double*, double*) override { return Read(x, y); }
+    int GetPosition2(double* x, double* y, double*, double*) override { return Read(x, y); }
+    void GetOrigin1(double* x, double* y) override {
+        *x = originX;
+        *y = originY;
+    }
+    int MoveAxis(int axis, double position) override {
+        Record(platform::FormatC("MoveAxis %d %.4f", axis, position));
+        axes[axis] = position;
+        return 1;
+    }
+    int GetAxisPosition(int axis, double* position) override {
+        *position = axisStuck ? -1 : axes[axis];
+        return 1;
+    }
+
+    int Read(double* x, double* y) {
+        ++reads;
+        if (failReads > 0) {
+            --failReads;
+            return 0;
+        }
+        if (!places.empty()) {
+            *x = places.front().first;
+            *y = places.front().second;
+            if (places.size() > 1 || !stayAtLast) places.pop_front();
+            return 1;
+        }
+        *x = targetX;
+        *y = targetY;
+        return 1;
+    }
+
+    double targetX = 0, targetY = 0, originX = 0, originY = 0;
+    std::deque<std::pair<double, double>> places;
+    bool stayAtLast = false;  // the stage never gets past the last scripted place
+    int failReads = 0;
+    int reads = 0;
+    std::map<int, double> axes;
+    bool axisStuck = false;
 };
 
 /// A scanner card that records every call as text ("JumpTo(1.0000,2.0000)") and answers
