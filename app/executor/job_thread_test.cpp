@@ -410,3 +410,33 @@ TEST_F(JobOnSimulatedMachine, ThePauseGateHoldsTheJobUntilItOpens) {
     EXPECT_EQ(JobDone().lParam, 1);
     EXPECT_FALSE(Machine::Instance().Marked().empty());
 }
+
+TEST_F(JobOnSimulatedMachine, ABlockBeyondALimitIsNeverCutAndTheJobStops) {
+    // The X axis meets its positive limit switch at 50 mm: block 2 at 60 mm is out of reach.
+    Machine::Instance().SetMechanics(1, {-1e9, 50000, 0});
+    ASSERT_EQ(cutter->JobRunner().Start(), 1);
+    ASSERT_TRUE(panel->WaitFor(WM_JOB_DONE, 1, 120000));
+    ASSERT_TRUE(cutter->JobRunner().WaitFinished(10000));
+    EXPECT_EQ(JobDone().lParam, 2) << "a failed move is no finished job";
+    ASSERT_EQ(host.alarms.size(), 1u);
+    EXPECT_EQ(host.alarms[0].second, "移动块位置时，X轴碰到正极限,");
+    for (const MarkedVector& v : Machine::Instance().Marked()) EXPECT_LT(v.x1, 30) << "only block 1 was cut";
+    EXPECT_FALSE(Machine::Instance().Marked().empty());
+    EXPECT_FALSE(Machine::Instance().Head(1).pwmOpen) << "the laser is off after the stop";
+}
+
+TEST_F(JobOnSimulatedMachine, AZAxisThatDoesNotReachItsHeightEndsTheJobWithItsMessage) {
+    TLayerCutTable layers = cutter->CutParameters();
+    layers[1].HeadHeight = 5;
+    cutter->SetCutParameters(layers);
+    Machine::Instance().SetDriverAlarm(3, true);
+    ASSERT_EQ(cutter->JobRunner().Start(), 1);
+    ASSERT_TRUE(panel->WaitFor(WM_JOB_DONE, 1, 120000));
+    ASSERT_TRUE(cutter->JobRunner().WaitFinished(10000));
+    Machine::Instance().SetDriverAlarm(3, false);
+    EXPECT_EQ(JobDone().lParam, 2);
+    EXPECT_TRUE(Machine::Instance().Marked().empty());
+    bool reported = false;
+    for (const auto& n : notices.Notices()) reported = reported || n.text.rfind("Z轴-3未到达指定位置", 0) == 0;
+    EXPECT_TRUE(reported);
+}
