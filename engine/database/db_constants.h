@@ -178,6 +178,7 @@ enum PropId : int {
   kPropEntErased = 5031,
   kPropEntNotErasable = 5032,
   kPropEntSelected = 5033,
+  kPropEntXDataText = 5045,
   kPropEntZ = 5051,
   kPropEntCommonLast = 5099,
 };
