@@ -25,6 +25,7 @@ class BlockAddTest : public gx::test::BlockApiTest {};
 TEST_F(BlockAddTest, ContourBuiltVertexByVertexIsAnnouncedOnceWithLayerAndXData) {
   GxDbTableRecord* layer = drawing->Layers().Add(u"Cut", gx::PaletteColor(1), nullptr, -1);
   ASSERT_NE(layer, nullptr);
+  drawing->Undo().BeginGroup();
   GXHANDLE p = gxBlockAddPolyline(Model(), 0, 1, 0);
   ASSERT_NE(p, nullptr);
   for (const CGePoint& at : {CGePoint{0, 0}, CGePoint{10, 0}, CGePoint{10, 5}, CGePoint{0, 5}})
@@ -32,8 +33,10 @@ TEST_F(BlockAddTest, ContourBuiltVertexByVertexIsAnnouncedOnceWithLayerAndXData)
   EXPECT_EQ(gAddedEvents, 0);
   EXPECT_EQ(gxPlineEnd(p), 1);
   EXPECT_EQ(gxPlineEnd(p), 1);  // a second end announces nothing more
+  drawing->Undo().EndGroup();
   EXPECT_EQ(gAddedEvents, 1);
   EXPECT_EQ(gAddedEntities.front(), p);
+  EXPECT_EQ(UndoKinds(0), std::vector<int>{kUndoAddEntity});  // the vertices made no steps of their own
 
   EXPECT_EQ(gxPropPutHandle(p, 5020, LayerHandle(layer)), 1);
   EXPECT_EQ(gxPropGetHandle(p, 5020), LayerHandle(layer));
