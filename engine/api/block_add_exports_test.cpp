@@ -127,6 +127,8 @@ TEST_F(BlockAddTest, AddsSetGeometryAndAnnounceAsEachKindDoes) {
   for (const Case& c : cases) {
     ASSERT_NE(c.made, nullptr) << c.name;
     EXPECT_EQ(As(c.made)->TypeCode(), c.type) << c.name;
+    EXPECT_EQ(gxPropGetInt(c.made, 5030), c.type) << c.name;
+    EXPECT_EQ(gxPropPutInt(c.made, 5030, 1), 0) << c.name;  // read-only
     const bool wasAnnounced = std::find(gAddedEntities.begin(), gAddedEntities.end(), c.made) != gAddedEntities.end();
     EXPECT_EQ(wasAnnounced, c.announced) << c.name;
     announced += c.announced;

@@ -130,6 +130,7 @@ int GxDbEntity::GetBaseProp(int id, GxPropValue& v) const {
     case gx::kPropEntLocked: setBool(IsLocked()); return 1;
     case gx::kPropEntVisible: setBool(!(flags & gx::kEntHidden) && (kind == gx::kTypeViewport || !layer || !layer->IsOff())); return 1;
     case gx::kPropEntHidden: setBool(flags & gx::kEntHidden); return 1;
+    case gx::kPropEntType: setInt(kind); return 1;
     case gx::kPropEntErased: setBool(IsErased()); return 1;
     case gx::kPropEntNotErasable: setBool(flags & gx::kEntNotErasable); return 1;
     case gx::kPropEntSelected: setBool(flags & gx::kEntSelected); return 1;
