@@ -6,8 +6,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/api/api_state.h"
-#include "engine/api/api_dialogs.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/block.h"
@@ -47,13 +45,6 @@ void OrderBySortKey(GxDbBlock* block) {
                    [](const GxDbEntity* a, const GxDbEntity* b) { return a->sortKey < b->sortKey; });
   CQvList& list = block->Entities();
   for (GxDbEntity* e : order) list.MoveAfter(e, list.Tail());
-}
-
-bool SortByLayers(GxDbBlock* block, GXHANDLE parentWindow) {
-  std::unique_ptr<GxProgress> progress;
-  if (parentWindow) progress = gx::ApiDialogs().OpenProgress(parentWindow);
-  block->SortByLayers(progress.get());
-  return true;
 }
 
 }  // namespace
@@ -258,9 +249,9 @@ GX_API int gxBlockUpdate(GXHANDLE blockHandle, int recompute, GXHANDLE entity) {
 }
 
 GX_API int gxBlockSortEnts(GXHANDLE blockHandle, int byLayers, GXHANDLE parentWindow) {
+  if (byLayers) return gxBlockOrderByLayers(blockHandle, parentWindow);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
-  if (byLayers) return SortByLayers(block, parentWindow) ? 1 : 0;
   OrderBySortKey(block);
   return 1;
 }
