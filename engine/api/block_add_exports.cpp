@@ -7,6 +7,7 @@
 
 #include "engine/api/api_state.h"
 #include "engine/api/entity_clone.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/block.h"
@@ -114,12 +115,14 @@ void TakeOverFrom(const GxDbEntity& from, GxDbEntity& to) {
 }  // namespace
 
 GX_API GXHANDLE gxBlockAddPoint(GXHANDLE blockHandle, double x, double y) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   return FinishAnnounced(block, NewPoint(block, x, y, true));
 }
 
 GX_API GXHANDLE gxBlockAddPoint2(GXHANDLE blockHandle, double x, double y, int mode, double size) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   GxDbPoint* p = NewPoint(block, x, y, false);
@@ -133,6 +136,7 @@ GX_API GXHANDLE gxBlockAddPoint2(GXHANDLE blockHandle, double x, double y, int m
 }
 
 GX_API GXHANDLE gxBlockAddPoint3d(GXHANDLE blockHandle, double x, double y, double z) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   GxDbPoint* p = NewPoint(block, x, y, true);
@@ -141,30 +145,35 @@ GX_API GXHANDLE gxBlockAddPoint3d(GXHANDLE blockHandle, double x, double y, doub
 }
 
 GX_API GXHANDLE gxBlockAddXline(GXHANDLE blockHandle, double x, double y, double angle, int ray) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   return Handle(BlockAddXline(block, {x, y}, angle, ray != 0));
 }
 
 GX_API GXHANDLE gxBlockAddXline2P(GXHANDLE blockHandle, double x1, double y1, double x2, double y2, int ray) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   return Handle(BlockAddXline(block, {x1, y1}, std::atan2(y2 - y1, x2 - x1), ray != 0));
 }
 
 GX_API GXHANDLE gxBlockAddLine(GXHANDLE blockHandle, double x1, double y1, double x2, double y2) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   return FinishQuiet(block, NewLine(block, {x1, y1}, {x2, y2}));
 }
 
 GX_API GXHANDLE gxBlockAddLineDir(GXHANDLE blockHandle, double x, double y, double angle, double length) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   return FinishQuiet(block, NewLine(block, {x, y}, {x + length * std::cos(angle), y + length * std::sin(angle)}));
 }
 
 GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE blockHandle, GXHANDLE entity1, GXHANDLE entity2, int variant) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   const GxDbEntity* e1 = gx::CheckEntity(entity1, gx::kAnySubKind, gx::Report::kNo);
@@ -181,6 +190,7 @@ GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE blockHandle, GXHANDLE entity1, GXHAND
 }
 
 GX_API GXHANDLE gxBlockAddSpline(GXHANDLE blockHandle, int closed, int filled) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   GxDbPolyline& pending = gx::PendingVertices();
   if (!block || pending.Count() < 2) {
@@ -196,6 +206,7 @@ GX_API GXHANDLE gxBlockAddSpline(GXHANDLE blockHandle, int closed, int filled) {
 }
 
 GX_API GXHANDLE gxBlockAddCircle(GXHANDLE blockHandle, double cx, double cy, double radius, int filled) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block || !(radius > 0.0)) return nullptr;
   GxDbCircle* c = nullptr;
@@ -210,6 +221,7 @@ GX_API GXHANDLE gxBlockAddCircle(GXHANDLE blockHandle, double cx, double cy, dou
 
 GX_API GXHANDLE gxBlockAddArc(GXHANDLE blockHandle, double cx, double cy, double radius, double startAngle,
                               double sweep) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   GxDbArc* a = BlockAddArc(block, {cx, cy}, radius, startAngle, sweep);
@@ -219,6 +231,7 @@ GX_API GXHANDLE gxBlockAddArc(GXHANDLE blockHandle, double cx, double cy, double
 
 GX_API GXHANDLE gxBlockAddArc3P(GXHANDLE blockHandle, double x1, double y1, double x2, double y2, double x3,
                                 double y3) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   CGeArc arc;
@@ -230,6 +243,7 @@ GX_API GXHANDLE gxBlockAddArc3P(GXHANDLE blockHandle, double x1, double y1, doub
 
 GX_API GXHANDLE gxBlockAddEllipse(GXHANDLE blockHandle, double cx, double cy, double radius1, double radius2,
                                   double rotation, double startAngle, double sweep) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   // Radii that are not both positive leave the ellipse's own defaults.
@@ -243,6 +257,7 @@ GX_API GXHANDLE gxBlockAddEllipse(GXHANDLE blockHandle, double cx, double cy, do
 }
 
 GX_API GXHANDLE gxBlockAddClone(GXHANDLE blockHandle, GXHANDLE entity) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   const GxDbEntity* source = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
@@ -256,6 +271,7 @@ GX_API GXHANDLE gxBlockAddClone(GXHANDLE blockHandle, GXHANDLE entity) {
 }
 
 GX_API GXHANDLE gxBlockRepEllipse(GXHANDLE blockHandle, GXHANDLE ellipseHandle, int* kind) {
+  GX_ENTRY_GUARD();
   if (kind) *kind = 0;
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;

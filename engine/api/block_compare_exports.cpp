@@ -12,6 +12,7 @@
 #include "engine/api/api_dialogs.h"
 #include "engine/api/block_cleanup.h"
 #include "engine/api/block_raster.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
@@ -197,6 +198,7 @@ void EraseCrumbs(const std::vector<GxDbEntity*>& entities, double tolerance) {
 }  // namespace
 
 GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** result, double pixelSize) {
+  GX_ENTRY_GUARD();
   gx::ClearErrorMessage();
   GxDbBlock* b = gx::CheckBlock(blockB, gx::Report::kYes);
   GxDbBlock* a = gx::CheckBlock(blockA, gx::Report::kNo);
@@ -236,6 +238,7 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
 }
 
 GX_API void gxBlockCompareResultRelease(GxCompareResult* result) {
+  GX_ENTRY_GUARD();
   if (!result) return;
   delete[] static_cast<std::uint8_t*>(result->bits);
   delete result;
@@ -243,6 +246,7 @@ GX_API void gxBlockCompareResultRelease(GxCompareResult* result) {
 
 GX_API int gxBlockRasterize(GXHANDLE blockHandle, const char16_t* path, double x1, double y1, double x2, double y2,
                             int width, int height) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block || !path || !*path) return 0;
   gx::RgbPicture picture;
@@ -253,6 +257,7 @@ GX_API int gxBlockRasterize(GXHANDLE blockHandle, const char16_t* path, double x
 
 GX_API int gxBlockRasterizeMem(GXHANDLE blockHandle, void* memory, double x1, double y1, double x2, double y2,
                                int width, int height) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   gx::RgbPicture picture;
@@ -265,6 +270,7 @@ GX_API int gxBlockRasterizeMem(GXHANDLE blockHandle, void* memory, double x1, do
 }
 
 GX_API int gxBlockRasterize2(GXHANDLE blockHandle, const char16_t* path, double pixelSize) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   const GxExtents box = ShownBox(block);
@@ -279,6 +285,7 @@ GX_API int gxBlockRasterize2(GXHANDLE blockHandle, const char16_t* path, double 
 }
 
 GX_API double gxBlockGetJumpsLen(GXHANDLE blockHandle, GXHANDLE layerHandle, GXHANDLE window) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   GxDrawing* drawing = block ? block->Drawing() : nullptr;
   if (!drawing) return 0.0;
@@ -305,6 +312,7 @@ GX_API double gxBlockGetJumpsLen(GXHANDLE blockHandle, GXHANDLE layerHandle, GXH
 }
 
 GX_API int gxBlockSortTSP(GXHANDLE blockHandle, GXHANDLE layerHandle) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   GxDrawing* drawing = block ? block->Drawing() : nullptr;
   if (!drawing) return 0;
@@ -313,6 +321,7 @@ GX_API int gxBlockSortTSP(GXHANDLE blockHandle, GXHANDLE layerHandle) {
 }
 
 GX_API int gxBlockOrderByLayers(GXHANDLE blockHandle, GXHANDLE parentWindow) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   std::unique_ptr<GxProgress> progress;
@@ -322,6 +331,7 @@ GX_API int gxBlockOrderByLayers(GXHANDLE blockHandle, GXHANDLE parentWindow) {
 }
 
 GX_API int gxBlockDelOverLines(GXHANDLE blockHandle, double tolerance) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   gx::DeleteOverlappingLines(block, tolerance);
@@ -329,6 +339,7 @@ GX_API int gxBlockDelOverLines(GXHANDLE blockHandle, double tolerance) {
 }
 
 GX_API int gxBlockJoinAllEx(GXHANDLE blockHandle, double tolerance) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   gx::JoinAllByLayers(block, tolerance);
@@ -336,6 +347,7 @@ GX_API int gxBlockJoinAllEx(GXHANDLE blockHandle, double tolerance) {
 }
 
 GX_API GXHANDLE gxBlockJoinAll(GXHANDLE blockHandle, double tolerance) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   std::vector<GxDbEntity*> all;

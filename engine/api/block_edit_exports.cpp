@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/api/entry_guard.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/block.h"
@@ -52,6 +53,7 @@ void OrderBySortKey(GxDbBlock* block) {
 // ---- Selection edits -------------------------------------------------------------------
 
 GX_API int gxBlockSelErase(GXHANDLE blockHandle) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelErase();
@@ -59,6 +61,7 @@ GX_API int gxBlockSelErase(GXHANDLE blockHandle) {
 }
 
 GX_API int gxBlockSelMove(GXHANDLE blockHandle, double dx, double dy, int copy, int selectCopies) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelMove({dx, dy}, copy != 0, selectCopies != 0);
@@ -67,6 +70,7 @@ GX_API int gxBlockSelMove(GXHANDLE blockHandle, double dx, double dy, int copy, 
 
 GX_API int gxBlockSelScale(GXHANDLE blockHandle, double baseX, double baseY, double factor, int copy,
                            int selectCopies) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelScale({baseX, baseY}, factor, copy != 0, selectCopies != 0);
@@ -75,6 +79,7 @@ GX_API int gxBlockSelScale(GXHANDLE blockHandle, double baseX, double baseY, dou
 
 GX_API int gxBlockSelRotate(GXHANDLE blockHandle, double baseX, double baseY, double angle, int copy,
                             int selectCopies) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelRotate({baseX, baseY}, angle, copy != 0, selectCopies != 0);
@@ -83,6 +88,7 @@ GX_API int gxBlockSelRotate(GXHANDLE blockHandle, double baseX, double baseY, do
 
 GX_API int gxBlockSelMirror(GXHANDLE blockHandle, double x1, double y1, double x2, double y2, int copy,
                             int selectCopies) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelMirror({x1, y1}, {x2, y2}, copy != 0, selectCopies != 0);
@@ -90,6 +96,7 @@ GX_API int gxBlockSelMirror(GXHANDLE blockHandle, double x1, double y1, double x
 }
 
 GX_API int gxBlockSelExplode(GXHANDLE blockHandle) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelExplode();
@@ -97,6 +104,7 @@ GX_API int gxBlockSelExplode(GXHANDLE blockHandle) {
 }
 
 GX_API int gxBlockSelSplit(GXHANDLE blockHandle, int parts) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   if (parts >= 2 && parts <= 1000) block->SelSplit(parts);
@@ -104,6 +112,7 @@ GX_API int gxBlockSelSplit(GXHANDLE blockHandle, int parts) {
 }
 
 GX_API GXHANDLE gxBlockSelJoin(GXHANDLE blockHandle, double tolerance) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   // Crumbs smaller than half the tolerance would only bridge ends that do not meet.
@@ -115,6 +124,7 @@ GX_API GXHANDLE gxBlockSelJoin(GXHANDLE blockHandle, double tolerance) {
 }
 
 GX_API int gxBlockSelAlign(GXHANDLE blockHandle, int mode, double x, double y) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelAlign(mode, {x, y});
@@ -123,6 +133,7 @@ GX_API int gxBlockSelAlign(GXHANDLE blockHandle, int mode, double x, double y) {
 
 GX_API GXHANDLE gxBlockSelBlock(GXHANDLE blockHandle, const char16_t* name, double baseX, double baseY, int mode,
                                 int replace) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   GxDrawing* drawing = block ? block->Drawing() : nullptr;
   if (!drawing || block->Selection().count == 0) return nullptr;
@@ -150,6 +161,7 @@ GX_API GXHANDLE gxBlockSelBlock(GXHANDLE blockHandle, const char16_t* name, doub
 }
 
 GX_API int gxBlockCopyLayer(GXHANDLE blockHandle, GXHANDLE sourceLayer, GXHANDLE destinationLayer) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   auto* from = static_cast<GxDbLayer*>(gx::CheckRecord(sourceLayer, gx::kRecLayer, gx::Report::kNo));
@@ -174,6 +186,7 @@ GX_API int gxBlockCopyLayer(GXHANDLE blockHandle, GXHANDLE sourceLayer, GXHANDLE
 // ---- Whole-block edits -----------------------------------------------------------------
 
 GX_API int gxBlockMove(GXHANDLE blockHandle, double dx, double dy, int update) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   const bool moves = dx != 0.0 || dy != 0.0;
@@ -183,6 +196,7 @@ GX_API int gxBlockMove(GXHANDLE blockHandle, double dx, double dy, int update) {
 }
 
 GX_API int gxBlockRotate(GXHANDLE blockHandle, double baseX, double baseY, double angle, int update) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   return EditAll(block, update != 0, [&](GxDbEntity* e) {
@@ -191,6 +205,7 @@ GX_API int gxBlockRotate(GXHANDLE blockHandle, double baseX, double baseY, doubl
 }
 
 GX_API int gxBlockScale(GXHANDLE blockHandle, double baseX, double baseY, double factor, int update) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   return EditAll(block, update != 0, [&](GxDbEntity* e) {
@@ -199,12 +214,14 @@ GX_API int gxBlockScale(GXHANDLE blockHandle, double baseX, double baseY, double
 }
 
 GX_API int gxBlockMirror(GXHANDLE blockHandle, double x1, double y1, double x2, double y2, int update) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   return EditAll(block, update != 0, [&](GxDbEntity* e) { e->Mirror({x1, y1}, {x2, y2}); });
 }
 
 GX_API int gxBlockPurge(GXHANDLE blockHandle) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   EngineContext& ctx = EngineCtx();
@@ -225,6 +242,7 @@ GX_API int gxBlockPurge(GXHANDLE blockHandle) {
 }
 
 GX_API int gxBlockClear(GXHANDLE blockHandle, GXHANDLE layerHandle) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   const auto* layer = static_cast<const GxDbLayer*>(gx::CheckRecord(layerHandle, gx::kRecLayer, gx::Report::kNo));
@@ -235,6 +253,7 @@ GX_API int gxBlockClear(GXHANDLE blockHandle, GXHANDLE layerHandle) {
 }
 
 GX_API int gxBlockUpdate(GXHANDLE blockHandle, int recompute, GXHANDLE entity) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   if (GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes)) {
@@ -249,6 +268,7 @@ GX_API int gxBlockUpdate(GXHANDLE blockHandle, int recompute, GXHANDLE entity) {
 }
 
 GX_API int gxBlockSortEnts(GXHANDLE blockHandle, int byLayers, GXHANDLE parentWindow) {
+  GX_ENTRY_GUARD();
   if (byLayers) return gxBlockOrderByLayers(blockHandle, parentWindow);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
@@ -257,6 +277,7 @@ GX_API int gxBlockSortEnts(GXHANDLE blockHandle, int byLayers, GXHANDLE parentWi
 }
 
 GX_API int gxBlockSortEnts2(GXHANDLE blockHandle, const GxSortPair* pairs) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block || !pairs) return 0;
   std::size_t n = 0;
@@ -278,6 +299,7 @@ GX_API int gxBlockSortEnts2(GXHANDLE blockHandle, const GxSortPair* pairs) {
 }
 
 GX_API int gxBlockSetPaperSize(GXHANDLE blockHandle, int paperId, int landscape, double width, double height) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block || block->BlockKind() != gx::kBlockLayout) return 0;
   GxPaperSize paper = block->page.Paper();
@@ -287,6 +309,7 @@ GX_API int gxBlockSetPaperSize(GXHANDLE blockHandle, int paperId, int landscape,
 }
 
 GX_API int gxBlockSetViewRect(GXHANDLE blockHandle, double cx, double cy, double width, double height) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->savedView = {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
@@ -294,6 +317,7 @@ GX_API int gxBlockSetViewRect(GXHANDLE blockHandle, double cx, double cy, double
 }
 
 GX_API int gxBlockSetViewRect2(GXHANDLE blockHandle, double x1, double y1, double x2, double y2) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->savedView = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};

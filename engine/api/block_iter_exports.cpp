@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/api/api_state.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/vextral64.h"
@@ -40,39 +41,46 @@ GxDbEntity* EntityOfItem(const CQvObject* item) { return static_cast<const GxEnt
 }  // namespace
 
 GX_API GXHANDLE gxBlockGetFirstEnt(GXHANDLE blockHandle) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   return block ? Handle(ForwardFrom(block->FirstEntity())) : nullptr;
 }
 
 GX_API GXHANDLE gxBlockGetNextEnt(GXHANDLE blockHandle, GXHANDLE entity) {
+  GX_ENTRY_GUARD();
   if (!gx::CheckBlock(blockHandle, gx::Report::kYes)) return nullptr;
   GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
   return e ? Handle(ForwardFrom(GxDbBlock::NextOf(e))) : nullptr;
 }
 
 GX_API GXHANDLE gxBlockGetPrevEnt(GXHANDLE blockHandle, GXHANDLE entity) {
+  GX_ENTRY_GUARD();
   if (!gx::CheckBlock(blockHandle, gx::Report::kYes)) return nullptr;
   GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
   return e ? Handle(BackwardFrom(GxDbBlock::PrevOf(e))) : nullptr;
 }
 
 GX_API GXHANDLE gxBlockGetLastEnt(GXHANDLE blockHandle) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   return block ? Handle(BackwardFrom(block->LastEntity())) : nullptr;
 }
 
 GX_API GXHANDLE gxBlockGetEntByID(GXHANDLE blockHandle, int id) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   return block ? Handle(block->FindEntity(id)) : nullptr;
 }
 
 GX_API GXHANDLE gxBlockGetEntByIDH(GXHANDLE blockHandle, const char16_t* id) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block || !id || !*id) return nullptr;
   return Handle(block->FindEntity(HexStrToHandle(std::u16string_view(id))));
 }
 
 GX_API GXHANDLE gxBlockGetEntByKey(GXHANDLE blockHandle, int key) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e))
@@ -81,6 +89,7 @@ GX_API GXHANDLE gxBlockGetEntByKey(GXHANDLE blockHandle, int key) {
 }
 
 GX_API int gxBlockSelectEnt(GXHANDLE blockHandle, GXHANDLE entity, int select) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   ClearCursor();
@@ -109,6 +118,7 @@ GX_API int gxBlockSelectEnt(GXHANDLE blockHandle, GXHANDLE entity, int select) {
 }
 
 GX_API int gxBlockUnselect(GXHANDLE blockHandle) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   block->UnselectAll();
@@ -117,6 +127,7 @@ GX_API int gxBlockUnselect(GXHANDLE blockHandle) {
 }
 
 GX_API GXHANDLE gxBlockGetFirstSel(GXHANDLE blockHandle) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   ClearCursor();
   if (!block) return nullptr;
@@ -130,6 +141,7 @@ GX_API GXHANDLE gxBlockGetFirstSel(GXHANDLE blockHandle) {
 }
 
 GX_API GXHANDLE gxBlockGetNextSel(GXHANDLE blockHandle) {
+  GX_ENTRY_GUARD();
   gx::ApiState& api = gx::Api();
   if (!api.selItem) return nullptr;  // no walk: the block is not even looked at
   if (!gx::CheckBlock(blockHandle, gx::Report::kYes)) {

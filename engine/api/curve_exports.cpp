@@ -2,6 +2,7 @@
 // exports they leave the error code alone.
 #include <cmath>
 
+#include "engine/api/entry_guard.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/entities/line.h"
@@ -16,6 +17,7 @@ enum LinePointFlag : int { kRelative = 1, kOffset = 2, kFromEnd = 4, kFromMiddle
 }  // namespace
 
 GX_API int gxLineGetPoint(GXHANDLE lineHandle, int flags, double value, double* x, double* y) {
+  GX_ENTRY_GUARD();
   const auto* line = static_cast<const GxDbLine*>(gx::CheckEntity(lineHandle, gx::kTypeLine, gx::Report::kNo));
   if (!line) return 0;
   const CGePoint a = line->Start(), b = line->End();
@@ -40,6 +42,7 @@ GX_API int gxLineGetPoint(GXHANDLE lineHandle, int flags, double value, double* 
 }
 
 GX_API int gxXlinePutDir(GXHANDLE xlineHandle, double dx, double dy) {
+  GX_ENTRY_GUARD();
   auto* xline = static_cast<GxDbXline*>(gx::CheckEntity(xlineHandle, gx::kTypeXline, gx::Report::kNo));
   // A zero vector has no direction: refused, the line keeps its own.
   if (!xline || (dx == 0.0 && dy == 0.0)) return 0;

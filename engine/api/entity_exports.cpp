@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/api/api_state.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
@@ -71,6 +72,7 @@ bool PointAlongArc(const GxDbArc& arc, double d, CGePoint& at, double& tangent) 
 }  // namespace
 
 GX_API int gxEntErase(GXHANDLE entity, int erase) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   // An entity protected from erasing stays.
@@ -80,6 +82,7 @@ GX_API int gxEntErase(GXHANDLE entity, int erase) {
 }
 
 GX_API int gxEntMove(GXHANDLE entity, double dx, double dy) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   e->Move({dx, dy});
@@ -87,6 +90,7 @@ GX_API int gxEntMove(GXHANDLE entity, double dx, double dy) {
 }
 
 GX_API int gxEntScale(GXHANDLE entity, double x0, double y0, double factor) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   e->Scale({x0, y0}, factor, factor);
@@ -94,6 +98,7 @@ GX_API int gxEntScale(GXHANDLE entity, double x0, double y0, double factor) {
 }
 
 GX_API int gxEntRotate(GXHANDLE entity, double x0, double y0, double angle) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   e->Rotate({x0, y0}, angle);
@@ -101,6 +106,7 @@ GX_API int gxEntRotate(GXHANDLE entity, double x0, double y0, double angle) {
 }
 
 GX_API int gxEntMirror(GXHANDLE entity, double x1, double y1, double x2, double y2) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   e->Mirror({x1, y1}, {x2, y2});
@@ -108,6 +114,7 @@ GX_API int gxEntMirror(GXHANDLE entity, double x1, double y1, double x2, double 
 }
 
 GX_API int gxEntAlign(GXHANDLE entity, int mode, double x, double y) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   if (e->flags & gx::kEntChanged) e->UpdateExtents();
@@ -130,6 +137,7 @@ GX_API int gxEntAlign(GXHANDLE entity, int mode, double x, double y) {
 }
 
 GX_API int gxEntUpdate(GXHANDLE entity) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   e->UpdateExtents();
@@ -137,6 +145,7 @@ GX_API int gxEntUpdate(GXHANDLE entity) {
 }
 
 GX_API int gxEntExplode(GXHANDLE entity, int select, int erase) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
@@ -153,6 +162,7 @@ GX_API int gxEntExplode(GXHANDLE entity, int select, int erase) {
 }
 
 GX_API GXHANDLE gxEntSplit(GXHANDLE entity, int parts, int /*unused*/, int erase) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return nullptr;
@@ -171,6 +181,7 @@ GX_API GXHANDLE gxEntSplit(GXHANDLE entity, int parts, int /*unused*/, int erase
 }
 
 GX_API int gxEntOffset(GXHANDLE entity, double distance) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
@@ -180,12 +191,14 @@ GX_API int gxEntOffset(GXHANDLE entity, double distance) {
 }
 
 GX_API int gxEntReverse(GXHANDLE entity) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   return block && block->ReverseEntity(e) ? 1 : 0;
 }
 
 GX_API int gxEntToTop(GXHANDLE entity) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
@@ -194,6 +207,7 @@ GX_API int gxEntToTop(GXHANDLE entity) {
 }
 
 GX_API int gxEntToBottom(GXHANDLE entity) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
@@ -202,6 +216,7 @@ GX_API int gxEntToBottom(GXHANDLE entity) {
 }
 
 GX_API int gxEntToAbove(GXHANDLE entity, GXHANDLE other) {
+  GX_ENTRY_GUARD();
   GxDbEntity *e = nullptr, *o = nullptr;
   if (!CheckPair(entity, other, e, o) || !e->Block()) return 0;
   // Both must be items of the same block's list.
@@ -209,12 +224,14 @@ GX_API int gxEntToAbove(GXHANDLE entity, GXHANDLE other) {
 }
 
 GX_API int gxEntToUnder(GXHANDLE entity, GXHANDLE other) {
+  GX_ENTRY_GUARD();
   GxDbEntity *e = nullptr, *o = nullptr;
   if (!CheckPair(entity, other, e, o) || !e->Block()) return 0;
   return e->Block()->Entities().MoveBefore(e, o) ? 1 : 0;
 }
 
 GX_API int gxEntGetGrip(GXHANDLE entity, int index, double* x, double* y) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   GxGrip grip;
@@ -226,6 +243,7 @@ GX_API int gxEntGetGrip(GXHANDLE entity, int index, double* x, double* y) {
 }
 
 GX_API int gxEntPutGrip(GXHANDLE entity, int index, double x, double y) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   GxGrip grip;
@@ -238,6 +256,7 @@ GX_API int gxEntPutGrip(GXHANDLE entity, int index, double x, double y) {
 }
 
 GX_API int gxEntCopyBase(GXHANDLE targetHandle, GXHANDLE sourceHandle) {
+  GX_ENTRY_GUARD();
   GxDbEntity *target = nullptr, *source = nullptr;
   if (!CheckPair(targetHandle, sourceHandle, target, source)) return 0;
   GxDrawing* to = target->Drawing();
@@ -266,12 +285,14 @@ GX_API int gxEntCopyBase(GXHANDLE targetHandle, GXHANDLE sourceHandle) {
 }
 
 GX_API int gxEntXData(GXHANDLE entity, int tag1, int tag2, int length) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e || tag1 > 10000) return 0;
   return e->AllocXData(static_cast<std::int16_t>(tag1), static_cast<std::int16_t>(tag2), length) ? 1 : 0;
 }
 
 GX_API int gxEntGetPoint(GXHANDLE entity, double distance, double* x, double* y, double* angle) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e || distance < 0) return 0;
   CGePoint at;
@@ -305,6 +326,7 @@ GX_API int gxEntGetPoint(GXHANDLE entity, double distance, double* x, double* y,
 
 GX_API double gxEntGetDist(GXHANDLE entity, double x, double y, double* nearestX, double* nearestY,
                            double* along) {
+  GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return -1.0;
   const CGePoint p{x, y};
@@ -325,5 +347,12 @@ GX_API double gxEntGetDist(GXHANDLE entity, double x, double y, double* nearestX
   return d;
 }
 
-GX_API int gxEntCrossEnt(void) { return 0; }
-GX_API int gxEntContainEnt(void) { return 0; }
+GX_API int gxEntCrossEnt(void) {
+  GX_ENTRY_GUARD();
+  return 0;
+}
+
+GX_API int gxEntContainEnt(void) {
+  GX_ENTRY_GUARD();
+  return 0;
+}

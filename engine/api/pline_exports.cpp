@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/api/api_state.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/polyline_self_split.h"
 #include "engine/core/error_state.h"
@@ -60,6 +61,7 @@ GXHANDLE AddVer(GXHANDLE polyline, GXHANDLE vertex, double x, double y, double b
 }  // namespace
 
 GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE blockHandle, int fitType, int closed, int filled) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   GxDbPolyline& collected = gx::PendingVertices();
   // The contour-line form needs the engine's TIN model, which holds no isolines
@@ -88,6 +90,7 @@ GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE blockHandle, int fitType, int closed
 }
 
 GX_API GXHANDLE gxPlineAddVer(GXHANDLE polyline, GXHANDLE vertex, double x, double y) {
+  GX_ENTRY_GUARD();
   if (!polyline && vertex == ClearPendingMark() && x == 0.0 && y == 0.0) {
     gx::PendingVertices().Clear();
     return nullptr;
@@ -97,10 +100,12 @@ GX_API GXHANDLE gxPlineAddVer(GXHANDLE polyline, GXHANDLE vertex, double x, doub
 
 GX_API GXHANDLE gxPlineAddVer2(GXHANDLE polyline, GXHANDLE vertex, double x, double y, double bulge,
                                double startWidth, double endWidth) {
+  GX_ENTRY_GUARD();
   return AddVer(polyline, vertex, x, y, bulge, startWidth, endWidth);
 }
 
 GX_API int gxPlineEnd(GXHANDLE polyline) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   FinishPolyline(p);
@@ -108,22 +113,26 @@ GX_API int gxPlineEnd(GXHANDLE polyline) {
 }
 
 GX_API GXHANDLE gxPlineGetFirstVer(GXHANDLE polyline) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p ? VertexHandle(p->First()) : nullptr;
 }
 
 GX_API GXHANDLE gxPlineGetNextVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   return v ? VertexHandle(v->NextVertex()) : nullptr;
 }
 
 GX_API GXHANDLE gxPlineGetVer(GXHANDLE polyline, int index) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p ? VertexHandle(p->GetVertexAt(index)) : nullptr;
 }
 
 GX_API int gxPlineReverse(GXHANDLE polyline) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   p->Reverse();
@@ -131,12 +140,14 @@ GX_API int gxPlineReverse(GXHANDLE polyline) {
 }
 
 GX_API int gxPlineSetStartVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   return v && p->SetStartVertex(v) ? 1 : 0;
 }
 
 GX_API int gxPlineGetPoint(GXHANDLE polyline, double distance, double* x, double* y, double* angle) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   CGePoint at;
@@ -149,19 +160,25 @@ GX_API int gxPlineGetPoint(GXHANDLE polyline, double distance, double* x, double
 }
 
 GX_API int gxPlineContainPoint(GXHANDLE polyline, double x, double y) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p && p->ContainsPoint({x, y}) != 0 ? 1 : 0;  // a point on the outline counts as inside
 }
 
 GX_API int gxExpEntity(GXHANDLE entity, int flags) {
+  GX_ENTRY_GUARD();
   gx::Api().lastExportHandle = entity;  // remembered before the check, so an invalid one too
   GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   return ExpEntity(e, flags);
 }
 
-GX_API int gxExpGetPline(double tolerance) { return static_cast<int>(ExpGetPline(tolerance)); }
+GX_API int gxExpGetPline(double tolerance) {
+  GX_ENTRY_GUARD();
+  return static_cast<int>(ExpGetPline(tolerance));
+}
 
 GX_API int gxExpGetVertex(double* x, double* y) {
+  GX_ENTRY_GUARD();
   double vx = 0.0, vy = 0.0;
   const int got = ExpGetVertex(vx, vy);
   if (x) *x = vx;
@@ -170,17 +187,20 @@ GX_API int gxExpGetVertex(double* x, double* y) {
 }
 
 GX_API GXHANDLE gxPlineGetLastVer(GXHANDLE polyline) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p ? VertexHandle(p->Last()) : nullptr;
 }
 
 GX_API GXHANDLE gxPlineGetPrevVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   return v ? VertexHandle(v->PrevVertex()) : nullptr;
 }
 
 GX_API int gxPlineDeleteVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   if (!vertex) {
@@ -193,6 +213,7 @@ GX_API int gxPlineDeleteVer(GXHANDLE polyline, GXHANDLE vertex) {
 }
 
 GX_API GXHANDLE gxPlineAddVerDir(GXHANDLE polyline, GXHANDLE base, double angle, double distance) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = polyline ? CheckPline(polyline) : &gx::PendingVertices();
   if (!p) return nullptr;
   const GxVertex* from = base ? FindVertex(p, base) : p->Last();
@@ -203,6 +224,7 @@ GX_API GXHANDLE gxPlineAddVerDir(GXHANDLE polyline, GXHANDLE base, double angle,
 }
 
 GX_API GXHANDLE gxPlineGetVerPt(GXHANDLE polyline, double x, double y, double tolerance) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return nullptr;
   for (GxVertex* v = p->First(); v; v = v->NextVertex())
@@ -212,6 +234,7 @@ GX_API GXHANDLE gxPlineGetVerPt(GXHANDLE polyline, double x, double y, double to
 }
 
 GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nx, double* ny, double* along) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return -1.0;
   CGePoint nearest{x, y};
@@ -225,6 +248,7 @@ GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nx, 
 
 GX_API int gxPlineGetRoundPrm(GXHANDLE polyline, GXHANDLE vertex, double* x1, double* y1, double* bulge, double* x2,
                               double* y2) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   if (!v) return 0;
@@ -240,6 +264,7 @@ GX_API int gxPlineGetRoundPrm(GXHANDLE polyline, GXHANDLE vertex, double* x1, do
 }
 
 GX_API int gxPlineMakeArrow(GXHANDLE polyline, double shaftWidth, double headWidth) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p && p->MakeArrow(shaftWidth, headWidth) ? 1 : 0;
 }
@@ -279,6 +304,7 @@ std::vector<CGePoint> ReadPointFile(const std::filesystem::path& path) {
 }  // namespace
 
 GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p || !fileName) return 0;
   const std::optional<std::string> name = platform::Utf16ToUtf8(fileName);
@@ -293,6 +319,7 @@ GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName) {
 
 GX_API GXHANDLE gxBlockAddRPolygon(GXHANDLE blockHandle, int sides, double cx, double cy, double radius,
                                    double startAngle, int inscribed, int filled) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   gx::PendingVertices().Clear();
   if (!block) return nullptr;
@@ -311,6 +338,7 @@ GX_API GXHANDLE gxBlockAddRPolygon(GXHANDLE blockHandle, int sides, double cx, d
 
 GX_API int gxPlineGetPointOpp(GXHANDLE polyline, double distance, double* x1, double* y1, double* /*unused*/,
                               double* x2, double* y2) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p || !p->IsClosed()) return 0;
   CGePoint at, opposite;
@@ -324,6 +352,7 @@ GX_API int gxPlineGetPointOpp(GXHANDLE polyline, double distance, double* x1, do
 }
 
 GX_API GXHANDLE gxPlineSplitBySI(GXHANDLE polyline, int select, int erase) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxDbBlock* block = p ? p->Block() : nullptr;
   if (!block) return nullptr;
@@ -342,6 +371,7 @@ GX_API GXHANDLE gxPlineSplitBySI(GXHANDLE polyline, int select, int erase) {
 }
 
 GX_API int gxPlineGetSeg(GXHANDLE polyline) {
+  GX_ENTRY_GUARD();
   // The resolutions are set for the call and put back only where they were
   // valid, which leaves a drawing with invalid ones at the defaults.
   if (GxDbPolyline* p = CheckPline(polyline)) p->NormalizeResolutions();
