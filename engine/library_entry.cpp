@@ -10,6 +10,7 @@
 #include "engine/entities/polyline.h"
 #include "engine/view/block_raster_service.h"
 #include "engine/view/dialog_icons.h"
+#include "engine/view/key_map.h"
 #include "engine/view/window.h"
 
 #include <cstdint>
@@ -28,6 +29,9 @@ void DialogIcons(const gx::StartupContext&) { RegisterDialogIconLoader(); }
 
 // Block comparison and rasterising draw in hidden windows of the view.
 void BlockPictures(const gx::StartupContext&) { InstallBlockRasterService(); }
+
+// The view windows' default key bindings (zoom, layouts, clipboard, drawing aids).
+void KeyMap(const gx::StartupContext&) { InitDefaultKeyMap(); }
 
 // The drawing exports reach the window they are given through these hooks.
 GxWindow* Window(void* handle) { return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle)); }
@@ -57,8 +61,9 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &DialogIcons);
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &BlockPictures);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowHooks);
-    // The key map, fonts, raster libraries and printer join their slots here
-    // (kInitKeyMap, kInitBuiltInFonts, kInitFontRegistry, kLoadRasterLibraries, ...).
+    gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
+    // Fonts, raster libraries and printer join their slots here
+    // (kInitBuiltInFonts, kInitFontRegistry, kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());
   }
