@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/api_dialogs.h"
 #include "engine/api/block_cleanup.h"
 #include "engine/api/block_raster.h"
+#include "engine/api/drawing_dialogs.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
+#include "engine/api/window_link.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -189,6 +190,16 @@ std::u16string JumpText(double value, int precision) {
   return FormatDouble(value, precision < 0 ? 8 : std::min(precision, 8), true, true, u'.');
 }
 
+// The host widget of an engine window given as a box's parent; none for anything
+// that is not a live engine window (the box then has no owner, or is not shown).
+bool ParentWidget(GXHANDLE window, void*& widget) {
+  widget = nullptr;
+  if (!window || !gx::CheckWindow(window, gx::Report::kNo)) return false;
+  const auto& link = gx::WindowLink();
+  if (link.parentWidget) widget = link.parentWidget(window);
+  return true;
+}
+
 // Crumbs smaller than half the tolerance go before a join (as the selection join does).
 void EraseCrumbs(const std::vector<GxDbEntity*>& entities, double tolerance) {
   for (GxDbEntity* e : entities)
@@ -303,10 +314,11 @@ GX_API double gxBlockGetJumpsLen(GXHANDLE blockHandle, GXHANDLE layerHandle, GXH
     previous = centre;
     first = false;
   }
-  if (window) {
+  void* parent = nullptr;
+  if (ParentWidget(window, parent)) {
     const std::u16string text =
         u"Jumps Length = " + JumpText(total, drawing->linearPrec) + u"\nLayer: '" + layer->GetDisplayName() + u"'";
-    gx::ApiDialogs().InfoBox(window, text);
+    gx::DrawingDialogs().Message(parent, text, gx::kBoxInformation);
   }
   return total;
 }
@@ -324,8 +336,12 @@ GX_API int gxBlockOrderByLayers(GXHANDLE blockHandle, GXHANDLE parentWindow) {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
+  // The box is offered over an engine window only; it opens once the sorting has
+  // run long enough.
   std::unique_ptr<GxProgress> progress;
-  if (parentWindow) progress = gx::ApiDialogs().OpenProgress(parentWindow);
+  void* parent = nullptr;
+  if (ParentWidget(parentWindow, parent))
+    progress = gx::DrawingDialogs().OpenProgress(parent, GetLangStr(u"LAYERS_ORDER"));
   block->SortByLayers(progress.get());
   return 1;
 }

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/api_dialogs.h"
 #include "engine/api/block_api_test_fixture.h"
 #include "engine/database/drawing.h"
 #include "engine/entities/line.h"
@@ -99,7 +98,7 @@ TEST_F(BlockEditTest, OrderingByLayersOffersItsProgressBoxOnlyWithAParent) {
   GXHANDLE onFirst = gxBlockAddLine(Model(), 0, 1, 1, 1);
   ASSERT_EQ(gxBlockSortEnts(Model(), 1, nullptr), 1);
   EXPECT_EQ(Order(), (std::vector<GXHANDLE>{onFirst, onSecond}));
-  EXPECT_EQ(gxBlockOrderByLayers(Model(), Model()), 1);  // any parent: headless progress
+  EXPECT_EQ(gxBlockOrderByLayers(Model(), Model()), 1);  // a parent that is no window: no box
   EXPECT_EQ(Order(), (std::vector<GXHANDLE>{onFirst, onSecond}));
 }
 

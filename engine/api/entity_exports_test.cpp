@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/api_dialogs.h"
 #include "engine/api/block_api_test_fixture.h"
 #include "engine/database/drawing.h"
 #include "engine/entities/arc.h"
@@ -223,12 +222,7 @@ TEST_F(EntityExportsTest, JumpLengthSumsTheCentresOfTheLayersEntities) {
   GXHANDLE second = gxBlockAddCircle(Model(), 3, 4, 1, 0);
   gxPropPutHandle(second, 5020, LayerHandle(layer));
   gxBlockAddCircle(Model(), 100, 100, 1, 0);  // another layer
-  gx::HeadlessDialogs& boxes = gx::HeadlessApiDialogs();
-  const int before = boxes.infoCount;
-  drawing->linearPrec = 2;
-  EXPECT_NEAR(gxBlockGetJumpsLen(Model(), LayerHandle(layer), Model()), 5.0, 1e-12);
-  EXPECT_EQ(boxes.infoCount, before + 1);
-  EXPECT_EQ(boxes.lastInfo, u"Jumps Length = 5.0\nLayer: 'Jumps'");
+  EXPECT_NEAR(gxBlockGetJumpsLen(Model(), LayerHandle(layer), nullptr), 5.0, 1e-12);
   int notALayer = 0;
   EXPECT_EQ(gxBlockGetJumpsLen(Model(), &notALayer, nullptr), 0.0);
   EXPECT_EQ(gxBlockSortTSP(Model(), nullptr), 1);

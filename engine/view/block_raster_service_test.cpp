@@ -8,6 +8,7 @@
 
 #include "engine/api/api_state.h"
 #include "engine/api/block_raster.h"
+#include "engine/api/drawing_dialogs.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -15,6 +16,7 @@
 #include "engine/entities/polyline.h"
 #include "engine/view/block_raster_service.h"
 #include "engine/view/view_test_support.h"
+#include "engine/view/window.h"
 
 namespace {
 
@@ -169,6 +171,37 @@ TEST_F(BlockRasterServiceTest, ImageFilesOfTheRectangleAndOfTheWholeBlock) {
   EXPECT_EQ(picture.depth(), 1);
   EXPECT_EQ(gxBlockRasterize2(Model(), mono.c_str(), 0), 0);
   EXPECT_EQ(gxBlockRasterize(Model(), Path("no-extension").c_str(), 0, 0, 30, 20, 60, 0), 0);
+}
+
+// The boxes of the block exports open over an engine window only.
+TEST_F(BlockRasterServiceTest, BoxesOpenOverAnEngineWindow) {
+  gx::GxHeadlessDialogs boxes;
+  gx::SetDrawingDialogs(&boxes);
+  GxWindow window;
+  GXHANDLE w = static_cast<GxWindowHead*>(&window);
+  GxDbTableRecord* layer = drawing.Layers().Add(u"Jumps", gx::PaletteColor(2), nullptr, -1);
+  for (double x : {0.0, 3.0}) {
+    GXHANDLE c = gxBlockAddCircle(Model(), x, x * 4 / 3, 1, 0);
+    gxPropPutHandle(c, 5020, static_cast<CQvObject*>(layer));
+  }
+  drawing.linearPrec = 2;
+  EXPECT_NEAR(gxBlockGetJumpsLen(Model(), static_cast<CQvObject*>(layer), nullptr), 5.0, 1e-12);
+  EXPECT_TRUE(boxes.boxes.empty());
+  int notAWindow = 0;
+  gxBlockGetJumpsLen(Model(), static_cast<CQvObject*>(layer), &notAWindow);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_NEAR(gxBlockGetJumpsLen(Model(), static_cast<CQvObject*>(layer), w), 5.0, 1e-12);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, u"Jumps Length = 5.0\nLayer: 'Jumps'");
+  EXPECT_EQ(boxes.boxes[0].icon, static_cast<unsigned>(gx::kBoxInformation));
+
+  // Ordering by layers shows its progress once 10000 entities have been handled.
+  for (int i = 0; i < 10000; ++i) gxBlockAddPoint(Model(), i, 0);
+  ASSERT_EQ(gxBlockOrderByLayers(Model(), w), 1);
+  ASSERT_EQ(boxes.progress.size(), 1u);
+  EXPECT_TRUE(boxes.progress[0]->closed);
+  EXPECT_EQ(boxes.progress[0]->position, 10002);
+  gx::SetDrawingDialogs(nullptr);
 }
 
 }  // namespace
