@@ -110,6 +110,17 @@ bool IsLive(ObjectKind kind, const void* object) {
   return it != registry.end() && it->second == kind;
 }
 
+bool IsLiveAnyKind(const void* object) {
+  if (object == nullptr) return false;
+  std::lock_guard lock(RegistryLock());
+  if (Registry().count(object) != 0) return true;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(ObjectKind::kCount); ++k) {
+    const PoolCheck& pool = PoolCheckOf(static_cast<ObjectKind>(k));
+    if (pool.inUse && pool.inUse(object)) return true;
+  }
+  return false;
+}
+
 std::size_t LiveCount(ObjectKind kind) {
   std::lock_guard lock(RegistryLock());
   std::size_t count = 0;

@@ -55,6 +55,9 @@ std::size_t LiveCount(ObjectKind kind);
 /// `inUse` and `count` besides the registry, which then holds only the objects made
 /// outside the pool.
 void SetPoolCheck(ObjectKind kind, bool (*inUse)(const void*), std::size_t (*count)());
+/// True when `object` is registered as any kind: a handle that is not (freed, or never
+/// an engine object) fails every check.
+bool IsLiveAnyKind(const void* object);
 
 /// True when `object` is live as `kind`, its marker holds and, for kinds with the
 /// shared header, its 16-bit kind equals `subKind` (record kind or entity type
