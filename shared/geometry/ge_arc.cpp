@@ -99,7 +99,7 @@ bool CGeArc::SetByBulge(const CGePoint& p1, double bulge, const CGePoint& p2) {
   if (p1 == p2 || std::fabs(bulge) <= kNoArcSweep) return false;
   // The arc's apex lies bulge x half the chord to the right of p1 -> p2, so the
   // centre sits on the chord's bisector at (b^2 - 1) / 4b chord lengths to that side
-  // and the arc turns by 4 atan(b), clockwise for a positive bulge. Tessellation
+  // and the arc turns by 4 atan(b), counter-clockwise for a positive bulge. Tessellation
   // calls this for every bulged segment; the three-point construction it replaces
   // needed a dozen trigonometric calls.
   const double dx = p2.x - p1.x, dy = p2.y - p1.y;
@@ -109,7 +109,7 @@ bool CGeArc::SetByBulge(const CGePoint& p1, double bulge, const CGePoint& p2) {
   cy = c.y;
   radius = c.DistanceTo(p1);
   start = c.AngleTo(p1);
-  sweep = -4 * std::atan(bulge);
+  sweep = 4 * std::atan(bulge);
   return true;
 }
 
