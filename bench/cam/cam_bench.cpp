@@ -7,7 +7,7 @@
 
 #include <polyclipping/clipper.hpp>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -16,6 +16,14 @@
 #include "app/cam/poly_bool_calc.h"
 
 namespace {
+
+// Both sides are timed in this thread's CPU time (kernel time of the file calls
+// included): the machine is shared, and waiting for a core is no one's cost.
+double CpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 constexpr int kContours = 10000;
 
@@ -169,9 +177,7 @@ const TClipperBoard& ClipperBoard() {
   return board;
 }
 
-double Since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+double Since(double t0) { return CpuNow() - t0; }
 
 void ReportAgainstClipper(benchmark::State& state, double ours, double clipper) {
   const double n = static_cast<double>(state.iterations());
@@ -185,7 +191,7 @@ void BM_UnionBoardAgainstClipper(benchmark::State& state) {
   const TClipperBoard& reference = ClipperBoard();
   double ours = 0, clipper = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = CpuNow();
     int united = 0;
     for (std::size_t i = 0; i < board.pads.size(); ++i) {
       CPolyBoolCalc calc(board.pads[i], board.joins[i]);
@@ -194,7 +200,7 @@ void BM_UnionBoardAgainstClipper(benchmark::State& state) {
       united += calc.Union(loops, relation);
     }
     ours += Since(t0);
-    t0 = std::chrono::steady_clock::now();
+    t0 = CpuNow();
     std::size_t clipped = 0;
     for (std::size_t i = 0; i < reference.pads.size(); ++i) {
       ClipperLib::Clipper c;
@@ -219,7 +225,7 @@ void BM_OffsetBoardAgainstClipper(benchmark::State& state) {
   const int inward = static_cast<int>(state.range(0));
   double ours = 0, clipper = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = CpuNow();
     int done = 0;
     for (const DVVertexList& pad : board.pads) {
       Handle(DVDrill) drill = new DVDrill();
@@ -227,7 +233,7 @@ void BM_OffsetBoardAgainstClipper(benchmark::State& state) {
       done += drill->OffsetContour(distance, distance / 10, distance / 2, inward) > 0 ? 1 : 0;
     }
     ours += Since(t0);
-    t0 = std::chrono::steady_clock::now();
+    t0 = CpuNow();
     std::size_t clipped = 0;
     for (const ClipperLib::Path& pad : reference.pads) {
       // Round joins chorded as finely as the contours' arcs.

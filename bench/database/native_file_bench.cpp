@@ -4,7 +4,7 @@
 // speeds and their ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -19,6 +19,14 @@
 #include "platform/core/text.h"
 
 namespace {
+
+// Both sides are timed in this thread's CPU time (kernel time of the file calls
+// included): the machine is shared, and waiting for a core is no one's cost.
+double CpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 constexpr int kPolylines = 100000;
 
@@ -61,9 +69,7 @@ const std::filesystem::path& BenchFile() {
   return path;
 }
 
-double Since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+double Since(double t0) { return CpuNow() - t0; }
 
 void Report(benchmark::State& state, double bytes, double ours, double reference, const char* name) {
   const double n = static_cast<double>(state.iterations());
@@ -78,8 +84,10 @@ void BM_LoadNativeAgainstFread(benchmark::State& state) {
   const double bytes = static_cast<double>(std::filesystem::file_size(path));
   double ours = 0, reference = 0;
   std::size_t entities = 0;
+  // The reference reads into a buffer made once: it stands for the bytes alone.
+  std::vector<char> all(static_cast<std::size_t>(bytes));
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = CpuNow();
     {
       GxDrawing d;
       d.InitNew();
@@ -88,8 +96,7 @@ void BM_LoadNativeAgainstFread(benchmark::State& state) {
       for (GxDbEntity* e = d.ModelSpace()->FirstEntity(); e; e = GxDbBlock::NextOf(e)) ++entities;
       ours += Since(t0);  // the drawing's teardown is not part of a load
     }
-    t0 = std::chrono::steady_clock::now();
-    std::vector<char> all(static_cast<std::size_t>(bytes));
+    t0 = CpuNow();
     FILE* f = std::fopen(path.c_str(), "rb");
     const std::size_t got = f ? std::fread(all.data(), 1, all.size(), f) : 0;
     if (f) std::fclose(f);
@@ -116,10 +123,10 @@ void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
   const auto refFile = TempFile("database_bench_ref.bin");
   double ours = 0, reference = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = CpuNow();
     if (!d.SaveFile(Wide(ourFile), nullptr, 0)) state.SkipWithError("save failed");
     ours += Since(t0);
-    t0 = std::chrono::steady_clock::now();
+    t0 = CpuNow();
     FILE* f = std::fopen(refFile.c_str(), "wb");
     const std::size_t put = f ? std::fwrite(all.data(), 1, all.size(), f) : 0;
     if (!f || std::fclose(f) != 0 || put != all.size()) state.SkipWithError("fwrite failed");

@@ -1,11 +1,11 @@
 // Tessellation of job contours: 100,000 bulge polylines drawn into the shared
 // tessellation buffer, as the view draws a large job. BM_TessellateAgainstPlainLoop
-// times the same work beside a plain loop that computes the same kind of points
+// times (in CPU time) the same work beside a plain loop that computes the same kind of points
 // straight from the vertices (centre from the bulge, 64 steps per turn by rotation) into an
 // array, and prints the ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -18,6 +18,14 @@
 #include "engine/geometry/polyline_fit.h"
 
 namespace {
+
+// Both sides are timed in this thread's CPU time (kernel time of the file calls
+// included): the machine is shared, and waiting for a core is no one's cost.
+double CpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 constexpr int kPolylines = 100000;
 
@@ -83,7 +91,7 @@ std::size_t PlainLoop(const std::vector<TPlainVertex>& v, std::vector<CGePoint>&
     const double cx = (a.x + b.x) / 2 + t * dy, cy = (a.y + b.y) / 2 - t * dx;
     const double r = std::hypot(a.x - cx, a.y - cy);
     const double a0 = std::atan2(a.y - cy, a.x - cx);
-    const double sweep = -4 * std::atan(a.bulge);
+    const double sweep = 4 * std::atan(a.bulge);
     const int steps = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) * 64 / (2 * M_PI))));
     // One rotation per step instead of a sine and cosine per point.
     const double c = std::cos(sweep / steps), s = std::sin(sweep / steps);
@@ -115,17 +123,17 @@ void BM_TessellateAgainstPlainLoop(benchmark::State& state) {
   double ours = 0, loop = 0;
   std::int64_t ourPoints = 0, loopPoints = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = CpuNow();
     for (const auto& p : contours) {
       buf.Reset();
       p->Tessellate(buf);
       ourPoints += buf.pointCount;
     }
-    ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    t0 = std::chrono::steady_clock::now();
+    ours += CpuNow() - t0;
+    t0 = CpuNow();
     for (const auto& v : plain) loopPoints += static_cast<std::int64_t>(PlainLoop(v, scratch));
     benchmark::DoNotOptimize(scratch.data());
-    loop += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    loop += CpuNow() - t0;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_ms"] = ours / n * 1000;
