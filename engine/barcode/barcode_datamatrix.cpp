@@ -59,13 +59,13 @@ SizeTable TableOf(bool rectangular) {
 }
 
 constexpr std::uint8_t kUnlatch = 254;
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsDmDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 std::uint8_t AsciiCodeword(char16_t c) { return static_cast<std::uint8_t>(c + 1); }
 
 std::vector<std::uint8_t> EncodeAscii(const std::u16string& text) {
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (IsDigit(text[i]) && i + 1 < text.size() && IsDigit(text[i + 1])) {
+    if (IsDmDigit(text[i]) && i + 1 < text.size() && IsDmDigit(text[i + 1])) {
       out.push_back(static_cast<std::uint8_t>(130 + (text[i] - u'0') * 10 + (text[i + 1] - u'0')));
       ++i;
     } else {
@@ -80,7 +80,7 @@ std::vector<std::uint8_t> EncodeAscii(const std::u16string& text) {
 bool TripletValues(char16_t c, bool textMode, std::vector<int>& out) {
   if (c == u' ') {
     out.push_back(3);
-  } else if (IsDigit(c)) {
+  } else if (IsDmDigit(c)) {
     out.push_back(c - u'0' + 4);
   } else if (!textMode && c >= u'A' && c <= u'Z') {
     out.push_back(c - u'A' + 14);

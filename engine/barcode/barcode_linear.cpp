@@ -59,7 +59,7 @@ void AddPattern(std::vector<double>& widths, const char* digits) {
   for (const char* p = digits; *p; ++p) widths.push_back(*p - '0');
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsLinearDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Full-ASCII form of a character as Code 93 values; false above 127.
 bool Code93Values(char16_t c, std::vector<int>& out) {
@@ -202,7 +202,7 @@ bool CGeBarcode::EncodeCode93() {
 }
 
 bool CGeBarcode::EncodeCode128() {
-  const bool allDigits = std::all_of(text.begin(), text.end(), IsDigit);
+  const bool allDigits = std::all_of(text.begin(), text.end(), IsLinearDigit);
   std::vector<int> values;
   constexpr std::size_t kMaxSymbols = 166;
   if (allDigits) {
@@ -238,7 +238,7 @@ bool CGeBarcode::EncodeCode128() {
 bool CGeBarcode::EncodeEan(bool ean13) {
   const std::size_t dataDigits = ean13 ? 12 : 7;
   for (std::size_t i = 0; i < std::min(text.size(), dataDigits); ++i) {
-    if (!IsDigit(text[i])) return false;
+    if (!IsLinearDigit(text[i])) return false;
   }
   std::u16string digits = text.substr(0, std::min(text.size(), dataDigits));
   digits.resize(dataDigits, u'0');
@@ -307,7 +307,7 @@ bool CGeBarcode::EncodeItf() {
   if (digits.size() % 2 == 1) digits.insert(digits.begin(), u'0');
   int sum = 0;
   for (std::size_t i = 0; i + 1 < digits.size(); ++i) {
-    if (!IsDigit(digits[i])) return false;
+    if (!IsLinearDigit(digits[i])) return false;
     sum += (digits[i] - u'0') * (i % 2 == 0 ? 3 : 1);
   }
   digits.back() = static_cast<char16_t>(u'0' + (10 - sum % 10) % 10);
