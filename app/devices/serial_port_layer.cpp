@@ -71,6 +71,14 @@ int SerialSetLineParams(int baud, int dataBits, int parity, int stopBits) {
     return 0;
 }
 
+int SerialSelectPort(int slot) {
+    PortTable& t = Table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (slot < 0 || slot >= kSlots) return 0;
+    Select(t, slot);
+    return 1;
+}
+
 void SerialClosePort() {
     PortTable& t = Table();
     std::lock_guard<std::mutex> lock(t.mutex);

@@ -10,6 +10,8 @@
 int SerialOpenPort(int port, int baud, int dataBits, int parity, int stopBits, int slot);
 /// Replaces the line settings of the current slot's port; on failure the port is closed.
 int SerialSetLineParams(int baud, int dataBits, int parity, int stopBits);
+/// Makes the slot current (0 for a slot outside 0..3).
+int SerialSelectPort(int slot);
 /// Closes the current slot's port.
 void SerialClosePort();
 /// Reads at most size - 1 bytes of what has arrived; 0 at once when nothing has.
