@@ -120,3 +120,15 @@ int CSerialLaser::FailStatus(TLaserUVStatus* status, const std::string& text) {
 }
 
 int CSerialLaser::AcceptRecord(const TLaserUVPara* para, int typeId) { return (para && para->typeId == typeId) ? 1 : 0; }
+
+bool CSerialLaser::SendFrame(const std::string& frame, std::string& reply, bool showClosed, bool lock) {
+    reply.clear();
+    if (!LinkOpen()) {
+        if (showClosed) ShowPortFailure();
+        return false;
+    }
+    std::unique_lock<std::recursive_timed_mutex> held;
+    if (lock) held = LockRequests();
+    reply = Exchange(frame, 20, 12);
+    return !reply.empty();
+}

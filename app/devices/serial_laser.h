@@ -46,6 +46,11 @@ protected:
     /// The driver's request lock, held for one request and its reply (unlocked when the
     /// driver has none).
     std::unique_lock<std::recursive_timed_mutex> LockRequests();
+    /// The binary-frame exchange: with the link closed it sends nothing and fails (showing
+    /// "通讯端口打开失败" when `showClosed`); otherwise, under the request lock when
+    /// `lock`, writes the frame and reads the reply (20 ms wait). True when anything came
+    /// back; `reply` receives the bytes received.
+    bool SendFrame(const std::string& frame, std::string& reply, bool showClosed, bool lock);
     /// Shows "通讯端口打开失败" (drivers that tell the operator about a closed link).
     void ShowPortFailure();
 
