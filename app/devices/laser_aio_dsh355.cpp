@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/devices/checksum.h"
 #include "app/devices/device_notice.h"
 #include "app/devices/laser_status.h"
 #include "platform/core/clock.h"
@@ -38,9 +39,8 @@ std::string Frame(uint8_t kind, uint8_t channel, uint8_t reg, uint32_t value, in
     b += static_cast<char>(channel);
     b += static_cast<char>(reg);
     for (int i = width - 1; i >= 0; --i) b += static_cast<char>((value >> (8 * i)) & 0xFF);
-    unsigned sum = 0;
-    for (const char c : b) sum += static_cast<uint8_t>(c);
-    b += static_cast<char>((sum >> 8) & 0xFF);
+    const uint16_t sum = ByteSum16(b);
+    b += static_cast<char>(sum >> 8);
     b += static_cast<char>(sum & 0xFF);
     return Hex(b);
 }

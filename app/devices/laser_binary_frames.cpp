@@ -32,8 +32,11 @@ int BlazerStyleStatus(XILaser& laser, TLaserUVStatus* status, bool cardTiming, i
 // ---- YPP ------------------------------------------------------------------------
 
 std::string LASER_YPP_GN_20::Frame(uint8_t group, uint8_t command, uint8_t d0, uint8_t d1, uint8_t d2) {
-    const unsigned sum = d0 + d1 + d2;
-    return std::string{'\x55', B(group), B(command), '\x03', B(d0), B(d1), B(d2), B(sum), B(sum >> 8)};
+    std::string f{'\x55', B(group), B(command), '\x03', B(d0), B(d1), B(d2)};
+    const uint16_t sum = ByteSum16(std::string_view(f).substr(4));  // the data bytes only
+    f += B(sum);
+    f += B(sum >> 8);
+    return f;
 }
 
 bool LASER_YPP_GN_20::Send(const std::string& frame, std::string& reply) { return SendFrame(frame, reply, true, false); }
