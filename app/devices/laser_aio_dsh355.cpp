@@ -32,7 +32,7 @@ std::string Hex(const std::string& bytes) {
     return text + "\r";
 }
 
-std::string Frame(uint8_t kind, uint8_t channel, uint8_t reg, uint32_t value, int width) {
+std::string AioFrame(uint8_t kind, uint8_t channel, uint8_t reg, uint32_t value, int width) {
     std::string b;
     b += static_cast<char>(kind);
     b += static_cast<char>(width);
@@ -60,10 +60,10 @@ uint32_t HexValue(std::string_view text) {
 }  // namespace
 
 std::string LASER_AIO_DSH355::WriteText(uint8_t channel, uint8_t reg, uint32_t value, int width) {
-    return Frame(0x00, channel, reg, value, width);
+    return AioFrame(0x00, channel, reg, value, width);
 }
 
-std::string LASER_AIO_DSH355::ReadText(uint8_t channel, uint8_t reg) { return Frame(0x01, channel, reg, 0, 0); }
+std::string LASER_AIO_DSH355::ReadText(uint8_t channel, uint8_t reg) { return AioFrame(0x01, channel, reg, 0, 0); }
 
 std::string LASER_AIO_DSH355::Transfer(const std::string& text, int answer) {
     const uint64_t start = platform::TickMs();

@@ -8,7 +8,7 @@
 
 namespace {
 
-char B(int value) { return static_cast<char>(value & 0xFF); }
+char FrameByte(int value) { return static_cast<char>(value & 0xFF); }
 
 }  // namespace
 
@@ -32,10 +32,10 @@ int BlazerStyleStatus(XILaser& laser, TLaserUVStatus* status, bool cardTiming, i
 // ---- YPP ------------------------------------------------------------------------
 
 std::string LASER_YPP_GN_20::Frame(uint8_t group, uint8_t command, uint8_t d0, uint8_t d1, uint8_t d2) {
-    std::string f{'\x55', B(group), B(command), '\x03', B(d0), B(d1), B(d2)};
+    std::string f{'\x55', FrameByte(group), FrameByte(command), '\x03', FrameByte(d0), FrameByte(d1), FrameByte(d2)};
     const uint16_t sum = ByteSum16(std::string_view(f).substr(4));  // the data bytes only
-    f += B(sum);
-    f += B(sum >> 8);
+    f += FrameByte(sum);
+    f += FrameByte(sum >> 8);
     return f;
 }
 
@@ -51,7 +51,7 @@ int LASER_YPP_GN_20::SetPower(double percent) {
     m_power = p;
     if (m_cardTiming) return CardTiming(m_frequency, p, m_channel);
     std::string reply;
-    return Send(Frame(0x41, 0x70, 0x09, B(p), B(p >> 8)), reply) ? 1 : 0;
+    return Send(Frame(0x41, 0x70, 0x09, FrameByte(p), FrameByte(p >> 8)), reply) ? 1 : 0;
 }
 
 int LASER_YPP_GN_20::SetFrequency(int hz) {
@@ -60,7 +60,7 @@ int LASER_YPP_GN_20::SetFrequency(int hz) {
     // The frame carries the frequency asked for, in kHz; only the kept value is limited.
     const int k = hz / 1000;
     std::string reply;
-    return Send(Frame(0x46, 0x20, 0x00, B(k), B(k >> 8)), reply) ? 1 : 0;
+    return Send(Frame(0x46, 0x20, 0x00, FrameByte(k), FrameByte(k >> 8)), reply) ? 1 : 0;
 }
 
 int LASER_YPP_GN_20::GetFrequency() {
@@ -77,12 +77,12 @@ double LASER_YPP_GN_20::GetPower() {
 
 int LASER_YPP_GN_20::SetDiode(int on) {
     std::string reply;
-    return Send(Frame(0x00, 0x84, 0x00, B(on), 0x00), reply) ? 1 : 0;
+    return Send(Frame(0x00, 0x84, 0x00, FrameByte(on), 0x00), reply) ? 1 : 0;
 }
 
 int LASER_YPP_GN_20::SetShutter(int open) {
     std::string reply;
-    return Send(Frame(0x46, 0x32, 0x00, B(open), 0x00), reply) ? 1 : 0;
+    return Send(Frame(0x46, 0x32, 0x00, FrameByte(open), 0x00), reply) ? 1 : 0;
 }
 
 int LASER_YPP_GN_20::SetExternalTrigger(int on) {
@@ -124,10 +124,10 @@ int LASER_YPP_GN_20::SetChannel(int channel) {
 
 std::string LASER_JPT_SEAL355::Frame(uint8_t kind, uint8_t command, uint16_t value, bool emission) {
     std::string f = emission ? std::string("\xFF\xEF\xFF", 3) : std::string("\xFE\xEF\xFF", 3);
-    f += B(kind);
-    f += B(command);
-    f += B(value);
-    f += B(value >> 8);
+    f += FrameByte(kind);
+    f += FrameByte(command);
+    f += FrameByte(value);
+    f += FrameByte(value >> 8);
     f.append(3, '\0');
     f += static_cast<char>(ByteXor(std::string_view(f).substr(3), 0xA1));
     return f;
@@ -206,8 +206,8 @@ int LASER_JPT_SEAL355::GetStatus(TLaserUVStatus* status, int flags) {
 // ---- Grace Blazer -----------------------------------------------------------------
 
 std::string LASER_GRACE_BLAZER::Frame(uint8_t function, uint8_t reg, uint32_t value, int width) {
-    std::string f{'\x1A', B(function), '\xAA', B(reg)};
-    for (int i = width - 1; i >= 0; --i) f += B(static_cast<int>(value >> (8 * i)));
+    std::string f{'\x1A', FrameByte(function), '\xAA', FrameByte(reg)};
+    for (int i = width - 1; i >= 0; --i) f += FrameByte(static_cast<int>(value >> (8 * i)));
     f += static_cast<char>(ByteXor(f));
     f += '\xEF';
     f += '\xF0';

@@ -24,7 +24,6 @@ using laser_test::Bytes;
 using laser_test::Hex;
 
 constexpr int kLaserPort = 81;  // LaserPort of the fixture
-constexpr const char* kAnswer = "0000050000=50000=50\r\n";
 constexpr int kFlags = kStatusPRF | kStatusPWF;
 
 std::string Fixture() {
@@ -132,12 +131,13 @@ TEST_F(LaserEndToEnd, EveryMachineLaserOverItsLink) {
     auto store = LoadSettings();
     for (const auto& m : lasers) {
         laser_test::SerialBench bench(kLaserPort);
-        bench.Answer(kAnswer);
+        bench.Answer(laser_test::kNumbersAnswer);
         laser_test::NoticeRecorder notices;
         auto factory = Factory(m.number, *store);
         ASSERT_TRUE(factory) << m.number;
         auto laser = factory->CreateLaser();
         ASSERT_TRUE(laser) << m.number;
+        if (XIRS232* link = laser->GetLink()) bench.Watch(*link);
         laser->SetChannel(0);
         laser->SetModeFlag(0);
         ASSERT_EQ(laser->InitAndOpen(), 1) << m.number << " " << laser->GetName();
@@ -170,6 +170,7 @@ TEST_F(LaserEndToEnd, InnguMachinesOverTheirSlots) {
     auto store = LoadSettings();
     for (const auto& m : lasers) {
         laser_test::SerialBench bench(kLaserPort);
+        bench.WatchSlots();
         bench.Answer(std::string("\x01\x03\x02\x13\x88\x00\x00", 7));
         auto laser = Factory(m.number, *store)->CreateInnguLaser();
         ASSERT_TRUE(laser) << m.number;

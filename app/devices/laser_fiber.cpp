@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kReplySize = 50;
+constexpr int kFiberReplySize = 50;
 
 int MccSend(XIMCC* mcc, const std::string& command) {
     if (!mcc) return 0;
@@ -22,8 +22,8 @@ int MccSend(XIMCC* mcc, const std::string& command) {
 
 int MccQuery(XIMCC* mcc, const std::string& command) {
     if (!mcc) return 0;
-    char reply[kReplySize] = {};
-    mcc->Query(reply, kReplySize, command.c_str());
+    char reply[kFiberReplySize] = {};
+    mcc->Query(reply, kFiberReplySize, command.c_str());
     return 1;
 }
 

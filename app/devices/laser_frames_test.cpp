@@ -20,7 +20,6 @@ namespace {
 using laser_test::Bytes;
 using laser_test::Hex;
 
-constexpr const char* kAnswer = "0000050000=50000=50\r\n";
 
 struct FrameCase {
     const char* name;
@@ -30,10 +29,7 @@ struct FrameCase {
     bool text = false;
 };
 
-template <class Laser>
-std::function<std::unique_ptr<XILaser>()> Make() {
-    return [] { return std::make_unique<Laser>(); };
-}
+using laser_test::Make;
 
 TEST(LaserFrames, BinaryFramesAreByteExact) {
     const FrameCase cases[] = {
@@ -106,7 +102,7 @@ TEST(LaserFrames, BinaryFramesAreByteExact) {
     };
     for (const auto& c : cases) {
         laser_test::SerialBench bench(51);
-        bench.Answer(kAnswer);
+        bench.Answer(laser_test::kNumbersAnswer);
         auto laser = c.make();
         bench.Prepare(*laser->GetLink());
         ASSERT_EQ(laser->InitAndOpen(), 1) << c.name;
@@ -153,6 +149,7 @@ TEST(LaserFrames, InnguModbusFramesAreByteExact) {
     };
     for (const auto& c : cases) {
         laser_test::SerialBench bench(52);
+        bench.WatchSlots();
         bench.Answer(std::string("\x01\x03\x02\x00\x17\x00\x00", 7));
         INNGU_PICOSECONDPara picoRecord;
         INNGUGRACE355Para graceRecord;
@@ -170,6 +167,7 @@ TEST(LaserFrames, InnguModbusFramesAreByteExact) {
 
 TEST(LaserFrames, InnguAnswersAreReadFromBytesThreeAndFour) {
     laser_test::SerialBench bench(53);
+    bench.WatchSlots();
     bench.Answer(std::string("\x01\x03\x02\x00\x17\x00\x00", 7));
     LASER_INNGU_GRACE355 grace;
     INNGUGRACE355Para record;

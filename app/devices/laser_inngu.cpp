@@ -20,7 +20,7 @@ constexpr int kAnswerSize = 256;
 // Address, function, byte count, then the register's two bytes.
 constexpr size_t kValueEnd = 5;
 
-std::string Frame(uint8_t slave, uint8_t function, uint16_t reg, uint16_t value) {
+std::string ModbusFrame(uint8_t slave, uint8_t function, uint16_t reg, uint16_t value) {
     std::string f;
     f += static_cast<char>(slave);
     f += static_cast<char>(function);
@@ -49,8 +49,8 @@ std::string ReadSlot(int slot) {
 
 }  // namespace
 
-std::string InnguWriteFrame(uint8_t slave, uint16_t reg, uint16_t value) { return Frame(slave, 0x06, reg, value); }
-std::string InnguReadFrame(uint8_t slave, uint16_t reg) { return Frame(slave, 0x03, reg, 1); }
+std::string InnguWriteFrame(uint8_t slave, uint16_t reg, uint16_t value) { return ModbusFrame(slave, 0x06, reg, value); }
+std::string InnguReadFrame(uint8_t slave, uint16_t reg) { return ModbusFrame(slave, 0x03, reg, 1); }
 
 int XILaserInngu::CardTiming() {
     if (!m_scanner) return 0;

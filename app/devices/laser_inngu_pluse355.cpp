@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr size_t kMinReply = 6;
+constexpr size_t kPluseMinReply = 6;
 
 }  // namespace
 
@@ -20,9 +20,9 @@ std::string EncodeInngu6(int value) {
 }
 
 int DecodeInngu6(std::string_view text) {
-    if (text.size() < kMinReply) return 0;
+    if (text.size() < kPluseMinReply) return 0;
     int value = 0;
-    for (size_t i = 0; i < kMinReply; ++i) value = value * 16 + (static_cast<unsigned char>(text[i]) - '0');
+    for (size_t i = 0; i < kPluseMinReply; ++i) value = value * 16 + (static_cast<unsigned char>(text[i]) - '0');
     return value;
 }
 
@@ -30,7 +30,7 @@ int LASERUV_INNGU_PLUSE355::SendRequest(const std::string& command, std::string*
     if (!LinkOpen()) return 0;
     auto lock = LockRequests();
     const std::string received = Exchange(command, 20, 6);
-    if (received.size() < kMinReply) {
+    if (received.size() < kPluseMinReply) {
         if (reply) *reply = kCommError;
         return 0;
     }

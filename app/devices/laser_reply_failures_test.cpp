@@ -42,10 +42,7 @@ struct FailureCase {
     bool writesBlind = false;  ///< does not look at the link: a closed one reads as a silent laser
 };
 
-template <class Laser>
-std::function<std::unique_ptr<XILaser>()> Make() {
-    return [] { return std::make_unique<Laser>(); };
-}
+using laser_test::Make;
 
 double StatusOf(XILaser& l, int flags) {
     TLaserUVStatus status;
@@ -206,6 +203,7 @@ TEST(LaserReplyFailures, ShortRepliesNeverReadPastWhatArrived) {
 
 TEST(LaserReplyFailures, InnguLasersOnASilentPort) {
     laser_test::SerialBench bench(74);
+    bench.WatchSlots();
     LASER_INNGU_GRACE355 grace;
     INNGUGRACE355Para record;
     record.port = 74;
@@ -238,6 +236,7 @@ TEST(LaserReplyFailures, PowerMeterOnASilentOrClosedLink) {
     CPowerCheckRS232 meter;
     EXPECT_DOUBLE_EQ(meter.ReadPower(), 0.0) << "closed link";
     ASSERT_EQ(meter.Open(75, "9600,N,8,1", 207), 1);
+    bench.Watch(meter.Link());
     std::string reply;
     EXPECT_EQ(meter.Request("?pw%", 1, &reply, 256), 0);
     EXPECT_EQ(reply, "COMMUNICATION ERROR");

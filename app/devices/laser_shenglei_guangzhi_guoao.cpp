@@ -10,7 +10,7 @@
 
 namespace {
 
-char B(uint32_t value) { return static_cast<char>(value & 0xFF); }
+char PicoByte(uint32_t value) { return static_cast<char>(value & 0xFF); }
 
 uint32_t BigEndian(const std::string& bytes, size_t offset, int width) {
     uint32_t v = 0;
@@ -30,10 +30,10 @@ constexpr size_t kGuoaoReply = 104;
 
 std::string LASER_SHENGLEI_PICOSECOND::Frame(uint8_t command, uint32_t value, int width) {
     std::string f("\x7E\xE7\x7E\x01\x01", 5);
-    f += B(command);
+    f += PicoByte(command);
     f += '\0';
-    f += B(static_cast<uint32_t>(width));
-    for (int i = width - 1; i >= 0; --i) f += B(value >> (8 * i));
+    f += PicoByte(static_cast<uint32_t>(width));
+    for (int i = width - 1; i >= 0; --i) f += PicoByte(value >> (8 * i));
     const std::string_view checked = std::string_view(f).substr(3);
     const uint8_t x = ByteXor(checked);
     const uint8_t s = ByteSum8(checked);
@@ -77,15 +77,15 @@ int LASER_SHENGLEI_PICOSECOND::GetStatus(TLaserUVStatus* status, int) {
 
 std::string LASER_GUANGZHI_S532::Frame(uint8_t command, const std::string& data) {
     std::string f("\x7F\xEF\x00", 3);
-    f += B(command);
+    f += PicoByte(command);
     f += '\x10';
     std::string body = data.substr(0, 32);
     body.resize(32, '\0');
     f += body;
     // The CRC covers two zero bytes ahead of frame bytes 2 to 34.
     const uint16_t crc = Crc16Modbus(std::string(2, '\0') + f.substr(2, 33));
-    f += B(crc);
-    f += B(crc >> 8u);
+    f += PicoByte(crc);
+    f += PicoByte(crc >> 8u);
     f += '\xFE';
     return f;
 }
@@ -95,7 +95,7 @@ bool LASER_GUANGZHI_S532::TimingData(int hz, int power, std::string& data) {
     const uint16_t khz = PackedBcd4(hz / 1000);
     const auto tenths = static_cast<long long>(1.0 / hz * 1000000.0 * 10.0 * power / 100.0);
     const uint16_t pulse = PackedBcd4(tenths);
-    data = std::string{B(khz >> 8u), B(khz), B(pulse >> 8u), B(pulse)};
+    data = std::string{PicoByte(khz >> 8u), PicoByte(khz), PicoByte(pulse >> 8u), PicoByte(pulse)};
     return true;
 }
 
@@ -127,7 +127,7 @@ int LASER_GUANGZHI_S532::SetFrequency(int hz) {
     return SendTiming(hz, m_power);
 }
 
-int LASER_GUANGZHI_S532::SetEmission(int on) { return Send(0x13, std::string{'\0', B(static_cast<uint32_t>(on))}); }
+int LASER_GUANGZHI_S532::SetEmission(int on) { return Send(0x13, std::string{'\0', PicoByte(static_cast<uint32_t>(on))}); }
 
 int LASER_GUANGZHI_S532::SetExternalTrigger(int on) {
     m_cardTiming = on;
@@ -154,15 +154,15 @@ std::string GuoaoFrame(const std::string& body, char check) {
 
 std::string LASER_GUOAO_PICOSECOND::PowerFrame(int value) {
     std::string body("$SETDA\x00\x0F", 8);
-    body += B(static_cast<uint32_t>(value) >> 8u);
-    body += B(static_cast<uint32_t>(value));
+    body += PicoByte(static_cast<uint32_t>(value) >> 8u);
+    body += PicoByte(static_cast<uint32_t>(value));
     body += std::string("\x00\x01", 2);
     return GuoaoFrame(body, static_cast<char>(ByteXor(body)));
 }
 
 std::string LASER_GUOAO_PICOSECOND::FrequencyFrame(uint32_t divider) {
     std::string body("$SUOPIN\x0F", 8);
-    for (int i = 3; i >= 0; --i) body += B(divider >> (8 * i));
+    for (int i = 3; i >= 0; --i) body += PicoByte(divider >> (8 * i));
     return GuoaoFrame(body, static_cast<char>(ByteXor(body)));
 }
 

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kAnswer = "0000050000=50000=50\r\n";
 
 struct TextCase {
     const char* name;
@@ -30,10 +29,7 @@ struct TextCase {
     std::vector<std::string> texts;  ///< the requests the action sends, in order
 };
 
-template <class Laser>
-std::function<std::unique_ptr<XILaser>()> Make() {
-    return [] { return std::make_unique<Laser>(); };
-}
+using laser_test::Make;
 
 std::function<std::unique_ptr<XILaser>()> MakeJdsu() {
     return [] {
@@ -185,7 +181,7 @@ TEST(LaserTexts, CommandsGoOutExactly) {
     };
     for (const auto& c : cases) {
         laser_test::SerialBench bench(61);
-        bench.Answer(kAnswer);
+        bench.Answer(laser_test::kNumbersAnswer);
         auto laser = c.make();
         bench.Prepare(*laser->GetLink());
         ASSERT_EQ(laser->InitAndOpen(), 1) << c.name;
@@ -198,7 +194,7 @@ TEST(LaserTexts, CommandsGoOutExactly) {
 
 TEST(LaserTexts, PulseoOpenSetsExternalGating) {
     laser_test::SerialBench bench(62);
-    bench.Answer(kAnswer);
+    bench.Answer(laser_test::kNumbersAnswer);
     LASER_SP_PULSEO355 laser;
     bench.Prepare(*laser.GetLink());
     ASSERT_EQ(laser.InitAndOpen(), 1);
@@ -269,6 +265,7 @@ TEST(PeripheralTexts, PowerMeterCommands) {
         auto meter = c.make();
         const size_t opened = bench.Requests().size();
         ASSERT_EQ(meter->Open(63, "115200, N, 8, 1", 207), 1) << c.name;
+        bench.Watch(meter->Link());
         const size_t before = bench.Requests().size();
         c.act(*meter);
         EXPECT_EQ(bench.RequestsFrom(before), c.texts) << c.name;
@@ -294,6 +291,7 @@ TEST(PeripheralTexts, LightControllerChannels) {
     bench.Answer("0255\r\n");
     CDlcLightControl light;
     ASSERT_EQ(light.Connect(64, &laser_test::g_window, 488), 1);
+    bench.Watch(light.Link());
     ASSERT_EQ(light.Open(), 1);
     EXPECT_EQ(light.SetChannel(0, 120), 1);
     EXPECT_EQ(light.SetChannel(7, 5), 1);
@@ -310,6 +308,7 @@ TEST(PeripheralTexts, DisplacementSensorsReadTheirReplies) {
     bench.Answer("%01$RMD+00012345**\r");
     CDisplacementSensor sensor;
     ASSERT_EQ(sensor.Open(65, "38400, N, 8, 1", 486), 1);
+    bench.Watch(sensor.Link());
     EXPECT_DOUBLE_EQ(sensor.ReadHeight(), 1.2345);
     EXPECT_EQ(bench.Requests().back(), "%01#RMD**\r");
     bench.Answer("%01$ERR**\r");
@@ -321,6 +320,7 @@ TEST(PeripheralTexts, DisplacementSensorsReadTheirReplies) {
 
     CDisplacementSensorZhonghaoSD33 sd33;
     ASSERT_EQ(sd33.Open(65, "9600,N,8,1", 486), 1);
+    bench.Watch(sd33.Link());
     bench.Answer("\x02" "1.23456");
     EXPECT_DOUBLE_EQ(sd33.ReadHeight(), 1.23456);
     EXPECT_EQ(bench.Requests().back(), "\x02MEASURE\x03");

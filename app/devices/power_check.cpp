@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kReplySize = 256;
+constexpr int kMeterReplySize = 256;
 
 // The calibration value as the meters take it: the integer part of x x 1000 written with
 // at least four digits.
@@ -60,7 +60,7 @@ int CPowerCheckRS232::Request(const std::string& command, int repeat, std::strin
 
 double CPowerCheckRS232::Number(const std::string& command) {
     std::string reply;
-    Request(command, 1, &reply, kReplySize);
+    Request(command, 1, &reply, kMeterReplySize);
     return platform::ParseRealPrefix(reply);
 }
 
@@ -80,14 +80,14 @@ void CPowerCheckCaiHuang::SetCalibrationA(double value) {
 int CPowerCheckHuayi::Open(int port, const std::string& settings, uint32_t messageNumber) {
     if (!CPowerCheckRS232::Open(port, settings, messageNumber)) return 0;
     std::string reply;
-    Request("SOP1\r\n", 1, &reply, kReplySize);
+    Request("SOP1\r\n", 1, &reply, kMeterReplySize);
     return 1;
 }
 
 double CPowerCheckHuayi::ReadPower() {
     std::string reply;
     for (int i = 0; i < 3; ++i) {
-        Request("GD\r\n", 1, &reply, kReplySize);
+        Request("GD\r\n", 1, &reply, kMeterReplySize);
         platform::SleepMs(100);
     }
     return platform::ParseRealPrefix(reply);
@@ -99,7 +99,7 @@ void CPowerCheckHuayi::SetCalibrationA(double value) {
 
 double CPowerCheckPCPlug::ReadPower() {
     std::string reply;
-    Request("*OUTPM:", 1, &reply, kReplySize);
+    Request("*OUTPM:", 1, &reply, kMeterReplySize);
     DeviceLogger().Write(CLogger::INFO, "%s", reply.c_str());
     return platform::ParseRealPrefix(reply);
 }

@@ -18,3 +18,8 @@ void SerialClosePort();
 int SerialRead(int size, void* buffer, int waitMs, int slot);
 /// Writes the bytes; the number written, 0 on failure.
 int SerialWrite(int count, const void* bytes, int slot);
+
+class ITrafficMonitor;
+/// Hands every write to the slot's port to the monitor (null: none), as a link hands its
+/// own traffic to its monitor; the slot keeps it across reopening.
+void SerialSetSlotMonitor(int slot, ITrafficMonitor* monitor);
