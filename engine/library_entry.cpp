@@ -5,6 +5,7 @@
 #include "engine/api/library_identity.h"
 #include "engine/api/library_startup.h"
 #include "engine/api/window_link.h"
+#include "engine/barcode/barcode_entity.h"
 #include "engine/core/startup_steps.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
@@ -23,6 +24,7 @@ namespace {
 void EntityKinds(const gx::StartupContext&) {
   RegisterCoreEntities();
   RegisterPolylineEntity();
+  RegisterBarcodeEntity();
 }
 
 void DialogIcons(const gx::StartupContext&) { RegisterDialogIconLoader(); }

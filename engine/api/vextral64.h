@@ -568,4 +568,18 @@ GX_API int gxLineGetPoint(GXHANDLE line, int flags, double value, double* x, dou
 /// Sets a construction line's direction to that of the vector (dx, dy).
 GX_API int gxXlinePutDir(GXHANDLE xline, double dx, double dy);
 
+// =====================================================================================
+// Barcodes
+// =====================================================================================
+
+/// Adds a barcode to the block, centred at (x, y) in a box of width x height (a size
+/// of 1e-5 or less keeps 1.0; 2D symbols are square by their width). Symbology
+/// codes: 0 Code 39, 1 Code 93, 6 Code 128, 7 EAN-13, 8 Interleaved 2 of 5, 9 EAN-8,
+/// 21 QR code, 22 Micro QR code, 23 Data Matrix, 24 rectangular Data Matrix. Its
+/// settings are entity properties 5751-5779. The barcode, or null for an invalid
+/// block (error 1) or another code; a text the symbology cannot hold draws a
+/// placeholder.
+GX_API GXHANDLE gxBlockAddBarcode(GXHANDLE block, int symbology, double x, double y, double width, double height,
+                                  const char16_t* text);
+
 #endif

@@ -479,6 +479,18 @@ void GxWindow::DrawEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
   if (top) entitySelected_ = false;
 }
 
+namespace {
+// Entities such as barcodes fill their runs by a drawing setting rather than by
+// their own fill flag: their runs carry the filled mark themselves.
+bool RunsFillThemselves(const GxPaintBuf& buf) {
+  bool filled = false;
+  buf.ForEachRun([&filled](const CGePoint*, std::int32_t, std::uint8_t f) {
+    if (f & kRunFilled) filled = true;
+  });
+  return filled;
+}
+}  // namespace
+
 void GxWindow::DrawGenericEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, bool fast, GxDbLinetype* lt,
                                  const GxInsertXform* chain) {
   GxPaintBuf& buf = *buf_;
@@ -496,7 +508,7 @@ void GxWindow::DrawGenericEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview,
     DrawRuns(dc);
     if (selected && !preview && !fast) FillSelectedRuns(dc);
   } else {
-    if (e->flags & gx::kEntFilled) DrawRunsFilled(dc, lt);
+    if ((e->flags & gx::kEntFilled) || RunsFillThemselves(buf)) DrawRunsFilled(dc, lt);
     else DrawRuns(dc);
     if (e->filling) {
       FlushBatch(dc);
