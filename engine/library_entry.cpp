@@ -8,6 +8,7 @@
 #include "engine/core/startup_steps.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
+#include "engine/api/font_props.h"
 #include "engine/api/library_settings.h"
 #include "engine/text/font_registry.h"
 #include "engine/text/style_font.h"
@@ -41,6 +42,7 @@ void GlyphServices(const gx::StartupContext&) {
 }
 
 void BuiltInFonts(const gx::StartupContext&) { gx::text::AddBuiltInFonts(); }
+void FontProps(const gx::StartupContext&) { gx::InstallFontProps(); }
 void FontRegistry(const gx::StartupContext& c) { GxFontReg::Get().Init(c.fontsFolder); }
 void FontReplacements(const gx::StartupContext& c) { GxFontReg::Get().LoadReplacements(c.ConfigFile(u".fmp")); }
 void SaveFontReplacements(const gx::StartupContext&) { GxFontReg::Get().SaveReplacements(); }
@@ -84,6 +86,7 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowHooks);
     gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &GlyphServices);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &FontProps);
     gx::AddStartupStep(gx::StartupSlot::kInitBuiltInFonts, &BuiltInFonts);
     gx::AddStartupStep(gx::StartupSlot::kInitFontRegistry, &FontRegistry);
     gx::AddStartupStep(gx::StartupSlot::kInitFontReplacements, &FontReplacements);

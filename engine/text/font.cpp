@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/object_registry.h"
 #include "engine/text/ansi_text.h"
 #include "engine/text/truetype_face.h"
 #include "platform/core/paths.h"
@@ -82,9 +83,16 @@ std::string FontNativePath(std::u16string_view path) {
   return platform::MapPath(platform::Utf16ToUtf8Lossy(path)).string();
 }
 
-CQvFont::CQvFont() : CQvObject(0, kMarker) { default_.MakeBox(false); }
+// Font handles are checked against the registry of live objects.
+CQvFont::CQvFont() : CQvObject(0, kMarker) {
+  default_.MakeBox(false);
+  gx::RegisterObject(gx::ObjectKind::kFont, this);
+}
 
-CQvFont::~CQvFont() { Close(); }
+CQvFont::~CQvFont() {
+  Close();
+  gx::UnregisterObject(gx::ObjectKind::kFont, this);
+}
 
 void CQvFont::Close() {
   table_.clear();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/core/object_registry.h"
 #include "engine/text/ansi_text.h"
 #include "engine/text/font.h"
 #include "engine/text/truetype_face.h"
@@ -50,6 +51,10 @@ std::u16string JoinFolder(const std::u16string& folder, std::u16string_view file
 }
 
 }  // namespace
+
+GxAvaFont::GxAvaFont() : CQvObject(0, kMarker) { gx::RegisterObject(gx::ObjectKind::kAvailableFont, this); }
+
+GxAvaFont::~GxAvaFont() { gx::UnregisterObject(gx::ObjectKind::kAvailableFont, this); }
 
 GxFontReg& GxFontReg::Get() {
   // Never destroyed: the library's unload step clears it after function-local

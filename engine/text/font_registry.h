@@ -20,7 +20,8 @@ class CQvFont;
 class GxAvaFont : public CQvObject {
  public:
   static constexpr std::int16_t kMarker = 11277;
-  GxAvaFont() : CQvObject(0, kMarker) {}
+  GxAvaFont();
+  ~GxAvaFont() override;
 
   bool trueType = false;
   std::u16string name;  // header name of a stroke font, or the family
