@@ -16,6 +16,7 @@
 #include "engine/text/text_services.h"
 #include "engine/text/truetype_face.h"
 #include "engine/view/glyph_provider.h"
+#include "engine/view/block_raster_service.h"
 #include "engine/view/dialog_icons.h"
 #include "engine/view/key_map.h"
 #include "engine/view/window.h"
@@ -54,6 +55,9 @@ void ReleaseFonts(const gx::StartupContext&) {
 
 void DialogIcons(const gx::StartupContext&) { RegisterDialogIconLoader(); }
 
+// Block comparison and rasterising draw in hidden windows of the view.
+void BlockPictures(const gx::StartupContext&) { InstallBlockRasterService(); }
+
 // The view windows' default key bindings (zoom, layouts, clipboard, drawing aids).
 void KeyMap(const gx::StartupContext&) { InitDefaultKeyMap(); }
 
@@ -83,6 +87,7 @@ struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &DialogIcons);
+    gx::AddStartupStep(gx::StartupSlot::kLoadResources, &BlockPictures);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowHooks);
     gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &GlyphServices);

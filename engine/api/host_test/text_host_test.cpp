@@ -7,13 +7,6 @@
 
 #include "vextral64.h"
 
-// The entity export, declared as a host that uses it declares it.
-extern "C" {
-int gxExpEntity(GXHANDLE entity, int flags);
-int gxExpGetPline(double tolerance);
-int gxExpGetVertex(double* x, double* y);
-}
-
 namespace {
 
 TEST(TextHost, AddedTextExportsTheStrokesOfItsGlyphs) {
@@ -65,6 +58,11 @@ TEST(TextHost, AddedTextExportsTheStrokesOfItsGlyphs) {
   GXHANDLE second = gxCreateDrawing();
   ASSERT_EQ(gxDrwLoadMem(second, image.data(), size, nullptr), 1);
   EXPECT_NE(gxDrwGetObjectByName(second, 3, u"simplex"), nullptr);
+  GXHANDLE reloaded = gxBlockGetFirstEnt(gxDrwGetFirstObject(second, 10));
+  ASSERT_NE(reloaded, nullptr);
+  EXPECT_EQ(std::u16string(gxPropGetStr(reloaded, 5402)), u"AB12");
+  EXPECT_EQ(std::u16string(gxPropGetStr(reloaded, 5401)), u"simplex");
+  EXPECT_EQ(gxPropGetFloat(reloaded, 5406), 5.0);
 
   EXPECT_EQ(gxDeleteDrawing(second), 1);
   EXPECT_EQ(gxDeleteDrawing(d), 1);
