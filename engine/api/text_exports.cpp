@@ -6,6 +6,7 @@
 #include "engine/api/handle_check.h"
 #include "engine/database/block.h"
 #include "engine/database/engine_context.h"
+#include "engine/text/attdef.h"
 #include "engine/text/text.h"
 
 namespace {
@@ -76,4 +77,16 @@ GX_API GXHANDLE gxBlockAddText3(GXHANDLE blockHandle, const char16_t* text, doub
     t->SetOblique(oblique);
   }
   return Announce(block, t);
+}
+
+GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE blockHandle, int flags, const char16_t* tag, const char16_t* prompt,
+                                 const char16_t* value, double x, double y, int align, double height,
+                                 double widthFactor, double rotation, double oblique) {
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbAttdef* a = BlockAddAttdef(block, static_cast<std::uint32_t>(flags), TextOf(tag), TextOf(prompt),
+                                 TextOf(value), {x, y}, align, height, widthFactor, rotation, oblique);
+  if (!a) return nullptr;
+  a->UpdateExtents();
+  return static_cast<CQvObject*>(a);
 }

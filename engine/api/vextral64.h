@@ -276,6 +276,12 @@ GX_API GXHANDLE gxBlockAddText2(GXHANDLE block, const char16_t* text, double x, 
 /// 12 (fit; value is the height), else null.
 GX_API GXHANDLE gxBlockAddText3(GXHANDLE block, const char16_t* text, double x1, double y1, double x2, double y2,
                                 int align, double value, double oblique);
+/// An attribute definition of the block: the tag is stored upper-cased with blanks
+/// turned into "_"; null when a definition of the block already carries the tag
+/// (compared as given) or the alignment is not 0..8, 11 or 12. No undo.
+GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE block, int flags, const char16_t* tag, const char16_t* prompt,
+                                 const char16_t* value, double x, double y, int align, double height,
+                                 double widthFactor, double rotation, double oblique);
 
 // =====================================================================================
 // Blocks: adding entities

@@ -6,6 +6,7 @@
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/style_tables.h"
+#include "engine/text/attdef.h"
 #include "engine/text/font_registry.h"
 #include "engine/text/text.h"
 
@@ -21,11 +22,17 @@ void TextUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
   if (GxDbTextStyle* s = static_cast<const GxDbText&>(e).Style()) used.push_back(s);
 }
 
+void AttdefUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  if (GxDbTextStyle* s = static_cast<const GxDbAttdef&>(e).Style()) used.push_back(s);
+}
+
 }  // namespace
 
 void RegisterTextEntities() {
   RegisterEntityType(gx::kTypeText, &CreateText<GxDbText>);
   RegisterRecordUses(gx::kTypeText, &TextUses);
+  RegisterEntityType(gx::kTypeAttdef, &CreateText<GxDbAttdef>);
+  RegisterRecordUses(gx::kTypeAttdef, &AttdefUses);
 }
 
 void AddBuiltInFonts() {

@@ -50,6 +50,12 @@ TEST(TextHost, AddedTextExportsTheStrokesOfItsGlyphs) {
   ASSERT_NE(fit, nullptr);
   EXPECT_NEAR(gxPropGetFloat(fit, 5416), 30.0, 1e-9);
 
+  // Attribute definitions: one per tag in a block.
+  GXHANDLE def = gxBlockAddAttDef(model, 0, u"part no", u"Part?", u"P-1", 0, 40, 0, 2.5, 1, 0, 0);
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(std::u16string(gxPropGetStr(def, 5503)), u"PART_NO");
+  EXPECT_EQ(gxBlockAddAttDef(model, 0, u"PART_NO", u"", u"", 0, 0, 0, 2.5, 1, 0, 0), nullptr);
+
   // Saved and loaded, the drawing keeps the style.
   const long long size = gxDrwSaveMem(d, nullptr, 0);
   ASSERT_GT(size, 0);
