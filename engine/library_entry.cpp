@@ -9,6 +9,14 @@
 #include "engine/core/startup_steps.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
+#include "engine/api/font_props.h"
+#include "engine/api/library_settings.h"
+#include "engine/text/font_registry.h"
+#include "engine/text/style_font.h"
+#include "engine/text/text.h"
+#include "engine/text/text_services.h"
+#include "engine/text/truetype_face.h"
+#include "engine/view/glyph_provider.h"
 #include "engine/view/block_raster_service.h"
 #include "engine/view/dialog_icons.h"
 #include "engine/view/key_map.h"
@@ -25,6 +33,26 @@ void EntityKinds(const gx::StartupContext&) {
   RegisterCoreEntities();
   RegisterPolylineEntity();
   RegisterBarcodeEntity();
+  gx::text::RegisterTextEntities();
+}
+
+// Texts, point labels and linetype elements draw with the fonts of their styles;
+// texts smaller on screen than the library's setting are drawn as boxes.
+void GlyphServices(const gx::StartupContext&) {
+  gx::text::RegisterLabelFonts();
+  RegisterGlyphProvider(&gx::text::LinetypeGlyph);
+  RegisterSmallestGlyphSize([] { return static_cast<int>(gx::Library().lowDetailTextHeight); });
+}
+
+void BuiltInFonts(const gx::StartupContext&) { gx::text::AddBuiltInFonts(); }
+void FontProps(const gx::StartupContext&) { gx::InstallFontProps(); }
+void FontRegistry(const gx::StartupContext& c) { GxFontReg::Get().Init(c.fontsFolder); }
+void FontReplacements(const gx::StartupContext& c) { GxFontReg::Get().LoadReplacements(c.ConfigFile(u".fmp")); }
+void SaveFontReplacements(const gx::StartupContext&) { GxFontReg::Get().SaveReplacements(); }
+void ReleaseFonts(const gx::StartupContext&) {
+  gx::text::ForgetStyleFonts();
+  GxFontReg::Get().Clear();
+  ReleaseSystemFontList();
 }
 
 void DialogIcons(const gx::StartupContext&) { RegisterDialogIconLoader(); }
@@ -64,8 +92,14 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &BlockPictures);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowHooks);
     gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
-    // Fonts, raster libraries and printer join their slots here
-    // (kInitBuiltInFonts, kInitFontRegistry, kLoadRasterLibraries, ...).
+    gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &GlyphServices);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &FontProps);
+    gx::AddStartupStep(gx::StartupSlot::kInitBuiltInFonts, &BuiltInFonts);
+    gx::AddStartupStep(gx::StartupSlot::kInitFontRegistry, &FontRegistry);
+    gx::AddStartupStep(gx::StartupSlot::kInitFontReplacements, &FontReplacements);
+    gx::AddStartupStep(gx::StartupSlot::kSaveFontReplacements, &SaveFontReplacements);
+    gx::AddStartupStep(gx::StartupSlot::kUnloadResources, &ReleaseFonts);
+    // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());
   }

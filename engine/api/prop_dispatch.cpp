@@ -67,7 +67,11 @@ int PutById(void* handle, int id, int type) {
 int GetById(void* handle, int id, int type) {
   if (In(id, 301, 499)) return CallWindow(Of(PropOwner::kWindow).get, handle, id, type);
   if (In(id, 501, 519)) return CallOwner(Of(PropOwner::kStatusBar).get, ObjectKind::kStatusBar, handle, id, type);
-  if (In(id, 601, 629)) return CallOwner(Of(PropOwner::kFont).get, ObjectKind::kFont, handle, id, type);
+  if (In(id, 601, 629)) {
+    // Fonts and the entries of the available-font list share the range.
+    if (!IsValidHandle(ObjectKind::kFont, handle) && !IsValidHandle(ObjectKind::kAvailableFont, handle)) return 0;
+    return CallOwner(Of(PropOwner::kFont).get, ObjectKind::kCount, handle, id, type);
+  }
   if (In(id, 631, 649)) return CallOwner(Of(PropOwner::kMultipolygon).get, ObjectKind::kMultipolygon, handle, id, type);
   if (In(id, 701, 730)) return CallOwner(Of(PropOwner::kTinPoint).get, ObjectKind::kTinPoint, handle, id, type);
   if (In(id, 731, 800)) return CallOwner(Of(PropOwner::kTinTriangle).get, ObjectKind::kTinTriangle, handle, id, type);

@@ -259,6 +259,31 @@ GX_API int gxMru_EnableFileExt(const char16_t* ext);
 GX_API int gxMru_Dialog(GXHANDLE parent, int unused, char16_t* path);
 
 // =====================================================================================
+// Texts
+// =====================================================================================
+// Single-line texts drawn with the glyphs of their text style. A new text takes the
+// drawing's current text style and that style's height, width factor, oblique angle,
+// rotation, alignment and mirroring; the host is told of it (event 132). Angles are
+// radians. Null and error code 1 for an invalid block.
+
+/// A text at (x, y).
+GX_API GXHANDLE gxBlockAddText(GXHANDLE block, const char16_t* text, double x, double y);
+/// A text with alignment 0..8 (11 and 12 refused: null); each value goes through
+/// its setter, so a value out of its range keeps the style's.
+GX_API GXHANDLE gxBlockAddText2(GXHANDLE block, const char16_t* text, double x, double y, int align, double height,
+                                double widthFactor, double rotation, double oblique);
+/// A text from point 1 to point 2: align 11 (aligned; value is the width factor) or
+/// 12 (fit; value is the height), else null.
+GX_API GXHANDLE gxBlockAddText3(GXHANDLE block, const char16_t* text, double x1, double y1, double x2, double y2,
+                                int align, double value, double oblique);
+/// An attribute definition of the block: the tag is stored upper-cased with blanks
+/// turned into "_"; null when a definition of the block already carries the tag
+/// (compared as given) or the alignment is not 0..8, 11 or 12. No undo.
+GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE block, int flags, const char16_t* tag, const char16_t* prompt,
+                                 const char16_t* value, double x, double y, int align, double height,
+                                 double widthFactor, double rotation, double oblique);
+
+// =====================================================================================
 // Blocks: adding entities
 // =====================================================================================
 // Each add checks the block (null and error code 1 when it is not a block), creates

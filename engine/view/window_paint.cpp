@@ -461,7 +461,8 @@ void GxWindow::DrawEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
     DrawPointEnt(dc, e, preview, chain);
   } else if (dynamic_cast<const GxXlineSource*>(e)) {
     DrawXlineEnt(dc, e);
-  } else if (dynamic_cast<const GxScreenTextSource*>(e)) {
+  } else if (auto* st = dynamic_cast<const GxScreenTextSource*>(e); st && st->GetScreenText().height < 0) {
+    // A text of positive height is drawn from its glyphs like any entity.
     DrawScreenText(dc, e, chain);
   } else if (dynamic_cast<const GxWinTextSource*>(e)) {
     DrawWinText(dc, e, preview, chain);
