@@ -67,4 +67,39 @@ GX_API int gxStrFileLoad(const char16_t* fileName);
 /// Saves the whole table as a language file with a language name.
 GX_API int gxStrFileSave(const char16_t* fileName, const char16_t* languageName);
 
+// ==== Grids and quadrilaterals =========================================================
+// Host-owned mapping objects. Their exports answer 0 (or null) for a bad handle and
+// leave the error code alone. Grid properties 1882-1889 are read with gxPropGet*.
+
+/// A new grid, not set.
+GX_API GXHANDLE gxGridCreate();
+GX_API int gxGridDelete(GXHANDLE grid);
+/// Lays out columns x rows cells (1..256 each) over the rectangle; the grid is left
+/// not set (0) for a size that is not positive or a count outside 1..256.
+GX_API int gxGridSet(GXHANDLE grid, double x, double y, double width, double height, int columns, int rows);
+/// Column 0 or more: moves that destination node (call gxGridUpdate after). Column
+/// -1: radial test distortion; -2: destination nodes from the node file, else the
+/// radial distortion.
+GX_API int gxGridSetDest(GXHANDLE grid, int column, int row, double x, double y);
+/// Rebuilds every cell from its destination nodes.
+GX_API int gxGridUpdate(GXHANDLE grid);
+/// Carries a point of the rectangle (edges included) to its distorted position.
+GX_API int gxGridTrans(GXHANDLE grid, double x, double y, double* x2, double* y2);
+/// The cell of a point strictly inside the rectangle.
+GX_API int gxGridGetCell(GXHANDLE grid, double x, double y, int* column, int* row);
+/// which 0: the regular node, otherwise the destination node.
+GX_API int gxGridGetNode(GXHANDLE grid, int which, int column, int row, double* x, double* y);
+
+/// A new quadrilateral (0, 0), (100, 0), (100, 100), (0, 100).
+GX_API GXHANDLE gxQuadCreate();
+GX_API int gxQuadDelete(GXHANDLE quad);
+/// Refused (0, corners kept) unless the corners make a convex quadrilateral whose
+/// sides are all longer than the geometry tolerance.
+GX_API int gxQuadSet(GXHANDLE quad, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                     double y4);
+GX_API int gxQuadTransUVtoXY(GXHANDLE quad, double u, double v, double* x, double* y);
+GX_API int gxQuadTransXYtoUV(GXHANDLE quad, double x, double y, double* u, double* v);
+/// 1 for a point inside or on the boundary.
+GX_API int gxQuadContains(GXHANDLE quad, double x, double y);
+
 #endif
