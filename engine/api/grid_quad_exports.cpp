@@ -24,6 +24,12 @@ GxQuad* CheckQuad(void* handle) {
   return static_cast<GxQuad*>(handle);
 }
 
+namespace {
+GridReleaseHook g_gridRelease = nullptr;
+}
+
+void SetGridReleaseHook(GridReleaseHook hook) { g_gridRelease = hook; }
+
 int GetGridProp(void* handle, int id, int type) {
   (void)type;
   const GxGrid* grid = CheckGrid(handle);
@@ -70,6 +76,7 @@ GX_API GXHANDLE gxGridCreate() {
 GX_API int gxGridDelete(GXHANDLE grid) {
   GxGrid* g = gx::CheckGrid(grid);
   if (!g) return 0;
+  if (gx::g_gridRelease) gx::g_gridRelease(g);
   gx::UnregisterObject(gx::ObjectKind::kGrid, g);
   delete g;
   return 1;

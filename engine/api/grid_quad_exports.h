@@ -16,4 +16,9 @@ GxQuad* CheckQuad(void* handle);
 /// double and cut to an int), 1888 columns, 1889 rows.
 int GetGridProp(void* handle, int id, int type);
 
+/// Told of a grid just before gxGridDelete frees it, so that windows showing it
+/// let go of it (the window exports install it).
+using GridReleaseHook = void (*)(const GxGrid* grid);
+void SetGridReleaseHook(GridReleaseHook hook);
+
 }  // namespace gx

@@ -661,6 +661,8 @@ void GxWindow::DrawBlockEntities(GxPaintDevice& dc) {
 
 void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   const GxRgb savedForeground = foreground;
+  GxPaintDevice* const outerDevice = paintingDevice_;
+  paintingDevice_ = &dc;
   GxEvent* ev = GetEventRec(102);
   const bool events = ev && EngineCtx().eventsEnabled;
   if (events && ev->beginProc) ev->beginProc(ev);
@@ -707,6 +709,10 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
     ev->Raise();
   }
   if (!hostGrips_.empty()) DrawGrips(dc);
+  if (!options.hoverText.empty() && outputMode == 0 && !printing) {
+    dc.SetTextColor(foreground);
+    dc.Text(options.hoverX, options.hoverY, options.hoverText, FontSpec(0, options.hoverAlign));
+  }
   DrawActiveVports(dc);
   if (printPreview_ && !printing && outputMode == 0) DrawPrintFrames(dc, true);
   dc.SetPen(savedPen);
@@ -716,4 +722,6 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   ResetEntityPen();
   ResetEntityBrush();
   if (events && ev->endProc) ev->endProc(ev);
+  hostPaint.EndPaint();
+  paintingDevice_ = outerDevice;
 }
