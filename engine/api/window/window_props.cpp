@@ -323,11 +323,18 @@ int PutOption(GxWindow& w, int id, int type) {
 
 }  // namespace
 
+namespace {
+
+// Ids of the drawing aids: object snap, ortho, polar, grid and rectangular snap.
+bool IsSnapId(int id) { return id == 360 || (id >= 362 && id <= 365) || (id >= 370 && id <= 391); }
+
+}  // namespace
+
 int GetWindowProp(void* handle, int id, int type) {
   GxWindow* w = WindowOfHandle(handle);
   if (!w) return 0;
   if (id >= 302 && id <= 319) return GetView(*w, id);
-  if ((id >= 360 && id <= 365) || (id >= 370 && id <= 391)) return GetSnapProp(*w, id, type);
+  if (IsSnapId(id)) return GetSnapProp(*w, id, type);
   return GetState(*w, id);
 }
 
@@ -335,7 +342,7 @@ int PutWindowProp(void* handle, int id, int type) {
   GxWindow* w = WindowOfHandle(handle);
   if (!w) return 0;
   if (id == 304) return PutUnitsPerPixel(*w, type);
-  if ((id >= 360 && id <= 365) || (id >= 370 && id <= 391)) return PutSnapProp(*w, id, type);
+  if (IsSnapId(id)) return PutSnapProp(*w, id, type);
   return PutOption(*w, id, type);
 }
 
