@@ -11,6 +11,7 @@
 
 #include "engine/api/library_settings.h"
 #include "engine/api/prop_register.h"
+#include "engine/api/string_table.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
@@ -40,6 +41,7 @@ class WindowApiTest : public ::testing::Test {
     ResetErrorState();
     PropRegister().Clear();
     ResetLibrarySettings(u"/nonexistent-program-folder");
+    InitDefaultStrings();
     RegisterCoreEntities();
     RegisterPolylineEntity();
     InstallWindowInterface();
