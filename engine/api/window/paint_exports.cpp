@@ -87,6 +87,14 @@ namespace {
 
 using gx::PaintingWindow;
 
+// A pen or brush of this paint: the pointer is compared, never read, as a handle
+// kept from an earlier paint points at freed memory.
+CQvObject* InList(const CQvList& list, const void* handle) {
+  for (CQvObject* o = list.Head(); o; o = o->Next())
+    if (o == handle) return o;
+  return nullptr;
+}
+
 // The prompt box: the text in the prompt colours inside a filled, framed box with
 // 3 pixels of margin left and right and 2 above and below.
 void DrawPromptBox(GxWindow& w, GxPaintDevice& dc, int x, int y, bool below, std::u16string_view text) {
@@ -126,8 +134,9 @@ GX_API GXHANDLE gxPaint_PenCreate(GXHANDLE window, int penId, int color, double 
 GX_API int gxPaint_PenSelect(GXHANDLE window, GXHANDLE pen) {
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
-  if (!w || !pen || !w->hostPaint.pens.Contains(static_cast<CQvObject*>(pen))) return 0;
-  dc->SetPen(static_cast<CPaintPen*>(static_cast<CQvObject*>(pen))->pen);
+  CQvObject* listed = w ? InList(w->hostPaint.pens, pen) : nullptr;
+  if (!listed) return 0;
+  dc->SetPen(static_cast<CPaintPen*>(listed)->pen);
   return 1;
 }
 
@@ -163,8 +172,9 @@ void SelectBrush(GxWindow& w, GxPaintDevice& dc, const CPaintBrush& b) {
 GX_API int gxPaint_BrushSelect(GXHANDLE window, GXHANDLE brush) {
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
-  if (!w || !brush || !w->hostPaint.brushes.Contains(static_cast<CQvObject*>(brush))) return 0;
-  SelectBrush(*w, *dc, *static_cast<CPaintBrush*>(static_cast<CQvObject*>(brush)));
+  CQvObject* listed = w ? InList(w->hostPaint.brushes, brush) : nullptr;
+  if (!listed) return 0;
+  SelectBrush(*w, *dc, *static_cast<CPaintBrush*>(listed));
   return 1;
 }
 
