@@ -262,4 +262,25 @@ GX_API int gxPaint_DrawImage(GXHANDLE window, GXHANDLE image, double x, double y
 GX_API int gxPaint_DrawImage2(GXHANDLE window, GXHANDLE image, double x, double y, double width, double height,
                               int mode, int value, GXHANDLE clipBuffer);
 
+// ==== Small services =====================================================================
+
+/// The point at a distance and angle (radians) from (x, y).
+GX_API void gxGetPolarPoint(double x, double y, double angle, double distance, double* outX, double* outY);
+/// Direction (in [0, 2 pi), 0 for equal points) and distance from the first point to
+/// the second; either output may be null.
+GX_API void gxGetPolarPrm(double x0, double y0, double x1, double y1, double* angle, double* distance);
+/// The client size of a host widget, 0 and 0 (result 0) for anything else.
+GX_API int gxGetClientSize(GXHANDLE widget, int* width, int* height);
+/// The host text list: -1 empties it, 0 goes to the first text, 1 to the next; the
+/// text (or "?") is put in the property string register; 1 when a text is there.
+GX_API int gxGetStr(int mode);
+/// Reads a drawing file's description (then a null-handle get of 3003) and its
+/// extended data (null-handle ids 3251 length and 3252 bytes); 0 when the file
+/// cannot be read.
+GX_API int gxGetDrwXData(const char16_t* fileName);
+/// The value dialog over a window (engine window, host widget or null for the
+/// active one) at a client point (both negative: centred); its edit field starts
+/// with library property 23. 1 with the text in the string register on OK.
+GX_API int gxDgGetValue(GXHANDLE parent, int x, int y, const char16_t* title, const char16_t* label);
+
 #endif
