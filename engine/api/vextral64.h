@@ -283,4 +283,19 @@ GX_API int gxGetDrwXData(const char16_t* fileName);
 /// with library property 23. 1 with the text in the string register on OK.
 GX_API int gxDgGetValue(GXHANDLE parent, int x, int y, const char16_t* title, const char16_t* label);
 
+// ==== Status bar ============================================================================
+// A strip of text cells in a child widget of the host (an engine window's view or a
+// host widget); its look is set through properties 501-507.
+
+GX_API GXHANDLE gxCreateStatbar(GXHANDLE parent);
+/// Frees the bar with its cells and its window.
+GX_API int gxDeleteStatbar(GXHANDLE bar);
+/// A cell starting `left` pixels from the bar's left edge (at least 2).
+GX_API int gxStatbarCell(GXHANDLE bar, int id, int left);
+/// The text of the first cell with the id (0 when none has it); no repaint.
+GX_API int gxStatbarText(GXHANDLE bar, int id, const char16_t* text);
+/// A height below 6 becomes 23.
+GX_API int gxStatbarResize(GXHANDLE bar, int x, int y, int width, int height);
+GX_API int gxStatbarRedraw(GXHANDLE bar);
+
 #endif

@@ -7,6 +7,7 @@
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_image.h"
+#include "engine/api/window/status_bar.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
 #include "engine/geometry/grid.h"
@@ -41,6 +42,7 @@ void InstallWindowInterface() {
   SetPropHandlers(PropOwner::kWindow, GetWindowProp, PutWindowProp);
   SetPropHandlers(PropOwner::kGrid, GetGridProp, nullptr);
   SetPropHandlers(PropOwner::kPaintImage, GetPaintImageProp, nullptr);
+  SetPropHandlers(PropOwner::kStatusBar, GetStatusBarProp, PutStatusBarProp);
 }
 
 }  // namespace gx
