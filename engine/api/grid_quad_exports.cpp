@@ -7,6 +7,7 @@
 #include "engine/api/grid_quad_exports.h"
 
 #include "engine/api/prop_register.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/object_registry.h"
 #include "engine/geometry/grid.h"
@@ -68,12 +69,14 @@ int GetGridProp(void* handle, int id, int type) {
 // ---- Grid ---------------------------------------------------------------------------------
 
 GX_API GXHANDLE gxGridCreate() {
+  GX_ENTRY_GUARD();
   auto* grid = new GxGrid();
   gx::RegisterObject(gx::ObjectKind::kGrid, grid);
   return grid;
 }
 
 GX_API int gxGridDelete(GXHANDLE grid) {
+  GX_ENTRY_GUARD();
   GxGrid* g = gx::CheckGrid(grid);
   if (!g) return 0;
   if (gx::g_gridRelease) gx::g_gridRelease(g);
@@ -83,11 +86,13 @@ GX_API int gxGridDelete(GXHANDLE grid) {
 }
 
 GX_API int gxGridSet(GXHANDLE grid, double x, double y, double width, double height, int columns, int rows) {
+  GX_ENTRY_GUARD();
   GxGrid* g = gx::CheckGrid(grid);
   return g && g->Set(x, y, width, height, columns, rows) ? 1 : 0;
 }
 
 GX_API int gxGridSetDest(GXHANDLE grid, int column, int row, double x, double y) {
+  GX_ENTRY_GUARD();
   GxGrid* g = gx::CheckGrid(grid);
   if (!g) return 0;
   if (column >= 0) return g->SetDestNode(column, row, x, y) ? 1 : 0;
@@ -101,17 +106,20 @@ GX_API int gxGridSetDest(GXHANDLE grid, int column, int row, double x, double y)
 }
 
 GX_API int gxGridUpdate(GXHANDLE grid) {
+  GX_ENTRY_GUARD();
   GxGrid* g = gx::CheckGrid(grid);
   return g && g->UpdateQuads() ? 1 : 0;
 }
 
 GX_API int gxGridTrans(GXHANDLE grid, double x, double y, double* x2, double* y2) {
+  GX_ENTRY_GUARD();
   GxGrid* g = gx::CheckGrid(grid);
   if (!g || !x2 || !y2) return 0;
   return g->Trans(x, y, *x2, *y2) ? 1 : 0;
 }
 
 GX_API int gxGridGetCell(GXHANDLE grid, double x, double y, int* column, int* row) {
+  GX_ENTRY_GUARD();
   GxGrid* g = gx::CheckGrid(grid);
   if (!g || !column || !row) return 0;
   std::int64_t c = 0;
@@ -123,6 +131,7 @@ GX_API int gxGridGetCell(GXHANDLE grid, double x, double y, int* column, int* ro
 }
 
 GX_API int gxGridGetNode(GXHANDLE grid, int which, int column, int row, double* x, double* y) {
+  GX_ENTRY_GUARD();
   GxGrid* g = gx::CheckGrid(grid);
   if (!g || !x || !y) return 0;
   return g->GetNode(which != 0, column, row, *x, *y) ? 1 : 0;
@@ -131,12 +140,14 @@ GX_API int gxGridGetNode(GXHANDLE grid, int which, int column, int row, double* 
 // ---- Quadrilateral -------------------------------------------------------------------------
 
 GX_API GXHANDLE gxQuadCreate() {
+  GX_ENTRY_GUARD();
   auto* quad = new GxQuad();
   gx::RegisterObject(gx::ObjectKind::kQuad, quad);
   return quad;
 }
 
 GX_API int gxQuadDelete(GXHANDLE quad) {
+  GX_ENTRY_GUARD();
   GxQuad* q = gx::CheckQuad(quad);
   if (!q) return 0;
   gx::UnregisterObject(gx::ObjectKind::kQuad, q);
@@ -146,11 +157,13 @@ GX_API int gxQuadDelete(GXHANDLE quad) {
 
 GX_API int gxQuadSet(GXHANDLE quad, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                      double y4) {
+  GX_ENTRY_GUARD();
   GxQuad* q = gx::CheckQuad(quad);
   return q && q->SetCorners({x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}) ? 1 : 0;
 }
 
 GX_API int gxQuadTransUVtoXY(GXHANDLE quad, double u, double v, double* x, double* y) {
+  GX_ENTRY_GUARD();
   GxQuad* q = gx::CheckQuad(quad);
   if (!q || !x || !y) return 0;
   q->UVtoXY(u, v, *x, *y);
@@ -158,12 +171,14 @@ GX_API int gxQuadTransUVtoXY(GXHANDLE quad, double u, double v, double* x, doubl
 }
 
 GX_API int gxQuadTransXYtoUV(GXHANDLE quad, double x, double y, double* u, double* v) {
+  GX_ENTRY_GUARD();
   GxQuad* q = gx::CheckQuad(quad);
   if (!q || !u || !v) return 0;
   return q->XYtoUV(x, y, *u, *v) ? 1 : 0;
 }
 
 GX_API int gxQuadContains(GXHANDLE quad, double x, double y) {
+  GX_ENTRY_GUARD();
   GxQuad* q = gx::CheckQuad(quad);
   return q && q->Contains(x, y) ? 1 : 0;
 }

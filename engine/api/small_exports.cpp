@@ -12,6 +12,7 @@
 
 #include "engine/api/library_settings.h"
 #include "engine/api/prop_register.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -108,6 +109,7 @@ int LoadPointsFile(std::u16string_view path, CItemPointList& points) {
 }  // namespace gx
 
 GX_API void gxGetPolarPoint(double x, double y, double angle, double distance, double* outX, double* outY) {
+  GX_ENTRY_GUARD();
   CGePoint p{x, y};
   if (distance != 0) CGePoint{x, y}.GetPolarPoint(p, angle, distance);
   if (outX) *outX = p.x;
@@ -115,6 +117,7 @@ GX_API void gxGetPolarPoint(double x, double y, double angle, double distance, d
 }
 
 GX_API void gxGetPolarPrm(double x0, double y0, double x1, double y1, double* angle, double* distance) {
+  GX_ENTRY_GUARD();
   const CGePoint a{x0, y0};
   const CGePoint b{x1, y1};
   if (distance) *distance = a.DistanceTo(b);
@@ -122,6 +125,7 @@ GX_API void gxGetPolarPrm(double x0, double y0, double x1, double y1, double* an
 }
 
 GX_API int gxGetStr(int mode) {
+  GX_ENTRY_GUARD();
   gx::TextList& list = gx::HostTexts();
   switch (mode) {
     case -1:
@@ -138,6 +142,7 @@ GX_API int gxGetStr(int mode) {
 }
 
 GX_API int gxGetDrwXData(const char16_t* fileName) {
+  GX_ENTRY_GUARD();
   gx::FreeXData();
   gx::PropRegister().SetText(u"");
   if (fileName == nullptr || fileName[0] == 0) return 1;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/api/grid_quad_exports.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_exports.h"
 #include "engine/api/window/window_api.h"
@@ -124,6 +125,7 @@ void DrawPromptBox(GxWindow& w, GxPaintDevice& dc, int x, int y, bool below, std
 // ---- Pens and brushes ----------------------------------------------------------------------
 
 GX_API GXHANDLE gxPaint_PenCreate(GXHANDLE window, int penId, int color, double width, int style) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return nullptr;
@@ -132,6 +134,7 @@ GX_API GXHANDLE gxPaint_PenCreate(GXHANDLE window, int penId, int color, double 
 }
 
 GX_API int gxPaint_PenSelect(GXHANDLE window, GXHANDLE pen) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   CQvObject* listed = w ? InList(w->hostPaint.pens, pen) : nullptr;
@@ -141,6 +144,7 @@ GX_API int gxPaint_PenSelect(GXHANDLE window, GXHANDLE pen) {
 }
 
 GX_API int gxPaint_PenSelectID(GXHANDLE window, int penId) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
@@ -153,6 +157,7 @@ GX_API int gxPaint_PenSelectID(GXHANDLE window, int penId) {
 }
 
 GX_API GXHANDLE gxPaint_BrushCreate(GXHANDLE window, int brushId, int color, int hatch, int alpha) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return nullptr;
@@ -170,6 +175,7 @@ void SelectBrush(GxWindow& w, GxPaintDevice& dc, const CPaintBrush& b) {
 }  // namespace
 
 GX_API int gxPaint_BrushSelect(GXHANDLE window, GXHANDLE brush) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   CQvObject* listed = w ? InList(w->hostPaint.brushes, brush) : nullptr;
@@ -179,6 +185,7 @@ GX_API int gxPaint_BrushSelect(GXHANDLE window, GXHANDLE brush) {
 }
 
 GX_API int gxPaint_BrushSelectID(GXHANDLE window, int brushId) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
@@ -193,6 +200,7 @@ GX_API int gxPaint_BrushSelectID(GXHANDLE window, int brushId) {
 // ---- Shapes --------------------------------------------------------------------------------
 
 GX_API int gxPaint_DrawLine(GXHANDLE window, double x1, double y1, double x2, double y2) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
@@ -201,6 +209,7 @@ GX_API int gxPaint_DrawLine(GXHANDLE window, double x1, double y1, double x2, do
 }
 
 GX_API int gxPaint_DrawRect2(GXHANDLE window, double x1, double y1, double x2, double y2) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
@@ -209,6 +218,7 @@ GX_API int gxPaint_DrawRect2(GXHANDLE window, double x1, double y1, double x2, d
 }
 
 GX_API int gxPaint_DrawRect(GXHANDLE window, double cx, double cy, double width, double height) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
@@ -220,6 +230,7 @@ GX_API int gxPaint_DrawRect(GXHANDLE window, double cx, double cy, double width,
 }
 
 GX_API int gxPaint_DrawXline(GXHANDLE window, double x, double y, double angle, int ray) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
@@ -227,6 +238,7 @@ GX_API int gxPaint_DrawXline(GXHANDLE window, double x, double y, double angle, 
 }
 
 GX_API int gxPaint_DrawPoint(GXHANDLE window, double x, double y, int mode, double size) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
@@ -236,6 +248,7 @@ GX_API int gxPaint_DrawPoint(GXHANDLE window, double x, double y, int mode, doub
 }
 
 GX_API int gxPaint_DrawPickBox(GXHANDLE window) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
@@ -244,6 +257,7 @@ GX_API int gxPaint_DrawPickBox(GXHANDLE window) {
 }
 
 GX_API int gxPaint_DrawCPrompt(GXHANDLE window, int x, int y, int below, const char16_t* text) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w || !text) return 0;
@@ -252,6 +266,7 @@ GX_API int gxPaint_DrawCPrompt(GXHANDLE window, int x, int y, int below, const c
 }
 
 GX_API int gxPaint_DrawGrid(GXHANDLE window, GXHANDLE grid, int flag, int color1, int color2) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   const GxGrid* g = gx::CheckGrid(grid);
@@ -261,6 +276,7 @@ GX_API int gxPaint_DrawGrid(GXHANDLE window, GXHANDLE grid, int flag, int color1
 }
 
 GX_API int gxPaint_SetPixel(GXHANDLE dc, int x, int y, int color) {
+  GX_ENTRY_GUARD();
   // The device must be the one the paint event handed to the host, and that paint
   // must still be going on: nothing is drawn through a stale or foreign pointer.
   GxEvent* ev = GetEventRec(102);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_exports.h"
 #include "engine/api/window/paint_image.h"
@@ -15,27 +16,37 @@ CPaintImage* Image(GXHANDLE handle) { return FindPaintImage(handle); }
 
 }  // namespace
 
-GX_API GXHANDLE gxPaint_ImageAdd(int id) { return PaintImages().Append(std::make_unique<CPaintImage>(id)); }
+GX_API GXHANDLE gxPaint_ImageAdd(int id) {
+  GX_ENTRY_GUARD();
+  return PaintImages().Append(std::make_unique<CPaintImage>(id));
+}
 
 GX_API int gxPaint_ImageDelete(GXHANDLE image) {
+  GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
   return img && PaintImages().Delete(img) ? 1 : 0;
 }
 
-GX_API GXHANDLE gxPaint_ImageGetFirst() { return PaintImages().Head(); }
+GX_API GXHANDLE gxPaint_ImageGetFirst() {
+  GX_ENTRY_GUARD();
+  return PaintImages().Head();
+}
 
 GX_API GXHANDLE gxPaint_ImageGetNext(GXHANDLE image) {
+  GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
   return img ? img->Next() : nullptr;
 }
 
 GX_API GXHANDLE gxPaint_ImageGetByID(int id) {
+  GX_ENTRY_GUARD();
   for (CQvObject* o = PaintImages().Head(); o; o = o->Next())
     if (o->key == id) return o;
   return nullptr;
 }
 
 GX_API int gxPaint_ImageLoad(GXHANDLE image, const char16_t* path) {
+  GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
   if (!img) return 0;
   // No path: the image's own file name.
@@ -44,11 +55,13 @@ GX_API int gxPaint_ImageLoad(GXHANDLE image, const char16_t* path) {
 }
 
 GX_API int gxPaint_ImageCreate(GXHANDLE image, int width, int height) {
+  GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
   return img && img->Create(width, height) ? 1 : 0;
 }
 
 GX_API int gxPaint_ImageCopy(GXHANDLE source, GXHANDLE destination) {
+  GX_ENTRY_GUARD();
   CPaintImage* from = Image(source);
   CPaintImage* to = Image(destination);
   if (!from || !to) return 0;
@@ -58,21 +71,25 @@ GX_API int gxPaint_ImageCopy(GXHANDLE source, GXHANDLE destination) {
 }
 
 GX_API int gxPaint_ImageSetPixel(GXHANDLE image, int x, int y, int red, int green, int blue) {
+  GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
   return img && img->SetPixel(x, y, red, green, blue) ? 1 : 0;
 }
 
 GX_API int gxPaint_ImageResize(GXHANDLE image, int width, int height, int filter) {
+  GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
   return img && img->Resize(width, height, filter) ? 1 : 0;
 }
 
 GX_API int gxPaint_ImageGray(GXHANDLE image) {
+  GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
   return img && img->ToGray() ? 1 : 0;
 }
 
 GX_API int gxPaint_ImageRotate(GXHANDLE image, double angle) {
+  GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
   if (!img || angle == 0) return 0;
   img->Rotate(angle);
@@ -80,6 +97,7 @@ GX_API int gxPaint_ImageRotate(GXHANDLE image, double angle) {
 }
 
 GX_API int gxPaint_ImageFlip(GXHANDLE image, int horizontal, int vertical) {
+  GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
   if (!img) return 0;
   img->Flip(horizontal != 0, vertical != 0);
@@ -90,6 +108,7 @@ GX_API int gxPaint_ImageFlip(GXHANDLE image, int horizontal, int vertical) {
 
 GX_API int gxPaint_DrawImage(GXHANDLE window, GXHANDLE image, double x, double y, double scale, int mode, int value,
                              GXHANDLE clip) {
+  GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = gx::PaintingWindow(window, dc);
   CPaintImage* img = Image(image);
@@ -130,6 +149,7 @@ GX_API int gxPaint_DrawImage(GXHANDLE window, GXHANDLE image, double x, double y
 
 GX_API int gxPaint_DrawImage2(GXHANDLE window, GXHANDLE image, double x, double y, double width, double height,
                               int mode, int value, GXHANDLE clip) {
+  GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
   if (!img) return 0;
   double scale = 0.0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
@@ -54,6 +55,7 @@ int PrintRequest(GxDbBlock& block, GxPrintRequest request) {
 }  // namespace
 
 GX_API int gxPrintSetup(GXHANDLE window) {
+  GX_ENTRY_GUARD();
   void* owner = nullptr;
   if (GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes)) owner = w->View();
   // Anything else must be one of the host's own widgets.
@@ -66,6 +68,7 @@ GX_API int gxPrintSetup(GXHANDLE window) {
 }
 
 GX_API int gxPrintLayout(GXHANDLE block) {
+  GX_ENTRY_GUARD();
   GxDbBlock* b = gx::CheckBlock(block, gx::Report::kYes);
   if (!b || b->BlockKind() != gx::kBlockLayout) return 0;
   GxPrintRequest request;
@@ -79,6 +82,7 @@ GX_API int gxPrintLayout(GXHANDLE block) {
 
 GX_API int gxPrintBlock(GXHANDLE block, double x, double y, double width, double height, double scale,
                         double offsetX, double offsetY, int options) {
+  GX_ENTRY_GUARD();
   (void)options;  // the two print options have no meaning for this printer
   GxDbBlock* b = gx::CheckBlock(block, gx::Report::kYes);
   if (!b) return 0;

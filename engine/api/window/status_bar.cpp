@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "engine/api/prop_register.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/ui_exports.h"
 #include "engine/api/window/window_api.h"
@@ -134,6 +135,7 @@ int PutStatusBarProp(void* handle, int id, int type) {
 }  // namespace gx
 
 GX_API GXHANDLE gxCreateStatbar(GXHANDLE parent) {
+  GX_ENTRY_GUARD();
   bool ok = false;
   QWidget* owner = parent ? gx::ParentWidget(parent, ok) : nullptr;
   if (!owner) return nullptr;
@@ -146,6 +148,7 @@ GX_API GXHANDLE gxCreateStatbar(GXHANDLE parent) {
 }
 
 GX_API int gxDeleteStatbar(GXHANDLE bar) {
+  GX_ENTRY_GUARD();
   GxStatusBar* b = Bar(bar);
   if (!b) return 0;
   delete b;
@@ -153,6 +156,7 @@ GX_API int gxDeleteStatbar(GXHANDLE bar) {
 }
 
 GX_API int gxStatbarCell(GXHANDLE bar, int id, int left) {
+  GX_ENTRY_GUARD();
   GxStatusBar* b = Bar(bar);
   if (!b) return 0;
   b->cells.push_back({id, std::max(2, left), 0, {}});
@@ -160,6 +164,7 @@ GX_API int gxStatbarCell(GXHANDLE bar, int id, int left) {
 }
 
 GX_API int gxStatbarText(GXHANDLE bar, int id, const char16_t* text) {
+  GX_ENTRY_GUARD();
   GxStatusBar* b = Bar(bar);
   if (!b) return 0;
   for (GxStatusBar::Cell& c : b->cells) {
@@ -171,6 +176,7 @@ GX_API int gxStatbarText(GXHANDLE bar, int id, const char16_t* text) {
 }
 
 GX_API int gxStatbarResize(GXHANDLE bar, int x, int y, int width, int height) {
+  GX_ENTRY_GUARD();
   GxStatusBar* b = Bar(bar);
   if (!b) return 0;
   QWidget* w = WidgetOf(*b);
@@ -183,6 +189,7 @@ GX_API int gxStatbarResize(GXHANDLE bar, int x, int y, int width, int height) {
 }
 
 GX_API int gxStatbarRedraw(GXHANDLE bar) {
+  GX_ENTRY_GUARD();
   GxStatusBar* b = Bar(bar);
   if (!b) return 0;
   if (QWidget* w = WidgetOf(*b)) w->update();

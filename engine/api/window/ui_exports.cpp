@@ -18,6 +18,7 @@
 
 #include "engine/api/library_settings.h"
 #include "engine/api/prop_register.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/view/window.h"
@@ -62,6 +63,7 @@ QWidget* ParentWidget(void* parent, bool& ok) {
 }  // namespace gx
 
 GX_API int gxGetClientSize(GXHANDLE widget, int* width, int* height) {
+  GX_ENTRY_GUARD();
   int w = 0;
   int h = 0;
   const bool ok = gx::IsHostWidget(widget);
@@ -76,6 +78,7 @@ GX_API int gxGetClientSize(GXHANDLE widget, int* width, int* height) {
 }
 
 GX_API int gxDgGetValue(GXHANDLE parent, int x, int y, const char16_t* title, const char16_t* label) {
+  GX_ENTRY_GUARD();
   bool ok = false;
   QWidget* owner = gx::ParentWidget(parent, ok);
   if (!ok) return 0;

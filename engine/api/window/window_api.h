@@ -46,6 +46,12 @@ struct WindowFileOps {
 void RegisterWindowFileOps(const WindowFileOps& ops);
 const WindowFileOps& WindowFileOpsInUse();
 
+/// Stores the view's thumbnail (246 x 190) and rectangle in the recent-files entry
+/// of the shown drawing's file; the thumbnail only when forced, when the drawing
+/// does not keep its thumbnail, or when the entry has none. False without a block,
+/// a drawing or a file name.
+bool UpdateRecentEntry(GxWindow& window, bool forced);
+
 int GetWindowProp(void* handle, int id, int type);
 int PutWindowProp(void* handle, int id, int type);
 

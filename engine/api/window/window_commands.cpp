@@ -4,7 +4,9 @@
 // a view.
 
 #include <string>
+#include <vector>
 
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
@@ -124,6 +126,24 @@ int RunFileCommand(GxWindow& w, int id) {
 
 void RegisterWindowFileOps(const WindowFileOps& ops) { FileOps() = ops; }
 
+bool UpdateRecentEntry(GxWindow& w, bool forced) {
+  GxDrawing* d = w.GetDrawing();
+  if (!d || d->FileName().empty()) return false;
+  const char16_t* file = d->FileName().c_str();
+  if (forced || !d->keepThumbnail || !gxMru_HasImage(file)) {
+    // The thumbnail is rendered off-screen: the drawing's saved view stays.
+    GxDbBlock* block = w.CurrentBlock();
+    const GxExtents saved = block->savedView;
+    std::vector<std::uint8_t> bmp;
+    if (w.RenderPreviewBitmap(246, 190, bmp, true) > 0)
+      gxMru_SetImage(file, bmp.data(), static_cast<int>(bmp.size()));
+    block->savedView = saved;
+  }
+  const GxExtents& v = w.VisibleRect();
+  gxMru_SetViewRect(file, v.xMin, v.yMin, v.xMax, v.yMax);
+  return true;
+}
+
 const WindowFileOps& WindowFileOpsInUse() { return FileOps(); }
 
 bool RunWindowCommand(GxWindow& w, int id, int argument) {
@@ -152,6 +172,7 @@ bool RunWindowCommand(GxWindow& w, int id, int argument) {
 }  // namespace gx
 
 GX_API int gxWndExeCommand(GXHANDLE window, int id, int argument) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
   switch (id) {
@@ -170,8 +191,10 @@ GX_API int gxWndExeCommand(GXHANDLE window, int id, int argument) {
 }
 
 GX_API int gxWndOnClose(GXHANDLE window) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 1;
+  gx::UpdateRecentEntry(*w, false);
   if (w->RunningCommand()) {
     gx::RunWindowCommand(*w, 1003, 0);
     return 0;

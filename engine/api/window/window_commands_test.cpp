@@ -68,7 +68,8 @@ TEST_F(WindowCommandTest, FileCommandsNeedADrawingAndAskBeforeReplacingIt) {
   EXPECT_NE(gxPropGetHandle(window, 323), nullptr);
   EXPECT_EQ(static_cast<GxDbBlock*>(gxPropGetHandle(window, 323))->CountEntities(), 0);
 
-  // Open, recent and insert go to the drawing exports; none registered: 0.
+  // Open, recent and insert go to the drawing exports; with none: 0.
+  gx::RegisterWindowFileOps({});
   EXPECT_EQ(gxWndExeCommand(window, 6, 0), 0);
   static int loads = 0;
   loads = 0;

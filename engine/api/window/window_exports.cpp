@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/api/library_settings.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
@@ -120,6 +121,7 @@ std::u16string Text(const char16_t* text, std::size_t limit) {
 // ---- Creation and the main road --------------------------------------------------------
 
 GX_API GXHANDLE gxCreateWindow(GXHANDLE parent, int flags) {
+  GX_ENTRY_GUARD();
   gx::ClearErrorMessage();
   gx::SetErrorCode(gx::kErrNone);
   GxWindow* w = nullptr;
@@ -138,6 +140,7 @@ GX_API GXHANDLE gxCreateWindow(GXHANDLE parent, int flags) {
 }
 
 GX_API int gxDeleteWindow(GXHANDLE window) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::WindowOfHandle(window);
   if (!w) return 0;
   gx::ForgetGridView(window);
@@ -146,6 +149,7 @@ GX_API int gxDeleteWindow(GXHANDLE window) {
 }
 
 GX_API int gxWndResize(GXHANDLE window, int x, int y, int width, int height) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   gx::SyncLibraryOptions(*w);
@@ -159,6 +163,7 @@ GX_API int gxWndResize(GXHANDLE window, int x, int y, int width, int height) {
 }
 
 GX_API int gxWndRedraw(GXHANDLE window) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   gx::SyncLibraryOptions(*w);
@@ -169,6 +174,7 @@ GX_API int gxWndRedraw(GXHANDLE window) {
 }
 
 GX_API int gxWndSetFocus(GXHANDLE window) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->TakeFocus();
@@ -176,6 +182,7 @@ GX_API int gxWndSetFocus(GXHANDLE window) {
 }
 
 GX_API int gxWndSetBlock(GXHANDLE window, GXHANDLE blockOrDrawing) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) {
     MessageBoxService().Show(nullptr, u"hGxWnd invalid", u"ERROR", gx::kMbOk);
@@ -194,6 +201,7 @@ GX_API int gxWndSetBlock(GXHANDLE window, GXHANDLE blockOrDrawing) {
 // ---- View ------------------------------------------------------------------------------
 
 GX_API int gxWndSetExtents(GXHANDLE window, double x1, double y1, double x2, double y2) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   // The TIN model would widen the box while it is shown; the engine has none yet.
@@ -202,6 +210,7 @@ GX_API int gxWndSetExtents(GXHANDLE window, double x1, double y1, double x2, dou
 }
 
 GX_API int gxWndZoomRect(GXHANDLE window, double x1, double y1, double x2, double y2) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->UpdateFromBlock();
@@ -210,6 +219,7 @@ GX_API int gxWndZoomRect(GXHANDLE window, double x1, double y1, double x2, doubl
 }
 
 GX_API int gxWndZoomScale(GXHANDLE window, double factor) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->UpdateFromBlock();
@@ -218,6 +228,7 @@ GX_API int gxWndZoomScale(GXHANDLE window, double factor) {
 }
 
 GX_API int gxWndZoomMove(GXHANDLE window, double dx, double dy) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->UpdateFromBlock();
@@ -226,6 +237,7 @@ GX_API int gxWndZoomMove(GXHANDLE window, double dx, double dy) {
 }
 
 GX_API int gxWndZoomPos(GXHANDLE window, double x, double y, double scale) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->UpdateFromBlock();
@@ -236,22 +248,27 @@ GX_API int gxWndZoomPos(GXHANDLE window, double x, double y, double scale) {
 // ---- Coordinates --------------------------------------------------------------------------
 
 GX_API int gxCoordWndToDrw(GXHANDLE window, int px, int py, double* x, double* y) {
+  GX_ENTRY_GUARD();
   return CoordToDrawing(window, px, py, x, y);
 }
 
 GX_API int gxWndCoordToDrw(GXHANDLE window, int px, int py, double* x, double* y) {
+  GX_ENTRY_GUARD();
   return CoordToDrawing(window, px, py, x, y);
 }
 
 GX_API int gxCoordDrwToWnd(GXHANDLE window, double x, double y, int* px, int* py) {
+  GX_ENTRY_GUARD();
   return CoordFromDrawing(window, x, y, px, py);
 }
 
 GX_API int gxWndCoordFromDrw(GXHANDLE window, double x, double y, int* px, int* py) {
+  GX_ENTRY_GUARD();
   return CoordFromDrawing(window, x, y, px, py);
 }
 
 GX_API int gxWndGetCursorCoord(GXHANDLE window, int* px, int* py, double* x, double* y) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   GxPixel pixel;
@@ -265,6 +282,7 @@ GX_API int gxWndGetCursorCoord(GXHANDLE window, int* px, int* py, double* x, dou
 }
 
 GX_API int gxWndSetBasePoint(GXHANDLE window, int on, double x, double y) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   GxWindowOptions& o = w->options;
@@ -285,6 +303,7 @@ GX_API int gxWndSetBasePoint(GXHANDLE window, int on, double x, double y) {
 // ---- Panes ---------------------------------------------------------------------------------
 
 GX_API int gxWndSetProps(GXHANDLE window, GXHANDLE pane) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   if (pane == nullptr) {
@@ -297,6 +316,7 @@ GX_API int gxWndSetProps(GXHANDLE window, GXHANDLE pane) {
 }
 
 GX_API int gxWndSetCmdwin(GXHANDLE window, GXHANDLE pane) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   if (pane == nullptr) {
@@ -311,6 +331,7 @@ GX_API int gxWndSetCmdwin(GXHANDLE window, GXHANDLE pane) {
 // ---- Tabs ------------------------------------------------------------------------------------
 
 GX_API int gxWndTabClear(GXHANDLE window) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->options.tabs.clear();
@@ -320,6 +341,7 @@ GX_API int gxWndTabClear(GXHANDLE window) {
 
 GX_API int gxWndTabAdd(GXHANDLE window, int key, const char16_t* caption, const char16_t* secondText,
                        GXHANDLE user) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w || !w->TabStrip()) return 0;
   std::vector<GxWindowTab>& tabs = w->options.tabs;
@@ -330,6 +352,7 @@ GX_API int gxWndTabAdd(GXHANDLE window, int key, const char16_t* caption, const 
 }
 
 GX_API int gxWndTabSelect(GXHANDLE window, int key) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   const std::vector<GxWindowTab>& tabs = w->options.tabs;
@@ -343,6 +366,7 @@ GX_API int gxWndTabSelect(GXHANDLE window, int key) {
 // ---- Paper sheet ---------------------------------------------------------------------------
 
 GX_API int gxWndPaperEnable(GXHANDLE window, int on) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->EnablePaper(on != 0);
@@ -351,18 +375,21 @@ GX_API int gxWndPaperEnable(GXHANDLE window, int on) {
 }
 
 GX_API int gxWndPaperSetSize(GXHANDLE window, int paperId, int landscape) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   return w->SetPaperById(paperId, landscape != 0) ? 1 : 0;
 }
 
 GX_API int gxWndPaperSetSize2(GXHANDLE window, double width, double height) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   return w->SetPaperSize(width, height) ? 1 : 0;
 }
 
 GX_API int gxWndPaperSetPos(GXHANDLE window, double x, double y) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->SetPaperPos({x, y});
@@ -372,6 +399,7 @@ GX_API int gxWndPaperSetPos(GXHANDLE window, double x, double y) {
 // ---- Magnifier, hover text and messages -------------------------------------------------
 
 GX_API int gxWndMagnifier(GXHANDLE window, int on, int width, int height, int zoomStep, int fourth) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   GxWindowOptions& o = w->options;
@@ -388,6 +416,7 @@ GX_API int gxWndMagnifier(GXHANDLE window, int on, int width, int height, int zo
 }
 
 GX_API int gxWndHoverText(GXHANDLE window, const char16_t* text, int x, int y, int alignment) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   GxWindowOptions& o = w->options;
@@ -405,12 +434,22 @@ GX_API int gxWndHoverText(GXHANDLE window, const char16_t* text, int x, int y, i
 }
 
 GX_API int gxWndMessage(GXHANDLE window, const char16_t* text, int type) {
+  GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   return w->MsgBox(text ? std::u16string_view(text) : std::u16string_view(), static_cast<unsigned>(type));
 }
 
 // Interfaces of other products that the engine still exports; they do nothing.
-GX_API int gxWndEmulator() { return 0; }
-GX_API int gxGbrLoad() { return 0; }
-GX_API int gxGbrClose() { return 0; }
+GX_API int gxWndEmulator() {
+  GX_ENTRY_GUARD();
+  return 0;
+}
+GX_API int gxGbrLoad() {
+  GX_ENTRY_GUARD();
+  return 0;
+}
+GX_API int gxGbrClose() {
+  GX_ENTRY_GUARD();
+  return 0;
+}

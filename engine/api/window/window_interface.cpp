@@ -5,11 +5,13 @@
 
 #include "engine/api/grid_quad_exports.h"
 #include "engine/api/prop_dispatch.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_image.h"
 #include "engine/api/window/status_bar.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
+#include "engine/database/drawing.h"
 #include "engine/geometry/grid.h"
 #include "engine/view/window.h"
 
@@ -36,7 +38,24 @@ void ReleaseGrid(const GxGrid* grid) {
 
 void ForgetGridView(void* window) { GridViews().erase(window); }
 
+// Window commands 1, 2, 5, 6, 7 and 8 do the work of the drawing exports.
+WindowFileOps DrawingFileOps() {
+  WindowFileOps ops;
+  ops.save = [](GxDrawing* d, const char16_t* name, int backup, void* window) {
+    return gxDrwSave(static_cast<GxDrawingHead*>(d), name, backup, window);
+  };
+  ops.load = [](GxDrawing* d, const char16_t* name, int, void* window) {
+    return gxDrwLoad(static_cast<GxDrawingHead*>(d), name, window);
+  };
+  ops.insert = [](GxDrawing* d, const char16_t* name, int reloadMode, void* window) {
+    return gxDrwInsert(static_cast<GxDrawingHead*>(d), name, reloadMode, window);
+  };
+  ops.clear = [](GxDrawing* d) { return gxDrwNew(static_cast<GxDrawingHead*>(d), nullptr, nullptr); };
+  return ops;
+}
+
 void InstallWindowInterface() {
+  RegisterWindowFileOps(DrawingFileOps());
   SetGridReleaseHook(ReleaseGrid);
   SetWindowAliveCheck(&GxWindow::IsLiveWindow);
   SetPropHandlers(PropOwner::kWindow, GetWindowProp, PutWindowProp);
@@ -60,6 +79,7 @@ bool TwoPointKind(int kind) { return kind == 2 || kind == 6; }
 
 GX_API int gxGripAdd(GXHANDLE window, void* owner, int key, int kind, double x, double y, double angle, double x2,
                      double y2) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w || kind < 0 || kind > 6) return 0;
   GxHostGrip g;
@@ -78,6 +98,7 @@ GX_API int gxGripAdd(GXHANDLE window, void* owner, int key, int kind, double x, 
 }
 
 GX_API int gxGripSet(GXHANDLE window, void* owner, int key, double x, double y, double angle, double x2, double y2) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
   const auto ownerKey = reinterpret_cast<std::intptr_t>(owner);
@@ -99,6 +120,7 @@ GX_API int gxGripSet(GXHANDLE window, void* owner, int key, double x, double y, 
 }
 
 GX_API int gxGripClear(GXHANDLE window) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
   w->ClearHostGrips();
@@ -107,6 +129,7 @@ GX_API int gxGripClear(GXHANDLE window) {
 }
 
 GX_API int gxGridSetView(GXHANDLE grid, int mode, GXHANDLE window, int color1, int color2) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
   w->SetGridObject(nullptr, 0, 0, 0);

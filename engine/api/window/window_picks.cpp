@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/database/block.h"
@@ -88,30 +89,35 @@ int PickMany(GxWindow* w, const GxExtents& rect, bool crossing, int maximum) {
 }  // namespace
 
 GX_API GXHANDLE gxWndGetEntByPoint(GXHANDLE window, int px, int py) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w) return nullptr;
   return PickOne(*w, PixelSquare(*w, px, py));
 }
 
 GX_API GXHANDLE gxWndGetEntByPoint2(GXHANDLE window, double x, double y, double halfSize) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w) return nullptr;
   return PickOne(*w, Square({x, y}, halfSize));
 }
 
 GX_API int gxWndGetEntsByPoint(GXHANDLE window, int px, int py, int maximum) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   return PickMany(w, w ? PixelSquare(*w, px, py) : GxExtents{}, true, maximum);
 }
 
 GX_API int gxWndGetEntsByRect(GXHANDLE window, double x1, double y1, double x2, double y2, int crossing,
                               int maximum) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   const GxExtents rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   return PickMany(w, rect, crossing != 0, maximum);
 }
 
 GX_API GXHANDLE gxWndGetEntity(int index) {
+  GX_ENTRY_GUARD();
   std::vector<GxDbEntity*>& list = PickList();
   if (index == -1) {
     list.clear();
@@ -124,18 +130,21 @@ GX_API GXHANDLE gxWndGetEntity(int index) {
 }
 
 GX_API GXHANDLE gxWndGetEntByID(GXHANDLE window, int id) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w || !w->CurrentBlock()) return nullptr;
   return w->CurrentBlock()->FindEntity(id);
 }
 
 GX_API GXHANDLE gxWndGetEntByIDH(GXHANDLE window, const char16_t* hexId) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w || !w->CurrentBlock() || hexId == nullptr || hexId[0] == 0) return nullptr;
   return w->CurrentBlock()->FindEntity(HexStrToHandle(hexId));
 }
 
 GX_API GXHANDLE gxWndGetEntByKey(GXHANDLE window, int key) {
+  GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w || !w->CurrentBlock()) return nullptr;
   for (GxDbEntity* e = w->CurrentBlock()->FirstEntity(); e; e = GxDbBlock::NextOf(e))

@@ -1,7 +1,7 @@
 // A host program as the operator program is one: it knows the engine only through
 // vextral64.h and libVextral64.so, embeds engine windows in its own Qt widgets and
-// draws a drawing in them. Exports the public header does not declare yet are
-// looked up by name, so the whole road runs as soon as the library has them.
+// draws a drawing in them. The block exports the public header does not declare
+// yet are looked up by name, so the whole road runs as soon as the library has them.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/vextral64.h"
+#include "vextral64.h"
 
 namespace {
 
@@ -91,17 +91,14 @@ TEST_F(HostTest, WindowsLiveInTheHostsWidgetsAndGoAwayCleanly) {
 
 TEST_F(HostTest, DrawingShownZoomedAndRenderedWithThePointMark) {
   std::vector<std::string> missing;
-  auto initialize = Export<int (*)()>("gxInitialize", missing);
-  auto createDrawing = Export<GXHANDLE (*)()>("gxCreateDrawing", missing);
-  auto deleteDrawing = Export<int (*)(GXHANDLE)>("gxDeleteDrawing", missing);
   auto addPolyline = Export<GXHANDLE (*)(GXHANDLE, int, int, int)>("gxBlockAddPolyline", missing);
   auto addVertex = Export<GXHANDLE (*)(GXHANDLE, GXHANDLE, double, double)>("gxPlineAddVer", missing);
   auto addCircle = Export<GXHANDLE (*)(GXHANDLE, double, double, double, int)>("gxBlockAddCircle", missing);
   auto addPoint = Export<GXHANDLE (*)(GXHANDLE, double, double)>("gxBlockAddPoint", missing);
   if (!missing.empty()) GTEST_SKIP() << "the library does not export " << Join(missing) << " yet";
 
-  initialize();
-  GXHANDLE drawing = createDrawing();
+  gxInitialize();
+  GXHANDLE drawing = gxCreateDrawing();
   ASSERT_NE(drawing, nullptr);
   GXHANDLE window = gxCreateWindow(host.get(), 3);
   ASSERT_NE(window, nullptr);
@@ -154,7 +151,7 @@ TEST_F(HostTest, DrawingShownZoomedAndRenderedWithThePointMark) {
   EXPECT_EQ(gxWndRedraw(window), 1);
   EXPECT_EQ(gxWndGetEntByPoint(window, px, py), point);
   EXPECT_EQ(gxDeleteWindow(window), 1);
-  EXPECT_EQ(deleteDrawing(drawing), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
 
 }  // namespace
