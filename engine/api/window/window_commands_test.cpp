@@ -136,3 +136,25 @@ TEST_F(WindowCommandTest, RedrawFromAWorkerHoldingTheDrawingLockRepaintsOnTheUiT
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowCommandTest, ClosingStoresTheViewWithTheRecentFilesEntry) {
+  AddLine({0, 0}, {100, 50});
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndZoomRect(window, 0, 0, 100, 50), 1);
+  EXPECT_EQ(gxWndOnClose(window), 1);  // no file name: nothing to store
+  drawing->SetFileName(u"/jobs/recent-entry.vxl");
+  ASSERT_EQ(gxMru_AddFile(u"/jobs/recent-entry.vxl", 1), 1);
+  EXPECT_EQ(gxMru_HasImage(u"/jobs/recent-entry.vxl"), 0);
+  const GxExtents saved = model->savedView;
+  EXPECT_EQ(gxWndOnClose(window), 1);
+  EXPECT_EQ(gxMru_HasImage(u"/jobs/recent-entry.vxl"), 1);
+  EXPECT_EQ(model->savedView, saved);  // the thumbnail did not move the view
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_EQ(gxMru_GetViewRect(u"/jobs/recent-entry.vxl", &x1, &y1, &x2, &y2), 1);
+  EXPECT_DOUBLE_EQ(x1, W().VisibleRect().xMin);
+  EXPECT_DOUBLE_EQ(y2, W().VisibleRect().yMax);
+}
+
+}  // namespace
