@@ -10,6 +10,7 @@
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
 #include "engine/view/dialog_icons.h"
+#include "engine/view/key_map.h"
 #include "engine/view/window.h"
 
 #include <cstdint>
@@ -25,6 +26,9 @@ void EntityKinds(const gx::StartupContext&) {
 }
 
 void DialogIcons(const gx::StartupContext&) { RegisterDialogIconLoader(); }
+
+// The view windows' default key bindings (zoom, layouts, clipboard, drawing aids).
+void KeyMap(const gx::StartupContext&) { InitDefaultKeyMap(); }
 
 // The drawing exports reach the window they are given through these hooks.
 GxWindow* Window(void* handle) { return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle)); }
@@ -59,8 +63,9 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &DialogIcons);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowHooks);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowInterface);
-    // The key map, fonts, raster libraries and printer join their slots here
-    // (kInitKeyMap, kInitBuiltInFonts, kInitFontRegistry, kLoadRasterLibraries, ...).
+    gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
+    // Fonts, raster libraries and printer join their slots here
+    // (kInitBuiltInFonts, kInitFontRegistry, kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());
   }

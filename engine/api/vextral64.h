@@ -481,6 +481,18 @@ GX_API int gxGetStr(int mode);
 /// extended data (null-handle ids 3251 length and 3252 bytes); 0 when the file
 /// cannot be read.
 GX_API int gxGetDrwXData(const char16_t* fileName);
+/// A progress box over a window (engine window, host widget or null for the active
+/// one), 150..1000 x 50..500 pixels; 0 when one is open already. A title beginning
+/// with "#" names a string-table key.
+GX_API int gxProgressCreate(GXHANDLE parent, int width, int height, const char16_t* title);
+/// Bounds a and b (either order); equal values count steps instead.
+GX_API int gxProgressStart(int a, int b);
+/// 0 (and a repaint) for a position outside [lower, upper); else one step to it.
+GX_API int gxProgressSetPos(int position);
+/// One step; 1 when the box repainted (the shown percentage grew).
+GX_API int gxProgressInc(void);
+GX_API int gxProgressSetText(const char16_t* text);
+GX_API int gxProgressDelete(void);
 /// The value dialog over a window (engine window, host widget or null for the
 /// active one) at a client point (both negative: centred); its edit field starts
 /// with library property 23. 1 with the text in the string register on OK.

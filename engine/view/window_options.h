@@ -35,23 +35,8 @@ struct GxRectSnap {
 struct GxWindowOptions {
   std::int32_t tag = 0;  // the host's own integer
   bool cursorOverride = false;
-  bool magnifierShown = false;
-  int magnifierWidth = 200;  // lens bitmap, 50..500
-  int magnifierHeight = 200;
-  int magnifierStep = 2;  // 0..5
-  int magnifierFourth = 1;
-  bool navigatorShown = false;
-  GxRgb promptFill = 0xC8FFFF;
-  GxRgb promptFrame = 0;
-  GxRgb promptText = 0;
-  bool crosshair = true;
-  int crosshairSize = 100;  // 3..100, or -1000..-5
-  bool coordinateBox = false;
-  bool blockEditFrame = true;
-  bool basePointMark = true;
   bool paperSheetFill = true;
   bool oneEntityDrawing = false;
-  bool snapMenu = false;
   // Base point of the host (and the one before it).
   bool basePointSet = false;
   CGePoint basePoint;
@@ -70,11 +55,6 @@ struct GxWindowOptions {
   double nudgeScale = 1.1;
   bool tinShown = false;
   GxRectSnap rectSnap;
-  // Hover text drawn over the view.
-  std::u16string hoverText;  // at most 63 characters
-  int hoverX = 0;
-  int hoverY = 0;
-  std::uint8_t hoverAlign = kTextBottom;
   // Layout tabs (only with a tab strip).
   std::vector<GxWindowTab> tabs;
   std::int32_t currentTab = 0;
@@ -88,7 +68,7 @@ struct GxWindowOptions {
 
 /// Settings every window shares: how the view is drawn while it is dragged.
 struct GxDragOptions {
-  int panStep = 3;  // pixels the mouse moves before a drag scrolls, 0..20
+  int panStep = 3;  // pixels the mouse moves before a drag scrolls, 0..20 (each window's pan threshold)
   bool onePixelPens = false;
   bool imageFrames = false;
   bool outlines = true;

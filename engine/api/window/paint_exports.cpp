@@ -3,9 +3,6 @@
 // pixels and with pens and brushes of its own that live for one paint. Outside a
 // paint every drawing export answers 0. None of them sets the error code.
 
-#include <QApplication>
-#include <QFontMetrics>
-#include <QString>
 #include <algorithm>
 #include <cmath>
 
@@ -94,30 +91,6 @@ CQvObject* InList(const CQvList& list, const void* handle) {
   for (CQvObject* o = list.Head(); o; o = o->Next())
     if (o == handle) return o;
   return nullptr;
-}
-
-// The prompt box: the text in the prompt colours inside a filled, framed box with
-// 3 pixels of margin left and right and 2 above and below.
-void DrawPromptBox(GxWindow& w, GxPaintDevice& dc, int x, int y, bool below, std::u16string_view text) {
-  const QFontMetrics metrics(QApplication::font());
-  const QString s = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-  const int tw = metrics.horizontalAdvance(s);
-  const int th = metrics.height();
-  const int left = x;
-  const int top = below ? y : y - th - 4;
-  const GxPixelRect box{left, top, left + tw + 6, top + th + 4};
-  dc.FillRect(box, w.options.promptFill);
-  const GxPen keep = dc.Pen();
-  dc.SetPen({w.options.promptFrame, 1, GxPenStyle::kSolid});
-  const GxPixel frame[5] = {{box.left, box.top},
-                            {box.right - 1, box.top},
-                            {box.right - 1, box.bottom - 1},
-                            {box.left, box.bottom - 1},
-                            {box.left, box.top}};
-  dc.Polyline(frame, 5);
-  dc.SetPen(keep);
-  dc.SetTextColor(w.options.promptText);
-  dc.Text(box.left + 3, box.top + 2, text, FontSpec(0, kTextLeft | kTextTop));
 }
 
 }  // namespace
@@ -261,7 +234,8 @@ GX_API int gxPaint_DrawCPrompt(GXHANDLE window, int x, int y, int below, const c
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w || !text) return 0;
-  DrawPromptBox(*w, *dc, x, y, below != 0, text);
+  // The pixel is the box's bottom-left corner, or its top-left one when below.
+  w->DrawPromptBox(*dc, x, y, below != 0, text);
   return 1;
 }
 

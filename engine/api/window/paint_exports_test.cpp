@@ -138,16 +138,16 @@ TEST_F(PaintApiTest, PointsOnlyInsideTheViewAndConstructionLinesClipped) {
 }
 
 TEST_F(PaintApiTest, PromptBoxAndPixels) {
-  W().options.promptFill = 0x00C0C0;
+  W().promptFill = 0x00C0C0;
   const GxRecordingPaintDevice dc = Paint([](GXHANDLE w) {
     EXPECT_EQ(gxPaint_DrawCPrompt(w, 20, 40, 0, u"Pick a point"), 1);
     EXPECT_EQ(gxPaint_DrawCPrompt(w, 20, 40, 1, nullptr), 0);
   });
-  const auto fills = dc.Of(Op::kFillRect);
-  const auto it = std::find_if(fills.begin(), fills.end(), [](const auto* c) { return c->color == 0x00C0C0; });
-  ASSERT_NE(it, fills.end());
-  EXPECT_EQ((*it)->rect.left, 20);
-  EXPECT_EQ((*it)->rect.bottom, 40);  // the point is the box's bottom-left corner
+  const auto boxes = dc.Of(Op::kPolygon);
+  const auto it = std::find_if(boxes.begin(), boxes.end(), [](const auto* c) { return c->brush.color == 0x00C0C0; });
+  ASSERT_NE(it, boxes.end());
+  // The point is the box's bottom-left corner.
+  EXPECT_NE(std::find((*it)->points.begin(), (*it)->points.end(), GxPixel{20, 40}), (*it)->points.end());
   const auto texts = dc.Of(Op::kText);
   EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const auto* c) { return c->text == u"Pick a point"; }));
 

@@ -31,31 +31,17 @@ WindowFileOps& FileOps() {
   return ops;
 }
 
-// The view ids push the current view on the history first (all but "previous").
-bool RunViewCommand(GxWindow& w, int id) {
-  if (id != 405) w.PushZoomHistory(0);
-  switch (id) {
-    case 401: w.ZoomBy(1.3); break;
-    case 402: w.ZoomBy(1 / 1.3); break;
-    case 403: w.ZoomExtents(); break;
-    case 404: w.ZoomLimits(); break;
-    case 405: w.ZoomPrevious(); break;
-    case 406: w.ZoomFixedExtents(); break;
-    case 407: w.PanThird(0); break;
-    case 408: w.PanThird(2); break;
-    case 409: w.PanThird(1); break;
-    case 410: w.PanThird(3); break;
-    default: return false;
-  }
-  return true;
-}
-
+// The magnifier commands: on, off, the lens's own step (nothing to move without a
+// lens window) and the zoom steps 0..5.
 bool RunMagnifierCommand(GxWindow& w, int id) {
-  GxWindowOptions& o = w.options;
-  if (id == 431) o.magnifierShown = true;
-  else if (id == 432) o.magnifierShown = false;
-  else if (id >= 434 && id <= 439) o.magnifierStep = id - 434;
-  // 433 is the lens's own step; with no lens window there is nothing to move.
+  const GxWindow::MagnifierState& m = w.Magnifier();
+  bool on = m.on;
+  int step = m.step;
+  if (id == 431) on = true;
+  else if (id == 432) on = false;
+  else if (id >= 434 && id <= 439) step = id - 434;
+  w.SetMagnifier(on, m.width, m.height, step, m.options);
+  if (id == 431 || id == 432) w.NotifyMagnifier();
   w.Redraw();
   return true;
 }
@@ -147,26 +133,10 @@ bool UpdateRecentEntry(GxWindow& w, bool forced) {
 const WindowFileOps& WindowFileOpsInUse() { return FileOps(); }
 
 bool RunWindowCommand(GxWindow& w, int id, int argument) {
-  (void)argument;  // the commands of the list take it when they start
+  // A view-only window (property 356) runs none.
   if (w.previewMode != 0) return false;
-  if (w.PrintPreview() && id != 3 && id != 1003) {
-    w.MsgBox(GetLangStr(u"NOCMD_PRNPREVIEW"), kMbIconError);
-    return false;
-  }
-  if (id >= 401 && id <= 410) return RunViewCommand(w, id);
-  if (id >= 431 && id <= 439) return RunMagnifierCommand(w, id);
-  if (id == 1003) {
-    w.CancelCommand(w.SelectionAllowed());
-    w.SetCmdPrompt(u"");
-    return true;
-  }
-  GxViewCommand* command = w.Commands().Find(id);
-  if (!command) return false;
-  w.StopInteraction(false, true);
-  // What a listed command does is the command subsystem's; the window only knows
-  // that one with this id exists.
-  w.Redraw();
-  return true;
+  if (id >= 431 && id <= 439 && !w.PrintPreview()) return RunMagnifierCommand(w, id);
+  return w.ExecCommand(id, argument);
 }
 
 }  // namespace gx

@@ -44,8 +44,7 @@ TEST_F(WindowCommandTest, PrintPreviewTakesOnlyPrintAndCancel) {
   request.window = {0, 0, 100, 100};
   W().SetPrintPreview(true, &request);
   EXPECT_EQ(gxWndExeCommand(window, 401, 0), 0);
-  ASSERT_EQ(boxes.asked.size(), 1u);
-  EXPECT_EQ(boxes.asked[0].type, gx::kMbIconError);
+  EXPECT_NE(W().CmdPrompt().find(u"Print Preview"), std::u16string::npos);
   EXPECT_EQ(gxWndExeCommand(window, 1003, 0), 1);
   EXPECT_FALSE(W().PrintPreview());
 }

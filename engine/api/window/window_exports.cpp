@@ -49,6 +49,7 @@ void SyncLibraryOptions(GxWindow& w) {
   w.settings.skipNoPrintInImages = lib.rasterNoPrintLayers;
   w.settings.extentsBoxes = lib.showExtents;
   w.keepLineweightsPanning = !SharedDragOptions().onePixelPens;
+  w.SetPanThreshold(SharedDragOptions().panStep);
   w.SetLtypeViewMax(lib.linetypeViewMax);
   w.SetLtypeViewMin(lib.linetypeViewMin);
   w.SetLtypeViewMax(lib.linetypeViewMax);
@@ -93,20 +94,6 @@ int CoordFromDrawing(GXHANDLE window, double x, double y, int* px, int* py) {
   if (px) *px = ToPixel((x - w->OriginX()) / w->Scale() + 0.5) + r.left;
   if (py) *py = ToPixel((w->OriginY() - y) / w->VScale() + 0.5) + r.top;
   return 1;
-}
-
-std::uint8_t HoverAlignment(int code) {
-  switch (code) {
-    case 1: return kTextBottom | kTextCenter;
-    case 2: return kTextBottom | kTextRight;
-    case 3: return kTextBaseline | kTextLeft;
-    case 4: return kTextBaseline | kTextCenter;
-    case 5: return kTextBaseline | kTextRight;
-    case 6: return kTextTop | kTextLeft;
-    case 7: return kTextTop | kTextCenter;
-    case 8: return kTextTop | kTextRight;
-    default: return kTextBottom | kTextLeft;
-  }
 }
 
 std::u16string Text(const char16_t* text, std::size_t limit) {
@@ -402,15 +389,9 @@ GX_API int gxWndMagnifier(GXHANDLE window, int on, int width, int height, int zo
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
-  GxWindowOptions& o = w->options;
-  auto inRange = [](int v) { return v >= 50 && v <= 500; };
-  if (inRange(width) && inRange(height) && (width != o.magnifierWidth || height != o.magnifierHeight)) {
-    o.magnifierWidth = width;
-    o.magnifierHeight = height;
-  }
-  if (zoomStep >= 0 && zoomStep <= 5) o.magnifierStep = zoomStep;
-  if (fourth >= 0) o.magnifierFourth = fourth;
-  o.magnifierShown = on != 0;
+  // Sizes only within 50..500 (both), the step within 0..5, the fourth value when
+  // not negative; a new size gives a new lens picture on the next paint.
+  w->SetMagnifier(on != 0, width, height, zoomStep, fourth);
   w->Redraw();
   return 1;
 }
@@ -419,17 +400,8 @@ GX_API int gxWndHoverText(GXHANDLE window, const char16_t* text, int x, int y, i
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
-  GxWindowOptions& o = w->options;
-  if (text == nullptr || text[0] == 0) {
-    if (o.hoverText.empty()) return 1;
-    o.hoverText.clear();
-  } else {
-    o.hoverText = Text(text, 63);
-    o.hoverX = x;
-    o.hoverY = y;
-    o.hoverAlign = HoverAlignment(alignment);
-  }
-  w->Redraw();
+  // Empty clears a shown text (and redraws); the text is cut to 63 characters.
+  w->SetHoverText(text ? std::u16string_view(text) : std::u16string_view(), x, y, alignment);
   return 1;
 }
 

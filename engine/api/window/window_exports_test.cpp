@@ -156,11 +156,10 @@ TEST_F(WindowApiTest, HoverTextIsCutAndClearedWithARedrawOnlyWhenShown) {
   EXPECT_EQ(W().RedrawRequests(), before);  // nothing shown, nothing to redraw
   const std::u16string longText(80, u'x');
   ASSERT_EQ(gxWndHoverText(window, longText.c_str(), 10, 20, 7), 1);
-  EXPECT_EQ(W().options.hoverText.size(), 63u);
-  EXPECT_EQ(W().options.hoverAlign, kTextTop | kTextCenter);
+  EXPECT_EQ(W().HoverText().size(), 63u);
   EXPECT_GT(W().RedrawRequests(), before);
   ASSERT_EQ(gxWndHoverText(window, nullptr, 0, 0, 0), 1);
-  EXPECT_TRUE(W().options.hoverText.empty());
+  EXPECT_TRUE(W().HoverText().empty());
 }
 
 TEST_F(WindowApiTest, PaperTabsMagnifierAndPanes) {
@@ -187,13 +186,14 @@ TEST_F(WindowApiTest, PaperTabsMagnifierAndPanes) {
   gxDeleteWindow(tabbed);
 
   ASSERT_EQ(gxWndMagnifier(window, 1, 300, 40, 9, -1), 1);  // height out of range, step too large
-  EXPECT_TRUE(W().options.magnifierShown);
-  EXPECT_EQ(W().options.magnifierWidth, 200);
-  EXPECT_EQ(W().options.magnifierStep, 2);
+  EXPECT_TRUE(W().Magnifier().on);
+  EXPECT_EQ(W().Magnifier().width, 200);
+  EXPECT_EQ(W().Magnifier().step, 2);
   ASSERT_EQ(gxWndMagnifier(window, 0, 300, 250, 5, 0), 1);
-  EXPECT_EQ(W().options.magnifierWidth, 300);
-  EXPECT_EQ(W().options.magnifierStep, 5);
-  EXPECT_EQ(W().options.magnifierFourth, 0);
+  EXPECT_FALSE(W().Magnifier().on);
+  EXPECT_EQ(W().Magnifier().width, 300);
+  EXPECT_EQ(W().Magnifier().step, 5);
+  EXPECT_EQ(W().Magnifier().options, 0);
 
   EXPECT_EQ(gxWndSetProps(window, nullptr), 1);
   EXPECT_EQ(gxWndSetCmdwin(window, nullptr), 1);

@@ -68,25 +68,25 @@ int GetState(GxWindow& w, int id) {
     case 324: return GiveHandle(w.GetDrawing());
     case 325: return GiveHandle(w.View());
     case 326: return GiveBool(o.cursorOverride);
-    case 330: return GiveBool(o.magnifierShown);
-    case 331: return GiveBool(o.navigatorShown);
+    case 330: return GiveBool(w.Magnifier().on);
+    case 331: return GiveBool(w.IsNavigatorOpen());
     case 332: return GiveInt(static_cast<int>(w.background));
     case 333: return GiveInt(static_cast<int>(w.cursorColor));
     case 334: return GiveInt(static_cast<int>(w.foreground));
-    case 335: return GiveInt(static_cast<int>(o.promptFill));
-    case 336: return GiveInt(static_cast<int>(o.promptFrame));
-    case 337: return GiveInt(static_cast<int>(o.promptText));
+    case 335: return GiveInt(static_cast<int>(w.promptFill));
+    case 336: return GiveInt(static_cast<int>(w.promptBorder));
+    case 337: return GiveInt(static_cast<int>(w.promptTextColor));
     case 338:
       GiveHandle(reinterpret_cast<void*>(static_cast<std::intptr_t>(w.CursorShape())));
       return GiveBool(w.showSystemCursor);
-    case 339: return GiveBool(o.crosshair);
-    case 340: return GiveInt(o.crosshairSize);
-    case 341: return GiveBool(o.coordinateBox);
+    case 339: return GiveBool(w.CrosshairShown());
+    case 340: return GiveInt(w.CrosshairSize());
+    case 341: return GiveBool(w.coordBoxShown);
     case 345: return GiveInt(w.lineweightMode);
     case 346: return GiveDouble(w.lineweightPixel);
     case 350: return GiveBool(w.imagesViaBitmap);
-    case 351: return GiveBool(o.blockEditFrame);
-    case 352: return GiveBool(o.basePointMark);
+    case 351: return GiveBool(w.editFrameShown);
+    case 352: return GiveBool(w.basePointShown);
     case 355: return GiveBool(o.paperSheetFill);
     case 356: return GiveBool(w.previewMode != 0);
     case 357: return GiveBool(w.ViewLocked());
@@ -97,7 +97,7 @@ int GetState(GxWindow& w, int id) {
       return GiveBool(c != nullptr);
     }
     case 359: return GiveBool(o.oneEntityDrawing);
-    case 361: return GiveBool(o.snapMenu);
+    case 361: return GiveBool(w.shiftRightSnapMenu);
     case 367: return GiveBool(o.basePointSet);
     case 368: return GiveDouble(o.basePointSet ? o.basePoint.x : 0.0);
     case 369: return GiveDouble(o.basePointSet ? o.basePoint.y : 0.0);
@@ -161,7 +161,7 @@ int PutColor(GxWindow& w, GxRgb& field, int type) {
 int PutCursor(GxWindow& w, int type) {
   if (type == kPropBool) {
     const bool show = PropRegister().boolValue != 0;
-    if (!show && !w.options.crosshair) return 0;  // the view would have no cursor at all
+    if (!show && !w.CrosshairShown()) return 0;  // the view would have no cursor at all
     w.showSystemCursor = show;
     w.ApplyCursor();
     return 1;
@@ -177,7 +177,7 @@ int PutCrosshair(GxWindow& w, int type) {
   bool on = false;
   if (!TakeBool(type, on)) return 0;
   if (!on && !w.showSystemCursor) return 0;
-  w.options.crosshair = on;
+  w.SetCrosshairShown(on);
   w.Redraw();
   return 1;
 }
@@ -185,8 +185,7 @@ int PutCrosshair(GxWindow& w, int type) {
 int PutCrosshairSize(GxWindow& w, int type) {
   int v = 0;
   if (!TakeInt(type, v)) return 0;
-  if (!((v >= 3 && v <= 100) || (v >= -1000 && v <= -5))) return 0;
-  w.options.crosshairSize = v;
+  if (!w.SetCrosshairSize(v)) return 0;
   w.Redraw();
   return 1;
 }
@@ -200,11 +199,23 @@ int PutPickSelection(GxWindow& w, int type) {
   return 1;
 }
 
-int PutFlagWithEvent(GxWindow& w, bool& field, int type, int eventId) {
+int PutMagnifier(GxWindow& w, int type) {
   bool on = false;
   if (!TakeBool(type, on)) return 0;
-  field = on;
-  RaiseWindowEvent(w, eventId, on ? 1 : 0);
+  const GxWindow::MagnifierState& m = w.Magnifier();
+  w.SetMagnifier(on, m.width, m.height, m.step, m.options);
+  w.NotifyMagnifier();
+  w.Redraw();
+  return 1;
+}
+
+// Opening and closing the navigator each tell the host (event 116).
+int PutNavigator(GxWindow& w, int type) {
+  bool on = false;
+  if (!TakeBool(type, on)) return 0;
+  if (on && !w.IsNavigatorOpen()) w.OpenNavigator();
+  else if (!on && w.IsNavigatorOpen()) w.CloseNavigator();
+  else w.NotifyNavigator();
   return 1;
 }
 
@@ -244,23 +255,23 @@ int PutOption(GxWindow& w, int id, int type) {
     case 301: return PutIntField(o.tag, type);
     case 320: return PutRulers(w, type);
     case 321: return PutPickSelection(w, type);
-    case 330: return PutFlagWithEvent(w, o.magnifierShown, type, 115);
-    case 331: return PutFlagWithEvent(w, o.navigatorShown, type, 116);
+    case 330: return PutMagnifier(w, type);
+    case 331: return PutNavigator(w, type);
     case 332: return PutColor(w, w.background, type);
     case 333: return PutColor(w, w.cursorColor, type);
     case 334: return PutColor(w, w.foreground, type);
-    case 335: return PutColor(w, o.promptFill, type);
-    case 336: return PutColor(w, o.promptFrame, type);
-    case 337: return PutColor(w, o.promptText, type);
+    case 335: return PutColor(w, w.promptFill, type);
+    case 336: return PutColor(w, w.promptBorder, type);
+    case 337: return PutColor(w, w.promptTextColor, type);
     case 338: return PutCursor(w, type);
     case 339: return PutCrosshair(w, type);
     case 340: return PutCrosshairSize(w, type);
-    case 341: return PutBoolField(o.coordinateBox, type);
+    case 341: return PutBoolField(w.coordBoxShown, type);
     case 345: return PutIntField(w.lineweightMode, type, 0, 2);
     case 346: return PutPositiveDouble(w.lineweightPixel, type);
     case 350: return PutBoolField(w.imagesViaBitmap, type);
-    case 351: return PutBoolField(o.blockEditFrame, type);
-    case 352: return PutBoolField(o.basePointMark, type);
+    case 351: return PutBoolField(w.editFrameShown, type);
+    case 352: return PutBoolField(w.basePointShown, type);
     case 355: return PutBoolField(o.paperSheetFill, type);
     case 356: {
       bool on = false;
@@ -275,8 +286,12 @@ int PutOption(GxWindow& w, int id, int type) {
       return 1;
     }
     case 359: return PutBoolField(o.oneEntityDrawing, type);
-    case 361: PutBoolField(o.snapMenu, type); return 0;  // stored, but answers 0
-    case 400: return PutIntField(drag.panStep, type, 0, 20);
+    case 361: PutBoolField(w.shiftRightSnapMenu, type); return 0;  // stored, but answers 0
+    case 400: {
+      if (!PutIntField(drag.panStep, type, 0, 20)) return 0;
+      SyncLibraryOptions(w);
+      return 1;
+    }
     case 401: {
       if (!PutBoolField(drag.onePixelPens, type)) return 0;
       SyncLibraryOptions(w);

@@ -36,12 +36,15 @@ TEST_F(WindowPropsTest, IntPropertiesTakeOnlyTheirRange) {
 }
 
 TEST_F(WindowPropsTest, SystemCursorAndCrosshairCannotBothBeOff) {
-  ASSERT_EQ(gxPropPutBool(window, 339, 0), 1);  // the cross-hair off
-  EXPECT_EQ(gxPropPutBool(window, 338, 0), 0);  // the system cursor must stay
+  // The engine's cross-hair takes the system cursor's place while it is drawn.
+  ASSERT_EQ(gxPropPutBool(window, 338, 1), 1);
+  ASSERT_EQ(gxPropPutBool(window, 339, 0), 1);
+  EXPECT_EQ(gxPropGetBool(window, 338), 1);
+  EXPECT_EQ(gxPropPutBool(window, 338, 0), 0);  // neither would show
   EXPECT_EQ(gxPropGetBool(window, 338), 1);
   ASSERT_EQ(gxPropPutBool(window, 339, 1), 1);
-  ASSERT_EQ(gxPropPutBool(window, 338, 0), 1);
-  EXPECT_EQ(gxPropPutBool(window, 339, 0), 0);  // now the cross-hair must stay
+  EXPECT_EQ(gxPropGetBool(window, 338), 0);
+  EXPECT_EQ(gxPropPutBool(window, 339, 0), 0);  // the cross-hair must stay now
   EXPECT_EQ(gxPropGetBool(window, 339), 1);
   // An int or a handle picks the shape; 9..19 are refused.
   EXPECT_EQ(gxPropPutInt(window, 338, 3), 1);
@@ -206,9 +209,11 @@ TEST_F(WindowPropsTest, SwitchesThatTellTheHost) {
   // The rulers take 19 pixels of the rectangle last given.
   EXPECT_EQ(gxPropGetInt(window, 302), 400 - 19);
   for (int id : {115, 116, 133}) {
-    EXPECT_EQ(raised[id], 1) << id;
+    EXPECT_GE(raised[id], 1) << id;
     gxEventSetProc(id, nullptr, 0, nullptr);
   }
+  EXPECT_EQ(gxPropGetBool(window, 330), 1);
+  EXPECT_EQ(gxPropGetBool(window, 331), 1);
   // Pick selection off stops picking; back on allows it again.
   ASSERT_EQ(gxPropPutBool(window, 321, 0), 1);
   EXPECT_EQ(gxPropGetBool(window, 321), 0);

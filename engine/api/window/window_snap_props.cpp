@@ -149,11 +149,7 @@ int PutOrtho(GxWindow& w, int type) {
   GxOrthoPrm& o = *w.orthoPrm;
   if ((o.on != 0) == on) return 0;
   o.on = on ? 1 : 0;
-  if (GxEvent* ev = GetEventRec(121); ev && ev->Prepare(true)) {
-    ev->window = HandleOfWindow(&w);
-    ev->intValue = on ? 1 : 0;
-    ev->Raise();
-  }
+  w.NotifyOrtho();
   return 1;
 }
 
