@@ -9,6 +9,7 @@
 #include "engine/core/startup_steps.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
+#include "engine/view/block_raster_service.h"
 #include "engine/view/dialog_icons.h"
 #include "engine/view/key_map.h"
 #include "engine/view/window.h"
@@ -26,6 +27,9 @@ void EntityKinds(const gx::StartupContext&) {
 }
 
 void DialogIcons(const gx::StartupContext&) { RegisterDialogIconLoader(); }
+
+// Block comparison and rasterising draw in hidden windows of the view.
+void BlockPictures(const gx::StartupContext&) { InstallBlockRasterService(); }
 
 // The view windows' default key bindings (zoom, layouts, clipboard, drawing aids).
 void KeyMap(const gx::StartupContext&) { InitDefaultKeyMap(); }
@@ -61,6 +65,7 @@ struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &DialogIcons);
+    gx::AddStartupStep(gx::StartupSlot::kLoadResources, &BlockPictures);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowHooks);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowInterface);
     gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);

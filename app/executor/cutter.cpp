@@ -1,3 +1,4 @@
+#include "app/executor/block_sequence.h"
 #include "app/executor/cutter.h"
 
 #include <algorithm>
@@ -7,7 +8,11 @@
 
 #include "app/devices/device_notice.h"
 #include "app/devices/laser.h"
+#include "app/executor/aoi_client.h"
+#include "app/executor/compensation_tables.h"
+#include "app/executor/corner_tracker.h"
 #include "app/executor/executor_texts.h"
+#include "app/executor/line_database.h"
 #include "app/executor/monitor_threads.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/io_device.h"
@@ -41,6 +46,8 @@ DVCutter::DVCutter(CParaStore& settings)
       m_tempEvent(platform::NamedEvent(kTemperatureEvent, true, false)),
       m_machineStatus("等待上料"),
       m_blocks(MakeBlockSequence()),
+      m_districtTable(InstallDistrictCaliLoader(settings)),
+      m_corner(std::make_unique<CCornerTracker>()),
       m_zeroCallback(std::make_unique<CZeroThreadCallback>(this)),
       m_buttonCallback(std::make_unique<CChkBtnThreadCallback>(this)),
       m_tempCallback(std::make_unique<CTempCheckCallback>(this)),
@@ -53,6 +60,7 @@ DVCutter::DVCutter(CParaStore& settings)
 
 DVCutter::~DVCutter() {
     // The threads use the devices: they end before any device goes.
+    m_shuttingDown = true;
     m_tempEvent->Set();
     for (CThreadRunner* r : {&m_jobRunner, &m_zeroRunner, &m_buttonRunner, &m_tempRunner, &m_homeRunner}) {
         r->stopFlag = 1;
@@ -63,6 +71,9 @@ DVCutter::~DVCutter() {
         r->WaitFinished(kThreadStopMs);
     }
     ClearBlocks();
+    m_blocks->jobBlocks.clear();
+    if (m_aoi) m_aoi->Close();
+    m_lineDb.reset();
     m_vision.reset();
     m_io.reset();
     m_innguLaser2.reset();
@@ -80,6 +91,8 @@ void DVCutter::SetMotionController(std::unique_ptr<XIMCC> mcc) { m_mcc = std::mo
 void DVCutter::SetLaser(std::unique_ptr<XILaser> laser) { m_laser = std::move(laser); }
 
 void DVCutter::SetVision(std::unique_ptr<XIIR> vision) { m_vision = std::move(vision); }
+
+void DVCutter::SetScanner(std::unique_ptr<XIScanner> scanner) { m_scanner = std::move(scanner); }
 
 int DVCutter::Language() const { return m_settings.Settings.Info.Language; }
 
@@ -358,6 +371,11 @@ int DVCutter::Open() {
     PrepareServos();
     OpenLightPwm();
     if (m_mcc && m_settings.CoilAutoProc.Info.ComposionLight != 0 && mode == 2) m_mcc->Send("M34=1");
+    if (d.HaveAoiCheck && !ConnectAoi(d.SocketIP.Get(), d.SocketPort)) {
+        // The station may come later; the link stays, without a connection.
+        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "AOI station %s:%d not connected", d.SocketIP.Get().c_str(),
+                                          d.SocketPort.Get());
+    }
     return result;
 }
 
@@ -415,11 +433,6 @@ int DVCutter::Close() {
     if (m_io && mode != 9) m_io->CloseIfOpen();
     if (m_vision) m_vision->CloseIfOpen();
     m_buttonRunner.stopFlag = 1;
-    return 1;
-}
-
-int DVCutter::Run(CThreadRunner*) {
-    // Block processing joins here with the job thread.
     return 1;
 }
 

@@ -53,6 +53,14 @@ constexpr TText kTexts[] = {
     {32988, "回    零", "回    零", "Return home"},
     {32989, "Z轴回零成功！", "Z軸回零成功！", "Z axis returned home!"},
     {32990, "Z轴回零失败！", "Z軸回零失敗！", "Z axis failed to return home!"},
+    {33362,
+     "Z轴-%d未到达指定位置：\n[绝对]目标位置:%.4f 实际位置:%.4f\n到位偏差:%.4f 设置到位公差：[%.4f] 超时时间：[%d] "
+     "ms\nX:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n",
+     "Z軸-%d未到達指定位置：\n[絕對]目標位置:%.4f 實際位置:%.4f\n到位偏差:%.4f 設定到位公差：[%.4f] 超時時間：[%d] "
+     "ms\nX:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n",
+     "Z AXIS %d location was not reached：\n[absolute] target position:%.4f actual position:%.4f\noffset:%.4f "
+     "tolerance:[%.4f] time-out:[%d] ms\nX:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n"},
+    {33359, "%02d天%02d时%02d分%02d秒", "%02d天%02d時%02d分%02d秒", "%02dd:%02dh:%02dm:%02ds"},
 };
 
 }  // namespace

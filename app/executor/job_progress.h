@@ -20,6 +20,13 @@ struct TJobProgress {
     std::atomic<int> arcFallback{0};
     std::atomic<int> refresh{0};                      ///< asks for a redraw of the progress bar
 
+    /// Starts a job: done counters 0, totals at least 1, start time and tick now,
+    /// running, the warning and error flags of the scanner cleared. The data-error flag,
+    /// the end time, the prior time and the texts keep their values.
+    void Start(int blocks, int drills, int units);
+    /// Each done counter limited to its total.
+    void LimitToTotals();
+
     void SetTexts(const std::string& error, const std::string& warning) {
         std::lock_guard<std::mutex> lock(mutex_);
         errorText_ = error;

@@ -81,6 +81,127 @@ std::vector<Row> RecordRows() {
   };
 }
 
+// Exports that take a block handle first; they all report.
+std::vector<Row> BlockRows() {
+  static const GxSortPair pairs[1] = {{1, 1}};
+  return {
+      {"gxBlockAddPoint", true, [](GXHANDLE b) { return !gxBlockAddPoint(b, 0, 0); }},
+      {"gxBlockAddPoint2", true, [](GXHANDLE b) { return !gxBlockAddPoint2(b, 0, 0, 1, 1); }},
+      {"gxBlockAddPoint3d", true, [](GXHANDLE b) { return !gxBlockAddPoint3d(b, 0, 0, 0); }},
+      {"gxBlockAddXline", true, [](GXHANDLE b) { return !gxBlockAddXline(b, 0, 0, 0, 0); }},
+      {"gxBlockAddXline2P", true, [](GXHANDLE b) { return !gxBlockAddXline2P(b, 0, 0, 1, 1, 0); }},
+      {"gxBlockAddLine", true, [](GXHANDLE b) { return !gxBlockAddLine(b, 0, 0, 1, 1); }},
+      {"gxBlockAddLineDir", true, [](GXHANDLE b) { return !gxBlockAddLineDir(b, 0, 0, 0, 1); }},
+      {"gxBlockAddLineTan", true, [](GXHANDLE b) { return !gxBlockAddLineTan(b, b, b, 0); }},
+      {"gxBlockAddPolyline", true, [](GXHANDLE b) { return !gxBlockAddPolyline(b, 0, 0, 0); }},
+      {"gxBlockAddRPolygon", true, [](GXHANDLE b) { return !gxBlockAddRPolygon(b, 4, 0, 0, 1, 0, 1, 0); }},
+      {"gxBlockAddSpline", true, [](GXHANDLE b) { return !gxBlockAddSpline(b, 0, 0); }},
+      {"gxBlockAddCircle", true, [](GXHANDLE b) { return !gxBlockAddCircle(b, 0, 0, 1, 0); }},
+      {"gxBlockAddArc", true, [](GXHANDLE b) { return !gxBlockAddArc(b, 0, 0, 1, 0, 1); }},
+      {"gxBlockAddArc3P", true, [](GXHANDLE b) { return !gxBlockAddArc3P(b, 1, 0, 0, 1, -1, 0); }},
+      {"gxBlockAddEllipse", true, [](GXHANDLE b) { return !gxBlockAddEllipse(b, 0, 0, 2, 1, 0, 0, 0); }},
+      {"gxBlockAddClone", true, [](GXHANDLE b) { return !gxBlockAddClone(b, b); }},
+      {"gxBlockRepEllipse", true, [](GXHANDLE b) { return !gxBlockRepEllipse(b, b, nullptr); }},
+      {"gxBlockGetFirstEnt", true, [](GXHANDLE b) { return !gxBlockGetFirstEnt(b); }},
+      {"gxBlockGetNextEnt", true, [](GXHANDLE b) { return !gxBlockGetNextEnt(b, b); }},
+      {"gxBlockGetPrevEnt", true, [](GXHANDLE b) { return !gxBlockGetPrevEnt(b, b); }},
+      {"gxBlockGetLastEnt", true, [](GXHANDLE b) { return !gxBlockGetLastEnt(b); }},
+      {"gxBlockGetEntByID", true, [](GXHANDLE b) { return !gxBlockGetEntByID(b, 1); }},
+      {"gxBlockGetEntByIDH", true, [](GXHANDLE b) { return !gxBlockGetEntByIDH(b, u"1"); }},
+      {"gxBlockGetEntByKey", true, [](GXHANDLE b) { return !gxBlockGetEntByKey(b, 0); }},
+      {"gxBlockSelectEnt", true, [](GXHANDLE b) { return !gxBlockSelectEnt(b, nullptr, 1); }},
+      {"gxBlockUnselect", true, [](GXHANDLE b) { return !gxBlockUnselect(b); }},
+      {"gxBlockGetFirstSel", true, [](GXHANDLE b) { return !gxBlockGetFirstSel(b); }},
+      {"gxBlockSelErase", true, [](GXHANDLE b) { return !gxBlockSelErase(b); }},
+      {"gxBlockSelMove", true, [](GXHANDLE b) { return !gxBlockSelMove(b, 1, 1, 0, 0); }},
+      {"gxBlockSelScale", true, [](GXHANDLE b) { return !gxBlockSelScale(b, 0, 0, 2, 0, 0); }},
+      {"gxBlockSelRotate", true, [](GXHANDLE b) { return !gxBlockSelRotate(b, 0, 0, 1, 0, 0); }},
+      {"gxBlockSelMirror", true, [](GXHANDLE b) { return !gxBlockSelMirror(b, 0, 0, 1, 0, 0, 0); }},
+      {"gxBlockSelExplode", true, [](GXHANDLE b) { return !gxBlockSelExplode(b); }},
+      {"gxBlockSelSplit", true, [](GXHANDLE b) { return !gxBlockSelSplit(b, 2); }},
+      {"gxBlockSelJoin", true, [](GXHANDLE b) { return !gxBlockSelJoin(b, 1); }},
+      {"gxBlockSelAlign", true, [](GXHANDLE b) { return !gxBlockSelAlign(b, 1, 0, 0); }},
+      {"gxBlockSelBlock", true, [](GXHANDLE b) { return !gxBlockSelBlock(b, u"B", 0, 0, 0, 0); }},
+      {"gxBlockCopyLayer", true, [](GXHANDLE b) { return !gxBlockCopyLayer(b, b, b); }},
+      {"gxBlockMove", true, [](GXHANDLE b) { return !gxBlockMove(b, 1, 1, 1); }},
+      {"gxBlockRotate", true, [](GXHANDLE b) { return !gxBlockRotate(b, 0, 0, 1, 1); }},
+      {"gxBlockScale", true, [](GXHANDLE b) { return !gxBlockScale(b, 0, 0, 2, 1); }},
+      {"gxBlockMirror", true, [](GXHANDLE b) { return !gxBlockMirror(b, 0, 0, 1, 0, 1); }},
+      {"gxBlockPurge", true, [](GXHANDLE b) { return !gxBlockPurge(b); }},
+      {"gxBlockClear", true, [](GXHANDLE b) { return !gxBlockClear(b, nullptr); }},
+      {"gxBlockUpdate", true, [](GXHANDLE b) { return !gxBlockUpdate(b, 1, nullptr); }},
+      {"gxBlockSortEnts", true, [](GXHANDLE b) { return !gxBlockSortEnts(b, 0, nullptr); }},
+      {"gxBlockSortEnts2", true, [](GXHANDLE b) { return !gxBlockSortEnts2(b, pairs); }},
+      {"gxBlockSetPaperSize", true, [](GXHANDLE b) { return !gxBlockSetPaperSize(b, 5, 0, 0, 0); }},
+      {"gxBlockSetViewRect", true, [](GXHANDLE b) { return !gxBlockSetViewRect(b, 0, 0, 1, 1); }},
+      {"gxBlockSetViewRect2", true, [](GXHANDLE b) { return !gxBlockSetViewRect2(b, 0, 0, 1, 1); }},
+      {"gxBlockCompare", true, [](GXHANDLE b) { return !gxBlockCompare(b, b, nullptr, 1); }},
+      {"gxBlockRasterize", true, [](GXHANDLE b) { return !gxBlockRasterize(b, u"x.bmp", 0, 0, 1, 1, 9, 9); }},
+      {"gxBlockRasterizeMem", true, [](GXHANDLE b) { return !gxBlockRasterizeMem(b, nullptr, 0, 0, 1, 1, 9, 9); }},
+      {"gxBlockRasterize2", true, [](GXHANDLE b) { return !gxBlockRasterize2(b, u"x.bmp", 1); }},
+      {"gxBlockGetJumpsLen", true, [](GXHANDLE b) { return gxBlockGetJumpsLen(b, nullptr, nullptr) == 0.0; }},
+      {"gxBlockSortTSP", true, [](GXHANDLE b) { return !gxBlockSortTSP(b, nullptr); }},
+      {"gxBlockOrderByLayers", true, [](GXHANDLE b) { return !gxBlockOrderByLayers(b, nullptr); }},
+      {"gxBlockDelOverLines", true, [](GXHANDLE b) { return !gxBlockDelOverLines(b, 1); }},
+      {"gxBlockJoinAllEx", true, [](GXHANDLE b) { return !gxBlockJoinAllEx(b, 1); }},
+      {"gxBlockJoinAll", true, [](GXHANDLE b) { return !gxBlockJoinAll(b, 1); }},
+  };
+}
+
+// Exports that take an entity handle first; they all report.
+std::vector<Row> EntityRows() {
+  return {
+      {"gxEntErase", true, [](GXHANDLE e) { return !gxEntErase(e, 1); }},
+      {"gxEntMove", true, [](GXHANDLE e) { return !gxEntMove(e, 1, 1); }},
+      {"gxEntScale", true, [](GXHANDLE e) { return !gxEntScale(e, 0, 0, 2); }},
+      {"gxEntRotate", true, [](GXHANDLE e) { return !gxEntRotate(e, 0, 0, 1); }},
+      {"gxEntMirror", true, [](GXHANDLE e) { return !gxEntMirror(e, 0, 0, 1, 0); }},
+      {"gxEntAlign", true, [](GXHANDLE e) { return !gxEntAlign(e, 1, 0, 0); }},
+      {"gxEntUpdate", true, [](GXHANDLE e) { return !gxEntUpdate(e); }},
+      {"gxEntExplode", true, [](GXHANDLE e) { return !gxEntExplode(e, 0, 0); }},
+      {"gxEntSplit", true, [](GXHANDLE e) { return !gxEntSplit(e, 2, 0, 0); }},
+      {"gxEntOffset", true, [](GXHANDLE e) { return !gxEntOffset(e, 1); }},
+      {"gxEntReverse", true, [](GXHANDLE e) { return !gxEntReverse(e); }},
+      {"gxEntToTop", true, [](GXHANDLE e) { return !gxEntToTop(e); }},
+      {"gxEntToBottom", true, [](GXHANDLE e) { return !gxEntToBottom(e); }},
+      {"gxEntGetGrip", true, [](GXHANDLE e) { return !gxEntGetGrip(e, 0, nullptr, nullptr); }},
+      {"gxEntPutGrip", true, [](GXHANDLE e) { return !gxEntPutGrip(e, 0, 1, 1); }},
+      {"gxEntXData", true, [](GXHANDLE e) { return !gxEntXData(e, 1, 1, 4); }},
+      {"gxEntGetPoint", true, [](GXHANDLE e) { return !gxEntGetPoint(e, 0, nullptr, nullptr, nullptr); }},
+      {"gxEntGetDist", true, [](GXHANDLE e) { return gxEntGetDist(e, 0, 0, nullptr, nullptr, nullptr) == -1.0; }},
+      {"gxExpEntity", true, [](GXHANDLE e) { return !gxExpEntity(e, 1); }},
+  };
+}
+
+// Polyline, line and construction-line exports: refused without a report.
+std::vector<Row> CurveRows() {
+  return {
+      {"gxPlineEnd", false, [](GXHANDLE p) { return !gxPlineEnd(p); }},
+      {"gxPlineDeleteVer", false, [](GXHANDLE p) { return !gxPlineDeleteVer(p, nullptr); }},
+      {"gxPlineGetFirstVer", false, [](GXHANDLE p) { return !gxPlineGetFirstVer(p); }},
+      {"gxPlineGetLastVer", false, [](GXHANDLE p) { return !gxPlineGetLastVer(p); }},
+      {"gxPlineGetNextVer", false, [](GXHANDLE p) { return !gxPlineGetNextVer(p, p); }},
+      {"gxPlineGetPrevVer", false, [](GXHANDLE p) { return !gxPlineGetPrevVer(p, p); }},
+      {"gxPlineGetVer", false, [](GXHANDLE p) { return !gxPlineGetVer(p, 0); }},
+      {"gxPlineGetVerPt", false, [](GXHANDLE p) { return !gxPlineGetVerPt(p, 0, 0, 1); }},
+      {"gxPlineSetStartVer", false, [](GXHANDLE p) { return !gxPlineSetStartVer(p, p); }},
+      {"gxPlineReverse", false, [](GXHANDLE p) { return !gxPlineReverse(p); }},
+      {"gxPlineFromFile", false, [](GXHANDLE p) { return !gxPlineFromFile(p, u"missing.txt"); }},
+      {"gxPlineContainPoint", false, [](GXHANDLE p) { return !gxPlineContainPoint(p, 0, 0); }},
+      {"gxPlineGetPoint", false, [](GXHANDLE p) { return !gxPlineGetPoint(p, 0, nullptr, nullptr, nullptr); }},
+      {"gxPlineGetDist", false, [](GXHANDLE p) { return gxPlineGetDist(p, 0, 0, nullptr, nullptr, nullptr) == -1.0; }},
+      {"gxPlineGetPointOpp", false,
+       [](GXHANDLE p) { return !gxPlineGetPointOpp(p, 0, nullptr, nullptr, nullptr, nullptr, nullptr); }},
+      {"gxPlineGetRoundPrm", false,
+       [](GXHANDLE p) { return !gxPlineGetRoundPrm(p, p, nullptr, nullptr, nullptr, nullptr, nullptr); }},
+      {"gxPlineMakeArrow", false, [](GXHANDLE p) { return !gxPlineMakeArrow(p, 1, 2); }},
+      {"gxPlineSplitBySI", false, [](GXHANDLE p) { return !gxPlineSplitBySI(p, 0, 0); }},
+      {"gxLineGetPoint", false, [](GXHANDLE l) { return !gxLineGetPoint(l, 0, 1, nullptr, nullptr); }},
+      {"gxXlinePutDir", false, [](GXHANDLE l) { return !gxXlinePutDir(l, 1, 0); }},
+      {"vertex property", false, [](GXHANDLE v) { return gxPropGetFloat(v, 10001) == 0.0 && !gxPropPutFloat(v, 10001, 1); }},
+  };
+}
+
 class BadHandles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -161,6 +282,37 @@ TEST_F(BadHandles, RecentFileAndPluginExportsTakeNullTexts) {
   EXPECT_EQ(gxPlugSetOption(nullptr, nullptr, nullptr, 0), 0);
   EXPECT_EQ(gxPlugGetOption2(nullptr, nullptr), 0);
   EXPECT_EQ(gxPlugGetOption(nullptr, nullptr)[0], 0);
+}
+
+TEST_F(BadHandles, BlockEntityAndCurveExportsRefuseWhatIsNoLiveObjectOfTheirKind) {
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  ASSERT_NE(model, nullptr);
+  // Handles of a drawing that is gone: its model space, an entity, a vertex.
+  GXHANDLE other = gxCreateDrawing();
+  GXHANDLE goneModel = gxDrwGetFirstObject(other, 10);
+  GXHANDLE goneLine = gxBlockAddLine(goneModel, 0, 0, 1, 1);
+  GXHANDLE gonePline = gxBlockAddPolyline(goneModel, 0, 0, 0);
+  GXHANDLE goneVertex = gxPlineAddVer(gonePline, nullptr, 0, 0);
+  ASSERT_NE(goneVertex, nullptr);
+  ASSERT_EQ(gxDeleteDrawing(other), 1);
+
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 1, 1);
+  GXHANDLE pline = gxBlockAddPolyline(model, 0, 0, 0);
+  GXHANDLE vertex = gxPlineAddVer(pline, nullptr, 0, 0);
+  gxPlineEnd(pline);
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), goneModel, layer, line, vertex, drawing,
+                       static_cast<GXHANDLE>(foreign)})
+    ExpectRefused(BlockRows(), bad, "no block");
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), goneLine, model, layer, vertex, drawing,
+                       static_cast<GXHANDLE>(foreign)})
+    ExpectRefused(EntityRows(), bad, "no entity");
+  for (GXHANDLE bad : {goneLine, gonePline, goneVertex, model, layer, drawing, static_cast<GXHANDLE>(foreign)})
+    ExpectRefused(CurveRows(), bad, "no curve");
+  // A line is no polyline, a polyline no vertex.
+  EXPECT_EQ(gxPlineGetFirstVer(line), nullptr);
+  EXPECT_EQ(gxPropGetFloat(pline, 10001), 0.0);
+  EXPECT_EQ(gxPropGetFloat(vertex, 10001), 0.0);  // the live vertex is at the origin
+  EXPECT_EQ(gxBlockGetFirstEnt(model), line);
 }
 
 }  // namespace
