@@ -497,6 +497,9 @@ GX_API int gxProgressDelete(void);
 /// active one) at a client point (both negative: centred); its edit field starts
 /// with library property 23. 1 with the text in the string register on OK.
 GX_API int gxDgGetValue(GXHANDLE parent, int x, int y, const char16_t* title, const char16_t* label);
+/// Opens the engine's help file (library property 10, in the program folder) at a
+/// topic page, or at its first page for a null or empty topic; 1 when it opened.
+GX_API int gxHelp(const char16_t* topic);
 
 // =====================================================================================
 // Status bar

@@ -5,6 +5,8 @@
 #include "engine/api/window/ui_exports.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QIcon>
@@ -60,7 +62,39 @@ QWidget* ParentWidget(void* parent, bool& ok) {
   return nullptr;
 }
 
+namespace {
+
+// The desktop shows the help file itself; it has no way to jump to a page in it.
+bool OpenWithDesktop(const std::u16string& location) {
+  const std::size_t pages = location.find(u"::");
+  const std::u16string file = location.substr(0, pages);
+  return QDesktopServices::openUrl(
+      QUrl::fromLocalFile(QString::fromUtf16(file.data(), static_cast<qsizetype>(file.size()))));
+}
+
+HelpOpener& CurrentHelpOpener() {
+  static HelpOpener opener = &OpenWithDesktop;
+  return opener;
+}
+
+}  // namespace
+
+void SetHelpOpener(HelpOpener opener) { CurrentHelpOpener() = opener ? opener : &OpenWithDesktop; }
+
 }  // namespace gx
+
+GX_API int gxHelp(const char16_t* topic) {
+  GX_ENTRY_GUARD();
+  const gx::LibrarySettings& lib = gx::Library();
+  std::u16string location = lib.programFolder;
+  if (!location.empty() && location.back() != u'/') location += u'/';
+  location += lib.helpFile;
+  if (topic == nullptr || *topic == 0)
+    location += u"::default.htm";
+  else
+    location += u"::/" + std::u16string(topic);
+  return gx::CurrentHelpOpener()(location) ? 1 : 0;
+}
 
 GX_API int gxGetClientSize(GXHANDLE widget, int* width, int* height) {
   GX_ENTRY_GUARD();

@@ -1,6 +1,8 @@
 #pragma once
 // User-interface routines the engine's dialogs share.
 
+#include <string>
+
 class QWidget;
 
 namespace gx {
@@ -17,5 +19,11 @@ void AlignDlgItemsToPlaceholder(void* dialog, const int* ids, int count, void* p
 /// The widget a dialog opens over: a host widget, an engine window's view, or for
 /// null the active window; `ok` false (error code 1) for anything else.
 QWidget* ParentWidget(void* parent, bool& ok);
+
+/// Opens a help location: the help file's path, "::/" and the topic page. True
+/// when a help viewer took it.
+using HelpOpener = bool (*)(const std::u16string& location);
+/// Replaces the viewer (tests); null goes back to the desktop's viewer for the file.
+void SetHelpOpener(HelpOpener opener);
 
 }  // namespace gx

@@ -68,3 +68,33 @@ TEST_F(WindowApiTest, ControlsLineUpWithThePlaceholder) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::u16string> helpAsked;
+bool helpTakes = true;
+
+bool RecordHelp(const std::u16string& location) {
+  helpAsked.push_back(location);
+  return helpTakes;
+}
+
+TEST_F(WindowApiTest, HelpOpensTheHelpFileAtItsTopic) {
+  gx::SetHelpOpener(&RecordHelp);
+  helpAsked.clear();
+  helpTakes = true;
+  gx::Library().programFolder = u"/opt/corvane/";
+  gx::Library().helpFile = u"Vextral.chm";
+  EXPECT_EQ(gxHelp(u"layers.htm"), 1);
+  EXPECT_EQ(gxHelp(nullptr), 1);
+  EXPECT_EQ(gxHelp(u""), 1);
+  const std::vector<std::u16string> want = {u"/opt/corvane/Vextral.chm::/layers.htm",
+                                            u"/opt/corvane/Vextral.chm::default.htm",
+                                            u"/opt/corvane/Vextral.chm::default.htm"};
+  EXPECT_EQ(helpAsked, want);
+  helpTakes = false;  // no viewer
+  EXPECT_EQ(gxHelp(u"layers.htm"), 0);
+  gx::SetHelpOpener(nullptr);
+}
+
+}  // namespace

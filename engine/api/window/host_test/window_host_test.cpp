@@ -1,9 +1,7 @@
 // A host program as the operator program is one: it knows the engine only through
 // vextral64.h and libVextral64.so, embeds engine windows in its own Qt widgets and
-// draws a drawing in them. The block exports the public header does not declare
-// yet are looked up by name, so the whole road runs as soon as the library has them.
+// draws a drawing in them.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "vextral64.h"
@@ -25,20 +23,6 @@ QApplication& HostApp() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
   return *app;
-}
-
-// An export of the library by name; null when the library has none of that name.
-template <class Fn>
-Fn Export(const char* name, std::vector<std::string>& missing) {
-  void* symbol = dlsym(RTLD_DEFAULT, name);
-  if (symbol == nullptr) missing.emplace_back(name);
-  return reinterpret_cast<Fn>(symbol);
-}
-
-std::string Join(const std::vector<std::string>& names) {
-  std::string s;
-  for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
-  return s;
 }
 
 class HostTest : public ::testing::Test {
@@ -90,13 +74,6 @@ TEST_F(HostTest, WindowsLiveInTheHostsWidgetsAndGoAwayCleanly) {
 }
 
 TEST_F(HostTest, DrawingShownZoomedAndRenderedWithThePointMark) {
-  std::vector<std::string> missing;
-  auto addPolyline = Export<GXHANDLE (*)(GXHANDLE, int, int, int)>("gxBlockAddPolyline", missing);
-  auto addVertex = Export<GXHANDLE (*)(GXHANDLE, GXHANDLE, double, double)>("gxPlineAddVer", missing);
-  auto addCircle = Export<GXHANDLE (*)(GXHANDLE, double, double, double, int)>("gxBlockAddCircle", missing);
-  auto addPoint = Export<GXHANDLE (*)(GXHANDLE, double, double)>("gxBlockAddPoint", missing);
-  if (!missing.empty()) GTEST_SKIP() << "the library does not export " << Join(missing) << " yet";
-
   gxInitialize();
   GXHANDLE drawing = gxCreateDrawing();
   ASSERT_NE(drawing, nullptr);
@@ -109,14 +86,13 @@ TEST_F(HostTest, DrawingShownZoomedAndRenderedWithThePointMark) {
   ASSERT_NE(model, nullptr);
 
   for (const auto& v : {std::pair{0.0, 0.0}, {200.0, 0.0}, {200.0, 100.0}, {0.0, 100.0}})
-    addVertex(nullptr, nullptr, v.first, v.second);
-  ASSERT_NE(addPolyline(model, 0, 1, 0), nullptr);
-  ASSERT_NE(addCircle(model, 60, 50, 30, 0), nullptr);
-  GXHANDLE point = addPoint(model, 150, 50);
+    gxPlineAddVer(nullptr, nullptr, v.first, v.second);
+  ASSERT_NE(gxBlockAddPolyline(model, 0, 1, 0), nullptr);
+  ASSERT_NE(gxBlockAddCircle(model, 60, 50, 30, 0), nullptr);
+  // Its own display mode, not the point style: a circle (0x20) round a plus (2),
+  // 10 units across.
+  GXHANDLE point = gxBlockAddPoint2(model, 150, 50, 34, 10);
   ASSERT_NE(point, nullptr);
-  // Its own display mode: a circle (0x20) round a plus (2), 10 units across.
-  ASSERT_EQ(gxPropPutInt(point, 5105, 34), 1);
-  ASSERT_EQ(gxPropPutFloat(point, 5104, 10), 1);
 
   ASSERT_EQ(gxWndSetBlock(window, model), 1);  // model space
   ASSERT_EQ(gxWndExeCommand(window, 403, 0), 1);  // zoom to the extents
