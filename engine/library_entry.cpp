@@ -4,6 +4,7 @@
 // the others (engine/api/library_startup.h).
 #include "engine/api/library_identity.h"
 #include "engine/api/library_startup.h"
+#include "engine/api/window/window_api.h"
 #include "engine/api/window_link.h"
 #include "engine/barcode/barcode_entity.h"
 #include "engine/core/startup_steps.h"
@@ -77,6 +78,7 @@ void WindowHooks(const gx::StartupContext&) {
     Window(w)->ZoomExtents();
   };
   link.zoomRect = [](void* w, const double box[4]) { Window(w)->ZoomRect(box[0], box[1], box[2], box[3]); };
+  link.updateRecentEntry = [](void* w, bool forced) { gx::UpdateRecentEntry(*Window(w), forced); };
   link.renderPreview = [](void* w, int width, int height) {
     std::vector<std::uint8_t> bmp;
     if (Window(w)->RenderPreviewBitmap(width, height, bmp, true) == 0) bmp.clear();
@@ -85,12 +87,17 @@ void WindowHooks(const gx::StartupContext&) {
   gx::SetWindowLink(link);
 }
 
+// The window, grid, status-bar and paint-image properties answer, and window
+// handles are checked for a live view.
+void WindowInterface(const gx::StartupContext&) { gx::InstallWindowInterface(); }
+
 struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &DialogIcons);
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &BlockPictures);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowHooks);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowInterface);
     gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &GlyphServices);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &FontProps);

@@ -668,6 +668,8 @@ void GxWindow::DrawBlockEntities(GxPaintDevice& dc) {
 
 void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   const GxRgb savedForeground = foreground;
+  GxPaintDevice* const outerDevice = paintingDevice_;
+  paintingDevice_ = &dc;
   GxEvent* ev = GetEventRec(102);
   const bool events = ev && EngineCtx().eventsEnabled;
   if (events && ev->beginProc) ev->beginProc(ev);
@@ -736,4 +738,6 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   ResetEntityPen();
   ResetEntityBrush();
   if (events && ev->endProc) ev->endProc(ev);
+  hostPaint.EndPaint();
+  paintingDevice_ = outerDevice;
 }
