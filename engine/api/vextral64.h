@@ -568,4 +568,11 @@ GX_API int gxLineGetPoint(GXHANDLE line, int flags, double value, double* x, dou
 /// Sets a construction line's direction to that of the vector (dx, dy).
 GX_API int gxXlinePutDir(GXHANDLE xline, double dx, double dy);
 
+// =====================================================================================
+// Colours
+// =====================================================================================
+/// Red, green and blue (0-255) of an entry 0-255 of the engine's palette; 0 for an
+/// index outside it or a null pointer.
+GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue);
+
 #endif

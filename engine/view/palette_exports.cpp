@@ -1,0 +1,14 @@
+// The palette lookup export: plug-ins match palette colours against true colours.
+#include "engine/api/entry_guard.h"
+#include "engine/api/vextral64.h"
+#include "engine/view/palette.h"
+
+GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue) {
+  GX_ENTRY_GUARD();
+  if (index < 0 || index > 255 || red == nullptr || green == nullptr || blue == nullptr) return 0;
+  const GxRgb c = PaletteEntry(index);
+  *red = static_cast<int>(c & 0xFF);
+  *green = static_cast<int>((c >> 8) & 0xFF);
+  *blue = static_cast<int>((c >> 16) & 0xFF);
+  return 1;
+}
