@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "plugins/dxf/convert/dxf_engine_fixture.h"
+#include "plugins/engine_test_fixture.h"
 #include "plugins/dxf/reader/dxf_doc.h"
 #include "plugins/dxf/reader/dxf_test_support.h"
 #include "shared/util/qv_str.h"
@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-class DxfExportTest : public dxfeng::EngineTest {
+class DxfExportTest : public plugtest::EngineTest {
  protected:
   // Line, arcs both ways, circle, closed polyline with an arc, open polyline, point,
   // and kinds the writer passes over (ellipse, a polyline of one vertex).

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "plugins/dxf/convert/dxf_engine_fixture.h"
+#include "plugins/engine_test_fixture.h"
 #include "plugins/dxf/reader/dxf_test_support.h"
 
 namespace {
@@ -14,7 +14,7 @@ using dxftest::Section;
 
 constexpr double kPi = 3.141592653589793;
 
-class DxfImportTest : public dxfeng::EngineTest {
+class DxfImportTest : public plugtest::EngineTest {
  protected:
   // Imports a file of the given sections; fails the test when the import fails.
   void Import(std::initializer_list<Pairs> sections, bool plineCircle = false) {

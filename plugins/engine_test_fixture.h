@@ -7,19 +7,20 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/api/vextral64.h"
 
-namespace dxfeng {
+namespace plugtest {
 
 class EngineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     static bool started = false;
     if (started) return;
-    const auto config = std::filesystem::temp_directory_path() / ("dxf-engine-" + std::to_string(::getpid()));
+    const auto config = std::filesystem::temp_directory_path() / ("plugin-engine-" + std::to_string(::getpid()));
     std::filesystem::create_directories(config);
     gxPropPutStr(nullptr, 17, config.u16string().c_str());
     gxInitialize();
@@ -29,7 +30,19 @@ class EngineTest : public ::testing::Test {
     drawing = gxCreateDrawing();
     ASSERT_NE(drawing, nullptr);
   }
-  void TearDown() override { gxDeleteDrawing(drawing); }
+  void TearDown() override {
+    gxDeleteDrawing(drawing);
+    for (const auto& f : files_) std::filesystem::remove(f);
+  }
+
+  /// A temporary file holding the bytes, removed after the test.
+  std::u16string WriteFile(const std::string& bytes, const std::string& ext) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("plugin-test-" + std::to_string(::getpid()) + "-" + std::to_string(files_.size()) + ext);
+    std::ofstream(path, std::ios::binary) << bytes;
+    files_.push_back(path);
+    return path.u16string();
+  }
 
   GXHANDLE Model() const { return gxDrwGetFirstObject(drawing, 10); }
 
@@ -70,6 +83,9 @@ class EngineTest : public ::testing::Test {
   }
 
   GXHANDLE drawing = nullptr;
+
+ private:
+  std::vector<std::filesystem::path> files_;
 };
 
-}  // namespace dxfeng
+}  // namespace plugtest
