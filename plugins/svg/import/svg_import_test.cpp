@@ -2,7 +2,10 @@
 #include "plugins/svg/import/svg_import.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "plugins/engine_test_fixture.h"
 #include "shared/xml/xml_tran.h"
@@ -175,6 +178,53 @@ TEST_F(SvgImportTest, RejectedFilesLeaveTheDrawing) {
   EXPECT_EQ(Entities().size(), 1u);
   Import("<text>nothing to draw</text>");
   EXPECT_TRUE(Entities().empty());
+}
+
+// librsvg's geometric extents of a file (x1 y1 x2 y2 in the file's user units, y
+// down), or empty when librsvg is not installed.
+std::vector<double> RsvgExtents(const std::string& path) {
+  const std::string script = "/usr/bin/python3 -c \"import sys, gi\n"
+                             "gi.require_version('Rsvg', '2.0')\n"
+                             "from gi.repository import Rsvg\n"
+                             "h = Rsvg.Handle.new_from_file(sys.argv[1])\n"
+                             "h.set_dpi(25.4)\n"
+                             "vb = h.get_intrinsic_dimensions().out_viewbox\n"
+                             "v = Rsvg.Rectangle()\n"
+                             "v.x, v.y, v.width, v.height = 0, 0, vb.width, vb.height\n"
+                             "ok, ink, r = h.get_geometry_for_layer(None, v)\n"
+                             "print(r.x, r.y, r.x + r.width, r.y + r.height)\" " +
+                             path + " 2>/dev/null";
+  std::vector<double> out;
+  if (FILE* p = popen(script.c_str(), "r")) {
+    double v[4];
+    if (std::fscanf(p, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) == 4) out.assign(v, v + 4);
+    pclose(p);
+  }
+  return out;
+}
+
+TEST_F(SvgImportTest, InkscapeFileHasTheExtentsLibrsvgRenders) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/inkscape_style.svg";
+  const std::vector<double> rsvg = RsvgExtents(path);
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+  for (GXHANDLE e : Entities()) {
+    gxExpEntity(e, 1);
+    while (gxExpGetPline(0) > 0) {
+      double x, y;
+      while (gxExpGetVertex(&x, &y)) {
+        x1 = std::min(x1, x), x2 = std::max(x2, x);
+        y1 = std::min(y1, -y), y2 = std::max(y2, -y);  // back to the file's y down
+      }
+    }
+  }
+  // Curves are drawn as short chords: within a tenth of a unit.
+  EXPECT_NEAR(x1, rsvg[0], 0.1);
+  EXPECT_NEAR(y1, rsvg[1], 0.1);
+  EXPECT_NEAR(x2, rsvg[2], 0.1);
+  EXPECT_NEAR(y2, rsvg[3], 0.1);
 }
 
 }  // namespace
