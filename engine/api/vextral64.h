@@ -571,8 +571,8 @@ GX_API int gxXlinePutDir(GXHANDLE xline, double dx, double dy);
 // =====================================================================================
 // Colours
 // =====================================================================================
-/// Red, green and blue (0-255) of an entry 0-255 of the engine's palette; 0 for an
-/// index outside it or a null pointer.
+/// Red, green and blue (0-255) of palette entries 1-6 and 8-255 with result 1; 0, 0, 0
+/// and result 0 for 7 (the foreground colour) and every other number.
 GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue);
 
 #endif

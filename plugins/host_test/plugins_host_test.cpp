@@ -147,6 +147,19 @@ TEST_F(PluginHost, AnSvgDrawingSavedAsDxfReadsBackInEzdxf) {
   EXPECT_EQ(EzdxfGeometry(out), EngineGeometry(drawing) + "errors 0\n");
 }
 
+TEST(EnginePalette, GivesPaletteColoursButNotTheForeground) {
+  int r = -1, g = -1, b = -1;
+  EXPECT_EQ(gxColorGetPalette(1, &r, &g, &b), 1);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(gxColorGetPalette(5, &r, &g, &b), 1);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{0, 0, 255}));
+  for (int index : {7, 0, 256, -1}) {
+    EXPECT_EQ(gxColorGetPalette(index, &r, &g, &b), 0) << index;
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{0, 0, 0})) << index;
+  }
+  EXPECT_EQ(gxColorGetPalette(1, nullptr, &g, &b), 0);
+}
+
 // What each module reports to the host, loaded as the host loads it.
 TEST(PluginModules, ReportTheirInterfaces) {
   struct Case {

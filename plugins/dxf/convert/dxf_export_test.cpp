@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kExportPi = 3.141592653589793;
 
 class DxfExportTest : public plugtest::EngineTest {
  protected:
@@ -23,8 +23,8 @@ class DxfExportTest : public plugtest::EngineTest {
   void Fill() {
     GXHANDLE m = Model();
     gxBlockAddLine(m, 1, 2, 3, 4);
-    gxBlockAddArc(m, 0, 0, 5, 0, kPi / 2);
-    gxBlockAddArc(m, 10, 0, 5, kPi / 2, -kPi / 2);
+    gxBlockAddArc(m, 0, 0, 5, 0, kExportPi / 2);
+    gxBlockAddArc(m, 10, 0, 5, kExportPi / 2, -kExportPi / 2);
     gxBlockAddCircle(m, 7, 8, 2, 0);
     GXHANDLE closed = gxBlockAddPolyline(m, 0, 1, 0);
     gxPlineAddVer2(closed, nullptr, 0, 0, 0.5, 0, 0);
@@ -68,7 +68,7 @@ TEST_F(DxfExportTest, OurReaderFindsTheGeometryWritten) {
   for (int i : {1, 2}) {
     const auto& arc = static_cast<CDxfEntArc&>(*all[i]);
     EXPECT_NEAR(arc.startAngle, 0.0, 1e-9);
-    EXPECT_NEAR(arc.endAngle, kPi / 2, 1e-9);
+    EXPECT_NEAR(arc.endAngle, kExportPi / 2, 1e-9);
   }
   const auto& closed = static_cast<CDxfEntLWPolyline&>(*all[4]);
   EXPECT_TRUE(closed.closed);

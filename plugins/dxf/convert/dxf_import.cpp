@@ -36,7 +36,7 @@ struct ImpLayerColor {
 // Text, block reference and multi-line text creation are looked up at run time: an
 // engine without them still imports everything else.
 using AddTextFn = GXHANDLE (*)(GXHANDLE, const char16_t*, double, double, int, double, double, double, double);
-using AddMTextFn = GXHANDLE (*)(GXHANDLE, const char16_t*, double, double, double, double, double, double, int);
+using AddMTextFn = GXHANDLE (*)(GXHANDLE, const char16_t*, double, double, double, int, double, double, double);
 using AddBlockRefFn = GXHANDLE (*)(GXHANDLE, GXHANDLE, double, double, double, double);
 
 template <class Fn>
@@ -345,7 +345,7 @@ void ConvertText(GXHANDLE block, const CDxfEntText& r) {
 void ConvertMText(GXHANDLE block, const CDxfEntMText& r) {
   static const AddMTextFn addMText = EngineExport<AddMTextFn>("gxBlockAddMText");
   if (r.text.empty() || addMText == nullptr) return;
-  GXHANDLE e = addMText(block, r.text.c_str(), r.pos.x, r.pos.y, r.refWidth, 0, r.rotation, r.height, 1);
+  GXHANDLE e = addMText(block, r.text.c_str(), r.pos.x, r.pos.y, r.refWidth, 0, r.rotation, r.height, 1.0);
   if (!e) return;
   gxPropPutFloat(e, 5051, r.pos.z);
   ApplyCommonProps(e);

@@ -12,7 +12,7 @@ namespace {
 using dxftest::Pairs;
 using dxftest::Section;
 
-constexpr double kPi = 3.141592653589793;
+constexpr double kImportPi = 3.141592653589793;
 
 class DxfImportTest : public plugtest::EngineTest {
  protected:
@@ -121,16 +121,16 @@ TEST_F(DxfImportTest, MirroredExtrusionNegatesXAndTurnsArcs) {
   EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5133), 3.0);
   EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5136), 6.0);
   EXPECT_DOUBLE_EQ(gxPropGetFloat(arc, 5231), -3.0);
-  EXPECT_NEAR(gxPropGetFloat(arc, 5235), kPi, 1e-12);
-  EXPECT_NEAR(gxPropGetFloat(arc, 5236), -kPi / 2, 1e-12);
+  EXPECT_NEAR(gxPropGetFloat(arc, 5235), kImportPi, 1e-12);
+  EXPECT_NEAR(gxPropGetFloat(arc, 5236), -kImportPi / 2, 1e-12);
 }
 
 TEST_F(DxfImportTest, ArcAcrossZeroSweepsForward) {
   ImportEntities({{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "350"}, {51, "10"}});
   GXHANDLE arc = Only(104);
   ASSERT_NE(arc, nullptr);
-  EXPECT_NEAR(gxPropGetFloat(arc, 5236), 20.0 * kPi / 180.0, 1e-9);
-  EXPECT_NEAR(gxPropGetFloat(arc, 5235), 350.0 * kPi / 180.0, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(arc, 5236), 20.0 * kImportPi / 180.0, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(arc, 5235), 350.0 * kImportPi / 180.0, 1e-9);
 }
 
 TEST_F(DxfImportTest, ArcWithEqualAnglesIsACircleAndZeroRadiusNothing) {

@@ -267,14 +267,14 @@ class SvgImporter {
       ok = ArcFromCentre(o, p, end, cw, start, sweep);
     }
     if (ok) {
-      // Mapped: the centre by the transforms, the radius by their mean scale, the
-      // start by where the start point lands; a mirroring map turns the sweep.
-      double m[6];
-      stack_.Compose(m);
-      const double det = m[0] * m[3] - m[1] * m[2];
-      const SvgPt mo = Map(o), mp = Map(p);
-      const double mr = r * std::sqrt(std::fabs(det));
-      Mark(gxBlockAddArc(block_, mo.x, mo.y, mr, SvgAngleTo(mo, mp), det < 0 ? -sweep : sweep));
+      if (stack_.IsEmpty()) {
+        Mark(gxBlockAddArc(block_, o.x, o.y, r, start, sweep));
+      } else {
+        // Through its mapped start, middle and end, so the path stays joined.
+        const double half = start + sweep / 2;
+        const SvgPt a = Map(p), b = Map({o.x + r * std::cos(half), o.y + r * std::sin(half)}), e = Map(end);
+        Mark(gxBlockAddArc3P(block_, a.x, a.y, b.x, b.y, e.x, e.y));
+      }
     }
     cur_ = end;
   }

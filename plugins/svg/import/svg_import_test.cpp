@@ -163,6 +163,19 @@ TEST_F(SvgImportTest, PathArcsAreCircular) {
   }
 }
 
+TEST_F(SvgImportTest, TransformedArcsStayJoinedToTheirPath) {
+  Import("<g transform=\"matrix(2 0 0 1 0 0)\"><path d=\"M0 0 A 5 5 0 0 1 10 0\"/></g>"
+         "<g transform=\"scale(2)\"><path d=\"M0 20 A 5 5 0 0 1 10 20\"/></g>");
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 2u);
+  // Through (0, 0), (10, -5) and (20, 0) in the file: centre (10, 7.5) after the flip.
+  EXPECT_NEAR(gxPropGetFloat(all[0], 5234), 12.5, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(all[0], 5231), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(all[0], 5232), 7.5, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(all[1], 5234), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(all[1], 5232), -40, 1e-9);
+}
+
 TEST_F(SvgImportTest, PathIdsBecomeTextData) {
   Import("<path id=\"p1\" d=\"M0 0 L 1 1\"/>");
   ASSERT_EQ(Entities().size(), 1u);
