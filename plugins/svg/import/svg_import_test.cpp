@@ -168,10 +168,11 @@ TEST_F(SvgImportTest, TransformedArcsStayJoinedToTheirPath) {
          "<g transform=\"scale(2)\"><path d=\"M0 20 A 5 5 0 0 1 10 20\"/></g>");
   const auto all = Entities();
   ASSERT_EQ(all.size(), 2u);
-  // Through (0, 0), (10, -5) and (20, 0) in the file: centre (10, 7.5) after the flip.
+  // Through (0, 0), (10, -5) and (20, 0) in the file: centre (10, 7.5) there, (10, -7.5)
+  // after the flip.
   EXPECT_NEAR(gxPropGetFloat(all[0], 5234), 12.5, 1e-9);
   EXPECT_NEAR(gxPropGetFloat(all[0], 5231), 10, 1e-9);
-  EXPECT_NEAR(gxPropGetFloat(all[0], 5232), 7.5, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(all[0], 5232), -7.5, 1e-9);
   EXPECT_NEAR(gxPropGetFloat(all[1], 5234), 10, 1e-9);
   EXPECT_NEAR(gxPropGetFloat(all[1], 5232), -40, 1e-9);
 }
