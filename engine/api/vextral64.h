@@ -867,4 +867,11 @@ GX_API int gxXlinePutDir(GXHANDLE xline, double dx, double dy);
 GX_API GXHANDLE gxBlockAddBarcode(GXHANDLE block, int symbology, double x, double y, double width, double height,
                                   const char16_t* text);
 
+// =====================================================================================
+// Colours
+// =====================================================================================
+/// Red, green and blue (0-255) of palette entries 1-6 and 8-255 with result 1; 0, 0, 0
+/// and result 0 for 7 (the foreground colour) and every other number.
+GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue);
+
 #endif
