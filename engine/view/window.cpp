@@ -94,6 +94,10 @@ void GxWindow::Construct() {
 
 GxWindow::~GxWindow() {
   gx::UnregisterObject(gx::ObjectKind::kWindow, static_cast<GxWindowHead*>(this));
+  // Command loops still running inside this window return without touching it.
+  *alive_ = false;
+  running_ = nullptr;
+  WakeCommandLoops();
   if (FocusedWindow() == this) OnKillFocus();
   if (navigator_) {
     navigator_->Detach();
