@@ -5,6 +5,7 @@
 #include "engine/api/library_identity.h"
 #include "engine/api/library_startup.h"
 #include "engine/api/window_link.h"
+#include "engine/commands/command_classes.h"
 #include "engine/core/startup_steps.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
@@ -32,6 +33,13 @@ void BlockPictures(const gx::StartupContext&) { InstallBlockRasterService(); }
 
 // The view windows' default key bindings (zoom, layouts, clipboard, drawing aids).
 void KeyMap(const gx::StartupContext&) { InitDefaultKeyMap(); }
+
+// Every window gets the interactive commands; started commands run inside the call
+// that started them.
+void Commands(const gx::StartupContext&) {
+  RegisterStandardCommands();
+  GxWindow::SetNestedCommandLoops(true);
+}
 
 // The drawing exports reach the window they are given through these hooks.
 GxWindow* Window(void* handle) { return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle)); }
@@ -62,6 +70,7 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &BlockPictures);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowHooks);
     gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &Commands);
     // Fonts, raster libraries and printer join their slots here
     // (kInitBuiltInFonts, kInitFontRegistry, kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
