@@ -91,6 +91,12 @@ bool IsLive(ObjectKind kind, const void* object) {
   return it != registry.end() && it->second == kind;
 }
 
+bool IsLiveAnyKind(const void* object) {
+  if (object == nullptr) return false;
+  std::lock_guard lock(RegistryLock());
+  return Registry().count(object) != 0;
+}
+
 std::size_t LiveCount(ObjectKind kind) {
   std::lock_guard lock(RegistryLock());
   std::size_t count = 0;

@@ -51,6 +51,9 @@ void UnregisterObject(ObjectKind kind, const void* object);
 bool IsLive(ObjectKind kind, const void* object);
 /// Number of live objects of a kind (for tests and leak checks).
 std::size_t LiveCount(ObjectKind kind);
+/// True when `object` is registered as any kind: a handle that is not (freed, or never
+/// an engine object) fails every check.
+bool IsLiveAnyKind(const void* object);
 
 /// True when `object` is live as `kind`, its marker holds and, for kinds with the
 /// shared header, its 16-bit kind equals `subKind` (record kind or entity type
