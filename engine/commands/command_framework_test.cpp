@@ -228,3 +228,25 @@ TEST_F(FrameworkTest, DestroyingTheWindowInsideTheLoopReturnsSafely) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameworkTest, PromptsAreEchoedInTheCommandWindow) {
+  Show();
+  ASSERT_TRUE(win->RunCommandLine(u"LINE"));
+  EXPECT_EQ(pane.Prompt(), u"Line (Serial)");
+  EXPECT_EQ(win->LastPrintedPrompt(), u"Line (Serial)");
+  Type("12");
+  EXPECT_EQ(pane.Input(), u"12");
+  // A pane attached while the command runs shows its prompt again.
+  GxCommandPane second;
+  win->AttachCommandPane(&second);
+  EXPECT_EQ(second.Prompt(), u"Line (Serial)");
+  EXPECT_EQ(second.Input(), u"12");
+  Escape();
+  EXPECT_EQ(second.Prompt(), GetLangStr(u"COMMAND"));
+  EXPECT_NE(second.History().find(u"Line (Serial) 12"), std::u16string::npos);
+  win->AttachCommandPane(nullptr);
+}
+
+}  // namespace
