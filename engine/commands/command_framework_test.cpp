@@ -250,3 +250,27 @@ TEST_F(FrameworkTest, PromptsAreEchoedInTheCommandWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_oneShotCalls;
+
+TEST_F(FrameworkTest, OneShotCommandsRunInsideTheirHostEvent) {
+  Show();
+  g_oneShotCalls.clear();
+  GxEvent* ev = GetEventRec(212);
+  ev->beginProc = [](GxEvent*) { g_oneShotCalls.push_back("begin"); };
+  ev->proc = [](GxEvent* e) {
+    g_oneShotCalls.push_back("proc " + std::to_string(e->ints[0]) + " " + std::to_string(e->ints[1]));
+  };
+  ev->endProc = [](GxEvent*) { g_oneShotCalls.push_back("end"); };
+  ASSERT_TRUE(win->ExecCommand(202, 1));
+  EXPECT_TRUE(win->ExecCommand(1011, 5));  // grid on or off
+  EXPECT_EQ(win->RunningCommand(), nullptr) << "a one-shot command ends the running one";
+  EXPECT_EQ(g_oneShotCalls, (std::vector<std::string>{"begin", "proc 1011 5", "end"}));
+  ev->beginProc = nullptr;
+  ev->endProc = nullptr;
+  ev->proc = nullptr;
+}
+
+}  // namespace

@@ -882,6 +882,8 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   void ForgetRunningCommand();
   // A negative selection state leaves the state as the command's action set it.
   void AfterCommand(int recordedId, int selectionAtEntry);
+  // A one-shot command's action inside its host event 212.
+  bool RunOneShot(int id, int mode);
   // False when the window died while the loop ran.
   bool RunCommandLoop(GxViewCommand* command, bool& endedOutside);
   void WakeCommandLoops();

@@ -8,6 +8,7 @@
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
 #include "engine/database/event.h"
 #include "engine/view/message_box.h"
 #include "engine/view/view_widget.h"
@@ -91,7 +92,7 @@ bool GxWindow::ExecCommand(int id, int mode) {
   if (cmd->IsOneShot()) {
     // A one-shot command is running only for its action.
     running_ = cmd;
-    cmd->oneShotResult = RunCmd1(id, mode);
+    cmd->oneShotResult = RunOneShot(id, mode);
     if (running_ == cmd) ForgetRunningCommand();
     AfterCommand(recordedId, id == 429 || id == 430 ? -1 : selectionAtEntry);
     return true;
@@ -112,6 +113,22 @@ bool GxWindow::ExecCommand(int id, int mode) {
   }
   if (running_ == cmd) EndOwnCommand(cmd, recordedId, selectionAtEntry);
   return true;
+}
+
+bool GxWindow::RunOneShot(int id, int mode) {
+  // Event 212 wraps the action: the begin procedure before it, the procedure
+  // with the window, id and mode after it, then the end procedure.
+  GxEvent* ev = GetEventRec(212);
+  if (ev && ev->beginProc && EngineCtx().eventsEnabled) ev->beginProc(ev);
+  const bool result = RunCmd1(id, mode);
+  if (ev && ev->Prepare(true)) {
+    ev->window = this;
+    ev->ints[0] = id;
+    ev->ints[1] = mode;
+    ev->Raise();
+  }
+  if (ev && ev->endProc && EngineCtx().eventsEnabled) ev->endProc(ev);
+  return result;
 }
 
 bool GxWindow::RunCommandLoop(GxViewCommand* command, bool& endedOutside) {
