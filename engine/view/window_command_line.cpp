@@ -85,7 +85,8 @@ bool GxWindow::RunCommandLine(std::u16string_view text) {
     typedText_.clear();
     ExecCommand(cmd->Id(), 0);
     Redraw();
-    CmdwinPrint({});
+    // Without an input loop the command is still running: its prompt stays.
+    if (!running_) CmdwinPrint({});
     return true;
   }
   CmdwinPrint(UnknownCommandText(keyword));
