@@ -7,6 +7,7 @@
 #include "engine/api/window/window_api.h"
 #include "engine/api/window_link.h"
 #include "engine/barcode/barcode_entity.h"
+#include "engine/commands/command_classes.h"
 #include "engine/core/startup_steps.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
@@ -64,6 +65,13 @@ void BlockPictures(const gx::StartupContext&) { InstallBlockRasterService(); }
 // The view windows' default key bindings (zoom, layouts, clipboard, drawing aids).
 void KeyMap(const gx::StartupContext&) { InitDefaultKeyMap(); }
 
+// Every window gets the interactive commands; started commands run inside the call
+// that started them.
+void Commands(const gx::StartupContext&) {
+  RegisterStandardCommands();
+  GxWindow::SetNestedCommandLoops(true);
+}
+
 // The drawing exports reach the window they are given through these hooks.
 GxWindow* Window(void* handle) { return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle)); }
 
@@ -106,6 +114,7 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kInitFontReplacements, &FontReplacements);
     gx::AddStartupStep(gx::StartupSlot::kSaveFontReplacements, &SaveFontReplacements);
     gx::AddStartupStep(gx::StartupSlot::kUnloadResources, &ReleaseFonts);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &Commands);
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());

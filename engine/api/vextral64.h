@@ -874,4 +874,27 @@ GX_API GXHANDLE gxBlockAddBarcode(GXHANDLE block, int symbology, double x, doubl
 /// and result 0 for 7 (the foreground colour) and every other number.
 GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue);
 
+// =====================================================================================
+// Commands
+// =====================================================================================
+// A command started in a window (gxWndExeCommand, a typed keyword, a key) runs
+// until it ends; the host reaches it through its handle (window property 358 gives
+// the running one) and the command properties 2001-2040. Host-defined commands
+// (ids above 30000) send every step to the host's procedure of event 155. The
+// command exports check the command handle only and leave the error code alone.
+
+/// A host-defined command with the id (above 30000) and title key in the window's
+/// command list; null for a lower id, an id the window has, or a bad window (error
+/// code 1).
+GX_API GXHANDLE gxCreateCommand(GXHANDLE window, int id, const char16_t* titleKey);
+/// Ends the command after the current message; 1, or 0 for a bad handle.
+GX_API int gxCmdExit(GXHANDLE command);
+/// A message box over the command's window captioned with the command's title; the
+/// button id, or 0 for a bad handle.
+GX_API int gxCmdMessage(GXHANDLE command, const char16_t* textKey, int boxType);
+/// The text (or language key) shown beside the cursor of the command's window.
+GX_API int gxCmdCursorText(GXHANDLE command, const char16_t* textKey);
+/// Forgets the last click of the command's window, so the next click always counts.
+GX_API int gxCmdResetLastPt(GXHANDLE command);
+
 #endif

@@ -26,6 +26,7 @@
 #include "engine/entities/line.h"
 #include "engine/entities/polyline.h"
 #include "engine/view/clipboard_service.h"
+#include "engine/view/command_pane.h"
 #include "engine/view/key_map.h"
 #include "engine/view/key_state.h"
 #include "engine/view/message_box.h"
@@ -48,7 +49,7 @@ class TestPointsCommand : public GxViewCommand {
   }
   void OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) override { points.push_back(p); }
   void OnText(std::u16string_view text) override { texts.emplace_back(text); }
-  void Finish(int) override { ++finishes; }
+  void Finish(int, int) override { ++finishes; }
   int VertexCount() const override { return static_cast<int>(points.size()); }
   int starts = 0;
   int finishes = 0;
@@ -68,7 +69,7 @@ class TestPasteCommand : public GxViewCommand {
   }
   void OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) override {
     Owner()->ClipboardPaste(&p);
-    Owner()->FinishCommand(0, false);
+    Owner()->FinishCommand(0, 0);
   }
 };
 
@@ -154,6 +155,8 @@ class InteractionTest : public ::testing::Test {
     host->resize(kWidth, kHeight);
     win = std::make_unique<GxWindow>(host.get(), 0, 0, kWidth, kHeight, flags);
     win->SetBlock(ms, false);
+    // Typed lines act only with a command window to show them.
+    win->AttachCommandPane(&pane);
     win->SetExtents({0, 0, 400, 300});
     win->ZoomBox({0, 0, 400, 300});
     host->show();
@@ -202,6 +205,7 @@ class InteractionTest : public ::testing::Test {
 
   GxDrawing drawing;
   GxDbBlock* ms = nullptr;
+  GxCommandPane pane;
   std::unique_ptr<QWidget> host;
   std::unique_ptr<GxWindow> win;
   GxScriptedMessageBoxes boxes;

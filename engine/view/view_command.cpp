@@ -2,19 +2,94 @@
 
 #include <algorithm>
 
+#include "engine/core/object_registry.h"
+#include "engine/database/block.h"
+#include "engine/database/db_helpers.h"
+#include "engine/database/drawing.h"
+#include "engine/database/layer_tables.h"
+#include "engine/view/message_box.h"
+#include "engine/view/window.h"
+
 GxViewCommand::GxViewCommand(int id, std::u16string keyword, std::u16string titleKey, GxWindow* owner)
-    : id_(id), keyword_(std::move(keyword)), titleKey_(std::move(titleKey)), owner_(owner) {}
+    : CQvObject(0, kSignature), id_(id), keyword_(std::move(keyword)), titleKey_(std::move(titleKey)), owner_(owner) {
+  gx::RegisterObject(gx::ObjectKind::kCommand, this);
+}
 
-namespace {
+GxViewCommand::~GxViewCommand() {
+  gx::UnregisterObject(gx::ObjectKind::kCommand, this);
+  // A stale handle must not pass the signature test either.
+  signature = 0;
+}
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+void GxViewCommand::Exit() {
+  exit_ = true;
+  if (owner_) {
+    owner_->SetMenuOpen(false);
+    owner_->CommandExitRequested(this);
+  }
+}
 
-bool SameKeyword(std::u16string_view a, std::u16string_view b) {
+void GxViewCommand::ClickAt(const CGePoint& point) {
+  if (IsOneShot() || !owner_) return;
+  OnLButtonDown(point, owner_->WorldToPixel(point), false, false);
+}
+
+std::u16string GxViewCommand::GetTitle(bool raw) const { return raw ? titleKey_ : GetLangStr(titleKey_); }
+
+int GxViewCommand::MsgBox(std::u16string_view key, unsigned type) {
+  if (!owner_) return 0;
+  const int answer = MessageBoxService().Show(owner_->View(), GetLangStr(key), GetTitle(false), type);
+  owner_->Redraw();
+  owner_->TakeFocus();
+  return answer;
+}
+
+void GxViewCommand::PrintMessage(std::u16string_view key, std::u16string_view argument, bool hasArgument) {
+  if (!owner_) return;
+  std::u16string text = GetLangStr(key);
+  if (hasArgument) {
+    const std::size_t at = text.find(u"%s");
+    if (at != std::u16string::npos) text.replace(at, 2, argument);
+  }
+  owner_->AppendCmdHistory(text);
+}
+
+void GxViewCommand::HideCrosshair() {
+  if (!owner_ || crosshairHidden_) return;
+  savedCrosshair_ = owner_->CrosshairShown();
+  owner_->SetCrosshairShown(false);
+  crosshairHidden_ = true;
+  owner_->BlitBackBuffer();
+}
+
+void GxViewCommand::ShowCrosshair() {
+  if (!owner_ || !crosshairHidden_) return;
+  owner_->SetCrosshairShown(savedCrosshair_);
+  crosshairHidden_ = false;
+  owner_->BlitBackBuffer();
+}
+
+bool GxViewCommand::CheckActiveLayer() {
+  GxDrawing* d = owner_ ? owner_->GetDrawing() : nullptr;
+  if (!d || !owner_->CurrentBlock()) return true;
+  const GxDbLayer* layer = d->Layers().CurrentLayer();
+  if (!layer || !layer->IsOff()) return true;
+  return MsgBox(u"CMD_ACTLAYEROFF", gx::kMbYesNo | gx::kMbIconWarning) != gx::kIdNo;
+}
+
+void GxViewCommand::DrawEntity(GxPaintDevice& dc, GxDbEntity* entity) {
+  if (owner_ && entity) owner_->DrawCommandEntity(dc, entity);
+}
+
+bool SameCommandKeyword(std::u16string_view a, std::u16string_view b) {
+  auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (lower(a[i]) != lower(b[i])) return false;
   return true;
 }
+
+namespace {
 
 struct OneShot {
   int id;
@@ -114,7 +189,7 @@ GxViewCommand* GxCommandList::Find(int id) const {
 GxViewCommand* GxCommandList::FindKeyword(std::u16string_view keyword) const {
   if (keyword.empty()) return nullptr;
   for (const auto& c : commands_)
-    if (SameKeyword(c->Keyword(), keyword)) return c.get();
+    if (SameCommandKeyword(c->Keyword(), keyword)) return c.get();
   return nullptr;
 }
 

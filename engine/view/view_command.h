@@ -2,8 +2,10 @@
 // The commands a view window owns: one-shot commands registered by id and
 // keyword, and one object of each interactive command class. The command
 // classes themselves belong to the command subsystem, which registers a maker
-// for each; the window only keeps the list and finishes the running command.
+// for each; the window keeps the list, starts commands, routes its input to the
+// running one and ends it.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,32 +13,47 @@
 
 #include "engine/view/pixel_types.h"
 #include "shared/geometry/ge_point.h"
+#include "shared/util/qv_object.h"
 
+class GxDbEntity;
 class GxPaintDevice;
 class GxWindow;
 
-class GxViewCommand {
+/// The base of every command of a window. A command is a list object with the
+/// command signature, registered as a live command so that hosts may hold its
+/// handle. The window calls its ten steps; a step a command has no use for keeps
+/// the empty body here (Snap declines).
+class GxViewCommand : public CQvObject {
  public:
+  static constexpr std::int16_t kSignature = -14413;
+
   GxViewCommand(int id, std::u16string keyword, std::u16string titleKey, GxWindow* owner);
-  virtual ~GxViewCommand() = default;
+  ~GxViewCommand() override;
   GxViewCommand(const GxViewCommand&) = delete;
   GxViewCommand& operator=(const GxViewCommand&) = delete;
 
   int Id() const { return id_; }
   const std::u16string& Keyword() const { return keyword_; }
   const std::u16string& TitleKey() const { return titleKey_; }
+  void SetKeyword(std::u16string_view keyword) { keyword_ = keyword; }
+  void SetTitleKey(std::u16string_view key) { titleKey_ = key; }
   GxWindow* Owner() const { return owner_; }
+  /// The command signature holds (every exported command function checks it).
+  bool IsValid() const { return signature == kSignature; }
   virtual bool IsOneShot() const { return false; }
-  /// The command's end step; `selectionAllowed` is what the window goes back to.
-  virtual void Finish(int selectionAllowed) { (void)selectionAllowed; }
+  /// Starting the command puts its id into the window's recent-command list.
+  bool IsRecordable() const { return !titleKey_.empty() && recordable && !notRecorded; }
 
   // ---- Steps the window calls while the command runs --------------------------
-  /// Start with the dispatcher's argument; false when the command is done at once
-  /// (it then does not become the running command).
-  virtual bool Start(int argument) {
-    (void)argument;
+  /// Start with the caller's mode (0 from the command line); false when the
+  /// command is over at once (the window still calls Finish once).
+  virtual bool Start(int mode) {
+    (void)mode;
     return true;
   }
+  /// The end step, called once for every run (also after a Start that gave up).
+  /// The `finishing` field tells a cancel (set) from the command's own exit.
+  virtual void Finish(int code, int mode) { (void)code, (void)mode; }
   /// A line typed for the command (a value, a point or a keyword).
   virtual void OnText(std::u16string_view text) { (void)text; }
   virtual void OnLButtonDown(const CGePoint& point, GxPixel pixel, bool shift, bool ctrl) {
@@ -51,7 +68,8 @@ class GxViewCommand {
   virtual void OnRButtonUp(const CGePoint& point, GxPixel pixel, bool shift, bool ctrl) {
     (void)point, (void)pixel, (void)shift, (void)ctrl;
   }
-  /// The rubber band at the cursor, drawn on the cursor picture of a mouse move.
+  /// The rubber band at the cursor, drawn on the cursor picture of a mouse move
+  /// (it vanishes with the next move).
   virtual void OnMouseMove(GxPaintDevice& dc, const CGePoint& point, GxPixel pixel, bool shift, bool ctrl,
                            GxRgb color) {
     (void)dc, (void)point, (void)pixel, (void)shift, (void)ctrl, (void)color;
@@ -66,20 +84,61 @@ class GxViewCommand {
   }
   /// Points the command has collected so far (Enter ends a polyline from two on).
   virtual int VertexCount() const { return 0; }
-  /// The window's snap chain (object snap, tracking, ortho) serves this command.
-  bool acceptsSnap = false;
 
-  /// Set while the window runs the Finish step (a command must not restart then).
+  // ---- Shared operations ------------------------------------------------------
+  /// Asks the window to leave the command's input loop after the current message.
+  void Exit();
+  bool ExitRequested() const { return exit_; }
+  void ClearExit() { exit_ = false; }
+  /// A typed point taken like a click there (no Shift, no Ctrl).
+  void ClickAt(const CGePoint& point);
+  /// A box over the view captioned with the command's title; the button id.
+  int MsgBox(std::u16string_view key, unsigned type);
+  /// The title key, or its text.
+  std::u16string GetTitle(bool raw) const;
+  /// The key's text, with "%s" replaced by the argument when one is given, into
+  /// the command window history.
+  void PrintMessage(std::u16string_view key, std::u16string_view argument = {}, bool hasArgument = false);
+  /// The command draws its own cursor: the window's cross-hair goes (its flag is
+  /// kept) and comes back with ShowCrosshair.
+  void HideCrosshair();
+  void ShowCrosshair();
+  bool CrosshairHidden() const { return crosshairHidden_; }
+  /// Drawing commands ask this first: false when the current layer is off and
+  /// the user answered No.
+  bool CheckActiveLayer();
+  /// Draws one entity (normally the command's temporary one) on the device.
+  void DrawEntity(GxPaintDevice& dc, GxDbEntity* entity);
+
+  /// The command's own state number (1 waiting for the first point; 0 not started).
+  int step = 0;
+  /// Never put into the recent-command list.
+  bool notRecorded = false;
+  bool recordable = true;
+  /// The window's snap chain (object snap, tracking, ortho) serves this command.
+  bool acceptsSnap = true;
+  /// Set while the window runs Finish to end the command from outside (cancel,
+  /// Escape, another command); clear when Finish follows the command's own exit.
   bool finishing = false;
+  /// The code of the last cancel: 1 for Escape, else 0.
+  int finishCode = 0;
+  /// Result of the last run of a one-shot command.
+  bool oneShotResult = false;
 
  private:
   int id_;
   std::u16string keyword_;
   std::u16string titleKey_;
   GxWindow* owner_;
+  bool exit_ = false;
+  bool savedCrosshair_ = false;
+  bool crosshairHidden_ = false;
 };
 
-/// A command that does its work in one step (`GxWindow::RunCmd1` of the command subsystem).
+/// The interactive command base under the name the command classes use.
+using CBaseCmd = GxViewCommand;
+
+/// A command that does its work in one step (`GxWindow::RunCmd1`).
 class GxOneShotCommand : public GxViewCommand {
  public:
   using GxViewCommand::GxViewCommand;
@@ -107,6 +166,9 @@ class GxCommandList {
  private:
   std::vector<std::unique_ptr<GxViewCommand>> commands_;
 };
+
+/// True when the two keywords match ignoring ASCII case.
+bool SameCommandKeyword(std::u16string_view a, std::u16string_view b);
 
 /// Maker of one interactive command object for a window.
 using GxCommandMaker = std::unique_ptr<GxViewCommand> (*)(GxWindow* owner);

@@ -196,7 +196,7 @@ void GxViewWidget::paintEvent(QPaintEvent*) {
     GxQtPaintDevice dc(painter, w, h);
     window_->Paint(dc, 0);
     // What the running command keeps on the picture.
-    if (GxViewCommand* cmd = window_->RunningCommand()) cmd->Paint(dc, window_->cursorColor);
+    window_->PaintCommands(dc);
     ++paints_;
     framesInverted_ = false;  // the paint drew the frames plainly
   }

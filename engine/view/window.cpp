@@ -94,6 +94,10 @@ void GxWindow::Construct() {
 
 GxWindow::~GxWindow() {
   gx::UnregisterObject(gx::ObjectKind::kWindow, static_cast<GxWindowHead*>(this));
+  // Command loops still running inside this window return without touching it.
+  *alive_ = false;
+  running_ = nullptr;
+  WakeCommandLoops();
   if (FocusedWindow() == this) OnKillFocus();
   if (navigator_) {
     navigator_->Detach();
@@ -394,6 +398,8 @@ void GxWindow::SetCmdPrompt(std::u16string_view key) {
   const std::size_t n = std::min<std::size_t>(text.size(), 254);
   prompt_.assign(n + 2, u' ');
   std::copy_n(text.begin(), n, prompt_.begin() + 1);
+  // A command's prompt is echoed in the command window too.
+  if (running_ && cmdPane_) CmdwinPrint(text);
 }
 
 void GxWindow::SetCursorText(std::u16string_view key) {

@@ -39,6 +39,7 @@ class GxGrid;
 class GxNavigator;
 class CProgressWnd;
 class QWidget;
+class GxCommandPane;
 
 /// The first base of a window: the marker the handle check reads sits right after
 /// the virtual-table pointer.
@@ -471,22 +472,106 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   GxWindowOptions options;
 
   // ---- Commands ----------------------------------------------------------------------
-  /// Runs the command with the id: zoom and pan commands 401-410 and the
+  /// Starts the command with the id: zoom and pan commands 401-410 and the
   /// magnifier commands 431-439 directly, 1003 cancels, a one-shot command at
-  /// once, any other listed command becomes the running command (it then gets the
-  /// window's input until it finishes). False when no command has the id.
-  bool ExecCommand(int id, int argument = 0);
+  /// once; any other listed command first ends the running one and becomes the
+  /// running command (with nested loops on, the call returns when it has ended).
+  /// False for a locked window, an id refused in print preview, an unknown id
+  /// (the running command is ended all the same) and a command ended from outside
+  /// while its loop ran.
+  bool ExecCommand(int id, int mode = 0);
   /// The bodies of the one-shot commands the window holds itself (clipboard, file
   /// commands, drawing aids), then the command's own body; false when neither ran.
-  bool RunCmd1(int id, int argument);
-  /// Ends the running command (its Finish step with the code) and clears the
-  /// prompt and cursor text.
-  void FinishCommand(int code, bool takeFocus);
-  /// A line typed for the window: the running command's text step, else the
-  /// command whose keyword it is. False when nothing took it.
+  bool RunCmd1(int id, int mode);
+  /// Ends the running command from outside: its Finish with the finishing flag,
+  /// the code and the mode; prompt, cursor text and point marks are cleared, and
+  /// with a non-zero code the window takes the focus back.
+  void FinishCommand(int code, int mode);
+  /// A line submitted from the command line: a pending grip edit takes a point,
+  /// the running command its text; otherwise the line (empty: the most recent
+  /// command's keyword) names a command to start. Nothing without a shown command
+  /// window. False when nothing took the line.
   bool RunCommandLine(std::u16string_view text);
-  /// The command whose keyword equals the text (ASCII case-insensitive).
-  GxViewCommand* FindCommand(std::u16string_view text) const { return commands_.FindKeyword(text); }
+  /// The first command whose keyword equals the text ignoring case; with aliases
+  /// a text no keyword matches is tried as an alias.
+  GxViewCommand* FindCommand(std::u16string_view text, bool aliases = true) const;
+  GxViewCommand* FindCommandById(int id) const { return commands_.Find(id); }
+  GxViewCommand* FindCommandByAlias(std::u16string_view text) const;
+  /// An alias (at most 8 characters) that stands for a keyword.
+  void AddCommandAlias(std::u16string_view alias, std::u16string_view keyword);
+  /// Appends a command unless its id is listed (it is then destroyed); the command
+  /// or null.
+  GxViewCommand* AddCommand(std::unique_ptr<GxViewCommand> command);
+  /// A one-shot command with these values unless the id is listed.
+  void AddCmd1(int id, std::u16string_view keyword, std::u16string_view titleKey);
+  /// The recent-command list: at most 20 ids, most recent first, no duplicates.
+  void PushRecentCommand(int id);
+  /// The nth recent id (0 for an index of 20 or more or an empty slot), with the
+  /// command's keyword and title text when asked.
+  int GetRecentCommand(int n, std::u16string* keyword = nullptr, std::u16string* title = nullptr) const;
+  /// The last point mark: the base of relative typed input, drawn while a rubber
+  /// band is; a new mark moves the old one into the previous point. None clears both.
+  void SetLastPoint(const CGePoint* point);
+  bool GetLastPoint(CGePoint& point) const;
+  /// No last click: the first click of a command always reaches it.
+  void ResetLastClick();
+  const CGePoint& LastClickWorld() const { return lastClickWorld_; }
+  /// After every command: snap tracking, the picked viewport and the property
+  /// window are reset; ids 431-439 raise the magnifier event.
+  void EndCommandReset(int id);
+  /// Set while a command's context menu is shown: the next left-button press is
+  /// swallowed.
+  void SetMenuOpen(bool open) { menuJustClosed_ = open; }
+  bool MenuOpen() const { return menuJustClosed_; }
+  /// The command asked to leave its input loop (CBaseCmd::Exit).
+  void CommandExitRequested(GxViewCommand* command);
+  /// Without a nested loop: ends the running command when it asked to exit.
+  void CheckCommandExit();
+  /// Whether a started command runs in a nested input loop inside the call that
+  /// started it (the library turns this on; without it a started command stays
+  /// running and the call returns at once). Loops run only for windows with a view.
+  static void SetNestedCommandLoops(bool on);
+  static bool NestedCommandLoops();
+  /// Number of nested input loops running for this window's commands.
+  int CommandLoopDepth() const { return static_cast<int>(commandLoops_.size()); }
+  /// Copies the finished picture to the screen (the rubber band goes).
+  void BlitBackBuffer() { RestorePicture(); }
+  /// Draws one entity for a command (its temporary flag ignored for the moment).
+  void DrawCommandEntity(GxPaintDevice& dc, GxDbEntity* entity);
+  /// The running command's Paint, or with none the kept measurements (the DIST
+  /// and AREA commands).
+  void PaintCommands(GxPaintDevice& dc);
+
+  // ---- Typed input and the command window ------------------------------------------
+  /// The typed point syntax of every command: "x,y", "@dx,dy", "d<angle",
+  /// "@d<angle", a bare distance toward the cursor (or with angle mode a
+  /// direction), "b" for the last point. False when the text is no point.
+  bool ParsePointInput(std::u16string_view text, CGePoint& out, bool pointOnly, bool angleMode) const;
+  /// Attaches the command window (none detaches it) and shows the history in it.
+  void AttachCommandPane(GxCommandPane* pane);
+  GxCommandPane* CommandPane() const { return cmdPane_; }
+  /// The command window's current line into the history, then the key's text as
+  /// its prompt (without a command window only the text goes to the history).
+  void CmdwinPrint(std::u16string_view key);
+  /// The same with the default prompt.
+  void CmdwinReset();
+  /// One line onto the history (the oldest lines go beyond 4095 characters).
+  void AppendCmdHistory(std::u16string_view line);
+  const std::u16string& CmdHistory() const { return cmdHistory_; }
+  const std::u16string& LastPrintedPrompt() const { return lastPrinted_; }
+  /// Shows the text being typed in the command window's input line.
+  void SetCmdLineText(std::u16string_view text);
+  /// The attached command window shows the history and, while a command runs,
+  /// the last printed prompt.
+  void UpdateCmdwin();
+
+  /// Direction and end point of the last drawn object (line, arc, ...).
+  double lastDirection = 0.0;
+  CGePoint lastDrawnPoint;
+  /// Drawing commands end after one entity (window property 359).
+  bool SingleEntityDrawing() const { return options.oneEntityDrawing; }
+  /// The print settings of the PRINT command (the print window among them).
+  GxPrintRequest printRecord;
 
   // ---- Window messages (the view widget calls these) ----------------------------------
   void OnSetFocus();
@@ -788,6 +873,29 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   CGePoint rubberStart_;
   CGePoint gripHandle_;
   bool menuJustClosed_ = false;
+  // ---- Command state ---------------------------------------------------------------------
+  struct CommandLoop;
+  std::vector<CommandLoop*> commandLoops_;
+  // Goes false when the window dies, so that a loop inside it returns safely.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::vector<int> recentCommands_;
+  std::vector<std::pair<std::u16string, std::u16string>> aliases_;
+  std::u16string cmdHistory_;
+  std::u16string lastPrinted_;
+  GxCommandPane* cmdPane_ = nullptr;
+  // "Unknown command "NAME".  Press F1 for help."
+  static std::u16string UnknownCommandText(std::u16string_view name);
+  // Ends a command after its own exit (or a failed Start): Finish, then the reset.
+  void EndOwnCommand(GxViewCommand* command, int recordedId, int selectionAtEntry);
+  // Prompt, cursor text and point marks go with the command.
+  void ForgetRunningCommand();
+  // A negative selection state leaves the state as the command's action set it.
+  void AfterCommand(int recordedId, int selectionAtEntry);
+  // A one-shot command's action inside its host event 212.
+  bool RunOneShot(int id, int mode);
+  // False when the window died while the loop ran.
+  bool RunCommandLoop(GxViewCommand* command, bool& endedOutside);
+  void WakeCommandLoops();
   std::u16string typedText_;
   unsigned lastMoveKeys_ = 0;
   GxPixel lastHeightPixel_{-1, -1};

@@ -49,36 +49,6 @@ bool ParsePair(std::u16string_view text, CGePoint& out) {
   return ReadNumber(text.substr(0, comma), out.x) && ReadNumber(text.substr(comma + 1), out.y);
 }
 
-// "Unknown command "NAME".  Press F1 for help." The text's conversions are filled
-// by replacement, never by printf, since a language file supplies it.
-std::u16string UnknownCommandText(std::u16string_view name) {
-  std::u16string t = GetLangStr(u"UNKNOWN_COMMAND");
-  if (t == u"UNKNOWN_COMMAND") t = u"Unknown command %c%s%c.  Press F1 for help.";
-  std::u16string out;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] == u'%' && i + 1 < t.size()) {
-      const char16_t c = t[i + 1];
-      if (c == u'c') {
-        out.push_back(u'"');
-        ++i;
-        continue;
-      }
-      if (c == u's') {
-        out.append(name);
-        ++i;
-        continue;
-      }
-      if (c == u'%') {
-        out.push_back(u'%');
-        ++i;
-        continue;
-      }
-    }
-    out.push_back(t[i]);
-  }
-  return out;
-}
-
 }  // namespace
 
 GxWindow* GxWindow::FocusedWindow() { return g_focused; }
@@ -86,55 +56,7 @@ void GxWindow::SetMenuCommandHandler(MenuCommandHandler handler) { g_menuHandler
 
 // ---- Commands ------------------------------------------------------------------------------
 
-bool GxWindow::ExecCommand(int id, int argument) {
-  if (printPreview_ && id != 3 && id != 1003) {
-    SetCmdPrompt(u"NOCMD_PRNPREVIEW");
-    return false;
-  }
-  if (id >= 401 && id <= 410) {
-    if (id != 405) PushZoomHistory(0);
-    switch (id) {
-      case 401: ZoomBy(1.3); break;
-      case 402: ZoomBy(1.0 / 1.3); break;
-      case 403: ZoomExtents(); break;
-      case 404: ZoomLimits(); break;
-      case 405: ZoomPrevious(); break;
-      case 406: ZoomFixedExtents(); break;
-      case 407: PanThird(0); break;
-      case 408: PanThird(2); break;
-      case 409: PanThird(1); break;
-      case 410: PanThird(3); break;
-      default: break;
-    }
-    UpdateScrollBars();
-    Redraw();
-    return true;
-  }
-  if (id == 1003) {
-    StopInteraction(false, true);
-    return true;
-  }
-  GxViewCommand* cmd = commands_.Find(id);
-  if (!cmd) return false;
-  if (cmd->IsOneShot()) {
-    RunCmd1(id, argument);
-    return true;
-  }
-  if (running_) FinishCommand(0, false);
-  selectionState_ = 0;
-  gripPicked_ = false;
-  lastClickWorld_ = {1e300, 1e300};
-  if (!cmd->Start(argument)) {
-    selectionState_ = selectionAllowed_;
-    return true;
-  }
-  running_ = cmd;
-  StartCursorTimer();
-  Redraw();
-  return true;
-}
-
-bool GxWindow::RunCmd1(int id, int argument) {
+bool GxWindow::RunCmd1(int id, int mode) {
   switch (id) {
     case 301: return ClipboardCopy(true);
     case 302: return ClipboardCopy(false);
@@ -154,34 +76,7 @@ bool GxWindow::RunCmd1(int id, int argument) {
     default: break;
   }
   auto* one = dynamic_cast<GxOneShotCommand*>(commands_.Find(id));
-  return one && one->Run(argument);
-}
-
-void GxWindow::FinishCommand(int code, bool takeFocus) {
-  GxViewCommand* cmd = running_;
-  if (cmd && !cmd->finishing) {
-    cmd->finishing = true;
-    cmd->Finish(code);
-    cmd->finishing = false;
-  }
-  running_ = nullptr;
-  prompt_.clear();
-  cursorText_.clear();
-  gripPicked_ = false;
-  selectionState_ = selectionAllowed_;
-  if (widget_) widget_->CursorTimer().stop();
-  if (takeFocus) TakeFocus();
-  Redraw();
-}
-
-bool GxWindow::RunCommandLine(std::u16string_view text) {
-  if (running_) {
-    running_->OnText(text);
-    return true;
-  }
-  if (text.empty()) return false;
-  GxViewCommand* cmd = FindCommand(text);
-  return cmd && ExecCommand(cmd->Id(), 0);
+  return one && one->Run(mode);
 }
 
 bool GxWindow::OnCommand(int id) {
@@ -314,7 +209,10 @@ bool GxWindow::HandleTabKey(bool, bool) {
       r.x = g.x();
       r.y = g.y();
     }
-    if (ValueInputService().Ask(r) && running_) running_->OnText(r.text);
+    if (ValueInputService().Ask(r) && running_) {
+      running_->OnText(r.text);
+      CheckCommandExit();
+    }
     TakeFocus();
     return true;
   }
@@ -325,7 +223,7 @@ bool GxWindow::HandleTabKey(bool, bool) {
     r.y = g.y();
   }
   if (ValueInputService().Ask(r)) {
-    if (GxViewCommand* cmd = FindCommand(r.text)) {
+    if (GxViewCommand* cmd = FindCommand(r.text, true)) {
       ExecCommand(cmd->Id(), 0);
     } else {
       MsgBox(UnknownCommandText(r.text), gx::kMbOk | gx::kMbIconError);
@@ -392,7 +290,10 @@ bool GxWindow::HandleGripValueKey() {
 
 bool GxWindow::HandleFixedKey(int vk, bool ctrl, bool shift) {
   switch (vk) {
-    case gx::kVkEscape: StopInteraction(true, true); return true;
+    case gx::kVkEscape:
+      if (running_) FinishCommand(1, 1);
+      StopInteraction(true, true);
+      return true;
     case gx::kVkLeft: return ExecCommand(407, 0);
     case gx::kVkUp: return ExecCommand(409, 0);
     case gx::kVkRight: return ExecCommand(408, 0);
@@ -472,15 +373,20 @@ void GxWindow::OnKeyDown(int vk, unsigned data) {
   if (vk == gx::kVkSpace || vk == gx::kVkReturn) {
     if (vk == gx::kVkReturn && running_ && running_->Id() == 205) {
       // Enter ends a polyline only once it has a segment.
-      if (running_->VertexCount() >= 2) FinishCommand(0, true);
+      if (running_->VertexCount() >= 2) {
+        FinishCommand(0, 0);
+        TakeFocus();
+      }
       return;
     }
     const std::u16string line = typedText_;
     typedText_.clear();
+    SetCmdLineText({});
     RunCommandLine(line);
   } else if (ch && !ctrl && typedText_.size() < kMaxTyped) {
     // A Ctrl chord is no typing, even when its key has a character.
     typedText_.push_back(ch);
+    SetCmdLineText(typedText_);
   }
   if (hasFocus_) HandleFixedKey(vk, ctrl, shift);
 }

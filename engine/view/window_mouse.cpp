@@ -222,6 +222,7 @@ void GxWindow::OnLButtonDown(unsigned keys, int x, int y) {
   }();
   lastClickPixel_ = px;
   lastClickWorld_ = world;
+  CheckCommandExit();
 }
 
 void GxWindow::OnLButtonUp(int x, int y) {
@@ -236,6 +237,7 @@ void GxWindow::OnLButtonUp(int x, int y) {
   }
   if (running_) {
     running_->OnLButtonUp(cursorWorld, cursorPixel, k.shift, k.ctrl);
+    CheckCommandExit();
     return;
   }
   std::int32_t rc = 0;
@@ -323,6 +325,7 @@ void GxWindow::OnRButtonDown(int, int) {
   const GxKeyState& k = KeyState();
   if (running_) {
     running_->OnRButtonDown(cursorWorld, cursorPixel, k.shift, k.ctrl);
+    CheckCommandExit();
     return;
   }
   std::int32_t rc = 0;
@@ -341,6 +344,7 @@ void GxWindow::OnRButtonUp() {
   const GxKeyState& k = KeyState();
   if (running_) {
     running_->OnRButtonUp(cursorWorld, cursorPixel, k.shift, k.ctrl);
+    CheckCommandExit();
   } else {
     RaiseMouseEvent(110, cursorWorld, cursorPixel, k.shift, k.ctrl, nullptr);
   }

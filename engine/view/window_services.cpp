@@ -74,12 +74,11 @@ void GxWindow::CancelCommand(int selectionAllowed) {
     // A Finish step that cancels again must not finish the command twice.
     if (!cmd->finishing) {
       cmd->finishing = true;
-      cmd->Finish(selectionAllowed);
+      cmd->finishCode = 0;
+      cmd->Finish(selectionAllowed, 0);
       cmd->finishing = false;
     }
-    running_ = nullptr;
-    prompt_.clear();
-    cursorText_.clear();
+    if (running_ == cmd) ForgetRunningCommand();
   }
   ClearInteraction(false);
   SetPrintPreview(false);
@@ -93,10 +92,10 @@ void GxWindow::StopInteraction(bool ask, bool finishCommand) {
   if (finishCommand && running_ && !running_->finishing) {
     GxViewCommand* cmd = running_;
     cmd->finishing = true;
-    cmd->Finish(selectionAllowed_);
+    cmd->finishCode = 1;
+    cmd->Finish(1, 1);
     cmd->finishing = false;
-    running_ = nullptr;
-    prompt_.clear();
+    if (running_ == cmd) ForgetRunningCommand();
   }
   ClearInteraction(ask);
   SetPrintPreview(false);

@@ -93,7 +93,7 @@ TEST_F(WindowServicesTest, AboutBoxNamesCaptionVersionBuildAndModule) {
 class RecordingCommand : public GxViewCommand {
  public:
   RecordingCommand(int id, GxWindow* w) : GxViewCommand(id, u"REC", u"", w) {}
-  void Finish(int value) override {
+  void Finish(int value, int) override {
     ++finishes;
     lastValue = value;
     sawFinishing = finishing;

@@ -1,0 +1,28 @@
+#include "engine/commands/command_classes.h"
+
+#include <memory>
+
+#include "engine/api/prop_dispatch.h"
+#include "engine/commands/command_props.h"
+#include "engine/commands/area_command.h"
+#include "engine/commands/line_command.h"
+#include "engine/commands/window_rect_commands.h"
+
+namespace {
+
+template <class Command>
+std::unique_ptr<GxViewCommand> MakeCommand(GxWindow* window) {
+  return std::make_unique<Command>(window);
+}
+
+}  // namespace
+
+void RegisterStandardCommands() {
+  // The order of the command table: it decides which command a keyword finds first.
+  RegisterCommandClass(&MakeCommand<CCmd_AREA>);
+  RegisterCommandClass(&MakeCommand<CCmd_ZOOM>);
+  RegisterCommandClass(&MakeCommand<CCmd_PRINT>);
+  RegisterCommandClass(&MakeCommand<CCmd_RASTERIZE>);
+  RegisterCommandClass(&MakeCommand<CCmd_LINE>);
+  gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
+}

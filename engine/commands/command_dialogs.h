@@ -1,0 +1,50 @@
+#pragma once
+// The dialogs the print and raster commands open before and after a picked
+// window. The engine dialogs install them; until then (and in tests) a service
+// answers. Without one installed both answer "cancel".
+
+#include <deque>
+#include <string>
+
+#include "shared/geometry/ge_extents.h"
+
+class GxWindow;
+struct GxPrintRequest;
+
+/// The settings of the raster command, kept from one run to the next.
+struct GxRasterSettings {
+  std::u16string file;  // at most 255 characters
+  double density = 0.0;  // pixels per drawing unit; 0 until the first dialog
+  int flag = 0;
+  GxExtents rect{0, 0, 0, 0};
+};
+
+class GxCommandDialogs {
+ public:
+  static constexpr int kPrint = 1;
+  static constexpr int kPick = 2;
+  static constexpr int kPreview = 3;
+
+  virtual ~GxCommandDialogs() = default;
+  /// The print dialog over the window's print settings: 1 print, 2 pick a window,
+  /// 3 preview, anything else cancel.
+  virtual int Print(GxWindow& window, GxPrintRequest& request) = 0;
+  /// "Export to Raster Image": 1 confirmed, 2 pick a window, anything else cancel.
+  virtual int Raster(GxWindow& window, GxRasterSettings& settings) = 0;
+};
+
+GxCommandDialogs& CommandDialogs();
+/// Installs the dialogs (not owned); none goes back to the answer "cancel".
+void SetCommandDialogs(GxCommandDialogs* dialogs);
+
+/// Answers from scripts (an empty script cancels) and records what each dialog
+/// was shown.
+class GxScriptedCommandDialogs : public GxCommandDialogs {
+ public:
+  int Print(GxWindow& window, GxPrintRequest& request) override;
+  int Raster(GxWindow& window, GxRasterSettings& settings) override;
+  std::deque<int> printAnswers;
+  std::deque<int> rasterAnswers;
+  std::deque<GxExtents> printWindowsSeen;
+  std::deque<GxRasterSettings> rasterSeen;
+};

@@ -1,0 +1,60 @@
+// The host's access to commands: host-defined commands, and ending, messages,
+// cursor text and the last click of a running one.
+
+#include "engine/api/entry_guard.h"
+#include "engine/api/handle_check.h"
+#include "engine/api/vextral64.h"
+#include "engine/commands/command_props.h"
+#include "engine/commands/custom_command.h"
+#include "engine/database/db_helpers.h"
+#include "engine/view/window.h"
+
+namespace {
+
+GxWindow* WindowOfHandle(void* handle) { return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle)); }
+
+}  // namespace
+
+GX_API GXHANDLE gxCreateCommand(GXHANDLE window, int id, const char16_t* titleKey) {
+  GX_ENTRY_GUARD();
+  if (!gx::CheckWindow(window, gx::Report::kYes)) return nullptr;
+  if (id < CCmd_CUSTOM::kFirstHostId) return nullptr;
+  GxWindow* w = WindowOfHandle(window);
+  if (w->FindCommandById(id)) return nullptr;
+  auto cmd = std::make_unique<CCmd_CUSTOM>(id, titleKey ? std::u16string_view(titleKey) : std::u16string_view(), w);
+  GxViewCommand* added = w->AddCommand(std::move(cmd));
+  return added ? static_cast<CQvObject*>(added) : nullptr;
+}
+
+GX_API int gxCmdExit(GXHANDLE command) {
+  GX_ENTRY_GUARD();
+  GxViewCommand* c = CheckCommandHandle(command);
+  if (!c) return 0;
+  c->Exit();
+  // Without an input loop around the command the window ends it at once.
+  if (GxWindow* w = c->Owner()) w->CheckCommandExit();
+  return 1;
+}
+
+GX_API int gxCmdMessage(GXHANDLE command, const char16_t* textKey, int boxType) {
+  GX_ENTRY_GUARD();
+  GxViewCommand* c = CheckCommandHandle(command);
+  if (!c) return 0;
+  return c->MsgBox(textKey ? std::u16string_view(textKey) : std::u16string_view(), static_cast<unsigned>(boxType));
+}
+
+GX_API int gxCmdCursorText(GXHANDLE command, const char16_t* textKey) {
+  GX_ENTRY_GUARD();
+  GxViewCommand* c = CheckCommandHandle(command);
+  if (!c || !c->Owner()) return 0;
+  c->Owner()->SetCursorText(textKey ? std::u16string_view(textKey) : std::u16string_view());
+  return 1;
+}
+
+GX_API int gxCmdResetLastPt(GXHANDLE command) {
+  GX_ENTRY_GUARD();
+  GxViewCommand* c = CheckCommandHandle(command);
+  if (!c || !c->Owner()) return 0;
+  c->Owner()->ResetLastClick();
+  return 1;
+}

@@ -1,0 +1,111 @@
+// A host that knows the engine only through vextral64.h and libVextral64.so
+// embeds an engine window, starts LINE and clicks in it: the call that started
+// the command returns once the command has ended, and the drawing holds the
+// lines. The window exports the public header does not declare yet are looked up
+// by name, so the test runs as soon as the library has them.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vextral64.h"
+
+namespace {
+
+QApplication& HostApp() {
+  static int argc = 1;
+  static char name[] = "command_host_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+template <class Fn>
+Fn Export(const char* name, std::vector<std::string>& missing) {
+  void* symbol = dlsym(RTLD_DEFAULT, name);
+  if (symbol == nullptr) missing.emplace_back(name);
+  return reinterpret_cast<Fn>(symbol);
+}
+
+int g_added = 0;
+void CountAdded(GXHANDLE) { ++g_added; }
+
+TEST(CommandHost, LineThroughTheInterfaceAddsTheClickedLines) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  auto wndToDrw = Export<int (*)(GXHANDLE, int, int, double*, double*)>("gxCoordWndToDrw", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(resize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(setBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  ASSERT_NE(model, nullptr);
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  g_added = 0;
+  gxEventSetProc(132, &CountAdded, 0, nullptr);
+  gxEventsEnable(1);
+
+  const QPoint clicks[3] = {{100, 100}, {300, 100}, {300, 300}};
+  int runningId = 0, runningStep = 0;
+  QTimer::singleShot(0, [&] {
+    // The host reaches the running command through the window.
+    GXHANDLE command = gxPropGetHandle(window, 358);
+    runningId = gxPropGetInt(command, 2001);
+    runningStep = gxPropGetInt(command, 2003);
+    for (const QPoint& p : clicks) {
+      QTest::mouseMove(view, p);
+      QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+    }
+    QTest::keyClick(view, Qt::Key_Return);  // no typed value: the line goes on
+    gxCmdExit(gxPropGetHandle(window, 358));
+  });
+  EXPECT_EQ(exeCommand(window, 202, 0), 1);
+  EXPECT_EQ(runningId, 202);
+  EXPECT_EQ(runningStep, 1);
+  EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << "the command has ended";
+  EXPECT_EQ(g_added, 2);
+
+  double wx[3], wy[3];
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(wndToDrw(window, clicks[i].x(), clicks[i].y(), &wx[i], &wy[i]), 1);
+  std::vector<GXHANDLE> lines;
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e)) lines.push_back(e);
+  ASSERT_EQ(lines.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    double x = 0, y = 0;
+    ASSERT_EQ(gxLineGetPoint(lines[i], 1, 0.0, &x, &y), 1);
+    EXPECT_NEAR(x, wx[i], 1e-6);
+    EXPECT_NEAR(y, wy[i], 1e-6);
+    ASSERT_EQ(gxLineGetPoint(lines[i], 1, 1.0, &x, &y), 1);
+    EXPECT_NEAR(x, wx[i + 1], 1e-6);
+    EXPECT_NEAR(y, wy[i + 1], 1e-6);
+  }
+  gxEventSetProc(132, nullptr, 0, nullptr);
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
+}  // namespace
