@@ -8,6 +8,7 @@
 #include "engine/core/startup_steps.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
+#include "engine/entities/rect.h"
 #include "engine/view/block_raster_service.h"
 #include "engine/view/dialog_icons.h"
 #include "engine/view/key_map.h"
@@ -23,6 +24,7 @@ namespace {
 void EntityKinds(const gx::StartupContext&) {
   RegisterCoreEntities();
   RegisterPolylineEntity();
+  RegisterRectEntity();
 }
 
 void DialogIcons(const gx::StartupContext&) { RegisterDialogIconLoader(); }
