@@ -11,6 +11,7 @@
 #include "engine/core/startup_steps.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
+#include "engine/entities/rect.h"
 #include "engine/api/font_props.h"
 #include "engine/api/library_settings.h"
 #include "engine/text/font_registry.h"
@@ -34,6 +35,7 @@ namespace {
 void EntityKinds(const gx::StartupContext&) {
   RegisterCoreEntities();
   RegisterPolylineEntity();
+  RegisterRectEntity();
   RegisterBarcodeEntity();
   gx::text::RegisterTextEntities();
 }

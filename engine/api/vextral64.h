@@ -897,4 +897,21 @@ GX_API int gxCmdCursorText(GXHANDLE command, const char16_t* textKey);
 /// Forgets the last click of the command's window, so the next click always counts.
 GX_API int gxCmdResetLastPt(GXHANDLE command);
 
+// =====================================================================================
+// Rectangles
+// =====================================================================================
+
+/// A rectangle by centre, size and rotation (radians); filled gives it the drawing's
+/// current fill colour. Null for a bad block.
+GX_API GXHANDLE gxBlockAddRect(GXHANDLE block, double cx, double cy, double width, double height, double angle,
+                               int filled);
+/// An unrotated rectangle by its lower-left corner and size, with a corner radius
+/// (0 for sharp corners).
+GX_API GXHANDLE gxBlockAddRect2(GXHANDLE block, double x, double y, double width, double height, double radius,
+                                int filled);
+/// The rectangle's outline with straight corners: 4 or 8 points into xs, ys (room for
+/// 8 each) and the bulge of the segment after each point (quarter arcs at rounded
+/// corners). The point count; 0 when the handle is not a rectangle.
+GX_API int gxRectGetPolyline(GXHANDLE rect, double* xs, double* ys, double* bulges);
+
 #endif

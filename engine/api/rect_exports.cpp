@@ -1,0 +1,41 @@
+// The rectangle exports: adding a rectangle to a block and handing its outline to
+// the main program as a polyline with bulges.
+#include "engine/api/vextral64.h"
+
+#include "engine/api/entry_guard.h"
+#include "engine/api/handle_check.h"
+#include "engine/database/block.h"
+#include "engine/entities/rect.h"
+
+namespace {
+
+GXHANDLE RectHandle(GxDbEntity* e) { return e ? static_cast<CQvObject*>(e) : nullptr; }
+
+GxDbRect* AddRect(GXHANDLE blockHandle, const CGePoint& centre, double w, double h, double angle, double radius,
+                  int filled) {
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  // The radius is clamped to the sides before the rectangle is announced.
+  return BlockAddRect(block, centre, w, h, radius, angle, 0, filled != 0);
+}
+
+}  // namespace
+
+GX_API GXHANDLE gxBlockAddRect(GXHANDLE block, double cx, double cy, double width, double height, double angle,
+                               int filled) {
+  GX_ENTRY_GUARD();
+  return RectHandle(AddRect(block, {cx, cy}, width, height, angle, 0.0, filled));
+}
+
+GX_API GXHANDLE gxBlockAddRect2(GXHANDLE block, double x, double y, double width, double height, double radius,
+                                int filled) {
+  GX_ENTRY_GUARD();
+  return RectHandle(AddRect(block, {x + width / 2, y + height / 2}, width, height, 0.0, radius, filled));
+}
+
+GX_API int gxRectGetPolyline(GXHANDLE rect, double* xs, double* ys, double* bulges) {
+  GX_ENTRY_GUARD();
+  auto* r = static_cast<GxDbRect*>(gx::CheckEntity(rect, gx::kTypeRect, gx::Report::kNo));
+  if (!r || !xs || !ys || !bulges) return 0;
+  return RectPolyline(*r, xs, ys, bulges);
+}
