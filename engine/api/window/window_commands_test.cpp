@@ -44,7 +44,9 @@ TEST_F(WindowCommandTest, PrintPreviewTakesOnlyPrintAndCancel) {
   request.window = {0, 0, 100, 100};
   W().SetPrintPreview(true, &request);
   EXPECT_EQ(gxWndExeCommand(window, 401, 0), 0);
-  EXPECT_NE(W().CmdPrompt().find(u"Print Preview"), std::u16string::npos);
+  ASSERT_EQ(boxes.asked.size(), 1u);  // refused in an error box
+  EXPECT_NE(boxes.asked[0].text.find(u"Print Preview"), std::u16string::npos);
+  EXPECT_EQ(boxes.asked[0].type & gx::kMbIconError, gx::kMbIconError);
   EXPECT_EQ(gxWndExeCommand(window, 1003, 0), 1);
   EXPECT_FALSE(W().PrintPreview());
 }

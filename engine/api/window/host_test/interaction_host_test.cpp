@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -112,6 +113,18 @@ class InteractionHostTest : public ::testing::Test {
     return {wx, wy};
   }
   void Keys(Qt::Key key) { QTest::keyClick(view, key, Qt::ControlModifier); }
+  // Ctrl+V starts the paste command, which runs its own event loop until it has its
+  // point, as under a user's hand: the click has to arrive from inside that loop.
+  // Answers whether the command was waiting for the point when the click came.
+  bool PasteAt(double x, double y) {
+    bool waited = false;
+    QTimer::singleShot(0, view, [&] {
+      waited = gxPropGetBool(window, 358) == 1;
+      ClickAt(x, y);
+    });
+    Keys(Qt::Key_V);
+    return waited;
+  }
 
   std::vector<GXHANDLE> Entities() const {
     std::vector<GXHANDLE> all;
@@ -156,9 +169,7 @@ TEST_F(InteractionHostTest, ClickCopyPasteCutAndPasteBack) {
   EXPECT_TRUE(Selection().empty());
   EXPECT_EQ(heard.selectionChanged, 1);
   Forget();
-  Keys(Qt::Key_V);
-  EXPECT_EQ(gxPropGetBool(window, 358), 1) << "the paste waits for its point";
-  ClickAt(400, 300);
+  EXPECT_TRUE(PasteAt(400, 300)) << "the paste waits for its point";
   EXPECT_EQ(gxPropGetBool(window, 358), 0);
   std::vector<GXHANDLE> all = Entities();
   ASSERT_EQ(all.size(), 3u);
@@ -187,8 +198,7 @@ TEST_F(InteractionHostTest, ClickCopyPasteCutAndPasteBack) {
 
   // 4. Ctrl+V at another point brings it back there.
   Forget();
-  Keys(Qt::Key_V);
-  ClickAt(20, 400);
+  EXPECT_TRUE(PasteAt(20, 400));
   all = Entities();
   ASSERT_EQ(all.size(), 3u);
   GXHANDLE back = all.back();
