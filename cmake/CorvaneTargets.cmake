@@ -1,6 +1,27 @@
 # Target helpers shared by every folder. A folder is one library: its *.cpp files
 # (without *_test.cpp) build the library, its *_test.cpp files one test program
 # labelled with the folder's path, so `ctest -L engine/database` runs one area.
+#
+# Build speed. Every library and test program made here is a unity build: CMake
+# compiles its .cpp files in batches of CV_UNITY_BATCH files per translation unit
+# (build/<kind>/<folder>/CMakeFiles/<target>.dir/Unity/unity_N_cxx.cxx), so the
+# standard library, GoogleTest and the other big headers are read once per batch
+# instead of once per file. bench/BUILD.md has the figures and how to measure them.
+#
+# What that asks of a .cpp file:
+# - File-local names (static functions, `namespace { ... }`, file-level `using`,
+#   macros left defined) share one translation unit with the other files of the
+#   same folder. Give them names unique within the folder: two files that each
+#   define `namespace { double Tol(); }` fail with "redefinition of ... Tol" in
+#   unity_N_cxx.cxx. Batches shift when files are added, so "unique within the
+#   folder", not "within the batch".
+# - Include what you use: a file that compiles only because an earlier file of its
+#   batch included <map> breaks when the batches shift.
+# To diagnose, the unity_N_cxx.cxx named by the error lists the files of the batch;
+# `cmake -DCV_UNITY=OFF` builds every file on its own. To fix, rename the clashing
+# name (preferred), or keep a file out of the batches with the NO_UNITY argument of
+# cv_library/cv_test (`cv_library(NAME x NO_UNITY odd_one.cpp)`), which marks it
+# SKIP_UNITY_BUILD_INCLUSION.
 
 set(CV_ROOT ${CMAKE_SOURCE_DIR})
 
@@ -16,15 +37,28 @@ function(cv_add_subfolders)
   endforeach()
 endfunction()
 
+# Unity build for one target; NO_UNITY files are compiled on their own.
+function(_cv_speed_up target)
+  cmake_parse_arguments(A "" "" "NO_UNITY" ${ARGN})
+  if(NOT CV_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CV_UNITY_BATCH})
+  foreach(file IN LISTS A_NO_UNITY)
+    set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
 function(_cv_folder_label out)
   file(RELATIVE_PATH rel ${CV_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
   set(${out} ${rel} PARENT_SCOPE)
 endfunction()
 
-# cv_library(NAME name [DEPS ...] [TEST_DEPS ...] [SUBDIRS dir...])
+# cv_library(NAME name [DEPS ...] [TEST_DEPS ...] [SUBDIRS dir...] [NO_UNITY file...])
 # Sources: *.cpp of this folder (and of the SUBDIRS given) except *_test.cpp.
+# NO_UNITY names library or test files built outside the unity batches.
 function(cv_library)
-  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS;SUBDIRS;NO_UNITY" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(tglobs ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(sub IN LISTS A_SUBDIRS)
@@ -39,23 +73,26 @@ function(cv_library)
     add_library(${A_NAME} STATIC ${srcs})
     target_include_directories(${A_NAME} PUBLIC ${CV_ROOT})
     target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+    _cv_speed_up(${A_NAME} NO_UNITY ${A_NO_UNITY})
   else()
     add_library(${A_NAME} INTERFACE)
     target_include_directories(${A_NAME} INTERFACE ${CV_ROOT})
     target_link_libraries(${A_NAME} INTERFACE ${A_DEPS})
   endif()
   if(CV_TESTS AND tests)
-    cv_test(NAME ${A_NAME}_tests SOURCES ${tests} DEPS ${A_NAME} ${A_TEST_DEPS})
+    cv_test(NAME ${A_NAME}_tests SOURCES ${tests} DEPS ${A_NAME} ${A_TEST_DEPS} NO_UNITY ${A_NO_UNITY})
   endif()
 endfunction()
 
-# cv_test(NAME name SOURCES ... DEPS ...): one GoogleTest program, labelled with its folder.
-# Every test program links the shared test set-up (platform/testing): the offscreen
-# Qt platform, so widget tests need no display, and the leak checker's suppressions.
+# cv_test(NAME name SOURCES ... DEPS ... [NO_UNITY file...]): one GoogleTest program,
+# labelled with its folder. Every test program links the shared test set-up
+# (platform/testing): the offscreen Qt platform, so widget tests need no display, and
+# the leak checker's suppressions.
 function(cv_test)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;NO_UNITY" ${ARGN})
   _cv_folder_label(label)
   add_executable(${A_NAME} ${A_SOURCES})
+  _cv_speed_up(${A_NAME} NO_UNITY ${A_NO_UNITY})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${A_NAME} PRIVATE CV_TESTDATA="${CV_ROOT}/testdata")
   gtest_discover_tests(${A_NAME}
@@ -66,8 +103,8 @@ endfunction()
 
 # Engine subsystem: a static library with hidden symbols, linked whole into libVextral64.so.
 function(cv_engine_library)
-  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
-  cv_library(NAME ${A_NAME} DEPS ${A_DEPS} TEST_DEPS ${A_TEST_DEPS})
+  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS;NO_UNITY" ${ARGN})
+  cv_library(NAME ${A_NAME} DEPS ${A_DEPS} TEST_DEPS ${A_TEST_DEPS} NO_UNITY ${A_NO_UNITY})
   get_target_property(type ${A_NAME} TYPE)
   if(type STREQUAL "STATIC_LIBRARY")
     set_property(GLOBAL APPEND PROPERTY CV_ENGINE_LIBS ${A_NAME})
@@ -76,8 +113,8 @@ endfunction()
 
 # Operator program subsystem: a static library linked into the Corvane executable.
 function(cv_app_library)
-  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
-  cv_library(NAME ${A_NAME} DEPS ${A_DEPS} TEST_DEPS ${A_TEST_DEPS})
+  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS;NO_UNITY" ${ARGN})
+  cv_library(NAME ${A_NAME} DEPS ${A_DEPS} TEST_DEPS ${A_TEST_DEPS} NO_UNITY ${A_NO_UNITY})
   set_property(GLOBAL APPEND PROPERTY CV_APP_LIBS ${A_NAME})
 endfunction()
 

@@ -5,15 +5,13 @@
 #include "app/cam/drill.h"
 #include "app/camfiles/aperture.h"
 #include "app/camfiles/cam_file_open.h"
+#include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/number_text.h"
 #include "app/camfiles/prj_interface.h"
-#include "app/shell/core/logger.h"
 
 namespace {
-
-CLogger* Log() { return CLogger::GetInstance(); }
 
 int ReadInt(std::string_view text, size_t& pos) {
   int v = 0;

@@ -14,7 +14,7 @@ using platform::serial::LineSettings;
 using platform::serial::Parity;
 using platform::serial::StopBits;
 
-int g_window = 0;
+int g_linkWindow = 0;
 
 class Rs232Test : public ::testing::Test {
 protected:
@@ -22,7 +22,7 @@ protected:
     void TearDown() override { ::unsetenv("CORVANE_COM41"); }
     void Prepare(XIRS232& link, const std::string& settings) {
         link.Para().port = 41;
-        link.Para().notifyWindow = &g_window;
+        link.Para().notifyWindow = &g_linkWindow;
         link.Para().messageNumber = 1;
         link.SetSettings(settings);
     }
@@ -45,7 +45,7 @@ TEST_F(Rs232Test, InitNeedsMessageNumberAndWindow) {
     EXPECT_EQ(link.Init(), 0);
     link.Para().messageNumber = 5;
     EXPECT_EQ(link.Init(), 0);
-    link.Para().notifyWindow = &g_window;
+    link.Para().notifyWindow = &g_linkWindow;
     EXPECT_EQ(link.Init(), 1);
     link.Para().messageNumber = 0;
     EXPECT_EQ(link.Init(), 0);
