@@ -93,6 +93,9 @@ function(cv_test)
   _cv_folder_label(label)
   add_executable(${A_NAME} ${A_SOURCES})
   _cv_speed_up(${A_NAME} NO_UNITY ${A_NO_UNITY})
+  # Not position-independent: a test program starts once per test, and a PIE one
+  # spends a third of that start relocating the sanitizers' tables.
+  target_link_options(${A_NAME} PRIVATE -no-pie)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${A_NAME} PRIVATE CV_TESTDATA="${CV_ROOT}/testdata")
   gtest_discover_tests(${A_NAME}
