@@ -97,7 +97,9 @@ function(cv_test)
   # spends a third of that start relocating the sanitizers' tables.
   target_link_options(${A_NAME} PRIVATE -no-pie)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${A_NAME} PRIVATE CV_TESTDATA="${CV_ROOT}/testdata")
+  # CV_TESTDATA, the fixture folder, comes from this header; the path is relative so
+  # the command line is the same in every checkout (the compiler cache keys on it).
+  target_compile_options(${A_NAME} PRIVATE -include platform/testing/test_data.h)
   gtest_discover_tests(${A_NAME}
     PROPERTIES LABELS ${label}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
