@@ -2,26 +2,31 @@
 # (without *_test.cpp) build the library, its *_test.cpp files one test program
 # labelled with the folder's path, so `ctest -L engine/database` runs one area.
 #
-# Build speed. Every library and test program made here is a unity build: CMake
-# compiles its .cpp files in batches of CV_UNITY_BATCH files per translation unit
-# (build/<kind>/<folder>/CMakeFiles/<target>.dir/Unity/unity_N_cxx.cxx), so the
-# standard library, GoogleTest and the other big headers are read once per batch
-# instead of once per file. bench/BUILD.md has the figures and how to measure them.
+# Build speed. Every library and test program made here is a unity build: its .cpp
+# files are compiled in batches of about CV_UNITY_KB kilobytes of source, in folder
+# order, one translation unit per batch (build/<kind>/<folder>/CMakeFiles/
+# <target>.dir/Unity/unity_bN_cxx.cxx). The sanitizers make every inline function a
+# translation unit uses expensive to compile, and a batch compiles each of them once
+# instead of once per file. Batches are by size, not by count, so that touching one
+# file recompiles only a few seconds' worth of neighbours. bench/BUILD.md has the
+# figures and how to measure them (scripts/buildcost).
 #
 # What that asks of a .cpp file:
 # - File-local names (static functions, `namespace { ... }`, file-level `using`,
 #   macros left defined) share one translation unit with the other files of the
 #   same folder. Give them names unique within the folder: two files that each
 #   define `namespace { double Tol(); }` fail with "redefinition of ... Tol" in
-#   unity_N_cxx.cxx. Batches shift when files are added, so "unique within the
-#   folder", not "within the batch".
+#   unity_bN_cxx.cxx. Batches shift when files are added or grow, so "unique within
+#   the folder", not "within the batch". A helper two files need is one inline
+#   function in a header of the folder.
 # - Include what you use: a file that compiles only because an earlier file of its
-#   batch included <map> breaks when the batches shift.
-# To diagnose, the unity_N_cxx.cxx named by the error lists the files of the batch;
-# `cmake -DCV_UNITY=OFF` builds every file on its own. To fix, rename the clashing
+#   batch included <map> breaks when the batches shift. Outside headers may bring
+#   names of their own into the batch (OpenCASCADE declares a global IsDigit).
+# To diagnose, the unity_bN_cxx.cxx named by the error lists the files of the batch;
+# `cmake -DCV_UNITY=OFF` builds every file on its own, `-DCV_UNITY_KB=0` puts each
+# target in one batch (every clash of a folder at once). To fix, rename the clashing
 # name (preferred), or keep a file out of the batches with the NO_UNITY argument of
-# cv_library/cv_test (`cv_library(NAME x NO_UNITY odd_one.cpp)`), which marks it
-# SKIP_UNITY_BUILD_INCLUSION.
+# cv_library/cv_test (`cv_library(NAME x NO_UNITY odd_one.cpp)`).
 
 set(CV_ROOT ${CMAKE_SOURCE_DIR})
 
@@ -37,16 +42,40 @@ function(cv_add_subfolders)
   endforeach()
 endfunction()
 
-# Unity build for one target; NO_UNITY files are compiled on their own.
+# Unity build for one target: its .cpp sources in batches of up to CV_UNITY_KB
+# kilobytes (a bigger file is a batch of its own); NO_UNITY files on their own.
 function(_cv_speed_up target)
   cmake_parse_arguments(A "" "" "NO_UNITY" ${ARGN})
   if(NOT CV_UNITY)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CV_UNITY_BATCH})
+  set(skip)
   foreach(file IN LISTS A_NO_UNITY)
+    get_filename_component(path ${file} ABSOLUTE)
+    list(APPEND skip ${path})
     set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
+  math(EXPR limit "${CV_UNITY_KB} * 1024")
+  get_target_property(sources ${target} SOURCES)
+  set(batch 0)
+  set(bytes 0)
+  foreach(file IN LISTS sources)
+    get_filename_component(path ${file} ABSOLUTE)
+    if(NOT path MATCHES "\\.cpp$" OR path IN_LIST skip)
+      continue()
+    endif()
+    file(SIZE ${path} size)
+    if(bytes GREATER 0 AND limit GREATER 0)
+      math(EXPR after "${bytes} + ${size}")
+      if(after GREATER limit)
+        math(EXPR batch "${batch} + 1")
+        set(bytes 0)
+      endif()
+    endif()
+    math(EXPR bytes "${bytes} + ${size}")
+    set_source_files_properties(${file} PROPERTIES UNITY_GROUP b${batch})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
 function(_cv_folder_label out)
@@ -96,6 +125,9 @@ function(cv_test)
   # Not position-independent: a test program starts once per test, and a PIE one
   # spends a third of that start relocating the sanitizers' tables.
   target_link_options(${A_NAME} PRIVATE -no-pie)
+  if(CV_SANITIZE AND CV_SANITIZE_TEST_OPT)
+    target_compile_options(${A_NAME} PRIVATE ${CV_SANITIZE_TEST_OPT})
+  endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   # CV_TESTDATA, the fixture folder, comes from this header; the path is relative so
   # the command line is the same in every checkout (the compiler cache keys on it).
