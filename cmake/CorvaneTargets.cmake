@@ -131,6 +131,9 @@ function(cv_test)
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   # CV_TESTDATA, the fixture folder, comes from this header; the path is relative so
   # the command line is the same in every checkout (the compiler cache keys on it).
+  # A test program that links no library of ours (a plug-in loaded by path) still
+  # finds it.
+  target_include_directories(${A_NAME} PRIVATE ${CV_ROOT})
   target_compile_options(${A_NAME} PRIVATE -include platform/testing/test_data.h)
   gtest_discover_tests(${A_NAME}
     PROPERTIES LABELS ${label}

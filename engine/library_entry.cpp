@@ -1,23 +1,75 @@
 // The shared library's own translation unit; the engine's code comes from the
-// subsystem archives linked whole into it.
-#include "engine/api/string_table.h"
+// subsystem archives linked whole into it. Here every subsystem adds its start-up
+// steps, and the library runs its load stage; gxInitialize and gxUninitialize run
+// the others (engine/api/library_startup.h).
+#include "engine/api/library_identity.h"
+#include "engine/api/library_startup.h"
+#include "engine/api/window_link.h"
+#include "engine/core/startup_steps.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
+#include "engine/view/block_raster_service.h"
 #include "engine/view/dialog_icons.h"
+#include "engine/view/key_map.h"
+#include "engine/view/window.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace {
 
-// What must stand before any host call, set up once when the library is loaded: the
-// drawing reader creates entities by type code, so every built entity kind joins its
-// factory, the string table holds its default English texts, and dialog icons can
-// be read from picture files.
-struct ReadyAtLoad {
-  ReadyAtLoad() {
-    RegisterCoreEntities();
-    RegisterPolylineEntity();
-    gx::InitDefaultStrings();
-    RegisterDialogIconLoader();
+// The drawing reader creates entities by type code: every built entity kind joins
+// its factory before any host call.
+void EntityKinds(const gx::StartupContext&) {
+  RegisterCoreEntities();
+  RegisterPolylineEntity();
+}
+
+void DialogIcons(const gx::StartupContext&) { RegisterDialogIconLoader(); }
+
+// Block comparison and rasterising draw in hidden windows of the view.
+void BlockPictures(const gx::StartupContext&) { InstallBlockRasterService(); }
+
+// The view windows' default key bindings (zoom, layouts, clipboard, drawing aids).
+void KeyMap(const gx::StartupContext&) { InitDefaultKeyMap(); }
+
+// The drawing exports reach the window they are given through these hooks.
+GxWindow* Window(void* handle) { return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle)); }
+
+void WindowHooks(const gx::StartupContext&) {
+  gx::GxWindowLink link;
+  link.parentWidget = [](void* w) { return Window(w)->View(); };
+  link.shownBlock = [](void* w) { return Window(w)->CurrentBlock(); };
+  link.setBlock = [](void* w, GxDbBlock* block) { Window(w)->SetBlock(block, true); };
+  link.takeFocus = [](void* w) { Window(w)->TakeFocus(); };
+  link.fitToBlock = [](void* w) {
+    Window(w)->UpdateFromBlock();
+    Window(w)->ZoomExtents();
+  };
+  link.zoomRect = [](void* w, const double box[4]) { Window(w)->ZoomRect(box[0], box[1], box[2], box[3]); };
+  link.renderPreview = [](void* w, int width, int height) {
+    std::vector<std::uint8_t> bmp;
+    if (Window(w)->RenderPreviewBitmap(width, height, bmp, true) == 0) bmp.clear();
+    return bmp;
+  };
+  gx::SetWindowLink(link);
+}
+
+struct EngineLibrary {
+  EngineLibrary() {
+    gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
+    gx::AddStartupStep(gx::StartupSlot::kLoadResources, &DialogIcons);
+    gx::AddStartupStep(gx::StartupSlot::kLoadResources, &BlockPictures);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowHooks);
+    gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
+    // Fonts, raster libraries and printer join their slots here
+    // (kInitBuiltInFonts, kInitFontRegistry, kLoadRasterLibraries, ...).
+    gx::RegisterInterfaceStartup();
+    gx::LibraryLoad(gx::EngineModuleFolder());
   }
-} g_readyAtLoad;
+  ~EngineLibrary() { gx::LibraryUnload(); }
+};
+
+EngineLibrary g_engineLibrary;
 
 }  // namespace

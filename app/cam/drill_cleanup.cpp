@@ -1,5 +1,7 @@
 // Contour clean-up: short edges, collinear vertices, chamfers and round joins.
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/cam/arc.h"
 #include "app/cam/drill.h"
@@ -55,18 +57,25 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
 
 int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
   if (list.Length() < 5) return 0;
-  DVVertexList w;
-  for (const Handle(DVPolyVertex)& v : list) {
-    if (!w.IsEmpty() && IsSamePoint(w.Last()->pt, v->pt)) continue;
-    w.Append(v);
+  // Repeated points are zero-length edges of the contour itself, so they leave the
+  // caller's list whatever the merge below decides.
+  for (int i = 1; i < list.Length();) {
+    if (IsSamePoint(list.Value(i)->pt, list.Value(i + 1)->pt)) {
+      list.Remove(i + 1);
+    } else {
+      ++i;
+    }
   }
+  // New arc data is given only once the merged list replaces the caller's: a merge
+  // that gives up must not have bent or straightened the caller's edges.
+  std::vector<std::pair<Handle(DVPolyVertex), TArcData>> arcs;
   DVVertexList kept;
   double s = 0.0;
   bool f = false;
   TArcData pending;
-  for (int i = 1; i <= w.Length() - 1; ++i) {
-    const Handle(DVPolyVertex)& a = w.Value(i);
-    const Handle(DVPolyVertex)& b = w.Value(i + 1);
+  for (int i = 1; i <= list.Length() - 1; ++i) {
+    const Handle(DVPolyVertex)& a = list.Value(i);
+    const Handle(DVPolyVertex)& b = list.Value(i + 1);
     const double m = Distance(a->pt, b->pt);
     if (m >= t) {
       if (s > 1e-6 && f) {
@@ -75,7 +84,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
         pending = b->arc;
         continue;
       }
-      if (s > 1e-6) a->arc = pending;
+      if (s > 1e-6) arcs.emplace_back(a, pending);
       kept.Append(a);
       s = 0.0;
       f = false;
@@ -84,7 +93,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
       if (s > kShortRunLimit) {
         const double gap = kept.IsEmpty() ? t : Distance(kept.Last()->pt, a->pt);
         if (gap >= t) {
-          a->arc = pending;
+          arcs.emplace_back(a, pending);
           kept.Append(a);
           s = 0.0;
           f = true;
@@ -94,9 +103,21 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
     }
   }
   if (kept.IsEmpty()) return 0;
-  kept.First()->arc = pending;
+  arcs.emplace_back(kept.First(), pending);
   kept.Append(new DVPolyVertex(kept.First()->pt, pending));
-  if (kept.Length() < 4 && !HasArcVertex(kept)) return 0;
+  if (kept.Length() < 4) {
+    // Judge the short result by the arc data it would carry.
+    bool anyArc = false;
+    for (const Handle(DVPolyVertex)& v : kept) {
+      TArcData arc = v->arc;
+      for (const auto& [vertex, given] : arcs) {
+        if (vertex == v) arc = given;
+      }
+      anyArc = anyArc || arc.nSense != SENSE_LINE;
+    }
+    if (!anyArc) return 0;
+  }
+  for (const auto& [vertex, arc] : arcs) vertex->arc = arc;
   list = kept;
   return 1;
 }

@@ -1,5 +1,6 @@
 // Contour offset: concentric arcs, parallel segments, round convex corners and trimmed
 // concave corners, then cleaned like its input.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include <gce_MakeCirc2d.hxx>
 
 #include "app/cam/aperture_para.h"
+#include "app/cam/arc.h"
 #include "app/cam/cam_services.h"
 #include "app/cam/drill.h"
 #include "app/cam/edge_curve.h"
@@ -318,6 +320,52 @@ int COffsetBuilder::Build(int buildSide, int contourSense, int direction, DVVert
   return 0;
 }
 
+// Distance from p to the edge start -> end that carries the end vertex's arc data.
+double DistanceToEdge(const TPoint2d& p, const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) {
+  if (arcData.nSense == SENSE_CW || arcData.nSense == SENSE_CCW) {
+    const TPoint2d c = arcData.Centre();
+    const double r = Distance(start, c);
+    if (r > kCoincide) {
+      if (IsSamePoint(start, end, kVertexSnap)) return std::fabs(Distance(p, c) - r);
+      const CArc arc(start, end, arcData);
+      if (arc.m_bValid) {
+        const TPoint2d ac = arc.m_centre;
+        const double a0 = std::atan2(start.y - ac.y, start.x - ac.x);
+        const double ap = std::atan2(p.y - ac.y, p.x - ac.x);
+        double along = arc.GetSense() == SENSE_CCW ? ap - a0 : a0 - ap;
+        along = std::fmod(along, kTwoPi);
+        if (along < 0) along += kTwoPi;
+        if (along <= arc.m_fSweep) return std::fabs(Distance(p, ac) - arc.m_fRadius);
+        return std::min(Distance(p, start), Distance(p, end));
+      }
+    }
+  }
+  const double dx = end.x - start.x, dy = end.y - start.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - start.x) * dx + (p.y - start.y) * dy) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return Distance(p, {start.x + t * dx, start.y + t * dy});
+}
+
+// An inward offset wider than the contour folds over: its corners land on or beyond
+// the outline instead of at the offset distance inside it, and the folded contour
+// looks like a valid one. Every vertex of a sound inward offset lies inside the
+// outline and at least the offset distance from it, less what the clean-up of the
+// result may move a vertex.
+bool InwardOffsetHolds(const DVVertexList& outline, const DVVertexList& result, double distance, double allowance) {
+  const int n = outline.Length();
+  for (const Handle(DVPolyVertex)& v : result) {
+    int on = 0;
+    if (DVDrill::IsPointInContour(outline, v->pt, on, kVertexSnap) != 1 || on) return false;
+    for (int i = 1; i < n; ++i) {
+      const Handle(DVPolyVertex)& a = outline.Value(i);
+      const Handle(DVPolyVertex)& b = outline.Value(i + 1);
+      if (DistanceToEdge(v->pt, a->pt, b->pt, b->arc) < distance - allowance) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int DVDrill::OffsetContour(double distance, double minimumLength, double halfDistance, int direction) {
@@ -387,6 +435,9 @@ int DVDrill::OffsetContour(double distance, double minimumLength, double halfDis
     RemoveCollinearVertices(r);
     AutoRepairCenterPoint(r);
     if (HasSelfIntersection(r)) return fail(OFFSET_SELF_INTERSECTING_RESULT);
+    if (direction == 1 && !InwardOffsetHolds(w, r, distance, minimumLength + 1e-3 * distance + 1e-6)) {
+      return fail(OFFSET_RESULT_TOO_SMALL);
+    }
   }
 
   m_seqVertex = r;

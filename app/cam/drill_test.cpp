@@ -204,6 +204,37 @@ TEST(CleanupTest, ShortListsPassUnchanged) {
   EXPECT_EQ(square.Length(), 5);
 }
 
+// The merge works on the caller's contour: repeated points leave it whether or not
+// the merge goes ahead, and a merge that gives up leaves every edge's arc as it was.
+TEST(CleanupTest, MergeActsOnTheContourItself) {
+  auto hasRepeat = [](const DVVertexList& l) {
+    for (int i = 1; i < l.Length(); ++i) {
+      if (IsSamePoint(l.Value(i)->pt, l.Value(i + 1)->pt)) return true;
+    }
+    return false;
+  };
+  DVVertexList big = MakeList({{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 10}, {0, 0}});
+  EXPECT_EQ(DVDrill::MergeShortEdges(big, 0.1), 1);
+  EXPECT_FALSE(hasRepeat(big));
+  EXPECT_EQ(big.Length(), 5);
+  EXPECT_TRUE(IsListClosed(big));
+
+  // Too small to keep four corners: nothing merges, but the repeat is gone and the
+  // arc into (0.05, 0.05) is still that arc.
+  DVVertexList tiny = MakeList(
+      {{0, 0}, {0.05, 0}, {0.05, 0}, {0.05, 0.05, SENSE_CCW, 0.05, 0.025}, {0, 0.05}, {0, 0}});
+  const Handle(DVPolyVertex) arcVertex = tiny.Value(4);
+  EXPECT_EQ(DVDrill::MergeShortEdges(tiny, 0.1), 0);
+  EXPECT_FALSE(hasRepeat(tiny));
+  EXPECT_EQ(tiny.Length(), 5);
+  EXPECT_EQ(tiny.Value(3), arcVertex);
+  EXPECT_EQ(arcVertex->arc.nSense, SENSE_CCW);
+  EXPECT_TRUE(IsSamePoint(arcVertex->arc.Centre(), {0.05, 0.025}));
+  for (int i = 1; i <= tiny.Length(); ++i) {
+    if (i != 3) EXPECT_EQ(tiny.Value(i)->arc.nSense, SENSE_LINE) << i;
+  }
+}
+
 TEST(CleanupTest, ChamferBecomesACorner) {
   DVVertexList list = MakeList({{0, 0}, {10, 0}, {10, 9.965}, {9.965, 10}, {0, 10}, {0, 0}});
   EXPECT_EQ(DVDrill::RemoveShortEdges(list, 0.1), 1);

@@ -1,5 +1,7 @@
 // Outlines of Gerber strokes and flashes: the area an aperture covers along its centre
 // line, built into the drill's outline.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <GCE2d_MakeSegment.hxx>
@@ -16,14 +18,11 @@
 namespace {
 
 constexpr double kCrossTolerance = 1e-6;
-
-// A centre-line segment moved sideways: its ends for the outline and the curve itself
-// for the corner intersections.
-struct TOffsetSegment {
-  TPoint2d start;
-  TPoint2d end;
-  Handle(Geom2d_Curve) curve;
-};
+// Plain arithmetic decides a corner when the two pieces cross farther than this from
+// their ends, or stay farther apart than this; closer calls go to the curve
+// intersector with its own tolerance, as every corner once did. Outlines of large
+// boards have hundreds of thousands of corners, and the intersector is slow.
+constexpr double kClearDistance = 1e-5;
 
 Handle(Geom2d_Curve) SegmentCurve(const TPoint2d& p, const TPoint2d& q) {
   try {
@@ -34,22 +33,53 @@ Handle(Geom2d_Curve) SegmentCurve(const TPoint2d& p, const TPoint2d& q) {
   return {};
 }
 
-// The segment p→q moved by the signed distance (positive to the right of p→q).
-TOffsetSegment OffsetSegment(const TPoint2d& p, const TPoint2d& q, double offset) {
-  const Handle(Geom2d_Curve) segment = SegmentCurve(p, q);
-  if (segment.IsNull()) return {p, q, {}};
-  try {
-    Handle(Geom2d_OffsetCurve) curve = new Geom2d_OffsetCurve(segment, offset);
-    const gp_Pnt2d a = curve->Value(curve->FirstParameter());
-    const gp_Pnt2d b = curve->Value(curve->LastParameter());
-    return {{a.X(), a.Y()}, {b.X(), b.Y()}, curve};
-  } catch (const Standard_Failure&) {
+// A straight piece of an outline: a centre-line segment moved sideways, or a flank of
+// a swept rectangle. The curve is made only when a corner is too close to call.
+struct TOutlineSegment {
+  TPoint2d start;
+  TPoint2d end;
+  TPoint2d base0, base1;  // the segment it was moved from
+  double offset = 0;      // signed, positive to the right of base0→base1
+  bool valid = false;
+
+  Handle(Geom2d_Curve) Curve() const {
+    if (!valid) return {};
+    const Handle(Geom2d_Curve) segment = SegmentCurve(base0, base1);
+    if (segment.IsNull() || offset == 0) return segment;
+    try {
+      return new Geom2d_OffsetCurve(segment, offset);
+    } catch (const Standard_Failure&) {
+    }
+    return {};
   }
-  return {p, q, {}};
+};
+
+// The segment p→q moved by the signed distance (positive to the right of p→q), as
+// an offset curve of it would give.
+TOutlineSegment OffsetSegment(const TPoint2d& p, const TPoint2d& q, double offset) {
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double len = std::hypot(dx, dy);
+  TOutlineSegment s{p, q, p, q, offset, len > 0 && std::isfinite(len)};
+  if (!s.valid) return s;
+  const TPoint2d right{dy / len, -dx / len};
+  s.start = {p.x + offset * right.x, p.y + offset * right.y};
+  s.end = {q.x + offset * right.x, q.y + offset * right.y};
+  return s;
+}
+
+TOutlineSegment PlainSegment(const TPoint2d& p, const TPoint2d& q) { return OffsetSegment(p, q, 0); }
+
+double SquaredDistanceToSegment(const TPoint2d& p, const TPoint2d& a, const TPoint2d& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double ex = p.x - a.x - t * dx, ey = p.y - a.y - t * dy;
+  return ex * ex + ey * ey;
 }
 
 // The first crossing point of two curves, if any; warns when there are more.
-bool CrossPoint(const Handle(Geom2d_Curve)& c1, const Handle(Geom2d_Curve)& c2, TPoint2d& out, bool warnMany) {
+bool CurveCrossPoint(const Handle(Geom2d_Curve)& c1, const Handle(Geom2d_Curve)& c2, TPoint2d& out, bool warnMany) {
   if (c1.IsNull() || c2.IsNull()) return false;
   try {
     Geom2dAPI_InterCurveCurve crossing(c1, c2, kCrossTolerance);
@@ -65,6 +95,33 @@ bool CrossPoint(const Handle(Geom2d_Curve)& c1, const Handle(Geom2d_Curve)& c2, 
     // A failed intersection leaves the corner to the no-crossing rule.
     return false;
   }
+}
+
+// Where two straight pieces cross, if they do.
+bool CrossPoint(const TOutlineSegment& a, const TOutlineSegment& b, TPoint2d& out, bool warnMany) {
+  if (!a.valid || !b.valid) return false;
+  const double d1x = a.end.x - a.start.x, d1y = a.end.y - a.start.y;
+  const double d2x = b.end.x - b.start.x, d2y = b.end.y - b.start.y;
+  const double l1 = std::sqrt(d1x * d1x + d1y * d1y), l2 = std::sqrt(d2x * d2x + d2y * d2y);
+  const double cross = d1x * d2y - d1y * d2x;
+  bool within = false;  // the lines meet inside both pieces
+  if (std::fabs(cross) > 1e-9 * l1 * l2) {
+    const double ex = b.start.x - a.start.x, ey = b.start.y - a.start.y;
+    const double t = (ex * d2y - ey * d2x) / cross;
+    const double u = (ex * d1y - ey * d1x) / cross;
+    if (std::min(t, 1 - t) * l1 > kClearDistance && std::min(u, 1 - u) * l2 > kClearDistance) {
+      out = {a.start.x + t * d1x, a.start.y + t * d1y};
+      return true;
+    }
+    within = t >= 0 && t <= 1 && u >= 0 && u <= 1;
+  }
+  constexpr double kClear2 = kClearDistance * kClearDistance;
+  if (!within && SquaredDistanceToSegment(a.start, b.start, b.end) > kClear2 &&
+      SquaredDistanceToSegment(a.end, b.start, b.end) > kClear2 && SquaredDistanceToSegment(b.start, a.start, a.end) > kClear2 &&
+      SquaredDistanceToSegment(b.end, a.start, a.end) > kClear2) {
+    return false;
+  }
+  return CurveCrossPoint(a.Curve(), b.Curve(), out, warnMany);
 }
 
 Handle(DVPolyVertex) CopyOf(const Handle(DVPolyVertex)& v) { return new DVPolyVertex(v->pt, v->arc); }
@@ -164,26 +221,26 @@ void DVDrill::BuildRoundPathOutline(bool closed) {
   auto cwAbout = [](const TPoint2d& c) { return TArcData{SENSE_CW, c.x, c.y}; };
   CVertexStack right;
 
-  const TOffsetSegment l1 = OffsetSegment(p(1), p(2), -r);
-  const TOffsetSegment r1 = OffsetSegment(p(1), p(2), r);
+  const TOutlineSegment l1 = OffsetSegment(p(1), p(2), -r);
+  const TOutlineSegment r1 = OffsetSegment(p(1), p(2), r);
   AddOutlineVertex(l1.start, cwAbout(p(1)));
   right.Push(r1.start);
   const int lastMiddle = closed ? n : n - 1;
   for (int i = 2; i <= lastMiddle; ++i) {
     const TPoint2d next = (closed && i == n) ? p(2) : p(i + 1);
-    const TOffsetSegment left1 = OffsetSegment(p(i - 1), p(i), -r);
-    const TOffsetSegment left2 = OffsetSegment(p(i), next, -r);
+    const TOutlineSegment left1 = OffsetSegment(p(i - 1), p(i), -r);
+    const TOutlineSegment left2 = OffsetSegment(p(i), next, -r);
     TPoint2d x;
-    if (CrossPoint(left1.curve, left2.curve, x, false)) {
+    if (CrossPoint(left1, left2, x, false)) {
       AddOutlineLineVertex(x);
     } else {
       AddOutlineLineVertex(left1.end);
       if (Distance(left1.end, left2.start) <= kVertexSnap) AddOutlineLineVertex(left2.start);
       else AddOutlineVertex(left2.start, cwAbout(p(i)));
     }
-    const TOffsetSegment right1 = OffsetSegment(p(i - 1), p(i), r);
-    const TOffsetSegment right2 = OffsetSegment(p(i), next, r);
-    if (CrossPoint(right1.curve, right2.curve, x, false)) {
+    const TOutlineSegment right1 = OffsetSegment(p(i - 1), p(i), r);
+    const TOutlineSegment right2 = OffsetSegment(p(i), next, r);
+    if (CrossPoint(right1, right2, x, false)) {
       right.Push(x);
     } else {
       right.Push(right1.end, Distance(right1.end, right2.start) <= kVertexSnap ? TArcData{} : cwAbout(p(i)));
@@ -194,8 +251,8 @@ void DVDrill::BuildRoundPathOutline(bool closed) {
     FinishClosedPathOutline(right, "[C]");
     return;
   }
-  const TOffsetSegment lastLeft = OffsetSegment(p(n - 1), p(n), -r);
-  const TOffsetSegment lastRight = OffsetSegment(p(n - 1), p(n), r);
+  const TOutlineSegment lastLeft = OffsetSegment(p(n - 1), p(n), -r);
+  const TOutlineSegment lastRight = OffsetSegment(p(n - 1), p(n), r);
   AddOutlineLineVertex(lastLeft.end);
   right.Push(lastRight.end, cwAbout(p(n)));
   right.EmptyInto(*this);
@@ -223,13 +280,13 @@ void DVDrill::BuildRectPathOutline(bool closed) {
     SweptRectCorners(a, b, p(i - 1), p(i), s1);
     SweptRectCorners(a, b, p(i), next, s2);
     TPoint2d x;
-    if (CrossPoint(SegmentCurve(s1.startLeft, s1.endLeft), SegmentCurve(s2.startLeft, s2.endLeft), x, true)) {
+    if (CrossPoint(PlainSegment(s1.startLeft, s1.endLeft), PlainSegment(s2.startLeft, s2.endLeft), x, true)) {
       AddOutlineLineVertex(x);
     } else {
       AddOutlineLineVertex(s1.endLeft);
       AddOutlineLineVertex(s2.startLeft);
     }
-    if (CrossPoint(SegmentCurve(s1.startRight, s1.endRight), SegmentCurve(s2.startRight, s2.endRight), x, true)) {
+    if (CrossPoint(PlainSegment(s1.startRight, s1.endRight), PlainSegment(s2.startRight, s2.endRight), x, true)) {
       right.Push(x);
     } else {
       right.Push(s1.endRight);

@@ -1,6 +1,14 @@
 // Self-intersection test and removal of the loops that crossings cut off.
+//
+// Outlines of copper regions and offsets reach thousands of vertices, so nothing here
+// compares every vertex or every edge with every other: repeated vertices are found
+// through a hash of small cells, and the edge pairs worth intersecting through a
+// uniform grid of the edge boxes. The vertex list is copied into a vector once, since
+// indexed access to a sequence walks its links.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "app/cam/drill.h"
@@ -15,12 +23,28 @@ constexpr double kNeighbourGap = 0.01;
 constexpr int kMaxRecordsPerEdge = 10;
 // Boxes are compared with a margin well above the intersection tolerances.
 constexpr double kBoxMargin = 1e-3;
+// Cell size of the repeated-vertex hash, far above the coincidence tolerance: equal
+// points lie in one cell unless they sit within kPointBorder of a cell border.
+constexpr double kPointCell = 1.0 / 512;
+constexpr double kPointBorder = 4 * kCoincide;
+// A box that covers more grid cells than this is tested against every other box
+// instead of being entered in all of them.
+constexpr long kMaxCellsPerBox = 64;
+
+using VertexVector = std::vector<Handle(DVPolyVertex)>;
 
 struct TCrossRecord {
   TPoint2d pt;
   int n;
   int i;
 };
+
+VertexVector ToVector(const DVVertexList& list) {
+  VertexVector v;
+  v.reserve(static_cast<size_t>(list.Length()));
+  for (const Handle(DVPolyVertex)& h : list) v.push_back(h);
+  return v;
+}
 
 bool NeighboursCross(const CEdge& first, const CEdge& second) {
   CInterCurve ic;
@@ -29,41 +53,377 @@ bool NeighboursCross(const CEdge& first, const CEdge& second) {
          Distance(ic.myInnerPoints[0].Point(), ic.myInnerPoints[1].Point()) > kNeighbourGap;
 }
 
+// ---------------------------------------------------------------------------------
+// Repeated vertices
+
+// The cell coordinate as the bits of a whole double: no integer conversion, so huge
+// or non-finite coordinates are safe (they simply never match anything close).
+uint64_t CellBits(double cell) { return std::bit_cast<uint64_t>(cell + 0.0); }
+
+// A full 64-bit mix (the splitmix64 finaliser): cell bits differ mostly in their high
+// bits, and the table takes the low ones.
+uint64_t Mix64(uint64_t h) {
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 31);
+}
+
+uint64_t MixCell(uint64_t x, uint64_t y) { return Mix64(x ^ Mix64(y + 0x9E3779B97F4A7C15ull)); }
+
+/// For each edge a, the edges b > a whose boxes overlap a's (with the margin), in
+/// ascending order: items[start[a] .. start[a + 1]).
+struct TPartners {
+  std::vector<int> start;
+  std::vector<int> items;
+  struct TRange {
+    const int* b;
+    const int* e;
+    const int* begin() const { return b; }
+    const int* end() const { return e; }
+  };
+  TRange Of(int a) const {
+    return {items.data() + start[static_cast<size_t>(a)], items.data() + start[static_cast<size_t>(a) + 1]};
+  }
+};
+
+struct TCellRange {
+  int ix0, iy0, ix1, iy1;
+};
+
+// Working arrays kept from one call to the next on the same thread. Outlines come by
+// the thousand, one after another, and arrays this size fetched afresh each time
+// cost a page fault per page. The results handed out live here too: each is read
+// before the next call of the same kind.
+struct TScratch {
+  std::vector<int> earliest, head, next;
+  std::vector<uint64_t> cellX, cellY;
+  std::vector<uint64_t> pairs, entries;
+  std::vector<char> kind;
+  std::vector<TCellRange> range;
+  std::vector<int> large, wild;
+  TPartners partners;
+};
+
+TScratch& Scratch() {
+  thread_local TScratch scratch;
+  return scratch;
+}
+
+/// For each of the first `count` vertices, the smallest earlier index whose point
+/// coincides with it (1e-6), or -1. The points are chained by cell through one open
+/// table of chain heads; a slot's cell is that of the point at its head.
+const std::vector<int>& EarliestEqualVertices(const VertexVector& v, int count) {
+  TScratch& w = Scratch();
+  std::vector<int>& earliest = w.earliest;
+  earliest.assign(static_cast<size_t>(count), -1);
+  std::vector<uint64_t>& cellX = w.cellX;
+  std::vector<uint64_t>& cellY = w.cellY;
+  cellX.resize(static_cast<size_t>(count));
+  cellY.resize(static_cast<size_t>(count));
+  size_t slots = 16;
+  while (slots < static_cast<size_t>(count) * 2) slots *= 2;
+  std::vector<int>& head = w.head;  // last point filed in the slot's cell
+  head.assign(slots, -1);
+  std::vector<int>& next = w.next;  // earlier point of the same cell
+  next.assign(static_cast<size_t>(count), -1);
+  auto find = [&](uint64_t x, uint64_t y) {
+    size_t at = MixCell(x, y) & (slots - 1);
+    while (head[at] >= 0 && (cellX[static_cast<size_t>(head[at])] != x || cellY[static_cast<size_t>(head[at])] != y)) {
+      at = (at + 1) & (slots - 1);
+    }
+    return at;
+  };
+  for (int i = 0; i < count; ++i) {
+    const TPoint2d& p = v[static_cast<size_t>(i)]->pt;
+    const double cx = std::floor(p.x / kPointCell);
+    const double cy = std::floor(p.y / kPointCell);
+    // A neighbouring cell can only hold an equal point when this one lies next to
+    // the border between them.
+    auto reach = [](double v, double cell, double& low, double& high) {
+      const double inside = v - cell * kPointCell;
+      const bool wild = !(std::fabs(cell) < 1e12);
+      low = wild || inside <= kPointBorder ? -1 : 0;
+      high = wild || kPointCell - inside <= kPointBorder ? 1 : 0;
+    };
+    double x0, x1, y0, y1;
+    reach(p.x, cx, x0, x1);
+    reach(p.y, cy, y0, y1);
+    int best = -1;
+    for (double dx = x0; dx <= x1; ++dx) {
+      for (double dy = y0; dy <= y1; ++dy) {
+        for (int k = head[find(CellBits(cx + dx), CellBits(cy + dy))]; k >= 0; k = next[static_cast<size_t>(k)]) {
+          if (best >= 0 && k >= best) continue;
+          const TPoint2d& q = v[static_cast<size_t>(k)]->pt;
+          if (std::fabs(q.x - p.x) <= kCoincide && std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) best = k;
+        }
+      }
+    }
+    earliest[static_cast<size_t>(i)] = best;
+    cellX[static_cast<size_t>(i)] = CellBits(cx);
+    cellY[static_cast<size_t>(i)] = CellBits(cy);
+    const size_t own = find(CellBits(cx), CellBits(cy));
+    next[static_cast<size_t>(i)] = head[own];
+    head[own] = i;
+  }
+  return earliest;
+}
+
+// ---------------------------------------------------------------------------------
+// Edge pairs whose boxes overlap
+
+// The box of the edge itself: for an arc only the part of its circle it sweeps, not
+// the whole circle. Path outlines carry a small arc at every outer corner, whose
+// circle is the aperture's and would meet dozens of neighbouring edges. Points on
+// both of two edges lie in both of these boxes, so no crossing is lost.
+TEdgeBox TightBox(const CEdge& e) {
+  const CCircArc* c = e.Circular();
+  if (!c || !e.m_pArc || !e.IsValid()) return TEdgeBox::Of(e);
+  const TPoint2d o = c->GetCentre();
+  const double r = c->GetRadius();
+  const TPoint2d a = e.StartPoint();
+  const TPoint2d b = e.EndPoint();
+  TEdgeBox box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  const double start = std::atan2(a.y - o.y, a.x - o.x);
+  const double sweep = c->GetSweep();
+  if (!std::isfinite(start) || !std::isfinite(sweep) || !std::isfinite(r)) return TEdgeBox::Of(e);
+  const bool ccw = c->GetSense() == SENSE_CCW;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const double angle = quarter * kPi / 2;
+    double along = ccw ? angle - start : start - angle;
+    along = std::fmod(along, kTwoPi);
+    if (along < 0) along += kTwoPi;
+    if (along > sweep) continue;
+    const double x = o.x + r * std::cos(angle), y = o.y + r * std::sin(angle);
+    box.minX = std::min(box.minX, x);
+    box.minY = std::min(box.minY, y);
+    box.maxX = std::max(box.maxX, x);
+    box.maxY = std::max(box.maxY, y);
+  }
+  return box;
+}
+
+bool IsFiniteBox(const TEdgeBox& b) {
+  return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY);
+}
+
+/// For each edge a, the edges b > a whose boxes overlap a's (with the margin), in
+/// ascending order: exactly the pairs a test of every pair would keep.
+const TPartners& OverlappingPairs(const std::vector<TEdgeBox>& boxes, double margin) {
+  const int m = static_cast<int>(boxes.size());
+  TScratch& w = Scratch();
+  // Pairs packed as (lower << 32 | higher), so sorting them sorts by edge, then partner.
+  std::vector<uint64_t>& pairs = w.pairs;
+  pairs.clear();
+  auto emit = [&pairs](int a, int b) {
+    pairs.push_back(static_cast<uint64_t>(std::min(a, b)) << 32 | static_cast<uint32_t>(std::max(a, b)));
+  };
+
+  // The grid spans the finite boxes; its cell is about one box, but never so small
+  // that the grid holds more than some sixteen cells per edge.
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY, sizeSum = 0;
+  int finite = 0;
+  for (const TEdgeBox& b : boxes) {
+    if (!IsFiniteBox(b)) continue;
+    x0 = std::min(x0, b.minX - margin);
+    y0 = std::min(y0, b.minY - margin);
+    x1 = std::max(x1, b.maxX + margin);
+    y1 = std::max(y1, b.maxY + margin);
+    sizeSum += std::max(b.maxX - b.minX, b.maxY - b.minY) + 2 * margin;
+    ++finite;
+  }
+  const double side = finite ? std::max(x1 - x0, y1 - y0) : 0;
+  const double perAxis = 4 * std::sqrt(static_cast<double>(std::max(finite, 1))) + 1;
+  double cell = side / perAxis;
+  if (finite && std::isfinite(sizeSum / finite) && sizeSum / finite > cell) cell = sizeSum / finite;
+  if (!(cell > 0)) cell = 1;  // every box at one point
+  // Spans beyond the range of doubles leave no grid: every box then meets every box.
+  const bool usable = std::isfinite(side) && std::isfinite(cell);
+  const long nx = usable ? std::clamp(static_cast<long>((x1 - x0) / cell) + 1, 1L, static_cast<long>(perAxis) + 1) : 1;
+  const long ny = usable ? std::clamp(static_cast<long>((y1 - y0) / cell) + 1, 1L, static_cast<long>(perAxis) + 1) : 1;
+  auto cellOf = [cell](double v, double origin, long n) {
+    return std::clamp(static_cast<long>(std::floor((v - origin) / cell)), 0L, n - 1);
+  };
+
+  enum Kind : char { kGrid, kLarge, kWild };
+  std::vector<char>& kind = w.kind;
+  kind.assign(static_cast<size_t>(m), kGrid);
+  std::vector<TCellRange>& range = w.range;
+  range.resize(static_cast<size_t>(m));
+  std::vector<int>& large = w.large;
+  std::vector<int>& wild = w.wild;
+  large.clear();
+  wild.clear();
+  // (cell, edge) for every cell an edge covers, sorted: the edges of one cell follow
+  // each other in ascending order. Only cells that hold edges cost anything.
+  std::vector<uint64_t>& entries = w.entries;  // cell << 32 | edge
+  entries.clear();
+  for (int a = 0; a < m; ++a) {
+    const TEdgeBox& b = boxes[static_cast<size_t>(a)];
+    if (!IsFiniteBox(b)) {
+      kind[static_cast<size_t>(a)] = kWild;
+      wild.push_back(a);
+      continue;
+    }
+    if (!usable) {
+      kind[static_cast<size_t>(a)] = kLarge;
+      large.push_back(a);
+      continue;
+    }
+    TCellRange& r = range[static_cast<size_t>(a)];
+    r = {static_cast<int>(cellOf(b.minX - margin, x0, nx)), static_cast<int>(cellOf(b.minY - margin, y0, ny)),
+         static_cast<int>(cellOf(b.maxX + margin, x0, nx)), static_cast<int>(cellOf(b.maxY + margin, y0, ny))};
+    if (static_cast<long>(r.ix1 - r.ix0 + 1) * (r.iy1 - r.iy0 + 1) > kMaxCellsPerBox) {
+      kind[static_cast<size_t>(a)] = kLarge;
+      large.push_back(a);
+      continue;
+    }
+    for (long iy = r.iy0; iy <= r.iy1; ++iy)
+      for (long ix = r.ix0; ix <= r.ix1; ++ix) entries.push_back(static_cast<uint64_t>(iy * nx + ix) << 32 | static_cast<uint32_t>(a));
+  }
+  std::sort(entries.begin(), entries.end());
+  // A pair shares several cells; it is taken only in the first of them, the one at
+  // the lower-left corner of the overlap of its two cell ranges.
+  for (size_t first = 0; first < entries.size();) {
+    size_t last = first;
+    const uint64_t cellIndex = entries[first] >> 32;
+    while (last < entries.size() && entries[last] >> 32 == cellIndex) ++last;
+    const long ix = static_cast<long>(cellIndex) % nx;
+    const long iy = static_cast<long>(cellIndex) / nx;
+    for (size_t p = first; p < last; ++p) {
+      const int a = static_cast<int>(entries[p] & 0xFFFFFFFFu);
+      const TCellRange& ra = range[static_cast<size_t>(a)];
+      for (size_t q = p + 1; q < last; ++q) {
+        const int b = static_cast<int>(entries[q] & 0xFFFFFFFFu);
+        const TCellRange& rb = range[static_cast<size_t>(b)];
+        if (std::max(ra.ix0, rb.ix0) != ix || std::max(ra.iy0, rb.iy0) != iy) continue;
+        if (boxes[static_cast<size_t>(a)].Overlaps(boxes[static_cast<size_t>(b)], margin)) emit(a, b);
+      }
+    }
+    first = last;
+  }
+  // Boxes too big for the grid, and boxes with non-finite corners, meet every box.
+  for (int a : large) {
+    for (int b = 0; b < m; ++b) {
+      const char kb = kind[static_cast<size_t>(b)];
+      if (b == a || kb == kWild || (kb == kLarge && b < a)) continue;
+      if (boxes[static_cast<size_t>(a)].Overlaps(boxes[static_cast<size_t>(b)], margin)) emit(a, b);
+    }
+  }
+  for (int a : wild) {
+    for (int b = 0; b < m; ++b) {
+      if (b == a || (kind[static_cast<size_t>(b)] == kWild && b < a)) continue;
+      if (boxes[static_cast<size_t>(a)].Overlaps(boxes[static_cast<size_t>(b)], margin)) emit(a, b);
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  TPartners& partners = w.partners;
+  partners.start.assign(static_cast<size_t>(m) + 1, 0);
+  partners.items.clear();
+  for (uint64_t pair : pairs) {
+    ++partners.start[static_cast<size_t>(pair >> 32) + 1];
+    partners.items.push_back(static_cast<int>(pair & 0xFFFFFFFFu));
+  }
+  for (size_t a = 0; a < static_cast<size_t>(m); ++a) partners.start[a + 1] += partners.start[a];
+  return partners;
+}
+
+// ---------------------------------------------------------------------------------
+// Removal steps
+
+/// Splits arcs that cross the edge before or after them a second time; returns the
+/// new vertex order (the same vertex objects, plus one new vertex per split).
+VertexVector SplitArcsCrossingNeighbours(const VertexVector& v) {
+  const size_t count = v.size();
+  // A split at the first vertex goes just before the last one, which closes the
+  // contour at the first vertex's point; the scan then meets it like any other.
+  auto findSplit = [](const Handle(DVPolyVertex)& prev, const Handle(DVPolyVertex)& cur,
+                      const Handle(DVPolyVertex)& next) -> Handle(DVPolyVertex) {
+    if (!cur->IsArc() && !next->IsArc()) return {};
+    const CEdge e1 = CEdge::FromVertexArc(prev->pt, cur->pt, cur->arc);
+    const CEdge e2 = CEdge::FromVertexArc(cur->pt, next->pt, next->arc);
+    CInterCurve ic;
+    if (!ic.Perform(e1, e2, 1, 1e-6) || ic.myNbInnerPoints != 2 ||
+        Distance(ic.myInnerPoints[0].Point(), ic.myInnerPoints[1].Point()) <= kNeighbourGap) {
+      return {};
+    }
+    CLogger::GetInstance()->Write(CLogger::INFO, "LSIP Found.");
+    const TPoint2d a = ic.myInnerPoints[0].Point();
+    const TPoint2d b = ic.myInnerPoints[1].Point();
+    const TPoint2d q = Distance(b, cur->pt) > Distance(a, cur->pt) ? b : a;
+    const TPoint2d mid = CEdge::FromVertexArc(q, cur->pt, cur->arc).GetMidPoint();
+    return new DVPolyVertex(mid, cur->arc);
+  };
+
+  VertexVector out;
+  out.reserve(count + 8);
+  const Handle(DVPolyVertex) beforeLast = findSplit(v[count - 2], v[0], v[1]);
+  out.push_back(v[0]);
+  // The vertices still to scan, in order; the last vertex closes and is never scanned.
+  VertexVector rest(v.begin() + 1, v.end() - 1);
+  if (!beforeLast.IsNull()) rest.push_back(beforeLast);
+  rest.push_back(v[count - 1]);
+  for (size_t k = 0; k + 1 < rest.size(); ++k) {
+    const Handle(DVPolyVertex) split = findSplit(out.back(), rest[k], rest[k + 1]);
+    if (!split.IsNull()) out.push_back(split);
+    out.push_back(rest[k]);
+  }
+  out.push_back(rest.back());
+  return out;
+}
+
+/// Running sums of the chord lengths: prefix[k] is the sum over the edges 0 .. k-1
+/// (edge k runs from vertex k to vertex k + 1, 0-based).
+struct TChordSums {
+  std::vector<double> prefix;
+  double Between(int from, int to) const { return prefix[static_cast<size_t>(to)] - prefix[static_cast<size_t>(from)]; }
+};
+
+TChordSums ChordSums(const VertexVector& v) {
+  TChordSums s;
+  s.prefix.resize(v.size(), 0.0);
+  for (size_t k = 0; k + 1 < v.size(); ++k) s.prefix[k + 1] = s.prefix[k] + Distance(v[k]->pt, v[k + 1]->pt);
+  return s;
+}
+
 }  // namespace
 
 int HasSelfIntersection(const DVVertexList& list) {
   const int count = list.Length();
   if (count <= 3) return 0;
-  for (int i = 2; i <= count - 1; ++i) {
-    for (int k = 1; k < i; ++k) {
-      if (IsSamePoint(list.Value(i)->pt, list.Value(k)->pt)) return 1;
-    }
+  const VertexVector v = ToVector(list);
+  const std::vector<int>& earliest = EarliestEqualVertices(v, count - 1);
+  for (int k : earliest) {
+    if (k >= 0) return 1;
   }
   std::vector<CEdge> edges;
   auto addEdge = [&edges](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
     if (!IsSamePoint(a, b)) edges.push_back(CEdge::FromVertexArc(a, b, arc));
   };
-  addEdge(list.Value(count - 1)->pt, list.Value(1)->pt, list.Value(count)->arc);
-  for (int i = 1; i <= count - 2; ++i) addEdge(list.Value(i)->pt, list.Value(i + 1)->pt, list.Value(i + 1)->arc);
+  const size_t n = static_cast<size_t>(count);
+  addEdge(v[n - 2]->pt, v[0]->pt, v[n - 1]->arc);
+  for (size_t i = 0; i + 2 < n; ++i) addEdge(v[i]->pt, v[i + 1]->pt, v[i + 1]->arc);
 
   const int m = static_cast<int>(edges.size());
+  for (int t = 0; t + 1 < m; ++t) {
+    if (NeighboursCross(edges[static_cast<size_t>(t)], edges[static_cast<size_t>(t + 1)])) return 1;
+  }
+  // The closing neighbours: the last edge ends where the first starts.
+  if (m > 2 && NeighboursCross(edges[static_cast<size_t>(m - 1)], edges[0])) return 1;
+
   std::vector<TEdgeBox> boxes;
   boxes.reserve(edges.size());
-  for (const CEdge& e : edges) boxes.push_back(TEdgeBox::Of(e));
+  for (const CEdge& e : edges) boxes.push_back(TightBox(e));
+  const TPartners& partners = OverlappingPairs(boxes, kBoxMargin);
   for (int t = 0; t < m; ++t) {
-    for (int l = t + 1; l < m; ++l) {
-      if (l == t + 1) {
-        if (NeighboursCross(edges[t], edges[l])) return 1;
-        continue;
-      }
-      if (t == 0 && l == m - 1) {
-        if (NeighboursCross(edges[l], edges[t])) return 1;
-        continue;
-      }
-      if (!boxes[t].Overlaps(boxes[l], kBoxMargin)) continue;
+    for (int l : partners.Of(t)) {
+      if (l == t + 1 || (t == 0 && l == m - 1)) continue;
       CInterCurve ic;
       ic.myLog = 0;
-      if (ic.Perform(edges[t], edges[l], 0, 1e-6) && ic.myNbInnerPoints >= 1) return 1;
+      if (ic.Perform(edges[static_cast<size_t>(t)], edges[static_cast<size_t>(l)], 0, 1e-6) && ic.myNbInnerPoints >= 1) {
+        return 1;
+      }
     }
   }
   return 0;
@@ -76,22 +436,21 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
   // Repeated vertices.
   {
     const int count = list.Length();
+    const std::vector<int>& earliest = EarliestEqualVertices(ToVector(list), count - 1);
     int matches = 0;
     int i1 = 0, k1 = 0, i2 = 0, k2 = 0;
     int prevMatchI = -10, prevMatchK = -10;
     for (int i = 1; i <= count - 1; ++i) {
-      for (int k = 1; k < i; ++k) {
-        if (!IsSamePoint(list.Value(i)->pt, list.Value(k)->pt)) continue;
-        if (prevMatchI == i - 1 && std::abs(k - prevMatchK) == 1) {
-          CLogger::GetInstance()->Write(CLogger::INFO, "Self overlap or too small!");
-        }
-        ++matches;
-        if (matches == 1) i1 = i, k1 = k;
-        if (matches == 2) i2 = i, k2 = k;
-        prevMatchI = i;
-        prevMatchK = k;
-        break;
+      if (earliest[static_cast<size_t>(i - 1)] < 0) continue;
+      const int k = earliest[static_cast<size_t>(i - 1)] + 1;
+      if (prevMatchI == i - 1 && std::abs(k - prevMatchK) == 1) {
+        CLogger::GetInstance()->Write(CLogger::INFO, "Self overlap or too small!");
       }
+      ++matches;
+      if (matches == 1) i1 = i, k1 = k;
+      if (matches == 2) i2 = i, k2 = k;
+      prevMatchI = i;
+      prevMatchK = k;
     }
     if (matches == 2 && k1 == 1 && i2 == count - 1 && k2 == i1 + 1) {
       CLogger::GetInstance()->Write(CLogger::INFO, "CLOSED CIRCLE PATH FOUND.");
@@ -101,58 +460,50 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
 
   // Arcs that run past their neighbour: split them so the crossing lies between edges
   // that are no longer neighbours.
-  for (int i = 1; i < list.Length();) {
-    const int count = list.Length();
-    const Handle(DVPolyVertex) prev = list.Value(i == 1 ? count - 1 : i - 1);
-    const Handle(DVPolyVertex) cur = list.Value(i);
-    const Handle(DVPolyVertex) next = list.Value(i + 1);
-    if (!cur->IsArc() && !next->IsArc()) {
-      ++i;
-      continue;
-    }
-    const CEdge e1 = CEdge::FromVertexArc(prev->pt, cur->pt, cur->arc);
-    const CEdge e2 = CEdge::FromVertexArc(cur->pt, next->pt, next->arc);
-    CInterCurve ic;
-    if (ic.Perform(e1, e2, 1, 1e-6) && ic.myNbInnerPoints == 2 &&
-        Distance(ic.myInnerPoints[0].Point(), ic.myInnerPoints[1].Point()) > kNeighbourGap) {
-      CLogger::GetInstance()->Write(CLogger::INFO, "LSIP Found.");
-      const TPoint2d a = ic.myInnerPoints[0].Point();
-      const TPoint2d b = ic.myInnerPoints[1].Point();
-      const TPoint2d q = Distance(b, cur->pt) > Distance(a, cur->pt) ? b : a;
-      const TPoint2d mid = CEdge::FromVertexArc(q, cur->pt, cur->arc).GetMidPoint();
-      Handle(DVPolyVertex) split = new DVPolyVertex(mid, cur->arc);
-      if (i == 1) {
-        list.InsertBefore(count, split);
-        i += 1;
-      } else {
-        list.InsertBefore(i, split);
-        i += 2;
-      }
-      continue;
-    }
-    ++i;
+  const VertexVector v = SplitArcsCrossingNeighbours(ToVector(list));
+  if (v.size() != static_cast<size_t>(list.Length())) {
+    list.Clear();
+    for (const Handle(DVPolyVertex)& h : v) list.Append(h);
   }
 
-  const int count = list.Length();
+  // Vertices and edges are 1-based below, as in the list: vertex k is v[k - 1] and
+  // edge k (k = 1 .. m) runs from vertex k to vertex k + 1.
+  const int count = static_cast<int>(v.size());
   const int m = count - 1;
+  auto vertex = [&v](int k) -> const Handle(DVPolyVertex)& { return v[static_cast<size_t>(k - 1)]; };
   std::vector<CEdge> edges;
   std::vector<TEdgeBox> boxes;
   edges.reserve(static_cast<std::size_t>(m));
   for (int k = 1; k <= m; ++k) {
-    edges.push_back(CEdge::FromVertexArc(list.Value(k)->pt, list.Value(k + 1)->pt, list.Value(k + 1)->arc));
-    boxes.push_back(TEdgeBox::Of(edges.back()));
+    edges.push_back(CEdge::FromVertexArc(vertex(k)->pt, vertex(k + 1)->pt, vertex(k + 1)->arc));
+    boxes.push_back(TightBox(edges.back()));
   }
+  const TPartners& partners = OverlappingPairs(boxes, kBoxMargin);
   const double halfPerimeter = GetPathLength(list, 1, count, 1) / 2;
+  const TChordSums chords = ChordSums(v);
+  // The length of the loop Q, vertex n + 1 .. vertex i, Q. The running sums decide at
+  // once unless the loop is within rounding of half the perimeter; then it is summed
+  // edge by edge, so a tie (two equal lobes) is decided as the plain sum decides it.
+  auto loopIsSmaller = [&](const TPoint2d& q, int n, int i) {
+    const double tail = Distance(q, vertex(n + 1)->pt) + Distance(q, vertex(i)->pt);
+    const double quick = chords.Between(n, i - 1) + tail;
+    const double slack = 1e-9 * (chords.prefix.back() + 1.0);
+    if (quick < halfPerimeter - slack) return true;
+    if (quick > halfPerimeter + slack) return false;
+    const double loop = GetPathLength(list, n + 1, i, 1) + Distance(q, vertex(n + 1)->pt) + Distance(q, vertex(i)->pt);
+    return halfPerimeter >= loop;
+  };
 
   DVVertexList r;
-  r.Append(list.Value(1));
+  r.Append(vertex(1));
   bool dropped = false;
   int endEdge = 0;
   bool found = false;
+  std::vector<TCrossRecord> records;
   for (int n = 1; n < m;) {
     if (dropped) {
       if (n == endEdge) {
-        r.Append(new DVPolyVertex(r.First()->pt, list.Value(n + 1)->arc));
+        r.Append(new DVPolyVertex(r.First()->pt, vertex(n + 1)->arc));
         break;
       }
       if (n > endEdge) {
@@ -160,11 +511,11 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
         break;
       }
     }
-    std::vector<TCrossRecord> records;
+    records.clear();
     const CEdge& en = edges[static_cast<std::size_t>(n - 1)];
-    for (int i = n + 2; i <= m; ++i) {
-      if (n == 1 && i == m) continue;
-      if (!boxes[static_cast<std::size_t>(n - 1)].Overlaps(boxes[static_cast<std::size_t>(i - 1)], kBoxMargin)) continue;
+    for (int partner : partners.Of(n - 1)) {
+      const int i = partner + 1;
+      if (i < n + 2 || (n == 1 && i == m)) continue;
       CInterCurve ic;
       ic.myLog = 0;
       if (!ic.Perform(en, edges[static_cast<std::size_t>(i - 1)], 0, 1e-6) || ic.myNbInnerPoints < 1) continue;
@@ -180,7 +531,7 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
     if (records.size() >= 2) {
       // Nearest to the edge's start first; equally near crossings of consecutive edges
       // take the higher edge first. Few records: a plain insertion sort.
-      const TPoint2d start = list.Value(n)->pt;
+      const TPoint2d start = vertex(n)->pt;
       auto before = [&start](const TCrossRecord& a, const TCrossRecord& b) {
         const double da = Distance(a.pt, start);
         const double db = Distance(b.pt, start);
@@ -193,11 +544,9 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
     }
     bool jumped = false;
     for (const TCrossRecord& rec : records) {
-      Handle(DVPolyVertex) q = new DVPolyVertex(rec.pt, list.Value(n + 1)->arc);
+      Handle(DVPolyVertex) q = new DVPolyVertex(rec.pt, vertex(n + 1)->arc);
       r.Append(q);
-      const double loop = GetPathLength(list, n + 1, rec.i, 1) + Distance(rec.pt, list.Value(n + 1)->pt) +
-                          Distance(rec.pt, list.Value(rec.i)->pt);
-      if (halfPerimeter >= loop) {
+      if (loopIsSmaller(rec.pt, n, rec.i)) {
         n = rec.i;
         jumped = true;
         break;
@@ -208,18 +557,20 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
       endEdge = rec.i;
     }
     if (!jumped) {
-      r.Append(list.Value(n + 1));
+      r.Append(vertex(n + 1));
       ++n;
     }
   }
   if (!found) return 1;
-  if (!dropped) r.Append(list.Value(count));
+  if (!dropped) r.Append(vertex(count));
   if (halfPerimeter > GetPathLength(r, 1, r.Length(), 1)) {
     CLogger::GetInstance()->WriteLine(
         CLogger::WARNING, "The length of result polygon is less than the min edge length,stop processing self-intersection.");
     return 0;
   }
-  list = r;
+  // The result's links move over (both use the common allocator); no copy.
+  list.Clear();
+  list.Append(r);
   list.First()->arc = list.Last()->arc;
   return 1;
 }

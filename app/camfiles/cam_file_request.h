@@ -2,6 +2,7 @@
 // The request record of the CAM file dispatcher and the file kinds.
 
 #include <string>
+#include <vector>
 
 /// File kinds by extension (the document chooses them).
 enum : int {
@@ -17,6 +18,15 @@ enum : int {
   CAMFILE_LAYERDRILL = 9,
 };
 
+/// A construct of a file that the reader reads over, so its contours may differ from
+/// the file's image (step and repeat, regions, negative polarity and the like): its
+/// code as written in the file, what it is in words, and the first line using it.
+struct TCamFileConstruct {
+  std::string strCode;
+  std::string strMeaning;
+  int nFirstLine = 0;
+};
+
 /// What to read or write: the file name, its kind, the serialisation stream when
 /// the document reads or writes through one, and the options of some kinds.
 struct TCamFileRequest {
@@ -24,6 +34,10 @@ struct TCamFileRequest {
   int nFileKind = CAMFILE_NONE;
   int bArchive = 0;                // 1: use `pArchive` instead of opening the file name
   std::string* pArchive = nullptr;  // the archive's bytes (GBK), owned by the caller
+
+  /// Filled by the Gerber and layered-drill readers when set: the constructs they read
+  /// over, in order of first use, so the caller can tell the operator.
+  std::vector<TCamFileConstruct>* pConstructs = nullptr;
 
   // Gerber read (kinds 5 and 6).
   int bMergeApertures = 0;

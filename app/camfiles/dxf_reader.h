@@ -2,8 +2,11 @@
 // The CAM DXF reader: LINE, ARC, CIRCLE, SOLID, POLYLINE, LWPOLYLINE, INSERT and
 // MLINE entities straight into contours on one new layer of one new image.
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,8 @@ class CCAMDxfReader {
   void Attach(const Handle(DVDrill)& drill);
   void BuildPolyline(const TDxfPolyline& polyline);
   void ExpandInsert(const TDxfInsert& insert, int depth);
+  /// Attaches a contour for each outline, moved by `by`.
+  void AttachMoved(const std::vector<DVVertexList>& outlines, const TPoint2d& by);
   void BuildMLines();
 
   IPrjSpec* m_pPrjSpec;
@@ -136,6 +141,10 @@ class CCAMDxfReader {
   bool m_bFailed = false; // an error that fails the file
   std::set<std::string> m_expanding;  // blocks being expanded, to stop cycles
   long m_nExpanded = 0;
+  // United outlines of a block at the origin by block position, rotation and x and y
+  // scale (the bits of the doubles).
+  using TUnitedBlockKey = std::tuple<size_t, uint64_t, uint64_t, uint64_t>;
+  std::map<TUnitedBlockKey, std::vector<DVVertexList>> m_unitedBlocks;
 };
 
 namespace dxf_outline {

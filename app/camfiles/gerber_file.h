@@ -2,6 +2,7 @@
 // Gerber RS-274X files: the reader into the job data and the writer of its contours.
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 
 #include "app/camfiles/cam_file_request.h"
 
+class CApertureMergeIndex;
 class CVirtualFile;
 class DVDrill;
 class DVJobData;
@@ -38,8 +40,12 @@ class CGerberFile {
   CGerberFile& operator=(const CGerberFile&) = delete;
 
   /// 1 when the file was read to its end (or to M02), 0 when it does not open or a
-  /// fatal parse error stopped it; what was read before stays in the job.
+  /// fatal parse error stopped it; what was read before stays in the job. The
+  /// constructs read over go to the request's list when it has one.
   int Read(DVJobData& job, const TCamFileRequest& request);
+  /// The constructs the last read read over (step and repeat, regions, negative
+  /// polarity, ...), in order of first use, each with the first line using it.
+  const std::vector<TCamFileConstruct>& ReadOverConstructs() const { return m_vecConstructs; }
   /// 1 when written, 0 when the file cannot be opened or a write failed.
   int Write(DVJobData& job, const TCamFileRequest& request);
 
@@ -80,6 +86,11 @@ class CGerberFile {
  private:
   struct TModalState;
 
+  int ReadFile(DVJobData& job, const TCamFileRequest& request);
+  /// Files a construct read over at the current line, once per construct, with a
+  /// warning that names it.
+  void NoteConstruct(const char* code);
+
   // Parameters (between percent signs).
   int ParseFS(std::string_view t, size_t& p);
   int ParseMO(std::string_view t, size_t& p);
@@ -107,4 +118,7 @@ class CGerberFile {
   void FinishContours(DVJobData& job, const TCamFileRequest& request);
 
   void WriteContour(const Handle(DVDrill)& drill, CVirtualFile& out);
+
+  std::vector<TCamFileConstruct> m_vecConstructs;
+  std::unique_ptr<CApertureMergeIndex> m_pMergeIndex;
 };

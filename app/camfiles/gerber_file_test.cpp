@@ -215,12 +215,18 @@ TEST(GerberReaderTest, ModalRulesOfDrawsMovesAndApertures) {
                    "M02*\nX0Y0D01*\n"),
             1);
   auto drills = r.Drills();
-  ASSERT_EQ(drills.size(), 1u);  // the lone move is dropped, nothing after M02 is read
+  // The lone move is dropped, nothing after M02 is read, and selecting D11 ended the
+  // first contour: the draw after it is a contour of its own.
+  ASSERT_EQ(drills.size(), 2u);
   const auto& list = drills[0]->m_seqVertex;
-  ASSERT_EQ(list.Length(), 4);
+  ASSERT_EQ(list.Length(), 3);
   EXPECT_EQ(list.Value(3)->arc.nSense, SENSE_CW);
-  // D11 selected in G02 mode: the next draw is straight (and continues the contour).
-  EXPECT_EQ(list.Value(4)->arc.nSense, SENSE_LINE);
+  // D11 selected in G02 mode: the next draw is straight, from the current point.
+  const auto& next = drills[1]->m_seqVertex;
+  ASSERT_EQ(next.Length(), 2);
+  EXPECT_TRUE(IsSamePoint(next.Value(1)->pt, {2, 1}));
+  EXPECT_TRUE(IsSamePoint(next.Value(2)->pt, {2, 2}));
+  EXPECT_EQ(next.Value(2)->arc.nSense, SENSE_LINE);
   EXPECT_TRUE(r.log.Has("M code found,exit parsing progress:M02", CLogger::TEST));
 }
 
@@ -260,7 +266,6 @@ TEST(GerberReaderTest, FatalCommandErrors) {
     const char* message;
   } cases[] = {
       {"%FSLAX24Y24*%\nX0Y0D01*\nM02*\n", "Invalid current G code"},
-      {"%FSLAX24Y24*%\nG01X0Y0*\nM02*\n", "maybe no valid D code selected yet"},
       {"%FSLAX24Y24*%\n%ADD10C,1*%\nD10*\nG01X0Y0D03*\nG01X0Y0D", "Gerber file ends inside a data block"},
   };
   for (const auto& c : cases) {

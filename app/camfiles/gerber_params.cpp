@@ -1,8 +1,10 @@
 // Parameter blocks of a Gerber file (between percent signs): format, unit, offset,
 // scale, mirror, image and layer names and polarities, apertures and macros.
+#include <algorithm>
 #include <cmath>
 
 #include "app/camfiles/aperture.h"
+#include "app/camfiles/aperture_merge_index.h"
 #include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
@@ -12,6 +14,28 @@
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Letters that begin the digit counts of a format statement: a zero-omission or
+// notation slot holding one of them was left out by the writer.
+bool IsFormatLetter(char c) { return c == 'N' || c == 'G' || c == 'M' || c == 'X' || c == 'Y'; }
+
+// The number after `letter` in a parameter body such as "X2Y3I5.0J0" (0 without one).
+double ParameterValue(std::string_view body, char letter) {
+  size_t at = body.find(letter);
+  return at == std::string_view::npos ? 0.0 : camfiles::RealPrefix(body.substr(at + 1));
+}
+
+// Whether a parameter that the reader reads over changes the image: a step and
+// repeat of more than one copy, a knockout, a rotation, an axis exchange or an
+// included file. Their default forms (SRX1Y1, a bare KO, IR0, ASAXBY) change nothing.
+const char* ReadOverImageChange(std::string_view code, std::string_view body) {
+  if (code == "SR") return ParameterValue(body, 'X') > 1 || ParameterValue(body, 'Y') > 1 ? "SR" : nullptr;
+  if (code == "KO") return body.empty() ? nullptr : "KO";
+  if (code == "IR") return camfiles::RealPrefix(body) != 0 ? "IR" : nullptr;
+  if (code == "AS") return body == "AXBY" ? nullptr : "AS";
+  if (code == "IF") return "IF";
+  return nullptr;
+}
 
 // Names of images and layers keep at most this many characters.
 constexpr size_t kMaxNameLength = 49;
@@ -78,6 +102,11 @@ int CGerberFile::ParseParameter(std::string_view text, size_t& taken) {
     Log()->WriteLine(CLogger::WARNING, "No support for [%c%c] at line %d:\n\"%s\"\n", c0, c1, m_nLine,
                      m_strText.c_str());
     size_t star = text.find('*', p);
+    const size_t bodyEnd = star == std::string_view::npos ? text.size() : star;
+    const size_t bodyStart = std::min(p + 2, bodyEnd);
+    if (const char* change = ReadOverImageChange(code, text.substr(bodyStart, bodyEnd - bodyStart))) {
+      NoteConstruct(change);
+    }
     if (star == std::string_view::npos) {
       Log()->WriteLine(CLogger::WARNING, "Missing the datablock terminator '*' at [%c%c]", c0, c1);
       p = text.size();
@@ -96,29 +125,37 @@ int CGerberFile::ParseFS(std::string_view t, size_t& p) {
     Log()->WriteLine(CLogger::ERROR, "incomplete FS data at [ZO]!");
     return Fail();
   }
-  char zo = t[start + 2];
+  // Some writers leave out the zero-omission letter (%FSAX24Y24*%, as an old Eagle
+  // does) or the notation letter: a slot that already holds the next part is read as
+  // missing, with the common defaults, and is not taken.
+  size_t q = start + 2;
+  char zo = t[q];
   if (zo == 'D' || zo == 'L' || zo == 'T') {
     m_cZeroOmit = zo;
+    ++q;
   } else {
     m_cZeroOmit = 'L';
     Log()->WriteLine(CLogger::WARNING, "no zero omitting para detected!set 'L' to it!");
+    if (zo != 'A' && zo != 'I' && !IsFormatLetter(zo)) ++q;
   }
-  if (start + 3 >= t.size()) {
+  if (q >= t.size()) {
     Log()->WriteLine(CLogger::ERROR, "incomplete FS data at [CN]!");
     return Fail();
   }
-  char cn = t[start + 3];
+  char cn = t[q];
   if (cn == 'A' || cn == 'I') {
     m_cNotation = cn;
+    ++q;
   } else {
     m_cNotation = 'A';
     Log()->WriteLine(CLogger::WARNING, "no coordinate notation para detected!Set 'A' to it!");
+    if (!IsFormatLetter(cn) && cn != 'D') ++q;
   }
-  if (start + 4 >= t.size()) {
+  if (q >= t.size()) {
     Log()->WriteLine(CLogger::ERROR, "incomplete FS data at [NGDMXIYJ]!");
     return Fail();
   }
-  size_t i = start + 4;
+  size_t i = q;
   while (i < t.size() && t[i] != '*') {
     char letter = t[i];
     if (i + 1 >= t.size()) {
@@ -266,6 +303,7 @@ int CGerberFile::ParseIP(std::string_view t, size_t& p) {
     image->m_nPolarity = 0;
   } else if (c == 'N') {
     image->m_nPolarity = 1;
+    NoteConstruct("IPNEG");
   } else {
     auto at = [&](size_t k) { return k < t.size() ? t[k] : ' '; };
     Log()->WriteLine(CLogger::WARNING, "Unknown image polarity:[%c%c%c],treated it as dark!", at(p + 2), at(p + 3),
@@ -288,6 +326,7 @@ int CGerberFile::ParseLP(std::string_view t, size_t& p) {
     layer->m_nPolarity = 0;
   } else if (c == 'C') {
     layer->m_nPolarity = 1;
+    NoteConstruct("LPC");
   } else {
     Log()->WriteLine(CLogger::WARNING, "Unknown layer polarity:[%c],treated it as dark!", c);
     layer->m_nPolarity = 0;
@@ -402,20 +441,10 @@ int CGerberFile::ParseAD(std::string_view t, size_t& p) {
     const int number = record->nDCode;
     bound = image->BindAperture(number, std::move(record));
   } else {
-    for (auto& [number, existing] : image->m_mapApertures) {
-      if (existing->nType != record->nType || existing->seqModifiers.Length() != record->seqModifiers.Length()) continue;
-      if (existing->nType == ATYPE_MACRO &&
-          (!existing->pAMPara || !record->pAMPara || existing->pAMPara->strName != record->pAMPara->strName)) {
-        continue;
-      }
-      bool same = true;
-      for (int k = 1; k <= existing->seqModifiers.Length() && same; ++k) {
-        same = std::fabs(existing->seqModifiers.Value(k) - record->seqModifiers.Value(k)) <= 1e-6;
-      }
-      if (!same) continue;
-      if (number != record->nDCode) m_mapDCode[record->nDCode] = number;
+    const int equal = m_pMergeIndex->FindEqual(image->m_mapApertures, *record);
+    if (equal) {
+      if (equal != record->nDCode) m_mapDCode[record->nDCode] = equal;
       merged = true;
-      break;
     }
     if (!merged) {
       int number = record->nDCode;
@@ -436,6 +465,7 @@ int CGerberFile::ParseAD(std::string_view t, size_t& p) {
         }
       }
       bound = image->BindAperture(number, std::move(record));
+      m_pMergeIndex->Add(number, *bound);
     }
   }
   p = end;

@@ -3,13 +3,17 @@
 #include <cmath>
 
 #include "app/cam/drill.h"
+#include "app/cam/edge.h"
 #include "app/camfiles/aperture.h"
+#include "app/camfiles/aperture_merge_index.h"
 #include "app/camfiles/cam_file_open.h"
 #include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/number_text.h"
 #include "app/camfiles/prj_interface.h"
+#include "app/camfiles/read_over_constructs.h"
+#include "app/shell/core/logger.h"
 
 namespace {
 
@@ -36,6 +40,48 @@ bool IsFullCircle(const DVVertexList& list) {
   return GetContourCircle(list, centre, radius) != 0;
 }
 
+// An arc track outlined in outline mode is first cut into chords that stay within
+// this of the arc (the contour model's snap distance), since the outline of a path
+// follows straight centre-line segments only.
+constexpr double kArcChordTolerance = 5e-4;
+// Chords per full turn at most, so a huge radius cannot blow the list up.
+constexpr double kMaxChordsPerTurn = 1024;
+
+// Replaces each arc vertex of a centre line by straight vertices along its arc; a
+// full circle becomes a closed polygon.
+void ChordArcs(DVVertexList& line) {
+  DVVertexList out;
+  TPoint2d prev{};
+  bool first = true;
+  for (const Handle(DVPolyVertex)& v : line) {
+    if (first || !v->IsArc()) {
+      out.Append(first ? v : new DVPolyVertex(v->pt));
+      prev = v->pt;
+      first = false;
+      continue;
+    }
+    const CEdge edge = CEdge::FromVertexArc(prev, v->pt, v->arc);
+    const CCircArc* arc = edge.Circular();
+    if (arc && edge.IsValid() && arc->GetRadius() > 0 && std::isfinite(arc->GetRadius()) && std::isfinite(arc->GetSweep())) {
+      const double r = arc->GetRadius();
+      const double sweep = arc->GetSweep();
+      double step = r > kArcChordTolerance / 2 ? 2 * std::acos(1 - kArcChordTolerance / r) : kPi / 2;
+      step = std::max(step, kTwoPi / kMaxChordsPerTurn);
+      const int chords = std::max(1, static_cast<int>(std::ceil(sweep / step)));
+      const TPoint2d c = arc->GetCentre();
+      const double a0 = std::atan2(prev.y - c.y, prev.x - c.x);
+      const double turn = (arc->GetSense() == SENSE_CW ? -sweep : sweep) / chords;
+      for (int k = 1; k < chords; ++k) {
+        const double a = a0 + turn * k;
+        out.Append(new DVPolyVertex(TPoint2d{c.x + r * std::cos(a), c.y + r * std::sin(a)}));
+      }
+    }
+    out.Append(new DVPolyVertex(v->pt));
+    prev = v->pt;
+  }
+  line = out;
+}
+
 }  // namespace
 
 struct CGerberFile::TModalState {
@@ -44,9 +90,20 @@ struct CGerberFile::TModalState {
   int modalD = 0; // 0 none, 1..3
   int nCurAperDCode = 0;
   Handle(DVDrill) drill;
+  bool singleQuadrant = false;  // G74 in force
+  bool warnedMoveBeforeD = false;
+
+  // A new aperture ends the contour being drawn: the next draw starts a contour of
+  // its own at the current point, stroked with the new aperture.
+  void SelectAperture(int number) {
+    if (number != nCurAperDCode) drill.Nullify();
+    nCurAperDCode = number;
+  }
 };
 
-CGerberFile::CGerberFile(IPrjSpec* prjSpec) : m_pPrjSpec(prjSpec) { InstallGerberMacroEvaluator(); }
+CGerberFile::CGerberFile(IPrjSpec* prjSpec) : m_pPrjSpec(prjSpec), m_pMergeIndex(std::make_unique<CApertureMergeIndex>()) {
+  InstallGerberMacroEvaluator();
+}
 
 CGerberFile::~CGerberFile() = default;
 
@@ -320,9 +377,14 @@ int CGerberFile::DoCircular(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVD
   return 1;
 }
 
+void CGerberFile::NoteConstruct(const char* code) { camfiles::NoteReadOverConstruct(m_vecConstructs, code, m_nLine); }
+
 int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
   if (!(cmd.nFlags & 1)) cmd.x = st.x;
   if (!(cmd.nFlags & 2)) cmd.y = st.y;
+  // Coordinates are modal: a D01, D02 or D03 without X and Y operates at the current
+  // point (many tools write every flash as a bare D03 after its move).
+  const bool bareOperation = !(cmd.nFlags & 3) && cmd.nDCode >= 1 && cmd.nDCode <= 3;
   if (cmd.nKind == 1 && cmd.nCode >= 1 && cmd.nCode <= 3 && !(cmd.nFlags & 3) && cmd.nDCode == 0) {
     // A G01, G02 or G03 block of its own (as most tools write them before any D code)
     // only sets the mode for the blocks after it.
@@ -337,11 +399,17 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
   }
   const bool gbx = m_nFileKind == CAMFILE_GERBERX;
   if (gbx && cmd.nKind == 1 && cmd.nCode == 1 && (cmd.nFlags & 3)) st.nCurAperDCode = 0;
-  if (cmd.nKind == 0 && (cmd.nFlags & 3)) {
+  if (cmd.nKind == 0 && ((cmd.nFlags & 3) || bareOperation)) {
     if (st.mode != 0) {
       cmd.nKind = 1;
       cmd.nCode = st.mode;
-    } else if (cmd.nDCode == 2) {
+      if (bareOperation && cmd.nDCode == 1 && cmd.nCode != 1 && std::fabs(cmd.i) <= 1e-6 && std::fabs(cmd.j) <= 1e-6) {
+        Log()->WriteLine(CLogger::WARNING, "Invalid G02/G03 at line %d:\n%s\n", m_nLine, m_strText.c_str());
+        return 1;
+      }
+    } else if (cmd.nDCode == 2 || bareOperation || (cmd.nDCode == 0 && st.modalD == 0)) {
+      // A move, a bare operation, or coordinates before any D code (read as a move
+      // below) need no interpolation mode yet.
       cmd.nKind = 1;
       cmd.nCode = 1;
     } else {
@@ -357,20 +425,23 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
     return it == m_mapDCode.end() ? d : it->second;
   };
   if (cmd.nDCode == 0) {
-    if (st.modalD == 0) {
-      if (cmd.nKind == 1 && cmd.nCode >= 1 && cmd.nCode <= 3) {
-        Log()->WriteLine(CLogger::ERROR, "invalid current D code [D%02d] at line %d,maybe no valid D code selected yet!",
-                         cmd.nDCode, m_nLine);
-        m_bError = 1;
-        return 0;
+    if (st.modalD == 0 && cmd.nKind == 1 && cmd.nCode >= 1 && cmd.nCode <= 3) {
+      // Coordinates before any D code: taken as a move, as readers commonly do.
+      if (!st.warnedMoveBeforeD) {
+        Log()->WriteLine(CLogger::WARNING, "Line %d: coordinates before any D code, read as a move (D02).", m_nLine);
+        st.warnedMoveBeforeD = true;
       }
-      Log()->WriteLine(CLogger::TEST, "invalid current D code [D%02d] at line %d,but no use!", cmd.nDCode, m_nLine);
+      cmd.nDCode = 2;
+    } else {
+      if (st.modalD == 0) {
+        Log()->WriteLine(CLogger::TEST, "invalid current D code [D%02d] at line %d,but no use!", cmd.nDCode, m_nLine);
+      }
+      cmd.nDCode = st.modalD;
     }
-    cmd.nDCode = st.modalD;
   } else if (cmd.nDCode <= 3) {
     st.modalD = cmd.nDCode;
   } else if (!isG54) {
-    st.nCurAperDCode = mapped(cmd.nDCode);
+    st.SelectAperture(mapped(cmd.nDCode));
     st.mode = 1;
     return 1;
   }
@@ -380,19 +451,27 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
       case 1:
       case 55:
         st.mode = 1;
-        if (cmd.nFlags & 3) ok = DoLinear(cmd, st.nCurAperDCode, st.drill, st.x, st.y);
+        if ((cmd.nFlags & 3) || bareOperation) ok = DoLinear(cmd, st.nCurAperDCode, st.drill, st.x, st.y);
         break;
       case 2:
       case 3:
         st.mode = cmd.nCode;
+        if (st.singleQuadrant && cmd.nDCode == 1) NoteConstruct("G74");
         ok = DoCircular(cmd, st.nCurAperDCode, st.drill, st.x, st.y, cmd.nCode == 2);
         break;
       case 4: break;
       case 54:
-        if (cmd.nDCode > 3) st.nCurAperDCode = mapped(cmd.nDCode);
+        if (cmd.nDCode > 3) st.SelectAperture(mapped(cmd.nDCode));
         st.mode = 1;
         break;
-      default: Log()->WriteLine(CLogger::TEST, "G%02d found,please pay attention to it!", cmd.nCode); break;
+      default:
+        // Regions and single-quadrant arcs are read over: regions as their boundary,
+        // arcs with signed offsets. The caller is told which of them the file used.
+        if (cmd.nCode == 36) NoteConstruct("G36");
+        if (cmd.nCode == 74) st.singleQuadrant = true;
+        if (cmd.nCode == 75) st.singleQuadrant = false;
+        Log()->WriteLine(CLogger::TEST, "G%02d found,please pay attention to it!", cmd.nCode);
+        break;
     }
   } else if (cmd.nKind == 2) {
     Log()->WriteLine(CLogger::TEST, "M code found,exit parsing progress:M%02d", cmd.nCode);
@@ -421,7 +500,16 @@ void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request)
         if (drill->m_nDCode > 3) {
           if (!IsFullCircle(drill->m_seqCenterLine)) RemoveRepeats(drill->m_seqCenterLine);
           if (drill->m_bFlash || request.bPathOutline) {
-            drill->BuildPathOutline();
+            if (!drill->m_bFlash && HasArcVertex(drill->m_seqCenterLine)) {
+              // The outline follows the arcs through chords; the centre line kept
+              // with the contour (and saved with the job) keeps its arcs.
+              DVVertexList arcs = drill->m_seqCenterLine;
+              ChordArcs(drill->m_seqCenterLine);
+              drill->BuildPathOutline();
+              drill->m_seqCenterLine = arcs;
+            } else {
+              drill->BuildPathOutline();
+            }
           } else {
             // Drawn tracks are kept as their centre lines, without their width.
             drill->m_seqVertex = drill->m_seqCenterLine;
@@ -442,6 +530,13 @@ void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request)
 }
 
 int CGerberFile::Read(DVJobData& job, const TCamFileRequest& request) {
+  m_vecConstructs.clear();
+  const int result = ReadFile(job, request);
+  if (request.pConstructs) *request.pConstructs = m_vecConstructs;
+  return result;
+}
+
+int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   std::unique_ptr<CVirtualFile> file = camfiles::OpenRequestFile(request, false);
   if (!file) return 0;
   m_pJob = &job;

@@ -22,6 +22,8 @@ TEST(GerberSamplesTest, ToolStyleBoardsReadWithoutErrors) {
       {"gerber/eagle_style_bottom.gbr", 8},
       {"gerber/altium_style_top.gbr", 8},
       {"gerber/ucamco_style_sample.gbr", 9},
+      {"gerber/eagle_old_format.gbr", 5},
+      {"gerber/pcb_bare_operation_style.gbr", 4},
   };
   for (const Sample& s : samples) {
     LogCapture log;

@@ -36,24 +36,10 @@ S_APERTURE_PARA* DVImage::BindAperture(int number, std::unique_ptr<S_APERTURE_PA
   return slot.get();
 }
 
-void AttachDrillToLayer(const Handle(DVDrill)& drill, DVLayer& layer) {
-  drill->m_pLayer = &layer;
-  drill->m_nOwnerKind = 1;
-  drill->m_nPolarity = layer.m_nPolarity;
-  layer.m_seqDrill.Append(drill);
-}
-
 void AttachDrill3DToLayer(const Handle(DVDrill3D)& drill, DVLayer& layer) {
   drill->m_pLayer = &layer;
   drill->m_nPolarity = layer.m_nPolarity;
   layer.m_seqDrill.Append(drill);
-}
-
-void AttachDrillToBlock(const Handle(DVDrill)& drill, DVBlock& block) {
-  drill->m_pOwnerBlock = &block;
-  drill->m_nOwnerKind = 0;
-  drill->m_pOwnerList = &block.m_seqDrill;
-  block.m_seqDrill.Append(drill);
 }
 
 namespace {
@@ -73,14 +59,6 @@ void RemoveDrillFromOwner(const Handle(DVDrill)& drill) {
   } else if (drill->m_pOwnerBlock) {
     RemoveFirst(drill->m_pOwnerBlock->m_seqDrill, drill.get());
   }
-}
-
-DVBlockData::DVBlockData() : m_hFreeLayer(new DVLayer()) {}
-
-void DVBlockData::Clear() {
-  m_seqBlocks.Clear();
-  m_hFreeLayer->m_seqDrill.Clear();
-  m_seqLocateModules.Clear();
 }
 
 DVJobData::DVJobData() : m_hDefaultMarker(new DVMarker()), m_hDefaultMarker3D(new DVMarker3D()) {}

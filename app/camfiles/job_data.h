@@ -12,6 +12,7 @@
 #include <Standard_Type.hxx>
 
 #include "app/cam/block.h"
+#include "app/cam/block_data.h"
 #include "app/cam/gx_entity.h"
 #include "app/cam/layer.h"
 #include "app/cam/shared_ptr_s.h"
@@ -50,38 +51,10 @@ class DVImage : public Standard_Transient {
 };
 DEFINE_STANDARD_HANDLE(DVImage, Standard_Transient)
 
-/// Attaches a contour to a layer: owner layer, owner kind 1, the layer's polarity,
-/// appended to the layer's list.
-void AttachDrillToLayer(const Handle(DVDrill)& drill, DVLayer& layer);
 /// Attaches a 3D contour to a layer: owner layer and polarity.
 void AttachDrill3DToLayer(const Handle(DVDrill3D)& drill, DVLayer& layer);
-/// Attaches a contour to a block: owner block, owner kind 0, appended to its list.
-void AttachDrillToBlock(const Handle(DVDrill)& drill, DVBlock& block);
 /// Removes a contour from the list of its owner (layer or block).
 void RemoveDrillFromOwner(const Handle(DVDrill)& drill);
-
-/// A locate module of a job: its number (1 the global one) and its colour.
-struct DVLocateModule {
-  int nNumber = 1;
-  int nColor = 0;
-};
-
-/// Free contours, blocks and locate modules of a job file, and the block grid.
-class DVBlockData {
- public:
-  DVBlockData();
-  /// Empties the blocks, the free contours and the locate modules; the grid stays.
-  void Clear();
-
-  Handle(DVLayer) m_hFreeLayer;
-  NCollection_Sequence<shared_ptr_s<DVBlock>> m_seqBlocks;
-  int m_bLocalModule = 0;
-  NCollection_Sequence<shared_ptr_s<DVLocateModule>> m_seqLocateModules;
-  double m_fBlockWidth = 0;
-  double m_fBlockHeight = 0;
-  int m_nColumns = 0;
-  int m_nRows = 0;
-};
 
 /// Everything the CAM readers produce for one document.
 class DVJobData {

@@ -9,6 +9,8 @@
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/number_text.h"
 #include "app/camfiles/prj_interface.h"
+#include "app/camfiles/read_over_constructs.h"
+#include "app/shell/core/logger.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -23,6 +25,7 @@ void ApplyHeader(TLayeredDrillReader& r, std::string_view text, size_t end, bool
   r.bMetric = metric ? 1 : 0;
   r.nIntDigits = metric ? 3 : 2;
   r.nDecDigits = metric ? 3 : 4;
+  r.bHeaderFormat = 1;
   size_t comma = text.find(',', end);
   if (comma == std::string_view::npos) return;
   std::string_view rest = text.substr(comma + 1);
@@ -60,6 +63,17 @@ double ReadCoordinate(const TLayeredDrillReader& r, std::string_view text, size_
   (void)start;
   if (negative) v = -v;
   return r.bMetric ? v : v * 25.4;
+}
+
+// M71 (metric) and M72 (inch) switch the unit of what follows, in the header or the
+// body; without a unit header they also bring that unit's usual digit counts.
+void ApplyUnitCode(TLayeredDrillReader& r, int code) {
+  if (r.bFormatOverride || (code != 71 && code != 72)) return;
+  const bool metric = code == 71;
+  r.bMetric = metric ? 1 : 0;
+  if (r.bHeaderFormat) return;
+  r.nIntDigits = metric ? 3 : 2;
+  r.nDecDigits = metric ? 3 : 4;
 }
 
 }  // namespace
@@ -153,6 +167,8 @@ int ParseLayeredDrillLine(TLayeredDrillReader& r, std::string_view text, TLayere
 }
 
 int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileRequest& request) {
+  r.constructs.clear();
+  if (request.pConstructs) request.pConstructs->clear();
   std::unique_ptr<CVirtualFile> file = camfiles::OpenRequestFile(request, false);
   if (!file) return 0;
   job.m_nBlockMode = 1;
@@ -170,6 +186,7 @@ int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileR
     r.nDecDigits = request.nDecDigits;
   }
   r.mapDefs.clear();
+  r.bHeaderFormat = 0;
   r.pCurrentLayer = nullptr;
   TPoint2d prev{0, 0};
   std::string line;
@@ -179,6 +196,9 @@ int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileR
     size_t e = line.find_last_not_of(" \t\r\n");
     std::string_view text = b == std::string::npos ? std::string_view() : std::string_view(line).substr(b, e - b + 1);
     ++r.nLine;
+    if (text.size() > 1 && text[0] == 'R' && IsDecDigit(text[1])) {
+      camfiles::NoteReadOverConstruct(r.constructs, "R", r.nLine);
+    }
     if (!ParseLayeredDrillLine(r, text, rec)) continue;
     Handle(DVImage) image = job.GetCurrentImage();
     switch (rec.nKind) {
@@ -255,8 +275,10 @@ int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileR
         r.nLayer = n;
         break;
       }
+      case 2: ApplyUnitCode(r, rec.nNumber); break;
       default: break;
     }
   }
+  if (request.pConstructs) *request.pConstructs = r.constructs;
   return 1;
 }

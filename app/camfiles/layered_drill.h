@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "app/camfiles/cam_file_request.h"
 
@@ -40,10 +41,14 @@ struct TLayeredDrillReader {
   int nLayer = 1;
   std::map<int, TLayeredDrillDef> mapDefs;
   unsigned char bFormatOverride = 0;
+  int bHeaderFormat = 0;  // a METRIC or INCH header gave the digit counts
   DVLayer* pCurrentLayer = nullptr;
+  /// Constructs read over (drill repeats), in order of first use.
+  std::vector<TCamFileConstruct> constructs;
 };
 
-/// 1 after reading, 0 when the file cannot be opened.
+/// 1 after reading, 0 when the file cannot be opened. The constructs read over go to
+/// the request's list when it has one.
 int ReadLayeredDrillFile(TLayeredDrillReader& reader, DVJobData& job, const TCamFileRequest& request);
 /// 1 for a record, 0 for a rejected line.
 int ParseLayeredDrillLine(TLayeredDrillReader& reader, std::string_view text, TLayeredDrillLine& record);

@@ -44,6 +44,65 @@ TEST(LayeredDrillTest, MetricTrailingZerosHole) {
   EXPECT_EQ(d.app.m_selected, std::vector<std::string>{"Layer1"});
 }
 
+TEST(LayeredDrillTest, UnitCodesSwitchTheUnit) {
+  struct Case {
+    const char* text;
+    std::vector<TPoint2d> centres;
+    double diameter;
+  } cases[] = {
+      // Inch by M72 alone: the inch digits 2.4, X010000 is 1 inch.
+      {"M48\nM72\nT1C0.04\n%\nT1\nX010000Y020000\nM30\n", {{25.4, 50.8}}, 1.016},
+      // A METRIC header's digits stay when M72 switches the unit in the body.
+      {"METRIC,TZ\nT1C0.5\n%\nM72\nT1\nX10000Y20000\nM30\n", {{254, 508}}, 0.5},
+      // Back to metric with M71: the metric digits 3.3; the tool keeps its size.
+      {"M72\nT1C0.04\nT1\nX010000Y020000\nM71\nX001000Y002000\nM30\n", {{25.4, 50.8}, {1, 2}}, 1.016},
+  };
+  for (const Case& c : cases) {
+    Drill d;
+    ASSERT_EQ(d.Read(c.text), 1) << c.text;
+    auto drills = AllDrills(d.job);
+    ASSERT_EQ(drills.size(), c.centres.size()) << c.text;
+    for (size_t k = 0; k < drills.size(); ++k) {
+      const DVVertexList& v = drills[k]->m_seqVertex;
+      ASSERT_EQ(v.Length(), 2) << c.text;
+      EXPECT_NEAR(v.Value(2)->arc.fCx, c.centres[k].x, 1e-9) << c.text << " hole " << k;
+      EXPECT_NEAR(v.Value(2)->arc.fCy, c.centres[k].y, 1e-9) << c.text << " hole " << k;
+      EXPECT_NEAR((v.Value(2)->arc.fCx - v.Value(1)->pt.x) * 2, c.diameter, 1e-9) << c.text << " hole " << k;
+    }
+  }
+}
+
+TEST(LayeredDrillTest, FormatOverrideIgnoresUnitCodes) {
+  Drill d;
+  std::string text = "M72\nT1C0.5\nT1\nX001000Y002000\nM30\n";
+  TLayeredDrillReader reader(&d.app);
+  TCamFileRequest request = ArchiveRequest(text, CAMFILE_LAYERDRILL);
+  request.bFormatOverride = 1;
+  request.bMetric = 1;
+  request.cZeroMode = 'L';
+  request.nIntDigits = 3;
+  request.nDecDigits = 3;
+  ASSERT_EQ(ReadLayeredDrillFile(reader, d.job, request), 1);
+  auto drills = AllDrills(d.job);
+  ASSERT_EQ(drills.size(), 1u);
+  EXPECT_NEAR(drills[0]->m_seqVertex.Value(2)->arc.fCx, 1.0, 1e-9);
+}
+
+TEST(LayeredDrillTest, RepeatCodesAreReportedOnce) {
+  Drill d;
+  std::vector<TCamFileConstruct> constructs;
+  std::string text = "METRIC,TZ\nT1C0.5\nT1\nX1000Y1000\nR3X1000\nR2Y500\nM30\n";
+  TLayeredDrillReader reader(&d.app);
+  TCamFileRequest request = ArchiveRequest(text, CAMFILE_LAYERDRILL);
+  request.pConstructs = &constructs;
+  ASSERT_EQ(ReadLayeredDrillFile(reader, d.job, request), 1);
+  ASSERT_EQ(constructs.size(), 1u);
+  EXPECT_EQ(constructs[0].strCode, "R");
+  EXPECT_EQ(constructs[0].nFirstLine, 5);
+  EXPECT_TRUE(d.log.Has("Line 5: R is not supported", CLogger::WARNING));
+  EXPECT_EQ(AllDrills(d.job).size(), 1u);
+}
+
 TEST(LayeredDrillTest, InchLeadingZerosHole) {
   Drill d;
   ASSERT_EQ(d.Read("INCH,LZ\nT2C0.01\nT2\nX015Y0250\n"), 1);

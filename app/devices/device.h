@@ -22,6 +22,11 @@ public:
     /// Initialises once (a failed Init is tried again next time) and opens once.
     /// Answers 0 for a disabled device without calling anything.
     int InitAndOpen();
+    /// Initialises once without opening (a failed Init is tried again next time).
+    /// Answers the initialised flag; 0 for a disabled device.
+    int InitOnce();
+    /// Closes an open device and clears its opened flag; 0 when it was not open.
+    int CloseIfOpen();
 
     int IsInitialised() const { return m_initialised; }
     int IsOpened() const { return m_opened; }

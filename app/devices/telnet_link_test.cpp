@@ -1,67 +1,63 @@
 #include "app/devices/telnet_link.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/devices/device_notice.h"
 #include "platform/core/clock.h"
+#include "platform/net/scripted_peer.h"
+#include "platform/serial/scripted_peer.h"
 
 namespace {
 
-// A loopback listener on a free port.
-struct Listener {
-    Listener() {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        ::listen(fd, 1);
+class TelnetLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetDeviceNoticeHandler([this](const std::string& t, const std::string&, int) { shown.push_back(t); });
     }
-    ~Listener() {
-        if (fd >= 0) ::close(fd);
-    }
-    int fd = -1;
-    int port = 0;
+    void TearDown() override { SetDeviceNoticeHandler(nullptr); }
+    platform::serial::PacedVirtualClock clock;
+    platform::ScopedClock installed{clock};
+    std::vector<std::string> shown;
 };
 
-TEST(TelnetLink, ConnectsAndGreets) {
-    platform::VirtualClock clock;
-    platform::ScopedClock installed{clock};
-    Listener listener;
+TEST_F(TelnetLinkTest, ConnectsGreetsAndDiscardsTheGreetingReply) {
+    platform::net::ScriptedPeer peer([](const std::string&) { return "Status: ready\r\n"; });
     CTelnetSocket s;
-    s.host = "127.0.0.1";
-    s.port = listener.port;
+    s.host = platform::net::ScriptedPeer::Host();
+    s.port = peer.Port();
     ASSERT_EQ(ConnectTelnetLink(s), 1);
-    const int peer = ::accept(listener.fd, nullptr, nullptr);
-    ASSERT_GE(peer, 0);
-    char buf[32] = {};
-    EXPECT_EQ(::recv(peer, buf, sizeof buf, 0), 12);
-    EXPECT_STREQ(buf, "UserStatus\r\n");
-    EXPECT_EQ(clock.TickMs(), 500u);
-    ::close(peer);
+    EXPECT_TRUE(s.IsConnected());
+    EXPECT_EQ(peer.Requests(), std::vector<std::string>{"UserStatus\r\n"});
+    EXPECT_GE(clock.TickMs(), 500u);
+    char buf[32];
+    EXPECT_EQ(s.socket.Receive(buf, sizeof buf, 0), 0) << "the greeting's reply was discarded";
+    EXPECT_TRUE(shown.empty());
 }
 
-TEST(TelnetLink, RefusedConnectionShowsItsMessage) {
-    int port = 0;
+TEST_F(TelnetLinkTest, FailedConnectionsShowTheirMessage) {
+    int closedPort = 0;
     {
-        Listener closed;
-        port = closed.port;
+        platform::net::ScriptedPeer gone{nullptr};
+        closedPort = gone.Port();
     }
-    std::string shown;
-    SetDeviceNoticeHandler([&](const std::string& t, const std::string&, int) { shown = t; });
-    CTelnetSocket s;
-    s.host = "127.0.0.1";
-    s.port = port;
-    EXPECT_EQ(ConnectTelnetLink(s), 0);
-    SetDeviceNoticeHandler(nullptr);
-    EXPECT_EQ(shown, "网络连接失败！");
-    EXPECT_FALSE(s.IsConnected());
+    const struct {
+        const char* name;
+        std::string host;
+        int port;
+    } cases[] = {
+        {"refused", "127.0.0.1", closedPort},
+        {"unknown host", "no-such-laser.invalid", 5000},
+        {"no address set", "", 5000},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        CTelnetSocket s;
+        s.host = c.host;
+        s.port = c.port;
+        EXPECT_EQ(ConnectTelnetLink(s), 0) << c.name;
+        EXPECT_FALSE(s.IsConnected()) << c.name;
+        EXPECT_EQ(shown, std::vector<std::string>{"网络连接失败！"}) << c.name;
+    }
 }
 
 }  // namespace

@@ -89,18 +89,25 @@ int MCC_QOR_SCAN::QueryInt(const char* command, int capacity) {
     return platform::ParseIntPrefix(reply.c_str());
 }
 
+int MCC_QOR_SCAN::LoadCorrectionTables() {
+    if (!Varnel().mcc_gm_load_corfile) return -1;
+    std::unique_lock<std::recursive_timed_mutex> lock;
+    if (m_para.controller && m_para.controller->CommandMutex())
+        lock = std::unique_lock<std::recursive_timed_mutex>(*m_para.controller->CommandMutex());
+    return Varnel().mcc_gm_load_corfile(1, m_para.corFile.c_str(), 1, 0, 0);
+}
+
+void MCC_QOR_SCAN::SendOpenSetup() {
+    XIMCC* mcc = m_para.controller;
+    mcc->Send("&2");
+    mcc->Send("I902=4");
+    mcc->Send("I1002=5");
+}
+
 int MCC_QOR_SCAN::Open() {
-    int loaded = -1;
-    if (Varnel().mcc_gm_load_corfile) {
-        std::unique_lock<std::recursive_timed_mutex> lock;
-        if (m_para.controller && m_para.controller->CommandMutex())
-            lock = std::unique_lock<std::recursive_timed_mutex>(*m_para.controller->CommandMutex());
-        loaded = Varnel().mcc_gm_load_corfile(1, m_para.corFile.c_str(), 1, 0, 0);
-    }
+    const int loaded = LoadCorrectionTables();
     if (XIMCC* mcc = m_para.controller) {
-        mcc->Send("&2");
-        mcc->Send("I902=4");
-        mcc->Send("I1002=5");
+        SendOpenSetup();
         m_gateValue = QueryInt("i30", 255);
         mcc->Send("SPWM MODE");
     }
@@ -137,8 +144,12 @@ bool MCC_QOR_SCAN::OutsideField(double bx, double by) const {
 void MCC_QOR_SCAN::SwitchLaserOn() {
     if (!m_laserOff) return;
     m_laserOff = false;
-    Line(FormatC("M1D%d", m_delays.laserOnDelay + m_laserOnOffset));
+    WriteLaserOnLines();
 }
+
+void MCC_QOR_SCAN::WriteLaserOnLines() { Line(FormatC("M1D%d", m_delays.laserOnDelay + m_laserOnOffset)); }
+
+void MCC_QOR_SCAN::WriteLaserOffLines() { Line(FormatC("M2D%d", m_delays.laserOffDelay)); }
 
 bool MCC_QOR_SCAN::Clip(double& bits) const {
     if (bits > FieldMax()) {
@@ -172,7 +183,7 @@ int MCC_QOR_SCAN::FlushPacket() {
     const std::string digits = FormatC("%04d", static_cast<int>(packet.size()) + 1);
     packet.replace(1, 4, digits);
     m_packet = kEmptyPacket;
-    if (m_queued) {
+    if (m_queued && m_useThread) {
         {
             std::lock_guard<std::mutex> lock(m_queueLock);
             m_queue.push_back({m_lineCount.load(), packet, m_lineCount - m_lineCountAtQueue});
@@ -192,7 +203,7 @@ int MCC_QOR_SCAN::AppendProgramLine(const std::string& text) {
     if (!m_para.packedLines) return m_para.controller ? m_para.controller->SendLine(text.c_str()) : 0;
     int result = 1;
     if (m_packet.size() + text.size() + 1 >= static_cast<size_t>(kPacketSize)) {
-        if (!m_queued) {
+        if (!(m_queued && m_useThread)) {
             // Keep the board's buffer below its capacity before sending directly.
             while (QueryInt("PR", 50) >= GetListCapacity()) platform::SleepMs(100);
         }
@@ -232,13 +243,14 @@ int MCC_QOR_SCAN::BeginList(int) {
     mcc->Send(FormatC("#9->%dX", static_cast<int>(m_para.bitsPerMm)).c_str());
     mcc->Send("I1002=5");
     mcc->Send(FormatC("#10->%dY", static_cast<int>(m_para.bitsPerMm)).c_str());
+    DefineExtraHeadAxes();
     m_lineCount = 0;
     m_packet = kEmptyPacket;
     m_lineCountAtQueue = 0;
     char reply[256] = {};
     mcc->Query(reply, sizeof reply, "open gmbuf");
     if (reply[0] != 'G') return 0;
-    SendFieldCorrection();
+    SendCorrections();
     SendPwmTiming(true);
     mcc->Send("RL");
     mcc->Send("R");
@@ -256,7 +268,7 @@ int MCC_QOR_SCAN::JumpTo(double x, double y) {
         clipped = Clip(by) || clipped;
     }
     if (!m_queued || !m_skipLaserOff) {
-        Line(FormatC("M2D%d", m_delays.laserOffDelay));
+        WriteLaserOffLines();
         Line(FormatC("G04D%d", m_markDelay));
     }
     if (m_queued) m_skipLaserOff = false;
@@ -329,13 +341,14 @@ int MCC_QOR_SCAN::ArcTo(double cx, double cy, double degrees) {
     m_x = bx;
     m_y = by;
     const int whole = static_cast<int>(limited);
-    if (whole != 360 && whole != -360 && !m_delays.varPolygonDelay && m_delays.polygonDelay > 0)
+    const bool fullCircle = whole == 360 || whole == -360;
+    if ((!fullCircle || DwellAfterFullCircles()) && !m_delays.varPolygonDelay && m_delays.polygonDelay > 0)
         Line(FormatC("G04D%d", m_delays.polygonDelay));
     return 1;
 }
 
 void MCC_QOR_SCAN::LaserOffDwell() {
-    Line(FormatC("M2D%d", m_delays.laserOffDelay));
+    WriteLaserOffLines();
     Line(FormatC("G04D%d", m_markDelay));
     if (m_tracker) m_tracker->SetPointCount(1);
 }
@@ -353,6 +366,7 @@ int MCC_QOR_SCAN::SetAuxValues(uint32_t a, uint32_t b) {
 }
 
 void MCC_QOR_SCAN::SetQueuedMode(int on, int) {
+    // This board always streams through its sender thread.
     m_queued = on;
     WakeSenders();
 }
@@ -380,11 +394,16 @@ void MCC_QOR_SCAN::Stop() {
     }
 }
 
+void MCC_QOR_SCAN::QueryStatus(char* reply, int capacity) {
+    // Through the controller object, so the status query holds its command lock.
+    if (m_para.controller) m_para.controller->Query(reply, capacity, "PR");
+}
+
 int MCC_QOR_SCAN::GetBusy(int* a, int* b, int* c) {
     if (m_queued && QueuedPackets() > 0) return 1;
-    // Through the controller object, so the status query holds its command lock.
+    const bool mayStop = StopWhenIdle(b);
     char reply[499] = {};
-    if (m_para.controller) m_para.controller->Query(reply, sizeof reply, "PR");
+    QueryStatus(reply, sizeof reply);
     const char* c1 = std::strchr(reply, ',');
     if (!c1) return 1;
     const bool busy = (m_para.packedLines && m_packet.size() > 6) || c1[1] != 'I';
@@ -397,7 +416,7 @@ int MCC_QOR_SCAN::GetBusy(int* a, int* b, int* c) {
             if (c) *c = c4[1] == 'R' ? 1 : 0;
         }
     }
-    if (!busy) Stop();
+    if (!busy && mayStop) Stop();
     return busy ? 1 : 0;
 }
 

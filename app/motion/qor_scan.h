@@ -85,7 +85,29 @@ public:
     void SetProgramFolder(const std::string& folder) { m_programFolder = folder; }
     const std::string& ProgramFilePath() const { return m_programPath; }
 
-private:
+protected:
+    // ---- what the board variants change ----
+    /// Loads the correction table(s); answers the library's worst result (negative: failed).
+    virtual int LoadCorrectionTables();
+    /// The set-up commands of Open before the gate value is read.
+    virtual void SendOpenSetup();
+    /// Axis definitions of further heads, after head 1's at the start of a list.
+    virtual void DefineExtraHeadAxes() {}
+    /// The field corrections sent at the start of a list.
+    virtual void SendCorrections() { SendFieldCorrection(); }
+    /// The pulse timing: programme form "G12X%gY%g" or immediate form "SPWM %d,%f".
+    virtual int SendPwmTiming(bool programmeForm);
+    /// The laser-off line of a jump and a dwell ("M2D%d").
+    virtual void WriteLaserOffLines();
+    /// The laser-on line after a jump ("M1D%d" with the delay and its offset).
+    virtual void WriteLaserOnLines();
+    /// True when a full circle gets the polygon dwell too.
+    virtual bool DwellAfterFullCircles() const { return false; }
+    /// Reads the board's status ("PR") into reply.
+    virtual void QueryStatus(char* reply, int capacity);
+    /// True when GetBusy may stop an idle board; b is the caller's second pointer.
+    virtual bool StopWhenIdle(const int* /*b*/) const { return true; }
+
     int AppendProgramLine(const std::string& text);
     int FlushPacket();
     void Line(const std::string& text);
@@ -95,7 +117,6 @@ private:
     /// The laser-on command with its delay, once after each jump.
     void SwitchLaserOn();
     float Mm(double bits) const;
-    int SendPwmTiming(bool programmeForm);
     int SendFieldCorrection();
     void WriteFile(const std::string& text);
     void ClearQueue();
@@ -111,6 +132,7 @@ private:
     double m_x = 0, m_y = 0;    // bits
     bool m_laserOff = true;
     std::atomic<int> m_queued{0};
+    std::atomic<int> m_useThread{1};
     std::atomic<int> m_laserOnOffset{0};
     int m_bypass = 0;
     bool m_skipLaserOff = false;

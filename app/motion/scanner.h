@@ -66,8 +66,13 @@ struct TScanMarkPara {
     uint32_t laserAlreadyOff = 0; ///< queued mode: the next jump leaves out its laser-off lines
     uint32_t varPolygonDelay = 0;
     uint16_t edgeLevel = 0;       ///< 10 µs
-    int skyWritingMode = 0;
-    double limitAngle = 0;
+    // Sky writing, read only by the RTC5 card.
+    uint32_t skyWritingMode = 0;
+    int32_t timeLag = 0;          ///< µs
+    int32_t laserOnShift = 0;
+    int32_t prePeriod = 0;        ///< µs
+    int32_t postPeriod = 0;       ///< µs
+    double limitAngle = 0;        ///< radians
 };
 
 class XIScanner : public CDevice {

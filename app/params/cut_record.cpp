@@ -3,17 +3,13 @@
 #include <sqlite3.h>
 
 #include <charconv>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "app/factory/core/sqlite_table.h"
 #include "app/shell/core/logger.h"
 
 namespace {
-
-// One statement at a time on the connection: the executor saves from its thread,
-// the record dialog clears from the UI thread.
-std::mutex g_dbMutex;
 
 std::optional<long long> WholeNumber(const std::string& text)
 {
@@ -28,6 +24,11 @@ std::optional<long long> WholeNumber(const std::string& text)
     return value;
 }
 
+const char* ErrorText(const CSqliteTable& table)
+{
+    return table.IsOpen() ? sqlite3_errmsg(table.Database().Handle()) : "the database is closed";
+}
+
 }  // namespace
 
 CCutRecord::CCutRecord(const std::filesystem::path& dir) : CParaInfo(dir, "data") {}
@@ -39,49 +40,33 @@ void CCutRecord::SetDefaults()
 
 CDBCutRecord::CDBCutRecord(const std::filesystem::path& dir) : CCutRecord(dir)
 {
-    int rc = sqlite3_open_v2(Path().c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot open the database %s: %s", Path().c_str(),
-                                          db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-        sqlite3_close(db_);
-        db_ = nullptr;
+    auto table = std::make_unique<CSqliteTable>(Path().parent_path());
+    if (!table->Open("CutRecord")) {
+        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot open the database %s", Path().c_str());
         return;
     }
-    sqlite3_busy_timeout(db_, 2000);
+    table_ = std::move(table);
     const char* create =
         "create table if not exists CutRecord "
         "(StartTime text, EndTime text, FileName text, Runtime number, Drills number)";
-    if (sqlite3_exec(db_, create, nullptr, nullptr, nullptr) != SQLITE_OK)
-        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot create the table CutRecord: %s",
-                                          sqlite3_errmsg(db_));
+    if (!ExecSql(table_->Database(), create))
+        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot create the table CutRecord: %s", ErrorText(*table_));
 }
 
-CDBCutRecord::~CDBCutRecord() { sqlite3_close(db_); }
+CDBCutRecord::~CDBCutRecord() = default;
 
 int CDBCutRecord::Save()
 {
-    if (!db_) return 0;
+    if (!table_) return 0;
     auto runtime = WholeNumber(Runtime.Get());
     auto drills = WholeNumber(Drills.Get());
     if (!runtime || !drills) return 0;
-    const std::string start = StartTime.Get(), end = EndTime.Get(), file = FileName.Get();
-
-    std::lock_guard<std::mutex> lock(g_dbMutex);
-    sqlite3_stmt* stmt = nullptr;
-    const char* sql = "insert into CutRecord (StartTime, EndTime, FileName, Runtime, Drills) values (?, ?, ?, ?, ?)";
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cut record not saved: %s", sqlite3_errmsg(db_));
-        return 0;
-    }
-    sqlite3_bind_text(stmt, 1, start.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, end.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 3, file.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(stmt, 4, *runtime);
-    sqlite3_bind_int64(stmt, 5, *drills);
-    int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) {
-        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cut record not saved: %s", sqlite3_errmsg(db_));
+    const SqlValue values[] = {StartTime.Get(), EndTime.Get(), FileName.Get(), *runtime, *drills};
+    // Named columns and bound values: any file name is stored as it is.
+    const std::string sql =
+        "insert into CutRecord (StartTime, EndTime, FileName, Runtime, Drills) values (?, ?, ?, ?, ?)";
+    if (!table_->Execute(sql, values)) {
+        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cut record not saved: %s", ErrorText(*table_));
         return 0;
     }
     return 1;
@@ -89,8 +74,6 @@ int CDBCutRecord::Save()
 
 int CDBCutRecord::ClearAll()
 {
-    if (!db_) return 1;
-    std::lock_guard<std::mutex> lock(g_dbMutex);
-    sqlite3_exec(db_, "delete from CutRecord", nullptr, nullptr, nullptr);
+    if (table_) table_->Execute("delete from CutRecord");
     return 1;
 }

@@ -5,11 +5,12 @@
 // fills FileName on the UI thread, the job executor the rest on its thread.
 
 #include <filesystem>
+#include <memory>
 
 #include "app/params/para_info.h"
 #include "app/params/para_value.h"
 
-struct sqlite3;
+class CSqliteTable;
 
 class CCutRecord : public CParaInfo {
 public:
@@ -32,6 +33,8 @@ protected:
 
 /// The records in the SQLite table CutRecord (StartTime, EndTime, FileName, Runtime,
 /// Drills). The database file must exist; the table is created when it lacks it.
+/// The record holds a reference on the program's shared database connection for its
+/// whole life (none when the file could not be opened).
 class CDBCutRecord : public CCutRecord {
 public:
     /// dir empty: the database file "data" in the program directory.
@@ -45,8 +48,8 @@ public:
     /// Deletes every row; 1 whatever the outcome.
     int ClearAll() override;
 
-    bool HasDatabase() const { return db_ != nullptr; }
+    bool HasDatabase() const { return table_ != nullptr; }
 
 private:
-    sqlite3* db_ = nullptr;
+    std::unique_ptr<CSqliteTable> table_;
 };

@@ -1,19 +1,77 @@
-// Reads a generated Gerber file of about 10 MB (tracks, arcs, flashes of circle,
-// rectangle and macro apertures) from disk into the job data; reports the time per
-// read and the peak resident memory of the process.
+// Reading speed of the Gerber reader.
+//
+// BM_ReadGerber10MB reads a generated file of about 10 MB (tracks, arcs, flashes of
+// circle, rectangle and macro apertures) and reports the peak resident memory.
+//
+// BM_ReadGerberBoard reads a generated board of the kind CAD tools write (30,000
+// tracks, 5,000 pads, ten copper regions of 5,000 vertices drawn with an aperture)
+// in centre-line mode and in outline mode, and reports MB/s and contours/s for both.
+//
+// BM_ReadGerberBoardVsGerbv reads the same board in centre-line mode and then has
+// gerbv (Debian package gerbv, a widely used open Gerber viewer) read it on its
+// command line, side by side in one run: `gerbv -x rs274x -o /dev/null board.gbr`,
+// less the time gerbv takes for a file with one flash (its start-up). The counter
+// gerbv_over_ours is gerbv's reading time divided by ours. The benchmark skips itself
+// when gerbv is not installed (apt-get install gerbv).
+//
+// BM_MergeApertures20000 reads 20,000 distinct aperture definitions with aperture
+// merging on: every definition is looked up among the ones before it.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/prj_interface_fake.h"
 #include "app/shell/core/logger.h"
 
+extern char** environ;
+
 namespace {
+
+void QuietLog() {
+  CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_OFF);
+  CLogger::GetInstance()->SetMinLevel(5);
+}
+
+std::filesystem::path WriteTemp(const std::string& name, const std::string& text) {
+  const auto path = std::filesystem::temp_directory_path() / name;
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  return path;
+}
+
+size_t CountContours(const DVJobData& job) {
+  size_t contours = 0;
+  for (const Handle(DVImage)& image : job.m_seqImages)
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) contours += static_cast<size_t>(layer->m_seqDrill.Length());
+  return contours;
+}
+
+// Reads one file; the number of contours read, or -1 when the read failed.
+long ReadFile(const std::filesystem::path& path, int pathOutline, int merge = 0) {
+  CTestPrjSpec app;
+  DVJobData job;
+  CGerberFile reader(&app);
+  TCamFileRequest request;
+  request.strFileName = path.string();
+  request.nFileKind = CAMFILE_GERBER;
+  request.bPathOutline = pathOutline;
+  request.bMergeApertures = merge;
+  if (!reader.Read(job, request)) return -1;
+  return static_cast<long>(CountContours(job));
+}
 
 std::string MakeGerber(size_t targetBytes) {
   std::string text =
@@ -38,26 +96,13 @@ std::string MakeGerber(size_t targetBytes) {
 }
 
 void BM_ReadGerber10MB(benchmark::State& state) {
-  CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_OFF);
-  CLogger::GetInstance()->SetMinLevel(5);
-  const auto path = std::filesystem::temp_directory_path() / "camfiles_bench_10mb.gbr";
+  QuietLog();
   const std::string text = MakeGerber(10u << 20);
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-  size_t contours = 0;
+  const auto path = WriteTemp("camfiles_bench_10mb.gbr", text);
+  long contours = 0;
   for (auto _ : state) {
-    CTestPrjSpec app;
-    DVJobData job;
-    CGerberFile reader(&app);
-    TCamFileRequest request;
-    request.strFileName = path.string();
-    request.nFileKind = CAMFILE_GERBER;
-    if (!reader.Read(job, request)) state.SkipWithError("read failed");
-    contours = 0;
-    for (const Handle(DVImage)& image : job.m_seqImages)
-      for (const Handle(DVLayer)& layer : image->m_seqLayers) contours += static_cast<size_t>(layer->m_seqDrill.Length());
+    contours = ReadFile(path, 0);
+    if (contours < 0) state.SkipWithError("read failed");
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -67,5 +112,173 @@ void BM_ReadGerber10MB(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadGerber10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Coordinates in micrometres for the 4.6 format of the board.
+long Um(double mm) { return std::lround(mm * 1e6); }
+
+// A board as PCB tools write it: a round track aperture and a thinner one, pads of
+// four kinds, tracks of one to four segments (every tenth with an arc), and copper
+// regions whose wavy boundaries are drawn with the track aperture selected, so their
+// outlines in outline mode cross themselves at every inner wave.
+std::string MakeBoard() {
+  std::string text =
+      "G04 generated board*\n%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\n"
+      "%AMROUNDPAD*1,1,$1,0,0*21,1,$1,$2,0,0,0*%\n"
+      "%ADD10C,0.200000*%\n%ADD11C,0.150000*%\n%ADD12R,1.000000X0.600000*%\n"
+      "%ADD13ROUNDPAD,0.8X0.5*%\n%ADD14O,1.200000X0.800000*%\n%ADD15C,1.000000*%\n";
+  text.reserve(3u << 20);
+  char line[256];
+  // Tracks on a 200 x 150 grid of 1.3 mm cells.
+  for (int t = 0; t < 30000; ++t) {
+    const double x = (t % 200) * 1.3;
+    const double y = (t / 200) * 1.3;
+    const int aperture = t % 3 == 0 ? 11 : 10;
+    std::snprintf(line, sizeof line, "D%d*\nX%ldY%ldD02*\n", aperture, Um(x), Um(y));
+    text += line;
+    const int segments = 1 + t % 4;
+    double cx = x, cy = y;
+    for (int s = 0; s < segments; ++s) {
+      if (t % 10 == 0 && s == 0) {
+        // A quarter arc about (x, y + 0.5).
+        std::snprintf(line, sizeof line, "G03X%ldY%ldI0J%ldD01*\nG01*\n", Um(cx + 0.5), Um(cy + 0.5), Um(0.5));
+        cx += 0.5;
+        cy += 0.5;
+      } else if (s % 2 == 0) {
+        cx += 0.3;
+        std::snprintf(line, sizeof line, "X%ldD01*\n", Um(cx));
+      } else {
+        cx += 0.2;
+        cy += 0.2;
+        std::snprintf(line, sizeof line, "X%ldY%ldD01*\n", Um(cx), Um(cy));
+      }
+      text += line;
+    }
+  }
+  // Pads beside the tracks, 200 columns of 2.6 mm.
+  for (int p = 0; p < 5000; ++p) {
+    const double x = (p % 100) * 2.6 + 0.9;
+    const double y = (p / 100) * 2.6 + 0.9;
+    std::snprintf(line, sizeof line, "D%d*\nX%ldY%ldD03*\n", 12 + p % 4, Um(x), Um(y));
+    text += line;
+  }
+  // Ten regions of 5,000 vertices: circles of radius 10 with 200 small waves.
+  for (int g = 0; g < 10; ++g) {
+    const double ox = 30 + g * 25.0;
+    const double oy = 250;
+    text += "D10*\nG36*\n";
+    constexpr int kVertices = 5000;
+    for (int k = 0; k <= kVertices; ++k) {
+      const double a = 2 * M_PI * (k % kVertices) / kVertices;
+      const double r = 10 + 0.05 * std::sin(200 * a);
+      std::snprintf(line, sizeof line, "X%ldY%ldD0%d*\n", Um(ox + r * std::cos(a)), Um(oy + r * std::sin(a)),
+                    k == 0 ? 2 : 1);
+      text += line;
+    }
+    text += "G37*\n";
+  }
+  text += "M02*\n";
+  return text;
+}
+
+const std::string& Board() {
+  static const std::string board = MakeBoard();
+  return board;
+}
+
+void BM_ReadGerberBoard(benchmark::State& state) {
+  QuietLog();
+  const int outline = static_cast<int>(state.range(0));
+  const auto path = WriteTemp("camfiles_bench_board.gbr", Board());
+  long contours = 0;
+  for (auto _ : state) {
+    contours = ReadFile(path, outline);
+    if (contours < 0) state.SkipWithError("read failed");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Board().size()));
+  state.counters["contours"] = static_cast<double>(contours);
+  state.counters["contours_per_s"] =
+      benchmark::Counter(static_cast<double>(contours) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadGerberBoard)->ArgNames({"outline"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Runs gerbv on one file without a shell; the wall time in seconds, or -1 when it
+// could not be started or failed.
+double RunGerbv(const std::filesystem::path& file) {
+  std::vector<std::string> args = {"gerbv", "-x", "rs274x", "-o", "/dev/null", file.string()};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "gerbv", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ReadGerberBoardVsGerbv(benchmark::State& state) {
+  QuietLog();
+  const auto path = WriteTemp("camfiles_bench_board_peer.gbr", Board());
+  const auto empty = WriteTemp("camfiles_bench_one_flash.gbr",
+                               "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\nM02*\n");
+  if (RunGerbv(empty) < 0) {
+    state.SkipWithError("gerbv is not installed (apt-get install gerbv)");
+    return;
+  }
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (ReadFile(path, 0) < 0) state.SkipWithError("read failed");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    ours += seconds;
+    const double startUp = RunGerbv(empty);
+    const double whole = RunGerbv(path);
+    if (startUp < 0 || whole < 0) state.SkipWithError("gerbv failed");
+    peer += std::max(whole - startUp, 0.0);
+  }
+  state.counters["gerbv_ms"] = peer * 1000 / static_cast<double>(state.iterations());
+  state.counters["gerbv_over_ours"] = ours > 0 ? peer / ours : 0;
+  std::filesystem::remove(path);
+  std::filesystem::remove(empty);
+}
+BENCHMARK(BM_ReadGerberBoardVsGerbv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// Distinct apertures of three kinds, none equal to another within the merge tolerance.
+std::string MakeApertures(int count) {
+  std::string text = "%FSLAX46Y46*%\n%MOMM*%\n";
+  char line[128];
+  for (int k = 0; k < count; ++k) {
+    const double v = 0.1 + k * 1e-4;
+    switch (k % 3) {
+      case 0: std::snprintf(line, sizeof line, "%%ADD%dC,%.4f*%%\n", 10 + k, v); break;
+      case 1: std::snprintf(line, sizeof line, "%%ADD%dR,%.4fX0.3*%%\n", 10 + k, v); break;
+      default: std::snprintf(line, sizeof line, "%%ADD%dO,0.5X%.4f*%%\n", 10 + k, v); break;
+    }
+    text += line;
+  }
+  text += "D10*\nX0Y0D03*\nM02*\n";
+  return text;
+}
+
+void BM_MergeApertures20000(benchmark::State& state) {
+  QuietLog();
+  const std::string text = MakeApertures(20000);
+  const auto path = WriteTemp("camfiles_bench_apertures.gbr", text);
+  for (auto _ : state) {
+    if (ReadFile(path, 0, 1) < 0) state.SkipWithError("read failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 20000);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_MergeApertures20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "engine/api/entry_guard.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
 
-GX_API int gxGetErrorCode() { return gx::ErrorCode(); }
+GX_API int gxGetErrorCode(void) {
+  GX_ENTRY_GUARD();
+  return gx::ErrorCode();
+}
 
-GX_API const char16_t* gxGetErrorStr() {
+GX_API const char16_t* gxGetErrorStr(void) {
+  GX_ENTRY_GUARD();
   static char16_t errorText[gx::kErrorTextCapacity];
   const std::u16string text = gx::BuildErrorText();
   const std::size_t n = std::min(text.size(), gx::kErrorTextCapacity - 1);

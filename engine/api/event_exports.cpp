@@ -1,5 +1,6 @@
 // Registration of host procedures, the events switch and the return code.
 
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
@@ -13,6 +14,7 @@ GxEventProc ToEngineProc(GXEVENTPROC proc) { return reinterpret_cast<GxEventProc
 }  // namespace
 
 GX_API GXHANDLE gxEventSetProc(int eventId, GXEVENTPROC proc, int userValue, void* userPtr) {
+  GX_ENTRY_GUARD();
   GxEvent* record = GetEventRec(eventId);
   if (record == nullptr) return nullptr;
   record->proc = ToEngineProc(proc);
@@ -22,6 +24,7 @@ GX_API GXHANDLE gxEventSetProc(int eventId, GXEVENTPROC proc, int userValue, voi
 }
 
 GX_API GXHANDLE gxEventBeginProc(int eventId, GXEVENTPROC proc) {
+  GX_ENTRY_GUARD();
   GxEvent* record = GetEventRec(eventId);
   if (record == nullptr) return nullptr;
   record->beginProc = ToEngineProc(proc);
@@ -29,6 +32,7 @@ GX_API GXHANDLE gxEventBeginProc(int eventId, GXEVENTPROC proc) {
 }
 
 GX_API GXHANDLE gxEventEndProc(int eventId, GXEVENTPROC proc) {
+  GX_ENTRY_GUARD();
   GxEvent* record = GetEventRec(eventId);
   if (record == nullptr) return nullptr;
   record->endProc = ToEngineProc(proc);
@@ -36,6 +40,7 @@ GX_API GXHANDLE gxEventEndProc(int eventId, GXEVENTPROC proc) {
 }
 
 GX_API int gxEventsEnable(int on) {
+  GX_ENTRY_GUARD();
   EngineContext& ctx = EngineCtx();
   const int previous = ctx.eventsEnabled ? 1 : 0;
   ctx.eventsEnabled = on != 0;
@@ -43,6 +48,7 @@ GX_API int gxEventsEnable(int on) {
 }
 
 GX_API void gxEventReturnCode(int code) {
+  GX_ENTRY_GUARD();
   // The database keeps the code in each record and clears a record's code before
   // its event is raised, so setting every record gives the one library-wide code.
   for (GxEvent& record : EngineCtx().events) record.returnCode = code;

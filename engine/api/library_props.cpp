@@ -151,7 +151,9 @@ int PutLibraryProp(int id, int type) {
     case 23: return PutText(s.valueDialogText, type, kPropTextCapacity - 1);
     case 25: return PutBool(s.rasterPrint, type);
     case 26:
+      // A bool or a text; an int would be taken for a flag by mistake.
       if (type == kPropString) return PutText(s.rasterFile, type, 255);
+      if (type != kPropBool) return 0;
       return PutBool(s.rasterToFile, type);
     case 27: return PutBool(s.rasterOption27, type);
     case 28: return PutBool(s.rasterOption28, type);

@@ -8,6 +8,7 @@
 
 #include "engine/api/api_test_fixture.h"
 #include "engine/api/library_folders.h"
+#include "engine/api/library_identity.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/text.h"
 
@@ -74,8 +75,9 @@ TEST_F(LibraryPropsTest, TextPropertiesAreCutToTheirLimits) {
   EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 3)).size(), 31u);
   EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 10)), u"Vextral.chm");
   EXPECT_EQ(gxPropPutStr(nullptr, 22, u"image.bmp"), 0);
-  // Id 2 gives the version text and sets the bool value.
-  EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 2)), u"?");
+  // Id 2 gives the version text, four numbers from the build, and sets the bool value.
+  EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 2)), EngineVersionText());
+  EXPECT_NE(std::u16string(gxPropGetStr(nullptr, 2)), u"?");
   EXPECT_EQ(PropRegister().boolValue, 1);
 }
 
@@ -95,6 +97,10 @@ TEST_F(LibraryPropsTest, APutOfAnotherTypeIsRefusedRatherThanReadFromAStaleField
   EXPECT_EQ(gxPropGetBool(nullptr, 26), 1);
   EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 26)), u"/tmp/raster.bmp");
   EXPECT_EQ(gxPropPutFloat(nullptr, 26, 1.0), 0);
+  // An int is neither: refused, the flag stays.
+  EXPECT_EQ(gxPropPutBool(nullptr, 26, 0), 1);
+  EXPECT_EQ(gxPropPutInt(nullptr, 26, 1), 0);
+  EXPECT_EQ(gxPropGetBool(nullptr, 26), 0);
 }
 
 TEST_F(LibraryPropsTest, TheInsertBlockMustBeALiveBlock) {

@@ -37,6 +37,10 @@ struct LibrarySettings {
   std::u16string lastFolder;
   std::u16string pointsFolder;
   std::u16string drawingExt = u"vxl";
+  std::u16string vectorFontExt = u"vxg";
+  /// acadiso.lin and hatches.pat of the program folder when they exist, else empty.
+  std::u16string defaultLinetypeFile;
+  std::u16string defaultHatchFile;
   std::u16string emptyViewText;
   std::int32_t emptyViewTextHeight = 50;
   std::int32_t emptyViewTextColor = 255;

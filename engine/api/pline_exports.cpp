@@ -1,7 +1,9 @@
 // The polyline exports: building a polyline vertex by vertex, walking its vertices,
-// and taking entities out as point polylines.
-#include "engine/api/pline_exports.h"
+// and taking entities out as point polylines. Unlike most families they leave the
+// error code alone: a refused handle only gives the failure result.
+#include "engine/api/vextral64.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/api_state.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/handle_check.h"
+#include "engine/api/polyline_self_split.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
@@ -29,51 +34,36 @@ GxDbPolyline* CheckPline(GXHANDLE h, gx::Report report = gx::Report::kNo) {
   return static_cast<GxDbPolyline*>(gx::CheckEntity(h, gx::kTypePolyline, report));
 }
 
-// A vertex handle of this polyline. Registered vertices are checked through the
-// registry; otherwise the handle must be the address of one of the polyline's own
-// vertices, found by comparing addresses so that a foreign pointer is never read.
+// A live vertex handle of this polyline's list; anything else (a foreign pointer,
+// a vertex of another polyline, a freed vertex) is refused without being read.
 GxVertex* FindVertex(GxDbPolyline* p, GXHANDLE h) {
-  if (!h) return nullptr;
-  if (gx::IsValidHandle(gx::ObjectKind::kVertex, h)) {
-    auto* v = static_cast<GxVertex*>(static_cast<CQvObject*>(h));
-    return v->owner == p ? v : nullptr;
-  }
-  for (GxVertex* v = p->First(); v; v = v->NextVertex())
-    if (static_cast<CQvObject*>(v) == h) return v;
-  return nullptr;
-}
-
-// Vertices given before their polyline exists: a polyline outside every block.
-GxDbPolyline& Collecting() {
-  static GxDbPolyline collecting(nullptr);
-  return collecting;
+  if (!h || !gx::IsValidHandle(gx::ObjectKind::kVertex, h)) return nullptr;
+  auto* v = static_cast<GxVertex*>(static_cast<CQvObject*>(h));
+  return v->owner == p && v->Owner() == &p->VertexList() ? v : nullptr;
 }
 
 GXHANDLE VertexHandle(GxVertex* v) { return v ? static_cast<CQvObject*>(v) : nullptr; }
 
+// The value a host passes in place of the previous vertex to empty the pending list.
+GXHANDLE ClearPendingMark() { return reinterpret_cast<GXHANDLE>(std::uintptr_t{1}); }
+
 GXHANDLE AddVer(GXHANDLE polyline, GXHANDLE vertex, double x, double y, double bulge, double sw, double ew) {
-  if (!polyline) {
-    return VertexHandle(Collecting().AddVertex({x, y}, bulge, sw, ew));
-  }
-  GxDbPolyline* p = CheckPline(polyline);
+  GxDbPolyline* p = polyline ? CheckPline(polyline) : &gx::PendingVertices();
   if (!p) return nullptr;
-  GxVertex* v = nullptr;
-  if (!vertex) {
-    v = p->AddVertex({x, y}, bulge, sw, ew);
-  } else {
-    // The new vertex follows the given one.
-    GxVertex* previous = FindVertex(p, vertex);
-    if (!previous) return nullptr;
-    v = p->InsertVertex(previous->NextVertex(), {x, y}, bulge, sw, ew);
-  }
-  return VertexHandle(v);
+  if (!vertex) return VertexHandle(p->AddVertex({x, y}, bulge, sw, ew));
+  // The new vertex follows the given one, which must be a live vertex of the same
+  // list (the pending list included).
+  GxVertex* previous = FindVertex(p, vertex);
+  if (!previous) return nullptr;
+  return VertexHandle(p->InsertVertex(previous->NextVertex(), {x, y}, bulge, sw, ew));
 }
 
 }  // namespace
 
 GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE blockHandle, int fitType, int closed, int filled) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
-  GxDbPolyline& collected = Collecting();
+  GxDbPolyline& collected = gx::PendingVertices();
   // The contour-line form needs the engine's TIN model, which holds no isolines
   // here; it adds nothing and leaves the pending vertices alone.
   if (block && fitType == kFitContourLines) return nullptr;
@@ -100,8 +90,9 @@ GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE blockHandle, int fitType, int closed
 }
 
 GX_API GXHANDLE gxPlineAddVer(GXHANDLE polyline, GXHANDLE vertex, double x, double y) {
-  if (!polyline && vertex == reinterpret_cast<GXHANDLE>(1) && x == 0.0 && y == 0.0) {
-    Collecting().Clear();
+  GX_ENTRY_GUARD();
+  if (!polyline && vertex == ClearPendingMark() && x == 0.0 && y == 0.0) {
+    gx::PendingVertices().Clear();
     return nullptr;
   }
   return AddVer(polyline, vertex, x, y, 0.0, 0.0, 0.0);
@@ -109,10 +100,12 @@ GX_API GXHANDLE gxPlineAddVer(GXHANDLE polyline, GXHANDLE vertex, double x, doub
 
 GX_API GXHANDLE gxPlineAddVer2(GXHANDLE polyline, GXHANDLE vertex, double x, double y, double bulge,
                                double startWidth, double endWidth) {
+  GX_ENTRY_GUARD();
   return AddVer(polyline, vertex, x, y, bulge, startWidth, endWidth);
 }
 
 GX_API int gxPlineEnd(GXHANDLE polyline) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   FinishPolyline(p);
@@ -120,22 +113,26 @@ GX_API int gxPlineEnd(GXHANDLE polyline) {
 }
 
 GX_API GXHANDLE gxPlineGetFirstVer(GXHANDLE polyline) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p ? VertexHandle(p->First()) : nullptr;
 }
 
 GX_API GXHANDLE gxPlineGetNextVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   return v ? VertexHandle(v->NextVertex()) : nullptr;
 }
 
 GX_API GXHANDLE gxPlineGetVer(GXHANDLE polyline, int index) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p ? VertexHandle(p->GetVertexAt(index)) : nullptr;
 }
 
 GX_API int gxPlineReverse(GXHANDLE polyline) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   p->Reverse();
@@ -143,12 +140,14 @@ GX_API int gxPlineReverse(GXHANDLE polyline) {
 }
 
 GX_API int gxPlineSetStartVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   return v && p->SetStartVertex(v) ? 1 : 0;
 }
 
 GX_API int gxPlineGetPoint(GXHANDLE polyline, double distance, double* x, double* y, double* angle) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   CGePoint at;
@@ -160,29 +159,26 @@ GX_API int gxPlineGetPoint(GXHANDLE polyline, double distance, double* x, double
   return ok ? 1 : 0;
 }
 
-GX_API int gxPlineContainPoint(GXHANDLE polyline, double x, double y, int) {
+GX_API int gxPlineContainPoint(GXHANDLE polyline, double x, double y) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
-  return p ? p->ContainsPoint({x, y}) : 0;
+  return p && p->ContainsPoint({x, y}) != 0 ? 1 : 0;  // a point on the outline counts as inside
 }
-
-namespace {
-GXHANDLE& LastEntitySlot() {
-  static GXHANDLE last = nullptr;
-  return last;
-}
-}  // namespace
-
-GXHANDLE gx::LastEntityHandle() { return LastEntitySlot(); }
 
 GX_API int gxExpEntity(GXHANDLE entity, int flags) {
-  LastEntitySlot() = entity;  // remembered before the check, so an invalid one too
+  GX_ENTRY_GUARD();
+  gx::Api().lastExportHandle = entity;  // remembered before the check, so an invalid one too
   GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   return ExpEntity(e, flags);
 }
 
-GX_API int gxExpGetPline(double tolerance) { return static_cast<int>(ExpGetPline(tolerance)); }
+GX_API int gxExpGetPline(double tolerance) {
+  GX_ENTRY_GUARD();
+  return static_cast<int>(ExpGetPline(tolerance));
+}
 
 GX_API int gxExpGetVertex(double* x, double* y) {
+  GX_ENTRY_GUARD();
   double vx = 0.0, vy = 0.0;
   const int got = ExpGetVertex(vx, vy);
   if (x) *x = vx;
@@ -191,17 +187,20 @@ GX_API int gxExpGetVertex(double* x, double* y) {
 }
 
 GX_API GXHANDLE gxPlineGetLastVer(GXHANDLE polyline) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p ? VertexHandle(p->Last()) : nullptr;
 }
 
 GX_API GXHANDLE gxPlineGetPrevVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   return v ? VertexHandle(v->PrevVertex()) : nullptr;
 }
 
 GX_API int gxPlineDeleteVer(GXHANDLE polyline, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   if (!vertex) {
@@ -214,7 +213,8 @@ GX_API int gxPlineDeleteVer(GXHANDLE polyline, GXHANDLE vertex) {
 }
 
 GX_API GXHANDLE gxPlineAddVerDir(GXHANDLE polyline, GXHANDLE base, double angle, double distance) {
-  GxDbPolyline* p = polyline ? CheckPline(polyline) : &Collecting();
+  GX_ENTRY_GUARD();
+  GxDbPolyline* p = polyline ? CheckPline(polyline) : &gx::PendingVertices();
   if (!p) return nullptr;
   const GxVertex* from = base ? FindVertex(p, base) : p->Last();
   if (!from) return nullptr;
@@ -224,6 +224,7 @@ GX_API GXHANDLE gxPlineAddVerDir(GXHANDLE polyline, GXHANDLE base, double angle,
 }
 
 GX_API GXHANDLE gxPlineGetVerPt(GXHANDLE polyline, double x, double y, double tolerance) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return nullptr;
   for (GxVertex* v = p->First(); v; v = v->NextVertex())
@@ -233,6 +234,7 @@ GX_API GXHANDLE gxPlineGetVerPt(GXHANDLE polyline, double x, double y, double to
 }
 
 GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nx, double* ny, double* along) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return -1.0;
   CGePoint nearest{x, y};
@@ -246,6 +248,7 @@ GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nx, 
 
 GX_API int gxPlineGetRoundPrm(GXHANDLE polyline, GXHANDLE vertex, double* x1, double* y1, double* bulge, double* x2,
                               double* y2) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   if (!v) return 0;
@@ -261,6 +264,7 @@ GX_API int gxPlineGetRoundPrm(GXHANDLE polyline, GXHANDLE vertex, double* x1, do
 }
 
 GX_API int gxPlineMakeArrow(GXHANDLE polyline, double shaftWidth, double headWidth) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p && p->MakeArrow(shaftWidth, headWidth) ? 1 : 0;
 }
@@ -300,6 +304,7 @@ std::vector<CGePoint> ReadPointFile(const std::filesystem::path& path) {
 }  // namespace
 
 GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName) {
+  GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p || !fileName) return 0;
   const std::optional<std::string> name = platform::Utf16ToUtf8(fileName);
@@ -314,8 +319,9 @@ GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName) {
 
 GX_API GXHANDLE gxBlockAddRPolygon(GXHANDLE blockHandle, int sides, double cx, double cy, double radius,
                                    double startAngle, int inscribed, int filled) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
-  Collecting().Clear();
+  gx::PendingVertices().Clear();
   if (!block) return nullptr;
   GxDbPolyline* p = BlockAddPolyline(block, 0, true, nullptr);
   if (!p) return nullptr;
@@ -328,4 +334,46 @@ GX_API GXHANDLE gxBlockAddRPolygon(GXHANDLE blockHandle, int sides, double cx, d
     if (GxDrawing* d = block->Drawing()) p->fillColor = d->curFillColor;
   }
   return static_cast<CQvObject*>(p);
+}
+
+GX_API int gxPlineGetPointOpp(GXHANDLE polyline, double distance, double* x1, double* y1, double* /*unused*/,
+                              double* x2, double* y2) {
+  GX_ENTRY_GUARD();
+  GxDbPolyline* p = CheckPline(polyline);
+  if (!p || !p->IsClosed()) return 0;
+  CGePoint at, opposite;
+  // A probe length of 0 asks for twice the diagonal of the extents.
+  if (!p->GetOppositePoint(distance, 0.0, opposite, &at)) return 0;
+  if (x1) *x1 = at.x;
+  if (y1) *y1 = at.y;
+  if (x2) *x2 = opposite.x;
+  if (y2) *y2 = opposite.y;
+  return 1;
+}
+
+GX_API GXHANDLE gxPlineSplitBySI(GXHANDLE polyline, int select, int erase) {
+  GX_ENTRY_GUARD();
+  GxDbPolyline* p = CheckPline(polyline);
+  GxDbBlock* block = p ? p->Block() : nullptr;
+  if (!block) return nullptr;
+  GxDbPolyline* first = gx::SplitPolylineBySelfIntersections(block, p);
+  if (!first) return nullptr;
+  if (erase) {
+    p->SetErased(true);
+    block->UnselectAll();
+  } else if (select) {
+    block->UnselectAll();
+  }
+  block->UpdateExtents(nullptr);
+  if (select)
+    for (GxDbEntity* e = first; e; e = GxDbBlock::NextOf(e)) block->SelectEntity(e, true);
+  return static_cast<CQvObject*>(first);
+}
+
+GX_API int gxPlineGetSeg(GXHANDLE polyline) {
+  GX_ENTRY_GUARD();
+  // The resolutions are set for the call and put back only where they were
+  // valid, which leaves a drawing with invalid ones at the defaults.
+  if (GxDbPolyline* p = CheckPline(polyline)) p->NormalizeResolutions();
+  return 0;
 }

@@ -6,6 +6,7 @@
 #include "engine/database/entity.h"
 #include "engine/database/prop_value.h"
 #include "engine/database/table_record.h"
+#include "engine/entities/pline_vertex.h"
 
 namespace gx {
 namespace {
@@ -120,6 +121,33 @@ int GetEntityProp(GxDbEntity* entity, int id, int type) {
   GxPropValue value;
   if (entity->GetProp(id, value) == 0) return 0;
   return FromDatabaseValue(entity->Drawing(), value, type);
+}
+
+namespace {
+
+// The value type a vertex property takes: the fixed mark is a bool, everything
+// that can be put otherwise a double. A put of another type is refused rather
+// than read from a register field the host did not fill.
+bool VertexPutTypeFits(int id, int type) {
+  if (id == 10006) return type == kPropBool || type == kPropInt;
+  return type == kPropDouble;
+}
+
+}  // namespace
+
+int PutVertexProp(void* handle, int id, int type) {
+  if (!VertexPutTypeFits(id, type)) return 0;
+  GxPropValue value;
+  if (!ToDatabaseValue(type, value)) return 0;
+  auto* vertex = static_cast<GxVertex*>(static_cast<CQvObject*>(handle));
+  return vertex->PutProp(id, value) ? 1 : 0;
+}
+
+int GetVertexProp(void* handle, int id, int type) {
+  const auto* vertex = static_cast<const GxVertex*>(static_cast<const CQvObject*>(handle));
+  GxPropValue value;
+  if (!vertex->GetProp(id, value)) return 0;
+  return FromDatabaseValue(nullptr, value, type);
 }
 
 }  // namespace gx

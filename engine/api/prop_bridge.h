@@ -16,5 +16,9 @@ int PutRecordProp(GxDbTableRecord* record, int id, int type);
 int GetRecordProp(GxDbTableRecord* record, int id, int type);
 int PutEntityProp(GxDbEntity* entity, int id, int type);
 int GetEntityProp(GxDbEntity* entity, int id, int type);
+/// Vertex properties 10001-10040 of a live polyline vertex (the dispatcher has
+/// checked the handle); a put of the wrong value type is refused.
+int PutVertexProp(void* vertex, int id, int type);
+int GetVertexProp(void* vertex, int id, int type);
 
 }  // namespace gx

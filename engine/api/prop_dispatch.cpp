@@ -16,8 +16,17 @@ struct Handlers {
   PropHandler put = nullptr;
 };
 
-std::array<Handlers, static_cast<std::size_t>(PropOwner::kCount)>& HandlerTable() {
-  static std::array<Handlers, static_cast<std::size_t>(PropOwner::kCount)> table;
+using HandlerArray = std::array<Handlers, static_cast<std::size_t>(PropOwner::kCount)>;
+
+// Owners below the interface answer from the start; the others install theirs.
+HandlerArray BuiltInHandlers() {
+  HandlerArray table;
+  table[static_cast<std::size_t>(PropOwner::kVertex)] = {GetVertexProp, PutVertexProp};
+  return table;
+}
+
+HandlerArray& HandlerTable() {
+  static HandlerArray table = BuiltInHandlers();
   return table;
 }
 

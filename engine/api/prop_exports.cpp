@@ -4,6 +4,7 @@
 
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/prop_register.h"
+#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 
 namespace {
@@ -19,6 +20,7 @@ int Get(GXHANDLE object, int id, int type) {
 }  // namespace
 
 GX_API int gxPropPutStr(GXHANDLE object, int id, const char16_t* text) {
+  GX_ENTRY_GUARD();
   gx::PropRegister().SetText(text ? std::u16string_view(text) : std::u16string_view());
   // Id 24 with no object is the host's scratch text: it simply stays in the register.
   if (object == nullptr && id == 24) return 1;
@@ -26,58 +28,69 @@ GX_API int gxPropPutStr(GXHANDLE object, int id, const char16_t* text) {
 }
 
 GX_API int gxPropPutFloat(GXHANDLE object, int id, double value) {
+  GX_ENTRY_GUARD();
   gx::PropRegister().doubleValue = value;
   return gx::DispatchPut(object, id, gx::kPropDouble);
 }
 
 GX_API int gxPropPutHandle(GXHANDLE object, int id, GXHANDLE value) {
+  GX_ENTRY_GUARD();
   gx::PropRegister().handleValue = value;
   return gx::DispatchPut(object, id, gx::kPropHandle);
 }
 
 GX_API int gxPropPutInt(GXHANDLE object, int id, int value) {
+  GX_ENTRY_GUARD();
   gx::PropRegister().intValue = value;
   gx::PropRegister().wideValue = value;
   return gx::DispatchPut(object, id, gx::kPropInt);
 }
 
 GX_API int gxPropPutBool(GXHANDLE object, int id, int value) {
+  GX_ENTRY_GUARD();
   gx::PropRegister().intValue = value != 0 ? 1 : 0;
   gx::PropRegister().boolValue = value != 0 ? 1 : 0;
   return gx::DispatchPut(object, id, gx::kPropBool);
 }
 
 GX_API const char16_t* gxPropGetStr(GXHANDLE object, int id) {
+  GX_ENTRY_GUARD();
   Get(object, id, gx::kPropString);
   return gx::PropRegister().text;
 }
 
 GX_API int gxPropGetStr2(GXHANDLE object, int id) {
+  GX_ENTRY_GUARD();
   if (Get(object, id, gx::kPropString) == 0) return 0;
   return static_cast<int>(gx::PropRegister().Text().size());
 }
 
 GX_API int gxPropGetChar(int index) {
+  GX_ENTRY_GUARD();
   if (index < 0 || index >= static_cast<int>(gx::kPropTextCapacity)) return 0;
   return gx::PropRegister().text[index];
 }
 
 GX_API double gxPropGetFloat(GXHANDLE object, int id) {
+  GX_ENTRY_GUARD();
   Get(object, id, gx::kPropDouble);
   return gx::PropRegister().doubleValue;
 }
 
 GX_API GXHANDLE gxPropGetHandle(GXHANDLE object, int id) {
+  GX_ENTRY_GUARD();
   Get(object, id, gx::kPropHandle);
   return gx::PropRegister().handleValue;
 }
 
 GX_API int gxPropGetInt(GXHANDLE object, int id) {
+  GX_ENTRY_GUARD();
   Get(object, id, gx::kPropInt);
   return gx::PropRegister().intValue;
 }
 
 GX_API int gxPropGetBool(GXHANDLE object, int id) {
+  GX_ENTRY_GUARD();
   Get(object, id, gx::kPropBool);
   return gx::PropRegister().boolValue;
 }

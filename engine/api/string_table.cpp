@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/api/prop_register.h"
 #include "engine/database/engine_context.h"
@@ -43,6 +44,16 @@ std::string Escape(std::u16string_view text) {
   return out;
 }
 
+// A key also escapes '=', which would otherwise end it early.
+std::string EscapeKey(std::u16string_view key) {
+  std::string out;
+  for (char c : Escape(key)) {
+    if (c == '=') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 std::string Unescape(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -55,10 +66,23 @@ std::string Unescape(std::string_view text) {
       case 'r': out += '\r'; break;
       case 't': out += '\t'; break;
       case '\\': out += '\\'; break;
+      case '=': out += '='; break;
       default: out += '\\'; out += text[i];
     }
   }
   return out;
+}
+
+// Position of the '=' that ends the key: the first one that no backslash escapes.
+std::size_t KeyEnd(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\') {
+      ++i;
+    } else if (line[i] == '=') {
+      return i;
+    }
+  }
+  return std::string_view::npos;
 }
 
 std::filesystem::path FilePath(const std::u16string& path) {
@@ -93,22 +117,43 @@ bool LangFileLoad(const std::u16string& path) {
   std::ifstream in(FilePath(path), std::ios::binary);
   if (!in) return false;
   std::string line;
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.rfind("GXLNG", 0) != 0) return false;
-  CQvLangTable& table = EngineCtx().langTable;
-  while (std::getline(in, line)) {
+  auto nextLine = [&] {
+    if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t eq = line.find('=');
+    return true;
+  };
+  if (!nextLine() || line.rfind("GXLNG", 0) != 0) return false;
+  CQvLangTable& table = EngineCtx().langTable;
+  // The n-th line of a key sets the n-th entry of that key, so a table with a key
+  // twice (PROP_BLKATT, or a host key added twice) reads back as it was written.
+  std::unordered_map<std::u16string, std::vector<CQvLangStr*>> entries;
+  for (CQvObject* item : table.Entries()) {
+    auto* entry = static_cast<CQvLangStr*>(item);
+    entries[entry->keyText].push_back(entry);
+  }
+  std::unordered_map<std::u16string, std::size_t> seen;
+  bool first = true;
+  while (nextLine()) {
+    // The language name stands on the line after the tag; later lines are keys,
+    // "NAME" among them.
+    const bool nameLine = first && line.rfind("NAME=", 0) == 0;
+    first = false;
+    const std::size_t eq = KeyEnd(line);
     if (eq == std::string::npos || eq == 0) continue;
-    auto key = platform::Utf8ToUtf16(line.substr(0, eq));
+    auto key = platform::Utf8ToUtf16(Unescape(std::string_view(line).substr(0, eq)));
     auto text = platform::Utf8ToUtf16(Unescape(std::string_view(line).substr(eq + 1)));
     if (!key || !text) continue;  // a line that is not UTF-8 changes nothing
-    if (*key == u"NAME") {
+    if (nameLine) {
       table.SetName(*text);
       continue;
     }
-    table.Set(*key, *text);
+    std::vector<CQvLangStr*>& same = entries[*key];
+    const std::size_t n = seen[*key]++;
+    if (n < same.size()) {
+      same[n]->SetText(*text);
+    } else {
+      same.push_back(table.Add(*key, *text));
+    }
   }
   table.SetFileName(path);
   return true;
@@ -121,7 +166,7 @@ bool LangFileSave(const std::u16string& path) {
   out << kLangTag << '\n' << "NAME=" << Escape(table.Name()) << '\n';
   for (const CQvObject* item : table.Entries()) {
     const auto* entry = static_cast<const CQvLangStr*>(item);
-    out << Escape(entry->keyText) << '=' << Escape(entry->text) << '\n';
+    out << EscapeKey(entry->keyText) << '=' << Escape(entry->text) << '\n';
   }
   out.flush();
   return static_cast<bool>(out);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "engine/api/api_test_fixture.h"
 #include "engine/api/lang_format.h"
@@ -118,6 +120,67 @@ TEST_F(StringTableTest, ALanguageFileReplacesTextsAndRoundTrips) {
   EXPECT_EQ(Get(u"COMMAND"), u"Befehl:");
   EXPECT_EQ(Get(u"TIN_PTADDED"), u"%d Punkte\nDoppelte?");
   EXPECT_EQ(EngineCtx().langTable.Name(), u"Deutsch (saved)");
+}
+
+// The table as (key, text) pairs in order.
+std::vector<std::pair<std::u16string, std::u16string>> TableContents() {
+  std::vector<std::pair<std::u16string, std::u16string>> out;
+  for (const CQvObject* item : EngineCtx().langTable.Entries()) {
+    const auto* e = static_cast<const CQvLangStr*>(item);
+    out.emplace_back(e->keyText, e->text);
+  }
+  return out;
+}
+
+TEST_F(StringTableTest, SavingAndLoadingGivesBackTheSameTable) {
+  // Keys twice, keys a line-oriented file could break on, and the word of the
+  // language-name line used as a key.
+  ASSERT_EQ(gxStrAdd(u"HOST_TWICE", u"first"), 1);
+  ASSERT_EQ(gxStrAdd(u"HOST_TWICE", u"second"), 1);
+  const std::u16string keys[] = {u"A=B", std::u16string(u"LINE") + u'\n' + u"BREAK", std::u16string(u"CR") + u'\r' + u"KEY",
+                                 u"NAME", u"BACK\\SLASH=", u"=LEAD", std::u16string(u"TAB") + u'\t' + u"KEY"};
+  for (const std::u16string& key : keys) ASSERT_EQ(gxStrAdd(key.c_str(), (u"text of " + key).c_str()), 1);
+  ASSERT_EQ(gxStrSet(u"PROP_BLKATT", u"Block attributes (host)"), 1);
+  const auto before = TableContents();
+
+  const std::u16string first = (folder / "first.lng").u16string();
+  const std::u16string second = (folder / "second.lng").u16string();
+  ASSERT_EQ(gxStrFileSave(first.c_str(), u"Test"), 1);
+  // Read back into the same table: nothing changes.
+  ASSERT_EQ(gxStrFileLoad(first.c_str()), 1);
+  EXPECT_EQ(TableContents(), before);
+  // Read into a fresh default table: the same entries, in the same order.
+  InitDefaultStrings();
+  ASSERT_EQ(gxStrFileLoad(first.c_str()), 1);
+  EXPECT_EQ(TableContents(), before);
+  EXPECT_EQ(Get(u"PROP_BLKATT"), u"Block attributes (host)");
+  EXPECT_EQ(Get(u"HOST_TWICE"), u"first");
+  EXPECT_EQ(Get(u"A=B"), u"text of A=B");
+  EXPECT_EQ(Get(u"NAME"), u"text of NAME");
+  EXPECT_EQ(EngineCtx().langTable.Name(), u"Test");
+  // And the file written again is the same file.
+  ASSERT_EQ(gxStrFileSave(second.c_str(), u"Test"), 1);
+  std::ifstream a(folder / "first.lng", std::ios::binary), b(folder / "second.lng", std::ios::binary);
+  const std::string bytesA((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+  const std::string bytesB((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytesA, bytesB);
+}
+
+TEST_F(StringTableTest, AKeyRepeatedInAFileSetsTheEntriesInTurn) {
+  {
+    std::ofstream out(folder / "twice.lng", std::ios::binary);
+    out << "GXLNG01\nNAME=x\nUNDO_EMPTY=one\nUNDO_EMPTY=two\n";
+  }
+  ASSERT_EQ(gxStrFileLoad(u"twice.lng"), 1);
+  // The first line sets the entry lookups find; the second is a second entry.
+  EXPECT_EQ(Get(u"UNDO_EMPTY"), u"one");
+  EXPECT_EQ(EngineCtx().langTable.Count(), 2138u);
+}
+
+TEST_F(StringTableTest, AnEmptyKeyIsRefused) {
+  EXPECT_EQ(gxStrAdd(u"", u"x"), 0);
+  EXPECT_EQ(gxStrAdd(nullptr, u"x"), 0);
+  EXPECT_EQ(EngineCtx().langTable.Count(), 2137u);
 }
 
 TEST_F(StringTableTest, UnreadableOrUnnamedLanguageFilesChangeNothing) {

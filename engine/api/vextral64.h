@@ -7,9 +7,17 @@
 #ifndef VEXTRAL64_H
 #define VEXTRAL64_H
 
+// The header is valid C11 and C++: C hosts get char16_t from <uchar.h>.
+#ifdef __cplusplus
+#define GX_LINKAGE extern "C"
+#else
+#include <uchar.h>
+#define GX_LINKAGE extern
+#endif
+
 // The one export macro: the library is built with hidden visibility, so only what
 // carries it is exported.
-#define GX_API extern "C" __attribute__((visibility("default")))
+#define GX_API GX_LINKAGE __attribute__((visibility("default")))
 
 /// An engine object: drawing, window, table record, entity, vertex, event record...
 typedef void* GXHANDLE;
@@ -20,10 +28,10 @@ typedef void (*GXEVENTPROC)(GXHANDLE eventRecord);
 /// The error code of the last reporting call (0: no error, 1: wrong type of object,
 /// 2: string tag not found, 3: cancelled, 4: wrong file name, 5: load error,
 /// 6: save error).
-GX_API int gxGetErrorCode();
+GX_API int gxGetErrorCode(void);
 /// The stored failure message (at most 254 characters) or the text of the error
 /// code; also copied into the property string register.
-GX_API const char16_t* gxGetErrorStr();
+GX_API const char16_t* gxGetErrorStr(void);
 
 // ---- Properties by handle and numeric id ---------------------------------------------
 // A null handle addresses the library-wide settings. Puts return 1 when the value
@@ -60,11 +68,504 @@ GX_API void gxEventReturnCode(int code);
 GX_API const char16_t* gxStrGet(const char16_t* key);
 /// Replaces the text of an existing key: 1, or 0 with error code 2.
 GX_API int gxStrSet(const char16_t* key, const char16_t* text);
-/// Appends a key and text; an existing key keeps being found first. Always 1.
+/// Appends a key and text; an existing key keeps being found first. 1, or 0 for
+/// an empty key.
 GX_API int gxStrAdd(const char16_t* key, const char16_t* text);
 /// Loads a language file (a bare name is looked for in the language folder).
 GX_API int gxStrFileLoad(const char16_t* fileName);
 /// Saves the whole table as a language file with a language name.
 GX_API int gxStrFileSave(const char16_t* fileName, const char16_t* languageName);
+
+// =====================================================================================
+// Library start-up and shutdown
+// =====================================================================================
+/// Initialises the library; 1 when this call did the work, 0 when it was already
+/// initialised (the count rises either way). Call it before creating drawings and
+/// windows: the string table, the fonts and the plug-ins exist only afterwards.
+GX_API int gxInitialize(void);
+/// Counts one initialisation down; 1 when this call brought the count to 0, else 0.
+/// With save non-zero (and a writable Config folder) the last call writes the
+/// configuration files back.
+GX_API int gxUninitialize(int save);
+
+// =====================================================================================
+// Drawings and their tables
+// =====================================================================================
+// The drawing exports report in the error code: 1 wrong object, 3 cancelled dialog,
+// 4 wrong file name, 5 load error, 6 save error. A window argument is optional.
+// Special file names: "<Dialog>" asks with the file dialog, "<Recent>" (load,
+// insert) with the recent-files dialog, "<Origin>" (save) is the drawing's own name.
+// Record kinds: 1 layers, 2 linetypes, 3 text styles, 4 dimension styles, 5 point
+// styles, 6 images, 8 multi-line styles, 9 fillings, 10 blocks, 11 layouts.
+
+GX_API GXHANDLE gxCreateDrawing(void);
+GX_API int gxDeleteDrawing(GXHANDLE drawing);
+/// Starts a new drawing in place; a file name (without extension: ".vxl" is added)
+/// becomes its name, nothing is read or written.
+GX_API int gxDrwNew(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window);
+/// Replaces the drawing by a file (native, or through an import plug-in by its
+/// extension). On failure the drawing is an empty new one.
+GX_API int gxDrwLoad(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window);
+/// Merges a file's model space and named blocks into the drawing; reload mode 1
+/// refills existing blocks of the same name, 2 asks, others keep them.
+GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMode, GXHANDLE window);
+/// Writes the drawing; over its own file with backup set the old file is kept
+/// under the extension "bak". parent: an engine window, a host window or null.
+GX_API int gxDrwSave(GXHANDLE drawing, const char16_t* fileName, int backup, GXHANDLE parent);
+/// Replaces the drawing by a native image of `size` bytes in memory.
+GX_API int gxDrwLoadMem(GXHANDLE drawing, const void* memory, long long size, GXHANDLE window);
+/// Writes the native image into the block and returns its size; with a null block
+/// only the size needed; 0 when it does not fit or on failure.
+GX_API long long gxDrwSaveMem(GXHANDLE drawing, void* memory, int capacity);
+/// Makes the destination an exact copy of the source (with a new identity).
+GX_API int gxDrwCopy(GXHANDLE destination, GXHANDLE source);
+GX_API int gxDrwLoadCB(void);
+GX_API int gxDrwSaveCB(void);
+
+GX_API GXHANDLE gxDrwGetFirstObject(GXHANDLE drawing, int kind);
+GX_API GXHANDLE gxDrwGetNextObject(GXHANDLE drawing, GXHANDLE record);
+GX_API long long gxDrwCountObjects(GXHANDLE drawing, int kind);
+GX_API GXHANDLE gxDrwGetObjectByName(GXHANDLE drawing, int kind, const char16_t* name);
+GX_API GXHANDLE gxDrwGetObjectByID(GXHANDLE drawing, int kind, int id);
+GX_API GXHANDLE gxDrwGetObjectByIDH(GXHANDLE drawing, int kind, const char16_t* hexId);
+GX_API int gxDrwDeleteObject(GXHANDLE drawing, GXHANDLE record);
+GX_API int gxDrwDeleteUnused(void);
+GX_API int gxDrwSortObjects(GXHANDLE drawing, int kind);
+GX_API int gxDrwClearXData(GXHANDLE drawing, int kind);
+/// color: a colour text ("red", "1", "255,0,0"...; null or empty: foreground).
+GX_API GXHANDLE gxDrwAddLayer(GXHANDLE drawing, const char16_t* name, const char16_t* color, GXHANDLE linetype,
+                              int lineweight);
+GX_API GXHANDLE gxDrwAddLayer2(GXHANDLE drawing, const char16_t* name, GXHANDLE sourceLayer);
+GX_API GXHANDLE gxDrwAddLinetype(GXHANDLE drawing, const char16_t* name, const char16_t* definition);
+GX_API GXHANDLE gxDrwAddLinetypeF(GXHANDLE drawing, const char16_t* name, const char16_t* file,
+                                  const char16_t* nameInFile);
+GX_API GXHANDLE gxDrwAddTextStyle(GXHANDLE drawing, const char16_t* name, const char16_t* font, int trueType);
+GX_API GXHANDLE gxDrwAddDimStyle(GXHANDLE drawing, const char16_t* name);
+GX_API GXHANDLE gxDrwAddMlineStyle(GXHANDLE drawing, const char16_t* name);
+GX_API GXHANDLE gxDrwAddPntStyle(GXHANDLE drawing, const char16_t* name, GXHANDLE block, double blockScale,
+                                 GXHANDLE textStyle, double textHeight, double widthFactor);
+GX_API GXHANDLE gxDrwAddFilling(GXHANDLE drawing, const char16_t* name);
+GX_API GXHANDLE gxDrwAddImage(GXHANDLE drawing, const char16_t* name, const char16_t* file);
+GX_API GXHANDLE gxDrwAddImage2(GXHANDLE drawing, const char16_t* name, int width, int height, int bitsPerPixel,
+                               const void* pixels, int size);
+GX_API GXHANDLE gxDrwAddImage3(GXHANDLE drawing, const char16_t* name, void* bitmap);
+GX_API GXHANDLE gxDrwAddImageCam(GXHANDLE drawing, const char16_t* name);
+GX_API GXHANDLE gxDrwAddBlock(GXHANDLE drawing, const char16_t* name, double x, double y);
+GX_API GXHANDLE gxDrwAddBlockCopy(GXHANDLE drawing, const char16_t* name, GXHANDLE sourceBlock);
+GX_API GXHANDLE gxDrwAddBlockPaper(GXHANDLE drawing, const char16_t* layoutName, int paperId, int landscape,
+                                   double width, double height);
+GX_API GXHANDLE gxDrwAddBlockFile(GXHANDLE drawing, const char16_t* name, const char16_t* file, int reloadMode,
+                                  GXHANDLE parent);
+GX_API GXHANDLE gxDrwAddBlockFromFile(GXHANDLE drawing, const char16_t* name, const char16_t* file, int reloadMode,
+                                      GXHANDLE parent);
+GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXHANDLE sourceDrawing,
+                                     int reloadMode, GXHANDLE parent);
+
+GX_API GXHANDLE gxDrwGetEntByID(GXHANDLE drawing, int id);
+GX_API GXHANDLE gxDrwGetEntByIDH(GXHANDLE drawing, const char16_t* hexId);
+GX_API GXHANDLE gxDrwGetEntByKey(GXHANDLE drawing, int key);
+GX_API int gxDrwSetLimits(GXHANDLE drawing, double x1, double y1, double x2, double y2);
+/// Explodes model-space entities: mode 0 keeps lines and polylines, 2 lines and
+/// arcs, 3 lines, arcs and circles; other modes keep only lines.
+GX_API int gxDrwExplode(GXHANDLE drawing, int mode);
+GX_API int gxDrwPurge(GXHANDLE drawing);
+GX_API int gxDrwUpdateBlkRefs(GXHANDLE drawing, GXHANDLE block);
+GX_API int gxDrwUpdateWinFonts(GXHANDLE drawing, GXHANDLE textStyle);
+/// 0 opens an undo group, 1 closes it, 2 clears the undo list.
+GX_API int gxDrwUndoRecord(GXHANDLE drawing, int operation);
+GX_API int gxDrwUndo(GXHANDLE drawing, int redo);
+
+GX_API int gxLayerCopyProps(GXHANDLE destinationLayer, GXHANDLE sourceLayer);
+/// Deletes the layer's entities from the block, or from every block (no undo).
+GX_API int gxLayerClear(GXHANDLE layer, GXHANDLE block);
+GX_API int gxFillSetLine(GXHANDLE filling, int line, double spacing, double angle, double offset);
+GX_API int gxFillGetLine(GXHANDLE filling, int line, double* spacing, double* angle, double* offset);
+GX_API int gxMLStyleAddLine(GXHANDLE style, double offset, const char16_t* color, GXHANDLE linetype);
+GX_API int gxMLStyleDelLine(GXHANDLE style, int index);
+GX_API int gxMLStyleSortLines(GXHANDLE style);
+GX_API int gxCRectsAdd(void);
+GX_API int gxCRectsBitmap(void);
+GX_API int gxCRectsSave(void);
+GX_API int gxCRectsDelete(void);
+GX_API int gxCRectsActive(void);
+GX_API int gxCRectsGetActive(void);
+GX_API int gxCRectsGetWithID(void);
+GX_API int gxCRectsGetNext(void);
+GX_API int gxCRectsGetFirst(void);
+GX_API int gxCRectsDivide(void);
+GX_API int gxCRectsClear(void);
+
+// =====================================================================================
+// Plug-ins
+// =====================================================================================
+// A plug-in is a shared library in the engine library's folder whose file name
+// begins with "Qor_" and which carries the text "TESSIK_PLUGIN" in its ELF section
+// ".gxplugin" (plugins/plugin_marker.h). It exports, as plain C functions, the
+// eleven GxPlug_* functions below (types of the plug-in side). Interface types:
+// 2 import, 3 export, 4 image loader. Texts of GxPlug_GetIName and
+// GxPlug_GetFileExt are UTF-8; all others UTF-16.
+
+/// Progress callback handed to imports and exports: code 2 sets the position to
+/// value, code 3 advances one step.
+typedef void (*GXPLUGPROGRESS)(int code, int value, GXHANDLE drawing);
+typedef int (*GXPLUG_COUNTIFACES)(void);
+typedef int (*GXPLUG_GETITYPE)(int index);
+/// Fills the name (64 bytes), description (256) and author (64) buffers.
+typedef void (*GXPLUG_GETINAME)(int index, char* name, char* description, char* author);
+typedef void (*GXPLUG_LOADOPTIONS)(const char16_t* configFolder);
+/// Fills the extensions (24 bytes, comma-separated, no dots) and the dialog filter
+/// (64 bytes, "Description (*.ext)|*.ext|").
+typedef void (*GXPLUG_GETFILEEXT)(int index, char* extensions, char* filter);
+/// Reads the file into the drawing through the engine's exports; non-zero on
+/// success, else a message in the 320-character buffer.
+typedef int (*GXPLUG_IMPORT)(int index, GXHANDLE drawing, const char16_t* path, GXPLUGPROGRESS progress,
+                             char16_t* message);
+/// Writes the drawing; preview is a BMP file image or null. Non-zero on success,
+/// else a message in the 256-character buffer.
+typedef int (*GXPLUG_EXPORT)(int index, GXHANDLE drawing, const char16_t* path, const void* preview,
+                             int previewSize, GXPLUGPROGRESS progress, char16_t* message);
+/// Writes a BMP file image of the file's preview into the block; its size, 0 for none.
+typedef int (*GXPLUG_GETPREVIEW)(const char16_t* path, void* block, int capacity);
+typedef void (*GXPLUG_DLGOPTIONS)(int index, void* parentWindow, unsigned char configWritable);
+typedef int (*GXPLUG_SETOPTION)(const char16_t* key, const char16_t* value, unsigned char save);
+/// Writes the option's text into the buffer (256 characters).
+typedef void (*GXPLUG_GETOPTION)(const char16_t* key, char16_t* buffer);
+
+/// Sets an option of the plug-in library of that name (without extension, case
+/// ignored); the plug-in's answer, 0 when it has no options.
+GX_API int gxPlugSetOption(const char16_t* plugin, const char16_t* key, const char16_t* value, int save);
+/// Reads an option into the string register; 1 whenever the plug-in exists.
+GX_API int gxPlugGetOption2(const char16_t* plugin, const char16_t* key);
+/// The option's text (empty when none).
+GX_API const char16_t* gxPlugGetOption(const char16_t* plugin, const char16_t* key);
+
+// =====================================================================================
+// Recent files
+// =====================================================================================
+/// Reads a recent-files list file; 1 when it was read whole.
+GX_API int gxMru_Load(const char16_t* path);
+/// Writes the list to the file last loaded; 1 also for an empty list (nothing written).
+GX_API int gxMru_Save(void);
+GX_API int gxMru_AddFile(const char16_t* path, int keepThumbnail);
+/// Stores a BMP file image as the entry's compressed thumbnail.
+GX_API int gxMru_SetImage(const char16_t* path, const void* image, int size);
+GX_API int gxMru_HasImage(const char16_t* path);
+GX_API int gxMru_SetViewRect(const char16_t* path, double x1, double y1, double x2, double y2);
+GX_API int gxMru_GetViewRect(const char16_t* path, double* x1, double* y1, double* x2, double* y2);
+/// Appends an extension (1-8 characters, no dot) to the openable ones; null clears.
+GX_API int gxMru_EnableFileExt(const char16_t* ext);
+/// The recent-files dialog; 1 and the chosen path (at most 255 characters and the
+/// terminator: the buffer holds 256) on confirmation.
+GX_API int gxMru_Dialog(GXHANDLE parent, int unused, char16_t* path);
+
+// =====================================================================================
+// Blocks: adding entities
+// =====================================================================================
+// Each add checks the block (null and error code 1 when it is not a block), creates
+// the entity with the drawing's current layer, linetype, colour, lineweight and fill
+// colour, appends it to the block and returns it; a refused value gives null with
+// error code 0 and creates nothing. Angles are radians, sizes drawing units.
+
+/// A point with the drawing's current point style.
+GX_API GXHANDLE gxBlockAddPoint(GXHANDLE block, double x, double y);
+/// A point with its own display mode and size (no point style).
+GX_API GXHANDLE gxBlockAddPoint2(GXHANDLE block, double x, double y, int mode, double size);
+/// A point with the current point style at elevation z.
+GX_API GXHANDLE gxBlockAddPoint3d(GXHANDLE block, double x, double y, double z);
+/// A construction line through the point at the angle; ray non-zero: a ray.
+GX_API GXHANDLE gxBlockAddXline(GXHANDLE block, double x, double y, double angle, int ray);
+/// A construction line through point 1 towards point 2.
+GX_API GXHANDLE gxBlockAddXline2P(GXHANDLE block, double x1, double y1, double x2, double y2, int ray);
+GX_API GXHANDLE gxBlockAddLine(GXHANDLE block, double x1, double y1, double x2, double y2);
+/// A line from (x, y) of the length in the direction of the angle.
+GX_API GXHANDLE gxBlockAddLineDir(GXHANDLE block, double x, double y, double angle, double length);
+/// A common tangent of two circles or arcs, from the touching point on the first
+/// to the one on the second. Variants 0 and 1 are the outer tangents, 2 and 3 the
+/// inner ones (which exist only for circles apart). Null when there is none.
+GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE block, GXHANDLE entity1, GXHANDLE entity2, int variant);
+/// A new polyline in the block (null and error code 1 for an invalid block). With
+/// fewer than two pending vertices it is empty and being built: add vertices with
+/// gxPlineAddVer and finish it with gxPlineEnd. Otherwise it takes the pending
+/// vertices. Filled only when closed too. The pending list is emptied in every case.
+/// Fit type 123123 asks for the contour lines of the terrain model (none here: null).
+GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE block, int fitType, int closed, int filled);
+/// A closed regular polygon (3..100 sides, radius > 0; else left empty), still
+/// being built; inscribed 0 makes the radius that of the inner circle.
+GX_API GXHANDLE gxBlockAddRPolygon(GXHANDLE block, int sides, double cx, double cy, double radius, double startAngle,
+                                   int inscribed, int filled);
+/// A fit-spline polyline through the pending vertices (at least two, else null).
+GX_API GXHANDLE gxBlockAddSpline(GXHANDLE block, int closed, int filled);
+/// A circle; null unless the radius is above 0.
+GX_API GXHANDLE gxBlockAddCircle(GXHANDLE block, double cx, double cy, double radius, int filled);
+/// An arc with a signed sweep (counter-clockwise positive); null unless the radius
+/// is above 0 and |sweep| above 0.0001. Whole turns beyond 2 pi are dropped.
+GX_API GXHANDLE gxBlockAddArc(GXHANDLE block, double cx, double cy, double radius, double startAngle,
+                              double sweep);
+/// The arc through three points in that order; null when they lie on one line.
+GX_API GXHANDLE gxBlockAddArc3P(GXHANDLE block, double x1, double y1, double x2, double y2, double x3, double y3);
+/// An ellipse (sweep 0) or elliptical arc; the radii are taken only when both are
+/// above 0.
+GX_API GXHANDLE gxBlockAddEllipse(GXHANDLE block, double cx, double cy, double radius1, double radius2,
+                                  double rotation, double startAngle, double sweep);
+/// A copy of an entity of any block, with its common properties and extended data.
+GX_API GXHANDLE gxBlockAddClone(GXHANDLE block, GXHANDLE entity);
+/// Replaces an ellipse whose radii agree within a thousandth by a circle (kind 1)
+/// or an arc (kind 2) and erases it; null and kind 0 otherwise.
+GX_API GXHANDLE gxBlockRepEllipse(GXHANDLE block, GXHANDLE ellipse, int* kind);
+
+// =====================================================================================
+// Blocks: iteration, selection and editing
+// =====================================================================================
+// Every export checks its block handle (error code 1 and the failure result when it
+// is not a block). Iterators skip erased entities unless library setting 30 is on.
+
+GX_API GXHANDLE gxBlockGetFirstEnt(GXHANDLE block);
+/// The entity after the given one (following the entity's own links).
+GX_API GXHANDLE gxBlockGetNextEnt(GXHANDLE block, GXHANDLE entity);
+GX_API GXHANDLE gxBlockGetPrevEnt(GXHANDLE block, GXHANDLE entity);
+GX_API GXHANDLE gxBlockGetLastEnt(GXHANDLE block);
+/// The entity with the object id (erased ones too).
+GX_API GXHANDLE gxBlockGetEntByID(GXHANDLE block, int id);
+/// The same with the id as hexadecimal text.
+GX_API GXHANDLE gxBlockGetEntByIDH(GXHANDLE block, const char16_t* id);
+/// The first entity that is not erased with the user key.
+GX_API GXHANDLE gxBlockGetEntByKey(GXHANDLE block, int key);
+/// Null entity: select (non-zero) every shown entity, or empty the selection.
+/// Otherwise adds or removes the entity; 0 when it is not an entity or is locked.
+GX_API int gxBlockSelectEnt(GXHANDLE block, GXHANDLE entity, int select);
+/// Empties the selection; 1.
+GX_API int gxBlockUnselect(GXHANDLE block);
+/// The first selected entity; starts the selection walk.
+GX_API GXHANDLE gxBlockGetFirstSel(GXHANDLE block);
+/// The next selected entity of the walk; null at its end, without a walk, or when
+/// the selection changed since the walk started.
+GX_API GXHANDLE gxBlockGetNextSel(GXHANDLE block);
+// Edits of the selected entities; each gives 1 for a valid block. Locked entities
+// are left out. copy non-zero transforms copies; selectCopies selects them instead.
+GX_API int gxBlockSelErase(GXHANDLE block);
+GX_API int gxBlockSelMove(GXHANDLE block, double dx, double dy, int copy, int selectCopies);
+GX_API int gxBlockSelScale(GXHANDLE block, double baseX, double baseY, double factor, int copy, int selectCopies);
+GX_API int gxBlockSelRotate(GXHANDLE block, double baseX, double baseY, double angle, int copy, int selectCopies);
+GX_API int gxBlockSelMirror(GXHANDLE block, double x1, double y1, double x2, double y2, int copy,
+                            int selectCopies);
+GX_API int gxBlockSelExplode(GXHANDLE block);
+/// Splits each selected line, polyline, circle and arc into 2..1000 equal parts.
+GX_API int gxBlockSelSplit(GXHANDLE block, int parts);
+/// Joins selected lines, arcs and polylines meeting end to end within the tolerance
+/// into one polyline (returned; null when none). Pieces smaller than half the
+/// tolerance are erased first.
+GX_API GXHANDLE gxBlockSelJoin(GXHANDLE block, double tolerance);
+/// Moves each selected entity so that a side or the centre of its box lies on x or
+/// y: 1 left, 2 right, 3 top, 4 bottom, 5 centre, 6 centre x, 7 centre y.
+GX_API int gxBlockSelAlign(GXHANDLE block, int mode, double x, double y);
+/// A named block of copies of the selected entities with the base point. An
+/// existing name is refused unless replace is set. Mode 1 puts a reference to it in
+/// place of the entities (returns the reference), mode 2 erases them, other modes
+/// only unselect them (both return the block).
+GX_API GXHANDLE gxBlockSelBlock(GXHANDLE block, const char16_t* name, double baseX, double baseY, int mode,
+                                int replace);
+/// Copies every entity of the source layer onto the destination layer; the number
+/// of copies (0 for the same layer or a handle that is not a layer).
+GX_API int gxBlockCopyLayer(GXHANDLE block, GXHANDLE sourceLayer, GXHANDLE destinationLayer);
+// Whole-block transforms of every entity that is not erased (no undo, no events);
+// update non-zero recomputes the block extents.
+GX_API int gxBlockMove(GXHANDLE block, double dx, double dy, int update);
+GX_API int gxBlockRotate(GXHANDLE block, double baseX, double baseY, double angle, int update);
+GX_API int gxBlockScale(GXHANDLE block, double baseX, double baseY, double factor, int update);
+GX_API int gxBlockMirror(GXHANDLE block, double x1, double y1, double x2, double y2, int update);
+/// Removes the erased entities for good; their handles become invalid.
+GX_API int gxBlockPurge(GXHANDLE block);
+/// Deletes every entity of the block, or only those on the layer.
+GX_API int gxBlockClear(GXHANDLE block, GXHANDLE layer);
+/// Recomputes the entity (with recompute) and grows the block extents by it; with a
+/// null entity recomputes the whole block (error code 1, result still 1).
+GX_API int gxBlockUpdate(GXHANDLE block, int recompute, GXHANDLE entity);
+/// byLayers 0: orders the entities by their sort keys (stable); otherwise by the
+/// layer table's order, with a progress box when a parent window is given.
+GX_API int gxBlockSortEnts(GXHANDLE block, int byLayers, GXHANDLE parentWindow);
+/// One id/key pair per entity of the block (at least as many pairs as entities).
+typedef struct GxSortPair {
+  long long id;
+  unsigned long long key;
+} GxSortPair;
+/// Gives the entities the keys of their pairs, then orders them by key.
+GX_API int gxBlockSortEnts2(GXHANDLE block, const GxSortPair* pairs);
+/// Paper of a layout: id 100 unlimited, a custom size when width and height are both
+/// above 0.99 mm, else a known paper id; 0 for other blocks.
+GX_API int gxBlockSetPaperSize(GXHANDLE block, int paperId, int landscape, double width, double height);
+/// The block's saved view from its centre and size.
+GX_API int gxBlockSetViewRect(GXHANDLE block, double cx, double cy, double width, double height);
+/// The block's saved view from two corners.
+GX_API int gxBlockSetViewRect2(GXHANDLE block, double x1, double y1, double x2, double y2);
+
+// =====================================================================================
+// Blocks: comparison, rasterisation and ordering
+// =====================================================================================
+
+/// A difference picture: one bit per pixel, the top row first, bit 7 of a byte its
+/// leftmost pixel, rows of ((width + 31) / 32) * 4 bytes; a set bit marks a
+/// difference. Freed only by gxBlockCompareResultRelease.
+typedef struct GxCompareResult {
+  int type;
+  int width;
+  int height;
+  int widthBytes;
+  unsigned short planes;
+  unsigned short bitsPixel;
+  void* bits;
+} GxCompareResult;
+/// 1 when the two blocks draw the same picture at the pixel size (differences one
+/// pixel thin are ignored). With a result pointer the difference picture is handed
+/// over. 0 on a difference or a failure; gxGetErrorStr names the failure.
+GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** result, double pixelSize);
+/// Frees a difference picture; null is accepted.
+GX_API void gxBlockCompareResultRelease(GxCompareResult* result);
+/// Writes the rectangle (all zero: the block's extents plus 1 percent) as an image
+/// file of the path's type, width x height pixels (one of them may be 0).
+GX_API int gxBlockRasterize(GXHANDLE block, const char16_t* path, double x1, double y1, double x2, double y2,
+                            int width, int height);
+/// The same as a 24-bit device-independent bitmap without file header; returns its
+/// size and, with memory given, writes it there (0 on failure).
+GX_API int gxBlockRasterizeMem(GXHANDLE block, void* memory, double x1, double y1, double x2, double y2, int width,
+                               int height);
+/// A 1-bit image file of all shown entities at the pixel size.
+GX_API int gxBlockRasterize2(GXHANDLE block, const char16_t* path, double pixelSize);
+/// Total travel between the box centres of the layer's entities in list order (the
+/// current layer for null); with a window an information box shows it.
+GX_API double gxBlockGetJumpsLen(GXHANDLE block, GXHANDLE layer, GXHANDLE window);
+/// Leaves the block as it is; 1 when the layer (or the current one) is a record.
+GX_API int gxBlockSortTSP(GXHANDLE block, GXHANDLE layer);
+/// Regroups the entities by the layer table's order, keeping their order per layer.
+GX_API int gxBlockOrderByLayers(GXHANDLE block, GXHANDLE parentWindow);
+/// Erases lines, circles and arcs lying on another of the same kind and layer
+/// within the tolerance.
+GX_API int gxBlockDelOverLines(GXHANDLE block, double tolerance);
+/// Joins touching lines, arcs and open polylines layer by layer into polylines
+/// (ends paired within the tolerance, but never 1.0 or more apart).
+GX_API int gxBlockJoinAllEx(GXHANDLE block, double tolerance);
+/// As gxBlockSelJoin over every entity of the block that is not erased.
+GX_API GXHANDLE gxBlockJoinAll(GXHANDLE block, double tolerance);
+
+// =====================================================================================
+// Entities
+// =====================================================================================
+// Every export checks its entity handle (error code 1 and 0, null or -1 when it is
+// not an entity); an operation the entity's kind does not support gives 0 with
+// error code 0.
+
+/// Erases (non-zero) or restores the entity.
+GX_API int gxEntErase(GXHANDLE entity, int erase);
+GX_API int gxEntMove(GXHANDLE entity, double dx, double dy);
+GX_API int gxEntScale(GXHANDLE entity, double x0, double y0, double factor);
+GX_API int gxEntRotate(GXHANDLE entity, double x0, double y0, double angle);
+GX_API int gxEntMirror(GXHANDLE entity, double x1, double y1, double x2, double y2);
+/// Moves the entity so that a side or the centre of its box lies on x or y: 1 left,
+/// 2 top, 3 right, 4 bottom, 5 centre, 6 centre x, 7 centre y.
+GX_API int gxEntAlign(GXHANDLE entity, int mode, double x, double y);
+/// Recomputes the entity after property changes.
+GX_API int gxEntUpdate(GXHANDLE entity);
+/// Replaces the entity by its simpler parts in its block; select adds them to the
+/// selection, erase erases the entity.
+GX_API int gxEntExplode(GXHANDLE entity, int select, int erase);
+/// Splits a line, polyline, circle or arc into equal parts placed after it; the
+/// first part, or null unless exactly `parts` parts resulted.
+GX_API GXHANDLE gxEntSplit(GXHANDLE entity, int parts, int unused, int erase);
+/// An offset copy at the distance (positive: right of a line's direction).
+GX_API int gxEntOffset(GXHANDLE entity, double distance);
+/// Turns the direction of a line, polyline, arc or circle.
+GX_API int gxEntReverse(GXHANDLE entity);
+/// Draw order: last in the block (on top), first, right after or right before other.
+GX_API int gxEntToTop(GXHANDLE entity);
+GX_API int gxEntToBottom(GXHANDLE entity);
+GX_API int gxEntToAbove(GXHANDLE entity, GXHANDLE other);
+GX_API int gxEntToUnder(GXHANDLE entity, GXHANDLE other);
+/// The point of a grip (offset handles placed as the view draws them).
+GX_API int gxEntGetGrip(GXHANDLE entity, int index, double* x, double* y);
+/// Moves a grip to the point; the entity's answer.
+GX_API int gxEntPutGrip(GXHANDLE entity, int index, double x, double y);
+/// Copies layer, linetype, colours, lineweight, fill, thickness, flags and extended
+/// data of the source to the target.
+GX_API int gxEntCopyBase(GXHANDLE target, GXHANDLE source);
+/// Gives the entity a zeroed extended-data block of 1..128000000 bytes.
+GX_API int gxEntXData(GXHANDLE entity, int tag1, int tag2, int length);
+/// The point at a distance along a line, polyline, circle or arc from its start and
+/// the direction there.
+GX_API int gxEntGetPoint(GXHANDLE entity, double distance, double* x, double* y, double* angle);
+/// Distance from (x, y) to a line, polyline, circle or arc, with the nearest point
+/// and the length along the curve to it; -1 for other kinds.
+GX_API double gxEntGetDist(GXHANDLE entity, double x, double y, double* nearestX, double* nearestY,
+                           double* along);
+/// Not provided: always 0.
+GX_API int gxEntCrossEnt(void);
+GX_API int gxEntContainEnt(void);
+/// Replaces the export list by the entity's outlines (flags 1 outlines, 2 filled
+/// contours and fill lines); their number.
+GX_API int gxExpEntity(GXHANDLE entity, int flags);
+/// Vertex count of the next exported polyline (simplified with the tolerance when
+/// it is above 0); 0 past the end, after which the next call starts again.
+GX_API int gxExpGetPline(double tolerance);
+/// 1 and the next vertex of the current polyline, else 0 with x = y = 0.
+GX_API int gxExpGetVertex(double* x, double* y);
+
+// =====================================================================================
+// Polylines, lines and construction lines
+// =====================================================================================
+// These exports leave the error code as it is: a handle of the wrong kind only
+// gives the failure result. A null polyline addresses the pending vertex list,
+// which the next gxBlockAddPolyline or gxBlockAddSpline takes.
+
+/// Appends a vertex (previous vertex null) or inserts one after a live vertex of
+/// the same polyline. A null polyline with the value 1 as previous vertex at (0, 0)
+/// empties the pending list. Null when refused.
+GX_API GXHANDLE gxPlineAddVer(GXHANDLE polyline, GXHANDLE previous, double x, double y);
+GX_API GXHANDLE gxPlineAddVer2(GXHANDLE polyline, GXHANDLE previous, double x, double y, double bulge,
+                               double startWidth, double endWidth);
+/// Appends a vertex at base + distance (cos, sin)(angle); the base is the given
+/// vertex or the last one.
+GX_API GXHANDLE gxPlineAddVerDir(GXHANDLE polyline, GXHANDLE base, double angle, double distance);
+/// Finishes a polyline being built (announcing it once); 0 for an invalid handle.
+GX_API int gxPlineEnd(GXHANDLE polyline);
+/// Null vertex: removes every vertex.
+GX_API int gxPlineDeleteVer(GXHANDLE polyline, GXHANDLE vertex);
+GX_API GXHANDLE gxPlineGetFirstVer(GXHANDLE polyline);
+GX_API GXHANDLE gxPlineGetLastVer(GXHANDLE polyline);
+GX_API GXHANDLE gxPlineGetNextVer(GXHANDLE polyline, GXHANDLE vertex);
+GX_API GXHANDLE gxPlineGetPrevVer(GXHANDLE polyline, GXHANDLE vertex);
+/// Vertex number `index` counted from 0.
+GX_API GXHANDLE gxPlineGetVer(GXHANDLE polyline, int index);
+/// First vertex strictly within the tolerance of (x, y) in x and y.
+GX_API GXHANDLE gxPlineGetVerPt(GXHANDLE polyline, double x, double y, double tolerance);
+/// Makes the vertex the first of a closed polyline.
+GX_API int gxPlineSetStartVer(GXHANDLE polyline, GXHANDLE vertex);
+GX_API int gxPlineReverse(GXHANDLE polyline);
+/// Replaces the vertices by the points of a point file (at least two).
+GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName);
+/// 1 when the point lies inside the closed outline (or on it), else 0.
+GX_API int gxPlineContainPoint(GXHANDLE polyline, double x, double y);
+GX_API int gxPlineGetPoint(GXHANDLE polyline, double distance, double* x, double* y, double* angle);
+/// Distance from (x, y) to the outline, or -1 for an invalid handle.
+GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nearestX, double* nearestY,
+                             double* along);
+/// Closed polylines: the point at the distance along the outline and the nearest
+/// point where the inward normal there meets the outline again. `unused` is not read.
+GX_API int gxPlineGetPointOpp(GXHANDLE polyline, double distance, double* x1, double* y1, double* unused,
+                              double* x2, double* y2);
+/// Round-vertex polylines: the rounding arc at the vertex (tangent points and bulge).
+GX_API int gxPlineGetRoundPrm(GXHANDLE polyline, GXHANDLE vertex, double* x1, double* y1, double* bulge, double* x2,
+                              double* y2);
+/// Turns a straight three-vertex polyline (tip, head base, tail) into an arrow outline.
+GX_API int gxPlineMakeArrow(GXHANDLE polyline, double shaftWidth, double headWidth);
+/// Splits the polyline at its self-intersections into new polylines of its block;
+/// the first of them (they follow each other in the block), or null.
+GX_API GXHANDLE gxPlineSplitBySI(GXHANDLE polyline, int select, int erase);
+/// Puts the drawing's curve resolutions back to valid values; always 0.
+GX_API int gxPlineGetSeg(GXHANDLE polyline);
+/// A point of a line: flags 2 an offset point to the right of the direction from the
+/// start (4 the end, 8 the midpoint) by value (times the length with flag 1);
+/// otherwise flag 1 the point at the fraction value of the line, else the point at
+/// the distance value from the start.
+GX_API int gxLineGetPoint(GXHANDLE line, int flags, double value, double* x, double* y);
+/// Sets a construction line's direction to that of the vector (dx, dy).
+GX_API int gxXlinePutDir(GXHANDLE xline, double dx, double dy);
 
 #endif

@@ -203,6 +203,8 @@ class GxDbBlock : public GxDbTableRecord {
   /// pieces it used (not those protected), records one CUndoJoin, empties the
   /// selection. False when nothing was joined.
   bool SelJoin(double tolerance, GxDbEntity** polyline);
+  /// The same over the given entities of this block (the whole-block join).
+  bool JoinEntities(const std::vector<GxDbEntity*>& candidates, double tolerance, GxDbEntity** polyline);
   /// Chains line and arc edges (a list of GxEntPtr) end to end into paths, arcs as
   /// their points for 64 segments per full circle (ChainEntityContours).
   static bool ChainEdges(const CQvList& edges, std::vector<GxContour>& paths, bool& closed,

@@ -33,10 +33,15 @@ void RegisterJoinOperation(GxJoinOperation join) { JoinOperation() = join; }
 
 bool GxDbBlock::SelJoin(double tolerance, GxDbEntity** polyline) {
   if (polyline) *polyline = nullptr;
-  if (!drawing_ || !JoinOperation()) return false;
   std::vector<GxDbEntity*> candidates;
   for (GxDbEntity* e : sel_.Entities())
     if (e->IsSelectable()) candidates.push_back(e);
+  return JoinEntities(candidates, tolerance, polyline);
+}
+
+bool GxDbBlock::JoinEntities(const std::vector<GxDbEntity*>& candidates, double tolerance, GxDbEntity** polyline) {
+  if (polyline) *polyline = nullptr;
+  if (!drawing_ || !JoinOperation()) return false;
   if (candidates.empty()) return false;
   GxUndoList& undo = drawing_->Undo();
   const bool recording = undo.CanRecord();

@@ -175,9 +175,11 @@ enum PropId : int {
   kPropEntLocked = 5026,
   kPropEntVisible = 5027,
   kPropEntHidden = 5028,
+  kPropEntType = 5030,
   kPropEntErased = 5031,
   kPropEntNotErasable = 5032,
   kPropEntSelected = 5033,
+  kPropEntXDataText = 5045,
   kPropEntZ = 5051,
   kPropEntCommonLast = 5099,
 };

@@ -75,6 +75,10 @@ struct GxDrawingSettings {
   double minPixelSize = 0.0001;
   std::int32_t color7 = 0xFFFFFF;  // 3033
   std::int32_t clipRectColor = 0xFF;
+  /// Drawing limits (xmin, ymin, xmax, ymax) and their switch; set by the
+  /// interface, not kept in the file.
+  double limits[4] = {0.0, 0.0, 0.0, 0.0};
+  std::uint8_t limitsOn = 0;
 };
 
 /// What the view windows take from a drawing, kept in memory only: the file header

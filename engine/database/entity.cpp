@@ -29,6 +29,11 @@ void GxDbEntity::MarkChanged() {
 }
 
 namespace {
+// First tag of the extended data that holds a text (property 5045).
+constexpr std::int16_t kTextXDataTag = 10001;
+// Text XData of this many bytes or more does not fit the string register.
+constexpr std::size_t kMaxTextXDataBytes = 15996;
+
 GxEntityIntersector& Intersector() {
   static GxEntityIntersector intersector = nullptr;
   return intersector;
@@ -125,6 +130,7 @@ int GxDbEntity::GetBaseProp(int id, GxPropValue& v) const {
     case gx::kPropEntLocked: setBool(IsLocked()); return 1;
     case gx::kPropEntVisible: setBool(!(flags & gx::kEntHidden) && (kind == gx::kTypeViewport || !layer || !layer->IsOff())); return 1;
     case gx::kPropEntHidden: setBool(flags & gx::kEntHidden); return 1;
+    case gx::kPropEntType: setInt(kind); return 1;
     case gx::kPropEntErased: setBool(IsErased()); return 1;
     case gx::kPropEntNotErasable: setBool(flags & gx::kEntNotErasable); return 1;
     case gx::kPropEntSelected: setBool(flags & gx::kEntSelected); return 1;
@@ -132,6 +138,21 @@ int GxDbEntity::GetBaseProp(int id, GxPropValue& v) const {
       v.type = kPropTypeDouble;
       v.d = z;
       return 1;
+    case gx::kPropEntXDataText: {
+      // Text XData: tag 1 10001, the UTF-16 text with its terminator. Longer texts
+      // than the string register takes read as present but empty.
+      v.type = kPropTypeStr;
+      v.s.clear();
+      v.b = xdata_ && xdata_->tag1 == kTextXDataTag;
+      if (v.b && xdata_->bytes.size() < kMaxTextXDataBytes) {
+        for (std::size_t i = 0; i + 1 < xdata_->bytes.size(); i += 2) {
+          const auto c = static_cast<char16_t>(xdata_->bytes[i] | (xdata_->bytes[i + 1] << 8));
+          if (c == 0) break;
+          v.s.push_back(c);
+        }
+      }
+      return 1;
+    }
     default: return 0;
   }
 }
@@ -168,6 +189,7 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
     case gx::kPropEntErased: return SetErased(v.b) || IsErased() == v.b ? 1 : 0;
     case gx::kPropEntNotErasable: SetNotErasable(v.b); return 1;
     case gx::kPropEntZ: SetZ(v.d); return 1;
+    case gx::kPropEntXDataText: return v.type == kPropTypeStr && SetTextXData(v.s) ? 1 : 0;
     default: return 0;
   }
 }
@@ -369,7 +391,7 @@ bool GxDbEntity::AllocXData(std::int16_t tag1, std::int16_t tag2, std::int32_t l
 bool GxDbEntity::SetTextXData(std::u16string_view text) {
   const std::uint64_t bytes = 2 * static_cast<std::uint64_t>(text.size()) + 2;
   if (bytes > static_cast<std::uint64_t>(GxXData::kMaxLength) ||
-      !AllocXData(10001, 0, static_cast<std::int32_t>(bytes))) {
+      !AllocXData(kTextXDataTag, 0, static_cast<std::int32_t>(bytes))) {
     SetXData(nullptr);
     return false;
   }

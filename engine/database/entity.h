@@ -174,6 +174,8 @@ class GxDbEntity : public CQvObject {
   GxExtents extents;
   double extSize = 0.0;
   std::int64_t userValue = 0;
+  /// Order key the host gives through the interface; 0 for a new entity.
+  std::uint64_t sortKey = 0;
 
  protected:
   friend class GxDbBlock;

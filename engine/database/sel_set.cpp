@@ -41,6 +41,7 @@ bool GxSelSet::Add(GxDbEntity* e) {
   list.Append(std::make_unique<GxEntPtr>(e));
   e->flags |= gx::kEntSelected;
   ++count;
+  ++changes;
   return true;
 }
 
@@ -51,6 +52,7 @@ bool GxSelSet::Remove(GxDbEntity* e) {
       list.Delete(o);
       e->flags &= ~static_cast<std::uint32_t>(gx::kEntSelected);
       --count;
+      ++changes;
       // Grips of the removed entity would point at it.
       std::erase_if(grips, [e](const GxGrip& g) { return g.owner == e; });
       return true;
@@ -63,6 +65,7 @@ void GxSelSet::Clear() {
   for (CQvObject* o : list) static_cast<GxEntPtr*>(o)->entity->flags &= ~static_cast<std::uint32_t>(gx::kEntSelected);
   list.DeleteAll();
   count = 0;
+  ++changes;
   grips.clear();
   currentGrip = -1;
   boxMode = 0;

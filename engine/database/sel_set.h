@@ -27,6 +27,9 @@ class GxSelSet {
   std::uint8_t boxMode = 0;
   std::vector<GxGrip> grips;
   int currentGrip = -1;
+  /// Counts every change of the membership, so that a walk over the list (the
+  /// interface's selection cursor) can tell that its item may be gone.
+  std::uint64_t changes = 0;
 
   bool Contains(const GxDbEntity* e) const;
   /// Adds (flag 0x8); false when it was selected already.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/object_registry.h"
 #include "engine/database/entity.h"
 #include "shared/geometry/ge_arc.h"
 #include "shared/geometry/ge_constants.h"
@@ -32,6 +33,10 @@ enum VertexProp : int {
 // Largest included angle an arc segment may be given: 2π less 0.001.
 constexpr double kMaxArcAngle = 6.282185307179586;
 }  // namespace
+
+void GxVertex::Register() { gx::RegisterObject(gx::ObjectKind::kVertex, static_cast<CQvObject*>(this)); }
+
+GxVertex::~GxVertex() { gx::UnregisterObject(gx::ObjectKind::kVertex, static_cast<CQvObject*>(this)); }
 
 GxVertexOwner* GxVertex::OwnerInterface() const { return dynamic_cast<GxVertexOwner*>(owner); }
 

@@ -31,14 +31,24 @@ class GxVertex : public CQvObject {
  public:
   enum : std::uint8_t { kEndOfPath = 0x1 };
 
-  GxVertex() : CQvObject(0, kVertexMarker) {}
+  // Vertices cross the interface as handles: each one is known to the registry of
+  // live objects from construction to destruction, so a vertex of a deleted
+  // polyline is refused instead of read.
+  GxVertex() : CQvObject(0, kVertexMarker) { Register(); }
   GxVertex(GxDbEntity* owner, const CGePoint& p, double bulge, double startWidth, double endWidth)
       : CQvObject(0, kVertexMarker), owner(owner), value(bulge), x(p.x), y(p.y), startWidth(startWidth),
-        endWidth(endWidth) {}
+        endWidth(endWidth) {
+    Register();
+  }
   /// Copies point, z, value, flags and widths; the user value starts at 0.
   GxVertex(GxDbEntity* owner, const GxVertex& source)
       : CQvObject(0, kVertexMarker), owner(owner), value(source.value), flags(source.flags), x(source.x),
-        y(source.y), z(source.z), startWidth(source.startWidth), endWidth(source.endWidth) {}
+        y(source.y), z(source.z), startWidth(source.startWidth), endWidth(source.endWidth) {
+    Register();
+  }
+  GxVertex(const GxVertex&) = delete;
+  GxVertex& operator=(const GxVertex&) = delete;
+  ~GxVertex() override;
 
   static bool IsVertex(const CQvObject* o) { return o && o->signature == kVertexMarker; }
 
@@ -116,6 +126,7 @@ class GxVertex : public CQvObject {
   std::int32_t userValue = 0;
 
  private:
+  void Register();
   GxVertexOwner* OwnerInterface() const;
   // The arc of the segment from the bulge; false without a next vertex or bulge.
   bool SegmentArc(struct CGeArc& arc) const;

@@ -18,6 +18,7 @@
 #include "engine/entities/pline_vertex_ops.h"
 #include "engine/entities/polyline.h"
 #include "engine/entities/polyline_drag_line.h"
+#include "engine/entities/polyline_join.h"
 #include "engine/geometry/polyline_fit.h"
 #include "shared/geometry/ge_arc.h"
 #include "shared/geometry/ge_context.h"
@@ -718,4 +719,5 @@ void RegisterPolylineEntity() {
     static_cast<GxDbPolyline*>(e)->Reverse();
     return true;
   });
+  RegisterJoinOperation(&JoinPolylineOperation);
 }

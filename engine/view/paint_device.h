@@ -97,6 +97,12 @@ class GxPaintDevice {
   virtual void SetPixel(int x, int y, GxRgb color) = 0;
   virtual void FillRect(const GxPixelRect& rect, GxRgb color) = 0;
   virtual void Text(int x, int y, std::u16string_view text, const GxFontSpec& font) = 0;
+  /// Width and height in pixels the text takes in the font (x the width, y the
+  /// line height); devices that cannot measure give an estimate.
+  virtual GxPixel TextSize(std::u16string_view text, const GxFontSpec& font) const {
+    const int h = font.heightPx > 0 ? font.heightPx : 13;
+    return {static_cast<int>(text.size()) * h * 6 / 13, h};
+  }
   /// The picture stretched into the rectangle.
   virtual void DrawImage(const GxImageView& image, const GxPixelRect& dest) = 0;
 };

@@ -206,6 +206,14 @@ void GxQtPaintDevice::Text(int x, int y, std::u16string_view text, const GxFontS
   p_.restore();
 }
 
+GxPixel GxQtPaintDevice::TextSize(std::u16string_view text, const GxFontSpec& font) const {
+  if (!QGuiApplication::instance()) return GxPaintDevice::TextSize(text, font);
+  QFont f = p_.font();
+  if (font.heightPx > 0) f.setPixelSize(font.heightPx);
+  const QFontMetrics fm(f);
+  return {fm.horizontalAdvance(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()))), fm.height()};
+}
+
 void GxQtPaintDevice::DrawImage(const GxImageView& image, const GxPixelRect& dest) {
   if (!image.pixels || image.width <= 0 || image.height <= 0) return;
   const QImage img(reinterpret_cast<const uchar*>(image.pixels), image.width, image.height,

@@ -35,6 +35,7 @@ class GxQtPaintDevice : public GxPaintDevice {
   void SetPixel(int x, int y, GxRgb color) override;
   void FillRect(const GxPixelRect& rect, GxRgb color) override;
   void Text(int x, int y, std::u16string_view text, const GxFontSpec& font) override;
+  GxPixel TextSize(std::u16string_view text, const GxFontSpec& font) const override;
   void DrawImage(const GxImageView& image, const GxPixelRect& dest) override;
 
  private:

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/view/pixel_types.h"
+#include "shared/geometry/ge_point.h"
+
+class GxPaintDevice;
 class GxWindow;
 
 class GxViewCommand {
@@ -26,6 +30,45 @@ class GxViewCommand {
   /// The command's end step; `selectionAllowed` is what the window goes back to.
   virtual void Finish(int selectionAllowed) { (void)selectionAllowed; }
 
+  // ---- Steps the window calls while the command runs --------------------------
+  /// Start with the dispatcher's argument; false when the command is done at once
+  /// (it then does not become the running command).
+  virtual bool Start(int argument) {
+    (void)argument;
+    return true;
+  }
+  /// A line typed for the command (a value, a point or a keyword).
+  virtual void OnText(std::u16string_view text) { (void)text; }
+  virtual void OnLButtonDown(const CGePoint& point, GxPixel pixel, bool shift, bool ctrl) {
+    (void)point, (void)pixel, (void)shift, (void)ctrl;
+  }
+  virtual void OnLButtonUp(const CGePoint& point, GxPixel pixel, bool shift, bool ctrl) {
+    (void)point, (void)pixel, (void)shift, (void)ctrl;
+  }
+  virtual void OnRButtonDown(const CGePoint& point, GxPixel pixel, bool shift, bool ctrl) {
+    (void)point, (void)pixel, (void)shift, (void)ctrl;
+  }
+  virtual void OnRButtonUp(const CGePoint& point, GxPixel pixel, bool shift, bool ctrl) {
+    (void)point, (void)pixel, (void)shift, (void)ctrl;
+  }
+  /// The rubber band at the cursor, drawn on the cursor picture of a mouse move.
+  virtual void OnMouseMove(GxPaintDevice& dc, const CGePoint& point, GxPixel pixel, bool shift, bool ctrl,
+                           GxRgb color) {
+    (void)dc, (void)point, (void)pixel, (void)shift, (void)ctrl, (void)color;
+  }
+  /// What the command keeps on the finished picture.
+  virtual void Paint(GxPaintDevice& dc, GxRgb color) { (void)dc, (void)color; }
+  /// True when the command snapped the point itself (the window's snap chain is
+  /// then skipped).
+  virtual bool Snap(const CGePoint& in, CGePoint& out, bool click) {
+    (void)in, (void)out, (void)click;
+    return false;
+  }
+  /// Points the command has collected so far (Enter ends a polyline from two on).
+  virtual int VertexCount() const { return 0; }
+  /// The window's snap chain (object snap, tracking, ortho) serves this command.
+  bool acceptsSnap = false;
+
   /// Set while the window runs the Finish step (a command must not restart then).
   bool finishing = false;
 
@@ -41,6 +84,12 @@ class GxOneShotCommand : public GxViewCommand {
  public:
   using GxViewCommand::GxViewCommand;
   bool IsOneShot() const override { return true; }
+  /// The body; false when the command has none here (the window's own bodies are
+  /// tried first).
+  virtual bool Run(int argument) {
+    (void)argument;
+    return false;
+  }
 };
 
 /// The window's commands in registration order; ids are unique.

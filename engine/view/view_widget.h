@@ -33,6 +33,14 @@ class GxViewWidget : public QWidget {
   /// Timer 18224 (external-reference watch) and 18223 (camera live view).
   QTimer& XrefTimer() { return xrefTimer_; }
   QTimer& CameraTimer() { return cameraTimer_; }
+  /// Timer 350 (is the cursor inside yet, after a command started).
+  QTimer& CursorTimer() { return cursorTimer_; }
+
+  /// The finished picture with the cursor graphics drawn on a copy of it, put on
+  /// the screen without painting the drawing again.
+  void ShowCursorOverlay();
+  /// The finished picture alone on the screen (the cursor graphics go).
+  void RestorePicture();
 
   /// The bars the window style asks for (none when it has not got them).
   QScrollBar* HScrollBar() const { return hBar_; }
@@ -50,6 +58,18 @@ class GxViewWidget : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  /// Tab is a key of the view, not a focus move.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   GxWindow* window_;
@@ -63,5 +83,10 @@ class GxViewWidget : public QWidget {
   QTimer cameraTimer_;
   QScrollBar* hBar_ = nullptr;
   QScrollBar* vBar_ = nullptr;
+  int hShown_ = 0;  // bar values last put on the screen
+  int vShown_ = 0;
+  QTimer cursorTimer_;
+  bool overlayOnly_ = false;
   void PlaceScrollBars();
+  void OnScrollAction(bool horizontal, int action);
 };

@@ -15,8 +15,11 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
 #include "engine/database/paint_buf.h"
+#include "engine/view/key_state.h"
 #include "engine/view/line_pen.h"
+#include "engine/view/navigator.h"
 #include "engine/view/paint_state.h"
+#include "engine/view/progress_box.h"
 #include "engine/view/view_widget.h"
 
 GxWindowHead::GxWindowHead() : marker(gx::kMarkWindow) {}
@@ -84,10 +87,19 @@ void GxWindow::Construct() {
   buf_ = std::make_unique<GxPaintBuf>();
   gx::RegisterObject(gx::ObjectKind::kWindow, static_cast<GxWindowHead*>(this));
   FillCommandList(this, commands_);
+  RegisterViewKeyQueries();
+  // The engine draws its own cross-hair, so the system cursor stays hidden over it.
+  showSystemCursor = !CrosshairShown();
 }
 
 GxWindow::~GxWindow() {
   gx::UnregisterObject(gx::ObjectKind::kWindow, static_cast<GxWindowHead*>(this));
+  if (FocusedWindow() == this) OnKillFocus();
+  if (navigator_) {
+    navigator_->Detach();
+    delete navigator_;
+    navigator_ = nullptr;
+  }
   running_ = nullptr;
   commands_.Clear();
   for (QWidget*& w : strips_) {
@@ -99,10 +111,16 @@ GxWindow::~GxWindow() {
   if (widget_) {
     widget_->XrefTimer().stop();
     widget_->CameraTimer().stop();
+    widget_->CursorTimer().stop();
     widget_->Detach();
     delete widget_;
     widget_ = nullptr;
   }
+}
+
+CProgressWnd& GxWindow::ProgressWindow() {
+  if (!progressWnd_) progressWnd_ = std::make_unique<CProgressWnd>();
+  return *progressWnd_;
 }
 
 bool GxWindow::IsValid() const { return marker == gx::kMarkWindow; }
@@ -154,6 +172,7 @@ void GxWindow::OnViewChanged() {
     ev->Raise();
   }
   if (block_) block_->savedView = VisibleRect();
+  if (navigator_) navigator_->SyncView();
 }
 
 // ---- Shown block ---------------------------------------------------------------------
@@ -200,6 +219,7 @@ bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
     }
   }
   UpdateXrefWatch();
+  if (navigator_) navigator_->Refresh();
   return true;
 }
 

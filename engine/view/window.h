@@ -35,6 +35,8 @@ class GxViewWidget;
 class CItemPlineList;
 class CItemPline;
 class GxGrid;
+class GxNavigator;
+class CProgressWnd;
 class QWidget;
 
 /// The first base of a window: the marker the handle check reads sits right after
@@ -85,6 +87,32 @@ struct GxHostGrip {
   CGePoint point;
   CGePoint basePoint;
   double angle = 0.0;
+  std::uint8_t hot = 0;  // picked for a drag
+};
+
+/// A tracking line of polar tracking: from the base point through the tracked point.
+struct GxTrackLine {
+  bool valid = false;
+  CGePoint base;
+  CGePoint tracked;
+};
+
+/// The work area of the window's drawing: a rectangle drawn filled under the
+/// entities, whose edges can pull the cursor.
+struct GxWorkArea {
+  bool shown = false;
+  bool snapToEdge = false;
+  GxExtents rect;
+  GxRgb modelColor = 0x303030;
+  GxRgb layoutColor = 0xE0E0E0;
+};
+
+/// A snap the object-snap search found that needs a second point to finish.
+struct GxPendingSnap {
+  bool valid = false;
+  double distance = 0.0;
+  std::uint32_t kind = 0;
+  CGePoint point;
 };
 
 /// Renderer switches normally held as library settings.
@@ -433,6 +461,190 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   /// Prints on an open printer (a QPrinter*).
   bool PrintToDevice(void* printer, const GxPrintRequest& request);
 
+  // ---- Commands ----------------------------------------------------------------------
+  /// Runs the command with the id: zoom and pan commands 401-410 and the
+  /// magnifier commands 431-439 directly, 1003 cancels, a one-shot command at
+  /// once, any other listed command becomes the running command (it then gets the
+  /// window's input until it finishes). False when no command has the id.
+  bool ExecCommand(int id, int argument = 0);
+  /// The bodies of the one-shot commands the window holds itself (clipboard, file
+  /// commands, drawing aids), then the command's own body; false when neither ran.
+  bool RunCmd1(int id, int argument);
+  /// Ends the running command (its Finish step with the code) and clears the
+  /// prompt and cursor text.
+  void FinishCommand(int code, bool takeFocus);
+  /// A line typed for the window: the running command's text step, else the
+  /// command whose keyword it is. False when nothing took it.
+  bool RunCommandLine(std::u16string_view text);
+  /// The command whose keyword equals the text (ASCII case-insensitive).
+  GxViewCommand* FindCommand(std::u16string_view text) const { return commands_.FindKeyword(text); }
+
+  // ---- Window messages (the view widget calls these) ----------------------------------
+  void OnSetFocus();
+  void OnKillFocus();
+  bool HasFocus() const { return hasFocus_; }
+  /// The engine window that has the keyboard focus, none when no engine window has.
+  static GxWindow* FocusedWindow();
+  /// Context-menu ids 32101-32199 go to the menu handler, 32201 runs 503, any
+  /// other id runs as a window command.
+  bool OnCommand(int id);
+  /// 350: raises event 117 once the cursor is inside the drawing area.
+  bool OnTimer(int id);
+  /// Scroll-bar actions: code 0/1 line, 2/3 page, 4/5 thumb at the position.
+  void OnHScroll(int code, int position);
+  void OnVScroll(int code, int position);
+  void OnKeyDown(int virtualKey, unsigned keyData);
+  void OnMouseLeave();
+  /// Timer 350 (cursor-inside check after a command start).
+  void StartCursorTimer();
+  bool CursorTimerRunning() const;
+  /// Key-map commands 1011 grid, 1012 grid snap, 1014 object snap, 1015 polar
+  /// tracking, 1016 ortho: toggles and notifies; false for other ids.
+  bool ToggleDrawingAid(int id);
+  /// Characters typed for the command line (at most 63).
+  const std::u16string& TypedText() const { return typedText_; }
+  /// Builds and runs the view's context menu at a point; the chosen command id
+  /// (0 none). The context-menu subsystem registers it.
+  using ContextMenuRunner = int (*)(GxWindow* window, const CGePoint& at);
+  static void SetContextMenuRunner(ContextMenuRunner runner);
+  /// Handles context-menu command ids 32101-32199 (the menu subsystem registers it).
+  using MenuCommandHandler = bool (*)(GxWindow* window, int id);
+  static void SetMenuCommandHandler(MenuCommandHandler handler);
+
+  // ---- Mouse ------------------------------------------------------------------------------
+  /// Key flags of mouse messages.
+  enum MouseKeys : unsigned { kMkLButton = 1, kMkRButton = 2, kMkShift = 4, kMkControl = 8, kMkMButton = 0x10 };
+  void OnMouseMove(unsigned keys, int x, int y, bool redraw = false);
+  void OnLButtonDown(unsigned keys, int x, int y);
+  void OnLButtonUp(int x, int y);
+  void OnLButtonDblClk(int x, int y);
+  void OnRButtonDown(int x, int y);
+  void OnRButtonUp();
+  void OnMButtonDown(int x, int y);
+  void OnMButtonUp();
+  /// The wheel at a client position; only the sign of the delta counts.
+  void OnMouseWheel(int delta, int x, int y);
+  void WheelZoomAtCentre(int delta);
+  /// Pan threshold of a drag in pixels (window property 400, 0..20).
+  bool SetPanThreshold(int pixels);
+  int PanThreshold() const { return panThreshold_; }
+
+  // ---- Selection and grips ------------------------------------------------------------
+  void SetIdleState() { selectionState_ = 0; }
+  void BeginPicking();
+  /// 0 nothing under the pick, 1 handled, 2 the host's pick filter refused it.
+  int SelectAtPoint(const GxExtents& pick, bool shift, bool control);
+  void SelectByRect(const GxExtents& rect, bool crossing, bool shift, bool control);
+  void DrawSelRect(GxPaintDevice& dc, const GxExtents& rect, bool crossing, GxRgb color);
+  /// Preview of the selection moved (1: dx, dy), rotated (2: base, angle), scaled
+  /// (3: base, factor) or mirrored (4: two points).
+  struct GhostRequest {
+    int kind = 1;
+    CGePoint a;
+    CGePoint b;
+    double value = 0.0;
+  };
+  void DrawSelectionGhost(GxPaintDevice& dc, const GhostRequest& request);
+  void DrawSelGrips(GxPaintDevice& dc);
+  bool HitSelGrips(const GxExtents& rect);
+  bool HitGrips(const GxExtents& rect, bool stopAtFirst);
+  void DrawGripDrag(GxPaintDevice& dc, GxRgb color, const CGePoint& cursor, bool shift, bool control);
+  void DrawSelGripDrag(GxPaintDevice& dc, const CGePoint& cursor, GxRgb color, bool shift, bool control);
+  void DropGrips(const CGePoint& point, bool shift, bool control);
+  /// The first host grip with the owner and key, none when there is none.
+  GxHostGrip* FindHostGrip(std::int64_t owner, int key);
+  /// Handle point of the current grip (valid while a grip is picked).
+  const CGePoint& CurrentGripHandle() const { return gripHandle_; }
+
+  // ---- Object snap and tracking --------------------------------------------------------
+  bool SnapPoint(const CGePoint& in, CGePoint& out, bool click);
+  bool FindObjectSnap(CGePoint& point, double aperture, std::uint32_t& kind, bool& within);
+  bool PolarTrack(CGePoint& point, double aperture, bool& objectIntersection);
+  bool SnapToGrip(const GxExtents& rect, CGePoint& out);
+  bool SnapToDrawingPoints(const GxExtents& rect, CGePoint& out);
+  bool SnapToLimits(CGePoint& point);
+  bool SnapToGrid(CGePoint& point);
+  void DrawTrackingLine(GxPaintDevice& dc, const CGePoint& base, const CGePoint& tracked, GxRgb color);
+  void ClearDrawingSnapPoints();
+  bool DrawSnapOverlay(GxPaintDevice& dc, GxRgb color, const CGePoint& point, int px, int py, bool draw);
+  /// Object snap counts as off: one-shot 1024, or no one-shot and the switch or
+  /// the mode bits clear.
+  bool ObjectSnapOff() const;
+  /// The polar tracking line is cleared (kept as the previous line).
+  void ResetTracking();
+
+  // ---- Decorations and cursor overlay ---------------------------------------------------
+  bool DrawPaperSheet(GxPaintDevice& dc);
+  void DrawGridLines(GxPaintDevice& dc);
+  void DrawGridDots(GxPaintDevice& dc);
+  void DrawWorkArea(GxPaintDevice& dc);
+  void DrawWatermark(GxPaintDevice& dc);
+  void DrawEditFrame(GxPaintDevice& dc);
+  void DrawBlockBasePoint(GxPaintDevice& dc);
+  void DrawJumps(GxPaintDevice& dc);
+  void DrawSpaceHint(GxPaintDevice& dc);
+  void SetHoverText(std::u16string_view text, int x, int y, int alignment);
+  const std::u16string& HoverText() const { return hoverText_; }
+  void DrawHoverText(GxPaintDevice& dc);
+  void DrawCursorOverlay(GxPaintDevice& dc, int px, int py, unsigned keys, GxRgb color);
+  void DrawCrosshair(GxPaintDevice& dc);
+  void DrawCursorText(GxPaintDevice& dc, int x, int y);
+  void DrawCoordBox(GxPaintDevice& dc);
+  void DrawPromptBox(GxPaintDevice& dc, int x, int y, bool top, std::u16string_view text);
+  /// Shows or hides the engine's cross-hair; the system cursor is hidden while it shows.
+  void SetCrosshairShown(bool on);
+  bool CrosshairShown() const { return crosshairShown_; }
+  /// 3..100 (a share of the larger side) or -1000..-5 (pixels); false otherwise.
+  bool SetCrosshairSize(int size);
+  int CrosshairSize() const { return crosshairSize_; }
+
+  // ---- Magnifier and navigator ------------------------------------------------------------
+  struct MagnifierState {
+    bool on = false;
+    int width = 200;
+    int height = 200;
+    int step = 2;  // factor 4 + 2 step
+    int options = 1;  // bit 0: centre cross
+  };
+  const MagnifierState& Magnifier() const { return magnifier_; }
+  /// Stores the switch; sizes only when both lie within 50..500, the step only
+  /// within 0..5, options only when not negative.
+  void SetMagnifier(bool on, int width, int height, int step, int options);
+  void DrawMagnifier(GxPaintDevice& dc);
+  bool IsCursorInMagnifier() const;
+  void NotifyMagnifier();
+  void NotifyNavigator();
+  void NotifyOrtho();
+  void OpenNavigator();
+  void CloseNavigator();
+  bool IsNavigatorOpen() const { return navigator_ != nullptr; }
+  bool IsNavigatorClosed() const { return navigator_ == nullptr; }
+  GxNavigator* Navigator() const { return navigator_; }
+  /// The navigator's window is gone: forget it, report and take the focus back.
+  void OnNavigatorDestroyed();
+
+  // ---- Clipboard -------------------------------------------------------------------------
+  /// The selection as "CF_TESSIK3"; with the cut flag it is erased afterwards
+  /// (only when the clipboard took the data). True when the clipboard took it.
+  bool ClipboardCopy(bool cut);
+  /// Pastes "CF_TESSIK3" or else "CF_GXPLINES" data; with a point the lower-left
+  /// corner of what was pasted goes there. True when something was pasted.
+  bool ClipboardPaste(const CGePoint* point);
+  /// True when either format is on the clipboard; otherwise saves a picture on
+  /// the clipboard as a numbered file when the settings ask for it.
+  bool ClipboardHasData();
+
+  /// The window's cancellable progress popup (TIN and comparison work).
+  CProgressWnd& ProgressWindow();
+
+  // ---- Value prompts and file commands -----------------------------------------------------
+  bool AskCoarseDelta();
+  bool AskBulge();
+  bool AskRadius(double& value, bool fillet, double maximum);
+  bool LoadPointArrayFile(GxDbEntity* entity);
+  bool OpenBriFile();
+  bool OpenEcwFile();
+
   // ---- Settings (copied from the drawing or set through window properties) ---------------
   GxRgb background = MakeRgb(100, 100, 100);
   GxRgb cursorColor = MakeRgb(205, 225, 155);
@@ -556,6 +768,78 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   class GxActVport* dragVport_ = nullptr;
   const class GxBigRasterPicture* comparisonPicture_ = nullptr;
   bool comparisonOriginalHidden_ = false;
+  // ---- Input and interaction state ------------------------------------------------------
+  bool hasFocus_ = false;
+  bool mouseOutside_ = true;
+  GxPixel panStart_;
+  int panThreshold_ = 3;
+  GxPixel lastClickPixel_{-100000, -100000};
+  CGePoint lastClickWorld_{1e300, 1e300};
+  CGePoint rubberStart_;
+  CGePoint gripHandle_;
+  bool menuJustClosed_ = false;
+  std::u16string typedText_;
+  unsigned lastMoveKeys_ = 0;
+  GxPixel lastHeightPixel_{-1, -1};
+  const void* pickTarget_ = nullptr;
+
+ public:
+  /// Last point and the one before it (grip bases, command points), with valid flags.
+  CGePoint lastPoint;
+  CGePoint prevPoint;
+  bool lastPointValid = false;
+  bool prevPointValid = false;
+  /// Centre of the selection's extents after the last pick.
+  CGePoint selectionCentre;
+  /// Shift with a right click opens the object-snap menu (a window option).
+  bool shiftRightSnapMenu = false;
+  /// The last object snap found and the marker drawn last.
+  CGePoint lastSnapPoint;
+  std::uint32_t lastSnapKind = 0;
+  GxPixel lastMarkerPixel{-1, -1};
+  std::uint32_t lastMarkerKind = 0;
+  GxTrackLine prevTrack;
+  GxPendingSnap pendingSnap;
+  /// Points the snap chain takes before anything else (the drawing's snap point
+  /// list; the window only reads and empties it).
+  std::vector<CGePoint> snapPoints;
+  GxWorkArea workArea;
+  /// Decorations.
+  bool editFrameShown = true;  // 351
+  bool basePointShown = true;  // 352
+  bool jumpsShown = false;
+  bool coordBoxShown = false;  // 341
+  GxRgb promptFill = MakeRgb(255, 255, 200);  // 335
+  GxRgb promptBorder = 0;  // 336
+  GxRgb promptTextColor = 0;  // 337
+  /// The height text of a TIN shown under the cursor (the TIN subsystem sets it).
+  using HeightAt = bool (*)(GxWindow* window, const CGePoint& at, double& z);
+  static void SetHeightProvider(HeightAt provider);
+
+ private:
+  bool crosshairShown_ = true;
+  int crosshairSize_ = 100;
+  std::u16string hoverText_;
+  GxPixel hoverPos_;
+  std::uint8_t hoverAlign_ = kTextBottom;
+  MagnifierState magnifier_;
+  bool magnifierPainting_ = false;
+  GxNavigator* navigator_ = nullptr;
+  std::unique_ptr<CProgressWnd> progressWnd_;
+
+  bool IsBlockShown() const { return block_ != nullptr; }
+  void RaiseMouseEvent(int id, const CGePoint& p, GxPixel px, bool shift, bool ctrl, std::int32_t* rc);
+  void SnapForInput(CGePoint& world, GxPixel& pixel, bool click);
+  void ShowOverlay();
+  void RestorePicture();
+  void StartPanning(int x, int y);
+  void EndPanning();
+  void RunKeyMapEntry(int command, int parameter);
+  bool HandleTabKey(bool ctrl, bool shift);
+  bool HandleGripValueKey();
+  bool HandleFixedKey(int vk, bool ctrl, bool shift);
+
+ public:
   GxPaperSize windowPaper_;
   bool paperCustom_ = false;
   CGePoint paperPos_;

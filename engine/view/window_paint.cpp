@@ -602,29 +602,23 @@ bool GxWindow::DrawEntities(GxPaintDevice& dc, int pass, int* skipped, GxDbBlock
 
 // ---- The whole picture --------------------------------------------------------------------
 
-namespace {
-
-constexpr char16_t kComparisonBanner[] = u"Press <Space> to switch visibility of original drawing";
-
-void DrawComparisonBanner(GxPaintDevice& dc, GxRgb color) {
-  dc.SetTextColor(color);
-  dc.Text(dc.Width() / 2, 20, kComparisonBanner, FontSpec(0, kTextCenter | kTextBottom));
-}
-
-}  // namespace
-
 void GxWindow::DrawBlock(GxPaintDevice& dc) {
   if (!block_) return;
   const bool comparison = comparisonPicture_ && !comparisonRunning && block_->BlockKind() == gx::kBlockModel;
   if (comparison) {
     comparisonPicture_->Draw(dc, VisibleRect(), *this);
     if (comparisonOriginalHidden_) {
-      DrawComparisonBanner(dc, foreground);
+      DrawSpaceHint(dc);
       return;
     }
   }
   DrawBlockEntities(dc);
-  if (comparison) DrawComparisonBanner(dc, foreground);
+  if (block_->BlockKind() == gx::kBlockNamed && !previewMode) {
+    if (editFrameShown) DrawEditFrame(dc);
+    if (basePointShown) DrawBlockBasePoint(dc);
+  }
+  if (jumpsShown) DrawJumps(dc);
+  if (comparison) DrawSpaceHint(dc);
 }
 
 void GxWindow::DrawBlockEntities(GxPaintDevice& dc) {
@@ -646,11 +640,11 @@ void GxWindow::DrawBlockEntities(GxPaintDevice& dc) {
       ps_->penColor = PaintState::kNoColor;
       dc.SetPen(keep);
       dc.SetBackground(background, false);
-      // The selection's grips are drawn by the selection overlay; with them on and
-      // one entity selected its vertices are numbered.
-      if (so.enableGrips && skipped == 1 && !block_->Selection().grips.empty()) {
+      // With grips on and one entity selected its vertices are numbered.
+      if (so.enableGrips && !block_->Selection().grips.empty()) {
+        DrawSelGrips(dc);
         const std::vector<GxDbEntity*> sel = block_->Selection().Entities();
-        if (!sel.empty()) DrawVertexLabels(dc, sel.front());
+        if (skipped == 1 && !sel.empty()) DrawVertexLabels(dc, sel.front());
       }
     }
   } else {
@@ -680,6 +674,15 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   } else if (outputMode != 2 && !printing) {
     dc.FillRect({0, 0, dc.Width(), dc.Height()}, background);
   }
+  // Background layers under everything: the paper sheet, the grid lines and the
+  // work area (only the sheet in the magnifier).
+  if (mode == 1) {
+    paperDrawn_ = DrawPaperSheet(dc);
+  } else if (outputMode != 2 && !printing) {
+    paperDrawn_ = DrawPaperSheet(dc);
+    if (gridPrm->gridOn) DrawGridLines(dc);
+    if (workArea.shown) DrawWorkArea(dc);
+  }
   ps_->inPaint = true;
   std::int32_t rc = 0;
   if (ev && ev->Prepare(true)) {
@@ -692,12 +695,14 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   }
   if (rc == 0) {
     if (gridObject_) DrawGridObject(dc, *gridObject_, gridMode_ != 0, gridLineColor_, gridNodeColor_);
+    const bool frame = editFrameShown;
+    const bool base = basePointShown;
+    if (mode == 1) editFrameShown = basePointShown = false;
     DrawBlock(dc);
+    editFrameShown = frame;
+    basePointShown = base;
   }
-  if (mode == 0 && !previewMode && !settings.watermark.empty()) {
-    dc.SetTextColor(MakeRgb(255, 0, 0));
-    dc.Text(dc.Width() / 2, dc.Height() / 2, settings.watermark.substr(0, 31), FontSpec(50, kTextCenter | kTextBaseline));
-  }
+  if (mode == 0 && !previewMode && !settings.watermark.empty()) DrawWatermark(dc);
   if (ev && ev->Prepare(true)) {
     ev->window = this;
     ev->drawing = GetDrawing();
@@ -708,6 +713,8 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   }
   if (!hostGrips_.empty()) DrawGrips(dc);
   DrawActiveVports(dc);
+  if (gridPrm->gridOn && outputMode != 2 && !printing) DrawGridDots(dc);
+  DrawHoverText(dc);
   if (printPreview_ && !printing && outputMode == 0) DrawPrintFrames(dc, true);
   dc.SetPen(savedPen);
   dc.SetBrush(savedBrush);

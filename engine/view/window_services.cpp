@@ -103,12 +103,6 @@ void GxWindow::StopInteraction(bool ask, bool finishCommand) {
   cursorText_.clear();
 }
 
-void GxWindow::ClearInteraction(bool ask) {
-  (void)ask;  // nothing here needs a question; the grip drag of the mouse handling will
-  panning = false;
-  if (selectionState_ == 2) selectionState_ = selectionAllowed_;
-}
-
 bool GxWindow::LoadBackgroundImage(std::u16string_view file) {
   QImage image(QString::fromUtf16(file.data(), static_cast<qsizetype>(file.size())));
   if (image.isNull()) {

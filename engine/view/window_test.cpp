@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "engine/database/engine_context.h"
 #include "engine/view/view_test_support.h"
@@ -60,7 +62,58 @@ TEST_F(WindowTest, BlockEditReturnsToTheBlockBeforeIt) {
   ASSERT_TRUE(win.LeaveBlockEdit());
   EXPECT_EQ(win.CurrentBlock(), ms);
   EXPECT_FALSE(win.IsEditingBlock());
-  EXPECT_FALSE(win.ShowNextLayout() && win.IsEditingBlock());
+  ASSERT_TRUE(win.EnterBlockEdit(named));
+  EXPECT_FALSE(win.ShowNextLayout());  // no layout stepping while a block is edited
+  EXPECT_FALSE(win.ShowPrevLayout());
+  EXPECT_EQ(win.CurrentBlock(), named);
+}
+
+TEST_F(WindowTest, LayoutSteppingVisitsModelSpaceAndEachLayoutOnceInTableOrder) {
+  GxWindow win;
+  // A named block between the layouts is skipped; layouts keep table order.
+  drawing.Blocks().AddNamed(u"Between");
+  GxDbBlock* second = drawing.Blocks().AddPaperBlock(u"Second");
+  GxDbBlock* third = drawing.Blocks().AddPaperBlock(u"Third");
+  std::vector<GxDbBlock*> expected;
+  for (auto* r = drawing.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    auto* b = static_cast<GxDbBlock*>(r);
+    if (b->BlockKind() == gx::kBlockModel || b->BlockKind() == gx::kBlockLayout) expected.push_back(b);
+  }
+  ASSERT_GE(expected.size(), 3u);
+  ASSERT_EQ(expected.front(), ms);
+  ASSERT_EQ(expected.back(), third);
+  ASSERT_NE(std::find(expected.begin(), expected.end(), second), expected.end());
+
+  ASSERT_TRUE(win.SetBlock(ms, false));
+  std::vector<GxDbBlock*> visited{win.CurrentBlock()};
+  // Bounded, so a stepping that wraps around fails instead of hanging.
+  for (int i = 0; i < 10 && win.ShowNextLayout(); ++i) visited.push_back(win.CurrentBlock());
+  EXPECT_EQ(visited, expected);
+
+  // From the last layout: false, and neither the block nor the view moves.
+  win.ZoomBox({10, 10, 30, 20});
+  const GxExtents view = win.VisibleRect();
+  const int views = counts[103];
+  EXPECT_FALSE(win.ShowNextLayout());
+  EXPECT_EQ(win.CurrentBlock(), third);
+  EXPECT_EQ(win.VisibleRect(), view);
+  EXPECT_EQ(counts[103], views);
+
+  std::vector<GxDbBlock*> back{win.CurrentBlock()};
+  for (int i = 0; i < 10 && win.ShowPrevLayout(); ++i) back.push_back(win.CurrentBlock());
+  EXPECT_EQ(back, std::vector<GxDbBlock*>(expected.rbegin(), expected.rend()));
+  EXPECT_EQ(win.CurrentBlock(), ms);
+}
+
+TEST_F(WindowTest, AnEmptyBlockShowsTheDefaultSquare) {
+  GxWindow win;
+  ASSERT_TRUE(win.SetBlock(ms, true));
+  EXPECT_EQ(win.WorldExtents(), (GxExtents{0, 0, 100, 100}));
+  const GxExtents v = win.VisibleRect();
+  EXPECT_LE(v.xMin, 0);
+  EXPECT_LE(v.yMin, 0);
+  EXPECT_GE(v.xMax, 100);
+  EXPECT_GE(v.yMax, 100);
 }
 
 TEST_F(WindowTest, ZoomToSelectionNeedsASelection) {

@@ -167,3 +167,21 @@ TEST_F(VportTest, MoveAndRotatePreviews) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VportTest, DoubleClickOnAViewportActivatesItAndInsideItsFrameGoesBack) {
+  const GxPixel p = win.WorldToPixel({50, 25});
+  win.OnLButtonDblClk(p.x, p.y);
+  EXPECT_EQ(win.CurrentBlock(), ms);
+  EXPECT_TRUE(vp->info.active);
+  const GxPixel c = win.WorldToPixel({500, 500});
+  win.OnLButtonDblClk(c.x, c.y);
+  EXPECT_EQ(win.CurrentBlock(), layout);
+  // Beside every viewport the click is the host's (and nothing changes here).
+  const GxPixel off = win.WorldToPixel({300, 300});
+  win.OnLButtonDblClk(off.x, off.y);
+  EXPECT_EQ(win.CurrentBlock(), layout);
+}
+
+}  // namespace

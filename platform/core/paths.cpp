@@ -36,7 +36,7 @@ std::filesystem::path ProgramDir() {
 
 std::filesystem::path DataRoot() {
     if (auto data = EnvPath("CORVANE_DATA")) return *data;
-    return ProgramDir() / "data";
+    return ProgramDir() / "drives";
 }
 
 std::filesystem::path MapPath(std::string_view stored) {

@@ -38,7 +38,7 @@ TEST(Paths, ProgramDirIsTheExecutablesFolderByDefault) {
     ScopedEnv data("CORVANE_DATA", nullptr);
     const std::filesystem::path dir = ProgramDir();
     EXPECT_TRUE(std::filesystem::exists(dir / "platform_core_tests")) << dir;
-    EXPECT_EQ(DataRoot(), dir / "data");
+    EXPECT_EQ(DataRoot(), dir / "drives");
     EXPECT_EQ(ProgramFile("Lang\\en.ini"), dir / "Lang/en.ini");
 }
 
@@ -47,7 +47,7 @@ TEST(Paths, EnvironmentOverridesBothRoots) {
     {
         ScopedEnv data("CORVANE_DATA", nullptr);
         EXPECT_EQ(ProgramDir(), "/opt/corvane");
-        EXPECT_EQ(DataRoot(), "/opt/corvane/data");
+        EXPECT_EQ(DataRoot(), "/opt/corvane/drives");
     }
     ScopedEnv data("CORVANE_DATA", "/srv/laser");
     EXPECT_EQ(DataRoot(), "/srv/laser");

@@ -178,6 +178,14 @@ void Machine::Kill(int motor) {
     }
 }
 
+void Machine::Enable(int motor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    if (auto* m = MotorAt(motor)) {
+        if (!m->state.driverAlarm) m->state.enabled = true;
+    }
+}
+
 void Machine::KillAll() {
     for (int i = 1; i <= kMotorCount; ++i) Kill(i);
 }

@@ -125,6 +125,8 @@ public:
     void Hold(int motor);
     /// Kills the motor: motion stops, drive disabled until the next move command enables it.
     void Kill(int motor);
+    /// Enables the drive of a motor without moving it (a motor in a driver alarm stays off).
+    void Enable(int motor);
     void KillAll();
     /// Homing: runs to the home switch at the motor's speed; on arrival the switch
     /// becomes position 0 and the home-complete flag is set.

@@ -53,25 +53,31 @@ std::mutex& LivePeersMutex() {
     static auto* mutex = new std::mutex;
     return *mutex;
 }
-std::set<const ScriptedPeer*>& LivePeers() {
-    static auto* peers = new std::set<const ScriptedPeer*>;
+std::set<const PacedPeer*>& LivePeers() {
+    static auto* peers = new std::set<const PacedPeer*>;
     return *peers;
 }
 
 }  // namespace
 
+void AddPacedPeer(const PacedPeer* peer) {
+    std::lock_guard<std::mutex> lock(LivePeersMutex());
+    LivePeers().insert(peer);
+}
+
+void RemovePacedPeer(const PacedPeer* peer) {
+    std::lock_guard<std::mutex> lock(LivePeersMutex());
+    LivePeers().erase(peer);
+}
+
 ScriptedPeer::ScriptedPeer(Script script, std::string terminator)
     : terminator_(std::move(terminator)), script_(std::move(script)) {
     thread_ = std::thread([this] { Run(); });
-    std::lock_guard<std::mutex> lock(LivePeersMutex());
-    LivePeers().insert(this);
+    AddPacedPeer(this);
 }
 
 ScriptedPeer::~ScriptedPeer() {
-    {
-        std::lock_guard<std::mutex> lock(LivePeersMutex());
-        LivePeers().erase(this);
-    }
+    RemovePacedPeer(this);
     stop_ = true;
     if (thread_.joinable()) thread_.join();
 }
@@ -89,7 +95,7 @@ void ScriptedPeer::WaitAllIdle(uint32_t limitMs) {
         bool idle = true;
         {
             std::lock_guard<std::mutex> lock(LivePeersMutex());
-            for (const ScriptedPeer* peer : LivePeers()) idle = idle && peer->IsIdle();
+            for (const PacedPeer* peer : LivePeers()) idle = idle && peer->IsIdle();
         }
         if (idle || std::chrono::steady_clock::now() >= end) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -33,10 +33,23 @@ private:
     std::string devicePath_;
 };
 
+/// Anything a paced clock waits for: a scripted peer of any transport (serial here,
+/// sockets in platform/net). Peers add themselves once fully built and remove
+/// themselves before they are torn down.
+class PacedPeer {
+public:
+    virtual ~PacedPeer() = default;
+    /// True when nothing sent to the peer is waiting and no answer is being made.
+    virtual bool IsIdle() const = 0;
+};
+
+void AddPacedPeer(const PacedPeer* peer);
+void RemovePacedPeer(const PacedPeer* peer);
+
 /// A peer on the master end. Incoming bytes are collected until the terminator (or, with
 /// an empty terminator, per chunk read); each complete request goes to the script,
 /// whose answer is written back at once. Every request is recorded.
-class ScriptedPeer {
+class ScriptedPeer final : public PacedPeer {
 public:
     using Script = std::function<std::string(const std::string& request)>;
 
@@ -53,8 +66,8 @@ public:
     /// Writes bytes to the driver outside any request.
     void Push(const std::string& bytes);
     /// True when no byte from the driver is waiting and no answer is being made.
-    bool IsIdle() const;
-    /// Waits (real time, at most `limitMs`) until every live peer is idle.
+    bool IsIdle() const override;
+    /// Waits (real time, at most `limitMs`) until every live peer of any transport is idle.
     static void WaitAllIdle(uint32_t limitMs);
 
 private:

@@ -47,7 +47,10 @@ std::map<int, std::unique_ptr<SimController>>& Registry() {
 
 }  // namespace
 
-SimController::SimController(int card) : card_(card), board_(Machine::Instance()) { ResetLocked(); }
+SimController::SimController(int card)
+    : card_(card), board_(Machine::Instance(), 1), board2_(Machine::Instance(), 2) {
+    ResetLocked();
+}
 
 SimController& SimController::Get(int card) {
     std::lock_guard<std::mutex> lock(g_registryMutex);
@@ -81,6 +84,9 @@ void SimController::ResetLocked() {
     held_ = false;
     motionLines_.clear();
     board_.Reset();
+    board2_.Reset();
+    secondPwmUsed_ = false;
+    twoProgrammes_ = false;
 }
 
 int SimController::Config(int port, const std::string& address) {
@@ -127,6 +133,7 @@ void SimController::HoldExecution(bool hold) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     held_ = hold;
     board_.Hold(hold);
+    board2_.Hold(hold);
     DrainMotion();
 }
 
@@ -177,6 +184,11 @@ int SimController::SendLine(const std::string& line) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     log_.push_back(line);
     if (!open_) return kError;
+    if (line.rfind("@G1<", 0) == 0 || line.rfind("@G2<", 0) == 0) {
+        SimScanBoard& board = line[2] == '2' ? board2_ : board_;
+        if (!board.IsBufferOpen()) return kError;
+        return board.Receive(line.substr(4), 4) ? kOk : kError;
+    }
     if (board_.IsBufferOpen()) return board_.Receive(line) ? kOk : kError;
     if (!motionOpen_) return kError;
     motionLines_.push_back(line);
@@ -195,9 +207,31 @@ void SimController::DrainMotion() {
     }
 }
 
-void SimController::ApplyTiming(double onUs, double offUs) {
+void SimController::ApplyTiming(int head, double onUs, double offUs) {
     const double period = onUs + offUs;
-    if (period > 0) Machine::Instance().SetHeadTiming(1, 1e6 / period, onUs * 100.0 / period);
+    if (period <= 0) return;
+    Machine::Instance().SetHeadTiming(head, 1e6 / period, onUs * 100.0 / period);
+    // Without laser commands of its own head 2 shares the first laser.
+    if (head == 1 && !secondPwmUsed_) Machine::Instance().SetHeadTiming(2, 1e6 / period, onUs * 100.0 / period);
+}
+
+std::string SimController::StatusReply(SimScanBoard& board, int motionLines) {
+    const int lines = board.Remaining() + motionLines;
+    const char state = motionLines == 0 ? board.State() : 'B';
+    return FormatC("%d,%c,%d,%d,%c", lines, state, 0, 0, board.IsBufferOpen() ? 'R' : 'N');
+}
+
+int SimController::BoardCommand(SimScanBoard& board, const std::string& c, std::string& reply) {
+    if (EqualsNoCase(c, "PR")) {
+        reply = StatusReply(board, 0);
+        return kOk;
+    }
+    if (EqualsNoCase(c, "R") || EqualsNoCase(c, "RL")) {
+        board.Run();
+        return kOk;
+    }
+    unknown_.push_back(c);
+    return kOk;
 }
 
 int SimController::Execute(const std::string& c, std::string& reply) {
@@ -208,6 +242,7 @@ int SimController::Execute(const std::string& c, std::string& reply) {
         return kOk;
     }
     if (c[0] == '#') return MotorCommand(c, reply);
+    if (c.rfind("@G1<", 0) == 0 || c.rfind("@G2<", 0) == 0) return BoardCommand(c[2] == '2' ? board2_ : board_, c.substr(4), reply);
     if (EqualsNoCase(c, "a")) {
         for (int m = 1; m <= machine::kMotorCount; ++m) machine.Hold(m);
         return kOk;
@@ -234,10 +269,20 @@ int SimController::Execute(const std::string& c, std::string& reply) {
         board_.CloseBuffer();
         return kOk;
     }
+    if (EqualsNoCase(c, "open gmbuf2")) {
+        // Head 2 runs a programme of its own: it no longer follows head 1's.
+        twoProgrammes_ = true;
+        board_.SetDrivesSecondHead(false);
+        board2_.OpenBuffer();
+        reply = "GMBUF2 OPEN";
+        return kOk;
+    }
+    if (EqualsNoCase(c, "close gmbuf2")) {
+        board2_.CloseBuffer();
+        return kOk;
+    }
     if (EqualsNoCase(c, "PR")) {
-        const int lines = board_.Remaining() + static_cast<int>(motionLines_.size());
-        const char state = motionLines_.empty() ? board_.State() : 'R';
-        reply = FormatC("%d,%c,%d,%d,%c", lines, state, 0, 0, board_.IsBufferOpen() ? 'R' : 'N');
+        reply = StatusReply(board_, static_cast<int>(motionLines_.size()));
         return kOk;
     }
     if (EqualsNoCase(c, "R") || EqualsNoCase(c, "RL")) {
@@ -253,22 +298,38 @@ int SimController::Execute(const std::string& c, std::string& reply) {
         return kOk;
     }
     if (StartsNoCase(c, "SPWM")) {
-        const std::string arg = Trim(c.substr(4));
+        // "SPWM ..." is the first laser (and head 2's while it has none of its own),
+        // "SPWM2 ..." the second.
+        const bool second = c.size() > 4 && c[4] == '2';
+        if (second) secondPwmUsed_ = true;
+        const std::string arg = Trim(c.substr(second ? 5 : 4));
+        const auto forHeads = [&](auto apply) {
+            if (second) {
+                apply(2);
+            } else {
+                apply(1);
+                if (!secondPwmUsed_) apply(2);
+            }
+        };
         if (EqualsNoCase(arg, "OPEN")) {
-            machine.SetHeadPwm(1, true);
+            forHeads([&](int h) { machine.SetHeadPwm(h, true); });
         } else if (EqualsNoCase(arg, "CLOSE")) {
-            machine.SetHeadPwm(1, false);
+            forHeads([&](int h) { machine.SetHeadPwm(h, false); });
         } else if (!EqualsNoCase(arg, "MODE")) {
             const size_t comma = arg.find(',');
             if (comma == std::string::npos) return kError;
-            machine.SetHeadTiming(1, ParseRealPrefix(arg), ParseRealPrefix(std::string_view(arg).substr(comma + 1)));
+            const double f = ParseRealPrefix(arg), duty = ParseRealPrefix(std::string_view(arg).substr(comma + 1));
+            forHeads([&](int h) { machine.SetHeadTiming(h, f, duty); });
         }
         return kOk;
     }
-    if (StartsNoCase(c, "G12X")) {
+    if (StartsNoCase(c, "G12X") || StartsNoCase(c, "G13X")) {
         const size_t y = c.find_first_of("Yy");
         if (y == std::string::npos) return kError;
-        ApplyTiming(ParseRealPrefix(std::string_view(c).substr(4)), ParseRealPrefix(std::string_view(c).substr(y + 1)));
+        const int head = c[2] == '3' ? 2 : 1;
+        if (head == 2) secondPwmUsed_ = true;
+        ApplyTiming(head, ParseRealPrefix(std::string_view(c).substr(4)),
+                    ParseRealPrefix(std::string_view(c).substr(y + 1)));
         return kOk;
     }
     if (StartsNoCase(c, "CSLT")) {
@@ -282,12 +343,18 @@ int SimController::Execute(const std::string& c, std::string& reply) {
             ++pos;
         }
         k = {v[1], v[2], v[3], v[4], v[5], v[6]};
-        if (static_cast<int>(v[0]) == 1) board_.SetCorrection(k);
+        const int head = static_cast<int>(v[0]);
+        if (head == 1 || head == 2) {
+            board_.SetHeadCorrection(head, k);
+            board2_.SetHeadCorrection(head, k);
+        }
         return kOk;
     }
     if (StartsNoCase(c, "FLC")) {
-        if (EqualsNoCase(c, "FLC PA,1")) machine.SetHeadGate(1, true);
-        if (EqualsNoCase(c, "FLC PA,0")) machine.SetHeadGate(1, false);
+        for (int head = 1; head <= 2; ++head) {
+            if (EqualsNoCase(c, "FLC PA,1")) machine.SetHeadGate(head, true);
+            if (EqualsNoCase(c, "FLC PA,0")) machine.SetHeadGate(head, false);
+        }
         return kOk;
     }
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c[0])));
@@ -306,10 +373,20 @@ int SimController::MotorCommand(const std::string& c, std::string& reply) {
     if (rest.rfind("->", 0) == 0) {
         size_t p = 2;
         int scale = 0;
+        if (rest.size() == 2) {
+            // "#m->" asks for the motor's definition.
+            const auto m = machine.Motor(motor);
+            reply = FormatC("#%d->%.0f%s", motor, m.scale, m.axisLetter ? std::string(1, m.axisLetter).c_str() : "");
+            return kOk;
+        }
         if (!Digits(rest, p, scale)) return kError;
         const char axis = p < rest.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(rest[p]))) : 0;
         machine.DefineAxis(motor, scale, axis, coordinateSystem_);
         if (coordinateSystem_ == 2 && (motor == 9 || motor == 10)) machine.SetHeadScale(1, scale);
+        if (coordinateSystem_ == 3 && (motor == 11 || motor == 12)) {
+            machine.SetHeadScale(2, scale);
+            if (!twoProgrammes_) board_.SetDrivesSecondHead(true);
+        }
         return kOk;
     }
     if (EqualsNoCase(rest, "P")) {
@@ -386,7 +463,13 @@ bool SimController::WriteM(int n, double value) {
     else if (n == 39) out = (out & ~0xFFFFu) | (v & 0xFFFFu);
     else return false;
     machine.SetOutputs(machine::kBankGeneral, out);
-    if (n == 43) machine.SetHeadGate(1, static_cast<int>(value) == static_cast<int>(i_[30]));
+    if (n == 43 || n == 48 || n == 39) {
+        // Output 3 (M43) is the laser gate: open while it equals the gate level I30,
+        // however the output word was written.
+        const bool open = static_cast<int>((out >> 3) & 1u) == static_cast<int>(i_[30]);
+        machine.SetHeadGate(1, open);
+        machine.SetHeadGate(2, open);
+    }
     return true;
 }
 

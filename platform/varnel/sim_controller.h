@@ -5,7 +5,8 @@
 // Language (as the program uses it; numbers in decimal, commands case-insensitive):
 //   "&n"                       address coordinate system n
 //   "#m->sX" ... "#m->s"       define motor m with s counts per mm (X, Y, Z, J or none);
-//                              motors 9 and 10 in system 2 are scan head 1's galvos
+//                              motors 9 and 10 in system 2 are scan head 1's galvos;
+//                              "#m->" replies the definition ("#1->1000X")
 //   "#mP" "#mV" "#mMS"         position (counts), velocity (counts/ms), status bits
 //   "#mj=c" "#mj:d" "#mj+" "#mj-" "#mj/" "#mk" "#mhm" "#mhmz" "#mJC"
 //   "a"                        abort all motion
@@ -14,10 +15,16 @@
 //   "open buffer" "close buffer" "open gmbuf" "close gmbuf" "PR" "R" "RL" "BSM" "BSG"
 //   "SPWM MODE|OPEN|CLOSE|f,duty" "G12XonYoff" "CSLT 1,m11,m12,m21,m22,ox,oy" "FLC ..."
 //   "save" "Save"
+// Second head: "#11->sX" and "#12->sY" in coordinate system 3 make head 2 follow the
+// programme of "gmbuf" (two heads in step); "open gmbuf2"/"close gmbuf2" give head 2 a
+// programme of its own. "CSLT 2,...", "G13XonYoff" and "SPWM2 ..." set head 2's
+// correction and second laser. A command or line prefixed "@G1<" or "@G2<" is
+// addressed to the board of head 1 or 2 ("@G2<PR", "@G2<RL", "@G2<$0016|...|").
 // M-variables: M40-M47 outputs 0-7, M30-M37 outputs 8-15, M48 outputs 0-7 as a byte,
 // M38 outputs 8-15, M39 the word; M50-M57 inputs 0-7, M60-M67 inputs 8-15, M69 and M58
-// input words; M<m>05 in-position flag of motor m; M43 also drives the laser gate of
-// head 1 (open when it equals I30, which starts at 1). Other variables are stored.
+// input words; M<m>05 in-position flag of motor m; output 3 (M43, also through M48 and
+// M39) drives the laser gate of the heads (open when it equals I30, which starts at 1).
+// Other variables are stored.
 //
 // A move whose target lies at or beyond a limit switch answers an error (result 1,
 // reply "ERR: LIMIT"): the motor runs into the switch. Unknown commands answer 0 with an
@@ -63,6 +70,8 @@ public:
     int MotionBufferLines();
     /// The board; its accessors are for a quiet controller (no other thread calling).
     SimScanBoard& Board() { return board_; }
+    /// The board of head 2's own programme ("gmbuf2").
+    SimScanBoard& Board2() { return board2_; }
     /// Every line the board received, copied under the controller's lock.
     std::vector<std::string> BoardLines();
     /// Lines waiting in the board's buffer, under the controller's lock.
@@ -81,7 +90,9 @@ private:
     bool ReadM(int number, double& value);
     bool WriteM(int number, double value);
     void DrainMotion();
-    void ApplyTiming(double onUs, double offUs);
+    void ApplyTiming(int head, double onUs, double offUs);
+    int BoardCommand(SimScanBoard& board, const std::string& command, std::string& reply);
+    std::string StatusReply(SimScanBoard& board, int motionLines);
 
     int card_;
     std::recursive_mutex mutex_;
@@ -97,6 +108,9 @@ private:
     bool held_ = false;
     std::vector<std::string> motionLines_;
     SimScanBoard board_;
+    SimScanBoard board2_;
+    bool secondPwmUsed_ = false;  // head 2 has laser commands of its own
+    bool twoProgrammes_ = false;  // "gmbuf2" was opened: head 2 has its own programme
 };
 
 }  // namespace platform::varnel

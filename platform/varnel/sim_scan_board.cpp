@@ -44,7 +44,9 @@ void SimScanBoard::Reset() {
     received_.clear();
     packetErrors_ = 0;
     x_ = y_ = speed_ = 0;
-    correction_ = {};
+    correction_[0] = correction_[1] = {};
+    mirror_ = false;
+    laser1_ = laser2_ = secondLaserUsed_ = false;
     ends_.clear();
     cursor_ = 0;
 }
@@ -68,12 +70,14 @@ int SimScanBoard::Remaining() {
     return static_cast<int>(pending_.size() + ends_.size());
 }
 
-bool SimScanBoard::Receive(const std::string& text) {
+bool SimScanBoard::Receive(const std::string& text, int prefixLength) {
     std::vector<std::string> lines;
     if (!text.empty() && text[0] == '$') {
-        // "$NNNN|" then lines each followed by '|'; NNNN is the packet length plus 1.
+        // "$NNNN|" then lines each followed by '|'; NNNN is the packet length (with any
+        // address prefix) plus 1.
+        const int length = static_cast<int>(text.size()) + prefixLength;
         if (text.size() < 6 || text[5] != '|' || text.back() != '|' ||
-            ParseIntPrefix(std::string_view(text).substr(1, 4)) != static_cast<int>(text.size()) + 1) {
+            ParseIntPrefix(std::string_view(text).substr(1, 4)) != length + 1) {
             ++packetErrors_;
             return false;
         }
@@ -106,7 +110,7 @@ void SimScanBoard::Hold(bool hold) {
 
 char SimScanBoard::State() {
     if (handshake_) return 'S';
-    if (running_ && Remaining() > 0) return 'R';
+    if (running_ && Remaining() > 0) return 'B';
     return 'I';
 }
 
@@ -122,10 +126,23 @@ void SimScanBoard::Drain() {
 }
 
 void SimScanBoard::MoveTo(double x, double y) {
-    const auto& c = correction_;
-    machine_.MoveHead(1, c.m11 * x + c.m12 * y + c.ox, c.m21 * x + c.m22 * y + c.oy, speed_);
+    const auto move = [&](int head) {
+        const auto& c = correction_[head - 1];
+        machine_.MoveHead(head, c.m11 * x + c.m12 * y + c.ox, c.m21 * x + c.m22 * y + c.oy, speed_);
+    };
+    move(head_);
+    if (mirror_ && head_ == 1) move(2);
     x_ = x;
     y_ = y;
+}
+
+void SimScanBoard::ApplyLasers() {
+    if (head_ == 1) {
+        machine_.SetHeadLaser(1, laser1_);
+        if (mirror_) machine_.SetHeadLaser(2, secondLaserUsed_ ? laser2_ : laser1_);
+    } else {
+        machine_.SetHeadLaser(head_, laser2_);
+    }
 }
 
 void SimScanBoard::ArcTo(double x, double y, double i, double j, bool clockwise) {
@@ -143,7 +160,8 @@ void SimScanBoard::ArcTo(double x, double y, double i, double j, bool clockwise)
 
 double SimScanBoard::Duration(const std::string& line) const {
     double x = x_, y = y_, i = 0, j = 0, d = 0;
-    if (line.size() > 3 && (line.rfind("M1D", 0) == 0 || line.rfind("M2D", 0) == 0 || line.rfind("G04", 0) == 0)) {
+    if (line.size() > 3 && (line.rfind("M1D", 0) == 0 || line.rfind("M2D", 0) == 0 || line.rfind("M3D", 0) == 0 ||
+                            line.rfind("M4D", 0) == 0 || line.rfind("G04", 0) == 0)) {
         Field(line, 'D', d);
         return std::max(d, 0.0) / 1000.0;
     }
@@ -169,10 +187,17 @@ double SimScanBoard::Duration(const std::string& line) const {
 void SimScanBoard::Execute(const std::string& line) {
     if (line.empty()) return;
     double x = x_, y = y_, i = 0, j = 0, v = 0;
-    if (line.rfind("M1", 0) == 0 && (line.size() == 2 || line[2] == 'D')) {
-        machine_.SetHeadLaser(1, true);
-    } else if (line.rfind("M2", 0) == 0 && (line.size() == 2 || line[2] == 'D')) {
-        machine_.SetHeadLaser(1, false);
+    const bool laserLine = line.size() >= 2 && line[0] == 'M' && line[1] >= '1' && line[1] <= '4' &&
+                           (line.size() == 2 || line[2] == 'D');
+    if (laserLine) {
+        const bool on = line[1] == '1' || line[1] == '3';
+        if (line[1] <= '2') {
+            laser1_ = on;
+        } else {
+            laser2_ = on;
+            secondLaserUsed_ = true;
+        }
+        ApplyLasers();
     } else if (line.rfind("G06", 0) == 0) {
         if (Field(line, 'D', v)) speed_ = v;
     } else if (line.rfind("G01", 0) == 0 || line.rfind("G00", 0) == 0) {

@@ -1,15 +1,20 @@
 #pragma once
-// The scan board behind the simulated controller: its programme buffer ("gmbuf") of
-// G-code lines, executed on scan head 1 of the simulated machine. Packets
-// "$NNNN|line|line|" are split into lines; while the buffer runs every line is
-// scheduled on arrival unless execution is held (tests of buffer flow).
+// The scan board behind the simulated controller: a programme buffer of G-code lines
+// executed on a scan head of the simulated machine. Packets "$NNNN|line|line|" are split
+// into lines; while the buffer runs every line is scheduled on arrival unless execution
+// is held (tests of buffer flow).
+//
+// The board of "gmbuf" drives head 1; with head 2's axes defined (two heads in step) it
+// drives head 2 with the same moves through head 2's correction. The board of "gmbuf2"
+// drives head 2 alone. Laser lines: "M1"/"M2" switch the first laser, "M3"/"M4" the
+// second; head 1 fires with the first, head 2 with the second once a programme has
+// switched it, else with the first (one source split over both heads).
 //
 // Timing: each line takes its time on platform::Clock (moves their length over the
 // speed, dwells and laser delays their microseconds); a line counts as remaining until
 // its time has passed. Its effect on the machine (head position, marked vectors) is
 // applied when it is scheduled.
 
-#include <cstdint>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -27,14 +32,17 @@ struct ScanCorrection {
 
 class SimScanBoard {
 public:
-    explicit SimScanBoard(machine::Machine& machine) : machine_(machine) {}
+    /// head: the head the board's programme drives (1 or 2).
+    explicit SimScanBoard(machine::Machine& machine, int head = 1) : machine_(machine), head_(head) {}
 
     void Reset();
     void OpenBuffer();
     void CloseBuffer();
     bool IsBufferOpen() const { return open_; }
     /// Queues a line or a packet; false when the text is not a well-formed packet.
-    bool Receive(const std::string& text);
+    /// prefixLength: characters of an address prefix ("@G1<") the sender counted in the
+    /// packet's length.
+    bool Receive(const std::string& text, int prefixLength = 0);
     /// "RL", "R": the buffer runs; lines execute while not held.
     void Run();
     /// "BSM": the board stops executing and reports 'S' until "BSG".
@@ -42,14 +50,19 @@ public:
     /// A board that never enters its start handshake (tests of the sender's time-out).
     void SetAnswersHandshake(bool answers) { answersHandshake_ = answers; }
     void EndHandshake() { handshake_ = false; Run(); }
-    void SetCorrection(const ScanCorrection& c) { correction_ = c; }
-    ScanCorrection Correction() const { return correction_; }
+    void SetCorrection(const ScanCorrection& c) { correction_[0] = c; }
+    ScanCorrection Correction() const { return correction_[0]; }
+    /// Correction of head 1 or 2 ("CSLT 1", "CSLT 2").
+    void SetHeadCorrection(int head, const ScanCorrection& c) { correction_[head == 2 ? 1 : 0] = c; }
+    ScanCorrection HeadCorrection(int head) const { return correction_[head == 2 ? 1 : 0]; }
+    /// Head 2 follows head 1's programme (its axes are defined in coordinate system 3).
+    void SetDrivesSecondHead(bool on) { mirror_ = on; }
     /// Holds or releases execution (tests).
     void Hold(bool hold);
 
     /// Lines not yet finished: waiting, or scheduled and still running on the clock.
     int Remaining();
-    /// State letter for "PR": 'S' in the start handshake, 'R' while lines remain and the
+    /// State letter for "PR": 'S' in the start handshake, 'B' while lines remain and the
     /// buffer runs, 'I' otherwise.
     char State();
     /// Every line received, in order (tests).
@@ -62,8 +75,13 @@ private:
     double Duration(const std::string& line) const;  // ms
     void MoveTo(double x, double y);
     void ArcTo(double x, double y, double i, double j, bool clockwise);
+    void ApplyLasers();
 
     machine::Machine& machine_;
+    const int head_;
+    bool mirror_ = false;
+    bool laser1_ = false, laser2_ = false;
+    bool secondLaserUsed_ = false;
     bool open_ = false;
     bool running_ = false;
     bool held_ = false;
@@ -76,7 +94,7 @@ private:
     double speed_ = 0;
     std::deque<double> ends_;  // clock time (ms) at which each scheduled line ends
     double cursor_ = 0;        // end of the last scheduled line
-    ScanCorrection correction_;
+    ScanCorrection correction_[2];
 };
 
 }  // namespace platform::varnel

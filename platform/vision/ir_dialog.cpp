@@ -84,9 +84,16 @@ int CIRDialog::RemoveArcAndLine() {
 }
 
 int CIRDialog::GetImageCoordinatesCenterOffset(double* x, double* y) {
-    if (x) *x = 0;
-    if (y) *y = 0;
-    return 1;
+    const bool pending = centrePending_.exchange(false);
+    if (x) *x = pending ? centreX_ : 0;
+    if (y) *y = pending ? centreY_ : 0;
+    return pending ? 1 : 0;
+}
+
+void CIRDialog::ClickToCentre(double dx, double dy) {
+    centreX_ = dx;
+    centreY_ = dy;
+    centrePending_ = true;
 }
 
 int CIRDialog::GetSegmentPoint(double* x1, double* y1, double* x2, double* y2) {

@@ -4,6 +4,7 @@
 // recognition reports the offset of the nearest fiducial in the view from the image
 // centre, in millimetres, through IIRNotify::OnResult on the caller's thread.
 
+#include <atomic>
 #include <string>
 
 namespace vistrel {
@@ -41,7 +42,11 @@ public:
     int DrawArc(double a, double b, double c, double d, double e, double f, int g);
     int DrawLine(double a, double b, double c, double d);
     int RemoveArcAndLine();
+    /// The offset (mm) of the image point the operator clicked to centre, once per
+    /// click; 0 and zero offsets while no click is pending.
     int GetImageCoordinatesCenterOffset(double* x, double* y);
+    /// An operator's click that asks to bring the point at (dx, dy) mm to the centre.
+    void ClickToCentre(double dx, double dy);
     int GetSegmentPoint(double* x1, double* y1, double* x2, double* y2);
     int SelectCamera(int camera);
     int GetCameraName(int camera, std::string& name);
@@ -68,6 +73,8 @@ private:
     int mode_ = 0;
     int overlays_ = 0;
     std::string paraFile_;
+    std::atomic<bool> centrePending_{false};  // set by the UI, taken by the button poll
+    double centreX_ = 0, centreY_ = 0;
 };
 
 }  // namespace vistrel

@@ -5,9 +5,11 @@
 #include <dlfcn.h>
 #include <elf.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,5 +60,39 @@ TEST(EngineLibrary, LoadsAndAnswersThroughItsInterface) {
   ASSERT_NE(fn, nullptr);
   EXPECT_EQ(fn(), 0);
   EXPECT_EQ(gxGetErrorCode(), 0);
+  dlclose(lib);
+}
+
+// Names of the functions the public header declares: the identifier in front of
+// the first parenthesis after each GX_API.
+std::vector<std::string> DeclaredNames(const std::string& header) {
+  std::vector<std::string> names;
+  for (std::size_t at = header.find("GX_API"); at != std::string::npos; at = header.find("GX_API", at + 6)) {
+    const std::size_t paren = header.find('(', at);
+    if (paren == std::string::npos) break;
+    std::size_t end = paren;
+    while (end > at && header[end - 1] == ' ') --end;
+    std::size_t begin = end;
+    while (begin > at && (std::isalnum(static_cast<unsigned char>(header[begin - 1])) || header[begin - 1] == '_'))
+      --begin;
+    const std::string name = header.substr(begin, end - begin);
+    if (name.rfind("gx", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// Every function the public header declares is exported by the library, so a
+// host built against the header always links.
+TEST(EngineLibrary, ExportsEveryDeclaredFunction) {
+  std::ifstream in(VEXTRAL64_HEADER);
+  ASSERT_TRUE(in) << VEXTRAL64_HEADER;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::vector<std::string> names = DeclaredNames(text.str());
+  EXPECT_GT(names.size(), 100u);
+  void* lib = dlopen(VEXTRAL64_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  for (const std::string& name : names)
+    EXPECT_NE(dlsym(lib, name.c_str()), nullptr) << name << " is declared but not exported";
   dlclose(lib);
 }

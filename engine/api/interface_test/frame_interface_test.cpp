@@ -35,8 +35,12 @@ TEST(FrameInterface, ErrorCodeAndTextAfterAFailedStringSet) {
   EXPECT_EQ(gxPropGetChar(0), u'S');
 }
 
-TEST(FrameInterface, DefaultTextsStandOnceTheLibraryIsLoaded) {
+TEST(FrameInterface, DefaultTextsStandOnceTheLibraryIsInitialised) {
+  // Each test runs in a process of its own: here the library is only loaded.
+  EXPECT_EQ(S(gxStrGet(u"UNDO_EMPTY")), u"UNDO_EMPTY");
+  ASSERT_EQ(gxInitialize(), 1);
   EXPECT_EQ(S(gxStrGet(u"UNDO_EMPTY")), u"Undo buffer is empty");
+  EXPECT_EQ(gxUninitialize(0), 1);
 }
 
 TEST(FrameInterface, DialogIconsLoadFromPictureFiles) {
@@ -56,6 +60,29 @@ TEST(FrameInterface, DialogIconsLoadFromPictureFiles) {
   EXPECT_EQ(gxPropPutStr(nullptr, 20, u""), 1);
   EXPECT_EQ(gxPropGetHandle(nullptr, 20), nullptr);
   std::filesystem::remove(path);
+}
+
+TEST(FrameInterface, TheProgramFolderIsTheLibrarysOwnFolder) {
+  const std::filesystem::path library = std::filesystem::canonical(VEXTRAL64_PATH);
+  EXPECT_EQ(S(gxPropGetStr(nullptr, 11)), library.parent_path().u16string());
+  // Not the folder of the program that loaded it.
+  EXPECT_NE(S(gxPropGetStr(nullptr, 11)),
+            std::filesystem::canonical("/proc/self/exe").parent_path().u16string());
+}
+
+TEST(FrameInterface, TheVersionIsFourNumbers) {
+  const std::u16string version = S(gxPropGetStr(nullptr, 2));
+  int dots = 0;
+  bool digitsOnly = !version.empty();
+  for (char16_t c : version) {
+    if (c == u'.') {
+      ++dots;
+    } else if (c < u'0' || c > u'9') {
+      digitsOnly = false;
+    }
+  }
+  EXPECT_TRUE(digitsOnly);
+  EXPECT_EQ(dots, 3);
 }
 
 TEST(FrameInterface, StringTableAddGetSet) {

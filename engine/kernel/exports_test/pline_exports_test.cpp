@@ -1,4 +1,5 @@
-#include "engine/api/pline_exports.h"
+#include "engine/api/vextral64.h"
+#include "engine/api/api_state.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +164,7 @@ TEST_F(PlineExportsTest, ExportWalksPolylinesAndVertices) {
   EXPECT_EQ(gxExpGetVertex(&x, &y), 0);
   EXPECT_EQ(gxExpGetPline(0), 0);
   EXPECT_EQ(gxExpGetPline(0), n);  // starts afresh
-  EXPECT_EQ(gxPlineContainPoint(p, 1.5, 1.0, 0), 1);
+  EXPECT_EQ(gxPlineContainPoint(p, 1.5, 1.0), 1);
 }
 
 }  // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// Nearest-neighbour ordering of contours: starting with the first, always continue with
+// the contour whose first vertex is nearest to the last vertex of the one just taken.
+// Contours keep their direction; only their order changes.
+
+#include <NCollection_Sequence.hxx>
+
+#include "app/cam/drill.h"
+
+class IProgressInfo;
+
+class CPathOptimization {
+ public:
+  /// Orders the sequence in place. False when the first contour has no vertices (it is
+  /// then left out of the sequence, the others keep their order). Contours without
+  /// vertices after the first drop out.
+  static bool Execute(IProgressInfo& progress, NCollection_Sequence<Handle(DVDrill)>& drills);
+};

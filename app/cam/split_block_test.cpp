@@ -1,0 +1,493 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "app/cam/cam_test_util.h"
+#include "app/cam/prj_spec.h"
+#include "app/cam/split_block.h"
+
+namespace {
+
+// The application's factory as the splitter sees it: DUZ contours on layer 8.
+struct CPieceFactory : IPrjSpec {
+  int made = 0;
+  Handle(DVDrill) CreateDrill(int, int) override {
+    ++made;
+    return new DVDrillDUZ();
+  }
+  Handle(DVDrill) CreateDrill2(int k, int n) override { return CreateDrill(k, n); }
+  Handle(DVDrill3D) CreateDrill3D(int) override { return {}; }
+  void SelectLayerByName(const std::string&) override {}
+};
+
+Handle(DVDrill) Contour(std::initializer_list<TV> points, int layer = 8) {
+  Handle(DVDrill) d = new DVDrillDUZ();
+  d->m_seqVertex = MakeList(points);
+  d->SetLayer(layer);
+  return d;
+}
+
+Handle(DVDrill) Rect(double x0, double y0, double w, double h, int layer = 8) {
+  return Contour({{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}, {x0, y0}}, layer);
+}
+
+std::vector<Handle(DVDrill)> Drills(const DVBlock& block) {
+  std::vector<Handle(DVDrill)> out;
+  for (const Handle(GxEntity)& e : block.m_seqDrill) out.push_back(Handle(DVDrill)::DownCast(e));
+  return out;
+}
+
+int CountMarks(const DVBlockData& data) {
+  int marks = 0;
+  for (const shared_ptr_s<DVBlock>& b : data.m_seqBlocks) {
+    for (const Handle(DVDrill)& d : Drills(*b)) marks += d->m_nLayerId == 7;
+  }
+  return marks;
+}
+
+class SplitBlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    split.m_pPrjSpec = &factory;
+    split.m_fBlockWidth = 10;
+    split.m_fBlockHeight = 10;
+  }
+  CPieceFactory factory;
+  CFPCSplitBlock split;
+  DVBlockData data;
+};
+
+TEST_F(SplitBlockTest, LinesMakeBlocksBetweenThem) {
+  TSplitDrills drills;
+  drills.Append(Rect(1, 1, 2, 2));
+  ASSERT_EQ(split.SplitByLines(data, drills, {20, 0, 10}, {10, 0}, 5e-4, 0.001), 1);
+  ASSERT_EQ(data.m_seqBlocks.Length(), 2);
+  EXPECT_EQ(data.m_nColumns, 2);
+  EXPECT_EQ(data.m_nRows, 1);
+  const DVBlock& a = *data.m_seqBlocks.Value(1);
+  const DVBlock& b = *data.m_seqBlocks.Value(2);
+  EXPECT_DOUBLE_EQ(a.m_fCenterX, 5);
+  EXPECT_DOUBLE_EQ(a.m_fCenterY, 5);
+  EXPECT_DOUBLE_EQ(b.m_fCenterX, 15);
+  EXPECT_EQ(b.m_nColumn, 2);
+  EXPECT_EQ(b.m_nRow, 1);
+  EXPECT_DOUBLE_EQ(b.m_fWidth, 10);
+  EXPECT_EQ(a.m_seqDrill.Length(), 1);
+  // One border per block on layer 20, corners from the top left, closed.
+  const DVContourList& borders = data.m_hFreeLayer->m_seqDrill;
+  ASSERT_EQ(borders.Length(), 2);
+  const Handle(DVDrill) border = Handle(DVDrill)::DownCast(borders.Value(2));
+  EXPECT_EQ(border->m_nLayerId, 20);
+  ASSERT_EQ(border->m_seqVertex.Length(), 5);
+  EXPECT_DOUBLE_EQ(border->m_seqVertex.First()->pt.x, 10);
+  EXPECT_DOUBLE_EQ(border->m_seqVertex.First()->pt.y, 10);
+  EXPECT_DOUBLE_EQ(border->m_seqVertex.Value(3)->pt.x, 20);
+  EXPECT_DOUBLE_EQ(border->m_seqVertex.Value(3)->pt.y, 0);
+}
+
+TEST_F(SplitBlockTest, LinesRefuseWithoutTouchingTheData) {
+  TSplitDrills drills;
+  drills.Append(Contour({{2, 5}, {20.001, 5}}));
+  data.m_fBlockWidth = 77;
+  EXPECT_EQ(split.SplitByLines(data, drills, {0, 10, 20}, {0, 10}, 5e-4, 0.001), 0);
+  EXPECT_EQ(split.SplitByLines(data, drills, {0}, {0, 10}, 5e-4, 0.001), 0);
+  EXPECT_TRUE(data.m_seqBlocks.IsEmpty());
+  EXPECT_TRUE(data.m_hFreeLayer->m_seqDrill.IsEmpty());
+  EXPECT_EQ(data.m_fBlockWidth, 77);
+}
+
+TEST_F(SplitBlockTest, LineBrokenOnTheBorderAndLengthenedByTheOverlap) {
+  for (const double overlap : {0.0, 0.5}) {
+    DVBlockData d;
+    split.m_fOverlap = overlap;
+    TSplitDrills drills;
+    const Handle(DVDrill) line = Contour({{2, 5}, {15, 5}});
+    drills.Append(line);
+    ASSERT_EQ(split.SplitByLines(d, drills, {0, 10, 20}, {0, 10}, 5e-4, 0.001), 1);
+    const std::vector<Handle(DVDrill)> first = Drills(*d.m_seqBlocks.Value(1));
+    const std::vector<Handle(DVDrill)> second = Drills(*d.m_seqBlocks.Value(2));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_DOUBLE_EQ(first[0]->m_seqVertex.First()->pt.x, 2);
+    EXPECT_NEAR(first[0]->m_seqVertex.Last()->pt.x, 10 + overlap, 1e-9) << overlap;
+    EXPECT_NEAR(second[0]->m_seqVertex.First()->pt.x, 10, 1e-9);
+    EXPECT_DOUBLE_EQ(second[0]->m_seqVertex.Last()->pt.x, 15);
+    EXPECT_EQ(second[0]->m_seqVertex.Length(), 2);
+    // The source is never changed.
+    EXPECT_EQ(line->m_seqVertex.Length(), 2);
+    EXPECT_EQ(first[0]->m_nOwnerKind, 0);
+    EXPECT_EQ(first[0]->m_pOwnerBlock, d.m_seqBlocks.Value(1).get());
+  }
+}
+
+TEST_F(SplitBlockTest, ColumnCountAllowsAMillionthOverTheWidth) {
+  struct Case {
+    double q;
+    int columns;
+  } cases[] = {{2.0000005, 2}, {2.000002, 3}, {1.0, 1}, {0.3, 1}};
+  for (const Case& c : cases) {
+    DVBlockData d;
+    TSplitDrills drills;
+    drills.Append(Contour({{0, 0}, {10 * c.q, 0}, {10 * c.q, 5}}));
+    ASSERT_EQ(split.SplitByGrid(d, drills, 5e-4, 0.001), 1);
+    EXPECT_EQ(d.m_nColumns, c.columns) << c.q;
+    EXPECT_EQ(d.m_nRows, 1) << c.q;
+  }
+}
+
+TEST_F(SplitBlockTest, GridLayoutWidensFlatExtentsAndCentres) {
+  TSplitDrills flat;
+  flat.Append(Contour({{0, 3}, {8, 3.0005}}));
+  ASSERT_EQ(split.SplitByGrid(data, flat, 5e-4, 0.001), 1);
+  ASSERT_EQ(data.m_nRows, 1);
+  const DVBlock& b = *data.m_seqBlocks.Value(1);
+  EXPECT_NEAR(b.m_fCenterY - b.m_fHeight / 2, 3 - 2.5, 1e-9);  // the line lies H/4 above the lower edge
+
+  DVBlockData centred;
+  split.m_nCenter = 1;
+  TSplitDrills wide;
+  wide.Append(Rect(0, 0, 15, 10));
+  ASSERT_EQ(split.SplitByGrid(centred, wide, 5e-4, 0.001), 1);
+  ASSERT_EQ(centred.m_nColumns, 2);
+  EXPECT_NEAR(centred.m_seqBlocks.Value(1)->m_fCenterX - 5, -2.5, 1e-9);  // starts 0.25 W left
+}
+
+TEST_F(SplitBlockTest, EmptyListsAndBadSizes) {
+  TSplitDrills none;
+  ASSERT_EQ(split.SplitByGrid(data, none, 5e-4, 0.001), 1);
+  EXPECT_EQ(data.m_nColumns, 0);
+  EXPECT_EQ(data.m_nRows, 0);
+  EXPECT_TRUE(data.m_seqBlocks.IsEmpty());
+  DVBlockData one;
+  ASSERT_EQ(split.SplitOneBlockPerDrill(one, none), 1);
+  EXPECT_EQ(one.m_nColumns, 0);
+  EXPECT_EQ(one.m_nRows, 1);
+  EXPECT_EQ(split.SplitAuto(one, none, 5e-4, 0.001), 0);
+  // A block size of nothing is refused rather than laying out endless columns.
+  split.m_fBlockWidth = 0;
+  TSplitDrills some;
+  some.Append(Rect(0, 0, 1, 1));
+  DVBlockData untouched;
+  EXPECT_EQ(split.SplitByGrid(untouched, some, 5e-4, 0.001), 0);
+  EXPECT_TRUE(untouched.m_seqBlocks.IsEmpty());
+  // So is a grid of more blocks than any job holds, with a message saying why.
+  CLogCapture log;
+  split.m_fBlockWidth = split.m_fBlockHeight = 1e-5;
+  TSplitDrills wide;
+  wide.Append(Rect(0, 0, 100, 100));
+  for (const bool generic : {false, true}) {
+    DVBlockData refused;
+    EXPECT_EQ(generic ? split.Split(refused, wide) : split.SplitByGrid(refused, wide, 5e-4, 0.001), 0);
+    EXPECT_TRUE(refused.m_seqBlocks.IsEmpty());
+    EXPECT_TRUE(refused.m_hFreeLayer->m_seqDrill.IsEmpty());
+    EXPECT_EQ(refused.m_fBlockWidth, 0);
+  }
+  EXPECT_TRUE(log.Contains("Block grid refused"));
+}
+
+TEST_F(SplitBlockTest, WholeContourColours) {
+  struct Case {
+    const char* what;
+    Handle(DVDrill) drill;
+    int avoid;
+    double lrOffset;
+    int colour;  // 0: not placed whole
+  } cases[] = {
+      {"well inside", Rect(2, 2, 3, 3), 0, 0, 220},
+      {"well inside, avoiding splices", Rect(2, 2, 3, 3), 1, 0, 220},
+      {"sliver against the side", Contour({{0, 2}, {0.0003, 2}, {0.0003, 6}, {0, 6}, {0, 2}}), 0, 0, 256},
+      {"overhang 2 within offset 3", Rect(2, 1, 10, 8), 1, 3, 220},
+      {"overhang 2 beyond offset 1.9", Rect(2, 1, 10, 8), 1, 1.9, 0},
+      {"reaching 0.0004 in from outside", Rect(-5, 1, 5.0004, 2), 1, 10, 0},
+  };
+  for (const Case& c : cases) {
+    split.m_nAvoidSplice = c.avoid;
+    split.m_fLROffset = c.lrOffset;
+    shared_ptr_s<DVBlock> block(new DVBlock());
+    block->m_fCenterX = 5, block->m_fCenterY = 5, block->m_fWidth = 10, block->m_fHeight = 10;
+    TDrillVector working = {c.drill};
+    split.AssignWholeDrills(block, working);
+    if (c.colour == 0) {
+      EXPECT_EQ(working.size(), 1u) << c.what;
+      EXPECT_TRUE(block->m_seqDrill.IsEmpty()) << c.what;
+    } else {
+      ASSERT_EQ(block->m_seqDrill.Length(), 1) << c.what;
+      EXPECT_EQ(Drills(*block)[0]->m_nColor, c.colour) << c.what;
+      EXPECT_TRUE(working.empty()) << c.what;
+    }
+  }
+}
+
+TEST_F(SplitBlockTest, MarksNeverGoIntoABlock) {
+  TSplitDrills drills;
+  drills.Append(Rect(1, 1, 1, 1, 7));
+  drills.Append(Rect(3, 3, 2, 2));
+  drills.Append(Contour({{0, 5}, {35, 5}}));
+  drills.Append(Rect(30, 30, 1, 1, 7));  // widens the grid's extent
+  DVBlockData grid, lines, one, automatic, generic;
+  ASSERT_EQ(split.SplitByGrid(grid, drills, 5e-4, 0.001), 1);
+  EXPECT_EQ(grid.m_nRows, 3);  // the mark at (30, 30) stretches the extent
+  ASSERT_EQ(split.SplitByLines(lines, drills, {0, 20, 40}, {0, 40}, 5e-4, 0.001), 1);
+  ASSERT_EQ(split.SplitOneBlockPerDrill(one, drills), 1);
+  EXPECT_EQ(one.m_nColumns, 2);
+  split.m_fBlockWidth = split.m_fBlockHeight = 20;
+  ASSERT_EQ(split.SplitAuto(automatic, drills, 5e-4, 0.001), 1);
+  ASSERT_EQ(split.Split(generic, drills), 1);
+  for (const DVBlockData* d : {&grid, &lines, &one, &automatic, &generic}) {
+    EXPECT_FALSE(d->m_seqBlocks.IsEmpty());
+    EXPECT_EQ(CountMarks(*d), 0);
+  }
+}
+
+TEST_F(SplitBlockTest, FlattenArcsIntoChords) {
+  const double s = std::sqrt(0.5);
+  struct Case {
+    Handle(DVDrill) drill;
+    int vertices;
+  } cases[] = {
+      {Contour({{1, 0}, {0, 1, SENSE_CCW, 0, 0}}), 26},                 // r 1, quarter turn: 25 chords
+      {Contour({{0.0002, 0}, {0, 0.0002, SENSE_CCW, 0, 0}}), 2},         // below half the tolerance: one chord
+      {Contour({{1, 0}, {1, 0, SENSE_CCW, 0, 0}}), 101},                 // a full turn from a zero sweep: 100 chords
+      {Contour({{s, -s}, {s, s, SENSE_CW, 0, 0}}), 0},                  // clockwise three quarters
+  };
+  for (Case& c : cases) {
+    TDrillVector out;
+    split.FlattenArcs({c.drill}, out, 5e-4);
+    ASSERT_EQ(out.size(), 1u);
+    const DVVertexList& v = out[0]->m_seqVertex;
+    if (c.vertices) {
+      EXPECT_EQ(v.Length(), c.vertices);
+    }
+    EXPECT_EQ(out[0]->m_nColor, 256);
+    for (const Handle(DVPolyVertex)& p : v) {
+      EXPECT_FALSE(p->IsArc());
+      EXPECT_NEAR(Distance(p->pt, {0, 0}), Distance(c.drill->m_seqVertex.First()->pt, {0, 0}), 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(v.Last()->pt.x, c.drill->m_seqVertex.Last()->pt.x);
+  }
+  // The clockwise arc goes the long way round through (-1, 0).
+  TDrillVector out;
+  split.FlattenArcs({cases[3].drill}, out, 5e-4);
+  double minX = 1;
+  for (const Handle(DVPolyVertex)& p : out[0]->m_seqVertex) minX = std::min(minX, p->pt.x);
+  EXPECT_LT(minX, -0.999);
+}
+
+TEST_F(SplitBlockTest, JoinOpenPiecesEndToEnd) {
+  TDrillVector list = {Contour({{0, 0}, {5, 0}}), Rect(20, 20, 1, 1), Contour({{5.0004, 0}, {8, 0}}),
+                       Contour({{0, 3}, {0, 0.0003}})};
+  split.JoinOpenDrills(list, 0.0005);
+  // The closed square stays; the three open pieces become one, the last turned onto the
+  // front, its first point now the joined contour's start.
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_TRUE(list[0]->IsClosed());
+  const DVVertexList& v = list[1]->m_seqVertex;
+  ASSERT_EQ(v.Length(), 4);
+  EXPECT_EQ(list[1]->m_nColor, 256);
+  EXPECT_DOUBLE_EQ(v.First()->pt.y, 3);
+  EXPECT_DOUBLE_EQ(v.Last()->pt.x, 8);
+}
+
+TEST_F(SplitBlockTest, JoinByLayerKeepsLayersApart) {
+  shared_ptr_s<DVBlock> block(new DVBlock());
+  for (const Handle(DVDrill)& d : {Contour({{0, 0}, {5, 0}}, 9), Contour({{5, 0}, {5, 5}}), Contour({{5.0004, 5}, {9, 5}}),
+                                   Contour({{9, 5}, {9, 0}}, 9)}) {
+    AttachDrillToBlock(d, *block);
+  }
+  split.JoinDrillsByLayer({block.get()}, 0.0005);
+  ASSERT_EQ(block->m_seqDrill.Length(), 3);
+  const std::vector<Handle(DVDrill)> drills = Drills(*block);
+  EXPECT_EQ(drills[0]->m_nLayerId, 8);  // layer after layer, ascending
+  EXPECT_EQ(drills[0]->m_seqVertex.Length(), 3);
+  EXPECT_EQ(drills[1]->m_nLayerId, 9);
+  EXPECT_EQ(drills[2]->m_nLayerId, 9);
+  for (const Handle(DVDrill)& d : drills) EXPECT_EQ(d->m_pOwnerBlock, block.get());
+}
+
+TEST_F(SplitBlockTest, SliverMergesIntoTheContourThatContinuesIt) {
+  split.m_fLROffset = 0.5;
+  TSplitDrills drills;
+  // 0.4 wide at the right edge of block 1, continued by a same-layer line in block 2.
+  drills.Append(Contour({{9.6, 5}, {10, 5}}));
+  drills.Append(Contour({{10, 5}, {14, 5}}));
+  DVBlockData d;
+  split.m_nAvoidSplice = 0;
+  ASSERT_EQ(split.SplitByLines(d, drills, {0, 10, 20}, {0, 10}, 5e-4, 0.001), 1);
+  const std::vector<DVBlock*> blocks = BlockList(d);
+  split.MergeSmallPieces(blocks, 2, 1, 0.5, 0, 0.0005);
+  EXPECT_TRUE(blocks[0]->m_seqDrill.IsEmpty());
+  ASSERT_EQ(blocks[1]->m_seqDrill.Length(), 1);
+  const Handle(DVDrill) merged = Drills(*blocks[1])[0];
+  EXPECT_EQ(merged->m_seqVertex.Length(), 3);
+  EXPECT_DOUBLE_EQ(merged->m_seqVertex.First()->pt.x, 9.6);
+}
+
+TEST_F(SplitBlockTest, AutoBreaksOnlyWhatCannotFit) {
+  split.m_fBlockWidth = split.m_fBlockHeight = 45;
+  split.m_fLROffset = 5;
+  TSplitDrills drills;
+  const Handle(DVDrill) large = Rect(0, 0, 60, 10);
+  const Handle(DVDrill) small = Rect(100, 100, 10, 10);
+  drills.Append(large);
+  drills.Append(small);
+  drills.Append(Rect(200, 0, 1, 1, 7));
+  ASSERT_EQ(split.SplitAuto(data, drills, 5e-4, 0.001), 1);
+  EXPECT_EQ(data.m_nRows, 1);
+  EXPECT_EQ(data.m_nColumns, data.m_seqBlocks.Length());
+  EXPECT_EQ(data.m_hFreeLayer->m_seqDrill.Length(), data.m_seqBlocks.Length());
+  int whole = 0, pieces = 0;
+  for (const shared_ptr_s<DVBlock>& b : data.m_seqBlocks) {
+    EXPECT_FALSE(b->m_seqDrill.IsEmpty());  // empty grid blocks are dropped
+    for (const Handle(DVDrill)& d : Drills(*b)) {
+      const TBoundRect r = d->GetOutsideRect(1);
+      if (d->IsClosed() && std::fabs(r.fMaxX - r.fMinX - 10) < 1e-9) ++whole;
+      else ++pieces;
+    }
+  }
+  EXPECT_EQ(whole, 1);
+  EXPECT_GE(pieces, 2);
+  EXPECT_EQ(CountMarks(data), 0);
+}
+
+TEST_F(SplitBlockTest, AutoWithOnlySmallContoursPacksThem) {
+  split.m_fBlockWidth = split.m_fBlockHeight = 20;
+  TSplitDrills drills;
+  drills.Append(Rect(0, 0, 5, 5));
+  drills.Append(Rect(8, 1, 5, 5));
+  drills.Append(Rect(50, 50, 5, 5));
+  ASSERT_EQ(split.SplitAuto(data, drills, 5e-4, 0.001), 1);
+  ASSERT_EQ(data.m_seqBlocks.Length(), 2);
+  EXPECT_EQ(data.m_seqBlocks.Value(1)->m_seqDrill.Length(), 2);
+  EXPECT_DOUBLE_EQ(data.m_seqBlocks.Value(1)->m_fCenterX, 6.5);  // re-centred on what it holds
+  EXPECT_DOUBLE_EQ(data.m_seqBlocks.Value(1)->m_fWidth, 20);
+  EXPECT_EQ(data.m_nColumns, 2);
+  EXPECT_EQ(data.m_hFreeLayer->m_seqDrill.Length(), 2);
+  for (const Handle(GxEntity)& e : data.m_hFreeLayer->m_seqDrill) {
+    EXPECT_EQ(Handle(DVDrill)::DownCast(e)->m_pLayer, data.m_hFreeLayer.get());
+  }
+}
+
+TEST_F(SplitBlockTest, PackingSizesBlocksAroundWhatTheyHold) {
+  split.m_fBlockWidth = split.m_fBlockHeight = 45;
+  split.m_fLROffset = 1;
+  split.m_fTBOffset = 2;
+  TSplitDrills drills;
+  drills.Append(Rect(0, 0, 10, 46));  // taller than H: every block grows by the offsets
+  drills.Append(Rect(100, 0, 10, 10));
+  ASSERT_EQ(split.PackIntoStrips(data, drills), 1);
+  EXPECT_DOUBLE_EQ(data.m_fBlockWidth, 47);
+  EXPECT_DOUBLE_EQ(data.m_fBlockHeight, 49);
+  ASSERT_EQ(data.m_seqBlocks.Length(), 2);
+  EXPECT_DOUBLE_EQ(data.m_seqBlocks.Value(1)->m_fCenterX, 5);  // re-centred on its contour
+  EXPECT_DOUBLE_EQ(data.m_seqBlocks.Value(2)->m_nColumn, 2);
+
+  TSplitDrills tooLarge;
+  tooLarge.Append(Rect(0, 0, 48, 1));
+  DVBlockData untouched;
+  EXPECT_EQ(split.PackIntoStrips(untouched, tooLarge), 0);
+  EXPECT_TRUE(untouched.m_seqBlocks.IsEmpty());
+}
+
+TEST_F(SplitBlockTest, PackingEndsOnAContourAsTallAsTheStrip) {
+  split.m_fBlockWidth = split.m_fBlockHeight = 10;
+  TSplitDrills drills;
+  drills.Append(Rect(0, 0, 4, 10));  // exactly H tall, standing on the strip's base
+  drills.Append(Rect(0, 20, 4, 10));
+  ASSERT_EQ(split.PackIntoStrips(data, drills), 1);
+  EXPECT_EQ(data.m_seqBlocks.Length(), 2);
+}
+
+TEST_F(SplitBlockTest, PackingOneLineOfContoursIsOneStrip) {
+  split.m_fBlockWidth = split.m_fBlockHeight = 10;
+  TSplitDrills drills;
+  for (int i = 0; i < 5; ++i) drills.Append(Contour({{i * 4.0, 3}, {i * 4.0 + 3, 3}}));
+  ASSERT_EQ(split.PackIntoStrips(data, drills), 1);
+  // One strip; blocks 10 wide from the leftmost remaining contour: 0..7, 8..15, 16..19.
+  ASSERT_EQ(data.m_seqBlocks.Length(), 3);
+  EXPECT_EQ(data.m_seqBlocks.Value(1)->m_seqDrill.Length(), 2);
+  EXPECT_EQ(data.m_seqBlocks.Value(3)->m_seqDrill.Length(), 1);
+}
+
+// --- the generic split with polygon booleans
+
+TEST_F(SplitBlockTest, SquareAcrossTwoOverlappingBlocksGivesOnePiecePerBlock) {
+  split.m_fOverlap = 0.5;
+  TSplitDrills drills;
+  drills.Append(Rect(0, 0, 20, 10));  // sets the extent: two blocks
+  drills.Append(Rect(5, 2, 10, 6));   // centred on the line x = 10
+  ASSERT_EQ(split.Split(data, drills), 1);
+  ASSERT_EQ(data.m_seqBlocks.Length(), 2);
+  EXPECT_DOUBLE_EQ(data.m_seqBlocks.Value(1)->m_fWidth, 11);
+  for (int i = 1; i <= 2; ++i) {
+    const TBoundRect b = data.m_seqBlocks.Value(i)->GetBoundRect();
+    int pieces = 0;
+    for (const Handle(DVDrill)& d : Drills(*data.m_seqBlocks.Value(i))) {
+      const TBoundRect r = d->GetOutsideRect(1);
+      if (std::fabs(r.fMaxY - r.fMinY - 6) > 1e-9 || r.fMaxX - r.fMinX > 6) continue;
+      ++pieces;
+      EXPECT_FALSE(d->IsClosed());
+      EXPECT_GE(r.fMinX, b.fMinX - 1e-9);
+      EXPECT_LE(r.fMaxX, b.fMaxX + 1e-9);
+      // From the crossing at the block's side, round the square's three sides, back.
+      EXPECT_EQ(d->m_seqVertex.Length(), 4);
+      EXPECT_NEAR(std::fabs(d->m_seqVertex.First()->pt.x - 10), 0.5, 1e-9);
+    }
+    EXPECT_EQ(pieces, 1) << i;
+  }
+}
+
+TEST_F(SplitBlockTest, BreakDrillOpenLineIsTheChordBetweenCrossings) {
+  TDrillVector pieces;
+  TBoundRect b{10, 10, 0, 0};
+  ASSERT_TRUE(split.BreakDrill(pieces, Contour({{-5, 5}, {15, 5}}), b));
+  ASSERT_EQ(pieces.size(), 1u);
+  const DVVertexList& v = pieces[0]->m_seqVertex;
+  ASSERT_EQ(v.Length(), 2);
+  EXPECT_NEAR(std::min(v.First()->pt.x, v.Last()->pt.x), 0, 1e-9);
+  EXPECT_NEAR(std::max(v.First()->pt.x, v.Last()->pt.x), 10, 1e-9);
+  pieces.clear();
+  EXPECT_FALSE(split.BreakDrill(pieces, Contour({{20, 5}, {30, 5}}), b));
+  // A closed contour starting inside: the piece runs from the last IN crossing over the
+  // start to the first OUT crossing.
+  pieces.clear();
+  ASSERT_TRUE(split.BreakDrill(pieces, Contour({{5, 5}, {15, 5}, {15, 8}, {5, 8}, {5, 5}}), b));
+  ASSERT_EQ(pieces.size(), 1u);
+  const DVVertexList& w = pieces[0]->m_seqVertex;
+  EXPECT_NEAR(w.First()->pt.x, 10, 1e-9);
+  EXPECT_NEAR(w.First()->pt.y, 8, 1e-9);
+  EXPECT_NEAR(w.Last()->pt.x, 10, 1e-9);
+  EXPECT_NEAR(w.Last()->pt.y, 5, 1e-9);
+  EXPECT_EQ(w.Length(), 4);
+}
+
+TEST_F(SplitBlockTest, RetracingContourIsBrokenFirst) {
+  CLogCapture log;
+  split.m_nBreakOverlap = 1;
+  TDrillVector working = {Contour({{0, 0}, {10, 0}, {0, 0}}), Rect(20, 20, 1, 1)};
+  split.BreakOverlapSegments(working);
+  ASSERT_EQ(working.size(), 3u);
+  EXPECT_EQ(working[0]->m_seqVertex.Length(), 5);  // the square is kept
+  EXPECT_EQ(working[1]->m_seqVertex.Length(), 2);
+  EXPECT_DOUBLE_EQ(working[1]->m_seqVertex.Last()->pt.x, 10);
+  EXPECT_EQ(working[2]->m_seqVertex.Length(), 2);
+  EXPECT_DOUBLE_EQ(working[2]->m_seqVertex.Last()->pt.x, 0);
+  EXPECT_TRUE(log.Contains("Break drill(s) with overlap segments before split block: 1 drill(s) modified."));
+}
+
+TEST_F(SplitBlockTest, AvoidingSplicesKeepsNearContoursWhole) {
+  CLogCapture log;
+  split.m_nAvoidSplice = 1;
+  split.m_fLROffset = 3;
+  TSplitDrills drills;
+  drills.Append(Rect(0, 0, 20, 10));
+  drills.Append(Rect(2, 2, 3, 3));
+  ASSERT_EQ(split.Split(data, drills), 1);
+  // The 20 x 10 frame overhangs both blocks by 10: it is broken in the second pass.
+  EXPECT_FALSE(log.Contains("drills not broken"));
+  DVBlockData d2;
+  drills.Append(Rect(8, 2, 4, 4));  // overhangs block 1 by 2, within the offset
+  ASSERT_EQ(split.Split(d2, drills), 1);
+  EXPECT_TRUE(log.Contains("1 drills not broken on the block border."));
+}
+
+}  // namespace

@@ -1,0 +1,501 @@
+// Breaking contours on the block grid and tidying the pieces: flattened to chords, cut
+// on the block borders, slivers merged into the neighbour that continues them, pieces
+// of one layer joined again, open ends lengthened into the neighbour by the overlap.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "app/cam/arc.h"
+#include "app/cam/poly_bool_calc.h"
+#include "app/cam/segment.h"
+#include "app/cam/split_block.h"
+
+namespace {
+
+enum EPointClass { PT_IN, PT_ON, PT_OUT };
+
+EPointClass Classify(const TPoint2d& p, const TBoundRect& b, double t) {
+  const bool onX = (std::fabs(p.x - b.fMinX) <= t || std::fabs(p.x - b.fMaxX) <= t) && p.y >= b.fMinY - t &&
+                   p.y <= b.fMaxY + t;
+  const bool onY = (std::fabs(p.y - b.fMinY) <= t || std::fabs(p.y - b.fMaxY) <= t) && p.x >= b.fMinX - t &&
+                   p.x <= b.fMaxX + t;
+  if (onX || onY) return PT_ON;
+  if (p.x > b.fMinX + t && p.x < b.fMaxX - t && p.y > b.fMinY + t && p.y < b.fMaxY - t) return PT_IN;
+  return PT_OUT;
+}
+
+// The crossings of the straight segment P→Q with the rectangle, in their order along it.
+std::vector<TPoint2d> SegmentCrossings(const TPoint2d& p, const TPoint2d& q, const TBoundRect& b) {
+  DVDrill segment;
+  segment.m_seqVertex.Append(new DVPolyVertex(p));
+  segment.m_seqVertex.Append(new DVPolyVertex(q));
+  CPolyBoolCalc calc(b, segment);
+  CInterPointList found;
+  calc.FindInterPoints(found);
+  std::vector<TPoint2d> points;
+  for (const CInterPoint& x : found) points.push_back(x.Point());
+  return points;
+}
+
+// A piece being collected: straight points, a repeat of the last point (1e-6) dropped.
+struct TBorderPiece {
+  std::vector<TPoint2d> points;
+  void Add(const TPoint2d& p) {
+    if (points.empty() || !IsSamePoint(points.back(), p)) points.push_back(p);
+  }
+};
+
+bool IsOpen(const Handle(DVDrill)& d) { return !d->IsClosed(); }
+
+bool AllStraight(const DVVertexList& list) {
+  for (int i = 2; i <= list.Length(); ++i) {
+    if (list.Value(i)->IsArc()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void CFPCSplitBlock::SegmentAngleAndLength(double x1, double y1, double x2, double y2, double& angle,
+                                           double& length) {
+  const CSegment s({x1, y1}, {x2, y2});
+  length = s.Length();
+  angle = length > 0 ? s.GetAngle() : 0.0;
+}
+
+void CFPCSplitBlock::FlattenArcs(const TDrillVector& drills, TDrillVector& out, double ct) {
+  for (const Handle(DVDrill)& d : drills) {
+    if (d->m_nLayerId == SPLIT_MARK_LAYER) continue;
+    Handle(DVDrill) flat = NewDrill(d->m_nLayerId);
+    const DVVertexList& list = d->m_seqVertex;
+    for (int j = 1; j <= list.Length(); ++j) {
+      const DVPolyVertex& v = *list.Value(j);
+      if (j == 1 || !v.IsArc()) {
+        flat->AddLineVertex(v.pt);
+        continue;
+      }
+      const TPoint2d prev = list.Value(j - 1)->pt;
+      const TPoint2d c = v.arc.Centre();
+      const double r = Distance(v.pt, c);
+      double sweep = CArc(prev, v.pt, v.arc).GetSweep();
+      if (std::fabs(sweep) <= 1e-6 && list.Length() == 2) sweep = kTwoPi;
+      // The chord's sagitta stays within the tolerance; a radius below it needs one chord.
+      const double ratio = r > 0 ? std::max(-1.0, std::min(1.0, (r - ct) / r)) : -1.0;
+      const double delta = std::acos(ratio);
+      const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * delta))));
+      const double turn = v.arc.nSense == SENSE_CCW ? 1.0 : -1.0;
+      const double a0 = std::atan2(prev.y - c.y, prev.x - c.x);
+      const double rp = Distance(prev, c);
+      for (int k = 1; k < n; ++k) {
+        const double a = a0 + turn * k * sweep / n;
+        flat->AddLineVertex({c.x + rp * std::cos(a), c.y + rp * std::sin(a)});
+      }
+      flat->AddLineVertex(v.pt);  // the last chord ends on the vertex itself, not near it
+    }
+    flat->m_nColor = SPLIT_COLOR_BY_LAYER;
+    flat->m_nLocateModule = d->m_nLocateModule;
+    out.push_back(flat);
+  }
+}
+
+void CFPCSplitBlock::BreakPolylineOnBlock(TDrillVector& inside, TDrillVector& outside, const Handle(DVDrill)& drill,
+                                          const TBoundRect& b, double t) {
+  inside.clear();
+  outside.clear();
+  TBoundRect d = DrillRect(drill);
+  if (d.fMaxY - d.fMinY <= t) d.fMinY -= m_fOverlap / 2, d.fMaxY += m_fOverlap / 2;
+  if (d.fMaxX - d.fMinX <= t) d.fMinX -= m_fOverlap / 2, d.fMaxX += m_fOverlap / 2;
+  if (d.fMinX > b.fMaxX + 5e-4 || d.fMaxX < b.fMinX - 5e-4 || d.fMinY > b.fMaxY + 5e-4 || d.fMaxY < b.fMinY - 5e-4) {
+    return;
+  }
+  const DVVertexList& list = drill->m_nDCode >= 4 ? drill->m_seqCenterLine : drill->m_seqVertex;
+  std::vector<TBorderPiece> in, out;
+  TBorderPiece cur;
+  bool has = false;
+  bool isInside = false;
+  auto start = [&](const TPoint2d& p) {
+    cur = TBorderPiece{};
+    cur.Add(p);
+    has = true;
+  };
+  auto startWith = [&](const TPoint2d& p, const TPoint2d& q) {
+    start(p);
+    cur.Add(q);
+  };
+  auto twoPoints = [](const TPoint2d& p, const TPoint2d& q) {
+    TBorderPiece piece;
+    piece.Add(p);
+    piece.Add(q);
+    return piece;
+  };
+  for (int i = 2; i <= list.Length(); ++i) {
+    const TPoint2d p = list.Value(i - 1)->pt;
+    const TPoint2d q = list.Value(i)->pt;
+    const EPointClass cp = Classify(p, b, t);
+    const EPointClass cq = Classify(q, b, t);
+    if (cp != PT_OUT && cq != PT_OUT) {
+      if (!has) start(p);
+      if (!isInside) {
+        if (cur.points.size() > 1) out.push_back(cur);
+        start(p);
+      }
+      cur.Add(q);
+      isInside = true;
+      continue;
+    }
+    std::vector<TPoint2d> x = SegmentCrossings(p, q, b);
+    if (!has) start(p);
+    if ((cp == PT_IN && cq == PT_OUT) || (cp == PT_OUT && cq == PT_IN)) {
+      // An IN to OUT segment always crosses; a miss in doubles takes the far end.
+      const TPoint2d x1 = x.empty() ? q : x.front();
+      cur.Add(x1);
+      (cp == PT_IN ? in : out).push_back(cur);
+      startWith(x1, q);
+      isInside = cp == PT_OUT;
+      continue;
+    }
+    const std::size_t n = x.size();
+    if (n >= 2 && Distance(x[1], p) < Distance(x[0], p)) std::reverse(x.begin(), x.end());
+    if (cp == PT_ON) {  // ON to OUT
+      if (isInside) {
+        for (const TPoint2d& xp : x) cur.Add(xp);
+        if (cur.points.size() > 1) in.push_back(cur);
+        startWith(n ? x.back() : p, q);
+      } else if (n == 0) {
+        cur.Add(q);
+      } else {
+        if (cur.points.size() > 1) out.push_back(cur);
+        in.push_back(twoPoints(p, x.back()));
+        startWith(x.back(), q);
+      }
+      isInside = false;
+    } else if (cq == PT_ON) {  // OUT to ON
+      if (n == 0) {
+        cur.Add(q);
+        isInside = false;
+      } else {
+        cur.Add(x[0]);
+        out.push_back(cur);
+        startWith(x[0], n == 1 ? q : x[1]);
+        isInside = true;
+      }
+    } else {  // OUT to OUT
+      if (n <= 1) {
+        cur.Add(q);
+      } else {
+        cur.Add(x[0]);
+        out.push_back(cur);
+        in.push_back(twoPoints(x[0], x[1]));
+        startWith(x[1], q);
+      }
+      isInside = false;
+    }
+  }
+  if (has && cur.points.size() > 1) {
+    if (isInside) in.push_back(cur);
+    else if (!in.empty()) out.push_back(cur);
+  }
+  auto toDrills = [&](const std::vector<TBorderPiece>& pieces, TDrillVector& drills) {
+    for (const TBorderPiece& piece : pieces) {
+      // A single point is no piece: it would be a contour with nothing to cut.
+      if (piece.points.size() < 2) continue;
+      Handle(DVDrill) d = NewDrill(drill->m_nLayerId);
+      for (const TPoint2d& pt : piece.points) d->AddLineVertex(pt);
+      d->m_nLocateModule = drill->m_nLocateModule;
+      drills.push_back(d);
+    }
+  };
+  toDrills(in, inside);
+  if (!inside.empty()) toDrills(out, outside);
+}
+
+void CFPCSplitBlock::BreakPolylinesOnBlocks(const std::vector<DVBlock*>& blocks, TDrillVector& drills, double t) {
+  for (DVBlock* block : blocks) {
+    if (drills.empty()) break;
+    const TBoundRect b = BlockRect(*block);
+    TDrillVector remaining, keep;
+    for (const Handle(DVDrill)& k : drills) {
+      if (k->m_nLayerId == SPLIT_MARK_LAYER) {
+        keep.push_back(k);
+        continue;
+      }
+      TDrillVector inside, outside;
+      BreakPolylineOnBlock(inside, outside, k, b, t);
+      if (inside.empty()) {
+        keep.push_back(k);
+        continue;
+      }
+      JoinOpenDrills(inside, t / 2);
+      for (const Handle(DVDrill)& piece : inside) AttachDrillToBlock(piece, *block);
+      JoinOpenDrills(outside, t / 2);
+      remaining.insert(remaining.end(), outside.begin(), outside.end());
+    }
+    keep.insert(keep.end(), remaining.begin(), remaining.end());
+    drills.swap(keep);
+  }
+  // What is left lies outside every block.
+  drills.clear();
+}
+
+void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
+  TDrillVector open, rest;
+  for (const Handle(DVDrill)& d : list) (d->IsDrill() && IsOpen(d) ? open : rest).push_back(d);
+  if (open.size() < 2) {
+    rest.insert(rest.end(), open.begin(), open.end());
+    list.swap(rest);
+    return;
+  }
+  auto reversedOnto = [](DVVertexList& w, const DVVertexList& s, bool prepend) {
+    // S walked backwards: each vertex carries the arc of the vertex after it, turned round.
+    const int n = s.Length();
+    if (prepend) {
+      for (int v = 1; v <= n - 1; ++v) w.Prepend(new DVPolyVertex(s.Value(v)->pt, ReverseArcSense(s.Value(v + 1)->arc)));
+      w.Prepend(new DVPolyVertex(s.Value(n)->pt));
+    } else {
+      for (int v = n - 1; v >= 1; --v) w.Append(new DVPolyVertex(s.Value(v)->pt, ReverseArcSense(s.Value(v + 1)->arc)));
+    }
+  };
+  std::size_t j = 0;
+  while (j < open.size()) {
+    DVVertexList w = CopyVertexList(open[j]->m_seqVertex);
+    if (w.IsEmpty()) {
+      ++j;
+      continue;
+    }
+    for (std::size_t g = j + 1; g < open.size();) {
+      const DVVertexList& s = open[g]->m_seqVertex;
+      if (s.IsEmpty()) {
+        ++g;
+        continue;
+      }
+      const TPoint2d f = w.First()->pt;
+      const TPoint2d e = w.Last()->pt;
+      if (Distance(f, s.First()->pt) <= t) {
+        w.Remove(1);
+        reversedOnto(w, s, true);
+      } else if (Distance(f, s.Last()->pt) <= t) {
+        w.Remove(1);
+        for (int v = s.Length(); v >= 1; --v) w.Prepend(new DVPolyVertex(s.Value(v)->pt, s.Value(v)->arc));
+      } else if (Distance(e, s.First()->pt) <= t) {
+        for (int v = 2; v <= s.Length(); ++v) w.Append(new DVPolyVertex(s.Value(v)->pt, s.Value(v)->arc));
+      } else if (Distance(e, s.Last()->pt) <= t) {
+        reversedOnto(w, s, false);
+      } else {
+        ++g;
+        continue;
+      }
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(g));
+    }
+    if (w.Length() > open[j]->m_seqVertex.Length()) {
+      Handle(DVDrill) joined = NewDrill(open[j]->m_nLayerId);
+      joined->m_seqVertex = w;
+      joined->m_nColor = SPLIT_COLOR_BY_LAYER;
+      joined->m_nLocateModule = open[j]->m_nLocateModule;
+      if (IsListClosed(w)) rest.push_back(joined);
+      else open.push_back(joined);
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(j));
+    } else {
+      ++j;
+    }
+  }
+  rest.insert(rest.end(), open.begin(), open.end());
+  list.swap(rest);
+}
+
+int CFPCSplitBlock::MergePieceIntoBlock(const Handle(DVDrill)& piece, DVBlock& block, double t) {
+  const DVVertexList& p = piece->m_seqVertex;
+  const int n = p.Length();
+  if (n < 2) return 0;
+  const TPoint2d p1 = p.First()->pt;
+  const TPoint2d pn = p.Last()->pt;
+  for (const Handle(GxEntity)& e : block.m_seqDrill) {
+    Handle(DVDrill) target = Handle(DVDrill)::DownCast(e);
+    if (target.IsNull() || target.get() == piece.get() || !IsOpen(target)) continue;
+    if (target->m_nLayerId != piece->m_nLayerId || !AllStraight(target->m_seqVertex)) continue;
+    DVVertexList& tv = target->m_seqVertex;
+    if (tv.IsEmpty()) continue;
+    if (Distance(tv.First()->pt, p1) <= t) {
+      for (int i = 2; i <= n; ++i) tv.Prepend(p.Value(i));
+    } else if (Distance(tv.Last()->pt, p1) <= t) {
+      for (int i = 2; i <= n; ++i) tv.Append(p.Value(i));
+    } else if (Distance(tv.First()->pt, pn) <= t) {
+      for (int i = n - 1; i >= 1; --i) tv.Prepend(p.Value(i));
+    } else if (Distance(tv.Last()->pt, pn) <= t) {
+      for (int i = n - 1; i >= 1; --i) tv.Append(p.Value(i));
+    } else {
+      continue;
+    }
+    target->m_bRectValid = 0;
+    return 1;
+  }
+  return 0;
+}
+
+void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int nc, int nr, double w, double h,
+                                      double t) {
+  auto at = [&](int r, int c) -> DVBlock* {
+    if (r < 1 || r > nr || c < 1 || c > nc) return nullptr;
+    const std::size_t i = static_cast<std::size_t>((r - 1) * nc + c - 1);
+    return i < blocks.size() ? blocks[i] : nullptr;
+  };
+  for (int r = 1; r <= nr; ++r) {
+    for (int c = 1; c <= nc; ++c) {
+      DVBlock* block = at(r, c);
+      if (!block) continue;
+      const TBoundRect own = BlockRect(*block);
+      for (int i = 1; i <= block->m_seqDrill.Length();) {
+        Handle(DVDrill) p = Handle(DVDrill)::DownCast(block->m_seqDrill.Value(i));
+        if (p.IsNull() || !IsOpen(p) || p->m_seqVertex.Length() < 2) {
+          ++i;
+          continue;
+        }
+        const TBoundRect d = p->GetOutsideRect(1);
+        if ((d.fMaxX - d.fMinX > w && d.fMaxY - d.fMinY > h) || !AllStraight(p->m_seqVertex)) {
+          ++i;
+          continue;
+        }
+        const TPoint2d ends[2] = {p->m_seqVertex.First()->pt, p->m_seqVertex.Last()->pt};
+        auto touches = [&](bool vertical, double line) {
+          for (const TPoint2d& e : ends) {
+            if (std::fabs((vertical ? e.x : e.y) - line) <= t) return true;
+          }
+          return false;
+        };
+        struct TTry {
+          int dr, dc;
+          int test;  // bit 1 maxX, 2 maxY, 4 minX, 8 minY
+        };
+        auto fits = [&](const DVBlock& nb, int test) {
+          const TBoundRect nr2 = BlockRect(nb);
+          if ((test & 1) && !(d.fMaxX <= nr2.fMaxX + w)) return false;
+          if ((test & 2) && !(d.fMaxY <= nr2.fMaxY + h)) return false;
+          if ((test & 4) && !(d.fMinX >= nr2.fMinX - w)) return false;
+          if ((test & 8) && !(d.fMinY >= nr2.fMinY - h)) return false;
+          return true;
+        };
+        static const TTry bottom[] = {{-1, -1, 1 | 2}, {-1, 0, 2}, {-1, 1, 4 | 2}};
+        static const TTry left[] = {{-1, -1, 1 | 2}, {0, -1, 1}, {1, -1, 1 | 8}};
+        static const TTry right[] = {{-1, 1, 4 | 2}, {0, 1, 4}, {1, 1, 4 | 8}};
+        static const TTry topTries[] = {{1, -1, 1 | 8}, {1, 0, 8}, {1, 1, 4 | 8}};
+        struct TEdge {
+          bool applies;
+          const TTry* tries;
+        };
+        const TEdge edges[4] = {{r >= 2 && touches(false, own.fMinY), bottom},
+                                {touches(true, own.fMinX), left},
+                                {touches(true, own.fMaxX), right},
+                                {r < nr && touches(false, own.fMaxY), topTries}};
+        bool merged = false;
+        for (const TEdge& edge : edges) {
+          if (!edge.applies) continue;
+          for (int k = 0; k < 3 && !merged; ++k) {
+            DVBlock* nb = at(r + edge.tries[k].dr, c + edge.tries[k].dc);
+            if (!nb || !fits(*nb, edge.tries[k].test)) continue;
+            merged = MergePieceIntoBlock(p, *nb, t) != 0;
+          }
+          if (merged) break;
+        }
+        if (merged) block->m_seqDrill.Remove(i);
+        else ++i;
+      }
+    }
+  }
+}
+
+void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, double t) {
+  for (DVBlock* block : blocks) {
+    if (block->m_seqDrill.Length() <= 1) continue;
+    std::set<int> layers;
+    for (const Handle(GxEntity)& e : block->m_seqDrill) layers.insert(e->m_nLayerId);
+    TDrillVector all;
+    for (const int id : layers) {
+      TDrillVector ofLayer;
+      for (const Handle(GxEntity)& e : block->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+        if (!d.IsNull() && d->m_nLayerId == id) ofLayer.push_back(d);
+      }
+      JoinOpenDrills(ofLayer, t);
+      all.insert(all.end(), ofLayer.begin(), ofLayer.end());
+    }
+    block->m_seqDrill.Clear();
+    for (const Handle(DVDrill)& d : all) AttachDrillToBlock(d, *block);
+  }
+}
+
+void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
+  if (t >= m_fOverlap) return;
+  const std::vector<DVBlock*> blocks = BlockList(data);
+  const int nc = data.m_nColumns;
+  const int nr = data.m_nRows;
+  auto at = [&](int r, int c) -> DVBlock* {
+    const std::size_t i = static_cast<std::size_t>((r - 1) * nc + c - 1);
+    return i < blocks.size() ? blocks[i] : nullptr;
+  };
+  for (int r = 1; r <= nr; ++r) {
+    for (int c = 1; c <= nc; ++c) {
+      DVBlock* block = at(r, c);
+      if (!block) continue;
+      // Only later blocks are tried: of two touching pieces the earlier one is lengthened.
+      std::vector<DVBlock*> neighbours;
+      if (c > 1 && r < nr) neighbours.push_back(at(r + 1, c - 1));
+      if (r < nr) neighbours.push_back(at(r + 1, c));
+      if (r < nr && c < nc) neighbours.push_back(at(r + 1, c + 1));
+      if (c < nc) neighbours.push_back(at(r, c + 1));
+      for (const Handle(GxEntity)& e : block->m_seqDrill) {
+        Handle(DVDrill) k = Handle(DVDrill)::DownCast(e);
+        if (k.IsNull() || !IsOpen(k) || k->m_seqVertex.IsEmpty()) continue;
+        for (const bool atStart : {true, false}) {
+          for (DVBlock* nb : neighbours) {
+            if (nb && ExtendDrillEnd(k, atStart, *nb, m_fOverlap, t)) break;
+          }
+        }
+      }
+    }
+  }
+}
+
+int CFPCSplitBlock::ExtendDrillEnd(const Handle(DVDrill)& k, bool atStart, DVBlock& nb, double length, double t) {
+  const TPoint2d e = atStart ? k->m_seqVertex.First()->pt : k->m_seqVertex.Last()->pt;
+  auto add = [&](const TPoint2d& p) {
+    if (atStart) k->m_seqVertex.Prepend(new DVPolyVertex(p));
+    else k->m_seqVertex.Append(new DVPolyVertex(p));
+    k->m_bRectValid = 0;
+  };
+  // Walks the neighbour's contour from one end by the length, as straight chords.
+  auto walk = [&](const DVVertexList& tv, bool forward) {
+    const int n = tv.Length();
+    double left = length;
+    for (int step = 1; step < n && left > 0; ++step) {
+      const TPoint2d a = tv.Value(forward ? step : n - step + 1)->pt;
+      const TPoint2d b = tv.Value(forward ? step + 1 : n - step)->pt;
+      double angle = 0, len = 0;
+      SegmentAngleAndLength(a.x, a.y, b.x, b.y, angle, len);
+      if (left > len) {
+        add(b);
+        left -= len;
+      } else {
+        add({a.x + left * std::cos(angle), a.y + left * std::sin(angle)});
+        left = 0;
+      }
+    }
+  };
+  for (const Handle(GxEntity)& ent : nb.m_seqDrill) {
+    Handle(DVDrill) target = Handle(DVDrill)::DownCast(ent);
+    if (target.IsNull() || target.get() == k.get() || !IsOpen(target)) continue;
+    if (target->m_nLayerId != k->m_nLayerId) continue;
+    const DVVertexList& tv = target->m_seqVertex;
+    if (tv.IsEmpty()) continue;
+    if (Distance(tv.First()->pt, e) <= t) {
+      if (tv.Length() < 2) return 1;
+      if (tv.Value(2)->IsArc()) return 0;
+      walk(tv, true);
+      return 1;
+    }
+    if (Distance(tv.Last()->pt, e) <= t) {
+      if (tv.Last()->IsArc()) return 0;
+      walk(tv, false);
+      return 1;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,212 @@
+// Block insertion of the DXF reader: the union that only tries contours whose boxes
+// meet gives what trying every pair gives, and a block united once and moved to each
+// insertion gives what expanding it there gives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "app/cam/poly_bool_calc.h"
+#include "app/camfiles/camfiles_test_util.h"
+#include "app/camfiles/dxf_reader.h"
+#include "app/camfiles/prj_interface_fake.h"
+
+using camfiles_test::AllDrills;
+using camfiles_test::ArchiveRequest;
+using camfiles_test::LogCapture;
+
+namespace {
+
+// Reference: every contour against every united one so far, then every pair again.
+void PlainUnite(std::vector<DVVertexList>& input, std::vector<DVVertexList>& result) {
+  result.clear();
+  if (input.empty()) return;
+  for (DVVertexList& c : input) DVDrill::Simplify(c, 1.0 / 300);
+  auto unite = [](const DVVertexList& a, const DVVertexList& b, DVVertexList& out) {
+    CPolyBoolCalc calc(a, b);
+    DVLoopList loops;
+    int relation = 0;
+    if (!calc.GetRelation(loops, relation) || loops.IsEmpty()) return false;
+    out = loops.First();
+    return true;
+  };
+  result.push_back(CopyVertexList(input[0]));
+  for (size_t i = 1; i < input.size(); ++i) {
+    bool taken = false;
+    for (DVVertexList& u : result) {
+      DVVertexList united;
+      if (unite(u, input[i], united)) {
+        u = united;
+        taken = true;
+        break;
+      }
+    }
+    if (!taken) result.push_back(CopyVertexList(input[i]));
+  }
+  for (size_t k = 0; k < result.size(); ++k) {
+    for (size_t l = k + 1; l < result.size();) {
+      DVVertexList united;
+      if (unite(result[k], result[l], united)) {
+        result[k] = united;
+        result.erase(result.begin() + static_cast<std::ptrdiff_t>(l));
+      } else {
+        ++l;
+      }
+    }
+  }
+}
+
+
+DVVertexList CircleList(double x, double y, double r) {
+  DVVertexList l;
+  l.Append(new DVPolyVertex(TPoint2d{x + r, y}));
+  l.Append(new DVPolyVertex(TPoint2d{x - r, y}, TArcData{SENSE_CW, x, y}));
+  l.Append(new DVPolyVertex(TPoint2d{x + r, y}, TArcData{SENSE_CW, x, y}));
+  return l;
+}
+
+DVVertexList RectList(double x, double y, double w, double h) {
+  DVVertexList l;
+  for (const TPoint2d& p : {TPoint2d{x, y}, TPoint2d{x + w, y}, TPoint2d{x + w, y + h}, TPoint2d{x, y + h}, TPoint2d{x, y}})
+    l.Append(new DVPolyVertex(p));
+  return l;
+}
+
+DVVertexList LineList(double x, double y, double dx, double dy) {
+  DVVertexList l;
+  l.Append(new DVPolyVertex(TPoint2d{x, y}));
+  l.Append(new DVPolyVertex(TPoint2d{x + dx, y + dy}));
+  return l;
+}
+
+std::vector<DVVertexList> Copies(const std::vector<DVVertexList>& lists) {
+  std::vector<DVVertexList> out;
+  for (const DVVertexList& l : lists) out.push_back(CopyVertexList(l));
+  return out;
+}
+
+void ExpectSameContours(const std::vector<DVVertexList>& a, const std::vector<DVVertexList>& b, const std::string& what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (size_t k = 0; k < a.size(); ++k) {
+    ASSERT_EQ(a[k].Length(), b[k].Length()) << what << " contour " << k;
+    for (int i = 1; i <= a[k].Length(); ++i) {
+      EXPECT_EQ(a[k].Value(i)->pt.x, b[k].Value(i)->pt.x) << what << " contour " << k << " vertex " << i;
+      EXPECT_EQ(a[k].Value(i)->pt.y, b[k].Value(i)->pt.y) << what << " contour " << k << " vertex " << i;
+      EXPECT_EQ(a[k].Value(i)->arc.nSense, b[k].Value(i)->arc.nSense) << what << " contour " << k << " vertex " << i;
+    }
+  }
+}
+
+TEST(DxfUnionTest, OnlyMeetingContoursAreTriedWithTheSameResult) {
+  LogCapture log;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> at(0, 20);
+  std::uniform_real_distribution<double> size(0.2, 2.5);
+  int merged = 0;
+  for (int round = 0; round < 25; ++round) {
+    std::vector<DVVertexList> input;
+    const int count = 5 + round;
+    for (int k = 0; k < count; ++k) {
+      switch (k % 5) {
+        case 0:
+        case 1: input.push_back(CircleList(at(rng), at(rng), size(rng) / 2)); break;
+        case 2:
+        case 3: input.push_back(RectList(at(rng), at(rng), size(rng), size(rng))); break;
+        default: input.push_back(LineList(at(rng), at(rng), size(rng), size(rng))); break;
+      }
+    }
+    std::vector<DVVertexList> fastIn = Copies(input), slowIn = Copies(input), fast, slow;
+    CCAMDxfReader::UniteContours(fastIn, fast);
+    PlainUnite(slowIn, slow);
+    ExpectSameContours(fast, slow, "round " + std::to_string(round));
+    if (slow.size() < input.size()) ++merged;
+  }
+  EXPECT_GT(merged, 15);  // the shapes do overlap
+}
+
+TEST(DxfUnionTest, ChainsAndNestsUniteAsBefore) {
+  LogCapture log;
+  const std::vector<std::vector<DVVertexList>> cases = {
+      // A chain that only joins up when a later circle bridges two united groups.
+      {CircleList(0, 0, 1), CircleList(6, 0, 1), CircleList(1.5, 0, 1), CircleList(4.5, 0, 1), CircleList(3, 0, 1)},
+      // Squares inside squares, and one around them all last.
+      {RectList(2, 2, 1, 1), RectList(5, 5, 1, 1), RectList(1, 1, 3, 3), RectList(0, 0, 10, 10)},
+      // Touching within the tolerance, and apart by a little more than it.
+      {RectList(0, 0, 1, 1), RectList(1.0002, 0, 1, 1), RectList(2.0052, 0, 1, 1)},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    std::vector<DVVertexList> fastIn = Copies(cases[k]), slowIn = Copies(cases[k]), fast, slow;
+    CCAMDxfReader::UniteContours(fastIn, fast);
+    PlainUnite(slowIn, slow);
+    ExpectSameContours(fast, slow, "case " + std::to_string(k));
+  }
+}
+
+std::string Dxf(std::initializer_list<std::pair<int, std::string>> pairs) {
+  std::string text;
+  for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
+  return text;
+}
+
+std::string CircleEntity(double x, double y, double r) {
+  return Dxf({{0, "CIRCLE"}, {8, "0"}, {10, std::to_string(x)}, {20, std::to_string(y)}, {40, std::to_string(r)}});
+}
+
+std::string InsertEntity(const std::string& name, double x, double y, double rotation = 0) {
+  return Dxf({{0, "INSERT"}, {8, "0"}, {2, name}, {10, std::to_string(x)}, {20, std::to_string(y)},
+              {50, std::to_string(rotation)}});
+}
+
+std::vector<Handle(DVDrill)> ReadDxf(std::string blocks, std::string entities) {
+  LogCapture log;
+  CTestPrjSpec app;
+  DVJobData job;
+  CCAMDxfReader reader(&app);
+  std::string text = Dxf({{0, "SECTION"}, {2, "BLOCKS"}}) + blocks + Dxf({{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}}) +
+                     entities + Dxf({{0, "ENDSEC"}, {0, "EOF"}});
+  TCamFileRequest request = ArchiveRequest(text, CAMFILE_DXF);
+  EXPECT_EQ(reader.Read(job, request), 1);
+  return AllDrills(job);
+}
+
+std::string BlockOf(const std::string& name, const std::string& body) {
+  return Dxf({{0, "BLOCK"}, {2, name}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "0"}}) + body + Dxf({{0, "ENDBLK"}});
+}
+
+TEST(DxfUnionTest, EveryInsertionOfABlockIsAMovedCopyOfItsUnion) {
+  // Two overlapping circles and a separate one; inserted three times unrotated, once
+  // turned (united anew), and through a nested block.
+  const std::string pads = BlockOf("PADS", CircleEntity(0, 0, 1) + CircleEntity(1.5, 0, 1) + CircleEntity(5, 0, 0.5));
+  const std::string panel = BlockOf("PANEL", InsertEntity("PADS", 0, 10) + CircleEntity(20, 20, 1));
+  auto drills = ReadDxf(pads + panel, InsertEntity("PADS", 0, 0) + InsertEntity("PADS", 30, 0) +
+                                          InsertEntity("PADS", -7.25, 3.5) + InsertEntity("PADS", 0, -20, 90) +
+                                          InsertEntity("PANEL", 100, 0));
+  // Each PADS insertion: two outlines; the panel adds its own circle.
+  ASSERT_EQ(drills.size(), 11u);
+  const struct {
+    size_t first;
+    double dx, dy;
+  } moved[] = {{2, 30, 0}, {4, -7.25, 3.5}, {8, 100, 10}};
+  for (const auto& m : moved) {
+    for (size_t k = 0; k < 2; ++k) {
+      const DVVertexList& a = drills[k]->m_seqVertex;
+      const DVVertexList& b = drills[m.first + k]->m_seqVertex;
+      ASSERT_EQ(a.Length(), b.Length()) << m.first;
+      for (int i = 1; i <= a.Length(); ++i) {
+        EXPECT_NEAR(b.Value(i)->pt.x, a.Value(i)->pt.x + m.dx, 1e-9) << m.first << " vertex " << i;
+        EXPECT_NEAR(b.Value(i)->pt.y, a.Value(i)->pt.y + m.dy, 1e-9) << m.first << " vertex " << i;
+        EXPECT_EQ(b.Value(i)->arc.nSense, a.Value(i)->arc.nSense);
+        if (a.Value(i)->IsArc()) {
+          EXPECT_NEAR(b.Value(i)->arc.fCx, a.Value(i)->arc.fCx + m.dx, 1e-9);
+        }
+      }
+    }
+  }
+  // The turned insertion lies along y below the origin.
+  TBoundRect box;
+  DVDrill::CalcOutsideRect(box, drills[7]->m_seqVertex);
+  EXPECT_NEAR(box.fMinY, -20 + 4.5, 1e-6);
+  EXPECT_NEAR(box.fMaxY, -20 + 5.5, 1e-6);
+}
+
+}  // namespace

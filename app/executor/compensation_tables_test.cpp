@@ -1,0 +1,231 @@
+// The scanner compensation grid and the district calibration table: their files, the
+// repairs of a damaged scanner header, the refusal of a malformed district file and the
+// bilinear interpolation both share.
+#include "app/executor/compensation_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/params/para_store.h"
+#include "app/params/test_util.h"
+#include "app/shell/core/logger.h"
+
+namespace {
+
+using params::test::ReadFile;
+using params::test::TempDir;
+using params::test::WriteFile;
+
+class CompensationTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_OFF);
+        ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("CORVANE_HOME");
+        CLogger::DestroyInstance();
+    }
+    TempDir home;
+};
+
+// ---- scanner compensation table ----
+
+TEST_F(CompensationTables, MissingScannerFileGivesTheDefaultGridAndSavesIt) {
+    CScanner2DCompTable table;
+    EXPECT_EQ(table.filePath, (home / "SCANNER2DCOMP.TXT").string());
+    EXPECT_FALSE(table.Load("SCANNER2DCOMP.TXT"));
+    EXPECT_EQ(table.rows, 3);
+    EXPECT_EQ(table.columns, 3);
+    EXPECT_DOUBLE_EQ(table.fieldSize, 48);
+    EXPECT_DOUBLE_EQ(table.scale, 810);
+    ASSERT_EQ(table.points.size(), 9u);
+    // Top row first, left to right.
+    EXPECT_DOUBLE_EQ(table.points[0].x, -24);
+    EXPECT_DOUBLE_EQ(table.points[0].y, 24);
+    EXPECT_DOUBLE_EQ(table.points[8].x, 24);
+    EXPECT_DOUBLE_EQ(table.points[8].y, -24);
+    EXPECT_EQ(table.points[4].index, 5);
+    const std::string saved = ReadFile(home / "SCANNER2DCOMP.TXT");
+    EXPECT_EQ(saved.substr(0, saved.find('\n') + 1), "48,810,3,3\r\n");
+    EXPECT_NE(saved.find("1,-24.000,24.000,-24.000,24.000\r\n"), std::string::npos);
+}
+
+TEST_F(CompensationTables, DamagedScannerHeadersAreRepairedToAnIdealGrid) {
+    struct Case {
+        const char* header;
+        int rows, columns;
+        double size, scale;
+        const char* savedHeader;
+    };
+    const Case cases[] = {
+        {"50,860,4,0", 4, 4, 50, 860, "50,860,4,4\r\n"},
+        {"60,0,3,3", 3, 3, 60, 65535.0 / 60, "60,1.09e+03,3,3\r\n"},
+        {"0,0,0,0", 3, 3, 100, 655.35, "100,655,3,3\r\n"},
+        {"50,860,0,5", 5, 5, 50, 860, "50,860,5,5\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(home / "grid.txt", std::string(c.header) + "\r\n1,9,9,9,9\r\n");
+        CScanner2DCompTable table;
+        EXPECT_TRUE(table.Load("grid.txt")) << c.header;
+        EXPECT_EQ(table.rows, c.rows) << c.header;
+        EXPECT_EQ(table.columns, c.columns) << c.header;
+        EXPECT_DOUBLE_EQ(table.fieldSize, c.size) << c.header;
+        EXPECT_DOUBLE_EQ(table.scale, c.scale) << c.header;
+        EXPECT_DOUBLE_EQ(table.points[0].mappedX, -c.size / 2) << "point lines are not read: " << c.header;
+        const std::string saved = ReadFile(home / "grid.txt");
+        EXPECT_EQ(saved.substr(0, saved.find('\n') + 1), c.savedHeader);
+    }
+}
+
+TEST_F(CompensationTables, ScannerTableSavesAndReadsItsMeasuredPoints) {
+    CScanner2DCompTable table;
+    table.Build(40, 860, 3, 3);
+    table.points[4].mappedX = 0.125;
+    table.points[4].mappedY = -0.25;
+    ASSERT_TRUE(table.Save("measured.txt"));
+    CScanner2DCompTable back;
+    ASSERT_TRUE(back.Load("measured.txt"));
+    EXPECT_EQ(back.filePath, (home / "measured.txt").string());
+    EXPECT_DOUBLE_EQ(back.points[4].mappedX, 0.125);
+    EXPECT_DOUBLE_EQ(back.points[4].mappedY, -0.25);
+
+    // Indices outside the grid are skipped; a short line ends the load and keeps what came before.
+    WriteFile(home / "partial.txt", "40,860,3,3\r\n12,1,1,1,1\r\n5,0,0,0.5,0.5\r\n6,1,2\r\n7,9,9,9,9\r\n");
+    CScanner2DCompTable partial;
+    EXPECT_FALSE(partial.Load("partial.txt"));
+    EXPECT_DOUBLE_EQ(partial.points[4].mappedX, 0.5);
+    EXPECT_DOUBLE_EQ(partial.points[6].mappedX, -20) << "the line after the short one is not read";
+
+    WriteFile(home / "nohead.txt", "40,860\r\n");
+    EXPECT_FALSE(partial.Load("nohead.txt"));
+    EXPECT_TRUE(partial.points.empty());
+}
+
+TEST_F(CompensationTables, InterpolationOnTheIdealGridIsTheIdentityAndClampsOutside) {
+    TScanner2DCompGrid grid;
+    grid.Build(50, 860, 5, 4);
+    struct Case {
+        double x, y, mx, my;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},       {-25, 25, -25, 25},    {25, -25, 25, -25},  {3.7, -11.2, 3.7, -11.2},
+        {24.9, 0.1, 24.9, 0.1}, {40, 0, 25, 0} /* outside: the edge value */, {-3, -90, -3, -25},
+    };
+    for (const Case& c : cases) {
+        double mx = 1e9, my = 1e9;
+        ASSERT_TRUE(grid.Interpolate(c.x, c.y, &mx, &my));
+        EXPECT_NEAR(mx, c.mx, 1e-12) << c.x << "," << c.y;
+        EXPECT_NEAR(my, c.my, 1e-12) << c.x << "," << c.y;
+    }
+    double only = 0;
+    EXPECT_TRUE(grid.Interpolate(1, 2, &only, nullptr));
+    EXPECT_NEAR(only, 1, 1e-12);
+
+    // One displaced point moves the values around it linearly.
+    grid.Build(20, 860, 3, 3);
+    grid.points[4].mappedX = 1;  // the centre
+    double mx = 0;
+    ASSERT_TRUE(grid.Interpolate(5, 0, &mx, nullptr));
+    EXPECT_NEAR(mx, 5 + 0.5, 1e-12);
+    ASSERT_TRUE(grid.Interpolate(5, 5, &mx, nullptr));
+    EXPECT_NEAR(mx, 5 + 0.25, 1e-12);
+
+    grid.Build(20, 860, 1, 3);
+    EXPECT_FALSE(grid.Interpolate(0, 0, &mx, nullptr)) << "one row has no geometry";
+    grid.points.pop_back();
+    grid.rows = 3;
+    EXPECT_FALSE(grid.Interpolate(0, 0, &mx, nullptr)) << "points and rows x columns disagree";
+}
+
+// ---- district calibration ----
+
+const char* kDistrict3x3 =
+    "3,3\n"
+    "1,1,-100.000,100.000,0.010,0.020\n1,2,0.000,100.000,0.010,0.020\n1,3,100.000,100.000,0.010,0.020\n"
+    "2,1,-100.000,0.000,0.030,0.000\r\n2,2,0.000,0.000,0.030,0.000\r\n2,3,100.000,0.000,0.030,0.000\r\n"
+    "\n"
+    "3,1,-100.000,-100.000,0.050,-0.020\n3,2,0.000,-100.000,0.050,-0.020\n3,3,100.000,-100.000,0.050,-0.020\n";
+
+TEST_F(CompensationTables, DistrictTableLoadsAndInterpolatesItsDeviations) {
+    WriteFile(home / "DistCaliPara.dat", kDistrict3x3);
+    CDistrictCaliTable table;
+    EXPECT_EQ(table.FilePath(), (home / "DistCaliPara.dat").string());
+    ASSERT_TRUE(table.Load()) << table.LastError();
+    EXPECT_EQ(table.Rows(), 3);
+    EXPECT_EQ(table.Columns(), 3);
+    ASSERT_EQ(table.Points().size(), 9u);
+    EXPECT_EQ(table.Points()[5].row, 2);
+    EXPECT_EQ(table.Points()[5].column, 3);
+    double dx = 0, dy = 0;
+    ASSERT_TRUE(table.Interpolate(0, 0, &dx, &dy));
+    EXPECT_NEAR(dx, 0.03, 1e-12);
+    EXPECT_NEAR(dy, 0, 1e-12);
+    ASSERT_TRUE(table.Interpolate(37, 50, &dx, &dy));
+    EXPECT_NEAR(dx, 0.02, 1e-12);
+    EXPECT_NEAR(dy, 0.01, 1e-12);
+    ASSERT_TRUE(table.Interpolate(-500, -500, &dx, &dy));
+    EXPECT_NEAR(dx, 0.05, 1e-12) << "outside the table: its edge";
+}
+
+TEST_F(CompensationTables, MalformedDistrictFilesAreRefusedAndLoseNothing) {
+    WriteFile(home / "good.dat", kDistrict3x3);
+    CDistrictCaliTable table;
+    ASSERT_TRUE(table.Load("good.dat"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"column beyond the grid", "3,3\n1,1,0,0,0,0\n1,5,0,0,0,0\n"},
+        {"more columns than the header", "2,2\n1,1,0,0,0,0\n1,2,1,0,0,0\n1,3,2,0,0,0\n2,1,0,1,0,0\n2,2,1,1,0,0\n"},
+        {"a row short", "3,3\n1,1,0,0,0,0\n1,2,1,0,0,0\n1,3,2,0,0,0\n2,1,0,1,0,0\n2,2,1,1,0,0\n2,3,2,1,0,0\n"},
+        {"line without its six values", "1,2\n1,1,0,0,0,0\n1,2,1,0,0\n"},
+        {"header without a comma", "3\n1,1,0,0,0,0\n"},
+        {"no rows", "0,3\n"},
+        {"a grid too large to hold", "100000,100000\n"},
+        {"empty file", ""},
+    };
+    for (const auto& [name, text] : cases) {
+        WriteFile(home / "bad.dat", text);
+        EXPECT_FALSE(table.Load("bad.dat")) << name;
+        EXPECT_FALSE(table.LastError().empty()) << name;
+        EXPECT_EQ(table.Rows(), 3) << name << ": the loaded table stays";
+        double dx = 0;
+        EXPECT_TRUE(table.Interpolate(0, 0, &dx, nullptr)) << name;
+        EXPECT_NEAR(dx, 0.03, 1e-12) << name;
+    }
+    EXPECT_FALSE(table.Load("missing.dat"));
+    EXPECT_EQ(table.Rows(), 3);
+}
+
+TEST_F(CompensationTables, LoadAllReadsTheDistrictTableOrSwitchesItOff) {
+    for (const auto& file : std::filesystem::directory_iterator(std::string(CV_TESTDATA) + "/simulated-machine"))
+        std::filesystem::copy_file(file.path(), home / file.path().filename().string());
+    std::string prefDev = ReadFile(home / "PrefDev.ini");
+    prefDev += "[MISC]\nUseTwoDimensionCali=1\n";
+    WriteFile(home / "PrefDev.ini", prefDev);
+
+    {
+        CParaStore store(home.Path());
+        auto table = InstallDistrictCaliLoader(store);
+        EXPECT_EQ(store.LoadAll(), 1) << "a missing table is no damaged file";
+        EXPECT_EQ(store.DevicePara.Info.UseTwoDimensionCali.Get(), 0);
+        EXPECT_EQ(table->Rows(), 0);
+    }
+    WriteFile(home / "DistCaliPara.dat", kDistrict3x3);
+    {
+        CParaStore store(home.Path());
+        auto table = InstallDistrictCaliLoader(store);
+        EXPECT_EQ(store.LoadAll(), 1);
+        EXPECT_EQ(store.DevicePara.Info.UseTwoDimensionCali.Get(), 1);
+        EXPECT_EQ(table->Rows(), 3);
+    }
+    WriteFile(home / "DistCaliPara.dat", "3,3\n1,4,0,0,0,0\n");
+    {
+        CParaStore store(home.Path());
+        auto table = InstallDistrictCaliLoader(store);
+        EXPECT_EQ(store.LoadAll(), 1);
+        EXPECT_EQ(store.DevicePara.Info.UseTwoDimensionCali.Get(), 0) << "a refused table switches it off";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// The operator texts of the cutting executor and its threads by string id, in the three
+// user-interface languages.
+
+#include <string>
+
+/// The text of a string id in the language of PrefSys.ini Language (1 simplified
+/// Chinese, 2 traditional Chinese, any other value English); the id itself when the
+/// executor has no such text.
+std::string ExecutorText(int id, int language);
+
+/// The text of the user-interface language among three given ones.
+std::string SelectLangText(int language, const char* simplified, const char* english, const char* traditional);

@@ -1,0 +1,72 @@
+#include "app/factory/operator_prompt.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "app/factory/core/user_rights.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+
+namespace {
+
+class CQtPrompt final : public IOperatorPrompt {
+ public:
+  void Message(QWidget* parent, const std::string& text, EIcon icon, int timeoutMs) override {
+    QMessageBox box(icon == EIcon::Information ? QMessageBox::Information
+                    : icon == EIcon::Warning   ? QMessageBox::Warning
+                                               : QMessageBox::Critical,
+                    QStringLiteral("Corvane"), QString::fromStdString(text), QMessageBox::Ok, parent);
+    if (timeoutMs > 0) QTimer::singleShot(timeoutMs, &box, &QMessageBox::accept);
+    box.exec();
+  }
+
+  bool AskYesNo(QWidget* parent, const std::string& text) override {
+    return QMessageBox::warning(parent, QStringLiteral("Corvane"), QString::fromStdString(text),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  }
+
+  std::optional<std::string> SaveFileName(QWidget* parent, const std::string& defaultName,
+                                          const std::string& filter) override {
+    QFileDialog dialog(parent, QString(), QString::fromStdString(defaultName),
+                       QString::fromStdString(QtFileFilter(filter)));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.selectFile(QString::fromStdString(defaultName));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? std::string() : files.front().toStdString();
+  }
+};
+
+}  // namespace
+
+IOperatorPrompt& DefaultPrompt() {
+  static CQtPrompt prompt;
+  return prompt;
+}
+
+std::string QtFileFilter(const std::string& filter) {
+  QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+  QStringList entries;
+  for (qsizetype i = 0; i < parts.size(); i += 2) {
+    QString title = parts[i];
+    // A title without its pattern list takes the patterns from its own brackets.
+    QString patterns = i + 1 < parts.size() ? parts[i + 1] : QString();
+    if (patterns.isEmpty()) {
+      const qsizetype open = title.indexOf(QLatin1Char('(')), close = title.lastIndexOf(QLatin1Char(')'));
+      if (open >= 0 && close > open) patterns = title.mid(open + 1, close - open - 1);
+    }
+    const qsizetype open = title.indexOf(QLatin1Char('('));
+    if (open >= 0) title = title.left(open);
+    entries << title + QStringLiteral(" (") + patterns.split(QLatin1Char(';')).join(QLatin1Char(' ')) +
+                   QStringLiteral(")");
+  }
+  return entries.join(QStringLiteral(";;")).toStdString();
+}
+
+bool CheckRight(const CUserRights& rights, int rightId, QWidget* parent, IOperatorPrompt& prompt) {
+  if (rights.HasRight(rightId)) return true;
+  prompt.Message(parent, res::LoadText(IDS_NO_PERMISSION), IOperatorPrompt::EIcon::Information, 1000);
+  return false;
+}

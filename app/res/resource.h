@@ -1,0 +1,108 @@
+#pragma once
+// Resource ids of the operator program: dialog templates, controls, strings.
+// A widget's objectName is its id in decimal, so tests find a control by its id.
+
+// ---- Production records, users and rights, logs -------------------------------
+// Dialog templates.
+constexpr int IDD_OUTPUT_DIALOG = 196;
+constexpr int IDD_CUT_RECORD = 216;
+constexpr int IDD_LOGIN = 217;
+constexpr int IDD_CUTTING_DONE_TIPS = 235;
+constexpr int IDD_OP_LOG = 396;
+constexpr int IDD_QR_LOG = 408;
+constexpr int IDD_CAP_LOG = 491;
+
+// The default and cancel buttons of every dialog.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+// Controls shared by the record viewers.
+constexpr int IDC_QUERY = IDOK;
+constexpr int IDC_CLOSE = IDCANCEL;
+constexpr int IDC_EXPORT = 1380;
+constexpr int IDC_FROM_DATE = 1494;
+constexpr int IDC_FROM_TIME = 1496;
+constexpr int IDC_TO_DATE = 1503;
+constexpr int IDC_TO_TIME = 1506;
+constexpr int IDC_ROW_COUNT = 1497;
+constexpr int IDC_DATA_RESET = 1887;
+
+// Operation, QR-code and production log viewers.
+constexpr int IDC_LOG_LIST = 1599;
+constexpr int IDC_QR_LIST = 1884;
+constexpr int IDC_LEVEL_FILTER = 2177;
+constexpr int IDC_RECORD_INFO = 1851;
+constexpr int IDC_RECORD_ALARM = 1852;
+constexpr int IDC_CAP_AREA_TOTAL = 1498;
+constexpr int IDC_CAP_PIECE_TOTAL = 1499;
+constexpr int IDC_CAP_LENGTH_TOTAL = 1500;
+constexpr int IDC_CAP_LENGTH_LABEL = 2562;
+
+// Cut record viewer.
+constexpr int IDC_CUT_LIST = 1481;
+constexpr int IDC_CUT_TOTAL_TIME = 1508;
+constexpr int IDC_CUT_TIME_UNIT = 1501;
+constexpr int IDC_CUT_TOTAL_DRILLS = 1511;
+constexpr int IDC_CUT_FIRST_START = 1513;
+constexpr int IDC_CUT_LAST_END = 1516;
+constexpr int IDC_CUT_GROUP_BY_FILE = 1561;
+constexpr int IDC_CUT_FILE_FILTER = 1562;
+constexpr int IDC_CUT_RUNTIME_MIN = 1564;
+constexpr int IDC_CUT_RUNTIME_MAX = 1565;
+constexpr int IDC_CUT_USE_RUNTIME = 1566;
+
+// Login.
+constexpr int IDC_LOGIN_USER = 1483;
+constexpr int IDC_LOGIN_PASSWORD = 1507;
+constexpr int IDC_LOGIN_NEW_PASSWORD = 1510;
+constexpr int IDC_LOGIN_CONFIRM = 1514;
+constexpr int IDC_LOGIN_MODIFY = 1512;
+constexpr int IDC_LOGIN_AT_START = 1867;
+
+// Cutting-done notice.
+constexpr int IDC_TIPS_TIME_EDIT = 1572;
+constexpr int IDC_TIPS_FILE = 1573;
+constexpr int IDC_TIPS_TIME = 1574;
+
+// Output pane and output dialog.
+constexpr int IDC_OUTPUT_TEXT = 1099;
+constexpr int IDC_OUTPUT_COPY = 1106;
+constexpr int IDC_OUTPUT_CLEAR = 1116;
+constexpr int IDC_OUTPUT_AUTO_SHOW = 1118;
+constexpr int ID_OUTPUT_PANE = 136;
+constexpr int IDC_OUTPUT_TABS = 1;
+constexpr int IDC_OUTPUT_LIST = 2;
+
+// Strings.
+constexpr int IDS_OUTPUT_CAPTION = 139;
+constexpr int IDS_OUTPUT_LOG_TAB = 164;
+constexpr int IDS_SAVE_SUCCESS = 32803;
+constexpr int IDS_CUT_START_TIME = 32951;
+constexpr int IDS_CUT_END_TIME = 32952;
+constexpr int IDS_CUT_FILE_NAME = 32953;
+constexpr int IDS_CUT_RUNTIME = 32954;
+constexpr int IDS_CUT_DRILLS = 32955;
+constexpr int IDS_CUT_MIN_START = 32956;
+constexpr int IDS_CUT_MAX_END = 32957;
+constexpr int IDS_CUT_SUM_RUNTIME = 32958;
+constexpr int IDS_CUT_SUM_DRILLS = 32960;
+constexpr int IDS_CUT_COUNT = 32961;
+constexpr int IDS_CUT_SUM_RECORDS = 32962;
+constexpr int IDS_CUT_SUM_TIME = 32963;
+constexpr int IDS_CUT_SUM_ALL_DRILLS = 32964;
+constexpr int IDS_CUT_SUM_START = 32965;
+constexpr int IDS_CUT_SUM_END = 32966;
+constexpr int IDS_DATABASE_MISSING = 32984;
+constexpr int IDS_LOG_HAPPEN_TIME = 33042;
+constexpr int IDS_LOG_INFO_TYPE = 33043;
+constexpr int IDS_LOG_INFO_LEVEL = 33044;
+constexpr int IDS_QR_CODE = 33045;
+constexpr int IDS_NO_PERMISSION = 33084;
+constexpr int IDS_CONFIRM_CLEAR_RECORDS = 33147;
+constexpr int IDS_LOGIN_NO_USER_ROW = 33219;
+constexpr int IDS_LOGIN_WRONG_PASSWORD = 33220;
+constexpr int IDS_LOGIN_EMPTY_USER = 33221;
+constexpr int IDS_LOGIN_PASSWORDS_DIFFER = 33222;
+constexpr int IDS_LOGIN_CANNOT_MODIFY = 33223;
+constexpr int IDS_NO_FILE_NAME = 33224;
+constexpr int IDS_OPEN_FILE_FAILED = 33225;

@@ -1,0 +1,89 @@
+#include "app/res/string_table.h"
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+
+#include "app/res/resource.h"
+
+namespace res {
+namespace {
+
+struct TStringEntry {
+  int id;
+  const char* simplified;
+  const char* traditional;
+  const char* english;  // nullptr: none (falls back to the id)
+};
+
+// Sorted by id; each area adds its block in order.
+constexpr TStringEntry kStrings[] = {
+    // ---- Production records, users and rights, logs ---------------------------
+    {IDS_OUTPUT_CAPTION, "输出", "輸出", "Output"},
+    {IDS_OUTPUT_LOG_TAB, "日志", "日誌", "Log"},
+    {IDS_SAVE_SUCCESS, "保存成功", "儲存成功", "Save successfully!"},
+    {IDS_CUT_START_TIME, "开始时间", "開始時間", "StartTime"},
+    {IDS_CUT_END_TIME, "结束时间", "結束時間", "EndTime"},
+    {IDS_CUT_FILE_NAME, "文件名", "檔名", "Filename"},
+    {IDS_CUT_RUNTIME, "切割时间", "切割時間", "Runtime"},
+    {IDS_CUT_DRILLS, "钻孔数", "鑽孔數", "Drills"},
+    {IDS_CUT_MIN_START, "最小开始时间", "最小開始時間", "Min_StartTime"},
+    {IDS_CUT_MAX_END, "最大结束时间", "最大結束時間", "Max_EndTime"},
+    {IDS_CUT_SUM_RUNTIME, "切割时间小计", "切割時間小計", "Sum_RunTime"},
+    {IDS_CUT_SUM_DRILLS, "钻孔数小计", "鑽孔數小計", "Sum_Drills"},
+    {IDS_CUT_COUNT, "文件数", "檔案數", "Count"},
+    {IDS_CUT_SUM_RECORDS, "记录总数:", "記錄總數:", "TotalRecords"},
+    {IDS_CUT_SUM_TIME, ",\t\t,\t\t总时间(", ",\t\t,\t\t總時間(", ",\t\t,\t\tTotalTime("},
+    {IDS_CUT_SUM_ALL_DRILLS, ",\t\t总孔数:", ",\t\t總孔數:", ",\t\tTotalDrills:"},
+    {IDS_CUT_SUM_START, ",\t\t起始时间:", ",\t\t起始時間:", ",\t\tTotalStartTime:"},
+    {IDS_CUT_SUM_END, ",\t\t结束时间:", ",\t\t結束時間:", ",\t\tTotalEndTime:"},
+    {IDS_DATABASE_MISSING, "数据文件丢失！", "資料檔案丟失！", "Database file is missing!"},
+    {IDS_LOG_HAPPEN_TIME, "产生时间", "產生時間", "Happen time"},
+    {IDS_LOG_INFO_TYPE, "信息类型", "資訊型別", "Info stype"},
+    {IDS_LOG_INFO_LEVEL, "信息级别", "資訊級別", "Info level"},
+    {IDS_QR_CODE, "二维码", "二維碼", nullptr},
+    {IDS_NO_PERMISSION, "当前用户没有操作权限", "當前使用者沒有操作許可權",
+     "The current user has no operation permission"},
+    {IDS_CONFIRM_CLEAR_RECORDS, "确认是否所有记录清零!", "確認是否所有記錄清零！",
+     "Confirm whether all records are cleared"},
+    {IDS_LOGIN_NO_USER_ROW, "用户名或密码不对!", "使用者名稱或密碼不對!", "Wrong user name or password!"},
+    {IDS_LOGIN_WRONG_PASSWORD, "密码错误", "密碼錯誤", "Wrong password"},
+    {IDS_LOGIN_EMPTY_USER, "用户名和密码不能为空", "使用者名稱和密碼不能為空",
+     "User name and password cannot be empty!"},
+    {IDS_LOGIN_PASSWORDS_DIFFER, "两次输入密码不同！", "兩次輸入密碼不同！", "The two input passwords are different!"},
+    {IDS_LOGIN_CANNOT_MODIFY, "不能修改用户名和密码!", "不能修改使用者名稱和密碼!",
+     "Cannot modify user name and password!"},
+    {IDS_NO_FILE_NAME, "没有指定文件名!", "沒有指定檔名!", "No file name specified!"},
+    {IDS_OPEN_FILE_FAILED, "打开文件失败", "開啟檔案失敗", "Fail to open file"},
+};
+
+static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),
+                             [](const TStringEntry& a, const TStringEntry& b) { return a.id < b.id; }),
+              "the string table must stay sorted by id");
+
+std::atomic<int> g_language{1};
+
+}  // namespace
+
+void SetInterfaceLanguage(int language) { g_language.store(language); }
+int InterfaceLanguage() { return g_language.load(); }
+
+std::string LoadText(int id, int language) {
+  auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,
+                             [](const TStringEntry& e, int key) { return e.id < key; });
+  if (it == std::end(kStrings) || it->id != id) return std::to_string(id);
+  const char* text = language == 1 ? it->simplified : language == 2 ? it->traditional : it->english;
+  if (text == nullptr) text = it->english;
+  if (text == nullptr) return std::to_string(id);
+  return text;
+}
+
+std::string LoadText(int id) { return LoadText(id, InterfaceLanguage()); }
+
+const char* SelectLangText(int language, const char* simplified, const char* english, const char* traditional) {
+  if (language == 1) return simplified;
+  if (language == 2) return traditional;
+  return english;
+}
+
+}  // namespace res

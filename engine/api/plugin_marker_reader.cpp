@@ -1,0 +1,58 @@
+#include "engine/api/plugin_marker_reader.h"
+
+#include <elf.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+namespace gx {
+namespace {
+
+constexpr char kSectionName[] = ".gxplugin";
+
+// Reads `size` bytes at `offset`; false when the file is shorter.
+bool ReadAt(std::ifstream& in, std::uint64_t offset, void* out, std::size_t size) {
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(offset));
+  if (!in) return false;
+  in.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
+  return static_cast<std::size_t>(in.gcount()) == size;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadPluginMarker(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  Elf64_Ehdr eh{};
+  if (!ReadAt(in, 0, &eh, sizeof eh)) return std::nullopt;
+  if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64) return std::nullopt;
+  const unsigned char ownOrder = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+  if (eh.e_ident[EI_DATA] != ownOrder) return std::nullopt;
+  if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shstrndx >= eh.e_shnum) return std::nullopt;
+
+  std::vector<Elf64_Shdr> sections(eh.e_shnum);
+  if (!ReadAt(in, eh.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr))) return std::nullopt;
+  const Elf64_Shdr& names = sections[eh.e_shstrndx];
+  for (const Elf64_Shdr& sh : sections) {
+    // Compare the section's name without reading more of the name table than it.
+    char name[sizeof kSectionName] = {};
+    if (sh.sh_name >= names.sh_size || names.sh_size - sh.sh_name < sizeof kSectionName - 1) continue;
+    const std::size_t nameBytes = std::min<std::uint64_t>(sizeof kSectionName, names.sh_size - sh.sh_name);
+    if (!ReadAt(in, names.sh_offset + sh.sh_name, name, nameBytes)) continue;
+    if (std::memcmp(name, kSectionName, sizeof kSectionName - 1) != 0) continue;
+    if (nameBytes == sizeof kSectionName && name[sizeof kSectionName - 1] != 0) continue;  // a longer name
+    if (sh.sh_type == SHT_NOBITS) return std::nullopt;
+    std::string text(std::min<std::uint64_t>(sh.sh_size, kMaxMarkerLength + 1), '\0');
+    if (!ReadAt(in, sh.sh_offset, text.data(), text.size())) return std::nullopt;
+    text.resize(std::strlen(text.c_str()));
+    if (text.size() > kMaxMarkerLength) text.resize(kMaxMarkerLength);
+    return text;
+  }
+  return std::nullopt;
+}
+
+}  // namespace gx

@@ -1,0 +1,36 @@
+#pragma once
+// Entities that take their content from a file the user picks: points arrays
+// (304), big raster images (161) and ECW pictures (121). Their subsystems make
+// them through the block's registered creators and implement this interface;
+// the view's file commands create, load and zoom to them.
+
+#include <string>
+#include <string_view>
+
+class GxProgress;
+
+class GxFileEntitySource {
+ public:
+  virtual ~GxFileEntitySource() = default;
+  /// The file the entity was loaded from (empty when none).
+  virtual std::u16string SourceFile() const = 0;
+  /// Loads the file; true when the entity holds its content afterwards.
+  virtual bool LoadSourceFile(std::u16string_view path, GxProgress* progress) = 0;
+};
+
+/// The values the view's value prompts edit and keep between calls.
+struct GxPromptValues {
+  double coarseDelta = 0.01;
+  double filletRadius = 1.0;
+  double totalRadius = 0.0;
+  double bulge = 0.0;  // set from the popup vertex before each prompt
+  double vertexRadius = 0.0;  // likewise
+};
+GxPromptValues& PromptValues();
+
+/// Set at start-up when the ECW library could be loaded.
+bool& EcwAvailable();
+
+/// A value as the prompts show it: `decimals` fixed decimals, trailing zeros
+/// removed but one kept after the point, any comma a point.
+std::u16string PromptNumberText(double value, int decimals);

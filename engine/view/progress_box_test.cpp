@@ -1,0 +1,97 @@
+#include "engine/view/progress_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include "engine/view/view_test_support.h"
+
+namespace {
+
+TEST(ProgressBoxTest, SizeIsClampedAndTheBoxCentresOverItsParent) {
+  TestApp();
+  QWidget parent;
+  parent.setGeometry(100, 100, 800, 600);
+  parent.show();
+  CProgressBox box;
+  ASSERT_TRUE(box.Create(&parent, 100, 600, u"Loading"));
+  EXPECT_TRUE(box.IsOpen());
+  EXPECT_EQ(box.Width(), 150);
+  EXPECT_EQ(box.Height(), 500);
+  EXPECT_EQ(box.Title(), u"Loading");
+  EXPECT_EQ(box.GetOpenParent(), &parent);
+  box.Close();
+  EXPECT_FALSE(box.IsOpen());
+  EXPECT_TRUE(box.Title().empty());
+}
+
+TEST(ProgressBoxTest, PercentageRepaintsOnlyWhenItGrows) {
+  TestApp();
+  CProgressBox box;
+  ASSERT_TRUE(box.Create(nullptr, 300, 90, u""));
+  box.SetRange(0, 100);
+  EXPECT_EQ(box.Span(), 101);
+  for (int i = 0; i < 50; ++i) box.Step();
+  EXPECT_EQ(box.ShownPercent(), 50);
+  EXPECT_EQ(box.BarText(), u"50%");
+  int repainted = 0;
+  int quiet = 0;
+  for (int i = 0; i < 50; ++i) (box.Step() ? repainted : quiet)++;
+  EXPECT_EQ(box.ShownPercent(), 99);
+  EXPECT_EQ(box.BarRight(300), 300 - 12);  // full bar from 99%
+  EXPECT_GT(quiet, 0);
+  EXPECT_EQ(repainted + quiet, 50);
+  EXPECT_FALSE(box.SetPos(100));  // the high end is outside
+  EXPECT_EQ(box.Position(), 100);
+  EXPECT_FALSE(box.SetPos(10));  // a position inside: set, but 10% shows nothing new
+  EXPECT_EQ(box.Position(), 10);
+  box.Close();
+}
+
+TEST(ProgressBoxTest, EqualEndsCountInUnits) {
+  TestApp();
+  CProgressBox box;
+  ASSERT_TRUE(box.Create(nullptr, 300, 90, u"Sorting"));
+  box.SetRange(7, 7);
+  EXPECT_TRUE(box.CountMode());
+  EXPECT_EQ(box.CountUnit(), 7);
+  EXPECT_EQ(box.Low(), 0);
+  EXPECT_EQ(box.High(), 1);
+  const int paints = box.Paints();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(box.Step());
+  EXPECT_EQ(box.Paints(), paints + 3);
+  EXPECT_EQ(box.BarText(), u"21");
+  EXPECT_EQ(box.BarRight(300), 0);
+  box.Close();
+  EXPECT_FALSE(box.Step());  // closed
+}
+
+TEST(ProgressBoxTest, ClicksOnTheBoxDoNothingAndCancelOnlySetsItsFlag) {
+  TestApp();
+  CProgressBox box;
+  ASSERT_TRUE(box.Create(nullptr, 300, 90, u"x"));
+  auto* w = static_cast<QWidget*>(box.Window());
+  QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  EXPECT_TRUE(box.IsOpen());
+  box.Close();
+
+  CProgressWnd wnd;
+  ASSERT_TRUE(wnd.Create(nullptr, u"Triangulation"));
+  EXPECT_FALSE(wnd.Create(nullptr, u"again"));
+  wnd.SetTexts(u"one", std::u16string(100, u'x'), u"three");
+  EXPECT_EQ(wnd.Line(1).size(), 63u);
+  auto* cancel = static_cast<QWidget*>(wnd.Window())->findChild<QPushButton*>(QStringLiteral("101"));
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->geometry(), QRect(100, 150 - 32, 100, 24));
+  EXPECT_FALSE(wnd.Cancelled());
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_TRUE(wnd.Cancelled());
+  EXPECT_TRUE(wnd.Exists());
+  EXPECT_TRUE(wnd.Destroy());
+  EXPECT_FALSE(wnd.Destroy());
+  EXPECT_TRUE(wnd.Cancelled());  // until the next Create
+}
+
+}  // namespace

@@ -1,0 +1,487 @@
+// The window's keyboard, focus, scroll-bar and timer messages, and the command
+// dispatcher that keys, menus and typed lines run commands through.
+
+#include <QCursor>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "engine/api/library_settings.h"
+#include "engine/database/block.h"
+#include "engine/database/db_helpers.h"
+#include "engine/database/drawing.h"
+#include "engine/view/input_events.h"
+#include "engine/view/key_map.h"
+#include "engine/view/key_state.h"
+#include "engine/view/message_box.h"
+#include "engine/view/prompt_services.h"
+#include "engine/view/view_helpers.h"
+#include "engine/view/view_widget.h"
+#include "engine/view/window.h"
+
+namespace {
+
+GxWindow* g_focused = nullptr;
+GxWindow::MenuCommandHandler g_menuHandler = nullptr;
+
+constexpr std::size_t kMaxTyped = 63;
+
+using gxview::Upper;
+
+// A number with '.' as decimal separator whatever the locale; blanks around it
+// are allowed, anything else is not.
+bool ReadNumber(std::u16string_view text, double& out) {
+  std::string ascii;
+  for (char16_t c : text) {
+    if (c == u' ') continue;
+    if (c >= 128) return false;
+    ascii.push_back(static_cast<char>(c));
+  }
+  if (!ascii.empty() && ascii.front() == '+') ascii.erase(0, 1);
+  if (ascii.empty()) return false;
+  const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), out);
+  return ec == std::errc() && end == ascii.data() + ascii.size() && std::isfinite(out);
+}
+
+// Reads "x,y" into a point.
+bool ParsePair(std::u16string_view text, CGePoint& out) {
+  const std::size_t comma = text.find(u',');
+  if (comma == std::u16string_view::npos) return false;
+  return ReadNumber(text.substr(0, comma), out.x) && ReadNumber(text.substr(comma + 1), out.y);
+}
+
+// "Unknown command "NAME".  Press F1 for help." The text's conversions are filled
+// by replacement, never by printf, since a language file supplies it.
+std::u16string UnknownCommandText(std::u16string_view name) {
+  std::u16string t = GetLangStr(u"UNKNOWN_COMMAND");
+  if (t == u"UNKNOWN_COMMAND") t = u"Unknown command %c%s%c.  Press F1 for help.";
+  std::u16string out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'%' && i + 1 < t.size()) {
+      const char16_t c = t[i + 1];
+      if (c == u'c') {
+        out.push_back(u'"');
+        ++i;
+        continue;
+      }
+      if (c == u's') {
+        out.append(name);
+        ++i;
+        continue;
+      }
+      if (c == u'%') {
+        out.push_back(u'%');
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(t[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+GxWindow* GxWindow::FocusedWindow() { return g_focused; }
+void GxWindow::SetMenuCommandHandler(MenuCommandHandler handler) { g_menuHandler = handler; }
+
+// ---- Commands ------------------------------------------------------------------------------
+
+bool GxWindow::ExecCommand(int id, int argument) {
+  if (printPreview_ && id != 3 && id != 1003) {
+    SetCmdPrompt(u"NOCMD_PRNPREVIEW");
+    return false;
+  }
+  if (id >= 401 && id <= 410) {
+    if (id != 405) PushZoomHistory(0);
+    switch (id) {
+      case 401: ZoomBy(1.3); break;
+      case 402: ZoomBy(1.0 / 1.3); break;
+      case 403: ZoomExtents(); break;
+      case 404: ZoomLimits(); break;
+      case 405: ZoomPrevious(); break;
+      case 406: ZoomFixedExtents(); break;
+      case 407: PanThird(0); break;
+      case 408: PanThird(2); break;
+      case 409: PanThird(1); break;
+      case 410: PanThird(3); break;
+      default: break;
+    }
+    UpdateScrollBars();
+    Redraw();
+    return true;
+  }
+  if (id == 1003) {
+    StopInteraction(false, true);
+    return true;
+  }
+  GxViewCommand* cmd = commands_.Find(id);
+  if (!cmd) return false;
+  if (cmd->IsOneShot()) {
+    RunCmd1(id, argument);
+    return true;
+  }
+  if (running_) FinishCommand(0, false);
+  selectionState_ = 0;
+  gripPicked_ = false;
+  lastClickWorld_ = {1e300, 1e300};
+  if (!cmd->Start(argument)) {
+    selectionState_ = selectionAllowed_;
+    return true;
+  }
+  running_ = cmd;
+  StartCursorTimer();
+  Redraw();
+  return true;
+}
+
+bool GxWindow::RunCmd1(int id, int argument) {
+  switch (id) {
+    case 301: return ClipboardCopy(true);
+    case 302: return ClipboardCopy(false);
+    case 234: return OpenEcwFile();
+    case 236: return LoadPointArrayFile(nullptr);
+    case 244: return OpenBriFile();
+    case 1011: case 1012: case 1014: case 1015: case 1016: return ToggleDrawingAid(id);
+    case 349:
+      jumpsShown = !jumpsShown;
+      Redraw();
+      return true;
+    case 425:
+      if (GxDrawing* d = GetDrawing(); d && !IsEditingBlock()) return SetBlock(d->ModelSpace(), true);
+      return false;
+    case 423: return ShowNextLayout();
+    case 424: return ShowPrevLayout();
+    default: break;
+  }
+  auto* one = dynamic_cast<GxOneShotCommand*>(commands_.Find(id));
+  return one && one->Run(argument);
+}
+
+void GxWindow::FinishCommand(int code, bool takeFocus) {
+  GxViewCommand* cmd = running_;
+  if (cmd && !cmd->finishing) {
+    cmd->finishing = true;
+    cmd->Finish(code);
+    cmd->finishing = false;
+  }
+  running_ = nullptr;
+  prompt_.clear();
+  cursorText_.clear();
+  gripPicked_ = false;
+  selectionState_ = selectionAllowed_;
+  if (widget_) widget_->CursorTimer().stop();
+  if (takeFocus) TakeFocus();
+  Redraw();
+}
+
+bool GxWindow::RunCommandLine(std::u16string_view text) {
+  if (running_) {
+    running_->OnText(text);
+    return true;
+  }
+  if (text.empty()) return false;
+  GxViewCommand* cmd = FindCommand(text);
+  return cmd && ExecCommand(cmd->Id(), 0);
+}
+
+bool GxWindow::OnCommand(int id) {
+  if (id >= 32101 && id <= 32199) return g_menuHandler && g_menuHandler(this, id);
+  if (id == 32201) return ExecCommand(503, 0);
+  return ExecCommand(id, 0);
+}
+
+// ---- Focus, timers, scrolling -------------------------------------------------------------------
+
+void GxWindow::OnSetFocus() {
+  hasFocus_ = true;
+  g_focused = this;
+  if (!running_) selectionState_ = selectionAllowed_;
+}
+
+void GxWindow::OnKillFocus() {
+  hasFocus_ = false;
+  selectionState_ = 0;
+  if (g_focused == this) g_focused = nullptr;
+  RestorePicture();
+}
+
+void GxWindow::OnMouseLeave() {
+  mouseOutside_ = true;
+  RestorePicture();
+}
+
+void GxWindow::StartCursorTimer() {
+  if (widget_) widget_->CursorTimer().start();
+}
+
+bool GxWindow::CursorTimerRunning() const { return widget_ && widget_->CursorTimer().isActive(); }
+
+bool GxWindow::OnTimer(int id) {
+  if (id == 349) {
+    if (widget_) widget_->Blink();
+    return true;
+  }
+  if (id != 350) return false;
+  // A tick queued before the timer stopped is no tick.
+  if (!widget_ || !widget_->CursorTimer().isActive()) return true;
+  const QPoint p = widget_->mapFromGlobal(QCursor::pos());
+  if (p.x() > 0 && p.x() < static_cast<int>(PixelWidth()) && p.y() > 0 && p.y() < static_cast<int>(PixelHeight())) {
+    widget_->CursorTimer().stop();
+    if (GxEvent* ev = GetEventRec(117); ev && ev->Prepare(true)) {
+      ev->window = this;
+      ev->Raise();
+    }
+  }
+  return true;
+}
+
+void GxWindow::OnHScroll(int code, int position) {
+  if (previewMode) return;
+  PushZoomHistory(2);
+  Scroll(false, code, position - hScroll_.position);
+  UpdateScrollBars();
+  Redraw();
+}
+
+void GxWindow::OnVScroll(int code, int position) {
+  if (previewMode) return;
+  PushZoomHistory(3);
+  Scroll(true, code, position - vScroll_.position);
+  UpdateScrollBars();
+  Redraw();
+}
+
+// ---- Drawing aids ------------------------------------------------------------------------------
+
+bool GxWindow::ToggleDrawingAid(int id) {
+  switch (id) {
+    case 1011:
+      gridPrm->gridOn = gridPrm->gridOn ? 0 : 1;
+      gridPrm->NotifyChanged(371);
+      Redraw();
+      return true;
+    case 1012:
+      gridPrm->snapOn = gridPrm->snapOn ? 0 : 1;
+      gridPrm->NotifyChanged(370);
+      return true;
+    case 1014: {
+      GxOsnapPrm& o = *osnapPrm;
+      const bool on = (o.oneShot != 0 && o.oneShot != 1024) || (o.on && o.modes != 0);
+      if (on) {
+        o.on = 0;
+        o.oneShot = 0;
+      } else {
+        o.on = 1;
+        if (o.oneShot == 1024) o.oneShot = 0;
+      }
+      o.NotifyChanged();
+      Redraw();
+      return true;
+    }
+    case 1015:
+      polarPrm->on = polarPrm->on ? 0 : 1;
+      if (!polarPrm->on) {
+        // Off also forgets the tracking point, so no stale line stays behind.
+        polarPrm->trackValid = 0;
+        prevTrack = {};
+      }
+      polarPrm->NotifyChanged();
+      return true;
+    case 1016:
+      orthoPrm->on = orthoPrm->on ? 0 : 1;
+      NotifyOrtho();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void GxWindow::RunKeyMapEntry(int command, int parameter) {
+  if (!ToggleDrawingAid(command)) ExecCommand(command, parameter);
+}
+
+// ---- Keyboard ---------------------------------------------------------------------------------
+
+bool GxWindow::HandleTabKey(bool, bool) {
+  if (!gx::Library().tabKeyOption) return true;
+  GxValueRequest r;
+  r.title = u"Value";
+  r.owner = View();
+  if (running_) {
+    r.prompt = cursorText_;
+    if (widget_) {
+      const QPoint g = widget_->mapToGlobal(QPoint(cursorPixel.x + 10, cursorPixel.y + 10));
+      r.x = g.x();
+      r.y = g.y();
+    }
+    if (ValueInputService().Ask(r) && running_) running_->OnText(r.text);
+    TakeFocus();
+    return true;
+  }
+  r.prompt = GetLangStr(u"CMD_BYTAB");
+  if (widget_) {
+    const QPoint g = widget_->mapToGlobal(QPoint(10, 10));
+    r.x = g.x();
+    r.y = g.y();
+  }
+  if (ValueInputService().Ask(r)) {
+    if (GxViewCommand* cmd = FindCommand(r.text)) {
+      ExecCommand(cmd->Id(), 0);
+    } else {
+      MsgBox(UnknownCommandText(r.text), gx::kMbOk | gx::kMbIconError);
+    }
+  }
+  TakeFocus();
+  return true;
+}
+
+bool GxWindow::HandleGripValueKey() {
+  GxSelSet& sel = block_->Selection();
+  const GxGrip& g = sel.grips[static_cast<std::size_t>(sel.currentGrip)];
+  const GxDrawing* d = GetDrawing();
+  GxValueRequest r;
+  r.title = u"Value";
+  r.owner = View();
+  int mode = 0;  // 0 position, 1 angle, 2 radius
+  if (g.kind >= 1 && g.kind <= 3) {
+    mode = 1;
+    r.prompt = GetLangStr(u"GRIP_ANG");
+    if (d) r.text = d->FormatAngle(g.angle, -1, true);
+  } else if (g.kind == 6) {
+    mode = 2;
+    r.prompt = GetLangStr(u"GRIP_RAD");
+    if (d) r.text = d->FormatLength(g.point.DistanceTo(g.basePoint));
+  } else {
+    r.prompt = GetLangStr(u"GRIP_POS");
+  }
+  if (!gx::Library().tabKeyOption) return true;
+  if (widget_) {
+    const QPoint p = widget_->mapToGlobal(QPoint(cursorPixel.x + 10, cursorPixel.y + 10));
+    r.x = p.x();
+    r.y = p.y();
+  }
+  if (ValueInputService().Ask(r)) {
+    CGePoint target;
+    bool ok = false;
+    double v = 0.0;
+    if (mode == 1) {
+      ok = d && d->ParseAngle(r.text, v);
+      if (ok) {
+        const double len = std::max(g.point.DistanceTo(g.basePoint), Scale() * 32);
+        target = {g.basePoint.x + len * std::cos(v), g.basePoint.y + len * std::sin(v)};
+      }
+    } else if (mode == 2) {
+      ok = ReadNumber(r.text, v) && v >= 0;
+      if (ok) target = {g.basePoint.x + v * std::cos(g.angle), g.basePoint.y + v * std::sin(g.angle)};
+    } else if (!r.text.empty() && r.text.front() == u'@') {
+      CGePoint off;
+      ok = ParsePair(std::u16string_view(r.text).substr(1), off);
+      target = {g.basePoint.x + off.x, g.basePoint.y + off.y};
+    } else {
+      ok = ParsePair(r.text, target);
+    }
+    // A value that does not read leaves the grip where it is.
+    if (ok) {
+      DropGrips(target, false, false);
+      BeginPicking();
+    }
+  }
+  TakeFocus();
+  return true;
+}
+
+bool GxWindow::HandleFixedKey(int vk, bool ctrl, bool shift) {
+  switch (vk) {
+    case gx::kVkEscape: StopInteraction(true, true); return true;
+    case gx::kVkLeft: return ExecCommand(407, 0);
+    case gx::kVkUp: return ExecCommand(409, 0);
+    case gx::kVkRight: return ExecCommand(408, 0);
+    case gx::kVkDown: return ExecCommand(410, 0);
+    case gx::kVkAdd: return ExecCommand(401, 0);
+    case gx::kVkSubtract: return ExecCommand(402, 0);
+    default: break;
+  }
+  if (ctrl && !shift && vk == 'A') {
+    if (!block_) return false;
+    block_->SelectAll();
+    Redraw();
+    return true;
+  }
+  if (ctrl && shift && vk == 'V') {
+    ShowAbout();
+    return true;
+  }
+  if (printPreview_) {
+    if (vk == gx::kVkReturn) ExecCommand(3, 0);
+    return true;
+  }
+  if (vk == gx::kVkSpace && comparisonPicture_) {
+    ToggleComparisonOriginal();
+    Redraw();
+    return true;
+  }
+  return false;
+}
+
+void GxWindow::OnKeyDown(int vk, unsigned data) {
+  if (previewMode) return;
+  const GxKeyState& keys = KeyState();
+  const bool ctrl = keys.ctrl;
+  const bool shift = keys.shift;
+  gxview::EventScope scope(111);
+
+  if (vk == gx::kVkTab) {
+    // Without a grip to type for, Tab is the input dialog's key (or nothing).
+    if (!(block_ && block_->Selection().currentGrip >= 0)) {
+      HandleTabKey(ctrl, shift);
+      return;
+    }
+  }
+  if (block_ && block_->Selection().count == 1 && vk == gx::kVkSpace) {
+    // Space belongs to the single selected entity (a barcode cycles its mask there).
+    return;
+  }
+  if (GxEvent* ev = GetEventRec(111); ev && ev->Prepare(true)) {
+    ev->window = this;
+    ev->block = block_;
+    ev->drawing = GetDrawing();
+    ev->ints[0] = vk;
+    ev->ints[1] = static_cast<std::int32_t>(data);
+    ev->ints[2] = shift ? 1 : 0;
+    ev->ints[3] = ctrl ? 1 : 0;
+    ev->ints[4] = cursorPixel.x;
+    ev->ints[5] = cursorPixel.y;
+    ev->doubles[0] = cursorWorld.x;
+    ev->doubles[1] = cursorWorld.y;
+    if (ev->Raise() != 0) return;
+  }
+  if (vk == gx::kVkTab && block_ && block_->Selection().currentGrip >= 0) {
+    HandleGripValueKey();
+    return;
+  }
+  const char16_t ch = Upper(TranslateKey(vk, shift, keys.capsLock));
+  const int modifier = (shift ? gx::kModShift : 0) | (ctrl ? gx::kModCtrl : 0);
+  int command = 0;
+  int parameter = 0;
+  const bool bound = ch ? TheKeyMap().Lookup(ch, true, modifier, &command, &parameter)
+                        : TheKeyMap().Lookup(vk, false, modifier, &command, &parameter);
+  if (bound) {
+    RunKeyMapEntry(command, parameter);
+    return;
+  }
+  if (vk == gx::kVkSpace || vk == gx::kVkReturn) {
+    if (vk == gx::kVkReturn && running_ && running_->Id() == 205) {
+      // Enter ends a polyline only once it has a segment.
+      if (running_->VertexCount() >= 2) FinishCommand(0, true);
+      return;
+    }
+    const std::u16string line = typedText_;
+    typedText_.clear();
+    RunCommandLine(line);
+  } else if (ch && !ctrl && typedText_.size() < kMaxTyped) {
+    // A Ctrl chord is no typing, even when its key has a character.
+    typedText_.push_back(ch);
+  }
+  if (hasFocus_) HandleFixedKey(vk, ctrl, shift);
+}

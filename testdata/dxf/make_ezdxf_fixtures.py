@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+"""Writes DXF files with ezdxf, an independent DXF writer, and beside each file the
+entity counts per block and type as ezdxf reports them. The reader's tests read the
+files and must find the same counts.
+
+Run with Debian's python3 (package python3-ezdxf):
+    /usr/bin/python3 testdata/dxf/make_ezdxf_fixtures.py [OUTPUT_FOLDER]
+"""
+import collections
+import math
+import os
+import sys
+
+import ezdxf
+
+# The kinds the reader keeps as records; ezdxf's counts of other kinds are not compared.
+KEPT = {"POINT", "LINE", "LWPOLYLINE", "POLYLINE", "CIRCLE", "ARC", "ELLIPSE", "TEXT", "MTEXT", "INSERT",
+        "SOLID", "XLINE", "RAY", "TRACE", "3DFACE", "VIEWPORT", "WIPEOUT", "DIMENSION", "SPLINE", "HATCH"}
+
+# Text the files carry outside ASCII, by version: R12 in code page 1252, R2000 in code
+# page 936, R2013 in UTF-8.
+TEXTS = {
+    "R12": ("cp1252", "Caf\u00e9 cr\u00e8me \u20ac 5"),
+    "R2000": ("gbk", "\u6fc0\u5149\u5207\u5272"),
+    "R2013": ("cp1252", "\u6fc0\u5149\u5207\u5272\u63a7\u5236\u7cfb\u7edf \u2014 caf\u00e9"),
+}
+
+
+def add_shapes(space, version, text, offset):
+    x0, y0 = offset
+    space.add_line((x0, y0), (x0 + 10, y0 + 5), dxfattribs={"layer": "Cut", "color": 1})
+    space.add_circle((x0 + 5, y0 + 5), 2.5)
+    space.add_arc((x0, y0), 3, 30, 150)
+    # Entities in the mirrored plane of a negative-Z extrusion.
+    space.add_circle((-x0 - 5, y0 + 5, 0), 1.5, dxfattribs={"extrusion": (0, 0, -1)})
+    space.add_arc((-x0, y0, 0), 4, 10, 80, dxfattribs={"extrusion": (0, 0, -1)})
+    space.add_point((x0 + 1, y0 + 1))
+    space.add_solid([(x0, y0), (x0 + 1, y0), (x0, y0 + 1)])
+    space.add_trace([(x0, y0), (x0 + 2, y0), (x0, y0 + 2), (x0 + 2, y0 + 2)])
+    space.add_3dface([(0, 0, 0), (1, 0, 0), (1, 1, 1)])
+    space.add_text(text, dxfattribs={"height": 2.5, "rotation": 15}).set_placement((x0, y0 - 5))
+    space.add_polyline2d([(x0, y0), (x0 + 5, y0), (x0 + 5, y0 + 5)], close=True)
+    space.add_polyline3d([(0, 0, 0), (1, 2, 3), (4, 5, 6)])
+    if version == "R12":
+        return
+    space.add_lwpolyline([(x0, y0, 0, 0, 0.5), (x0 + 4, y0, 0, 0, 0), (x0 + 4, y0 + 4)], format="xyseb", close=True)
+    space.add_lwpolyline([(0, 0), (3, 0), (3, 3)], dxfattribs={"extrusion": (0, 0, -1)})
+    space.add_ellipse((x0, y0), major_axis=(4, 1), ratio=0.5, start_param=0, end_param=math.pi)
+    space.add_mtext(text + "\\P" + "second line " * 30, dxfattribs={"char_height": 2})
+    space.add_spline([(0, 0), (2, 3), (5, 1), (8, 4), (10, 0)])
+    space.add_open_spline([(0, 0, 0), (1, 2, 0), (3, 1, 0), (4, 4, 0)])
+    space.add_xline((0, 0), (1, 1))
+    space.add_ray((0, 0), (1, 0))
+    hatch = space.add_hatch(color=3)
+    hatch.paths.add_polyline_path([(x0, y0), (x0 + 10, y0), (x0 + 10, y0 + 10), (x0, y0 + 10)], is_closed=True)
+    edge = space.add_hatch(color=4)
+    edges = edge.paths.add_edge_path()
+    edges.add_line((0, 0), (10, 0))
+    edges.add_arc((10, 5), 5, -90, 90)
+    edges.add_line((10, 10), (0, 10))
+    edges.add_line((0, 10), (0, 0))
+    pattern = space.add_hatch()
+    pattern.set_pattern_fill("ANSI31", scale=0.5)
+    pattern.paths.add_polyline_path([(20, 0), (30, 0), (25, 8)], is_closed=True)
+
+
+def make(version, folder):
+    encoding, text = TEXTS[version]
+    doc = ezdxf.new(version, setup=True)
+    doc.encoding = encoding
+    doc.layers.add("Cut", color=1)
+    doc.layers.add("Off", color=5).off()
+
+    bolt = doc.blocks.new("Bolt", base_point=(1, 1))
+    bolt.add_circle((0, 0), 1)
+    bolt.add_line((-1, 0), (1, 0))
+    nut = doc.blocks.new("Nut")
+    nut.add_blockref("Bolt", (0, 0), dxfattribs={"rotation": 30})
+    nut.add_lwpolyline([(0, 0), (1, 0), (1, 1)]) if version != "R12" else nut.add_polyline2d([(0, 0), (1, 0)])
+
+    msp = doc.modelspace()
+    add_shapes(msp, version, text, (0, 0))
+    msp.add_blockref("Bolt", (20, 20), dxfattribs={"xscale": 2, "yscale": 2})
+    msp.add_blockref("Nut", (30, 20), dxfattribs={"extrusion": (0, 0, -1)})
+    msp.add_blockref("Bolt", (40, 20), dxfattribs={"column_count": 3, "row_count": 2, "column_spacing": 5,
+                                                     "row_spacing": 5})
+    dim = msp.add_linear_dim(base=(0, 30), p1=(0, 25), p2=(10, 25))
+    dim.render()
+    if version != "R12":
+        psp = doc.layout("Layout1")
+        psp.add_line((0, 0), (100, 50))
+        psp.add_circle((50, 50), 10)
+
+    name = "ezdxf_" + version.lower()
+    doc.saveas(os.path.join(folder, name + ".dxf"))
+    if version == "R2000":
+        doc.saveas(os.path.join(folder, name + "_binary.dxf"), fmt="bin")
+
+    counts = collections.Counter()
+    for block in doc.blocks:
+        for entity in block:
+            if entity.dxftype() in KEPT:
+                counts[(block.name, entity.dxftype())] += 1
+    with open(os.path.join(folder, name + ".counts"), "w", encoding="utf-8") as f:
+        f.write("# block\ttype\tcount, as ezdxf %s reports them\n" % ezdxf.__version__)
+        for (block, kind), n in sorted(counts.items()):
+            f.write("%s\t%s\t%d\n" % (block, kind, n))
+
+
+def main():
+    # Fixed dates and GUIDs: the same ezdxf writes the same bytes again.
+    ezdxf.options.write_fixed_meta_data_for_testing = True
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    os.makedirs(folder, exist_ok=True)
+    for version in ("R12", "R2000", "R2013"):
+        make(version, folder)
+
+
+if __name__ == "__main__":
+    main()
