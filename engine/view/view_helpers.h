@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/database/notify.h"
+#include "shared/geometry/ge_extents.h"
 #include "shared/geometry/ge_point.h"
 
 namespace gxview {
