@@ -54,7 +54,8 @@ TEST(HatchTest, CircleGivesOneSegmentPerLine) {
 }
 
 TEST(HatchTest, UShapeSkipsTheGapBetweenTheArms) {
-  Handle(DVDrill) d = HatchDrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {7, 10}, {7, 3}, {3, 3}, {3, 10}, {0, 10}, {0, 0}}));
+  Handle(DVDrill) d =
+      HatchDrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {7, 10}, {7, 3}, {3, 3}, {3, 10}, {0, 10}, {0, 0}}));
   DVDrillList out;
   HatchDrill(out, *d, 1, 0);
   // Lines at y = 9 .. 4 meet both arms (two segments each), y = 3 runs along the

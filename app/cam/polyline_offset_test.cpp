@@ -31,14 +31,13 @@ void ExpectVertices(const std::vector<TBulgeVertex>& got, const std::vector<TBul
 // --- whole offsets
 
 TEST(PolylineOffsetTest, SquareInwardGivesTheSmallerSquare) {
-  ExpectVertices(OffsetPolyline(CcwSquare(), true, 1),
-                 {Pv(1, 1), Pv(9, 1), Pv(9, 9), Pv(1, 9), Pv(1, 1)});
+  ExpectVertices(OffsetPolyline(CcwSquare(), true, 1), {Pv(1, 1), Pv(9, 1), Pv(9, 9), Pv(1, 9), Pv(1, 1)});
 }
 
 TEST(PolylineOffsetTest, SquareOutwardGetsRoundCorners) {
   ExpectVertices(OffsetPolyline(CcwSquare(), true, -1),
-                 {Pv(0, -1), Pv(10, -1, kQuarterArc), Pv(11, 0), Pv(11, 10, kQuarterArc), Pv(10, 11), Pv(0, 11, kQuarterArc),
-                  Pv(-1, 10), Pv(-1, 0, kQuarterArc), Pv(0, -1)});
+                 {Pv(0, -1), Pv(10, -1, kQuarterArc), Pv(11, 0), Pv(11, 10, kQuarterArc), Pv(10, 11),
+                  Pv(0, 11, kQuarterArc), Pv(-1, 10), Pv(-1, 0, kQuarterArc), Pv(0, -1)});
 }
 
 TEST(PolylineOffsetTest, ClockwiseSquareGrowsWithClockwiseCorners) {
@@ -109,7 +108,8 @@ TEST(PolylineOffsetTest, ResultKeepsTheDistanceFromTheSource) {
 TEST(PolylineOffsetTest, NarrowArmsOfAUShapeDisappear) {
   // Arms 2 wide on a bar 4 tall: at 1.5 inward only the bar keeps a loop, reaching up
   // to where the arcs about the inner corners meet the arms' outer sides.
-  const TBulgePolyline u{true, {Pv(0, 0), Pv(12, 0), Pv(12, 10), Pv(10, 10), Pv(10, 4), Pv(2, 4), Pv(2, 10), Pv(0, 10)}};
+  const TBulgePolyline u{true,
+                         {Pv(0, 0), Pv(12, 0), Pv(12, 10), Pv(10, 10), Pv(10, 4), Pv(2, 4), Pv(2, 10), Pv(0, 10)}};
   EXPECT_EQ(OffsetToPolylines(u, 0.5).size(), 1u);
   const std::vector<TBulgePolyline> bar = OffsetToPolylines(u, 1.5);
   ASSERT_EQ(bar.size(), 1u);
@@ -122,8 +122,9 @@ TEST(PolylineOffsetTest, NarrowArmsOfAUShapeDisappear) {
 
 TEST(PolylineOffsetTest, DumbbellSplitsIntoTwoLoops) {
   // Two 10 x 10 squares joined by a neck 2 high: offset 1.5 pinches the neck off.
-  const TBulgePolyline dumbbell{true, {Pv(0, 0), Pv(10, 0), Pv(10, 4), Pv(20, 4), Pv(20, 0), Pv(30, 0), Pv(30, 10), Pv(20, 10),
-                                       Pv(20, 6), Pv(10, 6), Pv(10, 10), Pv(0, 10)}};
+  const TBulgePolyline dumbbell{true,
+                                {Pv(0, 0), Pv(10, 0), Pv(10, 4), Pv(20, 4), Pv(20, 0), Pv(30, 0), Pv(30, 10),
+                                 Pv(20, 10), Pv(20, 6), Pv(10, 6), Pv(10, 10), Pv(0, 10)}};
   const std::vector<TBulgePolyline> loops = OffsetToPolylines(dumbbell, 1.5);
   ASSERT_EQ(loops.size(), 2u);
   // Each loop: the inner square with arcs about the neck's corners meeting in a cusp.

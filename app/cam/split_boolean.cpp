@@ -18,8 +18,8 @@ bool BooleanWithin(const TBoundRect& d, const TBoundRect& b, double ex, double e
 }
 
 bool OverlapsBy(const TBoundRect& d, const TBoundRect& b) {
-  return d.fMinX < b.fMaxX - kBooleanOverlapBy && d.fMaxX > b.fMinX + kBooleanOverlapBy && d.fMinY < b.fMaxY - kBooleanOverlapBy &&
-         d.fMaxY > b.fMinY + kBooleanOverlapBy;
+  return d.fMinX < b.fMaxX - kBooleanOverlapBy && d.fMaxX > b.fMinX + kBooleanOverlapBy &&
+         d.fMinY < b.fMaxY - kBooleanOverlapBy && d.fMaxY > b.fMinY + kBooleanOverlapBy;
 }
 
 void BooleanWidenFlat(TBoundRect& d, double byX, double byY) {
@@ -197,7 +197,8 @@ int CFPCSplitBlock::SplitAvoidingSplices(DVBlockData& data, TDrillVector& workin
         const double cx = (d.fMinX + d.fMaxX) / 2;
         const double cy = (d.fMinY + d.fMaxY) / 2;
         const bool centred = cx >= b.fMinX && cx <= b.fMaxX && cy >= b.fMinY && cy <= b.fMaxY;
-        if (OverlapsBy(d, b) && centred && BooleanWithin(d, b, m_fLROffset + kBooleanInside, m_fTBOffset + kBooleanInside)) {
+        if (OverlapsBy(d, b) && centred &&
+            BooleanWithin(d, b, m_fLROffset + kBooleanInside, m_fTBOffset + kBooleanInside)) {
           CopyIntoBlock(k, *block)->m_nColor = SPLIT_COLOR_WHOLE;
           ++keptAcross;
           continue;

@@ -44,12 +44,14 @@ void ExpectPoints(const DVVertexList& list, std::vector<TPoint2d> points) {
 }
 
 std::string Circle(double x, double y, double r) {
-  return ReaderDxf({{0, "CIRCLE"}, {8, "0"}, {10, std::to_string(x)}, {20, std::to_string(y)}, {40, std::to_string(r)}});
+  return ReaderDxf(
+      {{0, "CIRCLE"}, {8, "0"}, {10, std::to_string(x)}, {20, std::to_string(y)}, {40, std::to_string(r)}});
 }
 
 TEST(DxfReaderTest, EmptyFileGivesAnEmptyImageAndLayer) {
   Reader r;
-  ASSERT_EQ(r.Read(ReaderDxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$CLAYER"}, {8, "H"}, {0, "ENDSEC"}}) + Entities("")), 1);
+  ASSERT_EQ(r.Read(ReaderDxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$CLAYER"}, {8, "H"}, {0, "ENDSEC"}}) + Entities("")),
+            1);
   ASSERT_EQ(r.job.m_seqImages.Length(), 1);
   EXPECT_EQ(r.job.GetCurrentImage()->m_seqLayers.Length(), 1);
   EXPECT_EQ(r.app.m_selected, std::vector<std::string>{"H"});
@@ -57,11 +59,10 @@ TEST(DxfReaderTest, EmptyFileGivesAnEmptyImageAndLayer) {
 
 TEST(DxfReaderTest, SimpleEntitiesAndLayerSelection) {
   Reader r;
-  ASSERT_EQ(r.Read(Entities(ReaderDxf({{0, "ARC"}, {8, "A"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "90"},
-                                 {0, "CIRCLE"}, {8, "A"}, {10, "5"}, {20, "5"}, {40, "2"},
-                                 {0, "SOLID"}, {8, "B"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"},
-                                 {22, "1"}, {13, "1"}, {23, "1"},
-                                 {0, "TEXT"}, {1, "LINE"}}))),
+  ASSERT_EQ(r.Read(Entities(ReaderDxf({{0, "ARC"},   {8, "A"},      {10, "0"}, {20, "0"}, {40, "1"},   {50, "0"},
+                                       {51, "90"},   {0, "CIRCLE"}, {8, "A"},  {10, "5"}, {20, "5"},   {40, "2"},
+                                       {0, "SOLID"}, {8, "B"},      {10, "0"}, {20, "0"}, {11, "1"},   {21, "0"},
+                                       {12, "0"},    {22, "1"},     {13, "1"}, {23, "1"}, {0, "TEXT"}, {1, "LINE"}}))),
             1);
   EXPECT_EQ(r.app.m_selected, (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(r.log.Has("The Dxf file exist \"TEXT\" entity.", CLogger::WARNING));
@@ -75,7 +76,8 @@ TEST(DxfReaderTest, SimpleEntitiesAndLayerSelection) {
 }
 
 std::string LwPolyline(int flags, std::vector<TPoint2d> points, double width = -1) {
-  std::string text = ReaderDxf({{0, "LWPOLYLINE"}, {8, "0"}, {90, std::to_string(points.size())}, {70, std::to_string(flags)}});
+  std::string text =
+      ReaderDxf({{0, "LWPOLYLINE"}, {8, "0"}, {90, std::to_string(points.size())}, {70, std::to_string(flags)}});
   if (width >= 0) text += ReaderDxf({{43, std::to_string(width)}});
   for (const TPoint2d& p : points) text += ReaderDxf({{10, std::to_string(p.x)}, {20, std::to_string(p.y)}});
   return text;
@@ -114,7 +116,8 @@ TEST(DxfReaderTest, ClosedWideSquareGivesTwoContours) {
 }
 
 std::string Block(const std::string& name, const std::string& body) {
-  return ReaderDxf({{0, "BLOCK"}, {2, name}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "0"}}) + body + ReaderDxf({{0, "ENDBLK"}});
+  return ReaderDxf({{0, "BLOCK"}, {2, name}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "0"}}) + body +
+         ReaderDxf({{0, "ENDBLK"}});
 }
 
 std::string Blocks(const std::string& body) {
@@ -122,8 +125,13 @@ std::string Blocks(const std::string& body) {
 }
 
 std::string Insert(const std::string& name, double x, double y, double rotation = 0, double sx = 1) {
-  return ReaderDxf({{0, "INSERT"}, {8, "0"}, {2, name}, {10, std::to_string(x)}, {20, std::to_string(y)},
-              {41, std::to_string(sx)}, {50, std::to_string(rotation)}});
+  return ReaderDxf({{0, "INSERT"},
+                    {8, "0"},
+                    {2, name},
+                    {10, std::to_string(x)},
+                    {20, std::to_string(y)},
+                    {41, std::to_string(sx)},
+                    {50, std::to_string(rotation)}});
 }
 
 TEST(DxfReaderTest, BlockInsertionsUniteTheirShapes) {
@@ -181,16 +189,20 @@ TEST(DxfReaderTest, EndOfFileInsideAnEntityFails) {
 }
 
 std::string MLine(int flags, const std::string& style) {
-  return ReaderDxf({{0, "MLINE"}, {8, "0"}, {2, style}, {71, std::to_string(flags)}, {72, "2"}, {73, "2"},
-              {11, "0"}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"},
-              {74, "2"}, {41, "1"}, {41, "0"}, {74, "2"}, {41, "-1"}, {41, "0"},
-              {11, "10"}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"},
-              {74, "2"}, {41, "1"}, {41, "0"}, {74, "2"}, {41, "-1"}, {41, "0"}});
+  return ReaderDxf({{0, "MLINE"}, {8, "0"},   {2, style}, {71, std::to_string(flags)},
+                    {72, "2"},    {73, "2"},  {11, "0"},  {21, "0"},
+                    {31, "0"},    {12, "1"},  {22, "0"},  {32, "0"},
+                    {13, "0"},    {23, "1"},  {33, "0"},  {74, "2"},
+                    {41, "1"},    {41, "0"},  {74, "2"},  {41, "-1"},
+                    {41, "0"},    {11, "10"}, {21, "0"},  {31, "0"},
+                    {12, "1"},    {22, "0"},  {32, "0"},  {13, "0"},
+                    {23, "1"},    {33, "0"},  {74, "2"},  {41, "1"},
+                    {41, "0"},    {74, "2"},  {41, "-1"}, {41, "0"}});
 }
 
 std::string Objects(const std::string& name, int flags) {
-  return ReaderDxf({{0, "SECTION"}, {2, "OBJECTS"}, {0, "MLINESTYLE"}, {2, name}, {70, std::to_string(flags)},
-              {0, "ENDSEC"}});
+  return ReaderDxf(
+      {{0, "SECTION"}, {2, "OBJECTS"}, {0, "MLINESTYLE"}, {2, name}, {70, std::to_string(flags)}, {0, "ENDSEC"}});
 }
 
 TEST(DxfReaderTest, MultilinesWithAndWithoutCaps) {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kJobLetters = "BCDGHIJMNTVWXY";
 
-bool IsErasedInJob(const Handle(DVDrill)& drill) {
+bool IsErasedInJob(const Handle(DVDrill) & drill) {
   return drill->m_hEntity && CamServices::Engine().PropGetBool(drill->m_hEntity, GXP_ENT_ERASED);
 }
 

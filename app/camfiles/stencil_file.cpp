@@ -12,7 +12,7 @@
 
 namespace {
 
-bool IsErasedInStencil(const Handle(DVDrill)& drill) {
+bool IsErasedInStencil(const Handle(DVDrill) & drill) {
   return drill->m_hEntity && CamServices::Engine().PropGetBool(drill->m_hEntity, GXP_ENT_ERASED);
 }
 

@@ -229,9 +229,9 @@ void DVCutter::ReportZNotReached(double target, double tolerance, int timeoutMs,
     const int inUse = QueryInt(m_mcc.get(), FormatC("I%d00", motor), 255);
     double actual = 0;
     if (m_mcc) m_mcc->GetAxisPosition(motor, &actual);
-    const std::string text = platform::FormatC(Text(33362).c_str(), motor, target, actual, target - actual, tolerance,
-                                               timeoutMs, v.c_str(), WordBit(status, 0), WordBit(status, 1), WordBit(status, 4),
-                                               WordBit(status, 5), inUse);
+    const std::string text =
+        platform::FormatC(Text(33362).c_str(), motor, target, actual, target - actual, tolerance, timeoutMs, v.c_str(),
+                          WordBit(status, 0), WordBit(status, 1), WordBit(status, 4), WordBit(status, 5), inUse);
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
     ShowDeviceMessage(text, "Corvane", 0);
 }

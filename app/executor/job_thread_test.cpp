@@ -97,33 +97,33 @@ private:
 };
 
 double JobSegmentDistance(double px, double py, const TPoint2d& a, const TPoint2d& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len2 = dx * dx + dy * dy;
-    const double t = len2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
 }
 
 // Distance of a point to a contour (straight pieces and arcs).
 double JobContourDistance(double px, double py, const DVVertexList& list) {
-    double best = 1e300;
-    for (int i = 2; i <= list.Length(); ++i) {
-        const TPoint2d a = list.Value(i - 1)->pt, b = list.Value(i)->pt;
-        const TArcData& arc = list.Value(i)->arc;
-        if (arc.nSense == SENSE_LINE) {
-            best = std::min(best, JobSegmentDistance(px, py, a, b));
-        } else {
-            // The test's arcs are full circles.
-            best = std::min(best, std::fabs(std::hypot(px - arc.fCx, py - arc.fCy) - Distance(a, arc.Centre())));
-        }
+  double best = 1e300;
+  for (int i = 2; i <= list.Length(); ++i) {
+    const TPoint2d a = list.Value(i - 1)->pt, b = list.Value(i)->pt;
+    const TArcData& arc = list.Value(i)->arc;
+    if (arc.nSense == SENSE_LINE) {
+      best = std::min(best, JobSegmentDistance(px, py, a, b));
+    } else {
+      // The test's arcs are full circles.
+      best = std::min(best, std::fabs(std::hypot(px - arc.fCx, py - arc.fCy) - Distance(a, arc.Centre())));
     }
-    return best;
+  }
+  return best;
 }
 
 double JobContourLength(const DVVertexList& list) {
-    TPoint2d centre;
-    double radius = 0;
-    if (GetContourCircle(list, centre, radius)) return 2 * kPi * radius;
-    return DVDrill::GetPathLength(list, 1, list.Length(), 0);
+  TPoint2d centre;
+  double radius = 0;
+  if (GetContourCircle(list, centre, radius)) return 2 * kPi * radius;
+  return DVDrill::GetPathLength(list, 1, list.Length(), 0);
 }
 
 }  // namespace

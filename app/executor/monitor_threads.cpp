@@ -34,7 +34,7 @@ std::shared_ptr<platform::Event> PauseGate() { return platform::NamedEvent(kMoni
 bool PassPauseGate(CThreadRunner* runner) {
     auto gate = PauseGate();
     while (!gate->Wait(kMonitorGateSliceMs)) {
-        if (runner->IsStopRequested()) return false;
+      if (runner->IsStopRequested()) return false;
     }
     return !runner->IsStopRequested();
 }

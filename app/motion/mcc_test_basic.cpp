@@ -248,14 +248,14 @@ int MCC_TEST_BASIC::GetAxisPosition(int axis, double* position) {
     const int ok = ReadCounts(r, counts) ? 1 : 0;
     double mm;
     if (m_axisCtrlMode == 2 && r == 3) {
-        mm = BasicOver(counts, m_scaleZ);
+      mm = BasicOver(counts, m_scaleZ);
     } else if (m_axisCtrlMode == 2 && r == 4) {
-        mm = BasicOver(counts, m_scaleW);
+      mm = BasicOver(counts, m_scaleW);
     } else {
-        mm = BasicOver(counts, GetAxisScale(r));
+      mm = BasicOver(counts, GetAxisScale(r));
     }
     if (m_axisCtrlMode == 3 && r == 4) {
-        mm = BasicOver(counts, m_scaleW);
+      mm = BasicOver(counts, m_scaleW);
     } else if (axis == 1 || axis == 2) {
         mm -= OriginFor(axis);
     } else if ((axis == 5 || axis == 6) && m_axisCtrlMode != 2) {
@@ -276,9 +276,9 @@ namespace {
 
 // A closed controller answers every asked-for position with -1.
 void BasicMarkUnread(std::initializer_list<double*> positions) {
-    for (double* p : positions) {
-        if (p) *p = -1;
-    }
+  for (double* p : positions) {
+    if (p) *p = -1;
+  }
 }
 
 }  // namespace
@@ -286,8 +286,8 @@ void BasicMarkUnread(std::initializer_list<double*> positions) {
 // The result is the status of the last axis read.
 int MCC_TEST_BASIC::GetPosition1(double* x, double* y, double* third, double* fourth) {
     if (!IsOpened()) {
-        BasicMarkUnread({x, y, third, fourth});
-        return 1;
+      BasicMarkUnread({x, y, third, fourth});
+      return 1;
     }
     int result = 1;
     if (x) result = ReadMm(1, m_origin1X, *x);
@@ -301,8 +301,8 @@ int MCC_TEST_BASIC::GetPosition1(double* x, double* y, double* third, double* fo
 
 int MCC_TEST_BASIC::GetPosition2(double* x2, double* y2, double* z, double* axis8) {
     if (!IsOpened()) {
-        BasicMarkUnread({x2, y2, z, axis8});
-        return 1;
+      BasicMarkUnread({x2, y2, z, axis8});
+      return 1;
     }
     int ax = 0, ay = 0;
     if (m_axisCtrlMode == 0) {

@@ -1,10 +1,10 @@
 // The string-table exports.
 
+#include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/string_table.h"
-#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
 #include "engine/database/engine_context.h"

@@ -1,6 +1,7 @@
 // The drawing's table records through the interface: iterate, count, find by name
 // and id, delete, sort, clear extended data, and add records of every kind.
 
+#include <fstream>
 #include <string>
 
 #include "engine/api/entry_guard.h"
@@ -16,8 +17,6 @@
 #include "engine/database/style_tables.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
-
-#include <fstream>
 
 namespace gx {
 // The pattern line of fillings that gxFillSetLine last addressed (process-wide).

@@ -1,4 +1,5 @@
 #include "engine/view/key_map.h"
+
 #include "engine/view/view_helpers.h"
 
 namespace {

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
-#include "engine/api/library_settings.h"
 #include "engine/database/layer_tables.h"
 #include "engine/entities/entity_common.h"
 #include "engine/view/active_vport.h"

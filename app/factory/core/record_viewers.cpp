@@ -154,8 +154,9 @@ std::string CCapLogViewerRules::Statement(std::vector<SqlValue>& values) const {
   values.emplace_back(EndBound(ToText()));
   // The column titles are these texts in every interface language.
   return "select " + ViewerAlias("HappenTime", "生产时间") + "," + ViewerAlias("FileName", "文件名称") + "," +
-         ViewerAlias("UseTime", "加工用时") + "," + ViewerAlias("ProcessCount", "加工数量") + "," + ViewerAlias("Size", "加工尺寸") +
-         "," + ViewerAlias("Area", "加工面积") + "," + ViewerAlias("Power", "加工功率") + "," + ViewerAlias("Freq", "加工频率") + "," +
+         ViewerAlias("UseTime", "加工用时") + "," + ViewerAlias("ProcessCount", "加工数量") + "," +
+         ViewerAlias("Size", "加工尺寸") + "," + ViewerAlias("Area", "加工面积") + "," +
+         ViewerAlias("Power", "加工功率") + "," + ViewerAlias("Freq", "加工频率") + "," +
          ViewerAlias("Speed", "加工速度") + "," + ViewerAlias("CutCount", "加工遍数") +
          " from CapLog where HappenTime >= ? and HappenTime <= ? order by  HappenTime ";
 }
