@@ -4,10 +4,20 @@
 // the others (engine/api/library_startup.h).
 #include "engine/api/library_identity.h"
 #include "engine/api/library_startup.h"
+#include "engine/api/window/window_api.h"
 #include "engine/api/window_link.h"
+#include "engine/barcode/barcode_entity.h"
 #include "engine/core/startup_steps.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
+#include "engine/api/font_props.h"
+#include "engine/api/library_settings.h"
+#include "engine/text/font_registry.h"
+#include "engine/text/style_font.h"
+#include "engine/text/text.h"
+#include "engine/text/text_services.h"
+#include "engine/text/truetype_face.h"
+#include "engine/view/glyph_provider.h"
 #include "engine/view/block_raster_service.h"
 #include "engine/view/dialog_icons.h"
 #include "engine/view/key_map.h"
@@ -23,6 +33,27 @@ namespace {
 void EntityKinds(const gx::StartupContext&) {
   RegisterCoreEntities();
   RegisterPolylineEntity();
+  RegisterBarcodeEntity();
+  gx::text::RegisterTextEntities();
+}
+
+// Texts, point labels and linetype elements draw with the fonts of their styles;
+// texts smaller on screen than the library's setting are drawn as boxes.
+void GlyphServices(const gx::StartupContext&) {
+  gx::text::RegisterLabelFonts();
+  RegisterGlyphProvider(&gx::text::LinetypeGlyph);
+  RegisterSmallestGlyphSize([] { return static_cast<int>(gx::Library().lowDetailTextHeight); });
+}
+
+void BuiltInFonts(const gx::StartupContext&) { gx::text::AddBuiltInFonts(); }
+void FontProps(const gx::StartupContext&) { gx::InstallFontProps(); }
+void FontRegistry(const gx::StartupContext& c) { GxFontReg::Get().Init(c.fontsFolder); }
+void FontReplacements(const gx::StartupContext& c) { GxFontReg::Get().LoadReplacements(c.ConfigFile(u".fmp")); }
+void SaveFontReplacements(const gx::StartupContext&) { GxFontReg::Get().SaveReplacements(); }
+void ReleaseFonts(const gx::StartupContext&) {
+  gx::text::ForgetStyleFonts();
+  GxFontReg::Get().Clear();
+  ReleaseSystemFontList();
 }
 
 void DialogIcons(const gx::StartupContext&) { RegisterDialogIconLoader(); }
@@ -47,6 +78,7 @@ void WindowHooks(const gx::StartupContext&) {
     Window(w)->ZoomExtents();
   };
   link.zoomRect = [](void* w, const double box[4]) { Window(w)->ZoomRect(box[0], box[1], box[2], box[3]); };
+  link.updateRecentEntry = [](void* w, bool forced) { gx::UpdateRecentEntry(*Window(w), forced); };
   link.renderPreview = [](void* w, int width, int height) {
     std::vector<std::uint8_t> bmp;
     if (Window(w)->RenderPreviewBitmap(width, height, bmp, true) == 0) bmp.clear();
@@ -55,15 +87,26 @@ void WindowHooks(const gx::StartupContext&) {
   gx::SetWindowLink(link);
 }
 
+// The window, grid, status-bar and paint-image properties answer, and window
+// handles are checked for a live view.
+void WindowInterface(const gx::StartupContext&) { gx::InstallWindowInterface(); }
+
 struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &DialogIcons);
     gx::AddStartupStep(gx::StartupSlot::kLoadResources, &BlockPictures);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowHooks);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowInterface);
     gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
-    // Fonts, raster libraries and printer join their slots here
-    // (kInitBuiltInFonts, kInitFontRegistry, kLoadRasterLibraries, ...).
+    gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &GlyphServices);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &FontProps);
+    gx::AddStartupStep(gx::StartupSlot::kInitBuiltInFonts, &BuiltInFonts);
+    gx::AddStartupStep(gx::StartupSlot::kInitFontRegistry, &FontRegistry);
+    gx::AddStartupStep(gx::StartupSlot::kInitFontReplacements, &FontReplacements);
+    gx::AddStartupStep(gx::StartupSlot::kSaveFontReplacements, &SaveFontReplacements);
+    gx::AddStartupStep(gx::StartupSlot::kUnloadResources, &ReleaseFonts);
+    // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());
   }

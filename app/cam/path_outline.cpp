@@ -169,13 +169,15 @@ void DVDrill::BuildPathOutline() {
     for (int k = 1; k <= aperture.seqFlashPolygons.Length(); ++k) {
       DVVertexList copy = CopyVertexList(aperture.seqFlashPolygons.Value(k));
       TranslateVertices(copy, f.x, f.y);
+      // The copy's nodes move over: assigning would copy every node once more.
       if (k == 1) {
-        m_seqVertex = copy;
+        m_seqVertex.Append(copy);
         continue;
       }
       Handle(DVDrill) extra = NewInstance();
       AdoptSibling(extra);
-      extra->m_seqVertex = copy;
+      extra->m_seqVertex.Clear();
+      extra->m_seqVertex.Append(copy);
     }
     m_bOutlineBuilt = 1;
     return;

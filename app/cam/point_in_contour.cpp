@@ -1,5 +1,6 @@
 // The inside test: a ray from the point towards negative x, crossings counted with the
 // rules for rays through vertices, along horizontal edges and touching arcs.
+#include <algorithm>
 #include <cmath>
 
 #include "app/cam/drill.h"
@@ -14,6 +15,30 @@ constexpr double kRayEnd = -1000000.0;
 double ArcDirection(const CEdge& edge, bool atStart) { return edge.m_pArc ? edge.m_pArc->GetTangentAngle(atStart ? 1 : 0) : 0.0; }
 
 bool NearAxisDirection(double dir, double tol) { return std::fabs(dir) <= tol || std::fabs(dir - kPi) <= tol; }
+
+// Clearance beyond which an edge cannot meet the ray: far above the intersection
+// tolerance, so no crossing or touch the full test would find is skipped.
+constexpr double kRayClearance = 1e-4;
+
+// True when the edge from a to b (an arc when vb is an arc vertex; its whole circle is
+// taken) stays clear of the ray from p towards negative x: above or below the ray's
+// line, or wholly to the right of p. Most edges of a contour are, and the full
+// intersection test costs far more than this.
+bool EdgeMissesRay(const TPoint2d& a, const DVPolyVertex& vb, const TPoint2d& p) {
+  double yMin, yMax, xMin;
+  if (vb.IsArc()) {
+    const double dx = a.x - vb.arc.fCx, dy = a.y - vb.arc.fCy;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    yMin = vb.arc.fCy - r;
+    yMax = vb.arc.fCy + r;
+    xMin = vb.arc.fCx - r;
+  } else {
+    yMin = std::min(a.y, vb.pt.y);
+    yMax = std::max(a.y, vb.pt.y);
+    xMin = std::min(a.x, vb.pt.x);
+  }
+  return p.y < yMin - kRayClearance || p.y > yMax + kRayClearance || xMin > p.x + kRayClearance;
+}
 
 }  // namespace
 
@@ -56,6 +81,15 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
     if (IsSamePoint(a, b)) {
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Repeat vertex found,exit.");
       return 0;
+    }
+    if (EdgeMissesRay(a, vb, p)) {
+      // What the full test does for an edge without intersections.
+      if (lastHandled == n && lastCounted != n) {
+        ++crossings;
+        lastCounted = n;
+      }
+      prevHorizontal = false;
+      continue;
     }
     const CEdge edge = CEdge::FromVertexArc(a, b, vb.arc);
     CInterCurve ic;

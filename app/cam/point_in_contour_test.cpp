@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "app/cam/cam_test_util.h"
 #include "app/cam/drill.h"
 
@@ -66,6 +69,68 @@ TEST(PointInContourTest, TwoVertexListWithoutArcIsNotTestable) {
   int on = 0;
   EXPECT_EQ(DVDrill::IsPointInContour(MakeList({{0, 0}, {0, 0}}), {0, 0}, on, 5e-4), 0);
   EXPECT_EQ(DVDrill::IsPointInContour(MakeList({{0, 0}}), {0, 0}, on, 5e-4), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Even-odd test on the contour with its arcs chorded finely: the answer for points
+// clear of the outline, where chords and arcs agree.
+int ChordedInside(const DVVertexList& list, const TPoint2d& p) {
+  std::vector<TPoint2d> poly;
+  for (int i = 1; i <= list.Length(); ++i) {
+    const DVPolyVertex& v = *list.Value(i);
+    if (i > 1 && v.IsArc()) {
+      const TPoint2d& a = list.Value(i - 1)->pt;
+      const double r = std::hypot(a.x - v.arc.fCx, a.y - v.arc.fCy);
+      const double a0 = std::atan2(a.y - v.arc.fCy, a.x - v.arc.fCx);
+      double sweep = std::atan2(v.pt.y - v.arc.fCy, v.pt.x - v.arc.fCx) - a0;
+      if (v.arc.nSense == SENSE_CCW && sweep <= 1e-12) sweep += 2 * M_PI;
+      if (v.arc.nSense == SENSE_CW && sweep >= -1e-12) sweep -= 2 * M_PI;
+      for (int k = 1; k < 400; ++k)
+        poly.push_back({v.arc.fCx + r * std::cos(a0 + sweep * k / 400), v.arc.fCy + r * std::sin(a0 + sweep * k / 400)});
+    }
+    poly.push_back(v.pt);
+  }
+  bool inside = false;
+  for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
+        p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+      inside = !inside;
+  }
+  return inside ? 1 : 0;
+}
+
+// A grid over and around contours with arcs both ways, including rows level with
+// vertices and arc centres: every edge the ray misses is skipped before the full
+// intersection, and none of that may change an answer.
+TEST(PointInContourTest, GridAgreesWithAChordedEvenOddTest) {
+  const DVVertexList slot = MakeList({{0, 1}, {10, 1}, {10, -1, SENSE_CW, 10, 0}, {0, -1}, {0, 1, SENSE_CW, 0, 0}});
+  const DVVertexList circle = MakeList({{1, 0}, {1, 0, SENSE_CCW, 0, 0}});
+  // A square with a bite taken out of its right side and a bulge on its top.
+  const DVVertexList bitten = MakeList({{0, 0}, {4, 0}, {4, 1}, {4, 3, SENSE_CW, 4, 2}, {4, 4}, {0, 4, SENSE_CCW, 2, 4}, {0, 0}});
+  const DVVertexList valley = MakeList({{0, 0}, {1, 1}, {2, 0}, {3, 1}, {3, 2}, {0, 2}, {0, 0}});
+  const DVVertexList* contours[] = {&slot, &circle, &bitten, &valley};
+  int checked = 0;
+  for (const DVVertexList* c : contours) {
+    for (int iy = -12; iy <= 62; ++iy) {
+      for (int ix = -12; ix <= 112; ++ix) {
+        const TPoint2d p{ix * 0.125 - 0.3, iy * 0.125 - 1.5};
+        // Points within 1e-3 of the outline are the boundary rules' business.
+        int on = 0;
+        const int got = DVDrill::IsPointInContour(*c, p, on, 1e-6);
+        if (on) continue;
+        const int want = ChordedInside(*c, p);
+        if (ChordedInside(*c, {p.x + 1e-3, p.y}) != want || ChordedInside(*c, {p.x - 1e-3, p.y}) != want ||
+            ChordedInside(*c, {p.x, p.y + 1e-3}) != want || ChordedInside(*c, {p.x, p.y - 1e-3}) != want)
+          continue;
+        EXPECT_EQ(got, want) << "at " << p.x << ", " << p.y;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 20000);
 }
 
 }  // namespace

@@ -3,8 +3,22 @@
 #include <map>
 #include <mutex>
 
+#include "app/devices/laser_aio_dsh355.h"
+#include "app/devices/laser_aopico_haimuxing_dazu.h"
+#include "app/devices/laser_bellin_family.h"
+#include "app/devices/laser_bellin_telnet.h"
+#include "app/devices/laser_binary_frames.h"
+#include "app/devices/laser_edgewave.h"
+#include "app/devices/laser_fiber.h"
+#include "app/devices/laser_huaray.h"
+#include "app/devices/laser_inngu.h"
+#include "app/devices/laser_inngu_pluse355.h"
+#include "app/devices/laser_innolas.h"
+#include "app/devices/laser_jdsu_q302.h"
 #include "app/devices/laser_optowave_uv12.h"
 #include "app/devices/laser_phony.h"
+#include "app/devices/laser_shenglei_guangzhi_guoao.h"
+#include "app/devices/laser_sp_pulseo355.h"
 #include "app/shell/core/logger.h"
 
 namespace {
@@ -64,6 +78,43 @@ std::map<std::string, LaserDriverCreator>& Drivers() {
     static std::map<std::string, LaserDriverCreator> drivers = {
         {"LASERUV_OPTOWAVE_UV12", [] { return std::make_unique<LASERUV_OPTOWAVE_UV12>(); }},
         {"LASER_PHONY", [] { return std::make_unique<LASER_PHONY>(); }},
+        {"LASER_CO2", [] { return std::make_unique<LASER_CO2>(); }},
+        {"LASER_FIBER", [] { return std::make_unique<LASER_FIBER>(); }},
+        {"LASER_JPT_FIBER", [] { return std::make_unique<LASER_JPT_FIBER>(); }},
+        {"LASERUV_JDSU_Q302", [] { return std::make_unique<LASERUV_JDSU_Q302>(); }},
+        {"LASER_HUAEAYSPRUCE_Q532", [] { return std::make_unique<LASER_HUAEAYSPRUCE_Q532>(); }},
+        {"LASER_HUAEAYSPRUCE_POPLAR355", [] { return std::make_unique<LASER_HUAEAYSPRUCE_POPLAR355>(); }},
+        {"LASER_HUAEAYSPRUCE_35512", [] { return std::make_unique<LASER_HUAEAYSPRUCE_35512>(); }},
+        {"LASER_SP_PULSEO355", [] { return std::make_unique<LASER_SP_PULSEO355>(); }},
+        {"LASERUV_INNGU_PLUSE355", [] { return std::make_unique<LASERUV_INNGU_PLUSE355>(); }},
+        {"LASER_INNOLAS_NANIOAIR", [] { return std::make_unique<LASER_INNOLAS_NANIOAIR>(); }},
+        {"LASER_AIO_DSH355", [] { return std::make_unique<LASER_AIO_DSH355>(); }},
+        {"LASER_EDGEWAVE_SN0910", [] { return std::make_unique<LASER_EDGEWAVE_SN0910>(); }},
+        {"LASER_EDGEWAVE_BX", [] { return std::make_unique<LASER_EDGEWAVE_BX>(); }},
+        {"LASER_YPP_GN_20", [] { return std::make_unique<LASER_YPP_GN_20>(); }},
+        {"LASER_JPT_SEAL355", [] { return std::make_unique<LASER_JPT_SEAL355>(); }},
+        {"LASER_GRACE_BLAZER", [] { return std::make_unique<LASER_GRACE_BLAZER>(); }},
+        {"LASER_SHENGLEI_PICOSECOND", [] { return std::make_unique<LASER_SHENGLEI_PICOSECOND>(); }},
+        {"LASER_GUANGZHI_S532", [] { return std::make_unique<LASER_GUANGZHI_S532>(); }},
+        {"LASER_GUOAO_PICOSECOND", [] { return std::make_unique<LASER_GUOAO_PICOSECOND>(); }},
+        {"LASERUV_OPTOWAVE_AOPICO", [] { return std::make_unique<LASERUV_OPTOWAVE_AOPICO>(); }},
+        {"LASER_HAIMUXING_NAMELESS", [] { return std::make_unique<LASER_HAIMUXING_NAMELESS>(); }},
+        {"LASER_HAIMUXING_PICOSECOND", [] { return std::make_unique<LASER_HAIMUXING_PICOSECOND>(); }},
+        {"LASER_DAZU_SPC2S50Q", [] { return std::make_unique<LASER_DAZU_SPC2S50Q>(); }},
+        {"LASER_BELLIN", [] { return std::make_unique<LASER_BELLIN>(); }},
+        {"LASER_LUOGEN_LNS532", [] { return std::make_unique<LASER_LUOGEN_LNS532>(); }},
+        {"LASER_HUAEAYSPRUCE_OLIVE_35510", [] { return std::make_unique<LASER_HUAEAYSPRUCE_OLIVE_35510>(); }},
+        {"LASER_GUOSHEN_PICOSECOND", [] { return std::make_unique<LASER_GUOSHEN_PICOSECOND>(); }},
+        {"LASER_KAIPULIN_PICOSECOND", [] { return std::make_unique<LASER_KAIPULIN_PICOSECOND>(); }},
+        {"LASER_BELLIN_TELNET", [] { return std::make_unique<LASER_BELLIN_TELNET>(); }},
+    };
+    return drivers;
+}
+
+std::map<std::string, InnguDriverCreator>& InnguDrivers() {
+    static std::map<std::string, InnguDriverCreator> drivers = {
+        {"LASER_INNGU_GRACE355", [] { return std::make_unique<LASER_INNGU_GRACE355>(); }},
+        {"LASER_INNGU_PICOSECOND", [] { return std::make_unique<LASER_INNGU_PICOSECOND>(); }},
     };
     return drivers;
 }
@@ -215,4 +266,28 @@ std::unique_ptr<XILaser> CreateSecondUvLaser(const TLaserFactorySettings& settin
     std::unique_ptr<XILaser> laser = CreateLaserDriver("LASERUV_OPTOWAVE_UV12");
     if (!laser) return nullptr;
     return Prepare(std::move(laser), 227, true, MakeLaserRecord(0, settings, kSecondUvMaxFrequency), settings);
+}
+
+std::unique_ptr<XILaserInngu> CreateInnguDriver(const std::string& laserClass) {
+    InnguDriverCreator creator;
+    {
+        std::lock_guard<std::mutex> lock(g_driversMutex);
+        auto it = InnguDrivers().find(laserClass);
+        if (it != InnguDrivers().end()) creator = it->second;
+    }
+    return creator ? creator() : nullptr;
+}
+
+std::unique_ptr<XILaserInngu> CreateFactoryInnguLaser(int hardwareNumber, const TLaserFactorySettings& settings) {
+    const TFactoryLaser* row = FindFactoryLaser(hardwareNumber);
+    if (!row || !row->innguClass) return nullptr;
+    std::unique_ptr<XILaserInngu> laser = CreateInnguDriver(row->innguClass);
+    auto record = MakeLaserRecord(row->recordType, settings);
+    if (!laser || !record) return nullptr;
+    if (laser->SetPara(record.get()) == 0) {
+        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s refused its parameter record (type %d)",
+                                          laser->GetName(), record->typeId);
+        return nullptr;
+    }
+    return laser;
 }

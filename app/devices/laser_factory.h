@@ -14,6 +14,7 @@
 #include "app/devices/laser_para.h"
 
 class XIMCC;
+class XILaserInngu;
 
 /// The laser of one hardware number.
 struct TFactoryLaser {
@@ -54,6 +55,15 @@ std::unique_ptr<TLaserUVPara> MakeLaserRecord(int recordType, const TLaserFactor
 /// link and hands it its record. Null when the number makes no such laser, the driver
 /// is not in this build, or the driver refuses its record.
 std::unique_ptr<XILaser> CreateFactoryLaser(int hardwareNumber, const TLaserFactorySettings& settings);
+
+using InnguDriverCreator = std::function<std::unique_ptr<XILaserInngu>()>;
+
+/// A new binary-frame (Inngu interface) driver of the class; null when there is none.
+std::unique_ptr<XILaserInngu> CreateInnguDriver(const std::string& laserClass);
+
+/// CreateInnguLaser of factories 26 and 36: the driver handed its record (current from
+/// LaserIS, port from LaserPort). Null for other numbers or a refused record.
+std::unique_ptr<XILaserInngu> CreateFactoryInnguLaser(int hardwareNumber, const TLaserFactorySettings& settings);
 
 /// CreateLaser2 of factories 19 to 49: a second UV laser with message number 227, its
 /// settings string from LaserCommPara and a maximum frequency of 200000 Hz.

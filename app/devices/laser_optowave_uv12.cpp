@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kMutexName = "LASERUV_OPTOWAVE_UV12";
 constexpr const char* kCommError = "COMMUNICATION ERROR";
 // A reply shorter than this is a communication failure whatever it says.
-constexpr int kMinReply = 8;
+constexpr int kOptowaveMinReply = 8;
 
 }  // namespace
 
@@ -61,7 +61,7 @@ int LASERUV_OPTOWAVE_UV12::SendRequest(const std::string& command, std::string* 
         const int shown = std::min(received, 8);
         monitor->OnReceived(std::vector<uint8_t>(buffer, buffer + shown));
     }
-    if (received >= kMinReply) {
+    if (received >= kOptowaveMinReply) {
         const bool refused = std::strncmp(buffer, "LOCAL", 5) == 0 || std::strncmp(buffer, "ERROR", 5) == 0;
         if (reply) reply->assign(buffer, static_cast<size_t>(std::min(received, std::max(replySize - 1, 0))));
         return refused ? 0 : 1;

@@ -9,11 +9,12 @@
 #include "app/devices/laser_para.h"
 #include "app/devices/laser_status.h"
 #include "app/motion/scanner.h"
+#include "app/devices/laser_test_bench.h"
 #include "platform/serial/scripted_peer.h"
 
 namespace {
 
-int g_window = 0;
+int g_uv12Window = 0;
 
 // A scanner card that only remembers the laser timing it was given.
 class TimingCard : public XIScanner {
@@ -60,16 +61,16 @@ public:
 class OptowaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("CORVANE_COM43", peer.DevicePath().c_str(), 1);
+        bench.AnswerWith([this](const std::string& r) { return Answer(r); });
+        bench.Watch(*laser.GetLink());
         laser.GetLink()->Para().port = 43;
-        laser.GetLink()->Para().notifyWindow = &g_window;
+        laser.GetLink()->Para().notifyWindow = &g_uv12Window;
         laser.GetLink()->Para().messageNumber = 7;
         TOPTOWAVEUV12Para para;
         para.minFrequency = 10000;
         para.maxFrequency = 200000;
         ASSERT_EQ(laser.SetPara(&para), 1);
     }
-    void TearDown() override { ::unsetenv("CORVANE_COM43"); }
     void Open() { ASSERT_EQ(laser.InitAndOpen(), 1); }
     void Reply(const std::string& request, const std::string& answer) {
         std::lock_guard<std::mutex> lock(repliesMutex);
@@ -81,11 +82,10 @@ protected:
         return it != replies.end() ? it->second : "OK      \r\n";
     }
 
-    platform::serial::PacedVirtualClock clock;
-    platform::ScopedClock installed{clock};
     std::mutex repliesMutex;
     std::map<std::string, std::string> replies;
-    platform::serial::ScriptedPeer peer{[this](const std::string& r) { return Answer(r); }};
+    laser_test::SerialBench bench{43};
+    platform::serial::ScriptedPeer& peer = bench.peer;
     LASERUV_OPTOWAVE_UV12 laser;
 };
 
@@ -130,7 +130,7 @@ TEST_F(OptowaveTest, MonitorSeesTheRequestAndEightReplyBytes) {
         void OnReceived(const std::vector<uint8_t>& b) override { received.assign(b.begin(), b.end()); }
         std::string sent, received;
     } monitor;
-    laser.GetLink()->Para().monitor = &monitor;
+    bench.Watch(*laser.GetLink(), &monitor);
     Open();
     Reply("?STA\r\n", "1234    \r\n");
     EXPECT_EQ(laser.GetErrorCode(), 1234);
@@ -178,7 +178,7 @@ TEST_F(OptowaveTest, ClosedLinkFailsAtOnce) {
     EXPECT_DOUBLE_EQ(laser.GetCurrent(), -1.0);
     EXPECT_DOUBLE_EQ(laser.GetTemperature(), -1.0);
     EXPECT_EQ(laser.GetErrorCode(), 0);
-    EXPECT_EQ(clock.TickMs(), 0u);  // no sleep was taken
+    EXPECT_EQ(bench.clock.TickMs(), 0u);  // no sleep was taken
     EXPECT_TRUE(peer.Requests().empty());
 }
 
@@ -225,7 +225,7 @@ TEST(OptowaveOnSimulatedSource, SettingsReachTheMachine) {
     ::setenv("CORVANE_COM44", source.DevicePath().c_str(), 1);
     LASERUV_OPTOWAVE_UV12 laser;
     laser.GetLink()->Para().port = 44;
-    laser.GetLink()->Para().notifyWindow = &g_window;
+    laser.GetLink()->Para().notifyWindow = &g_uv12Window;
     laser.GetLink()->Para().messageNumber = 1;
     TOPTOWAVEUV12Para para;
     para.minFrequency = 10000;

@@ -45,3 +45,10 @@ private:
     std::atomic<int> m_frequency{0};
     std::atomic<int> m_power{0};
 };
+
+/// A CO2 laser whose pulses come from the scanner card's timing: the phony laser under
+/// its own name.
+class LASER_CO2 : public LASER_PHONY {
+public:
+    const char* GetName() override { return "LASER_CO2"; }
+};

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "app/devices/serial_port_layer.h"
-#include "platform/serial/scripted_peer.h"
+#include "app/devices/laser_test_bench.h"
 
 namespace {
 
@@ -18,26 +18,26 @@ int g_linkWindow = 0;
 
 class Rs232Test : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("CORVANE_COM41", peer.DevicePath().c_str(), 1); }
-    void TearDown() override { ::unsetenv("CORVANE_COM41"); }
+    void SetUp() override {
+        bench.AnswerWith([this](const std::string&) {
+            std::lock_guard<std::mutex> lock(replyMutex);
+            return reply;
+        });
+    }
     void Prepare(XIRS232& link, const std::string& settings) {
         link.Para().port = 41;
         link.Para().notifyWindow = &g_linkWindow;
         link.Para().messageNumber = 1;
         link.SetSettings(settings);
+        bench.Watch(link);
     }
-    platform::serial::PacedVirtualClock clock;
-    platform::ScopedClock installed{clock};
     void SetReply(std::string r) {
         std::lock_guard<std::mutex> lock(replyMutex);
         reply = std::move(r);
     }
     std::mutex replyMutex;
     std::string reply = "abc";
-    platform::serial::ScriptedPeer peer{[this](const std::string&) {
-        std::lock_guard<std::mutex> lock(replyMutex);
-        return reply;
-    }};
+    laser_test::SerialBench bench{41};
 };
 
 TEST_F(Rs232Test, InitNeedsMessageNumberAndWindow) {
@@ -111,7 +111,7 @@ TEST_F(Rs232Test, PortLayerSlotsKeepTheirOwnPorts) {
     char buf[100] = {};
     int got = 0;
     for (int i = 0; i < 100 && got == 0; ++i) {
-        clock.SleepMs(5);
+        bench.clock.SleepMs(5);
         got = SerialRead(100, buf, 20, 2);
     }
     EXPECT_EQ(got, 3);

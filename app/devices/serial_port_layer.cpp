@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/devices/rs232.h"
 #include "platform/serial/serial_port.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr int kSlots = 4;
 struct PortTable {
     std::mutex mutex;  // guards the table itself; requests on one slot are the caller's to order
     std::array<std::unique_ptr<SerialPort>, kSlots> ports;
+    std::array<ITrafficMonitor*, kSlots> monitors{};
     int current = 0;
 };
 
@@ -71,6 +73,14 @@ int SerialSetLineParams(int baud, int dataBits, int parity, int stopBits) {
     return 0;
 }
 
+int SerialSelectPort(int slot) {
+    PortTable& t = Table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (slot < 0 || slot >= kSlots) return 0;
+    Select(t, slot);
+    return 1;
+}
+
 void SerialClosePort() {
     PortTable& t = Table();
     std::lock_guard<std::mutex> lock(t.mutex);
@@ -90,5 +100,16 @@ int SerialWrite(int count, const void* bytes, int slot) {
     std::lock_guard<std::mutex> lock(t.mutex);
     SerialPort* p = Select(t, slot);
     if (!p) return 0;
-    return p->Write(bytes, count, 1000);
+    const int written = p->Write(bytes, count, 1000);
+    if (ITrafficMonitor* monitor = t.monitors[static_cast<size_t>(slot)]; monitor && written > 0) {
+        const auto* b = static_cast<const uint8_t*>(bytes);
+        monitor->OnSent(std::vector<uint8_t>(b, b + written));
+    }
+    return written;
+}
+
+void SerialSetSlotMonitor(int slot, ITrafficMonitor* monitor) {
+    PortTable& t = Table();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    if (slot >= 0 && slot < kSlots) t.monitors[static_cast<size_t>(slot)] = monitor;
 }

@@ -10,9 +10,16 @@
 int SerialOpenPort(int port, int baud, int dataBits, int parity, int stopBits, int slot);
 /// Replaces the line settings of the current slot's port; on failure the port is closed.
 int SerialSetLineParams(int baud, int dataBits, int parity, int stopBits);
+/// Makes the slot current (0 for a slot outside 0..3).
+int SerialSelectPort(int slot);
 /// Closes the current slot's port.
 void SerialClosePort();
 /// Reads at most size - 1 bytes of what has arrived; 0 at once when nothing has.
 int SerialRead(int size, void* buffer, int waitMs, int slot);
 /// Writes the bytes; the number written, 0 on failure.
 int SerialWrite(int count, const void* bytes, int slot);
+
+class ITrafficMonitor;
+/// Hands every write to the slot's port to the monitor (null: none), as a link hands its
+/// own traffic to its monitor; the slot keeps it across reopening.
+void SerialSetSlotMonitor(int slot, ITrafficMonitor* monitor);

@@ -223,11 +223,17 @@ int CBaseDeviceFactory::ConfigureScanner(XIScanner* scanner) {
     return scanner->SetPara(&p);
 }
 
-std::unique_ptr<CDevice> CBaseDeviceFactory::CreateInnguLaser() {
-    if (const char* name = InnguLaserClass()) {
-        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "laser driver %s is not part of this build", name);
-    }
-    return nullptr;
+std::unique_ptr<XILaserInngu> CBaseDeviceFactory::CreateInnguLaser() {
+    if (!m_settings || !InnguLaserClass()) return nullptr;
+    const TDeviceParaInfo& d = m_settings->DevicePara.Info;
+    TLaserFactorySettings s;
+    s.laserPort = d.LaserPort;
+    s.laserCommPara = d.LaserCommPara.Get();
+    s.laserIS = d.LaserIS;
+    s.interfaceMode = d.InterfaceMode;
+    s.notifyWindow = m_notifyWindow;
+    s.controller = m_controller;
+    return CreateFactoryInnguLaser(HardwareNumber(), s);
 }
 
 std::unique_ptr<XIIO> CBaseDeviceFactory::CreateIO() {

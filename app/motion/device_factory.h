@@ -14,6 +14,7 @@
 
 #include "app/devices/device.h"
 #include "app/devices/laser.h"
+#include "app/devices/laser_inngu.h"
 
 class CParaStore;
 class XIIO;
@@ -40,9 +41,9 @@ public:
     virtual std::unique_ptr<XILaser> CreateLaser() { return nullptr; }
     /// A second UV laser (factories 19 to 49).
     virtual std::unique_ptr<XILaser> CreateLaser2() { return nullptr; }
-    /// The binary-frame laser (factories 26 and 36), as a device; null while this build
-    /// has no driver of the class (see InnguLaserClass).
-    virtual std::unique_ptr<CDevice> CreateInnguLaser();
+    /// The binary-frame laser (factories 26 and 36) with its record; null for other
+    /// numbers or when the driver refuses its record.
+    virtual std::unique_ptr<XILaserInngu> CreateInnguLaser();
     virtual std::unique_ptr<XIIO> CreateIO();
     virtual std::unique_ptr<XIIR> CreateVision();
     /// The second controller of axis control modes 6 (ACS) and 8 (XPS); else none.

@@ -205,7 +205,30 @@ TEST_F(FactoryTest, InnguNumbersMakeNoLaserAndNameTheirBinaryFrameLaser) {
     EXPECT_FALSE(f->CreateLaser());
     EXPECT_STREQ(f->InnguLaserClass(), "LASER_INNGU_GRACE355");
     EXPECT_EQ(Factory(19)->InnguLaserClass(), nullptr);
-    EXPECT_FALSE(Factory(9)->CreateLaser()) << "this build has no driver of that class";
+    EXPECT_FALSE(Factory(19)->CreateInnguLaser()) << "only 26 and 36 make a binary-frame laser";
+    const struct {
+        int number;
+        const char* laserClass;
+    } inngu[] = {{26, "LASER_INNGU_GRACE355"}, {36, "LASER_INNGU_PICOSECOND"}};
+    for (const auto& c : inngu) {
+        auto laser = Factory(c.number)->CreateInnguLaser();
+        ASSERT_TRUE(laser) << c.number;
+        EXPECT_STREQ(laser->GetName(), c.laserClass);
+        EXPECT_EQ(laser->Port(), 3) << "the port number comes from LaserPort";
+    }
+}
+
+TEST_F(FactoryTest, EveryLaserRowMakesItsDriver) {
+    for (int number = 7; number <= 49; ++number) {
+        const TFactoryLaser* row = FindFactoryLaser(number);
+        if (!row || !row->laserClass) continue;
+        if (std::string(row->laserClass) == "LASER_BELLIN_TELNET") continue;  // replaced by a recorder above
+        auto laser = Factory(number)->CreateLaser();
+        EXPECT_TRUE(laser) << number << " " << row->laserClass;
+    }
+    auto sp = Factory(9)->CreateLaser();
+    ASSERT_TRUE(sp);
+    EXPECT_STREQ(sp->GetName(), "LASER_SP_PULSEO355");
 }
 
 TEST_F(FactoryTest, ControllersByAxisControlMode) {

@@ -1,8 +1,14 @@
 // Union and offset over the contours of a generated board: 10,000 pads and trace
 // outlines of the kinds a Gerber job holds (round and rectangular pads, obround slots,
-// L-shaped copper with rounded corners), laid out on a 0.5 mm grid.
+// L-shaped copper with rounded corners), laid out on a 0.5 mm grid. The *AgainstClipper
+// benchmarks run the same work through Clipper (Debian libpolyclipping) on the
+// contours with their arcs chorded to within 1 µm, both timed in each iteration.
 #include <benchmark/benchmark.h>
 
+#include <polyclipping/clipper.hpp>
+
+#include <ctime>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -10,6 +16,14 @@
 #include "app/cam/poly_bool_calc.h"
 
 namespace {
+
+// Both sides are timed in this thread's CPU time (kernel time of the file calls
+// included): the machine is shared, and waiting for a core is no one's cost.
+double CpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 constexpr int kContours = 10000;
 
@@ -115,5 +129,126 @@ void BM_OffsetBoard(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kContours);
 }
 BENCHMARK(BM_OffsetBoard)->Arg(1)->Arg(0)->ArgNames({"inward"})->Unit(benchmark::kMillisecond);
+
+constexpr double kClipperScale = 1e6;  // mm to nm: Clipper works on integers
+constexpr double kChordError = 0.001;  // 1 µm
+
+ClipperLib::IntPoint ToClipper(double x, double y) {
+  return {static_cast<ClipperLib::cInt>(std::llround(x * kClipperScale)),
+          static_cast<ClipperLib::cInt>(std::llround(y * kClipperScale))};
+}
+
+// A contour as a Clipper path: each arc edge (the arc data sits on its end vertex)
+// chorded to within 1 µm; coinciding ends of an arc make a full circle.
+ClipperLib::Path Chorded(const DVVertexList& list) {
+  ClipperLib::Path path;
+  for (int i = 1; i <= list.Length(); ++i) {
+    const DVPolyVertex& v = *list.Value(i);
+    if (i > 1 && v.IsArc()) {
+      const TPoint2d& from = list.Value(i - 1)->pt;
+      const double r = std::hypot(from.x - v.arc.fCx, from.y - v.arc.fCy);
+      const double a0 = std::atan2(from.y - v.arc.fCy, from.x - v.arc.fCx);
+      double sweep = std::atan2(v.pt.y - v.arc.fCy, v.pt.x - v.arc.fCx) - a0;
+      if (v.arc.nSense == SENSE_CCW && sweep <= 1e-12) sweep += 2 * M_PI;
+      if (v.arc.nSense == SENSE_CW && sweep >= -1e-12) sweep -= 2 * M_PI;
+      const int steps = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * std::acos(1 - kChordError / r)))));
+      for (int k = 1; k < steps; ++k) {
+        const double t = a0 + sweep * k / steps;
+        path.push_back(ToClipper(v.arc.fCx + r * std::cos(t), v.arc.fCy + r * std::sin(t)));
+      }
+    }
+    if (i < list.Length() || !IsListClosed(list)) path.push_back(ToClipper(v.pt.x, v.pt.y));
+  }
+  return path;
+}
+
+struct TClipperBoard {
+  ClipperLib::Paths pads;
+  ClipperLib::Paths joins;
+};
+
+const TClipperBoard& ClipperBoard() {
+  static const TClipperBoard board = [] {
+    TClipperBoard b;
+    for (const DVVertexList& l : Board().pads) b.pads.push_back(Chorded(l));
+    for (const DVVertexList& l : Board().joins) b.joins.push_back(Chorded(l));
+    return b;
+  }();
+  return board;
+}
+
+double Since(double t0) { return CpuNow() - t0; }
+
+void ReportAgainstClipper(benchmark::State& state, double ours, double clipper) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours / n * 1000;
+  state.counters["clipper_ms"] = clipper / n * 1000;
+  state.counters["ours/clipper"] = clipper > 0 ? ours / clipper : 0;
+}
+
+void BM_UnionBoardAgainstClipper(benchmark::State& state) {
+  const TBoard& board = Board();
+  const TClipperBoard& reference = ClipperBoard();
+  double ours = 0, clipper = 0;
+  for (auto _ : state) {
+    double t0 = CpuNow();
+    int united = 0;
+    for (std::size_t i = 0; i < board.pads.size(); ++i) {
+      CPolyBoolCalc calc(board.pads[i], board.joins[i]);
+      DVLoopList loops;
+      int relation = REL_SEPARATE;
+      united += calc.Union(loops, relation);
+    }
+    ours += Since(t0);
+    t0 = CpuNow();
+    std::size_t clipped = 0;
+    for (std::size_t i = 0; i < reference.pads.size(); ++i) {
+      ClipperLib::Clipper c;
+      c.AddPath(reference.pads[i], ClipperLib::ptSubject, true);
+      c.AddPath(reference.joins[i], ClipperLib::ptClip, true);
+      ClipperLib::Paths solution;
+      c.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+      clipped += solution.size();
+    }
+    clipper += Since(t0);
+    benchmark::DoNotOptimize(united);
+    benchmark::DoNotOptimize(clipped);
+  }
+  ReportAgainstClipper(state, ours, clipper);
+}
+BENCHMARK(BM_UnionBoardAgainstClipper)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OffsetBoardAgainstClipper(benchmark::State& state) {
+  const TBoard& board = Board();
+  const TClipperBoard& reference = ClipperBoard();
+  const double distance = 0.02;
+  const int inward = static_cast<int>(state.range(0));
+  double ours = 0, clipper = 0;
+  for (auto _ : state) {
+    double t0 = CpuNow();
+    int done = 0;
+    for (const DVVertexList& pad : board.pads) {
+      Handle(DVDrill) drill = new DVDrill();
+      drill->m_seqVertex = CopyVertexList(pad);
+      done += drill->OffsetContour(distance, distance / 10, distance / 2, inward) > 0 ? 1 : 0;
+    }
+    ours += Since(t0);
+    t0 = CpuNow();
+    std::size_t clipped = 0;
+    for (const ClipperLib::Path& pad : reference.pads) {
+      // Round joins chorded as finely as the contours' arcs.
+      ClipperLib::ClipperOffset offset(2.0, kChordError * kClipperScale);
+      offset.AddPath(pad, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+      ClipperLib::Paths solution;
+      offset.Execute(solution, (inward ? -distance : distance) * kClipperScale);
+      clipped += solution.size();
+    }
+    clipper += Since(t0);
+    benchmark::DoNotOptimize(done);
+    benchmark::DoNotOptimize(clipped);
+  }
+  ReportAgainstClipper(state, ours, clipper);
+}
+BENCHMARK(BM_OffsetBoardAgainstClipper)->Arg(0)->Arg(1)->ArgNames({"inward"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -7,7 +7,8 @@
 // tracks, 5,000 pads, ten copper regions of 5,000 vertices drawn with an aperture)
 // in centre-line mode and in outline mode, and reports MB/s and contours/s for both.
 //
-// BM_ReadGerberBoardVsGerbv reads the same board in centre-line mode and then has
+// BM_ReadGerberBoardVsGerbv reads the same board in centre-line mode (outline:0) or
+// with track outlines (outline:1) and then has
 // gerbv (Debian package gerbv, a widely used open Gerber viewer) read it on its
 // command line, side by side in one run: `gerbv -x rs274x -o /dev/null board.gbr`,
 // less the time gerbv takes for a file with one flash (its start-up). The counter
@@ -226,6 +227,7 @@ double RunGerbv(const std::filesystem::path& file) {
 
 void BM_ReadGerberBoardVsGerbv(benchmark::State& state) {
   QuietLog();
+  const int outline = static_cast<int>(state.range(0));
   const auto path = WriteTemp("camfiles_bench_board_peer.gbr", Board());
   const auto empty = WriteTemp("camfiles_bench_one_flash.gbr",
                                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\nM02*\n");
@@ -236,7 +238,7 @@ void BM_ReadGerberBoardVsGerbv(benchmark::State& state) {
   double ours = 0, peer = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (ReadFile(path, 0) < 0) state.SkipWithError("read failed");
+    if (ReadFile(path, outline) < 0) state.SkipWithError("read failed");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     ours += seconds;
@@ -247,10 +249,17 @@ void BM_ReadGerberBoardVsGerbv(benchmark::State& state) {
   }
   state.counters["gerbv_ms"] = peer * 1000 / static_cast<double>(state.iterations());
   state.counters["gerbv_over_ours"] = ours > 0 ? peer / ours : 0;
+  state.counters["ours/gerbv"] = peer > 0 ? ours / peer : 0;
   std::filesystem::remove(path);
   std::filesystem::remove(empty);
 }
-BENCHMARK(BM_ReadGerberBoardVsGerbv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ReadGerberBoardVsGerbv)
+    ->ArgNames({"outline"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // Distinct apertures of three kinds, none equal to another within the merge tolerance.
 std::string MakeApertures(int count) {

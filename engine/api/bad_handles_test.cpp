@@ -152,7 +152,7 @@ TEST_F(BadHandlesTest, EntityExportsRefuseAndReport) {
   EXPECT_EQ(EntityCount(true), 2);
 }
 
-TEST_F(BadHandlesTest, CurveExportsRefuseWithoutReporting) {
+TEST_F(BadHandlesTest, CurveExportsRefuseQuietlyButPropertiesReportStaleHandles) {
   double x = 0, y = 0, z = 0;
   const std::vector<Export> onPolyline = {
       {"AddVer", [](GXHANDLE p) { return !gxPlineAddVer(p, nullptr, 0, 0); }},
@@ -200,7 +200,11 @@ TEST_F(BadHandlesTest, CurveExportsRefuseWithoutReporting) {
       {"PropGet", [](GXHANDLE v) { return gxPropGetFloat(v, 10001) == 0.0; }},
       {"PropPut", [](GXHANDLE v) { return !gxPropPutFloat(v, 10001, 3.0); }},
   };
-  Expect(vertexProps, {nullptr, freedVertex, line, Model(), &foreign}, false);
+  // The property exports refuse live objects of the wrong kind quietly, but a handle
+  // that is no engine object at all (freed, or never one) reports, since a get's 0
+  // could otherwise be taken for a real value.
+  Expect(vertexProps, {nullptr, line, Model()}, false);
+  Expect(vertexProps, {freedVertex, &foreign}, true);
   EXPECT_EQ(As<GxDbPolyline>(pline)->Count(), 3u);
 }
 

@@ -71,6 +71,11 @@ int FromDatabaseValue(const GxDrawing* drawing, const GxPropValue& value, int ty
       return type == kPropInt || type == kPropWide;
     case kPropTypeInt64:
       reg.wideValue = value.i64;
+      // A reference answers a string read with the referenced record's name.
+      if (type == kPropString && !value.s.empty()) {
+        reg.SetText(value.s);
+        return 1;
+      }
       if (type == kPropHandle && drawing != nullptr && value.i64 != 0) {
         void* object = drawing->FindRecord(value.i64);
         if (object == nullptr) object = drawing->FindEntity(value.i64);

@@ -42,14 +42,8 @@ int CallOwner(PropHandler handler, ObjectKind kind, void* handle, int id, int ty
   return handler(handle, id, type);
 }
 
-// Window ranges also need the window's on-screen window.
-int CallWindow(PropHandler handler, void* handle, int id, int type) {
-  if (handler == nullptr || !CheckWindow(handle, Report::kNo)) return 0;
-  return handler(handle, id, type);
-}
-
 int PutById(void* handle, int id, int type) {
-  if (In(id, 301, 499)) return CallWindow(Of(PropOwner::kWindow).put, handle, id, type);
+  if (In(id, 301, 499)) return CallOwner(Of(PropOwner::kWindow).put, ObjectKind::kWindow, handle, id, type);
   if (In(id, 501, 519)) return CallOwner(Of(PropOwner::kStatusBar).put, ObjectKind::kStatusBar, handle, id, type);
   if (In(id, 701, 730)) return CallOwner(Of(PropOwner::kTinPoint).put, ObjectKind::kTinPoint, handle, id, type);
   if (In(id, 731, 800)) return CallOwner(Of(PropOwner::kTinTriangle).put, ObjectKind::kTinTriangle, handle, id, type);
@@ -65,9 +59,13 @@ int PutById(void* handle, int id, int type) {
 }
 
 int GetById(void* handle, int id, int type) {
-  if (In(id, 301, 499)) return CallWindow(Of(PropOwner::kWindow).get, handle, id, type);
+  if (In(id, 301, 499)) return CallOwner(Of(PropOwner::kWindow).get, ObjectKind::kWindow, handle, id, type);
   if (In(id, 501, 519)) return CallOwner(Of(PropOwner::kStatusBar).get, ObjectKind::kStatusBar, handle, id, type);
-  if (In(id, 601, 629)) return CallOwner(Of(PropOwner::kFont).get, ObjectKind::kFont, handle, id, type);
+  if (In(id, 601, 629)) {
+    // Fonts and the entries of the available-font list share the range.
+    if (!IsValidHandle(ObjectKind::kFont, handle) && !IsValidHandle(ObjectKind::kAvailableFont, handle)) return 0;
+    return CallOwner(Of(PropOwner::kFont).get, ObjectKind::kCount, handle, id, type);
+  }
   if (In(id, 631, 649)) return CallOwner(Of(PropOwner::kMultipolygon).get, ObjectKind::kMultipolygon, handle, id, type);
   if (In(id, 701, 730)) return CallOwner(Of(PropOwner::kTinPoint).get, ObjectKind::kTinPoint, handle, id, type);
   if (In(id, 731, 800)) return CallOwner(Of(PropOwner::kTinTriangle).get, ObjectKind::kTinTriangle, handle, id, type);

@@ -1,21 +1,33 @@
 // The property exports: fill the register, dispatch, hand back the register field
 // of the export's type. A failed get leaves the whole register cleared, so a host
-// never reads a value that an earlier call left behind.
+// never reads a value that an earlier call left behind. A handle that is no live
+// engine object at all (freed, or never one) also sets error code 1: a get answers
+// 0 on failure, which is a valid value, so without it a host could not tell a
+// stale handle from a real zero. Other refusals leave the error code as it was.
 
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
+#include "engine/core/error_state.h"
+#include "engine/core/object_registry.h"
 
 namespace {
 
 // Runs the get dispatcher and clears the register when it failed (the null-handle
 // register ids keep what they answer).
+int ReportStale(GXHANDLE object, int result) {
+  if (result == 0 && object != nullptr && !gx::IsLiveAnyKind(object)) gx::SetErrorCode(1);
+  return result;
+}
+
 int Get(GXHANDLE object, int id, int type) {
   const int result = gx::DispatchGet(object, id, type);
   if (result == 0) gx::PropRegister().Clear();
-  return result;
+  return ReportStale(object, result);
 }
+
+int Put(GXHANDLE object, int id, int type) { return ReportStale(object, gx::DispatchPut(object, id, type)); }
 
 }  // namespace
 
@@ -24,33 +36,33 @@ GX_API int gxPropPutStr(GXHANDLE object, int id, const char16_t* text) {
   gx::PropRegister().SetText(text ? std::u16string_view(text) : std::u16string_view());
   // Id 24 with no object is the host's scratch text: it simply stays in the register.
   if (object == nullptr && id == 24) return 1;
-  return gx::DispatchPut(object, id, gx::kPropString);
+  return Put(object, id, gx::kPropString);
 }
 
 GX_API int gxPropPutFloat(GXHANDLE object, int id, double value) {
   GX_ENTRY_GUARD();
   gx::PropRegister().doubleValue = value;
-  return gx::DispatchPut(object, id, gx::kPropDouble);
+  return Put(object, id, gx::kPropDouble);
 }
 
 GX_API int gxPropPutHandle(GXHANDLE object, int id, GXHANDLE value) {
   GX_ENTRY_GUARD();
   gx::PropRegister().handleValue = value;
-  return gx::DispatchPut(object, id, gx::kPropHandle);
+  return Put(object, id, gx::kPropHandle);
 }
 
 GX_API int gxPropPutInt(GXHANDLE object, int id, int value) {
   GX_ENTRY_GUARD();
   gx::PropRegister().intValue = value;
   gx::PropRegister().wideValue = value;
-  return gx::DispatchPut(object, id, gx::kPropInt);
+  return Put(object, id, gx::kPropInt);
 }
 
 GX_API int gxPropPutBool(GXHANDLE object, int id, int value) {
   GX_ENTRY_GUARD();
   gx::PropRegister().intValue = value != 0 ? 1 : 0;
   gx::PropRegister().boolValue = value != 0 ? 1 : 0;
-  return gx::DispatchPut(object, id, gx::kPropBool);
+  return Put(object, id, gx::kPropBool);
 }
 
 GX_API const char16_t* gxPropGetStr(GXHANDLE object, int id) {

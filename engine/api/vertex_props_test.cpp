@@ -42,8 +42,12 @@ TEST_F(VertexPropsTest, VerticesOfADeletedPolylineAreRefused) {
   ASSERT_EQ(gxPropGetFloat(v, 10001), 1.0);
   ASSERT_EQ(gxEntErase(p, 1), 1);
   ASSERT_EQ(gxBlockPurge(Model()), 1);
+  // A stale handle reports error code 1, so a host can tell it from a real 0.
+  ASSERT_EQ(gxGetErrorCode(), 0);
   EXPECT_EQ(gxPropGetFloat(v, 10001), 0.0);
+  EXPECT_EQ(gxGetErrorCode(), 1);
   EXPECT_EQ(gxPropPutFloat(v, 10001, 5.0), 0);
+  EXPECT_EQ(gxGetErrorCode(), 1);
   EXPECT_EQ(gxPropGetStr2(v, 10001), 0);
   // Vertices removed from a live polyline go too.
   GXHANDLE q = Pline({{0, 0}, {1, 0}, {2, 0}});

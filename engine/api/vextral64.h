@@ -259,6 +259,291 @@ GX_API int gxMru_EnableFileExt(const char16_t* ext);
 GX_API int gxMru_Dialog(GXHANDLE parent, int unused, char16_t* path);
 
 // =====================================================================================
+// Texts
+// =====================================================================================
+// Single-line texts drawn with the glyphs of their text style. A new text takes the
+// drawing's current text style and that style's height, width factor, oblique angle,
+// rotation, alignment and mirroring; the host is told of it (event 132). Angles are
+// radians. Null and error code 1 for an invalid block.
+
+/// A text at (x, y).
+GX_API GXHANDLE gxBlockAddText(GXHANDLE block, const char16_t* text, double x, double y);
+/// A text with alignment 0..8 (11 and 12 refused: null); each value goes through
+/// its setter, so a value out of its range keeps the style's.
+GX_API GXHANDLE gxBlockAddText2(GXHANDLE block, const char16_t* text, double x, double y, int align, double height,
+                                double widthFactor, double rotation, double oblique);
+/// A text from point 1 to point 2: align 11 (aligned; value is the width factor) or
+/// 12 (fit; value is the height), else null.
+GX_API GXHANDLE gxBlockAddText3(GXHANDLE block, const char16_t* text, double x1, double y1, double x2, double y2,
+                                int align, double value, double oblique);
+/// An attribute definition of the block: the tag is stored upper-cased with blanks
+/// turned into "_"; null when a definition of the block already carries the tag
+/// (compared as given) or the alignment is not 0..8, 11 or 12. No undo.
+GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE block, int flags, const char16_t* tag, const char16_t* prompt,
+                                 const char16_t* value, double x, double y, int align, double height,
+                                 double widthFactor, double rotation, double oblique);
+
+// =====================================================================================
+// Grids and quadrilaterals
+// =====================================================================================
+// Host-owned mapping objects. Their exports answer 0 (or null) for a bad handle and
+// leave the error code alone. Grid properties 1882-1889 are read with gxPropGet*.
+
+/// A new grid, not set.
+GX_API GXHANDLE gxGridCreate(void);
+GX_API int gxGridDelete(GXHANDLE grid);
+/// Lays out columns x rows cells (1..256 each) over the rectangle; the grid is left
+/// not set (0) for a size that is not positive or a count outside 1..256.
+GX_API int gxGridSet(GXHANDLE grid, double x, double y, double width, double height, int columns, int rows);
+/// Column 0 or more: moves that destination node (call gxGridUpdate after). Column
+/// -1: radial test distortion; -2: destination nodes from the node file, else the
+/// radial distortion.
+GX_API int gxGridSetDest(GXHANDLE grid, int column, int row, double x, double y);
+/// Rebuilds every cell from its destination nodes.
+GX_API int gxGridUpdate(GXHANDLE grid);
+/// Carries a point of the rectangle (edges included) to its distorted position.
+GX_API int gxGridTrans(GXHANDLE grid, double x, double y, double* x2, double* y2);
+/// The cell of a point strictly inside the rectangle.
+GX_API int gxGridGetCell(GXHANDLE grid, double x, double y, int* column, int* row);
+/// which 0: the regular node, otherwise the destination node.
+GX_API int gxGridGetNode(GXHANDLE grid, int which, int column, int row, double* x, double* y);
+
+/// A new quadrilateral (0, 0), (100, 0), (100, 100), (0, 100).
+GX_API GXHANDLE gxQuadCreate(void);
+GX_API int gxQuadDelete(GXHANDLE quad);
+/// Refused (0, corners kept) unless the corners make a convex quadrilateral whose
+/// sides are all longer than the geometry tolerance.
+GX_API int gxQuadSet(GXHANDLE quad, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                     double y4);
+GX_API int gxQuadTransUVtoXY(GXHANDLE quad, double u, double v, double* x, double* y);
+GX_API int gxQuadTransXYtoUV(GXHANDLE quad, double x, double y, double* u, double* v);
+/// 1 for a point inside or on the boundary.
+GX_API int gxQuadContains(GXHANDLE quad, double x, double y);
+
+// =====================================================================================
+// View window
+// =====================================================================================
+// An engine window lives inside one of the host's widgets (pass the QWidget* as the
+// parent). Every gxWnd*, gxCoord*, gxGrip* and gxPrint* export checks its window
+// (marker and a live view) and leaves error code 0 or 1; a bad window gives 0 or null.
+// Window properties 301-499 are read and set with gxPropGet* and gxPropPut*.
+
+/// Creation flags: 0x1 horizontal and 0x2 vertical scroll bar, 0x4 border, 0x100
+/// layout tab strip, 0x200 rulers. The window starts at (5, 5), 320 x 240 pixels.
+/// A parent that is no widget of the host gives a window that every export refuses.
+GX_API GXHANDLE gxCreateWindow(GXHANDLE parentWidget, int flags);
+GX_API int gxDeleteWindow(GXHANDLE window);
+/// Places the window (its rulers and tab strip included) in the parent.
+GX_API int gxWndResize(GXHANDLE window, int x, int y, int width, int height);
+/// Repaints the window; from another thread the repaint is queued to the window's
+/// own thread (hold the drawing lock around the call).
+GX_API int gxWndRedraw(GXHANDLE window);
+GX_API int gxWndSetFocus(GXHANDLE window);
+/// Shows a block, or a drawing's active layout or model space. Anything else leaves
+/// the window empty with error code 1 (result 1).
+GX_API int gxWndSetBlock(GXHANDLE window, GXHANDLE blockOrDrawing);
+/// The world extents (scroll range and zoom-out limit); no redraw.
+GX_API int gxWndSetExtents(GXHANDLE window, double x1, double y1, double x2, double y2);
+GX_API int gxWndZoomRect(GXHANDLE window, double x1, double y1, double x2, double y2);
+/// Factor 2 shows half the width; a factor of 0 or less is ignored.
+GX_API int gxWndZoomScale(GXHANDLE window, double factor);
+GX_API int gxWndZoomMove(GXHANDLE window, double dx, double dy);
+/// Centres the view on the point; a scale within the zoom limits becomes the new
+/// drawing units per pixel.
+GX_API int gxWndZoomPos(GXHANDLE window, double x, double y, double scale);
+/// Runs a window command: 1 save, 2 save as, 5 new, 6 open, 7 recent, 8 insert,
+/// 401-410 view commands (403 zoom to extents), 1003 cancel, and the window's own
+/// commands by id.
+GX_API int gxWndExeCommand(GXHANDLE window, int id, int argument);
+/// 1 when the host may close the window; 0 after cancelling a running command or
+/// leaving block editing.
+GX_API int gxWndOnClose(GXHANDLE window);
+GX_API int gxWndSetProps(GXHANDLE window, GXHANDLE propertyPane);
+GX_API int gxWndSetCmdwin(GXHANDLE window, GXHANDLE commandPane);
+GX_API int gxWndSetBasePoint(GXHANDLE window, int on, double x, double y);
+/// The topmost entity under a pixel (both negative: the last cursor position).
+GX_API GXHANDLE gxWndGetEntByPoint(GXHANDLE window, int px, int py);
+/// The topmost entity in the square of that half size about the point.
+GX_API GXHANDLE gxWndGetEntByPoint2(GXHANDLE window, double x, double y, double halfSize);
+/// Fills the pick result list with the entities under a pixel; their number. A
+/// negative maximum takes all, 0 takes none (and empties the list).
+GX_API int gxWndGetEntsByPoint(GXHANDLE window, int px, int py, int maximum);
+/// The same for a rectangle (window or crossing selection).
+GX_API int gxWndGetEntsByRect(GXHANDLE window, double x1, double y1, double x2, double y2, int crossing,
+                              int maximum);
+/// An entry of the pick result list; index -1 frees the list.
+GX_API GXHANDLE gxWndGetEntity(int index);
+GX_API GXHANDLE gxWndGetEntByID(GXHANDLE window, int id);
+GX_API GXHANDLE gxWndGetEntByIDH(GXHANDLE window, const char16_t* hexId);
+GX_API GXHANDLE gxWndGetEntByKey(GXHANDLE window, int key);
+GX_API int gxWndGetCursorCoord(GXHANDLE window, int* px, int* py, double* x, double* y);
+/// Pixel to drawing units.
+GX_API int gxCoordWndToDrw(GXHANDLE window, int px, int py, double* x, double* y);
+GX_API int gxWndCoordToDrw(GXHANDLE window, int px, int py, double* x, double* y);
+/// Drawing units to pixel, each coordinate rounded by adding 0.5 and cutting
+/// toward zero.
+GX_API int gxCoordDrwToWnd(GXHANDLE window, double x, double y, int* px, int* py);
+GX_API int gxWndCoordFromDrw(GXHANDLE window, double x, double y, int* px, int* py);
+GX_API int gxWndTabClear(GXHANDLE window);
+/// Refused without a tab strip or for a key already used.
+GX_API int gxWndTabAdd(GXHANDLE window, int key, const char16_t* caption, const char16_t* secondText,
+                       GXHANDLE user);
+GX_API int gxWndTabSelect(GXHANDLE window, int key);
+GX_API int gxWndPaperEnable(GXHANDLE window, int on);
+/// A paper of the paper table (100 marks a custom size and answers 0).
+GX_API int gxWndPaperSetSize(GXHANDLE window, int paperId, int landscape);
+GX_API int gxWndPaperSetSize2(GXHANDLE window, double width, double height);
+GX_API int gxWndPaperSetPos(GXHANDLE window, double x, double y);
+GX_API int gxWndMagnifier(GXHANDLE window, int on, int width, int height, int zoomStep, int fourth);
+/// A text of at most 63 characters drawn over the view at a pixel; alignment 1-8
+/// (bottom, baseline, top; centre and right), others bottom left. Empty removes it.
+GX_API int gxWndHoverText(GXHANDLE window, const char16_t* text, int x, int y, int alignment);
+/// A message box over the window; the button pressed.
+GX_API int gxWndMessage(GXHANDLE window, const char16_t* text, int type);
+GX_API int gxWndEmulator(void);
+GX_API int gxGbrLoad(void);
+GX_API int gxGbrClose(void);
+
+/// Host grips drawn by the window (kinds 0-6); kinds 2 and 6 point from (x2, y2).
+GX_API int gxGripAdd(GXHANDLE window, void* owner, int key, int kind, double x, double y, double angle, double x2,
+                     double y2);
+GX_API int gxGripSet(GXHANDLE window, void* owner, int key, double x, double y, double angle, double x2, double y2);
+GX_API int gxGripClear(GXHANDLE window);
+/// Shows a grid in the window (mode 2 its moved nodes, other positive modes the
+/// regular ones); a null grid detaches it.
+GX_API int gxGridSetView(GXHANDLE grid, int mode, GXHANDLE window, int color1, int color2);
+
+// =====================================================================================
+// Printing
+// =====================================================================================
+// On the engine's printer; without one every print export answers 0.
+
+/// The printer set-up dialog over an engine window or a host widget.
+GX_API int gxPrintSetup(GXHANDLE windowOrWidget);
+/// Prints a paper-space layout on its paper.
+GX_API int gxPrintLayout(GXHANDLE layout);
+/// Prints a rectangle of a block at a scale (paper millimetres per drawing unit),
+/// offset from the paper edge by millimetres.
+GX_API int gxPrintBlock(GXHANDLE block, double x, double y, double width, double height, double scale,
+                        double offsetX, double offsetY, int options);
+
+// =====================================================================================
+// Painting into a window
+// =====================================================================================
+// Only from the host's procedure of the paint event (102), while the window paints:
+// outside a paint every drawing export answers 0. Pens and brushes last one paint.
+
+/// Width 0 draws one pixel with style 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot;
+/// a negative width -n is n pixels; other widths follow the line width display.
+GX_API GXHANDLE gxPaint_PenCreate(GXHANDLE window, int penId, int color, double width, int style);
+GX_API int gxPaint_PenSelect(GXHANDLE window, GXHANDLE pen);
+GX_API int gxPaint_PenSelectID(GXHANDLE window, int penId);
+/// Hatch 1 backward diagonal, 2 cross, 3 diagonal cross, 4 forward diagonal,
+/// 5 horizontal, 6 vertical; otherwise solid with an alpha of 1-254 (else opaque).
+GX_API GXHANDLE gxPaint_BrushCreate(GXHANDLE window, int brushId, int color, int hatch, int alpha);
+GX_API int gxPaint_BrushSelect(GXHANDLE window, GXHANDLE brush);
+GX_API int gxPaint_BrushSelectID(GXHANDLE window, int brushId);
+GX_API int gxPaint_DrawLine(GXHANDLE window, double x1, double y1, double x2, double y2);
+GX_API int gxPaint_DrawRect2(GXHANDLE window, double x1, double y1, double x2, double y2);
+/// A rectangle about its centre; without a positive size the pick box square.
+GX_API int gxPaint_DrawRect(GXHANDLE window, double cx, double cy, double width, double height);
+GX_API int gxPaint_DrawXline(GXHANDLE window, double x, double y, double angle, int ray);
+/// A point mark (display mode and size as the point entity has them).
+GX_API int gxPaint_DrawPoint(GXHANDLE window, double x, double y, int mode, double size);
+GX_API int gxPaint_DrawPickBox(GXHANDLE window);
+/// A text in a prompt box whose bottom-left (below set: top-left) corner is the pixel.
+GX_API int gxPaint_DrawCPrompt(GXHANDLE window, int x, int y, int below, const char16_t* text);
+GX_API int gxPaint_DrawGrid(GXHANDLE window, GXHANDLE grid, int flag, int color1, int color2);
+/// A pixel on the device the paint event handed over; the colour set.
+GX_API int gxPaint_SetPixel(GXHANDLE deviceContext, int x, int y, int color);
+
+// =====================================================================================
+// Paint images
+// =====================================================================================
+// Pictures a host keeps for painting; an image handle is valid until it is deleted.
+
+/// A 100 x 100 picture under the host's id.
+GX_API GXHANDLE gxPaint_ImageAdd(int id);
+GX_API int gxPaint_ImageDelete(GXHANDLE image);
+GX_API GXHANDLE gxPaint_ImageGetFirst(void);
+GX_API GXHANDLE gxPaint_ImageGetNext(GXHANDLE image);
+/// The first image added with the id.
+GX_API GXHANDLE gxPaint_ImageGetByID(int id);
+/// Reads a picture file (null path: the image's own file name); a failure keeps
+/// the old picture.
+GX_API int gxPaint_ImageLoad(GXHANDLE image, const char16_t* path);
+GX_API int gxPaint_ImageCreate(GXHANDLE image, int width, int height);
+GX_API int gxPaint_ImageCopy(GXHANDLE source, GXHANDLE destination);
+/// A pixel of a 24-bit picture; y 0 is the bottom row.
+GX_API int gxPaint_ImageSetPixel(GXHANDLE image, int x, int y, int red, int green, int blue);
+GX_API int gxPaint_ImageResize(GXHANDLE image, int width, int height, int filter);
+GX_API int gxPaint_ImageGray(GXHANDLE image);
+GX_API int gxPaint_ImageRotate(GXHANDLE image, double angle);
+GX_API int gxPaint_ImageFlip(GXHANDLE image, int horizontal, int vertical);
+/// The picture with its lower-left corner at (x, y), scale drawing units a pixel;
+/// mode 1 makes the colour value transparent, mode 2 blends with the value 1-255.
+GX_API int gxPaint_DrawImage(GXHANDLE window, GXHANDLE image, double x, double y, double scale, int mode, int value,
+                             GXHANDLE clipBuffer);
+/// The same fitted to a width (or, with width 0, a height).
+GX_API int gxPaint_DrawImage2(GXHANDLE window, GXHANDLE image, double x, double y, double width, double height,
+                              int mode, int value, GXHANDLE clipBuffer);
+
+// =====================================================================================
+// Small services
+// =====================================================================================
+
+/// The point at a distance and angle (radians) from (x, y).
+GX_API void gxGetPolarPoint(double x, double y, double angle, double distance, double* outX, double* outY);
+/// Direction (in [0, 2 pi), 0 for equal points) and distance from the first point to
+/// the second; either output may be null.
+GX_API void gxGetPolarPrm(double x0, double y0, double x1, double y1, double* angle, double* distance);
+/// The client size of a host widget, 0 and 0 (result 0) for anything else.
+GX_API int gxGetClientSize(GXHANDLE widget, int* width, int* height);
+/// The host text list: -1 empties it, 0 goes to the first text, 1 to the next; the
+/// text (or "?") is put in the property string register; 1 when a text is there.
+GX_API int gxGetStr(int mode);
+/// Reads a drawing file's description (then a null-handle get of 3003) and its
+/// extended data (null-handle ids 3251 length and 3252 bytes); 0 when the file
+/// cannot be read.
+GX_API int gxGetDrwXData(const char16_t* fileName);
+/// A progress box over a window (engine window, host widget or null for the active
+/// one), 150..1000 x 50..500 pixels; 0 when one is open already. A title beginning
+/// with "#" names a string-table key.
+GX_API int gxProgressCreate(GXHANDLE parent, int width, int height, const char16_t* title);
+/// Bounds a and b (either order); equal values count steps instead.
+GX_API int gxProgressStart(int a, int b);
+/// 0 (and a repaint) for a position outside [lower, upper); else one step to it.
+GX_API int gxProgressSetPos(int position);
+/// One step; 1 when the box repainted (the shown percentage grew).
+GX_API int gxProgressInc(void);
+GX_API int gxProgressSetText(const char16_t* text);
+GX_API int gxProgressDelete(void);
+/// The value dialog over a window (engine window, host widget or null for the
+/// active one) at a client point (both negative: centred); its edit field starts
+/// with library property 23. 1 with the text in the string register on OK.
+GX_API int gxDgGetValue(GXHANDLE parent, int x, int y, const char16_t* title, const char16_t* label);
+/// Opens the engine's help file (library property 10, in the program folder) at a
+/// topic page, or at its first page for a null or empty topic; 1 when it opened.
+GX_API int gxHelp(const char16_t* topic);
+
+// =====================================================================================
+// Status bar
+// =====================================================================================
+// A strip of text cells in a child widget of the host (an engine window's view or a
+// host widget); its look is set through properties 501-507.
+
+GX_API GXHANDLE gxCreateStatbar(GXHANDLE parent);
+/// Frees the bar with its cells and its window.
+GX_API int gxDeleteStatbar(GXHANDLE bar);
+/// A cell starting `left` pixels from the bar's left edge (at least 2).
+GX_API int gxStatbarCell(GXHANDLE bar, int id, int left);
+/// The text of the first cell with the id (0 when none has it); no repaint.
+GX_API int gxStatbarText(GXHANDLE bar, int id, const char16_t* text);
+/// A height below 6 becomes 23.
+GX_API int gxStatbarResize(GXHANDLE bar, int x, int y, int width, int height);
+GX_API int gxStatbarRedraw(GXHANDLE bar);
+
+// =====================================================================================
 // Blocks: adding entities
 // =====================================================================================
 // Each add checks the block (null and error code 1 when it is not a block), creates
@@ -567,5 +852,26 @@ GX_API int gxPlineGetSeg(GXHANDLE polyline);
 GX_API int gxLineGetPoint(GXHANDLE line, int flags, double value, double* x, double* y);
 /// Sets a construction line's direction to that of the vector (dx, dy).
 GX_API int gxXlinePutDir(GXHANDLE xline, double dx, double dy);
+
+// =====================================================================================
+// Barcodes
+// =====================================================================================
+
+/// Adds a barcode to the block, centred at (x, y) in a box of width x height (a size
+/// of 1e-5 or less keeps 1.0; 2D symbols are square by their width). Symbology
+/// codes: 0 Code 39, 1 Code 93, 6 Code 128, 7 EAN-13, 8 Interleaved 2 of 5, 9 EAN-8,
+/// 21 QR code, 22 Micro QR code, 23 Data Matrix, 24 rectangular Data Matrix. Its
+/// settings are entity properties 5751-5779. The barcode, or null for an invalid
+/// block (error 1) or another code; a text the symbology cannot hold draws a
+/// placeholder.
+GX_API GXHANDLE gxBlockAddBarcode(GXHANDLE block, int symbology, double x, double y, double width, double height,
+                                  const char16_t* text);
+
+// =====================================================================================
+// Colours
+// =====================================================================================
+/// Red, green and blue (0-255) of palette entries 1-6 and 8-255 with result 1; 0, 0, 0
+/// and result 0 for 7 (the foreground colour) and every other number.
+GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue);
 
 #endif

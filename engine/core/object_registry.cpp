@@ -70,6 +70,23 @@ std::int32_t Read32(const void* object, std::size_t offset) {
 
 }  // namespace
 
+namespace {
+struct PoolCheck {
+  bool (*inUse)(const void*) = nullptr;
+  std::size_t (*count)() = nullptr;
+};
+
+PoolCheck& PoolCheckOf(ObjectKind kind) {
+  static PoolCheck checks[static_cast<std::size_t>(ObjectKind::kCount)];
+  return checks[static_cast<std::size_t>(kind)];
+}
+}  // namespace
+
+void SetPoolCheck(ObjectKind kind, bool (*inUse)(const void*), std::size_t (*count)()) {
+  std::lock_guard lock(RegistryLock());
+  PoolCheckOf(kind) = {inUse, count};
+}
+
 void RegisterObject(ObjectKind kind, const void* object) {
   if (object == nullptr) return;
   std::lock_guard lock(RegistryLock());
@@ -86,15 +103,30 @@ void UnregisterObject(ObjectKind kind, const void* object) {
 bool IsLive(ObjectKind kind, const void* object) {
   if (object == nullptr) return false;
   std::lock_guard lock(RegistryLock());
+  const PoolCheck& pool = PoolCheckOf(kind);
+  if (pool.inUse && pool.inUse(object)) return true;
   const auto& registry = Registry();
   auto it = registry.find(object);
   return it != registry.end() && it->second == kind;
+}
+
+bool IsLiveAnyKind(const void* object) {
+  if (object == nullptr) return false;
+  std::lock_guard lock(RegistryLock());
+  if (Registry().count(object) != 0) return true;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(ObjectKind::kCount); ++k) {
+    const PoolCheck& pool = PoolCheckOf(static_cast<ObjectKind>(k));
+    if (pool.inUse && pool.inUse(object)) return true;
+  }
+  return false;
 }
 
 std::size_t LiveCount(ObjectKind kind) {
   std::lock_guard lock(RegistryLock());
   std::size_t count = 0;
   for (const auto& [object, k] : Registry()) count += (k == kind) ? 1 : 0;
+  const PoolCheck& pool = PoolCheckOf(kind);
+  if (pool.count) count += pool.count();
   return count;
 }
 

@@ -51,6 +51,13 @@ void UnregisterObject(ObjectKind kind, const void* object);
 bool IsLive(ObjectKind kind, const void* object);
 /// Number of live objects of a kind (for tests and leak checks).
 std::size_t LiveCount(ObjectKind kind);
+/// For a kind whose objects mostly live in a slot pool: IsLive and LiveCount ask
+/// `inUse` and `count` besides the registry, which then holds only the objects made
+/// outside the pool.
+void SetPoolCheck(ObjectKind kind, bool (*inUse)(const void*), std::size_t (*count)());
+/// True when `object` is registered as any kind: a handle that is not (freed, or never
+/// an engine object) fails every check.
+bool IsLiveAnyKind(const void* object);
 
 /// True when `object` is live as `kind`, its marker holds and, for kinds with the
 /// shared header, its 16-bit kind equals `subKind` (record kind or entity type

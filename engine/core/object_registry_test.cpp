@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 
 #include "engine/core/object_markers.h"
 #include "shared/util/qv_object.h"
@@ -115,6 +116,33 @@ TEST(ObjectRegistry, AReusedAddressTakesTheKindOfItsNewObject) {
   EXPECT_FALSE(gx::IsLive(ObjectKind::kEntity, storage));
   EXPECT_TRUE(gx::IsLive(ObjectKind::kTableRecord, storage));
   gx::UnregisterObject(ObjectKind::kTableRecord, storage);
+}
+
+}  // namespace
+
+namespace {
+
+// A pool of one slot standing in for a kind's slot pool.
+alignas(CQvObject) unsigned char g_poolSlot[sizeof(CQvObject)];
+bool g_poolSlotInUse = false;
+
+TEST(ObjectRegistry, APoolCheckAnswersForObjectsTheRegistryDoesNotHold) {
+  gx::SetPoolCheck(
+      ObjectKind::kTinPoint, [](const void* p) { return g_poolSlotInUse && p == g_poolSlot; },
+      [] { return std::size_t{g_poolSlotInUse ? 1u : 0u}; });
+  auto* point = new (g_poolSlot) CQvObject(0, gx::kSigTinPoint);
+  g_poolSlotInUse = true;
+  const std::size_t before = gx::LiveCount(ObjectKind::kTinPoint);
+  EXPECT_TRUE(gx::IsLive(ObjectKind::kTinPoint, point));
+  EXPECT_TRUE(gx::IsLiveAnyKind(point));
+  EXPECT_TRUE(gx::IsValidHandle(ObjectKind::kTinPoint, point));
+  EXPECT_FALSE(gx::IsLive(ObjectKind::kTinTriangle, point));
+  point->~CQvObject();
+  g_poolSlotInUse = false;
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinPoint), before - 1);
+  EXPECT_FALSE(gx::IsLive(ObjectKind::kTinPoint, point));
+  EXPECT_FALSE(gx::IsLiveAnyKind(point));
+  gx::SetPoolCheck(ObjectKind::kTinPoint, nullptr, nullptr);
 }
 
 }  // namespace

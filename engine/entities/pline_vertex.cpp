@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/object_registry.h"
+#include "engine/core/slot_pool.h"
 #include "engine/database/entity.h"
 #include "shared/geometry/ge_arc.h"
 #include "shared/geometry/ge_constants.h"
@@ -34,9 +35,58 @@ enum VertexProp : int {
 constexpr double kMaxArcAngle = 6.282185307179586;
 }  // namespace
 
-void GxVertex::Register() { gx::RegisterObject(gx::ObjectKind::kVertex, static_cast<CQvObject*>(this)); }
+namespace {
+// Never destroyed: vertices owned by static holders may go while the process exits.
+gx::GxSlotPool& VertexPool() {
+  static auto* pool = [] {
+    auto* p = new gx::GxSlotPool(sizeof(GxVertex), alignof(GxVertex));
+    gx::SetPoolCheck(
+        gx::ObjectKind::kVertex,
+        [](const void* v) { return VertexPool().IsInUse(v); },
+        [] { return VertexPool().InUseCount(); });
+    return p;
+  }();
+  return *pool;
+}
 
-GxVertex::~GxVertex() { gx::UnregisterObject(gx::ObjectKind::kVertex, static_cast<CQvObject*>(this)); }
+// The slot operator new handed out last on this thread: the constructor that runs
+// next is that vertex's, and it need not register.
+thread_local void* t_freshSlot = nullptr;
+
+// Under AddressSanitizer every vertex is its own allocation, so a vertex used after
+// its polyline deleted it is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUsePool = false;
+#else
+constexpr bool kUsePool = true;
+#endif
+}  // namespace
+
+void* GxVertex::operator new(std::size_t size) {
+  if (!kUsePool || size != sizeof(GxVertex)) return ::operator new(size);
+  t_freshSlot = VertexPool().Allocate();
+  return t_freshSlot;
+}
+
+void GxVertex::operator delete(void* p, std::size_t size) {
+  if (kUsePool && size == sizeof(GxVertex))
+    VertexPool().Free(p);
+  else
+    ::operator delete(p);
+}
+
+void GxVertex::Register() {
+  if (t_freshSlot == static_cast<void*>(this)) {
+    t_freshSlot = nullptr;
+    pooled_ = true;
+    return;
+  }
+  gx::RegisterObject(gx::ObjectKind::kVertex, static_cast<CQvObject*>(this));
+}
+
+GxVertex::~GxVertex() {
+  if (!pooled_) gx::UnregisterObject(gx::ObjectKind::kVertex, static_cast<CQvObject*>(this));
+}
 
 GxVertexOwner* GxVertex::OwnerInterface() const { return dynamic_cast<GxVertexOwner*>(owner); }
 

@@ -49,6 +49,10 @@ class GxVertex : public CQvObject {
   GxVertex(const GxVertex&) = delete;
   GxVertex& operator=(const GxVertex&) = delete;
   ~GxVertex() override;
+  // Vertices come from a slot pool: a drawing holds them by the million, and one
+  // allocation and registry entry each made loading slow.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 
   static bool IsVertex(const CQvObject* o) { return o && o->signature == kVertexMarker; }
 
@@ -128,6 +132,8 @@ class GxVertex : public CQvObject {
  private:
   void Register();
   GxVertexOwner* OwnerInterface() const;
+  // Made in the pool: the pool answers for it as a handle, the registry does not know it.
+  bool pooled_ = false;
   // The arc of the segment from the bulge; false without a next vertex or bulge.
   bool SegmentArc(struct CGeArc& arc) const;
 };

@@ -160,6 +160,20 @@ bool GxDbPoint::BindRefs(GxDrawing* source) {
   return true;
 }
 
+GxPointInfo GxDbPoint::GetPointInfo() const {
+  GxPointInfo info;
+  info.position = Position();
+  info.angle = blockAngle;
+  info.mode = pntStyle ? pntStyle->mode : mode;
+  info.size = pntStyle ? pntStyle->size : size;
+  if (HasBlockSymbol()) {
+    info.symbol = pntStyle->block;
+    info.symbolSize = pntStyle->blockScale;
+  }
+  info.drawLabel = LabelTextStyle() != nullptr && !label.empty();
+  return info;
+}
+
 // ---- Label ----------------------------------------------------------------------------------
 
 const GxDbTextStyle* GxDbPoint::LabelTextStyle() const {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/database/entity.h"
+#include "engine/database/entity_sources.h"
 #include "engine/entities/entity_common.h"
 
 class GxDbPntStyle;
@@ -10,7 +11,7 @@ class GxDbTextStyle;
 
 /// A marked point: a position drawn as a small symbol, optionally through a point
 /// style with a block symbol and a one-line label. Type code 107.
-class GxDbPoint : public GxDbEntity {
+class GxDbPoint : public GxDbEntity, public GxPointSource {
  public:
   // The geometry record: x, y, label offset x, y, block angle, label angle.
   static constexpr int kGeomSize = 48;
@@ -49,6 +50,10 @@ class GxDbPoint : public GxDbEntity {
   bool PropFromText(int id, std::u16string_view text) override;
   int GetProp(int id, GxPropValue& value) const override;
   int SetProp(int id, const GxPropValue& value) override;
+
+  /// What the view draws: the mark by the style's (or the point's own) mode and
+  /// size, the style's block symbol and the label.
+  GxPointInfo GetPointInfo() const override;
 
   bool GetRowInfo(int row, GxPropRowInfo& out) const;
   bool HitRect(const GxExtents& rect, bool crossing) const;

@@ -239,3 +239,48 @@ TEST_F(PointTest, PointStyleSetters) {
 }
 
 }  // namespace
+
+TEST_F(PointTest, DrawingInfoComesFromTheStyleOrThePoint) {
+  struct Case {
+    const char* name;
+    bool style, block, text, label;
+    int mode;
+    double size;
+    bool symbol, drawLabel;
+  };
+  const Case cases[] = {
+      {"own mode and size", false, false, false, false, 34, -3.0, false, false},
+      {"style mode and size", true, false, false, false, 66, 2.5, false, false},
+      {"style block symbol", true, true, false, false, 66, 2.5, true, false},
+      {"label with a text style", true, false, true, true, 66, 2.5, false, true},
+      {"text style but no label", true, false, true, false, 66, 2.5, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* p = Add<GxDbPoint>();
+    p->SetPosition({3, 4});
+    p->mode = 34;
+    p->size = -3;
+    if (c.style) {
+      GxDbPntStyle* s = Style(c.block, c.text);
+      s->mode = 66;
+      s->size = 2.5;
+      s->blockScale = 2;
+      if (!c.block) s->flags &= ~GxDbPntStyle::kHasBlock;
+      if (!c.text) s->flags &= ~GxDbPntStyle::kHasTextStyle;
+      p->SetPntStyle(s);
+      p->SetBlockAngle(0.5);
+    }
+    if (c.label) p->SetText(u"P1");
+    const GxPointInfo info = static_cast<const GxPointSource*>(p)->GetPointInfo();
+    EXPECT_EQ(info.position, CGePoint(3, 4));
+    EXPECT_EQ(info.mode, c.mode);
+    EXPECT_DOUBLE_EQ(info.size, c.size);
+    EXPECT_EQ(info.symbol != nullptr, c.symbol);
+    if (c.symbol) {
+      EXPECT_DOUBLE_EQ(info.symbolSize, 2.0);
+    }
+    EXPECT_DOUBLE_EQ(info.angle, c.style ? 0.5 : 0.0);
+    EXPECT_EQ(info.drawLabel, c.drawLabel);
+  }
+}

@@ -31,6 +31,13 @@ GxDbPolyline::~GxDbPolyline() { Clear(); }
 
 // ---- Vertex list ---------------------------------------------------------------------
 
+std::vector<CGePoint> GxDbPolyline::VertexPoints() const {
+  std::vector<CGePoint> points;
+  points.reserve(vertexCount);
+  for (const GxVertex* v = First(); v; v = v->NextVertex()) points.push_back(v->Point());
+  return points;
+}
+
 GxVertex* GxDbPolyline::GetVertexAt(int index) const {
   if (index < 0) return nullptr;
   GxVertex* v = First();

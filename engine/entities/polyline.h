@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/database/entity.h"
+#include "engine/database/entity_sources.h"
 #include "engine/entities/pline_vertex.h"
 #include "shared/util/qv_list.h"
 
@@ -19,7 +20,7 @@ struct GxPropRowInfo;
 /// The polyline entity (type code 102): vertices joined, by fit type, by straight
 /// segments and bulge arcs, rounded or chamfered corners, or a fitted curve; open
 /// or closed, with a constant or per-vertex width, optionally filled.
-class GxDbPolyline : public GxDbEntity, public GxVertexOwner {
+class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexListSource {
  public:
   // Polyline flags (the `plineFlags` word, stored in the file record).
   enum PlineFlag : std::uint32_t {
@@ -78,6 +79,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner {
   CQvList& VertexList() override { return vertices_; }
   int VertexFitType() const override { return fitType; }
   bool WrapsToFirst() const override { return plineFlags & kPlClosed; }
+
+  /// The vertex positions in list order (the view numbers them).
+  std::vector<CGePoint> VertexPoints() const override;
 
   /// Capacity of GetGeom's block too small for the polyline: it writes into its
   /// own copy, which SetGeom then reads.

@@ -11,6 +11,12 @@
 
 namespace {
 
+TEST_F(PolylineTest, TheViewNumbersTheVerticesInListOrder) {
+  const GxVertexListSource& src = *BuildContour();
+  EXPECT_EQ(src.VertexPoints(), (std::vector<CGePoint>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}));
+  EXPECT_TRUE(static_cast<const GxVertexListSource&>(*NewPline()).VertexPoints().empty());
+}
+
 TEST_F(PolylineTest, ContourRoundTripsIdenticallyAtTheCurrentVersion) {
   GxDbPolyline* p = BuildContour();
   GxDbPolyline* q = Reload(*p);

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "engine/database/entity.h"
+#include "engine/database/entity_sources.h"
 #include "engine/entities/entity_common.h"
 #include "shared/geometry/ge_circle.h"
 
 /// The construction line: an infinite line through a base point at an angle, or a
 /// ray from the base point. Its extents are the base point alone; the view draws
 /// it clipped to what is visible. Type code 108.
-class GxDbXline : public GxDbEntity, public CGeXline {
+class GxDbXline : public GxDbEntity, public CGeXline, public GxXlineSource {
  public:
   // The record holds base x, base y, angle and the ray byte (25 bytes); the size
   // reported for it has always been 49.
@@ -49,7 +50,9 @@ class GxDbXline : public GxDbEntity, public CGeXline {
 
   bool GetRowInfo(int row, GxPropRowInfo& out) const;
   CGePoint Base() const { return {bx, by}; }
-  bool IsRay() const { return ray != 0; }
+  bool IsRay() const override { return ray != 0; }
+  CGePoint XlinePoint() const override { return Base(); }
+  double XlineAngle() const override { return angle; }
 
   // ---- Setters ----------------------------------------------------------------------
   bool SetBaseX(double x);

@@ -140,3 +140,12 @@ TEST_F(XlineTest, GripsAndPropertyRows) {
 }
 
 }  // namespace
+
+TEST_F(XlineTest, TheViewSeesBaseAngleAndRay) {
+  for (const bool ray : {false, true}) {
+    const GxXlineSource& src = *NewXline({2, -3}, 1.25, ray);
+    EXPECT_EQ(src.XlinePoint(), (CGePoint{2, -3}));
+    EXPECT_DOUBLE_EQ(src.XlineAngle(), 1.25);
+    EXPECT_EQ(src.IsRay(), ray);
+  }
+}

@@ -158,7 +158,9 @@ void RunFit(int fitType, const FitSource& src, const FitParams& params) {
 void FitBulge(const FitSource& s, const FitParams& p) {
   GxFitBuffer& buf = FitBuf();
   buf.count = 0;
-  CGePoint pts[kArcPointRoom];
+  // Scratch for one arc's points, kept between calls: filling 520 fresh points per
+  // polyline cost more than most polylines' arcs.
+  static CGePoint pts[kArcPointRoom];
   for (std::size_t i = 0; i < s.count; ++i) {
     const FitVertex& v = s.vertices[i];
     buf.Add(v.Point());

@@ -185,6 +185,10 @@ void GxWindow::DrawPointEnt(GxPaintDevice& dc, GxDbEntity* e, bool preview, cons
     }
     FlushBatch(dc);
   }
+  if (info.drawLabel) {
+    DrawGenericEntity(dc, e, preview, false, nullptr, chain);
+    FlushBatch(dc);
+  }
   // Sizes given as negative numbers are pixels when the library says so.
   const bool keep = settings.pointSizeInPixels;
   DrawPoint(dc, at, info.mode, info.size);

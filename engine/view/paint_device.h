@@ -10,7 +10,7 @@
 
 #include "engine/view/pixel_types.h"
 
-enum class GxPenStyle : std::uint8_t { kSolid, kDot, kDashDotDot, kNull };
+enum class GxPenStyle : std::uint8_t { kSolid, kDot, kDashDotDot, kNull, kDash, kDashDot };
 
 struct GxPen {
   GxRgb color = 0xFFFFFF;

@@ -19,6 +19,8 @@ Qt::PenStyle ToQtStyle(GxPenStyle s) {
   switch (s) {
     case GxPenStyle::kDot: return Qt::DotLine;
     case GxPenStyle::kDashDotDot: return Qt::DashDotDotLine;
+    case GxPenStyle::kDash: return Qt::DashLine;
+    case GxPenStyle::kDashDot: return Qt::DashDotLine;
     case GxPenStyle::kNull: return Qt::NoPen;
     default: return Qt::SolidLine;
   }

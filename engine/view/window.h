@@ -13,6 +13,7 @@
 #include "engine/view/paint_device.h"
 #include "engine/view/view_command.h"
 #include "engine/view/window_layout.h"
+#include "engine/view/window_options.h"
 
 class GxDbBlock;
 class GxDbEntity;
@@ -461,6 +462,14 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   /// Prints on an open printer (a QPrinter*).
   bool PrintToDevice(void* printer, const GxPrintRequest& request);
 
+  // ---- Host painting ----------------------------------------------------------------------
+  /// The device being painted (the view, a printer or an image), none outside a paint.
+  GxPaintDevice* PaintingDevice() const { return paintingDevice_; }
+  /// Pens, brushes and font of the host's painting (pens and brushes end with the paint).
+  GxHostPaint hostPaint;
+  /// Settings and state hosts set through the window properties and exports.
+  GxWindowOptions options;
+
   // ---- Commands ----------------------------------------------------------------------
   /// Runs the command with the id: zoom and pan commands 401-410 and the
   /// magnifier commands 431-439 directly, 1003 cancels, a one-shot command at
@@ -712,6 +721,7 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool BeginOffscreen(const GxExtents& box, int width, int height);
   void EndOffscreen();
   bool suppressViewChanged_ = false;
+  GxPaintDevice* paintingDevice_ = nullptr;
 
  public:
   /// Last cursor pixel and world point (the mouse handling keeps them).

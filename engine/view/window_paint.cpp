@@ -461,7 +461,8 @@ void GxWindow::DrawEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
     DrawPointEnt(dc, e, preview, chain);
   } else if (dynamic_cast<const GxXlineSource*>(e)) {
     DrawXlineEnt(dc, e);
-  } else if (dynamic_cast<const GxScreenTextSource*>(e)) {
+  } else if (auto* st = dynamic_cast<const GxScreenTextSource*>(e); st && st->GetScreenText().height < 0) {
+    // A text of positive height is drawn from its glyphs like any entity.
     DrawScreenText(dc, e, chain);
   } else if (dynamic_cast<const GxWinTextSource*>(e)) {
     DrawWinText(dc, e, preview, chain);
@@ -478,6 +479,18 @@ void GxWindow::DrawEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
   }
   if (top) entitySelected_ = false;
 }
+
+namespace {
+// Entities such as barcodes fill their runs by a drawing setting rather than by
+// their own fill flag: their runs carry the filled mark themselves.
+bool RunsFillThemselves(const GxPaintBuf& buf) {
+  bool filled = false;
+  buf.ForEachRun([&filled](const CGePoint*, std::int32_t, std::uint8_t f) {
+    if (f & kRunFilled) filled = true;
+  });
+  return filled;
+}
+}  // namespace
 
 void GxWindow::DrawGenericEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, bool fast, GxDbLinetype* lt,
                                  const GxInsertXform* chain) {
@@ -496,7 +509,7 @@ void GxWindow::DrawGenericEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview,
     DrawRuns(dc);
     if (selected && !preview && !fast) FillSelectedRuns(dc);
   } else {
-    if (e->flags & gx::kEntFilled) DrawRunsFilled(dc, lt);
+    if ((e->flags & gx::kEntFilled) || RunsFillThemselves(buf)) DrawRunsFilled(dc, lt);
     else DrawRuns(dc);
     if (e->filling) {
       FlushBatch(dc);
@@ -655,6 +668,8 @@ void GxWindow::DrawBlockEntities(GxPaintDevice& dc) {
 
 void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   const GxRgb savedForeground = foreground;
+  GxPaintDevice* const outerDevice = paintingDevice_;
+  paintingDevice_ = &dc;
   GxEvent* ev = GetEventRec(102);
   const bool events = ev && EngineCtx().eventsEnabled;
   if (events && ev->beginProc) ev->beginProc(ev);
@@ -723,4 +738,6 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   ResetEntityPen();
   ResetEntityBrush();
   if (events && ev->endProc) ev->endProc(ev);
+  hostPaint.EndPaint();
+  paintingDevice_ = outerDevice;
 }

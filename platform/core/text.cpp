@@ -256,6 +256,43 @@ std::string Utf8ToGbkLossy(std::string_view utf8) {
     return Utf8ToGbkImpl(utf8, true).value_or(std::string(utf8.size(), '?'));
 }
 
+std::optional<std::u16string> CodePageToUtf16(std::string_view bytes, const char* codePage) {
+    if (IsAscii(bytes)) return Utf8ToUtf16Impl(bytes, false);
+    const auto utf8 = IconvConvert("UTF-8", codePage, bytes, false, "", [](size_t) { return size_t{1}; });
+    if (!utf8) return std::nullopt;
+    return Utf8ToUtf16Impl(*utf8, false);
+}
+
+std::optional<std::string> Utf16ToCodePage(std::u16string_view text, const char* codePage) {
+    const auto utf8 = Utf16ToUtf8Impl(text, false);
+    if (!utf8) return std::nullopt;
+    if (IsAscii(*utf8)) return utf8;
+    return IconvConvert(codePage, "UTF-8", *utf8, false, "", [](size_t) { return size_t{1}; });
+}
+
+std::u16string CodePageToUtf16Lossy(std::string_view bytes, const char* codePage) {
+    if (IsAscii(bytes)) return *Utf8ToUtf16Impl(bytes, true);
+    auto utf8 = IconvConvert("UTF-8", codePage, bytes, true, "\xEF\xBF\xBD", [](size_t) { return size_t{1}; });
+    if (!utf8) {
+        // Unknown code page: keep what is certain.
+        std::string ascii;
+        for (char c : bytes) ascii.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+        return *Utf8ToUtf16Impl(ascii, true);
+    }
+    return *Utf8ToUtf16Impl(*utf8, true);
+}
+
+std::string Utf16ToCodePageLossy(std::u16string_view text, const char* codePage) {
+    const std::string utf8 = *Utf16ToUtf8Impl(text, true);
+    if (IsAscii(utf8)) return utf8;
+    auto out = IconvConvert(codePage, "UTF-8", utf8, true, "?", [&utf8](size_t pos) {
+        char32_t cp;
+        const size_t length = DecodeUtf8(utf8, pos, cp);
+        return length == 0 ? size_t{1} : length;
+    });
+    return out.value_or(std::string(text.size(), '?'));
+}
+
 std::string VFormatC(const char* fmt, va_list args) {
     if (fmt == nullptr) return {};
     // uselocale is per thread, so switching to "C" for the call leaves other threads alone.

@@ -28,6 +28,16 @@ std::string Utf16ToUtf8Lossy(std::u16string_view utf16);
 std::string GbkToUtf8Lossy(std::string_view gbk);
 std::string Utf8ToGbkLossy(std::string_view utf8);
 
+// Any code page iconv knows by name ("CP936", "CP932", "CP949", "CP950", "CP1252"...).
+// Strict forms: nullopt on a bad sequence, a character the code page lacks or an
+// unknown code page name.
+std::optional<std::u16string> CodePageToUtf16(std::string_view bytes, const char* codePage);
+std::optional<std::string> Utf16ToCodePage(std::u16string_view text, const char* codePage);
+/// Lossy: a bad sequence becomes U+FFFD; an unknown code page gives the ASCII bytes only.
+std::u16string CodePageToUtf16Lossy(std::string_view bytes, const char* codePage);
+/// Lossy: a character the code page lacks becomes '?'.
+std::string Utf16ToCodePageLossy(std::u16string_view text, const char* codePage);
+
 // ---- Number formatting ----------------------------------------------------
 
 /// printf-style formatting in the C locale ('.' decimal separator always).

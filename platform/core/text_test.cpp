@@ -79,6 +79,35 @@ TEST(GbkConversion, CharactersOutsideGbkAreAnError) {
     EXPECT_EQ(Utf8ToGbkLossy("a\xC0\xAF" "b"), "a??b");
 }
 
+TEST(CodePageConversion, NamedCodePagesRoundTrip) {
+    struct Case {
+        const char* codePage;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"CP936", kGbkDefaultParams, u"默认参数"},
+        {"CP932", "\x82\xA0", u"\u3042"},   // Shift-JIS hiragana a
+        {"CP949", "\xB0\xA1", u"\uAC00"},   // Korean ga
+        {"CP950", "\xA4\x40", u"\u4E00"},   // Big5 one
+        {"CP1252", "\x80", u"\u20AC"},
+        {"CP936", "plain", u"plain"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CodePageToUtf16(c.bytes, c.codePage), c.text) << c.codePage;
+        EXPECT_EQ(Utf16ToCodePage(c.text, c.codePage), c.bytes) << c.codePage;
+    }
+}
+
+TEST(CodePageConversion, BadInputIsAnErrorOrReplacedInTheLossyForm) {
+    EXPECT_EQ(CodePageToUtf16("\x81", "CP936"), std::nullopt);
+    EXPECT_EQ(CodePageToUtf16Lossy("a\x81", "CP936"), u"a\uFFFD");
+    EXPECT_EQ(CodePageToUtf16("\xB0\xA1", "NO-SUCH-PAGE"), std::nullopt);
+    EXPECT_EQ(CodePageToUtf16Lossy("ab\xB0", "NO-SUCH-PAGE"), u"ab?");
+    EXPECT_EQ(Utf16ToCodePage(u"\U0001F600", "CP936"), std::nullopt);
+    EXPECT_EQ(Utf16ToCodePageLossy(u"a\u3042", "CP1252"), "a?");
+}
+
 TEST(FormatC, PrintsLikePrintfInTheCLocale) {
     EXPECT_EQ(FormatC("%d|%i|%u|%ld|%lld", -5, 7, 4000000000u, -123456789L, -9000000000LL),
               "-5|7|4000000000|-123456789|-9000000000");

@@ -1,3 +1,6 @@
-#include "plugins/plugin_marker.h"
+// Qor_SVG: reads the shapes of SVG files.
+#include "plugins/import_plugin.h"
+#include "plugins/svg/import/svg_import.h"
 
-GX_PLUGIN_MARKER();
+GX_IMPORT_PLUGIN("Read SVG file", "Allows to read a file of SVG format", "svg",
+                 "Scalable Vector Graphics file (*.svg)|*.svg|", SvgImportFile)

@@ -97,12 +97,20 @@ bool CGeArc::SetBy3Points(const CGePoint& p1, const CGePoint& p2, const CGePoint
 
 bool CGeArc::SetByBulge(const CGePoint& p1, double bulge, const CGePoint& p2) {
   if (p1 == p2 || std::fabs(bulge) <= kNoArcSweep) return false;
-  double half = p1.DistanceTo(p2) / 2;
-  double theta = p1.AngleTo(p2);
-  CGePoint q = p1;
-  MovePointPolar(q, theta, half);
-  MovePointPolar(q, theta - kHalfPi, half * bulge);
-  return SetBy3Points(p1, q, p2);
+  // The arc's apex lies bulge x half the chord to the right of p1 -> p2, so the
+  // centre sits on the chord's bisector at (b^2 - 1) / 4b chord lengths to that side
+  // and the arc turns by 4 atan(b), counter-clockwise for a positive bulge. Tessellation
+  // calls this for every bulged segment; the three-point construction it replaces
+  // needed a dozen trigonometric calls.
+  const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+  const double t = (bulge * bulge - 1) / (4 * bulge);
+  const CGePoint c{(p1.x + p2.x) / 2 + t * dy, (p1.y + p2.y) / 2 - t * dx};
+  cx = c.x;
+  cy = c.y;
+  radius = c.DistanceTo(p1);
+  start = c.AngleTo(p1);
+  sweep = 4 * std::atan(bulge);
+  return true;
 }
 
 bool CGeArc::SetByHeight(const CGePoint& p1, const CGePoint& p2, double height) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "shared/geometry/ge_circle.h"
@@ -306,6 +307,40 @@ TEST_F(CircleIntersectionTest, ToleranceDecidesTangency) {
   EXPECT_EQ(IntersectSegCircle(CGeLine(-2, 1 - 5e-5, 2, 1 - 5e-5), unit, false), 1);
   ResetGeContext();
   EXPECT_EQ(IntersectSegCircle(CGeLine(-2, 1 - 5e-5, 2, 1 - 5e-5), unit, false), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The arc of a bulge is the arc through the chord's ends and its apex, which lies
+// bulge x half the chord to the right of the direction of travel.
+TEST(GeArcBulge, MatchesTheArcThroughTheApexForEveryShape) {
+  const double bulges[] = {1.5e-4, 0.01, 0.4, -0.4, 0.999, 1.0, -1.0, 1.001, 3.0, -7.5, 250.0};
+  const CGePoint chords[][2] = {{{0, 0}, {2, 0}}, {{1, 1}, {1, -4}}, {{-3.5, 2}, {7.25, 9.5}}, {{1e4, 1e4}, {1e4 + 0.3, 1e4 - 0.1}}};
+  for (const auto& chord : chords) {
+    for (double b : bulges) {
+      const CGePoint& p1 = chord[0];
+      const CGePoint& p2 = chord[1];
+      const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+      const CGePoint apex{(p1.x + p2.x) / 2 + b / 2 * dy, (p1.y + p2.y) / 2 - b / 2 * dx};
+      CGeArc want, got;
+      ASSERT_TRUE(want.SetBy3Points(p1, apex, p2));
+      ASSERT_TRUE(got.SetByBulge(p1, b, p2)) << b;
+      // The three-point construction loses digits as the points near a line (a flat
+      // arc far from the origin); the closed form does not, so the bound widens with 1/b.
+      const double scale = (want.radius + std::hypot(p1.x, p1.y)) / std::min(std::fabs(b), 1.0);
+      EXPECT_NEAR(got.cx, want.cx, 1e-12 * scale) << b;
+      EXPECT_NEAR(got.cy, want.cy, 1e-12 * scale) << b;
+      EXPECT_NEAR(got.radius, want.radius, 1e-12 * scale) << b;
+      EXPECT_NEAR(got.sweep, want.sweep, 1e-9) << b;
+      // Start angles may differ by a whole turn only.
+      EXPECT_NEAR(std::remainder(got.start - want.start, 2 * M_PI), 0.0, 1e-9) << b;
+      const double size = got.radius + std::hypot(p1.x, p1.y);
+      EXPECT_NEAR(got.StartPoint().DistanceTo(p1), 0.0, 1e-12 * size) << b;
+      EXPECT_NEAR(got.EndPoint().DistanceTo(p2), 0.0, 1e-12 * size) << b;
+    }
+  }
 }
 
 }  // namespace

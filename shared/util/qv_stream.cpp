@@ -56,8 +56,13 @@ std::string ToText(T value) {
 CQvStream::~CQvStream() { Close(); }
 
 void CQvStream::Reset() {
-  if (m_file != nullptr) std::fclose(m_file);
+  if (m_file != nullptr) {
+    if (m_mode == Mode::kFileWrite) FlushBlock();
+    std::fclose(m_file);
+  }
   m_file = nullptr;
+  m_rcur = m_rend = nullptr;
+  m_wcur = m_wend = nullptr;
   m_fileSize = 0;
   m_mode = Mode::kClosed;
   m_error = false;
@@ -109,6 +114,13 @@ bool CQvStream::OpenMappedFile(const std::string& storedPath, std::u16string_vie
     }
     m_fileSize = static_cast<uint64_t>(st.st_size);
   }
+  m_block.resize(kFileBlock);
+  if (writing) {
+    m_wcur = m_block.data();
+    m_wend = m_wcur + m_block.size();
+  } else {
+    m_rcur = m_rend = m_block.data();
+  }
   m_mode = writing ? Mode::kFileWrite : Mode::kFileRead;
   m_version = writing ? kCurrentVersion : 0;
   return true;
@@ -125,6 +137,8 @@ bool CQvStream::OpenMemoryRead(const void* data, std::size_t size) {
   m_mem = static_cast<const uint8_t*>(data);
   m_memSize = size;
   m_memCap = size;
+  m_rcur = m_mem;
+  m_rend = m_mem + size;
   return true;
 }
 
@@ -155,11 +169,14 @@ bool CQvStream::OpenMemoryWrite(std::size_t capacity) {
 
 bool CQvStream::Close() {
   if (m_file != nullptr) {
+    if (m_mode == Mode::kFileWrite) FlushBlock();
     const bool ok = std::fclose(m_file) == 0;
     m_file = nullptr;
     if (!ok && m_mode == Mode::kFileWrite) m_error = true;
   }
   m_mode = Mode::kClosed;
+  m_rcur = m_rend = nullptr;
+  m_wcur = m_wend = nullptr;
   return !m_error;
 }
 
@@ -204,13 +221,12 @@ bool CQvStream::Read(void* buffer, std::size_t count) {
     m_error = true;
     return false;
   }
-  if (m_mode == Mode::kFileRead) {
-    if (std::fread(buffer, 1, count, m_file) != count) {
-      m_error = true;
-      return false;
-    }
-  } else {
-    std::memcpy(buffer, m_mem + m_pos, count);
+  if (count <= static_cast<std::size_t>(m_rend - m_rcur)) {
+    std::memcpy(buffer, m_rcur, count);
+    m_rcur += count;
+  } else if (m_mode != Mode::kFileRead || !FillAndRead(static_cast<uint8_t*>(buffer), count)) {
+    m_error = true;
+    return false;
   }
   m_pos += count;
   AddToChecksum(buffer, count);
@@ -232,25 +248,31 @@ bool CQvStream::Skip(std::size_t count) {
   return true;
 }
 
-namespace {
-template <class T>
-bool ReadValue(CQvStream& s, T& value) {
-  uint8_t bytes[sizeof(T)];
-  if (!s.Read(bytes, sizeof(T))) return false;
-  value = LoadLittle<T>(bytes);
+// The rest of the block, then the next one; a read at least a block long goes
+// straight into the caller's buffer.
+bool CQvStream::FillAndRead(uint8_t* out, std::size_t count) {
+  const std::size_t have = static_cast<std::size_t>(m_rend - m_rcur);
+  std::memcpy(out, m_rcur, have);
+  out += have;
+  count -= have;
+  m_rcur = m_rend = m_block.data();
+  if (count >= m_block.size()) return std::fread(out, 1, count, m_file) == count;
+  const std::size_t got = std::fread(m_block.data(), 1, m_block.size(), m_file);
+  if (got < count) return false;  // the file shrank under us
+  m_rend = m_block.data() + got;
+  std::memcpy(out, m_rcur, count);
+  m_rcur += count;
   return true;
 }
-}  // namespace
 
-bool CQvStream::ReadByte(uint8_t& value) { return ReadValue(*this, value); }
-bool CQvStream::ReadInt8(int8_t& value) { return ReadValue(*this, value); }
-bool CQvStream::ReadInt16(int16_t& value) { return ReadValue(*this, value); }
-bool CQvStream::ReadUInt16(uint16_t& value) { return ReadValue(*this, value); }
-bool CQvStream::ReadInt32(int32_t& value) { return ReadValue(*this, value); }
-bool CQvStream::ReadUInt32(uint32_t& value) { return ReadValue(*this, value); }
-bool CQvStream::ReadInt64(int64_t& value) { return ReadValue(*this, value); }
-bool CQvStream::ReadFloat(float& value) { return ReadValue(*this, value); }
-bool CQvStream::ReadDouble(double& value) { return ReadValue(*this, value); }
+bool CQvStream::ReadSlow(void* value, std::size_t size) {
+  // Read whole before the value is touched: a failed read leaves it as it was.
+  uint8_t bytes[8];
+  if (size > sizeof bytes || !Read(bytes, size)) return false;
+  ToFileOrder(bytes, size, size);
+  std::memcpy(value, bytes, size);
+  return true;
+}
 
 bool CQvStream::ReadBool(bool& value) {
   uint8_t b = 0;
@@ -308,12 +330,29 @@ bool CQvStream::ReadHandle(int64_t& id) {
 
 // ---- Writing ----------------------------------------------------------------
 
+bool CQvStream::FlushBlock() {
+  const std::size_t n = static_cast<std::size_t>(m_wcur - m_block.data());
+  m_wcur = m_block.data();
+  if (n == 0 || std::fwrite(m_block.data(), 1, n, m_file) == n) return true;
+  m_error = true;
+  return false;
+}
+
 bool CQvStream::PutBytes(const void* data, std::size_t count) {
   if (m_mode == Mode::kFileWrite) {
-    if (std::fwrite(data, 1, count, m_file) != count) {
-      m_error = true;
-      return false;
+    if (count > static_cast<std::size_t>(m_wend - m_wcur)) {
+      if (!FlushBlock()) return false;
+      if (count >= m_block.size()) {
+        if (std::fwrite(data, 1, count, m_file) != count) {
+          m_error = true;
+          return false;
+        }
+        m_pos += count;
+        return true;
+      }
     }
+    std::memcpy(m_wcur, data, count);
+    m_wcur += count;
   } else {
     // A full block fails the whole write: nothing of it is kept.
     if (count > m_memCap - m_memSize) {

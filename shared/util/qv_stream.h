@@ -1,9 +1,11 @@
 #pragma once
 // Binary stream of the native drawing file and of memory blocks.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,32 +73,32 @@ class CQvStream {
   /// little-endian; in text-dump mode prints one line per value instead.
   bool Write(const void* data, std::size_t count, int type);
 
-  bool WriteByte(uint8_t value) { return Write(&value, 1, kQvInt8); }
-  bool WriteInt8(int8_t value) { return Write(&value, 1, kQvInt8); }
+  bool WriteByte(uint8_t value) { return WriteScalar(value, kQvInt8); }
+  bool WriteInt8(int8_t value) { return WriteScalar(value, kQvInt8); }
   bool WriteBool(bool value) { return WriteByte(value ? 1 : 0); }
-  bool WriteInt16(int16_t value) { return Write(&value, 2, kQvInt16); }
-  bool WriteUInt16(uint16_t value) { return Write(&value, 2, kQvInt16); }
-  bool WriteInt32(int32_t value) { return Write(&value, 4, kQvInt32); }
-  bool WriteUInt32(uint32_t value) { return Write(&value, 4, kQvInt32); }
-  bool WriteInt64(int64_t value) { return Write(&value, 8, kQvInt64); }
-  bool WriteFloat(float value) { return Write(&value, 4, kQvFloat); }
-  bool WriteDouble(double value) { return Write(&value, 8, kQvDouble); }
+  bool WriteInt16(int16_t value) { return WriteScalar(value, kQvInt16); }
+  bool WriteUInt16(uint16_t value) { return WriteScalar(value, kQvInt16); }
+  bool WriteInt32(int32_t value) { return WriteScalar(value, kQvInt32); }
+  bool WriteUInt32(uint32_t value) { return WriteScalar(value, kQvInt32); }
+  bool WriteInt64(int64_t value) { return WriteScalar(value, kQvInt64); }
+  bool WriteFloat(float value) { return WriteScalar(value, kQvFloat); }
+  bool WriteDouble(double value) { return WriteScalar(value, kQvDouble); }
   /// An object id: 8 bytes.
   bool WriteHandle(int64_t id) { return WriteInt64(id); }
   /// A uint16 count and the UTF-16 units. A text longer than 65535 units cannot be
   /// stored: error flag, nothing written.
   bool WriteString(std::u16string_view text);
 
-  bool ReadByte(uint8_t& value);
-  bool ReadInt8(int8_t& value);
+  bool ReadByte(uint8_t& value) { return ReadScalar(value); }
+  bool ReadInt8(int8_t& value) { return ReadScalar(value); }
   bool ReadBool(bool& value);
-  bool ReadInt16(int16_t& value);
-  bool ReadUInt16(uint16_t& value);
-  bool ReadInt32(int32_t& value);
-  bool ReadUInt32(uint32_t& value);
-  bool ReadInt64(int64_t& value);
-  bool ReadFloat(float& value);
-  bool ReadDouble(double& value);
+  bool ReadInt16(int16_t& value) { return ReadScalar(value); }
+  bool ReadUInt16(uint16_t& value) { return ReadScalar(value); }
+  bool ReadInt32(int32_t& value) { return ReadScalar(value); }
+  bool ReadUInt32(uint32_t& value) { return ReadScalar(value); }
+  bool ReadInt64(int64_t& value) { return ReadScalar(value); }
+  bool ReadFloat(float& value) { return ReadScalar(value); }
+  bool ReadDouble(double& value) { return ReadScalar(value); }
   /// Reads a string into a buffer of `capacity` units and terminates it. The count must be
   /// below the capacity (room for the terminator) and within the bytes left; otherwise
   /// the error flag is set and the buffer receives an empty text (when capacity > 0).
@@ -146,6 +148,37 @@ class CQvStream {
  private:
   enum class Mode { kClosed, kFileRead, kFileWrite, kMemoryRead, kMemoryWrite };
 
+  // Files are read and written through one block of this size: a drawing is some
+  // million small fields, and a library call per field costs more than the bytes.
+  static constexpr std::size_t kFileBlock = 256 * 1024;
+  static constexpr bool kLittleHost = std::endian::native == std::endian::little;
+
+  // Scalars go straight between the value and the block when they fit in it and
+  // nothing else (checksum, text dump, byte swapping) wants to see them.
+  template <class T>
+  bool ReadScalar(T& value) {
+    if (kLittleHost && !m_error && !m_checksumOn && static_cast<std::size_t>(m_rend - m_rcur) >= sizeof(T)) {
+      std::memcpy(&value, m_rcur, sizeof(T));
+      m_rcur += sizeof(T);
+      m_pos += sizeof(T);
+      return true;
+    }
+    return ReadSlow(&value, sizeof(T));
+  }
+  template <class T>
+  bool WriteScalar(T value, int type) {
+    if (kLittleHost && !m_error && !m_checksumOn && !m_textDump && static_cast<std::size_t>(m_wend - m_wcur) >= sizeof(T)) {
+      std::memcpy(m_wcur, &value, sizeof(T));
+      m_wcur += sizeof(T);
+      m_pos += sizeof(T);
+      return true;
+    }
+    return Write(&value, sizeof(T), type);
+  }
+  bool ReadSlow(void* value, std::size_t size);
+  bool FillAndRead(uint8_t* out, std::size_t count);
+  bool FlushBlock();
+
   void Reset();
   bool OpenMappedFile(const std::string& nativePath, std::u16string_view shownName, int mode);
   bool PutBytes(const void* data, std::size_t count);
@@ -164,6 +197,14 @@ class CQvStream {
 
   std::FILE* m_file = nullptr;
   uint64_t m_fileSize = 0;  // size at open, for Remaining() while reading
+
+  // Bytes not yet handed out: the rest of the file block or of a memory block.
+  const uint8_t* m_rcur = nullptr;
+  const uint8_t* m_rend = nullptr;
+  // Room left in the file block while writing a file (empty otherwise).
+  uint8_t* m_wcur = nullptr;
+  uint8_t* m_wend = nullptr;
+  std::vector<uint8_t> m_block;
 
   // Memory mode: a caller's block or m_own; m_memSize bytes used of m_memCap.
   const uint8_t* m_mem = nullptr;

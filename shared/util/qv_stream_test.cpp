@@ -450,3 +450,86 @@ TEST(QvStream, SkipAndRemainingTrackThePosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// Far more than one file block of fields of every width, with reads and writes that
+// straddle the block ends, reads larger than a block, and a checksum switched on
+// midway: the bytes and values must be exactly those of a memory stream.
+TEST(QvStream, FileFieldsAcrossBlockEndsMatchAMemoryStreamByteForByte) {
+  const fs::path path = TempDir() / "blocks.bin";
+  std::vector<uint8_t> big(600 * 1024);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + 3);
+  auto writeAll = [&](CQvStream& w) {
+    for (int i = 0; i < 40000; ++i) {
+      w.WriteByte(static_cast<uint8_t>(i));
+      w.WriteInt16(static_cast<int16_t>(-i));
+      w.WriteInt32(i * 3);
+      w.WriteDouble(i * 0.5);
+      if (i == 20000) w.Write(big.data(), big.size(), kQvRaw);
+      if (i == 30000) w.EnableChecksum(true);
+    }
+    w.WriteString(u"end");
+  };
+  CQvStream f;
+  ASSERT_TRUE(f.OpenFile(path.string(), CQvStream::kModeWrite));
+  writeAll(f);
+  const uint32_t fileSum = f.Checksum();
+  ASSERT_TRUE(f.Close());
+  CQvStream m;
+  ASSERT_TRUE(m.OpenMemoryWrite());
+  writeAll(m);
+  EXPECT_EQ(m.Checksum(), fileSum);
+  const std::vector<uint8_t> memory(m.MemoryData(), m.MemoryData() + m.MemorySize());
+  ASSERT_EQ(FileBytes(path), memory);
+
+  CQvStream r;
+  ASSERT_TRUE(r.OpenFile(path.string(), CQvStream::kModeRead));
+  std::vector<uint8_t> bigIn(big.size());
+  for (int i = 0; i < 40000; ++i) {
+    uint8_t b = 0;
+    int16_t s = 0;
+    int32_t v = 0;
+    double d = 0;
+    ASSERT_TRUE(r.ReadByte(b) && r.ReadInt16(s) && r.ReadInt32(v) && r.ReadDouble(d)) << i;
+    ASSERT_EQ(b, static_cast<uint8_t>(i));
+    ASSERT_EQ(s, static_cast<int16_t>(-i));
+    ASSERT_EQ(v, i * 3);
+    ASSERT_EQ(d, i * 0.5);
+    if (i == 20000) {
+      ASSERT_TRUE(r.Read(bigIn.data(), bigIn.size()));
+      ASSERT_EQ(bigIn, big);
+    }
+    if (i == 30000) r.EnableChecksum(true);
+  }
+  std::u16string end;
+  ASSERT_TRUE(r.ReadString(end));
+  EXPECT_EQ(end, u"end");
+  EXPECT_EQ(r.Checksum(), fileSum);
+  EXPECT_EQ(r.Remaining(), 0u);
+  int32_t past = 77;
+  EXPECT_FALSE(r.ReadInt32(past));
+  EXPECT_EQ(past, 77);  // a failed read leaves its output alone
+  EXPECT_TRUE(r.HasError());
+  fs::remove(path);
+}
+
+// A file cut short while it is being read (after the size was taken) fails the read
+// instead of handing out bytes that are not there.
+TEST(QvStream, FileThatShrinksUnderTheReaderFailsTheRead) {
+  const fs::path path = TempDir() / "shrinks.bin";
+  {
+    std::ofstream out(path, std::ios::binary);
+    const std::string bytes(400 * 1024, 'x');
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  CQvStream r;
+  ASSERT_TRUE(r.OpenFile(path.string(), CQvStream::kModeRead));
+  fs::resize_file(path, 1000);
+  std::vector<uint8_t> out(300 * 1024);
+  EXPECT_FALSE(r.Read(out.data(), out.size()));
+  EXPECT_TRUE(r.HasError());
+  fs::remove(path);
+}
+
+}  // namespace

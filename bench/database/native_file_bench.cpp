@@ -1,0 +1,141 @@
+// Native drawing file of 100,000 polylines (rounded slots of eight vertices, half of
+// their segments bulged): our load and save side by side with one fread and one
+// fwrite of the same bytes, both timed in each iteration; the counters give both
+// speeds and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
+#include "engine/entities/entity_common.h"
+#include "engine/entities/polyline.h"
+#include "platform/core/text.h"
+
+namespace {
+
+// Both sides are timed in this thread's CPU time (kernel time of the file calls
+// included): the machine is shared, and waiting for a core is no one's cost.
+double CpuNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+constexpr int kPolylines = 100000;
+
+std::filesystem::path TempFile(const char* name) { return std::filesystem::temp_directory_path() / name; }
+
+std::u16string Wide(const std::filesystem::path& p) { return platform::Utf8ToUtf16Lossy(p.string()); }
+
+void FillDrawing(GxDrawing& d) {
+  d.InitNew();
+  GxDbBlock* ms = d.ModelSpace();
+  for (int i = 0; i < kPolylines; ++i) {
+    auto p = std::make_unique<GxDbPolyline>(ms);
+    const double x = (i % 400) * 3.0, y = (i / 400) * 3.0;
+    const double b = 0.4 + (i % 7) * 0.01;
+    p->AddVertex({x, y}, 0.0);
+    p->AddVertex({x + 1.0, y}, b);
+    p->AddVertex({x + 1.5, y + 0.5}, 0.0);
+    p->AddVertex({x + 1.5, y + 1.5}, b);
+    p->AddVertex({x + 1.0, y + 2.0}, 0.0);
+    p->AddVertex({x, y + 2.0}, b);
+    p->AddVertex({x - 0.5, y + 1.5}, 0.0);
+    p->AddVertex({x - 0.5, y + 0.5}, b);
+    p->SetClosed(true);
+    GxDbEntity* added = ms->AppendEntity(std::move(p));
+    added->UpdateExtents();
+  }
+}
+
+// The bench file, written once.
+const std::filesystem::path& BenchFile() {
+  static const std::filesystem::path path = [] {
+    RegisterCoreEntities();
+    RegisterPolylineEntity();
+    GxDrawing d;
+    FillDrawing(d);
+    const auto p = TempFile("database_bench_source.vxl");
+    if (!d.SaveFile(Wide(p), nullptr, 0)) std::fprintf(stderr, "cannot write %s\n", p.c_str());
+    return p;
+  }();
+  return path;
+}
+
+double Since(double t0) { return CpuNow() - t0; }
+
+void Report(benchmark::State& state, double bytes, double ours, double reference, const char* name) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["MB"] = bytes / 1e6;
+  state.counters["ours_MB/s"] = ours > 0 ? bytes * n / ours / 1e6 : 0;
+  state.counters[std::string(name) + "_MB/s"] = reference > 0 ? bytes * n / reference / 1e6 : 0;
+  state.counters[std::string("ours/") + name] = reference > 0 ? ours / reference : 0;
+}
+
+void BM_LoadNativeAgainstFread(benchmark::State& state) {
+  const std::filesystem::path& path = BenchFile();
+  const double bytes = static_cast<double>(std::filesystem::file_size(path));
+  double ours = 0, reference = 0;
+  std::size_t entities = 0;
+  // The reference reads into a buffer made once: it stands for the bytes alone.
+  std::vector<char> all(static_cast<std::size_t>(bytes));
+  for (auto _ : state) {
+    double t0 = CpuNow();
+    {
+      GxDrawing d;
+      d.InitNew();
+      if (!d.LoadFile(Wide(path))) state.SkipWithError("load failed");
+      entities = 0;
+      for (GxDbEntity* e = d.ModelSpace()->FirstEntity(); e; e = GxDbBlock::NextOf(e)) ++entities;
+      ours += Since(t0);  // the drawing's teardown is not part of a load
+    }
+    t0 = CpuNow();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    const std::size_t got = f ? std::fread(all.data(), 1, all.size(), f) : 0;
+    if (f) std::fclose(f);
+    benchmark::DoNotOptimize(all.data());
+    reference += Since(t0);
+    if (got != all.size()) state.SkipWithError("fread failed");
+  }
+  Report(state, bytes, ours, reference, "fread");
+  state.counters["entities"] = static_cast<double>(entities);
+}
+BENCHMARK(BM_LoadNativeAgainstFread)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
+  const std::filesystem::path& path = BenchFile();
+  GxDrawing d;
+  d.InitNew();
+  if (!d.LoadFile(Wide(path))) state.SkipWithError("load failed");
+  std::vector<char> all(std::filesystem::file_size(path));
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    benchmark::DoNotOptimize(std::fread(all.data(), 1, all.size(), f));
+    std::fclose(f);
+  }
+  const auto ourFile = TempFile("database_bench_ours.vxl");
+  const auto refFile = TempFile("database_bench_ref.bin");
+  double ours = 0, reference = 0;
+  for (auto _ : state) {
+    double t0 = CpuNow();
+    if (!d.SaveFile(Wide(ourFile), nullptr, 0)) state.SkipWithError("save failed");
+    ours += Since(t0);
+    t0 = CpuNow();
+    FILE* f = std::fopen(refFile.c_str(), "wb");
+    const std::size_t put = f ? std::fwrite(all.data(), 1, all.size(), f) : 0;
+    if (!f || std::fclose(f) != 0 || put != all.size()) state.SkipWithError("fwrite failed");
+    reference += Since(t0);
+  }
+  Report(state, static_cast<double>(all.size()), ours, reference, "fwrite");
+  std::filesystem::remove(ourFile);
+  std::filesystem::remove(refFile);
+}
+BENCHMARK(BM_SaveNativeAgainstFwrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

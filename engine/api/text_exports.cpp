@@ -1,0 +1,92 @@
+// The exports that create single-line texts.
+#include "engine/api/text_exports.h"
+
+#include <string_view>
+
+#include "engine/api/handle_check.h"
+#include "engine/database/block.h"
+#include "engine/database/engine_context.h"
+#include "engine/text/attdef.h"
+#include "engine/text/text.h"
+
+namespace {
+
+std::u16string_view TextOf(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+
+// Finishes an add: extents, then the host is told (and the undo record taken).
+GXHANDLE Announce(GxDbBlock* block, GxDbText* t) {
+  t->UpdateExtents();
+  block->AnnounceAdded(t);
+  return static_cast<CQvObject*>(t);
+}
+
+}  // namespace
+
+GX_API GXHANDLE gxBlockAddText(GXHANDLE blockHandle, const char16_t* text, double x, double y) {
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbText* t = BlockNewText(block);
+  if (!t) return nullptr;
+  {
+    UndoSuspend quiet(block->Drawing());
+    EventsOff off;
+    t->SetPosition({x, y});
+    t->SetText(TextOf(text));
+  }
+  return Announce(block, t);
+}
+
+GX_API GXHANDLE gxBlockAddText2(GXHANDLE blockHandle, const char16_t* text, double x, double y, int align,
+                                double height, double widthFactor, double rotation, double oblique) {
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block || align == 11 || align == 12) return nullptr;
+  GxDbText* t = BlockNewText(block);
+  if (!t) return nullptr;
+  {
+    UndoSuspend quiet(block->Drawing());
+    EventsOff off;
+    t->SetPosition({x, y});
+    t->SetText(TextOf(text));
+    t->SetAlign(align);
+    t->SetHeight(height);
+    t->SetWidthFactor(widthFactor);
+    t->SetRotation(rotation);
+    t->SetOblique(oblique);
+  }
+  return Announce(block, t);
+}
+
+GX_API GXHANDLE gxBlockAddText3(GXHANDLE blockHandle, const char16_t* text, double x1, double y1, double x2,
+                                double y2, int align, double value, double oblique) {
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block || (align != 11 && align != 12)) return nullptr;
+  GxDbText* t = BlockNewText(block);
+  if (!t) return nullptr;
+  {
+    UndoSuspend quiet(block->Drawing());
+    EventsOff off;
+    t->SetPosition({x1, y1});
+    t->SetAlignPoint({x2, y2});
+    t->SetText(TextOf(text));
+    t->SetAlign(align);
+    if (align == 11) {
+      t->SetWidthFactor(value);
+    } else {
+      t->SetHeight(value);
+    }
+    t->SetOblique(oblique);
+  }
+  return Announce(block, t);
+}
+
+GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE blockHandle, int flags, const char16_t* tag, const char16_t* prompt,
+                                 const char16_t* value, double x, double y, int align, double height,
+                                 double widthFactor, double rotation, double oblique) {
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbAttdef* a = BlockAddAttdef(block, static_cast<std::uint32_t>(flags), TextOf(tag), TextOf(prompt),
+                                 TextOf(value), {x, y}, align, height, widthFactor, rotation, oblique);
+  if (!a) return nullptr;
+  a->UpdateExtents();
+  return static_cast<CQvObject*>(a);
+}

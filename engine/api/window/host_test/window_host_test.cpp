@@ -1,0 +1,133 @@
+// A host program as the operator program is one: it knows the engine only through
+// vextral64.h and libVextral64.so, embeds engine windows in its own Qt widgets and
+// draws a drawing in them.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "vextral64.h"
+
+namespace {
+
+QApplication& HostApp() {
+  static int argc = 1;
+  static char name[] = "window_host_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostApp();
+    host = std::make_unique<QWidget>();
+    host->resize(640, 480);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  }
+
+  // What the host sees on its canvas.
+  QImage Grab() {
+    QCoreApplication::processEvents();
+    return host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  std::unique_ptr<QWidget> host;
+};
+
+// The colours of a picture, counted.
+int DistinctColours(const QImage& img) {
+  std::vector<QRgb> seen;
+  for (int y = 0; y < img.height(); y += 2)
+    for (int x = 0; x < img.width(); x += 2)
+      if (std::find(seen.begin(), seen.end(), img.pixel(x, y)) == seen.end()) seen.push_back(img.pixel(x, y));
+  return static_cast<int>(seen.size());
+}
+
+TEST_F(HostTest, WindowsLiveInTheHostsWidgetsAndGoAwayCleanly) {
+  GXHANDLE first = gxCreateWindow(host.get(), 0x207);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(gxWndResize(first, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxPropPutBool(first, 321, 1), 1);
+  ASSERT_EQ(gxWndSetFocus(first), 1);
+  EXPECT_EQ(gxPropGetInt(first, 320), 1);  // rulers from the creation flags
+  GXHANDLE second = gxCreateWindow(host.get(), 3);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(gxWndResize(second, 320, 0, 320, 240), 1);
+  EXPECT_EQ(gxDeleteWindow(second), 1);
+  EXPECT_EQ(gxWndRedraw(first), 1);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  EXPECT_EQ(gxPropPutInt(first, 332, 0x203040), 1);
+  const QImage shot = Grab();
+  // The view's background fills the window right of and below its rulers.
+  EXPECT_EQ(shot.pixelColor(300, 300), QColor(0x40, 0x30, 0x20));
+  EXPECT_EQ(gxDeleteWindow(first), 1);
+}
+
+TEST_F(HostTest, DrawingShownZoomedAndRenderedWithThePointMark) {
+  gxInitialize();
+  GXHANDLE drawing = gxCreateDrawing();
+  ASSERT_NE(drawing, nullptr);
+  GXHANDLE window = gxCreateWindow(host.get(), 3);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  ASSERT_EQ(gxGetErrorCode(), 0);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  ASSERT_NE(model, nullptr);
+
+  for (const auto& v : {std::pair{0.0, 0.0}, {200.0, 0.0}, {200.0, 100.0}, {0.0, 100.0}})
+    gxPlineAddVer(nullptr, nullptr, v.first, v.second);
+  ASSERT_NE(gxBlockAddPolyline(model, 0, 1, 0), nullptr);
+  ASSERT_NE(gxBlockAddCircle(model, 60, 50, 30, 0), nullptr);
+  // Its own display mode, not the point style: a circle (0x20) round a plus (2),
+  // 10 units across.
+  GXHANDLE point = gxBlockAddPoint2(model, 150, 50, 34, 10);
+  ASSERT_NE(point, nullptr);
+
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);  // model space
+  ASSERT_EQ(gxWndExeCommand(window, 403, 0), 1);  // zoom to the extents
+  ASSERT_EQ(gxWndRedraw(window), 1);
+  const QImage shot = Grab();
+  QTemporaryDir dir;
+  ASSERT_TRUE(shot.save(dir.filePath("view.png")));
+  ASSERT_FALSE(QImage(dir.filePath("view.png")).isNull());
+  EXPECT_GT(DistinctColours(shot), 1) << "the picture is blank";
+
+  // The window's own mapping says where the point is; the view fills the canvas
+  // from its top left corner.
+  int px = 0, py = 0;
+  ASSERT_EQ(gxCoordDrwToWnd(window, 150, 50, &px, &py), 1);
+  const double unitsPerPixel = gxPropGetFloat(window, 304);
+  const int half = static_cast<int>(10 / unitsPerPixel + 0.5) / 2;
+  ASSERT_GE(half, 3);
+  const QColor background = shot.pixelColor(2, 2);
+  auto inked = [&](int x, int y) { return shot.pixelColor(x, y) != background; };
+  EXPECT_TRUE(inked(px, py));                            // the plus crosses here
+  EXPECT_TRUE(inked(px + half - 1, py));                 // its arms
+  EXPECT_TRUE(inked(px, py - half + 1));
+  const int d = static_cast<int>(half * 0.7071 + 0.5);  // the circle on the diagonal
+  EXPECT_TRUE(inked(px + d, py + d) || inked(px + d - 1, py + d) || inked(px + d, py + d - 1));
+  EXPECT_FALSE(inked(px + d / 2, py + d / 2 + 1) && inked(px + d / 2 + 1, py + d / 2));  // inside: empty
+
+  // A second window on the same drawing, then gone: the first one keeps working.
+  GXHANDLE second = gxCreateWindow(host.get(), 0);
+  ASSERT_EQ(gxWndSetBlock(second, drawing), 1);
+  ASSERT_EQ(gxWndRedraw(second), 1);
+  ASSERT_EQ(gxDeleteWindow(second), 1);
+  EXPECT_EQ(gxWndRedraw(window), 1);
+  EXPECT_EQ(gxWndGetEntByPoint(window, px, py), point);
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+}  // namespace

@@ -1,0 +1,427 @@
+// The view window exports: a host embeds an engine window in one of its widgets,
+// shows a block in it, drives its view and converts between pixels and drawing
+// units. Every export but create and delete starts with the window check and
+// leaves error code 0 or 1.
+
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/api/library_settings.h"
+#include "engine/api/entry_guard.h"
+#include "engine/api/vextral64.h"
+#include "engine/api/window/window_api.h"
+#include "engine/core/error_state.h"
+#include "engine/core/object_registry.h"
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/view/message_box.h"
+#include "engine/view/window.h"
+
+namespace gx {
+
+GxWindow* CheckViewWindow(void* handle, Report report) {
+  if (!CheckWindow(handle, report)) return nullptr;
+  return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle));
+}
+
+GxWindow* WindowOfHandle(void* handle) {
+  if (!IsValidHandle(ObjectKind::kWindow, handle)) return nullptr;
+  return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle));
+}
+
+void* HandleOfWindow(GxWindow* window) { return static_cast<GxWindowHead*>(window); }
+
+bool IsHostWidget(const void* widget) {
+  if (widget == nullptr || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
+  const QWidgetList all = QApplication::allWidgets();
+  return std::any_of(all.begin(), all.end(), [widget](const QWidget* w) { return w == widget; });
+}
+
+void SyncLibraryOptions(GxWindow& w) {
+  const LibrarySettings& lib = Library();
+  w.settings.pointSizeInPixels = lib.pointMarksInPixels;
+  w.settings.fillsInImages = lib.rasterFillings;
+  w.settings.keepColorsInImages = lib.rasterColors;
+  w.settings.skipNoPrintInImages = lib.rasterNoPrintLayers;
+  w.settings.extentsBoxes = lib.showExtents;
+  w.keepLineweightsPanning = !SharedDragOptions().onePixelPens;
+  w.SetPanThreshold(SharedDragOptions().panStep);
+  w.SetLtypeViewMax(lib.linetypeViewMax);
+  w.SetLtypeViewMin(lib.linetypeViewMin);
+  w.SetLtypeViewMax(lib.linetypeViewMax);
+}
+
+}  // namespace gx
+
+namespace {
+
+using gx::Report;
+
+GxWindow* Check(GXHANDLE handle) { return gx::CheckViewWindow(handle, Report::kYes); }
+
+// The block a window shows for a drawing: its active layout, else model space.
+GxDbBlock* ShownBlockOf(GxDrawing* drawing) {
+  if (GxDbBlock* layout = drawing->ActiveLayout()) return layout;
+  return drawing->ModelSpace();
+}
+
+// A pixel coordinate cut toward zero, as the conversion rounds, and held inside
+// the int range so that points far outside the view cannot overflow.
+int ToPixel(double v) {
+  constexpr double kLimit = static_cast<double>(std::numeric_limits<int>::max());
+  if (!(v > -kLimit)) return -std::numeric_limits<int>::max();
+  if (!(v < kLimit)) return std::numeric_limits<int>::max();
+  return static_cast<int>(v);
+}
+
+int CoordToDrawing(GXHANDLE window, int px, int py, double* x, double* y) {
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  const CGePoint p = w->PixelToWorld(px, py);
+  if (x) *x = p.x;
+  if (y) *y = p.y;
+  return 1;
+}
+
+int CoordFromDrawing(GXHANDLE window, double x, double y, int* px, int* py) {
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  const GxPixelRect r = w->GetPixelRect();
+  if (px) *px = ToPixel((x - w->OriginX()) / w->Scale() + 0.5) + r.left;
+  if (py) *py = ToPixel((w->OriginY() - y) / w->VScale() + 0.5) + r.top;
+  return 1;
+}
+
+std::u16string Text(const char16_t* text, std::size_t limit) {
+  if (!text) return {};
+  std::u16string s(text);
+  if (s.size() > limit) s.resize(limit);
+  return s;
+}
+
+}  // namespace
+
+// ---- Creation and the main road --------------------------------------------------------
+
+GX_API GXHANDLE gxCreateWindow(GXHANDLE parent, int flags) {
+  GX_ENTRY_GUARD();
+  gx::ClearErrorMessage();
+  gx::SetErrorCode(gx::kErrNone);
+  GxWindow* w = nullptr;
+  if (gx::IsHostWidget(parent)) {
+    w = new GxWindow(parent, 5, 5, 320, 240, static_cast<unsigned>(flags));
+  } else {
+    // Without a widget of the host's application to live in no view can exist:
+    // the window is made without one, and every export then refuses it as a
+    // window whose view is gone.
+    w = new GxWindow();
+  }
+  gx::SyncLibraryOptions(*w);
+  w->ZoomExtents();
+  if (w->HasView()) w->TakeFocus();
+  return gx::HandleOfWindow(w);
+}
+
+GX_API int gxDeleteWindow(GXHANDLE window) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = gx::WindowOfHandle(window);
+  if (!w) return 0;
+  gx::ForgetGridView(window);
+  delete w;
+  return 1;
+}
+
+GX_API int gxWndResize(GXHANDLE window, int x, int y, int width, int height) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  gx::SyncLibraryOptions(*w);
+  w->UpdateFromBlock();
+  w->options.lastX = x;
+  w->options.lastY = y;
+  w->options.lastWidth = width;
+  w->options.lastHeight = height;
+  w->Resize(x, y, width, height);
+  return 1;
+}
+
+GX_API int gxWndRedraw(GXHANDLE window) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  gx::SyncLibraryOptions(*w);
+  w->UpdateFromBlock();
+  // From a worker thread the repaint is queued to the view's thread.
+  w->Redraw();
+  return 1;
+}
+
+GX_API int gxWndSetFocus(GXHANDLE window) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  w->TakeFocus();
+  return 1;
+}
+
+GX_API int gxWndSetBlock(GXHANDLE window, GXHANDLE blockOrDrawing) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) {
+    MessageBoxService().Show(nullptr, u"hGxWnd invalid", u"ERROR", gx::kMbOk);
+    return 0;
+  }
+  GxDbBlock* block = gx::CheckBlock(blockOrDrawing, Report::kNo);
+  if (!block) {
+    if (GxDrawing* drawing = gx::CheckDrawing(blockOrDrawing, Report::kNo)) block = ShownBlockOf(drawing);
+  }
+  // Anything else leaves the window empty; the call itself still succeeds.
+  if (!block) gx::SetErrorCode(gx::kErrWrongObject);
+  w->SetBlock(block, true);
+  return 1;
+}
+
+// ---- View ------------------------------------------------------------------------------
+
+GX_API int gxWndSetExtents(GXHANDLE window, double x1, double y1, double x2, double y2) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  // The TIN model would widen the box while it is shown; the engine has none yet.
+  w->SetExtents({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+  return 1;
+}
+
+GX_API int gxWndZoomRect(GXHANDLE window, double x1, double y1, double x2, double y2) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  w->UpdateFromBlock();
+  w->ZoomRect(x1, y1, x2, y2);
+  return 1;
+}
+
+GX_API int gxWndZoomScale(GXHANDLE window, double factor) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  w->UpdateFromBlock();
+  w->ZoomBy(factor);
+  return 1;
+}
+
+GX_API int gxWndZoomMove(GXHANDLE window, double dx, double dy) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  w->UpdateFromBlock();
+  w->Pan(dx, dy);
+  return 1;
+}
+
+GX_API int gxWndZoomPos(GXHANDLE window, double x, double y, double scale) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  w->UpdateFromBlock();
+  w->ZoomAt(x, y, scale);
+  return 1;
+}
+
+// ---- Coordinates --------------------------------------------------------------------------
+
+GX_API int gxCoordWndToDrw(GXHANDLE window, int px, int py, double* x, double* y) {
+  GX_ENTRY_GUARD();
+  return CoordToDrawing(window, px, py, x, y);
+}
+
+GX_API int gxWndCoordToDrw(GXHANDLE window, int px, int py, double* x, double* y) {
+  GX_ENTRY_GUARD();
+  return CoordToDrawing(window, px, py, x, y);
+}
+
+GX_API int gxCoordDrwToWnd(GXHANDLE window, double x, double y, int* px, int* py) {
+  GX_ENTRY_GUARD();
+  return CoordFromDrawing(window, x, y, px, py);
+}
+
+GX_API int gxWndCoordFromDrw(GXHANDLE window, double x, double y, int* px, int* py) {
+  GX_ENTRY_GUARD();
+  return CoordFromDrawing(window, x, y, px, py);
+}
+
+GX_API int gxWndGetCursorCoord(GXHANDLE window, int* px, int* py, double* x, double* y) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  GxPixel pixel;
+  CGePoint world;
+  w->GetCursorPos(pixel, world);
+  if (px) *px = pixel.x;
+  if (py) *py = pixel.y;
+  if (x) *x = world.x;
+  if (y) *y = world.y;
+  return 1;
+}
+
+GX_API int gxWndSetBasePoint(GXHANDLE window, int on, double x, double y) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  GxWindowOptions& o = w->options;
+  if (on) {
+    if (o.basePointSet) {
+      o.previousBaseSet = true;
+      o.previousBase = o.basePoint;
+    }
+    o.basePoint = {x, y};
+    o.basePointSet = true;
+  } else {
+    o.basePointSet = false;
+    o.previousBaseSet = false;
+  }
+  return 1;
+}
+
+// ---- Panes ---------------------------------------------------------------------------------
+
+GX_API int gxWndSetProps(GXHANDLE window, GXHANDLE pane) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  if (pane == nullptr) {
+    w->options.propPane = nullptr;
+    return 1;
+  }
+  if (!gx::IsValidHandle(gx::ObjectKind::kPropWindow, pane)) return 0;
+  w->options.propPane = pane;
+  return 1;
+}
+
+GX_API int gxWndSetCmdwin(GXHANDLE window, GXHANDLE pane) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  if (pane == nullptr) {
+    w->options.cmdPane = nullptr;
+    return 1;
+  }
+  if (!gx::IsValidHandle(gx::ObjectKind::kCmdWindow, pane)) return 0;
+  w->options.cmdPane = pane;
+  return 1;
+}
+
+// ---- Tabs ------------------------------------------------------------------------------------
+
+GX_API int gxWndTabClear(GXHANDLE window) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  w->options.tabs.clear();
+  w->options.hasCurrentTab = false;
+  return 1;
+}
+
+GX_API int gxWndTabAdd(GXHANDLE window, int key, const char16_t* caption, const char16_t* secondText,
+                       GXHANDLE user) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w || !w->TabStrip()) return 0;
+  std::vector<GxWindowTab>& tabs = w->options.tabs;
+  if (std::any_of(tabs.begin(), tabs.end(), [key](const GxWindowTab& t) { return t.key == key; })) return 0;
+  tabs.push_back({key, Text(caption, 64), Text(secondText, 64), user});
+  static_cast<QWidget*>(w->TabStrip())->update();
+  return 1;
+}
+
+GX_API int gxWndTabSelect(GXHANDLE window, int key) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  const std::vector<GxWindowTab>& tabs = w->options.tabs;
+  if (std::none_of(tabs.begin(), tabs.end(), [key](const GxWindowTab& t) { return t.key == key; })) return 0;
+  w->options.currentTab = key;
+  w->options.hasCurrentTab = true;
+  if (w->TabStrip()) static_cast<QWidget*>(w->TabStrip())->update();
+  return 1;
+}
+
+// ---- Paper sheet ---------------------------------------------------------------------------
+
+GX_API int gxWndPaperEnable(GXHANDLE window, int on) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  w->EnablePaper(on != 0);
+  w->Redraw();
+  return 1;
+}
+
+GX_API int gxWndPaperSetSize(GXHANDLE window, int paperId, int landscape) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  return w->SetPaperById(paperId, landscape != 0) ? 1 : 0;
+}
+
+GX_API int gxWndPaperSetSize2(GXHANDLE window, double width, double height) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  return w->SetPaperSize(width, height) ? 1 : 0;
+}
+
+GX_API int gxWndPaperSetPos(GXHANDLE window, double x, double y) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  w->SetPaperPos({x, y});
+  return 1;
+}
+
+// ---- Magnifier, hover text and messages -------------------------------------------------
+
+GX_API int gxWndMagnifier(GXHANDLE window, int on, int width, int height, int zoomStep, int fourth) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  // Sizes only within 50..500 (both), the step within 0..5, the fourth value when
+  // not negative; a new size gives a new lens picture on the next paint.
+  w->SetMagnifier(on != 0, width, height, zoomStep, fourth);
+  w->Redraw();
+  return 1;
+}
+
+GX_API int gxWndHoverText(GXHANDLE window, const char16_t* text, int x, int y, int alignment) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  // Empty clears a shown text (and redraws); the text is cut to 63 characters.
+  w->SetHoverText(text ? std::u16string_view(text) : std::u16string_view(), x, y, alignment);
+  return 1;
+}
+
+GX_API int gxWndMessage(GXHANDLE window, const char16_t* text, int type) {
+  GX_ENTRY_GUARD();
+  GxWindow* w = Check(window);
+  if (!w) return 0;
+  return w->MsgBox(text ? std::u16string_view(text) : std::u16string_view(), static_cast<unsigned>(type));
+}
+
+// Interfaces of other products that the engine still exports; they do nothing.
+GX_API int gxWndEmulator() {
+  GX_ENTRY_GUARD();
+  return 0;
+}
+GX_API int gxGbrLoad() {
+  GX_ENTRY_GUARD();
+  return 0;
+}
+GX_API int gxGbrClose() {
+  GX_ENTRY_GUARD();
+  return 0;
+}

@@ -1,0 +1,73 @@
+#include "engine/core/slot_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+namespace {
+
+using gx::GxSlotPool;
+
+TEST(SlotPool, AnswersInUseOnlyForTheStartOfAHandedOutSlot) {
+  GxSlotPool pool(72, 8);
+  void* a = pool.Allocate();
+  void* b = pool.Allocate();
+  std::int64_t onStack = 0;
+  struct Case {
+    const char* what;
+    const void* p;
+    bool inUse;
+  };
+  const Case cases[] = {
+      {"first slot", a, true},
+      {"second slot", b, true},
+      {"inside a slot", static_cast<char*>(a) + 8, false},
+      {"free slot of the same block", static_cast<char*>(a) + 3 * pool.SlotSize(), false},
+      {"foreign address", &onStack, false},
+      {"null", nullptr, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pool.IsInUse(c.p), c.inUse) << c.what;
+  EXPECT_EQ(pool.InUseCount(), 2u);
+  pool.Free(a);
+  EXPECT_FALSE(pool.IsInUse(a));
+  EXPECT_TRUE(pool.IsInUse(b));
+  EXPECT_EQ(pool.InUseCount(), 1u);
+}
+
+TEST(SlotPool, FreeingTwiceOrAForeignAddressChangesNothing) {
+  GxSlotPool pool(40, 8);
+  void* a = pool.Allocate();
+  pool.Free(a);
+  pool.Free(a);
+  std::int64_t onStack = 0;
+  pool.Free(&onStack);
+  pool.Free(nullptr);
+  EXPECT_EQ(pool.InUseCount(), 0u);
+  // A slot freed twice must not be handed out twice.
+  void* x = pool.Allocate();
+  void* y = pool.Allocate();
+  EXPECT_NE(x, y);
+}
+
+TEST(SlotPool, ManyBlocksGiveDistinctAlignedSlotsAndReuseFreedOnes) {
+  GxSlotPool pool(72, 16);
+  std::vector<void*> slots;
+  std::set<void*> distinct;
+  for (int i = 0; i < 10000; ++i) {  // more than two blocks
+    void* p = pool.Allocate();
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+    slots.push_back(p);
+    distinct.insert(p);
+  }
+  EXPECT_EQ(distinct.size(), slots.size());
+  EXPECT_EQ(pool.InUseCount(), 10000u);
+  for (std::size_t i = 0; i < slots.size(); i += 2) pool.Free(slots[i]);
+  EXPECT_EQ(pool.InUseCount(), 5000u);
+  for (std::size_t i = 0; i < slots.size(); ++i) EXPECT_EQ(pool.IsInUse(slots[i]), i % 2 == 1) << i;
+  void* again = pool.Allocate();
+  EXPECT_TRUE(distinct.count(again));  // a freed slot, not a new block
+}
+
+}  // namespace

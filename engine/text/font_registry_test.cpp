@@ -1,0 +1,147 @@
+#include "engine/text/font_registry.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/text/font.h"
+#include "engine/text/text_test_support.h"
+#include "platform/core/text.h"
+
+namespace {
+
+std::u16string U16(const std::filesystem::path& p) { return platform::Utf8ToUtf16Lossy(p.string()); }
+
+class FontRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reg.Clear();
+    gx::text::AddBuiltInFonts();
+  }
+  void TearDown() override { reg.Clear(); }
+  GxFontReg& reg = GxFontReg::Get();
+};
+
+TEST_F(FontRegistryTest, BuiltInFontsAreFoundByExactName) {
+  EXPECT_EQ(reg.BuiltInCount(), 3);
+  EXPECT_EQ(reg.BuiltIn(0)->name, u"simplex");
+  EXPECT_EQ(reg.BuiltIn(-1)->name, u"monotxt");
+  EXPECT_EQ(reg.BuiltIn(3), nullptr);
+  EXPECT_NE(reg.BuiltInByName(u"complex"), nullptr);
+  EXPECT_EQ(reg.BuiltInByName(u"Complex"), nullptr);
+  // Loading a text style's font compares built-in names ignoring case.
+  CQvFont f;
+  EXPECT_EQ(reg.LoadFont(f, u"SIMPLEX", false), 0);
+  EXPECT_NE(f.GetChar('A', false), nullptr);
+  EXPECT_EQ(reg.LoadFont(f, u"no-such-font", false), 2);
+  EXPECT_EQ(f.name, u"simplex");
+}
+
+TEST_F(FontRegistryTest, SixteenthFontTakesSlotZero) {
+  const auto img = BuildVxFont({});
+  auto one = BuildVxFont(VxFontSpec{"02", "x", 10000, false, 0, {SquareChar('A')}});
+  for (int i = 3; i < GxFontReg::kMaxBuiltIn; ++i)
+    ASSERT_TRUE(reg.AddBinFont(u"f" + platform::Utf8ToUtf16Lossy(std::to_string(i)), one.data(), one.size()));
+  EXPECT_EQ(reg.BuiltInCount(), 15);
+  ASSERT_TRUE(reg.AddBinFont(u"sixteenth", one.data(), one.size()));
+  EXPECT_EQ(reg.BuiltInCount(), 15);
+  EXPECT_EQ(reg.BuiltIn(0)->name, u"sixteenth");
+  // A failed load gives its new slot back and changes nothing else.
+  reg.Clear();
+  gx::text::AddBuiltInFonts();
+  EXPECT_FALSE(reg.AddBinFont(u"bad", img.data(), 50));
+  EXPECT_EQ(reg.BuiltInCount(), 3);
+  EXPECT_EQ(reg.BuiltInByName(u"bad"), nullptr);
+  // Adding an existing name reloads that slot.
+  ASSERT_TRUE(reg.AddBinFont(u"complex", one.data(), one.size()));
+  EXPECT_EQ(reg.BuiltInCount(), 3);
+  EXPECT_EQ(reg.BuiltInByName(u"complex")->CharCount(), 1u);
+}
+
+TEST_F(FontRegistryTest, StrokeFontFilesAreFoundByHeaderNameOrFileName) {
+  TempFolder dir;
+  WriteBytes(dir.path() / "romans.vxg", BuildVxFont(VxFontSpec{"02", "romans", 10000, false, 0, {SquareChar('Z')}}));
+  WriteBytes(dir.path() / "broken.vxg", std::vector<std::uint8_t>(20, 0));
+  reg.Init(U16(dir.path()));
+  GxAvaFont* romans = reg.FindFont(u"romans", 2);
+  ASSERT_NE(romans, nullptr);
+  EXPECT_FALSE(romans->trueType);
+  EXPECT_EQ(romans->file, u"romans.vxg");
+  EXPECT_EQ(reg.FindFont(u"romans", 1), nullptr);
+  EXPECT_EQ(reg.FindFont(u"romans.shx", 0), romans);
+  EXPECT_EQ(reg.FindFont(u"Romans.shx", 0), nullptr);  // file names compare exactly
+  EXPECT_EQ(reg.FindFont(u"romans", 3), nullptr);
+  ASSERT_NE(reg.FindFont(u"broken", 2), nullptr);  // an unreadable file goes by its title
+  // Keys count the order of addition; the stroke files come first.
+  EXPECT_EQ(reg.First()->key, 1);
+  EXPECT_EQ(reg.Next(reg.First())->key, 2);
+
+  CQvFont f;
+  EXPECT_EQ(reg.LoadFont(f, u"romans.shx", false), 0);
+  EXPECT_TRUE(f.IsOpen());
+  EXPECT_NE(f.GetChar('Z', false), nullptr);
+  // A stroke font that cannot be opened falls back to the default.
+  EXPECT_EQ(reg.LoadFont(f, u"broken", false), 2);
+  EXPECT_EQ(f.name, u"simplex");
+}
+
+TEST_F(FontRegistryTest, TrueTypeFamiliesAndTheirFallback) {
+  reg.Init(u"");
+  ASSERT_NE(reg.DefaultTrueType(), nullptr);
+  GxAvaFont* wqy = reg.FindFont(u"WenQuanYi Zen Hei", 1);
+  ASSERT_NE(wqy, nullptr);
+  EXPECT_TRUE(wqy->trueType);
+  EXPECT_GT(wqy->fileSize, 0);
+  CQvFont f;
+  EXPECT_EQ(reg.LoadFont(f, u"WenQuanYi Zen Hei", true), 0);
+  EXPECT_NE(f.GetChar(u'你', false), nullptr);
+  EXPECT_EQ(reg.LoadFont(f, u"No Such Face", true), 1);
+  EXPECT_TRUE(f.trueType);
+  // A stroke font wanted by a family name opens the family.
+  EXPECT_EQ(reg.LoadFont(f, u"WenQuanYi Zen Hei", false), 0);
+  EXPECT_TRUE(f.trueType);
+}
+
+TEST_F(FontRegistryTest, FamilyNamesLoseStyleWordsAndSplitAtAmpersands) {
+  EXPECT_EQ(GxFontReg::StripStyleWords(u"Arial Bold Italic"), u"Arial");
+  EXPECT_EQ(GxFontReg::StripStyleWords(u"Segoe UI Semibold"), u"Segoe UI Semibold");
+  EXPECT_EQ(GxFontReg::StripStyleWords(u"Arial"), u"Arial");
+  EXPECT_EQ(GxFontReg::StripStyleWords(u"Gill Sans Extra Bold"), u"Gill Sans");
+  reg.Init(u"");
+  const std::size_t before = reg.AvailableCount();
+  GxAvaFont* last = reg.AddTrueTypeFamily(u"Cambria & Cambria Math ", u"cambria.ttc", 10);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->name, u"Cambria Math");
+  ASSERT_NE(reg.FindFont(u"cambria", 1), nullptr);
+  EXPECT_EQ(reg.FindFont(u"cambria", 1)->file, u"cambria.ttc");
+  EXPECT_EQ(reg.AddTrueTypeFamily(u"Cambria Bold", u"cambriab.ttf", 10), nullptr);
+  EXPECT_EQ(reg.AvailableCount(), before + 2);
+  EXPECT_EQ(reg.FindFont(u"x.ttc", 0), nullptr);
+  EXPECT_EQ(reg.FindFont(u"cambria.ttc", 0), reg.FindFont(u"Cambria", 1));
+}
+
+TEST_F(FontRegistryTest, ReplacementFileKeepsWellFormedPairs) {
+  TempFolder dir;
+  const auto path = dir.path() / "Vextral.fmp";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << "A;B;C\r\nnoseparator\n;nothing before\nnothing after;\nromans;simplex\n\nlate;skipped\n";
+  }
+  ASSERT_TRUE(reg.LoadReplacements(U16(path)));
+  const auto& pairs = reg.Replacements();
+  ASSERT_EQ(pairs.size(), 2u);
+  EXPECT_EQ(pairs[0].first, u"A");
+  EXPECT_EQ(pairs[0].second, u"BC");
+  EXPECT_EQ(pairs[1].first, u"romans");
+  EXPECT_EQ(pairs[1].second, u"simplex");
+  reg.AddReplacement(u"宋体", u"simplex");
+  ASSERT_TRUE(reg.SaveReplacements());
+  ASSERT_TRUE(reg.LoadReplacements(U16(path)));
+  ASSERT_EQ(reg.Replacements().size(), 3u);
+  EXPECT_EQ(reg.Replacements()[2].first, u"宋体");  // through the ANSI code page
+  // A missing file gives no pairs, and nothing is written back for none.
+  EXPECT_FALSE(reg.LoadReplacements(U16(dir.path() / "none.fmp")));
+  EXPECT_TRUE(reg.Replacements().empty());
+  EXPECT_FALSE(reg.SaveReplacements());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.fmp"));
+}
+
+}  // namespace

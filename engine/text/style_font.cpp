@@ -1,0 +1,144 @@
+#include "engine/text/style_font.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "engine/database/drawing.h"
+#include "engine/database/paint_buf.h"
+#include "engine/database/style_tables.h"
+#include "engine/entities/label_font.h"
+#include "engine/text/font.h"
+#include "engine/text/font_registry.h"
+#include "engine/view/glyph_provider.h"
+#include "shared/geometry/ge_polyline.h"
+
+namespace gx::text {
+namespace {
+
+struct BoundFont {
+  std::u16string file;
+  bool trueType = false;
+  bool bold = false;
+  std::uint64_t generation = 0;
+  std::unique_ptr<CQvFont> font;
+};
+
+// Kept alive to the very end: the library's unload step releases the fonts after
+// function-local statics may already be gone.
+std::unordered_map<const GxDbTextStyle*, BoundFont>& Bound() {
+  static auto* bound = new std::unordered_map<const GxDbTextStyle*, BoundFont>;
+  return *bound;
+}
+
+// A style names its stroke fonts as "name", "name.shx" or the file "name.vxg";
+// the registry finds the file under the shape-file name.
+std::u16string RegistryName(const std::u16string& file) {
+  if (file.size() > 4) {
+    std::u16string ext = file.substr(file.size() - 4);
+    for (char16_t& c : ext)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (ext == u".vxg") return file.substr(0, file.size() - 4) + u".shx";
+  }
+  return file;
+}
+
+class StyleLabelFont final : public GxLabelFont {
+ public:
+  explicit StyleLabelFont(const GxDbTextStyle& style) : style_(style) {}
+  bool AddGlyph(char16_t code, const GxGlyphPlacement& at, bool addOutline, GxPaintBuf& buf,
+                GxGlyphMetrics& metrics) override {
+    CQvFont* font = StyleFont(style_);
+    const CQvFontChar* ch = font->GetChar(code, true);
+    if (!ch) return false;
+    metrics.advance = ch->advance;
+    metrics.extraSpacing = 0.0;
+    metrics.reversed = false;
+    if (addOutline) {
+      CQvGlyphPlace place;
+      place.Set(at.pen, at.height, at.widthFactor, at.angle, 0.0, false, false, 0.0);
+      ch->Paint(place, buf, nullptr, at.filled ? kRunClosed | kRunFilled : 0, at.detail);
+    }
+    return true;
+  }
+  bool IsOutlineFont() const override {
+    const CQvFont* font = StyleFont(style_);
+    return font->trueType || style_.curvedGlyphs;
+  }
+
+ private:
+  const GxDbTextStyle& style_;
+};
+
+GxLabelFont* LabelFont(const GxDbTextStyle& style) {
+  static std::unordered_map<const GxDbTextStyle*, std::unique_ptr<StyleLabelFont>> fonts;
+  auto& slot = fonts[&style];
+  if (!slot) slot = std::make_unique<StyleLabelFont>(style);
+  return slot.get();
+}
+
+CQvFont* ShapeFont(std::u16string_view name) {
+  static std::unordered_map<std::u16string, std::unique_ptr<CQvFont>> fonts;
+  auto& slot = fonts[std::u16string(name)];
+  if (!slot) {
+    slot = std::make_unique<CQvFont>();
+    GxFontReg::Get().LoadFont(*slot, RegistryName(std::u16string(name)), false);
+  }
+  return slot.get();
+}
+
+}  // namespace
+
+bool LinetypeGlyph(GxDrawing* drawing, const GxGlyphRequest& r, std::vector<std::vector<CGePoint>>& outlines,
+                   double& advance) {
+  CQvFont* font = nullptr;
+  if (r.textStyle) {
+    GxDbTableRecord* rec = drawing ? drawing->TextStyles().FindByName(r.fontName) : nullptr;
+    if (!rec && drawing) rec = drawing->TextStyles().First();
+    if (!rec) return false;
+    font = StyleFont(*static_cast<GxDbTextStyle*>(rec));
+  } else {
+    font = ShapeFont(r.fontName);
+  }
+  const CQvFontChar* ch = font->GetChar(r.code, false);
+  if (!ch) return false;
+  CQvGlyphPlace place;
+  place.Set(r.at, r.height, 1.0, r.rotation, 0.0, false, false, 0.0);
+  CGePolyline line;
+  outlines.clear();
+  for (std::uint32_t i = 0; i < ch->PolylineCount(); ++i) {
+    if (!ch->GetPolyline(place, static_cast<int>(i), line, 2)) continue;
+    std::vector<CGePoint> pts;
+    for (const CGeVertex* v = line.First(); v; v = v->NextVertex()) pts.push_back(v->Point());
+    if (line.IsClosed() && !pts.empty()) pts.push_back(pts.front());
+    if (pts.size() >= 2) outlines.push_back(std::move(pts));
+  }
+  advance = ch->advance;
+  return true;
+}
+
+CQvFont* StyleFont(const GxDbTextStyle& style) {
+  BoundFont& b = Bound()[&style];
+  const bool bold = (style.flags & GxDbTextStyle::kBold) != 0;
+  const std::uint64_t generation = GxFontReg::Get().Generation();
+  if (!b.font || b.file != style.FontFile() || b.trueType != (style.trueType != 0) || b.bold != bold ||
+      b.generation != generation) {
+    b.font = std::make_unique<CQvFont>();
+    b.file = style.FontFile();
+    b.trueType = style.trueType != 0;
+    b.bold = bold;
+    b.generation = generation;
+    b.font->bold = bold;
+    GxFontReg::Get().LoadFont(*b.font, b.trueType ? b.file : RegistryName(b.file), b.trueType);
+  }
+  // The style keeps a pointer to the font it draws with; the binding owns it.
+  const_cast<GxDbTextStyle&>(style).font = b.font.get();
+  return b.font.get();
+}
+
+void ForgetStyleFonts() { Bound().clear(); }
+
+void RegisterLabelFonts() { RegisterLabelFontProvider(&LabelFont); }
+
+}  // namespace gx::text

@@ -1,0 +1,45 @@
+#include "engine/text/text_services.h"
+
+#include <memory>
+#include <vector>
+
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/database/style_tables.h"
+#include "engine/text/attdef.h"
+#include "engine/text/font_registry.h"
+#include "engine/text/text.h"
+
+namespace gx::text {
+namespace {
+
+template <class T>
+GxDbEntity* CreateText(GxDbBlock* block) {
+  return block->AppendEntity(std::make_unique<T>(block));
+}
+
+void TextUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  if (GxDbTextStyle* s = static_cast<const GxDbText&>(e).Style()) used.push_back(s);
+}
+
+void AttdefUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  if (GxDbTextStyle* s = static_cast<const GxDbAttdef&>(e).Style()) used.push_back(s);
+}
+
+}  // namespace
+
+void RegisterTextEntities() {
+  RegisterEntityType(gx::kTypeText, &CreateText<GxDbText>);
+  RegisterRecordUses(gx::kTypeText, &TextUses);
+  RegisterEntityType(gx::kTypeAttdef, &CreateText<GxDbAttdef>);
+  RegisterRecordUses(gx::kTypeAttdef, &AttdefUses);
+}
+
+void AddBuiltInFonts() {
+  GxFontReg& reg = GxFontReg::Get();
+  reg.AddResFont(u"simplex", GxFontReg::kResSimplex, true);
+  reg.AddResFont(u"complex", GxFontReg::kResComplex, false);
+  reg.AddResFont(u"monotxt", GxFontReg::kResMonotxt, false);
+}
+
+}  // namespace gx::text

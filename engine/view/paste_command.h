@@ -1,0 +1,24 @@
+#pragma once
+// The paste command (id 303, "CBPASTE"): Ctrl+V, Shift+Insert and the context
+// menus start it; it pastes the clipboard where the user clicks or at a typed
+// "x,y" point.
+
+#include <memory>
+
+#include "engine/view/view_command.h"
+
+class GxPasteCommand : public GxViewCommand {
+ public:
+  explicit GxPasteCommand(GxWindow* owner);
+  bool Start(int argument) override;
+  void OnLButtonDown(const CGePoint& point, GxPixel pixel, bool shift, bool ctrl) override;
+  void OnText(std::u16string_view text) override;
+
+ private:
+  void PasteAt(const CGePoint& point);
+};
+
+std::unique_ptr<GxViewCommand> MakePasteCommand(GxWindow* owner);
+
+/// Reads an absolute point typed as "x,y" (blanks allowed round the numbers).
+bool ParseTypedPoint(std::u16string_view text, CGePoint& out);

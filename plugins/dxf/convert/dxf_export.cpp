@@ -1,0 +1,122 @@
+#include "plugins/dxf/convert/dxf_export.h"
+
+#include <dl_dxf.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "shared/util/qv_str.h"
+
+namespace {
+
+constexpr double kExpDegrees = 57.29577951308232;
+
+void WriteExpTables(DL_Dxf& dxf, DL_WriterA& dw) {
+  dw.sectionTables();
+  dxf.writeVPort(dw);
+  dw.tableLinetypes(3);
+  dxf.writeLinetype(dw, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
+  dxf.writeLinetype(dw, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
+  dxf.writeLinetype(dw, DL_LinetypeData("CONTINUOUS", "Continuous", 0, 0, 0.0));
+  dw.tableEnd();
+  // Only the layers the file uses: "0", which every file has, and the entities' layer.
+  dw.tableLayers(2);
+  dxf.writeLayer(dw, DL_LayerData("0", 0), DL_Attributes("", 250, 100, "CONTINUOUS", 1.0));
+  dxf.writeLayer(dw, DL_LayerData("mainlayer", 0), DL_Attributes("", 1, 100, "CONTINUOUS", 1.0));
+  dw.tableEnd();
+  dw.tableStyle(1);
+  dxf.writeStyle(dw, DL_StyleData("standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
+  dxf.writeView(dw);
+  dxf.writeUcs(dw);
+  dw.tableAppid(1);
+  dxf.writeAppid(dw, "ACAD");
+  dw.tableEnd();
+  dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
+  // Block records only for the blocks that follow.
+  dxf.writeBlockRecord(dw);
+  dw.tableEnd();
+  dw.sectionEnd();
+}
+
+void WriteExpBlocks(DL_Dxf& dxf, DL_WriterA& dw) {
+  dw.sectionBlocks();
+  for (const char* name : {"*Model_Space", "*Paper_Space"}) {
+    dxf.writeBlock(dw, DL_BlockData(name, 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(dw, name);
+  }
+  dw.sectionEnd();
+}
+
+void WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHANDLE e) {
+  const double z = gxPropGetFloat(e, 5051);
+  switch (gxPropGetInt(e, 5030)) {
+    case 101:
+      dxf.writeLine(dw,
+                    DL_LineData(gxPropGetFloat(e, 5131), gxPropGetFloat(e, 5132), gxPropGetFloat(e, 5133),
+                                gxPropGetFloat(e, 5134), gxPropGetFloat(e, 5135), gxPropGetFloat(e, 5136)),
+                    attr);
+      break;
+    case 102: {
+      const int count = gxPropGetInt(e, 5303);
+      // A polyline of fewer than two vertices is no DXF polyline: it is left out.
+      if (count < 2) break;
+      dxf.writePolyline(dw, DL_PolylineData(count, 0, 0, gxPropGetBool(e, 5302) ? 1 : 0, z), attr);
+      for (GXHANDLE v = gxPlineGetFirstVer(e); v; v = gxPlineGetNextVer(e, v))
+        dxf.writeVertex(dw, DL_VertexData(gxPropGetFloat(v, 10001), gxPropGetFloat(v, 10002),
+                                          gxPropGetFloat(v, 10003), gxPropGetFloat(v, 10021)));
+      dxf.writePolylineEnd(dw);
+      break;
+    }
+    case 103:
+      dxf.writeCircle(dw, DL_CircleData(gxPropGetFloat(e, 5201), gxPropGetFloat(e, 5202), z, gxPropGetFloat(e, 5204)),
+                      attr);
+      break;
+    case 104: {
+      const double start = gxPropGetFloat(e, 5235), sweep = gxPropGetFloat(e, 5236), end = gxPropGetFloat(e, 5237);
+      const double a1 = sweep > 0 ? start : end, a2 = sweep > 0 ? end : start;
+      dxf.writeArc(dw,
+                   DL_ArcData(gxPropGetFloat(e, 5231), gxPropGetFloat(e, 5232), z, gxPropGetFloat(e, 5234),
+                              a1 * kExpDegrees, a2 * kExpDegrees),
+                   attr);
+      break;
+    }
+    case 107:
+      dxf.writePoint(dw, DL_PointData(gxPropGetFloat(e, 5102), gxPropGetFloat(e, 5103), z), attr);
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+bool DxfExportDrawing(const char16_t* fileName, GXHANDLE drawing) {
+  if (fileName == nullptr) return false;
+  GXHANDLE model = gxPropGetHandle(drawing, 3151);
+  if (model == nullptr) model = gxDrwGetFirstObject(drawing, 10);
+  if (model == nullptr) return false;
+  const std::string path = CQvStr::ToUtf8(fileName);
+  DL_Dxf dxf;
+  std::unique_ptr<DL_WriterA> dw(dxf.out(path.c_str(), DL_Codes::AC1015));
+  if (!dw || dw->openFailed()) {
+    std::printf("Cannot open file for writing.\n");
+    return false;
+  }
+  dxf.writeHeader(*dw);
+  dw->sectionEnd();
+  WriteExpTables(dxf, *dw);
+  WriteExpBlocks(dxf, *dw);
+  dw->sectionEntities();
+  const DL_Attributes attr("mainlayer", 256, -1, "BYLAYER", 1.0);
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e)) {
+    GXHANDLE layer = gxPropGetHandle(e, 5020);
+    if (layer && gxPropGetBool(layer, 4120)) continue;
+    WriteExpEntity(dxf, *dw, attr, e);
+  }
+  dw->sectionEnd();
+  dxf.writeObjects(*dw);
+  dxf.writeObjectsEnd(*dw);
+  dw->dxfEOF();
+  dw->close();
+  return true;
+}

@@ -1,0 +1,691 @@
+#include "plugins/dxf/convert/dxf_import.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <vector>
+
+#include "plugins/dxf/convert/dxf_spline.h"
+#include "plugins/dxf/reader/dxf_doc.h"
+#include "shared/util/qv_str.h"
+
+namespace {
+
+constexpr double kImpPi = 3.141592653589793;
+constexpr double kImpTol = 1e-7;
+
+// One row of the table that lets a DXF colour number reuse a layer of a base colour.
+struct ColorEquiv {
+  int dxf;
+  int layer;
+  int32_t value;
+};
+constexpr ColorEquiv kColorEquiv[] = {{22, 1, 0x0000FF},   {2, 2, 0x00FFFF},   {114, 3, 0x00FF00},
+                                      {142, 4, 0xFFFF00}, {186, 5, 0xFF0000}, {232, 6, 0xFF00FF}};
+
+// A layer of the drawing as the colour rule sees it, in the drawing's layer order.
+struct ImpLayerColor {
+  GXHANDLE layer;
+  bool isNumber;
+  int number;
+  int32_t value;
+};
+
+// Text, block reference and multi-line text creation are looked up at run time: an
+// engine without them still imports everything else.
+using AddTextFn = GXHANDLE (*)(GXHANDLE, const char16_t*, double, double, int, double, double, double, double);
+using AddMTextFn = GXHANDLE (*)(GXHANDLE, const char16_t*, double, double, double, int, double, double, double);
+using AddBlockRefFn = GXHANDLE (*)(GXHANDLE, GXHANDLE, double, double, double, double);
+
+template <class Fn>
+Fn EngineExport(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
+}
+
+// The state of the one import that runs.
+struct ImpState {
+  GXHANDLE drawing = nullptr;
+  CDxfDoc* doc = nullptr;
+  bool plineCircle = false;
+  const CDxfEntity* ent = nullptr;
+  GXHANDLE modelSpace = nullptr;
+  GXHANDLE firstLinetype = nullptr;
+  std::unordered_map<const void*, GXHANDLE> records;
+  std::vector<ImpLayerColor> layerColors;
+};
+
+ImpState* g_imp = nullptr;
+
+GXHANDLE ImpRecord(const void* record) {
+  if (record == nullptr) return nullptr;
+  const auto it = g_imp->records.find(record);
+  return it == g_imp->records.end() ? nullptr : it->second;
+}
+
+int32_t PaletteValue(int c) {
+  if (c == 7 || c < 1 || c > 255) return 0;
+  int r = 0, g = 0, b = 0;
+  if (!gxColorGetPalette(c, &r, &g, &b)) return 0;
+  return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
+}
+
+std::u16string RgbText(int32_t v) {
+  return CQvStr::Format("%d, %d, %d", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+}
+
+// ---- Entity coordinate system ------------------------------------------------------
+
+struct Ocs {
+  DxfPoint ax, ay, n;
+};
+
+DxfPoint Cross(const DxfPoint& a, const DxfPoint& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+DxfPoint Unit(const DxfPoint& v) {
+  const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return l > 0.0 ? DxfPoint{v.x / l, v.y / l, v.z / l} : v;
+}
+
+Ocs MakeOcs(const DxfPoint& n) {
+  Ocs o;
+  o.n = n;
+  const double limit = 1.0 / 64.0;
+  o.ax = Unit(std::fabs(n.x) < limit && std::fabs(n.y) < limit ? Cross({0, 1, 0}, n) : Cross({0, 0, 1}, n));
+  o.ay = Unit(Cross(n, o.ax));
+  return o;
+}
+
+DxfPoint OcsToWorld(const Ocs& o, double x, double y, double z) {
+  return {x * o.ax.x + y * o.ay.x + z * o.n.x, x * o.ax.y + y * o.ay.y + z * o.n.y,
+          x * o.ax.z + y * o.ay.z + z * o.n.z};
+}
+
+// ---- Common properties -------------------------------------------------------------
+
+void AssignColorLayer(GXHANDLE e) {
+  const CDxfEntity& r = *g_imp->ent;
+  GXHANDLE layer = nullptr;
+  if (r.trueColor >= 0) {
+    const int32_t v = r.trueColor & 0xFFFFFF;
+    for (const ImpLayerColor& l : g_imp->layerColors)
+      if (!l.isNumber && l.value == v) {
+        layer = l.layer;
+        break;
+      }
+    if (layer == nullptr) {
+      layer = gxDrwAddLayer(g_imp->drawing, u"", RgbText(v).c_str(), g_imp->firstLinetype, 0);
+      if (layer) g_imp->layerColors.push_back({layer, false, 0, v});
+    }
+  } else {
+    const int c = r.color;
+    if (c == 0) return;
+    if (c == 256) {
+      gxPropPutBool(e, 5006, 1);
+      return;
+    }
+    const int32_t p = PaletteValue(c);
+    for (const ImpLayerColor& l : g_imp->layerColors) {
+      bool match = false;
+      if (l.isNumber) {
+        match = l.number == c;
+        for (const ColorEquiv& q : kColorEquiv) match = match || (q.dxf == c && q.layer == l.number);
+      } else {
+        match = l.value == p;
+      }
+      if (match) {
+        layer = l.layer;
+        break;
+      }
+    }
+    if (layer == nullptr) {
+      int number = c;
+      for (const ColorEquiv& q : kColorEquiv)
+        if (q.dxf == c || q.value == p) {
+          number = q.layer;
+          break;
+        }
+      layer = gxDrwAddLayer(g_imp->drawing, u"", CQvStr::Format("%d", number).c_str(), g_imp->firstLinetype, 0);
+      if (layer) g_imp->layerColors.push_back({layer, true, number, PaletteValue(number)});
+    }
+  }
+  if (layer) gxPropPutHandle(e, 5020, layer);
+}
+
+void ApplyCommonProps(GXHANDLE e) {
+  const CDxfEntity& r = *g_imp->ent;
+  gxPropPutStr(e, 5001, DxfHandleText(r.handle).c_str());
+  if (GXHANDLE layer = ImpRecord(r.layer)) gxPropPutHandle(e, 5020, layer);
+  if (GXHANDLE lt = ImpRecord(r.ltype)) gxPropPutHandle(e, 5021, lt);
+  gxPropPutFloat(e, 5022, r.ltScale);
+  AssignColorLayer(e);
+  gxPropPutInt(e, 5023, DxfLineweightToEngine(r.lineWeight));
+  gxPropPutBool(e, 5028, r.invisible ? 1 : 0);
+}
+
+// ---- Entity conversions ------------------------------------------------------------
+
+bool Mirrored(const CDxfEntity& r) { return r.extrusion.z == -1.0; }
+
+void ConvertPoint(GXHANDLE block, const CDxfEntPoint& r) {
+  GXHANDLE e = gxBlockAddPoint(block, r.pos.x, r.pos.y);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, r.pos.z);
+  ApplyCommonProps(e);
+}
+
+void ConvertLine(GXHANDLE block, const CDxfEntLine& r) {
+  GXHANDLE e = gxBlockAddLine(block, r.start.x, r.start.y, r.end.x, r.end.y);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, r.start.z);
+  gxPropPutFloat(e, 5133, r.start.z);
+  gxPropPutFloat(e, 5136, r.end.z);
+  if (Mirrored(r)) {
+    gxPropPutFloat(e, 5131, -r.start.x);
+    gxPropPutFloat(e, 5134, -r.end.x);
+  }
+  ApplyCommonProps(e);
+}
+
+void AddCircle(GXHANDLE block, const CDxfEntity& r, const DxfPoint& c, double radius) {
+  GXHANDLE e = gxBlockAddCircle(block, c.x, c.y, radius, 0);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, c.z);
+  ApplyCommonProps(e);
+  if (Mirrored(r)) {
+    gxPropPutFloat(e, 5201, -c.x);
+    gxPropPutBool(e, 5209, gxPropGetBool(e, 5209) ? 0 : 1);
+  }
+}
+
+void ConvertArc(GXHANDLE block, const CDxfEntArc& r) {
+  if (!(r.radius > 0.0)) return;
+  if (r.startAngle == r.endAngle) return AddCircle(block, r, r.center, r.radius);
+  double start = r.startAngle;
+  double sweep = r.endAngle - r.startAngle;
+  if (!(r.endAngle > r.startAngle)) sweep += 2 * kImpPi;
+  double cx = r.center.x;
+  if (Mirrored(r)) {
+    cx = -cx;
+    sweep = -sweep;
+    if (start <= kImpPi)
+      start = kImpPi - start;
+    else if (start <= 2 * kImpPi)
+      start = 3 * kImpPi - start;
+  }
+  GXHANDLE e = gxBlockAddArc(block, cx, r.center.y, r.radius, start, sweep);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, r.center.z);
+  ApplyCommonProps(e);
+}
+
+double NormalizeAngle(double a) {
+  a = std::fmod(a, 2 * kImpPi);
+  if (a < 0) a += 2 * kImpPi;
+  if (a >= 2 * kImpPi - 1e-12) a = 0.0;
+  return a;
+}
+
+void ConvertEllipse(GXHANDLE block, const CDxfEntEllipse& r) {
+  const double a = std::hypot(r.majorAxis.x, r.majorAxis.y);
+  const double b = a * r.ratio;
+  const double rotation = DirAngle(r.majorAxis.x, r.majorAxis.y);
+  const double k = b != 0.0 ? a / b : 0.0;
+  double start = EllipseParamToAngle(r.startParam, k);
+  const double end = EllipseParamToAngle(r.endParam, k);
+  double sweep = NormalizeAngle((end > start ? end : end + 2 * kImpPi) - start);
+  if (r.extrusion.x != 0.0 || r.extrusion.y != 0.0 || r.extrusion.z != 1.0) {
+    start = DirAngle(std::cos(start), -std::sin(start));
+    sweep = -sweep;
+  }
+  GXHANDLE e = gxBlockAddEllipse(block, r.center.x, r.center.y, a, b, rotation, start, sweep);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, r.center.z);
+  ApplyCommonProps(e);
+}
+
+GXHANDLE NewPolyline(GXHANDLE block, int fit, bool closed, bool filled) {
+  // A vertex list left pending by an earlier caller must not slip into this one.
+  gxPlineAddVer(nullptr, reinterpret_cast<GXHANDLE>(1), 0.0, 0.0);
+  return gxBlockAddPolyline(block, fit, closed ? 1 : 0, filled ? 1 : 0);
+}
+
+void ConvertLwPolyline(GXHANDLE block, const CDxfEntLWPolyline& r) {
+  double cx = 0, cy = 0, radius = 0;
+  if (g_imp->plineCircle && r.IsCircle(cx, cy, radius)) {
+    GXHANDLE e = gxBlockAddCircle(block, cx, cy, radius, 0);
+    if (e) ApplyCommonProps(e);
+    return;
+  }
+  GXHANDLE e = NewPolyline(block, 0, false, false);
+  if (!e) return;
+  ApplyCommonProps(e);
+  gxPropPutBool(e, 5302, r.closed ? 1 : 0);
+  gxPropPutFloat(e, 5051, r.elevation);
+  const Ocs o = MakeOcs(r.extrusion);
+  for (auto* v = static_cast<CVertex*>(r.vertices.Head()); v; v = v->NextVertex()) {
+    const DxfPoint p = OcsToWorld(o, v->x, v->y, r.elevation);
+    GXHANDLE h = gxPlineAddVer(e, nullptr, p.x, p.y);
+    if (!h) continue;
+    gxPropPutFloat(h, 10003, p.z);
+    gxPropPutFloat(h, 10012, v->startWidth);
+    gxPropPutFloat(h, 10013, v->endWidth);
+    gxPropPutFloat(h, 10021, Mirrored(r) ? -v->bulge : v->bulge);
+  }
+  gxPlineEnd(e);
+}
+
+void ConvertPolyline(GXHANDLE block, const CDxfEntPolyline& r) {
+  const int fit = r.smoothType == 5 || r.smoothType == 6 ? r.smoothType : 0;
+  if (!r.is3d && (r.isMesh || r.isPolyface)) return;
+  GXHANDLE e = NewPolyline(block, fit, r.closed, false);
+  if (!e) return;
+  ApplyCommonProps(e);
+  const Ocs o = MakeOcs(r.extrusion);
+  if (!r.is3d) gxPropPutFloat(e, 5051, r.elevation);
+  for (auto* v = static_cast<CVertex*>(r.vertices.Head()); v; v = v->NextVertex()) {
+    // A two-dimensional polyline keeps its bulges in its own coordinate system: a
+    // mirrored one turns its arcs the other way, as its points are turned.
+    const DxfPoint p = r.is3d ? DxfPoint{v->x, v->y, v->z} : OcsToWorld(o, v->x, v->y, r.elevation);
+    GXHANDLE h = gxPlineAddVer(e, nullptr, p.x, p.y);
+    if (!h) continue;
+    gxPropPutFloat(h, 10003, p.z);
+    gxPropPutFloat(h, 10012, v->startWidth);
+    gxPropPutFloat(h, 10013, v->endWidth);
+    gxPropPutFloat(h, 10021, !r.is3d && Mirrored(r) ? -v->bulge : v->bulge);
+  }
+  gxPlineEnd(e);
+}
+
+GXHANDLE TextStyle(const CDxfStyle* style) {
+  if (GXHANDLE s = ImpRecord(style)) return s;
+  if (GXHANDLE s = gxPropGetHandle(g_imp->drawing, 3156)) return s;
+  return gxDrwGetObjectByName(g_imp->drawing, 3, u"Standard");
+}
+
+void ConvertText(GXHANDLE block, const CDxfEntText& r) {
+  static const AddTextFn addText = EngineExport<AddTextFn>("gxBlockAddText2");
+  if (r.text.empty() || addText == nullptr) return;
+  const Ocs o = MakeOcs(r.extrusion);
+  const DxfPoint p1 = OcsToWorld(o, r.pos.x, r.pos.y, r.pos.z);
+  const DxfPoint p2 = OcsToWorld(o, r.alignPos.x, r.alignPos.y, r.alignPos.z);
+  GXHANDLE e = addText(block, r.text.c_str(), p1.x, p1.y, 0, r.height, r.widthFactor, r.rotation, r.oblique);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, p2.z);
+  ApplyCommonProps(e);
+  gxPropPutHandle(e, 5401, TextStyle(r.style));
+  gxPropPutBool(e, 5422, r.backward ? 1 : 0);
+  gxPropPutBool(e, 5421, r.upsideDown ? 1 : 0);
+  int align = -1;
+  if (r.vJust >= 0 && r.vJust <= 3) {
+    static const int kByJust[3][4] = {{-1, -1, 3, 6}, {1, 1, 4, 7}, {2, 2, 5, 8}};
+    if (r.hJust >= 0 && r.hJust <= 2) align = kByJust[r.hJust][r.vJust];
+    if (r.hJust == 4) align = 4;
+    if (r.hJust == 3) align = 11;
+    if (r.hJust == 5) align = 12;
+  }
+  if (align < 0) return;
+  if (align == 11 || align == 12) {
+    gxPropPutFloat(e, 5407, p1.x);
+    gxPropPutFloat(e, 5408, p1.y);
+    gxPropPutFloat(e, 5419, p2.x);
+    gxPropPutFloat(e, 5420, p2.y);
+    if (std::fabs(p2.x - p1.x) > kImpTol || std::fabs(p2.y - p1.y) > kImpTol)
+      gxPropPutFloat(e, 5413, DirAngle(p2.x - p1.x, p2.y - p1.y));
+  } else {
+    gxPropPutFloat(e, 5407, p2.x);
+    gxPropPutFloat(e, 5408, p2.y);
+  }
+  gxPropPutInt(e, 5405, align);
+}
+
+void ConvertMText(GXHANDLE block, const CDxfEntMText& r) {
+  static const AddMTextFn addMText = EngineExport<AddMTextFn>("gxBlockAddMText");
+  if (r.text.empty() || addMText == nullptr) return;
+  GXHANDLE e = addMText(block, r.text.c_str(), r.pos.x, r.pos.y, r.refWidth, 0, r.rotation, r.height, 1.0);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, r.pos.z);
+  ApplyCommonProps(e);
+  gxPropPutHandle(e, 5451, TextStyle(r.style));
+  static const int kByAttach[10] = {0, 6, 7, 8, 3, 4, 5, 0, 1, 2};
+  gxPropPutInt(e, 5454, r.attach >= 1 && r.attach <= 9 ? kByAttach[r.attach] : 0);
+}
+
+void AddBlockRef(GXHANDLE block, const CDxfBlock* target, double x, double y, double z, double rotation,
+                 const DxfPoint* scale) {
+  static const AddBlockRefFn addRef = EngineExport<AddBlockRefFn>("gxBlockAddBlockRef");
+  GXHANDLE engineBlock = ImpRecord(target);
+  if (engineBlock == nullptr || addRef == nullptr) return;
+  GXHANDLE e = addRef(block, engineBlock, x, y, 1.0, rotation);
+  if (!e) return;
+  if (scale) gxPropPutFloat(e, 5051, z);
+  ApplyCommonProps(e);
+  if (scale) {
+    gxPropPutFloat(e, 5535, scale->x);
+    gxPropPutFloat(e, 5536, scale->y);
+  }
+}
+
+void AddOutline(GXHANDLE block, const DxfPoint* points, int count, bool negateX) {
+  GXHANDLE e = NewPolyline(block, 0, true, true);
+  if (!e) return;
+  for (int i = 0; i < count; ++i) gxPlineAddVer(e, nullptr, negateX ? -points[i].x : points[i].x, points[i].y);
+  gxPlineEnd(e);
+  gxPropPutBool(e, 5008, 1);
+  ApplyCommonProps(e);
+}
+
+void ConvertSolid(GXHANDLE block, const CDxfEntCorners& r) {
+  const DxfPoint* c = r.corners;
+  if (r.CornerCount() == 3) {
+    const DxfPoint three[3] = {c[0], c[1], c[2]};
+    return AddOutline(block, three, 3, Mirrored(r));
+  }
+  const DxfPoint four[4] = {c[0], c[1], c[3], c[2]};
+  AddOutline(block, four, 4, Mirrored(r));
+}
+
+void ConvertTrace(GXHANDLE block, const CDxfEntCorners& r) {
+  // A trace's corners come in the same zig-zag order as a solid's; taken as they
+  // stand they would outline a bow-tie.
+  const DxfPoint* c = r.corners;
+  const DxfPoint four[4] = {c[0], c[1], c[3], c[2]};
+  AddOutline(block, four, 4, false);
+}
+
+void ConvertXline(GXHANDLE block, const CDxfEntXline& r) {
+  GXHANDLE e = gxBlockAddXline(block, r.base.x, r.base.y, DirAngle(r.dir.x, r.dir.y), 0);
+  if (!e) return;
+  gxPropPutFloat(e, 5051, r.base.z);
+  ApplyCommonProps(e);
+}
+
+void ConvertWipeout(GXHANDLE block, const CDxfEntWipeout& r) {
+  if (r.clipCount < 3) return;
+  GXHANDLE e = NewPolyline(block, 0, true, true);
+  if (!e) return;
+  ApplyCommonProps(e);
+  gxPropPutInt(e, 5005, gxPropGetInt(g_imp->drawing, 3031));
+  for (auto* v = static_cast<CVertex*>(r.clipVertices.Head()); v; v = v->NextVertex())
+    gxPlineAddVer(e, nullptr, r.pos.x + r.uVector.x * (v->x + 0.5), r.pos.y + r.vVector.y * (0.5 - v->y));
+  gxPlineEnd(e);
+}
+
+void AddPointPolyline(GXHANDLE block, const std::vector<DxfPoint>& points, bool closed, int fit, bool withZ) {
+  GXHANDLE e = NewPolyline(block, fit, closed, false);
+  if (!e) return;
+  ApplyCommonProps(e);
+  for (const DxfPoint& p : points) {
+    GXHANDLE v = gxPlineAddVer(e, nullptr, p.x, p.y);
+    if (v && withZ) gxPropPutFloat(v, 10003, p.z);
+  }
+  gxPlineEnd(e);
+}
+
+void ConvertSpline(GXHANDLE block, const CDxfEntSpline& r) {
+  if (r.fitCount > 0 && !r.fitPoints.empty()) {
+    GXHANDLE e = NewPolyline(block, 99, r.closed, false);
+    if (!e) return;
+    ApplyCommonProps(e);
+    for (const DxfPoint& p : r.fitPoints) {
+      GXHANDLE v = gxPlineAddVer(e, nullptr, p.x, p.y);
+      if (v) gxPropPutFloat(v, 10003, p.z);
+    }
+    gxPlineEnd(e);
+    if (r.startTangent.x != 0.0 || r.startTangent.y != 0.0) {
+      gxPropPutBool(e, 5316, 1);
+      gxPropPutFloat(e, 5317, DirAngle(r.startTangent.x, r.startTangent.y));
+    }
+    if (r.endTangent.x != 0.0 || r.endTangent.y != 0.0) {
+      gxPropPutBool(e, 5318, 1);
+      gxPropPutFloat(e, 5319, DirAngle(r.endTangent.x, r.endTangent.y));
+    }
+    return;
+  }
+  if (r.ctrlCount <= 0) return;
+  std::vector<DxfPoint> points;
+  bool straight = false;
+  if (r.planar && r.degree == 3 && DxfSplineBezierPoints(r, points, straight) && straight)
+    return AddPointPolyline(block, points, r.closed, 0, true);
+  if (!DxfSplineSamples(r, points)) return;
+  AddPointPolyline(block, points, r.closed, 0, false);
+}
+
+void ConvertEntity(GXHANDLE block, const CDxfEntity& r) {
+  g_imp->ent = &r;
+  switch (r.entKind) {
+    case kDxfPoint: ConvertPoint(block, static_cast<const CDxfEntPoint&>(r)); break;
+    case kDxfLine: ConvertLine(block, static_cast<const CDxfEntLine&>(r)); break;
+    case kDxfLwPolyline: ConvertLwPolyline(block, static_cast<const CDxfEntLWPolyline&>(r)); break;
+    case kDxfPolyline: ConvertPolyline(block, static_cast<const CDxfEntPolyline&>(r)); break;
+    case kDxfCircle: {
+      const auto& c = static_cast<const CDxfEntCircle&>(r);
+      AddCircle(block, c, c.center, c.radius);
+      break;
+    }
+    case kDxfArc: ConvertArc(block, static_cast<const CDxfEntArc&>(r)); break;
+    case kDxfEllipse: ConvertEllipse(block, static_cast<const CDxfEntEllipse&>(r)); break;
+    case kDxfText: ConvertText(block, static_cast<const CDxfEntText&>(r)); break;
+    case kDxfMText: ConvertMText(block, static_cast<const CDxfEntMText&>(r)); break;
+    case kDxfInsert: {
+      const auto& i = static_cast<const CDxfEntInsert&>(r);
+      AddBlockRef(block, i.block, i.pos.x, i.pos.y, i.pos.z, i.rotation, &i.scale);
+      break;
+    }
+    case kDxfDimension: AddBlockRef(block, static_cast<const CDxfEntDim&>(r).block, 0, 0, 0, 0, nullptr); break;
+    case kDxfSolid: ConvertSolid(block, static_cast<const CDxfEntCorners&>(r)); break;
+    case kDxfTrace: ConvertTrace(block, static_cast<const CDxfEntCorners&>(r)); break;
+    case kDxfXline:
+    case kDxfRay: ConvertXline(block, static_cast<const CDxfEntXline&>(r)); break;
+    case kDxfWipeout: ConvertWipeout(block, static_cast<const CDxfEntWipeout&>(r)); break;
+    case kDxfSpline: ConvertSpline(block, static_cast<const CDxfEntSpline&>(r)); break;
+    default: break;  // 3DFACE, VIEWPORT, HATCH, ATTDEF: not imported
+  }
+  g_imp->ent = nullptr;
+}
+
+// ---- Tables ------------------------------------------------------------------------
+
+void ConvertHeader() {
+  const DxfHeader& h = g_imp->doc->header;
+  gxPropPutFloat(g_imp->modelSpace, 4801, h.pInsBase.x);
+  gxPropPutFloat(g_imp->modelSpace, 4802, h.pInsBase.y);
+  if (GXHANDLE style = gxPropGetHandle(g_imp->drawing, 3056)) {
+    gxPropPutInt(style, 4271, h.pdMode);
+    gxPropPutFloat(style, 4272, h.pdSize);
+  }
+}
+
+void ConvertLinetypes() {
+  GXHANDLE d = g_imp->drawing;
+  for (CDxfLtype* lt = g_imp->doc->FirstLtype(); lt; lt = lt->NextLtype()) {
+    GXHANDLE h = nullptr;
+    if (lt->special >= 1 && lt->special <= 3) {
+      h = gxPropGetHandle(d, 3152 + lt->special);
+      if (h == nullptr) {
+        static const char16_t* const kNames[] = {u"Continuous", u"ByLayer", u"ByBlock"};
+        h = gxDrwGetObjectByName(d, 2, kNames[lt->special - 1]);
+      }
+    } else {
+      h = gxDrwAddLinetype(d, lt->name.c_str(), DxfLinetypePattern(*lt).c_str());
+      if (h) gxPropPutStr(h, 4003, lt->description.c_str());
+    }
+    if (h == nullptr) continue;
+    gxPropPutStr(h, 4001, DxfHandleText(lt->handle).c_str());
+    g_imp->records[lt] = h;
+  }
+  gxPropPutStr(d, 3052, g_imp->doc->header.celType.c_str());
+}
+
+void ConvertLayers() {
+  GXHANDLE d = g_imp->drawing;
+  GXHANDLE linetype = nullptr;
+  for (CDxfLayer* l = g_imp->doc->FirstLayer(); l; l = l->NextLayer()) {
+    const bool rgb = l->trueColor >= 0;
+    const int number = std::abs(l->color);
+    const std::u16string colorText = rgb ? RgbText(l->trueColor) : CQvStr::Format("%d", number);
+    GXHANDLE h = nullptr;
+    if (l->isZero) {
+      h = gxPropGetHandle(d, 3152);
+      if (h == nullptr) h = gxDrwGetObjectByName(d, 1, u"0");
+    } else {
+      h = gxDrwAddLayer(d, l->name.c_str(), colorText.c_str(), linetype, DxfLineweightToEngine(l->lineWeight));
+    }
+    if (h == nullptr) continue;
+    gxPropPutStr(h, 4001, DxfHandleText(l->handle).c_str());
+    if (GXHANDLE lt = ImpRecord(l->ltype)) {
+      linetype = lt;
+      gxPropPutHandle(h, 4111, lt);
+    }
+    gxPropPutInt(h, 4112, DxfLineweightToEngine(l->lineWeight));
+    const bool colorSet = rgb ? gxPropPutInt(h, 4103, l->trueColor & 0xFFFFFF) : gxPropPutInt(h, 4102, number);
+    gxPropPutBool(h, 4113, l->locked ? 1 : 0);
+    gxPropPutBool(h, 4115, !l->off && !l->frozen ? 1 : 0);
+    gxPropPutBool(h, 4114, l->plot ? 0 : 1);
+    g_imp->records[l] = h;
+    // Layer 0 keeps the engine's colour when the engine would not take the file's.
+    ImpLayerColor entry{h, !rgb, number, rgb ? (l->trueColor & 0xFFFFFF) : PaletteValue(number)};
+    if (l->isZero && !colorSet) entry = {h, true, 7, 0};
+    bool replaced = false;
+    for (ImpLayerColor& known : g_imp->layerColors)
+      if (known.layer == h) {
+        known = entry;
+        replaced = true;
+      }
+    if (!replaced) g_imp->layerColors.push_back(entry);
+  }
+  gxPropPutStr(d, 3051, g_imp->doc->header.cLayer.c_str());
+}
+
+void ConvertTextStyles() {
+  GXHANDLE d = g_imp->drawing;
+  for (CDxfStyle* s = g_imp->doc->FirstStyle(); s; s = s->NextStyle()) {
+    GXHANDLE h = nullptr;
+    if (s->isStandard) {
+      h = gxPropGetHandle(d, 3156);
+      if (h == nullptr) h = gxDrwGetObjectByName(d, 3, u"Standard");
+      if (h) gxPropPutStr(h, 4175, s->fontFile.c_str());
+    } else if (s->isShape) {
+      continue;
+    } else {
+      h = gxDrwAddTextStyle(d, s->name.c_str(), s->fontFile.c_str(), 0);
+    }
+    if (h == nullptr) continue;
+    gxPropPutStr(h, 4001, DxfHandleText(s->handle).c_str());
+    gxPropPutFloat(h, 4177, s->height);
+    gxPropPutFloat(h, 4178, s->widthFactor);
+    gxPropPutFloat(h, 4179, s->oblique);
+    gxPropPutBool(h, 4183, s->backward ? 1 : 0);
+    gxPropPutBool(h, 4182, s->upsideDown ? 1 : 0);
+    std::u16string description = s->fontFile;
+    if (!s->bigFontFile.empty()) description += u" + " + s->bigFontFile;
+    gxPropPutStr(h, 4003, description.c_str());
+    if (gxPropGetBool(h, 4190)) gxPropPutBool(h, 4189, 1);
+    g_imp->records[s] = h;
+  }
+  gxPropPutStr(d, 3054, g_imp->doc->header.textStyle.c_str());
+}
+
+void ConvertBlocks() {
+  for (CDxfBlock* b = g_imp->doc->FirstBlock(); b; b = b->NextBlock()) {
+    GXHANDLE h = b->spaceKind == 1 ? g_imp->modelSpace
+                                   : gxDrwAddBlock(g_imp->drawing, b->name.c_str(), b->basePoint.x, b->basePoint.y);
+    if (h == nullptr) continue;
+    gxPropPutStr(h, 4001, DxfHandleText(b->handle).c_str());
+    gxPropPutStr(h, 4003, b->description.c_str());
+    gxPropPutFloat(h, 4801, b->basePoint.x);
+    gxPropPutFloat(h, 4802, b->basePoint.y);
+    // Only the first record of a kind and name gets the engine block.
+    if (b->spaceKind != 1 || ImpRecord(b) == nullptr) g_imp->records[b] = h;
+  }
+}
+
+void ConvertEntities() {
+  for (CDxfBlock* b = g_imp->doc->FirstBlock(); b; b = b->NextBlock()) {
+    GXHANDLE block = ImpRecord(b);
+    if (block == nullptr) continue;
+    for (auto* e = static_cast<CDxfEntity*>(b->entities.Head()); e; e = e->NextEntity()) ConvertEntity(block, *e);
+  }
+}
+
+// Trailing zeros off, one digit kept after the point.
+std::u16string PatternNumber(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.5f", v);
+  std::string s(buf);
+  const size_t dot = s.find('.');
+  if (dot != std::string::npos) {
+    while (s.size() > dot + 2 && s.back() == '0') s.pop_back();
+  }
+  return CQvStr::FromAscii(s);
+}
+
+}  // namespace
+
+std::u16string DxfHandleText(uint64_t handle) {
+  if (handle == 0) return {};
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%llx", static_cast<unsigned long long>(handle));
+  return CQvStr::FromAscii(buf);
+}
+
+int DxfLineweightToEngine(int w) { return w < 0 ? w : w * 10; }
+
+std::u16string DxfLinetypePattern(const CDxfLtype& lt) {
+  std::u16string out;
+  for (const DxfLtElement& el : lt.elements) {
+    out += PatternNumber(el.dash) + u",";
+    const bool complex = el.shapeNumber != 0 || !el.text.empty();
+    if (!complex || el.style == nullptr) continue;
+    if (!el.text.empty())
+      out += u"[\"" + el.text + u"\"," + el.style->name;
+    else
+      out += u"[" + CQvStr::Format("%d", el.shapeNumber) + u"," + el.style->fontFile;
+    if (el.scale > 0) out += u",S=" + PatternNumber(el.scale);
+    if (el.rotation != 0) out += (el.absRotation ? u",A=" : u",R=") + PatternNumber(el.rotation);
+    if (el.xOffset != 0) out += u",X=" + PatternNumber(el.xOffset);
+    if (el.yOffset != 0) out += u",Y=" + PatternNumber(el.yOffset);
+    out += u"],";
+  }
+  if (!out.empty() && out.back() == u',') out.pop_back();
+  if (out.size() > 1019) out.resize(1019);
+  return out;
+}
+
+bool DxfImport(const char16_t* fileName, GXHANDLE drawing, bool plineCircle, std::string* error) {
+  if (fileName == nullptr) {
+    if (error) *error = "no file name";
+    return false;
+  }
+  DxfReadResult read = ReadDxfFile(fileName);
+  if (!read) {
+    if (error) *error = read.error;
+    return false;
+  }
+  if (!gxDrwNew(drawing, nullptr, nullptr)) {
+    if (error) *error = "the drawing cannot be emptied";
+    return false;
+  }
+  ImpState state;
+  state.drawing = drawing;
+  state.doc = read.doc.get();
+  state.plineCircle = plineCircle;
+  g_imp = &state;
+  gxPropPutStr(drawing, 3002, fileName);
+  state.modelSpace = gxPropGetHandle(drawing, 3151);
+  if (state.modelSpace == nullptr) state.modelSpace = gxDrwGetFirstObject(drawing, 10);
+  state.firstLinetype = gxDrwGetFirstObject(drawing, 2);
+  for (GXHANDLE l = gxDrwGetFirstObject(drawing, 1); l; l = gxDrwGetNextObject(drawing, l))
+    state.layerColors.push_back({l, true, 7, 0});
+  ConvertHeader();
+  ConvertLinetypes();
+  ConvertLayers();
+  ConvertTextStyles();
+  ConvertBlocks();
+  ConvertEntities();
+  g_imp = nullptr;
+  return true;
+}

@@ -1,0 +1,266 @@
+// The DXF import end to end through libVextral64.so: small files read and converted
+// into an engine drawing, then the drawing read back through the exports.
+#include "plugins/dxf/convert/dxf_import.h"
+
+#include <cmath>
+
+#include "plugins/engine_test_fixture.h"
+#include "plugins/dxf/reader/dxf_test_support.h"
+
+namespace {
+
+using dxftest::Pairs;
+using dxftest::Section;
+
+constexpr double kImportPi = 3.141592653589793;
+
+class DxfImportTest : public plugtest::EngineTest {
+ protected:
+  // Imports a file of the given sections; fails the test when the import fails.
+  void Import(std::initializer_list<Pairs> sections, bool plineCircle = false) {
+    dxftest::TempFile file(dxftest::File(sections));
+    std::string error;
+    ASSERT_TRUE(DxfImport(file.Path16().c_str(), drawing, plineCircle, &error)) << error;
+  }
+  void ImportEntities(const Pairs& body, bool plineCircle = false) {
+    Import({Section("ENTITIES", body)}, plineCircle);
+  }
+  GXHANDLE Only(int type) {
+    const auto all = Entities();
+    EXPECT_EQ(all.size(), 1u);
+    if (all.size() != 1) return nullptr;
+    EXPECT_EQ(gxPropGetInt(all[0], 5030), type);
+    return all[0];
+  }
+};
+
+Pairs Layer(const std::string& name, int color) {
+  return {{0, "LAYER"}, {2, name}, {70, "0"}, {62, std::to_string(color)}, {6, "CONTINUOUS"}};
+}
+
+Pairs Line(int color, const std::string& layer = "0") {
+  return {{0, "LINE"}, {8, layer}, {62, std::to_string(color)}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+}
+
+TEST_F(DxfImportTest, ReplacesTheDrawingOnlyWhenTheFileReads) {
+  gxBlockAddLine(Model(), 0, 0, 5, 5);
+  gxBlockAddCircle(Model(), 0, 0, 2, 0);
+  dxftest::TempFile broken("0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n");
+  std::string error;
+  EXPECT_FALSE(DxfImport(broken.Path16().c_str(), drawing, false, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(DxfImport(u"/nonexistent/folder/none.dxf", drawing, false, &error));
+  EXPECT_EQ(Entities().size(), 2u) << "a failed import must leave the drawing as it was";
+
+  ImportEntities(Line(256));
+  EXPECT_EQ(Entities().size(), 1u);
+}
+
+TEST_F(DxfImportTest, EntityColoursBecomeLayersInTheOrderMet) {
+  ImportEntities(dxftest::Join({Line(1), Line(5), Line(1)}));
+  const auto layers = Layers();
+  ASSERT_EQ(layers.size(), 3u);
+  EXPECT_EQ(Name(layers[1]), u"Layer1");
+  EXPECT_EQ(Name(layers[2]), u"Layer2");
+  EXPECT_EQ(CountOnLayer(layers[1]), 2);
+  EXPECT_EQ(CountOnLayer(layers[2]), 1);
+  EXPECT_EQ(CountOnLayer(layers[0]), 0);
+}
+
+TEST_F(DxfImportTest, EquivalentColourNumbersShareALayer) {
+  struct Case {
+    const char* name;
+    Pairs tables;
+    int entityColor;
+    size_t layers;  // after the import
+  };
+  const Case cases[] = {
+      {"22 goes to a layer of colour 1", Section("TABLES", dxftest::Join({{{0, "TABLE"}, {2, "LAYER"}}, Layer("RED", 1),
+                                                                          {{0, "ENDTAB"}}})),
+       22, 2},
+      {"22 without such a layer makes a colour-1 layer", {}, 22, 2},
+      {"ByLayer stays on its layer", {}, 256, 1},
+      {"ByBlock stays on its layer", {}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.tables.empty())
+      ImportEntities(Line(c.entityColor));
+    else
+      Import({c.tables, Section("ENTITIES", Line(c.entityColor))});
+    EXPECT_EQ(Layers().size(), c.layers);
+    if (c.entityColor == 22) EXPECT_EQ(CountOnLayer(Layers()[1]), 1);
+  }
+  // The layer made for colour 22 carries colour number 1: a second import of colour
+  // 1 after it finds it again.
+  ImportEntities(dxftest::Join({Line(22), Line(1)}));
+  EXPECT_EQ(Layers().size(), 2u);
+  EXPECT_EQ(CountOnLayer(Layers()[1]), 2);
+}
+
+TEST_F(DxfImportTest, TrueColoursShareOneLayer) {
+  const Pairs rgb = {{0, "LINE"}, {8, "0"}, {420, std::to_string(64 * 65536 + 128 * 256 + 255)},
+                     {10, "0"},   {20, "0"}, {11, "1"}, {21, "0"}};
+  ImportEntities(dxftest::Join({rgb, rgb}));
+  ASSERT_EQ(Layers().size(), 2u);
+  EXPECT_EQ(CountOnLayer(Layers()[1]), 2);
+}
+
+TEST_F(DxfImportTest, MirroredExtrusionNegatesXAndTurnsArcs) {
+  ImportEntities({{0, "LINE"}, {10, "1"}, {20, "2"}, {30, "3"}, {11, "4"}, {21, "5"}, {31, "6"},
+                  {210, "0"},  {220, "0"}, {230, "-1"},
+                  {0, "ARC"},  {10, "3"}, {20, "1"}, {40, "2"}, {50, "0"}, {51, "90"},
+                  {210, "0"},  {220, "0"}, {230, "-1"}});
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 2u);
+  GXHANDLE line = all[0], arc = all[1];
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5131), -1.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5132), 2.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5134), -4.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5135), 5.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5133), 3.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(line, 5136), 6.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(arc, 5231), -3.0);
+  EXPECT_NEAR(gxPropGetFloat(arc, 5235), kImportPi, 1e-12);
+  EXPECT_NEAR(gxPropGetFloat(arc, 5236), -kImportPi / 2, 1e-12);
+}
+
+TEST_F(DxfImportTest, ArcAcrossZeroSweepsForward) {
+  ImportEntities({{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "350"}, {51, "10"}});
+  GXHANDLE arc = Only(104);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_NEAR(gxPropGetFloat(arc, 5236), 20.0 * kImportPi / 180.0, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(arc, 5235), 350.0 * kImportPi / 180.0, 1e-9);
+}
+
+TEST_F(DxfImportTest, ArcWithEqualAnglesIsACircleAndZeroRadiusNothing) {
+  ImportEntities({{0, "ARC"}, {10, "1"}, {20, "2"}, {40, "3"}, {50, "45"}, {51, "45"},
+                  {0, "ARC"}, {10, "1"}, {20, "2"}, {40, "0"}, {50, "0"}, {51, "90"}});
+  GXHANDLE circle = Only(103);
+  ASSERT_NE(circle, nullptr);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(circle, 5204), 3.0);
+}
+
+Pairs Spline2() {
+  return {{0, "SPLINE"}, {70, "8"},  {71, "2"},  {72, "6"},  {73, "3"},  {40, "0"},  {40, "0"}, {40, "0"},
+          {40, "1"},     {40, "1"},  {40, "1"},  {10, "0"},  {20, "0"},  {10, "5"},  {20, "10"}, {10, "10"},
+          {20, "0"}};
+}
+
+TEST_F(DxfImportTest, DegreeTwoSplineIsSampledEvenly) {
+  ImportEntities(Spline2());
+  GXHANDLE pline = Only(102);
+  ASSERT_NE(pline, nullptr);
+  const auto v = Vertices(pline);
+  // 10 x (2 x 3 - 2) samples; a parabola has no three collinear ones.
+  ASSERT_EQ(v.size(), 40u);
+  EXPECT_NEAR(v.front().first, 0.0, 1e-12);
+  EXPECT_NEAR(v.back().first, 10.0, 1e-12);
+  EXPECT_NEAR(v.back().second, 0.0, 1e-12);
+  // The apex of the quadratic Bezier lies at half the control point's height.
+  double top = 0;
+  for (const auto& p : v) top = std::max(top, p.second);
+  EXPECT_NEAR(top, 5.0, 0.01);
+}
+
+TEST_F(DxfImportTest, BrokenSplineIsSkippedAndTheRestImported) {
+  Pairs bad = Spline2();
+  bad[4] = {40, "2"};  // knots go down: 0 0 2 ... 1
+  ImportEntities(dxftest::Join({bad, Line(256)}));
+  GXHANDLE line = Only(101);
+  EXPECT_NE(line, nullptr);
+}
+
+TEST_F(DxfImportTest, ClosedTwoArcPolylineBecomesACircleOnlyWithTheOption) {
+  const Pairs lw = {{0, "LWPOLYLINE"}, {90, "2"}, {70, "1"}, {10, "0"}, {20, "0"}, {42, "1"},
+                    {10, "4"},         {20, "0"}, {42, "1"}};
+  ImportEntities(lw, true);
+  GXHANDLE circle = Only(103);
+  ASSERT_NE(circle, nullptr);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(circle, 5201), 2.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(circle, 5204), 2.0);
+
+  ImportEntities(lw, false);
+  GXHANDLE pline = Only(102);
+  ASSERT_NE(pline, nullptr);
+  EXPECT_EQ(gxPropGetInt(pline, 5303), 2);
+  EXPECT_TRUE(gxPropGetBool(pline, 5302));
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(gxPlineGetFirstVer(pline), 10021), 1.0);
+}
+
+TEST_F(DxfImportTest, MirroredPolylinesKeepTheirArcsTurningTheSameWay) {
+  // The same vertex in a lightweight and in a two-dimensional polyline, both mirrored:
+  // both must show the arc the same way round.
+  ImportEntities({{0, "LWPOLYLINE"}, {90, "2"}, {70, "0"}, {10, "1"}, {20, "0"}, {42, "0.5"}, {10, "3"}, {20, "0"},
+                  {210, "0"},       {220, "0"}, {230, "-1"},
+                  {0, "POLYLINE"},  {66, "1"}, {70, "0"}, {210, "0"}, {220, "0"}, {230, "-1"},
+                  {0, "VERTEX"},    {10, "1"}, {20, "0"}, {42, "0.5"},
+                  {0, "VERTEX"},    {10, "3"}, {20, "0"},
+                  {0, "SEQEND"}});
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 2u);
+  for (GXHANDLE p : all) {
+    GXHANDLE v = gxPlineGetFirstVer(p);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(v, 10001), -1.0);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(v, 10021), -0.5);
+  }
+}
+
+TEST_F(DxfImportTest, SolidAndTraceOutlineTheirQuadrilateral) {
+  const Pairs corners = {{10, "0"}, {20, "0"}, {11, "10"}, {21, "0"}, {12, "0"}, {22, "5"}, {13, "10"}, {23, "5"}};
+  Pairs body = {{0, "SOLID"}};
+  body.insert(body.end(), corners.begin(), corners.end());
+  body.push_back({0, "TRACE"});
+  body.insert(body.end(), corners.begin(), corners.end());
+  ImportEntities(body);
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 2u);
+  const std::vector<std::pair<double, double>> ring = {{0, 0}, {10, 0}, {10, 5}, {0, 5}};
+  for (GXHANDLE p : all) {
+    EXPECT_EQ(Vertices(p), ring);
+    EXPECT_TRUE(gxPropGetBool(p, 5302));
+  }
+}
+
+TEST_F(DxfImportTest, RayAndXlineGiveTheSameConstructionLine) {
+  ImportEntities({{0, "XLINE"}, {10, "1"}, {20, "1"}, {11, "0"}, {21, "1"},
+                  {0, "RAY"},   {10, "1"}, {20, "1"}, {11, "0"}, {21, "1"}});
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 2u);
+  for (GXHANDLE x : all) EXPECT_EQ(gxPropGetInt(x, 5030), 108);
+}
+
+TEST_F(DxfImportTest, ModelAndNamedBlocksAreFilled) {
+  Import({Section("BLOCKS", {{0, "BLOCK"}, {2, "PART"}, {70, "0"}, {10, "0"}, {20, "0"}, {3, "PART"},
+                             {0, "CIRCLE"}, {10, "0"}, {20, "0"}, {40, "1"}, {0, "ENDBLK"}}),
+          Section("ENTITIES", Line(256))});
+  GXHANDLE part = gxDrwGetObjectByName(drawing, 10, u"PART");
+  ASSERT_NE(part, nullptr);
+  EXPECT_EQ(Entities(part).size(), 1u);
+  EXPECT_EQ(Entities().size(), 1u);
+}
+
+TEST(DxfImportText, LinetypePatternsAndLineweights) {
+  CDxfLtype lt(nullptr);
+  lt.SetElementCount(4);
+  const double dashes[] = {1, -0.5, 0, -0.5};
+  for (int i = 0; i < 4; ++i) lt.elements[i].dash = dashes[i];
+  EXPECT_EQ(DxfLinetypePattern(lt), u"1.0,-0.5,0.0,-0.5");
+  CDxfStyle shapes(nullptr);
+  shapes.fontFile = u"ltypeshp.shx";
+  lt.SetElementCount(2);
+  lt.elements[0].dash = 0.2;
+  lt.elements[0].shapeNumber = 132;
+  lt.elements[0].style = &shapes;
+  lt.elements[0].scale = 0.1;
+  lt.elements[0].xOffset = -0.05;
+  lt.elements[1].dash = -0.2;
+  EXPECT_EQ(DxfLinetypePattern(lt), u"0.2,[132,ltypeshp.shx,S=0.1,X=-0.05],-0.2");
+
+  EXPECT_EQ(DxfHandleText(0), u"");
+  EXPECT_EQ(DxfHandleText(0x1A2F), u"1a2f");
+  const int lineweights[][2] = {{-1, -1}, {-2, -2}, {-3, -3}, {0, 0}, {25, 250}, {211, 2110}};
+  for (const auto& w : lineweights) EXPECT_EQ(DxfLineweightToEngine(w[0]), w[1]) << w[0];
+}
+
+}  // namespace

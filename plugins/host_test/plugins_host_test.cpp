@@ -1,0 +1,228 @@
+// The four plug-ins through the engine's load and save paths, built only against
+// vextral64.h and libVextral64.so as an outside host is.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vextral64.h"
+
+namespace {
+
+class PluginHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    config = std::filesystem::temp_directory_path() / ("plugins-host-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(config);
+    ASSERT_EQ(gxPropPutStr(nullptr, 17, config.u16string().c_str()), 1);
+    gxInitialize();
+  }
+  static void TearDownTestSuite() {
+    gxUninitialize(0);
+    std::filesystem::remove_all(config);
+  }
+  void SetUp() override { drawing = gxCreateDrawing(); }
+  void TearDown() override { gxDeleteDrawing(drawing); }
+
+  // Entities of the model space per engine type code.
+  std::map<int, int> Kinds() const {
+    std::map<int, int> out;
+    GXHANDLE m = gxDrwGetFirstObject(drawing, 10);
+    for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e)) ++out[gxPropGetInt(e, 5030)];
+    return out;
+  }
+  static std::u16string Data(const char* name) { return (std::filesystem::path(CV_TESTDATA) / name).u16string(); }
+  static std::filesystem::path Temp(const char* name) { return config / name; }
+
+  static std::filesystem::path config;
+  GXHANDLE drawing = nullptr;
+};
+
+std::filesystem::path PluginHost::config;
+
+TEST_F(PluginHost, FindsTheFourPlugins) {
+  for (const char16_t* name : {u"Qor_DXF", u"Qor_SVG", u"Qor_AI", u"Qor_HPGL"})
+    EXPECT_EQ(gxPlugGetOption2(name, u"ANY"), 1) << "missing plug-in";
+  EXPECT_EQ(gxPlugGetOption2(u"Qor_NONE", u"ANY"), 0);
+  // Only the DXF plug-in takes options.
+  EXPECT_EQ(gxPlugSetOption(u"Qor_DXF", u"EXP_DXFPREC", u"5", 0), 1);
+  EXPECT_EQ(gxPlugSetOption(u"Qor_DXF", u"EXP_DXFPREC", u"99", 0), 0);
+  EXPECT_EQ(gxPlugSetOption(u"Qor_SVG", u"EXP_DXFPREC", u"5", 0), 0);
+}
+
+TEST_F(PluginHost, LoadsADxfFileWrittenByEzdxf) {
+  ASSERT_EQ(gxDrwLoad(drawing, Data("dxf/ezdxf_r2000.dxf").c_str(), nullptr), 1);
+  // The engine kinds of what the file's model space holds: lines, polylines (also
+  // from polylines, solids, traces and splines), circles, arcs, points,
+  // construction lines and ellipses.
+  const std::map<int, int> expected = {{101, 1}, {102, 8}, {103, 2}, {104, 2}, {107, 1}, {108, 2}, {109, 1}};
+  std::map<int, int> found = Kinds();
+  for (const auto& [kind, n] : expected) EXPECT_EQ(found[kind], n) << "type " << kind;
+}
+
+TEST_F(PluginHost, SavesAsDxfThroughThePlugin) {
+  GXHANDLE m = gxDrwGetFirstObject(drawing, 10);
+  gxBlockAddLine(m, 0, 0, 10, 0);
+  gxBlockAddCircle(m, 5, 5, 2, 0);
+  const std::filesystem::path out = Temp("saved.dxf");
+  ASSERT_EQ(gxDrwSave(drawing, out.u16string().c_str(), 0, nullptr), 1);
+  GXHANDLE back = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(back, out.u16string().c_str(), nullptr), 1);
+  std::swap(drawing, back);
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 1}, {103, 1}}));
+  gxDeleteDrawing(back);
+}
+
+TEST_F(PluginHost, LoadsSvgFilesOfOtherProgramsDialects) {
+  ASSERT_EQ(gxDrwLoad(drawing, Data("svg/inkscape_style.svg").c_str(), nullptr), 1);
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 3}, {102, 2}, {103, 1}, {104, 1}, {109, 1}}));
+  ASSERT_EQ(gxDrwLoad(drawing, Data("svg/browser_style.svg").c_str(), nullptr), 1);
+  // The clip path's rectangle is drawn too.
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 5}, {102, 3}, {103, 1}, {104, 2}}));
+}
+
+TEST_F(PluginHost, LoadsAPlotterFileInAPjlJob) {
+  ASSERT_EQ(gxDrwLoad(drawing, Data("hpgl/plotter_pjl.plt").c_str(), nullptr), 1);
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 1}, {102, 2}, {103, 1}}));
+  EXPECT_EQ(gxDrwCountObjects(drawing, 1), 3);  // layer 0 and one per pen colour
+}
+
+TEST_F(PluginHost, LoadsAnIllustratorFile) {
+  const std::filesystem::path ai = Temp("art.ai");
+  std::ofstream(ai) << "%!PS-Adobe-3.0\n%%Creator: Adobe Illustrator(R) 8.0\n%%EndComments\n"
+                       "%AI5_BeginLayer\n0 0 0 1 K\n10 20 m\n110 20 l\n110 120 l\n10 20 l\nS\n%AI5_EndLayer--\n%%EOF\n";
+  ASSERT_EQ(gxDrwLoad(drawing, ai.u16string().c_str(), nullptr), 1);
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{102, 1}}));
+}
+
+// The model-space lines, circles, arcs and polylines as text, rounded.
+std::string EngineGeometry(GXHANDLE drawing) {
+  std::ostringstream out;
+  out.precision(6);
+  GXHANDLE m = gxDrwGetFirstObject(drawing, 10);
+  for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e)) {
+    switch (gxPropGetInt(e, 5030)) {
+      case 101: out << "LINE " << gxPropGetFloat(e, 5131) << " " << gxPropGetFloat(e, 5135) << "\n"; break;
+      case 103: out << "CIRCLE " << gxPropGetFloat(e, 5201) << " " << gxPropGetFloat(e, 5204) << "\n"; break;
+      case 104: out << "ARC " << gxPropGetFloat(e, 5231) << " " << gxPropGetFloat(e, 5234) << "\n"; break;
+      case 102: out << "LWPOLYLINE " << gxPropGetInt(e, 5303) << "\n"; break;
+      default: break;
+    }
+  }
+  return out.str();
+}
+
+std::string EzdxfGeometry(const std::filesystem::path& file) {
+  const std::filesystem::path script = file.string() + ".py", text = file.string() + ".txt";
+  std::ofstream(script) << "import sys, ezdxf\n"
+                           "doc = ezdxf.readfile(sys.argv[1])\n"
+                           "g = lambda v: '%.6g' % v\n"
+                           "for e in doc.modelspace():\n"
+                           "    t = e.dxftype()\n"
+                           "    if t == 'LINE': print(t, g(e.dxf.start.x), g(e.dxf.end.y))\n"
+                           "    elif t == 'CIRCLE': print(t, g(e.dxf.center.x), g(e.dxf.radius))\n"
+                           "    elif t == 'ARC': print(t, g(e.dxf.center.x), g(e.dxf.radius))\n"
+                           "    elif t == 'LWPOLYLINE': print(t, len(e))\n"
+                           "print('errors', len(doc.audit().errors))\n";
+  const std::string command = "/usr/bin/python3 " + script.string() + " " + file.string() + " > " + text.string() + " 2>&1";
+  const int rc = std::system(command.c_str());
+  std::ifstream in(text);
+  std::stringstream s;
+  s << in.rdbuf();
+  return rc == 0 ? s.str() : "failed: " + s.str();
+}
+
+TEST_F(PluginHost, AnSvgDrawingSavedAsDxfReadsBackInEzdxf) {
+  if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-ezdxf missing";
+  ASSERT_EQ(gxDrwLoad(drawing, Data("svg/browser_style.svg").c_str(), nullptr), 1);
+  const std::filesystem::path out = Temp("from_svg.dxf");
+  ASSERT_EQ(gxDrwSave(drawing, out.u16string().c_str(), 0, nullptr), 1);
+  EXPECT_EQ(EzdxfGeometry(out), EngineGeometry(drawing) + "errors 0\n");
+}
+
+TEST(EnginePalette, GivesPaletteColoursButNotTheForeground) {
+  int r = -1, g = -1, b = -1;
+  EXPECT_EQ(gxColorGetPalette(1, &r, &g, &b), 1);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(gxColorGetPalette(5, &r, &g, &b), 1);
+  EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{0, 0, 255}));
+  for (int index : {7, 0, 256, -1}) {
+    EXPECT_EQ(gxColorGetPalette(index, &r, &g, &b), 0) << index;
+    EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{0, 0, 0})) << index;
+  }
+  EXPECT_EQ(gxColorGetPalette(1, nullptr, &g, &b), 0);
+}
+
+// What each module reports to the host, loaded as the host loads it.
+TEST(PluginModules, ReportTheirInterfaces) {
+  struct Case {
+    const char* file;
+    int count;
+    int type0, type1;
+    const char* name0;
+    const char* ext;
+    const char* filter;
+  };
+  const Case cases[] = {
+      {"Qor_DXF.so", 2, 2, 3, "Read AutoCAD drawing (DXF)", "dxf", "AutoCAD Drawing eXchange Format (*.dxf)|*.dxf|"},
+      {"Qor_SVG.so", 1, 2, 0, "Read SVG file", "svg", "Scalable Vector Graphics file (*.svg)|*.svg|"},
+      {"Qor_AI.so", 1, 2, 0, "Read AI file", "ai", "Adobe Illustrator file (*.ai)|*.ai|"},
+      {"Qor_HPGL.so", 1, 2, 0, "Read HP-GL/2 file", "plt", "HP-GL/2 file (*.plt)|*.plt|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    void* lib = dlopen((std::string(PLUGIN_DIR) + "/" + c.file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto count = reinterpret_cast<GXPLUG_COUNTIFACES>(dlsym(lib, "GxPlug_CountIfaces"));
+    auto type = reinterpret_cast<GXPLUG_GETITYPE>(dlsym(lib, "GxPlug_GetIType"));
+    auto names = reinterpret_cast<GXPLUG_GETINAME>(dlsym(lib, "GxPlug_GetIName"));
+    auto ext = reinterpret_cast<GXPLUG_GETFILEEXT>(dlsym(lib, "GxPlug_GetFileExt"));
+    auto import = reinterpret_cast<GXPLUG_IMPORT>(dlsym(lib, "GxPlug_Import"));
+    for (const char* fn : {"GxPlug_LoadOptions", "GxPlug_DlgOptions", "GxPlug_GetOption", "GxPlug_SetOption",
+                           "GxPlug_Export", "GxPlug_GetPreview"})
+      EXPECT_NE(dlsym(lib, fn), nullptr) << fn;
+    ASSERT_TRUE(count && type && names && ext && import);
+    EXPECT_EQ(count(), c.count);
+    EXPECT_EQ(type(0), c.type0);
+    EXPECT_EQ(type(1), c.type1);
+    EXPECT_EQ(type(2), 0);
+    EXPECT_EQ(type(-1), 0);
+    char name[64] = {}, description[256] = {}, author[64] = {}, extension[24] = {}, filter[64] = {};
+    names(0, name, description, author);
+    ext(0, extension, filter);
+    EXPECT_STREQ(name, c.name0);
+    EXPECT_STREQ(extension, c.ext);
+    EXPECT_STREQ(filter, c.filter);
+    EXPECT_EQ(std::string(author).size(), 33u);
+    char untouched[64] = {};
+    names(c.count, untouched, description, untouched);
+    ext(c.count, untouched, untouched);
+    EXPECT_EQ(untouched[0], 0);
+    // A wrong index (for Qor_DXF index 1 is its export) imports nothing and leaves
+    // the drawing as it is.
+    GXHANDLE d = gxCreateDrawing();
+    gxBlockAddLine(gxDrwGetFirstObject(d, 10), 0, 0, 1, 1);
+    char16_t message[320] = {};
+    EXPECT_EQ(import(1, d, u"/nonexistent.file", nullptr, message), 0);
+    EXPECT_EQ(import(-1, d, u"/nonexistent.file", nullptr, message), 0);
+    EXPECT_NE(gxBlockGetFirstEnt(gxDrwGetFirstObject(d, 10)), nullptr);
+    gxDeleteDrawing(d);
+    dlclose(lib);
+  }
+}
+
+TEST_F(PluginHost, AFailedImportNamesTheReason) {
+  const std::filesystem::path bad = Temp("bad.dxf");
+  std::ofstream(bad) << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n";
+  EXPECT_EQ(gxDrwLoad(drawing, bad.u16string().c_str(), nullptr), 0);
+  EXPECT_NE(gxGetErrorCode(), 0);
+}
+
+}  // namespace

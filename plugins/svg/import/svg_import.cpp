@@ -1,0 +1,452 @@
+#include "plugins/svg/import/svg_import.h"
+
+#include <cmath>
+#include <vector>
+
+#include "shared/util/qv_str.h"
+#include "shared/xml/xml_reader.h"
+#include "shared/xml/xml_tran.h"
+
+namespace {
+
+constexpr double kSvgPi = 3.141592653589793;
+constexpr double kSvgDegrees = 0.017453292519943295;
+constexpr double kSvgTol = 1e-7;
+constexpr size_t kSvgMaxNumberText = 64;
+constexpr size_t kSvgMaxText = 256;
+constexpr size_t kSvgMaxPoints = 2040;
+
+struct SvgPt {
+  double x, y;
+};
+
+double SvgAngleTo(const SvgPt& a, const SvgPt& b) {
+  double t = std::atan2(b.y - a.y, b.x - a.x);
+  if (t < 0) t += 2 * kSvgPi;
+  return t;
+}
+
+double SvgDist(const SvgPt& a, const SvgPt& b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+class SvgImporter {
+ public:
+  explicit SvgImporter(GXHANDLE block) : block_(block) {}
+
+  void Walk(const CXmlElement* e) {
+    for (; e; e = e->NextSibling()) {
+      CQvObject* remembered = stack_.list.Tail();
+      bool pushed = false;
+      const std::u16string& n = e->name;
+      if (n == u"line" || n == u"rect" || n == u"circle" || n == u"ellipse" || n == u"polygon" || n == u"polyline" ||
+          n == u"path") {
+        Shape(*e);
+      } else if (n == u"g") {
+        std::u16string t;
+        if (Text(*e, u"transform", t)) pushed = SvgParseTransform(t, stack_) > 0;
+      }
+      Walk(e->FirstChild());
+      if (pushed) PopTo(remembered);
+    }
+  }
+
+ private:
+  // ---- Attributes and mapping --------------------------------------------------------
+
+  static bool Text(const CXmlElement& e, const char16_t* name, std::u16string& out) {
+    const CXmlElemAttr* a = e.FindAttr(name);
+    if (a == nullptr || a->value.size() >= kSvgMaxText) return false;
+    out = a->value;
+    return true;
+  }
+
+  // A number attribute; its default when absent or too long to be a number.
+  static double Number(const CXmlElement& e, const char16_t* name, double fallback) {
+    const CXmlElemAttr* a = e.FindAttr(name);
+    if (a == nullptr || a->value.size() >= kSvgMaxNumberText) return fallback;
+    return CQvStr::ToDouble(a->value);
+  }
+
+  static bool Finite(std::initializer_list<double> values) {
+    for (double v : values)
+      if (!std::isfinite(v)) return false;
+    return true;
+  }
+
+  SvgPt Map(SvgPt p) const {
+    if (!stack_.IsEmpty()) stack_.Apply(p.x, p.y);
+    return p;
+  }
+
+  void PopTo(CQvObject* remembered) {
+    while (stack_.list.Tail() != remembered && stack_.Pop()) {
+    }
+  }
+
+  void Mark(GXHANDLE e) {
+    if (e) made_.push_back(e);
+  }
+
+  // ---- Shapes ------------------------------------------------------------------------
+
+  void Shape(const CXmlElement& e) {
+    CQvObject* remembered = stack_.list.Tail();
+    std::u16string t;
+    if (Text(e, u"transform", t)) SvgParseTransform(t, stack_);
+    const std::u16string& n = e.name;
+    if (n == u"line")
+      Line(e);
+    else if (n == u"rect")
+      Rect(e);
+    else if (n == u"circle")
+      Circle(e);
+    else if (n == u"ellipse")
+      Ellipse(e);
+    else if (n == u"polyline" || n == u"polygon")
+      Polyline(e, n == u"polygon");
+    else
+      Path(e);
+    PopTo(remembered);
+  }
+
+  void Line(const CXmlElement& e) {
+    const SvgPt a = Map({Number(e, u"x1", 0), Number(e, u"y1", 0)});
+    const SvgPt b = Map({Number(e, u"x2", 0), Number(e, u"y2", 0)});
+    if (!Finite({a.x, a.y, b.x, b.y})) return;
+    Mark(gxBlockAddLine(block_, a.x, a.y, b.x, b.y));
+  }
+
+  void Circle(const CXmlElement& e) {
+    const double cx = Number(e, u"cx", 0), cy = Number(e, u"cy", 0), r = Number(e, u"r", 1);
+    const SvgPt o = Map({cx, cy}), p = Map({cx + r, cy});
+    const double radius = SvgDist(o, p);
+    if (!Finite({o.x, o.y, radius}) || !(r > 0)) return;
+    Mark(gxBlockAddCircle(block_, o.x, o.y, radius, 0));
+  }
+
+  void Ellipse(const CXmlElement& e) {
+    const double cx = Number(e, u"cx", 0), cy = Number(e, u"cy", 0);
+    const double rx = Number(e, u"rx", 1), ry = Number(e, u"ry", 1);
+    const SvgPt o = Map({cx, cy}), p = Map({cx + rx, cy}), q = Map({cx, cy + ry});
+    const double r1 = SvgDist(o, p), r2 = SvgDist(o, q);
+    const double angle = stack_.IsEmpty() ? 0.0 : SvgAngleTo(o, p);
+    if (!Finite({o.x, o.y, r1, r2, angle})) return;
+    GXHANDLE el = gxBlockAddEllipse(block_, o.x, o.y, r1, r2, 0, 0, 0);
+    if (el && angle != 0) gxPropPutFloat(el, 5267, angle);
+    Mark(el);
+  }
+
+  // A rectangle as a closed polyline through its mapped corners, with quarter-circle
+  // corners when it has a corner radius.
+  void Rect(const CXmlElement& e) {
+    const double x = Number(e, u"x", 0), y = Number(e, u"y", 0);
+    const double w = Number(e, u"width", 1), h = Number(e, u"height", 1);
+    const CXmlElemAttr* rxAttr = e.FindAttr(u"rx");
+    const CXmlElemAttr* ryAttr = e.FindAttr(u"ry");
+    double rx = Number(e, u"rx", 0), ry = Number(e, u"ry", 0);
+    if (!rxAttr) rx = ry;
+    if (!ryAttr) ry = rx;
+    double r = rx > 0 || ry > 0 ? std::min(rx, ry) : 0.0;
+    if (!Finite({x, y, w, h, r}) || !(w > 0) || !(h > 0)) return;
+    r = std::max(0.0, std::min(r, std::min(w, h) / 2));
+    double m[6];
+    stack_.Compose(m);
+    const bool mirrored = m[0] * m[3] - m[1] * m[2] < 0;
+    const double bulge = std::tan(kSvgPi / 8) * (mirrored ? -1 : 1);
+    struct V {
+      SvgPt p;
+      double bulge;
+    };
+    std::vector<V> v;
+    if (r > 0) {
+      // Counter-clockwise in the file's own axes: each straight side, then its corner.
+      v = {{{x + r, y}, 0},         {{x + w - r, y}, bulge}, {{x + w, y + r}, 0},         {{x + w, y + h - r}, bulge},
+           {{x + w - r, y + h}, 0}, {{x + r, y + h}, bulge}, {{x, y + h - r}, 0},         {{x, y + r}, bulge}};
+    } else {
+      v = {{{x, y}, 0}, {{x + w, y}, 0}, {{x + w, y + h}, 0}, {{x, y + h}, 0}};
+    }
+    GXHANDLE p = gxBlockAddPolyline(block_, 0, 1, 0);
+    if (p == nullptr) return;
+    for (const V& q : v) {
+      const SvgPt at = Map(q.p);
+      gxPlineAddVer2(p, nullptr, at.x, at.y, q.bulge, 0, 0);
+    }
+    gxPlineEnd(p);
+    Mark(p);
+  }
+
+  void Polyline(const CXmlElement& e, bool closed) {
+    CStrWordList words;
+    e.GetAttrWords(u"points", words);
+    std::vector<double> values;
+    for (CStrWord* w = words.First(); w && values.size() < 2 * kSvgMaxPoints; w = CStrWordList::Next(w))
+      values.push_back(CQvStr::ToDouble(w->word.substr(0, 254)));
+    const size_t points = values.size() / 2;
+    if (values.size() % 2 != 0 || points < (closed ? 3u : 2u)) return;
+    for (double v : values)
+      if (!std::isfinite(v)) return;
+    GXHANDLE p = gxBlockAddPolyline(block_, 0, closed ? 1 : 0, 0);
+    if (p == nullptr) return;
+    for (size_t i = 0; i < points; ++i) {
+      const SvgPt at = Map({values[2 * i], values[2 * i + 1]});
+      gxPlineAddVer(p, nullptr, at.x, at.y);
+    }
+    gxPlineEnd(p);
+    Mark(p);
+  }
+
+  // ---- Paths -------------------------------------------------------------------------
+
+  void Path(const CXmlElement& e) {
+    std::u16string id;
+    const bool hasId = Text(e, u"id", id);
+    CStrWordList words;
+    if (e.GetAttrWords(u"d", words) == 0) return;
+    const size_t first = made_.size();
+    BuildPath(words);
+    // The id is kept as the entities' text data (never as a link to another object).
+    if (hasId)
+      for (size_t i = first; i < made_.size(); ++i) gxPropPutStr(made_[i], 5045, id.c_str());
+  }
+
+  static int ValueCount(char16_t c) {
+    switch (c) {
+      case u'M': case u'L': case u'T': return 2;
+      case u'H': case u'V': return 1;
+      case u'C': return 6;
+      case u'S': case u'Q': return 4;
+      case u'A': return 7;
+      default: return -1;
+    }
+  }
+
+  void AddLineTo(const SvgPt& to) {
+    if (std::fabs(to.x - cur_.x) <= kSvgTol && std::fabs(to.y - cur_.y) <= kSvgTol) return;
+    const SvgPt a = Map(cur_), b = Map(to);
+    Mark(gxBlockAddLine(block_, a.x, a.y, b.x, b.y));
+    cur_ = to;
+  }
+
+  void AddCurve(int fit, std::initializer_list<SvgPt> points) {
+    GXHANDLE p = gxBlockAddPolyline(block_, fit, 0, 0);
+    if (p == nullptr) return;
+    for (const SvgPt& q : points) {
+      const SvgPt at = Map(q);
+      gxPlineAddVer(p, nullptr, at.x, at.y);
+    }
+    gxPlineEnd(p);
+    Mark(p);
+  }
+
+  static bool ArcFromCentre(const SvgPt& o, const SvgPt& p, const SvgPt& e, bool cw, double& start, double& sweep) {
+    if (!(SvgDist(o, p) > 0)) return false;
+    double delta = cw ? SvgAngleTo(o, p) - SvgAngleTo(o, e) : SvgAngleTo(o, e) - SvgAngleTo(o, p);
+    if (delta < 0) delta += 2 * kSvgPi;
+    if (!(delta > 1e-4)) return false;
+    start = SvgAngleTo(o, p);
+    sweep = cw ? -delta : delta;
+    return true;
+  }
+
+  void AddArc(const double* v, const SvgPt& end) {
+    const SvgPt p = cur_;
+    double r = v[0] == v[1] ? v[0] : std::min(v[0], v[1]);
+    const SvgPt mid{(p.x + end.x) / 2, (p.y + end.y) / 2};
+    const double theta = SvgAngleTo(p, end), h = SvgDist(p, end) / 2;
+    double d = 0;
+    if (r > h)
+      d = std::sqrt(r * r - h * h);
+    else
+      r = h;
+    const double phi = theta + kSvgPi / 2;
+    const bool large = v[3] != 0, cw = v[4] == 0;
+    SvgPt o{mid.x + d * std::cos(phi), mid.y + d * std::sin(phi)};
+    double start = 0, sweep = 0;
+    bool ok = ArcFromCentre(o, p, end, cw, start, sweep);
+    if (ok && ((large && std::fabs(sweep) < kSvgPi) || (!large && std::fabs(sweep) > kSvgPi))) {
+      o = {mid.x - d * std::cos(phi), mid.y - d * std::sin(phi)};
+      ok = ArcFromCentre(o, p, end, cw, start, sweep);
+    }
+    if (ok) {
+      if (stack_.IsEmpty()) {
+        Mark(gxBlockAddArc(block_, o.x, o.y, r, start, sweep));
+      } else {
+        // Through its mapped start, middle and end, so the path stays joined.
+        const double half = start + sweep / 2;
+        const SvgPt a = Map(p), b = Map({o.x + r * std::cos(half), o.y + r * std::sin(half)}), e = Map(end);
+        Mark(gxBlockAddArc3P(block_, a.x, a.y, b.x, b.y, e.x, e.y));
+      }
+    }
+    cur_ = end;
+  }
+
+  void Run(char16_t cmd, bool rel, const double* v) {
+    const SvgPt base = cur_;
+    auto pt = [&](int i) { return rel ? SvgPt{base.x + v[i], base.y + v[i + 1]} : SvgPt{v[i], v[i + 1]}; };
+    switch (cmd) {
+      case u'M':
+        cur_ = start_ = pt(0);
+        active_ = u'L';
+        break;
+      case u'L': AddLineTo(pt(0)); break;
+      case u'H': AddLineTo({rel ? base.x + v[0] : v[0], base.y}); break;
+      case u'V': AddLineTo({base.x, rel ? base.y + v[0] : v[0]}); break;
+      case u'C':
+      case u'S': {
+        const bool smooth = cmd == u'S';
+        const SvgPt c1 = !smooth ? pt(0)
+                         : (lastRan_ == u'C' || lastRan_ == u'S') ? SvgPt{2 * base.x - ctrl_.x, 2 * base.y - ctrl_.y}
+                                                                   : base;
+        const SvgPt c2 = pt(smooth ? 0 : 2), e = pt(smooth ? 2 : 4);
+        AddCurve(7, {base, c1, c2, e});
+        ctrl_ = c2;
+        cur_ = e;
+        break;
+      }
+      case u'Q':
+      case u'T': {
+        const bool smooth = cmd == u'T';
+        const SvgPt c = !smooth ? pt(0)
+                        : (lastRan_ == u'Q' || lastRan_ == u'T') ? SvgPt{2 * base.x - ctrl_.x, 2 * base.y - ctrl_.y}
+                                                                  : base;
+        const SvgPt e = pt(smooth ? 0 : 2);
+        AddCurve(5, {base, c, e});
+        ctrl_ = c;
+        cur_ = e;
+        break;
+      }
+      case u'A': AddArc(v, pt(5)); break;
+      default: break;
+    }
+    lastRan_ = cmd;
+  }
+
+  void CloseSubpath() {
+    if (std::fabs(start_.x - cur_.x) > kSvgTol || std::fabs(start_.y - cur_.y) > kSvgTol) {
+      const SvgPt a = Map(cur_), b = Map(start_);
+      Mark(gxBlockAddLine(block_, a.x, a.y, b.x, b.y));
+    }
+    cur_ = start_;
+    lastRan_ = u'Z';
+  }
+
+  void Dispatch(char16_t letter) {
+    const char16_t upper = letter >= u'a' && letter <= u'z' ? static_cast<char16_t>(letter - 32) : letter;
+    if (upper == u'Z') {
+      CloseSubpath();
+      return;
+    }
+    if (ValueCount(upper) < 0) {
+      active_ = 0;
+      return;
+    }
+    active_ = upper;
+    relative_ = letter != upper;
+  }
+
+  void BuildPath(CStrWordList& words) {
+    cur_ = start_ = ctrl_ = {0, 0};
+    active_ = 0;
+    lastRan_ = 0;
+    double values[7];
+    int count = 0;
+    for (CStrWord* w = words.First(); w; w = CStrWordList::Next(w)) {
+      const std::u16string text = w->word.substr(0, 126);
+      if (w->key == 2) {
+        // A lone e between numbers is no command.
+        if (text == u"e" || text == u"E") continue;
+        count = 0;
+        active_ = 0;
+        Dispatch(text[0]);
+        // Letters after a close-path letter in the same word run one by one.
+        for (size_t i = 1; i < text.size() && (text[i - 1] == u'z' || text[i - 1] == u'Z'); ++i) Dispatch(text[i]);
+        continue;
+      }
+      if (active_ == 0) continue;
+      values[count++] = CQvStr::ToDouble(text);
+      if (count < ValueCount(active_)) continue;
+      count = 0;
+      bool finite = true;
+      for (int i = 0; i < ValueCount(active_); ++i) finite = finite && std::isfinite(values[i]);
+      if (finite) Run(active_, relative_, values);
+    }
+  }
+
+  GXHANDLE block_;
+  GxXformStack stack_;
+  std::vector<GXHANDLE> made_;
+  SvgPt cur_{0, 0}, start_{0, 0}, ctrl_{0, 0};
+  char16_t active_ = 0;
+  char16_t lastRan_ = 0;
+  bool relative_ = false;
+};
+
+}  // namespace
+
+int SvgParseTransform(const std::u16string& text, GxXformStack& stack) {
+  std::vector<std::u16string> words;
+  std::u16string word;
+  for (char16_t c : text) {
+    if (c <= 32 || c == u'(' || c == u')' || c == u',') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else if (word.size() < 512) {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  struct Fn {
+    const char16_t* name;
+    int kind, count;
+  };
+  static const Fn kFns[] = {{u"translate", 1, 2}, {u"rotate", 2, 1}, {u"scale", 3, 1},
+                            {u"skewX", 4, 1},     {u"skewY", 5, 1},  {u"matrix", 6, 6}};
+  const Fn* open = nullptr;
+  double v[6];
+  int have = 0, pushed = 0;
+  for (const std::u16string& w : words) {
+    if (open == nullptr) {
+      for (const Fn& f : kFns)
+        if (w == f.name) open = &f;
+      have = 0;
+      continue;
+    }
+    v[have++] = CQvStr::ToDouble(w.substr(0, 254));
+    if (have < open->count) continue;
+    const double a = open->kind >= 2 && open->kind <= 5 ? v[0] * kSvgDegrees : 0.0;
+    switch (open->kind) {
+      case 1: stack.Push(1, 0, 0, 1, v[0], v[1], 1); break;
+      case 2: stack.Push(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0, 2); break;
+      case 3: stack.Push(v[0], 0, 0, v[0], 0, 0, 3); break;
+      case 4: stack.Push(1, 0, std::tan(a), 1, 0, 0, 4); break;
+      case 5: stack.Push(1, std::tan(a), 0, 1, 0, 0, 5); break;
+      default: stack.Push(v[0], v[1], v[2], v[3], v[4], v[5], 6); break;
+    }
+    ++pushed;
+    open = nullptr;
+  }
+  return pushed;
+}
+
+bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
+  if (path == nullptr) {
+    if (error) *error = "no file name";
+    return false;
+  }
+  CXmlReader reader;
+  if (!reader.ReadFile(path)) {
+    if (error) *error = reader.LastError();
+    return false;
+  }
+  if (!gxDrwNew(drawing, path, nullptr)) {
+    if (error) *error = "the drawing cannot be emptied";
+    return false;
+  }
+  GXHANDLE block = gxDrwGetFirstObject(drawing, 10);
+  SvgImporter(block).Walk(reader.FirstRoot());
+  if (gxBlockGetFirstEnt(block)) {
+    gxBlockSelectEnt(block, nullptr, 1);
+    gxBlockSelMirror(block, 0, 0, 100, 0, 0, 0);
+    gxBlockUnselect(block);
+  }
+  return true;
+}

@@ -1,0 +1,244 @@
+// The SVG import through libVextral64.so: shapes, path data, transforms and the y flip.
+#include "plugins/svg/import/svg_import.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "plugins/engine_test_fixture.h"
+#include "shared/xml/xml_tran.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+using Points = std::vector<std::pair<double, double>>;
+
+class SvgImportTest : public plugtest::EngineTest {
+ protected:
+  void Import(const std::string& body) {
+    std::string error;
+    ASSERT_TRUE(SvgImportFile(WriteFile("<svg xmlns=\"http://www.w3.org/2000/svg\">" + body + "</svg>", ".svg").c_str(),
+                              drawing, &error))
+        << error;
+  }
+  std::vector<int> Types() {
+    std::vector<int> out;
+    for (GXHANDLE e : Entities()) out.push_back(gxPropGetInt(e, 5030));
+    return out;
+  }
+  static Points LineEnds(GXHANDLE l) {
+    return {{gxPropGetFloat(l, 5131), gxPropGetFloat(l, 5132)}, {gxPropGetFloat(l, 5134), gxPropGetFloat(l, 5135)}};
+  }
+  static void ExpectNear(const Points& got, const Points& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].first, want[i].first, 1e-9) << i;
+      EXPECT_NEAR(got[i].second, want[i].second, 1e-9) << i;
+    }
+  }
+};
+
+TEST_F(SvgImportTest, ShapesComeInWithYFlipped) {
+  Import("<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"20\"/>");
+  ASSERT_EQ(Types(), (std::vector<int>{101}));
+  ExpectNear(LineEnds(Entities()[0]), {{0, 0}, {10, -20}});
+
+  Import("<circle></circle><circle r=\"0\"/><circle/><ellipse cx=\"1\" cy=\"2\" rx=\"3\" ry=\"4\"/>");
+  ASSERT_EQ(Types(), (std::vector<int>{103, 109}));
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(Entities()[0], 5204), 1.0);
+
+  Import("<polygon points=\"0,0 1,1\"/><polyline points=\"0 0 1 1 2\"/><polyline points=\"0,0 10,0 10,10\"/>");
+  ASSERT_EQ(Types(), (std::vector<int>{102}));
+  ExpectNear(Vertices(Entities()[0]), {{0, 0}, {10, 0}, {10, -10}});
+
+  Import("<line x1=\"10mm\" y1=\"5px\" x2=\"50%\" y2=\"0\"/>");
+  ExpectNear(LineEnds(Entities()[0]), {{10, -5}, {50, 0}});
+}
+
+TEST_F(SvgImportTest, RectanglesAndTheirCornerRadius) {
+  Import("<rect x=\"1\" y=\"2\" width=\"10\" height=\"4\"/>");
+  ASSERT_EQ(Types(), (std::vector<int>{102}));
+  EXPECT_TRUE(gxPropGetBool(Entities()[0], 5302));
+  ExpectNear(Vertices(Entities()[0]), {{1, -2}, {11, -2}, {11, -6}, {1, -6}});
+  struct Case {
+    const char* attrs;
+    size_t vertices;
+  };
+  const Case cases[] = {{"width=\"10\" height=\"10\" rx=\"1\"", 8},
+                        {"width=\"10\" height=\"10\" rx=\"1\" ry=\"0\"", 4},
+                        {"width=\"10\" height=\"10\" ry=\"1\"", 8},
+                        {"width=\"0\" height=\"10\"", 0},
+                        {"width=\"-5\" height=\"10\"", 0},
+                        {"width=\"1e999\" height=\"10\"", 0}};
+  for (const Case& c : cases) {
+    Import(std::string("<rect ") + c.attrs + "/>");
+    const auto all = Entities();
+    EXPECT_EQ(all.empty() ? 0u : Vertices(all[0]).size(), c.vertices) << c.attrs;
+  }
+}
+
+TEST_F(SvgImportTest, GroupTransformsApplyToTheirShapesOnly) {
+  Import("<g transform=\"translate(10,0)\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/></g>"
+         "<line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/>"
+         "<a transform=\"translate(10,0)\"><line x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"/></a>"
+         "<defs><line x1=\"0\" y1=\"5\" x2=\"1\" y2=\"5\" transform=\"scale(2)\"/></defs>");
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 4u);
+  ExpectNear(LineEnds(all[0]), {{10, 0}, {11, 0}});
+  ExpectNear(LineEnds(all[1]), {{0, 0}, {1, 0}});
+  ExpectNear(LineEnds(all[2]), {{0, 0}, {1, 0}});
+  ExpectNear(LineEnds(all[3]), {{0, -10}, {2, -10}});
+}
+
+TEST(SvgTransform, FunctionsAndTheirOrder) {
+  struct Case {
+    const char* text;
+    int pushed;
+    double x, y;  // where (1, 0) goes
+  };
+  const Case cases[] = {
+      {"rotate(90)", 1, 0, 1},           {"rotate(90 5 5)", 1, 0, 1},      {"scale(2 3)", 1, 2, 0},
+      {"translate(10 0) rotate(90)", 2, 10, 1}, {"matrix(1 2 3 4 5)", 0, 1, 0}, {"skewY(45)", 1, 1, 1},
+      {"matrix(1,0,0,1,3,4)", 1, 4, 4},
+  };
+  for (const Case& c : cases) {
+    GxXformStack s;
+    EXPECT_EQ(SvgParseTransform(std::u16string(c.text, c.text + std::strlen(c.text)), s), c.pushed) << c.text;
+    double x = 1, y = 0;
+    s.Apply(x, y);
+    EXPECT_NEAR(x, c.x, 1e-12) << c.text;
+    EXPECT_NEAR(y, c.y, 1e-12) << c.text;
+  }
+}
+
+TEST_F(SvgImportTest, PathLinesAndCurves) {
+  struct Case {
+    const char* d;
+    std::vector<int> types;
+  };
+  const Case cases[] = {
+      {"M 0 0 L 10 0 L 10 0.00000001", {101}},
+      {"m 10 10 20 0 20 0", {101, 101}},
+      {"M0 0 H0 V5", {101}},
+      {"M0 0 C 0 10 10 10 10 0 S 20 -10 20 0", {102, 102}},
+      {"M0 0 Q 5 10 10 0 T 20 0", {102, 102}},
+      {"M 5 5", {}},
+      {"M 0 0 Z", {}},
+      {"M0 0 L10 0 L10 10zM20 20 L30 20", {101, 101, 101, 101}},
+  };
+  for (const Case& c : cases) {
+    Import(std::string("<path d=\"") + c.d + "\"/>");
+    EXPECT_EQ(Types(), c.types) << c.d;
+  }
+  Import("<path d=\"m 10 10 20 0 20 0\"/>");
+  ExpectNear(LineEnds(Entities()[1]), {{30, -10}, {50, -10}});
+  Import("<path d=\"M0 0 C 0 10 10 10 10 0 S 20 -10 20 0\"/>");
+  ExpectNear(Vertices(Entities()[1]), {{10, 0}, {10, 10}, {20, 10}, {20, 0}});  // (10, -10) reflected, then flipped
+  EXPECT_EQ(gxPropGetInt(Entities()[1], 5301), 7);
+}
+
+TEST_F(SvgImportTest, PathArcsAreCircular) {
+  struct Case {
+    const char* d;
+    bool made;
+    double radius, cx;
+  };
+  const Case cases[] = {
+      {"M0 0 A 5 5 0 0 1 10 0", true, 5, 5},
+      {"M0 0 A 5 5 0 1 1 10 0", true, 5, 5},
+      {"M0 0 A 1 1 0 0 1 10 0", true, 5, 5},
+      {"M0 0 A 0 0 0 0 1 10 0", true, 5, 5},
+      {"M0 0 A 5 5 0 0 1 0 0", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Import(std::string("<path d=\"") + c.d + "\"/>");
+    const auto all = Entities();
+    ASSERT_EQ(all.size(), c.made ? 1u : 0u) << c.d;
+    if (!c.made) continue;
+    EXPECT_NEAR(gxPropGetFloat(all[0], 5234), c.radius, 1e-9) << c.d;
+    EXPECT_NEAR(gxPropGetFloat(all[0], 5231), c.cx, 1e-9) << c.d;
+    EXPECT_NEAR(std::fabs(gxPropGetFloat(all[0], 5236)), kPi, 1e-9) << c.d;
+  }
+}
+
+TEST_F(SvgImportTest, TransformedArcsStayJoinedToTheirPath) {
+  Import("<g transform=\"matrix(2 0 0 1 0 0)\"><path d=\"M0 0 A 5 5 0 0 1 10 0\"/></g>"
+         "<g transform=\"scale(2)\"><path d=\"M0 20 A 5 5 0 0 1 10 20\"/></g>");
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 2u);
+  // Through (0, 0), (10, -5) and (20, 0) in the file: centre (10, 7.5) there, (10, -7.5)
+  // after the flip.
+  EXPECT_NEAR(gxPropGetFloat(all[0], 5234), 12.5, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(all[0], 5231), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(all[0], 5232), -7.5, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(all[1], 5234), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(all[1], 5232), -40, 1e-9);
+}
+
+TEST_F(SvgImportTest, PathIdsBecomeTextData) {
+  Import("<path id=\"p1\" d=\"M0 0 L 1 1\"/>");
+  ASSERT_EQ(Entities().size(), 1u);
+  const char16_t* text = gxPropGetStr(Entities()[0], 5045);
+  EXPECT_EQ(std::u16string(text ? text : u""), u"p1");
+}
+
+TEST_F(SvgImportTest, RejectedFilesLeaveTheDrawing) {
+  gxBlockAddLine(Model(), 0, 0, 1, 1);
+  std::string error;
+  EXPECT_FALSE(SvgImportFile(WriteFile("<svg><g></svg>", ".svg").c_str(), drawing, &error));
+  EXPECT_FALSE(SvgImportFile(u"/nonexistent/a.svg", drawing, &error));
+  EXPECT_EQ(Entities().size(), 1u);
+  Import("<text>nothing to draw</text>");
+  EXPECT_TRUE(Entities().empty());
+}
+
+// librsvg's geometric extents of a file (x1 y1 x2 y2 in the file's user units, y
+// down), or empty when librsvg is not installed.
+std::vector<double> RsvgExtents(const std::string& path) {
+  const std::string script = "/usr/bin/python3 -c \"import sys, gi\n"
+                             "gi.require_version('Rsvg', '2.0')\n"
+                             "from gi.repository import Rsvg\n"
+                             "h = Rsvg.Handle.new_from_file(sys.argv[1])\n"
+                             "h.set_dpi(25.4)\n"
+                             "vb = h.get_intrinsic_dimensions().out_viewbox\n"
+                             "v = Rsvg.Rectangle()\n"
+                             "v.x, v.y, v.width, v.height = 0, 0, vb.width, vb.height\n"
+                             "ok, ink, r = h.get_geometry_for_layer(None, v)\n"
+                             "print(r.x, r.y, r.x + r.width, r.y + r.height)\" " +
+                             path + " 2>/dev/null";
+  std::vector<double> out;
+  if (FILE* p = popen(script.c_str(), "r")) {
+    double v[4];
+    if (std::fscanf(p, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) == 4) out.assign(v, v + 4);
+    pclose(p);
+  }
+  return out;
+}
+
+TEST_F(SvgImportTest, InkscapeFileHasTheExtentsLibrsvgRenders) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/inkscape_style.svg";
+  const std::vector<double> rsvg = RsvgExtents(path);
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) not installed";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+  for (GXHANDLE e : Entities()) {
+    gxExpEntity(e, 1);
+    while (gxExpGetPline(0) > 0) {
+      double x, y;
+      while (gxExpGetVertex(&x, &y)) {
+        x1 = std::min(x1, x), x2 = std::max(x2, x);
+        y1 = std::min(y1, -y), y2 = std::max(y2, -y);  // back to the file's y down
+      }
+    }
+  }
+  // Curves are drawn as short chords: within a tenth of a unit.
+  EXPECT_NEAR(x1, rsvg[0], 0.1);
+  EXPECT_NEAR(y1, rsvg[1], 0.1);
+  EXPECT_NEAR(x2, rsvg[2], 0.1);
+  EXPECT_NEAR(y2, rsvg[3], 0.1);
+}
+
+}  // namespace
