@@ -1,6 +1,32 @@
 # Target helpers shared by every folder. A folder is one library: its *.cpp files
 # (without *_test.cpp) build the library, its *_test.cpp files one test program
 # labelled with the folder's path, so `ctest -L engine/database` runs one area.
+#
+# Build speed. Every library and test program made here is a unity build: its .cpp
+# files are compiled in batches of about CV_UNITY_KB kilobytes of source, in folder
+# order, one translation unit per batch (build/<kind>/<folder>/CMakeFiles/
+# <target>.dir/Unity/unity_bN_cxx.cxx). The sanitizers make every inline function a
+# translation unit uses expensive to compile, and a batch compiles each of them once
+# instead of once per file. Batches are by size, not by count, so that touching one
+# file recompiles only a few seconds' worth of neighbours. bench/BUILD.md has the
+# figures and how to measure them (scripts/buildcost).
+#
+# What that asks of a .cpp file:
+# - File-local names (static functions, `namespace { ... }`, file-level `using`,
+#   macros left defined) share one translation unit with the other files of the
+#   same folder. Give them names unique within the folder: two files that each
+#   define `namespace { double Tol(); }` fail with "redefinition of ... Tol" in
+#   unity_bN_cxx.cxx. Batches shift when files are added or grow, so "unique within
+#   the folder", not "within the batch". A helper two files need is one inline
+#   function in a header of the folder.
+# - Include what you use: a file that compiles only because an earlier file of its
+#   batch included <map> breaks when the batches shift. Outside headers may bring
+#   names of their own into the batch (OpenCASCADE declares a global IsDigit).
+# To diagnose, the unity_bN_cxx.cxx named by the error lists the files of the batch;
+# `cmake -DCV_UNITY=OFF` builds every file on its own, `-DCV_UNITY_KB=0` puts each
+# target in one batch (every clash of a folder at once). To fix, rename the clashing
+# name (preferred), or keep a file out of the batches with the NO_UNITY argument of
+# cv_library/cv_test (`cv_library(NAME x NO_UNITY odd_one.cpp)`).
 
 set(CV_ROOT ${CMAKE_SOURCE_DIR})
 
@@ -16,15 +42,52 @@ function(cv_add_subfolders)
   endforeach()
 endfunction()
 
+# Unity build for one target: its .cpp sources in batches of up to CV_UNITY_KB
+# kilobytes (a bigger file is a batch of its own); NO_UNITY files on their own.
+function(_cv_speed_up target)
+  cmake_parse_arguments(A "" "" "NO_UNITY" ${ARGN})
+  if(NOT CV_UNITY)
+    return()
+  endif()
+  set(skip)
+  foreach(file IN LISTS A_NO_UNITY)
+    get_filename_component(path ${file} ABSOLUTE)
+    list(APPEND skip ${path})
+    set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+  math(EXPR limit "${CV_UNITY_KB} * 1024")
+  get_target_property(sources ${target} SOURCES)
+  set(batch 0)
+  set(bytes 0)
+  foreach(file IN LISTS sources)
+    get_filename_component(path ${file} ABSOLUTE)
+    if(NOT path MATCHES "\\.cpp$" OR path IN_LIST skip)
+      continue()
+    endif()
+    file(SIZE ${path} size)
+    if(bytes GREATER 0 AND limit GREATER 0)
+      math(EXPR after "${bytes} + ${size}")
+      if(after GREATER limit)
+        math(EXPR batch "${batch} + 1")
+        set(bytes 0)
+      endif()
+    endif()
+    math(EXPR bytes "${bytes} + ${size}")
+    set_source_files_properties(${file} PROPERTIES UNITY_GROUP b${batch})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 function(_cv_folder_label out)
   file(RELATIVE_PATH rel ${CV_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
   set(${out} ${rel} PARENT_SCOPE)
 endfunction()
 
-# cv_library(NAME name [DEPS ...] [TEST_DEPS ...] [SUBDIRS dir...])
+# cv_library(NAME name [DEPS ...] [TEST_DEPS ...] [SUBDIRS dir...] [NO_UNITY file...])
 # Sources: *.cpp of this folder (and of the SUBDIRS given) except *_test.cpp.
+# NO_UNITY names library or test files built outside the unity batches.
 function(cv_library)
-  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS;SUBDIRS;NO_UNITY" ${ARGN})
   set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(tglobs ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(sub IN LISTS A_SUBDIRS)
@@ -39,25 +102,39 @@ function(cv_library)
     add_library(${A_NAME} STATIC ${srcs})
     target_include_directories(${A_NAME} PUBLIC ${CV_ROOT})
     target_link_libraries(${A_NAME} PUBLIC ${A_DEPS})
+    _cv_speed_up(${A_NAME} NO_UNITY ${A_NO_UNITY})
   else()
     add_library(${A_NAME} INTERFACE)
     target_include_directories(${A_NAME} INTERFACE ${CV_ROOT})
     target_link_libraries(${A_NAME} INTERFACE ${A_DEPS})
   endif()
   if(CV_TESTS AND tests)
-    cv_test(NAME ${A_NAME}_tests SOURCES ${tests} DEPS ${A_NAME} ${A_TEST_DEPS})
+    cv_test(NAME ${A_NAME}_tests SOURCES ${tests} DEPS ${A_NAME} ${A_TEST_DEPS} NO_UNITY ${A_NO_UNITY})
   endif()
 endfunction()
 
-# cv_test(NAME name SOURCES ... DEPS ...): one GoogleTest program, labelled with its folder.
-# Every test program links the shared test set-up (platform/testing): the offscreen
-# Qt platform, so widget tests need no display, and the leak checker's suppressions.
+# cv_test(NAME name SOURCES ... DEPS ... [NO_UNITY file...]): one GoogleTest program,
+# labelled with its folder. Every test program links the shared test set-up
+# (platform/testing): the offscreen Qt platform, so widget tests need no display, and
+# the leak checker's suppressions.
 function(cv_test)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;NO_UNITY" ${ARGN})
   _cv_folder_label(label)
   add_executable(${A_NAME} ${A_SOURCES})
+  _cv_speed_up(${A_NAME} NO_UNITY ${A_NO_UNITY})
+  # Not position-independent: a test program starts once per test, and a PIE one
+  # spends a third of that start relocating the sanitizers' tables.
+  target_link_options(${A_NAME} PRIVATE -no-pie)
+  if(CV_SANITIZE AND CV_SANITIZE_TEST_OPT)
+    target_compile_options(${A_NAME} PRIVATE ${CV_SANITIZE_TEST_OPT})
+  endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${A_NAME} PRIVATE CV_TESTDATA="${CV_ROOT}/testdata")
+  # CV_TESTDATA, the fixture folder, comes from this header; the path is relative so
+  # the command line is the same in every checkout (the compiler cache keys on it).
+  # A test program that links no library of ours (a plug-in loaded by path) still
+  # finds it.
+  target_include_directories(${A_NAME} PRIVATE ${CV_ROOT})
+  target_compile_options(${A_NAME} PRIVATE -include platform/testing/test_data.h)
   gtest_discover_tests(${A_NAME}
     PROPERTIES LABELS ${label}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
@@ -66,8 +143,8 @@ endfunction()
 
 # Engine subsystem: a static library with hidden symbols, linked whole into libVextral64.so.
 function(cv_engine_library)
-  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
-  cv_library(NAME ${A_NAME} DEPS ${A_DEPS} TEST_DEPS ${A_TEST_DEPS})
+  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS;NO_UNITY" ${ARGN})
+  cv_library(NAME ${A_NAME} DEPS ${A_DEPS} TEST_DEPS ${A_TEST_DEPS} NO_UNITY ${A_NO_UNITY})
   get_target_property(type ${A_NAME} TYPE)
   if(type STREQUAL "STATIC_LIBRARY")
     set_property(GLOBAL APPEND PROPERTY CV_ENGINE_LIBS ${A_NAME})
@@ -76,8 +153,8 @@ endfunction()
 
 # Operator program subsystem: a static library linked into the Corvane executable.
 function(cv_app_library)
-  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
-  cv_library(NAME ${A_NAME} DEPS ${A_DEPS} TEST_DEPS ${A_TEST_DEPS})
+  cmake_parse_arguments(A "" "NAME" "DEPS;TEST_DEPS;NO_UNITY" ${ARGN})
+  cv_library(NAME ${A_NAME} DEPS ${A_DEPS} TEST_DEPS ${A_TEST_DEPS} NO_UNITY ${A_NO_UNITY})
   set_property(GLOBAL APPEND PROPERTY CV_APP_LIBS ${A_NAME})
 endfunction()
 

@@ -12,6 +12,7 @@ inline constexpr double kCoincide = 1e-6;
 inline constexpr double kVertexSnap = 5e-4;
 inline constexpr double kPi = 3.14159265358979323846;
 inline constexpr double kTwoPi = 2.0 * kPi;
+inline constexpr double kDegree = kPi / 180.0;
 
 /// Arc sense of a contour vertex: the segment that ends at the vertex.
 enum : int { SENSE_LINE = 0, SENSE_CW = 1, SENSE_CCW = 2 };

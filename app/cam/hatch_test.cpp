@@ -5,14 +5,14 @@
 
 namespace {
 
-Handle(DVDrill) DrillOf(const DVVertexList& list) {
+Handle(DVDrill) HatchDrillOf(const DVVertexList& list) {
   Handle(DVDrill) d = new DVDrill();
   d->m_seqVertex = list;
   return d;
 }
 
 TEST(HatchTest, SquareHorizontalNineAlternatingLines) {
-  Handle(DVDrill) d = DrillOf(Square(0, 0, 10));
+  Handle(DVDrill) d = HatchDrillOf(Square(0, 0, 10));
   DVDrillList out;
   EXPECT_EQ(HatchDrill(out, *d, 1, 0), 1);
   ASSERT_EQ(out.Length(), 9);
@@ -27,7 +27,7 @@ TEST(HatchTest, SquareHorizontalNineAlternatingLines) {
 }
 
 TEST(HatchTest, NoLinesForBadSpacingOrAngle) {
-  Handle(DVDrill) d = DrillOf(Square(0, 0, 10));
+  Handle(DVDrill) d = HatchDrillOf(Square(0, 0, 10));
   DVDrillList out;
   EXPECT_EQ(HatchDrill(out, *d, 0, 0), 1);
   EXPECT_EQ(HatchDrill(out, *d, -1, 0), 1);
@@ -37,7 +37,7 @@ TEST(HatchTest, NoLinesForBadSpacingOrAngle) {
 }
 
 TEST(HatchTest, VerticalDiamondStartsWithTheSecondLineBottomToTop) {
-  Handle(DVDrill) d = DrillOf(MakeList({{5, 0}, {10, 5}, {5, 10}, {0, 5}, {5, 0}}));
+  Handle(DVDrill) d = HatchDrillOf(MakeList({{5, 0}, {10, 5}, {5, 10}, {0, 5}, {5, 0}}));
   DVDrillList out;
   HatchDrill(out, *d, 1, kPi / 2);
   ASSERT_EQ(out.Length(), 9);
@@ -47,14 +47,15 @@ TEST(HatchTest, VerticalDiamondStartsWithTheSecondLineBottomToTop) {
 }
 
 TEST(HatchTest, CircleGivesOneSegmentPerLine) {
-  Handle(DVDrill) d = DrillOf(MakeList({{-5, 0}, {-5, 0, SENSE_CW, 0, 0}}));
+  Handle(DVDrill) d = HatchDrillOf(MakeList({{-5, 0}, {-5, 0, SENSE_CW, 0, 0}}));
   DVDrillList out;
   HatchDrill(out, *d, 1, 0);
   EXPECT_EQ(out.Length(), 9);
 }
 
 TEST(HatchTest, UShapeSkipsTheGapBetweenTheArms) {
-  Handle(DVDrill) d = DrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {7, 10}, {7, 3}, {3, 3}, {3, 10}, {0, 10}, {0, 0}}));
+  Handle(DVDrill) d =
+      HatchDrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {7, 10}, {7, 3}, {3, 3}, {3, 10}, {0, 10}, {0, 0}}));
   DVDrillList out;
   HatchDrill(out, *d, 1, 0);
   // Lines at y = 9 .. 4 meet both arms (two segments each), y = 3 runs along the
@@ -75,7 +76,7 @@ TEST(HatchTest, UShapeSkipsTheGapBetweenTheArms) {
 TEST(HatchTest, ThreePointsOutsideSpanAreNotJoined) {
   // A notch whose tip touches the hatch line from above: the line meets the contour at
   // the left side, the notch tip and the right side; every piece lies inside.
-  Handle(DVDrill) d = DrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 5}, {4, 10}, {0, 10}, {0, 0}}));
+  Handle(DVDrill) d = HatchDrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {6, 10}, {5, 5}, {4, 10}, {0, 10}, {0, 0}}));
   DVDrillList out;
   HatchDrill(out, *d, 5, 0);  // one line, at y = 5
   ASSERT_EQ(out.Length(), 1);
@@ -84,7 +85,7 @@ TEST(HatchTest, ThreePointsOutsideSpanAreNotJoined) {
 
   // A triangle spike that touches the line from below beside the contour: the touching
   // point lies outside the span between the other two, so nothing joins across.
-  Handle(DVDrill) e = DrillOf(MakeList({{0, 0}, {4, 0}, {4, 6}, {0, 6}, {0, 0}}));
+  Handle(DVDrill) e = HatchDrillOf(MakeList({{0, 0}, {4, 0}, {4, 6}, {0, 6}, {0, 0}}));
   DVVertexList points;
   points.Append(new DVPolyVertex(TPoint2d{0, 5}));
   points.Append(new DVPolyVertex(TPoint2d{4, 5}));
@@ -96,7 +97,7 @@ TEST(HatchTest, ThreePointsOutsideSpanAreNotJoined) {
 }
 
 TEST(HatchTest, OpenOutlineIsClosedFirst) {
-  Handle(DVDrill) d = DrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0.5}}));
+  Handle(DVDrill) d = HatchDrillOf(MakeList({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0.5}}));
   DVDrillList out;
   HatchDrill(out, *d, 1, 0);
   EXPECT_TRUE(IsListClosed(d->m_seqVertex));

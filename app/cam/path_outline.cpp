@@ -35,7 +35,7 @@ Handle(Geom2d_Curve) SegmentCurve(const TPoint2d& p, const TPoint2d& q) {
 
 // A straight piece of an outline: a centre-line segment moved sideways, or a flank of
 // a swept rectangle. The curve is made only when a corner is too close to call.
-struct TOffsetSegment {
+struct TOutlineSegment {
   TPoint2d start;
   TPoint2d end;
   TPoint2d base0, base1;  // the segment it was moved from
@@ -56,10 +56,10 @@ struct TOffsetSegment {
 
 // The segment p→q moved by the signed distance (positive to the right of p→q), as
 // an offset curve of it would give.
-TOffsetSegment OffsetSegment(const TPoint2d& p, const TPoint2d& q, double offset) {
+TOutlineSegment OffsetSegment(const TPoint2d& p, const TPoint2d& q, double offset) {
   const double dx = q.x - p.x, dy = q.y - p.y;
   const double len = std::hypot(dx, dy);
-  TOffsetSegment s{p, q, p, q, offset, len > 0 && std::isfinite(len)};
+  TOutlineSegment s{p, q, p, q, offset, len > 0 && std::isfinite(len)};
   if (!s.valid) return s;
   const TPoint2d right{dy / len, -dx / len};
   s.start = {p.x + offset * right.x, p.y + offset * right.y};
@@ -67,7 +67,7 @@ TOffsetSegment OffsetSegment(const TPoint2d& p, const TPoint2d& q, double offset
   return s;
 }
 
-TOffsetSegment PlainSegment(const TPoint2d& p, const TPoint2d& q) { return OffsetSegment(p, q, 0); }
+TOutlineSegment PlainSegment(const TPoint2d& p, const TPoint2d& q) { return OffsetSegment(p, q, 0); }
 
 double SquaredDistanceToSegment(const TPoint2d& p, const TPoint2d& a, const TPoint2d& b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
@@ -98,7 +98,7 @@ bool CurveCrossPoint(const Handle(Geom2d_Curve)& c1, const Handle(Geom2d_Curve)&
 }
 
 // Where two straight pieces cross, if they do.
-bool CrossPoint(const TOffsetSegment& a, const TOffsetSegment& b, TPoint2d& out, bool warnMany) {
+bool CrossPoint(const TOutlineSegment& a, const TOutlineSegment& b, TPoint2d& out, bool warnMany) {
   if (!a.valid || !b.valid) return false;
   const double d1x = a.end.x - a.start.x, d1y = a.end.y - a.start.y;
   const double d2x = b.end.x - b.start.x, d2y = b.end.y - b.start.y;
@@ -223,15 +223,15 @@ void DVDrill::BuildRoundPathOutline(bool closed) {
   auto cwAbout = [](const TPoint2d& c) { return TArcData{SENSE_CW, c.x, c.y}; };
   CVertexStack right;
 
-  const TOffsetSegment l1 = OffsetSegment(p(1), p(2), -r);
-  const TOffsetSegment r1 = OffsetSegment(p(1), p(2), r);
+  const TOutlineSegment l1 = OffsetSegment(p(1), p(2), -r);
+  const TOutlineSegment r1 = OffsetSegment(p(1), p(2), r);
   AddOutlineVertex(l1.start, cwAbout(p(1)));
   right.Push(r1.start);
   const int lastMiddle = closed ? n : n - 1;
   for (int i = 2; i <= lastMiddle; ++i) {
     const TPoint2d next = (closed && i == n) ? p(2) : p(i + 1);
-    const TOffsetSegment left1 = OffsetSegment(p(i - 1), p(i), -r);
-    const TOffsetSegment left2 = OffsetSegment(p(i), next, -r);
+    const TOutlineSegment left1 = OffsetSegment(p(i - 1), p(i), -r);
+    const TOutlineSegment left2 = OffsetSegment(p(i), next, -r);
     TPoint2d x;
     if (CrossPoint(left1, left2, x, false)) {
       AddOutlineLineVertex(x);
@@ -240,8 +240,8 @@ void DVDrill::BuildRoundPathOutline(bool closed) {
       if (Distance(left1.end, left2.start) <= kVertexSnap) AddOutlineLineVertex(left2.start);
       else AddOutlineVertex(left2.start, cwAbout(p(i)));
     }
-    const TOffsetSegment right1 = OffsetSegment(p(i - 1), p(i), r);
-    const TOffsetSegment right2 = OffsetSegment(p(i), next, r);
+    const TOutlineSegment right1 = OffsetSegment(p(i - 1), p(i), r);
+    const TOutlineSegment right2 = OffsetSegment(p(i), next, r);
     if (CrossPoint(right1, right2, x, false)) {
       right.Push(x);
     } else {
@@ -253,8 +253,8 @@ void DVDrill::BuildRoundPathOutline(bool closed) {
     FinishClosedPathOutline(right, "[C]");
     return;
   }
-  const TOffsetSegment lastLeft = OffsetSegment(p(n - 1), p(n), -r);
-  const TOffsetSegment lastRight = OffsetSegment(p(n - 1), p(n), r);
+  const TOutlineSegment lastLeft = OffsetSegment(p(n - 1), p(n), -r);
+  const TOutlineSegment lastRight = OffsetSegment(p(n - 1), p(n), r);
   AddOutlineLineVertex(lastLeft.end);
   right.Push(lastRight.end, cwAbout(p(n)));
   right.EmptyInto(*this);

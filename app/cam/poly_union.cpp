@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr double kSnap = 5e-4;
+constexpr double kUnionSnap = 5e-4;
 constexpr int kMaxStepsWithoutProgress = 10;
 constexpr int kMaxPointsPerLoop = 300;
 
-bool IsCrossingType(int t) { return t == IPT_OUT || t == IPT_IN; }
+bool IsUnionCrossing(int t) { return t == IPT_OUT || t == IPT_IN; }
 
 double LoopPerimeter(const DVVertexList& loop) {
   double sum = 0.0;
@@ -111,7 +111,7 @@ void CLoopTracer::AppendInterPoint(const CInterPoint& p) {
   m_calc.m_current = p;
   m_calc.m_nPrevContour = m_lastFrom;
   MarkUsed(p.Point());
-  if (m_loop.IsEmpty() || !IsSamePoint(m_loop.Last()->pt, p.Point(), kSnap)) {
+  if (m_loop.IsEmpty() || !IsSamePoint(m_loop.Last()->pt, p.Point(), kUnionSnap)) {
     const DVVertexList& from = Contour(m_lastFrom);
     const int end = EdgeOn(p, m_lastFrom) + 1;
     TArcData arc = (end >= 1 && end <= from.Length()) ? from.Value(end)->arc : TArcData{};
@@ -126,7 +126,7 @@ void CLoopTracer::AppendVertexBackward(int k, int contour) {
   const DVVertexList& s = Contour(contour);
   if (k < 1 || k + 1 > s.Length()) return;
   const TPoint2d& pt = s.Value(k)->pt;
-  if (!m_loop.IsEmpty() && IsSamePoint(m_loop.Last()->pt, pt, kSnap)) return;
+  if (!m_loop.IsEmpty() && IsSamePoint(m_loop.Last()->pt, pt, kUnionSnap)) return;
   m_loop.Append(new DVPolyVertex(pt, ReverseArcSense(s.Value(k + 1)->arc)));
 }
 
@@ -168,7 +168,7 @@ void CLoopTracer::StartLoop(int indexInA) {
 
 bool CLoopTracer::CompleteLoop() {
   CLogger* log = CLogger::GetInstance();
-  if (m_loop.IsEmpty() || Distance(m_loop.Last()->pt, m_start) > kSnap) {
+  if (m_loop.IsEmpty() || Distance(m_loop.Last()->pt, m_start) > kUnionSnap) {
     TArcData arc;
     const DVVertexList& s2 = m_calc.m_s2;
     const int idx = FindIndex(List(S2), m_start);
@@ -212,7 +212,7 @@ int CLoopTracer::Trace(int& relation) {
   CInterPointList& a = List(S1);
   int startIndex = -1;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (IsCrossingType(a[i].nType1)) {
+    if (IsUnionCrossing(a[i].nType1)) {
       startIndex = static_cast<int>(i);
       break;
     }
@@ -241,7 +241,7 @@ int CLoopTracer::Trace(int& relation) {
         const CInterPoint& p1 = list[static_cast<std::size_t>(PrevIndex(m_pos))];
         const CInterPoint& p2 = list[static_cast<std::size_t>(PrevIndex(PrevIndex(m_pos)))];
         if (m_usedRun == 1 && p1.bUsed && m_calc.m_nPrevContour != m_k &&
-            (!p2.bUsed || !IsCrossingType(TypeOn(p1, m_k))) && IsSamePoint(p.Point(), m_calc.m_previous.Point())) {
+            (!p2.bUsed || !IsUnionCrossing(TypeOn(p1, m_k))) && IsSamePoint(p.Point(), m_calc.m_previous.Point())) {
           log->Write(CLogger::INFO, "Met searched inter point firstly,try to find loop reversely[%d].", Tag());
           while (!m_loop.IsEmpty() && !IsSamePoint(m_loop.Last()->pt, p1.Point())) m_loop.Remove(m_loop.Length());
           m_forward[m_k] = !m_forward[m_k];

@@ -13,11 +13,11 @@
 
 namespace {
 
-const double kQuarter = std::tan(kPi / 8);  // 0.41421356
+const double kQuarterArc = std::tan(kPi / 8);  // 0.41421356
 
-TBulgeVertex V(double x, double y, double b = 0) { return {x, y, b}; }
+TBulgeVertex Pv(double x, double y, double b = 0) { return {x, y, b}; }
 
-std::vector<TBulgeVertex> CcwSquare() { return {V(0, 0), V(10, 0), V(10, 10), V(0, 10)}; }
+std::vector<TBulgeVertex> CcwSquare() { return {Pv(0, 0), Pv(10, 0), Pv(10, 10), Pv(0, 10)}; }
 
 void ExpectVertices(const std::vector<TBulgeVertex>& got, const std::vector<TBulgeVertex>& want, double tol = 1e-7) {
   ASSERT_EQ(got.size(), want.size());
@@ -31,25 +31,24 @@ void ExpectVertices(const std::vector<TBulgeVertex>& got, const std::vector<TBul
 // --- whole offsets
 
 TEST(PolylineOffsetTest, SquareInwardGivesTheSmallerSquare) {
-  ExpectVertices(OffsetPolyline(CcwSquare(), true, 1),
-                 {V(1, 1), V(9, 1), V(9, 9), V(1, 9), V(1, 1)});
+  ExpectVertices(OffsetPolyline(CcwSquare(), true, 1), {Pv(1, 1), Pv(9, 1), Pv(9, 9), Pv(1, 9), Pv(1, 1)});
 }
 
 TEST(PolylineOffsetTest, SquareOutwardGetsRoundCorners) {
   ExpectVertices(OffsetPolyline(CcwSquare(), true, -1),
-                 {V(0, -1), V(10, -1, kQuarter), V(11, 0), V(11, 10, kQuarter), V(10, 11), V(0, 11, kQuarter),
-                  V(-1, 10), V(-1, 0, kQuarter), V(0, -1)});
+                 {Pv(0, -1), Pv(10, -1, kQuarterArc), Pv(11, 0), Pv(11, 10, kQuarterArc), Pv(10, 11),
+                  Pv(0, 11, kQuarterArc), Pv(-1, 10), Pv(-1, 0, kQuarterArc), Pv(0, -1)});
 }
 
 TEST(PolylineOffsetTest, ClockwiseSquareGrowsWithClockwiseCorners) {
-  const std::vector<TBulgeVertex> out = OffsetPolyline({V(0, 0), V(0, 10), V(10, 10), V(10, 0)}, true, 1);
+  const std::vector<TBulgeVertex> out = OffsetPolyline({Pv(0, 0), Pv(0, 10), Pv(10, 10), Pv(10, 0)}, true, 1);
   ASSERT_EQ(out.size(), 9u);
   int arcs = 0;
   for (const TBulgeVertex& v : out) {
     EXPECT_GE(v.x, -1 - 1e-9);
     EXPECT_LE(v.x, 11 + 1e-9);
     if (v.bulge != 0) {
-      EXPECT_NEAR(v.bulge, -kQuarter, 1e-7);
+      EXPECT_NEAR(v.bulge, -kQuarterArc, 1e-7);
       ++arcs;
     }
   }
@@ -58,26 +57,26 @@ TEST(PolylineOffsetTest, ClockwiseSquareGrowsWithClockwiseCorners) {
 
 TEST(PolylineOffsetTest, SquareCollapsesAtHalfItsSide) {
   ExpectVertices(OffsetPolyline(CcwSquare(), true, 4.99),
-                 {V(4.99, 4.99), V(5.01, 4.99), V(5.01, 5.01), V(4.99, 5.01), V(4.99, 4.99)});
+                 {Pv(4.99, 4.99), Pv(5.01, 4.99), Pv(5.01, 5.01), Pv(4.99, 5.01), Pv(4.99, 4.99)});
   EXPECT_TRUE(OffsetPolyline(CcwSquare(), true, 5).empty());
   EXPECT_TRUE(OffsetPolyline(CcwSquare(), true, 6).empty());
 }
 
 TEST(PolylineOffsetTest, OpenSegmentBothSides) {
-  ExpectVertices(OffsetPolyline({V(0, 0), V(10, 0)}, false, 1), {V(0, 1), V(10, 1)});
-  ExpectVertices(OffsetPolyline({V(0, 0), V(10, 0)}, false, -1), {V(0, -1), V(10, -1)});
+  ExpectVertices(OffsetPolyline({Pv(0, 0), Pv(10, 0)}, false, 1), {Pv(0, 1), Pv(10, 1)});
+  ExpectVertices(OffsetPolyline({Pv(0, 0), Pv(10, 0)}, false, -1), {Pv(0, -1), Pv(10, -1)});
 }
 
 TEST(PolylineOffsetTest, TooFewVerticesGiveNothing) {
   EXPECT_TRUE(OffsetPolyline({}, true, 1).empty());
-  EXPECT_TRUE(OffsetPolyline({V(1, 1)}, false, 1).empty());
+  EXPECT_TRUE(OffsetPolyline({Pv(1, 1)}, false, 1).empty());
 }
 
 TEST(PolylineOffsetTest, CircleOfTwoHalfArcs) {
   // Radius 1 about (1, 0), counter-clockwise: inward shrinks, outward grows.
-  const std::vector<TBulgeVertex> circle = {V(0, 0, 1), V(2, 0, 1)};
-  ExpectVertices(OffsetPolyline(circle, true, 0.5), {V(0.5, 0, 1), V(1.5, 0, 1), V(0.5, 0, 1)});
-  ExpectVertices(OffsetPolyline(circle, true, -0.5), {V(-0.5, 0, 1), V(2.5, 0, 1), V(-0.5, 0, 1)});
+  const std::vector<TBulgeVertex> circle = {Pv(0, 0, 1), Pv(2, 0, 1)};
+  ExpectVertices(OffsetPolyline(circle, true, 0.5), {Pv(0.5, 0, 1), Pv(1.5, 0, 1), Pv(0.5, 0, 1)});
+  ExpectVertices(OffsetPolyline(circle, true, -0.5), {Pv(-0.5, 0, 1), Pv(2.5, 0, 1), Pv(-0.5, 0, 1)});
   EXPECT_TRUE(OffsetPolyline(circle, true, 2).empty());
 }
 
@@ -85,9 +84,9 @@ TEST(PolylineOffsetTest, CircleOfTwoHalfArcs) {
 // source (within the validity margin), on contours with arcs and inside corners.
 TEST(PolylineOffsetTest, ResultKeepsTheDistanceFromTheSource) {
   const TBulgePolyline shapes[] = {
-      {true, {V(0, 0), V(20, 0), V(20, 10), V(12, 10), V(12, 4), V(8, 4), V(8, 10), V(0, 10)}},  // a notch
-      {true, {V(0, 0), V(10, 0, 0.5), V(10, 6), V(0, 6, -0.3)}},
-      {false, {V(0, 0), V(5, 0, 1), V(7, 0), V(7, 5), V(0, 5)}},
+      {true, {Pv(0, 0), Pv(20, 0), Pv(20, 10), Pv(12, 10), Pv(12, 4), Pv(8, 4), Pv(8, 10), Pv(0, 10)}},  // a notch
+      {true, {Pv(0, 0), Pv(10, 0, 0.5), Pv(10, 6), Pv(0, 6, -0.3)}},
+      {false, {Pv(0, 0), Pv(5, 0, 1), Pv(7, 0), Pv(7, 5), Pv(0, 5)}},
   };
   for (const TBulgePolyline& shape : shapes) {
     const CSegmentIndex index = IndexPolylineSegments(shape);
@@ -109,7 +108,8 @@ TEST(PolylineOffsetTest, ResultKeepsTheDistanceFromTheSource) {
 TEST(PolylineOffsetTest, NarrowArmsOfAUShapeDisappear) {
   // Arms 2 wide on a bar 4 tall: at 1.5 inward only the bar keeps a loop, reaching up
   // to where the arcs about the inner corners meet the arms' outer sides.
-  const TBulgePolyline u{true, {V(0, 0), V(12, 0), V(12, 10), V(10, 10), V(10, 4), V(2, 4), V(2, 10), V(0, 10)}};
+  const TBulgePolyline u{true,
+                         {Pv(0, 0), Pv(12, 0), Pv(12, 10), Pv(10, 10), Pv(10, 4), Pv(2, 4), Pv(2, 10), Pv(0, 10)}};
   EXPECT_EQ(OffsetToPolylines(u, 0.5).size(), 1u);
   const std::vector<TBulgePolyline> bar = OffsetToPolylines(u, 1.5);
   ASSERT_EQ(bar.size(), 1u);
@@ -122,8 +122,9 @@ TEST(PolylineOffsetTest, NarrowArmsOfAUShapeDisappear) {
 
 TEST(PolylineOffsetTest, DumbbellSplitsIntoTwoLoops) {
   // Two 10 x 10 squares joined by a neck 2 high: offset 1.5 pinches the neck off.
-  const TBulgePolyline dumbbell{true, {V(0, 0), V(10, 0), V(10, 4), V(20, 4), V(20, 0), V(30, 0), V(30, 10), V(20, 10),
-                                       V(20, 6), V(10, 6), V(10, 10), V(0, 10)}};
+  const TBulgePolyline dumbbell{true,
+                                {Pv(0, 0), Pv(10, 0), Pv(10, 4), Pv(20, 4), Pv(20, 0), Pv(30, 0), Pv(30, 10),
+                                 Pv(20, 10), Pv(20, 6), Pv(10, 6), Pv(10, 10), Pv(0, 10)}};
   const std::vector<TBulgePolyline> loops = OffsetToPolylines(dumbbell, 1.5);
   ASSERT_EQ(loops.size(), 2u);
   // Each loop: the inner square with arcs about the neck's corners meeting in a cusp.
@@ -158,14 +159,14 @@ TEST(PolylineOffsetTest, ContoursBecomeBulgeVertices) {
   std::vector<TBulgeVertex> v = DrillToBulgeVertices(square, closed);
   EXPECT_TRUE(closed);
   ExpectVertices(v, CcwSquare());  // the repeated closing vertex is left out
-  ExpectVertices(OffsetPolyline(v, closed, 1), {V(1, 1), V(9, 1), V(9, 9), V(1, 9), V(1, 1)});
+  ExpectVertices(OffsetPolyline(v, closed, 1), {Pv(1, 1), Pv(9, 1), Pv(9, 9), Pv(1, 9), Pv(1, 1)});
 
   // A full circle of two vertices goes as two half arcs, clockwise negative.
   DVDrill circle;
   circle.m_seqVertex = MakeList({{2, 0}, {2, 0, SENSE_CW, 1, 0}});
   v = DrillToBulgeVertices(circle, closed);
   EXPECT_TRUE(closed);
-  ExpectVertices(v, {V(2, 0, -1), V(0, 0, -1)});
+  ExpectVertices(v, {Pv(2, 0, -1), Pv(0, 0, -1)});
 
   // A counter-clockwise three-quarter arc, open: split into two halves of 135°.
   DVDrill arc;
@@ -183,20 +184,20 @@ TEST(PolylineOffsetTest, ContoursBecomeBulgeVertices) {
 // --- raw offset
 
 TEST(RawOffsetTest, CollinearJoinAndOpenEnds) {
-  const TBulgePolyline line{false, {V(0, 0), V(5, 0), V(10, 0)}};
-  ExpectVertices(MakeRawOffset(line, 1).vertices, {V(0, 1), V(5, 1), V(10, 1)});
-  const TBulgePolyline one{false, {V(0, 0), V(10, 0, 0.25)}};
-  ExpectVertices(MakeRawOffset(one, -2).vertices, {V(0, -2), V(10, -2, 0.25)});
+  const TBulgePolyline line{false, {Pv(0, 0), Pv(5, 0), Pv(10, 0)}};
+  ExpectVertices(MakeRawOffset(line, 1).vertices, {Pv(0, 1), Pv(5, 1), Pv(10, 1)});
+  const TBulgePolyline one{false, {Pv(0, 0), Pv(10, 0, 0.25)}};
+  ExpectVertices(MakeRawOffset(one, -2).vertices, {Pv(0, -2), Pv(10, -2, 0.25)});
 }
 
 TEST(RawOffsetTest, ConvexCornerInwardSharpOutwardBridged) {
-  const TBulgePolyline corner{false, {V(0, 0), V(10, 0), V(10, 10)}};
-  ExpectVertices(MakeRawOffset(corner, 1).vertices, {V(0, 1), V(9, 1), V(9, 10)});
-  ExpectVertices(MakeRawOffset(corner, -1).vertices, {V(0, -1), V(10, -1, kQuarter), V(11, 0), V(11, 10)});
+  const TBulgePolyline corner{false, {Pv(0, 0), Pv(10, 0), Pv(10, 10)}};
+  ExpectVertices(MakeRawOffset(corner, 1).vertices, {Pv(0, 1), Pv(9, 1), Pv(9, 10)});
+  ExpectVertices(MakeRawOffset(corner, -1).vertices, {Pv(0, -1), Pv(10, -1, kQuarterArc), Pv(11, 0), Pv(11, 10)});
 }
 
 TEST(RawOffsetTest, CollapsedCircleBecomesBackAndForth) {
-  const TBulgePolyline circle{true, {V(0, 0, 1), V(2, 0, 1)}};
+  const TBulgePolyline circle{true, {Pv(0, 0, 1), Pv(2, 0, 1)}};
   const TBulgePolyline raw = MakeRawOffset(circle, 2);
   ASSERT_EQ(raw.Size(), 2u);
   EXPECT_TRUE(raw.closed);
@@ -208,12 +209,12 @@ TEST(RawOffsetTest, CollapsedCircleBecomesBackAndForth) {
 
 TEST(RawOffsetTest, SquareAtHalfItsSideShrinksToNothing) {
   EXPECT_EQ(MakeRawOffset({true, CcwSquare()}, 5).Size(), 0u);
-  EXPECT_EQ(MakeRawOffset({true, {V(0, 0)}}, 1).Size(), 0u);
+  EXPECT_EQ(MakeRawOffset({true, {Pv(0, 0)}}, 1).Size(), 0u);
 }
 
 TEST(RawOffsetTest, LineIntoArcTrimsAtTheCircle) {
   // A straight run into a counter-clockwise half circle, offset inward (left).
-  const TBulgePolyline p{false, {V(0, 0), V(10, 0, 1), V(10, 10)}};
+  const TBulgePolyline p{false, {Pv(0, 0), Pv(10, 0, 1), Pv(10, 10)}};
   const TBulgePolyline raw = MakeRawOffset(p, 1);
   ASSERT_EQ(raw.Size(), 3u);
   EXPECT_NEAR(raw[1].x, 10, 1e-9);
@@ -226,7 +227,7 @@ TEST(RawOffsetTest, LineIntoArcTrimsAtTheCircle) {
 
 TEST(CrossingSearchTest, AdjacentCrossings) {
   std::vector<TCrossing> c;
-  FindAdjacentCrossings({true, {V(0, 0, 1), V(2, 0, -1)}}, c);
+  FindAdjacentCrossings({true, {Pv(0, 0, 1), Pv(2, 0, -1)}}, c);
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0].segment1, 0u);
   EXPECT_EQ(c[0].segment2, 1u);
@@ -235,17 +236,17 @@ TEST(CrossingSearchTest, AdjacentCrossings) {
   EXPECT_NEAR(c[1].point.x, 0, 1e-12);
 
   c.clear();
-  FindAdjacentCrossings({false, {V(0, 0), V(10, 0), V(5, 0)}}, c);
+  FindAdjacentCrossings({false, {Pv(0, 0), Pv(10, 0), Pv(5, 0)}}, c);
   ASSERT_EQ(c.size(), 1u);
   EXPECT_NEAR(c[0].point.x, 10, 1e-12);
 
   c.clear();
-  FindAdjacentCrossings({false, {V(0, 0), V(10, 0), V(10, 10)}}, c);  // a plain corner
+  FindAdjacentCrossings({false, {Pv(0, 0), Pv(10, 0), Pv(10, 10)}}, c);  // a plain corner
   EXPECT_TRUE(c.empty());
 }
 
 TEST(CrossingSearchTest, FigureEightCrossingFoundOnce) {
-  const TBulgePolyline eight{true, {V(0, 0), V(10, 10), V(10, 0), V(0, 10)}};
+  const TBulgePolyline eight{true, {Pv(0, 0), Pv(10, 10), Pv(10, 0), Pv(0, 10)}};
   const CSegmentIndex index = IndexPolylineSegments(eight);
   std::vector<TCrossing> c;
   FindFarCrossings(eight, index, c);
@@ -260,7 +261,7 @@ TEST(CrossingSearchTest, FigureEightCrossingFoundOnce) {
 }
 
 TEST(CrossingSearchTest, EndCircleAndDualCrossings) {
-  const TBulgePolyline raw{false, {V(0, 1), V(10, 1)}};
+  const TBulgePolyline raw{false, {Pv(0, 1), Pv(10, 1)}};
   const CSegmentIndex index = IndexPolylineSegments(raw);
   std::vector<TEndCircleCrossing> ends;
   FindEndCircleCrossings(raw, 1, {0, 0}, index, ends);
@@ -269,7 +270,7 @@ TEST(CrossingSearchTest, EndCircleAndDualCrossings) {
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_NEAR(ends[0].point.x, 10, 1e-9);
 
-  const TBulgePolyline other{false, {V(5, -5), V(5, 5), V(6, 5), V(6, 1), V(8, 1)}};
+  const TBulgePolyline other{false, {Pv(5, -5), Pv(5, 5), Pv(6, 5), Pv(6, 1), Pv(8, 1)}};
   const TCrossingSet set = FindCrossings(raw, other, index);
   ASSERT_EQ(set.crossings.size(), 1u);
   EXPECT_NEAR(set.crossings[0].point.x, 5, 1e-12);
@@ -292,21 +293,21 @@ TEST(OffsetSlicingTest, UncrossedRawOffsetIsOneWholeSlice) {
 }
 
 TEST(OffsetSlicingTest, OpenSegmentKeepsOnlyTheStartSlice) {
-  const TBulgePolyline line{false, {V(0, 0), V(10, 0)}};
+  const TBulgePolyline line{false, {Pv(0, 0), Pv(10, 0)}};
   const std::vector<TOffsetSlice> slices =
       SliceOpenOffset(line, MakeRawOffset(line, 1), MakeRawOffset(line, -1), 1);
   ASSERT_EQ(slices.size(), 1u);
   EXPECT_EQ(slices[0].startSegment, 0u);
-  ExpectVertices(slices[0].polyline.vertices, {V(0, 1), V(10, 1)});
+  ExpectVertices(slices[0].polyline.vertices, {Pv(0, 1), Pv(10, 1)});
 }
 
 TEST(SliceStitchingTest, SingleSliceClosesOnlyWithinTheThreshold) {
-  TOffsetSlice s{TOffsetSlice::kWhole, {false, {V(0, 0), V(5, 0), V(5, 5), V(5e-5, 5e-5)}}};
+  TOffsetSlice s{TOffsetSlice::kWhole, {false, {Pv(0, 0), Pv(5, 0), Pv(5, 5), Pv(5e-5, 5e-5)}}};
   std::vector<TBulgePolyline> r = StitchSlices({s}, true, 3, 1e-4);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_TRUE(r[0].closed);
   EXPECT_EQ(r[0].Size(), 3u);
-  s.polyline.vertices.back() = V(2e-4, 2e-4);
+  s.polyline.vertices.back() = Pv(2e-4, 2e-4);
   r = StitchSlices({s}, true, 3, 1e-4);
   EXPECT_FALSE(r[0].closed);
   EXPECT_EQ(r[0].Size(), 4u);
@@ -315,27 +316,27 @@ TEST(SliceStitchingTest, SingleSliceClosesOnlyWithinTheThreshold) {
 }
 
 TEST(SliceStitchingTest, TwoSlicesMakeOneLoop) {
-  const TOffsetSlice a{0, {false, {V(0, 0), V(5, 0), V(5, 5)}}};
-  const TOffsetSlice b{2, {false, {V(5, 5), V(0, 5), V(0, 0)}}};
+  const TOffsetSlice a{0, {false, {Pv(0, 0), Pv(5, 0), Pv(5, 5)}}};
+  const TOffsetSlice b{2, {false, {Pv(5, 5), Pv(0, 5), Pv(0, 0)}}};
   const std::vector<TBulgePolyline> r = StitchSlices({a, b}, true, 3, 1e-4);
   ASSERT_EQ(r.size(), 1u);
   EXPECT_TRUE(r[0].closed);
-  ExpectVertices(r[0].vertices, {V(0, 0), V(5, 0), V(5, 5), V(0, 5)});
+  ExpectVertices(r[0].vertices, {Pv(0, 0), Pv(5, 0), Pv(5, 5), Pv(0, 5)});
 }
 
 TEST(SliceStitchingTest, PrefersTheSliceThatDoesNotCloseYet) {
   // From the end of A two slices start on the same raw segment: C returns to the loop's
   // start at once, B goes on; B comes first, then C closes.
-  const TOffsetSlice a{0, {false, {V(0, 0), V(5, 0)}}};
-  const TOffsetSlice c{1, {false, {V(5, 0), V(0, 0)}}};
-  const TOffsetSlice b{1, {false, {V(5, 0), V(5, 5)}}};
-  const TOffsetSlice d{2, {false, {V(5, 5), V(5, 0)}}};
+  const TOffsetSlice a{0, {false, {Pv(0, 0), Pv(5, 0)}}};
+  const TOffsetSlice c{1, {false, {Pv(5, 0), Pv(0, 0)}}};
+  const TOffsetSlice b{1, {false, {Pv(5, 0), Pv(5, 5)}}};
+  const TOffsetSlice d{2, {false, {Pv(5, 5), Pv(5, 0)}}};
   const std::vector<TBulgePolyline> r = StitchSlices({a, c, b, d}, true, 3, 1e-4);
   ASSERT_GE(r.size(), 1u);
   ASSERT_GE(r[0].Size(), 3u);
   EXPECT_NEAR(r[0][2].y, 5, 1e-12);  // A then B
   EXPECT_TRUE(StitchSlices({}, true, 0, 1e-4).empty());
-  EXPECT_TRUE(StitchSlices({{0, {false, {V(1, 1)}}}, {5, {false, {V(9, 9)}}}}, true, 5, 1e-4).empty());
+  EXPECT_TRUE(StitchSlices({{0, {false, {Pv(1, 1)}}}, {5, {false, {Pv(9, 9)}}}}, true, 5, 1e-4).empty());
 }
 
 }  // namespace

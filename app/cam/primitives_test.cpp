@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kEps = 1e-9;
+constexpr double kPrimitiveEps = 1e-9;
 
 TEST(SegmentTest, PointPositionCodes) {
   const CSegment s({0, 0}, {1, 0});
@@ -19,10 +19,10 @@ TEST(SegmentTest, PointPositionCodes) {
 }
 
 TEST(SegmentTest, GetAngleQuadrants) {
-  EXPECT_NEAR(CSegment({0, 0}, {0, -1}).GetAngle(), 3 * kPi / 2, kEps);
-  EXPECT_NEAR(CSegment({0, 0}, {-1, 0}).GetAngle(), kPi, kEps);
-  EXPECT_NEAR(CSegment({0, 0}, {1, 1}).GetAngle(), kPi / 4, kEps);
-  EXPECT_NEAR(CSegment({0, 0}, {1, -1}).GetAngle(), 7 * kPi / 4, kEps);
+  EXPECT_NEAR(CSegment({0, 0}, {0, -1}).GetAngle(), 3 * kPi / 2, kPrimitiveEps);
+  EXPECT_NEAR(CSegment({0, 0}, {-1, 0}).GetAngle(), kPi, kPrimitiveEps);
+  EXPECT_NEAR(CSegment({0, 0}, {1, 1}).GetAngle(), kPi / 4, kPrimitiveEps);
+  EXPECT_NEAR(CSegment({0, 0}, {1, -1}).GetAngle(), 7 * kPi / 4, kPrimitiveEps);
 }
 
 TEST(SegmentTest, Relation) {
@@ -37,13 +37,13 @@ TEST(SegmentTest, Relation) {
 TEST(CircleCentreTest, TwoCentresThroughTwoPoints) {
   double cx[2], cy[2];
   EXPECT_EQ(GetCenterPointOfCircle(0, 0, 2, 0, 1, cx, cy), 1);
-  EXPECT_NEAR(cx[0], 1, kEps);
-  EXPECT_NEAR(cy[0], 0, kEps);
-  EXPECT_NEAR(cx[1], 1, kEps);
-  EXPECT_NEAR(cy[1], 0, kEps);
+  EXPECT_NEAR(cx[0], 1, kPrimitiveEps);
+  EXPECT_NEAR(cy[0], 0, kPrimitiveEps);
+  EXPECT_NEAR(cx[1], 1, kPrimitiveEps);
+  EXPECT_NEAR(cy[1], 0, kPrimitiveEps);
   GetCenterPointOfCircle(0, 0, 2, 0, 0.5, cx, cy);  // radius too small: the midpoint
-  EXPECT_NEAR(cx[0], 1, kEps);
-  EXPECT_NEAR(cy[1], 0, kEps);
+  EXPECT_NEAR(cx[0], 1, kPrimitiveEps);
+  EXPECT_NEAR(cy[1], 0, kPrimitiveEps);
   GetCenterPointOfCircle(0, 0, 0, 2, 2, cx, cy);
   EXPECT_NEAR(cx[0], std::sqrt(3.0), 1e-9);
   EXPECT_NEAR(cy[0], 1, 1e-9);
@@ -54,20 +54,20 @@ TEST(CircleCentreTest, TwoCentresThroughTwoPoints) {
 TEST(ArcTest, ClockwiseQuarterArc) {
   const CArc arc({1, 0}, {0, -1}, {SENSE_CW, 0, 0});
   ASSERT_EQ(arc.m_bValid, 1);
-  EXPECT_NEAR(arc.m_fSweep, kPi / 2, kEps);
-  EXPECT_NEAR(arc.m_fBulge, -std::tan(kPi / 8), kEps);
+  EXPECT_NEAR(arc.m_fSweep, kPi / 2, kPrimitiveEps);
+  EXPECT_NEAR(arc.m_fBulge, -std::tan(kPi / 8), kPrimitiveEps);
   const TPoint2d mid = arc.GetMidPoint();
-  EXPECT_NEAR(mid.x, std::sqrt(0.5), kEps);
-  EXPECT_NEAR(mid.y, -std::sqrt(0.5), kEps);
-  EXPECT_NEAR(arc.GetTangentAngle(1), 3 * kPi / 2, kEps);
+  EXPECT_NEAR(mid.x, std::sqrt(0.5), kPrimitiveEps);
+  EXPECT_NEAR(mid.y, -std::sqrt(0.5), kPrimitiveEps);
+  EXPECT_NEAR(arc.GetTangentAngle(1), 3 * kPi / 2, kPrimitiveEps);
   EXPECT_EQ(arc.GetCenterAndSense().nSense, SENSE_CW);
 }
 
 TEST(ArcTest, CentreRepair) {
   // Radii differ by 3e-4: kept as given.
   CArc a({1, 0}, {0, 1.0003}, {SENSE_CCW, 0, 0});
-  EXPECT_NEAR(a.m_centre.x, 0, kEps);
-  EXPECT_NEAR(a.m_fRadius, 1, kEps);
+  EXPECT_NEAR(a.m_centre.x, 0, kPrimitiveEps);
+  EXPECT_NEAR(a.m_fRadius, 1, kPrimitiveEps);
   // Radii differ by 0.01: moved to a centre at the mean radius from both ends.
   CArc b({1, 0}, {0, 1.01}, {SENSE_CCW, 0, 0});
   ASSERT_EQ(b.m_bValid, 1);
@@ -79,12 +79,12 @@ TEST(ArcTest, CentreRepair) {
 TEST(ArcTest, FromBulge) {
   CArc a;
   EXPECT_EQ(a.SetFromBulge({0, 0}, {2, 0}, 1), 1);
-  EXPECT_NEAR(a.m_fSweep, kPi, kEps);
-  EXPECT_NEAR(a.m_fRadius, 1, kEps);
-  EXPECT_NEAR(a.m_centre.x, 1, kEps);
+  EXPECT_NEAR(a.m_fSweep, kPi, kPrimitiveEps);
+  EXPECT_NEAR(a.m_fRadius, 1, kPrimitiveEps);
+  EXPECT_NEAR(a.m_centre.x, 1, kPrimitiveEps);
   CArc b;
   EXPECT_EQ(b.SetFromBulge({0, 0}, {2, 0}, -1), 1);
-  EXPECT_NEAR(b.m_centre.x, 1, kEps);
+  EXPECT_NEAR(b.m_centre.x, 1, kPrimitiveEps);
   CArc c;
   EXPECT_EQ(c.SetFromBulge({0, 0}, {2, 0}, 1e-7), 0);
   EXPECT_EQ(c.m_bValid, 0);
@@ -113,8 +113,8 @@ TEST(ArcTest, PointPositionAndRelation) {
 TEST(ArcTest, RotatePointAboutCentre) {
   TPoint2d out;
   RotatePointAboutCentre(out, {1, 0}, {0, 0}, kPi / 2);
-  EXPECT_NEAR(out.x, 0, kEps);
-  EXPECT_NEAR(out.y, -1, kEps);
+  EXPECT_NEAR(out.x, 0, kPrimitiveEps);
+  EXPECT_NEAR(out.y, -1, kPrimitiveEps);
 }
 
 TEST(EdgeTest, BuildersPickTheShape) {
@@ -142,27 +142,27 @@ TEST(SweptRectTest, HorizontalStroke) {
   TSweptCorners c;
   EXPECT_EQ(SweptRectCorners(1, 1, {0, 0}, {10, 0}, c), 1);
   EXPECT_EQ(c.oblique, 0);
-  EXPECT_NEAR(c.startLeft.x, -1, kEps);
-  EXPECT_NEAR(c.startLeft.y, 1, kEps);
-  EXPECT_NEAR(c.startRight.y, -1, kEps);
-  EXPECT_NEAR(c.endLeft.x, 11, kEps);
-  EXPECT_NEAR(c.endLeft.y, 1, kEps);
-  EXPECT_NEAR(c.endRight.x, 11, kEps);
-  EXPECT_NEAR(c.endRight.y, -1, kEps);
+  EXPECT_NEAR(c.startLeft.x, -1, kPrimitiveEps);
+  EXPECT_NEAR(c.startLeft.y, 1, kPrimitiveEps);
+  EXPECT_NEAR(c.startRight.y, -1, kPrimitiveEps);
+  EXPECT_NEAR(c.endLeft.x, 11, kPrimitiveEps);
+  EXPECT_NEAR(c.endLeft.y, 1, kPrimitiveEps);
+  EXPECT_NEAR(c.endRight.x, 11, kPrimitiveEps);
+  EXPECT_NEAR(c.endRight.y, -1, kPrimitiveEps);
 }
 
 TEST(SweptRectTest, ObliqueStrokeTakesTheWidestDiagonal) {
   TSweptCorners c;
   SweptRectCorners(1, 1, {0, 0}, {10, 10}, c);
   EXPECT_EQ(c.oblique, 1);
-  EXPECT_NEAR(c.startLeft.x, -1, kEps);  // UL
-  EXPECT_NEAR(c.startLeft.y, 1, kEps);
-  EXPECT_NEAR(c.startRight.x, 1, kEps);  // LR
-  EXPECT_NEAR(c.startRight.y, -1, kEps);
-  EXPECT_NEAR(c.back.x, -1, kEps);  // LL lies farthest back
-  EXPECT_NEAR(c.back.y, -1, kEps);
-  EXPECT_NEAR(c.front.x, 11, kEps);  // UR at the end lies farthest ahead
-  EXPECT_NEAR(c.front.y, 11, kEps);
+  EXPECT_NEAR(c.startLeft.x, -1, kPrimitiveEps);  // UL
+  EXPECT_NEAR(c.startLeft.y, 1, kPrimitiveEps);
+  EXPECT_NEAR(c.startRight.x, 1, kPrimitiveEps);  // LR
+  EXPECT_NEAR(c.startRight.y, -1, kPrimitiveEps);
+  EXPECT_NEAR(c.back.x, -1, kPrimitiveEps);  // LL lies farthest back
+  EXPECT_NEAR(c.back.y, -1, kPrimitiveEps);
+  EXPECT_NEAR(c.front.x, 11, kPrimitiveEps);  // UR at the end lies farthest ahead
+  EXPECT_NEAR(c.front.y, 11, kPrimitiveEps);
 }
 
 shared_ptr_s<CEdge> Edge(CEdge e) { return shared_ptr_s<CEdge>(new CEdge(std::move(e))); }
@@ -171,7 +171,7 @@ TEST(InterCurveTest, CollinearJointEvenWhenSkippingEndContact) {
   CInterCurve ic(Edge(CEdge::FromBulge({0, 0}, {1, 0}, 0)), Edge(CEdge::FromBulge({1, 0}, {2, 0}, 0)), 1);
   EXPECT_EQ(ic.myIsDone, 1);
   EXPECT_EQ(ic.myNbInnerPoints, 1);
-  EXPECT_NEAR(ic.myInnerPoints[0].x, 1, kEps);
+  EXPECT_NEAR(ic.myInnerPoints[0].x, 1, kPrimitiveEps);
 }
 
 TEST(InterCurveTest, ExtensionIsClassified) {
@@ -179,7 +179,7 @@ TEST(InterCurveTest, ExtensionIsClassified) {
   ASSERT_EQ(ic.myNbPoints, 1);
   EXPECT_EQ(ic.myPoints[0].posRel1, 1);
   EXPECT_EQ(ic.myPoints[0].posRel2, 0);
-  EXPECT_NEAR(ic.myPoints[0].x, 2, kEps);
+  EXPECT_NEAR(ic.myPoints[0].x, 2, kPrimitiveEps);
   EXPECT_EQ(ic.myNbInnerPoints, 0);
 }
 
@@ -192,8 +192,8 @@ TEST(InterCurveTest, ParallelSegmentsGiveNothing) {
 TEST(InterCurveTest, LineThroughCircleCentreAheadFirst) {
   CInterCurve ic(Edge(CEdge::FromBulge({-5, 0}, {5, 0}, 0)), Edge(CEdge::FromVertexArc({1, 0}, {1, 0}, {SENSE_CCW, 0, 0})), 1);
   ASSERT_EQ(ic.myNbPoints, 2);
-  EXPECT_NEAR(ic.myPoints[0].x, 1, kEps);
-  EXPECT_NEAR(ic.myPoints[1].x, -1, kEps);
+  EXPECT_NEAR(ic.myPoints[0].x, 1, kPrimitiveEps);
+  EXPECT_NEAR(ic.myPoints[1].x, -1, kPrimitiveEps);
   EXPECT_EQ(ic.myNbInnerPoints, 2);
 }
 
@@ -223,7 +223,7 @@ TEST(InterCurveTest, ArcsOnOneCircle) {
   CInterCurve joined(Edge(CEdge::FromVertexArc({1, 0}, {0, 1}, {SENSE_CCW, 0, 0})),
                      Edge(CEdge::FromVertexArc({0, 1}, {-1, 0}, {SENSE_CCW, 0, 0})), 1);
   ASSERT_EQ(joined.myNbPoints, 1);
-  EXPECT_NEAR(joined.myPoints[0].y, 1, kEps);
+  EXPECT_NEAR(joined.myPoints[0].y, 1, kPrimitiveEps);
 }
 
 TEST(InterCurveTest, NoComputeOnlyStores) {
@@ -231,7 +231,7 @@ TEST(InterCurveTest, NoComputeOnlyStores) {
   ic.myCompute = 0;
   EXPECT_TRUE(ic.Perform(Edge(CEdge::FromBulge({0, 0}, {1, 0}, 0)), Edge(CEdge::FromBulge({1, 0}, {1, 1}, 0)), 0, 1e-6));
   EXPECT_EQ(ic.myNbPoints, 0);
-  EXPECT_NEAR(ic.TurnAngle(), kPi / 2, kEps);
+  EXPECT_NEAR(ic.TurnAngle(), kPi / 2, kPrimitiveEps);
 }
 
 TEST(InterCurveTest, InvalidEdgeIsRefused) {

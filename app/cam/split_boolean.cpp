@@ -10,19 +10,19 @@
 
 namespace {
 
-constexpr double kInside = 1e-6;
-constexpr double kOverlapBy = 5e-4;
+constexpr double kBooleanInside = 1e-6;
+constexpr double kBooleanOverlapBy = 5e-4;
 
-bool Within(const TBoundRect& d, const TBoundRect& b, double ex, double ey) {
+bool BooleanWithin(const TBoundRect& d, const TBoundRect& b, double ex, double ey) {
   return d.fMinX >= b.fMinX - ex && d.fMaxX <= b.fMaxX + ex && d.fMinY >= b.fMinY - ey && d.fMaxY <= b.fMaxY + ey;
 }
 
 bool OverlapsBy(const TBoundRect& d, const TBoundRect& b) {
-  return d.fMinX < b.fMaxX - kOverlapBy && d.fMaxX > b.fMinX + kOverlapBy && d.fMinY < b.fMaxY - kOverlapBy &&
-         d.fMaxY > b.fMinY + kOverlapBy;
+  return d.fMinX < b.fMaxX - kBooleanOverlapBy && d.fMaxX > b.fMinX + kBooleanOverlapBy &&
+         d.fMinY < b.fMaxY - kBooleanOverlapBy && d.fMaxY > b.fMinY + kBooleanOverlapBy;
 }
 
-void WidenFlat(TBoundRect& d, double byX, double byY) {
+void BooleanWidenFlat(TBoundRect& d, double byX, double byY) {
   if (d.fMaxY - d.fMinY <= 0.001) d.fMinY -= byY, d.fMaxY += byY;
   if (d.fMaxX - d.fMinX <= 0.001) d.fMinX -= byX, d.fMaxX += byX;
 }
@@ -133,8 +133,8 @@ int CFPCSplitBlock::SplitBreakingBorders(DVBlockData& data, TDrillVector& workin
           continue;
         }
         TBoundRect d = DrillRect(k);
-        if (!Within(d, b, kInside, kInside)) WidenFlat(d, w / 4, h / 4);
-        if (Within(d, b, kInside, kInside)) {
+        if (!BooleanWithin(d, b, kBooleanInside, kBooleanInside)) BooleanWidenFlat(d, w / 4, h / 4);
+        if (BooleanWithin(d, b, kBooleanInside, kBooleanInside)) {
           CopyIntoBlock(k, *block);
           continue;
         }
@@ -188,16 +188,17 @@ int CFPCSplitBlock::SplitAvoidingSplices(DVBlockData& data, TDrillVector& workin
           continue;
         }
         TBoundRect d = DrillRect(k);
-        const bool inside = Within(d, b, kInside, kInside);
+        const bool inside = BooleanWithin(d, b, kBooleanInside, kBooleanInside);
         if (inside) {
           CopyIntoBlock(k, *block)->m_nColor = SPLIT_COLOR_BY_LAYER;
           continue;
         }
-        WidenFlat(d, 0.01, 0.01);
+        BooleanWidenFlat(d, 0.01, 0.01);
         const double cx = (d.fMinX + d.fMaxX) / 2;
         const double cy = (d.fMinY + d.fMaxY) / 2;
         const bool centred = cx >= b.fMinX && cx <= b.fMaxX && cy >= b.fMinY && cy <= b.fMaxY;
-        if (OverlapsBy(d, b) && centred && Within(d, b, m_fLROffset + kInside, m_fTBOffset + kInside)) {
+        if (OverlapsBy(d, b) && centred &&
+            BooleanWithin(d, b, m_fLROffset + kBooleanInside, m_fTBOffset + kBooleanInside)) {
           CopyIntoBlock(k, *block)->m_nColor = SPLIT_COLOR_WHOLE;
           ++keptAcross;
           continue;
@@ -216,7 +217,7 @@ int CFPCSplitBlock::SplitAvoidingSplices(DVBlockData& data, TDrillVector& workin
       for (const Handle(DVDrill)& k : list) {
         if (k->m_nLayerId == SPLIT_MARK_LAYER) continue;
         TBoundRect d = DrillRect(k);
-        if (!Within(d, b, kInside, kInside)) WidenFlat(d, m_fOverlap / 2, m_fOverlap / 2);
+        if (!BooleanWithin(d, b, kBooleanInside, kBooleanInside)) BooleanWidenFlat(d, m_fOverlap / 2, m_fOverlap / 2);
         if (!OverlapsBy(d, b)) continue;
         TDrillVector pieces;
         BreakDrill(pieces, k, b);

@@ -38,7 +38,7 @@ std::vector<TPoint2d> SegmentCrossings(const TPoint2d& p, const TPoint2d& q, con
 }
 
 // A piece being collected: straight points, a repeat of the last point (1e-6) dropped.
-struct TPiece {
+struct TBorderPiece {
   std::vector<TPoint2d> points;
   void Add(const TPoint2d& p) {
     if (points.empty() || !IsSamePoint(points.back(), p)) points.push_back(p);
@@ -109,12 +109,12 @@ void CFPCSplitBlock::BreakPolylineOnBlock(TDrillVector& inside, TDrillVector& ou
     return;
   }
   const DVVertexList& list = drill->m_nDCode >= 4 ? drill->m_seqCenterLine : drill->m_seqVertex;
-  std::vector<TPiece> in, out;
-  TPiece cur;
+  std::vector<TBorderPiece> in, out;
+  TBorderPiece cur;
   bool has = false;
   bool isInside = false;
   auto start = [&](const TPoint2d& p) {
-    cur = TPiece{};
+    cur = TBorderPiece{};
     cur.Add(p);
     has = true;
   };
@@ -123,7 +123,7 @@ void CFPCSplitBlock::BreakPolylineOnBlock(TDrillVector& inside, TDrillVector& ou
     cur.Add(q);
   };
   auto twoPoints = [](const TPoint2d& p, const TPoint2d& q) {
-    TPiece piece;
+    TBorderPiece piece;
     piece.Add(p);
     piece.Add(q);
     return piece;
@@ -195,8 +195,8 @@ void CFPCSplitBlock::BreakPolylineOnBlock(TDrillVector& inside, TDrillVector& ou
     if (isInside) in.push_back(cur);
     else if (!in.empty()) out.push_back(cur);
   }
-  auto toDrills = [&](const std::vector<TPiece>& pieces, TDrillVector& drills) {
-    for (const TPiece& piece : pieces) {
+  auto toDrills = [&](const std::vector<TBorderPiece>& pieces, TDrillVector& drills) {
+    for (const TBorderPiece& piece : pieces) {
       // A single point is no piece: it would be a contour with nothing to cut.
       if (piece.points.size() < 2) continue;
       Handle(DVDrill) d = NewDrill(drill->m_nLayerId);

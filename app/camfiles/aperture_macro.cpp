@@ -2,16 +2,13 @@
 
 #include <cmath>
 
+#include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/macro_expr.h"
 #include "app/camfiles/number_text.h"
-#include "app/shell/core/logger.h"
 #include "platform/core/text.h"
 
 namespace {
 
-CLogger* Log() { return CLogger::GetInstance(); }
-
-constexpr double kDegree = kPi / 180.0;
 // A variable definition may name a variable beyond the aperture's modifiers; this
 // bounds the list it grows.
 constexpr int kMaxVariable = 10000;

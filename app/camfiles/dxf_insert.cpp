@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double kDegree = kPi / 180.0;
 // Nesting deeper than this, or more entities expanded in one file than the budget,
 // is refused: a block tree can multiply its contours beyond any use.
 constexpr int kMaxInsertDepth = 32;

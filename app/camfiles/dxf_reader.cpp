@@ -5,22 +5,18 @@
 #include "app/cam/arc.h"
 #include "app/cam/drill.h"
 #include "app/camfiles/cam_file_open.h"
+#include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/number_text.h"
 #include "app/camfiles/prj_interface.h"
 #include "app/camfiles/stencil_file.h"
-#include "app/shell/core/logger.h"
 
 namespace {
-
-CLogger* Log() { return CLogger::GetInstance(); }
-
-constexpr double kDegree = kPi / 180.0;
 
 double Real(const std::string& v) { return camfiles::RealPrefix(v); }
 int Int(const std::string& v) { return camfiles::IntPrefix(v); }
 
-TArcData Arc(int sense, const TPoint2d& centre) {
+TArcData ArcAbout(int sense, const TPoint2d& centre) {
   TArcData a;
   a.nSense = sense;
   a.fCx = centre.x;
@@ -112,7 +108,7 @@ void CCAMDxfReader::ParseArc() {
   Handle(DVDrill) d = NewContour();
   if (d.IsNull()) return;
   d->AddLineVertex({c.x + r * std::cos(a1 * kDegree), c.y + r * std::sin(a1 * kDegree)});
-  d->AddVertex({c.x + r * std::cos(a2 * kDegree), c.y + r * std::sin(a2 * kDegree)}, Arc(SENSE_CCW, c));
+  d->AddVertex({c.x + r * std::cos(a2 * kDegree), c.y + r * std::sin(a2 * kDegree)}, ArcAbout(SENSE_CCW, c));
   dxf_outline::RemoveRepeats(d->m_seqVertex);
   Attach(d);
 }
@@ -133,7 +129,7 @@ void CCAMDxfReader::ParseCircle() {
   Handle(DVDrill) d = NewContour();
   if (d.IsNull()) return;
   d->AddLineVertex({c.x - r, c.y});
-  d->AddVertex({c.x - r, c.y}, Arc(SENSE_CW, c));
+  d->AddVertex({c.x - r, c.y}, ArcAbout(SENSE_CW, c));
   dxf_outline::RemoveRepeats(d->m_seqVertex);
   Attach(d);
 }
@@ -342,7 +338,7 @@ void CCAMDxfReader::BuildPolyline(const TDxfPolyline& pl) {
       CArc arc;
       arc.SetFromBulge(a, b, s.fBulge);
       thin->AddLineVertex(a);
-      thin->AddVertex(b, Arc(s.fBulge < 0 ? SENSE_CW : SENSE_CCW, arc.GetCenter()));
+      thin->AddVertex(b, ArcAbout(s.fBulge < 0 ? SENSE_CW : SENSE_CCW, arc.GetCenter()));
     }
   }
   std::vector<dxf_outline::TDxfSidePoint> right, left;

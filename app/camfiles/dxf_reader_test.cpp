@@ -14,14 +14,14 @@ using camfiles_test::LogCapture;
 namespace {
 
 // Group code and value pairs as DXF lines.
-std::string Dxf(std::initializer_list<std::pair<int, std::string>> pairs) {
+std::string ReaderDxf(std::initializer_list<std::pair<int, std::string>> pairs) {
   std::string text;
   for (const auto& [code, value] : pairs) text += std::to_string(code) + "\n" + value + "\n";
   return text;
 }
 
 std::string Entities(const std::string& body) {
-  return Dxf({{0, "SECTION"}, {2, "ENTITIES"}}) + body + Dxf({{0, "ENDSEC"}, {0, "EOF"}});
+  return ReaderDxf({{0, "SECTION"}, {2, "ENTITIES"}}) + body + ReaderDxf({{0, "ENDSEC"}, {0, "EOF"}});
 }
 
 struct Reader {
@@ -44,12 +44,14 @@ void ExpectPoints(const DVVertexList& list, std::vector<TPoint2d> points) {
 }
 
 std::string Circle(double x, double y, double r) {
-  return Dxf({{0, "CIRCLE"}, {8, "0"}, {10, std::to_string(x)}, {20, std::to_string(y)}, {40, std::to_string(r)}});
+  return ReaderDxf(
+      {{0, "CIRCLE"}, {8, "0"}, {10, std::to_string(x)}, {20, std::to_string(y)}, {40, std::to_string(r)}});
 }
 
 TEST(DxfReaderTest, EmptyFileGivesAnEmptyImageAndLayer) {
   Reader r;
-  ASSERT_EQ(r.Read(Dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$CLAYER"}, {8, "H"}, {0, "ENDSEC"}}) + Entities("")), 1);
+  ASSERT_EQ(r.Read(ReaderDxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$CLAYER"}, {8, "H"}, {0, "ENDSEC"}}) + Entities("")),
+            1);
   ASSERT_EQ(r.job.m_seqImages.Length(), 1);
   EXPECT_EQ(r.job.GetCurrentImage()->m_seqLayers.Length(), 1);
   EXPECT_EQ(r.app.m_selected, std::vector<std::string>{"H"});
@@ -57,11 +59,10 @@ TEST(DxfReaderTest, EmptyFileGivesAnEmptyImageAndLayer) {
 
 TEST(DxfReaderTest, SimpleEntitiesAndLayerSelection) {
   Reader r;
-  ASSERT_EQ(r.Read(Entities(Dxf({{0, "ARC"}, {8, "A"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "90"},
-                                 {0, "CIRCLE"}, {8, "A"}, {10, "5"}, {20, "5"}, {40, "2"},
-                                 {0, "SOLID"}, {8, "B"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}, {12, "0"},
-                                 {22, "1"}, {13, "1"}, {23, "1"},
-                                 {0, "TEXT"}, {1, "LINE"}}))),
+  ASSERT_EQ(r.Read(Entities(ReaderDxf({{0, "ARC"},   {8, "A"},      {10, "0"}, {20, "0"}, {40, "1"},   {50, "0"},
+                                       {51, "90"},   {0, "CIRCLE"}, {8, "A"},  {10, "5"}, {20, "5"},   {40, "2"},
+                                       {0, "SOLID"}, {8, "B"},      {10, "0"}, {20, "0"}, {11, "1"},   {21, "0"},
+                                       {12, "0"},    {22, "1"},     {13, "1"}, {23, "1"}, {0, "TEXT"}, {1, "LINE"}}))),
             1);
   EXPECT_EQ(r.app.m_selected, (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(r.log.Has("The Dxf file exist \"TEXT\" entity.", CLogger::WARNING));
@@ -75,9 +76,10 @@ TEST(DxfReaderTest, SimpleEntitiesAndLayerSelection) {
 }
 
 std::string LwPolyline(int flags, std::vector<TPoint2d> points, double width = -1) {
-  std::string text = Dxf({{0, "LWPOLYLINE"}, {8, "0"}, {90, std::to_string(points.size())}, {70, std::to_string(flags)}});
-  if (width >= 0) text += Dxf({{43, std::to_string(width)}});
-  for (const TPoint2d& p : points) text += Dxf({{10, std::to_string(p.x)}, {20, std::to_string(p.y)}});
+  std::string text =
+      ReaderDxf({{0, "LWPOLYLINE"}, {8, "0"}, {90, std::to_string(points.size())}, {70, std::to_string(flags)}});
+  if (width >= 0) text += ReaderDxf({{43, std::to_string(width)}});
+  for (const TPoint2d& p : points) text += ReaderDxf({{10, std::to_string(p.x)}, {20, std::to_string(p.y)}});
   return text;
 }
 
@@ -114,16 +116,22 @@ TEST(DxfReaderTest, ClosedWideSquareGivesTwoContours) {
 }
 
 std::string Block(const std::string& name, const std::string& body) {
-  return Dxf({{0, "BLOCK"}, {2, name}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "0"}}) + body + Dxf({{0, "ENDBLK"}});
+  return ReaderDxf({{0, "BLOCK"}, {2, name}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "0"}}) + body +
+         ReaderDxf({{0, "ENDBLK"}});
 }
 
 std::string Blocks(const std::string& body) {
-  return Dxf({{0, "SECTION"}, {2, "BLOCKS"}}) + body + Dxf({{0, "ENDSEC"}});
+  return ReaderDxf({{0, "SECTION"}, {2, "BLOCKS"}}) + body + ReaderDxf({{0, "ENDSEC"}});
 }
 
 std::string Insert(const std::string& name, double x, double y, double rotation = 0, double sx = 1) {
-  return Dxf({{0, "INSERT"}, {8, "0"}, {2, name}, {10, std::to_string(x)}, {20, std::to_string(y)},
-              {41, std::to_string(sx)}, {50, std::to_string(rotation)}});
+  return ReaderDxf({{0, "INSERT"},
+                    {8, "0"},
+                    {2, name},
+                    {10, std::to_string(x)},
+                    {20, std::to_string(y)},
+                    {41, std::to_string(sx)},
+                    {50, std::to_string(rotation)}});
 }
 
 TEST(DxfReaderTest, BlockInsertionsUniteTheirShapes) {
@@ -144,7 +152,7 @@ TEST(DxfReaderTest, BlockInsertionsUniteTheirShapes) {
 
 TEST(DxfReaderTest, InsertTransformRotatesAndMoves) {
   Reader r;
-  std::string line = Dxf({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
+  std::string line = ReaderDxf({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
   ASSERT_EQ(r.Read(Blocks(Block("L", line) + Block("C", Circle(1, 0, 1))) +
                    Entities(Insert("L", 5, 5, 90) + Insert("C", 10, 0, 0, 2))),
             1);
@@ -168,10 +176,10 @@ TEST(DxfReaderTest, SelfInsertingBlocksFailTheFileWithoutHanging) {
 
 TEST(DxfReaderTest, EndOfFileInsideAnEntityFails) {
   const std::string cut[] = {
-      Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "0"}}),
-      Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {70, "1"}, {0, "VERTEX"}, {10, "1"}}),
-      Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "X"}, {0, "CIRCLE"}, {40, "1"}}),
-      Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LWPOLYLINE"}, {90, "3"}}),
+      ReaderDxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {10, "0"}}),
+      ReaderDxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POLYLINE"}, {70, "1"}, {0, "VERTEX"}, {10, "1"}}),
+      ReaderDxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "X"}, {0, "CIRCLE"}, {40, "1"}}),
+      ReaderDxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LWPOLYLINE"}, {90, "3"}}),
   };
   for (const std::string& text : cut) {
     Reader r;
@@ -181,16 +189,20 @@ TEST(DxfReaderTest, EndOfFileInsideAnEntityFails) {
 }
 
 std::string MLine(int flags, const std::string& style) {
-  return Dxf({{0, "MLINE"}, {8, "0"}, {2, style}, {71, std::to_string(flags)}, {72, "2"}, {73, "2"},
-              {11, "0"}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"},
-              {74, "2"}, {41, "1"}, {41, "0"}, {74, "2"}, {41, "-1"}, {41, "0"},
-              {11, "10"}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"}, {13, "0"}, {23, "1"}, {33, "0"},
-              {74, "2"}, {41, "1"}, {41, "0"}, {74, "2"}, {41, "-1"}, {41, "0"}});
+  return ReaderDxf({{0, "MLINE"}, {8, "0"},   {2, style}, {71, std::to_string(flags)},
+                    {72, "2"},    {73, "2"},  {11, "0"},  {21, "0"},
+                    {31, "0"},    {12, "1"},  {22, "0"},  {32, "0"},
+                    {13, "0"},    {23, "1"},  {33, "0"},  {74, "2"},
+                    {41, "1"},    {41, "0"},  {74, "2"},  {41, "-1"},
+                    {41, "0"},    {11, "10"}, {21, "0"},  {31, "0"},
+                    {12, "1"},    {22, "0"},  {32, "0"},  {13, "0"},
+                    {23, "1"},    {33, "0"},  {74, "2"},  {41, "1"},
+                    {41, "0"},    {74, "2"},  {41, "-1"}, {41, "0"}});
 }
 
 std::string Objects(const std::string& name, int flags) {
-  return Dxf({{0, "SECTION"}, {2, "OBJECTS"}, {0, "MLINESTYLE"}, {2, name}, {70, std::to_string(flags)},
-              {0, "ENDSEC"}});
+  return ReaderDxf(
+      {{0, "SECTION"}, {2, "OBJECTS"}, {0, "MLINESTYLE"}, {2, name}, {70, std::to_string(flags)}, {0, "ENDSEC"}});
 }
 
 TEST(DxfReaderTest, MultilinesWithAndWithoutCaps) {

@@ -20,7 +20,7 @@ using camfiles_test::TestData;
 
 namespace {
 
-struct Reader {
+struct DialectReader {
   CTestPrjSpec app;
   DVJobData job;
   LogCapture log;
@@ -48,7 +48,7 @@ void ExpectPoints(const DVVertexList& list, std::vector<TPoint2d> points, const 
 
 TEST(GerberDialectTest, BareOperationCodesActAtTheCurrentPoint) {
   // Every pad flashed as a bare D03 after its move, as many tools write them.
-  Reader r;
+  DialectReader r;
   ASSERT_EQ(r.Read(std::string(kHeader) +
                    "%ADD10C,0.5*%\n%ADD11R,1X0.5*%\n"
                    "D10*\nX10000Y20000D02*\nD03*\n"
@@ -74,7 +74,7 @@ TEST(GerberDialectTest, BareOperationCodesActAtTheCurrentPoint) {
 }
 
 TEST(GerberDialectTest, BareMoveAndDrawStartAndExtendContours) {
-  Reader r;
+  DialectReader r;
   // A bare D02 starts a new contour at the current point; a bare D01 draws nothing
   // new (its target is where the pen is).
   ASSERT_EQ(r.Read(std::string(kHeader) +
@@ -88,7 +88,7 @@ TEST(GerberDialectTest, BareMoveAndDrawStartAndExtendContours) {
 
 TEST(GerberDialectTest, ApertureSelectedAfterAMoveStrokesTheNextDraw) {
   for (const char* select : {"D11*\n", "G54D11*\n"}) {
-    Reader r;
+    DialectReader r;
     ASSERT_EQ(r.Read(std::string(kHeader) + "%ADD10C,0.2*%\n%ADD11C,0.6*%\nD10*\nX0Y0D02*\n" + select +
                      "X10000Y0D01*\nX10000Y10000D01*\nM02*\n"),
               1)
@@ -101,7 +101,7 @@ TEST(GerberDialectTest, ApertureSelectedAfterAMoveStrokesTheNextDraw) {
     ExpectPoints(drills[0]->m_seqVertex, {{0, 0}, {1, 0}, {1, 1}}, select);
   }
   // In outline mode the stroke is as wide as the new aperture.
-  Reader r;
+  DialectReader r;
   ASSERT_EQ(r.Read(std::string(kHeader) + "%ADD10C,0.2*%\n%ADD11C,0.6*%\nD10*\nX0Y0D02*\nD11*\nX10000Y0D01*\nM02*\n",
                    1),
             1);
@@ -114,7 +114,7 @@ TEST(GerberDialectTest, ApertureSelectedAfterAMoveStrokesTheNextDraw) {
 }
 
 TEST(GerberDialectTest, ApertureChangeEndsADrawnPathButReselectingDoesNot) {
-  Reader r;
+  DialectReader r;
   ASSERT_EQ(r.Read(std::string(kHeader) +
                    "%ADD10C,0*%\n%ADD11C,0*%\nD10*\nX0Y0D02*\nX10000Y0D01*\nD10*\nX20000Y0D01*\n"
                    "D11*\nX30000Y0D01*\nM02*\n"),
@@ -162,7 +162,7 @@ TEST(GerberDialectTest, FormatStatementWithoutZeroOrNotationLetter) {
 
 TEST(GerberDialectTest, CoordinatesBeforeAnyDCodeAreAMove) {
   for (const char* first : {"X10000Y10000*\n", "G01X10000Y10000*\n"}) {
-    Reader r;
+    DialectReader r;
     ASSERT_EQ(r.Read(std::string(kHeader) + "%ADD10C,0*%\n" + first + "D10*\nX20000Y10000D01*\nM02*\n"), 1) << first;
     EXPECT_TRUE(r.log.Has("coordinates before any D code, read as a move (D02)", CLogger::WARNING)) << first;
     auto drills = r.Drills();
@@ -231,7 +231,7 @@ double OutlineArea(const std::vector<Handle(DVDrill)>& drills) {
 TEST(GerberDialectTest, ArcTracksAreOutlinedAlongTheirArcs) {
   // A full circle of radius 1 as one G02, drawn with a 0.2 round aperture: a ring.
   {
-    Reader r;
+    DialectReader r;
     ASSERT_EQ(r.Read(std::string(kHeader) + "%ADD10C,0.2*%\nD10*\nG75*\nX10000Y0D02*\nG02X10000Y0I-10000J0D01*\nM02*\n",
                      1),
               1);
@@ -256,7 +256,7 @@ TEST(GerberDialectTest, ArcTracksAreOutlinedAlongTheirArcs) {
   // A quarter arc of radius 1 with a 0.2 aperture: a quarter ring with round ends,
   // not the straight stroke along its chord.
   {
-    Reader r;
+    DialectReader r;
     ASSERT_EQ(r.Read(std::string(kHeader) + "%ADD10C,0.2*%\nD10*\nG75*\nX10000Y0D02*\nG03X0Y10000I-10000J0D01*\nM02*\n",
                      1),
               1);
@@ -278,7 +278,7 @@ TEST(GerberDialectTest, ArcTracksAreOutlinedAlongTheirArcs) {
   }
   // In centre-line mode the arc stays one arc vertex.
   {
-    Reader r;
+    DialectReader r;
     ASSERT_EQ(r.Read(std::string(kHeader) + "%ADD10C,0.2*%\nD10*\nG75*\nX10000Y0D02*\nG03X0Y10000I-10000J0D01*\nM02*\n"),
               1);
     auto drills = r.Drills();
@@ -289,7 +289,7 @@ TEST(GerberDialectTest, ArcTracksAreOutlinedAlongTheirArcs) {
 }
 
 TEST(GerberDialectTest, ConstructsReadOverAreReportedOnceInOrderOfFirstUse) {
-  Reader r;
+  DialectReader r;
   ASSERT_EQ(r.Read(std::string(kHeader) +
                    "%ADD10C,0.2*%\n"
                    "%SRX2Y3I10.0J10.0*%\n"       // line 4
@@ -331,7 +331,7 @@ TEST(GerberDialectTest, EachReadOverConstructAndItsHarmlessForms) {
       {"G74*\nG75*\nD10*\nX0Y0D02*\nG02X10000Y10000I10000J0D01*\n", nullptr},
   };
   for (const Case& c : cases) {
-    Reader r;
+    DialectReader r;
     ASSERT_EQ(r.Read(std::string(kHeader) + "%ADD10C,0.2*%\n" + c.body + "M02*\n"), 1) << c.body;
     if (c.code) {
       ASSERT_EQ(r.constructs.size(), 1u) << c.body;
@@ -343,7 +343,7 @@ TEST(GerberDialectTest, EachReadOverConstructAndItsHarmlessForms) {
 }
 
 TEST(GerberDialectTest, ConstructsAreAlsoReportedWhenTheReadFails) {
-  Reader r;
+  DialectReader r;
   EXPECT_EQ(r.Read(std::string(kHeader) + "%LPC*%\n%ADD3C,0.1*%\nM02*\n"), 0);
   ASSERT_EQ(r.constructs.size(), 1u);
   EXPECT_EQ(r.constructs[0].strCode, "LPC");
@@ -450,7 +450,7 @@ TEST(GerberDialectTest, MergingFindsTheFirstEqualApertureAmongMany) {
 }
 
 TEST(GerberDialectTest, MergingTellsMacrosApartByName) {
-  Reader r;
+  DialectReader r;
   ASSERT_EQ(r.Read(std::string(kHeader) +
                        "%AMPA*1,1,$1,0,0*%\n%AMPB*1,1,$1,0,0*%\n"
                        "%ADD10PA,0.5*%\n%ADD11PB,0.5*%\n%ADD12PA,0.5000004*%\n%ADD13PA,0.5X0.1*%\nM02*\n",

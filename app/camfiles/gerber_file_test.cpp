@@ -13,7 +13,7 @@ using camfiles_test::LogCapture;
 
 namespace {
 
-struct Reader {
+struct GerberTestReader {
   CTestPrjSpec app;
   DVJobData job;
   LogCapture log;
@@ -53,7 +53,7 @@ TEST(GerberCoordinateTest, FormatAndUnitTable) {
       {"%FSLAX24Y24*%%MOMM*%\n", "X10000Y0", 1.0},  // two blocks on one line: both read
   };
   for (const auto& c : cases) {
-    Reader r;
+    GerberTestReader r;
     ASSERT_EQ(r.Read(Draw(c.header, "X0Y0", c.target)), 1) << c.header << c.target;
     auto drills = r.Drills();
     ASSERT_EQ(drills.size(), 1u) << c.header << c.target;
@@ -63,7 +63,7 @@ TEST(GerberCoordinateTest, FormatAndUnitTable) {
 }
 
 TEST(GerberCoordinateTest, MirrorNegatesYAndKeepsArcSense) {
-  Reader r;
+  GerberTestReader r;
   ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%MIA1B1*%\n%ADD10C,0*%\nD10*\nX0Y0D02*\nG02X20000Y0I10000J0D01*\nM02*\n"),
             1);
   auto drills = r.Drills();
@@ -110,7 +110,7 @@ TEST(GerberParameterTest, FormatStatementAndMirrorState) {
 }
 
 TEST(GerberParameterTest, ApertureModifiersAreConvertedToMillimetres) {
-  Reader r;
+  GerberTestReader r;
   ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.5*%\n%ADD11R,0.5X0.2*%\nM02*\n"), 1);
   auto image = r.job.GetCurrentImage();
   ASSERT_EQ(image->m_mapApertures.size(), 2u);
@@ -129,16 +129,16 @@ TEST(GerberParameterTest, FatalParametersFailTheRead) {
       "%ADD10*%\nM02*\n",                        // no aperture kind
   };
   for (const char* text : bad) {
-    Reader r;
+    GerberTestReader r;
     EXPECT_EQ(r.Read(text), 0) << text;
   }
-  Reader r;
+  GerberTestReader r;
   EXPECT_EQ(r.Read("%AMC*1,1,0.5,0,0,0*%\nM02*\n"), 0);
   EXPECT_TRUE(r.log.Has("AM modifers number is not enough!nPrim=[1]", CLogger::ERROR));
 }
 
 TEST(GerberParameterTest, WarningsSubstituteDefaults) {
-  Reader r;
+  GerberTestReader r;
   ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD5C,0.1*%\n%KO*%\n%TF.FileFunction,Copper*%\n%IPPOS*%\n%LPC*%\nM02*\n"),
             1);
   EXPECT_TRUE(r.log.Has("The D code [5] less than 10!", CLogger::WARNING));
@@ -147,7 +147,7 @@ TEST(GerberParameterTest, WarningsSubstituteDefaults) {
 }
 
 TEST(GerberParameterTest, ImageAndLayerNamesAreKeptTo49Characters) {
-  Reader r;
+  GerberTestReader r;
   std::string name(60, 'n');
   ASSERT_EQ(r.Read("%IN" + name + "*%\n%LNTop*%\n%LN" + name + "*%\nM02*\n"), 1);
   auto image = r.job.GetCurrentImage();
@@ -160,7 +160,7 @@ TEST(GerberParameterTest, ImageAndLayerNamesAreKeptTo49Characters) {
 }
 
 TEST(GerberParameterTest, MergingReusesEqualAperturesAndRenumbersOthers) {
-  Reader r;
+  GerberTestReader r;
   // The second image part redefines D10 equal to D10, then D10 differently.
   std::string text =
       "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11C,0.7*%\n%ADD10C,0.5*%\n%ADD10C,0.6*%\n"
@@ -179,7 +179,7 @@ TEST(GerberParameterTest, MergingReusesEqualAperturesAndRenumbersOthers) {
 }
 
 TEST(GerberReaderTest, CommentBlockKeepsTheRestOfItsLine) {
-  Reader r;
+  GerberTestReader r;
   ASSERT_EQ(r.Read("%FSLAX24Y24*%%MOMM*%\n%ADD10C,0.5*%\nD10*\nG04 pad 100% here*X10000Y10000D03*\nM02*\n"), 1);
   auto drills = r.Drills();
   ASSERT_EQ(drills.size(), 1u);
@@ -188,7 +188,7 @@ TEST(GerberReaderTest, CommentBlockKeepsTheRestOfItsLine) {
 }
 
 TEST(GerberReaderTest, FlashesAreApertureOutlinesAtTheFlashPoint) {
-  Reader r;
+  GerberTestReader r;
   ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,2*%\n%ADD11R,2X1*%\nD10*\nX10000Y0D03*\nD11*\nX0Y0D03*\nM02*\n"), 1);
   auto drills = r.Drills();
   ASSERT_EQ(drills.size(), 2u);
@@ -204,7 +204,7 @@ TEST(GerberReaderTest, FlashesAreApertureOutlinesAtTheFlashPoint) {
 }
 
 TEST(GerberReaderTest, ModalRulesOfDrawsMovesAndApertures) {
-  Reader r;
+  GerberTestReader r;
   // Two blocks on one line, a move with nothing after it, an N block, a D11 in G02 mode.
   ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0*%\n%ADD11C,0*%\nD10*\n"
                    "X0Y0D02*X10000Y0D01*\n"
@@ -232,7 +232,7 @@ TEST(GerberReaderTest, ModalRulesOfDrawsMovesAndApertures) {
 
 TEST(GerberReaderTest, GbxLinearDrawCarriesNoAperture) {
   for (int kind : {CAMFILE_GERBER, CAMFILE_GERBERX}) {
-    Reader r;
+    GerberTestReader r;
     std::string text = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nG01X0Y0D02*\nX10000Y0D01*\nM02*\n";
     CGerberFile file(&r.app);
     TCamFileRequest request = ArchiveRequest(text, kind);
@@ -245,7 +245,7 @@ TEST(GerberReaderTest, GbxLinearDrawCarriesNoAperture) {
 }
 
 TEST(GerberReaderTest, FlashInCircularModeDoesNotFailTheFollowingDraw) {
-  Reader r;
+  GerberTestReader r;
   ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX0Y0D02*\nG03X20000Y0I10000J0D01*\n"
                    "X30000Y0D03*\nX40000Y0D01*\nM02*\n"),
             1);
@@ -253,7 +253,7 @@ TEST(GerberReaderTest, FlashInCircularModeDoesNotFailTheFollowingDraw) {
 }
 
 TEST(GerberReaderTest, ModeOnlyArcBlockSetsCircularMode) {
-  Reader r;
+  GerberTestReader r;
   ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0*%\nD10*\nX0Y0D02*\nG02*\nX20000Y0I10000J0D01*\nM02*\n"), 1);
   auto drills = r.Drills();
   ASSERT_EQ(drills.size(), 1u);
@@ -269,7 +269,7 @@ TEST(GerberReaderTest, FatalCommandErrors) {
       {"%FSLAX24Y24*%\n%ADD10C,1*%\nD10*\nG01X0Y0D03*\nG01X0Y0D", "Gerber file ends inside a data block"},
   };
   for (const auto& c : cases) {
-    Reader r;
+    GerberTestReader r;
     EXPECT_EQ(r.Read(c.text), 0) << c.text;
     EXPECT_TRUE(r.log.Has(c.message)) << c.text;
   }
@@ -283,7 +283,7 @@ TEST(GerberReaderTest, TruncatedOrGarbageFilesFailWithAClearMessage) {
       "",
   };
   for (const char* text : bad) {
-    Reader r;
+    GerberTestReader r;
     EXPECT_EQ(r.Read(text), 0) << text;
     EXPECT_TRUE(r.log.Has("Gerber file ends inside a data block") || r.log.Has("No Gerber data found")) << text;
   }

@@ -5,15 +5,13 @@
 
 #include "app/camfiles/aperture.h"
 #include "app/camfiles/aperture_merge_index.h"
+#include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/number_text.h"
 #include "app/camfiles/prj_interface.h"
-#include "app/shell/core/logger.h"
 
 namespace {
-
-CLogger* Log() { return CLogger::GetInstance(); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 

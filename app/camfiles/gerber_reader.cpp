@@ -7,6 +7,7 @@
 #include "app/camfiles/aperture.h"
 #include "app/camfiles/aperture_merge_index.h"
 #include "app/camfiles/cam_file_open.h"
+#include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/number_text.h"
@@ -15,8 +16,6 @@
 #include "app/shell/core/logger.h"
 
 namespace {
-
-CLogger* Log() { return CLogger::GetInstance(); }
 
 int ReadInt(std::string_view text, size_t& pos) {
   int v = 0;

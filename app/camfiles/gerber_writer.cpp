@@ -7,14 +7,12 @@
 #include "app/cam/drill.h"
 #include "app/camfiles/aperture.h"
 #include "app/camfiles/cam_file_open.h"
+#include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
-#include "app/shell/core/logger.h"
 #include "platform/core/text.h"
 
 namespace {
-
-CLogger* Log() { return CLogger::GetInstance(); }
 
 // Coordinates in the fixed 3.4 format: tenths of micrometres, rounded half away from
 // zero. Values beyond what an integer holds are clamped rather than overflowed.

@@ -28,7 +28,7 @@ std::string Write(DVJobData& job) {
   return out;
 }
 
-const char* kHeader = "G04 Generate by Drelvo, Mirtel Laser*\r\n%FSLAX34Y34*%\r\n%MOMM*%\r\n";
+const char* kWriterHeader = "G04 Generate by Drelvo, Mirtel Laser*\r\n%FSLAX34Y34*%\r\n%MOMM*%\r\n";
 
 TEST(GerberWriterTest, FlashAndPathWithRounding) {
   LogCapture log;
@@ -47,7 +47,7 @@ TEST(GerberWriterTest, FlashAndPathWithRounding) {
   AttachDrillToLayer(flash, *layer);
   image->m_mapApertures[10] = std::move(aperture);
   Path(*layer, {{0, 0}, {-0.00005, 0}, {-0.00004, 0.00005}});
-  EXPECT_EQ(Write(job), std::string(kHeader) +
+  EXPECT_EQ(Write(job), std::string(kWriterHeader) +
                             "%ADD10C,0.500000*%\r\n%ADD11C,0.0*%\r\n%LNSolderPasteTop_Ready*%\r\n%LPD*%\r\n"
                             "G54D10*\r\nX10000Y20000D03*\r\n"
                             "G54D11*\r\nG01X0Y0D02*\r\nG01X-1Y0D01*\r\nG01X0Y1D01*\r\nM02*");
@@ -66,7 +66,7 @@ TEST(GerberWriterTest, NoFlashesUseD10AndCirclesAreTwoHalves) {
   small.nSense = SENSE_CCW;
   small.fCx = 1.00001;
   tiny->AddVertex({1.00002, 0}, small);
-  EXPECT_EQ(Write(job), std::string(kHeader) +
+  EXPECT_EQ(Write(job), std::string(kWriterHeader) +
                             "%ADD10C,0.0*%\r\n%LNSolderPasteTop_Ready*%\r\n%LPD*%\r\n"
                             "G54D10*\r\nG01X10000Y0D02*\r\nG02X-10000Y0I-10000J0D01*\r\nG02X10000Y0I10000J0D01*\r\n"
                             "G01X0Y0D02*\r\nG01X10000Y0D01*\r\nG01X10000Y0D01*\r\nM02*");

@@ -4,19 +4,17 @@
 #include "app/cam/cam_services.h"
 #include "app/cam/drill.h"
 #include "app/camfiles/cam_file_open.h"
+#include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/nc_text.h"
 #include "app/camfiles/prj_interface.h"
-#include "app/shell/core/logger.h"
 #include "platform/core/text.h"
 
 namespace {
 
-CLogger* Log() { return CLogger::GetInstance(); }
-
 constexpr const char* kJobLetters = "BCDGHIJMNTVWXY";
 
-bool IsErased(const Handle(DVDrill)& drill) {
+bool IsErasedInJob(const Handle(DVDrill) & drill) {
   return drill->m_hEntity && CamServices::Engine().PropGetBool(drill->m_hEntity, GXP_ENT_ERASED);
 }
 
@@ -168,7 +166,7 @@ void CleanJobData(DVJobData& job) {
 }
 
 bool CCNCFileDUZ::Save(const Handle(DVDrill)& drill, int& currentType, int& lastType, CVirtualFile& file) {
-  if (IsErased(drill)) return true;
+  if (IsErasedInJob(drill)) return true;
   bool ok = true;
   currentType = drill->GetLayerType();
   if (currentType != lastType) {

@@ -5,6 +5,7 @@
 
 #include "app/cam/drill.h"
 #include "app/camfiles/cam_file_open.h"
+#include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/number_text.h"
 #include "app/camfiles/prj_interface.h"
@@ -13,8 +14,6 @@
 #include "platform/core/text.h"
 
 namespace {
-
-CLogger* Log() { return CLogger::GetInstance(); }
 
 constexpr int kMaxTool = 999999;
 

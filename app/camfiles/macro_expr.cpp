@@ -23,7 +23,7 @@ bool Priorities(char c, int& met, int& stacked) {
   }
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Items of the expression before substitution; the rest is cut with a warning.
 constexpr size_t kMaxItems = 256;
@@ -43,7 +43,7 @@ int CExpr::CalcExprValue(std::string_view expr, const std::vector<double>& varia
     if (expr[pos] == '$') {
       ++pos;
       long long n = 0;
-      while (pos < expr.size() && IsDigit(expr[pos])) {
+      while (pos < expr.size() && IsDecimalDigit(expr[pos])) {
         if (n < 1000000) n = n * 10 + (expr[pos] - '0');
         ++pos;
       }
@@ -64,7 +64,7 @@ int CExpr::CalcExprValue(std::string_view expr, const std::vector<double>& varia
 bool CExpr::ReadNumber(std::string_view text, size_t& pos, double& value) const {
   double v = 0;
   bool digits = false;
-  while (pos < text.size() && IsDigit(text[pos])) {
+  while (pos < text.size() && IsDecimalDigit(text[pos])) {
     v = v * 10 + (text[pos] - '0');
     ++pos;
     digits = true;
@@ -72,7 +72,7 @@ bool CExpr::ReadNumber(std::string_view text, size_t& pos, double& value) const 
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
     double weight = 0.1;
-    while (pos < text.size() && IsDigit(text[pos])) {
+    while (pos < text.size() && IsDecimalDigit(text[pos])) {
       v += (text[pos] - '0') * weight;
       weight /= 10;
       ++pos;
@@ -149,7 +149,7 @@ int CExpr::Evaluate(std::string_view text, double& result) {
       result = m_values.back();
       return std::isfinite(result) ? 1 : 0;
     }
-    if (IsDigit(c) || (c == '.' && pos + 1 < work.size() && IsDigit(work[pos + 1]))) {
+    if (IsDecimalDigit(c) || (c == '.' && pos + 1 < work.size() && IsDecimalDigit(work[pos + 1]))) {
       if (!expectValue) return 0;
       double v = 0;
       if (!ReadNumber(work, pos, v) || !PushValue(v)) return 0;
@@ -160,7 +160,7 @@ int CExpr::Evaluate(std::string_view text, double& result) {
       // Sign: a number takes it directly, a group or a power is negated as a whole
       // by subtracting it from zero.
       size_t next = pos + 1;
-      if (next < work.size() && (IsDigit(work[next]) || work[next] == '.')) {
+      if (next < work.size() && (IsDecimalDigit(work[next]) || work[next] == '.')) {
         double v = 0;
         pos = next;
         if (!ReadNumber(work, pos, v) || !PushValue(-v)) return 0;

@@ -5,15 +5,13 @@
 #include "app/cam/cam_services.h"
 #include "app/cam/drill.h"
 #include "app/camfiles/cam_file_open.h"
+#include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/number_text.h"
 #include "app/camfiles/prj_interface.h"
-#include "app/shell/core/logger.h"
 #include "platform/core/text.h"
 
 namespace {
-
-CLogger* Log() { return CLogger::GetInstance(); }
 
 // A contour holds at most this many vertices; a longer run continues in a new one.
 constexpr int kMaxVertices = 1000;

@@ -5,16 +5,14 @@
 #include "app/cam/cam_services.h"
 #include "app/cam/drill.h"
 #include "app/camfiles/cam_file_open.h"
+#include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/prj_interface.h"
-#include "app/shell/core/logger.h"
 #include "platform/core/text.h"
 
 namespace {
 
-CLogger* Log() { return CLogger::GetInstance(); }
-
-bool IsErased(const Handle(DVDrill)& drill) {
+bool IsErasedInStencil(const Handle(DVDrill) & drill) {
   return drill->m_hEntity && CamServices::Engine().PropGetBool(drill->m_hEntity, GXP_ENT_ERASED);
 }
 
@@ -24,7 +22,7 @@ void ForEachImageDrill(DVJobData& job, Fn fn) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) {
       for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
         Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
-        if (!drill.IsNull() && !IsErased(drill)) fn(drill);
+        if (!drill.IsNull() && !IsErasedInStencil(drill)) fn(drill);
       }
     }
   }

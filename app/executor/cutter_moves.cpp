@@ -32,7 +32,7 @@ constexpr uint32_t kBlockPollMs = 50;
 constexpr int kInterferenceCheckDate = 20211209;
 constexpr double kZTolerance = 0.09;
 
-bool Bit(long long word, int bit) { return ((word >> bit) & 1) != 0; }
+bool WordBit(long long word, int bit) { return ((word >> bit) & 1) != 0; }
 
 struct TLang {
     const char* simplified;
@@ -229,9 +229,9 @@ void DVCutter::ReportZNotReached(double target, double tolerance, int timeoutMs,
     const int inUse = QueryInt(m_mcc.get(), FormatC("I%d00", motor), 255);
     double actual = 0;
     if (m_mcc) m_mcc->GetAxisPosition(motor, &actual);
-    const std::string text = platform::FormatC(Text(33362).c_str(), motor, target, actual, target - actual, tolerance,
-                                               timeoutMs, v.c_str(), Bit(status, 0), Bit(status, 1), Bit(status, 4),
-                                               Bit(status, 5), inUse);
+    const std::string text =
+        platform::FormatC(Text(33362).c_str(), motor, target, actual, target - actual, tolerance, timeoutMs, v.c_str(),
+                          WordBit(status, 0), WordBit(status, 1), WordBit(status, 4), WordBit(status, 5), inUse);
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
     ShowDeviceMessage(text, "Corvane", 0);
 }
@@ -289,10 +289,10 @@ std::string DVCutter::LimitText(int xWord, int yWord) {
     const auto t = [lang](const TLang& l) { return SelectLangText(lang, l.simplified, l.english, l.traditional); };
     const bool two = m_platform == 2;
     std::string sentences;
-    if (Bit(xWord, 0)) sentences += t(kXPositive);
-    if (Bit(xWord, 1)) sentences += t(kXNegative);
-    if (Bit(yWord, 0)) sentences += t(two ? kY2Positive : kY1Positive);
-    if (Bit(yWord, 1)) sentences += t(two ? kY2Negative : kY1Negative);
+    if (WordBit(xWord, 0)) sentences += t(kXPositive);
+    if (WordBit(xWord, 1)) sentences += t(kXNegative);
+    if (WordBit(yWord, 0)) sentences += t(two ? kY2Positive : kY1Positive);
+    if (WordBit(yWord, 1)) sentences += t(two ? kY2Negative : kY1Negative);
     return sentences.empty() ? std::string() : t(kMovePrefix) + sentences;
 }
 
@@ -442,8 +442,8 @@ std::string DVCutter::TimeoutReport(double x, double y, double tolerance, int ti
         const bool english = lang != 1 && lang != 2;
         const std::string statusPrefix = both ? std::string(a.name) + " " : "";
         const std::string targetPrefix = both ? std::string(a.name) + (english ? " " : "") : "";
-        report += FormatC(t(kMotorStatus).c_str(), statusPrefix.c_str(), Bit(a.status, 0), Bit(a.status, 1),
-                          Bit(a.status, 4), Bit(a.status, 5));
+        report += FormatC(t(kMotorStatus).c_str(), statusPrefix.c_str(), WordBit(a.status, 0), WordBit(a.status, 1),
+                          WordBit(a.status, 4), WordBit(a.status, 5));
         report += t(i == 0 ? kLabelX : kLabelY) + a.v + "\n\r\n\r";
         report += FormatC(t(kTargetActual).c_str(), targetPrefix.c_str(), a.target, a.actual);
         report += FormatC(t(kDeviation).c_str(), targetPrefix.c_str(), a.actual - a.target);

@@ -96,34 +96,34 @@ private:
     TJournal& journal_;
 };
 
-double SegmentDistance(double px, double py, const TPoint2d& a, const TPoint2d& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len2 = dx * dx + dy * dy;
-    const double t = len2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-    return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+double JobSegmentDistance(double px, double py, const TPoint2d& a, const TPoint2d& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
 }
 
 // Distance of a point to a contour (straight pieces and arcs).
-double ContourDistance(double px, double py, const DVVertexList& list) {
-    double best = 1e300;
-    for (int i = 2; i <= list.Length(); ++i) {
-        const TPoint2d a = list.Value(i - 1)->pt, b = list.Value(i)->pt;
-        const TArcData& arc = list.Value(i)->arc;
-        if (arc.nSense == SENSE_LINE) {
-            best = std::min(best, SegmentDistance(px, py, a, b));
-        } else {
-            // The test's arcs are full circles.
-            best = std::min(best, std::fabs(std::hypot(px - arc.fCx, py - arc.fCy) - Distance(a, arc.Centre())));
-        }
+double JobContourDistance(double px, double py, const DVVertexList& list) {
+  double best = 1e300;
+  for (int i = 2; i <= list.Length(); ++i) {
+    const TPoint2d a = list.Value(i - 1)->pt, b = list.Value(i)->pt;
+    const TArcData& arc = list.Value(i)->arc;
+    if (arc.nSense == SENSE_LINE) {
+      best = std::min(best, JobSegmentDistance(px, py, a, b));
+    } else {
+      // The test's arcs are full circles.
+      best = std::min(best, std::fabs(std::hypot(px - arc.fCx, py - arc.fCy) - Distance(a, arc.Centre())));
     }
-    return best;
+  }
+  return best;
 }
 
-double ContourLength(const DVVertexList& list) {
-    TPoint2d centre;
-    double radius = 0;
-    if (GetContourCircle(list, centre, radius)) return 2 * kPi * radius;
-    return DVDrill::GetPathLength(list, 1, list.Length(), 0);
+double JobContourLength(const DVVertexList& list) {
+  TPoint2d centre;
+  double radius = 0;
+  if (GetContourCircle(list, centre, radius)) return 2 * kPi * radius;
+  return DVDrill::GetPathLength(list, 1, list.Length(), 0);
 }
 
 }  // namespace
@@ -316,7 +316,7 @@ TEST_F(JobOnSimulatedMachine, TwoBlocksOfTwoLayersAreCutWhereTheJobSaysAndInOrde
         double bestDistance = 1e300;
         for (size_t c = 0; c < contours.size(); ++c) {
             const DVVertexList& list = contours[c].drill->m_seqVertex;
-            const double d = std::max(ContourDistance(v.x0, v.y0, list), ContourDistance(v.x1, v.y1, list));
+            const double d = std::max(JobContourDistance(v.x0, v.y0, list), JobContourDistance(v.x1, v.y1, list));
             if (d < bestDistance) {
                 bestDistance = d;
                 best = c;
@@ -331,7 +331,7 @@ TEST_F(JobOnSimulatedMachine, TwoBlocksOfTwoLayersAreCutWhereTheJobSaysAndInOrde
     }
     for (size_t c = 0; c < contours.size(); ++c) {
         // Arcs are marked as chords of 2 degrees: a little shorter than the arc.
-        EXPECT_NEAR(lengths[c], ContourLength(contours[c].drill->m_seqVertex), 0.002) << "contour " << c;
+        EXPECT_NEAR(lengths[c], JobContourLength(contours[c].drill->m_seqVertex), 0.002) << "contour " << c;
     }
 
     EXPECT_EQ(cutter->Progress().blocksDone, 2);

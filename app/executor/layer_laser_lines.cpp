@@ -18,7 +18,7 @@ namespace {
 using platform::FormatC;
 
 // A pulse never stays on longer than this many µs.
-constexpr double kMaxOnTimeUs = 100;
+constexpr double kLineMaxOnTimeUs = 100;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void DVCutter::SendLayerLaserTiming(int entry, int subtractOffset) {
     const int f = record.Freq[static_cast<size_t>(entry)];
     const double duty = record.Duty[static_cast<size_t>(entry)];
     const double period = f > 0 ? 1000000.0 / f : 0;
-    const double on = std::clamp(duty * period / 100, 0.0, kMaxOnTimeUs);
+    const double on = std::clamp(duty * period / 100, 0.0, kLineMaxOnTimeUs);
     m_scanner->SendLine(FormatC("G12X%gY%g", on, period - on));
     double p1 = record.Value1[static_cast<size_t>(entry)];
     double p2 = record.Value2[static_cast<size_t>(entry)];

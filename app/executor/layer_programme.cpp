@@ -23,7 +23,7 @@ namespace {
 
 using platform::FormatC;
 
-constexpr uint32_t kListPollMs = 50;
+constexpr uint32_t kProgrammePollMs = 50;
 constexpr double kZStepTolerance = 0.09;
 // The card counts its executed lines modulo this.
 constexpr int kLineWrap = 8000;
@@ -34,7 +34,7 @@ bool IsFiberLaser(XILaser* laser) {
     return std::strcmp(name, "LASER_FIBER") == 0 || std::strcmp(name, "LASER_JPT_FIBER") == 0;
 }
 
-bool IsInnguNumber(int number) { return number == 26 || number == 36; }
+bool IsProgrammeInnguNumber(int number) { return number == 26 || number == 36; }
 
 // The block's plain drills in block order.
 std::vector<DVDrill*> DrillsOf(DVBlock& block) {
@@ -81,7 +81,7 @@ void DVCutter::ApplyLayerLaser(int, double power, double power2, int freq, int f
     const bool pulseWidth = m_settings.GlobalPara.Info.UsePulseWidth != 0;
     const int number = m_factory ? m_factory->HardwareNumber() : 0;
     // The binary-frame lasers of configurations 26 and 36 have no driver interface here.
-    if (IsInnguNumber(number) || !m_laser || IsFiberLaser(m_laser.get())) return;
+    if (IsProgrammeInnguNumber(number) || !m_laser || IsFiberLaser(m_laser.get())) return;
     m_laser->SetFrequency(freq);
     m_laser->SetPower(power);
     if (pulseWidth && freq > 0) m_laser->SetPower(e.DutyCycle / (1000000.0 / freq) * 100);
@@ -277,7 +277,7 @@ int DVCutter::WaitForLayerList(CThreadRunner* runner, int wraps, bool statusByQu
             m_scanner->LaserOff();
             return 0;
         }
-        platform::SleepMs(kListPollMs);
+        platform::SleepMs(kProgrammePollMs);
     }
 }
 
@@ -372,7 +372,7 @@ int DVCutter::PrepareLayerList(CThreadRunner* runner, DVBlock& block, int layerC
     const TLayerCutPara& e = LayerEntry(layerCode);
     const int number = m_factory ? m_factory->HardwareNumber() : 0;
     const int workMode = m_settings.CoilAutoProc.Info.WorkMode;
-    const bool fiber = !IsInnguNumber(number) && IsFiberLaser(m_laser.get());
+    const bool fiber = !IsProgrammeInnguNumber(number) && IsFiberLaser(m_laser.get());
     const bool secondLaser = d.UseDoubleLaser && m_laser2 && !firstLaserOnly;
 
     if (d.DoubleAdgMode == 1) m_scanner->SelectHead(workMode == 1 ? 2 : 1);

@@ -24,17 +24,17 @@ namespace {
 
 using platform::FormatC;
 
-constexpr const char* kPauseGate = "ProgramPauseEvent";
+constexpr const char* kMonitorPauseGate = "ProgramPauseEvent";
 // A stop request is noticed this often while the pause gate is closed.
-constexpr uint32_t kGateSliceMs = 100;
+constexpr uint32_t kMonitorGateSliceMs = 100;
 
-std::shared_ptr<platform::Event> PauseGate() { return platform::NamedEvent(kPauseGate, true, true); }
+std::shared_ptr<platform::Event> PauseGate() { return platform::NamedEvent(kMonitorPauseGate, true, true); }
 
 // Waits on the pause gate; false when the runner is asked to stop meanwhile.
 bool PassPauseGate(CThreadRunner* runner) {
     auto gate = PauseGate();
-    while (!gate->Wait(kGateSliceMs)) {
-        if (runner->IsStopRequested()) return false;
+    while (!gate->Wait(kMonitorGateSliceMs)) {
+      if (runner->IsStopRequested()) return false;
     }
     return !runner->IsStopRequested();
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-QLineEdit* ReadOnlyField(int id, QWidget* parent) {
+QLineEdit* LogReadOnlyField(int id, QWidget* parent) {
   auto* field = Named(new QLineEdit(parent), id);
   field->setReadOnly(true);
   return field;
@@ -91,7 +91,7 @@ CLogViewerDialog::CLogViewerDialog(int dialogId, int listId, std::unique_ptr<CRe
   toTime_->setTime(ToQTime(rules_->To()));
 
   list_ = new CDBListCtrl(listId, this);
-  rowCount_ = ReadOnlyField(IDC_ROW_COUNT, this);
+  rowCount_ = LogReadOnlyField(IDC_ROW_COUNT, this);
   auto* query = Named(new QPushButton(texts.query, this), IDC_QUERY);
   query->setDefault(true);
   auto* exportButton = Named(new QPushButton(texts.exportText, this), IDC_EXPORT);
@@ -220,9 +220,9 @@ CCapLogDialog::CCapLogDialog(int language, bool showLength, CCapLogWriter& write
                        std::make_unique<CCapLogViewerRules>(
                            language, showLength, [&writer] { writer.DeleteAll(); }, dir),
                        language, prompt, parent) {
-  pieces_ = ReadOnlyField(IDC_CAP_PIECE_TOTAL, this);
-  area_ = ReadOnlyField(IDC_CAP_AREA_TOTAL, this);
-  length_ = ReadOnlyField(IDC_CAP_LENGTH_TOTAL, this);
+  pieces_ = LogReadOnlyField(IDC_CAP_PIECE_TOTAL, this);
+  area_ = LogReadOnlyField(IDC_CAP_AREA_TOTAL, this);
+  length_ = LogReadOnlyField(IDC_CAP_LENGTH_TOTAL, this);
   auto* lengthLabel =
       Named(new QLabel(LangText(language, "总加工长度：", "總加工長度：", "Process all length："), this),
             IDC_CAP_LENGTH_LABEL);

@@ -16,12 +16,12 @@ constexpr const char* kGroup = "XY";
 constexpr const char* kX = "XY.X";
 constexpr const char* kY = "XY.Y";
 
-double Over(double value, double scale) { return scale != 0.0 ? value / scale : 0.0; }
+double XpsOver(double value, double scale) { return scale != 0.0 ? value / scale : 0.0; }
 
-void MarkUnread(std::initializer_list<double*> outs) {
-    for (double* p : outs) {
-        if (p) *p = -1;
-    }
+void XpsMarkUnread(std::initializer_list<double*> outs) {
+  for (double* p : outs) {
+    if (p) *p = -1;
+  }
 }
 
 }  // namespace
@@ -167,27 +167,27 @@ double MCC_NEWPORT_XPS::OriginFor(int axis) const {
 
 int MCC_NEWPORT_XPS::GetPosition1(double* x, double* y, double* third, double* fourth) {
     if (!IsOpened()) {
-        MarkUnread({x, y, third, fourth});
-        return 1;
+      XpsMarkUnread({x, y, third, fourth});
+      return 1;
     }
     const double rx = Read(kX);
     const double ry = Read(kY);
-    if (x) *x = Over(rx, GetAxisScale(1)) - m_origin1X;
-    if (y) *y = Over(ry, GetAxisScale(2)) - m_origin1Y;
+    if (x) *x = XpsOver(rx, GetAxisScale(1)) - m_origin1X;
+    if (y) *y = XpsOver(ry, GetAxisScale(2)) - m_origin1Y;
     // No positioner carries the third and fourth readings; the Y reading stands in.
-    if (third) *third = Over(ry, m_axisCtrlMode == 2 ? GetAxisScale(5) : GetAxisScale(3));
-    if (fourth) *fourth = Over(ry, m_axisCtrlMode == 2 ? GetAxisScale(6) : GetAxisScale(4));
+    if (third) *third = XpsOver(ry, m_axisCtrlMode == 2 ? GetAxisScale(5) : GetAxisScale(3));
+    if (fourth) *fourth = XpsOver(ry, m_axisCtrlMode == 2 ? GetAxisScale(6) : GetAxisScale(4));
     return 1;
 }
 
 int MCC_NEWPORT_XPS::GetPosition2(double* x2, double* y2, double* z, double* axis8) {
     if (!IsOpened()) {
-        MarkUnread({x2, y2, z, axis8});
-        return 1;
+      XpsMarkUnread({x2, y2, z, axis8});
+      return 1;
     }
     const double reading = Read(kGroup);
-    if (x2 && m_axisCtrlMode == 0) *x2 = Over(reading, GetAxisScale(5)) - m_origin2X;
-    if (x2 && m_axisCtrlMode == 1) *x2 = Over(reading, GetAxisScale(1)) - m_origin2X;
+    if (x2 && m_axisCtrlMode == 0) *x2 = XpsOver(reading, GetAxisScale(5)) - m_origin2X;
+    if (x2 && m_axisCtrlMode == 1) *x2 = XpsOver(reading, GetAxisScale(1)) - m_origin2X;
     return 1;
 }
 
@@ -200,11 +200,11 @@ int MCC_NEWPORT_XPS::GetAxisPosition(int axis, double* position) {
     const double reading = Read(r == 1 ? kX : kY);
     double mm;
     if ((m_axisCtrlMode == 2 && r == 4) || (m_axisCtrlMode == 3 && r == 4)) {
-        mm = Over(reading, m_scaleW);
+      mm = XpsOver(reading, m_scaleW);
     } else if (m_axisCtrlMode == 2 && r == 3) {
-        mm = Over(reading, m_scaleZ);
+      mm = XpsOver(reading, m_scaleZ);
     } else {
-        mm = Over(reading, GetAxisScale(r));
+      mm = XpsOver(reading, GetAxisScale(r));
     }
     if (!(m_axisCtrlMode == 3 && r == 4)) mm -= OriginFor(axis);
     if (position) *position = mm;
@@ -270,18 +270,18 @@ void MCC_NEWPORT_XPS::AbortAll() {
 int MCC_NEWPORT_XPS::QueryVariable(char, int) { return IsOpened() ? 0 : -1; }
 
 void MCC_NEWPORT_XPS::SetOrigin1Here(double* x, double* y) {
-    m_origin1X = Over(Read(kX), GetAxisScale(1));
-    m_origin1Y = Over(Read(kY), GetAxisScale(2));
-    if (x) *x = m_origin1X;
-    if (y) *y = m_origin1Y;
+  m_origin1X = XpsOver(Read(kX), GetAxisScale(1));
+  m_origin1Y = XpsOver(Read(kY), GetAxisScale(2));
+  if (x) *x = m_origin1X;
+  if (y) *y = m_origin1Y;
 }
 
 void MCC_NEWPORT_XPS::SetOrigin2Here(double* x, double* y) {
     const double rx = Read(kX);
     const double ry = Read(kY);
     if (m_axisCtrlMode == 0) {
-        if (x) *x = Over(rx, GetAxisScale(5));
-        if (y) *y = Over(ry, GetAxisScale(6));
+      if (x) *x = XpsOver(rx, GetAxisScale(5));
+      if (y) *y = XpsOver(ry, GetAxisScale(6));
     } else if (m_axisCtrlMode == 1) {
         if (x) *x = 0;
         if (y) *y = 0;

@@ -234,7 +234,7 @@ bool MCC_TEST_BASIC::ReadCounts(int axis, double& counts) {
 namespace {
 
 // Counts over a scale; a scale of 0 (parameters not applied) reads as 0, not infinity.
-double Over(double counts, double scale) { return scale != 0.0 ? counts / scale : 0.0; }
+double BasicOver(double counts, double scale) { return scale != 0.0 ? counts / scale : 0.0; }
 
 }  // namespace
 
@@ -248,14 +248,14 @@ int MCC_TEST_BASIC::GetAxisPosition(int axis, double* position) {
     const int ok = ReadCounts(r, counts) ? 1 : 0;
     double mm;
     if (m_axisCtrlMode == 2 && r == 3) {
-        mm = Over(counts, m_scaleZ);
+      mm = BasicOver(counts, m_scaleZ);
     } else if (m_axisCtrlMode == 2 && r == 4) {
-        mm = Over(counts, m_scaleW);
+      mm = BasicOver(counts, m_scaleW);
     } else {
-        mm = Over(counts, GetAxisScale(r));
+      mm = BasicOver(counts, GetAxisScale(r));
     }
     if (m_axisCtrlMode == 3 && r == 4) {
-        mm = Over(counts, m_scaleW);
+      mm = BasicOver(counts, m_scaleW);
     } else if (axis == 1 || axis == 2) {
         mm -= OriginFor(axis);
     } else if ((axis == 5 || axis == 6) && m_axisCtrlMode != 2) {
@@ -268,17 +268,17 @@ int MCC_TEST_BASIC::GetAxisPosition(int axis, double* position) {
 int MCC_TEST_BASIC::ReadMm(int axis, double origin, double& mm) {
     double counts = 0;
     const int ok = ReadCounts(axis, counts) ? 1 : 0;
-    mm = Over(counts, GetAxisScale(axis)) - origin;
+    mm = BasicOver(counts, GetAxisScale(axis)) - origin;
     return ok;
 }
 
 namespace {
 
 // A closed controller answers every asked-for position with -1.
-void MarkUnread(std::initializer_list<double*> positions) {
-    for (double* p : positions) {
-        if (p) *p = -1;
-    }
+void BasicMarkUnread(std::initializer_list<double*> positions) {
+  for (double* p : positions) {
+    if (p) *p = -1;
+  }
 }
 
 }  // namespace
@@ -286,8 +286,8 @@ void MarkUnread(std::initializer_list<double*> positions) {
 // The result is the status of the last axis read.
 int MCC_TEST_BASIC::GetPosition1(double* x, double* y, double* third, double* fourth) {
     if (!IsOpened()) {
-        MarkUnread({x, y, third, fourth});
-        return 1;
+      BasicMarkUnread({x, y, third, fourth});
+      return 1;
     }
     int result = 1;
     if (x) result = ReadMm(1, m_origin1X, *x);
@@ -301,8 +301,8 @@ int MCC_TEST_BASIC::GetPosition1(double* x, double* y, double* third, double* fo
 
 int MCC_TEST_BASIC::GetPosition2(double* x2, double* y2, double* z, double* axis8) {
     if (!IsOpened()) {
-        MarkUnread({x2, y2, z, axis8});
-        return 1;
+      BasicMarkUnread({x2, y2, z, axis8});
+      return 1;
     }
     int ax = 0, ay = 0;
     if (m_axisCtrlMode == 0) {
@@ -442,8 +442,8 @@ void MCC_TEST_BASIC::SetOrigin1Here(double* x, double* y) {
     char rx[256] = {}, ry[256] = {};
     Query(rx, sizeof rx, platform::FormatC("#%dP", MotorOf(1)).c_str());
     Query(ry, sizeof ry, platform::FormatC("#%dP", MotorOf(2)).c_str());
-    m_origin1X = Over(platform::ParseRealPrefix(rx), GetAxisScale(1));
-    m_origin1Y = Over(platform::ParseRealPrefix(ry), GetAxisScale(2));
+    m_origin1X = BasicOver(platform::ParseRealPrefix(rx), GetAxisScale(1));
+    m_origin1Y = BasicOver(platform::ParseRealPrefix(ry), GetAxisScale(2));
     if (x) *x = m_origin1X;
     if (y) *y = m_origin1Y;
     Send(platform::FormatC("P110=%.4f", m_origin1X.load()).c_str());
@@ -464,8 +464,8 @@ void MCC_TEST_BASIC::SetOrigin2Here(double* x, double* y) {
         double cx = 0, cy = 0;
         ReadCounts(ax, cx);
         ReadCounts(ay, cy);
-        if (x) *x = Over(cx, GetAxisScale(ax));
-        if (y) *y = Over(cy, GetAxisScale(ay));
+        if (x) *x = BasicOver(cx, GetAxisScale(ax));
+        if (y) *y = BasicOver(cy, GetAxisScale(ay));
     }
     m_origin2X = x ? *x : 0.0;
     m_origin2Y = y ? *y : 0.0;

@@ -15,7 +15,7 @@ namespace {
 
 using platform::FormatC;
 
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr double kAdgDegToRad = 3.14159265358979323846 / 180.0;
 constexpr size_t kEmptyPacketLength = 10;  // "@G1<$0006|"
 
 std::string EmptyPacket(const char* prefix) { return std::string(prefix) + "$0006|"; }
@@ -298,7 +298,7 @@ int MCC_QOR_SCANADG::Arc(Head& h, double cx, double cy, double degrees) {
     if (Clip(bcx) | Clip(bcy)) return 0;
     if (static_cast<long long>(std::hypot(h.x - bcx, h.y - bcy) + 1) > FieldMax()) return 0;
     const double limited = std::clamp(degrees, -360.0, 360.0);
-    const double theta = limited * kDegToRad;
+    const double theta = limited * kAdgDegToRad;
     const double sx = bpm ? h.x / bpm : 0, sy = bpm ? h.y / bpm : 0;
     // Clockwise for a positive angle.
     const double dx = sx - cx, dy = sy - cy;

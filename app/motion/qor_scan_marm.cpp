@@ -13,7 +13,7 @@ namespace {
 
 using platform::FormatC;
 
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr double kMarmDegToRad = 3.14159265358979323846 / 180.0;
 
 }  // namespace
 
@@ -218,7 +218,7 @@ int MCC_QOR_SCANMARM::ArcTo(double cx, double cy, double degrees) {
     const double distance = std::hypot(static_cast<double>(m_x - bcx), static_cast<double>(m_y - bcy));
     if (static_cast<long long>(distance + 1) > FieldMax()) return 0;
     const double limited = std::clamp(degrees, -360.0, 360.0);
-    const double theta = limited * kDegToRad;
+    const double theta = limited * kMarmDegToRad;
     const double sx = Mm(m_x), sy = Mm(m_y);
     // Clockwise for a positive angle.
     const double dx = sx - cx, dy = sy - cy;

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr double kCardDegToRad = 3.14159265358979323846 / 180.0;
 
 }  // namespace
 
@@ -67,7 +67,7 @@ bool CScanlabCard::LimitMatrix(double m[4]) {
 void CScanlabCard::ArcEnd(double cx, double cy, double degrees, int& ex, int& ey) const {
     const double bpm = m_para.bitsPerMm;
     const double sx = bpm ? m_x / bpm : 0.0, sy = bpm ? m_y / bpm : 0.0;
-    const double theta = degrees * kDegToRad;
+    const double theta = degrees * kCardDegToRad;
     // Clockwise for a positive angle; the distance to the centre is kept.
     const double dx = sx - cx, dy = sy - cy;
     const double x = cx + dx * std::cos(theta) + dy * std::sin(theta);

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr unsigned kAllBits = 0xFFFFFFFFu;
-constexpr double kDefaultFrequency = 50000.0;
+constexpr double kRtc5DefaultFrequency = 50000.0;
 // Beyond this many bits from the last position the card cannot reach an arc's centre.
 constexpr long long kArcRadiusLimit = 8388608;
 // Bit 8 of the card's error word: the card has no programme loaded yet.
@@ -92,7 +92,7 @@ void MCC_SCANLAB_HURRYSCAN_RTC5::WaitIdle() {
 
 int MCC_SCANLAB_HURRYSCAN_RTC5::SetMarkPara(const TScanMarkPara& r) {
     if (CardBusy()) return 0;
-    if (m_frequency <= 0) m_frequency = kDefaultFrequency;
+    if (m_frequency <= 0) m_frequency = kRtc5DefaultFrequency;
     const auto h = static_cast<unsigned>(64000000.0 / m_frequency * 0.5);
     rtc5::set_standby(h, h / 2);
     rtc5::reset_error(kAllBits);
@@ -224,7 +224,7 @@ double MCC_SCANLAB_HURRYSCAN_RTC5::SetLaserTiming(double halfPeriod, double puls
                                                   uint16_t timeBase) {
     if (!KeepTiming(halfPeriod, pulse1, pulse2, timeBase)) return m_frequency;
     if (CardBusy()) return m_frequency;
-    if (m_frequency <= 0) m_frequency = kDefaultFrequency;
+    if (m_frequency <= 0) m_frequency = kRtc5DefaultFrequency;
     // The pulse duty reaches the laser through both analog outputs; a low analog level
     // halves it.
     int duty = static_cast<int>(pulse1 * 4095 / (2 * halfPeriod));

@@ -8,6 +8,7 @@
 #include "engine/api/api_state.h"
 #include "engine/api/entity_clone.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/block.h"
@@ -30,9 +31,9 @@ namespace {
 // Fit type of the spline through the pending vertices.
 constexpr int kFitSpline = 99;
 
-GXHANDLE Handle(GxDbEntity* e) { return e ? static_cast<CQvObject*>(e) : nullptr; }
+using gx::Handle;
 
-GxDbBlock* CheckBlock(GXHANDLE h) { return gx::CheckBlock(h, gx::Report::kYes); }
+using gx::CheckBlock;
 
 // The entity gets the filled flag and the drawing's current fill colour.
 void MakeFilled(GxDbEntity* e) {

@@ -13,6 +13,7 @@
 #include "engine/api/block_raster.h"
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window_link.h"
@@ -40,7 +41,7 @@ void SetBlockRaster(BlockRasterService* service) { Installed() = service; }
 
 namespace {
 
-GXHANDLE Handle(GxDbEntity* e) { return e ? static_cast<CQvObject*>(e) : nullptr; }
+using gx::Handle;
 
 // The size a block without anything shown is drawn at.
 constexpr GxExtents kEmptyBox{0.0, 0.0, 100.0, 100.0};

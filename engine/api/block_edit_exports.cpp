@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/block.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-GXHANDLE Handle(GxDbEntity* e) { return e ? static_cast<CQvObject*>(e) : nullptr; }
+using gx::Handle;
 
-GxDbBlock* CheckBlock(GXHANDLE h) { return gx::CheckBlock(h, gx::Report::kYes); }
+using gx::CheckBlock;
 
 // Longest block name the name look-up takes.
 constexpr std::size_t kMaxBlockName = 254;

@@ -6,6 +6,7 @@
 
 #include "engine/api/api_state.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/vextral64.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-GXHANDLE Handle(GxDbEntity* e) { return e ? static_cast<CQvObject*>(e) : nullptr; }
+using gx::Handle;
 
 bool Skipped(const GxDbEntity* e) { return !gx::Library().iterateErased && e->IsErased(); }
 

@@ -13,6 +13,7 @@
 
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/lang_format.h"
 #include "engine/api/library_settings.h"
@@ -39,7 +40,7 @@ constexpr std::size_t kNewNameLength = 250;
 constexpr int kPreviewWidth = 300;
 constexpr int kPreviewHeight = 225;
 
-std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+using gx::View;
 
 GXHANDLE Handle(GxDrawing* d) { return static_cast<GxDrawingHead*>(d); }
 

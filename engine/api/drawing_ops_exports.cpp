@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/block.h"
@@ -21,9 +22,9 @@ int& CurrentFillingLine();
 
 namespace {
 
-std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+using gx::View;
 
-GXHANDLE Handle(CQvObject* object) { return object; }
+using gx::Handle;
 
 // First entity of any block (blocks in table order) that passes the test.
 template <class Test>

@@ -7,6 +7,7 @@
 
 #include "engine/api/api_state.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-GXHANDLE Handle(GxDbEntity* e) { return e ? static_cast<CQvObject*>(e) : nullptr; }
+using gx::Handle;
 
 GxDbEntity* Check(GXHANDLE h) { return gx::CheckEntity(h, gx::kAnySubKind, gx::Report::kYes); }
 

@@ -4,13 +4,14 @@
 
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/recent_files.h"
 #include "engine/api/string_table.h"
 #include "engine/api/vextral64.h"
 
 namespace {
 
-std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+using gx::View;
 
 // What the engine's own callers give the dialog: 256 characters with the terminator.
 constexpr std::size_t kDialogPathCapacity = 256;

@@ -3,13 +3,14 @@
 #include <algorithm>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/plugin_host.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
 
 namespace {
 
-std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+using gx::View;
 
 // The part of the string register a plug-in may write its option into.
 constexpr std::size_t kOptionCapacity = 256;

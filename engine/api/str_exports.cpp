@@ -1,16 +1,17 @@
 // The string-table exports.
 
+#include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/string_table.h"
-#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
 #include "engine/database/engine_context.h"
 
 namespace {
 
-std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+using gx::View;
 
 // A name with a folder separator is a path; a bare name lives in the language folder.
 std::u16string LanguagePath(std::u16string_view name) {

@@ -1,9 +1,11 @@
 // The drawing's table records through the interface: iterate, count, find by name
 // and id, delete, sort, clear extended data, and add records of every kind.
 
+#include <fstream>
 #include <string>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
@@ -15,8 +17,6 @@
 #include "engine/database/style_tables.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
-
-#include <fstream>
 
 namespace gx {
 // The pattern line of fillings that gxFillSetLine last addressed (process-wide).
@@ -36,9 +36,9 @@ constexpr int kRenumberMarkProp = 4064;
 // While set, gxDrwGetNextObject on a block steps only through layouts.
 bool g_layoutIteration = false;
 
-std::u16string_view View(const char16_t* text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+using gx::View;
 
-GXHANDLE Handle(CQvObject* record) { return record; }
+using gx::Handle;
 
 bool IsLayout(const GxDbTableRecord* r) {
   const auto* b = static_cast<const GxDbBlock*>(r);

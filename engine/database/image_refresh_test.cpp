@@ -12,19 +12,19 @@ struct FakePicture {
   int width = 0;
   int height = 0;
 };
-int g_live = 0;
+int g_livePictures = 0;
 void* FromBitmap(const void* bitmap) {
   const auto* b = static_cast<const FakePicture*>(bitmap);
   if (b->width <= 0 || b->height <= 0) return nullptr;
-  ++g_live;
+  ++g_livePictures;
   return new FakePicture(*b);
 }
 void* Copy(const void* p) {
-  ++g_live;
+  ++g_livePictures;
   return new FakePicture(*static_cast<const FakePicture*>(p));
 }
 void Free(void* p) {
-  --g_live;
+  --g_livePictures;
   delete static_cast<FakePicture*>(p);
 }
 bool PixelSize(const void* p, int& w, int& h) {
@@ -64,7 +64,7 @@ class ImageRefreshTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetEngineContext();
-    g_live = 0;
+    g_livePictures = 0;
     GxPictureOps ops;
     ops.copy = &Copy;
     ops.free = &Free;
@@ -77,7 +77,7 @@ class ImageRefreshTest : public ::testing::Test {
   }
   void TearDown() override {
     d.reset();
-    EXPECT_EQ(g_live, 0) << "pictures leaked or freed twice";
+    EXPECT_EQ(g_livePictures, 0) << "pictures leaked or freed twice";
     RegisterPictureOps({});
     RegisterImageRefOps({});
   }
@@ -107,7 +107,7 @@ TEST_F(ImageRefreshTest, AddFromBitmapNamesAndRefusesLikeTheOtherAdds) {
   EXPECT_EQ(d->Images().AddFromBitmap(u"Blank", &empty), nullptr);   // no picture made
   EXPECT_EQ(d->Images().AddFromBitmap(u"None", nullptr), nullptr);
   EXPECT_EQ(d->Images().Count(), count);
-  EXPECT_EQ(g_live, 3);
+  EXPECT_EQ(g_livePictures, 3);
 }
 
 TEST_F(ImageRefreshTest, ChangedImagesRefitTheirReferencesToThePixelProportions) {

@@ -13,7 +13,7 @@ namespace {
 // Room for CGeArc::GetPoints at 512 segments per circle.
 constexpr int kArcRoom = 520;
 
-CGePoint Mid(const CGePoint& a, const CGePoint& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+CGePoint Halfway(const CGePoint& a, const CGePoint& b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
 // The list's vertices in order, for neighbour lookups by index.
 std::vector<const CGeVertex*> Vertices(const CGePolyline& list) {
@@ -76,8 +76,8 @@ void AddQuadPieces(const std::vector<const CGeVertex*>& v, CGePolyline& target, 
       target.AddVertex(p);
       continue;
     }
-    const CGePoint s = isCorner(nb.prev) ? nb.prev->Point() : Mid(nb.prev->Point(), p);
-    const CGePoint e = isCorner(nb.next) ? nb.next->Point() : Mid(p, nb.next->Point());
+    const CGePoint s = isCorner(nb.prev) ? nb.prev->Point() : Halfway(nb.prev->Point(), p);
+    const CGePoint e = isCorner(nb.next) ? nb.next->Point() : Halfway(p, nb.next->Point());
     if (n < 100) AddQuadPiece(target, s, p, e, n);
   }
 }
@@ -209,7 +209,7 @@ bool FitListRound(const CGePolyline& source, CGePolyline& target, bool closed, i
     }
     const double chord = t1.DistanceTo(t2);
     CGePoint apex;
-    Mid(t1, t2).GetPolarPoint(apex, t1.AngleTo(t2) - M_PI / 2, chord / 2 * b);
+    Halfway(t1, t2).GetPolarPoint(apex, t1.AngleTo(t2) - M_PI / 2, chord / 2 * b);
     CGeArc arc;
     if (chord <= 0.0 || std::fabs(b) <= 1e-4 || !arc.SetBy3Points(t1, apex, t2)) {
       target.AddVertex(p);

@@ -32,7 +32,7 @@ std::u16string FieldText(const std::uint8_t* p, std::size_t size, std::size_t li
   return s;
 }
 
-std::u16string LowerAscii(std::u16string_view s) {
+std::u16string FontLowerAscii(std::u16string_view s) {
   std::u16string out(s);
   for (char16_t& c : out)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
@@ -341,10 +341,10 @@ const CQvFontChar* CQvFont::FindCharByName(std::u16string_view wanted, std::uint
 
 bool CQvFont::MatchesFile(std::u16string_view file) const {
   const std::u16string_view given = FilePart(file);
-  if (given.find(u'.') == std::u16string_view::npos) return LowerAscii(given) == LowerAscii(name);
+  if (given.find(u'.') == std::u16string_view::npos) return FontLowerAscii(given) == FontLowerAscii(name);
   const std::u16string_view own =
       fileName == u"<embedded>" ? WithoutExtension(name) : WithoutExtension(FilePart(fileName));
-  return LowerAscii(WithoutExtension(given)) == LowerAscii(own);
+  return FontLowerAscii(WithoutExtension(given)) == FontLowerAscii(own);
 }
 
 void CQvFont::SetName(std::u16string_view text) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-std::u16string U16(const std::filesystem::path& p) { return platform::Utf8ToUtf16Lossy(p.string()); }
-
 class FontRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -17,6 +17,7 @@
 #include "engine/text/font_registry.h"
 #include "engine/text/style_font.h"
 #include "engine/text/text_services.h"
+#include "platform/core/text.h"
 #include "shared/geometry/ge_context.h"
 
 struct VxPoint {
@@ -114,6 +115,9 @@ inline void WriteBytes(const std::filesystem::path& p, const std::vector<std::ui
   std::ofstream f(p, std::ios::binary);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+/// The path as the engine takes file names.
+inline std::u16string U16(const std::filesystem::path& p) { return platform::Utf8ToUtf16Lossy(p.string()); }
 
 /// A scratch folder removed at the end of the test.
 class TempFolder {

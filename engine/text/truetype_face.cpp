@@ -32,14 +32,14 @@ bool FontConfigReady() {
   return g_fontConfigUp;
 }
 
-std::string LowerAscii(std::string s) {
+std::string FaceLowerAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return s;
 }
 
 bool IsOutlineFontFile(const std::string& path) {
-  const std::string ext = LowerAscii(std::filesystem::path(path).extension().string());
+  const std::string ext = FaceLowerAscii(std::filesystem::path(path).extension().string());
   return ext == ".ttf" || ext == ".ttc" || ext == ".otf";
 }
 

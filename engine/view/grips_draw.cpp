@@ -7,6 +7,7 @@
 #include "engine/database/block.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
+#include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
 
 bool GxWindow::AddHostGrip(const GxHostGrip& grip) {
@@ -83,9 +84,7 @@ void DrawGripShape(GxPaintDevice& dc, const GripPens& pens, int kind, GxPixel m,
   }
 }
 
-bool StrictlyInside(const GxExtents& r, const CGePoint& p) {
-  return p.x > r.xMin && p.x < r.xMax && p.y > r.yMin && p.y < r.yMax;
-}
+using gxview::StrictlyInside;
 
 }  // namespace
 

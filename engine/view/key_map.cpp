@@ -1,8 +1,10 @@
 #include "engine/view/key_map.h"
 
+#include "engine/view/view_helpers.h"
+
 namespace {
 
-char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+using gxview::Upper;
 
 }  // namespace
 

@@ -64,15 +64,15 @@ QtMessageBoxes& QtBoxes() {
   return boxes;
 }
 
-GxMessageBoxService* g_service = nullptr;
+GxMessageBoxService* g_messageBoxService = nullptr;
 std::u16string g_caption = u"Vextral64";
 std::u16string g_version;
 
 }  // namespace
 
-GxMessageBoxService& MessageBoxService() { return g_service ? *g_service : QtBoxes(); }
+GxMessageBoxService& MessageBoxService() { return g_messageBoxService ? *g_messageBoxService : QtBoxes(); }
 
-void SetMessageBoxService(GxMessageBoxService* service) { g_service = service; }
+void SetMessageBoxService(GxMessageBoxService* service) { g_messageBoxService = service; }
 
 int DefaultAnswer(unsigned type) {
   switch (type & 0xF) {

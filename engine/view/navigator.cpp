@@ -9,11 +9,12 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/event.h"
 #include "engine/view/qt_paint_device.h"
+#include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
 
 namespace {
 
-QString Q(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+using gxview::Q;
 
 }  // namespace
 

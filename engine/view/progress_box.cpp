@@ -11,10 +11,11 @@
 #include <cmath>
 
 #include "engine/database/db_helpers.h"
+#include "engine/view/view_helpers.h"
 
 namespace {
 
-QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+using gxview::Q;
 
 QColor FromBgr(unsigned c) { return QColor(c & 255, (c >> 8) & 255, (c >> 16) & 255); }
 

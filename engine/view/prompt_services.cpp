@@ -12,10 +12,11 @@
 #include <QWidget>
 
 #include "engine/database/db_helpers.h"
+#include "engine/view/view_helpers.h"
 
 namespace {
 
-QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+using gxview::Q;
 
 std::u16string U(const QString& s) {
   return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<std::size_t>(s.size()));

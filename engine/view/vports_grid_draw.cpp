@@ -7,6 +7,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/geometry/grid.h"
 #include "engine/view/entity_sources.h"
+#include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -15,30 +16,9 @@ bool Meets(const GxExtents& a, const GxExtents& b) {
   return a.xMin <= b.xMax && a.xMax >= b.xMin && a.yMin <= b.yMax && a.yMax >= b.yMin;
 }
 
-bool StrictlyInside(const GxExtents& r, const CGePoint& p) {
-  return p.x > r.xMin && p.x < r.xMax && p.y > r.yMin && p.y < r.yMax;
-}
+using gxview::StrictlyInside;
 
-// Liang-Barsky: true when the segment touches the box.
-bool SegmentMeetsBox(const CGePoint& a, const CGePoint& b, const GxExtents& r) {
-  double t0 = 0;
-  double t1 = 1;
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - r.xMin, r.xMax - a.x, a.y - r.yMin, r.yMax - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
-    if (t0 > t1) return false;
-  }
-  return true;
-}
+using gxview::SegmentMeetsBox;
 
 }  // namespace
 

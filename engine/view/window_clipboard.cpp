@@ -17,6 +17,7 @@
 #include "engine/view/clipboard_service.h"
 #include "engine/view/entity_sources.h"
 #include "engine/view/message_box.h"
+#include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
 #include "shared/geometry/item_pline_list.h"
 
@@ -36,13 +37,9 @@ void MarkSelection(GxDbBlock* block, bool on) {
   else block->flags &= ~kBlockClipSource;
 }
 
-std::u16string LowerAscii(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  return s;
-}
+using gxview::LowerAscii;
 
-QString Q(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+using gxview::Q;
 
 }  // namespace
 

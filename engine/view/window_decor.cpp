@@ -14,34 +14,14 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/layer_tables.h"
 #include "engine/view/active_vport.h"
+#include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
 
 namespace {
 
-bool StrictlyInside(const GxExtents& r, const CGePoint& p) {
-  return p.x > r.xMin && p.x < r.xMax && p.y > r.yMin && p.y < r.yMax;
-}
+using gxview::StrictlyInside;
 
-// Segment meets the box (Liang-Barsky clip).
-bool SegmentMeetsBox(const CGePoint& a, const CGePoint& b, const GxExtents& r) {
-  double t0 = 0.0;
-  double t1 = 1.0;
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {a.x - r.xMin, r.xMax - a.x, a.y - r.yMin, r.yMax - a.y};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return false;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
-    if (t0 > t1) return false;
-  }
-  return true;
-}
+using gxview::SegmentMeetsBox;
 
 // A coordinate as the coordinates box writes it: 3 decimals, trailing zeros
 // dropped but one digit kept after the point.

@@ -15,6 +15,7 @@
 #include "engine/view/key_state.h"
 #include "engine/view/message_box.h"
 #include "engine/view/prompt_services.h"
+#include "engine/view/view_helpers.h"
 #include "engine/view/view_widget.h"
 #include "engine/view/window.h"
 
@@ -25,7 +26,7 @@ GxWindow::MenuCommandHandler g_menuHandler = nullptr;
 
 constexpr std::size_t kMaxTyped = 63;
 
-char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
+using gxview::Upper;
 
 // A number with '.' as decimal separator whatever the locale; blanks around it
 // are allowed, anything else is not.

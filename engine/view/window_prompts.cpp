@@ -13,6 +13,7 @@
 #include "engine/view/message_box.h"
 #include "engine/view/progress_box.h"
 #include "engine/view/prompt_services.h"
+#include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -23,11 +24,7 @@ std::u16string Replace(std::u16string text, std::u16string_view what, std::u16st
   return text;
 }
 
-std::u16string LowerAscii(std::u16string s) {
-  for (char16_t& c : s)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  return s;
-}
+using gxview::LowerAscii;
 
 // The at most 5 characters after the last '.', none for names shorter than 3.
 std::u16string ExtensionOf(std::u16string_view name) {

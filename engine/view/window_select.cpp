@@ -16,13 +16,12 @@
 #include "engine/view/entity_sources.h"
 #include "engine/view/key_state.h"
 #include "engine/view/paint_state.h"
+#include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
 
 namespace {
 
-bool StrictlyInside(const GxExtents& r, const CGePoint& p) {
-  return p.x > r.xMin && p.x < r.xMax && p.y > r.yMin && p.y < r.yMax;
-}
+using gxview::StrictlyInside;
 
 double AngleOf(const CGePoint& from, const CGePoint& to) {
   double a = std::atan2(to.y - from.y, to.x - from.x);

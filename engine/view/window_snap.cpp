@@ -5,21 +5,20 @@
 
 #include <cmath>
 
+#include "engine/api/library_settings.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
-#include "engine/api/library_settings.h"
 #include "engine/database/layer_tables.h"
 #include "engine/entities/entity_common.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/snap_marks.h"
+#include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
 
 namespace {
 
-bool StrictlyInside(const GxExtents& r, const CGePoint& p) {
-  return p.x > r.xMin && p.x < r.xMax && p.y > r.yMin && p.y < r.yMax;
-}
+using gxview::StrictlyInside;
 
 constexpr std::uint32_t kSnapIntersection = 32;
 constexpr std::uint32_t kNoSnap = 1024;

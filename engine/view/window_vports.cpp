@@ -10,14 +10,14 @@
 
 namespace {
 
-bool StrictlyInside(const GxExtents& r, const CGePoint& p) {
+bool InsideViewportFrame(const GxExtents& r, const CGePoint& p) {
   return p.x > r.xMin && p.x < r.xMax && p.y > r.yMin && p.y < r.yMax;
 }
 
 GxDbEntity* ViewportAt(GxDbBlock* layout, const CGePoint& p) {
   for (GxDbEntity* e = layout->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
     if (e->TypeCode() != gx::kTypeViewport || (e->flags & gx::kEntErased)) continue;
-    if (dynamic_cast<GxViewportSource*>(e) && StrictlyInside(e->extents, p)) return e;
+    if (dynamic_cast<GxViewportSource*>(e) && InsideViewportFrame(e->extents, p)) return e;
   }
   return nullptr;
 }

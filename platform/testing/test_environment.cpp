@@ -1,6 +1,10 @@
 // Set-up shared by every test program.
 #include <cstdlib>
 
+#include "platform/testing/test_data.h"
+
+const char* CvTestDataRoot() { return CV_TESTDATA_ROOT; }
+
 // System libraries that load once per process and keep their caches until exit
 // (fonts, the session bus, Qt's platform plug-in) are not our leaks.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {

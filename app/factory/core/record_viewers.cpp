@@ -15,7 +15,7 @@ constexpr int64_t kDefaultRangeSeconds = 604800;  // seven days
 // of the same second, so a record stamped exactly at the end is listed.
 std::string EndBound(const std::string& to) { return to + "%"; }
 
-std::string Alias(const char* column, const std::string& title) {
+std::string ViewerAlias(const char* column, const std::string& title) {
   return std::string(column) + " as " + QuoteIdentifier(title);
 }
 
@@ -104,9 +104,9 @@ std::vector<std::string> COpLogViewerRules::LevelFilterEntries() {
 }
 
 std::string COpLogViewerRules::Statement(std::vector<SqlValue>& values) const {
-  std::string sql = "select " + Alias("HappenTime", res::LoadText(IDS_LOG_HAPPEN_TIME, language_)) + "," +
-                    Alias("AlarmStype", res::LoadText(IDS_LOG_INFO_TYPE, language_)) + "," +
-                    Alias("AlarmLevel", res::LoadText(IDS_LOG_INFO_LEVEL, language_)) + " from OpLog where ";
+  std::string sql = "select " + ViewerAlias("HappenTime", res::LoadText(IDS_LOG_HAPPEN_TIME, language_)) + "," +
+                    ViewerAlias("AlarmStype", res::LoadText(IDS_LOG_INFO_TYPE, language_)) + "," +
+                    ViewerAlias("AlarmLevel", res::LoadText(IDS_LOG_INFO_LEVEL, language_)) + " from OpLog where ";
   if (level_ != "所有") {
     sql += "AlarmLevel=? and ";
     values.emplace_back(level_);
@@ -130,8 +130,8 @@ CQRLogViewerRules::CQRLogViewerRules(int language, DeleteAll deleteAll, const st
 std::string CQRLogViewerRules::Statement(std::vector<SqlValue>& values) const {
   values.emplace_back(FromText());
   values.emplace_back(EndBound(ToText()));
-  return "select " + Alias("HappenTime", res::LoadText(IDS_LOG_HAPPEN_TIME, language_)) + "," +
-         Alias("QRCode", res::LoadText(IDS_QR_CODE, language_)) +
+  return "select " + ViewerAlias("HappenTime", res::LoadText(IDS_LOG_HAPPEN_TIME, language_)) + "," +
+         ViewerAlias("QRCode", res::LoadText(IDS_QR_CODE, language_)) +
          " from QRLog where HappenTime >= ? and HappenTime <= ? order by  HappenTime ";
 }
 
@@ -153,10 +153,11 @@ std::string CCapLogViewerRules::Statement(std::vector<SqlValue>& values) const {
   values.emplace_back(FromText());
   values.emplace_back(EndBound(ToText()));
   // The column titles are these texts in every interface language.
-  return "select " + Alias("HappenTime", "生产时间") + "," + Alias("FileName", "文件名称") + "," +
-         Alias("UseTime", "加工用时") + "," + Alias("ProcessCount", "加工数量") + "," + Alias("Size", "加工尺寸") +
-         "," + Alias("Area", "加工面积") + "," + Alias("Power", "加工功率") + "," + Alias("Freq", "加工频率") + "," +
-         Alias("Speed", "加工速度") + "," + Alias("CutCount", "加工遍数") +
+  return "select " + ViewerAlias("HappenTime", "生产时间") + "," + ViewerAlias("FileName", "文件名称") + "," +
+         ViewerAlias("UseTime", "加工用时") + "," + ViewerAlias("ProcessCount", "加工数量") + "," +
+         ViewerAlias("Size", "加工尺寸") + "," + ViewerAlias("Area", "加工面积") + "," +
+         ViewerAlias("Power", "加工功率") + "," + ViewerAlias("Freq", "加工频率") + "," +
+         ViewerAlias("Speed", "加工速度") + "," + ViewerAlias("CutCount", "加工遍数") +
          " from CapLog where HappenTime >= ? and HappenTime <= ? order by  HappenTime ";
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kDegree = 3.141592653589793 / 180.0;
+constexpr double kHeaderDegree = 3.141592653589793 / 180.0;
 
 struct AcadVersion {
   std::string_view text;
@@ -98,7 +98,7 @@ bool CDxfDoc::ReadHeaderVariable(std::string_view name) {
   if (name == "$ANGBASE") {
     double v = 0;
     if (!real(v)) return false;
-    h.angBase = v * kDegree;
+    h.angBase = v * kHeaderDegree;
     return true;
   }
   if (name == "$ANGDIR") return flag(h.angDir);

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kDegree = 3.141592653589793 / 180.0;
+constexpr double kTableDegree = 3.141592653589793 / 180.0;
 
 }  // namespace
 
@@ -199,7 +199,9 @@ bool CDxfDoc::ReadStyleTable() {
       case 40: entry->height = DxfToReal(p); break;
       case 41: entry->widthFactor = DxfToReal(p); break;
       case 42: entry->lastHeight = DxfToReal(p); break;
-      case 50: entry->oblique = DxfToReal(p) * kDegree; break;
+      case 50:
+        entry->oblique = DxfToReal(p) * kTableDegree;
+        break;
       case 70: {
         const int32_t v = DxfToInt(p);
         entry->isShape = (v & 1) != 0;
