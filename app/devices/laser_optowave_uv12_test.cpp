@@ -16,47 +16,7 @@ namespace {
 
 int g_uv12Window = 0;
 
-// A scanner card that only remembers the laser timing it was given.
-class TimingCard : public XIScanner {
-public:
-    int Open() override { return 1; }
-    int Close() override { return 1; }
-    int SetPara(const TScannerPara*) override { return 1; }
-    int SetMarkPara(const TScanMarkPara&) override { return 1; }
-    int BeginList(int) override { return 1; }
-    void EndList() override {}
-    int JumpTo(double, double) override { return 1; }
-    int MarkTo(double, double) override { return 1; }
-    int ArcTo(double, double, double) override { return 1; }
-    void Stop() override {}
-    int GetBusy(int*, int*, int*) override { return 0; }
-    double GetTime() override { return 0; }
-    int GetLineCount() override { return 0; }
-    int GetListCapacity() override { return 0; }
-    void LaserPulse(int) override {}
-    int LaserOn() override { return 1; }
-    int LaserOff() override { return 1; }
-    void WriteOutput(uint32_t) override {}
-    uint16_t GetOutput() override { return 0; }
-    int ReadInput() override { return 0; }
-    int WriteAnalog(int, double) override { return 1; }
-    double ReadAnalog(int) override { return 0; }
-    double SetLaserTiming(double h, double p1, double p2, int second, uint16_t base) override {
-        half = h;
-        pulse1 = p1;
-        pulse2 = p2;
-        channel = second;
-        timeBase = base;
-        ++calls;
-        return 0;
-    }
-    void GetLaserTiming(int*, int*, int*) override {}
-    int SetMatrix(double, double, double, double, int) override { return 1; }
-    int SetOffset(double, double, int) override { return 1; }
-    bool IsInField(double) override { return true; }
-    double half = 0, pulse1 = 0, pulse2 = 0;
-    int channel = -1, timeBase = 0, calls = 0;
-};
+using laser_test::TimingCard;
 
 class OptowaveTest : public ::testing::Test {
 protected:
