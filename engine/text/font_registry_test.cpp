@@ -35,7 +35,7 @@ TEST_F(FontRegistryTest, BuiltInFontsAreFoundByExactName) {
 
 TEST_F(FontRegistryTest, SixteenthFontTakesSlotZero) {
   const auto img = BuildVxFont({});
-  auto one = BuildVxFont(VxFontSpec{"02", "x", 10000, false, 0, {SquareChar('A')}});
+  auto one = BuildVxFont(VxFontDesc{"02", "x", 10000, false, 0, {SquareChar('A')}});
   for (int i = 3; i < GxFontReg::kMaxBuiltIn; ++i)
     ASSERT_TRUE(reg.AddBinFont(u"f" + platform::Utf8ToUtf16Lossy(std::to_string(i)), one.data(), one.size()));
   EXPECT_EQ(reg.BuiltInCount(), 15);
@@ -56,7 +56,7 @@ TEST_F(FontRegistryTest, SixteenthFontTakesSlotZero) {
 
 TEST_F(FontRegistryTest, StrokeFontFilesAreFoundByHeaderNameOrFileName) {
   TempFolder dir;
-  WriteBytes(dir.path() / "romans.vxg", BuildVxFont(VxFontSpec{"02", "romans", 10000, false, 0, {SquareChar('Z')}}));
+  WriteBytes(dir.path() / "romans.vxg", BuildVxFont(VxFontDesc{"02", "romans", 10000, false, 0, {SquareChar('Z')}}));
   WriteBytes(dir.path() / "broken.vxg", std::vector<std::uint8_t>(20, 0));
   reg.Init(U16(dir.path()));
   GxAvaFont* romans = reg.FindFont(u"romans", 2);

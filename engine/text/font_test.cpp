@@ -8,8 +8,8 @@
 
 namespace {
 
-VxFontSpec ThreeChars(const std::string& version, bool flags) {
-  VxFontSpec s;
+VxFontDesc ThreeChars(const std::string& version, bool flags) {
+  VxFontDesc s;
   s.version = version;
   s.pointFlags = flags;
   s.chars = {SquareChar('A'), SquareChar('B'), SquareChar('C')};
@@ -45,7 +45,7 @@ TEST(FontFile, VersionDigitsDecideWhetherTheFileOpens) {
 
 TEST(FontFile, FiveBytePointsCarryOnCurveFlags) {
   for (bool flags : {false, true}) {
-    VxFontSpec s = ThreeChars("02", flags);
+    VxFontDesc s = ThreeChars("02", flags);
     s.chars[0].polylines = {{{0, 0, 1}, {2500, 10000, 0}, {5000, 0, 1}}};
     const auto img = BuildVxFont(s);
     CQvFont f;
@@ -65,7 +65,7 @@ TEST(FontFile, FiveBytePointsCarryOnCurveFlags) {
 
 TEST(FontFile, AHeaderWithoutCharactersGivesTheDefaultBox) {
   TempFolder dir;
-  VxFontSpec s;
+  VxFontDesc s;
   const auto img = BuildVxFont(s);
   ASSERT_EQ(img.size(), 100u);
   WriteBytes(dir.path() / "empty.vxg", img);
@@ -80,7 +80,7 @@ TEST(FontFile, AHeaderWithoutCharactersGivesTheDefaultBox) {
 }
 
 TEST(FontFile, BlockSearchFindsEveryCodeOfALongTable) {
-  VxFontSpec s;
+  VxFontDesc s;
   for (std::uint16_t i = 0; i < 120; ++i) s.chars.push_back(SquareChar(static_cast<std::uint16_t>(100 + 2 * i)));
   TempFolder dir;
   WriteBytes(dir.path() / "long.vxg", BuildVxFont(s));
@@ -96,7 +96,7 @@ TEST(FontFile, BlockSearchFindsEveryCodeOfALongTable) {
 }
 
 TEST(FontFile, DamagedRecordsAreMissingCharacters) {
-  VxFontSpec s = ThreeChars("02", false);
+  VxFontDesc s = ThreeChars("02", false);
   s.chars[2].polylines = {std::vector<VxPoint>(200, VxPoint{1, 1})};
   auto img = BuildVxFont(s);
   img.resize(img.size() - 10);  // the record of C is cut short
@@ -114,7 +114,7 @@ TEST(FontFile, DamagedRecordsAreMissingCharacters) {
   EXPECT_EQ(m.GetChar('C', false), nullptr);
 
   // A record claiming more than 10000 bytes of points is refused.
-  VxFontSpec big = ThreeChars("02", false);
+  VxFontDesc big = ThreeChars("02", false);
   big.chars[0].polylines.assign(11, std::vector<VxPoint>(250, VxPoint{1, 1}));
   const auto bigImg = BuildVxFont(big);
   CQvFont b;

@@ -33,7 +33,7 @@ struct VxChar {
   std::string name;
 };
 
-struct VxFontSpec {
+struct VxFontDesc {
   std::string version = "02";
   std::string name = "test";
   std::uint16_t divisor = 10000;
@@ -57,11 +57,11 @@ inline void Add16(std::vector<std::uint8_t>& b, std::uint16_t v) {
 }  // namespace vx_detail
 
 /// A VXFONT image: 100-byte header, character table, records.
-inline std::vector<std::uint8_t> BuildVxFont(const VxFontSpec& spec) {
+inline std::vector<std::uint8_t> BuildVxFont(const VxFontDesc& font) {
   using namespace vx_detail;
-  const bool v1 = spec.version == "01";
+  const bool v1 = font.version == "01";
   std::vector<std::vector<std::uint8_t>> records;
-  for (const VxChar& c : spec.chars) {
+  for (const VxChar& c : font.chars) {
     std::vector<std::uint8_t> r;
     Add16(r, static_cast<std::uint16_t>(c.width));
     if (!v1) Add16(r, static_cast<std::uint16_t>(c.advance));
@@ -76,24 +76,24 @@ inline std::vector<std::uint8_t> BuildVxFont(const VxFontSpec& spec) {
       for (const VxPoint& pt : p) {
         Add16(r, static_cast<std::uint16_t>(pt.x));
         Add16(r, static_cast<std::uint16_t>(pt.y));
-        if (spec.pointFlags) r.push_back(pt.onCurve);
+        if (font.pointFlags) r.push_back(pt.onCurve);
       }
     records.push_back(std::move(r));
   }
-  const std::size_t n = spec.chars.size();
+  const std::size_t n = font.chars.size();
   std::vector<std::uint8_t> img(100 + 6 * n, 0);
   std::memcpy(img.data(), "VXFONT", 6);
-  img[6] = static_cast<std::uint8_t>(spec.version[0]);
-  img[7] = static_cast<std::uint8_t>(spec.version[1]);
-  std::memcpy(img.data() + 8, spec.name.data(), std::min<std::size_t>(spec.name.size(), 47));
+  img[6] = static_cast<std::uint8_t>(font.version[0]);
+  img[7] = static_cast<std::uint8_t>(font.version[1]);
+  std::memcpy(img.data() + 8, font.name.data(), std::min<std::size_t>(font.name.size(), 47));
   Put16(img, 56, static_cast<std::uint16_t>(n));
-  Put16(img, 58, spec.divisor);
-  img[60] = spec.flagByte;
+  Put16(img, 58, font.divisor);
+  img[60] = font.flagByte;
   Put32(img, 64, static_cast<std::uint32_t>(100 + 6 * n));
-  img[68] = spec.pointFlags ? 0 : 1;
+  img[68] = font.pointFlags ? 0 : 1;
   std::uint32_t offset = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    Put16(img, 100 + 6 * i, spec.chars[i].code);
+    Put16(img, 100 + 6 * i, font.chars[i].code);
     Put32(img, 100 + 6 * i + 2, offset);
     offset += static_cast<std::uint32_t>(records[i].size());
   }
