@@ -71,6 +71,8 @@ bool ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes)
 }
 
 bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
