@@ -544,6 +544,22 @@ GX_API int gxStatbarResize(GXHANDLE bar, int x, int y, int width, int height);
 GX_API int gxStatbarRedraw(GXHANDLE bar);
 
 // =====================================================================================
+// Command-line window
+// =====================================================================================
+// The history of command messages above one line with the prompt and the typed text,
+// in a child widget of the host. Attach it to a view window with gxWndSetCmdwin; the
+// view window fills it. Property 11001 (bool) shows or hides it. The engine keeps the
+// object until the program ends; once the host destroyed the parent widget, the
+// exports below refuse it with 0.
+
+/// Without a parent widget the object has no window and the exports below refuse it.
+GX_API GXHANDLE gxCreateCmdwin(GXHANDLE parent, int x, int y, int width, int height);
+/// Moves and repaints the window; a hidden window moves nothing and answers 1.
+GX_API int gxCmdwinResize(GXHANDLE cmdwin, int x, int y, int width, int height);
+/// Resets the prompt to "Command:" and clears the typed text.
+GX_API int gxCmdwinUpdate(GXHANDLE cmdwin);
+
+// =====================================================================================
 // Blocks: adding entities
 // =====================================================================================
 // Each add checks the block (null and error code 1 when it is not a block), creates
