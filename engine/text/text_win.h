@@ -117,7 +117,7 @@ std::u16string TextWinFace(const GxDbTextStyle* style);
 /// Length of a text in em squares of the face (what the view draws it with at an
 /// em of one unit); negative when no face opens.
 double MeasureTextWinEm(std::u16string_view face, bool bold, std::u16string_view text);
-/// Forgets the opened faces (library unload, tests).
+/// Forgets the opened faces (ForgetStyleFonts calls it).
 void ForgetTextWinFaces();
 
 /// A new Windows-font text appended to the block with the drawing's current text
