@@ -106,3 +106,20 @@ constexpr int IDS_LOGIN_PASSWORDS_DIFFER = 33222;
 constexpr int IDS_LOGIN_CANNOT_MODIFY = 33223;
 constexpr int IDS_NO_FILE_NAME = 33224;
 constexpr int IDS_OPEN_FILE_FAILED = 33225;
+
+// ---- Application shell ----------------------------------------------------------
+// Strings.
+constexpr int IDS_CUT_ORDER_LEFT_UP_RIGHT = 102;
+constexpr int IDS_FILE_NOT_SPLIT = 33008;
+constexpr int IDS_UNKNOWN_ERROR_EXIT = 33019;
+constexpr int IDS_SYMBOLS_INIT_FAILED = 33020;
+constexpr int IDS_CUT_ORDER_LEFT_BOTTOM_RIGHT = 33104;
+constexpr int IDS_CUT_ORDER_LEFT_BOTTOM_UP = 33105;
+constexpr int IDS_CUT_ORDER_LEFT_UP_BOTTOM = 33106;
+constexpr int IDS_CUT_ORDER_RIGHT_BOTTOM_LEFT = 33107;
+constexpr int IDS_CUT_ORDER_DEFAULT = 33108;
+constexpr int IDS_LAYER_PARA_GLOBAL_TAB = 33143;
+constexpr int IDS_LAYER_PARA_LAYER_TAB = 33144;
+constexpr int IDS_CUT_ORDER_RIGHT_BOTTOM_UP = 33391;
+constexpr int IDS_CUT_ORDER_RIGHT_UP_BOTTOM = 33392;
+constexpr int IDS_CUT_ORDER_RIGHT_UP_LEFT = 33393;

@@ -19,6 +19,7 @@ struct TStringEntry {
 // Sorted by id; each area adds its block in order.
 constexpr TStringEntry kStrings[] = {
     // ---- Production records, users and rights, logs ---------------------------
+    {IDS_CUT_ORDER_LEFT_UP_RIGHT, "左上到右", "左上到右", "left up to right"},  // shell
     {IDS_OUTPUT_CAPTION, "输出", "輸出", "Output"},
     {IDS_OUTPUT_LOG_TAB, "日志", "日誌", "Log"},
     {IDS_SAVE_SUCCESS, "保存成功", "儲存成功", "Save successfully!"},
@@ -38,12 +39,24 @@ constexpr TStringEntry kStrings[] = {
     {IDS_CUT_SUM_START, ",\t\t起始时间:", ",\t\t起始時間:", ",\t\tTotalStartTime:"},
     {IDS_CUT_SUM_END, ",\t\t结束时间:", ",\t\t結束時間:", ",\t\tTotalEndTime:"},
     {IDS_DATABASE_MISSING, "数据文件丢失！", "資料檔案丟失！", "Database file is missing!"},
+    {IDS_FILE_NOT_SPLIT, "此文件可能未分块！", "此檔案可能未分塊！", "This file may not be chunked!"},  // shell
+    {IDS_UNKNOWN_ERROR_EXIT, "程序发生未知错误，即将退出！", "程式發生未知錯誤，即將退出！",
+     "Program has unknown error,and will exit! "},  // shell
+    {IDS_SYMBOLS_INIT_FAILED, "初始化符号库失败！", "初始化符號庫失敗！", "Symbol library failed to initialize!"},  // shell
     {IDS_LOG_HAPPEN_TIME, "产生时间", "產生時間", "Happen time"},
     {IDS_LOG_INFO_TYPE, "信息类型", "資訊型別", "Info stype"},
     {IDS_LOG_INFO_LEVEL, "信息级别", "資訊級別", "Info level"},
     {IDS_QR_CODE, "二维码", "二維碼", nullptr},
     {IDS_NO_PERMISSION, "当前用户没有操作权限", "當前使用者沒有操作許可權",
      "The current user has no operation permission"},
+    // Block processing orders (shell), in the order of the splitting dialog's list.
+    {IDS_CUT_ORDER_LEFT_BOTTOM_RIGHT, "左下到右", "左下到右", "Left bottom to right"},
+    {IDS_CUT_ORDER_LEFT_BOTTOM_UP, "左下到上", "左下到上", "Left bottom to up"},
+    {IDS_CUT_ORDER_LEFT_UP_BOTTOM, "左上到下", "左上到下", "Left up to bottom"},
+    {IDS_CUT_ORDER_RIGHT_BOTTOM_LEFT, "右下到左", "右下到左", "Right bottom to left"},
+    {IDS_CUT_ORDER_DEFAULT, "默认", "默認", "Default"},
+    {IDS_LAYER_PARA_GLOBAL_TAB, "全局参数", "全域參數", "Global parameters"},  // shell
+    {IDS_LAYER_PARA_LAYER_TAB, "图层%d", "圖層%d", "Layer%d"},  // shell
     {IDS_CONFIRM_CLEAR_RECORDS, "确认是否所有记录清零!", "確認是否所有記錄清零！",
      "Confirm whether all records are cleared"},
     {IDS_LOGIN_NO_USER_ROW, "用户名或密码不对!", "使用者名稱或密碼不對!", "Wrong user name or password!"},
@@ -55,6 +68,9 @@ constexpr TStringEntry kStrings[] = {
      "Cannot modify user name and password!"},
     {IDS_NO_FILE_NAME, "没有指定文件名!", "沒有指定檔名!", "No file name specified!"},
     {IDS_OPEN_FILE_FAILED, "打开文件失败", "開啟檔案失敗", "Fail to open file"},
+    {IDS_CUT_ORDER_RIGHT_BOTTOM_UP, "右下到上", "右下到上", "Right bottom to up"},  // shell
+    {IDS_CUT_ORDER_RIGHT_UP_BOTTOM, "右上到下", "右上到下", "Right up to bottom"},  // shell
+    {IDS_CUT_ORDER_RIGHT_UP_LEFT, "右上到左", "右上到左", "Right up to left"},  // shell
 };
 
 static_assert(std::is_sorted(std::begin(kStrings), std::end(kStrings),

@@ -35,4 +35,23 @@ TEST(StringTableTest, InterfaceLanguageChoosesTheText) {
   EXPECT_STREQ(res::SelectLangText(2, "a", "b", "c"), "c");
 }
 
+TEST(StringTableTest, ShellTexts) {
+  struct Case {
+    int id;
+    int language;
+    const char* text;
+  } cases[] = {
+      {IDS_FILE_NOT_SPLIT, 1, "此文件可能未分块！"},
+      {IDS_FILE_NOT_SPLIT, 2, "此檔案可能未分塊！"},
+      {IDS_UNKNOWN_ERROR_EXIT, 3, "Program has unknown error,and will exit! "},
+      {IDS_SYMBOLS_INIT_FAILED, 1, "初始化符号库失败！"},
+      {IDS_CUT_ORDER_LEFT_UP_RIGHT, 3, "left up to right"},
+      {IDS_CUT_ORDER_RIGHT_UP_LEFT, 1, "右上到左"},
+      {IDS_CUT_ORDER_DEFAULT, 3, "Default"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(res::LoadText(c.id, c.language), c.text) << c.id << " in " << c.language;
+  }
+}
+
 }  // namespace

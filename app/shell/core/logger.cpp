@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/core/clock.h"
+#include "platform/core/paths.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -55,9 +56,33 @@ void CLogger::SetSink(ICustomOutputDest* sink) {
   }
 }
 
+bool CLogger::OpenFile(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  std::FILE* file = std::fopen(platform::MapPath(path).c_str(), "ab");
+  if (!file) return false;
+  if (m_file) std::fclose(m_file);
+  m_file = file;
+  m_filePath = path;
+  m_flags = (m_flags == OUT_OFF ? 0u : m_flags) | OUT_FILE;
+  return true;
+}
+
+void CLogger::CloseFile() {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  if (m_file) std::fclose(m_file);
+  m_file = nullptr;
+  m_filePath.clear();
+  m_flags &= ~uint32_t(OUT_FILE);
+}
+
 int CLogger::WriteOut(const std::string& text) {
   int result = 0;
-  if ((m_flags & OUT_FILE) && m_file) result = std::fputs(text.c_str(), m_file) >= 0 ? int(text.size()) : 0;
+  if ((m_flags & OUT_FILE) && m_file) {
+    // The program's own text files are GBK on disk.
+    const std::string bytes = platform::Utf8ToGbkLossy(text);
+    result = std::fputs(bytes.c_str(), m_file) >= 0 ? int(bytes.size()) : 0;
+    std::fflush(m_file);
+  }
   if (m_flags & OUT_STDOUT) {
     result = std::fputs(text.c_str(), stdout) >= 0 ? int(text.size()) : 0;
     std::fflush(stdout);
@@ -107,8 +132,9 @@ int CLogger::WriteLine(int level, const char* format, ...) {
   va_end(args);
   m_lastLevel = level;
   if (m_sink && (m_flags & OUT_SINK)) {
-    // A cut message gets no line end: the sink sees exactly what fitted.
-    if (text.size() < kSinkBuffer - 1) {
+    // A cut message gets no line end: the sink sees exactly what fitted. The line end
+    // needs one more place in the 2048-character buffer.
+    if (text.size() < kSinkBuffer) {
       m_sink->output(text + "\n", level);
     } else {
       m_sink->output(text.substr(0, kSinkBuffer), level);

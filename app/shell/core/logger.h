@@ -34,6 +34,13 @@ class CLogger {
   int WriteParseBegin();
 
   void SetSink(ICustomOutputDest* sink);  // also switches the sink flag on or off
+  /// Opens (appending, created when missing) the file output and switches flag 4 on.
+  /// The path is a stored path, mapped at the call; text goes to the file in GBK.
+  /// False, with the file output unchanged, when the file cannot be opened.
+  bool OpenFile(const std::string& path);
+  /// Closes the file output and switches flag 4 off.
+  void CloseFile();
+  const std::string& FilePath() const { return m_filePath; }
   void SetOutputFlags(uint32_t flags) { m_flags = flags; }
   uint32_t OutputFlags() const { return m_flags; }
   void SetMinLevel(int level) { m_minLevel = level; }
@@ -51,6 +58,7 @@ class CLogger {
   int m_minLevel = 0;
   int m_lastLevel = 0;
   uint32_t m_flags = OUT_STDOUT;
+  std::string m_filePath;
   std::FILE* m_file = nullptr;
   ICustomOutputDest* m_sink = nullptr;
   // One call at a time: the formatting buffer and the last level are shared by the

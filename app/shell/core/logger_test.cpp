@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/core/clock.h"
 
 namespace {
 
@@ -104,6 +112,85 @@ TEST_F(LoggerTest, NumbersUseAPointWhateverTheLocale) {
   log->SetOutputFlags(CLogger::OUT_SINK);
   log->Write(1, "%.2f", 1.5);
   EXPECT_EQ(sink.lines.back().first, "1.50");
+}
+
+TEST_F(LoggerTest, HeaderCarriesLevelNameAndLocalTime) {
+  platform::VirtualClock clock;
+  clock.SetLocalTime({2021, 3, 4, 5, 6, 7, 0, 4});
+  platform::ScopedClock scoped(clock);
+  RecordingSink sink;
+  CLogger* log = CLogger::GetInstance();
+  log->SetSink(&sink);
+  log->SetOutputFlags(CLogger::OUT_SINK);
+  const int levels[] = {2, 0, 4, 7};
+  const char* headers[] = {"[WARNING][2021/03/04 05:06:07]", "[TEST][2021/03/04 05:06:07]",
+                           "[FATAL][2021/03/04 05:06:07]", "[TEST][2021/03/04 05:06:07]"};
+  for (int i = 0; i < 4; ++i) {
+    sink.lines.clear();
+    log->WriteStamp(levels[i]);
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].first, headers[i]);
+    EXPECT_EQ(sink.lines[0].second, levels[i]);
+  }
+}
+
+TEST_F(LoggerTest, LineEndOnlyWhenTheBufferHasRoomForIt) {
+  RecordingSink sink;
+  CLogger* log = CLogger::GetInstance();
+  log->SetSink(&sink);
+  log->SetOutputFlags(CLogger::OUT_SINK);
+  struct Case {
+    size_t length;
+    size_t delivered;
+    bool lineEnd;
+  } cases[] = {{2045, 2046, true}, {2046, 2047, true}, {2047, 2047, false}, {2048, 2047, false}, {3000, 2047, false}};
+  for (const Case& c : cases) {
+    sink.lines.clear();
+    log->WriteLine(1, "%s", std::string(c.length, 'y').c_str());
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines[1].first.size(), c.delivered) << c.length;
+    EXPECT_EQ(sink.lines[1].first.back() == '\n', c.lineEnd) << c.length;
+  }
+}
+
+TEST_F(LoggerTest, FileOutputGetsHeaderAndLinesInGbk) {
+  platform::VirtualClock clock;
+  clock.SetLocalTime({2021, 3, 4, 5, 6, 7, 0, 4});
+  platform::ScopedClock scoped(clock);
+  const auto path = std::filesystem::temp_directory_path() / ("logger_" + std::to_string(::getpid()) + ".log");
+  std::filesystem::remove(path);
+  CLogger* log = CLogger::GetInstance();
+  log->SetOutputFlags(CLogger::OUT_OFF);
+  ASSERT_TRUE(log->OpenFile(path.string()));
+  EXPECT_EQ(log->OutputFlags(), uint32_t(CLogger::OUT_FILE));
+  EXPECT_EQ(log->WriteLine(3, "激光 %d", 1), 7);  // six GBK bytes and the line end
+  log->WriteText("tail");
+  log->CloseFile();
+  EXPECT_EQ(log->OutputFlags(), 0u);
+  log->Write(1, "after close");
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "[ERROR][2021/03/04 05:06:07]\xbc\xa4\xb9\xe2 1\ntail");
+  std::filesystem::remove(path);
+  EXPECT_FALSE(log->OpenFile("/no/such/folder/x.log"));
+  EXPECT_EQ(log->OutputFlags(), 0u);
+}
+
+TEST_F(LoggerTest, GerberParseMessageGoesToTheSinkAtLevelZero) {
+  RecordingSink sink;
+  CLogger* log = CLogger::GetInstance();
+  log->SetSink(&sink);
+  log->SetOutputFlags(CLogger::OUT_SINK);
+  log->WriteParseBegin();
+  ASSERT_EQ(sink.lines.size(), 2u);
+  EXPECT_EQ(sink.lines[0].first.rfind("[TEST][", 0), 0u);
+  EXPECT_EQ(sink.lines[1].first, "Begin to parse gerber file...\n");
+  EXPECT_EQ(sink.lines[1].second, 0);
+  log->SetMinLevel(1);
+  log->SetOutputFlags(CLogger::OUT_STDOUT);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(log->WriteParseBegin(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "app/shell/core/program_paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "platform/core/paths.h"
+
+std::string GetExePath(std::string_view name) { return platform::ProgramFile(name).string(); }
+
+int AppendExeDir(std::string& text) {
+  std::string dir = platform::ProgramDir().string();
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir.empty()) return 0;
+  text += dir;
+  return 1;
+}
+
+int FindProcessByModulePath(std::string_view part) {
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  // The system lists processes in no particular order; take them by id so the answer
+  // does not change from call to call.
+  std::vector<int> ids;
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long id = std::strtol(entry->d_name, &end, 10);
+    if (end && *end == '\0' && id > 0) ids.push_back(static_cast<int>(id));
+  }
+  closedir(proc);
+  std::sort(ids.begin(), ids.end());
+  for (int id : ids) {
+    std::error_code error;
+    const std::filesystem::path exe =
+        std::filesystem::read_symlink("/proc/" + std::to_string(id) + "/exe", error);
+    if (!error && exe.string().find(part) != std::string::npos) return id;
+  }
+  return 0;
+}
+
+bool ReplaceFileBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path temp = path;
+  temp += ".XXXXXX";
+  std::string pattern = temp.string();
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  // mkstemp makes the file private; a parameter file is as readable as any other.
+  if (ok) ok = fchmod(fd, 0644) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = std::rename(pattern.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(pattern.c_str());
+  return ok;
+}
+
+bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
