@@ -928,7 +928,8 @@ GX_API int gxColorSetPalette(int index, int red, int green, int blue);
 /// widget); 0 when cancelled or unreadable. The file name used goes to the
 /// property string register.
 GX_API int gxColorLoadPalette(const char16_t* fileName, GXHANDLE owner);
-/// Writes the palette as a text file of 256 lines; the name as for loading.
+/// Writes the palette as a text file of 256 lines; the file name used goes to the
+/// property string register. A null or empty name gives 0 (there is no save dialog).
 GX_API int gxColorSavePalette(const char16_t* fileName, GXHANDLE owner);
 /// Parses a colour text (a name, "ByLayer", "ByBlock", an index, or "r,g,b"): an
 /// RGB text gives is-RGB 1, index 0 and its channels; a palette colour is-RGB 0,

@@ -6,6 +6,7 @@
 #include "engine/api/grid_quad_exports.h"
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/palette_exports.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_image.h"
 #include "engine/api/window/status_bar.h"
@@ -65,6 +66,7 @@ void InstallWindowInterface() {
   SetPropHandlers(PropOwner::kGrid, GetGridProp, nullptr);
   SetPropHandlers(PropOwner::kPaintImage, GetPaintImageProp, nullptr);
   SetPropHandlers(PropOwner::kStatusBar, GetStatusBarProp, PutStatusBarProp);
+  SetPaletteFileDialog(&AskPaletteFile);
 }
 
 }  // namespace gx
