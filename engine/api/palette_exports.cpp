@@ -73,6 +73,8 @@ void SetPaletteFileDialog(PaletteFileDialog dialog) { g_paletteDialog = dialog; 
 
 GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue) {
   GX_ENTRY_GUARD();
+  // Without room for all three channels there is no answer.
+  if (red == nullptr || green == nullptr || blue == nullptr) return 0;
   if (!EditablePaletteIndex(index)) {
     PutChannels(0, red, green, blue);
     return 0;
