@@ -946,4 +946,118 @@ GX_API GXHANDLE gxBlockAddRect2(GXHANDLE block, double x, double y, double width
 /// corners). The point count; 0 when the handle is not a rectangle.
 GX_API int gxRectGetPolyline(GXHANDLE rect, double* xs, double* ys, double* bulges);
 
+// =====================================================================================
+// Colour palette, XData buffer, camera library and fonts
+// =====================================================================================
+// The palette is the one the views draw palette colours with. Entry 0 (ByBlock) and
+// entry 7 (the foreground) are not changed through these functions.
+
+/// Sets palette entry 1-6 or 8-255 to the low bytes of the three values; 0 for
+/// other indices.
+GX_API int gxColorSetPalette(int index, int red, int green, int blue);
+/// Reads a palette text file ("<default>" restores the built-in palette). A null or
+/// empty name asks with a file dialog over the owner (an engine window or a host
+/// widget); 0 when cancelled or unreadable. The file name used goes to the
+/// property string register.
+GX_API int gxColorLoadPalette(const char16_t* fileName, GXHANDLE owner);
+/// Writes the palette as a text file of 256 lines; the file name used goes to the
+/// property string register. A null or empty name gives 0 (there is no save dialog).
+GX_API int gxColorSavePalette(const char16_t* fileName, GXHANDLE owner);
+/// Parses a colour text (a name, "ByLayer", "ByBlock", an index, or "r,g,b"): an
+/// RGB text gives is-RGB 1, index 0 and its channels; a palette colour is-RGB 0,
+/// its index (256 ByLayer, 0 ByBlock) and the channels of its entry, the library's
+/// foreground colour for ByBlock, ByLayer and 7. 0 for text that does not parse.
+GX_API int gxColorToVal(const char16_t* text, int* isRgb, int* index, int* red, int* green, int* blue);
+/// The palette index of a colour text; an RGB text gives the nearest entry (lowest
+/// index on ties), text that does not parse 7.
+GX_API int gxColorGetIndex(const char16_t* text);
+/// A channel of an RGB text; 0 for a palette colour or text that does not parse.
+GX_API int gxColorGetRed(const char16_t* text);
+GX_API int gxColorGetGreen(const char16_t* text);
+GX_API int gxColorGetBlue(const char16_t* text);
+/// 1 when the text is an RGB text "r,g,b".
+GX_API int gxColorIsRGB(const char16_t* text);
+
+// The XData buffer: values go in and out one by one through the null-handle
+// property ids 10901 (bool), 10902 (int), 10903 (double) and 10907 (text: a 16-bit
+// count n+1, the n characters and a 0 character), each advancing the position.
+/// A new zeroed 65536-byte engine buffer as the target; null (and no target) when
+/// the last one was not cleared.
+GX_API void* gxXDataBegin(void);
+/// A host buffer of 65536 bytes as the target; 1 unless null.
+GX_API int gxXDataSet(void* buffer);
+/// Bytes written or read since the buffer was opened.
+GX_API int gxXDataEnd(void);
+/// Frees the engine buffer; position 0. Always 1.
+GX_API int gxXDataClear(void);
+
+/// Loads the camera grabber library from the engine's folder and initialises it
+/// with the text (may be null); with showErrors an error box says why it failed.
+/// Library properties 80-91 then describe the cameras and the connected one.
+GX_API int gxTIS_InitLibrary(const char16_t* initText, int showErrors);
+/// Disconnects the camera and unloads the library; 0 when it was not loaded.
+GX_API int gxTIS_CloseLibrary(void);
+/// Connects a camera by name ("<Dialog>": the library chooses; empty: the first)
+/// and takes a first picture. The two values go to the library's connect hook.
+GX_API int gxCameraConnect(const char16_t* deviceName, int value1, int value2);
+/// Takes a picture from the connected camera.
+GX_API int gxCameraShot(void);
+/// Disconnects the camera; 0 when the library is not loaded.
+GX_API int gxCameraDisconnect(void);
+
+/// The fonts a text style may name (stroke-font files and TrueType families):
+/// first entry, and the entry after one (null at the end). Properties 601-606 read
+/// an entry (602 its font name).
+GX_API GXHANDLE gxFontGetFirst(void);
+GX_API GXHANDLE gxFontGetNext(GXHANDLE font);
+/// The font name in a stroke-font file's header; empty when it cannot be read. The
+/// same buffer serves every call.
+GX_API const char16_t* gxFontGetName(const char16_t* path);
+/// The character record of a code (0-65535) in a font; null when it has none.
+GX_API GXHANDLE gxFontGetChar(GXHANDLE font, int code);
+/// Registers a stroke font under a name (an empty name keeps the name in its
+/// header) from a memory image of `size` bytes, a file, or one of the engine's own
+/// font resources (module null); a name already registered is loaded again in its
+/// slot, and with all 15 slots taken slot 0 (the default font) is replaced. The
+/// registered font (owned by the engine), or null.
+GX_API GXHANDLE gxFontAddBin(const char16_t* name, const void* image, long long size);
+GX_API GXHANDLE gxFontAddFile(const char16_t* name, const char16_t* path);
+GX_API GXHANDLE gxFontAddRes(const char16_t* name, void* module, int resourceId);
+
+// =====================================================================================
+// Painting texts into a window
+// =====================================================================================
+// Fonts for painting, and texts drawn from the paint event like the other paint
+// functions. Texts use the paint text settings (library properties 141-150) and the
+// window's paint font, or the default stroke font; a text smaller than 9 pixels on
+// screen is drawn as character boxes.
+
+/// A stroke font by name (an unknown name gives the default font), owned by the host
+/// until gxPaint_FontClose.
+GX_API GXHANDLE gxPaint_FontOpenGX(const char16_t* name);
+/// A TrueType font by face name, bold and italic as asked.
+GX_API GXHANDLE gxPaint_FontOpenTT(const char16_t* face, int bold, int italic);
+/// Closes and frees a font opened above; 0 for any other handle. Select another
+/// font in the windows that use it first.
+GX_API int gxPaint_FontClose(GXHANDLE font);
+/// Makes the font the window's paint font (kept after the paint).
+GX_API int gxPaint_FontSelect(GXHANDLE window, GXHANDLE font);
+/// A text at (x, y) with the paint text settings; alignment 1-8 places the point
+/// on the text's box (1 bottom centre ... 4 middle centre ... 8 top right).
+GX_API int gxPaint_DrawText(GXHANDLE window, double x, double y, const char16_t* text);
+/// A text from the first point towards the second, stretched to reach it by its
+/// height (fit mode 11) or its width factor (12). Always 0.
+GX_API int gxPaint_DrawText2(GXHANDLE window, double x1, double y1, double x2, double y2, int fitMode,
+                             const char16_t* text);
+/// A text along a circle: side 0 outside counter-clockwise, otherwise inside
+/// clockwise; alignment 0 starts, 1 centres, 2 ends the text at the start angle.
+/// Always 0.
+GX_API int gxPaint_DrawArcText(GXHANDLE window, const char16_t* text, double cx, double cy, double radius,
+                               double startAngle, int side, double height, double widthFactor, int align);
+/// The human-readable line under the last barcode added to a multipolygon, gap
+/// heights below it; alignment 0-2 (left, centre, right) except for EAN codes,
+/// whose digits go into their groups.
+GX_API int gxPaint_DrawTextBC(GXHANDLE window, GXHANDLE unused, double gap, double height, int align,
+                              const char16_t* text);
+
 #endif
