@@ -167,6 +167,20 @@ TEST_F(SpiralTest, ExplodeGivesAnOpenPolylineAt128PointsPerTurn) {
   EXPECT_EQ(s->Offset(1.0, model), 0);
 }
 
+TEST_F(SpiralTest, DamagedTurnsFromAFileAreKeptButDrawnWithinTheLimit) {
+  // The record keeps what it read; the curve never grows beyond 100 turns.
+  GxDbSpiral* s = NewSpiral(1e12, false);
+  std::vector<CGePoint> pts;
+  EXPECT_EQ(s->GetPoints(pts, 8), 1 + 100 * 8);
+  EXPECT_EQ(s->turns, 1e12);
+  s->turns = std::nan("");
+  EXPECT_EQ(s->GetPoints(pts, 8), 1);
+  s->turns = -4;
+  s->outerCircle = 1;
+  EXPECT_EQ(s->GetPoints(pts, 8), 1 + 8);
+  EXPECT_EQ(s->GetPoints(pts, 0), 0);
+}
+
 // ---- Drawing, extents, picking --------------------------------------------------------------
 
 TEST_F(SpiralTest, SmallOnScreenItIsDrawnAsASixteenPointCircle) {
