@@ -9,9 +9,11 @@
 #include "engine/barcode/barcode_entity.h"
 #include "engine/commands/command_classes.h"
 #include "engine/core/startup_steps.h"
+#include "engine/entities/bezier.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
 #include "engine/entities/rect.h"
+#include "engine/entities/spiral.h"
 #include "engine/api/font_props.h"
 #include "engine/api/library_settings.h"
 #include "engine/text/font_registry.h"
@@ -36,6 +38,8 @@ void EntityKinds(const gx::StartupContext&) {
   RegisterCoreEntities();
   RegisterPolylineEntity();
   RegisterRectEntity();
+  RegisterSpiralEntity();
+  RegisterBezierEntity();
   RegisterBarcodeEntity();
   gx::text::RegisterTextEntities();
 }

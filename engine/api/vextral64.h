@@ -1059,5 +1059,31 @@ GX_API int gxPaint_DrawArcText(GXHANDLE window, const char16_t* text, double cx,
 /// whose digits go into their groups.
 GX_API int gxPaint_DrawTextBC(GXHANDLE window, GXHANDLE unused, double gap, double height, int align,
                               const char16_t* text);
+// =====================================================================================
+// Spirals
+// =====================================================================================
+
+/// An Archimedean spiral about the centre out to the radius after `turns` turns
+/// (0 to 100), clockwise when that flag is set, with one outer circle when
+/// `outerCircle` is set. Null for a bad block (error code 1).
+GX_API GXHANDLE gxBlockAddSpiral(GXHANDLE block, double cx, double cy, double radius, double turns, int clockwise,
+                                 int outerCircle);
+
+// =====================================================================================
+// Bezier curves
+// =====================================================================================
+
+/// An empty Bezier curve; its vertices follow with gxBezierAddVer and it is
+/// announced by gxBezierEnd. Null for a bad block (error code 1).
+GX_API GXHANDLE gxBlockAddBezier(GXHANDLE block);
+/// A vertex without handles, appended (previous null) or after the given vertex of
+/// the curve. The new vertex, or null for a bad curve or vertex.
+GX_API GXHANDLE gxBezierAddVer(GXHANDLE curve, GXHANDLE previous, double x, double y);
+/// Sets a handle of the vertex: `which` 0 the one towards the previous vertex, 1 the
+/// one towards the next; its length (0 or less: no handle) and direction (radians).
+/// Other values of `which` change nothing. 1, or 0 for a bad curve or vertex.
+GX_API int gxBezierSetVerPrm(GXHANDLE curve, GXHANDLE vertex, int which, double length, double angle);
+/// Ends a curve built vertex by vertex: announces it once. 1, or 0 for a bad curve.
+GX_API int gxBezierEnd(GXHANDLE curve);
 
 #endif
