@@ -349,7 +349,7 @@ GX_API int gxPaint_PtbufAddRect3(GXHANDLE buffer, double x1, double y1, double x
   const CGePoint p1{x1, y1}, p2{x2, y2};
   const double width = p1.DistanceTo(p2);
   if (!(width > 0) || !(height > 0)) {
-    if (AddTarget(buffer)) SetAdded(0);
+    SetAdded(0);
     return 0;
   }
   const double angle = p1.AngleTo(p2);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kHalfTurn = std::numbers::pi;
 
 struct Pt {
   double x, y;
@@ -90,20 +90,20 @@ TEST_F(PointBufferTest, ArcParametrisationsReachTheirEnds) {
     Pt start, end;
   };
   const Case cases[] = {
-      {"centre radius sweep", [](GXHANDLE b) { return gxPaint_PtbufAddArc(b, 0, 0, 1, 0, kPi / 2, 64); }, {1, 0}, {0, 1}},
+      {"centre radius sweep", [](GXHANDLE b) { return gxPaint_PtbufAddArc(b, 0, 0, 1, 0, kHalfTurn / 2, 64); }, {1, 0}, {0, 1}},
       {"three points", [](GXHANDLE b) { return gxPaint_PtbufAddArc3p(b, 1, 0, 0, 1, -1, 0, 64); }, {1, 0}, {-1, 0}},
-      {"start direction end", [](GXHANDLE b) { return gxPaint_PtbufAddArcSDE(b, 1, 0, kPi / 2, -1, 0, 64); },
+      {"start direction end", [](GXHANDLE b) { return gxPaint_PtbufAddArcSDE(b, 1, 0, kHalfTurn / 2, -1, 0, 64); },
        {1, 0}, {-1, 0}},
       {"start direction sweep radius",
-       [](GXHANDLE b) { return gxPaint_PtbufAddArcSDAR(b, 1, 0, kPi / 2, kPi, 1, 64); }, {1, 0}, {-1, 0}},
+       [](GXHANDLE b) { return gxPaint_PtbufAddArcSDAR(b, 1, 0, kHalfTurn / 2, kHalfTurn, 1, 64); }, {1, 0}, {-1, 0}},
       {"ends radius", [](GXHANDLE b) { return gxPaint_PtbufAddArcSER(b, 1, 0, -1, 0, 0.5, 0, 64); }, {1, 0}, {-1, 0}},
-      {"ends angle", [](GXHANDLE b) { return gxPaint_PtbufAddArcSEA(b, 1, 0, -1, 0, kPi, 64); }, {1, 0}, {-1, 0}},
+      {"ends angle", [](GXHANDLE b) { return gxPaint_PtbufAddArcSEA(b, 1, 0, -1, 0, kHalfTurn, 64); }, {1, 0}, {-1, 0}},
       {"ends bulge", [](GXHANDLE b) { return gxPaint_PtbufAddArcSEB(b, 1, 0, -1, 0, 1, 64); }, {1, 0}, {-1, 0}},
       {"centre start end", [](GXHANDLE b) { return gxPaint_PtbufAddArcCSE(b, 0, 0, 1, 0, 0, 7, 0, 64); },
        {1, 0}, {0, 1}},
-      {"centre start sweep", [](GXHANDLE b) { return gxPaint_PtbufAddArcCSA(b, 0, 0, 1, 0, -kPi / 2, 64); },
+      {"centre start sweep", [](GXHANDLE b) { return gxPaint_PtbufAddArcCSA(b, 0, 0, 1, 0, -kHalfTurn / 2, 64); },
        {1, 0}, {0, -1}},
-      {"centre angles", [](GXHANDLE b) { return gxPaint_PtbufAddArcCRAA(b, 0, 0, 1, 0, kPi / 2, 1, 64); },
+      {"centre angles", [](GXHANDLE b) { return gxPaint_PtbufAddArcCRAA(b, 0, 0, 1, 0, kHalfTurn / 2, 1, 64); },
        {1, 0}, {0, 1}},
   };
   for (const Case& c : cases) {
@@ -163,7 +163,7 @@ TEST_F(PointBufferTest, RefusedLinesKeepTheCount) {
   EXPECT_EQ(gxPaint_PtbufAddLineP(buf, 3, 3, 1, 0), 0);
   EXPECT_EQ(Added(), 2);
   EXPECT_EQ(Read(buf).size(), 2u);
-  ASSERT_EQ(gxPaint_PtbufAddLineP(buf, 1, 0, kPi / 2, 2), 1);
+  ASSERT_EQ(gxPaint_PtbufAddLineP(buf, 1, 0, kHalfTurn / 2, 2), 1);
   const std::vector<Pt> pts = Read(buf);
   ASSERT_EQ(pts.size(), 3u);  // (1, 0) repeats the last point and is kept once
   EXPECT_NEAR(pts[2].x, 1, 1e-12);
@@ -231,7 +231,7 @@ TEST_F(PointBufferTest, AddingAndCopyingItselfUsesThePointsAsTheyWere) {
 TEST_F(PointBufferTest, TransformsMoveEveryPoint) {
   gxPaint_PtbufAddLine(buf, 1, 0, 2, 0);
   ASSERT_EQ(gxPaint_PtbufMove(buf, 1, 1), 1);
-  ASSERT_EQ(gxPaint_PtbufRotate(buf, 0, 0, kPi / 2), 1);
+  ASSERT_EQ(gxPaint_PtbufRotate(buf, 0, 0, kHalfTurn / 2), 1);
   ASSERT_EQ(gxPaint_PtbufScale(buf, 0, 0, 2, 3), 1);
   EXPECT_EQ(gxPaint_PtbufMirror(buf, 1, 1, 1, 1), 0);
   ASSERT_EQ(gxPaint_PtbufMirror(buf, 0, 0, 0, 1), 1);
@@ -261,7 +261,7 @@ TEST_F(PointBufferTest, EllipsesWholeAndPartial) {
   ASSERT_EQ(gxPaint_PtbufAddEllipse2(buf, -2, -1, 2, 1, 32), 1);
   for (const Pt& p : Read(buf)) EXPECT_NEAR(p.x * p.x / 4 + p.y * p.y, 1, 1e-9);
   gxPaint_PtbufClear(buf);
-  ASSERT_EQ(gxPaint_PtbufAddEllipse(buf, 0, 0, 2, 1, 0, 0, kPi, 64), 1);
+  ASSERT_EQ(gxPaint_PtbufAddEllipse(buf, 0, 0, 2, 1, 0, 0, kHalfTurn, 64), 1);
   const std::vector<Pt> half = Read(buf);
   EXPECT_NEAR(half.back().x, -2, 1e-9);
   for (const Pt& p : half) EXPECT_GE(p.y, -1e-9);
