@@ -3,8 +3,10 @@
 // through it and reads it back point by point. None of them sets the error code;
 // every adding export leaves the number of points it appended in library property
 // 131 (0 when it fails).
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/library_settings.h"
@@ -88,6 +90,8 @@ CGeVertex* StepCursor(ReadCursor& cursor, CPtsBuffer& b, int mode) {
   if (v) cursor = {&b, b.Stamp(), v};
   return v;
 }
+
+constexpr int kMaxFitResolution = 65536;
 
 bool IsFitType(int type) {
   switch (type) {
@@ -464,7 +468,14 @@ GX_API int gxPaint_PtbufInterpolate(GXHANDLE source, int closed, GXHANDLE destin
   CPtsBuffer* to = CheckPointBuffer(destination);
   if (!to) to = from;
   CGePolyline fitted;
-  FitList(fitType, from->points, fitted, closed != 0, resolution);
+  // Some fits size their work by the resolution before they look at it: a
+  // resolution finer than any drawing needs is held to the limit.
+  resolution = std::min(resolution, kMaxFitResolution);
+  try {
+    FitList(fitType, from->points, fitted, closed != 0, resolution);
+  } catch (const std::bad_alloc&) {
+    return 0;  // both buffers stay as they were
+  }
   to->points.CopyFrom(fitted);
   to->Touch();
   return 1;

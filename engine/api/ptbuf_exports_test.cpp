@@ -280,6 +280,11 @@ TEST_F(PointBufferTest, InterpolationReplacesTheTargetOrTheSource) {
   ASSERT_EQ(gxPaint_PtbufInterpolate(buf, 0, nullptr, 6, 8), 1);
   EXPECT_EQ(Read(buf).size(), Read(out).size());
   EXPECT_EQ(gxPaint_PtbufInterpolate(nullptr, 0, out, 6, 8), 0);
+  // A resolution beyond any use is held to the finest one the fits take.
+  GXHANDLE finest = gxPaint_CreatePtbuf();
+  ASSERT_EQ(gxPaint_PtbufInterpolate(out, 0, finest, 6, 65536), 1);
+  ASSERT_EQ(gxPaint_PtbufInterpolate(out, 0, nullptr, 6, 2147483647), 1);
+  EXPECT_EQ(Read(out).size(), Read(finest).size());
 }
 
 TEST_F(PointBufferTest, FreedAndForeignHandlesAreRefusedAndLeaveTheErrorCode) {
