@@ -16,6 +16,9 @@
 #include "engine/entities/spiral.h"
 #include "engine/api/font_props.h"
 #include "engine/api/library_settings.h"
+#include "engine/api/multipolygon.h"
+#include "engine/api/point_buffer.h"
+#include "engine/api/window/paint_image.h"
 #include "engine/text/font_registry.h"
 #include "engine/text/style_font.h"
 #include "engine/text/text.h"
@@ -105,6 +108,17 @@ void WindowHooks(const gx::StartupContext&) {
 // handles are checked for a live view.
 void WindowInterface(const gx::StartupContext&) { gx::InstallWindowInterface(); }
 
+// Point buffers and multipolygons: their properties answer and paint images clip
+// with buffers; at unload the host's leftovers are freed.
+void PaintObjects(const gx::StartupContext&) {
+  gx::InstallMultipolygonProps();
+  gx::SetPointBufferReader(&gx::ReadPointBuffer);
+}
+void ReleasePaintObjects(const gx::StartupContext&) {
+  gx::ReleaseMultipolygons();
+  gx::ReleasePointBuffers();
+}
+
 struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
@@ -121,6 +135,8 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kSaveFontReplacements, &SaveFontReplacements);
     gx::AddStartupStep(gx::StartupSlot::kUnloadResources, &ReleaseFonts);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &Commands);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &PaintObjects);
+    gx::AddStartupStep(gx::StartupSlot::kUnloadLists, &ReleasePaintObjects);
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());

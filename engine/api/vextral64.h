@@ -1085,5 +1085,143 @@ GX_API GXHANDLE gxBezierAddVer(GXHANDLE curve, GXHANDLE previous, double x, doub
 GX_API int gxBezierSetVerPrm(GXHANDLE curve, GXHANDLE vertex, int which, double length, double angle);
 /// Ends a curve built vertex by vertex: announces it once. 1, or 0 for a bad curve.
 GX_API int gxBezierEnd(GXHANDLE curve);
+// =====================================================================================
+// Point buffers, multipolygons and hatch generation
+// =====================================================================================
+// A point buffer is a host-owned list of points with a bulge, a user value and
+// flags per point; a multipolygon a host-owned set of polylines. Both live until the
+// host deletes them or the library unloads. None of these exports sets the error
+// code: a handle that is no live buffer or multipolygon only gives 0 (or null).
+// Angles are radians, counter-clockwise positive; n is the number of segments of a
+// full turn (8-512 for circles, 16-512 for arcs and ellipses). Every adding export
+// leaves the number of points it appended in library property 131 (0 on failure);
+// a list of new points joins the buffer without its first point when that repeats
+// the buffer's last point.
+
+GX_API GXHANDLE gxPaint_CreatePtbuf(void);
+/// Frees the buffer (also one that gxPaint_ImageGetPtbuf returned).
+GX_API int gxPaint_DeletePtbuf(GXHANDLE buffer);
+GX_API int gxPaint_PtbufClear(GXHANDLE buffer);
+/// 0 when (x, y) equals the last point exactly.
+GX_API int gxPaint_PtbufAddPoint(GXHANDLE buffer, double x, double y, double bulge, double userValue, int flags);
+GX_API int gxPaint_PtbufAddPoint2(GXHANDLE buffer, double x, double y);
+/// The point at the angle and distance from the last point.
+GX_API int gxPaint_PtbufAddPointP(GXHANDLE buffer, double angle, double distance);
+GX_API int gxPaint_PtbufAddLine(GXHANDLE buffer, double x1, double y1, double x2, double y2);
+GX_API int gxPaint_PtbufAddLineP(GXHANDLE buffer, double x, double y, double angle, double length);
+GX_API int gxPaint_PtbufAddCircle(GXHANDLE buffer, double cx, double cy, double radius, int n);
+/// The circle over a diameter.
+GX_API int gxPaint_PtbufAddCircle2(GXHANDLE buffer, double x1, double y1, double x2, double y2, int n);
+/// The circle through three points; flag must be 0.
+GX_API int gxPaint_PtbufAddCircle3(GXHANDLE buffer, double x1, double y1, double x2, double y2, double x3,
+                                   double y3, int flag, int n);
+GX_API int gxPaint_PtbufAddArc(GXHANDLE buffer, double cx, double cy, double radius, double start, double sweep,
+                               int n);
+/// From the first point through the second to the third.
+GX_API int gxPaint_PtbufAddArc3p(GXHANDLE buffer, double x1, double y1, double x2, double y2, double x3, double y3,
+                                 int n);
+/// Start point, start direction, end point.
+GX_API int gxPaint_PtbufAddArcSDE(GXHANDLE buffer, double x1, double y1, double direction, double x2, double y2,
+                                  int n);
+/// Start point, start direction, sweep, radius.
+GX_API int gxPaint_PtbufAddArcSDAR(GXHANDLE buffer, double x, double y, double direction, double sweep,
+                                   double radius, int n);
+/// The shorter arc between two points with a radius (clockwise with flag).
+GX_API int gxPaint_PtbufAddArcSER(GXHANDLE buffer, double x1, double y1, double x2, double y2, double radius,
+                                  int flag, int n);
+/// The arc between two points with an arc length.
+GX_API int gxPaint_PtbufAddArcSEL(GXHANDLE buffer, double x1, double y1, double x2, double y2, double length,
+                                  int flag, int n);
+/// The arc between two points with an included angle.
+GX_API int gxPaint_PtbufAddArcSEA(GXHANDLE buffer, double x1, double y1, double x2, double y2, double angle, int n);
+/// The arc between two points with a bulge.
+GX_API int gxPaint_PtbufAddArcSEB(GXHANDLE buffer, double x1, double y1, double x2, double y2, double bulge, int n);
+/// Centre, start point and a point giving the end direction (clockwise with flag).
+GX_API int gxPaint_PtbufAddArcCSE(GXHANDLE buffer, double cx, double cy, double sx, double sy, double ex, double ey,
+                                  int flag, int n);
+/// Centre, start point and sweep.
+GX_API int gxPaint_PtbufAddArcCSA(GXHANDLE buffer, double cx, double cy, double sx, double sy, double sweep, int n);
+/// Centre, start point and chord length (0: a half circle; the long way or clockwise with flag).
+GX_API int gxPaint_PtbufAddArcCSL(GXHANDLE buffer, double cx, double cy, double sx, double sy, double chord,
+                                  int flag, int n);
+/// Centre, radius, start and end angle (clockwise with flag).
+GX_API int gxPaint_PtbufAddArcCRAA(GXHANDLE buffer, double cx, double cy, double radius, double start, double end,
+                                   int flag, int n);
+/// A sweep of 0 gives the whole ellipse.
+GX_API int gxPaint_PtbufAddEllipse(GXHANDLE buffer, double cx, double cy, double rx, double ry, double rotation,
+                                   double start, double sweep, int n);
+/// The axis-parallel ellipse inscribed in the box of two corners.
+GX_API int gxPaint_PtbufAddEllipse2(GXHANDLE buffer, double x1, double y1, double x2, double y2, int n);
+/// A rectangle about its centre from its lower-left corner clockwise; a corner radius
+/// gives chamfers for n below 16 and rounded corners from 16 up.
+GX_API int gxPaint_PtbufAddRect(GXHANDLE buffer, double cx, double cy, double width, double height,
+                                double rotation, double radius, int n);
+GX_API int gxPaint_PtbufAddRect2(GXHANDLE buffer, double x1, double y1, double x2, double y2, double radius, int n);
+/// One side from (x1, y1) to (x2, y2): mode 0 the rectangle lies on its left, 2 on its
+/// right, 1 the side is its centre line; any other mode centres it on the first point.
+GX_API int gxPaint_PtbufAddRect3(GXHANDLE buffer, double x1, double y1, double x2, double y2, double height,
+                                 int mode, double radius, int n);
+/// A band along the segment: mode 0 on its left, 2 on its right, else centred.
+GX_API int gxPaint_PtbufAddWline(GXHANDLE buffer, double x1, double y1, double x2, double y2, double width,
+                                 int mode, int roundCaps, int n);
+GX_API int gxPaint_PtbufAddPtbuf(GXHANDLE buffer, GXHANDLE second);
+/// Mode 0 first point, 1 next, 2 last, 3 previous; 0 past the end.
+GX_API int gxPaint_PtbufGetPoint(GXHANDLE buffer, int mode, double* x, double* y);
+/// As gxPaint_PtbufGetPoint with its own cursor; the outputs after y may be null.
+GX_API int gxPaint_PtbufGetPoint2(GXHANDLE buffer, int mode, double* x, double* y, double* bulge,
+                                  double* userValue, int* flags);
+GX_API int gxPaint_PtbufMove(GXHANDLE buffer, double dx, double dy);
+GX_API int gxPaint_PtbufRotate(GXHANDLE buffer, double cx, double cy, double angle);
+GX_API int gxPaint_PtbufScale(GXHANDLE buffer, double cx, double cy, double sx, double sy);
+GX_API int gxPaint_PtbufMirror(GXHANDLE buffer, double x1, double y1, double x2, double y2);
+/// The destination becomes a copy of the source.
+GX_API int gxPaint_PtbufCopy(GXHANDLE source, GXHANDLE destination);
+/// A fitted curve through the source's points (fit types 0, 5, 6, 7, 99, 101, 102)
+/// into the destination, or into the source itself when the destination is null.
+GX_API int gxPaint_PtbufInterpolate(GXHANDLE source, int closed, GXHANDLE destination, int fitType,
+                                    int resolution);
+
+GX_API GXHANDLE gxPaint_CreateMpgon(void);
+GX_API int gxPaint_DeleteMpgon(GXHANDLE mpgon);
+GX_API int gxPaint_MpgonClear(GXHANDLE mpgon);
+/// Adds a copy of the buffer's points as one polyline (library property 132 then
+/// clears the buffer).
+GX_API int gxPaint_MpgonAddPgon(GXHANDLE mpgon, GXHANDLE buffer);
+/// The outlines of a text in a paint font with the paint text settings (library
+/// properties 142-148); detail 0 gives one box per character, 1-10 the outlines.
+GX_API int gxPaint_MpgonAddText(GXHANDLE mpgon, GXHANDLE font, double x, double y, const char16_t* text,
+                                int detail);
+/// The bars or modules of a barcode (symbology codes as gxBlockAddBarcode) with the
+/// barcode settings of library properties 161-169.
+GX_API int gxPaint_MpgonAddBarcode(GXHANDLE mpgon, int type, double x, double y, double width, double height,
+                                   const char16_t* text);
+GX_API int gxPaint_MpgonMove(GXHANDLE mpgon, double dx, double dy);
+GX_API int gxPaint_MpgonRotate(GXHANDLE mpgon, double cx, double cy, double angle);
+GX_API int gxPaint_MpgonScale(GXHANDLE mpgon, double cx, double cy, double sx, double sy);
+GX_API int gxPaint_MpgonMirror(GXHANDLE mpgon, double x1, double y1, double x2, double y2);
+/// The destination's polylines become copies of the source's; 0 when the source is
+/// empty (the destination is emptied all the same).
+GX_API int gxPaint_MpgonCopy(GXHANDLE source, GXHANDLE destination);
+/// Appends to the destination the hatch lines inside the boundary's outlines, spacing
+/// apart (above 0) at the angle, kept the line width clear of the outlines; 1 when at
+/// least one line was made.
+GX_API int gxPaint_HatchGen(GXHANDLE boundary, GXHANDLE destination, double spacing, double angle,
+                            double lineWidth);
+/// Replaces the polyline's vertices by the buffer's points; its closed flag stays.
+GX_API int gxPlineFromPtbuf(GXHANDLE polyline, GXHANDLE buffer);
+/// Replaces the polyline's vertices by the multipolygon's contours one after another.
+GX_API int gxPlineFromMpgon(GXHANDLE polyline, GXHANDLE mpgon);
+
+// Drawing them while a window paints (0 outside a paint).
+/// Library property 132 clears the buffer after drawing.
+GX_API int gxPaint_DrawPtbuf(GXHANDLE window, GXHANDLE buffer, int closed);
+/// Filled with the selected brush, or as outlines; library property 133 clears the
+/// multipolygon after drawing.
+GX_API int gxPaint_DrawMpgon(GXHANDLE window, GXHANDLE mpgon, int fill, int stroke);
+/// Every polyline as an open line (hatch lines).
+GX_API int gxPaint_DrawHatch(GXHANDLE window, GXHANDLE mpgon);
+/// A new buffer with the four corners of the image turned by the angle, as shares of
+/// the turned picture's size: the clip outline for gxPaint_DrawImage.
+GX_API GXHANDLE gxPaint_ImageGetPtbuf(GXHANDLE image, double angle);
 
 #endif
