@@ -106,3 +106,14 @@ constexpr int IDS_LOGIN_PASSWORDS_DIFFER = 33222;
 constexpr int IDS_LOGIN_CANNOT_MODIFY = 33223;
 constexpr int IDS_NO_FILE_NAME = 33224;
 constexpr int IDS_OPEN_FILE_FAILED = 33225;
+
+// ---- Application shell: start-up, documents --------------------------------------
+constexpr int IDS_PROMPT_CAPTION = 32818;
+constexpr int IDS_START_UNKNOWN_ERROR = 32979;
+constexpr int IDS_ALREADY_RUNNING = 32980;
+constexpr int IDS_LOADING_PARAMETERS = 32981;
+constexpr int IDS_OPEN_FILE_ERROR = 33007;
+constexpr int IDS_CHINESE_PROGRAM_DIR = 33088;
+constexpr int IDS_SOFTWARE_OPEN_DONE = 33089;
+constexpr int IDS_PROCESSING_BUSY = 33090;
+constexpr int IDS_SAVE_FILE = 33133;

@@ -4,11 +4,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/shell/shell_test_support.h"
+
 TEST(MainFrame, OpensAndClosesCleanly) {
-  int argc = 1;
-  char name[] = "main_frame_test";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+  shell::test::App();
   CMainFrame frame;
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
