@@ -8,6 +8,9 @@
 #include "app/shell/corvane_app.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/shell_test_support.h"
+#include "engine/api/vextral64.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -249,6 +252,86 @@ TEST(DocPaths, TitleAndExtension) {
   doc.m_strPathName = "D:\\jobs.v1\\x";
   doc.ReplaceExtension(".dxf");
   EXPECT_EQ(doc.m_strPathName, "D:\\jobs.v1\\x.dxf");
+}
+
+}  // namespace
+
+namespace {
+
+// The document with the engine canvas, as in the program.
+class DocCanvasTest : public DocTest {
+ protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    shell::test::App();
+    host = std::make_unique<QWidget>();
+    ASSERT_EQ(app->LayerTable().CreateEngineWindow(host.get(), 300, 200, nullptr), 1);
+    app->LayerTable().NewDrawing();
+  }
+  void TearDown() override {
+    app->LayerTable().ReleaseWindow();
+    DocTest::TearDown();
+    host.reset();
+  }
+  void DrawAll() {
+    for (const Handle(DVImage)& image : doc->m_jobData.m_seqImages) {
+      for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+        for (const Handle(GxEntity)& e : layer->m_seqDrill) {
+          Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+          if (!d.IsNull()) app->LayerTable().DrawDrill(*d, 1);
+        }
+      }
+    }
+  }
+  std::unique_ptr<QWidget> host;
+};
+
+TEST_F(DocCanvasTest, DxfOpensAsDrawingAndGerberSaveWritesTheDrawingAsDxf) {
+  const std::string dxf = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "sample_mixed.dxf").string();
+  ASSERT_EQ(doc->OnOpenDocument(dxf), 1);
+  EXPECT_EQ(doc->m_nDocKind, DOCKIND_DRAWING);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  EXPECT_GT(ContourCount(), 0);
+
+  const std::string gerber = (dir / "x.gbr").string();
+  WriteFile(gerber, kSquareGerber);
+  ASSERT_EQ(doc->OnOpenDocument(gerber), 1);
+  DrawAll();
+  doc->OnSaveJob();
+  EXPECT_EQ(doc->m_strPathName, (dir / "x.dxf").string());
+  const std::string saved = ReadFile(dir / "x.dxf");
+  EXPECT_NE(saved.find("ENTITIES"), std::string::npos) << "a DXF file from the engine";
+}
+
+TEST_F(DocCanvasTest, SelectedContoursMoveToTheChosenLayer) {
+  const std::string gerber = (dir / "x.gbr").string();
+  WriteFile(gerber, kSquareGerber);
+  ASSERT_EQ(doc->OnOpenDocument(gerber), 1);
+  DrawAll();
+  GxEngineHandle model = app->LayerTable().ModelSpace();
+  std::vector<Handle(DVDrill)> drills;
+  for (const Handle(DVImage)& image : doc->m_jobData.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& e : layer->m_seqDrill) drills.push_back(Handle(DVDrill)::DownCast(e));
+    }
+  }
+  ASSERT_GE(drills.size(), 2u);
+  ASSERT_EQ(gxBlockSelectEnt(model, drills[0]->m_hEntity, 1), 1);
+  drills[0]->m_bMarked = 1;
+
+  doc->SetSelectionLayer(11);
+  EXPECT_EQ(doc->m_nLastAssignedLayer, 11);
+  EXPECT_EQ(drills[0]->m_nLayerId, 11);
+  EXPECT_EQ(drills[0]->m_nLayerIndex, app->LayerTable().FindProcessLayer(11)->nIndex);
+  EXPECT_EQ(gxPropGetHandle(drills[0]->m_hEntity, 5020), app->LayerTable().FindProcessLayer(11)->hEngineLayer);
+  EXPECT_EQ(drills[0]->m_nColor, 6);
+  EXPECT_NE(drills[1]->m_nLayerId, 11) << "not selected";
+
+  // An id the table does not know changes the layer id only.
+  doc->SetSelectionLayer(99);
+  EXPECT_EQ(drills[0]->m_nLayerId, 99);
+  EXPECT_EQ(drills[0]->m_nLayerIndex, app->LayerTable().FindProcessLayer(11)->nIndex);
+  EXPECT_EQ(gxPropGetHandle(drills[0]->m_hEntity, 5020), app->LayerTable().FindProcessLayer(11)->hEngineLayer);
 }
 
 }  // namespace
