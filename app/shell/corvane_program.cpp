@@ -1,6 +1,7 @@
 #include "app/shell/corvane_program.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QTimer>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/idle_lock.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/single_instance.h"
@@ -22,6 +24,34 @@
 namespace {
 constexpr int kEngineVersionProp = 2;
 constexpr int kStartNoticeMs = 1500;
+// The view's timer posts a message this often, so the idle check runs with it.
+constexpr int kIdleCheckMs = 200;
+
+// Keyboard and mouse input anywhere in the program end the idle period.
+class CIdleInputWatch : public QObject {
+ public:
+  CIdleInputWatch(CIdleAutoLock& idle, QObject* parent) : QObject(parent), m_idle(idle) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+        m_idle.OnMessage(true);
+        break;
+      default: break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  CIdleAutoLock& m_idle;
+};
 }  // namespace
 
 CCorvaneProgram::CCorvaneProgram(TStartOptions options)
@@ -31,8 +61,11 @@ CCorvaneProgram::~CCorvaneProgram() {
   InstallDeviceNotices(nullptr);
   SetPromptParent(nullptr);
   m_splash.reset();
-  // The frame owns the view, whose engine window goes before its widget.
+  if (m_idleWatch) qApp->removeEventFilter(m_idleWatch);
+  // The frame owns the view, whose engine window goes before its widget, and the
+  // idle timer and watch.
   m_frame.reset();
+  m_idleLock.reset();
   m_view = nullptr;
   m_doc.reset();
   m_app.reset();
@@ -90,9 +123,27 @@ bool CCorvaneProgram::Start() {
   m_splash.reset();
 
   if (!params.DevicePara.Info.HaveAxisZ) params.GlobalPara.Info.NoUseAxisZ = 1;
+  StartIdleLock();
   LogStartupFacts();
   if (m_options.showMaximized) m_frame->showMaximized();
   return true;
+}
+
+void CCorvaneProgram::StartIdleLock() {
+  CParaStore& params = m_app->Params();
+  m_idleLock = std::make_unique<CIdleAutoLock>(
+      [&params] { return params.GlobalPara.Info.TimeOutChangeOperater.Get(); },
+      [&params] {
+        // Back to the operator level; the next protected command asks for a login.
+        params.Settings.Info.OperationMode = 3;
+        CLogger::GetInstance()->WriteLine(CLogger::INFO, "Idle time-out: operator level");
+      });
+  auto* watch = new CIdleInputWatch(*m_idleLock, m_frame.get());
+  qApp->installEventFilter(watch);
+  m_idleWatch = watch;
+  auto* tick = new QTimer(m_frame.get());
+  QObject::connect(tick, &QTimer::timeout, [this] { m_idleLock->OnMessage(false); });
+  tick->start(kIdleCheckMs);
 }
 
 void CCorvaneProgram::LogStartupFacts() {

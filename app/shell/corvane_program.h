@@ -10,6 +10,8 @@ class CCorvaneApp;
 class CCorvaneDoc;
 class CCorvaneView;
 class CFactoryServices;
+class CIdleAutoLock;
+class QObject;
 class CMainFrame;
 class CSingleInstanceLock;
 class CSplashScreen;
@@ -47,6 +49,7 @@ class CCorvaneProgram {
 
  private:
   void LogStartupFacts();
+  void StartIdleLock();
 
   TStartOptions m_options;
   IPromptService* m_prompts;
@@ -56,6 +59,8 @@ class CCorvaneProgram {
   std::unique_ptr<CMainFrame> m_frame;
   CCorvaneView* m_view = nullptr;  // owned by the frame
   std::unique_ptr<CSplashScreen> m_splash;
+  std::unique_ptr<CIdleAutoLock> m_idleLock;
+  QObject* m_idleWatch = nullptr;  // owned by the frame
 };
 
 /// The program's entry after Qt has started: arguments as given to main. Returns the
