@@ -117,6 +117,7 @@ bool CCorvaneProgram::Start() {
   const std::string title = params.ControlPara.Info.Title.Get();
   if (!title.empty()) m_frame->setWindowTitle(QString::fromStdString(title));
   m_frame->setAcceptDrops(true);
+  m_frame->m_openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
   m_frame->show();
   m_doc->OnNewDocument();
   m_view->OnInitialUpdate();
