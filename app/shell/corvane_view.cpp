@@ -151,6 +151,10 @@ void CCorvaneView::paintEvent(QPaintEvent* event) {
   }
   GxEngineHandle window = m_app.LayerTable().Window();
   if (!window) return;
-  CDrawingLockScope lock(m_app.DrawingLock());
+  // A paint can arrive while this thread itself holds the lock (a redraw that paints
+  // at once) or a worker holds it; the engine window paints itself then anyway.
+  platform::Semaphore& lock = m_app.DrawingLock();
+  if (!lock.Wait(0)) return;
   gxWndRedraw(window);
+  lock.Release();
 }

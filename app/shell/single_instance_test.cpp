@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app/shell/shell_test_support.h"
 
@@ -28,11 +29,19 @@ TEST(SingleInstance, UnusableLockFileIsAFailureNotARunningProgram) {
 }
 
 TEST(SingleInstance, DefaultFileFollowsTheRuntimeFolder) {
+  // The test program's other tests keep the runtime folder they started with.
+  const char* before = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = before ? before : "";
   ::setenv("CORVANE_RUNTIME_DIR", "/tmp/cv-own", 1);
   EXPECT_EQ(CSingleInstanceLock::DefaultFile(), std::filesystem::path("/tmp/cv-own/TovrelEvent.lock"));
   ::unsetenv("CORVANE_RUNTIME_DIR");
   ::setenv("XDG_RUNTIME_DIR", "/run/user/77", 1);
   EXPECT_EQ(CSingleInstanceLock::DefaultFile(), std::filesystem::path("/run/user/77/Corvane/TovrelEvent.lock"));
+  if (before) {
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 }  // namespace
