@@ -58,7 +58,7 @@ class Writer:
         self.i32(order)
 
 
-def header(w):
+def header(w, block3_name_length=5):
     if w.v >= 100:
         w.out += struct.pack('<q', 0x1122334455667788)
     w.s('old drawing')
@@ -96,7 +96,59 @@ def header(w):
     if w.v >= 132:
         w.i8(0)  # barcodes not filled
     w.i32(0)
+    obsolete_blocks(w, block3_name_length)
     w.handle(20)  # next object id
+
+
+def obsolete_blocks(w, name_length=5):
+    """The three settings blocks old versions carry before the next object id,
+    filled with values the reader must step over."""
+    v = w.v
+    if v <= 100:
+        return
+    if v < 133:  # block 1
+        w.i8(1)
+        if v >= 103:
+            w.i8(0)
+        for x in (1.0, 2.0, 3.0, 4.0, 5.0):
+            w.f64(x)
+        if v >= 105:
+            w.f64(6.0)
+        w.i32(2)
+        for k in range(2):
+            w.i32(k)
+            for x in range(5):
+                w.f64(x * 0.5)
+    if v >= 155:
+        return
+    if v > 128:  # block 2
+        w.i8(1)
+        w.i16(3)
+        for k in range(3):
+            w.f64(k * 1.5)
+            w.i32(k)
+        if v >= 135:
+            w.i16(7)
+            w.f64(0.25)
+    if v > 135:  # block 3
+        w.s('P' * name_length)
+        w.s('plotter')
+        w.i16(2)  # groups
+        w.i16(1)
+        w.i16(2)
+        if v >= 147:
+            w.f64(0.5)
+        for g in range(2):
+            w.f64(g + 0.5)
+            w.i16(g + 1)  # entries in the group
+            for k in range(g + 1):
+                w.f64(k * 2.0)
+                w.i32(k)
+                if v >= 138:
+                    w.i8(1)
+                if v >= 140:
+                    w.i8(2)
+                    w.i8(3)
 
 
 def empty_table(w):
@@ -104,11 +156,11 @@ def empty_table(w):
     w.handle(0)
 
 
-def build(version):
+def build(version, block3_name_length=5):
     w = Writer(version)
     w.raw(b'VXL%04d\0' % version)
     w.i32(0)  # no preview
-    header(w)
+    header(w, block3_name_length)
     # Linetypes: Continuous.
     w.i32(1)
     w.i16(2)
@@ -182,6 +234,14 @@ def build(version):
 
 
 if __name__ == '__main__':
-    for version in (35, 45, 53, 54, 103, 126, 131, 157):
+    for version in (35, 45, 53, 54, 103, 126, 130, 131, 140, 155, 157):
         with open('old_v%03d.vxl' % version, 'wb') as f:
             f.write(build(version))
+    # A settings block whose name is one character too long: the load must fail.
+    with open('old_v140_long_name.vxl', 'wb') as f:
+        f.write(build(140, block3_name_length=256))
+    # The fuzzer's seeds: a mode byte (0 memory, 1 file) and a whole file.
+    for mode, version in ((0, 35), (0, 54), (0, 131), (0, 157), (1, 157)):
+        name = '%s_old_v%03d' % ('file' if mode else 'mem', version)
+        with open('fuzz_corpus/' + name, 'wb') as f:
+            f.write(bytes([mode]) + build(version))
