@@ -12,6 +12,7 @@
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
 #include "engine/entities/rect.h"
+#include "engine/entities/shape.h"
 #include "engine/api/font_props.h"
 #include "engine/api/library_settings.h"
 #include "engine/text/font_registry.h"
@@ -36,6 +37,7 @@ void EntityKinds(const gx::StartupContext&) {
   RegisterCoreEntities();
   RegisterPolylineEntity();
   RegisterRectEntity();
+  RegisterShapeEntity();
   RegisterBarcodeEntity();
   gx::text::RegisterTextEntities();
 }
