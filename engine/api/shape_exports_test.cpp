@@ -127,6 +127,7 @@ TEST_F(ShapeExportsTest, MembersAreAddedAndWalked) {
   EXPECT_TRUE(As(point)->IsErased());
   EXPECT_EQ(gxShapeAddEnt(shape, gxBlockAddCircle(Model(), 0, 0, 2, 0), 1), 1);
   EXPECT_EQ(MemberTypes(shape), (std::vector<int>{101, 103}));
+  EXPECT_EQ(gxPropGetInt(shape, 6341), 2);  // the member count as a property
 
   GXHANDLE first = gxShapeGetFirstEnt(shape);
   GXHANDLE last = gxShapeGetLastEnt(shape);
@@ -171,6 +172,43 @@ TEST_F(ShapeExportsTest, TransformListMovesShapesOnly) {
   EXPECT_EQ(gxEntTransform(shape, nullptr), 0);
   EXPECT_EQ(gxEntTransform(nullptr, &stack), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
+}
+
+TEST_F(ShapeExportsTest, BadHandlesAreRefusedWithoutBeingRead) {
+  GXHANDLE shape = gxBlockAddShape(Model());
+  GXHANDLE line = Line(0, 0, 1, 0);
+  GXHANDLE freed = Line(0, 0, 2, 0);
+  gxEntErase(freed, 1);
+  gxBlockPurge(Model());
+  int foreign = 0;
+  GxXformStack stack;
+  stack.Push(1, 0, 0, 1, 1, 1);
+  const std::vector<GXHANDLE> notShapes = {nullptr, freed, Model(), line, &foreign};
+  for (GXHANDLE h : notShapes) {
+    // The shape exports refuse quietly: the error code stays as it was.
+    gxBlockGetFirstEnt(Model());
+    EXPECT_EQ(gxShapeGetFirstEnt(h), nullptr);
+    EXPECT_EQ(gxShapeGetLastEnt(h), nullptr);
+    EXPECT_EQ(gxShapeEnd(h), 0);
+    EXPECT_EQ(gxShapeAddEnt(h, line, 1), 0);
+    EXPECT_EQ(gxShapeGetNextEnt(shape, h), nullptr);
+    EXPECT_EQ(gxShapeGetPrevEnt(shape, h), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), 0);
+  }
+  EXPECT_FALSE(As(line)->IsErased());
+  for (GXHANDLE h : std::vector<GXHANDLE>{nullptr, freed, Model(), &foreign}) {
+    gxBlockGetFirstEnt(Model());
+    EXPECT_EQ(gxEntTransform(h, &stack), 0);
+    EXPECT_EQ(gxGetErrorCode(), 1);
+  }
+  for (GXHANDLE b : std::vector<GXHANDLE>{freed, line, &foreign}) {
+    EXPECT_EQ(gxBlockBeginShape(b), 0);
+    EXPECT_EQ(gxGetErrorCode(), 1);
+    EXPECT_EQ(gxBlockAddShape(b), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), 1);
+    EXPECT_EQ(gxBlockAddShapeSel(b, 1), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), 1);
+  }
 }
 
 }  // namespace
