@@ -38,8 +38,13 @@ void FinishShape(GxDbShape* shape) {
   shape->ResetBasePoint();
 }
 
-// The entity leaves the block for good: nothing may keep pointing at it.
+// The entity leaves the block for good: nothing may keep pointing at it. A hatch
+// bounded by it lets go of it as of an erased boundary.
 void RemoveFromBlock(GxDbBlock* block, GxDbEntity* e) {
+  if (e->flags & gx::kEntHatchBoundary) {
+    e->flags |= gx::kEntErased;
+    block->UpdateAssocHatches(e);
+  }
   block->Selection().Remove(e);
   EngineContext& ctx = EngineCtx();
   if (ctx.pickedEntity == e) {

@@ -9,17 +9,17 @@
 
 namespace {
 
-// Bytes of an obsolete block laid out field by field, then a sentinel the reader
+// BlockBytes of an obsolete block laid out field by field, then a sentinel the reader
 // must land on.
-class Bytes {
+class BlockBytes {
  public:
   template <class T>
-  Bytes& Put(T v) {
+  BlockBytes& Put(T v) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(&v);
     data.insert(data.end(), p, p + sizeof v);
     return *this;
   }
-  Bytes& Str(std::size_t length) {
+  BlockBytes& Str(std::size_t length) {
     Put<std::uint16_t>(static_cast<std::uint16_t>(length));
     for (std::size_t i = 0; i < length; ++i) Put<char16_t>(u'n');
     return *this;
@@ -30,7 +30,7 @@ class Bytes {
 constexpr std::int32_t kSentinel = 0x5EED;
 
 // Reads with the version set; true when the block was read and the sentinel follows.
-bool ReadsToSentinel(bool (*read)(CQvStream&), const Bytes& b, int version) {
+bool ReadsToSentinel(bool (*read)(CQvStream&), const BlockBytes& b, int version) {
   CQvStream s;
   s.OpenMemoryRead(b.data.data(), b.data.size());
   s.SetVersion(version);
@@ -39,8 +39,8 @@ bool ReadsToSentinel(bool (*read)(CQvStream&), const Bytes& b, int version) {
   return s.ReadInt32(sentinel) && sentinel == kSentinel && s.Remaining() == 0;
 }
 
-Bytes Block1(int v, std::int32_t n) {
-  Bytes b;
+BlockBytes Block1(int v, std::int32_t n) {
+  BlockBytes b;
   b.Put<std::uint8_t>(1);
   if (v >= 103) b.Put<std::uint8_t>(0);
   for (int i = 0; i < 5; ++i) b.Put(1.0);
@@ -53,16 +53,16 @@ Bytes Block1(int v, std::int32_t n) {
   return b;
 }
 
-Bytes Block2(int v, std::int16_t c) {
-  Bytes b;
+BlockBytes Block2(int v, std::int16_t c) {
+  BlockBytes b;
   b.Put<std::uint8_t>(0).Put(c);
   for (int i = 0; i < c; ++i) b.Put(1.5).Put<std::int32_t>(i);
   if (v >= 135) b.Put<std::int16_t>(4).Put(0.5);
   return b;
 }
 
-Bytes Block3(int v, std::size_t nameLength, std::int16_t groups) {
-  Bytes b;
+BlockBytes Block3(int v, std::size_t nameLength, std::int16_t groups) {
+  BlockBytes b;
   b.Str(nameLength).Str(3).Put(groups).Put<std::int16_t>(1).Put<std::int16_t>(2);
   if (v >= 147) b.Put(9.0);
   for (int g = 0; g < groups; ++g) {
@@ -79,15 +79,15 @@ Bytes Block3(int v, std::size_t nameLength, std::int16_t groups) {
 // Each layout at the versions where one of its optional fields appears.
 TEST(ObsoleteBlocks, EachVersionsLayoutIsSteppedOver) {
   for (int v : {101, 103, 104, 105, 132}) {
-    Bytes b = Block1(v, 3);
+    BlockBytes b = Block1(v, 3);
     EXPECT_TRUE(ReadsToSentinel(&ReadObsoleteBlock1, b.Put(kSentinel), v)) << v;
   }
   for (int v : {129, 134, 135, 154}) {
-    Bytes b = Block2(v, 4);
+    BlockBytes b = Block2(v, 4);
     EXPECT_TRUE(ReadsToSentinel(&ReadObsoleteBlock2, b.Put(kSentinel), v)) << v;
   }
   for (int v : {136, 137, 138, 139, 140, 146, 147, 154}) {
-    Bytes b = Block3(v, 255, 3);
+    BlockBytes b = Block3(v, 255, 3);
     EXPECT_TRUE(ReadsToSentinel(&ReadObsoleteBlock3, b.Put(kSentinel), v)) << v;
   }
 }
@@ -101,14 +101,14 @@ TEST(ObsoleteBlocks, WhichBlocksAVersionCarries) {
                         {130, true, true, false},   {133, false, true, false}, {140, false, true, true},
                         {154, false, true, true},   {155, false, false, false}, {157, false, false, false}};
   for (const Case& c : cases) {
-    Bytes b;
+    BlockBytes b;
     if (c.one) b.data = Block1(c.version, 1).data;
     if (c.two) {
-      const Bytes two = Block2(c.version, 2);
+      const BlockBytes two = Block2(c.version, 2);
       b.data.insert(b.data.end(), two.data.begin(), two.data.end());
     }
     if (c.three) {
-      const Bytes three = Block3(c.version, 4, 1);
+      const BlockBytes three = Block3(c.version, 4, 1);
       b.data.insert(b.data.end(), three.data.begin(), three.data.end());
     }
     EXPECT_TRUE(ReadsToSentinel(&ReadObsoleteBlocks, b.Put(kSentinel), c.version)) << c.version;
@@ -117,20 +117,20 @@ TEST(ObsoleteBlocks, WhichBlocksAVersionCarries) {
 
 TEST(ObsoleteBlocks, BadInputLeavesTheStreamInError) {
   // A name of 256 characters is one too many.
-  Bytes longName = Block3(140, 256, 0);
+  BlockBytes longName = Block3(140, 256, 0);
   EXPECT_FALSE(ReadsToSentinel(&ReadObsoleteBlock3, longName.Put(kSentinel), 140));
 
   // Counts that the bytes left cannot hold, or negative ones, fail before any loop.
-  Bytes huge1 = Block1(110, 0);
+  BlockBytes huge1 = Block1(110, 0);
   huge1.data.resize(huge1.data.size() - 4);
   huge1.Put<std::int32_t>(0x7FFFFFFF);
   EXPECT_FALSE(ReadsToSentinel(&ReadObsoleteBlock1, huge1, 110));
-  Bytes negative2;
+  BlockBytes negative2;
   negative2.Put<std::uint8_t>(0).Put<std::int16_t>(-1);
   EXPECT_FALSE(ReadsToSentinel(&ReadObsoleteBlock2, negative2, 140));
 
   // A short block anywhere.
-  Bytes shortBlock = Block3(150, 5, 2);
+  BlockBytes shortBlock = Block3(150, 5, 2);
   shortBlock.data.resize(shortBlock.data.size() - 1);
   CQvStream s;
   s.OpenMemoryRead(shortBlock.data.data(), shortBlock.data.size());
