@@ -175,7 +175,8 @@ void Take(const std::uint8_t* at, double* values, int n) { std::memcpy(values, a
 
 GxDbShape::GxDbShape(GxDbBlock* block) : GxDbEntity(block, 0, gx::kTypeShape) {}
 
-GxDbShape::~GxDbShape() = default;
+// The parts go with the shape; the picked-entity register must not keep one.
+GxDbShape::~GxDbShape() { ClearParts(); }
 
 bool GxDbShape::IsPartType(int code) {
   switch (code) {
