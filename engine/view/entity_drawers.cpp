@@ -307,7 +307,7 @@ void GxWindow::DrawWinText(GxPaintDevice& dc, GxDbEntity* e, bool preview, const
     if (outlineOnly) return;
     double height = t.height;
     double angle = t.rotation;
-    at = t.insertion;
+    at = t.corners[0];  // the box origin: the insertion moves with the alignment
     if (chain) {
       at = box[0];
       angle = std::atan2(box[1].y - box[0].y, box[1].x - box[0].x);

@@ -320,6 +320,19 @@ TEST_F(EntityDrawersTest, OutlineTextScalesItsFontWithTheViewAndFramesWhilePanni
   EXPECT_EQ(texts[0]->font.widthPx, 40);
   EXPECT_EQ(texts[0]->face, u"Sans");
   EXPECT_TRUE(dc.Of(Op::kPolyline).empty());
+  const GxPixel origin = win.WorldToPixel({20, 20});
+  EXPECT_EQ(texts[0]->points.at(0).x, origin.x);
+  EXPECT_EQ(texts[0]->points.at(0).y, origin.y);
+
+  // A centred text is drawn from its box, not from its insertion point.
+  t->info.insertion = {40, 20};
+  t->info.align = 1;
+  dc.Clear();
+  win.DrawEntities(dc, 0, nullptr, nullptr, nullptr, true);
+  texts = dc.Of(Op::kText);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->points.at(0).x, origin.x);
+
   win.panning = true;
   dc.Clear();
   win.DrawEntities(dc, 0, nullptr, nullptr, nullptr, true);
