@@ -14,6 +14,7 @@
 #include "engine/entities/polyline.h"
 #include "engine/entities/rect.h"
 #include "engine/entities/spiral.h"
+#include "engine/entities/shape.h"
 #include "engine/api/font_props.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/multipolygon.h"
@@ -43,6 +44,7 @@ void EntityKinds(const gx::StartupContext&) {
   RegisterRectEntity();
   RegisterSpiralEntity();
   RegisterBezierEntity();
+  RegisterShapeEntity();
   RegisterBarcodeEntity();
   gx::text::RegisterTextEntities();
 }

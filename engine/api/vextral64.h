@@ -1223,5 +1223,44 @@ GX_API int gxPaint_DrawHatch(GXHANDLE window, GXHANDLE mpgon);
 /// A new buffer with the four corners of the image turned by the angle, as shares of
 /// the turned picture's size: the clip outline for gxPaint_DrawImage.
 GX_API GXHANDLE gxPaint_ImageGetPtbuf(GXHANDLE image, double angle);
+// =====================================================================================
+// Shapes
+// =====================================================================================
+// A shape (entity type 160) groups lines, polylines, circles, arcs, ellipses and
+// rectangles into one entity handled about its own base point. The shape exports
+// leave the error code alone; gxEntTransform checks its entity as the entity
+// exports do.
+
+/// Marks the current end of the block's entity list; the next gxBlockAddShape
+/// takes what is appended after it. 1, or 0 for a bad block (error code 1).
+GX_API int gxBlockBeginShape(GXHANDLE block);
+/// Without a mark, an empty shape. With one, a shape of the lines, polylines,
+/// circles, arcs, ellipses and rectangles appended since the mark, which leave the
+/// block (other kinds stay); null when nothing was appended since the mark. The
+/// mark is used up either way.
+GX_API GXHANDLE gxBlockAddShape(GXHANDLE block);
+/// A shape of copies of the selected lines, polylines, circles, arcs, ellipses and
+/// rectangles; erase non-zero erases them and empties the selection. Null, and no
+/// shape left behind, when none of them is selected.
+GX_API GXHANDLE gxBlockAddShapeSel(GXHANDLE block, int erase);
+/// Adds a copy of the entity to the shape (kinds other than the six a shape takes
+/// are not copied); erase non-zero then erases the entity in any case. 0 unless the
+/// first handle is a shape and the second an entity.
+GX_API int gxShapeAddEnt(GXHANDLE shape, GXHANDLE entity, int erase);
+/// Finishes a shape: its extents, and its base point at their centre with the
+/// direction along +x.
+GX_API int gxShapeEnd(GXHANDLE shape);
+/// The shape's member entities in order; null at the end or for a handle that is
+/// not a shape (or a member that is not one of its members).
+GX_API GXHANDLE gxShapeGetFirstEnt(GXHANDLE shape);
+GX_API GXHANDLE gxShapeGetLastEnt(GXHANDLE shape);
+GX_API GXHANDLE gxShapeGetNextEnt(GXHANDLE shape, GXHANDLE member);
+GX_API GXHANDLE gxShapeGetPrevEnt(GXHANDLE shape, GXHANDLE member);
+/// Applies a transform list to a shape: its line, polyline and arc members and its
+/// base and direction points move, other members stay. `transforms` points to the
+/// caller's transform list (GxXformStack of shared/xml/xml_tran.h, as the SVG
+/// import builds it). Other entities are left as they are with result 1; 0 for a
+/// shape without a list or a handle that is not an entity (error code 1).
+GX_API int gxEntTransform(GXHANDLE entity, const void* transforms);
 
 #endif
