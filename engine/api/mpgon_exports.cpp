@@ -44,6 +44,7 @@ CGePoint Along(const CGePoint& p, double angle, double d) {
 
 namespace gx {
 const BarcodeTextAnchors& LastBarcodeAnchors() { return g_barcodeAnchors; }
+void ForgetLastBarcodeAnchors() { g_barcodeAnchors = {}; }
 }  // namespace gx
 
 GX_API GXHANDLE gxPaint_CreateMpgon(void) {

@@ -57,6 +57,8 @@ struct BarcodeTextAnchors {
   double angle = 0.0;
 };
 const BarcodeTextAnchors& LastBarcodeAnchors();
+/// Forgets the last barcode (library start, tests).
+void ForgetLastBarcodeAnchors();
 
 /// Installs the property handler of ids 631-649 with the dispatcher.
 void InstallMultipolygonProps();

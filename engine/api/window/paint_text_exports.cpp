@@ -14,6 +14,7 @@
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
 #include "engine/api/library_settings.h"
+#include "engine/api/multipolygon.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_exports.h"
 #include "engine/core/object_registry.h"
@@ -38,6 +39,20 @@ std::vector<std::unique_ptr<CQvFont>>& OpenedPaintFonts() {
 
 gx::GxPaintBarcodeMark& LastBarcode() {
   static gx::GxPaintBarcodeMark mark;
+  return mark;
+}
+
+// The barcode the line goes under: one set here directly, else the last one the
+// multipolygon export added (EAN codes with their five slots, others with the two
+// ends of the text line, which the alignment uses).
+gx::GxPaintBarcodeMark CurrentBarcode() {
+  if (LastBarcode().type >= 0) return LastBarcode();
+  gx::GxPaintBarcodeMark mark;
+  const gx::BarcodeTextAnchors& added = gx::LastBarcodeAnchors();
+  if (added.count == 0) return mark;
+  mark.type = static_cast<int>(added.type);
+  mark.angle = added.angle;
+  for (int i = 0; i < added.count && i < 5; ++i) mark.anchors[i] = added.points[i];
   return mark;
 }
 
@@ -193,7 +208,10 @@ namespace gx {
 
 void SetLastPaintBarcode(const GxPaintBarcodeMark& mark) { LastBarcode() = mark; }
 
-void ClearLastPaintBarcode() { LastBarcode() = GxPaintBarcodeMark{}; }
+void ClearLastPaintBarcode() {
+  LastBarcode() = GxPaintBarcodeMark{};
+  ForgetLastBarcodeAnchors();
+}
 
 }  // namespace gx
 
@@ -337,7 +355,7 @@ GX_API int gxPaint_DrawTextBC(GXHANDLE window, GXHANDLE /*unused*/, double gap, 
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
-  const gx::GxPaintBarcodeMark& bc = LastBarcode();
+  const gx::GxPaintBarcodeMark bc = CurrentBarcode();
   if (!w || !text || !(height > 0) || align < 0 || align > 2 || bc.type < 0) return 0;
   CQvFont* font = PaintFont(*w);
   if (!font) return 0;

@@ -214,4 +214,13 @@ TEST_F(PaintTextTest, BarcodeLineGoesBelowTheLastBarcode) {
   EXPECT_GT(ean.right, 270);
 }
 
+TEST_F(PaintTextTest, BarcodeLineFollowsABarcodeAddedToAMultipolygon) {
+  GXHANDLE mp = gxPaint_CreateMpgon();
+  ASSERT_EQ(gxPaint_MpgonAddBarcode(mp, 6, 100, 150, 200, 20, u"ABC-123"), 1);
+  const PixelBox box = Drawn(Paint([](GXHANDLE w) { EXPECT_EQ(gxPaint_DrawTextBC(w, nullptr, 0.5, 10, 1, u"ABC-123"), 1); }));
+  ASSERT_GT(box.points, 0);
+  EXPECT_NEAR((box.left + box.right) / 2.0, 200, 5);  // centred under the code
+  gxPaint_DeleteMpgon(mp);
+}
+
 }  // namespace
