@@ -290,3 +290,12 @@ void GxSmoothConn::Tidy() {
     delete b;
   }
 }
+
+bool SolveSmoothConnection(const GxSmoothEdge& first, const GxSmoothEdge& second, double optimal, double minimum,
+                           GxSmoothPieceList& result) {
+  if (GxSmoothConn(&first, &second, optimal, result).Solve() == 1 && result.First()) return true;
+  result.FreeAll();
+  if (GxSmoothConn(&first, &second, minimum, result).Solve() == 1 && result.First()) return true;
+  result.FreeAll();
+  return false;
+}

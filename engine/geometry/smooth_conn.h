@@ -89,3 +89,8 @@ class GxSmoothConn {
   const double& radius_;
   GxSmoothPieceList& result_;
 };
+
+/// Connects with the optimal radius and, when that finds no connection, with the
+/// minimum radius; false (result empty) when neither does.
+bool SolveSmoothConnection(const GxSmoothEdge& first, const GxSmoothEdge& second, double optimal, double minimum,
+                           GxSmoothPieceList& result);
