@@ -13,6 +13,7 @@ class GxDbEntity;
 /// its pieces, inside one undo group with one explode-kind record. False, with the
 /// drawing unchanged, when no point lies on it, the points give fewer than two
 /// distinct pieces, the entity may not be erased (flag 0x800), or its kind cannot
-/// be broken. `pieces` receives the new entities in order.
+/// be broken. A circle or full ellipse broken at one point opens there into one
+/// piece. `pieces` receives the new entities in order.
 bool BlockBreakEntity(GxDbBlock& block, GxDbEntity& entity, const CGePoint* points, std::size_t count,
                       double tolerance, std::vector<GxDbEntity*>* pieces = nullptr);

@@ -46,6 +46,18 @@ TEST_F(BreakTest, ACircleBrokenAtTwoPointsBecomesTwoArcsCoveringIt) {
   EXPECT_NEAR(first->sweep + second->sweep, ge::k2Pi, 1e-5);
 }
 
+TEST_F(BreakTest, ACircleBrokenAtOnePointOpensThere) {
+  GxDbCircle* circle = Circle({0, 0}, 5);
+  const CGePoint at{0, 5};
+  std::vector<GxDbEntity*> pieces;
+  ASSERT_TRUE(BlockBreakEntity(*model, *circle, &at, 1, 0.1, &pieces));
+  ASSERT_EQ(pieces.size(), 1u);
+  auto* arc = static_cast<GxDbArc*>(pieces[0]);
+  EXPECT_NEAR(arc->start, ge::kHalfPi, 1e-9);
+  EXPECT_NEAR(arc->sweep, ge::k2Pi - 1e-6, 1e-9);
+  EXPECT_TRUE(circle->IsErased());
+}
+
 TEST_F(BreakTest, ACircleBrokenAtTwoVeryClosePointsKeepsOnlyTheLongArc) {
   GxDbCircle* circle = Circle({0, 0}, 5);
   const CGePoint at[2] = {{5, 0}, {5 * std::cos(5e-5), 5 * std::sin(5e-5)}};
