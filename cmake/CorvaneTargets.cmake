@@ -122,8 +122,8 @@ function(cv_test)
   _cv_folder_label(label)
   add_executable(${A_NAME} ${A_SOURCES})
   _cv_speed_up(${A_NAME} NO_UNITY ${A_NO_UNITY})
-  # Not position-independent: a test program starts once per test, and a PIE one
-  # spends a third of that start relocating the sanitizers' tables.
+  # Not position-independent: a PIE test program spends a third of its start
+  # relocating the sanitizers' tables.
   target_link_options(${A_NAME} PRIVATE -no-pie)
   if(CV_SANITIZE AND CV_SANITIZE_TEST_OPT)
     target_compile_options(${A_NAME} PRIVATE ${CV_SANITIZE_TEST_OPT})
@@ -135,10 +135,29 @@ function(cv_test)
   # finds it.
   target_include_directories(${A_NAME} PRIVATE ${CV_ROOT})
   target_compile_options(${A_NAME} PRIVATE -include platform/testing/test_data.h)
-  gtest_discover_tests(${A_NAME}
-    PROPERTIES LABELS ${label}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  list(LENGTH A_SOURCES files)
+  cv_add_gtest_shards(${A_NAME} ${label} ${files})
+endfunction()
+
+# cv_add_gtest_shards(program label files): registers a GoogleTest program with CTest
+# as a few shards (GoogleTest's own GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX), one per
+# test source up to four. Each shard is one process: a sanitized program costs most
+# of a CPU-second to start and to leak-check at exit, so a process per test would
+# cost more than the tests themselves. Run single tests with the program's
+# --gtest_filter.
+function(cv_add_gtest_shards target label files)
+  set(count ${files})
+  if(count GREATER 4)
+    set(count 4)
+  elseif(count LESS 1)
+    set(count 1)
+  endif()
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${target}/${i} COMMAND ${target})
+    set_tests_properties(${target}/${i} PROPERTIES LABELS ${label}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
 
 # Engine subsystem: a static library with hidden symbols, linked whole into libVextral64.so.

@@ -22,6 +22,7 @@
 #include "app/params/para_store.h"
 #include "app/res/resource.h"
 #include "platform/core/text.h"
+#include "platform/testing/child_test.h"
 
 extern char** environ;
 
@@ -162,7 +163,9 @@ TEST(FactoryEndToEnd, LoginLogsRecordsAndViewers) {
   std::string filter = "--gtest_filter=FactoryEndToEnd.SecondInstance";
   char* argv[] = {self.data(), filter.data(), nullptr};
   pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ), 0);
+  std::vector<std::string> env = cv_testing::ChildTestEnvironment();
+  std::vector<char*> envp = cv_testing::EnvironmentPointers(env);
+  ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second instance did not see the records";

@@ -34,8 +34,11 @@ MCC_TEST_BASIC::~MCC_TEST_BASIC() {
 int MCC_TEST_BASIC::Init() {
     std::lock_guard<std::recursive_timed_mutex> lock(*CommandMutex());
     if (m_card == 1) {
-        if (LoadVarnelDll() != 0) return 0;
-        m_loadedLibrary = true;
+        const int loaded = LoadVarnelDll();
+        // A library left loaded with an entry point missing is still ours to free, or
+        // every later controller would find it "already loaded" and unbound.
+        if (loaded == 0 || (loaded == -1 && IsVarnelLoaded())) m_loadedLibrary = true;
+        if (loaded != 0) return 0;
     }
     if (!Varnel().mcc_config) return 0;
     return Varnel().mcc_config(m_card, 1, m_port, m_address.c_str()) == 0 ? 1 : 0;

@@ -245,6 +245,9 @@ TEST_F(MccTest, MissingLibraryFailsInitWithItsMessage) {
         EXPECT_EQ(mcc.InitAndOpen(), 0);
     }
     platform::varnel::HideEntryPoint(nullptr);
+    // The half-loaded library went with its controller: a retry opens normally.
+    const auto retry = Opened();
+    EXPECT_TRUE(retry->IsOpened());
 }
 
 TEST_F(MccTest, RelativeMovesRespectEnabledLimits) {

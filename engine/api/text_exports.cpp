@@ -1,13 +1,18 @@
-// The exports that create single-line texts.
+// The exports that create texts: single-line, arc, Windows-font texts and
+// attribute definitions.
 #include "engine/api/text_exports.h"
 
 #include <string_view>
 
+#include "engine/api/entry_guard.h"
 #include "engine/api/handle_check.h"
 #include "engine/database/block.h"
+#include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/text/arc_text.h"
 #include "engine/text/attdef.h"
 #include "engine/text/text.h"
+#include "engine/text/text_win.h"
 
 namespace {
 
@@ -18,6 +23,16 @@ GXHANDLE Announce(GxDbBlock* block, GxDbText* t) {
   t->UpdateExtents();
   block->AnnounceAdded(t);
   return static_cast<CQvObject*>(t);
+}
+
+// Finishes an add that raises no event: extents, then the undo record.
+GXHANDLE RecordQuietly(GxDbBlock* block, GxDbEntity* e) {
+  e->UpdateExtents();
+  if (GxDrawing* d = block->Drawing()) {
+    d->Undo().AddEntity(e);
+    d->SetModified(true);
+  }
+  return static_cast<CQvObject*>(e);
 }
 
 }  // namespace
@@ -89,4 +104,63 @@ GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE blockHandle, int flags, const char16_t
   if (!a) return nullptr;
   a->UpdateExtents();
   return static_cast<CQvObject*>(a);
+}
+
+GX_API GXHANDLE gxBlockAddTextWin(GXHANDLE blockHandle, const char16_t* text, double x, double y) {
+  GX_ENTRY_GUARD();
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbTextWin* t = BlockNewTextWin(block);
+  if (!t) return nullptr;
+  {
+    UndoSuspend quiet(block->Drawing());
+    EventsOff off;
+    t->SetPosition({x, y});
+    t->SetText(TextOf(text));
+  }
+  return RecordQuietly(block, t);
+}
+
+GX_API GXHANDLE gxBlockAddTextWin2(GXHANDLE blockHandle, const char16_t* text, double x, double y, int align,
+                                   double height, double widthFactor, double rotation) {
+  GX_ENTRY_GUARD();
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbTextWin* t = BlockNewTextWin(block);
+  if (!t) return nullptr;
+  {
+    UndoSuspend quiet(block->Drawing());
+    EventsOff off;
+    t->SetPosition({x, y});
+    t->SetText(TextOf(text));
+    t->SetAlign(align);
+    t->SetHeight(height);
+    t->SetWidthFactor(widthFactor);
+    t->SetRotation(rotation);
+  }
+  return RecordQuietly(block, t);
+}
+
+GX_API GXHANDLE gxBlockAddArcText(GXHANDLE blockHandle, const char16_t* text, double cx, double cy, double radius,
+                                  double angle, int clockwise, double height, double widthFactor, int align) {
+  GX_ENTRY_GUARD();
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbArcText* t = BlockNewArcText(block);
+  if (!t) return nullptr;
+  {
+    UndoSuspend quiet(block->Drawing());
+    EventsOff off;
+    t->SetCenter({cx, cy});
+    t->SetRadius(radius);
+    t->SetAngle(angle);
+    t->SetClockwise(clockwise != 0);
+    t->SetHeight(height);
+    t->SetWidthFactor(widthFactor);
+    t->SetAlign(align);
+    t->SetText(TextOf(text));
+  }
+  t->UpdateExtents();
+  block->AnnounceAdded(t);
+  return static_cast<CQvObject*>(t);
 }

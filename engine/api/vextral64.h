@@ -282,6 +282,22 @@ GX_API GXHANDLE gxBlockAddText3(GXHANDLE block, const char16_t* text, double x1,
 GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE block, int flags, const char16_t* tag, const char16_t* prompt,
                                  const char16_t* value, double x, double y, int align, double height,
                                  double widthFactor, double rotation, double oblique);
+/// A text set along a circle round (cx, cy): clockwise (non-zero) it reads over the
+/// top, else along the bottom; `angle` is where it starts, has its middle or ends
+/// (align 0, 1, 2). The drawing's current text style gives the style, height and
+/// width factor; each given value then goes through its setter (radius above 1e-6,
+/// height 0 or more, width factor 0 or 0.05-20), so a refused one keeps the style's.
+/// The host is told of it (event 132).
+GX_API GXHANDLE gxBlockAddArcText(GXHANDLE block, const char16_t* text, double cx, double cy, double radius,
+                                  double angle, int clockwise, double height, double widthFactor, int align);
+/// A text drawn by the view with the outline font of the current text style, with
+/// that style's height, width factor, rotation and alignment. No event; undo is
+/// recorded. A negative height (at least -50) makes a screen label of that many pixels.
+GX_API GXHANDLE gxBlockAddTextWin(GXHANDLE block, const char16_t* text, double x, double y);
+/// The same with alignment 0..8 (the point of the text box at (x, y)), height, width
+/// factor (taken only when 0 or 0.05-20) and rotation (normalised).
+GX_API GXHANDLE gxBlockAddTextWin2(GXHANDLE block, const char16_t* text, double x, double y, int align,
+                                   double height, double widthFactor, double rotation);
 
 // =====================================================================================
 // Grids and quadrilaterals
@@ -542,6 +558,22 @@ GX_API int gxStatbarText(GXHANDLE bar, int id, const char16_t* text);
 /// A height below 6 becomes 23.
 GX_API int gxStatbarResize(GXHANDLE bar, int x, int y, int width, int height);
 GX_API int gxStatbarRedraw(GXHANDLE bar);
+
+// =====================================================================================
+// Command-line window
+// =====================================================================================
+// The history of command messages above one line with the prompt and the typed text,
+// in a child widget of the host. Attach it to a view window with gxWndSetCmdwin; the
+// view window fills it. Property 11001 (bool) shows or hides it. The engine keeps the
+// object until the program ends; once the host destroyed the parent widget, the
+// exports below refuse it with 0.
+
+/// Without a parent widget the object has no window and the exports below refuse it.
+GX_API GXHANDLE gxCreateCmdwin(GXHANDLE parent, int x, int y, int width, int height);
+/// Moves and repaints the window; a hidden window moves nothing and answers 1.
+GX_API int gxCmdwinResize(GXHANDLE cmdwin, int x, int y, int width, int height);
+/// Resets the prompt to "Command:" and clears the typed text.
+GX_API int gxCmdwinUpdate(GXHANDLE cmdwin);
 
 // =====================================================================================
 // Blocks: adding entities

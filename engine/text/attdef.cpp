@@ -14,12 +14,12 @@
 #include "engine/entities/entity_common.h"
 #include "engine/text/font.h"
 #include "engine/text/style_font.h"
+#include "engine/text/text_line_edit.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
 
 namespace {
 
-constexpr double kMaxAttObl = 1.2217304763960306;
 constexpr int kMaxTagsSeen = 1000;
 
 enum AttProp : int {
@@ -45,6 +45,9 @@ enum AttProp : int {
   kALocked = 5527,
   kAMultiLine = 5528,
 };
+
+constexpr GxTextLineIds kAttLineIds{kAStyle, kAAlign, kAHeight, kAPosX, kAPosY, kAWidth, kARotation,
+                                    kAOblique, kAAlignX, kAAlignY, kAUpside, kABackward};
 
 const GxPropRowDef kAttRows[] = {
     {0, kPropTypeNone, u"PROP_ATT", 0, 0},
@@ -114,27 +117,16 @@ double GxDbAttdef::GetWidthFactor(bool own) const {
 // ---- Setters --------------------------------------------------------------------------------
 
 bool GxDbAttdef::SetTextStyle(GxDbTextStyle* style) {
-  if (style == style_) return true;
-  if (style && style->trueType) {
-    SetUpsideDown(false);
-    SetBackward(false);
-  }
-  const std::int64_t oldId = style_ ? style_->Id() : 0;
-  style_ = style;
-  NotifyEntPropRef(Drawing(), this, kAStyle, oldId, style ? style->Id() : 0);
-  flags |= gx::kEntChanged;
-  return true;
+  return gx::text::SetLineStyle(*this, line, kAttLineIds, style_, style);
 }
 
 bool GxDbAttdef::SetStyleByName(std::u16string_view name) {
-  GxDrawing* d = Drawing();
-  auto* s = d ? static_cast<GxDbTextStyle*>(d->TextStyles().FindByName(name)) : nullptr;
+  GxDbTextStyle* s = gx::text::TextStyleByName(*this, name);
   return s && SetTextStyle(s);
 }
 
 bool GxDbAttdef::SetStyleById(std::uint64_t serial) {
-  GxDrawing* d = Drawing();
-  auto* s = d ? static_cast<GxDbTextStyle*>(d->TextStyles().FindBySerial(serial)) : nullptr;
+  GxDbTextStyle* s = gx::text::TextStyleBySerial(*this, serial);
   return s && SetTextStyle(s);
 }
 
@@ -158,87 +150,28 @@ bool GxDbAttdef::SetValue(std::u16string_view value) {
   return true;
 }
 
-bool GxDbAttdef::SetAlign(int code) {
-  if (!IsTextAlign(code)) return false;
-  if (code == line.align) return true;
-  const int old = line.align;
-  line.align = static_cast<std::uint8_t>(code);
-  if (!ReportsSuspended()) NotifyEntPropInt(Drawing(), this, kAAlign, old, code);
-  MarkChanged();
-  return true;
-}
+bool GxDbAttdef::SetAlign(int code) { return gx::text::SetLineAlign(*this, line, kAttLineIds, code); }
 
-bool GxDbAttdef::SetPosition(const CGePoint& p) {
-  if (p == line.insertion) return true;
-  const CGePoint old = line.insertion;
-  line.insertion = p;
-  line.origin = {line.origin.x + p.x - old.x, line.origin.y + p.y - old.y};
-  ReportDouble(this, kAPosX, old.x, p.x);
-  ReportDouble(this, kAPosY, old.y, p.y);
-  MarkChanged();
-  return true;
-}
+bool GxDbAttdef::SetPosition(const CGePoint& p) { return gx::text::SetLinePosition(*this, line, kAttLineIds, p); }
 
 bool GxDbAttdef::SetAlignPoint(const CGePoint& p) {
-  if (p == line.alignPoint) return true;
-  const CGePoint old = line.alignPoint;
-  line.alignPoint = p;
-  ReportDouble(this, kAAlignX, old.x, p.x);
-  ReportDouble(this, kAAlignY, old.y, p.y);
-  MarkChanged();
-  return true;
+  return gx::text::SetLineAlignPoint(*this, line, kAttLineIds, p);
 }
 
-bool GxDbAttdef::SetHeight(double h) {
-  if (std::isnan(h) || h < -50.0) return false;
-  if (h == line.height) return true;
-  ReportDouble(this, kAHeight, line.height, h);
-  line.height = h;
-  MarkChanged();
-  return true;
-}
+bool GxDbAttdef::SetHeight(double h) { return gx::text::SetLineHeight(*this, line, kAttLineIds, h); }
 
-bool GxDbAttdef::SetWidthFactor(double w) {
-  if (!(w == 0.0 || (w >= 0.05 && w <= 20.0))) return false;
-  if (w == line.widthFactor) return true;
-  ReportDouble(this, kAWidth, line.widthFactor, w);
-  line.widthFactor = w;
-  MarkChanged();
-  return true;
-}
+bool GxDbAttdef::SetWidthFactor(double w) { return gx::text::SetLineWidthFactor(*this, line, kAttLineIds, w); }
 
-bool GxDbAttdef::SetRotation(double angle) {
-  const double a = NormalizeAngle(angle);
-  if (a == line.rotation) return true;
-  ReportDouble(this, kARotation, line.rotation, a);
-  line.rotation = a;
-  MarkChanged();
-  return true;
-}
+bool GxDbAttdef::SetRotation(double angle) { return gx::text::SetLineRotation(*this, line, kAttLineIds, angle); }
 
-bool GxDbAttdef::SetOblique(double angle) {
-  if (!(std::abs(angle) <= kMaxAttObl)) return false;
-  if (angle == line.oblique) return true;
-  ReportDouble(this, kAOblique, line.oblique, angle);
-  line.oblique = angle;
-  MarkChanged();
-  return true;
-}
+bool GxDbAttdef::SetOblique(double angle) { return gx::text::SetLineOblique(*this, line, kAttLineIds, angle); }
 
 bool GxDbAttdef::SetBackward(bool on) {
-  if (on == line.Backward()) return true;
-  line.textFlags ^= GxTextLine::kBackward;
-  NotifyEntPropBool(Drawing(), this, kABackward, !on, on);
-  flags |= gx::kEntChanged;
-  return true;
+  return gx::text::SetLineFlag(*this, line, kABackward, GxTextLine::kBackward, on);
 }
 
 bool GxDbAttdef::SetUpsideDown(bool on) {
-  if (on == line.UpsideDown()) return true;
-  line.textFlags ^= GxTextLine::kUpsideDown;
-  NotifyEntPropBool(Drawing(), this, kAUpside, !on, on);
-  flags |= gx::kEntChanged;
-  return true;
+  return gx::text::SetLineFlag(*this, line, kAUpside, GxTextLine::kUpsideDown, on);
 }
 
 bool GxDbAttdef::SetAttFlag(std::uint32_t bit, bool on, int id) {
@@ -614,15 +547,7 @@ bool GxDbAttdef::PutGrip(int key, const CGePoint& p, double angle, int) {
 }
 
 void GxDbAttdef::ReportChanges(const GxTextLine& old) {
-  if (ReportsSuspended()) return;
-  ReportDouble(this, kAPosX, old.insertion.x, line.insertion.x);
-  ReportDouble(this, kAPosY, old.insertion.y, line.insertion.y);
-  ReportDouble(this, kAAlignX, old.alignPoint.x, line.alignPoint.x);
-  ReportDouble(this, kAAlignY, old.alignPoint.y, line.alignPoint.y);
-  ReportDouble(this, kAHeight, old.height, line.height);
-  ReportDouble(this, kAWidth, old.widthFactor, line.widthFactor);
-  ReportDouble(this, kARotation, old.rotation, line.rotation);
-  flags |= gx::kEntChanged;
+  gx::text::ReportLineChanges(*this, old, line, kAttLineIds);
 }
 
 void GxDbAttdef::Move(const CGePoint& v) {

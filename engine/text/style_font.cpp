@@ -11,6 +11,7 @@
 #include "engine/entities/label_font.h"
 #include "engine/text/font.h"
 #include "engine/text/font_registry.h"
+#include "engine/text/text_win.h"
 #include "engine/view/glyph_provider.h"
 #include "shared/geometry/ge_polyline.h"
 
@@ -137,7 +138,10 @@ CQvFont* StyleFont(const GxDbTextStyle& style) {
   return b.font.get();
 }
 
-void ForgetStyleFonts() { Bound().clear(); }
+void ForgetStyleFonts() {
+  Bound().clear();
+  ForgetTextWinFaces();
+}
 
 void RegisterLabelFonts() { RegisterLabelFontProvider(&LabelFont); }
 

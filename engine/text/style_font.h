@@ -16,7 +16,8 @@ namespace gx::text {
 /// The style's font (never null: the registry always falls back to a usable font,
 /// possibly one without characters when no built-in font is registered).
 CQvFont* StyleFont(const GxDbTextStyle& style);
-/// Forgets every bound font (library unload, tests).
+/// Forgets every bound font and the faces Windows-font texts measure with
+/// (library unload, tests).
 void ForgetStyleFonts();
 
 /// Makes point labels draw with the fonts of their text styles.

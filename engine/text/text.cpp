@@ -15,13 +15,13 @@
 #include "engine/text/font.h"
 #include "engine/text/style_font.h"
 #include "engine/text/text_codes.h"
+#include "engine/text/text_line_edit.h"
 #include "shared/geometry/ge_polyline.h"
 #include "shared/geometry/item_pline_list.h"
 #include "shared/util/qv_stream.h"
 
 namespace {
 
-constexpr double kMaxOblique = 1.2217304763960306;  // 70 degrees
 constexpr double kMirrorReach = 100.0;
 constexpr std::uint16_t kMaxStoredCount = 4090;  // a record with this many characters is damaged
 
@@ -40,6 +40,9 @@ enum TextProp : int {
   kUpsideDown = 5421,
   kBackwardProp = 5422,
 };
+
+constexpr GxTextLineIds kTextLineIds{kStyle, 5405, kHeight, kPosX, kPosY, kWidth, kRotation,
+                                     kOblique, kAlignX, kAlignY, kUpsideDown, kBackwardProp};
 
 int (*g_smallestGlyph)() = nullptr;
 
@@ -173,35 +176,17 @@ bool GxDbText::IsBlank() const {
 
 // ---- Setters ----------------------------------------------------------------------------------
 
-void GxDbText::SetStyleReported(GxDbTextStyle* style) {
-  const std::int64_t oldId = style_ ? style_->Id() : 0;
-  style_ = style;
-  NotifyEntPropRef(Drawing(), this, kStyle, oldId, style ? style->Id() : 0);
-  flags |= gx::kEntChanged;
-}
-
 bool GxDbText::SetTextStyle(GxDbTextStyle* style) {
-  if (style == style_) return true;
-  // Outline faces cannot be drawn mirrored.
-  if (style && style->trueType) {
-    SetUpsideDown(false);
-    SetBackward(false);
-  }
-  SetStyleReported(style);
-  return true;
+  return gx::text::SetLineStyle(*this, line, kTextLineIds, style_, style);
 }
 
 bool GxDbText::SetStyleByName(std::u16string_view name) {
-  GxDrawing* d = Drawing();
-  if (!d) return false;
-  auto* s = static_cast<GxDbTextStyle*>(d->TextStyles().FindByName(name));
+  GxDbTextStyle* s = gx::text::TextStyleByName(*this, name);
   return s && SetTextStyle(s);
 }
 
 bool GxDbText::SetStyleById(std::uint64_t serial) {
-  GxDrawing* d = Drawing();
-  if (!d) return false;
-  auto* s = static_cast<GxDbTextStyle*>(d->TextStyles().FindBySerial(serial));
+  GxDbTextStyle* s = gx::text::TextStyleBySerial(*this, serial);
   return s && SetTextStyle(s);
 }
 
@@ -219,98 +204,34 @@ bool GxDbText::SetText(std::u16string_view text) {
   return true;
 }
 
-bool GxDbText::SetAlign(int code) {
-  if (!IsTextAlign(code)) return false;
-  if (code == line.align) return true;
-  const int old = line.align;
-  line.align = static_cast<std::uint8_t>(code);
-  if (!ReportsSuspended()) NotifyEntPropInt(Drawing(), this, 5405, old, code);
-  MarkChanged();
-  return true;
-}
+bool GxDbText::SetAlign(int code) { return gx::text::SetLineAlign(*this, line, kTextLineIds, code); }
 
-bool GxDbText::SetHeight(double h) {
-  if (std::isnan(h) || h < -50.0) return false;
-  if (h == line.height) return true;
-  ReportDouble(this, kHeight, line.height, h);
-  line.height = h;
-  MarkChanged();
-  return true;
-}
+bool GxDbText::SetHeight(double h) { return gx::text::SetLineHeight(*this, line, kTextLineIds, h); }
 
-bool GxDbText::SetPosition(const CGePoint& p) {
-  if (p == line.insertion) return true;
-  const CGePoint old = line.insertion;
-  line.insertion = p;
-  line.origin = {line.origin.x + p.x - old.x, line.origin.y + p.y - old.y};
-  ReportDouble(this, kPosX, old.x, p.x);
-  ReportDouble(this, kPosY, old.y, p.y);
-  MarkChanged();
-  return true;
-}
+bool GxDbText::SetPosition(const CGePoint& p) { return gx::text::SetLinePosition(*this, line, kTextLineIds, p); }
 
-bool GxDbText::SetWidthFactor(double w) {
-  if (!(w == 0.0 || (w >= 0.05 && w <= 20.0))) return false;
-  if (w == line.widthFactor) return true;
-  ReportDouble(this, kWidth, line.widthFactor, w);
-  line.widthFactor = w;
-  MarkChanged();
-  return true;
-}
+bool GxDbText::SetWidthFactor(double w) { return gx::text::SetLineWidthFactor(*this, line, kTextLineIds, w); }
 
-bool GxDbText::SetRotation(double angle) {
-  const double a = NormalizeAngle(angle);
-  if (a == line.rotation) return true;
-  ReportDouble(this, kRotation, line.rotation, a);
-  line.rotation = a;
-  MarkChanged();
-  return true;
-}
+bool GxDbText::SetRotation(double angle) { return gx::text::SetLineRotation(*this, line, kTextLineIds, angle); }
 
-bool GxDbText::SetOblique(double angle) {
-  if (!(std::abs(angle) <= kMaxOblique)) return false;
-  if (angle == line.oblique) return true;
-  ReportDouble(this, kOblique, line.oblique, angle);
-  line.oblique = angle;
-  MarkChanged();
-  return true;
-}
+bool GxDbText::SetOblique(double angle) { return gx::text::SetLineOblique(*this, line, kTextLineIds, angle); }
 
 bool GxDbText::SetCharSpacing(double s) {
   if (!(s >= 0.0 && s <= 3.0)) return false;
-  if (s == charSpacing) return true;
-  ReportDouble(this, kSpacing, charSpacing, s);
-  charSpacing = s;
-  MarkChanged();
+  StoreReportedDouble(*this, charSpacing, s, kSpacing);
   return true;
 }
 
 bool GxDbText::SetAlignPoint(const CGePoint& p) {
-  if (p == line.alignPoint) return true;
-  const CGePoint old = line.alignPoint;
-  line.alignPoint = p;
-  ReportDouble(this, kAlignX, old.x, p.x);
-  ReportDouble(this, kAlignY, old.y, p.y);
-  MarkChanged();
-  return true;
+  return gx::text::SetLineAlignPoint(*this, line, kTextLineIds, p);
 }
 
 bool GxDbText::SetUpsideDown(bool on) {
-  if (on == line.UpsideDown()) return true;
-  line.textFlags = static_cast<std::uint8_t>(on ? line.textFlags | GxTextLine::kUpsideDown
-                                                : line.textFlags & ~GxTextLine::kUpsideDown);
-  NotifyEntPropBool(Drawing(), this, kUpsideDown, !on, on);
-  flags |= gx::kEntChanged;
-  return true;
+  return gx::text::SetLineFlag(*this, line, kUpsideDown, GxTextLine::kUpsideDown, on);
 }
 
 bool GxDbText::SetBackward(bool on) {
-  if (on == line.Backward()) return true;
-  line.textFlags = static_cast<std::uint8_t>(on ? line.textFlags | GxTextLine::kBackward
-                                                : line.textFlags & ~GxTextLine::kBackward);
-  NotifyEntPropBool(Drawing(), this, kBackwardProp, !on, on);
-  flags |= gx::kEntChanged;
-  return true;
+  return gx::text::SetLineFlag(*this, line, kBackwardProp, GxTextLine::kBackward, on);
 }
 
 // ---- File record ---------------------------------------------------------------------------------
@@ -430,22 +351,23 @@ void GxDbText::Layout() {
   LayoutTextLine(line, font, display_, GetHeight(), GetWidthFactor(), charSpacing, font && font->monoWidth > 0.0);
 }
 
-int GxDbText::DetailFor(const GxPaintBuf& buf, double* sizeOut) const {
-  GxDrawing* d = Drawing();
+int TextGlyphDetail(const GxDbEntity& e, const GxDbTextStyle* style, double height, const GxPaintBuf& buf,
+                    double* sizeOut) {
+  GxDrawing* d = e.Drawing();
   const int drawingDetail = d ? d->textDetail : 5;
   if (buf.mode == 1) {
     if (sizeOut) *sizeOut = 10.0;
     return 0;
   }
   const double size = buf.pixelSize > 0.0
-                          ? static_cast<double>(LengthToPixelCount(GetHeight(), buf.inserts, buf.pixelSize))
+                          ? static_cast<double>(LengthToPixelCount(height, buf.inserts, buf.pixelSize))
                           : 1e9;
   if (sizeOut) *sizeOut = size;
   if (buf.detail == 0) return drawingDetail;
   if (buf.detail > 0) return buf.detail;
   if (buf.pixelSize <= 0.0) return drawingDetail;
   if (size < SmallestGlyphSize()) return 0;
-  if (!(style_ && style_->curvedGlyphs) || size <= 20) return 1;
+  if (!(style && style->curvedGlyphs) || size <= 20) return 1;
   if (size <= 50) return 2;
   if (size <= 150) return 3;
   if (size <= 450) return 4;
@@ -454,17 +376,19 @@ int GxDbText::DetailFor(const GxPaintBuf& buf, double* sizeOut) const {
   return 7;
 }
 
+int TextGlyphRunFlags(const GxDbEntity& e, const GxDbTextStyle* style) {
+  if (!(style && style->filledGlyphs)) return 0;
+  if (style->fillOption) return 17;
+  if (e.flags & gx::kEntFilled) return e.lineweight != 0 ? 15 : 7;
+  return 1;
+}
+
+int GxDbText::DetailFor(const GxPaintBuf& buf, double* sizeOut) const {
+  return TextGlyphDetail(*this, style_, GetHeight(), buf, sizeOut);
+}
+
 int GxDbText::RunFlags(double size) const {
-  int f = 0;
-  if (style_ && style_->filledGlyphs) {
-    if (style_->fillOption) {
-      f = 17;
-    } else if (flags & gx::kEntFilled) {
-      f = lineweight != 0 ? 15 : 7;
-    } else {
-      f = 1;
-    }
-  }
+  int f = TextGlyphRunFlags(*this, style_);
   // Fills of tiny characters are not worth their cost.
   if (size < 15) f &= ~(kRunFirst | kRunLast | kRunFilled);
   return f;
@@ -685,15 +609,7 @@ bool GxDbText::PutGrip(int key, const CGePoint& p, double angle, int) {
 // ---- Transforms ------------------------------------------------------------------------------------
 
 void GxDbText::ReportChanges(const GxTextLine& old, double) {
-  if (ReportsSuspended()) return;
-  ReportDouble(this, kPosX, old.insertion.x, line.insertion.x);
-  ReportDouble(this, kPosY, old.insertion.y, line.insertion.y);
-  ReportDouble(this, kAlignX, old.alignPoint.x, line.alignPoint.x);
-  ReportDouble(this, kAlignY, old.alignPoint.y, line.alignPoint.y);
-  ReportDouble(this, kHeight, old.height, line.height);
-  ReportDouble(this, kWidth, old.widthFactor, line.widthFactor);
-  ReportDouble(this, kRotation, old.rotation, line.rotation);
-  flags |= gx::kEntChanged;
+  gx::text::ReportLineChanges(*this, old, line, kTextLineIds);
 }
 
 void GxDbText::Move(const CGePoint& v) {

@@ -137,13 +137,20 @@ class GxDbText : public GxDbEntity, public GxScreenTextSource {
   int RunFlags(double size) const;
   // Draws the characters into sub-buffers (at most kMaxDrawn).
   void DrawChars(GxPaintBuf& buf, int detail, int runFlags) const;
-  void SetStyleReported(GxDbTextStyle* style);
 
   GxDbTextStyle* style_ = nullptr;
   std::u16string text_;
   std::u16string display_;
 };
 
+/// The glyph detail of a text's characters in a tessellation request: 0 (cell
+/// boxes) to 7, from the request, the drawing's text detail and the characters'
+/// size on screen, which goes to `sizeOut` in pixels.
+int TextGlyphDetail(const GxDbEntity& e, const GxDbTextStyle* style, double height, const GxPaintBuf& buf,
+                    double* sizeOut);
+/// Run flags of a text's glyphs from its style's fill settings and its own fill
+/// flag and lineweight: 0, 1, 7, 15 or 17.
+int TextGlyphRunFlags(const GxDbEntity& e, const GxDbTextStyle* style);
 /// The drawing's current text style, or its first one.
 GxDbTextStyle* CurrentTextStyle(GxDrawing* drawing);
 /// The text's style in a drawing by id when loading; null when none has the id.

@@ -6,9 +6,11 @@
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/style_tables.h"
+#include "engine/text/arc_text.h"
 #include "engine/text/attdef.h"
 #include "engine/text/font_registry.h"
 #include "engine/text/text.h"
+#include "engine/text/text_win.h"
 
 namespace gx::text {
 namespace {
@@ -22,6 +24,14 @@ void TextUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
   if (GxDbTextStyle* s = static_cast<const GxDbText&>(e).Style()) used.push_back(s);
 }
 
+void ArcTextUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  if (GxDbTextStyle* s = static_cast<const GxDbArcText&>(e).Style()) used.push_back(s);
+}
+
+void TextWinUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  if (GxDbTextStyle* s = static_cast<const GxDbTextWin&>(e).Style()) used.push_back(s);
+}
+
 void AttdefUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
   if (GxDbTextStyle* s = static_cast<const GxDbAttdef&>(e).Style()) used.push_back(s);
 }
@@ -33,6 +43,10 @@ void RegisterTextEntities() {
   RegisterRecordUses(gx::kTypeText, &TextUses);
   RegisterEntityType(gx::kTypeAttdef, &CreateText<GxDbAttdef>);
   RegisterRecordUses(gx::kTypeAttdef, &AttdefUses);
+  RegisterEntityType(gx::kTypeArcText, &CreateText<GxDbArcText>);
+  RegisterRecordUses(gx::kTypeArcText, &ArcTextUses);
+  RegisterEntityType(gx::kTypeTextWin, &CreateText<GxDbTextWin>);
+  RegisterRecordUses(gx::kTypeTextWin, &TextWinUses);
 }
 
 void AddBuiltInFonts() {

@@ -7,7 +7,9 @@
 #include "engine/entities/label_font.h"
 #include "engine/entities/point.h"
 #include "engine/text/style_font.h"
+#include "engine/text/arc_text.h"
 #include "engine/text/text.h"
+#include "engine/text/text_win.h"
 #include "engine/text/text_test_support.h"
 #include "engine/view/glyph_provider.h"
 #include "engine/view/line_pen.h"
@@ -88,6 +90,34 @@ TEST_F(TextViewTest, LinetypeTextElementsBecomeGlyphShapes) {
   ASSERT_NE(shp, nullptr);
   EXPECT_EQ(shp->At(2).kind, GxLinePen::kShape);
   win.CompileLinePens(nullptr, false);
+}
+
+TEST_F(TextViewTest, ArcTextsDrawStrokesAndWindowsFontTextsDrawWithTheirFace) {
+  GxDbArcText* arc = BlockNewArcText(model);
+  arc->SetText(u"AB");
+  arc->SetCenter({50, 50});
+  arc->SetRadius(30);
+  arc->SetHeight(10);
+  arc->SetAngle(M_PI / 2);
+  arc->UpdateExtents();
+  model->UpdateExtents(arc);
+  EXPECT_GE(DrawnPolylines(), 4u);
+
+  GxDbTextStyle* outline = d.TextStyles().Add(u"Outline", u"WenQuanYi Zen Hei", true);
+  ASSERT_NE(outline, nullptr);
+  GxDbTextWin* t = BlockNewTextWin(model);
+  t->SetStyle(outline);
+  t->SetText(u"Hello 你好");
+  t->SetPosition({10, 10});
+  t->SetHeight(10);
+  t->UpdateExtents();
+  model->UpdateExtents(t);
+  DrawnPolylines();
+  const auto texts = dc.Of(Op::kText);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->text, u"Hello 你好");
+  EXPECT_EQ(texts[0]->face, u"WenQuanYi Zen Hei");
+  EXPECT_EQ(texts[0]->font.heightPx, 20);  // 10 units at 2 pixels a unit
 }
 
 }  // namespace

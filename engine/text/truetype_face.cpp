@@ -185,6 +185,14 @@ std::unique_ptr<CQvFontChar> GxTrueTypeFace::Glyph(std::uint32_t code) const {
   return CQvFontChar::FromOutline(points, flags, contours, em_, width, advance);
 }
 
+double GxTrueTypeFace::AdvanceEm(std::uint32_t code) const {
+  auto* face = static_cast<FT_Face>(face_);
+  if (!face || face->units_per_EM == 0) return 0.0;
+  const FT_UInt index = FT_Get_Char_Index(face, code);
+  if (FT_Load_Glyph(face, index, kLoadFlags) != 0) return 0.0;
+  return static_cast<double>(std::abs(face->glyph->metrics.horiAdvance)) / face->units_per_EM;
+}
+
 void ReleaseSystemFontList() {
   if (g_fontConfigUp) FcFini();
   g_fontConfigUp = false;

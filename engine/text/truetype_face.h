@@ -29,6 +29,9 @@ class GxTrueTypeFace {
   /// The glyph's outline divided by the em unit; null when the face lacks it or
   /// it exceeds the limits.
   std::unique_ptr<CQvFontChar> Glyph(std::uint32_t code) const;
+  /// The advance of a character in em squares (what an outline font of that pixel
+  /// size advances); a code the face lacks advances by its missing-glyph box.
+  double AdvanceEm(std::uint32_t code) const;
   const std::string& Path() const { return path_; }
 
  private:

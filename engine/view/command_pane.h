@@ -14,7 +14,8 @@ class GxCommandPane {
 
   virtual ~GxCommandPane() = default;
 
-  /// The prompt; empty gives the text of "COMMAND". At most 250 characters.
+  /// The prompt; empty gives the text of "COMMAND". At most 250 characters. Empties
+  /// the text being typed.
   void SetPrompt(std::u16string_view text);
   /// The text being typed, at most 250 characters.
   void SetInput(std::u16string_view text);

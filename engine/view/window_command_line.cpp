@@ -16,6 +16,7 @@
 void GxCommandPane::SetPrompt(std::u16string_view text) {
   prompt_ = text.empty() ? GetLangStr(u"COMMAND") : std::u16string(text);
   if (prompt_.size() > kMaxText) prompt_.resize(kMaxText);
+  input_.clear();  // a new prompt starts a new line
   Changed();
 }
 

@@ -12,6 +12,8 @@
 #include <set>
 #include <cerrno>
 
+#include "platform/serial/line_traffic.h"
+
 namespace platform::serial {
 
 PseudoTerminal::PseudoTerminal() {
@@ -72,6 +74,7 @@ void RemovePacedPeer(const PacedPeer* peer) {
 
 ScriptedPeer::ScriptedPeer(Script script, std::string terminator)
     : terminator_(std::move(terminator)), script_(std::move(script)) {
+    ResetLineTraffic(pty_.DevicePath());
     thread_ = std::thread([this] { Run(); });
     AddPacedPeer(this);
 }
@@ -84,6 +87,8 @@ ScriptedPeer::~ScriptedPeer() {
 
 bool ScriptedPeer::IsIdle() const {
     if (busy_) return false;
+    // Bytes still inside the tty layer are not yet counted by FIONREAD.
+    if (LineHasBytesInFlight(pty_.DevicePath())) return false;
     int waiting = 0;
     if (::ioctl(pty_.Master(), FIONREAD, &waiting) != 0) return true;
     return waiting == 0 && !busy_;
@@ -130,6 +135,7 @@ void ScriptedPeer::Run() {
             busy_ = false;
             continue;
         }
+        NoteLineRead(pty_.DevicePath(), static_cast<uint64_t>(n));
         pending.append(buf, static_cast<size_t>(n));
         for (;;) {
             std::string request;

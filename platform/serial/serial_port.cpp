@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/core/text.h"
+#include "platform/serial/line_traffic.h"
 
 namespace platform::serial {
 
@@ -229,6 +230,7 @@ int SerialPort::Write(const void* bytes, int count, int timeoutMs) {
         const ssize_t n = ::write(fd_, in + sent, static_cast<size_t>(count - sent));
         if (n > 0) {
             sent += static_cast<int>(n);
+            NoteLineWritten(path_, static_cast<uint64_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -242,7 +244,9 @@ int SerialPort::Write(const void* bytes, int count, int timeoutMs) {
 }
 
 void SerialPort::Purge() {
-    if (fd_ >= 0) ::tcflush(fd_, TCIOFLUSH);
+    if (fd_ < 0) return;
+    ::tcflush(fd_, TCIOFLUSH);
+    NoteLinePurged(path_);
 }
 
 }  // namespace platform::serial

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <thread>
 
+#include "platform/serial/line_traffic.h"
 #include "platform/serial/scripted_peer.h"
 
 namespace platform::serial {
@@ -103,6 +105,45 @@ TEST(SerialPortPty, EachPortOwnsItsHandle) {
     EXPECT_TRUE(pa.IsOpen());
     EXPECT_EQ(pa.Write("x", 1), 1);
     ASSERT_TRUE(pb.Open(b.DevicePath()));  // reopening after close works
+}
+
+TEST(LineTraffic, CountsBytesUntilTheFarEndTakesThem) {
+    const std::string path = "/dev/test-line";
+    ResetLineTraffic(path);
+    EXPECT_FALSE(LineHasBytesInFlight(path));
+    NoteLineWritten(path, 5);
+    EXPECT_TRUE(LineHasBytesInFlight(path));
+    NoteLineRead(path, 3);
+    EXPECT_TRUE(LineHasBytesInFlight(path));
+    NoteLineRead(path, 2);
+    EXPECT_FALSE(LineHasBytesInFlight(path));
+    NoteLineWritten(path, 4);
+    NoteLinePurged(path);  // a purge drops what had not arrived
+    EXPECT_FALSE(LineHasBytesInFlight(path));
+}
+
+// The peer must not look idle while the request is still inside the tty layer: the
+// wait has to end with every request answered, however loaded the machine is.
+TEST(SerialPortPty, APeerIsIdleOnlyAfterEveryWrittenByteArrived) {
+    ScriptedPeer peer([](const std::string& r) { return "re:" + r; });
+    SerialPort port;
+    ASSERT_TRUE(port.Open(peer.DevicePath()));
+    for (int i = 0; i < 50; ++i) {
+        const std::string request = "q" + std::to_string(i) + "\n";
+        ASSERT_EQ(port.Write(request.data(), static_cast<int>(request.size())),
+                  static_cast<int>(request.size()));
+        ScriptedPeer::WaitAllIdle(5000);
+        ASSERT_EQ(peer.Requests().size(), static_cast<size_t>(i + 1));
+        // The answer may itself still be on its way back; drain it before the next one.
+        std::string reply;
+        for (int tries = 0; tries < 200 && reply.size() < request.size() + 3; ++tries) {
+            char buf[64];
+            const int n = port.Read(buf, sizeof buf, 10);
+            if (n > 0) reply.append(buf, static_cast<size_t>(n));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(reply, "re:" + request);
+    }
 }
 
 }  // namespace

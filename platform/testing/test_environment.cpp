@@ -16,6 +16,13 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
          "leak:libxcb\n";
 }
 
+// A program that runs many widget tests loads and unloads Qt's plug-ins, whose
+// dynamic thread-local blocks the leak checker then misreads and crashes on at exit.
+// Without tracking those blocks it scans the static TLS and the stacks as before.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+
 namespace {
 
 // Widget tests run without a display unless the caller chose a platform.

@@ -16,6 +16,7 @@
 #include "app/factory/core/factory_test_util.h"
 #include "app/factory/core/log_sink.h"
 #include "app/factory/core/record_writers.h"
+#include "platform/testing/child_test.h"
 
 extern char** environ;
 
@@ -56,13 +57,10 @@ TEST(KilledWhileLogging, Parent) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
 
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  std::vector<std::string> env = cv_testing::ChildTestEnvironment();
   env.push_back(std::string(kDirVariable) + "=" + dir.Path().string());
   env.push_back(std::string(kFdVariable) + "=" + std::to_string(pipeFds[1]));
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> envp = cv_testing::EnvironmentPointers(env);
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string filter = "--gtest_filter=KilledWhileLogging.Child";
   char* argv[] = {self.data(), filter.data(), nullptr};

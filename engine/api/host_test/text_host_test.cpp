@@ -2,6 +2,7 @@
 // as the stroke polylines of its glyphs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,119 @@ TEST(TextHost, AddedTextExportsTheStrokesOfItsGlyphs) {
   EXPECT_EQ(std::u16string(gxPropGetStr(reloaded, 5402)), u"AB12");
   EXPECT_EQ(std::u16string(gxPropGetStr(reloaded, 5401)), u"simplex");
   EXPECT_EQ(gxPropGetFloat(reloaded, 5406), 5.0);
+
+  EXPECT_EQ(gxDeleteDrawing(second), 1);
+  EXPECT_EQ(gxDeleteDrawing(d), 1);
+  EXPECT_EQ(gxUninitialize(0), 1);
+}
+
+// Every vertex of the entity's exported polylines, one list per polyline.
+std::vector<std::vector<std::pair<double, double>>> ExportedPolylines(GXHANDLE entity) {
+  std::vector<std::vector<std::pair<double, double>>> out;
+  if (gxExpEntity(entity, 1) <= 0) return out;
+  for (int n = gxExpGetPline(0.0); n > 0; n = gxExpGetPline(0.0)) {
+    out.emplace_back();
+    double x = 0, y = 0;
+    while (gxExpGetVertex(&x, &y)) out.back().emplace_back(x, y);
+  }
+  return out;
+}
+
+TEST(TextHost, ArcAndOutlineFontTextsExportTheirGlyphsAndBoxes) {
+  ASSERT_EQ(gxInitialize(), 1);
+  GXHANDLE d = gxCreateDrawing();
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(gxDrwAddTextStyle(d, u"simplex", u"simplex", 0), nullptr);
+  ASSERT_NE(gxDrwAddTextStyle(d, u"Outline", u"WenQuanYi Zen Hei", 1), nullptr);
+  GXHANDLE model = gxDrwGetFirstObject(d, 10);
+  ASSERT_NE(model, nullptr);
+
+  // An arc text of stroke glyphs over the top of a circle of radius 20.
+  EXPECT_EQ(gxBlockAddArcText(nullptr, u"x", 0, 0, 1, 0, 1, 1, 1, 0), nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 1);
+  GXHANDLE arc = gxBlockAddArcText(model, u"ARC 12", 0, 0, 20, M_PI / 2, 1, 3, 1, 1);
+  ASSERT_NE(arc, nullptr);
+  ASSERT_EQ(gxPropPutStr(arc, 5481, u"simplex"), 1);
+  EXPECT_EQ(gxPropGetInt(arc, 5030), 123);
+  EXPECT_NEAR(M_PI / 2 - gxPropGetFloat(arc, 5490), gxPropGetFloat(arc, 5489) - M_PI / 2, 1e-9);
+  auto strokes = ExportedPolylines(arc);
+  EXPECT_GE(strokes.size(), 8u);  // A, R, C, 1 and 2 take at least eight strokes
+  std::size_t vertices = 0;
+  for (const auto& stroke : strokes)
+    for (const auto& [x, y] : stroke) {
+      ++vertices;
+      const double r = std::hypot(x, y);
+      EXPECT_GE(r, 20.0 - 1e-6);
+      EXPECT_LE(r, 23.1);
+      EXPECT_GT(y, 0.0);
+    }
+  EXPECT_GT(vertices, 20u);
+  // Mirrored, it reads the other way round.
+  ASSERT_EQ(gxEntMirror(arc, 0, 0, 0, 1), 1);
+  EXPECT_EQ(gxPropGetBool(arc, 5491), 0);
+
+  // The same characters in an outline face: the Chinese ones too.
+  GXHANDLE ttArc = gxBlockAddArcText(model, u"Hello 你好", 0, 0, 50, M_PI / 2, 1, 5, 1, 1);
+  ASSERT_NE(ttArc, nullptr);
+  ASSERT_EQ(gxPropPutStr(ttArc, 5401, u"Outline"), 1);
+  strokes = ExportedPolylines(ttArc);
+  EXPECT_GE(strokes.size(), 12u);
+  for (const auto& stroke : strokes)
+    for (const auto& [x, y] : stroke) {
+      const double r = std::hypot(x, y);
+      EXPECT_GE(r, 50.0 - 1.0);  // outlines reach a little below the base line
+      EXPECT_LE(r, 55.0 + 5.0);
+    }
+
+  // A Windows-font text exports the box it fills.
+  EXPECT_EQ(gxBlockAddTextWin(nullptr, u"x", 0, 0), nullptr);
+  GXHANDLE win = gxBlockAddTextWin(model, u"Hello 你好", 5, 5);
+  ASSERT_NE(win, nullptr);
+  ASSERT_EQ(gxPropPutStr(win, 5431, u"Outline"), 1);
+  ASSERT_EQ(gxPropPutFloat(win, 5438, 10.0), 1);
+  EXPECT_EQ(gxPropGetInt(win, 5030), 111);
+  strokes = ExportedPolylines(win);
+  ASSERT_EQ(strokes.size(), 1u);
+  ASSERT_EQ(strokes[0].size(), 5u);  // the closed box, its first corner repeated
+  EXPECT_DOUBLE_EQ(strokes[0][0].first, 5.0);
+  EXPECT_DOUBLE_EQ(strokes[0][0].second, 5.0);
+  EXPECT_NEAR(strokes[0][2].second, 15.0, 1e-9);
+  const double width = strokes[0][1].first - 5.0;
+  EXPECT_GT(width, 40.0);  // five letters, a blank and two ideographs of about an em
+  EXPECT_LT(width, 80.0);
+  GXHANDLE centred = gxBlockAddTextWin2(model, u"你好", 0, 0, 4, 10, 30, 0);  // width factor 30 refused
+  ASSERT_NE(centred, nullptr);
+  EXPECT_EQ(gxPropGetInt(centred, 5435), 4);
+  EXPECT_EQ(gxPropGetFloat(centred, 5442), 1.0);
+  ASSERT_EQ(gxPropPutStr(centred, 5431, u"Outline"), 1);
+  strokes = ExportedPolylines(centred);
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_NEAR(strokes[0][0].first + strokes[0][2].first, 0.0, 1e-9);
+  EXPECT_NEAR(strokes[0][0].second, -5.0, 1e-9);
+
+  // Saved and loaded, the drawing keeps both kinds with their styles.
+  const long long size = gxDrwSaveMem(d, nullptr, 0);
+  ASSERT_GT(size, 0);
+  std::vector<char> image(static_cast<std::size_t>(size));
+  ASSERT_EQ(gxDrwSaveMem(d, image.data(), static_cast<int>(size)), size);
+  GXHANDLE second = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoadMem(second, image.data(), size, nullptr), 1);
+  GXHANDLE secondModel = gxDrwGetFirstObject(second, 10);
+  std::vector<GXHANDLE> loaded;
+  for (GXHANDLE e = gxBlockGetFirstEnt(secondModel); e; e = gxBlockGetNextEnt(secondModel, e)) loaded.push_back(e);
+  ASSERT_EQ(loaded.size(), 4u);
+  EXPECT_EQ(std::u16string(gxPropGetStr(loaded[0], 5482)), u"ARC 12");
+  EXPECT_EQ(std::u16string(gxPropGetStr(loaded[0], 5481)), u"simplex");
+  EXPECT_EQ(gxPropGetBool(loaded[0], 5491), 0);
+  EXPECT_EQ(gxPropGetFloat(loaded[0], 5487), 20.0);
+  EXPECT_EQ(std::u16string(gxPropGetStr(loaded[1], 5482)), u"Hello 你好");
+  EXPECT_EQ(std::u16string(gxPropGetStr(loaded[2], 5432)), u"Hello 你好");
+  EXPECT_EQ(std::u16string(gxPropGetStr(loaded[2], 5431)), u"Outline");
+  EXPECT_EQ(gxPropGetFloat(loaded[2], 5438), 10.0);
+  const auto box = ExportedPolylines(loaded[2]);
+  ASSERT_EQ(box.size(), 1u);
+  EXPECT_NEAR(box[0][1].first - 5.0, width, 1e-9);
+  EXPECT_GE(ExportedPolylines(loaded[0]).size(), 8u);
 
   EXPECT_EQ(gxDeleteDrawing(second), 1);
   EXPECT_EQ(gxDeleteDrawing(d), 1);

@@ -13,6 +13,7 @@
 #include "engine/api/library_settings.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
+#include "engine/api/window/cmd_window.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
 #include "engine/core/object_registry.h"
@@ -308,10 +309,13 @@ GX_API int gxWndSetCmdwin(GXHANDLE window, GXHANDLE pane) {
   if (!w) return 0;
   if (pane == nullptr) {
     w->options.cmdPane = nullptr;
+    w->AttachCommandPane(nullptr);
     return 1;
   }
-  if (!gx::IsValidHandle(gx::ObjectKind::kCmdWindow, pane)) return 0;
+  GxCmdWindow* cmdwin = gx::CmdWindowOfHandle(pane);
+  if (!cmdwin) return 0;
   w->options.cmdPane = pane;
+  w->AttachCommandPane(cmdwin->pane.get());  // the window fills it
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_image.h"
 #include "engine/api/window/status_bar.h"
+#include "engine/api/window/cmd_window.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
 #include "engine/database/drawing.h"
@@ -65,6 +66,7 @@ void InstallWindowInterface() {
   SetPropHandlers(PropOwner::kGrid, GetGridProp, nullptr);
   SetPropHandlers(PropOwner::kPaintImage, GetPaintImageProp, nullptr);
   SetPropHandlers(PropOwner::kStatusBar, GetStatusBarProp, PutStatusBarProp);
+  SetPropHandlers(PropOwner::kPanes, GetPaneProp, PutPaneProp);
 }
 
 }  // namespace gx
