@@ -15,6 +15,8 @@
 #include "engine/entities/rect.h"
 #include "engine/entities/spiral.h"
 #include "engine/entities/shape.h"
+#include "engine/modify/entity_intersect.h"
+#include "engine/modify/smooth_connect.h"
 #include "engine/api/font_props.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/multipolygon.h"
@@ -29,6 +31,7 @@
 #include "engine/view/block_raster_service.h"
 #include "engine/view/dialog_icons.h"
 #include "engine/view/key_map.h"
+#include "engine/view/message_box.h"
 #include "engine/view/window.h"
 
 #include <cstdint>
@@ -69,6 +72,15 @@ void ReleaseFonts(const gx::StartupContext&) {
 }
 
 void DialogIcons(const gx::StartupContext&) { RegisterDialogIconLoader(); }
+
+// Picks and snaps meet entities through entity intersection; the smooth connection
+// warns through the engine's message boxes.
+void EditOperations(const gx::StartupContext&) {
+  RegisterEntityIntersection();
+  RegisterSmoothConnectWarning([](const char16_t* text, const char16_t* title) {
+    MessageBoxService().Show(nullptr, text, title, gx::kMbOk);
+  });
+}
 
 // Block comparison and rasterising draw in hidden windows of the view.
 void BlockPictures(const gx::StartupContext&) { InstallBlockRasterService(); }
@@ -130,6 +142,7 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &WindowInterface);
     gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &GlyphServices);
+    gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EditOperations);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &FontProps);
     gx::AddStartupStep(gx::StartupSlot::kInitBuiltInFonts, &BuiltInFonts);
     gx::AddStartupStep(gx::StartupSlot::kInitFontRegistry, &FontRegistry);

@@ -1262,5 +1262,67 @@ GX_API GXHANDLE gxShapeGetPrevEnt(GXHANDLE shape, GXHANDLE member);
 /// import builds it). Other entities are left as they are with result 1; 0 for a
 /// shape without a list or a handle that is not an entity (error code 1).
 GX_API int gxEntTransform(GXHANDLE entity, const void* transforms);
+// =====================================================================================
+// Intersection, trim, extend, break, fillet and smooth connection
+// =====================================================================================
+// gxIntersection and the gxEnt exports check their entity handles (error code 1 and
+// 0 or null; of two entities only the second one's check sets the code). The
+// intersection buffer and the fillet points are library-wide: read them right after
+// the call that filled them.
+
+/// One piece of a smooth connection, and the edge records a connection joins:
+/// kind 1 a straight segment, 0 a circular arc with its centre and direction
+/// (clockwise 1 when it runs clockwise from start to end). The host fills two
+/// records (`next` is not read); a result is a chain allocated by the library.
+typedef struct GxConnEdge {
+  unsigned char kind;
+  double x1, y1;  // start
+  double x2, y2;  // end
+  double cx, cy;  // centre (arcs)
+  unsigned char clockwise;
+  struct GxConnEdge* next;
+} GxConnEdge;
+
+/// Intersects two lines, polylines, circles, arcs, construction lines, ellipses or
+/// rectangles into the intersection buffer; mode 1 makes the first entity
+/// unbounded, 2 the second. The number of points (0 for other kinds, which leave
+/// the buffer as it was).
+GX_API int gxIntersection(GXHANDLE entity1, GXHANDLE entity2, int mode);
+/// Point `index` of the intersection buffer: 1, or 0 with x = y = 0 past the count.
+GX_API int gxInterGetPoint(int index, double* x, double* y);
+/// Breaks a line, polyline, circle, arc, ellipse or rectangle at (x, y) when that
+/// lies on it within the tolerance; the pieces replace it (one undo step). erase
+/// also clears the selection; otherwise select clears it; with select the pieces
+/// are then selected. The first piece, or null (an entity that may not be erased
+/// is refused).
+GX_API GXHANDLE gxEntBreak(GXHANDLE entity, double x, double y, double tolerance, int select, int erase);
+/// Moves the end (else the start) of a line or polyline onto a boundary line (taken
+/// as infinite with `infinite` non-zero) within 100 times its length; the new point
+/// is the intersection buffer's only point. 1, or 0 when nothing was reached.
+GX_API int gxEntExtend(GXHANDLE entity, GXHANDLE boundary, int infinite);
+/// Sets the two lines P1-P2 and P3-P4 whose corner gxFillet rounds; 0 when parallel.
+GX_API int gxFilletSetLines(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                            double y4);
+/// Rounds the corner with the radius, or (radius <= 0) with the radius whose arc
+/// passes at `distance` from the corner, or whose tangents are `tangentLength`
+/// long. 0 before gxFilletSetLines or when the arc does not fit.
+GX_API int gxFillet(double radius, double distance, double tangentLength);
+/// Fillet point 0-6: far end of line 1, tangent point on line 1, middle of the arc,
+/// tangent point on line 2, far end of line 2, the corner (5 and 6).
+GX_API int gxFilletGetPoint(int index, double* x, double* y);
+/// Joins the end of edge 1 to the start of edge 2 tangentially (arc, line, arc, or
+/// one line when they lie in line), with `radius` and else `radius2`. The chain of
+/// pieces, which the host frees with gxEdgeSmoothConnRelease, or null.
+GX_API GxConnEdge* gxEdgeSmoothConn(const GxConnEdge* edge1, const GxConnEdge* edge2, double radius,
+                                    double radius2);
+/// Frees a chain from gxEdgeSmoothConn (at most 100 pieces). 1, or 0 with error
+/// code 1 for a pointer that is not a live chain.
+GX_API int gxEdgeSmoothConnRelease(GxConnEdge* chain);
+/// The smooth connection of two lines or arcs as a new plain polyline in the
+/// first entity's block (arc pieces as bulges), or null.
+GX_API GXHANDLE gxEntSmoothConn(GXHANDLE entity1, GXHANDLE entity2, double radius, double radius2);
+/// Adds the fillet arc of the radius between two entities of the block (lines,
+/// open polylines, circles, arcs) and trims them to it; null when there is none.
+GX_API GXHANDLE gxBlockAddFillet(GXHANDLE block, GXHANDLE entity1, GXHANDLE entity2, double radius);
 
 #endif
