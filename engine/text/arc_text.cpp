@@ -104,18 +104,14 @@ GxDbArcText::GxDbArcText(GxDbBlock* block) : GxDbEntity(block, 0, gx::kTypeArcTe
 CQvFont* GxDbArcText::Font() const { return style_ ? gx::text::StyleFont(*style_) : nullptr; }
 
 double GxDbArcText::GetHeight(bool own) const {
-  if (own || height != 0.0 || !style_) return height;
-  return style_->height;
+  return gx::text::OwnOrStyle(height, style_, style_ ? style_->height : 0.0, own);
 }
 
 double GxDbArcText::GetWidthFactor(bool own) const {
-  if (own || widthFactor != 0.0 || !style_) return widthFactor;
-  return style_->widthFactor;
+  return gx::text::OwnOrStyle(widthFactor, style_, style_ ? style_->widthFactor : 0.0, own);
 }
 
-bool GxDbArcText::IsBlank() const {
-  return std::all_of(text_.begin(), text_.end(), [](char16_t c) { return c == u' '; });
-}
+bool GxDbArcText::IsBlank() const { return gx::text::IsBlankText(text_); }
 
 CGePoint GxDbArcText::GetAnglePoint() const {
   return {center.x + radius * std::cos(angle), center.y + radius * std::sin(angle)};
@@ -277,12 +273,7 @@ GxDbEntity* GxDbArcText::CloneTo(GxDbBlock* target) const {
   return c;
 }
 
-bool GxDbArcText::BindRefs(GxDrawing* source) {
-  GxDrawing* d = Drawing();
-  if (!source || !d || !style_ || source == d) return true;
-  style_ = d->TextStyles().Import(*style_);
-  return style_ != nullptr;
-}
+bool GxDbArcText::BindRefs(GxDrawing* source) { return gx::text::RebindTextStyle(style_, source, Drawing()); }
 
 // ---- Placement along the circle ---------------------------------------------------------------------
 

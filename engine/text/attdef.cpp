@@ -105,13 +105,11 @@ void ReadAttString(CQvStream& s, std::u16string& out) {
 GxDbAttdef::GxDbAttdef(GxDbBlock* block) : GxDbEntity(block, 0, gx::kTypeAttdef) { line.height = 2.5; }
 
 double GxDbAttdef::GetHeight(bool own) const {
-  if (own || line.height != 0.0 || !style_) return line.height;
-  return style_->height;
+  return gx::text::OwnOrStyle(line.height, style_, style_ ? style_->height : 0.0, own);
 }
 
 double GxDbAttdef::GetWidthFactor(bool own) const {
-  if (own || line.widthFactor != 0.0 || !style_) return line.widthFactor;
-  return style_->widthFactor;
+  return gx::text::OwnOrStyle(line.widthFactor, style_, style_ ? style_->widthFactor : 0.0, own);
 }
 
 // ---- Setters --------------------------------------------------------------------------------
@@ -314,12 +312,7 @@ GxDbEntity* GxDbAttdef::CloneTo(GxDbBlock* target) const {
   return c;
 }
 
-bool GxDbAttdef::BindRefs(GxDrawing* source) {
-  GxDrawing* d = Drawing();
-  if (!source || !d || !style_ || source == d) return true;
-  style_ = d->TextStyles().Import(*style_);
-  return style_ != nullptr;
-}
+bool GxDbAttdef::BindRefs(GxDrawing* source) { return gx::text::RebindTextStyle(style_, source, Drawing()); }
 
 // ---- Drawing ----------------------------------------------------------------------------------
 

@@ -156,13 +156,11 @@ GxDbText::~GxDbText() = default;
 CQvFont* GxDbText::Font() const { return style_ ? gx::text::StyleFont(*style_) : nullptr; }
 
 double GxDbText::GetHeight(bool own) const {
-  if (own || line.height != 0.0 || !style_) return line.height;
-  return style_->height;
+  return gx::text::OwnOrStyle(line.height, style_, style_ ? style_->height : 0.0, own);
 }
 
 double GxDbText::GetWidthFactor(bool own) const {
-  if (own || line.widthFactor != 0.0 || !style_) return line.widthFactor;
-  return style_->widthFactor;
+  return gx::text::OwnOrStyle(line.widthFactor, style_, style_ ? style_->widthFactor : 0.0, own);
 }
 
 double GxDbText::GetOblique(bool own) const {
@@ -170,9 +168,7 @@ double GxDbText::GetOblique(bool own) const {
   return style_->oblique;
 }
 
-bool GxDbText::IsBlank() const {
-  return std::all_of(text_.begin(), text_.end(), [](char16_t c) { return c == u' '; });
-}
+bool GxDbText::IsBlank() const { return gx::text::IsBlankText(text_); }
 
 // ---- Setters ----------------------------------------------------------------------------------
 
@@ -326,12 +322,7 @@ GxDbEntity* GxDbText::CloneTo(GxDbBlock* target) const {
   return c;
 }
 
-bool GxDbText::BindRefs(GxDrawing* source) {
-  GxDrawing* d = Drawing();
-  if (!source || !d || !style_ || source == d) return true;
-  style_ = d->TextStyles().Import(*style_);
-  return style_ != nullptr;
-}
+bool GxDbText::BindRefs(GxDrawing* source) { return gx::text::RebindTextStyle(style_, source, Drawing()); }
 
 // ---- Layout and drawing ---------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "engine/text/text_line_edit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/database/drawing.h"
@@ -105,6 +106,16 @@ GxDbTextStyle* TextStyleByName(const GxDbEntity& e, std::u16string_view name) {
 GxDbTextStyle* TextStyleBySerial(const GxDbEntity& e, std::uint64_t serial) {
   GxDrawing* d = e.Drawing();
   return d ? static_cast<GxDbTextStyle*>(d->TextStyles().FindBySerial(serial)) : nullptr;
+}
+
+bool IsBlankText(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
+}
+
+bool RebindTextStyle(GxDbTextStyle*& style, GxDrawing* source, GxDrawing* target) {
+  if (!source || !target || !style || source == target) return true;
+  style = target->TextStyles().Import(*style);
+  return style != nullptr;
 }
 
 }  // namespace gx::text

@@ -5,6 +5,7 @@
 // under the entity's own property id and marks the extents stale.
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/text/text.h"
 
@@ -58,6 +59,19 @@ void ReportLineChanges(GxDbEntity& e, const GxTextLine& old, const GxTextLine& n
 /// A text style of the entity's drawing by name (case ignored) or by serial
 /// number; null when none.
 GxDbTextStyle* TextStyleByName(const GxDbEntity& e, std::u16string_view name);
+
+/// A text's own value, or its style's while the own one is 0 and a style is set
+/// (`own` asks for the own value alone).
+inline double OwnOrStyle(double value, const GxDbTextStyle* style, double styleValue, bool own) {
+  return own || value != 0.0 || !style ? value : styleValue;
+}
+
+/// True for a text of blanks only (or none).
+bool IsBlankText(std::u16string_view text);
+
+/// A text copied in from another drawing takes this drawing's record of its style
+/// (made when missing). False when no record can be had.
+bool RebindTextStyle(GxDbTextStyle*& style, GxDrawing* source, GxDrawing* target);
 GxDbTextStyle* TextStyleBySerial(const GxDbEntity& e, std::uint64_t serial);
 
 }  // namespace gx::text

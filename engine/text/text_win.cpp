@@ -97,18 +97,14 @@ void ForgetTextWinFaces() { WinFaces().clear(); }
 GxDbTextWin::GxDbTextWin(GxDbBlock* block) : GxDbEntity(block, 0, gx::kTypeTextWin) {}
 
 double GxDbTextWin::GetHeight(bool own) const {
-  if (own || height != 0.0 || !style_) return height;
-  return style_->height;
+  return gx::text::OwnOrStyle(height, style_, style_ ? style_->height : 0.0, own);
 }
 
 double GxDbTextWin::GetWidthFactor(bool own) const {
-  if (own || widthFactor != 0.0 || !style_) return widthFactor;
-  return style_->widthFactor;
+  return gx::text::OwnOrStyle(widthFactor, style_, style_ ? style_->widthFactor : 0.0, own);
 }
 
-bool GxDbTextWin::IsBlank() const {
-  return std::all_of(text_.begin(), text_.end(), [](char16_t c) { return c == u' '; });
-}
+bool GxDbTextWin::IsBlank() const { return gx::text::IsBlankText(text_); }
 
 std::u16string GxDbTextWin::GetDisplayText() const { return gx::text::DecodeTextCodes(text_); }
 
@@ -260,12 +256,7 @@ GxDbEntity* GxDbTextWin::CloneTo(GxDbBlock* target) const {
   return c;
 }
 
-bool GxDbTextWin::BindRefs(GxDrawing* source) {
-  GxDrawing* d = Drawing();
-  if (!source || !d || !style_ || source == d) return true;
-  style_ = d->TextStyles().Import(*style_);
-  return style_ != nullptr;
-}
+bool GxDbTextWin::BindRefs(GxDrawing* source) { return gx::text::RebindTextStyle(style_, source, Drawing()); }
 
 // ---- Box, extents and picks ---------------------------------------------------------------------------
 
