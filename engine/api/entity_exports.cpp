@@ -18,6 +18,7 @@
 #include "engine/entities/circle.h"
 #include "engine/entities/line.h"
 #include "engine/entities/polyline.h"
+#include "engine/entities/rect.h"
 #include "shared/geometry/ge_constants.h"
 
 namespace {
@@ -316,6 +317,7 @@ GX_API int gxEntGetPoint(GXHANDLE entity, double distance, double* x, double* y,
       ok = static_cast<const GxDbCircle*>(e)->GetPointAtLength(distance, at, direction);
       break;
     case gx::kTypeArc: ok = PointAlongArc(*static_cast<const GxDbArc*>(e), distance, at, direction); break;
+    case gx::kTypeRect: ok = static_cast<const GxDbRect*>(e)->GetPointAtDistance(distance, at, direction); break;
     default: break;
   }
   if (!ok) return 0;

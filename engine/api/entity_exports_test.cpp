@@ -200,6 +200,18 @@ TEST_F(EntityExportsTest, PointsAndDistancesAlongCurves) {
     EXPECT_NEAR(y, c.at.y, 1e-12) << c.name;
     EXPECT_NEAR(angle, c.angle, 1e-12) << c.name;
   }
+  // A rectangle walks its own outline: every point lies on one of its edges, and
+  // past the perimeter there is none.
+  GXHANDLE rect = gxBlockAddRect2(Model(), 0, 0, 4, 2, 0, 0);
+  for (double d : {0.0, 1.0, 4.5, 7.0, 11.5}) {
+    double x = -1, y = -1, angle = 0;
+    ASSERT_EQ(gxEntGetPoint(rect, d, &x, &y, &angle), 1) << d;
+    const bool onEdge = std::fabs(x) < 1e-9 || std::fabs(x - 4) < 1e-9 || std::fabs(y) < 1e-9 || std::fabs(y - 2) < 1e-9;
+    EXPECT_TRUE(onEdge && x > -1e-9 && x < 4 + 1e-9 && y > -1e-9 && y < 2 + 1e-9) << d << ": " << x << ", " << y;
+  }
+  double rx = 0, ry = 0;
+  EXPECT_EQ(gxEntGetPoint(rect, 12.5, &rx, &ry, nullptr), 0);
+
   double nx = 0, ny = 0, along = 0;
   EXPECT_NEAR(gxEntGetDist(line, 3, 4, &nx, &ny, &along), 3.0, 1e-12);
   EXPECT_NEAR(nx, 0.0, 1e-12);
