@@ -128,7 +128,9 @@ int GetCamFileKind(std::string_view path) {
   return FILETYPE_NONE;
 }
 
-CCorvaneDoc::CCorvaneDoc(CCorvaneApp& app, IPromptService& prompts) : m_app(app), m_prompts(prompts) {}
+CCorvaneDoc::CCorvaneDoc(CCorvaneApp& app, IPromptService& prompts) : m_app(app), m_prompts(prompts) {
+  m_loadScanProgram = [](CCorvaneDoc& doc, const std::string& path) { return doc.LoadScanProgram(path); };
+}
 
 CCorvaneDoc::~CCorvaneDoc() {
   for (auto& list : m_handleLists) list.Clear();
@@ -291,6 +293,50 @@ void CCorvaneDoc::ChooseLayerParaFile(const std::string& folder, const std::stri
     }
   }
   m_strLayerParaPath = found ? folder + name + ".ini" : (m_app.ProgramDir() / "LayerPara.ini").string();
+}
+
+int CCorvaneDoc::LoadScanProgram(const std::string& path) {
+  m_scanProgram = TScanProgram{};
+  const bool useOnTheFly = m_app.Params().FlyCutPara.Info.UseOnTheFly.Get() != 0;
+  if (!::LoadScanProgram(path, useOnTheFly, m_scanProgram)) {
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot read the scan-board program %s", path.c_str());
+    return 0;
+  }
+  BuildScanProgramJob(useOnTheFly);
+  return 1;
+}
+
+void CCorvaneDoc::BuildScanProgramJob(bool useOnTheFly) {
+  // The load has already cleared the previous job.
+  const TScanProgJob built = ::BuildScanProgramJob(m_scanProgram.drawing, useOnTheFly);
+  DVBlockData& blockData = m_jobData.m_blockData;
+  std::vector<DVBlock*> blocks;
+  blocks.reserve(built.blocks.size());
+  for (const TScanProgJob::Block& b : built.blocks) {
+    shared_ptr_s<DVBlock> block(new DVBlock());
+    block->m_fCenterX = b.fCenterX;
+    block->m_fCenterY = b.fCenterY;
+    block->m_fWidth = b.fWidth;
+    block->m_fHeight = b.fHeight;
+    blocks.push_back(block.get());
+    blockData.m_seqBlocks.Append(block);
+  }
+  for (const TScanProgJob::Contour& c : built.contours) {
+    Handle(DVDrill) drill = m_app.CreateDrill(FILETYPE_LDS, 0);
+    drill->SetLayer(c.nLayerId);
+    for (const TScanProgJob::Vertex& v : c.vertices) drill->AddVertex(v.pt, v.arc);
+    drill->m_nColor = drill->m_bMarked ? 6 : 256;
+    const bool inBlock = c.nOwner == TScanProgJob::kInBlock && c.nBlock >= 0 && size_t(c.nBlock) < blocks.size();
+    if (inBlock) {
+      AttachDrillToBlock(drill, *blocks[size_t(c.nBlock)]);
+    } else {
+      AttachDrillToLayer(drill, *blockData.m_hFreeLayer);
+    }
+    m_app.LayerTable().DrawDrill(*drill, 1);
+  }
+  m_bJobLoaded = 1;
+  m_jobData.m_nBlockMode = 2;
+  ReplaceExtension(".lds");
 }
 
 void CCorvaneDoc::TellReadOverConstructs() {

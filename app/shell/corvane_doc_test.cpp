@@ -334,4 +334,83 @@ TEST_F(DocCanvasTest, SelectedContoursMoveToTheChosenLayer) {
   EXPECT_EQ(gxPropGetHandle(drills[0]->m_hEntity, 5020), app->LayerTable().FindProcessLayer(11)->hEngineLayer);
 }
 
+// One block centred at (10, 20): its border and one contour on buffer 2 (layer 10).
+constexpr const char* kOneBlockProgram =
+    "Block 10,20,40,40\r\n 2opengmbuf\r\n$M2D|G01X0Y0|M1D|G01X5Y0|G01X5Y5\r\nFinish\r\n";
+
+std::vector<TPoint2d> PointsOf(const Handle(GxEntity)& e) {
+  std::vector<TPoint2d> points;
+  Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+  if (d.IsNull()) return points;
+  for (const Handle(DVPolyVertex)& v : d->m_seqVertex) points.push_back(v->pt);
+  return points;
+}
+
+TEST_F(DocCanvasTest, ScanProgramOpensAsBlocksWithTheirContours) {
+  const std::string path = (dir / "prog.lds").string();
+  WriteFile(path, kOneBlockProgram);
+  ASSERT_EQ(doc->OnOpenDocument(path), 1);
+  EXPECT_EQ(doc->m_nDocKind, DOCKIND_LDS);
+  EXPECT_EQ(doc->m_bJobLoaded, 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_EQ(doc->m_strPathName, path);
+  ASSERT_EQ(doc->m_scanProgram.drawing.size(), 1u);
+  ASSERT_EQ(doc->m_scanProgram.processing.size(), 1u);
+  EXPECT_EQ(doc->m_scanProgram.drawing[0].buffers[2].size(), 5u);
+
+  const DVBlockData& data = doc->m_jobData.m_blockData;
+  ASSERT_EQ(data.m_seqBlocks.Length(), 1);
+  const DVBlock& block = *data.m_seqBlocks.First();
+  EXPECT_DOUBLE_EQ(block.m_fCenterX, 10);
+  EXPECT_DOUBLE_EQ(block.m_fCenterY, 20);
+  EXPECT_DOUBLE_EQ(block.m_fWidth, 40);
+  EXPECT_DOUBLE_EQ(block.m_fHeight, 40);
+
+  ASSERT_EQ(block.m_seqDrill.Length(), 1);
+  Handle(DVDrill) cut = Handle(DVDrill)::DownCast(block.m_seqDrill.First());
+  ASSERT_FALSE(cut.IsNull());
+  EXPECT_EQ(cut->m_nLayerId, 10);
+  EXPECT_EQ(cut->m_nLayerIndex, app->LayerTable().FindProcessLayer(10)->nIndex);
+  EXPECT_EQ(cut->m_nOwnerKind, 0);
+  EXPECT_EQ(cut->m_pOwnerBlock, &block);
+  EXPECT_EQ(cut->m_nColor, 256);
+  const std::vector<TPoint2d> path3 = PointsOf(cut);
+  ASSERT_EQ(path3.size(), 3u);
+  const TPoint2d want[] = {{10, 20}, {15, 20}, {15, 25}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(path3[i].x, want[i].x, 1e-9) << i;
+    EXPECT_NEAR(path3[i].y, want[i].y, 1e-9) << i;
+  }
+  EXPECT_NE(cut->m_hEntity, nullptr) << "shown in the canvas";
+
+  ASSERT_EQ(data.m_hFreeLayer->m_seqDrill.Length(), 1);
+  Handle(DVDrill) border = Handle(DVDrill)::DownCast(data.m_hFreeLayer->m_seqDrill.First());
+  EXPECT_EQ(border->m_nLayerId, 20);
+  EXPECT_EQ(border->m_nOwnerKind, 1);
+  EXPECT_EQ(border->m_bMarked, 0) << "a border is never cut";
+  const std::vector<TPoint2d> outline = PointsOf(border);
+  ASSERT_EQ(outline.size(), 5u);
+  EXPECT_NEAR(outline[0].x, -10, 1e-9);
+  EXPECT_NEAR(outline[0].y, 40, 1e-9);
+  EXPECT_NEAR(outline[2].x, 30, 1e-9);
+  EXPECT_NEAR(outline[2].y, 0, 1e-9);
+  EXPECT_NE(border->m_hEntity, nullptr);
+}
+
+TEST_F(DocCanvasTest, SecondScanProgramReplacesTheFirst) {
+  const std::string first = (dir / "a.lds").string();
+  WriteFile(first, std::string(kOneBlockProgram) + kOneBlockProgram);
+  ASSERT_EQ(doc->OnOpenDocument(first), 1);
+  EXPECT_EQ(doc->m_jobData.m_blockData.m_seqBlocks.Length(), 2);
+
+  // A file with no block at all: the old records and blocks must not survive.
+  const std::string second = (dir / "b.lds").string();
+  WriteFile(second, "nothing here\n");
+  ASSERT_EQ(doc->OnOpenDocument(second), 1);
+  EXPECT_TRUE(doc->m_scanProgram.drawing.empty());
+  EXPECT_TRUE(doc->m_scanProgram.processing.empty());
+  EXPECT_EQ(doc->m_jobData.m_blockData.m_seqBlocks.Length(), 0);
+  EXPECT_EQ(doc->m_jobData.m_blockData.m_hFreeLayer->m_seqDrill.Length(), 0);
+}
+
 }  // namespace
