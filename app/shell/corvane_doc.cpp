@@ -11,6 +11,7 @@
 #include "app/camfiles/cam_file.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "app/shell/core/block_order.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/gx_props.h"
@@ -337,6 +338,26 @@ void CCorvaneDoc::BuildScanProgramJob(bool useOnTheFly) {
   m_bJobLoaded = 1;
   m_jobData.m_nBlockMode = 2;
   ReplaceExtension(".lds");
+}
+
+void CCorvaneDoc::ApplyBlockOrder(int direction) {
+  DVBlockData& data = m_jobData.m_blockData;
+  std::vector<TBlockCentre> centres;
+  centres.reserve(size_t(data.m_seqBlocks.Length()));
+  for (const shared_ptr_s<DVBlock>& block : data.m_seqBlocks) centres.push_back({block->m_fCenterX, block->m_fCenterY});
+  CParaStore& params = m_app.Params();
+  TBlockOrderSettings settings;
+  settings.CutOrder = params.Settings.Info.CutOrder.Get();
+  settings.UseOnTheFly = params.FlyCutPara.Info.UseOnTheFly.Get();
+  settings.BlockMoveOrderXOrYPrior = params.FlyCutPara.Info.BlockMoveOrderXOrYPrior.Get();
+  settings.SupportFlyCut = params.DevicePara.Info.SupportFlyCut.Get();
+  const TBlockOrderChange change =
+      PlanBlockOrder(direction, m_jobData.m_nBlockMode == 2, data.m_nRows, data.m_nColumns, centres, settings);
+  if (change.notSplit) {
+    m_prompts.Message(res::LoadText(IDS_FILE_NOT_SPLIT), IPromptService::IconWarning);
+    return;
+  }
+  ReorderBlocks(data.m_seqBlocks, change.order);
 }
 
 void CCorvaneDoc::TellReadOverConstructs() {

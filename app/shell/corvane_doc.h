@@ -81,6 +81,12 @@ class CCorvaneDoc {
   void SetTitle(const std::string& title);
   /// Replaces the path's extension (text from the last dot) by the text.
   void ReplaceExtension(const std::string& extension);
+  /// In block mode puts the job's block list from grid order into the processing
+  /// order the operator chose (direction 1) or back into grid order (direction 0);
+  /// with on-the-fly cutting the fly-cut order instead. An empty block list is told
+  /// (the file may not be split) and nothing changes; outside block mode nothing
+  /// happens.
+  void ApplyBlockOrder(int direction);
   /// Moves the selected contours of the canvas to a process layer.
   void SetSelectionLayer(int layerId);
 

@@ -237,6 +237,78 @@ TEST_F(DocTest, SaveAsCancelledSavesNothing) {
   EXPECT_EQ(prompts.FileNameRequests().size(), 1u);
 }
 
+// A rows x cols grid in grid order, block k (1-based) numbered through its centre X.
+void MakeGrid(DVJobData& job, int rows, int cols) {
+  job.m_nBlockMode = 2;
+  job.m_blockData.m_nRows = rows;
+  job.m_blockData.m_nColumns = cols;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      shared_ptr_s<DVBlock> block(new DVBlock());
+      block->m_fCenterX = c * 40.0;
+      block->m_fCenterY = r * 40.0;
+      block->m_nRow = r + 1;
+      block->m_nColumn = c + 1;
+      job.m_blockData.m_seqBlocks.Append(block);
+    }
+  }
+}
+
+std::vector<int> GridNumbers(const DVJobData& job) {
+  std::vector<int> numbers;
+  for (const shared_ptr_s<DVBlock>& b : job.m_blockData.m_seqBlocks) {
+    numbers.push_back((b->m_nRow - 1) * job.m_blockData.m_nColumns + b->m_nColumn);
+  }
+  return numbers;
+}
+
+TEST_F(DocTest, BlockOrderFollowsTheChosenCutOrderAndComesBack) {
+  const struct {
+    int cutOrder;
+    std::vector<int> order;
+  } cases[] = {
+      {0, {1, 2, 3, 6, 5, 4}}, {1, {1, 4, 5, 2, 3, 6}}, {3, {4, 5, 6, 3, 2, 1}},
+      {5, {3, 6, 5, 2, 1, 4}}, {8, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const auto& c : cases) {
+    doc->m_jobData.m_blockData.Clear();
+    MakeGrid(doc->m_jobData, 2, 3);
+    app->Params().Settings.Info.CutOrder = c.cutOrder;
+    doc->ApplyBlockOrder(1);
+    EXPECT_EQ(GridNumbers(doc->m_jobData), c.order) << "order " << c.cutOrder;
+    doc->ApplyBlockOrder(0);
+    EXPECT_EQ(GridNumbers(doc->m_jobData), (std::vector<int>{1, 2, 3, 4, 5, 6})) << "back from " << c.cutOrder;
+  }
+  EXPECT_TRUE(prompts.Prompts().empty());
+}
+
+TEST_F(DocTest, BlockOrderWithFlyCuttingUsesTheFlyOrder) {
+  MakeGrid(doc->m_jobData, 2, 3);
+  app->Params().FlyCutPara.Info.UseOnTheFly = 1;
+  app->Params().DevicePara.Info.SupportFlyCut = 1;
+  app->Params().FlyCutPara.Info.BlockMoveOrderXOrYPrior = 0;
+  app->Params().Settings.Info.CutOrder = 4;  // not used with fly cutting
+  doc->ApplyBlockOrder(1);
+  EXPECT_EQ(GridNumbers(doc->m_jobData), (std::vector<int>{1, 4, 5, 2, 3, 6}));
+  doc->ApplyBlockOrder(0);
+  EXPECT_EQ(GridNumbers(doc->m_jobData), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(DocTest, BlockOrderOfAnUnsplitJobIsToldAndChangesNothing) {
+  doc->m_jobData.m_nBlockMode = 2;
+  app->Params().Settings.Info.CutOrder = 0;
+  doc->ApplyBlockOrder(1);
+  ASSERT_EQ(prompts.Prompts().size(), 1u);
+  EXPECT_EQ(prompts.Prompts()[0].text, res::LoadText(IDS_FILE_NOT_SPLIT));
+
+  // Outside block mode nothing happens, not even the message.
+  MakeGrid(doc->m_jobData, 2, 3);
+  doc->m_jobData.m_nBlockMode = 1;
+  doc->ApplyBlockOrder(1);
+  EXPECT_EQ(GridNumbers(doc->m_jobData), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(prompts.Prompts().size(), 1u);
+}
+
 TEST(DocPaths, TitleAndExtension) {
   TempDir dir;
   CScriptedPrompts prompts;
