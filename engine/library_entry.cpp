@@ -9,11 +9,17 @@
 #include "engine/barcode/barcode_entity.h"
 #include "engine/commands/command_classes.h"
 #include "engine/core/startup_steps.h"
+#include "engine/entities/bezier.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/polyline.h"
 #include "engine/entities/rect.h"
+#include "engine/entities/spiral.h"
+#include "engine/entities/shape.h"
 #include "engine/api/font_props.h"
 #include "engine/api/library_settings.h"
+#include "engine/api/multipolygon.h"
+#include "engine/api/point_buffer.h"
+#include "engine/api/window/paint_image.h"
 #include "engine/text/font_registry.h"
 #include "engine/text/style_font.h"
 #include "engine/text/text.h"
@@ -36,6 +42,9 @@ void EntityKinds(const gx::StartupContext&) {
   RegisterCoreEntities();
   RegisterPolylineEntity();
   RegisterRectEntity();
+  RegisterSpiralEntity();
+  RegisterBezierEntity();
+  RegisterShapeEntity();
   RegisterBarcodeEntity();
   gx::text::RegisterTextEntities();
 }
@@ -101,6 +110,17 @@ void WindowHooks(const gx::StartupContext&) {
 // handles are checked for a live view.
 void WindowInterface(const gx::StartupContext&) { gx::InstallWindowInterface(); }
 
+// Point buffers and multipolygons: their properties answer and paint images clip
+// with buffers; at unload the host's leftovers are freed.
+void PaintObjects(const gx::StartupContext&) {
+  gx::InstallMultipolygonProps();
+  gx::SetPointBufferReader(&gx::ReadPointBuffer);
+}
+void ReleasePaintObjects(const gx::StartupContext&) {
+  gx::ReleaseMultipolygons();
+  gx::ReleasePointBuffers();
+}
+
 struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
@@ -117,6 +137,8 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kSaveFontReplacements, &SaveFontReplacements);
     gx::AddStartupStep(gx::StartupSlot::kUnloadResources, &ReleaseFonts);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &Commands);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &PaintObjects);
+    gx::AddStartupStep(gx::StartupSlot::kUnloadLists, &ReleasePaintObjects);
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());

@@ -123,3 +123,13 @@ constexpr int IDS_LAYER_PARA_LAYER_TAB = 33144;
 constexpr int IDS_CUT_ORDER_RIGHT_BOTTOM_UP = 33391;
 constexpr int IDS_CUT_ORDER_RIGHT_UP_BOTTOM = 33392;
 constexpr int IDS_CUT_ORDER_RIGHT_UP_LEFT = 33393;
+// ---- Application shell: start-up, documents --------------------------------------
+constexpr int IDS_PROMPT_CAPTION = 32818;
+constexpr int IDS_START_UNKNOWN_ERROR = 32979;
+constexpr int IDS_ALREADY_RUNNING = 32980;
+constexpr int IDS_LOADING_PARAMETERS = 32981;
+constexpr int IDS_OPEN_FILE_ERROR = 33007;
+constexpr int IDS_CHINESE_PROGRAM_DIR = 33088;
+constexpr int IDS_SOFTWARE_OPEN_DONE = 33089;
+constexpr int IDS_PROCESSING_BUSY = 33090;
+constexpr int IDS_SAVE_FILE = 33133;

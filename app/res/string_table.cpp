@@ -23,6 +23,7 @@ constexpr TStringEntry kStrings[] = {
     {IDS_OUTPUT_CAPTION, "输出", "輸出", "Output"},
     {IDS_OUTPUT_LOG_TAB, "日志", "日誌", "Log"},
     {IDS_SAVE_SUCCESS, "保存成功", "儲存成功", "Save successfully!"},
+    {IDS_PROMPT_CAPTION, "提示", "提示", "Prompt"},
     {IDS_CUT_START_TIME, "开始时间", "開始時間", "StartTime"},
     {IDS_CUT_END_TIME, "结束时间", "結束時間", "EndTime"},
     {IDS_CUT_FILE_NAME, "文件名", "檔名", "Filename"},
@@ -38,7 +39,11 @@ constexpr TStringEntry kStrings[] = {
     {IDS_CUT_SUM_ALL_DRILLS, ",\t\t总孔数:", ",\t\t總孔數:", ",\t\tTotalDrills:"},
     {IDS_CUT_SUM_START, ",\t\t起始时间:", ",\t\t起始時間:", ",\t\tTotalStartTime:"},
     {IDS_CUT_SUM_END, ",\t\t结束时间:", ",\t\t結束時間:", ",\t\tTotalEndTime:"},
+    {IDS_START_UNKNOWN_ERROR, "未知错误，无法启动应用程序！", "未知錯誤，無法啟動應用程式！", "Unknown error,program cannot start!"},
+    {IDS_ALREADY_RUNNING, "应用程序已启动！", "應用程式已啟動！", "Program has started!"},
+    {IDS_LOADING_PARAMETERS, "正在加载参数设置...", "正在載入引數設定...", "Loading parameter settings..."},
     {IDS_DATABASE_MISSING, "数据文件丢失！", "資料檔案丟失！", "Database file is missing!"},
+    {IDS_OPEN_FILE_ERROR, "打开文件失败！", "開啟檔案失敗！", "Open file failed!"},
     {IDS_FILE_NOT_SPLIT, "此文件可能未分块！", "此檔案可能未分塊！", "This file may not be chunked!"},  // shell
     {IDS_UNKNOWN_ERROR_EXIT, "程序发生未知错误，即将退出！", "程式發生未知錯誤，即將退出！",
      "Program has unknown error,and will exit! "},  // shell
@@ -49,12 +54,17 @@ constexpr TStringEntry kStrings[] = {
     {IDS_QR_CODE, "二维码", "二維碼", nullptr},
     {IDS_NO_PERMISSION, "当前用户没有操作权限", "當前使用者沒有操作許可權",
      "The current user has no operation permission"},
+    {IDS_CHINESE_PROGRAM_DIR, "软件目录为中文目录，请修改成英文目录", "軟體目錄為中文目錄，請修改成英文目錄",
+     "The software directory is Chinese. Please modify it to English directory"},
+    {IDS_SOFTWARE_OPEN_DONE, "软件打开完成", "軟體開啟完成", "Software open complete"},
+    {IDS_PROCESSING_BUSY, "加工正在运行中不可操作", "加工正在執行中不可操作", "The processing is in operation and cannot be operated"},
     // Block processing orders (shell), in the order of the splitting dialog's list.
     {IDS_CUT_ORDER_LEFT_BOTTOM_RIGHT, "左下到右", "左下到右", "Left bottom to right"},
     {IDS_CUT_ORDER_LEFT_BOTTOM_UP, "左下到上", "左下到上", "Left bottom to up"},
     {IDS_CUT_ORDER_LEFT_UP_BOTTOM, "左上到下", "左上到下", "Left up to bottom"},
     {IDS_CUT_ORDER_RIGHT_BOTTOM_LEFT, "右下到左", "右下到左", "Right bottom to left"},
     {IDS_CUT_ORDER_DEFAULT, "默认", "默認", "Default"},
+    {IDS_SAVE_FILE, "保存文件", "儲存檔案", "Save file"},
     {IDS_LAYER_PARA_GLOBAL_TAB, "全局参数", "全域參數", "Global parameters"},  // shell
     {IDS_LAYER_PARA_LAYER_TAB, "图层%d", "圖層%d", "Layer%d"},  // shell
     {IDS_CONFIRM_CLEAR_RECORDS, "确认是否所有记录清零!", "確認是否所有記錄清零！",

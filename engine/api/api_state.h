@@ -34,6 +34,13 @@ struct ApiState {
   /// Drawing units per pixel last read through window property 304; the grip
   /// export places offset handles with it (1 until a window was asked).
   double gripUnitsPerPixel = 1.0;
+
+  /// Mark of gxBlockBeginShape, used up by gxBlockAddShape: none, the start of the
+  /// (empty) block's list, or after the entity that was last, known by its address
+  /// and id so that a mark on an entity gone since is recognised.
+  enum class ShapeMark { kNone, kStart, kAfter } shapeMark = ShapeMark::kNone;
+  const void* shapeMarkEntity = nullptr;
+  std::int64_t shapeMarkId = 0;
 };
 
 ApiState& Api();

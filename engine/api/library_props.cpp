@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "engine/api/camera_library.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/library_folders.h"
 #include "engine/api/library_settings.h"
@@ -125,6 +126,31 @@ int GiveText(std::u16string_view v) {
 int GiveHandle(void* v) {
   Reg().handleValue = v;
   return 1;
+}
+
+// The camera ids answer only while the camera library is loaded, and those of the
+// picture only while a camera is connected.
+int GiveCameraProp(int id, const LibrarySettings& s) {
+  const GxCameraLibrary& lib = GxCameraLibrary::Get();
+  if (!lib.Loaded()) return 0;
+  const GxCameraState& cam = lib.Camera();
+  switch (id) {
+    case 80: return GiveInt(lib.DeviceCount());
+    case 82: return s.cameraIndex >= 0 ? GiveText(lib.DeviceName(s.cameraIndex)) : 0;
+    case 83: return GiveBool(cam.connected);
+    default: break;
+  }
+  if (!cam.connected) return 0;
+  switch (id) {
+    case 84: return GiveText(cam.deviceName);
+    case 86: return GiveInt(cam.width);
+    case 87: return GiveInt(cam.height);
+    case 88: return GiveInt(cam.bitsPerPixel);
+    case 89: return GiveInt(cam.colorFormat);
+    case 90: return GiveHandle(cam.frame.empty() ? nullptr : const_cast<std::uint8_t*>(cam.frame.data()));
+    case 91: return GiveInt(static_cast<std::int32_t>(cam.frame.size()));
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -332,8 +358,16 @@ int GetLibraryProp(int id, int /*type*/) {
     case 67: return GiveInt(sel.gripEntityLimit);
     case 68: return GiveBool(sel.gripNumbers);
     case 69: return GiveInt(s.hostValue69);
-    // The camera ids need the camera library, which the raster subsystem loads;
-    // without it only the two stored settings answer.
+    case 80:
+    case 82:
+    case 83:
+    case 84:
+    case 86:
+    case 87:
+    case 88:
+    case 89:
+    case 90:
+    case 91: return GiveCameraProp(id, s);
     case 81: return GiveInt(s.cameraIndex);
     case 85: return GiveInt(s.cameraRecordSetting);
     case 131: return GiveInt(s.lastPointsAdded);

@@ -103,7 +103,7 @@ struct LibrarySettings {
   double barcodeWideRatio = 2.5;
   double barcodeSetting169 = 0.0;
 
-  // Camera (the camera library is loaded by the raster subsystem).
+  // Camera settings (the camera itself is the camera library's, camera_library.h).
   std::int32_t cameraIndex = 0;
   std::int32_t cameraRecordSetting = 1000;
 

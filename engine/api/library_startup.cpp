@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/api/camera_library.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/plugin_host.h"
@@ -10,6 +11,7 @@
 #include "engine/api/settings_file.h"
 #include "engine/api/string_table.h"
 #include "engine/api/vextral64.h"
+#include "engine/api/xdata_stream.h"
 #include "engine/database/drawing.h"
 #include "engine/database/style_tables.h"
 #include "engine/entities/line.h"
@@ -62,6 +64,11 @@ void WritePluginList(const StartupContext& c) { PluginHost().SavePluginList(c.Co
 
 void WriteRecentFiles(const StartupContext&) { RecentFiles().Save(); }
 
+void XDataStreamProps(const StartupContext&) { InstallXDataStreamProps(); }
+
+// A camera left connected is let go before the engine goes.
+void CloseCameraLibrary(const StartupContext&) { GxCameraLibrary::Get().Close(); }
+
 }  // namespace
 
 void RegisterInterfaceStartup() {
@@ -79,6 +86,8 @@ void RegisterInterfaceStartup() {
   AddStartupStep(StartupSlot::kSaveSettings, &WriteSettings);
   AddStartupStep(StartupSlot::kSavePluginList, &WritePluginList);
   AddStartupStep(StartupSlot::kSaveRecentFiles, &WriteRecentFiles);
+  AddStartupStep(StartupSlot::kLoadListeners, &XDataStreamProps);
+  AddStartupStep(StartupSlot::kUnloadResources, &CloseCameraLibrary);
 }
 
 StartupContext CurrentStartupContext() {

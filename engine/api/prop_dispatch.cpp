@@ -89,6 +89,8 @@ void SetPropHandlers(PropOwner owner, PropHandler get, PropHandler put) {
 int DispatchPut(void* handle, int id, int type) {
   if (handle == nullptr) {
     if (In(id, 1801, 1880)) return CallOwner(Of(PropOwner::kTinModel).put, ObjectKind::kCount, handle, id, type);
+    // The XData stream ignores its handle, so a null one reaches it too.
+    if (In(id, 10901, 10910)) return CallOwner(Of(PropOwner::kXDataStream).put, ObjectKind::kCount, handle, id, type);
     return PutLibraryProp(id, type);
   }
   if (In(id, 3001, 3299)) {
@@ -129,6 +131,7 @@ int DispatchGet(void* handle, int id, int type) {
   reg.Clear();
   if (handle == nullptr) {
     if (In(id, 1801, 1880)) return CallOwner(Of(PropOwner::kTinModel).get, ObjectKind::kCount, handle, id, type);
+    if (In(id, 10901, 10910)) return CallOwner(Of(PropOwner::kXDataStream).get, ObjectKind::kCount, handle, id, type);
     return GetLibraryProp(id, type);
   }
   if (In(id, 3001, 3299)) {

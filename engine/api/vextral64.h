@@ -946,4 +946,321 @@ GX_API GXHANDLE gxBlockAddRect2(GXHANDLE block, double x, double y, double width
 /// corners). The point count; 0 when the handle is not a rectangle.
 GX_API int gxRectGetPolyline(GXHANDLE rect, double* xs, double* ys, double* bulges);
 
+// =====================================================================================
+// Colour palette, XData buffer, camera library and fonts
+// =====================================================================================
+// The palette is the one the views draw palette colours with. Entry 0 (ByBlock) and
+// entry 7 (the foreground) are not changed through these functions.
+
+/// Sets palette entry 1-6 or 8-255 to the low bytes of the three values; 0 for
+/// other indices.
+GX_API int gxColorSetPalette(int index, int red, int green, int blue);
+/// Reads a palette text file ("<default>" restores the built-in palette). A null or
+/// empty name asks with a file dialog over the owner (an engine window or a host
+/// widget); 0 when cancelled or unreadable. The file name used goes to the
+/// property string register.
+GX_API int gxColorLoadPalette(const char16_t* fileName, GXHANDLE owner);
+/// Writes the palette as a text file of 256 lines; the file name used goes to the
+/// property string register. A null or empty name gives 0 (there is no save dialog).
+GX_API int gxColorSavePalette(const char16_t* fileName, GXHANDLE owner);
+/// Parses a colour text (a name, "ByLayer", "ByBlock", an index, or "r,g,b"): an
+/// RGB text gives is-RGB 1, index 0 and its channels; a palette colour is-RGB 0,
+/// its index (256 ByLayer, 0 ByBlock) and the channels of its entry, the library's
+/// foreground colour for ByBlock, ByLayer and 7. 0 for text that does not parse.
+GX_API int gxColorToVal(const char16_t* text, int* isRgb, int* index, int* red, int* green, int* blue);
+/// The palette index of a colour text; an RGB text gives the nearest entry (lowest
+/// index on ties), text that does not parse 7.
+GX_API int gxColorGetIndex(const char16_t* text);
+/// A channel of an RGB text; 0 for a palette colour or text that does not parse.
+GX_API int gxColorGetRed(const char16_t* text);
+GX_API int gxColorGetGreen(const char16_t* text);
+GX_API int gxColorGetBlue(const char16_t* text);
+/// 1 when the text is an RGB text "r,g,b".
+GX_API int gxColorIsRGB(const char16_t* text);
+
+// The XData buffer: values go in and out one by one through the null-handle
+// property ids 10901 (bool), 10902 (int), 10903 (double) and 10907 (text: a 16-bit
+// count n+1, the n characters and a 0 character), each advancing the position.
+/// A new zeroed 65536-byte engine buffer as the target; null (and no target) when
+/// the last one was not cleared.
+GX_API void* gxXDataBegin(void);
+/// A host buffer of 65536 bytes as the target; 1 unless null.
+GX_API int gxXDataSet(void* buffer);
+/// Bytes written or read since the buffer was opened.
+GX_API int gxXDataEnd(void);
+/// Frees the engine buffer; position 0. Always 1.
+GX_API int gxXDataClear(void);
+
+/// Loads the camera grabber library from the engine's folder and initialises it
+/// with the text (may be null); with showErrors an error box says why it failed.
+/// Library properties 80-91 then describe the cameras and the connected one.
+GX_API int gxTIS_InitLibrary(const char16_t* initText, int showErrors);
+/// Disconnects the camera and unloads the library; 0 when it was not loaded.
+GX_API int gxTIS_CloseLibrary(void);
+/// Connects a camera by name ("<Dialog>": the library chooses; empty: the first)
+/// and takes a first picture. The two values go to the library's connect hook.
+GX_API int gxCameraConnect(const char16_t* deviceName, int value1, int value2);
+/// Takes a picture from the connected camera.
+GX_API int gxCameraShot(void);
+/// Disconnects the camera; 0 when the library is not loaded.
+GX_API int gxCameraDisconnect(void);
+
+/// The fonts a text style may name (stroke-font files and TrueType families):
+/// first entry, and the entry after one (null at the end). Properties 601-606 read
+/// an entry (602 its font name).
+GX_API GXHANDLE gxFontGetFirst(void);
+GX_API GXHANDLE gxFontGetNext(GXHANDLE font);
+/// The font name in a stroke-font file's header; empty when it cannot be read. The
+/// same buffer serves every call.
+GX_API const char16_t* gxFontGetName(const char16_t* path);
+/// The character record of a code (0-65535) in a font; null when it has none.
+GX_API GXHANDLE gxFontGetChar(GXHANDLE font, int code);
+/// Registers a stroke font under a name (an empty name keeps the name in its
+/// header) from a memory image of `size` bytes, a file, or one of the engine's own
+/// font resources (module null); a name already registered is loaded again in its
+/// slot, and with all 15 slots taken slot 0 (the default font) is replaced. The
+/// registered font (owned by the engine), or null.
+GX_API GXHANDLE gxFontAddBin(const char16_t* name, const void* image, long long size);
+GX_API GXHANDLE gxFontAddFile(const char16_t* name, const char16_t* path);
+GX_API GXHANDLE gxFontAddRes(const char16_t* name, void* module, int resourceId);
+
+// =====================================================================================
+// Painting texts into a window
+// =====================================================================================
+// Fonts for painting, and texts drawn from the paint event like the other paint
+// functions. Texts use the paint text settings (library properties 141-150) and the
+// window's paint font, or the default stroke font; a text smaller than 9 pixels on
+// screen is drawn as character boxes.
+
+/// A stroke font by name (an unknown name gives the default font), owned by the host
+/// until gxPaint_FontClose.
+GX_API GXHANDLE gxPaint_FontOpenGX(const char16_t* name);
+/// A TrueType font by face name, bold and italic as asked.
+GX_API GXHANDLE gxPaint_FontOpenTT(const char16_t* face, int bold, int italic);
+/// Closes and frees a font opened above; 0 for any other handle. Select another
+/// font in the windows that use it first.
+GX_API int gxPaint_FontClose(GXHANDLE font);
+/// Makes the font the window's paint font (kept after the paint).
+GX_API int gxPaint_FontSelect(GXHANDLE window, GXHANDLE font);
+/// A text at (x, y) with the paint text settings; alignment 1-8 places the point
+/// on the text's box (1 bottom centre ... 4 middle centre ... 8 top right).
+GX_API int gxPaint_DrawText(GXHANDLE window, double x, double y, const char16_t* text);
+/// A text from the first point towards the second, stretched to reach it by its
+/// height (fit mode 11) or its width factor (12). Always 0.
+GX_API int gxPaint_DrawText2(GXHANDLE window, double x1, double y1, double x2, double y2, int fitMode,
+                             const char16_t* text);
+/// A text along a circle: side 0 outside counter-clockwise, otherwise inside
+/// clockwise; alignment 0 starts, 1 centres, 2 ends the text at the start angle.
+/// Always 0.
+GX_API int gxPaint_DrawArcText(GXHANDLE window, const char16_t* text, double cx, double cy, double radius,
+                               double startAngle, int side, double height, double widthFactor, int align);
+/// The human-readable line under the last barcode added to a multipolygon, gap
+/// heights below it; alignment 0-2 (left, centre, right) except for EAN codes,
+/// whose digits go into their groups.
+GX_API int gxPaint_DrawTextBC(GXHANDLE window, GXHANDLE unused, double gap, double height, int align,
+                              const char16_t* text);
+// =====================================================================================
+// Spirals
+// =====================================================================================
+
+/// An Archimedean spiral about the centre out to the radius after `turns` turns
+/// (0 to 100), clockwise when that flag is set, with one outer circle when
+/// `outerCircle` is set. Null for a bad block (error code 1).
+GX_API GXHANDLE gxBlockAddSpiral(GXHANDLE block, double cx, double cy, double radius, double turns, int clockwise,
+                                 int outerCircle);
+
+// =====================================================================================
+// Bezier curves
+// =====================================================================================
+
+/// An empty Bezier curve; its vertices follow with gxBezierAddVer and it is
+/// announced by gxBezierEnd. Null for a bad block (error code 1).
+GX_API GXHANDLE gxBlockAddBezier(GXHANDLE block);
+/// A vertex without handles, appended (previous null) or after the given vertex of
+/// the curve. The new vertex, or null for a bad curve or vertex.
+GX_API GXHANDLE gxBezierAddVer(GXHANDLE curve, GXHANDLE previous, double x, double y);
+/// Sets a handle of the vertex: `which` 0 the one towards the previous vertex, 1 the
+/// one towards the next; its length (0 or less: no handle) and direction (radians).
+/// Other values of `which` change nothing. 1, or 0 for a bad curve or vertex.
+GX_API int gxBezierSetVerPrm(GXHANDLE curve, GXHANDLE vertex, int which, double length, double angle);
+/// Ends a curve built vertex by vertex: announces it once. 1, or 0 for a bad curve.
+GX_API int gxBezierEnd(GXHANDLE curve);
+// =====================================================================================
+// Point buffers, multipolygons and hatch generation
+// =====================================================================================
+// A point buffer is a host-owned list of points with a bulge, a user value and
+// flags per point; a multipolygon a host-owned set of polylines. Both live until the
+// host deletes them or the library unloads. None of these exports sets the error
+// code: a handle that is no live buffer or multipolygon only gives 0 (or null).
+// Angles are radians, counter-clockwise positive; n is the number of segments of a
+// full turn (8-512 for circles, 16-512 for arcs and ellipses). Every adding export
+// leaves the number of points it appended in library property 131 (0 on failure);
+// a list of new points joins the buffer without its first point when that repeats
+// the buffer's last point.
+
+GX_API GXHANDLE gxPaint_CreatePtbuf(void);
+/// Frees the buffer (also one that gxPaint_ImageGetPtbuf returned).
+GX_API int gxPaint_DeletePtbuf(GXHANDLE buffer);
+GX_API int gxPaint_PtbufClear(GXHANDLE buffer);
+/// 0 when (x, y) equals the last point exactly.
+GX_API int gxPaint_PtbufAddPoint(GXHANDLE buffer, double x, double y, double bulge, double userValue, int flags);
+GX_API int gxPaint_PtbufAddPoint2(GXHANDLE buffer, double x, double y);
+/// The point at the angle and distance from the last point.
+GX_API int gxPaint_PtbufAddPointP(GXHANDLE buffer, double angle, double distance);
+GX_API int gxPaint_PtbufAddLine(GXHANDLE buffer, double x1, double y1, double x2, double y2);
+GX_API int gxPaint_PtbufAddLineP(GXHANDLE buffer, double x, double y, double angle, double length);
+GX_API int gxPaint_PtbufAddCircle(GXHANDLE buffer, double cx, double cy, double radius, int n);
+/// The circle over a diameter.
+GX_API int gxPaint_PtbufAddCircle2(GXHANDLE buffer, double x1, double y1, double x2, double y2, int n);
+/// The circle through three points; flag must be 0.
+GX_API int gxPaint_PtbufAddCircle3(GXHANDLE buffer, double x1, double y1, double x2, double y2, double x3,
+                                   double y3, int flag, int n);
+GX_API int gxPaint_PtbufAddArc(GXHANDLE buffer, double cx, double cy, double radius, double start, double sweep,
+                               int n);
+/// From the first point through the second to the third.
+GX_API int gxPaint_PtbufAddArc3p(GXHANDLE buffer, double x1, double y1, double x2, double y2, double x3, double y3,
+                                 int n);
+/// Start point, start direction, end point.
+GX_API int gxPaint_PtbufAddArcSDE(GXHANDLE buffer, double x1, double y1, double direction, double x2, double y2,
+                                  int n);
+/// Start point, start direction, sweep, radius.
+GX_API int gxPaint_PtbufAddArcSDAR(GXHANDLE buffer, double x, double y, double direction, double sweep,
+                                   double radius, int n);
+/// The shorter arc between two points with a radius (clockwise with flag).
+GX_API int gxPaint_PtbufAddArcSER(GXHANDLE buffer, double x1, double y1, double x2, double y2, double radius,
+                                  int flag, int n);
+/// The arc between two points with an arc length.
+GX_API int gxPaint_PtbufAddArcSEL(GXHANDLE buffer, double x1, double y1, double x2, double y2, double length,
+                                  int flag, int n);
+/// The arc between two points with an included angle.
+GX_API int gxPaint_PtbufAddArcSEA(GXHANDLE buffer, double x1, double y1, double x2, double y2, double angle, int n);
+/// The arc between two points with a bulge.
+GX_API int gxPaint_PtbufAddArcSEB(GXHANDLE buffer, double x1, double y1, double x2, double y2, double bulge, int n);
+/// Centre, start point and a point giving the end direction (clockwise with flag).
+GX_API int gxPaint_PtbufAddArcCSE(GXHANDLE buffer, double cx, double cy, double sx, double sy, double ex, double ey,
+                                  int flag, int n);
+/// Centre, start point and sweep.
+GX_API int gxPaint_PtbufAddArcCSA(GXHANDLE buffer, double cx, double cy, double sx, double sy, double sweep, int n);
+/// Centre, start point and chord length (0: a half circle; the long way or clockwise with flag).
+GX_API int gxPaint_PtbufAddArcCSL(GXHANDLE buffer, double cx, double cy, double sx, double sy, double chord,
+                                  int flag, int n);
+/// Centre, radius, start and end angle (clockwise with flag).
+GX_API int gxPaint_PtbufAddArcCRAA(GXHANDLE buffer, double cx, double cy, double radius, double start, double end,
+                                   int flag, int n);
+/// A sweep of 0 gives the whole ellipse.
+GX_API int gxPaint_PtbufAddEllipse(GXHANDLE buffer, double cx, double cy, double rx, double ry, double rotation,
+                                   double start, double sweep, int n);
+/// The axis-parallel ellipse inscribed in the box of two corners.
+GX_API int gxPaint_PtbufAddEllipse2(GXHANDLE buffer, double x1, double y1, double x2, double y2, int n);
+/// A rectangle about its centre from its lower-left corner clockwise; a corner radius
+/// gives chamfers for n below 16 and rounded corners from 16 up.
+GX_API int gxPaint_PtbufAddRect(GXHANDLE buffer, double cx, double cy, double width, double height,
+                                double rotation, double radius, int n);
+GX_API int gxPaint_PtbufAddRect2(GXHANDLE buffer, double x1, double y1, double x2, double y2, double radius, int n);
+/// One side from (x1, y1) to (x2, y2): mode 0 the rectangle lies on its left, 2 on its
+/// right, 1 the side is its centre line; any other mode centres it on the first point.
+GX_API int gxPaint_PtbufAddRect3(GXHANDLE buffer, double x1, double y1, double x2, double y2, double height,
+                                 int mode, double radius, int n);
+/// A band along the segment: mode 0 on its left, 2 on its right, else centred.
+GX_API int gxPaint_PtbufAddWline(GXHANDLE buffer, double x1, double y1, double x2, double y2, double width,
+                                 int mode, int roundCaps, int n);
+GX_API int gxPaint_PtbufAddPtbuf(GXHANDLE buffer, GXHANDLE second);
+/// Mode 0 first point, 1 next, 2 last, 3 previous; 0 past the end.
+GX_API int gxPaint_PtbufGetPoint(GXHANDLE buffer, int mode, double* x, double* y);
+/// As gxPaint_PtbufGetPoint with its own cursor; the outputs after y may be null.
+GX_API int gxPaint_PtbufGetPoint2(GXHANDLE buffer, int mode, double* x, double* y, double* bulge,
+                                  double* userValue, int* flags);
+GX_API int gxPaint_PtbufMove(GXHANDLE buffer, double dx, double dy);
+GX_API int gxPaint_PtbufRotate(GXHANDLE buffer, double cx, double cy, double angle);
+GX_API int gxPaint_PtbufScale(GXHANDLE buffer, double cx, double cy, double sx, double sy);
+GX_API int gxPaint_PtbufMirror(GXHANDLE buffer, double x1, double y1, double x2, double y2);
+/// The destination becomes a copy of the source.
+GX_API int gxPaint_PtbufCopy(GXHANDLE source, GXHANDLE destination);
+/// A fitted curve through the source's points (fit types 0, 5, 6, 7, 99, 101, 102)
+/// into the destination, or into the source itself when the destination is null.
+GX_API int gxPaint_PtbufInterpolate(GXHANDLE source, int closed, GXHANDLE destination, int fitType,
+                                    int resolution);
+
+GX_API GXHANDLE gxPaint_CreateMpgon(void);
+GX_API int gxPaint_DeleteMpgon(GXHANDLE mpgon);
+GX_API int gxPaint_MpgonClear(GXHANDLE mpgon);
+/// Adds a copy of the buffer's points as one polyline (library property 132 then
+/// clears the buffer).
+GX_API int gxPaint_MpgonAddPgon(GXHANDLE mpgon, GXHANDLE buffer);
+/// The outlines of a text in a paint font with the paint text settings (library
+/// properties 142-148); detail 0 gives one box per character, 1-10 the outlines.
+GX_API int gxPaint_MpgonAddText(GXHANDLE mpgon, GXHANDLE font, double x, double y, const char16_t* text,
+                                int detail);
+/// The bars or modules of a barcode (symbology codes as gxBlockAddBarcode) with the
+/// barcode settings of library properties 161-169.
+GX_API int gxPaint_MpgonAddBarcode(GXHANDLE mpgon, int type, double x, double y, double width, double height,
+                                   const char16_t* text);
+GX_API int gxPaint_MpgonMove(GXHANDLE mpgon, double dx, double dy);
+GX_API int gxPaint_MpgonRotate(GXHANDLE mpgon, double cx, double cy, double angle);
+GX_API int gxPaint_MpgonScale(GXHANDLE mpgon, double cx, double cy, double sx, double sy);
+GX_API int gxPaint_MpgonMirror(GXHANDLE mpgon, double x1, double y1, double x2, double y2);
+/// The destination's polylines become copies of the source's; 0 when the source is
+/// empty (the destination is emptied all the same).
+GX_API int gxPaint_MpgonCopy(GXHANDLE source, GXHANDLE destination);
+/// Appends to the destination the hatch lines inside the boundary's outlines, spacing
+/// apart (above 0) at the angle, kept the line width clear of the outlines; 1 when at
+/// least one line was made.
+GX_API int gxPaint_HatchGen(GXHANDLE boundary, GXHANDLE destination, double spacing, double angle,
+                            double lineWidth);
+/// Replaces the polyline's vertices by the buffer's points; its closed flag stays.
+GX_API int gxPlineFromPtbuf(GXHANDLE polyline, GXHANDLE buffer);
+/// Replaces the polyline's vertices by the multipolygon's contours one after another.
+GX_API int gxPlineFromMpgon(GXHANDLE polyline, GXHANDLE mpgon);
+
+// Drawing them while a window paints (0 outside a paint).
+/// Library property 132 clears the buffer after drawing.
+GX_API int gxPaint_DrawPtbuf(GXHANDLE window, GXHANDLE buffer, int closed);
+/// Filled with the selected brush, or as outlines; library property 133 clears the
+/// multipolygon after drawing.
+GX_API int gxPaint_DrawMpgon(GXHANDLE window, GXHANDLE mpgon, int fill, int stroke);
+/// Every polyline as an open line (hatch lines).
+GX_API int gxPaint_DrawHatch(GXHANDLE window, GXHANDLE mpgon);
+/// A new buffer with the four corners of the image turned by the angle, as shares of
+/// the turned picture's size: the clip outline for gxPaint_DrawImage.
+GX_API GXHANDLE gxPaint_ImageGetPtbuf(GXHANDLE image, double angle);
+// =====================================================================================
+// Shapes
+// =====================================================================================
+// A shape (entity type 160) groups lines, polylines, circles, arcs, ellipses and
+// rectangles into one entity handled about its own base point. The shape exports
+// leave the error code alone; gxEntTransform checks its entity as the entity
+// exports do.
+
+/// Marks the current end of the block's entity list; the next gxBlockAddShape
+/// takes what is appended after it. 1, or 0 for a bad block (error code 1).
+GX_API int gxBlockBeginShape(GXHANDLE block);
+/// Without a mark, an empty shape. With one, a shape of the lines, polylines,
+/// circles, arcs, ellipses and rectangles appended since the mark, which leave the
+/// block (other kinds stay); null when nothing was appended since the mark. The
+/// mark is used up either way.
+GX_API GXHANDLE gxBlockAddShape(GXHANDLE block);
+/// A shape of copies of the selected lines, polylines, circles, arcs, ellipses and
+/// rectangles; erase non-zero erases them and empties the selection. Null, and no
+/// shape left behind, when none of them is selected.
+GX_API GXHANDLE gxBlockAddShapeSel(GXHANDLE block, int erase);
+/// Adds a copy of the entity to the shape (kinds other than the six a shape takes
+/// are not copied); erase non-zero then erases the entity in any case. 0 unless the
+/// first handle is a shape and the second an entity.
+GX_API int gxShapeAddEnt(GXHANDLE shape, GXHANDLE entity, int erase);
+/// Finishes a shape: its extents, and its base point at their centre with the
+/// direction along +x.
+GX_API int gxShapeEnd(GXHANDLE shape);
+/// The shape's member entities in order; null at the end or for a handle that is
+/// not a shape (or a member that is not one of its members).
+GX_API GXHANDLE gxShapeGetFirstEnt(GXHANDLE shape);
+GX_API GXHANDLE gxShapeGetLastEnt(GXHANDLE shape);
+GX_API GXHANDLE gxShapeGetNextEnt(GXHANDLE shape, GXHANDLE member);
+GX_API GXHANDLE gxShapeGetPrevEnt(GXHANDLE shape, GXHANDLE member);
+/// Applies a transform list to a shape: its line, polyline and arc members and its
+/// base and direction points move, other members stay. `transforms` points to the
+/// caller's transform list (GxXformStack of shared/xml/xml_tran.h, as the SVG
+/// import builds it). Other entities are left as they are with result 1; 0 for a
+/// shape without a list or a handle that is not an entity (error code 1).
+GX_API int gxEntTransform(GXHANDLE entity, const void* transforms);
+
 #endif

@@ -135,6 +135,7 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
 
   // ---- Tables ------------------------------------------------------------------------
   GxDbLayerTable& Layers() { return *layers_; }
+  const GxDbLayerTable& Layers() const { return *layers_; }
   GxDbLinetypeTable& Linetypes() { return *linetypes_; }
   GxDbTextStyleTable& TextStyles() { return *textStyles_; }
   GxDbDimStyleTable& DimStyles() { return *dimStyles_; }

@@ -7,7 +7,8 @@
 //   header     identity (int64, from 100), description, units and angle format,
 //              curve resolutions (text detail from 104), explode switches, current
 //              values, spiral, multi-line and barcode settings (barcode fill from
-//              132), block-reference grip mode, next object id
+//              132), block-reference grip mode, the obsolete blocks of
+//              versions 101..154 (obsolete_blocks.h), next object id
 //   tables     linetypes, layers, text styles, dimension styles, point styles,
 //              images, fillings, multi-line styles, blocks: each an int32 count,
 //              per record its int16 kind and record (id, name, description, flags,
@@ -33,6 +34,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/notify.h"
+#include "engine/database/obsolete_blocks.h"
 #include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
 
@@ -135,6 +137,8 @@ bool GxDrawing::ReadHeader(CQvStream& s) {
   barcodesFilled = 1;  // files before the setting drew barcodes filled
   if (v >= gx::kVersionBarcodeFill) s.ReadByte(barcodesFilled);
   s.ReadInt32(blockRefGripMode);
+  // Files of versions 101..154 carry settings blocks here that nothing uses any more.
+  ReadObsoleteBlocks(s);
   s.ReadHandle(nextId_);
   if (s.HasError()) return false;
   description_ = desc;

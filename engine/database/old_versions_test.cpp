@@ -81,7 +81,26 @@ INSTANTIATE_TEST_SUITE_P(Versions, OldVersionTest,
                          ::testing::Values(OldVersionCase{35, 5, 1, false}, OldVersionCase{45, 5, 1, false},
                                            OldVersionCase{53, 5, 1, false}, OldVersionCase{54, 5, 1, false},
                                            OldVersionCase{103, 5, 1, true}, OldVersionCase{126, 7, 1, true},
-                                           OldVersionCase{131, 7, 1, true}, OldVersionCase{157, 7, 0, true}),
+                                           OldVersionCase{130, 7, 1, true}, OldVersionCase{131, 7, 1, true},
+                                           OldVersionCase{140, 7, 0, true}, OldVersionCase{155, 7, 0, true},
+                                           OldVersionCase{157, 7, 0, true}),
                          [](const auto& info) { return "v" + std::to_string(info.param.version); });
+
+// A settings block of an old file with a name longer than the 255 characters it
+// may have: the load fails with a message and the drawing keeps what it held.
+TEST(OldVersionFailure, OverlongObsoleteNameFailsTheLoadAndKeepsTheDrawing) {
+  ResetEngineContext();
+  TestSegment::Register();
+  GxDrawing d;
+  d.InitNew();
+  ASSERT_NE(d.Layers().Add(u"Kept", static_cast<std::int32_t>(0x80000001u), nullptr, 0), nullptr);
+  const std::size_t layers = d.Layers().Count();
+  std::u16string msg;
+  const std::string name = std::string(CV_TESTDATA) + "/database/old_v140_long_name.vxl";
+  EXPECT_FALSE(d.LoadFile(CQvStr::FromUtf8(name), &msg));
+  EXPECT_EQ(msg, u"Drawing file header cannot be read");
+  EXPECT_EQ(d.Layers().Count(), layers);
+  EXPECT_NE(d.Layers().Find(u"Kept"), nullptr);
+}
 
 }  // namespace

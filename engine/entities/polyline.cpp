@@ -15,6 +15,7 @@
 #include "shared/geometry/ge_context.h"
 #include "shared/geometry/ge_point.h"
 #include "shared/util/qv_stream.h"
+#include "shared/xml/xml_tran.h"
 
 namespace {
 // Vertex property ids reported by the transforms and setters.
@@ -508,6 +509,21 @@ void GxDbPolyline::Rotate(const CGePoint& c, double angle) {
     if (plineFlags & kPlEndVector) endVectorAngle = NormalizeAngle(endVectorAngle + angle);
   }
   FinishTransform();
+}
+
+void GxDbPolyline::TransformByStack(const GxXformStack& stack) {
+  double m[6];
+  stack.Compose(m);
+  // A list that mirrors turns every bulge arc the other way round.
+  const bool flip = fitType == kFitBulge && m[0] * m[3] - m[1] * m[2] < 0.0;
+  for (GxVertex* v = First(); v; v = v->NextVertex()) {
+    const double x = v->x, y = v->y;
+    v->x = m[0] * x + m[2] * y + m[4];
+    v->y = m[1] * x + m[3] * y + m[5];
+    if (flip) v->value = -v->value;
+  }
+  if (flip) clockwise = clockwise ? 0 : 1;
+  MarkChanged();
 }
 
 void GxDbPolyline::Mirror(const CGePoint& p1, const CGePoint& p2) {

@@ -15,6 +15,7 @@ class CItemPointList;
 struct FitSource;
 struct FitVertex;
 struct GxInsertXform;
+class GxXformStack;
 struct GxPropRowInfo;
 
 /// The polyline entity (type code 102): vertices joined, by fit type, by straight
@@ -179,6 +180,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   bool GetRoundParams(const GxVertex* v, CGePoint& t1, double& bulge, CGePoint& t2) const;
   bool IsStraightCorner(const GxVertex* v) const;
   void TransformByInserts(const GxInsertXform* chain);
+  /// Maps every vertex through the transform list (a shape's import transforms);
+  /// a mirroring list turns the bulges. No reports.
+  void TransformByStack(const GxXformStack& stack);
   /// Every vertex z equals the elevation.
   bool IsAtElevation() const;
   /// Closed, filled and filled with the background colour.

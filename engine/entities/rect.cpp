@@ -294,6 +294,12 @@ int GxDbRect::GetGridNodes(std::vector<CGePoint>& out) const {
   return static_cast<int>(out.size());
 }
 
+std::vector<CGePoint> GxDbRect::GridPoints() const {
+  std::vector<CGePoint> nodes;
+  GetGridNodes(nodes);
+  return nodes;
+}
+
 double GxDbRect::GetArea() const {
   const double wh = width * height;
   if (radius <= 0.0) return wh;

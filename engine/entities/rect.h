@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/database/entity.h"
+#include "engine/database/entity_sources.h"
 #include "engine/entities/entity_common.h"
 
 class CGePolyline;
@@ -13,7 +14,7 @@ class CGePolyline;
 /// A rectangle by centre, width, height and rotation, with rounded or chamfered
 /// corners, the start corner and running direction of its outline (the operator
 /// program cuts along it from there) and an optional cell grid. Type code 118.
-class GxDbRect : public GxDbEntity {
+class GxDbRect : public GxDbEntity, public GxRectGridSource {
  public:
   /// The geometry that GetGeom and SetGeom exchange; packed into 49 bytes.
   struct Geom {
@@ -58,6 +59,10 @@ class GxDbRect : public GxDbEntity {
   int SetProp(int id, const GxPropValue& value) override;
 
   bool GetRowInfo(int row, GxPropRowInfo& out) const;
+
+  // ---- Grid marks the view draws -------------------------------------------------------
+  bool HasGrid() const override { return grid != 0; }
+  std::vector<CGePoint> GridPoints() const override;
 
   // ---- Setters --------------------------------------------------------------------
   bool SetCenterX(double x);

@@ -13,7 +13,7 @@
 #include "engine/database/paint_buf.h"
 #include "engine/view/entity_sources.h"
 #include "engine/view/paint_state.h"
-#include "engine/view/palette.h"
+#include "engine/database/palette.h"
 #include "engine/view/window.h"
 #include "shared/geometry/insert_xform.h"
 

@@ -3,7 +3,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/image_filling.h"
 #include "engine/geometry/grid.h"
-#include "engine/view/palette.h"
+#include "engine/database/palette.h"
 #include "engine/view/printer.h"
 #include "engine/view/recording_paint_device.h"
 #include "engine/view/view_test_support.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/database/engine_context.h"
-#include "engine/view/palette.h"
+#include "engine/database/palette.h"
 #include "engine/view/recording_paint_device.h"
 #include "engine/view/view_test_support.h"
 #include "engine/view/window.h"

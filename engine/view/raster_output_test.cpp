@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/database/engine_context.h"
-#include "engine/view/palette.h"
+#include "engine/database/palette.h"
 #include "engine/view/view_test_support.h"
 #include "engine/view/window.h"
 

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "engine/database/engine_context.h"
+#include "engine/entities/line.h"
+#include "engine/entities/shape.h"
 #include "engine/view/block_ref_ops.h"
 #include "engine/view/message_box.h"
 #include "engine/view/view_test_support.h"
@@ -134,6 +136,33 @@ TEST_F(BlockEditTest, ShapeEditOpensATemporaryBlockAndGivesTheGeometryBack) {
   EXPECT_EQ(shape->outline.size(), 4u);
   EXPECT_EQ(drawing.Blocks().FindBlock(u"_shape_TMP_block_"), nullptr);
   EXPECT_TRUE(win.EnterShapeEdit(shape));  // and can be opened again
+}
+
+TEST_F(BlockEditTest, RealShapeIsEditedThroughCopiesOfItsParts) {
+  GxWindow win;
+  win.SetBlock(ms, false);
+  auto* shape = static_cast<GxDbShape*>(ms->AppendEntity(GxDbShape::New(ms)));
+  auto* line = static_cast<GxDbLine*>(ms->AppendEntity(std::make_unique<GxDbLine>(ms)));
+  line->x1 = 0, line->y1 = 0, line->x2 = 10, line->y2 = 0;
+  ASSERT_NE(shape->AddEntity(*line), nullptr);
+  shape->UpdateExtents();
+  shape->ResetBasePoint();
+  ASSERT_TRUE(win.EnterShapeEdit(shape));
+  GxDbBlock* temp = win.CurrentBlock();
+  ASSERT_EQ(temp->CountEntities(), 1);
+  EXPECT_EQ(temp->basePoint, shape->basePoint);
+  EXPECT_NE(temp->FirstEntity(), shape->FirstPart());  // the block edits copies
+
+  // A second line that continues the first: the shape becomes one path of two.
+  auto* more = static_cast<GxDbLine*>(temp->AppendEntity(std::make_unique<GxDbLine>(temp)));
+  more->x1 = 10, more->y1 = 0, more->x2 = 10, more->y2 = 5;
+  ASSERT_TRUE(win.LeaveBlockEdit());
+  EXPECT_EQ(win.CurrentBlock(), ms);
+  ASSERT_EQ(shape->PartCount(), 2);
+  EXPECT_EQ(shape->pathCount, 1);
+  EXPECT_EQ(shape->LastPart()->Block(), ms);
+  EXPECT_EQ(shape->extents.yMax, 5);
+  EXPECT_EQ(drawing.Blocks().FindBlock(u"_Shape_tmp_block_"), nullptr);
 }
 
 TEST_F(BlockEditTest, ShapeEditRefusesAnExistingTemporaryBlockAndPlainEntities) {

@@ -12,7 +12,7 @@
 #include "engine/view/glyph_provider.h"
 #include "engine/view/line_pen.h"
 #include "engine/view/paint_state.h"
-#include "engine/view/palette.h"
+#include "engine/database/palette.h"
 #include "engine/view/window.h"
 #include "shared/geometry/insert_xform.h"
 

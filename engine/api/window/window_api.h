@@ -3,6 +3,8 @@
 // a window follows, the window commands and the property handlers of the window
 // range (301-499).
 
+#include <string>
+
 #include "engine/api/handle_check.h"
 
 class GxWindow;
@@ -58,5 +60,9 @@ int PutWindowProp(void* handle, int id, int type);
 /// Installs the window, grid and paint-image property handlers and the check that
 /// a window's view still exists. Called once when the library loads.
 void InstallWindowInterface();
+
+/// The palette exports' file dialog: loading asks with the view's file dialog;
+/// saving has no dialog of its own here and is cancelled.
+bool AskPaletteFile(void* parent, bool save, const std::u16string& folder, std::u16string& path);
 
 }  // namespace gx

@@ -6,6 +6,7 @@
 #include "engine/api/grid_quad_exports.h"
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/palette_exports.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_image.h"
 #include "engine/api/window/status_bar.h"
@@ -67,6 +68,7 @@ void InstallWindowInterface() {
   SetPropHandlers(PropOwner::kPaintImage, GetPaintImageProp, nullptr);
   SetPropHandlers(PropOwner::kStatusBar, GetStatusBarProp, PutStatusBarProp);
   SetPropHandlers(PropOwner::kPanes, GetPaneProp, PutPaneProp);
+  SetPaletteFileDialog(&AskPaletteFile);
 }
 
 }  // namespace gx

@@ -1,0 +1,258 @@
+#include "app/shell/app_layer_table.h"
+
+#include <atomic>
+
+#include "app/cam/arc.h"
+#include "app/cam/drill.h"
+#include "app/shell/core/logger.h"
+#include "app/shell/gx_event_handler.h"
+#include "app/shell/gx_props.h"
+#include "engine/api/vextral64.h"
+#include "platform/core/text.h"
+
+namespace {
+
+constexpr int kMarkerLayerId = 47;
+// Arc ends closer than this are a tiny arc drawn as a line; closer than the full-circle
+// limit they are one point and the arc is a whole circle.
+constexpr double kArcChordMin = 5e-4;
+constexpr double kFullCircleChord = 5e-6;
+// Line-type ids the table gives out; far above the small ids of job files.
+constexpr int kLineTypeIdBase = 0x40000000;
+
+std::atomic<IGxEventHandler*> g_eventHandler{nullptr};
+
+// The engine calls this for the canvas's mouse-move and right-button events.
+void CanvasEventProc(GXHANDLE record) {
+  IGxEventHandler* handler = g_eventHandler.load();
+  if (!handler) return;
+  const int id = gxPropGetInt(record, gxid::kEvId);
+  GXHANDLE window = gxPropGetHandle(record, gxid::kEvWindow);
+  GXHANDLE drawing = gxPropGetHandle(record, gxid::kEvDrawing);
+  GXHANDLE block = gxPropGetHandle(record, gxid::kEvBlock);
+  const double x = gxPropGetFloat(record, gxid::kEvX);
+  const double y = gxPropGetFloat(record, gxid::kEvY);
+  const int i1 = gxPropGetInt(record, gxid::kEvInt1);
+  const int i2 = gxPropGetInt(record, gxid::kEvInt2);
+  const int px = gxPropGetInt(record, gxid::kEvInt3);
+  const int py = gxPropGetInt(record, gxid::kEvInt4);
+  if (id == gxid::kEventMouseMove) {
+    handler->OnMouseMove(window, drawing, block, x, y, i1, i2, px, py);
+  } else if (id == gxid::kEventRButtonDown) {
+    handler->OnRButtonDown(window, drawing, block, x, y, i1, i2, px, py);
+  }
+  gxEventReturnCode(id == gxid::kEventMouseMove || id == gxid::kEventRButtonDown ? 1 : 0);
+}
+
+}  // namespace
+
+CAppLayerTable::~CAppLayerTable() {
+  if (m_hDrawing) gxDeleteDrawing(m_hDrawing);
+  if (m_hWindow) gxDeleteWindow(m_hWindow);
+}
+
+int CAppLayerTable::AddLayer(int id, const std::string& name, int color, int visible) {
+  TProcessLayer layer;
+  layer.nIndex = Count();
+  layer.nId = id;
+  layer.strName = name;
+  layer.nColor = color;
+  layer.bVisible = visible;
+  m_layers.push_back(std::move(layer));
+  return m_layers.back().nIndex;
+}
+
+const TProcessLayer* CAppLayerTable::FindProcessLayer(int id) const {
+  for (const TProcessLayer& layer : m_layers) {
+    if (layer.nId == id) return &layer;
+  }
+  return nullptr;
+}
+
+const TAppLayer* CAppLayerTable::LayerAt(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return &m_layers[static_cast<std::size_t>(index)];
+}
+
+void CAppLayerTable::RedrawDrill(DVDrill& drill, int update) {
+  drill.EraseEngineEntity(1);
+  DrawDrillEntity(drill, update);
+}
+
+int CAppLayerTable::LineTypeId(GxEngineHandle lineType) {
+  for (std::size_t i = 0; i < m_lineTypes.size(); ++i) {
+    if (m_lineTypes[i] == lineType) return kLineTypeIdBase + static_cast<int>(i);
+  }
+  m_lineTypes.push_back(lineType);
+  return kLineTypeIdBase + static_cast<int>(m_lineTypes.size() - 1);
+}
+
+GxEngineHandle CAppLayerTable::LineTypeHandle(int id) const {
+  if (id < kLineTypeIdBase) return nullptr;
+  const std::size_t i = static_cast<std::size_t>(id - kLineTypeIdBase);
+  return i < m_lineTypes.size() ? m_lineTypes[i] : nullptr;
+}
+
+IGxEventHandler* CAppLayerTable::EventHandler() { return g_eventHandler.load(); }
+
+int CAppLayerTable::CreateEngineWindow(void* parentWidget, int width, int height, IGxEventHandler* handler) {
+  g_eventHandler.store(handler);
+  if (!m_hDrawing) {
+    gxPropPutBool(nullptr, gxid::kSelPickAdd, 1);
+    gxInitialize();
+    m_hDrawing = gxCreateDrawing();
+    if (!m_hDrawing) return 0;
+    gxPropPutInt(nullptr, gxid::kSelColorL1, 0xFF00FF);
+    gxPropPutInt(nullptr, gxid::kSelColorL2, 0);
+    gxEventSetProc(gxid::kEventMouseMove, CanvasEventProc, 0, nullptr);
+    gxEventSetProc(gxid::kEventRButtonDown, CanvasEventProc, 0, nullptr);
+    m_hWindow = gxCreateWindow(parentWidget, 0x207);
+    if (!m_hWindow) return 0;
+    gxWndResize(m_hWindow, 0, 0, width, height);
+    FindModelSpace();
+    gxPropPutInt(m_hDrawing, gxid::kDrwLineWidth, 2);
+    gxPropPutBool(m_hWindow, gxid::kWndFlag321, 1);
+    gxPropPutBool(nullptr, gxid::kSelPickByRect, 1);
+    gxPropPutBool(nullptr, gxid::kSelEnableGrips, 0);
+  }
+  if (m_hWindow) gxWndSetFocus(m_hWindow);
+  return 1;
+}
+
+void CAppLayerTable::ReleaseWindow() {
+  g_eventHandler.store(nullptr);
+  if (m_hWindow) gxDeleteWindow(m_hWindow);
+  m_hWindow = nullptr;
+}
+
+void CAppLayerTable::NewDrawing() {
+  if (!m_hDrawing) return;
+  gxDrwNew(m_hDrawing, u"", m_hWindow);
+  m_lineTypes.clear();
+  for (TProcessLayer& layer : m_layers) {
+    const std::u16string name = platform::Utf8ToUtf16Lossy(layer.strName);
+    // The colour goes in with the layer too: an engine without the layer colour
+    // property still shows the process layer's colour.
+    const std::u16string colour = platform::Utf8ToUtf16Lossy(std::to_string(layer.nColor));
+    layer.hEngineLayer = gxDrwAddLayer(m_hDrawing, name.c_str(), colour.c_str(), nullptr, -3);
+    gxPropPutBool(layer.hEngineLayer, gxid::kLayerOff, layer.bVisible ? 0 : 1);
+    gxPropPutInt(layer.hEngineLayer, gxid::kLayerColor, layer.nColor);
+  }
+  m_hClearLineType = gxDrwAddLinetype(m_hDrawing, u"Gerber Clear Layer Line Type", u"0.005,-0.005,0.005,-0.005");
+  // A new drawing brings a new model space; the window shows it.
+  FindModelSpace();
+}
+
+void CAppLayerTable::FindModelSpace() {
+  m_hModelSpace = gxPropGetHandle(m_hDrawing, gxid::kDrwModelSpace);
+  if (!m_hWindow) return;
+  // Without the drawing's model-space property the window tells which block it shows
+  // for the drawing.
+  gxWndSetBlock(m_hWindow, m_hModelSpace ? m_hModelSpace : m_hDrawing);
+  if (!m_hModelSpace) m_hModelSpace = gxPropGetHandle(m_hWindow, gxid::kWndBlock);
+}
+
+GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
+  const DVVertexList& list = drill.m_seqVertex;
+  const int n = list.Length();
+  if (n == 0) {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Drill have no vertex, can't display!");
+    return nullptr;
+  }
+  if (!m_hDrawing || !m_hModelSpace) return nullptr;
+  if (const TProcessLayer* layer = FindProcessLayer(drill.m_nLayerId); layer && layer->hEngineLayer) {
+    gxPropPutHandle(m_hDrawing, gxid::kDrwCurLayer, layer->hEngineLayer);
+  }
+
+  GxEngineHandle entity = nullptr;
+  TPoint2d centre;
+  double radius = 0.0;
+  if (GetContourCircle(list, centre, radius)) {
+    entity = gxBlockAddCircle(m_hModelSpace, centre.x, centre.y, radius, 0);
+    if (!entity) return nullptr;
+  } else {
+    entity = gxBlockAddPolyline(m_hModelSpace, 0, 0, 0);
+    if (!entity) return nullptr;
+    for (int i = 1; i < n; ++i) {
+      const TPoint2d p = list.Value(i)->pt;
+      const Handle(DVPolyVertex)& next = list.Value(i + 1);
+      const TPoint2d q = next->pt;
+      const double chord = Distance(p, q);
+      if (!next->IsArc()) {
+        gxPlineAddVer(entity, nullptr, p.x, p.y);
+      } else if (chord > kArcChordMin) {
+        const CArc arc(p, q, next->arc);
+        gxPlineAddVer2(entity, nullptr, p.x, p.y, arc.m_fBulge, 0.0, 0.0);
+      } else if (chord <= kFullCircleChord) {
+        // Both ends on one point: the whole circle, as two half circles.
+        const double bulge = next->arc.nSense == SENSE_CW ? -1.0 : 1.0;
+        const TPoint2d m = next->arc.Centre();
+        gxPlineAddVer2(entity, nullptr, p.x, p.y, bulge, 0.0, 0.0);
+        gxPlineAddVer2(entity, nullptr, 2 * m.x - p.x, 2 * m.y - p.y, bulge, 0.0, 0.0);
+      } else {
+        // Too short to be drawn as an arc: it becomes a line, in the contour too.
+        next->arc.nSense = SENSE_LINE;
+        gxPlineAddVer(entity, nullptr, p.x, p.y);
+      }
+    }
+    const TPoint2d last = list.Value(n)->pt;
+    gxPlineAddVer(entity, nullptr, last.x, last.y);
+    if (!gxPlineEnd(entity)) return nullptr;
+  }
+
+  gxPropPutFloat(entity, gxid::kEntZ, 0.0);
+  drill.AttachEngineEntity(entity, false);
+  GxEngineHandle lineType =
+      drill.m_nPolarity ? m_hClearLineType : gxPropGetHandle(m_hDrawing, gxid::kDrwContourLinetype);
+  if (lineType) drill.m_nLineTypeId = LineTypeId(lineType);
+  drill.ApplyEngineStyle();
+  if (update) gxEntUpdate(entity);
+  return entity;
+}
+
+void CAppLayerTable::DrawMarker(DVMarker& marker, int update) {
+  if (!m_hDrawing || !m_hModelSpace) return;
+  const TProcessLayer* markerLayer = FindProcessLayer(kMarkerLayerId);
+  if (markerLayer && markerLayer->hEngineLayer) {
+    gxPropPutHandle(m_hDrawing, gxid::kDrwCurLayer, markerLayer->hEngineLayer);
+  }
+  GxEngineHandle point = gxBlockAddPoint2(m_hModelSpace, marker.m_fX, marker.m_fY, marker.m_nPointMode, marker.m_fSize);
+  if (!point) return;
+  gxPropPutFloat(point, gxid::kEntZ, 0.0);
+  gxPropPutInt(point, gxid::kEntColorIndex, 7);
+  marker.AttachEngineEntity(point, false);
+  marker.m_nLayerId = kMarkerLayerId;
+  if (markerLayer) {
+    marker.m_nLayerIndex = markerLayer->nIndex;
+    gxPropPutHandle(point, gxid::kEntLayer, markerLayer->hEngineLayer);
+  }
+  if (update) {
+    gxEntUpdate(point);
+    if (m_hWindow) gxWndRedraw(m_hWindow);
+  }
+}
+
+void CAppLayerTable::MoveMarkerEntity(DVMarker& marker, double x, double y) {
+  if (!marker.m_hEntity) return;
+  gxEntMove(marker.m_hEntity, x - marker.m_fX, y - marker.m_fY);
+  marker.m_fX = x;
+  marker.m_fY = y;
+  gxBlockUpdate(m_hModelSpace, 0, marker.m_hEntity);
+  if (m_hWindow) gxWndRedraw(m_hWindow);
+}
+
+int CAppLayerTable::SelectLayerEntities(int id) {
+  const TProcessLayer* layer = FindProcessLayer(id);
+  if (!layer || !layer->hEngineLayer) return 0;
+  // Every engine layer of the table belongs to the table's drawing.
+  GxEngineHandle block = m_hModelSpace;
+  if (!block) return 0;
+  int count = 0;
+  for (GxEngineHandle e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) {
+    if (gxPropGetHandle(e, gxid::kEntLayer) != layer->hEngineLayer) continue;
+    if (gxPropGetBool(e, gxid::kEntErased) || gxPropGetBool(e, gxid::kEntHidden)) continue;
+    gxBlockSelectEnt(block, e, 1);
+    ++count;
+  }
+  return count;
+}

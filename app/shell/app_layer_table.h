@@ -1,0 +1,88 @@
+#pragma once
+// The process layers of the program and the main engine canvas that shows them.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/cam/cam_services.h"
+
+class DVDrill;
+class DVMarker;
+class IGxEventHandler;
+
+/// One process layer: the CAM model's record plus its colour and visibility.
+struct TProcessLayer : TAppLayer {
+  int nColor = 7;     // engine colour index
+  int bVisible = 1;   // 0: the engine layer is switched off
+};
+
+/// The program's process layers, each one engine layer of the main drawing, and the
+/// owner of that drawing, of the engine window inside the view, of its model space
+/// and of the dashed line type of clear-polarity contours. It turns contours and
+/// fiducial marks into engine entities and keeps their layers in step.
+///
+/// The engine calls run on the UI thread, or on another thread under the
+/// application's drawing lock (the engine itself has no lock).
+class CAppLayerTable : public IAppLayerTable {
+ public:
+  CAppLayerTable() = default;
+  /// Deletes the engine drawing and window when they exist.
+  ~CAppLayerTable() override;
+  CAppLayerTable(const CAppLayerTable&) = delete;
+  CAppLayerTable& operator=(const CAppLayerTable&) = delete;
+
+  /// Appends a layer; its index (the number of layers before it).
+  int AddLayer(int id, const std::string& name, int color, int visible);
+  /// The first layer with that id, or null.
+  const TProcessLayer* FindProcessLayer(int id) const;
+
+  // IAppLayerTable
+  int Count() const override { return static_cast<int>(m_layers.size()); }
+  const TAppLayer* LayerAt(int index) const override;
+  const TAppLayer* FindLayer(int id) const override { return FindProcessLayer(id); }
+  void DrawDrill(DVDrill& drill, int update) override { DrawDrillEntity(drill, update); }
+  void RedrawDrill(DVDrill& drill, int update) override;
+
+  /// Creates the engine drawing and window once, as a child of parentWidget (a
+  /// QWidget*) sized width x height; later calls only store the handler. Gives the
+  /// window the keyboard focus; 0 when the drawing or the window cannot be made.
+  int CreateEngineWindow(void* parentWidget, int width, int height, IGxEventHandler* handler);
+  /// Deletes the engine window (its host widget is going away); the drawing stays.
+  void ReleaseWindow();
+  /// Clears the drawing to a new one with one engine layer per process layer and the
+  /// clear-layer line type.
+  void NewDrawing();
+  /// The contour's engine entity (null when none could be made): a circle for a full
+  /// circle, else a polyline with bulges; with update it is regenerated at once.
+  GxEngineHandle DrawDrillEntity(DVDrill& drill, int update);
+  /// The fiducial mark's engine point on layer 47.
+  void DrawMarker(DVMarker& marker, int update);
+  /// Moves the mark's engine point to (x, y).
+  void MoveMarkerEntity(DVMarker& marker, double x, double y);
+  /// Selects every shown entity of the process layer; their number.
+  int SelectLayerEntities(int id);
+
+  GxEngineHandle Drawing() const { return m_hDrawing; }
+  GxEngineHandle Window() const { return m_hWindow; }
+  GxEngineHandle ModelSpace() const { return m_hModelSpace; }
+  GxEngineHandle ClearLineType() const { return m_hClearLineType; }
+  /// The line-type id a contour keeps for an engine line type, and back. The engine's
+  /// record ids are 64-bit and not readable through the int property, so the table
+  /// numbers the line types it hands to contours itself.
+  int LineTypeId(GxEngineHandle lineType);
+  GxEngineHandle LineTypeHandle(int id) const;
+  /// The handler the canvas's engine events go to (null: none).
+  static IGxEventHandler* EventHandler();
+
+ private:
+  void FindModelSpace();
+
+  // Stable addresses: the CAM model keeps pointers to records.
+  std::deque<TProcessLayer> m_layers;
+  GxEngineHandle m_hClearLineType = nullptr;
+  GxEngineHandle m_hDrawing = nullptr;
+  GxEngineHandle m_hWindow = nullptr;
+  GxEngineHandle m_hModelSpace = nullptr;
+  std::vector<GxEngineHandle> m_lineTypes;  // id kLineTypeIdBase + position
+};

@@ -1,0 +1,173 @@
+#include "app/shell/corvane_app.h"
+
+#include <array>
+#include <atomic>
+#include <system_error>
+
+#include "app/cam/drill.h"
+#include "platform/core/paths.h"
+
+namespace {
+
+std::atomic<CCorvaneApp*> g_app{nullptr};
+
+constexpr int kMarkLayerId = 7;
+constexpr int kFirstWorkingLayerId = 8;
+
+struct TWorkingLayerColours {
+  int withDefaultNames;
+  int withTableNames;
+};
+// Engine colour indices of the twelve working layers (ids 8 to 19).
+constexpr std::array<TWorkingLayerColours, 12> kWorkingLayerColours{{
+    {3, 3}, {4, 4}, {2, 2}, {65, 65}, {150, 30}, {152, 150},
+    {154, 186}, {161, 165}, {181, 181}, {200, 200}, {211, 211}, {245, 245},
+}};
+
+}  // namespace
+
+CCorvaneApp::CCorvaneApp(const std::filesystem::path& dir)
+    : m_programDir(dir.empty() ? platform::ProgramDir() : dir),
+      m_params(std::make_unique<CParaStore>(dir)),
+      m_pauseEvent(platform::NamedEvent("ProgramPauseEvent", true, true)) {
+  // The executor and the monitors find the gate by its name; a new application
+  // object starts it open, as the first one did.
+  m_pauseEvent->Set();
+  g_app.store(this);
+}
+
+CCorvaneApp::~CCorvaneApp() {
+  m_companion.Clear();
+  if (m_bServicesInstalled) {
+    CamServices::SetEngine(nullptr);
+    CamServices::SetLayers(nullptr);
+  }
+  CCorvaneApp* self = this;
+  g_app.compare_exchange_strong(self, nullptr);
+}
+
+CCorvaneApp* CCorvaneApp::Instance() { return g_app.load(); }
+
+int CCorvaneApp::LoadParameters() {
+  const int loaded = m_params->LoadAll();
+  m_params->ApplyStartupAdjustments();
+  return loaded;
+}
+
+void CCorvaneApp::CreateFolders() const {
+  std::error_code ec;
+  // A folder that cannot be made is only missed later by whoever writes into it.
+  std::filesystem::create_directories(m_programDir / "Log", ec);
+  std::filesystem::create_directories(m_programDir / "Cnclog", ec);
+  for (const char* stored : {"D:\\Datalog", "D:\\cvn文件", "D:\\DataExchange"}) {
+    std::filesystem::create_directories(platform::MapPath(stored), ec);
+  }
+}
+
+void CCorvaneApp::RegisterProcessLayers() {
+  m_layerTable.AddLayer(kMarkLayerId, "Mark", 1, 1);
+  TCutParaInfo record;
+  const bool fromTable = m_params->CutPara.Count() > 0 && m_params->CutPara.GetCurrent(record);
+  int group = 0;
+  if (fromTable) {
+    for (int g = 0; g < 12; ++g) {
+      if (record.Groups[static_cast<std::size_t>(g)].InUse != 0) {
+        group = g;
+        break;
+      }
+    }
+  }
+  for (int k = 0; k < 12; ++k) {
+    const int id = kFirstWorkingLayerId + k;
+    const TWorkingLayerColours colours = kWorkingLayerColours[static_cast<std::size_t>(k)];
+    if (fromTable) {
+      m_layerTable.AddLayer(id, record.LayerBlock(group, id).Name(), colours.withTableNames, 1);
+    } else {
+      m_layerTable.AddLayer(id, "Layer" + std::to_string(k + 1), colours.withDefaultNames, 1);
+    }
+  }
+  m_layerTable.AddLayer(20, "BlockBorder", 9, 0);
+  m_layerTable.AddLayer(43, "Other", 9, 1);
+  m_nCurrentLayer = 7;
+  m_nFirstAutoLayer = 7;
+  m_nLastAutoLayer = 19;
+  m_nNextAutoLayer = 7;
+  m_autoLayerMap.clear();
+  m_layerTable.AddLayer(47, "Marker_Layer", 2, 0);
+  m_layerTable.AddLayer(48, "Temp_Layer", 4, 0);
+}
+
+void CCorvaneApp::InstallCamServices() {
+  CamServices::SetLayers(&m_layerTable);
+  CamServices::SetEngine(&m_engineLink);
+  m_bServicesInstalled = true;
+}
+
+Handle(DVDrill) CCorvaneApp::CreateDrill(int, int) {
+  Handle(DVDrill) drill = new DVDrillDUZ();
+  if (m_params->Settings.Info.LayerMapMode != 2) drill->SetLayer(m_nCurrentLayer);
+  return drill;
+}
+
+Handle(DVDrill3D) CCorvaneApp::CreateDrill3D(int) { return Handle(DVDrill3D)(); }
+
+void CCorvaneApp::SelectLayerByName(const std::string& layerName) {
+  const TSettingsInfo& settings = m_params->Settings.Info;
+  const int mode = settings.LayerMapMode;
+  if (mode == 1) {
+    const std::map<std::string, int> manual = settings.LayerMap.Get();
+    const auto it = manual.find(layerName);
+    m_nCurrentLayer = it != manual.end() ? it->second : settings.ManualMapDefLayerType.Get();
+  } else if (mode == 0) {
+    const auto it = m_autoLayerMap.find(layerName);
+    if (it != m_autoLayerMap.end()) {
+      m_nCurrentLayer = it->second;
+      return;
+    }
+    int id = settings.AutoMapDefLayerType;
+    if (m_nNextAutoLayer <= m_nLastAutoLayer) id = m_nNextAutoLayer++;
+    m_autoLayerMap.emplace(layerName, id);
+    m_nCurrentLayer = id;
+  }
+}
+
+void CCorvaneApp::ResetLayerAssignment() {
+  m_nCurrentLayer = m_nFirstAutoLayer;
+  m_nNextAutoLayer = m_nFirstAutoLayer;
+  m_autoLayerMap.clear();
+}
+
+void ParseControllerVersion(const std::string& answer, int& firmware, int& feature, std::string& serial) {
+  firmware = 0;
+  feature = 0;
+  serial = "1";
+  const std::size_t bracket = answer.find('[');
+  if (bracket == std::string::npos) return;
+  // The digits after "[x" up to "-" are hexadecimal nibbles written as decimal digits.
+  const std::size_t from = bracket + 3;
+  if (from <= answer.size()) {
+    const std::size_t dash = answer.find('-', from);
+    const std::string digits = answer.substr(from, dash == std::string::npos ? std::string::npos : dash - from);
+    std::uint32_t word = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') break;
+      word = (word << 4) | static_cast<std::uint32_t>(c - '0');
+    }
+    feature = (word >> 11) & 1;
+  }
+  const std::size_t mcc = answer.find("MCC:");
+  if (mcc != std::string::npos) {
+    const std::string date = answer.substr(mcc + 4, 8);
+    int value = 0;
+    for (char c : date) {
+      if (c < '0' || c > '9') break;
+      value = value * 10 + (c - '0');
+    }
+    firmware = value;
+  }
+  const std::size_t sn = answer.find("SN:");
+  if (sn != std::string::npos) {
+    const std::size_t blank = answer.find(' ', sn);
+    serial = answer.substr(sn, blank == std::string::npos ? std::string::npos : blank - sn);
+  }
+}

@@ -1,0 +1,440 @@
+#include "app/shell/corvane_doc.h"
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "app/cam/cam_object_registry.h"
+#include "app/cam/drill.h"
+#include "app/camfiles/cam_file.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/shell/core/logger.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/gx_props.h"
+#include "app/shell/prompt_service.h"
+#include "engine/api/vextral64.h"
+#include "platform/core/paths.h"
+#include "platform/core/text.h"
+
+namespace {
+
+struct TExtensionEntry {
+  const char* extension;
+  int type;
+};
+// In this order; an extension matches an entry when it begins with it.
+constexpr std::array<TExtensionEntry, 11> kExtensions{{
+    {".gbx", FILETYPE_GBX},
+    {".gbr", FILETYPE_GBR},
+    {".dxf", FILETYPE_DXF},
+    {".stc", FILETYPE_STC},
+    {".duz", FILETYPE_JOB},
+    {".gmf", FILETYPE_JOB},
+    {".cvn", FILETYPE_JOB},
+    {".mtl", FILETYPE_MTL},
+    {".kms", FILETYPE_KMS},
+    {".lds", FILETYPE_LDS},
+    {".f", FILETYPE_DRILL},
+}};
+
+// Stored paths may use either separator: Windows ones from job files and settings,
+// POSIX ones from the command line and the file dialog.
+std::size_t LastSeparator(const std::string& path) {
+  const std::size_t back = path.rfind('\\');
+  const std::size_t slash = path.rfind('/');
+  if (back == std::string::npos) return slash;
+  if (slash == std::string::npos) return back;
+  return std::max(back, slash);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t sep = LastSeparator(path);
+  return sep == std::string::npos ? std::string() : path.substr(0, sep);
+}
+
+// From the last separator (included) to the last dot: "\p1" of "D:\jobs\p1.cvn".
+std::string JobNameOf(const std::string& path) {
+  const std::size_t sep = LastSeparator(path);
+  const std::size_t from = sep == std::string::npos ? 0 : sep;
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < from) return path.substr(from);
+  return path.substr(from, dot - from);
+}
+
+std::string WithoutExtension(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t sep = LastSeparator(path);
+  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return path;
+  return path.substr(0, dot);
+}
+
+bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return false;
+  bytes = text.str();
+  return true;
+}
+
+// Writes beside the file and renames, so a failed write never leaves a half file in
+// place of the old one.
+bool WriteWholeFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::path temp = file;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ec;
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, file, ec);
+  if (ec) std::filesystem::remove(temp, ec);
+  return !ec;
+}
+
+bool ContainsJobExtension(const std::string& path) {
+  return path.find(".cvn") != std::string::npos || path.find(".CVN") != std::string::npos;
+}
+
+}  // namespace
+
+int GetCamFileKind(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos) return FILETYPE_NONE;
+  const std::string_view extension = path.substr(dot);
+  for (const TExtensionEntry& entry : kExtensions) {
+    const std::string_view wanted(entry.extension);
+    if (extension.size() >= wanted.size() && platform::EqualsNoCase(extension.substr(0, wanted.size()), wanted)) {
+      return entry.type;
+    }
+  }
+  // ".drl" is the one drill extension not beginning with ".f".
+  if (platform::EqualsNoCase(extension.substr(0, std::min<std::size_t>(4, extension.size())), ".drl") &&
+      extension.size() >= 4) {
+    return FILETYPE_DRILL;
+  }
+  return FILETYPE_NONE;
+}
+
+CCorvaneDoc::CCorvaneDoc(CCorvaneApp& app, IPromptService& prompts) : m_app(app), m_prompts(prompts) {}
+
+CCorvaneDoc::~CCorvaneDoc() {
+  for (auto& list : m_handleLists) list.Clear();
+}
+
+bool CCorvaneDoc::RefuseWhenBusy() {
+  if (!m_app.IsProcessing()) return false;
+  m_prompts.Message(res::LoadText(IDS_PROCESSING_BUSY), IPromptService::IconInformation, 1000);
+  return true;
+}
+
+bool CCorvaneDoc::RefuseScanProgram() {
+  if (m_nDocKind != DOCKIND_LDS) return false;
+  m_prompts.Message("lds格式文件不能执行此操作", IPromptService::IconInformation, 1000);
+  return true;
+}
+
+void CCorvaneDoc::ClearPreviousJob() {
+  m_jobData.ClearMarkers();
+  m_jobData.Reset();
+  for (auto& list : m_handleLists) list.Clear();
+  CAppLayerTable& table = m_app.LayerTable();
+  table.NewDrawing();
+  m_app.ResetLayerAssignment();
+}
+
+int CCorvaneDoc::OnNewDocument() {
+  if (m_pView && RefuseWhenBusy()) return 0;
+  if (!m_pView) return 1;
+  ClearPreviousJob();
+  m_nDocKind = DOCKIND_DRAWING;
+  m_jobData.m_nBlockMode = 1;
+  m_strPathName.clear();
+  SetTitle("A.dxf");
+  return 1;
+}
+
+int CCorvaneDoc::OnOpenDocument(const std::string& path) {
+  if (m_bLayerFilePending && RefuseWhenBusy()) return 0;
+  m_bLayerFilePending = 1;
+  std::string bytes;
+  if (!ReadWholeFile(platform::MapPath(path), bytes)) {
+    // The framework's own report of a file it cannot open; the document is unchanged.
+    const std::string text = res::LoadText(IDS_OPEN_FILE_FAILED) + ": " + path;
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+    m_prompts.Message(text, IPromptService::IconWarning);
+    return 0;
+  }
+  m_strPathName = path;
+  const std::size_t sep = LastSeparator(path);
+  SetTitle(sep == std::string::npos ? path : path.substr(sep + 1));
+  // A read that failed has been told; the document keeps the path, as an open does.
+  return Load(path, bytes);
+}
+
+int CCorvaneDoc::Load(const std::string& path, std::string& bytes) {
+  const int type = GetCamFileKind(path);
+  m_strArchivePath = path;
+  if (type != FILETYPE_JOB && type != FILETYPE_GBR && type != FILETYPE_GBX && type != FILETYPE_DXF &&
+      type != FILETYPE_LDS) {
+    return 1;
+  }
+
+  TCamFileRequest request;
+  request.strFileName = path;
+  request.nFileKind = type;
+  request.bArchive = 1;
+  request.pArchive = &bytes;
+  m_readOver.clear();
+  if (type == FILETYPE_GBR || type == FILETYPE_GBX) request.pConstructs = &m_readOver;
+  switch (type) {
+    case FILETYPE_JOB: m_nDocKind = DOCKIND_JOB; break;
+    case FILETYPE_GBR: m_nDocKind = DOCKIND_GBR; break;
+    case FILETYPE_GBX: m_nDocKind = DOCKIND_GBX; break;
+    case FILETYPE_DXF: m_nDocKind = DOCKIND_DRAWING; break;
+    default: break;
+  }
+
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", path.c_str());
+
+  // Per-job switches start off with every job (memory only).
+  CParaStore& params = m_app.Params();
+  params.ControlPara.Info.UseOffset = 0;
+  params.ControlPara.Info.ReduceExpand = 0;
+  params.GlobalPara.Info.NoAutoLocAsRepeatCut = 0;
+
+  ClearPreviousJob();
+  if (m_pView) m_pView->OnJobCleared();
+
+  if (type == FILETYPE_LDS) {
+    m_nDocKind = DOCKIND_LDS;
+    if (!m_loadScanProgram) {
+      CLogger::GetInstance()->WriteLine(CLogger::ERROR, "No reader for scan-board program files: %s", path.c_str());
+      return 0;
+    }
+    return m_loadScanProgram(*this, path) ? 1 : 0;
+  }
+
+  if (type == FILETYPE_DXF) {
+    // The DXF reader of the CAM files turns the drawing into contours directly.
+    m_jobData.m_nBlockMode = 1;
+    request.nFileKind = CAMFILE_DXF;
+  }
+  CCAMFile camFile(&m_app);
+  const int read = camFile.Read(m_jobData, request);
+  m_blockSnapshot = m_jobData.m_blockData.m_seqBlocks;
+  m_bReadDone = 1;
+  if (!read) {
+    m_bJobLoaded = 0;
+    const std::string text = res::LoadText(IDS_OPEN_FILE_ERROR);
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+    m_prompts.Message(text, IPromptService::IconWarning);
+    return 0;
+  }
+  if (type == FILETYPE_DXF) m_jobData.m_nBlockMode = 1;
+  TellReadOverConstructs();
+
+  m_bJobLoaded = 1;
+  m_app.m_strJobName = JobNameOf(path);
+  m_app.m_strJobFolder = FolderOf(path);
+  const std::string& folder = m_app.m_strJobFolder;
+  const std::string& name = m_app.m_strJobName;
+
+  const int machine = params.DevicePara.Info.AxisCtrlMode;
+  if ((machine == 2 || machine == 3) && params.CoilAutoProc.Info.CapOpenFilecvn) {
+    // The roll-material line opened the job itself: only its companion values count.
+    m_strCompanionDat = folder + name + ".dat";
+    CJobCompanionData& companion = m_app.Companion();
+    companion.Load(platform::MapPath(m_strCompanionDat));
+    params.CoilAutoProc.Info.SectionLen1 = companion.CapSectionLength.Get();
+    params.CoilAutoProc.Info.ManySectionCut = companion.ManySectionCut.Get();
+    params.CoilAutoProc.Info.CapOpenFilecvn = 0;
+    return 1;
+  }
+
+  m_strCompanionIni = folder + name + ".ini";
+  m_strCompanionDat = folder + name + ".dat";
+  ChooseLayerParaFile(folder, name);
+
+  if (m_nDocKind == DOCKIND_JOB) {
+    // A missing companion file leaves the values as they were.
+    m_app.Companion().Load(platform::MapPath(m_strCompanionDat));
+  }
+  return 1;
+}
+
+void CCorvaneDoc::ChooseLayerParaFile(const std::string& folder, const std::string& name) {
+  m_bLayerFilePending = 1;
+  // The job's own {name}.ini when it is there (the name compared with case), else the
+  // program's LayerPara.ini.
+  const bool separated = !name.empty() && (name[0] == '\\' || name[0] == '/');
+  const std::string own = (separated ? name.substr(1) : name) + ".ini";
+  bool found = false;
+  std::error_code ec;
+  const std::filesystem::path dir = platform::MapPath(folder.empty() ? "." : folder);
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string() == own) {
+      found = true;
+      break;
+    }
+  }
+  m_strLayerParaPath = found ? folder + name + ".ini" : (m_app.ProgramDir() / "LayerPara.ini").string();
+}
+
+void CCorvaneDoc::TellReadOverConstructs() {
+  if (m_readOver.empty()) return;
+  // One box for the whole file; the reader has logged each construct as it met it.
+  std::string text = "The file uses constructs that are read over, so its contours may differ from its image:\n";
+  for (const TCamFileConstruct& c : m_readOver) {
+    text += platform::FormatC("  %s (%s), first at line %d\n", c.strCode.c_str(), c.strMeaning.c_str(), c.nFirstLine);
+  }
+  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
+  m_prompts.Message(text, IPromptService::IconWarning);
+}
+
+int CCorvaneDoc::Store(const std::string& path, std::string& bytes) {
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::LoadText(IDS_SAVE_FILE).c_str());
+  if (GetCamFileKind(path) != FILETYPE_JOB) return 1;
+  m_nDocKind = DOCKIND_JOB;
+  TCamFileRequest request;
+  request.strFileName = path;
+  request.nFileKind = CAMFILE_JOB;
+  request.bArchive = 1;
+  request.pArchive = &bytes;
+  CCAMFile camFile(&m_app);
+  if (!camFile.Write(m_jobData, request)) return 0;
+  const std::string stem = WithoutExtension(path);
+  m_strCompanionIni = stem + ".ini";
+  m_strCompanionDat = stem + ".dat";
+  return 1;
+}
+
+int CCorvaneDoc::OnSaveDocument(const std::string& path) {
+  if (ContainsJobExtension(path)) {
+    std::string bytes;
+    const bool ok = Store(path, bytes) && WriteWholeFile(platform::MapPath(path), bytes);
+    if (!ok) {
+      const std::string text = "Failed to save document " + path;
+      CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+      m_prompts.Message(text, IPromptService::IconWarning);
+      return 0;
+    }
+    m_strPathName = path;
+    m_strArchivePath = path;
+    return 1;
+  }
+  if (m_nDocKind == DOCKIND_DRAWING) SaveDrawing(path);
+  return 1;
+}
+
+int CCorvaneDoc::SaveDrawing(const std::string& path) {
+  GxEngineHandle drawing = m_app.LayerTable().Drawing();
+  if (!drawing) return 0;
+  const std::u16string file = platform::Utf8ToUtf16Lossy(platform::MapPath(path).string());
+  return gxDrwSave(drawing, file.c_str(), 0, nullptr);
+}
+
+void CCorvaneDoc::OnSaveJob() {
+  if (RefuseWhenBusy() || RefuseScanProgram()) return;
+  if (m_nDocKind != DOCKIND_JOB) {
+    if (m_jobData.m_nBlockMode == 2) {
+      OnSaveJobAs();
+      return;
+    }
+    ReplaceExtension(".dxf");
+    SaveDrawing(m_strPathName);
+    return;
+  }
+  OnSaveDocument(m_strPathName);
+  // The layer parameters and companion data follow the job file only through the
+  // layer parameter dialog, which the program does not have yet.
+}
+
+void CCorvaneDoc::OnSaveJobAs() {
+  if (RefuseWhenBusy() || RefuseScanProgram()) return;
+  if (ContainsJobExtension(m_strPathName) && m_jobData.m_nBlockMode != 2) {
+    ReplaceExtension(".dxf");
+    m_nDocKind = DOCKIND_DRAWING;
+  }
+  std::string proposed = m_strPathName.empty() ? m_strTitle : m_strPathName;
+  const std::optional<std::string> chosen =
+      m_prompts.SaveFileName(proposed, "Job files (*.cvn);;Drawings (*.dxf);;All files (*)");
+  // A cancelled dialog saves nothing: the operator chose not to.
+  if (!chosen) return;
+  if (!OnSaveDocument(*chosen)) return;
+  m_strPathName = *chosen;
+  const std::size_t sep = LastSeparator(*chosen);
+  SetTitle(sep == std::string::npos ? *chosen : chosen->substr(sep + 1));
+  if (m_nDocKind != DOCKIND_JOB) {
+    SaveDrawing(m_strPathName);
+    return;
+  }
+  // A drawing prepared by the block splitting travels with the job as {job}.dxf.
+  const std::filesystem::path prepared = m_app.ProgramDir() / "Verarirovo.vod";
+  std::error_code ec;
+  if (std::filesystem::exists(prepared, ec)) {
+    std::string target = m_strCompanionDat;
+    if (target.size() >= 3) target.replace(target.size() - 3, 3, "dxf");
+    std::filesystem::copy_file(prepared, platform::MapPath(target), std::filesystem::copy_options::overwrite_existing,
+                               ec);
+    if (!ec) std::filesystem::remove(prepared, ec);
+  }
+}
+
+void CCorvaneDoc::SetTitle(const std::string& title) { m_strTitle = title == "无标题" ? std::string() : title; }
+
+void CCorvaneDoc::ReplaceExtension(const std::string& extension) {
+  m_strPathName = WithoutExtension(m_strPathName) + extension;
+}
+
+void CCorvaneDoc::SetSelectionLayer(int layerId) {
+  m_nLastAssignedLayer = layerId;
+  GxEngineHandle window = m_app.LayerTable().Window();
+  if (!window) return;
+  GxEngineHandle block = gxPropGetHandle(window, gxid::kWndBlock);
+  if (!block) return;
+  const TProcessLayer* layer = m_app.LayerTable().FindProcessLayer(layerId);
+  const CCamObjectRegistry& registry = CCamObjectRegistry::Instance();
+  std::vector<Handle(DVDrill)> drills;
+  for (GxEngineHandle e = gxBlockGetFirstSel(block); e; e = gxBlockGetNextSel(block)) {
+    const char16_t* text = gxPropGetStr(e, gxid::kEntXData);
+    Handle(GxEntity) object = registry.ResolveText(text ? std::u16string(text) : std::u16string());
+    if (object.IsNull() || !object->m_hEntity || !object->IsDrill()) continue;
+    if (gxPropGetBool(object->m_hEntity, gxid::kEntErased) || gxPropGetBool(object->m_hEntity, gxid::kEntHidden)) {
+      continue;
+    }
+    drills.push_back(Handle(DVDrill)::DownCast(object));
+  }
+  for (const Handle(DVDrill)& drill : drills) {
+    if (drill.IsNull()) continue;
+    if (drill->m_nLayerId == 7 && m_jobData.m_nBlockMode == 2) {
+      if (drill->m_pOwnerBlock) continue;
+      if (m_app.Params().GlobalPara.Info.UseAutoStardardCut) {
+        Handle(DVLayer) free = m_jobData.m_blockData.m_hFreeLayer;
+        if (!free.IsNull() && drill->m_pLayer != free.get()) {
+          RemoveDrillFromOwner(drill);
+          AttachDrillToLayer(drill, *free);
+        }
+      }
+    }
+    drill->m_nLayerId = layerId;
+    if (layer) {
+      drill->m_nLayerIndex = layer->nIndex;
+      if (drill->m_hEntity) gxPropPutHandle(drill->m_hEntity, gxid::kEntLayer, layer->hEngineLayer);
+    }
+    drill->m_nColor = drill->m_bMarked ? 6 : 256;
+    drill->ApplyEngineStyle();
+  }
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The document: the open job, how it is read and written, and its companion files.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <NCollection_Sequence.hxx>
+
+#include "app/camfiles/cam_file_request.h"
+#include "app/camfiles/job_data.h"
+
+class CCorvaneApp;
+class IPromptService;
+
+/// CAM file type ids by extension, as the CAM file front end numbers them; the
+/// document loads 3 (own job file), 5 and 6 (Gerber), 7 (DXF) and 8 (.lds).
+enum : int {
+  FILETYPE_NONE = 0,
+  FILETYPE_KMS = 1,
+  FILETYPE_STC = 2,
+  FILETYPE_JOB = 3,
+  FILETYPE_MTL = 4,
+  FILETYPE_GBR = 5,
+  FILETYPE_GBX = 6,
+  FILETYPE_DXF = 7,
+  FILETYPE_LDS = 8,
+  FILETYPE_DRILL = 9,
+};
+
+/// What the open document is.
+enum : int { DOCKIND_JOB = 0, DOCKIND_GBR = 1, DOCKIND_GBX = 2, DOCKIND_DRAWING = 3, DOCKIND_LDS = 4 };
+
+/// The file type of a path by its extension (text from the last dot): compared
+/// without case over the length of each table entry, first match wins, so ".gbrx" is
+/// Gerber and every extension beginning with ".f" a layered drill file. 0 without a
+/// dot or for anything else.
+int GetCamFileKind(std::string_view path);
+
+/// What the document asks of the view around a load.
+class IDocumentView {
+ public:
+  virtual ~IDocumentView() = default;
+  /// The previous job is gone: hide and empty the output window, unselect and redraw.
+  virtual void OnJobCleared() = 0;
+};
+
+/// The one document of the program: the open job's CAM data, its path and kind and
+/// the paths of its companion files (layer parameters {job}.ini, companion data
+/// {job}.dat). Runs on the UI thread.
+class CCorvaneDoc {
+ public:
+  CCorvaneDoc(CCorvaneApp& app, IPromptService& prompts);
+  ~CCorvaneDoc();
+  CCorvaneDoc(const CCorvaneDoc&) = delete;
+  CCorvaneDoc& operator=(const CCorvaneDoc&) = delete;
+
+  void SetView(IDocumentView* view) { m_pView = view; }
+
+  /// A new empty drawing document "A.dxf"; 0 when refused (processing runs).
+  int OnNewDocument();
+  /// Opens a file: 0 when refused, when it cannot be read (told to the operator) or
+  /// when its read fails; 1 otherwise (a kind the document does not load included).
+  int OnOpenDocument(const std::string& path);
+  /// Saves to a path: a job file when it contains ".cvn"/".CVN", else the engine
+  /// drawing for a drawing document. 1, or 0 when writing the job file failed (the
+  /// operator is told, the old file is kept).
+  int OnSaveDocument(const std::string& path);
+  /// The Save and Save As commands.
+  void OnSaveJob();
+  void OnSaveJobAs();
+
+  /// Reads the file's bytes as the given path (the framework's load step); 0 when
+  /// the read failed.
+  int Load(const std::string& path, std::string& bytes);
+  /// Writes a job file's bytes for the path; 0 when the writer failed.
+  int Store(const std::string& path, std::string& bytes);
+
+  void SetTitle(const std::string& title);
+  /// Replaces the path's extension (text from the last dot) by the text.
+  void ReplaceExtension(const std::string& extension);
+  /// Moves the selected contours of the canvas to a process layer.
+  void SetSelectionLayer(int layerId);
+
+  /// The .lds reader (installed by the scan-board import): 1 when it read the file.
+  std::function<int(CCorvaneDoc& doc, const std::string& path)> m_loadScanProgram;
+
+  DVJobData m_jobData;
+  NCollection_Sequence<Handle(GxEntity)> m_handleLists[4];
+  int m_bLayerFilePending = 0;
+  std::string m_strLayerParaPath;
+  std::string m_strTitle;
+  std::string m_strCompanionIni;
+  std::string m_strCompanionDat;
+  std::string m_strArchivePath;
+  NCollection_Sequence<shared_ptr_s<DVBlock>> m_blockSnapshot;
+  int m_bReadDone = 0;
+  int m_nLastAssignedLayer = 44;
+  int m_bJobLoaded = 0;
+  int m_nDocKind = DOCKIND_DRAWING;
+  /// The document's path (the framework's path name).
+  std::string m_strPathName;
+  /// The constructs the last Gerber read read over.
+  std::vector<TCamFileConstruct> m_readOver;
+
+ private:
+  void ClearPreviousJob();
+  void ChooseLayerParaFile(const std::string& folder, const std::string& name);
+  void TellReadOverConstructs();
+  int SaveDrawing(const std::string& path);
+  bool RefuseWhenBusy();
+  bool RefuseScanProgram();
+
+  CCorvaneApp& m_app;
+  IPromptService& m_prompts;
+  IDocumentView* m_pView = nullptr;
+};

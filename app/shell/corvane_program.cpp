@@ -1,0 +1,194 @@
+#include "app/shell/corvane_program.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QScreen>
+#include <QTimer>
+#include <cstring>
+
+#include "app/factory/factory_services.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/shell/core/logger.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/idle_lock.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/prompt_service.h"
+#include "app/shell/single_instance.h"
+#include "app/shell/splash_screen.h"
+#include "engine/api/vextral64.h"
+#include "platform/core/text.h"
+
+namespace {
+constexpr int kEngineVersionProp = 2;
+constexpr int kStartNoticeMs = 1500;
+// The view's timer posts a message this often, so the idle check runs with it.
+constexpr int kIdleCheckMs = 200;
+
+// Keyboard and mouse input anywhere in the program end the idle period.
+class CIdleInputWatch : public QObject {
+ public:
+  CIdleInputWatch(CIdleAutoLock& idle, QObject* parent) : QObject(parent), m_idle(idle) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+        m_idle.OnMessage(true);
+        break;
+      default: break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  CIdleAutoLock& m_idle;
+};
+}  // namespace
+
+CCorvaneProgram::CCorvaneProgram(TStartOptions options)
+    : m_options(std::move(options)), m_prompts(m_options.prompts ? m_options.prompts : &QtPromptService()) {}
+
+CCorvaneProgram::~CCorvaneProgram() {
+  InstallDeviceNotices(nullptr);
+  SetPromptParent(nullptr);
+  m_splash.reset();
+  if (m_idleWatch) qApp->removeEventFilter(m_idleWatch);
+  // The frame owns the view, whose engine window goes before its widget, and the
+  // idle timer and watch.
+  m_frame.reset();
+  m_idleLock.reset();
+  m_view = nullptr;
+  m_doc.reset();
+  m_app.reset();
+  m_lock.reset();
+}
+
+bool CCorvaneProgram::Start() {
+  m_prompts->Message("The software is starting...", IPromptService::IconWarning, kStartNoticeMs, "Prompt");
+
+  // One program per user: a second start says so and leaves before anything is touched.
+  m_lock = std::make_unique<CSingleInstanceLock>();
+  const auto taken =
+      m_lock->Acquire(m_options.lockFile.empty() ? CSingleInstanceLock::DefaultFile() : m_options.lockFile);
+  if (taken != CSingleInstanceLock::Acquired) {
+    const int id = taken == CSingleInstanceLock::AlreadyRunning ? IDS_ALREADY_RUNNING : IDS_START_UNKNOWN_ERROR;
+    m_prompts->Message(res::LoadText(id, 1), IPromptService::IconInformation);
+    return false;
+  }
+
+  m_app = std::make_unique<CCorvaneApp>(m_options.programDir);
+  m_app->CreateFolders();
+  const int loaded = m_app->LoadParameters();
+  CParaStore& params = m_app->Params();
+  res::SetInterfaceLanguage(params.Settings.Info.Language);
+  if (!loaded) m_prompts->Message(params.LoadWarningText(), IPromptService::IconWarning);
+
+  if (m_options.showSplash) {
+    m_splash = std::make_unique<CSplashScreen>(m_app->ProgramDir());
+    m_splash->show();
+    m_splash->SetText(QString::fromStdString(res::LoadText(IDS_LOADING_PARAMETERS)));
+    QCoreApplication::processEvents();
+  }
+
+  m_app->RegisterProcessLayers();
+  m_app->InstallCamServices();
+  InstallDeviceNotices(m_prompts);
+
+  // The document template's work: frame, document, view, then the view's first update.
+  m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);
+  m_frame = std::make_unique<CMainFrame>();
+  SetPromptParent(m_frame.get());
+  new CFactoryServices(*m_frame, params, m_options.programDir);  // owned by the frame
+  m_view = new CCorvaneView(*m_app, *m_doc, m_frame.get());
+  m_frame->setCentralWidget(m_view);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    m_frame->setGeometry(0, 0, std::max(640, area.width() - 80), std::max(480, area.height() - 50));
+  }
+  const std::string title = params.ControlPara.Info.Title.Get();
+  if (!title.empty()) m_frame->setWindowTitle(QString::fromStdString(title));
+  m_frame->setAcceptDrops(true);
+  m_frame->m_openDroppedFile = [this](const std::string& path) { OpenDocumentFile(path); };
+  m_frame->show();
+  m_doc->OnNewDocument();
+  m_view->OnInitialUpdate();
+  m_splash.reset();
+
+  if (!params.DevicePara.Info.HaveAxisZ) params.GlobalPara.Info.NoUseAxisZ = 1;
+  StartIdleLock();
+  LogStartupFacts();
+  if (m_options.showMaximized) m_frame->showMaximized();
+  return true;
+}
+
+void CCorvaneProgram::StartIdleLock() {
+  CParaStore& params = m_app->Params();
+  m_idleLock = std::make_unique<CIdleAutoLock>(
+      [&params] { return params.GlobalPara.Info.TimeOutChangeOperater.Get(); },
+      [&params] {
+        // Back to the operator level; the next protected command asks for a login.
+        params.Settings.Info.OperationMode = 3;
+        CLogger::GetInstance()->WriteLine(CLogger::INFO, "Idle time-out: operator level");
+      });
+  auto* watch = new CIdleInputWatch(*m_idleLock, m_frame.get());
+  qApp->installEventFilter(watch);
+  m_idleWatch = watch;
+  auto* tick = new QTimer(m_frame.get());
+  QObject::connect(tick, &QTimer::timeout, [this] { m_idleLock->OnMessage(false); });
+  tick->start(kIdleCheckMs);
+}
+
+void CCorvaneProgram::LogStartupFacts() {
+  CLogger* logger = CLogger::GetInstance();
+  const std::string dir = m_app->ProgramDir().string();
+  logger->WriteLine(CLogger::INFO, "App path:%s", dir.c_str());
+  for (unsigned char c : dir) {
+    if (c >= 0x80) {
+      logger->WriteLine(CLogger::WARNING, "%s", res::LoadText(IDS_CHINESE_PROGRAM_DIR).c_str());
+      break;
+    }
+  }
+  const char16_t* engineVersion = gxPropGetStr(nullptr, kEngineVersionProp);
+  const std::string engine = engineVersion ? platform::Utf16ToUtf8Lossy(engineVersion) : std::string();
+  logger->WriteLine(CLogger::INFO, "Ver:Corvane %s  \n\nVextral64 %s  \n", QCoreApplication::applicationVersion().toStdString().c_str(),
+                    engine.c_str());
+}
+
+int CCorvaneProgram::OpenDocumentFile(const std::string& path) {
+  if (!m_doc) return 0;
+  const int opened = m_doc->OnOpenDocument(path);
+  if (m_view) m_view->OnInitialUpdate();
+  return opened;
+}
+
+int RunCorvane(int argc, char** argv) {
+  // --quit-after MS: start, show the window and leave again (the start-up check).
+  // Any other argument is a file to open; it only ever reaches the document's open,
+  // never a shell or another program.
+  int quitAfter = -1;
+  std::string file;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
+      quitAfter = std::atoi(argv[++i]);
+    } else if (file.empty()) {
+      file = argv[i];
+    }
+  }
+
+  // The production database is opened first: a missing file is told.
+  InstallDatabaseMissingBox();
+  CCorvaneProgram program;
+  if (!program.Start()) return 0;
+  if (!file.empty()) program.OpenDocumentFile(file);
+  if (quitAfter >= 0) QTimer::singleShot(quitAfter, qApp, &QApplication::quit);
+  return QApplication::exec();
+}

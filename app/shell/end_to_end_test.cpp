@@ -1,0 +1,149 @@
+// The program as the operator starts it: on the simulated machine's data, open a
+// Gerber file, see its contours in the canvas, save the job and open it again, quit.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <cmath>
+
+#include "app/cam/cam_object_registry.h"
+#include "app/cam/drill.h"
+#include "app/shell/core/logger.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/gx_props.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/prompt_service.h"
+#include "app/shell/shell_test_support.h"
+#include "engine/api/vextral64.h"
+
+namespace {
+
+using shell::test::TempDir;
+
+// A contour as comparable numbers: its layer and rounded vertices.
+using TContourKey = std::vector<long long>;
+
+std::vector<Handle(DVDrill)> AllContours(DVJobData& job) {
+  std::vector<Handle(DVDrill)> out;
+  auto take = [&out](const DVContourList& list) {
+    for (const Handle(GxEntity)& e : list) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (!d.IsNull()) out.push_back(d);
+    }
+  };
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) take(layer->m_seqDrill);
+  }
+  if (!job.m_blockData.m_hFreeLayer.IsNull()) take(job.m_blockData.m_hFreeLayer->m_seqDrill);
+  for (const auto& block : job.m_blockData.m_seqBlocks) take(block->m_seqDrill);
+  return out;
+}
+
+std::vector<TContourKey> Keys(const std::vector<Handle(DVDrill)>& drills) {
+  std::vector<TContourKey> keys;
+  for (const Handle(DVDrill)& d : drills) {
+    TContourKey key{d->m_nLayerId};
+    for (const Handle(DVPolyVertex)& v : d->m_seqVertex) {
+      key.push_back(std::llround(v->pt.x * 1000));
+      key.push_back(std::llround(v->pt.y * 1000));
+      key.push_back(v->arc.nSense);
+    }
+    keys.push_back(std::move(key));
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+int ShownEntities(GxEngineHandle model) {
+  int count = 0;
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e)) {
+    if (!gxPropGetBool(e, gxid::kEntErased)) ++count;
+  }
+  return count;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell::test::App();
+    shell::test::InstallSimulatedMachine(home.Path());
+    shell::test::MakeDatabase(home.Path());
+    ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
+    ::setenv("CORVANE_DATA", (home / "drives").c_str(), 1);
+    options.programDir = home.Path();
+    options.lockFile = home / "run" / "TovrelEvent.lock";
+    options.prompts = &prompts;
+    options.showMaximized = false;
+  }
+  void TearDown() override {
+    ::unsetenv("CORVANE_HOME");
+    ::unsetenv("CORVANE_DATA");
+  }
+
+  TempDir home;
+  CScriptedPrompts prompts;
+  TStartOptions options;
+};
+
+TEST_F(EndToEnd, GerberShownSavedAsJobReopenedAndQuit) {
+  auto program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CCorvaneApp& app = program->App();
+  CCorvaneDoc& doc = program->Doc();
+  CCorvaneView& view = program->View();
+  CAppLayerTable& table = app.LayerTable();
+  ASSERT_NE(table.Window(), nullptr);
+  EXPECT_TRUE(std::filesystem::is_directory(home / "Log"));
+  EXPECT_TRUE(std::filesystem::is_directory(home / "drives" / "D" / "DataExchange"));
+  program->Frame().resize(900, 700);
+  QCoreApplication::processEvents();
+
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  EXPECT_EQ(doc.m_nDocKind, DOCKIND_GBR);
+  const std::vector<Handle(DVDrill)> contours = AllContours(doc.m_jobData);
+  ASSERT_GT(contours.size(), 3u);
+  // One engine entity per contour, each on the engine layer of its process layer and
+  // linked back to its contour.
+  EXPECT_EQ(ShownEntities(table.ModelSpace()), static_cast<int>(contours.size()));
+  for (const Handle(DVDrill)& d : contours) {
+    ASSERT_NE(d->m_hEntity, nullptr);
+    const TProcessLayer* layer = table.FindProcessLayer(d->m_nLayerId);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(gxPropGetHandle(d->m_hEntity, gxid::kEntLayer), layer->hEngineLayer);
+    EXPECT_EQ(CCamObjectRegistry::Instance().ResolveText(gxPropGetStr(d->m_hEntity, gxid::kEntXData)).get(), d.get());
+  }
+  QCoreApplication::processEvents();
+  const QImage shot = view.grab().toImage();
+  EXPECT_GT(shell::test::DistinctColours(shot), 1) << "the canvas is blank";
+  const std::vector<TContourKey> before = Keys(contours);
+
+  const std::string job = (home / "board.cvn").string();
+  ASSERT_EQ(doc.OnSaveDocument(job), 1);
+  ASSERT_EQ(program->OpenDocumentFile(job), 1);
+  EXPECT_EQ(doc.m_nDocKind, DOCKIND_JOB);
+  const std::vector<Handle(DVDrill)> reopened = AllContours(doc.m_jobData);
+  EXPECT_EQ(Keys(reopened), before);
+  EXPECT_EQ(ShownEntities(table.ModelSpace()), static_cast<int>(reopened.size()));
+
+  // A second start while this one runs says so and leaves.
+  CScriptedPrompts secondPrompts;
+  TStartOptions second = options;
+  second.prompts = &secondPrompts;
+  CCorvaneProgram another(second);
+  EXPECT_FALSE(another.Start());
+  const auto said = secondPrompts.Prompts();
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back().text, "应用程序已启动！");
+
+  program.reset();  // quits: view, document, application in that order
+  EXPECT_EQ(CCorvaneApp::Instance(), nullptr);
+  CCorvaneProgram again(options);
+  EXPECT_TRUE(again.Start()) << "the lock went with the first program";
+}
+
+}  // namespace

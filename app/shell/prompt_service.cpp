@@ -1,0 +1,152 @@
+#include "app/shell/prompt_service.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include "app/devices/device_notice.h"
+#include "app/shell/core/logger.h"
+
+int IPromptService::Message(const std::string& text, EIcon icon, int timeoutMs, const std::string& caption) {
+  TPrompt prompt;
+  prompt.text = text;
+  prompt.caption = caption;
+  prompt.icon = icon;
+  prompt.timeoutMs = timeoutMs;
+  return Ask(prompt);
+}
+
+// ---- scripted
+
+int CScriptedPrompts::Ask(const TPrompt& prompt) {
+  std::function<void(const TPrompt&)> hook;
+  int answer = 0;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_prompts.push_back(prompt);
+    if (m_answers.empty()) {
+      answer = m_nDefaultAnswer;
+    } else {
+      answer = m_answers.front();
+      m_answers.pop_front();
+    }
+    hook = m_onPrompt;
+  }
+  if (hook) hook(prompt);
+  return answer;
+}
+
+std::optional<std::string> CScriptedPrompts::SaveFileName(const std::string& proposed, const std::string&) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_fileRequests.push_back(proposed);
+  if (m_fileNames.empty()) return std::nullopt;
+  std::optional<std::string> name = m_fileNames.front();
+  m_fileNames.pop_front();
+  return name;
+}
+
+void CScriptedPrompts::ScriptAnswer(int answer) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_answers.push_back(answer);
+}
+
+void CScriptedPrompts::ScriptFileName(std::optional<std::string> name) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_fileNames.push_back(std::move(name));
+}
+
+std::vector<IPromptService::TPrompt> CScriptedPrompts::Prompts() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_prompts;
+}
+
+std::vector<std::string> CScriptedPrompts::FileNameRequests() const {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_fileRequests;
+}
+
+// ---- Qt
+
+namespace {
+
+QPointer<QWidget> g_promptParent;
+
+QMessageBox::Icon BoxIcon(IPromptService::EIcon icon) {
+  switch (icon) {
+    case IPromptService::IconInformation: return QMessageBox::Information;
+    case IPromptService::IconWarning: return QMessageBox::Warning;
+    case IPromptService::IconError: return QMessageBox::Critical;
+    case IPromptService::IconQuestion: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+int ShowBoxOnThisThread(const IPromptService::TPrompt& prompt) {
+  QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  if (prompt.buttons == IPromptService::ButtonsOkCancel) buttons = QMessageBox::Ok | QMessageBox::Cancel;
+  if (prompt.buttons == IPromptService::ButtonsYesNo) buttons = QMessageBox::Yes | QMessageBox::No;
+  QMessageBox box(BoxIcon(prompt.icon), QString::fromStdString(prompt.caption), QString::fromStdString(prompt.text),
+                  buttons, g_promptParent.data());
+  bool timedOut = false;
+  if (prompt.timeoutMs > 0) {
+    QTimer::singleShot(prompt.timeoutMs, &box, [&box, &timedOut] {
+      timedOut = true;
+      box.done(0);
+    });
+  }
+  const int result = box.exec();
+  if (timedOut) return IPromptService::kTimedOut;
+  switch (result) {
+    case QMessageBox::Ok: return IPromptService::kOk;
+    case QMessageBox::Yes: return IPromptService::kYes;
+    case QMessageBox::No: return IPromptService::kNo;
+    default: return IPromptService::kCancel;
+  }
+}
+
+class CQtPromptService final : public IPromptService {
+ public:
+  int Ask(const TPrompt& prompt) override {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+      // No user interface (a tool run): the text is not lost, it is logged.
+      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: %s", prompt.caption.c_str(), prompt.text.c_str());
+      return kOk;
+    }
+    if (QThread::currentThread() == app->thread()) return ShowBoxOnThisThread(prompt);
+    int answer = kCancel;
+    QMetaObject::invokeMethod(
+        app, [&answer, &prompt] { answer = ShowBoxOnThisThread(prompt); }, Qt::BlockingQueuedConnection);
+    return answer;
+  }
+
+  std::optional<std::string> SaveFileName(const std::string& proposed, const std::string& filter) override {
+    const QString name = QFileDialog::getSaveFileName(g_promptParent.data(), QString(), QString::fromStdString(proposed),
+                                                      QString::fromStdString(filter));
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
+  }
+};
+
+}  // namespace
+
+IPromptService& QtPromptService() {
+  static CQtPromptService service;
+  return service;
+}
+
+void SetPromptParent(void* parentWidget) { g_promptParent = static_cast<QWidget*>(parentWidget); }
+
+void InstallDeviceNotices(IPromptService* service) {
+  if (!service) {
+    SetDeviceNoticeHandler({});
+    return;
+  }
+  SetDeviceNoticeHandler([service](const std::string& text, const std::string& caption, int timeoutMs) {
+    service->Message(text, IPromptService::IconInformation, timeoutMs, caption.empty() ? "Corvane" : caption);
+  });
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The operator-prompt service: message boxes asked for from any thread run on the UI
+// thread, and the answer is handed back to the caller. Tests script the answers.
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class IPromptService {
+ public:
+  enum EIcon { IconNone, IconInformation, IconWarning, IconError, IconQuestion };
+  enum EButtons { ButtonsOk, ButtonsOkCancel, ButtonsYesNo };
+  // The answers, with the numbers the callers compare (a box that closed itself
+  // answers kTimedOut).
+  static constexpr int kOk = 1;
+  static constexpr int kCancel = 2;
+  static constexpr int kYes = 6;
+  static constexpr int kNo = 7;
+  static constexpr int kTimedOut = 32000;
+
+  struct TPrompt {
+    std::string text;
+    std::string caption = "Corvane";
+    EIcon icon = IconInformation;
+    EButtons buttons = ButtonsOk;
+    int timeoutMs = 0;  // 0: stays until answered
+  };
+
+  virtual ~IPromptService() = default;
+  /// Shows the box (waits for it) and returns the answer.
+  virtual int Ask(const TPrompt& prompt) = 0;
+  /// The save-file dialog; nullopt when cancelled. filter: Qt filter text.
+  virtual std::optional<std::string> SaveFileName(const std::string& proposed, const std::string& filter) = 0;
+
+  int Message(const std::string& text, EIcon icon = IconInformation, int timeoutMs = 0,
+              const std::string& caption = "Corvane");
+};
+
+/// Records every prompt and answers from a script (kOk, or the given default, when
+/// the script is used up). Safe to call from any thread.
+class CScriptedPrompts : public IPromptService {
+ public:
+  int Ask(const TPrompt& prompt) override;
+  std::optional<std::string> SaveFileName(const std::string& proposed, const std::string& filter) override;
+
+  void ScriptAnswer(int answer);
+  void ScriptFileName(std::optional<std::string> name);
+  std::vector<TPrompt> Prompts() const;
+  std::vector<std::string> FileNameRequests() const;
+  /// Runs on every prompt as it is asked (tests that act while a box is open).
+  std::function<void(const TPrompt&)> m_onPrompt;
+  int m_nDefaultAnswer = kOk;
+
+ private:
+  mutable std::mutex m_lock;
+  std::vector<TPrompt> m_prompts;
+  std::deque<int> m_answers;
+  std::deque<std::optional<std::string>> m_fileNames;
+  std::vector<std::string> m_fileRequests;
+};
+
+/// The service on Qt message boxes. Created on the UI thread (a QApplication must
+/// exist); a call from another thread waits until the UI thread has shown the box.
+/// parent: the window that owns the boxes (a QWidget*, may be null).
+IPromptService& QtPromptService();
+void SetPromptParent(void* parentWidget);
+
+/// Routes the device code's message boxes (ShowDeviceMessage) to the service; null
+/// restores the logger.
+void InstallDeviceNotices(IPromptService* service);

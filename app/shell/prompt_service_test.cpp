@@ -1,0 +1,88 @@
+#include "app/shell/prompt_service.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <atomic>
+#include <thread>
+
+#include "app/devices/device_notice.h"
+#include "app/shell/shell_test_support.h"
+
+namespace {
+
+TEST(PromptService, ScriptedAnswersComeInOrderThenTheDefault) {
+  CScriptedPrompts prompts;
+  prompts.ScriptAnswer(IPromptService::kYes);
+  prompts.ScriptAnswer(IPromptService::kNo);
+  IPromptService::TPrompt ask;
+  ask.text = "Go on?";
+  ask.buttons = IPromptService::ButtonsYesNo;
+  EXPECT_EQ(prompts.Ask(ask), IPromptService::kYes);
+  EXPECT_EQ(prompts.Ask(ask), IPromptService::kNo);
+  EXPECT_EQ(prompts.Ask(ask), IPromptService::kOk);
+  ASSERT_EQ(prompts.Prompts().size(), 3u);
+  EXPECT_EQ(prompts.Prompts()[0].text, "Go on?");
+}
+
+TEST(PromptService, DeviceNoticesReachTheServiceAndGoBackToTheLogAfter) {
+  CScriptedPrompts prompts;
+  InstallDeviceNotices(&prompts);
+  ShowDeviceMessage("Laser not ready", "", 2000);
+  ShowDeviceMessage("Door open", "Safety", 0);
+  InstallDeviceNotices(nullptr);
+  ShowDeviceMessage("only logged");
+  const auto shown = prompts.Prompts();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "Laser not ready");
+  EXPECT_EQ(shown[0].caption, "Corvane");
+  EXPECT_EQ(shown[0].timeoutMs, 2000);
+  EXPECT_EQ(shown[1].caption, "Safety");
+}
+
+TEST(PromptService, BoxAskedFromAWorkerRunsOnTheUiThreadAndAnswers) {
+  QApplication& app = shell::test::App();
+  // Press Yes on whatever box opens, from the UI thread.
+  QTimer presser;
+  std::atomic<bool> boxOnUiThread{false};
+  QObject::connect(&presser, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+        boxOnUiThread = box->thread() == app.thread();
+        box->button(QMessageBox::Yes)->click();
+      }
+    }
+  });
+  presser.start(20);
+
+  std::atomic<int> answer{0};
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    IPromptService::TPrompt ask;
+    ask.text = "Continue?";
+    ask.buttons = IPromptService::ButtonsYesNo;
+    answer = QtPromptService().Ask(ask);
+    done = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while (!done && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  worker.join();
+  EXPECT_EQ(answer.load(), IPromptService::kYes);
+  EXPECT_TRUE(boxOnUiThread.load());
+}
+
+TEST(PromptService, SelfClosingBoxAnswersTimedOut) {
+  shell::test::App();
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(QtPromptService().Message("closing by itself", IPromptService::IconInformation, 100),
+            IPromptService::kTimedOut);
+  EXPECT_LT(clock.elapsed(), 5000);
+}
+
+}  // namespace

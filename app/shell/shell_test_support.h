@@ -1,0 +1,111 @@
+#pragma once
+// Helpers of the shell tests: one QApplication for the test program, fresh program
+// folders, the simulated machine's parameter files and the delivered database.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace shell::test {
+
+inline QApplication*& AppSlot() {
+  static QApplication* app = nullptr;
+  return app;
+}
+
+/// Ends the test program's QApplication before the libraries unload, as main() does
+/// in the program (the engine releases fontconfig when it unloads, which must come
+/// after Qt has let go of its fonts).
+class CQtTeardown : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete AppSlot();
+    AppSlot() = nullptr;
+  }
+};
+
+inline QApplication& App() {
+  static int argc = 1;
+  static char name[] = "app_shell_tests";
+  static char* argv[] = {name, nullptr};
+  if (!AppSlot()) {
+    AppSlot() = new QApplication(argc, argv);
+    ::testing::AddGlobalTestEnvironment(new CQtTeardown);
+  }
+  return *AppSlot();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "cv_shell_XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+/// The parameter files of the complete simulated machine, copied into dir.
+inline void InstallSimulatedMachine(const std::filesystem::path& dir) {
+  const std::filesystem::path source = std::filesystem::path(CV_TESTDATA) / "simulated-machine";
+  for (const auto& entry : std::filesystem::directory_iterator(source)) {
+    std::filesystem::copy_file(entry.path(), dir / entry.path().filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+/// dir/"data" made from the delivered schema script.
+inline void MakeDatabase(const std::filesystem::path& dir) {
+  const std::string schema = ReadFile(std::filesystem::path(CV_TESTDATA).parent_path() / "app" / "res" / "data.sql");
+  ASSERT_FALSE(schema.empty());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "data").c_str(), &db), SQLITE_OK);
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, &message);
+  const std::string error = message ? message : "";
+  sqlite3_free(message);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << error;
+}
+
+/// Number of distinct colours of a picture (every other pixel).
+inline int DistinctColours(const QImage& image) {
+  std::vector<QRgb> seen;
+  for (int y = 0; y < image.height(); y += 2) {
+    for (int x = 0; x < image.width(); x += 2) {
+      const QRgb c = image.pixel(x, y);
+      if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+      if (seen.size() > 16) return static_cast<int>(seen.size());
+    }
+  }
+  return static_cast<int>(seen.size());
+}
+
+}  // namespace shell::test

@@ -1,0 +1,58 @@
+// The Bezier curve exports: a host adds an empty curve, then its vertices one by
+// one with their handles, and ends it. Like the other vertex-building families
+// they leave the error code alone, the add itself aside.
+#include "engine/api/vextral64.h"
+
+#include "engine/api/entry_guard.h"
+#include "engine/api/handle_check.h"
+#include "engine/database/block.h"
+#include "engine/entities/bezier.h"
+
+namespace {
+
+GxDbBezier* CheckBezier(GXHANDLE h) {
+  return static_cast<GxDbBezier*>(gx::CheckEntity(h, gx::kTypeBezier, gx::Report::kNo));
+}
+
+GXHANDLE BezierVertexHandle(GxBezVertex* v) { return v ? static_cast<CQvObject*>(v) : nullptr; }
+
+}  // namespace
+
+GX_API GXHANDLE gxBlockAddBezier(GXHANDLE blockHandle) {
+  GX_ENTRY_GUARD();
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  // Announced (with its undo record) when the host ends it, like a polyline built
+  // vertex by vertex.
+  GxDbBezier* c = BlockAddBezier(block);
+  return c ? static_cast<CQvObject*>(c) : nullptr;
+}
+
+GX_API GXHANDLE gxBezierAddVer(GXHANDLE curve, GXHANDLE previous, double x, double y) {
+  GX_ENTRY_GUARD();
+  GxDbBezier* c = CheckBezier(curve);
+  if (!c) return nullptr;
+  if (!previous) return BezierVertexHandle(c->AddVertex({x, y}));
+  // The new vertex follows the given one, which must be a live vertex of this curve.
+  GxBezVertex* after = c->FindVertex(previous);
+  if (!after) return nullptr;
+  return BezierVertexHandle(c->InsertVertex(after->NextVertex(), {x, y}));
+}
+
+GX_API int gxBezierSetVerPrm(GXHANDLE curve, GXHANDLE vertex, int which, double length, double angle) {
+  GX_ENTRY_GUARD();
+  GxDbBezier* c = CheckBezier(curve);
+  GxBezVertex* v = c ? c->FindVertex(vertex) : nullptr;
+  if (!v) return 0;
+  v->SetHandle(which, length, angle);
+  if (which == 0 || which == 1) c->MarkChanged();
+  return 1;
+}
+
+GX_API int gxBezierEnd(GXHANDLE curve) {
+  GX_ENTRY_GUARD();
+  GxDbBezier* c = CheckBezier(curve);
+  if (!c) return 0;
+  FinishBezier(c);
+  return 1;
+}

@@ -1,0 +1,111 @@
+// Spirals and Bezier curves as a host meets them, built only against vextral64.h and
+// libVextral64.so: added, taken out as point polylines, saved and read back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vextral64.h"
+
+namespace {
+
+class CurveHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() / ("vextral-curves-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "Config");
+    ASSERT_EQ(gxPropPutStr(nullptr, 17, (folder / "Config").u16string().c_str()), 1);
+    ASSERT_EQ(gxInitialize(), 1);
+  }
+  void TearDown() override {
+    gxUninitialize(0);
+    std::filesystem::remove_all(folder);
+  }
+  std::filesystem::path folder;
+};
+
+// The exported polylines of an entity, x and y in turn per polyline.
+std::vector<std::vector<double>> Export(GXHANDLE entity) {
+  std::vector<std::vector<double>> out;
+  const int count = gxExpEntity(entity, 1);
+  for (int i = 0; i < count; ++i) {
+    std::vector<double> pts;
+    for (int n = gxExpGetPline(0); n > 0; --n) {
+      double x = 0, y = 0;
+      EXPECT_EQ(gxExpGetVertex(&x, &y), 1);
+      pts.push_back(x);
+      pts.push_back(y);
+    }
+    out.push_back(pts);
+  }
+  return out;
+}
+
+TEST_F(CurveHost, SpiralAndBezierTravelThroughAFileAndExportAsPoints) {
+  GXHANDLE drawing = gxCreateDrawing();
+  ASSERT_NE(drawing, nullptr);
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  ASSERT_NE(model, nullptr);
+
+  GXHANDLE spiral = gxBlockAddSpiral(model, 10, 20, 4, 3, 0, 1);
+  ASSERT_NE(spiral, nullptr);
+  EXPECT_EQ(gxPropGetInt(spiral, 5030), 302);
+
+  GXHANDLE curve = gxBlockAddBezier(model);
+  ASSERT_NE(curve, nullptr);
+  GXHANDLE a = gxBezierAddVer(curve, nullptr, 0, 0);
+  GXHANDLE b = gxBezierAddVer(curve, a, 10, 0);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(gxBezierSetVerPrm(curve, a, 1, 4, M_PI / 2), 1);
+  ASSERT_EQ(gxBezierSetVerPrm(curve, b, 0, 4, M_PI / 2), 1);
+  ASSERT_EQ(gxBezierEnd(curve), 1);
+  EXPECT_EQ(gxPropGetInt(curve, 5030), 306);
+
+  // The spiral goes out as one open run: the centre, three turns and the outer
+  // circle at the drawing's 64 points per turn.
+  const auto spiralOut = Export(spiral);
+  ASSERT_EQ(spiralOut.size(), 1u);
+  ASSERT_EQ(spiralOut[0].size(), 2u * (1 + 4 * 64));
+  EXPECT_EQ(spiralOut[0][0], 10);
+  EXPECT_EQ(spiralOut[0][1], 20);
+  EXPECT_NEAR(spiralOut[0][spiralOut[0].size() - 2], 14, 1e-9);
+  EXPECT_NEAR(spiralOut[0].back(), 20, 1e-9);
+
+  // The curve as its span at the drawing's 15 steps, bulging up between its ends.
+  const auto curveOut = Export(curve);
+  ASSERT_EQ(curveOut.size(), 1u);
+  ASSERT_EQ(curveOut[0].size(), 2u * 16);
+  EXPECT_EQ(curveOut[0][0], 0);
+  EXPECT_EQ(curveOut[0][30], 10);
+  EXPECT_GT(curveOut[0][15], 2.9);
+
+  const std::u16string file = (folder / "curves.vxl").u16string();
+  ASSERT_EQ(gxDrwSave(drawing, file.c_str(), 0, nullptr), 1);
+  GXHANDLE again = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(again, file.c_str(), nullptr), 1);
+  GXHANDLE loadedModel = gxDrwGetFirstObject(again, 10);
+  GXHANDLE first = gxBlockGetFirstEnt(loadedModel);
+  ASSERT_NE(first, nullptr);
+  GXHANDLE second = gxBlockGetNextEnt(loadedModel, first);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(gxBlockGetNextEnt(loadedModel, second), nullptr);
+  EXPECT_EQ(gxPropGetInt(first, 5030), 302);
+  EXPECT_EQ(gxPropGetFloat(first, 5823), 4.0);
+  EXPECT_EQ(gxPropGetFloat(first, 5827), 3.0);
+  EXPECT_EQ(gxPropGetInt(second, 5030), 306);
+  EXPECT_EQ(Export(first), spiralOut);
+  EXPECT_EQ(Export(second), curveOut);
+
+  // Handles of the wrong kind are refused without harm.
+  EXPECT_EQ(gxBezierAddVer(first, nullptr, 1, 1), nullptr);
+  EXPECT_EQ(gxBezierEnd(spiral), 0);
+  EXPECT_EQ(gxBezierSetVerPrm(curve, spiral, 0, 1, 0), 0);
+
+  EXPECT_EQ(gxDeleteDrawing(again), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The file dialog of the palette exports, shown with the view's file dialog.
+#include "engine/api/window/window_api.h"
+#include "engine/view/prompt_services.h"
+
+namespace gx {
+
+bool AskPaletteFile(void* parent, bool save, const std::u16string& folder, std::u16string& path) {
+  // The view's dialog picks existing files only, so it serves loading.
+  if (save) return false;
+  GxFileRequest request;
+  request.filter = u"Vextral color palette  (*.vxp*.vxc)|*.vxp;*.vxc|";
+  request.defaultExt = u"vxp";
+  request.folder = folder;
+  request.owner = parent;
+  if (!FileDialogService().OpenFile(request)) return false;
+  path = request.path;
+  return !path.empty();
+}
+
+}  // namespace gx
