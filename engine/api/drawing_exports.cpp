@@ -135,6 +135,7 @@ GX_API GXHANDLE gxCreateDrawing(void) {
   gx::SetErrorCode(gx::kErrNone);
   gx::ClearErrorMessage();
   d->InitNew();
+  d->UpdateWinFonts();
   return Handle(d);
 }
 

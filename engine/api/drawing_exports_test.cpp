@@ -22,6 +22,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/style_tables.h"
 #include "engine/entities/circle.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/line.h"
@@ -372,6 +373,44 @@ TEST_F(DrawingExportsTest, SortingOrdersRecordsByTheirOrderValue) {
   for (GXHANDLE r = gxDrwGetFirstObject(d, 1); r; r = gxDrwGetNextObject(d, r)) names.push_back(gxPropGetStr(r, 4002));
   EXPECT_EQ(names, (std::vector<std::u16string>{u"B", u"0", u"A"}));
   EXPECT_EQ(gxDrwSortObjects(d, 7), 0);
+}
+
+// Stands in for the text subsystem's face meter while a test runs.
+struct FixedWinFontMeter {
+  FixedWinFontMeter() {
+    RegisterWinFontMeter([](const GxDbTextStyle&, double& capital, double& average) {
+      capital = 0.7;
+      average = 0.45;
+      return true;
+    });
+  }
+  ~FixedWinFontMeter() { RegisterWinFontMeter(nullptr); }
+};
+
+TEST_F(DrawingExportsTest, TrueTypeStylesAreMeasuredWhenAddedAndWhenAsked) {
+  const FixedWinFontMeter meter;
+  auto* added = static_cast<GxDbTextStyle*>(gxDrwAddTextStyle(d, u"Outline", u"Some Face", 1));
+  auto* strokes = static_cast<GxDbTextStyle*>(gxDrwAddTextStyle(d, u"Strokes", u"simplex", 0));
+  ASSERT_NE(added, nullptr);
+  ASSERT_NE(strokes, nullptr);
+  EXPECT_EQ(added->ttScale, 0.7);
+  EXPECT_EQ(added->ttWidthRatio, 0.45);
+  EXPECT_EQ(strokes->ttScale, 1.0);
+  EXPECT_EQ(strokes->ttWidthRatio, 1.0);
+
+  // Styles that came without measuring (as from a file) are measured on request:
+  // one by its handle, or all of them.
+  GxDbTextStyle* one = drawing->TextStyles().Add(u"One", u"Some Face", true);
+  GxDbTextStyle* rest = drawing->TextStyles().Add(u"Rest", u"Some Face", true);
+  EXPECT_EQ(gxDrwUpdateWinFonts(d, gxDrwGetObjectByName(d, 3, u"One")), 1);
+  EXPECT_EQ(one->ttWidthRatio, 0.45);
+  EXPECT_EQ(rest->ttWidthRatio, 1.0);
+  EXPECT_EQ(gxDrwUpdateWinFonts(d, drawing->ModelSpace()), 0);  // not a text style
+  EXPECT_EQ(rest->ttWidthRatio, 1.0);
+  EXPECT_EQ(gxDrwUpdateWinFonts(d, nullptr), 1);
+  EXPECT_EQ(rest->ttScale, 0.7);
+  EXPECT_EQ(rest->ttWidthRatio, 0.45);
+  EXPECT_EQ(strokes->ttWidthRatio, 1.0);
 }
 
 TEST_F(DrawingExportsTest, LimitsFillingsMultilineStylesAndUndo) {

@@ -129,10 +129,14 @@ GX_API int gxDrwUpdateWinFonts(GXHANDLE drawing, GXHANDLE textStyle) {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
-  // The fonts are measured by the text subsystem when it binds them; here only
-  // the handle is judged.
-  if (textStyle == nullptr) return 1;
-  return gx::CheckRecord(textStyle, gx::kRecTextStyle, gx::Report::kNo) ? 1 : 0;
+  if (textStyle == nullptr) {
+    d->UpdateWinFonts();
+    return 1;
+  }
+  auto* style = static_cast<GxDbTextStyle*>(gx::CheckRecord(textStyle, gx::kRecTextStyle, gx::Report::kNo));
+  if (style == nullptr) return 0;
+  d->UpdateWinFonts(style);
+  return 1;
 }
 
 GX_API int gxDrwUndoRecord(GXHANDLE drawing, int operation) {

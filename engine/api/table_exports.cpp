@@ -301,7 +301,10 @@ GX_API GXHANDLE gxDrwAddTextStyle(GXHANDLE drawing, const char16_t* name, const 
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
-  return Handle(d->TextStyles().Add(View(name), View(font), trueType != 0));
+  GxDbTextStyle* style = d->TextStyles().Add(View(name), View(font), trueType != 0);
+  // The Windows-font texts of a TrueType style are sized from its measured face.
+  if (style && style->trueType) style->MeasureWinFont();
+  return Handle(style);
 }
 
 GX_API GXHANDLE gxDrwAddDimStyle(GXHANDLE drawing, const char16_t* name) {

@@ -429,6 +429,9 @@ void GxDrawing::AfterLoad(GxProgress* progressBox) {
         if (!e->IsErased() && e->TypeCode() == gx::kTypePtArray) PointArrayReload()(e, progressBox);
     }
   }
+  // Font measurements are not stored: without them a loaded Windows-font text
+  // would lay out a different box than it had when it was saved.
+  UpdateWinFonts();
   for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r))
     static_cast<GxDbBlock*>(r)->UpdateChangedEntities();
 }
@@ -445,6 +448,27 @@ void GxDrawing::ClearXData() {
   xdata_.reset();
   userData.clear();
   userData.shrink_to_fit();
+}
+
+void GxDrawing::UpdateWinFonts(GxDbTextStyle* only) {
+  bool changed = false;
+  if (only) {
+    changed = only->MeasureWinFont();
+  } else {
+    for (GxDbTableRecord* r = textStyles_->First(); r; r = GxDbSymbolTable::NextOf(r))
+      changed |= static_cast<GxDbTextStyle*>(r)->MeasureWinFont();
+  }
+  if (!changed) return;
+  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    auto* b = static_cast<GxDbBlock*>(r);
+    bool any = false;
+    for (GxDbEntity* e = b->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+      if (e->TypeCode() != gx::kTypeTextWin) continue;
+      e->flags |= gx::kEntChanged;
+      any = true;
+    }
+    if (any) b->UpdateChangedEntities();
+  }
 }
 
 void GxDrawing::RegenAll() {

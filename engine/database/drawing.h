@@ -244,7 +244,8 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   bool ReadFrom(CQvStream& stream, std::u16string* message);
   /// The pass after loading: binds references in every block (erasing entities
   /// that cannot stand), then reads every point array's points again from its file
-  /// with the progress box (results ignored), then brings the extents up to date.
+  /// with the progress box (results ignored), measures the TrueType faces of the
+  /// text styles, then brings the extents up to date.
   void AfterLoad(GxProgress* progressBox);
   /// After the image dialog: every image reference whose image record is flagged
   /// changed is fitted to its picture's pixel proportions (when the picture is
@@ -274,6 +275,9 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   int EraseUsersOf(const GxDbTableRecord* record);
   /// Resets every block's extents, flags every entity changed and recomputes them.
   void RegenAll();
+  /// Measures the TrueType face of every text style that has one (or of `only`);
+  /// when a measurement changed, the Windows-font texts lay out their boxes again.
+  void UpdateWinFonts(GxDbTextStyle* only = nullptr);
 
  private:
   friend class GxDbSymbolTable;

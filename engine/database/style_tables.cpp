@@ -8,6 +8,28 @@
 
 // ---- GxDbTextStyle -------------------------------------------------------------------------
 
+namespace {
+GxWinFontMeter& WinFontMeter() {
+  static GxWinFontMeter meter = nullptr;
+  return meter;
+}
+}  // namespace
+
+void RegisterWinFontMeter(GxWinFontMeter meter) { WinFontMeter() = meter; }
+
+bool GxDbTextStyle::MeasureWinFont() {
+  if (!trueType || !WinFontMeter()) return false;
+  double capital = 0.0, average = 0.0;
+  if (!WinFontMeter()(*this, capital, average)) return false;
+  // A face without a usable I or width table keeps the neutral value.
+  const double scale = capital > 0.0 ? capital : 1.0;
+  const double ratio = average > 0.0 ? average : 1.0;
+  const bool changed = scale != ttScale || ratio != ttWidthRatio;
+  ttScale = scale;
+  ttWidthRatio = ratio;
+  return changed;
+}
+
 void GxDbTextStyle::SetFont(std::u16string_view file, bool tt) {
   fontFile_ = std::u16string(file.substr(0, kMaxFontFile));
   const std::u16string ext = GetFileExt(fontFile_);
@@ -68,6 +90,8 @@ void GxDbTextStyle::CopyFrom(const GxDbTableRecord& other) {
   lineSpacing = o.lineSpacing;
   charSpacing = o.charSpacing;
   monoWidth = o.monoWidth;
+  ttScale = o.ttScale;
+  ttWidthRatio = o.ttWidthRatio;
   fillOption = o.fillOption;
 }
 

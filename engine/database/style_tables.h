@@ -10,6 +10,14 @@
 class CQvFont;
 class GxDbBlock;
 class GxDbLinetype;
+class GxDbTextStyle;
+
+/// Measures the TrueType face of a style at a font size of 1000 units: the height
+/// of its capital I and its average character width, both per unit of font size.
+/// False when the face cannot be opened. The text subsystem installs it.
+using GxWinFontMeter = bool (*)(const GxDbTextStyle& style, double& capitalHeight, double& averageWidth);
+/// Installs the meter (null removes it).
+void RegisterWinFontMeter(GxWinFontMeter meter);
 
 /// A text style: font and the defaults of new texts. The font object is bound by
 /// the text subsystem.
@@ -27,6 +35,11 @@ class GxDbTextStyle : public GxDbTableRecord {
   /// Stores the font file (cut to 159 characters); the kind follows the extension
   /// ("ttf" TrueType, "shx"/"vxg" stroke) or the given flag.
   void SetFont(std::u16string_view file, bool trueType);
+  /// For a TrueType style: measures its face and stores `ttScale` (the capital's
+  /// height per font size) and `ttWidthRatio` (average character width per font
+  /// size). A stroke-font style, or a face that cannot be measured, keeps them.
+  /// True when a value changed.
+  bool MeasureWinFont();
 
   std::uint8_t trueType = 0;
   double height = 2.5;

@@ -219,4 +219,60 @@ TEST(MlineStyleTableTest, RenameAndStateKeeping) {
   EXPECT_TRUE(d.Linetypes().Rename(dash, u"Dash2"));
 }
 
+// A stand-in meter: the faces it knows and what it reports for them.
+bool FakeWinFontMeter(const GxDbTextStyle& style, double& capital, double& average) {
+  if (style.FontFile() == u"Missing Face") return false;
+  if (style.FontFile() == u"No Table") {
+    capital = 0.0;
+    average = 0.0;
+    return true;
+  }
+  capital = 0.75;
+  average = 0.5;
+  return true;
+}
+
+TEST_F(TableTest, TrueTypeStylesTakeTheMeasuredFaceAndOthersStayNeutral) {
+  struct Case {
+    const char16_t* name;
+    const char16_t* font;
+    bool trueType;
+    bool changes;
+    double scale, ratio;
+  };
+  const Case cases[] = {
+      {u"Outline", u"Some Face", true, true, 0.75, 0.5},
+      {u"Missing", u"Missing Face", true, false, 1.0, 1.0},  // nothing opened: keeps the neutral values
+      {u"Bare", u"No Table", true, false, 1.0, 1.0},         // nothing usable measured
+      {u"Strokes", u"romans.shx", false, false, 1.0, 1.0},   // a stroke font is not measured
+  };
+  RegisterWinFontMeter(&FakeWinFontMeter);
+  int n = 0;
+  for (const Case& c : cases) {
+    ++n;
+    GxDbTextStyle* s = d.TextStyles().Add(c.name, c.font, c.trueType);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->MeasureWinFont(), c.changes) << n;
+    EXPECT_EQ(s->ttScale, c.scale) << n;
+    EXPECT_EQ(s->ttWidthRatio, c.ratio) << n;
+    EXPECT_FALSE(s->MeasureWinFont()) << n;  // measured again: nothing new
+  }
+  // Without a meter (no text subsystem) a style keeps what it has.
+  RegisterWinFontMeter(nullptr);
+  GxDbTextStyle* later = d.TextStyles().Add(u"Later", u"Some Face", true);
+  EXPECT_FALSE(later->MeasureWinFont());
+  EXPECT_EQ(later->ttScale, 1.0);
+  // The drawing measures every style; a copy into another drawing keeps the values.
+  RegisterWinFontMeter(&FakeWinFontMeter);
+  d.UpdateWinFonts();
+  EXPECT_EQ(later->ttScale, 0.75);
+  EXPECT_EQ(later->ttWidthRatio, 0.5);
+  GxDrawing other;
+  other.InitNew();
+  GxDbTextStyle* copy = other.TextStyles().Import(*later);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->ttWidthRatio, 0.5);
+  RegisterWinFontMeter(nullptr);
+}
+
 }  // namespace

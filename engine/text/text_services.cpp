@@ -47,6 +47,7 @@ void RegisterTextEntities() {
   RegisterRecordUses(gx::kTypeArcText, &ArcTextUses);
   RegisterEntityType(gx::kTypeTextWin, &CreateText<GxDbTextWin>);
   RegisterRecordUses(gx::kTypeTextWin, &TextWinUses);
+  RegisterWinFontMeter(&MeasureTextWinFont);
 }
 
 void AddBuiltInFonts() {

@@ -1,6 +1,11 @@
 // Texts, point labels and linetype text elements as the view draws them.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <utility>
+
 #include "engine/database/block.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/style_tables.h"
@@ -13,8 +18,11 @@
 #include "engine/text/text_test_support.h"
 #include "engine/view/glyph_provider.h"
 #include "engine/view/line_pen.h"
+#include "engine/view/qt_paint_device.h"
 #include "engine/view/recording_paint_device.h"
+#include "engine/view/view_test_support.h"
 #include "engine/view/window.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -105,6 +113,7 @@ TEST_F(TextViewTest, ArcTextsDrawStrokesAndWindowsFontTextsDrawWithTheirFace) {
 
   GxDbTextStyle* outline = d.TextStyles().Add(u"Outline", u"WenQuanYi Zen Hei", true);
   ASSERT_NE(outline, nullptr);
+  d.UpdateWinFonts();  // as adding the style through the library does
   GxDbTextWin* t = BlockNewTextWin(model);
   t->SetStyle(outline);
   t->SetText(u"Hello 你好");
@@ -117,7 +126,76 @@ TEST_F(TextViewTest, ArcTextsDrawStrokesAndWindowsFontTextsDrawWithTheirFace) {
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0]->text, u"Hello 你好");
   EXPECT_EQ(texts[0]->face, u"WenQuanYi Zen Hei");
-  EXPECT_EQ(texts[0]->font.heightPx, 20);  // 10 units at 2 pixels a unit
+  // 10 units at 2 pixels a unit make the capitals; the font is larger by the face's scale.
+  EXPECT_LT(outline->ttScale, 1.0);
+  EXPECT_EQ(texts[0]->font.heightPx, static_cast<int>(20 / outline->ttScale + 0.5));
+  EXPECT_EQ(texts[0]->font.widthPx, 0);  // natural width at width factor 1
+}
+
+// The columns that hold ink in a picture of a Windows-font text: the first and
+// one past the last.
+std::pair<int, int> InkColumns(GxWindow& win, GxDbBlock* block) {
+  QImage image(static_cast<int>(win.PixelWidth()), static_cast<int>(win.PixelHeight()), QImage::Format_RGB32);
+  const QRgb paper = qRgb(1, 2, 3);
+  image.fill(paper);
+  {
+    QPainter p(&image);
+    GxQtPaintDevice qdc(p, image.width(), image.height());
+    EXPECT_TRUE(win.DrawEntities(qdc, 0, nullptr, block, nullptr, true));
+  }
+  int first = image.width(), last = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != paper) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+  return {first, last + 1};
+}
+
+TEST_F(TextViewTest, WindowsFontTextsDrawAsWideAsTheirMeasuredBox) {
+  TestApp();
+  // Faces whose average character is about half, more and less than half an em.
+  const struct {
+    const char16_t* face;
+    const char16_t* text;
+  } cases[] = {{u"DejaVu Sans", u"HHH"}, {u"DejaVu Sans Mono", u"HHH"}, {u"WenQuanYi Zen Hei", u"你好"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8Lossy(c.face));
+    GxDbTextStyle* style = d.TextStyles().Add(c.face, c.face, true);
+    ASSERT_NE(style, nullptr);
+    for (GxDbEntity* e = model->FirstEntity(); e; e = GxDbBlock::NextOf(e)) e->SetErased(true);
+    GxDbTextWin* t = BlockNewTextWin(model);
+    t->SetStyle(style);
+    t->SetText(c.text);
+    t->SetPosition({10, 40});
+    t->SetHeight(10);
+    t->UpdateExtents();
+    model->UpdateExtents(t);
+    ASSERT_TRUE(win.SetBlock(nullptr, false));
+    ASSERT_TRUE(win.SetBlock(model, false));  // measures the style's face
+    win.ZoomBox({0, 0, 100, 100});
+    ASSERT_LT(style->ttWidthRatio, 0.95);
+
+    const auto normal = InkColumns(win, model);
+    const double normalBox = t->Width() * 2;  // 2 pixels a unit
+    ASSERT_TRUE(t->SetWidthFactor(2));
+    t->UpdateExtents();
+    model->UpdateExtents(t);
+    const auto wide = InkColumns(win, model);
+    const double wideBox = t->Width() * 2;
+    const double normalInk = normal.second - normal.first, wideInk = wide.second - wide.first;
+    ASSERT_GT(normalInk, 20);
+    EXPECT_NEAR(wideInk / normalInk, 2.0, 0.15);
+    // The ink starts at the box origin and stays within its box (the side
+    // bearings are blank).
+    EXPECT_NEAR(normal.first, 20, 4);
+    EXPECT_NEAR(wide.first, 20, 6);
+    EXPECT_LE(normalInk, normalBox + 2);
+    EXPECT_GT(normalInk, 0.75 * normalBox);
+    EXPECT_LE(wideInk, wideBox + 2);
+    EXPECT_GT(wideInk, 0.75 * wideBox);
+  }
 }
 
 }  // namespace

@@ -83,13 +83,28 @@ std::u16string TextWinFace(const GxDbTextStyle* style) {
   return face;
 }
 
-double MeasureTextWinEm(std::u16string_view face, bool bold, std::u16string_view text) {
+namespace {
+const GxTrueTypeFace* WinFace(std::u16string_view face, bool bold) {
   auto& slot = WinFaces()[{std::u16string(face), bold}];
   if (!slot) slot = GxTrueTypeFace::Open(face, u"", bold, false);
-  if (!slot) return -1.0;
+  return slot.get();
+}
+}  // namespace
+
+double MeasureTextWinEm(std::u16string_view face, bool bold, std::u16string_view text) {
+  const GxTrueTypeFace* f = WinFace(face, bold);
+  if (!f) return -1.0;
   double em = 0.0;
-  for (char16_t c : text) em += slot->AdvanceEm(c);
+  for (char16_t c : text) em += f->AdvanceEm(c);
   return em;
+}
+
+bool MeasureTextWinFont(const GxDbTextStyle& style, double& capitalHeight, double& averageWidth) {
+  const GxTrueTypeFace* f = WinFace(TextWinFace(&style), (style.flags & GxDbTextStyle::kBold) != 0);
+  if (!f) return false;
+  capitalHeight = f->NominalHeightEm();
+  averageWidth = f->AverageWidthEm();
+  return true;
 }
 
 void ForgetTextWinFaces() { WinFaces().clear(); }

@@ -117,6 +117,9 @@ std::u16string TextWinFace(const GxDbTextStyle* style);
 /// Length of a text in em squares of the face (what the view draws it with at an
 /// em of one unit); negative when no face opens.
 double MeasureTextWinEm(std::u16string_view face, bool bold, std::u16string_view text);
+/// The capital height and average character width of a style's face per unit of
+/// font size (the text style's meter); false when no face opens.
+bool MeasureTextWinFont(const GxDbTextStyle& style, double& capitalHeight, double& averageWidth);
 /// Forgets the opened faces (ForgetStyleFonts calls it).
 void ForgetTextWinFaces();
 

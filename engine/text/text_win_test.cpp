@@ -105,6 +105,39 @@ TEST_F(TextWinTest, MeasuresLatinAndChineseWithTheInstalledFace) {
   EXPECT_NEAR(both->Width(), 2 * atStyle, 1e-9);
 }
 
+TEST_F(TextWinTest, TrueTypeStylesMeasureTheirFaceAndStrokeStylesStayNeutral) {
+  GxDbTextStyle* dejavu = d.TextStyles().Add(u"Latin", u"DejaVu Sans", true);
+  GxDbTextStyle* strokes = d.TextStyles().Add(u"Strokes", u"simplex", false);
+  ASSERT_NE(dejavu, nullptr);
+  ASSERT_NE(strokes, nullptr);
+  // Measured before the drawing updates its fonts, the box uses the neutral scale.
+  auto* t = static_cast<GxDbTextWin*>(model->NewEntity(gx::kTypeTextWin));
+  t->SetStyle(dejavu);
+  t->SetText(u"HHH");
+  t->SetHeight(10);
+  t->UpdateExtents();
+  const double neutralWidth = t->Width();
+
+  d.UpdateWinFonts();
+  for (GxDbTextStyle* s : {dejavu, outline}) {
+    SCOPED_TRACE(s == dejavu ? "DejaVu Sans" : "WenQuanYi Zen Hei");
+    // A Latin or CJK face's average character is narrower than its height, its
+    // capital lower than the font size.
+    EXPECT_GT(s->ttWidthRatio, 0.3);
+    EXPECT_LT(s->ttWidthRatio, 0.95);
+    EXPECT_GT(s->ttScale, 0.5);
+    EXPECT_LT(s->ttScale, 0.95);
+  }
+  EXPECT_EQ(strokes->ttScale, 1.0);
+  EXPECT_EQ(strokes->ttWidthRatio, 1.0);
+  EXPECT_FALSE(dejavu->MeasureWinFont());  // the same face measures the same
+
+  // The text's box was laid out again: its capitals now fill the height.
+  EXPECT_FALSE(t->flags & gx::kEntChanged);
+  EXPECT_NEAR(t->Width(), neutralWidth / dejavu->ttScale, 1e-9);
+  EXPECT_NEAR(t->extents.yMax - t->extents.yMin, 10.0, 1e-9);
+}
+
 TEST_F(TextWinTest, AlignmentAndRotationPlaceTheBox) {
   GxDbTextWin* t = NewWin(u"你好");
   t->SetPosition({5, 5});

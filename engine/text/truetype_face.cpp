@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <filesystem>
@@ -191,6 +192,21 @@ double GxTrueTypeFace::AdvanceEm(std::uint32_t code) const {
   const FT_UInt index = FT_Get_Char_Index(face, code);
   if (FT_Load_Glyph(face, index, kLoadFlags) != 0) return 0.0;
   return static_cast<double>(std::abs(face->glyph->metrics.horiAdvance)) / face->units_per_EM;
+}
+
+double GxTrueTypeFace::NominalHeightEm() const {
+  auto* face = static_cast<FT_Face>(face_);
+  if (!face || face->units_per_EM == 0) return 0.0;
+  return em_ / face->units_per_EM;
+}
+
+double GxTrueTypeFace::AverageWidthEm() const {
+  auto* face = static_cast<FT_Face>(face_);
+  if (!face || face->units_per_EM == 0) return 0.0;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  if (os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
+    return static_cast<double>(os2->xAvgCharWidth) / face->units_per_EM;
+  return AdvanceEm('x');
 }
 
 void ReleaseSystemFontList() {

@@ -32,6 +32,12 @@ class GxTrueTypeFace {
   /// The advance of a character in em squares (what an outline font of that pixel
   /// size advances); a code the face lacks advances by its missing-glyph box.
   double AdvanceEm(std::uint32_t code) const;
+  /// The nominal height (top of the capital I) in em squares.
+  double NominalHeightEm() const;
+  /// The face's average character width in em squares: its declared average
+  /// where it has one (what text renderers stretch against), otherwise the
+  /// advance of "x".
+  double AverageWidthEm() const;
   const std::string& Path() const { return path_; }
 
  private:

@@ -1,5 +1,6 @@
 #include "engine/view/qt_paint_device.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPaintEngine>
@@ -189,9 +190,13 @@ void GxQtPaintDevice::Text(int x, int y, std::u16string_view text, const GxFontS
   QFont f = p_.font();
   if (font.heightPx > 0) f.setPixelSize(font.heightPx);
   if (!font.face.empty()) f.setFamily(QString::fromUtf16(font.face.data(), static_cast<qsizetype>(font.face.size())));
-  // A requested average width becomes a stretch against the natural half-height width.
-  if (font.widthPx > 0 && font.heightPx > 0)
-    f.setStretch(std::clamp(static_cast<int>(200.0 * font.widthPx / font.heightPx + 0.5), 1, 4000));
+  // A requested average character width becomes a stretch against the face's own
+  // average width at that size.
+  if (font.widthPx > 0 && font.heightPx > 0) {
+    const double natural = QFontMetricsF(f).averageCharWidth();
+    const double base = natural > 0.0 ? natural : font.heightPx / 2.0;
+    f.setStretch(std::clamp(static_cast<int>(100.0 * font.widthPx / base + 0.5), 1, 4000));
+  }
   p_.setFont(f);
   p_.setPen(ToQColor(textColor_));
   p_.translate(x, y);

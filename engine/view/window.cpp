@@ -202,6 +202,8 @@ bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
   }
   block_ = block;
   if (block_) {
+    // Fonts are measured on this machine, not stored with the drawing.
+    if (GxDrawing* d = block_->Drawing()) d->UpdateWinFonts();
     UpdateFromBlock();
     SetDrawingExtents(BoxOrDefault(block_->extents), true);
     if (!ViewLocked()) {
