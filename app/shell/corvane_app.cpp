@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/cam/drill.h"
+#include "app/shell/core/logger.h"
 #include "platform/core/paths.h"
 
 namespace {
@@ -29,7 +30,8 @@ constexpr std::array<TWorkingLayerColours, 12> kWorkingLayerColours{{
 CCorvaneApp::CCorvaneApp(const std::filesystem::path& dir)
     : m_programDir(dir.empty() ? platform::ProgramDir() : dir),
       m_params(std::make_unique<CParaStore>(dir)),
-      m_pauseEvent(platform::NamedEvent("ProgramPauseEvent", true, true)) {
+      m_pauseEvent(platform::NamedEvent("ProgramPauseEvent", true, true)),
+      m_layerParaTable(m_programDir.string()) {
   // The executor and the monitors find the gate by its name; a new application
   // object starts it open, as the first one did.
   m_pauseEvent->Set();
@@ -52,6 +54,16 @@ int CCorvaneApp::LoadParameters() {
   const int loaded = m_params->LoadAll();
   m_params->ApplyStartupAdjustments();
   return loaded;
+}
+
+int CCorvaneApp::LoadLayerParameters(const std::string& path) {
+  m_layerParaTable.SetFilePath(path.empty() ? (m_programDir / "LayerPara.ini").string() : path);
+  const int read = m_layerParaTable.Load();
+  if (!read) {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Layer parameter file %s has an empty value; the rest keep their values",
+                                      m_layerParaTable.FilePath().c_str());
+  }
+  return read;
 }
 
 void CCorvaneApp::CreateFolders() const {

@@ -13,6 +13,7 @@
 #include "app/params/job_companion_data.h"
 #include "app/params/para_store.h"
 #include "app/shell/app_layer_table.h"
+#include "app/shell/core/layer_para_table.h"
 #include "app/shell/gx_engine_link.h"
 #include "platform/core/sync.h"
 
@@ -40,6 +41,10 @@ class CCorvaneApp : public IPrjSpec {
   // --- start-up steps that need no window
   /// Loads every parameter file and the in-memory adjustments; 1 when all loaded.
   int LoadParameters();
+  /// Reads the layer parameter file into the layer parameter table: the given path
+  /// (a job's own file), else the program's LayerPara.ini. 1 when every value was
+  /// read; a missing file gives the defaults (set name "默认参数") and 1.
+  int LoadLayerParameters(const std::string& path = {});
   /// Registers the process layers in start-up order and resets the import layer
   /// assignment (working layer names from the cut-parameter table when it has a record).
   void RegisterProcessLayers();
@@ -68,6 +73,8 @@ class CCorvaneApp : public IPrjSpec {
   CAppLayerTable& LayerTable() { return m_layerTable; }
   CGxEngineLink& EngineLink() { return m_engineLink; }
   CJobCompanionData& Companion() { return m_companion; }
+  /// The cut parameters of the 13 layer records and the job-level values with them.
+  CLayerParaTable& LayerParaTable() { return m_layerParaTable; }
   /// Held around every engine call off the UI thread (count one, never recursive).
   platform::Semaphore& DrawingLock() { return m_drawingLock; }
   /// The pause gate "ProgramPauseEvent": reset pauses, set resumes.
@@ -92,6 +99,7 @@ class CCorvaneApp : public IPrjSpec {
   std::shared_ptr<platform::Event> m_pauseEvent;
   platform::Event m_codeMarkEvent{false, false};
   CJobCompanionData m_companion;
+  CLayerParaTable m_layerParaTable;
   bool m_bServicesInstalled = false;
   bool m_bProcessing = false;
 

@@ -113,6 +113,47 @@ TEST_F(AppTest, DestructionGivesTheCamServicesBack) {
   EXPECT_EQ(CCorvaneApp::Instance(), nullptr);
 }
 
+TEST_F(AppTest, LayerParametersComeFromTheProgramFileOrTheJobFile) {
+  CLayerParaTable program(dir.Path().string());
+  program.m_layers[1].Power = 42.5;
+  program.m_strCurGlobalLayerParaName = "Glass";
+  ASSERT_EQ(program.Save(), 1);
+  CLayerParaTable job(dir.Path().string());
+  job.m_layers[1].Power = 7;
+  job.m_strCurGlobalLayerParaName = "Job set";
+  const std::string jobFile = (dir / "p1.ini").string();
+  ASSERT_EQ(job.SaveFile(jobFile), 1);
+
+  ASSERT_EQ(app->LoadLayerParameters(), 1);
+  EXPECT_DOUBLE_EQ(app->LayerParaTable().m_layers[1].Power, 42.5);
+  EXPECT_EQ(app->LayerParaTable().m_strCurGlobalLayerParaName, "Glass");
+
+  ASSERT_EQ(app->LoadLayerParameters(jobFile), 1);
+  EXPECT_DOUBLE_EQ(app->LayerParaTable().m_layers[1].Power, 7);
+  EXPECT_EQ(app->LayerParaTable().FilePath(), jobFile) << "a later save goes back to the job's file";
+
+  // Without a job file the program's file holds again.
+  ASSERT_EQ(app->LoadLayerParameters(), 1);
+  EXPECT_EQ(app->LayerParaTable().m_strCurGlobalLayerParaName, "Glass");
+  EXPECT_EQ(app->LayerParaTable().FilePath(), (dir / "LayerPara.ini").string());
+}
+
+TEST_F(AppTest, MissingLayerParameterFileGivesTheDefaults) {
+  CLayerParaTable defaults((dir / "nowhere").string());
+  ASSERT_EQ(defaults.Load(), 1);
+  CLayerParaTable stored(dir.Path().string());
+  stored.m_layers[3].Power = 99;
+  stored.m_strCurGlobalLayerParaName = "Steel";
+  ASSERT_EQ(stored.Save(), 1);
+  ASSERT_EQ(app->LoadLayerParameters(), 1);
+  ASSERT_EQ(app->LayerParaTable().m_strCurGlobalLayerParaName, "Steel");
+
+  // A job whose file is gone: the values of the previous file must not linger.
+  EXPECT_EQ(app->LoadLayerParameters((dir / "gone.ini").string()), 1);
+  EXPECT_EQ(app->LayerParaTable().m_strCurGlobalLayerParaName, "默认参数");
+  EXPECT_EQ(app->LayerParaTable().FormatFile(), defaults.FormatFile());
+}
+
 TEST(ControllerVersion, AnswersGiveFirmwareFeatureAndSerial) {
   struct TCase {
     const char* answer;

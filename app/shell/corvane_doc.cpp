@@ -11,6 +11,7 @@
 #include "app/camfiles/cam_file.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "app/shell/core/block_order.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/gx_props.h"
@@ -128,7 +129,9 @@ int GetCamFileKind(std::string_view path) {
   return FILETYPE_NONE;
 }
 
-CCorvaneDoc::CCorvaneDoc(CCorvaneApp& app, IPromptService& prompts) : m_app(app), m_prompts(prompts) {}
+CCorvaneDoc::CCorvaneDoc(CCorvaneApp& app, IPromptService& prompts) : m_app(app), m_prompts(prompts) {
+  m_loadScanProgram = [](CCorvaneDoc& doc, const std::string& path) { return doc.LoadScanProgram(path); };
+}
 
 CCorvaneDoc::~CCorvaneDoc() {
   for (auto& list : m_handleLists) list.Clear();
@@ -291,6 +294,70 @@ void CCorvaneDoc::ChooseLayerParaFile(const std::string& folder, const std::stri
     }
   }
   m_strLayerParaPath = found ? folder + name + ".ini" : (m_app.ProgramDir() / "LayerPara.ini").string();
+}
+
+int CCorvaneDoc::LoadScanProgram(const std::string& path) {
+  m_scanProgram = TScanProgram{};
+  const bool useOnTheFly = m_app.Params().FlyCutPara.Info.UseOnTheFly.Get() != 0;
+  if (!::LoadScanProgram(path, useOnTheFly, m_scanProgram)) {
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Cannot read the scan-board program %s", path.c_str());
+    return 0;
+  }
+  BuildScanProgramJob(useOnTheFly);
+  return 1;
+}
+
+void CCorvaneDoc::BuildScanProgramJob(bool useOnTheFly) {
+  // The load has already cleared the previous job.
+  const TScanProgJob built = ::BuildScanProgramJob(m_scanProgram.drawing, useOnTheFly);
+  DVBlockData& blockData = m_jobData.m_blockData;
+  std::vector<DVBlock*> blocks;
+  blocks.reserve(built.blocks.size());
+  for (const TScanProgJob::Block& b : built.blocks) {
+    shared_ptr_s<DVBlock> block(new DVBlock());
+    block->m_fCenterX = b.fCenterX;
+    block->m_fCenterY = b.fCenterY;
+    block->m_fWidth = b.fWidth;
+    block->m_fHeight = b.fHeight;
+    blocks.push_back(block.get());
+    blockData.m_seqBlocks.Append(block);
+  }
+  for (const TScanProgJob::Contour& c : built.contours) {
+    Handle(DVDrill) drill = m_app.CreateDrill(FILETYPE_LDS, 0);
+    drill->SetLayer(c.nLayerId);
+    for (const TScanProgJob::Vertex& v : c.vertices) drill->AddVertex(v.pt, v.arc);
+    drill->m_nColor = drill->m_bMarked ? 6 : 256;
+    const bool inBlock = c.nOwner == TScanProgJob::kInBlock && c.nBlock >= 0 && size_t(c.nBlock) < blocks.size();
+    if (inBlock) {
+      AttachDrillToBlock(drill, *blocks[size_t(c.nBlock)]);
+    } else {
+      AttachDrillToLayer(drill, *blockData.m_hFreeLayer);
+    }
+    m_app.LayerTable().DrawDrill(*drill, 1);
+  }
+  m_bJobLoaded = 1;
+  m_jobData.m_nBlockMode = 2;
+  ReplaceExtension(".lds");
+}
+
+void CCorvaneDoc::ApplyBlockOrder(int direction) {
+  DVBlockData& data = m_jobData.m_blockData;
+  std::vector<TBlockCentre> centres;
+  centres.reserve(size_t(data.m_seqBlocks.Length()));
+  for (const shared_ptr_s<DVBlock>& block : data.m_seqBlocks) centres.push_back({block->m_fCenterX, block->m_fCenterY});
+  CParaStore& params = m_app.Params();
+  TBlockOrderSettings settings;
+  settings.CutOrder = params.Settings.Info.CutOrder.Get();
+  settings.UseOnTheFly = params.FlyCutPara.Info.UseOnTheFly.Get();
+  settings.BlockMoveOrderXOrYPrior = params.FlyCutPara.Info.BlockMoveOrderXOrYPrior.Get();
+  settings.SupportFlyCut = params.DevicePara.Info.SupportFlyCut.Get();
+  const TBlockOrderChange change =
+      PlanBlockOrder(direction, m_jobData.m_nBlockMode == 2, data.m_nRows, data.m_nColumns, centres, settings);
+  if (change.notSplit) {
+    m_prompts.Message(res::LoadText(IDS_FILE_NOT_SPLIT), IPromptService::IconWarning);
+    return;
+  }
+  ReorderBlocks(data.m_seqBlocks, change.order);
 }
 
 void CCorvaneDoc::TellReadOverConstructs() {

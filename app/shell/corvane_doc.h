@@ -10,6 +10,7 @@
 
 #include "app/camfiles/cam_file_request.h"
 #include "app/camfiles/job_data.h"
+#include "app/shell/core/scan_program.h"
 
 class CCorvaneApp;
 class IPromptService;
@@ -80,11 +81,25 @@ class CCorvaneDoc {
   void SetTitle(const std::string& title);
   /// Replaces the path's extension (text from the last dot) by the text.
   void ReplaceExtension(const std::string& extension);
+  /// In block mode puts the job's block list from grid order into the processing
+  /// order the operator chose (direction 1) or back into grid order (direction 0);
+  /// with on-the-fly cutting the fly-cut order instead. An empty block list is told
+  /// (the file may not be split) and nothing changes; outside block mode nothing
+  /// happens.
+  void ApplyBlockOrder(int direction);
   /// Moves the selected contours of the canvas to a process layer.
   void SetSelectionLayer(int layerId);
 
-  /// The .lds reader (installed by the scan-board import): 1 when it read the file.
+  /// Reads a scan-board program file into the two record lists and builds the job's
+  /// blocks and contours from the drawing records: 1, or 0 when the file cannot be
+  /// read (the lists and the job are then empty).
+  int LoadScanProgram(const std::string& path);
+
+  /// The .lds reader; LoadScanProgram unless a test replaces it.
   std::function<int(CCorvaneDoc& doc, const std::string& path)> m_loadScanProgram;
+  /// The last scan-board program: its drawing records (shown) and processing records
+  /// (sent to the scan board when the program runs).
+  TScanProgram m_scanProgram;
 
   DVJobData m_jobData;
   NCollection_Sequence<Handle(GxEntity)> m_handleLists[4];
@@ -108,6 +123,7 @@ class CCorvaneDoc {
   void ClearPreviousJob();
   void ChooseLayerParaFile(const std::string& folder, const std::string& name);
   void TellReadOverConstructs();
+  void BuildScanProgramJob(bool useOnTheFly);
   int SaveDrawing(const std::string& path);
   bool RefuseWhenBusy();
   bool RefuseScanProgram();

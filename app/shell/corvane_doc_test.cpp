@@ -237,6 +237,78 @@ TEST_F(DocTest, SaveAsCancelledSavesNothing) {
   EXPECT_EQ(prompts.FileNameRequests().size(), 1u);
 }
 
+// A rows x cols grid in grid order, block k (1-based) numbered through its centre X.
+void MakeGrid(DVJobData& job, int rows, int cols) {
+  job.m_nBlockMode = 2;
+  job.m_blockData.m_nRows = rows;
+  job.m_blockData.m_nColumns = cols;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      shared_ptr_s<DVBlock> block(new DVBlock());
+      block->m_fCenterX = c * 40.0;
+      block->m_fCenterY = r * 40.0;
+      block->m_nRow = r + 1;
+      block->m_nColumn = c + 1;
+      job.m_blockData.m_seqBlocks.Append(block);
+    }
+  }
+}
+
+std::vector<int> GridNumbers(const DVJobData& job) {
+  std::vector<int> numbers;
+  for (const shared_ptr_s<DVBlock>& b : job.m_blockData.m_seqBlocks) {
+    numbers.push_back((b->m_nRow - 1) * job.m_blockData.m_nColumns + b->m_nColumn);
+  }
+  return numbers;
+}
+
+TEST_F(DocTest, BlockOrderFollowsTheChosenCutOrderAndComesBack) {
+  const struct {
+    int cutOrder;
+    std::vector<int> order;
+  } cases[] = {
+      {0, {1, 2, 3, 6, 5, 4}}, {1, {1, 4, 5, 2, 3, 6}}, {3, {4, 5, 6, 3, 2, 1}},
+      {5, {3, 6, 5, 2, 1, 4}}, {8, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const auto& c : cases) {
+    doc->m_jobData.m_blockData.Clear();
+    MakeGrid(doc->m_jobData, 2, 3);
+    app->Params().Settings.Info.CutOrder = c.cutOrder;
+    doc->ApplyBlockOrder(1);
+    EXPECT_EQ(GridNumbers(doc->m_jobData), c.order) << "order " << c.cutOrder;
+    doc->ApplyBlockOrder(0);
+    EXPECT_EQ(GridNumbers(doc->m_jobData), (std::vector<int>{1, 2, 3, 4, 5, 6})) << "back from " << c.cutOrder;
+  }
+  EXPECT_TRUE(prompts.Prompts().empty());
+}
+
+TEST_F(DocTest, BlockOrderWithFlyCuttingUsesTheFlyOrder) {
+  MakeGrid(doc->m_jobData, 2, 3);
+  app->Params().FlyCutPara.Info.UseOnTheFly = 1;
+  app->Params().DevicePara.Info.SupportFlyCut = 1;
+  app->Params().FlyCutPara.Info.BlockMoveOrderXOrYPrior = 0;
+  app->Params().Settings.Info.CutOrder = 4;  // not used with fly cutting
+  doc->ApplyBlockOrder(1);
+  EXPECT_EQ(GridNumbers(doc->m_jobData), (std::vector<int>{1, 4, 5, 2, 3, 6}));
+  doc->ApplyBlockOrder(0);
+  EXPECT_EQ(GridNumbers(doc->m_jobData), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(DocTest, BlockOrderOfAnUnsplitJobIsToldAndChangesNothing) {
+  doc->m_jobData.m_nBlockMode = 2;
+  app->Params().Settings.Info.CutOrder = 0;
+  doc->ApplyBlockOrder(1);
+  ASSERT_EQ(prompts.Prompts().size(), 1u);
+  EXPECT_EQ(prompts.Prompts()[0].text, res::LoadText(IDS_FILE_NOT_SPLIT));
+
+  // Outside block mode nothing happens, not even the message.
+  MakeGrid(doc->m_jobData, 2, 3);
+  doc->m_jobData.m_nBlockMode = 1;
+  doc->ApplyBlockOrder(1);
+  EXPECT_EQ(GridNumbers(doc->m_jobData), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(prompts.Prompts().size(), 1u);
+}
+
 TEST(DocPaths, TitleAndExtension) {
   TempDir dir;
   CScriptedPrompts prompts;
@@ -332,6 +404,85 @@ TEST_F(DocCanvasTest, SelectedContoursMoveToTheChosenLayer) {
   EXPECT_EQ(drills[0]->m_nLayerId, 99);
   EXPECT_EQ(drills[0]->m_nLayerIndex, app->LayerTable().FindProcessLayer(11)->nIndex);
   EXPECT_EQ(gxPropGetHandle(drills[0]->m_hEntity, 5020), app->LayerTable().FindProcessLayer(11)->hEngineLayer);
+}
+
+// One block centred at (10, 20): its border and one contour on buffer 2 (layer 10).
+constexpr const char* kOneBlockProgram =
+    "Block 10,20,40,40\r\n 2opengmbuf\r\n$M2D|G01X0Y0|M1D|G01X5Y0|G01X5Y5\r\nFinish\r\n";
+
+std::vector<TPoint2d> PointsOf(const Handle(GxEntity)& e) {
+  std::vector<TPoint2d> points;
+  Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+  if (d.IsNull()) return points;
+  for (const Handle(DVPolyVertex)& v : d->m_seqVertex) points.push_back(v->pt);
+  return points;
+}
+
+TEST_F(DocCanvasTest, ScanProgramOpensAsBlocksWithTheirContours) {
+  const std::string path = (dir / "prog.lds").string();
+  WriteFile(path, kOneBlockProgram);
+  ASSERT_EQ(doc->OnOpenDocument(path), 1);
+  EXPECT_EQ(doc->m_nDocKind, DOCKIND_LDS);
+  EXPECT_EQ(doc->m_bJobLoaded, 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_EQ(doc->m_strPathName, path);
+  ASSERT_EQ(doc->m_scanProgram.drawing.size(), 1u);
+  ASSERT_EQ(doc->m_scanProgram.processing.size(), 1u);
+  EXPECT_EQ(doc->m_scanProgram.drawing[0].buffers[2].size(), 5u);
+
+  const DVBlockData& data = doc->m_jobData.m_blockData;
+  ASSERT_EQ(data.m_seqBlocks.Length(), 1);
+  const DVBlock& block = *data.m_seqBlocks.First();
+  EXPECT_DOUBLE_EQ(block.m_fCenterX, 10);
+  EXPECT_DOUBLE_EQ(block.m_fCenterY, 20);
+  EXPECT_DOUBLE_EQ(block.m_fWidth, 40);
+  EXPECT_DOUBLE_EQ(block.m_fHeight, 40);
+
+  ASSERT_EQ(block.m_seqDrill.Length(), 1);
+  Handle(DVDrill) cut = Handle(DVDrill)::DownCast(block.m_seqDrill.First());
+  ASSERT_FALSE(cut.IsNull());
+  EXPECT_EQ(cut->m_nLayerId, 10);
+  EXPECT_EQ(cut->m_nLayerIndex, app->LayerTable().FindProcessLayer(10)->nIndex);
+  EXPECT_EQ(cut->m_nOwnerKind, 0);
+  EXPECT_EQ(cut->m_pOwnerBlock, &block);
+  EXPECT_EQ(cut->m_nColor, 256);
+  const std::vector<TPoint2d> path3 = PointsOf(cut);
+  ASSERT_EQ(path3.size(), 3u);
+  const TPoint2d want[] = {{10, 20}, {15, 20}, {15, 25}};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(path3[i].x, want[i].x, 1e-9) << i;
+    EXPECT_NEAR(path3[i].y, want[i].y, 1e-9) << i;
+  }
+  EXPECT_NE(cut->m_hEntity, nullptr) << "shown in the canvas";
+
+  ASSERT_EQ(data.m_hFreeLayer->m_seqDrill.Length(), 1);
+  Handle(DVDrill) border = Handle(DVDrill)::DownCast(data.m_hFreeLayer->m_seqDrill.First());
+  EXPECT_EQ(border->m_nLayerId, 20);
+  EXPECT_EQ(border->m_nOwnerKind, 1);
+  EXPECT_EQ(border->m_bMarked, 0) << "a border is never cut";
+  const std::vector<TPoint2d> outline = PointsOf(border);
+  ASSERT_EQ(outline.size(), 5u);
+  EXPECT_NEAR(outline[0].x, -10, 1e-9);
+  EXPECT_NEAR(outline[0].y, 40, 1e-9);
+  EXPECT_NEAR(outline[2].x, 30, 1e-9);
+  EXPECT_NEAR(outline[2].y, 0, 1e-9);
+  EXPECT_NE(border->m_hEntity, nullptr);
+}
+
+TEST_F(DocCanvasTest, SecondScanProgramReplacesTheFirst) {
+  const std::string first = (dir / "a.lds").string();
+  WriteFile(first, std::string(kOneBlockProgram) + kOneBlockProgram);
+  ASSERT_EQ(doc->OnOpenDocument(first), 1);
+  EXPECT_EQ(doc->m_jobData.m_blockData.m_seqBlocks.Length(), 2);
+
+  // A file with no block at all: the old records and blocks must not survive.
+  const std::string second = (dir / "b.lds").string();
+  WriteFile(second, "nothing here\n");
+  ASSERT_EQ(doc->OnOpenDocument(second), 1);
+  EXPECT_TRUE(doc->m_scanProgram.drawing.empty());
+  EXPECT_TRUE(doc->m_scanProgram.processing.empty());
+  EXPECT_EQ(doc->m_jobData.m_blockData.m_seqBlocks.Length(), 0);
+  EXPECT_EQ(doc->m_jobData.m_blockData.m_hFreeLayer->m_seqDrill.Length(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/factory/factory_services.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "app/shell/core/crash_handler.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
@@ -19,6 +20,7 @@
 #include "app/shell/single_instance.h"
 #include "app/shell/splash_screen.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/paths.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -52,12 +54,31 @@ class CIdleInputWatch : public QObject {
  private:
   CIdleAutoLock& m_idle;
 };
+// Runs first when the program crashes. The program opens no scanner card, laser or
+// motion controller of its own yet, so there is nothing to stop; the line says so in
+// the log beside the crash.
+void MakeMachineSafeAfterCrash() {
+  CLogger::GetInstance()->WriteLine(CLogger::ERROR,
+                                    "Crash: no scanner card, laser or motion controller is open; nothing to stop");
+}
+
+TCrashHandlerHooks CrashHooks(const std::filesystem::path& programDir, int language) {
+  TCrashHandlerHooks hooks;
+  hooks.programDir = programDir.string();
+  hooks.versionText = "Corvane " + QCoreApplication::applicationVersion().toStdString();
+  hooks.language = language;
+  hooks.makeMachineSafe = &MakeMachineSafeAfterCrash;
+  // The operator is told on standard error: no window may be opened from a crashed thread.
+  hooks.showMessage = nullptr;
+  return hooks;
+}
 }  // namespace
 
 CCorvaneProgram::CCorvaneProgram(TStartOptions options)
     : m_options(std::move(options)), m_prompts(m_options.prompts ? m_options.prompts : &QtPromptService()) {}
 
 CCorvaneProgram::~CCorvaneProgram() {
+  if (m_bCrashHandlerInstalled) UninstallCrashHandler();
   InstallDeviceNotices(nullptr);
   SetPromptParent(nullptr);
   m_splash.reset();
@@ -75,6 +96,10 @@ CCorvaneProgram::~CCorvaneProgram() {
 bool CCorvaneProgram::Start() {
   m_prompts->Message("The software is starting...", IPromptService::IconWarning, kStartNoticeMs, "Prompt");
 
+  const std::filesystem::path programDir = m_options.programDir.empty() ? platform::ProgramDir() : m_options.programDir;
+  InstallCrashHandler(CrashHooks(programDir, 0));
+  m_bCrashHandlerInstalled = true;
+
   // One program per user: a second start says so and leaves before anything is touched.
   m_lock = std::make_unique<CSingleInstanceLock>();
   const auto taken =
@@ -88,8 +113,12 @@ bool CCorvaneProgram::Start() {
   m_app = std::make_unique<CCorvaneApp>(m_options.programDir);
   m_app->CreateFolders();
   const int loaded = m_app->LoadParameters();
+  // No job is open yet, so the program's own layer parameters hold.
+  m_app->LoadLayerParameters();
   CParaStore& params = m_app->Params();
   res::SetInterfaceLanguage(params.Settings.Info.Language);
+  // The crash texts follow the language setting, known only now.
+  InstallCrashHandler(CrashHooks(programDir, params.Settings.Info.Language));
   if (!loaded) m_prompts->Message(params.LoadWarningText(), IPromptService::IconWarning);
 
   if (m_options.showSplash) {

@@ -61,6 +61,7 @@ class CCorvaneProgram {
   std::unique_ptr<CSplashScreen> m_splash;
   std::unique_ptr<CIdleAutoLock> m_idleLock;
   QObject* m_idleWatch = nullptr;  // owned by the frame
+  bool m_bCrashHandlerInstalled = false;
 };
 
 /// The program's entry after Qt has started: arguments as given to main. Returns the

@@ -9,6 +9,7 @@
 
 #include "app/cam/cam_object_registry.h"
 #include "app/cam/drill.h"
+#include "app/shell/core/crash_handler.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
@@ -144,6 +145,54 @@ TEST_F(EndToEnd, GerberShownSavedAsJobReopenedAndQuit) {
   EXPECT_EQ(CCorvaneApp::Instance(), nullptr);
   CCorvaneProgram again(options);
   EXPECT_TRUE(again.Start()) << "the lock went with the first program";
+}
+
+// Collects what the logger writes while it lives.
+class CStartLogCapture : public ICustomOutputDest {
+ public:
+  CStartLogCapture() {
+    m_flags = CLogger::GetInstance()->OutputFlags();
+    CLogger::GetInstance()->SetSink(this);
+    CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_SINK);
+  }
+  ~CStartLogCapture() override {
+    CLogger::GetInstance()->SetSink(nullptr);
+    CLogger::GetInstance()->SetOutputFlags(m_flags);
+  }
+  void output(const std::string& text, int) override { m_text += text; }
+  const std::string& Text() const { return m_text; }
+
+ private:
+  std::string m_text;
+  uint32_t m_flags = 0;
+};
+
+TEST_F(EndToEnd, StartUpLoadsTheLayerParametersAndGuardsAgainstCrashes) {
+  CLayerParaTable stored(home.Path().string());
+  stored.m_layers[2].Power = 33;
+  stored.m_strCurGlobalLayerParaName = "Copper";
+  ASSERT_EQ(stored.Save(), 1);
+
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CStartLogCapture log;  // after the start, which hands the log to the factory pane
+  EXPECT_EQ(program.App().LayerParaTable().m_strCurGlobalLayerParaName, "Copper");
+  EXPECT_DOUBLE_EQ(program.App().LayerParaTable().m_layers[2].Power, 33);
+
+  // A crash now makes the machine safe through the program's hook and leaves a report.
+  ResetCrashHandlerForTest();
+  const std::string report = HandleCrash("test crash");
+  EXPECT_NE(log.Text().find("nothing to stop"), std::string::npos) << log.Text();
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(std::filesystem::path(report).parent_path(), home / "ExceptionInfo");
+  ResetCrashHandlerForTest();
+}
+
+TEST_F(EndToEnd, StartUpWithoutLayerParameterFileUsesTheDefaults) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  EXPECT_EQ(program.App().LayerParaTable().m_strCurGlobalLayerParaName, "默认参数");
+  EXPECT_EQ(program.App().LayerParaTable().FilePath(), (home / "LayerPara.ini").string());
 }
 
 }  // namespace
