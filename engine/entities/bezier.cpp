@@ -25,16 +25,6 @@ enum BezierProp : int {
   kBezierVertexY = 10002,
 };
 
-// Steps of a span for the length of its control polygon in screen steps.
-int BezierStepsForLength(std::uint64_t k) {
-  if (k <= 30) return 3;
-  if (k <= 100) return 5;
-  if (k <= 250) return 10;
-  if (k <= 500) return 20;
-  if (k <= 1000) return 30;
-  return 50;
-}
-
 // Straight segments of one span: a positive curve resolution as it is, 0 (or no
 // pixel size) the drawing's setting, a negative pixel size the last count decided
 // (shared with the polyline's Bezier fit), else from the span's size on screen.
@@ -51,7 +41,7 @@ int BezierSpanSteps(const CGePoint* control, int n, const GxInsertXform* chain, 
   } else {
     double length = 0.0;
     for (int i = 0; i + 1 < n; ++i) length += control[i].DistanceTo(control[i + 1]);
-    steps = BezierStepsForLength(LengthToPixelCount(length, chain, pixelSize));
+    steps = StepsForDisplayedLength(LengthToPixelCount(length, chain, pixelSize));
   }
   ctx.lastBezierSteps = static_cast<std::uint32_t>(steps > 0 ? steps : 0);
   return steps;

@@ -25,14 +25,6 @@ struct StepChoice {
   std::uint64_t k = 0;    // displayed length in steps when byLength
 };
 
-int StepsForDisplayedLength(std::uint64_t k) {
-  if (k <= 30) return 3;
-  if (k <= 100) return 5;
-  if (k <= 250) return 10;
-  if (k <= 500) return 20;
-  if (k <= 1000) return 30;
-  return 50;
-}
 
 // Steps of one curve span (fits 5, 6, 7, 102); `fine` is what a negative
 // resolution asks for.
@@ -554,4 +546,13 @@ void QuadBSplinePoints(const CGePoint* pts, std::size_t m, int n, CGePoint* out,
     }
   }
   out[length++] = pts[m - 1];
+}
+
+int StepsForDisplayedLength(std::uint64_t k) {
+  if (k <= 30) return 3;
+  if (k <= 100) return 5;
+  if (k <= 250) return 10;
+  if (k <= 500) return 20;
+  if (k <= 1000) return 30;
+  return 50;
 }

@@ -25,6 +25,8 @@ enum GxFitType : int {
 };
 
 bool IsKnownFitType(int fitType);
+/// Steps of a curve span whose control polygon is `k` screen steps long.
+int StepsForDisplayedLength(std::uint64_t k);
 
 /// The process-wide run of fitted points.
 struct GxFitBuffer {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plugins/color_layers.h"
+#include "plugins/import_file.h"
 #include "shared/util/qv_str.h"
 
 namespace {
@@ -252,19 +253,8 @@ bool AiParseNumber(const std::string& word, double& value) {
 }
 
 bool AiImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
-  if (path == nullptr) {
-    if (error) *error = "no file name";
-    return false;
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(CQvStr::ToUtf8(path).c_str(), "rb"), &std::fclose);
-  if (!file) {
-    if (error) *error = "The file cannot be opened.";
-    return false;
-  }
-  if (!gxDrwNew(drawing, path, nullptr)) {
-    if (error) *error = "the drawing cannot be emptied";
-    return false;
-  }
+  ImportFilePtr file = OpenImportFile(path, drawing, error);
+  if (!file) return false;
   AiImporter(file.get(), drawing).Run();
   return true;
 }
