@@ -14,6 +14,7 @@
 #include "app/params/para_store.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/core/layer_para_table.h"
+#include "app/shell/core/run_state.h"
 #include "app/shell/gx_engine_link.h"
 #include "platform/core/sync.h"
 
@@ -65,8 +66,10 @@ class CCorvaneApp : public IPrjSpec {
   int CurrentImportLayer() const { return m_nCurrentLayer; }
 
   /// True while a job is being processed (commands that change job data refuse).
-  bool IsProcessing() const { return m_bProcessing; }
-  void SetProcessing(bool on) { m_bProcessing = on; }
+  /// The machine's run state, which the process panel drives and every guard reads.
+  CRunState& GetRunState() { return m_runState; }
+  bool IsProcessing() const { return m_runState.IsProcessing(); }
+  void SetProcessing(bool on) { m_runState.Set(on ? RunState::kRunning : RunState::kIdle); }
 
   const std::filesystem::path& ProgramDir() const { return m_programDir; }
   CParaStore& Params() { return *m_params; }
@@ -101,7 +104,7 @@ class CCorvaneApp : public IPrjSpec {
   CJobCompanionData m_companion;
   CLayerParaTable m_layerParaTable;
   bool m_bServicesInstalled = false;
-  bool m_bProcessing = false;
+  CRunState m_runState;
 
   // Import layer assignment.
   int m_nCurrentLayer = 7;
