@@ -100,3 +100,35 @@ TEST_F(JobBlockSplitTest, OpenedBoardsSplitOnlyWhenTheSettingAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobBlockSplitTest, TheSimulatedMachineSplitsAGerberBoardWhenItIsOpened) {
+  std::filesystem::create_directories(dir / "program");
+  shell::test::InstallSimulatedMachine(dir / "program");
+  app->LoadParameters();
+  ASSERT_EQ(app->Params().GlobalPara.Info.AutoSplitBlock.Get(), 1) << "scripts/run's machine splits opened boards";
+  const std::string board = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(doc->OnOpenDocument(board), 1);
+  int drawn = 0;
+  for (const Handle(DVImage)& image : doc->m_jobData.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& e : layer->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+        if (d.IsNull()) continue;
+        if (d->m_nDCode > 3 && !d->m_bOutlineBuilt) d->BuildPathOutline();
+        Draw(d);
+        ++drawn;
+      }
+    }
+  }
+  ASSERT_GT(drawn, 0);
+  doc->m_bJobLoaded = 1;
+  ASSERT_TRUE(AutoSplitOpenedJob(*context));
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_GT(doc->m_jobData.m_blockData.m_seqBlocks.Length(), 0);
+  EXPECT_EQ(ShownOnLayer(20), doc->m_jobData.m_blockData.m_seqBlocks.Length());
+  EXPECT_GT(BlockContours(), 0);
+}
+
+}  // namespace
