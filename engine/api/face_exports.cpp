@@ -15,7 +15,7 @@
 
 namespace {
 
-GXHANDLE AddFace(GXHANDLE blockHandle, int edgeFlags, const GxDbFace::Corner* corners, int count) {
+GXHANDLE AddFaceToBlock(GXHANDLE blockHandle, int edgeFlags, const GxDbFace::Corner* corners, int count) {
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbFace* f = nullptr;
@@ -38,12 +38,12 @@ GX_API GXHANDLE gxBlockAddFace(GXHANDLE block, int edgeFlags, double x1, double 
                                double z2, double x3, double y3, double z3) {
   GX_ENTRY_GUARD();
   const GxDbFace::Corner c[3] = {{x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}};
-  return AddFace(block, edgeFlags, c, 3);
+  return AddFaceToBlock(block, edgeFlags, c, 3);
 }
 
 GX_API GXHANDLE gxBlockAddFace4(GXHANDLE block, int edgeFlags, double x1, double y1, double z1, double x2, double y2,
                                 double z2, double x3, double y3, double z3, double x4, double y4, double z4) {
   GX_ENTRY_GUARD();
   const GxDbFace::Corner c[4] = {{x1, y1, z1}, {x2, y2, z2}, {x3, y3, z3}, {x4, y4, z4}};
-  return AddFace(block, edgeFlags, c, 4);
+  return AddFaceToBlock(block, edgeFlags, c, 4);
 }

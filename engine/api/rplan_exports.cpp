@@ -37,13 +37,13 @@ GXHANDLE RPlanVertexHandle(GxRPlanRec* v) { return v ? static_cast<CQvObject*>(v
 
 // Stations and curves follow the vertices at the next extents update; queries
 // must not answer from values older than the last edit.
-void Refresh(GxDbRPlan* plan) {
+void RefreshRPlan(GxDbRPlan* plan) {
   if (plan->flags & gx::kEntChanged) plan->UpdateExtents();
 }
 
 int GetRPlanVertexHandleProp(void* handle, int id, int type) {
   auto* v = static_cast<GxRPlanRec*>(static_cast<CQvObject*>(handle));
-  if (GxDbRPlan* plan = RPlanOfVertex(v)) Refresh(plan);
+  if (GxDbRPlan* plan = RPlanOfVertex(v)) RefreshRPlan(plan);
   GxPropValue value;
   if (!GetRPlanVertexProp(*v, id, value)) return 0;
   gx::PropRegister().doubleValue = value.d;
@@ -139,7 +139,7 @@ GX_API int gxRPlanSetCurve(GXHANDLE vertex, double radius, double l1, double l2)
   if (!v) return 0;
   GxDbRPlan* plan = RPlanOfVertex(v);
   // The fit test measures the straights with the neighbours' current curves.
-  Refresh(plan);
+  RefreshRPlan(plan);
   return plan->SetVertexCurve(v, radius, l1, l2) ? 1 : 0;
 }
 
@@ -147,7 +147,7 @@ GX_API int gxRPlanGetPoint(GXHANDLE rplan, double station, double* x, double* y,
   GX_ENTRY_GUARD();
   GxDbRPlan* plan = CheckRPlan(rplan);
   if (!plan) return 0;
-  Refresh(plan);
+  RefreshRPlan(plan);
   CGePoint p;
   double dir = 0.0;
   int s = 0;
@@ -164,7 +164,7 @@ GX_API int gxRPlanGetDist(GXHANDLE rplan, double x, double y, double* footX, dou
   GX_ENTRY_GUARD();
   GxDbRPlan* plan = CheckRPlan(rplan);
   if (!plan) return 0;
-  Refresh(plan);
+  RefreshRPlan(plan);
   CGePoint foot;
   double st = 0.0, dist = 0.0;
   if (!plan->GetDistance({x, y}, foot, st, dist)) return 0;

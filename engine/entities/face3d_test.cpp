@@ -7,7 +7,7 @@
 
 namespace {
 
-using Corner = GxDbFace::Corner;
+using FaceCorner = GxDbFace::Corner;
 
 class FaceTest : public EntityTest {
  protected:
@@ -16,11 +16,11 @@ class FaceTest : public EntityTest {
     RegisterFaceEntity();
   }
   GxDbFace* Quad(std::uint8_t edges = 0) {
-    const Corner c[4] = {{0, 0, 0}, {10, 0, 1}, {10, 10, 2}, {0, 10, 3}};
+    const FaceCorner c[4] = {{0, 0, 0}, {10, 0, 1}, {10, 10, 2}, {0, 10, 3}};
     return BlockAddFace(model, edges, c, 4);
   }
   GxDbFace* Triangle() {
-    const Corner c[3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    const FaceCorner c[3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
     return BlockAddFace(model, 0, c, 3);
   }
   static std::vector<std::vector<CGePoint>> Runs(const GxDbFace& f, std::vector<std::uint8_t>* flags = nullptr) {
@@ -103,7 +103,7 @@ TEST_F(FaceTest, CornerPropertiesFollowTheCount) {
 }
 
 TEST_F(FaceTest, EndpointSnapCountsZ) {
-  const Corner c[3] = {{1, 0, 0}, {0, 1, 5}, {3, 3, 0}};
+  const FaceCorner c[3] = {{1, 0, 0}, {0, 1, 5}, {3, 3, 0}};
   GxDbFace* f = BlockAddFace(model, 0, c, 3);
   GxOsnapQuery q;
   q.cursor = {0, 0};

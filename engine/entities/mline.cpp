@@ -635,12 +635,16 @@ bool GxDbMline::PutGrip(int key, const CGePoint& p, double, int final) {
   return true;
 }
 
+// The transforms mark the extents stale: callers such as the entity move export
+// do not recompute them, and picks and redraws read them.
 void GxDbMline::Move(const CGePoint& vec) {
   for (GxVertex* v = First(); v; v = v->NextVertex()) v->SetPoint({v->x + vec.x, v->y + vec.y});
+  flags |= gx::kEntChanged;
 }
 
 void GxDbMline::Scale(const CGePoint& c, double sx, double sy) {
   for (GxVertex* v = First(); v; v = v->NextVertex()) v->SetPoint({c.x + (v->x - c.x) * sx, c.y + (v->y - c.y) * sy});
+  flags |= gx::kEntChanged;
 }
 
 void GxDbMline::Rotate(const CGePoint& c, double angle) {
@@ -649,6 +653,7 @@ void GxDbMline::Rotate(const CGePoint& c, double angle) {
     RotatePoint(p, c, angle);
     v->SetPoint(p);
   }
+  flags |= gx::kEntChanged;
 }
 
 void GxDbMline::Mirror(const CGePoint& p1, const CGePoint& p2) {
@@ -659,6 +664,7 @@ void GxDbMline::Mirror(const CGePoint& p1, const CGePoint& p2) {
     // A mirrored arc turns the other way.
     if (fitType == kFitBulge && v->value != 0.0) v->value = -v->value;
   }
+  flags |= gx::kEntChanged;
 }
 
 // ---- Properties ------------------------------------------------------------------------------------

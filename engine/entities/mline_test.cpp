@@ -12,15 +12,15 @@
 
 namespace {
 
-struct Run {
+struct MlineRun {
   std::vector<CGePoint> points;
   std::uint8_t flags = 0;
 };
 
-std::vector<Run> RunsOf(const GxDbMline& m) {
+std::vector<MlineRun> MlineRunsOf(const GxDbMline& m) {
   GxPaintBuf buf;
   m.Tessellate(buf);
-  std::vector<Run> out;
+  std::vector<MlineRun> out;
   buf.ForEachRun([&](const CGePoint* p, std::int32_t n, std::uint8_t f) { out.push_back({{p, p + n}, f}); });
   return out;
 }
@@ -62,7 +62,7 @@ TEST_F(MlineTest, ANewMultiLineAndItsRecord) {
   EXPECT_EQ(m->Count(), 0);
   EXPECT_EQ(m->style, style);
   EXPECT_EQ(OwnRecord(*m).size(), 8u + 4 + 1 + 1 + 8 + 8 + 4);
-  EXPECT_TRUE(RunsOf(*m).empty());
+  EXPECT_TRUE(MlineRunsOf(*m).empty());
   EXPECT_EQ(BlockAddMline(model, 7, true)->fitType, 0);  // unknown fit types are not taken
 }
 
@@ -77,7 +77,7 @@ TEST_F(MlineTest, JustificationPlacesTheElementLines) {
     GxDbMline* m = Path({{0, 0}, {10, 0}});
     ASSERT_TRUE(m->SetScale(2));
     ASSERT_TRUE(m->SetJustification(k.just));
-    const auto runs = RunsOf(*m);
+    const auto runs = MlineRunsOf(*m);
     ASSERT_EQ(runs.size(), 2u) << k.just;
     for (const CGePoint& p : runs[0].points) EXPECT_NEAR(p.y, k.y0, 1e-12) << k.just;
     for (const CGePoint& p : runs[1].points) EXPECT_NEAR(p.y, k.y1, 1e-12) << k.just;
@@ -93,7 +93,7 @@ TEST_F(MlineTest, JustificationPlacesTheElementLines) {
 
 TEST_F(MlineTest, RightAngleCornerLiesOnTheBisector) {
   GxDbMline* m = Path({{0, 0}, {10, 0}, {10, 10}});
-  const auto runs = RunsOf(*m);
+  const auto runs = MlineRunsOf(*m);
   ASSERT_EQ(runs.size(), 2u);
   // Left line inside the left turn, right line outside, both d·√2 from the corner.
   EXPECT_NEAR(runs[0].points[1].x, 9.5, 1e-12);
@@ -106,7 +106,7 @@ TEST_F(MlineTest, RightAngleCornerLiesOnTheBisector) {
 TEST_F(MlineTest, CapsAndJoints) {
   style->flags = GxDbMline::kMlsStartLine | GxDbMline::kMlsEndArc;
   GxDbMline* m = Path({{0, 0}, {10, 0}});
-  auto runs = RunsOf(*m);
+  auto runs = MlineRunsOf(*m);
   ASSERT_EQ(runs.size(), 4u);
   // Start cap: one segment across the ends at x = 0.
   ASSERT_EQ(runs[2].points.size(), 2u);
@@ -125,9 +125,9 @@ TEST_F(MlineTest, CapsAndJoints) {
 
   style->flags = GxDbMline::kMlsJoints | GxDbMline::kMlsStartLine | GxDbMline::kMlsEndLine;
   GxDbMline* open = Path({{0, 0}, {10, 0}, {10, 10}});
-  EXPECT_EQ(RunsOf(*open).size(), 2u + 2 + 1);  // two caps, a joint at the inner vertex
+  EXPECT_EQ(MlineRunsOf(*open).size(), 2u + 2 + 1);  // two caps, a joint at the inner vertex
   GxDbMline* closed = Path({{0, 0}, {10, 0}, {10, 10}}, true);
-  runs = RunsOf(*closed);
+  runs = MlineRunsOf(*closed);
   ASSERT_EQ(runs.size(), 2u + 3);  // no caps, a joint at every vertex
   EXPECT_EQ(runs[0].flags, kRunClosed);
 }
@@ -292,8 +292,43 @@ TEST_F(MlineTest, GripsIncludeArcMidpointsAndTransformsMoveVertices) {
   m->Mirror({0, 0}, {1, 0});
   EXPECT_NEAR(m->First()->value, -0.5, 1e-9);
   EXPECT_EQ(m->Last()->Point(), CGePoint(10, -10));
+  m->UpdateExtents();
   m->Move({1, 1});
   EXPECT_EQ(m->First()->Point(), CGePoint(1, 1));
+  EXPECT_TRUE(m->flags & gx::kEntChanged);  // picks must not use the old box
+}
+
+TEST_F(MlineTest, PicksHitTheElementLinesNotThePath) {
+  GxDbMline* m = Path({{0, 0}, {10, 0}});
+  EXPECT_NEAR(m->extents.xMin, 0, 1e-12);
+  EXPECT_EQ(m->extents.yMin, -0.5);
+  EXPECT_EQ(m->extents.xMax, 10);
+  EXPECT_EQ(m->extents.yMax, 0.5);
+  EXPECT_TRUE(m->HitTest({4, 0.4, 6, 0.6}, true, false));
+  EXPECT_FALSE(m->HitTest({4, -0.1, 6, 0.1}, true, false));  // between the lines
+  EXPECT_FALSE(m->HitTest({4, 0.4, 6, 0.6}, false, false));  // a window must hold it all
+  GxDbMline* square = Path({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
+  square->flags |= gx::kEntFilled;
+  // Inside by parity over the element lines: between them, not in the middle.
+  EXPECT_TRUE(square->HitTest({0.1, 4.9, 0.3, 5.1}, false, true));
+  EXPECT_FALSE(square->HitTest({4, 4, 6, 6}, false, true));
+  square->flags &= ~gx::kEntFilled;
+  EXPECT_FALSE(square->HitTest({0.1, 4.9, 0.3, 5.1}, false, true));
+}
+
+TEST_F(MlineTest, VertexInsertedNearThePickedOne) {
+  GxDbMline* m = Path({{0, 0}, {10, 0}});
+  EngineCtx().pickedVertex = m->First();
+  GxVertex* v = m->InsertVertexNear(0.02, true);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(m->IndexOfVertex(v), 1);
+  EXPECT_NEAR(v->x, 1, 1e-12);
+  v = m->InsertVertexNear(1, false);  // before the first vertex of an open path, away from the next
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(m->IndexOfVertex(v), 0);
+  EXPECT_NEAR(v->x, -50, 1e-9);
+  EngineCtx().pickedVertex = nullptr;
+  EXPECT_EQ(m->InsertVertexNear(1, true), nullptr);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kRPlanPi = 3.14159265358979323846;
 
 class RPlanTest : public EntityTest {
  protected:
@@ -51,10 +51,10 @@ TEST_F(RPlanTest, PlainArcCornerGivesTheMainValuesAndStations) {
   ASSERT_EQ(p->valid, 1);
   const GxRPlanCurve& c = mid->curve;
   EXPECT_EQ(c.leftTurn, 1);
-  EXPECT_NEAR(c.deflection, kPi / 2, 1e-12);
+  EXPECT_NEAR(c.deflection, kRPlanPi / 2, 1e-12);
   EXPECT_NEAR(c.t1, 20, 1e-9);
   EXPECT_NEAR(c.t2, 20, 1e-9);
-  EXPECT_NEAR(c.totalLength, 10 * kPi, 1e-9);
+  EXPECT_NEAR(c.totalLength, 10 * kRPlanPi, 1e-9);
   EXPECT_NEAR(c.external, (std::sqrt(2.0) - 1) * 20, 1e-9);
   EXPECT_NEAR(c.external, 8.2843, 1e-4);
   EXPECT_NEAR(c.shortening, 8.5841, 1e-4);
@@ -65,7 +65,7 @@ TEST_F(RPlanTest, PlainArcCornerGivesTheMainValuesAndStations) {
 
   GxPropValue v;
   ASSERT_TRUE(GetRPlanVertexProp(*mid, 10043, v));
-  EXPECT_NEAR(v.d, kPi / 2, 1e-12);
+  EXPECT_NEAR(v.d, kRPlanPi / 2, 1e-12);
   ASSERT_TRUE(GetRPlanVertexProp(*mid, 10052, v));
   EXPECT_NEAR(v.d, 8.5841, 1e-4);
   ASSERT_TRUE(GetRPlanVertexProp(*mid, 10055, v));
@@ -81,7 +81,7 @@ TEST_F(RPlanTest, PlainArcCornerGivesTheMainValuesAndStations) {
 
   GxDbRPlan* mirrored = Corner(20, 0, 0, {100, -100});
   ASSERT_TRUE(GetRPlanVertexProp(*mid, 10043, v));
-  EXPECT_NEAR(v.d, -kPi / 2, 1e-12);
+  EXPECT_NEAR(v.d, -kRPlanPi / 2, 1e-12);
   mirrored->SetCurrentVertex(1);
   ASSERT_TRUE(mirrored->PropToText(10043, text));
   EXPECT_TRUE(text.ends_with(u" Right")) << CQvStr::ToUtf8(text);
@@ -151,7 +151,7 @@ TEST_F(RPlanTest, AMoveThatBreaksAStraightIsUndone) {
   EXPECT_TRUE(p->PutGrip(2, {100, 10}, 0, 1));  // the grip says yes all the same
   EXPECT_EQ(p->Last()->pi, CGePoint(100, 100));
   EXPECT_TRUE(p->SetVertexPos(p->Last(), {100, 50}));
-  EXPECT_NEAR(p->totalLength, 80 + 10 * kPi + 30, 1e-9);
+  EXPECT_NEAR(p->totalLength, 80 + 10 * kRPlanPi + 30, 1e-9);
 }
 
 TEST_F(RPlanTest, PointsAtStations) {
@@ -161,14 +161,14 @@ TEST_F(RPlanTest, PointsAtStations) {
     CGePoint point;
     int side;
   };
-  const double mid45 = 20 - 20 * std::cos(kPi / 4);
+  const double mid45 = 20 - 20 * std::cos(kRPlanPi / 4);
   const Case cases[] = {
       {0, {0, 0}, 0},
       {40, {40, 0}, 0},
       {80.0005, {80, 0}, 1},  // within 0.001 of TS: TS exactly
-      {80 + 5 * kPi, {80 + 20 * std::sin(kPi / 4), mid45}, 1},
+      {80 + 5 * kRPlanPi, {80 + 20 * std::sin(kRPlanPi / 4), mid45}, 1},
       {111.4159265, {100, 20}, 1},
-      {150, {100, 20 + 150 - (80 + 10 * kPi)}, 0},
+      {150, {100, 20 + 150 - (80 + 10 * kRPlanPi)}, 0},
   };
   for (const Case& k : cases) {
     CGePoint q;

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr int kPropType = 5030;
+constexpr double kRoadPi = 3.14159265358979323846;
+constexpr int kTypeProp = 5030;
 
 class RoadPlanHost : public ::testing::Test {
  protected:
@@ -46,7 +46,7 @@ class RoadPlanHost : public ::testing::Test {
   // The first entity of the block with the type code, or null.
   static GXHANDLE FindType(GXHANDLE block, int type) {
     for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e))
-      if (gxPropGetInt(e, kPropType) == type) return e;
+      if (gxPropGetInt(e, kTypeProp) == type) return e;
     return nullptr;
   }
 
@@ -63,7 +63,7 @@ constexpr const char* kCornerCsv =
 TEST_F(RoadPlanHost, ARoadPlanThroughThreePointsKeepsItsStationsThroughAFile) {
   GXHANDLE plan = gxBlockAddRPlan(model);
   ASSERT_NE(plan, nullptr);
-  EXPECT_EQ(gxPropGetInt(plan, kPropType), 141);
+  EXPECT_EQ(gxPropGetInt(plan, kTypeProp), 141);
   GXHANDLE first = gxRPlanAddVer(plan, 0, 0);
   GXHANDLE corner = gxRPlanAddVer(plan, 100, 0);
   GXHANDLE last = gxRPlanAddVer(plan, 100, 100);
@@ -83,7 +83,7 @@ TEST_F(RoadPlanHost, ARoadPlanThroughThreePointsKeepsItsStationsThroughAFile) {
   EXPECT_NEAR(x, 80, 1e-9);
   EXPECT_NEAR(y, 0, 1e-9);
   EXPECT_EQ(side, 1);
-  ASSERT_EQ(gxRPlanGetPoint(plan, 80 + 10 * kPi, &x, &y, nullptr, &side), 1);  // ST
+  ASSERT_EQ(gxRPlanGetPoint(plan, 80 + 10 * kRoadPi, &x, &y, nullptr, &side), 1);  // ST
   EXPECT_NEAR(x, 100, 1e-9);
   EXPECT_NEAR(y, 20, 1e-9);
   ASSERT_EQ(gxRPlanGetPoint(plan, 40, &x, &y, &dir, &side), 1);
@@ -100,7 +100,7 @@ TEST_F(RoadPlanHost, ARoadPlanThroughThreePointsKeepsItsStationsThroughAFile) {
   EXPECT_NEAR(dist, 10, 1e-9);
   ASSERT_EQ(gxRPlanGetDist(plan, 110, 60, &fx, &fy, &station, nullptr), 1);
   EXPECT_NEAR(fx, 100, 1e-9);
-  EXPECT_NEAR(station, 80 + 10 * kPi + 40, 1e-3);  // along the drawn line
+  EXPECT_NEAR(station, 80 + 10 * kRoadPi + 40, 1e-3);  // along the drawn line
 
   EXPECT_EQ(Csv(plan, "plan.csv"), kCornerCsv);
   EXPECT_EQ(gxRPlanWriteCSV(plan, (folder / "missing" / "x.csv").u16string().c_str()), 0);
@@ -109,7 +109,7 @@ TEST_F(RoadPlanHost, ARoadPlanThroughThreePointsKeepsItsStationsThroughAFile) {
   EXPECT_EQ(gxPropGetFloat(corner, 10045), 20);
   EXPECT_NEAR(gxPropGetFloat(corner, 10051), 8.2843, 1e-4);
   EXPECT_NEAR(gxPropGetFloat(corner, 10059), 80, 1e-9);
-  EXPECT_NEAR(gxPropGetFloat(corner, 10060), 80 + 10 * kPi, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(corner, 10060), 80 + 10 * kRoadPi, 1e-9);
   EXPECT_EQ(gxPropPutFloat(corner, 10045, 5), 0);
   EXPECT_EQ(gxPropGetFloat(corner, 10045), 20);
 
@@ -123,7 +123,7 @@ TEST_F(RoadPlanHost, ARoadPlanThroughThreePointsKeepsItsStationsThroughAFile) {
   ASSERT_NE(loadedCorner, nullptr);
   EXPECT_EQ(gxPropGetFloat(loadedCorner, 10045), 20);
   EXPECT_NEAR(gxPropGetFloat(loadedCorner, 10056), 20, 1e-9);
-  ASSERT_EQ(gxRPlanGetPoint(loaded, 80 + 10 * kPi, &x, &y, nullptr, nullptr), 1);
+  ASSERT_EQ(gxRPlanGetPoint(loaded, 80 + 10 * kRoadPi, &x, &y, nullptr, nullptr), 1);
   EXPECT_NEAR(x, 100, 1e-9);
   EXPECT_NEAR(y, 20, 1e-9);
   EXPECT_EQ(Csv(loaded, "loaded.csv"), kCornerCsv);
@@ -147,7 +147,7 @@ TEST_F(RoadPlanHost, ARoadPlanThroughThreePointsKeepsItsStationsThroughAFile) {
 TEST_F(RoadPlanHost, MultiLinesAndFacesThroughTheirExports) {
   GXHANDLE mline = gxBlockAddMline(model, 0, 0);
   ASSERT_NE(mline, nullptr);
-  EXPECT_EQ(gxPropGetInt(mline, kPropType), 127);
+  EXPECT_EQ(gxPropGetInt(mline, kTypeProp), 127);
   GXHANDLE a = gxMlineAddVer(mline, nullptr, 0, 0);
   GXHANDLE c = gxMlineAddVer(mline, a, 10, 10);
   ASSERT_NE(gxMlineAddVer(mline, a, 10, 0), nullptr);  // between the two
@@ -167,7 +167,7 @@ TEST_F(RoadPlanHost, MultiLinesAndFacesThroughTheirExports) {
 
   GXHANDLE face = gxBlockAddFace4(model, 5, 0, 0, 1, 10, 0, 2, 10, 10, 3, 0, 10, 4);
   ASSERT_NE(face, nullptr);
-  EXPECT_EQ(gxPropGetInt(face, kPropType), 126);
+  EXPECT_EQ(gxPropGetInt(face, kTypeProp), 126);
   EXPECT_EQ(gxPropGetFloat(face, 6292), 4);
   EXPECT_EQ(gxPropGetBool(face, 6293), 0);
   EXPECT_EQ(gxPropGetBool(face, 6294), 1);
