@@ -11,7 +11,7 @@
 #include "app/motion/scanner.h"
 #include "app/devices/laser.h"
 #include "app/params/para_store.h"
-#include "app/process/cycle_locator.h"
+#include "app/vision/mark_locator.h"
 #include "app/process/cycle_worker.h"
 #include "app/process/power_check.h"
 #include "app/process/process_texts.h"
@@ -69,7 +69,7 @@ bool IsSinglePlatformType(int type) {
 
 CProcessControl::CProcessControl(const TProcessServices& services)
     : m_s(services),
-      m_noLocator(std::make_unique<ICycleLocator>()),
+      m_noLocator(std::make_unique<IMarkLocator>()),
       m_host(services.host ? *services.host : m_noHost),
       m_modes(services.modes ? *services.modes : m_noModes),
       m_locator(services.locator ? *services.locator : *m_noLocator),

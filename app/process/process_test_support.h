@@ -26,7 +26,7 @@
 #include "app/motion/mcc.h"
 #include "app/motion/qor_scan.h"
 #include "app/params/para_store.h"
-#include "app/process/cycle_locator.h"
+#include "app/vision/mark_locator.h"
 #include "app/process/process_control.h"
 #include "app/process/process_texts.h"
 #include "app/shell/core/logger.h"
@@ -198,7 +198,7 @@ class FakePanelHost : public IProcessHost {
 };
 
 /// A locator whose recognition steps succeed or fail as the test says.
-class FakeLocator : public ICycleLocator {
+class FakeLocator : public IMarkLocator {
  public:
   int MarkCount() const override { return marks; }
   bool IsLocated(int platform) const override { return located[platform & 1].load(); }
