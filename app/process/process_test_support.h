@@ -27,6 +27,7 @@
 #include "app/motion/qor_scan.h"
 #include "app/params/para_store.h"
 #include "app/vision/mark_locator.h"
+#include "app/process/log_recorder_test_util.h"
 #include "app/process/process_control.h"
 #include "app/process/process_texts.h"
 #include "app/shell/core/logger.h"
@@ -84,41 +85,6 @@ class ScriptedOperator : public IPromptService {
   std::mutex mutex_;
   std::vector<TPrompt> prompts_;
   std::deque<int> answers_;
-};
-
-/// Keeps every logged line with its level.
-class LogRecorder : public ICustomOutputDest {
- public:
-  LogRecorder() {
-    CLogger::GetInstance()->SetSink(this);
-    CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_SINK);
-  }
-  ~LogRecorder() override {
-    CLogger::GetInstance()->SetSink(nullptr);
-    CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_OFF);
-  }
-  void output(const std::string& text, int level) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back({text, level});
-  }
-  /// Whether a line holding the text was logged (at the level, when given).
-  bool Has(const std::string& text, int level = -1) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& [line, l] : lines_)
-      if (line.find(text) != std::string::npos && (level < 0 || l == level)) return true;
-    return false;
-  }
-  int Count(const std::string& text) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    int n = 0;
-    for (const auto& [line, l] : lines_)
-      if (line.find(text) != std::string::npos) ++n;
-    return n;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::pair<std::string, int>> lines_;
 };
 
 /// The panel's window: records every message and hands it to the controller on the
