@@ -13,6 +13,7 @@
 #include "app/process/power_check.h"
 #include "app/process/process_control.h"
 #include "app/process/process_texts.h"
+#include "app/process/settings_password.h"
 #include "app/shell/core/run_state.h"
 #include "app/shell/prompt_service.h"
 #include "platform/core/clock.h"
@@ -86,7 +87,7 @@ class PanelRules : public ::testing::Test {
   struct Prompts : IPromptService {
     int Ask(const TPrompt& p) override {
       texts.push_back(p.text);
-      return kOk;
+      return p.buttons == ButtonsYesNo ? kYes : kOk;
     }
     std::optional<std::string> SaveFileName(const std::string&, const std::string&) override { return {}; }
     std::vector<std::string> texts;
@@ -298,6 +299,109 @@ TEST(HousekeepingRules, TemplateListStartsWithTheDefaultEvenWithoutItsFolder) {
   std::ofstream(dir / "VisionData/notes.txt") << "";
   EXPECT_TRUE(TemplateExists("round", dir.Path()));
   EXPECT_FALSE(TemplateExists("notes", dir.Path()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SettingsPasswordSetting, ReadFromItsFileWithTheDefault) {
+  params::test::TempDir dir;
+  EXPECT_EQ(LoadSettingsPassword(dir.Path()), kDefaultSettingsPassword);
+  std::ofstream(dir / kSettingsPasswordFile) << "[SETTINGS]\r\nSettingsPassword=xyz789\r\n";
+  EXPECT_EQ(LoadSettingsPassword(dir.Path()), "xyz789");
+}
+
+class UnlockRules : public PanelRules {
+ protected:
+  struct PasswordHost : Host {
+    std::optional<std::string> AskPassword() override { return entered; }
+    void EnableProtectedControls() override { ++enabled; }
+    std::optional<std::string> entered;
+    int enabled = 0;
+  };
+  void MakeWith(const std::string& password) {
+    TProcessServices s;
+    s.params = fixture.store.get();
+    s.cutter = cutter.get();
+    s.runState = &runState;
+    s.prompts = &prompts;
+    s.host = &unlockHost;
+    s.settingsPassword = password;
+    control = std::make_unique<CProcessControl>(s);
+  }
+  PasswordHost unlockHost;
+};
+
+TEST_F(UnlockRules, TheRightPasswordEnablesAWrongOneShowsItsNoticeACancelNothing) {
+  MakeWith("abc123");
+  unlockHost.entered = "abc123";
+  control->OnBtnUnlock();
+  EXPECT_EQ(unlockHost.enabled, 1);
+  unlockHost.entered = "ABC123";  // compared case-sensitively
+  control->OnBtnUnlock();
+  EXPECT_EQ(unlockHost.enabled, 1);
+  ASSERT_EQ(prompts.texts.size(), 1u);
+  EXPECT_EQ(prompts.texts[0], pt::Text(pt::kWrongPassword));
+  unlockHost.entered.reset();
+  control->OnBtnUnlock();
+  EXPECT_EQ(prompts.texts.size(), 1u) << "a cancelled dialog changes nothing";
+}
+
+TEST_F(UnlockRules, WithHighLowMirrorTheButtonNeverAsksForThePassword) {
+  fixture.Dev().HighAndLowPowerMirror = 1;
+  MakeWith("abc123");
+  unlockHost.entered = "abc123";
+  control->OnBtnUnlock();
+  EXPECT_EQ(unlockHost.enabled, 0);
+  EXPECT_TRUE(prompts.texts.empty());
+}
+
+TEST_F(PanelRules, NoAutoLocateAnsweredNoLeavesTheSettingAndUnchecksTheBox) {
+  Make();
+  fixture.store->GlobalPara.Info.NoAutoLocAsRepeatCut = 1;
+  struct NoPrompts : IPromptService {
+    int Ask(const TPrompt&) override { return kNo; }
+    std::optional<std::string> SaveFileName(const std::string&, const std::string&) override { return {}; }
+  } no;
+  TProcessServices s;
+  s.params = fixture.store.get();
+  s.cutter = cutter.get();
+  s.runState = &runState;
+  s.prompts = &no;
+  CProcessControl asked(s);
+  EXPECT_FALSE(asked.OnChkNoAutoLocate(true));
+  EXPECT_EQ(fixture.store->GlobalPara.Info.NoAutoLocAsRepeatCut.Get(), 1);
+  EXPECT_FALSE(control->OnChkNoAutoLocate(false));
+  EXPECT_EQ(fixture.store->GlobalPara.Info.NoAutoLocAsRepeatCut.Get(), 0) << "Yes takes the box's state";
+}
+
+TEST_F(PanelRules, VacuumButtonBitsPerMachineType) {
+  struct TCase {
+    int type, platform;
+    int bit;  // -1: nothing happens
+  };
+  const TCase cases[] = {{0, 1, 8}, {1, 1, 8}, {1, 2, 9}, {2, 1, 10}, {3, 1, -1}, {9, 1, -1}};
+  for (const TCase& c : cases) {
+    fixture.Dev().AxisCtrlMode = c.type;
+    Make();
+    if (c.platform == 2) cutter->SelectPlatform(2);
+    mcc->ClearCommands();
+    mcc->Reply("M39", {"0"});
+    host.alarms.clear();
+    control->OnBtnVacuum();
+    const auto commands = mcc->Commands();
+    const bool wrote = std::find_if(commands.begin(), commands.end(), [](const std::string& cmd) {
+                         return cmd.rfind("M39=", 0) == 0;
+                       }) != commands.end();
+    EXPECT_EQ(wrote, c.bit >= 0) << "type " << c.type;
+    if (c.bit >= 0) {
+      EXPECT_TRUE(std::find(commands.begin(), commands.end(), platform::FormatC("M39=%d", 1 << c.bit)) !=
+                  commands.end())
+          << "type " << c.type;
+    }
+    if (c.platform == 2) cutter->SelectPlatform(1);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/process/cycle_worker.h"
 #include "app/process/power_check.h"
 #include "app/process/process_texts.h"
+#include "app/process/settings_password.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
@@ -79,6 +80,7 @@ CProcessControl::CProcessControl(const TProcessServices& services)
       m_powerCheck(std::make_unique<CPowerCheck>(*services.params, *services.cutter)),
       m_repeatRunner(nullptr, "cycle worker") {
   m_repeatRunner.SetCallback(m_worker.get());
+  if (m_s.settingsPassword.empty()) m_s.settingsPassword = LoadSettingsPassword();
   m_nProcessCount = static_cast<unsigned>(m_s.params->ControlPara.Info.ProcessCount.Get());
   m_locator.LoadSettings();
 }

@@ -45,7 +45,7 @@ struct TProcessServices {
   CUserRights* rights = nullptr;          ///< null: every right granted
   platform::Event* pauseGate = nullptr;   ///< "ProgramPauseEvent"; null: the named event
   platform::Semaphore* drawLock = nullptr;
-  /// The settings password of the unlock button (GlobalPara [SYSTEM] SettingsPassword).
+  /// The settings password of the unlock button; empty: LoadSettingsPassword().
   std::string settingsPassword;
 };
 
