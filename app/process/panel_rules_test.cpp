@@ -18,6 +18,7 @@
 #include "app/shell/prompt_service.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "platform/serial/scripted_peer.h"
 
 namespace {
 
@@ -402,6 +403,74 @@ TEST_F(PanelRules, VacuumButtonBitsPerMachineType) {
     }
     if (c.platform == 2) cutter->SelectPlatform(1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelRules, HomingChecksTheDoorOnlyOnItsMachineTypes) {
+  platform::serial::PacedVirtualClock clock{1};
+  platform::ScopedClock installed{clock};
+  struct TCase {
+    int type;
+    bool reverse;
+    int inputWord;
+    bool refused;
+  };
+  const TCase cases[] = {
+      {3, true, 0, true},            // reversed: a clear bit 5 is an open door
+      {3, true, 1 << 5, false},
+      {3, false, 1 << 5, true},
+      {0, false, 1 << 6, true},      {1, false, 1 << 6, true},  {0, false, 0, false},
+      {2, false, 0xFFFF, false},     {4, false, 0xFFFF, false}, {9, true, 0, false},
+  };
+  for (const TCase& c : cases) {
+    fixture.Dev().AxisCtrlMode = c.type;
+    fixture.store->GlobalPara.Info.SafetyDoorCheck = 1;
+    fixture.store->GlobalPara.Info.SafetyDoorReverse = c.reverse ? 1 : 0;
+    Make();
+    prompts.texts.clear();
+    mcc->Reply("M69", {std::to_string(c.inputWord)});
+    control->OnBtnHome();
+    EXPECT_EQ(!prompts.texts.empty(), c.refused) << "type " << c.type << " word " << c.inputWord;
+    if (c.refused) {
+      EXPECT_EQ(prompts.texts[0], "安全门打开，不能回零");
+      EXPECT_FALSE(control->Buttons().homing);
+    } else if (control->Buttons().homing) {
+      EXPECT_EQ(runState.Get(), RunState::kHoming);
+      control->OnBtnHome();  // pressed again while homing: stops it
+      EXPECT_FALSE(control->Buttons().homing);
+      EXPECT_EQ(runState.Get(), RunState::kIdle);
+      EXPECT_TRUE(cutter->HomeRunner().WaitFinished(10000));
+    }
+  }
+}
+
+TEST_F(PanelRules, SetZeroByCameraUsesTheSecondOffsetsWhenTheRightCameraIsInUse) {
+  TDeviceParaInfo& d = fixture.Dev();
+  d.OBSC_X = 1;
+  d.OBSC_Y = 2;
+  d.OBSC_X2 = 10;
+  d.OBSC_Y2 = 20;
+  d.RightCCDID = 2;
+  d.UsingCCDID = 2;
+  mcc->originX = 100;
+  mcc->originY = 200;
+  mcc->targetX = 3;
+  mcc->targetY = 4;
+  Make();
+  double x = 0, y = 0;
+  control->GetCameraZeroPosition(&x, &y);
+  EXPECT_DOUBLE_EQ(x, 104);
+  EXPECT_DOUBLE_EQ(y, 206) << "without the high/low mirror the first offsets";
+  d.HighAndLowPowerMirror = 1;
+  control->GetCameraZeroPosition(&x, &y);
+  EXPECT_DOUBLE_EQ(x, 113);
+  EXPECT_DOUBLE_EQ(y, 224);
+  d.UsingCCDID = 1;
+  control->GetCameraZeroPosition(&x, &y);
+  EXPECT_DOUBLE_EQ(x, 104);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "app/process/process_host.h"
 #include "app/process/run_timing.h"
+#include "app/process/cycle_locator.h"
 #include "app/shell/core/message_port.h"
 #include "app/shell/core/thread_runner.h"
 
