@@ -419,8 +419,6 @@ void CProcessControl::OnBtnRepeat() {
     m_bCutOk = 0;
     m_bCutRunning = 0;
   }
-  m_timing.runStart = LocalSeconds();
-  m_timing.active = true;
   {
     std::lock_guard<std::mutex> lock(m_buttonMutex);
     m_buttons.repeating = true;
