@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/process/process_test_support.h"
+#include "app/vision/mark_layer_marks.h"
 #include "app/vision/sim_cycle_locator.h"
 
 namespace {
@@ -99,6 +100,20 @@ TEST_F(SimLocatorCycle, HotKeysStepTheCameraFromMarkToMark) {
   EXPECT_EQ(sim->CurrentMark(), 0);
   EXPECT_EQ(sim->HandleHotKey(0x71, true, false), 1) << "F2 recognises the mark under the camera";
   EXPECT_NEAR(sim->Measured(0).x, 5 + kOffX, 1e-6);
+}
+
+TEST_F(SimLocatorCycle, TheJobsMarkLayerContoursAreTheMarks) {
+  shared_ptr_s<DVBlock> block(new DVBlock);
+  AddDrill(*block, MakeList({{6, 5}, {6, 5, SENSE_CCW, 5, 5}}), 7);  // circle about (5, 5)
+  AddDrill(*block, Square(69, 14, 2), 7);                             // square about (70, 15)
+  AddDrill(*block, Square(30, 10, 2), 8);                             // a working contour
+  const std::vector<TModuleMark> marks = MarkLayerMarks({block});
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_NEAR(marks[0].x, 5, 1e-9);
+  EXPECT_NEAR(marks[0].y, 5, 1e-9);
+  EXPECT_NEAR(marks[1].x, 70, 1e-9);
+  EXPECT_NEAR(marks[1].y, 15, 1e-9);
+  EXPECT_EQ(marks[1].name, "默认");
 }
 
 }  // namespace
