@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int kMarkLayer = 7;
-constexpr int kBlockBorderLayer = 20;
-constexpr int kCameraAxis = 8;
+constexpr int kPreviewMarkLayer = 7;
+constexpr int kPreviewBorderLayer = 20;
+constexpr int kPreviewCameraAxis = 8;
 // Inside the field within this, or else crossing a side by more than the margin.
 constexpr double kInsideTolerance = 1e-6;
 constexpr double kCrossingMargin = 5e-4;
@@ -217,7 +217,7 @@ void CViewPreview::PreviewFieldCuts(GxEngineHandle window, double cursorX, doubl
   GxEngineHandle block = window ? gxPropGetHandle(window, gxid::kWndBlock) : nullptr;
   for (GxEngineHandle e = block ? gxBlockGetFirstEnt(block) : nullptr; e; e = gxBlockGetNextEnt(block, e)) {
     Handle(DVDrill) drill = PreviewDrillOf(e);
-    if (drill.IsNull() || drill->m_nLayerId == kMarkLayer || drill->m_nLayerId == kBlockBorderLayer) continue;
+    if (drill.IsNull() || drill->m_nLayerId == kPreviewMarkLayer || drill->m_nLayerId == kPreviewBorderLayer) continue;
     // The cached box: the redraw follows the stage and must stay cheap.
     const TBoundRect box = drill->GetOutsideRect(0);
     if (!IsDrawnInField(box.fMinX, box.fMinY, box.fMaxX, box.fMaxY, minX, minY, maxX, maxY)) continue;
@@ -257,7 +257,7 @@ void CViewPreview::MoveCameraPointUnderScanner() {
     return;
   }
   double camera = 0;
-  if (m_machine) m_machine->AxisPosition(kCameraAxis, &camera);
+  if (m_machine) m_machine->AxisPosition(kPreviewCameraAxis, &camera);
   MoveStage(ox + camera - originX, py + oy);
 }
 
@@ -273,7 +273,7 @@ void CViewPreview::MoveScannerPointUnderCamera() {
   }
   if (!m_machine) return;
   if (XIMCC* mcc = m_machine->XyMcc()) mcc->MoveAxis(m_machine->Platform() == 2 ? 6 : 2, py - oy);
-  m_machine->MoveAxisTo(kCameraAxis, originX + px - ox);
+  m_machine->MoveAxisTo(kPreviewCameraAxis, originX + px - ox);
 }
 
 void CViewPreview::MoveZToFocus() {
