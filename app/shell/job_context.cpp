@@ -23,10 +23,7 @@ GxEngineHandle TJobContext::Window() const { return app.LayerTable().Window(); }
 
 GxEngineHandle TJobContext::ShownBlock() const { return ::ShownBlock(Window()); }
 
-GxEngineHandle TJobContext::ModelSpace() const {
-  GxEngineHandle drawing = app.LayerTable().Drawing();
-  return drawing ? gxPropGetHandle(drawing, GXP_DRW_MODEL_SPACE) : nullptr;
-}
+GxEngineHandle TJobContext::ModelSpace() const { return app.LayerTable().ModelSpace(); }
 
 bool TJobContext::BlockMode() const { return doc.m_jobData.m_nBlockMode == 2; }
 
