@@ -527,7 +527,7 @@ void CCorvaneView::OnRButtonDown(GxEventHandle window, GxEventHandle, GxEventHan
 void CCorvaneView::ShowContextMenu(int clientX, int clientY) {
   GxEngineHandle model = m_job.ModelSpace();
   TCanvasMenuState state;
-  state.selection = model && gxPropGetInt(model, 4822) != 0;
+  state.selection = SelectionCount(model) != 0;
   if (!state.selection && !m_guards.CheckRight(310)) return;
   state.blockMode = m_job.BlockMode();
   state.locateModuleMode = m_job.state.bLocateModuleMode != 0;
