@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaObject>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -113,6 +114,22 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
     CheckDrawingCommand(cursor.x(), cursor.y());
   });
   BindCommands();
+  // The view's accelerators, active while the canvas has the focus.
+  const std::pair<QKeySequence, int> keys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_A), ID_BTN_ALLSEL},
+      {QKeySequence(Qt::CTRL | Qt::Key_Q), ID_SELECT_CURRENT_LAYER},
+      {QKeySequence(Qt::SHIFT | Qt::Key_E), ID_POPUP_ENTEREXITLOCATEMODULE},
+      {QKeySequence(Qt::Key_Delete), ID_POPUP_ERASE},
+      {QKeySequence(Qt::CTRL | Qt::Key_Z), ID_EDIT_UNDO},
+      {QKeySequence(Qt::ALT | Qt::Key_Backspace), ID_EDIT_UNDO},
+      {QKeySequence(Qt::Key_F12), ID_CTRL_MOVETOZFCC},
+  };
+  for (const auto& [sequence, id] : keys) {
+    auto* shortcut = new QShortcut(sequence, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    const int command = id;
+    connect(shortcut, &QShortcut::activated, this, [this, command] { Dispatch(command); });
+  }
 }
 
 CCorvaneView::~CCorvaneView() {
@@ -181,12 +198,10 @@ void CCorvaneView::OnInitialUpdate() {
   RefreshJobDisplay();
 
   if (m_doc.m_bJobLoaded && table.Window()) {
+    CViewLockScope lock(m_app.DrawingLock());
     ShowHeadMarkers();
     ShowWorkRange();
-    if (!m_doc.m_jobData.m_hDefaultMarker.IsNull()) {
-      CViewLockScope lock(m_app.DrawingLock());
-      table.DrawMarker(*m_doc.m_jobData.m_hDefaultMarker, 1);
-    }
+    if (!m_doc.m_jobData.m_hDefaultMarker.IsNull()) table.DrawMarker(*m_doc.m_jobData.m_hDefaultMarker, 1);
     gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
   }
 
@@ -373,7 +388,6 @@ void CCorvaneView::ShowWorkRange() {
   contour->m_nColor = kWorkRangeColour;
   contour->SetLayer(kViewBorderLayerId);
   contour->m_bMarked = 0;
-  CViewLockScope lock(m_app.DrawingLock());
   contour->EraseEngineEntity(1);
   m_app.LayerTable().DrawDrill(*contour, 1);
   if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
@@ -406,7 +420,6 @@ void CCorvaneView::ShowHeadMarkers() {
     cy = ccd.OBSC_Y2;
   }
   CAppLayerTable& table = m_app.LayerTable();
-  CViewLockScope lock(m_app.DrawingLock());
   auto place = [&table](Handle(GxEntity)& mark, double x, double y, int mode, int flag) {
     if (mark.IsNull()) {
       Handle(DVMarker) marker = new DVMarker(x, y, mode, kMarkSize, flag);

@@ -66,9 +66,11 @@ class CCorvaneView : public QWidget,
   /// Counts the shown contours per layer id 7..19; layer 8 counts 1 when no working
   /// layer has any.
   void CountDrillsPerLayer(std::array<int, 13>& counts);
-  /// The work-range rectangle of the current platform on the BlockBorder layer.
+  /// The work-range rectangle of the current platform on the BlockBorder layer. The
+  /// caller holds the drawing lock (the origin commands call it under theirs).
   void ShowWorkRange() override;
-  /// The scanner-head and camera marks at the stage position.
+  /// The scanner-head and camera marks at the stage position; the caller holds the
+  /// drawing lock.
   void ShowHeadMarkers();
   /// The 80 mm reference square on the BlockBorder layer.
   void AddReferenceSquare();
