@@ -1,6 +1,8 @@
 #include "app/shell/corvane_view.h"
 
+#include <QAbstractButton>
 #include <QCursor>
+#include <atomic>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -186,6 +188,8 @@ void CCorvaneView::OnInitialUpdate() {
     m_editor = std::make_unique<DVEditor>(m_doc.m_jobData, table, [&table] { return table.Window(); }, &m_app);
     m_job.pEditor = m_editor.get();
   }
+
+  if (m_app.Params().CutRecord) m_app.Params().CutRecord->FileName = m_doc.m_strPathName;
 
   if (m_bFirstUpdate) {
     m_bFirstUpdate = false;
@@ -578,8 +582,11 @@ void CCorvaneView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   GxEngineHandle window = m_app.LayerTable().Window();
   if (!window) return;
-  CViewLockScope lock(m_app.DrawingLock());
-  gxWndResize(window, 0, 0, width(), height());
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    gxWndResize(window, 0, 0, width(), height());
+  }
+  PlaceOutputDialog();
 }
 
 void CCorvaneView::paintEvent(QPaintEvent* event) {
@@ -598,3 +605,109 @@ void CCorvaneView::paintEvent(QPaintEvent* event) {
   gxWndRedraw(window);
   lock.Release();
 }
+
+// ---- follow-ups of the data optimisation and view services
+
+namespace {
+std::atomic<int> g_dataCheckFlag{1};
+std::atomic<int> g_pendingRotation{0};
+constexpr int kLocalLocateCheck = 1527;
+}  // namespace
+
+int CCorvaneView::DataCheckFlag() { return g_dataCheckFlag.load(); }
+void CCorvaneView::SetDataCheckFlag(int flag) { g_dataCheckFlag.store(flag); }
+int CCorvaneView::PendingRotationFlag() { return g_pendingRotation.load(); }
+void CCorvaneView::SetPendingRotationFlag(int flag) { g_pendingRotation.store(flag); }
+
+void CCorvaneView::PlaceOutputDialog() {
+  QWidget* output = m_dialogs.Find("COutputDialog");
+  if (!output) return;
+  // Its own size, clamped so that it never reaches left of or above the view.
+  const QRect view(mapToGlobal(QPoint(0, 0)), size());
+  const int w = std::min(output->width(), view.width());
+  const int h = std::min(output->height(), view.height());
+  output->setGeometry(view.right() + 1 - w, view.bottom() + 1 - h, w, h);
+}
+
+void CCorvaneView::RefreshAfterOptimisation() {
+  const CParaStore& params = m_app.Params();
+  const TGlobalParaInfo& global = params.GlobalPara.Info;
+  const TCoilAutoProcInfo& coil = params.CoilAutoProc.Info;
+  const int onTheFly = params.FlyCutPara.Info.UseOnTheFly;
+  if (global.AutoSplitBlock) {
+    RotateQuarterIfAsked();
+    SplitJobIntoBlocks(m_job);
+  } else {
+    const int type = params.DevicePara.Info.AxisCtrlMode;
+    if ((type == 2 || type == 3) && params.DevicePara.Info.SupportFlyCut && params.DevicePara.Info.FlyCutType == 1 &&
+        onTheFly && coil.Rotate) {
+      RotateJobCommand(m_job, 90);
+    }
+    if (global.DataZeroPos && !m_guards.IsProcessing()) {
+      SelectAllDrills();
+      SetOriginByDataZeroPos();
+    }
+  }
+  m_locator->SetLocalLocation(m_doc.m_jobData.m_blockData.m_bLocalModule);
+  if (auto* check = window()->findChild<QAbstractButton*>(QString::number(kLocalLocateCheck))) {
+    check->setChecked(m_doc.m_jobData.m_blockData.m_bLocalModule != 0);
+    check->setEnabled(m_doc.m_jobData.m_blockData.m_bLocalModule != 0);
+  }
+  if (DataCheckFlag() == 0) {
+    const std::string text = res::LoadText(IDS_DATA_CHECK_PROBLEM);
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", text.c_str());
+    m_prompts.Message(text, IPromptService::IconWarning);
+  }
+  if (PendingRotationFlag()) {
+    SetPendingRotationFlag(0);
+    if (coil.Rotate && !onTheFly && (global.UseAutoProcess || !global.AutoSplitBlock)) RotateJobCommand(m_job, 90);
+  }
+  if (params.Settings.Info.DataCompare && DataCheckFlag() == 0) ShowCompareResultDialog();
+  SetDataCheckFlag(1);
+}
+
+void CCorvaneView::RefreshAfterImport() {
+  const CParaStore& params = m_app.Params();
+  int count = 0;
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    count = RedisplayImageDrills(m_doc.m_jobData);
+  }
+  const bool lineMode = params.DevicePara.Info.DoubleAdgMode || params.DevicePara.Info.DoubleCutContourNewWindow;
+  if (lineMode && params.CoilAutoProc.Info.Rotate && !params.GlobalPara.Info.AutoSplitBlock) RotateJobCommand(m_job, 90);
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    if (GxEngineHandle model = m_app.LayerTable().ModelSpace()) {
+      gxBlockUnselect(model);
+      gxBlockUpdate(model, 1, nullptr);
+    }
+    if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+  }
+  m_bCanvasReady = true;
+  ShowDrillCountText(count);
+}
+
+void CCorvaneView::RefreshProductionDialogs() {
+  auto refresh = [](QWidget* dialog) {
+    if (auto* refreshable = dynamic_cast<IRefreshableDialog*>(dialog)) refreshable->Refresh();
+  };
+  refresh(m_dialogs.Find("CArrayProcess"));
+  const CParaStore& params = m_app.Params();
+  switch (params.DevicePara.Info.AxisCtrlMode.Get()) {
+    case 1: refresh(m_dialogs.Find("CDpaParaDlg")); break;
+    case 0:
+      if (params.GlobalPara.Info.UseAutoStardardCut) refresh(m_dialogs.Find("CAutoStandardCutDlg"));
+      break;
+    case 5: refresh(m_dialogs.Find("CAutoStandardCutDlg2")); break;
+    default: break;
+  }
+}
+
+void CCorvaneView::ShowPlatformDialog() { m_dialogs.Launch("CPlatformDialog", 425, false); }
+
+void CCorvaneView::ShowCompareResultDialog() {
+  QWidget* dialog = m_dialogs.Launch("CDataCompareResultDlg", IDD_DATA_COMPARE_RESULT, false);
+  if (auto* refreshable = dynamic_cast<IRefreshableDialog*>(dialog)) refreshable->Refresh();
+}
+
+void CCorvaneView::CreateDpaDialog() { m_dialogs.Get("CDpaParaDlg", 432); }

@@ -89,6 +89,26 @@ class CCorvaneView : public QWidget,
   void PreviewFieldCuts();
   /// Selects every drill but the block borders; the number selected.
   int SelectAllDrills();
+  /// The output dialog at the bottom right of the view, its own size kept within it.
+  void PlaceOutputDialog();
+  /// After the data optimisation worker finished (WM_OPTIMIZE_DONE of the frame).
+  void RefreshAfterOptimisation();
+  /// After the data optimisation worker built the contours of an imported drawing.
+  void RefreshAfterImport();
+  /// Production dialogs reload after the job data changed (those that exist).
+  void RefreshProductionDialogs();
+  /// The platform dialog (roll-material line) and the data-compare result dialog,
+  /// made on first use and shown; the dual-platform line dialog made without showing.
+  void ShowPlatformDialog();
+  void ShowCompareResultDialog();
+  void CreateDpaDialog();
+
+  /// The result of the last data check (1 good, 0 problems), program-wide.
+  static int DataCheckFlag();
+  static void SetDataCheckFlag(int flag);
+  /// Set by the roll-material dialog before it opens a job: the redisplay turns the job.
+  static int PendingRotationFlag();
+  static void SetPendingRotationFlag(int flag);
 
   // ---- IGxEventHandler
   void OnMouseMove(GxEventHandle window, GxEventHandle drawing, GxEventHandle block, double x, double y, int i1,

@@ -352,4 +352,40 @@ TEST_F(ViewTest, ShowCentreAndCameraRunWhileProcessing) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{kBusy}));
 }
 
+TEST_F(ViewTest, LaterUpdatesKeepTheCanvasAndTheMarks) {
+  GxEngineHandle window = app->LayerTable().Window();
+  DVMarker* head = view->HeadMark();
+  view->OnInitialUpdate();
+  EXPECT_EQ(app->LayerTable().Window(), window);
+  EXPECT_EQ(view->HeadMark(), head) << "moved, not made again";
+  EXPECT_TRUE(view->CanvasReady());
+}
+
+TEST_F(ViewTest, OptimisationFollowUpReportsABadDataCheckOnce) {
+  CCorvaneView::SetDataCheckFlag(0);
+  view->RefreshAfterOptimisation();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"数据检查结果：数据有问题，请处理"}));
+  EXPECT_EQ(CCorvaneView::DataCheckFlag(), 1);
+  view->RefreshAfterOptimisation();
+  EXPECT_EQ(Texts().size(), 1u);
+}
+
+TEST_F(ViewTest, OutputDialogSitsInTheBottomRightCornerWithinTheView) {
+  CDialogRegistry::Instance().Register(IDD_OUTPUT_DIALOG, [](QWidget* parent) {
+    auto* dialog = new QDialog(parent);
+    dialog->resize(2000, 120);
+    return dialog;
+  });
+  view->OnInitialUpdate();
+  CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
+  QWidget* output = view->Dialogs().Find("COutputDialog");
+  ASSERT_NE(output, nullptr);
+  view->PlaceOutputDialog();
+  const QPoint corner = view->mapToGlobal(QPoint(view->width(), view->height()));
+  EXPECT_EQ(output->geometry().right() + 1, corner.x());
+  EXPECT_EQ(output->geometry().bottom() + 1, corner.y());
+  EXPECT_EQ(output->width(), view->width()) << "never wider than the view";
+  EXPECT_EQ(output->height(), 120);
+}
+
 }  // namespace
