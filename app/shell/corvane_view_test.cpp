@@ -16,6 +16,7 @@
 #include "app/cam/block_data.h"
 #include "app/cam/drill.h"
 #include "app/editing/canvas_drills.h"
+#include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
