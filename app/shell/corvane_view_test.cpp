@@ -30,8 +30,8 @@ namespace {
 
 using shell::test::TempDir;
 
-const std::string kBusy = "加工正在运行中不可操作";
-const std::string kNoRight = "当前用户没有操作权限";
+const std::string kViewBusyText = "加工正在运行中不可操作";
+const std::string kViewNoRightText = "当前用户没有操作权限";
 
 // ---- the menus as data
 
@@ -157,7 +157,7 @@ TEST_F(ViewTest, RightClickWhileProcessingOrWithoutTheRightShowsNoMenu) {
   rights.clear();
   RightClick();
   EXPECT_EQ(view->ContextMenu(), nullptr);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{kBusy, kNoRight}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kViewBusyText, kViewNoRightText}));
   EXPECT_EQ(prompts.Prompts().back().timeoutMs, 1000);
 }
 
@@ -210,7 +210,7 @@ TEST_F(ViewTest, EveryToLayerCommandMovesToItsLayer) {
   Select(drill);
   view->Dispatch(1775);
   EXPECT_EQ(drill->m_nLayerId, 8);
-  EXPECT_EQ(Texts().back(), kNoRight);
+  EXPECT_EQ(Texts().back(), kViewNoRightText);
 }
 
 TEST_F(ViewTest, CountsPerLayerAndLayerEightAtLeast) {
@@ -298,7 +298,7 @@ TEST_F(ViewTest, EraseChecksTheRightBeforeTheSelection) {
   view->Dispatch(ID_BTN_ERASE);
   rights = {200, 310};
   view->Dispatch(ID_POPUP_ERASE);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{kNoRight, "没有选择的孔，操作无效！"}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kViewNoRightText, "没有选择的孔，操作无效！"}));
   Handle(DVDrill) drill = Square(0, 0, 1);
   Select(drill);
   view->Dispatch(ID_BTN_ERASE);
@@ -350,7 +350,7 @@ TEST_F(ViewTest, ShowCentreAndCameraRunWhileProcessing) {
   EXPECT_TRUE(view->Dispatch(ID_LAYER_PARA));
   EXPECT_TRUE(prompts.Prompts().empty());
   view->Dispatch(ID_BTN_ALLSEL);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{kBusy}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kViewBusyText}));
 }
 
 TEST_F(ViewTest, LaterUpdatesKeepTheCanvasAndTheMarks) {
