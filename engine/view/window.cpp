@@ -20,6 +20,7 @@
 #include "engine/view/navigator.h"
 #include "engine/view/paint_state.h"
 #include "engine/view/progress_box.h"
+#include "engine/view/prop_sheet.h"
 #include "engine/view/view_widget.h"
 
 GxWindowHead::GxWindowHead() : marker(gx::kMarkWindow) {}
@@ -99,6 +100,9 @@ GxWindow::~GxWindow() {
   running_ = nullptr;
   WakeCommandLoops();
   if (FocusedWindow() == this) OnKillFocus();
+  // The property window outlives its owner only as an empty sheet.
+  if (propSheet_) propSheet_->DetachOwner(this);
+  propSheet_ = nullptr;
   if (navigator_) {
     navigator_->Detach();
     delete navigator_;
@@ -177,6 +181,7 @@ void GxWindow::OnViewChanged() {
   }
   if (block_) block_->savedView = VisibleRect();
   if (navigator_) navigator_->SyncView();
+  UpdatePropSheet(false);
 }
 
 // ---- Shown block ---------------------------------------------------------------------
@@ -198,6 +203,7 @@ bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
   if (block == block_) {
     UpdateFromBlock();
     UpdateXrefWatch();
+    UpdatePropSheet(true);
     return true;
   }
   block_ = block;
@@ -226,6 +232,7 @@ bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
   }
   UpdateXrefWatch();
   if (navigator_) navigator_->Refresh();
+  UpdatePropSheet(true);
   return true;
 }
 
