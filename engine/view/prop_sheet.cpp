@@ -62,6 +62,15 @@ void GxPropSheet::DetachOwner(const GxWindow* window) {
 
 bool GxPropSheet::OwnerShowsBlock() const { return owner_ && owner_->CurrentBlock(); }
 
+GxDbEntity* GxPropSheet::FirstSelected(int typeCode) const {
+  GxDbBlock* block = owner_ ? owner_->CurrentBlock() : nullptr;
+  if (!block) return nullptr;
+  // The live selection, not the summary: an entity may have gone since the summary was made.
+  for (GxDbEntity* e : block->Selection().Entities())
+    if (typeCode == kFilterAll || e->TypeCode() == typeCode) return e;
+  return nullptr;
+}
+
 // ---- Sheet ----------------------------------------------------------------------------------------
 
 void GxPropSheet::ClearSummary() {
@@ -144,10 +153,12 @@ void GxPropSheet::RebuildRows() {
   } else if (summary_.size() == 1 || chosenItem_ > 0) {
     const CPropSelItem& item = summary_[summary_.size() == 1 ? 0 : static_cast<std::size_t>(chosenItem_ - 1)];
     filter_ = item.typeCode;
-    count = gx::EntityPropCountAll(*item.first);
+    const GxDbEntity* first = FirstSelected(filter_);
+    count = first ? gx::EntityPropCountAll(*first) : 0;
   } else {
     filter_ = kFilterAll;
-    count = gx::EntityBasePropCount(*summary_.front().first);
+    const GxDbEntity* first = FirstSelected(summary_.front().typeCode);
+    count = first ? gx::EntityBasePropCount(*first) : 0;
   }
   GxPropInfo info;
   std::u16string text;
@@ -298,8 +309,9 @@ void GxPropSheet::RowAction(int index) {
     }
   }
   if (id == 5112 || id == 5113 || id == 5115) {
-    if (!summary_.empty() && summary_.front().count == 1) {
-      owner_->LoadPointArrayFile(summary_.front().first);
+    GxDbEntity* array = summary_.empty() ? nullptr : FirstSelected(summary_.front().typeCode);
+    if (array && summary_.front().count == 1) {
+      owner_->LoadPointArrayFile(array);
       Update(true);
     }
     return;

@@ -81,6 +81,8 @@ class GxPropSheet {
   /// The window is going away: forget it without touching it.
   void DetachOwner(const GxWindow* window);
   bool OwnerShowsBlock() const;
+  /// The first entity of the type (kFilterAll: of any type) in the owner's selection.
+  GxDbEntity* FirstSelected(int typeCode) const;
 
   // ---- Sheet ---------------------------------------------------------------------------------
   /// Nothing while hidden; rows and values with rebuild, else the values only.
