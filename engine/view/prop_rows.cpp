@@ -127,10 +127,10 @@ void AddRecordValues(const GxDbSymbolTable& table, GxPropInfo& out) {
   for (const GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r)) out.AddValue(r->Id());
 }
 
-std::u16string FormatLength(const GxDbEntity& e, double v) { return FormatLengthOf(e, v); }
+std::u16string LengthText(const GxDbEntity& e, double v) { return FormatLengthOf(e, v); }
 
 std::u16string MaxText(const GxDbEntity& e, double max, double min) {
-  return FormatLength(e, max) + u"  (+" + FormatLength(e, max - min) + u")";
+  return LengthText(e, max) + u"  (+" + LengthText(e, max - min) + u")";
 }
 
 // A colour put by its index in the used-colour list; an index outside changes nothing.
@@ -338,11 +338,11 @@ bool EntityBasePropToText(const GxDbEntity& e, int id, std::u16string& out) {
     case kPropEntLinetype:
       out = CQvStr::Format("%lld", static_cast<long long>(e.linetype ? e.linetype->Id() : 0));
       return true;
-    case kLtScale: out = FormatLength(e, e.ltScale); return true;
+    case kLtScale: out = LengthText(e, e.ltScale); return true;
     case kPropEntLineweight: out = FormatEntityLineweight(e); return true;
-    case kPropEntZ: out = FormatLength(e, e.z); return true;
-    case kXMin: out = FormatLength(e, e.extents.xMin); return true;
-    case kYMin: out = FormatLength(e, e.extents.yMin); return true;
+    case kPropEntZ: out = LengthText(e, e.z); return true;
+    case kXMin: out = LengthText(e, e.extents.xMin); return true;
+    case kYMin: out = LengthText(e, e.extents.yMin); return true;
     case kXMax: out = MaxText(e, e.extents.xMax, e.extents.xMin); return true;
     case kYMax: out = MaxText(e, e.extents.yMax, e.extents.yMin); return true;
     default: return false;

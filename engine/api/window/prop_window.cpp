@@ -89,7 +89,7 @@ bool QtChoosePattern(void* parent, std::u16string& name) {
 
 class PropFrame;
 
-QPointer<QWidget>& FrameSlot(const CPropWnd& wnd) { return *static_cast<QPointer<QWidget>*>(wnd.frame); }
+QPointer<QWidget>& PropFrameSlot(const CPropWnd& wnd) { return *static_cast<QPointer<QWidget>*>(wnd.frame); }
 
 // The sheet of one property window; its changes reach the widgets.
 class PropWndSheet : public GxPropSheet {
@@ -152,6 +152,8 @@ class PropFrame : public QWidget {
   void BeginEdit(bool secondClick);
   void EndEdit(bool accept);
   void CommitList(int item);
+  /// Right-click action: attribute values in the text dialog, else the sheet's command.
+  void RowAction(int index);
   /// Tab, Enter, Esc, Up and Down while an editor or the grid has the keys.
   bool OnKey(int key);
 
@@ -179,7 +181,7 @@ class PropFrame : public QWidget {
   bool pressed_[3] = {false, false, false};
 };
 
-PropFrame* PropWndSheet::Frame() const { return static_cast<PropFrame*>(FrameSlot(wnd_).data()); }
+PropFrame* PropWndSheet::Frame() const { return static_cast<PropFrame*>(PropFrameSlot(wnd_).data()); }
 
 void PropWndSheet::Repaint() {
   if (PropFrame* f = Frame()) {
@@ -482,7 +484,7 @@ void PropGrid::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) {
     frame_.EndEdit(false);
     const int row = sheet.PropertyRowAt(at.x(), at.y());
-    if (row >= 0) sheet.RowAction(row);
+    if (row >= 0) frame_.RowAction(row);
     update();
     return;
   }
@@ -731,6 +733,21 @@ void PropFrame::CommitList(int item) {
   Sheet().ApplyRowValue(row, value);
 }
 
+void PropFrame::RowAction(int index) {
+  GxPropSheet& sheet = Sheet();
+  const CPropRow* row = sheet.RowAt(index);
+  if (!row) return;
+  if (row->id < 30100 || row->id > 30199) {
+    sheet.RowAction(index);
+    return;
+  }
+  const std::int64_t id = row->id;
+  std::u16string text = row->valueText.substr(0, 7998);
+  const std::u16string title = GetLangStr(u"DG_EDIT_ATT_VALUE") + u" \"" + row->name + u"\"";
+  auto* edit = Dialogs().editText ? Dialogs().editText : &QtEditText;
+  if (edit(this, title, text, true)) sheet.ApplyRowText(id, text);
+}
+
 bool PropFrame::OnKey(int key) {
   GxPropSheet& sheet = Sheet();
   if (editor_) {
@@ -785,15 +802,15 @@ CPropWnd::~CPropWnd() {
   gx::UnregisterObject(gx::ObjectKind::kPropWindow, this);
   marker = 0;
   // The widgets go first, so that nothing they do reaches a half-destroyed sheet.
-  delete FrameSlot(*this).data();
+  delete PropFrameSlot(*this).data();
   sheet->SetOwner(nullptr);
   sheet.reset();
-  delete &FrameSlot(*this);
+  delete &PropFrameSlot(*this);
 }
 
-bool CPropWnd::HasFrame() const { return !FrameSlot(*this).isNull(); }
+bool CPropWnd::HasFrame() const { return !PropFrameSlot(*this).isNull(); }
 
-void* CPropWnd::FrameWidget() const { return FrameSlot(*this).data(); }
+void* CPropWnd::FrameWidget() const { return PropFrameSlot(*this).data(); }
 
 namespace gx {
 
@@ -842,7 +859,7 @@ GX_API GXHANDLE gxCreateProps(GXHANDLE parent) {
   // them refuse it; gxDeleteProps still frees it.
   if (!owner) return wnd;
   auto* frame = new PropFrame(*wnd, owner);
-  FrameSlot(*wnd) = frame;
+  PropFrameSlot(*wnd) = frame;
   const int filterHeight = frame->FilterList()->sizeHint().height();
   wnd->sheet->Update(true);
   wnd->sheet->Layout(0, 0, 200, 300, filterHeight);

@@ -234,6 +234,28 @@ TEST_F(PropWindowTest, ConfirmRowsAskAtOnceAndNoChangesNothing) {
   EXPECT_EQ(drawing->lwDisplayMode, 0);  // state 2 goes round to 0
 }
 
+TEST_F(PropWindowTest, RightClickOnAnAttributeOpensTheTextDialog) {
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetProps(window, props), 1);
+  GxPropInfo info;
+  info.Set(30101, kPkEdit, u"PARTNO", 0);
+  const std::u16string text = u"A-17";
+  Sheet().ClearRows();
+  Sheet().AddRow(info, &text, 0);
+  Sheet().LayoutRows();
+  static std::u16string title;
+  static std::u16string offered;
+  gx::SetPropDialogs({[](void*, const std::u16string& t, std::u16string& value, bool) {
+                        title = t;
+                        offered = value;
+                        return false;
+                      },
+                      nullptr, nullptr});
+  ClickValue(30101, Qt::RightButton);
+  EXPECT_EQ(title, u"Edit attribute \"PARTNO\"");
+  EXPECT_EQ(offered, u"A-17");
+}
+
 TEST_F(PropWindowTest, ShownFlagAndSplitRatioProperties) {
   QWidget* frame = Frame();
   EXPECT_EQ(gxPropGetBool(props, 11002), 1);
