@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <memory>
+#include <thread>
 
 #include "engine/api/string_table.h"
 #include "engine/database/block.h"
@@ -15,6 +17,7 @@
 #include "engine/entities/entity_common.h"
 #include "engine/entities/line.h"
 #include "engine/entities/point.h"
+#include "engine/view/view_test_support.h"
 #include "engine/view/window.h"
 #include "shared/geometry/ge_line.h"
 #include "shared/util/qv_str.h"
@@ -309,6 +312,23 @@ TEST_F(PropSheetTest, ADestroyedWindowLeavesAnEmptySheet) {
   EXPECT_EQ(sheet.RowCount(), 0);
   sheet.Update(true);  // nothing to reach
   EXPECT_EQ(sheet.RowCount(), 0);
+}
+
+TEST_F(PropSheetTest, AnUpdateFromAWorkerThreadRunsOnTheUiThread) {
+  TestApp();
+  sheet.SetOwner(win.get());
+  const int before = sheet.repaints;
+  std::thread worker([this] { win->UpdatePropSheet(false); });
+  worker.join();
+  EXPECT_EQ(sheet.repaints, before);  // nothing touched from the worker
+  QCoreApplication::processEvents();
+  EXPECT_GT(sheet.repaints, before);
+  // A window gone before the queued update runs is not reached.
+  std::thread late([this] { win->UpdatePropSheet(true); });
+  late.join();
+  sheet.SetOwner(nullptr);
+  win.reset();
+  QCoreApplication::processEvents();
 }
 
 TEST(PropRowTest, StatesCycleThroughTheNamedOnes) {

@@ -1,5 +1,6 @@
 #include "engine/view/window.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -169,6 +170,24 @@ void GxWindow::Redraw() {
         },
         Qt::QueuedConnection);
   }
+}
+
+void GxWindow::UpdatePropSheet(bool rebuild) {
+  if (!propSheet_) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    // The property window lives on the UI thread; a view changed from a worker
+    // (under the host's drawing lock) refreshes it from there.
+    std::weak_ptr<bool> alive = alive_;
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive, rebuild] {
+          if (auto a = alive.lock(); a && *a) UpdatePropSheet(rebuild);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  propSheet_->Update(rebuild);
 }
 
 void GxWindow::OnViewChanged() {

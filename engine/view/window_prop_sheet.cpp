@@ -340,7 +340,3 @@ bool GxWindow::ApplyPropText(int filter, std::int64_t id, std::u16string_view te
   d->Undo().EndGroup();
   return handled;
 }
-
-void GxWindow::UpdatePropSheet(bool rebuild) {
-  if (propSheet_) propSheet_->Update(rebuild);
-}
