@@ -470,6 +470,8 @@ GX_API int gxPaint_DrawPickBox(GXHANDLE window);
 /// A text in a prompt box whose bottom-left (below set: top-left) corner is the pixel.
 GX_API int gxPaint_DrawCPrompt(GXHANDLE window, int x, int y, int below, const char16_t* text);
 GX_API int gxPaint_DrawGrid(GXHANDLE window, GXHANDLE grid, int flag, int color1, int color2);
+/// Draws a terrain model; 0 for every handle while the engine holds no terrain models.
+GX_API int gxPaint_DrawTIN(GXHANDLE window, GXHANDLE tin);
 /// A pixel on the device the paint event handed over; the colour set.
 GX_API int gxPaint_SetPixel(GXHANDLE deviceContext, int x, int y, int color);
 
