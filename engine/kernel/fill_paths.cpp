@@ -103,7 +103,10 @@ void FillWork::NudgeOffScanline(FillNode& node) const {
   if (c == 0) return;
   const double a = std::min(spacing / 10.0, 0.0003);
   if (OnScanline(node.y, c)) {
-    node.y += node.y > 0.0 ? -a : a;
+    // The side is that of the scan line, not of the value: a corner turned onto
+    // line 0 keeps rounding noise (1e-16 either way), and its neighbours on the
+    // same line must move the same way or the edge between them would cross it.
+    node.y += Milli(node.y) > 0 ? -a : a;
     return;
   }
   if (OnScanline(node.y + 0.0003, c)) node.y -= a;

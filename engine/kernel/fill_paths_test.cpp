@@ -77,6 +77,9 @@ TEST_F(FillPathsTest, VerticesOnAScanLineAreMovedOffIt) {
       {0.002, 0.004, 0.004 - 0.0002},  // a tenth of the spacing when that is less
       {0.1, 0.1999, 0.1999 - 0.0003},  // just below a scan line: down
       {0.1, 0.25, 0.25},  // between scan lines: stays
+      // Rounding noise about line 0 moves every such corner the same way.
+      {0.1, 1.2e-16, 1.2e-16 + 0.0003},
+      {0.1, -1.2e-16, -1.2e-16 + 0.0003},
   };
   for (const Case& c : cases) {
     work.spacing = c.spacing;
