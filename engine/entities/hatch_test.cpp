@@ -132,6 +132,55 @@ TEST_F(HatchTest, PatternsBuiltFamilyByFamilyKeepTheirLimits) {
   EXPECT_EQ(v.d, 0.125);
 }
 
+TEST_F(HatchTest, PropertiesTakeOnlyValidValues) {
+  GxDbPolyline* sq = ClosedPline(kSquare);
+  model->SelectEntity(sq, true);
+  GxDbHatch* h = BlockAddHatch(model, u"", u"0,0,0,0,1", 1, 0);
+  struct Case {
+    int id;
+    GxPropValue value;
+    int result;
+  };
+  const Case sets[] = {
+      {5633, GxPropValue::Double(0.0), 0},  // scale must be above 0
+      {5633, GxPropValue::Double(2.0), 1},
+      {5634, GxPropValue::Double(-M_PI / 2), 1},
+      {5636, GxPropValue::Bool(true), 0},  // associativity only from boundaries
+      {5637, GxPropValue::Bool(false), 0},
+      {5635, GxPropValue::Double(1.0), 0},  // read only
+  };
+  for (const Case& c : sets) EXPECT_EQ(h->SetProp(c.id, c.value), c.result) << c.id;
+  GxPropValue v;
+  ASSERT_EQ(h->GetProp(5633, v), 1);
+  EXPECT_EQ(v.d, 2.0);
+  ASSERT_EQ(h->GetProp(5634, v), 1);
+  EXPECT_NEAR(v.d, 3 * M_PI / 2, 1e-12);
+  ASSERT_EQ(h->GetProp(5636, v), 1);
+  EXPECT_TRUE(v.b);
+  std::u16string text;
+  ASSERT_TRUE(h->PropToText(5636, text));
+  EXPECT_EQ(text, u"1");
+  // Text paths regenerate the dashes; a refused scale is still handled.
+  const std::size_t before = h->HatchDashes().size();
+  EXPECT_TRUE(h->PropFromText(5633, u"-1"));
+  EXPECT_EQ(h->ScaleFactor(), 2.0);
+  EXPECT_TRUE(h->PropFromText(5633, u"0.5"));
+  EXPECT_GT(h->HatchDashes().size(), before);
+  EXPECT_TRUE(h->PropFromText(5644, u"128"));
+  EXPECT_EQ(h->fillAlpha, 128);
+  EXPECT_TRUE(h->PropFromText(5636, u"anything"));
+  EXPECT_FALSE(h->IsAssociative());
+  // A pattern name needs the current pattern file, which no dialog has set.
+  SetCurrentHatchFile(nullptr);
+  EXPECT_TRUE(h->PropFromText(5631, u"ANSI31"));
+  EXPECT_EQ(h->GetPatternName(), u"CUSTOM");
+  EXPECT_EQ(h->GetPropCount(), 8);
+  GxPropRowInfo row;
+  ASSERT_TRUE(h->GetRowInfo(5, row));
+  EXPECT_EQ(row.id, 5636);
+  EXPECT_EQ(row.flags, 1);  // no longer associative: read only
+}
+
 // ---- Dashes -----------------------------------------------------------------------------------------------
 
 TEST_F(HatchTest, FamiliesAtAngleZeroRunThroughThePatternOrigin) {
