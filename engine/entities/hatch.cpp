@@ -386,15 +386,17 @@ bool GxDbHatch::HitTest(const GxExtents& rect, bool crossing, bool inside) {
     }
     return false;
   };
-  const bool asArea = solid_ || dashes_.empty();
-  if (inside && !crossing) {
+  // A pick at a point: a hatch with lines is hit on a line, one without on its area.
+  if (inside) {
     if (!solid_ && dashes_.size() >= 3) return anyDash();
     GxPaintBuf& buf = HatchWorkBuf();
     buf.Reset();
     TessellateLoops(buf);
     return PaintContainsPoint(buf, rect.Centre(), true, false) == 1;
   }
-  if (!asArea) return anyDash();
+  // A window takes only what lies inside it (tested above).
+  if (!crossing) return false;
+  if (!solid_ && !dashes_.empty()) return anyDash();
   GxPaintBuf& buf = HatchWorkBuf();
   buf.Reset();
   TessellateLoops(buf);

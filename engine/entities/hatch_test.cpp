@@ -250,9 +250,26 @@ TEST_F(HatchTest, SpacingOfZeroGivesNoLinesAndFewDashesPickAsAnArea) {
   GxDbHatch* h = LoopHatch(kSquare, u"0,0,0,0,0");
   EXPECT_TRUE(h->HatchDashes().empty());
   EXPECT_FALSE(h->GenerateDashes());
-  // Without dashes the hatch is picked as its area.
-  EXPECT_TRUE(h->HitTest({4, 4, 6, 6}, false, true));
-  EXPECT_FALSE(h->HitTest({20, 20, 21, 21}, false, true));
+  // Without dashes the hatch is picked as its area, and crossed at its outline.
+  struct Case {
+    GxExtents rect;
+    bool crossing;
+    bool inside;
+    bool hit;
+  };
+  const Case cases[] = {
+      {{4, 4, 6, 6}, true, true, true},  // a pick inside
+      {{20, 20, 21, 21}, true, true, false},
+      {{-1, -1, 11, 11}, false, false, true},  // a window round it
+      {{4, 4, 6, 6}, false, false, false},  // a window inside takes nothing
+      {{9, 4, 11, 6}, true, false, true},  // a crossing over the outline
+      {{4, 4, 6, 6}, true, false, false},  // inside the area, no outline
+  };
+  for (const Case& c : cases) EXPECT_EQ(h->HitTest(c.rect, c.crossing, c.inside), c.hit);
+  // With lines only a line is hit.
+  GxDbHatch* lines = LoopHatch(kSquare, u"0,0,0,0,2");
+  EXPECT_TRUE(lines->HitTest({3, 3.9, 4, 4.1}, true, true));  // on y = 4
+  EXPECT_FALSE(lines->HitTest({3, 4.5, 4, 5.5}, true, true));  // between lines
 }
 
 TEST_F(HatchTest, TessellationGivesLoopsOrDashes) {

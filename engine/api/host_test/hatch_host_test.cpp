@@ -157,4 +157,34 @@ TEST_F(HatchHost, TheLibraryFolderHoldsTheStandardPatterns) {
   EXPECT_EQ(gxPropGetBool(none, 5637), 1);
 }
 
+TEST_F(HatchHost, HatchExportsRefuseWhatIsNoLiveHatch) {
+  GXHANDLE other = gxCreateDrawing();
+  GXHANDLE goneHatch = gxBlockAddHatch(gxDrwGetFirstObject(other, 10), u"", u"0,0,0,0,1", 1, 0);
+  ASSERT_NE(goneHatch, nullptr);
+  ASSERT_EQ(gxDeleteDrawing(other), 1);
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 1, 1);
+  alignas(8) std::int64_t foreign[8] = {0, 0x3BF5007C, 0, 0, 0, 0, 0, 0};
+  double x = 0, y = 0;
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), goneHatch, line, model, static_cast<GXHANDLE>(foreign)}) {
+    EXPECT_EQ(gxHatchSetPattern(bad, u"", u"0,0,0,0,1", 1, 0), 0);
+    EXPECT_EQ(gxHatchPatStart(bad), 0);
+    EXPECT_EQ(gxHatchPatLine(bad, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(gxHatchPatEnd(bad), 0);
+    EXPECT_EQ(gxHatchBoundStart(bad), 0);
+    EXPECT_EQ(gxHatchBoundPoint(bad, 0, 0), 0);
+    EXPECT_EQ(gxHatchBoundEntity(bad, line), 0);
+    EXPECT_EQ(gxHatchBoundEndLoop(bad), 0);
+    EXPECT_EQ(gxHatchBoundEnd(bad), 0);
+    EXPECT_EQ(gxHatchGetPoint(bad, 0, &x, &y), 0);
+    EXPECT_EQ(gxHatchGetLoopSize(bad, 0), 0);
+    EXPECT_EQ(gxHatchGetEnt(bad, 0), nullptr);
+  }
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), line, static_cast<GXHANDLE>(foreign)}) {
+    EXPECT_EQ(gxBlockAddHatch(bad, u"", u"", 1, 0), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), 1);
+    EXPECT_EQ(gxBlockAddHatchShape2(bad, 1, 0, 2), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), 1);
+  }
+}
+
 }  // namespace
