@@ -11,6 +11,7 @@
 #include "engine/core/startup_steps.h"
 #include "engine/entities/bezier.h"
 #include "engine/entities/entity_common.h"
+#include "engine/entities/hatch.h"
 #include "engine/entities/polyline.h"
 #include "engine/entities/rect.h"
 #include "engine/entities/spiral.h"
@@ -57,6 +58,14 @@ void EntityKinds(const gx::StartupContext&) {
   RegisterMlineEntity();
   RegisterRPlanEntity();
   RegisterFaceEntity();
+  RegisterHatchEntity();
+}
+
+// Bare pattern file names and the default pattern file are those of the library's
+// own folder.
+void HatchPatternFiles(const gx::StartupContext&) {
+  RegisterHatchFolderProvider([] { return gx::Library().programFolder; });
+  RegisterDefaultHatchFileProvider([] { return gx::Library().defaultHatchFile; });
 }
 
 // Texts, point labels and linetype elements draw with the fonts of their styles;
@@ -153,6 +162,7 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kInitKeyMap, &KeyMap);
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &GlyphServices);
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EditOperations);
+    gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &HatchPatternFiles);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &FontProps);
     gx::AddStartupStep(gx::StartupSlot::kInitBuiltInFonts, &BuiltInFonts);
     gx::AddStartupStep(gx::StartupSlot::kInitFontRegistry, &FontRegistry);

@@ -1401,7 +1401,7 @@ GX_API int gxRPlanGetDist(GXHANDLE rplan, double x, double y, double* footX, dou
 /// file cannot be created.
 GX_API int gxRPlanWriteCSV(GXHANDLE rplan, const char16_t* fileName);
 
-// =====================================================================================
+// ==============================================================================
 // Property window
 // =====================================================================================
 // A grid of the selected entities' properties (or, with nothing selected, of the
@@ -1423,5 +1423,68 @@ GX_API int gxPropsResize(GXHANDLE props, int x, int y, int width, int height);
 /// Reads the rows again from the attached view window's selection (`full` non-zero)
 /// or only their values: 1, or 0 as gxPropsResize.
 GX_API int gxPropsUpdate(GXHANDLE props, int full);
+=======
+// ---- Hatches and shape fills ----------------------------------------------------------
+// A hatch fills closed loops solid or with the lines of a pattern: families of
+// parallel lines given as pattern-line text ("angle, origin x, origin y, shift,
+// spacing[, dash, ...]" per line, angles in degrees), read by name from a pattern
+// file (a bare file name is looked up in the library's folder, whose hatches.pat
+// holds the standard patterns), or built family by family. Its lines are taken out
+// through gxExpEntity, one two-point polyline per dash.
+
+/// A hatch with the pattern `nameOrText` of the pattern file (made solid when the
+/// file has none), or, with an empty file name, with the pattern-line text itself
+/// (a text of at most 2 characters: solid). A scale above 0 and the angle (radians)
+/// are taken. The selected polylines, circles, arcs, ellipses and rectangles become
+/// its boundary entities: it then follows them when they change. Recorded as added
+/// in an open undo group; null with error code 1 for a block that is not one.
+GX_API GXHANDLE gxBlockAddHatch(GXHANDLE block, const char16_t* file, const char16_t* nameOrText, double scale,
+                                double angle);
+/// Fills the first selected shape with polylines through scan-line paths `spacing`
+/// apart at `angle`; the new shape holding them, or null (no shape selected, a
+/// spacing below 0.001, nothing inside).
+GX_API GXHANDLE gxBlockAddHatchShape(GXHANDLE block, double spacing, double angle);
+/// The same with a mode: 1 single line parts, 2 polylines through the paths, 3 one
+/// two-point polyline per scan-line span.
+GX_API GXHANDLE gxBlockAddHatchShape2(GXHANDLE block, double spacing, double angle, int mode);
+/// Pattern from a file (by name) or pattern-line text ("SOLID" in any case: solid,
+/// scale and angle untouched), then scale (when above 0) and angle, and the hatch's
+/// lines are generated anew. Both texts empty keep the pattern. 1, or 0 when the
+/// pattern cannot be read.
+GX_API int gxHatchSetPattern(GXHANDLE hatch, const char16_t* file, const char16_t* nameOrText, double scale,
+                             double angle);
+/// Starts a pattern of up to 100 families; the families given so far are dropped.
+GX_API int gxHatchPatStart(GXHANDLE hatch);
+/// One family: angle in radians, origin, shift along the lines, spacing, and
+/// `dashCount` (0..8) of the eight dash values. 0 after 100 families, for a bad
+/// dash count or without gxHatchPatStart.
+GX_API int gxHatchPatLine(GXHANDLE hatch, double angle, double originX, double originY, double shift, double spacing,
+                          int dashCount, double dash1, double dash2, double dash3, double dash4, double dash5,
+                          double dash6, double dash7, double dash8);
+/// Ends the pattern; with at least one family the hatch is no longer solid. Its
+/// lines follow at the hatch's next update.
+GX_API int gxHatchPatEnd(GXHANDLE hatch);
+/// Starts a new boundary (room for 32000 points and 1000 loops); an associative
+/// hatch lets go of its boundary entities.
+GX_API int gxHatchBoundStart(GXHANDLE hatch);
+/// Appends a point to the current loop; 0 when it repeats the previous point, when
+/// 32000 points are there or outside gxHatchBoundStart ... gxHatchBoundEnd.
+GX_API int gxHatchBoundPoint(GXHANDLE hatch, double x, double y);
+/// A line or arc is queued for the end of the loop (result 0); a circle (64 points)
+/// or a rectangle becomes a loop of its own (1). Error code 1 for a handle that is
+/// not an entity.
+GX_API int gxHatchBoundEntity(GXHANDLE hatch, GXHANDLE entity);
+/// Ends the current loop: queued lines and arcs are chained end to end into it
+/// (result 1 when they chained); a loop of points gives 0 and is ended all the same.
+GX_API int gxHatchBoundEndLoop(GXHANDLE hatch);
+/// Finishes the boundary; a loop not ended is not part of the hatch.
+GX_API int gxHatchBoundEnd(GXHANDLE hatch);
+/// Boundary point `index` over all loops; 0 past the point count.
+GX_API int gxHatchGetPoint(GXHANDLE hatch, int index, double* x, double* y);
+/// Number of points of loop `index`; 0 past the loop count.
+GX_API int gxHatchGetLoopSize(GXHANDLE hatch, int index);
+/// Boundary entities of an associative hatch: next 0 the first, next 1 the one
+/// after the last returned. Null at the end and for a hatch that is not associative.
+GX_API GXHANDLE gxHatchGetEnt(GXHANDLE hatch, int next);
 
 #endif

@@ -76,6 +76,11 @@ void RegisterJoinOperation(GxJoinOperation join);
 /// associativity when the entity is erased, recomputes itself and answers true.
 using GxAssocHatchUpdate = bool (*)(GxDbEntity* hatch, GxDbEntity* boundary);
 void RegisterAssocHatchUpdate(GxAssocHatchUpdate update);
+/// The hatch's filling of a shape with lines (registered by the hatch): a new shape
+/// of the block, or null.
+using GxHatchShapeOperation = GxDbEntity* (*)(GxDbBlock* block, GxDbEntity* source, double spacing, double angle,
+                                             int mode);
+void RegisterHatchShapeOperation(GxHatchShapeOperation operation);
 
 /// Parameters of the rectangular and polar arrays of the selection.
 struct GxArrayParams {
@@ -185,6 +190,10 @@ class GxDbBlock : public GxDbTableRecord {
   /// Offers a changed boundary entity (flag 0x40000) to every hatch of the block;
   /// true when at least one hatch was updated.
   bool UpdateAssocHatches(GxDbEntity* entity);
+  /// Fills the source's closed outlines with lines `spacing` apart at `angle` into
+  /// a new shape of this block: mode 1 line parts, 2 polylines through the
+  /// scan-line paths, 3 one polyline per span. Null when nothing fills.
+  GxDbEntity* HatchShape(GxDbEntity* source, double spacing, double angle, int mode);
   /// Rectangular array of the selected entities: copies at every offset but the
   /// first, each announced; with rotate-items and an angle the selection turns too.
   /// Returns the number of copies.

@@ -233,6 +233,8 @@ bool GxDbEntity::SetErased(bool erased) {
   GxDrawing* d = Drawing();
   NotifyEntErased(d, this, erased);
   if (!ReportsSuspended()) NotifyEntPropBool(d, this, gx::kPropEntErased, !erased, erased);
+  // An erased boundary lets its associative hatches go; a restored one updates them.
+  if ((flags & gx::kEntHatchBoundary) && block_) block_->UpdateAssocHatches(this);
   return true;
 }
 

@@ -41,11 +41,24 @@ void Transform(GxDbEntity* e, int edit, const double* v, bool inverse) {
 
 void RegisterPlineUndoHandler(GxPlineUndoHandler handler) { PlineHandler() = handler; }
 
+namespace {
+// A polyline's vertex properties act on its current vertex (property 1 picks it):
+// the record's vertex is made current first, so that undo changes that vertex.
+void SetRecordedProp(GxDbEntity* e, int propId, const GxPropValue& value, int vertex) {
+  constexpr int kPlineCurrentVertex = 1;
+  constexpr int kVertexPropFirst = 10001;
+  constexpr int kVertexPropLast = 10040;
+  if (e->TypeCode() == gx::kTypePolyline && propId >= kVertexPropFirst && propId <= kVertexPropLast)
+    e->SetProp(kPlineCurrentVertex, GxPropValue::Int(vertex));
+  e->SetProp(propId, value);
+}
+}  // namespace
+
 void CUndoEntPropVar::Undo(GxDrawing& d) {
-  if (GxDbEntity* e = d.FindEntity(entityId)) e->SetProp(propId, oldValue);
+  if (GxDbEntity* e = d.FindEntity(entityId)) SetRecordedProp(e, propId, oldValue, vertex);
 }
 void CUndoEntPropVar::Redo(GxDrawing& d) {
-  if (GxDbEntity* e = d.FindEntity(entityId)) e->SetProp(propId, newValue);
+  if (GxDbEntity* e = d.FindEntity(entityId)) SetRecordedProp(e, propId, newValue, vertex);
 }
 
 void CUndoAddEntity::Undo(GxDrawing& d) { SetErasedById(d, entityId, true); }

@@ -4,6 +4,7 @@
 
 #include "engine/database/entity.h"
 #include "engine/database/notify.h"
+#include "engine/entities/entity_common.h"
 #include "shared/geometry/ge_arc.h"
 
 namespace {
@@ -35,24 +36,32 @@ GxVertex* SegmentStart(GxVertexOwner& owner, const GxVertex& v) {
 }
 }  // namespace
 
+namespace {
+// A changed vertex reshapes the hatches that the polyline bounds.
+bool FollowedByHatches(GxDbEntity& pline, bool changed) {
+  if (changed && (pline.flags & gx::kEntHatchBoundary)) UpdateAssocHatches(&pline);
+  return changed;
+}
+}  // namespace
+
 bool PlineMoveVertex(GxDbEntity& pline, GxVertex& v, const CGePoint& p, int index) {
   if (p.x == v.x && p.y == v.y) return false;
   const bool a = StoreReported(pline, v.x, p.x, kVertexX, index);
   const bool b = StoreReported(pline, v.y, p.y, kVertexY, index);
-  return a || b;
+  return FollowedByHatches(pline, a || b);
 }
 
 bool PlineSetVertexX(GxDbEntity& pline, GxVertex& v, double x, int index) {
-  return StoreReported(pline, v.x, x, kVertexX, index);
+  return FollowedByHatches(pline, StoreReported(pline, v.x, x, kVertexX, index));
 }
 bool PlineSetVertexY(GxDbEntity& pline, GxVertex& v, double y, int index) {
-  return StoreReported(pline, v.y, y, kVertexY, index);
+  return FollowedByHatches(pline, StoreReported(pline, v.y, y, kVertexY, index));
 }
 bool PlineSetVertexZ(GxDbEntity& pline, GxVertex& v, double z, int index) {
   return StoreReported(pline, v.z, z, kVertexZ, index);
 }
 bool PlineSetVertexBulge(GxDbEntity& pline, GxVertex& v, double bulge, int index) {
-  return StoreReported(pline, v.value, bulge, kVertexBulge, index);
+  return FollowedByHatches(pline, StoreReported(pline, v.value, bulge, kVertexBulge, index));
 }
 
 bool PlineSetArcThroughPoint(GxDbEntity& pline, GxVertexOwner& owner, GxVertex& v, const CGePoint& p) {

@@ -49,7 +49,9 @@ void FillWork::SetParams(double s, double a, double w) {
   width = w;
 }
 
-void FillWork::ClearParams() { *this = FillWork(); }
+void FillWork::ClearParams() {
+  spacing = angle = width = leftTrim = rightTrim = firstOffset = topMargin = 0.0;
+}
 
 std::size_t FillWork::GenerateLines(const CItemLineList& boundary, CItemLineList& out, bool turnBack) const {
   out.DeleteAll();

@@ -1,0 +1,171 @@
+// The hatch exports: hatches over the selection, shape fills, patterns built family
+// by family, boundaries built point by point, and the loops and boundary entities
+// read back. Only the block checks and gxHatchBoundEntity's entity check set the
+// error code; the others only refuse.
+#include "engine/api/hatch_exports.h"
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/api/entry_guard.h"
+#include "engine/api/handle_check.h"
+#include "engine/database/block.h"
+#include "engine/entities/hatch.h"
+
+namespace {
+
+GxDbHatch* HatchOf(GXHANDLE h) {
+  return static_cast<GxDbHatch*>(gx::CheckEntity(h, gx::kTypeHatch, gx::Report::kNo));
+}
+
+GXHANDLE Handle(GxDbEntity* e) { return e ? static_cast<CQvObject*>(e) : nullptr; }
+
+std::u16string_view Text(const char16_t* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
+
+// The boundary-entity cursor of gxHatchGetEnt: the hatch (by address and id) and a
+// position, so that it never points at a list item or entity that may be gone.
+struct BoundaryCursor {
+  const GxDbHatch* hatch = nullptr;
+  std::int64_t hatchId = 0;
+  std::size_t next = 0;
+};
+
+BoundaryCursor& Cursor() {
+  static BoundaryCursor cursor;
+  return cursor;
+}
+
+GXHANDLE AddHatchShape(GXHANDLE blockHandle, double spacing, double angle, int mode) {
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  for (GxDbEntity* e : block->Selection().Entities())
+    if (e->TypeCode() == gx::kTypeShape) return Handle(block->HatchShape(e, spacing, angle, mode));
+  return nullptr;
+}
+
+}  // namespace
+
+GX_API GXHANDLE gxBlockAddHatch(GXHANDLE blockHandle, const char16_t* file, const char16_t* nameOrText, double scale,
+                                double angle) {
+  GX_ENTRY_GUARD();
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  return Handle(BlockAddHatch(block, Text(file), Text(nameOrText), scale, angle));
+}
+
+GX_API GXHANDLE gxBlockAddHatchShape(GXHANDLE block, double spacing, double angle) {
+  GX_ENTRY_GUARD();
+  return AddHatchShape(block, spacing, angle, 2);
+}
+
+GX_API GXHANDLE gxBlockAddHatchShape2(GXHANDLE block, double spacing, double angle, int mode) {
+  GX_ENTRY_GUARD();
+  return AddHatchShape(block, spacing, angle, mode);
+}
+
+GX_API int gxHatchSetPattern(GXHANDLE hatch, const char16_t* file, const char16_t* nameOrText, double scale,
+                             double angle) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  return h && h->SetPattern(Text(file), Text(nameOrText), scale, angle) ? 1 : 0;
+}
+
+GX_API int gxHatchPatStart(GXHANDLE hatch) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  if (!h) return 0;
+  h->BeginPatternLines();
+  return 1;
+}
+
+GX_API int gxHatchPatLine(GXHANDLE hatch, double angle, double originX, double originY, double shift, double spacing,
+                          int dashCount, double dash1, double dash2, double dash3, double dash4, double dash5,
+                          double dash6, double dash7, double dash8) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  if (!h) return 0;
+  const double dashes[8] = {dash1, dash2, dash3, dash4, dash5, dash6, dash7, dash8};
+  return h->AddPatternLine(angle, originX, originY, shift, spacing, dashCount, dashes) ? 1 : 0;
+}
+
+GX_API int gxHatchPatEnd(GXHANDLE hatch) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  if (!h) return 0;
+  h->EndPatternLines();
+  return 1;
+}
+
+GX_API int gxHatchBoundStart(GXHANDLE hatch) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  if (!h) return 0;
+  h->BeginBoundary();
+  return 1;
+}
+
+GX_API int gxHatchBoundPoint(GXHANDLE hatch, double x, double y) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  return h && h->AddBoundaryPoint({x, y}) ? 1 : 0;
+}
+
+GX_API int gxHatchBoundEntity(GXHANDLE hatch, GXHANDLE entity) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  if (!h) return 0;
+  GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
+  return e && h->AddBoundaryPart(e) ? 1 : 0;
+}
+
+GX_API int gxHatchBoundEndLoop(GXHANDLE hatch) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  return h && h->EndLoop() ? 1 : 0;
+}
+
+GX_API int gxHatchBoundEnd(GXHANDLE hatch) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  if (!h) return 0;
+  h->EndBoundary();
+  return 1;
+}
+
+GX_API int gxHatchGetPoint(GXHANDLE hatch, int index, double* x, double* y) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  CGePoint p;
+  if (!h || index < 0 || !h->GetPoint(static_cast<std::uint32_t>(index), p)) return 0;
+  if (x) *x = p.x;
+  if (y) *y = p.y;
+  return 1;
+}
+
+GX_API int gxHatchGetLoopSize(GXHANDLE hatch, int index) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  if (!h || index < 0) return 0;
+  return static_cast<int>(h->GetLoopSize(static_cast<std::uint32_t>(index)));
+}
+
+GX_API GXHANDLE gxHatchGetEnt(GXHANDLE hatch, int next) {
+  GX_ENTRY_GUARD();
+  GxDbHatch* h = HatchOf(hatch);
+  BoundaryCursor& c = Cursor();
+  if (!h || !h->IsAssociative()) {
+    c = BoundaryCursor{};
+    return nullptr;
+  }
+  if (!next) {
+    c = BoundaryCursor{h, h->Id(), 0};
+  } else if (c.hatch != h || c.hatchId != h->Id()) {
+    return nullptr;  // no walk over this hatch was started
+  }
+  // Entities deleted since are passed over.
+  while (c.next < h->BoundaryEntityCount()) {
+    GxDbEntity* e = h->BoundaryEntity(c.next++);
+    if (e) return Handle(e);
+  }
+  return nullptr;
+}

@@ -1,0 +1,190 @@
+// Hatch fills as the operator program makes them, built only against vextral64.h and
+// libVextral64.so: a hatch over a selected outline, its lines taken out through the
+// entity export and drawn off-screen, its explode and the library's pattern file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "vextral64.h"
+
+namespace {
+
+// An L of 20 x 20 whose upper right quarter (10..20, 10..20) is cut away.
+const double kEll[6][2] = {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}};
+
+bool InsideEll(double x, double y, double margin) {
+  const bool inBox = x > -margin && y > -margin && x < 20 + margin && y < 20 + margin;
+  const bool inNotch = x > 10 + margin && y > 10 + margin;
+  return inBox && !inNotch;
+}
+
+class HatchHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() / ("vextral-hatch-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "Config");
+    ASSERT_EQ(gxPropPutStr(nullptr, 17, (folder / "Config").u16string().c_str()), 1);
+    ASSERT_EQ(gxInitialize(), 1);
+    drawing = gxCreateDrawing();
+    ASSERT_NE(drawing, nullptr);
+    model = gxDrwGetFirstObject(drawing, 10);
+    ASSERT_NE(model, nullptr);
+  }
+  void TearDown() override {
+    gxDeleteDrawing(drawing);
+    gxUninitialize(0);
+    std::filesystem::remove_all(folder);
+  }
+  GXHANDLE Ell() {
+    GXHANDLE p = gxBlockAddPolyline(model, 0, 1, 0);
+    for (const auto& v : kEll) gxPlineAddVer(p, nullptr, v[0], v[1]);
+    gxPlineEnd(p);
+    return p;
+  }
+  std::filesystem::path folder;
+  GXHANDLE drawing = nullptr;
+  GXHANDLE model = nullptr;
+};
+
+struct Segment {
+  double x1, y1, x2, y2;
+};
+
+std::vector<Segment> ExportedSegments(GXHANDLE entity) {
+  std::vector<Segment> out;
+  const int count = gxExpEntity(entity, 1);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(gxExpGetPline(0), 2);
+    Segment s{};
+    EXPECT_EQ(gxExpGetVertex(&s.x1, &s.y1), 1);
+    EXPECT_EQ(gxExpGetVertex(&s.x2, &s.y2), 1);
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST_F(HatchHost, TheOperatorFillHandsOutParallelLinesInsideTheOutlineAndDrawsThem) {
+  GXHANDLE outline = Ell();
+  ASSERT_EQ(gxBlockSelectEnt(model, outline, 1), 1);
+  const double spacing = 1.0, angle = 0.3;
+  GXHANDLE hatch = gxBlockAddHatch(model, u"", u"0,0,0,0,0.01", spacing / 0.01, angle);
+  ASSERT_NE(hatch, nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  EXPECT_EQ(gxPropGetInt(hatch, 5030), 124);
+
+  const std::vector<Segment> lines = ExportedSegments(hatch);
+  ASSERT_GT(lines.size(), 20u);
+  std::vector<double> offsets;
+  for (const Segment& s : lines) {
+    // Along the angle, the middle inside the L, the ends on its outline.
+    EXPECT_NEAR(std::sin(std::atan2(s.y2 - s.y1, s.x2 - s.x1) - angle), 0.0, 1e-9);
+    EXPECT_TRUE(InsideEll((s.x1 + s.x2) / 2, (s.y1 + s.y2) / 2, 0.0));
+    EXPECT_TRUE(InsideEll(s.x1, s.y1, 1e-6) && InsideEll(s.x2, s.y2, 1e-6));
+    offsets.push_back(-s.x1 * std::sin(angle) + s.y1 * std::cos(angle));
+  }
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end(), [](double a, double b) { return std::fabs(a - b) < 1e-6; }),
+                offsets.end());
+  for (std::size_t i = 1; i < offsets.size(); ++i) EXPECT_NEAR(offsets[i] - offsets[i - 1], spacing, 1e-6);
+
+  // Drawn off-screen without its outline: lines inside the L, nothing outside.
+  ASSERT_EQ(gxEntErase(outline, 1), 1);
+  const int w = 300, h = 300;
+  const double x0 = -5, y0 = -5, px = 0.1;
+  const int size = gxBlockRasterizeMem(model, nullptr, x0, y0, x0 + w * px, y0 + h * px, w, h);
+  ASSERT_GT(size, 40);
+  std::vector<std::uint8_t> dib(static_cast<std::size_t>(size));
+  ASSERT_EQ(gxBlockRasterizeMem(model, dib.data(), x0, y0, x0 + w * px, y0 + h * px, w, h), size);
+  const int rowBytes = (w * 3 + 3) / 4 * 4;
+  auto pixel = [&](int col, int row) {  // row 0 at the bottom, as the picture is stored
+    const std::uint8_t* p = dib.data() + 40 + static_cast<std::size_t>(row) * rowBytes + 3 * col;
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
+  };
+  const std::uint32_t background = pixel(0, 0);
+  int inside = 0, outside = 0, notch = 0;
+  for (int row = 0; row < h; ++row) {
+    for (int col = 0; col < w; ++col) {
+      if (pixel(col, row) == background) continue;
+      const double x = x0 + (col + 0.5) * px, y = y0 + (row + 0.5) * px;
+      if (InsideEll(x, y, 2 * px))
+        ++inside;
+      else
+        ++outside;
+      if (x > 11 && y > 11 && x < 19 && y < 19) ++notch;
+    }
+  }
+  EXPECT_GT(inside, 2000);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(notch, 0);
+}
+
+TEST_F(HatchHost, ExplodeMakesABlockAndBoundariesKeepTheirLimit) {
+  GXHANDLE outline = Ell();
+  gxBlockSelectEnt(model, outline, 1);
+  GXHANDLE hatch = gxBlockAddHatch(model, u"", u"0,0,0,0,0.01", 100, 0);
+  ASSERT_NE(hatch, nullptr);
+  gxBlockSelectEnt(model, outline, 0);
+  ASSERT_EQ(gxBlockSelectEnt(model, hatch, 1), 1);
+  EXPECT_EQ(gxDrwGetObjectByName(drawing, 10, u"Hatch_1"), nullptr);
+  EXPECT_EQ(gxBlockSelExplode(model), 1);
+  EXPECT_NE(gxDrwGetObjectByName(drawing, 10, u"Hatch_1"), nullptr);
+  EXPECT_EQ(gxPropGetBool(hatch, 5031), 1);  // the hatch itself is erased
+
+  GXHANDLE built = gxBlockAddHatch(model, u"", u"45,0,0,0,1", 1, 0);
+  ASSERT_EQ(gxHatchBoundStart(built), 1);
+  for (int i = 0; i < 32000; ++i) ASSERT_EQ(gxHatchBoundPoint(built, i, i % 2), 1) << i;
+  EXPECT_EQ(gxHatchBoundPoint(built, -1, -1), 0);
+  EXPECT_EQ(gxHatchBoundEndLoop(built), 0);
+  EXPECT_EQ(gxHatchBoundEnd(built), 1);
+  EXPECT_EQ(gxHatchGetLoopSize(built, 0), 32000);
+}
+
+TEST_F(HatchHost, TheLibraryFolderHoldsTheStandardPatterns) {
+  GXHANDLE hatch = gxBlockAddHatch(model, u"hatches.pat", u"ANSI37", 1, 0);
+  ASSERT_NE(hatch, nullptr);
+  EXPECT_EQ(gxPropGetBool(hatch, 5637), 0);
+  EXPECT_EQ(gxPropGetInt(hatch, 5642), 2);
+  EXPECT_EQ(std::u16string(gxPropGetStr(hatch, 5631)), u"ANSI37");
+  EXPECT_EQ(std::u16string(gxPropGetStr(hatch, 5632)), u"45.0, 0.0,0.0, 0.0,3.175\n135.0, 0.0,0.0, 0.0,3.175");
+  // A pattern the file lacks leaves the hatch solid.
+  GXHANDLE none = gxBlockAddHatch(model, u"hatches.pat", u"NO_SUCH_PATTERN", 1, 0);
+  EXPECT_EQ(gxPropGetBool(none, 5637), 1);
+}
+
+TEST_F(HatchHost, HatchExportsRefuseWhatIsNoLiveHatch) {
+  GXHANDLE other = gxCreateDrawing();
+  GXHANDLE goneHatch = gxBlockAddHatch(gxDrwGetFirstObject(other, 10), u"", u"0,0,0,0,1", 1, 0);
+  ASSERT_NE(goneHatch, nullptr);
+  ASSERT_EQ(gxDeleteDrawing(other), 1);
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 1, 1);
+  alignas(8) std::int64_t foreign[8] = {0, 0x3BF5007C, 0, 0, 0, 0, 0, 0};
+  double x = 0, y = 0;
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), goneHatch, line, model, static_cast<GXHANDLE>(foreign)}) {
+    EXPECT_EQ(gxHatchSetPattern(bad, u"", u"0,0,0,0,1", 1, 0), 0);
+    EXPECT_EQ(gxHatchPatStart(bad), 0);
+    EXPECT_EQ(gxHatchPatLine(bad, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(gxHatchPatEnd(bad), 0);
+    EXPECT_EQ(gxHatchBoundStart(bad), 0);
+    EXPECT_EQ(gxHatchBoundPoint(bad, 0, 0), 0);
+    EXPECT_EQ(gxHatchBoundEntity(bad, line), 0);
+    EXPECT_EQ(gxHatchBoundEndLoop(bad), 0);
+    EXPECT_EQ(gxHatchBoundEnd(bad), 0);
+    EXPECT_EQ(gxHatchGetPoint(bad, 0, &x, &y), 0);
+    EXPECT_EQ(gxHatchGetLoopSize(bad, 0), 0);
+    EXPECT_EQ(gxHatchGetEnt(bad, 0), nullptr);
+  }
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), line, static_cast<GXHANDLE>(foreign)}) {
+    EXPECT_EQ(gxBlockAddHatch(bad, u"", u"", 1, 0), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), 1);
+    EXPECT_EQ(gxBlockAddHatchShape2(bad, 1, 0, 2), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), 1);
+  }
+}
+
+}  // namespace
