@@ -1401,7 +1401,7 @@ GX_API int gxRPlanGetDist(GXHANDLE rplan, double x, double y, double* footX, dou
 /// file cannot be created.
 GX_API int gxRPlanWriteCSV(GXHANDLE rplan, const char16_t* fileName);
 
-// ==============================================================================
+// =====================================================================================
 // Property window
 // =====================================================================================
 // A grid of the selected entities' properties (or, with nothing selected, of the
@@ -1423,7 +1423,7 @@ GX_API int gxPropsResize(GXHANDLE props, int x, int y, int width, int height);
 /// Reads the rows again from the attached view window's selection (`full` non-zero)
 /// or only their values: 1, or 0 as gxPropsResize.
 GX_API int gxPropsUpdate(GXHANDLE props, int full);
-=======
+
 // ---- Hatches and shape fills ----------------------------------------------------------
 // A hatch fills closed loops solid or with the lines of a pattern: families of
 // parallel lines given as pattern-line text ("angle, origin x, origin y, shift,
