@@ -208,6 +208,12 @@ void CProcessDialog::Build() {
     connect(b, &QToolButton::clicked, this, [this, id] {
       if (onCommand) onCommand(id, false);
     });
+    connect(b, &QToolButton::pressed, this, [this, id] {
+      if (onJogButton) onJogButton(id, true);
+    });
+    connect(b, &QToolButton::released, this, [this, id] {
+      if (onJogButton) onJogButton(id, false);
+    });
     jog->addWidget(b, row, col);
     return b;
   };
@@ -422,6 +428,15 @@ void CProcessDialog::SetChecked(int id, bool checked) {
     const QSignalBlocker quiet(b);
     b->setChecked(checked);
   }
+}
+
+void CProcessDialog::SetButtonText(int id, const std::string& text) {
+  if (QAbstractButton* b = Button(id)) b->setText(QString::fromStdString(text));
+}
+
+std::string CProcessDialog::ButtonText(int id) const {
+  const QAbstractButton* b = Button(id);
+  return b ? b->text().toStdString() : std::string();
 }
 
 bool CProcessDialog::ContinuousJog() const {

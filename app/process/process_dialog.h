@@ -28,6 +28,8 @@ class CProcessDialog : public QScrollArea {
 
   /// A button or check box was pressed: its id, and for check boxes the new state.
   std::function<void(int id, bool checked)> onCommand;
+  /// The left button went down (true) or up (false) on a jog button (continuous jog).
+  std::function<void(int id, bool down)> onJogButton;
 
   // ---- what other windows call ----
   /// Enables and disables the commands for the running or the idle state.
@@ -51,6 +53,8 @@ class CProcessDialog : public QScrollArea {
   void ShowLaserTemperature(const std::string& text, bool red);
   /// Sets a check box's state without sending its command (a refused change set back).
   void SetChecked(int id, bool checked);
+  void SetButtonText(int id, const std::string& text);
+  std::string ButtonText(int id) const;
 
   // ---- what the controller reads ----
   bool ContinuousJog() const;

@@ -101,7 +101,7 @@ void CFrameEventHub::AlarmBox(const std::string& text, int timeoutMs) {
   NormalLamps();
 }
 
-int64_t CFrameEventHub::Handle(const TWindowMessage& message) {
+int64_t CFrameEventHub::OnMessage(const TWindowMessage& message) {
   const int64_t l = message.lParam;
   auto& global = m_params.GlobalPara.Info;
   switch (message.id) {

@@ -136,7 +136,7 @@ class CFrameEventHub {
   /// status bar's).
   static bool Handles(uint32_t id);
   /// Handles one message; the message's answer (0, or 1 for WM_OPERATOR_MODE).
-  int64_t Handle(const TWindowMessage& message);
+  int64_t OnMessage(const TWindowMessage& message);
 
   /// The operator's explicit continue after a light curtain or door stopped the stage:
   /// the moves a curtain interrupted are issued again, then the panel continues. The

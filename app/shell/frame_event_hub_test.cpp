@@ -26,7 +26,7 @@ class FrameEventHubTest : public ::testing::Test {
   }
 
   int64_t Post(uint32_t id, int64_t lParam = 0, uint64_t wParam = 0) {
-    return hub.Handle(TWindowMessage{id, wParam, lParam});
+    return hub.OnMessage(TWindowMessage{id, wParam, lParam});
   }
   void Processing() { runState.Set(RunState::kRunning); }
   std::vector<std::string> PromptTexts() const {
@@ -71,14 +71,14 @@ TEST_F(FrameEventHubTest, ClampButtonFollowsTheMachineLayout) {
     params.DevicePara.Info.AxisCtrlMode = c.axisMode;
     params.GlobalPara.Info.UseAutoStardardCut = c.autoStandardCut;
     machine.ClearTrace();
-    fresh.Handle({WM_HW_CLAMP_TOGGLE, c.platform, c.lParam});
-    fresh.Handle({WM_HW_CLAMP_TOGGLE, c.platform, c.lParam});
+    fresh.OnMessage({WM_HW_CLAMP_TOGGLE, c.platform, c.lParam});
+    fresh.OnMessage({WM_HW_CLAMP_TOGGLE, c.platform, c.lParam});
     EXPECT_EQ(machine.Sends(), c.sendsAfterTwoPresses) << c.name;
   }
   // The toggled clamp really reaches the controller's outputs (M30 is output 8).
   params.DevicePara.Info.AxisCtrlMode = 1;
   CFrameEventHub once(params, runState, machine, panel, prompts);
-  once.Handle({WM_HW_CLAMP_TOGGLE, 0, 1});
+  once.OnMessage({WM_HW_CLAMP_TOGGLE, 0, 1});
   EXPECT_EQ(once.Clamp1State(), 1);
   EXPECT_TRUE(machine.OutputWord() & (1 << 8));
 }
@@ -174,7 +174,7 @@ TEST_F(FrameEventHubTest, AlarmPausesActOnlyWhenTheirConditionsHold) {
     params.CoilAutoProc.Info.CheckKnifeDownUpInplace = c.knifeCheck;
     params.GlobalPara.Info.UseVacuumTest = c.vacuumTest;
     machine.ClearTrace();
-    fresh.Handle({c.id, 0, c.lParam});
+    fresh.OnMessage({c.id, 0, c.lParam});
     if (c.text) {
       EXPECT_EQ(recorder.calls, std::vector<std::string>{"pause"}) << c.name;
       ASSERT_EQ(boxes.Prompts().size(), 1u) << c.name;
