@@ -12,8 +12,10 @@ class CParaStore;
 class CRunState;
 class IPromptService;
 
-/// Levels of the rights table.
-enum EUserLevel { kLevelAdministrator = 1, kLevelTechnician = 2, kLevelOperator = 3 };
+// Levels of the rights table.
+inline constexpr int kLevelAdministrator = 1;
+inline constexpr int kLevelTechnician = 2;
+inline constexpr int kLevelOperator = 3;
 
 /// The ribbon as the level rules see it.
 class IRibbonCategories {
