@@ -146,12 +146,24 @@ bool CCorvaneProgram::Start() {
   frameServices.pauseGate = &m_app->PauseEvent();
   frameServices.drawLock = &m_app->DrawingLock();
   frameServices.programDir = m_app->ProgramDir();
-  frameServices.stopStatusMonitor = [] {};
+  frameServices.cutter = &m_app->Cutter();
+  frameServices.dispatch = [this](int id) {
+    if (m_view) m_view->Dispatch(id);
+  };
+  frameServices.captureScreen = [this] {
+    if (m_view) m_view->CaptureScreen();
+  };
+  frameServices.engineCommand = [this](int command) {
+    if (GxEngineHandle window = m_app->LayerTable().Window()) gxWndExeCommand(window, command, 0);
+  };
   if (!m_frame->Create(frameServices)) {
     m_prompts->Message(res::LoadText(IDS_START_UNKNOWN_ERROR, 1), IPromptService::IconInformation);
     return false;
   }
-  m_view = new CCorvaneView(*m_app, *m_doc, m_frame.get());
+  m_view = new CCorvaneView(*m_app, *m_doc, m_frame.get(), m_prompts);
+  m_view->SetRightsCheck([factory](int right) { return factory->Records().Rights.HasRight(right); });
+  m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
+  m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
   m_frame->setCentralWidget(m_view);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();

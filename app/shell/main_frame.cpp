@@ -326,6 +326,12 @@ void CMainFrame::OnCommand(int id) {
   }
 }
 
+bool CMainFrame::PanelCommand(int id) {
+  if (!m_host) return false;
+  m_host->OnPanelCommand(id, false);
+  return true;
+}
+
 void CMainFrame::ApplyVisualStyle(int style) {
   if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
   QApplication::setPalette(StylePalette(style));

@@ -85,6 +85,8 @@ class CMainFrame : public QMainWindow {
   int64_t HandleMessage(const TWindowMessage& message);
   /// Runs a ribbon command as a button click does.
   void OnCommand(int id);
+  /// Runs a process-panel command as its button does; false before Create.
+  bool PanelCommand(int id);
 
   CFrameRibbon* Ribbon() const { return m_pRibbon; }
   CFrameStatusBar* StatusBarEx() const { return m_pStatusBar; }
