@@ -2,6 +2,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
 
@@ -164,6 +165,8 @@ QWidget* CFrameRibbon::AddCategory(const QString& title, const std::vector<TRibb
       button->setText(Text(entry.english, entry.chinese));
       button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
       button->setAutoRaise(true);
+      // A button keeps its whole caption; a category wider than the window scrolls.
+      button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
       const int id = entry.id;
       connect(button, &QToolButton::clicked, this, [this, id] {
         if (onCommand) onCommand(id);
@@ -173,7 +176,14 @@ QWidget* CFrameRibbon::AddCategory(const QString& title, const std::vector<TRibb
     row->addWidget(box);
   }
   row->addStretch(1);
-  addTab(page, title);
+  auto* scroller = new QScrollArea;
+  scroller->setWidget(page);
+  scroller->setWidgetResizable(true);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroller->setMinimumHeight(page->sizeHint().height() + 16);
+  addTab(scroller, title);
   return page;
 }
 
