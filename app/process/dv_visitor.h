@@ -92,6 +92,11 @@ class DVVisitor : public IThreadCallback, public ITimerCallback {
   int Run(CThreadRunner* runner) override;
   void DrainLogQueue();
   bool IsThreadRunning() const { return m_runner.IsRunning(); }
+  /// One pass of the thread's loop on the calling thread (tests).
+  void RunThreadPass() {
+    bool quit = false;
+    ThreadPass(&m_runner, &quit);
+  }
 
  private:
   void ThreadPass(CThreadRunner* runner, bool* quit);

@@ -10,7 +10,7 @@
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
 #include "app/process/axis_rules.h"
-#include "app/process/cycle_locator.h"
+#include "app/vision/mark_locator.h"
 #include "app/process/process_control.h"
 #include "app/process/process_texts.h"
 #include "app/res/string_table.h"

@@ -11,10 +11,11 @@
 #include "app/motion/scanner.h"
 #include "app/devices/laser.h"
 #include "app/params/para_store.h"
-#include "app/process/cycle_locator.h"
+#include "app/vision/mark_locator.h"
 #include "app/process/cycle_worker.h"
 #include "app/process/power_check.h"
 #include "app/process/process_texts.h"
+#include "app/process/settings_password.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
@@ -69,7 +70,7 @@ bool IsSinglePlatformType(int type) {
 
 CProcessControl::CProcessControl(const TProcessServices& services)
     : m_s(services),
-      m_noLocator(std::make_unique<ICycleLocator>()),
+      m_noLocator(std::make_unique<IMarkLocator>()),
       m_host(services.host ? *services.host : m_noHost),
       m_modes(services.modes ? *services.modes : m_noModes),
       m_locator(services.locator ? *services.locator : *m_noLocator),
@@ -79,6 +80,7 @@ CProcessControl::CProcessControl(const TProcessServices& services)
       m_powerCheck(std::make_unique<CPowerCheck>(*services.params, *services.cutter)),
       m_repeatRunner(nullptr, "cycle worker") {
   m_repeatRunner.SetCallback(m_worker.get());
+  if (m_s.settingsPassword.empty()) m_s.settingsPassword = LoadSettingsPassword();
   m_nProcessCount = static_cast<unsigned>(m_s.params->ControlPara.Info.ProcessCount.Get());
   m_locator.LoadSettings();
 }
@@ -272,6 +274,8 @@ void CProcessControl::OnBtnStart() {
   m_s.cutter->SetAutoRunStart(LocalSeconds());
   m_s.cutter->Progress().priorTime = 0;
   m_nCycleStartSecond = LocalSeconds();
+  m_timing.runStart = m_nCycleStartSecond;
+  m_timing.active = true;
   if (m_modes.IsRunning(IProductionModes::CutTest) || m_modes.Has(IProductionModes::CutTest)) {
     HandOver(IProductionModes::CutTest, IProductionModes::Start, "Cut test");
     return;

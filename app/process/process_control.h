@@ -18,6 +18,7 @@
 
 #include "app/process/process_host.h"
 #include "app/process/run_timing.h"
+#include "app/process/cycle_locator.h"
 #include "app/shell/core/message_port.h"
 #include "app/shell/core/thread_runner.h"
 
@@ -25,7 +26,7 @@ class CParaStore;
 class CRunState;
 class CUserRights;
 class DVCutter;
-class ICycleLocator;
+class IMarkLocator;
 class IPromptService;
 class CPowerCheck;
 namespace platform {
@@ -41,11 +42,11 @@ struct TProcessServices {
   IPromptService* prompts = nullptr;
   IProcessHost* host = nullptr;           ///< null: no windows
   IProductionModes* modes = nullptr;      ///< null: no production modes
-  ICycleLocator* locator = nullptr;       ///< null: no marks
+  IMarkLocator* locator = nullptr;       ///< null: no marks
   CUserRights* rights = nullptr;          ///< null: every right granted
   platform::Event* pauseGate = nullptr;   ///< "ProgramPauseEvent"; null: the named event
   platform::Semaphore* drawLock = nullptr;
-  /// The settings password of the unlock button (GlobalPara [SYSTEM] SettingsPassword).
+  /// The settings password of the unlock button; empty: LoadSettingsPassword().
   std::string settingsPassword;
 };
 
@@ -218,10 +219,10 @@ class CProcessControl {
   TProcessServices m_s;
   IProcessHost m_noHost;
   IProductionModes m_noModes;
-  std::unique_ptr<ICycleLocator> m_noLocator;
+  std::unique_ptr<IMarkLocator> m_noLocator;
   IProcessHost& m_host;
   IProductionModes& m_modes;
-  ICycleLocator& m_locator;
+  IMarkLocator& m_locator;
   std::shared_ptr<platform::Event> m_namedGate;
   std::shared_ptr<platform::Event> m_recogEvent;
   std::unique_ptr<CCycleWorker> m_worker;

@@ -12,7 +12,7 @@
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
-#include "app/process/cycle_locator.h"
+#include "app/vision/mark_locator.h"
 #include "app/process/cycle_worker.h"
 #include "app/process/power_check.h"
 #include "app/process/process_control.h"
@@ -115,12 +115,12 @@ bool CProcessControl::CCycleWorker::WantsLocating() {
   const TGlobalParaInfo& g = p.GlobalPara.Info;
   const int type = m_panel.MachineType();
   const bool automation = m_panel.Automation();
-  ICycleLocator& locator = m_panel.m_locator;
+  IMarkLocator& locator = m_panel.m_locator;
   bool wanted = true;
   if ((type == 2 || type == 3) && automation) {
     locator.ClearLocated(1);
     locator.ClearLocated(2);
-    locator.ClearTransforms();
+    locator.ResetTransforms(false);
     // The roll task's sections locate again only where their own rules say so.
     if (p.CoilAutoProc.Info.ManySectionCut) wanted = p.CoilAutoProc.Info.LengCutType == 1;
   }
@@ -131,7 +131,7 @@ bool CProcessControl::CCycleWorker::WantsLocating() {
 }
 
 bool CProcessControl::CCycleWorker::RunRecognitionStep(CThreadRunner* runner, int fromIndex) {
-  ICycleLocator& locator = m_panel.m_locator;
+  IMarkLocator& locator = m_panel.m_locator;
   locator.SetBusy(1);
   locator.SetResult(1);
   locator.PrepareNext();
@@ -148,7 +148,7 @@ bool CProcessControl::CCycleWorker::RunRecognitionStep(CThreadRunner* runner, in
 
 int CProcessControl::CCycleWorker::RecoverFailedLocate(CThreadRunner* runner) {
   CProcessControl& panel = m_panel;
-  ICycleLocator& locator = panel.m_locator;
+  IMarkLocator& locator = panel.m_locator;
   CParaStore& p = *panel.m_s.params;
   const TGlobalParaInfo& g = p.GlobalPara.Info;
   const int type = panel.MachineType();
@@ -203,17 +203,17 @@ int CProcessControl::CCycleWorker::RecoverFailedLocate(CThreadRunner* runner) {
 
 int CProcessControl::CCycleWorker::CheckExpansion(CThreadRunner* runner) {
   CProcessControl& panel = m_panel;
-  ICycleLocator& locator = panel.m_locator;
+  IMarkLocator& locator = panel.m_locator;
   const int type = panel.MachineType();
   const bool lineStop = panel.m_s.params->GlobalPara.Info.HaveCCDAxis || ((type == 2 || type == 3) && panel.Automation());
   static std::atomic<bool> ignoredLogged{false};
   for (bool again = false;; again = true) {
     const int check = locator.ExpansionCheck();
-    if (check == ICycleLocator::kExpansionIgnored) {
+    if (check == IMarkLocator::kExpansionIgnored) {
       if (!ignoredLogged.exchange(true)) panel.LogId(CLogger::ERROR, pt::kExpansionIgnored);
       break;
     }
-    if (check == ICycleLocator::kLocateAgain && !again) {
+    if (check == IMarkLocator::kLocateAgain && !again) {
       if (!RunRecognitionStep(runner, 0)) return 2;
       if (locator.Result() == 0) {
         if (lineStop) panel.OnBtnStop();
@@ -221,7 +221,7 @@ int CProcessControl::CCycleWorker::CheckExpansion(CThreadRunner* runner) {
       }
       continue;
     }
-    if (check == ICycleLocator::kExpansionTooLargeX || check == ICycleLocator::kExpansionTooLargeY) {
+    if (check == IMarkLocator::kExpansionTooLargeX || check == IMarkLocator::kExpansionTooLargeY) {
       if (again) {
         panel.LogId(CLogger::INFO, pt::kExpansionStop);
         if (lineStop) panel.OnBtnStop();
@@ -238,7 +238,7 @@ int CProcessControl::CCycleWorker::CheckExpansion(CThreadRunner* runner) {
 
 int CProcessControl::CCycleWorker::Locate(CThreadRunner* runner) {
   CProcessControl& panel = m_panel;
-  ICycleLocator& locator = panel.m_locator;
+  IMarkLocator& locator = panel.m_locator;
   CParaStore& p = *panel.m_s.params;
   const TDeviceParaInfo& d = p.DevicePara.Info;
   if (d.HavePowerLight) {
@@ -419,8 +419,6 @@ void CProcessControl::OnBtnRepeat() {
     m_bCutOk = 0;
     m_bCutRunning = 0;
   }
-  m_timing.runStart = LocalSeconds();
-  m_timing.active = true;
   {
     std::lock_guard<std::mutex> lock(m_buttonMutex);
     m_buttons.repeating = true;
@@ -454,7 +452,7 @@ int64_t CProcessControl::HandleMessage(const TWindowMessage& m) {
       m_recogEvent->Set();
       m_locator.SetRecognitionRequested(1);
       return 0;
-    case WM_MARK_RECOG_RESULT: return m_locator.OnRecogResult(m.wParam, m.lParam);
+    case WM_MARK_RECOG_RESULT: return m_locator.OnRecogResult(m.wParam, static_cast<long long>(m.lParam));
     default: return 0;
   }
 }

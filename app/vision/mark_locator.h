@@ -107,4 +107,69 @@ class IMarkLocator {
   virtual CLocateModuleList* LocateModules() { return nullptr; }
   /// The local-location switch of the job, copied in by the view.
   virtual void SetLocalLocation(int /*on*/) {}
+  // ---- what the semi-automatic cycle and the process panel ask
+  // Threads: the cycle worker reads the flags and calls PrepareNext; a recognition step
+  // (OnLocateResult) runs on the user-interface thread through WM_LOCATE_RESULT.
+
+  /// Results of the expansion check.
+  static constexpr int kExpansionOk = 1;
+  static constexpr int kExpansionTooLargeX = 2;
+  static constexpr int kExpansionTooLargeY = 3;
+  static constexpr int kLocateAgain = 4;
+  static constexpr int kExpansionIgnored = 5;
+
+  /// Rows of the mark list.
+  virtual int MarkCount() const { return 0; }
+  /// The platform's module-located flag (the second located flag beside IsLocated).
+  virtual bool IsModuleLocated(int /*platform*/) const { return false; }
+  /// Clears both located flags of a platform.
+  virtual void ClearLocated(int /*platform*/) {}
+  /// The request flags of one recognition step: busy while it runs, result 1 success.
+  virtual void SetBusy(int /*busy*/) {}
+  virtual int IsBusy() const { return 0; }
+  virtual void SetResult(int /*result*/) {}
+  virtual int Result() const { return 0; }
+  /// Gets the next recognition step ready (cycle worker).
+  virtual void PrepareNext() {}
+  /// One recognition step from the mark index (user-interface thread): moves the
+  /// camera over the marks, recognises them, fits the transform; clears busy at its end
+  /// and sets the result.
+  virtual void OnLocateResult(int /*fromIndex*/) {}
+  /// Every mark of the list was recognised; the first one that was not (0 when all were).
+  virtual bool AllRecognised() const { return false; }
+  virtual int FirstUnrecognised() const { return 0; }
+  /// The expansion check of the last located transform (kExpansion...; any other value
+  /// counts as accepted).
+  virtual int ExpansionCheck() { return kExpansionOk; }
+  /// The located rotation in degrees; whether the angle check is on, with its limit.
+  virtual double LocatedAngle() const { return 0; }
+  virtual bool AngleCheck(double* /*maxDegrees*/) const { return false; }
+  /// The locating flag, its stop request.
+  virtual bool IsLocating() const { return false; }
+  virtual void RequestStop() {}
+  virtual void ClearLocating() {}
+  /// The vision device keeps the picture of the failed recognition.
+  virtual void KeepRecognitionPicture() {}
+  /// The application's locator keys (F2, F3, F5 to F9, Ctrl+Page Up/Down/End/Home);
+  /// 0 for anything but a key-down.
+  virtual int HandleHotKey(int /*key*/, bool /*keyDown*/, bool /*ctrl*/) { return 0; }
+  /// The panel's locating buttons.
+  virtual void RecogniseCurrentMark() {}
+  virtual void MoveToFirstMark() {}
+  virtual void MoveToNextMark() {}
+  virtual void MoveToPrevMark() {}
+  virtual void MoveToLastMark() {}
+  virtual void ComputeDeformation() {}
+  virtual void AutoLocate() {}
+  /// Clears the global-mark template names (reset in bind mode).
+  virtual void ClearGlobalTemplates() {}
+  /// Switches the camera computation to the expansion transform; false when the
+  /// current platform is not located.
+  virtual bool UseExpansionForCamera() { return false; }
+  virtual void OnLocalLocateChanged() {}
+  /// The vision device's recognition result message; the recognition-requested flag.
+  virtual long long OnRecogResult(unsigned long long /*wParam*/, long long /*lParam*/) { return 0; }
+  virtual void SetRecognitionRequested(int /*requested*/) {}
+  /// The scale values kept from the last recognition: X, Y, X2, Y2 (percent).
+  virtual void Scales(double* x, double* y, double* x2, double* y2) const { *x = *y = *x2 = *y2 = 0; }
 };
