@@ -139,6 +139,7 @@ void DVEditor::Rotate(double degrees, bool /*recordUndo*/) {
   // Whole quarter turns use exact sines, so a turned grid stays on its coordinates.
   double c = std::cos(a);
   double s = std::sin(a);
+  bool swap = false;
   const double quarters = degrees / 90.0;
   if (std::fabs(quarters - std::round(quarters)) < 1e-12) {
     const int q = ((static_cast<int>(std::lround(quarters)) % 4) + 4) % 4;
@@ -146,8 +147,9 @@ void DVEditor::Rotate(double degrees, bool /*recordUndo*/) {
     const double sn[4] = {0, 1, 0, -1};
     c = cs[q];
     s = sn[q];
+    // A block turned by an odd number of quarter turns lies the other way round.
+    swap = q % 2 == 1;
   }
-  const bool swap = std::fabs(s) > 0.5;
   TransformAll([c, s](const TPoint2d& p) { return TPoint2d{p.x * c + p.y * s, p.y * c - p.x * s}; }, false, swap);
 }
 

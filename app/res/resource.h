@@ -160,6 +160,7 @@ constexpr int IDS_PATH_NOT_EXIST = 33009;
 constexpr int IDS_ENTER_LOCATE_MODULE_MENU = 33040;
 constexpr int IDS_EXIT_LOCATE_MODULE_MENU = 33041;
 constexpr int IDS_TOTAL_LENGTH = 33094;
+constexpr int IDS_DATA_CHECK_PROBLEM = 33233;
 constexpr int IDS_MOVE_CAMERA_HERE = 33257;
 constexpr int IDS_CAMERA_TO_SCANNER = 33258;
 constexpr int IDS_SCANNER_TO_CAMERA = 33259;

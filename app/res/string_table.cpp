@@ -103,6 +103,8 @@ constexpr TStringEntry kStrings[] = {
     {IDS_NO_FILE_NAME, "没有指定文件名!", "沒有指定檔名!", "No file name specified!"},
     {IDS_OPEN_FILE_FAILED, "打开文件失败", "開啟檔案失敗", "Fail to open file"},
     {IDS_JOB_SPLIT_FAILED, "分块失败！", "分塊失敗！", "Splitting into blocks failed!"},
+    {IDS_DATA_CHECK_PROBLEM, "数据检查结果：数据有问题，请处理", "資料檢查結果：資料有問題，請處理",
+     "Data check result: data is in trouble, please handle"},
     {IDS_CONFIRM_EXIT, "软件是否要退出", "軟體是否要退出", "Do you want to exit the software?"},  // frame
     {IDS_JOB_NO_SELECTION, "没有选择的孔，操作无效！", "沒有選擇的孔，操作無效！", "No selected drill, invalid operation"},
     {IDS_JOB_ORIGIN_TOP_LEFT, "设置数据零点在左上角", "設定資料零點在左上角", "Set the data origin at the top left"},

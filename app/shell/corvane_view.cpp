@@ -1,10 +1,13 @@
 #include "app/shell/corvane_view.h"
 
+#include <QAbstractButton>
 #include <QCursor>
+#include <atomic>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaObject>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -113,6 +116,22 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
     CheckDrawingCommand(cursor.x(), cursor.y());
   });
   BindCommands();
+  // The view's accelerators, active while the canvas has the focus.
+  const std::pair<QKeySequence, int> keys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_A), ID_BTN_ALLSEL},
+      {QKeySequence(Qt::CTRL | Qt::Key_Q), ID_SELECT_CURRENT_LAYER},
+      {QKeySequence(Qt::SHIFT | Qt::Key_E), ID_POPUP_ENTEREXITLOCATEMODULE},
+      {QKeySequence(Qt::Key_Delete), ID_POPUP_ERASE},
+      {QKeySequence(Qt::CTRL | Qt::Key_Z), ID_EDIT_UNDO},
+      {QKeySequence(Qt::ALT | Qt::Key_Backspace), ID_EDIT_UNDO},
+      {QKeySequence(Qt::Key_F12), ID_CTRL_MOVETOZFCC},
+  };
+  for (const auto& [sequence, id] : keys) {
+    auto* shortcut = new QShortcut(sequence, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    const int command = id;
+    connect(shortcut, &QShortcut::activated, this, [this, command] { Dispatch(command); });
+  }
 }
 
 CCorvaneView::~CCorvaneView() {
@@ -170,6 +189,8 @@ void CCorvaneView::OnInitialUpdate() {
     m_job.pEditor = m_editor.get();
   }
 
+  if (m_app.Params().CutRecord) m_app.Params().CutRecord->FileName = m_doc.m_strPathName;
+
   if (m_bFirstUpdate) {
     m_bFirstUpdate = false;
     OpenDevicesOnce();
@@ -181,12 +202,10 @@ void CCorvaneView::OnInitialUpdate() {
   RefreshJobDisplay();
 
   if (m_doc.m_bJobLoaded && table.Window()) {
+    CViewLockScope lock(m_app.DrawingLock());
     ShowHeadMarkers();
     ShowWorkRange();
-    if (!m_doc.m_jobData.m_hDefaultMarker.IsNull()) {
-      CViewLockScope lock(m_app.DrawingLock());
-      table.DrawMarker(*m_doc.m_jobData.m_hDefaultMarker, 1);
-    }
+    if (!m_doc.m_jobData.m_hDefaultMarker.IsNull()) table.DrawMarker(*m_doc.m_jobData.m_hDefaultMarker, 1);
     gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
   }
 
@@ -373,7 +392,6 @@ void CCorvaneView::ShowWorkRange() {
   contour->m_nColor = kWorkRangeColour;
   contour->SetLayer(kViewBorderLayerId);
   contour->m_bMarked = 0;
-  CViewLockScope lock(m_app.DrawingLock());
   contour->EraseEngineEntity(1);
   m_app.LayerTable().DrawDrill(*contour, 1);
   if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
@@ -406,7 +424,6 @@ void CCorvaneView::ShowHeadMarkers() {
     cy = ccd.OBSC_Y2;
   }
   CAppLayerTable& table = m_app.LayerTable();
-  CViewLockScope lock(m_app.DrawingLock());
   auto place = [&table](Handle(GxEntity)& mark, double x, double y, int mode, int flag) {
     if (mark.IsNull()) {
       Handle(DVMarker) marker = new DVMarker(x, y, mode, kMarkSize, flag);
@@ -527,7 +544,7 @@ void CCorvaneView::OnRButtonDown(GxEventHandle window, GxEventHandle, GxEventHan
 void CCorvaneView::ShowContextMenu(int clientX, int clientY) {
   GxEngineHandle model = m_job.ModelSpace();
   TCanvasMenuState state;
-  state.selection = model && gxPropGetInt(model, 4822) != 0;
+  state.selection = SelectionCount(model) != 0;
   if (!state.selection && !m_guards.CheckRight(310)) return;
   state.blockMode = m_job.BlockMode();
   state.locateModuleMode = m_job.state.bLocateModuleMode != 0;
@@ -565,8 +582,11 @@ void CCorvaneView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   GxEngineHandle window = m_app.LayerTable().Window();
   if (!window) return;
-  CViewLockScope lock(m_app.DrawingLock());
-  gxWndResize(window, 0, 0, width(), height());
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    gxWndResize(window, 0, 0, width(), height());
+  }
+  PlaceOutputDialog();
 }
 
 void CCorvaneView::paintEvent(QPaintEvent* event) {
@@ -585,3 +605,109 @@ void CCorvaneView::paintEvent(QPaintEvent* event) {
   gxWndRedraw(window);
   lock.Release();
 }
+
+// ---- follow-ups of the data optimisation and view services
+
+namespace {
+std::atomic<int> g_dataCheckFlag{1};
+std::atomic<int> g_pendingRotation{0};
+constexpr int kLocalLocateCheck = 1527;
+}  // namespace
+
+int CCorvaneView::DataCheckFlag() { return g_dataCheckFlag.load(); }
+void CCorvaneView::SetDataCheckFlag(int flag) { g_dataCheckFlag.store(flag); }
+int CCorvaneView::PendingRotationFlag() { return g_pendingRotation.load(); }
+void CCorvaneView::SetPendingRotationFlag(int flag) { g_pendingRotation.store(flag); }
+
+void CCorvaneView::PlaceOutputDialog() {
+  QWidget* output = m_dialogs.Find("COutputDialog");
+  if (!output) return;
+  // Its own size, clamped so that it never reaches left of or above the view.
+  const QRect view(mapToGlobal(QPoint(0, 0)), size());
+  const int w = std::min(output->width(), view.width());
+  const int h = std::min(output->height(), view.height());
+  output->setGeometry(view.right() + 1 - w, view.bottom() + 1 - h, w, h);
+}
+
+void CCorvaneView::RefreshAfterOptimisation() {
+  const CParaStore& params = m_app.Params();
+  const TGlobalParaInfo& global = params.GlobalPara.Info;
+  const TCoilAutoProcInfo& coil = params.CoilAutoProc.Info;
+  const int onTheFly = params.FlyCutPara.Info.UseOnTheFly;
+  if (global.AutoSplitBlock) {
+    RotateQuarterIfAsked();
+    SplitJobIntoBlocks(m_job);
+  } else {
+    const int type = params.DevicePara.Info.AxisCtrlMode;
+    if ((type == 2 || type == 3) && params.DevicePara.Info.SupportFlyCut && params.DevicePara.Info.FlyCutType == 1 &&
+        onTheFly && coil.Rotate) {
+      RotateJobCommand(m_job, 90);
+    }
+    if (global.DataZeroPos && !m_guards.IsProcessing()) {
+      SelectAllDrills();
+      SetOriginByDataZeroPos();
+    }
+  }
+  m_locator->SetLocalLocation(m_doc.m_jobData.m_blockData.m_bLocalModule);
+  if (auto* check = window()->findChild<QAbstractButton*>(QString::number(kLocalLocateCheck))) {
+    check->setChecked(m_doc.m_jobData.m_blockData.m_bLocalModule != 0);
+    check->setEnabled(m_doc.m_jobData.m_blockData.m_bLocalModule != 0);
+  }
+  if (DataCheckFlag() == 0) {
+    const std::string text = res::LoadText(IDS_DATA_CHECK_PROBLEM);
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", text.c_str());
+    m_prompts.Message(text, IPromptService::IconWarning);
+  }
+  if (PendingRotationFlag()) {
+    SetPendingRotationFlag(0);
+    if (coil.Rotate && !onTheFly && (global.UseAutoProcess || !global.AutoSplitBlock)) RotateJobCommand(m_job, 90);
+  }
+  if (params.Settings.Info.DataCompare && DataCheckFlag() == 0) ShowCompareResultDialog();
+  SetDataCheckFlag(1);
+}
+
+void CCorvaneView::RefreshAfterImport() {
+  const CParaStore& params = m_app.Params();
+  int count = 0;
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    count = RedisplayImageDrills(m_doc.m_jobData);
+  }
+  const bool lineMode = params.DevicePara.Info.DoubleAdgMode || params.DevicePara.Info.DoubleCutContourNewWindow;
+  if (lineMode && params.CoilAutoProc.Info.Rotate && !params.GlobalPara.Info.AutoSplitBlock) RotateJobCommand(m_job, 90);
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    if (GxEngineHandle model = m_app.LayerTable().ModelSpace()) {
+      gxBlockUnselect(model);
+      gxBlockUpdate(model, 1, nullptr);
+    }
+    if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+  }
+  m_bCanvasReady = true;
+  ShowDrillCountText(count);
+}
+
+void CCorvaneView::RefreshProductionDialogs() {
+  auto refresh = [](QWidget* dialog) {
+    if (auto* refreshable = dynamic_cast<IRefreshableDialog*>(dialog)) refreshable->Refresh();
+  };
+  refresh(m_dialogs.Find("CArrayProcess"));
+  const CParaStore& params = m_app.Params();
+  switch (params.DevicePara.Info.AxisCtrlMode.Get()) {
+    case 1: refresh(m_dialogs.Find("CDpaParaDlg")); break;
+    case 0:
+      if (params.GlobalPara.Info.UseAutoStardardCut) refresh(m_dialogs.Find("CAutoStandardCutDlg"));
+      break;
+    case 5: refresh(m_dialogs.Find("CAutoStandardCutDlg2")); break;
+    default: break;
+  }
+}
+
+void CCorvaneView::ShowPlatformDialog() { m_dialogs.Launch("CPlatformDialog", 425, false); }
+
+void CCorvaneView::ShowCompareResultDialog() {
+  QWidget* dialog = m_dialogs.Launch("CDataCompareResultDlg", IDD_DATA_COMPARE_RESULT, false);
+  if (auto* refreshable = dynamic_cast<IRefreshableDialog*>(dialog)) refreshable->Refresh();
+}
+
+void CCorvaneView::CreateDpaDialog() { m_dialogs.Get("CDpaParaDlg", 432); }

@@ -66,9 +66,11 @@ class CCorvaneView : public QWidget,
   /// Counts the shown contours per layer id 7..19; layer 8 counts 1 when no working
   /// layer has any.
   void CountDrillsPerLayer(std::array<int, 13>& counts);
-  /// The work-range rectangle of the current platform on the BlockBorder layer.
+  /// The work-range rectangle of the current platform on the BlockBorder layer. The
+  /// caller holds the drawing lock (the origin commands call it under theirs).
   void ShowWorkRange() override;
-  /// The scanner-head and camera marks at the stage position.
+  /// The scanner-head and camera marks at the stage position; the caller holds the
+  /// drawing lock.
   void ShowHeadMarkers();
   /// The 80 mm reference square on the BlockBorder layer.
   void AddReferenceSquare();
@@ -87,6 +89,26 @@ class CCorvaneView : public QWidget,
   void PreviewFieldCuts();
   /// Selects every drill but the block borders; the number selected.
   int SelectAllDrills();
+  /// The output dialog at the bottom right of the view, its own size kept within it.
+  void PlaceOutputDialog();
+  /// After the data optimisation worker finished (WM_OPTIMIZE_DONE of the frame).
+  void RefreshAfterOptimisation();
+  /// After the data optimisation worker built the contours of an imported drawing.
+  void RefreshAfterImport();
+  /// Production dialogs reload after the job data changed (those that exist).
+  void RefreshProductionDialogs();
+  /// The platform dialog (roll-material line) and the data-compare result dialog,
+  /// made on first use and shown; the dual-platform line dialog made without showing.
+  void ShowPlatformDialog();
+  void ShowCompareResultDialog();
+  void CreateDpaDialog();
+
+  /// The result of the last data check (1 good, 0 problems), program-wide.
+  static int DataCheckFlag();
+  static void SetDataCheckFlag(int flag);
+  /// Set by the roll-material dialog before it opens a job: the redisplay turns the job.
+  static int PendingRotationFlag();
+  static void SetPendingRotationFlag(int flag);
 
   // ---- IGxEventHandler
   void OnMouseMove(GxEventHandle window, GxEventHandle drawing, GxEventHandle block, double x, double y, int i1,

@@ -18,6 +18,13 @@ class IPagedDialog {
   virtual void ShowPage(int page) = 0;
 };
 
+/// A dialog that reloads what it shows after the job data changed.
+class IRefreshableDialog {
+ public:
+  virtual ~IRefreshableDialog() = default;
+  virtual void Refresh() = 0;
+};
+
 class CDialogRegistry {
  public:
   /// Builds the dialog as a child of the parent (may be null); null when it cannot.

@@ -97,6 +97,8 @@ class EndToEnd : public ::testing::Test {
 };
 
 TEST_F(EndToEnd, GerberShownSavedAsJobReopenedAndQuit) {
+  // The board as read, not split into blocks (the demo data root splits it).
+  shell::test::WriteFile(home / "GlobalPara.ini", "[SYSTEM]\r\nAutoSplitBlock=0\r\n");
   auto program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   CCorvaneApp& app = program->App();

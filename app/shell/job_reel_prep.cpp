@@ -130,7 +130,13 @@ bool OrderCompanionMarks(std::vector<TMark> picked, std::vector<TMark>& companio
   return true;
 }
 
+void MakeJobFolder() {
+  std::error_code ec;
+  std::filesystem::create_directories(platform::MapPath(kReelJobFolder), ec);
+}
+
 void CopyDxfTemplate(const std::string& title) {
+  MakeJobFolder();
   std::error_code ec;
   const std::filesystem::path source = platform::MapPath(kReelDxfTemplate);
   if (!std::filesystem::exists(source, ec)) return;
@@ -143,6 +149,7 @@ void CopyDxfTemplate(const std::string& title) {
 }
 
 void SaveCompanion(TJobContext& context) {
+  MakeJobFolder();
   CJobCompanionData& companion = context.app.Companion();
   const CCoilAutoProc& coil = context.app.Params().CoilAutoProc;
   companion.CapSectionLength = coil.Info.SectionLen1.Get();
@@ -157,8 +164,7 @@ void SaveCompanion(TJobContext& context) {
 }
 
 void SaveReelJob(TJobContext& context) {
-  std::error_code ec;
-  std::filesystem::create_directories(platform::MapPath(kReelJobFolder), ec);
+  MakeJobFolder();
   context.doc.OnSaveDocument(ReelJobPath(context.doc.m_strTitle, "cvn"));
 }
 

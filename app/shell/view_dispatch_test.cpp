@@ -13,8 +13,8 @@
 
 namespace {
 
-const std::string kBusy = "加工正在运行中不可操作";
-const std::string kNoRight = "当前用户没有操作权限";
+const std::string kDispatchBusyText = "加工正在运行中不可操作";
+const std::string kDispatchNoRightText = "当前用户没有操作权限";
 
 class ViewDispatch : public ::testing::Test {
  protected:
@@ -58,20 +58,20 @@ TEST_F(ViewDispatch, ChecksAreMadeInTheTableOrder) {
   };
   const TCase cases[] = {
       // Focus dialog: right 310, busy, right 101.
-      {ID_BTN_AUTOFOCUS, true, {101}, kNoRight},
-      {ID_BTN_AUTOFOCUS, true, {310}, kBusy},
-      {ID_BTN_AUTOFOCUS, false, {310}, kNoRight},
+      {ID_BTN_AUTOFOCUS, true, {101}, kDispatchNoRightText},
+      {ID_BTN_AUTOFOCUS, true, {310}, kDispatchBusyText},
+      {ID_BTN_AUTOFOCUS, false, {310}, kDispatchNoRightText},
       {ID_BTN_AUTOFOCUS, false, {101, 310}, ""},
       // Busy before right 101 for the device sheet.
-      {ID_BTN_MOTOR_PARA, true, {}, kBusy},
-      {ID_BTN_MOTOR_PARA, false, {310}, kNoRight},
+      {ID_BTN_MOTOR_PARA, true, {}, kDispatchBusyText},
+      {ID_BTN_MOTOR_PARA, false, {310}, kDispatchNoRightText},
       // Moving the selection to a layer asks the right first.
-      {ID_TO_LAYER_MARK, true, {}, kNoRight},
-      {1773, true, {310}, kBusy},
+      {ID_TO_LAYER_MARK, true, {}, kDispatchNoRightText},
+      {1773, true, {310}, kDispatchBusyText},
       {ID_TO_LAYER_12, false, {310}, ""},
       // Erase: busy, then right 200.
-      {ID_POPUP_ERASE, false, {310}, kNoRight},
-      {ID_BTN_ERASE, true, {}, kBusy},
+      {ID_POPUP_ERASE, false, {310}, kDispatchNoRightText},
+      {ID_BTN_ERASE, true, {}, kDispatchBusyText},
       // Available while processing runs.
       {ID_LAYER_PARA, true, {}, ""},
       {ID_BTN_IOSTATE, true, {}, ""},
@@ -80,12 +80,12 @@ TEST_F(ViewDispatch, ChecksAreMadeInTheTableOrder) {
       {ID_CAP_PARA, true, {}, ""},
       {ID_BTN_ONE_KEY_ADD_LACATE_MODULE, true, {}, ""},
       // Not available while processing runs although no right is asked.
-      {IDD_LAYER_MAP, true, {}, kBusy},
-      {ID_QRCODE, true, {}, kBusy},
-      {ID_BTN_SEL_LAYER1 + 3, true, {}, kBusy},
+      {IDD_LAYER_MAP, true, {}, kDispatchBusyText},
+      {ID_QRCODE, true, {}, kDispatchBusyText},
+      {ID_BTN_SEL_LAYER1 + 3, true, {}, kDispatchBusyText},
       // Select layer: right 310 first.
-      {ID_BTN_SEL_LAYER, true, {}, kNoRight},
-      {ID_BTN_MCC_LOG, true, {}, kBusy},
+      {ID_BTN_SEL_LAYER, true, {}, kDispatchNoRightText},
+      {ID_BTN_MCC_LOG, true, {}, kDispatchBusyText},
   };
   for (const TCase& c : cases) {
     runState.Set(c.processing ? RunState::kRunning : RunState::kIdle);
@@ -115,7 +115,7 @@ TEST_F(ViewDispatch, RefusalsCloseThemselvesAfterOneSecond) {
     EXPECT_EQ(p.caption, "Corvane");
     EXPECT_EQ(p.icon, IPromptService::IconInformation);
   }
-  EXPECT_EQ(said[0].text, kBusy) << "paused counts as processing";
+  EXPECT_EQ(said[0].text, kDispatchBusyText) << "paused counts as processing";
 }
 
 TEST_F(ViewDispatch, DrawingToolsRefuseWithoutTheRightThenInBlockMode) {
@@ -123,7 +123,7 @@ TEST_F(ViewDispatch, DrawingToolsRefuseWithoutTheRightThenInBlockMode) {
   rights.clear();
   auto [shown, ran] = Run(ID_DRAW_CIRCLE);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], kNoRight);
+  EXPECT_EQ(shown[0], kDispatchNoRightText);
   rights = {310};
   std::tie(shown, ran) = Run(ID_DRAW_LINE);
   ASSERT_EQ(shown.size(), 1u);
