@@ -89,7 +89,9 @@ TEST_F(FrameUserLevelTest, LoginDuringWorkTable) {
     EXPECT_EQ(levels->OperationMode(), c.after) << c.name;
     EXPECT_EQ(ribbon.calls, c.ribbonCalls) << c.name;
     EXPECT_EQ(panelStates, c.panel) << c.name;
-    if (c.reported) EXPECT_EQ(SavedMode(), c.after) << c.name;
+    if (c.reported) {
+      EXPECT_EQ(SavedMode(), c.after) << c.name;
+    }
     EXPECT_EQ(loginAskedFor.back(), c.before) << c.name;
   }
 }
