@@ -275,7 +275,9 @@ int DVEditor::ShowVertexMarks() {
     const DVVertexList& list = drill->m_seqVertex;
     const int last = IsListClosed(list) ? list.Length() - 1 : list.Length();
     for (int i = 1; i <= last; ++i) {
-      m_job.AddMarker(new DVMarker(list.Value(i)->pt.x, list.Value(i)->pt.y));
+      Handle(DVMarker) mark = new DVMarker(list.Value(i)->pt.x, list.Value(i)->pt.y);
+      m_job.AddMarker(mark);
+      if (m_drawMarker) m_drawMarker(*mark);
       ++count;
     }
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-IJobViewHooks& NoHooks() {
+IJobViewHooks& NoJobViewHooks() {
   static IJobViewHooks hooks;
   return hooks;
 }
@@ -27,7 +27,7 @@ GxEngineHandle TJobContext::ModelSpace() const { return app.LayerTable().ModelSp
 
 bool TJobContext::BlockMode() const { return doc.m_jobData.m_nBlockMode == 2; }
 
-IJobViewHooks& TJobContext::Hooks() { return pHooks ? *pHooks : NoHooks(); }
+IJobViewHooks& TJobContext::Hooks() { return pHooks ? *pHooks : NoJobViewHooks(); }
 
 platform::Semaphore& TJobContext::DrawingLock() { return app.DrawingLock(); }
 

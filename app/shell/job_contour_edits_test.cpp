@@ -142,3 +142,25 @@ TEST_F(JobContourEditsTest, ReverseTurnsTheSelectedContoursRound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobContourEditsTest, VertexMarksGoOnEveryVertexButTheClosingOne) {
+  Handle(DVDrill) square = InImage(Square(0, 0, 1));
+  Handle(DVDrill) open = InImage(Path({{5, 0}, {7, 0}, {7, 2}}));
+  Handle(DVDrill) notSelected = InImage(Square(20, 0, 1));
+  int drawn = 0;
+  editor->m_drawMarker = [this, &drawn](DVMarker& mark) {
+    app->LayerTable().DrawMarker(mark, 0);
+    ++drawn;
+  };
+  Select(square);
+  Select(open);
+  const int before = doc->m_jobData.m_seqMarkers.Length();
+  EXPECT_EQ(editor->ShowVertexMarks(), 7);
+  EXPECT_EQ(drawn, 7);
+  EXPECT_EQ(doc->m_jobData.m_seqMarkers.Length(), before + 7);
+  EXPECT_EQ(doc->m_jobData.m_seqMarkers.Last()->m_fY, 2) << "the open contour's last vertex too";
+}
+
+}  // namespace

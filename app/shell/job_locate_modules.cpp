@@ -21,7 +21,7 @@ constexpr int kModuleNumberLimit = 100000;
 // A Mark contour belongs to a block when its box lies inside the block's to this.
 constexpr double kInsideBlockTolerance = 1e-6;
 
-bool BoxInside(const TBoundRect& inner, const TBoundRect& outer) {
+bool BoxInsideBlock(const TBoundRect& inner, const TBoundRect& outer) {
   return inner.fMinX >= outer.fMinX - kInsideBlockTolerance && inner.fMaxX <= outer.fMaxX + kInsideBlockTolerance &&
          inner.fMinY >= outer.fMinY - kInsideBlockTolerance && inner.fMaxY <= outer.fMaxY + kInsideBlockTolerance;
 }
@@ -76,7 +76,7 @@ int AddModulePerBlock(TJobContext& context) {
       for (const Handle(DVDrill)& mark : freeMarks) {
         if (mark->m_nLocateModule != 0) continue;
         const TBoundRect box = mark->GetOutsideRect(0);
-        if (box.IsEmpty() || !BoxInside(box, blockBox)) continue;
+        if (box.IsEmpty() || !BoxInsideBlock(box, blockBox)) continue;
         GiveModule(*mark, module, colourNumber + 1, layers);
         entry.marks.push_back({(box.fMinX + box.fMaxX) / 2, (box.fMinY + box.fMaxY) / 2, "默认", module});
       }

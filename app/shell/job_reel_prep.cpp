@@ -39,23 +39,23 @@ std::string DropLastCharacters(const std::string& text, int n) {
   return text.substr(0, end);
 }
 
-bool IsFullCircle(const DVDrill& drill) {
+bool IsFullCircleContour(const DVDrill& drill) {
   TPoint2d centre;
   double radius = 0;
   return GetContourCircle(drill.m_seqVertex, centre, radius) != 0;
 }
 
-bool InsideBox(const TBoundRect& inner, const TBoundRect& outer) {
+bool InsideCircleBox(const TBoundRect& inner, const TBoundRect& outer) {
   return inner.fMinX >= outer.fMinX - kInsideCircleTolerance && inner.fMaxX <= outer.fMaxX + kInsideCircleTolerance &&
          inner.fMinY >= outer.fMinY - kInsideCircleTolerance && inner.fMaxY <= outer.fMaxY + kInsideCircleTolerance;
 }
 
-TPoint2d BoxCentre(const TBoundRect& r) { return {(r.fMinX + r.fMaxX) / 2, (r.fMinY + r.fMaxY) / 2}; }
+TPoint2d RectCentre(const TBoundRect& r) { return {(r.fMinX + r.fMaxX) / 2, (r.fMinY + r.fMaxY) / 2}; }
 
 // The usable full-circle Mark contours of the shown block.
 std::vector<Handle(DVDrill)> MarkCircles(TJobContext& context) {
   return CanvasDrills(context.ShownBlock(), [](const DVDrill& d) {
-    return IsDrillUsable(d) && d.m_nLayerId == JOB_MARK_LAYER && IsFullCircle(d);
+    return IsDrillUsable(d) && d.m_nLayerId == JOB_MARK_LAYER && IsFullCircleContour(d);
   });
 }
 
@@ -73,7 +73,7 @@ void MakeSectionModules(DVJobData& job, int sections) {
   }
 }
 
-void ShowAgain(DVDrill& drill, IAppLayerTable& layers) {
+void ShowDrillAgain(DVDrill& drill, IAppLayerTable& layers) {
   drill.EraseEngineEntity(1);
   layers.DrawDrill(drill, 0);
 }
@@ -236,7 +236,7 @@ int PrepareReelJob(TJobContext& context) {
     const double window = L + kMarkWindowMargin + coil.MarkThreeOffset.Get();
     GxEngineHandle block = context.ShownBlock();
     for (const Handle(DVDrill)& mark : MarkCircles(context)) {
-      const TPoint2d c = BoxCentre(mark->GetOutsideRect(0));
+      const TPoint2d c = RectCentre(mark->GetOutsideRect(0));
       const bool taken = zeroPos == 5 ? c.x > -window : (lengthAways == 0 ? c.x < window : c.y < window);
       if (!taken) continue;
       gxBlockSelectEnt(block, mark->m_hEntity, 1);
@@ -258,7 +258,7 @@ int PrepareReelJob(TJobContext& context) {
         const DVContourList holes = block->m_seqDrill;
         for (const Handle(GxEntity)& object : holes) {
           Handle(DVDrill) hole = Handle(DVDrill)::DownCast(object);
-          if (hole.IsNull() || !InsideBox(hole->GetOutsideRect(0), circleBox)) continue;
+          if (hole.IsNull() || !InsideCircleBox(hole->GetOutsideRect(0), circleBox)) continue;
           for (int copyIndex = 1; copyIndex < repeat; ++copyIndex) {
             Handle(DVDrill) copy = context.app.CreateDrill2(0, 0);
             if (!keepLayer) copy->SetLayer(context.app.CurrentImportLayer());
@@ -297,7 +297,7 @@ int PrepareReelJob(TJobContext& context) {
     if (!IsDrillUsable(*drill)) return;
     drill->m_nLocateModule = drill->m_nLayerId - 6;
     drill->m_nColor = drill->m_nLayerId - 6;
-    ShowAgain(*drill, layers);
+    ShowDrillAgain(*drill, layers);
   });
   UnselectAndRedraw(context.Window(), context.ModelSpace());
 
@@ -350,7 +350,7 @@ void PrepareReelJobBySectionTable(TJobContext& context) {
         if (lower <= e && e < bounds[k]) {
           drill->m_nLocateModule = static_cast<int>(k) + 2;
           drill->m_nColor = static_cast<int>(k) + 2;
-          ShowAgain(*drill, layers);
+          ShowDrillAgain(*drill, layers);
           return;
         }
         lower = bounds[k];

@@ -16,13 +16,13 @@ namespace {
 constexpr double kQuarterTurn = 1.5707963267949;
 constexpr int kRefusalMs = 1300;
 
-std::string LangText(const char* simplified, const char* english, const char* traditional) {
+std::string TransformLangText(const char* simplified, const char* english, const char* traditional) {
   return res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional);
 }
 
-bool FlyCutting(TJobContext& context) { return context.app.Params().FlyCutPara.Info.UseOnTheFly.Get() != 0; }
+bool FlyCuttingOn(TJobContext& context) { return context.app.Params().FlyCutPara.Info.UseOnTheFly.Get() != 0; }
 
-void UnselectModelSpace(TJobContext& context) {
+void UnselectTurnedModelSpace(TJobContext& context) {
   CJobLock lock(context);
   UnselectAndRedraw(context.Window(), context.ModelSpace());
 }
@@ -101,10 +101,10 @@ void SetOriginAtSelection(TJobContext& context, int corner) {
 
 void MirrorJobCommand(TJobContext& context, bool xMirror) {
   TJobContext::LogInfo(xMirror ? res::LoadText(IDS_JOB_MIRROR_X)
-                               : LangText("数据Y方向镜像", "Mirror the data in Y", "資料Y方向鏡像"));
+                               : TransformLangText("数据Y方向镜像", "Mirror the data in Y", "資料Y方向鏡像"));
   if (context.BlockMode()) {
-    if (FlyCutting(context)) {
-      context.Notice(LangText("在飞行模式下分块的孔不能镜像", "Blocks cannot be mirrored in fly cutting",
+    if (FlyCuttingOn(context)) {
+      context.Notice(TransformLangText("在飞行模式下分块的孔不能镜像", "Blocks cannot be mirrored in fly cutting",
                               "在飛行模式下分塊的孔不能鏡像"),
                      kRefusalMs);
       return;
@@ -121,14 +121,14 @@ void MirrorJobCommand(TJobContext& context, bool xMirror) {
 void RotateJobCommand(TJobContext& context, int degrees) {
   TJobContext::LogInfo(FillNumber(res::LoadText(IDS_JOB_ROTATION), degrees));
   if (context.BlockMode()) {
-    if (FlyCutting(context)) {
-      context.Notice(LangText("在飞行模式下分块的孔不能旋转", "Blocks cannot be turned in fly cutting",
+    if (FlyCuttingOn(context)) {
+      context.Notice(TransformLangText("在飞行模式下分块的孔不能旋转", "Blocks cannot be turned in fly cutting",
                               "在飛行模式下分塊的孔不能旋轉"),
                      kRefusalMs);
       return;
     }
     RotateBlockJob(context, degrees / 90);
-    UnselectModelSpace(context);
+    UnselectTurnedModelSpace(context);
     return;
   }
   if (!context.pEditor) return;
@@ -139,8 +139,8 @@ void RotateJobCommand(TJobContext& context, int degrees) {
 
 void RotateJobByAngleCommand(TJobContext& context) {
   if (!context.pEditor) return;
-  if (context.BlockMode() && FlyCutting(context)) {
-    context.Notice(LangText("在飞行模式下分块的孔不能旋转", "Blocks cannot be turned in fly cutting",
+  if (context.BlockMode() && FlyCuttingOn(context)) {
+    context.Notice(TransformLangText("在飞行模式下分块的孔不能旋转", "Blocks cannot be turned in fly cutting",
                             "在飛行模式下分塊的孔不能旋轉"),
                    kRefusalMs);
     return;
@@ -163,11 +163,14 @@ void RotateJobByAngle(TJobContext& context, int degrees) {
 
 void MirrorBlockJob(TJobContext& context, int axis) {
   if (context.state.bManualSplit) {
-    context.Notice(LangText("手动分块的块数据不能镜像", "Manually split blocks cannot be mirrored",
+    context.Notice(TransformLangText("手动分块的块数据不能镜像", "Manually split blocks cannot be mirrored",
                             "手動分塊的塊資料不能鏡像"),
                    kRefusalMs);
     return;
   }
+  // The contours change under the drawing lock like every other engine call: the busy
+  // check keeps the job thread out, but the status monitor redraws meanwhile.
+  CJobLock lock(context);
   DVJobData& job = context.doc.m_jobData;
   TBoxSpan span;
   auto mirror = [&span, axis](const Handle(DVDrill)& drill) {
@@ -179,11 +182,11 @@ void MirrorBlockJob(TJobContext& context, int axis) {
   // The grid is mirrored in grid order: a processing order that runs alternate rows
   // the other way would pair the wrong blocks.
   DVBlockData& data = job.m_blockData;
-  context.doc.ApplyBlockOrder(0);
-  MirrorBlockGrid(data.m_seqBlocks, data.m_nRows, data.m_nColumns, axis);
-  context.doc.ApplyBlockOrder(1);
-
-  CJobLock lock(context);
+  if (!data.m_seqBlocks.IsEmpty()) {
+    context.doc.ApplyBlockOrder(0);
+    MirrorBlockGrid(data.m_seqBlocks, data.m_nRows, data.m_nColumns, axis);
+    context.doc.ApplyBlockOrder(1);
+  }
   if (context.pEditor && span.minX <= span.maxX) {
     context.pEditor->ClearRedo();
     if (axis == 1) {
@@ -216,7 +219,7 @@ bool MirrorBlockGrid(NCollection_Sequence<shared_ptr_s<DVBlock>>& blocks, int ro
 
 void RotateBlockJob(TJobContext& context, int quarterTurns) {
   if (context.state.bManualSplit) {
-    context.Notice(LangText("手动分块的块数据不能旋转", "Manually split blocks cannot be turned",
+    context.Notice(TransformLangText("手动分块的块数据不能旋转", "Manually split blocks cannot be turned",
                             "手動分塊的塊資料不能旋轉"),
                    kRefusalMs);
     return;
@@ -225,9 +228,9 @@ void RotateBlockJob(TJobContext& context, int quarterTurns) {
   for (int t = 0; t < turns; ++t) {
     double minX = 0;
     double maxX = 0;
+    CJobLock lock(context);
     RotateJobDrills(context, kQuarterTurn, minX, maxX);
     TurnBlockGrid(context);
-    CJobLock lock(context);
     if (context.pEditor && minX <= maxX) {
       context.pEditor->ClearRedo();
       context.pEditor->MoveOrigin(0, -(minX + maxX), false);
@@ -289,6 +292,8 @@ bool TurnBlockGridOrder(NCollection_Sequence<shared_ptr_s<DVBlock>>& blocks, int
 
 void TurnBlockGrid(TJobContext& context) {
   DVBlockData& data = context.doc.m_jobData.m_blockData;
+  // An empty list has no grid; the document would tell that the job is not split.
+  if (data.m_seqBlocks.IsEmpty()) return;
   context.doc.ApplyBlockOrder(0);
   int rows = data.m_nRows;
   int columns = data.m_nColumns;
