@@ -186,6 +186,7 @@ void CCorvaneView::OnInitialUpdate() {
     m_editor->ClearHistory();
   } else {
     m_editor = std::make_unique<DVEditor>(m_doc.m_jobData, table, [&table] { return table.Window(); }, &m_app);
+    m_editor->m_drawMarker = [&table](DVMarker& marker) { table.DrawMarker(marker, 1); };
     m_job.pEditor = m_editor.get();
   }
 

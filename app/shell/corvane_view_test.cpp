@@ -389,4 +389,16 @@ TEST_F(ViewTest, OutputDialogSitsInTheBottomRightCornerWithinTheView) {
   EXPECT_EQ(output->height(), 120);
 }
 
+TEST_F(ViewTest, VertexMarksAreDrawnAndCleared) {
+  Handle(DVDrill) drill = Square(0, 0, 1);
+  view->Dispatch(ID_BTN_SHOWVERTEXSMARK);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"没有选择的孔，操作无效！"}));
+  Select(drill);
+  view->Dispatch(ID_POPUP_SHOWVERTEXSMARK);
+  ASSERT_EQ(doc->m_jobData.m_seqMarkers.Length(), 4) << "every vertex but the closing one";
+  for (const Handle(DVMarker)& mark : doc->m_jobData.m_seqMarkers) EXPECT_NE(mark->m_hEntity, nullptr);
+  view->Dispatch(ID_BTN_CLEARVERTEXSMARK);
+  EXPECT_EQ(doc->m_jobData.m_seqMarkers.Length(), 0);
+}
+
 }  // namespace
