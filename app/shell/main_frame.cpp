@@ -93,7 +93,7 @@ class CFrameJogTarget : public IKeyJogTarget {
 };
 
 QPalette StylePalette(int style) {
-  QPalette palette = QStyleFactory::create("Fusion")->standardPalette();
+  QPalette palette = QApplication::style()->standardPalette();
   const auto accent = [&palette](QColor window, QColor highlight) {
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::Button, window);
@@ -333,9 +333,16 @@ bool CMainFrame::PanelCommand(int id) {
 }
 
 void CMainFrame::ApplyVisualStyle(int style) {
-  if (QStyle* fusion = QStyleFactory::create("Fusion")) QApplication::setStyle(fusion);
-  QApplication::setPalette(StylePalette(style));
-  update();
+  // The style dresses the frame's own chrome; the engine canvas keeps its colours, so a
+  // contour always shows in its layer's colour.
+  const QPalette palette = StylePalette(style);
+  for (QWidget* chrome : {static_cast<QWidget*>(m_pRibbon), static_cast<QWidget*>(m_pStatusBar),
+                          static_cast<QWidget*>(m_pMainPane)}) {
+    if (!chrome) continue;
+    chrome->setPalette(palette);
+    chrome->setAutoFillBackground(true);
+    chrome->update();
+  }
 }
 
 void CMainFrame::EngineCommand(int command) {
