@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "app/cam/block.h"
 #include "app/cam/cam_object_registry.h"
@@ -203,7 +204,15 @@ TEST_F(ViewEndToEnd, SplitTurnMoveToLayerAndSelectAllOnTheCanvas) {
   for (int y = 0; y < shot.height(); ++y) {
     for (int x = 0; x < shot.width(); ++x) ++seen[shot.pixel(x, y) | 0xff000000u];
   }
-  EXPECT_GT(seen[colourOf(table.FindProcessLayer(8)->nColor)], 0) << "Layer1 contours";
+  // Each contour is drawn in its own colour: its layer's when it is ByLayer (256), else
+  // its mark colour (6 marked, 220 kept whole beyond its block's field).
+  std::set<int> contourColours;
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& d) {
+    if (d->m_nLayerId == kBorderLayer || d->m_nLayerId == 7) return;
+    contourColours.insert(d->m_nColor == 256 ? table.FindProcessLayer(d->m_nLayerId)->nColor : d->m_nColor);
+  });
+  ASSERT_FALSE(contourColours.empty());
+  for (int index : contourColours) EXPECT_GT(seen[colourOf(index)], 0) << "contours in colour " << index;
   EXPECT_GT(seen[colourOf(table.FindProcessLayer(kBorderLayer)->nColor)], 0) << "block borders";
 
   // 5: Ctrl+A selects every contour but the block borders.
