@@ -133,6 +133,26 @@ constexpr int IDS_CHINESE_PROGRAM_DIR = 33088;
 constexpr int IDS_SOFTWARE_OPEN_DONE = 33089;
 constexpr int IDS_PROCESSING_BUSY = 33090;
 constexpr int IDS_SAVE_FILE = 33133;
+
+// ---- Main frame and process panel ----------------------------------------------
+constexpr int IDS_RESTART_TO_APPLY = 104;
+constexpr int IDS_ERROR_CAPTION = 32820;
+constexpr int IDS_MOTION_ALARM_ABORT = 32866;
+constexpr int IDS_FRAME_PARAM_DUAL_PLATFORM = 33095;
+constexpr int IDS_FRAME_PARAM_AUTOMATION = 33096;
+constexpr int IDS_AXES_NOT_HOMED = 33136;
+constexpr int IDS_CONFIRM_EXIT = 33239;
+constexpr int IDS_PLATFORM1_LOADED = 33266;
+constexpr int IDS_PLATFORM2_LOADED = 33267;
+constexpr int IDS_CURTAIN_BLOCKS_START = 33274;
+constexpr int IDS_SHUTTING_DOWN = 33281;
+constexpr int IDS_PLC_ALARM_PAUSE = 33313;
+constexpr int IDS_VACUUM_ALARM_PAUSE = 33314;
+constexpr int IDS_AIR_ALARM_PAUSE = 33315;
+constexpr int IDS_LASER_ALARM_PAUSE = 33316;
+constexpr int IDS_PLATFORM2_CURTAIN = 33317;
+constexpr int IDS_PLATFORM1_CURTAIN = 33318;
+constexpr int IDS_SAFETY_DOOR_PAUSE = 33319;
 // ---- Main view: notices of its commands -------------------------------------------
 constexpr int IDS_OPEN_DEVICE_FAILED = 32982;
 constexpr int IDS_INIT_DEVICE_FAILED = 32983;

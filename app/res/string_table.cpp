@@ -20,10 +20,14 @@ struct TStringEntry {
 constexpr TStringEntry kStrings[] = {
     // ---- Production records, users and rights, logs ---------------------------
     {IDS_CUT_ORDER_LEFT_UP_RIGHT, "左上到右", "左上到右", "left up to right"},  // shell
+    {IDS_RESTART_TO_APPLY, "软件需要重启才能生效！", "軟體需要重啟才能生效！", "The software needs to be restarted to take effect!"},  // frame
     {IDS_OUTPUT_CAPTION, "输出", "輸出", "Output"},
     {IDS_OUTPUT_LOG_TAB, "日志", "日誌", "Log"},
     {IDS_SAVE_SUCCESS, "保存成功", "儲存成功", "Save successfully!"},
     {IDS_PROMPT_CAPTION, "提示", "提示", "Prompt"},
+    {IDS_ERROR_CAPTION, "错误", "錯誤", "Error"},  // frame
+    {IDS_MOTION_ALARM_ABORT, "检测到运动系统发生错误，已关闭激光并中止切割！", "檢測到運動系統發生錯誤，已關閉雷射並中止切割！",
+     "Motion alarm found,abort cutting!"},  // frame
     {IDS_CUT_START_TIME, "开始时间", "開始時間", "StartTime"},
     {IDS_CUT_END_TIME, "结束时间", "結束時間", "EndTime"},
     {IDS_CUT_FILE_NAME, "文件名", "檔名", "Filename"},
@@ -68,6 +72,8 @@ constexpr TStringEntry kStrings[] = {
     {IDS_PROCESSING_BUSY, "加工正在运行中不可操作", "加工正在執行中不可操作", "The processing is in operation and cannot be operated"},
     {IDS_TOTAL_LENGTH, "总长度:%.2fmm", "總長度:%.2fmm", "Total length:%.2fmm"},
     // Block processing orders (shell), in the order of the splitting dialog's list.
+    {IDS_FRAME_PARAM_DUAL_PLATFORM, "双平台参数", "雙平台參數", "Dual platform parameter"},  // frame
+    {IDS_FRAME_PARAM_AUTOMATION, "自动化参数", "自動化參數", "Auto parameter"},  // frame
     {IDS_CUT_ORDER_LEFT_BOTTOM_RIGHT, "左下到右", "左下到右", "Left bottom to right"},
     {IDS_CUT_ORDER_LEFT_BOTTOM_UP, "左下到上", "左下到上", "Left bottom to up"},
     {IDS_CUT_ORDER_LEFT_UP_BOTTOM, "左上到下", "左上到下", "Left up to bottom"},
@@ -78,6 +84,8 @@ constexpr TStringEntry kStrings[] = {
     {IDS_JOB_MARK_ALL, "选择全部", "選擇全部", "Select all"},
     {IDS_JOB_MARK_NONE, "所有孔都不选", "所有孔都不選", "Select no drill"},
     {IDS_SAVE_FILE, "保存文件", "儲存檔案", "Save file"},
+    {IDS_AXES_NOT_HOMED, "有轴没有回零，是否立即回零！", "有軸沒有回零，是否立即回零！",
+     "If there is an axis that does not return to zero, do you want to return to zero immediately"},  // frame
     {IDS_LAYER_PARA_GLOBAL_TAB, "全局参数", "全域參數", "Global parameters"},  // shell
     {IDS_LAYER_PARA_LAYER_TAB, "图层%d", "圖層%d", "Layer%d"},  // shell
     {IDS_CONFIRM_CLEAR_RECORDS, "确认是否所有记录清零!", "確認是否所有記錄清零！",
@@ -97,6 +105,7 @@ constexpr TStringEntry kStrings[] = {
     {IDS_JOB_SPLIT_FAILED, "分块失败！", "分塊失敗！", "Splitting into blocks failed!"},
     {IDS_DATA_CHECK_PROBLEM, "数据检查结果：数据有问题，请处理", "資料檢查結果：資料有問題，請處理",
      "Data check result: data is in trouble, please handle"},
+    {IDS_CONFIRM_EXIT, "软件是否要退出", "軟體是否要退出", "Do you want to exit the software?"},  // frame
     {IDS_JOB_NO_SELECTION, "没有选择的孔，操作无效！", "沒有選擇的孔，操作無效！", "No selected drill, invalid operation"},
     {IDS_JOB_ORIGIN_TOP_LEFT, "设置数据零点在左上角", "設定資料零點在左上角", "Set the data origin at the top left"},
     {IDS_JOB_ORIGIN_TOP_RIGHT, "设置数据零点在右上角", "設定資料零點在右上角", "Set the data origin at the top right"},
@@ -115,6 +124,19 @@ constexpr TStringEntry kStrings[] = {
     {IDS_JOB_SHOW, "显示", "顯示", "Show"},
     {IDS_JOB_HIDE, "隐藏", "隱藏", "Hide"},
     {IDS_NO_DRAWING_IN_BLOCK_MODE, "处在块模式下不能画孔", "處在塊模式下不能畫孔", "Cannot draw drill in block mode"},
+    {IDS_PLATFORM1_LOADED, "平台1上料完成", "平台1上料完成", "Loading of platform 1 completed"},  // frame
+    {IDS_PLATFORM2_LOADED, "平台2上料完成", "平台2上料完成", "Loading of platform 2 completed"},  // frame
+    {IDS_CURTAIN_BLOCKS_START, "检测到平台%d有光栅信号，不能启动加工", "檢測到平台%d有光柵訊號，不能啟動加工",
+     "The grating signal of platform %d is detected and the processing cannot be started"},  // frame
+    {IDS_SHUTTING_DOWN, "正在关闭软件,释放资源", "正在關閉軟體,釋放資源", "Shutting down software, releasing resources"},  // frame
+    {IDS_PLC_ALARM_PAUSE, "PLC报警，暂停加工", "PLC報警，暫停加工", "PLC alarm pause process"},  // frame
+    {IDS_VACUUM_ALARM_PAUSE, "吸附不到位报警,暂停加工", "吸附不到位報警,暫停加工",
+     "If the adsorption is not in place, the alarm will be given and the processing will be suspended"},  // frame
+    {IDS_AIR_ALARM_PAUSE, "气压报警,暂停加工", "氣壓報警,暫停加工", "Air pressure alarm, pause processing"},  // frame
+    {IDS_LASER_ALARM_PAUSE, "激光器报警，暂停加工", "雷射器報警，暫停加工", "Laser alarm, pause processing"},  // frame
+    {IDS_PLATFORM2_CURTAIN, "平台2光栅有信号", "平台2光柵有訊號", "Platform 2 grating has signal"},  // frame
+    {IDS_PLATFORM1_CURTAIN, "平台1有光栅信号", "平台1有光柵訊號", "Platform 1 grating has signal"},  // frame
+    {IDS_SAFETY_DOOR_PAUSE, "安全门已经打开，暂停加工", "安全門已經打開，暫停加工", "Safety door alarm, stop processing"},  // frame
     {IDS_CUT_ORDER_RIGHT_BOTTOM_UP, "右下到上", "右下到上", "Right bottom to up"},  // shell
     {IDS_CUT_ORDER_RIGHT_UP_BOTTOM, "右上到下", "右上到下", "Right up to bottom"},  // shell
     {IDS_CUT_ORDER_RIGHT_UP_LEFT, "右上到左", "右上到左", "Right up to left"},  // shell

@@ -15,6 +15,7 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/idle_lock.h"
+#include "app/shell/frame_user_level.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/single_instance.h"
@@ -137,9 +138,32 @@ bool CCorvaneProgram::Start() {
   m_frame = std::make_unique<CMainFrame>();
   SetPromptParent(m_frame.get());
   auto* factory = new CFactoryServices(*m_frame, params, m_options.programDir);  // owned by the frame
+  TFrameServices frameServices;
+  frameServices.params = &params;
+  frameServices.runState = &m_app->GetRunState();
+  frameServices.prompts = m_prompts;
+  frameServices.rights = &factory->Records().Rights;
+  frameServices.pauseGate = &m_app->PauseEvent();
+  frameServices.drawLock = &m_app->DrawingLock();
+  frameServices.programDir = m_app->ProgramDir();
+  frameServices.cutter = &m_app->Cutter();
+  frameServices.dispatch = [this](int id) {
+    if (m_view) m_view->Dispatch(id);
+  };
+  frameServices.captureScreen = [this] {
+    if (m_view) m_view->CaptureScreen();
+  };
+  frameServices.engineCommand = [this](int command) {
+    if (GxEngineHandle window = m_app->LayerTable().Window()) gxWndExeCommand(window, command, 0);
+  };
+  if (!m_frame->Create(frameServices)) {
+    m_prompts->Message(res::LoadText(IDS_START_UNKNOWN_ERROR, 1), IPromptService::IconInformation);
+    return false;
+  }
   m_view = new CCorvaneView(*m_app, *m_doc, m_frame.get(), m_prompts);
   m_view->SetRightsCheck([factory](int right) { return factory->Records().Rights.HasRight(right); });
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
+  m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
   m_frame->setCentralWidget(m_view);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
@@ -165,9 +189,13 @@ void CCorvaneProgram::StartIdleLock() {
   CParaStore& params = m_app->Params();
   m_idleLock = std::make_unique<CIdleAutoLock>(
       [&params] { return params.GlobalPara.Info.TimeOutChangeOperater.Get(); },
-      [&params] {
-        // Back to the operator level; the next protected command asks for a login.
-        params.Settings.Info.OperationMode = 3;
+      [this] {
+        // Back to the operator level; only a login raises it again.
+        if (CFrameUserLevel* levels = m_frame->UserLevel()) {
+          levels->IdleAutoLock();
+        } else {
+          m_app->Params().Settings.Info.OperationMode = 3;
+        }
         CLogger::GetInstance()->WriteLine(CLogger::INFO, "Idle time-out: operator level");
       });
   auto* watch = new CIdleInputWatch(*m_idleLock, m_frame.get());

@@ -1,11 +1,52 @@
 #include "app/shell/main_frame.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QPalette>
+#include <QScreen>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QUrl>
 
+#include "app/executor/cutter.h"
+#include "app/factory/login_dialog.h"
+#include "app/motion/mcc.h"
+#include "app/motion/scanner.h"
+#include "app/motion/vision_device.h"
+#include "app/params/para_store.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/process/progress_dialog.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/shell/core/logger.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/run_state.h"
+#include "app/shell/frame_event_hub.h"
+#include "app/shell/frame_key_jog.h"
+#include "app/shell/frame_machine.h"
+#include "app/shell/frame_panes.h"
+#include "app/shell/frame_process_host.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_status_bar.h"
+#include "app/shell/frame_user_level.h"
+#include "app/shell/prompt_service.h"
+#include "platform/core/clock.h"
+
 namespace {
+constexpr int kEngineZoomExtents = 403;
+constexpr int kEnginePanThird = 408;
+constexpr int kEngineCancel = 1003;
+// Closing waits for a stopping run at most this many 20 ms steps (about 5 s).
+constexpr int kCloseWaitSteps = 251;
+
 QString FirstLocalFile(const QMimeData* data) {
   if (!data || !data->hasUrls()) return {};
   for (const QUrl& url : data->urls()) {
@@ -13,12 +54,397 @@ QString FirstLocalFile(const QMimeData* data) {
   }
   return {};
 }
+
+std::optional<JogKey> ArrowOf(int key) {
+  switch (key) {
+    case Qt::Key_Left: return JogKey::Left;
+    case Qt::Key_Up: return JogKey::Up;
+    case Qt::Key_Right: return JogKey::Right;
+    case Qt::Key_Down: return JogKey::Down;
+    default: return std::nullopt;
+  }
+}
+
+// The keys' actions on the machine, the canvas and the panel.
+class CFrameJogTarget : public IKeyJogTarget {
+ public:
+  CFrameJogTarget(DVCutter* cutter, std::function<void(int)> engine, std::function<void(int)> panel)
+      : m_pCutter(cutter), m_engine(std::move(engine)), m_panel(std::move(panel)) {}
+  void CancelEngineCommand() override {
+    if (m_engine) m_engine(kEngineCancel);
+  }
+  void ZoomExtents() override {
+    if (m_engine) m_engine(kEngineZoomExtents);
+  }
+  void JogMotor(int motor, int direction) override {
+    if (XIMCC* mcc = m_pCutter ? m_pCutter->Mcc() : nullptr) mcc->JogAxis(motor, direction);
+  }
+  void StopJog(int motor, int waitMs) override {
+    if (XIMCC* mcc = m_pCutter ? m_pCutter->Mcc() : nullptr) mcc->StopJog(motor, waitMs);
+  }
+  void PanelCommand(int id) override {
+    if (m_panel) m_panel(id);
+  }
+
+ private:
+  DVCutter* m_pCutter;
+  std::function<void(int)> m_engine;
+  std::function<void(int)> m_panel;
+};
+
+QPalette StylePalette(int style) {
+  QPalette palette = QApplication::style()->standardPalette();
+  const auto accent = [&palette](QColor window, QColor highlight) {
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Button, window);
+    palette.setColor(QPalette::Highlight, highlight);
+  };
+  switch (style) {
+    case 151: accent(QColor(214, 227, 242), QColor(51, 102, 204)); break;
+    case 152: {
+      palette.setColor(QPalette::Window, QColor(53, 53, 53));
+      palette.setColor(QPalette::WindowText, Qt::white);
+      palette.setColor(QPalette::Base, QColor(35, 35, 35));
+      palette.setColor(QPalette::Text, Qt::white);
+      palette.setColor(QPalette::Button, QColor(53, 53, 53));
+      palette.setColor(QPalette::ButtonText, Qt::white);
+      palette.setColor(QPalette::Highlight, QColor(90, 90, 90));
+      break;
+    }
+    case 153: accent(QColor(225, 226, 230), QColor(120, 130, 145)); break;
+    case 154: accent(QColor(212, 234, 232), QColor(0, 128, 128)); break;
+    case 155: accent(QColor(233, 238, 245), QColor(51, 153, 255)); break;
+    default: break;
+  }
+  return palette;
+}
 }  // namespace
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   setObjectName("MainFrame");
   setWindowTitle("Corvane");
   resize(1280, 800);
+}
+
+CMainFrame::~CMainFrame() {
+  qApp->removeEventFilter(this);
+  // No worker may reach the frame or the panel once they are going.
+  if (m_framePort) {
+    SetMessageWindow(MessageWindow::MainFrame, nullptr);
+    m_framePort->Close();
+  }
+  if (m_panelPort) {
+    SetMessageWindow(MessageWindow::ProcessPanel, nullptr);
+    m_panelPort->Close();
+  }
+  if (m_host) m_host->Attach(nullptr, nullptr);
+  m_control.reset();
+  m_hub.reset();
+  m_ownCutter.reset();
+}
+
+bool CMainFrame::Create(const TFrameServices& services) {
+  if (m_bCreated || !services.params || !services.runState || !services.prompts) return false;
+  m_s = services;
+  CParaStore& params = *m_s.params;
+  if (!m_s.cutter) {
+    m_ownCutter = std::make_unique<DVCutter>(params);
+    m_s.cutter = m_ownCutter.get();
+  }
+  const int language = params.Settings.Info.Language.Get();
+
+  BuildRibbon();
+
+  const auto& dev = params.DevicePara.Info;
+  m_pStatusBar = new CFrameStatusBar(language, dev.DoubleAdgMode.Get() || dev.DoubleCutContourNewWindow.Get(), this);
+  setStatusBar(m_pStatusBar);
+
+  BuildPanel();
+
+  // Hub, keys and user level.
+  m_machine = std::make_unique<CCutterFrameMachine>(m_s.cutter);
+  m_hub = std::make_unique<CFrameEventHub>(params, *m_s.runState, *m_machine, *m_host, *m_s.prompts);
+  m_host->Attach(m_control.get(), m_hub.get());
+  TFrameHubHooks& hooks = m_hub->Hooks();
+  hooks.zoomExtents = [this] { EngineCommand(kEngineZoomExtents); };
+  hooks.operatorMode = [this](int64_t l) { m_userLevel->OnOperatorModeMessage(l); };
+  hooks.closeAlarmBoxes = [this] {
+    // The alarm boxes carry the caption "Corvane"; the frame's own title is kept apart.
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top != this && top->isVisible() && top->windowTitle() == "Corvane" && top->inherits("QMessageBox"))
+        top->close();
+  };
+
+  m_jogTarget = std::make_unique<CFrameJogTarget>(
+      m_s.cutter, [this](int command) { EngineCommand(command); },
+      [this](int id) { m_host->OnPanelCommand(id, false); });
+  m_keys = std::make_unique<CFrameKeyJog>(params, *m_s.runState, *m_jogTarget);
+  m_keys->continuousJog = [this] { return m_pPanel->ContinuousJog(); };
+  m_keys->currentPlatform = [this] { return m_s.cutter ? m_s.cutter->CurrentPlatform() : 1; };
+  m_keys->isKeyDown = [this](JogKey key) { return m_arrowsDown[static_cast<int>(key)]; };
+  qApp->installEventFilter(this);
+
+  std::filesystem::path profile = m_s.profile;
+  if (profile.empty()) {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!dir.isEmpty()) profile = std::filesystem::path(dir.toStdString()) / "Corvane.ini";
+    std::error_code ec;
+    std::filesystem::create_directories(profile.parent_path(), ec);
+  }
+  m_userLevel = std::make_unique<CFrameUserLevel>(params, *m_s.runState, *m_pRibbon, *m_s.prompts, profile);
+  m_userLevel->panelSetRunState = [this](bool running) { m_pPanel->SetRunState(running); };
+  m_userLevel->applyStyle = [this](int style) { ApplyVisualStyle(style); };
+  m_userLevel->login = m_s.login;
+  if (!m_userLevel->login) {
+    m_userLevel->login = [this](int level) -> std::optional<int> {
+      CCutRecPswDlg dialog(level, m_s.params->Settings.Info.Language.Get(), &m_s.params->GlobalPara, this);
+      if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+      return dialog.Level();
+    };
+  }
+  m_pRibbon->onCategoryChanged = [this] {
+    if (m_userLevel) m_userLevel->OnCategoryChanged();
+  };
+  ApplyVisualStyle(m_userLevel->CurrentStyle());
+
+  // The screen capture on Ctrl+Print, for the whole program (the records' keys are the
+  // factory's).
+  auto* capture = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Print), this);
+  capture->setContext(Qt::ApplicationShortcut);
+  connect(capture, &QShortcut::activated, this, [this] {
+    if (m_s.captureScreen) m_s.captureScreen();
+  });
+
+  const auto icon = m_s.programDir / "Corvane.ico";
+  std::error_code ec;
+  if (!m_s.programDir.empty() && std::filesystem::exists(icon, ec))
+    setWindowIcon(QIcon(QString::fromStdString(icon.string())));
+
+  InstallPorts();
+  m_bCreated = true;
+  return true;
+}
+
+void CMainFrame::BuildRibbon() {
+  CParaStore& params = *m_s.params;
+  m_pRibbon = new CFrameRibbon(params.Settings.Info.Language.Get(), this);
+  m_pRibbon->Build(DefaultRibbonLayout());
+  const TRibbonPlan plan = PlanRibbon(params);
+  m_pRibbon->Apply(plan);
+  if (plan.qrCodeOff) params.GlobalPara.Info.UseQrcodeMode = 0;
+  m_pRibbon->ActivateOperatorCategory();
+  m_pRibbon->onCommand = [this](int id) { OnCommand(id); };
+  setMenuWidget(m_pRibbon);
+}
+
+void CMainFrame::BuildPanel() {
+  CParaStore& params = *m_s.params;
+  std::error_code ec;
+  const bool logo = !m_s.programDir.empty() && std::filesystem::exists(m_s.programDir / "Logo.bmp", ec);
+  QSize screen(1920, 1080);
+  if (QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
+  const int templateId =
+      ChoosePanelTemplate(params.DevicePara.Info.ExchangeDirectXY.Get() != 0, logo, screen.width(), screen.height());
+  m_pPanel = new CProcessDialog(params, m_s.programDir.string(), templateId);
+  m_pMainPane = new CMainPane(m_pPanel, this);
+  m_pMainPane->resize(200, 200);
+  addDockWidget(Qt::RightDockWidgetArea, m_pMainPane);
+  m_pStopHome = new StopReturnHomeDlg(this);
+  m_host = std::make_unique<CFrameProcessHost>(*m_pPanel, *m_pStopHome);
+  m_host->SetViewHost(m_s.viewHost);
+
+  TProcessServices services;
+  services.params = m_s.params;
+  services.cutter = m_s.cutter;
+  services.runState = m_s.runState;
+  services.prompts = m_s.prompts;
+  services.host = m_host.get();
+  services.modes = m_s.modes;
+  services.locator = m_s.locator;
+  services.rights = m_s.rights;
+  services.pauseGate = m_s.pauseGate;
+  services.drawLock = m_s.drawLock;
+  services.settingsPassword = m_s.settingsPassword;
+  m_control = std::make_unique<CProcessControl>(services);
+  m_pPanel->SetRunState(m_s.params->Settings.Info.OperationMode.Get() == 3);
+}
+
+void CMainFrame::InstallPorts() {
+  const auto wake = [this](std::weak_ptr<CQueuedMessagePort> weak) {
+    return [this, weak] {
+      QMetaObject::invokeMethod(
+          this,
+          [weak] {
+            if (auto port = weak.lock()) port->DispatchPending();
+          },
+          Qt::QueuedConnection);
+    };
+  };
+  m_framePort = std::make_shared<CQueuedMessagePort>([this](const TWindowMessage& m) { return HandleMessage(m); });
+  m_framePort->SetWakeUp(wake(m_framePort));
+  m_panelPort = std::make_shared<CQueuedMessagePort>([this](const TWindowMessage& m) {
+    const int64_t answer = m_control->HandleMessage(m);
+    m_host->PanelChanged();
+    return answer;
+  });
+  m_panelPort->SetWakeUp(wake(m_panelPort));
+  SetMessageWindow(MessageWindow::MainFrame, m_framePort);
+  SetMessageWindow(MessageWindow::ProcessPanel, m_panelPort);
+}
+
+int64_t CMainFrame::HandleMessage(const TWindowMessage& message) {
+  switch (message.id) {
+    case WM_SET_STATUS_TEXT: {
+      const char* text = reinterpret_cast<const char*>(message.lParam);
+      if (m_pStatusBar && text) m_pStatusBar->SetElementText(static_cast<int>(message.wParam), QString::fromUtf8(text));
+      return 0;
+    }
+    case WM_SET_PROGRESS:
+    case WM_SET_PROGRESS_COUNT:
+      if (m_pStatusBar)
+        m_pStatusBar->SetProgress(static_cast<int>(static_cast<int64_t>(message.wParam)),
+                                  static_cast<int>(message.lParam), message.id == WM_SET_PROGRESS_COUNT);
+      return 0;
+    default:
+      return m_hub && CFrameEventHub::Handles(message.id) ? m_hub->OnMessage(message) : 0;
+  }
+}
+
+void CMainFrame::OnCommand(int id) {
+  if (id == ID_LOGIN_DURING_WORK) {
+    m_userLevel->LoginDuringWork();
+  } else if (id == ID_LANGUAGE_SIMPLIFIED || id == ID_LANGUAGE_ENGLISH || id == ID_LANGUAGE_TRADITIONAL) {
+    m_userLevel->ChooseLanguage(id);
+  } else if (id >= ID_STYLE_FIRST && id <= ID_STYLE_WINDOWS7) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_userLevel->ChooseStyle(id);
+    QApplication::restoreOverrideCursor();
+  } else if (m_s.dispatch) {
+    m_s.dispatch(id);
+  } else {
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "Command %d: no view to run it", id);
+  }
+}
+
+bool CMainFrame::PanelCommand(int id) {
+  if (!m_host) return false;
+  m_host->OnPanelCommand(id, false);
+  return true;
+}
+
+void CMainFrame::ApplyVisualStyle(int style) {
+  // The style dresses the frame's own chrome; the engine canvas keeps its colours, so a
+  // contour always shows in its layer's colour.
+  const QPalette palette = StylePalette(style);
+  for (QWidget* chrome : {static_cast<QWidget*>(m_pRibbon), static_cast<QWidget*>(m_pStatusBar),
+                          static_cast<QWidget*>(m_pMainPane)}) {
+    if (!chrome) continue;
+    chrome->setPalette(palette);
+    chrome->setAutoFillBackground(true);
+    chrome->update();
+  }
+}
+
+void CMainFrame::EngineCommand(int command) {
+  if (m_s.engineCommand) m_s.engineCommand(command);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (!m_keys || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+    return QMainWindow::eventFilter(watched, event);
+  // A key event reaches the application's filter once per widget it propagates to;
+  // only its first delivery counts.
+  static const QEvent* lastEvent = nullptr;
+  static QEvent::Type lastType = QEvent::None;
+  if (event == lastEvent && event->type() == lastType) return false;
+  lastEvent = event;
+  lastType = event->type();
+
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool ctrl = key->modifiers() & Qt::ControlModifier;
+  const std::optional<JogKey> arrow = ArrowOf(key->key());
+  if (event->type() == QEvent::KeyPress) {
+    if (!arrow) return false;
+    m_arrowsDown[static_cast<int>(*arrow)] = true;
+    return m_keys->KeyDown(*arrow, ctrl, key->isAutoRepeat());
+  }
+  if (key->isAutoRepeat()) return false;
+  const bool consumed = m_keys->KeyUp(arrow ? &*arrow : nullptr, ctrl);
+  if (arrow) m_arrowsDown[static_cast<int>(*arrow)] = false;
+  return consumed;
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (!m_bCreated || event->type() != QEvent::WindowStateChange) return;
+  const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+  if (isMinimized()) {
+    EngineCommand(kEngineZoomExtents);
+    for (int i = 0; i < 3; ++i) EngineCommand(kEnginePanThird);
+  } else if (change->oldState() & Qt::WindowMinimized) {
+    PostToWindow(MessageWindow::MainFrame, WM_RESTORE_VIEW);
+  }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (!m_bCreated || m_bClosing) {
+    QMainWindow::closeEvent(event);
+    return;
+  }
+  if (!m_bExitWithoutAsking) {
+    IPromptService::TPrompt prompt;
+    prompt.text = res::LoadText(IDS_CONFIRM_EXIT);
+    prompt.icon = IPromptService::IconWarning;
+    prompt.buttons = IPromptService::ButtonsYesNo;
+    if (m_s.prompts->Ask(prompt) != IPromptService::kYes) {
+      event->ignore();
+      return;
+    }
+  }
+  m_bClosing = true;
+  ShutDown();
+  event->accept();
+}
+
+bool CMainFrame::ShutDown() {
+  CParaStore& params = *m_s.params;
+  DVCutter* cutter = m_s.cutter;
+  if (m_s.runState->IsProcessing()) {
+    m_control->OnBtnStop();
+    // The run ends in its own time; closing waits a bounded while and then goes on.
+    const auto stillRunning = [&] { return m_control->IsCycleRunning(); };
+    for (int step = 0; step < kCloseWaitSteps && stillRunning(); ++step) {
+      if (cutter) {
+        cutter->WaitWithMessages(20);
+      } else {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        platform::SleepMs(20);
+      }
+    }
+    if (stillRunning()) CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Closing while the run has not ended");
+  }
+  if (XIScanner* scanner = cutter ? cutter->Scanner() : nullptr) scanner->LaserOff();
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", res::LoadText(IDS_SHUTTING_DOWN).c_str());
+  if (m_s.stopStatusMonitor) {
+    try {
+      m_s.stopStatusMonitor();
+    } catch (...) {
+      // The monitor's end must not keep the program open.
+    }
+  }
+  if (m_s.quitDataOptimisation) m_s.quitDataOptimisation();
+  m_userLevel->StoreLanguage();
+  if (m_s.clearDocumentModified) m_s.clearDocumentModified();
+  if (cutter) {
+    for (XIMCC* mcc : {cutter->Mcc(), params.DevicePara.Info.AxisCtrlMode.Get() == 6 ? cutter->Mcc2() : nullptr}) {
+      if (!mcc) continue;
+      for (int motor = 1; motor <= 8; ++motor) mcc->KillMotor(motor);
+    }
+    cutter->CloseIfOpen();
+    if (XIIR* vision = cutter->Vision()) vision->CloseIfOpen();
+  }
+  platform::SleepMs(300);
+  return true;
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

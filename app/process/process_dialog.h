@@ -1,0 +1,83 @@
+#pragma once
+// CProcessDialog, the process control panel: the run buttons, homing and zero, manual
+// locating with the mark list, the jog pad with its axis lamps, the process counter and
+// a few options, in a scrollable pane docked in the main frame. The widget holds no
+// machine rule: its buttons send their command ids, and it mirrors what the process
+// controller and the application's run state tell it.
+
+#include <QScrollArea>
+#include <functional>
+#include <string>
+
+class CParaStore;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+class CProcessDialog : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  /// The four layouts of the panel (template ids); each holds the same controls.
+  enum ETemplate { kTemplateExchangedXY = 596, kTemplateLogo = 454, kTemplateNarrow = 438, kTemplateWide = 450 };
+
+  CProcessDialog(CParaStore& params, const std::string& programDir, int templateId = kTemplateNarrow,
+                 QWidget* parent = nullptr);
+
+  /// A button or check box was pressed: its id, and for check boxes the new state.
+  std::function<void(int id, bool checked)> onCommand;
+  /// The left button went down (true) or up (false) on a jog button (continuous jog).
+  std::function<void(int id, bool down)> onJogButton;
+
+  // ---- what other windows call ----
+  /// Enables and disables the commands for the running or the idle state.
+  void SetRunState(bool running);
+  void EnableJogControls(bool enable);
+  /// The variant the array run and the view use.
+  void SetCommandsEnabled(bool enable);
+  void EnableZeroButtons();
+
+  // ---- what the process controller shows ----
+  /// The run buttons: start, stop, pause, continue enabled; the repeat and home captions.
+  void ShowRunButtons(bool start, bool stop, bool pause, bool resume, bool repeating, bool homing, bool stopCut);
+  void ShowProcessCount(unsigned count);
+  /// One axis lamp (axis 0 X, 1 Y, 2 Z; kind 0 positive limit, 1 negative, 2 home,
+  /// 3 alarm) red or green.
+  void ShowAxisLamp(int axis, int kind, bool red);
+  void SetVacuumColour(int rgb);
+  void ShowPlatformRadio(int index);
+  void EnableProtectedControls();
+  void ShowBoardThickness(double mm);
+  void ShowLaserTemperature(const std::string& text, bool red);
+  /// Sets a check box's state without sending its command (a refused change set back).
+  void SetChecked(int id, bool checked);
+  void SetButtonText(int id, const std::string& text);
+  std::string ButtonText(int id) const;
+
+  // ---- what the controller reads ----
+  bool ContinuousJog() const;
+  double JogStepMm() const;
+  double BoardThicknessEdit() const;
+  int TemplateId() const { return m_nTemplate; }
+  /// A control by id (tests and the frame).
+  QWidget* Control(int id) const;
+
+ private:
+  void Build();
+  void ApplySettings();
+  QAbstractButton* Button(int id) const;
+  void SetEnabled(int id, bool on);
+  /// The repeat button's text while no repeat runs.
+  QString RepeatIdleText() const;
+
+  CParaStore& m_params;
+  std::string m_programDir;
+  int m_nTemplate;
+  int m_nLanguage;
+  QComboBox* m_stepCombo = nullptr;
+  QLineEdit* m_thickness = nullptr;
+  QLabel* m_count = nullptr;
+  QTableWidget* m_markList = nullptr;
+};

@@ -1,0 +1,141 @@
+// The main window as the operator sees it: Corvane started on the simulated machine's
+// data with a Gerber board, the operator raised to administrator, the axes homed from
+// the panel, and a picture of the window with its ribbon, canvas and process panel.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "platform/core/clock.h"
+
+#include "app/params/para_store.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/run_state.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/frame_panes.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_status_bar.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/prompt_service.h"
+#include "app/shell/shell_test_support.h"
+
+namespace {
+
+// Pixels that are clearly coloured (not white, black or grey): contours drawn in their
+// layer's colour.
+int ColouredPixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+      count += spread > 60;
+    }
+  return count;
+}
+
+QImage RegionOf(const QImage& shot, QWidget* frame, QWidget* part) {
+  return shot.copy(QRect(part->mapTo(frame, QPoint(0, 0)), part->size()));
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+class FrameEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell::test::App();
+    shell::test::InstallSimulatedMachine(home.Path());
+    shell::test::MakeDatabase(home.Path());
+    ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
+    ::setenv("CORVANE_DATA", (home / "drives").c_str(), 1);
+    options.programDir = home.Path();
+    options.lockFile = home / "run" / "TovrelEvent.lock";
+    options.prompts = &prompts;
+    options.showMaximized = false;
+    options.showSplash = false;
+  }
+  void TearDown() override {
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    ::unsetenv("CORVANE_HOME");
+    ::unsetenv("CORVANE_DATA");
+  }
+
+  // The machine's time: homing and moves end as soon as the workers have waited them out.
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock installedClock{clock};
+  shell::test::TempDir home;
+  CScriptedPrompts prompts;
+  TStartOptions options;
+  std::unique_ptr<CCorvaneProgram> program;
+};
+
+TEST_F(FrameEndToEnd, BoardOnTheCanvasPanelDockedAndAxesHomedFromThePanel) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  ASSERT_TRUE(frame.IsCreated());
+  CParaStore& params = program->App().Params();
+  // The administrator level without a password, as the frame's operator-mode message gives.
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  EXPECT_EQ(params.Settings.Info.OperationMode.Get(), 1);
+
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  program->View().Dispatch(32902);  // "Show centre": the whole drawing in the canvas
+  QTest::qWait(50);
+
+  // The window: ribbon, canvas with the board, process panel; kept as a picture.
+  const QImage shot = frame.grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save("frame_main_window.png"));
+  EXPECT_GT(shell::test::DistinctColours(RegionOf(shot, &frame, frame.Ribbon())), 2) << "the ribbon is blank";
+  EXPECT_GT(shell::test::DistinctColours(RegionOf(shot, &frame, frame.MainPane())), 2) << "the panel is blank";
+  const QImage canvas = RegionOf(shot, &frame, &program->View());
+  EXPECT_GT(shell::test::DistinctColours(canvas), 1) << "the canvas is blank";
+  EXPECT_GT(ColouredPixels(canvas), 0) << "no contour in a layer colour";
+
+  // Home from the panel: the stop-homing dialog comes and goes, the panel is idle again.
+  CProcessDialog* panel = frame.Panel();
+  auto* home = qobject_cast<QAbstractButton*>(panel->Control(1038));
+  ASSERT_NE(home, nullptr);
+  ASSERT_TRUE(home->isEnabled());
+  CRunState& runState = program->App().GetRunState();
+  // The stop-homing dialog runs modally inside the wait; should homing never end, the
+  // watchdog presses its stop button so the test fails instead of hanging.
+  bool watchdogFired = false;
+  QTimer::singleShot(60000, &frame, [&watchdogFired] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      watchdogFired = true;
+      if (auto* stop = modal->findChild<QAbstractButton*>("1")) stop->click();
+    }
+  });
+  QTest::mouseClick(home, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil([&] { return !runState.IsProcessing() && !frame.Control()->Buttons().homing; }, 60000))
+      << "homing did not end; state " << RunStateName(runState.Get());
+  EXPECT_FALSE(watchdogFired) << "the stop-homing dialog stayed open";
+  EXPECT_TRUE(panel->Control(1940)->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "app/shell/frame_process_host.h"
+
+#include <QCoreApplication>
+#include <QInputDialog>
+#include <QMetaObject>
+#include <QThread>
+
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/process/progress_dialog.h"
+#include "app/shell/core/logger.h"
+
+CFrameProcessHost::CFrameProcessHost(CProcessDialog& dialog, StopReturnHomeDlg& stopHome)
+    : m_dialog(dialog), m_stopHome(stopHome) {
+  m_dialog.onCommand = [this](int id, bool checked) { OnPanelCommand(id, checked); };
+  m_dialog.onJogButton = [this](int id, bool down) {
+    if (!m_pControl || !m_dialog.ContinuousJog()) return;
+    if (down) {
+      m_pControl->StartContinuousJog(id);
+    } else {
+      m_pControl->StopContinuousJog(id);
+    }
+  };
+  m_stopHome.onStopHoming = [this] {
+    if (m_pControl) m_pControl->OnBtnHome();
+  };
+}
+
+CFrameProcessHost::~CFrameProcessHost() {
+  m_dialog.onCommand = nullptr;
+  m_dialog.onJogButton = nullptr;
+  m_stopHome.onStopHoming = nullptr;
+}
+
+void CFrameProcessHost::Attach(CProcessControl* control, CFrameEventHub* hub) {
+  m_pControl = control;
+  m_pHub = hub;
+  if (m_pControl) PanelChanged();
+}
+
+template <class F>
+void CFrameProcessHost::OnUiThread(F&& update) {
+  if (QThread::currentThread() == m_dialog.thread()) {
+    update();
+  } else {
+    QMetaObject::invokeMethod(&m_dialog, std::forward<F>(update), Qt::QueuedConnection);
+  }
+}
+
+void CFrameProcessHost::OnPanelCommand(int id, bool checked) {
+  CProcessControl* c = m_pControl;
+  if (!c) return;
+  switch (id) {
+    case 1940: c->OnBtnStart(); break;
+    case 1941: c->OnBtnStop(); break;
+    case 1943: c->OnBtnPause(); break;
+    // The operator's continue also resumes the moves a light curtain interrupted.
+    case 1942: Continue(); break;
+    case 1033: c->OnBtnRepeat(); break;
+    case 1001: c->OnBtnCutSelected(); break;
+    case 1038: c->OnBtnHome(); break;
+    case 1025: c->OnBtnMoveZero(); break;
+    case 1036: c->OnBtnMoveLocatePoint(); break;
+    case 1043: c->OnBtnSetZero(); break;
+    case 1757: m_dialog.SetChecked(1757, c->OnChkCameraZero(checked)); break;
+    case 1002: c->OnBtnAddMarks(); break;
+    case 1031: c->OnBtnResetMarks(); break;
+    case 1024: c->OnBtnApplyMarks(); break;
+    case 1326: c->SetCameraCalcMode(0); break;
+    case 1328: {
+      const int mode = c->OnExpansionRadio();
+      m_dialog.SetChecked(mode ? 1328 : 1326, true);
+      break;
+    }
+    case 1079: case 1092: case 1102: case 1108: case 1114: case 1121: case 1123: case 1125:
+      c->OnJogButton(id, m_dialog.JogStepMm());
+      break;
+    case 1479: c->OnStopXY(); break;
+    case 1482: c->OnStopZ(); break;
+    case 1841: c->SetContinuousJog(checked); break;
+    case 1009: c->OnBtnAbort(); break;
+    case 1013: c->OnBtnStopCut(); break;
+    case 1464: c->OnBtnUnload(); break;
+    case 1109: c->OnBtnVacuum(); break;
+    case 1859: m_dialog.SetButtonText(1859, c->OnBtnRedLight(m_dialog.ButtonText(1859))); break;
+    case 1848: c->OnBtnResetCount(); break;
+    case 1493: c->OnPlatformRadio(1); break;
+    case 1494: c->OnPlatformRadio(2); break;
+    case 1526: m_dialog.SetChecked(1526, c->OnChkNoAutoLocate(checked)); break;
+    case 1869: m_dialog.SetChecked(1869, c->OnChkProcessAll(checked)); break;
+    case 1937: m_dialog.SetChecked(1937, c->OnChkUseAutomation(checked)); break;
+    case 1377: c->OnBtnUnlock(); break;
+    case 2061: c->OnBtnMeasureThickness(); break;
+    case 2062: c->OnBtnMoveFocus(m_dialog.BoardThicknessEdit()); break;
+    case 2060: c->OnThicknessEdited(m_dialog.BoardThicknessEdit()); break;
+    default:
+      CLogger::GetInstance()->WriteLine(CLogger::INFO, "Panel command %d has no handler here", id);
+      break;
+  }
+  PanelChanged();
+}
+
+void CFrameProcessHost::PanelChanged() {
+  if (!m_pControl) return;
+  const TPanelButtons b = m_pControl->Buttons();
+  const unsigned count = m_pControl->ProcessCount();
+  OnUiThread([this, b, count] {
+    m_dialog.ShowRunButtons(b.start, b.stop, b.pause, b.resume, b.repeating, b.homing, b.stopCut);
+    m_dialog.ShowProcessCount(count);
+  });
+}
+
+void CFrameProcessHost::SetRunState(bool running) {
+  OnUiThread([this, running] { m_dialog.SetRunState(running); });
+}
+
+void CFrameProcessHost::EnableJogControls(bool enable) {
+  OnUiThread([this, enable] { m_dialog.EnableJogControls(enable); });
+}
+
+void CFrameProcessHost::ShowProcessCount(unsigned count) {
+  OnUiThread([this, count] { m_dialog.ShowProcessCount(count); });
+}
+
+void CFrameProcessHost::ShowAxisLamp(int axis, EAxisLamp lamp, bool red) {
+  OnUiThread([this, axis, lamp, red] { m_dialog.ShowAxisLamp(axis, static_cast<int>(lamp), red); });
+}
+
+void CFrameProcessHost::SetVacuumColour(int rgb) {
+  OnUiThread([this, rgb] { m_dialog.SetVacuumColour(rgb); });
+}
+
+void CFrameProcessHost::ShowPlatformRadio(int index) {
+  OnUiThread([this, index] { m_dialog.ShowPlatformRadio(index); });
+}
+
+void CFrameProcessHost::EnableProtectedControls() {
+  OnUiThread([this] { m_dialog.EnableProtectedControls(); });
+}
+
+void CFrameProcessHost::ShowBoardThickness(double mm) {
+  OnUiThread([this, mm] { m_dialog.ShowBoardThickness(mm); });
+}
+
+void CFrameProcessHost::RunStopHomeDialog() { m_stopHome.RunForHoming(); }
+
+void CFrameProcessHost::CloseStopHomeDialog() { m_stopHome.HomingDone(); }
+
+std::optional<std::string> CFrameProcessHost::AskPassword() {
+  bool ok = false;
+  const QString entered =
+      QInputDialog::getText(&m_dialog, "Corvane", "Password", QLineEdit::Password, QString(), &ok);
+  if (!ok) return std::nullopt;
+  return entered.toStdString();
+}
+
+void CFrameProcessHost::Start() {
+  if (m_pControl) m_pControl->OnBtnStart();
+  PanelChanged();
+}
+
+void CFrameProcessHost::Stop() {
+  if (m_pControl) m_pControl->OnBtnStop();
+  PanelChanged();
+}
+
+void CFrameProcessHost::Pause() {
+  if (m_pControl) m_pControl->OnBtnPause();
+  PanelChanged();
+}
+
+void CFrameProcessHost::Continue() {
+  if (m_pHub) m_pHub->ReissueInterruptedMoves();
+  if (m_pControl) m_pControl->OnBtnContinue();
+  PanelChanged();
+}
+
+void CFrameProcessHost::Home() {
+  if (m_pControl) m_pControl->OnBtnHome();
+  PanelChanged();
+}
+
+void CFrameProcessHost::EmergencyStop(int64_t pressed) {
+  if (m_pControl) m_pControl->OnEmergencyStop(pressed == 1);
+  PanelChanged();
+}
+
+bool CFrameProcessHost::RepeatWorkerRunning() const { return m_pControl && m_pControl->IsCycleRunning(); }
+
+bool CFrameProcessHost::PlatformBusy(int platform) const {
+  if (!m_pControl) return false;
+  return (platform == 2 ? m_pControl->m_bPlat2Busy : m_pControl->m_bPlat1Busy).load() != 0;
+}
+
+void CFrameProcessHost::SetPlatformBusy(int platform, bool busy) {
+  if (!m_pControl) return;
+  (platform == 2 ? m_pControl->m_bPlat2Busy : m_pControl->m_bPlat1Busy) = busy ? 1 : 0;
+}
+
+void CFrameProcessHost::RefreshInputLabels(uint64_t wParam, int64_t lParam) {
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "Input labels %llu %lld", static_cast<unsigned long long>(wParam),
+                                    static_cast<long long>(lParam));
+}
+
+void CFrameProcessHost::ClearProcessAll() { m_dialog.SetChecked(1869, false); }
