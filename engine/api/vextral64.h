@@ -1325,4 +1325,24 @@ GX_API GXHANDLE gxEntSmoothConn(GXHANDLE entity1, GXHANDLE entity2, double radiu
 /// open polylines, circles, arcs) and trims them to it; null when there is none.
 GX_API GXHANDLE gxBlockAddFillet(GXHANDLE block, GXHANDLE entity1, GXHANDLE entity2, double radius);
 
+// =====================================================================================
+// Arrows, point arrays and camera-view frames
+// =====================================================================================
+
+/// A filled-outline arrow from (x1, y1) to its tip at (x2, y2), with the default
+/// shaft and spike sizes (fractions of its length). Recorded for undo, not
+/// announced. Null for a bad block (error code 1).
+GX_API GXHANDLE gxBlockAddArrow(GXHANDLE block, double x1, double y1, double x2, double y2);
+/// The frame (left, bottom, width, height) in which the view shows the camera's
+/// picture. Null for a bad block (error code 1) or unless both sizes are above 0.
+/// Neither recorded for undo nor announced.
+GX_API GXHANDLE gxBlockAddCamview(GXHANDLE block, double left, double bottom, double width, double height);
+/// A point array whose points (x, y and a value z, three numbers a line) are read
+/// from the text file, with a progress box over the parent (an engine window, a
+/// host window or null). The array is added even when the file gives no point;
+/// then, and when lines were skipped for bad or missing numbers, gxGetErrorStr
+/// says so (the error code stays 0). Null for a bad block (error code 1) or a null
+/// file name.
+GX_API GXHANDLE gxBlockAddPtArray(GXHANDLE block, const char16_t* fileName, GXHANDLE parent);
+
 #endif
