@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/entities/point_array.h"
 #include "engine/view/pixel_types.h"
