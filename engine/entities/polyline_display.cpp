@@ -14,6 +14,7 @@
 #include "engine/geometry/polyline_fit.h"
 #include "engine/kernel/paint_ops.h"
 #include "shared/geometry/ge_arc.h"
+#include "shared/geometry/ge_constants.h"
 #include "shared/geometry/ge_polyline.h"
 #include "shared/geometry/insert_xform.h"
 
@@ -155,6 +156,17 @@ double GxDbPolyline::UpdateExtents() {
 }
 
 namespace {
+// Area between a bulged arc and its chord: the arc turns by 4 atan|b| on a circle of
+// radius chord (1 + b^2) / 4|b|.
+double BulgeSegmentArea(double chord, double bulge) {
+  const double t = std::fabs(bulge);
+  const double theta = 4 * std::atan(t);
+  const double r = chord * (1 + t * t) / (4 * t);
+  const double u = 1 + t * t;
+  const double sinTheta = 4 * t * (1 - t * t) / (u * u);
+  return r * r / 2 * (theta - sinTheta);
+}
+
 double ShoelaceSum(const GxDbPolyline& p) {
   double s = 0.0;
   for (const GxVertex* v = p.First(); v; v = v->NextVertex()) {
@@ -177,23 +189,29 @@ double GxDbPolyline::ComputeArea() {
     bool anyBulge = false;
     for (const GxVertex* v = First(); v && !anyBulge; v = v->NextVertex()) anyBulge = v->value != 0.0;
     if (!anyBulge) return a;
-    CGePolyline test;
-    for (const GxVertex* v = First(); v; v = v->NextVertex()) test.AddVertex(v->Point());
-    test.SetClosed(true);
+    // Every drawing load measures every polyline, so this stays free of heap work and
+    // of trigonometry beyond one arc tangent per arc.
+    thread_local std::vector<CGePoint> outline;
+    thread_local std::vector<double> bulges;
+    outline.clear();
+    bulges.clear();
     for (const GxVertex* v = First(); v; v = v->NextVertex()) {
-      if (v->value == 0.0) continue;
-      const GxVertex* next = v->NextVertex() ? v->NextVertex() : First();
-      CGeArc arc;
-      if (!arc.SetByBulge(v->Point(), v->value, next->Point())) continue;
-      const double e = arc.GetSegmentArea();
-      // A point just off the chord on the side the arc bulges to tells whether the
-      // arc adds to the polygon or cuts into it.
-      const double chord = v->Point().DistanceTo(next->Point());
-      const CGePoint mid{(v->x + next->x) / 2, (v->y + next->y) / 2};
-      const double side = v->value > 0.0 ? -M_PI / 2 : M_PI / 2;
-      CGePoint probe;
-      mid.GetPolarPoint(probe, v->Point().AngleTo(next->Point()) + side, 0.001 * chord);
-      a += test.ContainsPoint(probe) == 0 ? e : -e;
+      outline.push_back(v->Point());
+      bulges.push_back(v->value);
+    }
+    const std::size_t n = outline.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const double b = bulges[i];
+      const CGePoint& p = outline[i];
+      const CGePoint& q = outline[i + 1 < n ? i + 1 : 0];
+      if (b == 0.0 || p == q || std::fabs(b) <= ge::kNoArcSweep) continue;  // no arc can be formed
+      const double e = BulgeSegmentArea(p.DistanceTo(q), b);
+      // A point just off the chord on the side the arc bulges to (right of p -> q for a
+      // positive bulge) tells whether the arc adds to the polygon or cuts into it.
+      const double dx = q.x - p.x, dy = q.y - p.y;
+      const double side = b > 0.0 ? 0.001 : -0.001;
+      const CGePoint probe{(p.x + q.x) / 2 + side * dy, (p.y + q.y) / 2 - side * dx};
+      a += OutlineContainsPoint(outline.data(), n, true, probe) == 0 ? e : -e;
     }
     return a;
   }

@@ -9,6 +9,7 @@
 #include "engine/entities/polyline_test_support.h"
 #include "engine/kernel/entity_export.h"
 #include "engine/kernel/paint_ops.h"
+#include "shared/geometry/ge_arc.h"
 
 namespace {
 
@@ -62,6 +63,51 @@ TEST_F(PolylineDisplayTest, AreaWithOutwardAndInwardHalfCircles) {
   EXPECT_EQ(ccw->clockwise, 0);
   GxDbPolyline* cw = Make({{0, 0}, {0, 1}, {1, 1}, {1, 0}}, true);
   EXPECT_EQ(cw->clockwise, 1);
+}
+
+// The bulge area against the shoelace area of the outline with its arcs sampled
+// densely: both turning senses, arcs that add and arcs that cut in, major arcs (|b| > 1)
+// and an open polyline (measured as if closed).
+TEST_F(PolylineDisplayTest, BulgeAreaMatchesTheDenselySampledOutline) {
+  struct Case {
+    std::vector<V> vertices;
+    bool closed;
+  };
+  const std::vector<Case> cases = {
+      {{{0, 0, 0.3}, {2, 0, 0}, {2, 1, -0.5}, {0, 1, 0}}, true},
+      {{{0, 0, 0}, {0, 1, 0.5}, {2, 1, 0}, {2, 0, -0.3}}, true},
+      {{{0, 0, 2.0}, {1, 0, 0}, {1, 3, 0}, {0, 3, 0}}, true},
+      {{{0, 0, -0.8}, {4, 0, 0.2}, {4, 4, 0}, {0, 4, 0.7}}, true},
+      {{{0, 0, 0.4}, {3, 0, 0}, {3, 2, 0}}, false},
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
+    GxDbPolyline* p = NewPline();
+    for (const V& v : c.vertices) p->AddVertex({v.x, v.y}, v.bulge);
+    p->SetClosed(c.closed);
+    p->UpdateExtents();
+    std::vector<CGePoint> dense;
+    for (std::size_t i = 0; i < c.vertices.size(); ++i) {
+      const V& a = c.vertices[i];
+      const V& b = c.vertices[(i + 1) % c.vertices.size()];
+      dense.push_back({a.x, a.y});
+      if (a.bulge == 0.0) continue;
+      CGeArc arc;
+      ASSERT_TRUE(arc.SetByBulge({a.x, a.y}, a.bulge, {b.x, b.y}));
+      for (int s = 1; s < 20000; ++s) {
+        const double t = arc.start + arc.sweep * s / 20000;
+        dense.push_back({arc.cx + arc.radius * std::cos(t), arc.cy + arc.radius * std::sin(t)});
+      }
+    }
+    double twice = 0;
+    for (std::size_t i = 0; i < dense.size(); ++i) {
+      const CGePoint& a = dense[i];
+      const CGePoint& b = dense[(i + 1) % dense.size()];
+      twice += a.x * b.y - b.x * a.y;
+    }
+    EXPECT_NEAR(p->area, std::fabs(twice) / 2, 1e-6) << "case " << k;
+    EXPECT_EQ(p->clockwise, twice < 0 ? 1 : 0) << "case " << k;
+  }
 }
 
 TEST_F(PolylineDisplayTest, LengthCountsArcsAndTinyBulgesAsChords) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "shared/geometry/ge_constants.h"
 #include "shared/geometry/ge_context.h"
@@ -400,25 +401,34 @@ inline bool EdgeCounts(double x, double y, const CGePoint& prev, const CGePoint&
 
 int CGePolyline::ContainsPoint(const CGePoint& p) const {
   if (m_count < 3) return 0;
+  // Reused between calls: hit tests ask this for every pick.
+  thread_local std::vector<CGePoint> pts;
+  pts.clear();
+  for (const CGeVertex* v = First(); v != nullptr; v = v->NextVertex()) pts.push_back(v->Point());
+  return OutlineContainsPoint(pts.data(), pts.size(), m_closed, p);
+}
+
+int OutlineContainsPoint(const CGePoint* pts, std::size_t n, bool closed, const CGePoint& p) {
+  if (n < 3) return 0;
   const double t = GePointTolerance();
   GxExtents box;
   box.SetAroundPoint(p, t);
-  for (const CGeVertex* a = First(); a->NextVertex() != nullptr; a = a->NextVertex())
-    if (box.HitSegment(CGeLine(a->Point(), a->NextVertex()->Point()))) return 2;
-  if (m_closed && box.HitSegment(CGeLine(Last()->Point(), First()->Point()))) return 2;
+  for (std::size_t i = 0; i + 1 < n; ++i)
+    if (box.HitSegment(CGeLine(pts[i], pts[i + 1]))) return 2;
+  if (closed && box.HitSegment(CGeLine(pts[n - 1], pts[0]))) return 2;
   double y = p.y;
-  for (const CGeVertex* v = First(); v != nullptr; v = v->NextVertex())
-    if (v->y == p.y) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (pts[i].y == p.y) {
       y = p.y + t / 2;
       break;
     }
+  // The parity always counts the closing edge: an open outline is tested as if closed.
   bool odd = false;
-  CGePoint prev = Last()->Point();
-  for (const CGeVertex* v = First(); v != nullptr; v = v->NextVertex()) {
-    CGePoint cur = v->Point();
+  CGePoint prev = pts[n - 1];
+  for (std::size_t i = 0; i < n; ++i) {
     double xc;
-    if (EdgeCounts(p.x, y, prev, cur, xc) && p.x < xc) odd = !odd;
-    prev = cur;
+    if (EdgeCounts(p.x, y, prev, pts[i], xc) && p.x < xc) odd = !odd;
+    prev = pts[i];
   }
   return odd ? 1 : 0;
 }

@@ -153,5 +153,8 @@ class CGePolyline {
   bool m_closed = false;
 };
 
+/// CGePolyline::ContainsPoint over a plain array of outline points: 0 outside, 1 inside,
+/// 2 within the point tolerance of an edge (the closing edge only when closed).
+int OutlineContainsPoint(const CGePoint* pts, std::size_t n, bool closed, const CGePoint& p);
 /// Point-in-polygon over a plain array: 0 outside, 1 inside, 2 on a (non-horizontal) edge.
 int PointInPolygon(const CGePoint* pts, std::size_t n, const CGePoint& p);
