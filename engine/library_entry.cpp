@@ -19,6 +19,10 @@
 #include "engine/entities/rect.h"
 #include "engine/entities/spiral.h"
 #include "engine/entities/shape.h"
+#include "engine/entities/mline.h"
+#include "engine/entities/rplan.h"
+#include "engine/entities/face3d.h"
+#include "engine/api/rplan_exports.h"
 #include "engine/modify/entity_intersect.h"
 #include "engine/modify/smooth_connect.h"
 #include "engine/api/font_props.h"
@@ -54,6 +58,9 @@ void EntityKinds(const gx::StartupContext&) {
   RegisterShapeEntity();
   RegisterBarcodeEntity();
   gx::text::RegisterTextEntities();
+  RegisterMlineEntity();
+  RegisterRPlanEntity();
+  RegisterFaceEntity();
   // Arrows, point arrays (with their reload after a drawing load), camera frames
   // and clip rectangles.
   RegisterArrowEntity();
@@ -143,6 +150,9 @@ void ReleasePaintObjects(const gx::StartupContext&) {
   gx::ReleasePointBuffers();
 }
 
+// Road-plan vertex handles answer their property gets (ids 10041-10070).
+void RoadPlanVertexProps(const gx::StartupContext&) { gx::InstallRPlanVertexProps(); }
+
 struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
@@ -162,6 +172,7 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &Commands);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &PaintObjects);
     gx::AddStartupStep(gx::StartupSlot::kUnloadLists, &ReleasePaintObjects);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &RoadPlanVertexProps);
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());

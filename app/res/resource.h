@@ -133,3 +133,27 @@ constexpr int IDS_CHINESE_PROGRAM_DIR = 33088;
 constexpr int IDS_SOFTWARE_OPEN_DONE = 33089;
 constexpr int IDS_PROCESSING_BUSY = 33090;
 constexpr int IDS_SAVE_FILE = 33133;
+
+// ---- Job data operations (selection, origin, mirror, rotation, modules, splitting) --
+constexpr int IDS_JOB_NOTHING_TO_SPLIT = 33027;
+constexpr int IDS_JOB_MODULE_COLOUR_REFUSED = 33036;
+constexpr int IDS_JOB_UNMARK_SELECTION = 33115;
+constexpr int IDS_JOB_MARK_ALL = 33116;
+constexpr int IDS_JOB_MARK_NONE = 33117;
+constexpr int IDS_JOB_TO_MARK_LAYER = 33193;
+constexpr int IDS_JOB_TO_LAYER_N = 33194;
+constexpr int IDS_JOB_BLOCK_COUNT = 33211;
+constexpr int IDS_JOB_SPLIT_FAILED = 33230;
+constexpr int IDS_JOB_NO_SELECTION = 33246;
+constexpr int IDS_JOB_ORIGIN_TOP_LEFT = 33247;
+constexpr int IDS_JOB_ORIGIN_TOP_RIGHT = 33248;
+constexpr int IDS_JOB_ORIGIN_BOTTOM_LEFT = 33249;
+constexpr int IDS_JOB_ORIGIN_BOTTOM_RIGHT = 33250;
+constexpr int IDS_JOB_ORIGIN_CENTRE = 33251;
+constexpr int IDS_JOB_MIRROR_X = 33252;
+constexpr int IDS_JOB_ROTATION = 33253;
+constexpr int IDS_JOB_INVALID_ANGLE = 33254;
+constexpr int IDS_JOB_ENTER_MODULE_MODE = 33255;
+constexpr int IDS_JOB_EXIT_MODULE_MODE = 33256;
+constexpr int IDS_JOB_SHOW = 33260;
+constexpr int IDS_JOB_HIDE = 33261;

@@ -48,6 +48,9 @@ constexpr TStringEntry kStrings[] = {
     {IDS_UNKNOWN_ERROR_EXIT, "程序发生未知错误，即将退出！", "程式發生未知錯誤，即將退出！",
      "Program has unknown error,and will exit! "},  // shell
     {IDS_SYMBOLS_INIT_FAILED, "初始化符号库失败！", "初始化符號庫失敗！", "Symbol library failed to initialize!"},  // shell
+    {IDS_JOB_NOTHING_TO_SPLIT, "没有可分块的孔！", "沒有可分塊的孔！", "There are no drills to split!"},
+    {IDS_JOB_MODULE_COLOUR_REFUSED, "不允许设置为当前颜色，请重新设置模块颜色！", "不允許設定為當前顏色，請重新設定模組顏色！",
+     "Current color not support. Please set a new module color!"},
     {IDS_LOG_HAPPEN_TIME, "产生时间", "產生時間", "Happen time"},
     {IDS_LOG_INFO_TYPE, "信息类型", "資訊型別", "Info stype"},
     {IDS_LOG_INFO_LEVEL, "信息级别", "資訊級別", "Info level"},
@@ -64,11 +67,18 @@ constexpr TStringEntry kStrings[] = {
     {IDS_CUT_ORDER_LEFT_UP_BOTTOM, "左上到下", "左上到下", "Left up to bottom"},
     {IDS_CUT_ORDER_RIGHT_BOTTOM_LEFT, "右下到左", "右下到左", "Right bottom to left"},
     {IDS_CUT_ORDER_DEFAULT, "默认", "默認", "Default"},
+    {IDS_JOB_UNMARK_SELECTION, "从已选择孔列表中去掉当前选中的孔", "從已選擇孔列表中去掉當前選中的孔",
+     "Remove the selected drills from the drills to cut"},
+    {IDS_JOB_MARK_ALL, "选择全部", "選擇全部", "Select all"},
+    {IDS_JOB_MARK_NONE, "所有孔都不选", "所有孔都不選", "Select no drill"},
     {IDS_SAVE_FILE, "保存文件", "儲存檔案", "Save file"},
     {IDS_LAYER_PARA_GLOBAL_TAB, "全局参数", "全域參數", "Global parameters"},  // shell
     {IDS_LAYER_PARA_LAYER_TAB, "图层%d", "圖層%d", "Layer%d"},  // shell
     {IDS_CONFIRM_CLEAR_RECORDS, "确认是否所有记录清零!", "確認是否所有記錄清零！",
      "Confirm whether all records are cleared"},
+    {IDS_JOB_TO_MARK_LAYER, "所选孔设置成Mark层孔", "所選孔設定成Mark層孔", "The selected dills are set as mark layer dills"},
+    {IDS_JOB_TO_LAYER_N, "所选孔设置成第%d层孔", "所選孔設定成第%d層孔", "The selected dills are set as %d layer dills"},
+    {IDS_JOB_BLOCK_COUNT, "分块数量:%d", "分塊數量:%d", "Block count:%d"},
     {IDS_LOGIN_NO_USER_ROW, "用户名或密码不对!", "使用者名稱或密碼不對!", "Wrong user name or password!"},
     {IDS_LOGIN_WRONG_PASSWORD, "密码错误", "密碼錯誤", "Wrong password"},
     {IDS_LOGIN_EMPTY_USER, "用户名和密码不能为空", "使用者名稱和密碼不能為空",
@@ -78,6 +88,21 @@ constexpr TStringEntry kStrings[] = {
      "Cannot modify user name and password!"},
     {IDS_NO_FILE_NAME, "没有指定文件名!", "沒有指定檔名!", "No file name specified!"},
     {IDS_OPEN_FILE_FAILED, "打开文件失败", "開啟檔案失敗", "Fail to open file"},
+    {IDS_JOB_SPLIT_FAILED, "分块失败！", "分塊失敗！", "Splitting into blocks failed!"},
+    {IDS_JOB_NO_SELECTION, "没有选择的孔，操作无效！", "沒有選擇的孔，操作無效！", "No selected drill, invalid operation"},
+    {IDS_JOB_ORIGIN_TOP_LEFT, "设置数据零点在左上角", "設定資料零點在左上角", "Set the data origin at the top left"},
+    {IDS_JOB_ORIGIN_TOP_RIGHT, "设置数据零点在右上角", "設定資料零點在右上角", "Set the data origin at the top right"},
+    {IDS_JOB_ORIGIN_BOTTOM_LEFT, "设置数据零点在左下角", "設定資料零點在左下角", "Set the data origin at the bottom left"},
+    {IDS_JOB_ORIGIN_BOTTOM_RIGHT, "设置数据零点在右下角", "設定資料零點在右下角", "Set the data origin at the bottom right"},
+    {IDS_JOB_ORIGIN_CENTRE, "设置数据零点在中间", "設定資料零點在中間", "Set the data origin at the centre"},
+    {IDS_JOB_MIRROR_X, "数据X方向镜像", "資料X方向鏡像", "Mirror the data in X"},
+    {IDS_JOB_ROTATION, "数据旋转%d度", "資料旋轉%d度", "Rotation %d°"},
+    {IDS_JOB_INVALID_ANGLE, "无效的角度值，请确保角度值在0-360之间", "無效的角度值，請確保角度值在0-360之間",
+     "Invalid angle value, please make sure the angle value is between 0-360"},
+    {IDS_JOB_ENTER_MODULE_MODE, "进入定位模块模式", "進入定位模組模式", "Enter locate module"},
+    {IDS_JOB_EXIT_MODULE_MODE, "退出定位模块模式", "退出定位模組模式", "Exit locate module"},
+    {IDS_JOB_SHOW, "显示", "顯示", "Show"},
+    {IDS_JOB_HIDE, "隐藏", "隱藏", "Hide"},
     {IDS_CUT_ORDER_RIGHT_BOTTOM_UP, "右下到上", "右下到上", "Right bottom to up"},  // shell
     {IDS_CUT_ORDER_RIGHT_UP_BOTTOM, "右上到下", "右上到下", "Right up to bottom"},  // shell
     {IDS_CUT_ORDER_RIGHT_UP_LEFT, "右上到左", "右上到左", "Right up to left"},  // shell

@@ -1326,6 +1326,80 @@ GX_API GXHANDLE gxEntSmoothConn(GXHANDLE entity1, GXHANDLE entity2, double radiu
 GX_API GXHANDLE gxBlockAddFillet(GXHANDLE block, GXHANDLE entity1, GXHANDLE entity2, double radius);
 
 // =====================================================================================
+// Multi-lines, road plans and 3D faces
+// =====================================================================================
+// The adds check their block (error code 1 and null for a bad one); the other
+// gxMline and gxRPlan exports leave the error code alone and answer 0 or null for
+// a handle of the wrong kind, or a vertex of another entity.
+
+/// An empty multi-line (entity type 127) with the drawing's current multi-line
+/// style, scale and justification; the fit type is taken when 0 (lines and arcs),
+/// 5, 6 (quadratic, cubic B-spline) or 101 (rounded corners). No undo step.
+GX_API GXHANDLE gxBlockAddMline(GXHANDLE block, int fitType, int closed);
+/// A 3D face (type 126) of three corners; the fourth equals the third. Bits 0-3 of
+/// the edge flags hide edges 1-4 (corner 0 to 1, 1 to 2, 2 to 3 or 0, 3 to 0).
+GX_API GXHANDLE gxBlockAddFace(GXHANDLE block, int edgeFlags, double x1, double y1, double z1, double x2, double y2,
+                               double z2, double x3, double y3, double z3);
+/// A 3D face of four corners.
+GX_API GXHANDLE gxBlockAddFace4(GXHANDLE block, int edgeFlags, double x1, double y1, double z1, double x2, double y2,
+                                double z2, double x3, double y3, double z3, double x4, double y4, double z4);
+/// An empty road plan (type 141); its vertices follow through gxRPlanAddVer. No
+/// undo step.
+GX_API GXHANDLE gxBlockAddRPlan(GXHANDLE block);
+/// Clears the selection, then selects and numbers (user keys 1, 2, ...) the chain
+/// of lines and arcs of the block that starts at the entity, each next member
+/// touching the last one's start, else its end, within 0.01. Always null.
+GX_API GXHANDLE gxBlockAddRPlan2(GXHANDLE block, GXHANDLE entity);
+
+/// Appends a vertex (null previous) or inserts one after the given vertex.
+GX_API GXHANDLE gxMlineAddVer(GXHANDLE mline, GXHANDLE previous, double x, double y);
+/// Appends a vertex at base + distance (cos angle, sin angle); null base: the last vertex.
+GX_API GXHANDLE gxMlineAddVerDir(GXHANDLE mline, GXHANDLE base, double angle, double distance);
+/// Deletes the vertex (the only vertex is refused; a closed pair left with one
+/// vertex opens). 1 or 0.
+GX_API int gxMlineDeleteVer(GXHANDLE mline, GXHANDLE vertex);
+GX_API GXHANDLE gxMlineGetFirstVer(GXHANDLE mline);
+GX_API GXHANDLE gxMlineGetLastVer(GXHANDLE mline);
+GX_API GXHANDLE gxMlineGetNextVer(GXHANDLE mline, GXHANDLE vertex);
+GX_API GXHANDLE gxMlineGetPrevVer(GXHANDLE mline, GXHANDLE vertex);
+/// Vertex number index counted from 0, or null.
+GX_API GXHANDLE gxMlineGetVer(GXHANDLE mline, int index);
+/// The first vertex strictly within the tolerance of (x, y) in x and in y.
+GX_API GXHANDLE gxMlineGetVerPt(GXHANDLE mline, double x, double y, double tolerance);
+/// Reverses the vertex order; arcs (lines-and-arcs fit) and corner radii keep their place.
+GX_API int gxMlineReverse(GXHANDLE mline);
+/// Remembers the multi-line; always 0.
+GX_API int gxMlineGetSeg(GXHANDLE mline);
+
+/// Appends an intersection point without a curve; the stations follow at the next
+/// query or redraw.
+GX_API GXHANDLE gxRPlanAddVer(GXHANDLE rplan, double x, double y);
+/// Deletes the vertex (curves that no longer fit are removed); null deletes every
+/// vertex. The only vertex is refused.
+GX_API int gxRPlanDeleteVer(GXHANDLE rplan, GXHANDLE vertex);
+GX_API GXHANDLE gxRPlanGetFirstVer(GXHANDLE rplan);
+GX_API GXHANDLE gxRPlanGetLastVer(GXHANDLE rplan);
+GX_API GXHANDLE gxRPlanGetNextVer(GXHANDLE rplan, GXHANDLE vertex);
+GX_API GXHANDLE gxRPlanGetPrevVer(GXHANDLE rplan, GXHANDLE vertex);
+GX_API GXHANDLE gxRPlanGetVer(GXHANDLE rplan, int index);
+/// Moves a road-plan vertex; 0 (and the vertex left where it was) when a curve or
+/// a straight would no longer fit.
+GX_API int gxRPlanSetPos(GXHANDLE vertex, double x, double y);
+/// Gives an inner vertex the curve of radius R with transition lengths L1 and L2
+/// (R = 0 removes it); 0 and no change when it does not fit between its straights.
+GX_API int gxRPlanSetCurve(GXHANDLE vertex, double radius, double l1, double l2);
+/// Point, direction (radians) and side (0 straight, 1 left curve, -1 right curve)
+/// at a station; 0 outside the alignment. Each output may be null.
+GX_API int gxRPlanGetPoint(GXHANDLE rplan, double station, double* x, double* y, double* direction, int* side);
+/// Nearest point of the drawn centre line, its station and the distance to it; 0
+/// when the road plan draws no line. Each output may be null.
+GX_API int gxRPlanGetDist(GXHANDLE rplan, double x, double y, double* footX, double* footY, double* station,
+                          double* distance);
+/// Writes one line per vertex, "x, y, R, L1, L2" with three decimals; 0 when the
+/// file cannot be created.
+GX_API int gxRPlanWriteCSV(GXHANDLE rplan, const char16_t* fileName);
+
+// =====================================================================================
 // Arrows, point arrays and camera-view frames
 // =====================================================================================
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/object_registry.h"
 #include "shared/geometry/ge_arc.h"
 #include "shared/geometry/ge_constants.h"
 #include "shared/geometry/ge_context.h"
@@ -22,7 +23,47 @@ void ClothoidPoint(const GxRPlanCurve& block, double length, double s, double& x
   y = s * (tau / 3 - t2 * tau / 42 + t2 * t2 * tau / 1320);
 }
 
-GxRPlanRec::GxRPlanRec() : CQvObject(0, kSignature) { ResetCurve(); }
+GxRPlanRec::GxRPlanRec() : CQvObject(0, kSignature) {
+  gx::RegisterObject(gx::ObjectKind::kRoadPlanVertex, static_cast<CQvObject*>(this));
+  ResetCurve();
+}
+
+GxRPlanRec::GxRPlanRec(CQvObject* owner, const CGePoint& point, double r, double len1, double len2)
+    : CQvObject(0, kSignature), owner(owner), pi(point), radius(r), l1(len1), l2(len2) {
+  gx::RegisterObject(gx::ObjectKind::kRoadPlanVertex, static_cast<CQvObject*>(this));
+  ResetCurve();
+}
+
+GxRPlanRec::GxRPlanRec(CQvObject* owner, const GxRPlanRec& source)
+    : CQvObject(0, kSignature), owner(owner), pi(source.pi), radius(source.radius), l1(source.l1), l2(source.l2),
+      startStation(source.startStation), endStation(source.endStation), curve(source.curve) {
+  gx::RegisterObject(gx::ObjectKind::kRoadPlanVertex, static_cast<CQvObject*>(this));
+}
+
+GxRPlanRec::~GxRPlanRec() { gx::UnregisterObject(gx::ObjectKind::kRoadPlanVertex, static_cast<CQvObject*>(this)); }
+
+double GxRPlanRec::GetDirection() const {
+  const GxRPlanRec* next = NextRec();
+  return next ? pi.AngleTo(next->pi) : 0.0;
+}
+
+double GxRPlanRec::GetLineBefore() const {
+  const GxRPlanRec* prev = PrevRec();
+  return prev ? startStation - prev->endStation : 0.0;
+}
+
+double GxRPlanRec::GetLineAfter() const {
+  const GxRPlanRec* next = NextRec();
+  return next ? next->startStation - endStation : 0.0;
+}
+
+void GxRPlanRec::SetCurveInput(double r, double len1, double len2) {
+  radius = r;
+  l1 = len1;
+  l2 = len2;
+  error = 0;
+  ResetCurve();
+}
 
 void GxRPlanRec::ResetCurve() {
   curve.ts = curve.sc = curve.cs = curve.st = curve.arcCentre = {};

@@ -39,20 +39,46 @@ struct GxRPlanCurve {
 void ClothoidPoint(const GxRPlanCurve& block, double length, double s, double& x, double& y);
 
 /// One vertex of a road plan: the intersection point with its radius and
-/// transition lengths, the stations of its curve, and the computed curve.
+/// transition lengths, the stations of its curve, and the computed curve. Records
+/// cross the interface as handles, so each is known to the registry of live
+/// objects from construction to destruction.
 class GxRPlanRec : public CQvObject {
  public:
   static constexpr std::int16_t kSignature = 1411;
 
   GxRPlanRec();
+  /// A record of the road plan `owner` (stations 0, curve cleared, no error).
+  GxRPlanRec(CQvObject* owner, const CGePoint& point, double radius, double l1, double l2);
+  /// Copies point, inputs, stations and the whole curve; the error byte starts at 0.
+  GxRPlanRec(CQvObject* owner, const GxRPlanRec& source);
+  GxRPlanRec(const GxRPlanRec&) = delete;
+  GxRPlanRec& operator=(const GxRPlanRec&) = delete;
+  ~GxRPlanRec() override;
+
+  static bool IsRPlanVertex(const CQvObject* o) { return o && o->signature == kSignature; }
 
   /// Computes the curve; false (inputs kept, rest of the block unchanged) when the
   /// transitions turn by more than the deflection.
   bool SetCurve(bool left, double deflection, double radius, double l1, double l2);
+  /// SetCurve with this record's own radius and transition lengths.
+  bool ComputeCurve(double deflection, bool left) { return SetCurve(left, deflection, radius, l1, l2); }
   /// Point (and direction of travel) at station u from TS; u = −1 is the end ST.
   bool GetPointAt(const CGePoint& pi, double incoming, double u, CGePoint& out, double* direction = nullptr) const;
   void ResetCurve();
 
+  GxRPlanRec* NextRec() const { return static_cast<GxRPlanRec*>(Next()); }
+  GxRPlanRec* PrevRec() const { return static_cast<GxRPlanRec*>(Prev()); }
+  /// Direction from this vertex to the next one; 0 for the last vertex.
+  double GetDirection() const;
+  /// Straight before the curve: start station minus the previous end station.
+  double GetLineBefore() const;
+  /// Straight after the curve: next start station minus this end station.
+  double GetLineAfter() const;
+  void SetPoint(const CGePoint& p) { pi = p; }
+  /// New inputs without any fit test: error cleared, curve cleared.
+  void SetCurveInput(double r, double len1, double len2);
+
+  CQvObject* owner = nullptr;
   CGePoint pi;
   double radius = 0.0;
   double l1 = 0.0;
@@ -61,6 +87,7 @@ class GxRPlanRec : public CQvObject {
   double endStation = 0.0;
   GxRPlanCurve curve;
   std::uint64_t extra = 0;
+  std::uint8_t error = 0;
 
  private:
   CGePoint BlockPoint(bool startHalf, double v) const;

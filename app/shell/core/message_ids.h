@@ -78,6 +78,7 @@ inline constexpr uint32_t WM_RESET_MARK_LIST = WM_USER + 114;    // 1138
 
 // ---- to the process panel ----
 inline constexpr uint32_t WM_PLATFORM_CHANGED = WM_USER + 95;    // 1119
+inline constexpr uint32_t WM_FINISH_BEEP = WM_USER + 90;         // 1114, posted by the panel to itself
 inline constexpr uint32_t WM_HOME_STARTED = WM_USER + 115;       // 1139
 inline constexpr uint32_t WM_HOME_DONE = WM_USER + 116;          // 1140
 

@@ -1,0 +1,113 @@
+#include "app/editing/canvas_drills.h"
+
+#include "app/cam/cam_object_registry.h"
+#include "app/camfiles/job_data.h"
+#include "engine/api/vextral64.h"
+
+Handle(DVDrill) DrillOfEntity(GxEngineHandle entity) {
+  if (!entity) return Handle(DVDrill)();
+  const char16_t* text = gxPropGetStr(entity, GXP_ENT_XDATA);
+  if (!text) return Handle(DVDrill)();
+  return Handle(DVDrill)::DownCast(CCamObjectRegistry::Instance().ResolveText(std::u16string(text)));
+}
+
+bool IsDrillValid(const DVDrill& drill) { return drill.m_seqVertex.Length() >= 2; }
+
+bool IsDrillVisible(const DVDrill& drill) {
+  if (!drill.m_hEntity) return false;
+  return !gxPropGetBool(drill.m_hEntity, GXP_ENT_ERASED) && !gxPropGetBool(drill.m_hEntity, GXP_ENT_HIDDEN);
+}
+
+bool IsDrillSelected(const DVDrill& drill) {
+  return drill.m_hEntity && gxPropGetBool(drill.m_hEntity, GXP_ENT_SELECTED);
+}
+
+GxEngineHandle ShownBlock(GxEngineHandle window) {
+  return window ? gxPropGetHandle(window, GXP_WND_BLOCK) : nullptr;
+}
+
+std::vector<Handle(DVDrill)> CanvasDrills(GxEngineHandle block, const std::function<bool(const DVDrill&)>& filter) {
+  std::vector<Handle(DVDrill)> drills;
+  if (!block) return drills;
+  for (GxEngineHandle e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) {
+    Handle(DVDrill) drill = DrillOfEntity(e);
+    // A contour answers only for the entity it keeps: an older entity of it that
+    // still carries the link is not the contour on the canvas.
+    if (drill.IsNull() || drill->m_hEntity != e) continue;
+    if (filter && !filter(*drill)) continue;
+    drills.push_back(drill);
+  }
+  return drills;
+}
+
+std::vector<Handle(DVDrill)> SelectedCanvasDrills(GxEngineHandle block) {
+  std::vector<Handle(DVDrill)> drills;
+  if (!block) return drills;
+  for (GxEngineHandle e = gxBlockGetFirstSel(block); e; e = gxBlockGetNextSel(block)) {
+    Handle(DVDrill) drill = DrillOfEntity(e);
+    if (!drill.IsNull() && drill->m_hEntity == e) drills.push_back(drill);
+  }
+  return drills;
+}
+
+int SelectionCount(GxEngineHandle block) {
+  int count = 0;
+  if (!block) return 0;
+  for (GxEngineHandle e = gxBlockGetFirstSel(block); e; e = gxBlockGetNextSel(block)) ++count;
+  return count;
+}
+
+int SelectAllDrawnDrills(GxEngineHandle window) {
+  GxEngineHandle block = ShownBlock(window);
+  if (!block) return 0;
+  int count = 0;
+  for (const Handle(DVDrill)& drill :
+       CanvasDrills(block, [](const DVDrill& d) { return IsDrillUsable(d) && d.m_nLayerId != 20; })) {
+    if (gxBlockSelectEnt(block, drill->m_hEntity, 1)) ++count;
+  }
+  gxWndRedraw(window);
+  return count;
+}
+
+void UnselectAndRedraw(GxEngineHandle window, GxEngineHandle block, int recompute) {
+  if (block) {
+    gxBlockUnselect(block);
+    gxBlockUpdate(block, recompute, nullptr);
+  }
+  if (window) gxWndRedraw(window);
+}
+
+namespace {
+
+void VisitList(const DVContourList& list, const std::function<void(const Handle(DVDrill)&)>& visit) {
+  // The visitor may move a contour out of this list: walk a copy.
+  const DVContourList copy = list;
+  for (const Handle(GxEntity)& object : copy) {
+    Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+    if (!drill.IsNull()) visit(drill);
+  }
+}
+
+}  // namespace
+
+void ForEachBlockDrill(DVJobData& job, const std::function<void(const Handle(DVDrill)&)>& visit) {
+  const NCollection_Sequence<shared_ptr_s<DVBlock>> blocks = job.m_blockData.m_seqBlocks;
+  for (const shared_ptr_s<DVBlock>& block : blocks) {
+    if (block) VisitList(block->m_seqDrill, visit);
+  }
+}
+
+void ForEachFreeDrill(DVJobData& job, const std::function<void(const Handle(DVDrill)&)>& visit) {
+  if (!job.m_blockData.m_hFreeLayer.IsNull()) VisitList(job.m_blockData.m_hFreeLayer->m_seqDrill, visit);
+}
+
+void ForEachJobDrill(DVJobData& job, const std::function<void(const Handle(DVDrill)&)>& visit) {
+  if (job.m_nBlockMode == 2) {
+    ForEachBlockDrill(job, visit);
+    ForEachFreeDrill(job, visit);
+    return;
+  }
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) VisitList(layer->m_seqDrill, visit);
+  }
+}

@@ -1,0 +1,204 @@
+#include "app/editing/split_into_blocks.h"
+
+#include <cmath>
+#include <vector>
+
+#include "app/cam/cam_services.h"
+#include "app/cam/prj_spec.h"
+#include "app/cam/split_block.h"
+#include "app/camfiles/job_data.h"
+#include "app/editing/canvas_drills.h"
+#include "app/editing/editor.h"
+#include "app/params/para_store.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/shell/core/logger.h"
+#include "engine/api/vextral64.h"
+
+namespace {
+
+constexpr int kWholeBeyondFieldColour = 220;
+// Tolerances of the grid split: the chord of flattened arcs and the span within
+// which points and edges count as one.
+constexpr double kSplitChordTolerance = 5e-4;
+constexpr double kSplitSpanTolerance = 0.001;
+
+void Tell(TSplitContext& context, int textId) {
+  const std::string text = res::LoadText(textId);
+  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
+  if (context.tell) context.tell(text);
+}
+
+// The table's texts carry one "%d"; they are filled here rather than used as formats.
+std::string FillNumber(std::string text, int value) {
+  const std::size_t at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(value));
+  return text;
+}
+
+void HideEntity(const DVDrill& drill) {
+  if (drill.m_hEntity) gxPropPutBool(drill.m_hEntity, GXP_ENT_HIDDEN, 1);
+}
+
+void ShowEntity(const DVDrill& drill) {
+  if (drill.m_hEntity) gxPropPutBool(drill.m_hEntity, GXP_ENT_HIDDEN, 0);
+}
+
+// The contours of the blocks and the free layer that have no engine entity yet are
+// drawn, with the colour of their mark state, as the view's redisplay does.
+void DrawBlockJob(DVJobData& job, IAppLayerTable& layers) {
+  auto draw = [&layers](const Handle(DVDrill)& drill) {
+    if (drill->m_hEntity) return;
+    drill->m_nColor = ResetColour(*drill);
+    layers.DrawDrill(*drill, 0);
+  };
+  ForEachFreeDrill(job, draw);
+  ForEachBlockDrill(job, draw);
+}
+
+// The effective block size: in fly cutting one side is the fly distance and the other
+// may be reduced by the material's expansion.
+void EffectiveBlockSize(CParaStore& params, double& width, double& height) {
+  width = params.Settings.Info.BlockWidth.Get();
+  height = params.Settings.Info.BlockHeight.Get();
+  if (!params.FlyCutPara.Info.UseOnTheFly.Get()) return;
+  const bool reduce = params.CoilAutoProc.Info.ReduceEpand.Get() != 0;
+  if (params.FlyCutPara.Info.BlockMoveOrderXOrYPrior.Get() == 0) {
+    height = params.FlyCutPara.Info.FlyDist.Get();
+    if (reduce) width -= std::fabs(params.CoilAutoProc.Info.ReduceExpandX.Get() * 1000) + 0.001;
+  } else {
+    width = params.FlyCutPara.Info.FlyDist.Get();
+    if (reduce) height -= std::fabs(params.CoilAutoProc.Info.ReduceExpandY.Get() * 1000) + 0.001;
+  }
+}
+
+}  // namespace
+
+int CornerOfDataZeroPos(int dataZeroPos) {
+  switch (dataZeroPos) {
+    case 1: return ORIGIN_TOP_LEFT;
+    case 2: return ORIGIN_TOP_RIGHT;
+    case 3: return ORIGIN_CENTRE;
+    case 4: return ORIGIN_BOTTOM_LEFT;
+    case 5: return ORIGIN_BOTTOM_RIGHT;
+    default: return -1;
+  }
+}
+
+int SplitIntoBlocks(TSplitContext& context) {
+  if (!context.pJob || !context.pParams) return SPLIT_FAILED;
+  DVJobData& job = *context.pJob;
+  CParaStore& params = *context.pParams;
+  IAppLayerTable& layers = context.pLayers ? *context.pLayers : CamServices::Layers();
+  GxEngineHandle window = context.hWindow;
+  auto notProcessing = [&context] { return !context.notProcessing || context.notProcessing(); };
+
+  // The origin goes to the configured corner of the whole job first.
+  if (notProcessing()) SelectAllDrawnDrills(window);
+  const int corner = CornerOfDataZeroPos(params.GlobalPara.Info.DataZeroPos.Get());
+  if (corner >= 0) {
+    if (context.setOrigin) {
+      context.setOrigin(corner);
+    } else if (context.pEditor) {
+      context.pEditor->SetOriginAtSelection(corner);
+    }
+  }
+  if (notProcessing()) SelectAllDrawnDrills(window);
+
+  DVBlockData& data = job.m_blockData;
+  data.Clear();
+
+  // Mark contours never go into a block: a copy of each stays in the block data's own
+  // list. Every source contour is hidden; the blocks get new contours.
+  std::vector<Handle(DVDrill)> hiddenSources;
+  TSplitDrills toSplit;
+  int count = 0;
+  auto eachImageDrill = [&job](const std::function<void(const Handle(DVDrill)&)>& visit) {
+    for (const Handle(DVImage)& image : job.m_seqImages) {
+      for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+        const DVContourList list = layer->m_seqDrill;
+        for (const Handle(GxEntity)& object : list) {
+          Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+          if (!drill.IsNull()) visit(drill);
+        }
+      }
+    }
+  };
+  eachImageDrill([&](const Handle(DVDrill)& drill) {
+    if (drill->m_nLayerId != SPLIT_MARK_LAYER || !IsDrillUsable(*drill)) return;
+    Handle(DVDrill) copy = context.pSpec ? context.pSpec->CreateDrill2(0, 0) : Handle(DVDrill)();
+    if (copy.IsNull()) copy = new DVDrillDUZ();
+    copy->SetLayer(SPLIT_MARK_LAYER);
+    for (const Handle(DVPolyVertex)& v : drill->m_seqVertex) copy->AddOutlineVertex(v->pt, v->arc);
+    copy->m_bMarked = drill->m_bMarked;
+    AttachDrillToLayer(copy, *data.m_hFreeLayer);
+    HideEntity(*drill);
+    hiddenSources.push_back(drill);
+  });
+  eachImageDrill([&](const Handle(DVDrill)& drill) {
+    if (!IsDrillUsable(*drill)) return;
+    toSplit.Append(drill);
+    HideEntity(*drill);
+    hiddenSources.push_back(drill);
+    ++count;
+  });
+
+  // With nothing to split no grid is laid: the job stays as it was.
+  if (count == 0) {
+    data.Clear();
+    for (const Handle(DVDrill)& drill : hiddenSources) ShowEntity(*drill);
+    UnselectAndRedraw(window, ShownBlock(window));
+    Tell(context, IDS_JOB_NOTHING_TO_SPLIT);
+    return SPLIT_NOTHING_TO_SPLIT;
+  }
+
+  CFPCSplitBlock splitter;
+  EffectiveBlockSize(params, splitter.m_fBlockWidth, splitter.m_fBlockHeight);
+  const auto& s = params.Settings.Info;
+  splitter.m_fOverlap = s.BlockOverlap.Get();
+  splitter.m_fTopMargin = s.TopMargin.Get();
+  splitter.m_fBottomMargin = s.BottomMargin.Get();
+  splitter.m_fLeftMargin = s.LeftMargin.Get();
+  splitter.m_fRightMargin = s.RightMargin.Get();
+  splitter.m_nCenter = s.AdjustDataEnabled.Get();
+  splitter.m_nAvoidSplice = s.AvoidSpliceEnabled.Get();
+  const double maxWidth = params.DevicePara.Info.MaxBlockWidth.Get();
+  const double maxHeight = params.DevicePara.Info.MaxBlockHeight.Get();
+  splitter.m_fTBOffset = (maxHeight - s.BlockHeight.Get() - 2 * splitter.m_fOverlap) * 0.5;
+  splitter.m_fLROffset = (maxWidth - s.BlockWidth.Get() - 2 * splitter.m_fOverlap) * 0.5;
+  splitter.m_pPrjSpec = context.pSpec;
+  splitter.m_nBreakOverlap = s.BreakDuplicateSegmentBeforeSplit.Get();
+
+  const bool smart = s.AutoSplitBlock.Get() != 0;
+  const int split = smart ? splitter.SplitAuto(data, toSplit, kSplitChordTolerance, kSplitSpanTolerance)
+                          : splitter.SplitByGrid(data, toSplit, kSplitChordTolerance, kSplitSpanTolerance);
+  if (!split) {
+    data.Clear();
+    // The job stays as it was: its contours are shown again.
+    for (const Handle(DVDrill)& drill : hiddenSources) ShowEntity(*drill);
+    UnselectAndRedraw(window, ShownBlock(window));
+    Tell(context, IDS_JOB_SPLIT_FAILED);
+    return SPLIT_FAILED;
+  }
+  for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
+
+  // Contours kept whole beyond their block's field keep their warning colour through
+  // the redisplay, which resets colours.
+  std::vector<Handle(DVDrill)> wholeBeyondField;
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& drill) {
+    if (drill->m_nColor == kWholeBeyondFieldColour) wholeBeyondField.push_back(drill);
+  });
+  DrawBlockJob(job, layers);
+  for (const Handle(DVDrill)& drill : wholeBeyondField) {
+    drill->m_nColor = kWholeBeyondFieldColour;
+    drill->EraseEngineEntity(1);
+    layers.DrawDrill(*drill, 0);
+  }
+
+  job.m_nBlockMode = 2;
+  if (!smart && context.reorderBlocks) context.reorderBlocks();
+  CLogger::GetInstance()->WriteLine(
+      CLogger::INFO, "%s", FillNumber(res::LoadText(IDS_JOB_BLOCK_COUNT), data.m_seqBlocks.Length()).c_str());
+  UnselectAndRedraw(window, ShownBlock(window), 1);
+  return SPLIT_DONE;
+}

@@ -1,0 +1,94 @@
+#include "app/process/housekeeping.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fnmatch.h>
+#include <system_error>
+
+#include "app/shell/core/program_paths.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ProgramFolder(const fs::path& given) {
+  if (!given.empty()) return given;
+  return fs::path(GetExePath(""));
+}
+
+}  // namespace
+
+void ListExeDirFiles(std::vector<std::string>& names, const std::string& pattern, const fs::path& programDir) {
+  if (pattern == "VisionData/*.ini") names.push_back("默认");
+  const fs::path full = ProgramFolder(programDir) / pattern;
+  const fs::path folder = full.parent_path();
+  const std::string mask = full.filename().string();
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    if (fnmatch(mask.c_str(), name.c_str(), 0) != 0) continue;
+    names.push_back(name.substr(0, name.find('.')));
+  }
+}
+
+bool TemplateExists(const std::string& name, const fs::path& programDir) {
+  std::vector<std::string> names;
+  ListExeDirFiles(names, "VisionData/*.ini", programDir);
+  for (const std::string& entry : names)
+    if (platform::EqualsNoCase(entry, name)) return true;
+  return false;
+}
+
+const char* DumpWeekdayTwoDaysBack(int dayOfWeek) {
+  static const char* const kTwoDaysBack[7] = {"Fri", "Sat", "Sun", "Mon", "Tue", "Wed", "Thu"};
+  return kTwoDaysBack[((dayOfWeek % 7) + 7) % 7];
+}
+
+bool IsOldProgramLog(const std::string& listedName, int todayYmd) {
+  // The first eight characters read as a number the way atoi does: digits up to the
+  // first other character, 0 without any.
+  const int logged = std::atoi(listedName.substr(0, 8).c_str());
+  return todayYmd - logged > 7;
+}
+
+int DeleteOldDumps(const fs::path& programDir) {
+  const fs::path folder = ProgramFolder(programDir);
+  std::vector<std::string> names;
+  ListExeDirFiles(names, "ExceptionInfo/*.dmp", folder);
+  const platform::LocalDateTime now = platform::LocalNow();
+  const std::string day = DumpWeekdayTwoDaysBack(now.dayOfWeek);
+  int deleted = 0;
+  for (const std::string& name : names) {
+    if (name.find(day) == std::string::npos) continue;
+    std::error_code ec;
+    if (fs::remove(folder / "ExceptionInfo" / (name + ".dmp"), ec)) ++deleted;
+  }
+  return deleted;
+}
+
+int DeleteOldProgramLogs(const fs::path& programDir) {
+  const fs::path folder = ProgramFolder(programDir);
+  std::vector<std::string> names;
+  ListExeDirFiles(names, "Cnclog/*lds", folder);
+  const platform::LocalDateTime now = platform::LocalNow();
+  const int today = now.year * 10000 + now.month * 100 + now.day;
+  int deleted = 0;
+  for (const std::string& name : names) {
+    if (!IsOldProgramLog(name, today)) continue;
+    std::error_code ec;
+    if (fs::remove(folder / "Cnclog" / (name + ".lds"), ec)) ++deleted;
+  }
+  return deleted;
+}
+
+int EndOutsidePlcPrograms() {
+  int ended = 0;
+  for (const char* name : {"PLC_ComSet", "OmronPlcIO"}) {
+    const int pid = FindProcessByModulePath(name);
+    if (pid > 0 && ::kill(pid, SIGTERM) == 0) ++ended;
+  }
+  return ended;
+}

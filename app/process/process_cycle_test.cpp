@@ -1,0 +1,240 @@
+// The semi-automatic cycle on the simulated machine: the message order of a cycle,
+// the job's completion (count, status, outputs), a failed recognition that the
+// operator stops, and the refusals of the start command.
+#include <algorithm>
+
+#include "app/process/process_test_support.h"
+
+namespace {
+
+using namespace process_test;
+namespace pt = process_text;
+using platform::varnel::SimController;
+
+std::vector<uint32_t> CycleIds(const std::vector<uint32_t>& ids) {
+  std::vector<uint32_t> out;
+  for (uint32_t id : ids)
+    if (id == WM_CYCLE_PREPARE || id == WM_CYCLE_CUT || id == WM_CYCLE_END) out.push_back(id);
+  return out;
+}
+
+bool Contains(const std::vector<std::string>& log, const std::string& command) {
+  return std::find(log.begin(), log.end(), command) != log.end();
+}
+
+class CycleOnSimulatedMachine : public SimulatedPanel {
+ protected:
+  // "M56" is input 6 of the machine's input word.
+  static void Door(int value) {
+    platform::machine::Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 6, value != 0);
+  }
+};
+
+TEST_F(CycleOnSimulatedMachine, StartRunsOneCycleToJobDoneAndCountsThePanel) {
+  store->GlobalPara.Info.UseVacuumAdsorb = 1;
+  store->GlobalPara.Info.CutFinishTurnOffVacuum = 1;
+  store->GlobalPara.Info.AutoPullout = 0;
+  MakeControl();
+  const int before = StoredProcessCount();
+  control->OnBtnStart();
+  EXPECT_EQ(runState.Get(), RunState::kRunning);
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 120)) << "the cycle ends";
+
+  EXPECT_EQ(CycleIds(panel.Ids()), (std::vector<uint32_t>{WM_CYCLE_PREPARE, WM_CYCLE_CUT, WM_CYCLE_END}));
+  ASSERT_EQ(panel.Of(WM_CYCLE_END).size(), 1u);
+  EXPECT_EQ(panel.Of(WM_CYCLE_END)[0].lParam, 0) << "success";
+  ASSERT_EQ(panel.Of(WM_JOB_DONE).size(), 1u);
+  EXPECT_EQ(panel.Of(WM_JOB_DONE)[0].lParam, 1) << "finished";
+
+  EXPECT_EQ(StoredProcessCount(), before + 1);
+  EXPECT_EQ(control->ProcessCount(), static_cast<unsigned>(before + 1));
+  {
+    std::lock_guard<std::mutex> lock(statusMutex);
+    ASSERT_FALSE(statusTexts.empty());
+    EXPECT_EQ(statusTexts.back(), (std::pair<int, std::string>{0, "切割完成"}));
+  }
+  EXPECT_TRUE(logs.Has("切割完成", CLogger::INFO));
+  EXPECT_EQ(runState.Get(), RunState::kIdle);
+  const TPanelButtons buttons = control->Buttons();
+  EXPECT_TRUE(buttons.start);
+  EXPECT_FALSE(buttons.stop || buttons.pause || buttons.resume || buttons.repeating);
+
+  // The end of a good cycle switches the vacuum off (CutFinishTurnOffVacuum) after
+  // the start switched it on (UseVacuumAdsorb), and leaves the lamps as the job left them.
+  const std::vector<std::string> log = ControllerLog();
+  EXPECT_TRUE(executor_test::InOrder(log, {"M30=1", "M30=0"}));
+  EXPECT_FALSE(platform::machine::Machine::Instance().Outputs(platform::machine::kBankGeneral) & (1u << 8))
+      << "vacuum output 8 off";
+  EXPECT_FALSE(platform::machine::Machine::Instance().Marked().empty()) << "the job marked its contours";
+  EXPECT_EQ(control->Cycles(), 1);
+}
+
+TEST_F(CycleOnSimulatedMachine, AFailedRecognitionShowsItsAlarmAndStopEndsTheCycleStopped) {
+  MakeControl(true);
+  locator.recognise = false;
+  std::atomic<bool> alarmShown{false};
+  prompts.onPrompt = [&](const IPromptService::TPrompt& p) {
+    if (p.text == pt::Text(pt::kRecognitionFailed)) alarmShown = true;
+  };
+  control->OnBtnStart();
+  ASSERT_TRUE(panel.PumpUntil([&] { return alarmShown && runState.Get() == RunState::kPaused; }, 60))
+      << "the failure pauses the cycle after its alarm";
+  EXPECT_TRUE(logs.Has(pt::Text(pt::kLocateFailed), CLogger::ERROR));
+  EXPECT_TRUE(logs.Has(pt::Text(pt::kRecognitionFailed), CLogger::ERROR));
+  EXPECT_TRUE(prompts.Shown(pt::Text(pt::kRecognitionFailed)));
+  EXPECT_TRUE(panel.Of(WM_CYCLE_CUT).empty()) << "nothing is cut without a location";
+
+  control->OnBtnStop();
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 60));
+  EXPECT_EQ(panel.Of(WM_CYCLE_END)[0].lParam, 2) << "stopped";
+  EXPECT_EQ(runState.Get(), RunState::kIdle);
+  EXPECT_TRUE(control->Buttons().start);
+  EXPECT_TRUE(panel.Of(WM_JOB_DONE).empty());
+}
+
+TEST_F(CycleOnSimulatedMachine, ARecognisedPanelIsCutAfterItsRecognitionSteps) {
+  MakeControl(true);
+  control->OnBtnStart();
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 120));
+  EXPECT_EQ(panel.Of(WM_CYCLE_END)[0].lParam, 0);
+  EXPECT_GE(locator.steps.load(), 1);
+  EXPECT_EQ(panel.Of(WM_LOCATE_RESULT).size(), static_cast<size_t>(locator.steps.load()));
+  EXPECT_TRUE(logs.Has("[OK]"));
+}
+
+TEST_F(CycleOnSimulatedMachine, ACutStartWithoutMarkedContoursEndsFailedWithoutTheFailureLineAfterStop) {
+  for (const auto& block : host.blocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) Handle(DVDrill)::DownCast(e)->m_bMarked = 0;
+  MakeControl();
+  control->OnBtnStart();
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 60));
+  EXPECT_EQ(panel.Of(WM_CYCLE_END)[0].lParam, 1) << "failed";
+  EXPECT_TRUE(prompts.Shown(pt::Text(pt::kSelectDrills)));
+  EXPECT_FALSE(logs.Has(pt::Text(pt::kCutFailed))) << "the refused start ran the stop command";
+  EXPECT_EQ(runState.Get(), RunState::kIdle);
+  EXPECT_EQ(cutter->BlockCount(), 0u);
+}
+
+TEST_F(CycleOnSimulatedMachine, PauseHoldsTheCycleAndContinueLetsItFinish) {
+  MakeControl();
+  control->OnBtnStart();
+  control->OnBtnPause();
+  EXPECT_EQ(runState.Get(), RunState::kPaused);
+  EXPECT_FALSE(gate->IsSet());
+  EXPECT_TRUE(control->Buttons().resume);
+  EXPECT_FALSE(panel.PumpUntil([&] { return !panel.Of(WM_CYCLE_CUT).empty(); }, 1)) << "held at the gate";
+  control->OnBtnContinue();
+  EXPECT_TRUE(gate->IsSet());
+  EXPECT_EQ(runState.Get(), RunState::kRunning);
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 120));
+  EXPECT_EQ(panel.Of(WM_CYCLE_END)[0].lParam, 0);
+}
+
+// ---- refusals of the start command ----
+
+TEST_F(CycleOnSimulatedMachine, StartRefusesUnhomedAxesWithoutBlocksAndWithAnOpenDoor) {
+  MakeControl();
+  SimController& sim = SimController::Get(1);
+  // Unhomed: the home-complete flags read 0.
+  store->GlobalPara.Info.CheckProcessFinishHome = 1;
+  sim.SetVariable('M', 103, 1);
+  sim.SetVariable('M', 203, 0);
+  sim.SetVariable('M', 303, 1);
+  control->OnBtnStart();
+  EXPECT_TRUE(prompts.Shown(pt::Text(pt::kAxesNotHomed)));
+  EXPECT_TRUE(logs.Has(pt::Text(pt::kAxesNotHomed), CLogger::INFO));
+  EXPECT_FALSE(control->IsCycleRunning());
+
+  // Homed, but the document is not split into blocks.
+  sim.SetVariable('M', 203, 1);
+  host.blockMode = false;
+  control->OnBtnStart();
+  EXPECT_TRUE(prompts.Shown(pt::Text(pt::kNoBlocks)));
+  EXPECT_FALSE(control->IsCycleRunning());
+
+  // Blocks, but "M56" reads the door open.
+  host.blockMode = true;
+  store->GlobalPara.Info.SafetyDoorCheck = 1;
+  Door(1);
+  control->OnBtnStart();
+  EXPECT_TRUE(prompts.Shown(pt::Text(pt::kDoorOpen)));
+  EXPECT_FALSE(control->IsCycleRunning());
+  EXPECT_EQ(runState.Get(), RunState::kIdle);
+  EXPECT_EQ(control->m_bStartRequested.load(), 1) << "a refused start leaves the request set";
+}
+
+TEST_F(CycleOnSimulatedMachine, WithTheReversedDoorInputAZeroReadsOpen) {
+  MakeControl();
+  store->GlobalPara.Info.SafetyDoorCheck = 1;
+  store->GlobalPara.Info.SafetyDoorReverse = 1;
+  Door(0);
+  control->OnBtnStart();
+  EXPECT_TRUE(prompts.Shown(pt::Text(pt::kDoorOpen)));
+  EXPECT_FALSE(control->IsCycleRunning());
+  // The closed door under reversal (1) lets the cycle start.
+  Door(1);
+  control->OnBtnStart();
+  EXPECT_TRUE(control->IsCycleRunning());
+  control->OnBtnStop();
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 60));
+}
+
+TEST_F(CycleOnSimulatedMachine, AProductionModeThatIsNotThereLogsAndStartsNothing) {
+  store->GlobalPara.Info.UseAutoProcess = 1;
+  MakeControl();
+  control->OnBtnStart();
+  EXPECT_FALSE(control->IsCycleRunning());
+  EXPECT_TRUE(logs.Has("not available"));
+  EXPECT_EQ(runState.Get(), RunState::kIdle);
+}
+
+// ---- emergency stop ----
+
+std::vector<std::string> OutputCommands(const std::vector<std::string>& log) {
+  std::vector<std::string> out;
+  for (const std::string& c : log)
+    if (c.size() >= 4 && c[0] == 'M' && c.find('=') != std::string::npos &&
+        (c.rfind("M4", 0) == 0 || c.rfind("M39=", 0) == 0))
+      out.push_back(c);
+  return out;
+}
+
+TEST_F(CycleOnSimulatedMachine, EmergencyStopWithoutAJobGoesStraightToItsOutputs) {
+  MakeControl();
+  SimController::Get(1).ClearLog();
+  control->OnEmergencyStop(true);
+  const std::vector<std::string> log = ControllerLog();
+  const std::vector<std::string> outputs = OutputCommands(log);
+  CBaseDeviceFactory* factory = cutter->Factory();
+  const std::vector<std::string> expected = {"M42=0", "M47=0", "M43=1", factory->GetOutputCmd(2, 1),
+                                             factory->GetOutputCmd(1, 1), factory->GetOutputCmd(6, 0)};
+  ASSERT_GE(outputs.size(), expected.size());
+  EXPECT_TRUE(executor_test::InOrder(outputs, expected));
+  for (int motor = 1; motor <= 8; ++motor)
+    EXPECT_TRUE(Contains(log, platform::FormatC("#%dk", motor))) << "motor " << motor << " killed";
+  EXPECT_TRUE(prompts.Shown(pt::Text(pt::kHomeAfterEstop)));
+  EXPECT_TRUE(logs.Has(pt::Text(pt::kEstopPressed), CLogger::INFO));
+  EXPECT_FALSE(cutter->ReadIOBit(3, false));
+
+  SimController::Get(1).ClearLog();
+  control->OnEmergencyStop(false);
+  EXPECT_TRUE(executor_test::InOrder(
+      OutputCommands(ControllerLog()),
+      {factory->GetOutputCmd(2, 0), factory->GetOutputCmd(1, 0), factory->GetOutputCmd(3, 1)}));
+}
+
+TEST_F(CycleOnSimulatedMachine, EmergencyStopDuringACycleStopsItBeforeTheOutputsGoOff) {
+  MakeControl();
+  control->OnBtnStart();
+  ASSERT_TRUE(control->IsCycleRunning());
+  control->OnEmergencyStop(true);
+  // The stop ran first and the message pump let the cycle end before the sixth output.
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 60));
+  EXPECT_NE(panel.Of(WM_CYCLE_END)[0].lParam, 0);
+  EXPECT_EQ(control->m_bStoppedByUser.load(), 1);
+  EXPECT_TRUE(prompts.Shown(pt::Text(pt::kHomeAfterEstop)));
+  EXPECT_TRUE(executor_test::InOrder(OutputCommands(ControllerLog()),
+                                     {"M42=0", "M47=0", "M43=1", cutter->Factory()->GetOutputCmd(6, 0)}));
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// The view's part of the automatic block split: the split with the document's block
+// order and the view's origin commands, and the split that follows opening a board
+// when the settings ask for it.
+
+#include "app/shell/job_context.h"
+
+/// Splits the open job into blocks (SPLIT_DONE, or why not: split_into_blocks.h).
+int SplitJobIntoBlocks(TJobContext& context);
+/// After a job was opened and shown: when GlobalPara [SYSTEM] AutoSplitBlock is set
+/// and the job is not in block mode yet, splits it. True when it was split.
+bool AutoSplitOpenedJob(TJobContext& context);

@@ -1,0 +1,183 @@
+// The road-plan exports: adding one to a block, its vertices, the curve fit test,
+// stations and the CSV listing. Like the polyline family they leave the error code
+// alone, except the block check of the add: a refused handle only gives 0 or null.
+#include "engine/api/rplan_exports.h"
+
+#include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
+#include "engine/api/handle_check.h"
+#include "engine/api/prop_dispatch.h"
+#include "engine/api/prop_register.h"
+#include "engine/api/vextral64.h"
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/entities/rplan.h"
+
+namespace {
+
+GxDbRPlan* CheckRPlan(GXHANDLE h) {
+  return static_cast<GxDbRPlan*>(gx::CheckEntity(h, gx::kTypeRoadPlan, gx::Report::kNo));
+}
+
+// A live road-plan vertex whose road plan still holds it.
+GxRPlanRec* CheckRPlanVertex(GXHANDLE h) {
+  if (!h || !gx::IsValidHandle(gx::ObjectKind::kRoadPlanVertex, h)) return nullptr;
+  auto* v = static_cast<GxRPlanRec*>(static_cast<CQvObject*>(h));
+  GxDbRPlan* plan = RPlanOfVertex(v);
+  return plan && plan->Holds(v) ? v : nullptr;
+}
+
+// A vertex of this road plan.
+GxRPlanRec* FindRPlanVertex(GxDbRPlan* plan, GXHANDLE h) {
+  GxRPlanRec* v = CheckRPlanVertex(h);
+  return v && RPlanOfVertex(v) == plan ? v : nullptr;
+}
+
+GXHANDLE RPlanVertexHandle(GxRPlanRec* v) { return v ? static_cast<CQvObject*>(v) : nullptr; }
+
+// Stations and curves follow the vertices at the next extents update; queries
+// must not answer from values older than the last edit.
+void RefreshRPlan(GxDbRPlan* plan) {
+  if (plan->flags & gx::kEntChanged) plan->UpdateExtents();
+}
+
+int GetRPlanVertexHandleProp(void* handle, int id, int type) {
+  auto* v = static_cast<GxRPlanRec*>(static_cast<CQvObject*>(handle));
+  if (GxDbRPlan* plan = RPlanOfVertex(v)) RefreshRPlan(plan);
+  GxPropValue value;
+  if (!GetRPlanVertexProp(*v, id, value)) return 0;
+  gx::PropRegister().doubleValue = value.d;
+  return type == gx::kPropDouble ? 1 : 0;
+}
+
+}  // namespace
+
+namespace gx {
+
+void InstallRPlanVertexProps() { SetPropHandlers(PropOwner::kRoadPlanVertex, &GetRPlanVertexHandleProp, nullptr); }
+
+}  // namespace gx
+
+GX_API GXHANDLE gxBlockAddRPlan(GXHANDLE blockHandle) {
+  GX_ENTRY_GUARD();
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbRPlan* plan = BlockAddRPlan(block);
+  if (plan && block->Drawing()) block->Drawing()->SetModified(true);
+  return gx::Handle(plan);
+}
+
+GX_API GXHANDLE gxBlockAddRPlan2(GXHANDLE blockHandle, GXHANDLE entity) {
+  GX_ENTRY_GUARD();
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbEntity* start = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
+  if (start && start->Block() == block) SelectLineArcChain(start);
+  return nullptr;
+}
+
+GX_API GXHANDLE gxRPlanAddVer(GXHANDLE rplan, double x, double y) {
+  GX_ENTRY_GUARD();
+  GxDbRPlan* plan = CheckRPlan(rplan);
+  return plan ? RPlanVertexHandle(plan->AddVertex({x, y}, 0.0, 0.0, 0.0)) : nullptr;
+}
+
+GX_API int gxRPlanDeleteVer(GXHANDLE rplan, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
+  GxDbRPlan* plan = CheckRPlan(rplan);
+  if (!plan) return 0;
+  if (!vertex) {
+    plan->DeleteAllVertices();
+    plan->flags |= gx::kEntChanged;
+    return 1;
+  }
+  GxRPlanRec* v = FindRPlanVertex(plan, vertex);
+  return v && plan->DeleteVertex(v) ? 1 : 0;
+}
+
+GX_API GXHANDLE gxRPlanGetFirstVer(GXHANDLE rplan) {
+  GX_ENTRY_GUARD();
+  GxDbRPlan* plan = CheckRPlan(rplan);
+  return plan ? RPlanVertexHandle(plan->First()) : nullptr;
+}
+
+GX_API GXHANDLE gxRPlanGetLastVer(GXHANDLE rplan) {
+  GX_ENTRY_GUARD();
+  GxDbRPlan* plan = CheckRPlan(rplan);
+  return plan ? RPlanVertexHandle(plan->Last()) : nullptr;
+}
+
+GX_API GXHANDLE gxRPlanGetNextVer(GXHANDLE rplan, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
+  GxDbRPlan* plan = CheckRPlan(rplan);
+  GxRPlanRec* v = plan ? FindRPlanVertex(plan, vertex) : nullptr;
+  return v ? RPlanVertexHandle(v->NextRec()) : nullptr;
+}
+
+GX_API GXHANDLE gxRPlanGetPrevVer(GXHANDLE rplan, GXHANDLE vertex) {
+  GX_ENTRY_GUARD();
+  GxDbRPlan* plan = CheckRPlan(rplan);
+  GxRPlanRec* v = plan ? FindRPlanVertex(plan, vertex) : nullptr;
+  return v ? RPlanVertexHandle(v->PrevRec()) : nullptr;
+}
+
+GX_API GXHANDLE gxRPlanGetVer(GXHANDLE rplan, int index) {
+  GX_ENTRY_GUARD();
+  GxDbRPlan* plan = CheckRPlan(rplan);
+  return plan ? RPlanVertexHandle(plan->GetVertex(index)) : nullptr;
+}
+
+GX_API int gxRPlanSetPos(GXHANDLE vertex, double x, double y) {
+  GX_ENTRY_GUARD();
+  GxRPlanRec* v = CheckRPlanVertex(vertex);
+  return v && RPlanOfVertex(v)->SetVertexPos(v, {x, y}) ? 1 : 0;
+}
+
+GX_API int gxRPlanSetCurve(GXHANDLE vertex, double radius, double l1, double l2) {
+  GX_ENTRY_GUARD();
+  GxRPlanRec* v = CheckRPlanVertex(vertex);
+  if (!v) return 0;
+  GxDbRPlan* plan = RPlanOfVertex(v);
+  // The fit test measures the straights with the neighbours' current curves.
+  RefreshRPlan(plan);
+  return plan->SetVertexCurve(v, radius, l1, l2) ? 1 : 0;
+}
+
+GX_API int gxRPlanGetPoint(GXHANDLE rplan, double station, double* x, double* y, double* direction, int* side) {
+  GX_ENTRY_GUARD();
+  GxDbRPlan* plan = CheckRPlan(rplan);
+  if (!plan) return 0;
+  RefreshRPlan(plan);
+  CGePoint p;
+  double dir = 0.0;
+  int s = 0;
+  if (!plan->GetPointAtStation(station, p, dir, s)) return 0;
+  if (x) *x = p.x;
+  if (y) *y = p.y;
+  if (direction) *direction = dir;
+  if (side) *side = s;
+  return 1;
+}
+
+GX_API int gxRPlanGetDist(GXHANDLE rplan, double x, double y, double* footX, double* footY, double* station,
+                          double* distance) {
+  GX_ENTRY_GUARD();
+  GxDbRPlan* plan = CheckRPlan(rplan);
+  if (!plan) return 0;
+  RefreshRPlan(plan);
+  CGePoint foot;
+  double st = 0.0, dist = 0.0;
+  if (!plan->GetDistance({x, y}, foot, st, dist)) return 0;
+  if (footX) *footX = foot.x;
+  if (footY) *footY = foot.y;
+  if (station) *station = st;
+  if (distance) *distance = dist;
+  return 1;
+}
+
+GX_API int gxRPlanWriteCSV(GXHANDLE rplan, const char16_t* fileName) {
+  GX_ENTRY_GUARD();
+  GxDbRPlan* plan = CheckRPlan(rplan);
+  if (!plan || !fileName || !*fileName) return 0;
+  return plan->WriteCsv(fileName) ? 1 : 0;
+}
