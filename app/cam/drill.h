@@ -109,6 +109,7 @@ class DVDrill : public GxEntity {
   int m_bOutlineBuilt = 0;
   int m_bDUZ = 0;
   int m_nLocateModule = 0;
+  int m_nSection = 0;  // the roll-material section it belongs to (0 none)
   DVVertexList m_seqVertex;
   DVVertexList m_seqCenterLine;
   DVVertexList m_seqBackup;

@@ -139,6 +139,7 @@ void DVEditor::Rotate(double degrees, bool /*recordUndo*/) {
   // Whole quarter turns use exact sines, so a turned grid stays on its coordinates.
   double c = std::cos(a);
   double s = std::sin(a);
+  bool swap = false;
   const double quarters = degrees / 90.0;
   if (std::fabs(quarters - std::round(quarters)) < 1e-12) {
     const int q = ((static_cast<int>(std::lround(quarters)) % 4) + 4) % 4;
@@ -146,8 +147,9 @@ void DVEditor::Rotate(double degrees, bool /*recordUndo*/) {
     const double sn[4] = {0, 1, 0, -1};
     c = cs[q];
     s = sn[q];
+    // A block turned by an odd number of quarter turns lies the other way round.
+    swap = q % 2 == 1;
   }
-  const bool swap = std::fabs(s) > 0.5;
   TransformAll([c, s](const TPoint2d& p) { return TPoint2d{p.x * c + p.y * s, p.y * c - p.x * s}; }, false, swap);
 }
 
@@ -273,7 +275,9 @@ int DVEditor::ShowVertexMarks() {
     const DVVertexList& list = drill->m_seqVertex;
     const int last = IsListClosed(list) ? list.Length() - 1 : list.Length();
     for (int i = 1; i <= last; ++i) {
-      m_job.AddMarker(new DVMarker(list.Value(i)->pt.x, list.Value(i)->pt.y));
+      Handle(DVMarker) mark = new DVMarker(list.Value(i)->pt.x, list.Value(i)->pt.y);
+      m_job.AddMarker(mark);
+      if (m_drawMarker) m_drawMarker(*mark);
       ++count;
     }
   }

@@ -63,6 +63,10 @@ class DVEditor {
   /// contour; the number of marks added.
   int ShowVertexMarks();
 
+  /// Draws a temporary mark on the canvas (the process-layer table's DrawMarker); the
+  /// owner sets it. Without it the marks are kept in the job but not drawn.
+  std::function<void(DVMarker&)> m_drawMarker;
+
  private:
   GxEngineHandle Window() const { return m_window ? m_window() : nullptr; }
   GxEngineHandle Block() const;

@@ -92,6 +92,9 @@ int SplitIntoBlocks(TSplitContext& context) {
   IAppLayerTable& layers = context.pLayers ? *context.pLayers : CamServices::Layers();
   GxEngineHandle window = context.hWindow;
   auto notProcessing = [&context] { return !context.notProcessing || context.notProcessing(); };
+  // A block job is split already; splitting it again would start from its hidden
+  // source contours and, with no history to undo the first split, lose its blocks.
+  if (job.m_nBlockMode == 2) return SPLIT_DONE;
 
   // The origin goes to the configured corner of the whole job first.
   if (notProcessing()) SelectAllDrawnDrills(window);

@@ -40,8 +40,9 @@ struct TSplitContext {
 enum : int { SPLIT_DONE = 1, SPLIT_NOTHING_TO_SPLIT = 0, SPLIT_FAILED = -1 };
 
 /// Splits the job into blocks. SPLIT_DONE: the job is in block mode with its blocks,
-/// block borders and Mark copies drawn; otherwise the job stays as it was (its
-/// contours shown again) and the operator was told why.
+/// block borders and Mark copies drawn (a job in block mode already is left as it
+/// is); otherwise the job stays as it was (its contours shown again) and the operator
+/// was told why.
 int SplitIntoBlocks(TSplitContext& context);
 
 /// The DataZeroPos setting as a corner code of SetOriginAtSelection; -1 for a value

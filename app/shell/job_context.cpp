@@ -10,7 +10,7 @@
 
 namespace {
 
-IJobViewHooks& NoHooks() {
+IJobViewHooks& NoJobViewHooks() {
   static IJobViewHooks hooks;
   return hooks;
 }
@@ -23,14 +23,11 @@ GxEngineHandle TJobContext::Window() const { return app.LayerTable().Window(); }
 
 GxEngineHandle TJobContext::ShownBlock() const { return ::ShownBlock(Window()); }
 
-GxEngineHandle TJobContext::ModelSpace() const {
-  GxEngineHandle drawing = app.LayerTable().Drawing();
-  return drawing ? gxPropGetHandle(drawing, GXP_DRW_MODEL_SPACE) : nullptr;
-}
+GxEngineHandle TJobContext::ModelSpace() const { return app.LayerTable().ModelSpace(); }
 
 bool TJobContext::BlockMode() const { return doc.m_jobData.m_nBlockMode == 2; }
 
-IJobViewHooks& TJobContext::Hooks() { return pHooks ? *pHooks : NoHooks(); }
+IJobViewHooks& TJobContext::Hooks() { return pHooks ? *pHooks : NoJobViewHooks(); }
 
 platform::Semaphore& TJobContext::DrawingLock() { return app.DrawingLock(); }
 

@@ -31,7 +31,8 @@ enum : int { COLOUR_CUT = 5, COLOUR_TO_CUT = 6, COLOUR_NO_MODULE = 7, COLOUR_BY_
 class IJobViewHooks {
  public:
   virtual ~IJobViewHooks() = default;
-  /// Redraws the work-range rectangle of the current platform.
+  /// Redraws the work-range rectangle of the current platform. Called with the
+  /// drawing lock held.
   virtual void ShowWorkRange() {}
   /// Sets the caption of the ribbon button with that command id.
   virtual void SetCommandText(int /*commandId*/, const std::string& /*text*/) {}
@@ -60,6 +61,9 @@ struct TJobViewState {
   int nCurrentLayerPosition = 1;
   /// Program-wide hide toggle: 1 means the next press hides.
   int bHideNext = 1;
+  /// The blocks come from the manual block split (its dialog sets the mark; a load
+  /// clears it): such blocks are not mirrored or turned.
+  int bManualSplit = 0;
   /// The located marks are reset only while the main window exists.
   bool bMainWindow = true;
   /// The reel section length table kept at run time: ten section lengths and one

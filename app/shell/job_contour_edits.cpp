@@ -1,6 +1,98 @@
 #include "app/shell/job_contour_edits.h"
 
-int BreakSelection(TJobContext&) { return 0; }
-int JoinSelection(TJobContext&) { return 0; }
-int ReverseSelectedDrills(TJobContext&) { return 0; }
-int StartAtNearestVertex(TJobContext&) { return 0; }
+#include <vector>
+
+#include "app/editing/canvas_drills.h"
+#include "app/editing/editor.h"
+#include "app/executor/cutter.h"
+#include "app/res/string_table.h"
+#include "app/shell/corvane_app.h"
+
+namespace {
+
+constexpr double kJoinTolerance = 0.02;
+constexpr int kBlockModeRefusalMs = 1300;
+
+bool RefusedInBlockMode(TJobContext& context, const char* simplified, const char* english,
+                        const char* traditional) {
+  if (!context.BlockMode()) return false;
+  context.Notice(res::SelectLangText(res::InterfaceLanguage(), simplified, english, traditional),
+                 kBlockModeRefusalMs);
+  return true;
+}
+
+// The vertex nearest to a point; the lower index wins a tie.
+int NearestVertex(const DVVertexList& list, const TPoint2d& p) {
+  int best = 1;
+  double bestDistance = Distance(list.Value(1)->pt, p);
+  for (int i = 2; i <= list.Length(); ++i) {
+    const double d = Distance(list.Value(i)->pt, p);
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int BreakSelection(TJobContext& context) {
+  if (RefusedInBlockMode(context, "分块模式下不能打断", "Block mode not break", "分块模式下不能打断")) return 0;
+  if (!context.pEditor) return 0;
+  CJobLock lock(context);
+  return context.pEditor->BreakIntoSegments();
+}
+
+int JoinSelection(TJobContext& context) {
+  if (RefusedInBlockMode(context, "分块模式下不能组合", "Block mode not jion", "分块模式下不能组合")) return 0;
+  if (!context.pEditor) return 0;
+  CJobLock lock(context);
+  std::vector<Handle(DVDrill)> drills = CanvasDrills(
+      context.ShownBlock(), [](const DVDrill& d) { return IsDrillUsable(d) && IsDrillSelected(d); });
+  const int joins = context.pEditor->JoinContours(drills, kJoinTolerance);
+  drills.clear();
+  return joins;
+}
+
+int ReverseSelectedDrills(TJobContext& context) {
+  CJobLock lock(context);
+  int reversed = 0;
+  for (const Handle(DVDrill)& drill : SelectedCanvasDrills(context.ShownBlock())) {
+    if (!IsDrillUsable(*drill) || !context.pCutter) continue;
+    context.pCutter->ReverseDrill(*drill);
+    ++reversed;
+  }
+  UnselectAndRedraw(context.Window(), context.ModelSpace());
+  return reversed;
+}
+
+int StartAtNearestVertex(TJobContext& context) {
+  CJobLock lock(context);
+  const TPoint2d cursor{context.state.fLastX, context.state.fLastY};
+  int changed = 0;
+  for (const Handle(DVDrill)& drill : SelectedCanvasDrills(context.ShownBlock())) {
+    if (!IsDrillValid(*drill)) continue;
+    const DVVertexList old = CopyVertexList(drill->m_seqVertex);
+    const int n = old.Length();
+    // A two-vertex contour is a circle (or a single segment); an open contour would
+    // lose its first vertex and gain a closing segment, so only closed ones change.
+    if (n == 2 || !IsListClosed(old)) continue;
+    const int layerId = drill->m_nLayerId;
+    const int k = NearestVertex(old, cursor);
+    drill->m_seqVertex.Clear();
+    // The first vertex ends no segment: it starts without arc data.
+    drill->AddOutlineVertex(old.Value(k)->pt, TArcData{});
+    for (int i = k + 1; i <= n; ++i) drill->AddOutlineVertex(old.Value(i)->pt, old.Value(i)->arc);
+    for (int i = 2; i <= k - 1; ++i) drill->AddOutlineVertex(old.Value(i)->pt, old.Value(i)->arc);
+    drill->AddOutlineVertex(old.Value(k)->pt, old.Value(k)->arc);
+    drill->m_bRectValid = 0;
+    drill->SetLayer(layerId);
+    drill->m_nColor = ResetColour(*drill);
+    drill->EraseEngineEntity(1);
+    context.app.LayerTable().DrawDrill(*drill, 0);
+    ++changed;
+  }
+  UnselectAndRedraw(context.Window(), context.ModelSpace());
+  return changed;
+}

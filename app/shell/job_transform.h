@@ -42,6 +42,7 @@ void MirrorBlockJob(TJobContext& context, int axis);
 void RotateBlockJob(TJobContext& context, int quarterTurns);
 /// Turns every contour of every block and every free contour clockwise about the
 /// origin and redraws it; the smallest min X and largest max X of the boxes before.
+/// The caller holds the drawing lock.
 void RotateJobDrills(TJobContext& context, double angle, double& minX, double& maxX);
 
 /// Exchanges the blocks of a row-by-row grid about its middle (blocks keep their row
@@ -56,5 +57,5 @@ bool MirrorBlockGrid(NCollection_Sequence<shared_ptr_s<DVBlock>>& blocks, int ro
 /// change places. False (nothing changed) for a list that does not hold the grid.
 bool TurnBlockGridOrder(NCollection_Sequence<shared_ptr_s<DVBlock>>& blocks, int& rows, int& columns);
 /// The document's grid turned: into grid order, TurnBlockGridOrder, back into the
-/// configured block order.
+/// configured block order. The caller holds the drawing lock.
 void TurnBlockGrid(TJobContext& context);

@@ -93,6 +93,38 @@ TEST_F(PropDispatchTest, HandlesTravelAsHandlesAndStayInsideTheDrawing) {
   EXPECT_EQ(gxPropGetHandle(circle, 5020), static_cast<GXHANDLE>(layer));
 }
 
+// The colour family as the operator program uses it (5004 paints cut contours):
+// each put changes the colour as the index, RGB, ByLayer and ByBlock reads show.
+TEST_F(PropDispatchTest, ColourByIndexRgbByLayerAndByBlock) {
+  struct Case {
+    int putId, value;
+    int index, rgb;  // reads of 5004 and 5005 afterwards
+    bool byLayer, byBlock;
+  };
+  const Case cases[] = {
+      {5004, 6, 6, 0, false, false},
+      {5004, 256, 256, 0, true, false},
+      {5004, 300, 0, 0, false, true},   // out of range: ByBlock
+      {5005, 0x1234567, 0, 0x234567, false, false},
+      {5006, 0, 256, 0, true, false},
+      {5007, 1, 0, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.putId << " <- " << c.value);
+    ASSERT_EQ(gxPropPutInt(circle, c.putId, c.value), 1);
+    EXPECT_EQ(gxPropGetInt(circle, 5004), c.index);
+    EXPECT_EQ(gxPropGetInt(circle, 5005), c.rgb);
+    EXPECT_EQ(gxPropGetBool(circle, 5006), c.byLayer ? 1 : 0);
+    EXPECT_EQ(gxPropGetBool(circle, 5007), c.byBlock ? 1 : 0);
+    // The fill colour is its own: the outline's puts leave it alone.
+    EXPECT_EQ(gxPropGetBool(circle, 5016), 0);
+  }
+  ASSERT_EQ(gxPropPutInt(circle, 5013, 3), 1);
+  EXPECT_EQ(gxPropGetInt(circle, 5013), 3);
+  ASSERT_EQ(gxPropPutInt(circle, 5016, 0), 1);
+  EXPECT_EQ(gxPropGetBool(circle, 5016), 1);
+}
+
 TEST_F(PropDispatchTest, AFailedGetNeverShowsAnEarlierValue) {
   ASSERT_EQ(gxPropPutInt(circle, 5003, 42), 1);
   ASSERT_EQ(gxPropGetInt(circle, 5003), 42);

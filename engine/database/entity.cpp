@@ -116,6 +116,25 @@ int GxDbEntity::GetBaseProp(int id, GxPropValue& v) const {
     case gx::kPropEntKey: setInt(userKey); return 1;
     case gx::kPropEntColor: setInt(color); return 1;
     case gx::kPropEntFilled: setBool(flags & gx::kEntFilled); return 1;
+    // The colour and fill-colour families: by index (0 for true colours), as RGB
+    // (0 for codes), and the ByLayer and ByBlock tests.
+    case 5004:
+    case 5013: {
+      const std::int32_t c = id == 5004 ? color : fillColor;
+      const int n = gx::IsPaletteCode(c) ? gx::PaletteIndex(c) : -1;
+      setInt(n >= 0 && n <= 256 ? n : 0);
+      return 1;
+    }
+    case 5005:
+    case 5014: {
+      const std::int32_t c = id == 5005 ? color : fillColor;
+      setInt(gx::IsPaletteCode(c) ? 0 : c & 0xFFFFFF);
+      return 1;
+    }
+    case 5006: setBool(color == gx::kColorByLayer); return 1;
+    case 5007: setBool(color == gx::kColorByBlock); return 1;
+    case 5015: setBool(fillColor == gx::kColorByLayer); return 1;
+    case 5016: setBool(fillColor == gx::kColorByBlock); return 1;
     case gx::kPropEntFillColor: setInt(fillColor); return 1;
     case gx::kPropEntFillAlpha: setInt(fillAlpha); return 1;
     case gx::kPropEntLayer:
@@ -166,6 +185,16 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
       return 1;
     }
     case gx::kPropEntColor: SetColor(v.i); return 1;
+    // By index 1..255 palette, 256 ByLayer, 259 special, else ByBlock; as RGB the low
+    // 24 bits; the ByLayer and ByBlock puts take any value.
+    case 5004: SetColorValue(true, v.i); return 1;
+    case 5005: SetColorValue(false, v.i); return 1;
+    case 5006: SetColor(gx::kColorByLayer); return 1;
+    case 5007: SetColor(gx::kColorByBlock); return 1;
+    case 5013: SetFillColorValue(true, v.i); return 1;
+    case 5014: SetFillColorValue(false, v.i); return 1;
+    case 5015: SetFillColor(gx::kColorByLayer); return 1;
+    case 5016: SetFillColor(gx::kColorByBlock); return 1;
     case gx::kPropEntFillColor: SetFillColor(v.i); return 1;
     case gx::kPropEntFillAlpha: SetFillAlpha(static_cast<std::uint32_t>(v.i)); return 1;
     case gx::kPropEntFilled: {

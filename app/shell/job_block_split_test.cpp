@@ -1,0 +1,134 @@
+#include "app/shell/job_block_split.h"
+
+#include "app/editing/split_into_blocks.h"
+#include "app/res/resource.h"
+#include "app/shell/job_test_support.h"
+
+namespace {
+
+using shell::test::JobCanvasTest;
+
+class JobBlockSplitTest : public JobCanvasTest {
+ protected:
+  // Entities of the canvas on a process layer's engine layer that are shown.
+  int ShownOnLayer(int id) const {
+    GxEngineHandle layer = app->LayerTable().FindProcessLayer(id)->hEngineLayer;
+    int count = 0;
+    for (GxEngineHandle e = gxBlockGetFirstEnt(Block()); e; e = gxBlockGetNextEnt(Block(), e)) {
+      if (gxPropGetHandle(e, 5020) != layer) continue;
+      if (gxPropGetBool(e, 5031) || gxPropGetBool(e, 5028)) continue;
+      ++count;
+    }
+    return count;
+  }
+  int BlockContours() {
+    int count = 0;
+    ForEachBlockDrill(doc->m_jobData, [&count](const Handle(DVDrill)&) { ++count; });
+    return count;
+  }
+};
+
+TEST_F(JobBlockSplitTest, ABoardSplitsIntoBlocksWithBordersAndMarkCopies) {
+  Handle(DVDrill) a = InImage(Square(10, 10, 2));
+  Handle(DVDrill) b = InImage(Square(80, 10, 2, 9));
+  Handle(DVDrill) c = InImage(Square(80, 70, 2));
+  Handle(DVDrill) mark = InImage(Circle(0, 0, 1, 7));
+  app->Params().Settings.Info.BlockWidth = 45.0;
+  app->Params().Settings.Info.BlockHeight = 45.0;
+
+  ASSERT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
+  const DVBlockData& data = doc->m_jobData.m_blockData;
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_GE(data.m_nRows, 2);
+  EXPECT_GE(data.m_nColumns, 2);
+  EXPECT_EQ(data.m_seqBlocks.Length(), data.m_nRows * data.m_nColumns);
+  EXPECT_EQ(ShownOnLayer(20), data.m_seqBlocks.Length()) << "one border per block on the canvas";
+  EXPECT_EQ(BlockContours(), 3);
+  EXPECT_EQ(ShownOnLayer(8) + ShownOnLayer(9), 3) << "the pieces are shown, the sources hidden";
+  EXPECT_EQ(ShownOnLayer(7), 1) << "the Mark copy, not the source";
+  for (const Handle(DVDrill)& source : {a, b, c, mark}) EXPECT_FALSE(IsDrillVisible(*source));
+  int markCopies = 0;
+  ForEachFreeDrill(doc->m_jobData, [&markCopies](const Handle(DVDrill)& d) { markCopies += d->m_nLayerId == 7; });
+  EXPECT_EQ(markCopies, 1);
+  EXPECT_TRUE(Prompts().empty());
+
+  // A block job is split already: a second split leaves it as it is.
+  const int blocks = data.m_seqBlocks.Length();
+  EXPECT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
+  EXPECT_EQ(data.m_seqBlocks.Length(), blocks);
+  EXPECT_EQ(BlockContours(), 3);
+}
+
+TEST_F(JobBlockSplitTest, NothingToSplitIsToldAndTheJobStaysAsItWas) {
+  Handle(DVDrill) mark = InImage(Circle(0, 0, 1, 7));
+  EXPECT_EQ(SplitJobIntoBlocks(*context), SPLIT_NOTHING_TO_SPLIT);
+  ASSERT_EQ(Prompts().size(), 1u);
+  EXPECT_EQ(Prompts()[0].text, res::LoadText(IDS_JOB_NOTHING_TO_SPLIT));
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  EXPECT_TRUE(IsDrillVisible(*mark));
+  EXPECT_EQ(doc->m_jobData.m_blockData.m_hFreeLayer->m_seqDrill.Length(), 0);
+}
+
+TEST_F(JobBlockSplitTest, TheOriginGoesToTheConfiguredCornerFirst) {
+  InImage(Square(110, 210, 5));
+  app->Params().GlobalPara.Info.DataZeroPos = 4;
+  ASSERT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
+  TBoundRect all;
+  ForEachBlockDrill(doc->m_jobData, [&all](const Handle(DVDrill)& d) {
+    const TBoundRect r = d->GetOutsideRect(1);
+    all.Widen(r.fMinX, r.fMinY);
+    all.Widen(r.fMaxX, r.fMaxY);
+  });
+  EXPECT_NEAR(all.fMinX, 0, 1e-9);
+  EXPECT_NEAR(all.fMinY, 0, 1e-9);
+  EXPECT_EQ(CornerOfDataZeroPos(6), -1);
+  EXPECT_EQ(CornerOfDataZeroPos(3), ORIGIN_CENTRE);
+}
+
+TEST_F(JobBlockSplitTest, OpenedBoardsSplitOnlyWhenTheSettingAsks) {
+  InImage(Square(10, 10, 2));
+  app->Params().GlobalPara.Info.AutoSplitBlock = 0;
+  EXPECT_FALSE(AutoSplitOpenedJob(*context));
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  app->Params().GlobalPara.Info.AutoSplitBlock = 1;
+  doc->m_bJobLoaded = 0;
+  EXPECT_FALSE(AutoSplitOpenedJob(*context));
+  doc->m_bJobLoaded = 1;
+  EXPECT_TRUE(AutoSplitOpenedJob(*context));
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_FALSE(AutoSplitOpenedJob(*context)) << "already in block mode";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JobBlockSplitTest, TheSimulatedMachineSplitsAGerberBoardWhenItIsOpened) {
+  std::filesystem::create_directories(dir / "program");
+  shell::test::InstallSimulatedMachine(dir / "program");
+  app->LoadParameters();
+  ASSERT_EQ(app->Params().GlobalPara.Info.AutoSplitBlock.Get(), 1) << "scripts/run's machine splits opened boards";
+  const std::string board = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(doc->OnOpenDocument(board), 1);
+  int drawn = 0;
+  for (const Handle(DVImage)& image : doc->m_jobData.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& e : layer->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+        if (d.IsNull()) continue;
+        if (d->m_nDCode > 3 && !d->m_bOutlineBuilt) d->BuildPathOutline();
+        Draw(d);
+        ++drawn;
+      }
+    }
+  }
+  ASSERT_GT(drawn, 0);
+  doc->m_bJobLoaded = 1;
+  ASSERT_TRUE(AutoSplitOpenedJob(*context));
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_GT(doc->m_jobData.m_blockData.m_seqBlocks.Length(), 0);
+  EXPECT_EQ(ShownOnLayer(20), doc->m_jobData.m_blockData.m_seqBlocks.Length());
+  EXPECT_GT(BlockContours(), 0);
+}
+
+}  // namespace
