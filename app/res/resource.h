@@ -133,6 +133,18 @@ constexpr int IDS_CHINESE_PROGRAM_DIR = 33088;
 constexpr int IDS_SOFTWARE_OPEN_DONE = 33089;
 constexpr int IDS_PROCESSING_BUSY = 33090;
 constexpr int IDS_SAVE_FILE = 33133;
+// ---- Main view: notices of its commands -------------------------------------------
+constexpr int IDS_OPEN_DEVICE_FAILED = 32982;
+constexpr int IDS_INIT_DEVICE_FAILED = 32983;
+constexpr int IDS_PATH_NOT_EXIST = 33009;
+constexpr int IDS_ENTER_LOCATE_MODULE_MENU = 33040;
+constexpr int IDS_EXIT_LOCATE_MODULE_MENU = 33041;
+constexpr int IDS_TOTAL_LENGTH = 33094;
+constexpr int IDS_DATA_CHECK_PROBLEM = 33233;
+constexpr int IDS_MOVE_CAMERA_HERE = 33257;
+constexpr int IDS_CAMERA_TO_SCANNER = 33258;
+constexpr int IDS_SCANNER_TO_CAMERA = 33259;
+constexpr int IDS_NO_DRAWING_IN_BLOCK_MODE = 33263;
 
 // ---- Job data operations (selection, origin, mirror, rotation, modules, splitting) --
 constexpr int IDS_JOB_NOTHING_TO_SPLIT = 33027;

@@ -42,15 +42,20 @@ constexpr TStringEntry kStrings[] = {
     {IDS_START_UNKNOWN_ERROR, "未知错误，无法启动应用程序！", "未知錯誤，無法啟動應用程式！", "Unknown error,program cannot start!"},
     {IDS_ALREADY_RUNNING, "应用程序已启动！", "應用程式已啟動！", "Program has started!"},
     {IDS_LOADING_PARAMETERS, "正在加载参数设置...", "正在載入引數設定...", "Loading parameter settings..."},
+    {IDS_OPEN_DEVICE_FAILED, "打开设备失败！", "開啟裝置失敗！", "Open device failed!"},
+    {IDS_INIT_DEVICE_FAILED, "初始化设备失败！", "初始化裝置失敗！", "Init device failed!"},
     {IDS_DATABASE_MISSING, "数据文件丢失！", "資料檔案丟失！", "Database file is missing!"},
     {IDS_OPEN_FILE_ERROR, "打开文件失败！", "開啟檔案失敗！", "Open file failed!"},
     {IDS_FILE_NOT_SPLIT, "此文件可能未分块！", "此檔案可能未分塊！", "This file may not be chunked!"},  // shell
+    {IDS_PATH_NOT_EXIST, "指定的文件路径不存在！", "指定的檔案路徑不存在！", "Specified file path does not exist!"},
     {IDS_UNKNOWN_ERROR_EXIT, "程序发生未知错误，即将退出！", "程式發生未知錯誤，即將退出！",
      "Program has unknown error,and will exit! "},  // shell
     {IDS_SYMBOLS_INIT_FAILED, "初始化符号库失败！", "初始化符號庫失敗！", "Symbol library failed to initialize!"},  // shell
     {IDS_JOB_NOTHING_TO_SPLIT, "没有可分块的孔！", "沒有可分塊的孔！", "There are no drills to split!"},
     {IDS_JOB_MODULE_COLOUR_REFUSED, "不允许设置为当前颜色，请重新设置模块颜色！", "不允許設定為當前顏色，請重新設定模組顏色！",
      "Current color not support. Please set a new module color!"},
+    {IDS_ENTER_LOCATE_MODULE_MENU, "进入定位模块模式\tShift+E", "進入定位模組模式\tShift+E", "Enter locate module\tShift+E"},
+    {IDS_EXIT_LOCATE_MODULE_MENU, "退出定位模块模式\tShift+E", "退出定位模組模式\tShift+E", "Exit locate module\tShift+E"},
     {IDS_LOG_HAPPEN_TIME, "产生时间", "產生時間", "Happen time"},
     {IDS_LOG_INFO_TYPE, "信息类型", "資訊型別", "Info stype"},
     {IDS_LOG_INFO_LEVEL, "信息级别", "資訊級別", "Info level"},
@@ -61,6 +66,7 @@ constexpr TStringEntry kStrings[] = {
      "The software directory is Chinese. Please modify it to English directory"},
     {IDS_SOFTWARE_OPEN_DONE, "软件打开完成", "軟體開啟完成", "Software open complete"},
     {IDS_PROCESSING_BUSY, "加工正在运行中不可操作", "加工正在執行中不可操作", "The processing is in operation and cannot be operated"},
+    {IDS_TOTAL_LENGTH, "总长度:%.2fmm", "總長度:%.2fmm", "Total length:%.2fmm"},
     // Block processing orders (shell), in the order of the splitting dialog's list.
     {IDS_CUT_ORDER_LEFT_BOTTOM_RIGHT, "左下到右", "左下到右", "Left bottom to right"},
     {IDS_CUT_ORDER_LEFT_BOTTOM_UP, "左下到上", "左下到上", "Left bottom to up"},
@@ -89,6 +95,8 @@ constexpr TStringEntry kStrings[] = {
     {IDS_NO_FILE_NAME, "没有指定文件名!", "沒有指定檔名!", "No file name specified!"},
     {IDS_OPEN_FILE_FAILED, "打开文件失败", "開啟檔案失敗", "Fail to open file"},
     {IDS_JOB_SPLIT_FAILED, "分块失败！", "分塊失敗！", "Splitting into blocks failed!"},
+    {IDS_DATA_CHECK_PROBLEM, "数据检查结果：数据有问题，请处理", "資料檢查結果：資料有問題，請處理",
+     "Data check result: data is in trouble, please handle"},
     {IDS_JOB_NO_SELECTION, "没有选择的孔，操作无效！", "沒有選擇的孔，操作無效！", "No selected drill, invalid operation"},
     {IDS_JOB_ORIGIN_TOP_LEFT, "设置数据零点在左上角", "設定資料零點在左上角", "Set the data origin at the top left"},
     {IDS_JOB_ORIGIN_TOP_RIGHT, "设置数据零点在右上角", "設定資料零點在右上角", "Set the data origin at the top right"},
@@ -101,8 +109,12 @@ constexpr TStringEntry kStrings[] = {
      "Invalid angle value, please make sure the angle value is between 0-360"},
     {IDS_JOB_ENTER_MODULE_MODE, "进入定位模块模式", "進入定位模組模式", "Enter locate module"},
     {IDS_JOB_EXIT_MODULE_MODE, "退出定位模块模式", "退出定位模組模式", "Exit locate module"},
+    {IDS_MOVE_CAMERA_HERE, "移动到相机位置 (%.3f,%.3f)", "移動到相機位置 (%.3f,%.3f)", "Are you sure move CCD on (%.3f,%.3f) "},
+    {IDS_CAMERA_TO_SCANNER, "从相机中心移到振镜中心", "從相機中心移到振鏡中心", "Move the camera center to the galvanometer center"},
+    {IDS_SCANNER_TO_CAMERA, "从振镜中心移到相机中心", "從振鏡中心移到相機中心", "Move the galvanometer center to the camera center"},
     {IDS_JOB_SHOW, "显示", "顯示", "Show"},
     {IDS_JOB_HIDE, "隐藏", "隱藏", "Hide"},
+    {IDS_NO_DRAWING_IN_BLOCK_MODE, "处在块模式下不能画孔", "處在塊模式下不能畫孔", "Cannot draw drill in block mode"},
     {IDS_CUT_ORDER_RIGHT_BOTTOM_UP, "右下到上", "右下到上", "Right bottom to up"},  // shell
     {IDS_CUT_ORDER_RIGHT_UP_BOTTOM, "右上到下", "右上到下", "Right up to bottom"},  // shell
     {IDS_CUT_ORDER_RIGHT_UP_LEFT, "右上到左", "右上到左", "Right up to left"},  // shell

@@ -74,6 +74,17 @@ const TAppLayer* CAppLayerTable::LayerAt(int index) const {
   return &m_layers[static_cast<std::size_t>(index)];
 }
 
+const TProcessLayer* CAppLayerTable::ProcessLayerAt(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return &m_layers[static_cast<std::size_t>(index)];
+}
+
+int CAppLayerTable::CountVisibleLayers() const {
+  int count = 0;
+  for (const TProcessLayer& layer : m_layers) count += layer.bVisible != 0 ? 1 : 0;
+  return count;
+}
+
 void CAppLayerTable::RedrawDrill(DVDrill& drill, int update) {
   drill.EraseEngineEntity(1);
   DrawDrillEntity(drill, update);

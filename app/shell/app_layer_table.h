@@ -36,6 +36,10 @@ class CAppLayerTable : public IAppLayerTable {
   int AddLayer(int id, const std::string& name, int color, int visible);
   /// The first layer with that id, or null.
   const TProcessLayer* FindProcessLayer(int id) const;
+  /// The record at a 0-based position, or null.
+  const TProcessLayer* ProcessLayerAt(int index) const;
+  /// The number of records whose visible field is set (the layers pickers offer).
+  int CountVisibleLayers() const;
 
   // IAppLayerTable
   int Count() const override { return static_cast<int>(m_layers.size()); }

@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "app/cam/drill.h"
+#include "app/executor/cutter.h"
+#include "app/motion/device_factory.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/paths.h"
 
@@ -39,6 +41,12 @@ CCorvaneApp::CCorvaneApp(const std::filesystem::path& dir)
 }
 
 CCorvaneApp::~CCorvaneApp() {
+  // The executor's threads stop before anything they read goes away; the device
+  // factory it made reads this application's parameter store.
+  if (m_cutter) {
+    m_cutter.reset();
+    ResetDeviceFactory();
+  }
   m_companion.Clear();
   if (m_bServicesInstalled) {
     CamServices::SetEngine(nullptr);
@@ -46,6 +54,11 @@ CCorvaneApp::~CCorvaneApp() {
   }
   CCorvaneApp* self = this;
   g_app.compare_exchange_strong(self, nullptr);
+}
+
+DVCutter& CCorvaneApp::Cutter() {
+  if (!m_cutter) m_cutter = std::make_unique<DVCutter>(*m_params);
+  return *m_cutter;
 }
 
 CCorvaneApp* CCorvaneApp::Instance() { return g_app.load(); }

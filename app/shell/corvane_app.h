@@ -18,6 +18,8 @@
 #include "app/shell/gx_engine_link.h"
 #include "platform/core/sync.h"
 
+class DVCutter;
+
 /// The application object. It owns the process-layer table with the main engine
 /// canvas, the engine link of the CAM model, the parameter store, the job companion
 /// data and the program-wide synchronisation objects, and it is the CAM readers'
@@ -76,6 +78,9 @@ class CCorvaneApp : public IPrjSpec {
   CAppLayerTable& LayerTable() { return m_layerTable; }
   CGxEngineLink& EngineLink() { return m_engineLink; }
   CJobCompanionData& Companion() { return m_companion; }
+  /// The cutting executor, the one owner of the machine's devices; made on first use
+  /// over the parameter store (the view's first update opens it).
+  DVCutter& Cutter();
   /// The cut parameters of the 13 layer records and the job-level values with them.
   CLayerParaTable& LayerParaTable() { return m_layerParaTable; }
   /// Held around every engine call off the UI thread (count one, never recursive).
@@ -105,6 +110,8 @@ class CCorvaneApp : public IPrjSpec {
   CLayerParaTable m_layerParaTable;
   bool m_bServicesInstalled = false;
   CRunState m_runState;
+  // After the parameter store: the executor reads it until it is gone.
+  std::unique_ptr<DVCutter> m_cutter;
 
   // Import layer assignment.
   int m_nCurrentLayer = 7;

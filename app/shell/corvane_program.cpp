@@ -136,8 +136,10 @@ bool CCorvaneProgram::Start() {
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);
   m_frame = std::make_unique<CMainFrame>();
   SetPromptParent(m_frame.get());
-  new CFactoryServices(*m_frame, params, m_options.programDir);  // owned by the frame
-  m_view = new CCorvaneView(*m_app, *m_doc, m_frame.get());
+  auto* factory = new CFactoryServices(*m_frame, params, m_options.programDir);  // owned by the frame
+  m_view = new CCorvaneView(*m_app, *m_doc, m_frame.get(), m_prompts);
+  m_view->SetRightsCheck([factory](int right) { return factory->Records().Rights.HasRight(right); });
+  m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_frame->setCentralWidget(m_view);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();

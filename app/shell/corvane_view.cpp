@@ -1,11 +1,37 @@
 #include "app/shell/corvane_view.h"
 
+#include <QAbstractButton>
+#include <QCursor>
+#include <atomic>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMetaObject>
+#include <QShortcut>
 #include <QStatusBar>
+#include <QThread>
+#include <QTimer>
 
 #include "app/cam/drill.h"
+#include "app/editing/canvas_drills.h"
+#include "app/editing/editor.h"
+#include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
+#include "app/params/para_store.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
+#include "app/shell/core/logger.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/gx_props.h"
+#include "app/shell/job_block_split.h"
+#include "app/shell/job_selection.h"
+#include "app/editing/split_into_blocks.h"
+#include "app/shell/job_transform.h"
+#include "app/shell/prompt_service.h"
+#include "app/vision/sim_mark_locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/text.h"
 
@@ -13,50 +39,213 @@ namespace {
 
 // Engine calls from the UI thread still take the drawing lock: the job thread and
 // the status monitor call the engine under it.
-class CDrawingLockScope {
+class CViewLockScope {
  public:
-  explicit CDrawingLockScope(platform::Semaphore& lock) : m_lock(lock) { m_lock.Wait(); }
-  ~CDrawingLockScope() { m_lock.Release(); }
-  CDrawingLockScope(const CDrawingLockScope&) = delete;
-  CDrawingLockScope& operator=(const CDrawingLockScope&) = delete;
+  explicit CViewLockScope(platform::Semaphore& lock) : m_lock(lock) { m_lock.Wait(); }
+  ~CViewLockScope() { m_lock.Release(); }
+  CViewLockScope(const CViewLockScope&) = delete;
+  CViewLockScope& operator=(const CViewLockScope&) = delete;
 
  private:
   platform::Semaphore& m_lock;
 };
 
+constexpr int kViewBorderLayerId = 20;
+constexpr int kViewTimerMs = 200;
+constexpr int kWorkRangeColour = 6;
+constexpr int kReferenceColour = 1;
+constexpr double kReferenceHalfSide = 40.0;
+// Marks of the view: the scanner head (point mode 66) and the camera (34).
+constexpr int kHeadMarkMode = 66;
+constexpr int kCameraMarkMode = 34;
+constexpr double kMarkSize = -2.0;
+constexpr int kFirstStatusElement = 180;
+constexpr int kEngineCurrentCommand = 358;
+// The pointer counts as inside the view within this margin (the main window's client
+// coordinates: the view starts 150 pixels below the ribbon).
+constexpr int kInsideMarginX = 10;
+constexpr int kRibbonHeight = 150;
+
 // Length of a contour along its segments, arcs included.
 double ContourLength(const DVVertexList& list) { return DVDrill::GetPathLength(list, 1, list.Length(), 0); }
 
+// Closed line contour through the points.
+void SetClosedLine(DVDrill& drill, const std::vector<std::pair<double, double>>& points) {
+  drill.m_seqVertex.Clear();
+  drill.m_seqCenterLine.Clear();
+  for (const auto& [x, y] : points) drill.m_seqVertex.Append(new DVPolyVertex(x, y));
+  drill.m_bRectValid = 0;
+}
+
 }  // namespace
 
-CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent)
-    : QWidget(parent), m_app(app), m_doc(doc) {
+CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, IPromptService* prompts)
+    : QWidget(parent),
+      m_app(app),
+      m_doc(doc),
+      m_prompts(prompts ? *prompts : QtPromptService()),
+      m_guards(m_prompts, TViewGuardSources{&app.GetRunState(),
+                                            [this](int right) { return m_hasRight && m_hasRight(right); },
+                                            [] { return true; },
+                                            [this] { return m_doc.m_jobData.m_nBlockMode == 2; }}),
+      m_dispatch(m_guards),
+      m_dialogs(this),
+      m_job(app, doc, m_prompts),
+      m_preview(app.Params(), MakePreviewHooks()) {
   setObjectName("CorvaneView");
   setMinimumSize(200, 150);
   setFocusPolicy(Qt::StrongFocus);
   m_doc.SetView(this);
+  m_dialogs.SetFirstToDelete("COutputDialog");
+
+  m_locator = std::make_unique<CSimMarkLocator>(&app.Cutter(), &app.Params());
+  m_locator->m_onResultsReset = [] {};
+  app.Cutter().SetMarkLocator(m_locator.get());
+  m_job.pLocator = m_locator.get();
+  m_job.pCutter = &app.Cutter();
+  m_job.pHooks = this;
+  m_cutterMachine = std::make_unique<CCutterPreviewMachine>(app.Cutter());
+
+  m_preview.SetMachine(m_cutterMachine.get());
+  if (const TProcessLayer* first = app.LayerTable().ProcessLayerAt(0)) m_currentLayer = *first;
+  m_job.state.nCurrentLayerPosition = 0;
+
+  m_timer = new QTimer(this);
+  connect(m_timer, &QTimer::timeout, this, [this] {
+    const QPoint cursor = window() ? window()->mapFromGlobal(QCursor::pos()) : QPoint();
+    CheckDrawingCommand(cursor.x(), cursor.y());
+  });
+  BindCommands();
+  // The view's accelerators, active while the canvas has the focus.
+  const std::pair<QKeySequence, int> keys[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_A), ID_BTN_ALLSEL},
+      {QKeySequence(Qt::CTRL | Qt::Key_Q), ID_SELECT_CURRENT_LAYER},
+      {QKeySequence(Qt::SHIFT | Qt::Key_E), ID_POPUP_ENTEREXITLOCATEMODULE},
+      {QKeySequence(Qt::Key_Delete), ID_POPUP_ERASE},
+      {QKeySequence(Qt::CTRL | Qt::Key_Z), ID_EDIT_UNDO},
+      {QKeySequence(Qt::ALT | Qt::Key_Backspace), ID_EDIT_UNDO},
+      {QKeySequence(Qt::Key_F12), ID_CTRL_MOVETOZFCC},
+  };
+  for (const auto& [sequence, id] : keys) {
+    auto* shortcut = new QShortcut(sequence, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    const int command = id;
+    connect(shortcut, &QShortcut::activated, this, [this, command] { Dispatch(command); });
+  }
 }
 
 CCorvaneView::~CCorvaneView() {
+  delete m_contextMenu;
   m_doc.SetView(nullptr);
+  m_app.Cutter().SetMarkLocator(nullptr);
+  if (m_hSecondDrawing) gxDeleteDrawing(m_hSecondDrawing);
   CAppLayerTable& table = m_app.LayerTable();
   if (CAppLayerTable::EventHandler() == this) table.ReleaseWindow();
 }
 
+TPreviewHooks CCorvaneView::MakePreviewHooks() {
+  TPreviewHooks hooks;
+  hooks.localLocateWithMarks = [this] {
+    return m_locator && m_locator->LocalLocation() != 0 && !m_locator->MarkRows().empty();
+  };
+  hooks.moveCameraTo = [this](double x, double y) {
+    if (m_locator) m_locator->MoveCameraTo(x, y, 0, nullptr, 1, 0);
+  };
+  hooks.loadingWindow = [this](bool show) {
+    if (QWidget* loading = m_dialogs.Find("CLoadingDialog")) {
+      loading->setVisible(show);
+      if (show) loading->repaint();
+    }
+  };
+  hooks.warning = [this](const std::string& text, int timeoutMs) {
+    m_prompts.Message(text, IPromptService::IconWarning, timeoutMs);
+  };
+  return hooks;
+}
+
+bool CCorvaneView::Dispatch(int commandId) { return m_dispatch.Dispatch(commandId); }
+
+IPreviewMachine* CCorvaneView::PreviewMachine() {
+  return m_pPreviewMachine ? m_pPreviewMachine : m_cutterMachine.get();
+}
+
+void CCorvaneView::SetPreviewMachine(IPreviewMachine* machine) {
+  m_pPreviewMachine = machine;
+  m_preview.SetMachine(PreviewMachine());
+}
+
+// ---- initial update
+
 void CCorvaneView::OnInitialUpdate() {
+  m_timer->start(kViewTimerMs);
   CAppLayerTable& table = m_app.LayerTable();
   table.CreateEngineWindow(this, width(), height(), this);
+  CreateStartDialogs();
+
+  if (m_editor) {
+    m_editor->ClearHistory();
+  } else {
+    m_editor = std::make_unique<DVEditor>(m_doc.m_jobData, table, [&table] { return table.Window(); }, &m_app);
+    m_editor->m_drawMarker = [&table](DVMarker& marker) { table.DrawMarker(marker, 1); };
+    m_job.pEditor = m_editor.get();
+  }
+
+  if (m_app.Params().CutRecord) m_app.Params().CutRecord->FileName = m_doc.m_strPathName;
+
   if (m_bFirstUpdate) {
     m_bFirstUpdate = false;
-    // Devices are opened by the cutting executor, which this program does not own yet.
+    OpenDevicesOnce();
     m_doc.m_bJobLoaded = 1;
     m_bCanvasReady = true;
     table.NewDrawing();
   }
   m_bSkipNextRedraw = true;
   RefreshJobDisplay();
-  if (m_doc.m_bJobLoaded && table.Window()) gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
+
+  if (m_doc.m_bJobLoaded && table.Window()) {
+    CViewLockScope lock(m_app.DrawingLock());
+    ShowHeadMarkers();
+    ShowWorkRange();
+    if (!m_doc.m_jobData.m_hDefaultMarker.IsNull()) table.DrawMarker(*m_doc.m_jobData.m_hDefaultMarker, 1);
+    gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
+  }
+
+  // Dialogs that live as long as the view, made once.
+  const CParaStore& params = m_app.Params();
+  m_dialogs.Get("CLayerParaDlg", params.DevicePara.Info.ShowOnlyLayerPara ? IDD_LAYER_PARA_ONLY : IDD_LAYER_PARA);
+  switch (params.DevicePara.Info.AxisCtrlMode.Get()) {
+    case 1: m_dialogs.Get("CDpaParaDlg", 432); break;
+    case 5: m_dialogs.Get("CAutoStandardCutDlg2", 567); break;
+    case 0:
+      if (params.GlobalPara.Info.UseAutoStardardCut) m_dialogs.Get("CAutoStandardCutDlg", 505);
+      break;
+    default: break;
+  }
+  m_dialogs.Get("CProgressDataOptDlg", IDD_DATA_OPT_PROGRESS);
+  m_dialogs.Get("CDataCompareResultDlg", IDD_DATA_COMPARE_RESULT);
 }
+
+void CCorvaneView::CreateStartDialogs() {
+  m_dialogs.Get("COutputDialog", IDD_OUTPUT_DIALOG);
+  m_dialogs.Get("CLoadingDialog", IDD_LOADING);
+  m_dialogs.Get("CProgressDialog", IDD_PROGRESS);
+}
+
+void CCorvaneView::OpenDevicesOnce() {
+  if (!m_bOpenDevices) return;
+  DVCutter& cutter = m_app.Cutter();
+  if (cutter.IsEnabled() && (cutter.IsInitialised() || cutter.InitOnce())) {
+    if (!cutter.InitAndOpen()) {
+      m_prompts.Message(res::LoadText(IDS_OPEN_DEVICE_FAILED), IPromptService::IconWarning, 2000,
+                        res::LoadText(IDS_PROMPT_CAPTION));
+    }
+    // The status monitor starts with the panel that owns it.
+  } else {
+    m_prompts.Message(res::LoadText(IDS_INIT_DEVICE_FAILED), IPromptService::IconWarning, 2000, "Corvane");
+  }
+}
+
+// ---- job redisplay
 
 int CCorvaneView::DrawContour(const Handle(GxEntity)& object, bool countLength) {
   Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
@@ -96,22 +285,53 @@ int CCorvaneView::RedisplayAllDrills(DVJobData& job) {
   return count;
 }
 
+void CCorvaneView::RotateQuarterIfAsked() {
+  const CParaStore& params = m_app.Params();
+  const bool lineMode = params.DevicePara.Info.DoubleAdgMode || params.DevicePara.Info.DoubleCutContourNewWindow;
+  if ((params.GlobalPara.Info.UseAutoProcess || lineMode) && params.CoilAutoProc.Info.Rotate) {
+    RotateJobCommand(m_job, 90);
+  }
+}
+
+void CCorvaneView::SetOriginByDataZeroPos() {
+  // DataZeroPos 1 top-left, 2 top-right, 3 centre, 4 bottom-left, 5 bottom-right.
+  const int corner = CornerOfDataZeroPos(m_app.Params().GlobalPara.Info.DataZeroPos);
+  if (corner >= 0) SetOriginAtSelection(m_job, corner);
+}
+
 void CCorvaneView::RefreshJobDisplay() {
   if (!m_doc.m_bJobLoaded) return;
   CAppLayerTable& table = m_app.LayerTable();
-  CDrawingLockScope lock(m_app.DrawingLock());
   m_bCanvasReady = false;
-  if (m_doc.m_jobData.m_nBlockMode == 2) {
-    RedisplayAllDrills(m_doc.m_jobData);
-  } else {
-    RedisplayImageDrills(m_doc.m_jobData);
+  int count = 0;
+  const bool blockMode = m_doc.m_jobData.m_nBlockMode == 2;
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    count = blockMode ? RedisplayAllDrills(m_doc.m_jobData) : RedisplayImageDrills(m_doc.m_jobData);
   }
-  if (GxEngineHandle model = table.ModelSpace()) {
-    gxBlockUnselect(model);
-    gxBlockUpdate(model, 1, nullptr);
+  // The job commands below take the drawing lock themselves (it is not recursive).
+  if (blockMode) {
+    m_locator->SelectCompanionMarks();
+  } else if (m_app.Params().GlobalPara.Info.AutoSplitBlock) {
+    RotateQuarterIfAsked();
+    AutoSplitOpenedJob(m_job);
+  } else if (!m_guards.IsProcessing()) {
+    if (CornerOfDataZeroPos(m_app.Params().GlobalPara.Info.DataZeroPos) >= 0) {
+      SelectAllDrills();
+      SetOriginByDataZeroPos();
+    }
   }
-  if (table.Window()) gxWndRedraw(table.Window());
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    if (GxEngineHandle model = table.ModelSpace()) {
+      gxBlockUnselect(model);
+      gxBlockUpdate(model, 1, nullptr);
+    }
+    if (table.Window()) gxWndRedraw(table.Window());
+  }
   m_bCanvasReady = true;
+  ShowDrillCountText(count);
+  m_locator->SetLocalLocation(m_doc.m_jobData.m_blockData.m_bLocalModule);
 }
 
 void CCorvaneView::OnJobCleared() {
@@ -123,23 +343,251 @@ void CCorvaneView::OnJobCleared() {
   if (table.Window()) gxWndRedraw(table.Window());
 }
 
-void CCorvaneView::OnMouseMove(GxEventHandle, GxEventHandle, GxEventHandle, double x, double y, int, int, int, int) {
-  if (!m_bCanvasReady) return;
-  m_fLastX = x;
-  m_fLastY = y;
-  if (auto* frame = qobject_cast<QMainWindow*>(window())) {
-    frame->statusBar()->showMessage(QString::fromStdString(platform::FormatC("DX:%2.3f DY:%2.3f", x, y)));
+int CCorvaneView::SelectAllDrills() { return ::SelectAllDrills(m_job); }
+
+void CCorvaneView::SelectCurrentLayer(int position) { ::SelectCurrentLayer(m_job, position); }
+
+void CCorvaneView::CurrentLayerChanged(int position) {
+  if (const TProcessLayer* layer = m_app.LayerTable().ProcessLayerAt(position)) m_currentLayer = *layer;
+  m_job.state.nCurrentLayerPosition = position;
+}
+
+void CCorvaneView::ResetLocateAfterMove() { m_job.ResetLocatedMarks(); }
+
+// ---- counting, work range, marks
+
+void CCorvaneView::CountDrillsPerLayer(std::array<int, 13>& counts) {
+  counts.fill(0);
+  GxEngineHandle block = ShownBlock(m_app.LayerTable().Window());
+  for (const Handle(DVDrill)& drill : CanvasDrills(block, [](const DVDrill& d) { return IsDrillUsable(d); })) {
+    const int id = drill->m_nLayerId;
+    if (id >= 7 && id <= 19) ++counts[static_cast<std::size_t>(id - 7)];
+  }
+  bool anyWorking = false;
+  for (std::size_t k = 1; k < counts.size(); ++k) anyWorking = anyWorking || counts[k] != 0;
+  // The executor processes layer 8 at least.
+  if (!anyWorking) counts[1] = 1;
+}
+
+void CCorvaneView::ShowWorkRange() {
+  if (!m_doc.m_bJobLoaded) return;
+  IPreviewMachine* machine = PreviewMachine();
+  const int platform = machine ? machine->Platform() : 1;
+  double ox = 0;
+  double oy = 0;
+  if (XIMCC* mcc = machine ? machine->XyMcc() : nullptr) {
+    if (platform == 2) {
+      mcc->GetOrigin2(&ox, &oy);
+    } else {
+      mcc->GetOrigin1(&ox, &oy);
+    }
+  }
+  const TDeviceParaInfo& range = m_app.Params().DevicePara.Info;
+  const double l = platform == 2 ? range.CutRangeLeft2 : range.CutRangeLeft;
+  const double t = platform == 2 ? range.CutRangeTop2 : range.CutRangeTop;
+  const double r = platform == 2 ? range.CutRangeRight2 : range.CutRangeRight;
+  const double b = platform == 2 ? range.CutRangeBottom2 : range.CutRangeBottom;
+  if (m_workRange.IsNull()) m_workRange = m_app.CreateDrill2(0, 0);
+  Handle(DVDrill) contour = Handle(DVDrill)::DownCast(m_workRange);
+  SetClosedLine(*contour, {{l - ox, t - oy}, {r - ox, t - oy}, {r - ox, b - oy}, {l - ox, b - oy}, {l - ox, t - oy}});
+  contour->m_nColor = kWorkRangeColour;
+  contour->SetLayer(kViewBorderLayerId);
+  contour->m_bMarked = 0;
+  contour->EraseEngineEntity(1);
+  m_app.LayerTable().DrawDrill(*contour, 1);
+  if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+}
+
+void CCorvaneView::ShowHeadMarkers() {
+  if (!m_doc.m_bJobLoaded) return;
+  IPreviewMachine* machine = PreviewMachine();
+  double px = 0;
+  double py = 0;
+  if (XIMCC* mcc = machine ? machine->XyMcc() : nullptr) {
+    double third = 0;
+    double fourth = 0;
+    if (machine->Platform() == 2) {
+      mcc->GetPosition2(&px, &py, &third, &fourth);
+    } else {
+      mcc->GetPosition1(&px, &py, &third, &fourth);
+    }
+  }
+  const CParaStore& params = m_app.Params();
+  const TDeviceParaInfo& ccd = params.DevicePara.Info;
+  double cx = ccd.OBSC_X;
+  double cy = ccd.OBSC_Y;
+  const bool firstHead = !machine || (machine->Head() == 1 && machine->Platform() == 1);
+  if (firstHead && params.CoilAutoProc.Info.ComposionLight) {
+    cx = ccd.OBSC_X3;
+    cy = ccd.OBSC_Y3;
+  } else if (ccd.MultiCCDLocation) {
+    cx = ccd.OBSC_X2;
+    cy = ccd.OBSC_Y2;
+  }
+  CAppLayerTable& table = m_app.LayerTable();
+  auto place = [&table](Handle(GxEntity)& mark, double x, double y, int mode, int flag) {
+    if (mark.IsNull()) {
+      Handle(DVMarker) marker = new DVMarker(x, y, mode, kMarkSize, flag);
+      mark = marker;
+      table.DrawMarker(*marker, 1);
+    } else {
+      table.MoveMarkerEntity(*Handle(DVMarker)::DownCast(mark), x, y);
+    }
+  };
+  place(m_headMark, px, py, kHeadMarkMode, 6);
+  place(m_cameraMark, px + cx, py + cy, kCameraMarkMode, 4);
+}
+
+void CCorvaneView::AddReferenceSquare() {
+  // The square belongs to the drawing's current layer, as drawn contours do.
+  Handle(DVLayer) owner = m_doc.m_jobData.GetCurrentImage()->GetCurrentLayer();
+  if (!m_referenceSquare.IsNull()) {
+    Handle(DVDrill) old = Handle(DVDrill)::DownCast(m_referenceSquare);
+    if (!owner.IsNull()) {
+      for (int i = owner->m_seqDrill.Length(); i >= 1; --i) {
+        if (owner->m_seqDrill.Value(i) == m_referenceSquare) owner->m_seqDrill.Remove(i);
+      }
+    }
+    old->EraseEngineEntity(1);
+  }
+  Handle(DVDrill) square = m_app.CreateDrill2(0, 0);
+  const double h = kReferenceHalfSide;
+  for (auto [x, y] : std::initializer_list<std::pair<double, double>>{{-h, h}, {h, h}, {h, -h}, {-h, -h}, {-h, h}}) {
+    square->AddLineVertex(TPoint2d{x, y});
+  }
+  square->m_nColor = kReferenceColour;
+  square->SetLayer(kViewBorderLayerId);
+  square->m_bMarked = 0;
+  if (!owner.IsNull()) {
+    square->m_pLayer = owner.get();
+    square->m_nPolarity = owner->m_nPolarity;
+    owner->m_seqDrill.Append(square);
+  }
+  m_referenceSquare = square;
+  CViewLockScope lock(m_app.DrawingLock());
+  m_app.LayerTable().DrawDrill(*square, 1);
+}
+
+DVMarker* CCorvaneView::HeadMark() const { return Handle(DVMarker)::DownCast(m_headMark).get(); }
+DVMarker* CCorvaneView::CameraMark() const { return Handle(DVMarker)::DownCast(m_cameraMark).get(); }
+DVDrill* CCorvaneView::WorkRangeContour() const { return Handle(DVDrill)::DownCast(m_workRange).get(); }
+DVDrill* CCorvaneView::ReferenceSquare() const { return Handle(DVDrill)::DownCast(m_referenceSquare).get(); }
+
+// ---- status texts and progress
+
+void CCorvaneView::ShowStatusPane(int pane, const std::string& text) {
+  QWidget* frame = window();
+  const QString value = QString::fromStdString(text);
+  // The frame's status bar elements carry their ids as object names.
+  if (auto* element = frame->findChild<QLabel*>(QString::number(kFirstStatusElement + pane))) {
+    element->setText(value);
+    element->repaint();
+    return;
+  }
+  if (auto* main = qobject_cast<QMainWindow*>(frame)) main->statusBar()->showMessage(value);
+}
+
+void CCorvaneView::ShowText(const char* text, int pane) {
+  std::string copy = text ? text : "";
+  if (QThread::currentThread() == thread()) {
+    ShowStatusPane(pane, copy);
+    return;
+  }
+  // A worker may hold the drawing lock while it reports, and a paint on this thread
+  // may be waiting for that lock: the report is queued with its own copy of the text
+  // and the worker goes on at once.
+  QMetaObject::invokeMethod(this, [this, copy = std::move(copy), pane] { ShowStatusPane(pane, copy); },
+                            Qt::QueuedConnection);
+}
+
+void CCorvaneView::ShowProgress(int position, int maximum) {
+  auto show = [position, maximum] { SendToWindow(MessageWindow::MainFrame, WM_SET_PROGRESS, position, maximum); };
+  if (QThread::currentThread() == thread()) {
+    show();
+  } else {
+    QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
   }
 }
 
-void CCorvaneView::OnRButtonDown(GxEventHandle, GxEventHandle, GxEventHandle, double, double, int, int, int, int) {}
+void CCorvaneView::ShowDrillCountText(int count) {
+  const std::string text = m_app.Params().GlobalPara.Info.ShowAllDrillsLength
+                               ? platform::FormatC(res::LoadText(IDS_TOTAL_LENGTH).c_str(), m_fTotalLength)
+                               : platform::FormatC("Drills:%d", count);
+  ShowText(text.c_str(), 2);
+}
+
+// ---- engine events
+
+void CCorvaneView::OnMouseMove(GxEventHandle, GxEventHandle, GxEventHandle, double x, double y, int, int, int, int) {
+  // The engine raises this inside its own message handling; when this thread already
+  // holds the lock (a redraw that moved the pointer), the point is not stored.
+  platform::Semaphore& lock = m_app.DrawingLock();
+  if (!lock.Wait(0)) return;
+  if (m_bCanvasReady) {
+    m_job.state.fLastX = x;
+    m_job.state.fLastY = y;
+  }
+  lock.Release();
+  if (m_bCanvasReady) ShowStatusPane(0, platform::FormatC("DX:%2.3f DY:%2.3f", x, y));
+}
+
+void CCorvaneView::OnRButtonDown(GxEventHandle window, GxEventHandle, GxEventHandle, double, double, int, int, int px,
+                                 int py) {
+  if (!m_guards.CheckNotProcessing()) return;
+  // On the roll machines a click in the preview window of the roll dialog is not ours.
+  const int type = m_app.Params().DevicePara.Info.AxisCtrlMode;
+  if ((type == 2 || type == 3) && window && window != m_app.LayerTable().Window()) return;
+  if (!m_guards.CheckRight(310)) return;
+  if (!m_editor || !m_doc.m_bJobLoaded) return;
+  ShowContextMenu(px, py);
+}
+
+void CCorvaneView::ShowContextMenu(int clientX, int clientY) {
+  GxEngineHandle model = m_job.ModelSpace();
+  TCanvasMenuState state;
+  state.selection = SelectionCount(model) != 0;
+  if (!state.selection && !m_guards.CheckRight(310)) return;
+  state.blockMode = m_job.BlockMode();
+  state.locateModuleMode = m_job.state.bLocateModuleMode != 0;
+  state.canUndo = m_editor->CanUndo();
+  state.canRedo = m_editor->CanRedo();
+  m_nContextMenuId = BuildCanvasMenu(state, &m_app.LayerTable(), m_menuItems);
+  delete m_contextMenu;
+  m_contextMenu = CreateMenu(m_menuItems, this, [this](int id) {
+    // The menu closes before the command runs: commands may open boxes of their own.
+    QMetaObject::invokeMethod(this, [this, id] { RunMenuCommand(id); }, Qt::QueuedConnection);
+  });
+  m_contextMenu->setObjectName(QString::number(m_nContextMenuId));
+  m_contextMenu->popup(mapToGlobal(QPoint(clientX + 50, clientY)));
+}
+
+QMenu* CCorvaneView::ContextMenu() const { return m_contextMenu; }
+
+int CCorvaneView::RunMenuCommand(int id) { return Dispatch(id) ? 1 : 0; }
+
+void CCorvaneView::CheckDrawingCommand(int cursorX, int cursorY) {
+  if (!m_drawingActive || !m_drawingActive()) return;
+  const bool inside = cursorX > -kInsideMarginX && cursorX < width() + kInsideMarginX && cursorY > kRibbonHeight &&
+                      cursorY < height() + kRibbonHeight;
+  if (inside) return;
+  if (GxEngineHandle engineWindow = m_app.LayerTable().Window()) {
+    if (GxEngineHandle command = gxPropGetHandle(engineWindow, kEngineCurrentCommand)) gxCmdExit(command);
+  }
+  gxEventReturnCode(1);
+  if (m_clearDrawing) m_clearDrawing();
+}
+
+// ---- widget events
 
 void CCorvaneView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   GxEngineHandle window = m_app.LayerTable().Window();
   if (!window) return;
-  CDrawingLockScope lock(m_app.DrawingLock());
-  gxWndResize(window, 0, 0, width(), height());
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    gxWndResize(window, 0, 0, width(), height());
+  }
+  PlaceOutputDialog();
 }
 
 void CCorvaneView::paintEvent(QPaintEvent* event) {
@@ -158,3 +606,109 @@ void CCorvaneView::paintEvent(QPaintEvent* event) {
   gxWndRedraw(window);
   lock.Release();
 }
+
+// ---- follow-ups of the data optimisation and view services
+
+namespace {
+std::atomic<int> g_dataCheckFlag{1};
+std::atomic<int> g_pendingRotation{0};
+constexpr int kLocalLocateCheck = 1527;
+}  // namespace
+
+int CCorvaneView::DataCheckFlag() { return g_dataCheckFlag.load(); }
+void CCorvaneView::SetDataCheckFlag(int flag) { g_dataCheckFlag.store(flag); }
+int CCorvaneView::PendingRotationFlag() { return g_pendingRotation.load(); }
+void CCorvaneView::SetPendingRotationFlag(int flag) { g_pendingRotation.store(flag); }
+
+void CCorvaneView::PlaceOutputDialog() {
+  QWidget* output = m_dialogs.Find("COutputDialog");
+  if (!output) return;
+  // Its own size, clamped so that it never reaches left of or above the view.
+  const QRect view(mapToGlobal(QPoint(0, 0)), size());
+  const int w = std::min(output->width(), view.width());
+  const int h = std::min(output->height(), view.height());
+  output->setGeometry(view.right() + 1 - w, view.bottom() + 1 - h, w, h);
+}
+
+void CCorvaneView::RefreshAfterOptimisation() {
+  const CParaStore& params = m_app.Params();
+  const TGlobalParaInfo& global = params.GlobalPara.Info;
+  const TCoilAutoProcInfo& coil = params.CoilAutoProc.Info;
+  const int onTheFly = params.FlyCutPara.Info.UseOnTheFly;
+  if (global.AutoSplitBlock) {
+    RotateQuarterIfAsked();
+    SplitJobIntoBlocks(m_job);
+  } else {
+    const int type = params.DevicePara.Info.AxisCtrlMode;
+    if ((type == 2 || type == 3) && params.DevicePara.Info.SupportFlyCut && params.DevicePara.Info.FlyCutType == 1 &&
+        onTheFly && coil.Rotate) {
+      RotateJobCommand(m_job, 90);
+    }
+    if (global.DataZeroPos && !m_guards.IsProcessing()) {
+      SelectAllDrills();
+      SetOriginByDataZeroPos();
+    }
+  }
+  m_locator->SetLocalLocation(m_doc.m_jobData.m_blockData.m_bLocalModule);
+  if (auto* check = window()->findChild<QAbstractButton*>(QString::number(kLocalLocateCheck))) {
+    check->setChecked(m_doc.m_jobData.m_blockData.m_bLocalModule != 0);
+    check->setEnabled(m_doc.m_jobData.m_blockData.m_bLocalModule != 0);
+  }
+  if (DataCheckFlag() == 0) {
+    const std::string text = res::LoadText(IDS_DATA_CHECK_PROBLEM);
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", text.c_str());
+    m_prompts.Message(text, IPromptService::IconWarning);
+  }
+  if (PendingRotationFlag()) {
+    SetPendingRotationFlag(0);
+    if (coil.Rotate && !onTheFly && (global.UseAutoProcess || !global.AutoSplitBlock)) RotateJobCommand(m_job, 90);
+  }
+  if (params.Settings.Info.DataCompare && DataCheckFlag() == 0) ShowCompareResultDialog();
+  SetDataCheckFlag(1);
+}
+
+void CCorvaneView::RefreshAfterImport() {
+  const CParaStore& params = m_app.Params();
+  int count = 0;
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    count = RedisplayImageDrills(m_doc.m_jobData);
+  }
+  const bool lineMode = params.DevicePara.Info.DoubleAdgMode || params.DevicePara.Info.DoubleCutContourNewWindow;
+  if (lineMode && params.CoilAutoProc.Info.Rotate && !params.GlobalPara.Info.AutoSplitBlock) RotateJobCommand(m_job, 90);
+  {
+    CViewLockScope lock(m_app.DrawingLock());
+    if (GxEngineHandle model = m_app.LayerTable().ModelSpace()) {
+      gxBlockUnselect(model);
+      gxBlockUpdate(model, 1, nullptr);
+    }
+    if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+  }
+  m_bCanvasReady = true;
+  ShowDrillCountText(count);
+}
+
+void CCorvaneView::RefreshProductionDialogs() {
+  auto refresh = [](QWidget* dialog) {
+    if (auto* refreshable = dynamic_cast<IRefreshableDialog*>(dialog)) refreshable->Refresh();
+  };
+  refresh(m_dialogs.Find("CArrayProcess"));
+  const CParaStore& params = m_app.Params();
+  switch (params.DevicePara.Info.AxisCtrlMode.Get()) {
+    case 1: refresh(m_dialogs.Find("CDpaParaDlg")); break;
+    case 0:
+      if (params.GlobalPara.Info.UseAutoStardardCut) refresh(m_dialogs.Find("CAutoStandardCutDlg"));
+      break;
+    case 5: refresh(m_dialogs.Find("CAutoStandardCutDlg2")); break;
+    default: break;
+  }
+}
+
+void CCorvaneView::ShowPlatformDialog() { m_dialogs.Launch("CPlatformDialog", 425, false); }
+
+void CCorvaneView::ShowCompareResultDialog() {
+  QWidget* dialog = m_dialogs.Launch("CDataCompareResultDlg", IDD_DATA_COMPARE_RESULT, false);
+  if (auto* refreshable = dynamic_cast<IRefreshableDialog*>(dialog)) refreshable->Refresh();
+}
+
+void CCorvaneView::CreateDpaDialog() { m_dialogs.Get("CDpaParaDlg", 432); }

@@ -1,46 +1,172 @@
 #pragma once
-// The main view: the engine canvas inside the main window.
+// The main view: the engine canvas inside the main window, the commands of the canvas
+// and the ribbon, and the view's own marks on the canvas.
 
 #include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "app/cam/progress_info.h"
+#include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_doc.h"
+#include "app/shell/dialog_registry.h"
 #include "app/shell/gx_event_handler.h"
+#include "app/shell/job_context.h"
+#include "app/shell/view_context_menu.h"
+#include "app/shell/view_dispatch.h"
+#include "app/shell/view_guards.h"
+#include "app/shell/view_preview.h"
 
 class CCorvaneApp;
+class CSimMarkLocator;
+class DVDrill;
+class DVEditor;
 class DVJobData;
+class DVMarker;
+class IPromptService;
+class QMenu;
+class QTimer;
 
 /// Hosts the engine window of the process-layer table, keeps it sized, passes its
-/// engine events on and shows the open job's contours on it.
-class CCorvaneView : public QWidget, public IGxEventHandler, public IDocumentView {
+/// engine events on, shows the open job's contours on it and carries the commands of
+/// the ribbon, the context menus and the accelerators (Dispatch).
+///
+/// Threads: everything runs on the user-interface thread except the progress reports
+/// (IProgressInfo), which workers may call; they never wait for this thread.
+class CCorvaneView : public QWidget,
+                     public IGxEventHandler,
+                     public IDocumentView,
+                     public IProgressInfo,
+                     public IJobViewHooks {
   Q_OBJECT
 
  public:
-  CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent = nullptr);
-  /// Deletes the engine window while its widget still exists.
+  /// prompts null: the program's Qt message boxes.
+  CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent = nullptr, IPromptService* prompts = nullptr);
+  /// Deletes the dialogs and the engine window while the widget still exists.
   ~CCorvaneView() override;
 
-  /// Creates the canvas the first time, then shows the open job (the framework runs
-  /// it after start-up and after every open).
+  /// Creates the canvas and opens the devices the first time, then shows the open job
+  /// (the framework runs it after start-up and after every open).
   void OnInitialUpdate();
-  /// Draws the job's contours that have no engine entity yet and zooms to them.
+  /// Draws the open job's contours and applies the open-time settings (split, origin).
   void RefreshJobDisplay();
   /// Contours of the images (normal mode) or of the free layer and blocks (block
   /// mode) drawn into the canvas; their number.
   int RedisplayImageDrills(DVJobData& job);
   int RedisplayAllDrills(DVJobData& job);
 
-  // IGxEventHandler
+  /// Runs a command by id with its checks; false when the id is not the view's.
+  bool Dispatch(int commandId);
+
+  // ---- services other windows call
+  /// Counts the shown contours per layer id 7..19; layer 8 counts 1 when no working
+  /// layer has any.
+  void CountDrillsPerLayer(std::array<int, 13>& counts);
+  /// The work-range rectangle of the current platform on the BlockBorder layer. The
+  /// caller holds the drawing lock (the origin commands call it under theirs).
+  void ShowWorkRange() override;
+  /// The scanner-head and camera marks at the stage position; the caller holds the
+  /// drawing lock.
+  void ShowHeadMarkers();
+  /// The 80 mm reference square on the BlockBorder layer.
+  void AddReferenceSquare();
+  /// Table position + 1 becomes the current process layer; the selection moves to it.
+  void SelectCurrentLayer(int position);
+  /// The located marks are reset after the data moved.
+  void ResetLocateAfterMove();
+  /// Status pane 2: the total length or the contour count.
+  void ShowDrillCountText(int count);
+  /// The camera capture of the whole screen into the job's picture folder.
+  void CaptureScreen();
+  /// Posts a command to the vision program's stand-in (the locator); false when there
+  /// is none.
+  bool PostVisionCommand(uint64_t wParam, int64_t lParam);
+  /// Field-cut preview around the stage (the status monitor and the run dialogs).
+  void PreviewFieldCuts();
+  /// Selects every drill but the block borders; the number selected.
+  int SelectAllDrills();
+  /// The output dialog at the bottom right of the view, its own size kept within it.
+  void PlaceOutputDialog();
+  /// After the data optimisation worker finished (WM_OPTIMIZE_DONE of the frame).
+  void RefreshAfterOptimisation();
+  /// After the data optimisation worker built the contours of an imported drawing.
+  void RefreshAfterImport();
+  /// Production dialogs reload after the job data changed (those that exist).
+  void RefreshProductionDialogs();
+  /// The platform dialog (roll-material line) and the data-compare result dialog,
+  /// made on first use and shown; the dual-platform line dialog made without showing.
+  void ShowPlatformDialog();
+  void ShowCompareResultDialog();
+  void CreateDpaDialog();
+
+  /// The result of the last data check (1 good, 0 problems), program-wide.
+  static int DataCheckFlag();
+  static void SetDataCheckFlag(int flag);
+  /// Set by the roll-material dialog before it opens a job: the redisplay turns the job.
+  static int PendingRotationFlag();
+  static void SetPendingRotationFlag(int flag);
+
+  // ---- IGxEventHandler
   void OnMouseMove(GxEventHandle window, GxEventHandle drawing, GxEventHandle block, double x, double y, int i1,
                    int i2, int px, int py) override;
   void OnRButtonDown(GxEventHandle window, GxEventHandle drawing, GxEventHandle block, double x, double y, int i1,
                      int i2, int px, int py) override;
-  // IDocumentView
+  // ---- IDocumentView
   void OnJobCleared() override;
+  // ---- IProgressInfo: from any thread; a worker's report is queued, never waited for
+  void ShowText(const char* text, int pane) override;
+  void ShowProgress(int position, int maximum) override;
+  // ---- IJobViewHooks
+  void SetCommandText(int commandId, const std::string& text) override;
+  void RefreshModuleDialog() override;
+  int AskRotationAngle() override;
+  void CurrentLayerChanged(int position) override;
 
+  // ---- wiring (the program, the frame and tests)
+  /// Whether the current user holds a right (empty: every right is refused).
+  void SetRightsCheck(std::function<bool(int right)> hasRight) { m_hasRight = std::move(hasRight); }
+  /// A command of the process panel (1052, 1038, 1046, 1054, 1036, 1025, 1464, and
+  /// SelectCutFromSelection as 1048); false when there is no panel.
+  void SetPanelCommand(std::function<bool(int button)> command) { m_panelCommand = std::move(command); }
+  /// The panel's array-run mode: on, commands off, jog and zero buttons on (array cut).
+  void SetArrayModeHook(std::function<void()> hook) { m_arrayModeOn = std::move(hook); }
+  /// Opens a job file as the program does (the "CVN file" command).
+  void SetOpenDocument(std::function<void(const std::string& path)> open) { m_openDocument = std::move(open); }
+  /// The machine the camera and stage commands drive (null: the executor's).
+  void SetPreviewMachine(IPreviewMachine* machine);
+  /// The bridge's interactive drawing command is running (and its reset).
+  void SetDrawingCommandFlag(std::function<bool()> active, std::function<void()> clear) {
+    m_drawingActive = std::move(active);
+    m_clearDrawing = std::move(clear);
+  }
+  /// Whether the devices are opened at the first update (tests of the view alone).
+  void SetOpenDevices(bool open) { m_bOpenDevices = open; }
+
+  // ---- state
   bool CanvasReady() const { return m_bCanvasReady; }
-  double LastCursorX() const { return m_fLastX; }
-  double LastCursorY() const { return m_fLastY; }
+  double LastCursorX() const { return m_job.state.fLastX; }
+  double LastCursorY() const { return m_job.state.fLastY; }
   double TotalCutLength() const { return m_fTotalLength; }
+  const TProcessLayer& CurrentLayer() const { return m_currentLayer; }
+  DVEditor* Editor() const { return m_editor.get(); }
+  TJobContext& JobContext() { return m_job; }
+  CViewGuards& Guards() { return m_guards; }
+  CViewPreview& Preview() { return m_preview; }
+  COwnedDialogs& Dialogs() { return m_dialogs; }
+  DVMarker* HeadMark() const;
+  DVMarker* CameraMark() const;
+  DVDrill* WorkRangeContour() const;
+  DVDrill* ReferenceSquare() const;
+  /// The context menu opened last (null before the first or after it closed).
+  QMenu* ContextMenu() const;
+  int ContextMenuId() const { return m_nContextMenuId; }
+  const std::vector<TMenuItem>& ContextMenuItems() const { return m_menuItems; }
+  /// The drawing-command cancel check of the 200 ms timer (tests call it directly).
+  void CheckDrawingCommand(int cursorX, int cursorY);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -48,13 +174,63 @@ class CCorvaneView : public QWidget, public IGxEventHandler, public IDocumentVie
 
  private:
   int DrawContour(const Handle(GxEntity)& object, bool countLength);
+  void BindCommands();
+  void BindDialogCommands();
+  void OpenDevicesOnce();
+  void CreateStartDialogs();
+  void AfterJobShown();
+  void RotateQuarterIfAsked();
+  void SetOriginByDataZeroPos();
+  void ShowStatusPane(int pane, const std::string& text);
+  void LaunchDeviceSheet(int page);
+  void OpenLaserControl();
+  void ArrayCut();
+  void LaserSwitch();
+  void ForwardToPanel(int button);
+  void PanelCutSelection();
+  void EraseSelection();
+  void ShowVertexMarks();
+  void ClearVertexMarks();
+  void UndoRedo(bool redo);
+  void LoadSecondDrawing();
+  void StartDrawingTool(int engineCommand, int mode);
+  void SelectLayerButton(int position);
+  int RunMenuCommand(int id);
+  void ShowContextMenu(int clientX, int clientY);
+  IPreviewMachine* PreviewMachine();
+  TPreviewHooks MakePreviewHooks();
 
   CCorvaneApp& m_app;
   CCorvaneDoc& m_doc;
+  IPromptService& m_prompts;
+  std::function<bool(int)> m_hasRight;
+  std::function<bool(int)> m_panelCommand;
+  std::function<void()> m_arrayModeOn;
+  std::function<void(const std::string&)> m_openDocument;
+  std::function<bool()> m_drawingActive;
+  std::function<void()> m_clearDrawing;
+  CViewGuards m_guards;
+  CViewDispatch m_dispatch;
+  COwnedDialogs m_dialogs;
+  TJobContext m_job;
+  std::unique_ptr<DVEditor> m_editor;
+  std::unique_ptr<CSimMarkLocator> m_locator;
+  std::unique_ptr<CCutterPreviewMachine> m_cutterMachine;
+  IPreviewMachine* m_pPreviewMachine = nullptr;
+  CViewPreview m_preview;
+  TProcessLayer m_currentLayer;
+  QTimer* m_timer = nullptr;
+  QMenu* m_contextMenu = nullptr;
+  int m_nContextMenuId = 0;
+  std::vector<TMenuItem> m_menuItems;
+  Handle(GxEntity) m_headMark;
+  Handle(GxEntity) m_cameraMark;
+  Handle(GxEntity) m_workRange;
+  Handle(GxEntity) m_referenceSquare;
+  GxEngineHandle m_hSecondDrawing = nullptr;
   bool m_bCanvasReady = false;
   bool m_bFirstUpdate = true;
   bool m_bSkipNextRedraw = false;
-  double m_fLastX = 0.0;
-  double m_fLastY = 0.0;
+  bool m_bOpenDevices = true;
   double m_fTotalLength = 0.0;
 };

@@ -59,10 +59,16 @@ std::vector<TContourKey> Keys(const std::vector<Handle(DVDrill)>& drills) {
   return keys;
 }
 
+// Shown entities of the job's contours (the view's own marks, work range and block
+// borders left out).
 int ShownEntities(GxEngineHandle model) {
   int count = 0;
   for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e)) {
-    if (!gxPropGetBool(e, gxid::kEntErased)) ++count;
+    if (gxPropGetBool(e, gxid::kEntErased)) continue;
+    const char16_t* link = gxPropGetStr(e, gxid::kEntXData);
+    Handle(DVDrill) drill =
+        Handle(DVDrill)::DownCast(CCamObjectRegistry::Instance().ResolveText(link ? link : u""));
+    if (!drill.IsNull() && drill->m_nLayerId != 20) ++count;
   }
   return count;
 }
@@ -91,6 +97,8 @@ class EndToEnd : public ::testing::Test {
 };
 
 TEST_F(EndToEnd, GerberShownSavedAsJobReopenedAndQuit) {
+  // The board as read, not split into blocks (the demo data root splits it).
+  shell::test::WriteFile(home / "GlobalPara.ini", "[SYSTEM]\r\nAutoSplitBlock=0\r\n");
   auto program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   CCorvaneApp& app = program->App();

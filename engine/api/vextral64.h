@@ -470,6 +470,8 @@ GX_API int gxPaint_DrawPickBox(GXHANDLE window);
 /// A text in a prompt box whose bottom-left (below set: top-left) corner is the pixel.
 GX_API int gxPaint_DrawCPrompt(GXHANDLE window, int x, int y, int below, const char16_t* text);
 GX_API int gxPaint_DrawGrid(GXHANDLE window, GXHANDLE grid, int flag, int color1, int color2);
+/// Draws a terrain model; 0 for every handle while the engine holds no terrain models.
+GX_API int gxPaint_DrawTIN(GXHANDLE window, GXHANDLE tin);
 /// A pixel on the device the paint event handed over; the colour set.
 GX_API int gxPaint_SetPixel(GXHANDLE deviceContext, int x, int y, int color);
 
@@ -1398,6 +1400,29 @@ GX_API int gxRPlanGetDist(GXHANDLE rplan, double x, double y, double* footX, dou
 /// Writes one line per vertex, "x, y, R, L1, L2" with three decimals; 0 when the
 /// file cannot be created.
 GX_API int gxRPlanWriteCSV(GXHANDLE rplan, const char16_t* fileName);
+
+// =====================================================================================
+// Property window
+// =====================================================================================
+// A grid of the selected entities' properties (or, with nothing selected, of the
+// drawing, the shown block and the view) in a child widget of the host, with a list
+// of the selected entity types on top. Attach it to a view window with gxWndSetProps
+// (null detaches it); the view window refreshes it after selection, block, entity
+// and view changes. Property 11002 (bool) shows or hides it, 11003 (double, strictly
+// between 0.2 and 0.8) is the share of the name column.
+
+/// A new property window in the parent widget (a host widget or an engine window);
+/// without one the object has no window and the exports below but gxDeleteProps
+/// refuse it.
+GX_API GXHANDLE gxCreateProps(GXHANDLE parent);
+/// Destroys the window and frees the object: 1, or 0 for a bad handle.
+GX_API int gxDeleteProps(GXHANDLE props);
+/// Moves and lays out the window (nothing while hidden): 1, or 0 for a bad handle
+/// or a window the host has destroyed.
+GX_API int gxPropsResize(GXHANDLE props, int x, int y, int width, int height);
+/// Reads the rows again from the attached view window's selection (`full` non-zero)
+/// or only their values: 1, or 0 as gxPropsResize.
+GX_API int gxPropsUpdate(GXHANDLE props, int full);
 
 // =====================================================================================
 // Arrows, point arrays and camera-view frames

@@ -1,5 +1,6 @@
 #include "engine/view/window.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
@@ -20,6 +21,7 @@
 #include "engine/view/navigator.h"
 #include "engine/view/paint_state.h"
 #include "engine/view/progress_box.h"
+#include "engine/view/prop_sheet.h"
 #include "engine/view/view_widget.h"
 
 GxWindowHead::GxWindowHead() : marker(gx::kMarkWindow) {}
@@ -99,6 +101,9 @@ GxWindow::~GxWindow() {
   running_ = nullptr;
   WakeCommandLoops();
   if (FocusedWindow() == this) OnKillFocus();
+  // The property window outlives its owner only as an empty sheet.
+  if (propSheet_) propSheet_->DetachOwner(this);
+  propSheet_ = nullptr;
   if (navigator_) {
     navigator_->Detach();
     delete navigator_;
@@ -167,6 +172,24 @@ void GxWindow::Redraw() {
   }
 }
 
+void GxWindow::UpdatePropSheet(bool rebuild) {
+  if (!propSheet_) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    // The property window lives on the UI thread; a view changed from a worker
+    // (under the host's drawing lock) refreshes it from there.
+    std::weak_ptr<bool> alive = alive_;
+    QMetaObject::invokeMethod(
+        app,
+        [this, alive, rebuild] {
+          if (auto a = alive.lock(); a && *a) UpdatePropSheet(rebuild);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
+  propSheet_->Update(rebuild);
+}
+
 void GxWindow::OnViewChanged() {
   // Temporary views of off-screen rendering are not the user's view.
   if (suppressViewChanged_) return;
@@ -177,6 +200,7 @@ void GxWindow::OnViewChanged() {
   }
   if (block_) block_->savedView = VisibleRect();
   if (navigator_) navigator_->SyncView();
+  UpdatePropSheet(false);
 }
 
 // ---- Shown block ---------------------------------------------------------------------
@@ -198,6 +222,7 @@ bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
   if (block == block_) {
     UpdateFromBlock();
     UpdateXrefWatch();
+    UpdatePropSheet(true);
     return true;
   }
   block_ = block;
@@ -226,6 +251,7 @@ bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
   }
   UpdateXrefWatch();
   if (navigator_) navigator_->Refresh();
+  UpdatePropSheet(true);
   return true;
 }
 

@@ -40,6 +40,8 @@ class GxNavigator;
 class CProgressWnd;
 class QWidget;
 class GxCommandPane;
+class GxPropSheet;
+struct GxPropInfo;
 
 /// The first base of a window: the marker the handle check reads sits right after
 /// the virtual-table pointer.
@@ -963,6 +965,29 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   CGePoint paperPos_;
   bool paperEnabled_ = false;
   int paperUnits_ = 0;
+
+  // ---- Property window ------------------------------------------------------------------
+  /// Row `row` of the sheet for a type filter: an entity type code, 0x7FFF for the
+  /// common rows of all types, 0 for the rows of the drawing, block and view.
+  /// False when no selected entity has the type or the row does not exist.
+  bool GetPropRow(int filter, int row, GxPropInfo& out);
+  /// Value text of a row: with a type filter the selected entities' common text,
+  /// or the varies marker at the first difference.
+  bool GetPropText(int filter, std::int64_t id, std::u16string& out) const;
+  /// Applies an edited text as one undo step; false when nothing handled the id.
+  bool ApplyPropText(int filter, std::int64_t id, std::u16string_view text);
+  /// The property window attached to this window (none detaches it).
+  void AttachPropSheet(GxPropSheet* sheet) { propSheet_ = sheet; }
+  GxPropSheet* PropSheet() const { return propSheet_; }
+  /// Refreshes the attached property window: rows and values after a change of
+  /// the selection, block or entities, only the values after a view change.
+  void UpdatePropSheet(bool rebuild);
+  /// Duration of the last paint in milliseconds.
+  int LastRedrawMs() const { return lastRedrawMs_; }
+
+ private:
+  GxPropSheet* propSheet_ = nullptr;
+  int lastRedrawMs_ = 0;
 };
 
 /// A z value as point-array labels show it: `decimals` (0..8) in fixed notation

@@ -199,6 +199,7 @@ void GxWindow::EndCommandReset(int id) {
   osnapPrm->oneShot = 0;
   ResetTracking();
   gripPicked_ = false;
+  UpdatePropSheet(true);  // the command may have changed the selection or entities
 }
 
 // ---- Ending from outside ------------------------------------------------------------------------

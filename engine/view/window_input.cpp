@@ -307,6 +307,7 @@ bool GxWindow::HandleFixedKey(int vk, bool ctrl, bool shift) {
     if (!block_) return false;
     block_->SelectAll();
     Redraw();
+    UpdatePropSheet(true);
     return true;
   }
   if (ctrl && shift && vk == 'V') {

@@ -393,7 +393,10 @@ void GxWindow::ClearInteraction(bool ask) {
       if (answer == gx::kIdYes) left = LeaveBlockEdit();
     }
     if (!left && block_) {
-      if (block_->Selection().count > 0) block_->UnselectAll();
+      if (block_->Selection().count > 0) {
+        block_->UnselectAll();
+        UpdatePropSheet(true);
+      }
       ClearHostGrips();
     }
   }

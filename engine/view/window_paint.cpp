@@ -667,6 +667,7 @@ void GxWindow::DrawBlockEntities(GxPaintDevice& dc) {
 }
 
 void GxWindow::Paint(GxPaintDevice& dc, int mode) {
+  const auto paintStart = std::chrono::steady_clock::now();
   const GxRgb savedForeground = foreground;
   GxPaintDevice* const outerDevice = paintingDevice_;
   paintingDevice_ = &dc;
@@ -740,4 +741,9 @@ void GxWindow::Paint(GxPaintDevice& dc, int mode) {
   if (events && ev->endProc) ev->endProc(ev);
   hostPaint.EndPaint();
   paintingDevice_ = outerDevice;
+  if (mode == 0) {
+    lastRedrawMs_ = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - paintStart)
+                                         .count());
+  }
 }

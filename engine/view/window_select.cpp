@@ -108,6 +108,7 @@ int GxWindow::SelectAtPoint(const GxExtents& pick, bool shift, bool control) {
   Redraw();
   GxExtents box;
   if (block_->GetSelExtents(box)) selectionCentre = box.Centre();
+  UpdatePropSheet(true);
   return 1;
 }
 
@@ -138,6 +139,7 @@ void GxWindow::SelectByRect(const GxExtents& rect, bool crossing, bool shift, bo
   Redraw();
   GxExtents box;
   if (block_->GetSelExtents(box)) selectionCentre = box.Centre();
+  UpdatePropSheet(true);
 }
 
 void GxWindow::DrawSelRect(GxPaintDevice& dc, const GxExtents& rect, bool crossing, GxRgb color) {
@@ -381,6 +383,7 @@ void GxWindow::DropGrips(const CGePoint& point, bool shift, bool control) {
     ResetTracking();
     snapPoints.clear();
     Redraw();
+    UpdatePropSheet(true);
     return;
   }
   auto it = std::find_if(hostGrips_.begin(), hostGrips_.end(), [](const GxHostGrip& g) { return g.hot; });

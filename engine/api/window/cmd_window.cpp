@@ -15,6 +15,7 @@
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/prop_register.h"
+#include "engine/api/window/prop_window.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/ui_exports.h"
 #include "engine/api/window/window_api.h"
@@ -138,7 +139,7 @@ GxCmdWindow* CmdWindowOfHandle(void* handle) {
 }
 
 int GetPaneProp(void* handle, int id, int type) {
-  (void)type;
+  if (PropWndOfHandle(handle)) return GetPropWndProp(handle, id, type);
   const GxCmdWindow* win = CmdWindowOfHandle(handle);
   if (!win || id != 11001) return 0;
   PropRegister().boolValue = win->pane->shown ? 1 : 0;
@@ -146,6 +147,7 @@ int GetPaneProp(void* handle, int id, int type) {
 }
 
 int PutPaneProp(void* handle, int id, int type) {
+  if (PropWndOfHandle(handle)) return PutPropWndProp(handle, id, type);
   GxCmdWindow* win = CmdWindowOfHandle(handle);
   if (!win || id != 11001 || type != kPropBool) return 0;
   const bool show = PropRegister().boolValue != 0;

@@ -27,7 +27,8 @@ struct GxCmdWindow {
 namespace gx {
 /// The command-line window of a handle, or null.
 GxCmdWindow* CmdWindowOfHandle(void* handle);
-/// Properties 11001-11003 of the panes (11001: shown).
+/// Properties 11001-11003 of the panes (11001: the command line shown; 11002 and
+/// 11003 go to the property window).
 int GetPaneProp(void* handle, int id, int type);
 int PutPaneProp(void* handle, int id, int type);
 }  // namespace gx

@@ -249,6 +249,15 @@ GX_API int gxPaint_DrawGrid(GXHANDLE window, GXHANDLE grid, int flag, int color1
   return 1;
 }
 
+// Terrain models belong to the TIN surfaces, which this engine does not hold: no
+// handle can be a model, so every call is refused.
+GX_API int gxPaint_DrawTIN(GXHANDLE window, GXHANDLE tin) {
+  GX_ENTRY_GUARD();
+  static_cast<void>(window);
+  static_cast<void>(tin);
+  return 0;
+}
+
 GX_API int gxPaint_SetPixel(GXHANDLE dc, int x, int y, int color) {
   GX_ENTRY_GUARD();
   // The device must be the one the paint event handed to the host, and that paint

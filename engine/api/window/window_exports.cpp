@@ -14,6 +14,8 @@
 #include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/cmd_window.h"
+#include "engine/api/window/prop_window.h"
+#include "engine/view/prop_sheet.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
 #include "engine/core/object_registry.h"
@@ -295,11 +297,21 @@ GX_API int gxWndSetProps(GXHANDLE window, GXHANDLE pane) {
   GxWindow* w = Check(window);
   if (!w) return 0;
   if (pane == nullptr) {
+    // Detaching leaves the property window as it is.
     w->options.propPane = nullptr;
+    if (GxPropSheet* sheet = w->PropSheet()) sheet->DetachOwner(w);
+    w->AttachPropSheet(nullptr);
     return 1;
   }
-  if (!gx::IsValidHandle(gx::ObjectKind::kPropWindow, pane)) return 0;
+  CPropWnd* props = gx::PropWndOfHandle(pane);
+  if (!props) return 0;
+  if (w->options.propPane && w->options.propPane != pane) {
+    if (GxPropSheet* old = w->PropSheet()) old->DetachOwner(w);
+  }
+  // A property window follows one view window at a time.
+  if (GxWindow* before = props->sheet->Owner(); before && before != w) before->options.propPane = nullptr;
   w->options.propPane = pane;
+  props->sheet->SetOwner(w);  // links back and refreshes it
   return 1;
 }
 

@@ -1,0 +1,404 @@
+// The main view over the engine canvas: context menus, right-click guards, commands by
+// id, the view's own marks, progress reports from workers and screen captures.
+
+#include "app/shell/corvane_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <set>
+#include <thread>
+
+#include "app/cam/block_data.h"
+#include "app/cam/drill.h"
+#include "app/editing/canvas_drills.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/gx_props.h"
+#include "app/shell/prompt_service.h"
+#include "app/shell/shell_test_support.h"
+#include "engine/api/vextral64.h"
+#include "platform/core/paths.h"
+
+namespace {
+
+using shell::test::TempDir;
+
+const std::string kViewBusyText = "加工正在运行中不可操作";
+const std::string kViewNoRightText = "当前用户没有操作权限";
+
+// ---- the menus as data
+
+std::vector<int> Ids(const std::vector<TMenuItem>& items) {
+  std::vector<int> ids;
+  for (const TMenuItem& item : items) {
+    if (item.id) ids.push_back(item.id);
+  }
+  return ids;
+}
+
+TEST(CanvasMenu, SelectionMenuCarriesToLayerAndModuleItemsFollowTheMode) {
+  res::SetInterfaceLanguage(1);
+  std::vector<TMenuItem> items;
+  TCanvasMenuState state;
+  state.selection = true;
+  EXPECT_EQ(BuildCanvasMenu(state, nullptr, items), IDR_POPUP_2D2);
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0].label, "To layer");
+  EXPECT_EQ(Ids(items[0].items), (std::vector<int>{1768, 1769, 1770, 1771, 1772, 1773, 1774, 1775, 1776, 1777, 1778,
+                                                   1860, 1780}));
+  EXPECT_EQ(items[0].items[0].label, "Mark");
+  EXPECT_EQ(items[0].items[2].label, "Layer2");
+  EXPECT_FALSE(FindMenuItem(items, ID_POPUP_ADDTOLOCATEMODULE)->enabled);
+  EXPECT_FALSE(FindMenuItem(items, ID_POPUP_REMOVEFROMLOCATEMODULE)->enabled);
+  EXPECT_TRUE(FindMenuItem(items, ID_POPUP_ERASE)->enabled);
+  state.locateModuleMode = true;
+  BuildCanvasMenu(state, nullptr, items);
+  EXPECT_TRUE(FindMenuItem(items, ID_POPUP_ADDTOLOCATEMODULE)->enabled);
+  EXPECT_TRUE(FindMenuItem(items, ID_POPUP_REMOVEFROMLOCATEMODULE)->enabled);
+}
+
+TEST(CanvasMenu, DrawingAreaMenuStates) {
+  res::SetInterfaceLanguage(1);
+  struct TCase {
+    bool block, modules, undo, redo;
+    bool rotateAny, moduleToggle, deleteModule;
+    std::string moduleLabel;
+  };
+  const TCase cases[] = {
+      {false, false, false, false, true, false, false, "进入定位模块模式\tShift+E"},
+      {false, true, true, false, true, false, false, "进入定位模块模式\tShift+E"},
+      {true, false, false, true, false, true, false, "进入定位模块模式\tShift+E"},
+      {true, true, true, true, false, true, true, "退出定位模块模式\tShift+E"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TMenuItem> items;
+    TCanvasMenuState state{false, c.block, c.modules, c.undo, c.redo};
+    EXPECT_EQ(BuildCanvasMenu(state, nullptr, items), IDR_POPUP_2D);
+    EXPECT_EQ(FindMenuItem(items, ID_POPUP_UNDO)->enabled, c.undo);
+    EXPECT_EQ(FindMenuItem(items, ID_POPUP_REDO)->enabled, c.redo);
+    EXPECT_EQ(FindMenuItem(items, ID_POPUP_ROTATE_ANY)->enabled, c.rotateAny);
+    EXPECT_EQ(FindMenuItem(items, ID_POPUP_ENTEREXITLOCATEMODULE)->enabled, c.moduleToggle);
+    EXPECT_EQ(FindMenuItem(items, ID_POPUP_DELETELOCATEMODULE)->enabled, c.deleteModule);
+    EXPECT_EQ(FindMenuItem(items, ID_POPUP_ENTEREXITLOCATEMODULE)->label, c.moduleLabel);
+    EXPECT_EQ(FindMenuItem(items, ID_TO_LAYER_MARK), nullptr);
+  }
+}
+
+// ---- the view on a canvas
+
+class ViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    res::SetInterfaceLanguage(1);
+    shell::test::App();
+    app = std::make_unique<CCorvaneApp>(dir.Path());
+    app->RegisterProcessLayers();
+    app->InstallCamServices();
+    doc = std::make_unique<CCorvaneDoc>(*app, prompts);
+    frame = std::make_unique<QMainWindow>();
+    auto* pane = new QLabel(frame.get());
+    pane->setObjectName("182");
+    view = new CCorvaneView(*app, *doc, frame.get(), &prompts);
+    frame->setCentralWidget(view);
+    frame->resize(500, 400);
+    view->SetOpenDevices(false);
+    view->SetRightsCheck([this](int right) { return rights.count(right) != 0; });
+    view->OnInitialUpdate();
+  }
+  void TearDown() override {
+    frame.reset();
+    doc.reset();
+    app.reset();
+  }
+
+  GxEngineHandle Block() const { return ShownBlock(app->LayerTable().Window()); }
+  Handle(DVDrill) Square(double cx, double cy, double half, int layer = 8) {
+    Handle(DVDrill) d = app->CreateDrill(0, 0);
+    d->SetLayer(layer);
+    for (auto [x, y] : std::initializer_list<std::pair<double, double>>{
+             {cx - half, cy - half}, {cx + half, cy - half}, {cx + half, cy + half}, {cx - half, cy + half},
+             {cx - half, cy - half}}) {
+      d->AddLineVertex({x, y});
+    }
+    AttachDrillToLayer(d, *doc->m_jobData.GetCurrentImage()->GetCurrentLayer());
+    d->m_nColor = 256;
+    app->LayerTable().DrawDrill(*d, 1);
+    return d;
+  }
+  void Select(const Handle(DVDrill)& d) { ASSERT_EQ(gxBlockSelectEnt(Block(), d->m_hEntity, 1), 1); }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (const auto& p : prompts.Prompts()) out.push_back(p.text);
+    return out;
+  }
+  void RightClick() { view->OnRButtonDown(app->LayerTable().Window(), nullptr, nullptr, 0, 0, 0, 0, 20, 30); }
+
+  TempDir dir;
+  CScriptedPrompts prompts;
+  std::set<int> rights{101, 200, 310};
+  std::unique_ptr<CCorvaneApp> app;
+  std::unique_ptr<CCorvaneDoc> doc;
+  std::unique_ptr<QMainWindow> frame;
+  CCorvaneView* view = nullptr;
+};
+
+TEST_F(ViewTest, RightClickWhileProcessingOrWithoutTheRightShowsNoMenu) {
+  app->GetRunState().Set(RunState::kRunning);
+  RightClick();
+  EXPECT_EQ(view->ContextMenu(), nullptr);
+  app->GetRunState().Set(RunState::kIdle);
+  rights.clear();
+  RightClick();
+  EXPECT_EQ(view->ContextMenu(), nullptr);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kViewBusyText, kViewNoRightText}));
+  EXPECT_EQ(prompts.Prompts().back().timeoutMs, 1000);
+}
+
+TEST_F(ViewTest, RightClickOpensTheMenuOfTheSelectionState) {
+  Handle(DVDrill) drill = Square(0, 0, 2);
+  RightClick();
+  ASSERT_NE(view->ContextMenu(), nullptr);
+  EXPECT_EQ(view->ContextMenuId(), IDR_POPUP_2D);
+  EXPECT_FALSE(view->ContextMenu()->findChild<QAction*>(QString::number(ID_POPUP_UNDO))->isEnabled())
+      << "nothing to undo";
+  Select(drill);
+  RightClick();
+  EXPECT_EQ(view->ContextMenuId(), IDR_POPUP_2D2);
+  EXPECT_TRUE(prompts.Prompts().empty());
+}
+
+TEST_F(ViewTest, ToLayerFromTheMenuMovesTheSelectionWithItsEngineLayer) {
+  Handle(DVDrill) drill = Square(0, 0, 2);
+  Select(drill);
+  RightClick();
+  QMenu* menu = view->ContextMenu();
+  ASSERT_NE(menu, nullptr);
+  QMenu* toLayer = menu->findChild<QMenu*>("To layer");
+  ASSERT_NE(toLayer, nullptr);
+  QAction* layer2 = toLayer->findChild<QAction*>(QString::number(1770));
+  ASSERT_NE(layer2, nullptr);
+  EXPECT_EQ(layer2->text(), "Layer2");
+  layer2->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(drill->m_nLayerId, 9);
+  EXPECT_EQ(gxPropGetHandle(drill->m_hEntity, gxid::kEntLayer), app->LayerTable().FindProcessLayer(9)->hEngineLayer);
+  EXPECT_EQ(view->CurrentLayer().nId, 9);
+}
+
+TEST_F(ViewTest, EveryToLayerCommandMovesToItsLayer) {
+  const std::pair<int, int> cases[] = {{1768, 7}, {1769, 8}, {1772, 11}, {1778, 17}, {1860, 18}, {1780, 19}};
+  for (const auto& [command, layerId] : cases) {
+    Handle(DVDrill) drill = Square(0, 0, 1);
+    Select(drill);
+    ASSERT_TRUE(view->Dispatch(command));
+    EXPECT_EQ(drill->m_nLayerId, layerId) << command;
+    EXPECT_EQ(gxPropGetHandle(drill->m_hEntity, gxid::kEntLayer),
+              app->LayerTable().FindProcessLayer(layerId)->hEngineLayer)
+        << command;
+  }
+  // Without right 310 nothing moves, even while processing runs (the right is asked first).
+  rights.clear();
+  app->GetRunState().Set(RunState::kRunning);
+  Handle(DVDrill) drill = Square(0, 0, 1);
+  Select(drill);
+  view->Dispatch(1775);
+  EXPECT_EQ(drill->m_nLayerId, 8);
+  EXPECT_EQ(Texts().back(), kViewNoRightText);
+}
+
+TEST_F(ViewTest, CountsPerLayerAndLayerEightAtLeast) {
+  std::array<int, 13> counts{};
+  Square(0, 0, 1, 7);
+  view->CountDrillsPerLayer(counts);
+  EXPECT_EQ(counts[0], 1);
+  EXPECT_EQ(counts[1], 1) << "no working contour: layer 8 counts one";
+  Square(5, 0, 1, 10);
+  Square(9, 0, 1, 10);
+  Handle(DVDrill) hidden = Square(12, 0, 1, 10);
+  gxPropPutBool(hidden->m_hEntity, gxid::kEntHidden, 1);
+  view->CountDrillsPerLayer(counts);
+  EXPECT_EQ(counts[3], 2);
+  EXPECT_EQ(counts[1], 0);
+}
+
+TEST_F(ViewTest, WorkRangeAndHeadMarksAreMadeOnceAndRedrawn) {
+  TDeviceParaInfo& range = app->Params().DevicePara.Info;
+  range.CutRangeLeft = 0;
+  range.CutRangeTop = 300;
+  range.CutRangeRight = 500;
+  range.CutRangeBottom = 0;
+  view->ShowWorkRange();
+  DVDrill* contour = view->WorkRangeContour();
+  ASSERT_NE(contour, nullptr);
+  EXPECT_EQ(contour->m_nLayerId, 20);
+  EXPECT_EQ(contour->m_nColor, 6);
+  EXPECT_FALSE(contour->m_bMarked);
+  ASSERT_EQ(contour->m_seqVertex.Length(), 5);
+  EXPECT_DOUBLE_EQ(contour->m_seqVertex.Value(3)->pt.x, 500);
+  EXPECT_DOUBLE_EQ(contour->m_seqVertex.Value(1)->pt.y, 300);
+  GxEngineHandle first = contour->m_hEntity;
+  view->ShowWorkRange();
+  EXPECT_EQ(view->WorkRangeContour(), contour);
+  EXPECT_NE(contour->m_hEntity, first);
+  EXPECT_TRUE(gxPropGetBool(first, gxid::kEntErased)) << "the old rectangle is erased";
+
+  DVMarker* head = view->HeadMark();
+  ASSERT_NE(head, nullptr) << "made by the initial update";
+  view->ShowHeadMarkers();
+  EXPECT_EQ(view->HeadMark(), head);
+  EXPECT_EQ(head->m_nPointMode, 66);
+  EXPECT_EQ(view->CameraMark()->m_nPointMode, 34);
+}
+
+TEST_F(ViewTest, WorkerReportsNeverWaitForTheUserInterface) {
+  // A worker reports while it holds the drawing lock and this thread waits for the
+  // worker: the report must not wait for this thread.
+  std::thread worker([this] {
+    app->DrawingLock().Wait();
+    view->ShowText("Block 3/9", 2);
+    view->ShowProgress(3, 9);
+    app->DrawingLock().Release();
+  });
+  worker.join();
+  auto* pane = frame->findChild<QLabel*>("182");
+  EXPECT_NE(pane->text(), "Block 3/9");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pane->text(), "Block 3/9");
+  view->ShowText("here", 2);
+  EXPECT_EQ(pane->text(), "here") << "the user-interface thread shows at once";
+}
+
+TEST_F(ViewTest, DrawingCommandIsCancelledWhenThePointerLeavesTheView) {
+  int cleared = 0;
+  bool active = true;
+  view->SetDrawingCommandFlag([&active] { return active; }, [&cleared, &active] {
+    ++cleared;
+    active = false;
+  });
+  view->CheckDrawingCommand(100, 200);
+  EXPECT_EQ(cleared, 0);
+  view->CheckDrawingCommand(-9, 200);
+  EXPECT_EQ(cleared, 0) << "within the 10-pixel margin";
+  view->CheckDrawingCommand(-15, 200);
+  EXPECT_EQ(cleared, 1);
+  active = true;
+  view->CheckDrawingCommand(100, 120);
+  EXPECT_EQ(cleared, 2) << "above the view";
+}
+
+TEST_F(ViewTest, EraseChecksTheRightBeforeTheSelection) {
+  rights = {310};
+  view->Dispatch(ID_BTN_ERASE);
+  rights = {200, 310};
+  view->Dispatch(ID_POPUP_ERASE);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kViewNoRightText, "没有选择的孔，操作无效！"}));
+  Handle(DVDrill) drill = Square(0, 0, 1);
+  Select(drill);
+  view->Dispatch(ID_BTN_ERASE);
+  EXPECT_TRUE(drill->m_hEntity == nullptr || gxPropGetBool(drill->m_hEntity, gxid::kEntErased));
+}
+
+// A device sheet that remembers the pages it was asked for.
+class CPagedSheet : public QDialog, public IPagedDialog {
+ public:
+  explicit CPagedSheet(QWidget* parent) : QDialog(parent) {}
+  void ShowPage(int page) override { pages.push_back(page); }
+  std::vector<int> pages;
+};
+
+TEST_F(ViewTest, OneDeviceSheetServesThePages) {
+  int made = 0;
+  CDialogRegistry::Instance().Register(561, [&made](QWidget* parent) {
+    ++made;
+    return new CPagedSheet(parent);
+  });
+  view->Dispatch(ID_BTN_MOTOR_PARA);
+  view->Dispatch(ID_BTN_SCANNER_PARA);
+  CDialogRegistry::Instance().Unregister(561);
+  auto* sheet = dynamic_cast<CPagedSheet*>(view->Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(sheet->pages, (std::vector<int>{4, 0}));
+  EXPECT_TRUE(sheet->isVisible());
+  // A dialog nobody provides shows nothing and the command says nothing.
+  view->Dispatch(ID_FILL);
+  EXPECT_EQ(view->Dialogs().Find("CFillDialog"), nullptr);
+  EXPECT_TRUE(prompts.Prompts().empty());
+}
+
+TEST_F(ViewTest, CapturesGoToTheJobFolderNumberedPerJob) {
+  app->m_strJobFolder = (dir / "jobs").string();
+  app->m_strJobName = "/A";
+  view->CaptureScreen();
+  view->CaptureScreen();
+  EXPECT_TRUE(std::filesystem::exists(dir / "jobs" / "A.jpeg"));
+  // The stored form joins folder and name with a backslash, which maps to a separator.
+  EXPECT_TRUE(std::filesystem::exists(platform::MapPath((dir / "jobs").string() + "\\A2.jpeg")));
+}
+
+TEST_F(ViewTest, ShowCentreAndCameraRunWhileProcessing) {
+  app->GetRunState().Set(RunState::kRunning);
+  EXPECT_TRUE(view->Dispatch(ID_PAN_DYNAMIC));
+  EXPECT_TRUE(view->Dispatch(ID_CAMERA));
+  EXPECT_TRUE(view->Dispatch(ID_LAYER_PARA));
+  EXPECT_TRUE(prompts.Prompts().empty());
+  view->Dispatch(ID_BTN_ALLSEL);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{kViewBusyText}));
+}
+
+TEST_F(ViewTest, LaterUpdatesKeepTheCanvasAndTheMarks) {
+  GxEngineHandle window = app->LayerTable().Window();
+  DVMarker* head = view->HeadMark();
+  view->OnInitialUpdate();
+  EXPECT_EQ(app->LayerTable().Window(), window);
+  EXPECT_EQ(view->HeadMark(), head) << "moved, not made again";
+  EXPECT_TRUE(view->CanvasReady());
+}
+
+TEST_F(ViewTest, OptimisationFollowUpReportsABadDataCheckOnce) {
+  CCorvaneView::SetDataCheckFlag(0);
+  view->RefreshAfterOptimisation();
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"数据检查结果：数据有问题，请处理"}));
+  EXPECT_EQ(CCorvaneView::DataCheckFlag(), 1);
+  view->RefreshAfterOptimisation();
+  EXPECT_EQ(Texts().size(), 1u);
+}
+
+TEST_F(ViewTest, OutputDialogSitsInTheBottomRightCornerWithinTheView) {
+  CDialogRegistry::Instance().Register(IDD_OUTPUT_DIALOG, [](QWidget* parent) {
+    auto* dialog = new QDialog(parent);
+    dialog->resize(2000, 120);
+    return dialog;
+  });
+  view->OnInitialUpdate();
+  CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
+  QWidget* output = view->Dialogs().Find("COutputDialog");
+  ASSERT_NE(output, nullptr);
+  view->PlaceOutputDialog();
+  const QPoint corner = view->mapToGlobal(QPoint(view->width(), view->height()));
+  EXPECT_EQ(output->geometry().right() + 1, corner.x());
+  EXPECT_EQ(output->geometry().bottom() + 1, corner.y());
+  EXPECT_EQ(output->width(), view->width()) << "never wider than the view";
+  EXPECT_EQ(output->height(), 120);
+}
+
+TEST_F(ViewTest, VertexMarksAreDrawnAndCleared) {
+  Handle(DVDrill) drill = Square(0, 0, 1);
+  view->Dispatch(ID_BTN_SHOWVERTEXSMARK);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"没有选择的孔，操作无效！"}));
+  Select(drill);
+  view->Dispatch(ID_POPUP_SHOWVERTEXSMARK);
+  ASSERT_EQ(doc->m_jobData.m_seqMarkers.Length(), 4) << "every vertex but the closing one";
+  for (const Handle(DVMarker)& mark : doc->m_jobData.m_seqMarkers) EXPECT_NE(mark->m_hEntity, nullptr);
+  view->Dispatch(ID_BTN_CLEARVERTEXSMARK);
+  EXPECT_EQ(doc->m_jobData.m_seqMarkers.Length(), 0);
+}
+
+}  // namespace

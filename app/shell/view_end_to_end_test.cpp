@@ -1,0 +1,244 @@
+// The operator's path through the main view, on the real widgets: Corvane starts on the
+// simulated machine's data with a Gerber board, the board is split into blocks, turned
+// from the canvas menu, a contour is clicked and moved to Layer2 from the selection
+// menu, and Ctrl+A selects every contour but the block borders.
+
+// The factory header first: it declares a member named Handle, which the OpenCASCADE
+// Handle() macro of the CAM headers would rewrite.
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "app/cam/block.h"
+#include "app/cam/cam_object_registry.h"
+#include "app/cam/drill.h"
+#include "app/editing/canvas_drills.h"
+#include "app/res/view_commands.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/gx_props.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/prompt_service.h"
+#include "app/shell/shell_test_support.h"
+#include "engine/api/vextral64.h"
+
+namespace {
+
+using shell::test::TempDir;
+
+constexpr int kBorderLayer = 20;
+
+// The engine's canvas widget: the view's one child that is not a window of its own
+// (dialogs and menus are).
+QWidget* EngineWidget(QWidget& view) {
+  for (QWidget* child : view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow()) return child;
+  }
+  return nullptr;
+}
+
+struct TBlockPlace {
+  int row;
+  int column;
+  double x;
+  double y;
+};
+
+std::vector<TBlockPlace> Places(DVJobData& job) {
+  std::vector<TBlockPlace> out;
+  for (const auto& b : job.m_blockData.m_seqBlocks) out.push_back({b->m_nRow, b->m_nColumn, b->m_fCenterX, b->m_fCenterY});
+  return out;
+}
+
+class ViewEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shell::test::App();
+    shell::test::InstallSimulatedMachine(home.Path());
+    shell::test::MakeDatabase(home.Path());
+    // The demo data root splits an opened board into scanner-field blocks.
+    shell::test::WriteFile(home / "GlobalPara.ini", "[SYSTEM]\r\nAutoSplitBlock=1\r\n");
+    ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
+    ::setenv("CORVANE_DATA", (home / "drives").c_str(), 1);
+    options.programDir = home.Path();
+    options.lockFile = home / "run" / "TovrelEvent.lock";
+    options.prompts = &prompts;
+    options.showMaximized = false;
+  }
+  void TearDown() override {
+    ::unsetenv("CORVANE_HOME");
+    ::unsetenv("CORVANE_DATA");
+  }
+
+  TempDir home;
+  CScriptedPrompts prompts;
+  TStartOptions options;
+};
+
+TEST_F(ViewEndToEnd, SplitTurnMoveToLayerAndSelectAllOnTheCanvas) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  CCorvaneDoc& doc = program.Doc();
+  CCorvaneView& view = program.View();
+  CAppLayerTable& table = app.LayerTable();
+  // Logged in as administrator.
+  auto* factory = program.Frame().findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  program.Frame().resize(1000, 760);
+  program.Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+
+  // 1-2: the board opens and is split into blocks; the engine holds their borders.
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  DVJobData& job = doc.m_jobData;
+  ASSERT_EQ(job.m_nBlockMode, 2) << "split after opening";
+  ASSERT_GT(job.m_blockData.m_seqBlocks.Length(), 0);
+  int borders = 0;
+  const GxEngineHandle borderLayer = table.FindProcessLayer(kBorderLayer)->hEngineLayer;
+  for (GXHANDLE e = gxBlockGetFirstEnt(table.ModelSpace()); e; e = gxBlockGetNextEnt(table.ModelSpace(), e)) {
+    if (!gxPropGetBool(e, gxid::kEntErased) && gxPropGetHandle(e, gxid::kEntLayer) == borderLayer) ++borders;
+  }
+  EXPECT_GT(borders, job.m_blockData.m_seqBlocks.Length()) << "one border per block besides the work range";
+
+  // 3: "Rotate 90°" from the canvas menu turns the grid: rows and columns change places,
+  // every centre turns clockwise and the data shifts back over its old X range in Y.
+  const int rows = job.m_blockData.m_nRows;
+  const int columns = job.m_blockData.m_nColumns;
+  const std::vector<TBlockPlace> before = Places(job);
+  double minX = 1e300;
+  double maxX = -1e300;
+  // Over every contour the turn visits (block borders included).
+  ForEachJobDrill(job, [&](const Handle(DVDrill)& d) {
+    const TBoundRect box = d->GetOutsideRect(1);
+    minX = std::min(minX, box.fMinX);
+    maxX = std::max(maxX, box.fMaxX);
+  });
+  QWidget* canvas = EngineWidget(view);
+  ASSERT_NE(canvas, nullptr);
+  const QPoint empty(5, 5);
+  QTest::mouseMove(canvas, empty);
+  QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, empty);
+  QMenu* menu = view.ContextMenu();
+  ASSERT_NE(menu, nullptr) << "right click opens the canvas menu";
+  ASSERT_EQ(view.ContextMenuId(), IDR_POPUP_2D);
+  QAction* rotate = menu->findChild<QAction*>(QString::number(ID_POPUP_ROTATE_90));
+  ASSERT_NE(rotate, nullptr);
+  rotate->trigger();
+  menu->close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(job.m_blockData.m_nRows, columns);
+  EXPECT_EQ(job.m_blockData.m_nColumns, rows);
+  std::vector<TBlockPlace> expected;
+  for (const TBlockPlace& b : before) expected.push_back({0, 0, b.y, minX + maxX - b.x});
+  std::vector<TBlockPlace> after = Places(job);
+  ASSERT_EQ(after.size(), expected.size());
+  auto byPlace = [](const TBlockPlace& a, const TBlockPlace& b) {
+    return std::tie(a.x, a.y) < std::tie(b.x, b.y);
+  };
+  std::sort(expected.begin(), expected.end(), byPlace);
+  std::sort(after.begin(), after.end(), byPlace);
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_NEAR(after[i].x, expected[i].x, 1e-6);
+    EXPECT_NEAR(after[i].y, expected[i].y, 1e-6);
+  }
+
+  // 4: a click selects a contour; "To layer" -> Layer2 moves it with its engine layer.
+  Handle(DVDrill) target;
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& d) {
+    if (target.IsNull() && d->m_nLayerId != kBorderLayer && d->m_nLayerId != 7 && IsDrillUsable(*d)) target = d;
+  });
+  ASSERT_FALSE(target.IsNull());
+  gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
+  QCoreApplication::processEvents();
+  const DVPolyVertex& first = *target->m_seqVertex.First();
+  int px = 0;
+  int py = 0;
+  ASSERT_TRUE(gxWndCoordFromDrw(table.Window(), first.pt.x, first.pt.y, &px, &py));
+  QTest::mouseMove(canvas, QPoint(px, py));
+  QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
+  QCoreApplication::processEvents();
+  const std::vector<Handle(DVDrill)> picked = SelectedCanvasDrills(ShownBlock(table.Window()));
+  ASSERT_FALSE(picked.empty()) << "the click selects the contour under it";
+  QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(px, py));
+  menu = view.ContextMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(view.ContextMenuId(), IDR_POPUP_2D2);
+  QMenu* toLayer = menu->findChild<QMenu*>("To layer");
+  ASSERT_NE(toLayer, nullptr);
+  QAction* layer2 = toLayer->findChild<QAction*>(QString::number(1770));
+  ASSERT_NE(layer2, nullptr);
+  EXPECT_EQ(layer2->text(), QString::fromStdString(table.FindProcessLayer(9)->strName));
+  layer2->trigger();
+  menu->close();
+  QCoreApplication::processEvents();
+  for (const Handle(DVDrill)& d : picked) {
+    EXPECT_EQ(d->m_nLayerId, 9);
+    EXPECT_EQ(gxPropGetHandle(d->m_hEntity, gxid::kEntLayer), table.FindProcessLayer(9)->hEngineLayer);
+  }
+
+  // The canvas shows the board (Layer1's colour) and the block borders (their layer's);
+  // nothing is selected now (a selection is drawn in the selection colour).
+  QCoreApplication::processEvents();
+  const QImage shot = canvas->grab().toImage();
+  auto colourOf = [](int index) {
+    int r = 0, g = 0, b = 0;
+    gxColorGetPalette(index, &r, &g, &b);
+    return qRgb(r, g, b);
+  };
+  std::map<QRgb, int> seen;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) ++seen[shot.pixel(x, y) | 0xff000000u];
+  }
+  // Each contour is drawn in its own colour: its layer's when it is ByLayer (256), else
+  // its mark colour (6 marked, 220 kept whole beyond its block's field).
+  std::set<int> contourColours;
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& d) {
+    if (d->m_nLayerId == kBorderLayer || d->m_nLayerId == 7) return;
+    contourColours.insert(d->m_nColor == 256 ? table.FindProcessLayer(d->m_nLayerId)->nColor : d->m_nColor);
+  });
+  ASSERT_FALSE(contourColours.empty());
+  for (int index : contourColours) EXPECT_GT(seen[colourOf(index)], 0) << "contours in colour " << index;
+  EXPECT_GT(seen[colourOf(table.FindProcessLayer(kBorderLayer)->nColor)], 0) << "block borders";
+
+  // 5: Ctrl+A selects every contour but the block borders.
+  program.Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&program.Frame()));
+  canvas->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(view.isAncestorOf(QApplication::focusWidget())) << "the canvas has the keyboard";
+  QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  int usable = 0;
+  int selected = 0;
+  int bordersSelected = 0;
+  for (const Handle(DVDrill)& d : CanvasDrills(ShownBlock(table.Window()))) {
+    if (!IsDrillUsable(*d)) continue;
+    if (d->m_nLayerId == kBorderLayer) {
+      bordersSelected += IsDrillSelected(*d) ? 1 : 0;
+      continue;
+    }
+    ++usable;
+    selected += IsDrillSelected(*d) ? 1 : 0;
+  }
+  EXPECT_GT(usable, 0);
+  EXPECT_EQ(selected, usable);
+  EXPECT_EQ(bordersSelected, 0);
+
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+#include "engine/api/window/prop_window.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QWidget>
+
+#include "engine/api/window/window_test_support.h"
+#include "engine/database/layer_tables.h"
+#include "engine/view/prop_sheet.h"
+
+namespace {
+
+using gx::test::WindowApiTest;
+
+class PropWindowTest : public WindowApiTest {
+ protected:
+  void SetUp() override {
+    WindowApiTest::SetUp();
+    props = gxCreateProps(host.get());
+    ASSERT_NE(props, nullptr);
+    ASSERT_EQ(gxPropsResize(props, 0, 0, 300, 400), 1);
+  }
+  void TearDown() override {
+    gxDeleteProps(props);
+    gx::SetPropDialogs({});
+    WindowApiTest::TearDown();
+  }
+
+  GxDbCircle* AddCircle(CGePoint c, double r) {
+    auto* circle = static_cast<GxDbCircle*>(model->NewEntity(gx::kTypeCircle));
+    circle->cx = c.x;
+    circle->cy = c.y;
+    circle->radius = r;
+    circle->UpdateExtents();
+    model->UpdateExtents(circle);
+    return circle;
+  }
+  GxPropSheet& Sheet() const { return *static_cast<CPropWnd*>(props)->sheet; }
+  QWidget* Frame() const { return host->findChild<QWidget*>(QStringLiteral("GxPropWnd")); }
+  QWidget* Grid() const { return host->findChild<QWidget*>(QStringLiteral("GxPropGridWnd")); }
+  /// The open edit field (closed ones are deleted once events run).
+  QLineEdit* EditField() const {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return Grid()->findChild<QLineEdit*>(QStringLiteral("PropEditField"));
+  }
+  QComboBox* Filter() const { return host->findChild<QComboBox*>(QStringLiteral("701")); }
+
+  int RowOf(std::int64_t id) const {
+    for (int i = 0; i < Sheet().RowCount(); ++i)
+      if (Sheet().Rows()[static_cast<std::size_t>(i)].id == id) return i;
+    return -1;
+  }
+  /// A point inside the value cell of a row, in grid coordinates.
+  QPoint ValueCell(std::int64_t id) const {
+    const CPropRow& row = Sheet().Rows()[static_cast<std::size_t>(RowOf(id))];
+    return {Sheet().ValueColumnX() + 10, row.y - Sheet().ScrollPos() + Sheet().RowHeight() / 2};
+  }
+  void ClickValue(std::int64_t id, Qt::MouseButton button = Qt::LeftButton) {
+    ASSERT_GE(RowOf(id), 0) << "no row " << id;
+    QTest::mouseClick(Grid(), button, Qt::NoModifier, ValueCell(id));
+  }
+  /// Shows model space with the entities selected and the property window attached.
+  void ShowSelection(std::initializer_list<GxDbEntity*> entities) {
+    ASSERT_EQ(gxWndSetBlock(window, model), 1);
+    ASSERT_EQ(gxWndSetProps(window, props), 1);
+    for (GxDbEntity* e : entities) model->SelectEntity(e, true);
+    ASSERT_EQ(gxPropsUpdate(props, 1), 1);
+  }
+
+  GXHANDLE props = nullptr;
+};
+
+TEST_F(PropWindowTest, FrameLaysOutTheFilterListTheGridAndTheScrollBar) {
+  QWidget* frame = Frame();
+  ASSERT_TRUE(frame && Grid() && Filter());
+  EXPECT_EQ(frame->parentWidget(), host.get());
+  EXPECT_EQ(frame->geometry(), QRect(0, 0, 300, 400));
+  const int a = Filter()->sizeHint().height() + 1;
+  EXPECT_EQ(Filter()->geometry().topLeft(), QPoint(5, 6));
+  EXPECT_EQ(Filter()->width(), 300 - 95);
+  EXPECT_EQ(Grid()->geometry(), QRect(0, a + 12, 300 - 6, 400 - a - 18));
+
+  ASSERT_EQ(gxPropsResize(props, 10, 20, 250, 150), 1);
+  EXPECT_EQ(frame->geometry(), QRect(10, 20, 250, 150));
+  // Without an owner there are no rows, and the grid is drawn empty.
+  EXPECT_EQ(Sheet().RowCount(), 0);
+  EXPECT_FALSE(Filter()->isEnabled());
+}
+
+TEST_F(PropWindowTest, AttachingLinksBothWaysAndShowsTheSelection) {
+  GxDbLine* line = AddLine({0, 0}, {10, 0});
+  GxDbCircle* circle = AddCircle({20, 20}, 5);
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetProps(window, props), 1);
+  EXPECT_EQ(W().PropSheet(), &Sheet());
+  EXPECT_EQ(Sheet().Owner(), &W());
+  EXPECT_EQ(Sheet().RowCount(), 36);
+  EXPECT_EQ(Filter()->itemText(0), QStringLiteral("No selection"));
+
+  // A pick in the view window rebuilds the sheet by itself.
+  ShowModelAtUnitScale();
+  ASSERT_EQ(W().SelectAtPoint({4, -1, 6, 1}, false, false), 1);
+  EXPECT_EQ(Filter()->count(), 1);
+  EXPECT_EQ(Filter()->itemText(0), QStringLiteral("Line"));
+  model->SelectEntity(circle, true);
+  ASSERT_EQ(gxPropsUpdate(props, 1), 1);
+  ASSERT_EQ(Filter()->count(), 3);
+  EXPECT_EQ(Filter()->itemText(0), QStringLiteral("All (2)"));
+  Filter()->setCurrentIndex(2);  // the circle's rows
+  EXPECT_EQ(Sheet().Filter(), gx::kTypeCircle);
+  EXPECT_GT(RowOf(5201), 0);
+  (void)line;
+
+  // The picture shows the rows: the grid is not one plain colour.
+  const QImage picture = Grid()->grab().toImage();
+  bool dark = false;
+  for (int y = 0; y < picture.height() && !dark; ++y)
+    for (int x = 0; x < picture.width() && !dark; ++x) dark = qGray(picture.pixel(x, y)) < 100;
+  EXPECT_TRUE(dark);
+
+  ASSERT_EQ(gxWndSetProps(window, nullptr), 1);
+  EXPECT_EQ(W().PropSheet(), nullptr);
+  EXPECT_EQ(Sheet().Owner(), nullptr);
+  EXPECT_EQ(gxWndSetProps(window, window), 0);  // a view window is no property window
+}
+
+TEST_F(PropWindowTest, EditFieldAppliesOnEnterAndKeepsTheOldTextOnEscape) {
+  GxDbLine* line = AddLine({0, 0}, {10, 0});
+  line->userKey = 4;
+  ShowSelection({line});
+  ClickValue(5002);
+  EXPECT_EQ(Sheet().SelectedRow(), RowOf(5002));
+  auto* edit = EditField();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), QStringLiteral("4"));
+  edit->setText(QStringLiteral("12"));
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_EQ(line->userKey, 4);
+  EXPECT_EQ(Sheet().Rows()[static_cast<std::size_t>(RowOf(5002))].valueText, u"4");
+
+  ClickValue(5002);
+  edit = EditField();
+  ASSERT_TRUE(edit && !edit->isHidden());
+  edit->setText(QStringLiteral("12"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(line->userKey, 12);
+  ASSERT_TRUE(drawing->Undo().Undo());
+  EXPECT_EQ(line->userKey, 4);
+
+  // Down closes with accept and moves to the next editable row.
+  ClickValue(5131);
+  edit = EditField();
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QStringLiteral("-3"));
+  const int before = Sheet().SelectedRow();
+  QTest::keyClick(edit, Qt::Key_Down);
+  EXPECT_DOUBLE_EQ(line->x1, -3.0);
+  EXPECT_GT(Sheet().SelectedRow(), before);
+}
+
+TEST_F(PropWindowTest, ChoiceRowsSwitchOnTheSecondClickOnly) {
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetProps(window, props), 1);
+  const bool rulers = (W().flags_ & GxWindow::kRulers) != 0;
+  ClickValue(320);
+  EXPECT_EQ(Sheet().SelectedRow(), RowOf(320));
+  EXPECT_EQ((W().flags_ & GxWindow::kRulers) != 0, rulers);
+  ClickValue(320);
+  EXPECT_NE((W().flags_ & GxWindow::kRulers) != 0, rulers);
+}
+
+TEST_F(PropWindowTest, ListRowChoosesARecord) {
+  GxDbLayer* cut = drawing->Layers().Add(u"Cut", gx::PaletteColor(1), nullptr, -3);
+  ASSERT_NE(cut, nullptr);
+  GxDbLine* line = AddLine({0, 0}, {10, 0});
+  ShowSelection({line});
+  ClickValue(5020);
+  auto* list = Grid()->findChild<QComboBox*>(QStringLiteral("702"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->itemText(0), QStringLiteral("0"));  // sorted by name
+  EXPECT_EQ(list->itemText(1), QStringLiteral("Cut"));
+  EXPECT_EQ(list->currentIndex(), 0);
+  list->setCurrentIndex(1);
+  EXPECT_EQ(line->layer, cut);
+  EXPECT_EQ(Sheet().Rows()[static_cast<std::size_t>(RowOf(5020))].value, cut->Id());
+}
+
+TEST_F(PropWindowTest, ColourRowsGoThroughTheColourDialog) {
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetProps(window, props), 1);
+  // A colour row of the window's own: none of the 36 rows is one, so one is made
+  // through a row of that kind in the sheet.
+  GxPropInfo info;
+  info.Set(3081, kPkColor, u"Colour", 0);
+  const std::u16string text = u"255";
+  Sheet().ClearRows();
+  Sheet().AddRow(info, &text, 2);
+  Sheet().LayoutRows();
+  static std::uint32_t offered = 0;
+  gx::SetPropDialogs({nullptr, nullptr, [](void*, int, int, std::uint32_t& rgb) {
+                        offered = rgb;
+                        rgb = 0;  // the first entry of the used-colour list as a decimal text
+                        return true;
+                      }});
+  drawing->AddUsedColor(gx::PaletteColor(3));
+  drawing->curColor = gx::PaletteColor(5);
+  ClickValue(3081);
+  EXPECT_EQ(offered, 255u);
+  EXPECT_EQ(drawing->curColor, drawing->UsedColors()[0]);
+}
+
+TEST_F(PropWindowTest, ConfirmRowsAskAtOnceAndNoChangesNothing) {
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetProps(window, props), 1);
+  GxPropInfo info;
+  info.Set(3063, kPkConfirm, u"Mode", 0);
+  info.SetChoiceNames(u"Thin", u"Real", u"Pixel");
+  const std::u16string text = u"2";
+  Sheet().ClearRows();
+  Sheet().AddRow(info, &text, 8);
+  Sheet().LayoutRows();
+  drawing->lwDisplayMode = 2;
+  boxes.answers = {gx::kIdNo, gx::kIdYes};
+  ClickValue(3063);  // the first click asks already
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, u"Are you sure to reset associative mode?");
+  EXPECT_EQ(drawing->lwDisplayMode, 2);
+  ClickValue(3063);
+  EXPECT_EQ(drawing->lwDisplayMode, 0);  // state 2 goes round to 0
+}
+
+TEST_F(PropWindowTest, RightClickOnAnAttributeOpensTheTextDialog) {
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetProps(window, props), 1);
+  GxPropInfo info;
+  info.Set(30101, kPkEdit, u"PARTNO", 0);
+  const std::u16string text = u"A-17";
+  Sheet().ClearRows();
+  Sheet().AddRow(info, &text, 0);
+  Sheet().LayoutRows();
+  static std::u16string title;
+  static std::u16string offered;
+  gx::SetPropDialogs({[](void*, const std::u16string& t, std::u16string& value, bool) {
+                        title = t;
+                        offered = value;
+                        return false;
+                      },
+                      nullptr, nullptr});
+  ClickValue(30101, Qt::RightButton);
+  EXPECT_EQ(title, u"Edit attribute \"PARTNO\"");
+  EXPECT_EQ(offered, u"A-17");
+}
+
+TEST_F(PropWindowTest, ShownFlagAndSplitRatioProperties) {
+  QWidget* frame = Frame();
+  EXPECT_EQ(gxPropGetBool(props, 11002), 1);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(props, 11003), 0.5);
+  ASSERT_EQ(gxPropPutFloat(props, 11003, 0.3), 1);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(props, 11003), 0.3);
+  EXPECT_EQ(gxPropPutFloat(props, 11003, 0.8), 0);
+  EXPECT_DOUBLE_EQ(Sheet().SplitRatio(), 0.3);
+
+  ASSERT_EQ(gxPropPutBool(props, 11002, 0), 1);
+  EXPECT_TRUE(frame->isHidden());
+  EXPECT_EQ(gxPropsResize(props, 5, 5, 100, 100), 1);  // a hidden window moves nothing
+  EXPECT_EQ(frame->geometry(), QRect(0, 0, 300, 400));
+  ASSERT_EQ(gxPropPutBool(props, 11002, 1), 1);
+  EXPECT_FALSE(frame->isHidden());
+  EXPECT_EQ(gxPropGetBool(window, 11002), 0);  // a view window has no such property
+}
+
+TEST_F(PropWindowTest, DeletingDestroysTheWindowsAndUnlinksTheViewWindow) {
+  GxDbLine* line = AddLine({0, 0}, {10, 0});
+  ShowSelection({line});
+  ClickValue(5002);  // with an editor open
+  ASSERT_NE(EditField(), nullptr);
+  ASSERT_EQ(gxDeleteProps(props), 1);
+  EXPECT_EQ(Frame(), nullptr);
+  EXPECT_EQ(W().PropSheet(), nullptr);
+  // Nothing the view window does reaches the freed object.
+  W().Pan(5, 5);
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  EXPECT_EQ(gxPropsUpdate(props, 1), 0);
+  EXPECT_EQ(gxPropsResize(props, 0, 0, 10, 10), 0);
+  EXPECT_EQ(gxPropPutBool(props, 11002, 0), 0);
+  EXPECT_EQ(gxWndSetProps(window, props), 0);
+  EXPECT_EQ(gxDeleteProps(props), 0);
+  props = nullptr;
+}
+
+TEST_F(PropWindowTest, HandlesAndLostFramesAreChecked) {
+  EXPECT_EQ(gxPropsUpdate(nullptr, 1), 0);
+  EXPECT_EQ(gxPropsResize(window, 0, 0, 10, 10), 0);
+  EXPECT_EQ(gxDeleteProps(window), 0);
+
+  // Without a parent the object has no windows: the exports refuse it, deleting frees it.
+  GXHANDLE orphan = gxCreateProps(nullptr);
+  ASSERT_NE(orphan, nullptr);
+  EXPECT_EQ(gxPropsUpdate(orphan, 1), 0);
+  EXPECT_EQ(gxDeleteProps(orphan), 1);
+
+  // The host destroys the parent: the frame goes and the exports refuse the handle.
+  auto parent = std::make_unique<QWidget>();
+  GXHANDLE other = gxCreateProps(parent.get());
+  ASSERT_EQ(gxWndSetProps(window, other), 1);
+  parent.reset();
+  EXPECT_EQ(gxPropsUpdate(other, 1), 0);
+  EXPECT_EQ(gxPropsResize(other, 0, 0, 10, 10), 0);
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);  // the sheet still follows, without widgets
+  EXPECT_EQ(gxDeleteProps(other), 1);
+  EXPECT_EQ(W().PropSheet(), nullptr);
+}
+
+TEST_F(PropWindowTest, AnEntityDeletedUnderTheSheetIsNotReached) {
+  GxDbLine* line = AddLine({0, 0}, {10, 0});
+  ShowSelection({line});
+  ASSERT_EQ(Sheet().Filter(), gx::kTypeLine);
+  model->UnselectAll();
+  model->Clear();  // the line is freed without the sheet being told
+  (void)Grid()->grab();
+  Filter()->setCurrentIndex(0);
+  ASSERT_EQ(gxPropsUpdate(props, 0), 1);
+  ASSERT_EQ(gxPropsUpdate(props, 1), 1);
+  EXPECT_EQ(Sheet().Filter(), 0);
+}
+
+}  // namespace
