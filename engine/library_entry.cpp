@@ -9,9 +9,13 @@
 #include "engine/barcode/barcode_entity.h"
 #include "engine/commands/command_classes.h"
 #include "engine/core/startup_steps.h"
+#include "engine/entities/arrow.h"
 #include "engine/entities/bezier.h"
+#include "engine/entities/camera_view.h"
+#include "engine/entities/clip_rect.h"
 #include "engine/entities/entity_common.h"
 #include "engine/entities/hatch.h"
+#include "engine/entities/point_array.h"
 #include "engine/entities/polyline.h"
 #include "engine/entities/rect.h"
 #include "engine/entities/spiral.h"
@@ -59,6 +63,12 @@ void EntityKinds(const gx::StartupContext&) {
   RegisterRPlanEntity();
   RegisterFaceEntity();
   RegisterHatchEntity();
+  // Arrows, point arrays (with their reload after a drawing load), camera frames
+  // and clip rectangles.
+  RegisterArrowEntity();
+  RegisterPointArrayEntity();
+  RegisterCameraEntity();
+  RegisterClipRectEntity();
 }
 
 // Bare pattern file names and the default pattern file are those of the library's

@@ -1486,5 +1486,24 @@ GX_API int gxHatchGetLoopSize(GXHANDLE hatch, int index);
 /// Boundary entities of an associative hatch: next 0 the first, next 1 the one
 /// after the last returned. Null at the end and for a hatch that is not associative.
 GX_API GXHANDLE gxHatchGetEnt(GXHANDLE hatch, int next);
+// =====================================================================================
+// Arrows, point arrays and camera-view frames
+// =====================================================================================
+
+/// A filled-outline arrow from (x1, y1) to its tip at (x2, y2), with the default
+/// shaft and spike sizes (fractions of its length). Recorded for undo, not
+/// announced. Null for a bad block (error code 1).
+GX_API GXHANDLE gxBlockAddArrow(GXHANDLE block, double x1, double y1, double x2, double y2);
+/// The frame (left, bottom, width, height) in which the view shows the camera's
+/// picture. Null for a bad block (error code 1) or unless both sizes are above 0.
+/// Neither recorded for undo nor announced.
+GX_API GXHANDLE gxBlockAddCamview(GXHANDLE block, double left, double bottom, double width, double height);
+/// A point array whose points (x, y and a value z, three numbers a line) are read
+/// from the text file, with a progress box over the parent (an engine window, a
+/// host window or null). The array is added even when the file gives no point;
+/// then, and when lines were skipped for bad or missing numbers, gxGetErrorStr
+/// says so (the error code stays 0). Null for a bad block (error code 1) or a null
+/// file name.
+GX_API GXHANDLE gxBlockAddPtArray(GXHANDLE block, const char16_t* fileName, GXHANDLE parent);
 
 #endif

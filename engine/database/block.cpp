@@ -102,7 +102,7 @@ GxDbEntity* GxDbBlock::AppendEntity(std::unique_ptr<GxDbEntity> e) {
 
 GxDbEntity* GxDbBlock::NewEntity(std::int16_t code) {
   if (GxEntityCreator create = FindEntityCreator(code)) return create(this);
-  if (code == gx::kTypeCustom) return AppendEntity(std::make_unique<GxDbCustom>(this, 0, 0));
+  if (code == gx::kTypeCustom) return AppendEntity(std::make_unique<GxDbCustom>(this, 0, gx::kTypeCustom));
   return AppendEntity(GxDbCustom::MakeRaw(this, code));
 }
 
@@ -738,8 +738,8 @@ bool GxDbBlock::Load(CQvStream& s) {
       s.SetError();
       return false;
     }
-    const bool raw = e->TypeCode() == gx::kTypeCustom && static_cast<GxDbCustom*>(e)->IsRaw();
-    if (!raw) {
+    const bool markRead = e->TypeCode() == gx::kTypeCustom && static_cast<GxDbCustom*>(e)->ReadItsEndMark();
+    if (!markRead) {
       std::int32_t mark = 0;
       if (!s.ReadInt32(mark) || mark != gx::kEntityEndMark) {
         s.SetError();

@@ -13,6 +13,20 @@ std::unique_ptr<GxDbCustom> GxDbCustom::MakeRaw(GxDbBlock* block, std::int16_t t
   return e;
 }
 
+bool GxDbCustom::IsEngineTypeCode(std::int32_t c) {
+  return (c >= 101 && c <= 105) || (c >= 107 && c <= 111) || (c >= 115 && c <= 118) || (c >= 120 && c <= 124) ||
+         c == 126 || c == 127 || (c >= 131 && c <= 137) || c == 141 || c == 150 || c == 160 || c == 199 ||
+         (c >= 301 && c <= 304) || c == 306;
+}
+
+std::int16_t GxDbCustom::FileCode() const {
+  if (raw_) return rawCode_;
+  // Under any other code the reader would build an engine entity from the record.
+  const bool ownCode = customKind >= INT16_MIN && customKind <= INT16_MAX && customKind != gx::kTypeCustom &&
+                       !IsEngineTypeCode(customKind) && !FindEntityCreator(static_cast<std::int16_t>(customKind));
+  return static_cast<std::int16_t>(ownCode ? customKind : gx::kTypeCustom);
+}
+
 bool GxDbCustom::SaveData(CQvStream& s) const {
   if (data.size() > static_cast<std::size_t>(kMaxData)) {
     s.SetError();  // a record the reader would refuse is not written
@@ -20,60 +34,70 @@ bool GxDbCustom::SaveData(CQvStream& s) const {
   }
   if (raw_) return data.empty() || s.Write(data.data(), data.size(), 1);
   if (!SaveBase(s)) return false;
-  s.WriteInt32(customKind);
-  s.WriteInt32(static_cast<std::int32_t>(data.size()));
+  s.WriteUInt32(static_cast<std::uint32_t>(data.size()));
   if (!data.empty()) s.Write(data.data(), data.size(), 1);
   return !s.HasError();
 }
 
-bool GxDbCustom::LoadData(CQvStream& s) {
-  if (raw_) {
-    // The record's length is unknown: it runs up to the end mark that closes every
-    // entity record, which this reader consumes in place of the block reader.
-    const std::uint8_t mark[4] = {0x15, 0xCD, 0x5B, 0x07};  // 123456789, little-endian
-    data.clear();
-    std::uint8_t byte = 0;
-    for (;;) {
-      const std::size_t n = data.size();
-      if (n >= 4 && data[n - 4] == mark[0] && data[n - 3] == mark[1] && data[n - 2] == mark[2] &&
-          data[n - 1] == mark[3])
-        break;
-      if (n >= static_cast<std::size_t>(kMaxData)) {
-        s.SetError();
-        return false;
-      }
-      if (!s.Read(&byte, 1)) return false;
-      data.push_back(byte);
-    }
-    data.resize(data.size() - 4);  // the mark itself is not part of the record
-    key = 0;  // the record's own id is not known
-    return true;
-  }
+bool GxDbCustom::ReadCustomRecord(CQvStream& s) {
+  data.clear();
   if (!LoadBase(s)) return false;
-  std::int32_t len = 0;
-  s.ReadInt32(customKind);
-  s.ReadInt32(len);
-  if (s.HasError()) return false;
-  if (len < 0 || len > kMaxData || static_cast<std::uint64_t>(len) > s.Remaining()) {
+  std::uint32_t len = 0;
+  if (!s.ReadUInt32(len)) return false;
+  // The length comes from the file: no more than the limit and what is there.
+  if (len > static_cast<std::uint32_t>(kMaxData) || len > s.Remaining()) {
     s.SetError();
     return false;
   }
-  data.resize(static_cast<std::size_t>(len));
-  return len == 0 || s.Read(data.data(), data.size());
+  data.assign(len, 0);
+  return (len == 0 || s.Read(data.data(), data.size())) && !s.HasError();
 }
 
-GxDbEntity* GxDbCustom::CloneTo(GxDbBlock* target) const {
-  auto* c = new GxDbCustom(target, 0, customKind);
-  c->data = data;
-  c->raw_ = raw_;
-  c->rawCode_ = rawCode_;
-  return c;
+bool GxDbCustom::TakeCustomLayout(const std::vector<std::uint8_t>& bytes, int version) {
+  auto fits = [&](GxDbCustom& into) {
+    CQvStream m;
+    m.OpenMemoryRead(bytes.data(), bytes.size());
+    m.SetVersion(version);
+    return into.ReadCustomRecord(m) && m.Remaining() == 0;
+  };
+  // A trial first, so that a record of another layout leaves this entity untouched.
+  GxDbCustom trial(Block(), 0, customKind);
+  if (bytes.empty() || !fits(trial)) return false;
+  return fits(*this);
 }
 
-void GxDbCustom::Move(const CGePoint& v) {
-  if (extents.IsEmpty()) return;
-  extents.xMin += v.x;
-  extents.xMax += v.x;
-  extents.yMin += v.y;
-  extents.yMax += v.y;
+bool GxDbCustom::LoadData(CQvStream& s) {
+  if (!raw_) return ReadCustomRecord(s);
+  // The record's length is unknown: it runs up to the end mark that closes every
+  // entity record, which this reader consumes in place of the block reader.
+  const std::uint8_t mark[4] = {0x15, 0xCD, 0x5B, 0x07};  // 123456789, little-endian
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t byte = 0;
+  for (;;) {
+    const std::size_t n = bytes.size();
+    if (n >= 4 && bytes[n - 4] == mark[0] && bytes[n - 3] == mark[1] && bytes[n - 2] == mark[2] &&
+        bytes[n - 1] == mark[3])
+      break;
+    if (n >= static_cast<std::size_t>(kMaxData)) {
+      s.SetError();
+      return false;
+    }
+    if (!s.Read(&byte, 1)) return false;
+    bytes.push_back(byte);
+  }
+  bytes.resize(bytes.size() - 4);  // the mark itself is not part of the record
+  endMarkRead_ = true;
+  if (TakeCustomLayout(bytes, s.Version())) {
+    raw_ = false;  // a custom entity of that kind, written back under its code
+    return true;
+  }
+  data = std::move(bytes);
+  key = 0;  // the record's own id is not known
+  return true;
+}
+
+double GxDbCustom::UpdateExtents() {
+  // Nothing is drawn: the stored extents stay as they are.
+  flags &= ~static_cast<std::uint32_t>(gx::kEntChanged);
+  return extSize;
 }

@@ -124,6 +124,13 @@ class GxViewportSource {
   virtual GxViewportInfo GetViewportInfo() const = 0;
   /// Sets the active flag (activating a viewport in model space).
   virtual void SetViewportActive(bool active) { (void)active; }
+  /// Sets what the viewport shows: the model centre, model units per paper unit
+  /// and the twist (edits of its active-viewport record in model space).
+  virtual void SetViewportView(const CGePoint& centre, double zoom, double rotation) {
+    (void)centre;
+    (void)zoom;
+    (void)rotation;
+  }
 };
 
 /// Raster entities (115 image reference, 121, 161, 303): a picture stretched into
