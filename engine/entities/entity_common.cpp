@@ -251,6 +251,19 @@ void RegisterPolylineMaker(GxPolylineMaker maker) { TheHooks().polylineMaker = m
 GxPolylineMaker FindPolylineMaker() { return TheHooks().polylineMaker; }
 double ViewPixelSize() { return TheHooks().viewPixelSize; }
 void SetViewPixelSize(double size) { TheHooks().viewPixelSize = size; }
+
+bool TessellationCrossesRect(const GxDbEntity& e, GxPaintBuf& buf, const GxExtents& r) {
+  buf.Reset();
+  const double pick = ViewPixelSize();
+  if (pick > 0.0) {
+    buf.pixelSize = pick;
+    buf.curveRes = -1;
+  } else {
+    buf.curveRes = 0;
+  }
+  e.Tessellate(buf);
+  return buf.CrossesRect(r);
+}
 void RegisterHatchUpdater(GxHatchUpdater updater) { TheHooks().hatchUpdater = updater; }
 
 void UpdateAssocHatches(GxDbEntity* e) {

@@ -172,6 +172,11 @@ GxPolylineMaker FindPolylineMaker();
 double ViewPixelSize();
 void SetViewPixelSize(double size);
 
+/// The last step of a crossing pick: tessellates the entity into the reset buffer at
+/// the view's pick pixel size (or the default resolution without one) and tells
+/// whether any run crosses the rectangle.
+bool TessellationCrossesRect(const GxDbEntity& e, GxPaintBuf& buf, const GxExtents& r);
+
 /// Regenerates the associative hatches that use the entity as a boundary; the
 /// hatch registers it.
 using GxHatchUpdater = void (*)(GxDbBlock* block, GxDbEntity* boundary);

@@ -458,16 +458,7 @@ bool GxDbMline::HitTest(const GxExtents& r, bool crossing, bool insideTest) {
   }
   if (!crossing) return false;
   if (buf.runCount > 0 && buf.CrossesRect(r)) return true;
-  buf.Reset();
-  const double pick = ViewPixelSize();
-  if (pick > 0.0) {
-    buf.pixelSize = pick;
-    buf.curveRes = -1;
-  } else {
-    buf.curveRes = 0;
-  }
-  Tessellate(buf);
-  return buf.CrossesRect(r);
+  return TessellationCrossesRect(*this, buf, r);
 }
 
 // ---- File record, copies, geometry record ---------------------------------------------------
