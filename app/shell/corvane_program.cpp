@@ -14,6 +14,8 @@
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/view_process_host.h"
+#include "app/process/settings_password.h"
 #include "app/shell/idle_lock.h"
 #include "app/shell/frame_user_level.h"
 #include "app/shell/main_frame.h"
@@ -85,8 +87,10 @@ CCorvaneProgram::~CCorvaneProgram() {
   m_splash.reset();
   if (m_idleWatch) qApp->removeEventFilter(m_idleWatch);
   // The frame owns the view, whose engine window goes before its widget, and the
-  // idle timer and watch.
+  // idle timer and watch. The panel stops asking the view first.
+  if (m_frame) m_frame->SetViewHost(nullptr);
   m_frame.reset();
+  m_viewHost.reset();
   m_idleLock.reset();
   m_view = nullptr;
   m_doc.reset();
@@ -147,6 +151,8 @@ bool CCorvaneProgram::Start() {
   frameServices.drawLock = &m_app->DrawingLock();
   frameServices.programDir = m_app->ProgramDir();
   frameServices.cutter = &m_app->Cutter();
+  // Read from the panel's own settings file, so a site changes it without a new build.
+  frameServices.settingsPassword = LoadSettingsPassword(m_app->ProgramDir());
   frameServices.dispatch = [this](int id) {
     if (m_view) m_view->Dispatch(id);
   };
@@ -165,6 +171,9 @@ bool CCorvaneProgram::Start() {
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
   m_frame->setCentralWidget(m_view);
+  m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
+  m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });
+  m_frame->SetViewHost(m_viewHost.get());
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     m_frame->setGeometry(0, 0, std::max(640, area.width() - 80), std::max(480, area.height() - 50));

@@ -15,6 +15,7 @@ class QObject;
 class CMainFrame;
 class CSingleInstanceLock;
 class CSplashScreen;
+class CViewProcessHost;
 class IPromptService;
 
 struct TStartOptions {
@@ -58,6 +59,7 @@ class CCorvaneProgram {
   std::unique_ptr<CCorvaneDoc> m_doc;
   std::unique_ptr<CMainFrame> m_frame;
   CCorvaneView* m_view = nullptr;  // owned by the frame
+  std::unique_ptr<CViewProcessHost> m_viewHost;
   std::unique_ptr<CSplashScreen> m_splash;
   std::unique_ptr<CIdleAutoLock> m_idleLock;
   QObject* m_idleWatch = nullptr;  // owned by the frame

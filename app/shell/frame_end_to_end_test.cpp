@@ -27,6 +27,11 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/shell_test_support.h"
+#include "app/shell/view_process_host.h"
+#include "app/cam/drill.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -136,6 +141,43 @@ TEST_F(FrameEndToEnd, BoardOnTheCanvasPanelDockedAndAxesHomedFromThePanel) {
       << "homing did not end; state " << RunStateName(runState.Get());
   EXPECT_FALSE(watchdogFired) << "the stop-homing dialog stayed open";
   EXPECT_TRUE(panel->Control(1940)->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The panel's questions about the job reach the opened board; a cycle worker's request
+// to mark everything runs on the window's thread and answers there.
+TEST_F(FrameEndToEnd, ProcessHostSeesTheOpenedBoardAndMarksFromAWorker) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CViewProcessHost host(program->View());
+  EXPECT_EQ(host.DocumentName(), "");
+
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  EXPECT_TRUE(host.HasJobData());
+  EXPECT_TRUE(host.HasDrawing());
+  EXPECT_EQ(host.DocumentName(), "kicad_style_top.gbr");
+  TBoundRect box;
+  ASSERT_TRUE(host.JobBounds(box));
+  EXPECT_GT(box.fMaxX - box.fMinX, 0.0);
+  EXPECT_GT(box.fMaxY - box.fMinY, 0.0);
+
+  std::atomic<int> marked{-1};
+  std::thread worker([&] { marked = host.SelectAllForCut(); });
+  EXPECT_TRUE(WaitUntil([&] { return marked.load() >= 0; }, 20000)) << "the worker's request never ran";
+  worker.join();
+  EXPECT_GT(marked.load(), 0);
+  int markedInBlocks = 0;
+  for (const shared_ptr_s<DVBlock>& block : host.JobBlocks())
+    for (const Handle(GxEntity)& object : block->m_seqDrill) {
+      Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+      if (!drill.IsNull() && drill->m_bMarked) ++markedInBlocks;
+    }
+  if (host.IsBlockMode()) EXPECT_EQ(markedInBlocks, marked.load());
 }
 
 }  // namespace

@@ -326,6 +326,11 @@ void CMainFrame::OnCommand(int id) {
   }
 }
 
+void CMainFrame::SetViewHost(IProcessHost* view) {
+  m_s.viewHost = view;
+  if (m_host) m_host->SetViewHost(view);
+}
+
 bool CMainFrame::PanelCommand(int id) {
   if (!m_host) return false;
   m_host->OnPanelCommand(id, false);

@@ -87,6 +87,8 @@ class CMainFrame : public QMainWindow {
   void OnCommand(int id);
   /// Runs a process-panel command as its button does; false before Create.
   bool PanelCommand(int id);
+  /// The view's and document's part of the process host, once the view exists (null: none).
+  void SetViewHost(IProcessHost* view);
 
   CFrameRibbon* Ribbon() const { return m_pRibbon; }
   CFrameStatusBar* StatusBarEx() const { return m_pStatusBar; }

@@ -1,0 +1,48 @@
+#pragma once
+// The document and view half of the process controller's host: what the cycle asks of
+// the job data and the canvas. Queries read the document where they are called; the
+// calls that change the canvas run on the user-interface thread, and a worker that
+// makes one waits for it (it must not hold the drawing lock then, which the canvas
+// commands take themselves).
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/process/process_host.h"
+
+class CCorvaneView;
+class TJobContext;
+
+class CViewProcessHost : public IProcessHost {
+ public:
+  explicit CViewProcessHost(CCorvaneView& view);
+
+  /// How a job file is opened through the application (null: not opened).
+  void SetOpenJob(std::function<void(const std::string& path)> open) { m_openJob = std::move(open); }
+
+  bool HasJobData() override;
+  bool IsBlockMode() override;
+  bool IsScanProgram() override;
+  std::vector<TScanProgBlock> ScanProgramBlocks() override;
+  std::vector<shared_ptr_s<DVBlock>> JobBlocks() override;
+  bool IsEntityErased(const DVDrill& drill) override;
+  bool IsEntityHidden(const DVDrill& drill) override;
+  bool HasDrawing() override;
+  std::string DocumentName() override;
+  bool JobBounds(TBoundRect& box) override;
+  int SelectAllForCut() override;
+  int SelectCutFromSelection() override;
+  void SelectCutDrills() override;
+  void RedrawAfterZero() override;
+  void RedrawAfterMarkReset() override;
+  void OpenJobFile(const std::string& path) override;
+
+ private:
+  /// Runs the call on the view's thread and answers its result.
+  int OnViewThread(const std::function<int()>& call);
+  TJobContext& Job();
+
+  CCorvaneView& m_view;
+  std::function<void(const std::string& path)> m_openJob;
+};
