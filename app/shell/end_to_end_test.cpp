@@ -18,6 +18,7 @@
 #include "app/shell/gx_props.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
+#include "app/shell/program_test_fixture.h"
 #include "app/shell/shell_test_support.h"
 #include "engine/api/vextral64.h"
 
@@ -73,28 +74,7 @@ int ShownEntities(GxEngineHandle model) {
   return count;
 }
 
-class EndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    shell::test::App();
-    shell::test::InstallSimulatedMachine(home.Path());
-    shell::test::MakeDatabase(home.Path());
-    ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
-    ::setenv("CORVANE_DATA", (home / "drives").c_str(), 1);
-    options.programDir = home.Path();
-    options.lockFile = home / "run" / "TovrelEvent.lock";
-    options.prompts = &prompts;
-    options.showMaximized = false;
-  }
-  void TearDown() override {
-    ::unsetenv("CORVANE_HOME");
-    ::unsetenv("CORVANE_DATA");
-  }
-
-  TempDir home;
-  CScriptedPrompts prompts;
-  TStartOptions options;
-};
+using EndToEnd = shell::test::ProgramTest;
 
 TEST_F(EndToEnd, GerberShownSavedAsJobReopenedAndQuit) {
   // The board as read, not split into blocks (the demo data root splits it).

@@ -26,6 +26,7 @@
 #include "app/shell/frame_status_bar.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
+#include "app/shell/program_test_fixture.h"
 #include "app/shell/shell_test_support.h"
 #include "app/shell/view_process_host.h"
 #include "app/cam/drill.h"
@@ -62,33 +63,21 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   return true;
 }
 
-class FrameEndToEnd : public ::testing::Test {
+class FrameEndToEnd : public shell::test::ProgramTest {
  protected:
   void SetUp() override {
-    shell::test::App();
-    shell::test::InstallSimulatedMachine(home.Path());
-    shell::test::MakeDatabase(home.Path());
-    ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
-    ::setenv("CORVANE_DATA", (home / "drives").c_str(), 1);
-    options.programDir = home.Path();
-    options.lockFile = home / "run" / "TovrelEvent.lock";
-    options.prompts = &prompts;
-    options.showMaximized = false;
+    ProgramTest::SetUp();
     options.showSplash = false;
   }
   void TearDown() override {
     if (program) program->Frame().m_bExitWithoutAsking = 1;
     program.reset();
-    ::unsetenv("CORVANE_HOME");
-    ::unsetenv("CORVANE_DATA");
+    ProgramTest::TearDown();
   }
 
   // The machine's time: homing and moves end as soon as the workers have waited them out.
   platform::VirtualClock clock{1000};
   platform::ScopedClock installedClock{clock};
-  shell::test::TempDir home;
-  CScriptedPrompts prompts;
-  TStartOptions options;
   std::unique_ptr<CCorvaneProgram> program;
 };
 

@@ -31,6 +31,7 @@
 #include "app/shell/gx_props.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
+#include "app/shell/program_test_fixture.h"
 #include "app/shell/shell_test_support.h"
 #include "engine/api/vextral64.h"
 
@@ -62,29 +63,13 @@ std::vector<TBlockPlace> Places(DVJobData& job) {
   return out;
 }
 
-class ViewEndToEnd : public ::testing::Test {
+class ViewEndToEnd : public shell::test::ProgramTest {
  protected:
   void SetUp() override {
-    shell::test::App();
-    shell::test::InstallSimulatedMachine(home.Path());
-    shell::test::MakeDatabase(home.Path());
+    ProgramTest::SetUp();
     // The demo data root splits an opened board into scanner-field blocks.
     shell::test::WriteFile(home / "GlobalPara.ini", "[SYSTEM]\r\nAutoSplitBlock=1\r\n");
-    ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
-    ::setenv("CORVANE_DATA", (home / "drives").c_str(), 1);
-    options.programDir = home.Path();
-    options.lockFile = home / "run" / "TovrelEvent.lock";
-    options.prompts = &prompts;
-    options.showMaximized = false;
   }
-  void TearDown() override {
-    ::unsetenv("CORVANE_HOME");
-    ::unsetenv("CORVANE_DATA");
-  }
-
-  TempDir home;
-  CScriptedPrompts prompts;
-  TStartOptions options;
 };
 
 TEST_F(ViewEndToEnd, SplitTurnMoveToLayerAndSelectAllOnTheCanvas) {
