@@ -68,13 +68,13 @@ TPoint2d LastPoint(const DVDrill& d) { return d.m_seqVertex.Last()->pt; }
 
 }  // namespace
 
-DVEditor::DVEditor(DVJobData& job, IAppLayerTable& layers, std::function<GxEngineHandle()> window, IPrjSpec* spec)
-    : m_job(job), m_layers(layers), m_window(std::move(window)), m_pSpec(spec) {}
+DVEditor::DVEditor(DVJobData& job, IAppLayerTable& layers, std::function<GxEngineHandle()> window, IPrjSpec* contourMaker)
+    : m_job(job), m_layers(layers), m_window(std::move(window)), m_pContourMaker(contourMaker) {}
 
 GxEngineHandle DVEditor::Block() const { return ShownBlock(Window()); }
 
 Handle(DVDrill) DVEditor::NewDrill() const {
-  if (m_pSpec) return m_pSpec->CreateDrill2(0, 0);
+  if (m_pContourMaker) return m_pContourMaker->CreateDrill2(0, 0);
   return new DVDrill(1, 1, 4);
 }
 

@@ -23,9 +23,9 @@ enum : int { MIRROR_NEGATE_Y = 0, MIRROR_NEGATE_X = 1 };
 class DVEditor {
  public:
   /// window: gives the main engine window at the time of the call (the canvas is
-  /// made after the editor). spec: makes new contours (break into segments); null
+  /// made after the editor). contourMaker: makes new contours (break into segments); null
   /// makes plain contours.
-  DVEditor(DVJobData& job, IAppLayerTable& layers, std::function<GxEngineHandle()> window, IPrjSpec* spec = nullptr);
+  DVEditor(DVJobData& job, IAppLayerTable& layers, std::function<GxEngineHandle()> window, IPrjSpec* contourMaker = nullptr);
 
   // ---- history (none is kept)
   void ClearRedo() {}
@@ -78,5 +78,5 @@ class DVEditor {
   DVJobData& m_job;
   IAppLayerTable& m_layers;
   std::function<GxEngineHandle()> m_window;
-  IPrjSpec* m_pSpec;
+  IPrjSpec* m_pContourMaker;
 };

@@ -129,7 +129,7 @@ int SplitIntoBlocks(TSplitContext& context) {
   };
   eachImageDrill([&](const Handle(DVDrill)& drill) {
     if (drill->m_nLayerId != SPLIT_MARK_LAYER || !IsDrillUsable(*drill)) return;
-    Handle(DVDrill) copy = context.pSpec ? context.pSpec->CreateDrill2(0, 0) : Handle(DVDrill)();
+    Handle(DVDrill) copy = context.pContourMaker ? context.pContourMaker->CreateDrill2(0, 0) : Handle(DVDrill)();
     if (copy.IsNull()) copy = new DVDrillDUZ();
     copy->SetLayer(SPLIT_MARK_LAYER);
     for (const Handle(DVPolyVertex)& v : drill->m_seqVertex) copy->AddOutlineVertex(v->pt, v->arc);
@@ -169,7 +169,7 @@ int SplitIntoBlocks(TSplitContext& context) {
   const double maxHeight = params.DevicePara.Info.MaxBlockHeight.Get();
   splitter.m_fTBOffset = (maxHeight - s.BlockHeight.Get() - 2 * splitter.m_fOverlap) * 0.5;
   splitter.m_fLROffset = (maxWidth - s.BlockWidth.Get() - 2 * splitter.m_fOverlap) * 0.5;
-  splitter.m_pPrjSpec = context.pSpec;
+  splitter.m_pPrjSpec = context.pContourMaker;
   splitter.m_nBreakOverlap = s.BreakDuplicateSegmentBeforeSplit.Get();
 
   const bool smart = s.AutoSplitBlock.Get() != 0;

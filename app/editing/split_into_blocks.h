@@ -20,7 +20,7 @@ class IPrjSpec;
 struct TSplitContext {
   DVJobData* pJob = nullptr;
   CParaStore* pParams = nullptr;
-  IPrjSpec* pSpec = nullptr;         ///< makes the new contours (null: plain contours)
+  IPrjSpec* pContourMaker = nullptr;         ///< makes the new contours (null: plain contours)
   IAppLayerTable* pLayers = nullptr; ///< draws the blocks' contours
   GxEngineHandle hWindow = nullptr;  ///< the main engine window
   DVEditor* pEditor = nullptr;       ///< moves the origin before the split (null: no move)

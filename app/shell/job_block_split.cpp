@@ -10,7 +10,7 @@ int SplitJobIntoBlocks(TJobContext& context) {
   TSplitContext split;
   split.pJob = &context.doc.m_jobData;
   split.pParams = &context.app.Params();
-  split.pSpec = &context.app;
+  split.pContourMaker = &context.app;
   split.pLayers = &context.app.LayerTable();
   split.hWindow = context.Window();
   split.pEditor = context.pEditor;

@@ -185,7 +185,7 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
       return 1;
     }
     case gx::kPropEntColor: SetColor(v.i); return 1;
-    // By index 1..255 palette, 256 ByLayer, 259 special, else ByBlock; as RGB the low
+    // By index 1..255 palette, 256 ByLayer, 259 the fill colour code, else ByBlock; as RGB the low
     // 24 bits; the ByLayer and ByBlock puts take any value.
     case 5004: SetColorValue(true, v.i); return 1;
     case 5005: SetColorValue(false, v.i); return 1;

@@ -1,4 +1,4 @@
-// The renderer's special drawing of the engine's own entity classes (not test
+// The renderer's own drawing of the engine's own entity classes (not test
 // stand-ins): point marks, rectangle grids and the vertex numbers of a selection.
 #include <gtest/gtest.h>
 

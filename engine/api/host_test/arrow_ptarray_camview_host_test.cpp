@@ -12,10 +12,10 @@
 
 namespace {
 
-class SpecialEntitiesHost : public ::testing::Test {
+class ArrowFrameArrayHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = std::filesystem::temp_directory_path() / ("vextral-special-" + std::to_string(::getpid()));
+    folder = std::filesystem::temp_directory_path() / ("vextral-arrow-frame-array-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "Config");
     ASSERT_EQ(gxPropPutStr(nullptr, 17, (folder / "Config").u16string().c_str()), 1);
     ASSERT_EQ(gxInitialize(), 1);
@@ -32,7 +32,7 @@ std::u16string ErrorText() {
   return t ? std::u16string(t) : std::u16string();
 }
 
-TEST_F(SpecialEntitiesHost, ArrowCameraFrameAndPointArrayTravelThroughAFile) {
+TEST_F(ArrowFrameArrayHost, ArrowCameraFrameAndPointArrayTravelThroughAFile) {
   GXHANDLE drawing = gxCreateDrawing();
   ASSERT_NE(drawing, nullptr);
   GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
@@ -64,7 +64,7 @@ TEST_F(SpecialEntitiesHost, ArrowCameraFrameAndPointArrayTravelThroughAFile) {
   EXPECT_EQ(gxPropGetInt(cloud, 5030), 304);
   EXPECT_EQ(gxPropGetInt(cloud, 5116), 4);
 
-  const std::u16string file = (folder / "special.vxl").u16string();
+  const std::u16string file = (folder / "arrow_frame_array.vxl").u16string();
   ASSERT_EQ(gxDrwSave(drawing, file.c_str(), 0, nullptr), 1);
   GXHANDLE again = gxCreateDrawing();
   ASSERT_EQ(gxDrwLoad(again, file.c_str(), nullptr), 1);
@@ -88,7 +88,7 @@ TEST_F(SpecialEntitiesHost, ArrowCameraFrameAndPointArrayTravelThroughAFile) {
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
 
-TEST_F(SpecialEntitiesHost, BadBlocksAndMissingFilesAreReported) {
+TEST_F(ArrowFrameArrayHost, BadBlocksAndMissingFilesAreReported) {
   EXPECT_EQ(gxBlockAddArrow(nullptr, 0, 0, 1, 1), nullptr);
   EXPECT_EQ(gxGetErrorCode(), 1);
   GXHANDLE drawing = gxCreateDrawing();
