@@ -45,7 +45,10 @@ endfunction()
 # Unity build for one target: its .cpp sources in batches of up to CV_UNITY_KB
 # kilobytes (a bigger file is a batch of its own); NO_UNITY files on their own.
 function(_cv_speed_up target)
-  cmake_parse_arguments(A "" "" "NO_UNITY" ${ARGN})
+  cmake_parse_arguments(A "" "KB" "NO_UNITY" ${ARGN})
+  if(NOT DEFINED A_KB)
+    set(A_KB ${CV_UNITY_KB})
+  endif()
   if(NOT CV_UNITY)
     return()
   endif()
@@ -55,7 +58,7 @@ function(_cv_speed_up target)
     list(APPEND skip ${path})
     set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
-  math(EXPR limit "${CV_UNITY_KB} * 1024")
+  math(EXPR limit "${A_KB} * 1024")
   get_target_property(sources ${target} SOURCES)
   set(batch 0)
   set(bytes 0)
@@ -121,12 +124,14 @@ function(cv_test)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;NO_UNITY" ${ARGN})
   _cv_folder_label(label)
   add_executable(${A_NAME} ${A_SOURCES})
-  _cv_speed_up(${A_NAME} NO_UNITY ${A_NO_UNITY})
+  # Test batches are twice the size of library batches: an edit of the code under
+  # test recompiles none of them, and each batch parses GoogleTest once more.
+  _cv_speed_up(${A_NAME} KB ${CV_UNITY_TEST_KB} NO_UNITY ${A_NO_UNITY})
   # Not position-independent: a PIE test program spends a third of its start
   # relocating the sanitizers' tables.
   target_link_options(${A_NAME} PRIVATE -no-pie)
-  if(CV_SANITIZE AND CV_SANITIZE_TEST_OPT)
-    target_compile_options(${A_NAME} PRIVATE ${CV_SANITIZE_TEST_OPT})
+  if(CV_SANITIZE)
+    target_compile_options(${A_NAME} PRIVATE ${CV_SANITIZE_TEST_OPT} ${CV_SANITIZE_TEST_CHECKS})
   endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   # CV_TESTDATA, the fixture folder, comes from this header; the path is relative so
@@ -183,6 +188,11 @@ function(cv_benchmark)
   find_package(benchmark REQUIRED)
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  # The sanitizer build only checks that a benchmark still builds and links; its
+  # timings come from a release build. Its own sources need no checks there.
+  if(CV_SANITIZE)
+    target_compile_options(${A_NAME} PRIVATE -fno-sanitize=all -O0)
+  endif()
 endfunction()
 
 # cv_fuzzer(NAME name SOURCES ... DEPS ...): a libFuzzer program (clang only, CV_FUZZ=ON).
