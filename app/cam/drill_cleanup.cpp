@@ -46,6 +46,19 @@ void RecloseOnFirst(DVVertexList& list) {
 TArcData DVDrill::GetJoinArcData(const Handle(DVPolyVertex)& /*prev*/, const Handle(DVPolyVertex)& cur,
                                  const Handle(DVPolyVertex)& next, const TPoint2d& from, const TPoint2d& to) {
   TArcData arc{SENSE_CW, cur->pt.x, cur->pt.y};
+  // Far from a half turn, and with both ends as far from the centre, the sense follows
+  // from the sign of the turn: the arc the probe below would build is not needed.
+  const double ax = from.x - arc.fCx, ay = from.y - arc.fCy;
+  const double bx = to.x - arc.fCx, by = to.y - arc.fCy;
+  const double ra = std::sqrt(ax * ax + ay * ay), rb = std::sqrt(bx * bx + by * by);
+  if (ra > 1e-3 && std::fabs(ra - rb) < 1e-2 * kVertexSnap) {
+    const double sine = (ax * by - ay * bx) / (ra * rb);
+    if (std::fabs(sine) > 1e-2) {
+      // The clockwise way from `from` to `to` is the shorter one when the turn is clockwise.
+      arc.nSense = sine < 0 ? SENSE_CW : SENSE_CCW;
+      return arc;
+    }
+  }
   const CArc probe(from, to, arc);
   const double sweep = probe.m_fSweep;
   if (std::fabs(sweep - kPi) > kVertexSnap) {

@@ -435,8 +435,10 @@ int HasSelfIntersection(const DVVertexList& list) {
     pts.reserve(static_cast<size_t>(count));
     for (const Handle(DVPolyVertex)& h : list) pts.push_back(&h->pt);
     for (int i = 1; i < count - 1; ++i) {
+      const TPoint2d& p = *pts[static_cast<size_t>(i)];
       for (int k = 0; k < i; ++k) {
-        if (IsSamePoint(*pts[static_cast<size_t>(i)], *pts[static_cast<size_t>(k)])) return 1;
+        const TPoint2d& q = *pts[static_cast<size_t>(k)];
+        if (std::fabs(q.x - p.x) <= kCoincide && std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return 1;
       }
     }
   } else {
