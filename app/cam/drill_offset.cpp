@@ -94,7 +94,7 @@ std::optional<bool> OffsetEdgePieces(const DVPolyVertex& prev, const DVPolyVerte
     if (!(r2 > 0)) return std::nullopt;
     const TPoint2d u1{(p1.x - c.x) / r, (p1.y - c.y) / r};
     const TPoint2d u2{(p2.x - c.x) / r2, (p2.y - c.y) / r2};
-    // The curve runs counter-clockwise: a clockwise edge has the inner circle on its left.
+    // Travelling clockwise, the centre lies on the right: the left piece is the larger.
     const double leftRadius = cur.arc.nSense == SENSE_CW ? r + distance : r - distance;
     const double rightRadius = cur.arc.nSense == SENSE_CW ? r - distance : r + distance;
     pieces[LEFT] = {{c.x + leftRadius * u1.x, c.y + leftRadius * u1.y}, {c.x + leftRadius * u2.x, c.y + leftRadius * u2.y}};
