@@ -66,7 +66,7 @@ TEST(ClearRayInsideTest, AgreesWithTheFullTestWhereverItAnswers) {
 
 // Where the full test applies its rules for vertices, tangents and boundaries, or
 // treats the contour apart, the quick test leaves the answer to it.
-TEST(ClearRayInsideTest, LeavesTheSpecialCasesToTheFullTest) {
+TEST(ClearRayInsideTest, LeavesTheDelicateCasesToTheFullTest) {
   const DVVertexList square = Square(0, 0, 10);
   // A slot: straight sides, half circles about (0, 0) and (10, 0) at its ends.
   const DVVertexList slot = MakeList({{0, 1}, {0, -1, SENSE_CCW, 0, 0}, {10, -1}, {10, 1, SENSE_CCW, 10, 0}, {0, 1}});
