@@ -1,5 +1,7 @@
 // The inside test: a ray from the point towards negative x, crossings counted with the
 // rules for rays through vertices, along horizontal edges and touching arcs.
+#include "app/cam/point_in_contour.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,12 +22,20 @@ bool NearAxisDirection(double dir, double tol) { return std::fabs(dir) <= tol ||
 // tolerance, so no crossing or touch the full test would find is skipped.
 constexpr double kRayClearance = 1e-4;
 
-// True when the edge from a to b (an arc when vb is an arc vertex; its whole circle is
-// taken) stays clear of the ray from p towards negative x: above or below the ray's
-// line, or wholly to the right of p. Most edges of a contour are, and the full
-// intersection test costs far more than this.
-bool EdgeMissesRay(const TPoint2d& a, const DVPolyVertex& vb, const TPoint2d& p) {
-  double yMin, yMax, xMin;
+// Squared distances: the test only compares them with tolerances, and hypot is slow.
+double RaySquaredDistance(const TPoint2d& a, const TPoint2d& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+bool RayNear(const TPoint2d& a, const TPoint2d& b, double tol) { return RaySquaredDistance(a, b) <= tol * tol; }
+
+const DVPolyVertex& RayVertex(const DVVertexList& list, int n) { return *list.Value(n); }
+const TContourVertex& RayVertex(const CContourArray& list, int n) { return list.Value(n); }
+
+// The band of y and the leftmost x that the edge from a to b can reach (an arc when vb
+// is an arc vertex: its whole circle).
+template <class Vertex>
+void RayReach(const TPoint2d& a, const Vertex& vb, double& yMin, double& yMax, double& xMin) {
   if (vb.IsArc()) {
     const double dx = a.x - vb.arc.fCx, dy = a.y - vb.arc.fCy;
     const double r = std::sqrt(dx * dx + dy * dy);
@@ -37,19 +47,28 @@ bool EdgeMissesRay(const TPoint2d& a, const DVPolyVertex& vb, const TPoint2d& p)
     yMax = std::max(a.y, vb.pt.y);
     xMin = std::min(a.x, vb.pt.x);
   }
+}
+
+// True when the edge from a to b stays clear of the ray from p towards negative x:
+// above or below the ray's line, or wholly to the right of p. Most edges of a contour
+// are, and the full intersection test costs far more than this.
+template <class Vertex>
+bool EdgeMissesRay(const TPoint2d& a, const Vertex& vb, const TPoint2d& p) {
+  double yMin, yMax, xMin;
+  RayReach(a, vb, yMin, yMax, xMin);
   return p.y < yMin - kRayClearance || p.y > yMax + kRayClearance || xMin > p.x + kRayClearance;
 }
 
-}  // namespace
-
-int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& onBoundary, double tol) {
+// The whole test on any vertex list; edgeAt(n) gives edge n (vertex n to n + 1).
+template <class List, class EdgeAt>
+int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double tol, const EdgeAt& edgeAt) {
   onBoundary = 0;
   const int count = list.Length();
-  if (count < 2 || !IsListClosed(list)) return 0;
+  if (count < 2 || !IsSamePoint(RayVertex(list, 1).pt, RayVertex(list, count).pt)) return 0;
   if (count == 2) {
-    const DVPolyVertex& v2 = *list.Value(2);
+    const auto& v2 = RayVertex(list, 2);
     if (!v2.IsArc()) return 0;
-    const double r = Distance(list.Value(1)->pt, v2.arc.Centre());
+    const double r = Distance(RayVertex(list, 1).pt, v2.arc.Centre());
     const double d = Distance(p, v2.arc.Centre());
     onBoundary = std::fabs(r - d) <= tol ? 1 : 0;
     return (onBoundary || d < r) ? 1 : 0;
@@ -64,8 +83,8 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
   bool prevHorizontal = false;
 
   for (int n = 1; n <= count - 1; ++n) {
-    const TPoint2d& a = list.Value(n)->pt;
-    const DVPolyVertex& vb = *list.Value(n + 1);
+    const TPoint2d& a = RayVertex(list, n).pt;
+    const auto& vb = RayVertex(list, n + 1);
     const TPoint2d& b = vb.pt;
     if (std::fabs(a.y - b.y) <= 1e-8 && !vb.IsArc()) {
       if (n == 1) wrapCheck = false;
@@ -78,7 +97,7 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
       prevHorizontal = true;
       continue;
     }
-    if (IsSamePoint(a, b)) {
+    if (RayNear(a, b, kCoincide)) {
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Repeat vertex found,exit.");
       return 0;
     }
@@ -91,7 +110,7 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
       prevHorizontal = false;
       continue;
     }
-    const CEdge edge = CEdge::FromVertexArc(a, b, vb.arc);
+    const CEdge& edge = edgeAt(n);
     CInterCurve ic;
     ic.Perform(ray, edge, 0, 1e-6);
     const int k = ic.myIsDone ? ic.myNbInnerPoints : 0;
@@ -102,18 +121,18 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
       lastCounted = n;
     }
     for (int i = 0; i < k; ++i) {
-      if (IsSamePoint(x[i], p)) {
+      if (RayNear(x[i], p, kCoincide)) {
         onBoundary = 1;
         return 1;
       }
     }
-    if (k == 2 && Distance(x[0], b) <= tol && Distance(x[1], a) <= tol) std::swap(x[0], x[1]);
+    if (k == 2 && RayNear(x[0], b, tol) && RayNear(x[1], a, tol)) std::swap(x[0], x[1]);
 
     const bool straight = edge.IsSegment();
     for (int i = 0; i < k; ++i) {
-      const double dA = Distance(a, x[i]);
-      const double dB = Distance(b, x[i]);
-      if (dA <= tol) {
+      const double dA2 = RaySquaredDistance(a, x[i]);
+      const double dB2 = RaySquaredDistance(b, x[i]);
+      if (dA2 <= tol * tol) {
         if (n > 1 && lastHandled != n) {
           if (!prevHorizontal) {
             ++crossings;
@@ -138,7 +157,7 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
           if (lastCounted == 1) wrapCheck = false;
           else firstUncounted = true;
         }
-      } else if (dB <= tol) {
+      } else if (dB2 <= tol * tol) {
         bool arrivesFromBelow = false;
         if (straight) {
           arrivesFromBelow = b.y > a.y + tol;
@@ -153,7 +172,7 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
         lastHandled = n + 1;
       } else if (straight || k != 1 || ic.myNbPoints == 2) {
         ++crossings;
-      } else if (dA <= kVertexSnap && a.y > b.y + tol && lastCounted != n) {
+      } else if (dA2 <= kVertexSnap * kVertexSnap && a.y > b.y + tol && lastCounted != n) {
         // The ray only touches the arc's circle, next to the arc's start.
         CLogger::GetInstance()->Write(CLogger::INFO, "Cut Point is near to the first vertex and not count yet,count it.");
         ++crossings;
@@ -164,4 +183,55 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
   if (firstUncounted && lastCounted != count) ++crossings;
   if (wrapCheck && lastHandled == count && lastCounted != count) ++crossings;
   return (crossings % 2) == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& onBoundary, double tol) {
+  CEdge built;
+  auto edgeAt = [&list, &built](int n) -> const CEdge& {
+    built = CEdge::FromVertexArc(list.Value(n)->pt, list.Value(n + 1)->pt, list.Value(n + 1)->arc);
+    return built;
+  };
+  return RayInsideTest(list, p, onBoundary, tol, edgeAt);
+}
+
+int IsPointInContour(const CContourArray& list, const TPoint2d& p, int& onBoundary, double tol) {
+  CEdge built;
+  auto edgeAt = [&list, &built](int n) -> const CEdge& {
+    built = CEdge::FromVertexArc(list.Value(n).pt, list.Value(n + 1).pt, list.Value(n + 1).arc);
+    return built;
+  };
+  return RayInsideTest(list, p, onBoundary, tol, edgeAt);
+}
+
+CInsideTester::CInsideTester(const CContourArray& contour) : m_contour(contour) {
+  const int count = contour.Length();
+  if (count < 2) return;
+  m_edges.reserve(static_cast<std::size_t>(count - 1));
+  m_yMin = m_xMin = 1e300;
+  m_yMax = -1e300;
+  for (int n = 1; n < count; ++n) {
+    const TPoint2d& a = contour.Value(n).pt;
+    const TContourVertex& vb = contour.Value(n + 1);
+    m_edges.push_back(CEdge::FromVertexArc(a, vb.pt, vb.arc));
+    double yMin, yMax, xMin;
+    RayReach(a, vb, yMin, yMax, xMin);
+    m_yMin = std::min(m_yMin, yMin);
+    m_yMax = std::max(m_yMax, yMax);
+    m_xMin = std::min(m_xMin, xMin);
+    if (RayNear(a, vb.pt, kCoincide)) m_bRepeat = true;
+  }
+}
+
+int CInsideTester::Test(const TPoint2d& p, int& onBoundary, double tol) const {
+  const int count = m_contour.Length();
+  // A ray that misses every edge crosses none: the full test would count nothing.
+  if (count > 2 && !m_bRepeat && IsArrayClosed(m_contour) &&
+      (p.y < m_yMin - kRayClearance || p.y > m_yMax + kRayClearance || p.x < m_xMin - kRayClearance)) {
+    onBoundary = 0;
+    return 0;
+  }
+  auto edgeAt = [this](int n) -> const CEdge& { return Edge(n); };
+  return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt);
 }

@@ -46,46 +46,56 @@ const char* InterPointTypeName(int type) {
 }
 
 CPolyBoolCalc::CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& vertices2)
-    : m_s1(CopyVertexList(vertices1)), m_s2(CopyVertexList(vertices2)) {
-  m_bClosed1 = IsListClosed(m_s1);
-  m_bClosed2 = IsListClosed(m_s2);
+    : m_s1(vertices1), m_s2(vertices2) {
+  m_bClosed1 = IsArrayClosed(m_s1);
+  m_bClosed2 = IsArrayClosed(m_s2);
 }
 
 CPolyBoolCalc::CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill) {
   const TPoint2d corners[5] = {{rect.fMinX, rect.fMaxY}, {rect.fMaxX, rect.fMaxY}, {rect.fMaxX, rect.fMinY},
                                {rect.fMinX, rect.fMinY}, {rect.fMinX, rect.fMaxY}};
-  for (const TPoint2d& c : corners) m_s1.Append(new DVPolyVertex(c));
+  for (const TPoint2d& c : corners) m_s1.Append(c);
   DVVertexList outline;
   drill.GetOutlineVertices(outline);
-  m_s2 = CopyVertexList(outline);
-  m_bClosed1 = IsListClosed(m_s1);
-  m_bClosed2 = IsListClosed(m_s2);
+  m_s2 = CContourArray(outline);
+  m_bClosed1 = IsArrayClosed(m_s1);
+  m_bClosed2 = IsArrayClosed(m_s2);
 }
 
 void CPolyBoolCalc::AppendVertexForward(DVVertexList& loop, int k, int contour) const {
-  const DVVertexList& s = Contour(contour == 1);
+  const CContourArray& s = Contour(contour == 1);
   if (k + 1 < 1 || k + 1 > s.Length()) return;
-  const DVPolyVertex& v = *s.Value(k + 1);
+  const TContourVertex& v = s.Value(k + 1);
   if (!loop.IsEmpty() && IsSamePoint(loop.Last()->pt, v.pt, kSnap)) return;
   loop.Append(new DVPolyVertex(v.pt, v.arc));
+}
+
+void CPolyBoolCalc::AppendVertexForward(CContourArray& loop, int k, int contour) const {
+  const CContourArray& s = Contour(contour == 1);
+  if (k + 1 < 1 || k + 1 > s.Length()) return;
+  const TContourVertex& v = s.Value(k + 1);
+  if (!loop.IsEmpty() && IsSamePoint(loop.Last().pt, v.pt, kSnap)) return;
+  loop.Append(v);
+}
+
+void CPolyBoolCalc::PrepareTesters() const {
+  if (!m_tester1) m_tester1.emplace(m_s1);
+  if (!m_tester2) m_tester2.emplace(m_s2);
 }
 
 void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   const int n1 = m_s1.Length() - 1;
   const int n2 = m_s2.Length() - 1;
-  std::vector<CEdge> edges2;
   std::vector<TEdgeBox> boxes2;
-  for (int j = 1; j <= n2; ++j) {
-    edges2.push_back(CEdge::FromVertexArc(m_s2.Value(j)->pt, m_s2.Value(j + 1)->pt, m_s2.Value(j + 1)->arc));
-    boxes2.push_back(TEdgeBox::Of(edges2.back()));
-  }
+  boxes2.reserve(static_cast<std::size_t>(std::max(n2, 0)));
+  for (int j = 1; j <= n2; ++j) boxes2.push_back(TEdgeBox::Of(m_tester2->Edge(j)));
   for (int i = 1; i <= n1; ++i) {
-    const CEdge e1 = CEdge::FromVertexArc(m_s1.Value(i)->pt, m_s1.Value(i + 1)->pt, m_s1.Value(i + 1)->arc);
+    const CEdge& e1 = m_tester1->Edge(i);
     const TEdgeBox box1 = TEdgeBox::Of(e1);
     for (int j = 1; j <= n2; ++j) {
       if (!box1.Overlaps(boxes2[static_cast<std::size_t>(j - 1)], 1e-3)) continue;
       CInterCurve ic;
-      if (!ic.Perform(e1, edges2[static_cast<std::size_t>(j - 1)], 1, 1e-6)) continue;
+      if (!ic.Perform(e1, m_tester2->Edge(j), 1, 1e-6)) continue;
       for (int k = 0; k < ic.myNbInnerPoints; ++k) {
         CInterPoint p;
         p.x = ic.myInnerPoints[k].x;
@@ -103,16 +113,16 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
 void CPolyBoolCalc::SnapInterPointsToVertices(CInterPointList& points) const {
   for (CInterPoint& p : points) {
     const TPoint2d pt = p.Point();
-    if (IsSamePoint(pt, m_s1.Value(p.nEdge1)->pt, kSnap)) {
+    if (IsSamePoint(pt, m_s1.Value(p.nEdge1).pt, kSnap)) {
       p.nEdge1 = p.nEdge1 == 1 ? p.nEdgeCount1 : p.nEdge1 - 1;
       p.bAtVertex1 = 1;
-    } else if (IsSamePoint(pt, m_s1.Value(p.nEdge1 + 1)->pt, kSnap)) {
+    } else if (IsSamePoint(pt, m_s1.Value(p.nEdge1 + 1).pt, kSnap)) {
       p.bAtVertex1 = 1;
     }
-    if (IsSamePoint(pt, m_s2.Value(p.nEdge2)->pt, kSnap)) {
+    if (IsSamePoint(pt, m_s2.Value(p.nEdge2).pt, kSnap)) {
       p.nEdge2 = p.nEdge2 == 1 ? (m_bClosed2 ? p.nEdgeCount2 : 0) : p.nEdge2 - 1;
       p.bAtVertex2 = 1;
-    } else if (IsSamePoint(pt, m_s2.Value(p.nEdge2 + 1)->pt, kSnap)) {
+    } else if (IsSamePoint(pt, m_s2.Value(p.nEdge2 + 1).pt, kSnap)) {
       p.bAtVertex2 = 1;
     }
   }
@@ -136,9 +146,9 @@ static void RemoveDuplicateInterPoints(CInterPointList& points) {
   }
 }
 
-double CPolyBoolCalc::LengthAlongEdge(const DVVertexList& contour, int edge, const TPoint2d& p) const {
+double CPolyBoolCalc::LengthAlongEdge(const CContourArray& contour, int edge, const TPoint2d& p) const {
   if (edge < 1 || edge >= contour.Length()) return 0.0;
-  return PieceEdge(contour.Value(edge)->pt, p, contour.Value(edge + 1)->arc).Length();
+  return PieceEdge(contour.Value(edge).pt, p, contour.Value(edge + 1).arc).Length();
 }
 
 void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointList& a, CInterPointList& b) const {
@@ -147,9 +157,13 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
   if (points.size() < 2) return;
   auto sortBy = [this](CInterPointList& list, bool first) {
     std::vector<std::pair<std::pair<int, double>, CInterPoint>> keyed;
+    keyed.reserve(list.size());
     for (const CInterPoint& p : list) {
       const int edge = first ? p.nEdge1 : p.nEdge2;
-      keyed.push_back({{edge, LengthAlongEdge(Contour(first), edge, p.Point())}, p});
+      // The length along the edge only orders points that share it.
+      bool shared = false;
+      for (const CInterPoint& q : list) shared = shared || (&q != &p && (first ? q.nEdge1 : q.nEdge2) == edge);
+      keyed.push_back({{edge, shared ? LengthAlongEdge(Contour(first), edge, p.Point()) : 0.0}, p});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -161,15 +175,15 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
   sortBy(b, false);
 }
 
-int CPolyBoolCalc::PieceProperty(const DVVertexList& contour, int edge, const TPoint2d& from, const TPoint2d& to,
-                                 const DVVertexList& other) const {
-  const TArcData& arc = contour.Value(edge + 1)->arc;
+int CPolyBoolCalc::PieceProperty(const CContourArray& contour, int edge, const TPoint2d& from, const TPoint2d& to,
+                                 const CInsideTester& other) const {
+  const TArcData& arc = contour.Value(edge + 1).arc;
   const TPoint2d mid = PieceEdge(from, to, arc).GetMidPoint();
   int onBoundary = 0;
-  int inside = DVDrill::IsPointInContour(other, mid, onBoundary, 1e-6);
+  int inside = other.Test(mid, onBoundary, 1e-6);
   if (onBoundary) {
     const TPoint2d quarter = PieceEdge(from, mid, arc).GetMidPoint();
-    inside = DVDrill::IsPointInContour(other, quarter, onBoundary, 1e-6);
+    inside = other.Test(quarter, onBoundary, 1e-6);
   }
   if (onBoundary) return PIECE_ON;
   return inside ? PIECE_IN : PIECE_OUT;
@@ -177,8 +191,8 @@ int CPolyBoolCalc::PieceProperty(const DVVertexList& contour, int edge, const TP
 
 void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& other, bool first, bool& openStart,
                                     bool& openEnd) const {
-  const DVVertexList& contour = Contour(first);
-  const DVVertexList& against = Contour(!first);
+  const CContourArray& contour = Contour(first);
+  const CInsideTester& against = Tester(!first);
   const bool closed = first ? m_bClosed1 : m_bClosed2;
   const int n = static_cast<int>(list.size());
   const int edgeCount = contour.Length() - 1;
@@ -195,17 +209,17 @@ void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& othe
     const bool isOpenStart = !closed && edge == 0;
     const bool isOpenEnd = !closed && k == n - 1 && edge == edgeCount && atVertexOf(p);
     if (!isOpenStart) {
-      const TPoint2d from = (edgeOf(r) == edge && r.nOrder < p.nOrder) ? r.Point() : contour.Value(edge)->pt;
+      const TPoint2d from = (edgeOf(r) == edge && r.nOrder < p.nOrder) ? r.Point() : contour.Value(edge).pt;
       before = PieceProperty(contour, edge, from, pt, against);
     }
     if (!isOpenEnd) {
       if (!atVertexOf(p)) {
-        const TPoint2d to = (edgeOf(nx) == edge && nx.nOrder > p.nOrder) ? nx.Point() : contour.Value(edge + 1)->pt;
+        const TPoint2d to = (edgeOf(nx) == edge && nx.nOrder > p.nOrder) ? nx.Point() : contour.Value(edge + 1).pt;
         after = PieceProperty(contour, edge, pt, to, against);
       } else {
         const int next = edge >= edgeCount ? 1 : edge + 1;
-        const TPoint2d from = contour.Value(next)->pt;
-        const TPoint2d to = edgeOf(nx) == next ? nx.Point() : contour.Value(next + 1)->pt;
+        const TPoint2d from = contour.Value(next).pt;
+        const TPoint2d to = edgeOf(nx) == next ? nx.Point() : contour.Value(next + 1).pt;
         after = PieceProperty(contour, next, from, to, against);
       }
     }
@@ -358,6 +372,7 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
 
 void CPolyBoolCalc::Prepare(CInterPointList& a, CInterPointList& b) const {
   CInterPointList points;
+  PrepareTesters();
   CollectInterPoints(points);
   SnapInterPointsToVertices(points);
   RemoveDuplicateInterPoints(points);
@@ -388,8 +403,8 @@ int CPolyBoolCalc::ClassifyRelation(const CInterPointList& list) const {
     if (IsCrossingType(p.nType1) || IsCrossingType(p.nType2)) return REL_CROSS;
   }
   TBoundRect b1, b2;
-  DVDrill::CalcOutsideRect(b1, m_s1);
-  DVDrill::CalcOutsideRect(b2, m_s2);
+  DVDrill::CalcOutsideRect(b1, m_s1.ToList());
+  DVDrill::CalcOutsideRect(b2, m_s2.ToList());
   auto within = [](const TBoundRect& in, const TBoundRect& out) {
     return in.fMinX >= out.fMinX - 1e-6 && in.fMaxX <= out.fMaxX + 1e-6 && in.fMinY >= out.fMinY - 1e-6 &&
            in.fMaxY <= out.fMaxY + 1e-6;
@@ -403,6 +418,15 @@ int IsContourInside(const DVVertexList& a, const DVVertexList& b) {
   for (const Handle(DVPolyVertex)& v : a) {
     int onBoundary = 0;
     const int inside = DVDrill::IsPointInContour(b, v->pt, onBoundary, kSnap);
+    if (!onBoundary) return inside;
+  }
+  return -1;
+}
+
+int IsContourInside(const CContourArray& a, const CContourArray& b) {
+  for (const TContourVertex& v : a) {
+    int onBoundary = 0;
+    const int inside = IsPointInContour(b, v.pt, onBoundary, kSnap);
     if (!onBoundary) return inside;
   }
   return -1;
