@@ -26,8 +26,17 @@ class CContourArray {
   /// New vertex objects with the same points and arc data.
   DVVertexList ToList() const {
     DVVertexList list;
-    for (const TContourVertex& v : m_v) list.Append(new DVPolyVertex(v.pt, v.arc));
+    AppendTo(list);
     return list;
+  }
+  /// Appends new vertex objects to a list (the list built where it is kept, not copied there).
+  void AppendTo(DVVertexList& list) const {
+    for (const TContourVertex& v : m_v) list.Append(new DVPolyVertex(v.pt, v.arc));
+  }
+  /// Appends the contour as a new last loop of a loop list.
+  void AppendLoopTo(NCollection_Sequence<DVVertexList>& loops) const {
+    loops.Append(DVVertexList());
+    AppendTo(loops.ChangeLast());
   }
 
   int Length() const { return static_cast<int>(m_v.size()); }
@@ -49,6 +58,13 @@ class CContourArray {
  private:
   std::vector<TContourVertex> m_v;
 };
+
+/// IsSamePoint by squared distance: the same answer without hypot, for the many
+/// point comparisons of the contour algorithms.
+inline bool IsNearPoint(const TPoint2d& a, const TPoint2d& b, double tol = kCoincide) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy <= tol * tol;
+}
 
 /// As IsListClosed: two vertices or more whose ends coincide within 1e-6.
 inline bool IsArrayClosed(const CContourArray& a) {

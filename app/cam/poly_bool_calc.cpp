@@ -16,7 +16,7 @@ constexpr double kSnap = 5e-4;
 
 CInterPoint* FindByPoint(CInterPointList& list, const TPoint2d& p) {
   for (CInterPoint& q : list) {
-    if (IsSamePoint(q.Point(), p)) return &q;
+    if (IsNearPoint(q.Point(), p)) return &q;
   }
   return nullptr;
 }
@@ -29,7 +29,7 @@ bool IsKnownType(int t) { return t >= IPT_OUT && t <= IPT_INCUT; }
 // arc is taken as straight, so it cannot turn into a full circle.
 CEdge PieceEdge(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
   TArcData a = arc;
-  if (IsSamePoint(from, to, kSnap)) a.nSense = SENSE_LINE;
+  if (IsNearPoint(from, to, kSnap)) a.nSense = SENSE_LINE;
   return CEdge::FromVertexArc(from, to, a);
 }
 
@@ -66,7 +66,7 @@ void CPolyBoolCalc::AppendVertexForward(DVVertexList& loop, int k, int contour) 
   const CContourArray& s = Contour(contour == 1);
   if (k + 1 < 1 || k + 1 > s.Length()) return;
   const TContourVertex& v = s.Value(k + 1);
-  if (!loop.IsEmpty() && IsSamePoint(loop.Last()->pt, v.pt, kSnap)) return;
+  if (!loop.IsEmpty() && IsNearPoint(loop.Last()->pt, v.pt, kSnap)) return;
   loop.Append(new DVPolyVertex(v.pt, v.arc));
 }
 
@@ -74,7 +74,7 @@ void CPolyBoolCalc::AppendVertexForward(CContourArray& loop, int k, int contour)
   const CContourArray& s = Contour(contour == 1);
   if (k + 1 < 1 || k + 1 > s.Length()) return;
   const TContourVertex& v = s.Value(k + 1);
-  if (!loop.IsEmpty() && IsSamePoint(loop.Last().pt, v.pt, kSnap)) return;
+  if (!loop.IsEmpty() && IsNearPoint(loop.Last().pt, v.pt, kSnap)) return;
   loop.Append(v);
 }
 
@@ -113,16 +113,16 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
 void CPolyBoolCalc::SnapInterPointsToVertices(CInterPointList& points) const {
   for (CInterPoint& p : points) {
     const TPoint2d pt = p.Point();
-    if (IsSamePoint(pt, m_s1.Value(p.nEdge1).pt, kSnap)) {
+    if (IsNearPoint(pt, m_s1.Value(p.nEdge1).pt, kSnap)) {
       p.nEdge1 = p.nEdge1 == 1 ? p.nEdgeCount1 : p.nEdge1 - 1;
       p.bAtVertex1 = 1;
-    } else if (IsSamePoint(pt, m_s1.Value(p.nEdge1 + 1).pt, kSnap)) {
+    } else if (IsNearPoint(pt, m_s1.Value(p.nEdge1 + 1).pt, kSnap)) {
       p.bAtVertex1 = 1;
     }
-    if (IsSamePoint(pt, m_s2.Value(p.nEdge2).pt, kSnap)) {
+    if (IsNearPoint(pt, m_s2.Value(p.nEdge2).pt, kSnap)) {
       p.nEdge2 = p.nEdge2 == 1 ? (m_bClosed2 ? p.nEdgeCount2 : 0) : p.nEdge2 - 1;
       p.bAtVertex2 = 1;
-    } else if (IsSamePoint(pt, m_s2.Value(p.nEdge2 + 1).pt, kSnap)) {
+    } else if (IsNearPoint(pt, m_s2.Value(p.nEdge2 + 1).pt, kSnap)) {
       p.bAtVertex2 = 1;
     }
   }
@@ -130,7 +130,7 @@ void CPolyBoolCalc::SnapInterPointsToVertices(CInterPointList& points) const {
 
 static void RemoveDuplicateInterPoints(CInterPointList& points) {
   for (std::size_t i = 0; i + 1 < points.size();) {
-    if (IsSamePoint(points[i].Point(), points[i + 1].Point(), kSnap)) {
+    if (IsNearPoint(points[i].Point(), points[i + 1].Point(), kSnap)) {
       points.erase(points.begin() + static_cast<std::ptrdiff_t>(i + 1));
     } else {
       ++i;
@@ -139,7 +139,7 @@ static void RemoveDuplicateInterPoints(CInterPointList& points) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     for (std::size_t j = i + 1; j < points.size();) {
       const bool same = points[j].nEdge1 == points[i].nEdge1 && points[j].nEdge2 == points[i].nEdge2 &&
-                        IsSamePoint(points[j].Point(), points[i].Point(), kSnap);
+                        IsNearPoint(points[j].Point(), points[i].Point(), kSnap);
       if (same) points.erase(points.begin() + static_cast<std::ptrdiff_t>(j));
       else ++j;
     }
@@ -198,6 +198,24 @@ void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& othe
   const int edgeCount = contour.Length() - 1;
   auto edgeOf = [first](const CInterPoint& p) { return first ? p.nEdge1 : p.nEdge2; };
   auto atVertexOf = [first](const CInterPoint& p) { return first ? p.bAtVertex1 : p.bAtVertex2; };
+  // The piece after one point is often the piece before the next: test it once.
+  struct TPieceSeen {
+    int edge;
+    TPoint2d from, to;
+    int property;
+  };
+  std::vector<TPieceSeen> seen;
+  seen.reserve(2 * list.size());
+  auto piece = [&](int edge, const TPoint2d& from, const TPoint2d& to) {
+    for (const TPieceSeen& s : seen) {
+      if (s.edge == edge && s.from.x == from.x && s.from.y == from.y && s.to.x == to.x && s.to.y == to.y) {
+        return s.property;
+      }
+    }
+    const int property = PieceProperty(contour, edge, from, to, against);
+    seen.push_back({edge, from, to, property});
+    return property;
+  };
   for (int k = 0; k < n; ++k) {
     CInterPoint& p = list[static_cast<std::size_t>(k)];
     const CInterPoint& r = list[static_cast<std::size_t>((k + n - 1) % n)];
@@ -210,17 +228,17 @@ void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& othe
     const bool isOpenEnd = !closed && k == n - 1 && edge == edgeCount && atVertexOf(p);
     if (!isOpenStart) {
       const TPoint2d from = (edgeOf(r) == edge && r.nOrder < p.nOrder) ? r.Point() : contour.Value(edge).pt;
-      before = PieceProperty(contour, edge, from, pt, against);
+      before = piece(edge, from, pt);
     }
     if (!isOpenEnd) {
       if (!atVertexOf(p)) {
         const TPoint2d to = (edgeOf(nx) == edge && nx.nOrder > p.nOrder) ? nx.Point() : contour.Value(edge + 1).pt;
-        after = PieceProperty(contour, edge, pt, to, against);
+        after = piece(edge, pt, to);
       } else {
         const int next = edge >= edgeCount ? 1 : edge + 1;
         const TPoint2d from = contour.Value(next).pt;
         const TPoint2d to = edgeOf(nx) == next ? nx.Point() : contour.Value(next + 1).pt;
-        after = PieceProperty(contour, next, from, to, against);
+        after = piece(next, from, to);
       }
     }
     int type = IPT_UNKNOWN;
@@ -311,8 +329,8 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
   const int n = static_cast<int>(a.size());
   for (int k = 0; k < n; ++k) {
     CInterPoint& p = a[static_cast<std::size_t>(k)];
-    const bool isOpenStart = openStart && !b.empty() && IsSamePoint(p.Point(), b.front().Point());
-    const bool isOpenEnd = openEnd && !b.empty() && IsSamePoint(p.Point(), b.back().Point());
+    const bool isOpenStart = openStart && !b.empty() && IsNearPoint(p.Point(), b.front().Point());
+    const bool isOpenEnd = openEnd && !b.empty() && IsNearPoint(p.Point(), b.back().Point());
     if (isOpenStart || isOpenEnd) continue;
     bool touching = false;
     if (IsCrossingType(p.nType1)) {
@@ -352,7 +370,7 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&removed](const CInterPoint& p) {
                                 for (const TPoint2d& r : removed) {
-                                  if (IsSamePoint(r, p.Point())) return true;
+                                  if (IsNearPoint(r, p.Point())) return true;
                                 }
                                 return false;
                               }),

@@ -24,7 +24,7 @@ double LoopPerimeter(const DVVertexList& loop) {
   for (int i = 1; i < loop.Length(); ++i) {
     const TPoint2d& a = loop.Value(i)->pt;
     const DVPolyVertex& b = *loop.Value(i + 1);
-    if (IsSamePoint(a, b.pt) && !b.IsArc()) continue;
+    if (IsNearPoint(a, b.pt) && !b.IsArc()) continue;
     sum += CEdge::FromVertexArc(a, b.pt, b.arc).Length();
   }
   return sum;
@@ -32,7 +32,7 @@ double LoopPerimeter(const DVVertexList& loop) {
 
 int FindIndex(const CInterPointList& list, const TPoint2d& p) {
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (IsSamePoint(list[i].Point(), p)) return static_cast<int>(i);
+    if (IsNearPoint(list[i].Point(), p)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -105,7 +105,7 @@ int CLoopTracer::EffectiveType(const CInterPoint& p, int k) const {
 void CLoopTracer::MarkUsed(const TPoint2d& p) {
   for (int k = 0; k < 2; ++k) {
     for (CInterPoint& q : List(k)) {
-      if (IsSamePoint(q.Point(), p)) q.bUsed = 1;
+      if (IsNearPoint(q.Point(), p)) q.bUsed = 1;
     }
   }
 }
@@ -115,7 +115,7 @@ void CLoopTracer::AppendInterPoint(const CInterPoint& p) {
   m_calc.m_current = p;
   m_calc.m_nPrevContour = m_lastFrom;
   MarkUsed(p.Point());
-  if (m_loop.IsEmpty() || !IsSamePoint(m_loop.Last().pt, p.Point(), kUnionSnap)) {
+  if (m_loop.IsEmpty() || !IsNearPoint(m_loop.Last().pt, p.Point(), kUnionSnap)) {
     const CContourArray& from = Contour(m_lastFrom);
     const int end = EdgeOn(p, m_lastFrom) + 1;
     TArcData arc = (end >= 1 && end <= from.Length()) ? from.Value(end).arc : TArcData{};
@@ -130,7 +130,7 @@ void CLoopTracer::AppendVertexBackward(int k, int contour) {
   const CContourArray& s = Contour(contour);
   if (k < 1 || k + 1 > s.Length()) return;
   const TPoint2d& pt = s.Value(k).pt;
-  if (!m_loop.IsEmpty() && IsSamePoint(m_loop.Last().pt, pt, kUnionSnap)) return;
+  if (!m_loop.IsEmpty() && IsNearPoint(m_loop.Last().pt, pt, kUnionSnap)) return;
   m_loop.Append(pt, ReverseArcSense(s.Value(k + 1).arc));
 }
 
@@ -172,7 +172,7 @@ void CLoopTracer::StartLoop(int indexInA) {
 
 bool CLoopTracer::CompleteLoop() {
   CLogger* log = CLogger::GetInstance();
-  if (m_loop.IsEmpty() || Distance(m_loop.Last().pt, m_start) > kUnionSnap) {
+  if (m_loop.IsEmpty() || !IsNearPoint(m_loop.Last().pt, m_start, kUnionSnap)) {
     TArcData arc;
     const CContourArray& s2 = m_calc.m_s2;
     const int idx = FindIndex(List(S2), m_start);
@@ -190,7 +190,7 @@ bool CLoopTracer::CompleteLoop() {
   }
   if (!m_failed) SimplifyLoop(m_loop, 0.005);
   if (IsValidLoop(m_loop)) {
-    m_loops.Append(m_loop.ToList());
+    m_loop.AppendLoopTo(m_loops);
   } else {
     log->Write(CLogger::INFO, "Omit invalid result loop.");
   }
@@ -236,7 +236,7 @@ int CLoopTracer::Trace(int& relation) {
     const CInterPoint p = list[static_cast<std::size_t>(m_pos)];
     const int nIndex = NextIndex(m_pos);
     const CInterPoint n = list[static_cast<std::size_t>(nIndex)];
-    if (m_r > 0 && IsSamePoint(p.Point(), m_start)) {
+    if (m_r > 0 && IsNearPoint(p.Point(), m_start)) {
       loopDone = true;
     } else {
       bool handled = false;
@@ -245,15 +245,15 @@ int CLoopTracer::Trace(int& relation) {
         const CInterPoint& p1 = list[static_cast<std::size_t>(PrevIndex(m_pos))];
         const CInterPoint& p2 = list[static_cast<std::size_t>(PrevIndex(PrevIndex(m_pos)))];
         if (m_usedRun == 1 && p1.bUsed && m_calc.m_nPrevContour != m_k &&
-            (!p2.bUsed || !IsUnionCrossing(TypeOn(p1, m_k))) && IsSamePoint(p.Point(), m_calc.m_previous.Point())) {
+            (!p2.bUsed || !IsUnionCrossing(TypeOn(p1, m_k))) && IsNearPoint(p.Point(), m_calc.m_previous.Point())) {
           log->Write(CLogger::INFO, "Met searched inter point firstly,try to find loop reversely[%d].", Tag());
-          while (!m_loop.IsEmpty() && !IsSamePoint(m_loop.Last().pt, p1.Point())) m_loop.RemoveLast();
+          while (!m_loop.IsEmpty() && !IsNearPoint(m_loop.Last().pt, p1.Point())) m_loop.RemoveLast();
           m_forward[m_k] = !m_forward[m_k];
           m_pos = FindIndex(list, p1.Point());
           handled = true;
         } else if (m_usedRun == 1 || m_usedRun >= 3) {
           log->Write(CLogger::INFO, "Stop searching for metting the inter point searched:%d[%d].", m_usedRun, Tag());
-          while (!m_loop.IsEmpty() && !IsSamePoint(m_loop.First().pt, p.Point())) m_loop.Remove(1);
+          while (!m_loop.IsEmpty() && !IsNearPoint(m_loop.First().pt, p.Point())) m_loop.Remove(1);
           if (m_loop.IsEmpty()) {
             log->Write(CLogger::INFO, "Enter in the polygon searched accidently,\nmaybe no valid new loop,stop loop searching.[%d]",
                        Tag());
@@ -345,10 +345,10 @@ int CPolyBoolCalc::Union(DVLoopList& loops, int& relation) {
       return tracer.Trace(relation);
     }
     case REL_FIRST_INSIDE:
-      loops.Append(m_s2.ToList());
+      m_s2.AppendLoopTo(loops);
       return 1;
     case REL_SECOND_INSIDE:
-      loops.Append(m_s1.ToList());
+      m_s1.AppendLoopTo(loops);
       return 1;
     default:
       return 0;
