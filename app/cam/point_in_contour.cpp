@@ -61,7 +61,8 @@ bool EdgeMissesRay(const TPoint2d& a, const Vertex& vb, const TPoint2d& p) {
 
 // The whole test on any vertex list; edgeAt(n) gives edge n (vertex n to n + 1).
 template <class List, class EdgeAt>
-int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double tol, const EdgeAt& edgeAt) {
+int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double tol, const EdgeAt& edgeAt,
+                  double rayEnd = kRayEnd) {
   onBoundary = 0;
   const int count = list.Length();
   if (count < 2 || !IsSamePoint(RayVertex(list, 1).pt, RayVertex(list, count).pt)) return 0;
@@ -74,7 +75,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
     return (onBoundary || d < r) ? 1 : 0;
   }
 
-  const CEdge ray = CEdge::FromBulge(p, {kRayEnd, p.y}, 0);
+  const CEdge ray = CEdge::FromBulge(p, {rayEnd, p.y}, 0);
   int crossings = 0;
   int lastHandled = 0;
   int lastCounted = 0;
@@ -233,5 +234,7 @@ int CInsideTester::Test(const TPoint2d& p, int& onBoundary, double tol) const {
     return 0;
   }
   auto edgeAt = [this](int n) -> const CEdge& { return Edge(n); };
-  return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt);
+  // The ray ends just past the contour: a ray a million units long makes every
+  // intersection with an arc too coarse for the double-precision pass.
+  return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt, std::min(m_xMin, p.x) - 1.0);
 }
