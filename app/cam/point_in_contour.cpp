@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/cam/drill.h"
 #include "app/cam/inter_curve.h"
@@ -59,10 +60,37 @@ bool EdgeMissesRay(const TPoint2d& a, const Vertex& vb, const TPoint2d& p) {
   return p.y < yMin - kRayClearance || p.y > yMax + kRayClearance || xMin > p.x + kRayClearance;
 }
 
-// The whole test on any vertex list; edgeAt(n) gives edge n (vertex n to n + 1).
+// True when a ray from p to shortEnd meets the arc or circle edge in two points that
+// every decision of the test takes with room to spare: clear of each other (no touch),
+// of p, of the ray's end and of the arc's ends (by distance and by the angular
+// tolerance of the arc's position test). Only then does the short ray, whose arc
+// crossings the double-precision pass settles, decide exactly as the long one, whose
+// crossings need the multi-precision pass.
+bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double shortEnd) {
+  const CCircArc* c = edge.Circular();
+  if (!c) return false;
+  const TPoint2d o = c->GetCentre();
+  const double r = c->GetRadius();
+  const double dy = p.y - o.y;
+  const double d = r * r - dy * dy;
+  if (!(d > 1e-5) || !(r - std::fabs(dy) > 1e-5)) return false;
+  const double h = std::sqrt(d);
+  const double margin = std::max({2 * tol, kRayClearance, 2e-6 * r});
+  for (const double x : {o.x - h, o.x + h}) {
+    const TPoint2d q{x, p.y};
+    if (std::fabs(x - p.x) <= margin || x - shortEnd <= margin) return false;
+    if (RayNear(q, c->m_start, margin) || RayNear(q, c->m_end, margin)) return false;
+  }
+  return true;
+}
+
+// The whole test on any vertex list; edgeAt(n) gives edge n (vertex n to n + 1). The
+// ray runs to x = -1e6; with shortEnd above that, arcs it clearly crosses are
+// intersected with a ray that ends at shortEnd instead, which is far cheaper.
 template <class List, class EdgeAt>
 int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double tol, const EdgeAt& edgeAt,
-                  double rayEnd = kRayEnd) {
+                  double shortEnd = kRayEnd) {
+  const double rayEnd = kRayEnd;
   onBoundary = 0;
   const int count = list.Length();
   if (count < 2 || !IsSamePoint(RayVertex(list, 1).pt, RayVertex(list, count).pt)) return 0;
@@ -75,7 +103,8 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
     return (onBoundary || d < r) ? 1 : 0;
   }
 
-  const CEdge ray = CEdge::FromBulge(p, {rayEnd, p.y}, 0);
+  std::optional<CEdge> ray;  // built when an edge needs the full intersection
+  std::optional<CEdge> shortRay;
   int crossings = 0;
   int lastHandled = 0;
   int lastCounted = 0;
@@ -89,7 +118,11 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
     const TPoint2d& b = vb.pt;
     if (std::fabs(a.y - b.y) <= 1e-8 && !vb.IsArc()) {
       if (n == 1) wrapCheck = false;
-      if (CSegment(a, b).PointPosition(p) == 0) {
+      // Off the edge's box by the clearance the point cannot lie on the edge; the
+      // position test is the costly part of most inside tests.
+      const bool clear = std::fabs(p.y - a.y) > kRayClearance || p.x < std::min(a.x, b.x) - kRayClearance ||
+                         p.x > std::max(a.x, b.x) + kRayClearance;
+      if (!clear && CSegment(a, b).PointPosition(p) == 0) {
         onBoundary = 1;
         return 1;
       }
@@ -111,9 +144,39 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       prevHorizontal = false;
       continue;
     }
+    if (!vb.IsArc()) {
+      // A straight edge whose ends lie clearly above and below the ray's line crosses
+      // it once, away from both ends: clearly left of the point the full test counts
+      // one crossing, clearly right of it none.
+      const double margin = std::max(2 * tol, kRayClearance);
+      if (p.y > std::min(a.y, b.y) + margin && p.y < std::max(a.y, b.y) - margin) {
+        const double xc = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+        if (xc < p.x - margin && xc > rayEnd + margin) {
+          ++crossings;
+          prevHorizontal = false;
+          continue;
+        }
+        if (xc > p.x + margin) {
+          if (lastHandled == n && lastCounted != n) {
+            ++crossings;
+            lastCounted = n;
+          }
+          prevHorizontal = false;
+          continue;
+        }
+      }
+    }
     const CEdge& edge = edgeAt(n);
+    const CEdge* rayUsed = nullptr;
+    if (vb.IsArc() && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd)) {
+      if (!shortRay) shortRay.emplace(CEdge::FromBulge(p, {shortEnd, p.y}, 0));
+      rayUsed = &*shortRay;
+    } else {
+      if (!ray) ray.emplace(CEdge::FromBulge(p, {rayEnd, p.y}, 0));
+      rayUsed = &*ray;
+    }
     CInterCurve ic;
-    ic.Perform(ray, edge, 0, 1e-6);
+    ic.Perform(*rayUsed, edge, 0, 1e-6);
     const int k = ic.myIsDone ? ic.myNbInnerPoints : 0;
     TPoint2d x[2] = {ic.myInnerPoints[0].Point(), ic.myInnerPoints[1].Point()};
 
@@ -234,7 +297,7 @@ int CInsideTester::Test(const TPoint2d& p, int& onBoundary, double tol) const {
     return 0;
   }
   auto edgeAt = [this](int n) -> const CEdge& { return Edge(n); };
-  // The ray ends just past the contour: a ray a million units long makes every
-  // intersection with an arc too coarse for the double-precision pass.
+  // A short ray ends just past the contour: with a ray a million units long every
+  // crossing of an arc is too coarse for the double-precision pass.
   return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt, std::min(m_xMin, p.x) - 1.0);
 }

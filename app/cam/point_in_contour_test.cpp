@@ -160,30 +160,43 @@ TEST(PointInContourTest, PreparedTesterAgreesWithTheListTest) {
   for (const DVVertexList& list : contours) {
     const CContourArray array(list);
     const CInsideTester tester(array);
+    // Rows and columns through vertices, arc ends and the contours' extremes, and points
+    // just off each vertex and edge midpoint, where rays touch arcs and pass vertices
+    // within the tolerances.
+    std::vector<TPoint2d> points;
     for (int iy = -20; iy <= 50; ++iy) {
-      for (int ix = -20; ix <= 120; ++ix) {
-        // Rows and columns through vertices, arc ends and the contours' extremes.
-        const TPoint2d p{ix * 0.125 - 0.5, iy * 0.125 - 2.0};
-        for (double tol : {1e-6, 5e-4}) {
-          CLogCapture listLog;
-          int onList = -1;
-          const int want = DVDrill::IsPointInContour(list, p, onList, tol);
-          const std::string wantLog = listLog.Text();
-          CLogCapture arrayLog;
-          int onArray = -1;
-          EXPECT_EQ(IsPointInContour(array, p, onArray, tol), want) << p.x << ", " << p.y;
-          EXPECT_EQ(onArray, onList) << p.x << ", " << p.y;
-          int onTester = -1;
-          EXPECT_EQ(tester.Test(p, onTester, tol), want) << p.x << ", " << p.y;
-          EXPECT_EQ(onTester, onList) << p.x << ", " << p.y;
-          EXPECT_EQ(Occurrences(arrayLog.Text(), "Repeat vertex found"), 2 * Occurrences(wantLog, "Repeat vertex found"));
-          EXPECT_EQ(Occurrences(arrayLog.Text(), "\n"), 2 * Occurrences(wantLog, "\n"));
-          ++compared;
+      for (int ix = -20; ix <= 120; ++ix) points.push_back({ix * 0.125 - 0.5, iy * 0.125 - 2.0});
+    }
+    const double offsets[] = {0, 5e-7, -5e-7, 1e-6, -1e-6, 5e-5, -5e-5, 1e-4, -1e-4, 5e-4, -5e-4, 2e-3};
+    for (int i = 1; i <= list.Length(); ++i) {
+      const TPoint2d v = list.Value(i)->pt;
+      const TPoint2d u = list.Value(i == 1 ? list.Length() : i - 1)->pt;
+      for (const TPoint2d& c : {v, TPoint2d{(u.x + v.x) / 2, (u.y + v.y) / 2}}) {
+        for (double dx : offsets) {
+          for (double dy : offsets) points.push_back({c.x + dx, c.y + dy});
         }
       }
     }
+    for (const TPoint2d& p : points) {
+      for (double tol : {1e-6, 5e-4}) {
+        CLogCapture listLog;
+        int onList = -1;
+        const int want = DVDrill::IsPointInContour(list, p, onList, tol);
+        const std::string wantLog = listLog.Text();
+        CLogCapture arrayLog;
+        int onArray = -1;
+        EXPECT_EQ(IsPointInContour(array, p, onArray, tol), want) << p.x << ", " << p.y;
+        EXPECT_EQ(onArray, onList) << p.x << ", " << p.y;
+        int onTester = -1;
+        EXPECT_EQ(tester.Test(p, onTester, tol), want) << p.x << ", " << p.y;
+        EXPECT_EQ(onTester, onList) << p.x << ", " << p.y;
+        EXPECT_EQ(Occurrences(arrayLog.Text(), "Repeat vertex found"), 2 * Occurrences(wantLog, "Repeat vertex found"));
+        EXPECT_EQ(Occurrences(arrayLog.Text(), "\n"), 2 * Occurrences(wantLog, "\n"));
+        ++compared;
+      }
+    }
   }
-  EXPECT_GT(compared, 150000);
+  EXPECT_GT(compared, 170000);
 }
 
 }  // namespace
