@@ -89,11 +89,11 @@ bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double sh
 // intersected with a ray that ends at shortEnd instead, which is far cheaper.
 template <class List, class EdgeAt>
 int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double tol, const EdgeAt& edgeAt,
-                  double shortEnd = kRayEnd) {
+                  double shortEnd = kRayEnd, bool knownClosed = false) {
   const double rayEnd = kRayEnd;
   onBoundary = 0;
   const int count = list.Length();
-  if (count < 2 || !IsSamePoint(RayVertex(list, 1).pt, RayVertex(list, count).pt)) return 0;
+  if (!knownClosed && (count < 2 || !IsSamePoint(RayVertex(list, 1).pt, RayVertex(list, count).pt))) return 0;
   if (count == 2) {
     const auto& v2 = RayVertex(list, 2);
     if (!v2.IsArc()) return 0;
@@ -272,13 +272,13 @@ int IsPointInContour(const CContourArray& list, const TPoint2d& p, int& onBounda
 CInsideTester::CInsideTester(const CContourArray& contour) : m_contour(contour) {
   const int count = contour.Length();
   if (count < 2) return;
-  m_edges.reserve(static_cast<std::size_t>(count - 1));
+  m_edges.resize(static_cast<std::size_t>(count - 1));
+  m_bClosed = IsArrayClosed(contour);
   m_yMin = m_xMin = 1e300;
   m_yMax = -1e300;
   for (int n = 1; n < count; ++n) {
     const TPoint2d& a = contour.Value(n).pt;
     const TContourVertex& vb = contour.Value(n + 1);
-    m_edges.push_back(CEdge::FromVertexArc(a, vb.pt, vb.arc));
     double yMin, yMax, xMin;
     RayReach(a, vb, yMin, yMax, xMin);
     m_yMin = std::min(m_yMin, yMin);
@@ -288,16 +288,32 @@ CInsideTester::CInsideTester(const CContourArray& contour) : m_contour(contour) 
   }
 }
 
+const CEdge& CInsideTester::Edge(int n) const {
+  CEdge& e = m_edges[static_cast<std::size_t>(n - 1)];
+  if (!e.m_pSegment && !e.m_pArc && !e.m_pCircle) {
+    const TContourVertex& vb = m_contour.Value(n + 1);
+    e = CEdge::FromVertexArc(m_contour.Value(n).pt, vb.pt, vb.arc);
+  }
+  return e;
+}
+
+TEdgeBox CInsideTester::Box(int n) const {
+  const TContourVertex& vb = m_contour.Value(n + 1);
+  if (vb.IsArc()) return TEdgeBox::Of(Edge(n));
+  const TPoint2d& a = m_contour.Value(n).pt;
+  return {std::min(a.x, vb.pt.x), std::min(a.y, vb.pt.y), std::max(a.x, vb.pt.x), std::max(a.y, vb.pt.y)};
+}
+
 int CInsideTester::Test(const TPoint2d& p, int& onBoundary, double tol) const {
-  const int count = m_contour.Length();
+  onBoundary = 0;
+  if (!m_bClosed) return 0;
   // A ray that misses every edge crosses none: the full test would count nothing.
-  if (count > 2 && !m_bRepeat && IsArrayClosed(m_contour) &&
+  if (m_contour.Length() > 2 && !m_bRepeat &&
       (p.y < m_yMin - kRayClearance || p.y > m_yMax + kRayClearance || p.x < m_xMin - kRayClearance)) {
-    onBoundary = 0;
     return 0;
   }
   auto edgeAt = [this](int n) -> const CEdge& { return Edge(n); };
   // A short ray ends just past the contour: with a ray a million units long every
   // crossing of an arc is too coarse for the double-precision pass.
-  return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt, std::min(m_xMin, p.x) - 1.0);
+  return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt, std::min(m_xMin, p.x) - 1.0, true);
 }

@@ -4,6 +4,7 @@
 
 #include "app/cam/contour_array.h"
 #include "app/cam/edge.h"
+#include "app/cam/edge_box.h"
 
 /// A closed contour made ready for many inside tests (the pieces of a union are all
 /// tested against the same contour): its edges built once, and the band of y and the
@@ -15,18 +16,21 @@ class CInsideTester {
 
   /// As DVDrill::IsPointInContour on the contour.
   int Test(const TPoint2d& p, int& onBoundary, double tolerance) const;
-  /// Edge n, from vertex n to vertex n + 1.
-  const CEdge& Edge(int n) const { return m_edges[static_cast<std::size_t>(n - 1)]; }
+  /// Edge n, from vertex n to vertex n + 1, built when first asked for.
+  const CEdge& Edge(int n) const;
+  /// TEdgeBox::Of(Edge(n)), without building a straight edge for it.
+  TEdgeBox Box(int n) const;
   const CContourArray& Contour() const { return m_contour; }
 
  private:
   const CContourArray& m_contour;
-  std::vector<CEdge> m_edges;
+  mutable std::vector<CEdge> m_edges;  // empty until built
   double m_yMin = 0.0;
   double m_yMax = 0.0;
   double m_xMin = 0.0;
   // Repeated vertices make the full test refuse with a warning; it must still see them.
   bool m_bRepeat = false;
+  bool m_bClosed = false;
 };
 
 /// As DVDrill::IsPointInContour on a contour held by value.

@@ -88,14 +88,13 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   const int n2 = m_s2.Length() - 1;
   std::vector<TEdgeBox> boxes2;
   boxes2.reserve(static_cast<std::size_t>(std::max(n2, 0)));
-  for (int j = 1; j <= n2; ++j) boxes2.push_back(TEdgeBox::Of(m_tester2->Edge(j)));
+  for (int j = 1; j <= n2; ++j) boxes2.push_back(m_tester2->Box(j));
   for (int i = 1; i <= n1; ++i) {
-    const CEdge& e1 = m_tester1->Edge(i);
-    const TEdgeBox box1 = TEdgeBox::Of(e1);
+    const TEdgeBox box1 = m_tester1->Box(i);
     for (int j = 1; j <= n2; ++j) {
       if (!box1.Overlaps(boxes2[static_cast<std::size_t>(j - 1)], 1e-3)) continue;
       CInterCurve ic;
-      if (!ic.Perform(e1, m_tester2->Edge(j), 1, 1e-6)) continue;
+      if (!ic.Perform(m_tester1->Edge(i), m_tester2->Edge(j), 1, 1e-6)) continue;
       for (int k = 0; k < ic.myNbInnerPoints; ++k) {
         CInterPoint p;
         p.x = ic.myInnerPoints[k].x;
