@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/cam/arc.h"
 #include "app/cam/drill.h"
 #include "app/cam/edge_box.h"
 #include "app/cam/inter_curve.h"
@@ -31,6 +32,26 @@ CEdge PieceEdge(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
   TArcData a = arc;
   if (IsNearPoint(from, to, kSnap)) a.nSense = SENSE_LINE;
   return CEdge::FromVertexArc(from, to, a);
+}
+
+// Midpoint and length of PieceEdge(from, to, arc) computed as the edge computes them,
+// without allocating it: the many pieces of a union are mostly straight or plain arcs.
+// A full circle (ends within 5e-4, at the very limit of the short-piece test) still
+// goes through the edge.
+bool IsStraightPiece(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  return arc.nSense == SENSE_LINE || IsNearPoint(from, to, kSnap);
+}
+
+TPoint2d PieceMidPoint(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  if (IsStraightPiece(from, to, arc)) return {(from.x + to.x) / 2, (from.y + to.y) / 2};
+  if (IsSamePoint(from, to, kVertexSnap)) return PieceEdge(from, to, arc).GetMidPoint();
+  return CArc(from, to, arc).GetMidPoint();
+}
+
+double PieceLength(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  if (IsStraightPiece(from, to, arc)) return Distance(from, to);
+  if (IsSamePoint(from, to, kVertexSnap)) return PieceEdge(from, to, arc).Length();
+  return CArc(from, to, arc).Length();
 }
 
 }  // namespace
@@ -147,7 +168,7 @@ static void RemoveDuplicateInterPoints(CInterPointList& points) {
 
 double CPolyBoolCalc::LengthAlongEdge(const CContourArray& contour, int edge, const TPoint2d& p) const {
   if (edge < 1 || edge >= contour.Length()) return 0.0;
-  return PieceEdge(contour.Value(edge).pt, p, contour.Value(edge + 1).arc).Length();
+  return PieceLength(contour.Value(edge).pt, p, contour.Value(edge + 1).arc);
 }
 
 void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointList& a, CInterPointList& b) const {
@@ -177,11 +198,11 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
 int CPolyBoolCalc::PieceProperty(const CContourArray& contour, int edge, const TPoint2d& from, const TPoint2d& to,
                                  const CInsideTester& other) const {
   const TArcData& arc = contour.Value(edge + 1).arc;
-  const TPoint2d mid = PieceEdge(from, to, arc).GetMidPoint();
+  const TPoint2d mid = PieceMidPoint(from, to, arc);
   int onBoundary = 0;
   int inside = other.Test(mid, onBoundary, 1e-6);
   if (onBoundary) {
-    const TPoint2d quarter = PieceEdge(from, mid, arc).GetMidPoint();
+    const TPoint2d quarter = PieceMidPoint(from, mid, arc);
     inside = other.Test(quarter, onBoundary, 1e-6);
   }
   if (onBoundary) return PIECE_ON;
