@@ -119,7 +119,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
     if (std::fabs(a.y - b.y) <= 1e-8 && !vb.IsArc()) {
       if (n == 1) wrapCheck = false;
       // Off the edge's box by the clearance the point cannot lie on the edge; the
-      // position test is the costly part of most inside tests.
+      // position test is the costly step of most inside tests.
       const bool clear = std::fabs(p.y - a.y) > kRayClearance || p.x < std::min(a.x, b.x) - kRayClearance ||
                          p.x > std::max(a.x, b.x) + kRayClearance;
       if (!clear && CSegment(a, b).PointPosition(p) == 0) {

@@ -6,8 +6,8 @@
 #include "app/cam/edge.h"
 #include "app/cam/edge_box.h"
 
-/// A closed contour made ready for many inside tests (the pieces of a union are all
-/// tested against the same contour): its edges built once, and the band of y and the
+/// A closed contour made ready for many inside tests (a union tests every stretch of
+/// one contour against the other): its edges built once, and the band of y and the
 /// leftmost x that any edge can reach, so that a point whose ray misses every edge is
 /// answered without looking at them.
 class CInsideTester {

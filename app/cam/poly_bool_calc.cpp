@@ -35,21 +35,21 @@ CEdge PieceEdge(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
 }
 
 // Midpoint and length of PieceEdge(from, to, arc) computed as the edge computes them,
-// without allocating it: the many pieces of a union are mostly straight or plain arcs.
-// A full circle (ends within 5e-4, at the very limit of the short-piece test) still
-// goes through the edge.
-bool IsStraightPiece(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+// without allocating it: most spans a union tests are straight or plain arcs. A full
+// circle (ends within 5e-4, at the very limit of the short-span test) still goes
+// through the edge.
+bool IsStraightSpan(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
   return arc.nSense == SENSE_LINE || IsNearPoint(from, to, kSnap);
 }
 
-TPoint2d PieceMidPoint(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
-  if (IsStraightPiece(from, to, arc)) return {(from.x + to.x) / 2, (from.y + to.y) / 2};
+TPoint2d SpanMidPoint(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  if (IsStraightSpan(from, to, arc)) return {(from.x + to.x) / 2, (from.y + to.y) / 2};
   if (IsSamePoint(from, to, kVertexSnap)) return PieceEdge(from, to, arc).GetMidPoint();
   return CArc(from, to, arc).GetMidPoint();
 }
 
-double PieceLength(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
-  if (IsStraightPiece(from, to, arc)) return Distance(from, to);
+double SpanLength(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  if (IsStraightSpan(from, to, arc)) return Distance(from, to);
   if (IsSamePoint(from, to, kVertexSnap)) return PieceEdge(from, to, arc).Length();
   return CArc(from, to, arc).Length();
 }
@@ -168,7 +168,7 @@ static void RemoveDuplicateInterPoints(CInterPointList& points) {
 
 double CPolyBoolCalc::LengthAlongEdge(const CContourArray& contour, int edge, const TPoint2d& p) const {
   if (edge < 1 || edge >= contour.Length()) return 0.0;
-  return PieceLength(contour.Value(edge).pt, p, contour.Value(edge + 1).arc);
+  return SpanLength(contour.Value(edge).pt, p, contour.Value(edge + 1).arc);
 }
 
 void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointList& a, CInterPointList& b) const {
@@ -198,11 +198,11 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
 int CPolyBoolCalc::PieceProperty(const CContourArray& contour, int edge, const TPoint2d& from, const TPoint2d& to,
                                  const CInsideTester& other) const {
   const TArcData& arc = contour.Value(edge + 1).arc;
-  const TPoint2d mid = PieceMidPoint(from, to, arc);
+  const TPoint2d mid = SpanMidPoint(from, to, arc);
   int onBoundary = 0;
   int inside = other.Test(mid, onBoundary, 1e-6);
   if (onBoundary) {
-    const TPoint2d quarter = PieceMidPoint(from, mid, arc);
+    const TPoint2d quarter = SpanMidPoint(from, mid, arc);
     inside = other.Test(quarter, onBoundary, 1e-6);
   }
   if (onBoundary) return PIECE_ON;
@@ -218,16 +218,16 @@ void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& othe
   const int edgeCount = contour.Length() - 1;
   auto edgeOf = [first](const CInterPoint& p) { return first ? p.nEdge1 : p.nEdge2; };
   auto atVertexOf = [first](const CInterPoint& p) { return first ? p.bAtVertex1 : p.bAtVertex2; };
-  // The piece after one point is often the piece before the next: test it once.
-  struct TPieceSeen {
+  // The span after one point is often the span before the next: test it once.
+  struct TSpanSeen {
     int edge;
     TPoint2d from, to;
     int property;
   };
-  std::vector<TPieceSeen> seen;
+  std::vector<TSpanSeen> seen;
   seen.reserve(2 * list.size());
-  auto piece = [&](int edge, const TPoint2d& from, const TPoint2d& to) {
-    for (const TPieceSeen& s : seen) {
+  auto span = [&](int edge, const TPoint2d& from, const TPoint2d& to) {
+    for (const TSpanSeen& s : seen) {
       if (s.edge == edge && s.from.x == from.x && s.from.y == from.y && s.to.x == to.x && s.to.y == to.y) {
         return s.property;
       }
@@ -248,17 +248,17 @@ void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& othe
     const bool isOpenEnd = !closed && k == n - 1 && edge == edgeCount && atVertexOf(p);
     if (!isOpenStart) {
       const TPoint2d from = (edgeOf(r) == edge && r.nOrder < p.nOrder) ? r.Point() : contour.Value(edge).pt;
-      before = piece(edge, from, pt);
+      before = span(edge, from, pt);
     }
     if (!isOpenEnd) {
       if (!atVertexOf(p)) {
         const TPoint2d to = (edgeOf(nx) == edge && nx.nOrder > p.nOrder) ? nx.Point() : contour.Value(edge + 1).pt;
-        after = piece(edge, pt, to);
+        after = span(edge, pt, to);
       } else {
         const int next = edge >= edgeCount ? 1 : edge + 1;
         const TPoint2d from = contour.Value(next).pt;
         const TPoint2d to = edgeOf(nx) == next ? nx.Point() : contour.Value(next + 1).pt;
-        after = piece(next, from, to);
+        after = span(next, from, to);
       }
     }
     int type = IPT_UNKNOWN;
