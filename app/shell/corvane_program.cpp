@@ -13,6 +13,7 @@
 #include "app/shell/core/crash_handler.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
+#include "app/shell/core/layer_para_table.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/view_process_host.h"
@@ -180,6 +181,7 @@ bool CCorvaneProgram::Start() {
   frameServices.programDir = m_app->ProgramDir();
   frameServices.cutter = &m_app->Cutter();
   frameServices.stopStatusMonitor = [this] { StopStatusMonitor(); };
+  frameServices.applyLayerParameters = [this] { m_app->Cutter().SetCutParameters(m_app->LayerParaTable().m_layers); };
   // Read from the panel's own settings file, so a site changes it without a new build.
   frameServices.settingsPassword = LoadSettingsPassword(m_app->ProgramDir());
   frameServices.dispatch = [this](int id) {
