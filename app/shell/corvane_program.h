@@ -50,6 +50,8 @@ class CCorvaneProgram {
   CCorvaneView& View() { return *m_view; }
   CMainFrame& Frame() { return *m_frame; }
   IPromptService& Prompts() { return *m_prompts; }
+  /// The cutting status monitor (null before the start).
+  DVVisitor* StatusMonitor() { return m_statusMonitor.get(); }
 
  private:
   void LogStartupFacts();
