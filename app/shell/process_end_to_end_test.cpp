@@ -272,11 +272,6 @@ TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
   ASSERT_NE(app.Cutter().Mcc(), nullptr);
   app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
 
-  // The simulated controller reports its motors in open loop once homing has killed
-  // them; this machine is set to ignore that bit ("I%d02"), or the status monitor's
-  // motion-error report would stop every job.
-  for (const char* ignore : {"I102=1", "I202=1", "I302=1"}) app.Cutter().Mcc()->Send(ignore);
-
   // 4: "Layer2" selects that layer's contours; Start cuts them alone.
   QToolButton* layer2Button = frame.Ribbon()->Button(kLayer2Button);
   ASSERT_NE(layer2Button, nullptr);
