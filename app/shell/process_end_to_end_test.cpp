@@ -77,7 +77,7 @@ double PointToSegment(double px, double py, const TPoint2d& a, const TPoint2d& b
   return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
 }
 
-// Distance of a point to a contour shifted by (ox, oy); an arc piece counts as its circle.
+// Distance of a point to a contour shifted by (ox, oy); an arc counts as its whole circle.
 double PointToContour(double px, double py, const DVVertexList& list, double ox, double oy) {
   double best = 1e300;
   for (int i = 2; i <= list.Length(); ++i) {
