@@ -143,12 +143,6 @@ class ProcessEndToEnd : public shell::test::ProgramTest {
     shell::test::WriteFile(home / "GlobalPara.ini",
                            "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
                            "CheckProcessFinishHome=0\r\n");
-    // The board lies below the X axis (KiCad's coordinates), the stage's cut range on
-    // both sides of the work origin.
-    const std::string device = cv_testing::ReadFile(home / "PrefDev.ini");
-    const std::string range = "[MCC]\r\nCutRangeLeft=-400\r\nCutRangeTop=400\r\nCutRangeRight=400\r\nCutRangeBottom=-400\r\n";
-    ASSERT_EQ(device.rfind("[MCC]", 0), 0u);
-    shell::test::WriteFile(home / "PrefDev.ini", range + device.substr(device.find('\n') + 1));
     Machine::Instance().ClearMarked();
   }
   void TearDown() override {
