@@ -5,12 +5,12 @@
 // their outlines (outline:1), and sets the memory the read took against the contour
 // data it produced:
 // - peak_MB is the growth of resident memory over what the process held just before
-//   the read: before each read the heap's free pages go back to the system
+//   the read: before it the heap's free pages go back to the system
 //   (malloc_trim), the kernel's high-water mark is reset (writing "5" to
 //   /proc/self/clear_refs) and VmRSS noted; after the read, VmHWM less that. So the
-//   program's start-up, the generated text and earlier runs do not count. The largest
-//   growth of the iterations is reported. Where the mark cannot be reset, ru_maxrss
-//   less the memory before the read stands in (an upper bound).
+//   program's start-up, the generated text and earlier runs do not count. This read
+//   runs once, untimed, before the timed ones. Where the mark cannot be reset,
+//   ru_maxrss less the memory before the read stands in (an upper bound).
 // - contour_data_MB is what the read contours hold in their plain form: 24 bytes per
 //   vertex (x, y and bulge as doubles) of each outline and each kept centre line, and
 //   40 bytes per contour (start and count of both vertex ranges, D code and polarity).
@@ -159,24 +159,20 @@ void BM_ReadGerber10MB(benchmark::State& state) {
   const int outline = static_cast<int>(state.range(0));
   const std::string text = MakeGerber(10u << 20);
   const auto path = WriteTemp("camfiles_bench_10mb.gbr", text);
-  TReadResult last;
-  long peakKb = 0;
+  // The peak is taken on a read of its own before the timed ones, which (as before)
+  // reuse the heap the reads before them freed.
+  const bool restarted = RestartPeak();
+  const long startKb = StatusKb("VmRSS:");
+  TReadResult last = ReadFile(path, outline);
+  long endKb = StatusKb("VmHWM:");
+  if (!restarted) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    endKb = usage.ru_maxrss;
+  }
+  const long peakKb = endKb - startKb;
   for (auto _ : state) {
-    // The peak is taken around the read only; its bookkeeping is not timed.
-    state.PauseTiming();
-    const bool restarted = RestartPeak();
-    const long startKb = StatusKb("VmRSS:");
-    state.ResumeTiming();
     last = ReadFile(path, outline);
-    state.PauseTiming();
-    long endKb = StatusKb("VmHWM:");
-    if (!restarted) {
-      rusage usage{};
-      getrusage(RUSAGE_SELF, &usage);
-      endKb = usage.ru_maxrss;
-    }
-    peakKb = std::max(peakKb, endKb - startKb);
-    state.ResumeTiming();
     if (last.contours < 0) state.SkipWithError("read failed");
   }
   const double dataBytes =
