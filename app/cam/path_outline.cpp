@@ -132,6 +132,11 @@ Handle(DVPolyVertex) CopyOf(const Handle(DVPolyVertex)& v) { return new DVPolyVe
 // an outline last-pushed-first.
 class CVertexStack {
  public:
+  // A stroke of n centre-line points pushes at most 2n; one allocation instead of a
+  // growing buffer for each of the many small contours of a board.
+  explicit CVertexStack(int centreLinePoints) {
+    m_items.reserve(2 * static_cast<size_t>(std::max(centreLinePoints, 1)));
+  }
   void Push(const TPoint2d& p, const TArcData& arc = {}) { m_items.push_back({p, arc}); }
   void EmptyInto(DVDrill& drill) {
     while (!m_items.empty()) {
@@ -221,7 +226,7 @@ void DVDrill::BuildRoundPathOutline(bool closed) {
   const int n = line.Length();
   auto p = [&line](int i) { return line.Value(i)->pt; };
   auto cwAbout = [](const TPoint2d& c) { return TArcData{SENSE_CW, c.x, c.y}; };
-  CVertexStack right;
+  CVertexStack right(n);
 
   const TOutlineSegment l1 = OffsetSegment(p(1), p(2), -r);
   const TOutlineSegment r1 = OffsetSegment(p(1), p(2), r);
@@ -268,7 +273,7 @@ void DVDrill::BuildRectPathOutline(bool closed) {
   const DVVertexList& line = m_seqCenterLine;
   const int n = line.Length();
   auto p = [&line](int i) { return line.Value(i)->pt; };
-  CVertexStack right;
+  CVertexStack right(n);
 
   TSweptCorners c1;
   SweptRectCorners(a, b, p(1), p(2), c1);

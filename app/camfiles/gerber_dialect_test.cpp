@@ -276,6 +276,29 @@ TEST(GerberDialectTest, ArcTracksAreOutlinedAlongTheirArcs) {
     }
     EXPECT_TRUE(reachesMiddle);
   }
+  // A track of a line, an arc and a line keeps its whole centre line as drawn (points,
+  // senses, centre) beside an outline that follows the arc through chords.
+  {
+    DialectReader r;
+    ASSERT_EQ(r.Read(std::string(kHeader) +
+                         "%ADD10C,0.2*%\nD10*\nG75*\nX0Y0D02*\nX10000Y0D01*\n"
+                         "G03X0Y10000I-10000J0D01*\nG01X-10000Y10000D01*\nM02*\n",
+                     1),
+              1);
+    auto drills = r.Drills();
+    ASSERT_EQ(drills.size(), 1u);
+    const DVVertexList& line = drills[0]->m_seqCenterLine;
+    ExpectPoints(line, {{0, 0}, {1, 0}, {0, 1}, {-1, 1}}, "centre line");
+    const int senses[] = {SENSE_LINE, SENSE_LINE, SENSE_CCW, SENSE_LINE};
+    for (int k = 1; k <= line.Length(); ++k) EXPECT_EQ(line.Value(k)->arc.nSense, senses[k - 1]) << k;
+    EXPECT_NEAR(line.Value(3)->arc.fCx, 0.0, 1e-9);
+    EXPECT_NEAR(line.Value(3)->arc.fCy, 0.0, 1e-9);
+    EXPECT_EQ(drills[0]->m_bOutlineBuilt, 1);
+    EXPECT_GT(drills[0]->m_seqVertex.Length(), 20);  // the chords of both flanks
+    for (const Handle(DVPolyVertex)& v : drills[0]->m_seqVertex) {
+      for (const Handle(DVPolyVertex)& c : line) EXPECT_NE(v.get(), c.get());  // no vertex shared
+    }
+  }
   // In centre-line mode the arc stays one arc vertex.
   {
     DialectReader r;

@@ -47,15 +47,15 @@ constexpr double kArcChordTolerance = 5e-4;
 // Chords per full turn at most, so a huge radius cannot blow the list up.
 constexpr double kMaxChordsPerTurn = 1024;
 
-// Replaces each arc vertex of a centre line by straight vertices along its arc; a
-// full circle becomes a closed polygon.
-void ChordArcs(DVVertexList& line) {
-  DVVertexList out;
+// Appends the centre line to `out` with each arc vertex replaced by straight vertices
+// along its arc; a full circle becomes a closed polygon. Straight vertices are shared,
+// not copied: the outline is built from their points only.
+void ChordArcs(const DVVertexList& line, DVVertexList& out) {
   TPoint2d prev{};
   bool first = true;
   for (const Handle(DVPolyVertex)& v : line) {
     if (first || !v->IsArc()) {
-      out.Append(first ? v : new DVPolyVertex(v->pt));
+      out.Append(v);
       prev = v->pt;
       first = false;
       continue;
@@ -79,7 +79,6 @@ void ChordArcs(DVVertexList& line) {
     out.Append(new DVPolyVertex(v->pt));
     prev = v->pt;
   }
-  line = out;
 }
 
 }  // namespace
@@ -147,7 +146,7 @@ double CGerberFile::ConvertCoordinate(char axis, double v, size_t taken) const {
 }
 
 int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& records) {
-  m_strText = std::string(text);
+  m_strText.assign(text);  // keeps its buffer from line to line
   auto newRecord = [&]() {
     TGerberCmd cmd;
     cmd.nPolarity = m_pJob->GetCurrentImage()->GetCurrentLayer()->m_nPolarity;
@@ -502,18 +501,21 @@ void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request)
           if (drill->m_bFlash || request.bPathOutline) {
             if (!drill->m_bFlash && HasArcVertex(drill->m_seqCenterLine)) {
               // The outline follows the arcs through chords; the centre line kept
-              // with the contour (and saved with the job) keeps its arcs.
-              DVVertexList arcs = drill->m_seqCenterLine;
-              ChordArcs(drill->m_seqCenterLine);
+              // with the contour (and saved with the job) keeps its arcs. The lists
+              // trade nodes instead of copying them: large boards hold millions.
+              DVVertexList arcs;
+              arcs.Append(drill->m_seqCenterLine);
+              ChordArcs(arcs, drill->m_seqCenterLine);
               drill->BuildPathOutline();
-              drill->m_seqCenterLine = arcs;
+              drill->m_seqCenterLine.Clear();
+              drill->m_seqCenterLine.Append(arcs);
             } else {
               drill->BuildPathOutline();
             }
           } else {
             // Drawn tracks are kept as their centre lines, without their width.
-            drill->m_seqVertex = drill->m_seqCenterLine;
-            drill->m_seqCenterLine.Clear();
+            drill->m_seqVertex.Clear();
+            drill->m_seqVertex.Append(drill->m_seqCenterLine);
             drill->m_nDCode = 0;
           }
         } else if (!IsFullCircle(drill->m_seqVertex)) {
@@ -550,6 +552,9 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   CLogger* log = Log();
   log->WriteParseBegin();
 
+  // Made once: a literal passed for each line would allocate a string twice a line.
+  static const std::string kBlockBegin = "\n======================BEGIN=========================\n";
+  static const std::string kBlockEnd = "====================END==========================\n";
   TModalState state;
   std::vector<TGerberCmd> records;
   std::string line;
@@ -575,7 +580,7 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
       m_strPending.clear();
     }
     m_nBlockEndLine = m_nLine;
-    log->WriteText("\n======================BEGIN=========================\n");
+    log->WriteText(kBlockBegin);
     log->WriteLine(CLogger::TEST, "Line %d:[%s]", m_nLine, text.c_str());
     records.clear();
     int parsed = ParseLine(text, records);
@@ -591,7 +596,7 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
       }
       if (stop) break;
     }
-    log->WriteText("====================END==========================\n");
+    log->WriteText(kBlockEnd);
   }
   if (!stop && (!m_strPending.empty() || m_bInParam)) {
     // The data ends inside a block: the file was cut short or is no Gerber file.

@@ -1,7 +1,20 @@
 // Reading speed of the Gerber reader.
 //
 // BM_ReadGerber10MB reads a generated file of about 10 MB (tracks, arcs, flashes of
-// circle, rectangle and macro apertures) and reports the peak resident memory.
+// circle, rectangle and macro apertures) with tracks as centre lines (outline:0) or with
+// their outlines (outline:1), and sets the memory the read took against the contour
+// data it produced:
+// - peak_MB is the growth of resident memory over what the process held just before
+//   the read: before it the heap's free pages go back to the system
+//   (malloc_trim), the kernel's high-water mark is reset (writing "5" to
+//   /proc/self/clear_refs) and VmRSS noted; after the read, VmHWM less that. So the
+//   program's start-up, the generated text and earlier runs do not count. This read
+//   runs once, untimed, before the timed ones. Where the mark cannot be reset,
+//   ru_maxrss less the memory before the read stands in (an upper bound).
+// - contour_data_MB is what the read contours hold in their plain form: 24 bytes per
+//   vertex (x, y and bulge as doubles) of each outline and each kept centre line, and
+//   40 bytes per contour (start and count of both vertex ranges, D code and polarity).
+// - peak_over_data is their ratio, the figure the goal (<= 1.5) is set on.
 //
 // BM_ReadGerberBoard reads a generated board of the kind CAD tools write (30,000
 // tracks, 5,000 pads, ten copper regions of 5,000 vertices drawn with an aperture)
@@ -13,23 +26,29 @@
 // command line, side by side in one run: `gerbv -x rs274x -o /dev/null board.gbr`,
 // less the time gerbv takes for a file with one flash (its start-up). The counter
 // gerbv_over_ours is gerbv's reading time divided by ours. The benchmark skips itself
-// when gerbv is not installed (apt-get install gerbv).
+// when gerbv is not installed (apt-get install gerbv). BM_ReadGerber10MBVsGerbv does the
+// same with the 10 MB file.
 //
 // BM_MergeApertures20000 reads 20,000 distinct aperture definitions with aperture
 // merging on: every definition is looked up among the ones before it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/cam/drill.h"
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/prj_interface_fake.h"
@@ -53,15 +72,54 @@ std::filesystem::path WriteTemp(const std::string& name, const std::string& text
   return path;
 }
 
-size_t CountContours(const DVJobData& job) {
-  size_t contours = 0;
-  for (const Handle(DVImage)& image : job.m_seqImages)
-    for (const Handle(DVLayer)& layer : image->m_seqLayers) contours += static_cast<size_t>(layer->m_seqDrill.Length());
-  return contours;
+// What a read produced: its contours and their vertices (outlines and centre lines).
+struct TReadResult {
+  long contours = -1;  // -1 when the read failed
+  size_t vertices = 0;
+};
+
+// Plain-form sizes of the contour data (see the top of the file).
+constexpr double kVertexBytes = 3 * sizeof(double);
+constexpr double kContourBytes = 40;
+
+void CountContours(const DVJobData& job, TReadResult& result) {
+  result.contours = 0;
+  result.vertices = 0;
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      result.contours += layer->m_seqDrill.Length();
+      for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+        const Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+        if (drill.IsNull()) continue;
+        result.vertices += static_cast<size_t>(drill->m_seqVertex.Length() + drill->m_seqCenterLine.Length());
+      }
+    }
+  }
 }
 
-// Reads one file; the number of contours read, or -1 when the read failed.
-long ReadFile(const std::filesystem::path& path, int pathOutline, int merge = 0) {
+// One value in kB of /proc/self/status ("VmRSS:", "VmHWM:"), 0 when missing.
+long StatusKb(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, key.size(), key) == 0) return std::atol(line.c_str() + key.size());
+  }
+  return 0;
+}
+
+// Returns free heap pages to the system and restarts the resident high-water mark;
+// false when the mark cannot be reset (older kernels, restricted /proc).
+bool RestartPeak() {
+  malloc_trim(0);
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.close();
+  return !clear.fail();
+}
+
+// Reads one file.
+TReadResult ReadFile(const std::filesystem::path& path, int pathOutline, int merge = 0) {
+  TReadResult result;
   CTestPrjSpec app;
   DVJobData job;
   CGerberFile reader(&app);
@@ -70,8 +128,8 @@ long ReadFile(const std::filesystem::path& path, int pathOutline, int merge = 0)
   request.nFileKind = CAMFILE_GERBER;
   request.bPathOutline = pathOutline;
   request.bMergeApertures = merge;
-  if (!reader.Read(job, request)) return -1;
-  return static_cast<long>(CountContours(job));
+  if (reader.Read(job, request)) CountContours(job, result);
+  return result;
 }
 
 std::string MakeGerber(size_t targetBytes) {
@@ -98,21 +156,37 @@ std::string MakeGerber(size_t targetBytes) {
 
 void BM_ReadGerber10MB(benchmark::State& state) {
   QuietLog();
+  const int outline = static_cast<int>(state.range(0));
   const std::string text = MakeGerber(10u << 20);
   const auto path = WriteTemp("camfiles_bench_10mb.gbr", text);
-  long contours = 0;
-  for (auto _ : state) {
-    contours = ReadFile(path, 0);
-    if (contours < 0) state.SkipWithError("read failed");
+  // The peak is taken on a read of its own before the timed ones, which (as before)
+  // reuse the heap the reads before them freed.
+  const bool restarted = RestartPeak();
+  const long startKb = StatusKb("VmRSS:");
+  TReadResult last = ReadFile(path, outline);
+  long endKb = StatusKb("VmHWM:");
+  if (!restarted) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    endKb = usage.ru_maxrss;
   }
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  const long peakKb = endKb - startKb;
+  for (auto _ : state) {
+    last = ReadFile(path, outline);
+    if (last.contours < 0) state.SkipWithError("read failed");
+  }
+  const double dataBytes =
+      static_cast<double>(last.vertices) * kVertexBytes + static_cast<double>(last.contours) * kContourBytes;
+  const double peakBytes = static_cast<double>(peakKb) * 1024.0;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-  state.counters["contours"] = static_cast<double>(contours);
-  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["contours"] = static_cast<double>(last.contours);
+  state.counters["vertices"] = static_cast<double>(last.vertices);
+  state.counters["peak_MB"] = peakBytes / (1 << 20);
+  state.counters["contour_data_MB"] = dataBytes / (1 << 20);
+  state.counters["peak_over_data"] = dataBytes > 0 ? peakBytes / dataBytes : 0;
   std::filesystem::remove(path);
 }
-BENCHMARK(BM_ReadGerber10MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadGerber10MB)->ArgNames({"outline"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Coordinates in micrometres for the 4.6 format of the board.
 long Um(double mm) { return std::lround(mm * 1e6); }
@@ -192,7 +266,7 @@ void BM_ReadGerberBoard(benchmark::State& state) {
   const auto path = WriteTemp("camfiles_bench_board.gbr", Board());
   long contours = 0;
   for (auto _ : state) {
-    contours = ReadFile(path, outline);
+    contours = ReadFile(path, outline).contours;
     if (contours < 0) state.SkipWithError("read failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(Board().size()));
@@ -225,10 +299,11 @@ double RunGerbv(const std::filesystem::path& file) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ReadGerberBoardVsGerbv(benchmark::State& state) {
+// Our read of `text` against gerbv's, both in wall time (see the top of the file).
+void ReadAgainstGerbv(benchmark::State& state, const std::string& text, const char* fileName) {
   QuietLog();
   const int outline = static_cast<int>(state.range(0));
-  const auto path = WriteTemp("camfiles_bench_board_peer.gbr", Board());
+  const auto path = WriteTemp(fileName, text);
   const auto empty = WriteTemp("camfiles_bench_one_flash.gbr",
                                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\nM02*\n");
   if (RunGerbv(empty) < 0) {
@@ -238,7 +313,7 @@ void BM_ReadGerberBoardVsGerbv(benchmark::State& state) {
   double ours = 0, peer = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (ReadFile(path, outline) < 0) state.SkipWithError("read failed");
+    if (ReadFile(path, outline).contours < 0) state.SkipWithError("read failed");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(seconds);
     ours += seconds;
@@ -253,7 +328,23 @@ void BM_ReadGerberBoardVsGerbv(benchmark::State& state) {
   std::filesystem::remove(path);
   std::filesystem::remove(empty);
 }
+
+void BM_ReadGerberBoardVsGerbv(benchmark::State& state) {
+  ReadAgainstGerbv(state, Board(), "camfiles_bench_board_peer.gbr");
+}
 BENCHMARK(BM_ReadGerberBoardVsGerbv)
+    ->ArgNames({"outline"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+void BM_ReadGerber10MBVsGerbv(benchmark::State& state) {
+  static const std::string text = MakeGerber(10u << 20);
+  ReadAgainstGerbv(state, text, "camfiles_bench_10mb_peer.gbr");
+}
+BENCHMARK(BM_ReadGerber10MBVsGerbv)
     ->ArgNames({"outline"})
     ->Arg(0)
     ->Arg(1)
@@ -283,7 +374,7 @@ void BM_MergeApertures20000(benchmark::State& state) {
   const std::string text = MakeApertures(20000);
   const auto path = WriteTemp("camfiles_bench_apertures.gbr", text);
   for (auto _ : state) {
-    if (ReadFile(path, 0, 1) < 0) state.SkipWithError("read failed");
+    if (ReadFile(path, 0, 1).contours < 0) state.SkipWithError("read failed");
   }
   state.SetItemsProcessed(state.iterations() * 20000);
   std::filesystem::remove(path);
