@@ -3,7 +3,8 @@
 # labelled with the folder's path, so `ctest -L engine/database` runs one area.
 #
 # Build speed. Every library and test program made here is a unity build: its .cpp
-# files are compiled in batches of about CV_UNITY_KB kilobytes of source, in folder
+# files are compiled in batches of about CV_UNITY_KB kilobytes of source
+# (CV_UNITY_TEST_KB for test programs), in folder
 # order, one translation unit per batch (build/<kind>/<folder>/CMakeFiles/
 # <target>.dir/Unity/unity_bN_cxx.cxx). The sanitizers make every inline function a
 # translation unit uses expensive to compile, and a batch compiles each of them once
@@ -23,8 +24,8 @@
 #   batch included <map> breaks when the batches shift. Outside headers may bring
 #   names of their own into the batch (OpenCASCADE declares a global IsDigit).
 # To diagnose, the unity_bN_cxx.cxx named by the error lists the files of the batch;
-# `cmake -DCV_UNITY=OFF` builds every file on its own, `-DCV_UNITY_KB=0` puts each
-# target in one batch (every clash of a folder at once). To fix, rename the clashing
+# `cmake -DCV_UNITY=OFF` builds every file on its own, `-DCV_UNITY_KB=0
+# -DCV_UNITY_TEST_KB=0` puts each target in one batch (every clash of a folder at once). To fix, rename the clashing
 # name (preferred), or keep a file out of the batches with the NO_UNITY argument of
 # cv_library/cv_test (`cv_library(NAME x NO_UNITY odd_one.cpp)`).
 
