@@ -134,22 +134,46 @@ void GxDbPolyline::Tessellate(GxPaintBuf& buf) const {
   buf.entityRunEnd = buf.runCount;
 }
 
+namespace {
+// Fit 0 without widths draws its fitted run and nothing else, so the box of that
+// run follows from the vertices and bulges without tessellating: every drawing
+// load measures every polyline. False when the run must be made after all.
+bool BulgeRunExtents(const GxDbPolyline& p, GxExtents& box) {
+  if (p.fitType != kFitBulge || (p.plineFlags & GxDbPolyline::kPlWidths) || p.Count() < 2) return false;
+  thread_local std::vector<FitVertex> vertices;
+  vertices.clear();
+  vertices.reserve(p.Count());
+  for (const GxVertex* v = p.First(); v; v = v->NextVertex()) vertices.push_back({v->x, v->y, v->value});
+  FitSource src;
+  src.vertices = vertices.data();
+  src.count = vertices.size();
+  src.closed = p.IsClosed();
+  std::uint64_t count = 0;
+  return FitBulgeExtents(src, box, count) && count >= 2;
+}
+}  // namespace
+
 double GxDbPolyline::UpdateExtents() {
   flags &= ~gx::kEntChanged;
-  GxPaintBuf& buf = SharedBuf();
-  buf.Reset();
-  buf.curveRes = ResFor(kMeasureRes, fitType);
-  Tessellate(buf);
-  if (IsArcFit(fitType)) {
+  GxExtents box;
+  if (BulgeRunExtents(*this, box)) {
     length = ComputeLength();
     area = ComputeArea();
   } else {
-    length = PaintGetLength(buf);
-    area = PaintGetArea(buf);
-    UpdateClockwise();
+    GxPaintBuf& buf = SharedBuf();
+    buf.Reset();
+    buf.curveRes = ResFor(kMeasureRes, fitType);
+    Tessellate(buf);
+    if (IsArcFit(fitType)) {
+      length = ComputeLength();
+      area = ComputeArea();
+    } else {
+      length = PaintGetLength(buf);
+      area = PaintGetArea(buf);
+      UpdateClockwise();
+    }
+    if (!buf.GetExtents(box)) box = GxExtents();
   }
-  GxExtents box;
-  if (!buf.GetExtents(box)) box = GxExtents();
   extents = box;
   extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
   return extSize;
