@@ -97,6 +97,22 @@ GxVertex* GxDbPolyline::AddVertex(const CGePoint& p, double bulge, double startW
   return v;
 }
 
+GxVertex* GxDbPolyline::AppendReadVertex(const CGePoint& p, double bulge, double startWidth, double endWidth) {
+  GxVertex* v = NewVertex(p, bulge, startWidth, endWidth);
+  if (!vertices_.Append(v)) {
+    delete v;
+    return nullptr;
+  }
+  if (fitType == kFitRound && (plineFlags & kPlConstRadius)) v->value = constantRadius;
+  AfterVertexAdded(v);
+  if (startWidth > 0.0 || endWidth > 0.0) {
+    plineFlags |= kPlWidths;
+    if (startWidth != constantWidth || endWidth != constantWidth) plineFlags &= ~kPlConstWidth;
+  }
+  flags |= gx::kEntChanged;
+  return v;
+}
+
 GxVertex* GxDbPolyline::InsertVertex(GxVertex* before, const CGePoint& p, double bulge, double startWidth,
                                      double endWidth) {
   if (before && !vertices_.Contains(before)) return nullptr;
@@ -324,6 +340,9 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
   if (n <= 1) SetErased(true);
   const bool widths = (f & kPlWidths) && !(f & kPlConstWidth);
   const bool pathBytes = version < kVersionNoEndPathBytes && (f & kPlEndOfPathBytes);
+  // Vertices read into a drawing that records undo steps are added the usual way.
+  GxDrawing* drawing = Drawing();
+  const bool plain = !building && !(drawing && drawing->Undo().CanRecord());
   // The stream's error flag ends the loop: a short record cannot make us allocate
   // a vertex per claimed entry.
   for (std::int32_t i = 0; i < n && !s.HasError(); ++i) {
@@ -342,7 +361,7 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
       sw = ew = constantWidth;
     }
     if (s.HasError()) break;
-    GxVertex* v = AddVertex({x, y}, value, sw, ew);
+    GxVertex* v = plain ? AppendReadVertex({x, y}, value, sw, ew) : AddVertex({x, y}, value, sw, ew);
     if (!v) break;
     v->z = vz;
     if (pathBytes) {

@@ -251,6 +251,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
 
  private:
   GxVertex* NewVertex(const CGePoint& p, double bulge, double startWidth, double endWidth);
+  /// AddVertex for a record being read when no undo step can be made: the same
+  /// vertex and flags without the per-vertex undo and drawing look-ups.
+  GxVertex* AppendReadVertex(const CGePoint& p, double bulge, double startWidth, double endWidth);
   void AfterVertexAdded(GxVertex* v);
   void AfterVertexRemoved();
   void RecordAdded(const GxVertex* v);

@@ -252,6 +252,12 @@ TEST_F(PolylineDisplayTest, ExtentsOfBulgedPolylinesEqualTheTessellatedBox) {
     const GxExtents want = TessellatedBox(*p);
     EXPECT_EQ(p->extents, want) << "round " << round;
     EXPECT_EQ(p->extSize, std::hypot(want.xMax - want.xMin, want.yMax - want.yMin)) << "round " << round;
+    // Length and area come from the same walk; the measures alone must agree.
+    const double length = p->length, area = p->area;
+    const std::uint8_t clockwise = p->clockwise;
+    EXPECT_EQ(length, p->ComputeLength()) << "round " << round;
+    EXPECT_EQ(area, p->ComputeArea()) << "round " << round;
+    EXPECT_EQ(clockwise, p->clockwise) << "round " << round;
   }
 }
 

@@ -111,16 +111,19 @@ int CGeArcPoints::GrowByInnerPoints(GxExtents& box) const {
   // direction; entry j points at start + j steps (less, clockwise).
   grow(1);
   grow(last);
-  double zero = std::fmod(clockwise ? start : -start, ge::k2Pi) / step;
-  if (zero < 0.0) zero += entries;
+  // Starts come from atan2 as a rule: one turn added spares the division.
+  double turn = clockwise ? start : -start;
+  if (turn < 0.0) turn += ge::k2Pi;
+  if (turn < 0.0 || turn >= ge::k2Pi) turn = std::fmod(turn, ge::k2Pi) + (turn < 0.0 ? ge::k2Pi : 0.0);
+  const double zero = turn / step;
   const int quarter = entries / 4;
   for (int q = 0; q < 4; ++q) {
     double at = zero + (clockwise ? -q : q) * quarter;
     if (at < 0.0) at += entries;
     if (at >= entries) at -= entries;
     const int j = static_cast<int>(at);
-    if (j >= 1 && j <= last) grow(j);
-    if (j + 1 <= last) grow(j + 1);
+    if (j > 1 && j < last) grow(j);
+    if (j + 1 > 1 && j + 1 < last) grow(j + 1);
   }
   return last;
 }
