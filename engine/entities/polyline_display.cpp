@@ -188,15 +188,13 @@ double ShoelaceSumOf(const CGePoint* pts, std::size_t n) {
 }
 
 // Exact area of a fit-0 outline of two vertices or more; sets `clockwise`.
-double BulgeOutlineArea(const BulgeOutline& o, std::uint8_t& clockwise) {
-  const CGePoint* outline = o.points.data();
-  const std::size_t n = o.points.size();
+double BulgeOutlineArea(const FitVertex* vertices, const CGePoint* outline, std::size_t n, std::uint8_t& clockwise) {
   const double s = ShoelaceSumOf(outline, n);
   clockwise = s > 0.0;
   double a = std::fabs(s) / 2;
   // Stays free of heap work and of trigonometry beyond one arc tangent per arc.
   for (std::size_t i = 0; i < n; ++i) {
-    const double b = o.vertices[i].value;
+    const double b = vertices[i].value;
     const CGePoint& p = outline[i];
     const CGePoint& q = outline[i + 1 < n ? i + 1 : 0];
     if (b == 0.0 || p == q || std::fabs(b) <= ge::kNoArcSweep) continue;  // no arc can be formed
@@ -210,45 +208,54 @@ double BulgeOutlineArea(const BulgeOutline& o, std::uint8_t& clockwise) {
   }
   return a;
 }
+}  // namespace
 
-// Fit 0 without widths draws its fitted run and nothing else, so the box of that
-// run, the length and the area follow from the vertices and bulges without
-// tessellating. False when the run must be made after all.
-bool MeasureBulgeOutline(GxDbPolyline& p, GxExtents& box) {
-  if (p.fitType != kFitBulge || (p.plineFlags & GxDbPolyline::kPlWidths) || p.Count() < 2) return false;
-  BulgeOutline& o = OutlineScratch();
-  o.Fill(p);
+bool GxDbPolyline::IsPlainBulgeRun() const {
+  return fitType == kFitBulge && !(plineFlags & kPlWidths) && vertexCount >= 2;
+}
+
+bool GxDbPolyline::MeasurePlainOutline(const FitVertex* vertices, const CGePoint* points, std::size_t n) {
+  // Fit 0 without widths draws its fitted run and nothing else, so the box of that
+  // run, the length and the area follow from the vertices and bulges without
+  // tessellating.
+  if (!IsPlainBulgeRun() || n != vertexCount) return false;
   FitSource src;
-  src.vertices = o.vertices.data();
-  src.count = o.vertices.size();
-  src.closed = p.IsClosed();
+  src.vertices = vertices;
+  src.count = n;
+  src.closed = IsClosed();
+  GxExtents box;
   std::uint64_t count = 0;
-  double length = 0.0;
-  if (!FitBulgeExtents(src, box, count, &length) || count < 2) return false;
-  p.length = length;
-  p.area = BulgeOutlineArea(o, p.clockwise);
+  double total = 0.0;
+  if (!FitBulgeExtents(src, box, count, &total) || count < 2) return false;
+  length = total;
+  area = BulgeOutlineArea(vertices, points, n, clockwise);
+  extents = box;
+  extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
+  flags &= ~gx::kEntChanged;
   return true;
 }
-}  // namespace
 
 double GxDbPolyline::UpdateExtents() {
   flags &= ~gx::kEntChanged;
-  GxExtents box;
-  if (!MeasureBulgeOutline(*this, box)) {
-    GxPaintBuf& buf = SharedBuf();
-    buf.Reset();
-    buf.curveRes = ResFor(kMeasureRes, fitType);
-    Tessellate(buf);
-    if (IsArcFit(fitType)) {
-      length = ComputeLength();
-      area = ComputeArea();
-    } else {
-      length = PaintGetLength(buf);
-      area = PaintGetArea(buf);
-      UpdateClockwise();
-    }
-    if (!buf.GetExtents(box)) box = GxExtents();
+  if (IsPlainBulgeRun()) {
+    BulgeOutline& o = OutlineScratch();
+    o.Fill(*this);
+    if (MeasurePlainOutline(o.vertices.data(), o.points.data(), o.points.size())) return extSize;
   }
+  GxPaintBuf& buf = SharedBuf();
+  buf.Reset();
+  buf.curveRes = ResFor(kMeasureRes, fitType);
+  Tessellate(buf);
+  if (IsArcFit(fitType)) {
+    length = ComputeLength();
+    area = ComputeArea();
+  } else {
+    length = PaintGetLength(buf);
+    area = PaintGetArea(buf);
+    UpdateClockwise();
+  }
+  GxExtents box;
+  if (!buf.GetExtents(box)) box = GxExtents();
   extents = box;
   extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
   return extSize;
@@ -261,7 +268,7 @@ double GxDbPolyline::ComputeArea() {
   if (fitType == kFitBulge) {
     BulgeOutline& o = OutlineScratch();
     o.Fill(*this);
-    return BulgeOutlineArea(o, clockwise);
+    return BulgeOutlineArea(o.vertices.data(), o.points.data(), o.points.size(), clockwise);
   }
   const double s = ShoelaceSum(*this);
   clockwise = s > 0.0;
