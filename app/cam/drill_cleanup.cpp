@@ -18,11 +18,47 @@ double TurnBetween(const TPoint2d& a, const TPoint2d& b, const TPoint2d& c) {
   return std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
 }
 
+// True when every edge is at least t long and longer than the coincidence limit: then
+// the merges and removals below keep every vertex.
+bool AllEdgesLong(const DVVertexList& list, double t) {
+  const TPoint2d* prev = nullptr;
+  for (const Handle(DVPolyVertex)& v : list) {
+    if (prev) {
+      const double d = Distance(*prev, v->pt);
+      if (d < t || d <= kCoincide) return false;
+    }
+    prev = &v->pt;
+  }
+  return true;
+}
+
+// What the merges do to a list that keeps all its vertices: the first vertex takes the
+// closing edge's arc data, and a new last vertex closes the list on the first point.
+// The other vertex objects stay as they are.
+void RecloseOnFirst(DVVertexList& list) {
+  const TArcData closing = list.Last()->arc;
+  list.First()->arc = closing;
+  list.ChangeLast() = new DVPolyVertex(list.First()->pt, closing);
+}
+
 }  // namespace
 
 TArcData DVDrill::GetJoinArcData(const Handle(DVPolyVertex)& /*prev*/, const Handle(DVPolyVertex)& cur,
                                  const Handle(DVPolyVertex)& next, const TPoint2d& from, const TPoint2d& to) {
   TArcData arc{SENSE_CW, cur->pt.x, cur->pt.y};
+  // Far from a half turn, and with both ends as far from the centre, the sense follows
+  // from the sign of the turn: the arc the probe below would build is not needed.
+  const double ax = from.x - arc.fCx, ay = from.y - arc.fCy;
+  const double bx = to.x - arc.fCx, by = to.y - arc.fCy;
+  const double ra = std::sqrt(ax * ax + ay * ay), rb = std::sqrt(bx * bx + by * by);
+  if (ra > 1e-3 && std::fabs(ra - rb) < 1e-2 * kVertexSnap) {
+    const double sine = (ax * by - ay * bx) / (ra * rb);
+    if (std::fabs(sine) > 1e-2) {
+      // The clockwise way from `from` to `to` is the shorter one when the turn is clockwise.
+      arc.nSense = sine < 0 ? SENSE_CW : SENSE_CCW;
+      return arc;
+    }
+  }
   const CArc probe(from, to, arc);
   const double sweep = probe.m_fSweep;
   if (std::fabs(sweep - kPi) > kVertexSnap) {
@@ -38,16 +74,27 @@ TArcData DVDrill::GetJoinArcData(const Handle(DVPolyVertex)& /*prev*/, const Han
 int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
   const int n = list.Length();
   if (n <= 2) return 0;
-  DVVertexList result;
-  for (int i = 1; i <= n - 1; ++i) {
+  auto collinear = [&list, n](int i) {
     const Handle(DVPolyVertex)& prev = list.Value(i == 1 ? n - 1 : i - 1);
     const Handle(DVPolyVertex)& cur = list.Value(i);
     const Handle(DVPolyVertex)& next = list.Value(i + 1);
-    if (!cur->IsArc() && !next->IsArc() && Distance(prev->pt, cur->pt) > 1e-5 && Distance(cur->pt, next->pt) > 1e-5) {
-      const double turn = std::fabs(TurnBetween(prev->pt, cur->pt, next->pt));
-      if (turn <= 0.03 || turn >= kPi - 0.03) continue;
+    if (cur->IsArc() || next->IsArc() || Distance(prev->pt, cur->pt) <= 1e-5 || Distance(cur->pt, next->pt) <= 1e-5) {
+      return false;
     }
-    result.Append(cur);
+    const double turn = std::fabs(TurnBetween(prev->pt, cur->pt, next->pt));
+    return turn <= 0.03 || turn >= kPi - 0.03;
+  };
+  int firstDropped = 1;
+  while (firstDropped <= n - 1 && !collinear(firstDropped)) ++firstDropped;
+  if (firstDropped > n - 1) {
+    // Nothing to drop, as with most contours: only the closing vertex is renewed.
+    list.ChangeLast() = new DVPolyVertex(list.First()->pt, list.Last()->arc);
+    return 1;
+  }
+  DVVertexList result;
+  for (int i = 1; i <= n - 1; ++i) {
+    if (i == firstDropped || (i > firstDropped && collinear(i))) continue;
+    result.Append(list.Value(i));
   }
   if (result.IsEmpty()) return 0;
   result.Append(new DVPolyVertex(result.First()->pt, list.Last()->arc));
@@ -57,6 +104,10 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
 
 int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
   if (list.Length() < 5) return 0;
+  if (AllEdgesLong(list, t)) {
+    RecloseOnFirst(list);
+    return 1;
+  }
   // Repeated points are zero-length edges of the contour itself, so they leave the
   // caller's list whatever the merge below decides.
   for (int i = 1; i < list.Length();) {
@@ -131,6 +182,14 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
     TranslateVertices(list, origin.x, origin.y);
     return result;
   };
+
+  if (AllEdgesLong(list, t)) {
+    // No run to shorten, no corner to sharpen, nothing to merge: the steps below would
+    // rebuild the same list.
+    AutoRepairCenterPoint(list);
+    RecloseOnFirst(list);
+    return finish(1);
+  }
 
   const int n = list.Length();
   DVVertexList r;

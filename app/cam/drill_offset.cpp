@@ -14,6 +14,7 @@
 #include "app/cam/aperture_para.h"
 #include "app/cam/arc.h"
 #include "app/cam/cam_services.h"
+#include "app/cam/clear_ray_inside.h"
 #include "app/cam/drill.h"
 #include "app/cam/edge_curve.h"
 #include "app/cam/inter_curve.h"
@@ -76,6 +77,56 @@ bool OffsetPieces(const Handle(Geom2d_Curve)& curve, bool clockwise, double dist
   }
 }
 
+// The same pieces as MakeEdgeCurve and OffsetPieces give, computed directly: a segment
+// moves along its normal, an arc keeps its centre and changes its radius. Ends are
+// projected onto the circle through the start, as the curve's parameters do. Full
+// circles are left to the curves (nullopt), whose start follows the circle's axis.
+// False for an edge MakeEdgeCurve has no curve for.
+std::optional<bool> OffsetEdgePieces(const DVPolyVertex& prev, const DVPolyVertex& cur, double distance, TPiece pieces[2]) {
+  const TPoint2d& p1 = prev.pt;
+  const TPoint2d& p2 = cur.pt;
+  if (cur.IsArc()) {
+    const TPoint2d c = cur.arc.Centre();
+    const double r = Distance(c, p1);
+    if (r <= kCoincide) return false;
+    if (IsSamePoint(p1, p2, kVertexSnap)) return std::nullopt;
+    const double r2 = Distance(c, p2);
+    if (!(r2 > 0)) return std::nullopt;
+    const TPoint2d u1{(p1.x - c.x) / r, (p1.y - c.y) / r};
+    const TPoint2d u2{(p2.x - c.x) / r2, (p2.y - c.y) / r2};
+    // Travelling clockwise, the centre lies on the right: the left piece is the larger.
+    const double leftRadius = cur.arc.nSense == SENSE_CW ? r + distance : r - distance;
+    const double rightRadius = cur.arc.nSense == SENSE_CW ? r - distance : r + distance;
+    pieces[LEFT] = {{c.x + leftRadius * u1.x, c.y + leftRadius * u1.y}, {c.x + leftRadius * u2.x, c.y + leftRadius * u2.y}};
+    pieces[RIGHT] = {{c.x + rightRadius * u1.x, c.y + rightRadius * u1.y}, {c.x + rightRadius * u2.x, c.y + rightRadius * u2.y}};
+    return true;
+  }
+  const double len = Distance(p1, p2);
+  if (len <= kCoincide) return false;
+  const double nx = -(p2.y - p1.y) / len * distance;  // left normal
+  const double ny = (p2.x - p1.x) / len * distance;
+  pieces[LEFT] = {{p1.x + nx, p1.y + ny}, {p2.x + nx, p2.y + ny}};
+  pieces[RIGHT] = {{p1.x - nx, p1.y - ny}, {p2.x - nx, p2.y - ny}};
+  return true;
+}
+
+// Pieces of the edge from prev to cur; false when the edge has no curve.
+bool EdgePieces(const Handle(DVPolyVertex)& prev, const Handle(DVPolyVertex)& cur, double distance, TPiece pieces[2]) {
+  if (const std::optional<bool> direct = OffsetEdgePieces(*prev, *cur, distance, pieces)) return *direct;
+  const Handle(Geom2d_Curve) curve = MakeEdgeCurve(prev, cur);
+  return !curve.IsNull() && OffsetPieces(curve, cur->arc.nSense == SENSE_CW, distance, pieces);
+}
+
+// DVDrill::IsPointInContour at the tolerance kVertexSnap, by the quick test where it
+// holds.
+int IsInsideContour(const DVVertexList& list, const TPoint2d& p, int& onBoundary) {
+  if (const std::optional<bool> quick = InsideByClearRay(list, p)) {
+    onBoundary = 0;
+    return *quick ? 1 : 0;
+  }
+  return DVDrill::IsPointInContour(list, p, onBoundary, kVertexSnap);
+}
+
 struct TSideResult {
   bool hasPoint = false;
   TInterPoint joint;
@@ -93,8 +144,14 @@ class COffsetBuilder {
   int Code() const { return m_code; }
 
  private:
+  // The corner at cur, between the edges prev -> cur and cur -> next: the vertices are
+  // the working list's own.
   struct TCorner {
-    Handle(DVPolyVertex) prev, cur, next;
+    TCorner(const Handle(DVPolyVertex)& p, const Handle(DVPolyVertex)& c, const Handle(DVPolyVertex)& n)
+        : prev(p), cur(c), next(n) {}
+    const Handle(DVPolyVertex)& prev;
+    const Handle(DVPolyVertex)& cur;
+    const Handle(DVPolyVertex)& next;
     TPiece pieces1[2], pieces2[2];
     double tol = 1e-6;
   };
@@ -127,10 +184,8 @@ bool COffsetBuilder::IsSmallArc(const TPoint2d& from, const Handle(DVPolyVertex)
 }
 
 bool COffsetBuilder::PrepareCorner(TCorner& c) {
-  Handle(Geom2d_Curve) c1 = MakeEdgeCurve(c.prev, c.cur);
-  Handle(Geom2d_Curve) c2 = MakeEdgeCurve(c.cur, c.next);
-  const bool null1 = c1.IsNull() || !OffsetPieces(c1, c.cur->arc.nSense == SENSE_CW, m_d, c.pieces1);
-  const bool null2 = !null1 && (c2.IsNull() || !OffsetPieces(c2, c.next->arc.nSense == SENSE_CW, m_d, c.pieces2));
+  const bool null1 = !EdgePieces(c.prev, c.cur, m_d, c.pieces1);
+  const bool null2 = !null1 && !EdgePieces(c.cur, c.next, m_d, c.pieces2);
   if (null1 || null2) {
     m_drill.m_nColor = 9;
     m_code = OFFSET_DONE_SKIPPED;
@@ -158,7 +213,7 @@ int COffsetBuilder::ExamineSide(const TCorner& c, int side, bool testInside, TSi
     out.connType = ic.myConnType;
     if (testInside) {
       int onBoundary = 0;
-      out.inside = DVDrill::IsPointInContour(m_w, out.joint.Point(), onBoundary, kVertexSnap) != 0;
+      out.inside = IsInsideContour(m_w, out.joint.Point(), onBoundary) != 0;
     }
   }
   return 0;
@@ -166,12 +221,9 @@ int COffsetBuilder::ExamineSide(const TCorner& c, int side, bool testInside, TSi
 
 int COffsetBuilder::DetectInteriorSide(int& interior) {
   const int count = m_w.Length();
-  Handle(DVPolyVertex) prev = m_w.Value(count - 1);
+  const Handle(DVPolyVertex)* prev = &m_w.Value(count - 1);
   for (int j = 1; j <= count - 1; ++j) {
-    TCorner c;
-    c.prev = prev;
-    c.cur = m_w.Value(j);
-    c.next = m_w.Value(j + 1);
+    TCorner c(*prev, m_w.Value(j), m_w.Value(j + 1));
     const TArcData curArc = c.cur->arc;
     const TArcData nextArc = c.next->arc;
     if (c.cur->IsArc() && IsSmallArc(c.prev->pt, c.cur)) c.cur->arc.nSense = SENSE_LINE;
@@ -180,7 +232,7 @@ int COffsetBuilder::DetectInteriorSide(int& interior) {
     TSideResult left, right;
     if (int rc = ExamineSide(c, LEFT, true, left)) return rc;
     if (int rc = ExamineSide(c, RIGHT, true, right)) return rc;
-    prev = c.cur;
+    prev = &c.cur;
     if (!left.hasPoint && !right.hasPoint) continue;  // the straightened arcs stay so
     c.cur->arc = curArc;
     c.next->arc = nextArc;
@@ -286,12 +338,9 @@ int COffsetBuilder::Build(int buildSide, int contourSense, int direction, DVVert
     const double sweep = edge.m_pCircle ? kTwoPi : circ->GetSweep();
     if (rad < m_d + kVertexSnap || 2 * (rad - m_d) * std::sin(sweep / 2) < m_minLength + 1e-6) v->arc.nSense = SENSE_LINE;
   };
-  Handle(DVPolyVertex) prev = m_w.Value(count - 1);
+  const Handle(DVPolyVertex)* prev = &m_w.Value(count - 1);
   for (int j = 1; j <= count - 1; ++j) {
-    TCorner c;
-    c.prev = prev;
-    c.cur = m_w.Value(j);
-    c.next = m_w.Value(j + 1);
+    TCorner c(*prev, m_w.Value(j), m_w.Value(j + 1));
     straightenIfSmall(c.prev->pt, c.cur);
     straightenIfSmall(c.cur->pt, c.next);
     if (!PrepareCorner(c)) continue;
@@ -300,7 +349,7 @@ int COffsetBuilder::Build(int buildSide, int contourSense, int direction, DVVert
     AppendCorner(c, buildSide, s, r);
     if (j == 1) m_firstTrimmed = m_prevTrimmed && s.hasPoint;
     m_lastPiece2End = c.pieces2[buildSide].end;
-    prev = c.cur;
+    prev = &c.cur;
   }
   if (r.Length() >= 2) {
     TArcData closing = m_w.Last()->arc;
@@ -356,7 +405,7 @@ bool InwardOffsetHolds(const DVVertexList& outline, const DVVertexList& result, 
   const int n = outline.Length();
   for (const Handle(DVPolyVertex)& v : result) {
     int on = 0;
-    if (DVDrill::IsPointInContour(outline, v->pt, on, kVertexSnap) != 1 || on) return false;
+    if (IsInsideContour(outline, v->pt, on) != 1 || on) return false;
     for (int i = 1; i < n; ++i) {
       const Handle(DVPolyVertex)& a = outline.Value(i);
       const Handle(DVPolyVertex)& b = outline.Value(i + 1);
@@ -440,7 +489,9 @@ int DVDrill::OffsetContour(double distance, double minimumLength, double halfDis
     }
   }
 
-  m_seqVertex = r;
+  // The result's links move over (both lists use the common allocator); no copy.
+  m_seqVertex.Clear();
+  m_seqVertex.Append(r);
   m_bRectValid = 0;
   const int color = m_nColor;
   m_nColor = 220;

@@ -235,6 +235,35 @@ TEST(CleanupTest, MergeActsOnTheContourItself) {
   }
 }
 
+// A contour with nothing to clean keeps its vertex objects: the first takes the closing
+// edge's arc data and a new last vertex closes the contour on the first point.
+TEST(CleanupTest, CleanContourKeepsItsVertices) {
+  using TCleanup = int (*)(DVVertexList&);
+  const TCleanup cleanups[] = {
+      [](DVVertexList& l) { return DVDrill::RemoveShortEdges(l, 0.1); },
+      [](DVVertexList& l) { return DVDrill::MergeShortEdges(l, 0.1); },
+      [](DVVertexList& l) { return DVDrill::RemoveCollinearVertices(l); },
+  };
+  for (int k = 0; k < 3; ++k) {
+    // A rectangle whose closing edge is a half circle about (0, 2), ending a hair off
+    // its start.
+    DVVertexList list = MakeList({{0, 0}, {10, 0}, {10, 4}, {0, 4}, {1e-9, 0, SENSE_CCW, 0, 2}});
+    const DVVertexList before = list;
+    EXPECT_EQ(cleanups[k](list), 1) << k;
+    ASSERT_EQ(list.Length(), 5) << k;
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(list.Value(i), before.Value(i)) << k << " " << i;
+    EXPECT_NE(list.Last(), before.Last()) << k;
+    EXPECT_EQ(list.Last()->pt.x, list.First()->pt.x) << k;
+    EXPECT_EQ(list.Last()->pt.y, list.First()->pt.y) << k;
+    EXPECT_EQ(list.Last()->arc.nSense, SENSE_CCW) << k;
+    EXPECT_EQ(list.Last()->arc.fCy, 2) << k;
+    // The merges hand the closing arc to the first vertex as well; the collinear pass
+    // leaves it.
+    EXPECT_EQ(list.First()->arc.nSense, k < 2 ? SENSE_CCW : SENSE_LINE) << k;
+    EXPECT_EQ(before.Last()->pt.x, 1e-9) << k;
+  }
+}
+
 TEST(CleanupTest, ChamferBecomesACorner) {
   DVVertexList list = MakeList({{0, 0}, {10, 0}, {10, 9.965}, {9.965, 10}, {0, 10}, {0, 0}});
   EXPECT_EQ(DVDrill::RemoveShortEdges(list, 0.1), 1);

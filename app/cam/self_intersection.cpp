@@ -30,6 +30,8 @@ constexpr double kPointBorder = 4 * kCoincide;
 // A box that covers more grid cells than this is tested against every other box
 // instead of being entered in all of them.
 constexpr long kMaxCellsPerBox = 64;
+// Vertex count up to which a contour is tested without hash and grid.
+constexpr int kSmallContour = 24;
 
 using VertexVector = std::vector<Handle(DVPolyVertex)>;
 
@@ -46,7 +48,39 @@ VertexVector ToVector(const DVVertexList& list) {
   return v;
 }
 
+// How far apart the two points where the circle meets the line through a and b (or,
+// with b null, the other circle) are; -1 when unknown. Neighbours meet at their joint,
+// so their second common point lies this far from it.
+double SecondMeetSpan(const CCircArc& c, const CEdge& other) {
+  const TPoint2d o = c.GetCentre();
+  const double r = c.GetRadius();
+  if (other.IsSegment()) {
+    const TPoint2d a = other.StartPoint();
+    const TPoint2d b = other.EndPoint();
+    const double len = Distance(a, b);
+    if (!(len > kCoincide)) return -1;
+    const double h = ((b.x - a.x) * (o.y - a.y) - (b.y - a.y) * (o.x - a.x)) / len;
+    return 2 * std::sqrt(std::max(0.0, r * r - h * h));
+  }
+  const CCircArc* d = other.Circular();
+  if (!d) return -1;
+  const TPoint2d q = d->GetCentre();
+  const double dist = Distance(o, q);
+  if (!(dist > 1e-3)) return -1;
+  const double l = (r * r - d->GetRadius() * d->GetRadius() + dist * dist) / (2 * dist);
+  return 2 * std::sqrt(std::max(0.0, r * r - l * l));
+}
+
 bool NeighboursCross(const CEdge& first, const CEdge& second) {
+  // Neighbours whose circles and lines meet a second time only near the joint cannot
+  // cross (the offset's round corners meet their sides tangentially): no need to
+  // classify the points.
+  const CCircArc* c1 = first.Circular();
+  const CCircArc* c2 = second.Circular();
+  if (c1 || c2) {
+    const double span = c1 ? SecondMeetSpan(*c1, second) : SecondMeetSpan(*c2, first);
+    if (span >= 0 && std::isfinite(span) && span < kNeighbourGap - 1e-4) return false;
+  }
   CInterCurve ic;
   if (!ic.Perform(first, second, 1, 1e-6)) return false;
   return ic.myNbInnerPoints >= 2 &&
@@ -392,38 +426,79 @@ TChordSums ChordSums(const VertexVector& v) {
 int HasSelfIntersection(const DVVertexList& list) {
   const int count = list.Length();
   if (count <= 3) return 0;
-  const VertexVector v = ToVector(list);
-  const std::vector<int>& earliest = EarliestEqualVertices(v, count - 1);
-  for (int k : earliest) {
-    if (k >= 0) return 1;
+  // Small contours, the most common ones, are tested pair by pair: below this size
+  // the hash and the grid cost more than the pairs they spare.
+  const bool small = count <= kSmallContour;
+  VertexVector v;
+  if (small) {
+    std::vector<const TPoint2d*> pts;
+    pts.reserve(static_cast<size_t>(count));
+    for (const Handle(DVPolyVertex)& h : list) pts.push_back(&h->pt);
+    for (int i = 1; i < count - 1; ++i) {
+      const TPoint2d& p = *pts[static_cast<size_t>(i)];
+      for (int k = 0; k < i; ++k) {
+        const TPoint2d& q = *pts[static_cast<size_t>(k)];
+        if (std::fabs(q.x - p.x) <= kCoincide && std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return 1;
+      }
+    }
+  } else {
+    v = ToVector(list);
+    const std::vector<int>& earliest = EarliestEqualVertices(v, count - 1);
+    for (int k : earliest) {
+      if (k >= 0) return 1;
+    }
   }
   std::vector<CEdge> edges;
+  edges.reserve(static_cast<size_t>(count));
   auto addEdge = [&edges](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
     if (!IsSamePoint(a, b)) edges.push_back(CEdge::FromVertexArc(a, b, arc));
   };
-  const size_t n = static_cast<size_t>(count);
-  addEdge(v[n - 2]->pt, v[0]->pt, v[n - 1]->arc);
-  for (size_t i = 0; i + 2 < n; ++i) addEdge(v[i]->pt, v[i + 1]->pt, v[i + 1]->arc);
+  addEdge(list.Value(count - 1)->pt, list.First()->pt, list.Last()->arc);
+  const TPoint2d* prev = nullptr;
+  int index = 0;
+  for (const Handle(DVPolyVertex)& h : list) {
+    if (++index == count) break;
+    if (prev) addEdge(*prev, h->pt, h->arc);
+    prev = &h->pt;
+  }
 
   const int m = static_cast<int>(edges.size());
+  // Two segments meet at most once, so only neighbours with an arc can cross.
+  auto neighboursCross = [&edges](int a, int b) {
+    const CEdge& ea = edges[static_cast<size_t>(a)];
+    const CEdge& eb = edges[static_cast<size_t>(b)];
+    return !(ea.IsSegment() && eb.IsSegment()) && NeighboursCross(ea, eb);
+  };
   for (int t = 0; t + 1 < m; ++t) {
-    if (NeighboursCross(edges[static_cast<size_t>(t)], edges[static_cast<size_t>(t + 1)])) return 1;
+    if (neighboursCross(t, t + 1)) return 1;
   }
   // The closing neighbours: the last edge ends where the first starts.
-  if (m > 2 && NeighboursCross(edges[static_cast<size_t>(m - 1)], edges[0])) return 1;
+  if (m > 2 && neighboursCross(m - 1, 0)) return 1;
 
+  // Any box that holds its edge gives the same answer: the tight one only spares
+  // intersections on large outlines, and costs more than it spares on small ones.
   std::vector<TEdgeBox> boxes;
   boxes.reserve(edges.size());
-  for (const CEdge& e : edges) boxes.push_back(TightBox(e));
+  for (const CEdge& e : edges) boxes.push_back(small ? TEdgeBox::Of(e) : TightBox(e));
+  auto cross = [&edges](int t, int l) {
+    CInterCurve ic;
+    ic.myLog = 0;
+    return ic.Perform(edges[static_cast<size_t>(t)], edges[static_cast<size_t>(l)], 0, 1e-6) && ic.myNbInnerPoints >= 1;
+  };
+  if (small) {
+    for (int t = 0; t < m; ++t) {
+      for (int l = t + 2; l < m; ++l) {
+        if (t == 0 && l == m - 1) continue;
+        if (boxes[static_cast<size_t>(t)].Overlaps(boxes[static_cast<size_t>(l)], kBoxMargin) && cross(t, l)) return 1;
+      }
+    }
+    return 0;
+  }
   const TPartners& partners = OverlappingPairs(boxes, kBoxMargin);
   for (int t = 0; t < m; ++t) {
     for (int l : partners.Of(t)) {
       if (l == t + 1 || (t == 0 && l == m - 1)) continue;
-      CInterCurve ic;
-      ic.myLog = 0;
-      if (ic.Perform(edges[static_cast<size_t>(t)], edges[static_cast<size_t>(l)], 0, 1e-6) && ic.myNbInnerPoints >= 1) {
-        return 1;
-      }
+      if (cross(t, l)) return 1;
     }
   }
   return 0;

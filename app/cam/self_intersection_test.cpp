@@ -407,4 +407,27 @@ TEST(SelfIntersectionSpeedupTest, LongSelfCrossingOutlineLosesItsLoops) {
   EXPECT_GT(outline.Length(), 1000);
 }
 
+// An arc and the line after it meet at their joint and again a little further on: a
+// crossing only when the second meeting lies more than 0.01 from the joint, whichever
+// of the two comes first along the contour.
+TEST(SelfIntersectionSpeedupTest, NeighboursCrossOnlyBeyondTheGap) {
+  for (const double span : {0.0098, 0.0102, 0.5}) {
+    // The arc runs clockwise about (5, 0) over the top from (0, 0) to (10, 0); the
+    // line leaves (10, 0) upwards, leaning left so that it meets the circle again
+    // `span` away, and the contour closes far around the arc.
+    const double ux = -span / 10;
+    const double uy = std::sqrt(1 - ux * ux);
+    const TPoint2d k{10 + 3 * ux, 3 * uy};
+    const DVVertexList forward =
+        MakeList({{0, 0}, {10, 0, SENSE_CW, 5, 0}, {k.x, k.y}, {k.x, 8}, {-2, 8}, {-2, 0}, {0, 0}});
+    const DVVertexList backward =
+        MakeList({{0, 0}, {-2, 0}, {-2, 8}, {k.x, 8}, {k.x, k.y}, {10, 0}, {0, 0, SENSE_CCW, 5, 0}});
+    const int want = span > 0.01 ? 1 : 0;
+    EXPECT_EQ(HasSelfIntersection(forward), want) << span;
+    EXPECT_EQ(HasSelfIntersection(backward), want) << span;
+    EXPECT_EQ(reference::RefHasSelfIntersection(forward), want) << span;
+    EXPECT_EQ(reference::RefHasSelfIntersection(backward), want) << span;
+  }
+}
+
 }  // namespace
