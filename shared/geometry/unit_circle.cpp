@@ -81,12 +81,12 @@ int CGeArcPoints::GrowByInnerPoints(GxExtents& box) const {
   const UnitCircleTable& table = UnitCircle();
   const int stride = (level >= 0 && level <= 6) ? (1 << level) : 1;
   const int entries = kUnitCircleSize / stride;
-  const double step = ge::k2Pi / entries;
+  const double perRadian = entries / ge::k2Pi;  // table steps; picks only candidates
   // The inner points are table entries 1..last: a full turn ends on an extra (1, 0),
   // an arc on the entry that equals its sweep or on its computed end.
   int last = entries - 1;
   if (!full) {
-    last = std::min(static_cast<int>(sweep / step), entries - 1);
+    last = std::min(static_cast<int>(sweep * perRadian), entries - 1);
     while (last + 1 < entries && table[(last + 1) * stride].radians < sweep) ++last;
     while (last > 0 && !(table[last * stride].radians < sweep)) --last;
   }
@@ -115,7 +115,7 @@ int CGeArcPoints::GrowByInnerPoints(GxExtents& box) const {
   double turn = clockwise ? start : -start;
   if (turn < 0.0) turn += ge::k2Pi;
   if (turn < 0.0 || turn >= ge::k2Pi) turn = std::fmod(turn, ge::k2Pi) + (turn < 0.0 ? ge::k2Pi : 0.0);
-  const double zero = turn / step;
+  const double zero = turn * perRadian;
   const int quarter = entries / 4;
   for (int q = 0; q < 4; ++q) {
     double at = zero + (clockwise ? -q : q) * quarter;
