@@ -1,7 +1,10 @@
 // The inside test: a ray from the point towards negative x, crossings counted with the
 // rules for rays through vertices, along horizontal edges and touching arcs.
+#include "app/cam/point_in_contour.h"
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/cam/drill.h"
 #include "app/cam/inter_curve.h"
@@ -20,12 +23,20 @@ bool NearAxisDirection(double dir, double tol) { return std::fabs(dir) <= tol ||
 // tolerance, so no crossing or touch the full test would find is skipped.
 constexpr double kRayClearance = 1e-4;
 
-// True when the edge from a to b (an arc when vb is an arc vertex; its whole circle is
-// taken) stays clear of the ray from p towards negative x: above or below the ray's
-// line, or wholly to the right of p. Most edges of a contour are, and the full
-// intersection test costs far more than this.
-bool EdgeMissesRay(const TPoint2d& a, const DVPolyVertex& vb, const TPoint2d& p) {
-  double yMin, yMax, xMin;
+// Squared distances: the test only compares them with tolerances, and hypot is slow.
+double RaySquaredDistance(const TPoint2d& a, const TPoint2d& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+bool RayNear(const TPoint2d& a, const TPoint2d& b, double tol) { return RaySquaredDistance(a, b) <= tol * tol; }
+
+const DVPolyVertex& RayVertex(const DVVertexList& list, int n) { return *list.Value(n); }
+const TContourVertex& RayVertex(const CContourArray& list, int n) { return list.Value(n); }
+
+// The band of y and the leftmost x that the edge from a to b can reach (an arc when vb
+// is an arc vertex: its whole circle).
+template <class Vertex>
+void RayReach(const TPoint2d& a, const Vertex& vb, double& yMin, double& yMax, double& xMin) {
   if (vb.IsArc()) {
     const double dx = a.x - vb.arc.fCx, dy = a.y - vb.arc.fCy;
     const double r = std::sqrt(dx * dx + dy * dy);
@@ -37,25 +48,63 @@ bool EdgeMissesRay(const TPoint2d& a, const DVPolyVertex& vb, const TPoint2d& p)
     yMax = std::max(a.y, vb.pt.y);
     xMin = std::min(a.x, vb.pt.x);
   }
+}
+
+// True when the edge from a to b stays clear of the ray from p towards negative x:
+// above or below the ray's line, or wholly to the right of p. Most edges of a contour
+// are, and the full intersection test costs far more than this.
+template <class Vertex>
+bool EdgeMissesRay(const TPoint2d& a, const Vertex& vb, const TPoint2d& p) {
+  double yMin, yMax, xMin;
+  RayReach(a, vb, yMin, yMax, xMin);
   return p.y < yMin - kRayClearance || p.y > yMax + kRayClearance || xMin > p.x + kRayClearance;
 }
 
-}  // namespace
+// True when a ray from p to shortEnd meets the arc or circle edge in two points that
+// every decision of the test takes with room to spare: clear of each other (no touch),
+// of p, of the ray's end and of the arc's ends (by distance and by the angular
+// tolerance of the arc's position test). Only then does the short ray, whose arc
+// crossings the double-precision pass settles, decide exactly as the long one, whose
+// crossings need the multi-precision pass.
+bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double shortEnd) {
+  const CCircArc* c = edge.Circular();
+  if (!c) return false;
+  const TPoint2d o = c->GetCentre();
+  const double r = c->GetRadius();
+  const double dy = p.y - o.y;
+  const double d = r * r - dy * dy;
+  if (!(d > 1e-5) || !(r - std::fabs(dy) > 1e-5)) return false;
+  const double h = std::sqrt(d);
+  const double margin = std::max({2 * tol, kRayClearance, 2e-6 * r});
+  for (const double x : {o.x - h, o.x + h}) {
+    const TPoint2d q{x, p.y};
+    if (std::fabs(x - p.x) <= margin || x - shortEnd <= margin) return false;
+    if (RayNear(q, c->m_start, margin) || RayNear(q, c->m_end, margin)) return false;
+  }
+  return true;
+}
 
-int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& onBoundary, double tol) {
+// The whole test on any vertex list; edgeAt(n) gives edge n (vertex n to n + 1). The
+// ray runs to x = -1e6; with shortEnd above that, arcs it clearly crosses are
+// intersected with a ray that ends at shortEnd instead, which is far cheaper.
+template <class List, class EdgeAt>
+int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double tol, const EdgeAt& edgeAt,
+                  double shortEnd = kRayEnd, bool knownClosed = false) {
+  const double rayEnd = kRayEnd;
   onBoundary = 0;
   const int count = list.Length();
-  if (count < 2 || !IsListClosed(list)) return 0;
+  if (!knownClosed && (count < 2 || !IsSamePoint(RayVertex(list, 1).pt, RayVertex(list, count).pt))) return 0;
   if (count == 2) {
-    const DVPolyVertex& v2 = *list.Value(2);
+    const auto& v2 = RayVertex(list, 2);
     if (!v2.IsArc()) return 0;
-    const double r = Distance(list.Value(1)->pt, v2.arc.Centre());
+    const double r = Distance(RayVertex(list, 1).pt, v2.arc.Centre());
     const double d = Distance(p, v2.arc.Centre());
     onBoundary = std::fabs(r - d) <= tol ? 1 : 0;
     return (onBoundary || d < r) ? 1 : 0;
   }
 
-  const CEdge ray = CEdge::FromBulge(p, {kRayEnd, p.y}, 0);
+  std::optional<CEdge> ray;  // built when an edge needs the full intersection
+  std::optional<CEdge> shortRay;
   int crossings = 0;
   int lastHandled = 0;
   int lastCounted = 0;
@@ -64,12 +113,16 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
   bool prevHorizontal = false;
 
   for (int n = 1; n <= count - 1; ++n) {
-    const TPoint2d& a = list.Value(n)->pt;
-    const DVPolyVertex& vb = *list.Value(n + 1);
+    const TPoint2d& a = RayVertex(list, n).pt;
+    const auto& vb = RayVertex(list, n + 1);
     const TPoint2d& b = vb.pt;
     if (std::fabs(a.y - b.y) <= 1e-8 && !vb.IsArc()) {
       if (n == 1) wrapCheck = false;
-      if (CSegment(a, b).PointPosition(p) == 0) {
+      // Off the edge's box by the clearance the point cannot lie on the edge; the
+      // position test is the costly step of most inside tests.
+      const bool clear = std::fabs(p.y - a.y) > kRayClearance || p.x < std::min(a.x, b.x) - kRayClearance ||
+                         p.x > std::max(a.x, b.x) + kRayClearance;
+      if (!clear && CSegment(a, b).PointPosition(p) == 0) {
         onBoundary = 1;
         return 1;
       }
@@ -78,7 +131,7 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
       prevHorizontal = true;
       continue;
     }
-    if (IsSamePoint(a, b)) {
+    if (RayNear(a, b, kCoincide)) {
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Repeat vertex found,exit.");
       return 0;
     }
@@ -91,9 +144,39 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
       prevHorizontal = false;
       continue;
     }
-    const CEdge edge = CEdge::FromVertexArc(a, b, vb.arc);
+    if (!vb.IsArc()) {
+      // A straight edge whose ends lie clearly above and below the ray's line crosses
+      // it once, away from both ends: clearly left of the point the full test counts
+      // one crossing, clearly right of it none.
+      const double margin = std::max(2 * tol, kRayClearance);
+      if (p.y > std::min(a.y, b.y) + margin && p.y < std::max(a.y, b.y) - margin) {
+        const double xc = a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y);
+        if (xc < p.x - margin && xc > rayEnd + margin) {
+          ++crossings;
+          prevHorizontal = false;
+          continue;
+        }
+        if (xc > p.x + margin) {
+          if (lastHandled == n && lastCounted != n) {
+            ++crossings;
+            lastCounted = n;
+          }
+          prevHorizontal = false;
+          continue;
+        }
+      }
+    }
+    const CEdge& edge = edgeAt(n);
+    const CEdge* rayUsed = nullptr;
+    if (vb.IsArc() && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd)) {
+      if (!shortRay) shortRay.emplace(CEdge::FromBulge(p, {shortEnd, p.y}, 0));
+      rayUsed = &*shortRay;
+    } else {
+      if (!ray) ray.emplace(CEdge::FromBulge(p, {rayEnd, p.y}, 0));
+      rayUsed = &*ray;
+    }
     CInterCurve ic;
-    ic.Perform(ray, edge, 0, 1e-6);
+    ic.Perform(*rayUsed, edge, 0, 1e-6);
     const int k = ic.myIsDone ? ic.myNbInnerPoints : 0;
     TPoint2d x[2] = {ic.myInnerPoints[0].Point(), ic.myInnerPoints[1].Point()};
 
@@ -102,18 +185,18 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
       lastCounted = n;
     }
     for (int i = 0; i < k; ++i) {
-      if (IsSamePoint(x[i], p)) {
+      if (RayNear(x[i], p, kCoincide)) {
         onBoundary = 1;
         return 1;
       }
     }
-    if (k == 2 && Distance(x[0], b) <= tol && Distance(x[1], a) <= tol) std::swap(x[0], x[1]);
+    if (k == 2 && RayNear(x[0], b, tol) && RayNear(x[1], a, tol)) std::swap(x[0], x[1]);
 
     const bool straight = edge.IsSegment();
     for (int i = 0; i < k; ++i) {
-      const double dA = Distance(a, x[i]);
-      const double dB = Distance(b, x[i]);
-      if (dA <= tol) {
+      const double dA2 = RaySquaredDistance(a, x[i]);
+      const double dB2 = RaySquaredDistance(b, x[i]);
+      if (dA2 <= tol * tol) {
         if (n > 1 && lastHandled != n) {
           if (!prevHorizontal) {
             ++crossings;
@@ -138,7 +221,7 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
           if (lastCounted == 1) wrapCheck = false;
           else firstUncounted = true;
         }
-      } else if (dB <= tol) {
+      } else if (dB2 <= tol * tol) {
         bool arrivesFromBelow = false;
         if (straight) {
           arrivesFromBelow = b.y > a.y + tol;
@@ -153,7 +236,7 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
         lastHandled = n + 1;
       } else if (straight || k != 1 || ic.myNbPoints == 2) {
         ++crossings;
-      } else if (dA <= kVertexSnap && a.y > b.y + tol && lastCounted != n) {
+      } else if (dA2 <= kVertexSnap * kVertexSnap && a.y > b.y + tol && lastCounted != n) {
         // The ray only touches the arc's circle, next to the arc's start.
         CLogger::GetInstance()->Write(CLogger::INFO, "Cut Point is near to the first vertex and not count yet,count it.");
         ++crossings;
@@ -164,4 +247,73 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
   if (firstUncounted && lastCounted != count) ++crossings;
   if (wrapCheck && lastHandled == count && lastCounted != count) ++crossings;
   return (crossings % 2) == 1 ? 1 : 0;
+}
+
+}  // namespace
+
+int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& onBoundary, double tol) {
+  CEdge built;
+  auto edgeAt = [&list, &built](int n) -> const CEdge& {
+    built = CEdge::FromVertexArc(list.Value(n)->pt, list.Value(n + 1)->pt, list.Value(n + 1)->arc);
+    return built;
+  };
+  return RayInsideTest(list, p, onBoundary, tol, edgeAt);
+}
+
+int IsPointInContour(const CContourArray& list, const TPoint2d& p, int& onBoundary, double tol) {
+  CEdge built;
+  auto edgeAt = [&list, &built](int n) -> const CEdge& {
+    built = CEdge::FromVertexArc(list.Value(n).pt, list.Value(n + 1).pt, list.Value(n + 1).arc);
+    return built;
+  };
+  return RayInsideTest(list, p, onBoundary, tol, edgeAt);
+}
+
+CInsideTester::CInsideTester(const CContourArray& contour) : m_contour(contour) {
+  const int count = contour.Length();
+  if (count < 2) return;
+  m_edges.resize(static_cast<std::size_t>(count - 1));
+  m_bClosed = IsArrayClosed(contour);
+  m_yMin = m_xMin = 1e300;
+  m_yMax = -1e300;
+  for (int n = 1; n < count; ++n) {
+    const TPoint2d& a = contour.Value(n).pt;
+    const TContourVertex& vb = contour.Value(n + 1);
+    double yMin, yMax, xMin;
+    RayReach(a, vb, yMin, yMax, xMin);
+    m_yMin = std::min(m_yMin, yMin);
+    m_yMax = std::max(m_yMax, yMax);
+    m_xMin = std::min(m_xMin, xMin);
+    if (RayNear(a, vb.pt, kCoincide)) m_bRepeat = true;
+  }
+}
+
+const CEdge& CInsideTester::Edge(int n) const {
+  CEdge& e = m_edges[static_cast<std::size_t>(n - 1)];
+  if (!e.m_pSegment && !e.m_pArc && !e.m_pCircle) {
+    const TContourVertex& vb = m_contour.Value(n + 1);
+    e = CEdge::FromVertexArc(m_contour.Value(n).pt, vb.pt, vb.arc);
+  }
+  return e;
+}
+
+TEdgeBox CInsideTester::Box(int n) const {
+  const TContourVertex& vb = m_contour.Value(n + 1);
+  if (vb.IsArc()) return TEdgeBox::Of(Edge(n));
+  const TPoint2d& a = m_contour.Value(n).pt;
+  return {std::min(a.x, vb.pt.x), std::min(a.y, vb.pt.y), std::max(a.x, vb.pt.x), std::max(a.y, vb.pt.y)};
+}
+
+int CInsideTester::Test(const TPoint2d& p, int& onBoundary, double tol) const {
+  onBoundary = 0;
+  if (!m_bClosed) return 0;
+  // A ray that misses every edge crosses none: the full test would count nothing.
+  if (m_contour.Length() > 2 && !m_bRepeat &&
+      (p.y < m_yMin - kRayClearance || p.y > m_yMax + kRayClearance || p.x < m_xMin - kRayClearance)) {
+    return 0;
+  }
+  auto edgeAt = [this](int n) -> const CEdge& { return Edge(n); };
+  // A short ray ends just past the contour: with a ray a million units long every
+  // crossing of an arc is too coarse for the double-precision pass.
+  return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt, std::min(m_xMin, p.x) - 1.0, true);
 }

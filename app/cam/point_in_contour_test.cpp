@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/cam/cam_test_util.h"
 #include "app/cam/drill.h"
+#include "app/cam/point_in_contour.h"
 
 namespace {
 
@@ -131,6 +133,70 @@ TEST(PointInContourTest, GridAgreesWithAChordedEvenOddTest) {
     }
   }
   EXPECT_GT(checked, 20000);
+}
+
+int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// The tester made once per contour (edges built ahead, a ray that misses the whole
+// contour answered at once) and the test on a contour held by value must give what
+// the test on the vertex list gives, on and off the outline, far away and next to it,
+// and keep refusing contours with a repeated vertex with the same warning.
+TEST(PointInContourTest, PreparedTesterAgreesWithTheListTest) {
+  const DVVertexList contours[] = {
+      MakeList({{0, 1}, {10, 1}, {10, -1, SENSE_CW, 10, 0}, {0, -1}, {0, 1, SENSE_CW, 0, 0}}),
+      MakeList({{1, 0}, {1, 0, SENSE_CCW, 0, 0}}),
+      MakeList({{0, 0}, {4, 0}, {4, 1}, {4, 3, SENSE_CW, 4, 2}, {4, 4}, {0, 4, SENSE_CCW, 2, 4}, {0, 0}}),
+      MakeList({{0, 0}, {1, 1}, {2, 0}, {3, 1}, {3, 2}, {0, 2}, {0, 0}}),
+      MakeList({{-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}}),
+      MakeList({{0, 0}, {2, 0}, {1, 1}, {1 + 3e-7, 1 + 4e-7}, {0, 2}, {0, 0}}),  // repeated vertex
+      MakeList({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2e-6}}),                    // open
+      MakeList({{0, 0}, {0, 0}}),
+  };
+  int compared = 0;
+  for (const DVVertexList& list : contours) {
+    const CContourArray array(list);
+    const CInsideTester tester(array);
+    // Rows and columns through vertices, arc ends and the contours' extremes, and points
+    // just off each vertex and edge midpoint, where rays touch arcs and pass vertices
+    // within the tolerances.
+    std::vector<TPoint2d> points;
+    for (int iy = -20; iy <= 50; ++iy) {
+      for (int ix = -20; ix <= 120; ++ix) points.push_back({ix * 0.125 - 0.5, iy * 0.125 - 2.0});
+    }
+    const double offsets[] = {0, 5e-7, -5e-7, 1e-6, -1e-6, 5e-5, -5e-5, 1e-4, -1e-4, 5e-4, -5e-4, 2e-3};
+    for (int i = 1; i <= list.Length(); ++i) {
+      const TPoint2d v = list.Value(i)->pt;
+      const TPoint2d u = list.Value(i == 1 ? list.Length() : i - 1)->pt;
+      for (const TPoint2d& c : {v, TPoint2d{(u.x + v.x) / 2, (u.y + v.y) / 2}}) {
+        for (double dx : offsets) {
+          for (double dy : offsets) points.push_back({c.x + dx, c.y + dy});
+        }
+      }
+    }
+    for (const TPoint2d& p : points) {
+      for (double tol : {1e-6, 5e-4}) {
+        CLogCapture listLog;
+        int onList = -1;
+        const int want = DVDrill::IsPointInContour(list, p, onList, tol);
+        const std::string wantLog = listLog.Text();
+        CLogCapture arrayLog;
+        int onArray = -1;
+        EXPECT_EQ(IsPointInContour(array, p, onArray, tol), want) << p.x << ", " << p.y;
+        EXPECT_EQ(onArray, onList) << p.x << ", " << p.y;
+        int onTester = -1;
+        EXPECT_EQ(tester.Test(p, onTester, tol), want) << p.x << ", " << p.y;
+        EXPECT_EQ(onTester, onList) << p.x << ", " << p.y;
+        EXPECT_EQ(Occurrences(arrayLog.Text(), "Repeat vertex found"), 2 * Occurrences(wantLog, "Repeat vertex found"));
+        EXPECT_EQ(Occurrences(arrayLog.Text(), "\n"), 2 * Occurrences(wantLog, "\n"));
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 170000);
 }
 
 }  // namespace

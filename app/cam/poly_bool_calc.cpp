@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/cam/arc.h"
 #include "app/cam/drill.h"
 #include "app/cam/edge_box.h"
 #include "app/cam/inter_curve.h"
@@ -16,7 +17,7 @@ constexpr double kSnap = 5e-4;
 
 CInterPoint* FindByPoint(CInterPointList& list, const TPoint2d& p) {
   for (CInterPoint& q : list) {
-    if (IsSamePoint(q.Point(), p)) return &q;
+    if (IsNearPoint(q.Point(), p)) return &q;
   }
   return nullptr;
 }
@@ -29,8 +30,28 @@ bool IsKnownType(int t) { return t >= IPT_OUT && t <= IPT_INCUT; }
 // arc is taken as straight, so it cannot turn into a full circle.
 CEdge PieceEdge(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
   TArcData a = arc;
-  if (IsSamePoint(from, to, kSnap)) a.nSense = SENSE_LINE;
+  if (IsNearPoint(from, to, kSnap)) a.nSense = SENSE_LINE;
   return CEdge::FromVertexArc(from, to, a);
+}
+
+// Midpoint and length of PieceEdge(from, to, arc) computed as the edge computes them,
+// without allocating it: most spans a union tests are straight or plain arcs. A full
+// circle (ends within 5e-4, at the very limit of the short-span test) still goes
+// through the edge.
+bool IsStraightSpan(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  return arc.nSense == SENSE_LINE || IsNearPoint(from, to, kSnap);
+}
+
+TPoint2d SpanMidPoint(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  if (IsStraightSpan(from, to, arc)) return {(from.x + to.x) / 2, (from.y + to.y) / 2};
+  if (IsSamePoint(from, to, kVertexSnap)) return PieceEdge(from, to, arc).GetMidPoint();
+  return CArc(from, to, arc).GetMidPoint();
+}
+
+double SpanLength(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  if (IsStraightSpan(from, to, arc)) return Distance(from, to);
+  if (IsSamePoint(from, to, kVertexSnap)) return PieceEdge(from, to, arc).Length();
+  return CArc(from, to, arc).Length();
 }
 
 }  // namespace
@@ -46,46 +67,55 @@ const char* InterPointTypeName(int type) {
 }
 
 CPolyBoolCalc::CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& vertices2)
-    : m_s1(CopyVertexList(vertices1)), m_s2(CopyVertexList(vertices2)) {
-  m_bClosed1 = IsListClosed(m_s1);
-  m_bClosed2 = IsListClosed(m_s2);
+    : m_s1(vertices1), m_s2(vertices2) {
+  m_bClosed1 = IsArrayClosed(m_s1);
+  m_bClosed2 = IsArrayClosed(m_s2);
 }
 
 CPolyBoolCalc::CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill) {
   const TPoint2d corners[5] = {{rect.fMinX, rect.fMaxY}, {rect.fMaxX, rect.fMaxY}, {rect.fMaxX, rect.fMinY},
                                {rect.fMinX, rect.fMinY}, {rect.fMinX, rect.fMaxY}};
-  for (const TPoint2d& c : corners) m_s1.Append(new DVPolyVertex(c));
+  for (const TPoint2d& c : corners) m_s1.Append(c);
   DVVertexList outline;
   drill.GetOutlineVertices(outline);
-  m_s2 = CopyVertexList(outline);
-  m_bClosed1 = IsListClosed(m_s1);
-  m_bClosed2 = IsListClosed(m_s2);
+  m_s2 = CContourArray(outline);
+  m_bClosed1 = IsArrayClosed(m_s1);
+  m_bClosed2 = IsArrayClosed(m_s2);
 }
 
 void CPolyBoolCalc::AppendVertexForward(DVVertexList& loop, int k, int contour) const {
-  const DVVertexList& s = Contour(contour == 1);
+  const CContourArray& s = Contour(contour == 1);
   if (k + 1 < 1 || k + 1 > s.Length()) return;
-  const DVPolyVertex& v = *s.Value(k + 1);
-  if (!loop.IsEmpty() && IsSamePoint(loop.Last()->pt, v.pt, kSnap)) return;
+  const TContourVertex& v = s.Value(k + 1);
+  if (!loop.IsEmpty() && IsNearPoint(loop.Last()->pt, v.pt, kSnap)) return;
   loop.Append(new DVPolyVertex(v.pt, v.arc));
+}
+
+void CPolyBoolCalc::AppendVertexForward(CContourArray& loop, int k, int contour) const {
+  const CContourArray& s = Contour(contour == 1);
+  if (k + 1 < 1 || k + 1 > s.Length()) return;
+  const TContourVertex& v = s.Value(k + 1);
+  if (!loop.IsEmpty() && IsNearPoint(loop.Last().pt, v.pt, kSnap)) return;
+  loop.Append(v);
+}
+
+void CPolyBoolCalc::PrepareTesters() const {
+  if (!m_tester1) m_tester1.emplace(m_s1);
+  if (!m_tester2) m_tester2.emplace(m_s2);
 }
 
 void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   const int n1 = m_s1.Length() - 1;
   const int n2 = m_s2.Length() - 1;
-  std::vector<CEdge> edges2;
   std::vector<TEdgeBox> boxes2;
-  for (int j = 1; j <= n2; ++j) {
-    edges2.push_back(CEdge::FromVertexArc(m_s2.Value(j)->pt, m_s2.Value(j + 1)->pt, m_s2.Value(j + 1)->arc));
-    boxes2.push_back(TEdgeBox::Of(edges2.back()));
-  }
+  boxes2.reserve(static_cast<std::size_t>(std::max(n2, 0)));
+  for (int j = 1; j <= n2; ++j) boxes2.push_back(m_tester2->Box(j));
   for (int i = 1; i <= n1; ++i) {
-    const CEdge e1 = CEdge::FromVertexArc(m_s1.Value(i)->pt, m_s1.Value(i + 1)->pt, m_s1.Value(i + 1)->arc);
-    const TEdgeBox box1 = TEdgeBox::Of(e1);
+    const TEdgeBox box1 = m_tester1->Box(i);
     for (int j = 1; j <= n2; ++j) {
       if (!box1.Overlaps(boxes2[static_cast<std::size_t>(j - 1)], 1e-3)) continue;
       CInterCurve ic;
-      if (!ic.Perform(e1, edges2[static_cast<std::size_t>(j - 1)], 1, 1e-6)) continue;
+      if (!ic.Perform(m_tester1->Edge(i), m_tester2->Edge(j), 1, 1e-6)) continue;
       for (int k = 0; k < ic.myNbInnerPoints; ++k) {
         CInterPoint p;
         p.x = ic.myInnerPoints[k].x;
@@ -103,16 +133,16 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
 void CPolyBoolCalc::SnapInterPointsToVertices(CInterPointList& points) const {
   for (CInterPoint& p : points) {
     const TPoint2d pt = p.Point();
-    if (IsSamePoint(pt, m_s1.Value(p.nEdge1)->pt, kSnap)) {
+    if (IsNearPoint(pt, m_s1.Value(p.nEdge1).pt, kSnap)) {
       p.nEdge1 = p.nEdge1 == 1 ? p.nEdgeCount1 : p.nEdge1 - 1;
       p.bAtVertex1 = 1;
-    } else if (IsSamePoint(pt, m_s1.Value(p.nEdge1 + 1)->pt, kSnap)) {
+    } else if (IsNearPoint(pt, m_s1.Value(p.nEdge1 + 1).pt, kSnap)) {
       p.bAtVertex1 = 1;
     }
-    if (IsSamePoint(pt, m_s2.Value(p.nEdge2)->pt, kSnap)) {
+    if (IsNearPoint(pt, m_s2.Value(p.nEdge2).pt, kSnap)) {
       p.nEdge2 = p.nEdge2 == 1 ? (m_bClosed2 ? p.nEdgeCount2 : 0) : p.nEdge2 - 1;
       p.bAtVertex2 = 1;
-    } else if (IsSamePoint(pt, m_s2.Value(p.nEdge2 + 1)->pt, kSnap)) {
+    } else if (IsNearPoint(pt, m_s2.Value(p.nEdge2 + 1).pt, kSnap)) {
       p.bAtVertex2 = 1;
     }
   }
@@ -120,7 +150,7 @@ void CPolyBoolCalc::SnapInterPointsToVertices(CInterPointList& points) const {
 
 static void RemoveDuplicateInterPoints(CInterPointList& points) {
   for (std::size_t i = 0; i + 1 < points.size();) {
-    if (IsSamePoint(points[i].Point(), points[i + 1].Point(), kSnap)) {
+    if (IsNearPoint(points[i].Point(), points[i + 1].Point(), kSnap)) {
       points.erase(points.begin() + static_cast<std::ptrdiff_t>(i + 1));
     } else {
       ++i;
@@ -129,16 +159,16 @@ static void RemoveDuplicateInterPoints(CInterPointList& points) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     for (std::size_t j = i + 1; j < points.size();) {
       const bool same = points[j].nEdge1 == points[i].nEdge1 && points[j].nEdge2 == points[i].nEdge2 &&
-                        IsSamePoint(points[j].Point(), points[i].Point(), kSnap);
+                        IsNearPoint(points[j].Point(), points[i].Point(), kSnap);
       if (same) points.erase(points.begin() + static_cast<std::ptrdiff_t>(j));
       else ++j;
     }
   }
 }
 
-double CPolyBoolCalc::LengthAlongEdge(const DVVertexList& contour, int edge, const TPoint2d& p) const {
+double CPolyBoolCalc::LengthAlongEdge(const CContourArray& contour, int edge, const TPoint2d& p) const {
   if (edge < 1 || edge >= contour.Length()) return 0.0;
-  return PieceEdge(contour.Value(edge)->pt, p, contour.Value(edge + 1)->arc).Length();
+  return SpanLength(contour.Value(edge).pt, p, contour.Value(edge + 1).arc);
 }
 
 void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointList& a, CInterPointList& b) const {
@@ -147,9 +177,13 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
   if (points.size() < 2) return;
   auto sortBy = [this](CInterPointList& list, bool first) {
     std::vector<std::pair<std::pair<int, double>, CInterPoint>> keyed;
+    keyed.reserve(list.size());
     for (const CInterPoint& p : list) {
       const int edge = first ? p.nEdge1 : p.nEdge2;
-      keyed.push_back({{edge, LengthAlongEdge(Contour(first), edge, p.Point())}, p});
+      // The length along the edge only orders points that share it.
+      bool shared = false;
+      for (const CInterPoint& q : list) shared = shared || (&q != &p && (first ? q.nEdge1 : q.nEdge2) == edge);
+      keyed.push_back({{edge, shared ? LengthAlongEdge(Contour(first), edge, p.Point()) : 0.0}, p});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -161,15 +195,15 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
   sortBy(b, false);
 }
 
-int CPolyBoolCalc::PieceProperty(const DVVertexList& contour, int edge, const TPoint2d& from, const TPoint2d& to,
-                                 const DVVertexList& other) const {
-  const TArcData& arc = contour.Value(edge + 1)->arc;
-  const TPoint2d mid = PieceEdge(from, to, arc).GetMidPoint();
+int CPolyBoolCalc::PieceProperty(const CContourArray& contour, int edge, const TPoint2d& from, const TPoint2d& to,
+                                 const CInsideTester& other) const {
+  const TArcData& arc = contour.Value(edge + 1).arc;
+  const TPoint2d mid = SpanMidPoint(from, to, arc);
   int onBoundary = 0;
-  int inside = DVDrill::IsPointInContour(other, mid, onBoundary, 1e-6);
+  int inside = other.Test(mid, onBoundary, 1e-6);
   if (onBoundary) {
-    const TPoint2d quarter = PieceEdge(from, mid, arc).GetMidPoint();
-    inside = DVDrill::IsPointInContour(other, quarter, onBoundary, 1e-6);
+    const TPoint2d quarter = SpanMidPoint(from, mid, arc);
+    inside = other.Test(quarter, onBoundary, 1e-6);
   }
   if (onBoundary) return PIECE_ON;
   return inside ? PIECE_IN : PIECE_OUT;
@@ -177,13 +211,31 @@ int CPolyBoolCalc::PieceProperty(const DVVertexList& contour, int edge, const TP
 
 void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& other, bool first, bool& openStart,
                                     bool& openEnd) const {
-  const DVVertexList& contour = Contour(first);
-  const DVVertexList& against = Contour(!first);
+  const CContourArray& contour = Contour(first);
+  const CInsideTester& against = Tester(!first);
   const bool closed = first ? m_bClosed1 : m_bClosed2;
   const int n = static_cast<int>(list.size());
   const int edgeCount = contour.Length() - 1;
   auto edgeOf = [first](const CInterPoint& p) { return first ? p.nEdge1 : p.nEdge2; };
   auto atVertexOf = [first](const CInterPoint& p) { return first ? p.bAtVertex1 : p.bAtVertex2; };
+  // The span after one point is often the span before the next: test it once.
+  struct TSpanSeen {
+    int edge;
+    TPoint2d from, to;
+    int property;
+  };
+  std::vector<TSpanSeen> seen;
+  seen.reserve(2 * list.size());
+  auto span = [&](int edge, const TPoint2d& from, const TPoint2d& to) {
+    for (const TSpanSeen& s : seen) {
+      if (s.edge == edge && s.from.x == from.x && s.from.y == from.y && s.to.x == to.x && s.to.y == to.y) {
+        return s.property;
+      }
+    }
+    const int property = PieceProperty(contour, edge, from, to, against);
+    seen.push_back({edge, from, to, property});
+    return property;
+  };
   for (int k = 0; k < n; ++k) {
     CInterPoint& p = list[static_cast<std::size_t>(k)];
     const CInterPoint& r = list[static_cast<std::size_t>((k + n - 1) % n)];
@@ -195,18 +247,18 @@ void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& othe
     const bool isOpenStart = !closed && edge == 0;
     const bool isOpenEnd = !closed && k == n - 1 && edge == edgeCount && atVertexOf(p);
     if (!isOpenStart) {
-      const TPoint2d from = (edgeOf(r) == edge && r.nOrder < p.nOrder) ? r.Point() : contour.Value(edge)->pt;
-      before = PieceProperty(contour, edge, from, pt, against);
+      const TPoint2d from = (edgeOf(r) == edge && r.nOrder < p.nOrder) ? r.Point() : contour.Value(edge).pt;
+      before = span(edge, from, pt);
     }
     if (!isOpenEnd) {
       if (!atVertexOf(p)) {
-        const TPoint2d to = (edgeOf(nx) == edge && nx.nOrder > p.nOrder) ? nx.Point() : contour.Value(edge + 1)->pt;
-        after = PieceProperty(contour, edge, pt, to, against);
+        const TPoint2d to = (edgeOf(nx) == edge && nx.nOrder > p.nOrder) ? nx.Point() : contour.Value(edge + 1).pt;
+        after = span(edge, pt, to);
       } else {
         const int next = edge >= edgeCount ? 1 : edge + 1;
-        const TPoint2d from = contour.Value(next)->pt;
-        const TPoint2d to = edgeOf(nx) == next ? nx.Point() : contour.Value(next + 1)->pt;
-        after = PieceProperty(contour, next, from, to, against);
+        const TPoint2d from = contour.Value(next).pt;
+        const TPoint2d to = edgeOf(nx) == next ? nx.Point() : contour.Value(next + 1).pt;
+        after = span(next, from, to);
       }
     }
     int type = IPT_UNKNOWN;
@@ -297,8 +349,8 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
   const int n = static_cast<int>(a.size());
   for (int k = 0; k < n; ++k) {
     CInterPoint& p = a[static_cast<std::size_t>(k)];
-    const bool isOpenStart = openStart && !b.empty() && IsSamePoint(p.Point(), b.front().Point());
-    const bool isOpenEnd = openEnd && !b.empty() && IsSamePoint(p.Point(), b.back().Point());
+    const bool isOpenStart = openStart && !b.empty() && IsNearPoint(p.Point(), b.front().Point());
+    const bool isOpenEnd = openEnd && !b.empty() && IsNearPoint(p.Point(), b.back().Point());
     if (isOpenStart || isOpenEnd) continue;
     bool touching = false;
     if (IsCrossingType(p.nType1)) {
@@ -338,7 +390,7 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&removed](const CInterPoint& p) {
                                 for (const TPoint2d& r : removed) {
-                                  if (IsSamePoint(r, p.Point())) return true;
+                                  if (IsNearPoint(r, p.Point())) return true;
                                 }
                                 return false;
                               }),
@@ -358,6 +410,7 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
 
 void CPolyBoolCalc::Prepare(CInterPointList& a, CInterPointList& b) const {
   CInterPointList points;
+  PrepareTesters();
   CollectInterPoints(points);
   SnapInterPointsToVertices(points);
   RemoveDuplicateInterPoints(points);
@@ -388,8 +441,8 @@ int CPolyBoolCalc::ClassifyRelation(const CInterPointList& list) const {
     if (IsCrossingType(p.nType1) || IsCrossingType(p.nType2)) return REL_CROSS;
   }
   TBoundRect b1, b2;
-  DVDrill::CalcOutsideRect(b1, m_s1);
-  DVDrill::CalcOutsideRect(b2, m_s2);
+  DVDrill::CalcOutsideRect(b1, m_s1.ToList());
+  DVDrill::CalcOutsideRect(b2, m_s2.ToList());
   auto within = [](const TBoundRect& in, const TBoundRect& out) {
     return in.fMinX >= out.fMinX - 1e-6 && in.fMaxX <= out.fMaxX + 1e-6 && in.fMinY >= out.fMinY - 1e-6 &&
            in.fMaxY <= out.fMaxY + 1e-6;
@@ -403,6 +456,15 @@ int IsContourInside(const DVVertexList& a, const DVVertexList& b) {
   for (const Handle(DVPolyVertex)& v : a) {
     int onBoundary = 0;
     const int inside = DVDrill::IsPointInContour(b, v->pt, onBoundary, kSnap);
+    if (!onBoundary) return inside;
+  }
+  return -1;
+}
+
+int IsContourInside(const CContourArray& a, const CContourArray& b) {
+  for (const TContourVertex& v : a) {
+    int onBoundary = 0;
+    const int inside = IsPointInContour(b, v.pt, onBoundary, kSnap);
     if (!onBoundary) return inside;
   }
   return -1;

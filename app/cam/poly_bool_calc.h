@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "app/cam/cam_types.h"
+#include "app/cam/contour_array.h"
+#include "app/cam/point_in_contour.h"
 #include "app/cam/poly_vertex.h"
 
 class DVDrill;
@@ -48,6 +51,9 @@ class CPolyBoolCalc {
   /// S1 the rectangle (left, top) → (right, top) → (right, bottom) → (left, bottom) →
   /// (left, top); S2 the drill's outline (a full circle as two half arcs).
   CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill);
+  // The inside testers refer to the contours held here.
+  CPolyBoolCalc(const CPolyBoolCalc&) = delete;
+  CPolyBoolCalc& operator=(const CPolyBoolCalc&) = delete;
 
   /// The intersection points ordered along S2 with their types; the relation code
   /// (3 at once when S1 is open).
@@ -59,6 +65,7 @@ class CPolyBoolCalc {
   /// Appends a copy of vertex k + 1 of S1 (contour 1) or S2 (contour 0) unless it lies
   /// within 5e-4 of the loop's last vertex.
   void AppendVertexForward(DVVertexList& loop, int k, int contour) const;
+  void AppendVertexForward(CContourArray& loop, int k, int contour) const;
 
   /// The union of two closed contours: 1 with the outline loops (the outer one first),
   /// 0 when they are separate, open or the trace failed.
@@ -80,13 +87,18 @@ class CPolyBoolCalc {
   void ClassifyAgainst(CInterPointList& list, CInterPointList& other, bool firstContour, bool& openStart,
                        bool& openEnd) const;
   void ApplyStretches(CInterPointList& list, bool firstContour, bool skipFirst, bool skipLast) const;
-  double LengthAlongEdge(const DVVertexList& contour, int edge, const TPoint2d& p) const;
-  int PieceProperty(const DVVertexList& contour, int edge, const TPoint2d& from, const TPoint2d& to,
-                    const DVVertexList& other) const;
-  const DVVertexList& Contour(bool first) const { return first ? m_s1 : m_s2; }
+  double LengthAlongEdge(const CContourArray& contour, int edge, const TPoint2d& p) const;
+  int PieceProperty(const CContourArray& contour, int edge, const TPoint2d& from, const TPoint2d& to,
+                    const CInsideTester& other) const;
+  const CContourArray& Contour(bool first) const { return first ? m_s1 : m_s2; }
+  /// Builds the edges and inside testers of both contours once.
+  void PrepareTesters() const;
+  const CInsideTester& Tester(bool first) const { return first ? *m_tester1 : *m_tester2; }
 
-  DVVertexList m_s1;
-  DVVertexList m_s2;
+  CContourArray m_s1;
+  CContourArray m_s2;
+  mutable std::optional<CInsideTester> m_tester1;
+  mutable std::optional<CInsideTester> m_tester2;
   CInterPoint m_current;
   CInterPoint m_previous;
   int m_nPrevContour = 0;
@@ -97,7 +109,12 @@ class CPolyBoolCalc {
 /// Whether the vertices of contour a lie inside contour b: the first vertex not on b's
 /// boundary decides (1 inside, 0 outside); -1 when all lie on it (counts as inside).
 int IsContourInside(const DVVertexList& a, const DVVertexList& b);
+/// As IsContourInside on contours held by value.
+int IsContourInside(const CContourArray& a, const CContourArray& b);
 /// Merges vertices closer than the tolerance and repairs arc centres; nonzero when changed.
 int SimplifyLoop(DVVertexList& vertices, double tolerance);
+/// The same on a loop held by value, with the same result.
+int SimplifyLoop(CContourArray& vertices, double tolerance);
 /// A closed list of 4 or more vertices, or of 2 or 3 whose second is an arc vertex.
 bool IsValidLoop(const DVVertexList& vertices);
+bool IsValidLoop(const CContourArray& vertices);

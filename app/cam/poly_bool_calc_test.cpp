@@ -1,7 +1,9 @@
 #include <cmath>
+#include <random>
 
 #include <gtest/gtest.h>
 
+#include "app/cam/arc.h"
 #include "app/cam/cam_test_util.h"
 #include "app/cam/drill.h"
 #include "app/cam/poly_bool_calc.h"
@@ -106,6 +108,57 @@ TEST(LoopTest, IsValidLoop) {
   EXPECT_TRUE(IsValidLoop(MakeList({{0, 0}, {1, 0, SENSE_CW, 0.5, 0}, {0, 0, SENSE_CW, 0.5, 0}})));
   EXPECT_FALSE(IsValidLoop(MakeList({{0, 0}})));
   EXPECT_TRUE(IsValidLoop(Square(0, 0, 1)));
+}
+
+// The union cleans its loops held by value; that must keep exactly what the clean-up of
+// vertex lists keeps: the same vertices, arc data, repaired centres and answer. Loops
+// with runs of short edges (longer and shorter than the run limit), repeated points,
+// arcs and tiny results.
+TEST(LoopTest, SimplifyHeldByValueMatchesTheListVersion) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int changed = 0;
+  for (int round = 0; round < 400; ++round) {
+    const double tol = round % 2 ? 0.005 : 0.05;
+    DVVertexList list;
+    TPoint2d p{unit(rng), unit(rng)};
+    list.Append(new DVPolyVertex(p));
+    const int n = 3 + round % 9;
+    for (int i = 0; i < n; ++i) {
+      const double a = kTwoPi * (i + 1) / n;
+      const int kind = static_cast<int>(unit(rng) * 5);
+      const int steps = kind == 0 ? 1 + static_cast<int>(unit(rng) * 40) : 1;  // a run of short edges
+      for (int k = 0; k < steps; ++k) {
+        const double len = kind == 0 ? tol * unit(rng) : (kind == 1 ? 0.0 : 0.5 + unit(rng));
+        const TPoint2d q{p.x + len * std::cos(a), p.y + len * std::sin(a)};
+        TArcData arc;
+        if (kind == 2 && len > 0) {
+          CArc bulge;
+          bulge.SetFromBulge(p, q, unit(rng) - 0.5);
+          arc = bulge.GetCenterAndSense();
+          arc.fCx += (unit(rng) - 0.5) * 1e-4;  // a centre a little off, to be repaired
+        }
+        list.Append(new DVPolyVertex(q, arc));
+        p = q;
+      }
+    }
+    list.Append(new DVPolyVertex(list.First()->pt, list.Last()->arc));
+    DVVertexList byList = CopyVertexList(list);
+    CContourArray byValue(list);
+    const int want = SimplifyLoop(byList, tol);
+    ASSERT_EQ(SimplifyLoop(byValue, tol), want) << round;
+    changed += want;
+    ASSERT_EQ(byValue.Length(), byList.Length()) << round;
+    for (int i = 1; i <= byList.Length(); ++i) {
+      const DVPolyVertex& u = *byList.Value(i);
+      const TContourVertex& v = byValue.Value(i);
+      EXPECT_TRUE(u.pt.x == v.pt.x && u.pt.y == v.pt.y && u.arc.nSense == v.arc.nSense && u.arc.fCx == v.arc.fCx &&
+                  u.arc.fCy == v.arc.fCy)
+          << round << " vertex " << i;
+    }
+    EXPECT_EQ(IsValidLoop(byValue), IsValidLoop(byList)) << round;
+  }
+  EXPECT_GT(changed, 300);
 }
 
 }  // namespace

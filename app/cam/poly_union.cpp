@@ -2,6 +2,10 @@
 // points, switching contours where one runs into the other.
 #include <cmath>
 
+#include <utility>
+#include <vector>
+
+#include "app/cam/arc.h"
 #include "app/cam/drill.h"
 #include "app/cam/edge.h"
 #include "app/cam/poly_bool_calc.h"
@@ -20,7 +24,7 @@ double LoopPerimeter(const DVVertexList& loop) {
   for (int i = 1; i < loop.Length(); ++i) {
     const TPoint2d& a = loop.Value(i)->pt;
     const DVPolyVertex& b = *loop.Value(i + 1);
-    if (IsSamePoint(a, b.pt) && !b.IsArc()) continue;
+    if (IsNearPoint(a, b.pt) && !b.IsArc()) continue;
     sum += CEdge::FromVertexArc(a, b.pt, b.arc).Length();
   }
   return sum;
@@ -28,7 +32,7 @@ double LoopPerimeter(const DVVertexList& loop) {
 
 int FindIndex(const CInterPointList& list, const TPoint2d& p) {
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (IsSamePoint(list[i].Point(), p)) return static_cast<int>(i);
+    if (IsNearPoint(list[i].Point(), p)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -48,7 +52,7 @@ class CLoopTracer {
   enum { S2 = 0, S1 = 1 };
 
   CInterPointList& List(int k) { return *m_lists[k]; }
-  const DVVertexList& Contour(int k) const { return k == S1 ? m_calc.m_s1 : m_calc.m_s2; }
+  const CContourArray& Contour(int k) const { return k == S1 ? m_calc.m_s1 : m_calc.m_s2; }
   static int EdgeOn(const CInterPoint& p, int k) { return k == S1 ? p.nEdge1 : p.nEdge2; }
   static int TypeOn(const CInterPoint& p, int k) { return k == S1 ? p.nType1 : p.nType2; }
   int EffectiveType(const CInterPoint& p, int k) const;
@@ -76,7 +80,7 @@ class CLoopTracer {
   CPolyBoolCalc& m_calc;
   CInterPointList* m_lists[2];
   DVLoopList& m_loops;
-  DVVertexList m_loop;
+  CContourArray m_loop;
   TPoint2d m_start;
   int m_k = S1;
   bool m_forward[2] = {true, true};
@@ -101,7 +105,7 @@ int CLoopTracer::EffectiveType(const CInterPoint& p, int k) const {
 void CLoopTracer::MarkUsed(const TPoint2d& p) {
   for (int k = 0; k < 2; ++k) {
     for (CInterPoint& q : List(k)) {
-      if (IsSamePoint(q.Point(), p)) q.bUsed = 1;
+      if (IsNearPoint(q.Point(), p)) q.bUsed = 1;
     }
   }
 }
@@ -111,28 +115,28 @@ void CLoopTracer::AppendInterPoint(const CInterPoint& p) {
   m_calc.m_current = p;
   m_calc.m_nPrevContour = m_lastFrom;
   MarkUsed(p.Point());
-  if (m_loop.IsEmpty() || !IsSamePoint(m_loop.Last()->pt, p.Point(), kUnionSnap)) {
-    const DVVertexList& from = Contour(m_lastFrom);
+  if (m_loop.IsEmpty() || !IsNearPoint(m_loop.Last().pt, p.Point(), kUnionSnap)) {
+    const CContourArray& from = Contour(m_lastFrom);
     const int end = EdgeOn(p, m_lastFrom) + 1;
-    TArcData arc = (end >= 1 && end <= from.Length()) ? from.Value(end)->arc : TArcData{};
+    TArcData arc = (end >= 1 && end <= from.Length()) ? from.Value(end).arc : TArcData{};
     if (!m_forward[m_lastFrom]) arc = ReverseArcSense(arc);
-    m_loop.Append(new DVPolyVertex(p.Point(), arc));
+    m_loop.Append(p.Point(), arc);
   }
   ++m_r;
   m_lastFrom = m_k;
 }
 
 void CLoopTracer::AppendVertexBackward(int k, int contour) {
-  const DVVertexList& s = Contour(contour);
+  const CContourArray& s = Contour(contour);
   if (k < 1 || k + 1 > s.Length()) return;
-  const TPoint2d& pt = s.Value(k)->pt;
-  if (!m_loop.IsEmpty() && IsSamePoint(m_loop.Last()->pt, pt, kUnionSnap)) return;
-  m_loop.Append(new DVPolyVertex(pt, ReverseArcSense(s.Value(k + 1)->arc)));
+  const TPoint2d& pt = s.Value(k).pt;
+  if (!m_loop.IsEmpty() && IsNearPoint(m_loop.Last().pt, pt, kUnionSnap)) return;
+  m_loop.Append(pt, ReverseArcSense(s.Value(k + 1).arc));
 }
 
 void CLoopTracer::AppendForwardPath(const CInterPoint& p, const CInterPoint& n) {
   const int contour = m_k == S1 ? 1 : 0;
-  const DVVertexList& s = Contour(m_k);
+  const CContourArray& s = Contour(m_k);
   const int pe = EdgeOn(p, m_k);
   const int ne = EdgeOn(n, m_k);
   if (Before(n, p, m_k)) {
@@ -168,29 +172,29 @@ void CLoopTracer::StartLoop(int indexInA) {
 
 bool CLoopTracer::CompleteLoop() {
   CLogger* log = CLogger::GetInstance();
-  if (m_loop.IsEmpty() || Distance(m_loop.Last()->pt, m_start) > kUnionSnap) {
+  if (m_loop.IsEmpty() || !IsNearPoint(m_loop.Last().pt, m_start, kUnionSnap)) {
     TArcData arc;
-    const DVVertexList& s2 = m_calc.m_s2;
+    const CContourArray& s2 = m_calc.m_s2;
     const int idx = FindIndex(List(S2), m_start);
     if (idx >= 0) {
       const CInterPoint& p = List(S2)[static_cast<std::size_t>(idx)];
       int end = p.nEdge2 + 1;
       if (m_forward[S2]) {
-        if (end <= s2.Length()) arc = s2.Value(end)->arc;
+        if (end <= s2.Length()) arc = s2.Value(end).arc;
       } else {
         if (p.bAtVertex2) end = end + 1 > s2.Length() ? 2 : end + 1;
-        if (end <= s2.Length()) arc = ReverseArcSense(s2.Value(end)->arc);
+        if (end <= s2.Length()) arc = ReverseArcSense(s2.Value(end).arc);
       }
     }
-    m_loop.Append(new DVPolyVertex(m_start, arc));
+    m_loop.Append(m_start, arc);
   }
   if (!m_failed) SimplifyLoop(m_loop, 0.005);
   if (IsValidLoop(m_loop)) {
-    m_loops.Append(m_loop);
+    m_loop.AppendLoopTo(m_loops);
   } else {
     log->Write(CLogger::INFO, "Omit invalid result loop.");
   }
-  m_loop = DVVertexList();
+  m_loop.Clear();
   if (m_failed) return false;
   if (m_r >= m_remaining) return false;
   m_remaining -= m_r;
@@ -232,7 +236,7 @@ int CLoopTracer::Trace(int& relation) {
     const CInterPoint p = list[static_cast<std::size_t>(m_pos)];
     const int nIndex = NextIndex(m_pos);
     const CInterPoint n = list[static_cast<std::size_t>(nIndex)];
-    if (m_r > 0 && IsSamePoint(p.Point(), m_start)) {
+    if (m_r > 0 && IsNearPoint(p.Point(), m_start)) {
       loopDone = true;
     } else {
       bool handled = false;
@@ -241,15 +245,15 @@ int CLoopTracer::Trace(int& relation) {
         const CInterPoint& p1 = list[static_cast<std::size_t>(PrevIndex(m_pos))];
         const CInterPoint& p2 = list[static_cast<std::size_t>(PrevIndex(PrevIndex(m_pos)))];
         if (m_usedRun == 1 && p1.bUsed && m_calc.m_nPrevContour != m_k &&
-            (!p2.bUsed || !IsUnionCrossing(TypeOn(p1, m_k))) && IsSamePoint(p.Point(), m_calc.m_previous.Point())) {
+            (!p2.bUsed || !IsUnionCrossing(TypeOn(p1, m_k))) && IsNearPoint(p.Point(), m_calc.m_previous.Point())) {
           log->Write(CLogger::INFO, "Met searched inter point firstly,try to find loop reversely[%d].", Tag());
-          while (!m_loop.IsEmpty() && !IsSamePoint(m_loop.Last()->pt, p1.Point())) m_loop.Remove(m_loop.Length());
+          while (!m_loop.IsEmpty() && !IsNearPoint(m_loop.Last().pt, p1.Point())) m_loop.RemoveLast();
           m_forward[m_k] = !m_forward[m_k];
           m_pos = FindIndex(list, p1.Point());
           handled = true;
         } else if (m_usedRun == 1 || m_usedRun >= 3) {
           log->Write(CLogger::INFO, "Stop searching for metting the inter point searched:%d[%d].", m_usedRun, Tag());
-          while (!m_loop.IsEmpty() && !IsSamePoint(m_loop.First()->pt, p.Point())) m_loop.Remove(1);
+          while (!m_loop.IsEmpty() && !IsNearPoint(m_loop.First().pt, p.Point())) m_loop.Remove(1);
           if (m_loop.IsEmpty()) {
             log->Write(CLogger::INFO, "Enter in the polygon searched accidently,\nmaybe no valid new loop,stop loop searching.[%d]",
                        Tag());
@@ -316,6 +320,7 @@ int CLoopTracer::Trace(int& relation) {
     log->Write(CLogger::INFO, "[BOOLCALC]:No valid result loop,look it as SEPARATE.");
     return 0;
   }
+  if (m_loops.Length() == 1) return m_failed ? 0 : 1;
   int longest = 1;
   double best = LoopPerimeter(m_loops.Value(1));
   for (int i = 2; i <= m_loops.Length(); ++i) {
@@ -340,10 +345,10 @@ int CPolyBoolCalc::Union(DVLoopList& loops, int& relation) {
       return tracer.Trace(relation);
     }
     case REL_FIRST_INSIDE:
-      loops.Append(m_s2);
+      m_s2.AppendLoopTo(loops);
       return 1;
     case REL_SECOND_INSIDE:
-      loops.Append(m_s1);
+      m_s1.AppendLoopTo(loops);
       return 1;
     default:
       return 0;
@@ -377,4 +382,114 @@ bool IsValidLoop(const DVVertexList& vertices) {
   if (vertices.Length() < 2 || !IsListClosed(vertices)) return false;
   if (vertices.Length() <= 3) return vertices.Value(2)->IsArc();
   return true;
+}
+
+bool IsValidLoop(const CContourArray& vertices) {
+  if (vertices.Length() < 2 || !IsArrayClosed(vertices)) return false;
+  if (vertices.Length() <= 3) return vertices.Value(2).IsArc();
+  return true;
+}
+
+namespace {
+
+// Length of a run of short edges after which a vertex is kept anyway (as in
+// DVDrill::MergeShortEdges, which the loop version below follows step by step).
+constexpr double kUnionShortRun = 0.06;
+
+// DVDrill::MergeShortEdges on a loop held by value: the same vertices kept, the same
+// arc data given, the same answer.
+int MergeShortLoopEdges(CContourArray& list, double t) {
+  if (list.Length() < 5) return 0;
+  for (int i = 1; i < list.Length();) {
+    if (IsSamePoint(list.Value(i).pt, list.Value(i + 1).pt)) {
+      list.Remove(i + 1);
+    } else {
+      ++i;
+    }
+  }
+  // Arc data for kept vertices (by their place in kept), given once the merge stands.
+  std::vector<std::pair<int, TArcData>> arcs;
+  CContourArray kept;
+  kept.Reserve(list.Length());
+  double s = 0.0;
+  bool f = false;
+  TArcData pending;
+  for (int i = 1; i <= list.Length() - 1; ++i) {
+    const TContourVertex& a = list.Value(i);
+    const TContourVertex& b = list.Value(i + 1);
+    const double m = Distance(a.pt, b.pt);
+    if (m >= t) {
+      if (s > 1e-6 && f) {
+        s += m;
+        f = false;
+        pending = b.arc;
+        continue;
+      }
+      if (s > 1e-6) arcs.emplace_back(kept.Length() + 1, pending);
+      kept.Append(a);
+      s = 0.0;
+      f = false;
+      pending = b.arc;
+    } else {
+      if (s > kUnionShortRun) {
+        const double gap = kept.IsEmpty() ? t : Distance(kept.Last().pt, a.pt);
+        if (gap >= t) {
+          arcs.emplace_back(kept.Length() + 1, pending);
+          kept.Append(a);
+          s = 0.0;
+          f = true;
+        }
+      }
+      s += m;
+    }
+  }
+  if (kept.IsEmpty()) return 0;
+  arcs.emplace_back(1, pending);
+  kept.Append(kept.First().pt, pending);
+  if (kept.Length() < 4) {
+    bool anyArc = false;
+    for (int k = 1; k <= kept.Length(); ++k) {
+      TArcData arc = kept.Value(k).arc;
+      for (const auto& [index, given] : arcs) {
+        if (index == k) arc = given;
+      }
+      anyArc = anyArc || arc.nSense != SENSE_LINE;
+    }
+    if (!anyArc) return 0;
+  }
+  for (const auto& [index, arc] : arcs) kept.ChangeValue(index).arc = arc;
+  list = std::move(kept);
+  return 1;
+}
+
+// DVDrill::AutoRepairCenterPoint on a loop held by value.
+void RepairLoopCentres(CContourArray& list) {
+  for (int n = 2; n <= list.Length(); ++n) {
+    TContourVertex& v = list.ChangeValue(n);
+    if (!v.IsArc()) continue;
+    const TPoint2d& prev = list.Value(n - 1).pt;
+    const TPoint2d old = v.arc.Centre();
+    const double r1 = Distance(prev, old);
+    const double r2 = Distance(v.pt, old);
+    if (std::fabs(r1 - r2) <= kCoincide) continue;
+    double cx[2], cy[2];
+    GetCenterPointOfCircle(prev.x, prev.y, v.pt.x, v.pt.y, (r1 + r2) / 2, cx, cy);
+    const TPoint2d c1{cx[0], cy[0]};
+    const TPoint2d c2{cx[1], cy[1]};
+    const TPoint2d c = Distance(c1, old) < Distance(c2, old) ? c1 : c2;
+    v.arc.fCx = c.x;
+    v.arc.fCy = c.y;
+  }
+}
+
+}  // namespace
+
+int SimplifyLoop(CContourArray& vertices, double tolerance) {
+  CContourArray copy = vertices;
+  const int changed = MergeShortLoopEdges(copy, tolerance);
+  if (changed) {
+    RepairLoopCentres(copy);
+    vertices = std::move(copy);
+  }
+  return changed;
 }

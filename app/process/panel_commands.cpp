@@ -161,9 +161,8 @@ void CProcessControl::OnBtnSetZero() {
     LogId(CLogger::INFO, pt::kSetZero);
     m_s.cutter->SetWorkOriginHere();
   }
-  if (m_s.drawLock) m_s.drawLock->Wait();
+  // The host takes the drawing lock itself; holding it here too would wait for ever.
   m_host.RedrawAfterZero();
-  if (m_s.drawLock) m_s.drawLock->Release();
 }
 
 bool CProcessControl::OnChkCameraZero(bool checked) {

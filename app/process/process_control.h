@@ -48,6 +48,10 @@ struct TProcessServices {
   platform::Semaphore* drawLock = nullptr;
   /// The settings password of the unlock button; empty: LoadSettingsPassword().
   std::string settingsPassword;
+  /// Hands the program's layer parameters to the executor (null: the executor keeps
+  /// what it has). Called as a cycle prepares its job, so a change made between runs
+  /// is cut with.
+  std::function<void()> applyLayerParameters;
 };
 
 class CProcessControl {

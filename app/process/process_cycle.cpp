@@ -458,6 +458,7 @@ int64_t CProcessControl::HandleMessage(const TWindowMessage& m) {
 }
 
 int64_t CProcessControl::OnCyclePrepare() {
+  if (m_s.applyLayerParameters) m_s.applyLayerParameters();
   m_bJobPrepared = 1;
   if (!m_host.HasJobData()) {
     m_bJobPrepared = 0;
@@ -541,6 +542,9 @@ void CProcessControl::OnBtnCutSelected() {
     return notStarted();
   }
   LogId(CLogger::INFO, pt::kCutting);
+  // The end of every job switches the scanner's laser off (OnJobDone, stops); each job
+  // switches it on again, or every job after the first would mark nothing.
+  if (XIScanner* scanner = m_s.cutter->Scanner()) scanner->LaserOn();
   if (StartJobThread()) return;
   notStarted();
 }

@@ -89,7 +89,8 @@ class IProcessHost {
   virtual int SelectCutFromSelection() { return 0; }
   /// The view's own choice of contours to cut when nothing was selected.
   virtual void SelectCutDrills() {}
-  /// Redraws the work range and the drawing after the zero moved (under the drawing lock).
+  /// Redraws the work range and the drawing after the zero moved; takes the drawing
+  /// lock itself (the caller must not hold it).
   virtual void RedrawAfterZero() {}
   /// Unselects and redraws the drawing after the mark list was reset.
   virtual void RedrawAfterMarkReset() {}

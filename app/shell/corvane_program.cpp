@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <cstring>
 
@@ -12,9 +13,19 @@
 #include "app/shell/core/crash_handler.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
+#include "app/shell/core/layer_para_table.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/view_process_host.h"
+#include "app/process/dv_visitor.h"
+#include "app/process/process_control.h"
+#include "app/shell/status_monitor_links.h"
+#include "app/shell/ui_timer_source.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
+#include "app/shell/core/timer.h"
+#include "app/shell/frame_event_hub.h"
+#include "app/executor/cutter.h"
 #include "app/process/settings_password.h"
 #include "app/shell/idle_lock.h"
 #include "app/shell/frame_user_level.h"
@@ -29,6 +40,7 @@
 namespace {
 constexpr int kEngineVersionProp = 2;
 constexpr int kStartNoticeMs = 1500;
+constexpr int kOpenNoticeMs = 1200;
 // The view's timer posts a message this often, so the idle check runs with it.
 constexpr int kIdleCheckMs = 200;
 
@@ -88,6 +100,14 @@ CCorvaneProgram::~CCorvaneProgram() {
   if (m_idleWatch) qApp->removeEventFilter(m_idleWatch);
   // The frame owns the view, whose engine window goes before its widget, and the
   // idle timer and watch. The panel stops asking the view first.
+  // The monitor reports to the frame and the view: it ends while both still exist.
+  StopStatusMonitor();
+  m_statusMonitor.reset();
+  m_statusLinks.reset();
+  if (m_timerSource) {
+    CTimer::SetSource(nullptr);
+    SetMessagePump(nullptr);
+  }
   if (m_frame) m_frame->SetViewHost(nullptr);
   m_frame.reset();
   m_viewHost.reset();
@@ -96,6 +116,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   m_doc.reset();
   m_app.reset();
   m_lock.reset();
+  m_timerSource.reset();
 }
 
 bool CCorvaneProgram::Start() {
@@ -114,6 +135,14 @@ bool CCorvaneProgram::Start() {
     m_prompts->Message(res::LoadText(id, 1), IPromptService::IconInformation);
     return false;
   }
+
+  // Program timers tick on this thread, and a wait that lets messages through
+  // (WaitWithMessages) handles this thread's events, as a window thread's wait does.
+  m_timerSource = std::make_unique<CUiTimerSource>(qApp);
+  CTimer::SetSource(m_timerSource.get());
+  SetMessagePump([] {
+    if (QThread::currentThread() == qApp->thread()) QCoreApplication::processEvents();
+  });
 
   m_app = std::make_unique<CCorvaneApp>(m_options.programDir);
   m_app->CreateFolders();
@@ -151,6 +180,8 @@ bool CCorvaneProgram::Start() {
   frameServices.drawLock = &m_app->DrawingLock();
   frameServices.programDir = m_app->ProgramDir();
   frameServices.cutter = &m_app->Cutter();
+  frameServices.stopStatusMonitor = [this] { StopStatusMonitor(); };
+  frameServices.applyLayerParameters = [this] { m_app->Cutter().SetCutParameters(m_app->LayerParaTable().m_layers); };
   // Read from the panel's own settings file, so a site changes it without a new build.
   frameServices.settingsPassword = LoadSettingsPassword(m_app->ProgramDir());
   frameServices.dispatch = [this](int id) {
@@ -185,11 +216,23 @@ bool CCorvaneProgram::Start() {
   m_frame->show();
   m_doc->OnNewDocument();
   m_view->OnInitialUpdate();
+  m_statusLinks = std::make_unique<CStatusMonitorLinks>(*m_view, m_frame->Control(), m_app->GetRunState(),
+                                                        m_app->Cutter().Locator());
+  m_statusMonitor = std::make_unique<DVVisitor>(m_app->Cutter(), params, *m_statusLinks, m_frame->Control()->Timing());
+  StartStatusMonitor();
   m_splash.reset();
 
   if (!params.DevicePara.Info.HaveAxisZ) params.GlobalPara.Info.NoUseAxisZ = 1;
   StartIdleLock();
   LogStartupFacts();
+  // The operator is asked to home an unhomed machine once the window runs.
+  const bool homed = m_frame->Hub()->AreAxesHomed();
+  if (!homed) {
+    PostToWindow(MessageWindow::MainFrame, WM_AXES_NOT_HOMED);
+  } else if (!params.GlobalPara.Info.LoginFront) {
+    m_prompts->Message(res::LoadText(IDS_SOFTWARE_OPEN_DONE), IPromptService::IconWarning, kOpenNoticeMs,
+                       res::LoadText(IDS_PROMPT_CAPTION));
+  }
   if (m_options.showMaximized) m_frame->showMaximized();
   return true;
 }
@@ -233,9 +276,20 @@ void CCorvaneProgram::LogStartupFacts() {
 
 int CCorvaneProgram::OpenDocumentFile(const std::string& path) {
   if (!m_doc) return 0;
+  StopStatusMonitor();
   const int opened = m_doc->OnOpenDocument(path);
   if (m_view) m_view->OnInitialUpdate();
+  StartStatusMonitor();
   return opened;
+}
+
+void CCorvaneProgram::StartStatusMonitor() {
+  if (m_statusMonitor && !m_statusMonitor->Start())
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The cutting status monitor did not start");
+}
+
+void CCorvaneProgram::StopStatusMonitor() {
+  if (m_statusMonitor) m_statusMonitor->Stop();
 }
 
 int RunCorvane(int argc, char** argv) {

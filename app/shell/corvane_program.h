@@ -16,6 +16,9 @@ class CMainFrame;
 class CSingleInstanceLock;
 class CSplashScreen;
 class CViewProcessHost;
+class CStatusMonitorLinks;
+class CUiTimerSource;
+class DVVisitor;
 class IPromptService;
 
 struct TStartOptions {
@@ -47,10 +50,16 @@ class CCorvaneProgram {
   CCorvaneView& View() { return *m_view; }
   CMainFrame& Frame() { return *m_frame; }
   IPromptService& Prompts() { return *m_prompts; }
+  /// The cutting status monitor (null before the start).
+  DVVisitor* StatusMonitor() { return m_statusMonitor.get(); }
 
  private:
   void LogStartupFacts();
   void StartIdleLock();
+  /// The cutting status monitor runs after every first update of the view and stops
+  /// before a document is opened and before the frame goes.
+  void StartStatusMonitor();
+  void StopStatusMonitor();
 
   TStartOptions m_options;
   IPromptService* m_prompts;
@@ -60,6 +69,9 @@ class CCorvaneProgram {
   std::unique_ptr<CMainFrame> m_frame;
   CCorvaneView* m_view = nullptr;  // owned by the frame
   std::unique_ptr<CViewProcessHost> m_viewHost;
+  std::unique_ptr<CUiTimerSource> m_timerSource;
+  std::unique_ptr<CStatusMonitorLinks> m_statusLinks;
+  std::unique_ptr<DVVisitor> m_statusMonitor;
   std::unique_ptr<CSplashScreen> m_splash;
   std::unique_ptr<CIdleAutoLock> m_idleLock;
   QObject* m_idleWatch = nullptr;  // owned by the frame

@@ -369,10 +369,9 @@ void CCorvaneView::CountDrillsPerLayer(std::array<int, 13>& counts) {
   if (!anyWorking) counts[1] = 1;
 }
 
-void CCorvaneView::ShowWorkRange() {
-  if (!m_doc.m_bJobLoaded) return;
+bool CCorvaneView::WorkRangeSides(int platform, double& l, double& t, double& r, double& b) {
+  if (!m_doc.m_bJobLoaded) return false;
   IPreviewMachine* machine = PreviewMachine();
-  const int platform = machine ? machine->Platform() : 1;
   double ox = 0;
   double oy = 0;
   if (XIMCC* mcc = machine ? machine->XyMcc() : nullptr) {
@@ -383,13 +382,29 @@ void CCorvaneView::ShowWorkRange() {
     }
   }
   const TDeviceParaInfo& range = m_app.Params().DevicePara.Info;
-  const double l = platform == 2 ? range.CutRangeLeft2 : range.CutRangeLeft;
-  const double t = platform == 2 ? range.CutRangeTop2 : range.CutRangeTop;
-  const double r = platform == 2 ? range.CutRangeRight2 : range.CutRangeRight;
-  const double b = platform == 2 ? range.CutRangeBottom2 : range.CutRangeBottom;
+  l = (platform == 2 ? range.CutRangeLeft2 : range.CutRangeLeft) - ox;
+  t = (platform == 2 ? range.CutRangeTop2 : range.CutRangeTop) - oy;
+  r = (platform == 2 ? range.CutRangeRight2 : range.CutRangeRight) - ox;
+  b = (platform == 2 ? range.CutRangeBottom2 : range.CutRangeBottom) - oy;
+  return true;
+}
+
+bool CCorvaneView::WorkRangeRect(int platform, TBoundRect& box) {
+  double l = 0, t = 0, r = 0, b = 0;
+  if (!WorkRangeSides(platform, l, t, r, b)) return false;
+  box = TBoundRect{};
+  box.Widen(l, t);
+  box.Widen(r, b);
+  return true;
+}
+
+void CCorvaneView::ShowWorkRange() {
+  IPreviewMachine* machine = PreviewMachine();
+  double l = 0, t = 0, r = 0, b = 0;
+  if (!WorkRangeSides(machine ? machine->Platform() : 1, l, t, r, b)) return;
   if (m_workRange.IsNull()) m_workRange = m_app.CreateDrill2(0, 0);
   Handle(DVDrill) contour = Handle(DVDrill)::DownCast(m_workRange);
-  SetClosedLine(*contour, {{l - ox, t - oy}, {r - ox, t - oy}, {r - ox, b - oy}, {l - ox, b - oy}, {l - ox, t - oy}});
+  SetClosedLine(*contour, {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}});
   contour->m_nColor = kWorkRangeColour;
   contour->SetLayer(kViewBorderLayerId);
   contour->m_bMarked = 0;

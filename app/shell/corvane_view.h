@@ -69,6 +69,10 @@ class CCorvaneView : public QWidget,
   /// The work-range rectangle of the current platform on the BlockBorder layer. The
   /// caller holds the drawing lock (the origin commands call it under theirs).
   void ShowWorkRange() override;
+  /// The work range of a platform (1 or 2) as ShowWorkRange draws it: the cut range of
+  /// its settings less the platform's work origin. False while no job is shown, when
+  /// the view has no work range.
+  bool WorkRangeRect(int platform, TBoundRect& box);
   /// The scanner-head and camera marks at the stage position; the caller holds the
   /// drawing lock.
   void ShowHeadMarkers();
@@ -198,6 +202,8 @@ class CCorvaneView : public QWidget,
   int RunMenuCommand(int id);
   void ShowContextMenu(int clientX, int clientY);
   IPreviewMachine* PreviewMachine();
+  /// The sides of a platform's work range: its cut range less its work origin.
+  bool WorkRangeSides(int platform, double& l, double& t, double& r, double& b);
   TPreviewHooks MakePreviewHooks();
 
   CCorvaneApp& m_app;

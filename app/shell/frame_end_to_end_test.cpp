@@ -53,15 +53,7 @@ QImage RegionOf(const QImage& shot, QWidget* frame, QWidget* part) {
   return shot.copy(QRect(part->mapTo(frame, QPoint(0, 0)), part->size()));
 }
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
+using shell::test::WaitUntil;
 
 class FrameEndToEnd : public shell::test::ProgramTest {
  protected:

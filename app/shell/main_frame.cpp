@@ -265,6 +265,7 @@ void CMainFrame::BuildPanel() {
   services.pauseGate = m_s.pauseGate;
   services.drawLock = m_s.drawLock;
   services.settingsPassword = m_s.settingsPassword;
+  services.applyLayerParameters = m_s.applyLayerParameters;
   m_control = std::make_unique<CProcessControl>(services);
   m_pPanel->SetRunState(m_s.params->Settings.Info.OperationMode.Get() == 3);
 }

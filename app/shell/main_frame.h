@@ -53,6 +53,8 @@ struct TFrameServices {
   std::filesystem::path profile;
   /// The settings password of the panel's unlock button.
   std::string settingsPassword;
+  /// Hands the layer parameters to the executor before a cycle cuts.
+  std::function<void()> applyLayerParameters;
   /// The view's command dispatch: every ribbon id the frame does not handle itself.
   std::function<void(int id)> dispatch;
   /// An engine command in the main canvas (403 zoom to extents, 408 pan, 1003 cancel).

@@ -4,13 +4,38 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWidget>
 #include <cstdlib>
+#include <functional>
 
 #include "app/shell/corvane_program.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/shell_test_support.h"
 
 namespace shell::test {
+
+/// Waits, handling the window's events, until done answers true; false after timeoutMs.
+inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+/// The engine's canvas widget: the view's one child that is not a window of its own
+/// (dialogs and menus are).
+inline QWidget* EngineWidget(QWidget& view) {
+  for (QWidget* child : view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow()) return child;
+  }
+  return nullptr;
+}
+
 
 class ProgramTest : public ::testing::Test {
  protected:

@@ -41,14 +41,7 @@ using shell::test::TempDir;
 
 constexpr int kBorderLayer = 20;
 
-// The engine's canvas widget: the view's one child that is not a window of its own
-// (dialogs and menus are).
-QWidget* EngineWidget(QWidget& view) {
-  for (QWidget* child : view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (!child->isWindow()) return child;
-  }
-  return nullptr;
-}
+using shell::test::EngineWidget;
 
 struct TBlockPlace {
   int row;

@@ -79,6 +79,10 @@ bool CViewProcessHost::JobBounds(TBoundRect& box) {
   return any;
 }
 
+bool CViewProcessHost::WorkRange(int platform, TBoundRect& box) {
+  return OnViewThread([&] { return m_view.WorkRangeRect(platform, box) ? 1 : 0; }) != 0;
+}
+
 int CViewProcessHost::SelectAllForCut() {
   return OnViewThread([this] { return MarkAllForCut(Job()); });
 }

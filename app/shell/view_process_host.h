@@ -31,6 +31,8 @@ class CViewProcessHost : public IProcessHost {
   bool HasDrawing() override;
   std::string DocumentName() override;
   bool JobBounds(TBoundRect& box) override;
+  /// The view's work range of the platform; false while no job is shown.
+  bool WorkRange(int platform, TBoundRect& box) override;
   int SelectAllForCut() override;
   int SelectCutFromSelection() override;
   void SelectCutDrills() override;

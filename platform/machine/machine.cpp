@@ -241,7 +241,8 @@ uint32_t Machine::MotorStatus(int motor) {
     if (m->state.negativeLimit) s |= kStatusNegativeLimit;
     if (m->state.homed) s |= kStatusHomeComplete | kStatusHomeCompleteExtended;
     if (!m->state.moving) s |= kStatusInPosition;
-    if (m->state.enabled) s |= kStatusEnabled;
+    // An enabled drive runs its position loop; the controller reports both.
+    if (m->state.enabled) s |= kStatusEnabled | kStatusClosedLoop;
     if (m->state.driverAlarm) s |= kStatusDriverAlarm;
     return s;
 }

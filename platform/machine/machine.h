@@ -32,6 +32,7 @@ enum MotorStatusBit : uint32_t {
     kStatusPositiveLimit = 1u << 0,
     kStatusNegativeLimit = 1u << 1,
     kStatusHomeComplete = 1u << 2,
+    kStatusClosedLoop = 1u << 3,  ///< the position loop runs (an enabled drive)
     kStatusInPosition = 1u << 4,
     kStatusEnabled = 1u << 5,
     kStatusDriverAlarm = 1u << 8,

@@ -52,9 +52,11 @@ TEST_F(MachineTest, JogRunsToTheSwitchAndHoldStopsIt) {
 }
 
 TEST_F(MachineTest, KilledOrAlarmedMotor) {
+    EXPECT_EQ(machine.MotorStatus(1) & (kStatusEnabled | kStatusClosedLoop), kStatusEnabled | kStatusClosedLoop);
     machine.Kill(1);
-    EXPECT_EQ(machine.MotorStatus(1) & kStatusEnabled, 0u);
+    EXPECT_EQ(machine.MotorStatus(1) & (kStatusEnabled | kStatusClosedLoop), 0u) << "a killed drive runs no loop";
     EXPECT_TRUE(machine.MoveTo(1, 100));  // a move command enables the drive again
+    EXPECT_NE(machine.MotorStatus(1) & kStatusClosedLoop, 0u);
     machine.SetDriverAlarm(2, true);
     EXPECT_FALSE(machine.MoveTo(2, 100));
     EXPECT_NE(machine.MotorStatus(2) & kStatusDriverAlarm, 0u);

@@ -1,0 +1,376 @@
+// The operator's whole road on the real widgets: Corvane starts on a copy of the
+// simulated machine's data root with a Gerber board, as administrator; the axes are
+// homed from the panel; one contour goes to Layer2 from the canvas menu; Layer2 is cut
+// alone, then every contour, with a pause and a continue on the way. What the simulated
+// machine marked is compared with the board in machine coordinates, and the status bar,
+// the production record and the process counter are checked after each job.
+
+// The factory header first: it declares a member named Handle, which the OpenCASCADE
+// Handle() macro of the CAM headers would rewrite.
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "app/cam/drill.h"
+#include "app/editing/canvas_drills.h"
+#include "app/executor/cutter.h"
+#include "app/executor/drill_translation.h"
+#include "app/motion/mcc.h"
+#include "app/motion/scanner.h"
+#include "app/params/para_store.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/shell/core/layer_para_table.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/run_state.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_panes.h"
+#include "app/shell/frame_status_bar.h"
+#include "app/shell/gx_props.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "engine/api/vextral64.h"
+#include "platform/core/clock.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+using platform::machine::Machine;
+using platform::machine::MarkedVector;
+using shell::test::EngineWidget;
+using shell::test::WaitUntil;
+
+constexpr int kStart = 1940;
+constexpr int kPause = 1943;
+constexpr int kContinue = 1942;
+constexpr int kHome = 1038;
+constexpr int kLayer2Button = 1934;
+constexpr int kSelectAllButton = 1795;
+constexpr int kToLayer2 = 1770;
+constexpr double kMicron = 0.001;
+// A job of the board on the simulated machine ends well inside this.
+constexpr int kJobTimeoutMs = 240000;
+
+// Layer1 and Layer2 cut with settings no default has, so each vector tells its layer.
+constexpr int kLayer1Speed = 250;
+constexpr int kLayer2Speed = 400;
+
+double PointToSegment(double px, double py, const TPoint2d& a, const TPoint2d& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
+// Distance of a point to a contour shifted by (ox, oy); an arc counts as its whole circle.
+double PointToContour(double px, double py, const DVVertexList& list, double ox, double oy) {
+  double best = 1e300;
+  for (int i = 2; i <= list.Length(); ++i) {
+    const TPoint2d a{list.Value(i - 1)->pt.x + ox, list.Value(i - 1)->pt.y + oy};
+    const TPoint2d b{list.Value(i)->pt.x + ox, list.Value(i)->pt.y + oy};
+    const TArcData& arc = list.Value(i)->arc;
+    if (arc.nSense == SENSE_LINE) {
+      best = std::min(best, PointToSegment(px, py, a, b));
+    } else {
+      const double r = std::hypot(a.x - (arc.fCx + ox), a.y - (arc.fCy + oy));
+      best = std::min(best, std::fabs(std::hypot(px - (arc.fCx + ox), py - (arc.fCy + oy)) - r));
+    }
+  }
+  return best;
+}
+
+double ContourLength(const DVVertexList& list) {
+  TPoint2d centre;
+  double radius = 0;
+  if (GetContourCircle(list, centre, radius)) return 2 * kPi * radius;
+  return DVDrill::GetPathLength(list, 1, list.Length(), 0);
+}
+
+struct TCutRecordRow {
+  std::string file;
+  std::string drills;
+};
+
+std::vector<TCutRecordRow> CutRecords(const std::filesystem::path& database) {
+  std::vector<TCutRecordRow> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT FileName, Drills FROM CutRecord ORDER BY rowid", -1, &stmt, nullptr) == SQLITE_OK) {
+    const auto text = [stmt](int column) {
+      const unsigned char* t = sqlite3_column_text(stmt, column);
+      return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+    };
+    while (sqlite3_step(stmt) == SQLITE_ROW) rows.push_back({text(0), text(1)});
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rows;
+}
+
+int StoredProcessCount(const std::filesystem::path& home) {
+  CParaStore stored(home);
+  stored.LoadAll();
+  return stored.ControlPara.Info.ProcessCount.Get();
+}
+
+class ProcessEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    options.showSplash = false;
+    // The demo data root splits an opened board into scanner-field blocks; the cut
+    // takes the operator's selection, not every contour. The machine's time runs on a
+    // virtual clock that every thread of the program advances, many times faster than
+    // the real one: the idle lock would lock the operator out within seconds, and the
+    // homing worker's time-outs run out while the controller answers in real time, so
+    // the lock is set far off and a cut does not insist on a completed homing.
+    shell::test::WriteFile(home / "GlobalPara.ini",
+                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
+                           "CheckProcessFinishHome=0\r\n");
+    // The board lies below the X axis (KiCad's coordinates), the stage's cut range on
+    // both sides of the work origin.
+    const std::string device = cv_testing::ReadFile(home / "PrefDev.ini");
+    const std::string range = "[MCC]\r\nCutRangeLeft=-400\r\nCutRangeTop=400\r\nCutRangeRight=400\r\nCutRangeBottom=-400\r\n";
+    ASSERT_EQ(device.rfind("[MCC]", 0), 0u);
+    shell::test::WriteFile(home / "PrefDev.ini", range + device.substr(device.find('\n') + 1));
+    Machine::Instance().ClearMarked();
+  }
+  void TearDown() override {
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    ProgramTest::TearDown();
+  }
+
+  QAbstractButton* PanelButton(int id) {
+    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
+  }
+  void Click(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // Start and wait (bounded) until Start is enabled again: the job has ended.
+  void WaitForJobEnd() {
+    QAbstractButton* start = PanelButton(kStart);
+    EXPECT_TRUE(WaitUntil([&] { return start->isEnabled() && !program->App().GetRunState().IsProcessing(); },
+                          kJobTimeoutMs))
+        << "the job did not end; state " << RunStateName(program->App().GetRunState().Get());
+  }
+  std::string PromptTexts() const {
+    std::string texts;
+    for (const auto& prompt : prompts.Prompts()) texts += "\"" + prompt.text + "\" ";
+    return texts;
+  }
+  std::vector<MarkedVector> MarkedSince(size_t first) {
+    const std::vector<MarkedVector> all = Machine::Instance().Marked();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(first, all.size())), all.end()};
+  }
+
+  // The machine's time: homing and moves end as soon as the workers have waited them out.
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock installedClock{clock};
+  std::unique_ptr<CCorvaneProgram> program;
+};
+
+TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  CAppLayerTable& table = app.LayerTable();
+  // Administrator: the rights, and the level the panel enables its commands for.
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  TLayerCutTable& layers = app.LayerParaTable().m_layers;
+  for (int n : {1, 2}) {
+    TLayerCutPara& layer = layers[static_cast<size_t>(n)];
+    layer.Power = n == 1 ? 35 : 55;
+    layer.Freq = n == 1 ? 40000 : 100000;
+    layer.MarkSpeed = n == 1 ? kLayer1Speed : kLayer2Speed;
+    layer.JumpSpeed = 2000;
+    layer.RepeatCnt = 1;
+    layer.TurnCnt = 1;
+    layer.LaserOnDelay = 20;
+    layer.LaserOffDelay = 100;
+  }
+
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  DVJobData& job = program->Doc().m_jobData;
+  ASSERT_GT(job.m_blockData.m_seqBlocks.Length(), 0) << "split after opening";
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  const int countBefore = StoredProcessCount(home.Path());
+
+  // 2: Home from the panel; should homing never end the watchdog stops it, so the test
+  // fails instead of hanging in the stop-homing dialog.
+  bool watchdogFired = false;
+  QTimer::singleShot(120000, &frame, [&watchdogFired] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      watchdogFired = true;
+      if (auto* stop = modal->findChild<QAbstractButton*>("1")) stop->click();
+    }
+  });
+  Click(PanelButton(kHome));
+  ASSERT_TRUE(WaitUntil([&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000))
+      << "homing did not end";
+  ASSERT_FALSE(watchdogFired);
+
+  // 3: click a contour and put it on Layer2 through the canvas menu.
+  Handle(DVDrill) target;
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& d) {
+    if (target.IsNull() && d->m_nLayerId == 8 && IsDrillUsable(*d) && d->IsClosed()) target = d;
+  });
+  ASSERT_FALSE(target.IsNull());
+  QWidget* canvas = EngineWidget(program->View());
+  ASSERT_NE(canvas, nullptr);
+  gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
+  QCoreApplication::processEvents();
+  const DVPolyVertex& first = *target->m_seqVertex.First();
+  int px = 0, py = 0;
+  ASSERT_TRUE(gxWndCoordFromDrw(table.Window(), first.pt.x, first.pt.y, &px, &py));
+  QTest::mouseMove(canvas, QPoint(px, py));
+  QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
+  QCoreApplication::processEvents();
+  const std::vector<Handle(DVDrill)> picked = SelectedCanvasDrills(ShownBlock(table.Window()));
+  ASSERT_EQ(picked.size(), 1u) << "the click selects the contour under it";
+  QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(px, py));
+  QMenu* menu = program->View().ContextMenu();
+  ASSERT_NE(menu, nullptr);
+  QMenu* toLayer = menu->findChild<QMenu*>("To layer");
+  ASSERT_NE(toLayer, nullptr);
+  QAction* layer2 = toLayer->findChild<QAction*>(QString::number(kToLayer2));
+  ASSERT_NE(layer2, nullptr);
+  layer2->trigger();
+  menu->close();
+  QCoreApplication::processEvents();
+  const Handle(DVDrill) moved = picked.front();
+  ASSERT_EQ(moved->m_nLayerId, 9);
+
+  // The work origin the machine cuts from: design point + origin = machine point.
+  double ox = 0, oy = 0;
+  ASSERT_NE(app.Cutter().Mcc(), nullptr);
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+
+  // 4: "Layer2" selects that layer's contours; Start cuts them alone.
+  QToolButton* layer2Button = frame.Ribbon()->Button(kLayer2Button);
+  ASSERT_NE(layer2Button, nullptr);
+  Click(layer2Button);
+  QCoreApplication::processEvents();
+  size_t before = Machine::Instance().Marked().size();
+  Click(PanelButton(kStart));
+  WaitForJobEnd();
+  const std::vector<MarkedVector> run1 = MarkedSince(before);
+  ASSERT_FALSE(run1.empty()) << "run 1 marked nothing; the boxes shown: " << PromptTexts();
+  double run1Length = 0;
+  for (const MarkedVector& v : run1) {
+    EXPECT_NEAR(v.speed, kLayer2Speed, 1e-9) << "cut with Layer2's settings";
+    const double off = std::max(PointToContour(v.x0, v.y0, CutList(*moved), ox, oy),
+                                PointToContour(v.x1, v.y1, CutList(*moved), ox, oy));
+    ASSERT_LE(off, kMicron) << "run 1 marked " << v.x0 << "," << v.y0 << " -> " << v.x1 << "," << v.y1;
+    run1Length += std::hypot(v.x1 - v.x0, v.y1 - v.y0);
+  }
+  const double movedLength = ContourLength(CutList(*moved));
+  // Arcs are marked as chords: a hair shorter than the arcs.
+  EXPECT_NEAR(run1Length, movedLength, 0.002 + 1e-4 * movedLength) << "the whole contour, once";
+  CFrameStatusBar* bar = frame.StatusBarEx();
+  EXPECT_EQ(bar->ElementText(0).toStdString(), "切割完成");
+  EXPECT_EQ(app.Cutter().Progress().unitsDone.load(), app.Cutter().Progress().unitsTotal.load());
+  EXPECT_GT(app.Cutter().Progress().unitsTotal.load(), 0);
+  EXPECT_EQ(StoredProcessCount(home.Path()), countBefore + 1);
+  std::vector<TCutRecordRow> rows = CutRecords(home / "data");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(rows[0].file).filename().string(), "kicad_style_top.gbr");
+  EXPECT_EQ(rows[0].drills, "1");
+
+  // 5: "All", Start, Pause and Continue: every contour, nothing marked while paused.
+  int contours = 0;
+  std::map<int, double> lengthByLayer;
+  std::vector<Handle(DVDrill)> all;
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& d) {
+    if (d->m_nLayerId < 8 || d->m_nLayerId > 19 || !IsDrillUsable(*d)) return;
+    ++contours;
+    all.push_back(d);
+    lengthByLayer[d->m_nLayerId] += ContourLength(CutList(*d));
+  });
+  ASSERT_GT(contours, 1);
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  before = Machine::Instance().Marked().size();
+  Click(PanelButton(kStart));
+  // Pause once the job marks: the gate then holds the job thread between its vectors.
+  ASSERT_TRUE(WaitUntil([&] { return Machine::Instance().Marked().size() > before; }, kJobTimeoutMs));
+  ASSERT_FALSE(PanelButton(kStart)->isEnabled()) << "the job ended before it could be paused";
+  Click(PanelButton(kPause));
+  ASSERT_TRUE(WaitUntil([&] { return PanelButton(kContinue)->isEnabled(); }, 10000));
+  // Whatever was under way when the gate closed ends first; then nothing moves.
+  QTest::qWait(500);
+  const size_t whilePaused = Machine::Instance().Marked().size();
+  QTest::qWait(1500);
+  EXPECT_EQ(Machine::Instance().Marked().size(), whilePaused) << "a vector was marked while paused";
+  Click(PanelButton(kContinue));
+  WaitForJobEnd();
+  const std::vector<MarkedVector> run2 = MarkedSince(before);
+  ASSERT_FALSE(run2.empty());
+  std::map<int, double> markedByLayer;
+  for (const MarkedVector& v : run2) {
+    const int layer = std::fabs(v.speed - kLayer2Speed) < 1e-9 ? 9 : 8;
+    double best = 1e300;
+    for (const Handle(DVDrill)& d : all) {
+      if (d->m_nLayerId != layer) continue;
+      best = std::min(best, std::max(PointToContour(v.x0, v.y0, CutList(*d), ox, oy),
+                                     PointToContour(v.x1, v.y1, CutList(*d), ox, oy)));
+    }
+    ASSERT_LE(best, kMicron) << "run 2 marked " << v.x0 << "," << v.y0 << " -> " << v.x1 << "," << v.y1;
+    markedByLayer[layer] += std::hypot(v.x1 - v.x0, v.y1 - v.y0);
+  }
+  for (const auto& [layer, length] : lengthByLayer)
+    EXPECT_NEAR(markedByLayer[layer], length, 0.002 * contours + 1e-4 * length) << "every contour of layer " << layer;
+  EXPECT_EQ(bar->ElementText(0).toStdString(), "切割完成");
+  EXPECT_EQ(app.Cutter().Progress().unitsDone.load(), app.Cutter().Progress().unitsTotal.load());
+  EXPECT_EQ(StoredProcessCount(home.Path()), countBefore + 2);
+  rows = CutRecords(home / "data");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(rows[1].file).filename().string(), "kicad_style_top.gbr");
+  EXPECT_EQ(rows[1].drills, std::to_string(contours));
+
+  // The window: ribbon, canvas with the board, process panel; kept as a picture.
+  const QImage shot = frame.grab().toImage();
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save("process_main_window.png"));
+  const auto region = [&](QWidget* part) { return shot.copy(QRect(part->mapTo(&frame, QPoint(0, 0)), part->size())); };
+  EXPECT_GT(shell::test::DistinctColours(region(frame.Ribbon())), 2) << "the ribbon is blank";
+  EXPECT_GT(shell::test::DistinctColours(region(frame.MainPane())), 2) << "the panel is blank";
+  const QImage canvasShot = region(&program->View());
+  EXPECT_GT(shell::test::DistinctColours(canvasShot), 1) << "the canvas is blank";
+  // Contours are drawn in their layer's (or their cut mark's) colour, never grey.
+  int coloured = 0;
+  for (int y = 0; y < canvasShot.height(); ++y)
+    for (int x = 0; x < canvasShot.width(); ++x) {
+      const QColor c = canvasShot.pixelColor(x, y);
+      coloured += std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 60;
+    }
+  EXPECT_GT(coloured, 0) << "no contour in a colour on the canvas";
+}
+
+}  // namespace
