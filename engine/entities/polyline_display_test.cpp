@@ -261,14 +261,22 @@ TEST_F(PolylineDisplayTest, ExtentsOfBulgedPolylinesEqualTheTessellatedBox) {
   }
 }
 
-TEST_F(PolylineDisplayTest, ExtentsOfARunBeyondTheWalkLimitAreThoseOfTheDrawnPart) {
-  // 300 half circles of 256 points each make more than the fit buffer walks.
+TEST_F(PolylineDisplayTest, ExtentsOfARunBeyondTheWalkLimitCoverTheWholePolyline) {
+  // 300 half circles of 256 points each make more than the fit buffer walks for
+  // drawing; the extents still reach the last vertex and every arc's top and bottom.
   GxDbPolyline* p = NewPline();
   for (int i = 0; i < 300; ++i) p->AddVertex({i * 10.0, (i % 2) * 3.0}, 1.0);
   p->AddVertex({3000, 0});
   p->UpdateExtents();
-  EXPECT_EQ(p->extents, TessellatedBox(*p));
-  EXPECT_LT(p->extents.xMax, 2900.0);  // the walk stops well before the last vertex
+  const GxExtents drawn = TessellatedBox(*p);
+  EXPECT_LT(drawn.xMax, 2900.0);  // the drawn run stops well before the last vertex
+  EXPECT_EQ(p->extents.xMin, drawn.xMin);
+  EXPECT_EQ(p->extents.xMax, 3000.0);
+  EXPECT_LE(p->extents.yMin, drawn.yMin);
+  EXPECT_GE(p->extents.yMax, drawn.yMax);
+  // The last half circle (2990,3) -> (3000,0) bulges below its chord like the others.
+  EXPECT_LT(p->extents.yMin, -3.0);
+  EXPECT_GT(p->length, 300 * 3.14159 * std::hypot(10.0, 3.0) / 2 * 0.99);
 }
 
 TEST_F(PolylineDisplayTest, ExtentsOfOneVertexAndOfWidePolylinesKeepTheirRules) {

@@ -185,15 +185,17 @@ void FitBulge(const FitSource& s, const FitParams& p) {
 }
 
 bool FitBulgeExtents(const FitSource& s, GxExtents& box, std::uint64_t& count, double* length) {
-  // Walks the vertices exactly as FitBulge does; each arc adds only its points
-  // that can be extreme.
+  // Walks the vertices as FitBulge does; each arc adds only its points that can be
+  // extreme. Unlike the drawn run it does not stop at the buffer's walk limit: the
+  // extents of a long contour must cover all of it, or zoom, picks and culling lose
+  // its far end.
   count = 0;
   double total = 0.0;
   for (std::size_t i = 0; i < s.count; ++i) {
     const FitVertex& v = s.vertices[i];
     if (count == 0) box = {v.x, v.y, v.x, v.y};
     else box.Grow(v.Point());
-    if (++count >= GxFitBuffer::kWalkLimit) return false;
+    ++count;
     const bool last = i + 1 == s.count;
     if (last && !s.closed) break;
     const FitVertex& next = last ? s.vertices[0] : s.vertices[i + 1];
@@ -215,7 +217,6 @@ bool FitBulgeExtents(const FitSource& s, GxExtents& box, std::uint64_t& count, d
     } else {
       count += static_cast<std::uint64_t>(arc.GrowByInnerPoints(n, true, box));
     }
-    if (count >= GxFitBuffer::kWalkLimit) return false;
   }
   if (length) *length = total;
   return true;
