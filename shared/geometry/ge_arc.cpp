@@ -520,17 +520,13 @@ void CGeArc::ExtendBothEnds(double d) {
 }
 
 namespace {
-// Table level of a count of steps per full turn; other counts become 64.
+// Table level of a count of steps per full turn; arcs are served from 16 steps up,
+// any other count becomes 64.
 int TableLevel(int& n) {
-  switch (n) {
-    case 16: return 5;
-    case 32: return 4;
-    case 64: return 3;
-    case 128: return 2;
-    case 256: return 1;
-    case 512: return 0;
-    default: n = 64; return 3;
-  }
+  const int level = n == 8 ? -1 : UnitCircleLevel(n);
+  if (level >= 0) return level;
+  n = 64;
+  return 3;
 }
 
 CGeArcPoints TablePoints(const CGeArc& arc, int level) {

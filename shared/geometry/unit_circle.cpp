@@ -127,3 +127,16 @@ int CGeArcPoints::GrowByInnerPoints(GxExtents& box) const {
   }
   return last;
 }
+
+int UnitCircleLevel(int n) {
+  switch (n) {
+    case 8: return 6;
+    case 16: return 5;
+    case 32: return 4;
+    case 64: return 3;
+    case 128: return 2;
+    case 256: return 1;
+    case 512: return 0;
+    default: return -1;
+  }
+}

@@ -24,6 +24,9 @@ using UnitCircleTable = std::array<UnitCircleEntry, kUnitCircleSize>;
 UnitCircleTable BuildUnitCircleTable();
 /// The process's table (held in the geometry context).
 const UnitCircleTable& UnitCircle();
+/// Table level that serves `n` steps per full turn directly (8 gives level 6, 512
+/// level 0); -1 for any other count.
+int UnitCircleLevel(int n);
 
 /// Parameters of the table-driven point generator for circles, ellipses and arcs.
 struct CGeArcPoints {
