@@ -44,6 +44,18 @@ int GetCenterPointOfCircle(double x1, double y1, double x2, double y2, double r,
   return 1;
 }
 
+bool RepairedArcCentre(const TPoint2d& from, const TPoint2d& to, const TPoint2d& centre, TPoint2d& repaired) {
+  const double r1 = Distance(from, centre);
+  const double r2 = Distance(to, centre);
+  if (std::fabs(r1 - r2) <= kCoincide) return false;
+  double cx[2], cy[2];
+  GetCenterPointOfCircle(from.x, from.y, to.x, to.y, (r1 + r2) / 2, cx, cy);
+  const TPoint2d c1{cx[0], cy[0]};
+  const TPoint2d c2{cx[1], cy[1]};
+  repaired = Distance(c1, centre) < Distance(c2, centre) ? c1 : c2;
+  return true;
+}
+
 int RotatePointAboutCentre(TPoint2d& out, const TPoint2d& p, const TPoint2d& centre, double angle) {
   const double theta = AngleOf(p, centre);
   const double r = Distance(p, centre);

@@ -50,3 +50,9 @@ int RotatePointAboutCentre(TPoint2d& out, const TPoint2d& p, const TPoint2d& cen
 /// into cx, y values into cy. A radius too small for the chord gives the chord midpoint
 /// twice. Always 1.
 int GetCenterPointOfCircle(double x1, double y1, double x2, double y2, double r, double cx[2], double cy[2]);
+
+/// The centre an arc from `from` to `to` about `centre` is given when its two radii
+/// differ by more than the coincidence tolerance: of the two circles through both
+/// ends with the mean radius, the one whose centre lies nearer. False (and `repaired`
+/// untouched) when the radii agree.
+bool RepairedArcCentre(const TPoint2d& from, const TPoint2d& to, const TPoint2d& centre, TPoint2d& repaired);

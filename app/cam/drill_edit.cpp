@@ -119,15 +119,8 @@ int DVDrill::AutoRepairCenterPoint(DVVertexList& list) {
     DVPolyVertex& v = *list.Value(n);
     if (!v.IsArc()) continue;
     const TPoint2d& prev = list.Value(n - 1)->pt;
-    const TPoint2d old = v.arc.Centre();
-    const double r1 = Distance(prev, old);
-    const double r2 = Distance(v.pt, old);
-    if (std::fabs(r1 - r2) <= kCoincide) continue;
-    double cx[2], cy[2];
-    GetCenterPointOfCircle(prev.x, prev.y, v.pt.x, v.pt.y, (r1 + r2) / 2, cx, cy);
-    const TPoint2d c1{cx[0], cy[0]};
-    const TPoint2d c2{cx[1], cy[1]};
-    const TPoint2d c = Distance(c1, old) < Distance(c2, old) ? c1 : c2;
+    TPoint2d c;
+    if (!RepairedArcCentre(prev, v.pt, v.arc.Centre(), c)) continue;
     v.arc.fCx = c.x;
     v.arc.fCy = c.y;
   }

@@ -43,13 +43,22 @@ void GxSlotPool::Free(void* slot) {
 
 const GxSlotPool::Block* GxSlotPool::Find(const void* p, std::size_t& index) const {
   const auto a = reinterpret_cast<std::uintptr_t>(p);
+  if (m_lastBlock) {
+    const auto base = reinterpret_cast<std::uintptr_t>(m_lastBlock->base);
+    if (a >= base && a - base < m_slotSize * kSlotsPerBlock) {
+      if ((a - base) % m_slotSize != 0) return nullptr;
+      index = (a - base) / m_slotSize;
+      return m_lastBlock;
+    }
+  }
   auto it = m_blocks.upper_bound(a);
   if (it == m_blocks.begin()) return nullptr;
   --it;
   const std::uintptr_t offset = a - it->first;
   if (offset >= m_slotSize * kSlotsPerBlock || offset % m_slotSize != 0) return nullptr;
   index = offset / m_slotSize;
-  return &it->second;
+  m_lastBlock = &it->second;
+  return m_lastBlock;
 }
 
 bool GxSlotPool::IsInUse(const void* p) const {

@@ -42,6 +42,9 @@ class GxSlotPool {
   std::size_t m_slotAlign;
   mutable std::mutex m_lock;
   std::map<std::uintptr_t, Block> m_blocks;  // by base address
+  // The block Find answered last: slots are mostly taken and returned a block at a
+  // time, and the map search cost more than the rest of Allocate.
+  mutable const Block* m_lastBlock = nullptr;
   std::vector<void*> m_free;
   std::size_t m_inUse = 0;
 };

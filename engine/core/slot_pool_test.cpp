@@ -70,4 +70,22 @@ TEST(SlotPool, ManyBlocksGiveDistinctAlignedSlotsAndReuseFreedOnes) {
   EXPECT_TRUE(distinct.count(again));  // a freed slot, not a new block
 }
 
+// The pool remembers the block it found last: answers must not depend on which
+// block a query or a free hit before.
+TEST(SlotPool, AnswersStayExactWhenQueriesHopBetweenBlocks) {
+  GxSlotPool pool(72, 8);
+  std::vector<void*> slots;
+  for (int i = 0; i < 9000; ++i) slots.push_back(pool.Allocate());  // three blocks
+  const std::size_t hops[] = {0, 8999, 4096, 4095, 1, 8191, 8192, 0, 8999};
+  for (std::size_t i : hops) {
+    EXPECT_TRUE(pool.IsInUse(slots[i])) << i;
+    EXPECT_FALSE(pool.IsInUse(static_cast<char*>(slots[i]) + 8)) << i;  // inside a slot
+  }
+  for (std::size_t i : hops) pool.Free(slots[i]);  // repeats are ignored
+  EXPECT_EQ(pool.InUseCount(), 9000u - 7u);
+  for (std::size_t i : hops) EXPECT_FALSE(pool.IsInUse(slots[i])) << i;
+  EXPECT_TRUE(pool.IsInUse(slots[2]));
+  EXPECT_TRUE(pool.IsInUse(slots[8998]));
+}
+
 }  // namespace

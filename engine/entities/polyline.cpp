@@ -1,8 +1,10 @@
 #include "engine/entities/polyline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
@@ -93,6 +95,22 @@ GxVertex* GxDbPolyline::AddVertex(const CGePoint& p, double bulge, double startW
     if (startWidth != constantWidth || endWidth != constantWidth) plineFlags &= ~kPlConstWidth;
   }
   RecordAdded(v);
+  flags |= gx::kEntChanged;
+  return v;
+}
+
+GxVertex* GxDbPolyline::AppendReadVertex(const CGePoint& p, double bulge, double startWidth, double endWidth) {
+  GxVertex* v = NewVertex(p, bulge, startWidth, endWidth);
+  if (!vertices_.Append(v)) {
+    delete v;
+    return nullptr;
+  }
+  if (fitType == kFitRound && (plineFlags & kPlConstRadius)) v->value = constantRadius;
+  AfterVertexAdded(v);
+  if (startWidth > 0.0 || endWidth > 0.0) {
+    plineFlags |= kPlWidths;
+    if (startWidth != constantWidth || endWidth != constantWidth) plineFlags &= ~kPlConstWidth;
+  }
   flags |= gx::kEntChanged;
   return v;
 }
@@ -324,6 +342,22 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
   if (n <= 1) SetErased(true);
   const bool widths = (f & kPlWidths) && !(f & kPlConstWidth);
   const bool pathBytes = version < kVersionNoEndPathBytes && (f & kPlEndOfPathBytes);
+  // Vertices read into a drawing that records undo steps are added the usual way.
+  GxDrawing* drawing = Drawing();
+  const bool plain = !building && !(drawing && drawing->Undo().CanRecord());
+  // A plain outline is measured from the values as they are read: walking the
+  // vertices again after the whole drawing is in costs a cache miss each.
+  thread_local std::vector<FitVertex> readVertices;
+  thread_local std::vector<CGePoint> readPoints;
+  const bool gather = plain && fitType == kFitBulge;
+  if (gather) {
+    readVertices.clear();
+    readPoints.clear();
+    // Each vertex takes 16 bytes at least: a short record cannot claim more room.
+    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(n, s.Remaining() / 16));
+    readVertices.reserve(room);
+    readPoints.reserve(room);
+  }
   // The stream's error flag ends the loop: a short record cannot make us allocate
   // a vertex per claimed entry.
   for (std::int32_t i = 0; i < n && !s.HasError(); ++i) {
@@ -342,9 +376,13 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
       sw = ew = constantWidth;
     }
     if (s.HasError()) break;
-    GxVertex* v = AddVertex({x, y}, value, sw, ew);
+    GxVertex* v = plain ? AppendReadVertex({x, y}, value, sw, ew) : AddVertex({x, y}, value, sw, ew);
     if (!v) break;
     v->z = vz;
+    if (gather) {
+      readVertices.push_back({v->x, v->y, v->value});
+      readPoints.push_back(v->Point());
+    }
     if (pathBytes) {
       std::int8_t endOfPath = 0;
       s.ReadInt8(endOfPath);
@@ -366,6 +404,7 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
   }
   // A closed two-vertex straight polyline is loaded open.
   if (vertexCount == 2 && IsClosed() && fitType == kFitBulge && !(f & kPlHasValues)) SetClosed(false);
+  if (gather && !s.HasError()) MeasurePlainOutline(readVertices.data(), readPoints.data(), readPoints.size());
   return !s.HasError();
 }
 

@@ -251,6 +251,16 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
 
  private:
   GxVertex* NewVertex(const CGePoint& p, double bulge, double startWidth, double endWidth);
+  /// Fit 0 without widths and with two vertices or more: extents, length and area
+  /// follow from the vertices and bulges alone.
+  bool IsPlainBulgeRun() const;
+  /// For such a polyline, sets extents, their size, length, area and the clockwise
+  /// flag from its n vertices given as arrays in list order, and clears the changed
+  /// flag; false (nothing set) when the fitted run must be made for them.
+  bool MeasurePlainOutline(const FitVertex* vertices, const CGePoint* points, std::size_t n);
+  /// AddVertex for a record being read when no undo step can be made: the same
+  /// vertex and flags without the per-vertex undo and drawing look-ups.
+  GxVertex* AppendReadVertex(const CGePoint& p, double bulge, double startWidth, double endWidth);
   void AfterVertexAdded(GxVertex* v);
   void AfterVertexRemoved();
   void RecordAdded(const GxVertex* v);

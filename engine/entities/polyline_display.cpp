@@ -134,8 +134,114 @@ void GxDbPolyline::Tessellate(GxPaintBuf& buf) const {
   buf.entityRunEnd = buf.runCount;
 }
 
+namespace {
+// A fit-0 outline as arrays, gathered in one walk of the vertex list and reused:
+// every drawing load measures every polyline.
+struct BulgeOutline {
+  std::vector<FitVertex> vertices;
+  std::vector<CGePoint> points;
+
+  void Fill(const GxDbPolyline& p) {
+    vertices.clear();
+    points.clear();
+    vertices.reserve(p.Count());
+    points.reserve(p.Count());
+    for (const GxVertex* v = p.First(); v; v = v->NextVertex()) {
+      vertices.push_back({v->x, v->y, v->value});
+      points.push_back(v->Point());
+    }
+  }
+};
+
+BulgeOutline& OutlineScratch() {
+  thread_local BulgeOutline outline;
+  return outline;
+}
+
+// Area between a bulged arc and its chord: the arc turns by 4 atan|b| on a circle of
+// radius chord (1 + b^2) / 4|b|.
+double BulgeSegmentArea(double chord, double bulge) {
+  const double t = std::fabs(bulge);
+  const double theta = 4 * std::atan(t);
+  const double r = chord * (1 + t * t) / (4 * t);
+  const double u = 1 + t * t;
+  const double sinTheta = 4 * t * (1 - t * t) / (u * u);
+  return r * r / 2 * (theta - sinTheta);
+}
+
+// Twice the signed area of the vertex polygon, positive for clockwise travel.
+double ShoelaceSum(const GxDbPolyline& p) {
+  double s = 0.0;
+  for (const GxVertex* v = p.First(); v; v = v->NextVertex()) {
+    const GxVertex* prev = v->PrevVertex() ? v->PrevVertex() : p.Last();
+    const GxVertex* next = v->NextVertex() ? v->NextVertex() : p.First();
+    s += v->x * (prev->y - next->y);
+  }
+  return s;
+}
+
+// The same sum over an array, in the same order.
+double ShoelaceSumOf(const CGePoint* pts, std::size_t n) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < n; ++i) s += pts[i].x * (pts[i > 0 ? i - 1 : n - 1].y - pts[i + 1 < n ? i + 1 : 0].y);
+  return s;
+}
+
+// Exact area of a fit-0 outline of two vertices or more; sets `clockwise`.
+double BulgeOutlineArea(const FitVertex* vertices, const CGePoint* outline, std::size_t n, std::uint8_t& clockwise) {
+  const double s = ShoelaceSumOf(outline, n);
+  clockwise = s > 0.0;
+  double a = std::fabs(s) / 2;
+  // Stays free of heap work and of trigonometry beyond one arc tangent per arc.
+  for (std::size_t i = 0; i < n; ++i) {
+    const double b = vertices[i].value;
+    const CGePoint& p = outline[i];
+    const CGePoint& q = outline[i + 1 < n ? i + 1 : 0];
+    if (b == 0.0 || p == q || std::fabs(b) <= ge::kNoArcSweep) continue;  // no arc can be formed
+    const double e = BulgeSegmentArea(p.DistanceTo(q), b);
+    // A point just off the chord on the side the arc bulges to (right of p -> q for a
+    // positive bulge) tells whether the arc adds to the polygon or cuts into it.
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double side = b > 0.0 ? 0.001 : -0.001;
+    const CGePoint probe{(p.x + q.x) / 2 + side * dy, (p.y + q.y) / 2 - side * dx};
+    a += OutlineContainsPoint(outline, n, true, probe) == 0 ? e : -e;
+  }
+  return a;
+}
+}  // namespace
+
+bool GxDbPolyline::IsPlainBulgeRun() const {
+  return fitType == kFitBulge && !(plineFlags & kPlWidths) && vertexCount >= 2;
+}
+
+bool GxDbPolyline::MeasurePlainOutline(const FitVertex* vertices, const CGePoint* points, std::size_t n) {
+  // Fit 0 without widths draws its fitted run and nothing else, so the box of that
+  // run, the length and the area follow from the vertices and bulges without
+  // tessellating.
+  if (!IsPlainBulgeRun() || n != vertexCount) return false;
+  FitSource src;
+  src.vertices = vertices;
+  src.count = n;
+  src.closed = IsClosed();
+  GxExtents box;
+  std::uint64_t count = 0;
+  double total = 0.0;
+  if (!FitBulgeExtents(src, box, count, &total) || count < 2) return false;
+  length = total;
+  area = BulgeOutlineArea(vertices, points, n, clockwise);
+  extents = box;
+  extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
+  flags &= ~gx::kEntChanged;
+  return true;
+}
+
 double GxDbPolyline::UpdateExtents() {
   flags &= ~gx::kEntChanged;
+  if (IsPlainBulgeRun()) {
+    BulgeOutline& o = OutlineScratch();
+    o.Fill(*this);
+    if (MeasurePlainOutline(o.vertices.data(), o.points.data(), o.points.size())) return extSize;
+  }
   GxPaintBuf& buf = SharedBuf();
   buf.Reset();
   buf.curveRes = ResFor(kMeasureRes, fitType);
@@ -155,66 +261,18 @@ double GxDbPolyline::UpdateExtents() {
   return extSize;
 }
 
-namespace {
-// Area between a bulged arc and its chord: the arc turns by 4 atan|b| on a circle of
-// radius chord (1 + b^2) / 4|b|.
-double BulgeSegmentArea(double chord, double bulge) {
-  const double t = std::fabs(bulge);
-  const double theta = 4 * std::atan(t);
-  const double r = chord * (1 + t * t) / (4 * t);
-  const double u = 1 + t * t;
-  const double sinTheta = 4 * t * (1 - t * t) / (u * u);
-  return r * r / 2 * (theta - sinTheta);
-}
-
-double ShoelaceSum(const GxDbPolyline& p) {
-  double s = 0.0;
-  for (const GxVertex* v = p.First(); v; v = v->NextVertex()) {
-    const GxVertex* prev = v->PrevVertex() ? v->PrevVertex() : p.Last();
-    const GxVertex* next = v->NextVertex() ? v->NextVertex() : p.First();
-    s += v->x * (prev->y - next->y);
-  }
-  return s;
-}
-}  // namespace
-
 void GxDbPolyline::UpdateClockwise() { clockwise = ShoelaceSum(*this) > 0.0; }
 
 double GxDbPolyline::ComputeArea() {
   if (vertexCount < 2 || !IsArcFit(fitType)) return 0.0;
+  if (fitType == kFitBulge) {
+    BulgeOutline& o = OutlineScratch();
+    o.Fill(*this);
+    return BulgeOutlineArea(o.vertices.data(), o.points.data(), o.points.size(), clockwise);
+  }
   const double s = ShoelaceSum(*this);
   clockwise = s > 0.0;
   double a = std::fabs(s) / 2;
-  if (fitType == kFitBulge) {
-    bool anyBulge = false;
-    for (const GxVertex* v = First(); v && !anyBulge; v = v->NextVertex()) anyBulge = v->value != 0.0;
-    if (!anyBulge) return a;
-    // Every drawing load measures every polyline, so this stays free of heap work and
-    // of trigonometry beyond one arc tangent per arc.
-    thread_local std::vector<CGePoint> outline;
-    thread_local std::vector<double> bulges;
-    outline.clear();
-    bulges.clear();
-    for (const GxVertex* v = First(); v; v = v->NextVertex()) {
-      outline.push_back(v->Point());
-      bulges.push_back(v->value);
-    }
-    const std::size_t n = outline.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      const double b = bulges[i];
-      const CGePoint& p = outline[i];
-      const CGePoint& q = outline[i + 1 < n ? i + 1 : 0];
-      if (b == 0.0 || p == q || std::fabs(b) <= ge::kNoArcSweep) continue;  // no arc can be formed
-      const double e = BulgeSegmentArea(p.DistanceTo(q), b);
-      // A point just off the chord on the side the arc bulges to (right of p -> q for a
-      // positive bulge) tells whether the arc adds to the polygon or cuts into it.
-      const double dx = q.x - p.x, dy = q.y - p.y;
-      const double side = b > 0.0 ? 0.001 : -0.001;
-      const CGePoint probe{(p.x + q.x) / 2 + side * dy, (p.y + q.y) / 2 - side * dx};
-      a += OutlineContainsPoint(outline.data(), n, true, probe) == 0 ? e : -e;
-    }
-    return a;
-  }
   for (const GxVertex* v = First(); v; v = v->NextVertex()) {
     const GxVertex* prev = v->PrevVertex() ? v->PrevVertex() : Last();
     const GxVertex* next = v->NextVertex() ? v->NextVertex() : First();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -205,6 +206,88 @@ TEST_F(PolylineDisplayTest, BuildFitPointsClosesWithTheFirstPoint) {
   ASSERT_EQ(out.Count(), 5u);
   EXPECT_FALSE(out.IsClosed());
   EXPECT_EQ(out.Last()->Point(), out.First()->Point());
+}
+
+// The box of the drawn run, as the renderer's tessellation makes it.
+GxExtents TessellatedBox(const GxDbPolyline& p) {
+  GxPaintBuf buf;
+  p.Tessellate(buf);
+  GxExtents box;
+  if (!buf.GetExtents(box)) box = GxExtents();
+  return box;
+}
+
+// Plain polylines get their extents without tessellating: they must still be the
+// box of the tessellated run to the bit, whatever the arcs look like.
+TEST_F(PolylineDisplayTest, ExtentsOfBulgedPolylinesEqualTheTessellatedBox) {
+  std::mt19937_64 rng(2027);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto bulge = [&](int kind) {
+    const double sign = unit(rng) < 0.5 ? -1.0 : 1.0;
+    switch (kind % 8) {
+      case 0: return 0.0;
+      case 1: return sign * (5e-5 + unit(rng) * 1e-4);  // around the no-arc limit
+      case 2: return sign * unit(rng) * 0.05;  // flat
+      case 3: return sign * (0.3 + unit(rng) * 0.2);
+      case 4: return sign * (1.0 + unit(rng) * 4);  // major arcs
+      case 5: return sign * 1.0;  // half circles
+      case 6: return sign * (2e4 + unit(rng) * 1e6);  // nearly whole circles
+      default: return sign * unit(rng);
+    }
+  };
+  for (int round = 0; round < 400; ++round) {
+    GxDbPolyline* p = NewPline();
+    const int n = 2 + round % 23;
+    // From hundredths (quarter-point arcs, single midpoints) to arcs of 512 steps.
+    const double scale = std::pow(10.0, -2.5 + (round % 9) * 0.75);
+    const double ox = round % 3 == 0 ? 1e5 : -3.0, oy = round % 4 == 0 ? -2e4 : 7.0;
+    CGePoint at{ox, oy};
+    for (int i = 0; i < n; ++i) {
+      p->AddVertex(at, bulge(round + i * 3));
+      // Now and then a vertex repeats its predecessor: no arc there.
+      if (unit(rng) > 0.1) at = {at.x + (unit(rng) - 0.5) * scale, at.y + (unit(rng) - 0.5) * scale};
+    }
+    p->SetClosed(round % 2 == 1);
+    p->UpdateExtents();
+    const GxExtents want = TessellatedBox(*p);
+    EXPECT_EQ(p->extents, want) << "round " << round;
+    EXPECT_EQ(p->extSize, std::hypot(want.xMax - want.xMin, want.yMax - want.yMin)) << "round " << round;
+    // Length and area come from the same walk; the measures alone must agree.
+    const double length = p->length, area = p->area;
+    const std::uint8_t clockwise = p->clockwise;
+    EXPECT_EQ(length, p->ComputeLength()) << "round " << round;
+    EXPECT_EQ(area, p->ComputeArea()) << "round " << round;
+    EXPECT_EQ(clockwise, p->clockwise) << "round " << round;
+  }
+}
+
+TEST_F(PolylineDisplayTest, ExtentsOfARunBeyondTheWalkLimitCoverTheWholePolyline) {
+  // 300 half circles of 256 points each make more than the fit buffer walks for
+  // drawing; the extents still reach the last vertex and every arc's top and bottom.
+  GxDbPolyline* p = NewPline();
+  for (int i = 0; i < 300; ++i) p->AddVertex({i * 10.0, (i % 2) * 3.0}, 1.0);
+  p->AddVertex({3000, 0});
+  p->UpdateExtents();
+  const GxExtents drawn = TessellatedBox(*p);
+  EXPECT_LT(drawn.xMax, 2900.0);  // the drawn run stops well before the last vertex
+  EXPECT_EQ(p->extents.xMin, drawn.xMin);
+  EXPECT_EQ(p->extents.xMax, 3000.0);
+  EXPECT_LE(p->extents.yMin, drawn.yMin);
+  EXPECT_GE(p->extents.yMax, drawn.yMax);
+  // The last half circle (2990,3) -> (3000,0) bulges below its chord like the others.
+  EXPECT_LT(p->extents.yMin, -3.0);
+  EXPECT_GT(p->length, 300 * 3.14159 * std::hypot(10.0, 3.0) / 2 * 0.99);
+}
+
+TEST_F(PolylineDisplayTest, ExtentsOfOneVertexAndOfWidePolylinesKeepTheirRules) {
+  GxDbPolyline* single = Make({{3, 4, 0.5}}, false);
+  EXPECT_EQ(single->extents, GxExtents());
+  // A constant width widens the box by half of it around the arcs.
+  GxDbPolyline* wide = Make({{0, 0, 1.0}, {10, 0}}, false);
+  wide->SetConstantWidth(2.0);
+  wide->UpdateExtents();
+  EXPECT_EQ(wide->extents, TessellatedBox(*wide));
+  EXPECT_LT(wide->extents.yMin, -5.9);
 }
 
 }  // namespace

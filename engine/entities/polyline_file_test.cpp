@@ -9,6 +9,7 @@
 
 #include "engine/core/object_registry.h"
 #include "engine/database/block.h"
+#include "engine/database/paint_buf.h"
 #include "engine/entities/polyline_test_support.h"
 #include "platform/core/text.h"
 
@@ -92,6 +93,47 @@ TEST_F(PolylineFileTest, VerticesOfADeletedPolylineAreRefusedAsHandles) {
   p->Clear();
   for (const void* h : handles) EXPECT_FALSE(gx::IsLive(gx::ObjectKind::kVertex, h));
   EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kVertex), live - 5);
+}
+
+// A plain bulged polyline is measured as its record is read; the box in the record
+// (stale here, as an older writer may leave it) is not taken, and polylines with
+// widths or another fit are still measured after the load.
+TEST_F(PolylineFileTest, ReadPolylinesCarryTheirMeasuresNotTheStoredBox) {
+  struct Case {
+    int fit;
+    double width;
+    bool closed;
+  } cases[] = {{0, 0.0, true}, {0, 0.0, false}, {0, 0.5, true}, {101, 0.0, true}, {5, 0.0, false}};
+  for (const Case& c : cases) {
+    GxDbPolyline* p = NewPline();
+    p->fitType = c.fit;
+    const CGePoint pts[] = {{0, 0}, {4, 0}, {5, 2}, {1, 3}, {-1, 1}};
+    for (int k = 0; k < 5; ++k) p->AddVertex(pts[k], c.fit == 0 && k % 2 == 0 ? 0.6 - 0.4 * k : 0.0);
+    if (c.width > 0) p->SetConstantWidth(c.width);
+    p->SetClosed(c.closed);
+    p->UpdateExtents();
+    const GxExtents box = p->extents;
+    const double length = p->length, area = p->area;
+    p->extents = {-100, -100, 100, 100};  // what the record will say
+
+    GxDbPolyline* read = Reload(*p);
+    if (c.fit == 0 && c.width == 0.0) {
+      EXPECT_FALSE(read->flags & gx::kEntChanged) << c.fit << " " << c.closed;
+      EXPECT_EQ(read->extents, box) << c.closed;
+      EXPECT_EQ(read->length, length) << c.closed;
+      EXPECT_EQ(read->area, area) << c.closed;
+      EXPECT_EQ(read->clockwise, p->clockwise) << c.closed;
+      GxPaintBuf buf;
+      read->Tessellate(buf);
+      GxExtents drawn;
+      ASSERT_TRUE(buf.GetExtents(drawn));
+      EXPECT_EQ(read->extents, drawn);
+    } else {
+      EXPECT_TRUE(read->flags & gx::kEntChanged) << c.fit << " " << c.width;
+      read->UpdateExtents();
+      EXPECT_EQ(read->extents, box) << c.fit << " " << c.width;
+    }
+  }
 }
 
 }  // namespace

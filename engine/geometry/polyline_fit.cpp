@@ -184,6 +184,44 @@ void FitBulge(const FitSource& s, const FitParams& p) {
   }
 }
 
+bool FitBulgeExtents(const FitSource& s, GxExtents& box, std::uint64_t& count, double* length) {
+  // Walks the vertices as FitBulge does; each arc adds only its points that can be
+  // extreme. Unlike the drawn run it does not stop at the buffer's walk limit: the
+  // extents of a long contour must cover all of it, or zoom, picks and culling lose
+  // its far end.
+  count = 0;
+  double total = 0.0;
+  for (std::size_t i = 0; i < s.count; ++i) {
+    const FitVertex& v = s.vertices[i];
+    if (count == 0) box = {v.x, v.y, v.x, v.y};
+    else box.Grow(v.Point());
+    ++count;
+    const bool last = i + 1 == s.count;
+    if (last && !s.closed) break;
+    const FitVertex& next = last ? s.vertices[0] : s.vertices[i + 1];
+    CGeArc arc;
+    if (v.value == 0.0 || !arc.SetByBulge(v.Point(), v.value, next.Point())) {
+      total += v.Point().DistanceTo(next.Point());
+      continue;
+    }
+    total += std::fabs(arc.sweep) * arc.radius;
+    double hundredths = std::fabs(arc.sweep) * arc.radius / 0.01;
+    if (std::isnan(hundredths)) return false;
+    const int n = hundredths >= 512.0 ? 512 : static_cast<int>(hundredths);
+    if (n == 0) continue;
+    if (n == 1) {
+      CGePoint mid;
+      arc.Centre().GetPolarPoint(mid, arc.start + arc.sweep / 2, arc.radius);
+      box.Grow(mid);
+      ++count;
+    } else {
+      count += static_cast<std::uint64_t>(arc.GrowByInnerPoints(n, true, box));
+    }
+  }
+  if (length) *length = total;
+  return true;
+}
+
 void FitQuad(const FitSource& s, const FitParams& p) {
   GxFitBuffer& buf = FitBuf();
   buf.count = 0;

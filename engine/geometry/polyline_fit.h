@@ -97,6 +97,13 @@ struct FitParams {
 void RunFit(int fitType, const FitSource& src, const FitParams& params);
 
 void FitBulge(const FitSource& src, const FitParams& params);
+/// The box and the number of the points FitBulge writes for a caller without an
+/// insert chain or pixel size, found without writing them: a drawing load measures
+/// every polyline. A run longer than the buffer's walk limit is measured whole (the
+/// drawn run stops there). False when an arc's size is not a number; FitBulge must
+/// run then. With `length`, also the outline's length from the same arcs:
+/// sweep x radius for each arc, the chord for every other segment.
+bool FitBulgeExtents(const FitSource& src, GxExtents& box, std::uint64_t& count, double* length = nullptr);
 void FitQuad(const FitSource& src, const FitParams& params);
 void FitCubic(const FitSource& src, const FitParams& params);
 void FitBezier(const FitSource& src, const FitParams& params);

@@ -519,39 +519,67 @@ void CGeArc::ExtendBothEnds(double d) {
   SetSweep(sweep < 0.0 ? -b : b);
 }
 
+namespace {
+// Table level of a count of steps per full turn; arcs are served from 16 steps up,
+// any other count becomes 64.
+int TableLevel(int& n) {
+  const int level = n == 8 ? -1 : UnitCircleLevel(n);
+  if (level >= 0) return level;
+  n = 64;
+  return 3;
+}
+
+CGeArcPoints TablePoints(const CGeArc& arc, int level) {
+  CGeArcPoints gen;
+  gen.cx = arc.cx;
+  gen.cy = arc.cy;
+  gen.radius = arc.radius;
+  gen.ratio = 0;
+  gen.start = arc.start;
+  gen.sweep = std::fabs(arc.sweep);
+  gen.clockwise = arc.sweep <= 0.0 ? 1 : 0;
+  gen.rotation = 0;
+  gen.level = level;
+  return gen;
+}
+
+// Few table steps: the arc is drawn through its quarter points.
+bool TakesQuarterPoints(const CGeArc& arc, int n, bool coarse) {
+  return coarse && n * std::fabs(arc.sweep) / k2Pi < 5;
+}
+}  // namespace
+
 int CGeArc::GetPoints(CGePoint* out, int n, bool coarse) const {
-  int level;
-  switch (n) {
-    case 16: level = 5; break;
-    case 32: level = 4; break;
-    case 64: level = 3; break;
-    case 128: level = 2; break;
-    case 256: level = 1; break;
-    case 512: level = 0; break;
-    default: n = 64; level = 3; break;
-  }
-  double extent = std::fabs(sweep);
+  const int level = TableLevel(n);
   int count;
-  if (coarse && n * extent / k2Pi < 5) {
+  if (TakesQuarterPoints(*this, n, coarse)) {
     CGePoint c = Centre();
     out[0] = StartPoint();
     for (int k = 1; k <= 4; ++k) c.GetPolarPoint(out[k], start + k * sweep / 4, radius);
     count = 5;
   } else {
-    CGeArcPoints gen;
-    gen.cx = cx;
-    gen.cy = cy;
-    gen.radius = radius;
-    gen.ratio = 0;
-    gen.start = start;
-    gen.sweep = extent;
-    gen.clockwise = sweep <= 0.0 ? 1 : 0;
-    gen.rotation = 0;
-    gen.level = level;
-    count = gen.Generate(out);
+    count = TablePoints(*this, level).Generate(out);
   }
   if (sector) out[count++] = Centre();
   return count;
+}
+
+int CGeArc::GrowByInnerPoints(int n, bool coarse, GxExtents& box) const {
+  const int level = TableLevel(n);
+  if (sector) {
+    // The arc's own end is then an inner point: take them all.
+    CGePoint pts[kMaxCurvePoints + 1];
+    const int count = GetPoints(pts, n, coarse);
+    for (int i = 1; i + 1 < count; ++i) box.Grow(pts[i]);
+    return count - 2;
+  }
+  if (TakesQuarterPoints(*this, n, coarse)) {
+    const CGePoint c = Centre();
+    CGePoint p;
+    for (int k = 1; k <= 3; ++k) box.Grow(c.GetPolarPoint(p, start + k * sweep / 4, radius));
+    return 3;
+  }
+  return TablePoints(*this, level).GrowByInnerPoints(box);
 }
 
 int CGeArc::GetPointsN(CGePoint* out, int n) const {

@@ -80,6 +80,10 @@ struct CGeArc {
   // Tessellation.
   /// n steps per full turn (16..512 powers of two, others 64). Returns the count.
   int GetPoints(CGePoint* out, int n, bool coarse) const;
+  /// Widens the box (which must already hold a point) by the points GetPoints
+  /// writes between its first and its last, without writing them all; returns
+  /// their number.
+  int GrowByInnerPoints(int n, bool coarse, GxExtents& box) const;
   int GetPointsN(CGePoint* out, int n) const;
   /// n + 1 points at equal arc-length steps for 2 ≤ n ≤ 1000, else 0.
   int Divide(int n, CGePoint* out) const;

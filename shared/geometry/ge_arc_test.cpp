@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "shared/geometry/ge_circle.h"
 #include "shared/geometry/ge_constants.h"
@@ -339,6 +340,37 @@ TEST(GeArcBulge, MatchesTheArcThroughTheApexForEveryShape) {
       const double size = got.radius + std::hypot(p1.x, p1.y);
       EXPECT_NEAR(got.StartPoint().DistanceTo(p1), 0.0, 1e-12 * size) << b;
       EXPECT_NEAR(got.EndPoint().DistanceTo(p2), 0.0, 1e-12 * size) << b;
+    }
+  }
+}
+
+// Arcs' extents take the inner points of GetPoints without writing them all: the
+// same box to the bit and the same count, for every step count, both paths
+// (quarter points and table) and sectors.
+TEST(GeArcInnerPoints, BoxAndCountEqualThoseOfTheWrittenPoints) {
+  std::mt19937_64 rng(1027);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const int steps[] = {2, 5, 16, 32, 63, 64, 100, 128, 256, 511, 512};
+  CGePoint pts[kMaxCurvePoints + 1];
+  for (int round = 0; round < 300; ++round) {
+    CGeArc arc;
+    arc.cx = (unit(rng) - 0.5) * 1e3;
+    arc.cy = (unit(rng) - 0.5) * 1e3;
+    arc.radius = std::pow(10.0, unit(rng) * 6 - 3);
+    arc.start = (unit(rng) - 0.5) * 4 * kPi;
+    const double magnitude = round % 4 == 0 ? unit(rng) * 0.3 : unit(rng) * 6.3;
+    arc.sweep = round % 2 ? magnitude : -magnitude;
+    arc.sector = round % 9 == 8;
+    for (int n : steps) {
+      for (bool coarse : {false, true}) {
+        const int count = arc.GetPoints(pts, n, coarse);
+        const CGePoint seed = arc.Centre();
+        GxExtents want{seed.x, seed.y, seed.x, seed.y};
+        for (int i = 1; i + 1 < count; ++i) want.Grow(pts[i]);
+        GxExtents got = {seed.x, seed.y, seed.x, seed.y};
+        EXPECT_EQ(arc.GrowByInnerPoints(n, coarse, got), count - 2) << round << " " << n;
+        EXPECT_EQ(got, want) << round << " " << n << " " << coarse;
+      }
     }
   }
 }

@@ -11,25 +11,9 @@
 
 using namespace ge;
 
-namespace {
-// Table level for the counts the table serves directly; -1 for any other.
-int LevelForCount(int n) {
-  switch (n) {
-    case 8: return 6;
-    case 16: return 5;
-    case 32: return 4;
-    case 64: return 3;
-    case 128: return 2;
-    case 256: return 1;
-    case 512: return 0;
-    default: return -1;
-  }
-}
-}  // namespace
-
 int CGeCircle::GetPoints(CGePoint* out, int n, double alpha, bool clockwise) const {
   if (n < 8) n = 8;
-  int level = LevelForCount(n);
+  int level = UnitCircleLevel(n);
   if (level >= 0) {
     CGeArcPoints gen;
     gen.cx = cx;

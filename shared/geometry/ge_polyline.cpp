@@ -397,6 +397,22 @@ inline bool EdgeCounts(double x, double y, const CGePoint& prev, const CGePoint&
   return true;
 }
 
+// True when the segment's bounding box lies outside `wide`, the box widened by more
+// than the rounding of the crossings HitSegment computes (a few units in the last
+// place of the largest coordinate): HitSegment would say false. Saves its
+// divisions for the many edges far from the point.
+inline bool ClearlyApart(const GxExtents& wide, const CGePoint& a, const CGePoint& b) {
+  return std::max(a.x, b.x) < wide.xMin || std::min(a.x, b.x) > wide.xMax || std::max(a.y, b.y) < wide.yMin ||
+         std::min(a.y, b.y) > wide.yMax;
+}
+
+GxExtents WidenedForRounding(const GxExtents& box, const CGePoint* pts, std::size_t n) {
+  double largest = 0.0;
+  for (std::size_t i = 0; i < n; ++i) largest = std::max({largest, std::fabs(pts[i].x), std::fabs(pts[i].y)});
+  const double slack = 1e-12 * largest;
+  return {box.xMin - slack, box.yMin - slack, box.xMax + slack, box.yMax + slack};
+}
+
 }  // namespace
 
 int CGePolyline::ContainsPoint(const CGePoint& p) const {
@@ -413,9 +429,10 @@ int OutlineContainsPoint(const CGePoint* pts, std::size_t n, bool closed, const 
   const double t = GePointTolerance();
   GxExtents box;
   box.SetAroundPoint(p, t);
+  const GxExtents wide = WidenedForRounding(box, pts, n);
   for (std::size_t i = 0; i + 1 < n; ++i)
-    if (box.HitSegment(CGeLine(pts[i], pts[i + 1]))) return 2;
-  if (closed && box.HitSegment(CGeLine(pts[n - 1], pts[0]))) return 2;
+    if (!ClearlyApart(wide, pts[i], pts[i + 1]) && box.HitSegment(CGeLine(pts[i], pts[i + 1]))) return 2;
+  if (closed && !ClearlyApart(wide, pts[n - 1], pts[0]) && box.HitSegment(CGeLine(pts[n - 1], pts[0]))) return 2;
   double y = p.y;
   for (std::size_t i = 0; i < n; ++i)
     if (pts[i].y == p.y) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "shared/geometry/ge_constants.h"
 #include "shared/geometry/ge_context.h"
+#include "shared/geometry/ge_extents.h"
+#include "shared/geometry/ge_line.h"
 
 using namespace ge;
 
@@ -256,6 +259,50 @@ TEST_F(PolylineTest, TrimCoincidentEndsAndBoxOutline) {
   box.ToPolyline(l);
   EXPECT_TRUE(l.IsClosed());
   EXPECT_EQ(Points(l), (std::vector<CGePoint>{{0, 0}, {0, 1}, {2, 1}, {2, 0}}));
+}
+
+// Edges far from the point are passed over before the exact box test; a point on
+// or within the tolerance of an edge must still be reported on it, at any scale.
+TEST_F(PolylineTest, OutlineContainsPointFindsEveryEdgeTheBoxTestFinds) {
+  std::mt19937_64 rng(411);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double t = GePointTolerance();
+  int onEdge = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const double scale = std::pow(10.0, -3 + (round % 7) * 2);  // 1e-3 .. 1e9
+    const double origin = round % 3 == 0 ? 1e6 : 0.0;
+    std::vector<CGePoint> pts;
+    const int n = 3 + round % 6;
+    for (int i = 0; i < n; ++i) pts.push_back({origin + unit(rng) * scale, origin - unit(rng) * scale});
+    if (round % 5 == 0) pts[1].y = pts[0].y;  // a horizontal edge
+    if (round % 7 == 0) pts[2].x = pts[1].x;  // a vertical one
+    // On an edge, off it by about the tolerance either way, or anywhere.
+    const std::size_t e = static_cast<std::size_t>(round) % pts.size();
+    const CGePoint& a = pts[e];
+    const CGePoint& b = pts[(e + 1) % pts.size()];
+    const double u = unit(rng);
+    CGePoint p{a.x + u * (b.x - a.x), a.y + u * (b.y - a.y)};
+    switch (round % 4) {
+      case 1: p.y += t * (unit(rng) * 2.2 - 1.1); break;
+      case 2: p.x += t * (unit(rng) * 2.2 - 1.1); break;
+      case 3: p = {origin + unit(rng) * scale, origin - unit(rng) * scale}; break;
+      default: break;
+    }
+    const bool closed = round % 2 == 0;
+    GxExtents box;
+    box.SetAroundPoint(p, t);
+    bool hit = false;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) hit = hit || box.HitSegment(CGeLine(pts[i], pts[i + 1]));
+    if (closed) hit = hit || box.HitSegment(CGeLine(pts.back(), pts.front()));
+    const int got = OutlineContainsPoint(pts.data(), pts.size(), closed, p);
+    if (hit) {
+      EXPECT_EQ(got, 2) << "round " << round;
+      ++onEdge;
+    } else {
+      EXPECT_NE(got, 2) << "round " << round;
+    }
+  }
+  EXPECT_GT(onEdge, 500);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include "shared/geometry/ge_point.h"
 
+struct GxExtents;
+
 /// One stored point of the unit circle at angle k·2π/512.
 struct UnitCircleEntry {
   std::int64_t index;
@@ -22,6 +24,9 @@ using UnitCircleTable = std::array<UnitCircleEntry, kUnitCircleSize>;
 UnitCircleTable BuildUnitCircleTable();
 /// The process's table (held in the geometry context).
 const UnitCircleTable& UnitCircle();
+/// Table level that serves `n` steps per full turn directly (8 gives level 6, 512
+/// level 0); -1 for any other count.
+int UnitCircleLevel(int n);
 
 /// Parameters of the table-driven point generator for circles, ellipses and arcs.
 struct CGeArcPoints {
@@ -37,6 +42,11 @@ struct CGeArcPoints {
 
   /// Writes the points (at most 513) and returns their number.
   int Generate(CGePoint* out) const;
+  /// Widens the box (which must already hold a point) by the points Generate
+  /// writes between its first and its last, with the same values bit for bit,
+  /// but computes only those that can be extreme in x or y: extents of arcs need
+  /// not pay for every point. Returns the number of those inner points.
+  int GrowByInnerPoints(GxExtents& box) const;
 };
 
 /// Room a caller needs for table points, an end point and a centre.

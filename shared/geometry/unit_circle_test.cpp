@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
 #include "shared/geometry/ge_constants.h"
 #include "shared/geometry/ge_context.h"
+#include "shared/geometry/ge_extents.h"
 
 namespace {
 
@@ -110,6 +112,61 @@ TEST_F(ArcPointsTest, RatioScalesYAndRotationTurnsAboutTheCentre) {
   EXPECT_NEAR(pts[0].y, 2, 1e-12);
   EXPECT_NEAR(pts[8].x, 9, 1e-12);
   EXPECT_NEAR(pts[8].y, 0, 1e-12);
+}
+
+// The box of the inner points must be the box of the written points to the bit,
+// and their count must be right: arcs' extents and the fit buffer's limit rely on both.
+TEST_F(ArcPointsTest, InnerPointBoxEqualsTheBoxOfTheWrittenPoints) {
+  std::mt19937_64 rng(27);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  CGePoint pts[kMaxCurvePoints];
+  const double sweeps[] = {0.0, -1.0, 1e-6, 0.01, 0.0982, 0.5, ge::kHalfPi, 3.0, ge::kPi, 4.9, 6.27, 6.283, 6.2831};
+  const int levels[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7};
+  int compared = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (double sweep : sweeps) {
+      for (int level : levels) {
+        CGeArcPoints gen;
+        gen.cx = (unit(rng) - 0.5) * (round % 3 == 0 ? 1e6 : 20.0);
+        gen.cy = (unit(rng) - 0.5) * 20.0;
+        gen.radius = round % 7 == 6 ? -(0.5 + unit(rng)) : std::pow(10.0, unit(rng) * 8 - 4);
+        gen.ratio = round % 5 == 4 ? 0.25 + unit(rng) : 0.0;
+        // Starts on and just off the axis directions and table steps, and anywhere.
+        const double starts[] = {0.0, ge::kHalfPi, -ge::kPi, ge::k2Pi / 64 * (round % 64), 1e-15 - ge::kHalfPi,
+                                 (unit(rng) - 0.5) * 20.0};
+        gen.start = starts[round % 6];
+        gen.sweep = sweep == 1e-6 ? unit(rng) * 6.283 : sweep;
+        gen.clockwise = round % 2;
+        gen.rotation = round % 11 == 10 ? 0.3 : 0.0;
+        gen.level = level;
+        const int n = gen.Generate(pts);
+        ASSERT_GE(n, 2);
+        // Seeded with an inner point (the centre for none), so no end hides a miss.
+        const CGePoint seed = n > 2 ? pts[n / 2] : CGePoint(gen.cx, gen.cy);
+        GxExtents want{seed.x, seed.y, seed.x, seed.y};
+        for (int i = 1; i + 1 < n; ++i) want.Grow(pts[i]);
+        GxExtents got = {seed.x, seed.y, seed.x, seed.y};
+        EXPECT_EQ(gen.GrowByInnerPoints(got), n - 2) << round << " " << sweep << " " << level;
+        EXPECT_EQ(Bits(got.xMin), Bits(want.xMin)) << round << " " << sweep << " " << level;
+        EXPECT_EQ(Bits(got.xMax), Bits(want.xMax)) << round << " " << sweep << " " << level;
+        EXPECT_EQ(Bits(got.yMin), Bits(want.yMin)) << round << " " << sweep << " " << level;
+        EXPECT_EQ(Bits(got.yMax), Bits(want.yMax)) << round << " " << sweep << " " << level;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 40 * 13 * 9);
+}
+
+TEST_F(ArcPointsTest, InnerPointsOfANonFiniteStartAreStillTheWrittenOnes) {
+  CGeArcPoints gen;
+  gen.start = std::nan("");
+  gen.sweep = 1.0;
+  gen.level = 3;
+  CGePoint pts[kMaxCurvePoints];
+  const int n = gen.Generate(pts);
+  GxExtents box{0, 0, 0, 0};
+  EXPECT_EQ(gen.GrowByInnerPoints(box), n - 2);
 }
 
 }  // namespace
