@@ -3,7 +3,8 @@
 # labelled with the folder's path, so `ctest -L engine/database` runs one area.
 #
 # Build speed. Every library and test program made here is a unity build: its .cpp
-# files are compiled in batches of about CV_UNITY_KB kilobytes of source, in folder
+# files are compiled in batches of about CV_UNITY_KB kilobytes of source
+# (CV_UNITY_TEST_KB for test programs), in folder
 # order, one translation unit per batch (build/<kind>/<folder>/CMakeFiles/
 # <target>.dir/Unity/unity_bN_cxx.cxx). The sanitizers make every inline function a
 # translation unit uses expensive to compile, and a batch compiles each of them once
@@ -23,8 +24,8 @@
 #   batch included <map> breaks when the batches shift. Outside headers may bring
 #   names of their own into the batch (OpenCASCADE declares a global IsDigit).
 # To diagnose, the unity_bN_cxx.cxx named by the error lists the files of the batch;
-# `cmake -DCV_UNITY=OFF` builds every file on its own, `-DCV_UNITY_KB=0` puts each
-# target in one batch (every clash of a folder at once). To fix, rename the clashing
+# `cmake -DCV_UNITY=OFF` builds every file on its own, `-DCV_UNITY_KB=0
+# -DCV_UNITY_TEST_KB=0` puts each target in one batch (every clash of a folder at once). To fix, rename the clashing
 # name (preferred), or keep a file out of the batches with the NO_UNITY argument of
 # cv_library/cv_test (`cv_library(NAME x NO_UNITY odd_one.cpp)`).
 
@@ -45,7 +46,10 @@ endfunction()
 # Unity build for one target: its .cpp sources in batches of up to CV_UNITY_KB
 # kilobytes (a bigger file is a batch of its own); NO_UNITY files on their own.
 function(_cv_speed_up target)
-  cmake_parse_arguments(A "" "" "NO_UNITY" ${ARGN})
+  cmake_parse_arguments(A "" "KB" "NO_UNITY" ${ARGN})
+  if(NOT DEFINED A_KB)
+    set(A_KB ${CV_UNITY_KB})
+  endif()
   if(NOT CV_UNITY)
     return()
   endif()
@@ -55,7 +59,7 @@ function(_cv_speed_up target)
     list(APPEND skip ${path})
     set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
-  math(EXPR limit "${CV_UNITY_KB} * 1024")
+  math(EXPR limit "${A_KB} * 1024")
   get_target_property(sources ${target} SOURCES)
   set(batch 0)
   set(bytes 0)
@@ -121,12 +125,14 @@ function(cv_test)
   cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;NO_UNITY" ${ARGN})
   _cv_folder_label(label)
   add_executable(${A_NAME} ${A_SOURCES})
-  _cv_speed_up(${A_NAME} NO_UNITY ${A_NO_UNITY})
+  # Test batches are twice the size of library batches: an edit of the code under
+  # test recompiles none of them, and each batch parses GoogleTest once more.
+  _cv_speed_up(${A_NAME} KB ${CV_UNITY_TEST_KB} NO_UNITY ${A_NO_UNITY})
   # Not position-independent: a PIE test program spends a third of its start
   # relocating the sanitizers' tables.
   target_link_options(${A_NAME} PRIVATE -no-pie)
-  if(CV_SANITIZE AND CV_SANITIZE_TEST_OPT)
-    target_compile_options(${A_NAME} PRIVATE ${CV_SANITIZE_TEST_OPT})
+  if(CV_SANITIZE)
+    target_compile_options(${A_NAME} PRIVATE ${CV_SANITIZE_TEST_OPT} ${CV_SANITIZE_TEST_CHECKS})
   endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   # CV_TESTDATA, the fixture folder, comes from this header; the path is relative so
@@ -183,6 +189,11 @@ function(cv_benchmark)
   find_package(benchmark REQUIRED)
   add_executable(${A_NAME} ${A_SOURCES})
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  # The sanitizer build only checks that a benchmark still builds and links; its
+  # timings come from a release build. Its own sources need no checks there.
+  if(CV_SANITIZE)
+    target_compile_options(${A_NAME} PRIVATE -fno-sanitize=all -O0)
+  endif()
 endfunction()
 
 # cv_fuzzer(NAME name SOURCES ... DEPS ...): a libFuzzer program (clang only, CV_FUZZ=ON).
