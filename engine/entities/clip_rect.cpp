@@ -189,14 +189,7 @@ bool GxDbClipRect::SetGeom(const void* buffer) {
 bool GxDbClipRect::GetGrip(int key, GxGrip& grip) const {
   if (key < 0 || key > 9) return false;
   StartGrip(*this, key, grip);
-  if (key <= 1) {
-    SetPointGrip(*this, key, {cx, cy}, grip);
-    if (key == 1) {
-      grip.kind = 1;
-      grip.angle = angle;
-    }
-    return true;
-  }
+  if (SetCentreGrips(*this, key, {cx, cy}, angle, grip)) return true;
   CGePoint p[8];
   GetOutline(p);
   // Grips 2, 4, 6, 8 are the corners, 3, 5, 7, 9 the edge midpoints.

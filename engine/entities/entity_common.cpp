@@ -57,6 +57,16 @@ void SetPointGrip(const GxDbEntity& e, int key, const CGePoint& p, GxGrip& grip)
   grip.kind = 0;
 }
 
+bool SetCentreGrips(const GxDbEntity& e, int key, const CGePoint& centre, double angle, GxGrip& grip) {
+  if (key != 0 && key != 1) return false;
+  SetPointGrip(e, key, centre, grip);
+  if (key == 1) {
+    grip.kind = 1;
+    grip.angle = angle;
+  }
+  return true;
+}
+
 std::size_t PutGeomDoubles(void* block, std::initializer_list<double> values) {
   auto* out = static_cast<std::uint8_t*>(block);
   for (double v : values) {

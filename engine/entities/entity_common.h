@@ -106,6 +106,10 @@ void StartGrip(const GxDbEntity& e, int key, GxGrip& grip);
 /// Makes a plain grip (kind 0) of the entity at a point that is its own base point;
 /// the angle and value are left as they are.
 void SetPointGrip(const GxDbEntity& e, int key, const CGePoint& p, GxGrip& grip);
+/// Grips 0 and 1 of an entity placed by its centre and turned by an angle: both sit
+/// at the centre, grip 1 turns the entity (kind 1 with its angle). False, and the
+/// grip untouched, for any other key.
+bool SetCentreGrips(const GxDbEntity& e, int key, const CGePoint& centre, double angle, GxGrip& grip);
 
 // ---- Snap candidates ----------------------------------------------------------------
 /// Keeps the nearest candidate of a snap query, the earliest on ties.

@@ -434,14 +434,7 @@ bool GxDbRect::SetGeom(const void* buffer) {
 bool GxDbRect::GetGrip(int key, GxGrip& grip) const {
   if (key < 0 || key > 9) return false;
   StartGrip(*this, key, grip);
-  if (key <= 1) {
-    SetPointGrip(*this, key, {cx, cy}, grip);
-    if (key == 1) {
-      grip.kind = 1;
-      grip.angle = angle;
-    }
-    return true;
-  }
+  if (SetCentreGrips(*this, key, {cx, cy}, angle, grip)) return true;
   CGePoint g[8];
   GetGripPoints(g);
   SetPointGrip(*this, key, g[key - 2], grip);

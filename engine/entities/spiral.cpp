@@ -258,14 +258,7 @@ bool GxDbSpiral::SetGeom(const void* buffer) {
 bool GxDbSpiral::GetGrip(int key, GxGrip& grip) const {
   if (key < 0 || key > 5) return false;
   StartGrip(*this, key, grip);
-  if (key <= 1) {
-    SetPointGrip(*this, key, {cx, cy}, grip);
-    if (key == 1) {
-      grip.kind = 1;
-      grip.angle = angle;
-    }
-    return true;
-  }
+  if (SetCentreGrips(*this, key, {cx, cy}, angle, grip)) return true;
   CGePoint axis[4];
   GetAxisPoints(axis);
   SetPointGrip(*this, key, axis[key - 2], grip);
