@@ -20,7 +20,7 @@ class CContourArray {
   CContourArray() = default;
   explicit CContourArray(const DVVertexList& list) {
     m_v.reserve(static_cast<std::size_t>(list.Length()));
-    for (const Handle(DVPolyVertex)& v : list) m_v.push_back({v->pt, v->arc});
+    for (const DVPolyVertex& v : list) m_v.push_back({v.pt, v.arc});
   }
 
   /// New vertex objects with the same points and arc data.
@@ -31,7 +31,7 @@ class CContourArray {
   }
   /// Appends new vertex objects to a list (the list built where it is kept, not copied there).
   void AppendTo(DVVertexList& list) const {
-    for (const TContourVertex& v : m_v) list.Append(new DVPolyVertex(v.pt, v.arc));
+    for (const TContourVertex& v : m_v) list.Append(DVPolyVertex(v.pt, v.arc));
   }
   /// Appends the contour as a new last loop of a loop list.
   void AppendLoopTo(NCollection_Sequence<DVVertexList>& loops) const {

@@ -76,8 +76,8 @@ class DVDrill : public GxEntity {
   static int Simplify(DVVertexList& list, double tolerance);
 
   // --- clean-up
-  static TArcData GetJoinArcData(const Handle(DVPolyVertex)& prev, const Handle(DVPolyVertex)& cur,
-                                 const Handle(DVPolyVertex)& next, const TPoint2d& from, const TPoint2d& to);
+  static TArcData GetJoinArcData(const DVPolyVertex& prev, const DVPolyVertex& cur,
+                                 const DVPolyVertex& next, const TPoint2d& from, const TPoint2d& to);
   static int RemoveCollinearVertices(DVVertexList& list);
   static int MergeShortEdges(DVVertexList& list, double tolerance);
   static int RemoveShortEdges(DVVertexList& list, double tolerance);

@@ -32,31 +32,31 @@ constexpr int kContours = 10000;
 DVVertexList Rect(double x, double y, double w, double h) {
   DVVertexList l;
   const TPoint2d pts[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
-  for (const TPoint2d& p : pts) l.Append(new DVPolyVertex(p));
+  for (const TPoint2d& p : pts) l.Append(DVPolyVertex(p));
   return l;
 }
 
 DVVertexList Circle(double cx, double cy, double r) {
   DVVertexList l;
-  l.Append(new DVPolyVertex(TPoint2d{cx - r, cy}));
-  l.Append(new DVPolyVertex(TPoint2d{cx - r, cy}, TArcData{SENSE_CW, cx, cy}));
+  l.Append(DVPolyVertex(TPoint2d{cx - r, cy}));
+  l.Append(DVPolyVertex(TPoint2d{cx - r, cy}, TArcData{SENSE_CW, cx, cy}));
   return l;
 }
 
 DVVertexList Slot(double x, double y, double len, double r) {
   DVVertexList l;
-  l.Append(new DVPolyVertex(TPoint2d{x, y + r}));
-  l.Append(new DVPolyVertex(TPoint2d{x, y - r}, TArcData{SENSE_CCW, x, y}));
-  l.Append(new DVPolyVertex(TPoint2d{x + len, y - r}));
-  l.Append(new DVPolyVertex(TPoint2d{x + len, y + r}, TArcData{SENSE_CCW, x + len, y}));
-  l.Append(new DVPolyVertex(TPoint2d{x, y + r}));
+  l.Append(DVPolyVertex(TPoint2d{x, y + r}));
+  l.Append(DVPolyVertex(TPoint2d{x, y - r}, TArcData{SENSE_CCW, x, y}));
+  l.Append(DVPolyVertex(TPoint2d{x + len, y - r}));
+  l.Append(DVPolyVertex(TPoint2d{x + len, y + r}, TArcData{SENSE_CCW, x + len, y}));
+  l.Append(DVPolyVertex(TPoint2d{x, y + r}));
   return l;
 }
 
 DVVertexList LShape(double x, double y, double s) {
   DVVertexList l;
   const TPoint2d pts[] = {{x, y}, {x + s, y}, {x + s, y + s / 3}, {x + s / 3, y + s / 3}, {x + s / 3, y + s}, {x, y + s}, {x, y}};
-  for (const TPoint2d& p : pts) l.Append(new DVPolyVertex(p));
+  for (const TPoint2d& p : pts) l.Append(DVPolyVertex(p));
   return l;
 }
 
@@ -145,9 +145,9 @@ ClipperLib::IntPoint ToClipper(double x, double y) {
 ClipperLib::Path Chorded(const DVVertexList& list) {
   ClipperLib::Path path;
   for (int i = 1; i <= list.Length(); ++i) {
-    const DVPolyVertex& v = *list.Value(i);
+    const DVPolyVertex& v = list.Value(i);
     if (i > 1 && v.IsArc()) {
-      const TPoint2d& from = list.Value(i - 1)->pt;
+      const TPoint2d& from = list.Value(i - 1).pt;
       const double r = std::hypot(from.x - v.arc.fCx, from.y - v.arc.fCy);
       const double a0 = std::atan2(from.y - v.arc.fCy, from.x - v.arc.fCx);
       double sweep = std::atan2(v.pt.y - v.arc.fCy, v.pt.x - v.arc.fCx) - a0;
