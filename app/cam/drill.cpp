@@ -10,14 +10,9 @@ IMPLEMENT_STANDARD_RTTIEXT(DVDrill, GxEntity)
 IMPLEMENT_STANDARD_RTTIEXT(DVDrill3D, GxEntity)
 
 DVDrill::DVDrill(int lineTypeId, int second, int color)
-    : m_nLineTypeId(lineTypeId), m_nSecond(second), m_nColor(color), m_nSavedLayerId(m_nLayerId), m_nSavedColor(color) {}
+    : m_nLineTypeId(lineTypeId), m_nSecond(second), m_nColor(color) {}
 
-DVDrill::~DVDrill() {
-  m_seqVertex.Clear();
-  m_seqCenterLine.Clear();
-  m_seqBackup.Clear();
-  m_seqBackup2.Clear();
-}
+DVDrill::~DVDrill() = default;
 
 Handle(DVDrill) DVDrill::NewInstance() const { return new DVDrill(1, 1, 4); }
 

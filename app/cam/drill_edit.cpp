@@ -73,22 +73,23 @@ Handle(DVDrill) DVDrill::Clone() const {
 }
 
 int DVDrill::Backup() {
-  m_seqBackup = CopyVertexList(m_seqVertex);
-  m_nSavedColor = m_nColor;
-  m_nSavedLayerId = m_nLayerId;
+  if (!m_pBackup) m_pBackup = std::make_unique<TBackup>();
+  m_pBackup->vertices = m_seqVertex;
+  m_pBackup->nColor = m_nColor;
+  m_pBackup->nLayerId = m_nLayerId;
   return 1;
 }
 
-int DVDrill::Restore() { return RestoreFrom(m_seqBackup); }
+int DVDrill::Restore() { return m_pBackup ? RestoreFrom(m_pBackup->vertices) : 0; }
 
-int DVDrill::RestoreSecondBackup() { return RestoreFrom(m_seqBackup2); }
+int DVDrill::RestoreSecondBackup() { return m_pBackup ? RestoreFrom(m_pBackup->second) : 0; }
 
 int DVDrill::RestoreFrom(DVVertexList& backup) {
   if (backup.IsEmpty()) return 0;
   m_seqVertex.Clear();
   m_seqVertex.Append(backup);  // moves the backup's vertices, leaving it empty
-  m_nColor = m_nSavedColor;
-  SetLayer(m_nSavedLayerId);  // an unknown layer id is kept without moving the engine entity
+  m_nColor = m_pBackup->nColor;
+  SetLayer(m_pBackup->nLayerId);  // an unknown layer id is kept without moving the engine entity
   return 1;
 }
 
