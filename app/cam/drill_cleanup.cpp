@@ -34,7 +34,7 @@ bool AllEdgesLong(const DVVertexList& list, double t) {
 
 // What the merges do to a list that keeps all its vertices: the first vertex takes the
 // closing edge's arc data, and a new last vertex closes the list on the first point.
-// The other vertex objects stay as they are.
+// The other vertices stay as they are.
 void RecloseOnFirst(DVVertexList& list) {
   const TArcData closing = list.Last().arc;
   list.First().arc = closing;

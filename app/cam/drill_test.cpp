@@ -235,7 +235,7 @@ TEST(CleanupTest, MergeActsOnTheContourItself) {
   }
 }
 
-// A contour with nothing to clean keeps its vertex objects: the first takes the closing
+// A contour with nothing to clean keeps its vertices: the first takes the closing
 // edge's arc data and a new last vertex closes the contour on the first point.
 TEST(CleanupTest, CleanContourKeepsItsVertices) {
   using TCleanup = int (*)(DVVertexList&);
