@@ -187,26 +187,27 @@ double ShoelaceSumOf(const CGePoint* pts, std::size_t n) {
   return s;
 }
 
-// Exact area of a fit-0 outline of two vertices or more; sets `clockwise`.
+// Exact area of a fit-0 outline of two vertices or more; sets `clockwise`. Each arc
+// adds its segment to the signed area of the vertex polygon, with the sign of its
+// bulge: a counter-clockwise arc (positive bulge) bulges to the right of its chord,
+// which is outside a counter-clockwise outline. Summed with signs, the total is the
+// enclosed area with the sense of travel however the arcs lie, with no inside test
+// per arc.
 double BulgeOutlineArea(const FitVertex* vertices, const CGePoint* outline, std::size_t n, std::uint8_t& clockwise) {
   const double s = ShoelaceSumOf(outline, n);
   clockwise = s > 0.0;
-  double a = std::fabs(s) / 2;
-  // Stays free of heap work and of trigonometry beyond one arc tangent per arc.
+  // Counter-clockwise positive; the same sums in the same order as with the
+  // polygon's area first, so a simple outline gets the same bits either way round.
+  double a = -s / 2;
   for (std::size_t i = 0; i < n; ++i) {
     const double b = vertices[i].value;
     const CGePoint& p = outline[i];
     const CGePoint& q = outline[i + 1 < n ? i + 1 : 0];
     if (b == 0.0 || p == q || std::fabs(b) <= ge::kNoArcSweep) continue;  // no arc can be formed
     const double e = BulgeSegmentArea(p.DistanceTo(q), b);
-    // A point just off the chord on the side the arc bulges to (right of p -> q for a
-    // positive bulge) tells whether the arc adds to the polygon or cuts into it.
-    const double dx = q.x - p.x, dy = q.y - p.y;
-    const double side = b > 0.0 ? 0.001 : -0.001;
-    const CGePoint probe{(p.x + q.x) / 2 + side * dy, (p.y + q.y) / 2 - side * dx};
-    a += OutlineContainsPoint(outline, n, true, probe) == 0 ? e : -e;
+    a += b > 0.0 ? e : -e;
   }
-  return a;
+  return std::fabs(a);
 }
 }  // namespace
 
