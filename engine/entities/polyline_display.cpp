@@ -159,10 +159,10 @@ BulgeOutline& OutlineScratch() {
 }
 
 // Area between a bulged arc and its chord: the arc turns by 4 atan|b| on a circle of
-// radius chord (1 + b^2) / 4|b|.
-double BulgeSegmentArea(double chord, double bulge) {
+// radius chord (1 + b^2) / 4|b|. `turn` is that angle when the caller has it.
+double BulgeSegmentArea(double chord, double bulge, double turn = 0.0) {
   const double t = std::fabs(bulge);
-  const double theta = 4 * std::atan(t);
+  const double theta = turn != 0.0 ? turn : 4 * std::atan(t);
   const double r = chord * (1 + t * t) / (4 * t);
   const double u = 1 + t * t;
   const double sinTheta = 4 * t * (1 - t * t) / (u * u);
@@ -193,7 +193,10 @@ double ShoelaceSumOf(const CGePoint* pts, std::size_t n) {
 // which is outside a counter-clockwise outline. Summed with signs, the total is the
 // enclosed area with the sense of travel however the arcs lie, with no inside test
 // per arc.
-double BulgeOutlineArea(const FitVertex* vertices, const CGePoint* outline, std::size_t n, std::uint8_t& clockwise) {
+// With `sweeps` (as FitBulgeExtents gives them), arcs measured there are not turned
+// into angles again: atan is odd, so their size is 4 atan|b| to the bit.
+double BulgeOutlineArea(const FitVertex* vertices, const CGePoint* outline, std::size_t n, std::uint8_t& clockwise,
+                        const double* sweeps = nullptr) {
   const double s = ShoelaceSumOf(outline, n);
   clockwise = s > 0.0;
   // Counter-clockwise positive; the same sums in the same order as with the
@@ -204,7 +207,7 @@ double BulgeOutlineArea(const FitVertex* vertices, const CGePoint* outline, std:
     const CGePoint& p = outline[i];
     const CGePoint& q = outline[i + 1 < n ? i + 1 : 0];
     if (b == 0.0 || p == q || std::fabs(b) <= ge::kNoArcSweep) continue;  // no arc can be formed
-    const double e = BulgeSegmentArea(p.DistanceTo(q), b);
+    const double e = BulgeSegmentArea(p.DistanceTo(q), b, sweeps ? std::fabs(sweeps[i]) : 0.0);
     a += b > 0.0 ? e : -e;
   }
   return std::fabs(a);
@@ -227,9 +230,11 @@ bool GxDbPolyline::MeasurePlainOutline(const FitVertex* vertices, const CGePoint
   GxExtents box;
   std::uint64_t count = 0;
   double total = 0.0;
-  if (!FitBulgeExtents(src, box, count, &total) || count < 2) return false;
+  thread_local std::vector<double> sweeps;
+  sweeps.resize(n);
+  if (!FitBulgeExtents(src, box, count, &total, sweeps.data()) || count < 2) return false;
   length = total;
-  area = BulgeOutlineArea(vertices, points, n, clockwise);
+  area = BulgeOutlineArea(vertices, points, n, clockwise, sweeps.data());
   extents = box;
   extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
   flags &= ~gx::kEntChanged;
