@@ -60,10 +60,19 @@ void GxSlotPool::AllocateMany(std::size_t n, void** out) {
       }
     }
     const std::size_t now = std::min(n - taken, m_free.size());
+    // Neighbouring free slots mostly share a block: look it up only when they leave it.
+    Block* block = nullptr;
+    std::uintptr_t base = 0;
+    const std::uintptr_t span = m_slotSize * kSlotsPerBlock;
     for (std::size_t i = 0; i < now; ++i) {
       void* slot = m_free[m_free.size() - 1 - i];
-      std::size_t index = 0;
-      const_cast<Block*>(Find(slot, index))->inUse[index] = true;
+      const auto a = reinterpret_cast<std::uintptr_t>(slot);
+      if (!block || a - base >= span) {
+        std::size_t index = 0;
+        block = const_cast<Block*>(Find(slot, index));
+        base = reinterpret_cast<std::uintptr_t>(block->base);
+      }
+      block->inUse[(a - base) / m_slotSize] = true;
       out[taken + i] = slot;
     }
     m_free.resize(m_free.size() - now);
