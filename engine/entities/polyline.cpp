@@ -36,6 +36,13 @@ std::vector<CGePoint>& ReadPointScratch() {
   thread_local std::vector<CGePoint> points;
   return points;
 }
+
+// The read scratch of one giant contour is not kept for the thread's life.
+constexpr std::size_t kKeptReadScratch = std::size_t{1} << 16;
+template <class T>
+void DropIfLarge(std::vector<T>& scratch) {
+  if (scratch.capacity() > kKeptReadScratch) std::vector<T>().swap(scratch);
+}
 }  // namespace
 
 GxDbPolyline::GxDbPolyline(GxDbBlock* block, std::int64_t key) : GxDbEntity(block, key, gx::kTypePolyline) {}
@@ -413,7 +420,9 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
       points.resize(read.size());
       for (std::size_t i = 0; i < read.size(); ++i) points[i] = read[i].Point();
       MeasurePlainOutline(read.data(), points.data(), points.size());
+      DropIfLarge(points);
     }
+    DropIfLarge(read);
   }
   return !s.HasError();
 }
@@ -458,6 +467,8 @@ bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation
     }
     read[i] = {v->x, v->y, v->value};
   }
+  DropIfLarge(raw);
+  DropIfLarge(room);
   vertexCount += static_cast<std::uint32_t>(n);
   if (n > 0) {
     length = area = 0.0;

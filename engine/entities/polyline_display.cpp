@@ -235,6 +235,7 @@ bool GxDbPolyline::MeasurePlainOutline(const FitVertex* vertices, const CGePoint
   if (!FitBulgeExtents(src, box, count, &total, sweeps.data()) || count < 2) return false;
   length = total;
   area = BulgeOutlineArea(vertices, points, n, clockwise, sweeps.data());
+  if (sweeps.capacity() > (std::size_t{1} << 16)) std::vector<double>().swap(sweeps);  // not kept for one giant
   extents = box;
   extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
   flags &= ~gx::kEntChanged;
