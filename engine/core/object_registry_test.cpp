@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "engine/core/object_markers.h"
 #include "shared/util/qv_object.h"
@@ -143,6 +144,31 @@ TEST(ObjectRegistry, APoolCheckAnswersForObjectsTheRegistryDoesNotHold) {
   EXPECT_FALSE(gx::IsLive(ObjectKind::kTinPoint, point));
   EXPECT_FALSE(gx::IsLiveAnyKind(point));
   gx::SetPoolCheck(ObjectKind::kTinPoint, nullptr, nullptr);
+}
+
+// Many objects in and out in an order that leaves long probe runs with holes: every
+// answer must stay exact, for kept and removed objects alike.
+TEST(ObjectRegistry, ManyObjectsRegisteredAndRemovedStayExact) {
+  constexpr std::size_t kObjects = 50000;
+  std::vector<std::uint64_t> storage(kObjects);  // distinct addresses, never read
+  const std::size_t before = gx::LiveCount(ObjectKind::kTinPoint);
+  for (std::uint64_t& o : storage) gx::RegisterObject(ObjectKind::kTinPoint, &o);
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinPoint), before + kObjects);
+  for (std::size_t i = 0; i < kObjects; i += 3) gx::UnregisterObject(ObjectKind::kTinPoint, &storage[i]);
+  gx::UnregisterObject(ObjectKind::kTinTriangle, &storage[1]);  // wrong kind: kept
+  for (std::size_t i = 0; i < kObjects; ++i) {
+    ASSERT_EQ(gx::IsLive(ObjectKind::kTinPoint, &storage[i]), i % 3 != 0) << i;
+    ASSERT_EQ(gx::IsLiveAnyKind(&storage[i]), i % 3 != 0) << i;
+    ASSERT_FALSE(gx::IsLive(ObjectKind::kTinTriangle, &storage[i])) << i;
+  }
+  // Registering again replaces the kind.
+  gx::RegisterObject(ObjectKind::kTinTriangle, &storage[1]);
+  EXPECT_TRUE(gx::IsLive(ObjectKind::kTinTriangle, &storage[1]));
+  EXPECT_FALSE(gx::IsLive(ObjectKind::kTinPoint, &storage[1]));
+  gx::UnregisterObject(ObjectKind::kTinTriangle, &storage[1]);
+  for (std::size_t i = 2; i < kObjects; ++i) gx::UnregisterObject(ObjectKind::kTinPoint, &storage[i]);
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinPoint), before);
+  for (const std::uint64_t& o : storage) ASSERT_FALSE(gx::IsLiveAnyKind(&o));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/core/slot_pool.h"
 
+#include <algorithm>
 #include <new>
 
 namespace gx {
@@ -11,23 +12,73 @@ GxSlotPool::~GxSlotPool() {
   for (auto& [base, block] : m_blocks) ::operator delete(block.base, std::align_val_t(m_slotAlign));
 }
 
-void* GxSlotPool::Allocate() {
-  std::lock_guard lock(m_lock);
-  if (m_free.empty()) {
-    auto* base = static_cast<std::uint8_t*>(::operator new(m_slotSize * kSlotsPerBlock, std::align_val_t(m_slotAlign)));
+void GxSlotPool::AddBlock() {
+  auto* base = static_cast<std::uint8_t*>(::operator new(m_slotSize * kSlotsPerBlock, std::align_val_t(m_slotAlign)));
+  try {
+    m_free.reserve(m_free.size() + kSlotsPerBlock);
     Block& b = m_blocks[reinterpret_cast<std::uintptr_t>(base)];
     b.base = base;
     b.inUse.assign(kSlotsPerBlock, false);
-    m_free.reserve(m_free.size() + kSlotsPerBlock);
-    // Handed out from the low end first, so a polyline's vertices lie side by side.
-    for (std::size_t i = kSlotsPerBlock; i-- > 0;) m_free.push_back(base + i * m_slotSize);
+  } catch (...) {
+    m_blocks.erase(reinterpret_cast<std::uintptr_t>(base));
+    ::operator delete(base, std::align_val_t(m_slotAlign));
+    throw;
   }
+  // Handed out from the low end first, so a polyline's vertices lie side by side.
+  for (std::size_t i = kSlotsPerBlock; i-- > 0;) m_free.push_back(base + i * m_slotSize);
+}
+
+void* GxSlotPool::Allocate() {
+  std::lock_guard lock(m_lock);
+  if (m_free.empty()) AddBlock();
   void* slot = m_free.back();
   m_free.pop_back();
   std::size_t index = 0;
   const_cast<Block*>(Find(slot, index))->inUse[index] = true;
   ++m_inUse;
   return slot;
+}
+
+void GxSlotPool::AllocateMany(std::size_t n, void** out) {
+  if (n == 0) return;
+  std::lock_guard lock(m_lock);
+  // Taken in the order single allocations would take them: the free slots first,
+  // then new blocks from their low end.
+  std::size_t taken = 0;
+  while (taken < n) {
+    if (m_free.empty()) {
+      try {
+        AddBlock();
+      } catch (...) {
+        for (std::size_t i = taken; i-- > 0;) {  // none handed out
+          std::size_t index = 0;
+          const_cast<Block*>(Find(out[i], index))->inUse[index] = false;
+          m_free.push_back(out[i]);
+        }
+        m_inUse -= taken;
+        throw;
+      }
+    }
+    const std::size_t now = std::min(n - taken, m_free.size());
+    // Neighbouring free slots mostly share a block: look it up only when they leave it.
+    Block* block = nullptr;
+    std::uintptr_t base = 0;
+    const std::uintptr_t span = m_slotSize * kSlotsPerBlock;
+    for (std::size_t i = 0; i < now; ++i) {
+      void* slot = m_free[m_free.size() - 1 - i];
+      const auto a = reinterpret_cast<std::uintptr_t>(slot);
+      if (!block || a - base >= span) {
+        std::size_t index = 0;
+        block = const_cast<Block*>(Find(slot, index));
+        base = reinterpret_cast<std::uintptr_t>(block->base);
+      }
+      block->inUse[(a - base) / m_slotSize] = true;
+      out[taken + i] = slot;
+    }
+    m_free.resize(m_free.size() - now);
+    taken += now;
+    m_inUse += now;
+  }
 }
 
 void GxSlotPool::Free(void* slot) {

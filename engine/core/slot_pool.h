@@ -22,6 +22,9 @@ class GxSlotPool {
 
   /// A slot of the pool's size; throws std::bad_alloc when memory runs out.
   void* Allocate();
+  /// n slots at once under one lock (a record's vertices), written to `out`; throws
+  /// std::bad_alloc, handing out none, when memory runs out.
+  void AllocateMany(std::size_t n, void** out);
   /// Returns a slot; an address the pool did not hand out is ignored.
   void Free(void* slot);
   /// True for the start of a slot that is handed out and not yet freed.
@@ -35,6 +38,8 @@ class GxSlotPool {
     std::uint8_t* base = nullptr;
     std::vector<bool> inUse;
   };
+  // Adds a block of free slots; the caller holds the lock.
+  void AddBlock();
   // Block holding p and p's slot index there, or null.
   const Block* Find(const void* p, std::size_t& index) const;
 

@@ -88,4 +88,28 @@ TEST(SlotPool, AnswersStayExactWhenQueriesHopBetweenBlocks) {
   EXPECT_TRUE(pool.IsInUse(slots[8998]));
 }
 
+// A batch takes slots as single allocations would, across block ends, and each of
+// its slots is then freed and checked on its own.
+TEST(SlotPool, BatchesSpanBlocksAndFreeSlotBySlot) {
+  GxSlotPool pool(72, 8);
+  void* single = pool.Allocate();
+  std::vector<void*> batch(5000);  // runs into a second block
+  pool.AllocateMany(batch.size(), batch.data());
+  pool.AllocateMany(0, nullptr);
+  std::set<void*> distinct(batch.begin(), batch.end());
+  distinct.insert(single);
+  EXPECT_EQ(distinct.size(), batch.size() + 1);
+  EXPECT_EQ(pool.InUseCount(), batch.size() + 1);
+  for (void* p : batch) ASSERT_TRUE(pool.IsInUse(p));
+  // Within a block the slots follow one another, as one allocation at a time gives them.
+  EXPECT_EQ(static_cast<char*>(batch[0]), static_cast<char*>(single) + pool.SlotSize());
+  EXPECT_EQ(static_cast<char*>(batch[1]), static_cast<char*>(batch[0]) + pool.SlotSize());
+  for (std::size_t i = 0; i < batch.size(); i += 2) pool.Free(batch[i]);
+  EXPECT_EQ(pool.InUseCount(), batch.size() / 2 + 1);
+  for (std::size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(pool.IsInUse(batch[i]), i % 2 == 1) << i;
+  std::vector<void*> again(3);
+  pool.AllocateMany(again.size(), again.data());
+  for (void* p : again) EXPECT_TRUE(distinct.count(p));  // freed slots come back first
+}
+
 }  // namespace

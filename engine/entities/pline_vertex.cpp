@@ -1,6 +1,7 @@
 #include "engine/entities/pline_vertex.h"
 
 #include <cmath>
+#include <new>
 
 #include "engine/core/object_registry.h"
 #include "engine/core/slot_pool.h"
@@ -73,6 +74,34 @@ void GxVertex::operator delete(void* p, std::size_t size) {
     VertexPool().Free(p);
   else
     ::operator delete(p);
+}
+
+void GxVertex::TakeRoom(std::size_t n, void** out) {
+  if (kUsePool) {
+    VertexPool().AllocateMany(n, out);
+    return;
+  }
+  std::size_t made = 0;
+  try {
+    for (; made < n; ++made) out[made] = ::operator new(sizeof(GxVertex));
+  } catch (...) {
+    ReturnRoom(out, made);
+    throw;
+  }
+}
+
+GxVertex* GxVertex::MakeIn(void* room, GxDbEntity* owner, const CGePoint& p, double bulge, double startWidth,
+                           double endWidth) {
+  // As from operator new: the constructor knows the slot and skips the registry.
+  if (kUsePool) t_freshSlot = room;
+  return ::new (room) GxVertex(owner, p, bulge, startWidth, endWidth);
+}
+
+void GxVertex::ReturnRoom(void* const* room, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kUsePool) VertexPool().Free(room[i]);
+    else ::operator delete(room[i]);
+  }
 }
 
 void GxVertex::Register() {

@@ -53,6 +53,12 @@ class GxVertex : public CQvObject {
   // allocation and registry entry each made loading slow.
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size);
+  /// Room for n vertices taken at once (a record's vertices: one pool lock instead of
+  /// one per vertex). Each is made with MakeIn; ReturnRoom gives back what was not used.
+  static void TakeRoom(std::size_t n, void** out);
+  static GxVertex* MakeIn(void* room, GxDbEntity* owner, const CGePoint& p, double bulge, double startWidth,
+                          double endWidth);
+  static void ReturnRoom(void* const* room, std::size_t n);
 
   static bool IsVertex(const CQvObject* o) { return o && o->signature == kVertexMarker; }
 

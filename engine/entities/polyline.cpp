@@ -26,6 +26,23 @@ constexpr int kPropVertexY = 10002;
 constexpr int kPropVertexBulge = 10021;
 // A closed fit-99 polyline gets an explicit closing vertex when its ends differ by more.
 constexpr double kClosingGap = 1e-4;
+
+// The vertex values of the record read last and their points, kept for measuring it.
+std::vector<FitVertex>& ReadVertexScratch() {
+  thread_local std::vector<FitVertex> values;
+  return values;
+}
+std::vector<CGePoint>& ReadPointScratch() {
+  thread_local std::vector<CGePoint> points;
+  return points;
+}
+
+// The read scratch of one giant contour is not kept for the thread's life.
+constexpr std::size_t kKeptReadScratch = std::size_t{1} << 16;
+template <class T>
+void DropIfLarge(std::vector<T>& scratch) {
+  if (scratch.capacity() > kKeptReadScratch) std::vector<T>().swap(scratch);
+}
 }  // namespace
 
 GxDbPolyline::GxDbPolyline(GxDbBlock* block, std::int64_t key) : GxDbEntity(block, key, gx::kTypePolyline) {}
@@ -345,49 +362,39 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
   // Vertices read into a drawing that records undo steps are added the usual way.
   GxDrawing* drawing = Drawing();
   const bool plain = !building && !(drawing && drawing->Undo().CanRecord());
-  // A plain outline is measured from the values as they are read: walking the
-  // vertices again after the whole drawing is in costs a cache miss each.
-  thread_local std::vector<FitVertex> readVertices;
-  thread_local std::vector<CGePoint> readPoints;
-  const bool gather = plain && fitType == kFitBulge;
-  if (gather) {
-    readVertices.clear();
-    readPoints.clear();
-    // Each vertex takes 16 bytes at least: a short record cannot claim more room.
-    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(n, s.Remaining() / 16));
-    readVertices.reserve(room);
-    readPoints.reserve(room);
-  }
-  // The stream's error flag ends the loop: a short record cannot make us allocate
-  // a vertex per claimed entry.
-  for (std::int32_t i = 0; i < n && !s.HasError(); ++i) {
-    double x = 0, y = 0, vz = 0, value = 0, sw = 0, ew = 0;
-    s.ReadDouble(x);
-    s.ReadDouble(y);
-    if (version >= gx::kVersionElevation) s.ReadDouble(vz);
-    if (f & kPlHasValues) {
-      s.ReadDouble(value);
-      if ((fitType == kFitBulge || fitType == kFitRound) && std::fabs(value) < 1e-4) value = 0.0;
+  if (plain && !pathBytes) {
+    if (!ReadPlainVertices(s, static_cast<std::size_t>(n), version >= gx::kVersionElevation, widths)) {
+      s.SetError();
+      return false;
     }
-    if (widths) {
-      s.ReadDouble(sw);
-      s.ReadDouble(ew);
-    } else if (f & kPlConstWidth) {
-      sw = ew = constantWidth;
-    }
-    if (s.HasError()) break;
-    GxVertex* v = plain ? AppendReadVertex({x, y}, value, sw, ew) : AddVertex({x, y}, value, sw, ew);
-    if (!v) break;
-    v->z = vz;
-    if (gather) {
-      readVertices.push_back({v->x, v->y, v->value});
-      readPoints.push_back(v->Point());
-    }
-    if (pathBytes) {
-      std::int8_t endOfPath = 0;
-      s.ReadInt8(endOfPath);
-      v->SetEndOfPath(endOfPath != 0);
-      if (endOfPath != 0) ++ctx.endPathCounter;
+  } else {
+    // The stream's error flag ends the loop: a short record cannot make us allocate
+    // a vertex per claimed entry.
+    for (std::int32_t i = 0; i < n && !s.HasError(); ++i) {
+      double x = 0, y = 0, vz = 0, value = 0, sw = 0, ew = 0;
+      s.ReadDouble(x);
+      s.ReadDouble(y);
+      if (version >= gx::kVersionElevation) s.ReadDouble(vz);
+      if (f & kPlHasValues) {
+        s.ReadDouble(value);
+        if ((fitType == kFitBulge || fitType == kFitRound) && std::fabs(value) < 1e-4) value = 0.0;
+      }
+      if (widths) {
+        s.ReadDouble(sw);
+        s.ReadDouble(ew);
+      } else if (f & kPlConstWidth) {
+        sw = ew = constantWidth;
+      }
+      if (s.HasError()) break;
+      GxVertex* v = plain ? AppendReadVertex({x, y}, value, sw, ew) : AddVertex({x, y}, value, sw, ew);
+      if (!v) break;
+      v->z = vz;
+      if (pathBytes) {
+        std::int8_t endOfPath = 0;
+        s.ReadInt8(endOfPath);
+        v->SetEndOfPath(endOfPath != 0);
+        if (endOfPath != 0) ++ctx.endPathCounter;
+      }
     }
   }
   if (fitType == kFitRound && (plineFlags & kPlConstRadius)) {
@@ -404,8 +411,71 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
   }
   // A closed two-vertex straight polyline is loaded open.
   if (vertexCount == 2 && IsClosed() && fitType == kFitBulge && !(f & kPlHasValues)) SetClosed(false);
-  if (gather && !s.HasError()) MeasurePlainOutline(readVertices.data(), readPoints.data(), readPoints.size());
+  if (plain && !pathBytes && !s.HasError()) {
+    // A plain outline is measured from the values as they were read: walking the
+    // vertices again after the whole drawing is in costs a cache miss each.
+    std::vector<FitVertex>& read = ReadVertexScratch();
+    if (read.size() == vertexCount && fitType == kFitBulge) {
+      std::vector<CGePoint>& points = ReadPointScratch();
+      points.resize(read.size());
+      for (std::size_t i = 0; i < read.size(); ++i) points[i] = read[i].Point();
+      MeasurePlainOutline(read.data(), points.data(), points.size());
+      DropIfLarge(points);
+    }
+    DropIfLarge(read);
+  }
   return !s.HasError();
+}
+
+bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation, bool widths) {
+  const std::uint32_t f = plineFlags;
+  const bool values = f & kPlHasValues;
+  const std::size_t fields = 2 + (elevation ? 1 : 0) + (values ? 1 : 0) + (widths ? 2 : 0);
+  // A record cannot claim more vertices than its bytes hold, so a damaged count
+  // allocates nothing.
+  if (n > s.Remaining() / (fields * sizeof(double))) return false;
+  thread_local std::vector<double> raw;
+  thread_local std::vector<void*> room;
+  raw.resize(n * fields);
+  if (!s.ReadDoubles(raw.data(), raw.size())) return false;
+  room.resize(n);
+  GxVertex::TakeRoom(n, room.data());
+  std::vector<FitVertex>& read = ReadVertexScratch();
+  read.resize(n);
+  const bool arcValues = fitType == kFitBulge || fitType == kFitRound;
+  const bool constRadius = fitType == kFitRound && (f & kPlConstRadius);
+  const double* r = raw.data();
+  for (std::size_t i = 0; i < n; ++i, r += fields) {
+    std::size_t k = 2;
+    const double vz = elevation ? r[k++] : 0.0;
+    double value = values ? r[k++] : 0.0;
+    if (arcValues && std::fabs(value) < 1e-4) value = 0.0;
+    double sw = 0, ew = 0;
+    if (widths) {
+      sw = r[k];
+      ew = r[k + 1];
+    } else if (f & kPlConstWidth) {
+      sw = ew = constantWidth;
+    }
+    GxVertex* v = GxVertex::MakeIn(room[i], this, {r[0], r[1]}, value, sw, ew);
+    v->z = vz;
+    vertices_.Append(v);  // a new vertex has no list yet: this cannot fail
+    if (constRadius) v->value = constantRadius;
+    if (sw > 0.0 || ew > 0.0) {
+      plineFlags |= kPlWidths;
+      if (sw != constantWidth || ew != constantWidth) plineFlags &= ~kPlConstWidth;
+    }
+    read[i] = {v->x, v->y, v->value};
+  }
+  DropIfLarge(raw);
+  DropIfLarge(room);
+  vertexCount += static_cast<std::uint32_t>(n);
+  if (n > 0) {
+    length = area = 0.0;
+    currentVertex = Last();
+    flags |= gx::kEntChanged;
+  }
+  return true;
 }
 
 // ---- Copy and geometry block -------------------------------------------------------------

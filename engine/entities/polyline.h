@@ -261,6 +261,10 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   /// AddVertex for a record being read when no undo step can be made: the same
   /// vertex and flags without the per-vertex undo and drawing look-ups.
   GxVertex* AppendReadVertex(const CGePoint& p, double bulge, double startWidth, double endWidth);
+  /// Reads the n vertex records of a plain read in one go and makes the vertices in
+  /// room taken at once; false (stream untouched or short, no vertex made) when the
+  /// record holds fewer.
+  bool ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation, bool widths);
   void AfterVertexAdded(GxVertex* v);
   void AfterVertexRemoved();
   void RecordAdded(const GxVertex* v);

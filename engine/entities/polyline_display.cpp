@@ -159,10 +159,10 @@ BulgeOutline& OutlineScratch() {
 }
 
 // Area between a bulged arc and its chord: the arc turns by 4 atan|b| on a circle of
-// radius chord (1 + b^2) / 4|b|.
-double BulgeSegmentArea(double chord, double bulge) {
+// radius chord (1 + b^2) / 4|b|. `turn` is that angle when the caller has it.
+double BulgeSegmentArea(double chord, double bulge, double turn = 0.0) {
   const double t = std::fabs(bulge);
-  const double theta = 4 * std::atan(t);
+  const double theta = turn != 0.0 ? turn : 4 * std::atan(t);
   const double r = chord * (1 + t * t) / (4 * t);
   const double u = 1 + t * t;
   const double sinTheta = 4 * t * (1 - t * t) / (u * u);
@@ -187,26 +187,30 @@ double ShoelaceSumOf(const CGePoint* pts, std::size_t n) {
   return s;
 }
 
-// Exact area of a fit-0 outline of two vertices or more; sets `clockwise`.
-double BulgeOutlineArea(const FitVertex* vertices, const CGePoint* outline, std::size_t n, std::uint8_t& clockwise) {
+// Exact area of a fit-0 outline of two vertices or more; sets `clockwise`. Each arc
+// adds its segment to the signed area of the vertex polygon, with the sign of its
+// bulge: a counter-clockwise arc (positive bulge) bulges to the right of its chord,
+// which is outside a counter-clockwise outline. Summed with signs, the total is the
+// enclosed area with the sense of travel however the arcs lie, with no inside test
+// per arc.
+// With `sweeps` (as FitBulgeExtents gives them), arcs measured there are not turned
+// into angles again: atan is odd, so their size is 4 atan|b| to the bit.
+double BulgeOutlineArea(const FitVertex* vertices, const CGePoint* outline, std::size_t n, std::uint8_t& clockwise,
+                        const double* sweeps = nullptr) {
   const double s = ShoelaceSumOf(outline, n);
   clockwise = s > 0.0;
-  double a = std::fabs(s) / 2;
-  // Stays free of heap work and of trigonometry beyond one arc tangent per arc.
+  // Counter-clockwise positive; the same sums in the same order as with the
+  // polygon's area first, so a simple outline gets the same bits either way round.
+  double a = -s / 2;
   for (std::size_t i = 0; i < n; ++i) {
     const double b = vertices[i].value;
     const CGePoint& p = outline[i];
     const CGePoint& q = outline[i + 1 < n ? i + 1 : 0];
     if (b == 0.0 || p == q || std::fabs(b) <= ge::kNoArcSweep) continue;  // no arc can be formed
-    const double e = BulgeSegmentArea(p.DistanceTo(q), b);
-    // A point just off the chord on the side the arc bulges to (right of p -> q for a
-    // positive bulge) tells whether the arc adds to the polygon or cuts into it.
-    const double dx = q.x - p.x, dy = q.y - p.y;
-    const double side = b > 0.0 ? 0.001 : -0.001;
-    const CGePoint probe{(p.x + q.x) / 2 + side * dy, (p.y + q.y) / 2 - side * dx};
-    a += OutlineContainsPoint(outline, n, true, probe) == 0 ? e : -e;
+    const double e = BulgeSegmentArea(p.DistanceTo(q), b, sweeps ? std::fabs(sweeps[i]) : 0.0);
+    a += b > 0.0 ? e : -e;
   }
-  return a;
+  return std::fabs(a);
 }
 }  // namespace
 
@@ -226,9 +230,12 @@ bool GxDbPolyline::MeasurePlainOutline(const FitVertex* vertices, const CGePoint
   GxExtents box;
   std::uint64_t count = 0;
   double total = 0.0;
-  if (!FitBulgeExtents(src, box, count, &total) || count < 2) return false;
+  thread_local std::vector<double> sweeps;
+  sweeps.resize(n);
+  if (!FitBulgeExtents(src, box, count, &total, sweeps.data()) || count < 2) return false;
   length = total;
-  area = BulgeOutlineArea(vertices, points, n, clockwise);
+  area = BulgeOutlineArea(vertices, points, n, clockwise, sweeps.data());
+  if (sweeps.capacity() > (std::size_t{1} << 16)) std::vector<double>().swap(sweeps);  // not kept for one giant
   extents = box;
   extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
   flags &= ~gx::kEntChanged;

@@ -67,8 +67,8 @@ TEST_F(PolylineDisplayTest, AreaWithOutwardAndInwardHalfCircles) {
 }
 
 // The bulge area against the shoelace area of the outline with its arcs sampled
-// densely: both turning senses, arcs that add and arcs that cut in, major arcs (|b| > 1)
-// and an open polyline (measured as if closed).
+// densely: both turning senses, arcs that add and arcs that cut in, major arcs (|b| > 1),
+// an open polyline (measured as if closed) and an arc in a thin strip.
 TEST_F(PolylineDisplayTest, BulgeAreaMatchesTheDenselySampledOutline) {
   struct Case {
     std::vector<V> vertices;
@@ -80,6 +80,9 @@ TEST_F(PolylineDisplayTest, BulgeAreaMatchesTheDenselySampledOutline) {
       {{{0, 0, 2.0}, {1, 0, 0}, {1, 3, 0}, {0, 3, 0}}, true},
       {{{0, 0, -0.8}, {4, 0, 0.2}, {4, 4, 0}, {0, 4, 0.7}}, true},
       {{{0, 0, 0.4}, {3, 0, 0}, {3, 2, 0}}, false},
+      // A flat arc cutting into a strip thinner than it is long: just off its chord on
+      // the bulged side lies outside again.
+      {{{0, 0, -0.0004}, {2, 0, 0}, {2, 0.0008, 0}, {0, 0.0008, 0}}, true},
   };
   for (std::size_t k = 0; k < cases.size(); ++k) {
     const Case& c = cases[k];

@@ -136,4 +136,27 @@ TEST_F(PolylineFileTest, ReadPolylinesCarryTheirMeasuresNotTheStoredBox) {
   }
 }
 
+// A record cut short, or claiming more vertices than it holds, fails as a whole: no
+// vertex is left behind, whether the values are read straight or with widths.
+TEST_F(PolylineFileTest, ShortVertexTablesFailWithoutLeavingVertices) {
+  for (const double width : {0.0, 0.25}) {
+    GxDbPolyline* p = NewPline();
+    for (int k = 0; k < 6; ++k) p->AddVertex({1.0 * k, k % 2 * 1.0}, k % 2 ? 0.5 : 0.0, width, width * 2);
+    p->SetClosed(true);
+    const std::vector<std::uint8_t> bytes = Bytes(*p);
+    const std::size_t live = gx::LiveCount(gx::ObjectKind::kVertex);
+    for (const std::size_t cut : {std::size_t{1}, std::size_t{8}, std::size_t{40}}) {
+      auto* copy = static_cast<GxDbPolyline*>(model->NewEntity(gx::kTypePolyline));
+      CQvStream s;
+      s.OpenMemoryRead(bytes.data(), bytes.size() - cut);
+      s.SetVersion(gx::kFileVersion);
+      EXPECT_FALSE(copy->LoadData(s)) << width << " " << cut;
+      EXPECT_TRUE(s.HasError());
+      EXPECT_EQ(copy->First(), nullptr);
+      EXPECT_EQ(copy->Count(), 0u);
+      EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kVertex), live) << width << " " << cut;
+    }
+  }
+}
+
 }  // namespace

@@ -184,7 +184,7 @@ void FitBulge(const FitSource& s, const FitParams& p) {
   }
 }
 
-bool FitBulgeExtents(const FitSource& s, GxExtents& box, std::uint64_t& count, double* length) {
+bool FitBulgeExtents(const FitSource& s, GxExtents& box, std::uint64_t& count, double* length, double* sweeps) {
   // Walks the vertices as FitBulge does; each arc adds only its points that can be
   // extreme. Unlike the drawn run it does not stop at the buffer's walk limit: the
   // extents of a long contour must cover all of it, or zoom, picks and culling lose
@@ -193,6 +193,7 @@ bool FitBulgeExtents(const FitSource& s, GxExtents& box, std::uint64_t& count, d
   double total = 0.0;
   for (std::size_t i = 0; i < s.count; ++i) {
     const FitVertex& v = s.vertices[i];
+    if (sweeps) sweeps[i] = 0.0;
     if (count == 0) box = {v.x, v.y, v.x, v.y};
     else box.Grow(v.Point());
     ++count;
@@ -204,6 +205,7 @@ bool FitBulgeExtents(const FitSource& s, GxExtents& box, std::uint64_t& count, d
       total += v.Point().DistanceTo(next.Point());
       continue;
     }
+    if (sweeps) sweeps[i] = arc.sweep;
     total += std::fabs(arc.sweep) * arc.radius;
     double hundredths = std::fabs(arc.sweep) * arc.radius / 0.01;
     if (std::isnan(hundredths)) return false;

@@ -102,8 +102,10 @@ void FitBulge(const FitSource& src, const FitParams& params);
 /// every polyline. A run longer than the buffer's walk limit is measured whole (the
 /// drawn run stops there). False when an arc's size is not a number; FitBulge must
 /// run then. With `length`, also the outline's length from the same arcs:
-/// sweep x radius for each arc, the chord for every other segment.
-bool FitBulgeExtents(const FitSource& src, GxExtents& box, std::uint64_t& count, double* length = nullptr);
+/// sweep x radius for each arc, the chord for every other segment. With `sweeps` (room
+/// for one per vertex), each vertex's arc sweep, 0 where its segment is no arc.
+bool FitBulgeExtents(const FitSource& src, GxExtents& box, std::uint64_t& count, double* length = nullptr,
+                     double* sweeps = nullptr);
 void FitQuad(const FitSource& src, const FitParams& params);
 void FitCubic(const FitSource& src, const FitParams& params);
 void FitBezier(const FitSource& src, const FitParams& params);

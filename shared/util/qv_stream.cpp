@@ -274,6 +274,17 @@ bool CQvStream::ReadSlow(void* value, std::size_t size) {
   return true;
 }
 
+bool CQvStream::ReadDoublesSlow(double* values, std::size_t n) {
+  if (n > SIZE_MAX / sizeof(double)) {
+    m_error = true;
+    return false;
+  }
+  // Read copies nothing when the bytes are short, so the values stay as they were.
+  if (!Read(values, n * sizeof(double))) return false;
+  ToFileOrder(reinterpret_cast<uint8_t*>(values), n * sizeof(double), sizeof(double));
+  return true;
+}
+
 bool CQvStream::ReadBool(bool& value) {
   uint8_t b = 0;
   if (!ReadByte(b)) return false;

@@ -99,6 +99,19 @@ class CQvStream {
   bool ReadInt64(int64_t& value) { return ReadScalar(value); }
   bool ReadFloat(float& value) { return ReadScalar(value); }
   bool ReadDouble(double& value) { return ReadScalar(value); }
+  /// Reads n doubles in one go (a record's vertex table); a short read sets the error
+  /// flag and leaves `values` as they were.
+  bool ReadDoubles(double* values, std::size_t n) {
+    const std::size_t bytes = n * sizeof(double);
+    if (kLittleHost && !m_error && !m_checksumOn && n <= SIZE_MAX / sizeof(double) &&
+        static_cast<std::size_t>(m_rend - m_rcur) >= bytes) {
+      if (bytes != 0) std::memcpy(values, m_rcur, bytes);
+      m_rcur += bytes;
+      m_pos += bytes;
+      return true;
+    }
+    return ReadDoublesSlow(values, n);
+  }
   /// Reads a string into a buffer of `capacity` units and terminates it. The count must be
   /// below the capacity (room for the terminator) and within the bytes left; otherwise
   /// the error flag is set and the buffer receives an empty text (when capacity > 0).
@@ -176,6 +189,7 @@ class CQvStream {
     return Write(&value, sizeof(T), type);
   }
   bool ReadSlow(void* value, std::size_t size);
+  bool ReadDoublesSlow(double* values, std::size_t n);
   bool FillAndRead(uint8_t* out, std::size_t count);
   bool FlushBlock();
 

@@ -190,6 +190,45 @@ TEST_P(StreamRoundTrip, ShortReadSetsTheErrorAndLaterReadsLeaveBuffersUntouched)
   EXPECT_FALSE(r.Close());  // the stream reports that it failed
 }
 
+// A table of doubles read in one call: past the end of a file block, with the checksum
+// on, and a table longer than what is left, which fails whole and copies nothing.
+TEST_P(StreamRoundTrip, DoubleTablesReadWholeOrNotAtAll) {
+  CQvStream w;
+  OpenWrite(w);
+  std::vector<double> table(70000);  // more than a file block of bytes
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<double>(i) * 0.25 - 3.0;
+  w.WriteByte(9);  // leaves the table off the block's alignment
+  for (double d : table) w.WriteDouble(d);
+  w.WriteDouble(1.5);
+  w.WriteDouble(2.5);
+  w.WriteInt32(4);
+  CQvStream r;
+  Reopen(w, r);
+  uint8_t lead = 0;
+  ASSERT_TRUE(r.ReadByte(lead));
+  std::vector<double> in(table.size());
+  ASSERT_TRUE(r.ReadDoubles(in.data(), 0));
+  ASSERT_TRUE(r.ReadDoubles(in.data(), in.size()));
+  EXPECT_EQ(in, table);
+  r.EnableChecksum(true);
+  double two[2] = {0, 0};
+  ASSERT_TRUE(r.ReadDoubles(two, 2));
+  EXPECT_EQ(two[0], 1.5);
+  EXPECT_EQ(two[1], 2.5);
+  std::uint32_t sum = 0;
+  for (double d : {1.5, 2.5}) {
+    unsigned char bytes[8];
+    std::memcpy(bytes, &d, 8);
+    for (unsigned char b : bytes) sum += b;
+  }
+  EXPECT_EQ(r.Checksum(), sum);
+  double keep[2] = {7, 8};  // 4 bytes left, 16 asked
+  EXPECT_FALSE(r.ReadDoubles(keep, 2));
+  EXPECT_TRUE(r.HasError());
+  EXPECT_EQ(keep[0], 7);
+  EXPECT_EQ(keep[1], 8);
+}
+
 TEST_P(StreamRoundTrip, OversizedStringCountFailsCleanly) {
   struct Case {
     const char* name;
