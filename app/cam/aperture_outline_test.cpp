@@ -21,7 +21,7 @@ void ExpectVertices(const DVVertexList& list, std::initializer_list<TV> expected
   ASSERT_EQ(list.Length(), static_cast<int>(expected.size()));
   int i = 1;
   for (const TV& e : expected) {
-    const DVPolyVertex& v = *list.Value(i);
+    const DVPolyVertex& v = list.Value(i);
     EXPECT_NEAR(v.pt.x, e.x, 1e-9) << "vertex " << i;
     EXPECT_NEAR(v.pt.y, e.y, 1e-9) << "vertex " << i;
     EXPECT_EQ(v.arc.nSense, e.sense) << "vertex " << i;
@@ -138,10 +138,10 @@ TEST(PathOutlineTest, LStrokeCorners) {
   d->BuildPathOutline();
   bool inner = false;
   bool outerArc = false;
-  for (const Handle(DVPolyVertex)& v : d->m_seqVertex) {
-    inner = inner || IsSamePoint(v->pt, {9.5, 0.5});
-    outerArc = outerArc || (v->arc.nSense == SENSE_CW && IsSamePoint(v->arc.Centre(), {10, 0}) &&
-                            std::fabs(Distance(v->pt, {10, 0}) - 0.5) < 1e-9);
+  for (const DVPolyVertex& v : d->m_seqVertex) {
+    inner = inner || IsSamePoint(v.pt, {9.5, 0.5});
+    outerArc = outerArc || (v.arc.nSense == SENSE_CW && IsSamePoint(v.arc.Centre(), {10, 0}) &&
+                            std::fabs(Distance(v.pt, {10, 0}) - 0.5) < 1e-9);
   }
   EXPECT_TRUE(inner);
   EXPECT_TRUE(outerArc);
@@ -213,8 +213,8 @@ TEST(PathOutlineTest, CentreLineTrimming) {
   Handle(DVDrill) d = PathDrill(ap, {{0, 0}, {5, 0}, {2, 0}, {2, 3}});
   d->BuildPathOutline();
   ASSERT_EQ(d->m_seqCenterLine.Length(), 3);
-  EXPECT_TRUE(IsSamePoint(d->m_seqCenterLine.Value(2)->pt, {5, 0}));
-  EXPECT_TRUE(IsSamePoint(d->m_seqCenterLine.Value(3)->pt, {2, 3}));
+  EXPECT_TRUE(IsSamePoint(d->m_seqCenterLine.Value(2).pt, {5, 0}));
+  EXPECT_TRUE(IsSamePoint(d->m_seqCenterLine.Value(3).pt, {2, 3}));
 }
 
 TEST(PathOutlineTest, RectangularStroke) {
@@ -258,10 +258,10 @@ TEST(PathOutlineTest, FlashOfTwoLoopsMakesASecondDrill) {
   layer->m_seqDrill.Append(d);
   d->BuildPathOutline();
   EXPECT_EQ(d->m_bOutlineBuilt, 1);
-  EXPECT_TRUE(IsSamePoint(d->m_seqVertex.First()->pt, {2.5, 4.5}));
+  EXPECT_TRUE(IsSamePoint(d->m_seqVertex.First().pt, {2.5, 4.5}));
   ASSERT_EQ(layer->m_seqDrill.Length(), 2);
   Handle(DVDrill) second = Handle(DVDrill)::DownCast(layer->m_seqDrill.Value(2));
-  EXPECT_TRUE(IsSamePoint(second->m_seqVertex.Value(2)->arc.Centre(), {6, 4}));
+  EXPECT_TRUE(IsSamePoint(second->m_seqVertex.Value(2).arc.Centre(), {6, 4}));
 }
 
 TEST(PathOutlineTest, TooFewVerticesAndUnsupportedShape) {

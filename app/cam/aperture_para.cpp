@@ -28,7 +28,7 @@ void IApertureMacroEvaluator::Set(IApertureMacroEvaluator* evaluator) { g_macroE
 
 void S_APERTURE_PARA::AddVertex(const TPoint2d& p, const TArcData& arc) {
   if (seqFlashPolygons.IsEmpty()) seqFlashPolygons.Append(DVVertexList());
-  seqFlashPolygons.ChangeFirst().Append(new DVPolyVertex(p, arc));
+  seqFlashPolygons.ChangeFirst().Append(DVPolyVertex(p, arc));
 }
 
 int S_APERTURE_PARA::EvalMacroLoops(DVLoopList& out, double tolerance) const {

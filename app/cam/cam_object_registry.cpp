@@ -7,24 +7,41 @@ CCamObjectRegistry& CCamObjectRegistry::Instance() {
   return registry;
 }
 
+GxEntity** CCamObjectRegistry::Slot(std::uint64_t id) const {
+  const std::uint64_t block = id / kBlockSize;
+  if (id == 0 || id >= m_nextId || block >= m_blocks.size() || !m_blocks[block]) return nullptr;
+  return &m_blocks[block]->objects[id % kBlockSize];
+}
+
 std::uint64_t CCamObjectRegistry::Register(GxEntity* object) {
   std::lock_guard<std::mutex> guard(m_lock);
   const std::uint64_t id = m_nextId++;
-  m_objects.emplace(id, object);
+  const std::uint64_t block = id / kBlockSize;
+  if (block >= m_blocks.size()) m_blocks.resize(block + 1);
+  if (!m_blocks[block]) m_blocks[block] = std::make_unique<TBlock>();
+  m_blocks[block]->objects[id % kBlockSize] = object;
+  ++m_blocks[block]->live;
+  ++m_count;
   return id;
 }
 
 void CCamObjectRegistry::Unregister(std::uint64_t id) {
   std::lock_guard<std::mutex> guard(m_lock);
-  m_objects.erase(id);
+  GxEntity** slot = Slot(id);
+  if (!slot || !*slot) return;
+  *slot = nullptr;
+  --m_count;
+  const std::uint64_t block = id / kBlockSize;
+  const bool allHandedOut = m_nextId > (block + 1) * kBlockSize;
+  if (--m_blocks[block]->live == 0 && allHandedOut) m_blocks[block].reset();
 }
 
 opencascade::handle<GxEntity> CCamObjectRegistry::Resolve(std::uint64_t id) const {
   std::lock_guard<std::mutex> guard(m_lock);
-  auto it = m_objects.find(id);
+  GxEntity** slot = Slot(id);
   // An object whose last handle is going away is no longer live.
-  if (it == m_objects.end() || it->second->GetRefCount() <= 0) return {};
-  return opencascade::handle<GxEntity>(it->second);
+  if (!slot || !*slot || (*slot)->GetRefCount() <= 0) return {};
+  return opencascade::handle<GxEntity>(*slot);
 }
 
 opencascade::handle<GxEntity> CCamObjectRegistry::ResolveText(const std::u16string& text) const {
@@ -34,7 +51,7 @@ opencascade::handle<GxEntity> CCamObjectRegistry::ResolveText(const std::u16stri
 
 std::size_t CCamObjectRegistry::Count() const {
   std::lock_guard<std::mutex> guard(m_lock);
-  return m_objects.size();
+  return m_count;
 }
 
 std::u16string CCamObjectRegistry::LinkText(std::uint64_t id) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include <Standard_Handle.hxx>
 
@@ -32,7 +34,21 @@ class CCamObjectRegistry {
   static std::uint64_t ParseLinkText(const std::u16string& text);
 
  private:
+  // Ids are handed out in order and never again, so the objects sit in blocks of slots
+  // by id (8 bytes an object instead of a hash-map node: boards hold hundreds of
+  // thousands of contours). A block goes once all its ids are handed out and its
+  // objects gone.
+  static constexpr std::uint64_t kBlockSize = 4096;
+  struct TBlock {
+    std::array<GxEntity*, kBlockSize> objects{};
+    std::size_t live = 0;
+  };
+
+  /// The slot of a live block for the id, null when there is none.
+  GxEntity** Slot(std::uint64_t id) const;
+
   mutable std::mutex m_lock;
   std::uint64_t m_nextId = 1;
-  std::unordered_map<std::uint64_t, GxEntity*> m_objects;
+  std::size_t m_count = 0;
+  std::vector<std::unique_ptr<TBlock>> m_blocks;  // block k: ids k * kBlockSize ...
 };

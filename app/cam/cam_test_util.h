@@ -16,7 +16,7 @@ struct TV {
 
 inline DVVertexList MakeList(std::initializer_list<TV> vs) {
   DVVertexList list;
-  for (const TV& v : vs) list.Append(new DVPolyVertex(TPoint2d{v.x, v.y}, TArcData{v.sense, v.cx, v.cy}));
+  for (const TV& v : vs) list.Append(DVPolyVertex(TPoint2d{v.x, v.y}, TArcData{v.sense, v.cx, v.cy}));
   return list;
 }
 
@@ -55,8 +55,8 @@ class CLogCapture : public ICustomOutputDest {
 inline double ContourArea(const DVVertexList& list) {
   double area = 0.0;
   for (int i = 1; i < list.Length(); ++i) {
-    const TPoint2d& a = list.Value(i)->pt;
-    const DVPolyVertex& b = *list.Value(i + 1);
+    const TPoint2d& a = list.Value(i).pt;
+    const DVPolyVertex& b = list.Value(i + 1);
     area += (a.x * b.pt.y - b.pt.x * a.y) / 2;
     if (!b.IsArc()) continue;
     const CEdge e = CEdge::FromVertexArc(a, b.pt, b.arc);
@@ -74,8 +74,8 @@ inline double TessellatedArea(const DVVertexList& list, int steps) {
   double area = 0.0;
   auto add = [&area](const TPoint2d& a, const TPoint2d& b) { area += (a.x * b.y - b.x * a.y) / 2; };
   for (int i = 1; i < list.Length(); ++i) {
-    const TPoint2d a = list.Value(i)->pt;
-    const DVPolyVertex& b = *list.Value(i + 1);
+    const TPoint2d a = list.Value(i).pt;
+    const DVPolyVertex& b = list.Value(i + 1);
     if (!b.IsArc()) {
       add(a, b.pt);
       continue;

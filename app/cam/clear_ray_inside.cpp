@@ -19,8 +19,8 @@ std::optional<bool> InsideByClearRay(const DVVertexList& list, const TPoint2d& p
   auto nearRay = [&p](double y) { return std::fabs(y - p.y) <= kClearRay; };
   int crossings = 0;
   const TPoint2d* start = nullptr;
-  for (const Handle(DVPolyVertex)& h : list) {
-    const DVPolyVertex& v = *h;
+  for (const DVPolyVertex& h : list) {
+    const DVPolyVertex& v = h;
     if (!start) {
       start = &v.pt;
       continue;

@@ -26,7 +26,7 @@ DVVertexList RandomContour(std::mt19937& rng, double cx, double cy, bool clockwi
     pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
   }
   DVVertexList list;
-  list.Append(new DVPolyVertex(pts[0]));
+  list.Append(DVPolyVertex(pts[0]));
   for (int i = 1; i <= n; ++i) {
     const TPoint2d& a = pts[static_cast<size_t>(i - 1)];
     const TPoint2d& b = pts[static_cast<size_t>(i % n)];
@@ -36,7 +36,7 @@ DVVertexList RandomContour(std::mt19937& rng, double cx, double cy, bool clockwi
       bent.SetFromBulge(a, b, (u(rng) - 0.5) * 1.4);
       if (bent.m_bValid) arc = bent.GetCenterAndSense();
     }
-    list.Append(new DVPolyVertex(b, arc));
+    list.Append(DVPolyVertex(b, arc));
   }
   return list;
 }

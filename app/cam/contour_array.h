@@ -13,25 +13,25 @@ struct TContourVertex {
 };
 
 /// A contour held by value, 1-based like DVVertexList, for the working copies of the
-/// contour algorithms: one allocation for the whole contour instead of a reference-
-/// counted object and a sequence node per vertex.
+/// contour algorithms, with the vertex data they work on.
 class CContourArray {
  public:
   CContourArray() = default;
   explicit CContourArray(const DVVertexList& list) {
     m_v.reserve(static_cast<std::size_t>(list.Length()));
-    for (const Handle(DVPolyVertex)& v : list) m_v.push_back({v->pt, v->arc});
+    for (const DVPolyVertex& v : list) m_v.push_back({v.pt, v.arc});
   }
 
-  /// New vertex objects with the same points and arc data.
+  /// A vertex list with the same points and arc data.
   DVVertexList ToList() const {
     DVVertexList list;
     AppendTo(list);
     return list;
   }
-  /// Appends new vertex objects to a list (the list built where it is kept, not copied there).
+  /// Appends the vertices to a list (the list built where it is kept, not copied there).
   void AppendTo(DVVertexList& list) const {
-    for (const TContourVertex& v : m_v) list.Append(new DVPolyVertex(v.pt, v.arc));
+    if (list.IsEmpty()) list.Reserve(Length());
+    for (const TContourVertex& v : m_v) list.Append(DVPolyVertex(v.pt, v.arc));
   }
   /// Appends the contour as a new last loop of a loop list.
   void AppendLoopTo(NCollection_Sequence<DVVertexList>& loops) const {

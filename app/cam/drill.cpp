@@ -10,26 +10,21 @@ IMPLEMENT_STANDARD_RTTIEXT(DVDrill, GxEntity)
 IMPLEMENT_STANDARD_RTTIEXT(DVDrill3D, GxEntity)
 
 DVDrill::DVDrill(int lineTypeId, int second, int color)
-    : m_nLineTypeId(lineTypeId), m_nSecond(second), m_nColor(color), m_nSavedLayerId(m_nLayerId), m_nSavedColor(color) {}
+    : m_nLineTypeId(lineTypeId), m_nSecond(second), m_nColor(color) {}
 
-DVDrill::~DVDrill() {
-  m_seqVertex.Clear();
-  m_seqCenterLine.Clear();
-  m_seqBackup.Clear();
-  m_seqBackup2.Clear();
-}
+DVDrill::~DVDrill() = default;
 
 Handle(DVDrill) DVDrill::NewInstance() const { return new DVDrill(1, 1, 4); }
 
 void DVDrill::AddVertex(const TPoint2d& p, const TArcData& arc) {
   DVVertexList& list = InputList();
-  if (arc.nSense == SENSE_LINE && !list.IsEmpty() && IsSamePoint(list.Last()->pt, p)) return;
-  list.Append(new DVPolyVertex(p, arc));
+  if (arc.nSense == SENSE_LINE && !list.IsEmpty() && IsSamePoint(list.Last().pt, p)) return;
+  list.Append(DVPolyVertex(p, arc));
 }
 
 void DVDrill::AddOutlineVertex(const TPoint2d& p, const TArcData& arc) {
-  if (arc.nSense == SENSE_LINE && !m_seqVertex.IsEmpty() && IsSamePoint(m_seqVertex.Last()->pt, p)) return;
-  m_seqVertex.Append(new DVPolyVertex(p, arc));
+  if (arc.nSense == SENSE_LINE && !m_seqVertex.IsEmpty() && IsSamePoint(m_seqVertex.Last().pt, p)) return;
+  m_seqVertex.Append(DVPolyVertex(p, arc));
 }
 
 TBoundRect DVDrill::GetOutsideRect(int force) {
@@ -46,11 +41,11 @@ void DVDrill::CalcOutsideRect(TBoundRect& rect, const DVVertexList& list) {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Invalid drill found as calculating outside rectangle!");
     return;
   }
-  const TPoint2d& first = list.First()->pt;
+  const TPoint2d& first = list.First().pt;
   rect = {first.y, first.x, first.y, first.x};
   for (int n = 2; n <= list.Length(); ++n) {
-    const TPoint2d& prev = list.Value(n - 1)->pt;
-    const DVPolyVertex& v = *list.Value(n);
+    const TPoint2d& prev = list.Value(n - 1).pt;
+    const DVPolyVertex& v = list.Value(n);
     rect.Widen(v.pt.x, v.pt.y);
     if (!v.IsArc()) continue;
     const double cx = v.arc.fCx;
@@ -88,8 +83,8 @@ int GetContourCircle(const DVVertexList& list, TPoint2d& centre, double& radius)
   if (list.Length() == 2) a = 1;
   else if (list.Length() == 3) a = 2;
   else return 0;
-  const DVPolyVertex& v1 = *list.Value(a);
-  const DVPolyVertex& v2 = *list.Value(a + 1);
+  const DVPolyVertex& v1 = list.Value(a);
+  const DVPolyVertex& v2 = list.Value(a + 1);
   if (!v2.IsArc() || !IsSamePoint(v1.pt, v2.pt, kVertexSnap)) return 0;
   centre = v2.arc.Centre();
   radius = Distance(centre, v2.pt);

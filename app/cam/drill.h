@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "app/cam/cam_types.h"
 #include "app/cam/gx_entity.h"
 #include "app/cam/layer.h"
@@ -76,8 +79,8 @@ class DVDrill : public GxEntity {
   static int Simplify(DVVertexList& list, double tolerance);
 
   // --- clean-up
-  static TArcData GetJoinArcData(const Handle(DVPolyVertex)& prev, const Handle(DVPolyVertex)& cur,
-                                 const Handle(DVPolyVertex)& next, const TPoint2d& from, const TPoint2d& to);
+  static TArcData GetJoinArcData(const DVPolyVertex& prev, const DVPolyVertex& cur,
+                                 const DVPolyVertex& next, const TPoint2d& from, const TPoint2d& to);
   static int RemoveCollinearVertices(DVVertexList& list);
   static int MergeShortEdges(DVVertexList& list, double tolerance);
   static int RemoveShortEdges(DVVertexList& list, double tolerance);
@@ -92,34 +95,40 @@ class DVDrill : public GxEntity {
   int CanOffset(const DVVertexList& list, double halfDistance, int direction) const;
   void BuildPathOutline();
 
-  int m_nDCode = 0;
-  int m_bFlash = 0;
+  // Boards hold hundreds of thousands of contours: the members are ordered by size,
+  // and the 0/1 flags take a byte each.
   S_APERTURE_PARA* m_pAperture = nullptr;  // not owned
-  int m_nPolarity = 0;
   DVLayer* m_pLayer = nullptr;                // not owned
   DVContourList* m_pOwnerList = nullptr;      // not owned: the owning block's list
   DVBlock* m_pOwnerBlock = nullptr;           // not owned
-  int m_nOwnerKind = 1;                       // 1 layer, 0 block
+  TBoundRect m_rcOutside{0, 0, 0, 0};
+  DVVertexList m_seqVertex;
+  DVVertexList m_seqCenterLine;
+  int m_nDCode = 0;
+  int m_nPolarity = 0;
+  int m_nOwnerKind = 1;  // 1 layer, 0 block
   int m_nLineTypeId = 1;
   int m_nSecond = 1;
   int m_nColor = 4;
-  TBoundRect m_rcOutside{0, 0, 0, 0};
-  int m_bRectValid = 0;
-  int m_bMarked = 0;
-  int m_bOutlineBuilt = 0;
-  int m_bDUZ = 0;
+  int m_bDUZ = 0;  // how many times the contour is written to a DUZ job file
   int m_nLocateModule = 0;
   int m_nSection = 0;  // the roll-material section it belongs to (0 none)
-  DVVertexList m_seqVertex;
-  DVVertexList m_seqCenterLine;
-  DVVertexList m_seqBackup;
-  DVVertexList m_seqBackup2;
-  int m_nSavedLayerId = 0;
-  int m_nSavedColor = 4;
+  std::int8_t m_bFlash = 0;
+  std::int8_t m_bRectValid = 0;
+  std::int8_t m_bMarked = 0;
+  std::int8_t m_bOutlineBuilt = 0;
 
   DEFINE_STANDARD_RTTIEXT(DVDrill, GxEntity)
 
  private:
+  /// What Backup keeps, made on the first backup: few contours are ever backed up.
+  struct TBackup {
+    DVVertexList vertices;
+    DVVertexList second;
+    int nLayerId = 0;
+    int nColor = 4;
+  };
+
   DVVertexList& InputList() { return m_nDCode >= 4 ? m_seqCenterLine : m_seqVertex; }
   /// Takes the vertices of a backup (emptying it), the saved colour and layer; 0 when it is empty.
   int RestoreFrom(DVVertexList& backup);
@@ -128,6 +137,8 @@ class DVDrill : public GxEntity {
   void BuildRoundPathOutline(bool closed);
   void BuildRectPathOutline(bool closed);
   void FinishClosedPathOutline(CVertexStack& rightStack, const char* tag);
+
+  std::unique_ptr<TBackup> m_pBackup;
 };
 DEFINE_STANDARD_HANDLE(DVDrill, GxEntity)
 

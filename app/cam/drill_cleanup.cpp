@@ -22,30 +22,30 @@ double TurnBetween(const TPoint2d& a, const TPoint2d& b, const TPoint2d& c) {
 // the merges and removals below keep every vertex.
 bool AllEdgesLong(const DVVertexList& list, double t) {
   const TPoint2d* prev = nullptr;
-  for (const Handle(DVPolyVertex)& v : list) {
+  for (const DVPolyVertex& v : list) {
     if (prev) {
-      const double d = Distance(*prev, v->pt);
+      const double d = Distance(*prev, v.pt);
       if (d < t || d <= kCoincide) return false;
     }
-    prev = &v->pt;
+    prev = &v.pt;
   }
   return true;
 }
 
 // What the merges do to a list that keeps all its vertices: the first vertex takes the
 // closing edge's arc data, and a new last vertex closes the list on the first point.
-// The other vertex objects stay as they are.
+// The other vertices stay as they are.
 void RecloseOnFirst(DVVertexList& list) {
-  const TArcData closing = list.Last()->arc;
-  list.First()->arc = closing;
-  list.ChangeLast() = new DVPolyVertex(list.First()->pt, closing);
+  const TArcData closing = list.Last().arc;
+  list.First().arc = closing;
+  list.ChangeLast() = DVPolyVertex(list.First().pt, closing);
 }
 
 }  // namespace
 
-TArcData DVDrill::GetJoinArcData(const Handle(DVPolyVertex)& /*prev*/, const Handle(DVPolyVertex)& cur,
-                                 const Handle(DVPolyVertex)& next, const TPoint2d& from, const TPoint2d& to) {
-  TArcData arc{SENSE_CW, cur->pt.x, cur->pt.y};
+TArcData DVDrill::GetJoinArcData(const DVPolyVertex& /*prev*/, const DVPolyVertex& cur,
+                                 const DVPolyVertex& next, const TPoint2d& from, const TPoint2d& to) {
+  TArcData arc{SENSE_CW, cur.pt.x, cur.pt.y};
   // Far from a half turn, and with both ends as far from the centre, the sense follows
   // from the sign of the turn: the arc the probe below would build is not needed.
   const double ax = from.x - arc.fCx, ay = from.y - arc.fCy;
@@ -63,10 +63,10 @@ TArcData DVDrill::GetJoinArcData(const Handle(DVPolyVertex)& /*prev*/, const Han
   const double sweep = probe.m_fSweep;
   if (std::fabs(sweep - kPi) > kVertexSnap) {
     arc.nSense = sweep < kPi ? SENSE_CW : SENSE_CCW;
-  } else if (cur->IsArc()) {
-    arc.nSense = ReverseArcSense(cur->arc).nSense;
-  } else if (next->IsArc()) {
-    arc.nSense = ReverseArcSense(next->arc).nSense;
+  } else if (cur.IsArc()) {
+    arc.nSense = ReverseArcSense(cur.arc).nSense;
+  } else if (next.IsArc()) {
+    arc.nSense = ReverseArcSense(next.arc).nSense;
   }
   return arc;
 }
@@ -75,20 +75,20 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
   const int n = list.Length();
   if (n <= 2) return 0;
   auto collinear = [&list, n](int i) {
-    const Handle(DVPolyVertex)& prev = list.Value(i == 1 ? n - 1 : i - 1);
-    const Handle(DVPolyVertex)& cur = list.Value(i);
-    const Handle(DVPolyVertex)& next = list.Value(i + 1);
-    if (cur->IsArc() || next->IsArc() || Distance(prev->pt, cur->pt) <= 1e-5 || Distance(cur->pt, next->pt) <= 1e-5) {
+    const DVPolyVertex& prev = list.Value(i == 1 ? n - 1 : i - 1);
+    const DVPolyVertex& cur = list.Value(i);
+    const DVPolyVertex& next = list.Value(i + 1);
+    if (cur.IsArc() || next.IsArc() || Distance(prev.pt, cur.pt) <= 1e-5 || Distance(cur.pt, next.pt) <= 1e-5) {
       return false;
     }
-    const double turn = std::fabs(TurnBetween(prev->pt, cur->pt, next->pt));
+    const double turn = std::fabs(TurnBetween(prev.pt, cur.pt, next.pt));
     return turn <= 0.03 || turn >= kPi - 0.03;
   };
   int firstDropped = 1;
   while (firstDropped <= n - 1 && !collinear(firstDropped)) ++firstDropped;
   if (firstDropped > n - 1) {
     // Nothing to drop, as with most contours: only the closing vertex is renewed.
-    list.ChangeLast() = new DVPolyVertex(list.First()->pt, list.Last()->arc);
+    list.ChangeLast() = DVPolyVertex(list.First().pt, list.Last().arc);
     return 1;
   }
   DVVertexList result;
@@ -97,7 +97,7 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
     result.Append(list.Value(i));
   }
   if (result.IsEmpty()) return 0;
-  result.Append(new DVPolyVertex(result.First()->pt, list.Last()->arc));
+  result.Append(DVPolyVertex(result.First().pt, list.Last().arc));
   list = result;
   return 1;
 }
@@ -111,7 +111,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
   // Repeated points are zero-length edges of the contour itself, so they leave the
   // caller's list whatever the merge below decides.
   for (int i = 1; i < list.Length();) {
-    if (IsSamePoint(list.Value(i)->pt, list.Value(i + 1)->pt)) {
+    if (IsSamePoint(list.Value(i).pt, list.Value(i + 1).pt)) {
       list.Remove(i + 1);
     } else {
       ++i;
@@ -119,32 +119,32 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
   }
   // New arc data is given only once the merged list replaces the caller's: a merge
   // that gives up must not have bent or straightened the caller's edges.
-  std::vector<std::pair<Handle(DVPolyVertex), TArcData>> arcs;
+  std::vector<std::pair<int, TArcData>> arcs;  // index in `kept`, new arc data
   DVVertexList kept;
   double s = 0.0;
   bool f = false;
   TArcData pending;
   for (int i = 1; i <= list.Length() - 1; ++i) {
-    const Handle(DVPolyVertex)& a = list.Value(i);
-    const Handle(DVPolyVertex)& b = list.Value(i + 1);
-    const double m = Distance(a->pt, b->pt);
+    const DVPolyVertex& a = list.Value(i);
+    const DVPolyVertex& b = list.Value(i + 1);
+    const double m = Distance(a.pt, b.pt);
     if (m >= t) {
       if (s > 1e-6 && f) {
         s += m;
         f = false;
-        pending = b->arc;
+        pending = b.arc;
         continue;
       }
-      if (s > 1e-6) arcs.emplace_back(a, pending);
+      if (s > 1e-6) arcs.emplace_back(kept.Length() + 1, pending);
       kept.Append(a);
       s = 0.0;
       f = false;
-      pending = b->arc;
+      pending = b.arc;
     } else {
       if (s > kShortRunLimit) {
-        const double gap = kept.IsEmpty() ? t : Distance(kept.Last()->pt, a->pt);
+        const double gap = kept.IsEmpty() ? t : Distance(kept.Last().pt, a.pt);
         if (gap >= t) {
-          arcs.emplace_back(a, pending);
+          arcs.emplace_back(kept.Length() + 1, pending);
           kept.Append(a);
           s = 0.0;
           f = true;
@@ -154,21 +154,21 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
     }
   }
   if (kept.IsEmpty()) return 0;
-  arcs.emplace_back(kept.First(), pending);
-  kept.Append(new DVPolyVertex(kept.First()->pt, pending));
+  arcs.emplace_back(1, pending);
+  kept.Append(DVPolyVertex(kept.First().pt, pending));
   if (kept.Length() < 4) {
     // Judge the short result by the arc data it would carry.
     bool anyArc = false;
-    for (const Handle(DVPolyVertex)& v : kept) {
-      TArcData arc = v->arc;
-      for (const auto& [vertex, given] : arcs) {
-        if (vertex == v) arc = given;
+    for (int k = 1; k <= kept.Length(); ++k) {
+      TArcData arc = kept.Value(k).arc;
+      for (const auto& [index, given] : arcs) {
+        if (index == k) arc = given;
       }
       anyArc = anyArc || arc.nSense != SENSE_LINE;
     }
     if (!anyArc) return 0;
   }
-  for (const auto& [vertex, arc] : arcs) vertex->arc = arc;
+  for (const auto& [index, arc] : arcs) kept.ChangeValue(index).arc = arc;
   list = kept;
   return 1;
 }
@@ -176,7 +176,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
 int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
   if (list.Length() < 5) return 0;
   // Work relative to the first point, so that far-away coordinates keep their precision.
-  const TPoint2d origin = list.First()->pt;
+  const TPoint2d origin = list.First().pt;
   TranslateVertices(list, -origin.x, -origin.y);
   auto finish = [&list, origin](int result) {
     TranslateVertices(list, origin.x, origin.y);
@@ -196,8 +196,10 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
   r.Append(list.Value(1));
   double s = 0.0;
   for (int i = 2; i <= n - 1; ++i) {
-    const Handle(DVPolyVertex)& v = list.Value(i);
-    const double d = Distance(list.Value(i - 1)->pt, v->pt);
+    // A straightened vertex stays straightened in the caller's list, whatever the
+    // steps below decide.
+    DVPolyVertex& v = list.ChangeValue(i);
+    const double d = Distance(list.Value(i - 1).pt, v.pt);
     if (d >= t) {
       r.Append(v);
       s = 0.0;
@@ -205,7 +207,7 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
     }
     s += d;
     if (s > kShortRunLimit) {
-      v->arc.nSense = SENSE_LINE;
+      v.arc.nSense = SENSE_LINE;
       r.Append(v);
       s = 0.0;
     } else if (s - d <= 1e-6) {
@@ -218,28 +220,31 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
 
   DVVertexList r2;
   if (r.Length() >= 5) {
-    list = r;
+    // The corners are sharpened in `r` itself, which becomes the caller's list when the
+    // result is too small.
     const int m = r.Length();
     for (int j = 1; j <= m - 1;) {
-      const Handle(DVPolyVertex)& p0 = r.Value(j == 1 ? m - 1 : j - 1);
-      const Handle(DVPolyVertex)& p1 = r.Value(j);
-      const Handle(DVPolyVertex)& p2 = r.Value(j + 1);
-      const Handle(DVPolyVertex)& p3 = r.Value(j == m - 1 ? 2 : j + 2);
+      const DVPolyVertex& p0 = r.Value(j == 1 ? m - 1 : j - 1);
+      DVPolyVertex& p1 = r.ChangeValue(j);
+      const DVPolyVertex& p2 = r.Value(j + 1);
+      const DVPolyVertex& p3 = r.Value(j == m - 1 ? 2 : j + 2);
       bool sharpened = false;
-      if (Distance(p0->pt, p1->pt) >= t && Distance(p1->pt, p2->pt) < t && Distance(p2->pt, p3->pt) >= t &&
-          !p1->IsArc() && !p3->IsArc()) {
-        const CEdge e1 = CEdge::FromVertexArc(p0->pt, p1->pt, p1->arc);
-        const CEdge e2 = CEdge::FromVertexArc(p2->pt, p3->pt, p3->arc);
+      if (Distance(p0.pt, p1.pt) >= t && Distance(p1.pt, p2.pt) < t && Distance(p2.pt, p3.pt) >= t &&
+          !p1.IsArc() && !p3.IsArc()) {
+        const CEdge e1 = CEdge::FromVertexArc(p0.pt, p1.pt, p1.arc);
+        const CEdge e2 = CEdge::FromVertexArc(p2.pt, p3.pt, p3.arc);
         CInterCurve ic;
         if (ic.Perform(e1, e2, 0, 1e-6) && ic.myNbPoints > 0) {
           const TInterPoint& meet = ic.ChooseJoint(true);
           if (meet.posRel1 == 1 && meet.posRel2 == 2) {
-            p1->pt = meet.Point();
+            p1.pt = meet.Point();
             r2.Append(p1);
             sharpened = true;
             if (j + 1 == m) {
-              r2.First()->pt = p1->pt;
-              r2.First()->arc = p1->arc;
+              // The first vertex of r2 is r's first.
+              r2.First().pt = p1.pt;
+              r2.First().arc = p1.arc;
+              r.First() = r2.First();
               break;
             }
             if (j + 1 == m - 1) r2.Append(p3);
@@ -253,7 +258,10 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
         j += 1;
       }
     }
-    if (r2.Length() < 4 && !HasArcVertex(r2)) return finish(0);
+    if (r2.Length() < 4 && !HasArcVertex(r2)) {
+      list = r;
+      return finish(0);
+    }
   } else {
     r2 = r;
   }

@@ -13,15 +13,15 @@ int MirroredSense(int sense) { return sense == SENSE_CW ? SENSE_CCW : SENSE_CW; 
 }  // namespace
 
 int DVDrill::Mirror(int aboutYAxis) {
-  for (const Handle(DVPolyVertex)& v : m_seqVertex) {
+  for (DVPolyVertex& v : m_seqVertex) {
     if (aboutYAxis) {
-      v->pt.x = -v->pt.x;
-      v->arc.fCx = -v->arc.fCx;
+      v.pt.x = -v.pt.x;
+      v.arc.fCx = -v.arc.fCx;
     } else {
-      v->pt.y = -v->pt.y;
-      v->arc.fCy = -v->arc.fCy;
+      v.pt.y = -v.pt.y;
+      v.arc.fCy = -v.arc.fCy;
     }
-    if (v->IsArc()) v->arc.nSense = MirroredSense(v->arc.nSense);
+    if (v.IsArc()) v.arc.nSense = MirroredSense(v.arc.nSense);
   }
   m_bRectValid = 0;
   EraseEngineEntity(1);
@@ -38,21 +38,21 @@ int DVDrill::Rotate(double angle) {
     x = nx;
     y = ny;
   };
-  for (const Handle(DVPolyVertex)& v : m_seqVertex) {
-    turn(v->pt.x, v->pt.y);
-    if (v->IsArc()) turn(v->arc.fCx, v->arc.fCy);
+  for (DVPolyVertex& v : m_seqVertex) {
+    turn(v.pt.x, v.pt.y);
+    if (v.IsArc()) turn(v.arc.fCx, v.arc.fCy);
   }
   m_bRectValid = 0;
   return 1;
 }
 
 int DVDrill::TranslateVertices(DVVertexList& list, double dx, double dy) {
-  for (const Handle(DVPolyVertex)& v : list) {
-    v->pt.x += dx;
-    v->pt.y += dy;
-    if (v->IsArc()) {
-      v->arc.fCx += dx;
-      v->arc.fCy += dy;
+  for (DVPolyVertex& v : list) {
+    v.pt.x += dx;
+    v.pt.y += dy;
+    if (v.IsArc()) {
+      v.arc.fCx += dx;
+      v.arc.fCy += dy;
     }
   }
   return 1;
@@ -68,57 +68,58 @@ Handle(DVDrill) DVDrill::Clone() const {
   Handle(DVDrill) copy = NewInstance();
   copy->m_nLayerId = m_nLayerId;
   if (const TAppLayer* layer = CamServices::Layers().FindLayer(m_nLayerId)) copy->m_nLayerIndex = layer->nIndex;
-  for (const Handle(DVPolyVertex)& v : m_seqVertex) copy->AddOutlineVertex(v->pt, v->arc);
+  for (const DVPolyVertex& v : m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
   return copy;
 }
 
 int DVDrill::Backup() {
-  m_seqBackup = CopyVertexList(m_seqVertex);
-  m_nSavedColor = m_nColor;
-  m_nSavedLayerId = m_nLayerId;
+  if (!m_pBackup) m_pBackup = std::make_unique<TBackup>();
+  m_pBackup->vertices = m_seqVertex;
+  m_pBackup->nColor = m_nColor;
+  m_pBackup->nLayerId = m_nLayerId;
   return 1;
 }
 
-int DVDrill::Restore() { return RestoreFrom(m_seqBackup); }
+int DVDrill::Restore() { return m_pBackup ? RestoreFrom(m_pBackup->vertices) : 0; }
 
-int DVDrill::RestoreSecondBackup() { return RestoreFrom(m_seqBackup2); }
+int DVDrill::RestoreSecondBackup() { return m_pBackup ? RestoreFrom(m_pBackup->second) : 0; }
 
 int DVDrill::RestoreFrom(DVVertexList& backup) {
   if (backup.IsEmpty()) return 0;
   m_seqVertex.Clear();
   m_seqVertex.Append(backup);  // moves the backup's vertices, leaving it empty
-  m_nColor = m_nSavedColor;
-  SetLayer(m_nSavedLayerId);  // an unknown layer id is kept without moving the engine entity
+  m_nColor = m_pBackup->nColor;
+  SetLayer(m_pBackup->nLayerId);  // an unknown layer id is kept without moving the engine entity
   return 1;
 }
 
 int DVDrill::HasStartCutLine(const DVVertexList& list) const {
   if (m_nLayerId == 1) return 1;
   if (list.Length() < 3) return 0;
-  const TPoint2d& p1 = list.Value(1)->pt;
-  const TPoint2d& p2 = list.Value(2)->pt;
-  return (!IsSamePoint(p1, p2) && IsSamePoint(list.Last()->pt, p2)) ? 1 : 0;
+  const TPoint2d& p1 = list.Value(1).pt;
+  const TPoint2d& p2 = list.Value(2).pt;
+  return (!IsSamePoint(p1, p2) && IsSamePoint(list.Last().pt, p2)) ? 1 : 0;
 }
 
 int DVDrill::CloseContour(DVVertexList& list, double tolerance) const {
   if (list.Length() <= 2) return 0;
-  const TPoint2d first = list.First()->pt;
-  const double gap = Distance(first, list.Last()->pt);
+  const TPoint2d first = list.First().pt;
+  const double gap = Distance(first, list.Last().pt);
   if (tolerance > kCoincide && gap > tolerance) return 0;
   if (gap <= kCoincide) return 1;
   if (HasStartCutLine(list)) {
-    list.Append(new DVPolyVertex(first));
+    list.Append(DVPolyVertex(first));
   } else {
-    list.Last()->pt = first;
+    list.Last().pt = first;
   }
   return 1;
 }
 
 int DVDrill::AutoRepairCenterPoint(DVVertexList& list) {
   for (int n = 2; n <= list.Length(); ++n) {
-    DVPolyVertex& v = *list.Value(n);
+    DVPolyVertex& v = list.Value(n);
     if (!v.IsArc()) continue;
-    const TPoint2d& prev = list.Value(n - 1)->pt;
+    const TPoint2d& prev = list.Value(n - 1).pt;
     TPoint2d c;
     if (!RepairedArcCentre(prev, v.pt, v.arc.Centre(), c)) continue;
     v.arc.fCx = c.x;
@@ -137,12 +138,12 @@ void DVDrill::GetOutlineVertices(DVVertexList& out) const {
     const TPoint2d p1{c.x - r * k, c.y + r * s};
     const TPoint2d p2{c.x + r * k, c.y - r * s};
     const TArcData cw{SENSE_CW, c.x, c.y};
-    out.Append(new DVPolyVertex(p1));
-    out.Append(new DVPolyVertex(p2, cw));
-    out.Append(new DVPolyVertex(p1, cw));
+    out.Append(DVPolyVertex(p1));
+    out.Append(DVPolyVertex(p2, cw));
+    out.Append(DVPolyVertex(p1, cw));
     return;
   }
-  for (const Handle(DVPolyVertex)& v : m_seqVertex) out.Append(v);
+  for (const DVPolyVertex& v : m_seqVertex) out.Append(v);
 }
 
 double DVDrill::GetPathLength(const DVVertexList& list, int from, int to, int chordOnly) {
@@ -151,8 +152,8 @@ double DVDrill::GetPathLength(const DVVertexList& list, int from, int to, int ch
   auto edges = [&list, chordOnly](int a, int b) {
     double sum = 0.0;
     for (int n = a; n < b; ++n) {
-      const TPoint2d& p = list.Value(n)->pt;
-      const DVPolyVertex& q = *list.Value(n + 1);
+      const TPoint2d& p = list.Value(n).pt;
+      const DVPolyVertex& q = list.Value(n + 1);
       const double chord = Distance(p, q.pt);
       if (chord <= kCoincide) {
         sum += chord;
@@ -173,9 +174,9 @@ double DVDrill::GetPathLength(const DVVertexList& list, int from, int to, int ch
 int DVDrill::Simplify(DVVertexList& list, double tolerance) {
   if (list.Length() <= 4) return 0;
   DVVertexList work;
-  for (const Handle(DVPolyVertex)& v : list) {
-    if (!work.IsEmpty() && IsSamePoint(work.Last()->pt, v->pt)) continue;
-    work.Append(new DVPolyVertex(v->pt, v->arc));
+  for (const DVPolyVertex& v : list) {
+    if (!work.IsEmpty() && IsSamePoint(work.Last().pt, v.pt)) continue;
+    work.Append(DVPolyVertex(v.pt, v.arc));
   }
   const bool removed = work.Length() != list.Length();
   const int merged = MergeShortEdges(work, tolerance);

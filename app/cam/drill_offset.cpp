@@ -20,22 +20,22 @@
 #include "app/cam/inter_curve.h"
 #include "app/shell/core/logger.h"
 
-Handle(Geom2d_Curve) MakeEdgeCurve(const Handle(DVPolyVertex)& prev, const Handle(DVPolyVertex)& cur) {
-  const gp_Pnt2d p1(prev->pt.x, prev->pt.y);
-  const gp_Pnt2d p2(cur->pt.x, cur->pt.y);
+Handle(Geom2d_Curve) MakeEdgeCurve(const DVPolyVertex& prev, const DVPolyVertex& cur) {
+  const gp_Pnt2d p1(prev.pt.x, prev.pt.y);
+  const gp_Pnt2d p2(cur.pt.x, cur.pt.y);
   try {
-    if (cur->IsArc()) {
-      const gp_Pnt2d centre(cur->arc.fCx, cur->arc.fCy);
+    if (cur.IsArc()) {
+      const gp_Pnt2d centre(cur.arc.fCx, cur.arc.fCy);
       if (centre.Distance(p1) <= kCoincide) return {};
       const gce_MakeCirc2d circle(centre, p1, Standard_True);
       if (!circle.IsDone()) return {};
-      if (IsSamePoint(prev->pt, cur->pt, kVertexSnap)) return new Geom2d_Circle(circle.Value());
-      const bool cw = cur->arc.nSense == SENSE_CW;
+      if (IsSamePoint(prev.pt, cur.pt, kVertexSnap)) return new Geom2d_Circle(circle.Value());
+      const bool cw = cur.arc.nSense == SENSE_CW;
       GCE2d_MakeArcOfCircle arc(circle.Value(), cw ? p2 : p1, cw ? p1 : p2, Standard_True);
       if (!arc.IsDone()) return {};
       return Handle(Geom2d_Curve)(arc.Value());
     }
-    if (IsSamePoint(prev->pt, cur->pt)) return {};
+    if (IsSamePoint(prev.pt, cur.pt)) return {};
     GCE2d_MakeSegment segment(p1, p2);
     if (!segment.IsDone()) return {};
     return Handle(Geom2d_Curve)(segment.Value());
@@ -111,10 +111,10 @@ std::optional<bool> OffsetEdgePieces(const DVPolyVertex& prev, const DVPolyVerte
 }
 
 // Pieces of the edge from prev to cur; false when the edge has no curve.
-bool EdgePieces(const Handle(DVPolyVertex)& prev, const Handle(DVPolyVertex)& cur, double distance, TPiece pieces[2]) {
-  if (const std::optional<bool> direct = OffsetEdgePieces(*prev, *cur, distance, pieces)) return *direct;
+bool EdgePieces(const DVPolyVertex& prev, const DVPolyVertex& cur, double distance, TPiece pieces[2]) {
+  if (const std::optional<bool> direct = OffsetEdgePieces(prev, cur, distance, pieces)) return *direct;
   const Handle(Geom2d_Curve) curve = MakeEdgeCurve(prev, cur);
-  return !curve.IsNull() && OffsetPieces(curve, cur->arc.nSense == SENSE_CW, distance, pieces);
+  return !curve.IsNull() && OffsetPieces(curve, cur.arc.nSense == SENSE_CW, distance, pieces);
 }
 
 // DVDrill::IsPointInContour at the tolerance kVertexSnap, by the quick test where it
@@ -147,16 +147,15 @@ class COffsetBuilder {
   // The corner at cur, between the edges prev -> cur and cur -> next: the vertices are
   // the working list's own.
   struct TCorner {
-    TCorner(const Handle(DVPolyVertex)& p, const Handle(DVPolyVertex)& c, const Handle(DVPolyVertex)& n)
-        : prev(p), cur(c), next(n) {}
-    const Handle(DVPolyVertex)& prev;
-    const Handle(DVPolyVertex)& cur;
-    const Handle(DVPolyVertex)& next;
+    TCorner(DVPolyVertex& p, DVPolyVertex& c, DVPolyVertex& n) : prev(p), cur(c), next(n) {}
+    DVPolyVertex& prev;
+    DVPolyVertex& cur;
+    DVPolyVertex& next;
     TPiece pieces1[2], pieces2[2];
     double tol = 1e-6;
   };
 
-  bool IsSmallArc(const TPoint2d& from, const Handle(DVPolyVertex)& v) const;
+  bool IsSmallArc(const TPoint2d& from, const DVPolyVertex& v) const;
   // Builds curves and pieces; false when the corner is skipped (null curve).
   bool PrepareCorner(TCorner& c);
   // -195 for a too short piece, else 0 with the side's result.
@@ -173,14 +172,14 @@ class COffsetBuilder {
   TPoint2d m_lastPiece2End;
 };
 
-bool COffsetBuilder::IsSmallArc(const TPoint2d& from, const Handle(DVPolyVertex)& v) const {
-  const CEdge edge = CEdge::FromVertexArc(from, v->pt, v->arc);
+bool COffsetBuilder::IsSmallArc(const TPoint2d& from, const DVPolyVertex& v) const {
+  const CEdge edge = CEdge::FromVertexArc(from, v.pt, v.arc);
   const CCircArc* c = edge.Circular();
   if (!c) return false;
   const double r = c->GetRadius();
   const double sweep = edge.m_pCircle ? kTwoPi : c->GetSweep();
   const double chord = 2 * (r - m_d) * std::sin(sweep / 2);
-  return r < m_d + kVertexSnap || chord < m_minLength + 1e-6 || m_d >= Distance(from, v->pt);
+  return r < m_d + kVertexSnap || chord < m_minLength + 1e-6 || m_d >= Distance(from, v.pt);
 }
 
 bool COffsetBuilder::PrepareCorner(TCorner& c) {
@@ -193,8 +192,8 @@ bool COffsetBuilder::PrepareCorner(TCorner& c) {
                                                               : "seg2 is null,maybe exists start-cut line!");
     return false;
   }
-  const bool arc1 = c.cur->IsArc();
-  const bool arc2 = c.next->IsArc();
+  const bool arc1 = c.cur.IsArc();
+  const bool arc2 = c.next.IsArc();
   c.tol = (!arc1 && !arc2) ? 1e-6 : ((arc1 && arc2) ? kVertexSnap : 1e-5);
   return true;
 }
@@ -203,8 +202,8 @@ int COffsetBuilder::ExamineSide(const TCorner& c, int side, bool testInside, TSi
   const TPiece& p1 = c.pieces1[side];
   const TPiece& p2 = c.pieces2[side];
   if (Distance(p1.start, p1.end) <= 5e-6 || Distance(p2.start, p2.end) <= 5e-6) return OFFSET_SHORT_PIECE;
-  const CEdge e1 = CEdge::FromVertexArc(p1.start, p1.end, c.cur->arc);
-  const CEdge e2 = CEdge::FromVertexArc(p2.start, p2.end, c.next->arc);
+  const CEdge e1 = CEdge::FromVertexArc(p1.start, p1.end, c.cur.arc);
+  const CEdge e2 = CEdge::FromVertexArc(p2.start, p2.end, c.next.arc);
   CInterCurve ic;
   out = TSideResult{};
   if (ic.Perform(e1, e2, 0, c.tol) && ic.myNbPoints >= 1) {
@@ -221,21 +220,21 @@ int COffsetBuilder::ExamineSide(const TCorner& c, int side, bool testInside, TSi
 
 int COffsetBuilder::DetectInteriorSide(int& interior) {
   const int count = m_w.Length();
-  const Handle(DVPolyVertex)* prev = &m_w.Value(count - 1);
+  DVPolyVertex* prev = &m_w.Value(count - 1);
   for (int j = 1; j <= count - 1; ++j) {
     TCorner c(*prev, m_w.Value(j), m_w.Value(j + 1));
-    const TArcData curArc = c.cur->arc;
-    const TArcData nextArc = c.next->arc;
-    if (c.cur->IsArc() && IsSmallArc(c.prev->pt, c.cur)) c.cur->arc.nSense = SENSE_LINE;
-    if (c.next->IsArc() && IsSmallArc(c.cur->pt, c.next)) c.next->arc.nSense = SENSE_LINE;
+    const TArcData curArc = c.cur.arc;
+    const TArcData nextArc = c.next.arc;
+    if (c.cur.IsArc() && IsSmallArc(c.prev.pt, c.cur)) c.cur.arc.nSense = SENSE_LINE;
+    if (c.next.IsArc() && IsSmallArc(c.cur.pt, c.next)) c.next.arc.nSense = SENSE_LINE;
     if (!PrepareCorner(c)) continue;
     TSideResult left, right;
     if (int rc = ExamineSide(c, LEFT, true, left)) return rc;
     if (int rc = ExamineSide(c, RIGHT, true, right)) return rc;
     prev = &c.cur;
     if (!left.hasPoint && !right.hasPoint) continue;  // the straightened arcs stay so
-    c.cur->arc = curArc;
-    c.next->arc = nextArc;
+    c.cur.arc = curArc;
+    c.next.arc = nextArc;
     const bool leftIn = left.hasPoint && left.inside;
     const bool rightIn = right.hasPoint && right.inside;
     if (leftIn != rightIn) {
@@ -252,36 +251,36 @@ void COffsetBuilder::AppendCorner(const TCorner& c, int side, const TSideResult&
   const TPiece& p2 = c.pieces2[side];
   auto joinArc = [&]() { return DVDrill::GetJoinArcData(c.prev, c.cur, c.next, p1.end, p2.start); };
   auto join = [&]() {
-    r.Append(new DVPolyVertex(p1.end, c.cur->arc));
-    r.Append(new DVPolyVertex(p2.start, joinArc()));
+    r.Append(DVPolyVertex(p1.end, c.cur.arc));
+    r.Append(DVPolyVertex(p2.start, joinArc()));
   };
   auto bridge = [&]() {
-    r.Append(new DVPolyVertex(p1.end, c.cur->arc));
-    r.Append(new DVPolyVertex(p2.start));
+    r.Append(DVPolyVertex(p1.end, c.cur.arc));
+    r.Append(DVPolyVertex(p2.start));
   };
   const TPoint2d ip = s.joint.Point();
-  auto trim = [&]() { r.Append(new DVPolyVertex(ip, c.cur->arc)); };
+  auto trim = [&]() { r.Append(DVPolyVertex(ip, c.cur.arc)); };
   auto trimSmallArc = [&]() {
     if (!m_prevTrimmed || r.IsEmpty()) {
       trim();
       return;
     }
-    const double dL = Distance(r.Last()->pt, p1.end);
+    const double dL = Distance(r.Last().pt, p1.end);
     const double dI = Distance(ip, p1.end);
     if (dL > dI + kVertexSnap) {
       trim();
     } else if (dI > dL + kVertexSnap) {
       CLogger::GetInstance()->Write(CLogger::INFO, "[CC]Small arc extend:reverse arc direction.");
-      r.Append(new DVPolyVertex(ip, ReverseArcSense(c.cur->arc)));
+      r.Append(DVPolyVertex(ip, ReverseArcSense(c.cur.arc)));
     } else {
       CLogger::GetInstance()->Write(CLogger::INFO, "[CC]Small arc extend:translate small arc to segment.");
-      r.Append(new DVPolyVertex(ip));
+      r.Append(DVPolyVertex(ip));
     }
   };
 
   if (!s.hasPoint) {
-    r.Append(new DVPolyVertex(p1.end, c.cur->arc));
-    r.Append(new DVPolyVertex(p2.start, (c.cur->IsArc() || c.next->IsArc()) ? joinArc() : TArcData{}));
+    r.Append(DVPolyVertex(p1.end, c.cur.arc));
+    r.Append(DVPolyVertex(p2.start, (c.cur.IsArc() || c.next.IsArc()) ? joinArc() : TArcData{}));
     return;
   }
   const int c1 = s.joint.posRel1;
@@ -329,20 +328,20 @@ int COffsetBuilder::Build(int buildSide, int contourSense, int direction, DVVert
   m_firstTrimmed = false;
   // Arcs whose radius shrinks under this offset may become too small to keep.
   const int shrinkingSense = direction == 1 ? contourSense : (contourSense == SENSE_CW ? SENSE_CCW : SENSE_CW);
-  auto straightenIfSmall = [&](const TPoint2d& from, const Handle(DVPolyVertex)& v) {
-    if (v->arc.nSense != shrinkingSense) return;
-    const CEdge edge = CEdge::FromVertexArc(from, v->pt, v->arc);
+  auto straightenIfSmall = [&](const TPoint2d& from, DVPolyVertex& v) {
+    if (v.arc.nSense != shrinkingSense) return;
+    const CEdge edge = CEdge::FromVertexArc(from, v.pt, v.arc);
     const CCircArc* circ = edge.Circular();
     if (!circ) return;
     const double rad = circ->GetRadius();
     const double sweep = edge.m_pCircle ? kTwoPi : circ->GetSweep();
-    if (rad < m_d + kVertexSnap || 2 * (rad - m_d) * std::sin(sweep / 2) < m_minLength + 1e-6) v->arc.nSense = SENSE_LINE;
+    if (rad < m_d + kVertexSnap || 2 * (rad - m_d) * std::sin(sweep / 2) < m_minLength + 1e-6) v.arc.nSense = SENSE_LINE;
   };
-  const Handle(DVPolyVertex)* prev = &m_w.Value(count - 1);
+  DVPolyVertex* prev = &m_w.Value(count - 1);
   for (int j = 1; j <= count - 1; ++j) {
     TCorner c(*prev, m_w.Value(j), m_w.Value(j + 1));
-    straightenIfSmall(c.prev->pt, c.cur);
-    straightenIfSmall(c.cur->pt, c.next);
+    straightenIfSmall(c.prev.pt, c.cur);
+    straightenIfSmall(c.cur.pt, c.next);
     if (!PrepareCorner(c)) continue;
     TSideResult s;
     if (int rc = ExamineSide(c, buildSide, false, s)) return rc;
@@ -352,10 +351,10 @@ int COffsetBuilder::Build(int buildSide, int contourSense, int direction, DVVert
     prev = &c.cur;
   }
   if (r.Length() >= 2) {
-    TArcData closing = m_w.Last()->arc;
+    TArcData closing = m_w.Last().arc;
     if (m_prevTrimmed && m_firstTrimmed && closing.nSense != SENSE_LINE) {
-      const double m = Distance(r.Last()->pt, m_lastPiece2End);
-      const double o = Distance(r.First()->pt, m_lastPiece2End);
+      const double m = Distance(r.Last().pt, m_lastPiece2End);
+      const double o = Distance(r.First().pt, m_lastPiece2End);
       if (m < o - kVertexSnap) {
         CLogger::GetInstance()->Write(CLogger::INFO, "[START-END]Small arc extend:reverse arc direction.");
         closing = ReverseArcSense(closing);
@@ -364,7 +363,7 @@ int COffsetBuilder::Build(int buildSide, int contourSense, int direction, DVVert
         closing.nSense = SENSE_LINE;
       }
     }
-    r.Append(new DVPolyVertex(r.First()->pt, closing));
+    r.Append(DVPolyVertex(r.First().pt, closing));
   }
   return 0;
 }
@@ -403,13 +402,13 @@ double DistanceToEdge(const TPoint2d& p, const TPoint2d& start, const TPoint2d& 
 // result may move a vertex.
 bool InwardOffsetHolds(const DVVertexList& outline, const DVVertexList& result, double distance, double allowance) {
   const int n = outline.Length();
-  for (const Handle(DVPolyVertex)& v : result) {
+  for (const DVPolyVertex& v : result) {
     int on = 0;
-    if (IsInsideContour(outline, v->pt, on) != 1 || on) return false;
+    if (IsInsideContour(outline, v.pt, on) != 1 || on) return false;
     for (int i = 1; i < n; ++i) {
-      const Handle(DVPolyVertex)& a = outline.Value(i);
-      const Handle(DVPolyVertex)& b = outline.Value(i + 1);
-      if (DistanceToEdge(v->pt, a->pt, b->pt, b->arc) < distance - allowance) return false;
+      const DVPolyVertex& a = outline.Value(i);
+      const DVPolyVertex& b = outline.Value(i + 1);
+      if (DistanceToEdge(v.pt, a.pt, b.pt, b.arc) < distance - allowance) return false;
     }
   }
   return true;
@@ -430,11 +429,11 @@ int DVDrill::OffsetContour(double distance, double minimumLength, double halfDis
 
   // Preparation of the working copy.
   DVVertexList w;
-  const TPoint2d first = m_seqVertex.First()->pt;
+  const TPoint2d first = m_seqVertex.First().pt;
   for (int i = 1; i <= count; ++i) {
-    const Handle(DVPolyVertex)& v = m_seqVertex.Value(i);
-    w.Append(new DVPolyVertex(v->pt, v->arc));
-    if (i >= 2 && i < count && IsSamePoint(v->pt, first)) {
+    const DVPolyVertex& v = m_seqVertex.Value(i);
+    w.Append(DVPolyVertex(v.pt, v.arc));
+    if (i >= 2 && i < count && IsSamePoint(v.pt, first)) {
       CLogger::GetInstance()->WriteLine(
           CLogger::WARNING, "Self inter point and start vertex overlap,\ntreat self inter point as end vertex([%d] vertexs dropped)",
           count - i);
@@ -450,14 +449,14 @@ int DVDrill::OffsetContour(double distance, double minimumLength, double halfDis
     if (!ProcessSelfIntersections(w) || HasSelfIntersection(w)) return fail(OFFSET_SELF_INTERSECTING);
     CLogger::GetInstance()->Write(CLogger::INFO, "Pretreatment self inter point successfully!");
   }
-  w.First()->arc = w.Last()->arc;
+  w.First().arc = w.Last().arc;
   if (!CanOffset(w, halfDistance, direction)) return fail(OFFSET_TOO_SMALL);
   if (w.Length() < 2) return fail(OFFSET_TOO_FEW);
 
   DVVertexList r;
   int code = OFFSET_DONE;
   if (w.Length() == 2) {
-    const DVPolyVertex& v2 = *w.Value(2);
+    const DVPolyVertex& v2 = w.Value(2);
     if (!v2.IsArc()) {
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Invalid object for offsetting!");
       return fail(OFFSET_INVALID);
@@ -466,8 +465,8 @@ int DVDrill::OffsetContour(double distance, double minimumLength, double halfDis
     const double newRadius = direction == 1 ? radius - distance : radius + distance;
     if (direction == 1 && newRadius <= 1e-6) return fail(OFFSET_INVALID);
     const TPoint2d top{v2.arc.fCx, v2.arc.fCy + newRadius};
-    r.Append(new DVPolyVertex(top));
-    r.Append(new DVPolyVertex(top, v2.arc));
+    r.Append(DVPolyVertex(top));
+    r.Append(DVPolyVertex(top, v2.arc));
   } else {
     COffsetBuilder builder(*this, w, distance, minimumLength);
     int interior = LEFT;
@@ -508,12 +507,12 @@ int DVDrill::CanOffset(const DVVertexList& list, double halfDistance, int direct
     return 0;
   }
   const int count = list.Length();
-  if (count == 3 && IsListClosed(list) && !list.Value(2)->IsArc() && !list.Value(3)->IsArc()) {
+  if (count == 3 && IsListClosed(list) && !list.Value(2).IsArc() && !list.Value(3).IsArc()) {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Line Segment can't be offset!");
     return 0;
   }
   if (count < 4 || count > 5) return 1;
-  auto pt = [&list](int i) { return list.Value(i)->pt; };
+  auto pt = [&list](int i) { return list.Value(i).pt; };
   auto examine = [&](const int (*pairs)[2], int n, bool triangle) {
     for (int k = 0; k < n; ++k) {
       const TPoint2d a = pt(pairs[k][0]);

@@ -9,7 +9,7 @@ namespace {
 
 Handle(DVDrill) DrillOf(const DVVertexList& list) {
   Handle(DVDrill) d = new DVDrill();
-  for (const Handle(DVPolyVertex)& v : list) d->m_seqVertex.Append(new DVPolyVertex(v->pt, v->arc));
+  for (const DVPolyVertex& v : list) d->m_seqVertex.Append(DVPolyVertex(v.pt, v.arc));
   return d;
 }
 
@@ -21,10 +21,10 @@ int Offset(const Handle(DVDrill)& d, double dist, int direction) {
 void ExpectSquare(const DVVertexList& r, double half) {
   ASSERT_EQ(r.Length(), 5);
   EXPECT_TRUE(IsListClosed(r));
-  for (const Handle(DVPolyVertex)& v : r) {
-    EXPECT_FALSE(v->IsArc());
-    EXPECT_NEAR(std::fabs(v->pt.x - 5), half, 1e-9);
-    EXPECT_NEAR(std::fabs(v->pt.y - 5), half, 1e-9);
+  for (const DVPolyVertex& v : r) {
+    EXPECT_FALSE(v.IsArc());
+    EXPECT_NEAR(std::fabs(v.pt.x - 5), half, 1e-9);
+    EXPECT_NEAR(std::fabs(v.pt.y - 5), half, 1e-9);
   }
 }
 
@@ -44,8 +44,8 @@ TEST(OffsetTest, SquareOutwardGetsQuarterArcsAtTheCorners) {
     ASSERT_TRUE(IsListClosed(r));
     int arcs = 0;
     for (int i = 2; i <= r.Length(); ++i) {
-      const DVPolyVertex& v = *r.Value(i);
-      const TPoint2d& prev = r.Value(i - 1)->pt;
+      const DVPolyVertex& v = r.Value(i);
+      const TPoint2d& prev = r.Value(i - 1).pt;
       if (v.IsArc()) {
         ++arcs;
         // A quarter arc of radius 1 about a corner of the square.
@@ -70,18 +70,18 @@ TEST(OffsetTest, FullCircle) {
   Handle(DVDrill) d = DrillOf(MakeList({{5, 0}, {5, 0, SENSE_CCW, 0, 0}}));
   EXPECT_EQ(Offset(d, 2, 1), OFFSET_DONE);
   ASSERT_EQ(d->m_seqVertex.Length(), 2);
-  EXPECT_NEAR(d->m_seqVertex.Value(1)->pt.y, 3, 1e-12);  // starts at the top
-  EXPECT_NEAR(d->m_seqVertex.Value(2)->pt.y, 3, 1e-12);
+  EXPECT_NEAR(d->m_seqVertex.Value(1).pt.y, 3, 1e-12);  // starts at the top
+  EXPECT_NEAR(d->m_seqVertex.Value(2).pt.y, 3, 1e-12);
 
   Handle(DVDrill) e = DrillOf(MakeList({{5, 0}, {5, 0, SENSE_CCW, 0, 0}}));
   e->m_nColor = 3;
   EXPECT_EQ(Offset(e, 5, 1), OFFSET_INVALID);
   EXPECT_EQ(e->m_nColor, 7);
-  EXPECT_NEAR(e->m_seqVertex.Value(1)->pt.x, 5, 1e-12);  // unchanged
+  EXPECT_NEAR(e->m_seqVertex.Value(1).pt.x, 5, 1e-12);  // unchanged
 
   Handle(DVDrill) f = DrillOf(MakeList({{5, 0}, {5, 0, SENSE_CCW, 0, 0}}));
   EXPECT_EQ(Offset(f, 2, 0), OFFSET_DONE);
-  EXPECT_NEAR(f->m_seqVertex.Value(1)->pt.y, 7, 1e-12);
+  EXPECT_NEAR(f->m_seqVertex.Value(1).pt.y, 7, 1e-12);
 }
 
 TEST(OffsetTest, NearlyClosedOutlineIsClosedFirst) {
@@ -115,9 +115,9 @@ TEST(OffsetTest, ConcaveArcBecomesStraightWhenTooSmall) {
   EXPECT_EQ(Offset(d, 1, 0), OFFSET_DONE);
   // The offset side runs straight over the filled notch.
   EXPECT_EQ(d->m_seqVertex.Length(), 9);
-  for (const Handle(DVPolyVertex)& v : d->m_seqVertex) {
-    if (v->IsArc()) {
-      EXPECT_FALSE(v->arc.fCx == 5 && v->arc.fCy == 10) << "the notch's arc is made straight";
+  for (const DVPolyVertex& v : d->m_seqVertex) {
+    if (v.IsArc()) {
+      EXPECT_FALSE(v.arc.fCx == 5 && v.arc.fCy == 10) << "the notch's arc is made straight";
     }
   }
   EXPECT_EQ(HasSelfIntersection(d->m_seqVertex), 0);
@@ -127,10 +127,10 @@ TEST(OffsetTest, SlotInwardKeepsConcentricCaps) {
   Handle(DVDrill) d = DrillOf(MakeList({{0, 1}, {0, -1, SENSE_CCW, 0, 0}, {10, -1}, {10, 1, SENSE_CCW, 10, 0}, {0, 1}}));
   EXPECT_EQ(Offset(d, 0.5, 1), OFFSET_DONE);
   int arcs = 0;
-  for (const Handle(DVPolyVertex)& v : d->m_seqVertex) {
-    if (!v->IsArc()) continue;
+  for (const DVPolyVertex& v : d->m_seqVertex) {
+    if (!v.IsArc()) continue;
     ++arcs;
-    EXPECT_NEAR(Distance(v->pt, v->arc.Centre()), 0.5, 1e-9);
+    EXPECT_NEAR(Distance(v.pt, v.arc.Centre()), 0.5, 1e-9);
   }
   EXPECT_EQ(arcs, 2);
 }

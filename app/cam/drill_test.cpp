@@ -79,22 +79,22 @@ TEST(DrillEditTest, MirrorTwiceRestoresAndFlipsSense) {
   Handle(DVDrill) d = new DVDrill();
   d->m_seqVertex = MakeList({{1, 0}, {0, 1, SENSE_CCW, 0, 0}});
   d->Mirror(1);
-  EXPECT_EQ(d->m_seqVertex.Value(2)->arc.nSense, SENSE_CW);
-  EXPECT_EQ(d->m_seqVertex.Value(1)->pt.x, -1);
+  EXPECT_EQ(d->m_seqVertex.Value(2).arc.nSense, SENSE_CW);
+  EXPECT_EQ(d->m_seqVertex.Value(1).pt.x, -1);
   d->Mirror(1);
-  EXPECT_EQ(d->m_seqVertex.Value(2)->arc.nSense, SENSE_CCW);
-  EXPECT_EQ(d->m_seqVertex.Value(1)->pt.x, 1);
+  EXPECT_EQ(d->m_seqVertex.Value(2).arc.nSense, SENSE_CCW);
+  EXPECT_EQ(d->m_seqVertex.Value(1).pt.x, 1);
   d->Mirror(0);
-  EXPECT_EQ(d->m_seqVertex.Value(2)->arc.nSense, SENSE_CW);
-  EXPECT_EQ(d->m_seqVertex.Value(2)->pt.y, -1);
+  EXPECT_EQ(d->m_seqVertex.Value(2).arc.nSense, SENSE_CW);
+  EXPECT_EQ(d->m_seqVertex.Value(2).pt.y, -1);
 }
 
 TEST(DrillEditTest, RotateTurnsClockwise) {
   Handle(DVDrill) d = new DVDrill();
   d->m_seqVertex = MakeList({{1, 0}});
   d->Rotate(kPi / 2);
-  EXPECT_NEAR(d->m_seqVertex.Value(1)->pt.x, 0, 1e-12);
-  EXPECT_NEAR(d->m_seqVertex.Value(1)->pt.y, -1, 1e-12);
+  EXPECT_NEAR(d->m_seqVertex.Value(1).pt.x, 0, 1e-12);
+  EXPECT_NEAR(d->m_seqVertex.Value(1).pt.y, -1, 1e-12);
 }
 
 TEST(DrillEditTest, CloneCopiesOutlineAndLayerOnly) {
@@ -105,8 +105,8 @@ TEST(DrillEditTest, CloneCopiesOutlineAndLayerOnly) {
   EXPECT_EQ(c->m_nLayerId, 9);
   EXPECT_EQ(c->m_nColor, 4);
   ASSERT_EQ(c->m_seqVertex.Length(), 2);
-  EXPECT_NE(c->m_seqVertex.Value(1), d->m_seqVertex.Value(1));
-  EXPECT_EQ(c->m_seqVertex.Value(2)->arc.nSense, SENSE_CW);
+  EXPECT_NE(&c->m_seqVertex.Value(1), &d->m_seqVertex.Value(1));
+  EXPECT_EQ(c->m_seqVertex.Value(2).arc.nSense, SENSE_CW);
 }
 
 TEST(DrillEditTest, BackupAndRestore) {
@@ -120,7 +120,7 @@ TEST(DrillEditTest, BackupAndRestore) {
   EXPECT_EQ(d->Restore(), 1);
   EXPECT_EQ(d->m_nColor, 4);
   EXPECT_EQ(d->m_nLayerId, 10);
-  EXPECT_EQ(d->m_seqVertex.Value(3)->pt.x, 1);
+  EXPECT_EQ(d->m_seqVertex.Value(3).pt.x, 1);
   EXPECT_EQ(d->Restore(), 0);
   EXPECT_EQ(d->m_seqVertex.Length(), 5);
   EXPECT_EQ(d->RestoreSecondBackup(), 0);
@@ -138,7 +138,7 @@ TEST(DrillEditTest, CloseContour) {
   DVVertexList cut = MakeList({{-0.015, 0}, {0, 0}, {10, 0}, {10, 10}, {0, 0}});
   EXPECT_EQ(d->CloseContour(cut, 0.02), 1);
   EXPECT_EQ(cut.Length(), 6);
-  EXPECT_TRUE(IsSamePoint(cut.Last()->pt, {-0.015, 0}));
+  EXPECT_TRUE(IsSamePoint(cut.Last().pt, {-0.015, 0}));
   EXPECT_EQ(d->CloseContour(cut, 0.02), 1);  // already closed
 }
 
@@ -163,10 +163,10 @@ TEST(DrillEditTest, PathLength) {
 TEST(DrillEditTest, AutoRepairCenterPoint) {
   DVVertexList fine = MakeList({{1, 0}, {0, 1.0000005, SENSE_CCW, 0, 0}});
   DVDrill::AutoRepairCenterPoint(fine);
-  EXPECT_EQ(fine.Value(2)->arc.fCx, 0);
+  EXPECT_EQ(fine.Value(2).arc.fCx, 0);
   DVVertexList off = MakeList({{1, 0}, {0, 1.1, SENSE_CCW, 0, 0}});
   DVDrill::AutoRepairCenterPoint(off);
-  const TPoint2d c = off.Value(2)->arc.Centre();
+  const TPoint2d c = off.Value(2).arc.Centre();
   EXPECT_NEAR(Distance(c, {1, 0}), Distance(c, {0, 1.1}), 1e-9);
 }
 
@@ -176,10 +176,10 @@ TEST(DrillEditTest, OutlineVerticesOfACircle) {
   DVVertexList out;
   d->GetOutlineVertices(out);
   ASSERT_EQ(out.Length(), 3);
-  EXPECT_NEAR(out.Value(1)->pt.x, 1 - 2 * std::sqrt(0.5), 1e-12);
-  EXPECT_NEAR(out.Value(1)->pt.y, 2 * std::sqrt(0.5), 1e-12);
-  EXPECT_EQ(out.Value(2)->arc.nSense, SENSE_CW);
-  EXPECT_EQ(out.Value(3)->arc.nSense, SENSE_CW);
+  EXPECT_NEAR(out.Value(1).pt.x, 1 - 2 * std::sqrt(0.5), 1e-12);
+  EXPECT_NEAR(out.Value(1).pt.y, 2 * std::sqrt(0.5), 1e-12);
+  EXPECT_EQ(out.Value(2).arc.nSense, SENSE_CW);
+  EXPECT_EQ(out.Value(3).arc.nSense, SENSE_CW);
 }
 
 TEST(CleanupTest, ReverseArcSense) {
@@ -209,7 +209,7 @@ TEST(CleanupTest, ShortListsPassUnchanged) {
 TEST(CleanupTest, MergeActsOnTheContourItself) {
   auto hasRepeat = [](const DVVertexList& l) {
     for (int i = 1; i < l.Length(); ++i) {
-      if (IsSamePoint(l.Value(i)->pt, l.Value(i + 1)->pt)) return true;
+      if (IsSamePoint(l.Value(i).pt, l.Value(i + 1).pt)) return true;
     }
     return false;
   };
@@ -223,19 +223,19 @@ TEST(CleanupTest, MergeActsOnTheContourItself) {
   // arc into (0.05, 0.05) is still that arc.
   DVVertexList tiny = MakeList(
       {{0, 0}, {0.05, 0}, {0.05, 0}, {0.05, 0.05, SENSE_CCW, 0.05, 0.025}, {0, 0.05}, {0, 0}});
-  const Handle(DVPolyVertex) arcVertex = tiny.Value(4);
+  const DVPolyVertex arcVertex = tiny.Value(4);
   EXPECT_EQ(DVDrill::MergeShortEdges(tiny, 0.1), 0);
   EXPECT_FALSE(hasRepeat(tiny));
   EXPECT_EQ(tiny.Length(), 5);
   EXPECT_EQ(tiny.Value(3), arcVertex);
-  EXPECT_EQ(arcVertex->arc.nSense, SENSE_CCW);
-  EXPECT_TRUE(IsSamePoint(arcVertex->arc.Centre(), {0.05, 0.025}));
+  EXPECT_EQ(arcVertex.arc.nSense, SENSE_CCW);
+  EXPECT_TRUE(IsSamePoint(arcVertex.arc.Centre(), {0.05, 0.025}));
   for (int i = 1; i <= tiny.Length(); ++i) {
-    if (i != 3) EXPECT_EQ(tiny.Value(i)->arc.nSense, SENSE_LINE) << i;
+    if (i != 3) EXPECT_EQ(tiny.Value(i).arc.nSense, SENSE_LINE) << i;
   }
 }
 
-// A contour with nothing to clean keeps its vertex objects: the first takes the closing
+// A contour with nothing to clean keeps its vertices: the first takes the closing
 // edge's arc data and a new last vertex closes the contour on the first point.
 TEST(CleanupTest, CleanContourKeepsItsVertices) {
   using TCleanup = int (*)(DVVertexList&);
@@ -251,16 +251,19 @@ TEST(CleanupTest, CleanContourKeepsItsVertices) {
     const DVVertexList before = list;
     EXPECT_EQ(cleanups[k](list), 1) << k;
     ASSERT_EQ(list.Length(), 5) << k;
-    for (int i = 1; i <= 4; ++i) EXPECT_EQ(list.Value(i), before.Value(i)) << k << " " << i;
+    // The first vertex keeps its point; its arc data is checked below.
+    EXPECT_EQ(list.First().pt.x, before.First().pt.x) << k;
+    EXPECT_EQ(list.First().pt.y, before.First().pt.y) << k;
+    for (int i = 2; i <= 4; ++i) EXPECT_EQ(list.Value(i), before.Value(i)) << k << " " << i;
     EXPECT_NE(list.Last(), before.Last()) << k;
-    EXPECT_EQ(list.Last()->pt.x, list.First()->pt.x) << k;
-    EXPECT_EQ(list.Last()->pt.y, list.First()->pt.y) << k;
-    EXPECT_EQ(list.Last()->arc.nSense, SENSE_CCW) << k;
-    EXPECT_EQ(list.Last()->arc.fCy, 2) << k;
+    EXPECT_EQ(list.Last().pt.x, list.First().pt.x) << k;
+    EXPECT_EQ(list.Last().pt.y, list.First().pt.y) << k;
+    EXPECT_EQ(list.Last().arc.nSense, SENSE_CCW) << k;
+    EXPECT_EQ(list.Last().arc.fCy, 2) << k;
     // The merges hand the closing arc to the first vertex as well; the collinear pass
     // leaves it.
-    EXPECT_EQ(list.First()->arc.nSense, k < 2 ? SENSE_CCW : SENSE_LINE) << k;
-    EXPECT_EQ(before.Last()->pt.x, 1e-9) << k;
+    EXPECT_EQ(list.First().arc.nSense, k < 2 ? SENSE_CCW : SENSE_LINE) << k;
+    EXPECT_EQ(before.Last().pt.x, 1e-9) << k;
   }
 }
 
@@ -268,20 +271,20 @@ TEST(CleanupTest, ChamferBecomesACorner) {
   DVVertexList list = MakeList({{0, 0}, {10, 0}, {10, 9.965}, {9.965, 10}, {0, 10}, {0, 0}});
   EXPECT_EQ(DVDrill::RemoveShortEdges(list, 0.1), 1);
   bool corner = false;
-  for (const Handle(DVPolyVertex)& v : list) corner = corner || IsSamePoint(v->pt, {10, 10});
+  for (const DVPolyVertex& v : list) corner = corner || IsSamePoint(v.pt, {10, 10});
   EXPECT_TRUE(corner);
   EXPECT_EQ(list.Length(), 5);
 }
 
 TEST(CleanupTest, JoinTakesTheShorterWay) {
-  Handle(DVPolyVertex) prev = new DVPolyVertex(0, 0);
-  Handle(DVPolyVertex) cur = new DVPolyVertex(10, 0);
-  Handle(DVPolyVertex) next = new DVPolyVertex(10, 10);
+  DVPolyVertex prev = DVPolyVertex(0, 0);
+  DVPolyVertex cur = DVPolyVertex(10, 0);
+  DVPolyVertex next = DVPolyVertex(10, 10);
   // Round join about (10, 0) from (10, -1) to (11, 0): a quarter turn counter-clockwise.
   EXPECT_EQ(DVDrill::GetJoinArcData(prev, cur, next, {10, -1}, {11, 0}).nSense, SENSE_CCW);
   EXPECT_EQ(DVDrill::GetJoinArcData(prev, cur, next, {11, 0}, {10, -1}).nSense, SENSE_CW);
   // A half turn after a clockwise arc corner turns counter-clockwise.
-  Handle(DVPolyVertex) arcCur = new DVPolyVertex(TPoint2d{10, 0}, TArcData{SENSE_CW, 5, 0});
+  DVPolyVertex arcCur = DVPolyVertex(TPoint2d{10, 0}, TArcData{SENSE_CW, 5, 0});
   EXPECT_EQ(DVDrill::GetJoinArcData(prev, arcCur, next, {10, 1}, {10, -1}).nSense, SENSE_CCW);
 }
 
@@ -290,10 +293,10 @@ TEST(SelfIntersectionTest, BowTieIsFoundAndTheBigLobeKept) {
   EXPECT_EQ(HasSelfIntersection(bow), 1);
   EXPECT_EQ(DVDrill::ProcessSelfIntersections(bow), 1);
   ASSERT_EQ(bow.Length(), 4);
-  EXPECT_TRUE(IsSamePoint(bow.Value(1)->pt, {2.4, 1.2}));
-  EXPECT_TRUE(IsSamePoint(bow.Value(2)->pt, {6, 3}));
-  EXPECT_TRUE(IsSamePoint(bow.Value(3)->pt, {6, 0}));
-  EXPECT_TRUE(IsSamePoint(bow.Value(4)->pt, {2.4, 1.2}));
+  EXPECT_TRUE(IsSamePoint(bow.Value(1).pt, {2.4, 1.2}));
+  EXPECT_TRUE(IsSamePoint(bow.Value(2).pt, {6, 3}));
+  EXPECT_TRUE(IsSamePoint(bow.Value(3).pt, {6, 0}));
+  EXPECT_TRUE(IsSamePoint(bow.Value(4).pt, {2.4, 1.2}));
   EXPECT_EQ(HasSelfIntersection(bow), 0);
 }
 

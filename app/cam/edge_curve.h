@@ -7,4 +7,4 @@
 /// The 2D curve of the edge from prev's point to cur's point with cur's arc data: a
 /// segment, a counter-clockwise arc (a clockwise edge comes back traversed backwards)
 /// or a full circle; a null handle for a segment shorter than 1e-6.
-Handle(Geom2d_Curve) MakeEdgeCurve(const Handle(DVPolyVertex)& prev, const Handle(DVPolyVertex)& cur);
+Handle(Geom2d_Curve) MakeEdgeCurve(const DVPolyVertex& prev, const DVPolyVertex& cur);

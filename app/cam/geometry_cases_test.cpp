@@ -132,9 +132,9 @@ TEST(SelfIntersectionTest, NeighboursMeetingAgainCloseToTheirJointDoNotCount) {
 TEST(CleanupTest, RunOfShortEdgesKeepsTheRunStartsAndEveryPass) {
   // A side of 0.025-long edges between two long edges.
   DVVertexList list = MakeList({{0, 0}, {10, 0}});
-  for (int k = 1; k <= 12; ++k) list.Append(new DVPolyVertex(TPoint2d{10, 0.025 * k}));
-  list.Append(new DVPolyVertex(TPoint2d{0, 0.3}));
-  list.Append(new DVPolyVertex(TPoint2d{0, 0}));
+  for (int k = 1; k <= 12; ++k) list.Append(DVPolyVertex(TPoint2d{10, 0.025 * k}));
+  list.Append(DVPolyVertex(TPoint2d{0, 0.3}));
+  list.Append(DVPolyVertex(TPoint2d{0, 0}));
   EXPECT_EQ(DVDrill::RemoveShortEdges(list, 0.1), 1);
   EXPECT_TRUE(IsListClosed(list));
   EXPECT_LT(list.Length(), 16);

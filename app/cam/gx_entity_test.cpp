@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/cam/cam_object_registry.h"
 #include "app/cam/cam_services.h"
 #include "app/cam/cam_test_util.h"
@@ -84,6 +86,41 @@ TEST(CamObjectRegistryTest, LinkTextResolvesOnlyLiveObjects) {
   for (const char16_t* bad : {u"0", u"", u"0x7ffd1234", u"-1", u"99999999999999999999999"}) {
     EXPECT_TRUE(CCamObjectRegistry::Instance().ResolveText(bad).IsNull());
   }
+}
+
+TEST(CamObjectRegistryTest, ManyObjectsComeAndGoByTheirIds) {
+  // Enough objects to fill several blocks of ids; every other one is kept.
+  CCamObjectRegistry& registry = CCamObjectRegistry::Instance();
+  const std::size_t before = registry.Count();
+  std::vector<Handle(GxEntity)> kept;
+  std::vector<std::uint64_t> keptIds, goneIds;
+  {
+    std::vector<Handle(GxEntity)> all;
+    for (int k = 0; k < 10000; ++k) all.push_back(new DVMarker());
+    EXPECT_EQ(registry.Count(), before + all.size());
+    for (std::size_t k = 0; k < all.size(); ++k) {
+      if (k % 2 == 0 || k > 8500) {
+        keptIds.push_back(all[k]->LinkId());
+        kept.push_back(all[k]);
+      } else {
+        goneIds.push_back(all[k]->LinkId());
+      }
+    }
+  }
+  EXPECT_EQ(registry.Count(), before + kept.size());
+  for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(registry.Resolve(keptIds[k]), kept[k]) << k;
+  for (std::uint64_t id : goneIds) EXPECT_TRUE(registry.Resolve(id).IsNull()) << id;
+  // Ids are not handed out again, and unknown ones resolve to nothing.
+  Handle(GxEntity) fresh = new DVMarker();
+  EXPECT_GT(fresh->LinkId(), keptIds.back());
+  EXPECT_TRUE(registry.Resolve(fresh->LinkId() + 1).IsNull());
+  EXPECT_TRUE(registry.Resolve(0).IsNull());
+  registry.Unregister(goneIds.front());  // a second time: nothing happens
+  EXPECT_EQ(registry.Count(), before + kept.size() + 1);
+  kept.clear();
+  fresh.Nullify();
+  EXPECT_EQ(registry.Count(), before);
+  for (std::uint64_t id : keptIds) EXPECT_TRUE(registry.Resolve(id).IsNull()) << id;
 }
 
 TEST(GxEntityTest, DuzLayerTypes) {

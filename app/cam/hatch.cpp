@@ -50,8 +50,8 @@ bool CHatchLineGenerator::IsPastLimit() const {
 const CEdge* CContourEdgeIterator::Next(const DVVertexList& vertices) {
   if (m_nLast + 1 >= vertices.Length()) return nullptr;
   ++m_nLast;
-  const DVPolyVertex& b = *vertices.Value(m_nLast + 1);
-  m_edge = CEdge::FromVertexArc(vertices.Value(m_nLast)->pt, b.pt, b.arc);
+  const DVPolyVertex& b = vertices.Value(m_nLast + 1);
+  m_edge = CEdge::FromVertexArc(vertices.Value(m_nLast).pt, b.pt, b.arc);
   return &m_edge;
 }
 
@@ -60,12 +60,12 @@ void CollectHatchPoints(DVVertexList& points, CHatchLineGenerator& generator, co
   const DVVertexList* contour = &vertices;
   if (vertices.Length() == 2) {
     // A full circle as two half circles, so the line meets two separate edges.
-    const DVPolyVertex& start = *vertices.Value(1);
-    const DVPolyVertex& end = *vertices.Value(2);
+    const DVPolyVertex& start = vertices.Value(1);
+    const DVPolyVertex& end = vertices.Value(2);
     const TPoint2d c = end.arc.Centre();
-    circle.Append(new DVPolyVertex(start.pt));
-    circle.Append(new DVPolyVertex(TPoint2d{2 * c.x - start.pt.x, 2 * c.y - start.pt.y}, end.arc));
-    circle.Append(new DVPolyVertex(start.pt, end.arc));
+    circle.Append(DVPolyVertex(start.pt));
+    circle.Append(DVPolyVertex(TPoint2d{2 * c.x - start.pt.x, 2 * c.y - start.pt.y}, end.arc));
+    circle.Append(DVPolyVertex(start.pt, end.arc));
     contour = &circle;
   }
   generator.NextLine();
@@ -76,8 +76,8 @@ void CollectHatchPoints(DVVertexList& points, CHatchLineGenerator& generator, co
     for (int i = 0; i < ic.myNbInnerPoints; ++i) {
       const TPoint2d p = ic.myInnerPoints[i].Point();
       bool known = false;
-      for (const Handle(DVPolyVertex)& q : points) known = known || Distance(q->pt, p) <= 1e-4;
-      if (!known) points.Append(new DVPolyVertex(p));
+      for (const DVPolyVertex& q : points) known = known || Distance(q.pt, p) <= 1e-4;
+      if (!known) points.Append(DVPolyVertex(p));
     }
   }
 }
@@ -87,8 +87,8 @@ void SortHatchPoints(DVVertexList& points, double angle) {
   const int n = points.Length();
   for (int pass = 0; pass < n; ++pass) {
     for (int i = 1; i < n; ++i) {
-      const TPoint2d& a = points.Value(i)->pt;
-      const TPoint2d& b = points.Value(i + 1)->pt;
+      const TPoint2d& a = points.Value(i).pt;
+      const TPoint2d& b = points.Value(i + 1).pt;
       const bool swap = byX ? a.x > b.x + 1e-6 : a.y < b.y + 1e-6;
       if (swap) points.Exchange(i, i + 1);
     }
@@ -107,25 +107,25 @@ void BuildHatchSegments(const DVVertexList& points, DVDrill& drill, DVDrillList&
   };
   auto addSegment = [&](const TPoint2d& a, const TPoint2d& b) {
     Handle(DVDrill) segment = drill.NewInstance();
-    segment->m_seqVertex.Append(new DVPolyVertex(a));
-    segment->m_seqVertex.Append(new DVPolyVertex(b));
+    segment->m_seqVertex.Append(DVPolyVertex(a));
+    segment->m_seqVertex.Append(DVPolyVertex(b));
     out.Append(segment);
   };
   const int n = points.Length();
   if (n == 3) {
     // A line through a vertex it only touches: one segment across, but only when both
     // halves lie inside; otherwise the pairs are judged one by one below.
-    const TPoint2d& a = points.Value(1)->pt;
-    const TPoint2d& m = points.Value(2)->pt;
-    const TPoint2d& b = points.Value(3)->pt;
+    const TPoint2d& a = points.Value(1).pt;
+    const TPoint2d& m = points.Value(2).pt;
+    const TPoint2d& b = points.Value(3).pt;
     if (insideBetween(a, m) && insideBetween(m, b)) {
       addSegment(a, b);
       return;
     }
   }
   for (int i = 1; i < n; ++i) {
-    const TPoint2d& a = points.Value(i)->pt;
-    const TPoint2d& b = points.Value(i + 1)->pt;
+    const TPoint2d& a = points.Value(i).pt;
+    const TPoint2d& b = points.Value(i + 1).pt;
     if (Distance(a, b) > 0.001 && insideBetween(a, b)) addSegment(a, b);
   }
 }

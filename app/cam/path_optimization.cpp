@@ -31,7 +31,7 @@ bool CPathOptimization::Execute(IProgressInfo& progress, NCollection_Sequence<Ha
     return false;
   }
 
-  TPoint2d at = current->m_seqVertex.Last()->pt;
+  TPoint2d at = current->m_seqVertex.Last().pt;
   int k = 1;
   while (!drills.IsEmpty()) {
     double best = std::numeric_limits<double>::max();
@@ -42,7 +42,7 @@ bool CPathOptimization::Execute(IProgressInfo& progress, NCollection_Sequence<Ha
         drills.Remove(i);  // nothing to travel to: it leaves the job
         continue;
       }
-      const double dist = Distance(at, d->m_seqVertex.First()->pt);
+      const double dist = Distance(at, d->m_seqVertex.First().pt);
       if (dist < best) best = dist, chosen = i;
       ++i;
     }
@@ -50,7 +50,7 @@ bool CPathOptimization::Execute(IProgressInfo& progress, NCollection_Sequence<Ha
     current = drills.Value(chosen);
     drills.Remove(chosen);
     ordered.Append(current);
-    at = current->m_seqVertex.Last()->pt;
+    at = current->m_seqVertex.Last().pt;
     k = std::min(k + 1, n);
     if (k % step == 0) progress.ShowProgress(k, n);
   }

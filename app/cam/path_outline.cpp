@@ -124,8 +124,6 @@ bool CrossPoint(const TOutlineSegment& a, const TOutlineSegment& b, TPoint2d& ou
   return CurveCrossPoint(a.Curve(), b.Curve(), out, warnMany);
 }
 
-Handle(DVPolyVertex) CopyOf(const Handle(DVPolyVertex)& v) { return new DVPolyVertex(v->pt, v->arc); }
-
 }  // namespace
 
 // The right side of a stroke, collected while the left side is written and emptied into
@@ -170,11 +168,11 @@ void DVDrill::BuildPathOutline() {
 
   if (m_bFlash == 1) {
     if (m_seqCenterLine.IsEmpty() || aperture.seqFlashPolygons.IsEmpty()) return;
-    const TPoint2d f = m_seqCenterLine.First()->pt;
+    const TPoint2d f = m_seqCenterLine.First().pt;
     for (int k = 1; k <= aperture.seqFlashPolygons.Length(); ++k) {
       DVVertexList copy = CopyVertexList(aperture.seqFlashPolygons.Value(k));
       TranslateVertices(copy, f.x, f.y);
-      // The copy's nodes move over: assigning would copy every node once more.
+      // The copy's storage moves over: assigning would copy every vertex once more.
       if (k == 1) {
         m_seqVertex.Append(copy);
         continue;
@@ -191,7 +189,7 @@ void DVDrill::BuildPathOutline() {
   // A centre line with repeated points would give zero-length segments: drop repeats.
   DVVertexList& line = m_seqCenterLine;
   for (int i = 2; i <= line.Length();) {
-    if (IsSamePoint(line.Value(i - 1)->pt, line.Value(i)->pt)) line.Remove(i);
+    if (IsSamePoint(line.Value(i - 1).pt, line.Value(i).pt)) line.Remove(i);
     else ++i;
   }
   if (line.IsEmpty()) {
@@ -203,14 +201,20 @@ void DVDrill::BuildPathOutline() {
     return;
   }
   while (line.Length() > 2) {
-    const CSegment first(line.Value(1)->pt, line.Value(2)->pt);
-    const int side = first.PointPosition(line.Value(3)->pt);
+    const CSegment first(line.Value(1).pt, line.Value(2).pt);
+    const int side = first.PointPosition(line.Value(3).pt);
     if (side == 0) line.Remove(3);
     else if (side == 3) line.Remove(2);
     else if (side == 4) line.Remove(1);
     else break;
   }
-  const bool closed = line.Length() >= 2 && IsSamePoint(line.First()->pt, line.Last()->pt);
+  const bool closed = line.Length() >= 2 && IsSamePoint(line.First().pt, line.Last().pt);
+  // The outline grows in a buffer kept from one contour to the next and is then copied
+  // at its size: a board's millions of outline vertices would otherwise keep the room
+  // their lists grew into, and growing would free and fault in heap all the time.
+  static thread_local DVVertexList t_outline;
+  t_outline.Clear();
+  m_seqVertex.Swap(t_outline);
   if (aperture.nType == ATYPE_CIRCLE) {
     BuildRoundPathOutline(closed);
   } else if (aperture.nType == ATYPE_RECT) {
@@ -218,13 +222,15 @@ void DVDrill::BuildPathOutline() {
   } else {
     log->WriteLine(CLogger::ERROR, "Not supported path aperture type:[%d]", aperture.nType);
   }
+  m_seqVertex.Swap(t_outline);
+  m_seqVertex = t_outline;
 }
 
 void DVDrill::BuildRoundPathOutline(bool closed) {
   const double r = m_pAperture->Modifier(1) / 2;
   const DVVertexList& line = m_seqCenterLine;
   const int n = line.Length();
-  auto p = [&line](int i) { return line.Value(i)->pt; };
+  auto p = [&line](int i) { return line.Value(i).pt; };
   auto cwAbout = [](const TPoint2d& c) { return TArcData{SENSE_CW, c.x, c.y}; };
   CVertexStack right(n);
 
@@ -263,7 +269,7 @@ void DVDrill::BuildRoundPathOutline(bool closed) {
   AddOutlineLineVertex(lastLeft.end);
   right.Push(lastRight.end, cwAbout(p(n)));
   right.EmptyInto(*this);
-  m_seqVertex.Append(CopyOf(m_seqVertex.First()));
+  m_seqVertex.Append(m_seqVertex.First());
   m_bOutlineBuilt = 1;
 }
 
@@ -272,7 +278,7 @@ void DVDrill::BuildRectPathOutline(bool closed) {
   const double b = m_pAperture->Modifier(2) / 2;
   const DVVertexList& line = m_seqCenterLine;
   const int n = line.Length();
-  auto p = [&line](int i) { return line.Value(i)->pt; };
+  auto p = [&line](int i) { return line.Value(i).pt; };
   CVertexStack right(n);
 
   TSweptCorners c1;
@@ -310,13 +316,13 @@ void DVDrill::BuildRectPathOutline(bool closed) {
   if (cn.oblique) AddOutlineLineVertex(cn.front);
   right.Push(cn.endRight);
   right.EmptyInto(*this);
-  m_seqVertex.Append(CopyOf(m_seqVertex.First()));
+  m_seqVertex.Append(m_seqVertex.First());
   m_bOutlineBuilt = 1;
 }
 
 void DVDrill::FinishClosedPathOutline(CVertexStack& rightStack, const char* tag) {
   CLogger* log = CLogger::GetInstance();
-  if (!m_seqVertex.IsEmpty()) m_seqVertex.First()->pt = m_seqVertex.Last()->pt;
+  if (!m_seqVertex.IsEmpty()) m_seqVertex.First().pt = m_seqVertex.Last().pt;
   if (HasSelfIntersection(m_seqVertex)) {
     log->Write(CLogger::INFO, "The drill of start direction has self inter point%s.", tag);
     ProcessSelfIntersections(m_seqVertex);
@@ -325,7 +331,7 @@ void DVDrill::FinishClosedPathOutline(CVertexStack& rightStack, const char* tag)
   AdoptSibling(other);
   rightStack.EmptyInto(*other);
   DVVertexList& inner = other->m_seqVertex;
-  if (!inner.IsEmpty()) inner.Last()->pt = inner.First()->pt;
+  if (!inner.IsEmpty()) inner.Last().pt = inner.First().pt;
   if (HasSelfIntersection(inner)) {
     log->Write(CLogger::INFO, "The drill of end direction has self inter point%s.", tag);
     ProcessSelfIntersections(inner);

@@ -30,7 +30,7 @@ double RaySquaredDistance(const TPoint2d& a, const TPoint2d& b) {
 }
 bool RayNear(const TPoint2d& a, const TPoint2d& b, double tol) { return RaySquaredDistance(a, b) <= tol * tol; }
 
-const DVPolyVertex& RayVertex(const DVVertexList& list, int n) { return *list.Value(n); }
+const DVPolyVertex& RayVertex(const DVVertexList& list, int n) { return list.Value(n); }
 const TContourVertex& RayVertex(const CContourArray& list, int n) { return list.Value(n); }
 
 // The band of y and the leftmost x that the edge from a to b can reach (an arc when vb
@@ -254,7 +254,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
 int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& onBoundary, double tol) {
   CEdge built;
   auto edgeAt = [&list, &built](int n) -> const CEdge& {
-    built = CEdge::FromVertexArc(list.Value(n)->pt, list.Value(n + 1)->pt, list.Value(n + 1)->arc);
+    built = CEdge::FromVertexArc(list.Value(n).pt, list.Value(n + 1).pt, list.Value(n + 1).arc);
     return built;
   };
   return RayInsideTest(list, p, onBoundary, tol, edgeAt);

@@ -87,8 +87,8 @@ void CPolyBoolCalc::AppendVertexForward(DVVertexList& loop, int k, int contour) 
   const CContourArray& s = Contour(contour == 1);
   if (k + 1 < 1 || k + 1 > s.Length()) return;
   const TContourVertex& v = s.Value(k + 1);
-  if (!loop.IsEmpty() && IsNearPoint(loop.Last()->pt, v.pt, kSnap)) return;
-  loop.Append(new DVPolyVertex(v.pt, v.arc));
+  if (!loop.IsEmpty() && IsNearPoint(loop.Last().pt, v.pt, kSnap)) return;
+  loop.Append(DVPolyVertex(v.pt, v.arc));
 }
 
 void CPolyBoolCalc::AppendVertexForward(CContourArray& loop, int k, int contour) const {
@@ -453,9 +453,9 @@ int CPolyBoolCalc::ClassifyRelation(const CInterPointList& list) const {
 }
 
 int IsContourInside(const DVVertexList& a, const DVVertexList& b) {
-  for (const Handle(DVPolyVertex)& v : a) {
+  for (const DVPolyVertex& v : a) {
     int onBoundary = 0;
-    const int inside = DVDrill::IsPointInContour(b, v->pt, onBoundary, kSnap);
+    const int inside = DVDrill::IsPointInContour(b, v.pt, onBoundary, kSnap);
     if (!onBoundary) return inside;
   }
   return -1;

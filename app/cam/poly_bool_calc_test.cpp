@@ -23,13 +23,13 @@ TEST(UnionTest, OverlappingSquaresGiveOneLoopOfEightCorners) {
   const TPoint2d expected[] = {{0, 0}, {10, 0}, {10, 5}, {15, 5}, {15, 15}, {5, 15}, {5, 10}, {0, 10}};
   for (const TPoint2d& e : expected) {
     bool found = false;
-    for (const Handle(DVPolyVertex)& v : loop) found = found || IsSamePoint(v->pt, e);
+    for (const DVPolyVertex& v : loop) found = found || IsSamePoint(v.pt, e);
     EXPECT_TRUE(found) << e.x << "," << e.y;
   }
   // The union's area: 100 + 100 - 25.
   double area = 0;
   for (int i = 1; i < loop.Length(); ++i) {
-    area += loop.Value(i)->pt.x * loop.Value(i + 1)->pt.y - loop.Value(i + 1)->pt.x * loop.Value(i)->pt.y;
+    area += loop.Value(i).pt.x * loop.Value(i + 1).pt.y - loop.Value(i + 1).pt.x * loop.Value(i).pt.y;
   }
   EXPECT_NEAR(std::fabs(area) / 2, 175, 1e-9);
 }
@@ -76,7 +76,7 @@ TEST(UnionTest, OverlappingCirclesGiveOneLoop) {
 
 TEST(InterPointsTest, RectangleCrossedByADrillAlternatesInAndOut) {
   Handle(DVDrill) d = new DVDrill();
-  for (const Handle(DVPolyVertex)& v : Square(-5, 2, 20)) d->m_seqVertex.Append(v);  // crosses the box's left side twice
+  for (const DVPolyVertex& v : Square(-5, 2, 20)) d->m_seqVertex.Append(v);  // crosses the box's left side twice
   TBoundRect box{10, 10, 0, 0};
   CPolyBoolCalc calc(box, *d);
   CInterPointList points;
@@ -86,13 +86,13 @@ TEST(InterPointsTest, RectangleCrossedByADrillAlternatesInAndOut) {
   const CInterPoint& in = points[0].nType2 == IPT_IN ? points[0] : points[1];
   const CInterPoint& out = points[0].nType2 == IPT_IN ? points[1] : points[0];
   DVVertexList path;
-  path.Append(new DVPolyVertex(in.Point()));
+  path.Append(DVPolyVertex(in.Point()));
   calc.CopyPathBetween(path, in, out);
-  path.Append(new DVPolyVertex(out.Point()));
+  path.Append(DVPolyVertex(out.Point()));
   // Entering through the left side at y = 2, on along y = 2, and out through the right side.
-  for (const Handle(DVPolyVertex)& v : path) {
-    EXPECT_GE(v->pt.x, -1e-9);
-    EXPECT_LE(v->pt.x, 10 + 1e-9);
+  for (const DVPolyVertex& v : path) {
+    EXPECT_GE(v.pt.x, -1e-9);
+    EXPECT_LE(v.pt.x, 10 + 1e-9);
   }
 }
 
@@ -122,7 +122,7 @@ TEST(LoopTest, SimplifyHeldByValueMatchesTheListVersion) {
     const double tol = round % 2 ? 0.005 : 0.05;
     DVVertexList list;
     TPoint2d p{unit(rng), unit(rng)};
-    list.Append(new DVPolyVertex(p));
+    list.Append(DVPolyVertex(p));
     const int n = 3 + round % 9;
     for (int i = 0; i < n; ++i) {
       const double a = kTwoPi * (i + 1) / n;
@@ -138,11 +138,11 @@ TEST(LoopTest, SimplifyHeldByValueMatchesTheListVersion) {
           arc = bulge.GetCenterAndSense();
           arc.fCx += (unit(rng) - 0.5) * 1e-4;  // a centre a little off, to be repaired
         }
-        list.Append(new DVPolyVertex(q, arc));
+        list.Append(DVPolyVertex(q, arc));
         p = q;
       }
     }
-    list.Append(new DVPolyVertex(list.First()->pt, list.Last()->arc));
+    list.Append(DVPolyVertex(list.First().pt, list.Last().arc));
     DVVertexList byList = CopyVertexList(list);
     CContourArray byValue(list);
     const int want = SimplifyLoop(byList, tol);
@@ -150,7 +150,7 @@ TEST(LoopTest, SimplifyHeldByValueMatchesTheListVersion) {
     changed += want;
     ASSERT_EQ(byValue.Length(), byList.Length()) << round;
     for (int i = 1; i <= byList.Length(); ++i) {
-      const DVPolyVertex& u = *byList.Value(i);
+      const DVPolyVertex& u = byList.Value(i);
       const TContourVertex& v = byValue.Value(i);
       EXPECT_TRUE(u.pt.x == v.pt.x && u.pt.y == v.pt.y && u.arc.nSense == v.arc.nSense && u.arc.fCx == v.arc.fCx &&
                   u.arc.fCy == v.arc.fCy)

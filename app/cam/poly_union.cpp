@@ -22,8 +22,8 @@ bool IsUnionCrossing(int t) { return t == IPT_OUT || t == IPT_IN; }
 double LoopPerimeter(const DVVertexList& loop) {
   double sum = 0.0;
   for (int i = 1; i < loop.Length(); ++i) {
-    const TPoint2d& a = loop.Value(i)->pt;
-    const DVPolyVertex& b = *loop.Value(i + 1);
+    const TPoint2d& a = loop.Value(i).pt;
+    const DVPolyVertex& b = loop.Value(i + 1);
     if (IsNearPoint(a, b.pt) && !b.IsArc()) continue;
     sum += CEdge::FromVertexArc(a, b.pt, b.arc).Length();
   }
@@ -380,7 +380,7 @@ int SimplifyLoop(DVVertexList& vertices, double tolerance) {
 
 bool IsValidLoop(const DVVertexList& vertices) {
   if (vertices.Length() < 2 || !IsListClosed(vertices)) return false;
-  if (vertices.Length() <= 3) return vertices.Value(2)->IsArc();
+  if (vertices.Length() <= 3) return vertices.Value(2).IsArc();
   return true;
 }
 

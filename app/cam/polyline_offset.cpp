@@ -45,11 +45,11 @@ std::vector<TBulgeVertex> DrillToBulgeVertices(const DVDrill& drill, bool& close
   std::vector<TBulgeVertex> out;
   const int n = list.Length();
   for (int i = 1; i <= n; ++i) {
-    const TPoint2d& p = list.Value(i)->pt;
+    const TPoint2d& p = list.Value(i).pt;
     if (closed && i == n) break;  // the repeated closing vertex
     out.push_back({p.x, p.y, 0.0});
     if (i == n) break;
-    const DVPolyVertex& next = *list.Value(i + 1);
+    const DVPolyVertex& next = list.Value(i + 1);
     if (!next.IsArc()) continue;
     const CEdge edge = CEdge::FromVertexArc(p, next.pt, next.arc);
     const CCircArc* arc = edge.Circular();

@@ -28,16 +28,16 @@ DVVertexList Star(std::mt19937& rng, double cx, double cy) {
     const double r = radius(rng);
     pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
   }
-  list.Append(new DVPolyVertex(pts[0]));
+  list.Append(DVPolyVertex(pts[0]));
   for (int i = 1; i <= n; ++i) {
     const TPoint2d& a = pts[static_cast<std::size_t>(i - 1)];
     const TPoint2d& b = pts[static_cast<std::size_t>(i % n)];
     if (coin(rng) == 0) {
       CArc arc;
       arc.SetFromBulge(a, b, 0.2);  // counter-clockwise, bulging outward
-      list.Append(new DVPolyVertex(b, arc.GetCenterAndSense()));
+      list.Append(DVPolyVertex(b, arc.GetCenterAndSense()));
     } else {
-      list.Append(new DVPolyVertex(b));
+      list.Append(DVPolyVertex(b));
     }
   }
   return list;
@@ -84,8 +84,8 @@ TEST(RobustnessTest, GeneratedContours) {
     DVDrillList segments;
     HatchDrill(segments, *h, 0.37, 0.3 + round * 0.01);
     for (const Handle(DVDrill)& s : segments) {
-      const TPoint2d p = s->m_seqVertex.Value(1)->pt;
-      const TPoint2d q = s->m_seqVertex.Value(2)->pt;
+      const TPoint2d p = s->m_seqVertex.Value(1).pt;
+      const TPoint2d q = s->m_seqVertex.Value(2).pt;
       int on = 0;
       EXPECT_EQ(DVDrill::IsPointInContour(a, {(p.x + q.x) / 2, (p.y + q.y) / 2}, on, 5e-4), 1) << round;
     }
@@ -97,8 +97,8 @@ TEST(RobustnessTest, GeneratedContours) {
 bool SameVertices(const DVVertexList& a, const DVVertexList& b) {
   if (a.Length() != b.Length()) return false;
   for (int i = 1; i <= a.Length(); ++i) {
-    const DVPolyVertex& u = *a.Value(i);
-    const DVPolyVertex& v = *b.Value(i);
+    const DVPolyVertex& u = a.Value(i);
+    const DVPolyVertex& v = b.Value(i);
     if (u.pt.x != v.pt.x || u.pt.y != v.pt.y || u.arc.nSense != v.arc.nSense || u.arc.fCx != v.arc.fCx ||
         u.arc.fCy != v.arc.fCy) {
       return false;

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/cam/drill.h"
@@ -33,7 +34,7 @@ constexpr long kMaxCellsPerBox = 64;
 // Vertex count up to which a contour is tested without hash and grid.
 constexpr int kSmallContour = 24;
 
-using VertexVector = std::vector<Handle(DVPolyVertex)>;
+using VertexVector = std::vector<DVPolyVertex>;
 
 struct TCrossRecord {
   TPoint2d pt;
@@ -44,7 +45,7 @@ struct TCrossRecord {
 VertexVector ToVector(const DVVertexList& list) {
   VertexVector v;
   v.reserve(static_cast<size_t>(list.Length()));
-  for (const Handle(DVPolyVertex)& h : list) v.push_back(h);
+  for (const DVPolyVertex& h : list) v.push_back(h);
   return v;
 }
 
@@ -170,7 +171,7 @@ const std::vector<int>& EarliestEqualVertices(const VertexVector& v, int count) 
     return at;
   };
   for (int i = 0; i < count; ++i) {
-    const TPoint2d& p = v[static_cast<size_t>(i)]->pt;
+    const TPoint2d& p = v[static_cast<size_t>(i)].pt;
     const double cx = std::floor(p.x / kPointCell);
     const double cy = std::floor(p.y / kPointCell);
     // A neighbouring cell can only hold an equal point when this one lies next to
@@ -189,7 +190,7 @@ const std::vector<int>& EarliestEqualVertices(const VertexVector& v, int count) 
       for (double dy = y0; dy <= y1; ++dy) {
         for (int k = head[find(CellBits(cx + dx), CellBits(cy + dy))]; k >= 0; k = next[static_cast<size_t>(k)]) {
           if (best >= 0 && k >= best) continue;
-          const TPoint2d& q = v[static_cast<size_t>(k)]->pt;
+          const TPoint2d& q = v[static_cast<size_t>(k)].pt;
           if (std::fabs(q.x - p.x) <= kCoincide && std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) best = k;
         }
       }
@@ -367,40 +368,40 @@ const TPartners& OverlappingPairs(const std::vector<TEdgeBox>& boxes, double mar
 // Removal steps
 
 /// Splits arcs that cross the edge before or after them a second time; returns the
-/// new vertex order (the same vertex objects, plus one new vertex per split).
+/// new vertex order (the same vertices, plus one new vertex per split).
 VertexVector SplitArcsCrossingNeighbours(const VertexVector& v) {
   const size_t count = v.size();
   // A split at the first vertex goes just before the last one, which closes the
   // contour at the first vertex's point; the scan then meets it like any other.
-  auto findSplit = [](const Handle(DVPolyVertex)& prev, const Handle(DVPolyVertex)& cur,
-                      const Handle(DVPolyVertex)& next) -> Handle(DVPolyVertex) {
-    if (!cur->IsArc() && !next->IsArc()) return {};
-    const CEdge e1 = CEdge::FromVertexArc(prev->pt, cur->pt, cur->arc);
-    const CEdge e2 = CEdge::FromVertexArc(cur->pt, next->pt, next->arc);
+  auto findSplit = [](const DVPolyVertex& prev, const DVPolyVertex& cur,
+                      const DVPolyVertex& next) -> std::optional<DVPolyVertex> {
+    if (!cur.IsArc() && !next.IsArc()) return std::nullopt;
+    const CEdge e1 = CEdge::FromVertexArc(prev.pt, cur.pt, cur.arc);
+    const CEdge e2 = CEdge::FromVertexArc(cur.pt, next.pt, next.arc);
     CInterCurve ic;
     if (!ic.Perform(e1, e2, 1, 1e-6) || ic.myNbInnerPoints != 2 ||
         Distance(ic.myInnerPoints[0].Point(), ic.myInnerPoints[1].Point()) <= kNeighbourGap) {
-      return {};
+      return std::nullopt;
     }
     CLogger::GetInstance()->Write(CLogger::INFO, "LSIP Found.");
     const TPoint2d a = ic.myInnerPoints[0].Point();
     const TPoint2d b = ic.myInnerPoints[1].Point();
-    const TPoint2d q = Distance(b, cur->pt) > Distance(a, cur->pt) ? b : a;
-    const TPoint2d mid = CEdge::FromVertexArc(q, cur->pt, cur->arc).GetMidPoint();
-    return new DVPolyVertex(mid, cur->arc);
+    const TPoint2d q = Distance(b, cur.pt) > Distance(a, cur.pt) ? b : a;
+    const TPoint2d mid = CEdge::FromVertexArc(q, cur.pt, cur.arc).GetMidPoint();
+    return DVPolyVertex(mid, cur.arc);
   };
 
   VertexVector out;
   out.reserve(count + 8);
-  const Handle(DVPolyVertex) beforeLast = findSplit(v[count - 2], v[0], v[1]);
+  const std::optional<DVPolyVertex> beforeLast = findSplit(v[count - 2], v[0], v[1]);
   out.push_back(v[0]);
   // The vertices still to scan, in order; the last vertex closes and is never scanned.
   VertexVector rest(v.begin() + 1, v.end() - 1);
-  if (!beforeLast.IsNull()) rest.push_back(beforeLast);
+  if (beforeLast) rest.push_back(*beforeLast);
   rest.push_back(v[count - 1]);
   for (size_t k = 0; k + 1 < rest.size(); ++k) {
-    const Handle(DVPolyVertex) split = findSplit(out.back(), rest[k], rest[k + 1]);
-    if (!split.IsNull()) out.push_back(split);
+    const std::optional<DVPolyVertex> split = findSplit(out.back(), rest[k], rest[k + 1]);
+    if (split) out.push_back(*split);
     out.push_back(rest[k]);
   }
   out.push_back(rest.back());
@@ -417,7 +418,7 @@ struct TChordSums {
 TChordSums ChordSums(const VertexVector& v) {
   TChordSums s;
   s.prefix.resize(v.size(), 0.0);
-  for (size_t k = 0; k + 1 < v.size(); ++k) s.prefix[k + 1] = s.prefix[k] + Distance(v[k]->pt, v[k + 1]->pt);
+  for (size_t k = 0; k + 1 < v.size(); ++k) s.prefix[k + 1] = s.prefix[k] + Distance(v[k].pt, v[k + 1].pt);
   return s;
 }
 
@@ -433,7 +434,7 @@ int HasSelfIntersection(const DVVertexList& list) {
   if (small) {
     std::vector<const TPoint2d*> pts;
     pts.reserve(static_cast<size_t>(count));
-    for (const Handle(DVPolyVertex)& h : list) pts.push_back(&h->pt);
+    for (const DVPolyVertex& h : list) pts.push_back(&h.pt);
     for (int i = 1; i < count - 1; ++i) {
       const TPoint2d& p = *pts[static_cast<size_t>(i)];
       for (int k = 0; k < i; ++k) {
@@ -453,13 +454,13 @@ int HasSelfIntersection(const DVVertexList& list) {
   auto addEdge = [&edges](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
     if (!IsSamePoint(a, b)) edges.push_back(CEdge::FromVertexArc(a, b, arc));
   };
-  addEdge(list.Value(count - 1)->pt, list.First()->pt, list.Last()->arc);
+  addEdge(list.Value(count - 1).pt, list.First().pt, list.Last().arc);
   const TPoint2d* prev = nullptr;
   int index = 0;
-  for (const Handle(DVPolyVertex)& h : list) {
+  for (const DVPolyVertex& h : list) {
     if (++index == count) break;
-    if (prev) addEdge(*prev, h->pt, h->arc);
-    prev = &h->pt;
+    if (prev) addEdge(*prev, h.pt, h.arc);
+    prev = &h.pt;
   }
 
   const int m = static_cast<int>(edges.size());
@@ -506,7 +507,7 @@ int HasSelfIntersection(const DVVertexList& list) {
 
 int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
   if (list.Length() <= 3) return 1;
-  list.First()->arc = list.Last()->arc;
+  list.First().arc = list.Last().arc;
 
   // Repeated vertices.
   {
@@ -538,19 +539,19 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
   const VertexVector v = SplitArcsCrossingNeighbours(ToVector(list));
   if (v.size() != static_cast<size_t>(list.Length())) {
     list.Clear();
-    for (const Handle(DVPolyVertex)& h : v) list.Append(h);
+    for (const DVPolyVertex& h : v) list.Append(h);
   }
 
   // Vertices and edges are 1-based below, as in the list: vertex k is v[k - 1] and
   // edge k (k = 1 .. m) runs from vertex k to vertex k + 1.
   const int count = static_cast<int>(v.size());
   const int m = count - 1;
-  auto vertex = [&v](int k) -> const Handle(DVPolyVertex)& { return v[static_cast<size_t>(k - 1)]; };
+  auto vertex = [&v](int k) -> const DVPolyVertex& { return v[static_cast<size_t>(k - 1)]; };
   std::vector<CEdge> edges;
   std::vector<TEdgeBox> boxes;
   edges.reserve(static_cast<std::size_t>(m));
   for (int k = 1; k <= m; ++k) {
-    edges.push_back(CEdge::FromVertexArc(vertex(k)->pt, vertex(k + 1)->pt, vertex(k + 1)->arc));
+    edges.push_back(CEdge::FromVertexArc(vertex(k).pt, vertex(k + 1).pt, vertex(k + 1).arc));
     boxes.push_back(TightBox(edges.back()));
   }
   const TPartners& partners = OverlappingPairs(boxes, kBoxMargin);
@@ -560,12 +561,12 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
   // once unless the loop is within rounding of half the perimeter; then it is summed
   // edge by edge, so a tie (two equal lobes) is decided as the plain sum decides it.
   auto loopIsSmaller = [&](const TPoint2d& q, int n, int i) {
-    const double tail = Distance(q, vertex(n + 1)->pt) + Distance(q, vertex(i)->pt);
+    const double tail = Distance(q, vertex(n + 1).pt) + Distance(q, vertex(i).pt);
     const double quick = chords.Between(n, i - 1) + tail;
     const double slack = 1e-9 * (chords.prefix.back() + 1.0);
     if (quick < halfPerimeter - slack) return true;
     if (quick > halfPerimeter + slack) return false;
-    const double loop = GetPathLength(list, n + 1, i, 1) + Distance(q, vertex(n + 1)->pt) + Distance(q, vertex(i)->pt);
+    const double loop = GetPathLength(list, n + 1, i, 1) + Distance(q, vertex(n + 1).pt) + Distance(q, vertex(i).pt);
     return halfPerimeter >= loop;
   };
 
@@ -578,7 +579,7 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
   for (int n = 1; n < m;) {
     if (dropped) {
       if (n == endEdge) {
-        r.Append(new DVPolyVertex(r.First()->pt, vertex(n + 1)->arc));
+        r.Append(DVPolyVertex(r.First().pt, vertex(n + 1).arc));
         break;
       }
       if (n > endEdge) {
@@ -606,7 +607,7 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
     if (records.size() >= 2) {
       // Nearest to the edge's start first; equally near crossings of consecutive edges
       // take the higher edge first. Few records: a plain insertion sort.
-      const TPoint2d start = vertex(n)->pt;
+      const TPoint2d start = vertex(n).pt;
       auto before = [&start](const TCrossRecord& a, const TCrossRecord& b) {
         const double da = Distance(a.pt, start);
         const double db = Distance(b.pt, start);
@@ -619,7 +620,7 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
     }
     bool jumped = false;
     for (const TCrossRecord& rec : records) {
-      Handle(DVPolyVertex) q = new DVPolyVertex(rec.pt, vertex(n + 1)->arc);
+      const DVPolyVertex q(rec.pt, vertex(n + 1).arc);
       r.Append(q);
       if (loopIsSmaller(rec.pt, n, rec.i)) {
         n = rec.i;
@@ -643,9 +644,9 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
         CLogger::WARNING, "The length of result polygon is less than the min edge length,stop processing self-intersection.");
     return 0;
   }
-  // The result's links move over (both use the common allocator); no copy.
+  // The result's vertices move over; no copy.
   list.Clear();
   list.Append(r);
-  list.First()->arc = list.Last()->arc;
+  list.First().arc = list.Last().arc;
   return 1;
 }

@@ -44,15 +44,15 @@ int RefHasSelfIntersection(const DVVertexList& list) {
   if (count <= 3) return 0;
   for (int i = 2; i <= count - 1; ++i) {
     for (int k = 1; k < i; ++k) {
-      if (IsSamePoint(list.Value(i)->pt, list.Value(k)->pt)) return 1;
+      if (IsSamePoint(list.Value(i).pt, list.Value(k).pt)) return 1;
     }
   }
   std::vector<CEdge> edges;
   auto addEdge = [&edges](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
     if (!IsSamePoint(a, b)) edges.push_back(CEdge::FromVertexArc(a, b, arc));
   };
-  addEdge(list.Value(count - 1)->pt, list.Value(1)->pt, list.Value(count)->arc);
-  for (int i = 1; i <= count - 2; ++i) addEdge(list.Value(i)->pt, list.Value(i + 1)->pt, list.Value(i + 1)->arc);
+  addEdge(list.Value(count - 1).pt, list.Value(1).pt, list.Value(count).arc);
+  for (int i = 1; i <= count - 2; ++i) addEdge(list.Value(i).pt, list.Value(i + 1).pt, list.Value(i + 1).arc);
 
   const int m = static_cast<int>(edges.size());
   std::vector<TEdgeBox> boxes;
@@ -79,7 +79,7 @@ int RefHasSelfIntersection(const DVVertexList& list) {
 
 int RefProcessSelfIntersections(DVVertexList& list) {
   if (list.Length() <= 3) return 1;
-  list.First()->arc = list.Last()->arc;
+  list.First().arc = list.Last().arc;
 
   // Repeated vertices.
   {
@@ -89,7 +89,7 @@ int RefProcessSelfIntersections(DVVertexList& list) {
     int prevMatchI = -10, prevMatchK = -10;
     for (int i = 1; i <= count - 1; ++i) {
       for (int k = 1; k < i; ++k) {
-        if (!IsSamePoint(list.Value(i)->pt, list.Value(k)->pt)) continue;
+        if (!IsSamePoint(list.Value(i).pt, list.Value(k).pt)) continue;
         if (prevMatchI == i - 1 && std::abs(k - prevMatchK) == 1) {
           CLogger::GetInstance()->Write(CLogger::INFO, "Self overlap or too small!");
         }
@@ -111,24 +111,24 @@ int RefProcessSelfIntersections(DVVertexList& list) {
   // that are no longer neighbours.
   for (int i = 1; i < list.Length();) {
     const int count = list.Length();
-    const Handle(DVPolyVertex) prev = list.Value(i == 1 ? count - 1 : i - 1);
-    const Handle(DVPolyVertex) cur = list.Value(i);
-    const Handle(DVPolyVertex) next = list.Value(i + 1);
-    if (!cur->IsArc() && !next->IsArc()) {
+    const DVPolyVertex prev = list.Value(i == 1 ? count - 1 : i - 1);
+    const DVPolyVertex cur = list.Value(i);
+    const DVPolyVertex next = list.Value(i + 1);
+    if (!cur.IsArc() && !next.IsArc()) {
       ++i;
       continue;
     }
-    const CEdge e1 = CEdge::FromVertexArc(prev->pt, cur->pt, cur->arc);
-    const CEdge e2 = CEdge::FromVertexArc(cur->pt, next->pt, next->arc);
+    const CEdge e1 = CEdge::FromVertexArc(prev.pt, cur.pt, cur.arc);
+    const CEdge e2 = CEdge::FromVertexArc(cur.pt, next.pt, next.arc);
     CInterCurve ic;
     if (ic.Perform(e1, e2, 1, 1e-6) && ic.myNbInnerPoints == 2 &&
         Distance(ic.myInnerPoints[0].Point(), ic.myInnerPoints[1].Point()) > kNeighbourGap) {
       CLogger::GetInstance()->Write(CLogger::INFO, "LSIP Found.");
       const TPoint2d a = ic.myInnerPoints[0].Point();
       const TPoint2d b = ic.myInnerPoints[1].Point();
-      const TPoint2d q = Distance(b, cur->pt) > Distance(a, cur->pt) ? b : a;
-      const TPoint2d mid = CEdge::FromVertexArc(q, cur->pt, cur->arc).GetMidPoint();
-      Handle(DVPolyVertex) split = new DVPolyVertex(mid, cur->arc);
+      const TPoint2d q = Distance(b, cur.pt) > Distance(a, cur.pt) ? b : a;
+      const TPoint2d mid = CEdge::FromVertexArc(q, cur.pt, cur.arc).GetMidPoint();
+      DVPolyVertex split = DVPolyVertex(mid, cur.arc);
       if (i == 1) {
         list.InsertBefore(count, split);
         i += 1;
@@ -147,7 +147,7 @@ int RefProcessSelfIntersections(DVVertexList& list) {
   std::vector<TEdgeBox> boxes;
   edges.reserve(static_cast<std::size_t>(m));
   for (int k = 1; k <= m; ++k) {
-    edges.push_back(CEdge::FromVertexArc(list.Value(k)->pt, list.Value(k + 1)->pt, list.Value(k + 1)->arc));
+    edges.push_back(CEdge::FromVertexArc(list.Value(k).pt, list.Value(k + 1).pt, list.Value(k + 1).arc));
     boxes.push_back(TEdgeBox::Of(edges.back()));
   }
   const double halfPerimeter = DVDrill::GetPathLength(list, 1, count, 1) / 2;
@@ -160,7 +160,7 @@ int RefProcessSelfIntersections(DVVertexList& list) {
   for (int n = 1; n < m;) {
     if (dropped) {
       if (n == endEdge) {
-        r.Append(new DVPolyVertex(r.First()->pt, list.Value(n + 1)->arc));
+        r.Append(DVPolyVertex(r.First().pt, list.Value(n + 1).arc));
         break;
       }
       if (n > endEdge) {
@@ -188,7 +188,7 @@ int RefProcessSelfIntersections(DVVertexList& list) {
     if (records.size() >= 2) {
       // Nearest to the edge's start first; equally near crossings of consecutive edges
       // take the higher edge first. Few records: a plain insertion sort.
-      const TPoint2d start = list.Value(n)->pt;
+      const TPoint2d start = list.Value(n).pt;
       auto before = [&start](const TCrossRecord& a, const TCrossRecord& b) {
         const double da = Distance(a.pt, start);
         const double db = Distance(b.pt, start);
@@ -201,10 +201,10 @@ int RefProcessSelfIntersections(DVVertexList& list) {
     }
     bool jumped = false;
     for (const TCrossRecord& rec : records) {
-      Handle(DVPolyVertex) q = new DVPolyVertex(rec.pt, list.Value(n + 1)->arc);
+      DVPolyVertex q = DVPolyVertex(rec.pt, list.Value(n + 1).arc);
       r.Append(q);
-      const double loop = DVDrill::GetPathLength(list, n + 1, rec.i, 1) + Distance(rec.pt, list.Value(n + 1)->pt) +
-                          Distance(rec.pt, list.Value(rec.i)->pt);
+      const double loop = DVDrill::GetPathLength(list, n + 1, rec.i, 1) + Distance(rec.pt, list.Value(n + 1).pt) +
+                          Distance(rec.pt, list.Value(rec.i).pt);
       if (halfPerimeter >= loop) {
         n = rec.i;
         jumped = true;
@@ -228,7 +228,7 @@ int RefProcessSelfIntersections(DVVertexList& list) {
     return 0;
   }
   list = r;
-  list.First()->arc = list.Last()->arc;
+  list.First().arc = list.Last().arc;
   return 1;
 }
 
@@ -250,13 +250,13 @@ TArcData ArcThrough(const TPoint2d& a, const TPoint2d& b, double bulge) {
 DVVertexList Closed(const std::vector<TPoint2d>& pts, std::mt19937& rng, double arcChance) {
   std::uniform_real_distribution<double> unit(0, 1);
   DVVertexList list;
-  list.Append(new DVPolyVertex(pts[0]));
+  list.Append(DVPolyVertex(pts[0]));
   for (size_t k = 1; k <= pts.size(); ++k) {
     const TPoint2d& a = pts[k - 1];
     const TPoint2d& b = pts[k % pts.size()];
     TArcData arc;
     if (Distance(a, b) > 1e-3 && unit(rng) < arcChance) arc = ArcThrough(a, b, (unit(rng) - 0.5) * 1.6);
-    list.Append(new DVPolyVertex(b, arc));
+    list.Append(DVPolyVertex(b, arc));
   }
   return list;
 }
@@ -296,8 +296,8 @@ std::vector<TPoint2d> RandomWalk(std::mt19937& rng, int n) {
 void ExpectSameLists(const DVVertexList& a, const DVVertexList& b, const std::string& what) {
   ASSERT_EQ(a.Length(), b.Length()) << what;
   for (int k = 1; k <= a.Length(); ++k) {
-    const DVPolyVertex& p = *a.Value(k);
-    const DVPolyVertex& q = *b.Value(k);
+    const DVPolyVertex& p = a.Value(k);
+    const DVPolyVertex& q = b.Value(k);
     EXPECT_EQ(p.pt.x, q.pt.x) << what << " vertex " << k;
     EXPECT_EQ(p.pt.y, q.pt.y) << what << " vertex " << k;
     EXPECT_EQ(p.arc.nSense, q.arc.nSense) << what << " vertex " << k;

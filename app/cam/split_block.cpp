@@ -91,7 +91,7 @@ Handle(DVDrill) CFPCSplitBlock::NewDrill(int layerId) const {
 
 Handle(DVDrill) CFPCSplitBlock::CopyIntoBlock(const Handle(DVDrill)& drill, DVBlock& block) const {
   Handle(DVDrill) copy = NewDrill(drill->m_nLayerId);
-  for (const Handle(DVPolyVertex)& v : drill->m_seqVertex) copy->AddOutlineVertex(v->pt, v->arc);
+  for (const DVPolyVertex& v : drill->m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
   copy->m_nLocateModule = drill->m_nLocateModule;
   AttachDrillToBlock(copy, block);
   return copy;
@@ -99,7 +99,7 @@ Handle(DVDrill) CFPCSplitBlock::CopyIntoBlock(const Handle(DVDrill)& drill, DVBl
 
 Handle(DVDrill) CFPCSplitBlock::MakePiece(const DVVertexList& vertices, const Handle(DVDrill)& from) const {
   Handle(DVDrill) piece = NewDrill(from->m_nLayerId);
-  for (const Handle(DVPolyVertex)& v : vertices) piece->AddVertex(v->pt, v->arc);
+  for (const DVPolyVertex& v : vertices) piece->AddVertex(v.pt, v.arc);
   piece->m_nLocateModule = from->m_nLocateModule;
   return piece;
 }

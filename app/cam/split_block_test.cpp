@@ -79,10 +79,10 @@ TEST_F(SplitBlockTest, LinesMakeBlocksBetweenThem) {
   const Handle(DVDrill) border = Handle(DVDrill)::DownCast(borders.Value(2));
   EXPECT_EQ(border->m_nLayerId, 20);
   ASSERT_EQ(border->m_seqVertex.Length(), 5);
-  EXPECT_DOUBLE_EQ(border->m_seqVertex.First()->pt.x, 10);
-  EXPECT_DOUBLE_EQ(border->m_seqVertex.First()->pt.y, 10);
-  EXPECT_DOUBLE_EQ(border->m_seqVertex.Value(3)->pt.x, 20);
-  EXPECT_DOUBLE_EQ(border->m_seqVertex.Value(3)->pt.y, 0);
+  EXPECT_DOUBLE_EQ(border->m_seqVertex.First().pt.x, 10);
+  EXPECT_DOUBLE_EQ(border->m_seqVertex.First().pt.y, 10);
+  EXPECT_DOUBLE_EQ(border->m_seqVertex.Value(3).pt.x, 20);
+  EXPECT_DOUBLE_EQ(border->m_seqVertex.Value(3).pt.y, 0);
 }
 
 TEST_F(SplitBlockTest, LinesRefuseWithoutTouchingTheData) {
@@ -108,10 +108,10 @@ TEST_F(SplitBlockTest, LineBrokenOnTheBorderAndLengthenedByTheOverlap) {
     const std::vector<Handle(DVDrill)> second = Drills(*d.m_seqBlocks.Value(2));
     ASSERT_EQ(first.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
-    EXPECT_DOUBLE_EQ(first[0]->m_seqVertex.First()->pt.x, 2);
-    EXPECT_NEAR(first[0]->m_seqVertex.Last()->pt.x, 10 + overlap, 1e-9) << overlap;
-    EXPECT_NEAR(second[0]->m_seqVertex.First()->pt.x, 10, 1e-9);
-    EXPECT_DOUBLE_EQ(second[0]->m_seqVertex.Last()->pt.x, 15);
+    EXPECT_DOUBLE_EQ(first[0]->m_seqVertex.First().pt.x, 2);
+    EXPECT_NEAR(first[0]->m_seqVertex.Last().pt.x, 10 + overlap, 1e-9) << overlap;
+    EXPECT_NEAR(second[0]->m_seqVertex.First().pt.x, 10, 1e-9);
+    EXPECT_DOUBLE_EQ(second[0]->m_seqVertex.Last().pt.x, 15);
     EXPECT_EQ(second[0]->m_seqVertex.Length(), 2);
     // The source is never changed.
     EXPECT_EQ(line->m_seqVertex.Length(), 2);
@@ -259,17 +259,17 @@ TEST_F(SplitBlockTest, FlattenArcsIntoChords) {
       EXPECT_EQ(v.Length(), c.vertices);
     }
     EXPECT_EQ(out[0]->m_nColor, 256);
-    for (const Handle(DVPolyVertex)& p : v) {
-      EXPECT_FALSE(p->IsArc());
-      EXPECT_NEAR(Distance(p->pt, {0, 0}), Distance(c.drill->m_seqVertex.First()->pt, {0, 0}), 1e-9);
+    for (const DVPolyVertex& p : v) {
+      EXPECT_FALSE(p.IsArc());
+      EXPECT_NEAR(Distance(p.pt, {0, 0}), Distance(c.drill->m_seqVertex.First().pt, {0, 0}), 1e-9);
     }
-    EXPECT_DOUBLE_EQ(v.Last()->pt.x, c.drill->m_seqVertex.Last()->pt.x);
+    EXPECT_DOUBLE_EQ(v.Last().pt.x, c.drill->m_seqVertex.Last().pt.x);
   }
   // The clockwise arc goes the long way round through (-1, 0).
   TDrillVector out;
   split.FlattenArcs({cases[3].drill}, out, 5e-4);
   double minX = 1;
-  for (const Handle(DVPolyVertex)& p : out[0]->m_seqVertex) minX = std::min(minX, p->pt.x);
+  for (const DVPolyVertex& p : out[0]->m_seqVertex) minX = std::min(minX, p.pt.x);
   EXPECT_LT(minX, -0.999);
 }
 
@@ -284,8 +284,8 @@ TEST_F(SplitBlockTest, JoinOpenPiecesEndToEnd) {
   const DVVertexList& v = list[1]->m_seqVertex;
   ASSERT_EQ(v.Length(), 4);
   EXPECT_EQ(list[1]->m_nColor, 256);
-  EXPECT_DOUBLE_EQ(v.First()->pt.y, 3);
-  EXPECT_DOUBLE_EQ(v.Last()->pt.x, 8);
+  EXPECT_DOUBLE_EQ(v.First().pt.y, 3);
+  EXPECT_DOUBLE_EQ(v.Last().pt.x, 8);
 }
 
 TEST_F(SplitBlockTest, JoinByLayerKeepsLayersApart) {
@@ -319,7 +319,7 @@ TEST_F(SplitBlockTest, SliverMergesIntoTheContourThatContinuesIt) {
   ASSERT_EQ(blocks[1]->m_seqDrill.Length(), 1);
   const Handle(DVDrill) merged = Drills(*blocks[1])[0];
   EXPECT_EQ(merged->m_seqVertex.Length(), 3);
-  EXPECT_DOUBLE_EQ(merged->m_seqVertex.First()->pt.x, 9.6);
+  EXPECT_DOUBLE_EQ(merged->m_seqVertex.First().pt.x, 9.6);
 }
 
 TEST_F(SplitBlockTest, AutoBreaksOnlyWhatCannotFit) {
@@ -430,7 +430,7 @@ TEST_F(SplitBlockTest, SquareAcrossTwoOverlappingBlocksGivesOnePiecePerBlock) {
       EXPECT_LE(r.fMaxX, b.fMaxX + 1e-9);
       // From the crossing at the block's side, round the square's three sides, back.
       EXPECT_EQ(d->m_seqVertex.Length(), 4);
-      EXPECT_NEAR(std::fabs(d->m_seqVertex.First()->pt.x - 10), 0.5, 1e-9);
+      EXPECT_NEAR(std::fabs(d->m_seqVertex.First().pt.x - 10), 0.5, 1e-9);
     }
     EXPECT_EQ(pieces, 1) << i;
   }
@@ -443,8 +443,8 @@ TEST_F(SplitBlockTest, BreakDrillOpenLineIsTheChordBetweenCrossings) {
   ASSERT_EQ(pieces.size(), 1u);
   const DVVertexList& v = pieces[0]->m_seqVertex;
   ASSERT_EQ(v.Length(), 2);
-  EXPECT_NEAR(std::min(v.First()->pt.x, v.Last()->pt.x), 0, 1e-9);
-  EXPECT_NEAR(std::max(v.First()->pt.x, v.Last()->pt.x), 10, 1e-9);
+  EXPECT_NEAR(std::min(v.First().pt.x, v.Last().pt.x), 0, 1e-9);
+  EXPECT_NEAR(std::max(v.First().pt.x, v.Last().pt.x), 10, 1e-9);
   pieces.clear();
   EXPECT_FALSE(split.BreakDrill(pieces, Contour({{20, 5}, {30, 5}}), b));
   // A closed contour starting inside: the piece runs from the last IN crossing over the
@@ -453,10 +453,10 @@ TEST_F(SplitBlockTest, BreakDrillOpenLineIsTheChordBetweenCrossings) {
   ASSERT_TRUE(split.BreakDrill(pieces, Contour({{5, 5}, {15, 5}, {15, 8}, {5, 8}, {5, 5}}), b));
   ASSERT_EQ(pieces.size(), 1u);
   const DVVertexList& w = pieces[0]->m_seqVertex;
-  EXPECT_NEAR(w.First()->pt.x, 10, 1e-9);
-  EXPECT_NEAR(w.First()->pt.y, 8, 1e-9);
-  EXPECT_NEAR(w.Last()->pt.x, 10, 1e-9);
-  EXPECT_NEAR(w.Last()->pt.y, 5, 1e-9);
+  EXPECT_NEAR(w.First().pt.x, 10, 1e-9);
+  EXPECT_NEAR(w.First().pt.y, 8, 1e-9);
+  EXPECT_NEAR(w.Last().pt.x, 10, 1e-9);
+  EXPECT_NEAR(w.Last().pt.y, 5, 1e-9);
   EXPECT_EQ(w.Length(), 4);
 }
 
@@ -468,9 +468,9 @@ TEST_F(SplitBlockTest, RetracingContourIsBrokenFirst) {
   ASSERT_EQ(working.size(), 3u);
   EXPECT_EQ(working[0]->m_seqVertex.Length(), 5);  // the square is kept
   EXPECT_EQ(working[1]->m_seqVertex.Length(), 2);
-  EXPECT_DOUBLE_EQ(working[1]->m_seqVertex.Last()->pt.x, 10);
+  EXPECT_DOUBLE_EQ(working[1]->m_seqVertex.Last().pt.x, 10);
   EXPECT_EQ(working[2]->m_seqVertex.Length(), 2);
-  EXPECT_DOUBLE_EQ(working[2]->m_seqVertex.Last()->pt.x, 0);
+  EXPECT_DOUBLE_EQ(working[2]->m_seqVertex.Last().pt.x, 0);
   EXPECT_TRUE(log.Contains("Break drill(s) with overlap segments before split block: 1 drill(s) modified."));
 }
 

@@ -62,18 +62,18 @@ void CFPCSplitBlock::BreakOverlapSegments(TDrillVector& working) {
       kept.push_back(k);
       continue;
     }
-    std::vector<Handle(DVPolyVertex)> run = {p.Value(1), p.Value(2)};
+    std::vector<DVPolyVertex> run = {p.Value(1), p.Value(2)};
     bool split = false;
     auto emit = [&] {
       Handle(DVDrill) piece = NewDrill(k->m_nLayerId);
-      for (const Handle(DVPolyVertex)& v : run) piece->m_seqVertex.Append(v);  // shares K's vertices
+      for (const DVPolyVertex& v : run) piece->m_seqVertex.Append(v);
       piece->m_nLocateModule = k->m_nLocateModule;
       made.push_back(piece);
     };
     for (int j = 3; j <= p.Length(); ++j) {
-      const CEdge s = EdgeTo(*p.Value(j - 1), *p.Value(j));
+      const CEdge s = EdgeTo(p.Value(j - 1), p.Value(j));
       for (std::size_t i = 1; i < run.size(); ++i) {
-        if (!Retraces(s, EdgeTo(*run[i - 1], *run[i]))) continue;
+        if (!Retraces(s, EdgeTo(run[i - 1], run[i]))) continue;
         emit();
         split = true;
         run = {p.Value(j - 1)};
@@ -248,13 +248,13 @@ bool CFPCSplitBlock::BreakDrill(TDrillVector& pieces, const Handle(DVDrill)& k, 
   DVVertexList piece;
   bool open = false;
   auto addVertex = [&](int j) {
-    if (j >= 1 && j <= m) piece.Append(new DVPolyVertex(v.Value(j)->pt, v.Value(j)->arc));
+    if (j >= 1 && j <= m) piece.Append(DVPolyVertex(v.Value(j).pt, v.Value(j).arc));
   };
   auto addPointWithArcOf = [&](const CInterPoint& p, int j) {
-    const TArcData arc = j >= 1 && j <= m ? v.Value(j)->arc : TArcData{};
-    piece.Append(new DVPolyVertex(p.Point(), arc));
+    const TArcData arc = j >= 1 && j <= m ? v.Value(j).arc : TArcData{};
+    piece.Append(DVPolyVertex(p.Point(), arc));
   };
-  auto addPoint = [&](const CInterPoint& p) { piece.Append(new DVPolyVertex(p.Point())); };
+  auto addPoint = [&](const CInterPoint& p) { piece.Append(DVPolyVertex(p.Point())); };
   auto finish = [&] {
     if (piece.Length() >= 2) pieces.push_back(MakePiece(piece, k));
     piece.Clear();
@@ -286,7 +286,7 @@ bool CFPCSplitBlock::BreakDrill(TDrillVector& pieces, const Handle(DVDrill)& k, 
         return false;
     }
   }
-  if (!closed && m == 2 && !v.Value(2)->IsArc() && n == 2) {
+  if (!closed && m == 2 && !v.Value(2).IsArc() && n == 2) {
     addPoint(x[0]);
     addPoint(x[1]);
     finish();

@@ -27,8 +27,8 @@ EPointClass Classify(const TPoint2d& p, const TBoundRect& b, double t) {
 // The crossings of the straight segment P→Q with the rectangle, in their order along it.
 std::vector<TPoint2d> SegmentCrossings(const TPoint2d& p, const TPoint2d& q, const TBoundRect& b) {
   DVDrill segment;
-  segment.m_seqVertex.Append(new DVPolyVertex(p));
-  segment.m_seqVertex.Append(new DVPolyVertex(q));
+  segment.m_seqVertex.Append(DVPolyVertex(p));
+  segment.m_seqVertex.Append(DVPolyVertex(q));
   CPolyBoolCalc calc(b, segment);
   CInterPointList found;
   calc.FindInterPoints(found);
@@ -49,7 +49,7 @@ bool IsOpen(const Handle(DVDrill)& d) { return !d->IsClosed(); }
 
 bool AllStraight(const DVVertexList& list) {
   for (int i = 2; i <= list.Length(); ++i) {
-    if (list.Value(i)->IsArc()) return false;
+    if (list.Value(i).IsArc()) return false;
   }
   return true;
 }
@@ -69,12 +69,12 @@ void CFPCSplitBlock::FlattenArcs(const TDrillVector& drills, TDrillVector& out, 
     Handle(DVDrill) flat = NewDrill(d->m_nLayerId);
     const DVVertexList& list = d->m_seqVertex;
     for (int j = 1; j <= list.Length(); ++j) {
-      const DVPolyVertex& v = *list.Value(j);
+      const DVPolyVertex& v = list.Value(j);
       if (j == 1 || !v.IsArc()) {
         flat->AddLineVertex(v.pt);
         continue;
       }
-      const TPoint2d prev = list.Value(j - 1)->pt;
+      const TPoint2d prev = list.Value(j - 1).pt;
       const TPoint2d c = v.arc.Centre();
       const double r = Distance(v.pt, c);
       double sweep = CArc(prev, v.pt, v.arc).GetSweep();
@@ -129,8 +129,8 @@ void CFPCSplitBlock::BreakPolylineOnBlock(TDrillVector& inside, TDrillVector& ou
     return piece;
   };
   for (int i = 2; i <= list.Length(); ++i) {
-    const TPoint2d p = list.Value(i - 1)->pt;
-    const TPoint2d q = list.Value(i)->pt;
+    const TPoint2d p = list.Value(i - 1).pt;
+    const TPoint2d q = list.Value(i).pt;
     const EPointClass cp = Classify(p, b, t);
     const EPointClass cq = Classify(q, b, t);
     if (cp != PT_OUT && cq != PT_OUT) {
@@ -249,10 +249,13 @@ void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
     // S walked backwards: each vertex carries the arc of the vertex after it, turned round.
     const int n = s.Length();
     if (prepend) {
-      for (int v = 1; v <= n - 1; ++v) w.Prepend(new DVPolyVertex(s.Value(v)->pt, ReverseArcSense(s.Value(v + 1)->arc)));
-      w.Prepend(new DVPolyVertex(s.Value(n)->pt));
+      DVVertexList head;
+      head.Reserve(n);
+      head.Append(DVPolyVertex(s.Value(n).pt));
+      for (int v = n - 1; v >= 1; --v) head.Append(DVPolyVertex(s.Value(v).pt, ReverseArcSense(s.Value(v + 1).arc)));
+      w.Prepend(head);
     } else {
-      for (int v = n - 1; v >= 1; --v) w.Append(new DVPolyVertex(s.Value(v)->pt, ReverseArcSense(s.Value(v + 1)->arc)));
+      for (int v = n - 1; v >= 1; --v) w.Append(DVPolyVertex(s.Value(v).pt, ReverseArcSense(s.Value(v + 1).arc)));
     }
   };
   std::size_t j = 0;
@@ -268,17 +271,18 @@ void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
         ++g;
         continue;
       }
-      const TPoint2d f = w.First()->pt;
-      const TPoint2d e = w.Last()->pt;
-      if (Distance(f, s.First()->pt) <= t) {
+      const TPoint2d f = w.First().pt;
+      const TPoint2d e = w.Last().pt;
+      if (Distance(f, s.First().pt) <= t) {
         w.Remove(1);
         reversedOnto(w, s, true);
-      } else if (Distance(f, s.Last()->pt) <= t) {
+      } else if (Distance(f, s.Last().pt) <= t) {
         w.Remove(1);
-        for (int v = s.Length(); v >= 1; --v) w.Prepend(new DVPolyVertex(s.Value(v)->pt, s.Value(v)->arc));
-      } else if (Distance(e, s.First()->pt) <= t) {
-        for (int v = 2; v <= s.Length(); ++v) w.Append(new DVPolyVertex(s.Value(v)->pt, s.Value(v)->arc));
-      } else if (Distance(e, s.Last()->pt) <= t) {
+        DVVertexList head = s;
+        w.Prepend(head);
+      } else if (Distance(e, s.First().pt) <= t) {
+        for (int v = 2; v <= s.Length(); ++v) w.Append(DVPolyVertex(s.Value(v).pt, s.Value(v).arc));
+      } else if (Distance(e, s.Last().pt) <= t) {
         reversedOnto(w, s, false);
       } else {
         ++g;
@@ -306,21 +310,25 @@ int CFPCSplitBlock::MergePieceIntoBlock(const Handle(DVDrill)& piece, DVBlock& b
   const DVVertexList& p = piece->m_seqVertex;
   const int n = p.Length();
   if (n < 2) return 0;
-  const TPoint2d p1 = p.First()->pt;
-  const TPoint2d pn = p.Last()->pt;
+  const TPoint2d p1 = p.First().pt;
+  const TPoint2d pn = p.Last().pt;
   for (const Handle(GxEntity)& e : block.m_seqDrill) {
     Handle(DVDrill) target = Handle(DVDrill)::DownCast(e);
     if (target.IsNull() || target.get() == piece.get() || !IsOpen(target)) continue;
     if (target->m_nLayerId != piece->m_nLayerId || !AllStraight(target->m_seqVertex)) continue;
     DVVertexList& tv = target->m_seqVertex;
     if (tv.IsEmpty()) continue;
-    if (Distance(tv.First()->pt, p1) <= t) {
-      for (int i = 2; i <= n; ++i) tv.Prepend(p.Value(i));
-    } else if (Distance(tv.Last()->pt, p1) <= t) {
+    if (Distance(tv.First().pt, p1) <= t) {
+      DVVertexList head;
+      for (int i = n; i >= 2; --i) head.Append(p.Value(i));
+      tv.Prepend(head);
+    } else if (Distance(tv.Last().pt, p1) <= t) {
       for (int i = 2; i <= n; ++i) tv.Append(p.Value(i));
-    } else if (Distance(tv.First()->pt, pn) <= t) {
-      for (int i = n - 1; i >= 1; --i) tv.Prepend(p.Value(i));
-    } else if (Distance(tv.Last()->pt, pn) <= t) {
+    } else if (Distance(tv.First().pt, pn) <= t) {
+      DVVertexList head;
+      for (int i = 1; i <= n - 1; ++i) head.Append(p.Value(i));
+      tv.Prepend(head);
+    } else if (Distance(tv.Last().pt, pn) <= t) {
       for (int i = n - 1; i >= 1; --i) tv.Append(p.Value(i));
     } else {
       continue;
@@ -354,7 +362,7 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
           ++i;
           continue;
         }
-        const TPoint2d ends[2] = {p->m_seqVertex.First()->pt, p->m_seqVertex.Last()->pt};
+        const TPoint2d ends[2] = {p->m_seqVertex.First().pt, p->m_seqVertex.Last().pt};
         auto touches = [&](bool vertical, double line) {
           for (const TPoint2d& e : ends) {
             if (std::fabs((vertical ? e.x : e.y) - line) <= t) return true;
@@ -455,10 +463,10 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
 }
 
 int CFPCSplitBlock::ExtendDrillEnd(const Handle(DVDrill)& k, bool atStart, DVBlock& nb, double length, double t) {
-  const TPoint2d e = atStart ? k->m_seqVertex.First()->pt : k->m_seqVertex.Last()->pt;
+  const TPoint2d e = atStart ? k->m_seqVertex.First().pt : k->m_seqVertex.Last().pt;
   auto add = [&](const TPoint2d& p) {
-    if (atStart) k->m_seqVertex.Prepend(new DVPolyVertex(p));
-    else k->m_seqVertex.Append(new DVPolyVertex(p));
+    if (atStart) k->m_seqVertex.Prepend(DVPolyVertex(p));
+    else k->m_seqVertex.Append(DVPolyVertex(p));
     k->m_bRectValid = 0;
   };
   // Walks the neighbour's contour from one end by the length, as straight chords.
@@ -466,8 +474,8 @@ int CFPCSplitBlock::ExtendDrillEnd(const Handle(DVDrill)& k, bool atStart, DVBlo
     const int n = tv.Length();
     double left = length;
     for (int step = 1; step < n && left > 0; ++step) {
-      const TPoint2d a = tv.Value(forward ? step : n - step + 1)->pt;
-      const TPoint2d b = tv.Value(forward ? step + 1 : n - step)->pt;
+      const TPoint2d a = tv.Value(forward ? step : n - step + 1).pt;
+      const TPoint2d b = tv.Value(forward ? step + 1 : n - step).pt;
       double angle = 0, len = 0;
       SegmentAngleAndLength(a.x, a.y, b.x, b.y, angle, len);
       if (left > len) {
@@ -485,14 +493,14 @@ int CFPCSplitBlock::ExtendDrillEnd(const Handle(DVDrill)& k, bool atStart, DVBlo
     if (target->m_nLayerId != k->m_nLayerId) continue;
     const DVVertexList& tv = target->m_seqVertex;
     if (tv.IsEmpty()) continue;
-    if (Distance(tv.First()->pt, e) <= t) {
+    if (Distance(tv.First().pt, e) <= t) {
       if (tv.Length() < 2) return 1;
-      if (tv.Value(2)->IsArc()) return 0;
+      if (tv.Value(2).IsArc()) return 0;
       walk(tv, true);
       return 1;
     }
-    if (Distance(tv.Last()->pt, e) <= t) {
-      if (tv.Last()->IsArc()) return 0;
+    if (Distance(tv.Last().pt, e) <= t) {
+      if (tv.Last().IsArc()) return 0;
       walk(tv, false);
       return 1;
     }

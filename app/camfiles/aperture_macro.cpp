@@ -26,7 +26,7 @@ void AddVertex(TFlashPolygon& poly, const TPoint2d& p, int sense = SENSE_LINE, c
   arc.nSense = sense;
   arc.fCx = centre.x;
   arc.fCy = centre.y;
-  poly.Append(new DVPolyVertex(p, arc));
+  poly.Append(DVPolyVertex(p, arc));
 }
 
 // Parses "$n=expression" (blanks or tabs before '='); false for any other text.
@@ -266,7 +266,7 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
           AddVertex(poly, p);
           last = p;
         }
-        if (!poly.IsEmpty() && !IsSamePoint(poly.Last()->pt, poly.First()->pt)) AddVertex(poly, poly.First()->pt);
+        if (!poly.IsEmpty() && !IsSamePoint(poly.Last().pt, poly.First().pt)) AddVertex(poly, poly.First().pt);
         break;
       }
       case AMPRIMTYPE_POLYGON: {

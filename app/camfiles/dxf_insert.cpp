@@ -61,17 +61,17 @@ TContourBox ContourBox(const DVVertexList& list) {
   };
   TPoint2d prev{};
   bool first = true;
-  for (const Handle(DVPolyVertex)& v : list) {
-    widen(v->pt.x, v->pt.y, v->pt.x, v->pt.y);
-    if (!first && v->IsArc()) {
-      const TPoint2d c = v->arc.Centre();
+  for (const DVPolyVertex& v : list) {
+    widen(v.pt.x, v.pt.y, v.pt.x, v.pt.y);
+    if (!first && v.IsArc()) {
+      const TPoint2d c = v.arc.Centre();
       const double rs = Distance(prev, c);
-      const double re = Distance(v->pt, c);
+      const double re = Distance(v.pt, c);
       const double r = std::max(rs, re);
       widen(c.x - r, c.y - r, c.x + r, c.y + r);
       if (std::fabs(rs - re) > kVertexSnap) widen(prev.x - 2 * r, prev.y - 2 * r, prev.x + 2 * r, prev.y + 2 * r);
     }
-    prev = v->pt;
+    prev = v.pt;
     first = false;
   }
   b.minX -= kBoxMargin;
@@ -227,7 +227,9 @@ void CCAMDxfReader::UniteContours(std::vector<DVVertexList>& input, std::vector<
   }
   size_t kept = 0;
   for (size_t k = 0; k < result.size(); ++k) {
-    if (alive[k]) result[kept++] = std::move(result[k]);
+    if (!alive[k]) continue;
+    if (kept != k) result[kept] = std::move(result[k]);
+    ++kept;
   }
   result.resize(kept);
 }
@@ -301,8 +303,8 @@ void CCAMDxfReader::ExpandInsert(const TDxfInsert& insert, int depth) {
     if (m_bFailed) break;
     DVVertexList list;
     auto line = [&](const TPoint2d& p) {
-      if (!list.IsEmpty() && IsSamePoint(list.Last()->pt, p)) return;
-      list.Append(new DVPolyVertex(p));
+      if (!list.IsEmpty() && IsSamePoint(list.Last().pt, p)) return;
+      list.Append(DVPolyVertex(p));
     };
     switch (e.nKind) {
       case DXF_LINE:
@@ -313,8 +315,8 @@ void CCAMDxfReader::ExpandInsert(const TDxfInsert& insert, int depth) {
         const TPoint2d z = local.Apply(e.centre);
         const double r = e.fRadius * sx;
         line({z.x + r, z.y});
-        list.Append(new DVPolyVertex(TPoint2d{z.x - r, z.y}, Arc(SENSE_CW, z)));
-        list.Append(new DVPolyVertex(TPoint2d{z.x + r, z.y}, Arc(SENSE_CW, z)));
+        list.Append(DVPolyVertex(TPoint2d{z.x - r, z.y}, Arc(SENSE_CW, z)));
+        list.Append(DVPolyVertex(TPoint2d{z.x + r, z.y}, Arc(SENSE_CW, z)));
         break;
       }
       case DXF_ARC: {
@@ -323,7 +325,7 @@ void CCAMDxfReader::ExpandInsert(const TDxfInsert& insert, int depth) {
         const TPoint2d t{e.centre.x + e.fRadius * std::cos(e.fEndAngle * kDegree),
                          e.centre.y + e.fRadius * std::sin(e.fEndAngle * kDegree)};
         line(local.Apply(s));
-        list.Append(new DVPolyVertex(local.Apply(t), Arc(SENSE_CCW, local.Apply(e.centre))));
+        list.Append(DVPolyVertex(local.Apply(t), Arc(SENSE_CCW, local.Apply(e.centre))));
         break;
       }
       case DXF_SOLID: {
@@ -375,7 +377,7 @@ void CCAMDxfReader::ExpandInsert(const TDxfInsert& insert, int depth) {
             CArc arc;
             arc.SetFromBulge({s.x, s.y}, {t.x, t.y}, s.fBulge);
             line({s.x, s.y});
-            list.Append(new DVPolyVertex(TPoint2d{t.x, t.y}, Arc(s.fBulge < 0 ? SENSE_CW : SENSE_CCW, arc.GetCenter())));
+            list.Append(DVPolyVertex(TPoint2d{t.x, t.y}, Arc(s.fBulge < 0 ? SENSE_CW : SENSE_CCW, arc.GetCenter())));
           }
         }
         if (!list.IsEmpty()) work.push_back(list);
@@ -430,13 +432,13 @@ void CCAMDxfReader::AttachMoved(const std::vector<DVVertexList>& outlines, const
   for (const DVVertexList& outline : outlines) {
     Handle(DVDrill) d = NewContour();
     if (d.IsNull()) continue;
-    for (const Handle(DVPolyVertex)& v : outline) {
-      TArcData arc = v->arc;
-      if (v->IsArc()) {
+    for (const DVPolyVertex& v : outline) {
+      TArcData arc = v.arc;
+      if (v.IsArc()) {
         arc.fCx += by.x;
         arc.fCy += by.y;
       }
-      d->AddOutlineVertex({v->pt.x + by.x, v->pt.y + by.y}, arc);
+      d->AddOutlineVertex({v.pt.x + by.x, v.pt.y + by.y}, arc);
     }
     dxf_outline::RemoveRepeats(d->m_seqVertex);
     Attach(d);

@@ -59,23 +59,23 @@ void PlainUnite(std::vector<DVVertexList>& input, std::vector<DVVertexList>& res
 
 DVVertexList CircleList(double x, double y, double r) {
   DVVertexList l;
-  l.Append(new DVPolyVertex(TPoint2d{x + r, y}));
-  l.Append(new DVPolyVertex(TPoint2d{x - r, y}, TArcData{SENSE_CW, x, y}));
-  l.Append(new DVPolyVertex(TPoint2d{x + r, y}, TArcData{SENSE_CW, x, y}));
+  l.Append(DVPolyVertex(TPoint2d{x + r, y}));
+  l.Append(DVPolyVertex(TPoint2d{x - r, y}, TArcData{SENSE_CW, x, y}));
+  l.Append(DVPolyVertex(TPoint2d{x + r, y}, TArcData{SENSE_CW, x, y}));
   return l;
 }
 
 DVVertexList RectList(double x, double y, double w, double h) {
   DVVertexList l;
   for (const TPoint2d& p : {TPoint2d{x, y}, TPoint2d{x + w, y}, TPoint2d{x + w, y + h}, TPoint2d{x, y + h}, TPoint2d{x, y}})
-    l.Append(new DVPolyVertex(p));
+    l.Append(DVPolyVertex(p));
   return l;
 }
 
 DVVertexList LineList(double x, double y, double dx, double dy) {
   DVVertexList l;
-  l.Append(new DVPolyVertex(TPoint2d{x, y}));
-  l.Append(new DVPolyVertex(TPoint2d{x + dx, y + dy}));
+  l.Append(DVPolyVertex(TPoint2d{x, y}));
+  l.Append(DVPolyVertex(TPoint2d{x + dx, y + dy}));
   return l;
 }
 
@@ -90,9 +90,9 @@ void ExpectSameContours(const std::vector<DVVertexList>& a, const std::vector<DV
   for (size_t k = 0; k < a.size(); ++k) {
     ASSERT_EQ(a[k].Length(), b[k].Length()) << what << " contour " << k;
     for (int i = 1; i <= a[k].Length(); ++i) {
-      EXPECT_EQ(a[k].Value(i)->pt.x, b[k].Value(i)->pt.x) << what << " contour " << k << " vertex " << i;
-      EXPECT_EQ(a[k].Value(i)->pt.y, b[k].Value(i)->pt.y) << what << " contour " << k << " vertex " << i;
-      EXPECT_EQ(a[k].Value(i)->arc.nSense, b[k].Value(i)->arc.nSense) << what << " contour " << k << " vertex " << i;
+      EXPECT_EQ(a[k].Value(i).pt.x, b[k].Value(i).pt.x) << what << " contour " << k << " vertex " << i;
+      EXPECT_EQ(a[k].Value(i).pt.y, b[k].Value(i).pt.y) << what << " contour " << k << " vertex " << i;
+      EXPECT_EQ(a[k].Value(i).arc.nSense, b[k].Value(i).arc.nSense) << what << " contour " << k << " vertex " << i;
     }
   }
 }
@@ -193,11 +193,11 @@ TEST(DxfUnionTest, EveryInsertionOfABlockIsAMovedCopyOfItsUnion) {
       const DVVertexList& b = drills[m.first + k]->m_seqVertex;
       ASSERT_EQ(a.Length(), b.Length()) << m.first;
       for (int i = 1; i <= a.Length(); ++i) {
-        EXPECT_NEAR(b.Value(i)->pt.x, a.Value(i)->pt.x + m.dx, 1e-9) << m.first << " vertex " << i;
-        EXPECT_NEAR(b.Value(i)->pt.y, a.Value(i)->pt.y + m.dy, 1e-9) << m.first << " vertex " << i;
-        EXPECT_EQ(b.Value(i)->arc.nSense, a.Value(i)->arc.nSense);
-        if (a.Value(i)->IsArc()) {
-          EXPECT_NEAR(b.Value(i)->arc.fCx, a.Value(i)->arc.fCx + m.dx, 1e-9);
+        EXPECT_NEAR(b.Value(i).pt.x, a.Value(i).pt.x + m.dx, 1e-9) << m.first << " vertex " << i;
+        EXPECT_NEAR(b.Value(i).pt.y, a.Value(i).pt.y + m.dy, 1e-9) << m.first << " vertex " << i;
+        EXPECT_EQ(b.Value(i).arc.nSense, a.Value(i).arc.nSense);
+        if (a.Value(i).IsArc()) {
+          EXPECT_NEAR(b.Value(i).arc.fCx, a.Value(i).arc.fCx + m.dx, 1e-9);
         }
       }
     }

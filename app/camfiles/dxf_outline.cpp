@@ -18,9 +18,9 @@ TArcData Arc(int sense, const TPoint2d& centre) {
 }
 
 void AddLine(DVVertexList& list, const TPoint2d& p) {
-  if (!list.IsEmpty() && !list.Last()->IsArc() && IsSamePoint(list.Last()->pt, p)) return;
-  if (!list.IsEmpty() && IsSamePoint(list.Last()->pt, p)) return;
-  list.Append(new DVPolyVertex(p));
+  if (!list.IsEmpty() && !list.Last().IsArc() && IsSamePoint(list.Last().pt, p)) return;
+  if (!list.IsEmpty() && IsSamePoint(list.Last().pt, p)) return;
+  list.Append(DVPolyVertex(p));
 }
 
 TPoint2d Pt(const TDxfSidePoint& s) { return {s.x, s.y}; }
@@ -51,7 +51,7 @@ bool IsArcSegment(const TDxfSidePoint& start) { return std::fabs(start.bulge) > 
 
 void RemoveRepeats(DVVertexList& list) {
   for (int i = 2; i <= list.Length();) {
-    if (!list.Value(i)->IsArc() && IsSamePoint(list.Value(i)->pt, list.Value(i - 1)->pt)) {
+    if (!list.Value(i).IsArc() && IsSamePoint(list.Value(i).pt, list.Value(i - 1).pt)) {
       list.Remove(i);
     } else {
       ++i;
@@ -164,7 +164,7 @@ void AddBulgePoints(const std::vector<TDxfSidePoint>& points, DVVertexList& list
     if (std::fabs(bulge) <= 1e-6) {
       AddLine(list, b);
     } else {
-      list.Append(new DVPolyVertex(b, Arc(bulge < 0 ? SENSE_CW : SENSE_CCW, BulgeCentre(a, b, bulge))));
+      list.Append(DVPolyVertex(b, Arc(bulge < 0 ? SENSE_CW : SENSE_CCW, BulgeCentre(a, b, bulge))));
     }
   }
 }
@@ -196,7 +196,7 @@ std::vector<DVVertexList> BandOutlines(const std::vector<TDxfSidePoint>& right, 
     if (std::fabs(bulge) <= 1e-6) {
       AddLine(list, to);
     } else {
-      list.Append(new DVPolyVertex(to, Arc(bulge < 0 ? SENSE_CCW : SENSE_CW, BulgeCentre(to, from, bulge))));
+      list.Append(DVPolyVertex(to, Arc(bulge < 0 ? SENSE_CCW : SENSE_CW, BulgeCentre(to, from, bulge))));
     }
   }
   AddLine(list, Pt(l.front()));

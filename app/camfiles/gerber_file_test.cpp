@@ -58,7 +58,7 @@ TEST(GerberCoordinateTest, FormatAndUnitTable) {
     auto drills = r.Drills();
     ASSERT_EQ(drills.size(), 1u) << c.header << c.target;
     ASSERT_EQ(drills[0]->m_seqVertex.Length(), 2);
-    EXPECT_NEAR(drills[0]->m_seqVertex.Value(2)->pt.x, c.x, 1e-9) << c.header << c.target;
+    EXPECT_NEAR(drills[0]->m_seqVertex.Value(2).pt.x, c.x, 1e-9) << c.header << c.target;
   }
 }
 
@@ -69,9 +69,9 @@ TEST(GerberCoordinateTest, MirrorNegatesYAndKeepsArcSense) {
   auto drills = r.Drills();
   ASSERT_EQ(drills.size(), 1u);
   const auto& v = drills[0]->m_seqVertex.Value(2);
-  EXPECT_NEAR(v->pt.x, -2.0, 1e-9);
-  EXPECT_NEAR(v->arc.fCx, -1.0, 1e-9);
-  EXPECT_EQ(v->arc.nSense, SENSE_CW);  // swapped twice
+  EXPECT_NEAR(v.pt.x, -2.0, 1e-9);
+  EXPECT_NEAR(v.arc.fCx, -1.0, 1e-9);
+  EXPECT_EQ(v.arc.nSense, SENSE_CW);  // swapped twice
 }
 
 TEST(GerberParameterTest, FormatStatementAndMirrorState) {
@@ -184,7 +184,7 @@ TEST(GerberReaderTest, CommentBlockKeepsTheRestOfItsLine) {
   auto drills = r.Drills();
   ASSERT_EQ(drills.size(), 1u);
   EXPECT_EQ(drills[0]->m_bFlash, 1);
-  EXPECT_NEAR(drills[0]->m_seqCenterLine.First()->pt.x, 1.0, 1e-12);
+  EXPECT_NEAR(drills[0]->m_seqCenterLine.First().pt.x, 1.0, 1e-12);
 }
 
 TEST(GerberReaderTest, FlashesAreApertureOutlinesAtTheFlashPoint) {
@@ -220,13 +220,13 @@ TEST(GerberReaderTest, ModalRulesOfDrawsMovesAndApertures) {
   ASSERT_EQ(drills.size(), 2u);
   const auto& list = drills[0]->m_seqVertex;
   ASSERT_EQ(list.Length(), 3);
-  EXPECT_EQ(list.Value(3)->arc.nSense, SENSE_CW);
+  EXPECT_EQ(list.Value(3).arc.nSense, SENSE_CW);
   // D11 selected in G02 mode: the next draw is straight, from the current point.
   const auto& next = drills[1]->m_seqVertex;
   ASSERT_EQ(next.Length(), 2);
-  EXPECT_TRUE(IsSamePoint(next.Value(1)->pt, {2, 1}));
-  EXPECT_TRUE(IsSamePoint(next.Value(2)->pt, {2, 2}));
-  EXPECT_EQ(next.Value(2)->arc.nSense, SENSE_LINE);
+  EXPECT_TRUE(IsSamePoint(next.Value(1).pt, {2, 1}));
+  EXPECT_TRUE(IsSamePoint(next.Value(2).pt, {2, 2}));
+  EXPECT_EQ(next.Value(2).arc.nSense, SENSE_LINE);
   EXPECT_TRUE(r.log.Has("M code found,exit parsing progress:M02", CLogger::TEST));
 }
 
@@ -257,7 +257,7 @@ TEST(GerberReaderTest, ModeOnlyArcBlockSetsCircularMode) {
   ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0*%\nD10*\nX0Y0D02*\nG02*\nX20000Y0I10000J0D01*\nM02*\n"), 1);
   auto drills = r.Drills();
   ASSERT_EQ(drills.size(), 1u);
-  EXPECT_EQ(drills[0]->m_seqVertex.Last()->arc.nSense, SENSE_CW);
+  EXPECT_EQ(drills[0]->m_seqVertex.Last().arc.nSense, SENSE_CW);
 }
 
 TEST(GerberReaderTest, FatalCommandErrors) {

@@ -26,7 +26,7 @@ int ReadInt(std::string_view text, size_t& pos) {
 // Removes each vertex that lies within 1e-6 of the one before it.
 void RemoveRepeats(DVVertexList& list) {
   for (int i = 2; i <= list.Length();) {
-    if (IsSamePoint(list.Value(i)->pt, list.Value(i - 1)->pt)) {
+    if (IsSamePoint(list.Value(i).pt, list.Value(i - 1).pt)) {
       list.Remove(i);
     } else {
       ++i;
@@ -53,14 +53,14 @@ constexpr double kMaxChordsPerTurn = 1024;
 void ChordArcs(const DVVertexList& line, DVVertexList& out) {
   TPoint2d prev{};
   bool first = true;
-  for (const Handle(DVPolyVertex)& v : line) {
-    if (first || !v->IsArc()) {
+  for (const DVPolyVertex& v : line) {
+    if (first || !v.IsArc()) {
       out.Append(v);
-      prev = v->pt;
+      prev = v.pt;
       first = false;
       continue;
     }
-    const CEdge edge = CEdge::FromVertexArc(prev, v->pt, v->arc);
+    const CEdge edge = CEdge::FromVertexArc(prev, v.pt, v.arc);
     const CCircArc* arc = edge.Circular();
     if (arc && edge.IsValid() && arc->GetRadius() > 0 && std::isfinite(arc->GetRadius()) && std::isfinite(arc->GetSweep())) {
       const double r = arc->GetRadius();
@@ -73,11 +73,11 @@ void ChordArcs(const DVVertexList& line, DVVertexList& out) {
       const double turn = (arc->GetSense() == SENSE_CW ? -sweep : sweep) / chords;
       for (int k = 1; k < chords; ++k) {
         const double a = a0 + turn * k;
-        out.Append(new DVPolyVertex(TPoint2d{c.x + r * std::cos(a), c.y + r * std::sin(a)}));
+        out.Append(DVPolyVertex(TPoint2d{c.x + r * std::cos(a), c.y + r * std::sin(a)}));
       }
     }
-    out.Append(new DVPolyVertex(v->pt));
-    prev = v->pt;
+    out.Append(DVPolyVertex(v.pt));
+    prev = v.pt;
   }
 }
 
@@ -502,7 +502,7 @@ void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request)
             if (!drill->m_bFlash && HasArcVertex(drill->m_seqCenterLine)) {
               // The outline follows the arcs through chords; the centre line kept
               // with the contour (and saved with the job) keeps its arcs. The lists
-              // trade nodes instead of copying them: large boards hold millions.
+              // trade their storage instead of copying it: large boards hold millions.
               DVVertexList arcs;
               arcs.Append(drill->m_seqCenterLine);
               ChordArcs(arcs, drill->m_seqCenterLine);

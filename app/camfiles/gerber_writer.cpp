@@ -49,7 +49,7 @@ void ForEachDrill(DVJobData& job, Fn fn) {
 void CGerberFile::WriteContour(const Handle(DVDrill)& drill, CVirtualFile& out) {
   const DVVertexList& list = drill->m_seqVertex;
   if (list.IsEmpty()) return;
-  const TPoint2d& start = list.First()->pt;
+  const TPoint2d& start = list.First().pt;
   out.WriteString(platform::FormatC("G01X%lldY%lldD02*\r\n", Coord(start.x), Coord(start.y)));
   TPoint2d centre;
   double radius = 0;
@@ -57,7 +57,7 @@ void CGerberFile::WriteContour(const Handle(DVDrill)& drill, CVirtualFile& out) 
     double i = centre.x - start.x;
     double j = centre.y - start.y;
     if (Coord(i) == 0 && Coord(j) == 0) return;
-    const char* g = list.Value(2)->arc.nSense == SENSE_CW ? "G02" : "G03";
+    const char* g = list.Value(2).arc.nSense == SENSE_CW ? "G02" : "G03";
     TPoint2d opposite{2 * centre.x - start.x, 2 * centre.y - start.y};
     out.WriteString(platform::FormatC("%sX%lldY%lldI%lldJ%lldD01*\r\n", g, Coord(opposite.x), Coord(opposite.y), Coord(i),
                                       Coord(j)));
@@ -66,18 +66,18 @@ void CGerberFile::WriteContour(const Handle(DVDrill)& drill, CVirtualFile& out) 
     return;
   }
   for (int k = 2; k <= list.Length(); ++k) {
-    const TPoint2d& p = list.Value(k - 1)->pt;
-    const Handle(DVPolyVertex)& v = list.Value(k);
-    if (v->IsArc()) {
-      long long i = Coord(v->arc.fCx - p.x);
-      long long j = Coord(v->arc.fCy - p.y);
+    const TPoint2d& p = list.Value(k - 1).pt;
+    const DVPolyVertex& v = list.Value(k);
+    if (v.IsArc()) {
+      long long i = Coord(v.arc.fCx - p.x);
+      long long j = Coord(v.arc.fCy - p.y);
       if (i != 0 || j != 0) {
-        out.WriteString(platform::FormatC("%sX%lldY%lldI%lldJ%lldD01*\r\n", v->arc.nSense == SENSE_CW ? "G02" : "G03",
-                                          Coord(v->pt.x), Coord(v->pt.y), i, j));
+        out.WriteString(platform::FormatC("%sX%lldY%lldI%lldJ%lldD01*\r\n", v.arc.nSense == SENSE_CW ? "G02" : "G03",
+                                          Coord(v.pt.x), Coord(v.pt.y), i, j));
         continue;
       }
     }
-    out.WriteString(platform::FormatC("G01X%lldY%lldD01*\r\n", Coord(v->pt.x), Coord(v->pt.y)));
+    out.WriteString(platform::FormatC("G01X%lldY%lldD01*\r\n", Coord(v.pt.x), Coord(v.pt.y)));
   }
 }
 
@@ -141,7 +141,7 @@ int CGerberFile::Write(DVJobData& job, const TCamFileRequest& request) {
       }
       int number = drill->m_pAperture->nDCode;
       if (number != selected) out.WriteString(platform::FormatC("G54D%d*\r\n", number));
-      const TPoint2d& p = drill->m_seqCenterLine.First()->pt;
+      const TPoint2d& p = drill->m_seqCenterLine.First().pt;
       out.WriteString(platform::FormatC("X%lldY%lldD03*\r\n", Coord(p.x), Coord(p.y)));
       selected = number;
       return;

@@ -95,11 +95,11 @@ int CCNCFileStencil::Translate(const Handle(DVDrill)& drill, std::vector<std::st
     Log()->WriteLine(CLogger::ERROR, "[CCNCFileStencil::Translate]invalid drill found!");
     return 0;
   }
-  lines.push_back(camfiles::NcStartText(list.First()->pt));
+  lines.push_back(camfiles::NcStartText(list.First().pt));
   if (list.Length() > 1) {
     lines.push_back("G04D1\r\nM1\r\n");
     for (int k = 2; k <= list.Length(); ++k) {
-      lines.push_back(camfiles::NcSegmentText(list.Value(k - 1)->pt, *list.Value(k), "[CCNCFileStencil::Translate]") +
+      lines.push_back(camfiles::NcSegmentText(list.Value(k - 1).pt, list.Value(k), "[CCNCFileStencil::Translate]") +
                       "G04D01\r\n");
     }
     lines.push_back("M2\r\n");
@@ -113,10 +113,10 @@ bool CCNCFileStencil::WriteContour(const Handle(DVDrill)& drill, int& lastType, 
   lastType = type;
   const DVVertexList& list = drill->m_seqVertex;
   if (list.IsEmpty()) return false;
-  file.WriteString(camfiles::NcStartText(list.First()->pt));
+  file.WriteString(camfiles::NcStartText(list.First().pt));
   file.WriteString("G04D1\r\nM1\r\n");
   for (int k = 2; k <= list.Length(); ++k) {
-    file.WriteString(camfiles::NcSegmentText(list.Value(k - 1)->pt, *list.Value(k), "[CCNCFileStencil::Save]") +
+    file.WriteString(camfiles::NcSegmentText(list.Value(k - 1).pt, list.Value(k), "[CCNCFileStencil::Save]") +
                      "G04D01\r\n");
   }
   file.WriteString("M2\r\n");
@@ -209,8 +209,8 @@ void CleanImportedContours(DVJobData& job) {
           continue;
         }
         for (int i = 1; i < list.Length();) {
-          const Handle(DVPolyVertex)& next = list.Value(i + 1);
-          if (IsSamePoint(list.Value(i)->pt, next->pt, next->IsArc() ? 5e-4 : 1e-6)) {
+          const DVPolyVertex& next = list.Value(i + 1);
+          if (IsSamePoint(list.Value(i).pt, next.pt, next.IsArc() ? 5e-4 : 1e-6)) {
             list.Remove(i + 1);
           } else {
             ++i;

@@ -57,14 +57,14 @@ DVVertexList ReversedVertices(const DVVertexList& list) {
   const int n = list.Length();
   for (int i = n; i >= 1; --i) {
     TArcData arc;
-    if (i < n) arc = ReverseArcSense(list.Value(i + 1)->arc);
-    out.Append(new DVPolyVertex(list.Value(i)->pt, arc));
+    if (i < n) arc = ReverseArcSense(list.Value(i + 1).arc);
+    out.Append(DVPolyVertex(list.Value(i).pt, arc));
   }
   return out;
 }
 
-TPoint2d FirstPoint(const DVDrill& d) { return d.m_seqVertex.First()->pt; }
-TPoint2d LastPoint(const DVDrill& d) { return d.m_seqVertex.Last()->pt; }
+TPoint2d FirstPoint(const DVDrill& d) { return d.m_seqVertex.First().pt; }
+TPoint2d LastPoint(const DVDrill& d) { return d.m_seqVertex.Last().pt; }
 
 }  // namespace
 
@@ -82,13 +82,13 @@ void DVEditor::TransformAll(const std::function<TPoint2d(const TPoint2d&)>& map,
                             bool swapBlockSize) {
   VisitEveryDrill(m_job, [&](DVDrill& drill) {
     for (DVVertexList* list : {&drill.m_seqVertex, &drill.m_seqCenterLine}) {
-      for (const Handle(DVPolyVertex)& v : *list) {
-        v->pt = map(v->pt);
-        if (v->IsArc()) {
-          const TPoint2d c = map(v->arc.Centre());
-          v->arc.fCx = c.x;
-          v->arc.fCy = c.y;
-          if (swapArcSense) v->arc = ReverseArcSense(v->arc);
+      for (DVPolyVertex& v : *list) {
+        v.pt = map(v.pt);
+        if (v.IsArc()) {
+          const TPoint2d c = map(v.arc.Centre());
+          v.arc.fCx = c.x;
+          v.arc.fCy = c.y;
+          if (swapArcSense) v.arc = ReverseArcSense(v.arc);
         }
       }
     }
@@ -200,8 +200,8 @@ int DVEditor::BreakIntoSegments() {
       piece->m_nLineTypeId = drill->m_nLineTypeId;
       piece->m_bMarked = drill->m_bMarked;
       piece->m_nColor = ResetColour(*piece);
-      piece->AddOutlineVertex(list.Value(i - 1)->pt, TArcData{});
-      piece->AddOutlineVertex(list.Value(i)->pt, list.Value(i)->arc);
+      piece->AddOutlineVertex(list.Value(i - 1).pt, TArcData{});
+      piece->AddOutlineVertex(list.Value(i).pt, list.Value(i).arc);
       AdoptLikeSibling(piece, *drill);
       m_layers.DrawDrill(*piece, 0);
     }
@@ -245,9 +245,9 @@ int DVEditor::JoinContours(std::vector<Handle(DVDrill)>& drills, double toleranc
         DVVertexList joined;
         const DVVertexList& first = prepend ? tail : a.m_seqVertex;
         const DVVertexList& second = prepend ? a.m_seqVertex : tail;
-        for (const Handle(DVPolyVertex)& v : first) joined.Append(new DVPolyVertex(v->pt, v->arc));
+        for (const DVPolyVertex& v : first) joined.Append(DVPolyVertex(v.pt, v.arc));
         for (int k = 2; k <= second.Length(); ++k) {
-          joined.Append(new DVPolyVertex(second.Value(k)->pt, second.Value(k)->arc));
+          joined.Append(DVPolyVertex(second.Value(k).pt, second.Value(k).arc));
         }
         a.m_seqVertex = joined;
         a.m_bRectValid = 0;
@@ -275,7 +275,7 @@ int DVEditor::ShowVertexMarks() {
     const DVVertexList& list = drill->m_seqVertex;
     const int last = IsListClosed(list) ? list.Length() - 1 : list.Length();
     for (int i = 1; i <= last; ++i) {
-      Handle(DVMarker) mark = new DVMarker(list.Value(i)->pt.x, list.Value(i)->pt.y);
+      Handle(DVMarker) mark = new DVMarker(list.Value(i).pt.x, list.Value(i).pt.y);
       m_job.AddMarker(mark);
       if (m_drawMarker) m_drawMarker(*mark);
       ++count;

@@ -34,7 +34,7 @@ class EditorTest : public ::testing::Test {
     free->AddVertex({-1, 0}, TArcData{SENSE_CCW, 0, 0});
     AttachDrillToLayer(free, *job.m_blockData.m_hFreeLayer);
   }
-  static TPoint2d First(const Handle(DVDrill)& d) { return d->m_seqVertex.First()->pt; }
+  static TPoint2d First(const Handle(DVDrill)& d) { return d->m_seqVertex.First().pt; }
 
   DVJobData job;
   CDefaultAppLayerTable layers;
@@ -49,7 +49,7 @@ TEST_F(EditorTest, MoveOriginShiftsEveryContourAndBlock) {
   EXPECT_EQ(First(inImage).y, 5);
   EXPECT_EQ(First(inBlock).x, -6);
   EXPECT_EQ(First(free).x, -9);
-  EXPECT_EQ(free->m_seqVertex.Last()->arc.fCx, -10) << "arc centres move too";
+  EXPECT_EQ(free->m_seqVertex.Last().arc.fCx, -10) << "arc centres move too";
   EXPECT_EQ(block->m_fCenterX, -5);
   EXPECT_EQ(block->m_fCenterY, 6);
 }
@@ -62,7 +62,7 @@ TEST_F(EditorTest, RotateTurnsClockwiseAndQuarterTurnsSwapBlockSizes) {
   EXPECT_EQ(block->m_fCenterY, -5);
   EXPECT_EQ(block->m_fWidth, 4);
   EXPECT_EQ(block->m_fHeight, 10);
-  EXPECT_EQ(free->m_seqVertex.Last()->arc.nSense, SENSE_CCW) << "a turn keeps the sense";
+  EXPECT_EQ(free->m_seqVertex.Last().arc.nSense, SENSE_CCW) << "a turn keeps the sense";
   editor.Rotate(45, true);
   EXPECT_NEAR(First(inImage).x, -10 * std::sqrt(0.5), 1e-12);
   EXPECT_EQ(block->m_fWidth, 4) << "only quarter turns swap";
@@ -72,11 +72,11 @@ TEST_F(EditorTest, MirrorNegatesOneAxisAndSwapsArcSenses) {
   editor.Mirror(MIRROR_NEGATE_X, true);
   EXPECT_EQ(First(inImage).x, -10);
   EXPECT_EQ(First(inImage).y, 0);
-  EXPECT_EQ(free->m_seqVertex.Last()->arc.nSense, SENSE_CW);
+  EXPECT_EQ(free->m_seqVertex.Last().arc.nSense, SENSE_CW);
   EXPECT_EQ(block->m_fCenterX, -5);
   editor.Mirror(MIRROR_NEGATE_Y, true);
   EXPECT_EQ(First(inBlock).y, -1);
-  EXPECT_EQ(free->m_seqVertex.Last()->arc.nSense, SENSE_CCW);
+  EXPECT_EQ(free->m_seqVertex.Last().arc.nSense, SENSE_CCW);
 }
 
 TEST_F(EditorTest, JoinReversesAContourThatMeetsEndToEnd) {
@@ -89,7 +89,7 @@ TEST_F(EditorTest, JoinReversesAContourThatMeetsEndToEnd) {
   EXPECT_EQ(editor.JoinContours(list, 0.02), 1);
   ASSERT_EQ(list.size(), 2u);
   ASSERT_EQ(a->m_seqVertex.Length(), 3);
-  const DVPolyVertex& end = *a->m_seqVertex.Last();
+  const DVPolyVertex& end = a->m_seqVertex.Last();
   EXPECT_EQ(end.pt.x, 3);
   EXPECT_EQ(end.arc.nSense, SENSE_CCW) << "travelled the other way";
   EXPECT_EQ(end.arc.fCx, 2);

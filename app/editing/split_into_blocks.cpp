@@ -132,7 +132,7 @@ int SplitIntoBlocks(TSplitContext& context) {
     Handle(DVDrill) copy = context.pContourMaker ? context.pContourMaker->CreateDrill2(0, 0) : Handle(DVDrill)();
     if (copy.IsNull()) copy = new DVDrillDUZ();
     copy->SetLayer(SPLIT_MARK_LAYER);
-    for (const Handle(DVPolyVertex)& v : drill->m_seqVertex) copy->AddOutlineVertex(v->pt, v->arc);
+    for (const DVPolyVertex& v : drill->m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
     copy->m_bMarked = drill->m_bMarked;
     AttachDrillToLayer(copy, *data.m_hFreeLayer);
     HideEntity(*drill);

@@ -47,7 +47,7 @@ std::vector<TAoiImage> ImagesAlong(DVDrill& drill, const TDeviceParaInfo& d) {
     const DVVertexList& list = CutList(drill);
     const TBoundRect box = drill.GetOutsideRect(0);
     const double width = box.fMaxX - box.fMinX, height = box.fMaxY - box.fMinY;
-    const TPoint2d first = list.First()->pt, last = list.Last()->pt;
+    const TPoint2d first = list.First().pt, last = list.Last().pt;
     const bool alongX = width > height;
     const double length = alongX ? width : height;
     const double size = alongX ? d.AoiImageWidth.Get() : d.AoiImageHeight.Get();

@@ -89,14 +89,14 @@ int DVCutter::SendCleanDrill(DVBlock& block, DVDrill& drill, CThreadRunner* runn
     if (list.IsEmpty() || !m_scanner) return 1;
     const int n = list.Length();
     if (first) {
-        const TPoint2d s = MapToField(list.First()->pt, block, drill);
+        const TPoint2d s = MapToField(list.First().pt, block, drill);
         if (!m_scanner->JumpTo(s.x, s.y)) m_progress.jumpError = 1;
     }
     for (int i = 2; i <= n; ++i) {
-        const DVPolyVertex& v = *list.Value(i);
+        const DVPolyVertex& v = list.Value(i);
         const TPoint2d p = MapToField(v.pt, block, drill);
         if (v.IsArc()) {
-            const TPoint2d a = MapToField(list.Value(i - 1)->pt, block, drill);
+            const TPoint2d a = MapToField(list.Value(i - 1).pt, block, drill);
             const TPoint2d q = MapToField(v.arc.Centre(), block, drill);
             SendArcPiece(a, p, q, v.arc.nSense, n == 2, false, false, false);
         } else if (!m_scanner->MarkTo(p.x, p.y)) {

@@ -37,7 +37,7 @@ TPoint2d Rotate(const TPoint2d& p, const TPoint2d& c, double angle) {
     return {c.x + dx * std::cos(angle) - dy * std::sin(angle), c.y + dx * std::sin(angle) + dy * std::cos(angle)};
 }
 
-TSmoothPathVertex PathVertex(const DVVertexList& list, int i) { return {list.Value(i)->pt, list.Value(i)->arc}; }
+TSmoothPathVertex PathVertex(const DVVertexList& list, int i) { return {list.Value(i).pt, list.Value(i).arc}; }
 
 }  // namespace
 
@@ -49,9 +49,9 @@ const DVVertexList& CutList(const DVDrill& drill) {
 
 DVVertexList CopyWithoutRepeats(const DVVertexList& list) {
     DVVertexList copy;
-    for (const Handle(DVPolyVertex)& v : list) {
-        if (!copy.IsEmpty() && !v->IsArc() && IsSamePoint(copy.Last()->pt, v->pt)) continue;
-        copy.Append(new DVPolyVertex(v->pt, v->arc));
+    for (const DVPolyVertex& v : list) {
+        if (!copy.IsEmpty() && !v.IsArc() && IsSamePoint(copy.Last().pt, v.pt)) continue;
+        copy.Append(DVPolyVertex(v.pt, v.arc));
     }
     return copy;
 }
@@ -72,24 +72,24 @@ std::vector<TWorkVertex> ExpandArcsToPoints(const DVVertexList& list) {
     std::vector<TWorkVertex> out;
     const int n = list.Length();
     if (n == 0) return out;
-    out.push_back({list.First()->pt, list.First()->arc, 1});
+    out.push_back({list.First().pt, list.First().arc, 1});
     TPoint2d centre;
     double radius = 0;
     const bool fullCircle = GetContourCircle(list, centre, radius) != 0;
     for (int i = 2; i <= n; ++i) {
-        const DVPolyVertex& v = *list.Value(i);
+        const DVPolyVertex& v = list.Value(i);
         if (!v.IsArc() || fullCircle) {
             out.push_back({v.pt, v.arc, 0});
             continue;
         }
-        const CArc arc(list.Value(i - 1)->pt, v.pt, v.arc);
+        const CArc arc(list.Value(i - 1).pt, v.pt, v.arc);
         if (!arc.m_bValid) {
             out.push_back({v.pt, TArcData{}, 0});
             continue;
         }
         double f = arc.m_fSweep / kDeg;
         if (f == 0 && n == 2) f = 360;
-        AppendArcPoints(arc.m_centre, list.Value(i - 1)->pt, (v.arc.nSense == SENSE_CCW ? f : -f) * kDeg, out);
+        AppendArcPoints(arc.m_centre, list.Value(i - 1).pt, (v.arc.nSense == SENSE_CCW ? f : -f) * kDeg, out);
     }
     return out;
 }
@@ -265,7 +265,7 @@ int DVCutter::SendDrill(DVBlock& block, DVDrill& drill, CThreadRunner* runner, i
     const int listLength = list.Length();
 
     if (AxisCtrlMode() == 4) m_scanner->SelectHead(1);
-    const TPoint2d s = MapToField(list.First()->pt, block, drill);
+    const TPoint2d s = MapToField(list.First().pt, block, drill);
     if (sky) {
         m_sky[2] = PathVertex(list, 1);
         if (listLength >= 2) m_sky[3] = PathVertex(list, 2);
@@ -289,7 +289,7 @@ int DVCutter::SendDrill(DVBlock& block, DVDrill& drill, CThreadRunner* runner, i
     if (broken) {
         work = ExpandArcsToPoints(list);
     } else {
-        for (const Handle(DVPolyVertex)& v : list) work.push_back({v->pt, v->arc, 0});
+        for (const DVPolyVertex& v : list) work.push_back({v.pt, v.arc, 0});
     }
     const int n = static_cast<int>(work.size());
     TPoint2d smallCentre;
@@ -381,15 +381,15 @@ int DVCutter::SendDrillHead2(DVBlock& block, DVDrill& drill, CThreadRunner* runn
     if (list.IsEmpty() || !m_scanner) return 1;
     const int n = list.Length();
     if (first) {
-        const TPoint2d s = MapToFieldHead2(list.First()->pt, block, drill);
+        const TPoint2d s = MapToFieldHead2(list.First().pt, block, drill);
         if (!m_scanner->JumpTo2(s.x, s.y)) m_progress.jumpError = 1;
     }
     m_scanner->LaserGateOn(1);
     for (int i = 2; i <= n; ++i) {
-        const DVPolyVertex& v = *list.Value(i);
+        const DVPolyVertex& v = list.Value(i);
         const TPoint2d p = MapToFieldHead2(v.pt, block, drill);
         if (v.IsArc()) {
-            const TPoint2d a = MapToFieldHead2(list.Value(i - 1)->pt, block, drill);
+            const TPoint2d a = MapToFieldHead2(list.Value(i - 1).pt, block, drill);
             const TPoint2d q = MapToFieldHead2(v.arc.Centre(), block, drill);
             SendArcPiece(a, p, q, v.arc.nSense, n == 2, true, false, false);
         } else if (!m_scanner->MarkTo2(p.x, p.y)) {

@@ -49,11 +49,11 @@ protected:
         Handle(DVDrill) d = new DVDrill();
         d->m_nLayerId = 8;
         // Design coordinates: the list is given relative to the block centre.
-        for (const Handle(DVPolyVertex)& v : list) {
-            v->pt.x += kCx;
-            v->pt.y += kCy;
-            v->arc.fCx += kCx;
-            v->arc.fCy += kCy;
+        for (DVPolyVertex& v : list) {
+            v.pt.x += kCx;
+            v.pt.y += kCy;
+            v.arc.fCx += kCx;
+            v.arc.fCy += kCy;
         }
         d->m_seqVertex = list;
         return d;
@@ -106,7 +106,7 @@ TEST_F(DrillTranslation, EachKindOfPieceBecomesItsScannerCall) {
         EXPECT_EQ(scanner->calls[scanner->calls.size() - 2], "SetLaserOnDelayOffset(0)") << c.name;
         EXPECT_EQ(scanner->calls.back(), "LaserGateOff(1)") << c.name;
         ASSERT_FALSE(cutter->LaserOnOffPoints().empty());
-        EXPECT_DOUBLE_EQ(cutter->LaserOnOffPoints()[0].point.x, c.list.First()->pt.x) << c.name;
+        EXPECT_DOUBLE_EQ(cutter->LaserOnOffPoints()[0].point.x, c.list.First().pt.x) << c.name;
     }
 }
 
@@ -326,19 +326,19 @@ TEST_F(DrillTranslation, ReversingTwiceRestoresTheDrill) {
     const DVVertexList before = CopyVertexList(d->m_seqVertex);
     cutter->ReverseDrill(*d);
     ASSERT_EQ(d->m_seqVertex.Length(), 5);
-    EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(2)->pt.y, kCy + 2);
-    EXPECT_EQ(d->m_seqVertex.Value(2)->arc.nSense, SENSE_LINE) << "the last piece was straight";
-    EXPECT_EQ(d->m_seqVertex.Value(3)->arc.nSense, SENSE_CCW) << "the clockwise arc is now run the other way";
-    EXPECT_EQ(d->m_seqVertex.Value(4)->arc.nSense, SENSE_CW);
+    EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(2).pt.y, kCy + 2);
+    EXPECT_EQ(d->m_seqVertex.Value(2).arc.nSense, SENSE_LINE) << "the last piece was straight";
+    EXPECT_EQ(d->m_seqVertex.Value(3).arc.nSense, SENSE_CCW) << "the clockwise arc is now run the other way";
+    EXPECT_EQ(d->m_seqVertex.Value(4).arc.nSense, SENSE_CW);
     cutter->ReverseDrill(*d);
     for (int i = 1; i <= 5; ++i) {
-        EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i)->pt.x, before.Value(i)->pt.x) << i;
-        EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i)->pt.y, before.Value(i)->pt.y) << i;
+        EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i).pt.x, before.Value(i).pt.x) << i;
+        EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i).pt.y, before.Value(i).pt.y) << i;
         if (i == 1) continue;
-        EXPECT_EQ(d->m_seqVertex.Value(i)->arc.nSense, before.Value(i)->arc.nSense) << i;
-        if (before.Value(i)->IsArc()) {
-            EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i)->arc.fCx, before.Value(i)->arc.fCx) << i;
-            EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i)->arc.fCy, before.Value(i)->arc.fCy) << i;
+        EXPECT_EQ(d->m_seqVertex.Value(i).arc.nSense, before.Value(i).arc.nSense) << i;
+        if (before.Value(i).IsArc()) {
+            EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i).arc.fCx, before.Value(i).arc.fCx) << i;
+            EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i).arc.fCy, before.Value(i).arc.fCy) << i;
         }
     }
 }

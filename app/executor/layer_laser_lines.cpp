@@ -122,10 +122,10 @@ void DVCutter::ReverseDrill(DVDrill& drill) {
     const DVVertexList arcs = CopyWithoutRepeats(list);
     const int n = points.Length();
     list.Clear();
-    for (int i = n; i >= 1; --i) list.Append(new DVPolyVertex(points.Value(i)->pt, points.Value(i)->arc));
+    for (int i = n; i >= 1; --i) list.Append(DVPolyVertex(points.Value(i).pt, points.Value(i).arc));
     for (int j = 2; j <= n; ++j) {
-        const TArcData& old = arcs.Value(n - j + 2)->arc;
-        DVPolyVertex& v = *list.ChangeValue(j);
+        const TArcData& old = arcs.Value(n - j + 2).arc;
+        DVPolyVertex& v = list.ChangeValue(j);
         if (old.nSense == SENSE_LINE) {
             v.arc.nSense = SENSE_LINE;
         } else {
@@ -141,8 +141,8 @@ bool IsDrillClockwise(const DVDrill& drill) {
     if (n < 3 || !IsListClosed(list)) return true;
     double sum = 0;
     for (int i = 1; i <= n; ++i) {
-        const TPoint2d& a = list.Value(i)->pt;
-        const TPoint2d& b = list.Value(i == n ? 1 : i + 1)->pt;
+        const TPoint2d& a = list.Value(i).pt;
+        const TPoint2d& b = list.Value(i == n ? 1 : i + 1).pt;
         sum += a.x * b.y - b.x * a.y;
     }
     return sum < 0;

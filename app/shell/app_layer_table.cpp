@@ -164,7 +164,7 @@ void CAppLayerTable::FindModelSpace() {
 }
 
 GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
-  const DVVertexList& list = drill.m_seqVertex;
+  DVVertexList& list = drill.m_seqVertex;
   const int n = list.Length();
   if (n == 0) {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Drill have no vertex, can't display!");
@@ -185,28 +185,28 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
     entity = gxBlockAddPolyline(m_hModelSpace, 0, 0, 0);
     if (!entity) return nullptr;
     for (int i = 1; i < n; ++i) {
-      const TPoint2d p = list.Value(i)->pt;
-      const Handle(DVPolyVertex)& next = list.Value(i + 1);
-      const TPoint2d q = next->pt;
+      const TPoint2d p = list.Value(i).pt;
+      DVPolyVertex& next = list.ChangeValue(i + 1);
+      const TPoint2d q = next.pt;
       const double chord = Distance(p, q);
-      if (!next->IsArc()) {
+      if (!next.IsArc()) {
         gxPlineAddVer(entity, nullptr, p.x, p.y);
       } else if (chord > kArcChordMin) {
-        const CArc arc(p, q, next->arc);
+        const CArc arc(p, q, next.arc);
         gxPlineAddVer2(entity, nullptr, p.x, p.y, arc.m_fBulge, 0.0, 0.0);
       } else if (chord <= kFullCircleChord) {
         // Both ends on one point: the whole circle, as two half circles.
-        const double bulge = next->arc.nSense == SENSE_CW ? -1.0 : 1.0;
-        const TPoint2d m = next->arc.Centre();
+        const double bulge = next.arc.nSense == SENSE_CW ? -1.0 : 1.0;
+        const TPoint2d m = next.arc.Centre();
         gxPlineAddVer2(entity, nullptr, p.x, p.y, bulge, 0.0, 0.0);
         gxPlineAddVer2(entity, nullptr, 2 * m.x - p.x, 2 * m.y - p.y, bulge, 0.0, 0.0);
       } else {
         // Too short to be drawn as an arc: it becomes a line, in the contour too.
-        next->arc.nSense = SENSE_LINE;
+        next.arc.nSense = SENSE_LINE;
         gxPlineAddVer(entity, nullptr, p.x, p.y);
       }
     }
-    const TPoint2d last = list.Value(n)->pt;
+    const TPoint2d last = list.Value(n).pt;
     gxPlineAddVer(entity, nullptr, last.x, last.y);
     if (!gxPlineEnd(entity)) return nullptr;
   }

@@ -49,7 +49,7 @@ class CanvasTest : public ::testing::Test {
   Handle(DVDrill) Contour(std::initializer_list<std::pair<TPoint2d, TArcData>> vertices, int layerId = 8) {
     Handle(DVDrill) drill = new DVDrillDUZ();
     drill->SetLayer(layerId);
-    for (const auto& v : vertices) drill->m_seqVertex.Append(new DVPolyVertex(v.first, v.second));
+    for (const auto& v : vertices) drill->m_seqVertex.Append(DVPolyVertex(v.first, v.second));
     return drill;
   }
 
@@ -122,7 +122,7 @@ TEST_P(ArcSegmentTest, ArcSegmentsAreDrawnByTheirChord) {
   const std::vector<double> bulges = Bulges(entity);
   ASSERT_EQ(bulges.size(), c.bulges.size()) << c.name;
   for (std::size_t i = 0; i < bulges.size(); ++i) EXPECT_NEAR(bulges[i], c.bulges[i], 1e-9) << c.name << " vertex " << i;
-  EXPECT_EQ(drill->m_seqVertex.Value(3)->arc.nSense, c.senseAfter) << c.name;
+  EXPECT_EQ(drill->m_seqVertex.Value(3).arc.nSense, c.senseAfter) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -414,7 +414,7 @@ std::vector<TPoint2d> PointsOf(const Handle(GxEntity)& e) {
   std::vector<TPoint2d> points;
   Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
   if (d.IsNull()) return points;
-  for (const Handle(DVPolyVertex)& v : d->m_seqVertex) points.push_back(v->pt);
+  for (const DVPolyVertex& v : d->m_seqVertex) points.push_back(v.pt);
   return points;
 }
 

@@ -73,7 +73,7 @@ double ContourLength(const DVVertexList& list) { return DVDrill::GetPathLength(l
 void SetClosedLine(DVDrill& drill, const std::vector<std::pair<double, double>>& points) {
   drill.m_seqVertex.Clear();
   drill.m_seqCenterLine.Clear();
-  for (const auto& [x, y] : points) drill.m_seqVertex.Append(new DVPolyVertex(x, y));
+  for (const auto& [x, y] : points) drill.m_seqVertex.Append(DVPolyVertex(x, y));
   drill.m_bRectValid = 0;
 }
 

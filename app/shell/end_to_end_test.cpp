@@ -49,10 +49,10 @@ std::vector<TContourKey> Keys(const std::vector<Handle(DVDrill)>& drills) {
   std::vector<TContourKey> keys;
   for (const Handle(DVDrill)& d : drills) {
     TContourKey key{d->m_nLayerId};
-    for (const Handle(DVPolyVertex)& v : d->m_seqVertex) {
-      key.push_back(std::llround(v->pt.x * 1000));
-      key.push_back(std::llround(v->pt.y * 1000));
-      key.push_back(v->arc.nSense);
+    for (const DVPolyVertex& v : d->m_seqVertex) {
+      key.push_back(std::llround(v.pt.x * 1000));
+      key.push_back(std::llround(v.pt.y * 1000));
+      key.push_back(v.arc.nSense);
     }
     keys.push_back(std::move(key));
   }

@@ -11,7 +11,7 @@ class JobContourEditsTest : public JobCanvasTest {
  protected:
   static std::vector<TPoint2d> Points(const Handle(DVDrill)& d) {
     std::vector<TPoint2d> out;
-    for (const Handle(DVPolyVertex)& v : d->m_seqVertex) out.push_back(v->pt);
+    for (const DVPolyVertex& v : d->m_seqVertex) out.push_back(v.pt);
     return out;
   }
   static void ExpectPoints(const Handle(DVDrill)& d, const std::vector<TPoint2d>& expected) {
@@ -124,9 +124,9 @@ TEST_F(JobContourEditsTest, StartAtNearestKeepsArcsWithTheirSegments) {
   context->state.fLastY = 2;
   ASSERT_EQ(StartAtNearestVertex(*context), 1);
   ExpectPoints(slot, {{4, 2}, {0, 2}, {0, 0}, {4, 0}, {4, 2}});
-  EXPECT_EQ(slot->m_seqVertex.Value(3)->arc.nSense, SENSE_CCW) << "the left half circle still ends at (0, 0)";
-  EXPECT_EQ(slot->m_seqVertex.Value(5)->arc.nSense, SENSE_CCW) << "the right one now closes the contour";
-  EXPECT_EQ(slot->m_seqVertex.Value(2)->arc.nSense, SENSE_LINE);
+  EXPECT_EQ(slot->m_seqVertex.Value(3).arc.nSense, SENSE_CCW) << "the left half circle still ends at (0, 0)";
+  EXPECT_EQ(slot->m_seqVertex.Value(5).arc.nSense, SENSE_CCW) << "the right one now closes the contour";
+  EXPECT_EQ(slot->m_seqVertex.Value(2).arc.nSense, SENSE_LINE);
 }
 
 TEST_F(JobContourEditsTest, ReverseTurnsTheSelectedContoursRound) {

@@ -263,7 +263,7 @@ int PrepareReelJob(TJobContext& context) {
             Handle(DVDrill) copy = context.app.CreateDrill2(0, 0);
             if (!keepLayer) copy->SetLayer(context.app.CurrentImportLayer());
             copy->SetLayer(hole->m_nLayerId);
-            for (const Handle(DVPolyVertex)& v : hole->m_seqVertex) copy->AddOutlineVertex(v->pt, v->arc);
+            for (const DVPolyVertex& v : hole->m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
             copy->m_bMarked = hole->m_bMarked;
             copy->m_nColor = ResetColour(*copy);
             AttachDrillToBlock(copy, *block);

@@ -228,8 +228,8 @@ TDrillMeasure GetDrillLengthAndArea(DVDrill& drill) {
   const DVVertexList& list = drill.m_seqVertex;
   const int n = list.Length();
   for (int i = 2; i <= n; ++i) {
-    const DVPolyVertex& prev = *list.Value(i - 1);
-    const DVPolyVertex& v = *list.Value(i);
+    const DVPolyVertex& prev = list.Value(i - 1);
+    const DVPolyVertex& v = list.Value(i);
     if (!v.IsArc()) {
       m.length += Distance(prev.pt, v.pt);
       continue;

@@ -81,9 +81,9 @@ double PointToSegment(double px, double py, const TPoint2d& a, const TPoint2d& b
 double PointToContour(double px, double py, const DVVertexList& list, double ox, double oy) {
   double best = 1e300;
   for (int i = 2; i <= list.Length(); ++i) {
-    const TPoint2d a{list.Value(i - 1)->pt.x + ox, list.Value(i - 1)->pt.y + oy};
-    const TPoint2d b{list.Value(i)->pt.x + ox, list.Value(i)->pt.y + oy};
-    const TArcData& arc = list.Value(i)->arc;
+    const TPoint2d a{list.Value(i - 1).pt.x + ox, list.Value(i - 1).pt.y + oy};
+    const TPoint2d b{list.Value(i).pt.x + ox, list.Value(i).pt.y + oy};
+    const TArcData& arc = list.Value(i).arc;
     if (arc.nSense == SENSE_LINE) {
       best = std::min(best, PointToSegment(px, py, a, b));
     } else {
@@ -240,7 +240,7 @@ TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
   ASSERT_NE(canvas, nullptr);
   gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
   QCoreApplication::processEvents();
-  const DVPolyVertex& first = *target->m_seqVertex.First();
+  const DVPolyVertex& first = target->m_seqVertex.First();
   int px = 0, py = 0;
   ASSERT_TRUE(gxWndCoordFromDrw(table.Window(), first.pt.x, first.pt.y, &px, &py));
   QTest::mouseMove(canvas, QPoint(px, py));

@@ -143,7 +143,7 @@ TEST_F(ViewEndToEnd, SplitTurnMoveToLayerAndSelectAllOnTheCanvas) {
   ASSERT_FALSE(target.IsNull());
   gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
   QCoreApplication::processEvents();
-  const DVPolyVertex& first = *target->m_seqVertex.First();
+  const DVPolyVertex& first = target->m_seqVertex.First();
   int px = 0;
   int py = 0;
   ASSERT_TRUE(gxWndCoordFromDrw(table.Window(), first.pt.x, first.pt.y, &px, &py));

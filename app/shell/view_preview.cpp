@@ -223,17 +223,17 @@ void CViewPreview::PreviewFieldCuts(GxEngineHandle window, double cursorX, doubl
     if (!IsDrawnInField(box.fMinX, box.fMinY, box.fMaxX, box.fMaxY, minX, minY, maxX, maxY)) continue;
     const DVVertexList& vertices = drill->m_seqVertex;
     for (int i = 2; i <= vertices.Length(); ++i) {
-      const Handle(DVPolyVertex)& v = vertices.Value(i);
-      const Handle(DVPolyVertex)& prev = vertices.Value(i - 1);
+      const DVPolyVertex& v = vertices.Value(i);
+      const DVPolyVertex& prev = vertices.Value(i - 1);
       double ex = 0, ey = 0, sx = 0, sy = 0, cx = 0, cy = 0;
-      MapPreviewPoint(*drill, v->pt.x, v->pt.y, ex, ey);
-      MapPreviewPoint(*drill, prev->pt.x, prev->pt.y, sx, sy);
-      MapPreviewPoint(*drill, v->arc.fCx, v->arc.fCy, cx, cy);
-      if (v->arc.nSense == SENSE_LINE) {
+      MapPreviewPoint(*drill, v.pt.x, v.pt.y, ex, ey);
+      MapPreviewPoint(*drill, prev.pt.x, prev.pt.y, sx, sy);
+      MapPreviewPoint(*drill, v.arc.fCx, v.arc.fCy, cx, cy);
+      if (v.arc.nSense == SENSE_LINE) {
         vision->DrawLine(sx - centreX, sy - centreY, ex - centreX, ey - centreY);
       } else {
         vision->DrawArc(sx - centreX, sy - centreY, ex - centreX, ey - centreY, cx - centreX, cy - centreY,
-                        v->arc.nSense == 1 ? 1 : 0);
+                        v.arc.nSense == 1 ? 1 : 0);
       }
     }
   }

@@ -316,7 +316,7 @@ class PreviewCanvas : public Preview {
     Handle(DVDrill) drill = new DVDrillDUZ();
     drill->SetLayer(layer);
     for (auto [x, y] : std::initializer_list<std::pair<double, double>>{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}}) {
-      drill->m_seqVertex.Append(new DVPolyVertex(x, y));
+      drill->m_seqVertex.Append(DVPolyVertex(x, y));
     }
     app->LayerTable().DrawDrill(*drill, 1);
     drills.push_back(drill);

@@ -7,6 +7,8 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <cmath>
 #include <random>
@@ -30,31 +32,31 @@ constexpr int kContours = 10000;
 DVVertexList Rect(double x, double y, double w, double h) {
   DVVertexList l;
   const TPoint2d pts[] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
-  for (const TPoint2d& p : pts) l.Append(new DVPolyVertex(p));
+  for (const TPoint2d& p : pts) l.Append(DVPolyVertex(p));
   return l;
 }
 
 DVVertexList Circle(double cx, double cy, double r) {
   DVVertexList l;
-  l.Append(new DVPolyVertex(TPoint2d{cx - r, cy}));
-  l.Append(new DVPolyVertex(TPoint2d{cx - r, cy}, TArcData{SENSE_CW, cx, cy}));
+  l.Append(DVPolyVertex(TPoint2d{cx - r, cy}));
+  l.Append(DVPolyVertex(TPoint2d{cx - r, cy}, TArcData{SENSE_CW, cx, cy}));
   return l;
 }
 
 DVVertexList Slot(double x, double y, double len, double r) {
   DVVertexList l;
-  l.Append(new DVPolyVertex(TPoint2d{x, y + r}));
-  l.Append(new DVPolyVertex(TPoint2d{x, y - r}, TArcData{SENSE_CCW, x, y}));
-  l.Append(new DVPolyVertex(TPoint2d{x + len, y - r}));
-  l.Append(new DVPolyVertex(TPoint2d{x + len, y + r}, TArcData{SENSE_CCW, x + len, y}));
-  l.Append(new DVPolyVertex(TPoint2d{x, y + r}));
+  l.Append(DVPolyVertex(TPoint2d{x, y + r}));
+  l.Append(DVPolyVertex(TPoint2d{x, y - r}, TArcData{SENSE_CCW, x, y}));
+  l.Append(DVPolyVertex(TPoint2d{x + len, y - r}));
+  l.Append(DVPolyVertex(TPoint2d{x + len, y + r}, TArcData{SENSE_CCW, x + len, y}));
+  l.Append(DVPolyVertex(TPoint2d{x, y + r}));
   return l;
 }
 
 DVVertexList LShape(double x, double y, double s) {
   DVVertexList l;
   const TPoint2d pts[] = {{x, y}, {x + s, y}, {x + s, y + s / 3}, {x + s / 3, y + s / 3}, {x + s / 3, y + s}, {x, y + s}, {x, y}};
-  for (const TPoint2d& p : pts) l.Append(new DVPolyVertex(p));
+  for (const TPoint2d& p : pts) l.Append(DVPolyVertex(p));
   return l;
 }
 
@@ -143,9 +145,9 @@ ClipperLib::IntPoint ToClipper(double x, double y) {
 ClipperLib::Path Chorded(const DVVertexList& list) {
   ClipperLib::Path path;
   for (int i = 1; i <= list.Length(); ++i) {
-    const DVPolyVertex& v = *list.Value(i);
+    const DVPolyVertex& v = list.Value(i);
     if (i > 1 && v.IsArc()) {
-      const TPoint2d& from = list.Value(i - 1)->pt;
+      const TPoint2d& from = list.Value(i - 1).pt;
       const double r = std::hypot(from.x - v.arc.fCx, from.y - v.arc.fCy);
       const double a0 = std::atan2(from.y - v.arc.fCy, from.x - v.arc.fCx);
       double sweep = std::atan2(v.pt.y - v.arc.fCy, v.pt.x - v.arc.fCx) - a0;
@@ -250,5 +252,47 @@ void BM_OffsetBoardAgainstClipper(benchmark::State& state) {
   ReportAgainstClipper(state, ours, clipper);
 }
 BENCHMARK(BM_OffsetBoardAgainstClipper)->Arg(0)->Arg(1)->ArgNames({"inward"})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// With CAM_BENCH_RESULTS=<file> set, one more benchmark writes every result of the
+// union and offset work above (relation, loops, vertices to the last bit) to that
+// file, so that a change of the contour code can be checked to give the same results.
+void WriteList(FILE* out, const DVVertexList& list) {
+  std::fprintf(out, " %d\n", list.Length());
+  for (int i = 1; i <= list.Length(); ++i) {
+    const TPoint2d& p = VertexPoint(list, i);
+    const TArcData& a = VertexArc(list, i);
+    std::fprintf(out, "  %a %a %d %a %a\n", p.x, p.y, a.nSense, a.fCx, a.fCy);
+  }
+}
+
+void BM_WriteResults(benchmark::State& state) {
+  FILE* out = std::fopen(std::getenv("CAM_BENCH_RESULTS"), "w");
+  if (!out) {
+    state.SkipWithError("cannot write the results file");
+    return;
+  }
+  for (auto _ : state) {
+    const TBoard& board = Board();
+    for (std::size_t i = 0; i < board.pads.size(); ++i) {
+      CPolyBoolCalc calc(board.pads[i], board.joins[i]);
+      DVLoopList loops;
+      int relation = REL_SEPARATE;
+      const int united = calc.Union(loops, relation);
+      std::fprintf(out, "union %zu %d %d %d\n", i, united, relation, loops.Length());
+      for (const DVVertexList& loop : loops) WriteList(out, loop);
+      for (int inward = 0; inward <= 1; ++inward) {
+        Handle(DVDrill) drill = new DVDrill();
+        drill->m_seqVertex = CopyVertexList(board.pads[i]);
+        const int done = drill->OffsetContour(0.02, 0.002, 0.01, inward);
+        std::fprintf(out, "offset %zu %d %d", i, inward, done);
+        WriteList(out, drill->m_seqVertex);
+      }
+    }
+  }
+  std::fclose(out);
+}
+
+const bool kResultsRegistered = std::getenv("CAM_BENCH_RESULTS") != nullptr &&
+                                benchmark::RegisterBenchmark("BM_WriteResults", BM_WriteResults)->Iterations(1) != nullptr;
 
 }  // namespace

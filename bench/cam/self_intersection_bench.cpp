@@ -27,7 +27,7 @@ DVVertexList WavyInnerOffset(int vertices) {
     const TPoint2d& q = centre[static_cast<size_t>((k + 1) % n)];
     double nx = -(q.y - p.y), ny = q.x - p.x;  // left of the direction of travel: inward
     const double len = std::hypot(nx, ny);
-    list.Append(new DVPolyVertex(TPoint2d{c.x + 0.1 * nx / len, c.y + 0.1 * ny / len}));
+    list.Append(DVPolyVertex(TPoint2d{c.x + 0.1 * nx / len, c.y + 0.1 * ny / len}));
   }
   return list;
 }

@@ -381,4 +381,84 @@ void BM_MergeApertures20000(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeApertures20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// With CAM_BENCH_RESULTS=<file> set, one more benchmark reads the 10 MB file both ways
+// and writes what it holds to that file: per layer the contours and vertices, the
+// bounds, and a hash of every vertex, so that a change of the contour code can be
+// checked to read the same contours.
+struct TDigest {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  void Add(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t k = 0; k < size; ++k) hash = (hash ^ bytes[k]) * 1099511628211ull;
+  }
+  void Add(double v) { Add(&v, sizeof v); }
+  void Add(int v) { Add(&v, sizeof v); }
+};
+
+void AddList(TDigest& digest, TBoundRect& bounds, const DVVertexList& list) {
+  digest.Add(list.Length());
+  for (int i = 1; i <= list.Length(); ++i) {
+    const TPoint2d& p = VertexPoint(list, i);
+    const TArcData& a = VertexArc(list, i);
+    bounds.Widen(p.x, p.y);
+    digest.Add(p.x);
+    digest.Add(p.y);
+    digest.Add(a.nSense);
+    if (a.nSense != SENSE_LINE) {
+      digest.Add(a.fCx);
+      digest.Add(a.fCy);
+    }
+  }
+}
+
+void BM_WriteReadResults(benchmark::State& state) {
+  QuietLog();
+  FILE* out = std::fopen(std::getenv("CAM_BENCH_RESULTS"), "w");
+  if (!out) {
+    state.SkipWithError("cannot write the results file");
+    return;
+  }
+  const auto path = WriteTemp("camfiles_bench_10mb_results.gbr", MakeGerber(10u << 20));
+  for (auto _ : state) {
+    for (int outline = 0; outline <= 1; ++outline) {
+      CTestPrjSpec app;
+      DVJobData job;
+      CGerberFile reader(&app);
+      TCamFileRequest request;
+      request.strFileName = path.string();
+      request.nFileKind = CAMFILE_GERBER;
+      request.bPathOutline = outline;
+      const int read = reader.Read(job, request);
+      std::fprintf(out, "outline %d read %d\n", outline, read);
+      int layerIndex = 0;
+      for (const Handle(DVImage)& image : job.m_seqImages) {
+        for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+          TDigest digest;
+          TBoundRect bounds;
+          long vertices = 0;
+          for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+            const Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+            if (drill.IsNull()) continue;
+            digest.Add(drill->m_nDCode);
+            digest.Add(drill->m_bFlash);
+            digest.Add(drill->m_nPolarity);
+            AddList(digest, bounds, drill->m_seqVertex);
+            AddList(digest, bounds, drill->m_seqCenterLine);
+            vertices += drill->m_seqVertex.Length() + drill->m_seqCenterLine.Length();
+          }
+          std::fprintf(out, " layer %d contours %d vertices %ld bounds %.9f %.9f %.9f %.9f hash %016llx\n",
+                       ++layerIndex, layer->m_seqDrill.Length(), vertices, bounds.fMinX, bounds.fMinY,
+                       bounds.fMaxX, bounds.fMaxY, static_cast<unsigned long long>(digest.hash));
+        }
+      }
+    }
+  }
+  std::fclose(out);
+  std::filesystem::remove(path);
+}
+
+const bool kReadResultsRegistered =
+    std::getenv("CAM_BENCH_RESULTS") != nullptr &&
+    benchmark::RegisterBenchmark("BM_WriteReadResults", BM_WriteReadResults)->Iterations(1) != nullptr;
+
 }  // namespace

@@ -38,7 +38,7 @@ constexpr double kBlock = 20;
 DVVertexList Square(double x, double y) {
     DVVertexList l;
     const TPoint2d pts[] = {{x, y}, {x + kSide, y}, {x + kSide, y + kSide}, {x, y + kSide}, {x, y}};
-    for (const TPoint2d& p : pts) l.Append(new DVPolyVertex(p));
+    for (const TPoint2d& p : pts) l.Append(DVPolyVertex(p));
     return l;
 }
 
@@ -92,8 +92,8 @@ size_t FormatLines(const std::vector<shared_ptr_s<DVBlock>>& blocks) {
         for (const Handle(GxEntity)& e : b->m_seqDrill) {
             const Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
             bool first = true;
-            for (const Handle(DVPolyVertex)& v : d->m_seqVertex) {
-                const double x = v->pt.x - b->m_fCenterX, y = v->pt.y - b->m_fCenterY;
+            for (const DVPolyVertex& v : d->m_seqVertex) {
+                const double x = v.pt.x - b->m_fCenterX, y = v.pt.y - b->m_fCenterY;
                 if (first) {
                     text += "M2D100|G04D20|G06D3000|";
                     text += platform::FormatC("G01X%.4fY%.4f|", x, y);
