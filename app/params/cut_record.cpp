@@ -26,7 +26,7 @@ std::optional<long long> WholeNumber(const std::string& text)
 
 const char* ErrorText(const CSqliteTable& table)
 {
-    return table.IsOpen() ? sqlite3_errmsg(table.Database().Handle()) : "the database is closed";
+    return table.IsOpen() ? sqlite3_errmsg(table.Database().Connection()) : "the database is closed";
 }
 
 }  // namespace

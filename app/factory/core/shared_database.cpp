@@ -192,7 +192,7 @@ void CDatabaseRef::Release() {
 bool ExecSql(const CDatabaseRef& db, std::string_view sql, std::span<const SqlValue> values) {
   if (!db.IsOpen()) return false;
   bool empty = false;
-  sqlite3_stmt* stmt = Prepare(db.Handle(), sql, values, empty);
+  sqlite3_stmt* stmt = Prepare(db.Connection(), sql, values, empty);
   if (empty) return true;
   if (!stmt) return false;
   const int rc = sqlite3_step(stmt);
@@ -204,7 +204,7 @@ bool CountRows(const CDatabaseRef& db, std::string_view sql, std::span<const Sql
   count = 0;
   if (!db.IsOpen()) return false;
   bool empty = false;
-  sqlite3_stmt* stmt = Prepare(db.Handle(), sql, values, empty);
+  sqlite3_stmt* stmt = Prepare(db.Connection(), sql, values, empty);
   if (!stmt) return false;
   while (sqlite3_step(stmt) == SQLITE_ROW) ++count;
   sqlite3_finalize(stmt);
@@ -215,9 +215,9 @@ bool RunQuery(const CDatabaseRef& db, std::string_view sql, std::span<const SqlV
               std::string* error) {
   if (!db.IsOpen()) return false;
   bool empty = false;
-  sqlite3_stmt* stmt = Prepare(db.Handle(), sql, values, empty);
+  sqlite3_stmt* stmt = Prepare(db.Connection(), sql, values, empty);
   if (!stmt) {
-    if (error && !empty) *error = sqlite3_errmsg(db.Handle());
+    if (error && !empty) *error = sqlite3_errmsg(db.Connection());
     return false;
   }
   result = TQueryResult{};
@@ -235,7 +235,7 @@ bool RunQuery(const CDatabaseRef& db, std::string_view sql, std::span<const SqlV
     for (int i = 0; i < n; ++i) row.push_back(ColumnText(stmt, i));
     result.rows.push_back(std::move(row));
   }
-  if (rc != SQLITE_DONE && error) *error = sqlite3_errmsg(db.Handle());
+  if (rc != SQLITE_DONE && error) *error = sqlite3_errmsg(db.Connection());
   sqlite3_finalize(stmt);
   return rc == SQLITE_DONE;
 }

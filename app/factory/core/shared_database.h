@@ -53,7 +53,7 @@ class CDatabaseRef {
   bool Acquire(const std::filesystem::path& dir = {});
   void Release();
   bool IsOpen() const { return db_ != nullptr; }
-  sqlite3* Handle() const { return db_; }
+  sqlite3* Connection() const { return db_; }
   /// The database file's path while held, empty otherwise.
   const std::filesystem::path& Path() const { return path_; }
 

@@ -38,7 +38,7 @@ bool CSqliteTable::GetColumnList(std::string* text, int* count) {
   if (!IsOpen()) return false;
   sqlite3_stmt* stmt = nullptr;
   const std::string sql = SelectAll(name_);
-  bool ok = sqlite3_prepare_v2(db_.Handle(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && stmt != nullptr;
+  bool ok = sqlite3_prepare_v2(db_.Connection(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && stmt != nullptr;
   if (ok) {
     const int rc = sqlite3_step(stmt);
     ok = (rc == SQLITE_ROW || rc == SQLITE_DONE) && sqlite3_column_count(stmt) > 0;
@@ -65,7 +65,7 @@ int CSqliteTable::GetRowCount() {
   if (!IsOpen()) return -1;
   sqlite3_stmt* stmt = nullptr;
   const std::string sql = SelectAll(name_);
-  int rc = sqlite3_prepare_v2(db_.Handle(), sql.c_str(), -1, &stmt, nullptr);
+  int rc = sqlite3_prepare_v2(db_.Connection(), sql.c_str(), -1, &stmt, nullptr);
   int n = 0;
   if (rc == SQLITE_OK && stmt) {
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) ++n;
@@ -83,7 +83,7 @@ bool CSqliteTable::ReadCell(int row, Read read) {
   if (!GetColumnList(nullptr, &columns) || columns < 2) return false;
   sqlite3_stmt* stmt = nullptr;
   const std::string sql = SelectAll(name_);
-  bool ok = sqlite3_prepare_v2(db_.Handle(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && stmt;
+  bool ok = sqlite3_prepare_v2(db_.Connection(), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && stmt;
   for (int i = 0; ok && i < row; ++i) ok = sqlite3_step(stmt) == SQLITE_ROW;
   if (ok) ok = read(stmt);
   sqlite3_finalize(stmt);

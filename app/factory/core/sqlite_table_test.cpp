@@ -85,7 +85,7 @@ TEST_F(SqliteTableTest, ConnectionIsCountedAcrossTables) {
   ASSERT_TRUE(first->Open("OpLog"));
   ASSERT_TRUE(second->Open("QRLog"));
   EXPECT_EQ(SharedDatabaseReferences(file), 2);
-  EXPECT_EQ(first->Database().Handle(), second->Database().Handle());  // one connection
+  EXPECT_EQ(first->Database().Connection(), second->Database().Connection());  // one connection
   EXPECT_TRUE(first->Open("CapLog"));                                  // reopening releases the old reference first
   EXPECT_EQ(SharedDatabaseReferences(file), 2);
   first.reset();
