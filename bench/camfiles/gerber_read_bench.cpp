@@ -117,18 +117,23 @@ bool RestartPeak() {
   return !clear.fail();
 }
 
-// Reads one file.
-TReadResult ReadFile(const std::filesystem::path& path, int pathOutline, int merge = 0) {
-  TReadResult result;
-  CTestPrjSpec app;
-  DVJobData job;
+// Reads one file into a job; the reader's result.
+int ReadInto(CTestPrjSpec& app, DVJobData& job, const std::filesystem::path& path, int pathOutline, int merge = 0) {
   CGerberFile reader(&app);
   TCamFileRequest request;
   request.strFileName = path.string();
   request.nFileKind = CAMFILE_GERBER;
   request.bPathOutline = pathOutline;
   request.bMergeApertures = merge;
-  if (reader.Read(job, request)) CountContours(job, result);
+  return reader.Read(job, request);
+}
+
+// Reads one file.
+TReadResult ReadFile(const std::filesystem::path& path, int pathOutline, int merge = 0) {
+  TReadResult result;
+  CTestPrjSpec app;
+  DVJobData job;
+  if (ReadInto(app, job, path, pathOutline, merge)) CountContours(job, result);
   return result;
 }
 
@@ -423,12 +428,7 @@ void BM_WriteReadResults(benchmark::State& state) {
     for (int outline = 0; outline <= 1; ++outline) {
       CTestPrjSpec app;
       DVJobData job;
-      CGerberFile reader(&app);
-      TCamFileRequest request;
-      request.strFileName = path.string();
-      request.nFileKind = CAMFILE_GERBER;
-      request.bPathOutline = outline;
-      const int read = reader.Read(job, request);
+      const int read = ReadInto(app, job, path, outline);
       std::fprintf(out, "outline %d read %d\n", outline, read);
       int layerIndex = 0;
       for (const Handle(DVImage)& image : job.m_seqImages) {
