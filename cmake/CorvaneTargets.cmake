@@ -196,14 +196,32 @@ function(cv_benchmark)
   endif()
 endfunction()
 
-# cv_fuzzer(NAME name SOURCES ... DEPS ...): a libFuzzer program (clang only, CV_FUZZ=ON).
+# cv_fuzzer(NAME name SOURCES ... DEPS ... [SEEDS folder...]): a libFuzzer program
+# (clang, CV_FUZZ=ON, run by scripts/fuzz). In the ordinary build with tests the same
+# sources link a replay driver instead, so every fuzz target keeps compiling, and a
+# test runs it over its seed folders (testdata/fuzz/NAME, testdata/<area>/fuzz/NAME
+# and the SEEDS given) under the build's sanitizers.
 function(cv_fuzzer)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;SEEDS" ${ARGN})
   if(CV_FUZZ)
     add_executable(${A_NAME} ${A_SOURCES})
     target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
     target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
     # scripts/fuzz finds every target in one folder.
     set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  elseif(CV_TESTS)
+    add_executable(${A_NAME} ${A_SOURCES} ${CV_ROOT}/fuzz/replay_main.cpp)
+    target_include_directories(${A_NAME} PRIVATE ${CV_ROOT})
+    target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support)
+    target_link_options(${A_NAME} PRIVATE -no-pie)
+    if(CV_SANITIZE)
+      target_compile_options(${A_NAME} PRIVATE ${CV_SANITIZE_TEST_OPT})
+    endif()
+    file(GLOB seeds LIST_DIRECTORIES true ${CV_ROOT}/testdata/fuzz/${A_NAME} ${CV_ROOT}/testdata/*/fuzz/${A_NAME})
+    foreach(extra IN LISTS A_SEEDS)
+      list(APPEND seeds ${CV_ROOT}/${extra})
+    endforeach()
+    add_test(NAME ${A_NAME}/seeds COMMAND ${A_NAME} ${seeds})
+    set_tests_properties(${A_NAME}/seeds PROPERTIES LABELS fuzz)
   endif()
 endfunction()
