@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/entities/bezier.h"
 #include "engine/entities/point.h"
