@@ -31,7 +31,6 @@ double RaySquaredDistance(const TPoint2d& a, const TPoint2d& b) {
 bool RayNear(const TPoint2d& a, const TPoint2d& b, double tol) { return RaySquaredDistance(a, b) <= tol * tol; }
 
 const DVPolyVertex& RayVertex(const DVVertexList& list, int n) { return list.Value(n); }
-const TContourVertex& RayVertex(const CContourArray& list, int n) { return list.Value(n); }
 
 // The band of y and the leftmost x that the edge from a to b can reach (an arc when vb
 // is an arc vertex: its whole circle).
@@ -260,25 +259,16 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
   return RayInsideTest(list, p, onBoundary, tol, edgeAt);
 }
 
-int IsPointInContour(const CContourArray& list, const TPoint2d& p, int& onBoundary, double tol) {
-  CEdge built;
-  auto edgeAt = [&list, &built](int n) -> const CEdge& {
-    built = CEdge::FromVertexArc(list.Value(n).pt, list.Value(n + 1).pt, list.Value(n + 1).arc);
-    return built;
-  };
-  return RayInsideTest(list, p, onBoundary, tol, edgeAt);
-}
-
-CInsideTester::CInsideTester(const CContourArray& contour) : m_contour(contour) {
+CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
   const int count = contour.Length();
   if (count < 2) return;
   m_edges.resize(static_cast<std::size_t>(count - 1));
-  m_bClosed = IsArrayClosed(contour);
+  m_bClosed = IsListClosed(contour);
   m_yMin = m_xMin = 1e300;
   m_yMax = -1e300;
   for (int n = 1; n < count; ++n) {
     const TPoint2d& a = contour.Value(n).pt;
-    const TContourVertex& vb = contour.Value(n + 1);
+    const DVPolyVertex& vb = contour.Value(n + 1);
     double yMin, yMax, xMin;
     RayReach(a, vb, yMin, yMax, xMin);
     m_yMin = std::min(m_yMin, yMin);
@@ -291,14 +281,14 @@ CInsideTester::CInsideTester(const CContourArray& contour) : m_contour(contour) 
 const CEdge& CInsideTester::Edge(int n) const {
   CEdge& e = m_edges[static_cast<std::size_t>(n - 1)];
   if (!e.m_pSegment && !e.m_pArc && !e.m_pCircle) {
-    const TContourVertex& vb = m_contour.Value(n + 1);
+    const DVPolyVertex& vb = m_contour.Value(n + 1);
     e = CEdge::FromVertexArc(m_contour.Value(n).pt, vb.pt, vb.arc);
   }
   return e;
 }
 
 TEdgeBox CInsideTester::Box(int n) const {
-  const TContourVertex& vb = m_contour.Value(n + 1);
+  const DVPolyVertex& vb = m_contour.Value(n + 1);
   if (vb.IsArc()) return TEdgeBox::Of(Edge(n));
   const TPoint2d& a = m_contour.Value(n).pt;
   return {std::min(a.x, vb.pt.x), std::min(a.y, vb.pt.y), std::max(a.x, vb.pt.x), std::max(a.y, vb.pt.y)};

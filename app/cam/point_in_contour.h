@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/cam/contour_array.h"
+#include "app/cam/poly_vertex.h"
 #include "app/cam/edge.h"
 #include "app/cam/edge_box.h"
 
@@ -12,7 +12,7 @@
 /// answered without looking at them.
 class CInsideTester {
  public:
-  explicit CInsideTester(const CContourArray& contour);
+  explicit CInsideTester(const DVVertexList& contour);
 
   /// As DVDrill::IsPointInContour on the contour.
   int Test(const TPoint2d& p, int& onBoundary, double tolerance) const;
@@ -20,10 +20,10 @@ class CInsideTester {
   const CEdge& Edge(int n) const;
   /// TEdgeBox::Of(Edge(n)), without building a straight edge for it.
   TEdgeBox Box(int n) const;
-  const CContourArray& Contour() const { return m_contour; }
+  const DVVertexList& Contour() const { return m_contour; }
 
  private:
-  const CContourArray& m_contour;
+  const DVVertexList& m_contour;
   mutable std::vector<CEdge> m_edges;  // empty until built
   double m_yMin = 0.0;
   double m_yMax = 0.0;
@@ -33,5 +33,3 @@ class CInsideTester {
   bool m_bClosed = false;
 };
 
-/// As DVDrill::IsPointInContour on a contour held by value.
-int IsPointInContour(const CContourArray& contour, const TPoint2d& p, int& onBoundary, double tolerance);

@@ -142,8 +142,8 @@ int Occurrences(const std::string& text, const std::string& what) {
 }
 
 // The tester made once per contour (edges built ahead, a ray that misses the whole
-// contour answered at once) and the test on a contour held by value must give what
-// the test on the vertex list gives, on and off the outline, far away and next to it,
+// contour answered at once) and the test on a copy of the list must give what the
+// test on the vertex list gives, on and off the outline, far away and next to it,
 // and keep refusing contours with a repeated vertex with the same warning.
 TEST(PointInContourTest, PreparedTesterAgreesWithTheListTest) {
   const DVVertexList contours[] = {
@@ -158,7 +158,7 @@ TEST(PointInContourTest, PreparedTesterAgreesWithTheListTest) {
   };
   int compared = 0;
   for (const DVVertexList& list : contours) {
-    const CContourArray array(list);
+    const DVVertexList array(list);
     const CInsideTester tester(array);
     // Rows and columns through vertices, arc ends and the contours' extremes, and points
     // just off each vertex and edge midpoint, where rays touch arcs and pass vertices
@@ -185,7 +185,7 @@ TEST(PointInContourTest, PreparedTesterAgreesWithTheListTest) {
         const std::string wantLog = listLog.Text();
         CLogCapture arrayLog;
         int onArray = -1;
-        EXPECT_EQ(IsPointInContour(array, p, onArray, tol), want) << p.x << ", " << p.y;
+        EXPECT_EQ(DVDrill::IsPointInContour(array, p, onArray, tol), want) << p.x << ", " << p.y;
         EXPECT_EQ(onArray, onList) << p.x << ", " << p.y;
         int onTester = -1;
         EXPECT_EQ(tester.Test(p, onTester, tol), want) << p.x << ", " << p.y;

@@ -68,33 +68,23 @@ const char* InterPointTypeName(int type) {
 
 CPolyBoolCalc::CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& vertices2)
     : m_s1(vertices1), m_s2(vertices2) {
-  m_bClosed1 = IsArrayClosed(m_s1);
-  m_bClosed2 = IsArrayClosed(m_s2);
+  m_bClosed1 = IsListClosed(m_s1);
+  m_bClosed2 = IsListClosed(m_s2);
 }
 
 CPolyBoolCalc::CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill) {
   const TPoint2d corners[5] = {{rect.fMinX, rect.fMaxY}, {rect.fMaxX, rect.fMaxY}, {rect.fMaxX, rect.fMinY},
                                {rect.fMinX, rect.fMinY}, {rect.fMinX, rect.fMaxY}};
-  for (const TPoint2d& c : corners) m_s1.Append(c);
-  DVVertexList outline;
-  drill.GetOutlineVertices(outline);
-  m_s2 = CContourArray(outline);
-  m_bClosed1 = IsArrayClosed(m_s1);
-  m_bClosed2 = IsArrayClosed(m_s2);
+  for (const TPoint2d& c : corners) m_s1.Append(DVPolyVertex(c));
+  drill.GetOutlineVertices(m_s2);
+  m_bClosed1 = IsListClosed(m_s1);
+  m_bClosed2 = IsListClosed(m_s2);
 }
 
 void CPolyBoolCalc::AppendVertexForward(DVVertexList& loop, int k, int contour) const {
-  const CContourArray& s = Contour(contour == 1);
+  const DVVertexList& s = Contour(contour == 1);
   if (k + 1 < 1 || k + 1 > s.Length()) return;
-  const TContourVertex& v = s.Value(k + 1);
-  if (!loop.IsEmpty() && IsNearPoint(loop.Last().pt, v.pt, kSnap)) return;
-  loop.Append(DVPolyVertex(v.pt, v.arc));
-}
-
-void CPolyBoolCalc::AppendVertexForward(CContourArray& loop, int k, int contour) const {
-  const CContourArray& s = Contour(contour == 1);
-  if (k + 1 < 1 || k + 1 > s.Length()) return;
-  const TContourVertex& v = s.Value(k + 1);
+  const DVPolyVertex& v = s.Value(k + 1);
   if (!loop.IsEmpty() && IsNearPoint(loop.Last().pt, v.pt, kSnap)) return;
   loop.Append(v);
 }
@@ -166,7 +156,7 @@ static void RemoveDuplicateInterPoints(CInterPointList& points) {
   }
 }
 
-double CPolyBoolCalc::LengthAlongEdge(const CContourArray& contour, int edge, const TPoint2d& p) const {
+double CPolyBoolCalc::LengthAlongEdge(const DVVertexList& contour, int edge, const TPoint2d& p) const {
   if (edge < 1 || edge >= contour.Length()) return 0.0;
   return SpanLength(contour.Value(edge).pt, p, contour.Value(edge + 1).arc);
 }
@@ -195,7 +185,7 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
   sortBy(b, false);
 }
 
-int CPolyBoolCalc::PieceProperty(const CContourArray& contour, int edge, const TPoint2d& from, const TPoint2d& to,
+int CPolyBoolCalc::PieceProperty(const DVVertexList& contour, int edge, const TPoint2d& from, const TPoint2d& to,
                                  const CInsideTester& other) const {
   const TArcData& arc = contour.Value(edge + 1).arc;
   const TPoint2d mid = SpanMidPoint(from, to, arc);
@@ -211,7 +201,7 @@ int CPolyBoolCalc::PieceProperty(const CContourArray& contour, int edge, const T
 
 void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& other, bool first, bool& openStart,
                                     bool& openEnd) const {
-  const CContourArray& contour = Contour(first);
+  const DVVertexList& contour = Contour(first);
   const CInsideTester& against = Tester(!first);
   const bool closed = first ? m_bClosed1 : m_bClosed2;
   const int n = static_cast<int>(list.size());
@@ -441,8 +431,8 @@ int CPolyBoolCalc::ClassifyRelation(const CInterPointList& list) const {
     if (IsCrossingType(p.nType1) || IsCrossingType(p.nType2)) return REL_CROSS;
   }
   TBoundRect b1, b2;
-  DVDrill::CalcOutsideRect(b1, m_s1.ToList());
-  DVDrill::CalcOutsideRect(b2, m_s2.ToList());
+  DVDrill::CalcOutsideRect(b1, m_s1);
+  DVDrill::CalcOutsideRect(b2, m_s2);
   auto within = [](const TBoundRect& in, const TBoundRect& out) {
     return in.fMinX >= out.fMinX - 1e-6 && in.fMaxX <= out.fMaxX + 1e-6 && in.fMinY >= out.fMinY - 1e-6 &&
            in.fMaxY <= out.fMaxY + 1e-6;
@@ -456,15 +446,6 @@ int IsContourInside(const DVVertexList& a, const DVVertexList& b) {
   for (const DVPolyVertex& v : a) {
     int onBoundary = 0;
     const int inside = DVDrill::IsPointInContour(b, v.pt, onBoundary, kSnap);
-    if (!onBoundary) return inside;
-  }
-  return -1;
-}
-
-int IsContourInside(const CContourArray& a, const CContourArray& b) {
-  for (const TContourVertex& v : a) {
-    int onBoundary = 0;
-    const int inside = IsPointInContour(b, v.pt, onBoundary, kSnap);
     if (!onBoundary) return inside;
   }
   return -1;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/cam/cam_types.h"
-#include "app/cam/contour_array.h"
+#include "app/cam/poly_vertex.h"
 #include "app/cam/point_in_contour.h"
 #include "app/cam/poly_vertex.h"
 
@@ -65,7 +65,6 @@ class CPolyBoolCalc {
   /// Appends a copy of vertex k + 1 of S1 (contour 1) or S2 (contour 0) unless it lies
   /// within 5e-4 of the loop's last vertex.
   void AppendVertexForward(DVVertexList& loop, int k, int contour) const;
-  void AppendVertexForward(CContourArray& loop, int k, int contour) const;
 
   /// The union of two closed contours: 1 with the outline loops (the outer one first),
   /// 0 when they are separate, open or the trace failed.
@@ -87,16 +86,16 @@ class CPolyBoolCalc {
   void ClassifyAgainst(CInterPointList& list, CInterPointList& other, bool firstContour, bool& openStart,
                        bool& openEnd) const;
   void ApplyStretches(CInterPointList& list, bool firstContour, bool skipFirst, bool skipLast) const;
-  double LengthAlongEdge(const CContourArray& contour, int edge, const TPoint2d& p) const;
-  int PieceProperty(const CContourArray& contour, int edge, const TPoint2d& from, const TPoint2d& to,
+  double LengthAlongEdge(const DVVertexList& contour, int edge, const TPoint2d& p) const;
+  int PieceProperty(const DVVertexList& contour, int edge, const TPoint2d& from, const TPoint2d& to,
                     const CInsideTester& other) const;
-  const CContourArray& Contour(bool first) const { return first ? m_s1 : m_s2; }
+  const DVVertexList& Contour(bool first) const { return first ? m_s1 : m_s2; }
   /// Builds the edges and inside testers of both contours once.
   void PrepareTesters() const;
   const CInsideTester& Tester(bool first) const { return first ? *m_tester1 : *m_tester2; }
 
-  CContourArray m_s1;
-  CContourArray m_s2;
+  DVVertexList m_s1;
+  DVVertexList m_s2;
   mutable std::optional<CInsideTester> m_tester1;
   mutable std::optional<CInsideTester> m_tester2;
   CInterPoint m_current;
@@ -109,12 +108,7 @@ class CPolyBoolCalc {
 /// Whether the vertices of contour a lie inside contour b: the first vertex not on b's
 /// boundary decides (1 inside, 0 outside); -1 when all lie on it (counts as inside).
 int IsContourInside(const DVVertexList& a, const DVVertexList& b);
-/// As IsContourInside on contours held by value.
-int IsContourInside(const CContourArray& a, const CContourArray& b);
 /// Merges vertices closer than the tolerance and repairs arc centres; nonzero when changed.
 int SimplifyLoop(DVVertexList& vertices, double tolerance);
-/// The same on a loop held by value, with the same result.
-int SimplifyLoop(CContourArray& vertices, double tolerance);
 /// A closed list of 4 or more vertices, or of 2 or 3 whose second is an arc vertex.
 bool IsValidLoop(const DVVertexList& vertices);
-bool IsValidLoop(const CContourArray& vertices);

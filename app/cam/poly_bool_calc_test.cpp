@@ -110,10 +110,10 @@ TEST(LoopTest, IsValidLoop) {
   EXPECT_TRUE(IsValidLoop(Square(0, 0, 1)));
 }
 
-// The union cleans its loops held by value; that must keep exactly what the clean-up of
-// vertex lists keeps: the same vertices, arc data, repaired centres and answer. Loops
-// with runs of short edges (longer and shorter than the run limit), repeated points,
-// arcs and tiny results.
+// The union cleans its loops in place on a copy of each: two copies of one loop must
+// come out with the same vertices, arc data, repaired centres and answer. Loops with
+// runs of short edges (longer and shorter than the run limit), repeated points, arcs
+// and tiny results.
 TEST(LoopTest, SimplifyHeldByValueMatchesTheListVersion) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -144,14 +144,14 @@ TEST(LoopTest, SimplifyHeldByValueMatchesTheListVersion) {
     }
     list.Append(DVPolyVertex(list.First().pt, list.Last().arc));
     DVVertexList byList = CopyVertexList(list);
-    CContourArray byValue(list);
+    DVVertexList byValue(list);
     const int want = SimplifyLoop(byList, tol);
     ASSERT_EQ(SimplifyLoop(byValue, tol), want) << round;
     changed += want;
     ASSERT_EQ(byValue.Length(), byList.Length()) << round;
     for (int i = 1; i <= byList.Length(); ++i) {
       const DVPolyVertex& u = byList.Value(i);
-      const TContourVertex& v = byValue.Value(i);
+      const DVPolyVertex& v = byValue.Value(i);
       EXPECT_TRUE(u.pt.x == v.pt.x && u.pt.y == v.pt.y && u.arc.nSense == v.arc.nSense && u.arc.fCx == v.arc.fCx &&
                   u.arc.fCy == v.arc.fCy)
           << round << " vertex " << i;

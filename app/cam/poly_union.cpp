@@ -52,7 +52,7 @@ class CLoopTracer {
   enum { S2 = 0, S1 = 1 };
 
   CInterPointList& List(int k) { return *m_lists[k]; }
-  const CContourArray& Contour(int k) const { return k == S1 ? m_calc.m_s1 : m_calc.m_s2; }
+  const DVVertexList& Contour(int k) const { return k == S1 ? m_calc.m_s1 : m_calc.m_s2; }
   static int EdgeOn(const CInterPoint& p, int k) { return k == S1 ? p.nEdge1 : p.nEdge2; }
   static int TypeOn(const CInterPoint& p, int k) { return k == S1 ? p.nType1 : p.nType2; }
   int EffectiveType(const CInterPoint& p, int k) const;
@@ -80,7 +80,7 @@ class CLoopTracer {
   CPolyBoolCalc& m_calc;
   CInterPointList* m_lists[2];
   DVLoopList& m_loops;
-  CContourArray m_loop;
+  DVVertexList m_loop;
   TPoint2d m_start;
   int m_k = S1;
   bool m_forward[2] = {true, true};
@@ -116,27 +116,27 @@ void CLoopTracer::AppendInterPoint(const CInterPoint& p) {
   m_calc.m_nPrevContour = m_lastFrom;
   MarkUsed(p.Point());
   if (m_loop.IsEmpty() || !IsNearPoint(m_loop.Last().pt, p.Point(), kUnionSnap)) {
-    const CContourArray& from = Contour(m_lastFrom);
+    const DVVertexList& from = Contour(m_lastFrom);
     const int end = EdgeOn(p, m_lastFrom) + 1;
     TArcData arc = (end >= 1 && end <= from.Length()) ? from.Value(end).arc : TArcData{};
     if (!m_forward[m_lastFrom]) arc = ReverseArcSense(arc);
-    m_loop.Append(p.Point(), arc);
+    m_loop.Append(DVPolyVertex(p.Point(), arc));
   }
   ++m_r;
   m_lastFrom = m_k;
 }
 
 void CLoopTracer::AppendVertexBackward(int k, int contour) {
-  const CContourArray& s = Contour(contour);
+  const DVVertexList& s = Contour(contour);
   if (k < 1 || k + 1 > s.Length()) return;
   const TPoint2d& pt = s.Value(k).pt;
   if (!m_loop.IsEmpty() && IsNearPoint(m_loop.Last().pt, pt, kUnionSnap)) return;
-  m_loop.Append(pt, ReverseArcSense(s.Value(k + 1).arc));
+  m_loop.Append(DVPolyVertex(pt, ReverseArcSense(s.Value(k + 1).arc)));
 }
 
 void CLoopTracer::AppendForwardPath(const CInterPoint& p, const CInterPoint& n) {
   const int contour = m_k == S1 ? 1 : 0;
-  const CContourArray& s = Contour(m_k);
+  const DVVertexList& s = Contour(m_k);
   const int pe = EdgeOn(p, m_k);
   const int ne = EdgeOn(n, m_k);
   if (Before(n, p, m_k)) {
@@ -174,7 +174,7 @@ bool CLoopTracer::CompleteLoop() {
   CLogger* log = CLogger::GetInstance();
   if (m_loop.IsEmpty() || !IsNearPoint(m_loop.Last().pt, m_start, kUnionSnap)) {
     TArcData arc;
-    const CContourArray& s2 = m_calc.m_s2;
+    const DVVertexList& s2 = m_calc.m_s2;
     const int idx = FindIndex(List(S2), m_start);
     if (idx >= 0) {
       const CInterPoint& p = List(S2)[static_cast<std::size_t>(idx)];
@@ -186,11 +186,11 @@ bool CLoopTracer::CompleteLoop() {
         if (end <= s2.Length()) arc = ReverseArcSense(s2.Value(end).arc);
       }
     }
-    m_loop.Append(m_start, arc);
+    m_loop.Append(DVPolyVertex(m_start, arc));
   }
   if (!m_failed) SimplifyLoop(m_loop, 0.005);
   if (IsValidLoop(m_loop)) {
-    m_loop.AppendLoopTo(m_loops);
+    m_loops.Append(m_loop);
   } else {
     log->Write(CLogger::INFO, "Omit invalid result loop.");
   }
@@ -247,7 +247,7 @@ int CLoopTracer::Trace(int& relation) {
         if (m_usedRun == 1 && p1.bUsed && m_calc.m_nPrevContour != m_k &&
             (!p2.bUsed || !IsUnionCrossing(TypeOn(p1, m_k))) && IsNearPoint(p.Point(), m_calc.m_previous.Point())) {
           log->Write(CLogger::INFO, "Met searched inter point firstly,try to find loop reversely[%d].", Tag());
-          while (!m_loop.IsEmpty() && !IsNearPoint(m_loop.Last().pt, p1.Point())) m_loop.RemoveLast();
+          while (!m_loop.IsEmpty() && !IsNearPoint(m_loop.Last().pt, p1.Point())) m_loop.Remove(m_loop.Length());
           m_forward[m_k] = !m_forward[m_k];
           m_pos = FindIndex(list, p1.Point());
           handled = true;
@@ -345,10 +345,10 @@ int CPolyBoolCalc::Union(DVLoopList& loops, int& relation) {
       return tracer.Trace(relation);
     }
     case REL_FIRST_INSIDE:
-      m_s2.AppendLoopTo(loops);
+      loops.Append(m_s2);
       return 1;
     case REL_SECOND_INSIDE:
-      m_s1.AppendLoopTo(loops);
+      loops.Append(m_s1);
       return 1;
     default:
       return 0;
@@ -384,105 +384,3 @@ bool IsValidLoop(const DVVertexList& vertices) {
   return true;
 }
 
-bool IsValidLoop(const CContourArray& vertices) {
-  if (vertices.Length() < 2 || !IsArrayClosed(vertices)) return false;
-  if (vertices.Length() <= 3) return vertices.Value(2).IsArc();
-  return true;
-}
-
-namespace {
-
-// Length of a run of short edges after which a vertex is kept anyway (as in
-// DVDrill::MergeShortEdges, which the loop version below follows step by step).
-constexpr double kUnionShortRun = 0.06;
-
-// DVDrill::MergeShortEdges on a loop held by value: the same vertices kept, the same
-// arc data given, the same answer.
-int MergeShortLoopEdges(CContourArray& list, double t) {
-  if (list.Length() < 5) return 0;
-  for (int i = 1; i < list.Length();) {
-    if (IsSamePoint(list.Value(i).pt, list.Value(i + 1).pt)) {
-      list.Remove(i + 1);
-    } else {
-      ++i;
-    }
-  }
-  // Arc data for kept vertices (by their place in kept), given once the merge stands.
-  std::vector<std::pair<int, TArcData>> arcs;
-  CContourArray kept;
-  kept.Reserve(list.Length());
-  double s = 0.0;
-  bool f = false;
-  TArcData pending;
-  for (int i = 1; i <= list.Length() - 1; ++i) {
-    const TContourVertex& a = list.Value(i);
-    const TContourVertex& b = list.Value(i + 1);
-    const double m = Distance(a.pt, b.pt);
-    if (m >= t) {
-      if (s > 1e-6 && f) {
-        s += m;
-        f = false;
-        pending = b.arc;
-        continue;
-      }
-      if (s > 1e-6) arcs.emplace_back(kept.Length() + 1, pending);
-      kept.Append(a);
-      s = 0.0;
-      f = false;
-      pending = b.arc;
-    } else {
-      if (s > kUnionShortRun) {
-        const double gap = kept.IsEmpty() ? t : Distance(kept.Last().pt, a.pt);
-        if (gap >= t) {
-          arcs.emplace_back(kept.Length() + 1, pending);
-          kept.Append(a);
-          s = 0.0;
-          f = true;
-        }
-      }
-      s += m;
-    }
-  }
-  if (kept.IsEmpty()) return 0;
-  arcs.emplace_back(1, pending);
-  kept.Append(kept.First().pt, pending);
-  if (kept.Length() < 4) {
-    bool anyArc = false;
-    for (int k = 1; k <= kept.Length(); ++k) {
-      TArcData arc = kept.Value(k).arc;
-      for (const auto& [index, given] : arcs) {
-        if (index == k) arc = given;
-      }
-      anyArc = anyArc || arc.nSense != SENSE_LINE;
-    }
-    if (!anyArc) return 0;
-  }
-  for (const auto& [index, arc] : arcs) kept.ChangeValue(index).arc = arc;
-  list = std::move(kept);
-  return 1;
-}
-
-// DVDrill::AutoRepairCenterPoint on a loop held by value.
-void RepairLoopCentres(CContourArray& list) {
-  for (int n = 2; n <= list.Length(); ++n) {
-    TContourVertex& v = list.ChangeValue(n);
-    if (!v.IsArc()) continue;
-    const TPoint2d& prev = list.Value(n - 1).pt;
-    TPoint2d c;
-    if (!RepairedArcCentre(prev, v.pt, v.arc.Centre(), c)) continue;
-    v.arc.fCx = c.x;
-    v.arc.fCy = c.y;
-  }
-}
-
-}  // namespace
-
-int SimplifyLoop(CContourArray& vertices, double tolerance) {
-  CContourArray copy = vertices;
-  const int changed = MergeShortLoopEdges(copy, tolerance);
-  if (changed) {
-    RepairLoopCentres(copy);
-    vertices = std::move(copy);
-  }
-  return changed;
-}

@@ -130,6 +130,13 @@ using DVLoopList = NCollection_Sequence<DVVertexList>;
 inline const TPoint2d& VertexPoint(const DVVertexList& list, int i) { return list.Value(i).pt; }
 inline const TArcData& VertexArc(const DVVertexList& list, int i) { return list.Value(i).arc; }
 
+/// IsSamePoint by squared distance: the same answer without hypot, for the many
+/// point comparisons of the contour algorithms.
+inline bool IsNearPoint(const TPoint2d& a, const TPoint2d& b, double tol = kCoincide) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy <= tol * tol;
+}
+
 /// A list is closed when it has two vertices or more and its ends coincide within 1e-6.
 inline bool IsListClosed(const DVVertexList& list) {
   return list.Length() >= 2 && IsSamePoint(list.First().pt, list.Last().pt);
