@@ -213,8 +213,8 @@ TEST(PathOutlineTest, CentreLineTrimming) {
   Handle(DVDrill) d = PathDrill(ap, {{0, 0}, {5, 0}, {2, 0}, {2, 3}});
   d->BuildPathOutline();
   ASSERT_EQ(d->m_seqCenterLine.Length(), 3);
-  EXPECT_TRUE(IsSamePoint(d->m_seqCenterLine.Value(2).pt, {5, 0}));
-  EXPECT_TRUE(IsSamePoint(d->m_seqCenterLine.Value(3).pt, {2, 3}));
+  EXPECT_TRUE(IsSamePoint(d->m_seqCenterLine.Point(2), {5, 0}));
+  EXPECT_TRUE(IsSamePoint(d->m_seqCenterLine.Point(3), {2, 3}));
 }
 
 TEST(PathOutlineTest, RectangularStroke) {
@@ -261,7 +261,7 @@ TEST(PathOutlineTest, FlashOfTwoLoopsMakesASecondDrill) {
   EXPECT_TRUE(IsSamePoint(d->m_seqVertex.First().pt, {2.5, 4.5}));
   ASSERT_EQ(layer->m_seqDrill.Length(), 2);
   Handle(DVDrill) second = Handle(DVDrill)::DownCast(layer->m_seqDrill.Value(2));
-  EXPECT_TRUE(IsSamePoint(second->m_seqVertex.Value(2).arc.Centre(), {6, 4}));
+  EXPECT_TRUE(IsSamePoint(second->m_seqVertex.Arc(2).Centre(), {6, 4}));
 }
 
 TEST(PathOutlineTest, TooFewVerticesAndUnsupportedShape) {

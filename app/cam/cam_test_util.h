@@ -55,7 +55,7 @@ class CLogCapture : public ICustomOutputDest {
 inline double ContourArea(const DVVertexList& list) {
   double area = 0.0;
   for (int i = 1; i < list.Length(); ++i) {
-    const TPoint2d& a = list.Value(i).pt;
+    const TPoint2d& a = list.Point(i);
     const DVPolyVertex& b = list.Value(i + 1);
     area += (a.x * b.pt.y - b.pt.x * a.y) / 2;
     if (!b.IsArc()) continue;
@@ -74,7 +74,7 @@ inline double TessellatedArea(const DVVertexList& list, int steps) {
   double area = 0.0;
   auto add = [&area](const TPoint2d& a, const TPoint2d& b) { area += (a.x * b.y - b.x * a.y) / 2; };
   for (int i = 1; i < list.Length(); ++i) {
-    const TPoint2d a = list.Value(i).pt;
+    const TPoint2d a = list.Point(i);
     const DVPolyVertex& b = list.Value(i + 1);
     if (!b.IsArc()) {
       add(a, b.pt);

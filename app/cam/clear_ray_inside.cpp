@@ -18,16 +18,10 @@ std::optional<bool> InsideByClearRay(const DVVertexList& list, const TPoint2d& p
   if (list.Length() < 3 || !IsListClosed(list)) return std::nullopt;
   auto nearRay = [&p](double y) { return std::fabs(y - p.y) <= kClearRay; };
   int crossings = 0;
-  const TPoint2d* start = nullptr;
-  for (const DVPolyVertex& h : list) {
-    const DVPolyVertex& v = h;
-    if (!start) {
-      start = &v.pt;
-      continue;
-    }
-    const TPoint2d& a = *start;
+  for (int i = 2; i <= list.Length(); ++i) {
+    const DVPolyVertex v = list.Value(i);
+    const TPoint2d& a = list.Point(i - 1);
     const TPoint2d& b = v.pt;
-    start = &v.pt;
     const bool horizontal = !v.IsArc() && std::fabs(a.y - b.y) <= 1e-8;
     if (!horizontal && IsSamePoint(a, b)) return std::nullopt;
     if (v.IsArc()) {

@@ -44,7 +44,7 @@ void DVDrill::CalcOutsideRect(TBoundRect& rect, const DVVertexList& list) {
   const TPoint2d& first = list.First().pt;
   rect = {first.y, first.x, first.y, first.x};
   for (int n = 2; n <= list.Length(); ++n) {
-    const TPoint2d& prev = list.Value(n - 1).pt;
+    const TPoint2d& prev = list.Point(n - 1);
     const DVPolyVertex& v = list.Value(n);
     rect.Widen(v.pt.x, v.pt.y);
     if (!v.IsArc()) continue;

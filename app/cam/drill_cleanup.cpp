@@ -21,13 +21,9 @@ double TurnBetween(const TPoint2d& a, const TPoint2d& b, const TPoint2d& c) {
 // True when every edge is at least t long and longer than the coincidence limit: then
 // the merges and removals below keep every vertex.
 bool AllEdgesLong(const DVVertexList& list, double t) {
-  const TPoint2d* prev = nullptr;
-  for (const DVPolyVertex& v : list) {
-    if (prev) {
-      const double d = Distance(*prev, v.pt);
-      if (d < t || d <= kCoincide) return false;
-    }
-    prev = &v.pt;
+  for (int i = 2; i <= list.Length(); ++i) {
+    const double d = Distance(list.Point(i - 1), list.Point(i));
+    if (d < t || d <= kCoincide) return false;
   }
   return true;
 }
@@ -37,8 +33,8 @@ bool AllEdgesLong(const DVVertexList& list, double t) {
 // The other vertices stay as they are.
 void RecloseOnFirst(DVVertexList& list) {
   const TArcData closing = list.Last().arc;
-  list.First().arc = closing;
-  list.ChangeLast() = DVPolyVertex(list.First().pt, closing);
+  list.SetArc(1, closing);
+  list.SetValue(list.Length(), DVPolyVertex(list.Point(1), closing));
 }
 
 }  // namespace
@@ -88,7 +84,7 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
   while (firstDropped <= n - 1 && !collinear(firstDropped)) ++firstDropped;
   if (firstDropped > n - 1) {
     // Nothing to drop, as with most contours: only the closing vertex is renewed.
-    list.ChangeLast() = DVPolyVertex(list.First().pt, list.Last().arc);
+    list.SetValue(n, DVPolyVertex(list.Point(1), list.Arc(n)));
     return 1;
   }
   DVVertexList result;
@@ -111,7 +107,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
   // Repeated points are zero-length edges of the contour itself, so they leave the
   // caller's list whatever the merge below decides.
   for (int i = 1; i < list.Length();) {
-    if (IsSamePoint(list.Value(i).pt, list.Value(i + 1).pt)) {
+    if (IsSamePoint(list.Point(i), list.Point(i + 1))) {
       list.Remove(i + 1);
     } else {
       ++i;
@@ -160,7 +156,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
     // Judge the short result by the arc data it would carry.
     bool anyArc = false;
     for (int k = 1; k <= kept.Length(); ++k) {
-      TArcData arc = kept.Value(k).arc;
+      TArcData arc = kept.Arc(k);
       for (const auto& [index, given] : arcs) {
         if (index == k) arc = given;
       }
@@ -168,7 +164,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
     }
     if (!anyArc) return 0;
   }
-  for (const auto& [index, arc] : arcs) kept.ChangeValue(index).arc = arc;
+  for (const auto& [index, arc] : arcs) kept.SetArc(index, arc);
   list = kept;
   return 1;
 }
@@ -198,8 +194,8 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
   for (int i = 2; i <= n - 1; ++i) {
     // A straightened vertex stays straightened in the caller's list, whatever the
     // steps below decide.
-    DVPolyVertex& v = list.ChangeValue(i);
-    const double d = Distance(list.Value(i - 1).pt, v.pt);
+    DVPolyVertex v = list.Value(i);
+    const double d = Distance(list.Point(i - 1), v.pt);
     if (d >= t) {
       r.Append(v);
       s = 0.0;
@@ -208,6 +204,7 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
     s += d;
     if (s > kShortRunLimit) {
       v.arc.nSense = SENSE_LINE;
+      list.SetArc(i, v.arc);
       r.Append(v);
       s = 0.0;
     } else if (s - d <= 1e-6) {
@@ -225,7 +222,7 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
     const int m = r.Length();
     for (int j = 1; j <= m - 1;) {
       const DVPolyVertex& p0 = r.Value(j == 1 ? m - 1 : j - 1);
-      DVPolyVertex& p1 = r.ChangeValue(j);
+      DVPolyVertex p1 = r.Value(j);
       const DVPolyVertex& p2 = r.Value(j + 1);
       const DVPolyVertex& p3 = r.Value(j == m - 1 ? 2 : j + 2);
       bool sharpened = false;
@@ -238,13 +235,13 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
           const TInterPoint& meet = ic.ChooseJoint(true);
           if (meet.posRel1 == 1 && meet.posRel2 == 2) {
             p1.pt = meet.Point();
+            r.SetPoint(j, p1.pt);
             r2.Append(p1);
             sharpened = true;
             if (j + 1 == m) {
               // The first vertex of r2 is r's first.
-              r2.First().pt = p1.pt;
-              r2.First().arc = p1.arc;
-              r.First() = r2.First();
+              r2.SetValue(1, p1);
+              r.SetValue(1, p1);
               break;
             }
             if (j + 1 == m - 1) r2.Append(p3);

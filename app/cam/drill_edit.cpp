@@ -13,16 +13,18 @@ int MirroredSense(int sense) { return sense == SENSE_CW ? SENSE_CCW : SENSE_CW; 
 }  // namespace
 
 int DVDrill::Mirror(int aboutYAxis) {
-  for (DVPolyVertex& v : m_seqVertex) {
+  // A straight vertex's zero centre stays a plain zero: it is not kept.
+  auto mirrored = [](double value, bool arc) { return arc || value != 0.0 ? -value : value; };
+  m_seqVertex.ChangeEach([aboutYAxis, &mirrored](DVPolyVertex& v) {
     if (aboutYAxis) {
       v.pt.x = -v.pt.x;
-      v.arc.fCx = -v.arc.fCx;
+      v.arc.fCx = mirrored(v.arc.fCx, v.IsArc());
     } else {
       v.pt.y = -v.pt.y;
-      v.arc.fCy = -v.arc.fCy;
+      v.arc.fCy = mirrored(v.arc.fCy, v.IsArc());
     }
     if (v.IsArc()) v.arc.nSense = MirroredSense(v.arc.nSense);
-  }
+  });
   m_bRectValid = 0;
   EraseEngineEntity(1);
   CamServices::Layers().DrawDrill(*this, 0);
@@ -38,23 +40,23 @@ int DVDrill::Rotate(double angle) {
     x = nx;
     y = ny;
   };
-  for (DVPolyVertex& v : m_seqVertex) {
+  m_seqVertex.ChangeEach([&turn](DVPolyVertex& v) {
     turn(v.pt.x, v.pt.y);
     if (v.IsArc()) turn(v.arc.fCx, v.arc.fCy);
-  }
+  });
   m_bRectValid = 0;
   return 1;
 }
 
 int DVDrill::TranslateVertices(DVVertexList& list, double dx, double dy) {
-  for (DVPolyVertex& v : list) {
+  list.ChangeEach([dx, dy](DVPolyVertex& v) {
     v.pt.x += dx;
     v.pt.y += dy;
     if (v.IsArc()) {
       v.arc.fCx += dx;
       v.arc.fCy += dy;
     }
-  }
+  });
   return 1;
 }
 
@@ -96,8 +98,8 @@ int DVDrill::RestoreFrom(DVVertexList& backup) {
 int DVDrill::HasStartCutLine(const DVVertexList& list) const {
   if (m_nLayerId == 1) return 1;
   if (list.Length() < 3) return 0;
-  const TPoint2d& p1 = list.Value(1).pt;
-  const TPoint2d& p2 = list.Value(2).pt;
+  const TPoint2d& p1 = list.Point(1);
+  const TPoint2d& p2 = list.Point(2);
   return (!IsSamePoint(p1, p2) && IsSamePoint(list.Last().pt, p2)) ? 1 : 0;
 }
 
@@ -110,20 +112,20 @@ int DVDrill::CloseContour(DVVertexList& list, double tolerance) const {
   if (HasStartCutLine(list)) {
     list.Append(DVPolyVertex(first));
   } else {
-    list.Last().pt = first;
+    list.SetPoint(list.Length(), first);
   }
   return 1;
 }
 
 int DVDrill::AutoRepairCenterPoint(DVVertexList& list) {
   for (int n = 2; n <= list.Length(); ++n) {
-    DVPolyVertex& v = list.Value(n);
-    if (!v.IsArc()) continue;
-    const TPoint2d& prev = list.Value(n - 1).pt;
+    if (!list.IsArc(n)) continue;
+    TArcData arc = list.Arc(n);
     TPoint2d c;
-    if (!RepairedArcCentre(prev, v.pt, v.arc.Centre(), c)) continue;
-    v.arc.fCx = c.x;
-    v.arc.fCy = c.y;
+    if (!RepairedArcCentre(list.Point(n - 1), list.Point(n), arc.Centre(), c)) continue;
+    arc.fCx = c.x;
+    arc.fCy = c.y;
+    list.SetArc(n, arc);
   }
   return 1;
 }
@@ -152,7 +154,7 @@ double DVDrill::GetPathLength(const DVVertexList& list, int from, int to, int ch
   auto edges = [&list, chordOnly](int a, int b) {
     double sum = 0.0;
     for (int n = a; n < b; ++n) {
-      const TPoint2d& p = list.Value(n).pt;
+      const TPoint2d& p = list.Point(n);
       const DVPolyVertex& q = list.Value(n + 1);
       const double chord = Distance(p, q.pt);
       if (chord <= kCoincide) {

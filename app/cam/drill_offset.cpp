@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include <GCE2d_MakeArcOfCircle.hxx>
 #include <GCE2d_MakeSegment.hxx>
@@ -147,15 +148,20 @@ class COffsetBuilder {
   // The corner at cur, between the edges prev -> cur and cur -> next: the vertices are
   // the working list's own.
   struct TCorner {
-    TCorner(DVPolyVertex& p, DVPolyVertex& c, DVPolyVertex& n) : prev(p), cur(c), next(n) {}
-    DVPolyVertex& prev;
-    DVPolyVertex& cur;
-    DVPolyVertex& next;
+    TCorner(const DVVertexList& w, int p, int c, int n)
+        : iPrev(p), iCur(c), iNext(n), prev(w.Value(p)), cur(w.Value(c)), next(w.Value(n)) {}
+    int iPrev, iCur, iNext;  // where the vertices are in the working list
+    DVPolyVertex prev;
+    DVPolyVertex cur;
+    DVPolyVertex next;
     TPiece pieces1[2], pieces2[2];
     double tol = 1e-6;
   };
 
   bool IsSmallArc(const TPoint2d& from, const DVPolyVertex& v) const;
+  // Changes the arc sense of working-list vertex k and of the corner's copies of it:
+  // later corners and the inside tests see the change.
+  void SetSense(TCorner& c, int k, int sense);
   // Builds curves and pieces; false when the corner is skipped (null curve).
   bool PrepareCorner(TCorner& c);
   // -195 for a too short piece, else 0 with the side's result.
@@ -218,23 +224,32 @@ int COffsetBuilder::ExamineSide(const TCorner& c, int side, bool testInside, TSi
   return 0;
 }
 
+void COffsetBuilder::SetSense(TCorner& c, int k, int sense) {
+  TArcData arc = m_w.Arc(k);
+  arc.nSense = sense;
+  m_w.SetArc(k, arc);
+  for (auto [index, v] : {std::pair{c.iPrev, &c.prev}, std::pair{c.iCur, &c.cur}, std::pair{c.iNext, &c.next}}) {
+    if (index == k) v->arc.nSense = sense;
+  }
+}
+
 int COffsetBuilder::DetectInteriorSide(int& interior) {
   const int count = m_w.Length();
-  DVPolyVertex* prev = &m_w.Value(count - 1);
+  int prev = count - 1;
   for (int j = 1; j <= count - 1; ++j) {
-    TCorner c(*prev, m_w.Value(j), m_w.Value(j + 1));
-    const TArcData curArc = c.cur.arc;
-    const TArcData nextArc = c.next.arc;
-    if (c.cur.IsArc() && IsSmallArc(c.prev.pt, c.cur)) c.cur.arc.nSense = SENSE_LINE;
-    if (c.next.IsArc() && IsSmallArc(c.cur.pt, c.next)) c.next.arc.nSense = SENSE_LINE;
+    TCorner c(m_w, prev, j, j + 1);
+    const int curSense = c.cur.arc.nSense;
+    const int nextSense = c.next.arc.nSense;
+    if (c.cur.IsArc() && IsSmallArc(c.prev.pt, c.cur)) SetSense(c, j, SENSE_LINE);
+    if (c.next.IsArc() && IsSmallArc(c.cur.pt, c.next)) SetSense(c, j + 1, SENSE_LINE);
     if (!PrepareCorner(c)) continue;
     TSideResult left, right;
     if (int rc = ExamineSide(c, LEFT, true, left)) return rc;
     if (int rc = ExamineSide(c, RIGHT, true, right)) return rc;
-    prev = &c.cur;
+    prev = j;
     if (!left.hasPoint && !right.hasPoint) continue;  // the straightened arcs stay so
-    c.cur.arc = curArc;
-    c.next.arc = nextArc;
+    SetSense(c, j, curSense);
+    SetSense(c, j + 1, nextSense);
     const bool leftIn = left.hasPoint && left.inside;
     const bool rightIn = right.hasPoint && right.inside;
     if (leftIn != rightIn) {
@@ -328,27 +343,30 @@ int COffsetBuilder::Build(int buildSide, int contourSense, int direction, DVVert
   m_firstTrimmed = false;
   // Arcs whose radius shrinks under this offset may become too small to keep.
   const int shrinkingSense = direction == 1 ? contourSense : (contourSense == SENSE_CW ? SENSE_CCW : SENSE_CW);
-  auto straightenIfSmall = [&](const TPoint2d& from, DVPolyVertex& v) {
+  auto straightenIfSmall = [&](TCorner& c, const TPoint2d& from, int k) {
+    const DVPolyVertex v = m_w.Value(k);
     if (v.arc.nSense != shrinkingSense) return;
     const CEdge edge = CEdge::FromVertexArc(from, v.pt, v.arc);
     const CCircArc* circ = edge.Circular();
     if (!circ) return;
     const double rad = circ->GetRadius();
     const double sweep = edge.m_pCircle ? kTwoPi : circ->GetSweep();
-    if (rad < m_d + kVertexSnap || 2 * (rad - m_d) * std::sin(sweep / 2) < m_minLength + 1e-6) v.arc.nSense = SENSE_LINE;
+    if (rad < m_d + kVertexSnap || 2 * (rad - m_d) * std::sin(sweep / 2) < m_minLength + 1e-6) {
+      SetSense(c, k, SENSE_LINE);
+    }
   };
-  DVPolyVertex* prev = &m_w.Value(count - 1);
+  int prev = count - 1;
   for (int j = 1; j <= count - 1; ++j) {
-    TCorner c(*prev, m_w.Value(j), m_w.Value(j + 1));
-    straightenIfSmall(c.prev.pt, c.cur);
-    straightenIfSmall(c.cur.pt, c.next);
+    TCorner c(m_w, prev, j, j + 1);
+    straightenIfSmall(c, c.prev.pt, j);
+    straightenIfSmall(c, c.cur.pt, j + 1);
     if (!PrepareCorner(c)) continue;
     TSideResult s;
     if (int rc = ExamineSide(c, buildSide, false, s)) return rc;
     AppendCorner(c, buildSide, s, r);
     if (j == 1) m_firstTrimmed = m_prevTrimmed && s.hasPoint;
     m_lastPiece2End = c.pieces2[buildSide].end;
-    prev = &c.cur;
+    prev = j;
   }
   if (r.Length() >= 2) {
     TArcData closing = m_w.Last().arc;
@@ -449,7 +467,7 @@ int DVDrill::OffsetContour(double distance, double minimumLength, double halfDis
     if (!ProcessSelfIntersections(w) || HasSelfIntersection(w)) return fail(OFFSET_SELF_INTERSECTING);
     CLogger::GetInstance()->Write(CLogger::INFO, "Pretreatment self inter point successfully!");
   }
-  w.First().arc = w.Last().arc;
+  w.SetArc(1, w.Arc(w.Length()));
   if (!CanOffset(w, halfDistance, direction)) return fail(OFFSET_TOO_SMALL);
   if (w.Length() < 2) return fail(OFFSET_TOO_FEW);
 
@@ -512,7 +530,7 @@ int DVDrill::CanOffset(const DVVertexList& list, double halfDistance, int direct
     return 0;
   }
   if (count < 4 || count > 5) return 1;
-  auto pt = [&list](int i) { return list.Value(i).pt; };
+  auto pt = [&list](int i) { return list.Point(i); };
   auto examine = [&](const int (*pairs)[2], int n, bool triangle) {
     for (int k = 0; k < n; ++k) {
       const TPoint2d a = pt(pairs[k][0]);

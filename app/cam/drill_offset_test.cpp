@@ -45,7 +45,7 @@ TEST(OffsetTest, SquareOutwardGetsQuarterArcsAtTheCorners) {
     int arcs = 0;
     for (int i = 2; i <= r.Length(); ++i) {
       const DVPolyVertex& v = r.Value(i);
-      const TPoint2d& prev = r.Value(i - 1).pt;
+      const TPoint2d& prev = r.Point(i - 1);
       if (v.IsArc()) {
         ++arcs;
         // A quarter arc of radius 1 about a corner of the square.
@@ -70,18 +70,18 @@ TEST(OffsetTest, FullCircle) {
   Handle(DVDrill) d = DrillOf(MakeList({{5, 0}, {5, 0, SENSE_CCW, 0, 0}}));
   EXPECT_EQ(Offset(d, 2, 1), OFFSET_DONE);
   ASSERT_EQ(d->m_seqVertex.Length(), 2);
-  EXPECT_NEAR(d->m_seqVertex.Value(1).pt.y, 3, 1e-12);  // starts at the top
-  EXPECT_NEAR(d->m_seqVertex.Value(2).pt.y, 3, 1e-12);
+  EXPECT_NEAR(d->m_seqVertex.Point(1).y, 3, 1e-12);  // starts at the top
+  EXPECT_NEAR(d->m_seqVertex.Point(2).y, 3, 1e-12);
 
   Handle(DVDrill) e = DrillOf(MakeList({{5, 0}, {5, 0, SENSE_CCW, 0, 0}}));
   e->m_nColor = 3;
   EXPECT_EQ(Offset(e, 5, 1), OFFSET_INVALID);
   EXPECT_EQ(e->m_nColor, 7);
-  EXPECT_NEAR(e->m_seqVertex.Value(1).pt.x, 5, 1e-12);  // unchanged
+  EXPECT_NEAR(e->m_seqVertex.Point(1).x, 5, 1e-12);  // unchanged
 
   Handle(DVDrill) f = DrillOf(MakeList({{5, 0}, {5, 0, SENSE_CCW, 0, 0}}));
   EXPECT_EQ(Offset(f, 2, 0), OFFSET_DONE);
-  EXPECT_NEAR(f->m_seqVertex.Value(1).pt.y, 7, 1e-12);
+  EXPECT_NEAR(f->m_seqVertex.Point(1).y, 7, 1e-12);
 }
 
 TEST(OffsetTest, NearlyClosedOutlineIsClosedFirst) {

@@ -79,22 +79,22 @@ TEST(DrillEditTest, MirrorTwiceRestoresAndFlipsSense) {
   Handle(DVDrill) d = new DVDrill();
   d->m_seqVertex = MakeList({{1, 0}, {0, 1, SENSE_CCW, 0, 0}});
   d->Mirror(1);
-  EXPECT_EQ(d->m_seqVertex.Value(2).arc.nSense, SENSE_CW);
-  EXPECT_EQ(d->m_seqVertex.Value(1).pt.x, -1);
+  EXPECT_EQ(d->m_seqVertex.Arc(2).nSense, SENSE_CW);
+  EXPECT_EQ(d->m_seqVertex.Point(1).x, -1);
   d->Mirror(1);
-  EXPECT_EQ(d->m_seqVertex.Value(2).arc.nSense, SENSE_CCW);
-  EXPECT_EQ(d->m_seqVertex.Value(1).pt.x, 1);
+  EXPECT_EQ(d->m_seqVertex.Arc(2).nSense, SENSE_CCW);
+  EXPECT_EQ(d->m_seqVertex.Point(1).x, 1);
   d->Mirror(0);
-  EXPECT_EQ(d->m_seqVertex.Value(2).arc.nSense, SENSE_CW);
-  EXPECT_EQ(d->m_seqVertex.Value(2).pt.y, -1);
+  EXPECT_EQ(d->m_seqVertex.Arc(2).nSense, SENSE_CW);
+  EXPECT_EQ(d->m_seqVertex.Point(2).y, -1);
 }
 
 TEST(DrillEditTest, RotateTurnsClockwise) {
   Handle(DVDrill) d = new DVDrill();
   d->m_seqVertex = MakeList({{1, 0}});
   d->Rotate(kPi / 2);
-  EXPECT_NEAR(d->m_seqVertex.Value(1).pt.x, 0, 1e-12);
-  EXPECT_NEAR(d->m_seqVertex.Value(1).pt.y, -1, 1e-12);
+  EXPECT_NEAR(d->m_seqVertex.Point(1).x, 0, 1e-12);
+  EXPECT_NEAR(d->m_seqVertex.Point(1).y, -1, 1e-12);
 }
 
 TEST(DrillEditTest, CloneCopiesOutlineAndLayerOnly) {
@@ -105,8 +105,8 @@ TEST(DrillEditTest, CloneCopiesOutlineAndLayerOnly) {
   EXPECT_EQ(c->m_nLayerId, 9);
   EXPECT_EQ(c->m_nColor, 4);
   ASSERT_EQ(c->m_seqVertex.Length(), 2);
-  EXPECT_NE(&c->m_seqVertex.Value(1), &d->m_seqVertex.Value(1));
-  EXPECT_EQ(c->m_seqVertex.Value(2).arc.nSense, SENSE_CW);
+  EXPECT_NE(&c->m_seqVertex.Point(1), &d->m_seqVertex.Point(1));
+  EXPECT_EQ(c->m_seqVertex.Arc(2).nSense, SENSE_CW);
 }
 
 TEST(DrillEditTest, BackupAndRestore) {
@@ -120,7 +120,7 @@ TEST(DrillEditTest, BackupAndRestore) {
   EXPECT_EQ(d->Restore(), 1);
   EXPECT_EQ(d->m_nColor, 4);
   EXPECT_EQ(d->m_nLayerId, 10);
-  EXPECT_EQ(d->m_seqVertex.Value(3).pt.x, 1);
+  EXPECT_EQ(d->m_seqVertex.Point(3).x, 1);
   EXPECT_EQ(d->Restore(), 0);
   EXPECT_EQ(d->m_seqVertex.Length(), 5);
   EXPECT_EQ(d->RestoreSecondBackup(), 0);
@@ -163,10 +163,10 @@ TEST(DrillEditTest, PathLength) {
 TEST(DrillEditTest, AutoRepairCenterPoint) {
   DVVertexList fine = MakeList({{1, 0}, {0, 1.0000005, SENSE_CCW, 0, 0}});
   DVDrill::AutoRepairCenterPoint(fine);
-  EXPECT_EQ(fine.Value(2).arc.fCx, 0);
+  EXPECT_EQ(fine.Arc(2).fCx, 0);
   DVVertexList off = MakeList({{1, 0}, {0, 1.1, SENSE_CCW, 0, 0}});
   DVDrill::AutoRepairCenterPoint(off);
-  const TPoint2d c = off.Value(2).arc.Centre();
+  const TPoint2d c = off.Arc(2).Centre();
   EXPECT_NEAR(Distance(c, {1, 0}), Distance(c, {0, 1.1}), 1e-9);
 }
 
@@ -176,10 +176,10 @@ TEST(DrillEditTest, OutlineVerticesOfACircle) {
   DVVertexList out;
   d->GetOutlineVertices(out);
   ASSERT_EQ(out.Length(), 3);
-  EXPECT_NEAR(out.Value(1).pt.x, 1 - 2 * std::sqrt(0.5), 1e-12);
-  EXPECT_NEAR(out.Value(1).pt.y, 2 * std::sqrt(0.5), 1e-12);
-  EXPECT_EQ(out.Value(2).arc.nSense, SENSE_CW);
-  EXPECT_EQ(out.Value(3).arc.nSense, SENSE_CW);
+  EXPECT_NEAR(out.Point(1).x, 1 - 2 * std::sqrt(0.5), 1e-12);
+  EXPECT_NEAR(out.Point(1).y, 2 * std::sqrt(0.5), 1e-12);
+  EXPECT_EQ(out.Arc(2).nSense, SENSE_CW);
+  EXPECT_EQ(out.Arc(3).nSense, SENSE_CW);
 }
 
 TEST(CleanupTest, ReverseArcSense) {
@@ -209,7 +209,7 @@ TEST(CleanupTest, ShortListsPassUnchanged) {
 TEST(CleanupTest, MergeActsOnTheContourItself) {
   auto hasRepeat = [](const DVVertexList& l) {
     for (int i = 1; i < l.Length(); ++i) {
-      if (IsSamePoint(l.Value(i).pt, l.Value(i + 1).pt)) return true;
+      if (IsSamePoint(l.Point(i), l.Point(i + 1))) return true;
     }
     return false;
   };
@@ -231,7 +231,7 @@ TEST(CleanupTest, MergeActsOnTheContourItself) {
   EXPECT_EQ(arcVertex.arc.nSense, SENSE_CCW);
   EXPECT_TRUE(IsSamePoint(arcVertex.arc.Centre(), {0.05, 0.025}));
   for (int i = 1; i <= tiny.Length(); ++i) {
-    if (i != 3) EXPECT_EQ(tiny.Value(i).arc.nSense, SENSE_LINE) << i;
+    if (i != 3) EXPECT_EQ(tiny.Arc(i).nSense, SENSE_LINE) << i;
   }
 }
 
@@ -293,10 +293,10 @@ TEST(SelfIntersectionTest, BowTieIsFoundAndTheBigLobeKept) {
   EXPECT_EQ(HasSelfIntersection(bow), 1);
   EXPECT_EQ(DVDrill::ProcessSelfIntersections(bow), 1);
   ASSERT_EQ(bow.Length(), 4);
-  EXPECT_TRUE(IsSamePoint(bow.Value(1).pt, {2.4, 1.2}));
-  EXPECT_TRUE(IsSamePoint(bow.Value(2).pt, {6, 3}));
-  EXPECT_TRUE(IsSamePoint(bow.Value(3).pt, {6, 0}));
-  EXPECT_TRUE(IsSamePoint(bow.Value(4).pt, {2.4, 1.2}));
+  EXPECT_TRUE(IsSamePoint(bow.Point(1), {2.4, 1.2}));
+  EXPECT_TRUE(IsSamePoint(bow.Point(2), {6, 3}));
+  EXPECT_TRUE(IsSamePoint(bow.Point(3), {6, 0}));
+  EXPECT_TRUE(IsSamePoint(bow.Point(4), {2.4, 1.2}));
   EXPECT_EQ(HasSelfIntersection(bow), 0);
 }
 

@@ -51,7 +51,7 @@ const CEdge* CContourEdgeIterator::Next(const DVVertexList& vertices) {
   if (m_nLast + 1 >= vertices.Length()) return nullptr;
   ++m_nLast;
   const DVPolyVertex& b = vertices.Value(m_nLast + 1);
-  m_edge = CEdge::FromVertexArc(vertices.Value(m_nLast).pt, b.pt, b.arc);
+  m_edge = CEdge::FromVertexArc(vertices.Point(m_nLast), b.pt, b.arc);
   return &m_edge;
 }
 
@@ -87,8 +87,8 @@ void SortHatchPoints(DVVertexList& points, double angle) {
   const int n = points.Length();
   for (int pass = 0; pass < n; ++pass) {
     for (int i = 1; i < n; ++i) {
-      const TPoint2d& a = points.Value(i).pt;
-      const TPoint2d& b = points.Value(i + 1).pt;
+      const TPoint2d& a = points.Point(i);
+      const TPoint2d& b = points.Point(i + 1);
       const bool swap = byX ? a.x > b.x + 1e-6 : a.y < b.y + 1e-6;
       if (swap) points.Exchange(i, i + 1);
     }
@@ -115,17 +115,17 @@ void BuildHatchSegments(const DVVertexList& points, DVDrill& drill, DVDrillList&
   if (n == 3) {
     // A line through a vertex it only touches: one segment across, but only when both
     // halves lie inside; otherwise the pairs are judged one by one below.
-    const TPoint2d& a = points.Value(1).pt;
-    const TPoint2d& m = points.Value(2).pt;
-    const TPoint2d& b = points.Value(3).pt;
+    const TPoint2d& a = points.Point(1);
+    const TPoint2d& m = points.Point(2);
+    const TPoint2d& b = points.Point(3);
     if (insideBetween(a, m) && insideBetween(m, b)) {
       addSegment(a, b);
       return;
     }
   }
   for (int i = 1; i < n; ++i) {
-    const TPoint2d& a = points.Value(i).pt;
-    const TPoint2d& b = points.Value(i + 1).pt;
+    const TPoint2d& a = points.Point(i);
+    const TPoint2d& b = points.Point(i + 1);
     if (Distance(a, b) > 0.001 && insideBetween(a, b)) addSegment(a, b);
   }
 }

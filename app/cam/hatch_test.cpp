@@ -19,10 +19,10 @@ TEST(HatchTest, SquareHorizontalNineAlternatingLines) {
   for (int i = 1; i <= 9; ++i) {
     const DVVertexList& seg = out.Value(i)->m_seqVertex;
     ASSERT_EQ(seg.Length(), 2);
-    EXPECT_NEAR(seg.Value(1).pt.y, 10 - i, 1e-9);
+    EXPECT_NEAR(seg.Point(1).y, 10 - i, 1e-9);
     const bool leftToRight = i % 2 == 1;
-    EXPECT_NEAR(seg.Value(1).pt.x, leftToRight ? 0 : 10, 1e-9) << i;
-    EXPECT_NEAR(seg.Value(2).pt.x, leftToRight ? 10 : 0, 1e-9) << i;
+    EXPECT_NEAR(seg.Point(1).x, leftToRight ? 0 : 10, 1e-9) << i;
+    EXPECT_NEAR(seg.Point(2).x, leftToRight ? 10 : 0, 1e-9) << i;
   }
 }
 
@@ -42,8 +42,8 @@ TEST(HatchTest, VerticalDiamondStartsWithTheSecondLineBottomToTop) {
   HatchDrill(out, *d, 1, kPi / 2);
   ASSERT_EQ(out.Length(), 9);
   const DVVertexList& first = out.Value(1)->m_seqVertex;
-  EXPECT_NEAR(first.Value(1).pt.x, 1, 1e-9);
-  EXPECT_LT(first.Value(1).pt.y, first.Value(2).pt.y);
+  EXPECT_NEAR(first.Point(1).x, 1, 1e-9);
+  EXPECT_LT(first.Point(1).y, first.Point(2).y);
 }
 
 TEST(HatchTest, CircleGivesOneSegmentPerLine) {
@@ -62,8 +62,8 @@ TEST(HatchTest, UShapeSkipsTheGapBetweenTheArms) {
   // bottom of the gap, y = 2 and 1 go across.
   int segments = 0;
   for (const Handle(DVDrill)& s : out) {
-    const TPoint2d a = s->m_seqVertex.Value(1).pt;
-    const TPoint2d b = s->m_seqVertex.Value(2).pt;
+    const TPoint2d a = s->m_seqVertex.Point(1);
+    const TPoint2d b = s->m_seqVertex.Point(2);
     const double mid = (a.x + b.x) / 2;
     if (a.y > 3.5) {
       EXPECT_TRUE(mid < 3 || mid > 7) << a.y;
@@ -80,8 +80,8 @@ TEST(HatchTest, ThreePointsOutsideSpanAreNotJoined) {
   DVDrillList out;
   HatchDrill(out, *d, 5, 0);  // one line, at y = 5
   ASSERT_EQ(out.Length(), 1);
-  EXPECT_NEAR(out.Value(1)->m_seqVertex.Value(1).pt.x, 0, 1e-9);
-  EXPECT_NEAR(out.Value(1)->m_seqVertex.Value(2).pt.x, 10, 1e-9);
+  EXPECT_NEAR(out.Value(1)->m_seqVertex.Point(1).x, 0, 1e-9);
+  EXPECT_NEAR(out.Value(1)->m_seqVertex.Point(2).x, 10, 1e-9);
 
   // A triangle spike that touches the line from below beside the contour: the touching
   // point lies outside the span between the other two, so nothing joins across.
@@ -93,7 +93,7 @@ TEST(HatchTest, ThreePointsOutsideSpanAreNotJoined) {
   DVDrillList segs;
   BuildHatchSegments(points, *e, segs);
   ASSERT_EQ(segs.Length(), 1);
-  EXPECT_NEAR(segs.Value(1)->m_seqVertex.Value(2).pt.x, 4, 1e-9);
+  EXPECT_NEAR(segs.Value(1)->m_seqVertex.Point(2).x, 4, 1e-9);
 }
 
 TEST(HatchTest, OpenOutlineIsClosedFirst) {

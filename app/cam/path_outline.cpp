@@ -130,9 +130,11 @@ bool CrossPoint(const TOutlineSegment& a, const TOutlineSegment& b, TPoint2d& ou
 // an outline last-pushed-first.
 class CVertexStack {
  public:
-  // A stroke of n centre-line points pushes at most 2n; one allocation instead of a
-  // growing buffer for each of the many small contours of a board.
-  explicit CVertexStack(int centreLinePoints) {
+  // A stroke of n centre-line points pushes at most 2n. The room is kept from one
+  // outline to the next: a board has hundreds of thousands, and heap taken and given
+  // back for each would make the heap's top grow and shrink all through the read.
+  explicit CVertexStack(int centreLinePoints) : m_items(t_items) {
+    m_items.clear();
     m_items.reserve(2 * static_cast<size_t>(std::max(centreLinePoints, 1)));
   }
   void Push(const TPoint2d& p, const TArcData& arc = {}) { m_items.push_back({p, arc}); }
@@ -144,8 +146,11 @@ class CVertexStack {
   }
 
  private:
-  std::vector<std::pair<TPoint2d, TArcData>> m_items;
+  static thread_local std::vector<std::pair<TPoint2d, TArcData>> t_items;
+  std::vector<std::pair<TPoint2d, TArcData>>& m_items;
 };
+
+thread_local std::vector<std::pair<TPoint2d, TArcData>> CVertexStack::t_items;
 
 void DVDrill::AdoptSibling(const Handle(DVDrill)& sibling) const {
   // The sibling shows on the same process layer as this drill.
@@ -189,7 +194,7 @@ void DVDrill::BuildPathOutline() {
   // A centre line with repeated points would give zero-length segments: drop repeats.
   DVVertexList& line = m_seqCenterLine;
   for (int i = 2; i <= line.Length();) {
-    if (IsSamePoint(line.Value(i - 1).pt, line.Value(i).pt)) line.Remove(i);
+    if (IsSamePoint(line.Point(i - 1), line.Point(i))) line.Remove(i);
     else ++i;
   }
   if (line.IsEmpty()) {
@@ -201,8 +206,8 @@ void DVDrill::BuildPathOutline() {
     return;
   }
   while (line.Length() > 2) {
-    const CSegment first(line.Value(1).pt, line.Value(2).pt);
-    const int side = first.PointPosition(line.Value(3).pt);
+    const CSegment first(line.Point(1), line.Point(2));
+    const int side = first.PointPosition(line.Point(3));
     if (side == 0) line.Remove(3);
     else if (side == 3) line.Remove(2);
     else if (side == 4) line.Remove(1);
@@ -230,7 +235,7 @@ void DVDrill::BuildRoundPathOutline(bool closed) {
   const double r = m_pAperture->Modifier(1) / 2;
   const DVVertexList& line = m_seqCenterLine;
   const int n = line.Length();
-  auto p = [&line](int i) { return line.Value(i).pt; };
+  auto p = [&line](int i) { return line.Point(i); };
   auto cwAbout = [](const TPoint2d& c) { return TArcData{SENSE_CW, c.x, c.y}; };
   CVertexStack right(n);
 
@@ -278,7 +283,7 @@ void DVDrill::BuildRectPathOutline(bool closed) {
   const double b = m_pAperture->Modifier(2) / 2;
   const DVVertexList& line = m_seqCenterLine;
   const int n = line.Length();
-  auto p = [&line](int i) { return line.Value(i).pt; };
+  auto p = [&line](int i) { return line.Point(i); };
   CVertexStack right(n);
 
   TSweptCorners c1;
@@ -322,7 +327,7 @@ void DVDrill::BuildRectPathOutline(bool closed) {
 
 void DVDrill::FinishClosedPathOutline(CVertexStack& rightStack, const char* tag) {
   CLogger* log = CLogger::GetInstance();
-  if (!m_seqVertex.IsEmpty()) m_seqVertex.First().pt = m_seqVertex.Last().pt;
+  if (!m_seqVertex.IsEmpty()) m_seqVertex.SetPoint(1, m_seqVertex.Point(m_seqVertex.Length()));
   if (HasSelfIntersection(m_seqVertex)) {
     log->Write(CLogger::INFO, "The drill of start direction has self inter point%s.", tag);
     ProcessSelfIntersections(m_seqVertex);
@@ -331,7 +336,7 @@ void DVDrill::FinishClosedPathOutline(CVertexStack& rightStack, const char* tag)
   AdoptSibling(other);
   rightStack.EmptyInto(*other);
   DVVertexList& inner = other->m_seqVertex;
-  if (!inner.IsEmpty()) inner.Last().pt = inner.First().pt;
+  if (!inner.IsEmpty()) inner.SetPoint(inner.Length(), inner.Point(1));
   if (HasSelfIntersection(inner)) {
     log->Write(CLogger::INFO, "The drill of end direction has self inter point%s.", tag);
     ProcessSelfIntersections(inner);

@@ -30,7 +30,7 @@ double RaySquaredDistance(const TPoint2d& a, const TPoint2d& b) {
 }
 bool RayNear(const TPoint2d& a, const TPoint2d& b, double tol) { return RaySquaredDistance(a, b) <= tol * tol; }
 
-const DVPolyVertex& RayVertex(const DVVertexList& list, int n) { return list.Value(n); }
+DVPolyVertex RayVertex(const DVVertexList& list, int n) { return list.Value(n); }
 
 // The band of y and the leftmost x that the edge from a to b can reach (an arc when vb
 // is an arc vertex: its whole circle).
@@ -112,7 +112,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
   bool prevHorizontal = false;
 
   for (int n = 1; n <= count - 1; ++n) {
-    const TPoint2d& a = RayVertex(list, n).pt;
+    const TPoint2d& a = list.Point(n);
     const auto& vb = RayVertex(list, n + 1);
     const TPoint2d& b = vb.pt;
     if (std::fabs(a.y - b.y) <= 1e-8 && !vb.IsArc()) {
@@ -253,7 +253,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
 int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& onBoundary, double tol) {
   CEdge built;
   auto edgeAt = [&list, &built](int n) -> const CEdge& {
-    built = CEdge::FromVertexArc(list.Value(n).pt, list.Value(n + 1).pt, list.Value(n + 1).arc);
+    built = CEdge::FromVertexArc(list.Point(n), list.Point(n + 1), list.Arc(n + 1));
     return built;
   };
   return RayInsideTest(list, p, onBoundary, tol, edgeAt);
@@ -267,7 +267,7 @@ CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
   m_yMin = m_xMin = 1e300;
   m_yMax = -1e300;
   for (int n = 1; n < count; ++n) {
-    const TPoint2d& a = contour.Value(n).pt;
+    const TPoint2d& a = contour.Point(n);
     const DVPolyVertex& vb = contour.Value(n + 1);
     double yMin, yMax, xMin;
     RayReach(a, vb, yMin, yMax, xMin);
@@ -282,7 +282,7 @@ const CEdge& CInsideTester::Edge(int n) const {
   CEdge& e = m_edges[static_cast<std::size_t>(n - 1)];
   if (!e.m_pSegment && !e.m_pArc && !e.m_pCircle) {
     const DVPolyVertex& vb = m_contour.Value(n + 1);
-    e = CEdge::FromVertexArc(m_contour.Value(n).pt, vb.pt, vb.arc);
+    e = CEdge::FromVertexArc(m_contour.Point(n), vb.pt, vb.arc);
   }
   return e;
 }
@@ -290,7 +290,7 @@ const CEdge& CInsideTester::Edge(int n) const {
 TEdgeBox CInsideTester::Box(int n) const {
   const DVPolyVertex& vb = m_contour.Value(n + 1);
   if (vb.IsArc()) return TEdgeBox::Of(Edge(n));
-  const TPoint2d& a = m_contour.Value(n).pt;
+  const TPoint2d& a = m_contour.Point(n);
   return {std::min(a.x, vb.pt.x), std::min(a.y, vb.pt.y), std::max(a.x, vb.pt.x), std::max(a.y, vb.pt.y)};
 }
 

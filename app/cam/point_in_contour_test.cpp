@@ -84,7 +84,7 @@ int ChordedInside(const DVVertexList& list, const TPoint2d& p) {
   for (int i = 1; i <= list.Length(); ++i) {
     const DVPolyVertex& v = list.Value(i);
     if (i > 1 && v.IsArc()) {
-      const TPoint2d& a = list.Value(i - 1).pt;
+      const TPoint2d& a = list.Point(i - 1);
       const double r = std::hypot(a.x - v.arc.fCx, a.y - v.arc.fCy);
       const double a0 = std::atan2(a.y - v.arc.fCy, a.x - v.arc.fCx);
       double sweep = std::atan2(v.pt.y - v.arc.fCy, v.pt.x - v.arc.fCx) - a0;
@@ -169,8 +169,8 @@ TEST(PointInContourTest, PreparedTesterAgreesWithTheListTest) {
     }
     const double offsets[] = {0, 5e-7, -5e-7, 1e-6, -1e-6, 5e-5, -5e-5, 1e-4, -1e-4, 5e-4, -5e-4, 2e-3};
     for (int i = 1; i <= list.Length(); ++i) {
-      const TPoint2d v = list.Value(i).pt;
-      const TPoint2d u = list.Value(i == 1 ? list.Length() : i - 1).pt;
+      const TPoint2d v = list.Point(i);
+      const TPoint2d u = list.Point(i == 1 ? list.Length() : i - 1);
       for (const TPoint2d& c : {v, TPoint2d{(u.x + v.x) / 2, (u.y + v.y) / 2}}) {
         for (double dx : offsets) {
           for (double dy : offsets) points.push_back({c.x + dx, c.y + dy});

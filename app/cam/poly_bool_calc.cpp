@@ -123,16 +123,16 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
 void CPolyBoolCalc::SnapInterPointsToVertices(CInterPointList& points) const {
   for (CInterPoint& p : points) {
     const TPoint2d pt = p.Point();
-    if (IsNearPoint(pt, m_s1.Value(p.nEdge1).pt, kSnap)) {
+    if (IsNearPoint(pt, m_s1.Point(p.nEdge1), kSnap)) {
       p.nEdge1 = p.nEdge1 == 1 ? p.nEdgeCount1 : p.nEdge1 - 1;
       p.bAtVertex1 = 1;
-    } else if (IsNearPoint(pt, m_s1.Value(p.nEdge1 + 1).pt, kSnap)) {
+    } else if (IsNearPoint(pt, m_s1.Point(p.nEdge1 + 1), kSnap)) {
       p.bAtVertex1 = 1;
     }
-    if (IsNearPoint(pt, m_s2.Value(p.nEdge2).pt, kSnap)) {
+    if (IsNearPoint(pt, m_s2.Point(p.nEdge2), kSnap)) {
       p.nEdge2 = p.nEdge2 == 1 ? (m_bClosed2 ? p.nEdgeCount2 : 0) : p.nEdge2 - 1;
       p.bAtVertex2 = 1;
-    } else if (IsNearPoint(pt, m_s2.Value(p.nEdge2 + 1).pt, kSnap)) {
+    } else if (IsNearPoint(pt, m_s2.Point(p.nEdge2 + 1), kSnap)) {
       p.bAtVertex2 = 1;
     }
   }
@@ -158,7 +158,7 @@ static void RemoveDuplicateInterPoints(CInterPointList& points) {
 
 double CPolyBoolCalc::LengthAlongEdge(const DVVertexList& contour, int edge, const TPoint2d& p) const {
   if (edge < 1 || edge >= contour.Length()) return 0.0;
-  return SpanLength(contour.Value(edge).pt, p, contour.Value(edge + 1).arc);
+  return SpanLength(contour.Point(edge), p, contour.Arc(edge + 1));
 }
 
 void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointList& a, CInterPointList& b) const {
@@ -187,7 +187,7 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
 
 int CPolyBoolCalc::PieceProperty(const DVVertexList& contour, int edge, const TPoint2d& from, const TPoint2d& to,
                                  const CInsideTester& other) const {
-  const TArcData& arc = contour.Value(edge + 1).arc;
+  const TArcData& arc = contour.Arc(edge + 1);
   const TPoint2d mid = SpanMidPoint(from, to, arc);
   int onBoundary = 0;
   int inside = other.Test(mid, onBoundary, 1e-6);
@@ -237,17 +237,17 @@ void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& othe
     const bool isOpenStart = !closed && edge == 0;
     const bool isOpenEnd = !closed && k == n - 1 && edge == edgeCount && atVertexOf(p);
     if (!isOpenStart) {
-      const TPoint2d from = (edgeOf(r) == edge && r.nOrder < p.nOrder) ? r.Point() : contour.Value(edge).pt;
+      const TPoint2d from = (edgeOf(r) == edge && r.nOrder < p.nOrder) ? r.Point() : contour.Point(edge);
       before = span(edge, from, pt);
     }
     if (!isOpenEnd) {
       if (!atVertexOf(p)) {
-        const TPoint2d to = (edgeOf(nx) == edge && nx.nOrder > p.nOrder) ? nx.Point() : contour.Value(edge + 1).pt;
+        const TPoint2d to = (edgeOf(nx) == edge && nx.nOrder > p.nOrder) ? nx.Point() : contour.Point(edge + 1);
         after = span(edge, pt, to);
       } else {
         const int next = edge >= edgeCount ? 1 : edge + 1;
-        const TPoint2d from = contour.Value(next).pt;
-        const TPoint2d to = edgeOf(nx) == next ? nx.Point() : contour.Value(next + 1).pt;
+        const TPoint2d from = contour.Point(next);
+        const TPoint2d to = edgeOf(nx) == next ? nx.Point() : contour.Point(next + 1);
         after = span(next, from, to);
       }
     }

@@ -29,7 +29,7 @@ TEST(UnionTest, OverlappingSquaresGiveOneLoopOfEightCorners) {
   // The union's area: 100 + 100 - 25.
   double area = 0;
   for (int i = 1; i < loop.Length(); ++i) {
-    area += loop.Value(i).pt.x * loop.Value(i + 1).pt.y - loop.Value(i + 1).pt.x * loop.Value(i).pt.y;
+    area += loop.Point(i).x * loop.Point(i + 1).y - loop.Point(i + 1).x * loop.Point(i).y;
   }
   EXPECT_NEAR(std::fabs(area) / 2, 175, 1e-9);
 }

@@ -22,7 +22,7 @@ bool IsUnionCrossing(int t) { return t == IPT_OUT || t == IPT_IN; }
 double LoopPerimeter(const DVVertexList& loop) {
   double sum = 0.0;
   for (int i = 1; i < loop.Length(); ++i) {
-    const TPoint2d& a = loop.Value(i).pt;
+    const TPoint2d& a = loop.Point(i);
     const DVPolyVertex& b = loop.Value(i + 1);
     if (IsNearPoint(a, b.pt) && !b.IsArc()) continue;
     sum += CEdge::FromVertexArc(a, b.pt, b.arc).Length();
@@ -118,7 +118,7 @@ void CLoopTracer::AppendInterPoint(const CInterPoint& p) {
   if (m_loop.IsEmpty() || !IsNearPoint(m_loop.Last().pt, p.Point(), kUnionSnap)) {
     const DVVertexList& from = Contour(m_lastFrom);
     const int end = EdgeOn(p, m_lastFrom) + 1;
-    TArcData arc = (end >= 1 && end <= from.Length()) ? from.Value(end).arc : TArcData{};
+    TArcData arc = (end >= 1 && end <= from.Length()) ? from.Arc(end) : TArcData{};
     if (!m_forward[m_lastFrom]) arc = ReverseArcSense(arc);
     m_loop.Append(DVPolyVertex(p.Point(), arc));
   }
@@ -129,9 +129,9 @@ void CLoopTracer::AppendInterPoint(const CInterPoint& p) {
 void CLoopTracer::AppendVertexBackward(int k, int contour) {
   const DVVertexList& s = Contour(contour);
   if (k < 1 || k + 1 > s.Length()) return;
-  const TPoint2d& pt = s.Value(k).pt;
+  const TPoint2d& pt = s.Point(k);
   if (!m_loop.IsEmpty() && IsNearPoint(m_loop.Last().pt, pt, kUnionSnap)) return;
-  m_loop.Append(DVPolyVertex(pt, ReverseArcSense(s.Value(k + 1).arc)));
+  m_loop.Append(DVPolyVertex(pt, ReverseArcSense(s.Arc(k + 1))));
 }
 
 void CLoopTracer::AppendForwardPath(const CInterPoint& p, const CInterPoint& n) {
@@ -180,10 +180,10 @@ bool CLoopTracer::CompleteLoop() {
       const CInterPoint& p = List(S2)[static_cast<std::size_t>(idx)];
       int end = p.nEdge2 + 1;
       if (m_forward[S2]) {
-        if (end <= s2.Length()) arc = s2.Value(end).arc;
+        if (end <= s2.Length()) arc = s2.Arc(end);
       } else {
         if (p.bAtVertex2) end = end + 1 > s2.Length() ? 2 : end + 1;
-        if (end <= s2.Length()) arc = ReverseArcSense(s2.Value(end).arc);
+        if (end <= s2.Length()) arc = ReverseArcSense(s2.Arc(end));
       }
     }
     m_loop.Append(DVPolyVertex(m_start, arc));

@@ -1,38 +1,243 @@
 #include "app/cam/poly_vertex.h"
 
 #include <algorithm>
-#include <iterator>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 
 IMPLEMENT_STANDARD_RTTIEXT(DVPolyVertex3D, Standard_Transient)
 
-void DVVertexList::Append(DVVertexList& other) {
-  if (&other == this) return;
-  if (m_v.empty()) {
-    m_v.swap(other.m_v);
-  } else {
-    m_v.insert(m_v.end(), other.m_v.begin(), other.m_v.end());
-  }
-  other.Clear();
+namespace {
+
+// Bytes of a block with room for `cap` vertices and `slotCap` centres.
+std::size_t BlockBytes(std::size_t cap, std::size_t slotCap) {
+  return 16 + cap * (sizeof(TPoint2d) + sizeof(std::uint32_t)) + slotCap * sizeof(TPoint2d);
 }
 
-void DVVertexList::Prepend(DVVertexList& other) { InsertBefore(1, other); }
+// A centre needs a slot unless both its coordinates are +0.0 (what a word without a
+// slot reads back), so every value comes back to the bit.
+bool NeedsSlot(const TArcData& arc) {
+  return std::bit_cast<std::uint64_t>(arc.fCx) != 0 || std::bit_cast<std::uint64_t>(arc.fCy) != 0;
+}
+
+constexpr std::size_t kMaxSlots = (std::size_t{1} << 30) - 1;
+
+}  // namespace
+
+DVVertexList::DVVertexList(const DVVertexList& other) { *this = other; }
+
+DVVertexList& DVVertexList::operator=(const DVVertexList& other) {
+  if (this == &other) return *this;
+  const std::size_t n = static_cast<std::size_t>(other.Length());
+  if (n == 0) {
+    Clear();
+    return *this;
+  }
+  const std::size_t live = other.LiveSlots();
+  if (!m_p || m_p->cap < n || m_p->centreCap < live) {
+    Release();
+    const std::size_t cap = (n + 1) & ~std::size_t{1};
+    m_p = static_cast<TBlock*>(std::malloc(BlockBytes(cap, live)));
+    if (!m_p) throw std::bad_alloc();
+    m_p->cap = static_cast<std::uint32_t>(cap);
+    m_p->centreCap = static_cast<std::uint32_t>(live);
+  }
+  m_p->size = static_cast<std::uint32_t>(n);
+  m_p->centreCount = 0;
+  std::memcpy(Points(), other.Points(), n * sizeof(TPoint2d));
+  const std::uint32_t* from = other.Words();
+  std::uint32_t* to = Words();
+  TPoint2d* centres = Centres();
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint32_t word = from[k];
+    if (word >> kSlotShift) {
+      centres[m_p->centreCount] = other.Centres()[(word >> kSlotShift) - 1];
+      word = ((++m_p->centreCount) << kSlotShift) | (word & kSenseMask);
+    }
+    to[k] = word;
+  }
+  return *this;
+}
+
+void DVVertexList::Release() {
+  std::free(m_p);
+  m_p = nullptr;
+}
+
+std::size_t DVVertexList::LiveSlots() const {
+  std::size_t live = 0;
+  const std::uint32_t* words = Words();
+  for (std::size_t k = 0, n = m_p->size; k < n; ++k) live += (words[k] >> kSlotShift) != 0;
+  return live;
+}
+
+void DVVertexList::Rebuild(std::size_t cap, std::size_t slotCap) {
+  cap = (cap + 1) & ~std::size_t{1};
+  if (cap > 0xFFFFFFFEu || slotCap > kMaxSlots) throw std::length_error("vertex list too long");
+  auto* block = static_cast<TBlock*>(std::malloc(BlockBytes(cap, slotCap)));
+  if (!block) throw std::bad_alloc();
+  block->cap = static_cast<std::uint32_t>(cap);
+  block->centreCap = static_cast<std::uint32_t>(slotCap);
+  block->size = 0;
+  block->centreCount = 0;
+  if (m_p) {
+    const std::size_t n = m_p->size;
+    assert(n <= cap);
+    DVVertexList rebuilt;
+    rebuilt.m_p = block;
+    std::memcpy(rebuilt.Points(), Points(), n * sizeof(TPoint2d));
+    const std::uint32_t* from = Words();
+    std::uint32_t* to = rebuilt.Words();
+    TPoint2d* centres = rebuilt.Centres();
+    for (std::size_t k = 0; k < n; ++k) {
+      std::uint32_t word = from[k];
+      if (word >> kSlotShift) {
+        assert(block->centreCount < slotCap);
+        centres[block->centreCount] = Centres()[(word >> kSlotShift) - 1];
+        word = ((++block->centreCount) << kSlotShift) | (word & kSenseMask);
+      }
+      to[k] = word;
+    }
+    block->size = static_cast<std::uint32_t>(n);
+    rebuilt.m_p = nullptr;
+    std::free(m_p);
+  }
+  m_p = block;
+}
+
+void DVVertexList::MakeRoom(std::size_t count) {
+  const std::size_t size = m_p ? m_p->size : 0;
+  const std::size_t cap = m_p ? m_p->cap : 0;
+  if (size + count <= cap) return;
+  const std::size_t live = m_p ? LiveSlots() : 0;
+  Rebuild(std::max({size + count, cap * 2, std::size_t{2}}), std::max(live, m_p ? std::size_t{m_p->centreCap} : 0));
+}
+
+std::uint32_t DVVertexList::NewSlot() {
+  if (m_p->centreCount == m_p->centreCap) {
+    // Full: drop the slots nobody refers to; grow when that frees less than half. At
+    // least one slot per 16 vertices, so a long list whose arcs come and go does not
+    // rebuild at every other change.
+    const std::size_t live = LiveSlots();
+    std::size_t slotCap = m_p->centreCap;
+    if (live * 2 > slotCap) slotCap *= 2;
+    slotCap = std::max({slotCap, live + 1, std::size_t{m_p->size} / 16});
+    Rebuild(m_p->cap, slotCap);
+  }
+  return ++m_p->centreCount;
+}
+
+void DVVertexList::StoreArc(std::size_t k, const TArcData& arc) {
+  assert(arc.nSense >= 0 && arc.nSense <= static_cast<int>(kSenseMask));
+  std::uint32_t slot = Words()[k] >> kSlotShift;
+  if (NeedsSlot(arc)) {
+    if (slot == 0) slot = NewSlot();  // may move the block
+    Centres()[slot - 1] = TPoint2d{arc.fCx, arc.fCy};
+  } else {
+    slot = 0;
+  }
+  Words()[k] = (slot << kSlotShift) | (static_cast<std::uint32_t>(arc.nSense) & kSenseMask);
+}
+
+void DVVertexList::InsertBefore(int i, const DVPolyVertex& v) {
+  assert(i >= 1 && i <= Length() + 1);
+  const DVPolyVertex copy = v;  // v may not outlive a move of the block
+  MakeRoom(1);
+  const std::size_t k = static_cast<std::size_t>(i - 1);
+  const std::size_t tail = m_p->size - k;
+  if (tail) {
+    std::memmove(Points() + k + 1, Points() + k, tail * sizeof(TPoint2d));
+    std::memmove(Words() + k + 1, Words() + k, tail * sizeof(std::uint32_t));
+  }
+  ++m_p->size;
+  Points()[k] = copy.pt;
+  Words()[k] = 0;
+  StoreArc(k, copy.arc);
+}
 
 void DVVertexList::InsertBefore(int i, DVVertexList& other) {
   if (&other == this) return;
   assert(i >= 1 && i <= Length() + 1);
-  if (m_v.empty()) {
-    m_v.swap(other.m_v);
-  } else {
-    m_v.insert(m_v.begin() + (i - 1), other.m_v.begin(), other.m_v.end());
+  if (IsEmpty()) {
+    Swap(other);
+    other.Clear();
+    return;
   }
+  const std::size_t n = static_cast<std::size_t>(other.Length());
+  if (n == 0) return;
+  MakeRoom(n);
+  const std::size_t otherLive = other.LiveSlots();
+  if (m_p->centreCount + otherLive > m_p->centreCap) {
+    const std::size_t live = LiveSlots();
+    Rebuild(m_p->cap, std::max(live + otherLive, std::size_t{m_p->centreCap} * 2));
+  }
+  const std::size_t k = static_cast<std::size_t>(i - 1);
+  const std::size_t tail = m_p->size - k;
+  if (tail) {
+    std::memmove(Points() + k + n, Points() + k, tail * sizeof(TPoint2d));
+    std::memmove(Words() + k + n, Words() + k, tail * sizeof(std::uint32_t));
+  }
+  std::memcpy(Points() + k, other.Points(), n * sizeof(TPoint2d));
+  const std::uint32_t* from = other.Words();
+  std::uint32_t* to = Words() + k;
+  for (std::size_t j = 0; j < n; ++j) {
+    std::uint32_t word = from[j];
+    if (word >> kSlotShift) {
+      Centres()[m_p->centreCount] = other.Centres()[(word >> kSlotShift) - 1];
+      word = ((++m_p->centreCount) << kSlotShift) | (word & kSenseMask);
+    }
+    to[j] = word;
+  }
+  m_p->size += static_cast<std::uint32_t>(n);
   other.Clear();
 }
 
-void DVVertexList::Split(int i, DVVertexList& tail) {
-  tail.Clear();
-  assert(i >= 1 && i <= Length() + 1);
-  tail.m_v.assign(m_v.begin() + (i - 1), m_v.end());
-  m_v.erase(m_v.begin() + (i - 1), m_v.end());
+void DVVertexList::Remove(int from, int to) {
+  assert(from >= 1 && from <= to && to <= Length());
+  const std::size_t k = static_cast<std::size_t>(from - 1);
+  const std::size_t n = static_cast<std::size_t>(to - from + 1);
+  const std::size_t tail = m_p->size - k - n;
+  if (tail) {
+    std::memmove(Points() + k, Points() + k + n, tail * sizeof(TPoint2d));
+    std::memmove(Words() + k, Words() + k + n, tail * sizeof(std::uint32_t));
+  }
+  m_p->size -= static_cast<std::uint32_t>(n);
 }
 
-void DVVertexList::Reverse() { std::reverse(m_v.begin(), m_v.end()); }
+void DVVertexList::Split(int i, DVVertexList& tail) {
+  assert(i >= 1 && i <= Length() + 1);
+  tail.Clear();
+  const int n = Length() - (i - 1);
+  if (n == 0) return;
+  tail.MakeRoom(static_cast<std::size_t>(n));
+  for (int j = i; j <= Length(); ++j) tail.Append(Value(j));
+  Remove(i, Length());
+}
+
+void DVVertexList::Reverse() {
+  if (Length() < 2) return;
+  std::reverse(Points(), Points() + m_p->size);
+  std::reverse(Words(), Words() + m_p->size);
+}
+
+void DVVertexList::Exchange(int i, int j) {
+  std::swap(Points()[Index(i)], Points()[Index(j)]);
+  std::swap(Words()[Index(i)], Words()[Index(j)]);
+}
+
+void DVVertexList::Reserve(int count) {
+  if (count > Length()) MakeRoom(static_cast<std::size_t>(count - Length()));
+}
+
+void DVVertexList::ShrinkToFit() {
+  if (!m_p) return;
+  if (m_p->size == 0) {
+    Release();
+    return;
+  }
+  const std::size_t live = LiveSlots();
+  const std::size_t cap = (std::size_t{m_p->size} + 1) & ~std::size_t{1};
+  if (cap < m_p->cap || live < m_p->centreCap) Rebuild(cap, live);
+}

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cassert>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <utility>
-#include <vector>
 
 #include <NCollection_Sequence.hxx>
 #include <Standard_Transient.hxx>
@@ -43,92 +46,179 @@ class DVPolyVertex3D : public Standard_Transient {
 };
 DEFINE_STANDARD_HANDLE(DVPolyVertex3D, Standard_Transient)
 
-/// A contour as a 1-based list of vertices held one after the other. Edge n runs from
-/// vertex n to vertex n + 1 with the arc data of vertex n + 1. Inserting or removing
-/// vertices moves the ones behind: references into the list do not survive it.
+/// A contour as a 1-based list of vertices. Edge n runs from vertex n to vertex n + 1
+/// with the arc data of vertex n + 1.
+///
+/// Boards hold millions of vertices, most of them straight, so a list keeps them in one
+/// block: the points one after the other, a word per vertex with its arc sense and
+/// where its centre is kept, and the arc centres in a table of their own (a vertex whose
+/// centre is zero takes no entry). A vertex is read as a value (`Value`, `Point`, `Arc`)
+/// and changed with `SetValue`, `SetPoint` or `SetArc`. Inserting or removing vertices
+/// moves the ones behind.
 class DVVertexList {
  public:
-  using iterator = std::vector<DVPolyVertex>::iterator;
-  using const_iterator = std::vector<DVPolyVertex>::const_iterator;
+  /// Reads vertices as values, in order.
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = DVPolyVertex;
+    using difference_type = std::ptrdiff_t;
+    using reference = const DVPolyVertex;
+    using pointer = void;
+
+    const_iterator() = default;
+    const_iterator(const DVVertexList* list, int i) : m_list(list), m_i(i) {}
+
+    const DVPolyVertex operator*() const { return m_list->Value(m_i); }
+    const DVPolyVertex operator[](difference_type n) const { return m_list->Value(m_i + static_cast<int>(n)); }
+    const_iterator& operator++() { ++m_i; return *this; }
+    const_iterator operator++(int) { const_iterator t = *this; ++m_i; return t; }
+    const_iterator& operator--() { --m_i; return *this; }
+    const_iterator operator--(int) { const_iterator t = *this; --m_i; return t; }
+    const_iterator& operator+=(difference_type n) { m_i += static_cast<int>(n); return *this; }
+    const_iterator& operator-=(difference_type n) { m_i -= static_cast<int>(n); return *this; }
+    friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+    friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+    friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.m_i - b.m_i; }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_i == b.m_i; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.m_i <=> b.m_i; }
+
+   private:
+    const DVVertexList* m_list = nullptr;
+    int m_i = 1;  // 1-based, as the list
+  };
+  using iterator = const_iterator;
 
   DVVertexList() = default;
-  DVVertexList(const DVVertexList&) = default;
-  DVVertexList(DVVertexList&&) noexcept = default;
-  DVVertexList& operator=(const DVVertexList&) = default;
+  DVVertexList(const DVVertexList& other);
+  DVVertexList(DVVertexList&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
+  DVVertexList& operator=(const DVVertexList& other);
   /// Moving a list onto itself keeps it.
   DVVertexList& operator=(DVVertexList&& other) noexcept {
-    if (this != &other) m_v = std::move(other.m_v);
+    if (this != &other) {
+      Release();
+      m_p = other.m_p;
+      other.m_p = nullptr;
+    }
     return *this;
   }
+  ~DVVertexList() { Release(); }
 
-  int Length() const { return static_cast<int>(m_v.size()); }
+  int Length() const { return m_p ? static_cast<int>(m_p->size) : 0; }
   int Size() const { return Length(); }
-  bool IsEmpty() const { return m_v.empty(); }
+  bool IsEmpty() const { return Length() == 0; }
 
-  const DVPolyVertex& Value(int i) const { return m_v[Index(i)]; }
-  DVPolyVertex& Value(int i) { return m_v[Index(i)]; }
-  DVPolyVertex& ChangeValue(int i) { return m_v[Index(i)]; }
-  const DVPolyVertex& operator()(int i) const { return Value(i); }
-  DVPolyVertex& operator()(int i) { return Value(i); }
-  void SetValue(int i, const DVPolyVertex& v) { m_v[Index(i)] = v; }
-  const DVPolyVertex& First() const { return Value(1); }
-  DVPolyVertex& First() { return Value(1); }
-  DVPolyVertex& ChangeFirst() { return Value(1); }
-  const DVPolyVertex& Last() const { return Value(Length()); }
-  DVPolyVertex& Last() { return Value(Length()); }
-  DVPolyVertex& ChangeLast() { return Value(Length()); }
+  const DVPolyVertex Value(int i) const { return DVPolyVertex(Point(i), Arc(i)); }
+  const DVPolyVertex operator()(int i) const { return Value(i); }
+  const DVPolyVertex First() const { return Value(1); }
+  const DVPolyVertex Last() const { return Value(Length()); }
+  const TPoint2d& Point(int i) const { return Points()[Index(i)]; }
+  /// The arc sense of vertex i, without its centre.
+  int Sense(int i) const { return static_cast<int>(Words()[Index(i)] & kSenseMask); }
+  bool IsArc(int i) const { return Sense(i) != SENSE_LINE; }
+  const TArcData Arc(int i) const {
+    const std::uint32_t word = Words()[Index(i)];
+    TArcData arc;
+    arc.nSense = static_cast<int>(word & kSenseMask);
+    if (word >> kSlotShift) {
+      const TPoint2d& c = Centres()[(word >> kSlotShift) - 1];
+      arc.fCx = c.x;
+      arc.fCy = c.y;
+    }
+    return arc;
+  }
 
-  void Append(const DVPolyVertex& v) { m_v.push_back(v); }
+  void SetValue(int i, const DVPolyVertex& v) {
+    SetPoint(i, v.pt);
+    SetArc(i, v.arc);
+  }
+  void SetPoint(int i, const TPoint2d& p) { Points()[Index(i)] = p; }
+  void SetArc(int i, const TArcData& arc) { StoreArc(Index(i), arc); }
+  /// Hands each vertex in turn to `change` and keeps what it made of it.
+  template <class F>
+  void ChangeEach(F&& change) {
+    for (int i = 1, n = Length(); i <= n; ++i) {
+      DVPolyVertex v = Value(i);
+      change(v);
+      SetValue(i, v);
+    }
+  }
+
+  void Append(const DVPolyVertex& v) { InsertBefore(Length() + 1, v); }
   /// Moves the other list's vertices to the end of this one, leaving it empty.
-  void Append(DVVertexList& other);
-  void Prepend(const DVPolyVertex& v) { m_v.insert(m_v.begin(), v); }
+  void Append(DVVertexList& other) { InsertBefore(Length() + 1, other); }
+  void Prepend(const DVPolyVertex& v) { InsertBefore(1, v); }
   /// Moves the other list's vertices to the front of this one, leaving it empty.
-  void Prepend(DVVertexList& other);
-  void InsertBefore(int i, const DVPolyVertex& v) { m_v.insert(m_v.begin() + (i - 1), v); }
-  void InsertAfter(int i, const DVPolyVertex& v) { m_v.insert(m_v.begin() + i, v); }
+  void Prepend(DVVertexList& other) { InsertBefore(1, other); }
+  void InsertBefore(int i, const DVPolyVertex& v);
+  void InsertAfter(int i, const DVPolyVertex& v) { InsertBefore(i + 1, v); }
   /// Moves the other list's vertices before vertex i, leaving it empty.
   void InsertBefore(int i, DVVertexList& other);
   /// Moves the other list's vertices behind vertex i, leaving it empty.
   void InsertAfter(int i, DVVertexList& other) { InsertBefore(i + 1, other); }
-  void Remove(int i) { m_v.erase(m_v.begin() + static_cast<std::ptrdiff_t>(Index(i))); }
+  void Remove(int i) { Remove(i, i); }
   /// Removes vertices from..to, both included.
-  void Remove(int from, int to) {
-    assert(from >= 1 && from <= to && to <= Length());
-    m_v.erase(m_v.begin() + (from - 1), m_v.begin() + to);
-  }
+  void Remove(int from, int to);
   /// Moves the vertices from i on into `tail` (whose vertices are dropped).
   void Split(int i, DVVertexList& tail);
-  void Clear() { m_v.clear(); }
-  void Reverse();
-  void Exchange(int i, int j) { std::swap(m_v[Index(i)], m_v[Index(j)]); }
-
-  void Swap(DVVertexList& other) noexcept { m_v.swap(other.m_v); }
-  void Reserve(int count) { m_v.reserve(static_cast<std::size_t>(count)); }
-  /// Gives back what growing left unused, for lists that are kept.
-  void ShrinkToFit() {
-    if (m_v.capacity() > m_v.size()) m_v.shrink_to_fit();
+  /// Empties the list and keeps its block for the vertices to come.
+  void Clear() {
+    if (m_p) m_p->size = m_p->centreCount = 0;
   }
+  void Reverse();
+  void Exchange(int i, int j);
 
-  iterator begin() { return m_v.begin(); }
-  iterator end() { return m_v.end(); }
-  const_iterator begin() const { return m_v.begin(); }
-  const_iterator end() const { return m_v.end(); }
+  void Swap(DVVertexList& other) noexcept { std::swap(m_p, other.m_p); }
+  void Reserve(int count);
+  /// Gives back what growing or editing left unused, for lists that are kept.
+  void ShrinkToFit();
+
+  const_iterator begin() const { return {this, 1}; }
+  const_iterator end() const { return {this, Length() + 1}; }
 
  private:
+  // The block: this header, then `cap` points, `cap` words (sense in the low bits, the
+  // centre's slot + 1 above them, 0 for none), then `slotCap` centres. A slot whose
+  // vertex went away stays unused until the block is rebuilt.
+  struct TBlock {
+    std::uint32_t size;
+    std::uint32_t cap;  // even, so the centres after the words stay 8-byte aligned
+    std::uint32_t centreCount;
+    std::uint32_t centreCap;
+  };
+  static constexpr std::uint32_t kSenseMask = 3;
+  static constexpr int kSlotShift = 2;
+
   std::size_t Index(int i) const {
     assert(i >= 1 && i <= Length());
     return static_cast<std::size_t>(i - 1);
   }
+  TPoint2d* Points() const { return reinterpret_cast<TPoint2d*>(m_p + 1); }
+  std::uint32_t* Words() const { return reinterpret_cast<std::uint32_t*>(Points() + m_p->cap); }
+  TPoint2d* Centres() const { return reinterpret_cast<TPoint2d*>(Words() + m_p->cap); }
 
-  std::vector<DVPolyVertex> m_v;
+  void Release();
+  /// Moves the vertices into a new block with room for `cap` vertices and `slotCap`
+  /// centres; the centres of the vertices are renumbered in vertex order.
+  void Rebuild(std::size_t cap, std::size_t slotCap);
+  /// Room for `count` more vertices at the end of the point and word arrays.
+  void MakeRoom(std::size_t count);
+  /// A free centre slot (1-based), rebuilding the block when the table is full.
+  std::uint32_t NewSlot();
+  /// The centres the words refer to.
+  std::size_t LiveSlots() const;
+  void StoreArc(std::size_t k, const TArcData& arc);
+
+  TBlock* m_p = nullptr;
 };
 
 using DVVertexList3D = NCollection_Sequence<Handle(DVPolyVertex3D)>;
 /// A list of closed loops (aperture outlines, union results).
 using DVLoopList = NCollection_Sequence<DVVertexList>;
 
-inline const TPoint2d& VertexPoint(const DVVertexList& list, int i) { return list.Value(i).pt; }
-inline const TArcData& VertexArc(const DVVertexList& list, int i) { return list.Value(i).arc; }
+inline const TPoint2d& VertexPoint(const DVVertexList& list, int i) { return list.Point(i); }
+inline const TArcData VertexArc(const DVVertexList& list, int i) { return list.Arc(i); }
 
 /// IsSamePoint by squared distance: the same answer without hypot, for the many
 /// point comparisons of the contour algorithms.
@@ -139,13 +229,13 @@ inline bool IsNearPoint(const TPoint2d& a, const TPoint2d& b, double tol = kCoin
 
 /// A list is closed when it has two vertices or more and its ends coincide within 1e-6.
 inline bool IsListClosed(const DVVertexList& list) {
-  return list.Length() >= 2 && IsSamePoint(list.First().pt, list.Last().pt);
+  return list.Length() >= 2 && IsSamePoint(list.Point(1), list.Point(list.Length()));
 }
 
 /// 1 when any vertex of the list is an arc vertex.
 inline int HasArcVertex(const DVVertexList& list) {
-  for (const DVPolyVertex& v : list) {
-    if (v.IsArc()) return 1;
+  for (int i = 1; i <= list.Length(); ++i) {
+    if (list.IsArc(i)) return 1;
   }
   return 0;
 }

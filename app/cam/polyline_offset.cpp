@@ -45,7 +45,7 @@ std::vector<TBulgeVertex> DrillToBulgeVertices(const DVDrill& drill, bool& close
   std::vector<TBulgeVertex> out;
   const int n = list.Length();
   for (int i = 1; i <= n; ++i) {
-    const TPoint2d& p = list.Value(i).pt;
+    const TPoint2d& p = list.Point(i);
     if (closed && i == n) break;  // the repeated closing vertex
     out.push_back({p.x, p.y, 0.0});
     if (i == n) break;

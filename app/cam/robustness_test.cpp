@@ -84,8 +84,8 @@ TEST(RobustnessTest, GeneratedContours) {
     DVDrillList segments;
     HatchDrill(segments, *h, 0.37, 0.3 + round * 0.01);
     for (const Handle(DVDrill)& s : segments) {
-      const TPoint2d p = s->m_seqVertex.Value(1).pt;
-      const TPoint2d q = s->m_seqVertex.Value(2).pt;
+      const TPoint2d p = s->m_seqVertex.Point(1);
+      const TPoint2d q = s->m_seqVertex.Point(2);
       int on = 0;
       EXPECT_EQ(DVDrill::IsPointInContour(a, {(p.x + q.x) / 2, (p.y + q.y) / 2}, on, 5e-4), 1) << round;
     }

@@ -434,7 +434,7 @@ int HasSelfIntersection(const DVVertexList& list) {
   if (small) {
     std::vector<const TPoint2d*> pts;
     pts.reserve(static_cast<size_t>(count));
-    for (const DVPolyVertex& h : list) pts.push_back(&h.pt);
+    for (int i = 1; i <= count; ++i) pts.push_back(&list.Point(i));
     for (int i = 1; i < count - 1; ++i) {
       const TPoint2d& p = *pts[static_cast<size_t>(i)];
       for (int k = 0; k < i; ++k) {
@@ -454,14 +454,8 @@ int HasSelfIntersection(const DVVertexList& list) {
   auto addEdge = [&edges](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
     if (!IsSamePoint(a, b)) edges.push_back(CEdge::FromVertexArc(a, b, arc));
   };
-  addEdge(list.Value(count - 1).pt, list.First().pt, list.Last().arc);
-  const TPoint2d* prev = nullptr;
-  int index = 0;
-  for (const DVPolyVertex& h : list) {
-    if (++index == count) break;
-    if (prev) addEdge(*prev, h.pt, h.arc);
-    prev = &h.pt;
-  }
+  addEdge(list.Point(count - 1), list.First().pt, list.Last().arc);
+  for (int i = 2; i < count; ++i) addEdge(list.Point(i - 1), list.Point(i), list.Arc(i));
 
   const int m = static_cast<int>(edges.size());
   // Two segments meet at most once, so only neighbours with an arc can cross.
@@ -507,7 +501,7 @@ int HasSelfIntersection(const DVVertexList& list) {
 
 int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
   if (list.Length() <= 3) return 1;
-  list.First().arc = list.Last().arc;
+  list.SetArc(1, list.Arc(list.Length()));
 
   // Repeated vertices.
   {
@@ -647,6 +641,6 @@ int DVDrill::ProcessSelfIntersections(DVVertexList& list) {
   // The result's vertices move over; no copy.
   list.Clear();
   list.Append(r);
-  list.First().arc = list.Last().arc;
+  list.SetArc(1, list.Arc(list.Length()));
   return 1;
 }

@@ -44,15 +44,15 @@ int RefHasSelfIntersection(const DVVertexList& list) {
   if (count <= 3) return 0;
   for (int i = 2; i <= count - 1; ++i) {
     for (int k = 1; k < i; ++k) {
-      if (IsSamePoint(list.Value(i).pt, list.Value(k).pt)) return 1;
+      if (IsSamePoint(list.Point(i), list.Point(k))) return 1;
     }
   }
   std::vector<CEdge> edges;
   auto addEdge = [&edges](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
     if (!IsSamePoint(a, b)) edges.push_back(CEdge::FromVertexArc(a, b, arc));
   };
-  addEdge(list.Value(count - 1).pt, list.Value(1).pt, list.Value(count).arc);
-  for (int i = 1; i <= count - 2; ++i) addEdge(list.Value(i).pt, list.Value(i + 1).pt, list.Value(i + 1).arc);
+  addEdge(list.Point(count - 1), list.Point(1), list.Arc(count));
+  for (int i = 1; i <= count - 2; ++i) addEdge(list.Point(i), list.Point(i + 1), list.Arc(i + 1));
 
   const int m = static_cast<int>(edges.size());
   std::vector<TEdgeBox> boxes;
@@ -79,7 +79,7 @@ int RefHasSelfIntersection(const DVVertexList& list) {
 
 int RefProcessSelfIntersections(DVVertexList& list) {
   if (list.Length() <= 3) return 1;
-  list.First().arc = list.Last().arc;
+  list.SetArc(1, list.Arc(list.Length()));
 
   // Repeated vertices.
   {
@@ -89,7 +89,7 @@ int RefProcessSelfIntersections(DVVertexList& list) {
     int prevMatchI = -10, prevMatchK = -10;
     for (int i = 1; i <= count - 1; ++i) {
       for (int k = 1; k < i; ++k) {
-        if (!IsSamePoint(list.Value(i).pt, list.Value(k).pt)) continue;
+        if (!IsSamePoint(list.Point(i), list.Point(k))) continue;
         if (prevMatchI == i - 1 && std::abs(k - prevMatchK) == 1) {
           CLogger::GetInstance()->Write(CLogger::INFO, "Self overlap or too small!");
         }
@@ -147,7 +147,7 @@ int RefProcessSelfIntersections(DVVertexList& list) {
   std::vector<TEdgeBox> boxes;
   edges.reserve(static_cast<std::size_t>(m));
   for (int k = 1; k <= m; ++k) {
-    edges.push_back(CEdge::FromVertexArc(list.Value(k).pt, list.Value(k + 1).pt, list.Value(k + 1).arc));
+    edges.push_back(CEdge::FromVertexArc(list.Point(k), list.Point(k + 1), list.Arc(k + 1)));
     boxes.push_back(TEdgeBox::Of(edges.back()));
   }
   const double halfPerimeter = DVDrill::GetPathLength(list, 1, count, 1) / 2;
@@ -160,7 +160,7 @@ int RefProcessSelfIntersections(DVVertexList& list) {
   for (int n = 1; n < m;) {
     if (dropped) {
       if (n == endEdge) {
-        r.Append(DVPolyVertex(r.First().pt, list.Value(n + 1).arc));
+        r.Append(DVPolyVertex(r.First().pt, list.Arc(n + 1)));
         break;
       }
       if (n > endEdge) {
@@ -188,7 +188,7 @@ int RefProcessSelfIntersections(DVVertexList& list) {
     if (records.size() >= 2) {
       // Nearest to the edge's start first; equally near crossings of consecutive edges
       // take the higher edge first. Few records: a plain insertion sort.
-      const TPoint2d start = list.Value(n).pt;
+      const TPoint2d start = list.Point(n);
       auto before = [&start](const TCrossRecord& a, const TCrossRecord& b) {
         const double da = Distance(a.pt, start);
         const double db = Distance(b.pt, start);
@@ -201,10 +201,10 @@ int RefProcessSelfIntersections(DVVertexList& list) {
     }
     bool jumped = false;
     for (const TCrossRecord& rec : records) {
-      DVPolyVertex q = DVPolyVertex(rec.pt, list.Value(n + 1).arc);
+      DVPolyVertex q = DVPolyVertex(rec.pt, list.Arc(n + 1));
       r.Append(q);
-      const double loop = DVDrill::GetPathLength(list, n + 1, rec.i, 1) + Distance(rec.pt, list.Value(n + 1).pt) +
-                          Distance(rec.pt, list.Value(rec.i).pt);
+      const double loop = DVDrill::GetPathLength(list, n + 1, rec.i, 1) + Distance(rec.pt, list.Point(n + 1)) +
+                          Distance(rec.pt, list.Point(rec.i));
       if (halfPerimeter >= loop) {
         n = rec.i;
         jumped = true;
@@ -228,7 +228,7 @@ int RefProcessSelfIntersections(DVVertexList& list) {
     return 0;
   }
   list = r;
-  list.First().arc = list.Last().arc;
+  list.SetArc(1, list.Arc(list.Length()));
   return 1;
 }
 

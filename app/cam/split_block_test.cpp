@@ -81,8 +81,8 @@ TEST_F(SplitBlockTest, LinesMakeBlocksBetweenThem) {
   ASSERT_EQ(border->m_seqVertex.Length(), 5);
   EXPECT_DOUBLE_EQ(border->m_seqVertex.First().pt.x, 10);
   EXPECT_DOUBLE_EQ(border->m_seqVertex.First().pt.y, 10);
-  EXPECT_DOUBLE_EQ(border->m_seqVertex.Value(3).pt.x, 20);
-  EXPECT_DOUBLE_EQ(border->m_seqVertex.Value(3).pt.y, 0);
+  EXPECT_DOUBLE_EQ(border->m_seqVertex.Point(3).x, 20);
+  EXPECT_DOUBLE_EQ(border->m_seqVertex.Point(3).y, 0);
 }
 
 TEST_F(SplitBlockTest, LinesRefuseWithoutTouchingTheData) {

@@ -248,10 +248,10 @@ bool CFPCSplitBlock::BreakDrill(TDrillVector& pieces, const Handle(DVDrill)& k, 
   DVVertexList piece;
   bool open = false;
   auto addVertex = [&](int j) {
-    if (j >= 1 && j <= m) piece.Append(DVPolyVertex(v.Value(j).pt, v.Value(j).arc));
+    if (j >= 1 && j <= m) piece.Append(DVPolyVertex(v.Point(j), v.Arc(j)));
   };
   auto addPointWithArcOf = [&](const CInterPoint& p, int j) {
-    const TArcData arc = j >= 1 && j <= m ? v.Value(j).arc : TArcData{};
+    const TArcData arc = j >= 1 && j <= m ? v.Arc(j) : TArcData{};
     piece.Append(DVPolyVertex(p.Point(), arc));
   };
   auto addPoint = [&](const CInterPoint& p) { piece.Append(DVPolyVertex(p.Point())); };

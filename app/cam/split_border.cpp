@@ -74,7 +74,7 @@ void CFPCSplitBlock::FlattenArcs(const TDrillVector& drills, TDrillVector& out, 
         flat->AddLineVertex(v.pt);
         continue;
       }
-      const TPoint2d prev = list.Value(j - 1).pt;
+      const TPoint2d prev = list.Point(j - 1);
       const TPoint2d c = v.arc.Centre();
       const double r = Distance(v.pt, c);
       double sweep = CArc(prev, v.pt, v.arc).GetSweep();
@@ -129,8 +129,8 @@ void CFPCSplitBlock::BreakPolylineOnBlock(TDrillVector& inside, TDrillVector& ou
     return piece;
   };
   for (int i = 2; i <= list.Length(); ++i) {
-    const TPoint2d p = list.Value(i - 1).pt;
-    const TPoint2d q = list.Value(i).pt;
+    const TPoint2d p = list.Point(i - 1);
+    const TPoint2d q = list.Point(i);
     const EPointClass cp = Classify(p, b, t);
     const EPointClass cq = Classify(q, b, t);
     if (cp != PT_OUT && cq != PT_OUT) {
@@ -251,11 +251,11 @@ void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
     if (prepend) {
       DVVertexList head;
       head.Reserve(n);
-      head.Append(DVPolyVertex(s.Value(n).pt));
-      for (int v = n - 1; v >= 1; --v) head.Append(DVPolyVertex(s.Value(v).pt, ReverseArcSense(s.Value(v + 1).arc)));
+      head.Append(DVPolyVertex(s.Point(n)));
+      for (int v = n - 1; v >= 1; --v) head.Append(DVPolyVertex(s.Point(v), ReverseArcSense(s.Arc(v + 1))));
       w.Prepend(head);
     } else {
-      for (int v = n - 1; v >= 1; --v) w.Append(DVPolyVertex(s.Value(v).pt, ReverseArcSense(s.Value(v + 1).arc)));
+      for (int v = n - 1; v >= 1; --v) w.Append(DVPolyVertex(s.Point(v), ReverseArcSense(s.Arc(v + 1))));
     }
   };
   std::size_t j = 0;
@@ -281,7 +281,7 @@ void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
         DVVertexList head = s;
         w.Prepend(head);
       } else if (Distance(e, s.First().pt) <= t) {
-        for (int v = 2; v <= s.Length(); ++v) w.Append(DVPolyVertex(s.Value(v).pt, s.Value(v).arc));
+        for (int v = 2; v <= s.Length(); ++v) w.Append(DVPolyVertex(s.Point(v), s.Arc(v)));
       } else if (Distance(e, s.Last().pt) <= t) {
         reversedOnto(w, s, false);
       } else {
@@ -474,8 +474,8 @@ int CFPCSplitBlock::ExtendDrillEnd(const Handle(DVDrill)& k, bool atStart, DVBlo
     const int n = tv.Length();
     double left = length;
     for (int step = 1; step < n && left > 0; ++step) {
-      const TPoint2d a = tv.Value(forward ? step : n - step + 1).pt;
-      const TPoint2d b = tv.Value(forward ? step + 1 : n - step).pt;
+      const TPoint2d a = tv.Point(forward ? step : n - step + 1);
+      const TPoint2d b = tv.Point(forward ? step + 1 : n - step);
       double angle = 0, len = 0;
       SegmentAngleAndLength(a.x, a.y, b.x, b.y, angle, len);
       if (left > len) {

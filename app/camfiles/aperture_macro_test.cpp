@@ -58,8 +58,8 @@ TEST(ApertureMacroTest, CentreLineAndOutlinePrimitives) {
   ASSERT_EQ(out.Length(), 1);
   ASSERT_EQ(out.Value(1).Length(), 5);
   EXPECT_TRUE(IsListClosed(out.Value(1)));
-  EXPECT_NEAR(out.Value(1).Value(3).pt.x, 1.0, 1e-12);
-  EXPECT_NEAR(out.Value(1).Value(3).pt.y, 1.0, 1e-12);
+  EXPECT_NEAR(out.Value(1).Point(3).x, 1.0, 1e-12);
+  EXPECT_NEAR(out.Value(1).Point(3).y, 1.0, 1e-12);
   EXPECT_TRUE(log.Has("[AMPRIMTYPE_OUTLINE]Vertexs too much,just ignoring it!", CLogger::TEST));
 }
 
@@ -81,7 +81,7 @@ TEST(ApertureMacroTest, ExpressionsVariablesAndPolygonPrimitive) {
   const auto& oct = image->m_mapApertures.at(10)->seqFlashPolygons;
   ASSERT_EQ(oct.Length(), 1);
   EXPECT_EQ(oct.Value(1).Length(), 9);
-  EXPECT_NEAR(std::hypot(oct.Value(1).Value(1).pt.x, oct.Value(1).Value(1).pt.y), 1.08239 / 2, 1e-9);
+  EXPECT_NEAR(std::hypot(oct.Value(1).Point(1).x, oct.Value(1).Point(1).y), 1.08239 / 2, 1e-9);
   const auto& var = image->m_mapApertures.at(11)->seqFlashPolygons;
   ASSERT_EQ(var.Length(), 1);
   TBoundRect box = Box(var.Value(1));

@@ -90,9 +90,9 @@ void ExpectSameContours(const std::vector<DVVertexList>& a, const std::vector<DV
   for (size_t k = 0; k < a.size(); ++k) {
     ASSERT_EQ(a[k].Length(), b[k].Length()) << what << " contour " << k;
     for (int i = 1; i <= a[k].Length(); ++i) {
-      EXPECT_EQ(a[k].Value(i).pt.x, b[k].Value(i).pt.x) << what << " contour " << k << " vertex " << i;
-      EXPECT_EQ(a[k].Value(i).pt.y, b[k].Value(i).pt.y) << what << " contour " << k << " vertex " << i;
-      EXPECT_EQ(a[k].Value(i).arc.nSense, b[k].Value(i).arc.nSense) << what << " contour " << k << " vertex " << i;
+      EXPECT_EQ(a[k].Point(i).x, b[k].Point(i).x) << what << " contour " << k << " vertex " << i;
+      EXPECT_EQ(a[k].Point(i).y, b[k].Point(i).y) << what << " contour " << k << " vertex " << i;
+      EXPECT_EQ(a[k].Arc(i).nSense, b[k].Arc(i).nSense) << what << " contour " << k << " vertex " << i;
     }
   }
 }
@@ -193,11 +193,11 @@ TEST(DxfUnionTest, EveryInsertionOfABlockIsAMovedCopyOfItsUnion) {
       const DVVertexList& b = drills[m.first + k]->m_seqVertex;
       ASSERT_EQ(a.Length(), b.Length()) << m.first;
       for (int i = 1; i <= a.Length(); ++i) {
-        EXPECT_NEAR(b.Value(i).pt.x, a.Value(i).pt.x + m.dx, 1e-9) << m.first << " vertex " << i;
-        EXPECT_NEAR(b.Value(i).pt.y, a.Value(i).pt.y + m.dy, 1e-9) << m.first << " vertex " << i;
-        EXPECT_EQ(b.Value(i).arc.nSense, a.Value(i).arc.nSense);
+        EXPECT_NEAR(b.Point(i).x, a.Point(i).x + m.dx, 1e-9) << m.first << " vertex " << i;
+        EXPECT_NEAR(b.Point(i).y, a.Point(i).y + m.dy, 1e-9) << m.first << " vertex " << i;
+        EXPECT_EQ(b.Arc(i).nSense, a.Arc(i).nSense);
         if (a.Value(i).IsArc()) {
-          EXPECT_NEAR(b.Value(i).arc.fCx, a.Value(i).arc.fCx + m.dx, 1e-9);
+          EXPECT_NEAR(b.Arc(i).fCx, a.Arc(i).fCx + m.dx, 1e-9);
         }
       }
     }

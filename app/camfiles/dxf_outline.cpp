@@ -51,7 +51,7 @@ bool IsArcSegment(const TDxfSidePoint& start) { return std::fabs(start.bulge) > 
 
 void RemoveRepeats(DVVertexList& list) {
   for (int i = 2; i <= list.Length();) {
-    if (!list.Value(i).IsArc() && IsSamePoint(list.Value(i).pt, list.Value(i - 1).pt)) {
+    if (!list.Value(i).IsArc() && IsSamePoint(list.Point(i), list.Point(i - 1))) {
       list.Remove(i);
     } else {
       ++i;

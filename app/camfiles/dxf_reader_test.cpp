@@ -38,8 +38,8 @@ struct Reader {
 void ExpectPoints(const DVVertexList& list, std::vector<TPoint2d> points) {
   ASSERT_EQ(list.Length(), static_cast<int>(points.size()));
   for (size_t k = 0; k < points.size(); ++k) {
-    EXPECT_NEAR(list.Value(static_cast<int>(k) + 1).pt.x, points[k].x, 1e-9) << k;
-    EXPECT_NEAR(list.Value(static_cast<int>(k) + 1).pt.y, points[k].y, 1e-9) << k;
+    EXPECT_NEAR(list.Point(static_cast<int>(k) + 1).x, points[k].x, 1e-9) << k;
+    EXPECT_NEAR(list.Point(static_cast<int>(k) + 1).y, points[k].y, 1e-9) << k;
   }
 }
 
@@ -69,9 +69,9 @@ TEST(DxfReaderTest, SimpleEntitiesAndLayerSelection) {
   auto d = AllDrills(r.job);
   ASSERT_EQ(d.size(), 3u);
   ExpectPoints(d[0]->m_seqVertex, {{1, 0}, {0, 1}});
-  EXPECT_EQ(d[0]->m_seqVertex.Value(2).arc.nSense, SENSE_CCW);
+  EXPECT_EQ(d[0]->m_seqVertex.Arc(2).nSense, SENSE_CCW);
   ExpectPoints(d[1]->m_seqVertex, {{3, 5}, {3, 5}});
-  EXPECT_EQ(d[1]->m_seqVertex.Value(2).arc.nSense, SENSE_CW);
+  EXPECT_EQ(d[1]->m_seqVertex.Arc(2).nSense, SENSE_CW);
   ExpectPoints(d[2]->m_seqVertex, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
 }
 
@@ -220,8 +220,8 @@ TEST(DxfReaderTest, MultilinesWithAndWithoutCaps) {
     auto d = AllDrills(r.job);
     ASSERT_EQ(d.size(), 1u);
     ExpectPoints(d[0]->m_seqVertex, {{0, 1}, {10, 1}, {10, -1}, {0, -1}, {0, 1}});
-    EXPECT_EQ(d[0]->m_seqVertex.Value(3).arc.nSense, SENSE_CW);
-    EXPECT_NEAR(d[0]->m_seqVertex.Value(3).arc.fCx, 10, 1e-12);
+    EXPECT_EQ(d[0]->m_seqVertex.Arc(3).nSense, SENSE_CW);
+    EXPECT_NEAR(d[0]->m_seqVertex.Arc(3).fCx, 10, 1e-12);
   }
   {
     Reader r;

@@ -41,8 +41,8 @@ const char* kHeader = "%FSLAX24Y24*%\n%MOMM*%\n";
 void ExpectPoints(const DVVertexList& list, std::vector<TPoint2d> points, const std::string& what) {
   ASSERT_EQ(list.Length(), static_cast<int>(points.size())) << what;
   for (size_t k = 0; k < points.size(); ++k) {
-    EXPECT_NEAR(list.Value(static_cast<int>(k) + 1).pt.x, points[k].x, 1e-9) << what << " vertex " << k + 1;
-    EXPECT_NEAR(list.Value(static_cast<int>(k) + 1).pt.y, points[k].y, 1e-9) << what << " vertex " << k + 1;
+    EXPECT_NEAR(list.Point(static_cast<int>(k) + 1).x, points[k].x, 1e-9) << what << " vertex " << k + 1;
+    EXPECT_NEAR(list.Point(static_cast<int>(k) + 1).y, points[k].y, 1e-9) << what << " vertex " << k + 1;
   }
 }
 
@@ -152,8 +152,8 @@ TEST(GerberDialectTest, FormatStatementWithoutZeroOrNotationLetter) {
     EXPECT_EQ(file.m_nYDec, 4) << c.format;
     auto drills = AllDrills(job);
     ASSERT_EQ(drills.size(), 1u) << c.format;
-    EXPECT_NEAR(drills[0]->m_seqVertex.Value(2).pt.x, c.x, 1e-9) << c.format;
-    EXPECT_NEAR(drills[0]->m_seqVertex.Value(2).pt.y, c.x, 1e-9) << c.format;
+    EXPECT_NEAR(drills[0]->m_seqVertex.Point(2).x, c.x, 1e-9) << c.format;
+    EXPECT_NEAR(drills[0]->m_seqVertex.Point(2).y, c.x, 1e-9) << c.format;
     const bool defaulted = std::string(c.format).find("LA") == std::string::npos &&
                            std::string(c.format).find("TA") == std::string::npos;
     EXPECT_EQ(log.Has("detected!", CLogger::WARNING), defaulted) << c.format;
@@ -266,7 +266,7 @@ TEST(GerberDialectTest, ArcTracksAreOutlinedAlongTheirArcs) {
     EXPECT_NEAR(OutlineArea(drills), expected, 1e-3);
     // The centre line kept with the contour is still one arc.
     ASSERT_EQ(drills[0]->m_seqCenterLine.Length(), 2);
-    EXPECT_EQ(drills[0]->m_seqCenterLine.Value(2).arc.nSense, SENSE_CCW);
+    EXPECT_EQ(drills[0]->m_seqCenterLine.Arc(2).nSense, SENSE_CCW);
     // The outer flank passes the arc's middle at radius 1.1.
     bool reachesMiddle = false;
     for (const DVPolyVertex& v : drills[0]->m_seqVertex) {
@@ -290,9 +290,9 @@ TEST(GerberDialectTest, ArcTracksAreOutlinedAlongTheirArcs) {
     const DVVertexList& line = drills[0]->m_seqCenterLine;
     ExpectPoints(line, {{0, 0}, {1, 0}, {0, 1}, {-1, 1}}, "centre line");
     const int senses[] = {SENSE_LINE, SENSE_LINE, SENSE_CCW, SENSE_LINE};
-    for (int k = 1; k <= line.Length(); ++k) EXPECT_EQ(line.Value(k).arc.nSense, senses[k - 1]) << k;
-    EXPECT_NEAR(line.Value(3).arc.fCx, 0.0, 1e-9);
-    EXPECT_NEAR(line.Value(3).arc.fCy, 0.0, 1e-9);
+    for (int k = 1; k <= line.Length(); ++k) EXPECT_EQ(line.Arc(k).nSense, senses[k - 1]) << k;
+    EXPECT_NEAR(line.Arc(3).fCx, 0.0, 1e-9);
+    EXPECT_NEAR(line.Arc(3).fCy, 0.0, 1e-9);
     EXPECT_EQ(drills[0]->m_bOutlineBuilt, 1);
     EXPECT_GT(drills[0]->m_seqVertex.Length(), 20);  // the chords of both flanks
     for (const DVPolyVertex& v : drills[0]->m_seqVertex) {
@@ -307,7 +307,7 @@ TEST(GerberDialectTest, ArcTracksAreOutlinedAlongTheirArcs) {
     auto drills = r.Drills();
     ASSERT_EQ(drills.size(), 1u);
     ASSERT_EQ(drills[0]->m_seqVertex.Length(), 2);
-    EXPECT_EQ(drills[0]->m_seqVertex.Value(2).arc.nSense, SENSE_CCW);
+    EXPECT_EQ(drills[0]->m_seqVertex.Arc(2).nSense, SENSE_CCW);
   }
 }
 

@@ -58,7 +58,7 @@ TEST(GerberCoordinateTest, FormatAndUnitTable) {
     auto drills = r.Drills();
     ASSERT_EQ(drills.size(), 1u) << c.header << c.target;
     ASSERT_EQ(drills[0]->m_seqVertex.Length(), 2);
-    EXPECT_NEAR(drills[0]->m_seqVertex.Value(2).pt.x, c.x, 1e-9) << c.header << c.target;
+    EXPECT_NEAR(drills[0]->m_seqVertex.Point(2).x, c.x, 1e-9) << c.header << c.target;
   }
 }
 
@@ -220,13 +220,13 @@ TEST(GerberReaderTest, ModalRulesOfDrawsMovesAndApertures) {
   ASSERT_EQ(drills.size(), 2u);
   const auto& list = drills[0]->m_seqVertex;
   ASSERT_EQ(list.Length(), 3);
-  EXPECT_EQ(list.Value(3).arc.nSense, SENSE_CW);
+  EXPECT_EQ(list.Arc(3).nSense, SENSE_CW);
   // D11 selected in G02 mode: the next draw is straight, from the current point.
   const auto& next = drills[1]->m_seqVertex;
   ASSERT_EQ(next.Length(), 2);
-  EXPECT_TRUE(IsSamePoint(next.Value(1).pt, {2, 1}));
-  EXPECT_TRUE(IsSamePoint(next.Value(2).pt, {2, 2}));
-  EXPECT_EQ(next.Value(2).arc.nSense, SENSE_LINE);
+  EXPECT_TRUE(IsSamePoint(next.Point(1), {2, 1}));
+  EXPECT_TRUE(IsSamePoint(next.Point(2), {2, 2}));
+  EXPECT_EQ(next.Arc(2).nSense, SENSE_LINE);
   EXPECT_TRUE(r.log.Has("M code found,exit parsing progress:M02", CLogger::TEST));
 }
 

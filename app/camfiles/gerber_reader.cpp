@@ -26,7 +26,7 @@ int ReadInt(std::string_view text, size_t& pos) {
 // Removes each vertex that lies within 1e-6 of the one before it.
 void RemoveRepeats(DVVertexList& list) {
   for (int i = 2; i <= list.Length();) {
-    if (IsSamePoint(list.Value(i).pt, list.Value(i - 1).pt)) {
+    if (IsSamePoint(list.Point(i), list.Point(i - 1))) {
       list.Remove(i);
     } else {
       ++i;
@@ -503,12 +503,13 @@ void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request)
               // The outline follows the arcs through chords; the centre line kept
               // with the contour (and saved with the job) keeps its arcs. The lists
               // trade their storage instead of copying it: large boards hold millions.
-              DVVertexList arcs;
-              arcs.Append(drill->m_seqCenterLine);
-              ChordArcs(arcs, drill->m_seqCenterLine);
+              // The chords go to a list kept from one contour to the next.
+              static thread_local DVVertexList t_chords;
+              t_chords.Clear();
+              ChordArcs(drill->m_seqCenterLine, t_chords);
+              drill->m_seqCenterLine.Swap(t_chords);
               drill->BuildPathOutline();
-              drill->m_seqCenterLine.Clear();
-              drill->m_seqCenterLine.Append(arcs);
+              drill->m_seqCenterLine.Swap(t_chords);
             } else {
               drill->BuildPathOutline();
             }
@@ -521,6 +522,9 @@ void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request)
         } else if (!IsFullCircle(drill->m_seqVertex)) {
           RemoveRepeats(drill->m_seqVertex);
         }
+        // Kept for the job's life: the room the lists grew into goes back.
+        drill->m_seqVertex.ShrinkToFit();
+        drill->m_seqCenterLine.ShrinkToFit();
         if (drill->m_seqVertex.Length() < 2) {
           layer->m_seqDrill.Remove(k);
         } else {

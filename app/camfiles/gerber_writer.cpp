@@ -57,7 +57,7 @@ void CGerberFile::WriteContour(const Handle(DVDrill)& drill, CVirtualFile& out) 
     double i = centre.x - start.x;
     double j = centre.y - start.y;
     if (Coord(i) == 0 && Coord(j) == 0) return;
-    const char* g = list.Value(2).arc.nSense == SENSE_CW ? "G02" : "G03";
+    const char* g = list.Arc(2).nSense == SENSE_CW ? "G02" : "G03";
     TPoint2d opposite{2 * centre.x - start.x, 2 * centre.y - start.y};
     out.WriteString(platform::FormatC("%sX%lldY%lldI%lldJ%lldD01*\r\n", g, Coord(opposite.x), Coord(opposite.y), Coord(i),
                                       Coord(j)));
@@ -66,7 +66,7 @@ void CGerberFile::WriteContour(const Handle(DVDrill)& drill, CVirtualFile& out) 
     return;
   }
   for (int k = 2; k <= list.Length(); ++k) {
-    const TPoint2d& p = list.Value(k - 1).pt;
+    const TPoint2d& p = list.Point(k - 1);
     const DVPolyVertex& v = list.Value(k);
     if (v.IsArc()) {
       long long i = Coord(v.arc.fCx - p.x);

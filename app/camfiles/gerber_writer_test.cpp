@@ -120,9 +120,9 @@ TEST(GerberWriterTest, WrittenFileReadsBackToTheSameGeometry) {
   for (size_t k = 0; k < a.size(); ++k) {
     ASSERT_EQ(a[k]->m_seqVertex.Length(), b[k]->m_seqVertex.Length()) << k;
     for (int i = 1; i <= a[k]->m_seqVertex.Length(); ++i) {
-      EXPECT_NEAR(a[k]->m_seqVertex.Value(i).pt.x, b[k]->m_seqVertex.Value(i).pt.x, 1e-4);
-      EXPECT_NEAR(a[k]->m_seqVertex.Value(i).pt.y, b[k]->m_seqVertex.Value(i).pt.y, 1e-4);
-      EXPECT_EQ(a[k]->m_seqVertex.Value(i).arc.nSense, b[k]->m_seqVertex.Value(i).arc.nSense);
+      EXPECT_NEAR(a[k]->m_seqVertex.Point(i).x, b[k]->m_seqVertex.Point(i).x, 1e-4);
+      EXPECT_NEAR(a[k]->m_seqVertex.Point(i).y, b[k]->m_seqVertex.Point(i).y, 1e-4);
+      EXPECT_EQ(a[k]->m_seqVertex.Arc(i).nSense, b[k]->m_seqVertex.Arc(i).nSense);
     }
   }
 }

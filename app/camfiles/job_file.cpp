@@ -140,7 +140,7 @@ bool CleanJobContour(const Handle(DVDrill)& drill) {
   for (int i = 1; i < list.Length();) {
     const DVPolyVertex& next = list.Value(i + 1);
     double tol = next.IsArc() ? 5e-4 : 1e-6;
-    if (IsSamePoint(list.Value(i).pt, next.pt, tol)) {
+    if (IsSamePoint(list.Point(i), next.pt, tol)) {
       list.Remove(i + 1);
     } else {
       ++i;
@@ -178,7 +178,7 @@ bool CCNCFileDUZ::Save(const Handle(DVDrill)& drill, int& currentType, int& last
   ok = file.WriteString(platform::FormatC("G06 N%02d\r\n", drill->m_nLocateModule)) && ok;
   ok = file.WriteString(camfiles::NcStartText(list.First().pt)) && ok;
   for (int k = 2; k <= list.Length(); ++k) {
-    std::string text = camfiles::NcSegmentText(list.Value(k - 1).pt, list.Value(k), "[CCNCFileDUZ::Save]");
+    std::string text = camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileDUZ::Save]");
     text += "G04D01\r\n";
     ok = file.WriteString(text) && ok;
   }

@@ -103,9 +103,9 @@ TEST(JobFileTest, ReadingTheGoldenFileGivesTheSameJob) {
   EXPECT_EQ(arc->m_nLocateModule, 3);
   EXPECT_EQ(arc->m_nOwnerKind, 0);
   ASSERT_EQ(arc->m_seqVertex.Length(), 2);
-  EXPECT_EQ(arc->m_seqVertex.Value(2).arc.nSense, SENSE_CW);
-  EXPECT_EQ(arc->m_seqVertex.Value(2).arc.fCx, 65);
-  EXPECT_EQ(arc->m_seqVertex.Value(2).pt.y, 20);
+  EXPECT_EQ(arc->m_seqVertex.Arc(2).nSense, SENSE_CW);
+  EXPECT_EQ(arc->m_seqVertex.Arc(2).fCx, 65);
+  EXPECT_EQ(arc->m_seqVertex.Point(2).y, 20);
 
   // Written again, it is the same file.
   std::string again;
@@ -125,13 +125,13 @@ TEST(JobFileTest, LineRulesTable) {
        [](const DVJobData& job) {
          auto d = Handle(DVDrill)::DownCast(job.m_blockData.m_hFreeLayer->m_seqDrill.First());
          ASSERT_EQ(d->m_seqVertex.Length(), 2);
-         EXPECT_EQ(d->m_seqVertex.Value(2).pt.x, 5);
-         EXPECT_EQ(d->m_seqVertex.Value(2).pt.y, 2);
+         EXPECT_EQ(d->m_seqVertex.Point(2).x, 5);
+         EXPECT_EQ(d->m_seqVertex.Point(2).y, 2);
        }},
       {"G00X0Y0\nG02X2Y0I1J0\n",
        [](const DVJobData& job) {
          auto d = Handle(DVDrill)::DownCast(job.m_blockData.m_hFreeLayer->m_seqDrill.First());
-         EXPECT_EQ(d->m_seqVertex.Value(2).arc.fCx, 1);
+         EXPECT_EQ(d->m_seqVertex.Arc(2).fCx, 1);
        }},
       {"H11N3\n",
        [](const DVJobData& job) {

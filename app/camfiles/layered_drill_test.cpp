@@ -30,10 +30,10 @@ TEST(LayeredDrillTest, MetricTrailingZerosHole) {
   ASSERT_EQ(drills.size(), 1u);
   const DVVertexList& v = drills[0]->m_seqVertex;
   ASSERT_EQ(v.Length(), 2);
-  EXPECT_NEAR(v.Value(1).pt.x, 0.75, 1e-12);
-  EXPECT_NEAR(v.Value(2).arc.fCx, 1.0, 1e-12);
-  EXPECT_NEAR(v.Value(2).arc.fCy, 2.0, 1e-12);
-  EXPECT_EQ(v.Value(2).arc.nSense, SENSE_CW);
+  EXPECT_NEAR(v.Point(1).x, 0.75, 1e-12);
+  EXPECT_NEAR(v.Arc(2).fCx, 1.0, 1e-12);
+  EXPECT_NEAR(v.Arc(2).fCy, 2.0, 1e-12);
+  EXPECT_EQ(v.Arc(2).nSense, SENSE_CW);
   Handle(DVLayer) layer = d.job.GetCurrentImage()->GetCurrentLayer();
   EXPECT_EQ(layer->m_strName, "Layer1");
   EXPECT_EQ(layer->m_nLayerType, 1);
@@ -65,9 +65,9 @@ TEST(LayeredDrillTest, UnitCodesSwitchTheUnit) {
     for (size_t k = 0; k < drills.size(); ++k) {
       const DVVertexList& v = drills[k]->m_seqVertex;
       ASSERT_EQ(v.Length(), 2) << c.text;
-      EXPECT_NEAR(v.Value(2).arc.fCx, c.centres[k].x, 1e-9) << c.text << " hole " << k;
-      EXPECT_NEAR(v.Value(2).arc.fCy, c.centres[k].y, 1e-9) << c.text << " hole " << k;
-      EXPECT_NEAR((v.Value(2).arc.fCx - v.Value(1).pt.x) * 2, c.diameter, 1e-9) << c.text << " hole " << k;
+      EXPECT_NEAR(v.Arc(2).fCx, c.centres[k].x, 1e-9) << c.text << " hole " << k;
+      EXPECT_NEAR(v.Arc(2).fCy, c.centres[k].y, 1e-9) << c.text << " hole " << k;
+      EXPECT_NEAR((v.Arc(2).fCx - v.Point(1).x) * 2, c.diameter, 1e-9) << c.text << " hole " << k;
     }
   }
 }
@@ -85,7 +85,7 @@ TEST(LayeredDrillTest, FormatOverrideIgnoresUnitCodes) {
   ASSERT_EQ(ReadLayeredDrillFile(reader, d.job, request), 1);
   auto drills = AllDrills(d.job);
   ASSERT_EQ(drills.size(), 1u);
-  EXPECT_NEAR(drills[0]->m_seqVertex.Value(2).arc.fCx, 1.0, 1e-9);
+  EXPECT_NEAR(drills[0]->m_seqVertex.Arc(2).fCx, 1.0, 1e-9);
 }
 
 TEST(LayeredDrillTest, RepeatCodesAreReportedOnce) {
@@ -108,10 +108,10 @@ TEST(LayeredDrillTest, InchLeadingZerosHole) {
   ASSERT_EQ(d.Read("INCH,LZ\nT2C0.01\nT2\nX015Y0250\n"), 1);
   auto drills = AllDrills(d.job);
   ASSERT_EQ(drills.size(), 1u);
-  const auto& centre = drills[0]->m_seqVertex.Value(2).arc;
+  const auto& centre = drills[0]->m_seqVertex.Arc(2);
   EXPECT_NEAR(centre.fCx, 38.1, 1e-9);
   EXPECT_NEAR(centre.fCy, 63.5, 1e-9);
-  EXPECT_NEAR(centre.fCx - drills[0]->m_seqVertex.Value(1).pt.x, 0.127, 1e-9);
+  EXPECT_NEAR(centre.fCx - drills[0]->m_seqVertex.Point(1).x, 0.127, 1e-9);
 }
 
 TEST(LayeredDrillTest, SlotsUndefinedLayersAndRepeatedSelections) {
@@ -124,7 +124,7 @@ TEST(LayeredDrillTest, SlotsUndefinedLayersAndRepeatedSelections) {
   ASSERT_EQ(drills.size(), 1u);
   EXPECT_EQ(drills[0]->m_nDCode, 11);
   ASSERT_EQ(drills[0]->m_seqCenterLine.Length(), 2);
-  EXPECT_NEAR(drills[0]->m_seqCenterLine.Value(2).pt.x, 3.0, 1e-12);
+  EXPECT_NEAR(drills[0]->m_seqCenterLine.Point(2).x, 3.0, 1e-12);
   auto layers = d.job.GetCurrentImage()->m_seqLayers;
   ASSERT_EQ(layers.Length(), 2);
   EXPECT_EQ(layers.Value(2)->m_strName, "Layer1");
@@ -142,7 +142,7 @@ TEST(LayeredDrillTest, FormatOverrideIgnoresTheHeader) {
   ASSERT_EQ(ReadLayeredDrillFile(reader, d.job, request), 1);
   auto drills = AllDrills(d.job);
   ASSERT_EQ(drills.size(), 1u);
-  EXPECT_NEAR(drills[0]->m_seqVertex.Value(2).arc.fCx, 1.0, 1e-12);
+  EXPECT_NEAR(drills[0]->m_seqVertex.Arc(2).fCx, 1.0, 1e-12);
 }
 
 }  // namespace

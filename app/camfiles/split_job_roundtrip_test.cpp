@@ -28,10 +28,10 @@ struct CSilentProgress : IProgressInfo {
 };
 
 void TransformDrill(const CProjection& proj, DVDrill& drill) {
-  for (DVPolyVertex& v : drill.m_seqVertex) {
+  drill.m_seqVertex.ChangeEach([&proj](DVPolyVertex& v) {
     proj.Transform(v.pt.x, v.pt.y, v.pt.x, v.pt.y);
     if (v.IsArc()) proj.Transform(v.arc.fCx, v.arc.fCy, v.arc.fCx, v.arc.fCy);
-  }
+  });
   drill.m_bRectValid = 0;
 }
 
@@ -201,9 +201,9 @@ TEST(SplitJobRoundTripTest, GerberBoardAlignedSplitOrderedSavedAndReadBack) {
       ASSERT_EQ(y->m_seqVertex.Length(), x->m_seqVertex.Length()) << "block " << i << " contour " << k;
       // Same contours in the same order: every vertex where it was, to the file's 4 decimals.
       for (int v = 1; v <= x->m_seqVertex.Length(); ++v) {
-        EXPECT_NEAR(y->m_seqVertex.Value(v).pt.x, x->m_seqVertex.Value(v).pt.x, 6e-5);
-        EXPECT_NEAR(y->m_seqVertex.Value(v).pt.y, x->m_seqVertex.Value(v).pt.y, 6e-5);
-        EXPECT_EQ(y->m_seqVertex.Value(v).arc.nSense, x->m_seqVertex.Value(v).arc.nSense);
+        EXPECT_NEAR(y->m_seqVertex.Point(v).x, x->m_seqVertex.Point(v).x, 6e-5);
+        EXPECT_NEAR(y->m_seqVertex.Point(v).y, x->m_seqVertex.Point(v).y, 6e-5);
+        EXPECT_EQ(y->m_seqVertex.Arc(v).nSense, x->m_seqVertex.Arc(v).nSense);
       }
     }
   }

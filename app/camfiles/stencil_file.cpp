@@ -99,7 +99,7 @@ int CCNCFileStencil::Translate(const Handle(DVDrill)& drill, std::vector<std::st
   if (list.Length() > 1) {
     lines.push_back("G04D1\r\nM1\r\n");
     for (int k = 2; k <= list.Length(); ++k) {
-      lines.push_back(camfiles::NcSegmentText(list.Value(k - 1).pt, list.Value(k), "[CCNCFileStencil::Translate]") +
+      lines.push_back(camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileStencil::Translate]") +
                       "G04D01\r\n");
     }
     lines.push_back("M2\r\n");
@@ -116,7 +116,7 @@ bool CCNCFileStencil::WriteContour(const Handle(DVDrill)& drill, int& lastType, 
   file.WriteString(camfiles::NcStartText(list.First().pt));
   file.WriteString("G04D1\r\nM1\r\n");
   for (int k = 2; k <= list.Length(); ++k) {
-    file.WriteString(camfiles::NcSegmentText(list.Value(k - 1).pt, list.Value(k), "[CCNCFileStencil::Save]") +
+    file.WriteString(camfiles::NcSegmentText(list.Point(k - 1), list.Value(k), "[CCNCFileStencil::Save]") +
                      "G04D01\r\n");
   }
   file.WriteString("M2\r\n");
@@ -210,7 +210,7 @@ void CleanImportedContours(DVJobData& job) {
         }
         for (int i = 1; i < list.Length();) {
           const DVPolyVertex& next = list.Value(i + 1);
-          if (IsSamePoint(list.Value(i).pt, next.pt, next.IsArc() ? 5e-4 : 1e-6)) {
+          if (IsSamePoint(list.Point(i), next.pt, next.IsArc() ? 5e-4 : 1e-6)) {
             list.Remove(i + 1);
           } else {
             ++i;

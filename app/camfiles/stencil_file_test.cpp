@@ -77,7 +77,7 @@ TEST(StencilFileTest, SaveThenLoadGivesTheSameOutlines) {
   auto a = AllDrills(job), b = AllDrills(back);
   ASSERT_EQ(b.size(), 1u);
   ASSERT_EQ(b[0]->m_seqVertex.Length(), a[0]->m_seqVertex.Length());
-  EXPECT_EQ(b[0]->m_seqVertex.Value(3).arc.fCy, 5);
+  EXPECT_EQ(b[0]->m_seqVertex.Arc(3).fCy, 5);
 }
 
 TEST(StencilFileTest, SplitWritesFilesOfTwoTwoAndOne) {

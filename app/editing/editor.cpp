@@ -57,8 +57,8 @@ DVVertexList ReversedVertices(const DVVertexList& list) {
   const int n = list.Length();
   for (int i = n; i >= 1; --i) {
     TArcData arc;
-    if (i < n) arc = ReverseArcSense(list.Value(i + 1).arc);
-    out.Append(DVPolyVertex(list.Value(i).pt, arc));
+    if (i < n) arc = ReverseArcSense(list.Arc(i + 1));
+    out.Append(DVPolyVertex(list.Point(i), arc));
   }
   return out;
 }
@@ -82,7 +82,7 @@ void DVEditor::TransformAll(const std::function<TPoint2d(const TPoint2d&)>& map,
                             bool swapBlockSize) {
   VisitEveryDrill(m_job, [&](DVDrill& drill) {
     for (DVVertexList* list : {&drill.m_seqVertex, &drill.m_seqCenterLine}) {
-      for (DVPolyVertex& v : *list) {
+      list->ChangeEach([&](DVPolyVertex& v) {
         v.pt = map(v.pt);
         if (v.IsArc()) {
           const TPoint2d c = map(v.arc.Centre());
@@ -90,7 +90,7 @@ void DVEditor::TransformAll(const std::function<TPoint2d(const TPoint2d&)>& map,
           v.arc.fCy = c.y;
           if (swapArcSense) v.arc = ReverseArcSense(v.arc);
         }
-      }
+      });
     }
     drill.m_bRectValid = 0;
     RedrawKeepingState(drill, m_layers);
@@ -200,8 +200,8 @@ int DVEditor::BreakIntoSegments() {
       piece->m_nLineTypeId = drill->m_nLineTypeId;
       piece->m_bMarked = drill->m_bMarked;
       piece->m_nColor = ResetColour(*piece);
-      piece->AddOutlineVertex(list.Value(i - 1).pt, TArcData{});
-      piece->AddOutlineVertex(list.Value(i).pt, list.Value(i).arc);
+      piece->AddOutlineVertex(list.Point(i - 1), TArcData{});
+      piece->AddOutlineVertex(list.Point(i), list.Arc(i));
       AdoptLikeSibling(piece, *drill);
       m_layers.DrawDrill(*piece, 0);
     }
@@ -247,7 +247,7 @@ int DVEditor::JoinContours(std::vector<Handle(DVDrill)>& drills, double toleranc
         const DVVertexList& second = prepend ? a.m_seqVertex : tail;
         for (const DVPolyVertex& v : first) joined.Append(DVPolyVertex(v.pt, v.arc));
         for (int k = 2; k <= second.Length(); ++k) {
-          joined.Append(DVPolyVertex(second.Value(k).pt, second.Value(k).arc));
+          joined.Append(DVPolyVertex(second.Point(k), second.Arc(k)));
         }
         a.m_seqVertex = joined;
         a.m_bRectValid = 0;
@@ -275,7 +275,7 @@ int DVEditor::ShowVertexMarks() {
     const DVVertexList& list = drill->m_seqVertex;
     const int last = IsListClosed(list) ? list.Length() - 1 : list.Length();
     for (int i = 1; i <= last; ++i) {
-      Handle(DVMarker) mark = new DVMarker(list.Value(i).pt.x, list.Value(i).pt.y);
+      Handle(DVMarker) mark = new DVMarker(list.Point(i).x, list.Point(i).y);
       m_job.AddMarker(mark);
       if (m_drawMarker) m_drawMarker(*mark);
       ++count;

@@ -96,7 +96,7 @@ int DVCutter::SendCleanDrill(DVBlock& block, DVDrill& drill, CThreadRunner* runn
         const DVPolyVertex& v = list.Value(i);
         const TPoint2d p = MapToField(v.pt, block, drill);
         if (v.IsArc()) {
-            const TPoint2d a = MapToField(list.Value(i - 1).pt, block, drill);
+            const TPoint2d a = MapToField(list.Point(i - 1), block, drill);
             const TPoint2d q = MapToField(v.arc.Centre(), block, drill);
             SendArcPiece(a, p, q, v.arc.nSense, n == 2, false, false, false);
         } else if (!m_scanner->MarkTo(p.x, p.y)) {

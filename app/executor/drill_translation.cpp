@@ -37,7 +37,7 @@ TPoint2d Rotate(const TPoint2d& p, const TPoint2d& c, double angle) {
     return {c.x + dx * std::cos(angle) - dy * std::sin(angle), c.y + dx * std::sin(angle) + dy * std::cos(angle)};
 }
 
-TSmoothPathVertex PathVertex(const DVVertexList& list, int i) { return {list.Value(i).pt, list.Value(i).arc}; }
+TSmoothPathVertex PathVertex(const DVVertexList& list, int i) { return {list.Point(i), list.Arc(i)}; }
 
 }  // namespace
 
@@ -82,14 +82,14 @@ std::vector<TWorkVertex> ExpandArcsToPoints(const DVVertexList& list) {
             out.push_back({v.pt, v.arc, 0});
             continue;
         }
-        const CArc arc(list.Value(i - 1).pt, v.pt, v.arc);
+        const CArc arc(list.Point(i - 1), v.pt, v.arc);
         if (!arc.m_bValid) {
             out.push_back({v.pt, TArcData{}, 0});
             continue;
         }
         double f = arc.m_fSweep / kDeg;
         if (f == 0 && n == 2) f = 360;
-        AppendArcPoints(arc.m_centre, list.Value(i - 1).pt, (v.arc.nSense == SENSE_CCW ? f : -f) * kDeg, out);
+        AppendArcPoints(arc.m_centre, list.Point(i - 1), (v.arc.nSense == SENSE_CCW ? f : -f) * kDeg, out);
     }
     return out;
 }
@@ -389,7 +389,7 @@ int DVCutter::SendDrillHead2(DVBlock& block, DVDrill& drill, CThreadRunner* runn
         const DVPolyVertex& v = list.Value(i);
         const TPoint2d p = MapToFieldHead2(v.pt, block, drill);
         if (v.IsArc()) {
-            const TPoint2d a = MapToFieldHead2(list.Value(i - 1).pt, block, drill);
+            const TPoint2d a = MapToFieldHead2(list.Point(i - 1), block, drill);
             const TPoint2d q = MapToFieldHead2(v.arc.Centre(), block, drill);
             SendArcPiece(a, p, q, v.arc.nSense, n == 2, true, false, false);
         } else if (!m_scanner->MarkTo2(p.x, p.y)) {

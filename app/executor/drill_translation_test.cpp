@@ -49,12 +49,12 @@ protected:
         Handle(DVDrill) d = new DVDrill();
         d->m_nLayerId = 8;
         // Design coordinates: the list is given relative to the block centre.
-        for (DVPolyVertex& v : list) {
+        list.ChangeEach([](DVPolyVertex& v) {
             v.pt.x += kCx;
             v.pt.y += kCy;
             v.arc.fCx += kCx;
             v.arc.fCy += kCy;
-        }
+        });
         d->m_seqVertex = list;
         return d;
     }
@@ -326,19 +326,19 @@ TEST_F(DrillTranslation, ReversingTwiceRestoresTheDrill) {
     const DVVertexList before = CopyVertexList(d->m_seqVertex);
     cutter->ReverseDrill(*d);
     ASSERT_EQ(d->m_seqVertex.Length(), 5);
-    EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(2).pt.y, kCy + 2);
-    EXPECT_EQ(d->m_seqVertex.Value(2).arc.nSense, SENSE_LINE) << "the last piece was straight";
-    EXPECT_EQ(d->m_seqVertex.Value(3).arc.nSense, SENSE_CCW) << "the clockwise arc is now run the other way";
-    EXPECT_EQ(d->m_seqVertex.Value(4).arc.nSense, SENSE_CW);
+    EXPECT_DOUBLE_EQ(d->m_seqVertex.Point(2).y, kCy + 2);
+    EXPECT_EQ(d->m_seqVertex.Arc(2).nSense, SENSE_LINE) << "the last piece was straight";
+    EXPECT_EQ(d->m_seqVertex.Arc(3).nSense, SENSE_CCW) << "the clockwise arc is now run the other way";
+    EXPECT_EQ(d->m_seqVertex.Arc(4).nSense, SENSE_CW);
     cutter->ReverseDrill(*d);
     for (int i = 1; i <= 5; ++i) {
-        EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i).pt.x, before.Value(i).pt.x) << i;
-        EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i).pt.y, before.Value(i).pt.y) << i;
+        EXPECT_DOUBLE_EQ(d->m_seqVertex.Point(i).x, before.Point(i).x) << i;
+        EXPECT_DOUBLE_EQ(d->m_seqVertex.Point(i).y, before.Point(i).y) << i;
         if (i == 1) continue;
-        EXPECT_EQ(d->m_seqVertex.Value(i).arc.nSense, before.Value(i).arc.nSense) << i;
+        EXPECT_EQ(d->m_seqVertex.Arc(i).nSense, before.Arc(i).nSense) << i;
         if (before.Value(i).IsArc()) {
-            EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i).arc.fCx, before.Value(i).arc.fCx) << i;
-            EXPECT_DOUBLE_EQ(d->m_seqVertex.Value(i).arc.fCy, before.Value(i).arc.fCy) << i;
+            EXPECT_DOUBLE_EQ(d->m_seqVertex.Arc(i).fCx, before.Arc(i).fCx) << i;
+            EXPECT_DOUBLE_EQ(d->m_seqVertex.Arc(i).fCy, before.Arc(i).fCy) << i;
         }
     }
 }

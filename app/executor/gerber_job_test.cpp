@@ -52,8 +52,8 @@ double SegmentDistance(double px, double py, const TPoint2d& a, const TPoint2d& 
 double ContourDistance(double px, double py, const DVVertexList& list) {
     double best = 1e300;
     for (int i = 2; i <= list.Length(); ++i) {
-        const TPoint2d a = list.Value(i - 1).pt, b = list.Value(i).pt;
-        const TArcData& arc = list.Value(i).arc;
+        const TPoint2d a = list.Point(i - 1), b = list.Point(i);
+        const TArcData& arc = list.Arc(i);
         if (arc.nSense == SENSE_LINE) {
             best = std::min(best, SegmentDistance(px, py, a, b));
         } else {

@@ -122,15 +122,16 @@ void DVCutter::ReverseDrill(DVDrill& drill) {
     const DVVertexList arcs = CopyWithoutRepeats(list);
     const int n = points.Length();
     list.Clear();
-    for (int i = n; i >= 1; --i) list.Append(DVPolyVertex(points.Value(i).pt, points.Value(i).arc));
+    for (int i = n; i >= 1; --i) list.Append(DVPolyVertex(points.Point(i), points.Arc(i)));
     for (int j = 2; j <= n; ++j) {
-        const TArcData& old = arcs.Value(n - j + 2).arc;
-        DVPolyVertex& v = list.ChangeValue(j);
+        const TArcData& old = arcs.Arc(n - j + 2);
+        TArcData arc = list.Arc(j);
         if (old.nSense == SENSE_LINE) {
-            v.arc.nSense = SENSE_LINE;
+            arc.nSense = SENSE_LINE;
         } else {
-            v.arc = ReverseArcSense(old);
+            arc = ReverseArcSense(old);
         }
+        list.SetArc(j, arc);
     }
     drill.m_bRectValid = 0;
 }
@@ -141,8 +142,8 @@ bool IsDrillClockwise(const DVDrill& drill) {
     if (n < 3 || !IsListClosed(list)) return true;
     double sum = 0;
     for (int i = 1; i <= n; ++i) {
-        const TPoint2d& a = list.Value(i).pt;
-        const TPoint2d& b = list.Value(i == n ? 1 : i + 1).pt;
+        const TPoint2d& a = list.Point(i);
+        const TPoint2d& b = list.Point(i == n ? 1 : i + 1);
         sum += a.x * b.y - b.x * a.y;
     }
     return sum < 0;

@@ -185,8 +185,8 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
     entity = gxBlockAddPolyline(m_hModelSpace, 0, 0, 0);
     if (!entity) return nullptr;
     for (int i = 1; i < n; ++i) {
-      const TPoint2d p = list.Value(i).pt;
-      DVPolyVertex& next = list.ChangeValue(i + 1);
+      const TPoint2d p = list.Point(i);
+      const DVPolyVertex next = list.Value(i + 1);
       const TPoint2d q = next.pt;
       const double chord = Distance(p, q);
       if (!next.IsArc()) {
@@ -202,11 +202,13 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
         gxPlineAddVer2(entity, nullptr, 2 * m.x - p.x, 2 * m.y - p.y, bulge, 0.0, 0.0);
       } else {
         // Too short to be drawn as an arc: it becomes a line, in the contour too.
-        next.arc.nSense = SENSE_LINE;
+        TArcData straight = next.arc;
+        straight.nSense = SENSE_LINE;
+        list.SetArc(i + 1, straight);
         gxPlineAddVer(entity, nullptr, p.x, p.y);
       }
     }
-    const TPoint2d last = list.Value(n).pt;
+    const TPoint2d last = list.Point(n);
     gxPlineAddVer(entity, nullptr, last.x, last.y);
     if (!gxPlineEnd(entity)) return nullptr;
   }

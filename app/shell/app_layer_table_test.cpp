@@ -122,7 +122,7 @@ TEST_P(ArcSegmentTest, ArcSegmentsAreDrawnByTheirChord) {
   const std::vector<double> bulges = Bulges(entity);
   ASSERT_EQ(bulges.size(), c.bulges.size()) << c.name;
   for (std::size_t i = 0; i < bulges.size(); ++i) EXPECT_NEAR(bulges[i], c.bulges[i], 1e-9) << c.name << " vertex " << i;
-  EXPECT_EQ(drill->m_seqVertex.Value(3).arc.nSense, c.senseAfter) << c.name;
+  EXPECT_EQ(drill->m_seqVertex.Arc(3).nSense, c.senseAfter) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -241,8 +241,8 @@ TEST_F(ViewTest, WorkRangeAndHeadMarksAreMadeOnceAndRedrawn) {
   EXPECT_EQ(contour->m_nColor, 6);
   EXPECT_FALSE(contour->m_bMarked);
   ASSERT_EQ(contour->m_seqVertex.Length(), 5);
-  EXPECT_DOUBLE_EQ(contour->m_seqVertex.Value(3).pt.x, 500);
-  EXPECT_DOUBLE_EQ(contour->m_seqVertex.Value(1).pt.y, 300);
+  EXPECT_DOUBLE_EQ(contour->m_seqVertex.Point(3).x, 500);
+  EXPECT_DOUBLE_EQ(contour->m_seqVertex.Point(1).y, 300);
   GxEngineHandle first = contour->m_hEntity;
   view->ShowWorkRange();
   EXPECT_EQ(view->WorkRangeContour(), contour);

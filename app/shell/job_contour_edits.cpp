@@ -24,9 +24,9 @@ bool RefusedInBlockMode(TJobContext& context, const char* simplified, const char
 // The vertex nearest to a point; the lower index wins a tie.
 int NearestVertex(const DVVertexList& list, const TPoint2d& p) {
   int best = 1;
-  double bestDistance = Distance(list.Value(1).pt, p);
+  double bestDistance = Distance(list.Point(1), p);
   for (int i = 2; i <= list.Length(); ++i) {
-    const double d = Distance(list.Value(i).pt, p);
+    const double d = Distance(list.Point(i), p);
     if (d < bestDistance) {
       bestDistance = d;
       best = i;
@@ -82,10 +82,10 @@ int StartAtNearestVertex(TJobContext& context) {
     const int k = NearestVertex(old, cursor);
     drill->m_seqVertex.Clear();
     // The first vertex ends no segment: it starts without arc data.
-    drill->AddOutlineVertex(old.Value(k).pt, TArcData{});
-    for (int i = k + 1; i <= n; ++i) drill->AddOutlineVertex(old.Value(i).pt, old.Value(i).arc);
-    for (int i = 2; i <= k - 1; ++i) drill->AddOutlineVertex(old.Value(i).pt, old.Value(i).arc);
-    drill->AddOutlineVertex(old.Value(k).pt, old.Value(k).arc);
+    drill->AddOutlineVertex(old.Point(k), TArcData{});
+    for (int i = k + 1; i <= n; ++i) drill->AddOutlineVertex(old.Point(i), old.Arc(i));
+    for (int i = 2; i <= k - 1; ++i) drill->AddOutlineVertex(old.Point(i), old.Arc(i));
+    drill->AddOutlineVertex(old.Point(k), old.Arc(k));
     drill->m_bRectValid = 0;
     drill->SetLayer(layerId);
     drill->m_nColor = ResetColour(*drill);

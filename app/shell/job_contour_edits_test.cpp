@@ -124,9 +124,9 @@ TEST_F(JobContourEditsTest, StartAtNearestKeepsArcsWithTheirSegments) {
   context->state.fLastY = 2;
   ASSERT_EQ(StartAtNearestVertex(*context), 1);
   ExpectPoints(slot, {{4, 2}, {0, 2}, {0, 0}, {4, 0}, {4, 2}});
-  EXPECT_EQ(slot->m_seqVertex.Value(3).arc.nSense, SENSE_CCW) << "the left half circle still ends at (0, 0)";
-  EXPECT_EQ(slot->m_seqVertex.Value(5).arc.nSense, SENSE_CCW) << "the right one now closes the contour";
-  EXPECT_EQ(slot->m_seqVertex.Value(2).arc.nSense, SENSE_LINE);
+  EXPECT_EQ(slot->m_seqVertex.Arc(3).nSense, SENSE_CCW) << "the left half circle still ends at (0, 0)";
+  EXPECT_EQ(slot->m_seqVertex.Arc(5).nSense, SENSE_CCW) << "the right one now closes the contour";
+  EXPECT_EQ(slot->m_seqVertex.Arc(2).nSense, SENSE_LINE);
 }
 
 TEST_F(JobContourEditsTest, ReverseTurnsTheSelectedContoursRound) {

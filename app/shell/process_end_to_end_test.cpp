@@ -81,9 +81,9 @@ double PointToSegment(double px, double py, const TPoint2d& a, const TPoint2d& b
 double PointToContour(double px, double py, const DVVertexList& list, double ox, double oy) {
   double best = 1e300;
   for (int i = 2; i <= list.Length(); ++i) {
-    const TPoint2d a{list.Value(i - 1).pt.x + ox, list.Value(i - 1).pt.y + oy};
-    const TPoint2d b{list.Value(i).pt.x + ox, list.Value(i).pt.y + oy};
-    const TArcData& arc = list.Value(i).arc;
+    const TPoint2d a{list.Point(i - 1).x + ox, list.Point(i - 1).y + oy};
+    const TPoint2d b{list.Point(i).x + ox, list.Point(i).y + oy};
+    const TArcData& arc = list.Arc(i);
     if (arc.nSense == SENSE_LINE) {
       best = std::min(best, PointToSegment(px, py, a, b));
     } else {

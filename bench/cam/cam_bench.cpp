@@ -147,7 +147,7 @@ ClipperLib::Path Chorded(const DVVertexList& list) {
   for (int i = 1; i <= list.Length(); ++i) {
     const DVPolyVertex& v = list.Value(i);
     if (i > 1 && v.IsArc()) {
-      const TPoint2d& from = list.Value(i - 1).pt;
+      const TPoint2d& from = list.Point(i - 1);
       const double r = std::hypot(from.x - v.arc.fCx, from.y - v.arc.fCy);
       const double a0 = std::atan2(from.y - v.arc.fCy, from.x - v.arc.fCx);
       double sweep = std::atan2(v.pt.y - v.arc.fCy, v.pt.x - v.arc.fCx) - a0;
