@@ -1,7 +1,6 @@
 #include "app/cam/poly_vertex.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,12 +13,6 @@ namespace {
 // Bytes of a block with room for `cap` vertices and `slotCap` centres.
 std::size_t BlockBytes(std::size_t cap, std::size_t slotCap) {
   return 16 + cap * (sizeof(TPoint2d) + sizeof(std::uint32_t)) + slotCap * sizeof(TPoint2d);
-}
-
-// A centre needs a slot unless both its coordinates are +0.0 (what a word without a
-// slot reads back), so every value comes back to the bit.
-bool NeedsSlot(const TArcData& arc) {
-  return std::bit_cast<std::uint64_t>(arc.fCx) != 0 || std::bit_cast<std::uint64_t>(arc.fCy) != 0;
 }
 
 constexpr std::size_t kMaxSlots = (std::size_t{1} << 30) - 1;
@@ -35,7 +28,7 @@ DVVertexList& DVVertexList::operator=(const DVVertexList& other) {
     Clear();
     return *this;
   }
-  const std::size_t live = other.LiveSlots();
+  const std::size_t live = other.m_p->centreCount ? other.LiveSlots() : 0;
   if (!m_p || m_p->cap < n || m_p->centreCap < live) {
     Release();
     const std::size_t cap = (n + 1) & ~std::size_t{1};
@@ -67,6 +60,7 @@ void DVVertexList::Release() {
 }
 
 std::size_t DVVertexList::LiveSlots() const {
+  if (m_p->centreCount == 0) return 0;
   std::size_t live = 0;
   const std::uint32_t* words = Words();
   for (std::size_t k = 0, n = m_p->size; k < n; ++k) live += (words[k] >> kSlotShift) != 0;
@@ -129,17 +123,6 @@ std::uint32_t DVVertexList::NewSlot() {
   return ++m_p->centreCount;
 }
 
-void DVVertexList::StoreArc(std::size_t k, const TArcData& arc) {
-  assert(arc.nSense >= 0 && arc.nSense <= static_cast<int>(kSenseMask));
-  std::uint32_t slot = Words()[k] >> kSlotShift;
-  if (NeedsSlot(arc)) {
-    if (slot == 0) slot = NewSlot();  // may move the block
-    Centres()[slot - 1] = TPoint2d{arc.fCx, arc.fCy};
-  } else {
-    slot = 0;
-  }
-  Words()[k] = (slot << kSlotShift) | (static_cast<std::uint32_t>(arc.nSense) & kSenseMask);
-}
 
 void DVVertexList::InsertBefore(int i, const DVPolyVertex& v) {
   assert(i >= 1 && i <= Length() + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <compare>
 #include <cstddef>
@@ -145,7 +146,17 @@ class DVVertexList {
     }
   }
 
-  void Append(const DVPolyVertex& v) { InsertBefore(Length() + 1, v); }
+  void Append(const DVPolyVertex& v) {
+    if (m_p && m_p->size < m_p->cap) {
+      // The common case, inline: room at the end.
+      const std::size_t k = m_p->size++;
+      Points()[k] = v.pt;
+      Words()[k] = 0;
+      StoreArc(k, v.arc);
+    } else {
+      InsertBefore(Length() + 1, v);
+    }
+  }
   /// Moves the other list's vertices to the end of this one, leaving it empty.
   void Append(DVVertexList& other) { InsertBefore(Length() + 1, other); }
   void Prepend(const DVPolyVertex& v) { InsertBefore(1, v); }
@@ -208,7 +219,20 @@ class DVVertexList {
   std::uint32_t NewSlot();
   /// The centres the words refer to.
   std::size_t LiveSlots() const;
-  void StoreArc(std::size_t k, const TArcData& arc);
+  void StoreArc(std::size_t k, const TArcData& arc) {
+    assert(arc.nSense >= 0 && arc.nSense <= static_cast<int>(kSenseMask));
+    const std::uint32_t sense = static_cast<std::uint32_t>(arc.nSense) & kSenseMask;
+    // A centre takes a slot unless both its coordinates are +0.0 (what a word without a
+    // slot reads back), so every value comes back to the bit.
+    if (std::bit_cast<std::uint64_t>(arc.fCx) == 0 && std::bit_cast<std::uint64_t>(arc.fCy) == 0) {
+      Words()[k] = sense;  // a slot it had stays unused until the block is rebuilt
+      return;
+    }
+    std::uint32_t slot = Words()[k] >> kSlotShift;
+    if (slot == 0) slot = NewSlot();  // may move the block
+    Centres()[slot - 1] = TPoint2d{arc.fCx, arc.fCy};
+    Words()[k] = (slot << kSlotShift) | sense;
+  }
 
   TBlock* m_p = nullptr;
 };
