@@ -35,6 +35,9 @@ class GeContext {
   GeSinCosCache sinCos;
   // Private to CGePoint::InverseTransformByInsert: cos/sin of the negated rotation.
   GeSinCosCache inverseInsert;
+  // Private to CGeArcPoints::Generate: cos/sin of the last sweep it ended an arc with
+  // (the arcs of a contour often share their sweep, as rounded corners do).
+  GeSinCosCache arcEnd;
   // Cosine/sine evaluations done for the shared cache, so tests can see that a
   // repeated angle costs nothing.
   std::uint64_t sinCosMisses = 0;

@@ -60,11 +60,27 @@ int CGeArcPoints::Generate(CGePoint* out) const {
         break;
       }
     }
-    if (!ended) out[n++] = {std::cos(sweep), ySign * std::sin(sweep)};
+    if (!ended) {
+      GeSinCosCache& end = GeCtx().arcEnd;
+      if (sweep != end.key) end = {sweep, std::cos(sweep), std::sin(sweep)};
+      out[n++] = {end.cosine, ySign * end.sine};
+    }
   }
-  if (start != 0.0) RotatePointArray(out, n, CGePoint(0, 0), start);
-  double yr = (ratio > 0.0 && ratio < 1000.0) ? ratio * radius : radius;
-  for (int i = 0; i < n; ++i) out[i] = {cx + radius * out[i].x, cy + yr * out[i].y};
+  // Turned to the start and scaled in one pass: the same operations in the same order
+  // as RotatePointArray about the origin followed by the scaling.
+  const double yr = (ratio > 0.0 && ratio < 1000.0) ? ratio * radius : radius;
+  if (start != 0.0) {
+    double c, s;
+    GeCosSin(start, c, s);
+    for (int i = 0; i < n; ++i) {
+      const double ux = out[i].x - 0.0, uy = out[i].y - 0.0;
+      const double rx = c * ux - s * uy + 0.0;
+      const double ry = c * uy + s * ux + 0.0;
+      out[i] = {cx + radius * rx, cy + yr * ry};
+    }
+  } else {
+    for (int i = 0; i < n; ++i) out[i] = {cx + radius * out[i].x, cy + yr * out[i].y};
+  }
   if (rotation != 0.0) RotatePointArray(out, n, CGePoint(cx, cy), rotation);
   return n;
 }

@@ -13,6 +13,7 @@
 #include "shared/geometry/ge_constants.h"
 #include "shared/geometry/ge_context.h"
 #include "shared/geometry/ge_extents.h"
+#include "shared/geometry/ge_point.h"
 
 namespace {
 
@@ -112,6 +113,52 @@ TEST_F(ArcPointsTest, RatioScalesYAndRotationTurnsAboutTheCentre) {
   EXPECT_NEAR(pts[0].y, 2, 1e-12);
   EXPECT_NEAR(pts[8].x, 9, 1e-12);
   EXPECT_NEAR(pts[8].y, 0, 1e-12);
+}
+
+// Generate turns and scales its unit points in one pass; they must be those of turning
+// the unit points about the origin and then scaling them, to the bit, as the extents
+// of arcs are computed that way.
+TEST_F(ArcPointsTest, OnePassEqualsTurningThenScaling) {
+  std::mt19937_64 rng(14);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  CGePoint got[kMaxCurvePoints], want[kMaxCurvePoints];
+  for (int round = 0; round < 2000; ++round) {
+    CGeArcPoints gen;
+    gen.cx = (unit(rng) - 0.5) * 1e3;
+    gen.cy = (unit(rng) - 0.5) * 1e3;
+    gen.radius = std::pow(10.0, unit(rng) * 6 - 3);
+    gen.ratio = round % 4 == 3 ? 0.25 + unit(rng) : 0.0;
+    gen.start = round % 5 == 0 ? 0.0 : (unit(rng) - 0.5) * 20.0;
+    // Consecutive arcs share a sweep now and then, as rounded corners do.
+    gen.sweep = round % 3 == 0 ? 1.2345 : (round % 7 == 6 ? 0.0 : unit(rng) * 6.283);
+    gen.clockwise = round % 2;
+    gen.level = round % 8;
+    const int n = gen.Generate(got);
+
+    // The unit points as the table gives them, then turned, then scaled.
+    CGeArcPoints plain = gen;
+    plain.cx = plain.cy = 0.0;
+    plain.radius = 1.0;
+    plain.ratio = 0.0;
+    plain.start = 0.0;
+    ASSERT_EQ(plain.Generate(want), n);
+    const UnitCircleTable& table = UnitCircle();
+    const int stride = 1 << (gen.level <= 6 ? gen.level : 0);
+    const double ySign = gen.clockwise ? -1.0 : 1.0;
+    for (int i = 0; i + 1 < n; ++i) want[i] = {table[i * stride].cosine, ySign * table[i * stride].sine};
+    const bool full = gen.sweep == 0.0;
+    want[n - 1] = full ? CGePoint(1.0, 0.0) : CGePoint(std::cos(gen.sweep), ySign * std::sin(gen.sweep));
+    if (!full && (n - 1) * stride < kUnitCircleSize && table[(n - 1) * stride].radians == gen.sweep) {
+      want[n - 1] = {table[(n - 1) * stride].cosine, ySign * table[(n - 1) * stride].sine};
+    }
+    if (gen.start != 0.0) RotatePointArray(want, static_cast<std::size_t>(n), CGePoint(0, 0), gen.start);
+    const double yr = gen.ratio > 0.0 ? gen.ratio * gen.radius : gen.radius;
+    for (int i = 0; i < n; ++i) want[i] = {gen.cx + gen.radius * want[i].x, gen.cy + yr * want[i].y};
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(Bits(got[i].x), Bits(want[i].x)) << round << " " << i;
+      ASSERT_EQ(Bits(got[i].y), Bits(want[i].y)) << round << " " << i;
+    }
+  }
 }
 
 // The box of the inner points must be the box of the written points to the bit,
