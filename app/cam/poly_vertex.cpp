@@ -211,7 +211,11 @@ void DVVertexList::Exchange(int i, int j) {
 }
 
 void DVVertexList::Reserve(int count) {
-  if (count > Length()) MakeRoom(static_cast<std::size_t>(count - Length()));
+  // Room for exactly that many, as a caller who knows the size asks.
+  const std::size_t want = count > 0 ? static_cast<std::size_t>(count) : 0;
+  if (want > (m_p ? std::size_t{m_p->cap} : 0)) {
+    Rebuild(want, m_p ? std::max(LiveSlots(), std::size_t{m_p->centreCap}) : 0);
+  }
 }
 
 void DVVertexList::ShrinkToFit() {

@@ -167,7 +167,8 @@ TEST(VertexListTest, RandomEditsMatchAPlainVector) {
           break;
         }
         case 12:
-          list.ShrinkToFit();
+          if (index(0, 1)) list.ShrinkToFit();
+          else list.Reserve(n + index(0, 40));
           break;
         case 13: {
           // A copy is a list of its own.
