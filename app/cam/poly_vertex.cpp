@@ -28,29 +28,14 @@ DVVertexList& DVVertexList::operator=(const DVVertexList& other) {
     Clear();
     return *this;
   }
-  const std::size_t live = other.m_p->centreCount ? other.LiveSlots() : 0;
+  const std::size_t live = other.LiveSlots();
   if (!m_p || m_p->cap < n || m_p->centreCap < live) {
     Release();
-    const std::size_t cap = (n + 1) & ~std::size_t{1};
-    m_p = static_cast<TBlock*>(std::malloc(BlockBytes(cap, live)));
-    if (!m_p) throw std::bad_alloc();
-    m_p->cap = static_cast<std::uint32_t>(cap);
-    m_p->centreCap = static_cast<std::uint32_t>(live);
+    Rebuild(n, live);
   }
-  m_p->size = static_cast<std::uint32_t>(n);
   m_p->centreCount = 0;
-  std::memcpy(Points(), other.Points(), n * sizeof(TPoint2d));
-  const std::uint32_t* from = other.Words();
-  std::uint32_t* to = Words();
-  TPoint2d* centres = Centres();
-  for (std::size_t k = 0; k < n; ++k) {
-    std::uint32_t word = from[k];
-    if (word >> kSlotShift) {
-      centres[m_p->centreCount] = other.Centres()[(word >> kSlotShift) - 1];
-      word = ((++m_p->centreCount) << kSlotShift) | (word & kSenseMask);
-    }
-    to[k] = word;
-  }
+  CopyIn(0, other, n);
+  m_p->size = static_cast<std::uint32_t>(n);
   return *this;
 }
 
@@ -60,11 +45,26 @@ void DVVertexList::Release() {
 }
 
 std::size_t DVVertexList::LiveSlots() const {
-  if (m_p->centreCount == 0) return 0;
+  if (!m_p || m_p->centreCount == 0) return 0;
   std::size_t live = 0;
   const std::uint32_t* words = Words();
   for (std::size_t k = 0, n = m_p->size; k < n; ++k) live += (words[k] >> kSlotShift) != 0;
   return live;
+}
+
+void DVVertexList::CopyIn(std::size_t k, const DVVertexList& from, std::size_t n) {
+  std::memcpy(Points() + k, from.Points(), n * sizeof(TPoint2d));
+  const std::uint32_t* source = from.Words();
+  std::uint32_t* to = Words() + k;
+  for (std::size_t j = 0; j < n; ++j) {
+    std::uint32_t word = source[j];
+    if (word >> kSlotShift) {
+      assert(m_p->centreCount < m_p->centreCap);
+      Centres()[m_p->centreCount] = from.Centres()[(word >> kSlotShift) - 1];
+      word = ((++m_p->centreCount) << kSlotShift) | (word & kSenseMask);
+    }
+    to[j] = word;
+  }
 }
 
 void DVVertexList::Rebuild(std::size_t cap, std::size_t slotCap) {
@@ -76,37 +76,22 @@ void DVVertexList::Rebuild(std::size_t cap, std::size_t slotCap) {
   block->centreCap = static_cast<std::uint32_t>(slotCap);
   block->size = 0;
   block->centreCount = 0;
+  DVVertexList rebuilt;
+  rebuilt.m_p = block;
   if (m_p) {
     const std::size_t n = m_p->size;
     assert(n <= cap);
-    DVVertexList rebuilt;
-    rebuilt.m_p = block;
-    std::memcpy(rebuilt.Points(), Points(), n * sizeof(TPoint2d));
-    const std::uint32_t* from = Words();
-    std::uint32_t* to = rebuilt.Words();
-    TPoint2d* centres = rebuilt.Centres();
-    for (std::size_t k = 0; k < n; ++k) {
-      std::uint32_t word = from[k];
-      if (word >> kSlotShift) {
-        assert(block->centreCount < slotCap);
-        centres[block->centreCount] = Centres()[(word >> kSlotShift) - 1];
-        word = ((++block->centreCount) << kSlotShift) | (word & kSenseMask);
-      }
-      to[k] = word;
-    }
+    rebuilt.CopyIn(0, *this, n);
     block->size = static_cast<std::uint32_t>(n);
-    rebuilt.m_p = nullptr;
-    std::free(m_p);
   }
-  m_p = block;
+  Swap(rebuilt);  // the old block goes with `rebuilt`
 }
 
 void DVVertexList::MakeRoom(std::size_t count) {
   const std::size_t size = m_p ? m_p->size : 0;
   const std::size_t cap = m_p ? m_p->cap : 0;
   if (size + count <= cap) return;
-  const std::size_t live = m_p ? LiveSlots() : 0;
-  Rebuild(std::max({size + count, cap * 2, std::size_t{2}}), std::max(live, m_p ? std::size_t{m_p->centreCap} : 0));
+  Rebuild(std::max({size + count, cap * 2, std::size_t{2}}), std::max(LiveSlots(), m_p ? std::size_t{m_p->centreCap} : 0));
 }
 
 std::uint32_t DVVertexList::NewSlot() {
@@ -123,10 +108,8 @@ std::uint32_t DVVertexList::NewSlot() {
   return ++m_p->centreCount;
 }
 
-
 void DVVertexList::InsertBefore(int i, const DVPolyVertex& v) {
   assert(i >= 1 && i <= Length() + 1);
-  const DVPolyVertex copy = v;  // v may not outlive a move of the block
   MakeRoom(1);
   const std::size_t k = static_cast<std::size_t>(i - 1);
   const std::size_t tail = m_p->size - k;
@@ -135,9 +118,9 @@ void DVVertexList::InsertBefore(int i, const DVPolyVertex& v) {
     std::memmove(Words() + k + 1, Words() + k, tail * sizeof(std::uint32_t));
   }
   ++m_p->size;
-  Points()[k] = copy.pt;
+  Points()[k] = v.pt;
   Words()[k] = 0;
-  StoreArc(k, copy.arc);
+  StoreArc(k, v.arc);
 }
 
 void DVVertexList::InsertBefore(int i, DVVertexList& other) {
@@ -162,17 +145,7 @@ void DVVertexList::InsertBefore(int i, DVVertexList& other) {
     std::memmove(Points() + k + n, Points() + k, tail * sizeof(TPoint2d));
     std::memmove(Words() + k + n, Words() + k, tail * sizeof(std::uint32_t));
   }
-  std::memcpy(Points() + k, other.Points(), n * sizeof(TPoint2d));
-  const std::uint32_t* from = other.Words();
-  std::uint32_t* to = Words() + k;
-  for (std::size_t j = 0; j < n; ++j) {
-    std::uint32_t word = from[j];
-    if (word >> kSlotShift) {
-      Centres()[m_p->centreCount] = other.Centres()[(word >> kSlotShift) - 1];
-      word = ((++m_p->centreCount) << kSlotShift) | (word & kSenseMask);
-    }
-    to[j] = word;
-  }
+  CopyIn(k, other, n);
   m_p->size += static_cast<std::uint32_t>(n);
   other.Clear();
 }
@@ -214,7 +187,7 @@ void DVVertexList::Reserve(int count) {
   // Room for exactly that many, as a caller who knows the size asks.
   const std::size_t want = count > 0 ? static_cast<std::size_t>(count) : 0;
   if (want > (m_p ? std::size_t{m_p->cap} : 0)) {
-    Rebuild(want, m_p ? std::max(LiveSlots(), std::size_t{m_p->centreCap}) : 0);
+    Rebuild(want, std::max(LiveSlots(), m_p ? std::size_t{m_p->centreCap} : 0));
   }
 }
 

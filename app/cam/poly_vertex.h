@@ -219,6 +219,9 @@ class DVVertexList {
   std::uint32_t NewSlot();
   /// The centres the words refer to.
   std::size_t LiveSlots() const;
+  /// Copies the first n vertices of `from` to positions k.. of this block, their
+  /// centres to new slots after those in use; the room must be there.
+  void CopyIn(std::size_t k, const DVVertexList& from, std::size_t n);
   void StoreArc(std::size_t k, const TArcData& arc) {
     assert(arc.nSense >= 0 && arc.nSense <= static_cast<int>(kSenseMask));
     const std::uint32_t sense = static_cast<std::uint32_t>(arc.nSense) & kSenseMask;

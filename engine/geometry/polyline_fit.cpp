@@ -93,6 +93,20 @@ CGePoint RoundingApex(const CGePoint& t1, const CGePoint& t2, double b) {
   return apex;
 }
 
+// How many points a bulge arc is drawn with: one per hundredth of its length, at most
+// 512; -1 for an arc whose size is not a number (a vertex that is not).
+int ArcPointCount(const CGeArc& arc) {
+  const double hundredths = std::fabs(arc.sweep) * arc.radius / 0.01;
+  if (std::isnan(hundredths)) return -1;
+  return hundredths >= 512.0 ? 512 : static_cast<int>(hundredths);
+}
+
+CGePoint ArcMidPoint(const CGeArc& arc) {
+  CGePoint mid;
+  arc.Centre().GetPolarPoint(mid, arc.start + arc.sweep / 2, arc.radius);
+  return mid;
+}
+
 }  // namespace
 
 bool IsKnownFitType(int t) {
@@ -170,13 +184,10 @@ void FitBulge(const FitSource& s, const FitParams& p) {
       arc.GetExtents(box);
       if (!box.Overlaps(FitCtx().visibleExtents)) continue;  // off screen: drawn as its chord
     }
-    double hundredths = std::fabs(arc.sweep) * arc.radius / 0.01;
-    const int n = hundredths >= 512.0 ? 512 : static_cast<int>(hundredths);
-    if (n == 0) continue;
+    const int n = ArcPointCount(arc);
+    if (n <= 0) continue;  // drawn as its chord
     if (n == 1) {
-      CGePoint mid;
-      arc.Centre().GetPolarPoint(mid, arc.start + arc.sweep / 2, arc.radius);
-      buf.Add(mid);
+      buf.Add(ArcMidPoint(arc));
       continue;
     }
     const int got = arc.GetPoints(pts, n, true);
@@ -207,14 +218,11 @@ bool FitBulgeExtents(const FitSource& s, GxExtents& box, std::uint64_t& count, d
     }
     if (sweeps) sweeps[i] = arc.sweep;
     total += std::fabs(arc.sweep) * arc.radius;
-    double hundredths = std::fabs(arc.sweep) * arc.radius / 0.01;
-    if (std::isnan(hundredths)) return false;
-    const int n = hundredths >= 512.0 ? 512 : static_cast<int>(hundredths);
+    const int n = ArcPointCount(arc);
+    if (n < 0) return false;
     if (n == 0) continue;
     if (n == 1) {
-      CGePoint mid;
-      arc.Centre().GetPolarPoint(mid, arc.start + arc.sweep / 2, arc.radius);
-      box.Grow(mid);
+      box.Grow(ArcMidPoint(arc));
       ++count;
     } else {
       count += static_cast<std::uint64_t>(arc.GrowByInnerPoints(n, true, box));

@@ -74,6 +74,13 @@ TEST_F(FitTest, BulgeArcPointCountFollowsArcLength) {
   EXPECT_EQ(static_cast<int>(Run().size()), expected);
 }
 
+TEST_F(FitTest, ABulgeThatIsNotANumberDrawsItsChord) {
+  v = {{0, 0, std::nan("")}, {1, 0, 0}};
+  FitBulge(Source(), {});
+  ASSERT_EQ(Run().size(), 2u);
+  ExpectNear(Run()[1], {1, 0});
+}
+
 TEST_F(FitTest, OnlyPaintingCullsOffScreenArcs) {
   v = HalfCircleOfLength(100);
   FitCtx().visibleExtents = {1000, 1000, 1100, 1100};
