@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include <polyclipping/clipper.hpp>
@@ -110,7 +111,13 @@ DVVertexList LoopFromPath(const ClipperLib::Path& path, bool clockwise) {
 
 // Macro shapes in order, each added (clockwise) or taken away (counter-clockwise) from
 // what the shapes before it built; the outlines clockwise, holes counter-clockwise.
-void ComposeThroughClipper(const DVLoopList& primitives, DVLoopList& out) {
+bool ComposeThroughClipper(const DVLoopList& primitives, DVLoopList& out) {
+  // Clipper's integers hold about 4.6e18: a shape beyond a kilometre is no pad.
+  for (const DVVertexList& loop : primitives) {
+    for (const DVPolyVertex& v : loop) {
+      if (!(std::fabs(v.pt.x) < 1e6) || !(std::fabs(v.pt.y) < 1e6)) return false;
+    }
+  }
   ClipperLib::Paths built;
   for (const DVVertexList& loop : primitives) {
     ClipperLib::Path path = ChordedPath(loop);
@@ -130,6 +137,7 @@ void ComposeThroughClipper(const DVLoopList& primitives, DVLoopList& out) {
   for (ClipperLib::PolyNode* node = tree.GetFirst(); node; node = node->GetNext()) {
     if (node->Contour.size() >= 3) out.Append(LoopFromPath(node->Contour, !node->IsHole()));
   }
+  return true;
 }
 
 // Unions each loop into the first loop it overlaps, then the built loops with each other.
@@ -278,7 +286,16 @@ void S_APERTURE_PARA::BuildFlashOutline() {
         UniteLoops(primitives, seqFlashPolygons);
       } else if (!ComposeWithWholeHoles(primitives, seqFlashPolygons)) {
         seqFlashPolygons.Clear();
-        ComposeThroughClipper(primitives, seqFlashPolygons);
+        bool composed = false;
+        try {
+          composed = ComposeThroughClipper(primitives, seqFlashPolygons);
+        } catch (const std::exception&) {
+          composed = false;
+        }
+        if (!composed) {
+          seqFlashPolygons.Clear();
+          log->WriteLine(CLogger::ERROR, "Make AM aperture failed!");
+        }
       }
       break;
     }

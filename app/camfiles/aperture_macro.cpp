@@ -13,6 +13,8 @@ namespace {
 // A variable definition may name a variable beyond the aperture's modifiers; this
 // bounds the list it grows.
 constexpr int kMaxVariable = 10000;
+// Moirés have a handful of rings; the bound keeps a broken count from costing minutes.
+constexpr int kMaxMoireRings = 100;
 
 TPoint2d Rotate(const TPoint2d& p, double degrees) {
   if (std::fabs(degrees) <= 1e-12) return p;
@@ -384,7 +386,7 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
         // is its disc with the disc inside it taken away again.
         const TPoint2d c{item.Mod(1), item.Mod(2)};
         const double thickness = item.Mod(4), gap = item.Mod(5);
-        const int rings = std::clamp(camfiles::TruncToInt(item.Mod(6)), 0, 1000);
+        const int rings = std::clamp(camfiles::TruncToInt(item.Mod(6)), 0, kMaxMoireRings);
         const double rotation = item.Mod(9);
         const TPoint2d centre = place(c, rotation);
         for (int k = 0; k < rings && thickness > 0; ++k) {

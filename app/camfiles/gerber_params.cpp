@@ -292,7 +292,8 @@ int CGerberFile::ParseSR(std::string_view t, size_t& p) {
   const int ny = body.find('Y') == std::string_view::npos ? 1 : camfiles::TruncToInt(ParameterValue(body, 'Y'));
   // A bound keeps a broken count from filling the memory.
   constexpr int kMaxRepeat = 10000;
-  if (nx < 1 || ny < 1 || static_cast<long long>(nx) * ny > kMaxRepeat) {
+  if (nx < 1 || ny < 1 || static_cast<long long>(nx) * ny > kMaxRepeat || !std::isfinite(ParameterValue(body, 'I')) ||
+      !std::isfinite(ParameterValue(body, 'J'))) {
     Log()->WriteLine(CLogger::WARNING, "Line %d: step and repeat %d x %d is not valid; read once.", m_nLine, nx, ny);
   } else if (nx > 1 || ny > 1) {
     m_stepRepeat.nX = nx;

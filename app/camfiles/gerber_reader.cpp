@@ -469,6 +469,21 @@ void CGerberFile::FinishStepRepeat() {
   // A contour being drawn ends with its block.
   if (m_pState) m_pState->drill.Nullify();
   const TStepRepeat sr = m_stepRepeat;
+  // Copies of one block at most: a panel of a few boards, not millions of contours.
+  constexpr long long kMaxCopies = 2000000;
+  long long contours = 0;
+  for (const Handle(DVLayer)& layer : m_pJob->GetCurrentImage()->m_seqLayers) {
+    int first = 0;
+    for (const auto& [known, count] : sr.start) {
+      if (known == layer.get()) first = count;
+    }
+    contours += layer->m_seqDrill.Length() - first;
+  }
+  if (contours * (static_cast<long long>(sr.nX) * sr.nY - 1) > kMaxCopies) {
+    Log()->WriteLine(CLogger::ERROR, "Line %d: step and repeat of %lld contours %d x %d times is too large; read once.",
+                     m_nLine, contours, sr.nX, sr.nY);
+    return;
+  }
   for (const Handle(DVLayer)& layer : m_pJob->GetCurrentImage()->m_seqLayers) {
     int first = 0;
     for (const auto& [known, count] : sr.start) {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kMaxTool = 999999;
 // Most holes one repeat code may make; a broken count must not fill the memory.
-constexpr int kMaxRepeat = 100000;
+constexpr int kMaxRepeat = 10000;
 
 bool IsDecDigit(char c) { return c >= '0' && c <= '9'; }
 
