@@ -45,8 +45,9 @@ class CGerberFile {
   /// fatal parse error stopped it; what was read before stays in the job. The
   /// constructs read over go to the request's list when it has one.
   int Read(DVJobData& job, const TCamFileRequest& request);
-  /// The constructs the last read read over (step and repeat, regions, negative
-  /// polarity, ...), in order of first use, each with the first line using it.
+  /// The constructs the last read read over or could not cut (clear and negative
+  /// polarity, knockouts, rotations, ...), in order of first use, each with the first
+  /// line using it.
   const std::vector<TCamFileConstruct>& ReadOverConstructs() const { return m_vecConstructs; }
   /// 1 when written, 0 when the file cannot be opened or a write failed.
   int Write(DVJobData& job, const TCamFileRequest& request);
