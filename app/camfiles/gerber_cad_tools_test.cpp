@@ -291,6 +291,8 @@ TEST(GerberCadToolsTest, QuadrantModesGiveTheArcCentre) {
   const TArcCase cases[] = {
       {"G74 unsigned", "G74*\n", "G03X0Y1000000I1000000J0D01*\n", 0, 0},
       {"G74 clockwise", "G74*\n", "G02X0Y-1000000I1000000J0D01*\n", 0, 0},
+      // A writer that signs the offsets in single-quadrant mode: the magnitudes count.
+      {"G74 signed", "G74*\n", "G03X0Y1000000I1000000J-0D01*\n", 0, 0},
       {"G75 signed", "G75*\n", "G03X0Y1000000I-1000000J0D01*\n", 0, 0},
       {"neither, unsigned", "", "G03X0Y1000000I1000000J0D01*\n", 0, 0},
       {"neither, signed", "", "G03X0Y1000000I-1000000J0D01*\n", 0, 0},

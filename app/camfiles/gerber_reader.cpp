@@ -426,7 +426,7 @@ void CGerberFile::ResolveArcCentre(TGerberCmd& cmd, const TModalState& st) const
   // four sign choices that is as far from the start as from the end, with an arc of
   // at most a quarter turn. A file that sets neither is judged by its signs: a minus
   // written means signed offsets, and so do unsigned ones that fit as they stand.
-  if (st.quadrant == 75 || (cmd.nFlags & 16)) return;
+  if (st.quadrant == 75 || (st.quadrant == 0 && (cmd.nFlags & 16))) return;
   const TPoint2d a{st.x, st.y};
   const TPoint2d b{cmd.x, cmd.y};
   const bool clockwise = cmd.nCode == 2;
