@@ -46,7 +46,7 @@ TBoundRect LoopBox(const DVVertexList& list) {
 }
 
 void ExpectToolBox(const DVVertexList& list, double minX, double minY, double maxX, double maxY, double tol,
-               const std::string& what) {
+                   const std::string& what) {
   const TBoundRect box = LoopBox(list);
   EXPECT_NEAR(box.fMinX, minX, tol) << what;
   EXPECT_NEAR(box.fMinY, minY, tol) << what;
@@ -85,10 +85,12 @@ const char* kRoundRect =
 
 TEST(GerberCadToolsTest, KiCadRoundRectIsOneRoundedRectangle) {
   ToolFileReader r;
-  ASSERT_EQ(r.Read(std::string(kKiCadHeader) + kRoundRect +
-                   "%ADD10RoundRect,0.250000X-0.450000X-0.350000X0.450000X-0.350000X0.450000X0.350000X-0.450000X0.350000X0*%\n"
-                   "D10*\nX5000000Y2000000D03*\nM02*\n"),
-            1);
+  ASSERT_EQ(
+      r.Read(
+          std::string(kKiCadHeader) + kRoundRect +
+          "%ADD10RoundRect,0.250000X-0.450000X-0.350000X0.450000X-0.350000X0.450000X0.350000X-0.450000X0.350000X0*%\n"
+          "D10*\nX5000000Y2000000D03*\nM02*\n"),
+      1);
   const DVLoopList& loops = r.Loops(10);
   ASSERT_EQ(loops.Length(), 1);
   // 1.4 x 1.2 with corners of radius 0.25.
@@ -159,7 +161,7 @@ TEST(GerberCadToolsTest, StandardApertureHolesAreInnerContours) {
     auto drills = r.Drills();
     ASSERT_EQ(drills.size(), 2u) << c.ad;
     ExpectToolBox(drills[0]->m_seqVertex, 2 - c.outerW / 2, 3 - c.outerH / 2, 2 + c.outerW / 2, 3 + c.outerH / 2, 1e-9,
-              c.ad);
+                  c.ad);
     const DVVertexList& hole = drills[1]->m_seqVertex;
     ExpectToolBox(hole, 2 - c.hole / 2, 3 - c.hole / 2, 2 + c.hole / 2, 3 + c.hole / 2, 1e-9, c.ad);
     // The pad runs clockwise, its hole the other way.
@@ -172,7 +174,7 @@ TEST(GerberCadToolsTest, ThermalIsTheRingLessItsGapsTurned) {
   // A thermal relief turned by 45 degrees, as Altium writes spoke reliefs.
   ToolFileReader r;
   ASSERT_EQ(r.Read(std::string(kKiCadHeader) + "%AMTHERMAL*7,0,0,1.0,0.6,0.2,45*%\n%ADD10THERMAL*%\n"
-                   "D10*\nX1000000Y1000000D03*\nM02*\n"),
+                                               "D10*\nX1000000Y1000000D03*\nM02*\n"),
             1);
   auto drills = r.Drills();
   ASSERT_EQ(drills.size(), 4u);
@@ -200,7 +202,8 @@ TEST(GerberCadToolsTest, ThermalIsTheRingLessItsGapsTurned) {
 
 TEST(GerberCadToolsTest, MoireIsItsRingsAndCrossHair) {
   ToolFileReader r;
-  ASSERT_EQ(r.Read(std::string(kKiCadHeader) + "%AMTARGET*6,0,0,1.0,0.1,0.1,2,0.02,1.2,0*%\n%ADD10TARGET*%\nM02*\n"), 1);
+  ASSERT_EQ(r.Read(std::string(kKiCadHeader) + "%AMTARGET*6,0,0,1.0,0.1,0.1,2,0.02,1.2,0*%\n%ADD10TARGET*%\nM02*\n"),
+            1);
   const DVLoopList& loops = r.Loops(10);
   ASSERT_FALSE(loops.IsEmpty());
   TBoundRect all;
@@ -233,12 +236,12 @@ TEST(GerberCadToolsTest, ExposureOffTakesAwayWhatCameBefore) {
   ToolFileReader r;
   // A donut pad (Allegro, Mentor), and a thermal made of a ring and two cleared bars
   // (OrCAD): the first keeps its circles exact, the second is cut.
-  ASSERT_EQ(r.Read(std::string(kKiCadHeader) +
-                   "%AMDONUT*1,1,$1,0,0*1,0,$2,0,0*%\n"
-                   "%AMBARS*1,1,1.0,0,0*1,0,0.6,0,0*21,0,1.2,0.2,0,0,0*21,0,0.2,1.2,0,0,0*%\n"
-                   "%AMLATE*1,0,0.5,0,0*21,1,1.0,1.0,0,0,0*%\n"
-                   "%ADD10DONUT,1.0X0.5*%\n%ADD11BARS*%\n%ADD12LATE*%\nM02*\n"),
-            1);
+  ASSERT_EQ(
+      r.Read(std::string(kKiCadHeader) + "%AMDONUT*1,1,$1,0,0*1,0,$2,0,0*%\n"
+                                         "%AMBARS*1,1,1.0,0,0*1,0,0.6,0,0*21,0,1.2,0.2,0,0,0*21,0,0.2,1.2,0,0,0*%\n"
+                                         "%AMLATE*1,0,0.5,0,0*21,1,1.0,1.0,0,0,0*%\n"
+                                         "%ADD10DONUT,1.0X0.5*%\n%ADD11BARS*%\n%ADD12LATE*%\nM02*\n"),
+      1);
   const DVLoopList& donut = r.Loops(10);
   ASSERT_EQ(donut.Length(), 2);
   EXPECT_NEAR(ContourArea(donut.Value(1)), -kPi * 0.25, 1e-9);
@@ -271,7 +274,7 @@ TEST(GerberCadToolsTest, PolygonApertureInAnInchFileKeepsItsVertexCount) {
 TEST(GerberCadToolsTest, BlanksInMacroBlocksAreSkipped) {
   ToolFileReader r;
   ASSERT_EQ(r.Read(std::string(kKiCadHeader) + "%AMSPACED*\n$3 = $1 X 2*\n$4 = $2X0*\n1, 1, $3, $2, $4*%\n"
-                   "%ADD10SPACED,0.5X1.0*%\nM02*\n"),
+                                               "%ADD10SPACED,0.5X1.0*%\nM02*\n"),
             1);
   const DVLoopList& loops = r.Loops(10);
   ASSERT_EQ(loops.Length(), 1);
@@ -302,9 +305,8 @@ TEST(GerberCadToolsTest, QuadrantModesGiveTheArcCentre) {
   };
   for (const TArcCase& c : cases) {
     ToolFileReader r;
-    ASSERT_EQ(r.Read(std::string(kKiCadHeader) + "%ADD10C,0.1*%\nD10*\n" + c.mode + "X1000000Y0D02*\n" + c.arc +
-                     "M02*\n"),
-              1)
+    ASSERT_EQ(
+        r.Read(std::string(kKiCadHeader) + "%ADD10C,0.1*%\nD10*\n" + c.mode + "X1000000Y0D02*\n" + c.arc + "M02*\n"), 1)
         << c.name;
     auto drills = r.Drills();
     ASSERT_EQ(drills.size(), 1u) << c.name;
@@ -320,7 +322,7 @@ TEST(GerberCadToolsTest, EveryGCodeOfABlockIsCarriedOut) {
   ToolFileReader r;
   // G01 and the aperture selection in one block, then a draw in that mode.
   ASSERT_EQ(r.Read(std::string(kKiCadHeader) + "%ADD10C,0.1*%\n%ADD11C,0.2*%\nG03*\nG01G54D11*\n"
-                   "X0Y0D02*\nX1000000Y0D01*\nM02*\n"),
+                                               "X0Y0D02*\nX1000000Y0D01*\nM02*\n"),
             1);
   auto drills = r.Drills();
   ASSERT_EQ(drills.size(), 1u);
@@ -362,7 +364,7 @@ TEST(GerberCadToolsTest, ScaleFactorScalesAperturesAndUnitCodesSetTheUnit) {
   {
     ToolFileReader r;
     ASSERT_EQ(r.Read(std::string(kKiCadHeader) + "%SFA2.0B2.0*%\n%ADD10C,0.5*%\n%ADD11R,0.5X0.25*%\n"
-                     "D10*\nX1000000Y1000000D03*\nD11*\nX2000000Y1000000D03*\nM02*\n"),
+                                                 "D10*\nX1000000Y1000000D03*\nD11*\nX2000000Y1000000D03*\nM02*\n"),
               1);
     auto drills = r.Drills();
     ASSERT_EQ(drills.size(), 2u);
@@ -389,7 +391,8 @@ TEST(GerberCadToolsTest, ScaleFactorScalesAperturesAndUnitCodesSetTheUnit) {
 
 TEST(GerberCadToolsTest, StepAndRepeatRepeatsItsBlock) {
   ToolFileReader r;
-  ASSERT_EQ(r.Read(std::string(kKiCadHeader) + "%ADD10C,0.5*%\nD10*\nX0Y0D03*\n"
+  ASSERT_EQ(r.Read(std::string(kKiCadHeader) +
+                   "%ADD10C,0.5*%\nD10*\nX0Y0D03*\n"
                    "%SRX3Y2I5.0J4.0*%\nX1000000Y1000000D03*\nX1000000Y1000000D02*\nX2000000Y1000000D01*\n"
                    "%SR*%\nX9000000Y9000000D03*\nM02*\n"),
             1);

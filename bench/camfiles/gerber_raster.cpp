@@ -41,7 +41,8 @@ Polygon Chorded(const DVVertexList& list) {
         const TPoint2d c = arc->GetCentre();
         const double a0 = std::atan2(a.y - c.y, a.x - c.x);
         const double turn = (v.arc.nSense == SENSE_CW ? -sweep : sweep) / n;
-        for (int k = 1; k < n; ++k) out.push_back({c.x + r * std::cos(a0 + turn * k), c.y + r * std::sin(a0 + turn * k)});
+        for (int k = 1; k < n; ++k)
+          out.push_back({c.x + r * std::cos(a0 + turn * k), c.y + r * std::sin(a0 + turn * k)});
       }
     }
     out.push_back(v.pt);
@@ -59,7 +60,8 @@ double Area(const Polygon& p) {
 bool Inside(const Polygon& p, const TPoint2d& q) {
   bool in = false;
   for (size_t k = 0, j = p.size() - 1; k < p.size(); j = k++) {
-    if ((p[k].y > q.y) != (p[j].y > q.y) && q.x < (p[j].x - p[k].x) * (q.y - p[k].y) / (p[j].y - p[k].y) + p[k].x) in = !in;
+    if ((p[k].y > q.y) != (p[j].y > q.y) && q.x < (p[j].x - p[k].x) * (q.y - p[k].y) / (p[j].y - p[k].y) + p[k].x)
+      in = !in;
   }
   return in;
 }
@@ -129,8 +131,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<Polygon> polygons;
-  for (const Handle(DVImage)& image : job.m_seqImages) {
-    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+  for (const Handle(DVImage) & image : job.m_seqImages) {
+    for (const Handle(DVLayer) & layer : image->m_seqLayers) {
       for (int k = 1; k <= layer->m_seqDrill.Length(); ++k) {
         Handle(DVDrill) drill = Handle(DVDrill)::DownCast(layer->m_seqDrill.Value(k));
         if (drill.IsNull()) continue;
