@@ -271,11 +271,32 @@ TEST(PathOutlineTest, TooFewVerticesAndUnsupportedShape) {
   d->BuildPathOutline();
   EXPECT_TRUE(d->m_seqVertex.IsEmpty());
   EXPECT_TRUE(log.Contains("Only one vertexs exists in path aperture mode,Maybe D02 command."));
-  S_APERTURE_PARA ob = Aperture(ATYPE_OBROUND, {1, 2});
-  Handle(DVDrill) e = PathDrill(ob, {{0, 0}, {1, 1}});
+  S_APERTURE_PARA poly = Aperture(ATYPE_POLYGON, {1, 6});
+  Handle(DVDrill) e = PathDrill(poly, {{0, 0}, {1, 1}});
   e->BuildPathOutline();
-  EXPECT_TRUE(log.Contains("Not supported path aperture type:[3]"));
+  EXPECT_TRUE(log.Contains("Not supported path aperture type:[4]"));
   EXPECT_EQ(e->m_bOutlineBuilt, 0);
+}
+
+TEST(PathOutlineTest, ObroundSweepsItsHullWidenedByItsRadius) {
+  // A standing obround 1 x 2 moved diagonally by (1, 1): its axis ends sweep a
+  // parallelogram of area 1 and perimeter 2 (sqrt 2 + 1), widened by the radius 0.5.
+  S_APERTURE_PARA ob = Aperture(ATYPE_OBROUND, {1, 2});
+  Handle(DVDrill) d = PathDrill(ob, {{0, 0}, {1, 1}});
+  d->BuildPathOutline();
+  EXPECT_EQ(d->m_bOutlineBuilt, 1);
+  EXPECT_NEAR(ContourArea(d->m_seqVertex), -(1 + 2 * (std::sqrt(2.0) + 1) * 0.5 + kPi * 0.25), 1e-9);
+  TBoundRect box;
+  DVDrill::CalcOutsideRect(box, d->m_seqVertex);
+  EXPECT_NEAR(box.fMinX, -0.5, 1e-9);
+  EXPECT_NEAR(box.fMaxX, 1.5, 1e-9);
+  EXPECT_NEAR(box.fMinY, -1.0, 1e-9);
+  EXPECT_NEAR(box.fMaxY, 2.0, 1e-9);
+  // Two segments that overlap give one outline.
+  Handle(DVDrill) bent = PathDrill(ob, {{0, 0}, {3, 0}, {3, 3}});
+  bent->BuildPathOutline();
+  EXPECT_EQ(bent->m_bOutlineBuilt, 1);
+  EXPECT_TRUE(IsListClosed(bent->m_seqVertex));
 }
 
 }  // namespace

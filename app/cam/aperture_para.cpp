@@ -3,7 +3,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
+#include <polyclipping/clipper.hpp>
+
+#include "app/cam/edge.h"
 #include "app/cam/poly_bool_calc.h"
 #include "app/shell/core/logger.h"
 
@@ -18,6 +23,174 @@ bool UniteInto(DVVertexList& target, const DVVertexList& other) {
   int relation = REL_SEPARATE;
   if (!calc.Union(result, relation) || result.IsEmpty()) return false;
   target = result.First();
+  return true;
+}
+
+
+// Signed area of a closed loop, arcs exact: positive counter-clockwise.
+double SignedLoopArea(const DVVertexList& loop) {
+  double area = 0.0;
+  for (int i = 1; i < loop.Length(); ++i) {
+    const TPoint2d a = loop.Point(i);
+    const DVPolyVertex& b = loop.Value(i + 1);
+    area += (a.x * b.pt.y - b.pt.x * a.y) / 2;
+    if (!b.IsArc()) continue;
+    const CEdge e = CEdge::FromVertexArc(a, b.pt, b.arc);
+    const CCircArc* c = e.Circular();
+    if (!c) continue;
+    const double r = c->GetRadius();
+    const double t = c->GetSweep();
+    const double segment = r * r * (t - std::sin(t)) / 2;
+    area += b.arc.nSense == SENSE_CCW ? segment : -segment;
+  }
+  return area;
+}
+
+// Macro shapes of exposure off come counter-clockwise (the macro evaluator's rule).
+bool IsClearLoop(const DVVertexList& loop) { return SignedLoopArea(loop) > 0; }
+
+// Whether loop `inner` lies inside `outer` without touching it.
+bool LiesWhollyInside(const DVVertexList& inner, const DVVertexList& outer) {
+  CPolyBoolCalc calc(outer, inner);
+  CInterPointList points;
+  return calc.FindInterPoints(points) == REL_SECOND_INSIDE && points.empty();
+}
+
+bool AreApart(const DVVertexList& a, const DVVertexList& b) {
+  CPolyBoolCalc calc(a, b);
+  CInterPointList points;
+  return calc.FindInterPoints(points) == REL_SEPARATE && points.empty();
+}
+
+// Clipper works in integers: a nanometre of the job's millimetres.
+constexpr double kClipScale = 1e6;
+// Arcs of macro shapes that are cut by shapes of exposure off are followed through
+// chords within this distance.
+constexpr double kClipChordTolerance = 1e-4;
+
+ClipperLib::Path ChordedPath(const DVVertexList& loop) {
+  ClipperLib::Path path;
+  auto put = [&path](const TPoint2d& p) {
+    path.emplace_back(static_cast<ClipperLib::cInt>(std::llround(p.x * kClipScale)),
+                      static_cast<ClipperLib::cInt>(std::llround(p.y * kClipScale)));
+  };
+  for (int i = 1; i <= loop.Length(); ++i) {
+    const DVPolyVertex& v = loop.Value(i);
+    if (i > 1 && v.IsArc()) {
+      const TPoint2d a = loop.Point(i - 1);
+      const CEdge e = CEdge::FromVertexArc(a, v.pt, v.arc);
+      const CCircArc* arc = e.Circular();
+      if (arc && arc->GetRadius() > 0 && std::isfinite(arc->GetRadius())) {
+        const double r = arc->GetRadius();
+        const double sweep = arc->GetSweep();
+        double step = r > kClipChordTolerance ? 2 * std::acos(1 - kClipChordTolerance / r) : kPi / 2;
+        step = std::max(step, kTwoPi / 720);
+        const int chords = std::max(1, static_cast<int>(std::ceil(sweep / step)));
+        const TPoint2d c = arc->GetCentre();
+        const double a0 = std::atan2(a.y - c.y, a.x - c.x);
+        const double turn = (v.arc.nSense == SENSE_CW ? -sweep : sweep) / chords;
+        for (int k = 1; k < chords; ++k) put({c.x + r * std::cos(a0 + turn * k), c.y + r * std::sin(a0 + turn * k)});
+      }
+    }
+    put(v.pt);
+  }
+  if (path.size() > 1 && path.front() == path.back()) path.pop_back();
+  return path;
+}
+
+DVVertexList LoopFromPath(const ClipperLib::Path& path, bool clockwise) {
+  DVVertexList loop;
+  const bool ccw = ClipperLib::Orientation(path);
+  const size_t n = path.size();
+  for (size_t k = 0; k <= n; ++k) {
+    const ClipperLib::IntPoint& q = (ccw == clockwise) ? path[(n - k % n) % n] : path[k % n];
+    loop.Append(DVPolyVertex(TPoint2d{q.X / kClipScale, q.Y / kClipScale}));
+  }
+  return loop;
+}
+
+// Macro shapes in order, each added (clockwise) or taken away (counter-clockwise) from
+// what the shapes before it built; the outlines clockwise, holes counter-clockwise.
+bool ComposeThroughClipper(const DVLoopList& primitives, DVLoopList& out) {
+  // Clipper's integers hold about 4.6e18: a shape beyond a kilometre is no pad.
+  for (const DVVertexList& loop : primitives) {
+    for (const DVPolyVertex& v : loop) {
+      if (!(std::fabs(v.pt.x) < 1e6) || !(std::fabs(v.pt.y) < 1e6)) return false;
+    }
+  }
+  ClipperLib::Paths built;
+  for (const DVVertexList& loop : primitives) {
+    ClipperLib::Path path = ChordedPath(loop);
+    if (path.size() < 3) continue;
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(built, ClipperLib::ptSubject, true);
+    clipper.AddPath(path, ClipperLib::ptClip, true);
+    ClipperLib::Paths next;
+    clipper.Execute(IsClearLoop(loop) ? ClipperLib::ctDifference : ClipperLib::ctUnion, next, ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
+    built.swap(next);
+  }
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths(built, ClipperLib::ptSubject, true);
+  ClipperLib::PolyTree tree;
+  clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  for (ClipperLib::PolyNode* node = tree.GetFirst(); node; node = node->GetNext()) {
+    if (node->Contour.size() >= 3) out.Append(LoopFromPath(node->Contour, !node->IsHole()));
+  }
+  return true;
+}
+
+// Unions each loop into the first loop it overlaps, then the built loops with each other.
+void UniteLoops(const DVLoopList& primitives, DVLoopList& out) {
+  out.Append(primitives.First());
+  for (int j = 2; j <= primitives.Length(); ++j) {
+    bool united = false;
+    for (int k = 1; k <= out.Length() && !united; ++k) united = UniteInto(out.ChangeValue(k), primitives.Value(j));
+    if (!united) out.Append(primitives.Value(j));
+  }
+  for (int k = 1; k <= out.Length(); ++k) {
+    for (int l = k + 1; l <= out.Length();) {
+      if (UniteInto(out.ChangeValue(k), out.Value(l))) {
+        out.Remove(l);
+      } else {
+        ++l;
+      }
+    }
+  }
+}
+
+// Shapes of exposure off that each lie wholly inside one built outline, apart from
+// one another, and after every shape of exposure on, are holes of that outline and
+// keep their arcs (the donut pads of many tools). False for any other arrangement.
+bool ComposeWithWholeHoles(const DVLoopList& primitives, DVLoopList& out) {
+  DVLoopList dark, holes;
+  for (const DVVertexList& loop : primitives) {
+    if (IsClearLoop(loop)) {
+      holes.Append(loop);
+    } else {
+      if (!holes.IsEmpty()) return false;
+      dark.Append(loop);
+    }
+  }
+  if (dark.IsEmpty()) return true;  // nothing built, nothing to take away from
+  DVLoopList outlines;
+  UniteLoops(dark, outlines);
+  for (int h = 1; h <= holes.Length(); ++h) {
+    int inside = 0;
+    for (const DVVertexList& outline : outlines) {
+      if (LiesWhollyInside(holes.Value(h), outline)) {
+        ++inside;
+      } else if (!AreApart(holes.Value(h), outline)) {
+        return false;
+      }
+    }
+    if (inside != 1) return false;
+    for (int k = 1; k < h; ++k) {
+      if (!AreApart(holes.Value(h), holes.Value(k))) return false;
+    }
+  }
+  out = outlines;
+  for (const DVVertexList& hole : holes) out.Append(hole);
   return true;
 }
 
@@ -107,21 +280,21 @@ void S_APERTURE_PARA::BuildFlashOutline() {
         break;
       }
       for (DVVertexList& loop : primitives) SimplifyLoop(loop, 1.0 / 300);
-      seqFlashPolygons.Append(primitives.First());
-      for (int j = 2; j <= primitives.Length(); ++j) {
-        bool united = false;
-        for (int k = 1; k <= seqFlashPolygons.Length() && !united; ++k) {
-          united = UniteInto(seqFlashPolygons.ChangeValue(k), primitives.Value(j));
+      bool anyClear = false;
+      for (const DVVertexList& loop : primitives) anyClear = anyClear || IsClearLoop(loop);
+      if (!anyClear) {
+        UniteLoops(primitives, seqFlashPolygons);
+      } else if (!ComposeWithWholeHoles(primitives, seqFlashPolygons)) {
+        seqFlashPolygons.Clear();
+        bool composed = false;
+        try {
+          composed = ComposeThroughClipper(primitives, seqFlashPolygons);
+        } catch (const std::exception&) {
+          composed = false;
         }
-        if (!united) seqFlashPolygons.Append(primitives.Value(j));
-      }
-      for (int k = 1; k <= seqFlashPolygons.Length(); ++k) {
-        for (int l = k + 1; l <= seqFlashPolygons.Length();) {
-          if (UniteInto(seqFlashPolygons.ChangeValue(k), seqFlashPolygons.Value(l))) {
-            seqFlashPolygons.Remove(l);
-          } else {
-            ++l;
-          }
+        if (!composed) {
+          seqFlashPolygons.Clear();
+          log->WriteLine(CLogger::ERROR, "Make AM aperture failed!");
         }
       }
       break;
@@ -130,4 +303,31 @@ void S_APERTURE_PARA::BuildFlashOutline() {
       log->WriteLine(CLogger::WARNING, "Not supported flash aperture type:[%d]", nType);
       break;
   }
+  AddStandardHole();
+}
+
+void S_APERTURE_PARA::AddStandardHole() {
+  // The hole of a standard aperture is its last modifier: C diameter,hole; R and O
+  // width,height,hole; P diameter,vertices,rotation,hole.
+  int position = 0;
+  switch (nType) {
+    case ATYPE_CIRCLE: position = 2; break;
+    case ATYPE_RECT:
+    case ATYPE_OBROUND: position = 3; break;
+    case ATYPE_POLYGON: position = 4; break;
+    default: return;
+  }
+  const double r = Modifier(position) / 2;
+  if (seqFlashPolygons.IsEmpty() || !(r > 1e-6)) return;
+  const double room = position == 3 ? std::min(Modifier(1), Modifier(2)) / 2 : Modifier(1) / 2;
+  if (r >= room) {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Aperture D%d: the hole (%g) does not fit in the pad; no hole made.",
+                                      nDCode, 2 * r);
+    return;
+  }
+  // Counter-clockwise inside the clockwise pad, as a ring's inner boundary runs.
+  DVVertexList hole;
+  hole.Append(DVPolyVertex(TPoint2d{-r, 0}));
+  hole.Append(DVPolyVertex(TPoint2d{-r, 0}, TArcData{SENSE_CCW, 0, 0}));
+  seqFlashPolygons.Append(hole);
 }

@@ -41,8 +41,11 @@ struct S_APERTURE_PARA {
   int nType = ATYPE_UNKNOWN;
   NCollection_Sequence<double> seqModifiers;
 
-  /// Builds the loops from kind and modifiers, once per definition.
+  /// Builds the loops from kind and modifiers, once per definition; the hole of a
+  /// standard aperture is a further, counter-clockwise loop.
   void BuildFlashOutline();
+  /// Appends the hole loop of a standard aperture that has one.
+  void AddStandardHole();
   /// Appends a vertex to the first loop, creating it when missing. No repeat check.
   void AddLineVertex(const TPoint2d& p) { AddVertex(p, TArcData{}); }
   void AddVertex(const TPoint2d& p, const TArcData& arc);

@@ -13,6 +13,7 @@
 #include "app/cam/cam_services.h"
 #include "app/cam/drill.h"
 #include "app/cam/edge.h"
+#include "app/cam/poly_bool_calc.h"
 #include "app/shell/core/logger.h"
 
 namespace {
@@ -124,6 +125,59 @@ bool CrossPoint(const TOutlineSegment& a, const TOutlineSegment& b, TPoint2d& ou
   return CurveCrossPoint(a.Curve(), b.Curve(), out, warnMany);
 }
 
+
+// The area an obround (w x h) covers moving straight from p to q: the convex hull of
+// the obround's axis ends at both points, widened by its radius. Clockwise, with a
+// clockwise arc about each hull corner.
+DVVertexList ObroundSweep(double w, double h, const TPoint2d& p, const TPoint2d& q) {
+  const double r = std::min(w, h) / 2;
+  const double s = std::fabs(w - h) / 2;
+  const TPoint2d axis = w >= h ? TPoint2d{s, 0} : TPoint2d{0, s};
+  std::vector<TPoint2d> pts = {{p.x - axis.x, p.y - axis.y}, {p.x + axis.x, p.y + axis.y},
+                               {q.x - axis.x, q.y - axis.y}, {q.x + axis.x, q.y + axis.y}};
+  std::sort(pts.begin(), pts.end(), [](const TPoint2d& a, const TPoint2d& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  auto cross = [](const TPoint2d& o, const TPoint2d& a, const TPoint2d& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  // Andrew's monotone chain, clockwise: upper chain left to right, then lower back.
+  std::vector<TPoint2d> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const size_t base = hull.size();
+    for (size_t k = 0; k < pts.size(); ++k) {
+      const TPoint2d& v = pass == 0 ? pts[k] : pts[pts.size() - 1 - k];
+      while (hull.size() >= base + 2 && cross(hull[hull.size() - 2], hull.back(), v) >= -1e-12) hull.pop_back();
+      hull.push_back(v);
+    }
+    hull.pop_back();
+  }
+  std::vector<TPoint2d> corners;
+  for (const TPoint2d& v : hull) {
+    if (corners.empty() || !IsSamePoint(corners.back(), v)) corners.push_back(v);
+  }
+  while (corners.size() > 1 && IsSamePoint(corners.front(), corners.back())) corners.pop_back();
+  DVVertexList loop;
+  if (corners.size() <= 1) {
+    const TPoint2d c = corners.empty() ? p : corners.front();
+    loop.Append(DVPolyVertex(TPoint2d{c.x - r, c.y}));
+    loop.Append(DVPolyVertex(TPoint2d{c.x - r, c.y}, TArcData{SENSE_CW, c.x, c.y}));
+    return loop;
+  }
+  const size_t n = corners.size();
+  for (size_t k = 0; k < n; ++k) {
+    const TPoint2d& a = corners[k];
+    const TPoint2d& b = corners[(k + 1) % n];
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    // Outward is to the left of a clockwise boundary.
+    const TPoint2d out{-(b.y - a.y) / len * r, (b.x - a.x) / len * r};
+    const TPoint2d start{a.x + out.x, a.y + out.y};
+    if (k == 0) loop.Append(DVPolyVertex(start));
+    else loop.Append(DVPolyVertex(start, TArcData{SENSE_CW, a.x, a.y}));
+    loop.Append(DVPolyVertex(TPoint2d{b.x + out.x, b.y + out.y}));
+  }
+  loop.Append(DVPolyVertex(loop.First().pt, TArcData{SENSE_CW, corners[0].x, corners[0].y}));
+  return loop;
+}
+
 }  // namespace
 
 // The right side of a stroke, collected while the left side is written and emptied into
@@ -224,6 +278,39 @@ void DVDrill::BuildPathOutline() {
     BuildRoundPathOutline(closed);
   } else if (aperture.nType == ATYPE_RECT) {
     BuildRectPathOutline(closed);
+  } else if (aperture.nType == ATYPE_OBROUND) {
+    // Each segment's sweep, united with the ones before it where they overlap.
+    DVLoopList loops;
+    for (int i = 2; i <= line.Length(); ++i) {
+      DVVertexList sweep = ObroundSweep(aperture.Modifier(1), aperture.Modifier(2), line.Point(i - 1), line.Point(i));
+      bool united = false;
+      for (int k = 1; k <= loops.Length() && !united; ++k) {
+        CPolyBoolCalc calc(loops.Value(k), sweep);
+        DVLoopList result;
+        int relation = REL_SEPARATE;
+        if (calc.Union(result, relation) && !result.IsEmpty()) {
+          loops.ChangeValue(k) = result.First();
+          united = true;
+        } else if (relation == REL_SECOND_INSIDE) {
+          united = true;
+        } else if (relation == REL_FIRST_INSIDE) {
+          loops.ChangeValue(k) = sweep;
+          united = true;
+        }
+      }
+      if (!united) loops.Append(sweep);
+    }
+    for (int k = 1; k <= loops.Length(); ++k) {
+      if (k == 1) {
+        DVVertexList first = loops.Value(1);
+        m_seqVertex.Append(first);
+        continue;
+      }
+      Handle(DVDrill) extra = NewInstance();
+      AdoptSibling(extra);
+      extra->m_seqVertex = loops.Value(k);
+    }
+    m_bOutlineBuilt = loops.IsEmpty() ? 0 : 1;
   } else {
     log->WriteLine(CLogger::ERROR, "Not supported path aperture type:[%d]", aperture.nType);
   }

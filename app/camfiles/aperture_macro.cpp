@@ -1,5 +1,6 @@
 #include "app/camfiles/aperture_macro.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/camfiles/camfiles_log.h"
@@ -12,6 +13,8 @@ namespace {
 // A variable definition may name a variable beyond the aperture's modifiers; this
 // bounds the list it grows.
 constexpr int kMaxVariable = 10000;
+// Moirés have a handful of rings; the bound keeps a broken count from costing minutes.
+constexpr int kMaxMoireRings = 100;
 
 TPoint2d Rotate(const TPoint2d& p, double degrees) {
   if (std::fabs(degrees) <= 1e-12) return p;
@@ -29,6 +32,72 @@ void AddVertex(TFlashPolygon& poly, const TPoint2d& p, int sense = SENSE_LINE, c
   poly.Append(DVPolyVertex(p, arc));
 }
 
+// A full circle as flash outlines write it: from the upper left point, two clockwise
+// arcs through the lower right one.
+void AddCircleLoop(TFlashPolygon& poly, const TPoint2d& c, double r) {
+  const double d = r * std::cos(45 * kDegree);
+  const TPoint2d p0{c.x - d, c.y + d};
+  const TPoint2d p1{c.x + d, c.y - d};
+  AddVertex(poly, p0);
+  AddVertex(poly, p1, SENSE_CW, c);
+  AddVertex(poly, p0, SENSE_CW, c);
+}
+
+// Signed area of a closed loop, arcs exact: positive counter-clockwise.
+double LoopArea(const TFlashPolygon& loop) {
+  double area = 0.0;
+  for (int i = 1; i < loop.Length(); ++i) {
+    const TPoint2d a = loop.Point(i);
+    const DVPolyVertex& b = loop.Value(i + 1);
+    area += (a.x * b.pt.y - b.pt.x * a.y) / 2;
+    if (!b.IsArc()) continue;
+    const TPoint2d c = b.arc.Centre();
+    const double r = std::hypot(a.x - c.x, a.y - c.y);
+    double sweep = std::atan2(b.pt.y - c.y, b.pt.x - c.x) - std::atan2(a.y - c.y, a.x - c.x);
+    if (b.arc.nSense == SENSE_CW) sweep = -sweep;
+    while (sweep <= 1e-12) sweep += kTwoPi;
+    const double segment = r * r * (sweep - std::sin(sweep)) / 2;
+    area += b.arc.nSense == SENSE_CCW ? segment : -segment;
+  }
+  return area;
+}
+
+// The same closed loop travelled the other way; each arc stays with its edge.
+TFlashPolygon ReversedLoop(const TFlashPolygon& loop) {
+  TFlashPolygon out;
+  const int n = loop.Length();
+  if (n == 0) return out;
+  out.Append(DVPolyVertex(loop.Point(n)));
+  for (int k = n - 1; k >= 1; --k) out.Append(DVPolyVertex(loop.Point(k), ReverseArcSense(loop.Arc(k + 1))));
+  return out;
+}
+
+// One of the four pieces of a thermal: in the first quadrant of its centre before the
+// quarter turn `quarter`, between the circles ri and ro and outside the bars of half
+// width g, clockwise. Nothing when the bars leave nothing of the ring.
+template <typename Place>
+void AddThermalPiece(TFlashPolygon& poly, const TPoint2d& c, double ro, double ri, double g, double quarter,
+                     Place place) {
+  if (ro <= ri || ro <= g * std::sqrt(2.0) + 1e-9) return;
+  auto at = [&](double x, double y) {
+    const TPoint2d local = Rotate({x, y}, quarter);
+    return place(TPoint2d{c.x + local.x, c.y + local.y});
+  };
+  const TPoint2d centre = place(c);
+  const double yo = std::sqrt(ro * ro - g * g);
+  const TPoint2d a = at(g, yo);
+  AddVertex(poly, a);
+  AddVertex(poly, at(yo, g), SENSE_CW, centre);
+  if (ri > g * std::sqrt(2.0) + 1e-9) {
+    const double xi = std::sqrt(ri * ri - g * g);
+    AddVertex(poly, at(xi, g));
+    AddVertex(poly, at(g, xi), SENSE_CCW, centre);
+  } else {
+    AddVertex(poly, at(g, g));
+  }
+  AddVertex(poly, a);
+}
+
 // Parses "$n=expression" (blanks or tabs before '='); false for any other text.
 bool SplitDefinition(const std::string& text, int& n, std::string& expr) {
   if (text.size() < 3 || text[0] != '$') return false;
@@ -44,7 +113,10 @@ bool SplitDefinition(const std::string& text, int& n, std::string& expr) {
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
   if (pos >= text.size() || text[pos] != '=') return false;
   n = static_cast<int>(value);
-  expr = text.substr(pos + 1);
+  expr.clear();
+  for (size_t k = pos + 1; k < text.size(); ++k) {
+    if (text[k] != ' ' && text[k] != '\t') expr += text[k];
+  }
   return true;
 }
 
@@ -99,7 +171,9 @@ bool IsMacroExpressionToken(const std::string& token) {
 bool CheckMacroModifier(int primType, int position, int count, bool& countOk) {
   switch (primType) {
     case AMPRIMTYPE_CIRCLE:
-      countOk = count == 4;
+      // Exposure, diameter, centre x and y, and since the 2016 revision an optional
+      // rotation (KiCad's RoundRect writes it).
+      countOk = count == 4 || count == 5;
       return position >= 2 && position <= 4;
     case AMPRIMTYPE_VECTORLINE:
     case AMPRIMTYPE_VECTORLINE20:
@@ -172,7 +246,14 @@ int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double
     }
     if (item.IsValid(tol)) output.push_back(std::move(item));
   }
-  for (size_t i = 0; i < output.size(); ++i) {
+  // A repeated shape adds nothing, unless a shape of exposure off lies between them.
+  bool anyClear = false;
+  for (const S_AM_PARA_ITEM& item : output) {
+    const bool exposed = item.nPrimType == AMPRIMTYPE_MOIRE || item.nPrimType == AMPRIMTYPE_THERMAL ||
+                         camfiles::TruncToInt(item.Mod(1)) != 0;
+    anyClear = anyClear || !exposed;
+  }
+  for (size_t i = 0; i < output.size() && !anyClear; ++i) {
     for (size_t j = i + 1; j < output.size();) {
       if (output[j].IsSameAs(output[i], tol)) {
         output.erase(output.begin() + static_cast<std::ptrdiff_t>(j));
@@ -189,23 +270,22 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
   std::vector<S_AM_PARA_ITEM> items;
   if (!EvaluateMacro(items, tol)) return false;
   const TPoint2d origin{m_fX0, m_fY0};
+  // SF scales the macro's shapes like every other length of the file.
+  const double scale = m_pMacro && m_pMacro->fScale > 0 ? m_pMacro->fScale : 1.0;
   auto place = [&](const TPoint2d& p, double degrees) {
     TPoint2d r = Rotate(p, degrees);
-    return TPoint2d{r.x + origin.x, r.y + origin.y};
+    return TPoint2d{r.x * scale + origin.x, r.y * scale + origin.y};
   };
   for (const S_AM_PARA_ITEM& item : items) {
-    if (camfiles::TruncToInt(item.Mod(1)) == 0) continue;  // exposure off
+    // Moiré and thermal carry no exposure: their first modifier is the centre's x.
+    const bool hasExposure = item.nPrimType != AMPRIMTYPE_MOIRE && item.nPrimType != AMPRIMTYPE_THERMAL;
+    const bool clear = hasExposure && camfiles::TruncToInt(item.Mod(1)) == 0;
     TFlashPolygon poly;
     switch (item.nPrimType) {
       case AMPRIMTYPE_CIRCLE: {
-        double r = item.Mod(2) / 2;
-        TPoint2d c{origin.x + item.Mod(3), origin.y + item.Mod(4)};
-        double d = r * std::cos(45 * kDegree);
-        TPoint2d p0{c.x - d, c.y + d};
-        TPoint2d p1{c.x + d, c.y - d};
-        AddVertex(poly, p0);
-        AddVertex(poly, p1, SENSE_CW, c);
-        AddVertex(poly, p0, SENSE_CW, c);
+        // The rotation (fifth modifier) turns the centre about the macro's origin.
+        const TPoint2d c = place({item.Mod(3), item.Mod(4)}, item.Mod(5));
+        AddCircleLoop(poly, c, item.Mod(2) / 2 * scale);
         break;
       }
       case AMPRIMTYPE_VECTORLINE:
@@ -243,8 +323,10 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
           Log()->WriteLine(CLogger::WARNING,
                            "[AMPRIMTYPE_OUTLINE]Vertex coord data not match!just omit the last one!");
         }
+        // n segments need n + 1 points, the last normally repeating the first; a last
+        // point elsewhere is still a point of the outline, and the loop is closed after it.
         int actual = (count - 3) / 2;
-        int theory = camfiles::TruncToInt(item.Mod(2));
+        int theory = camfiles::TruncToInt(item.Mod(2)) + 1;
         int used = actual;
         if (actual < theory) {
           Log()->WriteLine(CLogger::WARNING,
@@ -267,11 +349,14 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
           last = p;
         }
         if (!poly.IsEmpty() && !IsSamePoint(poly.Last().pt, poly.First().pt)) AddVertex(poly, poly.First().pt);
+        // Written in either sense; flash outlines run clockwise.
+        if (poly.Length() >= 4 && LoopArea(poly) > 0) poly = ReversedLoop(poly);
         break;
       }
       case AMPRIMTYPE_POLYGON: {
         // Regular polygon: vertex count, centre, circumscribed diameter, rotation; the
-        // first vertex lies on the x axis of the turned shape.
+        // first vertex lies on the x axis of the turned shape, and the outline runs
+        // clockwise like every flash outline.
         int n = camfiles::TruncToInt(item.Mod(2));
         if (n < 3 || n > 12) {
           Log()->WriteLine(CLogger::ERROR, "Not supported AM Prim Type:[%d] !", item.nPrimType);
@@ -280,20 +365,66 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
         TPoint2d c{item.Mod(3), item.Mod(4)};
         double r = item.Mod(5) / 2;
         for (int k = 0; k <= n; ++k) {
-          double a = 2 * kPi * (k % n) / n;
+          double a = -2 * kPi * (k % n) / n;
           AddVertex(poly, place({c.x + r * std::cos(a), c.y + r * std::sin(a)}, item.Mod(6)));
         }
         break;
       }
+      case AMPRIMTYPE_THERMAL: {
+        // A ring less two gap bars through its centre: four pieces, turned.
+        const TPoint2d c{item.Mod(1), item.Mod(2)};
+        const double ro = item.Mod(3) / 2, ri = std::max(item.Mod(4) / 2, 0.0), g = item.Mod(5) / 2;
+        for (int q = 0; q < 4; ++q) {
+          TFlashPolygon piece;
+          AddThermalPiece(piece, c, ro, ri, g, q * 90.0, [&](const TPoint2d& p) { return place(p, item.Mod(6)); });
+          if (!piece.IsEmpty()) polygons.push_back(std::move(piece));
+        }
+        continue;
+      }
+      case AMPRIMTYPE_MOIRE: {
+        // Concentric rings from the outside in, then the cross hair over them. A ring
+        // is its disc with the disc inside it taken away again.
+        const TPoint2d c{item.Mod(1), item.Mod(2)};
+        const double thickness = item.Mod(4), gap = item.Mod(5);
+        const int rings = std::clamp(camfiles::TruncToInt(item.Mod(6)), 0, kMaxMoireRings);
+        const double rotation = item.Mod(9);
+        const TPoint2d centre = place(c, rotation);
+        for (int k = 0; k < rings && thickness > 0; ++k) {
+          const double outer = item.Mod(3) / 2 - k * (thickness + gap);
+          if (outer <= tol / 2) break;
+          TFlashPolygon disc;
+          AddCircleLoop(disc, centre, outer * scale);
+          polygons.push_back(std::move(disc));
+          const double inner = outer - thickness;
+          if (inner > tol / 2) {
+            TFlashPolygon hole;
+            AddCircleLoop(hole, centre, inner * scale);
+            polygons.push_back(ReversedLoop(hole));
+          }
+        }
+        const double half = item.Mod(8) / 2, width = item.Mod(7) / 2;
+        if (half > tol / 2 && width > tol / 2) {
+          for (int bar = 0; bar < 2; ++bar) {
+            const double a = bar ? width : half, b = bar ? half : width;
+            const TPoint2d corners[4] = {{c.x - a, c.y + b}, {c.x + a, c.y + b}, {c.x + a, c.y - b}, {c.x - a, c.y - b}};
+            TFlashPolygon rect;
+            for (const TPoint2d& p : corners) AddVertex(rect, place(p, rotation));
+            AddVertex(rect, place(corners[0], rotation));
+            polygons.push_back(std::move(rect));
+          }
+        }
+        continue;
+      }
       case 3:
-      case AMPRIMTYPE_MOIRE:
-      case AMPRIMTYPE_THERMAL:
       case AMPRIMTYPE_VARIABLE:
         Log()->WriteLine(CLogger::ERROR, "Not supported AM Prim Type:[%d] !", item.nPrimType);
         return false;
       default: continue;
     }
-    if (!poly.IsEmpty()) polygons.push_back(std::move(poly));
+    if (poly.IsEmpty()) continue;
+    // Exposure off takes the shape away from what the macro built before it: such a
+    // loop is handed on counter-clockwise, against the clockwise dark ones.
+    polygons.push_back(clear ? ReversedLoop(poly) : std::move(poly));
   }
   return true;
 }

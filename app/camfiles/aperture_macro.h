@@ -41,11 +41,13 @@ struct S_AM_PARA_ITEM {
   double Mod(int position) const;
 };
 
-/// An aperture macro by name; fUnitFactor is the file-to-job factor when it was read.
+/// An aperture macro by name; fUnitFactor is the file-to-job factor when it was read,
+/// fScale the file's scale factor (SF) then.
 struct S_AM_PARA {
   std::string strName;
   std::vector<S_AM_PARA_ITEM> seqItems;
   double fUnitFactor = 1.0;
+  double fScale = 1.0;
 };
 
 /// A closed flash polygon and the polygons of one flash.
@@ -62,8 +64,10 @@ class TApertureFlash {
   /// Evaluates the macro's expressions against the modifiers; only valid, distinct
   /// primitives are kept, all values in job units. 1 done, 0 failed.
   int EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double tol) const;
-  /// The closed polygons of the flash; false when the evaluation fails or a
-  /// primitive kind has no outline (the polygons made before it stay).
+  /// The closed polygons of the flash, in the macro's order: shapes of exposure on
+  /// clockwise, shapes of exposure off (to be taken away from what comes before them)
+  /// counter-clockwise. False when the evaluation fails or a primitive kind has no
+  /// outline (the polygons made before it stay).
   bool MacroToPolygons(TFlashPolygons& polygons, double tol) const;
 
  private:

@@ -60,7 +60,27 @@ TEST(ApertureMacroTest, CentreLineAndOutlinePrimitives) {
   EXPECT_TRUE(IsListClosed(out.Value(1)));
   EXPECT_NEAR(out.Value(1).Point(3).x, 1.0, 1e-12);
   EXPECT_NEAR(out.Value(1).Point(3).y, 1.0, 1e-12);
-  EXPECT_TRUE(log.Has("[AMPRIMTYPE_OUTLINE]Vertexs too much,just ignoring it!", CLogger::TEST));
+  // n = 4 segments take n + 1 = 5 points, the last repeating the first.
+  EXPECT_FALSE(log.Has("[AMPRIMTYPE_OUTLINE]Vertexs too much,just ignoring it!"));
+}
+
+TEST(ApertureMacroTest, OutlineKeepsItsLastPointAndRunsClockwise) {
+  // A triangle written counter-clockwise whose point n + 1 is not the first: the
+  // outline keeps it and closes back to the first, clockwise like every flash.
+  LogCapture log;
+  DVJobData job;
+  auto image = ReadMacros("%AMTRI*4,1,3,0,0,1,0,1,1,0,1,0*%\n%ADD10TRI*%\n", log, job);
+  const auto& polys = image->m_mapApertures.at(10)->seqFlashPolygons;
+  ASSERT_EQ(polys.Length(), 1);
+  const DVVertexList& loop = polys.Value(1);
+  ASSERT_EQ(loop.Length(), 5);
+  EXPECT_TRUE(IsListClosed(loop));
+  // The square (0,0) (1,0) (1,1) (0,1), clockwise from (0,0): through (0,1) first.
+  const TPoint2d expected[] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  for (int k = 1; k <= 5; ++k) {
+    EXPECT_NEAR(loop.Point(k).x, expected[k - 1].x, 1e-12) << k;
+    EXPECT_NEAR(loop.Point(k).y, expected[k - 1].y, 1e-12) << k;
+  }
 }
 
 TEST(ApertureMacroTest, InvisibleAndRepeatedPrimitivesLeaveNoPolygon) {
@@ -111,9 +131,8 @@ TEST(ApertureMacroTest, InchMacroLengthsAreConvertedOnce) {
 TEST(ApertureMacroTest, UnsupportedOrBrokenMacrosCostOnlyTheOutline) {
   LogCapture log;
   DVJobData job;
-  auto image = ReadMacros(
-      "%AMMOIRE*6,0,0,1,0.1,0.1,3,0.05,1.2,0*%\n%AMBAD*1,1,$3,0,0*%\n%ADD10MOIRE*%\n%ADD11BAD,1*%\n", log, job);
-  EXPECT_TRUE(image->m_mapApertures.at(10)->seqFlashPolygons.IsEmpty());
+  auto image = ReadMacros("%AMBAD*1,1,$3,0,0*%\n%ADD10C,1*%\n%ADD11BAD,1*%\n", log, job);
+  EXPECT_FALSE(image->m_mapApertures.at(10)->seqFlashPolygons.IsEmpty());
   EXPECT_TRUE(image->m_mapApertures.at(11)->seqFlashPolygons.IsEmpty());
   EXPECT_TRUE(log.Has("Make AM aperture failed!", CLogger::ERROR));
   EXPECT_TRUE(log.Has("Need $3, but only 1 paras!"));

@@ -19,7 +19,7 @@ enum : int {
 };
 
 /// A construct of a file that the reader reads over, so its contours may differ from
-/// the file's image (step and repeat, regions, negative polarity and the like): its
+/// the file's image (knockouts, rotations, clear or negative polarity and the like): its
 /// code as written in the file, what it is in words, and the first line using it.
 struct TCamFileConstruct {
   std::string strCode;

@@ -322,7 +322,8 @@ TEST(GerberDialectTest, ConstructsReadOverAreReportedOnceInOrderOfFirstUse) {
                    "%LPC*%\n"                    // line 19
                    "X20000Y0D03*\n%LPD*%\n%IPPOS*%\nM02*\n"),
             1);
-  const std::vector<std::pair<std::string, int>> expected = {{"SR", 4}, {"G36", 6}, {"IPNEG", 12}, {"LPC", 19}};
+  // Step and repeat and regions are built now; only the polarities are reported.
+  const std::vector<std::pair<std::string, int>> expected = {{"IPNEG", 12}, {"LPC", 19}};
   ASSERT_EQ(r.constructs.size(), expected.size());
   for (size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ(r.constructs[k].strCode, expected[k].first) << k;
@@ -334,8 +335,8 @@ TEST(GerberDialectTest, ConstructsReadOverAreReportedOnceInOrderOfFirstUse) {
   for (const auto& [text, level] : r.log.lines) {
     if (level == CLogger::WARNING && text.find("is not supported (") != std::string::npos) ++warnings;
   }
-  EXPECT_EQ(warnings, 4);
-  EXPECT_TRUE(r.log.Has("Line 4: SR is not supported", CLogger::WARNING));
+  EXPECT_EQ(warnings, 2);
+  EXPECT_TRUE(r.log.Has("Line 12: IPNEG is not supported", CLogger::WARNING));
   EXPECT_TRUE(r.log.Has("Line 19: LPC is not supported", CLogger::WARNING));
 }
 
@@ -344,12 +345,13 @@ TEST(GerberDialectTest, EachReadOverConstructAndItsHarmlessForms) {
     const char* body;
     const char* code;  // null: nothing to report
   } cases[] = {
-      {"%SRX2Y1I5J0*%\n", "SR"},   {"%SRX1Y1I0J0*%\n", nullptr}, {"%SR*%\n", nullptr},
+      {"%SRX2Y1I5J0*%\n", nullptr}, {"%SRX1Y1I0J0*%\n", nullptr}, {"%SR*%\n", nullptr},
+      {"%RO45*%\n", "RO"},        {"%RO0*%\n", nullptr},
       {"%KOC*%\n", "KO"},          {"%KO*%\n", nullptr},         {"%IR90*%\n", "IR"},
       {"%IR0*%\n", nullptr},       {"%ASAYBX*%\n", "AS"},        {"%ASAXBY*%\n", nullptr},
       {"%IFother.gbr*%\n", "IF"},  {"%IPNEG*%\n", "IPNEG"},      {"%IPPOS*%\n", nullptr},
-      {"%LPC*%\n", "LPC"},         {"%LPD*%\n", nullptr},        {"G36*\nG37*\n", "G36"},
-      {"G74*\nD10*\nX0Y0D02*\nG02X10000Y10000I10000J0D01*\n", "G74"},
+      {"%LPC*%\n", "LPC"},         {"%LPD*%\n", nullptr},        {"G36*\nG37*\n", nullptr},
+      {"G74*\nD10*\nX0Y0D02*\nG02X10000Y10000I10000J0D01*\n", nullptr},
       {"G74*\nD10*\nX0Y0D02*\nX10000Y10000D01*\n", nullptr},  // no arc drawn in that mode
       {"G74*\nG75*\nD10*\nX0Y0D02*\nG02X10000Y10000I10000J0D01*\n", nullptr},
   };

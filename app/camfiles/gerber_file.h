@@ -13,10 +13,12 @@
 
 class CApertureMergeIndex;
 class CVirtualFile;
+class DVLayer;
 class DVDrill;
 class DVJobData;
 class IPrjSpec;
 struct S_AM_PARA;
+struct S_APERTURE_PARA;
 
 /// One data block of a Gerber text (a block ends at '*').
 struct TGerberCmd {
@@ -26,7 +28,7 @@ struct TGerberCmd {
   double x = 0, y = 0;
   double i = 0, j = 0;
   int nPolarity = 0;
-  int nFlags = 0;  // bit 0 X given, bit 1 Y given
+  int nFlags = 0;  // bit 0 X given, bit 1 Y given, bit 2 I, bit 3 J, bit 4 I or J written with '-'
 
   bool IsEmpty() const { return nKind == 0 && nFlags == 0 && nDCode == 0; }
 };
@@ -43,8 +45,9 @@ class CGerberFile {
   /// fatal parse error stopped it; what was read before stays in the job. The
   /// constructs read over go to the request's list when it has one.
   int Read(DVJobData& job, const TCamFileRequest& request);
-  /// The constructs the last read read over (step and repeat, regions, negative
-  /// polarity, ...), in order of first use, each with the first line using it.
+  /// The constructs the last read read over or could not cut (clear and negative
+  /// polarity, knockouts, rotations, ...), in order of first use, each with the first
+  /// line using it.
   const std::vector<TCamFileConstruct>& ReadOverConstructs() const { return m_vecConstructs; }
   /// 1 when written, 0 when the file cannot be opened or a write failed.
   int Write(DVJobData& job, const TCamFileRequest& request);
@@ -81,6 +84,7 @@ class CGerberFile {
   std::string m_strPending;
   int m_nBlockStartLine = 0, m_nBlockEndLine = 0;
   int m_nFileKind = CAMFILE_GERBER;
+  int m_bUnitFromMO = 0;  // MO was read: G70 and G71 no longer set the unit
   std::string m_strText;  // the text being parsed, for messages
 
  private:
@@ -96,6 +100,12 @@ class CGerberFile {
   int ParseMO(std::string_view t, size_t& p);
   int ParseOffsetOrScale(std::string_view t, size_t& p, bool scale);
   int ParseMI(std::string_view t, size_t& p);
+  int ParseSR(std::string_view t, size_t& p);
+  /// Repeats the contours of an open step-and-repeat block and closes it.
+  void FinishStepRepeat();
+  /// Leaves out the contours of layers drawn with clear polarity and of negative
+  /// images: plain contours cannot show them.
+  void DropUncuttableLayers(DVJobData& job);
   int ParseIP(std::string_view t, size_t& p);
   int ParseLP(std::string_view t, size_t& p);
   int ParseName(std::string_view t, size_t& p, bool layer);
@@ -105,6 +115,10 @@ class CGerberFile {
   /// Skips to after the next '*'; warns with the code when the text ends first.
   void SkipToStar(std::string_view t, size_t& p, const char* code);
   int Fail();
+  /// Sets the file unit (0 inch, 1 millimetre) and the factor into the job's unit.
+  void SetUnit(int unit);
+  /// What modifier `position` (from 1) of a new aperture is multiplied by when read.
+  double StandardModifierFactor(const S_APERTURE_PARA& record, int position) const;
 
   double ConvertCoordinate(char axis, double v, size_t taken) const;
 
@@ -113,6 +127,10 @@ class CGerberFile {
   int DoLinear(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVDrill)& drill, double curX, double curY);
   int DoCircular(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVDrill)& drill, double curX, double curY,
                  int clockwise);
+  /// Closes the region boundary being drawn (back to its first point) and ends it.
+  void CloseRegionContour(Handle(DVDrill)& drill);
+  /// Gives an arc draw its signed centre offsets in single-quadrant mode.
+  void ResolveArcCentre(TGerberCmd& cmd, const TModalState& st) const;
   Handle(DVDrill) NewContour(const TGerberCmd& cmd, int nCurAperDCode, int flash);
   void SetDrillAperture(const Handle(DVDrill)& drill, int nDCode);
   void FinishContours(DVJobData& job, const TCamFileRequest& request);
@@ -120,5 +138,13 @@ class CGerberFile {
   void WriteContour(const Handle(DVDrill)& drill, CVirtualFile& out);
 
   std::vector<TCamFileConstruct> m_vecConstructs;
+  TModalState* m_pState = nullptr;  // the modal state of the running read
+  struct TStepRepeat {
+    bool bOpen = false;
+    int nX = 1, nY = 1;
+    double fI = 0, fJ = 0;  // job units
+    std::vector<std::pair<DVLayer*, int>> start;  // contours each layer held at SR
+  } m_stepRepeat;
+  std::vector<DVLayer*> m_vecClearLayers;  // layers that used LPC
   std::unique_ptr<CApertureMergeIndex> m_pMergeIndex;
 };

@@ -125,7 +125,7 @@ TEST(GerberParameterTest, FatalParametersFailTheRead) {
       "%FSLAX24Y24*%\n%ADD10RECT,0.5X0.3*%\nM02*\n",  // undefined macro
       "%FSLAX24Y24%\nM02*\n",                    // FS without '*'
       "%MIC1*%\nM02*\n",                         // incomplete mirror
-      "%AMC*1,1,0.5,0,0,0*%\nM02*\n",            // circle with a fifth modifier
+      "%AMC*1,1,0.5,0,0,0,0*%\nM02*\n",          // circle with a sixth modifier
       "%ADD10*%\nM02*\n",                        // no aperture kind
   };
   for (const char* text : bad) {
@@ -133,7 +133,7 @@ TEST(GerberParameterTest, FatalParametersFailTheRead) {
     EXPECT_EQ(r.Read(text), 0) << text;
   }
   GerberTestReader r;
-  EXPECT_EQ(r.Read("%AMC*1,1,0.5,0,0,0*%\nM02*\n"), 0);
+  EXPECT_EQ(r.Read("%AMC*1,1,0.5,0,0,0,0*%\nM02*\n"), 0);
   EXPECT_TRUE(r.log.Has("AM modifers number is not enough!nPrim=[1]", CLogger::ERROR));
 }
 

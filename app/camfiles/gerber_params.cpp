@@ -29,9 +29,9 @@ double ParameterValue(std::string_view body, char letter) {
 // repeat of more than one copy, a knockout, a rotation, an axis exchange or an
 // included file. Their default forms (SRX1Y1, a bare KO, IR0, ASAXBY) change nothing.
 const char* ReadOverImageChange(std::string_view code, std::string_view body) {
-  if (code == "SR") return ParameterValue(body, 'X') > 1 || ParameterValue(body, 'Y') > 1 ? "SR" : nullptr;
   if (code == "KO") return body.empty() ? nullptr : "KO";
   if (code == "IR") return camfiles::RealPrefix(body) != 0 ? "IR" : nullptr;
+  if (code == "RO") return camfiles::RealPrefix(body) != 0 ? "RO" : nullptr;
   if (code == "AS") return body == "AXBY" ? nullptr : "AS";
   if (code == "IF") return "IF";
   return nullptr;
@@ -44,6 +44,28 @@ constexpr size_t kMaxApertureModifiers = 102;
 constexpr int kMaxMacroBlocks = 102;
 
 }  // namespace
+
+double CGerberFile::StandardModifierFactor(const S_APERTURE_PARA& record, int position) const {
+  // A polygon's vertex count and rotation are no lengths; every other modifier of a
+  // standard aperture is, and follows the unit and the scale factors (A for widths,
+  // B for heights). Macro modifiers are converted where the macro uses them.
+  if (record.nType == ATYPE_POLYGON && (position == 2 || position == 3)) return 1.0;
+  if (record.nType == ATYPE_MACRO) return m_fUnitFactor;
+  const bool height = (record.nType == ATYPE_RECT || record.nType == ATYPE_OBROUND) && position == 2;
+  return m_fUnitFactor * (height ? m_fScaleB : m_fScaleA);
+}
+
+void CGerberFile::SetUnit(int unit) {
+  m_nUnit = unit;
+  const int jobUnit = m_pJob ? m_pJob->m_nUnit : 1;
+  if (m_nUnit == jobUnit) {
+    m_fUnitFactor = 1.0;
+  } else if (m_nUnit == 0) {
+    m_fUnitFactor = 25.4;
+  } else {
+    m_fUnitFactor = 1.0 / 25.4;
+  }
+}
 
 int CGerberFile::Fail() {
   m_bError = 1;
@@ -98,6 +120,8 @@ int CGerberFile::ParseParameter(std::string_view text, size_t& taken) {
     result = ParseOffsetOrScale(text, p, false);
   } else if (code == "SF") {
     result = ParseOffsetOrScale(text, p, true);
+  } else if (code == "SR") {
+    result = ParseSR(text, p);
   } else {
     Log()->WriteLine(CLogger::WARNING, "No support for [%c%c] at line %d:\n\"%s\"\n", c0, c1, m_nLine,
                      m_strText.c_str());
@@ -216,14 +240,8 @@ int CGerberFile::ParseMO(std::string_view t, size_t& p) {
     m_nUnit = 0;
     Log()->WriteLine(CLogger::WARNING, "Illegal unit:%c%c,use inches replace it!", a, b);
   }
-  const int jobUnit = m_pJob ? m_pJob->m_nUnit : 1;
-  if (m_nUnit == jobUnit) {
-    m_fUnitFactor = 1.0;
-  } else if (m_nUnit == 0) {
-    m_fUnitFactor = 25.4;
-  } else {
-    m_fUnitFactor = 1.0 / 25.4;
-  }
+  m_bUnitFromMO = 1;
+  SetUnit(m_nUnit);
   p += 4;
   SkipToStar(t, p, "MO");
   return 1;
@@ -261,6 +279,35 @@ int CGerberFile::ParseOffsetOrScale(std::string_view t, size_t& p, bool scale) {
   }
   p = i;
   SkipToStar(t, p, scale ? "SF" : "OF");
+  return 1;
+}
+
+int CGerberFile::ParseSR(std::string_view t, size_t& p) {
+  // A new step and repeat ends the block of the one before; %SR*% alone only ends it.
+  FinishStepRepeat();
+  size_t star = t.find('*', p + 2);
+  const size_t end = star == std::string_view::npos ? t.size() : star;
+  const std::string_view body = t.substr(std::min(p + 2, end), end - std::min(p + 2, end));
+  const int nx = body.find('X') == std::string_view::npos ? 1 : camfiles::TruncToInt(ParameterValue(body, 'X'));
+  const int ny = body.find('Y') == std::string_view::npos ? 1 : camfiles::TruncToInt(ParameterValue(body, 'Y'));
+  // A bound keeps a broken count from filling the memory.
+  constexpr int kMaxRepeat = 10000;
+  if (nx < 1 || ny < 1 || static_cast<long long>(nx) * ny > kMaxRepeat || !std::isfinite(ParameterValue(body, 'I')) ||
+      !std::isfinite(ParameterValue(body, 'J'))) {
+    Log()->WriteLine(CLogger::WARNING, "Line %d: step and repeat %d x %d is not valid; read once.", m_nLine, nx, ny);
+  } else if (nx > 1 || ny > 1) {
+    m_stepRepeat.nX = nx;
+    m_stepRepeat.nY = ny;
+    m_stepRepeat.fI = ParameterValue(body, 'I') * m_fUnitFactor * m_fScaleA;
+    m_stepRepeat.fJ = ParameterValue(body, 'J') * m_fUnitFactor * m_fScaleB;
+    m_stepRepeat.start.clear();
+    for (const Handle(DVLayer)& layer : m_pJob->GetCurrentImage()->m_seqLayers) {
+      m_stepRepeat.start.emplace_back(layer.get(), layer->m_seqDrill.Length());
+    }
+    m_stepRepeat.bOpen = true;
+  }
+  p = end;
+  SkipToStar(t, p, "SR");
   return 1;
 }
 
@@ -327,6 +374,9 @@ int CGerberFile::ParseLP(std::string_view t, size_t& p) {
   } else if (c == 'C') {
     layer->m_nPolarity = 1;
     NoteConstruct("LPC");
+    if (std::find(m_vecClearLayers.begin(), m_vecClearLayers.end(), layer.get()) == m_vecClearLayers.end()) {
+      m_vecClearLayers.push_back(layer.get());
+    }
   } else {
     Log()->WriteLine(CLogger::WARNING, "Unknown layer polarity:[%c],treated it as dark!", c);
     layer->m_nPolarity = 0;
@@ -429,7 +479,7 @@ int CGerberFile::ParseAD(std::string_view t, size_t& p) {
                          record->nDCode);
         return Fail();
       }
-      record->seqModifiers.Append(camfiles::RealPrefix(piece) * m_fUnitFactor);
+      record->seqModifiers.Append(camfiles::RealPrefix(piece) * StandardModifierFactor(*record, record->seqModifiers.Length() + 1));
       if (x == std::string_view::npos) break;
       from = x + 1;
     }
@@ -487,12 +537,14 @@ int CGerberFile::ParseAM(std::string_view t, size_t& p) {
   if (found != image->m_mapMacros.end()) {
     found->second->seqItems.clear();
     found->second->fUnitFactor = m_fUnitFactor;
+    found->second->fScale = m_fScaleA;
     Log()->WriteLine(CLogger::INFO, "The AM%s definition occurred more than once,just the last one.",
                      m_strMacroName.c_str());
   } else {
     auto macro = std::make_unique<S_AM_PARA>();
     macro->strName = m_strMacroName;
     macro->fUnitFactor = m_fUnitFactor;
+    macro->fScale = m_fScaleA;
     image->m_mapMacros.emplace(m_strMacroName, std::move(macro));
   }
   m_bInMacro = 1;
@@ -521,7 +573,11 @@ int CGerberFile::ParseMacroBlocks(std::string_view t, size_t& p) {
     }
     size_t star = t.find('*', p);
     size_t end = star == std::string_view::npos ? t.size() : star;
-    std::string block(t.substr(p, end - p));
+    // Blanks and line ends inside a block carry nothing ("$4 = $2X0", "1, 1, $1, 0, 0").
+    std::string block;
+    for (char ch : t.substr(p, end - p)) {
+      if (!IsBlank(ch)) block += ch;
+    }
     p = star == std::string_view::npos ? t.size() : star + 1;
     if (block.empty() || block[0] == '0') continue;  // empty block or comment
     if (block[0] == '$') {

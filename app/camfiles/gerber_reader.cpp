@@ -1,5 +1,6 @@
 // Reading a Gerber file: line assembly into data blocks, command records, the
 // coordinate format and the modal interpretation of G and D codes.
+#include <algorithm>
 #include <cmath>
 
 #include "app/cam/drill.h"
@@ -89,7 +90,8 @@ struct CGerberFile::TModalState {
   int modalD = 0; // 0 none, 1..3
   int nCurAperDCode = 0;
   Handle(DVDrill) drill;
-  bool singleQuadrant = false;  // G74 in force
+  int quadrant = 0;  // 0 neither G74 nor G75 yet, 74 single-quadrant, 75 multi-quadrant
+  bool region = false;  // between G36 and G37
   bool warnedMoveBeforeD = false;
 
   // A new aperture ends the contour being drawn: the next draw starts a contour of
@@ -223,12 +225,24 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
         ++pos;
         cmd.nDCode = ReadInt(text, pos);
         break;
-      case 'G':
+      case 'G': {
         ++pos;
-        if (cmd.nKind != 0) break;  // a second G: its digits pass as other characters
-        cmd.nKind = 1;
-        cmd.nCode = ReadInt(text, pos);
-        if (cmd.nCode == 4) {
+        if (cmd.nKind == 1) {
+          // Several G codes in one block (G75G03X...D01): each is carried out, the
+          // last one with the coordinates and D code that follow it.
+          newRecord();
+        } else if (cmd.nKind != 0) {
+          break;
+        }
+        TGerberCmd& gcmd = records.back();
+        gcmd.nKind = 1;
+        gcmd.nCode = ReadInt(text, pos);
+        if ((gcmd.nCode == 70 || gcmd.nCode == 71) && !m_bUnitFromMO) {
+          // The unit codes of the older format count where MO is absent; coordinates
+          // later in this text already need it.
+          SetUnit(gcmd.nCode == 70 ? 0 : 1);
+        }
+        if (gcmd.nCode == 4) {
           // A comment block: only it is dropped, the blocks around it stay.
           size_t star = text.find('*', pos);
           records.back() = TGerberCmd{};
@@ -236,11 +250,12 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
           pos = star == std::string_view::npos ? n : star;
           break;
         }
-        if (cmd.nCode == 2 || cmd.nCode == 3) {
-          if (m_bMirrorA) cmd.nCode = 5 - cmd.nCode;
-          if (m_bMirrorB) cmd.nCode = 5 - cmd.nCode;
+        if (gcmd.nCode == 2 || gcmd.nCode == 3) {
+          if (m_bMirrorA) gcmd.nCode = 5 - gcmd.nCode;
+          if (m_bMirrorB) gcmd.nCode = 5 - gcmd.nCode;
         }
         break;
+      }
       case 'M':
         ++pos;
         if (cmd.nKind != 0) break;
@@ -266,9 +281,12 @@ int CGerberFile::ParseLine(std::string_view text, std::vector<TGerberCmd>& recor
           cmd.nFlags |= 2;
         } else if (c == 'I') {
           cmd.i = v;
+          cmd.nFlags |= 4;
         } else {
           cmd.j = v;
+          cmd.nFlags |= 8;
         }
+        if ((c == 'I' || c == 'J') && end > 0 && text[pos - end] == '-') cmd.nFlags |= 16;
         break;
       }
       default:
@@ -355,6 +373,11 @@ int CGerberFile::DoCircular(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVD
     // a flash ends its contour, so a draw after it starts a new one.
     return DoLinear(cmd, nCurAperDCode, drill, curX, curY);
   }
+  if (std::fabs(cmd.i) <= 1e-6 && std::fabs(cmd.j) <= 1e-6) {
+    // No centre offset: drawn as the straight segment to the target, as viewers do.
+    Log()->WriteLine(CLogger::WARNING, "Line %d: G02/G03 without centre offset, read as a straight draw.", m_nLine);
+    return DoLinear(cmd, nCurAperDCode, drill, curX, curY);
+  }
   TArcData arc;
   arc.nSense = clockwise ? SENSE_CW : SENSE_CCW;
   arc.fCx = curX + cmd.i;
@@ -376,6 +399,137 @@ int CGerberFile::DoCircular(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVD
   return 1;
 }
 
+void CGerberFile::CloseRegionContour(Handle(DVDrill)& drill) {
+  if (!drill.IsNull() && drill->m_seqVertex.Length() >= 2 &&
+      !IsSamePoint(drill->m_seqVertex.First().pt, drill->m_seqVertex.Last().pt)) {
+    drill->AddLineVertex(drill->m_seqVertex.First().pt);
+  }
+  drill.Nullify();
+}
+
+namespace {
+
+// The sweep of an arc from a to b about c in the given sense, in (0, 2 pi].
+double ArcSweep(const TPoint2d& a, const TPoint2d& b, const TPoint2d& c, bool clockwise) {
+  double sweep = std::atan2(b.y - c.y, b.x - c.x) - std::atan2(a.y - c.y, a.x - c.x);
+  if (clockwise) sweep = -sweep;
+  while (sweep <= 1e-12) sweep += kTwoPi;
+  while (sweep > kTwoPi) sweep -= kTwoPi;
+  return sweep;
+}
+
+}  // namespace
+
+void CGerberFile::ResolveArcCentre(TGerberCmd& cmd, const TModalState& st) const {
+  // Multi-quadrant arcs (G75) give signed centre offsets. Single-quadrant arcs (G74,
+  // and the older format's default) give them unsigned: the centre is the one of the
+  // four sign choices that is as far from the start as from the end, with an arc of
+  // at most a quarter turn. A file that sets neither is judged by its signs: a minus
+  // written means signed offsets, and so do unsigned ones that fit as they stand.
+  if (st.quadrant == 75 || (st.quadrant == 0 && (cmd.nFlags & 16))) return;
+  const TPoint2d a{st.x, st.y};
+  const TPoint2d b{cmd.x, cmd.y};
+  const bool clockwise = cmd.nCode == 2;
+  auto mismatch = [&](double i, double j) {
+    const TPoint2d c{a.x + i, a.y + j};
+    return std::fabs(std::hypot(a.x - c.x, a.y - c.y) - std::hypot(b.x - c.x, b.y - c.y));
+  };
+  const double fit = std::max(1e-6, 1e-3 * std::hypot(cmd.i, cmd.j));
+  if (st.quadrant == 0 && mismatch(cmd.i, cmd.j) <= fit) return;
+  const double ai = std::fabs(cmd.i), aj = std::fabs(cmd.j);
+  double best = 1e300, bestQuarter = 1e300;
+  double bi = cmd.i, bj = cmd.j, qi = 0, qj = 0;
+  for (int k = 0; k < 4; ++k) {
+    const double i = (k & 1) ? -ai : ai, j = (k & 2) ? -aj : aj;
+    const double m = mismatch(i, j);
+    if (m < best) {
+      best = m;
+      bi = i;
+      bj = j;
+    }
+    const TPoint2d c{a.x + i, a.y + j};
+    if (ArcSweep(a, b, c, clockwise) <= kPi / 2 + 1e-3 && m < bestQuarter) {
+      bestQuarter = m;
+      qi = i;
+      qj = j;
+    }
+  }
+  if (bestQuarter < 1e300) {
+    cmd.i = qi;
+    cmd.j = qj;
+  } else {
+    cmd.i = bi;
+    cmd.j = bj;
+  }
+}
+
+void CGerberFile::FinishStepRepeat() {
+  if (!m_stepRepeat.bOpen) return;
+  m_stepRepeat.bOpen = false;
+  // A contour being drawn ends with its block.
+  if (m_pState) m_pState->drill.Nullify();
+  const TStepRepeat sr = m_stepRepeat;
+  // Copies of one block at most: a panel of a few boards, not millions of contours.
+  constexpr long long kMaxCopies = 2000000;
+  long long contours = 0;
+  for (const Handle(DVLayer)& layer : m_pJob->GetCurrentImage()->m_seqLayers) {
+    int first = 0;
+    for (const auto& [known, count] : sr.start) {
+      if (known == layer.get()) first = count;
+    }
+    contours += layer->m_seqDrill.Length() - first;
+  }
+  if (contours * (static_cast<long long>(sr.nX) * sr.nY - 1) > kMaxCopies) {
+    Log()->WriteLine(CLogger::ERROR, "Line %d: step and repeat of %lld contours %d x %d times is too large; read once.",
+                     m_nLine, contours, sr.nX, sr.nY);
+    return;
+  }
+  for (const Handle(DVLayer)& layer : m_pJob->GetCurrentImage()->m_seqLayers) {
+    int first = 0;
+    for (const auto& [known, count] : sr.start) {
+      if (known == layer.get()) first = count;
+    }
+    const int last = layer->m_seqDrill.Length();
+    for (int k = first + 1; k <= last; ++k) {
+      Handle(DVDrill) original = Handle(DVDrill)::DownCast(layer->m_seqDrill.Value(k));
+      if (original.IsNull()) continue;
+      for (int ix = 0; ix < sr.nX; ++ix) {
+        for (int iy = 0; iy < sr.nY; ++iy) {
+          if (ix == 0 && iy == 0) continue;
+          Handle(DVDrill) copy = m_pPrjSpec->CreateDrill2(m_nFileKind, 0);
+          if (copy.IsNull()) return;
+          copy->m_nLayerId = original->m_nLayerId;
+          copy->m_nLayerIndex = original->m_nLayerIndex;
+          copy->m_bFlash = original->m_bFlash;
+          copy->m_nDCode = original->m_nDCode;
+          copy->m_pAperture = original->m_pAperture;
+          copy->m_seqVertex = original->m_seqVertex;
+          copy->m_seqCenterLine = original->m_seqCenterLine;
+          DVDrill::TranslateVertices(copy->m_seqVertex, ix * sr.fI, iy * sr.fJ);
+          DVDrill::TranslateVertices(copy->m_seqCenterLine, ix * sr.fI, iy * sr.fJ);
+          AttachDrillToLayer(copy, *layer);
+          copy->m_nPolarity = original->m_nPolarity;
+        }
+      }
+    }
+  }
+}
+
+void CGerberFile::DropUncuttableLayers(DVJobData& job) {
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      const bool clear = std::find(m_vecClearLayers.begin(), m_vecClearLayers.end(), layer.get()) != m_vecClearLayers.end();
+      if (!clear && image->m_nPolarity != 1) continue;
+      if (layer->m_seqDrill.IsEmpty()) continue;
+      Log()->WriteLine(CLogger::ERROR,
+                       "Layer \"%s\" is not cuttable: it is drawn with %s; its %d contours are left out.",
+                       layer->m_strName.c_str(), clear ? "clear polarity (LPC)" : "negative image polarity (IPNEG)",
+                       layer->m_seqDrill.Length());
+      layer->m_seqDrill.Clear();
+    }
+  }
+}
+
 void CGerberFile::NoteConstruct(const char* code) { camfiles::NoteReadOverConstruct(m_vecConstructs, code, m_nLine); }
 
 int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
@@ -390,22 +544,12 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
     st.mode = cmd.nCode;
     return 1;
   }
-  if (cmd.nKind == 1 && (cmd.nCode == 2 || cmd.nCode == 3)) {
-    if (std::fabs(cmd.i) <= 1e-6 && std::fabs(cmd.j) <= 1e-6) {
-      Log()->WriteLine(CLogger::WARNING, "Invalid G02/G03 at line %d:\n%s\n", m_nLine, m_strText.c_str());
-      return 1;
-    }
-  }
   const bool gbx = m_nFileKind == CAMFILE_GERBERX;
   if (gbx && cmd.nKind == 1 && cmd.nCode == 1 && (cmd.nFlags & 3)) st.nCurAperDCode = 0;
   if (cmd.nKind == 0 && ((cmd.nFlags & 3) || bareOperation)) {
     if (st.mode != 0) {
       cmd.nKind = 1;
       cmd.nCode = st.mode;
-      if (bareOperation && cmd.nDCode == 1 && cmd.nCode != 1 && std::fabs(cmd.i) <= 1e-6 && std::fabs(cmd.j) <= 1e-6) {
-        Log()->WriteLine(CLogger::WARNING, "Invalid G02/G03 at line %d:\n%s\n", m_nLine, m_strText.c_str());
-        return 1;
-      }
     } else if (cmd.nDCode == 2 || bareOperation || (cmd.nDCode == 0 && st.modalD == 0)) {
       // A move, a bare operation, or coordinates before any D code (read as a move
       // below) need no interpolation mode yet.
@@ -445,18 +589,28 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
     return 1;
   }
   int ok = 1;
+  // Inside a region the boundary is drawn without an aperture: it is the outline.
+  const int aperture = st.region ? 0 : st.nCurAperDCode;
+  if (st.region && cmd.nKind == 1 && cmd.nCode >= 1 && cmd.nCode <= 3) {
+    if (cmd.nDCode == 2) CloseRegionContour(st.drill);
+    if (cmd.nDCode == 3) {
+      Log()->WriteLine(CLogger::WARNING, "Line %d: a flash inside a region is not allowed; read as a move.", m_nLine);
+      cmd.nDCode = 2;
+      CloseRegionContour(st.drill);
+    }
+  }
   if (cmd.nKind == 1) {
     switch (cmd.nCode) {
       case 1:
       case 55:
         st.mode = 1;
-        if ((cmd.nFlags & 3) || bareOperation) ok = DoLinear(cmd, st.nCurAperDCode, st.drill, st.x, st.y);
+        if ((cmd.nFlags & 3) || bareOperation) ok = DoLinear(cmd, aperture, st.drill, st.x, st.y);
         break;
       case 2:
       case 3:
         st.mode = cmd.nCode;
-        if (st.singleQuadrant && cmd.nDCode == 1) NoteConstruct("G74");
-        ok = DoCircular(cmd, st.nCurAperDCode, st.drill, st.x, st.y, cmd.nCode == 2);
+        if (cmd.nDCode == 1) ResolveArcCentre(cmd, st);
+        ok = DoCircular(cmd, aperture, st.drill, st.x, st.y, cmd.nCode == 2);
         break;
       case 4: break;
       case 54:
@@ -464,11 +618,13 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
         st.mode = 1;
         break;
       default:
-        // Regions and single-quadrant arcs are read over: regions as their boundary,
-        // arcs with signed offsets. The caller is told which of them the file used.
-        if (cmd.nCode == 36) NoteConstruct("G36");
-        if (cmd.nCode == 74) st.singleQuadrant = true;
-        if (cmd.nCode == 75) st.singleQuadrant = false;
+        if (cmd.nCode == 36 || cmd.nCode == 37) {
+          // A region is one closed contour per boundary, its arcs kept, never stroked.
+          if (st.region) CloseRegionContour(st.drill);
+          st.drill.Nullify();
+          st.region = cmd.nCode == 36;
+        }
+        if (cmd.nCode == 74 || cmd.nCode == 75) st.quadrant = cmd.nCode;
         Log()->WriteLine(CLogger::TEST, "G%02d found,please pay attention to it!", cmd.nCode);
         break;
     }
@@ -538,6 +694,7 @@ void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request)
 int CGerberFile::Read(DVJobData& job, const TCamFileRequest& request) {
   m_vecConstructs.clear();
   const int result = ReadFile(job, request);
+  m_pState = nullptr;
   if (request.pConstructs) *request.pConstructs = m_vecConstructs;
   return result;
 }
@@ -560,6 +717,10 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   static const std::string kBlockBegin = "\n======================BEGIN=========================\n";
   static const std::string kBlockEnd = "====================END==========================\n";
   TModalState state;
+  m_pState = &state;
+  m_stepRepeat = TStepRepeat{};
+  m_vecClearLayers.clear();
+  m_bUnitFromMO = 0;
   std::vector<TGerberCmd> records;
   std::string line;
   bool stop = false;
@@ -613,6 +774,10 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
     return 0;
   }
   if (!stop) log->WriteLine(CLogger::WARNING, "Gerber file ends without M02 at line %d", m_nLine);
+  if (state.region) CloseRegionContour(state.drill);
+  FinishStepRepeat();
+  m_pState = nullptr;
+  DropUncuttableLayers(job);
   FinishContours(job, request);
   return 1;
 }

@@ -14,6 +14,7 @@ namespace {
 struct Sample {
   const char* file;
   size_t minContours;
+  const char* notCuttable = nullptr;  // the construct that makes the layer not cuttable
 };
 
 TEST(GerberSamplesTest, ToolStyleBoardsReadWithoutErrors) {
@@ -21,7 +22,8 @@ TEST(GerberSamplesTest, ToolStyleBoardsReadWithoutErrors) {
       {"gerber/kicad_style_top.gbr", 7},
       {"gerber/eagle_style_bottom.gbr", 8},
       {"gerber/altium_style_top.gbr", 8},
-      {"gerber/ucamco_style_sample.gbr", 9},
+      // Draws with clear polarity: reported as not cuttable instead of read as dark.
+      {"gerber/ucamco_style_sample.gbr", 0, "LPC"},
       {"gerber/eagle_old_format.gbr", 5},
       {"gerber/pcb_bare_operation_style.gbr", 4},
   };
@@ -40,7 +42,12 @@ TEST(GerberSamplesTest, ToolStyleBoardsReadWithoutErrors) {
     }
     ASSERT_EQ(ok, 1) << s.file;
     for (const auto& [text, level] : log.lines) {
+      if (s.notCuttable) break;  // its one error is checked below
       EXPECT_LT(level, CLogger::ERROR) << s.file << ": " << text;
+    }
+    if (s.notCuttable) {
+      EXPECT_TRUE(log.Has(std::string("(") + s.notCuttable + ")", CLogger::ERROR)) << s.file;
+      EXPECT_TRUE(AllDrills(job).empty()) << s.file;
     }
     auto drills = AllDrills(job);
     EXPECT_GE(drills.size(), s.minContours) << s.file;

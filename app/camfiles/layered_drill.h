@@ -20,13 +20,14 @@ struct TLayeredDrillDef {
 
 /// One parsed line of a drill file.
 struct TLayeredDrillLine {
-  int nKind = 0;  // 0 none, 1 coordinates, 2 M code, 3 unit header, 4 definition, 5 selection
-  int nNumber = 0;
+  int nKind = 0;  // 0 none, 1 coordinates, 2 M code, 3 unit header, 4 definition, 5 selection, 6 repeat
+  int nNumber = 0;  // M code, tool number or repeat count
   TLayeredDrillDef def;
   double fX = 0, fY = 0;
   int nG = 0;
   double fX2 = 0, fY2 = 0;
-  int nFlags = 0;  // X 1, Y 2, G 4, second X 8, second Y 16
+  double fI = 0, fJ = 0, fA = 0;  // arc centre offsets and radius of a route
+  int nFlags = 0;  // X 1, Y 2, G 4, second X 8, second Y 16, I 32, J 64, A 128
 };
 
 /// Working state of one drill-file read.
@@ -42,8 +43,13 @@ struct TLayeredDrillReader {
   std::map<int, TLayeredDrillDef> mapDefs;
   unsigned char bFormatOverride = 0;
   int bHeaderFormat = 0;  // a METRIC or INCH header gave the digit counts
+  int bDigitsGiven = 0;   // ;FILE_FORMAT or a digit template gave them: they stay
+  int bZeroKnown = 0;     // LZ or TZ was given, or judged from a coordinate
+  int bUnitKnown = 0;     // a unit header or code was given, or judged from the tools
+  std::map<int, double> mapToolTable;  // tool sizes (mm) from ";Holesize" comments
+  int nTableUnit = -1;                 // the unit of those comments: 0 inch, 1 mm
   DVLayer* pCurrentLayer = nullptr;
-  /// Constructs read over (drill repeats), in order of first use.
+  /// Constructs read over, in order of first use (none at present: repeats are built).
   std::vector<TCamFileConstruct> constructs;
 };
 

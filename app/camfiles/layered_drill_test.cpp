@@ -88,7 +88,7 @@ TEST(LayeredDrillTest, FormatOverrideIgnoresUnitCodes) {
   EXPECT_NEAR(drills[0]->m_seqVertex.Arc(2).fCx, 1.0, 1e-9);
 }
 
-TEST(LayeredDrillTest, RepeatCodesAreReportedOnce) {
+TEST(LayeredDrillTest, RepeatCodesMakeTheirHoles) {
   Drill d;
   std::vector<TCamFileConstruct> constructs;
   std::string text = "METRIC,TZ\nT1C0.5\nT1\nX1000Y1000\nR3X1000\nR2Y500\nM30\n";
@@ -96,11 +96,14 @@ TEST(LayeredDrillTest, RepeatCodesAreReportedOnce) {
   TCamFileRequest request = ArchiveRequest(text, CAMFILE_LAYERDRILL);
   request.pConstructs = &constructs;
   ASSERT_EQ(ReadLayeredDrillFile(reader, d.job, request), 1);
-  ASSERT_EQ(constructs.size(), 1u);
-  EXPECT_EQ(constructs[0].strCode, "R");
-  EXPECT_EQ(constructs[0].nFirstLine, 5);
-  EXPECT_TRUE(d.log.Has("Line 5: R is not supported", CLogger::WARNING));
-  EXPECT_EQ(AllDrills(d.job).size(), 1u);
+  EXPECT_TRUE(constructs.empty());
+  auto drills = AllDrills(d.job);
+  const TPoint2d centres[] = {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {4, 1.5}, {4, 2}};
+  ASSERT_EQ(drills.size(), 6u);
+  for (size_t k = 0; k < 6; ++k) {
+    EXPECT_NEAR(drills[k]->m_seqVertex.Arc(2).fCx, centres[k].x, 1e-9) << k;
+    EXPECT_NEAR(drills[k]->m_seqVertex.Arc(2).fCy, centres[k].y, 1e-9) << k;
+  }
 }
 
 TEST(LayeredDrillTest, InchLeadingZerosHole) {
@@ -143,6 +146,97 @@ TEST(LayeredDrillTest, FormatOverrideIgnoresTheHeader) {
   auto drills = AllDrills(d.job);
   ASSERT_EQ(drills.size(), 1u);
   EXPECT_NEAR(drills[0]->m_seqVertex.Arc(2).fCx, 1.0, 1e-12);
+}
+
+// The centre and diameter of each hole, in order.
+struct THole {
+  double x, y, d;
+};
+
+void ExpectHoles(const DVJobData& job, const std::vector<THole>& holes, const std::string& what) {
+  std::vector<Handle(DVDrill)> found;
+  for (const auto& drill : AllDrills(job)) {
+    if (drill->m_nDCode <= 3) found.push_back(drill);
+  }
+  ASSERT_EQ(found.size(), holes.size()) << what;
+  for (size_t k = 0; k < holes.size(); ++k) {
+    const DVVertexList& v = found[k]->m_seqVertex;
+    ASSERT_EQ(v.Length(), 2) << what << " hole " << k;
+    EXPECT_NEAR(v.Arc(2).fCx, holes[k].x, 1e-9) << what << " hole " << k;
+    EXPECT_NEAR(v.Arc(2).fCy, holes[k].y, 1e-9) << what << " hole " << k;
+    EXPECT_NEAR((v.Arc(2).fCx - v.Point(1).x) * 2, holes[k].d, 1e-9) << what << " hole " << k;
+  }
+}
+
+TEST(LayeredDrillTest, FormatsOfCadTools) {
+  struct Case {
+    const char* tool;
+    const char* text;
+    std::vector<THole> holes;
+  } cases[] = {
+      // Altium: the digit counts in a comment; five decimals with trailing zeros kept.
+      {"Altium", "M48\n;Layer_Color=9474304\n;FILE_FORMAT=2:5\nINCH,TZ\n;TYPE=PLATED\nT1F00S00C0.03000\n%\nT01\n"
+                 "X100000Y50000\nM30\n",
+       {{25.4, 12.7, 0.762}}},
+      // No header at all: inch-sized tools; no leading zero, so decimals from the right.
+      {"no header", "%\nT01C0.0236\nT02C0.0400\n%\nT01\nX3150Y5200\nT02\nX12000Y4000\nM30\n",
+       {{8.001, 13.208, 0.59944}, {30.48, 10.16, 1.016}}},
+      // No zero header, leading zeros written: they count from the left.
+      {"leading zeros", "M48\nM72\nT1C0.04\n%\nT1\nX015Y0025\nM30\n", {{38.1, 6.35, 1.016}}},
+      // A digit template after the unit, not decimal-point mode.
+      {"template", "M48\nMETRIC,000.000\nT1C0.8\n%\nT1\nX012500Y004000\nM30\n", {{12.5, 4.0, 0.8}}},
+      // Allegro: no tool sizes but a tool table in mils; a tool beyond it keeps its hole.
+      {"Allegro",
+       ";LEADER: 12\n;HEADER:\n;CODE  : ASCII\n"
+       ";Holesize 1. = 12.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 1\n"
+       ";Holesize 2. = 40.000000 Tolerance = +0.000000/-0.000000 NON_PLATED MILS Quantity = 1\n"
+       "%\nG90\nT01\nX10000Y10000\nT02\nX20000Y10000\nT03\nX30000Y10000\nM00\n",
+       {{25.4, 25.4, 0.3048}, {50.8, 25.4, 1.016}, {76.2, 25.4, 0}}},
+      // A tool defined without C takes its size from the table too.
+      {"Allegro definitions",
+       ";Holesize 1. = 0.300000 Tolerance = +0.000000/-0.000000 PLATED MM Quantity = 1\nM48\nMETRIC,TZ\nT1F00S00\n%\nT1\n"
+       "X1000Y2000\nM30\n",
+       {{1, 2, 0.3}}},
+      // Zero set: the holes after G93 are relative to it.
+      {"G93", "METRIC,TZ\nT1C0.5\n%\nG93X10000Y5000\nT1\nX1000Y1000\nM30\n", {{11, 6, 0.5}}},
+  };
+  for (const Case& c : cases) {
+    Drill d;
+    ASSERT_EQ(d.Read(c.text), 1) << c.tool;
+    ExpectHoles(d.job, c.holes, c.tool);
+  }
+}
+
+TEST(LayeredDrillTest, RoutesAreSlots) {
+  // KiCad's oval holes: a route cut with the tool down, then a plain hole.
+  Drill d;
+  ASSERT_EQ(d.Read("M48\n; DRILL file {KiCad 7.0.0}\n; FORMAT={-:-/ absolute / metric / decimal}\nFMAT,2\nMETRIC\n"
+                   "T1C1.000\n%\nG90\nG05\nT1\nG00X10.0Y5.0\nM15\nG01X12.0Y5.0\nM16\nG05\nX20.0Y5.0\n"
+                   // Altium's routed slot with an arc, by its centre offsets.
+                   "G00X0.0Y0.0\nM15\nG01X1.0Y0.0\nG03X3.0Y0.0I1.0J0.0\nM16\nM17\nT0\nM30\n"),
+            1);
+  auto drills = AllDrills(d.job);
+  std::vector<Handle(DVDrill)> slots;
+  for (const auto& drill : drills) {
+    if (drill->m_nDCode > 3) slots.push_back(drill);
+  }
+  ExpectHoles(d.job, {{20, 5, 1}}, "KiCad");
+  ASSERT_EQ(slots.size(), 2u);
+  for (const auto& slot : slots) {
+    EXPECT_EQ(slot->m_bFlash, 0);
+    EXPECT_EQ(slot->m_nDCode, 11);
+    ASSERT_NE(slot->m_pAperture, nullptr);
+    EXPECT_NEAR(slot->m_pAperture->Modifier(1), 1.0, 1e-12);
+  }
+  const DVVertexList& first = slots[0]->m_seqCenterLine;
+  ASSERT_EQ(first.Length(), 2);
+  EXPECT_NEAR(first.Point(1).x, 10, 1e-12);
+  EXPECT_NEAR(first.Point(2).x, 12, 1e-12);
+  const DVVertexList& second = slots[1]->m_seqCenterLine;
+  ASSERT_EQ(second.Length(), 3);
+  EXPECT_EQ(second.Arc(3).nSense, SENSE_CCW);
+  EXPECT_NEAR(second.Arc(3).fCx, 2, 1e-12);
+  EXPECT_NEAR(second.Point(3).x, 3, 1e-12);
 }
 
 }  // namespace

@@ -13,16 +13,13 @@ struct TMeaning {
 
 // What each construct does in the file, and what the contours lack because of it.
 constexpr TMeaning kMeanings[] = {
-    {"SR", "step and repeat: the repeated copies are not made"},
-    {"G36", "region: its boundary is read as a track, the area is not filled"},
-    {"G74", "single-quadrant arcs: read as multi-quadrant arcs"},
-    {"IPNEG", "negative image polarity: read as a positive image"},
-    {"LPC", "clear layer polarity: clear shapes are read as dark ones"},
+    {"IPNEG", "negative image polarity: the image is not cuttable, its contours are left out"},
+    {"LPC", "clear layer polarity: the layer is not cuttable, its contours are left out"},
     {"KO", "knockout: the knocked-out area is not cleared"},
     {"IR", "image rotation: the image is not rotated"},
+    {"RO", "rotation: the image is not rotated"},
     {"AS", "axis select: the axes are not exchanged"},
     {"IF", "include file: the included file is not read"},
-    {"R", "drill repeat: the repeated holes are not made"},
 };
 
 }  // namespace

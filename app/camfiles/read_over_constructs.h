@@ -7,7 +7,7 @@
 #include "app/camfiles/cam_file_request.h"
 
 namespace camfiles {
-/// Notes `code` ("SR", "G36", "IPNEG", "LPC", "KO", "IR", "AS", "IF", "G74", "R") at
+/// Notes `code` ("IPNEG", "LPC", "KO", "IR", "RO", "AS", "IF") at
 /// `line` unless it is noted already; the first note logs one WARNING.
 void NoteReadOverConstruct(std::vector<TCamFileConstruct>& constructs, const char* code, int line);
 }  // namespace camfiles

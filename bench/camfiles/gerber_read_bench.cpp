@@ -29,6 +29,9 @@
 // when gerbv is not installed (apt-get install gerbv). BM_ReadGerber10MBVsGerbv does the
 // same with the 10 MB file.
 //
+// BM_ReadGerberMacroBoardVsGerbv does the same with a board of many aperture macros
+// (rounded rectangles, thermals, octagons): the flash outlines of macro apertures.
+//
 // BM_MergeApertures20000 reads 20,000 distinct aperture definitions with aperture
 // merging on: every definition is looked up among the ones before it.
 #include <benchmark/benchmark.h>
@@ -350,6 +353,84 @@ void BM_ReadGerber10MBVsGerbv(benchmark::State& state) {
   ReadAgainstGerbv(state, text, "camfiles_bench_10mb_peer.gbr");
 }
 BENCHMARK(BM_ReadGerber10MBVsGerbv)
+    ->ArgNames({"outline"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// A macro-heavy board as KiCad writes one: a pad of its own RoundRect aperture for
+// every size and turn of a footprint (2,000 definitions, the body an outline, the
+// corners circles with their rotation modifier and the sides vector lines), 300
+// thermal reliefs, 200 octagons, and 20,000 flashes of them between 3,000 tracks.
+std::string MakeMacroBoard() {
+  std::string text =
+      "G04 generated macro board*\n%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\n"
+      "%AMRoundRect*\n0 Rectangle with rounded corners*\n"
+      "4,1,4,$2,$3,$4,$5,$6,$7,$8,$9,$2,$3,0*\n"
+      "1,1,$1+$1,$2,$3,0*\n1,1,$1+$1,$4,$5,0*\n1,1,$1+$1,$6,$7,0*\n1,1,$1+$1,$8,$9,0*\n"
+      "20,1,$1+$1,$2,$3,$4,$5,0*\n20,1,$1+$1,$4,$5,$6,$7,0*\n20,1,$1+$1,$6,$7,$8,$9,0*\n20,1,$1+$1,$8,$9,$2,$3,0*%\n"
+      "%AMThermal*7,0,0,$1,$2,$3,$4*%\n"
+      "%AMOC8*5,1,8,0,0,1.08239X$1,22.5*%\n"
+      "%ADD10C,0.200000*%\n";
+  text.reserve(2u << 20);
+  char line[512];
+  int d = 11;
+  std::vector<int> pads;
+  for (int k = 0; k < 2000; ++k, ++d) {
+    const double w = 0.6 + (k % 40) * 0.02, h = 0.4 + (k / 40 % 25) * 0.03;
+    const double r = 0.25 * std::min(w, h);
+    const double a = (k % 7) * 15.0 * M_PI / 180;
+    double cx[4], cy[4];
+    const double hx[4] = {-1, 1, 1, -1}, hy[4] = {-1, -1, 1, 1};
+    for (int c = 0; c < 4; ++c) {
+      const double x = hx[c] * (w / 2 - r), y = hy[c] * (h / 2 - r);
+      cx[c] = x * std::cos(a) - y * std::sin(a);
+      cy[c] = x * std::sin(a) + y * std::cos(a);
+    }
+    std::snprintf(line, sizeof line,
+                  "%%ADD%dRoundRect,%.6fX%.6fX%.6fX%.6fX%.6fX%.6fX%.6fX%.6fX%.6fX0*%%\n", d, r, cx[0], cy[0], cx[1],
+                  cy[1], cx[2], cy[2], cx[3], cy[3]);
+    text += line;
+    pads.push_back(d);
+  }
+  for (int k = 0; k < 300; ++k, ++d) {
+    std::snprintf(line, sizeof line, "%%ADD%dThermal,%.4fX%.4fX0.2X%d*%%\n", d, 1.2 + k * 0.002, 0.8 + k * 0.001,
+                  k % 2 ? 45 : 0);
+    text += line;
+    pads.push_back(d);
+  }
+  for (int k = 0; k < 200; ++k, ++d) {
+    std::snprintf(line, sizeof line, "%%ADD%dOC8,%.4f*%%\n", d, 0.8 + k * 0.003);
+    text += line;
+    pads.push_back(d);
+  }
+  for (int f = 0; f < 20000; ++f) {
+    std::snprintf(line, sizeof line, "D%d*\nX%ldY%ldD03*\n", pads[static_cast<size_t>(f * 7919) % pads.size()],
+                  Um((f % 200) * 2.0), Um((f / 200) * 2.0));
+    text += line;
+  }
+  text += "D10*\n";
+  for (int t = 0; t < 3000; ++t) {
+    const double x = (t % 100) * 4.0 + 1.0, y = (t / 100) * 6.0 + 1.0;
+    std::snprintf(line, sizeof line, "X%ldY%ldD02*\nX%ldY%ldD01*\nX%ldY%ldD01*\n", Um(x), Um(y), Um(x + 2), Um(y),
+                  Um(x + 2.5), Um(y + 0.5));
+    text += line;
+  }
+  text += "M02*\n";
+  return text;
+}
+
+const std::string& MacroBoard() {
+  static const std::string board = MakeMacroBoard();
+  return board;
+}
+
+void BM_ReadGerberMacroBoardVsGerbv(benchmark::State& state) {
+  ReadAgainstGerbv(state, MacroBoard(), "camfiles_bench_macro_peer.gbr");
+}
+BENCHMARK(BM_ReadGerberMacroBoardVsGerbv)
     ->ArgNames({"outline"})
     ->Arg(0)
     ->Arg(1)
