@@ -234,12 +234,14 @@ TEST_F(PluginHost, ADrawingExportedTwiceGivesTheSameDxfBytes) {
                            "doc = ezdxf.readfile(sys.argv[1])\n"
                            "a = doc.audit()\n"
                            "print('errors', len(a.errors))\n"
+                           "# dxflib's fixed objects section has owner handles ezdxf mends; nothing else may need it.\n"
+                           "print('other fixes', [f.message for f in a.fixes if 'invalid owner handle' not in f.message])\n"
                            "for e in doc.modelspace():\n"
                            "    if e.dxftype() == 'ARC': print('arc', e.dxf.start_angle < 360, e.dxf.end_angle < 360)\n"
                            "    if e.dxftype() == 'LWPOLYLINE': print('points', len(e) > 4)\n";
   const std::string command = "/usr/bin/python3 " + script.string() + " " + a.string() + " > " + text.string() + " 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(bytes(text), "errors 0\narc True True\npoints True\n");
+  EXPECT_EQ(bytes(text), "errors 0\nother fixes []\narc True True\npoints True\n");
 }
 
 // The model-space lines, circles, arcs and polylines as text, rounded.
