@@ -131,6 +131,8 @@ void ExpectLayerFixtureStates(GXHANDLE d) {
   GXHANDLE thick = layer(u"Thick");
   EXPECT_EQ(gxPropGetInt(thick, 4112), 500);
   EXPECT_EQ(Str(gxPropGetStr(thick, 4111)), u"DASHED");
+  EXPECT_EQ(Str(gxPropGetStr(thick, 4003)), u"kept out of the cut");
+  EXPECT_EQ(Str(gxPropGetStr(cut, 4003)), u"");
   EXPECT_EQ(Str(gxPropGetStr(d, 3051)), u"Cut");
   EXPECT_EQ(gxPropGetHandle(d, 3051), cut);
   EXPECT_EQ(Str(gxPropGetStr(d, 3052)), u"DASHED");

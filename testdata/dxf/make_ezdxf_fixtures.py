@@ -118,7 +118,7 @@ def make_layers(folder):
     doc.layers.add("Locked", color=4).lock()
     doc.layers.add("NoPlot", color=6).dxf.plot = 0
     doc.layers.add("TrueColour", true_color=ezdxf.rgb2int((0x33, 0x66, 0x99)))
-    doc.layers.add("Thick", color=2, linetype="DASHED", lineweight=50)
+    doc.layers.add("Thick", color=2, linetype="DASHED", lineweight=50).description = "kept out of the cut"
     doc.styles.add("Notes", font="txt.shx")
     doc.header["$CLAYER"] = "Cut"
     doc.header["$CELTYPE"] = "DASHED"

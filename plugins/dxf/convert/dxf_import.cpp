@@ -555,6 +555,7 @@ void ConvertLayers() {
     gxPropPutBool(h, 4113, l->locked ? 1 : 0);
     gxPropPutBool(h, 4115, !l->off && !l->frozen ? 1 : 0);
     gxPropPutBool(h, 4114, l->plot ? 0 : 1);
+    if (!l->description.empty()) gxPropPutStr(h, 4003, l->description.c_str());
     g_imp->records[l] = h;
     // The colour rule matches entity colours against what the engine took.
     const ImpLayerColor entry = EngineLayerColor(h);
