@@ -266,6 +266,10 @@ TEST_F(CommonPropsHost, LayerRecordStatesSurviveASaveAndLoad) {
   GXHANDLE truecolour = gxDrwAddLayer(drawing, u"True", u"", nullptr, -3);
   ASSERT_EQ(gxPropPutInt(truecolour, 4103, 0x336699), 1);
   EXPECT_EQ(gxPropGetBool(truecolour, 4102), 0);
+  // Two layers never share an id, and no record takes id 0.
+  EXPECT_EQ(gxPropPutStr(truecolour, 4001, u"2a"), 0);
+  EXPECT_EQ(gxPropPutStr(truecolour, 4001, u""), 0);
+  EXPECT_NE(S(gxPropGetStr(truecolour, 4001)), u"2a");
 
   auto check = [&](GXHANDLE d) {
     GXHANDLE l = gxDrwGetObjectByName(d, 1, u"States");
