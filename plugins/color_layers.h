@@ -1,13 +1,12 @@
 #pragma once
-// One layer per colour for imports whose files have no layers: the first layer of the
-// colour is reused, otherwise a new layer "Layer%d" of that colour is made. The
-// layers are remembered here as they are made, so the rule does not depend on
-// reading layer colours back from the engine.
+// One layer per colour for imports whose files have no layers: the first layer of
+// the drawing whose true colour is that colour is reused, otherwise a new layer
+// "Layer%d" of that colour is made. The layers and their colours are read from the
+// engine (layer properties 4102 and 4103), and the chosen layer is made the
+// drawing's current layer (drawing property 3051), so nothing is kept here that
+// the drawing does not hold itself.
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
-#include <vector>
 
 #include "engine/api/vextral64.h"
 
@@ -16,7 +15,6 @@ class ImportColorLayers {
   /// Starts over for a new import into the (emptied) drawing.
   void Reset(GXHANDLE drawing) {
     drawing_ = drawing;
-    layers_.clear();
     current_ = nullptr;
   }
 
@@ -24,14 +22,12 @@ class ImportColorLayers {
   /// engine could make no such layer (the current layer then stays).
   bool Select(int red, int green, int blue) {
     const int32_t rgb = (red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16);
-    for (const Entry& e : layers_)
-      if (e.rgb == rgb) return MakeCurrent(e.layer);
-    char text[48];
-    std::snprintf(text, sizeof text, "%d, %d, %d", red, green, blue);
-    std::u16string colour(text, text + std::char_traits<char>::length(text));
-    GXHANDLE layer = gxDrwAddLayer(drawing_, u"", colour.c_str(), gxDrwGetFirstObject(drawing_, 2), 0);
+    if (current_ != nullptr && IsLayerOf(current_, rgb)) return true;
+    for (GXHANDLE l = gxDrwGetFirstObject(drawing_, 1); l; l = gxDrwGetNextObject(drawing_, l))
+      if (IsLayerOf(l, rgb)) return MakeCurrent(l);
+    GXHANDLE layer = gxDrwAddLayer(drawing_, u"", nullptr, gxDrwGetFirstObject(drawing_, 2), 0);
     if (layer == nullptr) return false;
-    layers_.push_back({layer, rgb});
+    if (!gxPropPutInt(layer, 4103, rgb)) return false;
     return MakeCurrent(layer);
   }
 
@@ -43,10 +39,11 @@ class ImportColorLayers {
   GXHANDLE Current() const { return current_; }
 
  private:
-  struct Entry {
-    GXHANDLE layer;
-    int32_t rgb;
-  };
+  // A layer of a true colour (not a palette index) equal to the colour.
+  static bool IsLayerOf(GXHANDLE layer, int32_t rgb) {
+    return !gxPropGetBool(layer, 4102) && gxPropGetInt(layer, 4103) == rgb;
+  }
+
   bool MakeCurrent(GXHANDLE layer) {
     current_ = layer;
     gxPropPutHandle(drawing_, 3051, layer);
@@ -55,5 +52,4 @@ class ImportColorLayers {
 
   GXHANDLE drawing_ = nullptr;
   GXHANDLE current_ = nullptr;
-  std::vector<Entry> layers_;
 };

@@ -37,6 +37,13 @@ TEST_F(JobCutMarkingTest, AllAndNoneLeaveMarkAndBorderContoursAlone) {
 }
 
 TEST_F(JobCutMarkingTest, SelectionIsMarkedAndRemovedButNeverOnTheMarkLayer) {
+  // The layer table locks the hidden block-border layer in the engine (layer
+  // property 4113), so the view never selects its contours; it is unlocked here so
+  // that the marking rule itself is seen to leave a border alone.
+  const TProcessLayer* borders = app->LayerTable().FindProcessLayer(20);
+  ASSERT_NE(borders, nullptr);
+  ASSERT_EQ(gxPropGetBool(borders->hEngineLayer, 4113), 1);
+  ASSERT_EQ(gxPropPutBool(borders->hEngineLayer, 4113, 0), 1);
   Select(mark);
   Select(hole);
   Select(border);

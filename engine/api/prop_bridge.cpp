@@ -40,6 +40,7 @@ bool ToDatabaseValue(int type, GxPropValue& out) {
       if (h == nullptr) return true;  // no reference
       if (IsValidHandle(ObjectKind::kTableRecord, h) || IsValidHandle(ObjectKind::kEntity, h)) {
         out.i64 = static_cast<const CQvObject*>(h)->key;
+        out.object = h;
         return true;
       }
       return false;
@@ -56,9 +57,9 @@ bool ToDatabaseValue(int type, GxPropValue& out) {
   }
 }
 
-// Fills the register field asked for from the database's answer when the answer
-// has that type; a bool answer also gives the int 0 or 1.
-int FromDatabaseValue(const GxDrawing* drawing, const GxPropValue& value, int type) {
+// The answer's own slot, when it has the type asked for; a bool answer also gives
+// the int 0 or 1.
+int FromPrimarySlot(const GxDrawing* drawing, const GxPropValue& value, int type) {
   GxPropRegister& reg = PropRegister();
   switch (value.type) {
     case kPropTypeBool:
@@ -76,6 +77,10 @@ int FromDatabaseValue(const GxDrawing* drawing, const GxPropValue& value, int ty
         reg.SetText(value.s);
         return 1;
       }
+      if (type == kPropHandle && value.object != nullptr) {
+        reg.handleValue = const_cast<void*>(value.object);
+        return 1;
+      }
       if (type == kPropHandle && drawing != nullptr && value.i64 != 0) {
         void* object = drawing->FindRecord(value.i64);
         if (object == nullptr) object = drawing->FindEntity(value.i64);
@@ -91,6 +96,41 @@ int FromDatabaseValue(const GxDrawing* drawing, const GxPropValue& value, int ty
       return type == kPropString;
     default: return 0;
   }
+}
+
+// The further slots an answer fills (a colour as RGB and as text, an id as a
+// number and as hexadecimal text).
+int FromOtherSlots(const GxPropValue& value, int type) {
+  GxPropRegister& reg = PropRegister();
+  switch (type) {
+    case kPropInt:
+      if (!(value.also & GxPropValue::kAlsoInt)) return 0;
+      reg.intValue = value.i;
+      return 1;
+    case kPropBool:
+      if (!(value.also & GxPropValue::kAlsoBool)) return 0;
+      reg.boolValue = value.b ? 1 : 0;
+      return 1;
+    case kPropDouble:
+      if (!(value.also & GxPropValue::kAlsoDouble)) return 0;
+      reg.doubleValue = value.d;
+      return 1;
+    case kPropWide:
+      if (!(value.also & GxPropValue::kAlsoInt64)) return 0;
+      reg.wideValue = value.i64;
+      return 1;
+    case kPropString:
+      if (!(value.also & GxPropValue::kAlsoStr)) return 0;
+      reg.SetText(value.s);
+      return 1;
+    default: return 0;
+  }
+}
+
+// Fills the register field asked for from the database's answer.
+int FromDatabaseValue(const GxDrawing* drawing, const GxPropValue& value, int type) {
+  if (FromPrimarySlot(drawing, value, type)) return 1;
+  return FromOtherSlots(value, type);
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ TEST_F(PropDispatchTest, ColourByIndexRgbByLayerAndByBlock) {
 }
 
 TEST_F(PropDispatchTest, AFailedGetNeverShowsAnEarlierValue) {
-  ASSERT_EQ(gxPropPutInt(circle, 5003, 42), 1);
-  ASSERT_EQ(gxPropGetInt(circle, 5003), 42);
+  ASSERT_EQ(gxPropPutInt(circle, 5002, 42), 1);
+  ASSERT_EQ(gxPropGetInt(circle, 5002), 42);
   ASSERT_EQ(gxPropPutStr(drawing.get(), 3003, u"kept"), 1);
   ASSERT_EQ(std::u16string(gxPropGetStr(drawing.get(), 3003)), u"kept");
 
@@ -137,8 +137,8 @@ TEST_F(PropDispatchTest, AFailedGetNeverShowsAnEarlierValue) {
   EXPECT_EQ(gxPropGetFloat(nullptr, 99999), 0.0);
   EXPECT_EQ(gxPropGetHandle(nullptr, 99999), nullptr);
   // An owner that answers another type leaves the asked field empty.
-  EXPECT_EQ(std::u16string(gxPropGetStr(circle, 5003)), u"");
-  EXPECT_EQ(gxPropGetFloat(circle, 5003), 0.0);
+  EXPECT_EQ(std::u16string(gxPropGetStr(circle, 5002)), u"");
+  EXPECT_EQ(gxPropGetFloat(circle, 5002), 0.0);
 }
 
 TEST_F(PropDispatchTest, TheScratchTextRoundTripsThroughTheStringRegister) {

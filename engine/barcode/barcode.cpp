@@ -83,7 +83,7 @@ bool CGeBarcode::SetType(std::uint64_t code) {
 bool CGeBarcode::SetText(std::u16string_view t) {
   const std::size_t zero = t.find(u'\0');
   if (zero != std::u16string_view::npos) t = t.substr(0, zero);
-  if (t.size() > gx::kBarcodeMaxText) t = t.substr(0, gx::kBarcodeMaxText);
+  if (t.size() > gx::kBarcodeMaxText) return false;
   text.assign(t);
   textLength = text.size();
   return true;
@@ -359,8 +359,8 @@ bool CGeBarcode::AddToPaintBuf(GxPaintBuf& buf, int flags) const {
 
 bool CGeBarcode::Save(CQvStream& s) const {
   s.WriteInt8(static_cast<std::int8_t>(type));
-  const std::size_t n = std::min(text.size(), gx::kBarcodeMaxText);
-  s.WriteString(std::u16string_view(text).substr(0, n));
+  // The setters keep texts within the limit, so the whole text is written.
+  s.WriteString(text);
   s.WriteBool(addChecksum);
   s.WriteDouble(guardExtension);
   s.WriteDouble(angle);

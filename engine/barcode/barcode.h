@@ -50,9 +50,9 @@ enum BarcodeStatus : std::uint64_t {
   kBarcodeTooFewOutlines = 5,
 };
 
-// Longest text the record holds; the setters cut longer texts so that every
-// barcode written can be read back.
-inline constexpr std::size_t kBarcodeMaxText = 2045;
+// Longest text a barcode keeps, and the record holds and reads back. Longer texts
+// are refused whole: a symbol must never encode a cut payload.
+inline constexpr std::size_t kBarcodeMaxText = 4080;
 }  // namespace gx
 
 /// One outline in local coordinates, closed.
@@ -66,7 +66,8 @@ class CGeBarcode {
 
   // ---- Setters: true when stored ------------------------------------------------------
   bool SetType(std::uint64_t code);
-  /// Copies the text up to its first zero character, at most kBarcodeMaxText.
+  /// Copies the text up to its first zero character; false (text unchanged) when
+  /// that is longer than kBarcodeMaxText.
   bool SetText(std::u16string_view text);
   bool SetPosition(const CGePoint& p);
   bool SetAngle(double a);

@@ -441,6 +441,9 @@ int GxDbBarcode::Explode(GxDbBlock* target) {
 GxDbBarcode* BlockAddBarcode(GxDbBlock* block, std::uint64_t code, const CGePoint& centre, double width,
                              double height, double angle, std::u16string_view text) {
   if (!block || gx::BarcodeSymbologyIndex(code) < 0) return nullptr;
+  // A text the barcode cannot keep whole makes no barcode (control characters are dropped).
+  const auto kept = std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= 32; });
+  if (static_cast<std::size_t>(kept) > gx::kBarcodeMaxText) return nullptr;
   auto* e = static_cast<GxDbBarcode*>(block->AppendEntity(std::make_unique<GxDbBarcode>(block)));
   if (!e) return nullptr;
   {

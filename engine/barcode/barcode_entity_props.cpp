@@ -218,8 +218,8 @@ bool GxDbBarcode::SetText(std::u16string_view value) {
   for (char16_t c : value) {
     if (c >= 32) clean.push_back(c);
   }
-  // One limit for the setter and the record reader.
-  if (clean.size() > gx::kBarcodeMaxText) clean.resize(gx::kBarcodeMaxText);
+  // One limit for the setter and the record reader; a longer text is refused whole.
+  if (clean.size() > gx::kBarcodeMaxText) return false;
   if (clean == text) return false;
   if (ReportsSuspended()) {
     CGeBarcode::SetText(clean);

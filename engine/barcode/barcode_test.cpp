@@ -370,15 +370,28 @@ TEST_F(BarcodeTest, RecordRoundTripAndLimits) {
   EXPECT_EQ(b.correctionLevel, 3u);
   EXPECT_EQ(b.moduleMode, 2u);
 
-  // A text length of 2046 or more is refused; a long text is cut before writing.
-  std::vector<std::uint8_t> bad = {21, 0xFE, 0x07};
+  // A stored text length above 4080 is refused; a longer text is refused whole,
+  // never cut.
+  std::vector<std::uint8_t> bad = {21, 0xF1, 0x0F};
   CQvStream rb;
   rb.OpenMemoryRead(bad.data(), bad.size());
   EXPECT_FALSE(b.Load(rb));
   EXPECT_EQ(b.text, a.text);
   CGeBarcode big;
-  big.SetText(std::u16string(5000, u'A'));
-  EXPECT_EQ(big.text.size(), gx::kBarcodeMaxText);
+  ASSERT_TRUE(big.SetText(u"kept"));
+  EXPECT_FALSE(big.SetText(std::u16string(gx::kBarcodeMaxText + 1, u'A')));
+  EXPECT_EQ(big.text, u"kept");
+  // The longest text travels through the record whole.
+  ASSERT_TRUE(big.SetText(std::u16string(gx::kBarcodeMaxText, u'9')));
+  CQvStream wl;
+  wl.OpenMemoryWrite();
+  ASSERT_TRUE(big.Save(wl));
+  std::vector<std::uint8_t> longBytes = wl.TakeMemory();
+  CQvStream rl;
+  rl.OpenMemoryRead(longBytes.data(), longBytes.size());
+  CGeBarcode back;
+  ASSERT_TRUE(back.Load(rl));
+  EXPECT_EQ(back.text, big.text);
 }
 
 TEST_F(BarcodeTest, SettersRefuseOutOfRangeValues) {
@@ -394,6 +407,50 @@ TEST_F(BarcodeTest, SettersRefuseOutOfRangeValues) {
   g.version = 4;
   EXPECT_TRUE(g.SetType(gx::kBarcodeQr));
   EXPECT_EQ(g.version, 0u);
+}
+
+// The largest text each 2D symbology holds, and what one character more does: the
+// generator refuses it (status 3) rather than encoding part of it.
+TEST_F(BarcodeTest, TwoDimensionalCodesHoldTheirCapacityAndRefuseOneMore) {
+  struct Case {
+    const char* what;
+    std::uint64_t code;
+    int level;
+    char16_t fill;  // '7' numeric, 'A' alphanumeric, 'a' bytes
+    std::size_t capacity;
+  };
+  const Case cases[] = {
+      {"QR L bytes", gx::kBarcodeQr, 0, u'a', 2953},
+      {"QR M bytes", gx::kBarcodeQr, 1, u'a', 2331},
+      {"QR Q bytes", gx::kBarcodeQr, 2, u'a', 1663},
+      {"QR H bytes", gx::kBarcodeQr, 3, u'a', 1273},
+      {"QR M alphanumeric", gx::kBarcodeQr, 1, u'A', 3391},
+      {"QR H numeric", gx::kBarcodeQr, 3, u'7', 3057},
+      {"Micro QR L digits", gx::kBarcodeMicroQr, 0, u'7', 35},
+      // The largest square Data Matrix offered is 132 x 132: 1304 data codewords.
+      {"Data Matrix digits", gx::kBarcodeDataMatrix, 0, u'7', 2608},
+      {"Data Matrix lower-case letters", gx::kBarcodeDataMatrix, 0, u'a', 1954},
+      {"rectangular Data Matrix digits", gx::kBarcodeDataMatrixRect, 0, u'7', 98},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGeBarcode g;
+    g.SetCorrectionLevel(static_cast<std::uint64_t>(c.level));
+    g.SetWidth(100);
+    ASSERT_TRUE(g.SetText(std::u16string(c.capacity, c.fill)));
+    EXPECT_TRUE(g.Generate(c.code, nullptr, 1));
+    EXPECT_EQ(g.status, gx::kBarcodeOk);
+    EXPECT_EQ(g.text.size(), c.capacity);
+    ASSERT_TRUE(g.SetText(std::u16string(c.capacity + 1, c.fill)));
+    EXPECT_FALSE(g.Generate(c.code, nullptr, 1));
+    EXPECT_EQ(g.status, gx::kBarcodeTooLong);
+    EXPECT_TRUE(g.ownOutlines.IsEmpty()) << "no symbol of a cut payload";
+  }
+  // Beyond what any barcode keeps, the text is refused before any encoding.
+  CGeBarcode g;
+  ASSERT_TRUE(g.SetText(std::u16string(gx::kBarcodeMaxText, u'7')));
+  EXPECT_FALSE(g.SetText(std::u16string(gx::kBarcodeMaxText + 1, u'7')));
+  EXPECT_EQ(g.text.size(), gx::kBarcodeMaxText);
 }
 
 // ---- Decoding by outside readers -------------------------------------------------------------------

@@ -57,6 +57,7 @@ enum RecordFlag : std::uint32_t {
   kLayerNoPrint = 0x4,
   kLayerOff = 0x8,
   kLayerUnlisted = 0x10,
+  kLayerNoExport = 0x20,  // stored for the host; the DXF export leaves such layers out
   kRecStandard = 0x80,  // built-in record ("0", "Standard", ...)
   kRecProtected = 0x100,
   kLayerNoSnap = 0x800,
@@ -164,14 +165,19 @@ enum PropId : int {
   kPropRecOrder = 4012,
   kPropLayerState = 4115,
   // entities: ids below 5100 are the common ones
+  kPropEntId = 5001,
   kPropEntKey = 5002,
   kPropEntColor = 5003,
   kPropEntFilled = 5008,
   kPropEntFillColor = 5012,
   kPropEntFillAlpha = 5017,
+  kPropEntFilling = 5018,  // record id
   kPropEntLayer = 5020,  // record id
   kPropEntLinetype = 5021,  // record id
+  kPropEntLtScale = 5022,
   kPropEntLineweight = 5023,
+  kPropEntBlock = 5024,  // owning block
+  kPropEntDrawing = 5025,
   kPropEntLocked = 5026,
   kPropEntVisible = 5027,
   kPropEntHidden = 5028,
@@ -179,8 +185,13 @@ enum PropId : int {
   kPropEntErased = 5031,
   kPropEntNotErasable = 5032,
   kPropEntSelected = 5033,
+  kPropEntUserValue = 5040,
+  kPropEntXDataTag1 = 5041,
+  kPropEntXDataTag2 = 5042,
+  kPropEntXDataLength = 5043,
   kPropEntXDataText = 5045,
   kPropEntZ = 5051,
+  kPropEntLength = 5060,
   kPropEntCommonLast = 5099,
 };
 

@@ -247,7 +247,7 @@ int GxDrawing::GetProp(int id, GxPropValue& v) const {
       v.type = kPropTypeDouble;
       v.d = lwScale;
       return 1;
-    default: return 0;
+    default: return GetRecordProp(id, v);
   }
 }
 
@@ -279,7 +279,7 @@ int GxDrawing::SetProp(int id, const GxPropValue& v) {
       if (!(v.d > 0.0)) return 0;
       lwScale = v.d;
       return 1;
-    default: return 0;
+    default: return SetRecordProp(id, v);
   }
 }
 

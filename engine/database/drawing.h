@@ -153,6 +153,11 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// Raises the 64-bit object-id counter and returns the new id.
   std::int64_t NewObjectId() { return ++nextId_; }
   std::int64_t NextId() const { return nextId_; }
+  /// Ids up to `id` are taken (given from outside, as a file's handles): new ids
+  /// come after it.
+  void ReserveIdsUpTo(std::int64_t id) {
+    if (id > nextId_) nextId_ = id;
+  }
   /// Gives the last id back (a dropped preview entity); never below 0.
   void ReturnObjectId() {
     if (nextId_ > 0) --nextId_;
@@ -208,6 +213,12 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// Drawing property access (3001..3299): 1 when the id is known.
   int GetProp(int id, GxPropValue& value) const;
   int SetProp(int id, const GxPropValue& value);
+  /// The record properties of the drawing: current layer, linetype, text style,
+  /// dimension style and point style (3051-3056), and its built-in records
+  /// (3151-3156: model space, layer "0", Continuous, ByLayer, ByBlock, the
+  /// standard text style).
+  int GetRecordProp(int id, GxPropValue& value) const;
+  int SetRecordProp(int id, const GxPropValue& value);
 
   // ---- Formats ---------------------------------------------------------------------------
   /// A length with the linear precision ('.' separator, trailing zeros trimmed).

@@ -31,8 +31,6 @@ void GxDbEntity::MarkChanged() {
 namespace {
 // First tag of the extended data that holds a text (property 5045).
 constexpr std::int16_t kTextXDataTag = 10001;
-// Text XData of this many bytes or more does not fit the string register.
-constexpr std::size_t kMaxTextXDataBytes = 15996;
 
 GxEntityIntersector& Intersector() {
   static GxEntityIntersector intersector = nullptr;
@@ -100,128 +98,6 @@ bool GxDbEntity::PropToText(int, std::u16string&) const { return false; }
 bool GxDbEntity::PropFromText(int, std::u16string_view) { return false; }
 int GxDbEntity::GetProp(int id, GxPropValue& v) const { return id < 5100 ? GetBaseProp(id, v) : 0; }
 int GxDbEntity::SetProp(int id, const GxPropValue& v) { return id < 5100 ? PutBaseProp(id, v) : 0; }
-
-// ---- Common property layer -----------------------------------------------------------
-
-int GxDbEntity::GetBaseProp(int id, GxPropValue& v) const {
-  auto setInt = [&](std::int32_t x) {
-    v.type = kPropTypeInt;
-    v.i = x;
-  };
-  auto setBool = [&](bool x) {
-    v.type = kPropTypeBool;
-    v.b = x;
-  };
-  switch (id) {
-    case gx::kPropEntKey: setInt(userKey); return 1;
-    case gx::kPropEntColor: setInt(color); return 1;
-    case gx::kPropEntFilled: setBool(flags & gx::kEntFilled); return 1;
-    // The colour and fill-colour families: by index (0 for true colours), as RGB
-    // (0 for codes), and the ByLayer and ByBlock tests.
-    case 5004:
-    case 5013: {
-      const std::int32_t c = id == 5004 ? color : fillColor;
-      const int n = gx::IsPaletteCode(c) ? gx::PaletteIndex(c) : -1;
-      setInt(n >= 0 && n <= 256 ? n : 0);
-      return 1;
-    }
-    case 5005:
-    case 5014: {
-      const std::int32_t c = id == 5005 ? color : fillColor;
-      setInt(gx::IsPaletteCode(c) ? 0 : c & 0xFFFFFF);
-      return 1;
-    }
-    case 5006: setBool(color == gx::kColorByLayer); return 1;
-    case 5007: setBool(color == gx::kColorByBlock); return 1;
-    case 5015: setBool(fillColor == gx::kColorByLayer); return 1;
-    case 5016: setBool(fillColor == gx::kColorByBlock); return 1;
-    case gx::kPropEntFillColor: setInt(fillColor); return 1;
-    case gx::kPropEntFillAlpha: setInt(fillAlpha); return 1;
-    case gx::kPropEntLayer:
-      v.type = kPropTypeInt64;
-      v.i64 = layer ? layer->Id() : 0;
-      return 1;
-    case gx::kPropEntLinetype:
-      v.type = kPropTypeInt64;
-      v.i64 = linetype ? linetype->Id() : 0;
-      return 1;
-    case gx::kPropEntLineweight: setInt(lineweight); return 1;
-    case gx::kPropEntLocked: setBool(IsLocked()); return 1;
-    case gx::kPropEntVisible: setBool(!(flags & gx::kEntHidden) && (kind == gx::kTypeViewport || !layer || !layer->IsOff())); return 1;
-    case gx::kPropEntHidden: setBool(flags & gx::kEntHidden); return 1;
-    case gx::kPropEntType: setInt(kind); return 1;
-    case gx::kPropEntErased: setBool(IsErased()); return 1;
-    case gx::kPropEntNotErasable: setBool(flags & gx::kEntNotErasable); return 1;
-    case gx::kPropEntSelected: setBool(flags & gx::kEntSelected); return 1;
-    case gx::kPropEntZ:
-      v.type = kPropTypeDouble;
-      v.d = z;
-      return 1;
-    case gx::kPropEntXDataText: {
-      // Text XData: tag 1 10001, the UTF-16 text with its terminator. Longer texts
-      // than the string register takes read as present but empty.
-      v.type = kPropTypeStr;
-      v.s.clear();
-      v.b = xdata_ && xdata_->tag1 == kTextXDataTag;
-      if (v.b && xdata_->bytes.size() < kMaxTextXDataBytes) {
-        for (std::size_t i = 0; i + 1 < xdata_->bytes.size(); i += 2) {
-          const auto c = static_cast<char16_t>(xdata_->bytes[i] | (xdata_->bytes[i + 1] << 8));
-          if (c == 0) break;
-          v.s.push_back(c);
-        }
-      }
-      return 1;
-    }
-    default: return 0;
-  }
-}
-
-int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
-  switch (id) {
-    case gx::kPropEntKey: {
-      const std::int32_t old = userKey;
-      userKey = v.i;
-      if (old != userKey && !ReportsSuspended()) NotifyEntPropInt(Drawing(), this, id, old, userKey);
-      return 1;
-    }
-    case gx::kPropEntColor: SetColor(v.i); return 1;
-    // By index 1..255 palette, 256 ByLayer, 259 the fill colour code, else ByBlock; as RGB the low
-    // 24 bits; the ByLayer and ByBlock puts take any value.
-    case 5004: SetColorValue(true, v.i); return 1;
-    case 5005: SetColorValue(false, v.i); return 1;
-    case 5006: SetColor(gx::kColorByLayer); return 1;
-    case 5007: SetColor(gx::kColorByBlock); return 1;
-    case 5013: SetFillColorValue(true, v.i); return 1;
-    case 5014: SetFillColorValue(false, v.i); return 1;
-    case 5015: SetFillColor(gx::kColorByLayer); return 1;
-    case 5016: SetFillColor(gx::kColorByBlock); return 1;
-    case gx::kPropEntFillColor: SetFillColor(v.i); return 1;
-    case gx::kPropEntFillAlpha: SetFillAlpha(static_cast<std::uint32_t>(v.i)); return 1;
-    case gx::kPropEntFilled: {
-      const bool old = flags & gx::kEntFilled;
-      if (old == v.b) return 1;
-      flags ^= gx::kEntFilled;
-      MarkChanged();
-      if (!ReportsSuspended()) NotifyEntPropBool(Drawing(), this, id, old, v.b);
-      return 1;
-    }
-    case gx::kPropEntLayer: return SetLayerById(v.i64) ? 1 : 0;
-    case gx::kPropEntLinetype: return SetLinetypeById(v.i64) ? 1 : 0;
-    case gx::kPropEntLocked: {
-      const bool old = flags & gx::kEntLocked;
-      if (old == v.b) return 1;
-      flags ^= gx::kEntLocked;
-      if (!ReportsSuspended()) NotifyEntPropBool(Drawing(), this, id, old, v.b);
-      return 1;
-    }
-    case gx::kPropEntHidden: SetHidden(v.b); return 1;
-    case gx::kPropEntErased: return SetErased(v.b) || IsErased() == v.b ? 1 : 0;
-    case gx::kPropEntNotErasable: SetNotErasable(v.b); return 1;
-    case gx::kPropEntZ: SetZ(v.d); return 1;
-    case gx::kPropEntXDataText: return v.type == kPropTypeStr && SetTextXData(v.s) ? 1 : 0;
-    default: return 0;
-  }
-}
 
 // ---- Setters -----------------------------------------------------------------------------
 

@@ -88,6 +88,10 @@ class GxDbEntity : public CQvObject {
   // ---- Common layer ---------------------------------------------------------------
   int GetBaseProp(int id, GxPropValue& value) const;
   int PutBaseProp(int id, const GxPropValue& value);
+  /// Length of the entity's drawn runs (closing segments of closed runs included).
+  double MeasureLength() const;
+  /// The extents, recomputed first when they are stale.
+  const GxExtents& CurrentExtents() const;
 
   /// Common entity header ahead of the class's own record; false on a stream error.
   bool SaveBase(CQvStream& stream) const;

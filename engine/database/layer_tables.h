@@ -15,6 +15,8 @@ class GxDbLayer : public GxDbTableRecord {
   bool Load(CQvStream& stream) override;
   void CopyFrom(const GxDbTableRecord& other) override;
   bool BindRefs(GxDrawing* source) override;
+  int GetProp(int id, GxPropValue& value) const override;
+  int SetProp(int id, const GxPropValue& value) override;
 
   bool IsLocked() const { return flags & gx::kLayerLocked; }
   bool IsOff() const { return flags & gx::kLayerOff; }

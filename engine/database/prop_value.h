@@ -26,6 +26,18 @@ struct GxPropValue {
   bool b = false;
   std::u16string s;
   CGePoint pt;
+  /// The object a handle read answers with, when the answer is an object the
+  /// caller should get as it is rather than looked up again by its id (ids taken
+  /// from files need not be unique across tables).
+  const void* object = nullptr;
+  /// Further slots this answer fills besides the one of its type (kAlso* bits), so
+  /// one property can be read as a number and as a text.
+  std::uint8_t also = 0;
+  static constexpr std::uint8_t kAlsoInt = 1;
+  static constexpr std::uint8_t kAlsoStr = 2;
+  static constexpr std::uint8_t kAlsoDouble = 4;
+  static constexpr std::uint8_t kAlsoBool = 8;
+  static constexpr std::uint8_t kAlsoInt64 = 16;
 
   static GxPropValue Int(std::int32_t v) {
     GxPropValue p;

@@ -113,6 +113,9 @@ class GxDbPntStyle : public GxDbTableRecord {
  public:
   enum : std::uint32_t { kHasBlock = 0x1000, kHasTextStyle = 0x2000 };
   GxDbPntStyle() : GxDbTableRecord(gx::kTablePntStyle) {}
+  /// 4271 point mode, 4272 point size (0 is stored as -1).
+  int GetProp(int id, GxPropValue& value) const override;
+  int SetProp(int id, const GxPropValue& value) override;
   bool Save(CQvStream& stream) const override;
   bool Load(CQvStream& stream) override;
   void CopyFrom(const GxDbTableRecord& other) override;

@@ -101,12 +101,24 @@ bool GxDbTableRecord::BindRefs(GxDrawing*) { return true; }
 int GxDbTableRecord::GetProp(int id, GxPropValue& v) const {
   switch (id) {
     case 4001:
+      // The id as a number and as the lower-case hexadecimal text files carry.
       v.i64 = key;
       v.type = kPropTypeInt64;
+      v.i = static_cast<std::int32_t>(key);
+      v.s = HandleToHexStr(key);
+      v.also = GxPropValue::kAlsoInt | GxPropValue::kAlsoStr;
       return 1;
     case 4002:
       v.s = name_;
       v.type = kPropTypeStr;
+      return 1;
+    case 4003:
+      v.s = description_;
+      v.type = kPropTypeStr;
+      return 1;
+    case 4004:
+      v.type = kPropTypeInt64;
+      v.object = Drawing();
       return 1;
     case gx::kPropRecOrder:
       v.i = order;
@@ -118,6 +130,27 @@ int GxDbTableRecord::GetProp(int id, GxPropValue& v) const {
 
 int GxDbTableRecord::SetProp(int id, const GxPropValue& v) {
   switch (id) {
+    case 4001: {
+      std::int64_t id = 0;
+      if (v.type == kPropTypeStr)
+        id = HexStrToHandle(v.s);
+      else if (v.type == kPropTypeInt64)
+        id = v.i64;
+      else if (v.type == kPropTypeInt)
+        id = v.i;
+      // Id 0 names no record, and two records of one table must not share an id:
+      // references to them could not be stored.
+      if (id == 0) return 0;
+      if (table_ && table_->FindById(id) && table_->FindById(id) != this) return 0;
+      key = id;
+      // Ids taken from a file stay clear of the ids the drawing hands out next.
+      if (GxDrawing* d = Drawing()) d->ReserveIdsUpTo(key);
+      return 1;
+    }
+    case 4003:
+      if (v.type != kPropTypeStr) return 0;
+      SetDescription(v.s);
+      return 1;
     case 4002:
       if (table_) return table_->RenameRecord(this, v.s) ? 1 : 0;
       SetName(v.s);

@@ -50,6 +50,15 @@ void SetRecordedProp(GxDbEntity* e, int propId, const GxPropValue& value, int ve
   constexpr int kVertexPropLast = 10040;
   if (e->TypeCode() == gx::kTypePolyline && propId >= kVertexPropFirst && propId <= kVertexPropLast)
     e->SetProp(kPlineCurrentVertex, GxPropValue::Int(vertex));
+  // Colour changes are recorded as colour codes, which the property puts read as RGB.
+  if (propId == gx::kPropEntColor) {
+    e->SetColor(value.i);
+    return;
+  }
+  if (propId == gx::kPropEntFillColor) {
+    e->SetFillColor(value.i);
+    return;
+  }
   e->SetProp(propId, value);
 }
 }  // namespace

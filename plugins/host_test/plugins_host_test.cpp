@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,10 +83,11 @@ TEST_F(PluginHost, SavesAsDxfThroughThePlugin) {
 
 TEST_F(PluginHost, LoadsSvgFilesOfOtherProgramsDialects) {
   ASSERT_EQ(gxDrwLoad(drawing, Data("svg/inkscape_style.svg").c_str(), nullptr), 1);
-  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 3}, {102, 2}, {103, 1}, {104, 1}, {109, 1}}));
+  // Rectangles come in as rectangles and each path as one shape.
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{103, 1}, {109, 1}, {118, 1}, {160, 2}}));
   ASSERT_EQ(gxDrwLoad(drawing, Data("svg/browser_style.svg").c_str(), nullptr), 1);
   // The clip path's rectangle is drawn too.
-  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 5}, {102, 3}, {103, 1}, {104, 2}}));
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{101, 1}, {102, 2}, {103, 1}, {118, 1}, {160, 2}}));
 }
 
 TEST_F(PluginHost, LoadsAPlotterFileInAPjlJob) {
@@ -100,6 +102,148 @@ TEST_F(PluginHost, LoadsAnIllustratorFile) {
                        "%AI5_BeginLayer\n0 0 0 1 K\n10 20 m\n110 20 l\n110 120 l\n10 20 l\nS\n%AI5_EndLayer--\n%%EOF\n";
   ASSERT_EQ(gxDrwLoad(drawing, ai.u16string().c_str(), nullptr), 1);
   EXPECT_EQ(Kinds(), (std::map<int, int>{{102, 1}}));
+}
+
+std::u16string Str(const char16_t* text) { return text ? std::u16string(text) : std::u16string(u"<null>"); }
+
+// The layer states, current records and point display of the ezdxf layer fixture,
+// as the engine holds them.
+void ExpectLayerFixtureStates(GXHANDLE d) {
+  auto layer = [&](const char16_t* name) {
+    GXHANDLE l = gxDrwGetObjectByName(d, 1, name);
+    EXPECT_NE(l, nullptr) << "no layer";
+    return l;
+  };
+  GXHANDLE cut = layer(u"Cut");
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(gxPropGetInt(cut, 4102), 1);
+  EXPECT_EQ(gxPropGetBool(cut, 4115), 1);
+  EXPECT_EQ(gxPropGetBool(cut, 4113), 0);
+  EXPECT_EQ(gxPropGetBool(layer(u"Hidden"), 4115), 0);
+  EXPECT_EQ(gxPropGetInt(layer(u"Hidden"), 4102), 5);
+  EXPECT_EQ(gxPropGetBool(layer(u"Frozen"), 4115), 0);
+  EXPECT_EQ(gxPropGetBool(layer(u"Locked"), 4113), 1);
+  EXPECT_EQ(gxPropGetBool(layer(u"Locked"), 4115), 1);
+  EXPECT_EQ(gxPropGetBool(layer(u"NoPlot"), 4114), 1);
+  EXPECT_EQ(gxPropGetBool(cut, 4114), 0);
+  EXPECT_EQ(gxPropGetBool(layer(u"TrueColour"), 4102), 0);
+  EXPECT_EQ(gxPropGetInt(layer(u"TrueColour"), 4103), 0x996633);
+  GXHANDLE thick = layer(u"Thick");
+  EXPECT_EQ(gxPropGetInt(thick, 4112), 500);
+  EXPECT_EQ(Str(gxPropGetStr(thick, 4111)), u"DASHED");
+  EXPECT_EQ(Str(gxPropGetStr(thick, 4003)), u"kept out of the cut");
+  EXPECT_EQ(Str(gxPropGetStr(cut, 4003)), u"");
+  EXPECT_EQ(Str(gxPropGetStr(d, 3051)), u"Cut");
+  EXPECT_EQ(gxPropGetHandle(d, 3051), cut);
+  EXPECT_EQ(Str(gxPropGetStr(d, 3052)), u"DASHED");
+  EXPECT_EQ(Str(gxPropGetStr(d, 3054)), u"Notes");
+  GXHANDLE points = gxPropGetHandle(d, 3056);
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(gxPropGetInt(points, 4271), 34);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(points, 4272), 2.5);
+  // One line per layer, each on its own layer, with its extents.
+  GXHANDLE m = gxPropGetHandle(d, 3151);
+  int i = 0;
+  for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e), ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gxPropGetInt(e, 5030), 101);
+    EXPECT_EQ(gxPropGetHandle(e, 5025), d);
+    EXPECT_EQ(gxPropGetHandle(e, 5024), m);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(e, 5052), 0);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(e, 5053), i * 10);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(e, 5054), 20);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(e, 5055), i * 10 + 5);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(e, 5058), 20);
+    EXPECT_NEAR(gxPropGetFloat(e, 5060), std::hypot(20, 5), 1e-9);
+    // The file's handle is the entity's id, by which the host finds it again.
+    EXPECT_EQ(gxDrwGetEntByIDH(d, gxPropGetStr(e, 5001)), e);
+  }
+  EXPECT_EQ(i, 7);
+  const char16_t* onLayer[] = {u"Cut", u"Hidden", u"Frozen", u"Locked", u"NoPlot", u"TrueColour", u"Thick"};
+  i = 0;
+  for (GXHANDLE e = gxBlockGetFirstEnt(m); e && i < 7; e = gxBlockGetNextEnt(m, e), ++i)
+    EXPECT_EQ(Str(gxPropGetStr(e, 5020)), onLayer[i]);
+}
+
+TEST_F(PluginHost, LayerStatesOfAnEzdxfFileSurviveImportAndASaveAndLoad) {
+  ASSERT_EQ(gxDrwLoad(drawing, Data("dxf/ezdxf_layers.dxf").c_str(), nullptr), 1);
+  {
+    SCOPED_TRACE("imported");
+    ExpectLayerFixtureStates(drawing);
+  }
+  const std::filesystem::path saved = Temp("layers.vxl");
+  ASSERT_EQ(gxDrwSave(drawing, saved.u16string().c_str(), 0, nullptr), 1);
+  GXHANDLE back = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(back, saved.u16string().c_str(), nullptr), 1);
+  {
+    SCOPED_TRACE("saved and loaded");
+    ExpectLayerFixtureStates(back);
+  }
+  gxDeleteDrawing(back);
+}
+
+TEST_F(PluginHost, SvgRectanglesAndPathsBecomeRectanglesAndShapes) {
+  const std::filesystem::path svg = Temp("shapes.svg");
+  std::ofstream(svg) << "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\">\n"
+                        "<rect x=\"10\" y=\"10\" width=\"40\" height=\"20\" rx=\"5\"/>\n"
+                        "<path id=\"outline\" transform=\"translate(100 0) scale(2)\" "
+                        "d=\"M0 0 L10 0 A5 5 0 0 1 10 10 L0 10 Z\"/>\n</svg>\n";
+  ASSERT_EQ(gxDrwLoad(drawing, svg.u16string().c_str(), nullptr), 1);
+  EXPECT_EQ(Kinds(), (std::map<int, int>{{118, 1}, {160, 1}}));
+  GXHANDLE m = gxPropGetHandle(drawing, 3151);
+  GXHANDLE rect = gxBlockGetFirstEnt(m);
+  GXHANDLE shape = gxBlockGetNextEnt(m, rect);
+  ASSERT_EQ(gxPropGetInt(rect, 5030), 118);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(rect, 5377), 5);
+  // The y axis is turned up: the rectangle spans y -30..-10.
+  EXPECT_NEAR(gxPropGetFloat(rect, 5052), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(rect, 5053), -30, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(rect, 5054), 50, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(rect, 5055), -10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(rect, 5056), 30, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(rect, 5059), 20, 1e-9);
+  ASSERT_EQ(gxPropGetInt(shape, 5030), 160);
+  EXPECT_EQ(Str(gxPropGetStr(shape, 5045)), u"outline");
+  // The path scaled by 2 and moved by 100: x 100..130 with the arc's bulge, y -20..0.
+  EXPECT_NEAR(gxPropGetFloat(shape, 5052), 100, 1e-6);
+  EXPECT_NEAR(gxPropGetFloat(shape, 5054), 130, 1e-6);
+  EXPECT_NEAR(gxPropGetFloat(shape, 5053), -20, 1e-6);
+  EXPECT_NEAR(gxPropGetFloat(shape, 5055), 0, 1e-6);
+}
+
+TEST_F(PluginHost, ADrawingExportedTwiceGivesTheSameDxfBytes) {
+  GXHANDLE m = gxDrwGetFirstObject(drawing, 10);
+  gxBlockAddLine(m, 0, 0, 10, 0);
+  gxBlockAddArc(m, 0, 0, 5, 4.71238898038469, 1.5707963267948966);
+  GXHANDLE spline = gxBlockAddPolyline(m, 99, 0, 0);
+  for (double x : {0.0, 10.0, 20.0, 30.0}) gxPlineAddVer(spline, nullptr, x, x == 10.0 ? 10.0 : 0.0);
+  gxPlineEnd(spline);
+  const std::filesystem::path a = Temp("twice-a.dxf"), b = Temp("twice-b.dxf");
+  ASSERT_EQ(gxDrwSave(drawing, a.u16string().c_str(), 0, nullptr), 1);
+  ASSERT_EQ(gxDrwSave(drawing, b.u16string().c_str(), 0, nullptr), 1);
+  auto bytes = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  const std::string first = bytes(a);
+  ASSERT_FALSE(first.empty());
+  EXPECT_TRUE(first == bytes(b)) << "the two files differ";
+  if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-ezdxf missing";
+  const std::filesystem::path script = Temp("audit.py"), text = Temp("audit.txt");
+  std::ofstream(script) << "import sys, ezdxf\n"
+                           "doc = ezdxf.readfile(sys.argv[1])\n"
+                           "a = doc.audit()\n"
+                           "print('errors', len(a.errors))\n"
+                           "# dxflib's fixed objects section has owner handles ezdxf mends; nothing else may need it.\n"
+                           "print('other fixes', [f.message for f in a.fixes if 'invalid owner handle' not in f.message])\n"
+                           "for e in doc.modelspace():\n"
+                           "    if e.dxftype() == 'ARC': print('arc', e.dxf.start_angle < 360, e.dxf.end_angle < 360)\n"
+                           "    if e.dxftype() == 'LWPOLYLINE': print('points', len(e) > 4)\n";
+  const std::string command = "/usr/bin/python3 " + script.string() + " " + a.string() + " > " + text.string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(bytes(text), "errors 0\nother fixes []\narc True True\npoints True\n");
 }
 
 // The model-space lines, circles, arcs and polylines as text, rounded.

@@ -107,6 +107,30 @@ def make(version, folder):
             f.write("%s\t%s\t%d\n" % (block, kind, n))
 
 
+def make_layers(folder):
+    """A drawing whose layers are in every state a layer can have, one line on each,
+    with the current layer, linetype, text style and point display set. R2010, as
+    layer true colours need R2004 or later."""
+    doc = ezdxf.new("R2010", setup=True)
+    doc.layers.add("Cut", color=1)
+    doc.layers.add("Hidden", color=5).off()
+    doc.layers.add("Frozen", color=3).freeze()
+    doc.layers.add("Locked", color=4).lock()
+    doc.layers.add("NoPlot", color=6).dxf.plot = 0
+    doc.layers.add("TrueColour", true_color=ezdxf.rgb2int((0x33, 0x66, 0x99)))
+    doc.layers.add("Thick", color=2, linetype="DASHED", lineweight=50).description = "kept out of the cut"
+    doc.styles.add("Notes", font="txt.shx")
+    doc.header["$CLAYER"] = "Cut"
+    doc.header["$CELTYPE"] = "DASHED"
+    doc.header["$TEXTSTYLE"] = "Notes"
+    doc.header["$PDMODE"] = 34
+    doc.header["$PDSIZE"] = 2.5
+    msp = doc.modelspace()
+    for i, layer in enumerate(("Cut", "Hidden", "Frozen", "Locked", "NoPlot", "TrueColour", "Thick")):
+        msp.add_line((0, i * 10), (20, i * 10 + 5), dxfattribs={"layer": layer})
+    doc.saveas(os.path.join(folder, "ezdxf_layers.dxf"))
+
+
 def main():
     # Fixed dates and GUIDs: the same ezdxf writes the same bytes again.
     ezdxf.options.write_fixed_meta_data_for_testing = True
@@ -114,6 +138,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for version in ("R12", "R2000", "R2013"):
         make(version, folder)
+    make_layers(folder)
 
 
 if __name__ == "__main__":

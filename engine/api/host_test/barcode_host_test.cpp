@@ -90,4 +90,36 @@ TEST_F(BarcodeHost, CodeMarksDecodeBeforeAndAfterAFileTrip) {
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }
 
+// A payload is kept whole up to the longest text a barcode holds, through the
+// property interface and a file trip, and a longer one is refused, never cut.
+TEST_F(BarcodeHost, LongPayloadsAreKeptWholeOrRefused) {
+  constexpr int kPropCode = 5757;
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  const std::u16string qrFull(2953, u'q');  // a version-40 QR code at level L, byte mode
+  GXHANDLE qr = gxBlockAddBarcode(model, kQrCode, 0, 0, 50, 50, qrFull.c_str());
+  ASSERT_NE(qr, nullptr);
+  ASSERT_EQ(gxPropPutInt(qr, kPropErrorLevel, 0), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(qr, kPropCode)), qrFull);
+
+  const std::u16string longest(4080, u'7');
+  EXPECT_NE(gxBlockAddBarcode(model, kDataMatrix, 0, 0, 50, 50, longest.c_str()), nullptr);
+  EXPECT_EQ(gxBlockAddBarcode(model, kDataMatrix, 0, 0, 50, 50, (longest + u"7").c_str()), nullptr);
+  EXPECT_EQ(gxPropPutStr(qr, kPropCode, (longest + u"7").c_str()), 0);
+  EXPECT_EQ(std::u16string(gxPropGetStr(qr, kPropCode)), qrFull);
+
+  const std::u16string path = (folder / "payload.vxl").u16string();
+  ASSERT_EQ(gxDrwSave(drawing, path.c_str(), 0, nullptr), 1);
+  GXHANDLE again = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(again, path.c_str(), nullptr), 1);
+  GXHANDLE back = gxBlockGetFirstEnt(gxDrwGetFirstObject(again, 10));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(std::u16string(gxPropGetStr(back, kPropCode)), qrFull);
+  back = gxBlockGetNextEnt(gxDrwGetFirstObject(again, 10), back);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(std::u16string(gxPropGetStr(back, kPropCode)), longest);
+  gxDeleteDrawing(again);
+  gxDeleteDrawing(drawing);
+}
+
 }  // namespace

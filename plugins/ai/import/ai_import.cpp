@@ -127,6 +127,7 @@ class AiImporter {
         closed_ = false;
         state_ = 0;
         cur_ = pt(0);
+        start_ = pt(0);
         break;
       case 'l':
       case 'L': {
@@ -154,14 +155,17 @@ class AiImporter {
         if (!Operands(words, 4, v)) return Lost();
         Curve(pt(0), pt(2), pt(2));
         break;
-      case 'B':
       case 'b':
-      case 'F':
       case 'f':
-      case 'N':
       case 'n':
-      case 'S':
-      case 's': Paint(); break;
+      case 's':
+        ClosePath();
+        Paint();
+        break;
+      case 'B':
+      case 'F':
+      case 'N':
+      case 'S': Paint(); break;
       case 'K': {
         if (!Operands(words, 4, v)) return;
         auto part = [&](double a) { return static_cast<int>(255.0 * (1.0 - std::min(1.0, a + v[3]))); };
@@ -187,6 +191,29 @@ class AiImporter {
     path_.push_back(b);
     path_.push_back(e);
     cur_ = e;
+  }
+
+  // The lower-case paint operators close the path first: back to where it was
+  // begun, with a straight segment when it ends elsewhere.
+  void ClosePath() {
+    if (state_ == 0 || path_.empty()) return;
+    const AiPoint last = path_.back();
+    if (std::fabs(last.x - start_.x) <= 1e-7 && std::fabs(last.y - start_.y) <= 1e-7) return;
+    if (state_ == 2) {
+      // A Bezier span with its control points on its ends is the straight segment.
+      path_.push_back(last);
+      path_.push_back(start_);
+      path_.push_back(start_);
+      cur_ = start_;
+      return;
+    }
+    const AiPoint first = path_.front();
+    if (std::fabs(first.x - start_.x) <= 1e-7 && std::fabs(first.y - start_.y) <= 1e-7) {
+      closed_ = true;
+    } else {
+      path_.push_back(start_);
+      cur_ = start_;
+    }
   }
 
   void Paint() {
@@ -221,6 +248,7 @@ class AiImporter {
   bool closed_ = false;
   int state_ = 0;
   AiPoint cur_{0, 0};
+  AiPoint start_{0, 0};  // where the current path was begun
   bool nonPrinting_ = false;
 };
 

@@ -34,6 +34,32 @@ TEST_F(AiImportTest, ClosedPathOfFourLinesIsAClosedTriangle) {
   EXPECT_FALSE(gxPropGetBool(Entities()[0], 5302));
 }
 
+// The lower-case paint operators close their path even when it ends away from its
+// start; the upper-case ones leave it open.
+TEST_F(AiImportTest, ClosingPaintOperatorsCloseAPathThatEndsElsewhere) {
+  for (const char* paint : {"s", "b", "f", "n"}) {
+    SCOPED_TRACE(paint);
+    Import(std::string("10 20 m\n110 20 l\n110 120 l\n") + paint + "\n");
+    ASSERT_EQ(Entities().size(), 1u);
+    EXPECT_TRUE(gxPropGetBool(Entities()[0], 5302));
+    EXPECT_EQ(Vertices(Entities()[0]).size(), 3u);
+
+    // A curved path gets a straight closing span back to its start.
+    Import(std::string("0 0 m\n20 0 20 10 30 10 c\n") + paint + "\n");
+    ASSERT_EQ(Entities().size(), 1u);
+    const auto v = Vertices(Entities()[0]);
+    ASSERT_EQ(v.size(), 7u);
+    EXPECT_EQ(v.back(), v.front());
+    EXPECT_EQ(v[4], v[3]);
+  }
+  for (const char* paint : {"S", "B", "F", "N"}) {
+    SCOPED_TRACE(paint);
+    Import(std::string("10 20 m\n110 20 l\n110 120 l\n") + paint + "\n");
+    ASSERT_EQ(Entities().size(), 1u);
+    EXPECT_FALSE(gxPropGetBool(Entities()[0], 5302));
+  }
+}
+
 TEST_F(AiImportTest, CurvesSplitAPathIntoStraightAndBezierPolylines) {
   Import("0 0 m\n10 0 l\n20 0 20 10 30 10 c\n40 10 l\nS\n");
   const auto all = Entities();

@@ -2,15 +2,54 @@
 
 #include <dl_dxf.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shared/util/qv_str.h"
 
 namespace {
 
 constexpr double kExpDegrees = 57.29577951308232;
+// Polyline fit type whose vertices and bulges are the contour itself.
+constexpr int kExpFitBulge = 0;
+
+// An angle in degrees brought into [0, 360): readers take 360 and 0 alike, but a
+// file read back must give the angle it was written from.
+double ExpDegrees(double radians) {
+  double a = std::fmod(radians * kExpDegrees, 360.0);
+  if (a < 0.0) a += 360.0;
+  if (a >= 360.0) a -= 360.0;
+  return a;
+}
+
+// A fitted polyline (spline, Bezier, quadratic or rounded fit) goes out as the
+// points it is drawn with, so a program that cuts the file follows the same
+// contour; its control vertices alone would make another one.
+void WriteExpFittedPolyline(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHANDLE e, double z,
+                            bool closed) {
+  const int runs = gxExpEntity(e, 1);
+  for (int r = 0; r < runs; ++r) {
+    std::vector<double> xs, ys;
+    for (int n = gxExpGetPline(0); n > 0; --n) {
+      double x = 0, y = 0;
+      if (!gxExpGetVertex(&x, &y)) break;
+      xs.push_back(x);
+      ys.push_back(y);
+    }
+    // A closed run that repeats its first point is written closed without it.
+    if (closed && xs.size() > 2 && xs.front() == xs.back() && ys.front() == ys.back()) {
+      xs.pop_back();
+      ys.pop_back();
+    }
+    if (xs.size() < 2) continue;
+    dxf.writePolyline(dw, DL_PolylineData(static_cast<int>(xs.size()), 0, 0, closed ? 1 : 0, z), attr);
+    for (std::size_t i = 0; i < xs.size(); ++i) dxf.writeVertex(dw, DL_VertexData(xs[i], ys[i], z, 0.0));
+    dxf.writePolylineEnd(dw);
+  }
+}
 
 void WriteExpTables(DL_Dxf& dxf, DL_WriterA& dw) {
   dw.sectionTables();
@@ -26,7 +65,9 @@ void WriteExpTables(DL_Dxf& dxf, DL_WriterA& dw) {
   dxf.writeLayer(dw, DL_LayerData("mainlayer", 0), DL_Attributes("", 1, 100, "CONTINUOUS", 1.0));
   dw.tableEnd();
   dw.tableStyle(1);
-  dxf.writeStyle(dw, DL_StyleData("standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
+  // dxflib gives the dimension style its text-style handle (group 340) only from a
+  // style named exactly "Standard"; any other name leaves that handle unset.
+  dxf.writeStyle(dw, DL_StyleData("Standard", 0, 2.5, 1.0, 0.0, 0, 2.5, "txt", ""));
   dxf.writeView(dw);
   dxf.writeUcs(dw);
   dw.tableAppid(1);
@@ -61,6 +102,10 @@ void WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHA
       const int count = gxPropGetInt(e, 5303);
       // A polyline of fewer than two vertices is no DXF polyline: it is left out.
       if (count < 2) break;
+      if (gxPropGetInt(e, 5301) != kExpFitBulge) {
+        WriteExpFittedPolyline(dxf, dw, attr, e, z, gxPropGetBool(e, 5302) != 0);
+        break;
+      }
       dxf.writePolyline(dw, DL_PolylineData(count, 0, 0, gxPropGetBool(e, 5302) ? 1 : 0, z), attr);
       for (GXHANDLE v = gxPlineGetFirstVer(e); v; v = gxPlineGetNextVer(e, v))
         dxf.writeVertex(dw, DL_VertexData(gxPropGetFloat(v, 10001), gxPropGetFloat(v, 10002),
@@ -77,7 +122,7 @@ void WriteExpEntity(DL_Dxf& dxf, DL_WriterA& dw, const DL_Attributes& attr, GXHA
       const double a1 = sweep > 0 ? start : end, a2 = sweep > 0 ? end : start;
       dxf.writeArc(dw,
                    DL_ArcData(gxPropGetFloat(e, 5231), gxPropGetFloat(e, 5232), z, gxPropGetFloat(e, 5234),
-                              a1 * kExpDegrees, a2 * kExpDegrees),
+                              ExpDegrees(a1), ExpDegrees(a2)),
                    attr);
       break;
     }

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "plugins/engine_test_fixture.h"
 #include "plugins/dxf/reader/dxf_doc.h"
@@ -91,6 +94,136 @@ TEST_F(DxfExportTest, EmptyDrawingGivesACompleteFile) {
 
 TEST_F(DxfExportTest, UnwritableFileFails) {
   EXPECT_FALSE(DxfExportDrawing(u"/nonexistent/folder/out.dxf", drawing));
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The records of a DXF file: each a list of (group code, value) pairs starting
+// with its group 0.
+using DxfPairs = std::vector<std::pair<int, std::string>>;
+std::vector<DxfPairs> Records(const std::string& file) {
+  std::istringstream in(file);
+  std::vector<DxfPairs> records;
+  std::string code, value;
+  auto trim = [](std::string t) {
+    while (!t.empty() && (t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    return t;
+  };
+  while (std::getline(in, code) && std::getline(in, value)) {
+    const int c = std::stoi(trim(code));
+    if (c == 0 || records.empty()) records.emplace_back();
+    records.back().emplace_back(c, trim(value));
+  }
+  return records;
+}
+
+// The value of group `code` in the first record of `type` (and `name`, when given).
+std::string RecordGroup(const std::string& file, const std::string& type, const std::string& name, int code) {
+  for (const DxfPairs& r : Records(file)) {
+    if (r.empty() || r.front().second != type) continue;
+    bool named = name.empty();
+    for (const auto& [c, v] : r) named = named || (c == 2 && v == name);
+    if (!named) continue;
+    for (const auto& [c, v] : r)
+      if (c == code) return v;
+  }
+  return {};
+}
+
+TEST_F(DxfExportTest, OneDrawingSavedTwiceGivesTheSameBytes) {
+  Fill();
+  const std::string first = Path() + ".1.dxf", second = Path() + ".2.dxf";
+  ASSERT_TRUE(DxfExportDrawing(CQvStr::FromUtf8(first).c_str(), drawing));
+  ASSERT_TRUE(DxfExportDrawing(CQvStr::FromUtf8(second).c_str(), drawing));
+  const std::string a = ReadAll(first), b = ReadAll(second);
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+  ASSERT_FALSE(a.empty());
+  EXPECT_TRUE(a == b) << "the two exports differ";
+  // The dimension style points to the file's "Standard" text style.
+  const std::string styleHandle = RecordGroup(a, "STYLE", "Standard", 5);
+  ASSERT_FALSE(styleHandle.empty());
+  EXPECT_EQ(RecordGroup(a, "DIMSTYLE", "", 340), styleHandle);
+}
+
+TEST_F(DxfExportTest, ArcAnglesAreWrittenBelow360) {
+  GXHANDLE m = Model();
+  // Arcs ending exactly at a full turn, one each way, and one starting there.
+  gxBlockAddArc(m, 0, 0, 5, 3 * kExportPi / 2, kExportPi / 2);
+  gxBlockAddArc(m, 0, 0, 5, 2 * kExportPi, -kExportPi / 2);
+  gxBlockAddArc(m, 0, 0, 5, 2 * kExportPi, kExportPi / 4);
+  const std::string path = Path();
+  ASSERT_TRUE(DxfExportDrawing(CQvStr::FromUtf8(path).c_str(), drawing));
+  int arcs = 0;
+  for (const DxfPairs& r : Records(ReadAll(path))) {
+    if (r.empty() || r.front().second != "ARC") continue;
+    ++arcs;
+    for (const auto& [c, v] : r) {
+      if (c != 50 && c != 51) continue;
+      const double angle = std::stod(v);
+      EXPECT_GE(angle, 0.0) << c;
+      EXPECT_LT(angle, 360.0) << c;
+    }
+  }
+  EXPECT_EQ(arcs, 3);
+  DxfReadResult read = ReadDxfFile(CQvStr::FromUtf8(path));
+  ASSERT_TRUE(read) << read.error;
+  const auto all = dxftest::Model(*read.doc);
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_NEAR(static_cast<CDxfEntArc&>(*all[0]).endAngle, 0.0, 1e-9);
+  EXPECT_NEAR(static_cast<CDxfEntArc&>(*all[1]).startAngle, 3 * kExportPi / 2, 1e-9);
+  EXPECT_NEAR(static_cast<CDxfEntArc&>(*all[2]).startAngle, 0.0, 1e-9);
+}
+
+// A fitted polyline goes out as the points the engine draws it with, not as its
+// control polygon.
+TEST_F(DxfExportTest, FittedPolylinesAreWrittenAsDrawn) {
+  GXHANDLE m = Model();
+  for (int fit : {7, 99}) {  // Bezier, spline
+    GXHANDLE p = gxBlockAddPolyline(m, fit, 0, 0);
+    gxPlineAddVer(p, nullptr, 0, 0);
+    gxPlineAddVer(p, nullptr, 10, 10);
+    gxPlineAddVer(p, nullptr, 20, 0);
+    gxPlineAddVer(p, nullptr, 30, 10);
+    gxPlineEnd(p);
+  }
+  std::vector<std::vector<double>> drawn;
+  for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e)) {
+    ASSERT_EQ(gxExpEntity(e, 1), 1);
+    std::vector<double> pts;
+    for (int n = gxExpGetPline(0); n > 0; --n) {
+      double x = 0, y = 0;
+      gxExpGetVertex(&x, &y);
+      pts.push_back(x);
+      pts.push_back(y);
+    }
+    ASSERT_GT(pts.size(), 8u) << "more points than control vertices";
+    drawn.push_back(pts);
+  }
+  const std::string path = Path();
+  ASSERT_TRUE(DxfExportDrawing(CQvStr::FromUtf8(path).c_str(), drawing));
+  DxfReadResult read = ReadDxfFile(CQvStr::FromUtf8(path));
+  ASSERT_TRUE(read) << read.error;
+  const auto all = dxftest::Model(*read.doc);
+  ASSERT_EQ(all.size(), 2u);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    ASSERT_EQ(all[i]->entKind, kDxfLwPolyline);
+    const auto& pl = static_cast<CDxfEntLWPolyline&>(*all[i]);
+    ASSERT_EQ(pl.vertices.Count() * 2, drawn[i].size());
+    std::size_t k = 0;
+    for (CQvObject* o = pl.vertices.Head(); o; o = o->Next(), k += 2) {
+      const auto* v = static_cast<CVertex*>(o);
+      EXPECT_NEAR(v->x, drawn[i][k], 1e-9);
+      EXPECT_NEAR(v->y, drawn[i][k + 1], 1e-9);
+      EXPECT_EQ(v->bulge, 0.0);
+    }
+  }
 }
 
 // ezdxf's reading of the file: entity lines and the auditor's error count.

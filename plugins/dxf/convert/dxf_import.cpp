@@ -71,6 +71,13 @@ int32_t PaletteValue(int c) {
   return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16);
 }
 
+// A layer's colour as the engine holds it: a palette number, or a true colour.
+ImpLayerColor EngineLayerColor(GXHANDLE layer) {
+  const bool isNumber = gxPropGetBool(layer, 4102) != 0;
+  const int number = isNumber ? gxPropGetInt(layer, 4102) : 0;
+  return {layer, isNumber, number, isNumber ? PaletteValue(number) : gxPropGetInt(layer, 4103)};
+}
+
 std::u16string RgbText(int32_t v) {
   return CQvStr::Format("%d, %d, %d", v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
 }
@@ -118,7 +125,7 @@ void AssignColorLayer(GXHANDLE e) {
       }
     if (layer == nullptr) {
       layer = gxDrwAddLayer(g_imp->drawing, u"", RgbText(v).c_str(), g_imp->firstLinetype, 0);
-      if (layer) g_imp->layerColors.push_back({layer, false, 0, v});
+      if (layer) g_imp->layerColors.push_back(EngineLayerColor(layer));
     }
   } else {
     const int c = r.color;
@@ -149,7 +156,7 @@ void AssignColorLayer(GXHANDLE e) {
           break;
         }
       layer = gxDrwAddLayer(g_imp->drawing, u"", CQvStr::Format("%d", number).c_str(), g_imp->firstLinetype, 0);
-      if (layer) g_imp->layerColors.push_back({layer, true, number, PaletteValue(number)});
+      if (layer) g_imp->layerColors.push_back(EngineLayerColor(layer));
     }
   }
   if (layer) gxPropPutHandle(e, 5020, layer);
@@ -541,14 +548,17 @@ void ConvertLayers() {
       gxPropPutHandle(h, 4111, lt);
     }
     gxPropPutInt(h, 4112, DxfLineweightToEngine(l->lineWeight));
-    const bool colorSet = rgb ? gxPropPutInt(h, 4103, l->trueColor & 0xFFFFFF) : gxPropPutInt(h, 4102, number);
+    if (rgb)
+      gxPropPutInt(h, 4103, l->trueColor & 0xFFFFFF);
+    else
+      gxPropPutInt(h, 4102, number);
     gxPropPutBool(h, 4113, l->locked ? 1 : 0);
     gxPropPutBool(h, 4115, !l->off && !l->frozen ? 1 : 0);
     gxPropPutBool(h, 4114, l->plot ? 0 : 1);
+    if (!l->description.empty()) gxPropPutStr(h, 4003, l->description.c_str());
     g_imp->records[l] = h;
-    // Layer 0 keeps the engine's colour when the engine would not take the file's.
-    ImpLayerColor entry{h, !rgb, number, rgb ? (l->trueColor & 0xFFFFFF) : PaletteValue(number)};
-    if (l->isZero && !colorSet) entry = {h, true, 7, 0};
+    // The colour rule matches entity colours against what the engine took.
+    const ImpLayerColor entry = EngineLayerColor(h);
     bool replaced = false;
     for (ImpLayerColor& known : g_imp->layerColors)
       if (known.layer == h) {

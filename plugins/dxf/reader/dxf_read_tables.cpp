@@ -147,9 +147,24 @@ bool CDxfDoc::ReadLtypeTable() {
 
 bool CDxfDoc::ReadLayerTable() {
   std::unique_ptr<CDxfLayer> entry;
-  auto begin = [&]() { entry = std::make_unique<CDxfLayer>(this); };
+  // Extended data of the layer: the application it belongs to and how many of its
+  // strings have been read.
+  bool layerStandardData = false;
+  int dataStrings = 0;
+  auto begin = [&]() {
+    entry = std::make_unique<CDxfLayer>(this);
+    layerStandardData = false;
+    dataStrings = 0;
+  };
   auto apply = [&](const DxfItem& p) {
     switch (p.code) {
+      case 1001:
+        layerStandardData = DecodeText(p) == u"AcAecLayerStandard";
+        dataStrings = 0;
+        break;
+      case 1000:
+        if (layerStandardData && ++dataStrings == 2) entry->description = DxfCutText(DecodeText(p), kDxfDescriptionMax);
+        break;
       case 2: entry->SetName(DecodeText(p)); break;
       case 5: entry->handle = DxfHandleFromText(p.View()); break;
       case 6:

@@ -89,6 +89,7 @@ void CDxfLayer::Assign(const CDxfLayer& other) {
   locked = other.locked;
   plot = other.plot;
   lineWeight = other.lineWeight;
+  description = other.description;
   ltype = other.ltype;
 }
 

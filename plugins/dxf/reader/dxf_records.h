@@ -27,6 +27,8 @@ inline constexpr int32_t kDxfDocMarker = 5001;
 
 // Names and file names of table records hold at most this many characters.
 inline constexpr std::size_t kDxfNameMax = 255;
+// Longest record description kept (the engine's limit).
+inline constexpr std::size_t kDxfDescriptionMax = 1023;
 
 /// The first `max` characters of a text; a surrogate pair is never split.
 std::u16string DxfCutText(std::u16string_view text, std::size_t max);
@@ -95,6 +97,9 @@ class CDxfLayer : public CQvObject {
   bool plot = true;
   /// Hundredths of a millimetre; -3 the default lineweight.
   int32_t lineWeight = -3;
+  /// The layer's description, which files keep in extended data of the application
+  /// "AcAecLayerStandard" (its second string).
+  std::u16string description;
   class CDxfLtype* ltype = nullptr;
 };
 

@@ -72,8 +72,9 @@ class SvgImporter {
     return true;
   }
 
+  // Inside a path the points stay in the file's coordinates: the shape is mapped whole.
   SvgPt Map(SvgPt p) const {
-    if (!stack_.IsEmpty()) stack_.Apply(p.x, p.y);
+    if (!inPath_ && !stack_.IsEmpty()) stack_.Apply(p.x, p.y);
     return p;
   }
 
@@ -135,8 +136,8 @@ class SvgImporter {
     Mark(el);
   }
 
-  // A rectangle as a closed polyline through its mapped corners, with quarter-circle
-  // corners when it has a corner radius.
+  // An engine rectangle through the mapped centre and side midpoints; its corner
+  // radius, when it has one, from the mapped point one radius right of the centre.
   void Rect(const CXmlElement& e) {
     const double x = Number(e, u"x", 0), y = Number(e, u"y", 0);
     const double w = Number(e, u"width", 1), h = Number(e, u"height", 1);
@@ -147,31 +148,21 @@ class SvgImporter {
     if (!ryAttr) ry = rx;
     double r = rx > 0 || ry > 0 ? std::min(rx, ry) : 0.0;
     if (!Finite({x, y, w, h, r}) || !(w > 0) || !(h > 0)) return;
+    // A radius beyond half the shorter side is cut to it, as SVG viewers draw it.
     r = std::max(0.0, std::min(r, std::min(w, h) / 2));
-    double m[6];
-    stack_.Compose(m);
-    const bool mirrored = m[0] * m[3] - m[1] * m[2] < 0;
-    const double bulge = std::tan(kSvgPi / 8) * (mirrored ? -1 : 1);
-    struct V {
-      SvgPt p;
-      double bulge;
-    };
-    std::vector<V> v;
+    const SvgPt o0{x + w / 2, y + h / 2};
+    const SvgPt o = Map(o0), left = Map({x, o0.y}), right = Map({x + w, o0.y});
+    const SvgPt top = Map({o0.x, y}), bottom = Map({o0.x, y + h});
+    const double width = SvgDist(left, right), height = SvgDist(top, bottom);
+    const double angle = stack_.IsEmpty() ? 0.0 : SvgAngleTo(left, right);
+    if (!Finite({o.x, o.y, width, height, angle})) return;
+    GXHANDLE rect = gxBlockAddRect(block_, o.x, o.y, width, height, angle, 0);
+    if (rect == nullptr) return;
     if (r > 0) {
-      // Counter-clockwise in the file's own axes: each straight side, then its corner.
-      v = {{{x + r, y}, 0},         {{x + w - r, y}, bulge}, {{x + w, y + r}, 0},         {{x + w, y + h - r}, bulge},
-           {{x + w - r, y + h}, 0}, {{x + r, y + h}, bulge}, {{x, y + h - r}, 0},         {{x, y + r}, bulge}};
-    } else {
-      v = {{{x, y}, 0}, {{x + w, y}, 0}, {{x + w, y + h}, 0}, {{x, y + h}, 0}};
+      const SvgPt k = Map({o0.x + r, o0.y});
+      gxPropPutFloat(rect, 5377, SvgDist(o, k));
     }
-    GXHANDLE p = gxBlockAddPolyline(block_, 0, 1, 0);
-    if (p == nullptr) return;
-    for (const V& q : v) {
-      const SvgPt at = Map(q.p);
-      gxPlineAddVer2(p, nullptr, at.x, at.y, q.bulge, 0, 0);
-    }
-    gxPlineEnd(p);
-    Mark(p);
+    Mark(rect);
   }
 
   void Polyline(const CXmlElement& e, bool closed) {
@@ -196,16 +187,23 @@ class SvgImporter {
 
   // ---- Paths -------------------------------------------------------------------------
 
+  // The path's lines, curves and arcs, built in the file's own coordinates, become
+  // one shape that the engine then maps by the whole transform stack; the id goes
+  // on the shape as its text data (never as a link to another object).
   void Path(const CXmlElement& e) {
     std::u16string id;
     const bool hasId = Text(e, u"id", id);
     CStrWordList words;
     if (e.GetAttrWords(u"d", words) == 0) return;
-    const size_t first = made_.size();
+    if (!gxBlockBeginShape(block_)) return;
+    inPath_ = true;
     BuildPath(words);
-    // The id is kept as the entities' text data (never as a link to another object).
-    if (hasId)
-      for (size_t i = first; i < made_.size(); ++i) gxPropPutStr(made_[i], 5045, id.c_str());
+    inPath_ = false;
+    GXHANDLE shape = gxBlockAddShape(block_);
+    if (shape == nullptr) return;
+    if (!stack_.IsEmpty()) gxEntTransform(shape, &stack_);
+    if (hasId) gxPropPutStr(shape, 5045, id.c_str());
+    Mark(shape);
   }
 
   static int ValueCount(char16_t c) {
@@ -266,16 +264,7 @@ class SvgImporter {
       o = {mid.x - d * std::cos(phi), mid.y - d * std::sin(phi)};
       ok = ArcFromCentre(o, p, end, cw, start, sweep);
     }
-    if (ok) {
-      if (stack_.IsEmpty()) {
-        Mark(gxBlockAddArc(block_, o.x, o.y, r, start, sweep));
-      } else {
-        // Through its mapped start, middle and end, so the path stays joined.
-        const double half = start + sweep / 2;
-        const SvgPt a = Map(p), b = Map({o.x + r * std::cos(half), o.y + r * std::sin(half)}), e = Map(end);
-        Mark(gxBlockAddArc3P(block_, a.x, a.y, b.x, b.y, e.x, e.y));
-      }
-    }
+    if (ok) Mark(gxBlockAddArc(block_, o.x, o.y, r, start, sweep));
     cur_ = end;
   }
 
@@ -374,6 +363,7 @@ class SvgImporter {
   GXHANDLE block_;
   GxXformStack stack_;
   std::vector<GXHANDLE> made_;
+  bool inPath_ = false;
   SvgPt cur_{0, 0}, start_{0, 0}, ctrl_{0, 0};
   char16_t active_ = 0;
   char16_t lastRan_ = 0;

@@ -28,6 +28,24 @@ class SvgImportTest : public plugtest::EngineTest {
     for (GXHANDLE e : Entities()) out.push_back(gxPropGetInt(e, 5030));
     return out;
   }
+  // The members of a shape.
+  static std::vector<GXHANDLE> Members(GXHANDLE shape) {
+    std::vector<GXHANDLE> out;
+    for (GXHANDLE m = gxShapeGetFirstEnt(shape); m; m = gxShapeGetNextEnt(shape, m)) out.push_back(m);
+    return out;
+  }
+  // The member types of the one shape a path gives (empty when it gave nothing).
+  std::vector<int> PathTypes() {
+    std::vector<int> out;
+    const auto all = Entities();
+    if (all.empty()) return out;
+    EXPECT_EQ(all.size(), 1u);
+    EXPECT_EQ(gxPropGetInt(all[0], 5030), 160);
+    for (GXHANDLE m : Members(all[0])) out.push_back(gxPropGetInt(m, 5030));
+    return out;
+  }
+  // The members of the path shape at `index` among the model's entities.
+  std::vector<GXHANDLE> PathMembers(size_t index = 0) { return Members(Entities().at(index)); }
   static Points LineEnds(GXHANDLE l) {
     return {{gxPropGetFloat(l, 5131), gxPropGetFloat(l, 5132)}, {gxPropGetFloat(l, 5134), gxPropGetFloat(l, 5135)}};
   }
@@ -59,24 +77,45 @@ TEST_F(SvgImportTest, ShapesComeInWithYFlipped) {
 
 TEST_F(SvgImportTest, RectanglesAndTheirCornerRadius) {
   Import("<rect x=\"1\" y=\"2\" width=\"10\" height=\"4\"/>");
-  ASSERT_EQ(Types(), (std::vector<int>{102}));
-  EXPECT_TRUE(gxPropGetBool(Entities()[0], 5302));
-  ExpectNear(Vertices(Entities()[0]), {{1, -2}, {11, -2}, {11, -6}, {1, -6}});
+  ASSERT_EQ(Types(), (std::vector<int>{118}));
+  GXHANDLE r = Entities()[0];
+  EXPECT_NEAR(gxPropGetFloat(r, 5371), 6, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(r, 5372), -4, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(r, 5374), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(r, 5375), 4, 1e-9);
+  EXPECT_EQ(gxPropGetFloat(r, 5377), 0.0);
   struct Case {
     const char* attrs;
-    size_t vertices;
+    bool made;
+    double radius;
   };
-  const Case cases[] = {{"width=\"10\" height=\"10\" rx=\"1\"", 8},
-                        {"width=\"10\" height=\"10\" rx=\"1\" ry=\"0\"", 4},
-                        {"width=\"10\" height=\"10\" ry=\"1\"", 8},
-                        {"width=\"0\" height=\"10\"", 0},
-                        {"width=\"-5\" height=\"10\"", 0},
-                        {"width=\"1e999\" height=\"10\"", 0}};
+  const Case cases[] = {{"width=\"10\" height=\"10\" rx=\"1\"", true, 1},
+                        {"width=\"10\" height=\"10\" rx=\"1\" ry=\"0\"", true, 0},
+                        {"width=\"10\" height=\"10\" ry=\"1\"", true, 1},
+                        {"width=\"10\" height=\"10\" rx=\"5\" ry=\"3\"", true, 3},
+                        // Half the short side at most: a stadium, not sides of negative length.
+                        {"width=\"10\" height=\"5\" rx=\"5\"", true, 2.5},
+                        {"width=\"0\" height=\"10\"", false, 0},
+                        {"width=\"-5\" height=\"10\"", false, 0},
+                        {"width=\"1e999\" height=\"10\"", false, 0}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
     Import(std::string("<rect ") + c.attrs + "/>");
     const auto all = Entities();
-    EXPECT_EQ(all.empty() ? 0u : Vertices(all[0]).size(), c.vertices) << c.attrs;
+    ASSERT_EQ(all.size(), c.made ? 1u : 0u);
+    if (!c.made) continue;
+    EXPECT_EQ(gxPropGetInt(all[0], 5030), 118);
+    EXPECT_NEAR(gxPropGetFloat(all[0], 5377), c.radius, 1e-9);
   }
+  // A scaled and turned rectangle keeps its size, its direction and its radius.
+  Import("<rect x=\"0\" y=\"0\" width=\"10\" height=\"4\" rx=\"1\" transform=\"rotate(90) scale(2)\"/>");
+  ASSERT_EQ(Types(), (std::vector<int>{118}));
+  r = Entities()[0];
+  EXPECT_NEAR(gxPropGetFloat(r, 5374), 20, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(r, 5375), 8, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(r, 5377), 2, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(r, 5371), -4, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(r, 5372), -10, 1e-9);
 }
 
 TEST_F(SvgImportTest, GroupTransformsApplyToTheirShapesOnly) {
@@ -130,13 +169,13 @@ TEST_F(SvgImportTest, PathLinesAndCurves) {
   };
   for (const Case& c : cases) {
     Import(std::string("<path d=\"") + c.d + "\"/>");
-    EXPECT_EQ(Types(), c.types) << c.d;
+    EXPECT_EQ(PathTypes(), c.types) << c.d;
   }
   Import("<path d=\"m 10 10 20 0 20 0\"/>");
-  ExpectNear(LineEnds(Entities()[1]), {{30, -10}, {50, -10}});
+  ExpectNear(LineEnds(PathMembers()[1]), {{30, -10}, {50, -10}});
   Import("<path d=\"M0 0 C 0 10 10 10 10 0 S 20 -10 20 0\"/>");
-  ExpectNear(Vertices(Entities()[1]), {{10, 0}, {10, 10}, {20, 10}, {20, 0}});  // (10, -10) reflected, then flipped
-  EXPECT_EQ(gxPropGetInt(Entities()[1], 5301), 7);
+  ExpectNear(Vertices(PathMembers()[1]), {{10, 0}, {10, 10}, {20, 10}, {20, 0}});  // (10, -10) reflected, then flipped
+  EXPECT_EQ(gxPropGetInt(PathMembers()[1], 5301), 7);
 }
 
 TEST_F(SvgImportTest, PathArcsAreCircular) {
@@ -154,12 +193,12 @@ TEST_F(SvgImportTest, PathArcsAreCircular) {
   };
   for (const Case& c : cases) {
     Import(std::string("<path d=\"") + c.d + "\"/>");
-    const auto all = Entities();
-    ASSERT_EQ(all.size(), c.made ? 1u : 0u) << c.d;
+    ASSERT_EQ(PathTypes(), c.made ? std::vector<int>{104} : std::vector<int>{}) << c.d;
     if (!c.made) continue;
-    EXPECT_NEAR(gxPropGetFloat(all[0], 5234), c.radius, 1e-9) << c.d;
-    EXPECT_NEAR(gxPropGetFloat(all[0], 5231), c.cx, 1e-9) << c.d;
-    EXPECT_NEAR(std::fabs(gxPropGetFloat(all[0], 5236)), kPi, 1e-9) << c.d;
+    GXHANDLE arc = PathMembers()[0];
+    EXPECT_NEAR(gxPropGetFloat(arc, 5234), c.radius, 1e-9) << c.d;
+    EXPECT_NEAR(gxPropGetFloat(arc, 5231), c.cx, 1e-9) << c.d;
+    EXPECT_NEAR(std::fabs(gxPropGetFloat(arc, 5236)), kPi, 1e-9) << c.d;
   }
 }
 
@@ -170,11 +209,28 @@ TEST_F(SvgImportTest, TransformedArcsStayJoinedToTheirPath) {
   ASSERT_EQ(all.size(), 2u);
   // Through (0, 0), (10, -5) and (20, 0) in the file: centre (10, 7.5) there, (10, -7.5)
   // after the flip.
-  EXPECT_NEAR(gxPropGetFloat(all[0], 5234), 12.5, 1e-9);
-  EXPECT_NEAR(gxPropGetFloat(all[0], 5231), 10, 1e-9);
-  EXPECT_NEAR(gxPropGetFloat(all[0], 5232), -7.5, 1e-9);
-  EXPECT_NEAR(gxPropGetFloat(all[1], 5234), 10, 1e-9);
-  EXPECT_NEAR(gxPropGetFloat(all[1], 5232), -40, 1e-9);
+  GXHANDLE first = Members(all[0]).at(0), second = Members(all[1]).at(0);
+  EXPECT_NEAR(gxPropGetFloat(first, 5234), 12.5, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(first, 5231), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(first, 5232), -7.5, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(second, 5234), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(second, 5232), -40, 1e-9);
+}
+
+// A path is one shape whatever it holds; a transform on it maps the whole shape.
+TEST_F(SvgImportTest, APathIsOneShapeMappedByItsTransforms) {
+  Import("<g transform=\"translate(100 0)\"><path id=\"cut-1\" transform=\"scale(2)\" "
+         "d=\"M0 0 L10 0 C 10 5 5 10 0 10 A 5 5 0 0 1 0 0 Z\"/></g>");
+  ASSERT_EQ(Types(), (std::vector<int>{160}));
+  GXHANDLE shape = Entities()[0];
+  EXPECT_EQ(std::u16string(gxPropGetStr(shape, 5045)), u"cut-1");
+  const auto members = Members(shape);
+  ASSERT_EQ(members.size(), 3u);
+  ExpectNear(LineEnds(members[0]), {{100, 0}, {120, 0}});
+  ExpectNear(Vertices(members[1]), {{120, 0}, {120, -10}, {110, -20}, {100, -20}});
+  // The shape's extents are those of its mapped members.
+  EXPECT_NEAR(gxPropGetFloat(shape, 5054), 120, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(shape, 5053), -20, 1e-6);
 }
 
 TEST_F(SvgImportTest, PathIdsBecomeTextData) {

@@ -1,0 +1,299 @@
+// The properties every entity shares, and the drawing and layer properties a
+// plug-in sets, as a host reads and writes them through vextral64.h and
+// libVextral64.so.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "vextral64.h"
+
+namespace {
+
+std::u16string S(const char16_t* text) { return text ? std::u16string(text) : std::u16string(u"<null>"); }
+
+class CommonPropsHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() / ("vextral-props-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "Config");
+    ASSERT_EQ(gxPropPutStr(nullptr, 17, (folder / "Config").u16string().c_str()), 1);
+    ASSERT_EQ(gxInitialize(), 1);
+    drawing = gxCreateDrawing();
+    ASSERT_NE(drawing, nullptr);
+    model = gxPropGetHandle(drawing, 3151);
+    ASSERT_NE(model, nullptr);
+  }
+  void TearDown() override {
+    gxDeleteDrawing(drawing);
+    gxUninitialize(0);
+    std::filesystem::remove_all(folder);
+  }
+  std::filesystem::path folder;
+  GXHANDLE drawing = nullptr;
+  GXHANDLE model = nullptr;
+};
+
+struct Kind {
+  const char* name;
+  int type;
+  // Extents the entity is made with: xmin, ymin, xmax, ymax.
+  double box[4];
+  double length;  // 0: not checked
+  std::function<GXHANDLE(GXHANDLE)> make;
+};
+
+const Kind kKinds[] = {
+    {"line", 101, {1, 2, 4, 6}, 5, [](GXHANDLE m) { return gxBlockAddLine(m, 1, 2, 4, 6); }},
+    {"circle", 103, {-3, -1, 7, 9}, 2 * M_PI * 5, [](GXHANDLE m) { return gxBlockAddCircle(m, 2, 4, 5, 0); }},
+    {"polyline", 102, {0, 0, 10, 5}, 30,
+     [](GXHANDLE m) {
+       GXHANDLE p = gxBlockAddPolyline(m, 0, 1, 0);
+       gxPlineAddVer(p, nullptr, 0, 0);
+       gxPlineAddVer(p, nullptr, 10, 0);
+       gxPlineAddVer(p, nullptr, 10, 5);
+       gxPlineAddVer(p, nullptr, 0, 5);
+       gxPlineEnd(p);
+       return p;
+     }},
+    {"rectangle", 118, {0, 0, 10, 4}, 28, [](GXHANDLE m) { return gxBlockAddRect2(m, 0, 0, 10, 4, 0, 0); }},
+    {"point", 107, {3, 3, 3, 3}, 0, [](GXHANDLE m) { return gxBlockAddPoint(m, 3, 3); }},
+    {"text", 110, {0, 0, 0, 0}, 0, [](GXHANDLE m) { return gxBlockAddText(m, u"abc", 0, 0); }},
+};
+
+TEST_F(CommonPropsHost, EveryRowOfTheCommonTableAnswersAcrossEntityKinds) {
+  GXHANDLE red = gxDrwAddLayer(drawing, u"Red", u"red", nullptr, -3);
+  GXHANDLE dashed = gxDrwAddLinetype(drawing, u"Dashed", u"5,-2");
+  GXHANDLE hatchFill = gxDrwAddFilling(drawing, u"Fill1");
+  ASSERT_NE(red, nullptr);
+  ASSERT_NE(dashed, nullptr);
+  int given = 0x7f00;
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    GXHANDLE e = k.make(model);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(gxPropGetInt(e, 5030), k.type);
+    given += 0x10;
+
+    // 5001: the id as a number and as hexadecimal text, and it finds the entity again.
+    const int id = gxPropGetInt(e, 5001);
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(gxDrwGetEntByID(drawing, id), e);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%x", id);
+    EXPECT_EQ(S(gxPropGetStr(e, 5001)), std::u16string(hex, hex + std::strlen(hex)));
+    // An id given from outside is kept, and later ids come after it.
+    std::snprintf(hex, sizeof hex, "%x", given);
+    ASSERT_EQ(gxPropPutStr(e, 5001, std::u16string(hex, hex + std::strlen(hex)).c_str()), 1);
+    EXPECT_EQ(gxPropGetInt(e, 5001), given);
+    EXPECT_EQ(gxDrwGetEntByID(drawing, given), e);
+    GXHANDLE later = gxBlockAddLine(model, 0, 0, 1, 1);
+    EXPECT_GT(gxPropGetInt(later, 5001), given);
+    gxEntErase(later, 1);
+    EXPECT_EQ(gxPropPutStr(e, 5001, u""), 0) << "id 0 names no entity";
+    EXPECT_EQ(gxPropGetInt(e, 5001), given);
+
+    // 5003: colour text, RGB, and a put by text.
+    ASSERT_EQ(gxPropPutStr(e, 5003, u"blue"), 1);
+    EXPECT_EQ(gxPropGetInt(e, 5004), 5);
+    EXPECT_EQ(gxPropGetInt(e, 5003), 0xFF0000);  // palette blue, red in the low byte
+    EXPECT_EQ(S(gxPropGetStr(e, 5003)), u"5");  // the colour text, which reads back as blue
+    EXPECT_EQ(gxPropPutStr(e, 5003, u"blue"), 0) << "the colour it already has";
+    EXPECT_EQ(gxPropPutStr(e, 5003, u"no colour"), 0);
+    ASSERT_EQ(gxPropPutInt(e, 5003, 0x123456), 1);
+    EXPECT_EQ(gxPropGetInt(e, 5003), 0x123456);
+    EXPECT_EQ(gxPropGetBool(e, 5005), 1);
+
+    // 5018 filling by handle and by name; null clears.
+    ASSERT_EQ(gxPropPutHandle(e, 5018, hatchFill), 1);
+    EXPECT_EQ(gxPropGetHandle(e, 5018), hatchFill);
+    EXPECT_EQ(S(gxPropGetStr(e, 5018)), u"Fill1");
+    EXPECT_EQ(gxPropPutHandle(e, 5018, red), 0) << "a layer is no filling";
+    ASSERT_EQ(gxPropPutHandle(e, 5018, nullptr), 1);
+    EXPECT_EQ(gxPropGetHandle(e, 5018), nullptr);
+    ASSERT_EQ(gxPropPutStr(e, 5018, u"fill1"), 1);
+    EXPECT_EQ(gxPropGetHandle(e, 5018), hatchFill);
+
+    // 5020 and 5021: by handle and by name; the handle read answers the record put.
+    ASSERT_EQ(gxPropPutHandle(e, 5020, red), 1);
+    EXPECT_EQ(gxPropGetHandle(e, 5020), red);
+    EXPECT_EQ(S(gxPropGetStr(e, 5020)), u"Red");
+    ASSERT_EQ(gxPropPutStr(e, 5020, u"0"), 1);
+    EXPECT_EQ(gxPropGetHandle(e, 5020), gxPropGetHandle(drawing, 3152));
+    ASSERT_EQ(gxPropPutStr(e, 5020, u"RED"), 1);
+    EXPECT_EQ(gxPropGetHandle(e, 5020), red);
+    EXPECT_EQ(gxPropPutStr(e, 5020, u"nowhere"), 0);
+    EXPECT_EQ(gxPropPutHandle(e, 5020, dashed), 0) << "a linetype is no layer";
+    EXPECT_EQ(gxPropGetHandle(e, 5020), red);
+    ASSERT_EQ(gxPropPutStr(e, 5021, u"dashed"), 1);
+    EXPECT_EQ(gxPropGetHandle(e, 5021), dashed);
+    EXPECT_EQ(S(gxPropGetStr(e, 5021)), u"Dashed");
+    ASSERT_EQ(gxPropPutHandle(e, 5021, gxPropGetHandle(drawing, 3154)), 1);
+    EXPECT_EQ(gxPropGetHandle(e, 5021), gxPropGetHandle(drawing, 3154));
+
+    // 5022 linetype scale within 0.001..1000.
+    EXPECT_EQ(gxPropPutFloat(e, 5022, 0.0009), 0);
+    EXPECT_EQ(gxPropPutFloat(e, 5022, 1000.5), 0);
+    ASSERT_EQ(gxPropPutFloat(e, 5022, 1000), 1);
+    EXPECT_DOUBLE_EQ(gxPropGetFloat(e, 5022), 1000);
+
+    // 5023 lineweight as int and in millimetres.
+    for (int w : {-3, -2, -1, 0, 32500}) {
+      EXPECT_EQ(gxPropPutInt(e, 5023, w), 1) << w;
+      EXPECT_EQ(gxPropGetInt(e, 5023), w);
+    }
+    EXPECT_EQ(gxPropPutInt(e, 5023, -4), 0);
+    EXPECT_EQ(gxPropPutInt(e, 5023, 32501), 0);
+    ASSERT_EQ(gxPropPutFloat(e, 5023, 32.5), 1);
+    EXPECT_EQ(gxPropGetInt(e, 5023), 32500);
+    ASSERT_EQ(gxPropPutFloat(e, 5023, -2.005), 1);
+    EXPECT_EQ(gxPropGetInt(e, 5023), -2);
+    EXPECT_EQ(gxPropPutFloat(e, 5023, 32.6), 0);
+    EXPECT_EQ(gxPropPutFloat(e, 5023, -2.5), 0);
+
+    // 5024, 5025: owning block and drawing.
+    EXPECT_EQ(gxPropGetHandle(e, 5024), model);
+    EXPECT_EQ(gxPropGetHandle(e, 5025), drawing);
+
+    // 5040: the 64-bit user value as int and hexadecimal text.
+    ASSERT_EQ(gxPropPutStr(e, 5040, u"1234abcd9"), 1);
+    EXPECT_EQ(S(gxPropGetStr(e, 5040)), u"1234abcd9");
+    EXPECT_EQ(gxPropGetInt(e, 5040), static_cast<int>(0x234abcd9));
+    ASSERT_EQ(gxPropPutInt(e, 5040, -2), 1);
+    EXPECT_EQ(S(gxPropGetStr(e, 5040)), u"fffffffffffffffe");
+
+    // 5041-5043: the XData block of a text XData.
+    EXPECT_EQ(gxPropGetInt(e, 5041), 0);
+    EXPECT_EQ(gxPropPutInt(e, 5042, 3), 0) << "no XData yet";
+    ASSERT_EQ(gxPropPutStr(e, 5045, u"link"), 1);
+    EXPECT_EQ(gxPropGetInt(e, 5041), 10001);
+    EXPECT_EQ(gxPropGetInt(e, 5043), 10);
+    ASSERT_EQ(gxPropPutInt(e, 5042, 0x12345), 1);
+    EXPECT_EQ(gxPropGetInt(e, 5042), 0x2345);
+
+    // 5052-5060: extents, centre, size and length.
+    if (k.box[2] > k.box[0] || k.type == 107) {
+      EXPECT_NEAR(gxPropGetFloat(e, 5052), k.box[0], 1e-9);
+      EXPECT_NEAR(gxPropGetFloat(e, 5053), k.box[1], 1e-9);
+      EXPECT_NEAR(gxPropGetFloat(e, 5054), k.box[2], 1e-9);
+      EXPECT_NEAR(gxPropGetFloat(e, 5055), k.box[3], 1e-9);
+      EXPECT_NEAR(gxPropGetFloat(e, 5056), (k.box[0] + k.box[2]) / 2, 1e-9);
+      EXPECT_NEAR(gxPropGetFloat(e, 5057), (k.box[1] + k.box[3]) / 2, 1e-9);
+      EXPECT_NEAR(gxPropGetFloat(e, 5058), k.box[2] - k.box[0], 1e-9);
+      EXPECT_NEAR(gxPropGetFloat(e, 5059), k.box[3] - k.box[1], 1e-9);
+    } else {
+      EXPECT_LE(gxPropGetFloat(e, 5052), gxPropGetFloat(e, 5054));
+      EXPECT_GT(gxPropGetFloat(e, 5058), 0.0);
+    }
+    if (k.length > 0) {
+      EXPECT_NEAR(gxPropGetFloat(e, 5060), k.length, k.length * 1e-5);
+    }
+  }
+}
+
+TEST_F(CommonPropsHost, ALayerPutIsWhatTheHandleReadAnswersForEveryKind) {
+  GXHANDLE layers[] = {gxDrwAddLayer(drawing, u"A", u"1", nullptr, -3), gxDrwAddLayer(drawing, u"B", u"2", nullptr, -3)};
+  for (const Kind& k : kKinds) {
+    SCOPED_TRACE(k.name);
+    GXHANDLE e = k.make(model);
+    for (GXHANDLE layer : layers) {
+      ASSERT_EQ(gxPropPutHandle(e, 5020, layer), 1);
+      EXPECT_EQ(gxPropGetHandle(e, 5020), layer);
+      EXPECT_EQ(gxPropGetInt(layer, 4001), gxPropGetInt(gxPropGetHandle(e, 5020), 4001));
+    }
+    // A layer whose id was set from a file's handle is still the one answered,
+    // even when another table's record has the same id.
+    const std::u16string linetypeId = S(gxPropGetStr(gxPropGetHandle(drawing, 3153), 4001));
+    ASSERT_EQ(gxPropPutStr(layers[0], 4001, linetypeId.c_str()), 1);
+    ASSERT_EQ(gxPropPutHandle(e, 5020, layers[0]), 1);
+    EXPECT_EQ(gxPropGetHandle(e, 5020), layers[0]);
+  }
+}
+
+TEST_F(CommonPropsHost, DrawingRecordPropertiesNameTheCurrentAndBuiltInRecords) {
+  GXHANDLE zero = gxPropGetHandle(drawing, 3152);
+  ASSERT_NE(zero, nullptr);
+  EXPECT_EQ(S(gxPropGetStr(zero, 4002)), u"0");
+  EXPECT_EQ(gxPropGetHandle(drawing, 3051), zero);
+  EXPECT_EQ(gxPropGetHandle(drawing, 3151), model);
+  for (int id : {3153, 3154, 3155, 3156, 3052, 3054, 3056}) EXPECT_NE(gxPropGetHandle(drawing, id), nullptr) << id;
+  EXPECT_NE(gxPropGetHandle(drawing, 3153), gxPropGetHandle(drawing, 3154));
+
+  GXHANDLE cut = gxDrwAddLayer(drawing, u"Cut", u"red", nullptr, -3);
+  ASSERT_EQ(gxPropPutStr(drawing, 3051, u"cut"), 1);
+  EXPECT_EQ(gxPropGetHandle(drawing, 3051), cut);
+  EXPECT_EQ(S(gxPropGetStr(drawing, 3051)), u"Cut");
+  EXPECT_EQ(gxPropPutStr(drawing, 3051, u"none such"), 0);
+  EXPECT_EQ(gxPropPutHandle(drawing, 3051, gxPropGetHandle(drawing, 3153)), 0) << "a linetype is no layer";
+  ASSERT_EQ(gxPropPutHandle(drawing, 3051, zero), 1);
+  EXPECT_EQ(gxPropGetHandle(drawing, 3051), zero);
+
+  GXHANDLE dashed = gxDrwAddLinetype(drawing, u"Dashed", u"5,-2");
+  ASSERT_EQ(gxPropPutStr(drawing, 3052, u"DASHED"), 1);
+  EXPECT_EQ(gxPropGetHandle(drawing, 3052), dashed);
+  GXHANDLE style = gxDrwAddTextStyle(drawing, u"Notes", u"txt.vxg", 0);
+  ASSERT_NE(style, nullptr);
+  ASSERT_EQ(gxPropPutStr(drawing, 3054, u"Notes"), 1);
+  EXPECT_EQ(gxPropGetHandle(drawing, 3054), style);
+  EXPECT_NE(gxPropGetHandle(drawing, 3156), style);
+}
+
+// Every state a layer can be given through its record properties, read back
+// directly, after a save and load, and from a copy of the drawing in memory.
+TEST_F(CommonPropsHost, LayerRecordStatesSurviveASaveAndLoad) {
+  GXHANDLE dashed = gxDrwAddLinetype(drawing, u"Dashed", u"5,-2");
+  GXHANDLE layer = gxDrwAddLayer(drawing, u"States", u"", nullptr, -3);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(gxPropPutInt(layer, 4102, 257), 0) << "no palette index";
+  ASSERT_EQ(gxPropPutInt(layer, 4102, 3), 1);
+  EXPECT_EQ(gxPropGetInt(layer, 4102), 3);
+  EXPECT_EQ(gxPropGetBool(layer, 4102), 1);
+  EXPECT_EQ(gxPropGetInt(layer, 4103), 0x00FF00);
+  ASSERT_EQ(gxPropPutHandle(layer, 4111, dashed), 1);
+  EXPECT_EQ(gxPropPutHandle(layer, 4111, nullptr), 0);
+  ASSERT_EQ(gxPropPutInt(layer, 4112, 35), 1);
+  ASSERT_EQ(gxPropPutBool(layer, 4113, 1), 1);
+  ASSERT_EQ(gxPropPutBool(layer, 4114, 1), 1);
+  ASSERT_EQ(gxPropPutBool(layer, 4115, 0), 1);
+  ASSERT_EQ(gxPropPutBool(layer, 4120, 1), 1);
+  ASSERT_EQ(gxPropPutStr(layer, 4003, u"kept out of the cut"), 1);
+  ASSERT_EQ(gxPropPutStr(layer, 4001, u"2a"), 1);
+  GXHANDLE truecolour = gxDrwAddLayer(drawing, u"True", u"", nullptr, -3);
+  ASSERT_EQ(gxPropPutInt(truecolour, 4103, 0x336699), 1);
+  EXPECT_EQ(gxPropGetBool(truecolour, 4102), 0);
+  // Two layers never share an id, and no record takes id 0.
+  EXPECT_EQ(gxPropPutStr(truecolour, 4001, u"2a"), 0);
+  EXPECT_EQ(gxPropPutStr(truecolour, 4001, u""), 0);
+  EXPECT_NE(S(gxPropGetStr(truecolour, 4001)), u"2a");
+
+  auto check = [&](GXHANDLE d) {
+    GXHANDLE l = gxDrwGetObjectByName(d, 1, u"States");
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(gxPropGetInt(l, 4102), 3);
+    EXPECT_EQ(S(gxPropGetStr(gxPropGetHandle(l, 4111), 4002)), u"Dashed");
+    EXPECT_EQ(S(gxPropGetStr(l, 4111)), u"Dashed");
+    EXPECT_EQ(gxPropGetInt(l, 4112), 35);
+    EXPECT_EQ(gxPropGetBool(l, 4113), 1);
+    EXPECT_EQ(gxPropGetBool(l, 4114), 1);
+    EXPECT_EQ(gxPropGetBool(l, 4115), 0);
+    EXPECT_EQ(gxPropGetBool(l, 4120), 1);
+    EXPECT_EQ(S(gxPropGetStr(l, 4003)), u"kept out of the cut");
+    EXPECT_EQ(S(gxPropGetStr(l, 4001)), u"2a");
+    EXPECT_EQ(gxPropGetHandle(l, 4004), d);
+    EXPECT_EQ(gxPropGetInt(gxDrwGetObjectByName(d, 1, u"True"), 4103), 0x336699);
+  };
+  check(drawing);
+  const std::u16string path = (folder / "states.vxl").u16string();
+  ASSERT_EQ(gxDrwSave(drawing, path.c_str(), 0, nullptr), 1);
+  GXHANDLE again = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(again, path.c_str(), nullptr), 1);
+  check(again);
+  gxDeleteDrawing(again);
+}
+
+}  // namespace
