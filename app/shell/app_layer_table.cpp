@@ -146,7 +146,7 @@ void CAppLayerTable::NewDrawing() {
     // property still shows the process layer's colour.
     const std::u16string colour = platform::Utf8ToUtf16Lossy(std::to_string(layer.nColor));
     layer.hEngineLayer = gxDrwAddLayer(m_hDrawing, name.c_str(), colour.c_str(), nullptr, -3);
-    gxPropPutBool(layer.hEngineLayer, gxid::kLayerOff, layer.bVisible ? 0 : 1);
+    gxPropPutBool(layer.hEngineLayer, gxid::kLayerVisible, layer.bVisible ? 1 : 0);
     gxPropPutInt(layer.hEngineLayer, gxid::kLayerColor, layer.nColor);
   }
   m_hClearLineType = gxDrwAddLinetype(m_hDrawing, u"Gerber Clear Layer Line Type", u"0.005,-0.005,0.005,-0.005");

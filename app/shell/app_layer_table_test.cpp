@@ -76,6 +76,15 @@ TEST_F(CanvasTest, NewDrawingMakesOneEngineLayerPerProcessLayer) {
     const auto* layer = static_cast<const TProcessLayer*>(table->LayerAt(i));
     ASSERT_NE(layer->hEngineLayer, nullptr) << layer->strName;
     EXPECT_EQ(platform::Utf16ToUtf8Lossy(gxPropGetStr(layer->hEngineLayer, 4002)), layer->strName);
+    // A hidden process layer (block border, marker, temporary) is switched off in the
+    // engine, never locked; the others are shown.
+    EXPECT_EQ(gxPropGetBool(layer->hEngineLayer, 4115), layer->bVisible ? 1 : 0) << layer->strName;
+    EXPECT_EQ(gxPropGetBool(layer->hEngineLayer, 4113), 0) << layer->strName;
+  }
+  for (int hidden : {20, 47, 48}) {
+    const TProcessLayer* layer = table->FindProcessLayer(hidden);
+    ASSERT_NE(layer, nullptr) << hidden;
+    EXPECT_EQ(gxPropGetBool(layer->hEngineLayer, 4115), 0) << hidden;
   }
   EXPECT_NE(table->ClearLineType(), nullptr);
 

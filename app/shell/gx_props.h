@@ -20,7 +20,9 @@ inline constexpr int kDrwContourLinetype = 3154;
 inline constexpr int kRecId = 4001;
 inline constexpr int kRecDrawing = 4004;
 inline constexpr int kLayerColor = 4102;
-inline constexpr int kLayerOff = 4113;
+// The engine's layer state: 4113 locks a layer, 4115 shows it; a hidden process
+// layer is switched off, not locked.
+inline constexpr int kLayerVisible = 4115;
 // entities
 inline constexpr int kEntColorIndex = 5004;
 inline constexpr int kEntLayer = 5020;

@@ -37,13 +37,14 @@ TEST_F(JobCutMarkingTest, AllAndNoneLeaveMarkAndBorderContoursAlone) {
 }
 
 TEST_F(JobCutMarkingTest, SelectionIsMarkedAndRemovedButNeverOnTheMarkLayer) {
-  // The layer table locks the hidden block-border layer in the engine (layer
-  // property 4113), so the view never selects its contours; it is unlocked here so
-  // that the marking rule itself is seen to leave a border alone.
+  // The layer table switches the hidden block-border layer off in the engine (layer
+  // property 4115), so the view never selects its contours; it is switched on here
+  // so that the marking rule itself is seen to leave a border alone.
   const TProcessLayer* borders = app->LayerTable().FindProcessLayer(20);
   ASSERT_NE(borders, nullptr);
-  ASSERT_EQ(gxPropGetBool(borders->hEngineLayer, 4113), 1);
-  ASSERT_EQ(gxPropPutBool(borders->hEngineLayer, 4113, 0), 1);
+  ASSERT_EQ(gxPropGetBool(borders->hEngineLayer, 4115), 0);
+  ASSERT_EQ(gxPropGetBool(borders->hEngineLayer, 4113), 0);
+  ASSERT_EQ(gxPropPutBool(borders->hEngineLayer, 4115, 1), 1);
   Select(mark);
   Select(hole);
   Select(border);
