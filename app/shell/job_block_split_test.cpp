@@ -63,7 +63,7 @@ TEST_F(JobBlockSplitTest, NothingToSplitIsToldAndTheJobStaysAsItWas) {
   Handle(DVDrill) mark = InImage(Circle(0, 0, 1, 7));
   EXPECT_EQ(SplitJobIntoBlocks(*context), SPLIT_NOTHING_TO_SPLIT);
   ASSERT_EQ(Prompts().size(), 1u);
-  EXPECT_EQ(Prompts()[0].text, res::LoadText(IDS_JOB_NOTHING_TO_SPLIT));
+  EXPECT_EQ(Prompts()[0].text, res::LoadText(IDS_JOB_NO_SPLIT_CONTOURS));
   EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
   EXPECT_TRUE(IsDrillVisible(*mark));
   EXPECT_EQ(doc->m_jobData.m_blockData.m_hFreeLayer->m_seqDrill.Length(), 0);
