@@ -186,6 +186,7 @@ TEST_F(EndToEnd, StartUpLoadsTheLayerParametersAndGuardsAgainstCrashes) {
 }
 
 TEST_F(EndToEnd, StartUpWithoutLayerParameterFileUsesTheDefaults) {
+  std::filesystem::remove(home / "LayerPara.ini");
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   EXPECT_EQ(program.App().LayerParaTable().m_strCurGlobalLayerParaName, "默认参数");
