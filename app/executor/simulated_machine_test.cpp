@@ -269,6 +269,7 @@ TEST(SimulatedMachineDescription, MarkedVectorsAreAppendedToTheRecordFile) {
     Machine::Instance().SetActiveLayer(9);
     Machine::Instance().SetHeadLaser(1, true);
     Machine::Instance().SetHeadPwm(1, true);
+    Machine::Instance().SetHeadTiming(1, 40000, 25);
     Machine::Instance().MoveHead(1, 2, 0, 100);
     Machine::Instance().MoveHead(1, 2, 3, 100);
     Machine::Instance().SetRecordFile({});
@@ -276,7 +277,7 @@ TEST(SimulatedMachineDescription, MarkedVectorsAreAppendedToTheRecordFile) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1].rfind("1 9 2.0000 0.0000 2.0000 3.0000 100.000", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[1].rfind("1 9 2.0000 0.0000 2.0000 3.0000 100.000 40000.0 25.00", 0), 0u) << lines[1];
     Machine::Instance().Reset();
 }
 

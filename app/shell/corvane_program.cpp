@@ -284,6 +284,13 @@ bool CCorvaneProgram::Start() {
   m_frame->setCentralWidget(m_view);
   m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
   m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });
+  // A cut begins its row of the production log; the executor completes and stores it.
+  m_viewHost->SetProductionRecordStart([factory](const std::string& name, const std::string& count,
+                                                 const std::string& size, const std::string& area) {
+    CCapLogWriter& log = factory->Records().CapLog;
+    log.Begin(name, count, size);
+    log.Update([&area](TCapLogFields& fields) { fields.area = area; });
+  });
   m_frame->SetViewHost(m_viewHost.get());
   // The executor's questions, alarms and reports reach the windows from now on.
   m_executorHost = std::make_unique<CProgramExecutorHost>(*m_frame, *m_view, m_app->LayerTable(), *m_prompts,

@@ -4,8 +4,8 @@
 # clock, under a virtual X display, driven by X key events as an operator drives it.
 # Open a small Gerber board, answer Yes to homing, wait until the axes are homed,
 # start (F1, the Start button's key), wait until the job is finished; then check what
-# the simulated machine marked, the cut record and the processed-panel count, and keep
-# a screenshot of the finished window.
+# the simulated machine marked, the cut record, the production record and the
+# processed-panel count, and keep a screenshot of the finished window.
 #
 #   shipped_road_test.sh <Corvane binary> <output folder>
 #
@@ -133,6 +133,9 @@ if [ "${1:-}" = "--on-display" ]; then
   records=$(sqlite3 "$home/data" "SELECT COUNT(*) FROM CutRecord;")
   [ "$records" -ge 1 ] || fail "no cut record in the production database"
   log "$records cut record(s)"
+  production=$(sqlite3 "$home/data" "SELECT COUNT(*) FROM CapLog WHERE Power LIKE '%30.00%';")
+  [ "$production" -ge 1 ] || fail "no production record with the layers' power in the production log"
+  log "$production production record(s)"
   count=$(iconv -f GBK -t UTF-8 -c "$home/PrefCtrl.ini" | tr -d '\r' | sed -n 's/^ProcessCount=//p')
   [ "${count:-0}" -eq $((start_count + 1)) ] || fail "ProcessCount went from $start_count to ${count:-none}"
   log "ProcessCount $start_count -> $count"

@@ -378,8 +378,9 @@ void Machine::MoveHead(int head, double x, double y, double speed) {
         v.laser.gateOpen = h.gateOpen;
         marked_.push_back(v);
         if (recordFile_) {
-            std::fprintf(recordFile_, "%d %d %.4f %.4f %.4f %.4f %.3f %.3f %d\n", v.head, v.layer, v.x0, v.y0, v.x1,
-                         v.y1, v.speed, v.laser.sourcePower, v.laser.sourceFrequency);
+            std::fprintf(recordFile_, "%d %d %.4f %.4f %.4f %.4f %.3f %.1f %.2f %.3f %d\n", v.head, v.layer, v.x0,
+                         v.y0, v.x1, v.y1, v.speed, v.laser.frequencyHz, v.laser.dutyPercent, v.laser.sourcePower,
+                         v.laser.sourceFrequency);
             // Flushed per line: a reader (the operator, a test) sees the cut as it happens.
             std::fflush(recordFile_);
         }

@@ -124,8 +124,9 @@ public:
     /// a number; nothing is changed then.
     bool LoadDescription(const std::filesystem::path& file, std::string* error = nullptr);
     /// Appends every marked vector from now on to this file, one line each:
-    /// "head layer x0 y0 x1 y1 speed power frequency" (mm, mm/s, percent, Hz). An empty
-    /// path ends the record. False when the file cannot be opened.
+    /// "head layer x0 y0 x1 y1 speed pwmFrequency pwmDuty sourcePower sourceFrequency"
+    /// (mm, mm/s, Hz, percent, percent, Hz). An empty path ends the record. False when
+    /// the file cannot be opened.
     bool SetRecordFile(const std::filesystem::path& file);
 
     // ---- motors ----
