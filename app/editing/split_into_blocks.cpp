@@ -22,6 +22,9 @@ constexpr int kWholeBeyondFieldColour = 220;
 // which points and edges count as one.
 constexpr double kSplitChordTolerance = 5e-4;
 constexpr double kSplitSpanTolerance = 0.001;
+// Process layer ids of Layer1 and Layer12.
+constexpr int kFirstSplitLayer = 8;
+constexpr int kLastSplitLayer = 19;
 
 void Tell(TSplitContext& context, int textId) {
   const std::string text = res::LoadText(textId);
@@ -72,6 +75,20 @@ void EffectiveBlockSize(CParaStore& params, double& width, double& height) {
   }
 }
 
+bool HasSplittableContours(const DVJobData& job) {
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+        if (!drill.IsNull() && drill->m_nLayerId >= kFirstSplitLayer && drill->m_nLayerId <= kLastSplitLayer &&
+            IsDrillUsable(*drill))
+          return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int CornerOfDataZeroPos(int dataZeroPos) {
@@ -95,6 +112,12 @@ int SplitIntoBlocks(TSplitContext& context) {
   // A block job is split already; splitting it again would start from its hidden
   // source contours and, with no history to undo the first split, lose its blocks.
   if (job.m_nBlockMode == 2) return SPLIT_DONE;
+  // Only contours of the process layers Layer1 to Layer12 make blocks; a job without
+  // any (an empty job, a job of marks only) is told so before anything moves.
+  if (!HasSplittableContours(job)) {
+    Tell(context, IDS_JOB_NO_SPLIT_CONTOURS);
+    return SPLIT_NOTHING_TO_SPLIT;
+  }
 
   // The origin goes to the configured corner of the whole job first.
   if (notProcessing()) SelectAllDrawnDrills(window);

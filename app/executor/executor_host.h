@@ -54,8 +54,9 @@ public:
     /// The process panel's pause and stop commands.
     virtual void PauseProcess() {}
     virtual void StopProcess() {}
-    /// A yes/no question on the user-interface thread; without windows the answer is yes.
-    virtual bool AskYesNo(const std::string& /*text*/, const std::string& /*caption*/) { return true; }
+    /// A yes/no question on the user-interface thread. Without windows nobody can
+    /// answer, and a question nobody answered is a no.
+    virtual bool AskYesNo(const std::string& /*text*/, const std::string& /*caption*/) { return false; }
     /// The modal alarm window with its heading and text.
     virtual void ShowAlarm(const std::string& /*heading*/, const std::string& /*text*/) {}
     /// The drills of a layer of a block are done (the view marks them).

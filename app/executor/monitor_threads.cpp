@@ -414,6 +414,21 @@ int CReturnHomeThreadCallback::HomeMakersController(CThreadRunner* runner) {
     const auto following = [&](int motor) { return m_cutter->IsFollowingAxis(motor); };
     const auto status = [&](int motor) { return m_cutter->GetMotorStatus(motor); };
 
+    // A run that misses its time-out stops every axis where it is, puts the speeds
+    // and soft limits back and says which axis did not find its switch; an axis that
+    // never finds its switch would otherwise run on until the operator stops it.
+    const auto endOnTimeout = [&](int kind, const std::string& axis) {
+        mcc->AbortAll();
+        Send(mcc, "M40=0");
+        restoreSpeedsAndLimits();
+        const std::string text = FormatC(ExecutorText(kind == 1 ? 32986 : 32987, language).c_str(), axis.c_str());
+        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+        ShowDeviceMessage(text, "Corvane", 0);
+        m_cutter->Host().SetHomeButtonText(ExecutorText(32988, language));
+        PostToWindow(MessageWindow::ProcessPanel, WM_HOME_DONE, 0, 0);
+        return 1;
+    };
+
     // 7: the Z axes go to their negative limits first.
     if (zAxis) {
         const std::vector<int> zMotors = mode == 2 ? std::vector<int>{5, 6} : std::vector<int>{3};
@@ -422,15 +437,23 @@ int CReturnHomeThreadCallback::HomeMakersController(CThreadRunner* runner) {
             follows.push_back(following(m));
             if (!follows.back()) m_cutter->JogAxis(m, false);
         }
+        const uint64_t zStart = platform::TickMs();
         for (;;) {
             bool all = true;
-            for (size_t i = 0; i < zMotors.size(); ++i) all = all && (follows[i] || (status(zMotors[i]) & kNegativeLimit));
+            size_t late = zMotors.size();
+            for (size_t i = 0; i < zMotors.size(); ++i) {
+                const bool reached = follows[i] || (status(zMotors[i]) & kNegativeLimit);
+                if (!reached && late == zMotors.size()) late = i;
+                all = all && reached;
+            }
             if (all) break;
             if (runner->IsStopRequested()) {
                 restoreSpeedsAndLimits();
                 mcc->AbortAll();
                 return 1;
             }
+            if (platform::TickMs() - zStart > timeout)
+                return endOnTimeout(1, mode == 2 ? (zMotors[late] == 5 ? "X2" : "Y2") : "Z");
             platform::SleepMs(50);
         }
         if (mode == 2) platform::SleepMs(1500);
@@ -554,6 +577,7 @@ int CReturnHomeThreadCallback::HomeMakersController(CThreadRunner* runner) {
             mcc->AbortAll();
             return 1;
         }
+        if (failureKind != 0) return endOnTimeout(failureKind, failureAxis);
         platform::SleepMs(50);
     }
 
@@ -603,11 +627,7 @@ int CReturnHomeThreadCallback::HomeMakersController(CThreadRunner* runner) {
     }
     if (mode == 5) mcc->MoveAxis(4, s.ControlPara.Info.BoardBaseWidth - s.ControlPara.Info.BoardWidth);
 
-    // 15-16: a late axis is reported, and the panel learns that homing is over.
-    if (failureKind != 0) {
-        CLogger::GetInstance()->WriteLine(CLogger::ERROR, ExecutorText(failureKind == 1 ? 32986 : 32987, language).c_str(),
-                                          failureAxis.c_str());
-    }
+    // 16: the panel learns that homing is over (a late axis ended the run above).
     if (!runner->IsStopRequested()) {
         m_cutter->Host().SetHomeButtonText(ExecutorText(32988, language));
         PostToWindow(MessageWindow::ProcessPanel, WM_HOME_DONE, 0, 0);

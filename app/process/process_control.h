@@ -104,6 +104,10 @@ class CProcessControl {
   /// The cycle worker's thread runs.
   bool IsCycleRunning() const { return m_repeatRunner.IsRunning(); }
   CThreadRunner& RepeatRunner() { return m_repeatRunner; }
+  /// The mark locator and the production modes the panel was given (its own empty
+  /// ones when none were).
+  IMarkLocator& Locator() const { return m_locator; }
+  IProductionModes& Modes() const { return m_modes; }
 
   // ---- homing and zero (1038, 1025, 1036, 1043, 1757) ----
   void OnBtnHome();

@@ -134,19 +134,17 @@ TEST_F(CycleOnSimulatedMachine, PauseHoldsTheCycleAndContinueLetsItFinish) {
 
 TEST_F(CycleOnSimulatedMachine, StartRefusesUnhomedAxesWithoutBlocksAndWithAnOpenDoor) {
   MakeControl();
-  SimController& sim = SimController::Get(1);
-  // Unhomed: the home-complete flags read 0.
+  // Unhomed: the home-complete flag of Y reads 0.
   store->GlobalPara.Info.CheckProcessFinishHome = 1;
-  sim.SetVariable('M', 103, 1);
-  sim.SetVariable('M', 203, 0);
-  sim.SetVariable('M', 303, 1);
+  platform::machine::Machine::Instance().HomeHere(1);
+  platform::machine::Machine::Instance().HomeHere(3);
   control->OnBtnStart();
   EXPECT_TRUE(prompts.Shown(pt::Text(pt::kAxesNotHomed)));
   EXPECT_TRUE(logs.Has(pt::Text(pt::kAxesNotHomed), CLogger::INFO));
   EXPECT_FALSE(control->IsCycleRunning());
 
   // Homed, but the document is not split into blocks.
-  sim.SetVariable('M', 203, 1);
+  platform::machine::Machine::Instance().HomeHere(2);
   host.blockMode = false;
   control->OnBtnStart();
   EXPECT_TRUE(prompts.Shown(pt::Text(pt::kNoBlocks)));

@@ -167,7 +167,10 @@ constexpr int IDS_SCANNER_TO_CAMERA = 33259;
 constexpr int IDS_NO_DRAWING_IN_BLOCK_MODE = 33263;
 
 // ---- Job data operations (selection, origin, mirror, rotation, modules, splitting) --
+// Nothing was collected for the split (the text asks for a selection).
 constexpr int IDS_JOB_NOTHING_TO_SPLIT = 33027;
+// No usable contour on the process layers Layer1 to Layer12.
+constexpr int IDS_JOB_NO_SPLIT_CONTOURS = 33229;
 constexpr int IDS_JOB_MODULE_COLOUR_REFUSED = 33036;
 constexpr int IDS_JOB_UNMARK_SELECTION = 33115;
 constexpr int IDS_JOB_MARK_ALL = 33116;

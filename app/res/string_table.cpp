@@ -55,7 +55,7 @@ constexpr TStringEntry kStrings[] = {
     {IDS_UNKNOWN_ERROR_EXIT, "程序发生未知错误，即将退出！", "程式發生未知錯誤，即將退出！",
      "Program has unknown error,and will exit! "},  // shell
     {IDS_SYMBOLS_INIT_FAILED, "初始化符号库失败！", "初始化符號庫失敗！", "Symbol library failed to initialize!"},  // shell
-    {IDS_JOB_NOTHING_TO_SPLIT, "没有可分块的孔！", "沒有可分塊的孔！", "There are no drills to split!"},
+    {IDS_JOB_NOTHING_TO_SPLIT, "请选择将要分块的对象！", "請選擇將要分塊的對象！", "Please select drills for splitting block!"},
     {IDS_JOB_MODULE_COLOUR_REFUSED, "不允许设置为当前颜色，请重新设置模块颜色！", "不允許設定為當前顏色，請重新設定模組顏色！",
      "Current color not support. Please set a new module color!"},
     {IDS_ENTER_LOCATE_MODULE_MENU, "进入定位模块模式\tShift+E", "進入定位模組模式\tShift+E", "Enter locate module\tShift+E"},
@@ -102,6 +102,7 @@ constexpr TStringEntry kStrings[] = {
      "Cannot modify user name and password!"},
     {IDS_NO_FILE_NAME, "没有指定文件名!", "沒有指定檔名!", "No file name specified!"},
     {IDS_OPEN_FILE_FAILED, "打开文件失败", "開啟檔案失敗", "Fail to open file"},
+    {IDS_JOB_NO_SPLIT_CONTOURS, "不存在分块孔", "不存在分塊孔", "There is no block drill"},
     {IDS_JOB_SPLIT_FAILED, "分块失败！", "分塊失敗！", "Splitting into blocks failed!"},
     {IDS_DATA_CHECK_PROBLEM, "数据检查结果：数据有问题，请处理", "資料檢查結果：資料有問題，請處理",
      "Data check result: data is in trouble, please handle"},

@@ -8,6 +8,7 @@
 #include "app/executor/cutter.h"
 #include "app/motion/device_factory.h"
 #include "app/shell/core/logger.h"
+#include "app/vision/sim_cycle_locator.h"
 #include "platform/core/paths.h"
 
 namespace {
@@ -43,10 +44,12 @@ CCorvaneApp::CCorvaneApp(const std::filesystem::path& dir)
 CCorvaneApp::~CCorvaneApp() {
   // The executor's threads stop before anything they read goes away; the device
   // factory it made reads this application's parameter store.
+  // The locator goes after the executor, whose job thread may still ask it.
   if (m_cutter) {
     m_cutter.reset();
     ResetDeviceFactory();
   }
+  m_locator.reset();
   m_companion.Clear();
   if (m_bServicesInstalled) {
     CamServices::SetEngine(nullptr);
@@ -59,6 +62,14 @@ CCorvaneApp::~CCorvaneApp() {
 DVCutter& CCorvaneApp::Cutter() {
   if (!m_cutter) m_cutter = std::make_unique<DVCutter>(*m_params);
   return *m_cutter;
+}
+
+CSimCycleLocator& CCorvaneApp::Locator() {
+  if (!m_locator) {
+    m_locator = std::make_unique<CSimCycleLocator>(&Cutter(), m_params.get());
+    m_cutter->SetMarkLocator(m_locator.get());
+  }
+  return *m_locator;
 }
 
 CCorvaneApp* CCorvaneApp::Instance() { return g_app.load(); }

@@ -1,12 +1,15 @@
 #include "app/shell/corvane_program.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <cstring>
 
+#include "app/factory/core/factory_records.h"
 #include "app/factory/factory_services.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
@@ -31,8 +34,12 @@
 #include "app/shell/frame_user_level.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
+#include "app/shell/program_executor_host.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/splash_screen.h"
+#include "app/process/process_host.h"
+#include "app/vision/sim_cycle_locator.h"
+#include "platform/machine/machine.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
@@ -69,6 +76,62 @@ class CIdleInputWatch : public QObject {
  private:
   CIdleAutoLock& m_idle;
 };
+// The application-wide keys: F1 starts processing as the panel's Start button does;
+// F2, F3 and F5 to F9, and with Ctrl the list keys, go to the mark locator while Start
+// is enabled. The list keys do nothing while processing runs (Start disabled).
+class CApplicationKeys : public QObject {
+ public:
+  CApplicationKeys(CMainFrame& frame, IMarkLocator& locator, QObject* parent)
+      : QObject(parent), m_frame(frame), m_locator(locator) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    switch (key->key()) {
+      case Qt::Key_F1:
+        if (StartEnabled()) m_frame.PanelCommand(kStartButton);
+        return true;
+      case Qt::Key_F2: case Qt::Key_F3: case Qt::Key_F5: case Qt::Key_F6: case Qt::Key_F7: case Qt::Key_F8:
+      case Qt::Key_F9:
+        if (StartEnabled()) m_locator.HandleHotKey(VirtualKey(key->key()), true, ctrl);
+        return true;
+      case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_End: case Qt::Key_Home:
+        if (!StartEnabled()) return true;
+        if (ctrl) {
+          m_locator.HandleHotKey(VirtualKey(key->key()), true, true);
+          return true;
+        }
+        break;
+      default: break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static constexpr int kStartButton = 1940;
+
+  bool StartEnabled() const {
+    const auto* start = m_frame.findChild<QAbstractButton*>(QString::number(kStartButton));
+    return start && start->isEnabled();
+  }
+  // The locator's keys are the machine's key codes.
+  static int VirtualKey(int qtKey) {
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12) return 0x70 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+      case Qt::Key_PageUp: return 0x21;
+      case Qt::Key_PageDown: return 0x22;
+      case Qt::Key_End: return 0x23;
+      case Qt::Key_Home: return 0x24;
+      default: return 0;
+    }
+  }
+
+  CMainFrame& m_frame;
+  IMarkLocator& m_locator;
+};
+
 // Runs first when the program crashes. The program opens no scanner card, laser or
 // motion controller of its own yet, so there is nothing to stop; the line says so in
 // the log beside the crash.
@@ -98,6 +161,10 @@ CCorvaneProgram::~CCorvaneProgram() {
   SetPromptParent(nullptr);
   m_splash.reset();
   if (m_idleWatch) qApp->removeEventFilter(m_idleWatch);
+  if (m_appKeys) qApp->removeEventFilter(m_appKeys);
+  // The executor's threads outlive the frame and the view: they go back to asking
+  // nobody before the windows go.
+  if (m_executorHost) m_app->Cutter().SetHost(nullptr);
   // The frame owns the view, whose engine window goes before its widget, and the
   // idle timer and watch. The panel stops asking the view first.
   // The monitor reports to the frame and the view: it ends while both still exist.
@@ -111,6 +178,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   if (m_frame) m_frame->SetViewHost(nullptr);
   m_frame.reset();
   m_viewHost.reset();
+  m_executorHost.reset();
   m_idleLock.reset();
   m_view = nullptr;
   m_doc.reset();
@@ -162,6 +230,14 @@ bool CCorvaneProgram::Start() {
     QCoreApplication::processEvents();
   }
 
+  // The simulated machine takes its mechanics (travel, home switches) and the file of
+  // what it marks from the program folder.
+  const std::filesystem::path machine = m_app->ProgramDir() / "SimMachine.ini";
+  std::string machineError;
+  if (std::filesystem::exists(machine) &&
+      !platform::machine::Machine::Instance().LoadDescription(machine, &machineError))
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", machineError.c_str());
+
   m_app->RegisterProcessLayers();
   m_app->InstallCamServices();
   InstallDeviceNotices(m_prompts);
@@ -180,6 +256,10 @@ bool CCorvaneProgram::Start() {
   frameServices.drawLock = &m_app->DrawingLock();
   frameServices.programDir = m_app->ProgramDir();
   frameServices.cutter = &m_app->Cutter();
+  // One mark locator for the program: the view, the panel and the executor share it.
+  frameServices.locator = &m_app->Locator();
+  m_productionModes = std::make_unique<IProductionModes>();
+  frameServices.modes = m_productionModes.get();
   frameServices.stopStatusMonitor = [this] { StopStatusMonitor(); };
   frameServices.applyLayerParameters = [this] { m_app->Cutter().SetCutParameters(m_app->LayerParaTable().m_layers); };
   // Read from the panel's own settings file, so a site changes it without a new build.
@@ -204,7 +284,19 @@ bool CCorvaneProgram::Start() {
   m_frame->setCentralWidget(m_view);
   m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
   m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });
+  // A cut begins its row of the production log; the executor completes and stores it.
+  m_viewHost->SetProductionRecordStart([factory](const std::string& name, const std::string& count,
+                                                 const std::string& size, const std::string& area) {
+    CCapLogWriter& log = factory->Records().CapLog;
+    log.Begin(name, count, size);
+    log.Update([&area](TCapLogFields& fields) { fields.area = area; });
+  });
   m_frame->SetViewHost(m_viewHost.get());
+  // The executor's questions, alarms and reports reach the windows from now on.
+  m_executorHost = std::make_unique<CProgramExecutorHost>(*m_frame, *m_view, m_app->LayerTable(), *m_prompts,
+                                                          m_app->Locator(), m_app->DrawingLock(),
+                                                          &factory->Records().CapLog);
+  m_app->Cutter().SetHost(m_executorHost.get());
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     m_frame->setGeometry(0, 0, std::max(640, area.width() - 80), std::max(480, area.height() - 50));
@@ -224,6 +316,9 @@ bool CCorvaneProgram::Start() {
 
   if (!params.DevicePara.Info.HaveAxisZ) params.GlobalPara.Info.NoUseAxisZ = 1;
   StartIdleLock();
+  auto* keys = new CApplicationKeys(*m_frame, m_app->Locator(), m_frame.get());
+  qApp->installEventFilter(keys);
+  m_appKeys = keys;
   LogStartupFacts();
   // The operator is asked to home an unhomed machine once the window runs.
   const bool homed = m_frame->Hub()->AreAxesHomed();

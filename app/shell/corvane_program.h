@@ -20,6 +20,8 @@ class CStatusMonitorLinks;
 class CUiTimerSource;
 class DVVisitor;
 class IPromptService;
+class IProductionModes;
+class CProgramExecutorHost;
 
 struct TStartOptions {
   std::filesystem::path programDir;  // empty: the program directory
@@ -52,6 +54,10 @@ class CCorvaneProgram {
   IPromptService& Prompts() { return *m_prompts; }
   /// The cutting status monitor (null before the start).
   DVVisitor* StatusMonitor() { return m_statusMonitor.get(); }
+  /// The executor's host the start-up installed (null before the start).
+  CProgramExecutorHost* ExecutorHost() { return m_executorHost.get(); }
+  /// The production modes the panel was given (null before the start).
+  IProductionModes* ProductionModes() { return m_productionModes.get(); }
 
  private:
   void LogStartupFacts();
@@ -69,12 +75,17 @@ class CCorvaneProgram {
   std::unique_ptr<CMainFrame> m_frame;
   CCorvaneView* m_view = nullptr;  // owned by the frame
   std::unique_ptr<CViewProcessHost> m_viewHost;
+  // No production mode (array run, automated lines, reel) is built yet: the panel's
+  // hand-overs to them answer "not available".
+  std::unique_ptr<IProductionModes> m_productionModes;
+  std::unique_ptr<CProgramExecutorHost> m_executorHost;
   std::unique_ptr<CUiTimerSource> m_timerSource;
   std::unique_ptr<CStatusMonitorLinks> m_statusLinks;
   std::unique_ptr<DVVisitor> m_statusMonitor;
   std::unique_ptr<CSplashScreen> m_splash;
   std::unique_ptr<CIdleAutoLock> m_idleLock;
   QObject* m_idleWatch = nullptr;  // owned by the frame
+  QObject* m_appKeys = nullptr;    // owned by the frame
   bool m_bCrashHandlerInstalled = false;
 };
 

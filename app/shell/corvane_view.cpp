@@ -31,7 +31,7 @@
 #include "app/editing/split_into_blocks.h"
 #include "app/shell/job_transform.h"
 #include "app/shell/prompt_service.h"
-#include "app/vision/sim_mark_locator.h"
+#include "app/vision/sim_cycle_locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/text.h"
 
@@ -98,10 +98,9 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
   m_doc.SetView(this);
   m_dialogs.SetFirstToDelete("COutputDialog");
 
-  m_locator = std::make_unique<CSimMarkLocator>(&app.Cutter(), &app.Params());
+  m_locator = &app.Locator();
   m_locator->m_onResultsReset = [] {};
-  app.Cutter().SetMarkLocator(m_locator.get());
-  m_job.pLocator = m_locator.get();
+  m_job.pLocator = m_locator;
   m_job.pCutter = &app.Cutter();
   m_job.pHooks = this;
   m_cutterMachine = std::make_unique<CCutterPreviewMachine>(app.Cutter());
@@ -137,7 +136,6 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
 CCorvaneView::~CCorvaneView() {
   delete m_contextMenu;
   m_doc.SetView(nullptr);
-  m_app.Cutter().SetMarkLocator(nullptr);
   if (m_hSecondDrawing) gxDeleteDrawing(m_hSecondDrawing);
   CAppLayerTable& table = m_app.LayerTable();
   if (CAppLayerTable::EventHandler() == this) table.ReleaseWindow();
@@ -192,6 +190,10 @@ void CCorvaneView::OnInitialUpdate() {
 
   if (m_app.Params().CutRecord) m_app.Params().CutRecord->FileName = m_doc.m_strPathName;
 
+  // The job is redisplayed before the first update marks a job as loaded: the empty
+  // job of the start-up is neither shown nor split.
+  m_bSkipNextRedraw = true;
+  RefreshJobDisplay();
   if (m_bFirstUpdate) {
     m_bFirstUpdate = false;
     OpenDevicesOnce();
@@ -199,8 +201,6 @@ void CCorvaneView::OnInitialUpdate() {
     m_bCanvasReady = true;
     table.NewDrawing();
   }
-  m_bSkipNextRedraw = true;
-  RefreshJobDisplay();
 
   if (m_doc.m_bJobLoaded && table.Window()) {
     CViewLockScope lock(m_app.DrawingLock());
@@ -208,6 +208,12 @@ void CCorvaneView::OnInitialUpdate() {
     ShowWorkRange();
     if (!m_doc.m_jobData.m_hDefaultMarker.IsNull()) table.DrawMarker(*m_doc.m_jobData.m_hDefaultMarker, 1);
     gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
+  }
+  // A notice about the job (the automatic split's refusal) follows its display.
+  if (!m_jobNotice.empty()) {
+    const std::string notice = std::move(m_jobNotice);
+    m_jobNotice.clear();
+    m_prompts.Message(notice, IPromptService::IconWarning);
   }
 
   // Dialogs that live as long as the view, made once.
@@ -314,7 +320,7 @@ void CCorvaneView::RefreshJobDisplay() {
     m_locator->SelectCompanionMarks();
   } else if (m_app.Params().GlobalPara.Info.AutoSplitBlock) {
     RotateQuarterIfAsked();
-    AutoSplitOpenedJob(m_job);
+    AutoSplitOpenedJob(m_job, &m_jobNotice);
   } else if (!m_guards.IsProcessing()) {
     if (CornerOfDataZeroPos(m_app.Params().GlobalPara.Info.DataZeroPos) >= 0) {
       SelectAllDrills();

@@ -220,7 +220,7 @@ class CCorvaneView : public QWidget,
   COwnedDialogs m_dialogs;
   TJobContext m_job;
   std::unique_ptr<DVEditor> m_editor;
-  std::unique_ptr<CSimMarkLocator> m_locator;
+  CSimMarkLocator* m_locator = nullptr;  // the application's mark locator
   std::unique_ptr<CCutterPreviewMachine> m_cutterMachine;
   IPreviewMachine* m_pPreviewMachine = nullptr;
   CViewPreview m_preview;
@@ -236,6 +236,8 @@ class CCorvaneView : public QWidget,
   GxEngineHandle m_hSecondDrawing = nullptr;
   bool m_bCanvasReady = false;
   bool m_bFirstUpdate = true;
+  // A notice about the redisplayed job, shown once the initial update has drawn it.
+  std::string m_jobNotice;
   bool m_bSkipNextRedraw = false;
   bool m_bOpenDevices = true;
   double m_fTotalLength = 0.0;

@@ -4,11 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 
 #include "app/cam/cam_object_registry.h"
 #include "app/cam/drill.h"
+#include "app/executor/cutter.h"
+#include "app/process/process_control.h"
+#include "app/process/process_host.h"
+#include "app/process/process_texts.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/crash_handler.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
@@ -19,7 +26,9 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/shell/program_executor_host.h"
 #include "app/shell/shell_test_support.h"
+#include "app/vision/sim_cycle_locator.h"
 #include "engine/api/vextral64.h"
 
 namespace {
@@ -177,10 +186,73 @@ TEST_F(EndToEnd, StartUpLoadsTheLayerParametersAndGuardsAgainstCrashes) {
 }
 
 TEST_F(EndToEnd, StartUpWithoutLayerParameterFileUsesTheDefaults) {
+  std::filesystem::remove(home / "LayerPara.ini");
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   EXPECT_EQ(program.App().LayerParaTable().m_strCurGlobalLayerParaName, "默认参数");
   EXPECT_EQ(program.App().LayerParaTable().FilePath(), (home / "LayerPara.ini").string());
+}
+
+// The start-up as the data root ships it (automatic block split on): no box about an
+// empty job, the services the executor and the panel ask for installed, and a board
+// with contours split without a box.
+TEST_F(EndToEnd, StartsWithItsServicesAndSplitsABoardWithoutABox) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  QCoreApplication::processEvents();
+  CCorvaneApp& app = program.App();
+  DVCutter& cutter = app.Cutter();
+  const std::string splitTexts[] = {res::LoadText(IDS_JOB_NOTHING_TO_SPLIT), res::LoadText(IDS_JOB_NO_SPLIT_CONTOURS),
+                                    res::LoadText(IDS_JOB_SPLIT_FAILED)};
+  const auto noSplitBox = [&](size_t from) {
+    const auto said = prompts.Prompts();
+    for (size_t i = from; i < said.size(); ++i)
+      for (const std::string& text : splitTexts) EXPECT_NE(said[i].text, text) << "prompt " << i;
+  };
+  noSplitBox(0);
+
+  // The executor's host is the program's, and the panel, the view and the executor
+  // share the program's one mark locator; the panel has the program's modes.
+  ASSERT_NE(program.ExecutorHost(), nullptr);
+  EXPECT_EQ(&cutter.Host(), static_cast<IExecutorHost*>(program.ExecutorHost()));
+  ASSERT_NE(program.Frame().Control(), nullptr);
+  EXPECT_EQ(&cutter.Locator(), static_cast<IMarkLocator*>(&app.Locator()));
+  EXPECT_EQ(&program.Frame().Control()->Locator(), static_cast<IMarkLocator*>(&app.Locator()));
+  ASSERT_NE(program.ProductionModes(), nullptr);
+  EXPECT_EQ(&program.Frame().Control()->Modes(), program.ProductionModes());
+
+  // The executor's questions reach the operator: No is no, Yes is yes.
+  prompts.ScriptAnswer(IPromptService::kNo);
+  prompts.ScriptAnswer(IPromptService::kYes);
+  EXPECT_FALSE(cutter.Host().AskYesNo("跳过?", "Corvane"));
+  EXPECT_TRUE(cutter.Host().AskYesNo("跳过?", "Corvane"));
+  const auto asked = prompts.Prompts();
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked.back().buttons, IPromptService::ButtonsYesNo);
+  EXPECT_EQ(asked.back().text, "跳过?");
+  // An alarm is shown, not swallowed.
+  cutter.Host().ShowAlarm("激光器报警", "温度过高");
+  EXPECT_NE(prompts.Prompts().back().text.find("温度过高"), std::string::npos);
+  EXPECT_EQ(cutter.Host().MarkListCount(), app.Locator().MarkCount());
+  // Without a host nobody can answer: a question is a refusal.
+  EXPECT_FALSE(IExecutorHost().AskYesNo("跳过?", "Corvane"));
+
+  // F1 is the Start button's key: on an unhomed machine the start is refused.
+  const size_t beforeKey = prompts.Prompts().size();
+  QTest::keyClick(&program.Frame(), Qt::Key_F1);
+  QCoreApplication::processEvents();
+  const auto afterKey = prompts.Prompts();
+  ASSERT_GT(afterKey.size(), beforeKey);
+  EXPECT_EQ(afterKey.back().text, process_text::Text(process_text::kAxesNotHomed));
+
+  // A board with contours is split into blocks, without a box.
+  const size_t beforeOpen = prompts.Prompts().size();
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 2);
+  EXPECT_GT(program.Doc().m_jobData.m_blockData.m_seqBlocks.Length(), 0);
+  noSplitBox(beforeOpen);
 }
 
 }  // namespace

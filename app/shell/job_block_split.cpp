@@ -6,7 +6,7 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/prompt_service.h"
 
-int SplitJobIntoBlocks(TJobContext& context) {
+int SplitJobIntoBlocks(TJobContext& context, std::string* notice) {
   TSplitContext split;
   split.pJob = &context.doc.m_jobData;
   split.pParams = &context.app.Params();
@@ -33,12 +33,17 @@ int SplitJobIntoBlocks(TJobContext& context) {
     CJobLock lock(context);
     result = SplitIntoBlocks(split);
   }
-  if (!refusal.empty()) context.prompts.Message(refusal, IPromptService::IconWarning);
+  if (notice) {
+    *notice = refusal;
+  } else if (!refusal.empty()) {
+    context.prompts.Message(refusal, IPromptService::IconWarning);
+  }
   return result;
 }
 
-bool AutoSplitOpenedJob(TJobContext& context) {
+bool AutoSplitOpenedJob(TJobContext& context, std::string* notice) {
+  if (notice) notice->clear();
   if (!context.app.Params().GlobalPara.Info.AutoSplitBlock.Get()) return false;
   if (!context.doc.m_bJobLoaded || context.BlockMode()) return false;
-  return SplitJobIntoBlocks(context) == SPLIT_DONE;
+  return SplitJobIntoBlocks(context, notice) == SPLIT_DONE;
 }

@@ -5,8 +5,13 @@
 
 #include "app/shell/job_context.h"
 
+#include <string>
+
 /// Splits the open job into blocks (SPLIT_DONE, or why not: split_into_blocks.h).
-int SplitJobIntoBlocks(TJobContext& context);
+/// A refusal is shown in a box, or, with notice given, handed back there for the
+/// caller to show once its own display is done.
+int SplitJobIntoBlocks(TJobContext& context, std::string* notice = nullptr);
 /// After a job was opened and shown: when GlobalPara [SYSTEM] AutoSplitBlock is set
-/// and the job is not in block mode yet, splits it. True when it was split.
-bool AutoSplitOpenedJob(TJobContext& context);
+/// and the job is not in block mode yet, splits it. True when it was split; a
+/// refusal goes to notice (empty when there is none).
+bool AutoSplitOpenedJob(TJobContext& context, std::string* notice = nullptr);

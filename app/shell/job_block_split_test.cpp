@@ -63,10 +63,27 @@ TEST_F(JobBlockSplitTest, NothingToSplitIsToldAndTheJobStaysAsItWas) {
   Handle(DVDrill) mark = InImage(Circle(0, 0, 1, 7));
   EXPECT_EQ(SplitJobIntoBlocks(*context), SPLIT_NOTHING_TO_SPLIT);
   ASSERT_EQ(Prompts().size(), 1u);
-  EXPECT_EQ(Prompts()[0].text, res::LoadText(IDS_JOB_NOTHING_TO_SPLIT));
+  EXPECT_EQ(Prompts()[0].text, res::LoadText(IDS_JOB_NO_SPLIT_CONTOURS));
   EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
   EXPECT_TRUE(IsDrillVisible(*mark));
   EXPECT_EQ(doc->m_jobData.m_blockData.m_hFreeLayer->m_seqDrill.Length(), 0);
+}
+
+// After an open the refusal is handed back for the view to show once the board is on
+// the canvas, rather than shown over a canvas that is not drawn yet.
+TEST_F(JobBlockSplitTest, AnOpenedJobsRefusalIsHandedBackToFollowItsDisplay) {
+  InImage(Circle(0, 0, 1, 7));
+  app->Params().GlobalPara.Info.AutoSplitBlock = 1;
+  doc->m_bJobLoaded = 1;
+  std::string notice = "stale";
+  EXPECT_FALSE(AutoSplitOpenedJob(*context, &notice));
+  EXPECT_EQ(notice, res::LoadText(IDS_JOB_NO_SPLIT_CONTOURS));
+  EXPECT_TRUE(Prompts().empty()) << "no box during the redisplay";
+
+  InImage(Square(110, 210, 5));
+  EXPECT_TRUE(AutoSplitOpenedJob(*context, &notice));
+  EXPECT_TRUE(notice.empty());
+  EXPECT_TRUE(Prompts().empty());
 }
 
 TEST_F(JobBlockSplitTest, TheOriginGoesToTheConfiguredCornerFirst) {

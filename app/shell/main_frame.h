@@ -23,7 +23,7 @@ class CQueuedMessagePort;
 class CRunState;
 class CUserRights;
 class DVCutter;
-class ICycleLocator;
+class IMarkLocator;
 class IFrameMachine;
 class IKeyJogTarget;
 class IProcessHost;
@@ -44,7 +44,7 @@ struct TFrameServices {
   CUserRights* rights = nullptr;
   platform::Event* pauseGate = nullptr;
   platform::Semaphore* drawLock = nullptr;
-  ICycleLocator* locator = nullptr;
+  IMarkLocator* locator = nullptr;  ///< the program's mark locator; null: no marks
   IProductionModes* modes = nullptr;
   /// The view's and document's part of the process host.
   IProcessHost* viewHost = nullptr;

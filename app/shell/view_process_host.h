@@ -20,6 +20,10 @@ class CViewProcessHost : public IProcessHost {
 
   /// How a job file is opened through the application (null: not opened).
   void SetOpenJob(std::function<void(const std::string& path)> open) { m_openJob = std::move(open); }
+  /// Where a job's production record begins (the production log; null: nowhere).
+  using TProductionRecordStart = std::function<void(const std::string& name, const std::string& count,
+                                                    const std::string& size, const std::string& area)>;
+  void SetProductionRecordStart(TProductionRecordStart start) { m_startProductionRecord = std::move(start); }
 
   bool HasJobData() override;
   bool IsBlockMode() override;
@@ -39,6 +43,10 @@ class CViewProcessHost : public IProcessHost {
   void RedrawAfterZero() override;
   void RedrawAfterMarkReset() override;
   void OpenJobFile(const std::string& path) override;
+  void StartProductionRecord(const std::string& name, const std::string& count, const std::string& size,
+                             const std::string& area) override {
+    if (m_startProductionRecord) m_startProductionRecord(name, count, size, area);
+  }
 
  private:
   /// Runs the call on the view's thread and answers its result.
@@ -47,4 +55,5 @@ class CViewProcessHost : public IProcessHost {
 
   CCorvaneView& m_view;
   std::function<void(const std::string& path)> m_openJob;
+  TProductionRecordStart m_startProductionRecord;
 };

@@ -1,9 +1,12 @@
 #include "platform/machine/machine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/clock.h"
+#include "platform/core/profile.h"
 
 namespace platform::machine {
 
@@ -17,6 +20,10 @@ constexpr double kDefaultSpeed = 100.0;    // mm/s
 }  // namespace
 
 Machine::Machine() { Reset(); }
+
+Machine::~Machine() {
+    if (recordFile_) std::fclose(recordFile_);
+}
 
 Machine& Machine::Instance() {
     static Machine machine;
@@ -65,7 +72,14 @@ void Machine::AdvanceMotor(MotorSlot& m, uint64_t now) {
         m.state.moving = false;
         m.endless = false;
         m.state.target = pos;
-        if (m.homing) FinishHoming(m);
+        if (m.homing) {
+            // Without its switch the search ends on the limit switch, unhomed.
+            if (m.mechanics.homeSwitchPresent) {
+                FinishHoming(m);
+            } else {
+                m.homing = false;
+            }
+        }
     }
 }
 
@@ -209,6 +223,11 @@ bool Machine::Home(int motor) {
     if (!m || m->state.driverAlarm) return false;
     m->state.homed = false;
     m->homing = true;
+    if (!m->mechanics.homeSwitchPresent) {
+        StartMoveLocked(*m, m->mechanics.positiveLimitSwitch, true);
+        if (!m->state.moving) m->homing = false;
+        return true;
+    }
     StartMoveLocked(*m, m->mechanics.homeSwitch, false);
     if (!m->state.moving) FinishHoming(*m);
     return true;
@@ -358,6 +377,13 @@ void Machine::MoveHead(int head, double x, double y, double speed) {
         v.laser.dutyPercent = h.dutyPercent;
         v.laser.gateOpen = h.gateOpen;
         marked_.push_back(v);
+        if (recordFile_) {
+            std::fprintf(recordFile_, "%d %d %.4f %.4f %.4f %.4f %.3f %.1f %.2f %.3f %d\n", v.head, v.layer, v.x0,
+                         v.y0, v.x1, v.y1, v.speed, v.laser.frequencyHz, v.laser.dutyPercent, v.laser.sourcePower,
+                         v.laser.sourceFrequency);
+            // Flushed per line: a reader (the operator, a test) sees the cut as it happens.
+            std::fflush(recordFile_);
+        }
     }
     h.x = x;
     h.y = y;
@@ -431,6 +457,78 @@ std::vector<Fiducial> Machine::VisibleFiducials(double halfWidth, double halfHei
         if (std::fabs(dx) <= halfWidth && std::fabs(dy) <= halfHeight) seen.push_back({dx, dy, f.name});
     }
     return seen;
+}
+
+namespace {
+
+std::optional<double> ParseCounts(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    while (first < last && (*first == ' ' || *first == '\t')) ++first;
+    if (first < last && *first == '+') ++first;
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end == first || !std::isfinite(value)) return std::nullopt;
+    for (const char* p = end; p < last; ++p)
+        if (*p != ' ' && *p != '\t') return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+bool Machine::LoadDescription(const std::filesystem::path& file, std::string* error) {
+    const auto fail = [error](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return fail(file.string() + ": no such file");
+    std::array<std::optional<MotorMechanics>, kMotorCount + 1> loaded{};
+    for (int motor = 1; motor <= kMotorCount; ++motor) {
+        const std::string section = "Motor" + std::to_string(motor);
+        MotorMechanics mech;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            mech = motors_[static_cast<size_t>(motor)].mechanics;
+        }
+        bool any = false;
+        const std::pair<const char*, double*> keys[] = {{"NegativeLimit", &mech.negativeLimitSwitch},
+                                                        {"PositiveLimit", &mech.positiveLimitSwitch},
+                                                        {"HomeSwitch", &mech.homeSwitch}};
+        for (const auto& [key, target] : keys) {
+            const auto text = platform::profile::Find(file, section, key);
+            if (!text) continue;
+            const auto value = ParseCounts(*text);
+            if (!value) return fail(file.string() + ": [" + section + "] " + key + " is not a number: " + *text);
+            *target = *value;
+            any = true;
+        }
+        if (!any) continue;
+        if (mech.negativeLimitSwitch >= mech.positiveLimitSwitch)
+            return fail(file.string() + ": [" + section + "] the negative limit is not below the positive one");
+        if (mech.homeSwitch <= mech.negativeLimitSwitch || mech.homeSwitch >= mech.positiveLimitSwitch)
+            return fail(file.string() + ": [" + section + "] the home switch is not between the limit switches");
+        loaded[static_cast<size_t>(motor)] = mech;
+    }
+    for (int motor = 1; motor <= kMotorCount; ++motor)
+        if (loaded[static_cast<size_t>(motor)]) SetMechanics(motor, *loaded[static_cast<size_t>(motor)]);
+    const auto record = platform::profile::Find(file, "Record", "MarkedVectors");
+    if (record && !record->empty()) {
+        const std::filesystem::path path = file.parent_path() / *record;
+        if (!SetRecordFile(path)) return fail(path.string() + ": the record file cannot be opened");
+    }
+    return true;
+}
+
+bool Machine::SetRecordFile(const std::filesystem::path& file) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (recordFile_) {
+        std::fclose(recordFile_);
+        recordFile_ = nullptr;
+    }
+    if (file.empty()) return true;
+    recordFile_ = std::fopen(file.c_str(), "a");
+    return recordFile_ != nullptr;
 }
 
 }  // namespace platform::machine

@@ -18,6 +18,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,6 +46,9 @@ struct MotorMechanics {
     double negativeLimitSwitch = -1.0e9;  ///< position of the negative limit switch
     double positiveLimitSwitch = 1.0e9;   ///< position of the positive limit switch
     double homeSwitch = 0.0;              ///< where homing ends (becomes position 0)
+    /// False for a motor whose home switch is missing (broken or unplugged): its home
+    /// search runs on to the positive limit switch and stops there unhomed.
+    bool homeSwitchPresent = true;
 };
 
 /// A snapshot of one motor.
@@ -101,12 +106,28 @@ struct HeadState {
 class Machine {
 public:
     Machine();
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
 
     /// The machine of the process.
     static Machine& Instance();
 
-    /// Back to the state of a machine just switched on (tests).
+    /// Back to the state of a machine just switched on (tests). The record file stays.
     void Reset();
+
+    /// Reads the machine's description, an INI file: per motor a section "MotorN" with
+    /// NegativeLimit, PositiveLimit and HomeSwitch in counts (a key that is missing
+    /// keeps its value), and [Record] MarkedVectors, a file name (relative to the
+    /// description's folder) to which every marked vector is appended as it is
+    /// marked. False, with the reason, when the file cannot be read or a value is not
+    /// a number; nothing is changed then.
+    bool LoadDescription(const std::filesystem::path& file, std::string* error = nullptr);
+    /// Appends every marked vector from now on to this file, one line each:
+    /// "head layer x0 y0 x1 y1 speed pwmFrequency pwmDuty sourcePower sourceFrequency"
+    /// (mm, mm/s, Hz, percent, percent, Hz). An empty path ends the record. False when
+    /// the file cannot be opened.
+    bool SetRecordFile(const std::filesystem::path& file);
 
     // ---- motors ----
     MotorState Motor(int motor);
@@ -210,6 +231,7 @@ private:
     LaserSettings source_{};
     int activeLayer_ = 0;
     std::vector<MarkedVector> marked_;
+    std::FILE* recordFile_ = nullptr;
     std::vector<Fiducial> fiducials_;
     double cameraDx_ = 0.0, cameraDy_ = 0.0;
 };

@@ -448,6 +448,8 @@ bool SimController::ReadM(int n, double& value) {
     else if (n == 69 || n == 58) value = in & 0xFFFFu;
     else if (n >= 105 && n % 100 == 5 && n / 100 <= machine::kMotorCount)
         value = (machine.MotorStatus(n / 100) & machine::kStatusInPosition) ? 1 : 0;
+    else if (n >= 103 && n % 100 == 3 && n / 100 <= machine::kMotorCount)
+        value = (machine.MotorStatus(n / 100) & machine::kStatusHomeComplete) ? 1 : 0;
     else return false;
     return true;
 }

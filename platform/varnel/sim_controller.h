@@ -22,7 +22,7 @@
 // addressed to the board of head 1 or 2 ("@G2<PR", "@G2<RL", "@G2<$0016|...|").
 // M-variables: M40-M47 outputs 0-7, M30-M37 outputs 8-15, M48 outputs 0-7 as a byte,
 // M38 outputs 8-15, M39 the word; M50-M57 inputs 0-7, M60-M67 inputs 8-15, M69 and M58
-// input words; M<m>05 in-position flag of motor m; output 3 (M43, also through M48 and
+// input words; M<m>03 home-complete flag and M<m>05 in-position flag of motor m; output 3 (M43, also through M48 and
 // M39) drives the laser gate of the heads (open when it equals I30, which starts at 1).
 // Other variables are stored.
 //

@@ -87,11 +87,14 @@ TEST_F(SimControllerTest, MotorCommandsMoveTheMachine) {
     clock.Advance(5000);
     EXPECT_EQ(Ask("#1P"), "10000");
     EXPECT_EQ(std::stoi(Ask("#1MS")) & 1, 1);
+    EXPECT_EQ(Ask("M103"), "0") << "not homed yet";
     Ask("#1hm", &result);
     EXPECT_EQ(result, 0);
     clock.Advance(1000);  // 8000 counts back to the home switch at 10 mm/s
     EXPECT_EQ(Ask("#1P"), "0");
     EXPECT_NE(std::stoi(Ask("#1MS")) & 4, 0);
+    EXPECT_EQ(Ask("M103"), "1") << "the home-complete flag the panel and the frame read";
+    EXPECT_EQ(Ask("M203"), "0");
     Ask("#1k");
     EXPECT_EQ(std::stoi(Ask("#1MS")) & 32, 0);
 }

@@ -1,0 +1,153 @@
+#include "app/shell/program_executor_host.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMetaObject>
+#include <QThread>
+
+#include "app/cam/block.h"
+#include "app/cam/drill.h"
+#include "app/editing/canvas_drills.h"
+#include "app/factory/core/cap_log_writer.h"
+#include "app/process/process_control.h"
+#include "app/shell/app_layer_table.h"
+#include "app/shell/core/logger.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/prompt_service.h"
+#include "app/vision/mark_locator.h"
+#include "engine/api/vextral64.h"
+#include "platform/core/sync.h"
+
+namespace {
+
+constexpr int kHomeButton = 1038;
+constexpr int kProcessTimeLabel = 1850;
+
+// Runs a window update on the user-interface thread: at once when already there, else
+// queued (the worker does not wait for it).
+template <class F>
+void OnUiThread(QObject& window, F&& update) {
+  if (QThread::currentThread() == window.thread()) {
+    update();
+  } else {
+    QMetaObject::invokeMethod(&window, std::forward<F>(update), Qt::QueuedConnection);
+  }
+}
+
+class CDrawLockScope {
+ public:
+  explicit CDrawLockScope(platform::Semaphore& lock) : m_lock(lock) { m_lock.Wait(); }
+  ~CDrawLockScope() { m_lock.Release(); }
+  CDrawLockScope(const CDrawLockScope&) = delete;
+  CDrawLockScope& operator=(const CDrawLockScope&) = delete;
+
+ private:
+  platform::Semaphore& m_lock;
+};
+
+}  // namespace
+
+CProgramExecutorHost::CProgramExecutorHost(CMainFrame& frame, CCorvaneView& view, CAppLayerTable& layers,
+                                           IPromptService& prompts, IMarkLocator& locator,
+                                           platform::Semaphore& drawLock, CCapLogWriter* capLog)
+    : m_frame(frame),
+      m_view(view),
+      m_layers(layers),
+      m_prompts(prompts),
+      m_locator(locator),
+      m_drawLock(drawLock),
+      m_capLog(capLog) {}
+
+void CProgramExecutorHost::SetHomeButtonText(const std::string& text) {
+  CMainFrame* frame = &m_frame;
+  OnUiThread(m_frame, [frame, text] {
+    if (auto* button = frame->findChild<QAbstractButton*>(QString::number(kHomeButton)))
+      button->setText(QString::fromStdString(text));
+  });
+}
+
+void CProgramExecutorHost::UnloadPlatform() {
+  CMainFrame* frame = &m_frame;
+  OnUiThread(m_frame, [frame] {
+    if (CProcessControl* control = frame->Control()) control->OnBtnUnload();
+  });
+}
+
+int CProgramExecutorHost::MarkListCount() { return m_locator.MarkCount(); }
+
+void CProgramExecutorHost::PauseProcess() {
+  CMainFrame* frame = &m_frame;
+  OnUiThread(m_frame, [frame] {
+    if (CProcessControl* control = frame->Control()) control->OnBtnPause();
+  });
+}
+
+void CProgramExecutorHost::StopProcess() {
+  CMainFrame* frame = &m_frame;
+  OnUiThread(m_frame, [frame] {
+    if (CProcessControl* control = frame->Control()) control->OnBtnStop();
+  });
+}
+
+bool CProgramExecutorHost::AskYesNo(const std::string& text, const std::string& caption) {
+  IPromptService::TPrompt prompt;
+  prompt.text = text;
+  prompt.caption = caption;
+  prompt.icon = IPromptService::IconQuestion;
+  prompt.buttons = IPromptService::ButtonsYesNo;
+  return m_prompts.Ask(prompt) == IPromptService::kYes;
+}
+
+void CProgramExecutorHost::ShowAlarm(const std::string& heading, const std::string& text) {
+  CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s %s", heading.c_str(), text.c_str());
+  m_prompts.Message(heading.empty() ? text : heading + "\n" + text, IPromptService::IconError);
+}
+
+void CProgramExecutorHost::LayerDrillsFinished(const DVBlock& block, int layerCode) {
+  CDrawLockScope lock(m_drawLock);
+  bool changed = false;
+  for (const Handle(GxEntity)& entity : block.m_seqDrill) {
+    Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+    if (drill.IsNull() || drill->m_nLayerId != layerCode) continue;
+    // Cut: no longer to be processed, shown in the colour of an unmarked contour.
+    drill->m_bMarked = 0;
+    drill->m_nColor = ResetColour(*drill);
+    drill->ApplyEngineStyle();
+    changed = true;
+  }
+  if (!changed) return;
+  if (GxEngineHandle model = m_layers.ModelSpace()) {
+    gxBlockUnselect(model);
+    gxBlockUpdate(model, 0, nullptr);
+  }
+  if (GxEngineHandle window = m_layers.Window()) gxWndRedraw(window);
+}
+
+void CProgramExecutorHost::ShowProcessTime(const std::string& text) {
+  CMainFrame* frame = &m_frame;
+  OnUiThread(m_frame, [frame, text] {
+    if (auto* label = frame->findChild<QLabel*>(QString::number(kProcessTimeLabel)))
+      label->setText(QString::fromStdString(text));
+  });
+}
+
+bool CProgramExecutorHost::CountDrillsPerLayer(std::array<int, 13>& counts) {
+  CDrawLockScope lock(m_drawLock);
+  m_view.CountDrillsPerLayer(counts);
+  return true;
+}
+
+void CProgramExecutorHost::InsertProductionRecord(const std::string& power, const std::string& frequency,
+                                                  const std::string& markSpeed, const std::string& passes) {
+  if (!m_capLog) return;
+  m_capLog->Update([&](TCapLogFields& fields) {
+    fields.power = power;
+    fields.freq = frequency;
+    fields.speed = markSpeed;
+    fields.cutCount = passes;
+  });
+  if (!m_capLog->Insert())
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The production record of %s was not stored",
+                                      m_capLog->Fields().fileName.c_str());
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The executor's host in the program: what the job, homing and monitor threads ask of
+// the windows. Questions and alarms go to the operator through the prompt service
+// (which runs the box on the user-interface thread); panel updates are handed to that
+// thread; the view's drawing is touched under the drawing lock, as the job thread
+// does elsewhere.
+
+#include <array>
+#include <string>
+
+#include "app/executor/executor_host.h"
+
+class CAppLayerTable;
+class CCapLogWriter;
+class CCorvaneView;
+class CMainFrame;
+class IMarkLocator;
+class IPromptService;
+namespace platform {
+class Semaphore;
+}
+
+class CProgramExecutorHost : public IExecutorHost {
+ public:
+  /// capLog: the production log the finished jobs go to (null: none).
+  CProgramExecutorHost(CMainFrame& frame, CCorvaneView& view, CAppLayerTable& layers, IPromptService& prompts,
+                       IMarkLocator& locator, platform::Semaphore& drawLock, CCapLogWriter* capLog);
+
+  bool MainWindowExists() override { return true; }
+  void SetHomeButtonText(const std::string& text) override;
+  void UnloadPlatform() override;
+  int MarkListCount() override;
+  void PauseProcess() override;
+  void StopProcess() override;
+  bool AskYesNo(const std::string& text, const std::string& caption) override;
+  void ShowAlarm(const std::string& heading, const std::string& text) override;
+  void LayerDrillsFinished(const DVBlock& block, int layerCode) override;
+  void ShowProcessTime(const std::string& text) override;
+  bool CountDrillsPerLayer(std::array<int, 13>& counts) override;
+  void InsertProductionRecord(const std::string& power, const std::string& frequency, const std::string& markSpeed,
+                              const std::string& passes) override;
+
+ private:
+  CMainFrame& m_frame;
+  CCorvaneView& m_view;
+  CAppLayerTable& m_layers;
+  IPromptService& m_prompts;
+  IMarkLocator& m_locator;
+  platform::Semaphore& m_drawLock;
+  CCapLogWriter* m_capLog;
+};
