@@ -55,6 +55,14 @@ TBoundRect Extent(const TSplitDrills& drills) {
   return e;
 }
 
+// A straight vertex on the point before it, which AddOutlineVertex drops.
+bool HasRepeatedLinePoint(const DVVertexList& list) {
+  for (int i = 2; i <= list.Length(); ++i) {
+    if (!list.IsArc(i) && IsSamePoint(list.Point(i - 1), list.Point(i))) return true;
+  }
+  return false;
+}
+
 TDrillVector WorkingList(const TSplitDrills& drills) {
   TDrillVector work;
   for (const Handle(DVDrill)& d : drills) {
@@ -92,7 +100,12 @@ Handle(DVDrill) CFPCSplitBlock::NewDrill(int layerId) const {
 
 Handle(DVDrill) CFPCSplitBlock::CopyIntoBlock(const Handle(DVDrill)& drill, DVBlock& block) const {
   Handle(DVDrill) copy = NewDrill(drill->m_nLayerId);
-  for (const DVPolyVertex& v : drill->m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
+  const DVVertexList& source = drill->m_seqVertex;
+  if (HasRepeatedLinePoint(source)) {
+    for (const DVPolyVertex& v : source) copy->AddOutlineVertex(v.pt, v.arc);
+  } else {
+    copy->m_seqVertex = source;  // what AddOutlineVertex keeps, copied as one block
+  }
   copy->m_nLocateModule = drill->m_nLocateModule;
   AttachDrillToBlock(copy, block);
   return copy;

@@ -62,7 +62,10 @@ bool AllStraight(const DVVertexList& list) {
 // off its block is marked gone.
 class CBlockEndIndex {
  public:
-  explicit CBlockEndIndex(double cell) : m_fCell(cell) {}
+  /// Only open contours with vertices are indexed, and with `straightOnly` only those
+  /// without arcs: the steps join nothing else, and they never open a closed contour
+  /// or add an arc, so a contour left out never becomes one they would take.
+  CBlockEndIndex(double cell, bool straightOnly) : m_fCell(cell), m_bStraightOnly(straightOnly) {}
 
   /// The contours with an end that may lie within reach of p or of q.
   const std::vector<Handle(DVDrill)>& Near(const DVBlock& block, const TPoint2d& p, const TPoint2d& q, double reach) {
@@ -113,7 +116,8 @@ class CBlockEndIndex {
     TEnds& ends = m_blocks.emplace(&block, TEnds(m_fCell)).first->second;
     for (const Handle(GxEntity)& e : block.m_seqDrill) {
       Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (d.IsNull()) continue;
+      if (d.IsNull() || d->m_seqVertex.IsEmpty() || !IsOpen(d)) continue;
+      if (m_bStraightOnly && !AllStraight(d->m_seqVertex)) continue;
       const int item = static_cast<int>(ends.items.size());
       ends.items.push_back(d);
       ends.gone.push_back(0);
@@ -124,6 +128,7 @@ class CBlockEndIndex {
   }
 
   double m_fCell;
+  bool m_bStraightOnly;
   std::unordered_map<const DVBlock*, TEnds> m_blocks;
   std::vector<int> m_near, m_nearQ;
   std::vector<Handle(DVDrill)> m_found;
@@ -473,7 +478,7 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
   };
   // A piece joins a contour with an end near one of its own ends: the neighbour's
   // contours are looked up by end point and tried in the neighbour's list order.
-  CBlockEndIndex index(std::max(4 * t, 1e-3));
+  CBlockEndIndex index(std::max(4 * t, 1e-3), true);
   auto mergeInto = [&](const Handle(DVDrill)& piece, DVBlock& nb) {
     const DVVertexList& pv = piece->m_seqVertex;
     for (const Handle(DVDrill)& target : index.Near(nb, pv.First().pt, pv.Last().pt, t)) {
@@ -583,7 +588,7 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
   };
   // A block's contours are lengthened only in its own turn, after every block that looks
   // into it: its index, made at the first look, stays true to it.
-  CBlockEndIndex index(std::max(m_fOverlap, 4 * t));
+  CBlockEndIndex index(std::max(m_fOverlap, 4 * t), false);
   for (int r = 1; r <= nr; ++r) {
     for (int c = 1; c <= nc; ++c) {
       DVBlock* block = at(r, c);
