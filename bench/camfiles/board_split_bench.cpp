@@ -9,7 +9,8 @@
 // board gives 2 (the goal is at most 2.2). The read of the 10 MB board is the reference
 // beside it: split_over_read is the 10 MB split's time over that read's.
 //
-// BM_SplitGrid/size_kb splits one board size, for profiles.
+// BM_SplitGrid/size_kb and BM_SplitAuto/size_kb split one board size on the grid or
+// with the automatic split, for profiles.
 //
 // With SPLIT_BENCH_RESULTS=<file> set, BM_WriteSplitResults writes every block of a set
 // of splits (the Gerber boards on the shipped grid and with the automatic split, and a
@@ -155,6 +156,36 @@ void BM_SplitGrid(benchmark::State& state) {
 BENCHMARK(BM_SplitGrid)
     ->ArgNames({"size_kb"})
     ->Arg(2560)
+    ->Arg(5120)
+    ->Arg(10240)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+// The automatic split of the same boards (every contour is small, so all are packed
+// into strips of blocks), for profiles.
+void BM_SplitAuto(benchmark::State& state) {
+  QuietSplitLog();
+  auto board = ReadBoard(static_cast<size_t>(state.range(0)) << 10);
+  if (!board) {
+    state.SkipWithError("read failed");
+    return;
+  }
+  int blocks = 0;
+  for (auto _ : state) {
+    CFPCSplitBlock split;
+    SetShippedGrid(split, &board->app);
+    DVBlockData data;
+    const double start = ThreadSeconds();
+    split.SplitAuto(data, board->drills, 5e-4, 0.001);
+    state.SetIterationTime(ThreadSeconds() - start);
+    blocks = data.m_seqBlocks.Length();
+  }
+  state.counters["blocks"] = blocks;
+  state.counters["contours"] = board->drills.Length();
+}
+BENCHMARK(BM_SplitAuto)
+    ->ArgNames({"size_kb"})
     ->Arg(5120)
     ->Arg(10240)
     ->Unit(benchmark::kMillisecond)
