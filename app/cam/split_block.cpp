@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/cam/prj_spec.h"
+#include "app/cam/split_end_index.h"
 #include "app/shell/core/logger.h"
 
 namespace {
@@ -54,6 +55,14 @@ TBoundRect Extent(const TSplitDrills& drills) {
   return e;
 }
 
+// A straight vertex on the point before it, which AddOutlineVertex drops.
+bool HasRepeatedLinePoint(const DVVertexList& list) {
+  for (int i = 2; i <= list.Length(); ++i) {
+    if (!list.IsArc(i) && IsSamePoint(list.Point(i - 1), list.Point(i))) return true;
+  }
+  return false;
+}
+
 TDrillVector WorkingList(const TSplitDrills& drills) {
   TDrillVector work;
   for (const Handle(DVDrill)& d : drills) {
@@ -91,7 +100,12 @@ Handle(DVDrill) CFPCSplitBlock::NewDrill(int layerId) const {
 
 Handle(DVDrill) CFPCSplitBlock::CopyIntoBlock(const Handle(DVDrill)& drill, DVBlock& block) const {
   Handle(DVDrill) copy = NewDrill(drill->m_nLayerId);
-  for (const DVPolyVertex& v : drill->m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
+  const DVVertexList& source = drill->m_seqVertex;
+  if (HasRepeatedLinePoint(source)) {
+    for (const DVPolyVertex& v : source) copy->AddOutlineVertex(v.pt, v.arc);
+  } else {
+    copy->m_seqVertex = source;  // what AddOutlineVertex keeps, copied as one block
+  }
   copy->m_nLocateModule = drill->m_nLocateModule;
   AttachDrillToBlock(copy, block);
   return copy;
@@ -129,27 +143,85 @@ void CFPCSplitBlock::AddBlockBorder(DVBlockData& data, const shared_ptr_s<DVBloc
   AttachDrillToLayer(border, *data.m_hFreeLayer);
 }
 
+int CFPCSplitBlock::WholeDrillColour(const TBoundRect& b, TBoundRect d) const {
+  const bool inside = Within(d, b, kInside, kInside);
+  if (!inside) WidenFlat(d, kFlatWiden, kFlatWiden);
+  const bool withinOffsets = Within(d, b, m_fLROffset + kInside, m_fTBOffset + kInside);
+  const double cx = (d.fMinX + d.fMaxX) / 2;
+  const double cy = (d.fMinY + d.fMaxY) / 2;
+  const bool centred = cx >= b.fMinX && cx <= b.fMaxX && cy >= b.fMinY && cy <= b.fMaxY;
+  const bool near = m_nAvoidSplice && OverlapsBy(d, b, kOverlapBy) && withinOffsets && centred;
+  if (!inside && !near) return 0;
+  return OverlapsBy(d, b, kOverlapBy) && withinOffsets ? SPLIT_COLOR_WHOLE : SPLIT_COLOR_BY_LAYER;
+}
+
 void CFPCSplitBlock::AssignWholeDrills(const shared_ptr_s<DVBlock>& block, TDrillVector& working) {
   const TBoundRect b = BlockRect(*block);
   TDrillVector keep;
   keep.reserve(working.size());
   for (const Handle(DVDrill)& k : working) {
-    TBoundRect d = DrillRect(k);
-    const bool inside = Within(d, b, kInside, kInside);
-    if (!inside) WidenFlat(d, kFlatWiden, kFlatWiden);
-    const bool withinOffsets = Within(d, b, m_fLROffset + kInside, m_fTBOffset + kInside);
-    const double cx = (d.fMinX + d.fMaxX) / 2;
-    const double cy = (d.fMinY + d.fMaxY) / 2;
-    const bool centred = cx >= b.fMinX && cx <= b.fMaxX && cy >= b.fMinY && cy <= b.fMaxY;
-    const bool near = m_nAvoidSplice && OverlapsBy(d, b, kOverlapBy) && withinOffsets && centred;
-    if (!inside && !near) {
+    const int colour = WholeDrillColour(b, DrillRect(k));
+    if (!colour) {
       keep.push_back(k);
       continue;
     }
     Handle(DVDrill) copy = CopyIntoBlock(k, *block);
-    copy->m_nColor = OverlapsBy(d, b, kOverlapBy) && withinOffsets ? SPLIT_COLOR_WHOLE : SPLIT_COLOR_BY_LAYER;
+    copy->m_nColor = colour;
   }
   working.swap(keep);
+}
+
+std::vector<TDrillVector> CFPCSplitBlock::PlanWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
+                                                          TDrillVector& working) const {
+  // As AssignWholeDrills block after block would place them: each contour goes to the
+  // first block that takes it. A contour taken whole lies within its block enlarged by
+  // the larger of the inside margin and the offsets, so only the blocks whose enlarged
+  // rectangle holds its lower left corner are tried.
+  std::vector<TBoundRect> rects;
+  rects.reserve(blocks.size());
+  for (const shared_ptr_s<DVBlock>& block : blocks) rects.push_back(BlockRect(*block));
+  const split_index::CRectGrid grid(rects, std::max(kInside, m_fLROffset + kInside),
+                                    std::max(kInside, m_fTBOffset + kInside));
+  std::vector<TDrillVector> plan(blocks.size());
+  TDrillVector keep;
+  keep.reserve(working.size());
+  for (const Handle(DVDrill)& k : working) {
+    const TBoundRect d = DrillRect(k);
+    int taker = -1;
+    for (const int i : grid.Holding({d.fMinX, d.fMinY})) {
+      if (WholeDrillColour(rects[static_cast<std::size_t>(i)], d)) {
+        taker = i;
+        break;
+      }
+    }
+    if (taker < 0) {
+      keep.push_back(k);
+    } else {
+      plan[static_cast<std::size_t>(taker)].push_back(k);
+    }
+  }
+  working.swap(keep);
+  return plan;
+}
+
+void CFPCSplitBlock::PlaceWholeDrills(const TDrillVector& planned, DVBlock& block) const {
+  const TBoundRect b = BlockRect(block);
+  for (const Handle(DVDrill)& k : planned) {
+    Handle(DVDrill) copy = CopyIntoBlock(k, block);
+    copy->m_nColor = WholeDrillColour(b, DrillRect(k));
+  }
+}
+
+void CFPCSplitBlock::AddBlocksWithWholeDrills(DVBlockData& data, const std::vector<shared_ptr_s<DVBlock>>& blocks,
+                                              TDrillVector& working) {
+  // Border, whole contours, then the block itself, block after block: the contours are
+  // made in the same order as when each block is filled right after it is laid.
+  const std::vector<TDrillVector> plan = PlanWholeDrills(blocks, working);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    AddBlockBorder(data, blocks[i]);
+    PlaceWholeDrills(plan[i], *blocks[i]);
+    data.m_seqBlocks.Append(blocks[i]);
+  }
 }
 
 CFPCSplitBlock::TGrid CFPCSplitBlock::LayOutGrid(TBoundRect e, double tolerance) const {
@@ -220,15 +292,14 @@ int CFPCSplitBlock::SplitByGrid(DVBlockData& data, const TSplitDrills& drills, d
   TDrillVector working = WorkingList(drills);
   const double w = m_fBlockWidth;
   const double h = m_fBlockHeight;
+  std::vector<shared_ptr_s<DVBlock>> blocks;
+  blocks.reserve(static_cast<std::size_t>(g.rows) * static_cast<std::size_t>(g.columns));
   for (int r = 1; r <= g.rows; ++r) {
     for (int c = 1; c <= g.columns; ++c) {
-      shared_ptr_s<DVBlock> block =
-          MakeBlock(g.originX + (c - 1) * w + w / 2, g.originY + (r - 1) * h + h / 2, w, h, r, c);
-      AddBlockBorder(data, block);
-      AssignWholeDrills(block, working);
-      data.m_seqBlocks.Append(block);
+      blocks.push_back(MakeBlock(g.originX + (c - 1) * w + w / 2, g.originY + (r - 1) * h + h / 2, w, h, r, c));
     }
   }
+  AddBlocksWithWholeDrills(data, blocks, working);
   BreakRemaining(data, working, chordTolerance, tolerance);
   return 1;
 }
@@ -248,18 +319,17 @@ int CFPCSplitBlock::SplitByLines(DVBlockData& data, const TSplitDrills& drills, 
   data.m_nColumns = static_cast<int>(xLines.size()) - 1;
   data.m_nRows = static_cast<int>(yLines.size()) - 1;
   TDrillVector working = WorkingList(drills);
+  std::vector<shared_ptr_s<DVBlock>> blocks;
   for (int r = 1; r <= data.m_nRows; ++r) {
     const double y0 = yLines[static_cast<std::size_t>(r - 1)];
     const double y1 = yLines[static_cast<std::size_t>(r)];
     for (int c = 1; c <= data.m_nColumns; ++c) {
       const double x0 = xLines[static_cast<std::size_t>(c - 1)];
       const double x1 = xLines[static_cast<std::size_t>(c)];
-      shared_ptr_s<DVBlock> block = MakeBlock((x0 + x1) / 2, (y0 + y1) / 2, x1 - x0, y1 - y0, r, c);
-      AddBlockBorder(data, block);
-      AssignWholeDrills(block, working);
-      data.m_seqBlocks.Append(block);
+      blocks.push_back(MakeBlock((x0 + x1) / 2, (y0 + y1) / 2, x1 - x0, y1 - y0, r, c));
     }
   }
+  AddBlocksWithWholeDrills(data, blocks, working);
   BreakRemaining(data, working, chordTolerance, tolerance);
   return 1;
 }
@@ -294,7 +364,9 @@ int CFPCSplitBlock::SplitAuto(DVBlockData& data, const TSplitDrills& drills, dou
     if (!SplitByGrid(grid, large, chordTolerance, tolerance)) return 0;
     if (!small.IsEmpty()) {
       TDrillVector rest(small.begin(), small.end());
-      for (const shared_ptr_s<DVBlock>& block : grid.m_seqBlocks) AssignWholeDrills(block, rest);
+      std::vector<shared_ptr_s<DVBlock>> blocks(grid.m_seqBlocks.begin(), grid.m_seqBlocks.end());
+      const std::vector<TDrillVector> plan = PlanWholeDrills(blocks, rest);
+      for (std::size_t i = 0; i < blocks.size(); ++i) PlaceWholeDrills(plan[i], *blocks[i]);
       small.Clear();
       for (const Handle(DVDrill)& d : rest) small.Append(d);
     }

@@ -78,6 +78,13 @@ class CFPCSplitBlock : public CSplitBlock {
   void JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, double tolerance);
   void ExtendBrokenEnds(DVBlockData& data, double tolerance);
   int ExtendDrillEnd(const Handle(DVDrill)& drill, bool atStart, DVBlock& neighbour, double length, double tolerance);
+  /// ExtendDrillEnd's test of one contour of the neighbour: -1 when it does not touch the
+  /// end (or cannot lengthen it: not open, another layer, empty), else ExtendDrillEnd's
+  /// result.
+  static int ExtendDrillEndFrom(const Handle(DVDrill)& drill, bool atStart, const Handle(DVDrill)& target,
+                                double length, double tolerance);
+  /// MergePieceIntoBlock's test of one contour: true when the piece was joined to it.
+  static bool MergePieceIntoDrill(const Handle(DVDrill)& piece, const Handle(DVDrill)& target, double tolerance);
   static void SegmentAngleAndLength(double x1, double y1, double x2, double y2, double& angle, double& length);
 
   int m_nType = 1;
@@ -107,6 +114,17 @@ class CFPCSplitBlock : public CSplitBlock {
   int RefuseGrid() const;
   /// The remaining contours broken on the blocks, then the tidy-up steps.
   void BreakRemaining(DVBlockData& data, TDrillVector& working, double chordTolerance, double tolerance);
+  /// The colour a contour with rectangle d gets when block rectangle b takes it whole
+  /// (the inside and near rules of AssignWholeDrills), 0 when b does not take it.
+  int WholeDrillColour(const TBoundRect& b, TBoundRect d) const;
+  /// The contours of the working list each block takes whole, as AssignWholeDrills run
+  /// on the blocks in order would place them; the rest stay on the working list.
+  std::vector<TDrillVector> PlanWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
+                                            TDrillVector& working) const;
+  void PlaceWholeDrills(const TDrillVector& planned, DVBlock& block) const;
+  /// Appends the blocks with their borders and the whole contours they take.
+  void AddBlocksWithWholeDrills(DVBlockData& data, const std::vector<shared_ptr_s<DVBlock>>& blocks,
+                                TDrillVector& working);
   Handle(DVDrill) NewDrill(int layerId) const;
   /// A copy of the contour's outline on its layer, attached to the block.
   Handle(DVDrill) CopyIntoBlock(const Handle(DVDrill)& drill, DVBlock& block) const;

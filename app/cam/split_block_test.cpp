@@ -1,4 +1,5 @@
 #include <cmath>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +321,126 @@ TEST_F(SplitBlockTest, SliverMergesIntoTheContourThatContinuesIt) {
   const Handle(DVDrill) merged = Drills(*blocks[1])[0];
   EXPECT_EQ(merged->m_seqVertex.Length(), 3);
   EXPECT_DOUBLE_EQ(merged->m_seqVertex.First().pt.x, 9.6);
+}
+
+// The joining rule written out plainly: every later contour is tried in list order
+// against the current ends, a longer contour goes to the end of the list.
+std::vector<std::vector<TPoint2d>> JoinedByScanning(std::vector<std::vector<TPoint2d>> open, double t) {
+  std::vector<std::vector<TPoint2d>> closed;
+  auto near = [t](const TPoint2d& a, const TPoint2d& b) { return Distance(a, b) <= t; };
+  for (std::size_t j = 0; j < open.size();) {
+    std::vector<TPoint2d> w = open[j];
+    for (std::size_t g = j + 1; g < open.size();) {
+      const std::vector<TPoint2d>& s = open[g];
+      if (near(w.front(), s.front())) {
+        w.erase(w.begin());
+        w.insert(w.begin(), s.rbegin(), s.rend());
+      } else if (near(w.front(), s.back())) {
+        w.erase(w.begin());
+        w.insert(w.begin(), s.begin(), s.end());
+      } else if (near(w.back(), s.front())) {
+        w.insert(w.end(), s.begin() + 1, s.end());
+      } else if (near(w.back(), s.back())) {
+        w.insert(w.end(), s.rbegin() + 1, s.rend());
+      } else {
+        ++g;
+        continue;
+      }
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(g));
+    }
+    if (w.size() > open[j].size()) {
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(j));
+      if (IsSamePoint(w.front(), w.back())) closed.push_back(w);
+      else open.push_back(w);
+    } else {
+      ++j;
+    }
+  }
+  closed.insert(closed.end(), open.begin(), open.end());
+  return closed;
+}
+
+TEST_F(SplitBlockTest, LongListsJoinInTheOrderOfTheScan) {
+  // Hundreds of short pieces on a coarse lattice, in both directions and shuffled: many
+  // ends meet several others, so which partner is taken depends on the scan order.
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> lattice(0, 6), coin(0, 1);
+    std::vector<std::vector<TPoint2d>> pieces;
+    TDrillVector list;
+    for (int k = 0; k < 300; ++k) {
+      TPoint2d a{lattice(rng) * 1.0, lattice(rng) * 1.0};
+      TPoint2d b = a;
+      (coin(rng) ? b.x : b.y) += coin(rng) ? 1.0 : -1.0;
+      // Ends a little off the lattice, within the tolerance.
+      b.x += 0.0001 * coin(rng);
+      pieces.push_back({a, b});
+      list.push_back(Contour({{a.x, a.y}, {b.x, b.y}}));
+    }
+    const std::vector<std::vector<TPoint2d>> expected = JoinedByScanning(pieces, 0.0005);
+    split.JoinOpenDrills(list, 0.0005);
+    ASSERT_EQ(list.size(), expected.size()) << "seed " << seed;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const DVVertexList& v = list[i]->m_seqVertex;
+      ASSERT_EQ(static_cast<std::size_t>(v.Length()), expected[i].size()) << "seed " << seed << " contour " << i;
+      for (int n = 1; n <= v.Length(); ++n) {
+        EXPECT_EQ(v.Point(n).x, expected[i][static_cast<std::size_t>(n - 1)].x);
+        EXPECT_EQ(v.Point(n).y, expected[i][static_cast<std::size_t>(n - 1)].y);
+      }
+    }
+  }
+}
+
+TEST_F(SplitBlockTest, EndIsLengthenedByTheFirstTouchingContourOfTheNeighbours) {
+  // A 2 x 2 grid of 10 mm blocks; K in block (1, 1) ends at the shared corner (10, 10).
+  DVBlockData grid;
+  grid.m_nColumns = grid.m_nRows = 2;
+  for (int r = 1; r <= 2; ++r) {
+    for (int c = 1; c <= 2; ++c) {
+      shared_ptr_s<DVBlock> b(new DVBlock());
+      b->m_fCenterX = c * 10 - 5, b->m_fCenterY = r * 10 - 5, b->m_fWidth = b->m_fHeight = 10, b->m_nRow = r,
+      b->m_nColumn = c;
+      grid.m_seqBlocks.Append(b);
+    }
+  }
+  const std::vector<DVBlock*> blocks = BlockList(grid);
+  const Handle(DVDrill) k = Contour({{5, 5}, {10, 10}});
+  AttachDrillToBlock(k, *blocks[0]);
+  // Block (2, 1), the first neighbour tried: many contours elsewhere, then one touching
+  // the corner whose first segment is an arc (it cannot lengthen K and ends the search
+  // in this block), then a straight one that would.
+  for (int i = 0; i < 40; ++i) AttachDrillToBlock(Contour({{1 + i * 0.1, 15}, {1 + i * 0.1, 16}}), *blocks[2]);
+  AttachDrillToBlock(Contour({{10.0002, 10}, {9, 11, SENSE_CCW, 9, 10}}), *blocks[2]);
+  AttachDrillToBlock(Contour({{10, 10}, {5, 15}}), *blocks[2]);
+  // Block (2, 2): a contour of another layer, then the one that lengthens K.
+  AttachDrillToBlock(Contour({{10, 10}, {15, 10}}, 9), *blocks[3]);
+  AttachDrillToBlock(Contour({{11, 11}, {10, 10.0001}}), *blocks[3]);
+  split.m_fOverlap = std::sqrt(2.0) * 0.25;
+  split.ExtendBrokenEnds(grid, 0.0005);
+  const DVVertexList& v = k->m_seqVertex;
+  ASSERT_EQ(v.Length(), 3);
+  // Walked backwards from the touching last point by the overlap.
+  EXPECT_NEAR(v.Last().pt.x, 10.25, 1e-4);
+  EXPECT_NEAR(v.Last().pt.y, 10.25, 1e-4);
+}
+
+TEST_F(SplitBlockTest, SliversMergeIntoTheEndThatEarlierSliversMoved) {
+  // Two slivers along the right edge of block 1; the first is joined onto the start of
+  // the line in block 2, and the second continues where the first now ends.
+  split.m_fLROffset = 0.5;
+  DVBlockData d;
+  ASSERT_EQ(split.SplitByLines(d, TSplitDrills(), {0, 10, 20}, {0, 10}, 5e-4, 0.001), 1);
+  const std::vector<DVBlock*> blocks = BlockList(d);
+  AttachDrillToBlock(Contour({{10, 5}, {10, 5.3}}), *blocks[0]);
+  AttachDrillToBlock(Contour({{10, 5.3}, {10, 5.6}}), *blocks[0]);
+  AttachDrillToBlock(Contour({{10, 5}, {14, 5}}), *blocks[1]);
+  split.MergeSmallPieces(blocks, 2, 1, 0.5, 0, 0.0005);
+  EXPECT_TRUE(blocks[0]->m_seqDrill.IsEmpty());
+  ASSERT_EQ(blocks[1]->m_seqDrill.Length(), 1);
+  const DVVertexList& v = Drills(*blocks[1])[0]->m_seqVertex;
+  ASSERT_EQ(v.Length(), 4);
+  EXPECT_DOUBLE_EQ(v.First().pt.y, 5.6);
+  EXPECT_DOUBLE_EQ(v.Last().pt.x, 14);
 }
 
 TEST_F(SplitBlockTest, AutoBreaksOnlyWhatCannotFit) {

@@ -9,6 +9,7 @@
 #include "app/cam/poly_bool_calc.h"
 #include "app/cam/segment.h"
 #include "app/cam/split_block.h"
+#include "app/cam/split_end_index.h"
 
 namespace {
 
@@ -53,6 +54,85 @@ bool AllStraight(const DVVertexList& list) {
   }
   return true;
 }
+
+// The contour ends of blocks, indexed when a block is first asked about. Lookups
+// return the block's contours with an end that may lie near a point, in the order of
+// the block's list; the callers' own tests decide. A contour whose ends move is
+// registered again at its new ends (the old entries only cost a test), and one taken
+// off its block is marked gone.
+class CBlockEndIndex {
+ public:
+  /// Only open contours with vertices are indexed, and with `straightOnly` only those
+  /// without arcs: the steps join nothing else, and they never open a closed contour
+  /// or add an arc, so a contour left out never becomes one they would take.
+  CBlockEndIndex(double cell, bool straightOnly) : m_fCell(cell), m_bStraightOnly(straightOnly) {}
+
+  /// The contours with an end that may lie within reach of p or of q.
+  const std::vector<Handle(DVDrill)>& Near(const DVBlock& block, const TPoint2d& p, const TPoint2d& q, double reach) {
+    TEnds& ends = Of(block);
+    ends.grid.Near(p, reach, m_near);
+    ends.grid.Near(q, reach, m_nearQ);
+    m_near.insert(m_near.end(), m_nearQ.begin(), m_nearQ.end());
+    std::sort(m_near.begin(), m_near.end());
+    m_near.erase(std::unique(m_near.begin(), m_near.end()), m_near.end());
+    m_found.clear();
+    for (const int i : m_near) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      if (!ends.gone[at]) m_found.push_back(ends.items[at]);
+    }
+    return m_found;
+  }
+  void Moved(const DVBlock& block, const DVDrill& drill) {
+    const auto found = m_blocks.find(&block);
+    if (found == m_blocks.end()) return;  // indexed later from the block as it is then
+    TEnds& ends = found->second;
+    const auto item = ends.itemOf.find(&drill);
+    if (item != ends.itemOf.end()) AddEnds(ends, drill, item->second);
+  }
+  void Removed(const DVBlock& block, const DVDrill& drill) {
+    const auto found = m_blocks.find(&block);
+    if (found == m_blocks.end()) return;
+    const auto item = found->second.itemOf.find(&drill);
+    if (item != found->second.itemOf.end()) found->second.gone[static_cast<std::size_t>(item->second)] = 1;
+  }
+
+ private:
+  struct TEnds {
+    explicit TEnds(double cell) : grid(cell) {}
+    split_index::CPointGrid grid;
+    std::vector<Handle(DVDrill)> items;
+    std::vector<char> gone;
+    std::unordered_map<const DVDrill*, int> itemOf;
+  };
+  static void AddEnds(TEnds& ends, const DVDrill& drill, int item) {
+    const DVVertexList& v = drill.m_seqVertex;
+    if (v.IsEmpty()) return;
+    ends.grid.Add(v.First().pt, item);
+    ends.grid.Add(v.Last().pt, item);
+  }
+  TEnds& Of(const DVBlock& block) {
+    const auto found = m_blocks.find(&block);
+    if (found != m_blocks.end()) return found->second;
+    TEnds& ends = m_blocks.emplace(&block, TEnds(m_fCell)).first->second;
+    for (const Handle(GxEntity)& e : block.m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (d.IsNull() || d->m_seqVertex.IsEmpty() || !IsOpen(d)) continue;
+      if (m_bStraightOnly && !AllStraight(d->m_seqVertex)) continue;
+      const int item = static_cast<int>(ends.items.size());
+      ends.items.push_back(d);
+      ends.gone.push_back(0);
+      ends.itemOf.emplace(d.get(), item);
+      AddEnds(ends, *d, item);
+    }
+    return ends;
+  }
+
+  double m_fCell;
+  bool m_bStraightOnly;
+  std::unordered_map<const DVBlock*, TEnds> m_blocks;
+  std::vector<int> m_near, m_nearQ;
+  std::vector<Handle(DVDrill)> m_found;
+};
 
 }  // namespace
 
@@ -258,83 +338,133 @@ void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
       for (int v = n - 1; v >= 1; --v) w.Append(DVPolyVertex(s.Point(v), ReverseArcSense(s.Arc(v + 1))));
     }
   };
-  std::size_t j = 0;
-  while (j < open.size()) {
-    DVVertexList w = CopyVertexList(open[j]->m_seqVertex);
-    if (w.IsEmpty()) {
-      ++j;
-      continue;
+  // Joins S to W when one of W's ends meets one of S's, testing in the fixed order.
+  auto join = [&](DVVertexList& w, const DVVertexList& s) {
+    const TPoint2d f = w.First().pt;
+    const TPoint2d e = w.Last().pt;
+    if (Distance(f, s.First().pt) <= t) {
+      w.Remove(1);
+      reversedOnto(w, s, true);
+    } else if (Distance(f, s.Last().pt) <= t) {
+      w.Remove(1);
+      DVVertexList head = s;
+      w.Prepend(head);
+    } else if (Distance(e, s.First().pt) <= t) {
+      for (int v = 2; v <= s.Length(); ++v) w.Append(DVPolyVertex(s.Point(v), s.Arc(v)));
+    } else if (Distance(e, s.Last().pt) <= t) {
+      reversedOnto(w, s, false);
+    } else {
+      return false;
     }
-    for (std::size_t g = j + 1; g < open.size();) {
-      const DVVertexList& s = open[g]->m_seqVertex;
-      if (s.IsEmpty()) {
-        ++g;
-        continue;
+    return true;
+  };
+  // The working list O is walked in order; a contour joined away leaves it, a longer
+  // contour made by joining goes to its end. Items are numbered in the order they
+  // entered O, so "the contours after position g" are those numbered above g's number.
+  // Long lists look their partners up by end point: only contours with an end near W's
+  // ends can be joined, and they are tried in the order the scan would reach them.
+  constexpr std::size_t kScanAtMost = 16;
+  const bool indexed = open.size() > kScanAtMost;
+  split_index::CPointGrid ends(std::max(4 * t, 1e-3));
+  std::vector<char> alive(open.size(), 1);
+  auto enter = [&](const Handle(DVDrill)& d) {
+    const int item = static_cast<int>(open.size()) - 1;
+    const DVVertexList& v = d->m_seqVertex;
+    if (indexed && !v.IsEmpty()) {
+      ends.Add(v.First().pt, item);
+      ends.Add(v.Last().pt, item);
+    }
+  };
+  if (indexed) {
+    const std::vector<Handle(DVDrill)> first(open);
+    open.clear();
+    for (const Handle(DVDrill)& d : first) {
+      open.push_back(d);
+      enter(d);
+    }
+  }
+  std::vector<int> near, candidates;
+  // The next contour after `after` that W joins, or -1.
+  auto nextPartner = [&](DVVertexList& w, std::size_t after) -> int {
+    if (!indexed) {
+      for (std::size_t g = after + 1; g < open.size(); ++g) {
+        if (!alive[g] || open[g]->m_seqVertex.IsEmpty()) continue;
+        if (join(w, open[g]->m_seqVertex)) return static_cast<int>(g);
       }
-      const TPoint2d f = w.First().pt;
-      const TPoint2d e = w.Last().pt;
-      if (Distance(f, s.First().pt) <= t) {
-        w.Remove(1);
-        reversedOnto(w, s, true);
-      } else if (Distance(f, s.Last().pt) <= t) {
-        w.Remove(1);
-        DVVertexList head = s;
-        w.Prepend(head);
-      } else if (Distance(e, s.First().pt) <= t) {
-        for (int v = 2; v <= s.Length(); ++v) w.Append(DVPolyVertex(s.Point(v), s.Arc(v)));
-      } else if (Distance(e, s.Last().pt) <= t) {
-        reversedOnto(w, s, false);
-      } else {
-        ++g;
-        continue;
-      }
-      open.erase(open.begin() + static_cast<std::ptrdiff_t>(g));
+      return -1;
+    }
+    ends.Near(w.First().pt, t, candidates);
+    ends.Near(w.Last().pt, t, near);
+    candidates.insert(candidates.end(), near.begin(), near.end());
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    for (const int g : candidates) {
+      const std::size_t at = static_cast<std::size_t>(g);
+      if (at <= after || !alive[at] || open[at]->m_seqVertex.IsEmpty()) continue;
+      if (join(w, open[at]->m_seqVertex)) return g;
+    }
+    return -1;
+  };
+  for (std::size_t j = 0; j < open.size(); ++j) {
+    if (!alive[j]) continue;
+    DVVertexList w = CopyVertexList(open[j]->m_seqVertex);
+    if (w.IsEmpty()) continue;
+    for (int g = nextPartner(w, j); g >= 0; g = nextPartner(w, static_cast<std::size_t>(g))) {
+      alive[static_cast<std::size_t>(g)] = 0;
     }
     if (w.Length() > open[j]->m_seqVertex.Length()) {
       Handle(DVDrill) joined = NewDrill(open[j]->m_nLayerId);
       joined->m_seqVertex = w;
       joined->m_nColor = SPLIT_COLOR_BY_LAYER;
       joined->m_nLocateModule = open[j]->m_nLocateModule;
-      if (IsListClosed(w)) rest.push_back(joined);
-      else open.push_back(joined);
-      open.erase(open.begin() + static_cast<std::ptrdiff_t>(j));
-    } else {
-      ++j;
+      alive[j] = 0;
+      if (IsListClosed(w)) {
+        rest.push_back(joined);
+      } else {
+        open.push_back(joined);
+        alive.push_back(1);
+        enter(joined);
+      }
     }
   }
-  rest.insert(rest.end(), open.begin(), open.end());
+  for (std::size_t j = 0; j < open.size(); ++j) {
+    if (alive[j]) rest.push_back(open[j]);
+  }
   list.swap(rest);
 }
 
-int CFPCSplitBlock::MergePieceIntoBlock(const Handle(DVDrill)& piece, DVBlock& block, double t) {
+bool CFPCSplitBlock::MergePieceIntoDrill(const Handle(DVDrill)& piece, const Handle(DVDrill)& target, double t) {
+  if (target.IsNull() || target.get() == piece.get() || !IsOpen(target)) return false;
+  if (target->m_nLayerId != piece->m_nLayerId || !AllStraight(target->m_seqVertex)) return false;
+  DVVertexList& tv = target->m_seqVertex;
+  if (tv.IsEmpty()) return false;
   const DVVertexList& p = piece->m_seqVertex;
   const int n = p.Length();
-  if (n < 2) return 0;
   const TPoint2d p1 = p.First().pt;
   const TPoint2d pn = p.Last().pt;
+  if (Distance(tv.First().pt, p1) <= t) {
+    DVVertexList head;
+    for (int i = n; i >= 2; --i) head.Append(p.Value(i));
+    tv.Prepend(head);
+  } else if (Distance(tv.Last().pt, p1) <= t) {
+    for (int i = 2; i <= n; ++i) tv.Append(p.Value(i));
+  } else if (Distance(tv.First().pt, pn) <= t) {
+    DVVertexList head;
+    for (int i = 1; i <= n - 1; ++i) head.Append(p.Value(i));
+    tv.Prepend(head);
+  } else if (Distance(tv.Last().pt, pn) <= t) {
+    for (int i = n - 1; i >= 1; --i) tv.Append(p.Value(i));
+  } else {
+    return false;
+  }
+  target->m_bRectValid = 0;
+  return true;
+}
+
+int CFPCSplitBlock::MergePieceIntoBlock(const Handle(DVDrill)& piece, DVBlock& block, double t) {
+  if (piece->m_seqVertex.Length() < 2) return 0;
   for (const Handle(GxEntity)& e : block.m_seqDrill) {
-    Handle(DVDrill) target = Handle(DVDrill)::DownCast(e);
-    if (target.IsNull() || target.get() == piece.get() || !IsOpen(target)) continue;
-    if (target->m_nLayerId != piece->m_nLayerId || !AllStraight(target->m_seqVertex)) continue;
-    DVVertexList& tv = target->m_seqVertex;
-    if (tv.IsEmpty()) continue;
-    if (Distance(tv.First().pt, p1) <= t) {
-      DVVertexList head;
-      for (int i = n; i >= 2; --i) head.Append(p.Value(i));
-      tv.Prepend(head);
-    } else if (Distance(tv.Last().pt, p1) <= t) {
-      for (int i = 2; i <= n; ++i) tv.Append(p.Value(i));
-    } else if (Distance(tv.First().pt, pn) <= t) {
-      DVVertexList head;
-      for (int i = 1; i <= n - 1; ++i) head.Append(p.Value(i));
-      tv.Prepend(head);
-    } else if (Distance(tv.Last().pt, pn) <= t) {
-      for (int i = n - 1; i >= 1; --i) tv.Append(p.Value(i));
-    } else {
-      continue;
-    }
-    target->m_bRectValid = 0;
-    return 1;
+    if (MergePieceIntoDrill(piece, Handle(DVDrill)::DownCast(e), t)) return 1;
   }
   return 0;
 }
@@ -345,6 +475,19 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
     if (r < 1 || r > nr || c < 1 || c > nc) return nullptr;
     const std::size_t i = static_cast<std::size_t>((r - 1) * nc + c - 1);
     return i < blocks.size() ? blocks[i] : nullptr;
+  };
+  // A piece joins a contour with an end near one of its own ends: the neighbour's
+  // contours are looked up by end point and tried in the neighbour's list order.
+  CBlockEndIndex index(std::max(4 * t, 1e-3), true);
+  auto mergeInto = [&](const Handle(DVDrill)& piece, DVBlock& nb) {
+    const DVVertexList& pv = piece->m_seqVertex;
+    for (const Handle(DVDrill)& target : index.Near(nb, pv.First().pt, pv.Last().pt, t)) {
+      if (MergePieceIntoDrill(piece, target, t)) {
+        index.Moved(nb, *target);
+        return true;
+      }
+    }
+    return false;
   };
   for (int r = 1; r <= nr; ++r) {
     for (int c = 1; c <= nc; ++c) {
@@ -399,12 +542,16 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
           for (int k = 0; k < 3 && !merged; ++k) {
             DVBlock* nb = at(r + edge.tries[k].dr, c + edge.tries[k].dc);
             if (!nb || !fits(*nb, edge.tries[k].test)) continue;
-            merged = MergePieceIntoBlock(p, *nb, t) != 0;
+            merged = mergeInto(p, *nb);
           }
           if (merged) break;
         }
-        if (merged) block->m_seqDrill.Remove(i);
-        else ++i;
+        if (merged) {
+          index.Removed(*block, *p);
+          block->m_seqDrill.Remove(i);
+        } else {
+          ++i;
+        }
       }
     }
   }
@@ -439,22 +586,34 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
     const std::size_t i = static_cast<std::size_t>((r - 1) * nc + c - 1);
     return i < blocks.size() ? blocks[i] : nullptr;
   };
+  // A block's contours are lengthened only in its own turn, after every block that looks
+  // into it: its index, made at the first look, stays true to it.
+  CBlockEndIndex index(std::max(m_fOverlap, 4 * t), false);
   for (int r = 1; r <= nr; ++r) {
     for (int c = 1; c <= nc; ++c) {
       DVBlock* block = at(r, c);
       if (!block) continue;
       // Only later blocks are tried: of two touching pieces the earlier one is lengthened.
-      std::vector<DVBlock*> neighbours;
-      if (c > 1 && r < nr) neighbours.push_back(at(r + 1, c - 1));
-      if (r < nr) neighbours.push_back(at(r + 1, c));
-      if (r < nr && c < nc) neighbours.push_back(at(r + 1, c + 1));
-      if (c < nc) neighbours.push_back(at(r, c + 1));
+      DVBlock* neighbours[4] = {};
+      int count = 0;
+      if (c > 1 && r < nr) neighbours[count++] = at(r + 1, c - 1);
+      if (r < nr) neighbours[count++] = at(r + 1, c);
+      if (r < nr && c < nc) neighbours[count++] = at(r + 1, c + 1);
+      if (c < nc) neighbours[count++] = at(r, c + 1);
+      if (count == 0) continue;
       for (const Handle(GxEntity)& e : block->m_seqDrill) {
         Handle(DVDrill) k = Handle(DVDrill)::DownCast(e);
         if (k.IsNull() || !IsOpen(k) || k->m_seqVertex.IsEmpty()) continue;
         for (const bool atStart : {true, false}) {
-          for (DVBlock* nb : neighbours) {
-            if (nb && ExtendDrillEnd(k, atStart, *nb, m_fOverlap, t)) break;
+          const TPoint2d end = atStart ? k->m_seqVertex.First().pt : k->m_seqVertex.Last().pt;
+          for (int n = 0; n < count; ++n) {
+            if (!neighbours[n]) continue;
+            int extended = -1;
+            for (const Handle(DVDrill)& target : index.Near(*neighbours[n], end, end, t)) {
+              extended = ExtendDrillEndFrom(k, atStart, target, m_fOverlap, t);
+              if (extended >= 0) break;
+            }
+            if (extended > 0) break;
           }
         }
       }
@@ -462,7 +621,12 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
   }
 }
 
-int CFPCSplitBlock::ExtendDrillEnd(const Handle(DVDrill)& k, bool atStart, DVBlock& nb, double length, double t) {
+int CFPCSplitBlock::ExtendDrillEndFrom(const Handle(DVDrill)& k, bool atStart, const Handle(DVDrill)& target,
+                                       double length, double t) {
+  if (target.IsNull() || target.get() == k.get() || !IsOpen(target)) return -1;
+  if (target->m_nLayerId != k->m_nLayerId) return -1;
+  const DVVertexList& tv = target->m_seqVertex;
+  if (tv.IsEmpty()) return -1;
   const TPoint2d e = atStart ? k->m_seqVertex.First().pt : k->m_seqVertex.Last().pt;
   auto add = [&](const TPoint2d& p) {
     if (atStart) k->m_seqVertex.Prepend(DVPolyVertex(p));
@@ -470,7 +634,7 @@ int CFPCSplitBlock::ExtendDrillEnd(const Handle(DVDrill)& k, bool atStart, DVBlo
     k->m_bRectValid = 0;
   };
   // Walks the neighbour's contour from one end by the length, as straight chords.
-  auto walk = [&](const DVVertexList& tv, bool forward) {
+  auto walk = [&](bool forward) {
     const int n = tv.Length();
     double left = length;
     for (int step = 1; step < n && left > 0; ++step) {
@@ -487,23 +651,24 @@ int CFPCSplitBlock::ExtendDrillEnd(const Handle(DVDrill)& k, bool atStart, DVBlo
       }
     }
   };
+  if (Distance(tv.First().pt, e) <= t) {
+    if (tv.Length() < 2) return 1;
+    if (tv.Value(2).IsArc()) return 0;
+    walk(true);
+    return 1;
+  }
+  if (Distance(tv.Last().pt, e) <= t) {
+    if (tv.Last().IsArc()) return 0;
+    walk(false);
+    return 1;
+  }
+  return -1;
+}
+
+int CFPCSplitBlock::ExtendDrillEnd(const Handle(DVDrill)& k, bool atStart, DVBlock& nb, double length, double t) {
   for (const Handle(GxEntity)& ent : nb.m_seqDrill) {
-    Handle(DVDrill) target = Handle(DVDrill)::DownCast(ent);
-    if (target.IsNull() || target.get() == k.get() || !IsOpen(target)) continue;
-    if (target->m_nLayerId != k->m_nLayerId) continue;
-    const DVVertexList& tv = target->m_seqVertex;
-    if (tv.IsEmpty()) continue;
-    if (Distance(tv.First().pt, e) <= t) {
-      if (tv.Length() < 2) return 1;
-      if (tv.Value(2).IsArc()) return 0;
-      walk(tv, true);
-      return 1;
-    }
-    if (Distance(tv.Last().pt, e) <= t) {
-      if (tv.Last().IsArc()) return 0;
-      walk(tv, false);
-      return 1;
-    }
+    const int extended = ExtendDrillEndFrom(k, atStart, Handle(DVDrill)::DownCast(ent), length, t);
+    if (extended >= 0) return extended;
   }
   return 0;
 }

@@ -48,15 +48,18 @@ void ShowEntity(const DVDrill& drill) {
 }
 
 // The contours of the blocks and the free layer that have no engine entity yet are
-// drawn, with the colour of their mark state, as the view's redisplay does.
-void DrawBlockJob(DVJobData& job, IAppLayerTable& layers) {
+// drawn, with the colour of their mark state, as the view's redisplay does; block
+// contours of the given colour are left to the caller.
+void DrawBlockJob(DVJobData& job, IAppLayerTable& layers, int leftColour) {
   auto draw = [&layers](const Handle(DVDrill)& drill) {
     if (drill->m_hEntity) return;
     drill->m_nColor = ResetColour(*drill);
     layers.DrawDrill(*drill, 0);
   };
   ForEachFreeDrill(job, draw);
-  ForEachBlockDrill(job, draw);
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& drill) {
+    if (drill->m_nColor != leftColour) draw(drill);
+  });
 }
 
 // The effective block size: in fly cutting one side is the fly distance and the other
@@ -209,15 +212,17 @@ int SplitIntoBlocks(TSplitContext& context) {
   for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
 
   // Contours kept whole beyond their block's field keep their warning colour through
-  // the redisplay, which resets colours.
+  // the redisplay, which resets colours: they are drawn after the others, in that
+  // colour. (Drawing them with the others and then again, as the redisplay and a
+  // repaint would, ends in the same entities in the same order, at twice the cost.)
   std::vector<Handle(DVDrill)> wholeBeyondField;
   ForEachBlockDrill(job, [&](const Handle(DVDrill)& drill) {
     if (drill->m_nColor == kWholeBeyondFieldColour) wholeBeyondField.push_back(drill);
   });
-  DrawBlockJob(job, layers);
+  DrawBlockJob(job, layers, kWholeBeyondFieldColour);
   for (const Handle(DVDrill)& drill : wholeBeyondField) {
-    drill->m_nColor = kWholeBeyondFieldColour;
     drill->EraseEngineEntity(1);
+    drill->m_nColor = kWholeBeyondFieldColour;
     layers.DrawDrill(*drill, 0);
   }
 

@@ -39,6 +39,7 @@ class COutputWnd : public QDockWidget, public ICustomOutputDest {
   /// The sink: filters, queues and shows. Any thread; the list is changed on the
   /// UI thread (a worker posts the line and goes on).
   void output(const std::string& text, int level) override;
+  bool TakesLevel(int level) const override { return sink_.TakesLevel(level); }
   /// Adds "[YYYY-MM-DD hh:mm:ss.mmm]  text" and scrolls to it.
   void AppendLine(const QString& text, const QColor& colour);
   COutputList* List() const { return list_; }

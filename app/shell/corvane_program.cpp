@@ -7,7 +7,12 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "app/factory/core/factory_records.h"
 #include "app/factory/factory_services.h"
@@ -387,15 +392,76 @@ void CCorvaneProgram::StopStatusMonitor() {
   if (m_statusMonitor) m_statusMonitor->Stop();
 }
 
+namespace {
+
+// Times an opened document to the first paint of the view after it, prints the times
+// on standard error and ends the program (--quit-after-paint).
+class CFirstPaintTimer : public QObject {
+ public:
+  using Clock = std::chrono::steady_clock;
+  CFirstPaintTimer(CCorvaneProgram& program, Clock::time_point processStart, Clock::time_point openStart,
+                   Clock::time_point openEnd)
+      : m_program(program), m_processStart(processStart), m_openStart(openStart), m_openEnd(openEnd) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!m_bDone && event->type() == QEvent::Paint && watched->isWidgetType()) {
+      auto* widget = static_cast<QWidget*>(watched);
+      QWidget* view = &m_program.View();
+      if (widget == view || view->isAncestorOf(widget)) {
+        m_bDone = true;
+        // Let this paint happen first, then report and leave.
+        QTimer::singleShot(0, qApp, [this] { Report(Clock::now()); });
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void Report(Clock::time_point painted) {
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+      return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    std::fprintf(stderr, "corvane-timing start_ms=%.1f open_ms=%.1f first_paint_ms=%.1f\n",
+                 ms(m_processStart, m_openStart), ms(m_openStart, m_openEnd), ms(m_openStart, painted));
+    std::fflush(stderr);
+    m_program.Frame().m_bExitWithoutAsking = 1;
+    QApplication::quit();
+  }
+
+  CCorvaneProgram& m_program;
+  Clock::time_point m_processStart, m_openStart, m_openEnd;
+  bool m_bDone = false;
+};
+
+bool EnvironmentFlag(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+
+}  // namespace
+
 int RunCorvane(int argc, char** argv) {
-  // --quit-after MS: start, show the window and leave again (the start-up check).
+  const auto processStart = std::chrono::steady_clock::now();
+  // --quit-after MS: start, show the window and leave again after MS milliseconds,
+  // without the quit question (the start-up check).
+  // --answer-defaults (or CORVANE_ANSWER_DEFAULTS=1): every box is answered at once as
+  // the operator's confirmation would (CDefaultAnswers), for runs nobody watches.
+  // --quit-after-paint: open the file, and leave after the view's first paint after the
+  // open, printing the times on standard error (the open timing of scripts/bench-open).
   // Any other argument is a file to open; it only ever reaches the document's open,
   // never a shell or another program.
   int quitAfter = -1;
+  bool answerDefaults = EnvironmentFlag("CORVANE_ANSWER_DEFAULTS");
+  bool quitAfterPaint = false;
   std::string file;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc) {
       quitAfter = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--answer-defaults") == 0) {
+      answerDefaults = true;
+    } else if (std::strcmp(argv[i], "--quit-after-paint") == 0) {
+      quitAfterPaint = true;
     } else if (file.empty()) {
       file = argv[i];
     }
@@ -403,9 +469,28 @@ int RunCorvane(int argc, char** argv) {
 
   // The production database is opened first: a missing file is told.
   InstallDatabaseMissingBox();
-  CCorvaneProgram program;
+  CDefaultAnswers defaults;
+  TStartOptions options;
+  if (answerDefaults) options.prompts = &defaults;
+  CCorvaneProgram program(options);
   if (!program.Start()) return 0;
-  if (!file.empty()) program.OpenDocumentFile(file);
-  if (quitAfter >= 0) QTimer::singleShot(quitAfter, qApp, &QApplication::quit);
-  return QApplication::exec();
+  std::unique_ptr<CFirstPaintTimer> paintTimer;
+  if (!file.empty()) {
+    const auto openStart = std::chrono::steady_clock::now();
+    program.OpenDocumentFile(file);
+    if (quitAfterPaint) {
+      paintTimer = std::make_unique<CFirstPaintTimer>(program, processStart, openStart, std::chrono::steady_clock::now());
+      qApp->installEventFilter(paintTimer.get());
+      program.View().update();
+    }
+  }
+  if (quitAfter >= 0) {
+    QTimer::singleShot(quitAfter, qApp, [&program] {
+      program.Frame().m_bExitWithoutAsking = 1;
+      QApplication::quit();
+    });
+  }
+  const int result = QApplication::exec();
+  if (paintTimer) qApp->removeEventFilter(paintTimer.get());
+  return result;
 }

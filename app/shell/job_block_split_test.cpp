@@ -1,7 +1,11 @@
 #include "app/shell/job_block_split.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/editing/split_into_blocks.h"
 #include "app/res/resource.h"
+#include "app/shell/gx_props.h"
 #include "app/shell/job_test_support.h"
 
 namespace {
@@ -57,6 +61,37 @@ TEST_F(JobBlockSplitTest, ABoardSplitsIntoBlocksWithBordersAndMarkCopies) {
   EXPECT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
   EXPECT_EQ(data.m_seqBlocks.Length(), blocks);
   EXPECT_EQ(BlockContours(), 3);
+}
+
+TEST_F(JobBlockSplitTest, ContoursKeptWholeAreDrawnOnceInTheirColourAfterTheOthers) {
+  // Two squares well inside blocks (kept whole: colour 220) and one across the border
+  // of the two blocks at x = 53 (broken into pieces of the layer's colour).
+  InImage(Square(10, 10, 2));
+  InImage(Square(53, 10, 2));
+  InImage(Square(80, 10, 2));
+  app->Params().Settings.Info.BlockWidth = 45.0;
+  app->Params().Settings.Info.BlockHeight = 45.0;
+  app->Params().DevicePara.Info.MaxBlockWidth = 50.0;
+  app->Params().DevicePara.Info.MaxBlockHeight = 50.0;
+  ASSERT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
+  std::vector<GxEngineHandle> whole, others;
+  ForEachBlockDrill(doc->m_jobData, [&](const Handle(DVDrill)& d) {
+    ASSERT_NE(d->m_hEntity, nullptr);
+    (d->m_nColor == 220 ? whole : others).push_back(d->m_hEntity);
+  });
+  ASSERT_EQ(whole.size(), 2u);
+  ASSERT_FALSE(others.empty());
+  for (GxEngineHandle e : whole) EXPECT_EQ(gxPropGetInt(e, gxid::kEntColorIndex), 220);
+  for (GxEngineHandle e : others) EXPECT_NE(gxPropGetInt(e, gxid::kEntColorIndex), 220);
+  // Every block contour has one entity on the canvas, those kept whole last.
+  std::vector<GxEngineHandle> order;
+  for (GxEngineHandle e = gxBlockGetFirstEnt(Block()); e; e = gxBlockGetNextEnt(Block(), e)) order.push_back(e);
+  auto at = [&order](GxEngineHandle e) { return std::find(order.begin(), order.end(), e) - order.begin(); };
+  for (GxEngineHandle e : whole) {
+    ASSERT_EQ(std::count(order.begin(), order.end(), e), 1);
+    for (GxEngineHandle o : others) EXPECT_GT(at(e), at(o));
+  }
+  EXPECT_EQ(ShownOnLayer(8), static_cast<int>(whole.size() + others.size()));
 }
 
 TEST_F(JobBlockSplitTest, NothingToSplitIsToldAndTheJobStaysAsItWas) {

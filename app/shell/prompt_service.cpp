@@ -134,6 +134,23 @@ class CQtPromptService final : public IPromptService {
 
 }  // namespace
 
+int CDefaultAnswers::DefaultAnswer(const TPrompt& prompt) {
+  if (prompt.timeoutMs > 0) return kTimedOut;
+  return prompt.buttons == ButtonsYesNo ? kYes : kOk;
+}
+
+int CDefaultAnswers::Ask(const TPrompt& prompt) {
+  const int answer = DefaultAnswer(prompt);
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s: %s (answered %d without asking)", prompt.caption.c_str(),
+                                    prompt.text.c_str(), answer);
+  return answer;
+}
+
+std::optional<std::string> CDefaultAnswers::SaveFileName(const std::string& proposed, const std::string&) {
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "Save file %s: cancelled without asking", proposed.c_str());
+  return std::nullopt;
+}
+
 IPromptService& QtPromptService() {
   static CQtPromptService service;
   return service;

@@ -62,6 +62,18 @@ class CScriptedPrompts : public IPromptService {
   std::vector<std::string> m_fileRequests;
 };
 
+/// Answers every box at once with what it answers when the operator only confirms it:
+/// a box that closes by itself as if it had timed out, Yes of a Yes/No question, OK
+/// otherwise; a file dialog is cancelled. Each text is logged. For runs without an
+/// operator (start-up checks, timings).
+class CDefaultAnswers : public IPromptService {
+ public:
+  /// The answer a prompt gets.
+  static int DefaultAnswer(const TPrompt& prompt);
+  int Ask(const TPrompt& prompt) override;
+  std::optional<std::string> SaveFileName(const std::string& proposed, const std::string& filter) override;
+};
+
 /// The service on Qt message boxes. Created on the UI thread (a QApplication must
 /// exist); a call from another thread waits until the UI thread has shown the box.
 /// parent: the window that owns the boxes (a QWidget*, may be null).

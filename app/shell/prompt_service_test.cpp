@@ -8,9 +8,12 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/devices/device_notice.h"
+#include "app/shell/core/logger.h"
 #include "app/shell/shell_test_support.h"
 
 namespace {
@@ -27,6 +30,41 @@ TEST(PromptService, ScriptedAnswersComeInOrderThenTheDefault) {
   EXPECT_EQ(prompts.Ask(ask), IPromptService::kOk);
   ASSERT_EQ(prompts.Prompts().size(), 3u);
   EXPECT_EQ(prompts.Prompts()[0].text, "Go on?");
+}
+
+TEST(PromptService, DefaultAnswersComeAtOnceAndAreLogged) {
+  struct RecordingSink : ICustomOutputDest {
+    std::vector<std::string> texts;
+    void output(const std::string& text, int) override { texts.push_back(text); }
+  } sink;
+  CLogger::GetInstance()->SetSink(&sink);
+  struct Case {
+    IPromptService::EButtons buttons;
+    int timeoutMs;
+    int answer;
+  } cases[] = {{IPromptService::ButtonsOk, 0, IPromptService::kOk},
+               {IPromptService::ButtonsOkCancel, 0, IPromptService::kOk},
+               {IPromptService::ButtonsYesNo, 0, IPromptService::kYes},
+               {IPromptService::ButtonsOk, 1500, IPromptService::kTimedOut},
+               {IPromptService::ButtonsYesNo, 100, IPromptService::kTimedOut}};
+  CDefaultAnswers defaults;
+  for (const Case& c : cases) {
+    IPromptService::TPrompt ask;
+    ask.text = "Home the axes now?";
+    ask.buttons = c.buttons;
+    ask.timeoutMs = c.timeoutMs;
+    sink.texts.clear();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(defaults.Ask(ask), c.answer);
+    // No box waited for anyone: not even a self-closing box's time passed.
+    EXPECT_LT(clock.elapsed(), 100);
+    bool logged = false;
+    for (const std::string& t : sink.texts) logged = logged || t.find("Home the axes now?") != std::string::npos;
+    EXPECT_TRUE(logged);
+  }
+  EXPECT_FALSE(defaults.SaveFileName("job.cvn", "*.cvn").has_value());
+  CLogger::GetInstance()->SetSink(nullptr);
 }
 
 TEST(PromptService, DeviceNoticesReachTheServiceAndGoBackToTheLogAfter) {

@@ -1,7 +1,9 @@
 #pragma once
-// One running program per user: a lock file held for the life of the process.
+// One running program per user and data root: a lock file held for the life of the
+// process.
 
 #include <filesystem>
+#include <string>
 
 /// Holds an exclusive lock (flock) on a file; a second holder in this or another
 /// process finds it taken. The lock goes with the process, so a crash never leaves
@@ -20,9 +22,12 @@ class CSingleInstanceLock {
   void Release();
   bool Held() const { return m_fd >= 0; }
 
-  /// The lock file of the program: "TovrelEvent.lock" in CORVANE_RUNTIME_DIR, else in
-  /// XDG_RUNTIME_DIR, else in a folder of the user's own below the temporary folder.
+  /// The lock file of the program on its data root (platform::DataRoot): FileName in
+  /// CORVANE_RUNTIME_DIR, else in XDG_RUNTIME_DIR/Corvane, else in a folder of the
+  /// user's own below the temporary folder.
   static std::filesystem::path DefaultFile();
+  /// "TovrelEvent-<hash of the data root's canonical path>.lock".
+  static std::string FileName(const std::filesystem::path& dataRoot);
 
  private:
   int m_fd = -1;

@@ -31,6 +31,10 @@
 //
 // BM_ReadGerberMacroBoardVsGerbv does the same with a board of many aperture macros
 // (rounded rectangles, thermals, octagons): the flash outlines of macro apertures.
+// BM_ReadGerber10MBLoggedVsQuiet reads the 10 MB file with the logger as the program
+// ships it (level:0, every level on standard output, sent to a file, and the output
+// pane's sink; level:1 the same from INFO up, CORVANE_LOG_LEVEL=1) and then with the
+// logger off, in one run; log_over_quiet is their ratio.
 //
 // BM_MergeApertures20000 reads 20,000 distinct aperture definitions with aperture
 // merging on: every definition is looked up among the ones before it.
@@ -40,6 +44,8 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,6 +62,7 @@
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/prj_interface_fake.h"
 #include "app/shell/core/logger.h"
+#include "bench/camfiles/gerber_boards.h"
 
 extern char** environ;
 
@@ -140,27 +147,7 @@ TReadResult ReadFile(const std::filesystem::path& path, int pathOutline, int mer
   return result;
 }
 
-std::string MakeGerber(size_t targetBytes) {
-  std::string text =
-      "%FSLAX46Y46*%\n%MOMM*%\n%LPD*%\n"
-      "%AMROUNDPAD*1,1,$1,0,0*21,1,$1,$2,0,0,0*%\n"
-      "%ADD10C,0.200000*%\n%ADD11R,1.000000X0.600000*%\n%ADD12ROUNDPAD,0.8X0.5*%\n%ADD13C,0.8*%\n";
-  char line[512];
-  long i = 0;
-  while (text.size() < targetBytes) {
-    const long x = (i % 500) * 400000;
-    const long y = (i / 500) * 400000;
-    std::snprintf(line, sizeof line,
-                  "D10*\nX%ldY%ldD02*\nX%ldY%ldD01*\nG02X%ldY%ldI100000J0D01*\nG01*\n"
-                  "D11*\nX%ldY%ldD03*\nD12*\nX%ldY%ldD03*\nD13*\nX%ldY%ldD03*\n",
-                  x, y, x + 300000, y, x + 300000, y, x, y + 200000, x + 100000, y + 300000, x + 200000,
-                  y + 300000);
-    text += line;
-    ++i;
-  }
-  text += "M02*\n";
-  return text;
-}
+using bench::MakeGerber;
 
 void BM_ReadGerber10MB(benchmark::State& state) {
   QuietLog();
@@ -541,5 +528,99 @@ void BM_WriteReadResults(benchmark::State& state) {
 const bool kReadResultsRegistered =
     std::getenv("CAM_BENCH_RESULTS") != nullptr &&
     benchmark::RegisterBenchmark("BM_WriteReadResults", BM_WriteReadResults)->Iterations(1) != nullptr;
+
+}  // namespace
+
+namespace {
+
+// The output pane's filter as the running program's sink applies it: level 0 and INFO
+// headers dropped, the rest queued.
+class CPaneLikeSink : public ICustomOutputDest {
+ public:
+  void output(const std::string& text, int level) override {
+    if (level <= 0 || text.find("INFO") != std::string::npos || text.find("CArc::CArc") != std::string::npos) return;
+    queued.push_back(text);
+  }
+  bool TakesLevel(int level) const override { return level >= 1; }
+  std::vector<std::string> queued;
+};
+
+// Runs `read` with standard output sent to a temporary file, as when the program's
+// output goes to a file or a pipe; the thread CPU seconds it took.
+template <class F>
+double WithStdoutToFile(F read) {
+  std::fflush(stdout);
+  const auto path = std::filesystem::temp_directory_path() / "camfiles_bench_stdout.txt";
+  const int saved = dup(1);
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, 1);
+  ::close(file);
+  timespec a{}, b{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+  read();
+  std::fflush(stdout);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+  dup2(saved, 1);
+  ::close(saved);
+  std::filesystem::remove(path);
+  return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
+}
+
+// The 10 MB read with the logger as the program ships it (every level, standard output
+// and the output pane's sink) against the same read with the logger off, in one run:
+// log_over_quiet - 1 is what logging costs (goal: under 10%).
+void BM_ReadGerber10MBLoggedVsQuiet(benchmark::State& state) {
+  const std::string text = MakeGerber(10u << 20);
+  const auto path = WriteTemp("camfiles_bench_10mb_logged.gbr", text);
+  const int outline = static_cast<int>(state.range(0));
+  const int minLevel = static_cast<int>(state.range(1));
+  CPaneLikeSink sink;
+  double logged = 0, quiet = 0;
+  auto readLogged = [&] {
+    CLogger* log = CLogger::GetInstance();
+    log->SetMinLevel(minLevel);
+    log->SetOutputFlags(CLogger::OUT_STDOUT);
+    log->SetSink(&sink);
+    const double seconds = WithStdoutToFile([&] {
+      if (ReadFile(path, outline).contours < 0) state.SkipWithError("read failed");
+    });
+    log->SetSink(nullptr);
+    QuietLog();
+    return seconds;
+  };
+  auto readQuiet = [&] {
+    QuietLog();
+    return WithStdoutToFile([&] {
+      if (ReadFile(path, outline).contours < 0) state.SkipWithError("read failed");
+    });
+  };
+  // One read of each before, and then in the order logged, quiet, quiet, logged: a read
+  // after another reuses the heap that one gave back, so neither side always comes first.
+  readQuiet();
+  for (auto _ : state) {
+    double l = readLogged();
+    double q = readQuiet();
+    q += readQuiet();
+    l += readLogged();
+    state.SetIterationTime(l / 2);
+    logged += l / 2;
+    quiet += q / 2;
+  }
+  QuietLog();
+  const double n = static_cast<double>(state.iterations());
+  state.counters["logged_s"] = logged / n;
+  state.counters["quiet_s"] = quiet / n;
+  state.counters["log_over_quiet"] = quiet > 0 ? logged / quiet : 0;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadGerber10MBLoggedVsQuiet)
+    ->ArgNames({"outline", "level"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace

@@ -35,6 +35,8 @@ class CLogQueueSink : public ICustomOutputDest {
   using Show = std::function<void(const std::string& text, int level)>;
   explicit CLogQueueSink(CLogQueue& queue, Show show = {}) : queue_(queue), show_(std::move(show)) {}
   void output(const std::string& text, int level) override;
+  /// The pane drops every text below level 1.
+  bool TakesLevel(int level) const override { return level >= 1; }
 
  private:
   CLogQueue& queue_;

@@ -1,5 +1,10 @@
 #include "app/shell/core/logger.h"
 
+#include <algorithm>
+#include <clocale>
+#include <cstdlib>
+#include <cstdio>
+#include <locale.h>
 #include <memory>
 
 #include "platform/core/clock.h"
@@ -14,11 +19,38 @@ std::unique_ptr<CLogger> g_instance;
 // The sink takes at most this many characters of one message.
 constexpr size_t kSinkBuffer = 2047;
 
+// printf into `out`, reusing its room, with '.' as the decimal separator whatever the
+// user's locale (uselocale is per thread, so other threads keep theirs).
+void FormatInto(std::string& out, const char* format, va_list args) {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  out.clear();
+  if (!format) return;
+  const locale_t previous = uselocale(c);
+  if (out.capacity() < 256) out.reserve(256);
+  out.resize(out.capacity());
+  va_list copy;
+  va_copy(copy, args);
+  const int needed = std::vsnprintf(out.data(), out.size() + 1, format, copy);
+  va_end(copy);
+  if (needed < 0) {
+    out.clear();
+  } else if (static_cast<size_t>(needed) <= out.size()) {
+    out.resize(static_cast<size_t>(needed));
+  } else {
+    out.resize(static_cast<size_t>(needed));
+    va_copy(copy, args);
+    std::vsnprintf(out.data(), out.size() + 1, format, copy);
+    va_end(copy);
+  }
+  uselocale(previous);
+}
+
 }  // namespace
 
 CLogger* CLogger::CreateInstance() {
   std::lock_guard<std::mutex> guard(g_instanceLock);
   g_instance.reset(new CLogger());
+  g_instance->m_minLevel = MinLevelSetting();
   return g_instance.get();
 }
 
@@ -32,8 +64,20 @@ CLogger* CLogger::GetInstance() {
 
 void CLogger::DestroyInstance() {
   std::lock_guard<std::mutex> guard(g_instanceLock);
+  if (g_instance) g_instance->FlushLocked();
   if (g_instance && g_instance->m_file) std::fclose(g_instance->m_file);
   g_instance.reset();
+}
+
+int CLogger::MinLevelSetting() {
+  // CORVANE_LOG_LEVEL: the lowest level written to standard output and the file, 0
+  // (TEST, every message) unless set; the sink is not filtered by it.
+  const char* text = std::getenv("CORVANE_LOG_LEVEL");
+  if (!text || !*text) return TEST;
+  char* end = nullptr;
+  const long level = std::strtol(text, &end, 10);
+  if (*end != '\0' || level < TEST || level > FATAL + 1) return TEST;
+  return static_cast<int>(level);
 }
 
 const char* CLogger::LevelName(int level) {
@@ -60,6 +104,7 @@ bool CLogger::OpenFile(const std::string& path) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   std::FILE* file = std::fopen(platform::MapPath(path).c_str(), "ab");
   if (!file) return false;
+  FlushLocked();
   if (m_file) std::fclose(m_file);
   m_file = file;
   m_filePath = path;
@@ -69,33 +114,76 @@ bool CLogger::OpenFile(const std::string& path) {
 
 void CLogger::CloseFile() {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
+  FlushLocked();
   if (m_file) std::fclose(m_file);
   m_file = nullptr;
   m_filePath.clear();
   m_flags &= ~uint32_t(OUT_FILE);
 }
 
-int CLogger::WriteOut(const std::string& text) {
+CLogger::~CLogger() { FlushLocked(); }
+
+void CLogger::Flush() {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  FlushLocked();
+}
+
+void CLogger::FlushLocked() {
+  if (m_file) std::fflush(m_file);
+  std::fflush(stdout);
+  m_bWaiting = false;
+}
+
+int CLogger::WriteOut(const std::string& text, int level) {
   int result = 0;
   if ((m_flags & OUT_FILE) && m_file) {
     // The program's own text files are GBK on disk.
     const std::string bytes = platform::Utf8ToGbkLossy(text);
-    result = std::fputs(bytes.c_str(), m_file) >= 0 ? int(bytes.size()) : 0;
-    std::fflush(m_file);
+    result = std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size() ? int(bytes.size()) : 0;
   }
   if (m_flags & OUT_STDOUT) {
-    result = std::fputs(text.c_str(), stdout) >= 0 ? int(text.size()) : 0;
-    std::fflush(stdout);
+    result = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? int(text.size()) : 0;
   }
+  // A warning or worse is flushed at once, with everything before it; lower levels wait
+  // in the streams' buffers (a flush per line made a Gerber read with its per-block lines
+  // several times slower) until a warning, until the oldest waiting line is a second
+  // old, or until Flush.
+  const uint64_t now = platform::Clock::Current().TickMs();
+  if (!m_bWaiting) m_waitingSinceTick = now;
+  m_bWaiting = true;
+  if (level >= WARNING || now - m_waitingSinceTick >= kFlushAfterMs) FlushLocked();
   return result;
+}
+
+void CLogger::ToSink(const std::string& text, int level) {
+  // The sink takes the text as it is; only a longer one is cut (a copy).
+  if (text.size() <= kSinkBuffer) {
+    m_sink->output(text, level);
+  } else {
+    m_sink->output(text.substr(0, kSinkBuffer), level);
+  }
+}
+
+bool CLogger::SinkTakes(int level) const { return m_sink && (m_flags & OUT_SINK) && m_sink->TakesLevel(level); }
+
+bool CLogger::OutputsTake(int level) const {
+  return m_flags != OUT_OFF && level >= m_minLevel && (m_flags & (OUT_FILE | OUT_STDOUT));
+}
+
+int CLogger::Emit(int level, const std::string& text) {
+  m_lastLevel = level;
+  if (SinkTakes(level)) ToSink(text, level);
+  if (m_flags == OUT_OFF || level < m_minLevel) return 0;
+  return WriteOut(text, level);
 }
 
 int CLogger::WriteV(int level, const char* format, va_list args) {
   m_lastLevel = level;
-  std::string text = platform::VFormatC(format, args);
-  if (m_sink && (m_flags & OUT_SINK)) m_sink->output(text.substr(0, kSinkBuffer), level);
-  if (m_flags == OUT_OFF || level < m_minLevel) return 0;
-  return WriteOut(text);
+  // Nothing takes the message: it is not formatted.
+  if (!SinkTakes(level) && !OutputsTake(level)) return 0;
+  TTextBuffer buffer(m_text, m_bTextInUse);
+  FormatInto(buffer.text, format, args);
+  return Emit(level, buffer.text);
 }
 
 int CLogger::Write(int level, const char* format, ...) {
@@ -107,13 +195,34 @@ int CLogger::Write(int level, const char* format, ...) {
   return result;
 }
 
+const std::string& CLogger::StampTime() {
+  platform::Clock& clock = platform::Clock::Current();
+  // The real clock's text is kept until its second ends: local time costs more than
+  // the rest of a line. A test clock may be set to any time, so it is read each time.
+  const uint64_t tick = clock.TickMs();
+  if (clock.IsVirtual() || m_stampClock != &clock || tick >= m_stampUntilTick) {
+    const platform::LocalDateTime t = clock.LocalTimeMs();
+    m_stampText = platform::FormatC("%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                                    t.second);
+    m_stampClock = &clock;
+    m_stampUntilTick = tick + static_cast<uint64_t>(1000 - std::clamp(t.millisecond, 0, 999));
+  }
+  return m_stampText;
+}
+
 int CLogger::WriteStampLocked(int level) {
   m_lastLevel = level;
-  if (m_flags == OUT_OFF || (level < m_minLevel && !(m_flags & OUT_SINK))) return 0;
-  auto t = platform::Clock::Current().LocalTime();
-  std::string stamp = platform::FormatC("%04d/%02d/%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
-                                        t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-  return Write(level, "[%s][%s]", LevelName(level), stamp.c_str());
+  if (!SinkTakes(level) && !OutputsTake(level)) return 0;
+  const std::string& time = StampTime();
+  TTextBuffer buffer(m_header, m_bHeaderInUse);
+  std::string& header = buffer.text;
+  header.clear();
+  header += '[';
+  header += LevelName(level);
+  header += "][";
+  header += time;
+  header += ']';
+  return Emit(level, header);
 }
 
 int CLogger::WriteStamp(int level) {
@@ -124,40 +233,50 @@ int CLogger::WriteStamp(int level) {
 int CLogger::WriteLine(int level, const char* format, ...) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   m_lastLevel = level;
-  if (m_flags == OUT_OFF || (level < m_minLevel && !(m_flags & OUT_SINK))) return 0;
+  // The minimum level holds for standard output and the file whether a sink is set or
+  // not; a message that neither they nor the sink take is not formatted.
+  const bool sink = SinkTakes(level);
+  const bool outputs = OutputsTake(level);
+  if (!sink && !outputs) return 0;
   WriteStampLocked(level);
   va_list args;
   va_start(args, format);
-  std::string text = platform::VFormatC(format, args);
+  TTextBuffer buffer(m_text, m_bTextInUse);
+  FormatInto(buffer.text, format, args);
   va_end(args);
   m_lastLevel = level;
-  if (m_sink && (m_flags & OUT_SINK)) {
+  std::string& text = buffer.text;
+  const size_t length = text.size();
+  text += '\n';
+  if (sink) {
     // A cut message gets no line end: the sink sees exactly what fitted. The line end
     // needs one more place in the 2048-character buffer.
-    if (text.size() < kSinkBuffer) {
-      m_sink->output(text + "\n", level);
+    if (length < kSinkBuffer) {
+      m_sink->output(text, level);
     } else {
       m_sink->output(text.substr(0, kSinkBuffer), level);
     }
   }
-  if (!(m_flags & (OUT_FILE | OUT_STDOUT))) return 0;
-  return WriteOut(text + "\n");
+  if (!outputs) return 0;
+  return WriteOut(text, level);
 }
 
 int CLogger::WriteText(const std::string& text) {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   m_lastLevel = 0;
-  if (m_sink && (m_flags & OUT_SINK)) m_sink->output(text.substr(0, kSinkBuffer), 0);
+  if (SinkTakes(0)) ToSink(text, 0);
   if (m_minLevel > 0 || m_flags == OUT_OFF) return 0;
-  return WriteOut(text);
+  return WriteOut(text, 0);
 }
 
 int CLogger::WriteParseBegin() {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   m_lastLevel = 0;
-  if (m_flags == OUT_OFF || (m_minLevel > 0 && !(m_flags & OUT_SINK))) return 0;
+  const bool sink = SinkTakes(0);
+  if (!sink && !OutputsTake(0)) return 0;
   WriteStampLocked(0);
   const std::string text = "Begin to parse gerber file...\n";
-  if (m_sink && (m_flags & OUT_SINK)) m_sink->output(text, 0);
-  return WriteOut(text);
+  if (sink) m_sink->output(text, 0);
+  if (!OutputsTake(0)) return 0;
+  return WriteOut(text, 0);
 }

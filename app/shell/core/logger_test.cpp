@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -191,6 +193,131 @@ TEST_F(LoggerTest, GerberParseMessageGoesToTheSinkAtLevelZero) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(log->WriteParseBegin(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// Standard output sent to a file for the life of the object, fully buffered as a
+// program's output to a file or pipe is; what reached the file so far is read without
+// flushing the stream.
+class CStdoutToFile {
+ public:
+  CStdoutToFile() : m_path(std::filesystem::temp_directory_path() / ("logger_out_" + std::to_string(::getpid()))) {
+    std::fflush(stdout);
+    m_saved = dup(1);
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    ::close(fd);
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  }
+  ~CStdoutToFile() {
+    std::fflush(stdout);
+    dup2(m_saved, 1);
+    ::close(m_saved);
+    if (isatty(1)) std::setvbuf(stdout, nullptr, _IOLBF, 1 << 16);
+    std::filesystem::remove(m_path);
+  }
+  std::string OnDisk() const {
+    std::ifstream in(m_path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::filesystem::path m_path;
+  int m_saved = -1;
+};
+
+TEST_F(LoggerTest, LinesBelowWarningWaitInTheBufferUntilAWarningOrASecond) {
+  platform::VirtualClock clock;
+  clock.SetLocalTime({2021, 3, 4, 5, 6, 7, 0, 4});
+  platform::ScopedClock scoped(clock);
+  CStdoutToFile out;
+  CLogger* log = CLogger::GetInstance();
+  log->WriteLine(CLogger::TEST, "block %d", 1);
+  log->WriteText("banner\n");
+  log->Write(CLogger::INFO, "info\n");
+  EXPECT_EQ(out.OnDisk(), "");
+  // A warning takes everything before it along, in order.
+  log->WriteLine(CLogger::WARNING, "careful");
+  EXPECT_EQ(out.OnDisk(),
+            "[TEST][2021/03/04 05:06:07]block 1\nbanner\ninfo\n[WARNING][2021/03/04 05:06:07]careful\n");
+  const std::string warned = out.OnDisk();
+  log->WriteText("later\n");
+  clock.Advance(999);
+  log->WriteText("still waiting\n");
+  EXPECT_EQ(out.OnDisk(), warned);
+  clock.Advance(1);
+  log->WriteText("a second after the oldest\n");
+  EXPECT_EQ(out.OnDisk(), warned + "later\nstill waiting\na second after the oldest\n");
+  log->WriteText("flushed on request\n");
+  log->Flush();
+  EXPECT_EQ(out.OnDisk(), warned + "later\nstill waiting\na second after the oldest\nflushed on request\n");
+}
+
+TEST_F(LoggerTest, HeaderFollowsTheRealClockAndThenATestClock) {
+  RecordingSink sink;
+  CLogger* log = CLogger::GetInstance();
+  log->SetSink(&sink);
+  log->SetOutputFlags(CLogger::OUT_SINK);
+  log->WriteStamp(CLogger::INFO);
+  ASSERT_EQ(sink.lines.size(), 1u);
+  EXPECT_EQ(sink.lines[0].first.size(), std::string("[INFO][2021/03/04 05:06:07]").size());
+  // The kept text of the real clock's second is not used for another clock.
+  platform::VirtualClock clock;
+  clock.SetLocalTime({2021, 3, 4, 5, 6, 7, 0, 4});
+  platform::ScopedClock scoped(clock);
+  log->WriteStamp(CLogger::INFO);
+  EXPECT_EQ(sink.lines.back().first, "[INFO][2021/03/04 05:06:07]");
+  clock.SetLocalTime({2022, 1, 2, 3, 4, 5, 0, 0});
+  log->WriteStamp(CLogger::ERROR);
+  EXPECT_EQ(sink.lines.back().first, "[ERROR][2022/01/02 03:04:05]");
+}
+
+struct PaneLikeSink : RecordingSink {
+  bool TakesLevel(int level) const override { return level >= 1; }
+};
+
+TEST_F(LoggerTest, MinimumLevelHoldsForStandardOutputWithASinkSet) {
+  // Standard output takes a line from the minimum level up whatever the sink does; a
+  // sink that drops level 0 gets none, and then nothing is formatted at all.
+  struct Case {
+    bool paneLike;
+    int minLevel;
+    int level;
+    size_t sinkLines;
+    bool onStdout;
+  } cases[] = {{false, 1, 0, 2, false}, {true, 1, 0, 0, false}, {true, 0, 0, 0, true},
+               {true, 1, 1, 2, true},   {false, 0, 0, 2, true}};
+  for (const Case& c : cases) {
+    CLogger::DestroyInstance();
+    RecordingSink plain;
+    PaneLikeSink pane;
+    RecordingSink& sink = c.paneLike ? static_cast<RecordingSink&>(pane) : plain;
+    CLogger* log = CLogger::GetInstance();
+    log->SetSink(&sink);
+    log->SetMinLevel(c.minLevel);
+    testing::internal::CaptureStdout();
+    log->WriteLine(c.level, "line %d", 7);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sink.lines.size(), c.sinkLines) << c.paneLike << c.minLevel << c.level;
+    EXPECT_EQ(out.find("line 7\n") != std::string::npos, c.onStdout) << c.paneLike << c.minLevel << c.level;
+    EXPECT_EQ(log->LastLevel(), c.level);
+  }
+}
+
+TEST_F(LoggerTest, MinimumLevelComesFromTheEnvironmentSetting) {
+  struct Case {
+    const char* value;
+    int level;
+  } cases[] = {{"1", 1}, {"4", 4}, {"0", 0}, {"", 0}, {"x", 0}, {"2x", 0}, {"-1", 0}, {"9", 0}};
+  for (const Case& c : cases) {
+    setenv("CORVANE_LOG_LEVEL", c.value, 1);
+    CLogger::DestroyInstance();
+    CLogger* log = CLogger::GetInstance();
+    testing::internal::CaptureStdout();
+    log->Write(c.level, "at");
+    if (c.level > 0) log->Write(c.level - 1, "below");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "at") << c.value;
+  }
+  unsetenv("CORVANE_LOG_LEVEL");
 }
 
 }  // namespace

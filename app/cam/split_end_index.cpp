@@ -1,0 +1,128 @@
+#include "app/cam/split_end_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace split_index {
+
+namespace {
+
+// Cell numbers far beyond any board stay in range; points that far out share cells,
+// which only costs lookups, never a missed item.
+constexpr double kCellLimit = 1e15;
+// Rectangle grids larger than this get coarser cells.
+constexpr double kMostRectCells = 4e6;
+
+// Registration margin over the callers' own margins: their comparisons round, so an
+// item is registered a little wider than it reaches.
+double Slack(double v) { return 1e-7 + 1e-9 * std::fabs(v); }
+
+}  // namespace
+
+CPointGrid::CPointGrid(double cell) : m_fCell(cell > 0 && std::isfinite(cell) ? cell : 1.0) {}
+
+std::int64_t CPointGrid::Cell(double v) const {
+  const double c = std::floor(v / m_fCell);
+  if (!(c > -kCellLimit)) return static_cast<std::int64_t>(-kCellLimit);  // also NaN
+  if (c > kCellLimit) return static_cast<std::int64_t>(kCellLimit);
+  return static_cast<std::int64_t>(c);
+}
+
+std::uint64_t CPointGrid::Key(std::int64_t ix, std::int64_t iy) {
+  return static_cast<std::uint64_t>(ix) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(iy);
+}
+
+void CPointGrid::Add(const TPoint2d& p, int item) {
+  std::vector<int>& cell = m_cells[Key(Cell(p.x), Cell(p.y))];
+  // An item's two ends often share a cell.
+  if (cell.empty() || cell.back() != item) cell.push_back(item);
+}
+
+void CPointGrid::Near(const TPoint2d& p, double reach, std::vector<int>& items) const {
+  items.clear();
+  const double r = reach + Slack(p.x) + Slack(p.y);
+  const std::int64_t x0 = Cell(p.x - r), x1 = Cell(p.x + r);
+  const std::int64_t y0 = Cell(p.y - r), y1 = Cell(p.y + r);
+  for (std::int64_t ix = x0; ix <= x1; ++ix) {
+    for (std::int64_t iy = y0; iy <= y1; ++iy) {
+      // Keys of different cells may collide; the caller's exact test sorts that out.
+      const auto found = m_cells.find(Key(ix, iy));
+      if (found != m_cells.end()) items.insert(items.end(), found->second.begin(), found->second.end());
+    }
+  }
+  std::sort(items.begin(), items.end());
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+}
+
+CRectGrid::CRectGrid(const std::vector<TBoundRect>& rects, double ex, double ey) {
+  if (rects.empty()) return;
+  double minX = std::numeric_limits<double>::infinity(), minY = minX;
+  double maxX = -minX, maxY = -minX;
+  std::vector<double> widths, heights;
+  std::vector<TBoundRect> grown;
+  grown.reserve(rects.size());
+  for (const TBoundRect& r : rects) {
+    TBoundRect g;
+    g.fMinX = r.fMinX - ex - Slack(r.fMinX);
+    g.fMaxX = r.fMaxX + ex + Slack(r.fMaxX);
+    g.fMinY = r.fMinY - ey - Slack(r.fMinY);
+    g.fMaxY = r.fMaxY + ey + Slack(r.fMaxY);
+    grown.push_back(g);
+    minX = std::min(minX, g.fMinX), maxX = std::max(maxX, g.fMaxX);
+    minY = std::min(minY, g.fMinY), maxY = std::max(maxY, g.fMaxY);
+    widths.push_back(g.fMaxX - g.fMinX);
+    heights.push_back(g.fMaxY - g.fMinY);
+  }
+  m_all.resize(rects.size());
+  for (std::size_t i = 0; i < rects.size(); ++i) m_all[i] = static_cast<int>(i);
+  if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) return;
+  std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+  std::nth_element(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2), heights.end());
+  m_fCellX = std::max(widths[widths.size() / 2], 1e-6);
+  m_fCellY = std::max(heights[heights.size() / 2], 1e-6);
+  double columns = std::floor((maxX - minX) / m_fCellX) + 1;
+  double rows = std::floor((maxY - minY) / m_fCellY) + 1;
+  if (columns * rows > kMostRectCells) {
+    const double grow = std::sqrt(columns * rows / kMostRectCells) * 1.01;
+    m_fCellX *= grow, m_fCellY *= grow;
+    columns = std::floor((maxX - minX) / m_fCellX) + 1;
+    rows = std::floor((maxY - minY) / m_fCellY) + 1;
+  }
+  m_fOriginX = minX;
+  m_fOriginY = minY;
+  m_nColumns = static_cast<std::int64_t>(columns);
+  m_nRows = static_cast<std::int64_t>(rows);
+  m_cells.assign(static_cast<std::size_t>(m_nColumns * m_nRows), {});
+  for (std::size_t i = 0; i < grown.size(); ++i) {
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    CellOf({grown[i].fMinX, grown[i].fMinY}, x0, y0);
+    CellOf({grown[i].fMaxX, grown[i].fMaxY}, x1, y1);
+    for (std::int64_t iy = y0; iy <= y1; ++iy) {
+      for (std::int64_t ix = x0; ix <= x1; ++ix) {
+        m_cells[static_cast<std::size_t>(iy * m_nColumns + ix)].push_back(static_cast<int>(i));
+      }
+    }
+  }
+  m_all.clear();
+}
+
+bool CRectGrid::CellOf(const TPoint2d& p, std::int64_t& ix, std::int64_t& iy) const {
+  const double cx = std::floor((p.x - m_fOriginX) / m_fCellX);
+  const double cy = std::floor((p.y - m_fOriginY) / m_fCellY);
+  // A point outside the grid (or not a number) lies in no registered rectangle.
+  if (!(cx >= 0 && cy >= 0)) return false;
+  ix = std::min(static_cast<std::int64_t>(std::min(cx, 9e18)), m_nColumns - 1);
+  iy = std::min(static_cast<std::int64_t>(std::min(cy, 9e18)), m_nRows - 1);
+  return true;
+}
+
+const std::vector<int>& CRectGrid::Holding(const TPoint2d& p) const {
+  static const std::vector<int> kNone;
+  if (m_cells.empty()) return m_all;
+  std::int64_t ix = 0, iy = 0;
+  if (!CellOf(p, ix, iy)) return kNone;
+  return m_cells[static_cast<std::size_t>(iy * m_nColumns + ix)];
+}
+
+}  // namespace split_index

@@ -1,0 +1,55 @@
+#pragma once
+// Spatial lookups of the block splitter, so that its steps find the contour ends and the
+// blocks near a point instead of scanning every contour or block.
+//
+// Both indexes answer with a superset: every item that can match is returned, in
+// ascending order, and the caller applies its exact test to each. So a split made with
+// them places the same contours in the same order as a split that scans.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "app/cam/cam_types.h"
+
+namespace split_index {
+
+/// Points of numbered items (contour ends) in square cells of a fixed size.
+class CPointGrid {
+ public:
+  /// `cell` should be at least twice the reach of the queries; any positive size works.
+  explicit CPointGrid(double cell);
+
+  /// Registers a point of item `item`; an item may have several points.
+  void Add(const TPoint2d& p, int item);
+  /// The items with a point that may lie within `reach` of p, ascending and unique.
+  void Near(const TPoint2d& p, double reach, std::vector<int>& items) const;
+  bool IsEmpty() const { return m_cells.empty(); }
+
+ private:
+  std::int64_t Cell(double v) const;
+  static std::uint64_t Key(std::int64_t ix, std::int64_t iy);
+
+  double m_fCell;
+  std::unordered_map<std::uint64_t, std::vector<int>> m_cells;
+};
+
+/// Rectangles of numbered items (blocks) in cells: which rectangles may hold a point.
+class CRectGrid {
+ public:
+  /// Rectangles in item order; each is registered enlarged by ex in X and ey in Y.
+  CRectGrid(const std::vector<TBoundRect>& rects, double ex, double ey);
+
+  /// The items whose enlarged rectangle may hold p, ascending.
+  const std::vector<int>& Holding(const TPoint2d& p) const;
+
+ private:
+  bool CellOf(const TPoint2d& p, std::int64_t& ix, std::int64_t& iy) const;
+
+  double m_fOriginX = 0, m_fOriginY = 0, m_fCellX = 1, m_fCellY = 1;
+  std::int64_t m_nColumns = 0, m_nRows = 0;
+  std::vector<std::vector<int>> m_cells;
+  std::vector<int> m_all;  // for points no cell holds (outside, not finite): every item
+};
+
+}  // namespace split_index
