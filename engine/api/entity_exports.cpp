@@ -325,7 +325,7 @@ GX_API int gxEntGetPoint(GXHANDLE entity, double distance, double* x, double* y,
 
 GX_API double gxEntGetDist(GXHANDLE entity, double x, double y, double* nearestX, double* nearestY,
                            double* along) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR(-1.0);
   GxDbEntity* e = Check(entity);
   if (!e) return -1.0;
   const CGePoint p{x, y};
