@@ -25,7 +25,7 @@ class EditExportsTest : public gx::test::BlockApiTest {
   }
 };
 
-TEST_F(EditExportsTest, IntersectionFillsTheBufferAndChecksTheSecondHandle) {
+TEST_F(EditExportsTest, IntersectionFillsTheBufferAndChecksBothHandles) {
   GXHANDLE a = gxBlockAddLine(Model(), 0, 0, 10, 10);
   GXHANDLE b = gxBlockAddLine(Model(), 0, 10, 10, 0);
   ASSERT_EQ(gxIntersection(a, b, 0), 1);

@@ -72,7 +72,7 @@ TEST_F(PointTest, HugeAnglesReduceAtOnceAndNonFiniteOnesDoNotHang) {
   EXPECT_EQ(DropWholeTurns(3 * k2Pi), k2Pi);
   EXPECT_EQ(DropWholeTurns(1.0), 1.0);
   EXPECT_EQ(WrapAngle(k2Pi + 1.0), (k2Pi + 1.0) - k2Pi);  // one turn off: the same bits as a subtraction
-  for (double a : {HUGE_VAL, -HUGE_VAL, NAN}) {
+  for (double a : {HUGE_VAL, -HUGE_VAL, static_cast<double>(NAN)}) {
     EXPECT_TRUE(std::isnan(WrapAngle(a))) << a;
     EXPECT_EQ(NormalizeAngle(a), 0.0) << a;
   }
