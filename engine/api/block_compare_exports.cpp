@@ -250,7 +250,7 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
 }
 
 GX_API void gxBlockCompareResultRelease(GxCompareResult* result) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR();
   if (!result) return;
   delete[] static_cast<std::uint8_t*>(result->bits);
   delete result;

@@ -62,13 +62,10 @@ std::unordered_set<const void*>& LivePieces() {
 
 GxDbEntity* EditCheckEntity(GXHANDLE h) { return gx::CheckEntity(h, gx::kAnySubKind, gx::Report::kYes); }
 
-// Of two entities only the second one's check sets the error code.
+// Both entities are checked; a failure of either leaves error code 1.
 bool EditCheckPair(GXHANDLE first, GXHANDLE second, GxDbEntity*& a, GxDbEntity*& b) {
-  a = gx::CheckEntity(first, gx::kAnySubKind, gx::Report::kNo);
-  if (!a) {
-    gx::SetErrorCode(gx::kErrNone);
-    return false;
-  }
+  a = EditCheckEntity(first);
+  if (!a) return false;
   b = EditCheckEntity(second);
   return b != nullptr;
 }

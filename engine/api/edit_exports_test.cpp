@@ -25,7 +25,7 @@ class EditExportsTest : public gx::test::BlockApiTest {
   }
 };
 
-TEST_F(EditExportsTest, IntersectionFillsTheBufferAndChecksTheSecondHandle) {
+TEST_F(EditExportsTest, IntersectionFillsTheBufferAndChecksBothHandles) {
   GXHANDLE a = gxBlockAddLine(Model(), 0, 0, 10, 10);
   GXHANDLE b = gxBlockAddLine(Model(), 0, 10, 10, 0);
   ASSERT_EQ(gxIntersection(a, b, 0), 1);
@@ -38,7 +38,10 @@ TEST_F(EditExportsTest, IntersectionFillsTheBufferAndChecksTheSecondHandle) {
 
   int bogus = 0;
   EXPECT_EQ(gxIntersection(&bogus, b, 0), 0);
-  EXPECT_EQ(gxGetErrorCode(), 0);
+  EXPECT_EQ(gxGetErrorCode(), 1);
+  gxEntUpdate(a);  // error code 0
+  EXPECT_EQ(gxIntersection(nullptr, nullptr, 0), 0);
+  EXPECT_EQ(gxGetErrorCode(), 1);
   EXPECT_EQ(gxIntersection(a, &bogus, 0), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
   // A refused call leaves the last result readable.

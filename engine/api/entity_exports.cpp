@@ -27,14 +27,10 @@ using gx::Handle;
 
 GxDbEntity* Check(GXHANDLE h) { return gx::CheckEntity(h, gx::kAnySubKind, gx::Report::kYes); }
 
-// Exports over two entities: only the second one's check sets the error code; a
-// bad first one gives the failure with error code 0.
+// Exports over two entities: a failure of either check leaves error code 1.
 bool CheckPair(GXHANDLE first, GXHANDLE second, GxDbEntity*& a, GxDbEntity*& b) {
-  a = gx::CheckEntity(first, gx::kAnySubKind, gx::Report::kNo);
-  if (!a) {
-    gx::SetErrorCode(gx::kErrNone);
-    return false;
-  }
+  a = Check(first);
+  if (!a) return false;
   b = Check(second);
   return b != nullptr;
 }
@@ -329,7 +325,7 @@ GX_API int gxEntGetPoint(GXHANDLE entity, double distance, double* x, double* y,
 
 GX_API double gxEntGetDist(GXHANDLE entity, double x, double y, double* nearestX, double* nearestY,
                            double* along) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR(-1.0);
   GxDbEntity* e = Check(entity);
   if (!e) return -1.0;
   const CGePoint p{x, y};

@@ -121,10 +121,13 @@ TEST_F(EntityExportsTest, ReverseAndDrawOrder) {
   GXHANDLE elsewhere = gxBlockAddLine(static_cast<CQvObject*>(named), 0, 0, 1, 1);
   EXPECT_EQ(gxEntToAbove(a, elsewhere), 0);
   EXPECT_EQ(Order(), (std::vector<GXHANDLE>{a, b, c}));
-  // Only the second entity's check reports.
+  // Either entity's failed check reports.
   int notAnEntity = 0;
   EXPECT_EQ(gxEntToAbove(&notAnEntity, a), 0);
-  EXPECT_EQ(gxGetErrorCode(), 0);
+  EXPECT_EQ(gxGetErrorCode(), 1);
+  gxEntUpdate(a);  // error code 0
+  EXPECT_EQ(gxEntToUnder(nullptr, a), 0);
+  EXPECT_EQ(gxGetErrorCode(), 1);
   EXPECT_EQ(gxEntToAbove(a, &notAnEntity), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
 }

@@ -3,7 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+
+#include "engine/core/error_state.h"
 
 namespace gx {
 namespace {
@@ -17,14 +18,12 @@ std::atomic<std::uintptr_t> g_owner{0};
 std::atomic<const char*> g_inside{nullptr};
 std::atomic<ConcurrentEntryReporter> g_reporter{nullptr};
 
-void AbortOnConcurrentEntry(const char* entering, const char* inside) {
+void LogConcurrentEntry(const char* entering, const char* inside) {
   std::fprintf(stderr,
-               "\n*** Vextral64: two threads inside the engine interface at once: %s was called while "
-               "another thread is inside %s. The interface is single-threaded; hold the drawing lock "
-               "around engine calls from other threads. ***\n",
+               "Vextral64: %s refused: another thread is inside %s; the interface is single-threaded, hold "
+               "the drawing lock around engine calls from other threads.\n",
                entering ? entering : "?", inside ? inside : "?");
   std::fflush(stderr);
-  std::abort();
 }
 
 }  // namespace
@@ -40,8 +39,10 @@ EntryGuard::EntryGuard(const char* function) {
     g_inside.store(function, std::memory_order_relaxed);
     return;
   }
+  admitted_ = false;
+  SetErrorCode(kErrBusy);  // the code is an atomic: the only state a refused call writes
   ConcurrentEntryReporter report = g_reporter.load();
-  (report ? report : &AbortOnConcurrentEntry)(function, g_inside.load(std::memory_order_relaxed));
+  (report ? report : &LogConcurrentEntry)(function, g_inside.load(std::memory_order_relaxed));
 }
 
 EntryGuard::~EntryGuard() {

@@ -1,26 +1,21 @@
 #pragma once
 // The interface is single-threaded: its error state, string buffers and value
 // register are process-wide and unguarded, and a caller on another thread must hold
-// the application's drawing lock. In debug and sanitizer builds every export opens
-// an entry guard that remembers which thread is inside the interface; a second
-// thread entering meanwhile is reported loudly (by default the process aborts), so
-// a caller that forgot the lock fails its tests instead of corrupting memory. A
-// host callback that calls back into the interface on the same thread is a nested
-// entry and is allowed. Release builds compile the guard away.
-
-#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define GX_ENTRY_GUARD_ENABLED 1
-#else
-#define GX_ENTRY_GUARD_ENABLED 0
-#endif
+// the application's drawing lock. Every export opens an entry guard that remembers
+// which thread is inside the interface. A second thread entering meanwhile is
+// refused: the export returns its failure result at once without touching any
+// engine state, the error code becomes 10 and one line goes to stderr. A host
+// callback that calls back into the interface on the same thread is a nested entry
+// and is allowed. The check is one atomic exchange per outermost call, cheap enough
+// for every build, so the build users run is protected as the test builds are.
 
 namespace gx {
 
 /// Called when `entering` starts on one thread while another thread is inside
-/// `inside`.
+/// `inside`, before the call is refused.
 using ConcurrentEntryReporter = void (*)(const char* entering, const char* inside);
-/// Replaces the reaction to a concurrent entry (tests); null restores the default,
-/// which prints both function names to stderr and aborts.
+/// Replaces the report of a refused concurrent entry (tests); null restores the
+/// default, which writes one line naming both functions to stderr.
 void SetConcurrentEntryReporter(ConcurrentEntryReporter reporter);
 
 class EntryGuard {
@@ -30,14 +25,21 @@ class EntryGuard {
   EntryGuard(const EntryGuard&) = delete;
   EntryGuard& operator=(const EntryGuard&) = delete;
 
+  /// False when another thread was inside the interface: the export must return
+  /// its failure result without doing anything.
+  bool Admitted() const { return admitted_; }
+
  private:
   bool owner_ = false;
+  bool admitted_ = true;
 };
 
 }  // namespace gx
 
-#if GX_ENTRY_GUARD_ENABLED
-#define GX_ENTRY_GUARD() const ::gx::EntryGuard gxEntryGuard_(__func__)
-#else
-#define GX_ENTRY_GUARD() ((void)0)
-#endif
+/// Opens the guard and returns `failure` from the export when it is refused; an
+/// export returning void passes nothing.
+#define GX_ENTRY_GUARD_OR(failure)                      \
+  const ::gx::EntryGuard gxEntryGuard_(__func__);       \
+  if (!gxEntryGuard_.Admitted()) return failure
+/// The same for exports whose failure result is the zero of their type (0, null).
+#define GX_ENTRY_GUARD() GX_ENTRY_GUARD_OR({})

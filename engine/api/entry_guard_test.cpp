@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <string>
@@ -11,8 +12,6 @@
 
 namespace gx {
 namespace {
-
-#if GX_ENTRY_GUARD_ENABLED
 
 std::atomic<int> g_reports{0};
 std::string g_entering, g_inside;
@@ -75,28 +74,45 @@ TEST_F(EntryGuardTest, CallsTakingTurnsFromTwoThreadsAreFine) {
   EXPECT_EQ(g_reports.load(), 0);
 }
 
-TEST(EntryGuardDeathTest, TheDefaultReactionAbortsWithAMessage) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
-      {
-        std::promise<void> inside;
-        std::thread holder([&] {
-          EntryGuard guard("gxDrwSave");
-          inside.set_value();
-          std::this_thread::sleep_for(std::chrono::seconds(5));
-        });
-        inside.get_future().wait();
-        gxStrGet(u"COMMAND");
-        holder.join();
-      },
-      "two threads inside the engine interface at once: gxStrGet was called while another thread is inside gxDrwSave");
+// The second thread's call does nothing and says so; the first thread's work goes on.
+TEST_F(EntryGuardTest, TheSecondThreadsCallIsRefusedWithoutTouchingAnything) {
+  gxPropPutStr(nullptr, 24, u"before");
+  std::promise<void> inside, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread holder([&] {
+    EntryGuard guard("gxDrwSave");
+    inside.set_value();
+    released.wait();
+  });
+  inside.get_future().wait();
+  EXPECT_EQ(gxPropPutStr(nullptr, 24, u"from the second thread"), 0);
+  EXPECT_EQ(gxGetErrorCode(), 10);  // unguarded: readable while the other thread is inside
+  EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 24)), u"");  // refused as well, with an empty text
+  EXPECT_EQ(g_reports.load(), 2);
+  release.set_value();
+  holder.join();
+  EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 24)), u"before");
 }
 
-#else
-
-TEST(EntryGuardTest, ReleaseBuildsHaveNoGuard) { SUCCEED(); }
-
-#endif
+TEST(EntryGuardLogTest, TheDefaultReportIsOneLineOnStderr) {
+  std::promise<void> inside, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread holder([&] {
+    EntryGuard guard("gxDrwSave");
+    inside.set_value();
+    released.wait();
+  });
+  inside.get_future().wait();
+  ::testing::internal::CaptureStderr();
+  const char16_t* text = gxStrGet(u"COMMAND");
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  release.set_value();
+  holder.join();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text[0], 0);
+  EXPECT_NE(log.find("gxStrGet refused: another thread is inside gxDrwSave"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
 
 }  // namespace
 }  // namespace gx

@@ -48,7 +48,7 @@ GX_API int gxEventsEnable(int on) {
 }
 
 GX_API void gxEventReturnCode(int code) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR();
   // The database keeps the code in each record and clears a record's code before
   // its event is raised, so setting every record gives the one library-wide code.
   for (GxEvent& record : EngineCtx().events) record.returnCode = code;

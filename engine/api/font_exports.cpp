@@ -40,7 +40,7 @@ GX_API GXHANDLE gxFontGetNext(GXHANDLE font) {
 }
 
 GX_API const char16_t* gxFontGetName(const char16_t* path) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR(u"");
   auto& buffer = FontNameBuffer();
   buffer.fill(0);
   std::u16string name;

@@ -234,7 +234,7 @@ GX_API GXHANDLE gxPlineGetVerPt(GXHANDLE polyline, double x, double y, double to
 }
 
 GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nx, double* ny, double* along) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR(-1.0);
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return -1.0;
   CGePoint nearest{x, y};

@@ -45,7 +45,7 @@ GX_API int gxPlugGetOption2(const char16_t* plugin, const char16_t* key) {
 }
 
 GX_API const char16_t* gxPlugGetOption(const char16_t* plugin, const char16_t* key) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR(u"");
   static const char16_t empty[1] = {0};
   return gxPlugGetOption2(plugin, key) == 1 ? gx::PropRegister().text : empty;
 }

@@ -1,12 +1,14 @@
 #include "engine/api/prop_dispatch.h"
 
 #include <array>
+#include <cmath>
 
 #include "engine/api/event_props.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/library_props.h"
 #include "engine/api/prop_bridge.h"
 #include "engine/api/prop_register.h"
+#include "engine/database/entity.h"
 
 namespace gx {
 namespace {
@@ -87,6 +89,9 @@ void SetPropHandlers(PropOwner owner, PropHandler get, PropHandler put) {
 }
 
 int DispatchPut(void* handle, int id, int type) {
+  // No property of any owner means anything by a value that is not finite: a NaN
+  // would slip through every "below zero" or "above the limit" test of the setters.
+  if (type == kPropDouble && !std::isfinite(PropRegister().doubleValue)) return 0;
   if (handle == nullptr) {
     if (In(id, 1801, 1880)) return CallOwner(Of(PropOwner::kTinModel).put, ObjectKind::kCount, handle, id, type);
     // The XData stream ignores its handle, so a null one reaches it too.
@@ -143,7 +148,13 @@ int DispatchGet(void* handle, int id, int type) {
     return CallOwner(Of(PropOwner::kPaintImage).get, ObjectKind::kPaintImage, handle, id, type);
   }
   if (In(id, 5001, 9999)) {
-    if (GxDbEntity* entity = CheckEntity(handle, kAnySubKind, Report::kNo)) return GetEntityProp(entity, id, type);
+    if (GxDbEntity* entity = CheckEntity(handle, kAnySubKind, Report::kNo)) {
+      // Lengths, areas and extents come from the drawn geometry: an entity changed
+      // since they were computed (vertices just added, a drawing just loaded) is
+      // brought up to date before it answers.
+      if (entity->flags & kEntChanged) entity->UpdateExtents();
+      return GetEntityProp(entity, id, type);
+    }
     return CallOwner(Of(PropOwner::kAttribute).get, ObjectKind::kAttribute, handle, id, type);
   }
   if (In(id, 10001, 10040)) return CallOwner(Of(PropOwner::kVertex).get, ObjectKind::kVertex, handle, id, type);

@@ -44,7 +44,8 @@ using PropHandler = int (*)(void* handle, int id, int type);
 /// Installs the get and put handlers of an owner (null removes one).
 void SetPropHandlers(PropOwner owner, PropHandler get, PropHandler put);
 
-/// The put dispatcher: 1 when the owner accepted the value.
+/// The put dispatcher: 1 when the owner accepted the value. A double that is not
+/// finite is refused for every id.
 int DispatchPut(void* handle, int id, int type);
 /// The get dispatcher: clears the register (except for the null-handle register
 /// ids 24, 3003, 3251 and 3252) and lets the owner fill the field of `type`.

@@ -66,7 +66,7 @@ GX_API int gxPropPutBool(GXHANDLE object, int id, int value) {
 }
 
 GX_API const char16_t* gxPropGetStr(GXHANDLE object, int id) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR(u"");
   Get(object, id, gx::kPropString);
   return gx::PropRegister().text;
 }

@@ -304,7 +304,7 @@ int JoinEllipse(GXHANDLE handle, const CGePoint& c, double rx, double ry, double
   CPtsBuffer* b = AddTarget(handle);
   if (!b) return 0;
   SetAdded(0);
-  if (!InRange(n, 16, 512) || !(rx > 0) || !(ry > 0)) return 0;
+  if (!InRange(n, 16, 512) || !(rx > 0) || !(ry > 0) || !std::isfinite(sweep)) return 0;
   // A sweep too small to see is the whole ellipse.
   if (std::fabs(sweep) < ge::kNoArcSweep) start = sweep = 0;
   CGeEllipse e;

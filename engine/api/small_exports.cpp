@@ -109,7 +109,7 @@ int LoadPointsFile(std::u16string_view path, CItemPointList& points) {
 }  // namespace gx
 
 GX_API void gxGetPolarPoint(double x, double y, double angle, double distance, double* outX, double* outY) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR();
   CGePoint p{x, y};
   if (distance != 0) CGePoint{x, y}.GetPolarPoint(p, angle, distance);
   if (outX) *outX = p.x;
@@ -117,7 +117,7 @@ GX_API void gxGetPolarPoint(double x, double y, double angle, double distance, d
 }
 
 GX_API void gxGetPolarPrm(double x0, double y0, double x1, double y1, double* angle, double* distance) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR();
   const CGePoint a{x0, y0};
   const CGePoint b{x1, y1};
   if (distance) *distance = a.DistanceTo(b);

@@ -22,7 +22,7 @@ std::u16string LanguagePath(std::u16string_view name) {
 }  // namespace
 
 GX_API const char16_t* gxStrGet(const char16_t* key) {
-  GX_ENTRY_GUARD();
+  GX_ENTRY_GUARD_OR(u"");
   return gx::ReturnText(gx::LangText(View(key)));
 }
 

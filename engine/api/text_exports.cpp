@@ -38,6 +38,7 @@ GXHANDLE RecordQuietly(GxDbBlock* block, GxDbEntity* e) {
 }  // namespace
 
 GX_API GXHANDLE gxBlockAddText(GXHANDLE blockHandle, const char16_t* text, double x, double y) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbText* t = BlockNewText(block);
@@ -53,6 +54,7 @@ GX_API GXHANDLE gxBlockAddText(GXHANDLE blockHandle, const char16_t* text, doubl
 
 GX_API GXHANDLE gxBlockAddText2(GXHANDLE blockHandle, const char16_t* text, double x, double y, int align,
                                 double height, double widthFactor, double rotation, double oblique) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block || align == 11 || align == 12) return nullptr;
   GxDbText* t = BlockNewText(block);
@@ -73,6 +75,7 @@ GX_API GXHANDLE gxBlockAddText2(GXHANDLE blockHandle, const char16_t* text, doub
 
 GX_API GXHANDLE gxBlockAddText3(GXHANDLE blockHandle, const char16_t* text, double x1, double y1, double x2,
                                 double y2, int align, double value, double oblique) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block || (align != 11 && align != 12)) return nullptr;
   GxDbText* t = BlockNewText(block);
@@ -97,6 +100,7 @@ GX_API GXHANDLE gxBlockAddText3(GXHANDLE blockHandle, const char16_t* text, doub
 GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE blockHandle, int flags, const char16_t* tag, const char16_t* prompt,
                                  const char16_t* value, double x, double y, int align, double height,
                                  double widthFactor, double rotation, double oblique) {
+  GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbAttdef* a = BlockAddAttdef(block, static_cast<std::uint32_t>(flags), TextOf(tag), TextOf(prompt),

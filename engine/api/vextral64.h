@@ -4,6 +4,16 @@
 // code, which gxGetErrorCode reads; no exception leaves the library. A string result
 // points into an engine-owned buffer that stays valid until the next call that
 // writes the same buffer; copy it before the next call.
+//
+// The interface is single-threaded: call it from one thread at a time (hold a lock
+// around calls from other threads). A call made while another thread is inside the
+// interface is refused: it does nothing, returns its failure result (0, null, an
+// empty text, -1 for the distance queries), sets error code 10 and writes one line
+// to stderr. Host event procedures may call back in on their own thread.
+//
+// Windows, dialogs and message boxes need the host's QApplication. Without one the
+// exports that would show them refuse with error code 1 (message boxes answer as
+// if closed) rather than end the process.
 #ifndef VEXTRAL64_H
 #define VEXTRAL64_H
 
@@ -27,7 +37,8 @@ typedef void (*GXEVENTPROC)(GXHANDLE eventRecord);
 // ---- Error state -------------------------------------------------------------------
 /// The error code of the last reporting call (0: no error, 1: wrong type of object,
 /// 2: string tag not found, 3: cancelled, 4: wrong file name, 5: load error,
-/// 6: save error).
+/// 6: save error), or 10 after a call refused because another thread was inside
+/// the interface (10 has no text). Safe to call while another thread is inside.
 GX_API int gxGetErrorCode(void);
 /// The stored failure message (at most 254 characters) or the text of the error
 /// code; also copied into the property string register.
@@ -35,7 +46,8 @@ GX_API const char16_t* gxGetErrorStr(void);
 
 // ---- Properties by handle and numeric id ---------------------------------------------
 // A null handle addresses the library-wide settings. Puts return 1 when the value
-// was accepted, 0 otherwise; gets return 0 (or an empty text) on failure, never a
+// was accepted, 0 otherwise (gxPropPutFloat refuses NaN and infinities for every
+// id); gets return 0 (or an empty text) on failure, never a
 // value left from an earlier call.
 GX_API int gxPropPutStr(GXHANDLE object, int id, const char16_t* text);
 GX_API int gxPropPutFloat(GXHANDLE object, int id, double value);
@@ -112,7 +124,10 @@ GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMod
 /// Writes the drawing; over its own file with backup set the old file is kept
 /// under the extension "bak". parent: an engine window, a host window or null.
 GX_API int gxDrwSave(GXHANDLE drawing, const char16_t* fileName, int backup, GXHANDLE parent);
-/// Replaces the drawing by a native image of `size` bytes in memory.
+/// Replaces the drawing by a native image of `size` bytes in memory. The size
+/// bounds the read: an image that claims more than `size` bytes fails (error code
+/// 5, an empty drawing) instead of reading past the block; a size of 0 or less
+/// fails the same way.
 GX_API int gxDrwLoadMem(GXHANDLE drawing, const void* memory, long long size, GXHANDLE window);
 /// Writes the native image into the block and returns its size; with a null block
 /// only the size needed; 0 when it does not fit or on failure.
@@ -347,6 +362,7 @@ GX_API int gxQuadContains(GXHANDLE quad, double x, double y);
 /// Creation flags: 0x1 horizontal and 0x2 vertical scroll bar, 0x4 border, 0x100
 /// layout tab strip, 0x200 rulers. The window starts at (5, 5), 320 x 240 pixels.
 /// A parent that is no widget of the host gives a window that every export refuses.
+/// Without the host's QApplication: null, error code 1 and a message saying so.
 GX_API GXHANDLE gxCreateWindow(GXHANDLE parentWidget, int flags);
 GX_API int gxDeleteWindow(GXHANDLE window);
 /// Places the window (its rulers and tab strip included) in the parent.
@@ -538,7 +554,8 @@ GX_API int gxProgressSetText(const char16_t* text);
 GX_API int gxProgressDelete(void);
 /// The value dialog over a window (engine window, host widget or null for the
 /// active one) at a client point (both negative: centred); its edit field starts
-/// with library property 23. 1 with the text in the string register on OK.
+/// with library property 23. 1 with the text in the string register on OK; 0 with
+/// error code 1 without the host's QApplication.
 GX_API int gxDgGetValue(GXHANDLE parent, int x, int y, const char16_t* title, const char16_t* label);
 /// Opens the engine's help file (library property 10, in the program folder) at a
 /// topic page, or at its first page for a null or empty topic; 1 when it opened.
@@ -571,6 +588,7 @@ GX_API int gxStatbarRedraw(GXHANDLE bar);
 // exports below refuse it with 0.
 
 /// Without a parent widget the object has no window and the exports below refuse it.
+/// Without the host's QApplication: null with error code 1.
 GX_API GXHANDLE gxCreateCmdwin(GXHANDLE parent, int x, int y, int width, int height);
 /// Moves and repaints the window; a hidden window moves nothing and answers 1.
 GX_API int gxCmdwinResize(GXHANDLE cmdwin, int x, int y, int width, int height);
@@ -959,8 +977,9 @@ GX_API int gxRectGetPolyline(GXHANDLE rect, double* xs, double* ys, double* bulg
 GX_API int gxColorSetPalette(int index, int red, int green, int blue);
 /// Reads a palette text file ("<default>" restores the built-in palette). A null or
 /// empty name asks with a file dialog over the owner (an engine window or a host
-/// widget); 0 when cancelled or unreadable. The file name used goes to the
-/// property string register.
+/// widget); 0 when cancelled or unreadable, and with error code 1 when the dialog
+/// cannot be shown for want of the host's QApplication. The file name used goes to
+/// the property string register.
 GX_API int gxColorLoadPalette(const char16_t* fileName, GXHANDLE owner);
 /// Writes the palette as a text file of 256 lines; the file name used goes to the
 /// property string register. A null or empty name gives 0 (there is no save dialog).

@@ -1,10 +1,12 @@
 #include "engine/core/error_state.h"
 
+#include <atomic>
+
 namespace gx {
 namespace {
 
 struct ErrorState {
-  int code = kErrNone;
+  std::atomic<int> code{kErrNone};
   std::u16string message;
 };
 
@@ -15,8 +17,8 @@ ErrorState& State() {
 
 }  // namespace
 
-int ErrorCode() { return State().code; }
-void SetErrorCode(int code) { State().code = code; }
+int ErrorCode() { return State().code.load(std::memory_order_relaxed); }
+void SetErrorCode(int code) { State().code.store(code, std::memory_order_relaxed); }
 
 void SetErrorMessage(std::u16string_view message) {
   State().message.assign(message.substr(0, kStoredMessageCapacity - 1));
@@ -46,9 +48,12 @@ std::u16string BuildErrorText() {
   // the text ends there as a C string would.
   std::u16string_view stored(message.c_str());
   if (!stored.empty()) return std::u16string(stored.substr(0, kErrorTextFromMessage));
-  return std::u16string(ErrorCodeText(State().code));
+  return std::u16string(ErrorCodeText(ErrorCode()));
 }
 
-void ResetErrorState() { State() = ErrorState{}; }
+void ResetErrorState() {
+  SetErrorCode(kErrNone);
+  State().message.clear();
+}
 
 }  // namespace gx

@@ -2,7 +2,8 @@
 // The engine-wide error state that the exported functions leave behind: an error
 // code, a stored message that explains the last failure in words, and the error
 // text built from them. The engine is single-threaded (callers hold the drawing
-// lock), so the state is plain.
+// lock), so the message is plain; the code is an atomic because a call refused for
+// entering from a second thread still sets it.
 
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ enum ErrorCode : int {
   kErrBlockRef = 7,
   kErrViewRef = 8,
   kErrHatchAssoc = 9,
+  // A call refused because another thread was inside the interface; like every
+  // code outside 1-9 it has no text.
+  kErrBusy = 10,
 };
 
 /// Capacity of the stored message in UTF-16 units, its terminator included.

@@ -677,6 +677,10 @@ bool GxDbBlock::Save(CQvStream& s) const {
     if (e->IsErased()) continue;
     std::int16_t code = e->TypeCode();
     if (code == gx::kTypeCustom) code = static_cast<const GxDbCustom*>(e)->FileCode();
+    // The record carries the extents (and the entity's measures): an entity whose
+    // geometry changed since they were computed, such as one just built vertex by
+    // vertex, is brought up to date first, as a load does.
+    if (e->flags & gx::kEntChanged) e->UpdateExtents();
     s.WriteInt16(code);
     if (!e->SaveData(s)) return false;
     s.WriteInt32(gx::kEntityEndMark);

@@ -647,7 +647,8 @@ bool GxDbArc::PropFromText(int id, std::u16string_view text) {
 // ---- Block add -------------------------------------------------------------------------------
 
 GxDbArc* BlockAddArc(GxDbBlock* block, const CGePoint& centre, double radius, double start, double sweep) {
-  if (!block || !(radius > 0.0) || std::fabs(sweep) <= ge::kNoArcSweep) return nullptr;
+  // Not-a-number and infinite sweeps fail here as well as tiny ones.
+  if (!block || !(radius > 0.0) || !(std::fabs(sweep) > ge::kNoArcSweep) || !std::isfinite(sweep)) return nullptr;
   CGeArc rec;
   rec.cx = centre.x;
   rec.cy = centre.y;

@@ -340,10 +340,7 @@ double GxDbCircle::GetDistInfo(const CGePoint& p, CGePoint* nearest, double* arc
   if (nearest) *nearest = n;
   if (arcLength) {
     // Onward from the nearest point to the start point in the circle's direction.
-    double sweep = clockwise ? dir - startAngle : startAngle - dir;
-    while (sweep < 0) sweep += ge::k2Pi;
-    while (sweep >= ge::k2Pi) sweep -= ge::k2Pi;
-    *arcLength = radius * sweep;
+    *arcLength = radius * WrapAngle(clockwise ? dir - startAngle : startAngle - dir);
   }
   return p.DistanceTo(n);
 }

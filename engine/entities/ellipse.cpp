@@ -505,7 +505,7 @@ bool GxDbEllipse::PropFromText(int id, std::u16string_view text) {
 
 GxDbEllipse* BlockAddEllipse(GxDbBlock* block, const CGePoint& centre, double a, double b, double rotation,
                              double start, double sweep) {
-  if (!block || !(a > 0.0) || !(b > 0.0)) return nullptr;
+  if (!block || !(a > 0.0) || !(b > 0.0) || !std::isfinite(sweep)) return nullptr;
   auto* e = static_cast<GxDbEllipse*>(block->AppendEntity(GxDbEllipse::New(block)));
   if (!e) return nullptr;
   e->cx = centre.x;

@@ -232,6 +232,8 @@ bool GxDbHatch::BindBoundaryIds() {
   }
   RebuildBoundary();
   GenerateDashes();
+  // The load measured the hatch before its boundary entities were bound.
+  area_ = CalcArea();
   loadedIds_.clear();
   return true;
 }

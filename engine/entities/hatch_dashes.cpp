@@ -40,8 +40,8 @@ CGePoint Turned(const CGePoint& p, double c, double s) { return {p.x * c - p.y *
 // The family's absolute angle in [0, 2π], snapped to 0 near a whole turn.
 double FamilyAngle(double a) {
   if (a < -1e6 || a > 1e6 || !std::isfinite(a)) return 0.0;
-  while (a < 0.0) a += 2 * M_PI;
-  while (a > 2 * M_PI) a -= 2 * M_PI;
+  a = std::fmod(a, 2 * M_PI);
+  if (a < 0.0) a += 2 * M_PI;
   if (a < 1e-6 || a > 2 * M_PI - 1e-6) return 0.0;
   return a;
 }

@@ -96,6 +96,12 @@ void GxDbPolyline::AfterVertexRemoved() {
   flags |= gx::kEntChanged;
 }
 
+void GxDbPolyline::NoteVertexWidths(double startWidth, double endWidth) {
+  if (!(startWidth > 0.0 || endWidth > 0.0)) return;
+  plineFlags |= kPlWidths;
+  if (startWidth != constantWidth || endWidth != constantWidth) plineFlags &= ~kPlConstWidth;
+}
+
 GxVertex* GxDbPolyline::AddVertex(const CGePoint& p, double bulge, double startWidth, double endWidth) {
   GxVertex* v = NewVertex(p, bulge, startWidth, endWidth);
   if (!vertices_.Append(v)) {
@@ -107,10 +113,7 @@ GxVertex* GxDbPolyline::AddVertex(const CGePoint& p, double bulge, double startW
   if (building && Drawing()) quiet.emplace(Drawing());
   if (fitType == kFitRound && (plineFlags & kPlConstRadius)) v->value = constantRadius;
   AfterVertexAdded(v);
-  if (startWidth > 0.0 || endWidth > 0.0) {
-    plineFlags |= kPlWidths;
-    if (startWidth != constantWidth || endWidth != constantWidth) plineFlags &= ~kPlConstWidth;
-  }
+  NoteVertexWidths(startWidth, endWidth);
   RecordAdded(v);
   flags |= gx::kEntChanged;
   return v;
@@ -124,10 +127,7 @@ GxVertex* GxDbPolyline::AppendReadVertex(const CGePoint& p, double bulge, double
   }
   if (fitType == kFitRound && (plineFlags & kPlConstRadius)) v->value = constantRadius;
   AfterVertexAdded(v);
-  if (startWidth > 0.0 || endWidth > 0.0) {
-    plineFlags |= kPlWidths;
-    if (startWidth != constantWidth || endWidth != constantWidth) plineFlags &= ~kPlConstWidth;
-  }
+  NoteVertexWidths(startWidth, endWidth);
   flags |= gx::kEntChanged;
   return v;
 }
@@ -141,6 +141,7 @@ GxVertex* GxDbPolyline::InsertVertex(GxVertex* before, const CGePoint& p, double
     return nullptr;
   }
   AfterVertexAdded(v);
+  NoteVertexWidths(startWidth, endWidth);
   RecordAdded(v);
   flags |= gx::kEntChanged;
   return v;
@@ -153,6 +154,7 @@ GxVertex* GxDbPolyline::AppendVertexCopy(const GxVertex& source) {
     return nullptr;
   }
   AfterVertexAdded(v);
+  NoteVertexWidths(v->startWidth, v->endWidth);
   RecordAdded(v);
   flags |= gx::kEntChanged;
   return v;

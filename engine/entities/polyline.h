@@ -266,6 +266,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   /// record holds fewer.
   bool ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation, bool widths);
   void AfterVertexAdded(GxVertex* v);
+  /// Keeps the width flags true to a vertex just added: the file record carries
+  /// per-vertex widths only while they are set.
+  void NoteVertexWidths(double startWidth, double endWidth);
   void AfterVertexRemoved();
   void RecordAdded(const GxVertex* v);
   /// Fills `scratch` with the fit generators' view of the vertices.

@@ -633,8 +633,10 @@ GxDbPolyline* BlockAddPolyline(GxDbBlock* block, int fitType, bool closed, const
   {
     UndoSuspend quiet(block->Drawing());
     p->fitType = fitType;  // stored as given: the caller's code is kept
+    // Closed before the vertices come, as for a polyline built vertex by vertex:
+    // the caller's flag holds and a closed spline gains no closing vertex.
     p->SetClosed(closed);
-    if (source) p->AssignFrom(*source);
+    if (source) p->AssignVertices(*source);
   }
   if (source)
     block->AnnounceAdded(p);

@@ -147,7 +147,8 @@ bool GxQuad::XYtoUV(double x, double y, double& uOut, double& vOut) const {
 
 bool GxQuad::Contains(double x, double y) const {
   const CGePoint X(x, y);
+  // Written as "not at least 0" so that a point that is not a number is outside.
   for (int i = 0; i < 4; ++i)
-    if (Cross(Sub(m_p[i], X), Sub(m_p[(i + 1) % 4], X)) < 0.0) return false;
+    if (!(Cross(Sub(m_p[i], X), Sub(m_p[(i + 1) % 4], X)) >= 0.0)) return false;
   return true;
 }

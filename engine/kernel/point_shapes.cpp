@@ -23,9 +23,9 @@ bool SamePoint(const CGeVertex& a, const CGeVertex& b) {
   return std::fabs(a.x - b.x) <= kJoinTolerance && std::fabs(a.y - b.y) <= kJoinTolerance;
 }
 
+// Whole turns beyond the first are dropped; callers refuse a sweep that is not finite.
 double ReduceSweep(double sweep) {
-  double a = std::fabs(sweep);
-  while (a > ge::k2Pi) a -= ge::k2Pi;
+  const double a = DropWholeTurns(std::fabs(sweep));
   return sweep < 0 ? -a : a;
 }
 
@@ -57,7 +57,7 @@ int AppendPointList(CGePolyline& buffer, const CGePolyline& list) {
 bool ArcPointList(const CGeArc& arc, int n, CGePolyline& out) { return arc.ToPolyline(out, n) > 1; }
 
 bool ArcByStartDirectionSweepRadius(const CGePoint& p, double direction, double sweep, double radius, CGeArc& arc) {
-  if (sweep == 0 || !(radius > 0)) return false;
+  if (sweep == 0 || !std::isfinite(sweep) || !(radius > 0)) return false;
   if (!arc.SetByStartTangent(p, direction, ReduceSweep(sweep), radius)) return false;
   return std::fabs(arc.sweep) > ge::kNoArcSweep;
 }
@@ -89,7 +89,7 @@ bool ArcByCentreStartEnd(const CGePoint& c, const CGePoint& s, const CGePoint& e
 }
 
 bool ArcByCentreStartSweep(const CGePoint& c, const CGePoint& s, double sweep, CGeArc& arc) {
-  if (!(c.DistanceTo(s) > 0) || sweep == 0) return false;
+  if (!(c.DistanceTo(s) > 0) || sweep == 0 || !std::isfinite(sweep)) return false;
   const double reduced = ReduceSweep(sweep);
   if (!(std::fabs(reduced) > ge::kNoArcSweep)) return false;
   return arc.SetByCenterStartSweep(c, s, reduced);

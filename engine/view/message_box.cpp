@@ -1,5 +1,7 @@
 #include "engine/view/message_box.h"
 
+#include "engine/view/widget_application.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QWidget>
@@ -53,6 +55,8 @@ int AnswerOf(int button, unsigned type) {
 class QtMessageBoxes : public GxMessageBoxService {
  public:
   int Show(void* owner, std::u16string_view text, std::u16string_view caption, unsigned type) override {
+    // Without the application the box is not shown and answers as if closed.
+    if (!gx::WidgetsAvailableFor("message box")) return AnswerOf(QMessageBox::NoButton, type);
     QMessageBox box(IconOf(type), ToQ(caption), ToQ(text), ButtonsOf(type), static_cast<QWidget*>(owner));
     box.setObjectName(QStringLiteral("GxMessageBox"));
     return AnswerOf(box.exec(), type);

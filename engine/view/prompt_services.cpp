@@ -13,6 +13,7 @@
 
 #include "engine/database/db_helpers.h"
 #include "engine/view/view_helpers.h"
+#include "engine/view/widget_application.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ std::u16string U(const QString& s) {
 class QtValueInput : public GxValueInputService {
  public:
   bool Ask(GxValueRequest& r) override {
+    if (!gx::WidgetsAvailableFor("input dialog")) return false;
     auto* owner = static_cast<QWidget*>(r.owner);
     QDialog dialog(owner ? owner->window() : nullptr);
     dialog.setObjectName(QStringLiteral("1901"));
@@ -73,6 +75,7 @@ QString QtFilter(std::u16string_view filter) {
 class QtFileDialog : public GxFileDialogService {
  public:
   bool OpenFile(GxFileRequest& r) override {
+    if (!gx::WidgetsAvailableFor("file dialog")) return false;
     QString start = Q(r.folder);
     if (!r.path.empty()) start = QFileInfo(QDir(start), Q(r.path)).filePath();
     const QString chosen =

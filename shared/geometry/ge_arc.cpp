@@ -42,8 +42,7 @@ CGePoint CGeArc::EndPoint() const {
 double CGeArc::StartDirection() const { return Centre().AngleTo(StartPoint()); }
 
 bool CGeArc::Set(const CGePoint& centre, double r, double st, double sw) {
-  if (std::fabs(sw) <= kNoArcSweep) return false;
-  SetSweep(sw);
+  if (!SetSweep(sw)) return false;
   cx = centre.x;
   cy = centre.y;
   radius = r;
@@ -53,12 +52,13 @@ bool CGeArc::Set(const CGePoint& centre, double r, double st, double sw) {
 }
 
 bool CGeArc::SetSweep(double sw) {
+  // Not-a-number fails the comparison too, and infinity has no turn to keep.
   double a = std::fabs(sw);
-  if (a <= kNoArcSweep) return false;
+  if (!(a > kNoArcSweep) || !std::isfinite(a)) return false;
   if (a <= k2Pi) {
     sweep = sw;
   } else {
-    while (a > k2Pi) a -= k2Pi;
+    a = DropWholeTurns(a);
     sweep = sw < 0.0 ? -a : a;
   }
   return true;
@@ -304,8 +304,7 @@ double CGeArc::GetEndAngle() const { return WrapOnce(start + sweep); }
 double CGeArc::GetLength() const { return std::fabs(sweep) * radius; }
 
 double CGeArc::GetChordLength() const {
-  double theta = std::fabs(sweep);
-  while (theta > k2Pi) theta -= k2Pi;
+  const double theta = DropWholeTurns(std::fabs(sweep));
   if (theta == 0.0) return 0.0;
   if (theta == kPi) return 2 * radius;
   double k = std::cos((theta > kPi ? k2Pi - theta : theta) / 2);

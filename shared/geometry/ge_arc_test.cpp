@@ -9,6 +9,7 @@
 #include "shared/geometry/ge_circle.h"
 #include "shared/geometry/ge_constants.h"
 #include "shared/geometry/ge_context.h"
+#include "shared/geometry/ge_ellipse.h"
 #include "shared/geometry/ge_extents.h"
 #include "shared/geometry/ge_line.h"
 #include "shared/geometry/ge_polyline.h"
@@ -38,6 +39,46 @@ TEST_F(ArcTest, DefaultArcAndSweepReduction) {
   EXPECT_DOUBLE_EQ(a.sweep, -(7 - k2Pi));
   EXPECT_FALSE(a.SetSweep(5e-5));
   EXPECT_DOUBLE_EQ(a.sweep, -(7 - k2Pi));
+}
+
+// Huge sweeps lose their whole turns at once and sweeps that are not finite are
+// refused; neither may keep the caller waiting.
+TEST_F(ArcTest, HugeAndNonFiniteSweeps) {
+  struct Case {
+    double sweep;
+    bool taken;
+  } cases[] = {
+      {1e17, true}, {-1e17, true}, {1e10, true}, {4 * kPi, true}, {HUGE_VAL, false}, {-HUGE_VAL, false}, {NAN, false},
+  };
+  for (const Case& c : cases) {
+    CGeArc a;
+    a.sweep = 0.5;
+    EXPECT_EQ(a.SetSweep(c.sweep), c.taken) << c.sweep;
+    if (!c.taken) {
+      EXPECT_EQ(a.sweep, 0.5) << c.sweep;
+      EXPECT_FALSE(a.Set({0, 0}, 1, 0, c.sweep)) << c.sweep;
+      continue;
+    }
+    EXPECT_GT(std::fabs(a.sweep), 0.0) << c.sweep;
+    EXPECT_LE(std::fabs(a.sweep), k2Pi) << c.sweep;
+    EXPECT_EQ(std::signbit(a.sweep), std::signbit(c.sweep)) << c.sweep;
+    EXPECT_TRUE(std::isfinite(a.GetChordLength())) << c.sweep;
+  }
+  CGeArc whole;
+  ASSERT_TRUE(whole.SetSweep(4 * kPi));
+  EXPECT_EQ(whole.sweep, k2Pi);  // an exact multiple stays a whole turn
+  EXPECT_EQ(whole.GetChordLength(), 0.0);
+  whole.sweep = 1e17;  // set behind the setter's back, as a loaded record may
+  EXPECT_TRUE(std::isfinite(whole.GetChordLength()));
+
+  CGeEllipse e;
+  ASSERT_TRUE(e.SetSweep(1.0));
+  EXPECT_FALSE(e.SetSweep(HUGE_VAL));
+  EXPECT_FALSE(e.SetSweep(NAN));
+  EXPECT_EQ(e.sweep, 1.0);
+  EXPECT_FALSE(e.Set({0, 0}, 2, 1, 0, 0, NAN));
+  ASSERT_TRUE(e.SetSweep(-1e17));
+  EXPECT_LE(std::fabs(e.sweep), k2Pi);
 }
 
 TEST_F(ArcTest, ThreePointsAndBulges) {

@@ -23,7 +23,7 @@ bool CGeEllipse::Set(const CGePoint& centre, double ra, double rb, double rot, d
   cy = centre.y;
   rotation = rot;
   start = st;
-  SetSweep(sw);
+  if (!SetSweep(sw)) return false;
   sector = 0;
   if (ra <= 0.0) return false;
   a = (radiusOrder && ra < b) ? b : ra;
@@ -32,13 +32,14 @@ bool CGeEllipse::Set(const CGePoint& centre, double ra, double rb, double rot, d
   return true;
 }
 
-void CGeEllipse::SetSweep(double s) {
+bool CGeEllipse::SetSweep(double s) {
   double m = std::fabs(s);
+  if (!std::isfinite(m)) return false;
   if (m >= 1e-4) {
     if (m <= k2Pi) {
       sweep = s;
     } else {
-      while (m > k2Pi) m -= k2Pi;
+      m = DropWholeTurns(m);
       sweep = s < 0.0 ? -m : m;
     }
   }
@@ -48,6 +49,7 @@ void CGeEllipse::SetSweep(double s) {
     start = 0.0;
     sector = 0;
   }
+  return true;
 }
 
 void CGeEllipse::SetStartAngle(double angle) { start = NormalizeAngle(angle); }

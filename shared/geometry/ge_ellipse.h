@@ -29,7 +29,9 @@ struct CGeEllipse {
   double PolarRadius(double theta) const;
 
   bool Set(const CGePoint& centre, double ra, double rb, double rot, double st, double sw);
-  void SetSweep(double s);
+  /// Drops whole turns; a sweep under 1e-4 or of a whole turn makes the full
+  /// ellipse. False, and nothing changed, for a sweep that is not finite.
+  bool SetSweep(double s);
   void SetStartAngle(double angle);
   void SetRotation(double angle);
   bool SetRadii(double ra, double rb);

@@ -72,19 +72,29 @@ double OuterBisector(const CGePoint& p, const CGePoint& v, const CGePoint& q, un
   return r < 0.0 ? r + k2Pi : r;
 }
 
+// fmod is exact, so one turn off gives the same bits as one subtraction did, and
+// a huge or infinite angle costs no more than a small one.
 double WrapAngle(double a) {
-  while (a < 0.0) a += k2Pi;
-  while (a >= k2Pi) a -= k2Pi;
+  if (a >= 0.0 && a < k2Pi) return a;
+  a = std::fmod(a, k2Pi);
+  if (a < 0.0) a += k2Pi;
+  if (a >= k2Pi) a -= k2Pi;  // a tiny negative angle rounds up to a whole turn
   return a;
 }
 
+double DropWholeTurns(double a) {
+  if (a <= k2Pi) return a;
+  const double r = std::fmod(a, k2Pi);
+  return r == 0.0 ? k2Pi : r;
+}
+
 double NormalizeAngle(double a) {
+  if (!(a >= -1e6 && a <= 1e6)) return 0.0;
   if (a < 0.0) {
-    if (a < -1e6) return 0.0;
-    while (a < 0.0) a += k2Pi;
+    a = std::fmod(a, k2Pi);
+    if (a < 0.0) a += k2Pi;
   } else {
-    if (a > 1e6) return 0.0;
-    while (a > k2Pi) a -= k2Pi;
+    a = DropWholeTurns(a);
   }
   if (a < 1e-6 || a > 6.283184307179586) return 0.0;
   return a;

@@ -88,12 +88,16 @@ double TurnAngleAtVertex(const CGePoint& p, const CGePoint& v, const CGePoint& q
 /// Direction bisecting the larger angle between v→p and v→q; flag 1 when it lies
 /// counter-clockwise from v→q towards v→p.
 double OuterBisector(const CGePoint& p, const CGePoint& v, const CGePoint& q, unsigned char& flag);
-/// Reduces into [1e-6, 2π − 1e-6], or 0 (near a whole turn, or beyond ±1e6).
+/// Reduces into [1e-6, 2π − 1e-6], or 0 (near a whole turn, beyond ±1e6, or not
+/// a number).
 double NormalizeAngle(double a);
 /// Reduces into [0, 2π) by whole turns, without NormalizeAngle's snapping; for
-/// turns between directions, where a tiny turn must stay tiny. Loops once per turn:
-/// for angles of a few turns.
+/// turns between directions, where a tiny turn must stay tiny. NaN for an angle
+/// that is not finite.
 double WrapAngle(double a);
+/// For a > 0: drops whole turns beyond the first, into (0, 2π]; an exact multiple
+/// of 2π stays a whole turn. NaN for an angle that is not finite.
+double DropWholeTurns(double a);
 /// |q − p|, negated when q lies behind p along direction θ.
 double SignedDistanceAlong(const CGePoint& p, const CGePoint& q, double angle);
 

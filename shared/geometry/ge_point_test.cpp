@@ -60,6 +60,24 @@ TEST_F(PointTest, WrapAngleKeepsTinyTurnsAndExcludesTheFullTurn) {
   }
 }
 
+TEST_F(PointTest, HugeAnglesReduceAtOnceAndNonFiniteOnesDoNotHang) {
+  for (double a : {1e17, -1e17, 1e300, -1e300, 12345678.9}) {
+    const double w = WrapAngle(a);
+    EXPECT_GE(w, 0.0) << a;
+    EXPECT_LT(w, k2Pi) << a;
+    const double d = DropWholeTurns(std::fabs(a));
+    EXPECT_GT(d, 0.0) << a;
+    EXPECT_LE(d, k2Pi) << a;
+  }
+  EXPECT_EQ(DropWholeTurns(3 * k2Pi), k2Pi);
+  EXPECT_EQ(DropWholeTurns(1.0), 1.0);
+  EXPECT_EQ(WrapAngle(k2Pi + 1.0), (k2Pi + 1.0) - k2Pi);  // one turn off: the same bits as a subtraction
+  for (double a : {HUGE_VAL, -HUGE_VAL, static_cast<double>(NAN)}) {
+    EXPECT_TRUE(std::isnan(WrapAngle(a))) << a;
+    EXPECT_EQ(NormalizeAngle(a), 0.0) << a;
+  }
+}
+
 TEST_F(PointTest, VertexAnglesAndTurns) {
   CGePoint p(1, 2), v(0, 0), q(-3, 1);
   EXPECT_NEAR(AngleAtVertex(p, v, q) + ReverseAngleAtVertex(p, v, q), k2Pi, 1e-12);

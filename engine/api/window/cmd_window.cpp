@@ -21,6 +21,8 @@
 #include "engine/api/window/window_api.h"
 #include "engine/core/object_registry.h"
 #include "engine/view/command_pane.h"
+#include "engine/core/error_state.h"
+#include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -164,6 +166,11 @@ int PutPaneProp(void* handle, int id, int type) {
 
 GX_API GXHANDLE gxCreateCmdwin(GXHANDLE parent, int x, int y, int width, int height) {
   GX_ENTRY_GUARD();
+  // Even without a parent the pane measures the system font, which needs the application.
+  if (!gx::WidgetsAvailableFor("gxCreateCmdwin")) {
+    gx::SetErrorCode(gx::kErrWrongObject);
+    return nullptr;
+  }
   bool ok = false;
   QWidget* owner = parent ? gx::ParentWidget(parent, ok) : nullptr;
   CmdWindows().push_back(std::make_unique<GxCmdWindow>());

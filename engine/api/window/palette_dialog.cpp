@@ -1,12 +1,18 @@
 // The file dialog of the palette exports, shown with the view's file dialog.
 #include "engine/api/window/window_api.h"
+#include "engine/core/error_state.h"
 #include "engine/view/prompt_services.h"
+#include "engine/view/widget_application.h"
 
 namespace gx {
 
 bool AskPaletteFile(void* parent, bool save, const std::u16string& folder, std::u16string& path) {
   // The view's dialog picks existing files only, so it serves loading.
   if (save) return false;
+  if (!WidgetsAvailableFor("gxColorLoadPalette")) {
+    SetErrorCode(kErrWrongObject);
+    return false;
+  }
   GxFileRequest request;
   request.filter = u"Vextral color palette  (*.vxp*.vxc)|*.vxp;*.vxc|";
   request.defaultExt = u"vxp";

@@ -23,6 +23,8 @@
 #include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
+#include "engine/core/error_state.h"
+#include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
 namespace gx {
@@ -113,6 +115,10 @@ GX_API int gxGetClientSize(GXHANDLE widget, int* width, int* height) {
 
 GX_API int gxDgGetValue(GXHANDLE parent, int x, int y, const char16_t* title, const char16_t* label) {
   GX_ENTRY_GUARD();
+  if (!gx::WidgetsAvailableFor("gxDgGetValue")) {
+    gx::SetErrorCode(gx::kErrWrongObject);
+    return 0;
+  }
   bool ok = false;
   QWidget* owner = gx::ParentWidget(parent, ok);
   if (!ok) return 0;

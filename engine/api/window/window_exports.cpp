@@ -22,6 +22,7 @@
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/view/message_box.h"
+#include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
 namespace gx {
@@ -114,6 +115,11 @@ GX_API GXHANDLE gxCreateWindow(GXHANDLE parent, int flags) {
   GX_ENTRY_GUARD();
   gx::ClearErrorMessage();
   gx::SetErrorCode(gx::kErrNone);
+  if (!gx::WidgetsAvailableFor("gxCreateWindow")) {
+    gx::SetErrorCode(gx::kErrWrongObject);
+    gx::SetErrorMessage(u"No application object: create the QApplication before the window.");
+    return nullptr;
+  }
   GxWindow* w = nullptr;
   if (gx::IsHostWidget(parent)) {
     w = new GxWindow(parent, 5, 5, 320, 240, static_cast<unsigned>(flags));
