@@ -1,5 +1,6 @@
-// Feeds bytes to the native drawing reader, as a memory image and as a file. A
-// drawing that loads must save and load again.
+// Feeds bytes to the native drawing reader, as a memory image and as a file, with
+// every entity kind of the engine registered (the whole engine is linked and loaded,
+// as the library loads it). A drawing that loads must save and load again.
 
 #include <unistd.h>
 
@@ -15,11 +16,26 @@
 #include "shared/util/qv_str.h"
 
 namespace {
+
+// One scratch file per process for the file path of the reader, removed at exit.
+std::string& ScratchName() {
+  static std::string name;
+  return name;
+}
+
+void RemoveScratchFile() {
+  if (!ScratchName().empty()) ::unlink(ScratchName().c_str());
+}
+
 const std::u16string& ScratchFile() {
   static const std::u16string path = [] {
     char name[] = "/tmp/drawing_fuzz_XXXXXX";
     const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
+    if (fd >= 0) {
+      close(fd);
+      ScratchName() = name;
+      std::atexit(&RemoveScratchFile);
+    }
     return CQvStr::FromUtf8(name);
   }();
   return path;
@@ -33,9 +49,17 @@ void CheckReload(GxDrawing& d) {
   GxDrawing again;
   if (!again.LoadFromMem(image.data(), image.size())) std::abort();
 }
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // No window is ever shown; the engine's hidden ones need no display.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The older seeds hold a segment of the database's test kind as well.
   static const bool registered = [] {
     TestSegment::Register();
     return true;
@@ -50,11 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d.InitNew();
   bool loaded = false;
   if (asFile) {
-    const std::string path = CQvStr::ToUtf8(ScratchFile());
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    const std::u16string& scratch = ScratchFile();
+    if (FILE* f = std::fopen(ScratchName().c_str(), "wb")) {
       std::fwrite(data, 1, size, f);
       std::fclose(f);
-      loaded = d.LoadFile(ScratchFile());
+      loaded = d.LoadFile(scratch);
     }
   } else {
     loaded = d.LoadFromMem(data, size);
