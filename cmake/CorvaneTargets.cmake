@@ -217,7 +217,8 @@ function(cv_fuzzer)
   endforeach()
   if(CV_FUZZ)
     add_executable(${A_NAME} ${A_SOURCES})
-    target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+    # The test set-up's leak suppressions of system libraries (fonts, Qt) hold here too.
+    target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support)
     target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
     # scripts/fuzz finds every target in one folder.
     set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
