@@ -2,10 +2,7 @@
 // every entity kind of the engine registered (the whole engine is linked and loaded,
 // as the library loads it). A drawing that loads must save and load again.
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,33 +10,9 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/testing_entity.h"
-#include "shared/util/qv_str.h"
+#include "fuzz/fuzz_files.h"
 
 namespace {
-
-// One scratch file per process for the file path of the reader, removed at exit.
-std::string& ScratchName() {
-  static std::string name;
-  return name;
-}
-
-void RemoveScratchFile() {
-  if (!ScratchName().empty()) ::unlink(ScratchName().c_str());
-}
-
-const std::u16string& ScratchFile() {
-  static const std::u16string path = [] {
-    char name[] = "/tmp/drawing_fuzz_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) {
-      close(fd);
-      ScratchName() = name;
-      std::atexit(&RemoveScratchFile);
-    }
-    return CQvStr::FromUtf8(name);
-  }();
-  return path;
-}
 
 void CheckReload(GxDrawing& d) {
   const std::int64_t n = d.SaveToMem(nullptr, 0);
@@ -74,12 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d.InitNew();
   bool loaded = false;
   if (asFile) {
-    const std::u16string& scratch = ScratchFile();
-    if (FILE* f = std::fopen(ScratchName().c_str(), "wb")) {
-      std::fwrite(data, 1, size, f);
-      std::fclose(f);
-      loaded = d.LoadFile(scratch);
-    }
+    // A memory file: nothing is left on disk, even when a run stops on a finding.
+    const std::string path = fuzz_files::MemFilePath(data, size);
+    if (!path.empty()) loaded = d.LoadFile(fuzz_files::Utf16(path));
   } else {
     loaded = d.LoadFromMem(data, size);
   }
