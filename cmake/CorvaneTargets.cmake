@@ -196,19 +196,34 @@ function(cv_benchmark)
   endif()
 endfunction()
 
-# cv_fuzzer(NAME name SOURCES ... DEPS ... [SEEDS folder...]): a libFuzzer program
-# (clang, CV_FUZZ=ON, run by scripts/fuzz). In the ordinary build with tests the same
-# sources link a replay driver instead, so every fuzz target keeps compiling, and a
-# test runs it over its seed folders (testdata/fuzz/NAME, testdata/<area>/fuzz/NAME
-# and the SEEDS given) under the build's sanitizers.
+# cv_fuzzer(NAME name SOURCES ... DEPS ... [SEEDS folder...] [SLOW_SEEDS folder...]
+#           [SLOW_TIMEOUT seconds]): a libFuzzer program (clang, CV_FUZZ=ON, run by
+# scripts/fuzz). In the ordinary build with tests the same sources link a replay driver
+# instead, so every fuzz target keeps compiling, and a test runs it over its seed
+# folders (testdata/fuzz/NAME, testdata/<area>/fuzz/NAME and the SEEDS given) under the
+# build's sanitizers. SLOW_SEEDS are inputs too big for the fuzzer's corpus or once slow
+# to read (large real files, findings of quadratic time): a test of their own replays
+# them once, failing when it takes longer than SLOW_TIMEOUT seconds (default 60).
+# The fuzz build writes each target's seed folders to build/fuzz/fuzz/NAME.seeds, one
+# per line, for scripts/fuzz.
 function(cv_fuzzer)
-  cmake_parse_arguments(A "" "NAME" "SOURCES;DEPS;SEEDS" ${ARGN})
+  cmake_parse_arguments(A "" "NAME;SLOW_TIMEOUT" "SOURCES;DEPS;SEEDS;SLOW_SEEDS" ${ARGN})
+  if(NOT A_SLOW_TIMEOUT)
+    set(A_SLOW_TIMEOUT 60)
+  endif()
+  file(GLOB seeds LIST_DIRECTORIES true ${CV_ROOT}/testdata/fuzz/${A_NAME} ${CV_ROOT}/testdata/*/fuzz/${A_NAME})
+  foreach(extra IN LISTS A_SEEDS)
+    list(APPEND seeds ${CV_ROOT}/${extra})
+  endforeach()
   if(CV_FUZZ)
     add_executable(${A_NAME} ${A_SOURCES})
-    target_link_libraries(${A_NAME} PRIVATE ${A_DEPS})
+    # The test set-up's leak suppressions of system libraries (fonts, Qt) hold here too.
+    target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support)
     target_link_options(${A_NAME} PRIVATE -fsanitize=fuzzer)
     # scripts/fuzz finds every target in one folder.
     set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    list(JOIN seeds "\n" seed_lines)
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzz/${A_NAME}.seeds "${seed_lines}\n")
   elseif(CV_TESTS)
     add_executable(${A_NAME} ${A_SOURCES} ${CV_ROOT}/fuzz/replay_main.cpp)
     target_include_directories(${A_NAME} PRIVATE ${CV_ROOT})
@@ -217,11 +232,16 @@ function(cv_fuzzer)
     if(CV_SANITIZE)
       target_compile_options(${A_NAME} PRIVATE ${CV_SANITIZE_TEST_OPT})
     endif()
-    file(GLOB seeds LIST_DIRECTORIES true ${CV_ROOT}/testdata/fuzz/${A_NAME} ${CV_ROOT}/testdata/*/fuzz/${A_NAME})
-    foreach(extra IN LISTS A_SEEDS)
-      list(APPEND seeds ${CV_ROOT}/${extra})
-    endforeach()
     add_test(NAME ${A_NAME}/seeds COMMAND ${A_NAME} ${seeds})
-    set_tests_properties(${A_NAME}/seeds PROPERTIES LABELS fuzz)
+    # A seed that hangs the reader fails the test in minutes, not at CTest's default.
+    set_tests_properties(${A_NAME}/seeds PROPERTIES LABELS fuzz TIMEOUT 300)
+    if(A_SLOW_SEEDS)
+      set(slow)
+      foreach(extra IN LISTS A_SLOW_SEEDS)
+        list(APPEND slow ${CV_ROOT}/${extra})
+      endforeach()
+      add_test(NAME ${A_NAME}/slow_seeds COMMAND ${A_NAME} ${slow})
+      set_tests_properties(${A_NAME}/slow_seeds PROPERTIES LABELS fuzz TIMEOUT ${A_SLOW_TIMEOUT})
+    endif()
   endif()
 endfunction()

@@ -1,8 +1,7 @@
 #include "app/camfiles/aperture_merge_index.h"
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
+#include <functional>
 
 #include "app/camfiles/aperture.h"
 
@@ -10,45 +9,33 @@ namespace {
 
 // Modifiers within this of each other are equal.
 constexpr double kEqualModifier = 1e-6;
-// Cells are far wider than the tolerance, so equal modifiers share a cell unless one
-// lies next to a cell border; only such modifiers make the lookup try the
-// neighbouring cell too. The width is no round decimal, so round values sit inside.
-constexpr double kCell = 1.0 / 1024 * 1.0123;
-// Beyond this many modifiers next to a border the lookup reads its whole group.
-constexpr int kMaxBorderModifiers = 6;
+// The value range read around a modifier is wider than the tolerance, so that the
+// rounding of its ends never leaves out a value the exact comparison takes in.
+constexpr double kReadMargin = 4 * kEqualModifier;
 
-double CellOf(double v) { return std::floor(v / kCell); }
+bool AllFinite(const S_APERTURE_PARA& record) {
+  for (double v : record.seqModifiers) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 CApertureMergeIndex::CApertureMergeIndex() = default;
 CApertureMergeIndex::~CApertureMergeIndex() = default;
 
-size_t CApertureMergeIndex::TKeyHash::operator()(const TKey& key) const {
-  // splitmix64 steps: cell bits differ mostly in their high bits.
-  auto mix = [](uint64_t h) {
-    h ^= h >> 30;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 27;
-    h *= 0x94D049BB133111EBull;
-    return h ^ (h >> 31);
-  };
-  uint64_t h = mix(static_cast<uint64_t>(key.nType) + key.cells.size());
-  for (char c : key.strMacro) h = mix(h ^ static_cast<unsigned char>(c));
-  for (uint64_t c : key.cells) h = mix(h ^ c);
-  return static_cast<size_t>(h);
+size_t CApertureMergeIndex::TGroupKeyHash::operator()(const TGroupKey& key) const {
+  const size_t h = std::hash<std::string>()(key.strMacro);
+  return h ^ (static_cast<size_t>(key.nType) * 0x9E3779B97F4A7C15ull) ^
+         (static_cast<size_t>(key.nModifiers) * 0xBF58476D1CE4E5B9ull);
 }
 
-CApertureMergeIndex::TKey CApertureMergeIndex::KeyOf(const S_APERTURE_PARA& record, const std::vector<int>& shift) {
-  TKey key;
+CApertureMergeIndex::TGroupKey CApertureMergeIndex::GroupOf(const S_APERTURE_PARA& record) {
+  TGroupKey key;
   key.nType = record.nType;
   if (record.nType == ATYPE_MACRO && record.pAMPara) key.strMacro = record.pAMPara->strName;
-  int k = 0;
-  for (double v : record.seqModifiers) {
-    // The cell as the bits of a whole double: safe for huge or non-finite values.
-    const double cell = CellOf(v) + shift[static_cast<size_t>(k++)];
-    key.cells.push_back(std::bit_cast<uint64_t>(cell + 0.0));
-  }
+  key.nModifiers = record.seqModifiers.Length();
   return key;
 }
 
@@ -63,56 +50,73 @@ bool CApertureMergeIndex::Equal(const S_APERTURE_PARA& a, const S_APERTURE_PARA&
 }
 
 void CApertureMergeIndex::Add(int number, const S_APERTURE_PARA& record) {
-  const std::vector<int> none(static_cast<size_t>(record.seqModifiers.Length()), 0);
-  m_buckets[KeyOf(record, none)].push_back(number);
+  // A modifier that is no finite number equals nothing, not even itself.
+  if (!AllFinite(record)) return;
+  TGroup& group = m_groups[GroupOf(record)];
+  if (record.seqModifiers.IsEmpty()) {
+    group.plain.insert(number);
+    return;
+  }
+  group.byPosition.resize(static_cast<size_t>(record.seqModifiers.Length()));
+  size_t k = 0;
+  for (double v : record.seqModifiers) group.byPosition[k++].emplace(v, number);
 }
 
 int CApertureMergeIndex::FindEqual(const ApertureMap& apertures, const S_APERTURE_PARA& record) {
   if (m_pMap != &apertures) {
     // A map seen for the first time (a new image, or one filled by an earlier read).
     m_pMap = &apertures;
-    m_buckets.clear();
+    m_groups.clear();
     for (const auto& [number, existing] : apertures) {
       if (existing) Add(number, *existing);
     }
   }
-
-  // Which modifiers lie next to a cell border, and on which side.
-  std::vector<int> border;
-  std::vector<int> side;
-  int k = 0;
-  for (double v : record.seqModifiers) {
-    const double lower = v - kEqualModifier * 2;
-    const double upper = v + kEqualModifier * 2;
-    if (CellOf(lower) != CellOf(v)) {
-      border.push_back(k);
-      side.push_back(-1);
-    } else if (CellOf(upper) != CellOf(v)) {
-      border.push_back(k);
-      side.push_back(1);
-    }
-    ++k;
-  }
-
-  int best = 0;
-  auto consider = [&](int number) {
-    if (best && number >= best) return;
-    auto found = apertures.find(number);
-    if (found != apertures.end() && found->second && Equal(*found->second, record)) best = number;
+  if (!AllFinite(record)) return 0;
+  const auto found = m_groups.find(GroupOf(record));
+  if (found == m_groups.end()) return 0;
+  const TGroup& group = found->second;
+  auto matches = [&](int number) {
+    const auto at = apertures.find(number);
+    return at != apertures.end() && at->second && Equal(*at->second, record);
   };
-  if (static_cast<int>(border.size()) > kMaxBorderModifiers) {
-    for (const auto& [number, existing] : apertures) {
-      if (existing && Equal(*existing, record)) return number;
+  if (record.seqModifiers.IsEmpty()) {
+    for (int number : group.plain) {
+      if (matches(number)) return number;
     }
     return 0;
   }
-  std::vector<int> shift(static_cast<size_t>(record.seqModifiers.Length()), 0);
-  const unsigned combinations = 1u << border.size();
-  for (unsigned mask = 0; mask < combinations; ++mask) {
-    for (size_t b = 0; b < border.size(); ++b) shift[static_cast<size_t>(border[b])] = (mask >> b) & 1 ? side[b] : 0;
-    auto bucket = m_buckets.find(KeyOf(record, shift));
-    if (bucket == m_buckets.end()) continue;
-    for (int number : bucket->second) consider(number);
+
+  // The position whose value range holds the fewest apertures: the ranges are walked
+  // side by side, one step each in turn, until one ends, so finding it costs the
+  // modifier count times that fewest number, however crowded the other ranges are.
+  using Iter = std::multimap<double, int>::const_iterator;
+  struct TRange {
+    Iter from, at, to;
+  };
+  std::vector<TRange> ranges;
+  ranges.reserve(static_cast<size_t>(record.seqModifiers.Length()));
+  size_t k = 0;
+  for (double v : record.seqModifiers) {
+    const auto& values = group.byPosition[k++];
+    const Iter from = values.lower_bound(v - kReadMargin);
+    const Iter to = values.upper_bound(v + kReadMargin);
+    if (from == to) return 0;
+    ranges.push_back({from, from, to});
+  }
+  const TRange* fewest = nullptr;
+  while (!fewest) {
+    for (TRange& r : ranges) {
+      if (++r.at == r.to) {
+        fewest = &r;
+        break;
+      }
+    }
+  }
+  const Iter bestFrom = fewest->from, bestTo = fewest->to;
+  int best = 0;
+  for (Iter it = bestFrom; it != bestTo; ++it) {
+    const int number = it->second;
+    if ((best == 0 || number < best) && matches(number)) best = number;
   }
   return best;
 }

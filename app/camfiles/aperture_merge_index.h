@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,9 +13,12 @@ struct S_APERTURE_PARA;
 
 /// Finds, among the apertures of one image, the first in number order that a new
 /// definition equals: the same kind, for a macro the same macro name, as many
-/// modifiers, and each modifier within 1e-6 of the new one at its position. Apertures
-/// are filed under their kind and modifiers cut into coarse cells, so a lookup reads
-/// a few candidates instead of every aperture before it.
+/// modifiers, and each modifier within 1e-6 of the new one at its position.
+/// Apertures are grouped by kind, macro name and modifier count, and within a group
+/// every modifier position keeps the apertures ordered by their value there. A
+/// lookup reads the apertures near the new value at the position where fewest lie,
+/// so neither many nearly equal apertures nor values on any particular boundary make
+/// it read every aperture before it.
 class CApertureMergeIndex {
  public:
   using ApertureMap = std::map<int, std::unique_ptr<S_APERTURE_PARA>>;
@@ -30,19 +34,25 @@ class CApertureMergeIndex {
   void Add(int number, const S_APERTURE_PARA& record);
 
  private:
-  struct TKey {
+  struct TGroupKey {
     int nType = 0;
     std::string strMacro;
-    std::vector<uint64_t> cells;
-    bool operator==(const TKey&) const = default;
+    int nModifiers = 0;
+    bool operator==(const TGroupKey&) const = default;
   };
-  struct TKeyHash {
-    size_t operator()(const TKey& key) const;
+  struct TGroupKeyHash {
+    size_t operator()(const TGroupKey& key) const;
+  };
+  struct TGroup {
+    /// Per modifier position: value -> aperture number.
+    std::vector<std::multimap<double, int>> byPosition;
+    /// The numbers of a group without modifiers, where every member is equal.
+    std::set<int> plain;
   };
 
-  static TKey KeyOf(const S_APERTURE_PARA& record, const std::vector<int>& shift);
+  static TGroupKey GroupOf(const S_APERTURE_PARA& record);
   static bool Equal(const S_APERTURE_PARA& a, const S_APERTURE_PARA& b);
 
   const ApertureMap* m_pMap = nullptr;
-  std::unordered_map<TKey, std::vector<int>, TKeyHash> m_buckets;
+  std::unordered_map<TGroupKey, TGroup, TGroupKeyHash> m_groups;
 };

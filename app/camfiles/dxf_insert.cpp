@@ -147,10 +147,12 @@ class CContourBoxGrid {
 
 }  // namespace
 
-void CCAMDxfReader::UniteContours(std::vector<DVVertexList>& input, std::vector<DVVertexList>& result) {
+namespace {
+
+// Contours united one after the other in input order; see CCAMDxfReader::UniteContours.
+void UniteInOrder(const std::vector<DVVertexList>& input, std::vector<DVVertexList>& result) {
   result.clear();
   if (input.empty()) return;
-  for (DVVertexList& c : input) DVDrill::Simplify(c, 1.0 / 300);
   auto unite = [](const DVVertexList& a, const DVVertexList& b, DVVertexList& out) {
     CPolyBoolCalc calc(a, b);
     DVLoopList loops;
@@ -232,6 +234,50 @@ void CCAMDxfReader::UniteContours(std::vector<DVVertexList>& input, std::vector<
     ++kept;
   }
   result.resize(kept);
+}
+
+// Up to this many contours are united in input order, as they always were. A contour
+// that takes in one after the other is tested against at every union, and a test can
+// cross every edge of the outline grown so far (a row of overlapping pads): more
+// contours are split in halves, each half united on its own, and the two sets of
+// outlines united, so an outline grows by doubling and the work stays near n log n
+// instead of n squared.
+constexpr size_t kUniteInOrder = 64;
+
+void UniteInHalves(const std::vector<DVVertexList>& input, size_t begin, size_t end,
+                   std::vector<DVVertexList>& result) {
+  std::vector<DVVertexList> both;
+  if (end - begin <= kUniteInOrder) {
+    both.reserve(end - begin);
+    for (size_t i = begin; i < end; ++i) both.push_back(CopyVertexList(input[i]));
+    UniteInOrder(both, result);
+    return;
+  }
+  const size_t middle = begin + (end - begin) / 2;
+  std::vector<DVVertexList> second;
+  UniteInHalves(input, begin, middle, both);
+  UniteInHalves(input, middle, end, second);
+  for (DVVertexList& c : second) both.push_back(std::move(c));
+  UniteInOrder(both, result);
+  // One pass in order can leave two outlines that meet: one grew after the other had
+  // been tried against it. Passes repeat until none unites any more.
+  for (;;) {
+    std::vector<DVVertexList> again;
+    UniteInOrder(result, again);
+    if (again.size() == result.size()) break;
+    result = std::move(again);
+  }
+}
+
+}  // namespace
+
+void CCAMDxfReader::UniteContours(std::vector<DVVertexList>& input, std::vector<DVVertexList>& result) {
+  for (DVVertexList& c : input) DVDrill::Simplify(c, 1.0 / 300);
+  if (input.size() <= kUniteInOrder) {
+    UniteInOrder(input, result);
+  } else {
+    UniteInHalves(input, 0, input.size(), result);
+  }
 }
 
 void CCAMDxfReader::ExpandInsert(const TDxfInsert& insert, int depth) {

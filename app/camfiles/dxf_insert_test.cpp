@@ -3,6 +3,8 @@
 // insertion gives what expanding it there gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -139,6 +141,65 @@ TEST(DxfUnionTest, ChainsAndNestsUniteAsBefore) {
     CCAMDxfReader::UniteContours(fastIn, fast);
     PlainUnite(slowIn, slow);
     ExpectSameContours(fast, slow, "case " + std::to_string(k));
+  }
+}
+
+// Bounds of a contour from its vertices and arc centres (enough to tell outlines apart).
+std::array<double, 4> Bounds(const DVVertexList& c) {
+  std::array<double, 4> b{1e300, 1e300, -1e300, -1e300};
+  for (int i = 1; i <= c.Length(); ++i) {
+    b[0] = std::min(b[0], c.Point(i).x);
+    b[1] = std::min(b[1], c.Point(i).y);
+    b[2] = std::max(b[2], c.Point(i).x);
+    b[3] = std::max(b[3], c.Point(i).y);
+  }
+  return b;
+}
+
+bool Unites(const DVVertexList& a, const DVVertexList& b) {
+  CPolyBoolCalc calc(a, b);
+  DVLoopList loops;
+  int relation = 0;
+  return calc.GetRelation(loops, relation) && !loops.IsEmpty();
+}
+
+TEST(DxfUnionTest, ManyContoursUniteInHalvesIntoOutlinesThatNoLongerMeet) {
+  LogCapture log;
+  // A row of 300 overlapping circles, 100 separate pads beside it and a square in a
+  // square: 1 + 100 + 1 outlines, more than one batch of contours united in order.
+  std::vector<DVVertexList> input;
+  for (int k = 0; k < 300; ++k) input.push_back(CircleList(k * 0.5, 0, 1));
+  for (int k = 0; k < 100; ++k) input.push_back(CircleList((k % 10) * 3.0, 10 + (k / 10) * 3.0, 0.5));
+  input.push_back(RectList(200, 0, 1, 1));
+  input.push_back(RectList(199, -1, 3, 3));
+  std::vector<DVVertexList> result;
+  CCAMDxfReader::UniteContours(input, result);
+  ASSERT_EQ(result.size(), 102u);
+  const auto row = Bounds(result[0]);
+  EXPECT_NEAR(row[0], -1, 1e-9);
+  EXPECT_NEAR(row[2], 150.5, 1e-9);
+  EXPECT_NEAR(Bounds(result.back())[0], 199, 1e-9);
+
+  // Random circles: what is left are outlines no two of which unite any more (the
+  // plain scan, one pass, may leave some that do), and never more of them.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> at(0, 22);
+  std::uniform_real_distribution<double> size(0.2, 1.5);
+  std::vector<DVVertexList> random;
+  for (int k = 0; k < 160; ++k) random.push_back(CircleList(at(rng), at(rng), size(rng)));
+  std::vector<DVVertexList> fastIn = Copies(random), slowIn = Copies(random), fast, slow;
+  CCAMDxfReader::UniteContours(fastIn, fast);
+  PlainUnite(slowIn, slow);
+  EXPECT_LE(fast.size(), slow.size());
+  EXPECT_LT(fast.size(), random.size() / 2);  // the circles do overlap
+  for (size_t a = 0; a < fast.size(); ++a) {
+    const auto ba = Bounds(fast[a]);
+    for (size_t b = a + 1; b < fast.size(); ++b) {
+      // Arcs bulge past their vertices by at most the largest radius.
+      const auto bb = Bounds(fast[b]);
+      if (ba[0] > bb[2] + 3 || bb[0] > ba[2] + 3 || ba[1] > bb[3] + 3 || bb[1] > ba[3] + 3) continue;
+      EXPECT_FALSE(Unites(fast[a], fast[b])) << a << " " << b;
+    }
   }
 }
 

@@ -38,6 +38,8 @@ public:
     ParaValue<int> TestMode;
     ParaValue<int> Nalpower;
 
+    const std::vector<params::IniKey>& Keys() const { return keys_; }
+
 private:
     std::vector<params::IniKey> keys_;
 };

@@ -1,6 +1,7 @@
 // DXF block insertions: a block of 2,000 separate circles inserted 10 times, and a
 // block of 130 circles inserted 130 times through a nested block, against the same
-// circles written outside any block (the reference: no union at all).
+// circles written outside any block (the reference: no union at all); and a row of
+// 3,200 overlapping circles in one block, which unite into one outline.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -124,5 +125,35 @@ BENCHMARK(BM_DxfBlockOf130CirclesNested130Times)->Unit(benchmark::kMillisecond)-
 
 void BM_Dxf20000CirclesOutsideBlocks(benchmark::State& state) { Read(state, Outside(2000, 10)); }
 BENCHMARK(BM_Dxf20000CirclesOutsideBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 3,200 circles of radius 1 in a row 0.5 apart, each overlapping the next three: in
+// one block inserted once they unite into one outline; the reference is the same
+// circles outside any block, read without a union.
+std::string OverlappingRow(int circles, bool inBlock) {
+  std::string text;
+  Pair(text, 0, "SECTION");
+  Pair(text, 2, "BLOCKS");
+  if (inBlock) BeginBlock(text, "ROW");
+  std::string row;
+  for (int k = 0; k < circles; ++k) Circle(row, k * 0.5, 0, 1);
+  if (inBlock) {
+    text += row;
+    Pair(text, 0, "ENDBLK");
+  }
+  Pair(text, 0, "ENDSEC");
+  Pair(text, 0, "SECTION");
+  Pair(text, 2, "ENTITIES");
+  if (inBlock) {
+    Insert(text, "ROW", 0, 0);
+  } else {
+    text += row;
+  }
+  Pair(text, 0, "ENDSEC");
+  Pair(text, 0, "EOF");
+  return text;
+}
+
+void BM_DxfOverlappingRow3200(benchmark::State& state) { Read(state, OverlappingRow(3200, state.range(0) != 0)); }
+BENCHMARK(BM_DxfOverlappingRow3200)->ArgName("block")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -38,6 +38,8 @@
 //
 // BM_MergeApertures20000 reads 20,000 distinct aperture definitions with aperture
 // merging on: every definition is looked up among the ones before it.
+// BM_MergeCloseApertures20000 does so with definitions that lie within a few
+// tolerances of each other (merge:1), against the same file read without merging.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -453,6 +455,45 @@ void BM_MergeApertures20000(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_MergeApertures20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 20,000 apertures that no other equals although they lie close: round ones 2 nm
+// apart, and macro ones whose seven modifiers all lie just above a multiple of
+// 1/1024 * 1.0123 mm (where an index of coarse cells would have to try neighbours).
+// The reference reads the same file with merging off.
+std::string MakeCloseApertures(int count, bool border) {
+  std::string text = "%FSLAX46Y46*%\n%MOMM*%\n";
+  if (border) text += "%AMSEVEN*1,1,$1,$2,$3*1,1,$4,$5,$6*1,1,$7,0,0*%\n";
+  const double cell = 1.0 / 1024 * 1.0123;
+  char line[256];
+  for (int k = 0; k < count; ++k) {
+    if (border) {
+      std::snprintf(line, sizeof line, "%%ADD%dSEVEN,.0009889X.0009889X.0009889X.0009889X.0009889X.0009889X%.7f*%%\n",
+                    10 + k, (k + 1) * cell + 3e-7);
+    } else {
+      std::snprintf(line, sizeof line, "%%ADD%dC,%.6f*%%\n", 10 + k, 0.5 + k * 0.000002);
+    }
+    text += line;
+  }
+  text += "D10*\nX0Y0D03*\nM02*\n";
+  return text;
+}
+
+void BM_MergeCloseApertures20000(benchmark::State& state) {
+  QuietLog();
+  const bool border = state.range(0) != 0;
+  const int merge = static_cast<int>(state.range(1));
+  const auto path = WriteTemp("camfiles_bench_close_apertures.gbr", MakeCloseApertures(20000, border));
+  for (auto _ : state) {
+    if (ReadFile(path, 0, merge).contours < 0) state.SkipWithError("read failed");
+  }
+  state.SetItemsProcessed(state.iterations() * 20000);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_MergeCloseApertures20000)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"border", "merge"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // With CAM_BENCH_RESULTS=<file> set, one more benchmark reads the 10 MB file both ways
 // and writes what it holds to that file: per layer the contours and vertices, the

@@ -1,10 +1,8 @@
-// Feeds bytes to the native drawing reader, as a memory image and as a file. A
-// drawing that loads must save and load again.
-
-#include <unistd.h>
+// Feeds bytes to the native drawing reader, as a memory image and as a file, with
+// every entity kind of the engine registered (the whole engine is linked and loaded,
+// as the library loads it). A drawing that loads must save and load again.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,18 +10,9 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/testing_entity.h"
-#include "shared/util/qv_str.h"
+#include "fuzz/fuzz_files.h"
 
 namespace {
-const std::u16string& ScratchFile() {
-  static const std::u16string path = [] {
-    char name[] = "/tmp/drawing_fuzz_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) close(fd);
-    return CQvStr::FromUtf8(name);
-  }();
-  return path;
-}
 
 void CheckReload(GxDrawing& d) {
   const std::int64_t n = d.SaveToMem(nullptr, 0);
@@ -33,9 +22,17 @@ void CheckReload(GxDrawing& d) {
   GxDrawing again;
   if (!again.LoadFromMem(image.data(), image.size())) std::abort();
 }
+
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // No window is ever shown; the engine's hidden ones need no display.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The older seeds hold a segment of the database's test kind as well.
   static const bool registered = [] {
     TestSegment::Register();
     return true;
@@ -50,12 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d.InitNew();
   bool loaded = false;
   if (asFile) {
-    const std::string path = CQvStr::ToUtf8(ScratchFile());
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(data, 1, size, f);
-      std::fclose(f);
-      loaded = d.LoadFile(ScratchFile());
-    }
+    // A memory file: nothing is left on disk, even when a run stops on a finding.
+    const std::string path = fuzz_files::MemFilePath(data, size);
+    if (!path.empty()) loaded = d.LoadFile(fuzz_files::Utf16(path));
   } else {
     loaded = d.LoadFromMem(data, size);
   }

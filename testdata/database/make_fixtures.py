@@ -236,6 +236,33 @@ def multipath_polylines(w):
     old_polyline(w, 8, False, [(0, 20, 0, 0), (5, 20, 0, 0)])
 
 
+def sweep_curves(sweep):
+    """An arc and an elliptic arc whose sweep is `sweep` radians (infinite or huge)."""
+    def model(w):
+        w.i32(2)
+        w.i16(104)  # arc
+        entity_header(w, 7, 3, 0)
+        w.f64(1.0)  # centre
+        w.f64(2.0)
+        w.f64(5.0)  # radius
+        w.f64(0.5)  # start angle
+        w.f64(sweep)
+        w.i8(0)  # not a sector
+        w.i32(123456789)
+        w.i16(109)  # ellipse
+        entity_header(w, 8, 3, 0)
+        w.f64(1.0)  # centre
+        w.f64(2.0)
+        w.f64(6.0)  # radii
+        w.f64(3.0)
+        w.f64(0.25)  # rotation
+        w.f64(0.5)  # start angle
+        w.f64(sweep)
+        w.i8(0)
+        w.i32(123456789)
+    return model
+
+
 def build(version, block3_name_length=5, model=None):
     model = model or segment_and_raw_record
     w = Writer(version)
@@ -294,6 +321,11 @@ if __name__ == '__main__':
     # A settings block whose name is one character too long: the load must fail.
     with open('old_v140_long_name.vxl', 'wb') as f:
         f.write(build(140, block3_name_length=256))
+    # Findings of the fuzzer, replayed by its test: an arc and an ellipse of infinite
+    # and of huge sweep must load in bounded time.
+    for name, sweep in (('sweep_infinite', float('inf')), ('sweep_huge', 1e300), ('sweep_1e15', 1e15)):
+        with open('fuzz_regressions/mem_%s' % name, 'wb') as f:
+            f.write(bytes([0]) + build(157, model=sweep_curves(sweep)))
     # The fuzzer's seeds: a mode byte (0 memory, 1 file) and a whole file.
     for mode, version in ((0, 35), (0, 54), (0, 131), (0, 157), (1, 157)):
         name = '%s_old_v%03d' % ('file' if mode else 'mem', version)

@@ -168,7 +168,9 @@ class AiImporter {
       case 'S': Paint(); break;
       case 'K': {
         if (!Operands(words, 4, v)) return;
-        auto part = [&](double a) { return static_cast<int>(255.0 * (1.0 - std::min(1.0, a + v[3]))); };
+        auto part = [&](double a) {
+          return static_cast<int>(255.0 * (1.0 - std::min(1.0, ColorUnit(a) + ColorUnit(v[3]))));
+        };
         layers_.Select(part(v[0]), part(v[1]), part(v[2]));
         break;
       }
@@ -179,8 +181,13 @@ class AiImporter {
   void ColorRgb(const std::vector<std::string>& words) {
     std::vector<double> v;
     if (!Operands(words, 3, v)) return;
-    layers_.Select(static_cast<int>(255.0 * v[0]), static_cast<int>(255.0 * v[1]), static_cast<int>(255.0 * v[2]));
+    layers_.Select(static_cast<int>(255.0 * ColorUnit(v[0])), static_cast<int>(255.0 * ColorUnit(v[1])),
+                   static_cast<int>(255.0 * ColorUnit(v[2])));
   }
+
+  // A colour operand within 0..1, as the format defines it; a value outside (or no
+  // number) is taken as the nearest end, so it cannot overflow the scaled channel.
+  static double ColorUnit(double a) { return a > 0.0 ? (a < 1.0 ? a : 1.0) : 0.0; }
 
   void Lost() { cur_ = {0, 0}; }
 

@@ -1,0 +1,10 @@
+Block 10,20,40,40
+  2opengmbuf
+$|M2D|G01X0Y0|M1D|G01X5Y0|G01X5Y5
+
+Finish
+Block 0,0,40,40|0,0,20,20|30,0,20,20|bad
+MTBUF FG1|G95|M42=1||
+3opengmbuf
+$G81X1Y1|G00X9|M3D
+Finish
