@@ -94,7 +94,30 @@ TEST(EntryGuardDeathTest, TheDefaultReactionAbortsWithAMessage) {
 
 #else
 
-TEST(EntryGuardTest, ReleaseBuildsHaveNoGuard) { SUCCEED(); }
+std::atomic<int> g_releaseReports{0};
+void CountReport(const char*, const char*) { ++g_releaseReports; }
+
+// Release builds compile the guard out of the exports: a call while another thread
+// is inside goes unnoticed, though a guard opened by hand still sees the other thread.
+TEST(EntryGuardTest, ReleaseBuildsHaveNoGuardInTheExports) {
+  g_releaseReports = 0;
+  SetConcurrentEntryReporter(&CountReport);
+  std::promise<void> inside, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread holder([&] {
+    EntryGuard guard("gxDrwLoad");
+    inside.set_value();
+    released.wait();
+  });
+  inside.get_future().wait();
+  gxPropPutStr(nullptr, 24, u"from the second thread");
+  EXPECT_EQ(g_releaseReports.load(), 0);
+  { const EntryGuard byHand("test"); }
+  EXPECT_EQ(g_releaseReports.load(), 1);
+  release.set_value();
+  holder.join();
+  SetConcurrentEntryReporter(nullptr);
+}
 
 #endif
 
