@@ -27,7 +27,8 @@ class CArc : public CCircArc {
   double GetSweep() const override { return m_fSweep; }
   int GetSense() const override { return m_fBulge < 0 ? SENSE_CW : SENSE_CCW; }
 
-  // Same operations under the names the contour Parts use.
+  // Aliases of the operations above, kept for callers written against these names
+  // (the DXF readers ask for GetCenter).
   int GetPointPosition(const TPoint2d& p, double tol) const { return PointPosition(p, tol); }
   int GetRelation(const CCircArc& other, double tol) const { return Relation(other, tol); }
   TPoint2d GetCenter() const { return m_centre; }

@@ -228,8 +228,8 @@ TEST(CleanupTest, MergeActsOnTheContourItself) {
   EXPECT_FALSE(hasRepeat(tiny));
   EXPECT_EQ(tiny.Length(), 5);
   EXPECT_EQ(tiny.Value(3), arcVertex);
-  EXPECT_EQ(arcVertex.arc.nSense, SENSE_CCW);
-  EXPECT_TRUE(IsSamePoint(arcVertex.arc.Centre(), {0.05, 0.025}));
+  EXPECT_EQ(tiny.Arc(3).nSense, SENSE_CCW);
+  EXPECT_TRUE(IsSamePoint(tiny.Arc(3).Centre(), {0.05, 0.025}));
   for (int i = 1; i <= tiny.Length(); ++i) {
     if (i != 3) EXPECT_EQ(tiny.Arc(i).nSense, SENSE_LINE) << i;
   }
@@ -263,7 +263,7 @@ TEST(CleanupTest, CleanContourKeepsItsVertices) {
     // The merges hand the closing arc to the first vertex as well; the collinear pass
     // leaves it.
     EXPECT_EQ(list.First().arc.nSense, k < 2 ? SENSE_CCW : SENSE_LINE) << k;
-    EXPECT_EQ(before.Last().pt.x, 1e-9) << k;
+    EXPECT_EQ(list.Last().pt.x, 0.0) << k;  // the hair is gone
   }
 }
 

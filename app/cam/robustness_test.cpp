@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cam/block.h"
+#include "app/cam/block_data.h"
 #include "app/cam/cam_test_util.h"
 #include "app/cam/drill.h"
 #include "app/cam/hatch.h"
@@ -107,61 +108,109 @@ bool SameVertices(const DVVertexList& a, const DVVertexList& b) {
   return true;
 }
 
-// Degenerate contours through every algorithm: no crash, and the offset answers the
-// code its failure table gives, leaving the contour and its block as they were.
+// A contour attached to a block as the job data attaches it, so that an offset that
+// added, dropped or replaced contours of its owner would show in the block.
+Handle(DVDrill) InBlock(DVBlock& block, const DVVertexList& list) {
+  Handle(DVDrill) d = new DVDrill();
+  d->m_seqVertex = CopyVertexList(list);
+  AttachDrillToBlock(d, block);
+  return d;
+}
+
+void ExpectOnlyContourOf(const DVBlock& block, const Handle(DVDrill)& d) {
+  ASSERT_EQ(block.m_seqDrill.Length(), 1);
+  EXPECT_EQ(block.m_seqDrill.Value(1), d);
+  EXPECT_EQ(d->m_pOwnerBlock, &block);
+}
+
+// Degenerate contours through every algorithm: no crash, the offset answers the code
+// its failure table gives and leaves the contour and its block as they were, and
+// every clean-up and boolean step answers what it did to the contour.
 TEST(RobustnessTest, DegenerateInputs) {
   CLogCapture quiet;
+  struct Steps {
+    int selfIntersecting;     // HasSelfIntersection
+    int processedLength;      // vertices after ProcessSelfIntersections (which answers 1)
+    int shortEdges, shortLength;          // RemoveShortEdges(0.1) and the vertices after it
+    int collinear, collinearLength;       // RemoveCollinearVertices and the vertices after it
+    int unions, relation;                 // Union with the unit square
+    double unionArea;                     // area of its outer loop
+    int interRelation;                    // FindInterPoints of the square against the contour
+    std::size_t interPoints;
+  };
   struct Case {
     const char* name;
     DVVertexList input;
     int inward;   // code of an inward offset by 1
     int outward;  // code of an outward offset by 1
+    Steps steps;
     bool encloses = false;  // has an inside (and (0.5, 0.5) lies on it)
   };
+  // A degenerate contour at the square's corner leaves the union the square itself.
   const Case cases[] = {
-      {"empty", DVVertexList(), OFFSET_NOT_CLOSED, OFFSET_NOT_CLOSED},
-      {"one vertex", MakeList({{0, 0}}), OFFSET_NOT_CLOSED, OFFSET_NOT_CLOSED},
-      {"zero-length edge", MakeList({{0, 0}, {0, 0}}), OFFSET_INVALID, OFFSET_INVALID},
-      {"repeated vertex", MakeList({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}), OFFSET_INVALID, OFFSET_INVALID},
-      {"there and back", MakeList({{0, 0}, {1, 0}, {2, 0}, {0, 0}}), OFFSET_TOO_SMALL, OFFSET_NO_SIDE},
-      {"sub-micron triangle", MakeList({{0, 0}, {1e-7, 0}, {1e-7, 1e-7}, {0, 0}}), OFFSET_INVALID, OFFSET_INVALID},
+      {"empty", DVVertexList(), OFFSET_NOT_CLOSED, OFFSET_NOT_CLOSED, {0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0}},
+      {"one vertex", MakeList({{0, 0}}), OFFSET_NOT_CLOSED, OFFSET_NOT_CLOSED, {0, 1, 0, 1, 0, 1, 0, 3, 0, 2, 0}},
+      {"zero-length edge", MakeList({{0, 0}, {0, 0}}), OFFSET_INVALID, OFFSET_INVALID,
+       {0, 2, 0, 2, 0, 2, 1, 1, 1.0, 2, 1}},
+      {"repeated vertex", MakeList({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}), OFFSET_INVALID, OFFSET_INVALID,
+       {1, 4, 1, 1, 1, 5, 1, 1, 1.0, 2, 1}},
+      {"there and back", MakeList({{0, 0}, {1, 0}, {2, 0}, {0, 0}}), OFFSET_TOO_SMALL, OFFSET_NO_SIDE,
+       {0, 4, 0, 4, 0, 4, 0, 3, 0, 0, 2}},
+      {"sub-micron triangle", MakeList({{0, 0}, {1e-7, 0}, {1e-7, 1e-7}, {0, 0}}), OFFSET_INVALID, OFFSET_INVALID,
+       {1, 4, 0, 4, 1, 4, 1, 1, 1.0, 2, 1}},
       {"two half circles smaller than the offset",
-       MakeList({{0, 0}, {1, 0, SENSE_CW, 0.5, 0}, {0, 0, SENSE_CW, 0.5, 0}}), OFFSET_NO_SIDE, OFFSET_NO_SIDE, true},
-      {"circle of radius 0", MakeList({{0, 0}, {0, 0, SENSE_CCW, 0, 0}}), OFFSET_INVALID, OFFSET_DONE},
+       MakeList({{0, 0}, {1, 0, SENSE_CW, 0.5, 0}, {0, 0, SENSE_CW, 0.5, 0}}), OFFSET_NO_SIDE, OFFSET_NO_SIDE,
+       {0, 3, 0, 3, 1, 3, 1, 0, 1.0 + kPi / 8, 0, 2}, true},
+      {"circle of radius 0", MakeList({{0, 0}, {0, 0, SENSE_CCW, 0, 0}}), OFFSET_INVALID, OFFSET_DONE,
+       {0, 2, 0, 2, 0, 2, 1, 1, 1.0, 2, 1}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     for (int direction : {1, 0}) {
-      SCOPED_TRACE(std::string(c.name) + (direction == 1 ? ", inward" : ", outward"));
-      Handle(DVDrill) d = new DVDrill();
-      d->m_seqVertex = CopyVertexList(c.input);
+      SCOPED_TRACE(direction == 1 ? "inward" : "outward");
       DVBlock block;
-      block.m_seqDrill.Append(d);
+      Handle(DVDrill) d = InBlock(block, c.input);
       const int rc = d->OffsetContour(1, 0.1, 0.5, direction);
       EXPECT_EQ(rc, direction == 1 ? c.inward : c.outward);
-      EXPECT_EQ(block.m_seqDrill.Length(), 1);
+      ExpectOnlyContourOf(block, d);
       if (rc < 0) {
         EXPECT_TRUE(SameVertices(d->m_seqVertex, c.input));
         EXPECT_EQ(d->m_nColor, 7);
       }
     }
-    DVVertexList copy = CopyVertexList(c.input);
-    HasSelfIntersection(copy);
-    DVDrill::ProcessSelfIntersections(copy);
-    DVDrill::RemoveShortEdges(copy, 0.1);
-    DVDrill::RemoveCollinearVertices(copy);
+    const Steps& e = c.steps;
+    EXPECT_EQ(HasSelfIntersection(c.input), e.selfIntersecting);
+    DVVertexList processed = CopyVertexList(c.input);
+    EXPECT_EQ(DVDrill::ProcessSelfIntersections(processed), 1);
+    EXPECT_EQ(processed.Length(), e.processedLength);
+    DVVertexList shortened = CopyVertexList(c.input);
+    EXPECT_EQ(DVDrill::RemoveShortEdges(shortened, 0.1), e.shortEdges);
+    EXPECT_EQ(shortened.Length(), e.shortLength);
+    if (e.shortEdges == 0) EXPECT_TRUE(SameVertices(shortened, c.input));
+    DVVertexList straightened = CopyVertexList(c.input);
+    EXPECT_EQ(DVDrill::RemoveCollinearVertices(straightened), e.collinear);
+    EXPECT_EQ(straightened.Length(), e.collinearLength);
+    if (e.collinear == 0) EXPECT_TRUE(SameVertices(straightened, c.input));
     int on = 0;
-    EXPECT_EQ(DVDrill::IsPointInContour(c.input, {0.5, 0.5}, on, 5e-4), c.encloses ? 1 : 0) << c.name;
+    EXPECT_EQ(DVDrill::IsPointInContour(c.input, {0.5, 0.5}, on, 5e-4), c.encloses ? 1 : 0);
     CPolyBoolCalc calc(c.input, Square(0, 0, 1));
     DVLoopList loops;
-    int relation = 0;
-    calc.Union(loops, relation);
+    int relation = -1;
+    EXPECT_EQ(calc.Union(loops, relation), e.unions);
+    EXPECT_EQ(relation, e.relation);
+    EXPECT_EQ(loops.Length(), e.unions);
+    if (!loops.IsEmpty()) {
+      EXPECT_TRUE(IsListClosed(loops.First()));
+      EXPECT_NEAR(std::fabs(ContourArea(loops.First())), e.unionArea, 1e-3);
+    }
     CInterPointList points;
-    CPolyBoolCalc(Square(0, 0, 1), c.input).FindInterPoints(points);
+    EXPECT_EQ(CPolyBoolCalc(Square(0, 0, 1), c.input).FindInterPoints(points), e.interRelation);
+    EXPECT_EQ(points.size(), e.interPoints);
     Handle(DVDrill) h = new DVDrill();
     h->m_seqVertex = CopyVertexList(c.input);
     DVDrillList segments;
     HatchDrill(segments, *h, 0.1, 0.5);
-    EXPECT_EQ(segments.IsEmpty(), !c.encloses) << c.name;
+    EXPECT_EQ(segments.IsEmpty(), !c.encloses);
   }
 }
 
@@ -189,14 +238,12 @@ TEST(RobustnessTest, OffsetsThatCannotBeMade) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Handle(DVDrill) d = new DVDrill();
-    d->m_seqVertex = CopyVertexList(c.input);
     DVBlock block;
-    block.m_seqDrill.Append(d);
+    Handle(DVDrill) d = InBlock(block, c.input);
     EXPECT_EQ(d->OffsetContour(c.distance, c.distance / 10, c.halfDistance, 1), c.expected);
     EXPECT_TRUE(SameVertices(d->m_seqVertex, c.input));
     EXPECT_EQ(d->m_nColor, 7);
-    EXPECT_EQ(block.m_seqDrill.Length(), 1);
+    ExpectOnlyContourOf(block, d);
   }
   // Just inside what the triangle can take, the offset is made.
   Handle(DVDrill) ok = new DVDrill();

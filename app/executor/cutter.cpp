@@ -74,6 +74,7 @@ DVCutter::~DVCutter() {
     m_blocks->jobBlocks.clear();
     if (m_aoi) m_aoi->Close();
     m_lineDb.reset();
+    m_sm.reset();
     m_vision.reset();
     m_io.reset();
     m_innguLaser2.reset();
@@ -93,6 +94,8 @@ void DVCutter::SetLaser(std::unique_ptr<XILaser> laser) { m_laser = std::move(la
 void DVCutter::SetVision(std::unique_ptr<XIIR> vision) { m_vision = std::move(vision); }
 
 void DVCutter::SetScanner(std::unique_ptr<XIScanner> scanner) { m_scanner = std::move(scanner); }
+
+void DVCutter::SetSmDevice(std::unique_ptr<XISM> sm) { m_sm = std::move(sm); }
 
 int DVCutter::Language() const { return m_settings.Settings.Info.Language; }
 

@@ -20,6 +20,7 @@
 #include "app/executor/job_progress.h"
 #include "app/executor/layer_cut_para.h"
 #include "app/executor/mark_locator.h"
+#include "app/executor/sm_device.h"
 #include "app/motion/scanner.h"
 #include "app/shell/core/thread_runner.h"
 #include "platform/core/sync.h"
@@ -236,6 +237,10 @@ public:
     void SetLaser(std::unique_ptr<XILaser> laser);
     void SetVision(std::unique_ptr<XIIR> vision);
     void SetScanner(std::unique_ptr<XIScanner> scanner);
+    /// The SM device of hardware number 4 (no factory makes one); it answers the
+    /// motor status of motor 3 there.
+    void SetSmDevice(std::unique_ptr<XISM> sm);
+    XISM* SmDevice() const { return m_sm.get(); }
 
     // ---- devices and state ----
     XIMCC* Mcc() const { return m_mcc.get(); }
@@ -355,6 +360,8 @@ private:
     std::string QueryText(XIMCC* mcc, const std::string& command, int capacity);
     int QueryInt(XIMCC* mcc, const std::string& command, int capacity);
     int AxisCtrlMode() const;
+    /// The SM device when it serves the motor's status (motor 3 on hardware number 4).
+    XISM* SmMotor(int motor) const;
 
     CParaStore& m_settings;
     IExecutorHost m_noHost;
@@ -373,6 +380,7 @@ private:
     std::unique_ptr<CDevice> m_innguLaser2;
     std::unique_ptr<XIIO> m_io;
     std::unique_ptr<XIIR> m_vision;
+    std::unique_ptr<XISM> m_sm;
     static TBlockSequence* MakeBlockSequence();
     std::unique_ptr<TBlockSequence, TBlockSequenceDeleter> m_blocks;
 

@@ -234,11 +234,25 @@ bool DVCutter::IsAxisPositionConsistent(int motor) {
     return false;
 }
 
+XISM* DVCutter::SmMotor(int motor) const {
+    // Only motor 3 of hardware number 4 runs on the SM device.
+    if (motor != 3 || m_settings.DeviceFactoryPara.HardwareNumber != 4) return nullptr;
+    return m_sm.get();
+}
+
 uint32_t DVCutter::GetMotorStatus(int motor, bool extended) {
     if (!m_mcc) return kStatusQueryFailed;
     const char* name = m_mcc->GetName();
     const bool maker = std::strcmp(name, "MCC_TEST_BASIC") == 0;
     if (!maker && std::strcmp(name, "MCC_ACS_SPIIPLUS") != 0) {
+        if (XISM* sm = SmMotor(motor)) {
+            // The board's first word in the low half, its limits in the high one.
+            const uint16_t w = sm->StatusWord(0);
+            uint32_t word = w | (1u << 18) | (1u << 19) | (1u << 23);
+            if (Bit(w, 2)) word |= 1u << 21;
+            if (Bit(w, 1)) word |= 1u << 22;
+            return word;
+        }
         const char* variable = motor == 1 ? "M100" : motor == 2 ? "M102" : motor == 3 ? "M104" : "M108";
         return static_cast<uint32_t>(QueryInt(m_mcc.get(), variable, 255));
     }
@@ -264,6 +278,7 @@ uint32_t DVCutter::GetMotorStatus(int motor, bool extended) {
 
 uint32_t DVCutter::GetMotorStatus2(int motor) {
     if (!m_mcc || std::strcmp(m_mcc->GetName(), "MCC_TEST_BASIC") == 0) return 0;
+    if (XISM* sm = SmMotor(motor)) return Bit(sm->StatusWord(0), 9) ? 1u << 3 : 0u;  // home complete
     const char* variable = motor == 1 ? "M101" : motor == 2 ? "M103" : motor == 3 ? "M105" : "M109";
     return static_cast<uint32_t>(QueryInt(m_mcc.get(), variable, 255));
 }

@@ -100,6 +100,60 @@ TEST_F(HelpersTest, FirmwareDateIsReadOnceAndAFailedStatusGivesTheFailureWord) {
     EXPECT_EQ(cutter->GetMotorStatus2(2), 0u) << "0 on the maker's controller";
 }
 
+// A controller that is neither the maker's nor the ACS one: status words are M-variables.
+class PmacMcc : public ScriptedMcc {
+public:
+    const char* GetName() override { return "MCC_PMAC_TURBO"; }
+};
+
+// On hardware number 4 motor 3's status comes from the SM device: its first word in
+// the low half, its limit bits moved up, flags 18, 19 and 23 set, and home complete
+// (its bit 9) as bit 3 of the second word. Other motors and machines read M-variables.
+TEST_F(HelpersTest, MotorThreeOfHardwareFourReadsTheSmDevice) {
+    auto pmac = std::make_unique<PmacMcc>();
+    PmacMcc* m = pmac.get();
+    cutter->SetMotionController(std::move(pmac));
+    auto board = std::make_unique<CSimulatedSM>();
+    CSimulatedSM* sm = board.get();
+    cutter->SetSmDevice(std::move(board));
+    m->Reply("M100", {"17"});
+    m->Reply("M101", {"5"});
+    m->Reply("M104", {"99"});
+    m->Reply("M105", {"77"});
+    constexpr uint32_t kAlways = (1u << 18) | (1u << 19) | (1u << 23);
+    struct Case {
+        int hardware;
+        int motor;
+        uint16_t smWord;
+        uint32_t word;
+        uint32_t word2;
+    };
+    const Case cases[] = {
+        {4, 3, 0, kAlways, 0},
+        {4, 3, 1 << 2, kAlways | (1u << 2) | (1u << 21), 0},  // positive limit
+        {4, 3, 1 << 1, kAlways | (1u << 1) | (1u << 22), 0},  // negative limit
+        {4, 3, 1 << 9, kAlways | (1u << 9), 1u << 3},         // home complete
+        {4, 3, 0xF00F, kAlways | 0xF00Fu | (1u << 21) | (1u << 22), 0},
+        {4, 1, 0xFFFF, 17, 5},   // other motors keep their M-variables
+        {19, 3, 0xFFFF, 99, 77},  // and so does motor 3 elsewhere
+    };
+    for (const Case& c : cases) {
+        store->DeviceFactoryPara.HardwareNumber = c.hardware;
+        sm->SetStatusWord(0, c.smWord);
+        sm->SetStatusWord(1, 0xFFFF);  // only the first word counts
+        EXPECT_EQ(cutter->GetMotorStatus(c.motor), c.word) << c.hardware << " motor " << c.motor;
+        EXPECT_EQ(cutter->GetMotorStatus2(c.motor), c.word2) << c.hardware << " motor " << c.motor;
+    }
+    // The SM path asks the controller nothing: M104 was read for hardware 19 alone.
+    int m104 = 0;
+    for (const std::string& command : m->Commands()) m104 += command == "M104";
+    EXPECT_EQ(m104, 1);
+    // Without an SM device motor 3 reads its M-variable there too.
+    store->DeviceFactoryPara.HardwareNumber = 4;
+    cutter->SetSmDevice(nullptr);
+    EXPECT_EQ(cutter->GetMotorStatus(3), 99u);
+}
+
 TEST_F(HelpersTest, SpeedSetsByMode) {
     TDeviceParaInfo& d = Dev();
     d.MotorManualSpeedX = std::string("11");

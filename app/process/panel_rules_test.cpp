@@ -437,8 +437,10 @@ TEST_F(PanelRules, HomingChecksTheDoorOnlyOnItsMachineTypes) {
     if (c.refused) {
       EXPECT_EQ(prompts.texts[0], "安全门打开，不能回零");
       EXPECT_FALSE(control->Buttons().homing);
-    } else if (control->Buttons().homing) {
-      EXPECT_EQ(runState.Get(), RunState::kHoming);
+    } else {
+      // Not refused: the homing has started.
+      EXPECT_TRUE(control->Buttons().homing) << "type " << c.type;
+      EXPECT_EQ(runState.Get(), RunState::kHoming) << "type " << c.type;
       control->OnBtnHome();  // pressed again while homing: stops it
       EXPECT_FALSE(control->Buttons().homing);
       EXPECT_EQ(runState.Get(), RunState::kIdle);

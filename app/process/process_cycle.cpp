@@ -702,9 +702,11 @@ int64_t CProcessControl::OnJobDone(int l) {
     std::string name = m_host.DocumentName();
     const size_t slash = name.find_last_of("\\/");
     if (slash != std::string::npos) name = name.substr(slash + 1);
-    std::string time;
-    time = FormatC("%d:%02d:%02d", static_cast<int>(elapsed / 3600), static_cast<int>(elapsed / 60 % 60),
-                     static_cast<int>(elapsed % 60));
+    // The factory timing option shows the scaled seconds, cut to a whole number.
+    const std::string time =
+        g.FactoryTimingMode ? FormatC(" %d s", static_cast<int>(static_cast<double>(elapsed) * g.TimeScaleFactor.Get()))
+                            : FormatC("%d:%02d:%02d", static_cast<int>(elapsed / 3600),
+                                      static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60));
     m_host.ShowFinishTip(name, time);
   }
   return 0;

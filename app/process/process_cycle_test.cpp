@@ -3,6 +3,7 @@
 // operator stops, and the refusals of the start command.
 #include <algorithm>
 
+#include "app/executor/executor_utils.h"
 #include "app/process/process_test_support.h"
 
 namespace {
@@ -67,6 +68,39 @@ TEST_F(CycleOnSimulatedMachine, StartRunsOneCycleToJobDoneAndCountsThePanel) {
       << "vacuum output 8 off";
   EXPECT_FALSE(platform::machine::Machine::Instance().Marked().empty()) << "the job marked its contours";
   EXPECT_EQ(control->Cycles(), 1);
+}
+
+// The finish tip names the job file and the cutting time: hours, minutes and
+// seconds, or with the factory timing option the seconds times TimeScaleFactor, cut
+// to a whole number.
+TEST_F(CycleOnSimulatedMachine, TheFinishTipShowsTheTimeInTheChosenForm) {
+  store->GlobalPara.Info.ShowMsgOnCutFinished = 1;
+  store->GlobalPara.Info.AutoPullout = 0;
+  store->GlobalPara.Info.TimeScaleFactor = 2.5;
+  MakeControl();
+  struct Case {
+    int factoryTiming;
+    int64_t result;
+    std::vector<std::string> texts;  // the clock may pass one more second
+  } const cases[] = {
+      {0, 1, {"1:02:05", "1:02:06"}},
+      {1, 1, {" 9312 s", " 9315 s"}},  // 3725 s x 2.5 = 9312.5
+      {1, 2, {}},                        // a stopped job shows no tip
+  };
+  for (const Case& c : cases) {
+    host.finishTips.clear();
+    store->GlobalPara.Info.FactoryTimingMode = c.factoryTiming;
+    cutter->Progress().startTime = LocalSeconds() - 3725;
+    control->HandleMessage({WM_JOB_DONE, 0, c.result});
+    if (c.texts.empty()) {
+      EXPECT_TRUE(host.finishTips.empty());
+      continue;
+    }
+    ASSERT_EQ(host.finishTips.size(), 1u) << c.factoryTiming;
+    EXPECT_EQ(host.finishTips[0].first, "board.gbr");
+    const std::string& time = host.finishTips[0].second;
+    EXPECT_TRUE(time == c.texts[0] || time == c.texts[1]) << time;
+  }
 }
 
 TEST_F(CycleOnSimulatedMachine, AFailedRecognitionShowsItsAlarmAndStopEndsTheCycleStopped) {

@@ -148,6 +148,9 @@ class FakePanelHost : public IProcessHost {
   }
   void SetVacuumColour(int rgb) override { vacuumColours.push_back(rgb); }
   void ShowProcessCount(unsigned count) override { shownCount = count; }
+  void ShowFinishTip(const std::string& name, const std::string& elapsed) override {
+    finishTips.push_back({name, elapsed});
+  }
 
   bool blockMode = true;
   std::vector<shared_ptr_s<DVBlock>> blocks;
@@ -161,6 +164,7 @@ class FakePanelHost : public IProcessHost {
   std::vector<Lamp> lamps;
   std::vector<int> vacuumColours;
   unsigned shownCount = 0;
+  std::vector<std::pair<std::string, std::string>> finishTips;  // file name, time text
 };
 
 /// A locator whose recognition steps succeed or fail as the test says.

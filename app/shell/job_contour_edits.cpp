@@ -81,8 +81,10 @@ int StartAtNearestVertex(TJobContext& context) {
     const int layerId = drill->m_nLayerId;
     const int k = NearestVertex(old, cursor);
     drill->m_seqVertex.Clear();
-    // The first vertex ends no segment: it starts without arc data.
-    drill->AddOutlineVertex(old.Point(k), TArcData{});
+    // The new first vertex and the closing one both carry old vertex k's arc data:
+    // the arc into k now closes the contour, and the start keeps it as a closed
+    // contour's first vertex does.
+    drill->AddOutlineVertex(old.Point(k), old.Arc(k));
     for (int i = k + 1; i <= n; ++i) drill->AddOutlineVertex(old.Point(i), old.Arc(i));
     for (int i = 2; i <= k - 1; ++i) drill->AddOutlineVertex(old.Point(i), old.Arc(i));
     drill->AddOutlineVertex(old.Point(k), old.Arc(k));

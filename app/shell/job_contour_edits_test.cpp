@@ -127,6 +127,12 @@ TEST_F(JobContourEditsTest, StartAtNearestKeepsArcsWithTheirSegments) {
   EXPECT_EQ(slot->m_seqVertex.Arc(3).nSense, SENSE_CCW) << "the left half circle still ends at (0, 0)";
   EXPECT_EQ(slot->m_seqVertex.Arc(5).nSense, SENSE_CCW) << "the right one now closes the contour";
   EXPECT_EQ(slot->m_seqVertex.Arc(2).nSense, SENSE_LINE);
+  // The new first vertex keeps old vertex k's arc data as well, centre and all.
+  for (int i : {1, 5}) {
+    EXPECT_EQ(slot->m_seqVertex.Arc(i).nSense, SENSE_CCW) << i;
+    EXPECT_EQ(slot->m_seqVertex.Arc(i).fCx, 4) << i;
+    EXPECT_EQ(slot->m_seqVertex.Arc(i).fCy, 1) << i;
+  }
 }
 
 TEST_F(JobContourEditsTest, ReverseTurnsTheSelectedContoursRound) {

@@ -30,7 +30,7 @@ GX_API int gxMru_Save(void) {
 
 GX_API int gxMru_AddFile(const char16_t* path, int keepThumbnail) {
   GX_ENTRY_GUARD();
-  if (View(path).empty()) return 0;  // an entry without a path opens nothing
+  // Always 1, as callers rely on; a null path is taken as an empty one.
   gx::RecentFiles().AddFile(View(path), keepThumbnail != 0);
   return 1;
 }

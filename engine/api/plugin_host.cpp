@@ -91,7 +91,9 @@ std::unique_ptr<GxPlugin> MakeRecord(const std::string& path, std::int64_t id, i
   r->hasOptions = hasOptions;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    r->fileTime = static_cast<std::int64_t>(st.st_mtime);
+    // FILETIME: 100 ns units since 1601-01-01 (UTC), which is 11644473600 s before 1970.
+    r->fileTime = (static_cast<std::uint64_t>(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL +
+                  static_cast<std::uint64_t>(st.st_mtim.tv_nsec) / 100;
     r->fileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(st.st_size & 0xFFFFFFFFu));
   }
   r->name = FileStem(path);
@@ -244,12 +246,8 @@ bool GxPluginHost::ReadOrWrite(GxDrawing* drawing, std::u16string_view path, boo
                                std::u16string* message) const {
   const GxPlugin* record = FindForFile(path, save ? kPlugExport : kPlugImport);
   const std::u16string pathText(path);
-  if (record == nullptr) {
-    if (message)
-      *message = (save ? u"No export plug-in writes files of type ." : u"No import plug-in reads files of type .") +
-                 GetFileExt(path);
-    return false;
-  }
+  // No plug-in for the type: the load or save fails with the caller's own text only.
+  if (record == nullptr) return false;
   if (!save) {
     const auto import = reinterpret_cast<GXPLUG_IMPORT>(record->Resolve("GxPlug_Import"));
     if (import == nullptr) return false;

@@ -47,7 +47,7 @@ class GxPlugin {
   std::u16string name;  // file name without folder and extension, at most 15
   void* module = nullptr;
   std::array<std::uint16_t, 4> version{};  // no version resource here: zeros
-  std::int64_t fileTime = 0;  // last write, seconds since 1970
+  std::uint64_t fileTime = 0;  // last write as a FILETIME: 100 ns units since 1601, UTC
   std::int32_t fileSize = 0;  // low 32 bits
   std::u16string copyright;
   std::u16string interfaceName;  // at most 62
@@ -90,7 +90,8 @@ class GxPluginHost {
   const std::vector<std::unique_ptr<GxPlugin>>& Records() const { return records_; }
 
   /// Reads (save false) or writes a foreign file through the chosen interface;
-  /// false with the plug-in's message when none is chosen or it fails.
+  /// false when none is chosen (no message of the host's own) or when it fails (the
+  /// plug-in's message).
   bool ReadOrWrite(GxDrawing* drawing, std::u16string_view path, bool save, std::u16string* message) const;
   /// The preview of a file for the open dialog: a BMP file image in the block
   /// (capacity kPreviewCapacity); its size, 0 for none.

@@ -1,6 +1,8 @@
 #include "engine/api/plugin_host.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -236,13 +238,47 @@ TEST_F(PluginHostTest, AFailingImportGivesErrorFiveAndItsMessage) {
   gxDeleteDrawing(d);
 }
 
+// The host adds no text of its own: the load shows its own error text alone.
 TEST_F(PluginHostTest, AFileNoInterfaceReadsFailsToLoad) {
   ASSERT_EQ(Scan(), 2);
   GXHANDLE d = gxCreateDrawing();
-  EXPECT_EQ(gxDrwLoad(d, (folder / "a.svg").u16string().c_str(), nullptr), 0);
+  const std::u16string path = (folder / "a.svg").u16string();
+  EXPECT_EQ(gxDrwLoad(d, path.c_str(), nullptr), 0);
   EXPECT_EQ(gxGetErrorCode(), 5);
-  EXPECT_EQ(std::u16string(gxGetErrorStr()), u"No import plug-in reads files of type .svg");
+  EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Load error");  // the code's own text: no message stored
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, u"Can not load the file\n" + path);
+  std::u16string message = u"left alone";
+  EXPECT_FALSE(PluginHost().ReadOrWrite(nullptr, u"a.svg", true, &message));
+  EXPECT_EQ(message, u"left alone");
   gxDeleteDrawing(d);
+}
+
+// A library named Qor_dwg (any letter case after the prefix) gives its DXF import
+// way to the DXF plug-in: that record starts disabled, its other records do not.
+TEST_F(PluginHostTest, TheDwgLibrarysDxfImportStartsDisabled) {
+  const fs::path built = API_FIXTURE_PLUGINS;
+  fs::copy_file(built / "fixture_dual.so", folder / "Qor_DWG.so");
+  ASSERT_EQ(Scan(), 4);
+  int checked = 0;
+  for (const auto& r : PluginHost().Records()) {
+    const bool dwg = r->name == u"Qor_DWG";
+    EXPECT_EQ(r->enabled, !(dwg && r->type == kPlugImport)) << (dwg ? "Qor_DWG " : "Qor_Dual ") << r->type;
+    checked += dwg ? 1 : 0;
+  }
+  EXPECT_EQ(checked, 2);
+  // The open table lists dxf and dwf once, from the enabled import.
+  EXPECT_EQ(PluginHost().OpenFilters().size(), 3u);
+}
+
+// The record keeps the library's last write time as a FILETIME.
+TEST_F(PluginHostTest, TheRecordKeepsTheFileTimeAsAFiletime) {
+  struct timespec when[2] = {{1700000000, 123456789}, {1700000000, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "Qor_Dual.so").c_str(), when, 0), 0);
+  ASSERT_EQ(Scan(), 2);
+  // (1700000000 + 11644473600) s since 1601, in 100 ns units, and the 1234567 units
+  // of the fraction.
+  EXPECT_EQ(PluginHost().Records()[0]->fileTime, 133444736001234567ULL);
 }
 
 TEST_F(PluginHostTest, SavingUnderTheExportsExtensionCallsIt) {

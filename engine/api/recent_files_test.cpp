@@ -213,6 +213,24 @@ TEST_F(RecentFilesTest, SavingAnEmptyListLeavesTheFileAlone) {
   EXPECT_EQ(gxMru_Save(), 0);
 }
 
+// The add always answers 1: an empty (or null) path makes one entry of its own,
+// which is refreshed rather than repeated and goes through the file like any other.
+TEST_F(RecentFilesTest, AnEmptyPathIsAddedLikeAnyOther) {
+  ASSERT_EQ(gxMru_Load(file.c_str()), 0);
+  ASSERT_EQ(gxMru_AddFile(u"/p.vxl", 0), 1);
+  EXPECT_EQ(gxMru_AddFile(u"", 1), 1);
+  EXPECT_EQ(gxMru_AddFile(nullptr, 0), 1);
+  ASSERT_EQ(RecentFiles().Entries().size(), 2u);
+  EXPECT_EQ(RecentFiles().Entries()[0].path, u"");
+  EXPECT_FALSE(RecentFiles().Entries()[0].keepThumbnail);
+  EXPECT_EQ(RecentFiles().Entries()[1].path, u"/p.vxl");
+  ASSERT_EQ(gxMru_Save(), 1);
+  ASSERT_EQ(gxMru_Load(file.c_str()), 1);
+  ASSERT_EQ(RecentFiles().Entries().size(), 2u);
+  EXPECT_EQ(RecentFiles().Entries()[0].path, u"");
+  EXPECT_EQ(RecentFiles().Entries()[1].path, u"/p.vxl");
+}
+
 TEST_F(RecentFilesTest, TheDialogHandsBackTheChosenPathWithinTheBuffer) {
   GxHeadlessDialogs dialogs;
   SetDrawingDialogs(&dialogs);

@@ -455,7 +455,8 @@ GX_API int gxPrintSetup(GXHANDLE windowOrWidget);
 /// Prints a paper-space layout on its paper.
 GX_API int gxPrintLayout(GXHANDLE layout);
 /// Prints a rectangle of a block at a scale (paper millimetres per drawing unit),
-/// offset from the paper edge by millimetres.
+/// offset from the paper edge by millimetres; the copies come from the block's page
+/// setup. Options: bit 0 scales lineweights with the print, bit 1 prints in black.
 GX_API int gxPrintBlock(GXHANDLE block, double x, double y, double width, double height, double scale,
                         double offsetX, double offsetY, int options);
 

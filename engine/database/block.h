@@ -26,6 +26,17 @@ struct GxPageSetup {
   /// Whether the layout has a paper at all; model space and named blocks have none.
   std::uint8_t hasPaper = 1;
   std::int32_t tabOrder = 0;
+  // What printing the block takes over: the print window (world box), the offsets of
+  // the print from the paper edge in millimetres, the scale in paper millimetres per
+  // drawing unit (0: full size in the layout's units, 25.4 for inches), the two
+  // option flags (scale lineweights with the print, print in black) and the copies.
+  GxExtents printWindow;
+  double printOffsetX = 0.0;
+  double printOffsetY = 0.0;
+  double printScale = 0.0;
+  std::uint8_t printScaleLineweights = 0;
+  std::uint8_t printMonochrome = 0;
+  std::int32_t printCopies = 1;
 
   /// The paper as a size record (unlimited while the id is 100).
   GxPaperSize Paper() const;

@@ -246,6 +246,39 @@ TEST_F(HatchTest, DashedFamiliesCutTheLinesIntoDashesAndGaps) {
   for (const GxHatchDash& d : dots->HatchDashes()) EXPECT_TRUE(d.point);
 }
 
+// The dash sequence starts at the family's origin and moves along by the shift from
+// one line to the next: every dash starts one period after that phase.
+TEST_F(HatchTest, DashesStartAtTheOriginShiftedPerLine) {
+  const struct {
+    const char16_t* pattern;
+    double phase0;  // where a dash starts on the line through the origin
+    double shift;   // how far that start moves per line
+  } cases[] = {
+      {u"0,0,0.5,0,2,1,-1", 0.0, 0.0},
+      {u"0,0.5,0.5,0,2,1,-1", 0.5, 0.0},
+      {u"0,0,0.5,0.5,2,1,-1", 0.0, 0.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CQvStr::ToUtf8(c.pattern));
+    GxDbHatch* h = LoopHatch(kSquare, c.pattern);
+    h->usePatternOrigin = true;
+    h->UpdateExtents();
+    ASSERT_GE(h->HatchDashes().size(), 25u);  // 5 lines, 5 dashes or more each
+    int inner = 0;
+    for (const GxHatchDash& d : h->HatchDashes()) {
+      const double start = std::min(d.a.x, d.b.x);
+      const double end = std::max(d.a.x, d.b.x);
+      const double line = std::round((d.a.y - 0.5) / 2);
+      const double phase = c.phase0 + line * c.shift;
+      // Dashes cut by the outline start at 0 or end at 10.
+      if (start > 1e-9) EXPECT_NEAR(std::remainder(start - phase, 2.0), 0.0, 1e-9) << start;
+      if (end < 10 - 1e-9) EXPECT_NEAR(std::remainder(end - phase - 1, 2.0), 0.0, 1e-9) << end;
+      inner += start > 1e-9 && end < 10 - 1e-9 ? 1 : 0;
+    }
+    EXPECT_GT(inner, 10);
+  }
+}
+
 TEST_F(HatchTest, SpacingOfZeroGivesNoLinesAndFewDashesPickAsAnArea) {
   GxDbHatch* h = LoopHatch(kSquare, u"0,0,0,0,0");
   EXPECT_TRUE(h->HatchDashes().empty());

@@ -240,9 +240,26 @@ TEST_F(RectTest, ContainmentDistanceAndPointAlong) {
   EXPECT_TRUE(r->ContainsPoint({0, 0}));
   EXPECT_FALSE(r->ContainsPoint({2, 0}));  // on the edge
   EXPECT_FALSE(r->ContainsPoint({3, 0}));
+  // The sign tells the side: positive to the left of the outline's running
+  // direction, so inside a clockwise outline is negative and a counter-clockwise
+  // one positive; outside is the other way round.
+  GxDbRect* ccw = NewRect({10, 0}, 4, 2, 0.0, false);
+  const struct {
+    GxDbRect* rect;
+    CGePoint p;
+    double expected;
+  } distances[] = {
+      {r, {0, 0.5}, -0.5},  {r, {0, 1.25}, 0.25},     {r, {1.5, 0}, -0.5},
+      {ccw, {10, 0.5}, 0.5}, {ccw, {10, 1.25}, -0.25}, {ccw, {8.5, 0}, 0.5},
+  };
   double dist = 0;
-  EXPECT_TRUE(r->SignedDistance({0, 0.5}, dist));
-  EXPECT_NEAR(std::fabs(dist), 0.5, 1e-12);
+  for (const auto& c : distances) {
+    EXPECT_TRUE(c.rect->SignedDistance(c.p, dist)) << c.p.x << "," << c.p.y;
+    EXPECT_NEAR(dist, c.expected, 1e-12) << c.p.x << "," << c.p.y;
+  }
+  // On the outline the distance is 0, which the query answers with false.
+  EXPECT_FALSE(r->SignedDistance({0, 1}, dist));
+  EXPECT_EQ(dist, 0.0);
   CGePoint p;
   double dir = 0;
   EXPECT_TRUE(r->GetPointAtDistance(0, p, dir));

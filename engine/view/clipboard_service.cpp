@@ -16,6 +16,10 @@ class QtClipboard : public GxClipboardService {
  public:
   bool Open() override { return QGuiApplication::instance() && QGuiApplication::clipboard(); }
 
+  void Empty() override {
+    if (QClipboard* cb = QGuiApplication::clipboard()) cb->clear();
+  }
+
   bool SetData(std::string_view format, const std::vector<std::uint8_t>& bytes) override {
     QClipboard* cb = QGuiApplication::clipboard();
     if (!cb) return false;

@@ -15,6 +15,8 @@ class GxClipboardService {
   virtual ~GxClipboardService() = default;
   /// False when the clipboard cannot be used now.
   virtual bool Open() { return true; }
+  /// Drops whatever the clipboard holds.
+  virtual void Empty() = 0;
   /// Replaces the clipboard's content by the bytes under the format; true when
   /// the clipboard took them.
   virtual bool SetData(std::string_view format, const std::vector<std::uint8_t>& bytes) = 0;

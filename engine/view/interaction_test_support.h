@@ -84,6 +84,7 @@ inline std::unique_ptr<GxViewCommand> MakePaste(GxWindow* w) { return std::make_
 /// A clipboard in memory that can be told to refuse what it is given.
 class MemoryClipboard : public GxClipboardService {
  public:
+  void Empty() override { data.clear(); }
   bool SetData(std::string_view format, const std::vector<std::uint8_t>& bytes) override {
     if (refuse) return false;
     data.clear();

@@ -103,7 +103,8 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
     const GxPixelRect clip{a.x - 1, a.y - 1, std::min(horz, b.x + 1), std::min(vert, b.y + 1)};
     GxQtPaintDevice dc(painter, horz, vert);
     printing = true;
-    printScale = 1.0;
+    printScale = request.scaleLineweights ? s : 1.0;
+    printMonochrome = request.monochrome;
     bool drawn = false;
     if (cp.rasterOn) {
       // Raster mode: the print window as one picture at printer resolution.
@@ -140,6 +141,8 @@ bool GxWindow::PrintToDevice(void* device, const GxPrintRequest& request) {
       dc.SetClip(nullptr);
     }
     printing = false;
+    printScale = 1.0;
+    printMonochrome = false;
   }
   painter.end();
   printPreview_ = false;

@@ -81,6 +81,8 @@ struct GxPrintRequest {
   double scale = 1.0;  // paper mm per drawing unit
   int copies = 1;
   bool landscape = false;
+  bool scaleLineweights = false;  // lineweights grow with the print scale
+  bool monochrome = false;  // every colour prints black
 };
 
 /// A grip the host placed on the window (drawn after the entities).

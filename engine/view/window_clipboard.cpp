@@ -48,6 +48,8 @@ bool GxWindow::ClipboardCopy(bool cut) {
   if (!block_ || !d || block_->Selection().count == 0) return false;
   GxClipboardService& cb = ClipboardService();
   if (!cb.Open()) return false;
+  // What was on the clipboard goes even when the copy then fails.
+  cb.Empty();
   const std::int64_t length = d->SaveToMem(nullptr, 0);
   bool taken = false;
   if (length > 0) {
@@ -60,7 +62,8 @@ bool GxWindow::ClipboardCopy(bool cut) {
   MarkSelection(block_, false);
   if (!taken) {
     MsgBox(GetLangStr(u"CB_ERRWRITE"), gx::kMbOk | gx::kMbIconError);
-    // A cut that did not reach the clipboard keeps what it would have erased.
+    // A cut that did not reach the clipboard keeps what it would have erased:
+    // erased, it would be left nowhere but in the undo list.
     if (cut) {
       Redraw();
       return false;
@@ -120,6 +123,8 @@ bool GxWindow::ClipboardPaste(const CGePoint* point) {
         r->flags &= ~static_cast<std::uint32_t>(gx::kBlockHandled | gx::kBlockChanged);
     } else if (cb.GetData(kFormatPolylines, bytes)) {
       CItemPlineList list;
+      // A block that does not read (shorter than its counts announce) pastes
+      // nothing and says nothing: it is another program's data.
       if (list.ReadFromMemory(bytes.data(), bytes.size())) {
         for (CItemPline* item = list.First(); item; item = item->NextPline()) {
           auto* pl = static_cast<GxDbPolyline*>(block_->AppendEntity(std::make_unique<GxDbPolyline>(block_)));
@@ -130,9 +135,6 @@ bool GxWindow::ClipboardPaste(const CGePoint* point) {
           block_->Selection().Add(pl);
           pasted = true;
         }
-      } else {
-        // A block shorter than its counts announce is refused whole.
-        MsgBox(GetLangStr(u"CB_ERRREAD"), gx::kMbOk | gx::kMbIconError);
       }
     }
     for (GxDbEntity* e = tailBefore ? GxDbBlock::NextOf(tailBefore) : block_->FirstEntity(); e;

@@ -106,7 +106,9 @@ TEST_F(ClipboardTest, PolylineListsPasteAsOpenStraightPolylines) {
   EXPECT_TRUE(boxes.asked.empty());
 }
 
-TEST_F(ClipboardTest, DataThatDoesNotReadPastesNothingAndSaysSo) {
+// A drawing block that does not load says so; a polyline block that does not read
+// is another program's data and is passed over without a word.
+TEST_F(ClipboardTest, DataThatDoesNotReadPastesNothing) {
   Show();
   PlinesBlock block(2);
   block.Pline({{0, 0}, {10, 0}}).Pline({{1, 1}, {2, 2}, {3, 3}});
@@ -116,19 +118,20 @@ TEST_F(ClipboardTest, DataThatDoesNotReadPastesNothingAndSaysSo) {
     const char* name;
     const char* format;
     std::vector<std::uint8_t> bytes;
+    bool message;
   } const cases[] = {
-      {"truncated polyline list", "CF_GXPLINES", truncated},
-      {"count beyond the block", "CF_GXPLINES", PlinesBlock(1000000).bytes},
-      {"not a drawing", "CF_TESSIK3", {'V', 'X', 'L', '0', '1', '5', '7', 0, 1, 2, 3}},
-      {"empty drawing block", "CF_TESSIK3", {}},
+      {"truncated polyline list", "CF_GXPLINES", truncated, false},
+      {"count beyond the block", "CF_GXPLINES", PlinesBlock(1000000).bytes, false},
+      {"not a drawing", "CF_TESSIK3", {'V', 'X', 'L', '0', '1', '5', '7', 0, 1, 2, 3}, true},
+      {"empty drawing block", "CF_TESSIK3", {}, true},
   };
   for (const Case& c : cases) {
     boxes.asked.clear();
     clipboard.data = {{c.format, c.bytes}};
     EXPECT_FALSE(win->ClipboardPaste(nullptr)) << c.name;
     EXPECT_EQ(CountLive(), 0) << c.name;
-    ASSERT_EQ(boxes.asked.size(), 1u) << c.name;
-    EXPECT_EQ(boxes.asked[0].text, u"Can't read data from clipboard") << c.name;
+    ASSERT_EQ(boxes.asked.size(), c.message ? 1u : 0u) << c.name;
+    if (c.message) EXPECT_EQ(boxes.asked[0].text, u"Can't read data from clipboard") << c.name;
   }
 }
 
@@ -143,10 +146,14 @@ TEST_F(ClipboardTest, TheDrawingFormatWinsOverPolylines) {
   EXPECT_EQ(Live().back()->TypeCode(), gx::kTypeLine);
 }
 
+// A cut whose copy failed keeps its selection: erased, it would be left nowhere but
+// in the undo list. The failed copy still empties the clipboard, so no older data
+// is pasted in its place.
 TEST_F(ClipboardTest, CutErasesOnlyWhatReachedTheClipboard) {
   Show();
   GxDbLine* l = AddLine({0, 0}, {10, 10});
   ms->SelectEntity(l, true);
+  clipboard.data["CF_GXPLINES"] = PlinesBlock(1).Pline({{0, 0}, {1, 1}}).bytes;
   clipboard.refuse = true;
   EXPECT_FALSE(win->ClipboardCopy(true));
   ASSERT_EQ(boxes.asked.size(), 1u);
@@ -154,6 +161,16 @@ TEST_F(ClipboardTest, CutErasesOnlyWhatReachedTheClipboard) {
   EXPECT_EQ(boxes.asked[0].type, gx::kMbOk | gx::kMbIconError);
   EXPECT_FALSE(l->IsErased());
   EXPECT_EQ(ms->Selection().count, 1);
+  EXPECT_TRUE(clipboard.data.empty());
+  EXPECT_FALSE(win->ClipboardHasData());
+  // A plain copy that fails unselects as a copy does, and empties the clipboard too.
+  clipboard.data["CF_GXPLINES"] = PlinesBlock(1).Pline({{0, 0}, {1, 1}}).bytes;
+  EXPECT_FALSE(win->ClipboardCopy(false));
+  EXPECT_EQ(boxes.asked.size(), 2u);
+  EXPECT_TRUE(clipboard.data.empty());
+  EXPECT_EQ(ms->Selection().count, 0);
+  EXPECT_FALSE(l->IsErased());
+  ms->SelectEntity(l, true);
   clipboard.refuse = false;
   QTest::keyClick(view(), Qt::Key_X, Qt::ControlModifier);
   EXPECT_TRUE(l->IsErased());

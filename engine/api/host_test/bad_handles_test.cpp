@@ -272,7 +272,7 @@ TEST_F(BadHandles, ARecordOfADeletedDrawingIsRefused) {
 
 TEST_F(BadHandles, RecentFileAndPluginExportsTakeNullTexts) {
   EXPECT_EQ(gxMru_Load(nullptr), 0);
-  EXPECT_EQ(gxMru_AddFile(nullptr, 0), 0);
+  EXPECT_EQ(gxMru_AddFile(nullptr, 0), 1);  // an entry with an empty path
   EXPECT_EQ(gxMru_SetImage(nullptr, nullptr, 10), 0);
   EXPECT_EQ(gxMru_HasImage(nullptr), 0);
   double v[4] = {1, 1, 1, 1};

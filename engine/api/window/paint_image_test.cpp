@@ -1,8 +1,11 @@
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include "engine/api/window/paint_image.h"
 #include "engine/api/window/window_test_support.h"
+#include "engine/view/qt_paint_device.h"
 #include "engine/view/recording_paint_device.h"
 
 namespace {
@@ -122,6 +125,57 @@ TEST_F(PaintImageTest, DrawingModesHoldForOneDrawing) {
   // 10 pixels at 2 drawing units each, lower-left corner at (100, 100).
   EXPECT_EQ(images[0]->rect, (GxPixelRect{100, 180, 120, 200}));
   EXPECT_EQ(images[1]->rect, (GxPixelRect{10, 260, 40, 290}));
+}
+
+// What reaches the screen: a plain picture as it is, the transparent colour showing
+// the background through, and a blended picture mixed with the background by its
+// value (128 of 255).
+TEST_F(PaintImageTest, TransparentAndBlendedPixelsOnTheScreen) {
+  ShowModelAtUnitScale();
+  static GXHANDLE img = nullptr;
+  img = gxPaint_ImageAdd(1);
+  ASSERT_EQ(gxPaint_ImageCreate(img, 2, 2), 1);
+  for (int y = 0; y < 2; ++y) {
+    ASSERT_EQ(gxPaint_ImageSetPixel(img, 0, y, 255, 0, 0), 1);  // left column red
+    ASSERT_EQ(gxPaint_ImageSetPixel(img, 1, y, 0, 255, 0), 1);  // right column green
+  }
+  gxEventSetProc(102, [](GXHANDLE rec) {
+    if (gxPropGetInt(rec, 12021) != 1) return;
+    GXHANDLE w = gxPropGetHandle(rec, 12004);
+    gxPaint_DrawImage(w, img, 100, 100, 10, 0, 0, nullptr);
+    gxPaint_DrawImage(w, img, 150, 100, 10, 1, 0x0000FF, nullptr);  // red (0x00BBGGRR) is transparent
+    gxPaint_DrawImage(w, img, 200, 100, 10, 2, 128, nullptr);
+  }, 0, nullptr);
+  QImage screen(400, 300, QImage::Format_RGB32);
+  {
+    QPainter painter(&screen);
+    GxQtPaintDevice dc(painter, 400, 300);
+    W().Paint(dc);
+  }
+  // Pixel rows run down from the top: drawing y 100..120 is pixel rows 180..200.
+  const QRgb background = screen.pixel(5, 5);
+  ASSERT_EQ(screen.pixel(395, 295), background);
+  const auto mixed = [&](QRgb colour) {
+    const auto mix = [](int over, int under) { return (over * 128 + under * 127) / 255; };
+    return qRgb(mix(qRed(colour), qRed(background)), mix(qGreen(colour), qGreen(background)),
+                mix(qBlue(colour), qBlue(background)));
+  };
+  const auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 2;
+  };
+  const struct {
+    int x;
+    QRgb expected;
+  } samples[] = {
+      {105, qRgb(255, 0, 0)}, {115, qRgb(0, 255, 0)},                  // plain
+      {155, background}, {165, qRgb(0, 255, 0)},                        // transparent red
+      {205, mixed(qRgb(255, 0, 0))}, {215, mixed(qRgb(0, 255, 0))},  // blended
+  };
+  for (const auto& c : samples) {
+    const QRgb got = screen.pixel(c.x, 190);
+    EXPECT_TRUE(near(got, c.expected)) << "x " << c.x << ": " << std::hex << got << " not " << c.expected;
+  }
 }
 
 TEST_F(PaintImageTest, ClipOutlineNeedsThreeUnitPoints) {

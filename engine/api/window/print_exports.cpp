@@ -31,6 +31,21 @@ std::u16string JobName(const GxDbBlock& block) {
   return name.substr(0, 95);
 }
 
+// The print settings of a job: a copy of the block's page setup.
+GxPrintRequest PageSetupRequest(const GxDbBlock& block) {
+  const GxPageSetup& page = block.page;
+  GxPrintRequest request;
+  request.window = page.printWindow;
+  request.offsetX = page.printOffsetX;
+  request.offsetY = page.printOffsetY;
+  // No scale of its own: full size in the block's units (an inch is 25.4 mm).
+  request.scale = page.printScale > 0 ? page.printScale : (block.GetInsUnits() == 1 ? 25.4 : 1.0);
+  request.scaleLineweights = page.printScaleLineweights != 0;
+  request.monochrome = page.printMonochrome != 0;
+  request.copies = std::clamp(page.printCopies, 1, 100);
+  return request;
+}
+
 int PrintRequest(GxDbBlock& block, GxPrintRequest request) {
   CPrinter& printer = ThePrinter();
   void* device = CPrinter::Device();
@@ -71,25 +86,26 @@ GX_API int gxPrintLayout(GXHANDLE block) {
   GX_ENTRY_GUARD();
   GxDbBlock* b = gx::CheckBlock(block, gx::Report::kYes);
   if (!b || b->BlockKind() != gx::kBlockLayout) return 0;
-  GxPrintRequest request;
-  // The printable part of the paper, at the paper's own size: a layout in inches
-  // prints 25.4 paper millimetres per unit.
+  // The layout's own page setup over the printable part of its paper.
+  GxPrintRequest request = PageSetupRequest(*b);
   const bool inches = b->GetInsUnits() == 1;
   request.window = ThePrinter().GetPrintRect(b->page.GetPaperRect(b->GetInsUnits()), !inches);
-  request.scale = inches ? 25.4 : 1.0;
   return PrintRequest(*b, request);
 }
 
 GX_API int gxPrintBlock(GXHANDLE block, double x, double y, double width, double height, double scale,
                         double offsetX, double offsetY, int options) {
   GX_ENTRY_GUARD();
-  (void)options;  // the two print options have no meaning for this printer
   GxDbBlock* b = gx::CheckBlock(block, gx::Report::kYes);
   if (!b) return 0;
-  GxPrintRequest request;
+  // The block's page setup (its copies among them) with the rectangle, scale,
+  // offsets and the two option bits of the call.
+  GxPrintRequest request = PageSetupRequest(*b);
   request.window = {std::min(x, x + width), std::min(y, y + height), std::max(x, x + width), std::max(y, y + height)};
   request.scale = scale;
   request.offsetX = offsetX;
   request.offsetY = offsetY;
+  request.scaleLineweights = (options & 1) != 0;
+  request.monochrome = (options & 2) != 0;
   return PrintRequest(*b, request);
 }

@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -31,6 +32,31 @@ class PrintExportsTest : public WindowApiTest {
     ThePrinter().UsePdfPrinter();
     static_cast<QPrinter*>(CPrinter::Device())->setOutputFileName(file);
   }
+  // Every page of a PDF file as a picture at 100 dots per inch.
+  std::vector<QImage> Pages(const QString& pdf) {
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty()) return {};
+    const QString prefix = dir.filePath(QFileInfo(pdf).baseName());
+    if (QProcess::execute(pdftoppm, {"-png", "-r", "100", pdf, prefix}) != 0) return {};
+    std::vector<QImage> pages;
+    for (int n = 1;; ++n) {
+      QImage page(prefix + QString("-%1.png").arg(n));
+      if (page.isNull()) page = QImage(prefix + QString("-%1.png").arg(n, 2, 10, QChar('0')));
+      if (page.isNull()) break;
+      pages.push_back(page);
+    }
+    return pages;
+  }
+  // How much red the page holds (a thin red line is drawn pale on paper) and how
+  // much ink of any colour.
+  static long Redness(const QImage& page) { return Sum(page, [](QRgb c) { return std::max(0, qRed(c) - qGreen(c)); }); }
+  static long Ink(const QImage& page) { return Sum(page, [](QRgb c) { return 255 - qGray(c); }); }
+  static long Sum(const QImage& page, int (*value)(QRgb)) {
+    long n = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) n += value(page.pixel(x, y));
+    return n;
+  }
   QTemporaryDir dir;
 };
 
@@ -62,6 +88,36 @@ TEST_F(PrintExportsTest, BlockRectangleToAPdfPageThatRenders) {
   EXPECT_GT(inked, 20);
 }
 
+// The copies come from the block's page setup; option bit 1 prints every colour
+// black, bit 0 lets the lineweights follow the print scale.
+TEST_F(PrintExportsTest, ABlockPrintTakesItsCopiesFromThePageSetupAndItsOptionBits) {
+  GxDbLine* wide = AddLine({10, 50}, {90, 50});
+  wide->color = static_cast<std::int32_t>(0x80000001u);  // palette colour 1, red
+  wide->lineweight = 200;  // 2 mm
+  model->page.printCopies = 3;
+  // Half a millimetre of paper per unit: lineweights that follow the scale differ.
+  const struct {
+    const char* file;
+    int options;
+  } cases[] = {{"plain.pdf", 0}, {"black.pdf", 2}, {"scaled.pdf", 1}};
+  long red[3] = {}, ink[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].file);
+    const QString pdf = dir.filePath(cases[i].file);
+    PrintTo(pdf);
+    ASSERT_EQ(gxPrintBlock(model, 0, 0, 100, 100, 0.5, 10, 10, cases[i].options), 1);
+    const std::vector<QImage> pages = Pages(pdf);
+    ASSERT_EQ(pages.size(), 3u);
+    red[i] = Redness(pages[0]);
+    ink[i] = Ink(pages[0]);
+    CPrinter::ReleaseDevice();
+  }
+  EXPECT_GT(red[0], 1000);
+  EXPECT_EQ(red[1], 0) << "printed in black";
+  EXPECT_GT(ink[1], ink[0]) << "the red line is black now";
+  EXPECT_GT(red[2], red[0] * 3 / 2) << "the wide line grows with the print";
+}
+
 TEST_F(PrintExportsTest, LayoutsOnlyAndNothingWithoutAPrinter) {
   EXPECT_EQ(gxPrintBlock(model, 0, 0, 100, 100, 1, 0, 0, 0), 0);  // no printer at all
   PrintTo(dir.filePath("layout.pdf"));
@@ -75,6 +131,13 @@ TEST_F(PrintExportsTest, LayoutsOnlyAndNothingWithoutAPrinter) {
   EXPECT_EQ(gxPrintLayout(layout), 1);
   EXPECT_EQ(gxGetErrorCode(), 0);
   EXPECT_TRUE(QFile::exists(dir.filePath("layout.pdf")));
+  EXPECT_EQ(Pages(dir.filePath("layout.pdf")).size(), 1u);
+  // The layout prints with its own page setup: here two copies.
+  CPrinter::ReleaseDevice();
+  PrintTo(dir.filePath("layout2.pdf"));
+  layout->page.printCopies = 2;
+  EXPECT_EQ(gxPrintLayout(layout), 1);
+  EXPECT_EQ(Pages(dir.filePath("layout2.pdf")).size(), 2u);
 }
 
 TEST_F(PrintExportsTest, ASetupWithoutPrinterOrOwnerDoesNothing) {
