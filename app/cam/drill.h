@@ -186,3 +186,7 @@ int GetContourCircle(const DVVertexList& list, TPoint2d& centre, double& radius)
 
 /// 1 when the closed contour touches or crosses itself.
 int HasSelfIntersection(const DVVertexList& list);
+
+/// Whether an inward offset by `distance` is sound: every vertex of `result` inside
+/// `outline` and at least `distance - allowance` from it.
+bool InwardOffsetHolds(const DVVertexList& outline, const DVVertexList& result, double distance, double allowance);
