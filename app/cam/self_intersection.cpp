@@ -139,6 +139,8 @@ struct TScratch {
   std::vector<TCellRange> range;
   std::vector<int> large, wild;
   TPartners partners;
+  std::vector<const TPoint2d*> sortedPoints;
+  std::vector<int> sortedEdges;
 };
 
 TScratch& Scratch() {
@@ -422,6 +424,60 @@ TChordSums ChordSums(const VertexVector& v) {
   return s;
 }
 
+
+// Whether two of the first `count` points coincide, by a sweep over the points sorted
+// in x: only points within the coincidence tolerance in x are compared. Empty when
+// the sweep meets long runs of points level in x (a finely cut vertical edge), where
+// the hash of EarliestEqualVertices is cheaper.
+std::optional<bool> SweepEqualPoints(const DVVertexList& list, int count) {
+  std::vector<const TPoint2d*>& sorted = Scratch().sortedPoints;
+  sorted.clear();
+  for (int i = 1; i <= count; ++i) sorted.push_back(&list.Point(i));
+  std::sort(sorted.begin(), sorted.end(), [](const TPoint2d* a, const TPoint2d* b) { return a->x < b->x; });
+  long budget = 8L * count + 64;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const TPoint2d& p = *sorted[i];
+    for (size_t j = i + 1; j < sorted.size() && sorted[j]->x - p.x <= kCoincide; ++j) {
+      if (--budget < 0) return std::nullopt;
+      const TPoint2d& q = *sorted[j];
+      if (std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return true;
+    }
+  }
+  return false;
+}
+
+// Whether two edges that are not neighbours cross: the pairs whose boxes overlap are
+// found by a sweep over the boxes sorted by their low x,
+// the same pairs the grid of OverlappingPairs finds, each tested lower edge first as
+// there. Empty when the boxes overlap in x so much that the grid is cheaper.
+template <class Cross>
+std::optional<bool> SweepCrossingPairs(const std::vector<TEdgeBox>& boxes, Cross&& cross) {
+  const int m = static_cast<int>(boxes.size());
+  std::vector<int>& order = Scratch().sortedEdges;
+  order.resize(static_cast<size_t>(m));
+  for (int i = 0; i < m; ++i) {
+    if (!IsFiniteBox(boxes[static_cast<size_t>(i)])) return std::nullopt;
+    order[static_cast<size_t>(i)] = i;
+  }
+  std::sort(order.begin(), order.end(), [&boxes](int a, int b) {
+    return boxes[static_cast<size_t>(a)].minX < boxes[static_cast<size_t>(b)].minX;
+  });
+  long budget = 16L * m + 256;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int a = order[i];
+    const TEdgeBox& ba = boxes[static_cast<size_t>(a)];
+    for (size_t j = i + 1; j < order.size(); ++j) {
+      const int b = order[j];
+      const TEdgeBox& bb = boxes[static_cast<size_t>(b)];
+      if (bb.minX > ba.maxX + kBoxMargin) break;
+      if (--budget < 0) return std::nullopt;
+      const int t = std::min(a, b), l = std::max(a, b);
+      if (l == t + 1 || (t == 0 && l == m - 1)) continue;
+      if (ba.Overlaps(bb, kBoxMargin) && cross(t, l)) return true;
+    }
+  }
+  return false;
+}
 }  // namespace
 
 int HasSelfIntersection(const DVVertexList& list) {
@@ -442,6 +498,8 @@ int HasSelfIntersection(const DVVertexList& list) {
         if (std::fabs(q.x - p.x) <= kCoincide && std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return 1;
       }
     }
+  } else if (const std::optional<bool> equal = SweepEqualPoints(list, count - 1)) {
+    if (*equal) return 1;
   } else {
     v = ToVector(list);
     const std::vector<int>& earliest = EarliestEqualVertices(v, count - 1);
@@ -489,6 +547,7 @@ int HasSelfIntersection(const DVVertexList& list) {
     }
     return 0;
   }
+  if (const std::optional<bool> crossing = SweepCrossingPairs(boxes, cross)) return *crossing ? 1 : 0;
   const TPartners& partners = OverlappingPairs(boxes, kBoxMargin);
   for (int t = 0; t < m; ++t) {
     for (int l : partners.Of(t)) {
