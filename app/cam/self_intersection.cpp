@@ -507,20 +507,35 @@ int HasSelfIntersection(const DVVertexList& list) {
       if (k >= 0) return 1;
     }
   }
-  std::vector<CEdge> edges;
-  edges.reserve(static_cast<size_t>(count));
-  auto addEdge = [&edges](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
-    if (!IsSamePoint(a, b)) edges.push_back(CEdge::FromVertexArc(a, b, arc));
+  // The edges, straight ones built only when a pair test needs them: most never meet
+  // another edge's box, and their box is that of their ends.
+  struct TSpan {
+    TPoint2d a, b;
+    TArcData arc;
+  };
+  std::vector<TSpan> spans;
+  spans.reserve(static_cast<size_t>(count));
+  auto addEdge = [&spans](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
+    if (!IsSamePoint(a, b)) spans.push_back({a, b, arc});
   };
   addEdge(list.Point(count - 1), list.First().pt, list.Last().arc);
   for (int i = 2; i < count; ++i) addEdge(list.Point(i - 1), list.Point(i), list.Arc(i));
+  const int m = static_cast<int>(spans.size());
+  std::vector<CEdge> edges(static_cast<size_t>(m));
+  std::vector<char> built(static_cast<size_t>(m), 0);
+  auto straight = [&spans](int k) { return spans[static_cast<size_t>(k)].arc.nSense == SENSE_LINE; };
+  auto edgeAt = [&](int k) -> const CEdge& {
+    if (!built[static_cast<size_t>(k)]) {
+      const TSpan& s = spans[static_cast<size_t>(k)];
+      edges[static_cast<size_t>(k)] = CEdge::FromVertexArc(s.a, s.b, s.arc);
+      built[static_cast<size_t>(k)] = 1;
+    }
+    return edges[static_cast<size_t>(k)];
+  };
 
-  const int m = static_cast<int>(edges.size());
   // Two segments meet at most once, so only neighbours with an arc can cross.
-  auto neighboursCross = [&edges](int a, int b) {
-    const CEdge& ea = edges[static_cast<size_t>(a)];
-    const CEdge& eb = edges[static_cast<size_t>(b)];
-    return !(ea.IsSegment() && eb.IsSegment()) && NeighboursCross(ea, eb);
+  auto neighboursCross = [&](int a, int b) {
+    return !(straight(a) && straight(b)) && NeighboursCross(edgeAt(a), edgeAt(b));
   };
   for (int t = 0; t + 1 < m; ++t) {
     if (neighboursCross(t, t + 1)) return 1;
@@ -531,12 +546,19 @@ int HasSelfIntersection(const DVVertexList& list) {
   // Any box that holds its edge gives the same answer: the tight one only spares
   // intersections on large outlines, and costs more than it spares on small ones.
   std::vector<TEdgeBox> boxes;
-  boxes.reserve(edges.size());
-  for (const CEdge& e : edges) boxes.push_back(small ? TEdgeBox::Of(e) : TightBox(e));
-  auto cross = [&edges](int t, int l) {
+  boxes.reserve(static_cast<size_t>(m));
+  for (int k = 0; k < m; ++k) {
+    const TSpan& s = spans[static_cast<size_t>(k)];
+    if (straight(k)) {
+      boxes.push_back({std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)});
+    } else {
+      boxes.push_back(small ? TEdgeBox::Of(edgeAt(k)) : TightBox(edgeAt(k)));
+    }
+  }
+  auto cross = [&edgeAt](int t, int l) {
     CInterCurve ic;
     ic.myLog = 0;
-    return ic.Perform(edges[static_cast<size_t>(t)], edges[static_cast<size_t>(l)], 0, 1e-6) && ic.myNbInnerPoints >= 1;
+    return ic.Perform(edgeAt(t), edgeAt(l), 0, 1e-6) && ic.myNbInnerPoints >= 1;
   };
   if (small) {
     for (int t = 0; t < m; ++t) {
