@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/cam/cam_types.h"
 #include "app/cam/gx_entity.h"
@@ -82,7 +83,9 @@ class DVDrill : public GxEntity {
   static TArcData GetJoinArcData(const DVPolyVertex& prev, const DVPolyVertex& cur,
                                  const DVPolyVertex& next, const TPoint2d& from, const TPoint2d& to);
   static int RemoveCollinearVertices(DVVertexList& list);
-  static int MergeShortEdges(DVVertexList& list, double tolerance);
+  /// With `keptFrom`, also gives for each vertex of the merged list the index in the
+  /// given list of the vertex it was kept from (the closing vertex: the last index).
+  static int MergeShortEdges(DVVertexList& list, double tolerance, std::vector<int>* keptFrom = nullptr);
   static int RemoveShortEdges(DVVertexList& list, double tolerance);
 
   // --- inside test and self-intersections
@@ -183,3 +186,7 @@ int GetContourCircle(const DVVertexList& list, TPoint2d& centre, double& radius)
 
 /// 1 when the closed contour touches or crosses itself.
 int HasSelfIntersection(const DVVertexList& list);
+
+/// Whether an inward offset by `distance` is sound: every vertex of `result` inside
+/// `outline` and at least `distance - allowance` from it.
+bool InwardOffsetHolds(const DVVertexList& outline, const DVVertexList& result, double distance, double allowance);

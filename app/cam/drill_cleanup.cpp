@@ -98,17 +98,27 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
   return 1;
 }
 
-int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
+int DVDrill::MergeShortEdges(DVVertexList& list, double t, std::vector<int>* keptFrom) {
   if (list.Length() < 5) return 0;
+  if (keptFrom) keptFrom->clear();
   if (AllEdgesLong(list, t)) {
     RecloseOnFirst(list);
+    if (keptFrom) {
+      for (int i = 1; i <= list.Length(); ++i) keptFrom->push_back(i);
+    }
     return 1;
   }
   // Repeated points are zero-length edges of the contour itself, so they leave the
   // caller's list whatever the merge below decides.
+  std::vector<int> given;  // index in the caller's list of each vertex left
+  if (keptFrom) {
+    given.resize(static_cast<std::size_t>(list.Length()));
+    for (int i = 1; i <= list.Length(); ++i) given[static_cast<std::size_t>(i - 1)] = i;
+  }
   for (int i = 1; i < list.Length();) {
     if (IsSamePoint(list.Point(i), list.Point(i + 1))) {
       list.Remove(i + 1);
+      if (keptFrom) given.erase(given.begin() + i);
     } else {
       ++i;
     }
@@ -133,6 +143,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
       }
       if (s > 1e-6) arcs.emplace_back(kept.Length() + 1, pending);
       kept.Append(a);
+      if (keptFrom) keptFrom->push_back(given[static_cast<std::size_t>(i - 1)]);
       s = 0.0;
       f = false;
       pending = b.arc;
@@ -142,6 +153,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
         if (gap >= t) {
           arcs.emplace_back(kept.Length() + 1, pending);
           kept.Append(a);
+          if (keptFrom) keptFrom->push_back(given[static_cast<std::size_t>(i - 1)]);
           s = 0.0;
           f = true;
         }
@@ -152,6 +164,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t) {
   if (kept.IsEmpty()) return 0;
   arcs.emplace_back(1, pending);
   kept.Append(DVPolyVertex(kept.First().pt, pending));
+  if (keptFrom) keptFrom->push_back(given.back());
   if (kept.Length() < 4) {
     // Judge the short result by the arc data it would carry.
     bool anyArc = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <GCE2d_MakeArcOfCircle.hxx>
 #include <GCE2d_MakeSegment.hxx>
@@ -413,13 +414,69 @@ double DistanceToEdge(const TPoint2d& p, const TPoint2d& start, const TPoint2d& 
   return Distance(p, {start.x + t * dx, start.y + t * dy});
 }
 
+}  // namespace
+
 // An inward offset wider than the contour folds over: its corners land on or beyond
 // the outline instead of at the offset distance inside it, and the folded contour
 // looks like a valid one. Every vertex of a sound inward offset lies inside the
 // outline and at least the offset distance from it, less what the clean-up of the
 // result may move a vertex.
+// InwardOffsetHolds for a straight-edged outline, when the least distance is well
+// clear of the inside test's boundary tolerance: a vertex at least that far from every
+// edge is off the boundary, so the parity of the edges a ray towards negative x
+// crosses decides inside. One sweep in y over the result's vertices keeps the edges
+// whose y-range, widened by the least distance, holds the vertex: only those can be
+// crossed or be too near.
+static bool StraightInwardOffsetHolds(const DVVertexList& outline, const DVVertexList& result, double least) {
+  struct TSweepEdge {
+    TPoint2d a, b;
+    double lo, hi;  // y-range
+  };
+  std::vector<TSweepEdge> edges;
+  edges.reserve(static_cast<std::size_t>(outline.Length()));
+  for (int i = 1; i < outline.Length(); ++i) {
+    const TPoint2d& a = outline.Point(i);
+    const TPoint2d& b = outline.Point(i + 1);
+    edges.push_back({a, b, std::min(a.y, b.y), std::max(a.y, b.y)});
+  }
+  std::sort(edges.begin(), edges.end(), [](const TSweepEdge& u, const TSweepEdge& v) { return u.lo < v.lo; });
+  std::vector<TPoint2d> points;
+  points.reserve(static_cast<std::size_t>(result.Length()));
+  for (int i = 1; i <= result.Length(); ++i) points.push_back(result.Point(i));
+  std::sort(points.begin(), points.end(), [](const TPoint2d& u, const TPoint2d& v) { return u.y < v.y; });
+  const double leastSq = least * least;
+  std::vector<const TSweepEdge*> active;
+  std::size_t next = 0;
+  for (const TPoint2d& p : points) {
+    while (next < edges.size() && edges[next].lo - least <= p.y) active.push_back(&edges[next++]);
+    bool inside = false;
+    for (std::size_t k = 0; k < active.size();) {
+      const TSweepEdge& e = *active[k];
+      if (e.hi + least < p.y) {
+        active[k] = active.back();
+        active.pop_back();
+        continue;
+      }
+      ++k;
+      const double dx = e.b.x - e.a.x, dy = e.b.y - e.a.y;
+      if ((e.a.y > p.y) != (e.b.y > p.y) && e.a.x + (p.y - e.a.y) * dx / dy < p.x) inside = !inside;
+      const double len2 = dx * dx + dy * dy;
+      const double t = len2 > 0 ? std::clamp(((p.x - e.a.x) * dx + (p.y - e.a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+      const double ex = p.x - e.a.x - t * dx, ey = p.y - e.a.y - t * dy;
+      const double dSq = ex * ex + ey * ey;
+      // Near the limit the distance is taken as the full test takes it, to the last bit.
+      if (dSq < leastSq * (1 + 1e-9) && Distance(p, {e.a.x + t * dx, e.a.y + t * dy}) < least) return false;
+    }
+    if (!inside) return false;
+  }
+  return true;
+}
+
 bool InwardOffsetHolds(const DVVertexList& outline, const DVVertexList& result, double distance, double allowance) {
   const int n = outline.Length();
+  if (distance - allowance > 4 * kVertexSnap && HasArcVertex(outline) == 0) {
+    return StraightInwardOffsetHolds(outline, result, distance - allowance);
+  }
   for (const DVPolyVertex& v : result) {
     int on = 0;
     if (IsInsideContour(outline, v.pt, on) != 1 || on) return false;
@@ -431,8 +488,6 @@ bool InwardOffsetHolds(const DVVertexList& outline, const DVVertexList& result, 
   }
   return true;
 }
-
-}  // namespace
 
 int DVDrill::OffsetContour(double distance, double minimumLength, double halfDistance, int direction) {
   auto fail = [this](int code) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -136,3 +137,33 @@ TEST(OffsetTest, SlotInwardKeepsConcentricCaps) {
 }
 
 }  // namespace
+
+// The after-check of inward offsets, straight-edged outlines: a result vertex too near
+// the outline, or outside it however far, makes the offset unsound. The U-shaped
+// outline puts several edges on one ray and a vertex in its notch, outside but far from
+// every edge; points level with outline vertices test the crossing count there.
+TEST(InwardCheckTest, StraightOutlines) {
+  const DVVertexList square = Square(0, 0, 10);
+  const DVVertexList u = MakeList({{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}, {0, 0}});
+  struct Case {
+    const char* name;
+    const DVVertexList& outline;
+    DVVertexList result;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"inner square", square, Square(1, 1, 8), true},
+      {"too near", square, Square(0.5, 0.5, 9), false},
+      {"far outside", square, Square(20, 20, 8), false},
+      {"in both arms of the U", u, MakeList({{2, 2}, {28, 2}, {28, 28}, {22, 28}, {22, 8}, {8, 8}, {8, 28}, {2, 28}, {2, 2}}), true},
+      {"level with the U's vertices", u, MakeList({{2, 2}, {28, 2}, {28, 10}, {22, 30 - 2}, {8, 10}, {2, 10}, {2, 2}}), true},
+      {"in the notch", u, MakeList({{2, 2}, {28, 2}, {28, 28}, {15, 25}, {2, 28}, {2, 2}}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InwardOffsetHolds(c.outline, c.result, 1.0, 0.01), c.holds);
+    // The same answer from the general test, which a least distance within the inside
+    // test's tolerance takes.
+    EXPECT_EQ(InwardOffsetHolds(c.outline, c.result, 1e-3, 0.0), c.holds || std::string(c.name) == "too near");
+  }
+}

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr double kSnap = 5e-4;
+// Edge pairs above which the crossing search sorts the second contour's edges by x.
+constexpr long kSweepPairs = 1024;
 
 CInterPoint* FindByPoint(CInterPointList& list, const TPoint2d& p) {
   for (CInterPoint& q : list) {
@@ -100,9 +102,43 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   std::vector<TEdgeBox> boxes2;
   boxes2.reserve(static_cast<std::size_t>(std::max(n2, 0)));
   for (int j = 1; j <= n2; ++j) boxes2.push_back(m_tester2->Box(j));
+  // Large contours: the second contour's edges sorted by the low x of their boxes, so
+  // that each edge of the first meets only those whose x-range can reach its own
+  // (low x within the widest box's width of it, with room for rounding). The pairs are still taken in the
+  // order of the edges, and the box test decides as before.
+  const bool sweep = static_cast<long>(n1) * n2 > kSweepPairs;
+  std::vector<int> byLowX;
+  std::vector<double> lowX;
+  double widest = 0.0;
+  if (sweep) {
+    byLowX.resize(static_cast<std::size_t>(n2));
+    for (int j = 1; j <= n2; ++j) {
+      const TEdgeBox& b = boxes2[static_cast<std::size_t>(j - 1)];
+      byLowX[static_cast<std::size_t>(j - 1)] = j;
+      widest = std::max(widest, b.maxX - b.minX);
+    }
+    std::sort(byLowX.begin(), byLowX.end(), [&boxes2](int a, int b) {
+      return boxes2[static_cast<std::size_t>(a - 1)].minX < boxes2[static_cast<std::size_t>(b - 1)].minX;
+    });
+    lowX.reserve(byLowX.size());
+    for (const int j : byLowX) lowX.push_back(boxes2[static_cast<std::size_t>(j - 1)].minX);
+  }
+  // Boxes that are not finite, or widths beyond the range of doubles, make no sweep.
+  const bool sorted = sweep && std::isfinite(widest) &&
+                      std::all_of(lowX.begin(), lowX.end(), [](double x) { return std::isfinite(x); });
+  std::vector<int> candidates;
   for (int i = 1; i <= n1; ++i) {
     const TEdgeBox box1 = m_tester1->Box(i);
-    for (int j = 1; j <= n2; ++j) {
+    candidates.clear();
+    if (sorted && std::isfinite(box1.minX) && std::isfinite(box1.maxX)) {
+      const auto from = std::lower_bound(lowX.begin(), lowX.end(), box1.minX - 2e-3 - widest * 1.001);
+      const auto to = std::upper_bound(from, lowX.end(), box1.maxX + 2e-3);
+      for (auto it = from; it != to; ++it) candidates.push_back(byLowX[static_cast<std::size_t>(it - lowX.begin())]);
+      std::sort(candidates.begin(), candidates.end());
+    } else {
+      for (int j = 1; j <= n2; ++j) candidates.push_back(j);
+    }
+    for (const int j : candidates) {
       if (!box1.Overlaps(boxes2[static_cast<std::size_t>(j - 1)], 1e-3)) continue;
       CInterCurve ic;
       if (!ic.Perform(m_tester1->Edge(i), m_tester2->Edge(j), 1, 1e-6)) continue;

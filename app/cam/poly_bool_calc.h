@@ -110,5 +110,10 @@ class CPolyBoolCalc {
 int IsContourInside(const DVVertexList& a, const DVVertexList& b);
 /// Merges vertices closer than the tolerance and repairs arc centres; nonzero when changed.
 int SimplifyLoop(DVVertexList& vertices, double tolerance);
+/// SimplifyLoop for traced union loops: where merging short edges would take the loop
+/// more than `pathError` from the traced path (beyond single splinters shorter than
+/// `shortEdge`), the path there is thinned against the original vertices instead, so
+/// that the error cannot add up along finely segmented outlines.
+int SimplifyUnionLoop(DVVertexList& vertices, double shortEdge, double pathError);
 /// A closed list of 4 or more vertices, or of 2 or 3 whose second is an arc vertex.
 bool IsValidLoop(const DVVertexList& vertices);

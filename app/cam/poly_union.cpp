@@ -1,5 +1,6 @@
 // Union of two closed contours: the outline traced from their classified intersection
 // points, switching contours where one runs into the other.
+#include <algorithm>
 #include <cmath>
 
 #include <utility>
@@ -14,6 +15,11 @@
 namespace {
 
 constexpr double kUnionSnap = 5e-4;
+// Short edges are merged below this length, as splinters of the crossing search.
+constexpr double kUnionShortEdge = 0.005;
+// How far a merged edge may leave the traced path where it replaces more than a
+// splinter (finely segmented arcs): well under the 1 µm arcs are chorded to.
+constexpr double kUnionPathError = 1e-4;
 constexpr int kMaxStepsWithoutProgress = 10;
 constexpr int kMaxPointsPerLoop = 300;
 
@@ -188,7 +194,7 @@ bool CLoopTracer::CompleteLoop() {
     }
     m_loop.Append(DVPolyVertex(m_start, arc));
   }
-  if (!m_failed) SimplifyLoop(m_loop, 0.005);
+  if (!m_failed) SimplifyUnionLoop(m_loop, kUnionShortEdge, kUnionPathError);
   if (IsValidLoop(m_loop)) {
     m_loops.Append(m_loop);
   } else {
@@ -376,6 +382,137 @@ int SimplifyLoop(DVVertexList& vertices, double tolerance) {
     vertices = copy;
   }
   return changed;
+}
+
+namespace {
+
+double SegmentDistanceSq(const TPoint2d& p, const TPoint2d& a, const TPoint2d& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double px = p.x - a.x, py = p.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double u = len2 > 0 ? (px * dx + py * dy) / len2 : 0.0;
+  u = u < 0 ? 0 : (u > 1 ? 1 : u);
+  const double ex = px - u * dx, ey = py - u * dy;
+  return ex * ex + ey * ey;
+}
+
+// A closed loop read by position along it: position p and p + (n - 1) are the same
+// vertex, and the edge into position p carries the arc of that vertex (the closing
+// vertex's for the first).
+class CLoopPath {
+ public:
+  explicit CLoopPath(const DVVertexList& loop) : m_loop(loop), m_n(loop.Length()) {}
+  int Period() const { return m_n - 1; }
+  int Index(int p) const { return (p - 1) % (m_n - 1) + 1; }
+  const TPoint2d& Point(int p) const { return m_loop.Point(Index(p)); }
+  TArcData ArcInto(int p) const {
+    const int i = Index(p);
+    return m_loop.Arc(i == 1 ? m_n : i);
+  }
+  // Largest squared distance of the vertices strictly between positions a and b from
+  // the straight edge that would replace them.
+  double DeviationSq(int a, int b) const {
+    double worst = 0.0;
+    for (int p = a + 1; p < b; ++p) worst = std::max(worst, SegmentDistanceSq(Point(p), Point(a), Point(b)));
+    return worst;
+  }
+  // Total length of the edges shorter than `shortEdge` between positions a and b.
+  double ShortLength(int a, int b, double shortEdge) const {
+    double sum = 0.0;
+    for (int p = a + 1; p <= b; ++p) {
+      const double d = Distance(Point(p - 1), Point(p));
+      if (d < shortEdge) sum += d;
+    }
+    return sum;
+  }
+  // Positions between a and b (both kept) that keep the path within `error`: vertices
+  // next to an arc edge stay, straight runs between them are thinned Douglas-Peucker
+  // style, each dropped vertex measured against the original path.
+  void Thin(int a, int b, double error, std::vector<int>& keep) const {
+    const double errorSq = error * error;
+    std::vector<std::pair<int, int>> todo;
+    int from = a;
+    for (int p = a + 1; p <= b; ++p) {
+      if (p < b && ArcInto(p).nSense == SENSE_LINE && ArcInto(p + 1).nSense == SENSE_LINE) continue;
+      todo.emplace_back(from, p);
+      from = p;
+    }
+    std::vector<int> found;
+    while (!todo.empty()) {
+      const auto [i, j] = todo.back();
+      todo.pop_back();
+      found.push_back(j);
+      int far = -1;
+      double worst = errorSq;
+      for (int p = i + 1; p < j; ++p) {
+        const double d = SegmentDistanceSq(Point(p), Point(i), Point(j));
+        if (d > worst) worst = d, far = p;
+      }
+      if (far < 0) continue;
+      todo.emplace_back(i, far);
+      todo.emplace_back(far, j);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    keep.insert(keep.end(), found.begin(), found.end());
+  }
+
+ private:
+  const DVVertexList& m_loop;
+  int m_n;
+};
+
+}  // namespace
+
+int SimplifyUnionLoop(DVVertexList& vertices, double shortEdge, double pathError) {
+  DVVertexList merged = CopyVertexList(vertices);
+  std::vector<int> from;
+  if (!DVDrill::MergeShortEdges(merged, shortEdge, &from)) return 0;
+  const CLoopPath path(vertices);
+  const int count = static_cast<int>(from.size());
+  // The closing vertex stands for the first kept one, a whole turn on.
+  from.back() = from.front() + path.Period();
+  // A merged edge is kept as the merge made it when it leaves the path by no more than
+  // the allowed error, or when it only takes out splinters: short edges that together
+  // are shorter than `shortEdge` move the outline by less than their length. Longer
+  // runs of short edges are a finely segmented outline; the merge would cut across it.
+  std::vector<char> kept(static_cast<std::size_t>(count - 1), 1);
+  bool thinned = false;
+  for (int k = 0; k + 1 < count; ++k) {
+    const int a = from[static_cast<std::size_t>(k)], b = from[static_cast<std::size_t>(k + 1)];
+    if (b == a + 1) continue;
+    const double dev = path.DeviationSq(a, b);
+    if (dev <= pathError * pathError) continue;
+    if (dev <= shortEdge * shortEdge && path.ShortLength(a, b, shortEdge) < shortEdge) continue;
+    kept[static_cast<std::size_t>(k)] = 0;
+    thinned = true;
+  }
+  if (thinned) {
+    DVVertexList out;
+    out.Append(DVPolyVertex(merged.Point(1)));
+    std::vector<int> keep;
+    for (int k = 0; k + 1 < count; ++k) {
+      if (kept[static_cast<std::size_t>(k)]) {
+        out.Append(merged.Value(k + 2));
+        continue;
+      }
+      const int a = from[static_cast<std::size_t>(k)], b = from[static_cast<std::size_t>(k + 1)];
+      keep.clear();
+      path.Thin(a, b, pathError, keep);
+      int prev = a;
+      for (const int q : keep) {
+        // Thinning merges straight edges only: a merged edge is straight.
+        const TArcData arc = q == prev + 1 ? path.ArcInto(q) : TArcData{};
+        out.Append(DVPolyVertex(q == b ? merged.Point(k + 2) : path.Point(q), arc));
+        prev = q;
+      }
+    }
+    out.SetArc(1, out.Last().arc);
+    merged = std::move(out);
+  }
+  DVDrill::AutoRepairCenterPoint(merged);
+  vertices = std::move(merged);
+  return 1;
 }
 
 bool IsValidLoop(const DVVertexList& vertices) {

@@ -139,6 +139,8 @@ struct TScratch {
   std::vector<TCellRange> range;
   std::vector<int> large, wild;
   TPartners partners;
+  std::vector<const TPoint2d*> sortedPoints;
+  std::vector<int> sortedEdges;
 };
 
 TScratch& Scratch() {
@@ -422,6 +424,60 @@ TChordSums ChordSums(const VertexVector& v) {
   return s;
 }
 
+
+// Whether two of the first `count` points coincide, by a sweep over the points sorted
+// in x: only points within the coincidence tolerance in x are compared. Empty when
+// the sweep meets long runs of points level in x (a finely cut vertical edge), where
+// the hash of EarliestEqualVertices is cheaper.
+std::optional<bool> SweepEqualPoints(const DVVertexList& list, int count) {
+  std::vector<const TPoint2d*>& sorted = Scratch().sortedPoints;
+  sorted.clear();
+  for (int i = 1; i <= count; ++i) sorted.push_back(&list.Point(i));
+  std::sort(sorted.begin(), sorted.end(), [](const TPoint2d* a, const TPoint2d* b) { return a->x < b->x; });
+  long budget = 8L * count + 64;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const TPoint2d& p = *sorted[i];
+    for (size_t j = i + 1; j < sorted.size() && sorted[j]->x - p.x <= kCoincide; ++j) {
+      if (--budget < 0) return std::nullopt;
+      const TPoint2d& q = *sorted[j];
+      if (std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return true;
+    }
+  }
+  return false;
+}
+
+// Whether two edges that are not neighbours cross: the pairs whose boxes overlap are
+// found by a sweep over the boxes sorted by their low x,
+// the same pairs the grid of OverlappingPairs finds, each tested lower edge first as
+// there. Empty when the boxes overlap in x so much that the grid is cheaper.
+template <class Cross>
+std::optional<bool> SweepCrossingPairs(const std::vector<TEdgeBox>& boxes, Cross&& cross) {
+  const int m = static_cast<int>(boxes.size());
+  std::vector<int>& order = Scratch().sortedEdges;
+  order.resize(static_cast<size_t>(m));
+  for (int i = 0; i < m; ++i) {
+    if (!IsFiniteBox(boxes[static_cast<size_t>(i)])) return std::nullopt;
+    order[static_cast<size_t>(i)] = i;
+  }
+  std::sort(order.begin(), order.end(), [&boxes](int a, int b) {
+    return boxes[static_cast<size_t>(a)].minX < boxes[static_cast<size_t>(b)].minX;
+  });
+  long budget = 16L * m + 256;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int a = order[i];
+    const TEdgeBox& ba = boxes[static_cast<size_t>(a)];
+    for (size_t j = i + 1; j < order.size(); ++j) {
+      const int b = order[j];
+      const TEdgeBox& bb = boxes[static_cast<size_t>(b)];
+      if (bb.minX > ba.maxX + kBoxMargin) break;
+      if (--budget < 0) return std::nullopt;
+      const int t = std::min(a, b), l = std::max(a, b);
+      if (l == t + 1 || (t == 0 && l == m - 1)) continue;
+      if (ba.Overlaps(bb, kBoxMargin) && cross(t, l)) return true;
+    }
+  }
+  return false;
+}
 }  // namespace
 
 int HasSelfIntersection(const DVVertexList& list) {
@@ -442,6 +498,8 @@ int HasSelfIntersection(const DVVertexList& list) {
         if (std::fabs(q.x - p.x) <= kCoincide && std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return 1;
       }
     }
+  } else if (const std::optional<bool> equal = SweepEqualPoints(list, count - 1)) {
+    if (*equal) return 1;
   } else {
     v = ToVector(list);
     const std::vector<int>& earliest = EarliestEqualVertices(v, count - 1);
@@ -449,20 +507,35 @@ int HasSelfIntersection(const DVVertexList& list) {
       if (k >= 0) return 1;
     }
   }
-  std::vector<CEdge> edges;
-  edges.reserve(static_cast<size_t>(count));
-  auto addEdge = [&edges](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
-    if (!IsSamePoint(a, b)) edges.push_back(CEdge::FromVertexArc(a, b, arc));
+  // The edges, straight ones built only when a pair test needs them: most never meet
+  // another edge's box, and their box is that of their ends.
+  struct TSpan {
+    TPoint2d a, b;
+    TArcData arc;
+  };
+  std::vector<TSpan> spans;
+  spans.reserve(static_cast<size_t>(count));
+  auto addEdge = [&spans](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
+    if (!IsSamePoint(a, b)) spans.push_back({a, b, arc});
   };
   addEdge(list.Point(count - 1), list.First().pt, list.Last().arc);
   for (int i = 2; i < count; ++i) addEdge(list.Point(i - 1), list.Point(i), list.Arc(i));
+  const int m = static_cast<int>(spans.size());
+  std::vector<CEdge> edges(static_cast<size_t>(m));
+  std::vector<char> built(static_cast<size_t>(m), 0);
+  auto straight = [&spans](int k) { return spans[static_cast<size_t>(k)].arc.nSense == SENSE_LINE; };
+  auto edgeAt = [&](int k) -> const CEdge& {
+    if (!built[static_cast<size_t>(k)]) {
+      const TSpan& s = spans[static_cast<size_t>(k)];
+      edges[static_cast<size_t>(k)] = CEdge::FromVertexArc(s.a, s.b, s.arc);
+      built[static_cast<size_t>(k)] = 1;
+    }
+    return edges[static_cast<size_t>(k)];
+  };
 
-  const int m = static_cast<int>(edges.size());
   // Two segments meet at most once, so only neighbours with an arc can cross.
-  auto neighboursCross = [&edges](int a, int b) {
-    const CEdge& ea = edges[static_cast<size_t>(a)];
-    const CEdge& eb = edges[static_cast<size_t>(b)];
-    return !(ea.IsSegment() && eb.IsSegment()) && NeighboursCross(ea, eb);
+  auto neighboursCross = [&](int a, int b) {
+    return !(straight(a) && straight(b)) && NeighboursCross(edgeAt(a), edgeAt(b));
   };
   for (int t = 0; t + 1 < m; ++t) {
     if (neighboursCross(t, t + 1)) return 1;
@@ -473,12 +546,19 @@ int HasSelfIntersection(const DVVertexList& list) {
   // Any box that holds its edge gives the same answer: the tight one only spares
   // intersections on large outlines, and costs more than it spares on small ones.
   std::vector<TEdgeBox> boxes;
-  boxes.reserve(edges.size());
-  for (const CEdge& e : edges) boxes.push_back(small ? TEdgeBox::Of(e) : TightBox(e));
-  auto cross = [&edges](int t, int l) {
+  boxes.reserve(static_cast<size_t>(m));
+  for (int k = 0; k < m; ++k) {
+    const TSpan& s = spans[static_cast<size_t>(k)];
+    if (straight(k)) {
+      boxes.push_back({std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)});
+    } else {
+      boxes.push_back(small ? TEdgeBox::Of(edgeAt(k)) : TightBox(edgeAt(k)));
+    }
+  }
+  auto cross = [&edgeAt](int t, int l) {
     CInterCurve ic;
     ic.myLog = 0;
-    return ic.Perform(edges[static_cast<size_t>(t)], edges[static_cast<size_t>(l)], 0, 1e-6) && ic.myNbInnerPoints >= 1;
+    return ic.Perform(edgeAt(t), edgeAt(l), 0, 1e-6) && ic.myNbInnerPoints >= 1;
   };
   if (small) {
     for (int t = 0; t < m; ++t) {
@@ -489,6 +569,7 @@ int HasSelfIntersection(const DVVertexList& list) {
     }
     return 0;
   }
+  if (const std::optional<bool> crossing = SweepCrossingPairs(boxes, cross)) return *crossing ? 1 : 0;
   const TPartners& partners = OverlappingPairs(boxes, kBoxMargin);
   for (int t = 0; t < m; ++t) {
     for (int l : partners.Of(t)) {

@@ -395,6 +395,58 @@ TEST(SelfIntersectionSpeedupTest, DegenerateContoursGiveTheReferenceResult) {
   ExpectSameAsReference(MakeList({{10, 0}, {2, 4}, {0, 0}, {10, 0, SENSE_CW, 5, 0}}), "arc past next at the close");
 }
 
+// Contours above the size tested pair by pair that touch themselves only at a
+// repeated vertex (no two edges cross): two squares meeting at a corner, their sides
+// cut into pieces, the repeat exact or a few tenths of the tolerance off; and with
+// one side cut into hundreds of pieces level in x, where the sweep over x gives way
+// to the hash.
+std::vector<TPoint2d> TouchingSquares(int cuts, int verticalCuts, double off) {
+  std::vector<TPoint2d> pts;
+  auto side = [&pts](TPoint2d a, TPoint2d b, int n) {
+    for (int k = 0; k < n; ++k) pts.push_back({a.x + (b.x - a.x) * k / n, a.y + (b.y - a.y) * k / n});
+  };
+  side({0, 0}, {1, 0}, cuts);
+  side({1, 0}, {1, 1}, verticalCuts);
+  side({1, 1}, {2, 1}, cuts);
+  side({2, 1}, {2, 2}, cuts);
+  side({2, 2}, {1 + off, 2}, cuts);
+  side({1 + off, 2}, {1 + off, 1 + off}, verticalCuts);
+  side({1 + off, 1 + off}, {0, 1}, cuts);
+  side({0, 1}, {0, 0}, cuts);
+  return pts;
+}
+
+TEST(SelfIntersectionSpeedupTest, RepeatedVertexOfLargeContours) {
+  std::mt19937 rng(3);
+  const struct {
+    int cuts, verticalCuts;
+    double off;
+  } cases[] = {{6, 6, 0}, {6, 6, 4e-7}, {4, 300, 0}, {4, 300, -3e-7}};
+  for (const auto& c : cases) {
+    const DVVertexList list = Closed(TouchingSquares(c.cuts, c.verticalCuts, c.off), rng, 0.0);
+    ASSERT_GT(list.Length(), 30);
+    EXPECT_EQ(reference::RefHasSelfIntersection(list), 1);
+    ExpectSameAsReference(list, "touching squares " + std::to_string(c.verticalCuts) + " " + std::to_string(c.off));
+  }
+  // A vertex given twice, one after the other: no edge joins the two, so only the
+  // repeat itself tells.
+  for (const auto& c : cases) {
+    std::vector<TPoint2d> pts;
+    const int n = 4 * c.cuts + 2 * c.verticalCuts;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * M_PI * k / n;
+      pts.push_back({std::cos(a), std::sin(a)});
+      if (k == n / 3) pts.push_back({std::cos(a) + c.off, std::sin(a) - c.off});
+    }
+    const DVVertexList list = Closed(pts, rng, 0.0);
+    EXPECT_EQ(reference::RefHasSelfIntersection(list), 1);
+    ExpectSameAsReference(list, "doubled vertex " + std::to_string(n) + " " + std::to_string(c.off));
+  }
+  // Apart by more than the tolerance, they do not touch.
+  const DVVertexList apart = Closed(TouchingSquares(6, 6, 3e-6), rng, 0.0);
+  EXPECT_EQ(HasSelfIntersection(apart), reference::RefHasSelfIntersection(apart));
+}
+
 TEST(SelfIntersectionSpeedupTest, LongSelfCrossingOutlineLosesItsLoops) {
   // 3,000 vertices, 150 tight waves: every inner wave leaves a small loop, which goes.
   std::mt19937 rng(1);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -253,6 +254,112 @@ void BM_OffsetBoardAgainstClipper(benchmark::State& state) {
 }
 BENCHMARK(BM_OffsetBoardAgainstClipper)->Arg(0)->Arg(1)->ArgNames({"inward"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Straight-edged contours: pairs of regular polygons of 16, 64 and 256 sides (a pad of
+// radius 0.5 mm and an overlapping one of 0.35 mm, at least 12 µm a side), 1,000
+// pairs on a grid, the same polygons handed to Clipper. Here ours has no arcs to keep
+// as single vertices, so it is the straight-edge work itself that is compared.
+constexpr int kPolygonPairs = 1000;
+
+DVVertexList RegularPolygon(double cx, double cy, double r, int sides, double phase) {
+  DVVertexList l;
+  for (int i = 0; i <= sides; ++i) {
+    const double a = phase + 2 * M_PI * (i % sides) / sides;
+    l.Append(DVPolyVertex(TPoint2d{cx + r * std::cos(a), cy + r * std::sin(a)}));
+  }
+  return l;
+}
+
+struct TPolygonBoard {
+  std::vector<DVVertexList> pads, joins;
+  ClipperLib::Paths clipperPads, clipperJoins;
+};
+
+const TPolygonBoard& PolygonBoard(int sides) {
+  static std::map<int, TPolygonBoard> boards;
+  TPolygonBoard& b = boards[sides];
+  if (!b.pads.empty()) return b;
+  std::mt19937 rng(static_cast<unsigned>(sides));
+  std::uniform_real_distribution<double> jitter(-0.05, 0.05);
+  std::uniform_real_distribution<double> turn(0, 2 * M_PI);
+  for (int i = 0; i < kPolygonPairs; ++i) {
+    const double x = (i % 40) * 1.5 + jitter(rng);
+    const double y = (i / 40) * 1.5 + jitter(rng);
+    b.pads.push_back(RegularPolygon(x, y, 0.5, sides, turn(rng)));
+    b.joins.push_back(RegularPolygon(x + 0.5 + jitter(rng), y + jitter(rng), 0.35, sides, turn(rng)));
+    b.clipperPads.push_back(Chorded(b.pads.back()));
+    b.clipperJoins.push_back(Chorded(b.joins.back()));
+  }
+  return b;
+}
+
+void BM_UnionPolygonsAgainstClipper(benchmark::State& state) {
+  const TPolygonBoard& board = PolygonBoard(static_cast<int>(state.range(0)));
+  double ours = 0, clipper = 0;
+  for (auto _ : state) {
+    double t0 = CpuNow();
+    int united = 0;
+    for (std::size_t i = 0; i < board.pads.size(); ++i) {
+      CPolyBoolCalc calc(board.pads[i], board.joins[i]);
+      DVLoopList loops;
+      int relation = REL_SEPARATE;
+      united += calc.Union(loops, relation);
+    }
+    ours += Since(t0);
+    t0 = CpuNow();
+    std::size_t clipped = 0;
+    for (std::size_t i = 0; i < board.clipperPads.size(); ++i) {
+      ClipperLib::Clipper c;
+      c.AddPath(board.clipperPads[i], ClipperLib::ptSubject, true);
+      c.AddPath(board.clipperJoins[i], ClipperLib::ptClip, true);
+      ClipperLib::Paths solution;
+      c.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+      clipped += solution.size();
+    }
+    clipper += Since(t0);
+    benchmark::DoNotOptimize(united);
+    benchmark::DoNotOptimize(clipped);
+    state.counters["united"] = united;
+  }
+  ReportAgainstClipper(state, ours, clipper);
+}
+BENCHMARK(BM_UnionPolygonsAgainstClipper)->Arg(16)->Arg(64)->Arg(256)->ArgNames({"sides"})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OffsetPolygonsAgainstClipper(benchmark::State& state) {
+  const TPolygonBoard& board = PolygonBoard(static_cast<int>(state.range(0)));
+  const double distance = 0.02;
+  const int inward = static_cast<int>(state.range(1));
+  double ours = 0, clipper = 0;
+  for (auto _ : state) {
+    double t0 = CpuNow();
+    int done = 0;
+    for (const DVVertexList& pad : board.pads) {
+      Handle(DVDrill) drill = new DVDrill();
+      drill->m_seqVertex = CopyVertexList(pad);
+      done += drill->OffsetContour(distance, distance / 10, distance / 2, inward) > 0 ? 1 : 0;
+    }
+    ours += Since(t0);
+    t0 = CpuNow();
+    std::size_t clipped = 0;
+    for (const ClipperLib::Path& pad : board.clipperPads) {
+      ClipperLib::ClipperOffset offset(2.0, kChordError * kClipperScale);
+      offset.AddPath(pad, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+      ClipperLib::Paths solution;
+      offset.Execute(solution, (inward ? -distance : distance) * kClipperScale);
+      clipped += solution.size();
+    }
+    clipper += Since(t0);
+    benchmark::DoNotOptimize(done);
+    benchmark::DoNotOptimize(clipped);
+    state.counters["done"] = done;
+  }
+  ReportAgainstClipper(state, ours, clipper);
+}
+BENCHMARK(BM_OffsetPolygonsAgainstClipper)
+    ->ArgsProduct({{16, 64, 256}, {0, 1}})
+    ->ArgNames({"sides", "inward"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // With CAM_BENCH_RESULTS=<file> set, one more benchmark writes every result of the
 // union and offset work above (relation, loops, vertices to the last bit) to that
 // file, so that a change of the contour code can be checked to give the same results.
@@ -286,6 +393,24 @@ void BM_WriteResults(benchmark::State& state) {
         const int done = drill->OffsetContour(0.02, 0.002, 0.01, inward);
         std::fprintf(out, "offset %zu %d %d", i, inward, done);
         WriteList(out, drill->m_seqVertex);
+      }
+    }
+    for (const int sides : {16, 64, 256}) {
+      const TPolygonBoard& polygons = PolygonBoard(sides);
+      for (std::size_t i = 0; i < polygons.pads.size(); ++i) {
+        CPolyBoolCalc calc(polygons.pads[i], polygons.joins[i]);
+        DVLoopList loops;
+        int relation = REL_SEPARATE;
+        const int united = calc.Union(loops, relation);
+        std::fprintf(out, "polygon union %d %zu %d %d %d\n", sides, i, united, relation, loops.Length());
+        for (const DVVertexList& loop : loops) WriteList(out, loop);
+        for (int inward = 0; inward <= 1; ++inward) {
+          Handle(DVDrill) drill = new DVDrill();
+          drill->m_seqVertex = CopyVertexList(polygons.pads[i]);
+          const int done = drill->OffsetContour(0.02, 0.002, 0.01, inward);
+          std::fprintf(out, "polygon offset %d %zu %d %d", sides, i, inward, done);
+          WriteList(out, drill->m_seqVertex);
+        }
       }
     }
   }

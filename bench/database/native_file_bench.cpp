@@ -86,15 +86,19 @@ void BM_LoadNativeAgainstFread(benchmark::State& state) {
   std::size_t entities = 0;
   // The reference reads into a buffer made once: it stands for the bytes alone.
   std::vector<char> all(static_cast<std::size_t>(bytes));
+  double closing = 0;
   for (auto _ : state) {
     double t0 = CpuNow();
     {
-      GxDrawing d;
-      d.InitNew();
-      if (!d.LoadFile(Wide(path))) state.SkipWithError("load failed");
+      auto d = std::make_unique<GxDrawing>();
+      d->InitNew();
+      if (!d->LoadFile(Wide(path))) state.SkipWithError("load failed");
       entities = 0;
-      for (GxDbEntity* e = d.ModelSpace()->FirstEntity(); e; e = GxDbBlock::NextOf(e)) ++entities;
-      ours += Since(t0);  // the drawing's teardown is not part of a load
+      for (GxDbEntity* e = d->ModelSpace()->FirstEntity(); e; e = GxDbBlock::NextOf(e)) ++entities;
+      ours += Since(t0);  // the drawing's teardown is not part of a load: it is timed apart
+      t0 = CpuNow();
+      d.reset();
+      closing += Since(t0);
     }
     t0 = CpuNow();
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -106,6 +110,7 @@ void BM_LoadNativeAgainstFread(benchmark::State& state) {
   }
   Report(state, bytes, ours, reference, "fread");
   state.counters["entities"] = static_cast<double>(entities);
+  state.counters["close/load"] = ours > 0 ? closing / ours : 0;
 }
 BENCHMARK(BM_LoadNativeAgainstFread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
