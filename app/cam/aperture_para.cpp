@@ -27,24 +27,6 @@ bool UniteInto(DVVertexList& target, const DVVertexList& other) {
 }
 
 
-// Signed area of a closed loop, arcs exact: positive counter-clockwise.
-double SignedLoopArea(const DVVertexList& loop) {
-  double area = 0.0;
-  for (int i = 1; i < loop.Length(); ++i) {
-    const TPoint2d a = loop.Point(i);
-    const DVPolyVertex& b = loop.Value(i + 1);
-    area += (a.x * b.pt.y - b.pt.x * a.y) / 2;
-    if (!b.IsArc()) continue;
-    const CEdge e = CEdge::FromVertexArc(a, b.pt, b.arc);
-    const CCircArc* c = e.Circular();
-    if (!c) continue;
-    const double r = c->GetRadius();
-    const double t = c->GetSweep();
-    const double segment = r * r * (t - std::sin(t)) / 2;
-    area += b.arc.nSense == SENSE_CCW ? segment : -segment;
-  }
-  return area;
-}
 
 // Macro shapes of exposure off come counter-clockwise (the macro evaluator's rule).
 bool IsClearLoop(const DVVertexList& loop) { return SignedLoopArea(loop) > 0; }
@@ -195,6 +177,24 @@ bool ComposeWithWholeHoles(const DVLoopList& primitives, DVLoopList& out) {
 }
 
 }  // namespace
+
+double SignedLoopArea(const DVVertexList& loop) {
+  double area = 0.0;
+  for (int i = 1; i < loop.Length(); ++i) {
+    const TPoint2d a = loop.Point(i);
+    const DVPolyVertex& b = loop.Value(i + 1);
+    area += (a.x * b.pt.y - b.pt.x * a.y) / 2;
+    if (!b.IsArc()) continue;
+    const CEdge e = CEdge::FromVertexArc(a, b.pt, b.arc);
+    const CCircArc* c = e.Circular();
+    if (!c) continue;
+    const double r = c->GetRadius();
+    const double t = c->GetSweep();
+    const double segment = r * r * (t - std::sin(t)) / 2;
+    area += b.arc.nSense == SENSE_CCW ? segment : -segment;
+  }
+  return area;
+}
 
 IApertureMacroEvaluator* IApertureMacroEvaluator::Get() { return g_macroEvaluator.load(); }
 void IApertureMacroEvaluator::Set(IApertureMacroEvaluator* evaluator) { g_macroEvaluator.store(evaluator); }

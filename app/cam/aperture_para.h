@@ -19,6 +19,9 @@ enum : int {
   ATYPE_MACRO = 5,
 };
 
+/// Signed area of a closed loop, arcs exact: positive counter-clockwise.
+double SignedLoopArea(const DVVertexList& loop);
+
 /// Evaluates aperture macros into closed loops around the origin. The Gerber reader
 /// installs its evaluator; without one, macro apertures fail to build.
 class IApertureMacroEvaluator {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/cam/aperture_para.h"
 #include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/macro_expr.h"
 #include "app/camfiles/number_text.h"
@@ -43,24 +44,6 @@ void AddCircleLoop(TFlashPolygon& poly, const TPoint2d& c, double r) {
   AddVertex(poly, p0, SENSE_CW, c);
 }
 
-// Signed area of a closed loop, arcs exact: positive counter-clockwise.
-double LoopArea(const TFlashPolygon& loop) {
-  double area = 0.0;
-  for (int i = 1; i < loop.Length(); ++i) {
-    const TPoint2d a = loop.Point(i);
-    const DVPolyVertex& b = loop.Value(i + 1);
-    area += (a.x * b.pt.y - b.pt.x * a.y) / 2;
-    if (!b.IsArc()) continue;
-    const TPoint2d c = b.arc.Centre();
-    const double r = std::hypot(a.x - c.x, a.y - c.y);
-    double sweep = std::atan2(b.pt.y - c.y, b.pt.x - c.x) - std::atan2(a.y - c.y, a.x - c.x);
-    if (b.arc.nSense == SENSE_CW) sweep = -sweep;
-    while (sweep <= 1e-12) sweep += kTwoPi;
-    const double segment = r * r * (sweep - std::sin(sweep)) / 2;
-    area += b.arc.nSense == SENSE_CCW ? segment : -segment;
-  }
-  return area;
-}
 
 // The same closed loop travelled the other way; each arc stays with its edge.
 TFlashPolygon ReversedLoop(const TFlashPolygon& loop) {
@@ -350,7 +333,7 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
         }
         if (!poly.IsEmpty() && !IsSamePoint(poly.Last().pt, poly.First().pt)) AddVertex(poly, poly.First().pt);
         // Written in either sense; flash outlines run clockwise.
-        if (poly.Length() >= 4 && LoopArea(poly) > 0) poly = ReversedLoop(poly);
+        if (poly.Length() >= 4 && SignedLoopArea(poly) > 0) poly = ReversedLoop(poly);
         break;
       }
       case AMPRIMTYPE_POLYGON: {
