@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/core/object_registry.h"
 #include "engine/view/printer.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST_F(PrintExportsTest, BlockRectangleToAPdfPageThatRenders) {
   drawing->SetFileName(u"/jobs/panel7.vxl");
   model->page.layoutName = u"Model";
   const GxExtents savedView = model->savedView;
-  ASSERT_EQ(gxPrintBlock(model, 0, 0, 100, 100, 1.0, 10, 10, 0), 1);
+  ASSERT_EQ(gxPrintBlock(gx::HandleOf(model), 0, 0, 100, 100, 1.0, 10, 10, 0), 1);
   EXPECT_EQ(gxGetErrorCode(), 0);
   EXPECT_EQ(model->savedView, savedView);  // the block's view is given back
   EXPECT_EQ(ThePrinter().docName, u"panel7.vxl - Model");
@@ -63,16 +64,16 @@ TEST_F(PrintExportsTest, BlockRectangleToAPdfPageThatRenders) {
 }
 
 TEST_F(PrintExportsTest, LayoutsOnlyAndNothingWithoutAPrinter) {
-  EXPECT_EQ(gxPrintBlock(model, 0, 0, 100, 100, 1, 0, 0, 0), 0);  // no printer at all
+  EXPECT_EQ(gxPrintBlock(gx::HandleOf(model), 0, 0, 100, 100, 1, 0, 0, 0), 0);  // no printer at all
   PrintTo(dir.filePath("layout.pdf"));
-  EXPECT_EQ(gxPrintLayout(model), 0);  // model space is no layout
-  EXPECT_EQ(gxPrintLayout(drawing.get()), 0);
+  EXPECT_EQ(gxPrintLayout(gx::HandleOf(model)), 0);  // model space is no layout
+  EXPECT_EQ(gxPrintLayout(gx::HandleOf(drawing.get())), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
   GxDbBlock* layout = nullptr;
   for (auto* r = drawing->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
     if (static_cast<GxDbBlock*>(r)->BlockKind() == gx::kBlockLayout) layout = static_cast<GxDbBlock*>(r);
   ASSERT_NE(layout, nullptr);
-  EXPECT_EQ(gxPrintLayout(layout), 1);
+  EXPECT_EQ(gxPrintLayout(gx::HandleOf(layout)), 1);
   EXPECT_EQ(gxGetErrorCode(), 0);
   EXPECT_TRUE(QFile::exists(dir.filePath("layout.pdf")));
 }
