@@ -25,7 +25,7 @@ GxVertex* FindMlineVertex(GxDbMline* m, GXHANDLE h) {
   return v->owner == m && m->Holds(v) ? v : nullptr;
 }
 
-GXHANDLE MlineVertexHandle(GxVertex* v) { return gx::HandleOf(static_cast<CQvObject*>(v)); }
+GXHANDLE MlineVertexHandle(GxVertex* v) { return gx::HandleOf(gx::ObjectKind::kVertex, static_cast<CQvObject*>(v)); }
 
 // The multi-line whose vertices gxMlineGetSeg was last asked about.
 GXHANDLE g_mlineSegmentSource = nullptr;

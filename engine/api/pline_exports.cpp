@@ -43,7 +43,7 @@ GxVertex* FindVertex(GxDbPolyline* p, GXHANDLE h) {
   return v->owner == p && v->Owner() == &p->VertexList() ? v : nullptr;
 }
 
-GXHANDLE VertexHandle(GxVertex* v) { return gx::HandleOf(static_cast<CQvObject*>(v)); }
+GXHANDLE VertexHandle(GxVertex* v) { return gx::HandleOf(gx::ObjectKind::kVertex, static_cast<CQvObject*>(v)); }
 
 // The value a host passes in place of the previous vertex to empty the pending list.
 GXHANDLE ClearPendingMark() { return reinterpret_cast<GXHANDLE>(std::uintptr_t{1}); }

@@ -1,6 +1,8 @@
 #include "engine/core/object_registry.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -46,9 +48,9 @@ void* MakeToken(std::uint32_t slot, std::uint32_t generation, bool pooled) {
   return reinterpret_cast<void*>(static_cast<std::uintptr_t>(bits));
 }
 
+// The caller has the object's entry in `slotOf` at hand and erases it.
 void Retire(Table& table, std::uint32_t index) {
   Slot& slot = table.slots[index];
-  table.slotOf.erase(slot.object);
   slot.object = nullptr;
   slot.live = false;
   // Generation 0 is never handed out, so a token is never the value 1 hosts may
@@ -111,9 +113,17 @@ std::int32_t Read32(const void* object, std::size_t offset) {
 }  // namespace
 
 namespace {
-PoolHooks& PoolCheckOf(ObjectKind kind) {
-  static PoolHooks checks[static_cast<std::size_t>(ObjectKind::kCount)];
-  return checks[static_cast<std::size_t>(kind)];
+// Read without the registry's lock: a pool's answers need only the pool's own, and
+// the hooks are installed once at start (a replaced set is kept, never freed).
+std::atomic<const PoolHooks*>& PoolSlotOf(ObjectKind kind) {
+  static std::atomic<const PoolHooks*> pools[static_cast<std::size_t>(ObjectKind::kCount)];
+  return pools[static_cast<std::size_t>(kind)];
+}
+
+const PoolHooks& PoolCheckOf(ObjectKind kind) {
+  static const PoolHooks none;
+  const PoolHooks* hooks = PoolSlotOf(kind).load(std::memory_order_acquire);
+  return hooks ? *hooks : none;
 }
 
 // The live object of a token, of any kind; null for a stale or malformed token.
@@ -146,7 +156,11 @@ bool MarkerHolds(ObjectKind kind, const void* object, int subKind);
 
 void SetPoolCheck(ObjectKind kind, const PoolHooks& hooks) {
   std::lock_guard lock(RegistryLock());
-  PoolCheckOf(kind) = hooks;
+  // Every set installed stays: a check running on another thread may still read a
+  // replaced one.
+  static auto* kept = new std::vector<std::unique_ptr<PoolHooks>>();
+  kept->push_back(std::make_unique<PoolHooks>(hooks));
+  PoolSlotOf(kind).store(kept->back().get(), std::memory_order_release);
 }
 
 void SetPoolCheck(ObjectKind kind, bool (*inUse)(const void*), std::size_t (*count)()) {
@@ -159,7 +173,10 @@ void RegisterObject(ObjectKind kind, const void* object) {
   Table& table = Registry();
   // An address registered again (the allocator handed out a deleted object's
   // address before it unregistered) is a new object: a new slot.
-  if (auto it = table.slotOf.find(object); it != table.slotOf.end()) Retire(table, it->second);
+  if (auto it = table.slotOf.find(object); it != table.slotOf.end()) {
+    Retire(table, it->second);
+    table.slotOf.erase(it);
+  }
   std::uint32_t index = 0;
   if (!table.freeSlots.empty()) {
     index = table.freeSlots.back();
@@ -180,7 +197,10 @@ void UnregisterObject(ObjectKind kind, const void* object) {
   std::lock_guard lock(RegistryLock());
   Table& table = Registry();
   auto it = table.slotOf.find(object);
-  if (it != table.slotOf.end() && table.slots[it->second].kind == kind) Retire(table, it->second);
+  if (it != table.slotOf.end() && table.slots[it->second].kind == kind) {
+    Retire(table, it->second);
+    table.slotOf.erase(it);
+  }
 }
 
 bool IsLive(ObjectKind kind, const void* object) {
@@ -215,6 +235,16 @@ std::size_t LiveCount(ObjectKind kind) {
 
 bool IsToken(const void* handle) { return (reinterpret_cast<std::uintptr_t>(handle) & kTokenBit) != 0; }
 
+void* HandleOf(ObjectKind kind, const void* object) {
+  if (object == nullptr) return nullptr;
+  // A kind kept in a slot pool asks its pool first: a miss in the registry's table
+  // costs more than the whole pool lookup.
+  const PoolHooks& pool = PoolCheckOf(kind);
+  std::uint32_t slot = 0, generation = 0;
+  if (pool.token && pool.token(object, slot, generation)) return MakeToken(slot, generation, true);
+  return HandleOf(object);
+}
+
 void* HandleOf(const void* object) {
   if (object == nullptr) return nullptr;
   std::lock_guard lock(RegistryLock());
@@ -232,6 +262,14 @@ void* HandleOf(const void* object) {
 void* ResolveHandle(ObjectKind kind, const void* handle, int subKind) {
   if (!IsToken(handle)) return nullptr;
   const void* object = nullptr;
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
+  if ((bits & kPoolBit) != 0) {
+    // Only the pool of this kind can hold it.
+    const PoolHooks& pool = PoolCheckOf(kind);
+    if (!pool.object) return nullptr;
+    object = pool.object(static_cast<std::uint32_t>((bits & 0xFFFFFFFFu) >> 2), static_cast<std::uint32_t>(bits >> 32));
+    return object && MarkerHolds(kind, object, subKind) ? const_cast<void*>(object) : nullptr;
+  }
   {
     std::lock_guard lock(RegistryLock());
     ObjectKind found = ObjectKind::kCount;

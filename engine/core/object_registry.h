@@ -84,6 +84,8 @@ bool IsValidHandle(ObjectKind kind, const void* object, int subKind = kAnySubKin
 /// know (a value that is no engine object, such as a host's own pointer kept for
 /// it) is given back unchanged.
 void* HandleOf(const void* object);
+/// The same for an object known to be of `kind` (quicker for kinds kept in a pool).
+void* HandleOf(ObjectKind kind, const void* object);
 /// True for a value shaped like a token (never an object's address, which is aligned).
 bool IsToken(const void* handle);
 /// The live object of `kind` a host's handle names, with its marker holding and,
