@@ -171,26 +171,29 @@ void RegisterObject(ObjectKind kind, const void* object) {
   if (object == nullptr) return;
   std::lock_guard lock(RegistryLock());
   Table& table = Registry();
-  // An address registered again (the allocator handed out a deleted object's
-  // address before it unregistered) is a new object: a new slot.
-  if (auto it = table.slotOf.find(object); it != table.slotOf.end()) {
-    Retire(table, it->second);
-    table.slotOf.erase(it);
-  }
+  // One look-up: an address registered again (the allocator handed out a deleted
+  // object's address before it unregistered) is a new object, in a new slot.
+  auto [entry, fresh] = table.slotOf.try_emplace(object, 0u);
+  if (!fresh) Retire(table, entry->second);
   std::uint32_t index = 0;
   if (!table.freeSlots.empty()) {
     index = table.freeSlots.back();
     table.freeSlots.pop_back();
   } else {
-    if (table.slots.size() > kMaxSlot) throw std::bad_alloc();
-    index = static_cast<std::uint32_t>(table.slots.size());
-    table.slots.emplace_back();
+    try {
+      if (table.slots.size() > kMaxSlot) throw std::bad_alloc();
+      table.slots.emplace_back();
+    } catch (...) {
+      table.slotOf.erase(entry);  // not registered: no entry without a slot
+      throw;
+    }
+    index = static_cast<std::uint32_t>(table.slots.size() - 1);
   }
   Slot& slot = table.slots[index];
   slot.object = object;
   slot.kind = kind;
   slot.live = true;
-  table.slotOf.emplace(object, index);
+  entry->second = index;
 }
 
 void UnregisterObject(ObjectKind kind, const void* object) {
