@@ -139,6 +139,7 @@ void CAppLayerTable::ReleaseWindow() {
 void CAppLayerTable::NewDrawing() {
   if (!m_hDrawing) return;
   gxDrwNew(m_hDrawing, u"", m_hWindow);
+  ++m_drawingEpoch;
   m_lineTypes.clear();
   for (TProcessLayer& layer : m_layers) {
     const std::u16string name = platform::Utf8ToUtf16Lossy(layer.strName);

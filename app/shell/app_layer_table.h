@@ -1,6 +1,7 @@
 #pragma once
 // The process layers of the program and the main engine canvas that shows them.
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -55,8 +56,11 @@ class CAppLayerTable : public IAppLayerTable {
   /// Deletes the engine window (its host widget is going away); the drawing stays.
   void ReleaseWindow();
   /// Clears the drawing to a new one with one engine layer per process layer and the
-  /// clear-layer line type.
+  /// clear-layer line type. Every engine handle of the old drawing is gone with it.
   void NewDrawing();
+  /// Counts the drawings NewDrawing made: code that keeps an engine handle notes the
+  /// epoch it was drawn in, and a handle of an older epoch reads as none.
+  std::uint64_t DrawingEpoch() const { return m_drawingEpoch; }
   /// The contour's engine entity (null when none could be made): a circle for a full
   /// circle, else a polyline with bulges; with update it is regenerated at once.
   GxEngineHandle DrawDrillEntity(DVDrill& drill, int update);
@@ -89,4 +93,5 @@ class CAppLayerTable : public IAppLayerTable {
   GxEngineHandle m_hWindow = nullptr;
   GxEngineHandle m_hModelSpace = nullptr;
   std::vector<GxEngineHandle> m_lineTypes;  // id kLineTypeIdBase + position
+  std::uint64_t m_drawingEpoch = 0;
 };

@@ -404,7 +404,21 @@ bool CCorvaneView::WorkRangeRect(int platform, TBoundRect& box) {
   return true;
 }
 
+void CCorvaneView::DropOldDrawingHandles() {
+  const std::uint64_t epoch = m_app.LayerTable().DrawingEpoch();
+  if (epoch == m_ownEpoch) return;
+  m_ownEpoch = epoch;
+  for (Handle(GxEntity)* own : {&m_headMark, &m_cameraMark, &m_workRange, &m_referenceSquare}) {
+    if (own->IsNull()) continue;
+    (*own)->m_hEntity = nullptr;
+    (*own)->m_hPrevEntity = nullptr;
+  }
+  m_headMark.Nullify();
+  m_cameraMark.Nullify();
+}
+
 void CCorvaneView::ShowWorkRange() {
+  DropOldDrawingHandles();
   IPreviewMachine* machine = PreviewMachine();
   double l = 0, t = 0, r = 0, b = 0;
   if (!WorkRangeSides(machine ? machine->Platform() : 1, l, t, r, b)) return;
@@ -421,6 +435,7 @@ void CCorvaneView::ShowWorkRange() {
 
 void CCorvaneView::ShowHeadMarkers() {
   if (!m_doc.m_bJobLoaded) return;
+  DropOldDrawingHandles();
   IPreviewMachine* machine = PreviewMachine();
   double px = 0;
   double py = 0;
@@ -460,6 +475,7 @@ void CCorvaneView::ShowHeadMarkers() {
 }
 
 void CCorvaneView::AddReferenceSquare() {
+  DropOldDrawingHandles();
   // The square belongs to the drawing's current layer, as drawn contours do.
   Handle(DVLayer) owner = m_doc.m_jobData.GetCurrentImage()->GetCurrentLayer();
   if (!m_referenceSquare.IsNull()) {

@@ -177,6 +177,9 @@ class CCorvaneView : public QWidget,
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  /// After NewDrawing the view's own engine entities went with the old drawing: their
+  /// handles are dropped (the marks are made anew) before anything is drawn or moved.
+  void DropOldDrawingHandles();
   int DrawContour(const Handle(GxEntity)& object, bool countLength);
   void BindCommands();
   void BindDialogCommands();
@@ -233,6 +236,8 @@ class CCorvaneView : public QWidget,
   Handle(GxEntity) m_cameraMark;
   Handle(GxEntity) m_workRange;
   Handle(GxEntity) m_referenceSquare;
+  // The drawing epoch the marks, work range and reference square were drawn in.
+  std::uint64_t m_ownEpoch = 0;
   GxEngineHandle m_hSecondDrawing = nullptr;
   bool m_bCanvasReady = false;
   bool m_bFirstUpdate = true;

@@ -144,6 +144,72 @@ TEST_F(EndToEnd, GerberShownSavedAsJobReopenedAndQuit) {
   EXPECT_TRUE(again.Start()) << "the lock went with the first program";
 }
 
+// Whether an engine handle is an entity of the model space shown now.
+bool InModel(GxEngineHandle model, GxEngineHandle entity) {
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e))
+    if (e == entity) return true;
+  return false;
+}
+
+// Whether the engine still knows the entity (erased ones included): a handle of a
+// drawing that is gone is refused with error code 1.
+bool LiveEntity(GxEngineHandle model, GxEngineHandle entity) {
+  gxBlockGetFirstEnt(model);  // a passed check: error code 0
+  gxPropGetBool(entity, gxid::kEntErased);
+  return gxGetErrorCode() == 0;
+}
+
+// Each open brings a new drawing: every contour of the board is shown again, none
+// of them erased by the view's own marks or work range of an earlier drawing, and a
+// job saved from it holds them all.
+TEST_F(EndToEnd, BoardThenJobThenBoardAgainShowsAndSavesEveryContour) {
+  shell::test::WriteFile(home / "GlobalPara.ini", "[SYSTEM]\r\nAutoSplitBlock=0\r\n");
+  auto program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CCorvaneDoc& doc = program->Doc();
+  CCorvaneView& view = program->View();
+  CAppLayerTable& table = program->App().LayerTable();
+  program->Frame().resize(900, 700);
+  QCoreApplication::processEvents();
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  const std::string job = (home / "board.cvn").string();
+
+  auto shownAndSaved = [&](const char* step, const std::vector<TContourKey>& expected) {
+    SCOPED_TRACE(step);
+    QCoreApplication::processEvents();
+    view.ShowHeadMarkers();  // as the status timer does
+    view.ShowWorkRange();
+    const std::vector<Handle(DVDrill)> contours = AllContours(doc.m_jobData);
+    EXPECT_EQ(Keys(contours), expected);
+    EXPECT_EQ(ShownEntities(table.ModelSpace()), static_cast<int>(contours.size()));
+    for (const Handle(DVDrill)& d : contours) {
+      ASSERT_TRUE(InModel(table.ModelSpace(), d->m_hEntity));
+      EXPECT_EQ(gxPropGetBool(d->m_hEntity, gxid::kEntErased), 0);
+    }
+    // The view keeps no handle of an earlier drawing.
+    for (GxEntity* own : {static_cast<GxEntity*>(view.HeadMark()), static_cast<GxEntity*>(view.CameraMark()),
+                          static_cast<GxEntity*>(view.WorkRangeContour())}) {
+      if (own == nullptr) continue;
+      for (GxEngineHandle h : {own->m_hEntity, own->m_hPrevEntity})
+        EXPECT_TRUE(h == nullptr || LiveEntity(table.ModelSpace(), h));
+    }
+    const std::string saved = (home / (std::string(step) + ".cvn")).string();
+    ASSERT_EQ(doc.OnSaveDocument(saved), 1);
+    ASSERT_EQ(program->OpenDocumentFile(saved), 1);
+    EXPECT_EQ(Keys(AllContours(doc.m_jobData)), expected) << "the saved job lost contours";
+  };
+
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  const std::vector<TContourKey> board = Keys(AllContours(doc.m_jobData));
+  ASSERT_GT(board.size(), 3u);
+  shownAndSaved("board", board);
+  ASSERT_EQ(doc.OnSaveDocument(job), 1);
+  ASSERT_EQ(program->OpenDocumentFile(job), 1);
+  shownAndSaved("job", board);
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  shownAndSaved("board again", board);
+}
+
 // Collects what the logger writes while it lives.
 class CStartLogCapture : public ICustomOutputDest {
  public:

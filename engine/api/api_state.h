@@ -24,7 +24,7 @@ struct ApiState {
 
   /// Selection cursor: the item of `selBlock`'s selection list, valid only while
   /// the selection's change count still equals `selChanges`.
-  GxDbBlock* selBlock = nullptr;
+  void* selBlock = nullptr;  // the block's handle
   CQvObject* selItem = nullptr;
   std::uint64_t selChanges = 0;
 

@@ -28,7 +28,7 @@ class BadHandlesTest : public gx::test::BlockApiTest {
     auto gone = std::make_unique<GxDrawing>();
     gone->InitNew();
     GxDbBlock* goneModel = gone->ModelSpace();
-    freedBlock = static_cast<CQvObject*>(goneModel);
+    freedBlock = gx::HandleOf(static_cast<CQvObject*>(goneModel));
     freedEntity = gxBlockAddLine(freedBlock, 0, 0, 1, 1);
     GXHANDLE gonePline = gxBlockAddPolyline(freedBlock, 0, 0, 0);
     freedVertex = gxPlineAddVer(gonePline, nullptr, 0, 0);

@@ -19,5 +19,5 @@ GX_API GXHANDLE gxBlockAddBarcode(GXHANDLE blockHandle, int symbology, double x,
   // add-entity step for the same entity would have undo remove it twice.
   GxDbBarcode* e = BlockAddBarcode(block, static_cast<std::uint64_t>(symbology), {x, y}, width, height, 0.0,
                                    text ? std::u16string_view(text) : std::u16string_view());
-  return e ? static_cast<CQvObject*>(e) : nullptr;
+  return gx::HandleOf(static_cast<CQvObject*>(e));
 }

@@ -14,7 +14,7 @@ GxDbBezier* CheckBezier(GXHANDLE h) {
   return static_cast<GxDbBezier*>(gx::CheckEntity(h, gx::kTypeBezier, gx::Report::kNo));
 }
 
-GXHANDLE BezierVertexHandle(GxBezVertex* v) { return v ? static_cast<CQvObject*>(v) : nullptr; }
+GXHANDLE BezierVertexHandle(GxBezVertex* v) { return gx::HandleOf(static_cast<CQvObject*>(v)); }
 
 }  // namespace
 
@@ -25,7 +25,7 @@ GX_API GXHANDLE gxBlockAddBezier(GXHANDLE blockHandle) {
   // Announced (with its undo record) when the host ends it, like a polyline built
   // vertex by vertex.
   GxDbBezier* c = BlockAddBezier(block);
-  return c ? static_cast<CQvObject*>(c) : nullptr;
+  return gx::HandleOf(static_cast<CQvObject*>(c));
 }
 
 GX_API GXHANDLE gxBezierAddVer(GXHANDLE curve, GXHANDLE previous, double x, double y) {

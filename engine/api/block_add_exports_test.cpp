@@ -82,7 +82,7 @@ TEST_F(BlockAddTest, PendingVertexInsertsOnlyAfterALivePendingVertex) {
   ASSERT_NE(first, nullptr);
   GXHANDLE inserted = gxPlineAddVer2(nullptr, first, 5, 1, 0.5, 0, 0);
   ASSERT_NE(inserted, nullptr);
-  EXPECT_EQ(As<GxVertex>(first)->NextVertex(), static_cast<GxVertex*>(static_cast<CQvObject*>(inserted)));
+  EXPECT_EQ(As<GxVertex>(first)->NextVertex(), As<GxVertex>(inserted));
 
   // Refused, the list untouched: an event record, a made-up pointer, the clear
   // mark with a point, and a vertex of a real polyline.
@@ -209,7 +209,7 @@ TEST_F(BlockAddTest, CloneIntoAnotherDrawingTakesItsRecordsByName) {
 
   GxDrawing other;
   other.InitNew();
-  GXHANDLE copy = gxBlockAddClone(static_cast<CQvObject*>(other.ModelSpace()), line);
+  GXHANDLE copy = gxBlockAddClone(gx::HandleOf(static_cast<CQvObject*>(other.ModelSpace())), line);
   ASSERT_NE(copy, nullptr);
   GxDbEntity* c = As(copy);
   ASSERT_NE(c->layer, nullptr);
@@ -229,7 +229,7 @@ TEST_F(BlockAddTest, RoundEllipseBecomesACircleOrAnArc) {
   EXPECT_EQ(kind, 1);
   EXPECT_EQ(As(circle)->TypeCode(), gx::kTypeCircle);
   EXPECT_EQ(As<GxDbCircle>(circle)->radius, 3.0);
-  EXPECT_EQ(std::u16string(gxPropGetStr(circle, 5045)), u"keep");
+  EXPECT_EQ(std::u16string(gxPropGetStr(gx::HandleOf(circle), 5045)), u"keep");
   EXPECT_TRUE(As(full)->IsErased());
 
   GXHANDLE part = gxBlockAddEllipse(Model(), 0, 0, 2, 2, 0.5, 0.25, 1.0);

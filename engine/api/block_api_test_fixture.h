@@ -48,10 +48,10 @@ class BlockApiTest : public ApiTest {
 
   template <class T = GxDbEntity>
   static T* As(GXHANDLE h) {
-    return static_cast<T*>(static_cast<CQvObject*>(h));
+    return static_cast<T*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(h)));
   }
-  GXHANDLE Model() const { return static_cast<CQvObject*>(model); }
-  GXHANDLE LayerHandle(GxDbTableRecord* record) const { return static_cast<CQvObject*>(record); }
+  GXHANDLE Model() const { return gx::HandleOf(static_cast<CQvObject*>(model)); }
+  GXHANDLE LayerHandle(GxDbTableRecord* record) const { return gx::HandleOf(static_cast<CQvObject*>(record)); }
 
   /// A polyline through the points, built the way the operator program builds one.
   GXHANDLE Pline(std::initializer_list<CGePoint> points, bool closed = false) {

@@ -113,7 +113,7 @@ TEST_F(BlockCleanupTest, LayerJoinBuildsOpenAndClosedChainsPerLayer) {
   for (const GxVertex* v = hook->First(); v; v = v->NextVertex()) bulges += std::fabs(v->value);
   EXPECT_NEAR(bulges, 1.0, 1e-12);
   EXPECT_NEAR(hook->length, 10 + 5 * ge::kPi, 1e-9);
-  EXPECT_EQ(std::u16string(gxPropGetStr(static_cast<CQvObject*>(const_cast<GxDbPolyline*>(hook)), 5045)),
+  EXPECT_EQ(std::u16string(gxPropGetStr(gx::HandleOf(static_cast<const CQvObject*>(hook)), 5045)),
             u"arc-link");
 
   // Undoing the join brings the pieces back.

@@ -195,9 +195,10 @@ std::u16string JumpText(double value, int precision) {
 // that is not a live engine window (the box then has no owner, or is not shown).
 bool ParentWidget(GXHANDLE window, void*& widget) {
   widget = nullptr;
-  if (!window || !gx::CheckWindow(window, gx::Report::kNo)) return false;
+  void* w = window ? gx::CheckWindow(window, gx::Report::kNo) : nullptr;
+  if (!w) return false;
   const auto& link = gx::WindowLink();
-  if (link.parentWidget) widget = link.parentWidget(window);
+  if (link.parentWidget) widget = link.parentWidget(w);
   return true;
 }
 

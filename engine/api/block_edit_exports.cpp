@@ -158,7 +158,7 @@ GX_API GXHANDLE gxBlockSelBlock(GXHANDLE blockHandle, const char16_t* name, doub
     block->SelErase();
   else
     block->UnselectAll();
-  return static_cast<CQvObject*>(made);
+  return gx::HandleOf(static_cast<CQvObject*>(made));
 }
 
 GX_API int gxBlockCopyLayer(GXHANDLE blockHandle, GXHANDLE sourceLayer, GXHANDLE destinationLayer) {

@@ -117,7 +117,7 @@ TEST_F(BlockEditTest, BlockFromTheSelection) {
   gxBlockSelectEnt(Model(), b, 1);
   EXPECT_EQ(gxBlockSelBlock(Model(), u"part", 0, 0, 0, 0), nullptr);
   EXPECT_EQ(gxBlockSelBlock(Model(), u"part", 0, 0, 0, 1), made);
-  EXPECT_EQ(As<GxDbLine>(static_cast<CQvObject*>(block->FirstEntity()))->End(), CGePoint(2, 0));
+  EXPECT_EQ(static_cast<GxDbLine*>(block->FirstEntity())->End(), CGePoint(2, 0));
   EXPECT_FALSE(As(b)->IsErased());
   EXPECT_EQ(model->Selection().count, 0);
   // Without the references subsystem no reference can replace the entities: they stay.
@@ -159,7 +159,7 @@ TEST_F(BlockEditTest, PaperSizeOnlyForLayoutsAndSavedViews) {
   EXPECT_EQ(gxBlockSetPaperSize(Model(), 5, 0, 0, 0), 0);
   GxDbBlock* layout = drawing->Blocks().AddPaperBlock(u"Sheet");
   ASSERT_NE(layout, nullptr);
-  GXHANDLE l = static_cast<CQvObject*>(layout);
+  GXHANDLE l = gx::HandleOf(static_cast<CQvObject*>(layout));
   EXPECT_EQ(gxBlockSetPaperSize(l, 0, 1, 100, 50), 1);
   EXPECT_EQ(layout->page.Paper().width, 50.0);
   EXPECT_EQ(gxBlockSetPaperSize(l, 12345, 0, 0, 0), 0);

@@ -135,7 +135,7 @@ GX_API GXHANDLE gxBlockGetFirstSel(GXHANDLE blockHandle) {
   CQvObject* first = block->Selection().list.Head();
   if (!first) return nullptr;
   gx::ApiState& api = gx::Api();
-  api.selBlock = block;
+  api.selBlock = gx::HandleOf(static_cast<CQvObject*>(block));
   api.selItem = first;
   api.selChanges = block->Selection().changes;
   return Handle(EntityOfItem(first));

@@ -79,7 +79,7 @@ TEST_F(CurveExportsTest, SelfCrossingPolylinesSplitIntoTheirLoops) {
     EXPECT_EQ(p->Count(), 3u);
     area += std::fabs(p->ComputeArea());
     EXPECT_TRUE(p->flags & gx::kEntSelected);
-    EXPECT_EQ(std::u16string(gxPropGetStr(static_cast<CQvObject*>(p), 5045)), u"eight");
+    EXPECT_EQ(std::u16string(gxPropGetStr(gx::HandleOf(static_cast<CQvObject*>(p)), 5045)), u"eight");
   }
   EXPECT_NEAR(area, 50.0, 1e-9);
   EXPECT_FALSE(As(eight)->IsErased());

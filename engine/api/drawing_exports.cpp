@@ -42,10 +42,10 @@ constexpr int kPreviewHeight = 225;
 
 using gx::View;
 
-GXHANDLE Handle(GxDrawing* d) { return static_cast<GxDrawingHead*>(d); }
+GXHANDLE Handle(GxDrawing* d) { return d ? gx::HandleOf(static_cast<GxDrawingHead*>(d)) : nullptr; }
 
 // An optional window: a handle that fails its check counts as absent.
-void* OptionalWindow(GXHANDLE handle) { return gx::CheckWindow(handle, gx::Report::kNo) ? handle : nullptr; }
+void* OptionalWindow(GXHANDLE handle) { return gx::CheckWindow(handle, gx::Report::kNo); }
 
 void* ParentOf(void* window) {
   const auto& link = gx::WindowLink();

@@ -267,11 +267,12 @@ TEST_F(DrawingExportsTest, MemoryImagesAndCopies) {
 TEST_F(DrawingExportsTest, AWindowShowsWhatWasLoadedAndTakesPartInSaves) {
   FakeWindow window;
   RegisterObject(ObjectKind::kWindow, &window);
+  void* windowHandle = HandleOf(&window);
   SetWindowLink(RecordingLink());
   g_windowCalls.clear();
   AddLine(0);
   const std::u16string file = Path("shown.vxl");
-  ASSERT_EQ(gxDrwSave(d, file.c_str(), 0, &window), 1);
+  ASSERT_EQ(gxDrwSave(d, file.c_str(), 0, windowHandle), 1);
   EXPECT_EQ(g_windowCalls, (std::vector<std::string>{"preview 300x225", "recent!", "focus"}));
   ASSERT_EQ(dialogs.progress.size(), 1u);
   EXPECT_EQ(dialogs.progress[0]->title, u"Saving the file...");
@@ -281,7 +282,7 @@ TEST_F(DrawingExportsTest, AWindowShowsWhatWasLoadedAndTakesPartInSaves) {
   g_windowCalls.clear();
   ASSERT_EQ(gxMru_SetViewRect(file.c_str(), 0, 0, 5, 5), 1);
   dialogs.answers = {file};
-  ASSERT_EQ(gxDrwLoad(d, u"<Recent>", &window), 1);
+  ASSERT_EQ(gxDrwLoad(d, u"<Recent>", windowHandle), 1);
   // A drawing keeps its thumbnail (always, through the interface): the remembered
   // view is not restored.
   EXPECT_EQ(g_windowCalls, (std::vector<std::string>{"recent", "detach", "show", "focus"}));
@@ -291,13 +292,13 @@ TEST_F(DrawingExportsTest, AWindowShowsWhatWasLoadedAndTakesPartInSaves) {
   // Without progress boxes (library setting 33) none is opened.
   ASSERT_EQ(gxPropPutBool(nullptr, 33, 0), 1);
   g_windowCalls.clear();
-  EXPECT_EQ(gxDrwLoad(d, Path("missing.vxl").c_str(), &window), 0);
+  EXPECT_EQ(gxDrwLoad(d, Path("missing.vxl").c_str(), windowHandle), 0);
   EXPECT_EQ(g_windowCalls, (std::vector<std::string>{"recent", "detach", "show", "focus"}));
   EXPECT_EQ(dialogs.progress.size(), 2u);
   // A window that is gone counts as none.
   UnregisterObject(ObjectKind::kWindow, &window);
   g_windowCalls.clear();
-  EXPECT_EQ(gxDrwNew(d, nullptr, &window), 1);
+  EXPECT_EQ(gxDrwNew(d, nullptr, windowHandle), 1);
   EXPECT_TRUE(g_windowCalls.empty());
 }
 
@@ -389,8 +390,8 @@ struct FixedWinFontMeter {
 
 TEST_F(DrawingExportsTest, TrueTypeStylesAreMeasuredWhenAddedAndWhenAsked) {
   const FixedWinFontMeter meter;
-  auto* added = static_cast<GxDbTextStyle*>(gxDrwAddTextStyle(d, u"Outline", u"Some Face", 1));
-  auto* strokes = static_cast<GxDbTextStyle*>(gxDrwAddTextStyle(d, u"Strokes", u"simplex", 0));
+  auto* added = static_cast<GxDbTextStyle*>(gx::ResolveAnyHandle(gxDrwAddTextStyle(d, u"Outline", u"Some Face", 1)));
+  auto* strokes = static_cast<GxDbTextStyle*>(gx::ResolveAnyHandle(gxDrwAddTextStyle(d, u"Strokes", u"simplex", 0)));
   ASSERT_NE(added, nullptr);
   ASSERT_NE(strokes, nullptr);
   EXPECT_EQ(added->ttScale, 0.7);
@@ -475,11 +476,11 @@ TEST_F(DrawingExportsTest, EntitiesByIdAndKey) {
   GxDbEntity* line = AddLine(0);
   line->userKey = 77;
   const auto id = static_cast<int>(line->key);
-  EXPECT_EQ(gxDrwGetEntByID(d, id), static_cast<GXHANDLE>(line));
+  EXPECT_EQ(gxDrwGetEntByID(d, id), gx::HandleOf(line));
   EXPECT_EQ(gxDrwGetEntByID(d, 0), nullptr);
-  EXPECT_EQ(gxDrwGetEntByKey(d, 77), static_cast<GXHANDLE>(line));
+  EXPECT_EQ(gxDrwGetEntByKey(d, 77), gx::HandleOf(line));
   line->SetErased(true);
-  EXPECT_EQ(gxDrwGetEntByID(d, id), static_cast<GXHANDLE>(line));  // found also when erased
+  EXPECT_EQ(gxDrwGetEntByID(d, id), gx::HandleOf(line));  // found also when erased
   EXPECT_EQ(gxDrwGetEntByKey(d, 77), nullptr);
 }
 

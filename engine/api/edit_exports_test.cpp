@@ -66,10 +66,11 @@ TEST_F(EditExportsTest, BreakSelectsThePiecesAndRefusesDeadHandles) {
   EXPECT_EQ(gxGetErrorCode(), 0);
 
   GXHANDLE gone = gxBlockAddLine(Model(), 0, 20, 10, 20);
-  gx::UnregisterObject(gx::ObjectKind::kEntity, gone);  // as a deleted entity is
+  void* object = gx::ResolveAnyHandle(gone);
+  gx::UnregisterObject(gx::ObjectKind::kEntity, object);  // as a deleted entity is
   EXPECT_EQ(gxEntBreak(gone, 5, 20, 0.1, 0, 0), nullptr);
   EXPECT_EQ(gxGetErrorCode(), 1);
-  gx::RegisterObject(gx::ObjectKind::kEntity, gone);
+  gx::RegisterObject(gx::ObjectKind::kEntity, object);
 }
 
 TEST_F(EditExportsTest, ExtendMovesAnEndOntoTheBoundaryLine) {
@@ -88,7 +89,7 @@ TEST_F(EditExportsTest, ExtendMovesAnEndOntoTheBoundaryLine) {
   ASSERT_EQ(gxEntExtend(pl, roof, 0), 1);
   EXPECT_EQ(As<GxDbPolyline>(pl)->Last()->y, 12.0);
   GXHANDLE circle = gxBlockAddCircle(Model(), 0, 0, 1, 0);
-  EXPECT_EQ(gxEntExtend(circle, wall, 0), 0);
+  EXPECT_EQ(gxEntExtend(gx::HandleOf(circle), wall, 0), 0);
   EXPECT_EQ(gxEntExtend(line, circle, 0), 0);
 }
 
@@ -185,7 +186,7 @@ TEST_F(EditExportsTest, BlockAddFilletRoundsTwoLines) {
   GXHANDLE d = gxBlockAddLine(Model(), 0, 25, 10, 25);
   EXPECT_EQ(gxBlockAddFillet(Model(), c, d, 2), nullptr);
   // One undo takes the arc and the trims back.
-  ASSERT_EQ(gxDrwUndo(drawing.get(), 0), 1);
+  ASSERT_EQ(gxDrwUndo(gx::HandleOf(drawing.get()), 0), 1);
   EXPECT_EQ(As<GxDbLine>(a)->End(), CGePoint(0, 0));
   EXPECT_TRUE(As(arc)->IsErased());
 }

@@ -118,7 +118,7 @@ TEST_F(EntityExportsTest, ReverseAndDrawOrder) {
   EXPECT_EQ(Order(), (std::vector<GXHANDLE>{a, b, c}));
   // Entities of different blocks never change lists.
   GxDbBlock* named = drawing->Blocks().AddNamed(u"Part");
-  GXHANDLE elsewhere = gxBlockAddLine(static_cast<CQvObject*>(named), 0, 0, 1, 1);
+  GXHANDLE elsewhere = gxBlockAddLine(gx::HandleOf(static_cast<CQvObject*>(named)), 0, 0, 1, 1);
   EXPECT_EQ(gxEntToAbove(a, elsewhere), 0);
   EXPECT_EQ(Order(), (std::vector<GXHANDLE>{a, b, c}));
   // Either entity's failed check reports.
@@ -220,7 +220,7 @@ TEST_F(EntityExportsTest, PointsAndDistancesAlongCurves) {
   EXPECT_NEAR(nx, 0.0, 1e-12);
   EXPECT_NEAR(ny, 4.0, 1e-12);
   EXPECT_NEAR(along, 4.0, 1e-12);
-  EXPECT_NEAR(gxEntGetDist(circle, 0, 3, nullptr, &ny, nullptr), 2.0, 1e-12);
+  EXPECT_NEAR(gxEntGetDist(gx::HandleOf(circle), 0, 3, nullptr, &ny, nullptr), 2.0, 1e-12);
   EXPECT_NEAR(ny, 1.0, 1e-12);
   EXPECT_NEAR(gxEntGetDist(pline, 6, 2, nullptr, nullptr, &along), 2.0, 1e-12);
   EXPECT_NEAR(along, 6.0, 1e-12);

@@ -73,8 +73,8 @@ TEST_F(EventTest, RecordFieldsReadAndWriteByTheirIds) {
   event->entity = circle;
   event->intValue = 3;
   event->text1 = u"first";
-  EXPECT_EQ(gxPropGetHandle(record, 12005), static_cast<GXHANDLE>(drawing.get()));
-  EXPECT_EQ(gxPropGetHandle(record, 12007), static_cast<GXHANDLE>(circle));
+  EXPECT_EQ(gxPropGetHandle(record, 12005), gx::HandleOf(drawing.get()));
+  EXPECT_EQ(gxPropGetHandle(record, 12007), gx::HandleOf(circle));
   EXPECT_EQ(gxPropGetInt(record, 12010), 3);
   EXPECT_EQ(std::u16string(gxPropGetStr(record, 12041)), u"first");
   EXPECT_EQ(std::u16string(gxPropGetStr(record, 12042)), u"");

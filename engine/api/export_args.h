@@ -16,9 +16,10 @@ inline std::u16string_view View(const char16_t* text) {
 }
 
 /// The handle a host receives for an engine object (null for none).
-inline void* Handle(CQvObject* object) { return object; }
+inline void* Handle(CQvObject* object) { return HandleOf(object); }
 
 /// A block handle checked the way the block exports check it: the error code is set.
 inline GxDbBlock* CheckBlock(void* handle) { return CheckBlock(handle, Report::kYes); }
+GxDbBlock* CheckBlock(const GxDbBlock* object) = delete;
 
 }  // namespace gx

@@ -34,7 +34,8 @@ GX_API GXHANDLE gxFontGetFirst(void) {
 
 GX_API GXHANDLE gxFontGetNext(GXHANDLE font) {
   GX_ENTRY_GUARD();
-  if (!gx::IsValidHandle(gx::ObjectKind::kAvailableFont, font)) return nullptr;
+  font = gx::ResolveHandle(gx::ObjectKind::kAvailableFont, font);
+  if (!font) return nullptr;
   const auto* entry = static_cast<const GxAvaFont*>(static_cast<CQvObject*>(font));
   return gx::Handle(GxFontReg::Get().Next(entry));
 }
@@ -53,7 +54,8 @@ GX_API const char16_t* gxFontGetName(const char16_t* path) {
 
 GX_API GXHANDLE gxFontGetChar(GXHANDLE font, int code) {
   GX_ENTRY_GUARD();
-  if (!gx::IsValidHandle(gx::ObjectKind::kFont, font) || code < 0 || code > 0xFFFF) return nullptr;
+  font = gx::ResolveHandle(gx::ObjectKind::kFont, font);
+  if (!font || code < 0 || code > 0xFFFF) return nullptr;
   auto* f = static_cast<CQvFont*>(static_cast<CQvObject*>(font));
   return const_cast<CQvFontChar*>(f->GetChar(static_cast<std::uint32_t>(code), false));
 }

@@ -9,6 +9,7 @@
 
 #include "engine/api/font_props.h"
 #include "engine/api/vextral64.h"
+#include "engine/core/object_registry.h"
 #include "engine/text/font.h"
 #include "engine/text/font_registry.h"
 #include "engine/text/text_services.h"
@@ -45,7 +46,7 @@ class FontExportsTest : public ::testing::Test {
 };
 
 TEST_F(FontExportsTest, RegistryFontsAnswerTheirCharactersAndName) {
-  GXHANDLE simplex = reg.BuiltInByName(u"simplex");
+  GXHANDLE simplex = gx::HandleOf(reg.BuiltInByName(u"simplex"));
   ASSERT_NE(simplex, nullptr);
   EXPECT_EQ(std::u16string(gxPropGetStr(simplex, 602)), u"simplex");
   EXPECT_EQ(gxPropGetBool(simplex, 603), 1);

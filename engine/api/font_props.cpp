@@ -23,8 +23,8 @@ int FontGiveBool(int type, bool value) {
 }
 
 int FontGet(void* handle, int id, int type) {
-  if (IsValidHandle(ObjectKind::kAvailableFont, handle)) {
-    const auto* f = static_cast<const GxAvaFont*>(static_cast<const CQvObject*>(handle));
+  if (void* entry = ResolveHandle(ObjectKind::kAvailableFont, handle)) {
+    const auto* f = static_cast<const GxAvaFont*>(static_cast<const CQvObject*>(entry));
     switch (id) {
       case 601: return FontGiveText(type, f->file);
       case 602: return FontGiveText(type, f->name);
@@ -33,6 +33,8 @@ int FontGet(void* handle, int id, int type) {
       default: return 0;
     }
   }
+  handle = ResolveHandle(ObjectKind::kFont, handle);
+  if (!handle) return 0;
   const auto* f = static_cast<const CQvFont*>(static_cast<const CQvObject*>(handle));
   switch (id) {
     case 601: return FontGiveText(type, f->fileName);

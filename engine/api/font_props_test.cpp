@@ -4,6 +4,7 @@
 
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/prop_register.h"
+#include "engine/core/object_registry.h"
 #include "engine/text/font.h"
 #include "engine/text/font_registry.h"
 #include "engine/text/text_services.h"
@@ -24,7 +25,7 @@ class FontPropsTest : public ::testing::Test {
 };
 
 TEST_F(FontPropsTest, BuiltInFontAnswersItsFields) {
-  CQvFont* simplex = GxFontReg::Get().BuiltIn(0);
+  void* simplex = gx::HandleOf(GxFontReg::Get().BuiltIn(0));
   EXPECT_EQ(Text(simplex, 602), u"simplex");
   EXPECT_EQ(Text(simplex, 601), u"<embedded>");
   ASSERT_EQ(gx::DispatchGet(simplex, 603, gx::kPropBool), 1);
@@ -41,8 +42,9 @@ TEST_F(FontPropsTest, AvailableFontsAnswerAndStrangersDoNot) {
   GxFontReg::Get().Init(u"");
   GxAvaFont* f = GxFontReg::Get().First();
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(Text(f, 602), f->name);
-  ASSERT_EQ(gx::DispatchGet(f, 606, gx::kPropBool), 1);
+  void* handle = gx::HandleOf(f);
+  EXPECT_EQ(Text(handle, 602), f->name);
+  ASSERT_EQ(gx::DispatchGet(handle, 606, gx::kPropBool), 1);
   EXPECT_EQ(gx::PropRegister().boolValue, f->trueType ? 1 : 0);
   int notAFont = 0;
   EXPECT_EQ(gx::DispatchGet(&notAFont, 602, gx::kPropString), 0);

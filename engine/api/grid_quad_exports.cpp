@@ -16,12 +16,14 @@
 namespace gx {
 
 GxGrid* CheckGrid(void* handle) {
-  if (!IsValidHandle(ObjectKind::kGrid, handle)) return nullptr;
+  handle = ResolveHandle(ObjectKind::kGrid, handle);
+  if (!handle) return nullptr;
   return static_cast<GxGrid*>(handle);
 }
 
 GxQuad* CheckQuad(void* handle) {
-  if (!IsValidHandle(ObjectKind::kQuad, handle)) return nullptr;
+  handle = ResolveHandle(ObjectKind::kQuad, handle);
+  if (!handle) return nullptr;
   return static_cast<GxQuad*>(handle);
 }
 
@@ -72,7 +74,7 @@ GX_API GXHANDLE gxGridCreate() {
   GX_ENTRY_GUARD();
   auto* grid = new GxGrid();
   gx::RegisterObject(gx::ObjectKind::kGrid, grid);
-  return grid;
+  return gx::HandleOf(grid);
 }
 
 GX_API int gxGridDelete(GXHANDLE grid) {
@@ -143,7 +145,7 @@ GX_API GXHANDLE gxQuadCreate() {
   GX_ENTRY_GUARD();
   auto* quad = new GxQuad();
   gx::RegisterObject(gx::ObjectKind::kQuad, quad);
-  return quad;
+  return gx::HandleOf(quad);
 }
 
 GX_API int gxQuadDelete(GXHANDLE quad) {

@@ -9,20 +9,20 @@
 
 namespace gx {
 
-bool CheckHandle(ObjectKind kind, const void* handle, int subKind, Report report) {
-  const bool ok = IsValidHandle(kind, handle, subKind);
-  if (report == Report::kYes) SetErrorCode(ok ? kErrNone : kErrWrongObject);
-  return ok;
+void* CheckHandle(ObjectKind kind, const void* handle, int subKind, Report report) {
+  void* object = ResolveHandle(kind, handle, subKind);
+  if (report == Report::kYes) SetErrorCode(object ? kErrNone : kErrWrongObject);
+  return object;
 }
 
 GxDrawing* CheckDrawing(void* handle, Report report) {
-  if (!CheckHandle(ObjectKind::kDrawing, handle, kAnySubKind, report)) return nullptr;
-  return static_cast<GxDrawing*>(static_cast<GxDrawingHead*>(handle));
+  void* object = CheckHandle(ObjectKind::kDrawing, handle, kAnySubKind, report);
+  return object ? static_cast<GxDrawing*>(static_cast<GxDrawingHead*>(object)) : nullptr;
 }
 
 GxDbTableRecord* CheckRecord(void* handle, int recordKind, Report report) {
-  if (!CheckHandle(ObjectKind::kTableRecord, handle, recordKind, report)) return nullptr;
-  return static_cast<GxDbTableRecord*>(static_cast<CQvObject*>(handle));
+  void* object = CheckHandle(ObjectKind::kTableRecord, handle, recordKind, report);
+  return object ? static_cast<GxDbTableRecord*>(static_cast<CQvObject*>(object)) : nullptr;
 }
 
 GxDbBlock* CheckBlock(void* handle, Report report) {
@@ -30,8 +30,8 @@ GxDbBlock* CheckBlock(void* handle, Report report) {
 }
 
 GxDbEntity* CheckEntity(void* handle, int typeCode, Report report) {
-  if (!CheckHandle(ObjectKind::kEntity, handle, typeCode, report)) return nullptr;
-  return static_cast<GxDbEntity*>(static_cast<CQvObject*>(handle));
+  void* object = CheckHandle(ObjectKind::kEntity, handle, typeCode, report);
+  return object ? static_cast<GxDbEntity*>(static_cast<CQvObject*>(object)) : nullptr;
 }
 
 GxEvent* CheckEventRecord(void* handle) {
@@ -50,11 +50,12 @@ WindowAliveFn g_windowAlive = nullptr;
 
 void SetWindowAliveCheck(WindowAliveFn alive) { g_windowAlive = alive; }
 
-bool CheckWindow(void* handle, Report report) {
+void* CheckWindow(void* handle, Report report) {
   // The marker first: only a registered window is asked about its on-screen window.
-  const bool ok = IsValidHandle(ObjectKind::kWindow, handle) && (g_windowAlive == nullptr || g_windowAlive(handle));
-  if (report == Report::kYes) SetErrorCode(ok ? kErrNone : kErrWrongObject);
-  return ok;
+  void* window = ResolveHandle(ObjectKind::kWindow, handle);
+  if (window && g_windowAlive && !g_windowAlive(window)) window = nullptr;
+  if (report == Report::kYes) SetErrorCode(window ? kErrNone : kErrWrongObject);
+  return window;
 }
 
 }  // namespace gx

@@ -11,6 +11,7 @@ class GxDrawing;
 class GxDbTableRecord;
 class GxDbBlock;
 class GxDbEntity;
+class CQvObject;
 struct GxEvent;
 
 namespace gx {
@@ -18,9 +19,9 @@ namespace gx {
 /// Whether a check leaves the error code behind.
 enum class Report { kNo, kYes };
 
-/// True when the handle is a live object of the kind (and sub-kind); with
+/// The live object of the kind (and sub-kind) the handle names, else null; with
 /// Report::kYes the error code becomes 0 or 1.
-bool CheckHandle(ObjectKind kind, const void* handle, int subKind, Report report);
+void* CheckHandle(ObjectKind kind, const void* handle, int subKind, Report report);
 
 GxDrawing* CheckDrawing(void* handle, Report report);
 /// A table record; `recordKind` kAnySubKind accepts every kind.
@@ -28,13 +29,21 @@ GxDbTableRecord* CheckRecord(void* handle, int recordKind, Report report);
 GxDbBlock* CheckBlock(void* handle, Report report);
 /// An entity; `typeCode` kAnySubKind accepts every type.
 GxDbEntity* CheckEntity(void* handle, int typeCode, Report report);
+// The checks take a host's handle, never an engine object's address: these overloads
+// turn a call with an object pointer into a compile error.
+GxDrawing* CheckDrawing(const GxDrawing* object, Report report) = delete;
+GxDbTableRecord* CheckRecord(const GxDbTableRecord* object, int recordKind, Report report) = delete;
+GxDbBlock* CheckBlock(const GxDbBlock* object, Report report) = delete;
+GxDbEntity* CheckEntity(const GxDbEntity* object, int typeCode, Report report) = delete;
+void* CheckHandle(ObjectKind kind, const CQvObject* object, int subKind, Report report) = delete;
+
 /// One of the engine's event records (they live in the engine context).
 GxEvent* CheckEventRecord(void* handle);
 
 /// Whether a window object still has its on-screen window; the view installs it.
 using WindowAliveFn = bool (*)(const void* window);
 void SetWindowAliveCheck(WindowAliveFn alive);
-/// A live engine window whose on-screen window still exists.
-bool CheckWindow(void* handle, Report report);
+/// The live engine window the handle names, when its on-screen window still exists.
+void* CheckWindow(void* handle, Report report);
 
 }  // namespace gx

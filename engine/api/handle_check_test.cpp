@@ -34,9 +34,9 @@ TEST_F(HandleCheckTest, BadHandlesFailEveryFamilyWithErrorCode1) {
   auto doomed = std::make_unique<GxDrawing>();
   doomed->InitNew();
   RegisterDrawing(*doomed);
-  void* deletedDrawing = doomed.get();
-  void* deletedLayer = doomed->Layers().First();
-  void* deletedBlock = doomed->ModelSpace();
+  void* deletedDrawing = HandleOf(doomed.get());
+  void* deletedLayer = HandleOf(doomed->Layers().First());
+  void* deletedBlock = HandleOf(doomed->ModelSpace());
   UnregisterDrawing(*doomed);
   doomed.reset();
 
@@ -69,15 +69,15 @@ TEST_F(HandleCheckTest, AHandleOfAnotherKindFailsAndARightOnePasses) {
     bool ok;
   };
   const Case cases[] = {
-      {"block passed as a layer", "layer export", model, false},
-      {"layer passed as a block", "block export", layer, false},
-      {"drawing passed as an entity", "entity export", drawing.get(), false},
-      {"entity passed as a drawing", "drawing export", circle, false},
-      {"circle passed as a polyline", "polyline export", circle, false},
-      {"layer", "layer export", layer, true},
-      {"block", "block export", model, true},
-      {"drawing", "drawing export", drawing.get(), true},
-      {"circle as any entity", "entity export", circle, true},
+      {"block passed as a layer", "layer export", HandleOf(model), false},
+      {"layer passed as a block", "block export", HandleOf(layer), false},
+      {"drawing passed as an entity", "entity export", HandleOf(drawing.get()), false},
+      {"entity passed as a drawing", "drawing export", HandleOf(circle), false},
+      {"circle passed as a polyline", "polyline export", HandleOf(circle), false},
+      {"layer", "layer export", HandleOf(layer), true},
+      {"block", "block export", HandleOf(model), true},
+      {"drawing", "drawing export", HandleOf(drawing.get()), true},
+      {"circle as any entity", "entity export", HandleOf(circle), true},
   };
   const auto families = Families();
   for (const Case& c : cases) {
@@ -93,8 +93,8 @@ TEST_F(HandleCheckTest, AHandleOfAnotherKindFailsAndARightOnePasses) {
 
 TEST_F(HandleCheckTest, NonReportingChecksLeaveTheErrorCode) {
   SetErrorCode(5);
-  EXPECT_EQ(CheckDrawing(nullptr, Report::kNo), nullptr);
-  EXPECT_EQ(CheckDrawing(drawing.get(), Report::kNo), drawing.get());
+  EXPECT_EQ(CheckDrawing(static_cast<void*>(nullptr), Report::kNo), nullptr);
+  EXPECT_EQ(CheckDrawing(HandleOf(static_cast<GxDrawingHead*>(drawing.get())), Report::kNo), drawing.get());
   EXPECT_EQ(gxGetErrorCode(), 5);
 }
 
@@ -115,13 +115,14 @@ TEST_F(HandleCheckTest, AWindowWhoseScreenWindowIsGoneFails) {
     bool onScreen = true;
   } window;
   RegisterObject(ObjectKind::kWindow, &window);
+  void* handle = HandleOf(&window);
   SetWindowAliveCheck([](const void* w) { return static_cast<const FakeWindow*>(w)->onScreen; });
-  EXPECT_TRUE(CheckWindow(&window, Report::kYes));
+  EXPECT_TRUE(CheckWindow(handle, Report::kYes));
   EXPECT_EQ(gxGetErrorCode(), 0);
   window.onScreen = false;  // marker intact, screen window destroyed
-  EXPECT_FALSE(CheckWindow(&window, Report::kYes));
+  EXPECT_FALSE(CheckWindow(handle, Report::kYes));
   EXPECT_EQ(gxGetErrorCode(), 1);
-  EXPECT_FALSE(CheckWindow(drawing.get(), Report::kYes));
+  EXPECT_FALSE(CheckWindow(HandleOf(drawing.get()), Report::kYes));
   SetWindowAliveCheck(nullptr);
   UnregisterObject(ObjectKind::kWindow, &window);
 }

@@ -18,7 +18,7 @@ GxDbHatch* HatchOf(GXHANDLE h) {
   return static_cast<GxDbHatch*>(gx::CheckEntity(h, gx::kTypeHatch, gx::Report::kNo));
 }
 
-GXHANDLE Handle(GxDbEntity* e) { return e ? static_cast<CQvObject*>(e) : nullptr; }
+GXHANDLE Handle(GxDbEntity* e) { return gx::HandleOf(static_cast<CQvObject*>(e)); }
 
 std::u16string_view Text(const char16_t* s) { return s ? std::u16string_view(s) : std::u16string_view(); }
 

@@ -277,9 +277,11 @@ int PutLibraryProp(int id, int type) {
     case 252: return PutBool(s.rasterNoPrintLayers, type);
     case 5531: {
       if (type != kPropHandle) return 0;
-      GxDbBlock* block = CheckBlock(Reg().handleValue, Report::kNo);
-      if (block == nullptr) return 0;
-      s.insertBlock = block;
+      // The register holds the object; its handle goes through the block check and
+      // is kept, so a block deleted since is never handed out.
+      void* handle = HandleOf(Reg().handleValue);
+      if (CheckBlock(handle, Report::kNo) == nullptr) return 0;
+      s.insertBlock = handle;
       return 1;
     }
     case 5532: return PutDouble(s.insertX, type, -HUGE_VAL, HUGE_VAL);

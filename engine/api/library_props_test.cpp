@@ -104,11 +104,11 @@ TEST_F(LibraryPropsTest, APutOfAnotherTypeIsRefusedRatherThanReadFromAStaleField
 }
 
 TEST_F(LibraryPropsTest, TheInsertBlockMustBeALiveBlock) {
-  EXPECT_EQ(gxPropPutHandle(nullptr, 5531, layer), 0);
-  EXPECT_EQ(gxPropPutHandle(nullptr, 5531, circle), 0);
+  EXPECT_EQ(gxPropPutHandle(nullptr, 5531, gx::HandleOf(layer)), 0);
+  EXPECT_EQ(gxPropPutHandle(nullptr, 5531, gx::HandleOf(circle)), 0);
   EXPECT_EQ(gxPropPutInt(nullptr, 5531, 1), 0);
-  EXPECT_EQ(gxPropPutHandle(nullptr, 5531, model), 1);
-  EXPECT_EQ(gxPropGetHandle(nullptr, 5531), static_cast<GXHANDLE>(model));
+  EXPECT_EQ(gxPropPutHandle(nullptr, 5531, gx::HandleOf(model)), 1);
+  EXPECT_EQ(gxPropGetHandle(nullptr, 5531), gx::HandleOf(model));
   UnregisterObject(ObjectKind::kTableRecord, model);  // the block is gone
   EXPECT_EQ(gxPropGetHandle(nullptr, 5531), nullptr);
   RegisterObject(ObjectKind::kTableRecord, model);

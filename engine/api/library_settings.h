@@ -108,12 +108,12 @@ struct LibrarySettings {
   std::int32_t cameraRecordSetting = 1000;
 
   // Block insertion defaults.
-  GxDbBlock* insertBlock = nullptr;
+  void* insertBlock = nullptr;  // a handle: a block deleted since reads as none
   double insertX = 0.0, insertY = 0.0;
   double insertScaleX = 1.0, insertScaleY = 1.0;
   double insertAngle = 0.0;
   std::array<bool, 3> insertOptions = {true, false, false};
-  GxDbEntity* lastInsert = nullptr;
+  void* lastInsert = nullptr;  // a handle, as insertBlock
 
   // Settings-file values of other subsystems.
   std::u16string clipboardPictureBase;

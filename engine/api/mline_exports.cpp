@@ -19,12 +19,13 @@ GxDbMline* CheckMline(GXHANDLE h) {
 
 // A live vertex of this multi-line's list; any other handle is refused unread.
 GxVertex* FindMlineVertex(GxDbMline* m, GXHANDLE h) {
-  if (!h || !gx::IsValidHandle(gx::ObjectKind::kVertex, h)) return nullptr;
+  h = gx::ResolveHandle(gx::ObjectKind::kVertex, h);
+  if (!h) return nullptr;
   auto* v = static_cast<GxVertex*>(static_cast<CQvObject*>(h));
   return v->owner == m && m->Holds(v) ? v : nullptr;
 }
 
-GXHANDLE MlineVertexHandle(GxVertex* v) { return v ? static_cast<CQvObject*>(v) : nullptr; }
+GXHANDLE MlineVertexHandle(GxVertex* v) { return gx::HandleOf(gx::ObjectKind::kVertex, static_cast<CQvObject*>(v)); }
 
 // The multi-line whose vertices gxMlineGetSeg was last asked about.
 GXHANDLE g_mlineSegmentSource = nullptr;

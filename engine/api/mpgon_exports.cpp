@@ -13,6 +13,7 @@
 #include "engine/api/point_buffer.h"
 #include "engine/api/vextral64.h"
 #include "engine/barcode/barcode.h"
+#include "engine/core/object_registry.h"
 #include "engine/text/font.h"
 #include "engine/text/font_char.h"
 #include "shared/geometry/ge_constants.h"
@@ -24,7 +25,8 @@ using gx::CheckMultipolygon;
 gx::BarcodeTextAnchors g_barcodeAnchors;
 
 CQvFont* CheckPaintFont(GXHANDLE handle) {
-  if (!gx::IsValidHandle(gx::ObjectKind::kFont, handle)) return nullptr;
+  handle = gx::ResolveHandle(gx::ObjectKind::kFont, handle);
+  if (!handle) return nullptr;
   return static_cast<CQvFont*>(static_cast<CQvObject*>(handle));
 }
 
@@ -49,7 +51,7 @@ void ForgetLastBarcodeAnchors() { g_barcodeAnchors = {}; }
 
 GX_API GXHANDLE gxPaint_CreateMpgon(void) {
   GX_ENTRY_GUARD();
-  return gx::Multipolygons().Append(std::make_unique<CMpgon>());
+  return gx::HandleOf(gx::Multipolygons().Append(std::make_unique<CMpgon>()));
 }
 
 GX_API int gxPaint_DeleteMpgon(GXHANDLE mpgon) {

@@ -241,7 +241,7 @@ TEST_F(MultipolygonTest, TextOutlinesByDetail) {
   ASSERT_NE(image, nullptr);
   CQvFont font;
   ASSERT_TRUE(font.LoadFromMemory(image, size));
-  GXHANDLE f = static_cast<CQvObject*>(&font);
+  GXHANDLE f = gx::HandleOf(static_cast<CQvObject*>(&font));
 
   ASSERT_EQ(gxPaint_MpgonAddText(mp, f, 0, 0, u"A B", -5), 1);
   EXPECT_EQ(Count(mp), 2u);  // one box per character; the blank adds nothing

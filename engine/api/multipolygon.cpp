@@ -2,6 +2,7 @@
 
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/prop_register.h"
+#include "engine/core/object_registry.h"
 #include "engine/kernel/hatch_lines.h"
 #include "shared/geometry/item_line_list.h"
 
@@ -24,7 +25,8 @@ CQvList& Multipolygons() {
 }
 
 CMpgon* CheckMultipolygon(void* handle) {
-  if (!IsValidHandle(ObjectKind::kMultipolygon, handle)) return nullptr;
+  handle = ResolveHandle(ObjectKind::kMultipolygon, handle);
+  if (!handle) return nullptr;
   return static_cast<CMpgon*>(static_cast<CQvObject*>(handle));
 }
 

@@ -41,9 +41,9 @@ bool PaletteFileName(const char16_t* fileName, void* owner, bool save, std::u16s
   path.assign(gx::View(fileName));
   if (!path.empty()) return true;
   void* parent = owner;
-  if (owner && gx::CheckWindow(owner, gx::Report::kYes)) {
+  if (void* window = owner ? gx::CheckWindow(owner, gx::Report::kYes) : nullptr) {
     const auto& link = gx::WindowLink();
-    parent = link.parentWidget ? link.parentWidget(owner) : nullptr;
+    parent = link.parentWidget ? link.parentWidget(window) : nullptr;
   }
   if (PaletteFolder().empty()) PaletteFolder() = EngineCtx().defaultFolder;
   if (!g_paletteDialog || !g_paletteDialog(parent, save, PaletteFolder(), path) || path.empty()) return false;

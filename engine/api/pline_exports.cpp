@@ -37,12 +37,13 @@ GxDbPolyline* CheckPline(GXHANDLE h, gx::Report report = gx::Report::kNo) {
 // A live vertex handle of this polyline's list; anything else (a foreign pointer,
 // a vertex of another polyline, a freed vertex) is refused without being read.
 GxVertex* FindVertex(GxDbPolyline* p, GXHANDLE h) {
-  if (!h || !gx::IsValidHandle(gx::ObjectKind::kVertex, h)) return nullptr;
+  h = gx::ResolveHandle(gx::ObjectKind::kVertex, h);
+  if (!h) return nullptr;
   auto* v = static_cast<GxVertex*>(static_cast<CQvObject*>(h));
   return v->owner == p && v->Owner() == &p->VertexList() ? v : nullptr;
 }
 
-GXHANDLE VertexHandle(GxVertex* v) { return v ? static_cast<CQvObject*>(v) : nullptr; }
+GXHANDLE VertexHandle(GxVertex* v) { return gx::HandleOf(gx::ObjectKind::kVertex, static_cast<CQvObject*>(v)); }
 
 // The value a host passes in place of the previous vertex to empty the pending list.
 GXHANDLE ClearPendingMark() { return reinterpret_cast<GXHANDLE>(std::uintptr_t{1}); }
@@ -86,7 +87,7 @@ GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE blockHandle, int fitType, int closed
   }
   // The entity-added undo record comes with its announcement (at once with
   // collected vertices, from gxPlineEnd otherwise).
-  return static_cast<CQvObject*>(p);
+  return gx::HandleOf(static_cast<CQvObject*>(p));
 }
 
 GX_API GXHANDLE gxPlineAddVer(GXHANDLE polyline, GXHANDLE vertex, double x, double y) {
@@ -333,7 +334,7 @@ GX_API GXHANDLE gxBlockAddRPolygon(GXHANDLE blockHandle, int sides, double cx, d
     p->flags |= gx::kEntFilled;
     if (GxDrawing* d = block->Drawing()) p->fillColor = d->curFillColor;
   }
-  return static_cast<CQvObject*>(p);
+  return gx::HandleOf(static_cast<CQvObject*>(p));
 }
 
 GX_API int gxPlineGetPointOpp(GXHANDLE polyline, double distance, double* x1, double* y1, double* /*unused*/,
@@ -367,7 +368,7 @@ GX_API GXHANDLE gxPlineSplitBySI(GXHANDLE polyline, int select, int erase) {
   block->UpdateExtents(nullptr);
   if (select)
     for (GxDbEntity* e = first; e; e = GxDbBlock::NextOf(e)) block->SelectEntity(e, true);
-  return static_cast<CQvObject*>(first);
+  return gx::HandleOf(static_cast<CQvObject*>(first));
 }
 
 GX_API int gxPlineGetSeg(GXHANDLE polyline) {

@@ -68,7 +68,7 @@ void HostProgress(int code, int value, GXHANDLE drawing) {
   PlugProgress(code, value, CheckDrawing(drawing, Report::kNo));
 }
 
-GXHANDLE DrawingHandle(GxDrawing* drawing) { return static_cast<GxDrawingHead*>(drawing); }
+GXHANDLE DrawingHandle(GxDrawing* drawing) { return drawing ? gx::HandleOf(static_cast<GxDrawingHead*>(drawing)) : nullptr; }
 
 std::u16string FileStem(const std::filesystem::path& path) {
   std::u16string stem = platform::Utf8ToUtf16Lossy(path.stem().string());

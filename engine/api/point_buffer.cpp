@@ -1,4 +1,5 @@
 #include "engine/api/point_buffer.h"
+#include "engine/core/object_registry.h"
 
 #include <bit>
 
@@ -38,7 +39,8 @@ CQvList& LoosePointBuffers() {
 }
 
 CPtsBuffer* CheckPointBuffer(void* handle) {
-  if (!IsValidHandle(ObjectKind::kPointBuffer, handle)) return nullptr;
+  handle = ResolveHandle(ObjectKind::kPointBuffer, handle);
+  if (!handle) return nullptr;
   return static_cast<CPtsBuffer*>(static_cast<CQvObject*>(handle));
 }
 

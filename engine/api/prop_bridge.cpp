@@ -181,7 +181,8 @@ bool VertexPutTypeFits(int id, int type) {
 }  // namespace
 
 int PutVertexProp(void* handle, int id, int type) {
-  if (!VertexPutTypeFits(id, type)) return 0;
+  handle = ResolveHandle(ObjectKind::kVertex, handle);
+  if (!handle || !VertexPutTypeFits(id, type)) return 0;
   GxPropValue value;
   if (!ToDatabaseValue(type, value)) return 0;
   auto* vertex = static_cast<GxVertex*>(static_cast<CQvObject*>(handle));
@@ -189,6 +190,8 @@ int PutVertexProp(void* handle, int id, int type) {
 }
 
 int GetVertexProp(void* handle, int id, int type) {
+  handle = ResolveHandle(ObjectKind::kVertex, handle);
+  if (!handle) return 0;
   const auto* vertex = static_cast<const GxVertex*>(static_cast<const CQvObject*>(handle));
   GxPropValue value;
   if (!vertex->GetProp(id, value)) return 0;

@@ -36,12 +36,17 @@ const Handlers& Of(PropOwner owner) { return HandlerTable()[static_cast<std::siz
 
 bool In(int id, int first, int last) { return id >= first && id <= last; }
 
-// Calls an owner's handler when the handle is a live object of the owner's kind
-// (kind kCount: the owner ignores the handle).
+// Calls an owner's handler when the handle names a live object of the owner's kind
+// (kind kCount: the owner ignores the handle). The handler gets the handle and
+// turns it into its object through its own check.
 int CallOwner(PropHandler handler, ObjectKind kind, void* handle, int id, int type) {
   if (handler == nullptr) return 0;
-  if (kind != ObjectKind::kCount && !IsValidHandle(kind, handle)) return 0;
+  if (kind != ObjectKind::kCount && ResolveHandle(kind, handle) == nullptr) return 0;
   return handler(handle, id, type);
+}
+
+bool EitherKind(void* handle, ObjectKind a, ObjectKind b) {
+  return ResolveHandle(a, handle) != nullptr || ResolveHandle(b, handle) != nullptr;
 }
 
 int PutById(void* handle, int id, int type) {
@@ -54,7 +59,7 @@ int PutById(void* handle, int id, int type) {
   if (In(id, 10901, 10910)) return CallOwner(Of(PropOwner::kXDataStream).put, ObjectKind::kCount, handle, id, type);
   if (In(id, 11001, 11003)) {
     // The two panes: each setter knows which of the two kinds it serves.
-    if (!IsValidHandle(ObjectKind::kCmdWindow, handle) && !IsValidHandle(ObjectKind::kPropWindow, handle)) return 0;
+    if (!EitherKind(handle, ObjectKind::kCmdWindow, ObjectKind::kPropWindow)) return 0;
     return CallOwner(Of(PropOwner::kPanes).put, ObjectKind::kCount, handle, id, type);
   }
   return 0;
@@ -65,7 +70,7 @@ int GetById(void* handle, int id, int type) {
   if (In(id, 501, 519)) return CallOwner(Of(PropOwner::kStatusBar).get, ObjectKind::kStatusBar, handle, id, type);
   if (In(id, 601, 629)) {
     // Fonts and the entries of the available-font list share the range.
-    if (!IsValidHandle(ObjectKind::kFont, handle) && !IsValidHandle(ObjectKind::kAvailableFont, handle)) return 0;
+    if (!EitherKind(handle, ObjectKind::kFont, ObjectKind::kAvailableFont)) return 0;
     return CallOwner(Of(PropOwner::kFont).get, ObjectKind::kCount, handle, id, type);
   }
   if (In(id, 631, 649)) return CallOwner(Of(PropOwner::kMultipolygon).get, ObjectKind::kMultipolygon, handle, id, type);
@@ -76,7 +81,7 @@ int GetById(void* handle, int id, int type) {
   if (In(id, 2001, 2050)) return CallOwner(Of(PropOwner::kCommand).get, ObjectKind::kCommand, handle, id, type);
   if (In(id, 10901, 10910)) return CallOwner(Of(PropOwner::kXDataStream).get, ObjectKind::kCount, handle, id, type);
   if (In(id, 11001, 11003)) {
-    if (!IsValidHandle(ObjectKind::kCmdWindow, handle) && !IsValidHandle(ObjectKind::kPropWindow, handle)) return 0;
+    if (!EitherKind(handle, ObjectKind::kCmdWindow, ObjectKind::kPropWindow)) return 0;
     return CallOwner(Of(PropOwner::kPanes).get, ObjectKind::kCount, handle, id, type);
   }
   return 0;

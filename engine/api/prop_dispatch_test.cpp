@@ -18,13 +18,13 @@ struct FakeWindow {
 
 int WindowGet(void* handle, int id, int type) {
   if (id != 301 || type != kPropInt) return 0;
-  PropRegister().intValue = static_cast<FakeWindow*>(handle)->zoom;
+  PropRegister().intValue = static_cast<FakeWindow*>(ResolveHandle(ObjectKind::kWindow, handle))->zoom;
   return 1;
 }
 
 int WindowPut(void* handle, int id, int type) {
   if (id != 301 || type != kPropInt) return 0;
-  static_cast<FakeWindow*>(handle)->zoom = PropRegister().intValue;
+  static_cast<FakeWindow*>(ResolveHandle(ObjectKind::kWindow, handle))->zoom = PropRegister().intValue;
   return 1;
 }
 
@@ -42,22 +42,22 @@ TEST_F(PropDispatchTest, EachRangeReachesItsOwnerOnlyThroughItsHandleKind) {
     bool accepted;
   };
   const Case ints[] = {
-      {"drawing colour 7 on a drawing", drawing.get(), 3033, 0x123456, true},
-      {"drawing id on an entity", circle, 3033, 1, false},
-      {"drawing id on a layer", layer, 3033, 1, false},
-      {"record order on a layer", layer, 4012, 9, true},
-      {"record order on a block", model, 4012, 4, true},
-      {"record id on an entity", circle, 4500, 1, false},
-      {"record order on a drawing", drawing.get(), 4012, 1, false},
-      {"entity colour on an entity", circle, 5003, 5, true},
-      {"entity colour on a layer", layer, 5003, 5, false},
-      {"entity colour on a drawing", drawing.get(), 5003, 5, false},
+      {"drawing colour 7 on a drawing", gx::HandleOf(drawing.get()), 3033, 0x123456, true},
+      {"drawing id on an entity", gx::HandleOf(circle), 3033, 1, false},
+      {"drawing id on a layer", gx::HandleOf(layer), 3033, 1, false},
+      {"record order on a layer", gx::HandleOf(layer), 4012, 9, true},
+      {"record order on a block", gx::HandleOf(model), 4012, 4, true},
+      {"record id on an entity", gx::HandleOf(circle), 4500, 1, false},
+      {"record order on a drawing", gx::HandleOf(drawing.get()), 4012, 1, false},
+      {"entity colour on an entity", gx::HandleOf(circle), 5003, 5, true},
+      {"entity colour on a layer", gx::HandleOf(layer), 5003, 5, false},
+      {"entity colour on a drawing", gx::HandleOf(drawing.get()), 5003, 5, false},
       {"event integer on an event record", event, 12021, 77, true},
-      {"event integer on a drawing", drawing.get(), 12021, 77, false},
-      {"window id on a window", &window, 301, 12, true},
-      {"window id on a drawing", drawing.get(), 301, 12, false},
-      {"road-plan vertex ids are read-only", circle, 10050, 1, false},
-      {"no range", drawing.get(), 20000, 1, false},
+      {"event integer on a drawing", gx::HandleOf(drawing.get()), 12021, 77, false},
+      {"window id on a window", gx::HandleOf(&window), 301, 12, true},
+      {"window id on a drawing", gx::HandleOf(drawing.get()), 301, 12, false},
+      {"road-plan vertex ids are read-only", gx::HandleOf(circle), 10050, 1, false},
+      {"no range", gx::HandleOf(drawing.get()), 20000, 1, false},
       {"library grip size", nullptr, 64, 9, true},
   };
   for (const Case& c : ints) {
@@ -69,28 +69,28 @@ TEST_F(PropDispatchTest, EachRangeReachesItsOwnerOnlyThroughItsHandleKind) {
   EXPECT_EQ(gxPropGetInt(event, 12001), 105);
 
   // Other value types on their owners.
-  EXPECT_EQ(gxPropPutStr(drawing.get(), 3003, u"A drawing"), 1);
-  EXPECT_EQ(std::u16string(gxPropGetStr(drawing.get(), 3003)), u"A drawing");
-  EXPECT_EQ(gxPropPutBool(drawing.get(), 3004, 5), 1);
-  EXPECT_EQ(gxPropGetBool(drawing.get(), 3004), 1);
-  EXPECT_EQ(gxPropGetInt(drawing.get(), 3004), 1);  // a bool reads as int 0 or 1
+  EXPECT_EQ(gxPropPutStr(gx::HandleOf(drawing.get()), 3003, u"A drawing"), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(gx::HandleOf(drawing.get()), 3003)), u"A drawing");
+  EXPECT_EQ(gxPropPutBool(gx::HandleOf(drawing.get()), 3004, 5), 1);
+  EXPECT_EQ(gxPropGetBool(gx::HandleOf(drawing.get()), 3004), 1);
+  EXPECT_EQ(gxPropGetInt(gx::HandleOf(drawing.get()), 3004), 1);  // a bool reads as int 0 or 1
   EXPECT_EQ(gxPropPutFloat(event, 12031, 2.5), 1);
   EXPECT_EQ(gxPropGetFloat(event, 12031), 2.5);
-  EXPECT_EQ(gxPropPutFloat(circle, 5051, -4.25), 1);
-  EXPECT_EQ(gxPropGetFloat(circle, 5051), -4.25);
-  EXPECT_EQ(std::u16string(gxPropGetStr(layer, 4002)), u"0");
+  EXPECT_EQ(gxPropPutFloat(gx::HandleOf(circle), 5051, -4.25), 1);
+  EXPECT_EQ(gxPropGetFloat(gx::HandleOf(circle), 5051), -4.25);
+  EXPECT_EQ(std::u16string(gxPropGetStr(gx::HandleOf(layer), 4002)), u"0");
 
   SetPropHandlers(PropOwner::kWindow, nullptr, nullptr);
-  EXPECT_EQ(gxPropGetInt(&window, 301), 0);  // no handler installed: nothing answers
+  EXPECT_EQ(gxPropGetInt(gx::HandleOf(&window), 301), 0);  // no handler installed: nothing answers
   UnregisterObject(ObjectKind::kWindow, &window);
 }
 
 TEST_F(PropDispatchTest, HandlesTravelAsHandlesAndStayInsideTheDrawing) {
-  EXPECT_EQ(gxPropPutHandle(circle, 5020, layer), 1);
-  EXPECT_EQ(gxPropGetHandle(circle, 5020), static_cast<GXHANDLE>(layer));
+  EXPECT_EQ(gxPropPutHandle(gx::HandleOf(circle), 5020, gx::HandleOf(layer)), 1);
+  EXPECT_EQ(gxPropGetHandle(gx::HandleOf(circle), 5020), gx::HandleOf(layer));
   int foreign = 0;
-  EXPECT_EQ(gxPropPutHandle(circle, 5020, &foreign), 0);  // not an engine object
-  EXPECT_EQ(gxPropGetHandle(circle, 5020), static_cast<GXHANDLE>(layer));
+  EXPECT_EQ(gxPropPutHandle(gx::HandleOf(circle), 5020, &foreign), 0);  // not an engine object
+  EXPECT_EQ(gxPropGetHandle(gx::HandleOf(circle), 5020), gx::HandleOf(layer));
 }
 
 // The colour family as the operator program uses it (5004 paints cut contours):
@@ -111,34 +111,34 @@ TEST_F(PropDispatchTest, ColourByIndexRgbByLayerAndByBlock) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.putId << " <- " << c.value);
-    ASSERT_EQ(gxPropPutInt(circle, c.putId, c.value), 1);
-    EXPECT_EQ(gxPropGetInt(circle, 5004), c.index);
-    EXPECT_EQ(gxPropGetInt(circle, 5005), c.rgb);
-    EXPECT_EQ(gxPropGetBool(circle, 5006), c.byLayer ? 1 : 0);
-    EXPECT_EQ(gxPropGetBool(circle, 5007), c.byBlock ? 1 : 0);
+    ASSERT_EQ(gxPropPutInt(gx::HandleOf(circle), c.putId, c.value), 1);
+    EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5004), c.index);
+    EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5005), c.rgb);
+    EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5006), c.byLayer ? 1 : 0);
+    EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5007), c.byBlock ? 1 : 0);
     // The fill colour is its own: the outline's puts leave it alone.
-    EXPECT_EQ(gxPropGetBool(circle, 5016), 0);
+    EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5016), 0);
   }
-  ASSERT_EQ(gxPropPutInt(circle, 5013, 3), 1);
-  EXPECT_EQ(gxPropGetInt(circle, 5013), 3);
-  ASSERT_EQ(gxPropPutInt(circle, 5016, 0), 1);
-  EXPECT_EQ(gxPropGetBool(circle, 5016), 1);
+  ASSERT_EQ(gxPropPutInt(gx::HandleOf(circle), 5013, 3), 1);
+  EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5013), 3);
+  ASSERT_EQ(gxPropPutInt(gx::HandleOf(circle), 5016, 0), 1);
+  EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5016), 1);
 }
 
 TEST_F(PropDispatchTest, AFailedGetNeverShowsAnEarlierValue) {
-  ASSERT_EQ(gxPropPutInt(circle, 5002, 42), 1);
-  ASSERT_EQ(gxPropGetInt(circle, 5002), 42);
-  ASSERT_EQ(gxPropPutStr(drawing.get(), 3003, u"kept"), 1);
-  ASSERT_EQ(std::u16string(gxPropGetStr(drawing.get(), 3003)), u"kept");
+  ASSERT_EQ(gxPropPutInt(gx::HandleOf(circle), 5002, 42), 1);
+  ASSERT_EQ(gxPropGetInt(gx::HandleOf(circle), 5002), 42);
+  ASSERT_EQ(gxPropPutStr(gx::HandleOf(drawing.get()), 3003, u"kept"), 1);
+  ASSERT_EQ(std::u16string(gxPropGetStr(gx::HandleOf(drawing.get()), 3003)), u"kept");
 
-  EXPECT_EQ(gxPropGetInt(circle, 5999), 0);
-  EXPECT_EQ(std::u16string(gxPropGetStr(circle, 5999)), u"");
-  EXPECT_EQ(gxPropGetStr2(circle, 5999), 0);
+  EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5999), 0);
+  EXPECT_EQ(std::u16string(gxPropGetStr(gx::HandleOf(circle), 5999)), u"");
+  EXPECT_EQ(gxPropGetStr2(gx::HandleOf(circle), 5999), 0);
   EXPECT_EQ(gxPropGetFloat(nullptr, 99999), 0.0);
   EXPECT_EQ(gxPropGetHandle(nullptr, 99999), nullptr);
   // An owner that answers another type leaves the asked field empty.
-  EXPECT_EQ(std::u16string(gxPropGetStr(circle, 5002)), u"");
-  EXPECT_EQ(gxPropGetFloat(circle, 5002), 0.0);
+  EXPECT_EQ(std::u16string(gxPropGetStr(gx::HandleOf(circle), 5002)), u"");
+  EXPECT_EQ(gxPropGetFloat(gx::HandleOf(circle), 5002), 0.0);
 }
 
 TEST_F(PropDispatchTest, TheScratchTextRoundTripsThroughTheStringRegister) {
@@ -189,11 +189,11 @@ TEST_F(PropDispatchTest, AttributesTakeOnlyTheValueTextFromTheStringRegister) {
         return 1;
       });
 
-  EXPECT_EQ(gxPropPutStr(&attribute, 5505, u"TAG VALUE"), 1);
-  EXPECT_EQ(std::u16string(gxPropGetStr(&attribute, 5505)), u"TAG VALUE");
-  EXPECT_EQ(gxPropPutInt(&attribute, 5505, 3), 1);  // still the string register
+  EXPECT_EQ(gxPropPutStr(gx::HandleOf(&attribute), 5505, u"TAG VALUE"), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(gx::HandleOf(&attribute), 5505)), u"TAG VALUE");
+  EXPECT_EQ(gxPropPutInt(gx::HandleOf(&attribute), 5505, 3), 1);  // still the string register
   EXPECT_EQ(attribute.value, u"TAG VALUE");
-  EXPECT_EQ(gxPropPutStr(&attribute, 5506, u"x"), 0);
+  EXPECT_EQ(gxPropPutStr(gx::HandleOf(&attribute), 5506, u"x"), 0);
 
   SetPropHandlers(PropOwner::kAttribute, nullptr, nullptr);
   UnregisterObject(ObjectKind::kAttribute, &attribute);

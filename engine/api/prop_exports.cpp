@@ -17,7 +17,10 @@ namespace {
 // Runs the get dispatcher and clears the register when it failed (the null-handle
 // register ids keep what they answer).
 int ReportStale(GXHANDLE object, int result) {
-  if (result == 0 && object != nullptr && !gx::IsLiveAnyKind(object)) gx::SetErrorCode(1);
+  if (result == 0 && object != nullptr) {
+    const bool live = gx::IsToken(object) ? gx::ResolveAnyHandle(object) != nullptr : gx::IsLiveAnyKind(object);
+    if (!live) gx::SetErrorCode(1);
+  }
   return result;
 }
 
@@ -47,7 +50,14 @@ GX_API int gxPropPutFloat(GXHANDLE object, int id, double value) {
 
 GX_API int gxPropPutHandle(GXHANDLE object, int id, GXHANDLE value) {
   GX_ENTRY_GUARD();
-  gx::PropRegister().handleValue = value;
+  // The register holds the object a handle names; a value that is no engine
+  // handle (a host's own pointer, an icon) stays as it is, and a stale one is refused.
+  void* resolved = gx::ResolveAnyHandle(value);
+  if (value != nullptr && resolved == nullptr) {
+    gx::SetErrorCode(1);
+    return 0;
+  }
+  gx::PropRegister().handleValue = resolved;
   return Put(object, id, gx::kPropHandle);
 }
 
@@ -92,7 +102,7 @@ GX_API double gxPropGetFloat(GXHANDLE object, int id) {
 GX_API GXHANDLE gxPropGetHandle(GXHANDLE object, int id) {
   GX_ENTRY_GUARD();
   Get(object, id, gx::kPropHandle);
-  return gx::PropRegister().handleValue;
+  return gx::HandleOf(gx::PropRegister().handleValue);
 }
 
 GX_API int gxPropGetInt(GXHANDLE object, int id) {

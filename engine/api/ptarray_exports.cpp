@@ -22,9 +22,9 @@ GX_API GXHANDLE gxBlockAddPtArray(GXHANDLE blockHandle, const char16_t* fileName
   if (!a) return nullptr;
   // The parent may be an engine window or a host window.
   void* parent = parentHandle;
-  if (gx::CheckWindow(parentHandle, gx::Report::kNo)) {
+  if (void* window = gx::CheckWindow(parentHandle, gx::Report::kNo)) {
     const auto& link = gx::WindowLink();
-    parent = link.parentWidget ? link.parentWidget(parentHandle) : nullptr;
+    parent = link.parentWidget ? link.parentWidget(window) : nullptr;
   }
   std::unique_ptr<GxProgress> box = gx::DrawingDialogs().OpenProgress(parent, u"Vextral");
   if (box) box->Open(u"Vextral", u"Loading the points...", 0);

@@ -12,6 +12,7 @@
 #include "engine/api/library_settings.h"
 #include "engine/api/point_buffer.h"
 #include "engine/api/vextral64.h"
+#include "engine/core/object_registry.h"
 #include "engine/geometry/vertex_list_fit.h"
 #include "engine/kernel/point_shapes.h"
 #include "shared/geometry/ge_circle.h"
@@ -104,7 +105,7 @@ bool IsFitType(int type) {
 
 GX_API GXHANDLE gxPaint_CreatePtbuf(void) {
   GX_ENTRY_GUARD();
-  return gx::PointBuffers().Append(std::make_unique<CPtsBuffer>());
+  return gx::HandleOf(gx::PointBuffers().Append(std::make_unique<CPtsBuffer>()));
 }
 
 GX_API int gxPaint_DeletePtbuf(GXHANDLE buffer) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-GXHANDLE RectHandle(GxDbEntity* e) { return e ? static_cast<CQvObject*>(e) : nullptr; }
+GXHANDLE RectHandle(GxDbEntity* e) { return gx::HandleOf(static_cast<CQvObject*>(e)); }
 
 GxDbRect* AddRect(GXHANDLE blockHandle, const CGePoint& centre, double w, double h, double angle, double radius,
                   int filled) {

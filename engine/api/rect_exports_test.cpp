@@ -44,7 +44,7 @@ TEST_F(RectExportsTest, RoundedRectangleComesBackWithQuarterBulges) {
 TEST_F(RectExportsTest, OutlineOfOtherHandlesIsRefused) {
   double xs[8], ys[8], bulges[8];
   GXHANDLE circle = gxBlockAddCircle(Model(), 0, 0, 1, 0);
-  EXPECT_EQ(gxRectGetPolyline(circle, xs, ys, bulges), 0);
+  EXPECT_EQ(gxRectGetPolyline(gx::HandleOf(circle), xs, ys, bulges), 0);
   EXPECT_EQ(gxRectGetPolyline(nullptr, xs, ys, bulges), 0);
   GXHANDLE sharp = gxBlockAddRect(Model(), 0, 0, 2, 1, 0, 0);
   EXPECT_EQ(gxRectGetPolyline(sharp, xs, ys, bulges), 4);

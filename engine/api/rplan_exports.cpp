@@ -21,7 +21,8 @@ GxDbRPlan* CheckRPlan(GXHANDLE h) {
 
 // A live road-plan vertex whose road plan still holds it.
 GxRPlanRec* CheckRPlanVertex(GXHANDLE h) {
-  if (!h || !gx::IsValidHandle(gx::ObjectKind::kRoadPlanVertex, h)) return nullptr;
+  h = gx::ResolveHandle(gx::ObjectKind::kRoadPlanVertex, h);
+  if (!h) return nullptr;
   auto* v = static_cast<GxRPlanRec*>(static_cast<CQvObject*>(h));
   GxDbRPlan* plan = RPlanOfVertex(v);
   return plan && plan->Holds(v) ? v : nullptr;
@@ -33,7 +34,7 @@ GxRPlanRec* FindRPlanVertex(GxDbRPlan* plan, GXHANDLE h) {
   return v && RPlanOfVertex(v) == plan ? v : nullptr;
 }
 
-GXHANDLE RPlanVertexHandle(GxRPlanRec* v) { return v ? static_cast<CQvObject*>(v) : nullptr; }
+GXHANDLE RPlanVertexHandle(GxRPlanRec* v) { return gx::HandleOf(static_cast<CQvObject*>(v)); }
 
 // Stations and curves follow the vertices at the next extents update; queries
 // must not answer from values older than the last edit.
@@ -42,6 +43,8 @@ void RefreshRPlan(GxDbRPlan* plan) {
 }
 
 int GetRPlanVertexHandleProp(void* handle, int id, int type) {
+  handle = gx::ResolveHandle(gx::ObjectKind::kRoadPlanVertex, handle);
+  if (!handle) return 0;
   auto* v = static_cast<GxRPlanRec*>(static_cast<CQvObject*>(handle));
   if (GxDbRPlan* plan = RPlanOfVertex(v)) RefreshRPlan(plan);
   GxPropValue value;

@@ -58,8 +58,9 @@ void RemoveFromBlock(GxDbBlock* block, GxDbEntity* e) {
 // or when the marked entity is no longer in this block.
 GxDbEntity* FirstAfterMark(GxDbBlock* block, gx::ApiState::ShapeMark mark, const void* marked, std::int64_t id) {
   if (mark == gx::ApiState::ShapeMark::kStart) return block->FirstEntity();
-  if (!gx::IsValidHandle(gx::ObjectKind::kEntity, marked)) return nullptr;
-  auto* e = static_cast<GxDbEntity*>(static_cast<CQvObject*>(const_cast<void*>(marked)));
+  void* object = gx::ResolveHandle(gx::ObjectKind::kEntity, marked);
+  if (!object) return nullptr;
+  auto* e = static_cast<GxDbEntity*>(static_cast<CQvObject*>(object));
   if (e->Id() != id || !block->Entities().Contains(e)) return nullptr;
   return GxDbBlock::NextOf(e);
 }
@@ -73,7 +74,7 @@ GX_API int gxBlockBeginShape(GXHANDLE blockHandle) {
   gx::ApiState& api = gx::Api();
   GxDbEntity* last = block->LastEntity();
   api.shapeMark = last ? gx::ApiState::ShapeMark::kAfter : gx::ApiState::ShapeMark::kStart;
-  api.shapeMarkEntity = last;
+  api.shapeMarkEntity = last ? gx::HandleOf(static_cast<CQvObject*>(last)) : nullptr;  // a token: never a later entity
   api.shapeMarkId = last ? last->Id() : 0;
   return 1;
 }

@@ -74,7 +74,7 @@ TEST_F(ShapeExportsTest, MarkWithNothingAfterItOrGoneGivesNoShape) {
   // A mark on an empty block takes everything; a bad block refuses the mark.
   GxDbBlock* named = drawing->Blocks().AddNamed(u"Parts");
   gx::RegisterObject(gx::ObjectKind::kTableRecord, named);
-  GXHANDLE block = static_cast<CQvObject*>(named);
+  GXHANDLE block = gx::HandleOf(static_cast<CQvObject*>(named));
   ASSERT_EQ(gxBlockBeginShape(block), 1);
   gxBlockAddLine(block, 0, 0, 1, 1);
   gxBlockAddLine(block, 1, 1, 2, 0);

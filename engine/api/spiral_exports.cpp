@@ -20,5 +20,5 @@ GX_API GXHANDLE gxBlockAddSpiral(GXHANDLE blockHandle, double cx, double cy, dou
     s->SetClosed(outerCircle ? 1 : 0);
   }
   s->UpdateExtents();
-  return static_cast<CQvObject*>(s);
+  return gx::HandleOf(static_cast<CQvObject*>(s));
 }

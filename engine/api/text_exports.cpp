@@ -22,7 +22,7 @@ std::u16string_view TextOf(const char16_t* text) { return text ? std::u16string_
 GXHANDLE Announce(GxDbBlock* block, GxDbText* t) {
   t->UpdateExtents();
   block->AnnounceAdded(t);
-  return static_cast<CQvObject*>(t);
+  return gx::HandleOf(static_cast<CQvObject*>(t));
 }
 
 // Finishes an add that raises no event: extents, then the undo record.
@@ -32,7 +32,7 @@ GXHANDLE RecordQuietly(GxDbBlock* block, GxDbEntity* e) {
     d->Undo().AddEntity(e);
     d->SetModified(true);
   }
-  return static_cast<CQvObject*>(e);
+  return gx::HandleOf(static_cast<CQvObject*>(e));
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE blockHandle, int flags, const char16_t
                                  TextOf(value), {x, y}, align, height, widthFactor, rotation, oblique);
   if (!a) return nullptr;
   a->UpdateExtents();
-  return static_cast<CQvObject*>(a);
+  return gx::HandleOf(static_cast<CQvObject*>(a));
 }
 
 GX_API GXHANDLE gxBlockAddTextWin(GXHANDLE blockHandle, const char16_t* text, double x, double y) {
@@ -166,5 +166,5 @@ GX_API GXHANDLE gxBlockAddArcText(GXHANDLE blockHandle, const char16_t* text, do
   }
   t->UpdateExtents();
   block->AnnounceAdded(t);
-  return static_cast<CQvObject*>(t);
+  return gx::HandleOf(static_cast<CQvObject*>(t));
 }

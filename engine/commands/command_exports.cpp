@@ -11,7 +11,10 @@
 
 namespace {
 
-GxWindow* WindowOfHandle(void* handle) { return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle)); }
+GxWindow* WindowOfHandle(void* handle) {
+  void* window = gx::CheckWindow(handle, gx::Report::kNo);
+  return static_cast<GxWindow*>(static_cast<GxWindowHead*>(window));
+}
 
 }  // namespace
 
@@ -23,7 +26,7 @@ GX_API GXHANDLE gxCreateCommand(GXHANDLE window, int id, const char16_t* titleKe
   if (w->FindCommandById(id)) return nullptr;
   auto cmd = std::make_unique<CCmd_CUSTOM>(id, titleKey ? std::u16string_view(titleKey) : std::u16string_view(), w);
   GxViewCommand* added = w->AddCommand(std::move(cmd));
-  return added ? static_cast<CQvObject*>(added) : nullptr;
+  return added ? gx::HandleOf(static_cast<CQvObject*>(added)) : nullptr;
 }
 
 GX_API int gxCmdExit(GXHANDLE command) {

@@ -7,7 +7,8 @@
 #include "engine/view/window.h"
 
 GxViewCommand* CheckCommandHandle(void* handle) {
-  if (!gx::IsValidHandle(gx::ObjectKind::kCommand, handle)) return nullptr;
+  handle = gx::ResolveHandle(gx::ObjectKind::kCommand, handle);
+  if (!handle) return nullptr;
   auto* c = static_cast<GxViewCommand*>(static_cast<CQvObject*>(handle));
   return c->IsValid() ? c : nullptr;
 }

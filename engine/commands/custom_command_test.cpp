@@ -4,6 +4,7 @@
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/custom_command.h"
 #include "engine/core/error_state.h"
+#include "engine/core/object_registry.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ StepLog* g_log = nullptr;
 void RecordStep(GxEvent* ev) {
   if (!g_log) return;
   g_log->steps.push_back(ev->intValue);
-  g_log->command = ev->handle1;
+  g_log->command = gx::HandleOf(ev->handle1);
   g_log->commandId = ev->ints[0];
   if (ev->intValue == 3) ev->returnCode = g_log->startAnswer;
   if (ev->intValue == 5) g_log->lastPoint = {ev->doubles[0], ev->doubles[1]};
@@ -43,7 +44,7 @@ class CustomCommandTest : public CommandTest {
     g_log = nullptr;
     CommandTest::TearDown();
   }
-  void* WindowHandle() const { return static_cast<GxWindowHead*>(win.get()); }
+  void* WindowHandle() const { return gx::HandleOf(static_cast<GxWindowHead*>(win.get())); }
   int GetInt(void* h, int id) {
     gx::PropRegister().Clear();
     return gx::DispatchGet(h, id, gx::kPropInt) ? gx::PropRegister().intValue : -999;
@@ -60,7 +61,7 @@ TEST_F(CustomCommandTest, HostStepsRunTheCommand) {
   EXPECT_EQ(log.command, handle);
 
   ASSERT_TRUE(win->ExecCommand(30500, 4));
-  EXPECT_EQ(static_cast<void*>(static_cast<CQvObject*>(win->RunningCommand())), handle)
+  EXPECT_EQ(gx::HandleOf(static_cast<CQvObject*>(win->RunningCommand())), handle)
       << "a non-zero answer to the start keeps it running";
   EXPECT_EQ(win->CmdPrompt(), u" MY_TITLE ");
   EXPECT_EQ(GetInt(handle, 2002), 4);
@@ -96,16 +97,16 @@ TEST_F(CustomCommandTest, CreationRules) {
 
 TEST_F(CustomCommandTest, CommandProperties) {
   void* custom = gxCreateCommand(WindowHandle(), 30700, u"T");
-  void* line = static_cast<CQvObject*>(win->FindCommandById(202));
+  void* line = gx::HandleOf(static_cast<CQvObject*>(win->FindCommandById(202)));
   ASSERT_TRUE(custom && line);
   ASSERT_TRUE(win->ExecCommand(202, 1));
   EXPECT_EQ(GetInt(line, 2001), 202);
   EXPECT_EQ(GetInt(line, 2003), 1);
   gx::PropRegister().Clear();
   ASSERT_TRUE(gx::DispatchGet(line, 2007, gx::kPropHandle));
-  EXPECT_EQ(gx::PropRegister().handleValue, ms);
+  EXPECT_EQ(gx::HandleOf(gx::PropRegister().handleValue), gx::HandleOf(ms));
   ASSERT_TRUE(gx::DispatchGet(line, 2004, gx::kPropHandle));
-  EXPECT_EQ(gx::PropRegister().handleValue, WindowHandle());
+  EXPECT_EQ(gx::HandleOf(gx::PropRegister().handleValue), WindowHandle());
   ASSERT_TRUE(gx::DispatchGet(line, 2008, gx::kPropBool));
   EXPECT_TRUE(gx::PropRegister().boolValue) << "a started command shows the cross-hair";
   gx::PropRegister().boolValue = 0;

@@ -1,10 +1,13 @@
 #pragma once
 // The registry of live engine objects. Every object class that can cross the
 // interface as a handle registers itself in its constructor and unregisters in its
-// destructor (one line each, see ObjectKind). An export then accepts a handle only
-// when the registry knows it under the expected kind and its marker holds, so a null,
-// foreign, deleted or wrong-kind handle is refused without touching memory that is
-// not a live object of that kind.
+// destructor (one line each, see ObjectKind). Registering gives the object a table
+// slot, and the handle a host receives is a token of that slot and its generation,
+// never the address: unregistering bumps the generation, so a stale token is refused
+// however the allocator (or a slot pool) hands the memory out again. An export
+// accepts a handle only when its token names a live object of the expected kind and
+// the object's marker holds, so a null, foreign, stale or wrong-kind handle is
+// refused without touching memory that is not a live object of that kind.
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +56,18 @@ bool IsLive(ObjectKind kind, const void* object);
 std::size_t LiveCount(ObjectKind kind);
 /// For a kind whose objects mostly live in a slot pool: IsLive and LiveCount ask
 /// `inUse` and `count` besides the registry, which then holds only the objects made
-/// outside the pool.
+/// outside the pool. The pool numbers its slots and keeps a generation per slot:
+/// `token` gives the slot number and generation of an object in use (false for
+/// others), `object` the object in use under a slot number and generation (null
+/// when the slot was freed since).
+struct PoolHooks {
+  bool (*inUse)(const void*) = nullptr;
+  std::size_t (*count)() = nullptr;
+  bool (*token)(const void* object, std::uint32_t& slot, std::uint32_t& generation) = nullptr;
+  void* (*object)(std::uint32_t slot, std::uint32_t generation) = nullptr;
+};
+void SetPoolCheck(ObjectKind kind, const PoolHooks& hooks);
+/// A pool that answers only whether an object is in use (its objects get no tokens).
 void SetPoolCheck(ObjectKind kind, bool (*inUse)(const void*), std::size_t (*count)());
 /// True when `object` is registered as any kind: a handle that is not (freed, or never
 /// an engine object) fails every check.
@@ -64,6 +78,26 @@ bool IsLiveAnyKind(const void* object);
 /// code) unless that is kAnySubKind. Reads the marker only after the registry
 /// confirmed the object, so it never reads foreign memory.
 bool IsValidHandle(ObjectKind kind, const void* object, int subKind = kAnySubKind);
+
+/// The handle a host receives for an object: the token of its registry slot (or
+/// pool slot) and generation. Null stays null; an address the registry does not
+/// know (a value that is no engine object, such as a host's own pointer kept for
+/// it) is given back unchanged.
+void* HandleOf(const void* object);
+/// The same for an object known to be of `kind` (quicker for kinds kept in a pool).
+void* HandleOf(ObjectKind kind, const void* object);
+/// True for a value shaped like a token (never an object's address, which is aligned).
+bool IsToken(const void* handle);
+/// The live object of `kind` a host's handle names, with its marker holding and,
+/// for kinds with the shared header, its 16-bit kind equal to `subKind` unless that
+/// is kAnySubKind; null for null, stale, foreign and wrong-kind handles, and for a
+/// bare address (hosts only ever hold tokens).
+void* ResolveHandle(ObjectKind kind, const void* handle, int subKind = kAnySubKind);
+/// For values that may be a handle of any kind or a host's own pointer (handle
+/// properties): a token gives its live object (null when stale), a value the
+/// registry does not know comes back unchanged, and a bare address of an engine
+/// object is refused (null).
+void* ResolveAnyHandle(const void* handle);
 
 /// Registers an object for the lifetime of this member: give a class one of these
 /// as its first member, or call RegisterObject/UnregisterObject in its constructor

@@ -172,3 +172,102 @@ TEST(ObjectRegistry, ManyObjectsRegisteredAndRemovedStayExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handle is a token of the object's slot and generation: a host holding the handle
+// of a freed object is refused even when a new object of the same kind takes the
+// very same address.
+TEST(ObjectHandles, AStaleTokenIsRefusedWhenItsAddressIsReused) {
+  alignas(CQvObject) unsigned char storage[sizeof(FakeEntity)];
+  auto* first = new (storage) FakeEntity(103);
+  void* firstHandle = gx::HandleOf(first);
+  ASSERT_NE(firstHandle, nullptr);
+  EXPECT_NE(firstHandle, static_cast<void*>(first));  // never the address
+  EXPECT_TRUE(gx::IsToken(firstHandle));
+  EXPECT_EQ(gx::HandleOf(first), firstHandle);  // the same object, the same handle
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, firstHandle), first);
+  first->~FakeEntity();
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, firstHandle), nullptr);
+
+  auto* second = new (storage) FakeEntity(103);  // same address, same kind, same marker
+  void* secondHandle = gx::HandleOf(second);
+  EXPECT_NE(secondHandle, firstHandle);
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, firstHandle), nullptr);
+  EXPECT_EQ(gx::ResolveAnyHandle(firstHandle), nullptr);
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, secondHandle), second);
+  second->~FakeEntity();
+}
+
+TEST(ObjectHandles, KindsSubKindsAddressesAndForeignValues) {
+  FakeEntity circle(103);
+  FakeRecord layer(gx::kRecLayer);
+  void* c = gx::HandleOf(&circle);
+  void* l = gx::HandleOf(&layer);
+  struct Case {
+    const char* what;
+    ObjectKind kind;
+    const void* handle;
+    int subKind;
+    bool found;
+  };
+  const Case cases[] = {
+      {"circle", ObjectKind::kEntity, c, gx::kAnySubKind, true},
+      {"circle as circle", ObjectKind::kEntity, c, 103, true},
+      {"circle as polyline", ObjectKind::kEntity, c, 102, false},
+      {"circle as record", ObjectKind::kTableRecord, c, gx::kAnySubKind, false},
+      {"layer", ObjectKind::kTableRecord, l, gx::kRecLayer, true},
+      {"bare address of a live object", ObjectKind::kEntity, &circle, gx::kAnySubKind, false},
+      {"null", ObjectKind::kEntity, nullptr, gx::kAnySubKind, false},
+      {"token of a slot never used", ObjectKind::kEntity, reinterpret_cast<void*>(std::uintptr_t{0x7FFFFFF1}),
+       gx::kAnySubKind, false},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(gx::ResolveHandle(k.kind, k.handle, k.subKind) != nullptr, k.found) << k.what;
+  // Values that are no engine object (a host's own pointer) pass through the handle
+  // properties unchanged; a bare address of an engine object does not.
+  int hostValue = 0;
+  EXPECT_EQ(gx::HandleOf(&hostValue), &hostValue);
+  EXPECT_EQ(gx::ResolveAnyHandle(&hostValue), &hostValue);
+  EXPECT_EQ(gx::ResolveAnyHandle(&circle), nullptr);
+  EXPECT_EQ(gx::ResolveAnyHandle(c), &circle);
+  EXPECT_EQ(gx::HandleOf(nullptr), nullptr);
+}
+
+// A pooled object's handle is its pool slot and that slot's generation.
+alignas(CQvObject) unsigned char g_tokenSlot[sizeof(CQvObject)];
+std::uint32_t g_tokenGeneration = 1;
+bool g_tokenSlotInUse = false;
+
+TEST(ObjectHandles, APooledObjectsTokenDiesWithItsSlotGeneration) {
+  gx::PoolHooks hooks;
+  hooks.inUse = [](const void* p) { return g_tokenSlotInUse && p == g_tokenSlot; };
+  hooks.count = [] { return std::size_t{g_tokenSlotInUse ? 1u : 0u}; };
+  hooks.token = [](const void* p, std::uint32_t& slot, std::uint32_t& generation) {
+    if (!g_tokenSlotInUse || p != g_tokenSlot) return false;
+    slot = 7;
+    generation = g_tokenGeneration;
+    return true;
+  };
+  hooks.object = [](std::uint32_t slot, std::uint32_t generation) -> void* {
+    return g_tokenSlotInUse && slot == 7 && generation == g_tokenGeneration ? g_tokenSlot : nullptr;
+  };
+  gx::SetPoolCheck(ObjectKind::kTinPoint, hooks);
+  auto* point = new (g_tokenSlot) CQvObject(0, gx::kSigTinPoint);
+  g_tokenSlotInUse = true;
+  void* handle = gx::HandleOf(point);
+  EXPECT_TRUE(gx::IsToken(handle));
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kTinPoint, handle), point);
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kTinTriangle, handle), nullptr);
+  point->~CQvObject();
+  ++g_tokenGeneration;  // freed and handed out again
+  point = new (g_tokenSlot) CQvObject(0, gx::kSigTinPoint);
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kTinPoint, handle), nullptr);
+  EXPECT_NE(gx::HandleOf(point), handle);
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kTinPoint, gx::HandleOf(point)), point);
+  point->~CQvObject();
+  g_tokenSlotInUse = false;
+  gx::SetPoolCheck(ObjectKind::kTinPoint, nullptr, nullptr);
+}
+
+}  // namespace

@@ -3,22 +3,43 @@
 #include <algorithm>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define CV_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define CV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define CV_POISON(p, n) ((void)(p), (void)(n))
+#define CV_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace gx {
 
 GxSlotPool::GxSlotPool(std::size_t slotSize, std::size_t slotAlign)
     : m_slotSize((slotSize + slotAlign - 1) / slotAlign * slotAlign), m_slotAlign(slotAlign) {}
 
 GxSlotPool::~GxSlotPool() {
-  for (auto& [base, block] : m_blocks) ::operator delete(block.base, std::align_val_t(m_slotAlign));
+  for (auto& [base, block] : m_blocks) {
+    CV_UNPOISON(block.base, m_slotSize * kSlotsPerBlock);
+    ::operator delete(block.base, std::align_val_t(m_slotAlign));
+  }
+}
+
+void GxSlotPool::Take(Block& block, std::size_t index) {
+  block.inUse[index] = true;
+  CV_UNPOISON(block.base + index * m_slotSize, m_slotSize);
 }
 
 void GxSlotPool::AddBlock() {
   auto* base = static_cast<std::uint8_t*>(::operator new(m_slotSize * kSlotsPerBlock, std::align_val_t(m_slotAlign)));
   try {
     m_free.reserve(m_free.size() + kSlotsPerBlock);
+    m_byOrdinal.reserve(m_byOrdinal.size() + 1);
     Block& b = m_blocks[reinterpret_cast<std::uintptr_t>(base)];
     b.base = base;
     b.inUse.assign(kSlotsPerBlock, false);
+    b.generation.assign(kSlotsPerBlock, 1);
+    b.ordinal = static_cast<std::uint32_t>(m_byOrdinal.size());
+    m_byOrdinal.push_back(&b);
   } catch (...) {
     m_blocks.erase(reinterpret_cast<std::uintptr_t>(base));
     ::operator delete(base, std::align_val_t(m_slotAlign));
@@ -26,6 +47,7 @@ void GxSlotPool::AddBlock() {
   }
   // Handed out from the low end first, so a polyline's vertices lie side by side.
   for (std::size_t i = kSlotsPerBlock; i-- > 0;) m_free.push_back(base + i * m_slotSize);
+  CV_POISON(base, m_slotSize * kSlotsPerBlock);
 }
 
 void* GxSlotPool::Allocate() {
@@ -34,7 +56,8 @@ void* GxSlotPool::Allocate() {
   void* slot = m_free.back();
   m_free.pop_back();
   std::size_t index = 0;
-  const_cast<Block*>(Find(slot, index))->inUse[index] = true;
+  Block* block = const_cast<Block*>(Find(slot, index));
+  Take(*block, index);
   ++m_inUse;
   return slot;
 }
@@ -52,7 +75,9 @@ void GxSlotPool::AllocateMany(std::size_t n, void** out) {
       } catch (...) {
         for (std::size_t i = taken; i-- > 0;) {  // none handed out
           std::size_t index = 0;
-          const_cast<Block*>(Find(out[i], index))->inUse[index] = false;
+          Block* b = const_cast<Block*>(Find(out[i], index));
+          b->inUse[index] = false;
+          CV_POISON(out[i], m_slotSize);
           m_free.push_back(out[i]);
         }
         m_inUse -= taken;
@@ -72,7 +97,7 @@ void GxSlotPool::AllocateMany(std::size_t n, void** out) {
         block = const_cast<Block*>(Find(slot, index));
         base = reinterpret_cast<std::uintptr_t>(block->base);
       }
-      block->inUse[(a - base) / m_slotSize] = true;
+      Take(*block, (a - base) / m_slotSize);
       out[taken + i] = slot;
     }
     m_free.resize(m_free.size() - now);
@@ -88,6 +113,8 @@ void GxSlotPool::Free(void* slot) {
   auto* b = const_cast<Block*>(Find(slot, index));
   if (!b || !b->inUse[index]) return;  // not ours, or freed already
   b->inUse[index] = false;
+  if (++b->generation[index] == 0) b->generation[index] = 1;
+  CV_POISON(slot, m_slotSize);
   --m_inUse;
   m_free.push_back(slot);
 }
@@ -117,6 +144,26 @@ bool GxSlotPool::IsInUse(const void* p) const {
   std::size_t index = 0;
   const Block* b = Find(p, index);
   return b && b->inUse[index];
+}
+
+bool GxSlotPool::TokenOf(const void* p, std::uint32_t& slot, std::uint32_t& generation) const {
+  std::lock_guard lock(m_lock);
+  std::size_t index = 0;
+  const Block* b = Find(p, index);
+  if (!b || !b->inUse[index]) return false;
+  slot = static_cast<std::uint32_t>(b->ordinal * kSlotsPerBlock + index);
+  generation = b->generation[index];
+  return true;
+}
+
+void* GxSlotPool::SlotOf(std::uint32_t slot, std::uint32_t generation) const {
+  std::lock_guard lock(m_lock);
+  const std::size_t ordinal = slot / kSlotsPerBlock;
+  const std::size_t index = slot % kSlotsPerBlock;
+  if (ordinal >= m_byOrdinal.size()) return nullptr;
+  const Block& b = *m_byOrdinal[ordinal];
+  if (!b.inUse[index] || b.generation[index] != generation) return nullptr;
+  return b.base + index * m_slotSize;
 }
 
 std::size_t GxSlotPool::InUseCount() const {

@@ -6,6 +6,10 @@
 #include <set>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 using gx::GxSlotPool;
@@ -111,5 +115,69 @@ TEST(SlotPool, BatchesSpanBlocksAndFreeSlotBySlot) {
   pool.AllocateMany(again.size(), again.data());
   for (void* p : again) EXPECT_TRUE(distinct.count(p));  // freed slots come back first
 }
+
+}  // namespace
+
+namespace {
+
+// A slot's number stays; its generation moves on with each free, so the token of a
+// freed slot never names the object handed out in it next.
+TEST(SlotPool, EachFreeBumpsTheSlotsGenerationSoOldTokensFindNothing) {
+  GxSlotPool pool(48, 8);
+  void* a = pool.Allocate();
+  std::uint32_t slot = 0, generation = 0;
+  ASSERT_TRUE(pool.TokenOf(a, slot, generation));
+  EXPECT_EQ(pool.SlotOf(slot, generation), a);
+  EXPECT_EQ(pool.SlotOf(slot, generation + 1), nullptr);
+  pool.Free(a);
+  EXPECT_FALSE(pool.TokenOf(a, slot, generation));
+  EXPECT_EQ(pool.SlotOf(slot, generation), nullptr);
+  void* again = pool.Allocate();
+  ASSERT_EQ(again, a);  // last freed, first handed out
+  std::uint32_t slot2 = 0, generation2 = 0;
+  ASSERT_TRUE(pool.TokenOf(again, slot2, generation2));
+  EXPECT_EQ(slot2, slot);
+  EXPECT_NE(generation2, generation);
+  EXPECT_EQ(pool.SlotOf(slot, generation), nullptr);
+  EXPECT_EQ(pool.SlotOf(slot2, generation2), again);
+  EXPECT_EQ(pool.SlotOf(1u << 29, 1), nullptr);  // no such block
+  std::int64_t onStack = 0;
+  EXPECT_FALSE(pool.TokenOf(&onStack, slot, generation));
+}
+
+TEST(SlotPool, SlotNumbersAreDistinctAcrossBlocks) {
+  GxSlotPool pool(32, 8);
+  std::set<std::uint32_t> numbers;
+  std::vector<void*> slots(9000);
+  pool.AllocateMany(slots.size(), slots.data());
+  for (void* p : slots) {
+    std::uint32_t slot = 0, generation = 0;
+    ASSERT_TRUE(pool.TokenOf(p, slot, generation));
+    EXPECT_TRUE(numbers.insert(slot).second);
+    EXPECT_EQ(pool.SlotOf(slot, generation), p);
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer the pool stays on and a free slot is poisoned: a use of a
+// freed vertex is still reported, and a slot handed out again is usable.
+TEST(SlotPool, FreeSlotsArePoisonedAndTakenSlotsAreNot) {
+  GxSlotPool pool(64, 8);
+  void* a = pool.Allocate();
+  EXPECT_FALSE(__asan_address_is_poisoned(a));
+  static_cast<unsigned char*>(a)[63] = 1;
+  void* neighbour = static_cast<unsigned char*>(a) + pool.SlotSize();
+  EXPECT_TRUE(__asan_address_is_poisoned(neighbour));  // never handed out
+  pool.Free(a);
+  EXPECT_TRUE(__asan_address_is_poisoned(a));
+  EXPECT_TRUE(__asan_address_is_poisoned(static_cast<unsigned char*>(a) + 63));
+  void* b = pool.Allocate();
+  ASSERT_EQ(b, a);
+  EXPECT_FALSE(__asan_address_is_poisoned(static_cast<unsigned char*>(b) + 63));
+  std::vector<void*> many(5000);
+  pool.AllocateMany(many.size(), many.data());
+  for (void* p : many) ASSERT_FALSE(__asan_address_is_poisoned(p));
+}
+#endif
 
 }  // namespace

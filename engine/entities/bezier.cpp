@@ -249,7 +249,8 @@ GxBezVertex* GxDbBezier::VertexAt(int index) const {
 }
 
 GxBezVertex* GxDbBezier::FindVertex(const void* handle) const {
-  if (!handle || !gx::IsValidHandle(gx::ObjectKind::kBezierVertex, handle)) return nullptr;
+  handle = gx::ResolveHandle(gx::ObjectKind::kBezierVertex, handle);
+  if (!handle) return nullptr;
   auto* v = static_cast<GxBezVertex*>(static_cast<CQvObject*>(const_cast<void*>(handle)));
   return v->owner == this && vertices_.Contains(v) ? v : nullptr;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/object_registry.h"
 #include "engine/database/block.h"
 #include "engine/database/paint_buf.h"
 #include "engine/entities/entity_test_support.h"
@@ -290,8 +291,8 @@ TEST_F(BezierTest, RemovingVerticesKeepsACurrentVertex) {
   EXPECT_FALSE(c->RemoveVertex(c->First())) << "the current vertex has no neighbour to take its place";
   GxDbBezier* other = NewCurve({{0, 0}, {1, 1}});
   EXPECT_FALSE(c->RemoveVertex(other->First()));
-  EXPECT_EQ(c->FindVertex(other->First()), nullptr);
-  EXPECT_EQ(other->FindVertex(other->Last()), other->Last());
+  EXPECT_EQ(c->FindVertex(gx::HandleOf(other->First())), nullptr);
+  EXPECT_EQ(other->FindVertex(gx::HandleOf(other->Last())), other->Last());
   EXPECT_EQ(other->VertexPoints().size(), 2u);
 }
 

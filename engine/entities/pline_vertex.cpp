@@ -41,10 +41,14 @@ namespace {
 gx::GxSlotPool& VertexPool() {
   static auto* pool = [] {
     auto* p = new gx::GxSlotPool(sizeof(GxVertex), alignof(GxVertex));
-    gx::SetPoolCheck(
-        gx::ObjectKind::kVertex,
-        [](const void* v) { return VertexPool().IsInUse(v); },
-        [] { return VertexPool().InUseCount(); });
+    gx::PoolHooks hooks;
+    hooks.inUse = [](const void* v) { return VertexPool().IsInUse(v); };
+    hooks.count = [] { return VertexPool().InUseCount(); };
+    hooks.token = [](const void* v, std::uint32_t& slot, std::uint32_t& generation) {
+      return VertexPool().TokenOf(v, slot, generation);
+    };
+    hooks.object = [](std::uint32_t slot, std::uint32_t generation) { return VertexPool().SlotOf(slot, generation); };
+    gx::SetPoolCheck(gx::ObjectKind::kVertex, hooks);
     return p;
   }();
   return *pool;
@@ -54,13 +58,10 @@ gx::GxSlotPool& VertexPool() {
 // next is that vertex's, and it need not register.
 thread_local void* t_freshSlot = nullptr;
 
-// Under AddressSanitizer every vertex is its own allocation, so a vertex used after
-// its polyline deleted it is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUsePool = false;
-#else
+// The pool is on in every build, the sanitizer one too: it poisons free slots, so a
+// vertex used after its polyline deleted it is still caught, and the tests run the
+// pool's reuse of slots as users get it.
 constexpr bool kUsePool = true;
-#endif
 }  // namespace
 
 void* GxVertex::operator new(std::size_t size) {

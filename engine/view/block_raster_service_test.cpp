@@ -10,6 +10,7 @@
 #include "engine/api/block_raster.h"
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/vextral64.h"
+#include "engine/core/object_registry.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/entities/entity_common.h"
@@ -36,8 +37,8 @@ class BlockRasterServiceTest : public ::testing::Test {
     gx::SetBlockRaster(nullptr);
     gx::ResetApiState();
   }
-  GXHANDLE Model() const { return static_cast<CQvObject*>(model); }
-  GXHANDLE Copy(const char16_t* name) { return static_cast<CQvObject*>(drawing.Blocks().AddCopy(name, *model)); }
+  GXHANDLE Model() const { return gx::HandleOf(static_cast<CQvObject*>(model)); }
+  GXHANDLE Copy(const char16_t* name) { return gx::HandleOf(static_cast<CQvObject*>(drawing.Blocks().AddCopy(name, *model))); }
   static int SetBits(const GxCompareResult* r) {
     int n = 0;
     const auto* bits = static_cast<const unsigned char*>(r->bits);
@@ -103,15 +104,15 @@ TEST_F(BlockRasterServiceTest, ImportCleanUpKeepsThePicture) {
   gxBlockAddLine(Model(), 0, 0, 20, 0);
   GXHANDLE twin = gxBlockAddLine(Model(), 0, 0, 20, 0);
   GXHANDLE elsewhere = gxBlockAddLine(Model(), 0, 0, 20, 0);
-  gxPropPutHandle(elsewhere, 5020, static_cast<CQvObject*>(other));
+  gxPropPutHandle(elsewhere, 5020, gx::HandleOf(static_cast<CQvObject*>(other)));
   gxBlockAddLine(Model(), 20, 0, 20, 20);
   gxBlockAddLine(Model(), 20.5, 20, 40, 20);  // half a unit short of its neighbour
   gxBlockAddArc(Model(), 40, 30, 10, -1.5707963267948966, 3.141592653589793);
   GXHANDLE kept = Copy(u"Original");
 
   ASSERT_EQ(gxBlockDelOverLines(Model(), 0.001), 1);
-  EXPECT_TRUE(static_cast<GxDbEntity*>(static_cast<CQvObject*>(twin))->IsErased());
-  EXPECT_FALSE(static_cast<GxDbEntity*>(static_cast<CQvObject*>(elsewhere))->IsErased());
+  EXPECT_TRUE(static_cast<GxDbEntity*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(twin)))->IsErased());
+  EXPECT_FALSE(static_cast<GxDbEntity*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(elsewhere)))->IsErased());
   drawing.Undo().BeginGroup();
   ASSERT_EQ(gxBlockJoinAllEx(Model(), 0.001), 1);
   drawing.Undo().EndGroup();
@@ -178,19 +179,19 @@ TEST_F(BlockRasterServiceTest, BoxesOpenOverAnEngineWindow) {
   gx::GxHeadlessDialogs boxes;
   gx::SetDrawingDialogs(&boxes);
   GxWindow window;
-  GXHANDLE w = static_cast<GxWindowHead*>(&window);
+  GXHANDLE w = gx::HandleOf(static_cast<GxWindowHead*>(&window));
   GxDbTableRecord* layer = drawing.Layers().Add(u"Jumps", gx::PaletteColor(2), nullptr, -1);
   for (double x : {0.0, 3.0}) {
     GXHANDLE c = gxBlockAddCircle(Model(), x, x * 4 / 3, 1, 0);
-    gxPropPutHandle(c, 5020, static_cast<CQvObject*>(layer));
+    gxPropPutHandle(c, 5020, gx::HandleOf(static_cast<CQvObject*>(layer)));
   }
   drawing.linearPrec = 2;
-  EXPECT_NEAR(gxBlockGetJumpsLen(Model(), static_cast<CQvObject*>(layer), nullptr), 5.0, 1e-12);
+  EXPECT_NEAR(gxBlockGetJumpsLen(Model(), gx::HandleOf(static_cast<CQvObject*>(layer)), nullptr), 5.0, 1e-12);
   EXPECT_TRUE(boxes.boxes.empty());
   int notAWindow = 0;
-  gxBlockGetJumpsLen(Model(), static_cast<CQvObject*>(layer), &notAWindow);
+  gxBlockGetJumpsLen(Model(), gx::HandleOf(static_cast<CQvObject*>(layer)), &notAWindow);
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_NEAR(gxBlockGetJumpsLen(Model(), static_cast<CQvObject*>(layer), w), 5.0, 1e-12);
+  EXPECT_NEAR(gxBlockGetJumpsLen(Model(), gx::HandleOf(static_cast<CQvObject*>(layer)), w), 5.0, 1e-12);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, u"Jumps Length = 5.0\nLayer: 'Jumps'");
   EXPECT_EQ(boxes.boxes[0].icon, static_cast<unsigned>(gx::kBoxInformation));

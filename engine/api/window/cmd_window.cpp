@@ -137,7 +137,7 @@ bool GxCmdWindow::HasFrame() const { return !FrameSlot(*this).isNull(); }
 namespace gx {
 
 GxCmdWindow* CmdWindowOfHandle(void* handle) {
-  return IsValidHandle(ObjectKind::kCmdWindow, handle) ? static_cast<GxCmdWindow*>(handle) : nullptr;
+  return static_cast<GxCmdWindow*>(ResolveHandle(ObjectKind::kCmdWindow, handle));
 }
 
 int GetPaneProp(void* handle, int id, int type) {
@@ -180,13 +180,13 @@ GX_API GXHANDLE gxCreateCmdwin(GXHANDLE parent, int x, int y, int width, int hei
   win->lineHeight = QFontMetrics(font).height() + 3;
   // Without the host's widget the object exists without windows, and the exports
   // that need its frame refuse it.
-  if (!owner) return win;
+  if (!owner) return gx::HandleOf(win);
   auto* frame = new CmdFrameWidget(*win, owner);
   FrameSlot(*win) = frame;
   frame->setGeometry(x, y, width, height);
   frame->Layout(width, height);
   frame->show();
-  return win;
+  return gx::HandleOf(win);
 }
 
 GX_API int gxCmdwinResize(GXHANDLE cmdwin, int x, int y, int width, int height) {

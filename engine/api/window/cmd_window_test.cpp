@@ -11,14 +11,15 @@ namespace {
 
 using gx::test::WindowApiTest;
 
-GxCommandPane& PaneOf(GXHANDLE cmdwin) { return *static_cast<GxCmdWindow*>(cmdwin)->pane; }
+GxCmdWindow* CmdWindow(GXHANDLE cmdwin) { return static_cast<GxCmdWindow*>(gx::ResolveAnyHandle(cmdwin)); }
+GxCommandPane& PaneOf(GXHANDLE cmdwin) { return *CmdWindow(cmdwin)->pane; }
 
 QWidget* Child(QWidget* host, const char* name) { return host->findChild<QWidget*>(name); }
 
 TEST_F(WindowApiTest, CommandWindowLaysOutHistoryAboveTheLine) {
   GXHANDLE cmdwin = gxCreateCmdwin(host.get(), 0, 200, 400, 100);
   ASSERT_NE(cmdwin, nullptr);
-  const int lh = static_cast<GxCmdWindow*>(cmdwin)->lineHeight;
+  const int lh = CmdWindow(cmdwin)->lineHeight;
   EXPECT_GT(lh, 3);
   QWidget* frame = Child(host.get(), "WClassCmdFrame");
   QWidget* line = Child(host.get(), "WClassCmdLine");

@@ -263,7 +263,7 @@ GX_API int gxPaint_SetPixel(GXHANDLE dc, int x, int y, int color) {
   // The device must be the one the paint event handed to the host, and that paint
   // must still be going on: nothing is drawn through a stale or foreign pointer.
   GxEvent* ev = GetEventRec(102);
-  GxWindow* w = ev ? gx::WindowOfHandle(ev->window) : nullptr;
+  GxWindow* w = ev ? gx::WindowOfHandle(gx::HandleOf(ev->window)) : nullptr;
   if (!w || dc == nullptr || w->PaintingDevice() != dc) return 0;
   w->PaintingDevice()->SetPixel(x, y, static_cast<GxRgb>(color) & 0xFFFFFF);
   return color;

@@ -203,6 +203,7 @@ CQvList& PaintImages() {
 
 CPaintImage* FindPaintImage(void* handle) {
   // Membership in the list is the check: nothing is read through a foreign pointer.
+  handle = gx::ResolveHandle(gx::ObjectKind::kPaintImage, handle);
   if (handle == nullptr) return nullptr;
   for (CQvObject* o = PaintImages().Head(); o; o = o->Next())
     if (o == handle) return static_cast<CPaintImage*>(o);

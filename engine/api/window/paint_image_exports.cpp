@@ -8,6 +8,7 @@
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_exports.h"
 #include "engine/api/window/paint_image.h"
+#include "engine/core/object_registry.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -18,7 +19,7 @@ CPaintImage* Image(GXHANDLE handle) { return FindPaintImage(handle); }
 
 GX_API GXHANDLE gxPaint_ImageAdd(int id) {
   GX_ENTRY_GUARD();
-  return PaintImages().Append(std::make_unique<CPaintImage>(id));
+  return gx::HandleOf(PaintImages().Append(std::make_unique<CPaintImage>(id)));
 }
 
 GX_API int gxPaint_ImageDelete(GXHANDLE image) {
@@ -29,19 +30,19 @@ GX_API int gxPaint_ImageDelete(GXHANDLE image) {
 
 GX_API GXHANDLE gxPaint_ImageGetFirst() {
   GX_ENTRY_GUARD();
-  return PaintImages().Head();
+  return gx::HandleOf(PaintImages().Head());
 }
 
 GX_API GXHANDLE gxPaint_ImageGetNext(GXHANDLE image) {
   GX_ENTRY_GUARD();
   CPaintImage* img = Image(image);
-  return img ? img->Next() : nullptr;
+  return img ? gx::HandleOf(img->Next()) : nullptr;
 }
 
 GX_API GXHANDLE gxPaint_ImageGetByID(int id) {
   GX_ENTRY_GUARD();
   for (CQvObject* o = PaintImages().Head(); o; o = o->Next())
-    if (o->key == id) return o;
+    if (o->key == id) return gx::HandleOf(o);
   return nullptr;
 }
 

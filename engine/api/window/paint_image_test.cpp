@@ -6,6 +6,7 @@
 #include "engine/api/window/paint_image.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/view/qt_paint_device.h"
+#include "engine/core/object_registry.h"
 #include "engine/view/recording_paint_device.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST_F(PaintImageTest, ImagesAreListedInCreationOrderAndFoundByTheirFirstId) {
   EXPECT_EQ(gxPaint_ImageGetNext(a), nullptr);
   EXPECT_EQ(gxPropGetInt(a, 4001), 0);
   EXPECT_EQ(gxPaint_ImageGetByID(5), c);
-  EXPECT_EQ(gxPaint_ImageCreate(model, 10, 10), 0);  // not an image
+  EXPECT_EQ(gxPaint_ImageCreate(gx::HandleOf(model), 10, 10), 0);  // not an image
 }
 
 TEST_F(PaintImageTest, PixelsAreWrittenBottomRowFirstIn24BitPicturesOnly) {
@@ -51,7 +52,7 @@ TEST_F(PaintImageTest, PixelsAreWrittenBottomRowFirstIn24BitPicturesOnly) {
   EXPECT_EQ(gxPaint_ImageSetPixel(img, 3, 0, 1, 2, 3), 0);
   EXPECT_EQ(gxPaint_ImageSetPixel(img, 0, -1, 1, 2, 3), 0);
   ASSERT_EQ(gxPaint_ImageSetPixel(img, 2, 0, 0x110, 0x20, 0x30), 1);
-  const auto* pi = static_cast<CPaintImage*>(static_cast<CQvObject*>(img));
+  const auto* pi = static_cast<CPaintImage*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(img)));
   EXPECT_EQ(pi->RowSize(), 12);  // 9 bytes padded to 12
   const std::uint8_t* p = pi->Bits().data() + 6;
   EXPECT_EQ(p[0], 0x30);  // blue, green, red; low byte of each
@@ -78,18 +79,18 @@ TEST_F(PaintImageTest, LoadCopyAndTransforms) {
   const std::u16string path = file.toStdU16String();
   ASSERT_EQ(gxPaint_ImageLoad(img, path.c_str()), 1);
   EXPECT_EQ(gxPropGetInt(img, 4404), 4);
-  const auto* pi = static_cast<CPaintImage*>(static_cast<CQvObject*>(img));
+  const auto* pi = static_cast<CPaintImage*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(img)));
   EXPECT_EQ(pi->ToArgb()[0], 0xFFFF0000u);
 
   GXHANDLE copy = gxPaint_ImageAdd(2);
-  static_cast<CPaintImage*>(static_cast<CQvObject*>(img))->fileName = path;
+  static_cast<CPaintImage*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(img)))->fileName = path;
   ASSERT_EQ(gxPaint_ImageCopy(img, copy), 1);
   EXPECT_EQ(std::u16string(gxPropGetStr(copy, 4401)), path);
   EXPECT_EQ(gxPropGetInt(copy, 4406), 2);
-  EXPECT_EQ(gxPaint_ImageCopy(img, model), 0);
+  EXPECT_EQ(gxPaint_ImageCopy(img, gx::HandleOf(model)), 0);
 
   ASSERT_EQ(gxPaint_ImageFlip(copy, 1, 0), 1);
-  const auto* pc = static_cast<CPaintImage*>(static_cast<CQvObject*>(copy));
+  const auto* pc = static_cast<CPaintImage*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(copy)));
   EXPECT_EQ(pc->ToArgb()[3], 0xFFFF0000u);  // now top right
   ASSERT_EQ(gxPaint_ImageFlip(copy, 0, 1), 1);
   EXPECT_EQ(pc->ToArgb()[4 + 3], 0xFFFF0000u);  // and bottom right
@@ -113,7 +114,7 @@ TEST_F(PaintImageTest, DrawingModesHoldForOneDrawing) {
     if (gxPropGetInt(rec, 12021) != 1) return;
     GXHANDLE w = gxPropGetHandle(rec, 12004);
     EXPECT_EQ(gxPaint_DrawImage(w, img, 100, 100, 2, 2, 128, nullptr), 1);
-    EXPECT_EQ(static_cast<CPaintImage*>(static_cast<CQvObject*>(img))->drawMode, 0);
+    EXPECT_EQ(static_cast<CPaintImage*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(img)))->drawMode, 0);
     EXPECT_EQ(gxPaint_DrawImage2(w, img, 10, 10, 30, 0, 1, 0, nullptr), 1);
     EXPECT_EQ(gxPaint_DrawImage2(w, img, 10, 10, 0, 0, 0, 0, nullptr), 0);
     EXPECT_EQ(gxPaint_DrawImage(w, img, 5000, 5000, 1, 0, 0, nullptr), 1);  // off the view

@@ -223,7 +223,7 @@ GX_API GXHANDLE gxPaint_FontOpenGX(const char16_t* name) {
   // A name the registry does not know gives its default font.
   GxFontReg::Get().LoadFont(*font, gx::View(name), false);
   OpenedPaintFonts().push_back(std::move(font));
-  return OpenedPaintFonts().back().get();
+  return gx::HandleOf(OpenedPaintFonts().back().get());
 }
 
 GX_API GXHANDLE gxPaint_FontOpenTT(const char16_t* face, int bold, int italic) {
@@ -233,11 +233,13 @@ GX_API GXHANDLE gxPaint_FontOpenTT(const char16_t* face, int bold, int italic) {
   font->italic = italic != 0;
   GxFontReg::Get().LoadFont(*font, gx::View(face), true);
   OpenedPaintFonts().push_back(std::move(font));
-  return OpenedPaintFonts().back().get();
+  return gx::HandleOf(OpenedPaintFonts().back().get());
 }
 
 GX_API int gxPaint_FontClose(GXHANDLE font) {
   GX_ENTRY_GUARD();
+  font = gx::ResolveHandle(gx::ObjectKind::kFont, font);
+  if (!font) return 0;
   auto& fonts = OpenedPaintFonts();
   for (auto it = fonts.begin(); it != fonts.end(); ++it) {
     if (it->get() != font) continue;
@@ -252,7 +254,8 @@ GX_API int gxPaint_FontSelect(GXHANDLE window, GXHANDLE font) {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
-  if (!w || !gx::IsValidHandle(gx::ObjectKind::kFont, font)) return 0;
+  font = gx::ResolveHandle(gx::ObjectKind::kFont, font);
+  if (!w || !font) return 0;
   w->hostPaint.font = font;
   return 1;
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/core/object_registry.h"
 #include "engine/view/printer.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST_F(PrintExportsTest, BlockRectangleToAPdfPageThatRenders) {
   drawing->SetFileName(u"/jobs/panel7.vxl");
   model->page.layoutName = u"Model";
   const GxExtents savedView = model->savedView;
-  ASSERT_EQ(gxPrintBlock(model, 0, 0, 100, 100, 1.0, 10, 10, 0), 1);
+  ASSERT_EQ(gxPrintBlock(gx::HandleOf(model), 0, 0, 100, 100, 1.0, 10, 10, 0), 1);
   EXPECT_EQ(gxGetErrorCode(), 0);
   EXPECT_EQ(model->savedView, savedView);  // the block's view is given back
   EXPECT_EQ(ThePrinter().docName, u"panel7.vxl - Model");
@@ -105,7 +106,7 @@ TEST_F(PrintExportsTest, ABlockPrintTakesItsCopiesFromThePageSetupAndItsOptionBi
     SCOPED_TRACE(cases[i].file);
     const QString pdf = dir.filePath(cases[i].file);
     PrintTo(pdf);
-    ASSERT_EQ(gxPrintBlock(model, 0, 0, 100, 100, 0.5, 10, 10, cases[i].options), 1);
+    ASSERT_EQ(gxPrintBlock(gx::HandleOf(model), 0, 0, 100, 100, 0.5, 10, 10, cases[i].options), 1);
     const std::vector<QImage> pages = Pages(pdf);
     ASSERT_EQ(pages.size(), 3u);
     red[i] = Redness(pages[0]);
@@ -119,16 +120,16 @@ TEST_F(PrintExportsTest, ABlockPrintTakesItsCopiesFromThePageSetupAndItsOptionBi
 }
 
 TEST_F(PrintExportsTest, LayoutsOnlyAndNothingWithoutAPrinter) {
-  EXPECT_EQ(gxPrintBlock(model, 0, 0, 100, 100, 1, 0, 0, 0), 0);  // no printer at all
+  EXPECT_EQ(gxPrintBlock(gx::HandleOf(model), 0, 0, 100, 100, 1, 0, 0, 0), 0);  // no printer at all
   PrintTo(dir.filePath("layout.pdf"));
-  EXPECT_EQ(gxPrintLayout(model), 0);  // model space is no layout
-  EXPECT_EQ(gxPrintLayout(drawing.get()), 0);
+  EXPECT_EQ(gxPrintLayout(gx::HandleOf(model)), 0);  // model space is no layout
+  EXPECT_EQ(gxPrintLayout(gx::HandleOf(drawing.get())), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
   GxDbBlock* layout = nullptr;
   for (auto* r = drawing->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
     if (static_cast<GxDbBlock*>(r)->BlockKind() == gx::kBlockLayout) layout = static_cast<GxDbBlock*>(r);
   ASSERT_NE(layout, nullptr);
-  EXPECT_EQ(gxPrintLayout(layout), 1);
+  EXPECT_EQ(gxPrintLayout(gx::HandleOf(layout)), 1);
   EXPECT_EQ(gxGetErrorCode(), 0);
   EXPECT_TRUE(QFile::exists(dir.filePath("layout.pdf")));
   EXPECT_EQ(Pages(dir.filePath("layout.pdf")).size(), 1u);
@@ -136,7 +137,7 @@ TEST_F(PrintExportsTest, LayoutsOnlyAndNothingWithoutAPrinter) {
   CPrinter::ReleaseDevice();
   PrintTo(dir.filePath("layout2.pdf"));
   layout->page.printCopies = 2;
-  EXPECT_EQ(gxPrintLayout(layout), 1);
+  EXPECT_EQ(gxPrintLayout(gx::HandleOf(layout)), 1);
   EXPECT_EQ(Pages(dir.filePath("layout2.pdf")).size(), 2u);
 }
 

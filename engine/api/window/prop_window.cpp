@@ -815,7 +815,7 @@ void* CPropWnd::FrameWidget() const { return PropFrameSlot(*this).data(); }
 namespace gx {
 
 CPropWnd* PropWndOfHandle(void* handle) {
-  return IsValidHandle(ObjectKind::kPropWindow, handle) ? static_cast<CPropWnd*>(handle) : nullptr;
+  return static_cast<CPropWnd*>(ResolveHandle(ObjectKind::kPropWindow, handle));
 }
 
 int GetPropWndProp(void* handle, int id, int type) {
@@ -857,7 +857,7 @@ GX_API GXHANDLE gxCreateProps(GXHANDLE parent) {
   auto* wnd = new CPropWnd();
   // Without the host's widget the object has no windows and the exports that need
   // them refuse it; gxDeleteProps still frees it.
-  if (!owner) return wnd;
+  if (!owner) return gx::HandleOf(wnd);
   auto* frame = new PropFrame(*wnd, owner);
   PropFrameSlot(*wnd) = frame;
   const int filterHeight = frame->FilterList()->sizeHint().height();
@@ -865,7 +865,7 @@ GX_API GXHANDLE gxCreateProps(GXHANDLE parent) {
   wnd->sheet->Layout(0, 0, 200, 300, filterHeight);
   frame->RefillFilterList();
   frame->show();
-  return wnd;
+  return gx::HandleOf(wnd);
 }
 
 GX_API int gxDeleteProps(GXHANDLE props) {

@@ -39,7 +39,7 @@ class PropWindowTest : public WindowApiTest {
     model->UpdateExtents(circle);
     return circle;
   }
-  GxPropSheet& Sheet() const { return *static_cast<CPropWnd*>(props)->sheet; }
+  GxPropSheet& Sheet() const { return *static_cast<CPropWnd*>(gx::ResolveAnyHandle(props))->sheet; }
   QWidget* Frame() const { return host->findChild<QWidget*>(QStringLiteral("GxPropWnd")); }
   QWidget* Grid() const { return host->findChild<QWidget*>(QStringLiteral("GxPropGridWnd")); }
   /// The open edit field (closed ones are deleted once events run).
@@ -65,7 +65,7 @@ class PropWindowTest : public WindowApiTest {
   }
   /// Shows model space with the entities selected and the property window attached.
   void ShowSelection(std::initializer_list<GxDbEntity*> entities) {
-    ASSERT_EQ(gxWndSetBlock(window, model), 1);
+    ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
     ASSERT_EQ(gxWndSetProps(window, props), 1);
     for (GxDbEntity* e : entities) model->SelectEntity(e, true);
     ASSERT_EQ(gxPropsUpdate(props, 1), 1);
@@ -94,7 +94,7 @@ TEST_F(PropWindowTest, FrameLaysOutTheFilterListTheGridAndTheScrollBar) {
 TEST_F(PropWindowTest, AttachingLinksBothWaysAndShowsTheSelection) {
   GxDbLine* line = AddLine({0, 0}, {10, 0});
   GxDbCircle* circle = AddCircle({20, 20}, 5);
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   ASSERT_EQ(gxWndSetProps(window, props), 1);
   EXPECT_EQ(W().PropSheet(), &Sheet());
   EXPECT_EQ(Sheet().Owner(), &W());
@@ -163,7 +163,7 @@ TEST_F(PropWindowTest, EditFieldAppliesOnEnterAndKeepsTheOldTextOnEscape) {
 }
 
 TEST_F(PropWindowTest, ChoiceRowsSwitchOnTheSecondClickOnly) {
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   ASSERT_EQ(gxWndSetProps(window, props), 1);
   const bool rulers = (W().flags_ & GxWindow::kRulers) != 0;
   ClickValue(320);
@@ -191,7 +191,7 @@ TEST_F(PropWindowTest, ListRowChoosesARecord) {
 }
 
 TEST_F(PropWindowTest, ColourRowsGoThroughTheColourDialog) {
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   ASSERT_EQ(gxWndSetProps(window, props), 1);
   // A colour row of the window's own: none of the 36 rows is one, so one is made
   // through a row of that kind in the sheet.
@@ -215,7 +215,7 @@ TEST_F(PropWindowTest, ColourRowsGoThroughTheColourDialog) {
 }
 
 TEST_F(PropWindowTest, ConfirmRowsAskAtOnceAndNoChangesNothing) {
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   ASSERT_EQ(gxWndSetProps(window, props), 1);
   GxPropInfo info;
   info.Set(3063, kPkConfirm, u"Mode", 0);
@@ -235,7 +235,7 @@ TEST_F(PropWindowTest, ConfirmRowsAskAtOnceAndNoChangesNothing) {
 }
 
 TEST_F(PropWindowTest, RightClickOnAnAttributeOpensTheTextDialog) {
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   ASSERT_EQ(gxWndSetProps(window, props), 1);
   GxPropInfo info;
   info.Set(30101, kPkEdit, u"PARTNO", 0);
@@ -284,7 +284,7 @@ TEST_F(PropWindowTest, DeletingDestroysTheWindowsAndUnlinksTheViewWindow) {
   EXPECT_EQ(W().PropSheet(), nullptr);
   // Nothing the view window does reaches the freed object.
   W().Pan(5, 5);
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   EXPECT_EQ(gxPropsUpdate(props, 1), 0);
   EXPECT_EQ(gxPropsResize(props, 0, 0, 10, 10), 0);
   EXPECT_EQ(gxPropPutBool(props, 11002, 0), 0);
@@ -311,7 +311,7 @@ TEST_F(PropWindowTest, HandlesAndLostFramesAreChecked) {
   parent.reset();
   EXPECT_EQ(gxPropsUpdate(other, 1), 0);
   EXPECT_EQ(gxPropsResize(other, 0, 0, 10, 10), 0);
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);  // the sheet still follows, without widgets
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);  // the sheet still follows, without widgets
   EXPECT_EQ(gxDeleteProps(other), 1);
   EXPECT_EQ(W().PropSheet(), nullptr);
 }

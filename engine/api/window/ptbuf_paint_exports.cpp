@@ -13,6 +13,7 @@
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_exports.h"
 #include "engine/api/window/paint_image.h"
+#include "engine/core/object_registry.h"
 #include "engine/view/window.h"
 #include "engine/view/window_options.h"
 
@@ -85,5 +86,5 @@ GX_API GXHANDLE gxPaint_ImageGetPtbuf(GXHANDLE image, double angle) {
   auto buffer = std::make_unique<CPtsBuffer>();
   for (const CGePoint& p : corners)
     buffer->points.AppendVertexCopy(CGeVertex(share(p.x, box.xMin, box.xMax), share(p.y, box.yMin, box.yMax), 0.0));
-  return gx::LoosePointBuffers().Append(std::move(buffer));
+  return gx::HandleOf(gx::LoosePointBuffers().Append(std::move(buffer)));
 }

@@ -62,7 +62,7 @@ class StatusBarWidget : public QWidget {
 };
 
 GxStatusBar* Bar(GXHANDLE handle) {
-  return gx::IsValidHandle(gx::ObjectKind::kStatusBar, handle) ? static_cast<GxStatusBar*>(handle) : nullptr;
+  return static_cast<GxStatusBar*>(gx::ResolveHandle(gx::ObjectKind::kStatusBar, handle));
 }
 
 QWidget* WidgetOf(const GxStatusBar& bar) { return static_cast<QPointer<QWidget>*>(bar.widget)->data(); }
@@ -144,7 +144,7 @@ GX_API GXHANDLE gxCreateStatbar(GXHANDLE parent) {
   *static_cast<QPointer<QWidget>*>(bar->widget) = w;
   w->resize(bar->width, bar->height);
   w->show();
-  return bar;
+  return gx::HandleOf(bar);
 }
 
 GX_API int gxDeleteStatbar(GXHANDLE bar) {

@@ -14,7 +14,7 @@ TEST_F(WindowApiTest, StatusBarCellsAndLook) {
   EXPECT_EQ(gxCreateStatbar(nullptr), nullptr);
   ASSERT_EQ(gxStatbarCell(bar, 1, 0), 1);
   ASSERT_EQ(gxStatbarCell(bar, 2, 120), 1);
-  const auto* b = static_cast<GxStatusBar*>(bar);
+  const auto* b = static_cast<GxStatusBar*>(gx::ResolveAnyHandle(bar));
   EXPECT_EQ(b->cells[0].left, 2);
   EXPECT_EQ(gxStatbarText(bar, 2, u"X=1.000"), 1);
   EXPECT_EQ(b->cells[1].text, u"X=1.000");

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/core/object_registry.h"
 #include "engine/view/view_widget.h"
 
 namespace {
@@ -21,7 +22,7 @@ class WindowCommandTest : public WindowApiTest {
 
 TEST_F(WindowCommandTest, ViewCommandsAndUnknownIds) {
   AddLine({0, 0}, {100, 100});
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   ASSERT_EQ(gxWndZoomRect(window, 0, 0, 10, 10), 1);
   const double width = gxPropGetFloat(window, 318);
   ASSERT_EQ(gxWndExeCommand(window, 401, 0), 1);  // zoom in by 1.3
@@ -54,7 +55,7 @@ TEST_F(WindowCommandTest, PrintPreviewTakesOnlyPrintAndCancel) {
 TEST_F(WindowCommandTest, FileCommandsNeedADrawingAndAskBeforeReplacingIt) {
   EXPECT_EQ(gxWndExeCommand(window, 5, 0), 0);  // no block shown
   AddLine({0, 0}, {10, 10});
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   drawing->SetModified(true);
   drawing->SetFileName(u"/tmp/job.vxl");
   boxes.answers.push_back(gx::kIdCancel);
@@ -67,7 +68,7 @@ TEST_F(WindowCommandTest, FileCommandsNeedADrawingAndAskBeforeReplacingIt) {
   boxes.answers.push_back(gx::kIdNo);
   ASSERT_EQ(gxWndExeCommand(window, 5, 0), 1);
   EXPECT_NE(gxPropGetHandle(window, 323), nullptr);
-  EXPECT_EQ(static_cast<GxDbBlock*>(gxPropGetHandle(window, 323))->CountEntities(), 0);
+  EXPECT_EQ(static_cast<GxDbBlock*>(gx::ResolveAnyHandle(gxPropGetHandle(window, 323)))->CountEntities(), 0);
 
   // Open, recent and insert go to the drawing exports; with none: 0.
   gx::RegisterWindowFileOps({});
@@ -92,19 +93,19 @@ TEST_F(WindowCommandTest, FileCommandsNeedADrawingAndAskBeforeReplacingIt) {
 }
 
 TEST_F(WindowCommandTest, CloseIsRefusedOnceWhileABlockIsEdited) {
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   EXPECT_EQ(gxWndOnClose(window), 1);
   GxDbBlock* named = drawing->Blocks().AddNamed(u"N");
   ASSERT_TRUE(W().EnterBlockEdit(named));
   boxes.answers.push_back(gx::kIdNo);
   EXPECT_EQ(gxWndOnClose(window), 0);
-  EXPECT_EQ(gxPropGetHandle(window, 323), model);
+  EXPECT_EQ(gxPropGetHandle(window, 323), gx::HandleOf(model));
   EXPECT_EQ(gxWndOnClose(window), 1);
 }
 
 TEST_F(WindowCommandTest, RedrawFromAWorkerHoldingTheDrawingLockRepaintsOnTheUiThread) {
   AddLine({0, 0}, {100, 100});
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   host->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
   QCoreApplication::processEvents();
@@ -142,7 +143,7 @@ namespace {
 
 TEST_F(WindowCommandTest, ClosingStoresTheViewWithTheRecentFilesEntry) {
   AddLine({0, 0}, {100, 50});
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   ASSERT_EQ(gxWndZoomRect(window, 0, 0, 100, 50), 1);
   EXPECT_EQ(gxWndOnClose(window), 1);  // no file name: nothing to store
   drawing->SetFileName(u"/jobs/recent-entry.vxl");

@@ -28,16 +28,16 @@
 namespace gx {
 
 GxWindow* CheckViewWindow(void* handle, Report report) {
-  if (!CheckWindow(handle, report)) return nullptr;
-  return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle));
+  void* window = CheckWindow(handle, report);
+  return window ? static_cast<GxWindow*>(static_cast<GxWindowHead*>(window)) : nullptr;
 }
 
 GxWindow* WindowOfHandle(void* handle) {
-  if (!IsValidHandle(ObjectKind::kWindow, handle)) return nullptr;
-  return static_cast<GxWindow*>(static_cast<GxWindowHead*>(handle));
+  void* window = ResolveHandle(ObjectKind::kWindow, handle);
+  return window ? static_cast<GxWindow*>(static_cast<GxWindowHead*>(window)) : nullptr;
 }
 
-void* HandleOfWindow(GxWindow* window) { return static_cast<GxWindowHead*>(window); }
+void* HandleOfWindow(GxWindow* window) { return window ? HandleOf(static_cast<GxWindowHead*>(window)) : nullptr; }
 
 bool IsHostWidget(const void* widget) {
   if (widget == nullptr || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;

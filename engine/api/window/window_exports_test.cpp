@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/core/object_registry.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ TEST_F(WindowApiTest, AParentThatIsNoHostWidgetGivesAWindowEveryExportRefuses) {
 }
 
 TEST_F(WindowApiTest, SetBlockTakesBlocksAndDrawingsAndEmptiesForAnythingElse) {
-  EXPECT_EQ(gxWndSetBlock(window, drawing.get()), 1);
+  EXPECT_EQ(gxWndSetBlock(window, gx::HandleOf(drawing.get())), 1);
   EXPECT_EQ(gxGetErrorCode(), 0);
-  EXPECT_EQ(gxPropGetHandle(window, 323), model);
-  EXPECT_EQ(gxPropGetHandle(window, 324), drawing.get());
+  EXPECT_EQ(gxPropGetHandle(window, 323), gx::HandleOf(model));
+  EXPECT_EQ(gxPropGetHandle(window, 324), gx::HandleOf(drawing.get()));
 
   GxDbTableRecord* layer = drawing->Layers().First();
   EXPECT_EQ(gxWndSetBlock(window, layer), 1);
@@ -70,7 +71,7 @@ TEST_F(WindowApiTest, SetBlockTakesBlocksAndDrawingsAndEmptiesForAnythingElse) {
   EXPECT_EQ(gxPropGetHandle(window, 323), nullptr);
   EXPECT_TRUE(boxes.asked.empty());
 
-  EXPECT_EQ(gxWndSetBlock(model, model), 0);
+  EXPECT_EQ(gxWndSetBlock(gx::HandleOf(model), gx::HandleOf(model)), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
   ASSERT_EQ(boxes.asked.size(), 1u);
   EXPECT_EQ(boxes.asked[0].text, u"hGxWnd invalid");
@@ -113,7 +114,7 @@ TEST_F(WindowApiTest, PixelAndDrawingCoordinatesFollowTheViewRounding) {
 
 TEST_F(WindowApiTest, ZoomExportsDriveTheView) {
   AddLine({0, 0}, {1000, 500});
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   ASSERT_EQ(gxWndExeCommand(window, 403, 0), 1);  // zoom to extents
   const double fullWidth = gxPropGetFloat(window, 318);
   EXPECT_GE(fullWidth, 1000);
@@ -197,7 +198,7 @@ TEST_F(WindowApiTest, PaperTabsMagnifierAndPanes) {
 
   EXPECT_EQ(gxWndSetProps(window, nullptr), 1);
   EXPECT_EQ(gxWndSetCmdwin(window, nullptr), 1);
-  EXPECT_EQ(gxWndSetCmdwin(window, model), 0);  // no command-line pane
+  EXPECT_EQ(gxWndSetCmdwin(window, gx::HandleOf(model)), 0);  // no command-line pane
   EXPECT_EQ(gxGetErrorCode(), 0);
   EXPECT_EQ(gxWndEmulator(), 0);
 }
@@ -230,7 +231,7 @@ TEST_F(WindowApiTest, GridShownInAWindowIsLetGoWhenItIsDeleted) {
   EXPECT_EQ(gxGridSetView(grid, 0, window, 255, 0), 0);  // mode 0 shows nothing
   ASSERT_EQ(gxGridSetView(grid, 2, window, 255, 0), 1);
   EXPECT_NE(W().gridObject_, nullptr);
-  EXPECT_EQ(gxGridSetView(grid, 1, drawing.get(), 255, 0), 0);
+  EXPECT_EQ(gxGridSetView(grid, 1, gx::HandleOf(drawing.get()), 255, 0), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
   ASSERT_EQ(gxGridDelete(grid), 1);
   EXPECT_EQ(W().gridObject_, nullptr);

@@ -45,15 +45,15 @@ void ForgetGridView(void* window) { GridViews().erase(window); }
 WindowFileOps DrawingFileOps() {
   WindowFileOps ops;
   ops.save = [](GxDrawing* d, const char16_t* name, int backup, void* window) {
-    return gxDrwSave(static_cast<GxDrawingHead*>(d), name, backup, window);
+    return gxDrwSave(HandleOf(static_cast<GxDrawingHead*>(d)), name, backup, window);
   };
   ops.load = [](GxDrawing* d, const char16_t* name, int, void* window) {
-    return gxDrwLoad(static_cast<GxDrawingHead*>(d), name, window);
+    return gxDrwLoad(HandleOf(static_cast<GxDrawingHead*>(d)), name, window);
   };
   ops.insert = [](GxDrawing* d, const char16_t* name, int reloadMode, void* window) {
-    return gxDrwInsert(static_cast<GxDrawingHead*>(d), name, reloadMode, window);
+    return gxDrwInsert(HandleOf(static_cast<GxDrawingHead*>(d)), name, reloadMode, window);
   };
-  ops.clear = [](GxDrawing* d) { return gxDrwNew(static_cast<GxDrawingHead*>(d), nullptr, nullptr); };
+  ops.clear = [](GxDrawing* d) { return gxDrwNew(HandleOf(static_cast<GxDrawingHead*>(d)), nullptr, nullptr); };
   return ops;
 }
 

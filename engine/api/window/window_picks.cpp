@@ -9,6 +9,7 @@
 #include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
+#include "engine/core/object_registry.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/engine_context.h"
@@ -60,7 +61,7 @@ GXHANDLE PickOne(GxWindow& w, const GxExtents& square) {
   if (!block) return nullptr;
   const PickScope scope(w);
   GxDbEntity* e = block->GetEntAtPoint(square, w.PickBoxSize());
-  return e == GxDbBlock::RefusedPick() ? nullptr : e;
+  return e == GxDbBlock::RefusedPick() ? nullptr : gx::HandleOf(e);
 }
 
 // Marks what the rectangle catches and lists at most `maximum` of them in drawing
@@ -126,21 +127,21 @@ GX_API GXHANDLE gxWndGetEntity(int index) {
   }
   // Compared unsigned: every other negative index is simply out of range.
   if (static_cast<unsigned>(index) >= list.size()) return nullptr;
-  return list[static_cast<std::size_t>(index)];
+  return gx::HandleOf(list[static_cast<std::size_t>(index)]);
 }
 
 GX_API GXHANDLE gxWndGetEntByID(GXHANDLE window, int id) {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w || !w->CurrentBlock()) return nullptr;
-  return w->CurrentBlock()->FindEntity(id);
+  return gx::HandleOf(w->CurrentBlock()->FindEntity(id));
 }
 
 GX_API GXHANDLE gxWndGetEntByIDH(GXHANDLE window, const char16_t* hexId) {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w || !w->CurrentBlock() || hexId == nullptr || hexId[0] == 0) return nullptr;
-  return w->CurrentBlock()->FindEntity(HexStrToHandle(hexId));
+  return gx::HandleOf(w->CurrentBlock()->FindEntity(HexStrToHandle(hexId)));
 }
 
 GX_API GXHANDLE gxWndGetEntByKey(GXHANDLE window, int key) {
@@ -148,6 +149,6 @@ GX_API GXHANDLE gxWndGetEntByKey(GXHANDLE window, int key) {
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w || !w->CurrentBlock()) return nullptr;
   for (GxDbEntity* e = w->CurrentBlock()->FirstEntity(); e; e = GxDbBlock::NextOf(e))
-    if (!e->IsErased() && e->key == key) return e;
+    if (!e->IsErased() && e->key == key) return gx::HandleOf(e);
   return nullptr;
 }

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/core/object_registry.h"
 #include "engine/database/event.h"
 
 namespace {
@@ -108,8 +109,8 @@ TEST_F(WindowPropsTest, CommandLockAndOtherSwitchesRoundTrip) {
 
 TEST_F(WindowPropsTest, ReadOnlyIdsAndForeignHandlesAnswerZero) {
   for (int id : {302, 303, 305, 312, 316, 323, 324, 325, 358, 367, 496}) EXPECT_EQ(gxPropPutInt(window, id, 1), 0) << id;
-  EXPECT_EQ(gxPropPutInt(drawing.get(), 301, 5), 0);
-  EXPECT_EQ(gxPropGetInt(drawing.get(), 301), 0);
+  EXPECT_EQ(gxPropPutInt(gx::HandleOf(drawing.get()), 301, 5), 0);
+  EXPECT_EQ(gxPropGetInt(gx::HandleOf(drawing.get()), 301), 0);
   for (int id : {322, 342, 366, 392, 415, 430, 495}) {
     EXPECT_EQ(gxPropPutInt(window, id, 1), 0) << id;
     EXPECT_EQ(gxPropGetInt(window, id), 0) << id;
@@ -141,7 +142,7 @@ TEST_F(WindowPropsTest, ViewValuesAndUnitsPerPixel) {
 TEST_F(WindowPropsTest, GridAndSnapActOnTheDrawingsRecordsOnceABlockIsShown) {
   ASSERT_EQ(gxPropPutFloat(window, 372, 5), 1);  // the window's own record
   EXPECT_EQ(drawing->grid.stepX, 10);
-  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
   static std::vector<int> codes;
   codes.clear();
   gxEventSetProc(118, [](GXHANDLE rec) { codes.push_back(gxPropGetInt(rec, 12021)); }, 0, nullptr);
@@ -159,7 +160,7 @@ TEST_F(WindowPropsTest, GridAndSnapActOnTheDrawingsRecordsOnceABlockIsShown) {
 
   // A second window of the drawing sees the same settings.
   GXHANDLE other = gxCreateWindow(host.get(), 0);
-  ASSERT_EQ(gxWndSetBlock(other, drawing.get()), 1);
+  ASSERT_EQ(gxWndSetBlock(other, gx::HandleOf(drawing.get())), 1);
   EXPECT_DOUBLE_EQ(gxPropGetFloat(other, 372), 2.5);
   ASSERT_EQ(gxPropPutInt(other, 360, 1023), 1);
   ASSERT_EQ(gxPropPutBool(other, 360, 1), 1);

@@ -70,7 +70,7 @@ class WindowApiTest : public ::testing::Test {
 
   /// Shows model space at one drawing unit a pixel with (0, 300) at the top left.
   void ShowModelAtUnitScale() {
-    ASSERT_EQ(gxWndSetBlock(window, model), 1);
+    ASSERT_EQ(gxWndSetBlock(window, gx::HandleOf(model)), 1);
     W().SetView({0, 0, 400, 300}, true);
     ASSERT_DOUBLE_EQ(W().Scale(), 1.0);
   }

@@ -26,41 +26,31 @@ class PlineExportsTest : public gx::test::ApiTest {
     RegisterPolylineEntity();
     gxPlineAddVer(nullptr, reinterpret_cast<GXHANDLE>(1), 0, 0);  // empty the collection
   }
-  void TearDown() override {
-    for (GXHANDLE h : made) gx::UnregisterObject(gx::ObjectKind::kEntity, h);
-    ApiTest::TearDown();
-  }
-  // The database registers its entities itself; until then the test does.
-  GXHANDLE Live(GXHANDLE h) {
-    if (h) {
-      gx::RegisterObject(gx::ObjectKind::kEntity, h);
-      made.push_back(h);
-    }
-    return h;
-  }
-  std::vector<GXHANDLE> made;
+  // Entities register themselves with the database; the handle is the host's.
+  static GXHANDLE Live(GXHANDLE h) { return h; }
+  GXHANDLE Model() const { return gx::HandleOf(model); }
 };
 
 TEST_F(PlineExportsTest, ContourBuiltVertexByVertexReadsBack) {
-  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 1, 0));
+  GXHANDLE p = Live(gxBlockAddPolyline(Model(), 0, 1, 0));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(gxGetErrorCode(), 0);
   ASSERT_NE(gxPlineAddVer2(p, nullptr, 0, 0, 0.5, 1, 1), nullptr);
   ASSERT_NE(gxPlineAddVer(p, nullptr, 10, 0), nullptr);
   ASSERT_NE(gxPlineAddVer(p, nullptr, 10, 10), nullptr);
   EXPECT_EQ(gxPlineEnd(p), 1);
-  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(p));
+  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(p)));
   EXPECT_EQ(pl->building, 0);
   EXPECT_TRUE(pl->IsClosed());
   std::vector<double> xs;
   for (GXHANDLE v = gxPlineGetFirstVer(p); v; v = gxPlineGetNextVer(p, v))
-    xs.push_back(static_cast<GxVertex*>(static_cast<CQvObject*>(v))->x);
+    xs.push_back(static_cast<GxVertex*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(v)))->x);
   EXPECT_EQ(xs, (std::vector<double>{0, 10, 10}));
   EXPECT_EQ(gxPlineGetVer(p, 2), gxPlineGetNextVer(p, gxPlineGetVer(p, 1)));
   EXPECT_EQ(gxPlineGetVer(p, 3), nullptr);
   // A named vertex gets the new one after it.
   ASSERT_NE(gxPlineAddVer(p, gxPlineGetVer(p, 1), 5, -1), nullptr);
-  EXPECT_EQ(static_cast<GxVertex*>(static_cast<CQvObject*>(gxPlineGetVer(p, 2)))->x, 5.0);
+  EXPECT_EQ(static_cast<GxVertex*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(gxPlineGetVer(p, 2))))->x, 5.0);
   EXPECT_EQ(gxPlineGetPrevVer(p, gxPlineGetLastVer(p)), gxPlineGetVer(p, 2));
   EXPECT_EQ(gxPlineGetVerPt(p, 5, -1, 0.01), gxPlineGetVer(p, 2));
   EXPECT_EQ(gxPlineDeleteVer(p, gxPlineGetVer(p, 2)), 1);
@@ -70,31 +60,31 @@ TEST_F(PlineExportsTest, ContourBuiltVertexByVertexReadsBack) {
 TEST_F(PlineExportsTest, CollectedVerticesMakeTheNextPolyline) {
   gxPlineAddVer(nullptr, nullptr, 0, 0);
   gxPlineAddVer(nullptr, nullptr, 3, 4);
-  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 0, 0));
+  GXHANDLE p = Live(gxBlockAddPolyline(Model(), 0, 0, 0));
   ASSERT_NE(p, nullptr);
-  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(p));
+  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(p)));
   EXPECT_EQ(pl->Count(), 2u);
   EXPECT_EQ(pl->building, 0);
   EXPECT_NEAR(pl->length, 5.0, 1e-12);
-  GXHANDLE q = Live(gxBlockAddPolyline(model, 0, 0, 0));  // the collection was emptied
-  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(q))->Count(), 0u);
+  GXHANDLE q = Live(gxBlockAddPolyline(Model(), 0, 0, 0));  // the collection was emptied
+  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(q)))->Count(), 0u);
 }
 
 TEST_F(PlineExportsTest, OnePendingVertexIsDroppedAndFillNeedsClosing) {
   gxPlineAddVer(nullptr, nullptr, 1, 1);
-  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 0, 1));
-  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(p));
+  GXHANDLE p = Live(gxBlockAddPolyline(Model(), 0, 0, 1));
+  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(p)));
   EXPECT_EQ(pl->Count(), 0u);
   EXPECT_FALSE(pl->flags & gx::kEntFilled);
-  GXHANDLE q = Live(gxBlockAddPolyline(model, 0, 1, 1));
-  EXPECT_TRUE(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(q))->flags & gx::kEntFilled);
+  GXHANDLE q = Live(gxBlockAddPolyline(Model(), 0, 1, 1));
+  EXPECT_TRUE(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(q)))->flags & gx::kEntFilled);
 }
 
 TEST_F(PlineExportsTest, ShapesFromPointsFilesArrowsAndPolygons) {
-  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 0, 0));
+  GXHANDLE p = Live(gxBlockAddPolyline(Model(), 0, 0, 0));
   const std::u16string file = CQvStr::FromUtf8(std::string(CV_TESTDATA) + "/polyline/points.txt");
   ASSERT_EQ(gxPlineFromFile(p, file.c_str()), 1);
-  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(p));
+  auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(p)));
   ASSERT_EQ(pl->Count(), 3u);
   EXPECT_EQ(pl->Last()->Point(), CGePoint(10.5, 7.25));
   EXPECT_EQ(gxPlineFromFile(p, u"/nonexistent/points.txt"), 0);
@@ -106,18 +96,18 @@ TEST_F(PlineExportsTest, ShapesFromPointsFilesArrowsAndPolygons) {
   int notAnObject = 0;
   EXPECT_EQ(gxPlineGetDist(&notAnObject, 0, 0, nullptr, nullptr, nullptr), -1.0);
 
-  GXHANDLE arrow = Live(gxBlockAddPolyline(model, 0, 0, 0));
+  GXHANDLE arrow = Live(gxBlockAddPolyline(Model(), 0, 0, 0));
   gxPlineAddVer(arrow, nullptr, 0, 0);
   gxPlineAddVer(arrow, nullptr, 10, 0);
   gxPlineAddVer(arrow, nullptr, 30, 0);
   EXPECT_EQ(gxPlineMakeArrow(arrow, 2, 6), 1);
-  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(arrow))->Count(), 7u);
+  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(arrow)))->Count(), 7u);
 
-  GXHANDLE square = Live(gxBlockAddRPolygon(model, 4, 0, 0, 1, 0, 0, 0));
+  GXHANDLE square = Live(gxBlockAddRPolygon(Model(), 4, 0, 0, 1, 0, 0, 0));
   ASSERT_NE(square, nullptr);
-  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(square))->Count(), 4u);
-  GXHANDLE none = Live(gxBlockAddRPolygon(model, 2, 0, 0, 1, 0, 0, 0));
-  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(none))->Count(), 0u);
+  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(square)))->Count(), 4u);
+  GXHANDLE none = Live(gxBlockAddRPolygon(Model(), 2, 0, 0, 1, 0, 0, 0));
+  EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(none)))->Count(), 0u);
 }
 
 TEST_F(PlineExportsTest, InvalidHandlesAreRefused) {
@@ -125,8 +115,8 @@ TEST_F(PlineExportsTest, InvalidHandlesAreRefused) {
   EXPECT_EQ(gxBlockAddPolyline(&notAnObject, 0, 0, 0), nullptr);
   EXPECT_EQ(gxGetErrorCode(), 1);
   EXPECT_EQ(gxPlineEnd(&notAnObject), 0);
-  EXPECT_EQ(gxPlineGetFirstVer(circle), nullptr);  // an entity, but not a polyline
-  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 0, 0));
+  EXPECT_EQ(gxPlineGetFirstVer(gx::HandleOf(circle)), nullptr);  // an entity, but not a polyline
+  GXHANDLE p = Live(gxBlockAddPolyline(Model(), 0, 0, 0));
   gxPlineAddVer(p, nullptr, 0, 0);
   EXPECT_EQ(gxPlineGetNextVer(p, &notAnObject), nullptr);
   EXPECT_EQ(gxPlineAddVer(p, &notAnObject, 1, 1), nullptr);
@@ -136,18 +126,18 @@ TEST_F(PlineExportsTest, InvalidHandlesAreRefused) {
 
 TEST_F(PlineExportsTest, ExportRemembersTheLastEntityHandleValidOrNot) {
   int notAnObject = 0;
-  gxExpEntity(circle, 1);
-  EXPECT_EQ(gx::LastEntityHandle(), static_cast<GXHANDLE>(circle));
+  gxExpEntity(gx::HandleOf(circle), 1);
+  EXPECT_EQ(gx::LastEntityHandle(), gx::HandleOf(circle));
   gxExpEntity(&notAnObject, 1);
   EXPECT_EQ(gx::LastEntityHandle(), static_cast<GXHANDLE>(&notAnObject));
   EXPECT_EQ(gxGetErrorCode(), 1);
-  gxExpEntity(circle, 0);  // flags 0 only empty the list, the handle is still remembered
-  EXPECT_EQ(gx::LastEntityHandle(), static_cast<GXHANDLE>(circle));
+  gxExpEntity(gx::HandleOf(circle), 0);  // flags 0 only empty the list, the handle is still remembered
+  EXPECT_EQ(gx::LastEntityHandle(), gx::HandleOf(circle));
   EXPECT_EQ(gxGetErrorCode(), 0);
 }
 
 TEST_F(PlineExportsTest, ExportWalksPolylinesAndVertices) {
-  GXHANDLE p = Live(gxBlockAddPolyline(model, 0, 1, 0));
+  GXHANDLE p = Live(gxBlockAddPolyline(Model(), 0, 1, 0));
   gxPlineAddVer2(p, nullptr, 0, 0, 1, 0, 0);
   gxPlineAddVer(p, nullptr, 2, 0);
   gxPlineAddVer(p, nullptr, 2, 2);
