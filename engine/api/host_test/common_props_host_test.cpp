@@ -11,32 +11,16 @@
 #include <functional>
 #include <string>
 
+#include "host_drawing_fixture.h"
 #include "vextral64.h"
 
 namespace {
 
 std::u16string S(const char16_t* text) { return text ? std::u16string(text) : std::u16string(u"<null>"); }
 
-class CommonPropsHost : public ::testing::Test {
+class CommonPropsHost : public HostDrawingTest {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() / ("vextral-props-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "Config");
-    ASSERT_EQ(gxPropPutStr(nullptr, 17, (folder / "Config").u16string().c_str()), 1);
-    ASSERT_EQ(gxInitialize(), 1);
-    drawing = gxCreateDrawing();
-    ASSERT_NE(drawing, nullptr);
-    model = gxPropGetHandle(drawing, 3151);
-    ASSERT_NE(model, nullptr);
-  }
-  void TearDown() override {
-    gxDeleteDrawing(drawing);
-    gxUninitialize(0);
-    std::filesystem::remove_all(folder);
-  }
-  std::filesystem::path folder;
-  GXHANDLE drawing = nullptr;
-  GXHANDLE model = nullptr;
+  CommonPropsHost() : HostDrawingTest("props") {}
 };
 
 struct Kind {

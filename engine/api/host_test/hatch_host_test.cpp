@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host_drawing_fixture.h"
 #include "vextral64.h"
 
 namespace {
@@ -24,32 +25,15 @@ bool InsideEll(double x, double y, double margin) {
   return inBox && !inNotch;
 }
 
-class HatchHost : public ::testing::Test {
+class HatchHost : public HostDrawingTest {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() / ("vextral-hatch-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "Config");
-    ASSERT_EQ(gxPropPutStr(nullptr, 17, (folder / "Config").u16string().c_str()), 1);
-    ASSERT_EQ(gxInitialize(), 1);
-    drawing = gxCreateDrawing();
-    ASSERT_NE(drawing, nullptr);
-    model = gxDrwGetFirstObject(drawing, 10);
-    ASSERT_NE(model, nullptr);
-  }
-  void TearDown() override {
-    gxDeleteDrawing(drawing);
-    gxUninitialize(0);
-    std::filesystem::remove_all(folder);
-  }
+  HatchHost() : HostDrawingTest("hatch") {}
   GXHANDLE Ell() {
     GXHANDLE p = gxBlockAddPolyline(model, 0, 1, 0);
     for (const auto& v : kEll) gxPlineAddVer(p, nullptr, v[0], v[1]);
     gxPlineEnd(p);
     return p;
   }
-  std::filesystem::path folder;
-  GXHANDLE drawing = nullptr;
-  GXHANDLE model = nullptr;
 };
 
 struct Segment {

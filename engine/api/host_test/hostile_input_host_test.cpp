@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_drawing_fixture.h"
 #include "vextral64.h"
 
 namespace {
@@ -32,23 +33,12 @@ constexpr int kErrBusy = 10;
 
 using Bytes = std::string;
 
-class HostileInput : public ::testing::Test {
+class HostileInput : public HostDrawingTest {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() / ("vextral-hostile-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "Config");
-    ASSERT_EQ(gxPropPutStr(nullptr, 17, (folder / "Config").u16string().c_str()), 1);
-    ASSERT_EQ(gxInitialize(), 1);
-    drawing = gxCreateDrawing();
-    ASSERT_NE(drawing, nullptr);
-    model = gxDrwGetFirstObject(drawing, 10);
-    ASSERT_NE(model, nullptr);
-  }
+  HostileInput() : HostDrawingTest("hostile") {}
   void TearDown() override {
     for (GXHANDLE d : extra) gxDeleteDrawing(d);
-    if (drawing) gxDeleteDrawing(drawing);
-    gxUninitialize(0);
-    std::filesystem::remove_all(folder);
+    HostDrawingTest::TearDown();
   }
 
   GXHANDLE NewDrawing() {
@@ -85,9 +75,6 @@ class HostileInput : public ::testing::Test {
     ASSERT_EQ(gxGetErrorCode(), 0);
   }
 
-  std::filesystem::path folder;
-  GXHANDLE drawing = nullptr;
-  GXHANDLE model = nullptr;
   std::vector<GXHANDLE> extra;
 };
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "host_drawing_fixture.h"
 #include "vextral64.h"
 
 namespace {
@@ -16,23 +17,9 @@ namespace {
 constexpr double kRoadPi = 3.14159265358979323846;
 constexpr int kTypeProp = 5030;
 
-class RoadPlanHost : public ::testing::Test {
+class RoadPlanHost : public HostDrawingTest {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() / ("vextral-rplan-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "Config");
-    ASSERT_EQ(gxPropPutStr(nullptr, 17, (folder / "Config").u16string().c_str()), 1);
-    ASSERT_EQ(gxInitialize(), 1);
-    drawing = gxCreateDrawing();
-    ASSERT_NE(drawing, nullptr);
-    model = gxDrwGetFirstObject(drawing, 10);
-    ASSERT_NE(model, nullptr);
-  }
-  void TearDown() override {
-    if (drawing) gxDeleteDrawing(drawing);
-    gxUninitialize(0);
-    std::filesystem::remove_all(folder);
-  }
+  RoadPlanHost() : HostDrawingTest("rplan") {}
 
   std::string Csv(GXHANDLE plan, const char* name) {
     const std::u16string file = (folder / name).u16string();
@@ -50,9 +37,6 @@ class RoadPlanHost : public ::testing::Test {
     return nullptr;
   }
 
-  std::filesystem::path folder;
-  GXHANDLE drawing = nullptr;
-  GXHANDLE model = nullptr;
 };
 
 constexpr const char* kCornerCsv =
