@@ -310,6 +310,13 @@ TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
   ASSERT_GT(contours, 1);
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
+  // As an operator does: Start again once the panel is back at rest after the first
+  // job's end steps (unloading, the repeat scan), not merely once Start is enabled: a
+  // Start while the cycle worker is still winding down is ignored.
+  ASSERT_TRUE(WaitUntil([&] { return PanelButton(kStart)->isEnabled() && app.GetRunState().IsIdle() &&
+                                     !frame.Control()->IsCycleRunning(); },
+                        30000))
+      << "the panel did not come back to rest; state " << RunStateName(app.GetRunState().Get());
   before = Machine::Instance().Marked().size();
   Click(PanelButton(kStart));
   // Pause once the job marks: the gate then holds the job thread between its vectors.
