@@ -13,6 +13,7 @@
 #include <map>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/cam/drill.h"
@@ -189,15 +190,16 @@ void ReportAgainstClipper(benchmark::State& state, double ours, double clipper) 
   state.counters["ours/clipper"] = clipper > 0 ? ours / clipper : 0;
 }
 
-void BM_UnionBoardAgainstClipper(benchmark::State& state) {
-  const TBoard& board = Board();
-  const TClipperBoard& reference = ClipperBoard();
+// Unions of each pad with its join, ours against Clipper on the same pairs chorded.
+void UnionPairsAgainstClipper(benchmark::State& state, const std::vector<DVVertexList>& pads,
+                              const std::vector<DVVertexList>& joins, const ClipperLib::Paths& clipperPads,
+                              const ClipperLib::Paths& clipperJoins) {
   double ours = 0, clipper = 0;
   for (auto _ : state) {
     double t0 = CpuNow();
     int united = 0;
-    for (std::size_t i = 0; i < board.pads.size(); ++i) {
-      CPolyBoolCalc calc(board.pads[i], board.joins[i]);
+    for (std::size_t i = 0; i < pads.size(); ++i) {
+      CPolyBoolCalc calc(pads[i], joins[i]);
       DVLoopList loops;
       int relation = REL_SEPARATE;
       united += calc.Union(loops, relation);
@@ -205,10 +207,10 @@ void BM_UnionBoardAgainstClipper(benchmark::State& state) {
     ours += Since(t0);
     t0 = CpuNow();
     std::size_t clipped = 0;
-    for (std::size_t i = 0; i < reference.pads.size(); ++i) {
+    for (std::size_t i = 0; i < clipperPads.size(); ++i) {
       ClipperLib::Clipper c;
-      c.AddPath(reference.pads[i], ClipperLib::ptSubject, true);
-      c.AddPath(reference.joins[i], ClipperLib::ptClip, true);
+      c.AddPath(clipperPads[i], ClipperLib::ptSubject, true);
+      c.AddPath(clipperJoins[i], ClipperLib::ptClip, true);
       ClipperLib::Paths solution;
       c.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
       clipped += solution.size();
@@ -216,21 +218,21 @@ void BM_UnionBoardAgainstClipper(benchmark::State& state) {
     clipper += Since(t0);
     benchmark::DoNotOptimize(united);
     benchmark::DoNotOptimize(clipped);
+    state.counters["united"] = united;
   }
   ReportAgainstClipper(state, ours, clipper);
 }
-BENCHMARK(BM_UnionBoardAgainstClipper)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_OffsetBoardAgainstClipper(benchmark::State& state) {
-  const TBoard& board = Board();
-  const TClipperBoard& reference = ClipperBoard();
+// Each pad offset outward or inward by 0.02 mm, ours against Clipper's round joins
+// chorded as finely as the contours' arcs.
+void OffsetPadsAgainstClipper(benchmark::State& state, const std::vector<DVVertexList>& pads,
+                              const ClipperLib::Paths& clipperPads, int inward) {
   const double distance = 0.02;
-  const int inward = static_cast<int>(state.range(0));
   double ours = 0, clipper = 0;
   for (auto _ : state) {
     double t0 = CpuNow();
     int done = 0;
-    for (const DVVertexList& pad : board.pads) {
+    for (const DVVertexList& pad : pads) {
       Handle(DVDrill) drill = new DVDrill();
       drill->m_seqVertex = CopyVertexList(pad);
       done += drill->OffsetContour(distance, distance / 10, distance / 2, inward) > 0 ? 1 : 0;
@@ -238,8 +240,7 @@ void BM_OffsetBoardAgainstClipper(benchmark::State& state) {
     ours += Since(t0);
     t0 = CpuNow();
     std::size_t clipped = 0;
-    for (const ClipperLib::Path& pad : reference.pads) {
-      // Round joins chorded as finely as the contours' arcs.
+    for (const ClipperLib::Path& pad : clipperPads) {
       ClipperLib::ClipperOffset offset(2.0, kChordError * kClipperScale);
       offset.AddPath(pad, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
       ClipperLib::Paths solution;
@@ -249,8 +250,19 @@ void BM_OffsetBoardAgainstClipper(benchmark::State& state) {
     clipper += Since(t0);
     benchmark::DoNotOptimize(done);
     benchmark::DoNotOptimize(clipped);
+    state.counters["done"] = done;
   }
   ReportAgainstClipper(state, ours, clipper);
+}
+
+void BM_UnionBoardAgainstClipper(benchmark::State& state) {
+  const TClipperBoard& reference = ClipperBoard();
+  UnionPairsAgainstClipper(state, Board().pads, Board().joins, reference.pads, reference.joins);
+}
+BENCHMARK(BM_UnionBoardAgainstClipper)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OffsetBoardAgainstClipper(benchmark::State& state) {
+  OffsetPadsAgainstClipper(state, Board().pads, ClipperBoard().pads, static_cast<int>(state.range(0)));
 }
 BENCHMARK(BM_OffsetBoardAgainstClipper)->Arg(0)->Arg(1)->ArgNames({"inward"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -294,65 +306,13 @@ const TPolygonBoard& PolygonBoard(int sides) {
 
 void BM_UnionPolygonsAgainstClipper(benchmark::State& state) {
   const TPolygonBoard& board = PolygonBoard(static_cast<int>(state.range(0)));
-  double ours = 0, clipper = 0;
-  for (auto _ : state) {
-    double t0 = CpuNow();
-    int united = 0;
-    for (std::size_t i = 0; i < board.pads.size(); ++i) {
-      CPolyBoolCalc calc(board.pads[i], board.joins[i]);
-      DVLoopList loops;
-      int relation = REL_SEPARATE;
-      united += calc.Union(loops, relation);
-    }
-    ours += Since(t0);
-    t0 = CpuNow();
-    std::size_t clipped = 0;
-    for (std::size_t i = 0; i < board.clipperPads.size(); ++i) {
-      ClipperLib::Clipper c;
-      c.AddPath(board.clipperPads[i], ClipperLib::ptSubject, true);
-      c.AddPath(board.clipperJoins[i], ClipperLib::ptClip, true);
-      ClipperLib::Paths solution;
-      c.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-      clipped += solution.size();
-    }
-    clipper += Since(t0);
-    benchmark::DoNotOptimize(united);
-    benchmark::DoNotOptimize(clipped);
-    state.counters["united"] = united;
-  }
-  ReportAgainstClipper(state, ours, clipper);
+  UnionPairsAgainstClipper(state, board.pads, board.joins, board.clipperPads, board.clipperJoins);
 }
 BENCHMARK(BM_UnionPolygonsAgainstClipper)->Arg(16)->Arg(64)->Arg(256)->ArgNames({"sides"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OffsetPolygonsAgainstClipper(benchmark::State& state) {
   const TPolygonBoard& board = PolygonBoard(static_cast<int>(state.range(0)));
-  const double distance = 0.02;
-  const int inward = static_cast<int>(state.range(1));
-  double ours = 0, clipper = 0;
-  for (auto _ : state) {
-    double t0 = CpuNow();
-    int done = 0;
-    for (const DVVertexList& pad : board.pads) {
-      Handle(DVDrill) drill = new DVDrill();
-      drill->m_seqVertex = CopyVertexList(pad);
-      done += drill->OffsetContour(distance, distance / 10, distance / 2, inward) > 0 ? 1 : 0;
-    }
-    ours += Since(t0);
-    t0 = CpuNow();
-    std::size_t clipped = 0;
-    for (const ClipperLib::Path& pad : board.clipperPads) {
-      ClipperLib::ClipperOffset offset(2.0, kChordError * kClipperScale);
-      offset.AddPath(pad, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-      ClipperLib::Paths solution;
-      offset.Execute(solution, (inward ? -distance : distance) * kClipperScale);
-      clipped += solution.size();
-    }
-    clipper += Since(t0);
-    benchmark::DoNotOptimize(done);
-    benchmark::DoNotOptimize(clipped);
-    state.counters["done"] = done;
-  }
-  ReportAgainstClipper(state, ours, clipper);
+  OffsetPadsAgainstClipper(state, board.pads, board.clipperPads, static_cast<int>(state.range(1)));
 }
 BENCHMARK(BM_OffsetPolygonsAgainstClipper)
     ->ArgsProduct({{16, 64, 256}, {0, 1}})
@@ -372,6 +332,27 @@ void WriteList(FILE* out, const DVVertexList& list) {
   }
 }
 
+// The union of each pair and both offsets of each pad; `kind` starts each line and
+// `size` follows the operation (the lines of earlier dumps, so dumps stay comparable).
+void WritePairResults(FILE* out, const std::string& kind, const std::string& size,
+                      const std::vector<DVVertexList>& pads, const std::vector<DVVertexList>& joins) {
+  for (std::size_t i = 0; i < pads.size(); ++i) {
+    CPolyBoolCalc calc(pads[i], joins[i]);
+    DVLoopList loops;
+    int relation = REL_SEPARATE;
+    const int united = calc.Union(loops, relation);
+    std::fprintf(out, "%sunion %s%zu %d %d %d\n", kind.c_str(), size.c_str(), i, united, relation, loops.Length());
+    for (const DVVertexList& loop : loops) WriteList(out, loop);
+    for (int inward = 0; inward <= 1; ++inward) {
+      Handle(DVDrill) drill = new DVDrill();
+      drill->m_seqVertex = CopyVertexList(pads[i]);
+      const int done = drill->OffsetContour(0.02, 0.002, 0.01, inward);
+      std::fprintf(out, "%soffset %s%zu %d %d", kind.c_str(), size.c_str(), i, inward, done);
+      WriteList(out, drill->m_seqVertex);
+    }
+  }
+}
+
 void BM_WriteResults(benchmark::State& state) {
   FILE* out = std::fopen(std::getenv("CAM_BENCH_RESULTS"), "w");
   if (!out) {
@@ -379,39 +360,10 @@ void BM_WriteResults(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    const TBoard& board = Board();
-    for (std::size_t i = 0; i < board.pads.size(); ++i) {
-      CPolyBoolCalc calc(board.pads[i], board.joins[i]);
-      DVLoopList loops;
-      int relation = REL_SEPARATE;
-      const int united = calc.Union(loops, relation);
-      std::fprintf(out, "union %zu %d %d %d\n", i, united, relation, loops.Length());
-      for (const DVVertexList& loop : loops) WriteList(out, loop);
-      for (int inward = 0; inward <= 1; ++inward) {
-        Handle(DVDrill) drill = new DVDrill();
-        drill->m_seqVertex = CopyVertexList(board.pads[i]);
-        const int done = drill->OffsetContour(0.02, 0.002, 0.01, inward);
-        std::fprintf(out, "offset %zu %d %d", i, inward, done);
-        WriteList(out, drill->m_seqVertex);
-      }
-    }
+    WritePairResults(out, "", "", Board().pads, Board().joins);
     for (const int sides : {16, 64, 256}) {
       const TPolygonBoard& polygons = PolygonBoard(sides);
-      for (std::size_t i = 0; i < polygons.pads.size(); ++i) {
-        CPolyBoolCalc calc(polygons.pads[i], polygons.joins[i]);
-        DVLoopList loops;
-        int relation = REL_SEPARATE;
-        const int united = calc.Union(loops, relation);
-        std::fprintf(out, "polygon union %d %zu %d %d %d\n", sides, i, united, relation, loops.Length());
-        for (const DVVertexList& loop : loops) WriteList(out, loop);
-        for (int inward = 0; inward <= 1; ++inward) {
-          Handle(DVDrill) drill = new DVDrill();
-          drill->m_seqVertex = CopyVertexList(polygons.pads[i]);
-          const int done = drill->OffsetContour(0.02, 0.002, 0.01, inward);
-          std::fprintf(out, "polygon offset %d %zu %d %d", sides, i, inward, done);
-          WriteList(out, drill->m_seqVertex);
-        }
-      }
+      WritePairResults(out, "polygon ", std::to_string(sides) + " ", polygons.pads, polygons.joins);
     }
   }
   std::fclose(out);
