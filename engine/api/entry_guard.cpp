@@ -4,15 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <pthread.h>
+
 #include "engine/core/error_state.h"
 
 namespace gx {
 namespace {
-
-// Depth of nested entries of this thread (host callbacks calling back in).
-thread_local int t_depth = 0;
-// Its address is a token for this thread that no live thread shares.
-thread_local char t_token = 0;
 
 std::atomic<std::uintptr_t> g_owner{0};
 std::atomic<const char*> g_inside{nullptr};
@@ -31,8 +28,12 @@ void LogConcurrentEntry(const char* entering, const char* inside) {
 void SetConcurrentEntryReporter(ConcurrentEntryReporter reporter) { g_reporter.store(reporter); }
 
 EntryGuard::EntryGuard(const char* function) {
-  if (t_depth++ > 0) return;  // nested entry of the thread already inside
-  const auto self = reinterpret_cast<std::uintptr_t>(&t_token);
+  // The thread's id rather than a thread-local: in a shared library every
+  // thread-local read is a call into the loader, at every export.
+  const auto self = static_cast<std::uintptr_t>(pthread_self());
+  // Only this thread ever writes its own id there, so finding it means this thread
+  // is inside already: a host callback calling back in.
+  if (g_owner.load(std::memory_order_relaxed) == self) return;
   std::uintptr_t expected = 0;
   if (g_owner.compare_exchange_strong(expected, self, std::memory_order_acquire)) {
     owner_ = true;
@@ -46,7 +47,6 @@ EntryGuard::EntryGuard(const char* function) {
 }
 
 EntryGuard::~EntryGuard() {
-  --t_depth;
   if (owner_) g_owner.store(0, std::memory_order_release);
 }
 

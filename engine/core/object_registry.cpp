@@ -1,5 +1,6 @@
 #include "engine/core/object_registry.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -14,18 +15,41 @@
 namespace gx {
 namespace {
 
+// A token: bit 0 set (object addresses are aligned, so no address is a token), bit
+// 1 set for a pool slot, the slot number in bits 2 to 31 and the generation above.
+constexpr std::uintptr_t kTokenBit = 1;
+constexpr std::uintptr_t kPoolBit = 2;
+constexpr std::uint32_t kMaxSlot = (1u << 30) - 1;
+
 // One slot per registered object. A slot is taken again after its object goes,
 // with the next generation, so a token of the old object never names the new one.
+// Slots are written under the registry's lock and read without it: the state word
+// (generation, kind, live) is read before and after the object, so a reader that
+// raced with a retirement sees the state change and answers "stale".
 struct Slot {
-  const void* object = nullptr;
-  std::uint32_t generation = 1;
-  ObjectKind kind = ObjectKind::kCount;
-  bool live = false;
+  std::atomic<const void*> object{nullptr};
+  std::atomic<std::uint64_t> state{std::uint64_t{1} << 32};
 };
+
+constexpr std::uint64_t kLiveBit = 1;
+
+std::uint64_t PackState(std::uint32_t generation, ObjectKind kind, bool live) {
+  return (std::uint64_t{generation} << 32) | (std::uint64_t{static_cast<std::uint8_t>(kind)} << 8) |
+         (live ? kLiveBit : 0);
+}
+std::uint32_t GenerationOf(std::uint64_t state) { return static_cast<std::uint32_t>(state >> 32); }
+ObjectKind KindOf(std::uint64_t state) { return static_cast<ObjectKind>((state >> 8) & 0xFF); }
+bool LiveIn(std::uint64_t state) { return (state & kLiveBit) != 0; }
+
+// Slots live in chunks that never move, so a reader needs no lock against growth.
+constexpr std::uint32_t kChunkBits = 14;
+constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
+constexpr std::uint32_t kChunkCount = (kMaxSlot >> kChunkBits) + 1;
 
 struct Table {
   std::unordered_map<const void*, std::uint32_t> slotOf;  // live objects by address
-  std::vector<Slot> slots;
+  std::atomic<Slot*> chunks[kChunkCount] = {};
+  std::uint32_t slotCount = 0;  // slots handed out so far
   std::vector<std::uint32_t> freeSlots;
 };
 
@@ -36,11 +60,26 @@ Table& Registry() {
   return *registry;
 }
 
-// A token: bit 0 set (object addresses are aligned, so no address is a token), bit
-// 1 set for a pool slot, the slot number in bits 2 to 31 and the generation above.
-constexpr std::uintptr_t kTokenBit = 1;
-constexpr std::uintptr_t kPoolBit = 2;
-constexpr std::uint32_t kMaxSlot = (1u << 30) - 1;
+// Writers hold the lock.
+Slot& SlotAt(Table& table, std::uint32_t index) {
+  return table.chunks[index >> kChunkBits].load(std::memory_order_relaxed)[index & (kChunkSize - 1)];
+}
+
+// The object of a live slot with this generation, read without the lock; null when
+// the slot was never used, is free, or belongs to a later generation. `kind` becomes
+// the object's kind.
+const void* ReadSlot(std::uint32_t index, std::uint32_t generation, ObjectKind& kind) {
+  if (index > kMaxSlot) return nullptr;
+  const Slot* chunk = Registry().chunks[index >> kChunkBits].load(std::memory_order_acquire);
+  if (chunk == nullptr) return nullptr;
+  const Slot& slot = chunk[index & (kChunkSize - 1)];
+  const std::uint64_t before = slot.state.load(std::memory_order_acquire);
+  if (!LiveIn(before) || GenerationOf(before) != generation) return nullptr;
+  const void* object = slot.object.load(std::memory_order_acquire);
+  if (slot.state.load(std::memory_order_acquire) != before) return nullptr;
+  kind = KindOf(before);
+  return object;
+}
 
 void* MakeToken(std::uint32_t slot, std::uint32_t generation, bool pooled) {
   const std::uint64_t bits = (std::uint64_t{generation} << 32) | (std::uint64_t{slot} << 2) | (pooled ? kPoolBit : 0) |
@@ -50,14 +89,19 @@ void* MakeToken(std::uint32_t slot, std::uint32_t generation, bool pooled) {
 
 // The caller has the object's entry in `slotOf` at hand and erases it.
 void Retire(Table& table, std::uint32_t index) {
-  Slot& slot = table.slots[index];
-  slot.object = nullptr;
-  slot.live = false;
+  Slot& slot = SlotAt(table, index);
+  std::uint32_t generation = GenerationOf(slot.state.load(std::memory_order_relaxed)) + 1;
   // Generation 0 is never handed out, so a token is never the value 1 hosts may
   // use as a mark of their own.
-  if (++slot.generation == 0) slot.generation = 1;
+  if (generation == 0) generation = 1;
+  slot.state.store(PackState(generation, ObjectKind::kCount, false), std::memory_order_release);
+  slot.object.store(nullptr, std::memory_order_release);
   table.freeSlots.push_back(index);
 }
+
+// Kinds whose objects begin with the list item header: their handles are made
+// through HandleOf(const CQvObject*).
+bool HasItemHeader(ObjectKind kind);
 
 // Engine calls come from one thread at a time, but objects may be made and freed
 // on a rendering thread while the host checks a handle; the lock is uncontended
@@ -74,7 +118,7 @@ struct MarkerRule {
   std::int64_t value;
 };
 
-MarkerRule RuleOf(ObjectKind kind) {
+constexpr MarkerRule RuleOfKind(ObjectKind kind) {
   switch (kind) {
     case ObjectKind::kDrawing: return {MarkerPlace::kAfterVtable, kMarkDrawing};
     case ObjectKind::kWindow: return {MarkerPlace::kAfterVtable, kMarkWindow};
@@ -104,6 +148,15 @@ MarkerRule RuleOf(ObjectKind kind) {
   return {MarkerPlace::kFirstField, 0};
 }
 
+// Read at every handle check: a table, not a switch.
+constexpr auto kRules = [] {
+  std::array<MarkerRule, static_cast<std::size_t>(ObjectKind::kCount) + 1> rules{};
+  for (std::size_t k = 0; k < rules.size(); ++k) rules[k] = RuleOfKind(static_cast<ObjectKind>(k));
+  return rules;
+}();
+
+MarkerRule RuleOf(ObjectKind kind) { return kRules[static_cast<std::size_t>(kind)]; }
+
 std::int32_t Read32(const void* object, std::size_t offset) {
   std::int32_t value = 0;
   std::memcpy(&value, static_cast<const char*>(object) + offset, sizeof value);
@@ -127,7 +180,7 @@ const PoolHooks& PoolCheckOf(ObjectKind kind) {
 }
 
 // The live object of a token, of any kind; null for a stale or malformed token.
-// The caller holds the lock. `kind` becomes the object's kind.
+// `kind` becomes the object's kind.
 const void* ObjectOfToken(const void* handle, ObjectKind& kind) {
   const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
   const auto slot = static_cast<std::uint32_t>((bits & 0xFFFFFFFFu) >> 2);
@@ -143,12 +196,7 @@ const void* ObjectOfToken(const void* handle, ObjectKind& kind) {
     }
     return nullptr;
   }
-  const Table& table = Registry();
-  if (slot >= table.slots.size()) return nullptr;
-  const Slot& s = table.slots[slot];
-  if (!s.live || s.generation != generation) return nullptr;
-  kind = s.kind;
-  return s.object;
+  return ReadSlot(slot, generation, kind);
 }
 
 bool MarkerHolds(ObjectKind kind, const void* object, int subKind);
@@ -181,18 +229,19 @@ void RegisterObject(ObjectKind kind, const void* object) {
     table.freeSlots.pop_back();
   } else {
     try {
-      if (table.slots.size() > kMaxSlot) throw std::bad_alloc();
-      table.slots.emplace_back();
+      if (table.slotCount > kMaxSlot) throw std::bad_alloc();
+      std::atomic<Slot*>& chunk = table.chunks[table.slotCount >> kChunkBits];
+      if (chunk.load(std::memory_order_relaxed) == nullptr) chunk.store(new Slot[kChunkSize], std::memory_order_release);
     } catch (...) {
       table.slotOf.erase(entry);  // not registered: no entry without a slot
       throw;
     }
-    index = static_cast<std::uint32_t>(table.slots.size() - 1);
+    index = table.slotCount++;
   }
-  Slot& slot = table.slots[index];
-  slot.object = object;
-  slot.kind = kind;
-  slot.live = true;
+  Slot& slot = SlotAt(table, index);
+  const std::uint32_t generation = GenerationOf(slot.state.load(std::memory_order_relaxed));
+  slot.object.store(object, std::memory_order_release);
+  slot.state.store(PackState(generation, kind, true), std::memory_order_release);
   entry->second = index;
 }
 
@@ -200,7 +249,7 @@ void UnregisterObject(ObjectKind kind, const void* object) {
   std::lock_guard lock(RegistryLock());
   Table& table = Registry();
   auto it = table.slotOf.find(object);
-  if (it != table.slotOf.end() && table.slots[it->second].kind == kind) {
+  if (it != table.slotOf.end() && KindOf(SlotAt(table, it->second).state.load(std::memory_order_relaxed)) == kind) {
     Retire(table, it->second);
     table.slotOf.erase(it);
   }
@@ -211,9 +260,9 @@ bool IsLive(ObjectKind kind, const void* object) {
   std::lock_guard lock(RegistryLock());
   const PoolHooks& pool = PoolCheckOf(kind);
   if (pool.inUse && pool.inUse(object)) return true;
-  const Table& table = Registry();
+  Table& table = Registry();
   auto it = table.slotOf.find(object);
-  return it != table.slotOf.end() && table.slots[it->second].kind == kind;
+  return it != table.slotOf.end() && KindOf(SlotAt(table, it->second).state.load(std::memory_order_relaxed)) == kind;
 }
 
 bool IsLiveAnyKind(const void* object) {
@@ -230,7 +279,9 @@ bool IsLiveAnyKind(const void* object) {
 std::size_t LiveCount(ObjectKind kind) {
   std::lock_guard lock(RegistryLock());
   std::size_t count = 0;
-  for (const auto& [object, index] : Registry().slotOf) count += (Registry().slots[index].kind == kind) ? 1 : 0;
+  Table& table = Registry();
+  for (const auto& [object, index] : table.slotOf)
+    count += KindOf(SlotAt(table, index).state.load(std::memory_order_relaxed)) == kind ? 1 : 0;
   const PoolHooks& pool = PoolCheckOf(kind);
   if (pool.count) count += pool.count();
   return count;
@@ -244,22 +295,51 @@ void* HandleOf(ObjectKind kind, const void* object) {
   // costs more than the whole pool lookup.
   const PoolHooks& pool = PoolCheckOf(kind);
   std::uint32_t slot = 0, generation = 0;
-  if (pool.token && pool.token(object, slot, generation)) return MakeToken(slot, generation, true);
+  if (pool.itemToken ? pool.itemToken(object, slot, generation) : pool.token && pool.token(object, slot, generation))
+    return MakeToken(slot, generation, true);
+  if (HasItemHeader(kind)) return HandleOf(static_cast<const CQvObject*>(object));
   return HandleOf(object);
 }
 
 void* HandleOf(const void* object) {
   if (object == nullptr) return nullptr;
   std::lock_guard lock(RegistryLock());
-  const Table& table = Registry();
+  Table& table = Registry();
   if (auto it = table.slotOf.find(object); it != table.slotOf.end())
-    return MakeToken(it->second, table.slots[it->second].generation, false);
+    return MakeToken(it->second, GenerationOf(SlotAt(table, it->second).state.load(std::memory_order_relaxed)), false);
   for (std::size_t k = 0; k < static_cast<std::size_t>(ObjectKind::kCount); ++k) {
     const PoolHooks& pool = PoolCheckOf(static_cast<ObjectKind>(k));
     std::uint32_t slot = 0, generation = 0;
     if (pool.token && pool.token(object, slot, generation)) return MakeToken(slot, generation, true);
   }
   return const_cast<void*>(object);
+}
+
+void* HandleOf(const CQvObject* object) {
+  if (object == nullptr) return nullptr;
+  // The item remembers its slot once a handle was made of it (the registry never
+  // writes into what registers, which need not be an item yet); the slot is checked
+  // to hold this very item, so a stale or foreign number falls back to the table.
+  std::atomic_ref<std::uint32_t> known(const_cast<CQvObject*>(object)->registrySlot);
+  const std::uint32_t index = known.load(std::memory_order_relaxed);
+  if (index <= kMaxSlot) {
+    if (const Slot* chunk = Registry().chunks[index >> kChunkBits].load(std::memory_order_acquire)) {
+      const Slot& slot = chunk[index & (kChunkSize - 1)];
+      const std::uint64_t state = slot.state.load(std::memory_order_acquire);
+      if (LiveIn(state) && slot.object.load(std::memory_order_acquire) == object &&
+          slot.state.load(std::memory_order_acquire) == state)
+        return MakeToken(index, GenerationOf(state), false);
+    }
+  }
+  {
+    std::lock_guard lock(RegistryLock());
+    Table& table = Registry();
+    if (auto it = table.slotOf.find(object); it != table.slotOf.end()) {
+      known.store(it->second, std::memory_order_relaxed);
+      return MakeToken(it->second, GenerationOf(SlotAt(table, it->second).state.load(std::memory_order_relaxed)), false);
+    }
+  }
+  return HandleOf(static_cast<const void*>(object));
 }
 
 void* ResolveHandle(ObjectKind kind, const void* handle, int subKind) {
@@ -273,19 +353,15 @@ void* ResolveHandle(ObjectKind kind, const void* handle, int subKind) {
     object = pool.object(static_cast<std::uint32_t>((bits & 0xFFFFFFFFu) >> 2), static_cast<std::uint32_t>(bits >> 32));
     return object && MarkerHolds(kind, object, subKind) ? const_cast<void*>(object) : nullptr;
   }
-  {
-    std::lock_guard lock(RegistryLock());
-    ObjectKind found = ObjectKind::kCount;
-    object = ObjectOfToken(handle, found);
-    if (object == nullptr || found != kind) return nullptr;
-  }
+  ObjectKind found = ObjectKind::kCount;
+  object = ObjectOfToken(handle, found);
+  if (object == nullptr || found != kind) return nullptr;
   return MarkerHolds(kind, object, subKind) ? const_cast<void*>(object) : nullptr;
 }
 
 void* ResolveAnyHandle(const void* handle) {
   if (handle == nullptr) return nullptr;
   if (!IsToken(handle)) return IsLiveAnyKind(handle) ? nullptr : const_cast<void*>(handle);
-  std::lock_guard lock(RegistryLock());
   ObjectKind found = ObjectKind::kCount;
   return const_cast<void*>(ObjectOfToken(handle, found));
 }
@@ -295,6 +371,11 @@ bool IsValidHandle(ObjectKind kind, const void* object, int subKind) {
 }
 
 namespace {
+bool HasItemHeader(ObjectKind kind) {
+  const MarkerPlace place = RuleOf(kind).place;
+  return place == MarkerPlace::kHeaderSignature || place == MarkerPlace::kHeaderKey;
+}
+
 bool MarkerHolds(ObjectKind kind, const void* object, int subKind) {
   const MarkerRule rule = RuleOf(kind);
   switch (rule.place) {

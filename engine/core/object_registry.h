@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class CQvObject;
+
 namespace gx {
 
 /// What a handle points at. Each kind names where its marker sits (see object_markers.h).
@@ -65,6 +67,9 @@ struct PoolHooks {
   std::size_t (*count)() = nullptr;
   bool (*token)(const void* object, std::uint32_t& slot, std::uint32_t& generation) = nullptr;
   void* (*object)(std::uint32_t slot, std::uint32_t generation) = nullptr;
+  /// As `token`, for an object known to be of the pool's kind (it may read the
+  /// object, where `token` must not: that one is also asked about foreign values).
+  bool (*itemToken)(const void* object, std::uint32_t& slot, std::uint32_t& generation) = nullptr;
 };
 void SetPoolCheck(ObjectKind kind, const PoolHooks& hooks);
 /// A pool that answers only whether an object is in use (its objects get no tokens).
@@ -84,6 +89,10 @@ bool IsValidHandle(ObjectKind kind, const void* object, int subKind = kAnySubKin
 /// know (a value that is no engine object, such as a host's own pointer kept for
 /// it) is given back unchanged.
 void* HandleOf(const void* object);
+/// The same for a list item: kinds with the item header keep their slot number in
+/// it, so no address table is read (an item registered otherwise takes the path above).
+void* HandleOf(const CQvObject* object);
+inline void* HandleOf(std::nullptr_t) { return nullptr; }
 /// The same for an object known to be of `kind` (quicker for kinds kept in a pool).
 void* HandleOf(ObjectKind kind, const void* object);
 /// True for a value shaped like a token (never an object's address, which is aligned).

@@ -270,4 +270,32 @@ TEST(ObjectHandles, APooledObjectsTokenDiesWithItsSlotGeneration) {
   gx::SetPoolCheck(ObjectKind::kTinPoint, nullptr, nullptr);
 }
 
+// A registered item remembers its slot in its header once a handle was made of it,
+// and later handles are made from it without the address table; the slot is checked to hold that very item, so a
+// header naming a slot that another item took since gives that item's token never.
+TEST(ObjectHandles, AnItemsRememberedSlotNeverNamesALaterItem) {
+  CQvObject first(0, gx::kSigEntity);
+  gx::RegisterObject(ObjectKind::kEntity, &first);
+  void* firstHandle = gx::HandleOf(&first);
+  ASSERT_TRUE(gx::IsToken(firstHandle));
+  EXPECT_EQ(gx::HandleOf(static_cast<const void*>(&first)), firstHandle);  // same as the table's answer
+  gx::UnregisterObject(ObjectKind::kEntity, &first);
+
+  CQvObject second(0, gx::kSigEntity);
+  gx::RegisterObject(ObjectKind::kEntity, &second);  // takes the slot `first` had
+  void* secondHandle = gx::HandleOf(&second);
+  ASSERT_EQ(second.registrySlot, first.registrySlot);
+  EXPECT_NE(secondHandle, firstHandle);
+  // `first` still names the slot, but is no engine object any more.
+  EXPECT_EQ(gx::HandleOf(&first), static_cast<void*>(&first));
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, firstHandle), nullptr);
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, secondHandle), &second);
+
+  // A copy does not take the slot, and an item never registered has none.
+  CQvObject copy(second);
+  EXPECT_EQ(copy.registrySlot, CQvObject::kNoRegistrySlot);
+  EXPECT_EQ(gx::HandleOf(&copy), static_cast<void*>(&copy));
+  gx::UnregisterObject(ObjectKind::kEntity, &second);
+}
+
 }  // namespace

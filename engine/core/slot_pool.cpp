@@ -15,7 +15,9 @@
 namespace gx {
 
 GxSlotPool::GxSlotPool(std::size_t slotSize, std::size_t slotAlign)
-    : m_slotSize((slotSize + slotAlign - 1) / slotAlign * slotAlign), m_slotAlign(slotAlign) {}
+    : m_slotSize((slotSize + slotAlign - 1) / slotAlign * slotAlign),
+      m_slotAlign(slotAlign),
+      m_byOrdinal(new const Block*[kMaxBlocks]) {}
 
 GxSlotPool::~GxSlotPool() {
   for (auto& [base, block] : m_blocks) {
@@ -25,21 +27,25 @@ GxSlotPool::~GxSlotPool() {
 }
 
 void GxSlotPool::Take(Block& block, std::size_t index) {
-  block.inUse[index] = true;
+  std::atomic<std::uint32_t>& state = block.state[index];
+  state.store(state.load(std::memory_order_relaxed) | 1, std::memory_order_release);
   CV_UNPOISON(block.base + index * m_slotSize, m_slotSize);
 }
 
 void GxSlotPool::AddBlock() {
   auto* base = static_cast<std::uint8_t*>(::operator new(m_slotSize * kSlotsPerBlock, std::align_val_t(m_slotAlign)));
   try {
+    const std::size_t ordinal = m_blockCount.load(std::memory_order_relaxed);
+    if (ordinal >= kMaxBlocks) throw std::bad_alloc();
     m_free.reserve(m_free.size() + kSlotsPerBlock);
-    m_byOrdinal.reserve(m_byOrdinal.size() + 1);
+    auto state = std::make_unique<std::atomic<std::uint32_t>[]>(kSlotsPerBlock);
+    for (std::size_t i = 0; i < kSlotsPerBlock; ++i) state[i].store(std::uint32_t{1} << 1, std::memory_order_relaxed);
     Block& b = m_blocks[reinterpret_cast<std::uintptr_t>(base)];
     b.base = base;
-    b.inUse.assign(kSlotsPerBlock, false);
-    b.generation.assign(kSlotsPerBlock, 1);
-    b.ordinal = static_cast<std::uint32_t>(m_byOrdinal.size());
-    m_byOrdinal.push_back(&b);
+    b.state = std::move(state);
+    b.ordinal = static_cast<std::uint32_t>(ordinal);
+    m_byOrdinal[ordinal] = &b;
+    m_blockCount.store(ordinal + 1, std::memory_order_release);
   } catch (...) {
     m_blocks.erase(reinterpret_cast<std::uintptr_t>(base));
     ::operator delete(base, std::align_val_t(m_slotAlign));
@@ -76,7 +82,8 @@ void GxSlotPool::AllocateMany(std::size_t n, void** out) {
         for (std::size_t i = taken; i-- > 0;) {  // none handed out
           std::size_t index = 0;
           Block* b = const_cast<Block*>(Find(out[i], index));
-          b->inUse[index] = false;
+          std::atomic<std::uint32_t>& state = b->state[index];
+          state.store(state.load(std::memory_order_relaxed) & ~std::uint32_t{1}, std::memory_order_release);
           CV_POISON(out[i], m_slotSize);
           m_free.push_back(out[i]);
         }
@@ -111,9 +118,11 @@ void GxSlotPool::Free(void* slot) {
   std::lock_guard lock(m_lock);
   std::size_t index = 0;
   auto* b = const_cast<Block*>(Find(slot, index));
-  if (!b || !b->inUse[index]) return;  // not ours, or freed already
-  b->inUse[index] = false;
-  if (++b->generation[index] == 0) b->generation[index] = 1;
+  if (!b || !InUse(b->state[index].load(std::memory_order_relaxed))) return;  // not ours, or freed already
+  // Generations are 31 bits wide; 0 is never handed out.
+  std::uint32_t generation = (GenerationOf(b->state[index].load(std::memory_order_relaxed)) + 1) & 0x7FFFFFFFu;
+  if (generation == 0) generation = 1;
+  b->state[index].store(generation << 1, std::memory_order_release);
   CV_POISON(slot, m_slotSize);
   --m_inUse;
   m_free.push_back(slot);
@@ -143,27 +152,41 @@ bool GxSlotPool::IsInUse(const void* p) const {
   std::lock_guard lock(m_lock);
   std::size_t index = 0;
   const Block* b = Find(p, index);
-  return b && b->inUse[index];
+  return b && InUse(b->state[index].load(std::memory_order_relaxed));
 }
 
 bool GxSlotPool::TokenOf(const void* p, std::uint32_t& slot, std::uint32_t& generation) const {
   std::lock_guard lock(m_lock);
   std::size_t index = 0;
   const Block* b = Find(p, index);
-  if (!b || !b->inUse[index]) return false;
+  if (!b) return false;
+  const std::uint32_t state = b->state[index].load(std::memory_order_relaxed);
+  if (!InUse(state)) return false;
   slot = static_cast<std::uint32_t>(b->ordinal * kSlotsPerBlock + index);
-  generation = b->generation[index];
+  generation = GenerationOf(state);
   return true;
 }
 
 void* GxSlotPool::SlotOf(std::uint32_t slot, std::uint32_t generation) const {
-  std::lock_guard lock(m_lock);
   const std::size_t ordinal = slot / kSlotsPerBlock;
   const std::size_t index = slot % kSlotsPerBlock;
-  if (ordinal >= m_byOrdinal.size()) return nullptr;
+  if (ordinal >= m_blockCount.load(std::memory_order_acquire)) return nullptr;
   const Block& b = *m_byOrdinal[ordinal];
-  if (!b.inUse[index] || b.generation[index] != generation) return nullptr;
+  const std::uint32_t state = b.state[index].load(std::memory_order_acquire);
+  if (!InUse(state) || GenerationOf(state) != generation) return nullptr;
   return b.base + index * m_slotSize;
+}
+
+bool GxSlotPool::TokenAt(std::uint32_t slot, const void* p, std::uint32_t& generation) const {
+  const std::size_t ordinal = slot / kSlotsPerBlock;
+  const std::size_t index = slot % kSlotsPerBlock;
+  if (ordinal >= m_blockCount.load(std::memory_order_acquire)) return false;
+  const Block& b = *m_byOrdinal[ordinal];
+  if (b.base + index * m_slotSize != p) return false;
+  const std::uint32_t state = b.state[index].load(std::memory_order_acquire);
+  if (!InUse(state)) return false;
+  generation = GenerationOf(state);
+  return true;
 }
 
 std::size_t GxSlotPool::InUseCount() const {

@@ -7,6 +7,7 @@
 // object it was made for and never a later one in the same slot. Under
 // AddressSanitizer a free slot is poisoned, so a use after free is still caught.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -35,18 +36,28 @@ class GxSlotPool {
   /// The number and generation of a slot in use; false for any other address.
   bool TokenOf(const void* p, std::uint32_t& slot, std::uint32_t& generation) const;
   /// The slot in use under a number and generation; null when it was freed since.
+  /// Takes no lock: handles of pooled objects are checked at every call.
   void* SlotOf(std::uint32_t slot, std::uint32_t generation) const;
+  /// The generation of slot number `slot` when that slot is in use and starts at
+  /// `p`; false otherwise. Takes no lock: a caller that knows an object's slot
+  /// number checks it here instead of searching the blocks.
+  bool TokenAt(std::uint32_t slot, const void* p, std::uint32_t& generation) const;
   std::size_t InUseCount() const;
   std::size_t SlotSize() const { return m_slotSize; }
 
  private:
   static constexpr std::size_t kSlotsPerBlock = 4096;
+  // Slot numbers are 30 bits wide in a handle.
+  static constexpr std::size_t kMaxBlocks = (std::size_t{1} << 30) / kSlotsPerBlock;
   struct Block {
     std::uint8_t* base = nullptr;
-    std::vector<bool> inUse;
-    std::vector<std::uint32_t> generation;  // per slot, bumped on each free
-    std::uint32_t ordinal = 0;              // slot numbers start at ordinal * kSlotsPerBlock
+    // Per slot: the generation (31 bits, bumped on each free) shifted left by one,
+    // and bit 0 set while the slot is in use. Written under the lock, read by SlotOf without it.
+    std::unique_ptr<std::atomic<std::uint32_t>[]> state;
+    std::uint32_t ordinal = 0;  // slot numbers start at ordinal * kSlotsPerBlock
   };
+  static bool InUse(std::uint32_t state) { return (state & 1) != 0; }
+  static std::uint32_t GenerationOf(std::uint32_t state) { return state >> 1; }
   // Marks a slot taken; the caller holds the lock.
   void Take(Block& block, std::size_t index);
   // Adds a block of free slots; the caller holds the lock.
@@ -58,7 +69,10 @@ class GxSlotPool {
   std::size_t m_slotAlign;
   mutable std::mutex m_lock;
   std::map<std::uintptr_t, Block> m_blocks;  // by base address
-  std::vector<Block*> m_byOrdinal;
+  // Blocks by ordinal, in an array that never moves (its pages are touched only as
+  // blocks are added), so SlotOf reads it without the lock up to m_blockCount.
+  std::unique_ptr<const Block*[]> m_byOrdinal;
+  std::atomic<std::size_t> m_blockCount{0};
   // The block Find answered last: slots are mostly taken and returned a block at a
   // time, and the map search cost more than the rest of Allocate.
   mutable const Block* m_lastBlock = nullptr;

@@ -145,6 +145,30 @@ TEST(SlotPool, EachFreeBumpsTheSlotsGenerationSoOldTokensFindNothing) {
   EXPECT_FALSE(pool.TokenOf(&onStack, slot, generation));
 }
 
+// A caller that remembers an object's slot number checks it without a search: the
+// answer holds only for that slot, in use, starting at that address.
+TEST(SlotPool, AKnownSlotNumberGivesTheGenerationOnlyForItsOwnObject) {
+  GxSlotPool pool(48, 8);
+  void* a = pool.Allocate();
+  void* b = pool.Allocate();
+  std::uint32_t slotA = 0, generationA = 0, slotB = 0, generationB = 0;
+  ASSERT_TRUE(pool.TokenOf(a, slotA, generationA));
+  ASSERT_TRUE(pool.TokenOf(b, slotB, generationB));
+  std::uint32_t generation = 0;
+  EXPECT_TRUE(pool.TokenAt(slotA, a, generation));
+  EXPECT_EQ(generation, generationA);
+  EXPECT_FALSE(pool.TokenAt(slotB, a, generation));  // another slot
+  EXPECT_FALSE(pool.TokenAt(1u << 29, a, generation));  // no such block
+  pool.Free(a);
+  EXPECT_FALSE(pool.TokenAt(slotA, a, generation));  // freed
+  void* again = pool.Allocate();
+  ASSERT_EQ(again, a);
+  ASSERT_TRUE(pool.TokenAt(slotA, again, generation));
+  EXPECT_NE(generation, generationA);
+  pool.Free(again);
+  pool.Free(b);
+}
+
 TEST(SlotPool, SlotNumbersAreDistinctAcrossBlocks) {
   GxSlotPool pool(32, 8);
   std::set<std::uint32_t> numbers;

@@ -1,5 +1,6 @@
 #include "engine/entities/pline_vertex.h"
 
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -48,6 +49,19 @@ gx::GxSlotPool& VertexPool() {
       return VertexPool().TokenOf(v, slot, generation);
     };
     hooks.object = [](std::uint32_t slot, std::uint32_t generation) { return VertexPool().SlotOf(slot, generation); };
+    // A vertex keeps its slot number in its header once a handle was made of it, so
+    // the next handle needs no search of the pool's blocks.
+    hooks.itemToken = [](const void* v, std::uint32_t& slot, std::uint32_t& generation) {
+      std::atomic_ref<std::uint32_t> known(const_cast<CQvObject*>(static_cast<const CQvObject*>(v))->registrySlot);
+      const std::uint32_t hint = known.load(std::memory_order_relaxed);
+      if (hint != CQvObject::kNoRegistrySlot && VertexPool().TokenAt(hint, v, generation)) {
+        slot = hint;
+        return true;
+      }
+      if (!VertexPool().TokenOf(v, slot, generation)) return false;
+      known.store(slot, std::memory_order_relaxed);
+      return true;
+    };
     gx::SetPoolCheck(gx::ObjectKind::kVertex, hooks);
     return p;
   }();

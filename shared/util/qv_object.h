@@ -29,7 +29,12 @@ class CQvObject {
 
   int16_t kind = 0;
   int16_t signature = 0;
+  /// The engine's handle registry keeps the object's table slot here (it sits in the
+  /// padding before `key`, so items are no larger); never copied or assigned.
+  uint32_t registrySlot = kNoRegistrySlot;
   int64_t key = 0;
+
+  static constexpr uint32_t kNoRegistrySlot = 0xFFFFFFFFu;
 
   /// The following item of the owning list, or null.
   CQvObject* Next() const { return m_next; }
