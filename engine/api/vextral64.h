@@ -1526,4 +1526,47 @@ GX_API GXHANDLE gxBlockAddCamview(GXHANDLE block, double left, double bottom, do
 /// file name.
 GX_API GXHANDLE gxBlockAddPtArray(GXHANDLE block, const char16_t* fileName, GXHANDLE parent);
 
+// =====================================================================================
+// Block references and attributes
+// =====================================================================================
+// A block reference places a named block (model space, a layout or another named
+// block) at an insertion point with X and Y scales and a rotation (radians), and may
+// repeat it as rows and columns (entity properties 5531-5544). A reference whose
+// block would reach the reference's own block, directly or through other
+// references, is refused (null). A reference to a block with attribute definitions
+// carries one attribute per definition, with the definition's default value.
+
+/// A reference to the block record in the block, uniformly scaled; announced to the
+/// host (event 132). Null for a bad handle (error 1), a record of another drawing or
+/// a block that would reference itself.
+GX_API GXHANDLE gxBlockAddBlockRef(GXHANDLE block, GXHANDLE blockRecord, double x, double y, double scale,
+                                   double rotation);
+/// The same with only the block's persistent id stored: the reference is bound when
+/// the drawing finishes loading (a load through a file, memory or a plug-in), and
+/// erased then when no block has that id. Id 0 creates nothing.
+GX_API GXHANDLE gxBlockAddBlockRefID(GXHANDLE block, long long blockId, double x, double y, double scale,
+                                     double rotation);
+/// The same with the id as hexadecimal text of 1 to 16 digits.
+GX_API GXHANDLE gxBlockAddBlockRefIDH(GXHANDLE block, const char16_t* blockId, double x, double y, double scale,
+                                      double rotation);
+/// Appends an attribute (tag upper-cased, blanks as "_"); one without a definition
+/// in the block goes at the next synchronisation (gxDrwUpdateBlkRefs).
+GX_API GXHANDLE gxBlkRefAddAtt(GXHANDLE blockRef, const char16_t* tag, const char16_t* value);
+GX_API GXHANDLE gxBlkRefGetFirstAtt(GXHANDLE blockRef);
+/// The attribute after `attribute` of the same reference, or null.
+GX_API GXHANDLE gxBlkRefGetNextAtt(GXHANDLE blockRef, GXHANDLE attribute);
+/// The attribute with the tag (compared ignoring case), or null.
+GX_API GXHANDLE gxBlkRefGetAtt(GXHANDLE blockRef, const char16_t* tag);
+/// The attribute's value (at most 7999 characters, valid until the next call that
+/// returns a text), or "###" for a missing tag or a bad reference.
+GX_API const char16_t* gxBlkRefGetAttVal(GXHANDLE blockRef, const char16_t* tag);
+/// Sets the value of the attribute with the tag; 0 when there is none or the value
+/// is null.
+GX_API int gxBlkRefPutAttVal(GXHANDLE blockRef, const char16_t* tag, const char16_t* value);
+/// The first reference of the block (to `blockFilter` unless null) whose attribute
+/// `tag` holds `value` (any value when empty); with `select` non-zero every such
+/// reference is selected.
+GX_API GXHANDLE gxBlockGetBlkRefByTag(GXHANDLE block, GXHANDLE blockFilter, const char16_t* tag,
+                                      const char16_t* value, int select);
+
 #endif
