@@ -222,6 +222,9 @@ bool GxDbBlockRef::HitChild(GxDbEntity* e, const GxExtents& box, const GxInsertX
 }
 
 bool GxDbBlockRef::HitTest(const GxExtents& rect, bool crossing, bool pick) {
+  // A reference still being placed by a command is no target (the snaps would
+  // otherwise catch the cursor on the preview itself).
+  if (flags & gx::kEntHidden) return false;
   if (flags & gx::kEntChanged) UpdateExtents();
   if (!pick && rect.Contains(extents)) return true;
   if (!crossing || !BlockUsable()) return false;
@@ -236,6 +239,7 @@ bool GxDbBlockRef::HitTest(const GxExtents& rect, bool crossing, bool pick) {
 }
 
 bool GxDbBlockRef::GetSnapPoints(GxOsnapQuery& q) {
+  if (flags & gx::kEntHidden) return false;
   if (q.modes & 0x200) {
     q.kind = 512;
     q.point = insertion;
