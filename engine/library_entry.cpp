@@ -44,6 +44,7 @@
 #include "engine/view/window.h"
 #include "engine/api/block_ref_props.h"
 #include "engine/raster/block_ref.h"
+#include "engine/raster/xref.h"
 #include "engine/view/block_ref_ops.h"
 
 #include <cstdint>
@@ -174,6 +175,10 @@ void References(const gx::StartupContext&) {
   ops.shift = &ShiftBlockRefs;
   ops.update = &UpdateBlockRefs;
   SetBlockRefOps(ops);
+  // External drawings: their kind, and the view's 5-second check for changed files.
+  RegisterXrefEntity();
+  GxWindow::SetXrefReloader(&ReloadChangedXrefs);
+  GxWindow::XrefWatchSettings() = {true, 5000};
 }
 
 struct EngineLibrary {

@@ -1569,4 +1569,26 @@ GX_API int gxBlkRefPutAttVal(GXHANDLE blockRef, const char16_t* tag, const char1
 GX_API GXHANDLE gxBlockGetBlkRefByTag(GXHANDLE block, GXHANDLE blockFilter, const char16_t* tag,
                                       const char16_t* value, int select);
 
+// =====================================================================================
+// External references
+// =====================================================================================
+// An external reference shows another drawing file's model space placed, scaled and
+// turned (entity properties 5841-5848). Every file is read once for the whole
+// process and shared by the references to it (paths compared ignoring case); a
+// file that shows itself, directly or through other files, stays unloaded. A
+// drawing loaded with a window reads every external drawing again and reports those
+// that fail; windows check the files every 5 seconds and read changed ones again.
+
+/// An external reference of the file in the block; the file is not read here (it
+/// is read by gxDrwLoad with a window, or gxXrefReloadAll). Null for a bad block
+/// (error 1) or an empty path.
+GX_API GXHANDLE gxBlockAddXref(GXHANDLE block, const char16_t* path, double x, double y, double scaleX,
+                               double scaleY, double rotation);
+/// Reads every external drawing again; the number that failed.
+GX_API int gxXrefReloadAll(void);
+/// Reads again the external drawings whose files changed; their number.
+GX_API int gxXrefReloadChanged(void);
+/// The number of external drawings the process holds.
+GX_API int gxXrefCount(void);
+
 #endif

@@ -4,6 +4,7 @@
 // hatch explode that now leaves a reference to its lines.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,50 @@ TEST_F(BlockRefHost, HatchExplodeLeavesAReferenceToItsLines) {
   ASSERT_NE(ref, nullptr) << "a reference to Hatch_1, not loose lines";
   EXPECT_EQ(std::u16string(gxPropGetStr(ref, 5531)), u"Hatch_1");
   EXPECT_EQ(FirstOfType(model, 101), nullptr);
+}
+
+TEST_F(BlockRefHost, AnExternalReferenceFollowsItsFileAndSurvivesSaveAndLoad) {
+  // The referenced drawing: a 10 x 5 diagonal in model space.
+  const std::filesystem::path planFile = folder / "plan.vxl";
+  auto writePlan = [&](double width) {
+    GXHANDLE plan = gxCreateDrawing();
+    gxBlockAddLine(gxDrwGetFirstObject(plan, 10), 0, 0, width, 5);
+    ASSERT_EQ(gxDrwSave(plan, planFile.u16string().c_str(), 0, nullptr), 1);
+    gxDeleteDrawing(plan);
+  };
+  writePlan(10);
+  const int before = gxXrefCount();
+  GXHANDLE x = gxBlockAddXref(model, planFile.u16string().c_str(), 100, 100, 2, 2, 3.141592653589793 / 2);
+  ASSERT_NE(x, nullptr);
+  GXHANDLE same = gxBlockAddXref(model, planFile.u16string().c_str(), 0, 0, 1, 1, 0);
+  EXPECT_EQ(gxXrefCount(), before + 1) << "one shared record for the file";
+  EXPECT_EQ(gxBlockAddXref(model, u"", 0, 0, 1, 1, 0), nullptr);
+  EXPECT_EQ(gxXrefReloadAll(), 0);
+  ASSERT_EQ(gxBlockUpdate(model, 1, x), 1);
+  EXPECT_NEAR(gxPropGetFloat(x, 5052), 90, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(x, 5053), 100, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(x, 5054), 100, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(x, 5055), 120, 1e-9);
+  EXPECT_EQ(std::u16string(gxPropGetStr(x, 5842)), u"plan.vxl");
+
+  // The file touched on disk is read again.
+  writePlan(20);
+  std::filesystem::last_write_time(planFile, std::filesystem::last_write_time(planFile) + std::chrono::seconds(5));
+  EXPECT_EQ(gxXrefReloadChanged(), 1);
+  ASSERT_EQ(gxBlockUpdate(model, 1, same), 1);
+  EXPECT_NEAR(gxPropGetFloat(same, 5054), 20, 1e-9);
+
+  // Saved and read back: the reference keeps its file and placement.
+  const std::u16string path = (folder / "with-xref.vxl").u16string();
+  ASSERT_EQ(gxDrwSave(drawing, path.c_str(), 0, nullptr), 1);
+  GXHANDLE again = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(again, path.c_str(), nullptr), 1);
+  GXHANDLE x2 = FirstOfType(gxDrwGetFirstObject(again, 10), 199);
+  ASSERT_NE(x2, nullptr);
+  EXPECT_EQ(std::u16string(gxPropGetStr(x2, 5841)), planFile.u16string());
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(x2, 5846), 2);
+  EXPECT_EQ(gxXrefCount(), before + 1);
+  gxDeleteDrawing(again);
 }
 
 }  // namespace
