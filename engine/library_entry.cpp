@@ -45,6 +45,10 @@
 #include "engine/api/block_ref_props.h"
 #include "engine/raster/block_ref.h"
 #include "engine/raster/xref.h"
+#include "engine/raster/viewport.h"
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/view/active_vport.h"
 #include "engine/view/block_ref_ops.h"
 
 #include <cstdint>
@@ -179,6 +183,12 @@ void References(const gx::StartupContext&) {
   RegisterXrefEntity();
   GxWindow::SetXrefReloader(&ReloadChangedXrefs);
   GxWindow::XrefWatchSettings() = {true, 5000};
+  // Viewports: a changed rectangle or view refreshes its active record in model space.
+  RegisterViewportEntity();
+  RegisterViewportChangedHook([](GxDbViewport* vp) {
+    GxDrawing* d = vp->Drawing();
+    if (d && d->ModelSpace()) UpdateActVport(*d->ModelSpace(), vp);
+  });
 }
 
 struct EngineLibrary {

@@ -1591,4 +1591,24 @@ GX_API int gxXrefReloadChanged(void);
 /// The number of external drawings the process holds.
 GX_API int gxXrefCount(void);
 
+// =====================================================================================
+// Paper-space viewports
+// =====================================================================================
+// A viewport is a rectangle on a paper layout that shows model space: its centre
+// shows the view centre at the view scale (model units per paper unit), the model
+// turned by minus the view angle (radians). Entity properties 5703-5717.
+
+/// A viewport on the layout from (left, bottom) sized width x height; a scale not
+/// above 0 fits model space's extents (102 percent). Null for a bad handle (error 1)
+/// or a block that is not a paper layout.
+GX_API GXHANDLE gxBlockAddViewport(GXHANDLE block, double left, double bottom, double width, double height,
+                                   double centreX, double centreY, double scale, double angle);
+/// The view centre, scale (kept when not above 0) and angle.
+GX_API int gxVportSetView(GXHANDLE viewport, double x, double y, double scale, double angle);
+/// Layer records of the viewport: 1 removes all, 2 adds the layer's (once, with the
+/// layer's state), 3 removes the layer's (0 when there was none), 4 makes the
+/// viewport answer every layer property read or written (a layer without a record
+/// answers 0) until 1, 2, 3 or 5 ends it or the viewport goes. 0 for other commands.
+GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layer);
+
 #endif

@@ -216,4 +216,50 @@ TEST_F(BlockRefHost, AnExternalReferenceFollowsItsFileAndSurvivesSaveAndLoad) {
   gxDeleteDrawing(again);
 }
 
+TEST_F(BlockRefHost, ALayoutViewportKeepsItsViewAndLayerRecords) {
+  gxBlockAddLine(model, 0, 0, 200, 100);
+  GXHANDLE layout = gxDrwAddBlockPaper(drawing, u"Sheet", 100, 0, 0, 0);
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(gxBlockAddViewport(model, 0, 0, 20, 20, 0, 0, 1, 0), nullptr) << "model space takes none";
+  GXHANDLE vp = gxBlockAddViewport(layout, 0, 0, 20, 20, 0, 0, 0, 0);
+  ASSERT_NE(vp, nullptr);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(vp, 5713), 100);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(vp, 5714), 50);
+  EXPECT_NEAR(gxPropGetFloat(vp, 5715), 10.2, 1e-12);
+  EXPECT_EQ(gxVportSetView(vp, 40, 30, 4, 0), 1);
+
+  GXHANDLE layer = gxDrwGetFirstObject(drawing, 1);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(gxVportLayerCmd(vp, 2, layer), 1);
+  EXPECT_EQ(gxVportLayerCmd(vp, 2, layer), 1);
+  EXPECT_EQ(gxVportLayerCmd(vp, 2, vp), 0) << "not a layer";
+  EXPECT_EQ(gxVportLayerCmd(vp, 9, layer), 0);
+  // Through the override the layer's visibility is the viewport's record.
+  EXPECT_EQ(gxVportLayerCmd(vp, 4, nullptr), 1);
+  EXPECT_EQ(gxPropPutBool(layer, 4115, 0), 1);
+  EXPECT_EQ(gxPropGetBool(layer, 4115), 0);
+  EXPECT_EQ(gxPropGetStr2(layer, 4002), 0) << "the name is no viewport property";
+  EXPECT_EQ(gxVportLayerCmd(vp, 5, nullptr), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(layer, 4002)), u"0");
+  EXPECT_EQ(gxPropGetBool(layer, 4115), 1) << "the layer itself stayed on";
+
+  const std::u16string path = (folder / "sheet.vxl").u16string();
+  ASSERT_EQ(gxDrwSave(drawing, path.c_str(), 0, nullptr), 1);
+  GXHANDLE again = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(again, path.c_str(), nullptr), 1);
+  GXHANDLE vp2 = nullptr;
+  for (GXHANDLE b = gxDrwGetFirstObject(again, 10); b && !vp2; b = gxDrwGetNextObject(again, b))
+    vp2 = FirstOfType(b, 116);
+  ASSERT_NE(vp2, nullptr);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(vp2, 5713), 40);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(vp2, 5715), 4);
+  EXPECT_EQ(gxVportLayerCmd(vp2, 3, gxDrwGetFirstObject(again, 1)), 1) << "its one layer record came back";
+  EXPECT_EQ(gxVportLayerCmd(vp2, 3, gxDrwGetFirstObject(again, 1)), 0);
+
+  // The override never outlives its viewport.
+  EXPECT_EQ(gxVportLayerCmd(vp2, 4, nullptr), 1);
+  gxDeleteDrawing(again);
+  EXPECT_EQ(std::u16string(gxPropGetStr(layer, 4002)), u"0");
+}
+
 }  // namespace
