@@ -68,7 +68,7 @@ GX_API GXHANDLE gxBlockAddBlockRef(GXHANDLE blockHandle, GXHANDLE blockRecord, d
   return gx::Handle(into->AddBlockRef(referenced, {x, y}, scale, scale, rotation));
 }
 
-GX_API GXHANDLE gxBlockAddBlockRefID(GXHANDLE blockHandle, long long blockId, double x, double y, double scale,
+GX_API GXHANDLE gxBlockAddBlockRefID(GXHANDLE blockHandle, int blockId, double x, double y, double scale,
                                      double rotation) {
   GX_ENTRY_GUARD();
   GxDbBlock* into = gx::CheckBlock(blockHandle);

@@ -1544,7 +1544,7 @@ GX_API GXHANDLE gxBlockAddBlockRef(GXHANDLE block, GXHANDLE blockRecord, double 
 /// The same with only the block's persistent id stored: the reference is bound when
 /// the drawing finishes loading (a load through a file, memory or a plug-in), and
 /// erased then when no block has that id. Id 0 creates nothing.
-GX_API GXHANDLE gxBlockAddBlockRefID(GXHANDLE block, long long blockId, double x, double y, double scale,
+GX_API GXHANDLE gxBlockAddBlockRefID(GXHANDLE block, int blockId, double x, double y, double scale,
                                      double rotation);
 /// The same with the id as hexadecimal text of 1 to 16 digits.
 GX_API GXHANDLE gxBlockAddBlockRefIDH(GXHANDLE block, const char16_t* blockId, double x, double y, double scale,
@@ -1608,7 +1608,8 @@ GX_API int gxVportSetView(GXHANDLE viewport, double x, double y, double scale, d
 /// Layer records of the viewport: 1 removes all, 2 adds the layer's (once, with the
 /// layer's state), 3 removes the layer's (0 when there was none), 4 makes the
 /// viewport answer every layer property read or written (a layer without a record
-/// answers 0) until 1, 2, 3 or 5 ends it or the viewport goes. 0 for other commands.
+/// answers 0) until any other command ends it or the viewport goes. 0 for commands
+/// other than 1-5.
 GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layer);
 
 #endif

@@ -32,12 +32,14 @@ GX_API int gxVportSetView(GXHANDLE viewport, double x, double y, double scale, d
 GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layerHandle) {
   GX_ENTRY_GUARD();
   GxDbViewport* vp = CheckViewport(viewport);
-  if (!vp || command < 1 || command > 5) return 0;
+  if (!vp) return 0;
   if (command == 4) {
     SetLayerOverride(vp);
     return 1;
   }
+  // Every other command, also one that is not known, ends the override.
   SetLayerOverride(nullptr);
+  if (command < 1 || command > 5) return 0;
   if (command == 1) {
     vp->ClearLayers();
     return 1;

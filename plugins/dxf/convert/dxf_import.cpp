@@ -361,31 +361,19 @@ void ConvertMText(GXHANDLE block, const CDxfEntMText& r) {
   gxPropPutInt(e, 5454, r.attach >= 1 && r.attach <= 9 ? kByAttach[r.attach] : 0);
 }
 
-GXHANDLE AddBlockRef(GXHANDLE block, const CDxfBlock* target, double x, double y, double z, double rotation,
-                     const DxfPoint* scale) {
+void AddBlockRef(GXHANDLE block, const CDxfBlock* target, double x, double y, double z, double rotation,
+                 const DxfPoint* scale) {
   static const AddBlockRefFn addRef = EngineExport<AddBlockRefFn>("gxBlockAddBlockRef");
   GXHANDLE engineBlock = ImpRecord(target);
-  if (engineBlock == nullptr || addRef == nullptr) return nullptr;
+  if (engineBlock == nullptr || addRef == nullptr) return;
   GXHANDLE e = addRef(block, engineBlock, x, y, 1.0, rotation);
-  if (!e) return nullptr;
+  if (!e) return;
   if (scale) gxPropPutFloat(e, 5051, z);
   ApplyCommonProps(e);
   if (scale) {
     gxPropPutFloat(e, 5535, scale->x);
     gxPropPutFloat(e, 5536, scale->y);
   }
-  return e;
-}
-
-// A multiple insert repeats the block in rows and columns along its rotation.
-void ConvertInsert(GXHANDLE block, const CDxfEntInsert& i) {
-  GXHANDLE e = AddBlockRef(block, i.block, i.pos.x, i.pos.y, i.pos.z, i.rotation, &i.scale);
-  if (!e || (i.colCount <= 1 && i.rowCount <= 1)) return;
-  gxPropPutInt(e, 5539, i.colCount);
-  gxPropPutInt(e, 5541, i.rowCount);
-  if (i.colSpacing != 0.0) gxPropPutFloat(e, 5540, i.colSpacing);
-  if (i.rowSpacing != 0.0) gxPropPutFloat(e, 5542, i.rowSpacing);
-  gxPropPutFloat(e, 5543, i.rotation);
 }
 
 void AddOutline(GXHANDLE block, const DxfPoint* points, int count, bool negateX) {
@@ -489,7 +477,13 @@ void ConvertEntity(GXHANDLE block, const CDxfEntity& r) {
     case kDxfEllipse: ConvertEllipse(block, static_cast<const CDxfEntEllipse&>(r)); break;
     case kDxfText: ConvertText(block, static_cast<const CDxfEntText&>(r)); break;
     case kDxfMText: ConvertMText(block, static_cast<const CDxfEntMText&>(r)); break;
-    case kDxfInsert: ConvertInsert(block, static_cast<const CDxfEntInsert&>(r)); break;
+    case kDxfInsert: {
+      // Every INSERT is one reference: the z scale and a multiple insert's rows and
+      // columns are not taken over.
+      const auto& i = static_cast<const CDxfEntInsert&>(r);
+      AddBlockRef(block, i.block, i.pos.x, i.pos.y, i.pos.z, i.rotation, &i.scale);
+      break;
+    }
     case kDxfDimension: AddBlockRef(block, static_cast<const CDxfEntDim&>(r).block, 0, 0, 0, 0, nullptr); break;
     case kDxfSolid: ConvertSolid(block, static_cast<const CDxfEntCorners&>(r)); break;
     case kDxfTrace: ConvertTrace(block, static_cast<const CDxfEntCorners&>(r)); break;
