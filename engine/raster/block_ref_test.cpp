@@ -13,6 +13,7 @@
 #include "engine/text/style_font.h"
 #include "engine/text/text_services.h"
 #include "shared/geometry/ge_constants.h"
+#include "shared/util/qv_str.h"
 
 namespace {
 
@@ -337,6 +338,47 @@ TEST_F(BlockRefTest, InsertionSnapAnswersTheInsertionPoint) {
   EXPECT_EQ(q.kind, 512u);
   EXPECT_EQ(q.point, CGePoint(4, 4));
   EXPECT_EQ(q.distance, 5.0);
+}
+
+// ---- Properties and usage ------------------------------------------------------------------------
+
+TEST_F(BlockRefTest, PropertyRowsGrowWithTheAttributes) {
+  GxDbBlock* plain = BoxBlock(u"PLAIN");
+  GxDbBlockRef* r = Ref(model, plain);
+  EXPECT_EQ(r->GetPropCount(), 15);
+  GxPropRow row;
+  EXPECT_FALSE(r->GetPropRow(15, row));
+  GxDbBlock* tagged = BoxBlock(u"TAGGED");
+  BlockAddAttdef(tagged, 0, u"NAME", u"", u"anon", {0, 6}, 0, 1.0, 1.0, 0.0, 0.0);
+  ASSERT_TRUE(r->SetBlock(tagged));
+  EXPECT_EQ(r->GetPropCount(), 17);
+  ASSERT_TRUE(r->GetPropRow(16, row));
+  EXPECT_EQ(row.id, 30100);
+  EXPECT_EQ(std::u16string(row.labelKey), u"NAME");
+  EXPECT_TRUE(r->PropFromText(30100, u"Kim"));
+  std::u16string text;
+  ASSERT_TRUE(r->PropToText(30100, text));
+  EXPECT_EQ(text, u"Kim");
+  ASSERT_TRUE(r->PropToText(5531, text));
+  EXPECT_EQ(text, CQvStr::FromUtf8(std::to_string(tagged->serial)));
+  EXPECT_TRUE(r->PropFromText(5531, CQvStr::FromUtf8(std::to_string(plain->serial))));
+  EXPECT_EQ(r->block, plain);
+  // A block with uniform scaling takes the typed X scale for both.
+  plain->flags |= gx::kBlockUniformScale;
+  EXPECT_TRUE(r->PropFromText(5535, u"3"));
+  EXPECT_EQ(r->yScale, 3.0);
+  EXPECT_TRUE(r->PropFromText(5541, u"0")) << "answers for a refused value too";
+  EXPECT_EQ(r->rows, 1);
+}
+
+TEST_F(BlockRefTest, ABlockUsedOnlyByAReferenceCountsAsUsed) {
+  GxDbBlock* used = BoxBlock(u"USED");
+  GxDbBlock* unused = BoxBlock(u"UNUSED");
+  Ref(model, used);
+  EXPECT_EQ(d.PurgeUnusedBlocks(), 1);
+  EXPECT_EQ(used->useCount, 1);
+  EXPECT_TRUE(unused->flags & gx::kRecDeleted);
+  EXPECT_FALSE(used->flags & gx::kRecDeleted);
 }
 
 }  // namespace
