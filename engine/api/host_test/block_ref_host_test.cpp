@@ -262,4 +262,38 @@ TEST_F(BlockRefHost, ALayoutViewportKeepsItsViewAndLayerRecords) {
   EXPECT_EQ(std::u16string(gxPropGetStr(layer, 4002)), u"0");
 }
 
+TEST_F(BlockRefHost, BadHandlesAreRefusedByEveryReferenceExport) {
+  GXHANDLE other = gxCreateDrawing();
+  GXHANDLE goneModel = gxDrwGetFirstObject(other, 10);
+  GXHANDLE goneLine = gxBlockAddLine(goneModel, 0, 0, 1, 1);
+  ASSERT_EQ(gxDeleteDrawing(other), 1);
+  GXHANDLE line = gxBlockAddLine(model, 0, 0, 1, 1);
+  GXHANDLE block = TaggedBlock();
+  for (GXHANDLE bad : {static_cast<GXHANDLE>(nullptr), goneModel, goneLine, drawing, line}) {
+    EXPECT_EQ(gxBlockAddBlockRef(bad, block, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(gxBlockAddBlockRef(model, bad, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(gxBlockAddBlockRefID(bad, 5, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(gxBlockAddBlockRefIDH(bad, u"5", 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(gxBlockAddXref(bad, u"x.vxl", 0, 0, 1, 1, 0), nullptr);
+    EXPECT_EQ(gxBlockAddViewport(bad, 0, 0, 1, 1, 0, 0, 1, 0), nullptr);
+    EXPECT_EQ(gxBlkRefAddAtt(bad, u"T", u"V"), nullptr);
+    EXPECT_EQ(gxBlkRefGetFirstAtt(bad), nullptr);
+    EXPECT_EQ(gxBlkRefGetNextAtt(bad, bad), nullptr);
+    EXPECT_EQ(gxBlkRefGetAtt(bad, u"T"), nullptr);
+    EXPECT_EQ(std::u16string(gxBlkRefGetAttVal(bad, u"T")), u"###");
+    EXPECT_EQ(gxBlkRefPutAttVal(bad, u"T", u"V"), 0);
+    EXPECT_EQ(gxBlockGetBlkRefByTag(bad, nullptr, u"T", u"", 0), nullptr);
+    EXPECT_EQ(gxVportSetView(bad, 0, 0, 1, 0), 0);
+    EXPECT_EQ(gxVportLayerCmd(bad, 1, nullptr), 0);
+    EXPECT_EQ(gxPropPutStr(bad, 5505, u"x"), 0);
+  }
+  // An attribute handle of a reference that is gone is stale.
+  GXHANDLE ref = gxBlockAddBlockRef(model, block, 0, 0, 1, 0);
+  GXHANDLE att = gxBlkRefGetFirstAtt(ref);
+  ASSERT_NE(att, nullptr);
+  ASSERT_EQ(gxBlockClear(model, nullptr), 1);
+  EXPECT_EQ(gxPropPutStr(att, 5505, u"x"), 0);
+  EXPECT_EQ(gxPropGetStr2(att, 5503), 0);
+}
+
 }  // namespace
