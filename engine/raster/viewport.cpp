@@ -460,6 +460,48 @@ bool GxDbViewport::RemoveLayer(GxDbLayer* layer) {
   return r && layers.Delete(r);
 }
 
+bool GxDbViewport::LayerVisible(GxDbLayer* layer) const {
+  const GxVpLayer* r = FindLayer(layer);
+  return r ? r->visible : layer && !layer->IsOff();
+}
+
+void GxDbViewport::SetLayerVisible(GxDbLayer* layer, bool visible) {
+  if (GxVpLayer* r = FindLayer(layer)) r->visible = visible;
+  else if (layer) layer->SetOff(!visible);
+}
+
+std::int32_t GxDbViewport::LayerColor(GxDbLayer* layer, bool fill) const {
+  const GxVpLayer* r = FindLayer(layer);
+  if (r) return fill ? r->fillColor : r->color;
+  return layer ? (fill ? layer->fillColor : layer->color) : 0;
+}
+
+void GxDbViewport::SetLayerColor(GxDbLayer* layer, bool fill, std::int32_t color) {
+  if (GxVpLayer* r = FindLayer(layer)) (fill ? r->fillColor : r->color) = color;
+  else if (layer) (fill ? layer->fillColor : layer->color) = color;
+}
+
+GxDbLinetype* GxDbViewport::LayerLinetype(GxDbLayer* layer) const {
+  const GxVpLayer* r = FindLayer(layer);
+  return r ? r->linetype : layer ? layer->linetype : nullptr;
+}
+
+void GxDbViewport::SetLayerLinetype(GxDbLayer* layer, GxDbLinetype* linetype) {
+  if (!linetype) return;
+  if (GxVpLayer* r = FindLayer(layer)) r->linetype = linetype;
+  else if (layer) layer->linetype = linetype;
+}
+
+std::int32_t GxDbViewport::LayerLineweight(GxDbLayer* layer) const {
+  const GxVpLayer* r = FindLayer(layer);
+  return r ? r->lineweight : layer ? layer->lineweight : 0;
+}
+
+void GxDbViewport::SetLayerLineweight(GxDbLayer* layer, std::int32_t lineweight) {
+  if (GxVpLayer* r = FindLayer(layer)) r->lineweight = lineweight;
+  else if (layer) layer->lineweight = lineweight;
+}
+
 // ---- Properties -------------------------------------------------------------------------------------------
 
 bool GxDbViewport::GetPropRow(int row, GxPropRow& out) const { return FillPropRow(kViewportRows, 12, row, out); }

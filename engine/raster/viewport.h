@@ -75,6 +75,17 @@ class GxDbViewport : public GxDbEntity, public GxViewportSource {
   bool RemoveLayer(GxDbLayer* layer);
   void ClearLayers() { layers.DeleteAll(); }
   GxVpLayer* FindLayer(const GxDbLayer* layer) const;
+  // The layer dialog's access: the viewport's record of the layer when there is
+  // one, else the layer itself (its visibility with the layer-changed report).
+  bool LayerVisible(GxDbLayer* layer) const;
+  void SetLayerVisible(GxDbLayer* layer, bool visible);
+  std::int32_t LayerColor(GxDbLayer* layer, bool fill) const;
+  void SetLayerColor(GxDbLayer* layer, bool fill, std::int32_t color);
+  GxDbLinetype* LayerLinetype(GxDbLayer* layer) const;
+  /// None leaves the linetype as it is.
+  void SetLayerLinetype(GxDbLayer* layer, GxDbLinetype* linetype);
+  std::int32_t LayerLineweight(GxDbLayer* layer) const;
+  void SetLayerLineweight(GxDbLayer* layer, std::int32_t lineweight);
   /// Tells model space's active-viewport record (through the view's hook).
   void ViewChanged();
 

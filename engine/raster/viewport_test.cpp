@@ -134,4 +134,21 @@ TEST_F(ViewportTest, TheLayerOverrideEndsWithItsViewport) {
   EXPECT_EQ(OverrideLayerGet(*layer, 4115, v), -1) << "the layer answers for itself again";
 }
 
+TEST_F(ViewportTest, TheLayerDialogsAccessPrefersTheViewportsRecord) {
+  GxDbViewport* vp = Vp();
+  auto* layer = static_cast<GxDbLayer*>(d.Layers().First());
+  vp->SetLayerVisible(layer, false);
+  EXPECT_TRUE(layer->IsOff()) << "without a record the layer itself changes";
+  layer->SetOff(false);
+  vp->AddLayer(layer);
+  vp->SetLayerVisible(layer, false);
+  vp->SetLayerColor(layer, false, gx::PaletteColor(1));
+  vp->SetLayerLinetype(layer, nullptr);
+  EXPECT_FALSE(layer->IsOff());
+  EXPECT_FALSE(vp->LayerVisible(layer));
+  EXPECT_EQ(vp->LayerColor(layer, false), gx::PaletteColor(1));
+  EXPECT_NE(layer->color, gx::PaletteColor(1));
+  EXPECT_EQ(vp->LayerLinetype(layer), layer->linetype) << "no linetype leaves it";
+}
+
 }  // namespace

@@ -149,6 +149,21 @@ int GxXrefDrw::ReloadAll() {
   return failed;
 }
 
+int GxXrefDrw::ReloadDirectory(std::u16string_view oldFolder, std::u16string_view newFolder) {
+  int loaded = 0;
+  for (CQvObject* o = List().Head(); o; o = o->Next()) {
+    auto* r = static_cast<GxXrefDrw*>(o);
+    const std::size_t cut = r->path.find_last_of(u"\\/");
+    const std::u16string folder = cut == std::u16string::npos ? std::u16string() : r->path.substr(0, cut + 1);
+    if (!SamePathText(folder, oldFolder)) continue;
+    std::u16string moved(newFolder);
+    if (!moved.empty() && moved.back() != u'/' && moved.back() != u'\\') moved.push_back(u'/');
+    moved += r->path.substr(cut == std::u16string::npos ? 0 : cut + 1);
+    if (Load(r, &moved)) ++loaded;
+  }
+  return loaded;
+}
+
 void GxXrefDrw::PurgeUnused() {
   // Freeing a drawing can leave further records unused: repeat until none goes.
   for (bool again = true; again;) {

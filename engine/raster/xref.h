@@ -40,6 +40,9 @@ class GxXrefDrw : public CQvObject {
   /// Loads every record from its own path, records added meanwhile included; the
   /// number of failures.
   static int ReloadAll();
+  /// Loads every record whose folder is `oldFolder` (ignoring case) from
+  /// `newFolder` with its file name; the number loaded.
+  static int ReloadDirectory(std::u16string_view oldFolder, std::u16string_view newFolder);
   /// Removes the records no reference uses.
   static void PurgeUnused();
   static bool Remove(GxXrefDrw* record);

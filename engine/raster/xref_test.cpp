@@ -167,4 +167,13 @@ TEST_F(XrefTest, TheRecordRoundTripsAndLinksWithoutReading) {
   EXPECT_EQ(OwnRecord(*y), bytes);
 }
 
+TEST_F(XrefTest, ReloadingFromAnotherFolderFollowsTheFile) {
+  GxDbXref* x = AddXref(model, u"/old/place/plan.vxl", {0, 0}, 1, 1, 0);
+  WriteFile("plan.vxl", 10, 5);
+  EXPECT_EQ(GxXrefDrw::ReloadDirectory(u"/OLD/place/", folder.u16string()), 1);
+  EXPECT_EQ(x->Record()->path, Path("plan.vxl"));
+  x->UpdateExtents();
+  EXPECT_EQ(x->fileName, Path("plan.vxl")) << "the reference saves the new path";
+}
+
 }  // namespace
