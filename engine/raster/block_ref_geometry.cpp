@@ -177,10 +177,10 @@ double GxDbBlockRef::UpdateExtents() {
     else box.Grow(part);
     any = true;
   }
-  if (!any) box = GxExtents{insertion.x, insertion.y, insertion.x, insertion.y};
+  // A block without content leaves the zero box (at the origin, not at the insertion).
   instanceExtents = box;
   GxExtents all = box;
-  if (rows > 1 || columns > 1) {
+  if (any && (rows > 1 || columns > 1)) {
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < columns; ++c) {
         const CGePoint p = InstancePosition(r, c);

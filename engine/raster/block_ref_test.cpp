@@ -381,4 +381,13 @@ TEST_F(BlockRefTest, ABlockUsedOnlyByAReferenceCountsAsUsed) {
   EXPECT_FALSE(used->flags & gx::kRecDeleted);
 }
 
+TEST_F(BlockRefTest, AnEmptyBlockGivesTheZeroBoxAtTheOrigin) {
+  GxDbBlock* empty = d.Blocks().AddNamed(u"EMPTY");
+  GxDbBlockRef* r = Ref(model, empty, {50, 50});
+  r->SetRows(3);
+  r->UpdateExtents();
+  EXPECT_EQ(r->extents, (GxExtents{0, 0, 0, 0}));
+  EXPECT_EQ(r->instanceExtents, (GxExtents{0, 0, 0, 0}));
+}
+
 }  // namespace
