@@ -275,7 +275,9 @@ TEST_F(BlockRefTest, RotateAndMirrorNormaliseTheirAngles) {
 TEST_F(BlockRefTest, EightNestingLevelsDrawCompletely) {
   GxDbBlock* inner = BoxBlock(u"L0");
   for (int level = 1; level <= 8; ++level) {
-    GxDbBlock* outer = d.Blocks().AddNamed(u"L" + std::u16string(1, static_cast<char16_t>(u'0' + level)));
+    std::u16string name = u"L";
+    name.push_back(static_cast<char16_t>(u'0' + level));
+    GxDbBlock* outer = d.Blocks().AddNamed(name);
     ASSERT_NE(MakeBlockRef(outer, inner, {1, 0}, 1, 1, 0), nullptr);
     outer->UpdateChangedEntities();
     inner = outer;
