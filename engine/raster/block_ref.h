@@ -158,6 +158,7 @@ class GxDbBlockRef : public GxDbEntity, public GxBlockRefSource {
   bool ChildSkipped(const GxDbEntity* child) const;
   bool ChildExtents(GxDbEntity* child, const GxInsertXform& xf, GxExtents& out) const;
   bool HitChild(GxDbEntity* child, const GxExtents& box, const GxInsertXform& xf) const;
+  bool PickInside(const CGePoint& centre) const;
 };
 
 /// Appends a reference to `referenced` in `into` bound, scaled and turned, with

@@ -8,6 +8,7 @@
 
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/paint_buf.h"
 #include "engine/entities/entity_common.h"
@@ -233,6 +234,31 @@ bool GxDbBlockRef::HitTest(const GxExtents& rect, bool crossing, bool pick) {
       const GxInsertXform xf = InstanceXform(InstancePosition(r, c));
       for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e))
         if (!ChildSkipped(e) && HitChild(e, rect, xf)) return true;
+    }
+  }
+  return pick && PickInside(rect.Centre());
+}
+
+bool GxDbBlockRef::PickInside(const CGePoint& centre) const {
+  // A click inside a shape of the block picks the reference as it would pick the
+  // shape itself: Windows texts always, closed shapes under the selection options.
+  const GxSelOptions& so = EngineCtx().selOptions;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      const GxInsertXform xf = InstanceXform(InstancePosition(r, c));
+      for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+        if (ChildSkipped(e)) continue;
+        const bool text = e->TypeCode() == gx::kTypeTextWin;
+        const bool shape = so.pickInPolygon && (e->flags & gx::kEntClosed) &&
+                           (!so.pickInPolygonFilled || (e->flags & gx::kEntFilled));
+        if (!text && !shape) continue;
+        RefDepthScope scope;
+        if (scope.TooDeep()) return false;
+        GxPaintBuf& child = scope.Buffer();
+        PrepareChildBuf(child, nullptr, xf);
+        e->Tessellate(child);
+        if (child.ContainsPoint(centre) != 0) return true;
+      }
     }
   }
   return false;

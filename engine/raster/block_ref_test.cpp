@@ -8,6 +8,7 @@
 #include "engine/database/paint_buf.h"
 #include "engine/entities/entity_test_support.h"
 #include "engine/entities/line.h"
+#include "engine/entities/rect.h"
 #include "engine/text/attdef.h"
 #include "engine/text/font_registry.h"
 #include "engine/text/style_font.h"
@@ -390,6 +391,34 @@ TEST_F(BlockRefTest, AnEmptyBlockGivesTheZeroBoxAtTheOrigin) {
   r->UpdateExtents();
   EXPECT_EQ(r->extents, (GxExtents{0, 0, 0, 0}));
   EXPECT_EQ(r->instanceExtents, (GxExtents{0, 0, 0, 0}));
+}
+
+TEST_F(BlockRefTest, APickInsideAClosedFilledShapeFollowsTheSelectionOptions) {
+  GxDbBlock* b = d.Blocks().AddNamed(u"PLATE");
+  auto* plate = static_cast<GxDbRect*>(b->AppendEntity(std::make_unique<GxDbRect>(b)));
+  plate->SetCenter({5, 5});
+  plate->SetWidth(10);
+  plate->SetHeight(10);
+  plate->flags |= gx::kEntClosed | gx::kEntFilled;
+  plate->UpdateExtents();
+  b->UpdateChangedEntities();
+  GxDbBlockRef* r = Ref(model, b, {100, 0});
+  r->UpdateExtents();
+  GxExtents click;
+  click.SetAroundPoint({105, 5}, 0.1);
+  GxSelOptions& so = EngineCtx().selOptions;
+  so.pickInPolygon = 0;
+  EXPECT_FALSE(r->HitTest(click, true, true));
+  so.pickInPolygon = 1;
+  EXPECT_TRUE(r->HitTest(click, true, true));
+  plate->flags &= ~static_cast<std::uint32_t>(gx::kEntFilled);
+  EXPECT_FALSE(r->HitTest(click, true, true)) << "only filled shapes while that option is on";
+  so.pickInPolygonFilled = 0;
+  EXPECT_TRUE(r->HitTest(click, true, true));
+  GxExtents edge;
+  edge.SetAroundPoint({100, 5}, 0.1);
+  so.pickInPolygon = 0;
+  EXPECT_TRUE(r->HitTest(edge, true, true)) << "the outline is hit anyway";
 }
 
 }  // namespace
