@@ -37,8 +37,8 @@ int GetAttribProp(void* handle, int id, int type) {
     gx::PropRegister().SetText(id == 5503 ? a->tag : a->value);
     return 1;
   }
-  if (!a->definition) return 0;
-  return gx::GetEntityProp(a->definition, id, type);
+  GxDbAttdef* def = a->LiveDefinition();
+  return def ? gx::GetEntityProp(def, id, type) : 0;
 }
 
 int PutAttribProp(void* handle, int id, int type) {

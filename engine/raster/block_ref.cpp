@@ -65,6 +65,12 @@ void GxAttrib::SetTag(std::u16string_view t) {
 
 void GxAttrib::SetValue(std::u16string_view v) { value.assign(v); }
 
+GxDbAttdef* GxAttrib::LiveDefinition() const {
+  if (!definition) return nullptr;
+  const auto* entity = static_cast<const GxDbEntity*>(definition);
+  return gx::IsValidHandle(gx::ObjectKind::kEntity, entity, gx::kTypeAttdef) ? definition : nullptr;
+}
+
 bool GxAttrib::Save(CQvStream& s) const {
   s.WriteString(tag);
   s.WriteString(value);

@@ -29,6 +29,10 @@ class GxAttrib : public CQvObject {
   const std::u16string& Tag() const { return tag; }
   const std::u16string& Value() const { return value; }
 
+  /// The bound definition while it still exists (a definition deleted from its
+  /// block, not only erased, leaves the link dangling until the next synchronisation).
+  GxDbAttdef* LiveDefinition() const;
+
   bool Save(CQvStream& stream) const;
   /// Reads the record of the stream's version (whole old definitions before 154).
   bool Load(CQvStream& stream, GxDbBlock* scratchOwner);

@@ -378,7 +378,7 @@ bool GxDbBlockRef::GetGrip(int key, GxGrip& grip) const {
   int index = boxGrips;
   const GxInsertXform xf = InstanceXform(insertion);
   for (GxAttrib* a = FirstAttrib(); a; a = NextAttrib(a)) {
-    const GxDbAttdef* def = a->definition;
+    const GxDbAttdef* def = a->LiveDefinition();
     if (!def || (def->AttFlags() & (GxDbAttdef::kInvisible | GxDbAttdef::kLocked))) continue;
     if (index++ != key) continue;
     GxGrip own;
@@ -517,7 +517,8 @@ bool GxDbBlockRef::GetBlockRefInfo(GxBlockRefInfo& out) const {
   out.arrayAngle = arrayAngle;
   out.attributes.clear();
   for (GxAttrib* a = FirstAttrib(); a; a = NextAttrib(a)) {
-    if (a->definition && (a->definition->AttFlags() & GxDbAttdef::kInvisible)) continue;
+    const GxDbAttdef* def = a->LiveDefinition();
+    if (def && (def->AttFlags() & GxDbAttdef::kInvisible)) continue;
     out.attributes.emplace_back(a->tag, a->value);
   }
   return true;

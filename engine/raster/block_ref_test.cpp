@@ -421,4 +421,21 @@ TEST_F(BlockRefTest, APickInsideAClosedFilledShapeFollowsTheSelectionOptions) {
   EXPECT_TRUE(r->HitTest(edge, true, true)) << "the outline is hit anyway";
 }
 
+TEST_F(BlockRefTest, ADefinitionDeletedFromItsBlockIsNotReadThroughTheAttribute) {
+  GxDbBlock* b = BoxBlock(u"TAGGED");
+  GxDbAttdef* def = BlockAddAttdef(b, 0, u"NAME", u"", u"anon", {0, 6}, 0, 1.0, 1.0, 0.0, 0.0);
+  GxDbBlockRef* r = Ref(model, b);
+  r->UpdateExtents();
+  GxGrip g;
+  ASSERT_TRUE(r->GetGrip(10, g)) << "the attribute's grip";
+  ASSERT_EQ(r->FirstAttrib()->LiveDefinition(), def);
+  b->Entities().Delete(def);
+  EXPECT_EQ(r->FirstAttrib()->LiveDefinition(), nullptr);
+  EXPECT_FALSE(r->GetGrip(10, g));
+  GxBlockRefInfo info;
+  EXPECT_TRUE(r->GetBlockRefInfo(info));
+  r->SyncAttribs(false);
+  EXPECT_EQ(r->FirstAttrib(), nullptr);
+}
+
 }  // namespace
