@@ -123,6 +123,12 @@ GxDbBlockRef::GxDbBlockRef(GxDbBlock* owner) : GxDbEntity(owner, 0, gx::kTypeBlo
 
 GxDbBlockRef::~GxDbBlockRef() { ClearAttribs(); }
 
+GxDbBlock* GxDbBlockRef::RefBlock() const {
+  if (block && !gx::IsValidHandle(gx::ObjectKind::kTableRecord, static_cast<const CQvObject*>(block), gx::kRecBlock))
+    block = nullptr;
+  return block;
+}
+
 bool GxDbBlockRef::HasAttdefs(const GxDbBlock* b) {
   if (!b) return false;
   for (GxDbEntity* e = b->FirstEntity(); e; e = GxDbBlock::NextOf(e))
@@ -137,12 +143,13 @@ bool GxDbBlockRef::Reaches(const GxDbBlock* from, const GxDbBlock* target, int d
   for (GxDbEntity* e = from->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
     if (e->IsErased() || e->TypeCode() != gx::kTypeBlockRef) continue;
     const auto* r = dynamic_cast<const GxDbBlockRef*>(e);
-    if (r && r->block && Reaches(r->block, target, depth + 1)) return true;
+    if (r && r->RefBlock() && Reaches(r->block, target, depth + 1)) return true;
   }
   return false;
 }
 
 bool GxDbBlockRef::SaveData(CQvStream& s) const {
+  RefBlock();
   if (!SaveBase(s)) return false;
   s.WriteHandle(blockId);
   s.WriteDouble(insertion.x);
@@ -206,6 +213,7 @@ bool GxDbBlockRef::LoadData(CQvStream& s) {
 }
 
 GxDbEntity* GxDbBlockRef::CloneTo(GxDbBlock* target) const {
+  RefBlock();
   auto* c = new GxDbBlockRef(target);
   c->blockId = blockId;
   c->block = block;
@@ -278,6 +286,7 @@ void GxDbBlockRef::ReportGeomChanges(const Geom& old) {
 // ---- Setters ----------------------------------------------------------------------------------
 
 bool GxDbBlockRef::SetBlock(GxDbBlock* b) {
+  RefBlock();
   if (!b || b == block) return b != nullptr;
   if (Reaches(b, Block())) return false;
   const std::int64_t oldId = blockId;
@@ -430,6 +439,7 @@ GxAttrib* GxDbBlockRef::AddAttrib(std::u16string_view tag, std::u16string_view v
 }
 
 void GxDbBlockRef::SyncAttribs(bool reset) {
+  RefBlock();
   if (reset) {
     ClearAttribs();
   } else {
@@ -460,7 +470,7 @@ GxDbBlockRef* FindBlockRefByAttrib(GxDbBlock* in, const GxDbBlock* filter, std::
   for (GxDbEntity* e = in->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
     if (e->IsErased() || e->TypeCode() != gx::kTypeBlockRef) continue;
     auto* r = dynamic_cast<GxDbBlockRef*>(e);
-    if (!r || !r->block || !GxDbBlockRef::HasAttdefs(r->block) || (filter && r->block != filter)) continue;
+    if (!r || !r->RefBlock() || !GxDbBlockRef::HasAttdefs(r->block) || (filter && r->block != filter)) continue;
     const GxAttrib* a = r->FindAttrib(tag);
     if (!a || (!value.empty() && a->value != value)) continue;
     if (!first) first = r;

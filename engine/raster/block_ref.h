@@ -124,7 +124,9 @@ class GxDbBlockRef : public GxDbEntity, public GxBlockRefSource {
   static GxAttrib* NextAttrib(const GxAttrib* a) { return a ? static_cast<GxAttrib*>(a->Next()) : nullptr; }
 
   // ---- Queries ----------------------------------------------------------------------------
-  GxDbBlock* RefBlock() const { return block; }
+  /// The bound block, or none; a block deleted from its table since unbinds the
+  /// reference here (its id stays), so no operation reads a block that is gone.
+  GxDbBlock* RefBlock() const;
   CGePoint Insertion() const { return insertion; }
   /// Position of array instance (row, column).
   CGePoint InstancePosition(int row, int column) const;
@@ -137,7 +139,7 @@ class GxDbBlockRef : public GxDbEntity, public GxBlockRefSource {
 
   // ---- Fields ---------------------------------------------------------------------------------
   std::int64_t blockId = 0;
-  GxDbBlock* block = nullptr;
+  mutable GxDbBlock* block = nullptr;
   CGePoint insertion;
   double xScale = 1.0;
   double yScale = 1.0;

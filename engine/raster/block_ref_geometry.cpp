@@ -87,6 +87,7 @@ CGePoint GxDbBlockRef::InstancePosition(int row, int column) const {
 }
 
 GxInsertXform GxDbBlockRef::InstanceXform(const CGePoint& position) const {
+  RefBlock();
   GxInsertXform xf;
   if (block) {
     xf.baseX = block->basePoint.x;
@@ -101,7 +102,7 @@ GxInsertXform GxDbBlockRef::InstanceXform(const CGePoint& position) const {
   return xf;
 }
 
-bool GxDbBlockRef::BlockUsable() const { return block != nullptr && block != Block(); }
+bool GxDbBlockRef::BlockUsable() const { return RefBlock() != nullptr && block != Block(); }
 
 bool GxDbBlockRef::ChildSkipped(const GxDbEntity* c) const {
   if (c->IsErased() || (c->flags & gx::kEntHidden)) return true;
@@ -345,6 +346,7 @@ bool GxDbBlockRef::SetGeom(const void* buffer) {
 }
 
 int GxDbBlockRef::BoxGripCount() const {
+  RefBlock();
   if (block && block->insertOnlyGrip) return 1;
   const GxDrawing* d = Drawing();
   const int mode = d ? d->blockRefGripMode : 0;
@@ -352,6 +354,7 @@ int GxDbBlockRef::BoxGripCount() const {
 }
 
 bool GxDbBlockRef::GetGrip(int key, GxGrip& grip) const {
+  RefBlock();
   if (key < 0) return false;
   grip = GxGrip{};
   grip.owner = const_cast<GxDbBlockRef*>(this);

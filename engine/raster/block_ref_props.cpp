@@ -60,11 +60,13 @@ GxAttrib* AttribAt(const GxDbBlockRef& r, int index) {
 }  // namespace
 
 int GxDbBlockRef::GetPropCount() const {
+  RefBlock();
   if (!block || !HasAttdefs(block)) return kBaseRowCount;
   return kBaseRowCount + 1 + static_cast<int>(attribs.Count());
 }
 
 bool GxDbBlockRef::GetPropRow(int row, GxPropRow& out) const {
+  RefBlock();
   if (row < 0) return false;
   if (row < kBaseRowCount) return FillPropRow(kBlockRefRows, kBaseRowCount, row, out);
   if (row >= GetPropCount() || attribs.IsEmpty()) return false;
@@ -81,6 +83,7 @@ bool GxDbBlockRef::GetPropRow(int row, GxPropRow& out) const {
 }
 
 int GxDbBlockRef::GetProp(int id, GxPropValue& v) const {
+  RefBlock();
   if (id < 5100) return GetBaseProp(id, v);
   auto dbl = [&v](double d) {
     v.type = kPropTypeDouble;
@@ -156,6 +159,7 @@ int GxDbBlockRef::SetProp(int id, const GxPropValue& v) {
 }
 
 bool GxDbBlockRef::PropToText(int id, std::u16string& out) const {
+  RefBlock();
   const GxDrawing* d = Drawing();
   if (!d) return false;
   switch (id) {
@@ -195,6 +199,7 @@ bool GxDbBlockRef::PropToText(int id, std::u16string& out) const {
 }
 
 bool GxDbBlockRef::PropFromText(int id, std::u16string_view t) {
+  RefBlock();
   GxDrawing* d = Drawing();
   if (!d) return false;
   switch (id) {

@@ -18,7 +18,7 @@ GxDbEntity* MakeBlockRefEntity(GxDbBlock* into, GxDbBlock* referenced, const CGe
 
 void BlockRefUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
   const auto* r = dynamic_cast<const GxDbBlockRef*>(&e);
-  if (r && r->block) used.push_back(r->block);
+  if (r && r->RefBlock()) used.push_back(r->block);
 }
 
 template <class F>
@@ -28,7 +28,7 @@ void ForEachRefTo(GxDrawing* d, const GxDbBlock* target, F visit) {
     for (GxDbEntity* e = b->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
       if (e->IsErased() || e->TypeCode() != gx::kTypeBlockRef) continue;
       auto* ref = dynamic_cast<GxDbBlockRef*>(e);
-      if (ref && ref->block && (!target || ref->block == target)) visit(*ref);
+      if (ref && ref->RefBlock() && (!target || ref->block == target)) visit(*ref);
     }
   }
 }

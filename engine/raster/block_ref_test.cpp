@@ -438,4 +438,22 @@ TEST_F(BlockRefTest, ADefinitionDeletedFromItsBlockIsNotReadThroughTheAttribute)
   EXPECT_EQ(r->FirstAttrib(), nullptr);
 }
 
+TEST_F(BlockRefTest, ABlockDeletedFromTheTableUnbindsItsReferences) {
+  GxDbBlock* b = BoxBlock(u"GOING");
+  GxDbBlockRef* r = Ref(model, b, {3, 3});
+  const std::int64_t id = b->Id();
+  ASSERT_TRUE(d.Blocks().Delete(b));
+  GxPaintBuf buf;
+  r->Tessellate(buf);
+  EXPECT_EQ(PointCount(buf), 0);
+  EXPECT_EQ(r->RefBlock(), nullptr);
+  EXPECT_EQ(r->blockId, id) << "the id stays for a later binding";
+  GxGrip g;
+  EXPECT_TRUE(r->GetGrip(0, g));
+  EXPECT_EQ(r->GetPropCount(), 15);
+  EXPECT_EQ(r->Explode(model), 0);
+  d.CountUsage();
+  EXPECT_FALSE(r->BindRefs(nullptr)) << "the pass after loading would erase it";
+}
+
 }  // namespace

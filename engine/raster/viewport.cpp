@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/core/object_markers.h"
+#include "engine/core/object_registry.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -68,6 +70,12 @@ GxVpLayer::GxVpLayer(GxDbLayer* l) : CQvObject(0, 0, l ? l->Id() : 0), layer(l) 
   fillColor = l->fillColor;
   linetype = l->linetype;
   lineweight = l->lineweight;
+}
+
+GxDbLayer* GxVpLayer::LiveLayer() const {
+  if (!layer) return nullptr;
+  const auto* record = static_cast<const CQvObject*>(static_cast<const GxDbTableRecord*>(layer));
+  return gx::IsValidHandle(gx::ObjectKind::kTableRecord, record, gx::kRecLayer) ? layer : nullptr;
 }
 
 int GxVpLayer::GetProp(int id, GxPropValue& v) const {
@@ -138,7 +146,8 @@ int GxVpLayer::SetProp(int id, const GxPropValue& v) {
     case 4103: color = v.i & 0xFFFFFF; return 1;
     case 4106: fillColor = v.i & 0xFFFFFF; return 1;
     case 4111: {
-      GxDrawing* d = layer ? layer->Drawing() : nullptr;
+      GxDbLayer* live = LiveLayer();
+      GxDrawing* d = live ? live->Drawing() : nullptr;
       if (!d) return 0;
       GxDbTableRecord* r = v.type == kPropTypeStr ? d->Linetypes().FindByName(v.s) : d->Linetypes().FindById(v.i64);
       if (!r) return 0;
@@ -188,14 +197,21 @@ void GxDbViewport::ViewChanged() {
 bool GxDbViewport::SaveData(CQvStream& s) const {
   if (!SaveBase(s)) return false;
   for (double v : {left, bottom, right, top, viewCentre.x, viewCentre.y, viewScale, viewAngle}) s.WriteDouble(v);
-  s.WriteInt32(static_cast<std::int32_t>(layers.Count()));
+  // Records of layers that are gone are not written: reading them would fail the load.
+  std::int32_t live = 0;
+  for (CQvObject* o = layers.Head(); o; o = o->Next()) live += static_cast<GxVpLayer*>(o)->LiveLayer() != nullptr;
+  s.WriteInt32(live);
   for (CQvObject* o = layers.Head(); o; o = o->Next()) {
     const auto* r = static_cast<const GxVpLayer*>(o);
-    s.WriteHandle(r->layer ? r->layer->Id() : 0);
+    const GxDbLayer* layer = r->LiveLayer();
+    if (!layer) continue;
+    s.WriteHandle(layer->Id());
     s.WriteByte(r->visible ? 1 : 0);
     s.WriteInt32(r->color);
     s.WriteInt32(r->fillColor);
-    s.WriteHandle(r->linetype ? r->linetype->Id() : 0);
+    const auto* lt = static_cast<const CQvObject*>(static_cast<const GxDbTableRecord*>(r->linetype));
+    const bool ltLive = r->linetype && gx::IsValidHandle(gx::ObjectKind::kTableRecord, lt, gx::kRecLinetype);
+    s.WriteHandle(ltLive ? r->linetype->Id() : 0);
     s.WriteInt16(static_cast<std::int16_t>(r->lineweight));
   }
   return !s.HasError();
@@ -432,13 +448,14 @@ GxViewportInfo GxDbViewport::GetViewportInfo() const {
   info.zoomLocked = (flags & kFixedScale) != 0;
   for (CQvObject* o = layers.Head(); o; o = o->Next()) {
     const auto* r = static_cast<const GxVpLayer*>(o);
-    if (!r->layer) continue;
-    info.layers.emplace_back(r->layer->Id(), r->visible);
+    const GxDbLayer* layer = r->LiveLayer();
+    if (!layer) continue;
+    info.layers.emplace_back(layer->Id(), r->visible);
     GxVportLayerOverride ov;
-    ov.layerId = r->layer->Id();
-    if (r->color != r->layer->color) ov.color = r->color;
-    if (r->fillColor != r->layer->fillColor) ov.fillColor = r->fillColor;
-    if (r->lineweight != r->layer->lineweight) ov.lineweight = static_cast<std::int16_t>(r->lineweight);
+    ov.layerId = layer->Id();
+    if (r->color != layer->color) ov.color = r->color;
+    if (r->fillColor != layer->fillColor) ov.fillColor = r->fillColor;
+    if (r->lineweight != layer->lineweight) ov.lineweight = static_cast<std::int16_t>(r->lineweight);
     info.overrides.push_back(ov);
   }
   return info;

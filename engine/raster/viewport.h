@@ -13,6 +13,8 @@ class GxDbLinetype;
 class GxVpLayer : public CQvObject {
  public:
   explicit GxVpLayer(GxDbLayer* layer);
+  /// The layer while it still exists in its table (a purged layer is gone).
+  GxDbLayer* LiveLayer() const;
   int GetProp(int id, GxPropValue& value) const;
   int SetProp(int id, const GxPropValue& value);
 

@@ -151,4 +151,26 @@ TEST_F(ViewportTest, TheLayerDialogsAccessPrefersTheViewportsRecord) {
   EXPECT_EQ(vp->LayerLinetype(layer), layer->linetype) << "no linetype leaves it";
 }
 
+TEST_F(ViewportTest, RecordsOfPurgedLayersAreNeitherShownNorSaved) {
+  GxDbViewport* vp = Vp();
+  GxDbLayer* extra = d.Layers().Add(u"EXTRA", gx::PaletteColor(2), nullptr, 0);
+  ASSERT_NE(extra, nullptr);
+  vp->AddLayer(extra);
+  extra->flags |= gx::kRecDeleted;
+  d.Layers().PurgeDeleted();
+  EXPECT_TRUE(vp->GetViewportInfo().layers.empty());
+  const std::vector<std::uint8_t> bytes = OwnRecord(*vp);
+  CQvStream all;
+  all.OpenMemoryWrite();
+  ASSERT_TRUE(vp->SaveData(all));
+  std::vector<std::uint8_t> record = all.TakeMemory();
+  auto* copy = Vp();
+  CQvStream in;
+  in.OpenMemoryRead(record.data(), record.size());
+  in.SetVersion(gx::kFileVersion);
+  EXPECT_TRUE(copy->LoadData(in)) << "the saved drawing still loads";
+  EXPECT_EQ(copy->layers.Count(), 0u);
+  (void)bytes;
+}
+
 }  // namespace
