@@ -42,6 +42,14 @@
 #include "engine/view/key_map.h"
 #include "engine/view/message_box.h"
 #include "engine/view/window.h"
+#include "engine/api/block_ref_props.h"
+#include "engine/raster/block_ref.h"
+#include "engine/raster/xref.h"
+#include "engine/raster/viewport.h"
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/view/active_vport.h"
+#include "engine/view/block_ref_ops.h"
 
 #include <cstdint>
 #include <vector>
@@ -162,6 +170,27 @@ void ReleasePaintObjects(const gx::StartupContext&) {
 // Road-plan vertex handles answer their property gets (ids 10041-10070).
 void RoadPlanVertexProps(const gx::StartupContext&) { gx::InstallRPlanVertexProps(); }
 
+// Block references: their kind, the maker the block edits use, the attribute
+// handles' properties and what leaving a block edit does to the references.
+void References(const gx::StartupContext&) {
+  RegisterBlockRefEntity();
+  gx::InstallBlockRefProps();
+  GxBlockRefOps ops;
+  ops.shift = &ShiftBlockRefs;
+  ops.update = &UpdateBlockRefs;
+  SetBlockRefOps(ops);
+  // External drawings: their kind, and the view's 5-second check for changed files.
+  RegisterXrefEntity();
+  GxWindow::SetXrefReloader(&ReloadChangedXrefs);
+  GxWindow::XrefWatchSettings() = {true, 5000};
+  // Viewports: a changed rectangle or view refreshes its active record in model space.
+  RegisterViewportEntity();
+  RegisterViewportChangedHook([](GxDbViewport* vp) {
+    GxDrawing* d = vp->Drawing();
+    if (d && d->ModelSpace()) UpdateActVport(*d->ModelSpace(), vp);
+  });
+}
+
 struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
@@ -183,6 +212,7 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &PaintObjects);
     gx::AddStartupStep(gx::StartupSlot::kUnloadLists, &ReleasePaintObjects);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &RoadPlanVertexProps);
+    gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &References);
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());

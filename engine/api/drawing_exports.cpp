@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/api/xref_exports.h"
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
@@ -197,6 +198,7 @@ GX_API int gxDrwLoad(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window
 
   if (ok) {
     gx::RecentFiles().AddFile(*path, d->keepThumbnail != 0);
+    gx::XrefsAfterDrawingLoad(d, w, parent);
     if (w) {
       ShowBlock(w, LayoutToShow(d));
       const bool hasView = view[0] != 0 || view[1] != 0 || view[2] != 0 || view[3] != 0;

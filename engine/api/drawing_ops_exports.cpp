@@ -15,6 +15,7 @@
 #include "engine/database/image_filling.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/style_tables.h"
+#include "engine/raster/block_ref.h"
 
 namespace gx {
 int& CurrentFillingLine();
@@ -120,8 +121,7 @@ GX_API int gxDrwUpdateBlkRefs(GXHANDLE drawing, GXHANDLE block) {
   if (d == nullptr) return 0;
   GxDbBlock* b = gx::CheckBlock(block, gx::Report::kNo);
   if (b == nullptr || b->Drawing() != d || b->BlockKind() != gx::kBlockNamed) return 0;
-  // References recompute from their block when the drawing regenerates.
-  d->RegenAll();
+  UpdateBlockRefs(d, b);
   return 1;
 }
 

@@ -2,6 +2,8 @@
 
 #include "engine/api/handle_check.h"
 #include "engine/api/prop_register.h"
+#include "engine/raster/viewport.h"
+#include "engine/database/layer_tables.h"
 #include "engine/database/drawing.h"
 #include "engine/database/entity.h"
 #include "engine/database/prop_value.h"
@@ -148,12 +150,21 @@ int GetDrawingProp(GxDrawing* drawing, int id, int type) {
 
 int PutRecordProp(GxDbTableRecord* record, int id, int type) {
   GxPropValue value;
-  return ToDatabaseValue(type, value) ? record->SetProp(id, value) : 0;
+  if (!ToDatabaseValue(type, value)) return 0;
+  // While a viewport overrides the layers, their properties are that viewport's.
+  if (record->TableKind() == kTableLayer) {
+    const int through = OverrideLayerPut(*static_cast<GxDbLayer*>(record), id, value);
+    if (through >= 0) return through;
+  }
+  return record->SetProp(id, value);
 }
 
 int GetRecordProp(GxDbTableRecord* record, int id, int type) {
   GxPropValue value;
-  if (record->GetProp(id, value) == 0) return 0;
+  int answered = -1;
+  if (record->TableKind() == kTableLayer) answered = OverrideLayerGet(*static_cast<GxDbLayer*>(record), id, value);
+  if (answered < 0) answered = record->GetProp(id, value);
+  if (answered == 0) return 0;
   return FromDatabaseValue(record->Drawing(), value, type);
 }
 

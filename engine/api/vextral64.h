@@ -1526,4 +1526,90 @@ GX_API GXHANDLE gxBlockAddCamview(GXHANDLE block, double left, double bottom, do
 /// file name.
 GX_API GXHANDLE gxBlockAddPtArray(GXHANDLE block, const char16_t* fileName, GXHANDLE parent);
 
+// =====================================================================================
+// Block references and attributes
+// =====================================================================================
+// A block reference places a named block (model space, a layout or another named
+// block) at an insertion point with X and Y scales and a rotation (radians), and may
+// repeat it as rows and columns (entity properties 5531-5544). A reference whose
+// block would reach the reference's own block, directly or through other
+// references, is refused (null). A reference to a block with attribute definitions
+// carries one attribute per definition, with the definition's default value.
+
+/// A reference to the block record in the block, uniformly scaled; announced to the
+/// host (event 132). Null for a bad handle (error 1), a record of another drawing or
+/// a block that would reference itself.
+GX_API GXHANDLE gxBlockAddBlockRef(GXHANDLE block, GXHANDLE blockRecord, double x, double y, double scale,
+                                   double rotation);
+/// The same with only the block's persistent id stored: the reference is bound when
+/// the drawing finishes loading (a load through a file, memory or a plug-in), and
+/// erased then when no block has that id. Id 0 creates nothing.
+GX_API GXHANDLE gxBlockAddBlockRefID(GXHANDLE block, int blockId, double x, double y, double scale,
+                                     double rotation);
+/// The same with the id as hexadecimal text of 1 to 16 digits.
+GX_API GXHANDLE gxBlockAddBlockRefIDH(GXHANDLE block, const char16_t* blockId, double x, double y, double scale,
+                                      double rotation);
+/// Appends an attribute (tag upper-cased, blanks as "_"); one without a definition
+/// in the block goes at the next synchronisation (gxDrwUpdateBlkRefs).
+GX_API GXHANDLE gxBlkRefAddAtt(GXHANDLE blockRef, const char16_t* tag, const char16_t* value);
+GX_API GXHANDLE gxBlkRefGetFirstAtt(GXHANDLE blockRef);
+/// The attribute after `attribute` of the same reference, or null.
+GX_API GXHANDLE gxBlkRefGetNextAtt(GXHANDLE blockRef, GXHANDLE attribute);
+/// The attribute with the tag (compared ignoring case), or null.
+GX_API GXHANDLE gxBlkRefGetAtt(GXHANDLE blockRef, const char16_t* tag);
+/// The attribute's value (at most 7999 characters, valid until the next call that
+/// returns a text), or "###" for a missing tag or a bad reference.
+GX_API const char16_t* gxBlkRefGetAttVal(GXHANDLE blockRef, const char16_t* tag);
+/// Sets the value of the attribute with the tag; 0 when there is none or the value
+/// is null.
+GX_API int gxBlkRefPutAttVal(GXHANDLE blockRef, const char16_t* tag, const char16_t* value);
+/// The first reference of the block (to `blockFilter` unless null) whose attribute
+/// `tag` holds `value` (any value when empty); with `select` non-zero every such
+/// reference is selected.
+GX_API GXHANDLE gxBlockGetBlkRefByTag(GXHANDLE block, GXHANDLE blockFilter, const char16_t* tag,
+                                      const char16_t* value, int select);
+
+// =====================================================================================
+// External references
+// =====================================================================================
+// An external reference shows another drawing file's model space placed, scaled and
+// turned (entity properties 5841-5848). Every file is read once for the whole
+// process and shared by the references to it (paths compared ignoring case); a
+// file that shows itself, directly or through other files, stays unloaded. A
+// drawing loaded with a window reads every external drawing again and reports those
+// that fail; windows check the files every 5 seconds and read changed ones again.
+
+/// An external reference of the file in the block; the file is not read here (it
+/// is read by gxDrwLoad with a window, or gxXrefReloadAll). Null for a bad block
+/// (error 1) or an empty path.
+GX_API GXHANDLE gxBlockAddXref(GXHANDLE block, const char16_t* path, double x, double y, double scaleX,
+                               double scaleY, double rotation);
+/// Reads every external drawing again; the number that failed.
+GX_API int gxXrefReloadAll(void);
+/// Reads again the external drawings whose files changed; their number.
+GX_API int gxXrefReloadChanged(void);
+/// The number of external drawings the process holds.
+GX_API int gxXrefCount(void);
+
+// =====================================================================================
+// Paper-space viewports
+// =====================================================================================
+// A viewport is a rectangle on a paper layout that shows model space: its centre
+// shows the view centre at the view scale (model units per paper unit), the model
+// turned by minus the view angle (radians). Entity properties 5703-5717.
+
+/// A viewport on the layout from (left, bottom) sized width x height; a scale not
+/// above 0 fits model space's extents (102 percent). Null for a bad handle (error 1)
+/// or a block that is not a paper layout.
+GX_API GXHANDLE gxBlockAddViewport(GXHANDLE block, double left, double bottom, double width, double height,
+                                   double centreX, double centreY, double scale, double angle);
+/// The view centre, scale (kept when not above 0) and angle.
+GX_API int gxVportSetView(GXHANDLE viewport, double x, double y, double scale, double angle);
+/// Layer records of the viewport: 1 removes all, 2 adds the layer's (once, with the
+/// layer's state), 3 removes the layer's (0 when there was none), 4 makes the
+/// viewport answer every layer property read or written (a layer without a record
+/// answers 0) until any other command ends it or the viewport goes. 0 for commands
+/// other than 1-5.
+GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layer);
+
 #endif

@@ -5,6 +5,7 @@
 #include "engine/api/prop_dispatch.h"
 #include "engine/commands/command_props.h"
 #include "engine/commands/area_command.h"
+#include "engine/commands/block_commands.h"
 #include "engine/commands/line_command.h"
 #include "engine/commands/window_rect_commands.h"
 
@@ -24,5 +25,8 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_PRINT>);
   RegisterCommandClass(&MakeCommand<CCmd_RASTERIZE>);
   RegisterCommandClass(&MakeCommand<CCmd_LINE>);
+  // Block insertion and the block base point.
+  RegisterCommandClass(&MakeCommand<CCmd_BLOCKS>);
+  RegisterCommandClass(&MakeCommand<CCmd_BASEPOINT>);
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }

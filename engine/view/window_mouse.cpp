@@ -8,6 +8,8 @@
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/db_helpers.h"
+#include "engine/database/notify.h"
+#include "engine/database/undo.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/entity_sources.h"
 #include "engine/view/input_events.h"
@@ -141,6 +143,25 @@ void GxWindow::OnMouseMove(unsigned keys, int x, int y, bool redraw) {
   RaiseMouseEvent(105, world, px, (keys & kMkShift) != 0, (keys & kMkControl) != 0, nullptr);
 }
 
+namespace {
+// Applies the dragged handle of an active-viewport record at the point and records
+// the viewport's changed view (centre, scale, angle: 5713-5716) in one undo group.
+void DropVportFrame(GxDrawing* d, GxActVport& record, const CGePoint& point) {
+  auto* src = record.viewport ? dynamic_cast<GxViewportSource*>(record.viewport) : nullptr;
+  if (!src) return;
+  const GxViewportInfo before = src->GetViewportInfo();
+  if (d) d->Undo().BeginGroup();
+  if (record.DragGrip(point) && d) {
+    const GxViewportInfo after = src->GetViewportInfo();
+    const double was[4] = {before.modelCentre.x, before.modelCentre.y, before.zoom, before.rotation};
+    const double now[4] = {after.modelCentre.x, after.modelCentre.y, after.zoom, after.rotation};
+    for (int i = 0; i < 4; ++i)
+      if (was[i] != now[i]) NotifyEntPropDouble(d, record.viewport, 5713 + i, was[i], now[i]);
+  }
+  if (d) d->Undo().EndGroup();
+}
+}  // namespace
+
 // ---- Left button ---------------------------------------------------------------------------------
 
 void GxWindow::OnLButtonDown(unsigned keys, int x, int y) {
@@ -171,9 +192,13 @@ void GxWindow::OnLButtonDown(unsigned keys, int x, int y) {
     }
     if (block_ && HasActiveVports()) {
       if (dragVport_) {
-        // The frame's new place is previewed by the drag; the click ends it.
+        // The frame's new place was previewed by the drag; the click drops it there
+        // and the viewport takes the new view, as one undo step.
+        DropVportFrame(GetDrawing(), *dragVport_, world);
+        dragVport_->dragHandle = -1;
         SetDraggedVport(nullptr, -1);
         StopInteraction(false, true);
+        Redraw();
         return;
       }
       const double f = (so.pickBoxSize + 1) * Scale();

@@ -369,4 +369,16 @@ TEST_F(PluginHost, AFailedImportNamesTheReason) {
   EXPECT_NE(gxGetErrorCode(), 0);
 }
 
+TEST_F(PluginHost, DxfInsertsAndDimensionsBecomeBlockReferences) {
+  ASSERT_EQ(gxDrwLoad(drawing, Data("dxf/ezdxf_r2000.dxf").c_str(), nullptr), 1);
+  // Model space holds three INSERTs and one DIMENSION, each a reference to its block;
+  // the nested INSERT of block "Nut" stays inside that block.
+  EXPECT_EQ(Kinds()[105], 4);
+  GXHANDLE nut = gxDrwGetObjectByName(drawing, 10, u"Nut");
+  ASSERT_NE(nut, nullptr);
+  int nested = 0;
+  for (GXHANDLE e = gxBlockGetFirstEnt(nut); e; e = gxBlockGetNextEnt(nut, e)) nested += gxPropGetInt(e, 5030) == 105;
+  EXPECT_EQ(nested, 1);
+}
+
 }  // namespace

@@ -478,6 +478,8 @@ void ConvertEntity(GXHANDLE block, const CDxfEntity& r) {
     case kDxfText: ConvertText(block, static_cast<const CDxfEntText&>(r)); break;
     case kDxfMText: ConvertMText(block, static_cast<const CDxfEntMText&>(r)); break;
     case kDxfInsert: {
+      // Every INSERT is one reference: the z scale and a multiple insert's rows and
+      // columns are not taken over.
       const auto& i = static_cast<const CDxfEntInsert&>(r);
       AddBlockRef(block, i.block, i.pos.x, i.pos.y, i.pos.z, i.rotation, &i.scale);
       break;

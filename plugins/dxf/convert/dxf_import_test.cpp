@@ -240,6 +240,38 @@ TEST_F(DxfImportTest, ModelAndNamedBlocksAreFilled) {
   EXPECT_EQ(Entities().size(), 1u);
 }
 
+Pairs PartBlock(const std::string& name) {
+  return {{0, "BLOCK"}, {2, name}, {70, "0"}, {10, "1"}, {20, "1"}, {3, name},
+          {0, "LINE"},  {8, "0"},  {10, "1"}, {20, "1"}, {11, "5"}, {21, "1"}, {0, "ENDBLK"}};
+}
+
+TEST_F(DxfImportTest, InsertsAndDimensionsBecomeOneBlockReferenceEach) {
+  Import({Section("BLOCKS", dxftest::Join({PartBlock("PART"), PartBlock("*D1")})),
+          Section("ENTITIES", {{0, "INSERT"}, {8, "0"}, {2, "PART"}, {10, "10"}, {20, "20"}, {41, "2"},
+                               {42, "3"},     {50, "90"}, {70, "2"},  {71, "3"},  {44, "7"},  {45, "8"},
+                               {0, "INSERT"}, {8, "0"}, {2, "NOSUCH"}, {10, "0"}, {20, "0"},
+                               {0, "DIMENSION"}, {8, "0"}, {2, "*D1"}, {10, "0"}, {20, "0"}, {70, "0"}})});
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), 2u) << "an insert of an unknown block is skipped";
+  GXHANDLE ref = all[0];
+  EXPECT_EQ(gxPropGetInt(ref, 5030), 105);
+  EXPECT_EQ(std::u16string(gxPropGetStr(ref, 5531)), u"PART");
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5532), 10);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5533), 20);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5535), 2);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5536), 3);
+  EXPECT_NEAR(gxPropGetFloat(ref, 5538), kImportPi / 2, 1e-12);
+  // A multiple insert's rows and columns are not taken over.
+  EXPECT_EQ(gxPropGetInt(ref, 5539), 1);
+  EXPECT_EQ(gxPropGetInt(ref, 5541), 1);
+  // The line (1,1)-(5,1) from base (1,1), scaled by 2 and turned a quarter: (10,20)-(10,28).
+  EXPECT_NEAR(gxPropGetFloat(ref, 5052), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(ref, 5055), 28, 1e-9);
+  GXHANDLE dim = all[1];
+  EXPECT_EQ(gxPropGetInt(dim, 5030), 105);
+  EXPECT_EQ(std::u16string(gxPropGetStr(dim, 5531)), u"*D1");
+}
+
 TEST(DxfImportText, LinetypePatternsAndLineweights) {
   CDxfLtype lt(nullptr);
   lt.SetElementCount(4);

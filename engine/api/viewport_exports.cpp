@@ -1,0 +1,55 @@
+// The viewport exports: paper-space viewports added to layouts, their view, and
+// their per-viewport layer records.
+#include "engine/api/entry_guard.h"
+#include "engine/api/export_args.h"
+#include "engine/api/vextral64.h"
+#include "engine/database/block.h"
+#include "engine/database/layer_tables.h"
+#include "engine/raster/viewport.h"
+
+namespace {
+GxDbViewport* CheckViewport(GXHANDLE handle) {
+  return static_cast<GxDbViewport*>(gx::CheckEntity(handle, gx::kTypeViewport, gx::Report::kYes));
+}
+}  // namespace
+
+GX_API GXHANDLE gxBlockAddViewport(GXHANDLE blockHandle, double left, double bottom, double width, double height,
+                                   double centreX, double centreY, double scale, double angle) {
+  GX_ENTRY_GUARD();
+  GxDbBlock* block = gx::CheckBlock(blockHandle);
+  if (!block) return nullptr;
+  return gx::Handle(AddViewport(block, left, bottom, width, height, {centreX, centreY}, scale, angle));
+}
+
+GX_API int gxVportSetView(GXHANDLE viewport, double x, double y, double scale, double angle) {
+  GX_ENTRY_GUARD();
+  GxDbViewport* vp = CheckViewport(viewport);
+  if (!vp) return 0;
+  vp->SetView({x, y}, scale, angle);
+  return 1;
+}
+
+GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layerHandle) {
+  GX_ENTRY_GUARD();
+  GxDbViewport* vp = CheckViewport(viewport);
+  if (!vp) return 0;
+  if (command == 4) {
+    SetLayerOverride(vp);
+    return 1;
+  }
+  // Every other command, also one that is not known, ends the override.
+  SetLayerOverride(nullptr);
+  if (command < 1 || command > 5) return 0;
+  if (command == 1) {
+    vp->ClearLayers();
+    return 1;
+  }
+  if (command == 5) return 1;
+  auto* layer = static_cast<GxDbLayer*>(gx::CheckRecord(layerHandle, gx::kRecLayer, gx::Report::kYes));
+  if (!layer || layer->Drawing() != vp->Drawing()) return 0;
+  if (command == 2) {
+    vp->AddLayer(layer);
+    return 1;
+  }
+  return vp->RemoveLayer(layer) ? 1 : 0;
+}
