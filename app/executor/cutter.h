@@ -136,6 +136,16 @@ public:
     /// The points of the drill last sent (field coordinates).
     const std::vector<CLaserOnOffPoint>& LaserOnOffPoints() const { return m_onOffPoints; }
 
+    // ---- drill time estimate ----
+    /// The scanner time (s) of one pass of the drill with the settings of process layer
+    /// p (0..11): jump from the previous drill's end, delays, marked length, polygon
+    /// delays and the 10 µs clock. The drill's end becomes the next jump's start; nothing
+    /// is sent. first: the pass starts with a jump.
+    void EstimateDrillTime(const DVDrill& drill, double* seconds, int first, int p);
+    /// Where the last estimated drill ended (the start of the next jump).
+    TPoint2d PreviousDrillEnd() const { return m_prevDrillEnd; }
+    void SetPreviousDrillEnd(const TPoint2d& p) { m_prevDrillEnd = p; }
+
     // ---- layer laser lines, field correction, drill helpers ----
     void SendLayerLaserTiming(int entry, int subtractOffset);
     void SendFieldCorrection(const DVBlock& block, int moduleSelector);
@@ -423,6 +433,7 @@ private:
 
     // The first piece of the drill being sent, for its overcut.
     TPoint2d m_firstPieceEnd;
+    TPoint2d m_prevDrillEnd;  // of the drill time estimate
     TPoint2d m_firstPieceCentre;
     int m_firstPieceKind = 0;
     std::atomic<int> m_head{1};
