@@ -30,6 +30,7 @@ class CBaseDeviceFactory;
 class CChkBtnThreadCallback;
 class CCornerTracker;
 class CDistrictCaliTable;
+class CFlyScan;
 class CParaStore;
 class CReturnHomeThreadCallback;
 class CTempCheckCallback;
@@ -133,6 +134,9 @@ public:
     void SendSmoothCorner(const TSmoothPathVertex& a1, const TSmoothPathVertex& a2, const TSmoothPathVertex& b1,
                           const TSmoothPathVertex& b2, const DVBlock& block, const DVDrill& drill);
     void TrackCorner(const TSmoothPathVertex& vertex, const DVBlock& block, const DVDrill& drill);
+    /// The one-dimensional fly cutter of the job thread.
+    CFlyScan& FlyScan() { return *m_flyScan; }
+
     /// The points of the drill last sent (field coordinates).
     const std::vector<CLaserOnOffPoint>& LaserOnOffPoints() const { return m_onOffPoints; }
 
@@ -316,8 +320,11 @@ public:
     std::array<std::string, 4> FirstLayerTexts() const;
 
 private:
+    friend class CFlyScan;
     // ---- the job thread's steps ----
     bool RunBlockProcessing(CThreadRunner* runner);
+    /// The one-dimensional fly flow of a job; false when the Z move failed (no job end).
+    bool RunOneDimensionalFly(CThreadRunner* runner, int jobBlocks, int jobDrills);
     void EndJob(CThreadRunner* runner);
     void ComputeWorkUnits(int& jobUnits, int& jobBlocks, int& jobDrills);
     bool PassPauseGate(CThreadRunner* runner);
@@ -410,6 +417,7 @@ private:
     std::array<std::vector<int32_t>, 2> m_ngLists;
     std::vector<CLaserOnOffPoint> m_onOffPoints;
     std::unique_ptr<CCornerTracker> m_corner;
+    std::unique_ptr<CFlyScan> m_flyScan;
     TSmoothPathVertex m_sky[4];
     TScanMarkPara m_layerMark;
     uint32_t m_savedPolygonDelay = 0;
