@@ -585,6 +585,9 @@ int CFlyScan::CutFlyUnit(CThreadRunner* runner) {
     mark.markDelay = static_cast<uint32_t>(std::max(e.MarkDelay, 0));
     mark.polygonDelay = static_cast<uint32_t>(std::max(e.PolygonDelay, 0));
     mark.laserAlreadyOff = 1;
+    // The drill translation sends the layer's mark parameters with every drill.
+    m_cutter.m_lastLayerCode = m_layerIndex + 8;
+    m_cutter.m_layerMark = mark;
     const int passes = PassCount();
     const int turns = fly.UseTurnCnt ? passes : 1;
     const int repeats = fly.UseTurnCnt ? 1 : passes;
@@ -630,6 +633,7 @@ int CFlyScan::CutFlyUnit(CThreadRunner* runner) {
                     if (!firstPassSent) {
                         firstPassSent = true;
                         mark.laserAlreadyOff = 0;
+                        m_cutter.m_layerMark.laserAlreadyOff = 0;
                         scanner->SetMarkPara(mark);
                     }
                     if (stopped()) {
