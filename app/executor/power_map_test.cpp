@@ -8,6 +8,8 @@
 #include <map>
 
 #include "app/executor/executor_test_util.h"
+#include "app/executor/cutter.h"
+#include "platform/core/clock.h"
 #include "platform/core/profile.h"
 
 namespace {
@@ -186,6 +188,35 @@ TEST_F(PowerMap, StopEndsAfterTheCurrentMeasurement) {
     rules.Acquire(machine, view, stop);
     EXPECT_EQ(machine.shots, 1);
     EXPECT_EQ(machine.calls.back(), "analog off");
+}
+
+}  // namespace
+
+namespace {
+
+using executor_test::ScriptedStage;
+
+TEST(PowerMapMachine, DetectorMoveAndAnalogOutputGoThroughTheExecutor) {
+    StoreFixture fixture;
+    fixture.Dev().Platform2DetectorX = 30;
+    fixture.Dev().Platform2DetectorY = 40;
+    {
+        platform::VirtualClock clock{1000};
+        platform::ScopedClock installed{clock};
+        DVCutter cutter(*fixture.store);
+        auto stage = std::make_unique<ScriptedStage>();
+        ScriptedStage* mcc = stage.get();
+        mcc->originX = 10;
+        mcc->originY = 5;
+        cutter.SetMotionController(std::move(stage));
+        CPowerMapMachine machine(cutter, [] { return 1.5; });
+        EXPECT_TRUE(machine.MoveToDetector(2));
+        EXPECT_EQ(mcc->CountOf("MoveXY1 20.0000,35.0000"), 1) << "the detector less the platform origin";
+        machine.SetAnalog(2, 1.25);
+        EXPECT_EQ(mcc->CountOf("#2D1.2500"), 1);
+        EXPECT_DOUBLE_EQ(machine.ReadPower(), 1.5);
+    }
+    CLogger::DestroyInstance();
 }
 
 }  // namespace
