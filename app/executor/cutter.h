@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -149,6 +150,24 @@ public:
     /// Where the last estimated drill ended (the start of the next jump).
     TPoint2d PreviousDrillEnd() const { return m_prevDrillEnd; }
     void SetPreviousDrillEnd(const TPoint2d& p) { m_prevDrillEnd = p; }
+
+    // ---- code marking ----
+    /// Marks the document's code contours (and texts) of the current board at the code
+    /// position with the code-marking parameters, then waits for the card.
+    void MarkCodes();
+    /// One code contour; 1, or 0 when the job was stopped.
+    int MarkCodeContour(DVDrill& drill);
+    /// A job point of a code in the scanner field (mark location applied).
+    TPoint2d ToScannerField(const TPoint2d& point);
+    /// The job's blocks through the code-marking parameters (the code dialog's worker).
+    int ProcessBlocks(CThreadRunner* runner);
+    int ProcessCodeLayer(CThreadRunner* runner, DVBlock& block, int layerCode);
+    int RunCodeLayerList(int passes, CThreadRunner* runner, DVBlock& block, int layerCode);
+    int SendCodeDrill(DVBlock& block, DVDrill& drill, CThreadRunner* runner, int& wraps);
+    /// Marks the block's drills of the layer as processed and has the view redraw them.
+    void FinishLayerDrills(DVBlock& block, int layerCode);
+    /// The job runner whose stop flag ends the code marking (the job thread's by default).
+    void SetCodeRunner(CThreadRunner* runner) { m_codeRunner = runner; }
 
     // ---- layer laser lines, field correction, drill helpers ----
     void SendLayerLaserTiming(int entry, int subtractOffset);
@@ -325,6 +344,8 @@ private:
     bool RunBlockProcessing(CThreadRunner* runner);
     /// The one-dimensional fly flow of a job; false when the Z move failed (no job end).
     bool RunOneDimensionalFly(CThreadRunner* runner, int jobBlocks, int jobDrills);
+    /// The code marking of a job: -1 none, 0 after every block, 1 at the job's end.
+    int CodeMarkingPosition() const;
     void EndJob(CThreadRunner* runner);
     void ComputeWorkUnits(int& jobUnits, int& jobBlocks, int& jobDrills);
     bool PassPauseGate(CThreadRunner* runner);
@@ -442,6 +463,13 @@ private:
     // The first piece of the drill being sent, for its overcut.
     TPoint2d m_firstPieceEnd;
     TPoint2d m_prevDrillEnd;  // of the drill time estimate
+    CThreadRunner* m_codeRunner = nullptr;
+    bool m_codeLayerDone = false;
+    /// The contour sender of code marking: codes through ToScannerField, blocks through
+    /// MapToField; 1, or 0 when stopped.
+    int SendCodeContour(DVDrill& drill, const std::function<TPoint2d(const TPoint2d&)>& map,
+                        const std::function<bool()>& stopped);
+    void SetCodeLaser(const TLayerCutPara& e, int freq, double power, bool second);
     TPoint2d m_firstPieceCentre;
     int m_firstPieceKind = 0;
     std::atomic<int> m_head{1};

@@ -248,6 +248,14 @@ bool DVCutter::RunOneDimensionalFly(CThreadRunner* runner, int jobBlocks, int jo
         m_mcc->Send(FormatC("I%d14=%d", motor, 0).c_str());
     }
     control.SkyWritingForwardRadius = skyRadius;
+    if (CodeMarkingPosition() == 1) {
+        if (runner && runner->stopFlag) {
+            m_progress.running = 0;
+            m_progress.endTime = LocalSeconds();
+        } else {
+            MarkCodes();
+        }
+    }
     return true;
 }
 
@@ -360,15 +368,22 @@ bool DVCutter::RunBlockProcessing(CThreadRunner* runner) {
                 }
                 finish();
             }
+            if (CodeMarkingPosition() == 0) MarkCodes();
         }
     }
     if (d.GlobalExecuteBuffer) {
         while (m_scanner->GetBusy(nullptr, nullptr, nullptr) && !(runner && runner->stopFlag))
             platform::SleepMs(kBusyPollMs);
     }
+    if (CodeMarkingPosition() == 1) MarkCodes();
     if (d.HaveAoiCheck && d.UseAoiCheck) AoiInspect(runner);
     FinishStatistics();
     return true;
+}
+
+int DVCutter::CodeMarkingPosition() const {
+    if (!m_settings.DevicePara.Info.HaveQRCode || !m_settings.GlobalPara.Info.UseQrcodeMode) return -1;
+    return m_settings.QRCodePara.Info.MarkCodePosType;
 }
 
 void DVCutter::EndJob(CThreadRunner* runner) {

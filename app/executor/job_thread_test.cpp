@@ -516,3 +516,23 @@ TEST_F(FlyJobOnSimulatedMachine, FlyJobWhoseStartIsNeverReachedEndsNotFinished) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobOnSimulatedMachine, CodesAreMarkedAfterEveryBlockOrOnceAtTheEndOfTheJob) {
+    store->DevicePara.Info.HaveQRCode = 1;
+    store->GlobalPara.Info.UseQrcodeMode = 1;
+    store->QRCodePara.Info.MarkMode = 0;
+    for (int type : {0, 1}) {
+        store->QRCodePara.Info.MarkCodePosType = type;
+        const size_t before = frame->Sent().size();
+        ASSERT_EQ(cutter->JobRunner().Start(), 1);
+        ASSERT_TRUE(cutter->JobRunner().WaitFinished(120000));
+        int made = 0;
+        const auto sent = frame->Sent();
+        for (size_t i = before; i < sent.size(); ++i) made += sent[i].id == WM_MAKE_CODE_MARKS;
+        EXPECT_EQ(made, type == 0 ? 2 : 1) << "position type " << type;
+    }
+}
+
+}  // namespace
