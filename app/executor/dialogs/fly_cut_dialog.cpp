@@ -287,6 +287,11 @@ void CFlyCutParameterDlg::ShowFirstTab() {
     m_page->Lock();
 }
 
+void CFlyCutParameterDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    ShowFirstTab();
+}
+
 void CFlyCutParameterDlg::OnApply() {
     if (!m_rules->TwoTabs()) {
         m_page->OnApply(true);

@@ -83,6 +83,10 @@ public:
     void ShowFirstTab();
     void OnApply();
 
+protected:
+    /// Every open through its command starts on the first tab, locked.
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::unique_ptr<CFlyCutRules> m_rules;
     FlyMessageSink m_sink;
