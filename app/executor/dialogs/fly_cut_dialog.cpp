@@ -102,7 +102,12 @@ void CFlyAdvanceParaDlg::OnApply() {
     TFlyAdvanceValues& a = m_rules.advance;
     a = {Value(m_edits[2072]), Value(m_edits[2073]), Value(m_edits[2075]), Value(m_edits[2076]),
          Value(m_edits[2081]), Value(m_edits[2082]), Value(m_edits[2083]), Value(m_edits[2084])};
-    if (m_rules.ApplyAdvance()) m_sink(m_rules.SavedMessage(), 500);
+    // A save that failed says so; only a good one is reported as saved.
+    if (m_rules.ApplyAdvance()) {
+        m_sink(m_rules.SavedMessage(), 500);
+    } else {
+        m_sink(m_rules.SaveFailedMessage(), 0);
+    }
 }
 
 // ---- one-dimensional page ----
@@ -212,7 +217,11 @@ void CFlyCutParaDlg::ReadControls() {
 void CFlyCutParaDlg::OnApply(bool message) {
     ReadControls();
     // Only a save that succeeded is reported as one.
-    if (m_rules.ApplyPage(m_embedded) && message) m_sink(m_rules.SavedMessage(), 500);
+    if (!m_rules.ApplyPage(m_embedded)) {
+        m_sink(m_rules.SaveFailedMessage(), 0);
+    } else if (message) {
+        m_sink(m_rules.SavedMessage(), 500);
+    }
 }
 
 void CFlyCutParaDlg::OnUnlock() {
@@ -300,7 +309,11 @@ void CFlyCutParameterDlg::OnApply() {
     }
     m_page->ReadControls();
     m_rules->flyCutType = m_two->isChecked() ? 1 : 0;
-    if (m_rules->ApplyContainer(m_useOnTheFly->isChecked() ? 1 : 0)) m_sink(m_rules->SavedMessage(), 500);
+    if (m_rules->ApplyContainer(m_useOnTheFly->isChecked() ? 1 : 0)) {
+        m_sink(m_rules->SavedMessage(), 500);
+    } else {
+        m_sink(m_rules->SaveFailedMessage(), 0);
+    }
     accept();
 }
 

@@ -4,6 +4,7 @@
 #include "app/executor/dialogs/fly_cut_dialog.h"
 
 #include <QApplication>
+#include <filesystem>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,6 +113,19 @@ TEST_F(FlyCutDialog, WrongPasswordMissingRightAndCancelledPromptLeaveThePagesLoc
     hasRight = true;
     QTest::mouseClick(In<QPushButton>(advance, kUnlock), Qt::LeftButton);
     EXPECT_TRUE(In<QLineEdit>(advance, 2072)->isEnabled());
+}
+
+TEST_F(FlyCutDialog, FailedSaveSaysSoAndNeverThatItSaved) {
+    Open();
+    typed = "mop947";
+    QTest::mouseClick(In<QPushButton>(dialog->Page(), kUnlock), Qt::LeftButton);
+    // A folder where the file should be: the save cannot write.
+    std::filesystem::remove(store->FlyCutPara.Path());
+    std::filesystem::create_directory(store->FlyCutPara.Path());
+    QTest::mouseClick(In<QPushButton>(dialog->Page(), kApply), Qt::LeftButton);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back().first, "保存失败");
+    for (const auto& m : messages) EXPECT_NE(m.first, "保存成功");
 }
 
 TEST_F(FlyCutDialog, PasswordIsASettingWithItsDefault) {

@@ -117,6 +117,10 @@ std::string CFlyCutRules::SavedMessage() const {
     return SelectLangText(Language(), "保存成功", "Save successfully!", "儲存成功");
 }
 
+std::string CFlyCutRules::SaveFailedMessage() const {
+    return SelectLangText(Language(), "保存失败", "Save failed!", "儲存失敗");
+}
+
 std::string CFlyCutRules::LoadPassword() {
     // A setting with the program's default; never logged.
     return platform::profile::GetString(platform::ProgramDir() / "ProcessPanel.ini", "SETTINGS", "FlyParaPassword",

@@ -67,6 +67,7 @@ public:
     /// The message of an unlock result and how long it stays (ms); empty when none.
     std::string UnlockMessage(Unlock result, int* timeoutMs) const;
     std::string SavedMessage() const;
+    std::string SaveFailedMessage() const;
 
     /// The fly pages' password from the program folder's ProcessPanel.ini.
     static std::string LoadPassword();
