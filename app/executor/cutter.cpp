@@ -11,6 +11,7 @@
 #include "app/executor/aoi_client.h"
 #include "app/executor/compensation_tables.h"
 #include "app/executor/corner_tracker.h"
+#include "app/executor/fly_scan.h"
 #include "app/executor/executor_texts.h"
 #include "app/executor/line_database.h"
 #include "app/executor/monitor_threads.h"
@@ -48,6 +49,7 @@ DVCutter::DVCutter(CParaStore& settings)
       m_blocks(MakeBlockSequence()),
       m_districtTable(InstallDistrictCaliLoader(settings)),
       m_corner(std::make_unique<CCornerTracker>()),
+      m_flyScan(std::make_unique<CFlyScan>(*this)),
       m_zeroCallback(std::make_unique<CZeroThreadCallback>(this)),
       m_buttonCallback(std::make_unique<CChkBtnThreadCallback>(this)),
       m_tempCallback(std::make_unique<CTempCheckCallback>(this)),

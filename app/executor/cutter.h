@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,6 +31,7 @@ class CBaseDeviceFactory;
 class CChkBtnThreadCallback;
 class CCornerTracker;
 class CDistrictCaliTable;
+class CFlyScan;
 class CParaStore;
 class CReturnHomeThreadCallback;
 class CTempCheckCallback;
@@ -133,8 +135,39 @@ public:
     void SendSmoothCorner(const TSmoothPathVertex& a1, const TSmoothPathVertex& a2, const TSmoothPathVertex& b1,
                           const TSmoothPathVertex& b2, const DVBlock& block, const DVDrill& drill);
     void TrackCorner(const TSmoothPathVertex& vertex, const DVBlock& block, const DVDrill& drill);
+    /// The one-dimensional fly cutter of the job thread.
+    CFlyScan& FlyScan() { return *m_flyScan; }
+
     /// The points of the drill last sent (field coordinates).
     const std::vector<CLaserOnOffPoint>& LaserOnOffPoints() const { return m_onOffPoints; }
+
+    // ---- drill time estimate ----
+    /// The scanner time (s) of one pass of the drill with the settings of process layer
+    /// p (0..11): jump from the previous drill's end, delays, marked length, polygon
+    /// delays and the 10 µs clock. The drill's end becomes the next jump's start; nothing
+    /// is sent. first: the pass starts with a jump.
+    void EstimateDrillTime(const DVDrill& drill, double* seconds, int first, int p);
+    /// Where the last estimated drill ended (the start of the next jump).
+    TPoint2d PreviousDrillEnd() const { return m_prevDrillEnd; }
+    void SetPreviousDrillEnd(const TPoint2d& p) { m_prevDrillEnd = p; }
+
+    // ---- code marking ----
+    /// Marks the document's code contours (and texts) of the current board at the code
+    /// position with the code-marking parameters, then waits for the card.
+    void MarkCodes();
+    /// One code contour; 1, or 0 when the job was stopped.
+    int MarkCodeContour(DVDrill& drill);
+    /// A job point of a code in the scanner field (mark location applied).
+    TPoint2d ToScannerField(const TPoint2d& point);
+    /// The job's blocks through the code-marking parameters (the code dialog's worker).
+    int ProcessBlocks(CThreadRunner* runner);
+    int ProcessCodeLayer(CThreadRunner* runner, DVBlock& block, int layerCode);
+    int RunCodeLayerList(int passes, CThreadRunner* runner, DVBlock& block, int layerCode);
+    int SendCodeDrill(DVBlock& block, DVDrill& drill, CThreadRunner* runner, int& wraps);
+    /// Marks the block's drills of the layer as processed and has the view redraw them.
+    void FinishLayerDrills(DVBlock& block, int layerCode);
+    /// The job runner whose stop flag ends the code marking (the job thread's by default).
+    void SetCodeRunner(CThreadRunner* runner) { m_codeRunner = runner; }
 
     // ---- layer laser lines, field correction, drill helpers ----
     void SendLayerLaserTiming(int entry, int subtractOffset);
@@ -306,8 +339,13 @@ public:
     std::array<std::string, 4> FirstLayerTexts() const;
 
 private:
+    friend class CFlyScan;
     // ---- the job thread's steps ----
     bool RunBlockProcessing(CThreadRunner* runner);
+    /// The one-dimensional fly flow of a job; false when the Z move failed (no job end).
+    bool RunOneDimensionalFly(CThreadRunner* runner, int jobBlocks, int jobDrills);
+    /// The code marking of a job: -1 none, 0 after every block, 1 at the job's end.
+    int CodeMarkingPosition() const;
     void EndJob(CThreadRunner* runner);
     void ComputeWorkUnits(int& jobUnits, int& jobBlocks, int& jobDrills);
     bool PassPauseGate(CThreadRunner* runner);
@@ -400,6 +438,7 @@ private:
     std::array<std::vector<int32_t>, 2> m_ngLists;
     std::vector<CLaserOnOffPoint> m_onOffPoints;
     std::unique_ptr<CCornerTracker> m_corner;
+    std::unique_ptr<CFlyScan> m_flyScan;
     TSmoothPathVertex m_sky[4];
     TScanMarkPara m_layerMark;
     uint32_t m_savedPolygonDelay = 0;
@@ -423,6 +462,14 @@ private:
 
     // The first piece of the drill being sent, for its overcut.
     TPoint2d m_firstPieceEnd;
+    TPoint2d m_prevDrillEnd;  // of the drill time estimate
+    CThreadRunner* m_codeRunner = nullptr;
+    bool m_codeLayerDone = false;
+    /// The contour sender of code marking: codes through ToScannerField, blocks through
+    /// MapToField; 1, or 0 when stopped.
+    int SendCodeContour(DVDrill& drill, const std::function<TPoint2d(const TPoint2d&)>& map,
+                        const std::function<bool()>& stopped);
+    void SetCodeLaser(const TLayerCutPara& e, int freq, double power, bool second);
     TPoint2d m_firstPieceCentre;
     int m_firstPieceKind = 0;
     std::atomic<int> m_head{1};

@@ -10,6 +10,7 @@
 #include "app/cam/cam_types.h"
 
 class DVBlock;
+class DVDrill;
 
 /// One vertex of a smoothing path between two pieces of a contour.
 struct TSmoothPathVertex {
@@ -61,6 +62,15 @@ public:
     virtual void ShowAlarm(const std::string& /*heading*/, const std::string& /*text*/) {}
     /// The drills of a layer of a block are done (the view marks them).
     virtual void LayerDrillsFinished(const DVBlock& /*block*/, int /*layerCode*/) {}
+    /// The document's code-mark contours of the current board: the codes, or their texts.
+    /// The pointers stay valid until the next make-code-marks message.
+    virtual std::vector<DVDrill*> CodeMarkContours(bool /*texts*/) { return {}; }
+    /// The current cell's offset during an array run; false outside one.
+    virtual bool ArrayCellOffset(double* /*dx*/, double* /*dy*/) { return false; }
+    /// Clears the code dialog's status text (control 1722).
+    virtual void ClearCodeStatus() {}
+    /// Sets the code-run event the code dialog's worker waits on between runs.
+    virtual void SetCodeRunEvent() {}
     /// The total process time in the process panel.
     virtual void ShowProcessTime(const std::string& /*text*/) {}
     /// The view's drills per layer id 7 .. 19 of the drawing's current block; false

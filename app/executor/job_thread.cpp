@@ -17,6 +17,7 @@
 #include "app/executor/drill_translation.h"
 #include "app/executor/executor_texts.h"
 #include "app/executor/executor_utils.h"
+#include "app/executor/fly_scan.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
@@ -155,9 +156,10 @@ int DVCutter::Run(CThreadRunner* runner) {
     if (cnc) m_scanner->SaveProgram("NewFile");
     m_markListCount = m_host->MarkListCount();
 
-    if (fly.UseOnTheFly && (d.FlyCutType == 1 || (d.SupportFlyCut && d.FlyCutType == 0))) {
-        // The fly flows drive their own libraries; a build without them refuses the job.
-        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "On-the-fly cutting is not available; the job is not run");
+    if (fly.UseOnTheFly && d.FlyCutType == 1) {
+        // The two-dimensional flow drives the fly-scan library, which this build lacks.
+        CLogger::GetInstance()->WriteLine(CLogger::ERROR,
+                                          "Two-dimensional fly scanning is not available; the job is not run");
         PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, 0, 2);
         return 0;
     }
@@ -201,9 +203,60 @@ int DVCutter::Run(CThreadRunner* runner) {
     SendLamps(3, 4);
     if (!g.NoUseAxisZ && d.HaveAxisZ) m_mcc->GetAxisPosition(3, &m_zAtStart);
 
-    RunBlockProcessing(runner);
+    if (fly.UseOnTheFly && d.SupportFlyCut && d.FlyCutType == 0) {
+        if (!RunOneDimensionalFly(runner, jobBlocks, jobDrills)) return 0;
+    } else {
+        RunBlockProcessing(runner);
+    }
     EndJob(runner);
     return 1;
+}
+
+bool DVCutter::RunOneDimensionalFly(CThreadRunner* runner, int jobBlocks, int jobDrills) {
+    const TDeviceParaInfo& d = m_settings.DevicePara.Info;
+    const TFlyCutParaInfo& fly = m_settings.FlyCutPara.Info;
+    TControlParaInfo& control = m_settings.ControlPara.Info;
+    const TLayerCutPara& first = m_cut[1];
+    if (!MoveZToHeight(runner, first.HeadHeight + d.HeadHeight + d.FocusOffset,
+                       first.HeadHeight + d.HeadHeight2 + d.FocusOffset))
+        return false;
+    const int skyRadius = control.SkyWritingForwardRadius;
+    control.SkyWritingForwardRadius = 0;
+    const int h = static_cast<int>(d.CaliFactor * d.MaxBlockWidth * 0.5);
+    for (int motor = 9; motor <= 12; ++motor) {
+        m_mcc->Send(FormatC("I%d13=%d", motor, -h).c_str());
+        m_mcc->Send(FormatC("I%d14=%d", motor, h).c_str());
+    }
+    int rows = 0, columns = 0;
+    for (const shared_ptr_s<DVBlock>& b : m_blocks->jobBlocks) {
+        rows = std::max(rows, b->m_nRow);
+        columns = std::max(columns, b->m_nColumn);
+    }
+    m_progress.Start(jobBlocks, jobDrills, fly.BlockMoveOrderXOrYPrior ? rows : columns);
+    if (!m_flyScan->CutJob(runner, m_blocks->jobBlocks, rows, columns, fly.BlockMoveOrderXOrYPrior)) {
+        // A unit that failed (or a programme buffer that would not open) ends the job as
+        // not finished, not as done.
+        FailJob(runner);
+        m_progress.running = 0;
+        m_progress.endTime = LocalSeconds();
+    } else {
+        FinishStatistics();
+    }
+    const int lastMotor = d.AxisCtrlMode == 2 ? 12 : 10;
+    for (int motor = 9; motor <= lastMotor; ++motor) {
+        m_mcc->Send(FormatC("I%d13=%d", motor, 0).c_str());
+        m_mcc->Send(FormatC("I%d14=%d", motor, 0).c_str());
+    }
+    control.SkyWritingForwardRadius = skyRadius;
+    if (CodeMarkingPosition() == 1) {
+        if (runner && runner->stopFlag) {
+            m_progress.running = 0;
+            m_progress.endTime = LocalSeconds();
+        } else {
+            MarkCodes();
+        }
+    }
+    return true;
 }
 
 bool DVCutter::RunBlockProcessing(CThreadRunner* runner) {
@@ -315,15 +368,22 @@ bool DVCutter::RunBlockProcessing(CThreadRunner* runner) {
                 }
                 finish();
             }
+            if (CodeMarkingPosition() == 0) MarkCodes();
         }
     }
     if (d.GlobalExecuteBuffer) {
         while (m_scanner->GetBusy(nullptr, nullptr, nullptr) && !(runner && runner->stopFlag))
             platform::SleepMs(kBusyPollMs);
     }
+    if (CodeMarkingPosition() == 1) MarkCodes();
     if (d.HaveAoiCheck && d.UseAoiCheck) AoiInspect(runner);
     FinishStatistics();
     return true;
+}
+
+int DVCutter::CodeMarkingPosition() const {
+    if (!m_settings.DevicePara.Info.HaveQRCode || !m_settings.GlobalPara.Info.UseQrcodeMode) return -1;
+    return m_settings.QRCodePara.Info.MarkCodePosType;
 }
 
 void DVCutter::EndJob(CThreadRunner* runner) {

@@ -440,3 +440,99 @@ TEST_F(JobOnSimulatedMachine, AZAxisThatDoesNotReachItsHeightEndsTheJobWithItsMe
     for (const auto& n : notices.Notices()) reported = reported || n.text.rfind("Z轴-3未到达指定位置", 0) == 0;
     EXPECT_TRUE(reported);
 }
+
+namespace {
+
+// The two blocks as one fly unit along X: the stage travels the row while the board cuts
+// each window against it.
+class FlyJobOnSimulatedMachine : public JobOnSimulatedMachine {
+protected:
+    void SetUp() override {
+        JobOnSimulatedMachine::SetUp();
+        if (HasFatalFailure()) return;
+        store->DevicePara.Info.SupportFlyCut = 1;
+        store->DevicePara.Info.FlyCutType = 0;
+        TFlyCutParaInfo& fly = store->FlyCutPara.Info;
+        fly.UseOnTheFly = 1;
+        fly.BlockMoveOrderXOrYPrior = 1;
+        fly.FlyDist = 40;
+        fly.FlyJumpVelX = 100;
+        fly.FlyProcVelMaxY = 100;
+        fly.FlyAccVelAreaDistX = 2;
+        fly.FlyDecVelAreaDistX = 2;
+        std::vector<shared_ptr_s<DVBlock>> blocks = cutter->Blocks();
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            blocks[i]->m_nRow = 1;
+            blocks[i]->m_nColumn = static_cast<int>(i) + 1;
+        }
+    }
+};
+
+TEST_F(FlyJobOnSimulatedMachine, FlyJobMarksEveryContourWhereTheJobSays) {
+    ASSERT_EQ(cutter->JobRunner().Start(), 1);
+    ASSERT_TRUE(panel->WaitFor(WM_JOB_DONE, 1, 120000));
+    ASSERT_TRUE(cutter->JobRunner().WaitFinished(10000));
+    EXPECT_EQ(JobDone().lParam, 1) << "finished";
+    const std::vector<std::string> log = SimController::Get(1).Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "G95"), log.end()) << "the stage ran a fly programme";
+    double sx = 0, sy = 0;
+    Machine::Instance().StagePosition(sx, sy);
+    EXPECT_NEAR(sx, 82, 1e-6) << "the stage travelled the unit and its run-out while the board cut";
+
+    // Every contour in machine coordinates (origin 0) within 5 µm, and all of it.
+    const std::vector<MarkedVector> marked = Machine::Instance().Marked();
+    ASSERT_FALSE(marked.empty());
+    std::vector<double> lengths(contours.size(), 0.0);
+    for (const MarkedVector& v : marked) {
+        size_t best = contours.size();
+        double bestDistance = 1e300;
+        for (size_t c = 0; c < contours.size(); ++c) {
+            const DVVertexList& list = contours[c].drill->m_seqVertex;
+            const double d = std::max(JobContourDistance(v.x0, v.y0, list), JobContourDistance(v.x1, v.y1, list));
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = c;
+            }
+        }
+        ASSERT_LE(bestDistance, 0.005) << "marked " << v.x0 << "," << v.y0 << " -> " << v.x1 << "," << v.y1;
+        lengths[best] += std::hypot(v.x1 - v.x0, v.y1 - v.y0);
+    }
+    for (size_t c = 0; c < contours.size(); ++c)
+        EXPECT_NEAR(lengths[c], JobContourLength(contours[c].drill->m_seqVertex), 0.005) << "contour " << c;
+    EXPECT_EQ(cutter->Progress().running, 0);
+    // The scanner motors' limits are back to none after the run.
+    EXPECT_NE(std::find(log.begin(), log.end(), "I913=0"), log.end());
+}
+
+TEST_F(FlyJobOnSimulatedMachine, FlyJobWhoseStartIsNeverReachedEndsNotFinished) {
+    // The X axis meets its negative limit switch at 1 mm: the run-up start (-2 mm) is beyond it.
+    Machine::Instance().SetMechanics(1, {1000, 1e9, 0});
+    ASSERT_EQ(cutter->JobRunner().Start(), 1);
+    ASSERT_TRUE(panel->WaitFor(WM_JOB_DONE, 1, 120000));
+    ASSERT_TRUE(cutter->JobRunner().WaitFinished(10000));
+    EXPECT_EQ(JobDone().lParam, 2) << "a fly that could not start is no finished job";
+    ASSERT_EQ(host.alarms.size(), 1u);
+    EXPECT_EQ(host.alarms[0].second, "移动定位点时，X轴碰到负极限,");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JobOnSimulatedMachine, CodesAreMarkedAfterEveryBlockOrOnceAtTheEndOfTheJob) {
+    store->DevicePara.Info.HaveQRCode = 1;
+    store->GlobalPara.Info.UseQrcodeMode = 1;
+    store->QRCodePara.Info.MarkMode = 0;
+    for (int type : {0, 1}) {
+        store->QRCodePara.Info.MarkCodePosType = type;
+        const size_t before = frame->Sent().size();
+        ASSERT_EQ(cutter->JobRunner().Start(), 1);
+        ASSERT_TRUE(cutter->JobRunner().WaitFinished(120000));
+        int made = 0;
+        const auto sent = frame->Sent();
+        for (size_t i = before; i < sent.size(); ++i) made += sent[i].id == WM_MAKE_CODE_MARKS;
+        EXPECT_EQ(made, type == 0 ? 2 : 1) << "position type " << type;
+    }
+}
+
+}  // namespace

@@ -34,6 +34,8 @@
 #include "app/shell/core/timer.h"
 #include "app/shell/frame_event_hub.h"
 #include "app/executor/cutter.h"
+#include "app/executor/dialogs/fly_cut_dialog.h"
+#include "app/shell/dialog_registry.h"
 #include "app/process/settings_password.h"
 #include "app/shell/idle_lock.h"
 #include "app/shell/frame_user_level.h"
@@ -181,6 +183,7 @@ CCorvaneProgram::~CCorvaneProgram() {
     SetMessagePump(nullptr);
   }
   if (m_frame) m_frame->SetViewHost(nullptr);
+  CDialogRegistry::Instance().Unregister(615);
   m_frame.reset();
   m_viewHost.reset();
   m_executorHost.reset();
@@ -284,6 +287,11 @@ bool CCorvaneProgram::Start() {
   }
   m_view = new CCorvaneView(*m_app, *m_doc, m_frame.get(), m_prompts);
   m_view->SetRightsCheck([factory](int right) { return factory->Records().Rights.HasRight(right); });
+  // The executor's dialogs opened by the view's commands (fly-cutting parameters, 1952).
+  CDialogRegistry::Instance().Register(615, [this, factory](QWidget* parent) {
+    return CreateFlyCutParameterDlg(parent, m_app->Params(), m_app->Cutter().Mcc(),
+                                    [factory](int right) { return factory->Records().Rights.HasRight(right); });
+  });
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
   m_frame->setCentralWidget(m_view);

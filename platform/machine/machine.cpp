@@ -357,6 +357,14 @@ void Machine::StagePosition(double& x, double& y) {
     StagePositionLocked(x, y);
 }
 
+void Machine::FollowStage(int head, double x, double y) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (head < 1 || head > kHeadCount) return;
+    HeadState& h = heads_[static_cast<size_t>(head)];
+    h.x = x;
+    h.y = y;
+}
+
 void Machine::MoveHead(int head, double x, double y, double speed) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (head < 1 || head > kHeadCount) return;

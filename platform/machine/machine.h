@@ -179,6 +179,9 @@ public:
     /// Moves the galvo of a head to (x, y) mm at the given speed; records a vector when
     /// the laser marks (laser on and PWM open).
     void MoveHead(int head, double x, double y, double speed);
+    /// Sets a head's deflection without marking: the galvo keeps the spot in place while
+    /// the stage moves under it (fly cutting).
+    void FollowStage(int head, double x, double y);
     /// Spot position of a head in machine coordinates.
     void SpotPosition(int head, double& x, double& y);
 

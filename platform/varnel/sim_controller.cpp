@@ -87,6 +87,7 @@ void SimController::ResetLocked() {
     board2_.Reset();
     secondPwmUsed_ = false;
     twoProgrammes_ = false;
+    flyGo_ = false;
 }
 
 int SimController::Config(int port, const std::string& address) {
@@ -177,6 +178,7 @@ int SimController::Command(const std::string& command, std::string& reply) {
     if (!open_) return kError;
     const int result = Execute(Trim(command), reply);
     DrainMotion();
+    board_.Poll();
     return result;
 }
 
@@ -196,14 +198,39 @@ int SimController::SendLine(const std::string& line) {
     return kOk;
 }
 
+bool SimController::ExecuteFlyLine(const std::string& line) {
+    // The fly programme's moves ("G01X..Y.."/"G00X..Y..", absolute mm) run one after the
+    // other on the stage; "G95" holds the programme at the run-up start until the board's
+    // start handshake ends ("BSG"); speeds and dwells take no effect here.
+    Machine& machine = Machine::Instance();
+    if (line.rfind("G95", 0) == 0) return flyGo_;
+    if (line.rfind("G01X", 0) != 0 && line.rfind("G00X", 0) != 0) return true;
+    if (machine.Motor(1).moving || machine.Motor(2).moving) return false;
+    const size_t y = line.find('Y');
+    if (y == std::string::npos) return true;
+    const double x = ParseRealPrefix(std::string_view(line).substr(4));
+    const double yv = ParseRealPrefix(std::string_view(line).substr(y + 1));
+    const auto scale = [&](int motor) {
+        const double s = machine.Motor(motor).scale;
+        return s != 0 ? s : 1000.0;
+    };
+    machine.MoveTo(1, x * scale(1));
+    machine.MoveTo(2, yv * scale(2));
+    return true;
+}
+
 void SimController::DrainMotion() {
     // The motion programme runs while its buffer is closed again or while lines arrive;
-    // each line is a command of the same language.
+    // each line is a command of the same language, or a move of a fly programme.
     while (!held_ && !motionLines_.empty()) {
-        std::string line = motionLines_.front();
+        std::string line = Trim(motionLines_.front());
+        const bool flyLine = line.size() > 1 && (line[0] == 'G' || line[0] == 'g') && std::isdigit(
+                                 static_cast<unsigned char>(line[1]));
+        if (flyLine && !ExecuteFlyLine(line)) return;
         motionLines_.erase(motionLines_.begin());
+        if (flyLine) continue;
         std::string ignored;
-        Execute(Trim(line), ignored);
+        Execute(line, ignored);
     }
 }
 
@@ -217,7 +244,9 @@ void SimController::ApplyTiming(int head, double onUs, double offUs) {
 
 std::string SimController::StatusReply(SimScanBoard& board, int motionLines) {
     const int lines = board.Remaining() + motionLines;
-    const char state = motionLines == 0 ? board.State() : 'B';
+    // The board's start handshake shows whatever the motion programme does.
+    const char boardState = board.State();
+    const char state = boardState == 'S' ? 'S' : (motionLines == 0 ? boardState : 'B');
     return FormatC("%d,%c,%d,%d,%c", lines, state, 0, 0, board.IsBufferOpen() ? 'R' : 'N');
 }
 
@@ -252,6 +281,33 @@ int SimController::Execute(const std::string& c, std::string& reply) {
         return kOk;
     }
     if (EqualsNoCase(c, "save")) return kOk;
+    if (StartsNoCase(c, "FG Z")) {
+        const std::string arg = c.substr(4);
+        const size_t comma = arg.find(',');
+        if (comma == std::string::npos) return kError;
+        board_.SetFlyOrigin(ParseRealPrefix(arg), ParseRealPrefix(std::string_view(arg).substr(comma + 1)));
+        return kOk;
+    }
+    if (StartsNoCase(c, "FG S")) {
+        const std::string arg = c.substr(4);
+        const size_t comma = arg.find(',');
+        if (comma == std::string::npos) return kError;
+        board_.SetFlyStart(ParseRealPrefix(arg), ParseRealPrefix(std::string_view(arg).substr(comma + 1)));
+        return kOk;
+    }
+    if (EqualsNoCase(c, "gatgat")) {
+        flyGo_ = false;
+        return kOk;
+    }
+    // The follow time and the programme's end belong to the firmware.
+    if (StartsNoCase(c, "FG ") || EqualsNoCase(c, "endgat") || EqualsNoCase(c, "RE")) return kOk;
+    if (EqualsNoCase(c, "@M1<PR")) {
+        // The lines of the motion programme still to run, the running move included.
+        DrainMotion();
+        const bool moving = Machine::Instance().Motor(1).moving || Machine::Instance().Motor(2).moving;
+        reply = FormatC("%d", static_cast<int>(motionLines_.size()) + (moving ? 1 : 0));
+        return kOk;
+    }
     if (EqualsNoCase(c, "open buffer")) {
         motionOpen_ = true;
         return kOk;
@@ -294,6 +350,7 @@ int SimController::Execute(const std::string& c, std::string& reply) {
         return kOk;
     }
     if (EqualsNoCase(c, "BSG")) {
+        flyGo_ = true;
         board_.EndHandshake();
         return kOk;
     }

@@ -90,6 +90,8 @@ private:
     bool ReadM(int number, double& value);
     bool WriteM(int number, double value);
     void DrainMotion();
+    /// One line of a fly motion programme; false while it must wait.
+    bool ExecuteFlyLine(const std::string& line);
     void ApplyTiming(int head, double onUs, double offUs);
     int BoardCommand(SimScanBoard& board, const std::string& command, std::string& reply);
     std::string StatusReply(SimScanBoard& board, int motionLines);
@@ -111,6 +113,7 @@ private:
     SimScanBoard board2_;
     bool secondPwmUsed_ = false;  // head 2 has laser commands of its own
     bool twoProgrammes_ = false;  // "gmbuf2" was opened: head 2 has its own programme
+    bool flyGo_ = false;          // the board's start handshake ended since "gatgat"
 };
 
 }  // namespace platform::varnel

@@ -44,6 +44,9 @@ void SimScanBoard::Reset() {
     received_.clear();
     packetErrors_ = 0;
     x_ = y_ = speed_ = 0;
+    flying_ = false;
+    flyOriginX_ = flyOriginY_ = 0;
+    flyStartX_ = flyStartY_ = 0;
     correction_[0] = correction_[1] = {};
     mirror_ = false;
     laser1_ = laser2_ = secondLaserUsed_ = false;
@@ -53,6 +56,7 @@ void SimScanBoard::Reset() {
 
 void SimScanBoard::OpenBuffer() {
     open_ = true;
+    flying_ = false;
     running_ = false;
     pending_.clear();
 }
@@ -114,8 +118,22 @@ char SimScanBoard::State() {
     return 'I';
 }
 
+bool SimScanBoard::SyncReached(const std::string& line) {
+    if (line.rfind("G80X", 0) != 0 && line.rfind("G80Y", 0) != 0) return true;
+    double sx = 0, sy = 0;
+    machine_.StagePosition(sx, sy);
+    const bool alongX = line[3] == 'X';
+    const double v = ParseRealPrefix(std::string_view(line).substr(4));
+    const double from = alongX ? flyStartX_ : flyStartY_;
+    const double at = alongX ? sx : sy;
+    const double direction = v >= from ? 1.0 : -1.0;
+    return (at - v) * direction >= -1e-6;
+}
+
 void SimScanBoard::Drain() {
     while (running_ && !held_ && !handshake_ && !pending_.empty()) {
+        // A window waits for the stage to arrive at its start.
+        if (!SyncReached(pending_.front())) return;
         std::string line = std::move(pending_.front());
         pending_.pop_front();
         const double start = std::max(cursor_, static_cast<double>(TickMs()));
@@ -126,9 +144,19 @@ void SimScanBoard::Drain() {
 }
 
 void SimScanBoard::MoveTo(double x, double y) {
+    double sx = 0, sy = 0;
+    if (flying_) {
+        // The galvo follows the stage: it deflects by the point less the stage's travel,
+        // and has kept the last point in place while the stage moved.
+        machine_.StagePosition(sx, sy);
+        sx -= flyOriginX_;
+        sy -= flyOriginY_;
+    }
     const auto move = [&](int head) {
         const auto& c = correction_[head - 1];
-        machine_.MoveHead(head, c.m11 * x + c.m12 * y + c.ox, c.m21 * x + c.m22 * y + c.oy, speed_);
+        if (flying_)
+            machine_.FollowStage(head, c.m11 * x_ + c.m12 * y_ + c.ox - sx, c.m21 * x_ + c.m22 * y_ + c.oy - sy);
+        machine_.MoveHead(head, c.m11 * x + c.m12 * y + c.ox - sx, c.m21 * x + c.m22 * y + c.oy - sy, speed_);
     };
     move(head_);
     if (mirror_ && head_ == 1) move(2);
@@ -198,6 +226,8 @@ void SimScanBoard::Execute(const std::string& line) {
             secondLaserUsed_ = true;
         }
         ApplyLasers();
+    } else if (line.rfind("G80X", 0) == 0 || line.rfind("G80Y", 0) == 0) {
+        flying_ = true;
     } else if (line.rfind("G06", 0) == 0) {
         if (Field(line, 'D', v)) speed_ = v;
     } else if (line.rfind("G01", 0) == 0 || line.rfind("G00", 0) == 0) {

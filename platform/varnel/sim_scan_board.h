@@ -65,6 +65,21 @@ public:
     /// State letter for "PR": 'S' in the start handshake, 'B' while lines remain and the
     /// buffer runs, 'I' otherwise.
     char State();
+    /// The platform-1 origin the fly programme named ("FG Z", mm). A list that syncs its
+    /// windows to the stage ("G80X"/"G80Y") is a fly list: its points are job points, and
+    /// the galvo follows the moving stage, so each point lands at the point plus the origin.
+    void SetFlyOrigin(double x, double y) {
+        flyOriginX_ = x;
+        flyOriginY_ = y;
+    }
+    /// The run-up start of the fly unit ("FG S", mm): a window sync line ("G80X v") holds
+    /// the list until the stage, coming from there, has reached v.
+    void SetFlyStart(double x, double y) {
+        flyStartX_ = x;
+        flyStartY_ = y;
+    }
+    /// Runs what became due since the last call (a held window sync).
+    void Poll() { Drain(); }
     /// Every line received, in order (tests).
     const std::vector<std::string>& Received() const { return received_; }
     int PacketErrors() const { return packetErrors_; }
@@ -95,6 +110,10 @@ private:
     std::deque<double> ends_;  // clock time (ms) at which each scheduled line ends
     double cursor_ = 0;        // end of the last scheduled line
     ScanCorrection correction_[2];
+    bool flying_ = false;
+    double flyOriginX_ = 0, flyOriginY_ = 0;
+    double flyStartX_ = 0, flyStartY_ = 0;
+    bool SyncReached(const std::string& line);
 };
 
 }  // namespace platform::varnel

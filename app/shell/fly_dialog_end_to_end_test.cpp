@@ -1,0 +1,67 @@
+// The fly-cutting parameter dialog as the operator reaches it: the program starts with
+// its factory installed, the ribbon command opens it on its first tab, the password
+// unlocks it and its apply stores the fly distance in FlyCutPara.ini.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "app/executor/dialogs/fly_cut_dialog.h"
+#include "app/res/view_commands.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "platform/core/profile.h"
+
+namespace {
+
+using FlyDialogEndToEnd = shell::test::ProgramTest;
+
+TEST_F(FlyDialogEndToEnd, RibbonCommandOpensTheFirstTabAndApplyStoresTheFlyDistance) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(615)) << "the start-up installs the dialog's factory";
+
+  program.View().Dispatch(ID_BTN_FLYCUTPARA);
+  QCoreApplication::processEvents();
+  auto* dialog = program.Frame().findChild<CFlyCutParameterDlg*>(QString::number(fly_cut_ids::kContainer));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  auto* tabs = dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs));
+  EXPECT_EQ(tabs->currentIndex(), 0);
+  // The simulated controller has no two-dimensional board: one tab.
+  EXPECT_EQ(tabs->count(), 1);
+  auto* distance = dialog->Page()->findChild<QLineEdit*>("2071");
+  ASSERT_NE(distance, nullptr);
+  EXPECT_FALSE(distance->isEnabled());
+
+  // The password prompt is answered as the operator would.
+  QTimer::singleShot(50, [] {
+    auto* prompt = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(prompt, nullptr);
+    prompt->setTextValue("mop947");
+    prompt->accept();
+  });
+  QTest::mouseClick(dialog->Page()->findChild<QPushButton*>(QString::number(fly_cut_ids::kUnlock)), Qt::LeftButton);
+  ASSERT_TRUE(distance->isEnabled());
+  distance->clear();
+  QTest::keyClicks(distance, "3.5");
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(fly_cut_ids::kApply),
+                                                    Qt::FindDirectChildrenOnly),
+                    Qt::LeftButton);
+  const auto path = program.App().Params().FlyCutPara.Path();
+  EXPECT_EQ(platform::profile::GetString(path, "PLATFLY", "FlyDist", ""), "3.5000");
+  dialog->grab().save(QString::fromStdString((home / "fly_cut_dialog.png").string()));
+}
+
+}  // namespace
