@@ -158,6 +158,13 @@ CFlyCutParaDlg::CFlyCutParaDlg(CFlyCutRules& rules, bool embedded, TUnlockServic
     connect(unlock, &QPushButton::clicked, this, &CFlyCutParaDlg::OnUnlock);
     connect(advance, &QPushButton::clicked, this, &CFlyCutParaDlg::OnAdvance);
     connect(apply, &QPushButton::clicked, this, [this] { OnApply(true); });
+    connect(m_checks[kEnhanced], &QCheckBox::clicked, this, [this](bool on) {
+        ReadControls();
+        std::string message;
+        if (!m_rules.ToggleEnhancedFly(on, m_services, &message)) m_checks[kEnhanced]->setChecked(false);
+        if (!message.empty()) m_sink(message, 0);
+        OnApply(false);
+    });
     ShowValues();
     Lock();
 }

@@ -128,6 +128,32 @@ TEST_F(FlyCutDialog, FailedSaveSaysSoAndNeverThatItSaved) {
     for (const auto& m : messages) EXPECT_NE(m.first, "保存成功");
 }
 
+TEST_F(FlyCutDialog, EnhancedFlyNeedsANewControllerAndACapableBoard) {
+    struct Case {
+        const char* version;
+        bool capable, on;
+        const char* message;
+        bool stays;
+    } cases[] = {{"MCC:20231011", true, true, "升级MCC到20231012以上版本", false},
+                 {"MCC:20240101", false, true, "需要升级FPGA版本，此板卡FPGA-1", false},
+                 {"MCC:20240101", true, true, "", true},
+                 {"MCC:20240101", true, false, "", false}};
+    for (const Case& c : cases) {
+        mcc.Reply("VER", {c.version});
+        mcc.ClearCommands();
+        CFlyCutRules rules(*store, &mcc);
+        TUnlockServices services;
+        services.boardCapable = [&c] { return c.capable; };
+        services.boardText = "FPGA-1";
+        std::string message;
+        EXPECT_EQ(rules.ToggleEnhancedFly(c.on, services, &message), c.message[0] == 0) << c.version;
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(rules.page.EnhancedFly, c.stays ? 1 : 0);
+        const int sent = mcc.CountOf(c.on ? "I10=500" : "I10=100");
+        EXPECT_EQ(sent, c.message[0] == 0 ? 1 : 0) << c.version;
+    }
+}
+
 TEST_F(FlyCutDialog, PasswordIsASettingWithItsDefault) {
     EXPECT_EQ(CFlyCutRules::LoadPassword(), "mop947");
     params::test::WriteFile(dir / "ProcessPanel.ini", "[SETTINGS]\r\nFlyParaPassword=own123\r\n");

@@ -1,12 +1,14 @@
 #include "app/executor/dialogs/fly_cut_rules.h"
 
+#include <cstdlib>
+
 #include "app/executor/executor_texts.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "platform/core/paths.h"
 #include "platform/core/profile.h"
 
-CFlyCutRules::CFlyCutRules(CParaStore& settings, XIMCC* mcc) : m_settings(settings) {
+CFlyCutRules::CFlyCutRules(CParaStore& settings, XIMCC* mcc) : m_settings(settings), m_mcc(mcc) {
     char reply[128] = {};
     const bool read = mcc && mcc->Query(reply, sizeof reply, "VER");
     m_twoTabs = !read || std::string(reply).find("5-S]") != std::string::npos;
@@ -115,6 +117,28 @@ std::string CFlyCutRules::UnlockMessage(Unlock result, int* timeoutMs) const {
 
 std::string CFlyCutRules::SavedMessage() const {
     return SelectLangText(Language(), "保存成功", "Save successfully!", "儲存成功");
+}
+
+bool CFlyCutRules::ToggleEnhancedFly(bool on, const TUnlockServices& services, std::string* message) {
+    message->clear();
+    char reply[128] = {};
+    if (m_mcc) m_mcc->Query(reply, sizeof reply, "VER");
+    const std::string text = reply;
+    const size_t at = text.find("MCC:");
+    const long date = at == std::string::npos ? 0 : std::strtol(text.substr(at + 4, 8).c_str(), nullptr, 10);
+    if (date <= 20231011) {
+        *message = "升级MCC到20231012以上版本";
+        page.EnhancedFly = 0;
+        return false;
+    }
+    if (on && !(services.boardCapable && services.boardCapable())) {
+        *message = "需要升级FPGA版本，此板卡" + services.boardText;
+        page.EnhancedFly = 0;
+        return false;
+    }
+    for (const char* line : {on ? "I10=500" : "I10=100", "save", "reset", "a"}) m_mcc->Send(line);
+    page.EnhancedFly = on ? 1 : 0;
+    return true;
 }
 
 std::string CFlyCutRules::SaveFailedMessage() const {

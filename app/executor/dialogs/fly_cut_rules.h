@@ -32,6 +32,9 @@ struct TUnlockServices {
     std::function<std::optional<std::string>()> askPassword;
     /// The current user's right.
     std::function<bool(int right)> hasRight;
+    /// The application's board-capability flag and board text (enhanced fly needs the FPGA).
+    std::function<bool()> boardCapable;
+    std::string boardText;
 };
 
 class CFlyCutRules {
@@ -69,11 +72,16 @@ public:
     std::string SavedMessage() const;
     std::string SaveFailedMessage() const;
 
+    /// The enhanced-fly switch (2089) turned on or off: the controller lines it sends and
+    /// whether the switch stays as asked; message: what the operator is told (or empty).
+    bool ToggleEnhancedFly(bool on, const TUnlockServices& services, std::string* message);
+
     /// The fly pages' password from the program folder's ProcessPanel.ini.
     static std::string LoadPassword();
     int Language() const;
 
 private:
     CParaStore& m_settings;
+    XIMCC* m_mcc = nullptr;
     bool m_twoTabs = false;
 };
