@@ -10,6 +10,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/layer_tables.h"
+#include "engine/database/notify.h"
 #include "engine/database/paint_buf.h"
 #include "engine/entities/entity_common.h"
 #include "engine/raster/block_ref.h"
