@@ -1,6 +1,8 @@
 #include "engine/view/view_command.h"
 
 #include <algorithm>
+#include <typeinfo>
+#include <utility>
 
 #include "engine/core/object_registry.h"
 #include "engine/database/block.h"
@@ -172,6 +174,11 @@ std::vector<GxCommandMaker>& Makers() {
   return makers;
 }
 
+std::vector<std::pair<int, GxOneShotBody>>& OneShotBodies() {
+  static std::vector<std::pair<int, GxOneShotBody>> bodies;
+  return bodies;
+}
+
 }  // namespace
 
 bool GxCommandList::Add(std::unique_ptr<GxViewCommand> command) {
@@ -208,5 +215,37 @@ void FillCommandList(GxWindow* owner, GxCommandList& list) {
     if (fromFiveHundred) AddOneShot(owner, list, c.id);
   }
   for (int id : kIdOnlyCommands) AddOneShot(owner, list, id);
-  for (GxCommandMaker make : Makers()) list.Add(make(owner));
+  for (GxCommandMaker make : Makers()) {
+    std::unique_ptr<GxViewCommand> command = make(owner);
+    if (command && command->IsOneShot()) list.ReplaceBodyless(std::move(command));
+    else list.Add(std::move(command));
+  }
 }
+
+bool GxCommandList::ReplaceBodyless(std::unique_ptr<GxViewCommand> command) {
+  if (!command) return false;
+  for (auto& c : commands_) {
+    if (c->Id() != command->Id()) continue;
+    // Only the plain entry made from the id table gives way.
+    if (typeid(*c) != typeid(GxOneShotCommand)) return false;
+    c = std::move(command);
+    return true;
+  }
+  commands_.push_back(std::move(command));
+  return true;
+}
+
+void RegisterOneShotBody(int id, GxOneShotBody body) {
+  auto& bodies = OneShotBodies();
+  bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [id](const auto& b) { return b.first == id; }),
+               bodies.end());
+  if (body) bodies.emplace_back(id, body);
+}
+
+GxOneShotBody FindOneShotBody(int id) {
+  for (const auto& [bodyId, body] : OneShotBodies())
+    if (bodyId == id) return body;
+  return nullptr;
+}
+
+void ClearOneShotBodies() { OneShotBodies().clear(); }

@@ -1,0 +1,177 @@
+// The one-shot actions: undo and redo from keys and ids, the clean-up actions
+// over the block shown, installed bodies and the ids that only raise event 212.
+
+#include <string>
+#include <vector>
+
+#include "engine/commands/command_test_support.h"
+#include "engine/database/undo.h"
+
+namespace {
+
+class OneShotTest : public CommandTest {
+ protected:
+  void TearDown() override {
+    ClearOneShotBodies();
+    if (GxEvent* ev = GetEventRec(212)) ev->proc = nullptr;
+    CommandTest::TearDown();
+  }
+  GxDbLine* AddLine(CGePoint a, CGePoint b) {
+    drawing.Undo().BeginGroup();
+    auto* l = static_cast<GxDbLine*>(ms->AppendEntity(GxDbLine::New(ms)));
+    l->SetStart(a);
+    l->SetEndPoint(b);
+    l->UpdateExtents();
+    ms->AnnounceAdded(l);
+    drawing.Undo().EndGroup();
+    return l;
+  }
+  void DrawLineByClicks(CGePoint a, CGePoint b) {
+    ASSERT_TRUE(win->ExecCommand(202, 2));  // separate segments
+    Click(a);
+    Click(b);
+    win->FinishCommand(1, 1);
+  }
+  std::u16string LastBox() const { return boxes.asked.empty() ? u"" : boxes.asked.back().text; }
+};
+
+TEST_F(OneShotTest, CtrlZUndoesTheLastLineAndCtrlYRedoesIt) {
+  Show();
+  DrawLineByClicks({10, 10}, {50, 10});
+  DrawLineByClicks({10, 20}, {50, 20});
+  ASSERT_EQ(Lines().size(), 2u);
+  QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_EQ(Lines().size(), 1u);
+  ExpectNear({Lines()[0]->y1, 0}, {10, 0}, "the first line stays");
+  QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(Lines().empty());
+  QTest::keyClick(view(), Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(Lines().size(), 1u);
+  EXPECT_TRUE(boxes.asked.empty());
+}
+
+TEST_F(OneShotTest, UndoWhileACommandRunsEndsItFirstAndLeavesNoTemporaryLine) {
+  Show();
+  DrawLineByClicks({10, 10}, {50, 10});
+  const int entities = EntityCount();
+  const std::int64_t nextId = drawing.NextId();
+  ASSERT_TRUE(win->ExecCommand(202, 1));
+  Click({100, 100});
+  ASSERT_EQ(EntityCount(), entities + 1) << "the temporary line under the cursor";
+  EXPECT_TRUE(win->ExecCommand(304, 0));
+  EXPECT_EQ(win->RunningCommand(), nullptr);
+  EXPECT_EQ(EntityCount(), entities) << "the temporary line went with the command";
+  EXPECT_EQ(drawing.NextId(), nextId);
+  EXPECT_TRUE(Lines().empty()) << "then the committed line was undone";
+}
+
+TEST_F(OneShotTest, UndoAndRedoOnAnEmptyListWarnOnlyWhenAsked) {
+  Show();
+  gx::Library().warnUndoEmpty = true;
+  win->ExecCommand(304, 0);
+  EXPECT_EQ(LastBox(), u"Undo buffer is empty");
+  win->ExecCommand(305, 0);
+  EXPECT_EQ(LastBox(), u"Redo buffer is empty");
+  EXPECT_FALSE(win->Commands().Find(305)->oneShotResult);
+  gx::Library().warnUndoEmpty = false;
+  boxes.asked.clear();
+  win->ExecCommand(304, 0);
+  EXPECT_TRUE(boxes.asked.empty());
+}
+
+std::vector<std::pair<int, int>> g_raised;
+
+TEST_F(OneShotTest, AidIdsChangeNothingButRaiseTheirEvent) {
+  Show();
+  GetEventRec(212)->proc = [](GxEvent* e) { g_raised.emplace_back(e->ints[0], e->ints[1]); };
+  for (int id : {117, 1011, 1012, 1015}) {
+    g_raised.clear();
+    const bool grid = win->gridPrm->gridOn;
+    const bool snap = win->gridPrm->snapOn;
+    const bool polar = win->polarPrm->on;
+    EXPECT_TRUE(win->ExecCommand(id, 3)) << id;
+    EXPECT_EQ(win->gridPrm->gridOn, grid) << id;
+    EXPECT_EQ(win->gridPrm->snapOn, snap) << id;
+    EXPECT_EQ(win->polarPrm->on, polar) << id;
+    EXPECT_EQ(g_raised, (std::vector<std::pair<int, int>>{{id, 3}})) << id;
+  }
+}
+
+TEST_F(OneShotTest, DialogIdsAnswerCancelledUntilABodyIsInstalled) {
+  Show();
+  const std::vector<int> dialogIds = {101, 102, 103, 104, 106, 113, 341, 342, 501, 503, 505, 515, 523};
+  for (int id : dialogIds) {
+    ASSERT_TRUE(win->ExecCommand(id, 0)) << id;
+    EXPECT_FALSE(win->Commands().Find(id)->oneShotResult) << id;
+  }
+  static std::vector<int> seen;
+  seen.clear();
+  RegisterOneShotBody(101, [](GxWindow&, int id, int mode) {
+    seen.push_back(id * 10 + mode);
+    return true;
+  });
+  win->ExecCommand(101, 2);
+  EXPECT_TRUE(win->Commands().Find(101)->oneShotResult);
+  EXPECT_EQ(seen, std::vector<int>{1012});
+}
+
+TEST_F(OneShotTest, DeleteOverlapsReportsZeroThenTheCountAndIsOneUndoStep) {
+  Show();
+  AddLine({0, 0}, {100, 0});
+  AddLine({0, 0}, {100, 0});
+  const std::size_t groups = drawing.Undo().GroupCount();
+  win->ExecCommand(355, 0);
+  EXPECT_EQ(LastBox(), u"0 overlapped lines was deleted,\n1 lines was clipped.");
+  EXPECT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
+  win->ExecCommand(304, 0);
+  EXPECT_EQ(Lines().size(), 2u) << "one undo brings the deleted line back";
+  win->ExecCommand(355, 0);
+  win->ExecCommand(355, 0);
+  EXPECT_EQ(LastBox(), u"Overlapped lines are not found.");
+}
+
+TEST_F(OneShotTest, JoinAllMakesOnePolylineInOneUndoStep) {
+  Show();
+  AddLine({0, 0}, {10, 0});
+  AddLine({10, 0}, {10, 10});
+  AddLine({10, 10}, {0, 10});
+  AddLine({200, 200}, {210, 200});
+  const std::size_t groups = drawing.Undo().GroupCount();
+  win->ExecCommand(345, 0);
+  EXPECT_EQ(LastBox(), u"1 polylines have been created\nfrom 3 entities.");
+  EXPECT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
+  win->ExecCommand(304, 0);
+  EXPECT_EQ(Lines().size(), 4u);
+}
+
+TEST_F(OneShotTest, UnhideShowsEntitiesLeftTemporary) {
+  Show();
+  GxDbLine* l = AddLine({0, 0}, {10, 0});
+  l->flags |= gx::kEntHidden;
+  ASSERT_TRUE(Lines().empty());
+  win->ExecCommand(136, 0);
+  EXPECT_EQ(Lines().size(), 1u);
+  EXPECT_TRUE(win->Commands().Find(136)->oneShotResult);
+}
+
+TEST_F(OneShotTest, DuplicateVerticesNeedASelection) {
+  Show();
+  win->ExecCommand(119, 0);
+  EXPECT_EQ(LastBox(), u"No selection");
+}
+
+TEST_F(OneShotTest, AOneShotClassWithABodyTakesTheListedIdsPlace) {
+  struct Counted : GxOneShotCommand {
+    explicit Counted(GxWindow* w) : GxOneShotCommand(356, u"CMPD", u"", w) {}
+    bool Run(int) override { return true; }
+  };
+  RegisterCommandClass([](GxWindow* w) -> std::unique_ptr<GxViewCommand> { return std::make_unique<Counted>(w); });
+  Show();
+  EXPECT_NE(dynamic_cast<Counted*>(win->Commands().Find(356)), nullptr);
+  win->ExecCommand(356, 0);
+  EXPECT_TRUE(win->Commands().Find(356)->oneShotResult);
+}
+
+}  // namespace
