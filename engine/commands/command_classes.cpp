@@ -4,7 +4,9 @@
 
 #include "engine/api/prop_dispatch.h"
 #include "engine/commands/command_props.h"
+#include "engine/commands/arc_command.h"
 #include "engine/commands/area_command.h"
+#include "engine/commands/circle_command.h"
 #include "engine/commands/line_command.h"
 #include "engine/commands/window_rect_commands.h"
 
@@ -24,5 +26,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_PRINT>);
   RegisterCommandClass(&MakeCommand<CCmd_RASTERIZE>);
   RegisterCommandClass(&MakeCommand<CCmd_LINE>);
+  RegisterCommandClass(&MakeCommand<CCmd_CIRCLE>);
+  RegisterCommandClass(&MakeCommand<CCmd_ARC>);
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }
