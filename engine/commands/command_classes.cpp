@@ -8,6 +8,7 @@
 #include "engine/commands/area_command.h"
 #include "engine/commands/circle_command.h"
 #include "engine/commands/line_command.h"
+#include "engine/commands/trim_commands.h"
 #include "engine/commands/window_rect_commands.h"
 
 namespace {
@@ -28,5 +29,8 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_LINE>);
   RegisterCommandClass(&MakeCommand<CCmd_CIRCLE>);
   RegisterCommandClass(&MakeCommand<CCmd_ARC>);
+  RegisterCommandClass(&MakeCommand<CCmd_SPLIT>);
+  RegisterCommandClass(&MakeCommand<CCmd_TRIM>);
+  RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }
