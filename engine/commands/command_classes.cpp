@@ -8,6 +8,7 @@
 #include "engine/commands/area_command.h"
 #include "engine/commands/circle_command.h"
 #include "engine/commands/line_command.h"
+#include "engine/commands/move_mirror_commands.h"
 #include "engine/commands/trim_commands.h"
 #include "engine/commands/window_rect_commands.h"
 
@@ -29,6 +30,8 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_LINE>);
   RegisterCommandClass(&MakeCommand<CCmd_CIRCLE>);
   RegisterCommandClass(&MakeCommand<CCmd_ARC>);
+  RegisterCommandClass(&MakeCommand<CCmd_MOVE>);
+  RegisterCommandClass(&MakeCommand<CCmd_MIRROR>);
   RegisterCommandClass(&MakeCommand<CCmd_SPLIT>);
   RegisterCommandClass(&MakeCommand<CCmd_TRIM>);
   RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);

@@ -109,6 +109,12 @@ class GxViewCommand : public CQvObject {
   bool CheckActiveLayer();
   /// Draws one entity (normally the command's temporary one) on the device.
   void DrawEntity(GxPaintDevice& dc, GxDbEntity* entity);
+  /// How DrawSelTransformed places the selection's outlines.
+  enum class SelTransform { kMove = 1, kRotate = 2, kScale = 3, kMirror = 4 };
+  /// Draws the outlines of the selected entities as the transform would place
+  /// them, without touching the entities: move by b - a, rotate about a by
+  /// `value`, scale about a by `value`, mirror about the line a-b.
+  void DrawSelTransformed(GxPaintDevice& dc, SelTransform kind, const CGePoint& a, const CGePoint& b, double value);
 
   /// The command's own state number (1 waiting for the first point; 0 not started).
   int step = 0;
