@@ -9,6 +9,7 @@
 #include "engine/commands/circle_command.h"
 #include "engine/commands/line_command.h"
 #include "engine/commands/move_mirror_commands.h"
+#include "engine/commands/offset_command.h"
 #include "engine/commands/trim_commands.h"
 #include "engine/commands/window_rect_commands.h"
 
@@ -33,6 +34,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_MOVE>);
   RegisterCommandClass(&MakeCommand<CCmd_MIRROR>);
   RegisterCommandClass(&MakeCommand<CCmd_SPLIT>);
+  RegisterCommandClass(&MakeCommand<CCmd_OFFSET>);
   RegisterCommandClass(&MakeCommand<CCmd_TRIM>);
   RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
