@@ -7,6 +7,7 @@
 #include "engine/commands/arc_command.h"
 #include "engine/commands/area_command.h"
 #include "engine/commands/circle_command.h"
+#include "engine/commands/copy_command.h"
 #include "engine/commands/line_command.h"
 #include "engine/commands/move_mirror_commands.h"
 #include "engine/commands/offset_command.h"
@@ -31,6 +32,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_LINE>);
   RegisterCommandClass(&MakeCommand<CCmd_CIRCLE>);
   RegisterCommandClass(&MakeCommand<CCmd_ARC>);
+  RegisterCommandClass(&MakeCommand<CCmd_COPY>);
   RegisterCommandClass(&MakeCommand<CCmd_MOVE>);
   RegisterCommandClass(&MakeCommand<CCmd_MIRROR>);
   RegisterCommandClass(&MakeCommand<CCmd_SPLIT>);

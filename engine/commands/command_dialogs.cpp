@@ -1,5 +1,7 @@
 #include "engine/commands/command_dialogs.h"
 
+#include "engine/database/block.h"
+#include "engine/view/message_box.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -35,4 +37,27 @@ int GxScriptedCommandDialogs::Raster(GxWindow&, GxRasterSettings& settings) {
   const int a = rasterAnswers.front();
   rasterAnswers.pop_front();
   return a;
+}
+
+int GxCommandDialogs::ArrayRect(GxWindow&, GxArrayParams&) { return gx::kIdCancel; }
+int GxCommandDialogs::ArrayPolar(GxWindow&, GxArrayParams&) { return gx::kIdCancel; }
+
+namespace {
+
+int ScriptedArrayAnswer(std::deque<GxScriptedCommandDialogs::ArrayAnswer>& answers, GxArrayParams& values) {
+  if (answers.empty()) return gx::kIdCancel;
+  const GxScriptedCommandDialogs::ArrayAnswer a = answers.front();
+  answers.pop_front();
+  if (a.edit) a.edit(values);
+  return a.result;
+}
+
+}  // namespace
+
+int GxScriptedCommandDialogs::ArrayRect(GxWindow&, GxArrayParams& values) {
+  return ScriptedArrayAnswer(arrayAnswers, values);
+}
+
+int GxScriptedCommandDialogs::ArrayPolar(GxWindow&, GxArrayParams& values) {
+  return ScriptedArrayAnswer(arrayAnswers, values);
 }

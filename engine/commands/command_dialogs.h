@@ -9,6 +9,7 @@
 #include "shared/geometry/ge_extents.h"
 
 class GxWindow;
+struct GxArrayParams;
 struct GxPrintRequest;
 
 /// The settings of the raster command, kept from one run to the next.
@@ -31,6 +32,11 @@ class GxCommandDialogs {
   virtual int Print(GxWindow& window, GxPrintRequest& request) = 0;
   /// "Export to Raster Image": 1 confirmed, 2 pick a window, anything else cancel.
   virtual int Raster(GxWindow& window, GxRasterSettings& settings) = 0;
+  /// The rectangular and circular array dialogs edit the values in place: IDOK,
+  /// IDCANCEL, or a pick code (101, 102 rectangular; 103 to 106 circular). Until
+  /// the engine dialogs install theirs they answer IDCANCEL.
+  virtual int ArrayRect(GxWindow& window, GxArrayParams& values);
+  virtual int ArrayPolar(GxWindow& window, GxArrayParams& values);
 };
 
 GxCommandDialogs& CommandDialogs();
@@ -47,4 +53,12 @@ class GxScriptedCommandDialogs : public GxCommandDialogs {
   std::deque<int> rasterAnswers;
   std::deque<GxExtents> printWindowsSeen;
   std::deque<GxRasterSettings> rasterSeen;
+  /// Answers of the array dialogs; each answer may first change the values.
+  struct ArrayAnswer {
+    int result = 2;
+    void (*edit)(GxArrayParams&) = nullptr;
+  };
+  int ArrayRect(GxWindow& window, GxArrayParams& values) override;
+  int ArrayPolar(GxWindow& window, GxArrayParams& values) override;
+  std::deque<ArrayAnswer> arrayAnswers;
 };
