@@ -13,6 +13,7 @@
 #include "engine/commands/offset_command.h"
 #include "engine/commands/trim_commands.h"
 #include "engine/commands/window_rect_commands.h"
+#include "engine/commands/xline_command.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_PRINT>);
   RegisterCommandClass(&MakeCommand<CCmd_RASTERIZE>);
   RegisterCommandClass(&MakeCommand<CCmd_LINE>);
+  RegisterCommandClass(&MakeCommand<CCmd_XLINE>);
   RegisterCommandClass(&MakeCommand<CCmd_CIRCLE>);
   RegisterCommandClass(&MakeCommand<CCmd_ARC>);
   RegisterCommandClass(&MakeCommand<CCmd_COPY>);
