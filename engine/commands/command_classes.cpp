@@ -11,6 +11,7 @@
 #include "engine/commands/line_command.h"
 #include "engine/commands/move_mirror_commands.h"
 #include "engine/commands/offset_command.h"
+#include "engine/commands/order_hatch_commands.h"
 #include "engine/commands/trim_commands.h"
 #include "engine/commands/window_rect_commands.h"
 #include "engine/commands/xline_command.h"
@@ -39,6 +40,8 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_MIRROR>);
   RegisterCommandClass(&MakeCommand<CCmd_SPLIT>);
   RegisterCommandClass(&MakeCommand<CCmd_OFFSET>);
+  RegisterCommandClass(&MakeCommand<CCmd_ORDER>);
+  RegisterCommandClass(&MakeCommand<CCmd_HATCH>);
   RegisterCommandClass(&MakeCommand<CCmd_TRIM>);
   RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);

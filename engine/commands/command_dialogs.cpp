@@ -1,6 +1,7 @@
 #include "engine/commands/command_dialogs.h"
 
 #include "engine/database/block.h"
+#include "engine/entities/hatch.h"
 #include "engine/view/message_box.h"
 #include "engine/view/window.h"
 
@@ -60,4 +61,17 @@ int GxScriptedCommandDialogs::ArrayRect(GxWindow&, GxArrayParams& values) {
 
 int GxScriptedCommandDialogs::ArrayPolar(GxWindow&, GxArrayParams& values) {
   return ScriptedArrayAnswer(arrayAnswers, values);
+}
+
+int GxCommandDialogs::Hatch(GxWindow&, GxHatchParams&) { return gx::kIdCancel; }
+
+int GxScriptedCommandDialogs::Hatch(GxWindow&, GxHatchParams& params) {
+  if (hatchAnswers.empty()) return gx::kIdCancel;
+  const int a = hatchAnswers.front();
+  hatchAnswers.pop_front();
+  if (a == gx::kIdOk) {
+    params.patternFile = hatchFile;
+    params.patternName = hatchName;
+  }
+  return a;
 }

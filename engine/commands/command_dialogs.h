@@ -10,6 +10,7 @@
 
 class GxWindow;
 struct GxArrayParams;
+struct GxHatchParams;
 struct GxPrintRequest;
 
 /// The settings of the raster command, kept from one run to the next.
@@ -37,6 +38,9 @@ class GxCommandDialogs {
   /// the engine dialogs install theirs they answer IDCANCEL.
   virtual int ArrayRect(GxWindow& window, GxArrayParams& values);
   virtual int ArrayPolar(GxWindow& window, GxArrayParams& values);
+  /// The hatch dialog fills the pattern file and name, angle and scale: IDOK or
+  /// IDCANCEL (the answer until the engine dialogs install theirs).
+  virtual int Hatch(GxWindow& window, GxHatchParams& params);
 };
 
 GxCommandDialogs& CommandDialogs();
@@ -61,4 +65,9 @@ class GxScriptedCommandDialogs : public GxCommandDialogs {
   int ArrayRect(GxWindow& window, GxArrayParams& values) override;
   int ArrayPolar(GxWindow& window, GxArrayParams& values) override;
   std::deque<ArrayAnswer> arrayAnswers;
+  int Hatch(GxWindow& window, GxHatchParams& params) override;
+  /// Answers of the hatch dialog and the values it confirms with.
+  std::deque<int> hatchAnswers;
+  std::u16string hatchFile;
+  std::u16string hatchName;
 };
