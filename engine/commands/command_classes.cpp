@@ -11,6 +11,7 @@
 #include "engine/commands/line_command.h"
 #include "engine/commands/move_mirror_commands.h"
 #include "engine/commands/offset_command.h"
+#include "engine/commands/one_shot_actions.h"
 #include "engine/commands/order_hatch_commands.h"
 #include "engine/commands/trim_commands.h"
 #include "engine/commands/window_rect_commands.h"
@@ -44,5 +45,6 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_HATCH>);
   RegisterCommandClass(&MakeCommand<CCmd_TRIM>);
   RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
+  RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "engine/commands/command_test_support.h"
+#include "engine/commands/command_labels.h"
+#include "engine/commands/one_shot_actions.h"
 #include "engine/database/undo.h"
+#include "engine/entities/polyline.h"
 
 namespace {
 
@@ -172,6 +175,114 @@ TEST_F(OneShotTest, AOneShotClassWithABodyTakesTheListedIdsPlace) {
   EXPECT_NE(dynamic_cast<Counted*>(win->Commands().Find(356)), nullptr);
   win->ExecCommand(356, 0);
   EXPECT_TRUE(win->Commands().Find(356)->oneShotResult);
+}
+
+}  // namespace
+
+namespace {
+
+class OneShotActionTest : public OneShotTest {
+ protected:
+  void SetUp() override {
+    OneShotTest::SetUp();
+    RegisterPolylineEntity();  // its vertex undo, as the library has it
+  }
+};
+
+TEST_F(OneShotActionTest, FindByIdShowsTheOtherBlockAndSelectsTheEntity) {
+  Show();
+  AddLine({0, 0}, {10, 0});
+  GxDbBlock* layout = drawing.Blocks().AddPaperBlock(u"");
+  ASSERT_NE(layout, nullptr);
+  auto* there = static_cast<GxDbLine*>(layout->AppendEntity(GxDbLine::New(layout)));
+  there->SetEndPoint({5, 5});
+  there->UpdateExtents();
+  menu.answers.push_back(1);
+  const std::string id = std::to_string(there->Id());
+  values.answers.push_back(std::u16string(id.begin(), id.end()));
+  win->ExecCommand(105, 0);
+  EXPECT_TRUE(win->Commands().Find(105)->oneShotResult);
+  EXPECT_EQ(win->CurrentBlock(), layout);
+  EXPECT_TRUE(layout->Selection().Contains(there));
+  ASSERT_EQ(values.asked.size(), 1u);
+  EXPECT_EQ(values.asked[0].maxLength, 15);
+
+  menu.answers.push_back(1);
+  values.answers.push_back(std::u16string(u"999999"));
+  win->ExecCommand(105, 0);
+  EXPECT_EQ(LastBox(), u"Not Found");
+  EXPECT_FALSE(win->Commands().Find(105)->oneShotResult);
+}
+
+TEST_F(OneShotActionTest, CoarsenDropsVerticesWithinTheDeviationInOneUndoStep) {
+  Show();
+  drawing.Undo().BeginGroup();
+  auto* pl = static_cast<GxDbPolyline*>(ms->AppendEntity(GxDbPolyline::New(ms)));
+  for (CGePoint p : {CGePoint{0, 0}, CGePoint{10, 0.05}, CGePoint{20, 0}, CGePoint{30, 5}, CGePoint{40, 0}})
+    pl->AddVertex(p);
+  pl->UpdateExtents();
+  ms->AnnounceAdded(pl);
+  drawing.Undo().EndGroup();
+  ms->SelectEntity(pl, true);
+  const std::size_t groups = drawing.Undo().GroupCount();
+  values.answers.push_back(std::u16string(u"0"));
+  win->ExecCommand(120, 0);
+  EXPECT_EQ(pl->vertexCount, 5) << "a deviation of 0 ends without change";
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups);
+  values.answers.push_back(std::u16string(u"0.1"));
+  win->ExecCommand(120, 0);
+  EXPECT_EQ(pl->vertexCount, 4);
+  EXPECT_EQ(LastBox(), u"1 vertices was removed in 1 polylines");
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
+  win->ExecCommand(120, 0);  // cancelled
+  EXPECT_EQ(values.asked.back().text, LengthText(&drawing, 0.1)) << "the last deviation is offered";
+  EXPECT_EQ(pl->vertexCount, 4);
+  win->ExecCommand(304, 0);
+  EXPECT_EQ(pl->vertexCount, 5) << "undo brings the vertex back";
+}
+
+TEST_F(OneShotActionTest, CoarsenRefusesABulgedPolyline) {
+  Show();
+  auto* pl = static_cast<GxDbPolyline*>(ms->AppendEntity(GxDbPolyline::New(ms)));
+  pl->AddVertex({0, 0}, 0.5);
+  pl->AddVertex({10, 0});
+  ms->SelectEntity(pl, true);
+  win->ExecCommand(120, 0);
+  EXPECT_EQ(LastBox(), u"The polyline must be simple");
+}
+
+TEST_F(OneShotActionTest, ShapeTakesOnlyCurvesOfTheListedKinds) {
+  Show();
+  GxDbLine* a = AddLine({0, 0}, {10, 0});
+  GxDbLine* b = AddLine({10, 0}, {10, 10});
+  ms->SelectEntity(a, true);
+  ms->SelectEntity(b, true);
+  const int before = EntityCount();
+  win->ExecCommand(239, 0);
+  EXPECT_TRUE(win->Commands().Find(239)->oneShotResult);
+  ASSERT_EQ(EntityCount(), before + 1);
+  EXPECT_EQ(ms->LastEntity()->TypeCode(), 160);
+}
+
+TEST_F(OneShotActionTest, ComparisonInAPaperLayoutLoadsNothing) {
+  Show();
+  GxDbBlock* layout = drawing.Blocks().AddPaperBlock(u"");
+  ASSERT_TRUE(win->SetBlock(layout, false));
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  win->ExecCommand(356, 0);
+  SetFileDialogService(nullptr);
+  EXPECT_TRUE(files.asked.empty());
+  EXPECT_TRUE(values.asked.empty());
+  EXPECT_EQ(win->ComparisonPicture(), nullptr);
+  EXPECT_FALSE(win->Commands().Find(356)->oneShotResult);
+}
+
+TEST(CoarsenKeep, FarthestPointsStayAndNearOnesGo) {
+  const std::vector<CGePoint> pts = {{0, 0}, {1, 0.001}, {2, 0}, {3, 1}, {4, 0}};
+  EXPECT_EQ(CoarsenKeep(pts, 0.01), (std::vector<bool>{true, false, true, true, true}));
+  EXPECT_EQ(CoarsenKeep(pts, 2), (std::vector<bool>{true, false, false, false, true}));
+  EXPECT_EQ(CoarsenKeep({{0, 0}, {1, 1}}, 1), (std::vector<bool>{true, true}));
 }
 
 }  // namespace

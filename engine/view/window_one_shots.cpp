@@ -77,6 +77,13 @@ bool GxWindow::RunWindowOneShot(int id, int mode, bool& result) {
     case 354: result = RecomputeEntities(); return true;
     case 355: result = DeleteOverlaps(); return true;
     case 422: result = ZoomToSelection(); return true;
+    case 356:
+      // Outside model space a comparison loads nothing and lets go of the last picture.
+      if (GxDrawing* d = GetDrawing(); d && block_ && block_ != d->ModelSpace()) {
+        SetComparisonPicture(nullptr);
+        return true;
+      }
+      return false;
     case 429: case 430:
       CancelCommand(id == 429 ? 1 : 0);
       return true;
