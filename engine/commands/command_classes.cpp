@@ -13,6 +13,7 @@
 #include "engine/commands/offset_command.h"
 #include "engine/commands/one_shot_actions.h"
 #include "engine/commands/order_hatch_commands.h"
+#include "engine/commands/rplan_bezier_commands.h"
 #include "engine/commands/sketch_face_commands.h"
 #include "engine/commands/trim_commands.h"
 #include "engine/commands/window_rect_commands.h"
@@ -37,6 +38,8 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_XLINE>);
   RegisterCommandClass(&MakeCommand<CCmd_CIRCLE>);
   RegisterCommandClass(&MakeCommand<CCmd_ARC>);
+  RegisterCommandClass(&MakeCommand<CCmd_BEZIER>);
+  RegisterCommandClass(&MakeCommand<CCmd_RPLAN>);
   RegisterCommandClass(&MakeCommand<CCmd_SKETCH>);
   RegisterCommandClass(&MakeCommand<CCmd_FACE>);
   RegisterCommandClass(&MakeCommand<CCmd_COPY>);
