@@ -99,3 +99,27 @@ TEST_F(DrawingToolTest, CircleToolDrawsACircleFromTwoClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrawingToolTest, ArcAndOffsetToolsStartTheirEngineCommands) {
+  QWidget* canvas = CanvasOf(*view);
+  ASSERT_NE(canvas, nullptr);
+  const GxEngineHandle window = app->LayerTable().Window();
+  for (auto [tool, command] : {std::pair{ID_DRAW_ARC, 210}, std::pair{ID_DRAW_OFFSET, 323}}) {
+    int running = 0;
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+      // The host reaches the running command through the window.
+      running = gxPropGetInt(gxPropGetHandle(window, 358), 2001);
+      QTest::keyClick(CanvasOf(*view), Qt::Key_Escape);
+      ended = true;
+    });
+    EXPECT_TRUE(view->Dispatch(tool));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+    EXPECT_EQ(running, command) << tool;
+    EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << tool;
+  }
+}
+
+}  // namespace
