@@ -75,3 +75,16 @@ int GxScriptedCommandDialogs::Hatch(GxWindow&, GxHatchParams& params) {
   }
   return a;
 }
+
+int GxCommandDialogs::HatchLines(GxWindow&, double&, double&) { return gx::kIdCancel; }
+
+int GxScriptedCommandDialogs::HatchLines(GxWindow&, double& step, double& angle) {
+  if (hatchLineAnswers.empty()) return gx::kIdCancel;
+  const int a = hatchLineAnswers.front();
+  hatchLineAnswers.pop_front();
+  if (a == gx::kIdOk) {
+    step = hatchLineStep;
+    angle = hatchLineAngle;
+  }
+  return a;
+}

@@ -41,6 +41,9 @@ class GxCommandDialogs {
   /// The hatch dialog fills the pattern file and name, angle and scale: IDOK or
   /// IDCANCEL (the answer until the engine dialogs install theirs).
   virtual int Hatch(GxWindow& window, GxHatchParams& params);
+  /// "Input hatch parameters": the step and angle of hatch lines, edited in place;
+  /// IDOK or IDCANCEL (the answer until the engine dialogs install theirs).
+  virtual int HatchLines(GxWindow& window, double& step, double& angle);
 };
 
 GxCommandDialogs& CommandDialogs();
@@ -70,4 +73,9 @@ class GxScriptedCommandDialogs : public GxCommandDialogs {
   std::deque<int> hatchAnswers;
   std::u16string hatchFile;
   std::u16string hatchName;
+  int HatchLines(GxWindow& window, double& step, double& angle) override;
+  /// Answers of the hatch-lines dialog with the step and angle it confirms.
+  std::deque<int> hatchLineAnswers;
+  double hatchLineStep = 1.0;
+  double hatchLineAngle = 0.0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/commands/command_dialogs.h"
 #include "engine/commands/command_labels.h"
 #include "engine/commands/command_menu.h"
 #include "engine/database/block.h"
@@ -218,6 +219,30 @@ bool ShapeFromSelection(GxWindow& w, int, int) {
   return shape != nullptr;
 }
 
+// The step and angle of the hatch-lines dialog, offered again next time.
+double g_hatchLineStep = 1.0;
+double g_hatchLineAngle = 0.0;
+constexpr std::int16_t kTypeShape = 160;
+
+// Hatch lines of the kind (1 line parts, 2 polylines) into every selected shape.
+bool HatchShapesWithLines(GxWindow& w, int kind) {
+  GxDbBlock* block = w.CurrentBlock();
+  GxDrawing* d = w.GetDrawing();
+  if (!block || !d) return false;
+  double step = g_hatchLineStep, angle = g_hatchLineAngle;
+  if (CommandDialogs().HatchLines(w, step, angle) != gx::kIdOk) return false;
+  g_hatchLineStep = step;
+  g_hatchLineAngle = angle;
+  int made = 0;
+  d->Undo().BeginGroup();
+  for (GxDbEntity* e : block->Selection().Entities())
+    if (e->TypeCode() == kTypeShape && block->HatchShape(e, step, angle, kind)) ++made;
+  d->Undo().EndGroup();
+  w.UpdateFromBlock();
+  w.Redraw();
+  return made > 0;
+}
+
 }  // namespace
 
 std::vector<bool> CoarsenKeep(const std::vector<CGePoint>& points, double deviation) {
@@ -251,4 +276,6 @@ void RegisterCommandOneShots() {
   RegisterOneShotBody(105, &FindMenu);
   RegisterOneShotBody(120, &CoarsenPolyline);
   RegisterOneShotBody(239, &ShapeFromSelection);
+  RegisterOneShotBody(341, [](GxWindow& w, int, int) { return HatchShapesWithLines(w, 1); });
+  RegisterOneShotBody(342, [](GxWindow& w, int, int) { return HatchShapesWithLines(w, 2); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // One-shot actions that need the command subsystem's menus and dialogs: the find
-// menu, polyline coarsening and the shape from the selection. They are installed
+// menu, polyline coarsening, the shape from the selection and hatch lines in shapes. They are installed
 // as one-shot bodies by RegisterStandardCommands.
 
 #include <vector>
@@ -8,7 +8,7 @@
 class GxWindow;
 struct CGePoint;
 
-/// Installs the bodies of ids 105, 120 and 239.
+/// Installs the bodies of ids 105, 120, 239, 341 and 342.
 void RegisterCommandOneShots();
 
 /// Marks the points a coarsening within the deviation keeps (the ends always):

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "engine/commands/command_test_support.h"
+#include "engine/commands/command_dialogs.h"
 #include "engine/commands/command_labels.h"
 #include "engine/commands/one_shot_actions.h"
 #include "engine/database/undo.h"
+#include "engine/entities/hatch.h"
 #include "engine/entities/polyline.h"
 
 namespace {
@@ -283,6 +285,46 @@ TEST(CoarsenKeep, FarthestPointsStayAndNearOnesGo) {
   EXPECT_EQ(CoarsenKeep(pts, 0.01), (std::vector<bool>{true, false, true, true, true}));
   EXPECT_EQ(CoarsenKeep(pts, 2), (std::vector<bool>{true, false, false, false, true}));
   EXPECT_EQ(CoarsenKeep({{0, 0}, {1, 1}}, 1), (std::vector<bool>{true, true}));
+}
+
+}  // namespace
+
+namespace {
+
+class HatchLinesTest : public OneShotActionTest {
+ protected:
+  void SetUp() override {
+    OneShotActionTest::SetUp();
+    RegisterHatchEntity();  // the shape filling, as the library has it
+    SetCommandDialogs(&dialogs);
+  }
+  void TearDown() override {
+    SetCommandDialogs(nullptr);
+    OneShotActionTest::TearDown();
+  }
+  GxScriptedCommandDialogs dialogs;
+};
+
+TEST_F(HatchLinesTest, ConfirmedStepFillsEverySelectedShapeAndCancelChangesNothing) {
+  Show();
+  // A closed square made a shape through the SHAPE action.
+  GxDbLine* sides[4] = {AddLine({0, 0}, {10, 0}), AddLine({10, 0}, {10, 10}), AddLine({10, 10}, {0, 10}),
+                        AddLine({0, 10}, {0, 0})};
+  for (GxDbLine* l : sides) ms->SelectEntity(l, true);
+  win->ExecCommand(239, 0);
+  GxDbEntity* shape = ms->LastEntity();
+  ASSERT_EQ(shape->TypeCode(), 160);
+  ms->UnselectAll();
+  ms->SelectEntity(shape, true);
+  const int before = EntityCount();
+  win->ExecCommand(341, 0);  // the dialog cancels
+  EXPECT_EQ(EntityCount(), before);
+  EXPECT_FALSE(win->Commands().Find(341)->oneShotResult);
+  dialogs.hatchLineAnswers.push_back(gx::kIdOk);
+  dialogs.hatchLineStep = 1.0;
+  win->ExecCommand(341, 0);
+  EXPECT_EQ(EntityCount(), before + 1);
+  EXPECT_TRUE(win->Commands().Find(341)->oneShotResult);
 }
 
 }  // namespace
