@@ -1,6 +1,7 @@
 // The one-shot actions: undo and redo from keys and ids, the clean-up actions
 // over the block shown, installed bodies and the ids that only raise event 212.
 
+#include <QCursor>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,17 @@ TEST_F(HatchLinesTest, ConfirmedStepFillsEverySelectedShapeAndCancelChangesNothi
   win->ExecCommand(341, 0);
   EXPECT_EQ(EntityCount(), before + 1);
   EXPECT_TRUE(win->Commands().Find(341)->oneShotResult);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OneShotTest, CursorGoesToTheMiddleOfTheView) {
+  Show();
+  QCursor::setPos(view()->mapToGlobal(QPoint(5, 5)));
+  win->ExecCommand(142, 0);
+  EXPECT_EQ(view()->mapFromGlobal(QCursor::pos()), QPoint(kWidth / 2, kHeight / 2));
 }
 
 }  // namespace

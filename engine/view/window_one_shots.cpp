@@ -3,6 +3,8 @@
 // vertices, recomputing) and the small view actions. Dialog actions come from
 // the bodies a later layer installs (RegisterOneShotBody).
 
+#include <QCursor>
+#include <QWidget>
 #include <cmath>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "engine/database/entity.h"
 #include "engine/entities/polyline.h"
 #include "engine/view/message_box.h"
+#include "engine/view/view_widget.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -77,6 +80,14 @@ bool GxWindow::RunWindowOneShot(int id, int mode, bool& result) {
     case 354: result = RecomputeEntities(); return true;
     case 355: result = DeleteOverlaps(); return true;
     case 422: result = ZoomToSelection(); return true;
+    case 142:
+      if (widget_) {
+        QCursor::setPos(widget_->mapToGlobal(
+            QPoint(static_cast<int>(PixelWidth()) / 2, static_cast<int>(PixelHeight()) / 2)));
+      }
+      Redraw();
+      result = widget_ != nullptr;
+      return true;
     case 356:
       // Outside model space a comparison loads nothing and lets go of the last picture.
       if (GxDrawing* d = GetDrawing(); d && block_ && block_ != d->ModelSpace()) {
