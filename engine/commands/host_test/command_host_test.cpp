@@ -203,6 +203,16 @@ TEST(CommandHost, CircleByKeywordTrimmedThenUndoneAndRedone) {
   EXPECT_EQ(exeCommand(window, 305, 0), 1);
   EXPECT_EQ(BlockTypes(model), (std::vector<int>{101, 101, 104})) << "redo trims it again";
 
+  // The library installs its one-shot bodies at start-up: SHAPE makes a shape of
+  // the selected arc.
+  GXHANDLE arc = nullptr;
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e))
+    if (gxPropGetInt(e, 5030) == 104) arc = e;
+  ASSERT_NE(arc, nullptr);
+  ASSERT_EQ(gxBlockSelectEnt(model, arc, 1), 1);
+  EXPECT_EQ(exeCommand(window, 239, 0), 1);
+  EXPECT_EQ(BlockTypes(model), (std::vector<int>{101, 101, 104, 160}));
+
   gxEventSetProc(132, nullptr, 0, nullptr);
   EXPECT_EQ(deleteWindow(window), 1);
 }
