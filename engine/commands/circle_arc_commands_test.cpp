@@ -217,3 +217,22 @@ TEST_F(CircleArcTest, SingleEntitySettingEndsAfterTheFirstCircle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CircleArcTest, RubberBandLabelsShowTheRadiusAndASignedSweep) {
+  Show();
+  ASSERT_TRUE(win->ExecCommand(209, 2));
+  Click({100, 100});
+  Move({110, 100});
+  EXPECT_NE(win->CursorText().find(u"R=5"), std::u16string::npos) << "the radius, not the distance 10";
+  Escape();
+  ASSERT_TRUE(win->ExecCommand(210, 1));
+  Click({100, 100});
+  Click({110, 110});
+  Move({120, 100});
+  EXPECT_NE(win->CursorText().find(u"A=-"), std::u16string::npos) << "a clockwise sweep shows negative";
+  Escape();
+}
+
+}  // namespace
