@@ -8,7 +8,7 @@
 class GxWindow;
 struct CGePoint;
 
-/// Installs the bodies of ids 105, 120, 239, 341 and 342.
+/// Installs the bodies of ids 105, 120, 239, 341, 342 and 515.
 void RegisterCommandOneShots();
 
 /// Marks the points a coarsening within the deviation keeps (the ends always):
