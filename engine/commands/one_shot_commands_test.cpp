@@ -2,6 +2,7 @@
 // over the block shown, installed bodies and the ids that only raise event 212.
 
 #include <QCursor>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,27 @@ TEST_F(HatchLinesTest, FillingChosenInTheStyleDialogGoesToEverySelectedClosedEnt
   EXPECT_TRUE(l->filling == nullptr || l->filling->Name() != u"Dense") << "a line takes no filling";
   EXPECT_EQ(ms->Selection().count, 0);
   EXPECT_EQ(dialogs.fillSeen.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OneShotTest, SavestrWritesTheTableIntoTheLanguageFolderAndSaysWhere) {
+  Show();
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "one_shot_savestr";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  gx::Library().languageFolder = folder.u16string();
+  win->ExecCommand(118, 0);
+  EXPECT_TRUE(std::filesystem::exists(folder / "GX_original.lng"));
+  EXPECT_EQ(LastBox().rfind(u"Original strings have been saved into the file\n", 0), 0u);
+  EXPECT_EQ(boxes.asked.back().type & 0xF0, gx::kMbIconInformation);
+  gx::Library().languageFolder = (folder / "missing" / "deeper").u16string();
+  win->ExecCommand(118, 0);
+  EXPECT_EQ(LastBox().rfind(u"Can not write the file\n", 0), 0u);
+  EXPECT_FALSE(win->Commands().Find(118)->oneShotResult);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "engine/api/block_cleanup.h"
 #include "engine/api/library_settings.h"
+#include "engine/api/string_table.h"
+#include "engine/database/engine_context.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/db_helpers.h"
@@ -80,6 +82,16 @@ bool GxWindow::RunWindowOneShot(int id, int mode, bool& result) {
     case 354: result = RecomputeEntities(); return true;
     case 355: result = DeleteOverlaps(); return true;
     case 422: result = ZoomToSelection(); return true;
+    case 118: {
+      // The built-in texts as a language file translators start from.
+      const std::u16string path = gx::JoinPath(gx::Library().languageFolder, u"GX_original.lng");
+      EngineCtx().langTable.SetName(u"English");
+      result = gx::LangFileSave(path);
+      std::u16string text = result ? u"Original strings have been saved into the file\n%s" : u"Can not write the file\n%s";
+      text.replace(text.find(u"%s"), 2, path);
+      MsgBox(text, gx::kMbOk | (result ? gx::kMbIconInformation : gx::kMbIconError));
+      return true;
+    }
     case 142:
       if (widget_) {
         QCursor::setPos(widget_->mapToGlobal(
