@@ -5,10 +5,13 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "shared/geometry/ge_extents.h"
 
 class GxWindow;
+struct GxArrayParams;
+struct GxHatchParams;
 struct GxPrintRequest;
 
 /// The settings of the raster command, kept from one run to the next.
@@ -31,6 +34,21 @@ class GxCommandDialogs {
   virtual int Print(GxWindow& window, GxPrintRequest& request) = 0;
   /// "Export to Raster Image": 1 confirmed, 2 pick a window, anything else cancel.
   virtual int Raster(GxWindow& window, GxRasterSettings& settings) = 0;
+  /// The rectangular and circular array dialogs edit the values in place: IDOK,
+  /// IDCANCEL, or a pick code (101, 102 rectangular; 103 to 106 circular). Until
+  /// the engine dialogs install theirs they answer IDCANCEL.
+  virtual int ArrayRect(GxWindow& window, GxArrayParams& values);
+  virtual int ArrayPolar(GxWindow& window, GxArrayParams& values);
+  /// The hatch dialog fills the pattern file and name, angle and scale: IDOK or
+  /// IDCANCEL (the answer until the engine dialogs install theirs).
+  virtual int Hatch(GxWindow& window, GxHatchParams& params);
+  /// "Input hatch parameters": the step and angle of hatch lines, edited in place;
+  /// IDOK or IDCANCEL (the answer until the engine dialogs install theirs).
+  virtual int HatchLines(GxWindow& window, double& step, double& angle);
+  /// The hatch styles dialog (nothing selected); its result.
+  virtual int FillStyles(GxWindow& window);
+  /// The fill style dialog over a filling name, changed in place; IDOK applies.
+  virtual int FillStyle(GxWindow& window, std::u16string& filling);
 };
 
 GxCommandDialogs& CommandDialogs();
@@ -47,4 +65,27 @@ class GxScriptedCommandDialogs : public GxCommandDialogs {
   std::deque<int> rasterAnswers;
   std::deque<GxExtents> printWindowsSeen;
   std::deque<GxRasterSettings> rasterSeen;
+  /// Answers of the array dialogs; each answer may first change the values.
+  struct ArrayAnswer {
+    int result = 2;
+    void (*edit)(GxArrayParams&) = nullptr;
+  };
+  int ArrayRect(GxWindow& window, GxArrayParams& values) override;
+  int ArrayPolar(GxWindow& window, GxArrayParams& values) override;
+  std::deque<ArrayAnswer> arrayAnswers;
+  int Hatch(GxWindow& window, GxHatchParams& params) override;
+  /// Answers of the hatch dialog and the values it confirms with.
+  std::deque<int> hatchAnswers;
+  std::u16string hatchFile;
+  std::u16string hatchName;
+  int HatchLines(GxWindow& window, double& step, double& angle) override;
+  /// Answers of the hatch-lines dialog with the step and angle it confirms.
+  std::deque<int> hatchLineAnswers;
+  double hatchLineStep = 1.0;
+  double hatchLineAngle = 0.0;
+  int FillStyle(GxWindow& window, std::u16string& filling) override;
+  /// Answers of the fill style dialog, the filling it confirms and the names it was shown.
+  std::deque<int> fillAnswers;
+  std::u16string fillChosen;
+  std::vector<std::u16string> fillSeen;
 };

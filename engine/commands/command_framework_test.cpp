@@ -265,7 +265,7 @@ TEST_F(FrameworkTest, OneShotCommandsRunInsideTheirHostEvent) {
   };
   ev->endProc = [](GxEvent*) { g_oneShotCalls.push_back("end"); };
   ASSERT_TRUE(win->ExecCommand(202, 1));
-  EXPECT_TRUE(win->ExecCommand(1011, 5));  // grid on or off
+  EXPECT_TRUE(win->ExecCommand(1011, 5));  // the grid key's id
   EXPECT_EQ(win->RunningCommand(), nullptr) << "a one-shot command ends the running one";
   EXPECT_EQ(g_oneShotCalls, (std::vector<std::string>{"begin", "proc 1011 5", "end"}));
   ev->beginProc = nullptr;

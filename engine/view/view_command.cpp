@@ -1,11 +1,16 @@
 #include "engine/view/view_command.h"
 
 #include <algorithm>
+#include <cmath>
+#include <typeinfo>
+#include <utility>
 
 #include "engine/core/object_registry.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/entity.h"
+#include "engine/database/paint_buf.h"
 #include "engine/database/layer_tables.h"
 #include "engine/view/message_box.h"
 #include "engine/view/window.h"
@@ -79,6 +84,55 @@ bool GxViewCommand::CheckActiveLayer() {
 
 void GxViewCommand::DrawEntity(GxPaintDevice& dc, GxDbEntity* entity) {
   if (owner_ && entity) owner_->DrawCommandEntity(dc, entity);
+}
+
+namespace {
+
+CGePoint Transformed(GxViewCommand::SelTransform kind, const CGePoint& p, const CGePoint& a, const CGePoint& b,
+                     double value) {
+  switch (kind) {
+    case GxViewCommand::SelTransform::kMove: return {p.x + b.x - a.x, p.y + b.y - a.y};
+    case GxViewCommand::SelTransform::kRotate: {
+      const double c = std::cos(value), s = std::sin(value);
+      const double dx = p.x - a.x, dy = p.y - a.y;
+      return {a.x + dx * c - dy * s, a.y + dx * s + dy * c};
+    }
+    case GxViewCommand::SelTransform::kScale: return {a.x + (p.x - a.x) * value, a.y + (p.y - a.y) * value};
+    case GxViewCommand::SelTransform::kMirror: {
+      const double dx = b.x - a.x, dy = b.y - a.y;
+      const double len2 = dx * dx + dy * dy;
+      if (len2 == 0) return p;
+      const double t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2;
+      const CGePoint foot{a.x + t * dx, a.y + t * dy};
+      return {2 * foot.x - p.x, 2 * foot.y - p.y};
+    }
+  }
+  return p;
+}
+
+// A preview buffer small enough to fill on every mouse move.
+constexpr std::int32_t kPreviewPoints = 200000;
+constexpr std::int32_t kPreviewRuns = 20000;
+
+}  // namespace
+
+void GxViewCommand::DrawSelTransformed(GxPaintDevice& dc, SelTransform kind, const CGePoint& a, const CGePoint& b,
+                                       double value) {
+  GxDbBlock* block = owner_ ? owner_->CurrentBlock() : nullptr;
+  if (!block) return;
+  GxPaintBuf buf(kPreviewPoints, kPreviewRuns);
+  buf.pixelSize = owner_->Scale();
+  for (GxDbEntity* e : block->Selection().Entities()) e->Tessellate(buf);
+  std::vector<CGePoint> pts;
+  std::int32_t at = 0;
+  for (std::int32_t r = 0; r < buf.runCount; ++r) {
+    const GxPaintRun& run = buf.runs[static_cast<std::size_t>(r)];
+    pts.clear();
+    for (std::int32_t i = 0; i < run.count; ++i)
+      pts.push_back(Transformed(kind, buf.points[static_cast<std::size_t>(at + i)], a, b, value));
+    at += run.count;
+    if (pts.size() >= 2) owner_->DrawPolylinePts(dc, pts.data(), static_cast<int>(pts.size()), run.flags & kRunClosed);
+  }
 }
 
 bool SameCommandKeyword(std::u16string_view a, std::u16string_view b) {
@@ -172,6 +226,11 @@ std::vector<GxCommandMaker>& Makers() {
   return makers;
 }
 
+std::vector<std::pair<int, GxOneShotBody>>& OneShotBodies() {
+  static std::vector<std::pair<int, GxOneShotBody>> bodies;
+  return bodies;
+}
+
 }  // namespace
 
 bool GxCommandList::Add(std::unique_ptr<GxViewCommand> command) {
@@ -208,5 +267,37 @@ void FillCommandList(GxWindow* owner, GxCommandList& list) {
     if (fromFiveHundred) AddOneShot(owner, list, c.id);
   }
   for (int id : kIdOnlyCommands) AddOneShot(owner, list, id);
-  for (GxCommandMaker make : Makers()) list.Add(make(owner));
+  for (GxCommandMaker make : Makers()) {
+    std::unique_ptr<GxViewCommand> command = make(owner);
+    if (command && command->IsOneShot()) list.ReplaceBodyless(std::move(command));
+    else list.Add(std::move(command));
+  }
 }
+
+bool GxCommandList::ReplaceBodyless(std::unique_ptr<GxViewCommand> command) {
+  if (!command) return false;
+  for (auto& c : commands_) {
+    if (c->Id() != command->Id()) continue;
+    // Only the plain entry made from the id table gives way.
+    if (typeid(*c) != typeid(GxOneShotCommand)) return false;
+    c = std::move(command);
+    return true;
+  }
+  commands_.push_back(std::move(command));
+  return true;
+}
+
+void RegisterOneShotBody(int id, GxOneShotBody body) {
+  auto& bodies = OneShotBodies();
+  bodies.erase(std::remove_if(bodies.begin(), bodies.end(), [id](const auto& b) { return b.first == id; }),
+               bodies.end());
+  if (body) bodies.emplace_back(id, body);
+}
+
+GxOneShotBody FindOneShotBody(int id) {
+  for (const auto& [bodyId, body] : OneShotBodies())
+    if (bodyId == id) return body;
+  return nullptr;
+}
+
+void ClearOneShotBodies() { OneShotBodies().clear(); }

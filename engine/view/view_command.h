@@ -109,6 +109,12 @@ class GxViewCommand : public CQvObject {
   bool CheckActiveLayer();
   /// Draws one entity (normally the command's temporary one) on the device.
   void DrawEntity(GxPaintDevice& dc, GxDbEntity* entity);
+  /// How DrawSelTransformed places the selection's outlines.
+  enum class SelTransform { kMove = 1, kRotate = 2, kScale = 3, kMirror = 4 };
+  /// Draws the outlines of the selected entities as the transform would place
+  /// them, without touching the entities: move by b - a, rotate about a by
+  /// `value`, scale about a by `value`, mirror about the line a-b.
+  void DrawSelTransformed(GxPaintDevice& dc, SelTransform kind, const CGePoint& a, const CGePoint& b, double value);
 
   /// The command's own state number (1 waiting for the first point; 0 not started).
   int step = 0;
@@ -156,6 +162,10 @@ class GxCommandList {
  public:
   /// Appends the command; false (and the command dropped) when its id is listed.
   bool Add(std::unique_ptr<GxViewCommand> command);
+  /// A one-shot command with a body: replaces the body-less entry of its id in
+  /// place (appended when the id is not listed); false, dropped, when another
+  /// command holds the id.
+  bool ReplaceBodyless(std::unique_ptr<GxViewCommand> command);
   GxViewCommand* Find(int id) const;
   /// The first command from the head whose keyword matches (ASCII case-insensitive).
   GxViewCommand* FindKeyword(std::u16string_view keyword) const;
@@ -179,5 +189,16 @@ void RegisterCommandClass(GxCommandMaker maker);
 void ClearCommandClasses();
 
 /// Fills a new window's list: the built-in one-shot commands, then one object of
-/// each registered command class.
+/// each registered command class. A registered one-shot class takes the place of
+/// the body-less entry with its id instead of being dropped.
 void FillCommandList(GxWindow* owner, GxCommandList& list);
+
+/// The action of a one-shot id that a later layer provides (the engine dialogs
+/// install the settings dialogs here); the one-shot result.
+using GxOneShotBody = bool (*)(GxWindow& window, int id, int mode);
+/// Installs the body of the id (null removes it); a later call replaces it.
+void RegisterOneShotBody(int id, GxOneShotBody body);
+/// The installed body of the id, or null.
+GxOneShotBody FindOneShotBody(int id);
+/// Forgets every installed body (tests).
+void ClearOneShotBodies();

@@ -485,7 +485,10 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   /// while its loop ran.
   bool ExecCommand(int id, int mode = 0);
   /// The bodies of the one-shot commands the window holds itself (clipboard, file
-  /// commands, drawing aids), then the command's own body; false when neither ran.
+  /// commands, drawing aids, undo and redo, clean-up actions), then a body
+  /// installed for the id (RegisterOneShotBody), then the command's own body;
+  /// false when none ran. Ids that wait for a dialog nobody installed answer false,
+  /// as a cancelled dialog does.
   bool RunCmd1(int id, int mode);
   /// Ends the running command from outside: its Finish with the finishing flag,
   /// the code and the mode; prompt, cursor text and point marks are cleared, and
@@ -897,6 +900,15 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   void AfterCommand(int recordedId, int selectionAtEntry);
   // A one-shot command's action inside its host event 212.
   bool RunOneShot(int id, int mode);
+  // The one-shot actions the window runs itself; false when the id is not one of
+  // them (`result` then stays false).
+  bool RunWindowOneShot(int id, int mode, bool& result);
+  bool UndoRedoStep(bool redo);
+  bool UnhideEntities();
+  bool RecomputeEntities();
+  bool DeleteOverlaps();
+  bool JoinAllEntities();
+  bool DeleteDuplicateVertices();
   // False when the window died while the loop ran.
   bool RunCommandLoop(GxViewCommand* command, bool& endedOutside);
   void WakeCommandLoops();

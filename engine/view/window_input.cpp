@@ -58,24 +58,9 @@ void GxWindow::SetMenuCommandHandler(MenuCommandHandler handler) { g_menuHandler
 // ---- Commands ------------------------------------------------------------------------------
 
 bool GxWindow::RunCmd1(int id, int mode) {
-  switch (id) {
-    case 301: return ClipboardCopy(true);
-    case 302: return ClipboardCopy(false);
-    case 234: return OpenEcwFile();
-    case 236: return LoadPointArrayFile(nullptr);
-    case 244: return OpenBriFile();
-    case 1011: case 1012: case 1014: case 1015: case 1016: return ToggleDrawingAid(id);
-    case 349:
-      jumpsShown = !jumpsShown;
-      Redraw();
-      return true;
-    case 425:
-      if (GxDrawing* d = GetDrawing(); d && !IsEditingBlock()) return SetBlock(d->ModelSpace(), true);
-      return false;
-    case 423: return ShowNextLayout();
-    case 424: return ShowPrevLayout();
-    default: break;
-  }
+  bool result = false;
+  if (RunWindowOneShot(id, mode, result)) return result;
+  if (GxOneShotBody body = FindOneShotBody(id)) return body(*this, id, mode);
   auto* one = dynamic_cast<GxOneShotCommand*>(commands_.Find(id));
   return one && one->Run(mode);
 }

@@ -177,6 +177,8 @@ bool GxWindow::FindObjectSnap(CGePoint& point, double r, std::uint32_t& kind, bo
   for (GxDbEntity* e = block_->FirstEntity(); e && static_cast<int>(candidates.size()) < kMaxCandidates;
        e = GxDbBlock::NextOf(e)) {
     if (e->IsErased()) continue;
+    // The entity a command is still placing would pull clicks onto itself.
+    if (e->flags & gx::kEntHidden) continue;
     if (e->layer && (e->layer->flags & kLayerNoSnap)) continue;
     if (e->flags & gx::kEntChanged) e->UpdateExtents();
     if (!e->HitTest(box, true, false)) continue;

@@ -109,3 +109,112 @@ TEST(CommandHost, LineThroughTheInterfaceAddsTheClickedLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entity types of the block, in order (erased entities are skipped).
+std::vector<int> BlockTypes(GXHANDLE block) {
+  std::vector<int> types;
+  for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) types.push_back(gxPropGetInt(e, 5030));
+  return types;
+}
+
+TEST(CommandHost, CircleByKeywordTrimmedThenUndoneAndRedone) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  auto drwToWnd = Export<int (*)(GXHANDLE, double, double, int*, int*)>("gxCoordDrwToWnd", missing);
+  auto wndToDrw = Export<int (*)(GXHANDLE, int, int, double*, double*)>("gxCoordWndToDrw", missing);
+  auto createCmdwin = Export<GXHANDLE (*)(GXHANDLE, int, int, int, int)>("gxCreateCmdwin", missing);
+  auto setCmdwin = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetCmdwin", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(resize(window, 0, 0, 640, 440), 1);
+  ASSERT_EQ(setBlock(window, drawing), 1);
+  GXHANDLE cmdwin = createCmdwin(host.get(), 0, 440, 640, 40);
+  ASSERT_NE(cmdwin, nullptr);
+  ASSERT_EQ(setCmdwin(window, cmdwin), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  QWidget* view = host->childAt(320, 220);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  g_added = 0;
+  gxEventSetProc(132, &CountAdded, 0, nullptr);
+  gxEventsEnable(1);
+
+  // CIRC typed in the view: centre, then a point on the circle, then Escape.
+  const QPoint centre{320, 220}, onCircle{420, 220};
+  QTimer::singleShot(0, [&] {
+    QTest::mouseMove(view, centre);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseMove(view, onCircle);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, onCircle);
+    QTest::keyClick(view, Qt::Key_Escape);
+  });
+  QTest::keyClicks(view, "CIRC");
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << "the command has ended";
+  EXPECT_EQ(g_added, 1);
+  ASSERT_EQ(BlockTypes(model), std::vector<int>{103});
+
+  // Two lines across the circle, a quarter radius above and below its centre.
+  double cx = 0, cy = 0, ex = 0, ey = 0;
+  ASSERT_EQ(wndToDrw(window, centre.x(), centre.y(), &cx, &cy), 1);
+  ASSERT_EQ(wndToDrw(window, onCircle.x(), onCircle.y(), &ex, &ey), 1);
+  const double r = ex - cx;
+  ASSERT_NE(gxBlockAddLine(model, cx - 2 * r, cy + r / 4, cx + 2 * r, cy + r / 4), nullptr);
+  ASSERT_NE(gxBlockAddLine(model, cx - 2 * r, cy - r / 4, cx + 2 * r, cy - r / 4), nullptr);
+  QPoint edge1, edge2;
+  ASSERT_EQ(drwToWnd(window, cx - 1.5 * r, cy + r / 4, &edge1.rx(), &edge1.ry()), 1);
+  ASSERT_EQ(drwToWnd(window, cx - 1.5 * r, cy - r / 4, &edge2.rx(), &edge2.ry()), 1);
+
+  QTimer::singleShot(0, [&] {
+    for (const QPoint& p : {edge1, edge2}) {
+      QTest::mouseMove(view, p);
+      QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+    }
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseMove(view, onCircle);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, onCircle);
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+  });
+  EXPECT_EQ(exeCommand(window, 321, 0), 1);
+  EXPECT_EQ(gxPropGetHandle(window, 358), nullptr);
+  EXPECT_EQ(BlockTypes(model), (std::vector<int>{101, 101, 104})) << "the circle became an arc";
+
+  EXPECT_EQ(exeCommand(window, 304, 0), 1);
+  EXPECT_EQ(BlockTypes(model), (std::vector<int>{103, 101, 101})) << "undo brings the circle back";
+  EXPECT_EQ(exeCommand(window, 305, 0), 1);
+  EXPECT_EQ(BlockTypes(model), (std::vector<int>{101, 101, 104})) << "redo trims it again";
+
+  // The library installs its one-shot bodies at start-up: SHAPE makes a shape of
+  // the selected arc.
+  GXHANDLE arc = nullptr;
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e))
+    if (gxPropGetInt(e, 5030) == 104) arc = e;
+  ASSERT_NE(arc, nullptr);
+  ASSERT_EQ(gxBlockSelectEnt(model, arc, 1), 1);
+  EXPECT_EQ(exeCommand(window, 239, 0), 1);
+  EXPECT_EQ(BlockTypes(model), (std::vector<int>{101, 101, 104, 160}));
+
+  gxEventSetProc(132, nullptr, 0, nullptr);
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
+}  // namespace

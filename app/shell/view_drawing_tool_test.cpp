@@ -1,0 +1,125 @@
+// The ribbon's drawing tools start the engine's drawing commands on the canvas: the
+// circle tool draws a circle from two clicks.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <set>
+
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/prompt_service.h"
+#include "app/shell/shell_test_support.h"
+#include "engine/api/vextral64.h"
+
+namespace {
+
+// The view's one child that is no window of its own: the engine canvas.
+QWidget* CanvasOf(QWidget& view) {
+  for (QWidget* child : view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!child->isWindow()) return child;
+  return nullptr;
+}
+
+class DrawingToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    res::SetInterfaceLanguage(1);
+    shell::test::App();
+    app = std::make_unique<CCorvaneApp>(dir.Path());
+    app->RegisterProcessLayers();
+    app->InstallCamServices();
+    doc = std::make_unique<CCorvaneDoc>(*app, prompts);
+    frame = std::make_unique<QMainWindow>();
+    auto* pane = new QLabel(frame.get());
+    pane->setObjectName("182");
+    view = new CCorvaneView(*app, *doc, frame.get(), &prompts);
+    frame->setCentralWidget(view);
+    frame->resize(500, 400);
+    view->SetOpenDevices(false);
+    view->SetRightsCheck([this](int right) { return rights.count(right) != 0; });
+    view->OnInitialUpdate();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  }
+  void TearDown() override {
+    frame.reset();
+    doc.reset();
+    app.reset();
+  }
+
+  shell::test::TempDir dir;
+  CScriptedPrompts prompts;
+  std::set<int> rights{101, 200, 310};
+  std::unique_ptr<CCorvaneApp> app;
+  std::unique_ptr<CCorvaneDoc> doc;
+  std::unique_ptr<QMainWindow> frame;
+  CCorvaneView* view = nullptr;
+};
+
+TEST_F(DrawingToolTest, CircleToolDrawsACircleFromTwoClicks) {
+  QWidget* canvas = CanvasOf(*view);
+  ASSERT_NE(canvas, nullptr);
+  const GxEngineHandle window = app->LayerTable().Window();
+  const QRect area = canvas->rect();
+  const QPoint centre = area.center();
+  const QPoint onCircle = centre + QPoint(area.width() / 5, 0);
+  bool clicked = false;
+  QTimer::singleShot(0, [&] {
+    QTest::mouseMove(canvas, centre);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseMove(canvas, onCircle);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, onCircle);
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    clicked = true;
+  });
+  EXPECT_TRUE(view->Dispatch(ID_DRAW_CIRCLE));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 2000));
+  EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << "Escape ended the command";
+
+  double cx = 0, cy = 0, ex = 0, ey = 0;
+  ASSERT_EQ(gxCoordWndToDrw(window, centre.x(), centre.y(), &cx, &cy), 1);
+  ASSERT_EQ(gxCoordWndToDrw(window, onCircle.x(), onCircle.y(), &ex, &ey), 1);
+  const GxEngineHandle block = gxPropGetHandle(window, 323);
+  int circles = 0;
+  for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) {
+    if (gxPropGetInt(e, 5030) != 103) continue;
+    ++circles;
+    // The canvas's snaps may move a click by a pixel or two.
+    EXPECT_NEAR(gxPropGetFloat(e, 5204), ex - cx, 0.05 * (ex - cx)) << "the radius reaches the second click";
+  }
+  EXPECT_EQ(circles, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingToolTest, ArcAndOffsetToolsStartTheirEngineCommands) {
+  QWidget* canvas = CanvasOf(*view);
+  ASSERT_NE(canvas, nullptr);
+  const GxEngineHandle window = app->LayerTable().Window();
+  for (auto [tool, command] : {std::pair{ID_DRAW_ARC, 210}, std::pair{ID_DRAW_OFFSET, 323}}) {
+    int running = 0;
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+      // The host reaches the running command through the window.
+      running = gxPropGetInt(gxPropGetHandle(window, 358), 2001);
+      QTest::keyClick(CanvasOf(*view), Qt::Key_Escape);
+      ended = true;
+    });
+    EXPECT_TRUE(view->Dispatch(tool));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+    EXPECT_EQ(running, command) << tool;
+    EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << tool;
+  }
+}
+
+}  // namespace

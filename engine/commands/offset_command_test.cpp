@@ -1,0 +1,134 @@
+// OFFSET by distance and through a point, once and repeatedly, on every curve
+// kind the command takes.
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/commands/command_test_support.h"
+#include "engine/commands/offset_command.h"
+#include "engine/database/undo.h"
+#include "engine/entities/circle.h"
+#include "engine/entities/polyline.h"
+#include "engine/entities/rect.h"
+
+namespace {
+
+class OffsetCommandTest : public CommandTest {
+ protected:
+  template <class T>
+  T* Add(std::unique_ptr<T> e) {
+    drawing.Undo().BeginGroup();
+    T* added = static_cast<T*>(ms->AppendEntity(std::move(e)));
+    added->UpdateExtents();
+    ms->AnnounceAdded(added);
+    drawing.Undo().EndGroup();
+    ms->UpdateExtents();
+    return added;
+  }
+  GxDbCircle* AddCircle(CGePoint c, double r) {
+    auto circle = GxDbCircle::New(ms);
+    circle->SetCenter(c);
+    circle->SetRadius(r);
+    return Add(std::move(circle));
+  }
+  std::vector<double> Radii() const {
+    std::vector<double> out;
+    for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+      if (auto* c = dynamic_cast<GxDbCircle*>(e); c && !e->IsErased()) out.push_back(c->radius);
+    return out;
+  }
+  /// Chooses the menu item at the next right click.
+  void Menu(int item) {
+    menu.answers.push_back(item);
+    RightClick({390, 290});
+  }
+};
+
+TEST_F(OffsetCommandTest, MultipleDistanceOffsetsStepOutwardAndInwardPerSide) {
+  Show();
+  AddCircle({200, 150}, 10);
+  ASSERT_TRUE(win->ExecCommand(323, 2));
+  values.answers.push_back(std::u16string(u"2"));
+  Menu(4);  // Input distance...
+  Menu(5);  // Multiple
+  EXPECT_EQ(win->CmdPrompt(), u" Offset (Distance <2.0>) ");
+  Click({210, 150});  // the circle
+  EXPECT_EQ(win->RunningCommand()->step, 2);
+  // The window drops a click on the spot of the one before, so each is elsewhere.
+  for (int i = 0; i < 3; ++i) Click({250, 140.0 + 10 * i});
+  Click({200, 152});
+  Click({203, 152});
+  EXPECT_EQ(Radii(), (std::vector<double>{10, 12, 14, 16, 8, 6}));
+  Escape();
+  EXPECT_EQ(ms->Selection().count, 0);
+  EXPECT_EQ(drawing.gripsEnabled, 1);
+}
+
+TEST_F(OffsetCommandTest, OneSelectedCurveGoesStraightToTheSideAndOneOffsetReturnsToPicking) {
+  Show();
+  GxDbCircle* c = AddCircle({200, 150}, 10);
+  ms->SelectEntity(c, true);
+  ASSERT_TRUE(win->ExecCommand(323, 2));
+  EXPECT_EQ(win->RunningCommand()->step, 2) << "no object to ask for";
+  const std::size_t groups = drawing.Undo().GroupCount();
+  Click({250, 150});
+  EXPECT_EQ(Radii(), (std::vector<double>{10, 11}));
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
+  EXPECT_EQ(win->RunningCommand()->step, 1);
+  Escape();
+  win->ExecCommand(304, 0);
+  EXPECT_EQ(Radii(), std::vector<double>{10});
+}
+
+TEST_F(OffsetCommandTest, ThroughPointCopiesPassThePointOnLinesPolylinesAndRectangles) {
+  Show();
+  auto pl = GxDbPolyline::New(ms);
+  pl->AddVertex({50, 50});
+  pl->AddVertex({150, 50});
+  pl->AddVertex({150, 100});
+  Add(std::move(pl));
+  auto r = GxDbRect::New(ms);
+  r->SetCenter({300, 200});
+  r->SetWidth(40);
+  r->SetHeight(20);
+  Add(std::move(r));
+  ASSERT_TRUE(win->ExecCommand(323, 1));
+  struct Case {
+    CGePoint pick;
+    CGePoint through;
+    const char* what;
+  } const cases[] = {
+      {{100, 50}, {100, 40}, "polyline, right of its direction"},
+      {{100, 50}, {100, 60}, "polyline, left of its direction"},
+      {{320, 205}, {330, 200}, "rectangle, outside"},
+      {{320, 205}, {318, 200}, "rectangle, inside"},
+  };
+  for (const Case& c : cases) {
+    const int before = EntityCount();
+    Click(c.pick);
+    ASSERT_EQ(win->RunningCommand()->step, 3) << c.what;
+    Click(c.through);
+    ASSERT_EQ(EntityCount(), before + 1) << c.what;
+    GxDbEntity* made = ms->LastEntity();
+    double d = 1;
+    // The copy passes through the point.
+    EXPECT_FALSE(OffsetSideDistance(*made, c.through, d) && std::fabs(d) > 1e-6) << c.what << " off by " << d;
+  }
+  Escape();
+}
+
+TEST_F(OffsetCommandTest, DistanceZeroOrUnreadableMakesNothing) {
+  Show();
+  AddCircle({200, 150}, 10);
+  for (const char16_t* typed : {u"0", u"nan"}) {
+    ASSERT_TRUE(win->ExecCommand(323, 2));
+    values.answers.push_back(std::u16string(typed));
+    Menu(4);
+    Click({210, 150});
+    Click({250, 150});
+    EXPECT_EQ(Radii(), std::vector<double>{10});
+    Escape();
+  }
+}
+
+}  // namespace

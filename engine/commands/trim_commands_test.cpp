@@ -1,0 +1,137 @@
+// TRIM, EXTEND and SPLIT driven by clicks in a shown window.
+
+#include "engine/commands/command_test_support.h"
+#include "engine/commands/trim_commands.h"
+#include "engine/database/undo.h"
+#include "engine/entities/arc.h"
+#include "engine/entities/circle.h"
+#include "engine/entities/polyline.h"
+#include "engine/entities/rect.h"
+
+namespace {
+
+class TrimCommandTest : public CommandTest {
+ protected:
+  template <class T>
+  T* Add(std::unique_ptr<T> e) {
+    drawing.Undo().BeginGroup();
+    T* added = static_cast<T*>(ms->AppendEntity(std::move(e)));
+    added->UpdateExtents();
+    ms->AnnounceAdded(added);
+    drawing.Undo().EndGroup();
+    ms->UpdateExtents();
+    return added;
+  }
+  GxDbLine* AddLine(CGePoint a, CGePoint b) {
+    auto l = GxDbLine::New(ms);
+    l->SetStart(a);
+    l->SetEndPoint(b);
+    return Add(std::move(l));
+  }
+  GxDbCircle* AddCircle(CGePoint c, double r) {
+    auto circle = GxDbCircle::New(ms);
+    circle->SetCenter(c);
+    circle->SetRadius(r);
+    return Add(std::move(circle));
+  }
+  template <class T>
+  int CountShown() const {
+    int n = 0;
+    for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+      if (dynamic_cast<T*>(e) && !(e->flags & gx::kEntHidden) && !e->IsErased()) ++n;
+    return n;
+  }
+};
+
+TEST_F(TrimCommandTest, CircleCrossedByTwoLinesBecomesAnArcAndUndoBringsItBack) {
+  Show();
+  AddCircle({200, 150}, 50);
+  AddLine({100, 130}, {300, 130});
+  AddLine({100, 170}, {300, 170});
+  const std::size_t groups = drawing.Undo().GroupCount();
+  ASSERT_TRUE(win->ExecCommand(321, 0));
+  EXPECT_EQ(win->CmdPrompt(), u" Trim (<Shift> to Extend) ");
+  Click({120, 130});
+  Click({120, 170});
+  EXPECT_EQ(ms->Selection().count, 2);
+  RightClick({10, 10});
+  EXPECT_EQ(win->RunningCommand()->step, 2);
+  Click({250, 150});  // the circle's right side between the edges
+  EXPECT_EQ(CountShown<GxDbCircle>(), 0);
+  EXPECT_EQ(CountShown<GxDbArc>(), 1);
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
+  Click({200, 150});  // empty space: nothing
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
+  RightClick({10, 10});
+  EXPECT_EQ(win->RunningCommand(), nullptr);
+  EXPECT_EQ(ms->Selection().count, 0) << "the edges are unselected at the end";
+  EXPECT_EQ(drawing.gripsEnabled, 1) << "grips come back";
+  win->ExecCommand(304, 0);
+  EXPECT_EQ(CountShown<GxDbCircle>(), 1);
+  EXPECT_EQ(CountShown<GxDbArc>(), 0);
+}
+
+TEST_F(TrimCommandTest, RectangleBecomesAPolylineAndShiftExtends) {
+  Show();
+  auto r = GxDbRect::New(ms);
+  r->SetCenter({200, 150});
+  r->SetWidth(100);
+  r->SetHeight(60);
+  Add(std::move(r));
+  AddLine({200, 50}, {200, 250});
+  AddLine({20, 50}, {60, 50});
+  AddLine({100, 20}, {100, 80});
+  ASSERT_TRUE(win->ExecCommand(321, 0));
+  Click({200, 60});
+  Click({100, 30});
+  RightClick({10, 10});
+  Click({250, 180});  // top edge of the rectangle right of the cut
+  EXPECT_EQ(CountShown<GxDbRect>(), 0);
+  EXPECT_EQ(CountShown<GxDbPolyline>(), 1);
+  Click({55, 50}, Qt::ShiftModifier);  // reaches the edge at x = 100
+  const GxDbLine* extended = nullptr;
+  for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+    if (auto* l = dynamic_cast<GxDbLine*>(e); l && !e->IsErased() && l->y1 == 50 && l->x1 == 20) extended = l;
+  ASSERT_NE(extended, nullptr);
+  EXPECT_NEAR(extended->x2, 100, 1e-9);
+  Escape();
+}
+
+TEST_F(TrimCommandTest, RightClickWithoutEdgesEndsAndExtendSwapsTheKeys) {
+  Show();
+  ASSERT_TRUE(win->ExecCommand(321, 0));
+  RightClick({10, 10});
+  EXPECT_EQ(win->RunningCommand(), nullptr);
+  ASSERT_TRUE(win->ExecCommand(322, 0));
+  EXPECT_EQ(win->CmdPrompt(), u" Extend (<Shift> to Trim) ");
+  AddLine({100, 20}, {100, 80});
+  AddLine({20, 50}, {60, 50});
+  Click({100, 30});
+  RightClick({10, 10});
+  Click({55, 50});
+  EXPECT_EQ(Lines().back()->x2, 100) << "a plain pick extends";
+  Escape();
+}
+
+TEST_F(TrimCommandTest, SplitTakesTwoToAThousandParts) {
+  Show();
+  AddLine({0, 0}, {90, 0});
+  ASSERT_TRUE(win->ExecCommand(313, 0));
+  EXPECT_EQ(boxes.asked.back().text, u"No selected entities");
+  struct Case {
+    const char16_t* typed;
+    int lines;
+  } const cases[] = {{u"1", 1}, {u"1001", 1}, {u"x", 1}, {u"2.5", 1}, {u"3", 3}};
+  for (const Case& c : cases) {
+    ms->SelectAll();
+    values.answers.push_back(std::u16string(c.typed));
+    win->ExecCommand(313, 0);
+    EXPECT_EQ(static_cast<int>(Lines().size()), c.lines);
+    EXPECT_EQ(win->RunningCommand(), nullptr);
+  }
+  EXPECT_EQ(values.asked.back().text, u"3") << "the last valid number is offered";
+  win->ExecCommand(304, 0);
+  EXPECT_EQ(Lines().size(), 1u) << "one undo step";
+}
+
+}  // namespace
