@@ -14,6 +14,7 @@
 #include "engine/view/key_map.h"
 #include "engine/view/key_state.h"
 #include "engine/view/message_box.h"
+#include "engine/view/one_shot_dialogs.h"
 #include "engine/view/prompt_services.h"
 #include "engine/view/view_helpers.h"
 #include "engine/view/view_widget.h"
@@ -76,6 +77,7 @@ bool GxWindow::RunCmd1(int id, int mode) {
     case 424: return ShowPrevLayout();
     default: break;
   }
+  if (GxOneShotDialog open = OneShotDialogOf(id)) return open(*this, mode);
   auto* one = dynamic_cast<GxOneShotCommand*>(commands_.Find(id));
   return one && one->Run(mode);
 }

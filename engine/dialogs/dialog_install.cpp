@@ -1,0 +1,35 @@
+#include "engine/dialogs/dialog_install.h"
+
+#include <memory>
+
+#include "engine/api/window/prop_window.h"
+#include "engine/dialogs/color_picker.h"
+#include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/input_prompts.h"
+#include "engine/view/one_shot_dialogs.h"
+#include "engine/view/view_command.h"
+#include "engine/view/window.h"
+
+namespace gx::dlg {
+
+namespace {
+
+// The fill colour command has no keyword; it is reached by its id.
+std::unique_ptr<GxViewCommand> MakeFillColorCommand(GxWindow* owner) {
+  return std::make_unique<GxOneShotCommand>(504, u"", u"", owner);
+}
+
+}  // namespace
+
+void InstallEngineDialogs() {
+  ForgetPlaces();
+  InstallInputPrompts();
+  RegisterCommandClass(&MakeFillColorCommand);
+  RegisterOneShotDialog(503, [](GxWindow& w, int) { return WindowColorDialog(w, 3081); });
+  RegisterOneShotDialog(504, [](GxWindow& w, int) { return WindowColorDialog(w, 3086); });
+  GxPropDialogs prop;
+  prop.chooseColor = &ChooseRgbWithPicker;
+  SetPropDialogs(prop);
+}
+
+}  // namespace gx::dlg
