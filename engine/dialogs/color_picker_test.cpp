@@ -3,6 +3,8 @@
 
 #include <QLabel>
 #include <QRadioButton>
+#include <cstdio>
+#include <fstream>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/db_constants.h"
@@ -213,6 +215,29 @@ TEST_F(ColorPickerDialogTest, ColourCommandsColourTheSelectionOrTheDrawing) {
   EXPECT_TRUE(model->Selection().Entities().empty());
   EXPECT_EQ(drawing->curFillColor, kColorByLayer);
   EXPECT_FALSE(WindowColorDialog(W(), 3000));
+}
+
+}  // namespace
+}  // namespace gx::dlg
+
+#include "engine/view/prompt_services.h"
+
+namespace gx::dlg {
+namespace {
+
+TEST_F(ColorPickerDialogTest, SavingThePaletteWithoutANameAsksWhereToSave) {
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  const std::string path = ::testing::TempDir() + "picker_saved.vxp";
+  std::remove(path.c_str());
+  files.answers.push_back(std::u16string(path.begin(), path.end()));
+  EXPECT_EQ(gxColorSavePalette(nullptr, window), 1);
+  ASSERT_EQ(files.asked.size(), 1u);
+  EXPECT_EQ(files.asked[0].defaultExt, u"vxp");
+  EXPECT_TRUE(std::ifstream(path).good());
+  files.answers.push_back(std::nullopt);  // cancelled: nothing saved
+  EXPECT_EQ(gxColorSavePalette(nullptr, window), 0);
+  SetFileDialogService(nullptr);
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 // Driving modal engine dialogs from tests: a step runs on the dialog once it is
 // the active modal widget; steps queue up for dialogs opened one after another.
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <memory>
 
 namespace gx::dlg::test {
 
@@ -16,17 +17,25 @@ namespace gx::dlg::test {
 /// loop; gives up after about five seconds so a broken dialog fails the test
 /// instead of hanging it).
 inline void WhenModal(std::function<void(QWidget*)> step, QWidget* after = nullptr) {
-  auto tries = std::make_shared<int>(0);
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [step, after, tries, poll] {
+  // The timer belongs to the application, so whatever is left of it at the end
+  // stays reachable.
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, step, after, tries = 0]() mutable {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != after && modal->isVisible()) {
-      step(modal);
-      return;
+    const bool ready = modal && modal != after && modal->isVisible();
+    if (ready || ++tries >= 500) {
+      timer->stop();
+      timer->deleteLater();
     }
-    if (++*tries < 500) QTimer::singleShot(10, *poll);
-  };
-  QTimer::singleShot(0, *poll);
+    if (!ready) return;
+    step(modal);
+    // A step that stopped early (a failed assertion) must not leave the test
+    // waiting on an open dialog.
+    if (auto* d = qobject_cast<QDialog*>(modal); d && d->isVisible() && QApplication::activeModalWidget() == d)
+      d->done(-1);
+  });
+  timer->start();
 }
 
 template <class T = QWidget>
@@ -35,7 +44,7 @@ T* Child(QWidget* dialog, int id) {
 }
 
 inline void Click(QWidget* dialog, int id) {
-  auto* b = Child<QPushButton>(dialog, id);
+  auto* b = Child<QAbstractButton>(dialog, id);
   if (b) b->click();
 }
 

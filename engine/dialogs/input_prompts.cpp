@@ -47,7 +47,10 @@ class PromptDialog : public GxEngineDialog {
     QDialog::showEvent(event);
     if (shown_) return;
     shown_ = true;
-    move(hasCorner_ ? corner_ : centre(frameGeometry().size()));
+    const QPoint at = hasCorner_ ? corner_ : centre(frameGeometry().size());
+    // Kept for tests: a window system may shift a window that starts off-screen.
+    setProperty("requestedCorner", at);
+    move(at);
   }
 
  private:

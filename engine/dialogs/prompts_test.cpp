@@ -57,7 +57,7 @@ TEST_F(PromptDialogTest, TextPromptCentresAndCutsTheTypedText) {
 TEST_F(PromptDialogTest, TextPromptTakesAnUnconvertedScreenPointAndCancelKeepsTheText) {
   QPoint seen;
   WhenModal([&](QWidget* d) {
-    seen = d->pos();
+    seen = d->property("requestedCorner").toPoint();
     Type(d, 102, QStringLiteral("changed"));
     Click(d, 2);
   });
