@@ -7,6 +7,7 @@
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager.h"
+#include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/one_shot_dialogs.h"
 #include "engine/view/view_command.h"
 #include "engine/view/window.h"
@@ -27,6 +28,7 @@ void InstallEngineDialogs() {
   InstallInputPrompts();
   RegisterCommandClass(&MakeFillColorCommand);
   RegisterOneShotDialog(501, [](GxWindow& w, int) { return LayersDialog(w, nullptr); });
+  RegisterOneShotDialog(505, [](GxWindow& w, int) { return LinetypesDialog(w); });
   RegisterOneShotDialog(503, [](GxWindow& w, int) { return WindowColorDialog(w, 3081); });
   RegisterOneShotDialog(504, [](GxWindow& w, int) { return WindowColorDialog(w, 3086); });
   GxPropDialogs prop;

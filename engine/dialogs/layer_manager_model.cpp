@@ -199,9 +199,13 @@ int LayerManagerModel::PurgeMarked() {
   if (Locked()) return 0;
   // The current layer and the built-in one are never marked; checked again here
   // because marks survive a Cancel and the layers may have changed since.
+  // A layer that got objects since it was marked must not go: its entities would
+  // point at a freed record.
+  drawing_.CountUsage();
   GxDbLayerTable& table = drawing_.Layers();
   for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r))
-    if ((r->flags & kRecDeleted) && (r == table.Current() || (r->flags & (kRecStandard | kRecProtected))))
+    if ((r->flags & kRecDeleted) &&
+        (r == table.Current() || r->useCount > 0 || (r->flags & (kRecStandard | kRecProtected))))
       r->flags &= ~static_cast<std::uint32_t>(kRecDeleted);
   const int n = table.PurgeDeleted();
   Refill();

@@ -9,6 +9,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/palette.h"
+#include "engine/entities/entity_common.h"
 
 namespace gx::dlg {
 namespace {
@@ -17,6 +18,7 @@ class LayerRulesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitDefaultStrings();
+    RegisterCoreEntities();
     d.InitNew();
     zero = d.Layers().Find(u"0");
     used = d.Layers().Add(u"used", PaletteColor(1), nullptr, kLweightDefault);
@@ -70,6 +72,17 @@ TEST_F(LayerRulesTest, CurrentLayerIsRefusedAndMarkedLayersGoOnlyAtPurge) {
   EXPECT_EQ(model->PurgeMarked(), 1);
   EXPECT_EQ(d.Layers().Find(u"empty"), nullptr);
   EXPECT_EQ(model->Rows().size(), 2u);
+}
+
+TEST_F(LayerRulesTest, AMarkedLayerThatGotObjectsSinceIsKept) {
+  model->Delete({empty});
+  ASSERT_TRUE(empty->flags & kRecDeleted);
+  GxDbEntity* e = d.ModelSpace()->NewEntity(kTypeLine);
+  ASSERT_NE(e, nullptr);
+  e->SetLayer(empty);
+  EXPECT_EQ(model->PurgeMarked(), 0);
+  EXPECT_EQ(d.Layers().Find(u"empty"), empty);
+  EXPECT_EQ(e->layer, empty);
 }
 
 TEST_F(LayerRulesTest, LineweightTexts) {
