@@ -5,6 +5,7 @@
 #include "engine/api/window/prop_window.h"
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/drawing_props.h"
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/linetype_dialogs.h"
@@ -29,6 +30,7 @@ void InstallEngineDialogs() {
   RegisterCommandClass(&MakeFillColorCommand);
   RegisterOneShotDialog(501, [](GxWindow& w, int) { return LayersDialog(w, nullptr); });
   RegisterOneShotDialog(505, [](GxWindow& w, int) { return LinetypesDialog(w); });
+  RegisterOneShotDialog(522, [](GxWindow& w, int) { return DrawingPropsDialog(w); });
   RegisterOneShotDialog(503, [](GxWindow& w, int) { return WindowColorDialog(w, 3081); });
   RegisterOneShotDialog(504, [](GxWindow& w, int) { return WindowColorDialog(w, 3086); });
   GxPropDialogs prop;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -166,6 +167,30 @@ TEST_F(DialogsHostTest, ColourCommandsSetTheDrawingsCurrentColours) {
   });
   EXPECT_EQ(gxWndExeCommand(window, 503, 0), 1);
   EXPECT_EQ(gxPropGetInt(drawing, 3081), 1 | (2 << 8) | (3 << 16));
+}
+
+TEST_F(DialogsHostTest, DrawingPropertiesSetTheViewLimits) {
+  auto limitsGroup = [](QWidget* d) {
+    auto* tree = Child<QTreeWidget>(d, 101);
+    tree->setCurrentItem(tree->topLevelItem(4));
+    return Child<QTableWidget>(d, 102);
+  };
+  WhenModal([&](QWidget* d) {
+    QTableWidget* grid = limitsGroup(d);
+    const char* texts[] = {"50", "0", "10", "20"};  // Xmin, Ymin, Xmax, Ymax
+    for (int r = 1; r <= 4; ++r) grid->item(r, 1)->setText(QString::fromUtf8(texts[r - 1]));
+    QTest::qWait(20);
+    Click(d, 901);
+  });
+  EXPECT_EQ(gxWndExeCommand(window, 522, 0), 1);
+  QStringList shown;
+  WhenModal([&](QWidget* d) {
+    QTableWidget* grid = limitsGroup(d);
+    for (int r = 1; r <= 4; ++r) shown << grid->item(r, 1)->text();
+    Click(d, 2);
+  });
+  EXPECT_EQ(gxWndExeCommand(window, 522, 0), 1);
+  EXPECT_EQ(shown, (QStringList{"10.0", "0.0", "50.0", "20.0"}));
 }
 
 }  // namespace
