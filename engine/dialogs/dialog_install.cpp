@@ -8,6 +8,7 @@
 #include "engine/dialogs/drawing_props.h"
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager.h"
+#include "engine/dialogs/layouts.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/one_shot_dialogs.h"
 #include "engine/view/view_command.h"
@@ -31,6 +32,7 @@ void InstallEngineDialogs() {
   RegisterOneShotDialog(501, [](GxWindow& w, int) { return LayersDialog(w, nullptr); });
   RegisterOneShotDialog(505, [](GxWindow& w, int) { return LinetypesDialog(w); });
   RegisterOneShotDialog(522, [](GxWindow& w, int) { return DrawingPropsDialog(w); });
+  RegisterOneShotDialog(516, [](GxWindow& w, int) { return LayoutsDialog(w); });
   RegisterOneShotDialog(503, [](GxWindow& w, int) { return WindowColorDialog(w, 3081); });
   RegisterOneShotDialog(504, [](GxWindow& w, int) { return WindowColorDialog(w, 3086); });
   GxPropDialogs prop;
