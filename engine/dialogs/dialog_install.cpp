@@ -1,11 +1,15 @@
 #include "engine/dialogs/dialog_install.h"
 
 #include <memory>
+#include <string>
+
+class QWidget;
 
 #include "engine/api/window/prop_window.h"
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/drawing_props.h"
+#include "engine/dialogs/hatch_dialogs.h"
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layouts.h"
@@ -37,6 +41,9 @@ void InstallEngineDialogs() {
   RegisterOneShotDialog(504, [](GxWindow& w, int) { return WindowColorDialog(w, 3086); });
   GxPropDialogs prop;
   prop.chooseColor = &ChooseRgbWithPicker;
+  prop.choosePattern = [](void* parent, std::u16string& name) {
+    return DlgSelectHatchPattern(static_cast<QWidget*>(parent), name);
+  };
   SetPropDialogs(prop);
 }
 
