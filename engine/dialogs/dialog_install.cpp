@@ -9,6 +9,7 @@ class QWidget;
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/drawing_props.h"
+#include "engine/dialogs/filling_styles.h"
 #include "engine/dialogs/hatch_dialogs.h"
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager.h"
@@ -37,6 +38,7 @@ void InstallEngineDialogs() {
   RegisterOneShotDialog(505, [](GxWindow& w, int) { return LinetypesDialog(w); });
   RegisterOneShotDialog(522, [](GxWindow& w, int) { return DrawingPropsDialog(w); });
   RegisterOneShotDialog(516, [](GxWindow& w, int) { return LayoutsDialog(w); });
+  RegisterOneShotDialog(515, [](GxWindow& w, int) { return EditFillings(w); });
   RegisterOneShotDialog(503, [](GxWindow& w, int) { return WindowColorDialog(w, 3081); });
   RegisterOneShotDialog(504, [](GxWindow& w, int) { return WindowColorDialog(w, 3086); });
   GxPropDialogs prop;
