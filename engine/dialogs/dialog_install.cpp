@@ -14,6 +14,7 @@ class QWidget;
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layouts.h"
+#include "engine/dialogs/mline_styles.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/one_shot_dialogs.h"
 #include "engine/view/view_command.h"
@@ -39,6 +40,7 @@ void InstallEngineDialogs() {
   RegisterOneShotDialog(522, [](GxWindow& w, int) { return DrawingPropsDialog(w); });
   RegisterOneShotDialog(516, [](GxWindow& w, int) { return LayoutsDialog(w); });
   RegisterOneShotDialog(515, [](GxWindow& w, int) { return EditFillings(w); });
+  RegisterOneShotDialog(513, [](GxWindow& w, int) { return MlineStylesDialog(w); });
   RegisterOneShotDialog(503, [](GxWindow& w, int) { return WindowColorDialog(w, 3081); });
   RegisterOneShotDialog(504, [](GxWindow& w, int) { return WindowColorDialog(w, 3086); });
   GxPropDialogs prop;
