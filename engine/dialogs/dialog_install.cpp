@@ -8,6 +8,7 @@ class QWidget;
 #include "engine/api/window/prop_window.h"
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/dim_styles.h"
 #include "engine/dialogs/drawing_props.h"
 #include "engine/dialogs/filling_styles.h"
 #include "engine/dialogs/hatch_dialogs.h"
@@ -41,6 +42,7 @@ void InstallEngineDialogs() {
   RegisterOneShotDialog(516, [](GxWindow& w, int) { return LayoutsDialog(w); });
   RegisterOneShotDialog(515, [](GxWindow& w, int) { return EditFillings(w); });
   RegisterOneShotDialog(513, [](GxWindow& w, int) { return MlineStylesDialog(w); });
+  RegisterOneShotDialog(512, [](GxWindow& w, int) { return DimStylesDialog(w); });
   RegisterOneShotDialog(503, [](GxWindow& w, int) { return WindowColorDialog(w, 3081); });
   RegisterOneShotDialog(504, [](GxWindow& w, int) { return WindowColorDialog(w, 3086); });
   GxPropDialogs prop;

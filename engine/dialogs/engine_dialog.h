@@ -6,6 +6,7 @@
 // with memory opens where it was last left (centred the first time).
 
 #include <QDialog>
+#include <functional>
 #include <string_view>
 
 class QPushButton;
@@ -37,7 +38,9 @@ class GxEngineDialog : public QDialog {
 
   /// The OK button (1, or a dialog's own id): read, check and store; false keeps
   /// the dialog open.
-  virtual bool Confirm() { return true; }
+  virtual bool Confirm() { return confirm_ ? confirm_() : true; }
+  /// A confirm step given from outside (dialogs built without a class of their own).
+  void SetConfirm(std::function<bool()> confirm) { confirm_ = std::move(confirm); }
   int EndCodeOfOk() const { return okCode_; }
   void SetOkCode(int code) { okCode_ = code; }
 
@@ -55,6 +58,7 @@ class GxEngineDialog : public QDialog {
   int closeCode_ = 0;
   int okCode_ = 1;
   bool placed_ = false;
+  std::function<bool()> confirm_;
 };
 
 /// The text of a string-table key as a QString.
