@@ -46,7 +46,7 @@ constexpr std::u16string_view kColumnKeys[kLayColumnCount] = {
 // Columns whose click keeps the other selected rows selected.
 bool KeepsSelection(int column) { return column >= kLayOn && column <= kLaySnap; }
 
-QColor Qc(std::uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+QColor LayerQc(std::uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
 class LayersDialogWidget : public GxEngineDialog {
  public:
@@ -245,7 +245,7 @@ class LayersDialogWidget : public GxEngineDialog {
       const std::uint32_t rgb =
           color == PaletteColor(7) ? window_.foreground : ColorToRgb(color, &model_.Drawing());
       auto* item = set(c, QString::fromStdU16String(ColorToDisplayName(color)));
-      item->setData(Qt::DecorationRole, Qc(rgb));
+      item->setData(Qt::DecorationRole, LayerQc(rgb));
     }
   }
 
