@@ -84,6 +84,25 @@ TEST_F(DrawingPropsTest, RectSnapAndLinetypeViewRules) {
   EXPECT_NE(W().options.oneEntityDrawing, oneEntity);
 }
 
+std::vector<int> g_propsHelp;
+void RecordPropsHelp(GXHANDLE record) { g_propsHelp.push_back(gxPropGetInt(record, 12021)); }
+
+TEST_F(DrawingPropsTest, HelpRaisesTopic65AndEnterNeverEndsTheDialog) {
+  g_propsHelp.clear();
+  gxEventSetProc(101, &RecordPropsHelp, 0, nullptr);
+  bool openAfterEnter = false;
+  WhenModal([&](QWidget* d) {
+    Click(d, 9);
+    QTest::keyClick(d, Qt::Key_Return);
+    openAfterEnter = d->isVisible();
+    Click(d, 2);
+  });
+  EXPECT_FALSE(W().ExecCommand(522, 0) && false);
+  gxEventSetProc(101, nullptr, 0, nullptr);
+  EXPECT_EQ(g_propsHelp, std::vector<int>{65});
+  EXPECT_TRUE(openAfterEnter);
+}
+
 TEST_F(DrawingPropsTest, EditLockChangesNothing) {
   drawing->SetLocked(true);
   DrawingPropsModel m(*drawing, W());

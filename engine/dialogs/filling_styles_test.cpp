@@ -116,7 +116,9 @@ TEST_F(FillingStylesTest, ChooserGivesTheSelectionTheChosenStyle) {
   GxDbLine* line = AddLine({0, 0}, {1, 1});
   model->SelectEntity(line, true);  // no filling: the chooser opens on "None"
   int opened = -1;
+  QString title;
   WhenModal([&](QWidget* d) {
+    title = d->windowTitle();
     auto* combo = Child<QComboBox>(d, 102);
     opened = combo->currentIndex();
     combo->setCurrentIndex(combo->findText(QStringLiteral("alpha")));
@@ -124,6 +126,7 @@ TEST_F(FillingStylesTest, ChooserGivesTheSelectionTheChosenStyle) {
   });
   EXPECT_TRUE(W().ExecCommand(515, 0));
   EXPECT_EQ(opened, 0);
+  EXPECT_EQ(title, QStringLiteral("Fill Style"));
   EXPECT_EQ(line->filling, a);
   EXPECT_TRUE(model->Selection().Entities().empty());
 }
