@@ -8,6 +8,7 @@
 #include "engine/api/window_link.h"
 #include "engine/barcode/barcode_entity.h"
 #include "engine/commands/command_classes.h"
+#include "engine/dialogs/dialog_install.h"
 #include "engine/core/startup_steps.h"
 #include "engine/entities/arrow.h"
 #include "engine/entities/bezier.h"
@@ -213,6 +214,9 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kUnloadLists, &ReleasePaintObjects);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &RoadPlanVertexProps);
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &References);
+    // The engine's own dialogs replace the plain stand-ins of the view.
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners,
+                       [](const gx::StartupContext&) { gx::dlg::InstallEngineDialogs(); });
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());

@@ -85,17 +85,35 @@ class QtFileDialog : public GxFileDialogService {
     r.folder = U(QFileInfo(chosen).absolutePath());
     return true;
   }
+  bool SaveFile(GxFileRequest& r) override {
+    if (!gx::WidgetsAvailableFor("file dialog")) return false;
+    QString start = Q(r.folder);
+    if (!r.path.empty()) start = QFileInfo(QDir(start), Q(r.path)).filePath();
+    QFileDialog dialog(static_cast<QWidget*>(r.owner), QString(), start, QtFilter(r.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(Q(r.defaultExt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QString chosen = dialog.selectedFiles().front();
+    r.path = U(chosen);
+    r.folder = U(QFileInfo(chosen).absolutePath());
+    return true;
+  }
 };
 
 QtValueInput g_qtValueInput;
 GxValueInputService* g_valueInput = nullptr;
+GxValueInputService* g_defaultValueInput = nullptr;
 QtFileDialog g_qtFileDialog;
 GxFileDialogService* g_fileDialog = nullptr;
 
 }  // namespace
 
-GxValueInputService& ValueInputService() { return g_valueInput ? *g_valueInput : g_qtValueInput; }
+GxValueInputService& ValueInputService() {
+  if (g_valueInput) return *g_valueInput;
+  return g_defaultValueInput ? *g_defaultValueInput : g_qtValueInput;
+}
 void SetValueInputService(GxValueInputService* service) { g_valueInput = service; }
+void SetDefaultValueInputService(GxValueInputService* service) { g_defaultValueInput = service; }
 
 bool GxScriptedValueInput::Ask(GxValueRequest& request) {
   asked.push_back(request);

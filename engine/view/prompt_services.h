@@ -31,6 +31,9 @@ class GxValueInputService {
 GxValueInputService& ValueInputService();
 /// Installs a service (not owned); none goes back to the Qt dialog.
 void SetValueInputService(GxValueInputService* service);
+/// The service used when none is installed (the engine's own prompts install
+/// theirs at start-up); null goes back to the plain Qt dialog.
+void SetDefaultValueInputService(GxValueInputService* service);
 
 /// Answers from a script (a missing answer cancels) and records what was asked.
 class GxScriptedValueInput : public GxValueInputService {
@@ -54,6 +57,11 @@ class GxFileDialogService {
   virtual ~GxFileDialogService() = default;
   /// True when an existing file was chosen.
   virtual bool OpenFile(GxFileRequest& request) = 0;
+  /// True when a file name to save under was chosen (the file need not exist).
+  virtual bool SaveFile(GxFileRequest& request) {
+    (void)request;
+    return false;
+  }
 };
 
 GxFileDialogService& FileDialogService();
@@ -62,6 +70,8 @@ void SetFileDialogService(GxFileDialogService* service);
 class GxScriptedFileDialog : public GxFileDialogService {
  public:
   bool OpenFile(GxFileRequest& request) override;
+  /// The save form answers from the same script.
+  bool SaveFile(GxFileRequest& request) override { return OpenFile(request); }
   std::deque<std::optional<std::u16string>> answers;
   std::vector<GxFileRequest> asked;
 };

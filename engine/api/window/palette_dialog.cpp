@@ -7,9 +7,7 @@
 namespace gx {
 
 bool AskPaletteFile(void* parent, bool save, const std::u16string& folder, std::u16string& path) {
-  // The view's dialog picks existing files only, so it serves loading.
-  if (save) return false;
-  if (!WidgetsAvailableFor("gxColorLoadPalette")) {
+  if (!WidgetsAvailableFor(save ? "gxColorSavePalette" : "gxColorLoadPalette")) {
     SetErrorCode(kErrWrongObject);
     return false;
   }
@@ -18,7 +16,8 @@ bool AskPaletteFile(void* parent, bool save, const std::u16string& folder, std::
   request.defaultExt = u"vxp";
   request.folder = folder;
   request.owner = parent;
-  if (!FileDialogService().OpenFile(request)) return false;
+  const bool chosen = save ? FileDialogService().SaveFile(request) : FileDialogService().OpenFile(request);
+  if (!chosen) return false;
   path = request.path;
   return !path.empty();
 }

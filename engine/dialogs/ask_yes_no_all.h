@@ -1,0 +1,13 @@
+#pragma once
+// The four-answer question (dialog 1920): Yes 902, Yes to All 903, No 904,
+// No to All 905; Esc answers 2 and the close box 16.
+
+#include <string_view>
+
+class QWidget;
+
+namespace gx::dlg {
+
+int DlgAskYesNoAll(QWidget* owner, std::u16string_view caption, std::u16string_view text);
+
+}  // namespace gx::dlg

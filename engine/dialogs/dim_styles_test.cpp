@@ -1,0 +1,155 @@
+// The dimension style manager and its pages: rules on a real drawing, and the
+// pages driven as a user would.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <algorithm>
+
+#include "engine/api/window/window_test_support.h"
+#include "engine/database/db_constants.h"
+#include "engine/database/style_tables.h"
+#include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/dim_style_model.h"
+#include "engine/dialogs/dim_styles.h"
+
+namespace gx::dlg {
+namespace {
+
+using namespace gx::dlg::test;
+
+TEST(DimStyleRules, PrefixAndSuffix) {
+  EXPECT_EQ(JoinAffix(u"ab", u"cde"), u"ab<>cde");
+  std::u16string p, s;
+  SplitAffix(u"ab<>cde", p, s);
+  EXPECT_EQ(p, u"ab");
+  EXPECT_EQ(s, u"cde");
+  const std::u16string joined = JoinAffix(u"PPPPPPPPPPP", u"SSSSSSSSSSS");  // 11 and 11
+  EXPECT_EQ(joined.size(), 15u);
+  SplitAffix(joined, p, s);
+  EXPECT_EQ(p.size(), 11u);
+  EXPECT_EQ(s, u"SS");  // the suffix loses its last 9 characters
+}
+
+TEST(DimStyleRules, SamplesCentreMarksArrowsAndSeparators) {
+  EXPECT_EQ(LinearPrecisionSamples(5)[7], u"0 1/128");
+  EXPECT_EQ(LinearPrecisionSamples(4)[1], u"0'-0 1/2\"  ");
+  EXPECT_EQ(LinearPrecisionSamples(9)[2], u"0.00");  // unknown formats show decimals
+  EXPECT_EQ(AngularPrecisionSamples(1)[2], u"0d00'00\" ");
+  EXPECT_EQ(AngularPrecisionSamples(3)[0], u"0r");
+  EXPECT_EQ(CentreMarkSize(2, u"2.5"), -2.5);
+  EXPECT_EQ(CentreMarkSize(1, u"-2.5"), 2.5);
+  EXPECT_EQ(CentreMarkSize(0, u"2.5"), 0.0);
+  EXPECT_EQ(CentreMarkKind(-2.5), 2);
+  GxDbDimStyle st;
+  st.arrow1 = st.arrow2 = 3;  // both Dot
+  SetFirstArrow(st, 14);      // Box
+  EXPECT_EQ(st.arrow2, 14);
+  st.arrow2 = 5;
+  SetFirstArrow(st, 3);
+  EXPECT_EQ(st.arrow2, 5);
+  EXPECT_EQ(SeparatorOf(1), u',');
+  EXPECT_EQ(SeparatorEntry(u';'), 2);
+}
+
+class DimStylesTest : public gx::test::WindowApiTest {
+ protected:
+  void SetUp() override {
+    WindowApiTest::SetUp();
+    InstallEngineDialogs();
+    ShowModelAtUnitScale();
+    style = drawing->DimStyles().Add(u"mine");
+    ASSERT_NE(style, nullptr);
+  }
+  GxDbDimStyle* style = nullptr;
+};
+
+TEST_F(DimStylesTest, DeleteRenameAndNew) {
+  DimStylesModel m(*drawing);
+  m.Select(static_cast<GxDbDimStyle*>(drawing->DimStyles().Current()));
+  EXPECT_FALSE(m.Delete());  // the current style
+  m.Select(style);
+  style->useCount = 1;
+  EXPECT_FALSE(m.Delete());  // used
+  style->useCount = 0;
+  EXPECT_EQ(m.Rename(u"MINE"), DimStylesModel::RenameResult::kDuplicate);
+  EXPECT_EQ(m.Rename(u""), DimStylesModel::RenameResult::kRefused);
+  EXPECT_EQ(m.Rename(u"yours"), DimStylesModel::RenameResult::kDone);
+  EXPECT_TRUE(m.Delete());
+  EXPECT_TRUE(style->flags & kRecDeleted);
+  const auto rows = m.Rows();
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), style), rows.end());
+  ASSERT_NE(m.New(), nullptr);
+  EXPECT_EQ(m.Selected()->Name().substr(0, 5), u"Style");
+}
+
+TEST_F(DimStylesTest, GeometryLineCentreMarkAndFrameAroundText) {
+  WhenModal([&](QWidget* d) {
+    Child<QComboBox>(d, 233)->setCurrentIndex(2);  // Line
+    Type(d, 235, QStringLiteral("2.5"));
+    Click(d, 1);
+  });
+  EXPECT_TRUE(DlgDimStyleGeometry(host.get(), *drawing, *style));
+  EXPECT_EQ(style->centreMark, -2.5);
+  WhenModal([&](QWidget* d) {
+    Child<QCheckBox>(d, 308)->setChecked(true);
+    Type(d, 317, QStringLiteral("0.625"));
+    Click(d, 1);
+  });
+  EXPECT_TRUE(DlgDimStyleText(host.get(), *drawing, *style));
+  EXPECT_EQ(style->textGap, -0.625);
+}
+
+TEST_F(DimStylesTest, UnitsListsActAtOnceFieldsOnlyOnOk) {
+  style->roundOff = 0.5;
+  WhenModal([&](QWidget* d) {
+    Child<QComboBox>(d, 423)->setCurrentIndex(3);  // Radians
+    Type(d, 409, QStringLiteral("7"));
+    Type(d, 411, QStringLiteral("PPPPPPPPPPP"));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(DlgDimStyleUnits(host.get(), *drawing, *style));
+  EXPECT_EQ(style->angularUnit, 3);
+  EXPECT_EQ(style->roundOff, 0.5);
+  EXPECT_EQ(style->affix, u"<>");
+  QString sample;
+  WhenModal([&](QWidget* d) {
+    Child<QComboBox>(d, 403)->setCurrentIndex(4);  // Fractional
+    Child<QComboBox>(d, 405)->setCurrentIndex(7);
+    sample = Child<QComboBox>(d, 405)->currentText();
+    Type(d, 411, QStringLiteral("ab"));
+    Type(d, 413, QStringLiteral("cde"));
+    Click(d, 1);
+  });
+  EXPECT_TRUE(DlgDimStyleUnits(host.get(), *drawing, *style));
+  EXPECT_EQ(sample, QStringLiteral("0 1/128"));
+  EXPECT_EQ(style->linearUnit, 5);
+  EXPECT_EQ(style->linearPrec, 7);
+  EXPECT_EQ(style->affix, u"ab<>cde");
+}
+
+TEST_F(DimStylesTest, ManagerFromDstyleLeavesNoBlockAndEditLockBlocksNew) {
+  const std::size_t blocks = drawing->Blocks().Count();
+  const std::size_t styles = drawing->DimStyles().Count();
+  drawing->SetLocked(true);
+  WhenModal([&](QWidget* d) {
+    Click(d, 110);
+    Click(d, 2);
+  });
+  W().ExecCommand(512, 0);
+  EXPECT_EQ(drawing->DimStyles().Count(), styles);
+  drawing->SetLocked(false);
+  WhenModal([&](QWidget* d) {
+    Click(d, 110);
+    Click(d, 2);  // Cancel keeps the new style
+  });
+  W().ExecCommand(512, 0);
+  EXPECT_EQ(drawing->DimStyles().Count(), styles + 1);
+  EXPECT_EQ(drawing->Blocks().Count(), blocks);
+}
+
+}  // namespace
+}  // namespace gx::dlg

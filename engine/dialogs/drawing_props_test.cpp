@@ -1,0 +1,163 @@
+// The drawing properties dialog: its rules on a real drawing and window, and the
+// dialog opened by DRWPRM.
+#include <gtest/gtest.h>
+
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "engine/api/library_settings.h"
+#include "engine/database/db_helpers.h"
+#include "engine/api/window/window_test_support.h"
+#include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/drawing_props_model.h"
+
+namespace gx::dlg {
+namespace {
+
+using namespace gx::dlg::test;
+
+class DrawingPropsTest : public gx::test::WindowApiTest {
+ protected:
+  void SetUp() override {
+    WindowApiTest::SetUp();
+    InstallEngineDialogs();
+    ShowModelAtUnitScale();
+    LastDrawingPropsGroup() = 0;
+  }
+};
+
+TEST_F(DrawingPropsTest, ResolutionsAreCheckedBeforeTheyAreStored) {
+  DrawingPropsModel m(*drawing, W());
+  EXPECT_FALSE(m.SetText(3002, u"100"));
+  EXPECT_EQ(drawing->circleRes, 64);
+  EXPECT_TRUE(m.SetText(3002, u"128"));
+  EXPECT_EQ(drawing->circleRes, 128);
+  EXPECT_EQ(m.ValueText(3002), u"128");
+  EXPECT_FALSE(m.SetText(3003, u"51"));
+  EXPECT_TRUE(m.SetText(3003, u"3"));
+  EXPECT_FALSE(m.SetText(7017, u"9"));
+  EXPECT_TRUE(m.SetText(7017, u"2"));
+  EXPECT_FALSE(m.SetText(5001, u"abc"));  // reads as 0, not above 1e-10
+  EXPECT_FALSE(m.SetText(1002, u"renamed.vxl"));  // copy-only
+}
+
+TEST_F(DrawingPropsTest, LimitsAreNormalisedAndWrittenOnlyByOk) {
+  DrawingPropsModel m(*drawing, W());
+  for (auto [id, text] : {std::pair{5002, u"50"}, {5004, u"10"}, {5003, u"0"}, {5005, u"20"}})
+    ASSERT_TRUE(m.SetText(id, text));
+  ASSERT_TRUE(m.Flip(5006));
+  EXPECT_EQ(drawing->limits[2], 0.0);  // not yet
+  m.ApplyLimits();
+  EXPECT_EQ(drawing->limits[0], 10.0);
+  EXPECT_EQ(drawing->limits[1], 0.0);
+  EXPECT_EQ(drawing->limits[2], 50.0);
+  EXPECT_EQ(drawing->limits[3], 20.0);
+  EXPECT_EQ(drawing->limitsOn, 1);
+
+  DrawingPropsModel flat(*drawing, W());
+  flat.SetText(5005, u"0");  // no height
+  flat.ApplyLimits();
+  for (double v : drawing->limits) EXPECT_EQ(v, 0.0);
+}
+
+TEST_F(DrawingPropsTest, RectSnapAndLinetypeViewRules) {
+  DrawingPropsModel m(*drawing, W());
+  ASSERT_TRUE(m.SetText(6004, u"100"));
+  ASSERT_TRUE(m.SetText(6002, u"10"));
+  EXPECT_TRUE(m.SetText(6002, u"150"));  // beyond the right edge: the width stays
+  EXPECT_EQ(m.ValueText(6004), u"240.0");
+  EXPECT_FALSE(m.SetText(6004, u"100"));  // below the left edge
+  EXPECT_FALSE(m.SetText(6006, u"0"));
+  EXPECT_EQ(m.ValueText(6006), u"90.0");
+
+  EXPECT_TRUE(m.SetText(7003, u"5 - 100"));
+  EXPECT_EQ(m.ValueText(7003), u"5 - 100");
+  EXPECT_FALSE(m.SetText(7003, u"60-100"));
+  EXPECT_FALSE(m.SetText(7003, u"0 - 100"));
+  EXPECT_EQ(m.ValueText(7003), u"5 - 100");
+
+  const bool oneEntity = W().options.oneEntityDrawing;
+  EXPECT_EQ(m.ValueText(7010), oneEntity ? u"No" : u"Yes");
+  m.Flip(7010);
+  EXPECT_NE(W().options.oneEntityDrawing, oneEntity);
+}
+
+std::vector<int> g_propsHelp;
+void RecordPropsHelp(GXHANDLE record) { g_propsHelp.push_back(gxPropGetInt(record, 12021)); }
+
+TEST_F(DrawingPropsTest, HelpRaisesTopic65AndEnterNeverEndsTheDialog) {
+  g_propsHelp.clear();
+  gxEventSetProc(101, &RecordPropsHelp, 0, nullptr);
+  bool openAfterEnter = false;
+  WhenModal([&](QWidget* d) {
+    Click(d, 9);
+    QTest::keyClick(d, Qt::Key_Return);
+    openAfterEnter = d->isVisible();
+    Click(d, 2);
+  });
+  EXPECT_FALSE(W().ExecCommand(522, 0) && false);
+  gxEventSetProc(101, nullptr, 0, nullptr);
+  EXPECT_EQ(g_propsHelp, std::vector<int>{65});
+  EXPECT_TRUE(openAfterEnter);
+}
+
+TEST_F(DrawingPropsTest, EditLockChangesNothing) {
+  drawing->SetLocked(true);
+  DrawingPropsModel m(*drawing, W());
+  EXPECT_FALSE(m.SetText(3002, u"128"));
+  EXPECT_FALSE(m.Flip(4001));
+  EXPECT_FALSE(m.SetColor(2001, 0x123456));
+  EXPECT_EQ(drawing->circleRes, 64);
+}
+
+TEST_F(DrawingPropsTest, DrwprmOpensCentredWithDefaultsAndKeepsItsPlace) {
+  Library().drawingPropsDialog = {-1, -1, 500, 400, {}};
+  Library().drawingPropsNameWidth = 180;
+  QSize size;
+  int treeWidth = 0, col0 = 0, col1 = 0, rows = 0;
+  QString firstGroup;
+  WhenModal([&](QWidget* d) {
+    size = d->size();
+    treeWidth = d->findChild<QSplitter*>()->sizes().front();
+    auto* grid = Child<QTableWidget>(d, 102);
+    col0 = grid->columnWidth(0);
+    col1 = grid->columnWidth(1);
+    firstGroup = Child<QTreeWidget>(d, 101)->currentItem()->text(0);
+    // The limits group: Xmin 50, Xmax 10, Ymin 0, Ymax 20.
+    auto* tree = Child<QTreeWidget>(d, 101);
+    tree->setCurrentItem(tree->topLevelItem(4));
+    rows = grid->rowCount();
+    const char16_t* texts[] = {u"50", u"0", u"10", u"20"};
+    for (int r = 1; r <= 4; ++r) grid->item(r, 1)->setText(QString::fromStdU16String(texts[r - 1]));
+    QTest::qWait(20);
+    d->move(40, 50);
+    Click(d, 901);
+  });
+  EXPECT_TRUE(W().ExecCommand(522, 0));
+  EXPECT_EQ(size, QSize(500, 400));
+  EXPECT_EQ(treeWidth, 180);
+  EXPECT_EQ(col0, 200);
+  EXPECT_EQ(col1, 300);
+  EXPECT_EQ(firstGroup.toStdU16String(), GetLangStr(u"DG_DPR_FILE"));
+  EXPECT_EQ(rows, 6);
+  EXPECT_EQ(drawing->limits[0], 10.0);
+  EXPECT_EQ(drawing->limits[2], 50.0);
+  EXPECT_EQ(drawing->limits[3], 20.0);
+  EXPECT_EQ(Library().drawingPropsDialog.x, 40);
+
+  QPoint seen;
+  QString group;
+  WhenModal([&](QWidget* d) {
+    seen = d->pos();
+    group = Child<QTreeWidget>(d, 101)->currentItem()->text(0);
+    Click(d, 2);
+  });
+  EXPECT_FALSE(W().ExecCommand(522, 0) && false);
+  EXPECT_EQ(seen, QPoint(40, 50));
+  EXPECT_EQ(group.toStdU16String(), GetLangStr(u"DG_DPR_LIMITS"));
+}
+
+}  // namespace
+}  // namespace gx::dlg

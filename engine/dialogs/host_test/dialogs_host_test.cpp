@@ -1,0 +1,196 @@
+// A host that knows the engine only through vextral64.h and libVextral64.so opens
+// the engine's dialogs from its canvas and drives them as a user would.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "vextral64.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "engine_dialogs_host_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Runs the step on the next modal dialog other than `after`; a step that stops
+// early leaves no dialog open.
+void WhenModal(std::function<void(QWidget*)> step, QWidget* after = nullptr) {
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, step, after, tries = 0]() mutable {
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool ready = modal && modal != after && modal->isVisible();
+    if (ready || ++tries >= 500) {
+      timer->stop();
+      timer->deleteLater();
+    }
+    if (!ready) return;
+    step(modal);
+    if (auto* d = qobject_cast<QDialog*>(modal); d && d->isVisible() && QApplication::activeModalWidget() == d)
+      d->done(-1);
+  });
+  timer->start();
+}
+
+template <class T = QWidget>
+T* Child(QWidget* d, int id) {
+  return d->findChild<T*>(QString::number(id));
+}
+void Click(QWidget* d, int id) {
+  if (auto* b = Child<QAbstractButton>(d, id)) b->click();
+}
+void Type(QWidget* d, int id, const char* text) {
+  if (auto* e = Child<QLineEdit>(d, id)) e->setText(QString::fromUtf8(text));
+}
+int RowNamed(QTableWidget* g, const QString& name) {
+  for (int r = 0; r < g->rowCount(); ++r)
+    if (g->item(r, 1)->text() == name) return r;
+  return -1;
+}
+
+class DialogsHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_EQ(gxInitialize(), 1);
+    host = std::make_unique<QWidget>();
+    host->resize(640, 480);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    drawing = gxCreateDrawing();
+    ASSERT_NE(drawing, nullptr);
+    window = gxCreateWindow(host.get(), 3);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+    ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  }
+  void TearDown() override {
+    gxDeleteWindow(window);
+    gxDeleteDrawing(drawing);
+    host.reset();
+    gxUninitialize(0);
+  }
+  GXHANDLE FindLayer(const char16_t* name) { return gxDrwGetObjectByName(drawing, 1, name); }
+
+  std::unique_ptr<QWidget> host;
+  GXHANDLE drawing = nullptr;
+  GXHANDLE window = nullptr;
+};
+
+TEST_F(DialogsHostTest, TypedLayerCommandMakesALayerWithPickedColourAndLineweight) {
+  QTemporaryDir pictures;
+  // Tab opens the value prompt; the typed keyword starts the layer manager.
+  WhenModal([&](QWidget* prompt) {
+    Type(prompt, 101, "LAYER");
+    WhenModal(
+        [&](QWidget* layers) {
+          auto* grid = Child<QTableWidget>(layers, 109);
+          Click(layers, 104);
+          const int row = RowNamed(grid, QStringLiteral("Layer1"));
+          ASSERT_GE(row, 0);
+          WhenModal(
+              [&](QWidget* picker) {
+                Type(picker, 113, "10,20,30");
+                picker->grab().save(pictures.filePath("picker.png"));
+                Click(picker, 1);
+              },
+              layers);
+          QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 4)).center());
+          grid->item(RowNamed(grid, QStringLiteral("Layer1")), 6)->setText(QStringLiteral("0.25"));
+          QTest::qWait(20);
+          layers->grab().save(pictures.filePath("layers.png"));
+          Click(layers, 901);
+        },
+        prompt);
+    QTest::keyClick(Child<QLineEdit>(prompt, 101), Qt::Key_Return);
+  });
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Tab);
+
+  GXHANDLE layer = FindLayer(u"Layer1");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(gxPropGetInt(layer, 4103), 10 | (20 << 8) | (30 << 16));
+  EXPECT_EQ(gxPropGetInt(layer, 4112), 250);
+  // Walking the layer table finds it too.
+  int layers = 0;
+  bool seen = false;
+  for (GXHANDLE r = gxDrwGetFirstObject(drawing, 1); r; r = gxDrwGetNextObject(drawing, r)) {
+    ++layers;
+    seen = seen || r == layer;
+  }
+  EXPECT_EQ(layers, 2);
+  EXPECT_TRUE(seen);
+  EXPECT_FALSE(QImage(pictures.filePath("layers.png")).isNull());
+  EXPECT_FALSE(QImage(pictures.filePath("picker.png")).isNull());
+  if (const char* keep = std::getenv("CV_DIALOG_PICTURES")) {
+    QFile::copy(pictures.filePath("layers.png"), QString::fromUtf8(keep) + "/layers.png");
+    QFile::copy(pictures.filePath("picker.png"), QString::fromUtf8(keep) + "/picker.png");
+  }
+}
+
+TEST_F(DialogsHostTest, ColourCommandsSetTheDrawingsCurrentColours) {
+  const char* typed[] = {"1,2,3", "red"};
+  for (int i = 0; i < 2; ++i) {
+    WhenModal([text = typed[i]](QWidget* picker) {
+      Type(picker, 113, text);
+      Click(picker, 1);
+    });
+    EXPECT_EQ(gxWndExeCommand(window, i == 0 ? 503 : 504, 0), 1);
+  }
+  EXPECT_EQ(gxPropGetInt(drawing, 3081), 1 | (2 << 8) | (3 << 16));
+  EXPECT_EQ(static_cast<unsigned>(gxPropGetInt(drawing, 3086)), 0x80000001u);
+  // Under the edit lock the picker answers but nothing changes.
+  ASSERT_EQ(gxPropPutBool(drawing, 3004, 1), 1);
+  WhenModal([](QWidget* picker) {
+    Type(picker, 113, "blue");
+    Click(picker, 1);
+  });
+  EXPECT_EQ(gxWndExeCommand(window, 503, 0), 1);
+  EXPECT_EQ(gxPropGetInt(drawing, 3081), 1 | (2 << 8) | (3 << 16));
+}
+
+TEST_F(DialogsHostTest, DrawingPropertiesSetTheViewLimits) {
+  auto limitsGroup = [](QWidget* d) {
+    auto* tree = Child<QTreeWidget>(d, 101);
+    tree->setCurrentItem(tree->topLevelItem(4));
+    return Child<QTableWidget>(d, 102);
+  };
+  WhenModal([&](QWidget* d) {
+    QTableWidget* grid = limitsGroup(d);
+    const char* texts[] = {"50", "0", "10", "20"};  // Xmin, Ymin, Xmax, Ymax
+    for (int r = 1; r <= 4; ++r) grid->item(r, 1)->setText(QString::fromUtf8(texts[r - 1]));
+    QTest::qWait(20);
+    Click(d, 901);
+  });
+  EXPECT_EQ(gxWndExeCommand(window, 522, 0), 1);
+  QStringList shown;
+  WhenModal([&](QWidget* d) {
+    QTableWidget* grid = limitsGroup(d);
+    for (int r = 1; r <= 4; ++r) shown << grid->item(r, 1)->text();
+    Click(d, 2);
+  });
+  EXPECT_EQ(gxWndExeCommand(window, 522, 0), 1);
+  EXPECT_EQ(shown, (QStringList{"10.0", "0.0", "50.0", "20.0"}));
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include "engine/dialogs/layer_manager_model.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/database/db_constants.h"
+#include "engine/database/db_helpers.h"
+#include "engine/database/drawing.h"
+#include "engine/database/layer_tables.h"
+#include "engine/database/palette.h"
+#include "engine/dialogs/dialog_frame.h"
+#include "shared/util/qv_str.h"
+
+namespace gx::dlg {
+
+std::u16string IntText(long long value) {
+  std::u16string out;
+  for (char c : std::to_string(value)) out.push_back(static_cast<char16_t>(c));
+  return out;
+}
+
+std::u16string FormatText(std::u16string_view format, std::initializer_list<std::u16string> values) {
+  std::u16string out;
+  auto next = values.begin();
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == u'%' && i + 1 < format.size() && (format[i + 1] == u'd' || format[i + 1] == u's')) {
+      if (next != values.end()) out += *next++;
+      ++i;
+      continue;
+    }
+    out.push_back(format[i]);
+  }
+  return out;
+}
+
+LayerManagerModel::LayerManagerModel(GxDrawing& drawing, std::uint32_t foreground)
+    : drawing_(drawing), foreground_(foreground) {
+  Refill();
+}
+
+bool LayerManagerModel::Locked() const { return drawing_.IsLocked(); }
+
+void LayerManagerModel::Refill() {
+  rows_.clear();
+  GxDbLayerTable& table = drawing_.Layers();
+  for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r))
+    if (!(r->flags & kLayerUnlisted)) rows_.push_back(static_cast<GxDbLayer*>(r));
+  std::stable_sort(rows_.begin(), rows_.end(), [this](const GxDbLayer* a, const GxDbLayer* b) {
+    const int c = Compare(*a, *b, sortColumn_);
+    return ascending_ ? c < 0 : c > 0;
+  });
+}
+
+int LayerManagerModel::RowOf(const GxDbLayer* layer) const {
+  const auto it = std::find(rows_.begin(), rows_.end(), layer);
+  return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+}
+
+void LayerManagerModel::SetSort(int column, bool ascending) {
+  sortColumn_ = column;
+  ascending_ = ascending;
+  Refill();
+}
+
+std::uint32_t LayerManagerModel::SortRgb(std::int32_t color) const {
+  if (color >= 0) return static_cast<std::uint32_t>(color) & 0xFFFFFFu;
+  const int n = PaletteIndex(color);
+  if (n == 0 || n == 7 || n == 256 || n == 258 || n == 259) return foreground_ & 0xFFFFFFu;
+  return PaletteEntry(n);
+}
+
+namespace {
+
+template <class T>
+int Order(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+}  // namespace
+
+int LayerManagerModel::Compare(const GxDbLayer& a, const GxDbLayer& b, int column) const {
+  const GxDbTableRecord* current = drawing_.Layers().Current();
+  auto flag = [](const GxDbLayer& l, std::uint32_t f) { return (l.flags & f) ? 1 : 0; };
+  switch (column) {
+    case kLayStatus: {
+      const int ca = &a == current, cb = &b == current;
+      if (ca != cb) return ca - cb;
+      return Order(a.useCount, b.useCount);
+    }
+    case kLayName: return Order(a.Name(), b.Name());
+    case kLayOn: return Order(1 - flag(a, kLayerOff), 1 - flag(b, kLayerOff));
+    case kLayLock: return Order(flag(a, kLayerLocked), flag(b, kLayerLocked));
+    case kLayPrint: return Order(flag(a, kLayerNoPrint), flag(b, kLayerNoPrint));
+    case kLaySnap: return Order(flag(a, kLayerNoSnap), flag(b, kLayerNoSnap));
+    case kLayColor: return Order(SortRgb(a.color), SortRgb(b.color));
+    case kLayFillColor: return Order(SortRgb(a.fillColor), SortRgb(b.fillColor));
+    case kLayLineweight: return Order(a.lineweight, b.lineweight);
+    case kLayLinetype: {
+      const std::u16string na = a.linetype ? a.linetype->GetDisplayName() : std::u16string();
+      const std::u16string nb = b.linetype ? b.linetype->GetDisplayName() : std::u16string();
+      return Order(na, nb);
+    }
+    case kLayObjects: return Order(a.useCount, b.useCount);
+    case kLayDescription: return Order(a.Description(), b.Description());
+    default: return 0;
+  }
+}
+
+bool LayerManagerModel::CellText(const GxDbLayer& layer, int column, std::u16string& text) const {
+  switch (column) {
+    case kLayName: text = layer.Name(); return true;
+    case kLayLineweight:
+      text = layer.lineweight == kLweightDefault ? std::u16string(u"Default")
+                                                 : drawing_.FormatLength(layer.lineweight / 1000.0);
+      return true;
+    case kLayLinetype: text = layer.linetype ? layer.linetype->Name() : std::u16string(); return true;
+    case kLayObjects: text = IntText(layer.useCount); return true;
+    case kLayDescription: text = layer.Description(); return true;
+    default: return false;
+  }
+}
+
+std::int32_t LayerManagerModel::LineweightFromText(std::u16string_view text) {
+  if (text.size() >= 3 && CQvStr::EqualsNoCase(text.substr(0, 3), u"def")) return kLweightDefault;
+  double v = 0.0;
+  ReadDouble(text, v);
+  if (!(v >= 0.0 && v <= 32.75)) return kLweightDefault;
+  return static_cast<std::int32_t>(std::floor(v * 1000.0 + 0.5));
+}
+
+bool LayerManagerModel::SetCellText(GxDbLayer& layer, int column, std::u16string_view text) {
+  if (Locked()) return false;
+  switch (column) {
+    case kLayName: return drawing_.Layers().Rename(&layer, text);
+    case kLayLineweight:
+      layer.lineweight = LineweightFromText(text);
+      layer.NotifyChanged(4112);
+      return true;
+    case kLayDescription:
+      layer.SetDescription(text.substr(0, 1023));
+      return true;
+    default: return false;
+  }
+}
+
+std::u16string LayerManagerModel::CurrentLine() const {
+  std::u16string line = GetLangStr(u"DG_LAY_CURRENT");
+  const GxDbLayer* current = drawing_.Layers().CurrentLayer();
+  if (!current) return line;
+  line += u" : " + current->Name();
+  if (!current->Description().empty()) line += u" : " + current->Description();
+  return line;
+}
+
+std::u16string LayerManagerModel::Title() const {
+  return GetLangStr(u"DG_LAYERS") + u"  (" + IntText(static_cast<long long>(rows_.size())) + u")";
+}
+
+GxDbLayer* LayerManagerModel::NewLayer() {
+  if (Locked()) return nullptr;
+  GxDbLayerTable& table = drawing_.Layers();
+  GxDbLayer* layer = table.Add(u"", PaletteColor(7), drawing_.Linetypes().FirstOfKind(1), kLweightDefault);
+  if (layer) table.NotifyChanged();
+  Refill();
+  return layer;
+}
+
+LayerManagerModel::DeleteResult LayerManagerModel::Delete(const std::vector<GxDbLayer*>& selected) {
+  DeleteResult result;
+  if (Locked()) return result;
+  const GxDbLayer* current = drawing_.Layers().CurrentLayer();
+  for (GxDbLayer* layer : rows_) {
+    if (std::find(selected.begin(), selected.end(), layer) == selected.end()) continue;
+    ++result.selected;
+    if (layer->flags & kRecDeleted) {
+      layer->flags &= ~static_cast<std::uint32_t>(kRecDeleted);
+      layer->order = 0;
+      continue;
+    }
+    if ((layer->flags & (kRecStandard | kRecProtected)) || layer == current || layer->useCount > 0) {
+      ++result.refused;
+      continue;
+    }
+    layer->flags |= kRecDeleted;
+    layer->order = 0;
+  }
+  return result;
+}
+
+std::u16string LayerManagerModel::DeleteWarning(const DeleteResult& r) {
+  if (r.refused <= 0) return {};
+  const std::u16string head = r.selected < 2 ? GetLangStr(u"DG_LAY_NODEL")
+                                             : FormatText(GetLangStr(u"DG_LAY_NODEL2"),
+                                                          {IntText(r.refused), IntText(r.selected)});
+  return head + GetLangStr(u"DG_LAY_NODEL3");
+}
+
+int LayerManagerModel::PurgeMarked() {
+  if (Locked()) return 0;
+  // The current layer and the built-in one are never marked; checked again here
+  // because marks survive a Cancel and the layers may have changed since.
+  // A layer that got objects since it was marked must not go: its entities would
+  // point at a freed record.
+  drawing_.CountUsage();
+  GxDbLayerTable& table = drawing_.Layers();
+  for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r))
+    if ((r->flags & kRecDeleted) &&
+        (r == table.Current() || r->useCount > 0 || (r->flags & (kRecStandard | kRecProtected))))
+      r->flags &= ~static_cast<std::uint32_t>(kRecDeleted);
+  const int n = table.PurgeDeleted();
+  Refill();
+  return n;
+}
+
+bool LayerManagerModel::CanBeCurrent(const GxDbLayer& layer) { return !(layer.flags & (kRecDeleted | kRecProtected)); }
+
+bool LayerManagerModel::MakeCurrent(GxDbLayer& layer, bool turnOn) {
+  if (Locked() || !CanBeCurrent(layer)) return false;
+  if (turnOn && layer.IsOff()) layer.SetOff(false);
+  return drawing_.Layers().SetCurrent(&layer);
+}
+
+bool LayerManagerModel::OnClickAsks(const GxDbLayer& row) const {
+  return !row.IsOff() && &row == drawing_.Layers().CurrentLayer();
+}
+
+void LayerManagerModel::ClickOn(GxDbLayer& row, const std::vector<GxDbLayer*>& selected, bool keepOn) {
+  if (Locked()) return;
+  const bool visible = keepOn ? true : row.IsOff();
+  if (!keepOn) row.SetOff(!visible);
+  for (GxDbLayer* l : selected) l->SetOff(!visible);
+}
+
+void LayerManagerModel::ClickFlag(GxDbLayer& row, std::uint32_t flag, const std::vector<GxDbLayer*>& selected) {
+  if (Locked()) return;
+  row.flags ^= flag;
+  for (GxDbLayer* l : selected) {
+    l->flags = (l->flags & ~flag) | (row.flags & flag);
+    l->NotifyChanged(4115);
+  }
+  row.NotifyChanged(4115);
+}
+
+void LayerManagerModel::SetColors(GxDbLayer& row, bool fill, const std::int32_t* chosen,
+                                  const std::vector<GxDbLayer*>& selected) {
+  if (Locked()) return;
+  std::int32_t& own = fill ? row.fillColor : row.color;
+  if (chosen) own = *chosen;
+  for (GxDbLayer* l : selected) (fill ? l->fillColor : l->color) = own;
+  row.NotifyChanged(fill ? 4104 : 4101);
+}
+
+void LayerManagerModel::ClickSnap(GxDbLayer& row) {
+  if (Locked()) return;
+  row.flags ^= kLayerNoSnap;
+  row.NotifyChanged(4115);
+}
+
+void LayerManagerModel::UnlockAll() {
+  if (Locked()) return;
+  for (GxDbLayer* l : rows_) l->flags &= ~static_cast<std::uint32_t>(kLayerLocked);
+  Refill();
+}
+
+void LayerManagerModel::ViewAll() {
+  if (Locked()) return;
+  for (GxDbLayer* l : rows_)
+    if (l->IsOff()) l->SetOff(false);
+  Refill();
+}
+
+}  // namespace gx::dlg

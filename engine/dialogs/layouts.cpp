@@ -1,0 +1,345 @@
+#include "engine/dialogs/layouts.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "engine/database/block.h"
+#include "engine/database/db_constants.h"
+#include "engine/database/db_helpers.h"
+#include "engine/database/drawing.h"
+#include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/layouts_model.h"
+#include "engine/view/message_box.h"
+#include "engine/view/widget_application.h"
+#include "engine/view/window.h"
+
+namespace gx::dlg {
+
+namespace {
+
+// The synchronise-zoom switch while the library stays loaded (the drawing keeps
+// no such flag yet).
+bool g_syncZoom = false;
+
+QString OneDecimal(double v) { return QString::number(v, 'f', 1); }
+
+class LayoutsWidget : public GxEngineDialog {
+ public:
+  LayoutsWidget(GxWindow& window, LayoutsModel& model)
+      : GxEngineDialog(static_cast<QWidget*>(window.View()), 1941, 21, &PlaceOf(1941)), model_(model) {
+    SetCloseCode(16);
+    setSizeGripEnabled(true);
+    setMinimumSize(400, 200);
+    resize(600, 400);
+    auto tool = [this](int id, std::u16string_view tip, const char* glyph) {
+      auto* b = new QToolButton(this);
+      b->setObjectName(QString::number(id));
+      b->setText(QString::fromUtf8(glyph));
+      b->setToolTip(Text(tip).left(62));
+      b->setFixedSize(22, 22);
+      return b;
+    };
+    auto* add = tool(102, u"DG_LO_TT_NEWPAP", "+");
+    auto* del = tool(103, u"DG_LO_TT_DELETE", "x");
+    auto* cur = tool(104, u"DG_LO_TT_CURRENT", "\u2713");
+    currentLine_ = new QLabel(this);
+    currentLine_->setObjectName(QStringLiteral("105"));
+    grid_ = new QTableWidget(0, kLoColumnCount, this);
+    grid_->setObjectName(QStringLiteral("106"));
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->verticalHeader()->hide();
+    grid_->setHorizontalHeaderLabels(
+        {Text(u"DG_LO_H_STATUS"), Text(u"DG_LO_H_NAME"), Text(u"DG_LO_H_PAGE"), Text(u"DG_LO_H_ENTS")});
+    for (int c = 0; c < kLoColumnCount; ++c) grid_->setColumnWidth(c, kLayoutColumnWidths[c]);
+    sync_ = new QCheckBox(Text(u"DG_LO_SYNCZOOM"), this);
+    sync_->setObjectName(QStringLiteral("107"));
+    sync_->setChecked(g_syncZoom);
+    QPushButton* ok = AddButton(901, u"DG_OK");
+    QPushButton* cancel = AddButton(2, u"DG_CANCEL");
+    QPushButton* help = AddButton(9, u"DG_HELP");
+    connect(ok, &QPushButton::clicked, this, [this] { done(kEndOk); });
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(add);
+    bar->addWidget(del);
+    bar->addWidget(cur);
+    bar->addWidget(currentLine_, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(sync_);
+    bottom->addStretch();
+    bottom->addWidget(ok);
+    bottom->addWidget(cancel);
+    bottom->addWidget(help);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(bottom);
+
+    connect(add, &QToolButton::clicked, this, [this] {
+      if (GxDbBlock* b = model_.NewLayout()) Fill(b);
+    });
+    connect(del, &QToolButton::clicked, this, [this] { Delete(); });
+    connect(cur, &QToolButton::clicked, this, [this] {
+      if (GxDbBlock* b = RowBlock(grid_->currentRow())) MakeCurrent(*b);
+    });
+    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { Clicked(row, column); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+      GxDbBlock* b = RowBlock(row);
+      if (b && column != kLoPaper) MakeCurrent(*b);
+    });
+    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+      if (filling_ || item->column() != kLoName) return;
+      if (GxDbBlock* b = RowBlock(item->row())) model_.Rename(*b, item->text().toStdU16String());
+      QMetaObject::invokeMethod(this, [this] { Repaint(); }, Qt::QueuedConnection);
+    });
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+      ascending_ = column == sortColumn_ ? !ascending_ : true;
+      sortColumn_ = column;
+      model_.Sort(column, ascending_);
+      Repaint();
+    });
+    Fill(nullptr);
+    HideHelpWithoutHost({901, 2});
+  }
+
+  bool SyncZoom() const { return sync_->isChecked(); }
+  GxDbBlock* RowBlock(int row) const {
+    const auto& rows = model_.Rows();
+    return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr;
+  }
+
+ private:
+  void Fill(const GxDbBlock* select) {
+    model_.Refill();
+    Repaint();
+    const int row = model_.RowOf(select ? select : (shown_ ? shown_() : nullptr));
+    if (row >= 0) grid_->selectRow(row);
+  }
+  // The block the view window shows, asked afresh (a make-current changes it).
+  std::function<const GxDbBlock*()> shown_;
+
+ public:
+  void SetShown(std::function<const GxDbBlock*()> shown) {
+    shown_ = std::move(shown);
+    Fill(nullptr);
+  }
+
+ private:
+  void Repaint() {
+    filling_ = true;
+    const auto& rows = model_.Rows();
+    grid_->setRowCount(static_cast<int>(rows.size()));
+    const GxDbBlock* shown = shown_ ? shown_() : nullptr;
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      const GxDbBlock& b = *rows[static_cast<std::size_t>(r)];
+      auto item = [&](int c, const std::u16string& text, bool editable) {
+        auto* it = new QTableWidgetItem(QString::fromStdU16String(text));
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (editable) f |= Qt::ItemIsEditable;
+        it->setFlags(f);
+        if (c == kLoObjects) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid_->setItem(r, c, it);
+      };
+      item(kLoStatus,
+           &b == shown                 ? u"\u2714"
+           : (b.flags & kRecDeleted)   ? u"\u2716"
+           : LayoutsModel::ObjectCount(b) > 0 ? u"\u25A0"
+                                              : u"\u25A1",
+           false);
+      item(kLoName, model_.CellText(b, kLoName), b.BlockKind() == kBlockLayout);
+      item(kLoPaper, model_.CellText(b, kLoPaper), false);
+      item(kLoObjects, model_.CellText(b, kLoObjects), false);
+    }
+    currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
+    setWindowTitle(QString::fromStdU16String(model_.Title()));
+    filling_ = false;
+  }
+
+  void Delete() {
+    // Only the first selected row, in list order.
+    int first = -1;
+    for (const QModelIndex& i : grid_->selectionModel()->selectedRows())
+      if (first < 0 || i.row() < first) first = i.row();
+    GxDbBlock* b = RowBlock(first);
+    if (!b) return;
+    const std::u16string warning = model_.Delete(*b);
+    if (!warning.empty()) MessageBoxService().Show(this, warning, EngineCaption(), kMbOk | kMbIconWarning);
+    Repaint();
+    grid_->setFocus();
+  }
+
+  void MakeCurrent(GxDbBlock& b) {
+    std::u16string refusal;
+    if (!model_.MakeCurrent(b, refusal) && !refusal.empty())
+      MessageBoxService().Show(this, refusal, EngineCaption(), kMbOk | kMbIconWarning);
+    Repaint();
+  }
+
+  void Clicked(int row, int column) {
+    GxDbBlock* b = RowBlock(row);
+    if (!b) return;
+    if (column == kLoName) {
+      if (lastNameClick_ == row && b->BlockKind() == kBlockLayout) grid_->editItem(grid_->item(row, column));
+      lastNameClick_ = row;
+      return;
+    }
+    lastNameClick_ = -1;
+    if (column == kLoPaper && b->BlockKind() == kBlockLayout && !model_.Locked()) {
+      DlgPageSetup(grid_, b->page);
+      Repaint();
+    }
+  }
+
+  LayoutsModel& model_;
+  QLabel* currentLine_;
+  QTableWidget* grid_;
+  QCheckBox* sync_;
+  int lastNameClick_ = -1;
+  int sortColumn_ = -1;
+  bool ascending_ = true;
+  bool filling_ = false;
+};
+
+class PageSetupWidget : public GxEngineDialog {
+ public:
+  PageSetupWidget(QWidget* owner, PageSetupModel& model)
+      : GxEngineDialog(owner, 1942, 34, &PlaceOf(1942)), model_(model) {
+    SetCloseCode(kEndCancel);
+    setWindowTitle(Text(u"DG_PAGEPROP"));
+    auto* name = new QLabel(Text(u"DG_PG_NAME"), this);
+    name->setObjectName(QStringLiteral("101"));
+    auto* sizeBox = new QGroupBox(Text(u"DG_PG_SIZE"), this);
+    sizeBox->setObjectName(QStringLiteral("103"));
+    list_ = new QComboBox(sizeBox);
+    list_->setObjectName(QStringLiteral("104"));
+    list_->addItem(Text(u"PAPER_CUSTOM"));
+    for (const GxPaperRow& row : PaperTable()) list_->addItem(Text(row.key));
+    list_->addItem(Text(u"PAPER_UNLIMITED"));
+    auto* wl = new QLabel(Text(u"DG_PG_WIDTH"), sizeBox);
+    wl->setObjectName(QStringLiteral("105"));
+    width_ = new QLineEdit(OneDecimal(model.Width()), sizeBox);
+    width_->setObjectName(QStringLiteral("106"));
+    auto* hl = new QLabel(Text(u"DG_PG_HEIGHT"), sizeBox);
+    hl->setObjectName(QStringLiteral("107"));
+    height_ = new QLineEdit(OneDecimal(model.Height()), sizeBox);
+    height_->setObjectName(QStringLiteral("108"));
+    orient_ = new QGroupBox(Text(u"DG_PG_ORIENT"), this);
+    orient_->setObjectName(QStringLiteral("109"));
+    book_ = new QRadioButton(Text(u"DG_PG_BOOK"), orient_);
+    book_->setObjectName(QStringLiteral("110"));
+    album_ = new QRadioButton(Text(u"DG_PG_ALBUM"), orient_);
+    album_->setObjectName(QStringLiteral("111"));
+    (model.Album() ? album_ : book_)->setChecked(true);
+    QPushButton* ok = AddButton(1, u"DG_OK");
+    ok->setDefault(true);
+    QPushButton* cancel = AddButton(2, u"DG_CANCEL");
+    QPushButton* help = AddButton(9, u"DG_HELP");
+    auto* grid = new QGridLayout(sizeBox);
+    grid->addWidget(list_, 0, 0, 1, 2);
+    grid->addWidget(wl, 1, 0);
+    grid->addWidget(width_, 1, 1);
+    grid->addWidget(hl, 2, 0);
+    grid->addWidget(height_, 2, 1);
+    auto* ol = new QVBoxLayout(orient_);
+    ol->addWidget(book_);
+    ol->addWidget(album_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addWidget(help);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(name);
+    layout->addWidget(sizeBox);
+    layout->addWidget(orient_);
+    layout->addLayout(buttons);
+    list_->setCurrentIndex(model.Entry());
+    connect(list_, &QComboBox::currentIndexChanged, this, [this](int entry) {
+      const bool wasCustom = model_.SizeEditable();
+      model_.Choose(entry);
+      if (entry == 0 && !wasCustom) {
+        width_->setText(OneDecimal(model_.Width()));
+        height_->setText(OneDecimal(model_.Height()));
+      }
+      Enable();
+    });
+    connect(book_, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) model_.SetAlbum(false);
+    });
+    connect(album_, &QRadioButton::toggled, this, [this](bool on) {
+      if (on) model_.SetAlbum(true);
+    });
+    Enable();
+  }
+  double TypedWidth() const { return Typed(width_); }
+  double TypedHeight() const { return Typed(height_); }
+
+ private:
+  static double Typed(const QLineEdit* e) {
+    double v = 0.0;
+    ReadDouble(e->text().toStdU16String(), v, 7);
+    return v;
+  }
+  void Enable() {
+    for (int id : {105, 106, 107, 108}) Control(id)->setEnabled(model_.SizeEditable());
+    orient_->setEnabled(model_.OrientationEditable());
+  }
+
+  PageSetupModel& model_;
+  QComboBox* list_;
+  QLineEdit* width_;
+  QLineEdit* height_;
+  QGroupBox* orient_;
+  QRadioButton* book_;
+  QRadioButton* album_;
+};
+
+}  // namespace
+
+bool DlgPageSetup(QWidget* owner, GxPageSetup& page) {
+  if (!gx::WidgetsAvailableFor("page setup")) return false;
+  PageSetupModel model(page);
+  PageSetupWidget dialog(owner, model);
+  if (dialog.Run() != kEndOk) return false;
+  model.Apply(page, dialog.TypedWidth(), dialog.TypedHeight());
+  return true;
+}
+
+bool LayoutsDialog(GxWindow& window) {
+  GxDrawing* drawing = window.GetDrawing();
+  if (!drawing || !gx::WidgetsAvailableFor("layouts manager")) return false;
+  drawing->CountUsage();
+  LayoutsModel model(*drawing, window);
+  int code = 0;
+  bool sync = g_syncZoom;
+  {
+    LayoutsWidget dialog(window, model);
+    dialog.SetShown([&window] { return window.CurrentBlock(); });
+    code = dialog.Run();
+    sync = dialog.SyncZoom();
+  }
+  if (code == kEndOk) {
+    g_syncZoom = sync;
+    if (sync) model.SynchronizeZoom();
+    window.UpdateFromBlock();
+  }
+  window.TakeFocus();
+  return code == kEndOk;
+}
+
+}  // namespace gx::dlg

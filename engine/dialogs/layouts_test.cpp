@@ -1,0 +1,114 @@
+// The layouts manager and the page setup: rules on a real drawing, and the
+// dialogs opened by LAYOUT.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTableWidget>
+
+#include "engine/api/window/window_test_support.h"
+#include "engine/database/db_constants.h"
+#include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/layouts.h"
+#include "engine/dialogs/layouts_model.h"
+
+namespace gx::dlg {
+namespace {
+
+using namespace gx::dlg::test;
+
+class LayoutsTest : public gx::test::WindowApiTest {
+ protected:
+  void SetUp() override {
+    WindowApiTest::SetUp();
+    InstallEngineDialogs();
+    ShowModelAtUnitScale();
+  }
+};
+
+TEST_F(LayoutsTest, ModelSpaceTheShownLayoutAndLayoutsWithObjectsAreNeverMarked) {
+  LayoutsModel m(*drawing, W());
+  const std::size_t before = m.Rows().size();
+  GxDbBlock* paper = m.NewLayout();
+  ASSERT_NE(paper, nullptr);
+  EXPECT_EQ(m.Rows().size(), before + 1);
+  EXPECT_FALSE(m.Delete(*model).empty());
+  EXPECT_FALSE(model->flags & kRecDeleted);
+  ASSERT_TRUE(W().SetBlock(paper, true));
+  EXPECT_FALSE(m.Delete(*paper).empty());  // the shown layout
+  EXPECT_FALSE(paper->flags & kRecDeleted);
+  ASSERT_TRUE(W().SetBlock(model, true));
+  EXPECT_TRUE(m.Delete(*paper).empty());
+  EXPECT_TRUE(paper->flags & kRecDeleted);
+  std::u16string refusal;
+  EXPECT_FALSE(m.MakeCurrent(*paper, refusal));
+  EXPECT_EQ(refusal, u"A deleted layout cannot be made current.");
+  EXPECT_TRUE(m.Delete(*paper).empty());  // a second delete unmarks
+  EXPECT_FALSE(paper->flags & kRecDeleted);
+}
+
+TEST_F(LayoutsTest, RenamesOnlyPaperLayoutsToFreeNames) {
+  LayoutsModel m(*drawing, W());
+  GxDbBlock* a = m.NewLayout();
+  GxDbBlock* b = m.NewLayout();
+  EXPECT_FALSE(m.Rename(*model, u"Paper"));
+  EXPECT_FALSE(m.Rename(*b, a->page.layoutName));
+  EXPECT_TRUE(m.Rename(*b, u"Sheet"));
+  EXPECT_EQ(m.CellText(*b, kLoName), u"Sheet");
+}
+
+TEST_F(LayoutsTest, UserDefinedWithAlbumKeepsWidthBelowHeight) {
+  GxPageSetup page;
+  GxPaperSize a4;
+  a4.SetStandard(5);
+  a4.orientation = 1;
+  page.SetPaper(a4);
+  PageSetupModel m(page);
+  EXPECT_EQ(m.Entry(), 5);
+  m.Choose(0);  // User-defined from A4 landscape: the fields show 297 x 210
+  EXPECT_EQ(m.Width(), 297.0);
+  EXPECT_EQ(m.Height(), 210.0);
+  m.Apply(page, 300.0, 200.0);
+  EXPECT_EQ(page.paperId, 0);
+  EXPECT_EQ(page.paperWidth, 200.0);
+  EXPECT_EQ(page.paperHeight, 300.0);
+  EXPECT_EQ(page.landscape, 1);
+
+  PageSetupModel unlimited(page);
+  unlimited.Choose(31);
+  EXPECT_FALSE(unlimited.OrientationEditable());
+  unlimited.Apply(page, 0, 0);
+  EXPECT_EQ(page.paperId, 100);
+}
+
+TEST_F(LayoutsTest, PageSetupFromThePaperCell) {
+  GxDbBlock* paper = drawing->Blocks().AddPaperBlock(u"");
+  ASSERT_NE(paper, nullptr);
+  WhenModal([&](QWidget* layouts) {
+    auto* grid = Child<QTableWidget>(layouts, 106);
+    int row = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+      if (grid->item(r, kLoName)->text().toStdU16String() == paper->page.layoutName) row = r;
+    ASSERT_GE(row, 0);
+    WhenModal(
+        [](QWidget* setup) {
+          Child<QComboBox>(setup, 104)->setCurrentIndex(0);
+          Child<QRadioButton>(setup, 111)->click();
+          Type(setup, 106, QStringLiteral("300"));
+          Type(setup, 108, QStringLiteral("200"));
+          Click(setup, 1);
+        },
+        layouts);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, kLoPaper)).center());
+    Click(layouts, 901);
+  });
+  EXPECT_TRUE(W().ExecCommand(516, 0));
+  EXPECT_EQ(paper->page.paperId, 0);
+  EXPECT_EQ(paper->page.paperWidth, 200.0);
+  EXPECT_EQ(paper->page.paperHeight, 300.0);
+  EXPECT_EQ(paper->page.landscape, 1);
+}
+
+}  // namespace
+}  // namespace gx::dlg

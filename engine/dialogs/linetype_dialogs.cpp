@@ -1,0 +1,467 @@
+#include "engine/dialogs/linetype_dialogs.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "engine/api/library_settings.h"
+#include "engine/api/vextral64.h"
+#include "engine/api/window/window_api.h"
+#include "engine/core/object_registry.h"
+#include "engine/database/block.h"
+#include "engine/database/db_constants.h"
+#include "engine/database/db_helpers.h"
+#include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
+#include "engine/database/layer_tables.h"
+#include "engine/dialogs/ask_yes_no_all.h"
+#include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/layer_manager_model.h"
+#include "engine/dialogs/linetype_load_model.h"
+#include "engine/dialogs/linetype_manager_model.h"
+#include "engine/entities/line.h"
+#include "engine/view/message_box.h"
+#include "engine/view/prompt_services.h"
+#include "engine/view/widget_application.h"
+#include "engine/view/window.h"
+
+namespace gx::dlg {
+
+namespace {
+
+std::u16string& LinetypeFolder() {
+  static std::u16string folder;
+  return folder;
+}
+
+bool g_linetypeFileSet = false;
+
+QTableWidget* MakeGrid(QWidget* parent, int id, std::initializer_list<std::u16string_view> keys,
+                       const int* widths) {
+  auto* grid = new QTableWidget(0, static_cast<int>(keys.size()), parent);
+  grid->setObjectName(QString::number(id));
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->verticalHeader()->hide();
+  QStringList titles;
+  for (auto key : keys) titles << Text(key);
+  grid->setHorizontalHeaderLabels(titles);
+  for (int c = 0; c < static_cast<int>(keys.size()); ++c) grid->setColumnWidth(c, widths[c]);
+  return grid;
+}
+
+QTableWidgetItem* ReadOnlyItem(const std::u16string& text, bool editable = false) {
+  auto* item = new QTableWidgetItem(QString::fromStdU16String(text));
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (editable) flags |= Qt::ItemIsEditable;
+  item->setFlags(flags);
+  return item;
+}
+
+bool PickLinetypeFile(QWidget* owner, std::u16string_view filter) {
+  if (LinetypeFolder().empty()) LinetypeFolder() = Library().programFolder;
+  GxFileRequest request;
+  request.filter = std::u16string(filter);
+  request.defaultExt = u"lin";
+  request.folder = LinetypeFolder();
+  request.owner = owner;
+  if (!FileDialogService().OpenFile(request) || request.path.empty()) return false;
+  CurrentLinetypeFile() = request.path.substr(0, 255);
+  LinetypeFolder() = request.folder;
+  return true;
+}
+
+// ---- Load linetypes ----------------------------------------------------------------------
+
+class LoadLinetypesDialog : public GxEngineDialog {
+ public:
+  explicit LoadLinetypesDialog(QWidget* owner) : GxEngineDialog(owner, 1925, 14, &PlaceOf(1925)) {
+    SetCloseCode(16);
+    setSizeGripEnabled(true);
+    setMinimumSize(400, 200);
+    resize(600, 400);
+    setWindowTitle(Text(u"DG_LOADLTYPES"));
+    QPushButton* file = AddButton(111, u"DG_LLT_FILE");
+    path_ = new QLineEdit(this);
+    path_->setObjectName(QStringLiteral("112"));
+    path_->setReadOnly(true);
+    auto* available = new QLabel(Text(u"DG_LLT_AVAILABLE"), this);
+    available->setObjectName(QStringLiteral("113"));
+    static const int widths[] = {100, 150, 150};
+    grid_ = MakeGrid(this, 105, {u"DG_LLT_H_NAME", u"DG_LLT_H_DESCR", u"DG_LLT_H_FORMAT"}, widths);
+    QPushButton* ok = AddButton(1, u"DG_OK");
+    ok->setDefault(true);
+    QPushButton* cancel = AddButton(2, u"DG_CANCEL");
+    QPushButton* help = AddButton(9, u"DG_HELP");
+    auto* top = new QHBoxLayout;
+    top->addWidget(file);
+    top->addWidget(path_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addWidget(help);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(available);
+    layout->addWidget(grid_, 1);
+    layout->addLayout(buttons);
+    connect(file, &QPushButton::clicked, this, [this] {
+      if (PickLinetypeFile(this, u"Linetype  (*.lin)|*.lin|")) Read();
+    });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] { done(kEndOk); });
+    Read();
+  }
+
+  /// The chosen rows in the file's order.
+  std::vector<LinetypeFileRow> Chosen() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : grid_->selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::vector<LinetypeFileRow> out;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      if (std::find(rows.begin(), rows.end(), static_cast<int>(i)) != rows.end()) out.push_back(rows_[i]);
+    return out;
+  }
+
+ private:
+  void Read() {
+    std::vector<LinetypeFileRow> rows;
+    if (!ReadLinetypeFile(CurrentLinetypeFile(), rows)) return;  // the list keeps its rows
+    rows_ = std::move(rows);
+    // Shown sorted by name; Chosen() keeps the file's order.
+    std::vector<std::size_t> order(rows_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+      return rows_[a].name < rows_[b].name;
+    });
+    std::vector<LinetypeFileRow> sorted;
+    for (std::size_t i : order) sorted.push_back(rows_[i]);
+    rows_ = std::move(sorted);
+    grid_->setRowCount(static_cast<int>(rows_.size()));
+    for (int r = 0; r < static_cast<int>(rows_.size()); ++r) {
+      const LinetypeFileRow& row = rows_[static_cast<std::size_t>(r)];
+      grid_->setItem(r, 0, ReadOnlyItem(row.name));
+      grid_->setItem(r, 1, ReadOnlyItem(row.description));
+      grid_->setItem(r, 2, ReadOnlyItem(row.definition));
+    }
+    path_->setText(QString::fromStdU16String(CurrentLinetypeFile()));
+  }
+
+  QLineEdit* path_;
+  QTableWidget* grid_;
+  std::vector<LinetypeFileRow> rows_;
+};
+
+}  // namespace
+
+std::u16string& CurrentLinetypeFile() {
+  static std::u16string file;
+  if (!g_linetypeFileSet) {
+    g_linetypeFileSet = true;
+    file = Library().defaultLinetypeFile;
+  }
+  return file;
+}
+
+bool DlgLoadLinetypes(QWidget* owner, GxDrawing& drawing, GxDbLinetype*& last, bool& reloaded) {
+  reloaded = false;
+  if (!gx::WidgetsAvailableFor("load linetypes")) return false;
+  if (!QFileInfo::exists(QString::fromStdU16String(CurrentLinetypeFile())) &&
+      !PickLinetypeFile(owner, u"Linetype pattern file  (*.lin)|*.lin|"))
+    return false;
+  LoadLinetypesDialog dialog(owner);
+  if (dialog.Run() != kEndOk) return false;
+  const LinetypeLoadResult result =
+      LoadLinetypes(drawing, dialog.Chosen(), [&dialog](const std::u16string& name) {
+        return DlgAskYesNoAll(&dialog, GetLangStr(u"DG_LLT_RELOAD"),
+                              FormatText(GetLangStr(u"DG_LLT_LOADED"), {u"\"" + name + u"\""}));
+      });
+  if (result.last) last = result.last;
+  reloaded = result.reloaded;
+  return result.count > 0;
+}
+
+// ---- Linetype manager --------------------------------------------------------------------
+
+namespace {
+
+// The preview: a line in a drawing of its own, shown in a view-only engine window,
+// so the edited drawing gets no block, no undo step and no modified mark.
+class LinetypePreview {
+ public:
+  explicit LinetypePreview(QWidget* frame) : frame_(frame) {
+    scratch_.InitNew();
+    scratch_.color7 = 0xFFFFFF;
+    scratch_.modelBackground = 0;
+    line_ = static_cast<GxDbLine*>(scratch_.ModelSpace()->NewEntity(kTypeLine));
+    if (line_) {
+      static_cast<CGeLine&>(*line_) = CGeLine(CGePoint(0, 0), CGePoint(100, 0));
+      line_->color = PaletteColor(7);
+      line_->UpdateExtents();
+    }
+    window_ = gxCreateWindow(frame, 0);
+    if (window_) {
+      gxPropPutInt(window_, 301, 7);
+      gxPropPutBool(window_, 356, 1);
+      gxPropPutBool(window_, 352, 0);
+      gxWndSetBlock(window_, HandleOf(scratch_.ModelSpace()));
+    }
+  }
+  ~LinetypePreview() {
+    if (window_) gxDeleteWindow(window_);
+  }
+  LinetypePreview(const LinetypePreview&) = delete;
+  LinetypePreview& operator=(const LinetypePreview&) = delete;
+
+  void Show(const GxDbLinetype* linetype) {
+    if (!line_ || !linetype) return;
+    GxDbTableRecord* copy = scratch_.Linetypes().FindOrCopy(*linetype);
+    if (auto* own = static_cast<GxDbLinetype*>(copy)) {
+      own->CopyFrom(*linetype);
+      line_->linetype = own;
+    }
+    line_->x2 = LinetypeManagerModel::PreviewLength(*linetype);
+    line_->UpdateExtents();
+    scratch_.ModelSpace()->RecalcExtents();
+    Fit();
+  }
+  void Fit() {
+    if (!window_) return;
+    gxWndResize(window_, 0, 0, frame_->width(), frame_->height());
+    gxWndExeCommand(window_, 403, 0);
+    gxWndRedraw(window_);
+  }
+  double LineLength() const { return line_ ? line_->x2 : 0.0; }
+
+ private:
+  QWidget* frame_;
+  GxDrawing scratch_;
+  GxDbLine* line_ = nullptr;
+  GXHANDLE window_ = nullptr;
+};
+
+class LinetypesDialogWidget : public GxEngineDialog {
+ public:
+  LinetypesDialogWidget(GxWindow& window, LinetypeManagerModel& model)
+      : GxEngineDialog(static_cast<QWidget*>(window.View()), 1924, 13, &PlaceOf(1924)), window_(window), model_(model) {
+    SetCloseCode(16);
+    setSizeGripEnabled(true);
+    setMinimumSize(400, 200);
+    resize(600, 400);
+    auto tool = [this](int id, std::u16string_view tip, const char* glyph) {
+      auto* b = new QToolButton(this);
+      b->setObjectName(QString::number(id));
+      b->setText(QString::fromUtf8(glyph));
+      b->setToolTip(Text(tip).left(62));
+      b->setFixedSize(22, 22);
+      return b;
+    };
+    auto* load = tool(101, u"DG_LT_TT_NEW", "+");
+    auto* del = tool(102, u"DG_LT_TT_DELETE", "x");
+    auto* cur = tool(103, u"DG_LT_TT_CURRENT", "\u2713");
+    currentLine_ = new QLabel(this);
+    currentLine_->setObjectName(QStringLiteral("104"));
+    grid_ = MakeGrid(this, 105,
+                     {u"DG_LT_H_STATUS", u"DG_LT_H_NAME", u"DG_LT_H_PATLEN", u"DG_LT_H_SCALE", u"DG_LT_H_REFS",
+                      u"DG_LT_H_DESCR", u"DG_LT_H_FORMAT"},
+                     kLinetypeColumnWidths);
+    previewFrame_ = new QWidget(this);
+    previewFrame_->setObjectName(QStringLiteral("106"));
+    previewFrame_->setFixedHeight(38);
+    QPushButton* ok = AddButton(901, u"DG_OK");
+    ok->setDefault(true);
+    QPushButton* cancel = AddButton(2, u"DG_CANCEL");
+    QPushButton* help = AddButton(9, u"DG_HELP");
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(load);
+    bar->addWidget(del);
+    bar->addWidget(cur);
+    bar->addWidget(currentLine_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addWidget(help);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(previewFrame_);
+    layout->addLayout(buttons);
+    preview_ = std::make_unique<LinetypePreview>(previewFrame_);
+
+    connect(ok, &QPushButton::clicked, this, [this] { done(kEndOk); });
+    connect(load, &QToolButton::clicked, this, [this] { Load(); });
+    connect(del, &QToolButton::clicked, this, [this] { Delete(); });
+    connect(cur, &QToolButton::clicked, this, [this] {
+      if (GxDbLinetype* l = RowLinetype(grid_->currentRow())) MakeCurrent(*l);
+    });
+    connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { Clicked(row, column); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+      GxDbLinetype* l = RowLinetype(row);
+      if (l && column <= kLtScale && !model_.Locked()) MakeCurrent(*l);
+    });
+    connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { Edited(item); });
+    connect(grid_, &QTableWidget::currentCellChanged, this,
+            [this](int row) { preview_->Show(RowLinetype(row)); });
+    connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+      ascending_ = column == model_.SortColumn() ? !ascending_ : true;
+      model_.SetSort(column, ascending_);
+      Fill(nullptr);
+    });
+    Fill(nullptr);
+    HideHelpWithoutHost({901, 2});
+  }
+
+  GxDbLinetype* RowLinetype(int row) const {
+    const auto& rows = model_.Rows();
+    return row >= 0 && row < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row)] : nullptr;
+  }
+  const LinetypePreview& Preview() const { return *preview_; }
+
+  void Fill(const GxDbLinetype* select) {
+    filling_ = true;
+    model_.Refill();
+    const auto& rows = model_.Rows();
+    grid_->clearSelection();
+    grid_->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) ShowRow(r);
+    const GxDbLinetype* target =
+        select ? select : static_cast<const GxDbLinetype*>(model_.Drawing().Linetypes().Current());
+    const int row = model_.RowOf(target);
+    if (row >= 0) {
+      grid_->setCurrentCell(row, kLtName);
+      grid_->selectRow(row);
+    }
+    currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
+    setWindowTitle(QString::fromStdU16String(model_.Title()));
+    filling_ = false;
+    preview_->Show(RowLinetype(grid_->currentRow()));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QDialog::resizeEvent(event);
+    if (preview_) preview_->Fit();
+  }
+
+ private:
+  void ShowRow(int r) {
+    const GxDbLinetype& l = *RowLinetype(r);
+    const GxDbTableRecord* current = model_.Drawing().Linetypes().Current();
+    grid_->setItem(r, kLtStatus,
+                   ReadOnlyItem(&l == current                 ? u"\u2714"
+                                : (l.flags & kRecDeleted)     ? u"\u2716"
+                                : l.useCount > 0              ? u"\u25A0"
+                                                              : u"\u25A1"));
+    for (int c = kLtName; c < kLtColumnCount; ++c) {
+      std::u16string text;
+      model_.CellText(l, c, text);
+      auto* item = ReadOnlyItem(text, c == kLtName || c == kLtScale || c == kLtDescription);
+      if (c == kLtLength || c == kLtScale || c == kLtRefs) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      grid_->setItem(r, c, item);
+    }
+  }
+
+  void Repaint() {
+    filling_ = true;
+    for (int r = 0; r < grid_->rowCount(); ++r) ShowRow(r);
+    currentLine_->setText(QString::fromStdU16String(model_.CurrentLine()));
+    filling_ = false;
+  }
+
+  std::vector<GxDbLinetype*> Selected() const {
+    std::vector<GxDbLinetype*> out;
+    for (const QModelIndex& i : grid_->selectionModel()->selectedRows())
+      if (GxDbLinetype* l = RowLinetype(i.row())) out.push_back(l);
+    return out;
+  }
+
+  void Load() {
+    if (model_.Locked()) return;
+    GxDbLinetype* last = nullptr;
+    bool reloaded = false;
+    if (DlgLoadLinetypes(this, model_.Drawing(), last, reloaded)) Fill(last);
+  }
+
+  void Delete() {
+    if (model_.Locked()) return;
+    const std::u16string warning = LinetypeManagerModel::DeleteWarning(model_.Delete(Selected()));
+    if (!warning.empty()) MessageBoxService().Show(this, warning, EngineCaption(), kMbOk | kMbIconWarning);
+    Repaint();
+    grid_->setFocus();
+  }
+
+  void MakeCurrent(GxDbLinetype& l) {
+    if (model_.Locked()) return;
+    if (!LinetypeManagerModel::CanBeCurrent(l)) {
+      MessageBoxService().Show(this, GetLangStr(u"DG_LT_NOCUR"), EngineCaption(), kMbOk | kMbIconWarning);
+      return;
+    }
+    model_.MakeCurrent(l);
+    Repaint();
+  }
+
+  void Clicked(int row, int column) {
+    if (model_.Locked()) return;
+    const int slot = column == kLtName ? 0 : column == kLtScale ? 1 : column == kLtDescription ? 2 : -1;
+    if (slot < 0) {
+      for (int& m : lastClick_) m = -1;
+      return;
+    }
+    if (lastClick_[slot] == row)
+      if (QTableWidgetItem* item = grid_->item(row, column)) grid_->editItem(item);
+    lastClick_[slot] = row;
+  }
+
+  void Edited(QTableWidgetItem* item) {
+    if (filling_ || !item) return;
+    GxDbLinetype* l = RowLinetype(item->row());
+    if (!l) return;
+    model_.SetCellText(*l, item->column(), item->text().toStdU16String());
+    QMetaObject::invokeMethod(this, [this, l] { Fill(l); }, Qt::QueuedConnection);
+  }
+
+  GxWindow& window_;
+  LinetypeManagerModel& model_;
+  QLabel* currentLine_;
+  QTableWidget* grid_;
+  QWidget* previewFrame_;
+  std::unique_ptr<LinetypePreview> preview_;
+  int lastClick_[3] = {-1, -1, -1};
+  bool filling_ = false;
+  bool ascending_ = true;
+};
+
+}  // namespace
+
+bool LinetypesDialog(GxWindow& window) {
+  GxDrawing* drawing = window.GetDrawing();
+  if (!window.CurrentBlock() || !drawing || !gx::WidgetsAvailableFor("linetype manager")) return false;
+  // The preview's drawing must raise no host events.
+  const int events = gxEventsEnable(0);
+  drawing->CountUsage();
+  LinetypeManagerModel model(*drawing);
+  int code = 0;
+  {
+    LinetypesDialogWidget dialog(window, model);
+    code = dialog.Run();
+  }
+  gxEventsEnable(events);
+  if (code == kEndOk) model.PurgeMarked();
+  window.Redraw();
+  window.TakeFocus();
+  return code == kEndOk;
+}
+
+}  // namespace gx::dlg

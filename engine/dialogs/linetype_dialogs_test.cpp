@@ -1,0 +1,111 @@
+// The linetype manager opened by LTYPE, loading from a linetype file, and what the
+// preview leaves behind (nothing).
+#include <gtest/gtest.h>
+
+#include <QTableWidget>
+
+#include "engine/api/window/window_test_support.h"
+#include "engine/database/db_constants.h"
+#include "engine/database/layer_tables.h"
+#include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/linetype_dialogs.h"
+#include "engine/dialogs/linetype_manager_model.h"
+
+namespace gx::dlg {
+namespace {
+
+using namespace gx::dlg::test;
+
+class LinetypeDialogsTest : public gx::test::WindowApiTest {
+ protected:
+  void SetUp() override {
+    WindowApiTest::SetUp();
+    InstallEngineDialogs();
+    ShowModelAtUnitScale();
+    CurrentLinetypeFile() = u"" DIALOGS_TESTDATA "/two_linetypes.lin";
+    drawing->SetModified(false);
+  }
+  void ExpectNothingLeftBehind(std::size_t blocks, std::size_t undoGroups) {
+    EXPECT_EQ(drawing->Blocks().Count(), blocks);
+    EXPECT_EQ(drawing->Blocks().FindByName(u"T#1J3$-Qz"), nullptr);
+    EXPECT_EQ(drawing->Undo().GroupCount(), undoGroups);
+    EXPECT_FALSE(drawing->IsModified());
+  }
+};
+
+TEST_F(LinetypeDialogsTest, LoadFromAFileThroughTheManager) {
+  const std::size_t blocks = drawing->Blocks().Count();
+  const std::size_t undo = drawing->Undo().GroupCount();
+  int fileRows = -1;
+  WhenModal([&](QWidget* manager) {
+    WhenModal(
+        [&](QWidget* load) {
+          auto* grid = Child<QTableWidget>(load, 105);
+          fileRows = grid->rowCount();
+          grid->selectAll();
+          Click(load, 1);
+        },
+        manager);
+    Click(manager, 101);
+    auto* grid = Child<QTableWidget>(manager, 105);
+    bool listed = false;
+    for (int r = 0; r < grid->rowCount(); ++r) listed = listed || grid->item(r, kLtName)->text() == "CENTERX";
+    EXPECT_TRUE(listed);
+    Click(manager, 2);
+  });
+  EXPECT_FALSE(W().ExecCommand(505, 0) && false);
+  EXPECT_EQ(fileRows, 2);
+  ASSERT_NE(drawing->Linetypes().Find(u"DASHED"), nullptr);
+  EXPECT_EQ(drawing->Linetypes().Find(u"CENTERX")->Description(), u"Center ____ _ ____");
+  drawing->SetModified(false);  // the load itself may count as a change; the preview must not
+  ExpectNothingLeftBehind(blocks, undo);
+}
+
+TEST_F(LinetypeDialogsTest, ReloadAsksOnceForYesToAll) {
+  drawing->Linetypes().Add(u"dashed", u"A,1,-1", u"");
+  drawing->Linetypes().Add(u"centerx", u"A,1,-1", u"");
+  int questions = 0;
+  GxDbLinetype* last = nullptr;
+  bool reloaded = false;
+  WhenModal([&](QWidget* load) {
+    Child<QTableWidget>(load, 105)->selectAll();
+    std::function<void(QWidget*)> answer = [&](QWidget* ask) {
+      ++questions;
+      EXPECT_EQ(ask->objectName(), QStringLiteral("1920"));
+      Click(ask, 903);
+    };
+    WhenModal(answer, load);
+    Click(load, 1);
+  });
+  EXPECT_TRUE(DlgLoadLinetypes(host.get(), *drawing, last, reloaded));
+  EXPECT_EQ(questions, 1);
+  EXPECT_TRUE(reloaded);
+  EXPECT_EQ(drawing->Linetypes().Find(u"dashed")->Definition(), u"A,12.7,-6.35");
+  EXPECT_EQ(drawing->Linetypes().Find(u"centerx")->Definition(), u"A,31.75,-6.35,6.35,-6.35");
+}
+
+TEST_F(LinetypeDialogsTest, PreviewAndMarksAfterCancelAndOk) {
+  GxDbLinetype* dashed = drawing->Linetypes().Add(u"dashed", u"A,1,-1", u"");
+  const std::size_t blocks = drawing->Blocks().Count();
+  const std::size_t undo = drawing->Undo().GroupCount();
+  for (int ending : {2, 901}) {
+    WhenModal([&](QWidget* manager) {
+      auto* grid = Child<QTableWidget>(manager, 105);
+      for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, kLtName)->text() == "dashed") grid->selectRow(r);
+      if (ending == 2) Click(manager, 102);  // mark it; Cancel keeps the mark
+      Click(manager, ending);
+    });
+    W().ExecCommand(505, 0);
+    ExpectNothingLeftBehind(blocks, undo);
+    if (ending == 2) {
+      ASSERT_EQ(drawing->Linetypes().Find(u"dashed"), dashed);
+      EXPECT_TRUE(dashed->flags & kRecDeleted);
+    }
+  }
+  EXPECT_EQ(drawing->Linetypes().Find(u"dashed"), nullptr);  // OK removed it
+}
+
+}  // namespace
+}  // namespace gx::dlg

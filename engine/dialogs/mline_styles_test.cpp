@@ -1,0 +1,101 @@
+// The multi-line styles dialog: its rules on a real drawing, and the dialog opened
+// by MLSTYLE, with what its preview leaves behind (nothing).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "engine/api/window/window_test_support.h"
+#include "engine/database/style_tables.h"
+#include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/mline_styles_model.h"
+#include "engine/entities/mline.h"
+
+namespace gx::dlg {
+namespace {
+
+using namespace gx::dlg::test;
+
+class MlineStylesTest : public gx::test::WindowApiTest {
+ protected:
+  void SetUp() override {
+    WindowApiTest::SetUp();
+    RegisterMlineEntity();
+    InstallEngineDialogs();
+    ShowModelAtUnitScale();
+    style = static_cast<GxDbMlineStyle*>(drawing->MlineStyles().Current());
+    if (!style) style = static_cast<GxDbMlineStyle*>(drawing->MlineStyles().First());
+    ASSERT_NE(style, nullptr);
+    drawing->SetModified(false);
+  }
+  GxDbMlineStyle* style = nullptr;
+};
+
+TEST_F(MlineStylesTest, SixteenElementsAtMostAndTwoAtLeast) {
+  MlineStylesModel m(*drawing);
+  m.SetEdited(style);
+  while (style->count < 15) ASSERT_TRUE(m.AddLine());
+  EXPECT_TRUE(m.AddLine());   // the 16th
+  EXPECT_FALSE(m.AddLine());  // a 17th is refused
+  EXPECT_EQ(style->count, 16);
+  while (style->count > 2) ASSERT_TRUE(m.DeleteLine(0));
+  EXPECT_FALSE(m.DeleteLine(0));
+  m.Finish(false);
+}
+
+TEST_F(MlineStylesTest, CancelPutsBackNameAndCapsButKeepsNewStyles) {
+  const std::u16string oldName = style->Name();
+  const std::uint32_t oldFlags = style->flags;
+  WhenModal([&](QWidget* d) {
+    auto* name = Child<QLineEdit>(d, 104);
+    name->setText(QStringLiteral("Renamed"));
+    emit name->textEdited(QStringLiteral("Renamed"));
+    Click(d, 111);
+    Click(d, 114);
+    Click(d, 133);  // a new style
+    Click(d, 2);
+  });
+  W().ExecCommand(513, 0);
+  EXPECT_EQ(style->Name(), oldName);
+  EXPECT_EQ(style->flags, oldFlags);
+  EXPECT_NE(drawing->MlineStyles().FindByName(u"Style1"), nullptr);
+}
+
+TEST_F(MlineStylesTest, OkKeepsChangesAndTakesTheScale) {
+  const std::size_t blocks = drawing->Blocks().Count();
+  WhenModal([&](QWidget* d) {
+    Click(d, 105);
+    Type(d, 141, QStringLiteral("2.5"));
+    Click(d, 1);
+  });
+  const std::uint32_t oldFlags = style->flags;
+  EXPECT_TRUE(W().ExecCommand(513, 0));
+  EXPECT_EQ(style->flags, oldFlags ^ 0x2u);
+  EXPECT_EQ(drawing->mlineScale, 2.5);
+  EXPECT_EQ(drawing->Blocks().Count(), blocks);
+  EXPECT_EQ(drawing->Blocks().FindByName(u"T#1JFFABAz"), nullptr);
+
+  WhenModal([&](QWidget* d) {
+    Type(d, 141, QStringLiteral("200000"));  // out of range: the scale stays
+    Click(d, 1);
+  });
+  EXPECT_TRUE(W().ExecCommand(513, 0));
+  EXPECT_EQ(drawing->mlineScale, 2.5);
+}
+
+TEST_F(MlineStylesTest, EditLockChangesNothing) {
+  drawing->SetLocked(true);
+  MlineStylesModel m(*drawing);
+  m.SetEdited(style);
+  EXPECT_FALSE(m.AddLine());
+  EXPECT_FALSE(m.Rename(u"x"));
+  EXPECT_EQ(m.New(), nullptr);
+  m.ToggleFlag(0x2);
+  m.Finish(true);
+  EXPECT_NE(style->Name(), u"x");
+}
+
+}  // namespace
+}  // namespace gx::dlg
