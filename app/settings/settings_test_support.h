@@ -1,0 +1,113 @@
+#pragma once
+// Shared pieces of the settings tests: a parameter store in a folder of its own with
+// the scanner values the pages start from, a recorder of the boxes, and a scanner
+// machine that records what the save sequence does.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/params/para_store.h"
+#include "app/res/string_table.h"
+#include "app/settings/scanner_settings.h"
+#include "app/settings/settings_services.h"
+#include "platform/testing/temp_dir.h"
+
+namespace settings_test {
+
+/// A parameter store in a fresh folder with the load defaults of the scanner values.
+struct TStoreFixture {
+  cv_testing::TempDir dir;
+  CParaStore store{dir.Path()};
+  TStoreFixture() {
+    res::SetInterfaceLanguage(3);  // English texts
+    store.DevicePara.SetDefaults();
+    TDeviceParaInfo& p = store.DevicePara.Info;
+    p.LaserMode = 1, p.LaserOnDelay = 20, p.LaserOffDelay = 100, p.MarkDelay = 20, p.JumpDelay = 30;
+    p.PolygonDelay = 2, p.JumpLengthLimit = 0, p.MinJumpDelay = 0, p.UseVarPolyDelay = 0, p.EdgeLevel = 65500;
+    p.JumpSpeed = 2000.0, p.MarkSpeed = 150.0, p.CaliFactor = 860;
+    p.CorFile = "Correct.ctb", p.CorFile2 = "Correct.ctb", p.CorFile3 = "Correct.ctb";
+    p.OwnCorFile = "StdCor.txt", p.OwnCorFile2 = "StdCor.txt", p.OwnCorFile3 = "StdCor.txt";
+    p.MaxBlockWidth = 50.0, p.MaxBlockHeight = 50.0, p.MinBlockWidth = 10.0, p.MinBlockHeight = 10.0;
+    p.QuickCut = 1;
+    for (auto* k : {&p.Kpx0, &p.Knx0, &p.Kpy0, &p.Kny0, &p.Kpx1, &p.Knx1, &p.Kpy1, &p.Kny1}) *k = 1.0;
+  }
+};
+
+/// Records every box; answers from a script (then the default).
+struct TBoxRecorder {
+  std::vector<settings::TSettingsNotice> boxes;
+  std::vector<int> answers;
+  int defaultAnswer = settings::kAnswerYes;
+  std::vector<std::optional<std::string>> passwords;
+
+  settings::TSettingsServices Services(CParaStore& store) {
+    settings::TSettingsServices s;
+    s.params = &store;
+    s.password = "mop947";
+    s.ask = [this](const settings::TSettingsNotice& n) {
+      boxes.push_back(n);
+      if (answers.empty()) return defaultAnswer;
+      const int a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    };
+    s.askPassword = [this]() -> std::optional<std::string> {
+      if (passwords.empty()) return std::nullopt;
+      auto p = passwords.front();
+      passwords.erase(passwords.begin());
+      return p;
+    };
+    return s;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> t;
+    for (const auto& b : boxes) t.push_back(b.text);
+    return t;
+  }
+};
+
+/// Records what the scanner save does to the machine.
+class CRecordingScanner : public settings::IScannerMachine {
+ public:
+  void ReopenScanner() override { calls.push_back("reopen"); }
+  void RebuildStdCor(double width, int factor) override {
+    calls.push_back("stdcor " + std::to_string(static_cast<int>(width)) + " " + std::to_string(factor));
+  }
+  void LoadOwnTable(int head, const std::string& file) override {
+    calls.push_back("table " + std::to_string(head) + " " + file);
+  }
+  std::string QueryController(const std::string& command) override {
+    calls.push_back(command);
+    return "ok";
+  }
+  std::vector<std::string> calls;
+};
+
+}  // namespace settings_test
+
+#include <QApplication>
+#include <QDir>
+
+namespace settings_test {
+
+/// The one QApplication of the test program (offscreen when no platform is set).
+inline QApplication& SettingsApp() {
+  static int argc = 1;
+  static char name[] = "app_settings_tests";
+  static char* argv[] = {name, nullptr};
+  if (!QApplication::instance()) {
+    if (!::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    new QApplication(argc, argv);
+  }
+  return *static_cast<QApplication*>(QApplication::instance());
+}
+
+/// Where the tests leave their pictures of the pages.
+inline std::string PicturePath(const std::string& name) {
+  return QDir::current().absoluteFilePath(QString::fromStdString(name)).toStdString();
+}
+
+}  // namespace settings_test
