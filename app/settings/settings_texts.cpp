@@ -15,6 +15,22 @@ struct TSettingsText {
 };
 
 constexpr TSettingsText kSettingsTexts[] = {
+    {kTextWarningCaption, "警告", "警告", "Warning"},
+    {kTextControlSaveFailed, "控制参数保存失败！", "控制引數儲存失敗！", "To save control parameters failed !"},
+    {kTextSetFreqFailed, "设置频率失败！", "設定頻率失敗！", "Set freq failed"},
+    {kTextSetPowerFailed, "设置功率失败", "設定功率失敗", "Set power failed"},
+    {kTextApplyLog, "设置频率=%dk,功率%d", "設定頻率=%dk,功率%d", "Freq=%dk,power%d"},
+    {kTextLaserOnQuestion, "是否要打开激光？", "是否要開啟鐳射？", "Is the laser on?"},
+    {kTextOneKeyQuestion, "是否要一键设置？", "是否要一鍵設定？", "Whether is on key set"},
+    {kTextShutterOpenLog, "打开光闸", "開啟光閘", "Shut on"},
+    {kTextEmissionOnLog, "打开Q开关", "開啟Q開關", "Q on"},
+    {kTextExternalTriggerLog, "激光器设置为外部触发", "鐳射器設定為外部觸發", "The laser is set to external trigger"},
+    {kTextOutputOnLog, "激光器出光", "鐳射器出光", "Laser Signal On"},
+    {kTextEmissionOffLog, "关闭Q开关", "關閉Q開關", "Q off"},
+    {kTextShutterCloseLog, "关闭关闸", "關閉光閘", "Shut off"},
+    {kTextInternalTriggerLog, "激光器设置为内部触发", "鐳射器設定為內部觸發", "The laser is set to internal trigger"},
+    {kTextOutputOffLog, "激光器停止出光", "鐳射器停止出光", "Laser Signal Off"},
+    {kTextStatusLog, "激光器状态查询", "鐳射器狀態查詢", "Laser status query"},
     {kTextSaveSuccess, "保存成功", "儲存成功", "Save successfully!"},
     {kTextPasswordError, "密码错误不能修改相关参数", "密碼錯誤不能修改相關引數",
      "Password error, cannot modify related parameters"},

@@ -20,6 +20,22 @@ inline constexpr int kTextCurrentTo = 33387;
 inline constexpr int kTextSetCurrent = 33388;
 inline constexpr int kTextCurrentDownQuestion = 33390;
 inline constexpr int kTextSaveLaser = 33301;
+inline constexpr int kTextSetFreqFailed = 33212;
+inline constexpr int kTextSetPowerFailed = 33213;
+inline constexpr int kTextApplyLog = 33214;
+inline constexpr int kTextLaserOnQuestion = 33216;
+inline constexpr int kTextOneKeyQuestion = 33217;
+inline constexpr int kTextShutterOpenLog = 33290;
+inline constexpr int kTextEmissionOnLog = 33292;
+inline constexpr int kTextExternalTriggerLog = 33293;
+inline constexpr int kTextOutputOnLog = 33294;
+inline constexpr int kTextEmissionOffLog = 33295;
+inline constexpr int kTextShutterCloseLog = 33296;
+inline constexpr int kTextInternalTriggerLog = 33298;
+inline constexpr int kTextOutputOffLog = 33299;
+inline constexpr int kTextStatusLog = 33300;
+inline constexpr int kTextControlSaveFailed = 32831;
+inline constexpr int kTextWarningCaption = 32819;
 
 /// The text of the id in the interface language; the id itself when unknown.
 std::string Text(int id);
