@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,7 +24,17 @@ struct TStoreFixture {
   CParaStore store{dir.Path()};
   TStoreFixture() {
     res::SetInterfaceLanguage(3);  // English texts
-    store.DevicePara.SetDefaults();
+    // The simulated machine's files, then the scanner values the pages start from.
+    const std::filesystem::path machine = std::filesystem::path(CV_TESTDATA) / "simulated-machine";
+    for (const char* name : {"PrefDev.ini", "PrefCtrl.ini", "PrefSys.ini", "GlobalPara.ini", "HwConf.dat"})
+      std::filesystem::copy_file(machine / name, dir / name);
+    store.DevicePara.Load();
+    store.ControlPara.Load();
+    store.Settings.Load();
+    store.GlobalPara.Load();
+    store.DeviceFactoryPara.Load();
+    // The pages' own files start absent, so a test sees what a save writes.
+    for (const char* name : {"PrefDev.ini", "PrefCtrl.ini", "HwConf.dat"}) std::filesystem::remove(dir / name);
     TDeviceParaInfo& p = store.DevicePara.Info;
     p.LaserMode = 1, p.LaserOnDelay = 20, p.LaserOffDelay = 100, p.MarkDelay = 20, p.JumpDelay = 30;
     p.PolygonDelay = 2, p.JumpLengthLimit = 0, p.MinJumpDelay = 0, p.UseVarPolyDelay = 0, p.EdgeLevel = 65500;
