@@ -141,3 +141,14 @@ std::unique_ptr<ILaserMachine> MakeCutterLaserMachine(CParaStore& params, DVCutt
 }
 
 }  // namespace settings
+
+namespace settings {
+bool LaserPartActive(DVCutter* cutter) {
+  if (!cutter) return false;
+  if (cutter->InnguLaser()) return true;
+  XILaser* laser = cutter->Laser();
+  if (!laser) return false;
+  const std::string name = laser->GetName();
+  return name != "LASER_FIBER" && name != "LASER_JPT_FIBER";
+}
+}  // namespace settings

@@ -6,6 +6,7 @@
 
 #include "app/params/para_store.h"
 #include "app/settings/cutter_scanner_machine.h"
+#include "app/settings/laser_page.h"
 #include "app/settings/scanner_page.h"
 
 namespace {
@@ -56,7 +57,7 @@ CDeviceParameterDlg::CDeviceParameterDlg(const settings::TSettingsServices& serv
   m_pages[kCamera] = camera ? camera : MissingPage(283, m_tabs);
   QWidget* table = m_services.makeWorkTablePage ? m_services.makeWorkTablePage(m_tabs) : nullptr;
   m_pages[kWorkTable] = table ? table : MissingPage(285, m_tabs);
-  m_pages[kLaser] = MissingPage(281, m_tabs);
+  m_pages[kLaser] = new CLaserSettingDialog(m_services, m_tabs);
   m_pages[kMotor] = MissingPage(m_services.params->DevicePara.Info.AxisCtrlMode == 2 ? 522 : 277, m_tabs);
 
   const auto texts = TabTexts(language);

@@ -526,8 +526,9 @@ void CLaserOperations::SetCurrentMode(int mode) {
 std::string CLaserOperations::Query() {
   Log(kTextStatusLog);
   ILaserUnit* laser = TwoLasers() ? m_machine.Second() : m_machine.First();
-  if (!laser) return {};
-  return laser->StatusText();
+  const std::string text = laser ? laser->StatusText() : std::string();
+  if (onStatus) onStatus(text);
+  return text;
 }
 
 void CLaserOperations::UpdateWatts() {

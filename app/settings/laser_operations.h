@@ -119,6 +119,8 @@ class CLaserOperations {
   const TLaserProgress& Progress() const { return m_progress; }
   /// Called after every change of the progress.
   std::function<void(const TLaserProgress&)> onProgress;
+  /// Called with the status text of every query (the status box 1247).
+  std::function<void(const std::string&)> onStatus;
   /// Called at the end of the timed ramp down (the window hides itself).
   std::function<void()> onHide;
 
@@ -164,4 +166,10 @@ class CLaserOperations {
 /// The machine of the program: the executor's lasers, scanner card and analog output.
 std::unique_ptr<ILaserMachine> MakeCutterLaserMachine(CParaStore& params, DVCutter& cutter);
 
+}  // namespace settings
+
+namespace settings {
+/// The executor has a laser the operations drive: one that is not a fibre laser, or a
+/// binary-interface laser.
+bool LaserPartActive(DVCutter* cutter);
 }  // namespace settings

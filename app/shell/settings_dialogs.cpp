@@ -2,6 +2,7 @@
 
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
+#include "app/settings/laser_control_dialog.h"
 #include "app/settings/settings_password.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/prompt_service.h"
@@ -52,6 +53,10 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
   const settings::TSettingsServices services = ProgramServices(params, cutter, prompts, programDir);
   registry.Register(IDD_DEVICE_PARAMETER,
                     [services](QWidget* parent) -> QWidget* { return new CProgramDeviceSheet(services, parent); });
+  registry.Register(IDD_LASER_CONTROL,
+                    [services](QWidget* parent) -> QWidget* { return new CLaserControlDialog(services, parent); });
 }
 
-void UninstallSettingsDialogs(CDialogRegistry& registry) { registry.Unregister(IDD_DEVICE_PARAMETER); }
+void UninstallSettingsDialogs(CDialogRegistry& registry) {
+  for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL}) registry.Unregister(id);
+}
