@@ -3,10 +3,12 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "app/params/para_store.h"
 #include "app/settings/cutter_scanner_machine.h"
 #include "app/settings/laser_page.h"
+#include "app/settings/motor_page.h"
 #include "app/settings/scanner_page.h"
 
 namespace {
@@ -28,6 +30,18 @@ class CNoScannerMachine : public settings::IScannerMachine {
   void LoadOwnTable(int, const std::string&) override {}
   std::string QueryController(const std::string&) override { return {}; }
 };
+
+// The motor page's controller: the executor's, or none.
+class CNoMotorMachine : public settings::IMotorMachine {
+ public:
+  std::string Query(const std::string&) override { return {}; }
+  void ConfigureAxes(const TMCCPara&) override {}
+};
+
+std::unique_ptr<settings::IMotorMachine> MotorMachine(const settings::TSettingsServices& services) {
+  if (services.cutter) return settings::MakeCutterMotorMachine(*services.cutter);
+  return std::make_unique<CNoMotorMachine>();
+}
 
 }  // namespace
 
@@ -58,7 +72,7 @@ CDeviceParameterDlg::CDeviceParameterDlg(const settings::TSettingsServices& serv
   QWidget* table = m_services.makeWorkTablePage ? m_services.makeWorkTablePage(m_tabs) : nullptr;
   m_pages[kWorkTable] = table ? table : MissingPage(285, m_tabs);
   m_pages[kLaser] = new CLaserSettingDialog(m_services, m_tabs);
-  m_pages[kMotor] = MissingPage(m_services.params->DevicePara.Info.AxisCtrlMode == 2 ? 522 : 277, m_tabs);
+  m_pages[kMotor] = new CMotorSettingDialog(m_services, MotorMachine(m_services), m_tabs);
 
   const auto texts = TabTexts(language);
   for (int i = 0; i < kPageCount; ++i) m_tabs->addTab(m_pages[i], QString::fromStdString(texts[i]));

@@ -82,10 +82,25 @@ TEST_F(SettingsEndToEnd, ScannerParametersOpenTheSheetAndSaveTheMarkDelay) {
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().timeoutMs, 500);
 
-  // The motor command shows the same sheet on its tab.
+  // The motor command shows the same sheet on its tab; a changed speed reaches the
+  // controller as its I-variable.
   view.Dispatch(ID_BTN_MOTOR_PARA);
   EXPECT_EQ(view.Dialogs().Find("CDeviceParameterDlg"), sheet);
   EXPECT_EQ(sheet->CurrentPage(), CDeviceParameterDlg::kMotor);
+  QWidget* motor = sheet->Page(CDeviceParameterDlg::kMotor);
+  ASSERT_TRUE(motor->isVisible());
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(motor, 1376), Qt::LeftButton);
+  auto* manualX = Find<QLineEdit>(motor, 1844);
+  ASSERT_TRUE(manualX->isEnabled());
+  manualX->selectAll();
+  QTest::keyClicks(manualX, "25.5");
+  platform::varnel::SimController::Get(1).ClearLog();
+  QTest::mouseClick(Find<QPushButton>(motor, 1773), Qt::LeftButton);
+  const std::vector<std::string> lines = platform::varnel::SimController::Get(1).Log();
+  for (const char* line : {"I124=25.5", "I224=20", "I125=20", "I625=10", "save"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  EXPECT_NE(ReadFile(home / "PrefDev.ini").find("MotorManualSpeedX=25.5"), std::string::npos);
 }
 
 }  // namespace
