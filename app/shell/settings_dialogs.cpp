@@ -1,7 +1,9 @@
 #include "app/shell/settings_dialogs.h"
 
 #include "app/res/view_commands.h"
+#include "app/executor/cutter.h"
 #include "app/settings/device_sheet.h"
+#include "app/settings/fiber_dialogs.h"
 #include "app/settings/laser_control_dialog.h"
 #include "app/settings/settings_password.h"
 #include "app/shell/dialog_registry.h"
@@ -11,6 +13,10 @@
 #include <QApplication>
 
 namespace {
+
+// The fibre laser dialogs' templates (the view opens them by these numbers).
+constexpr int kFiberLaserDialog = 393;
+constexpr int kJptFiberDialog = 465;
 
 // The sheet as the view knows it: a dialog that shows one of its pages.
 class CProgramDeviceSheet : public CDeviceParameterDlg, public IPagedDialog {
@@ -55,8 +61,14 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
                     [services](QWidget* parent) -> QWidget* { return new CProgramDeviceSheet(services, parent); });
   registry.Register(IDD_LASER_CONTROL,
                     [services](QWidget* parent) -> QWidget* { return new CLaserControlDialog(services, parent); });
+  registry.Register(kFiberLaserDialog, [services](QWidget* parent) -> QWidget* {
+    return new CFiberLaserCtrlDlg(services, settings::MakeCutterFiberLink(*services.cutter), parent);
+  });
+  registry.Register(kJptFiberDialog, [services](QWidget* parent) -> QWidget* {
+    return new CLaserJptFiberDlg(services, services.cutter->Laser(), parent);
+  });
 }
 
 void UninstallSettingsDialogs(CDialogRegistry& registry) {
-  for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL}) registry.Unregister(id);
+  for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL, kFiberLaserDialog, kJptFiberDialog}) registry.Unregister(id);
 }
