@@ -16,6 +16,9 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <QAbstractButton>
 
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
@@ -23,6 +26,12 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/devices/laser.h"
+#include "app/devices/laser_status.h"
+#include "app/executor/cutter.h"
+#include "app/shell/corvane_app.h"
+#include "platform/core/profile.h"
+#include "platform/serial/scripted_peer.h"
 #include "platform/varnel/sim_controller.h"
 
 namespace {
@@ -101,6 +110,67 @@ TEST_F(SettingsEndToEnd, ScannerParametersOpenTheSheetAndSaveTheMarkDelay) {
   for (const char* line : {"I124=25.5", "I224=20", "I125=20", "I625=10", "save"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   EXPECT_NE(ReadFile(home / "PrefDev.ini").find("MotorManualSpeedX=25.5"), std::string::npos);
+}
+
+// The ribbon's laser switch on a serial UV laser: the shutter opens, the diode current
+// ramps up after the operator's Yes, and the laser reports its emission on.
+TEST_F(SettingsEndToEnd, LaserSwitchRampsASerialLaserAndSwitchesEmissionOn) {
+  constexpr int kPort = 57;
+  std::mutex lock;
+  std::map<std::string, std::string> state;  // the peer laser's registers
+  platform::serial::ScriptedPeer laser([&](const std::string& request) -> std::string {
+    std::lock_guard<std::mutex> guard(lock);
+    std::string body = request.substr(0, request.find('\r'));
+    if (!body.empty() && body[0] == '?') {
+      std::string value = state.count(body.substr(1)) ? state[body.substr(1)] : "0";
+      value.resize(8, ' ');
+      return value + "\r\n";
+    }
+    const size_t eq = body.find('=');
+    if (eq != std::string::npos) state[body.substr(0, eq)] = body.substr(eq + 1);
+    return "OK      \r\n";
+  });
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "19\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserIS", "1"));
+
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  XILaser* uv = program.App().Cutter().Laser();
+  ASSERT_NE(uv, nullptr);
+  ASSERT_STREQ(uv->GetName(), "LASERUV_OPTOWAVE_UV12");
+  auto* button = program.Frame().findChild<QAbstractButton*>(QString::number(ID_LASER_SWITCH));
+  ASSERT_NE(button, nullptr) << "the ribbon carries the laser switch";
+  EXPECT_EQ(button->text(), QString::fromUtf8("打开激光器"));
+
+  prompts.ScriptAnswer(IPromptService::kYes);
+  program.View().Dispatch(ID_LASER_SWITCH);
+  EXPECT_EQ(button->text(), QString::fromUtf8("关闭激光器"));
+  const auto requests = laser.Requests();
+  const std::vector<std::string> expected = {"SHT=1\r\n", "DIO=1\r\n", "IDI=5\r\n", "IDI=10\r\n", "QSW=1\r\n"};
+  auto at = requests.begin();
+  for (const std::string& line : expected) {
+    at = std::find(at, requests.end(), line);
+    EXPECT_NE(at, requests.end()) << "in order: " << line;
+  }
+  TLaserUVStatus status;
+  ASSERT_EQ(uv->GetStatus(&status, kStatusQSW | kStatusDIO), 1);
+  EXPECT_EQ(status.QSW, 1) << "emission on";
+  EXPECT_EQ(status.DIO, 1);
+  const auto boxes = prompts.Prompts();
+  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const auto& box) {
+    return box.text == "电流增加到 1.0 A ?" && box.buttons == IPromptService::ButtonsYesNo;
+  }));
+
+  // The second press runs the switch-off sequence.
+  prompts.ScriptAnswer(IPromptService::kYes);
+  program.View().Dispatch(ID_LASER_SWITCH);
+  EXPECT_EQ(button->text(), QString::fromUtf8("打开激光器"));
+  ASSERT_EQ(uv->GetStatus(&status, kStatusQSW | kStatusDIO), 1);
+  EXPECT_EQ(status.QSW, 0);
+  EXPECT_EQ(status.DIO, 0);
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
 }
 
 }  // namespace
