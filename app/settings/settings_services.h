@@ -21,6 +21,7 @@ struct TSettingsNotice {
   std::string caption = "Corvane";
   EIcon icon = Warning;
   bool yesNo = false;  ///< a Yes/No question; otherwise a box with OK
+  bool okCancel = false;  ///< a box with OK and Cancel (OK answers kAnswerYes)
   int timeoutMs = 0;   ///< closes by itself after this time (0: stays)
 };
 

@@ -25,8 +25,10 @@ class CProgramDeviceSheet : public CDeviceParameterDlg, public IPagedDialog {
   void ShowPage(int page) override { CDeviceParameterDlg::ShowPage(page); }
 };
 
-settings::TSettingsServices ProgramServices(CParaStore& params, DVCutter& cutter, IPromptService& prompts,
-                                            const std::filesystem::path& programDir) {
+}  // namespace
+
+settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter& cutter, IPromptService& prompts,
+                                                    const std::filesystem::path& programDir) {
   settings::TSettingsServices s;
   s.params = &params;
   s.cutter = &cutter;
@@ -37,7 +39,9 @@ settings::TSettingsServices ProgramServices(CParaStore& params, DVCutter& cutter
     prompt.caption = notice.caption;
     prompt.icon = notice.icon == settings::TSettingsNotice::Warning ? IPromptService::IconWarning
                                                                     : IPromptService::IconInformation;
-    prompt.buttons = notice.yesNo ? IPromptService::ButtonsYesNo : IPromptService::ButtonsOk;
+    prompt.buttons = notice.yesNo      ? IPromptService::ButtonsYesNo
+                     : notice.okCancel ? IPromptService::ButtonsOkCancel
+                                       : IPromptService::ButtonsOk;
     prompt.timeoutMs = notice.timeoutMs;
     const int answer = prompts.Ask(prompt);
     const bool yes = notice.yesNo ? answer == IPromptService::kYes : answer == IPromptService::kOk;
@@ -52,11 +56,9 @@ settings::TSettingsServices ProgramServices(CParaStore& params, DVCutter& cutter
   return s;
 }
 
-}  // namespace
-
 void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCutter& cutter,
                             IPromptService& prompts, const std::filesystem::path& programDir) {
-  const settings::TSettingsServices services = ProgramServices(params, cutter, prompts, programDir);
+  const settings::TSettingsServices services = ProgramSettingsServices(params, cutter, prompts, programDir);
   registry.Register(IDD_DEVICE_PARAMETER,
                     [services](QWidget* parent) -> QWidget* { return new CProgramDeviceSheet(services, parent); });
   registry.Register(IDD_LASER_CONTROL,

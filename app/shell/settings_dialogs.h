@@ -9,6 +9,14 @@ class CParaStore;
 class DVCutter;
 class IPromptService;
 
+namespace settings {
+struct TSettingsServices;
+}
+
+/// The settings windows' services on the program's parameters, executor and boxes.
+settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter& cutter, IPromptService& prompts,
+                                                    const std::filesystem::path& programDir);
+
 /// Registers the settings windows' templates; the program calls it once at start-up.
 void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCutter& cutter,
                             IPromptService& prompts, const std::filesystem::path& programDir);
