@@ -163,4 +163,27 @@ TEST_F(DeviceSheetTest, SgcpMachinesGetTheAdjustmentTemplateWithoutPickers) {
   EXPECT_DOUBLE_EQ(store.DevicePara.Info.Knx0.Get(), 1.1);
 }
 
+TEST_F(DeviceSheetTest, DirectionTestButtonTogglesBetweenStartAndStop) {
+  CDeviceParameterDlg sheet(services);
+  sheet.show();
+  auto* page = sheet.ScannerPage();
+  settings_test::CRecordingCard card;
+  card.holdBusy = true;
+  page->SetDirectionCard(&card);
+  auto* button = Find<QPushButton>(page, 1084);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), "Test direction");
+  Click(page, 1084);
+  EXPECT_EQ(button->text(), "Stop");
+  EXPECT_TRUE(page->DirectionTest()->Running());
+  Click(page, 1084);
+  EXPECT_EQ(button->text(), "Test direction");
+  ASSERT_TRUE(page->DirectionTest()->WaitFinished(5000));
+  const auto calls = card.Calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "stop"), calls.end());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(button->text(), "Test direction");
+  page->SetDirectionCard(nullptr);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMetaObject>
 #include <QVBoxLayout>
 
 #include "app/executor/cutter.h"
@@ -26,6 +27,8 @@ constexpr int kPickerHead2 = 1062;
 constexpr int kCutQuick = 2064;
 constexpr int kCutCareful = 2065;
 constexpr int kNothingButton = 1018;
+constexpr int kTestDirectionButton = 1084;
+constexpr int kVerifyDirectionButton = 1085;
 
 // The controls the settings password guards (the hidden ones of the template that this
 // page does not build are left out).
@@ -67,9 +70,45 @@ CScannerSettingDialog::CScannerSettingDialog(const settings::TSettingsServices& 
   }
   ShowValues();
   SetLocked(true);
+  if (m_services.cutter) SetDirectionCard(m_services.cutter->Scanner());
 }
 
 CScannerSettingDialog::~CScannerSettingDialog() = default;
+
+void CScannerSettingDialog::SetDirectionCard(XIScanner* card) {
+  m_direction.reset();
+  if (!card) return;
+  DVCutter* cutter = m_services.cutter;
+  m_direction = std::make_unique<settings::CDirectionTest>(
+      *m_services.params, card, [cutter] { return cutter ? cutter->CurrentHead() : 1; }, m_rules, *m_machine);
+  m_direction->onDone = [this](settings::CDirectionTest::EMode mode) {
+    // From the worker's thread: the caption goes back on the window's thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, mode] {
+          const bool test = mode == settings::CDirectionTest::kTest;
+          if (auto* b = qobject_cast<QPushButton*>(Control(test ? kTestDirectionButton : kVerifyDirectionButton)))
+            b->setText(QString::fromStdString(
+                settings::Text(test ? settings::kTextTestDirection : settings::kTextVerifyDirection)));
+        },
+        Qt::QueuedConnection);
+  };
+}
+
+void CScannerSettingDialog::DirectionButton(int button) {
+  auto* b = qobject_cast<QPushButton*>(Control(button));
+  if (!b || !m_direction) return;
+  const bool test = button == kTestDirectionButton;
+  const QString own =
+      QString::fromStdString(settings::Text(test ? settings::kTextTestDirection : settings::kTextVerifyDirection));
+  m_direction->SetMode(test ? settings::CDirectionTest::kTest : settings::CDirectionTest::kVerify);
+  if (b->text() == own) {
+    if (m_direction->Start()) b->setText(QString::fromStdString(settings::Text(settings::kTextStop)));
+  } else {
+    m_direction->Stop();
+    b->setText(own);
+  }
+}
 
 QWidget* CScannerSettingDialog::Control(int id) const { return findChild<QWidget*>(Id(id)); }
 
@@ -192,6 +231,14 @@ void CScannerSettingDialog::Build() {
   buttons->addStretch();
   buttons->addWidget(button(kNothingButton, "默认"));
   Control(kNothingButton)->setVisible(false);
+  for (int id : {kTestDirectionButton, kVerifyDirectionButton}) {
+    auto* b = button(id, "");
+    b->setText(QString::fromStdString(settings::Text(id == kTestDirectionButton ? settings::kTextTestDirection
+                                                                                : settings::kTextVerifyDirection)));
+    b->setVisible(m_template == 279 || m_services.params->DevicePara.Info.SGCP != 0);
+    buttons->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, id] { DirectionButton(id); });
+  }
   buttons->addWidget(button(kPassword, "密码"));
   buttons->addWidget(button(kSave, "保    存"));
 

@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "app/settings/direction_test.h"
 #include "app/settings/scanner_settings.h"
 #include "app/settings/settings_services.h"
 
 class QComboBox;
+class XIScanner;
 
 class CScannerSettingDialog : public QWidget {
   Q_OBJECT
@@ -35,6 +37,10 @@ class CScannerSettingDialog : public QWidget {
   std::function<std::optional<std::string>(const std::string&, const std::string&, const std::string&)> chooseFile;
 
   settings::CScannerSettings& Rules() { return m_rules; }
+  /// The direction test worker (null without a scanner card).
+  settings::CDirectionTest* DirectionTest() const { return m_direction.get(); }
+  /// Uses the card for the direction test (the executor's card in the program).
+  void SetDirectionCard(XIScanner* card);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -51,12 +57,15 @@ class CScannerSettingDialog : public QWidget {
   void Calculate();
   void ChooseFile(int button);
   void PickDirection(int head, int entry);
+  void DirectionButton(int button);
   void ShowOutcome(const settings::TScannerOutcome& outcome);
   QWidget* Control(int id) const;
 
   settings::TSettingsServices m_services;
   std::unique_ptr<settings::IScannerMachine> m_machine;
   settings::CScannerSettings m_rules;
+  // After the machine and the rules: the worker ends before they go.
+  std::unique_ptr<settings::CDirectionTest> m_direction;
   int m_template = 279;
   bool m_filling = false;
 };

@@ -122,3 +122,68 @@ inline std::string PicturePath(const std::string& name) {
 }
 
 }  // namespace settings_test
+
+#include <atomic>
+#include <mutex>
+
+#include "app/motion/scanner.h"
+#include "platform/core/text.h"
+
+namespace settings_test {
+
+// A card that records its list and stays busy until released.
+class CRecordingCard : public XIScanner {
+ public:
+  const char* GetName() override { return "MCC_QOR_SCAN"; }
+  int Open() override { return 1; }
+  int Close() override { return 1; }
+  int SetPara(const TScannerPara*) override { return 1; }
+  int SetMarkPara(const TScanMarkPara& p) override { return Put(platform::FormatC("mark para %.1f", p.markSpeed)); }
+  int BeginList(int) override { return Put("begin"); }
+  void EndList() override { Put("end"); }
+  int JumpTo(double x, double y) override { return Put(platform::FormatC("jump %g %g", x, y)); }
+  int MarkTo(double x, double y) override { return Put(platform::FormatC("mark %g %g", x, y)); }
+  int ArcTo(double, double, double) override { return 1; }
+  void Stop() override { Put("stop"); }
+  int GetBusy(int*, int*, int*) override { return busyPolls-- > 0 || holdBusy ? 1 : 0; }
+  double GetTime() override { return 0; }
+  int GetLineCount() override { return 0; }
+  int GetListCapacity() override { return 0; }
+  void LaserPulse(int) override {}
+  int LaserOn() override { return 1; }
+  int LaserOff() override { return Put("laser off"); }
+  void WriteOutput(uint32_t) override {}
+  uint16_t GetOutput() override { return 0; }
+  int ReadInput() override { return 0; }
+  int WriteAnalog(int, double) override { return 1; }
+  double ReadAnalog(int) override { return 0; }
+  double SetLaserTiming(double, double, double, int, uint16_t) override { return 0; }
+  void GetLaserTiming(int*, int*, int*) override {}
+  int SetMatrix(double a, double b, double c, double d, int) override {
+    return Put(platform::FormatC("matrix %g %g %g %g", a, b, c, d));
+  }
+  int SetOffset(double x, double y, int) override { return Put(platform::FormatC("offset %g %g", x, y)); }
+  int SetMatrix2(double a, double b, double c, double d, int) override {
+    return Put(platform::FormatC("matrix2 %g %g %g %g", a, b, c, d));
+  }
+  int SetOffset2(double x, double y, int) override { return Put(platform::FormatC("offset2 %g %g", x, y)); }
+  bool IsInField(double) override { return true; }
+
+  std::vector<std::string> Calls() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_calls;
+  }
+  std::atomic<int> busyPolls{3};
+  std::atomic<bool> holdBusy{false};
+
+ private:
+  int Put(const std::string& line) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_calls.push_back(line);
+    return 1;
+  }
+  std::mutex m_lock;
+  std::vector<std::string> m_calls;
+};
+
+}  // namespace settings_test
