@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/settings/direction_test.h"
+#include "app/settings/direction_figure.h"
 #include "app/settings/scanner_settings.h"
 #include "app/settings/settings_services.h"
 

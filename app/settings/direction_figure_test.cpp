@@ -1,4 +1,4 @@
-#include "app/settings/direction_test.h"
+#include "app/settings/direction_figure.h"
 
 #include <gtest/gtest.h>
 
