@@ -30,6 +30,7 @@ constexpr int kSaveConnection = 1773;
 constexpr int kPowerTest = 1377;
 constexpr int kPowerMap = 1075;
 constexpr int kDefaults = 1157;
+constexpr int kCurrentLabel = 1728;
 
 }  // namespace
 
@@ -70,6 +71,8 @@ CLaserSettingDialog::CLaserSettingDialog(const settings::TSettingsServices& serv
   label("接口模式：", row, 2);
   grid->addWidget(mode, row++, 3);
   edit(kCurrent, "激光器电流(A)：", 0);
+  QWidget* currentLabel = grid->itemAtPosition(row, 0)->widget();
+  currentLabel->setObjectName(LaserId(kCurrentLabel));
   edit(kTemperature, m_active ? "二极管温度(℃)：" : "二极管工作温度(℃)：", 1);
   ++row;
   edit(kAmp1, "Amp1：", 0);
@@ -101,12 +104,12 @@ CLaserSettingDialog::CLaserSettingDialog(const settings::TSettingsServices& serv
   });
   connect(type, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) { OnTypeChanged(); });
 
-  const TDeviceParaInfo& d = services.params->DevicePara.Info;
   const bool aio = services.params->DeviceFactoryPara.HardwareNumber == 27 && services.cutter &&
                    services.cutter->Laser() && std::string(services.cutter->Laser()->GetName()) == "LASER_AIO_DSH355";
-  (void)d;
   Control(kAmp1)->setEnabled(aio);
   Control(kAmp2)->setEnabled(aio);
+  // The AIO laser's current is its seed stage's; Amp1 and Amp2 are the amplifiers'.
+  if (aio) static_cast<QLabel*>(Control(kCurrentLabel))->setText(QStringLiteral("Seed"));
 
   if (m_active) {
     m_panel = new CLaserControlPanel(services, settings::MakeCutterLaserMachine(*services.params, *services.cutter),
