@@ -186,12 +186,14 @@ void CLaserOperations::Apply() {
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", line);
 }
 
+// Every wait after a command lets the window's events through: the switch sequences
+// must not freeze the program while the laser settles.
 void CLaserOperations::Shutter(bool open) {
   Log(open ? kTextShutterOpenLog : kTextShutterCloseLog);
   for (ILaserUnit* laser : {m_machine.First(), SecondInUse()}) {
     if (!laser) continue;
     laser->SetShutter(open ? 1 : 0);
-    m_machine.Wait(500, false);
+    m_machine.Wait(500, true);
   }
 }
 
@@ -205,7 +207,7 @@ void CLaserOperations::Emission(bool on) {
       laser->SetPcSwitch(on ? 1 : 0);
     else
       laser->SetEmission(on ? 1 : 0);
-    m_machine.Wait(500, false);
+    m_machine.Wait(500, true);
   }
 }
 
@@ -214,7 +216,7 @@ void CLaserOperations::Trigger(bool external) {
   for (ILaserUnit* laser : {m_machine.First(), SecondInUse()}) {
     if (!laser) continue;
     laser->SetExternalTrigger(external ? 1 : 0);
-    m_machine.Wait(500, false);
+    m_machine.Wait(500, true);
   }
 }
 
@@ -251,14 +253,14 @@ void CLaserOperations::RampUp() {
   if (name == "LASER_SP_PULSEO355" || name == "LASER_INNOLAS_NANIOAIR") {
     Both([this, target](ILaserUnit& l) {
       l.SetDiode(1);
-      m_machine.Wait(3000, false);
+      m_machine.Wait(3000, true);
       l.SetCurrent(target);
     });
     return;
   }
   if (name == "LASER_AIO_DSH355") {
     first->SetDiode(1);
-    m_machine.Wait(3000, false);
+    m_machine.Wait(3000, true);
     first->SetCurrent(m_currentMode == 0 ? target : m_currentMode == 1 ? d.LaserIS2.Get() : d.LaserIS3.Get());
     return;
   }
@@ -514,7 +516,7 @@ void CLaserOperations::OneKeyStop(bool aomEnabled) {
 void CLaserOperations::Aom(bool on) {
   if (ILaserUnit* first = m_machine.First()) {
     first->SetAom(on ? 1 : 0);
-    m_machine.Wait(500, false);
+    m_machine.Wait(500, true);
   }
 }
 

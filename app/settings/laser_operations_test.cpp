@@ -180,7 +180,7 @@ TEST_F(LaserOperationsTest, TwoLasersQueryTheSecondAndSwitchBoth) {
   store.DevicePara.Info.UseDoubleLaser = 1;
   EXPECT_EQ(Ops().Query(), "2 status");
   ops->Shutter(true);
-  EXPECT_EQ(machine.log, (std::vector<std::string>{"1 shutter 1", "wait 500", "2 shutter 1", "wait 500"}));
+  EXPECT_EQ(machine.log, (std::vector<std::string>{"1 shutter 1", "wait 500 pumping", "2 shutter 1", "wait 500 pumping"}));
   store.DevicePara.Info.UseDoubleLaser = 0;
   EXPECT_EQ(ops->Query(), "1 status");
 }
