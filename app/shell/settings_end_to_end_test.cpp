@@ -24,6 +24,7 @@
 #include "app/settings/device_sheet.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
 #include "app/shell/frame_event_hub.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
@@ -65,6 +66,7 @@ TEST_F(SettingsEndToEnd, ScannerParametersOpenTheSheetAndSaveTheMarkDelay) {
   CCorvaneView& view = program.View();
 
   ASSERT_TRUE(program.Frame().Hub()->Hooks().laserSpotCheck) << "the crystal spot check is installed";
+  for (int dialog : {561, 295, 393, 465}) EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(dialog)) << dialog;
   view.Dispatch(ID_BTN_SCANNER_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
   ASSERT_NE(sheet, nullptr) << "the sheet is registered";
