@@ -148,6 +148,10 @@ TEST_F(SettingsEndToEnd, LaserSwitchRampsASerialLaserAndSwitchesEmissionOn) {
   ASSERT_NE(button, nullptr) << "the ribbon carries the laser switch";
   EXPECT_EQ(button->text(), QString::fromUtf8("打开激光器"));
 
+  // The start-up's homing question comes first (declined); the switch's waits let
+  // queued events through, so it must not be pending when the Yes is scripted.
+  shell::test::WaitUntil([this] { return !prompts.Prompts().empty() && prompts.Prompts().back().text.find("回零") != std::string::npos; }, 3000);
+  QTest::qWait(50);
   prompts.ScriptAnswer(IPromptService::kYes);
   program.View().Dispatch(ID_LASER_SWITCH);
   EXPECT_EQ(button->text(), QString::fromUtf8("关闭激光器"));
