@@ -63,8 +63,10 @@ CDeviceParameterDlg::CDeviceParameterDlg(const settings::TSettingsServices& serv
   layout->addWidget(m_tabs);
 
   std::unique_ptr<settings::IScannerMachine> machine;
-  if (m_services.cutter) machine = std::make_unique<settings::CCutterScannerMachine>(*m_services.cutter);
-  else machine = std::make_unique<CNoScannerMachine>();
+  if (m_services.cutter)
+    machine = std::make_unique<settings::CCutterScannerMachine>(*m_services.params, *m_services.cutter);
+  else
+    machine = std::make_unique<CNoScannerMachine>();
   m_scanner = new CScannerSettingDialog(m_services, std::move(machine), m_tabs);
   m_pages[kScanner] = m_scanner;
   QWidget* camera = m_services.makeCameraPage ? m_services.makeCameraPage(m_tabs) : nullptr;

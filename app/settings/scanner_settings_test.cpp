@@ -218,3 +218,29 @@ TEST(SettingsPassword, OnlyTheExactNonEmptyPasswordUnlocks) {
 }
 
 }  // namespace
+
+#include "app/executor/cutter.h"
+#include "app/settings/cutter_scanner_machine.h"
+
+namespace {
+
+TEST_F(ScannerSettingsTest, OwnTablesAreRebuiltAndDownloadedOnTheExecutor) {
+  ::setenv("CORVANE_HOME", dir.Path().c_str(), 1);
+  store.DevicePara.Info.ScanCaliType = 1;
+  DVCutter cutter(store);
+  CCutterScannerMachine card(store, cutter);
+  std::vector<std::string> downloads;
+  card.download = [&downloads](const std::string& path) {
+    downloads.push_back(cv_testing::ReadFile(path));
+    return 0;
+  };
+  CScannerSettings own(store);
+  ASSERT_TRUE(own.Save(own.Texts(), card, services).ok);
+  ::unsetenv("CORVANE_HOME");
+  EXPECT_TRUE(std::filesystem::exists(dir / "StdCor.txt")) << "the default table rebuilt";
+  ASSERT_EQ(downloads.size(), 1u) << "head 1 only on a single-head machine";
+  EXPECT_NE(downloads[0].find("[X]"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "CorTable.txt")) << "the downloaded file is removed";
+}
+
+}  // namespace
