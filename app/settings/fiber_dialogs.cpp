@@ -138,7 +138,7 @@ bool CFiberLaserCtrlDlg::ReadFields() {
   for (const auto& [id, shown] : m_rules->Texts()) {
     QWidget* w = Control(id);
     if (auto* e = qobject_cast<QLineEdit*>(w)) texts[id] = e->text().toStdString();
-    else if (auto* c = qobject_cast<QCheckBox*>(w)) texts[id] = c->isChecked() ? "1" : "0";
+    else if (auto* c = qobject_cast<QCheckBox*>(w)) texts[id] = std::to_string((c)->isChecked() ? 1 : 0);
   }
   int bad = 0;
   if (m_rules->Read(texts, &bad)) return true;
@@ -180,7 +180,7 @@ CLaserJptFiberDlg::CLaserJptFiberDlg(const settings::TSettingsServices& services
     for (const auto& [id, shown] : m_rules.Texts()) {
       QWidget* w = findChild<QWidget*>(FiberId(id));
       if (auto* e = qobject_cast<QLineEdit*>(w)) typed[id] = e->text().toStdString();
-      else if (auto* c = qobject_cast<QCheckBox*>(w)) typed[id] = c->isChecked() ? "1" : "0";
+      else if (auto* c = qobject_cast<QCheckBox*>(w)) typed[id] = std::to_string((c)->isChecked() ? 1 : 0);
     }
     if (m_rules.Confirm(typed, m_laser, m_services)) accept();
   });

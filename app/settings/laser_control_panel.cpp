@@ -166,7 +166,7 @@ bool CLaserControlPanel::ReadFields() {
   for (const auto& [id, shown] : m_ops->Texts()) {
     QWidget* w = Control(id);
     if (auto* e = qobject_cast<QLineEdit*>(w)) texts[id] = e->text().toStdString();
-    else if (auto* c = qobject_cast<QCheckBox*>(w)) texts[id] = c->isChecked() ? "1" : "0";
+    else if (auto* c = qobject_cast<QCheckBox*>(w)) texts[id] = std::to_string((c)->isChecked() ? 1 : 0);
   }
   texts.erase(kWatts);
   int bad = 0;

@@ -207,8 +207,8 @@ std::map<int, std::string> CMotorSettingDialog::ReadControls() const {
   for (const auto& [id, shown] : m_rules.Texts()) {
     QWidget* w = Control(id);
     if (auto* e = qobject_cast<QLineEdit*>(w)) texts[id] = e->text().toStdString();
-    else if (auto* c = qobject_cast<QCheckBox*>(w)) texts[id] = c->isChecked() ? "1" : "0";
-    else if (auto* r = qobject_cast<QRadioButton*>(w)) texts[id] = r->isChecked() ? "1" : "0";
+    else if (auto* c = qobject_cast<QCheckBox*>(w)) texts[id] = std::to_string((c)->isChecked() ? 1 : 0);
+    else if (auto* r = qobject_cast<QRadioButton*>(w)) texts[id] = std::to_string((r)->isChecked() ? 1 : 0);
     else if (auto* b = qobject_cast<QComboBox*>(w)) texts[id] = std::to_string(b->currentIndex());
   }
   return texts;

@@ -103,8 +103,8 @@ std::map<int, std::string> CMotorSettings::Texts() const {
   for (int i = 0; i < 3; ++i) t[kJogReverse[i]] = std::to_string(m_jog[i]);
   t[kGantry] = std::to_string(m_gantry);
   t[kMasterAxis2] = std::to_string(m_master2);
-  t[kHomeNotFind] = m_homeType == 0 ? "1" : "0";
-  t[kHomeFind] = m_homeType == 1 ? "1" : "0";
+  t[kHomeNotFind] = std::to_string(m_homeType == 0 ? 1 : 0);
+  t[kHomeFind] = std::to_string(m_homeType == 1 ? 1 : 0);
   t[kMotorTheory] = platform::FormatC("%.3f", m_theory);
   t[kMotorActual] = platform::FormatC("%.3f", m_actual);
   t[kPullAxis] = std::to_string(m_pullAxis);
@@ -170,9 +170,9 @@ std::vector<std::string> CMotorSettings::ControllerLines() const {
   const bool telda = m_params.DevicePara.Info.TeldaVerson == 1;
   for (int a = 0; a < 6; ++a) {
     if (telda && a >= 4) continue;
-    lines.push_back("I" + std::to_string(a + 1) + "24=" + m_manual[a]);
+    lines.push_back(platform::FormatC("I%d24=%s", a + 1, m_manual[a].c_str()));
   }
-  for (int a = 0; a < 6; ++a) lines.push_back("I" + std::to_string(a + 1) + "25=" + m_home[a]);
+  for (int a = 0; a < 6; ++a) lines.push_back(platform::FormatC("I%d25=%s", a + 1, m_home[a].c_str()));
   lines.push_back("save");
   return lines;
 }

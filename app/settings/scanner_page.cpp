@@ -270,7 +270,7 @@ std::map<int, std::string> CScannerSettingDialog::ReadControls() const {
   for (const auto& [id, shown] : m_rules.Texts()) {
     QWidget* w = Control(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) texts[id] = edit->text().toStdString();
-    else if (auto* check = qobject_cast<QCheckBox*>(w)) texts[id] = check->isChecked() ? "1" : "0";
+    else if (auto* check = qobject_cast<QCheckBox*>(w)) texts[id] = std::to_string((check)->isChecked() ? 1 : 0);
     else if (auto* combo = qobject_cast<QComboBox*>(w)) texts[id] = std::to_string(std::max(0, combo->currentIndex()));
   }
   return texts;
