@@ -46,6 +46,8 @@
 #include "app/shell/splash_screen.h"
 #include "app/process/process_host.h"
 #include "app/vision/sim_cycle_locator.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/settings_dialogs.h"
 #include "platform/machine/machine.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
@@ -165,6 +167,7 @@ CCorvaneProgram::CCorvaneProgram(TStartOptions options)
 CCorvaneProgram::~CCorvaneProgram() {
   if (m_bCrashHandlerInstalled) UninstallCrashHandler();
   InstallDeviceNotices(nullptr);
+  UninstallSettingsDialogs(CDialogRegistry::Instance());
   SetPromptParent(nullptr);
   m_splash.reset();
   if (m_idleWatch) qApp->removeEventFilter(m_idleWatch);
@@ -295,6 +298,7 @@ bool CCorvaneProgram::Start() {
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
   m_frame->setCentralWidget(m_view);
+  InstallSettingsDialogs(CDialogRegistry::Instance(), params, m_app->Cutter(), *m_prompts, m_app->ProgramDir());
   m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
   m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });
   // A cut begins its row of the production log; the executor completes and stores it.

@@ -59,7 +59,10 @@ std::vector<TRibbonCategory> DefaultRibbonLayout() {
       {"Device", "设备",
        {{"Device", "设备",
          {B(1816, "Moto", "电机"), B(1811, "Scaner", "振镜"), B(1783, "Laser", "激光器"), B(1812, "CCD", "相机"),
-          B(1813, "Plat", "平台")}}}},
+          B(1813, "Plat", "平台")}},
+        // The laser switch: the view reads its caption to choose the sequence, so it
+        // carries the Chinese text in every language.
+        {"Laser switch", "激光开关", {B(1889, "打开激光器", "打开激光器")}}}},
       {"Control", "控制",
        {{"Device control", "设备控制", {B(1810, "Mcc commad", "控制器命令"), B(1817, "Moto control", "电机控制")}},
         {"Device cali", "设备校正", {B(1784, "Scanner cali", "振镜校正"), B(1814, "CCD focus", "相机对焦")}},

@@ -38,6 +38,9 @@
 #include "app/shell/frame_status_bar.h"
 #include "app/shell/frame_user_level.h"
 #include "app/shell/prompt_service.h"
+#include "app/settings/laser_spot_check.h"
+#include "app/settings/settings_services.h"
+#include "app/shell/settings_dialogs.h"
 #include "platform/core/clock.h"
 
 namespace {
@@ -168,6 +171,13 @@ bool CMainFrame::Create(const TFrameServices& services) {
   TFrameHubHooks& hooks = m_hub->Hooks();
   hooks.zoomExtents = [this] { EngineCommand(kEngineZoomExtents); };
   hooks.operatorMode = [this](int64_t l) { m_userLevel->OnOperatorModeMessage(l); };
+  // The crystal spot check of the spot-capable laser, with the settings windows' boxes.
+  hooks.laserSpotCheck = [this] {
+    if (!m_s.cutter) return;
+    const settings::TSettingsServices services =
+        ProgramSettingsServices(*m_s.params, *m_s.cutter, *m_s.prompts, m_s.programDir);
+    settings::RunLaserSpotCheck(settings::SpotLaserOf(m_s.cutter->Laser()).get(), services);
+  };
   hooks.closeAlarmBoxes = [this] {
     // The alarm boxes carry the caption "Corvane"; the frame's own title is kept apart.
     for (QWidget* top : QApplication::topLevelWidgets())

@@ -1,0 +1,33 @@
+#pragma once
+// The scanner page's machine on the cutting executor: the executor's scanner card, its
+// device factory and its primary motion controller.
+
+#include <functional>
+
+#include <string>
+
+#include "app/settings/scanner_settings.h"
+
+class CParaStore;
+class DVCutter;
+
+namespace settings {
+
+class CCutterScannerMachine : public IScannerMachine {
+ public:
+  CCutterScannerMachine(CParaStore& params, DVCutter& cutter) : m_params(params), m_cutter(cutter) {}
+  void ReopenScanner() override;
+  void RebuildStdCor(double blockWidth, int factor) override;
+  void LoadOwnTable(int head, const std::string& file) override;
+  std::string QueryController(const std::string& command) override;
+
+  /// The controller library's download that LoadOwnTable uses (path; 0 on success);
+  /// unset: the library's mcc_file_download on controller 1.
+  std::function<int(const std::string& path)> download;
+
+ private:
+  CParaStore& m_params;
+  DVCutter& m_cutter;
+};
+
+}  // namespace settings

@@ -1,0 +1,50 @@
+#pragma once
+// Texts of the settings windows that the program's string table does not hold, by
+// their string id, in the interface language (res::InterfaceLanguage).
+
+#include <string>
+
+namespace settings {
+
+// String ids of the settings windows.
+inline constexpr int kTextSaveSuccess = 32803;
+inline constexpr int kTextPasswordError = 33083;
+inline constexpr int kTextCalculateQuestion = 33240;
+inline constexpr int kTextStop = 33086;
+inline constexpr int kTextTestDirection = 33386;
+inline constexpr int kTextVerifyDirection = 33389;
+inline constexpr int kTextSaveMotor = 33307;
+inline constexpr int kTextCurrentUp = 33291;
+inline constexpr int kTextCurrentDown = 33297;
+inline constexpr int kTextCurrentTo = 33387;
+inline constexpr int kTextSetCurrent = 33388;
+inline constexpr int kTextCurrentDownQuestion = 33390;
+inline constexpr int kTextSaveLaser = 33301;
+inline constexpr int kTextSetFreqFailed = 33212;
+inline constexpr int kTextSetPowerFailed = 33213;
+inline constexpr int kTextApplyLog = 33214;
+inline constexpr int kTextLaserOnQuestion = 33216;
+inline constexpr int kTextOneKeyQuestion = 33217;
+inline constexpr int kTextShutterOpenLog = 33290;
+inline constexpr int kTextEmissionOnLog = 33292;
+inline constexpr int kTextExternalTriggerLog = 33293;
+inline constexpr int kTextOutputOnLog = 33294;
+inline constexpr int kTextEmissionOffLog = 33295;
+inline constexpr int kTextShutterCloseLog = 33296;
+inline constexpr int kTextInternalTriggerLog = 33298;
+inline constexpr int kTextOutputOffLog = 33299;
+inline constexpr int kTextStatusLog = 33300;
+inline constexpr int kTextControlSaveFailed = 32831;
+inline constexpr int kTextWarningCaption = 32819;
+
+/// The text of the id in the interface language; the id itself when unknown.
+std::string Text(int id);
+/// The text of the id in the given language (1 simplified, 2 traditional, else English).
+std::string Text(int id, int language);
+
+}  // namespace settings
+
+namespace settings {
+/// The report of a parameter file that could not be written.
+std::string SaveFailedText(const std::string& file);
+}  // namespace settings

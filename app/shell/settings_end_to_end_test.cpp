@@ -1,0 +1,184 @@
+// The technician's path to the device settings: Corvane starts on the simulated
+// machine's data as administrator, the ribbon's scanner parameters open the device
+// settings sheet on its scanner tab, the page is unlocked with the settings password,
+// a mark delay is typed and saved: the file holds it, the card is opened again on the
+// simulated controller and the page shows the stored value.
+
+// The factory header first: it declares a member named Handle, which the OpenCASCADE
+// Handle() macro of other headers would rewrite.
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <QAbstractButton>
+
+#include "app/res/view_commands.h"
+#include "app/settings/device_sheet.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/frame_event_hub.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "app/devices/laser.h"
+#include "app/devices/laser_status.h"
+#include "app/executor/cutter.h"
+#include "app/shell/corvane_app.h"
+#include "platform/core/profile.h"
+#include "platform/serial/scripted_peer.h"
+#include "platform/varnel/sim_controller.h"
+
+namespace {
+
+using shell::test::ReadFile;
+
+class SettingsEndToEnd : public shell::test::ProgramTest {
+ protected:
+  template <class T = QWidget>
+  static T* Find(QWidget* root, int id) {
+    return root->findChild<T*>(QString::number(id));
+  }
+  // Answers the next password prompt with the text.
+  static void AnswerPassword(const QString& text) {
+    QTimer::singleShot(0, [text] {
+      QWidget* prompt = QApplication::activeModalWidget();
+      if (!prompt || prompt->objectName() != "476") return;
+      Find<QLineEdit>(prompt, 1507)->setText(text);
+      QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+    });
+  }
+};
+
+TEST_F(SettingsEndToEnd, ScannerParametersOpenTheSheetAndSaveTheMarkDelay) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  auto* factory = program.Frame().findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+
+  ASSERT_TRUE(program.Frame().Hub()->Hooks().laserSpotCheck) << "the crystal spot check is installed";
+  for (int dialog : {561, 295, 393, 465}) EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(dialog)) << dialog;
+  view.Dispatch(ID_BTN_SCANNER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr) << "the sheet is registered";
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->CurrentPage(), CDeviceParameterDlg::kScanner);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kScanner);
+  ASSERT_TRUE(page->isVisible());
+
+  ASSERT_FALSE(Find(page, 1310)->isEnabled());
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(page, 1377), Qt::LeftButton);
+  EXPECT_TRUE(Find(page, 1310)->isEnabled()) << "unlocked by the settings password";
+
+  auto* markDelay = Find<QLineEdit>(page, 1006);
+  markDelay->selectAll();
+  QTest::keyClicks(markDelay, "1235");
+  platform::varnel::SimController::Get(1).ClearLog();
+  QTest::mouseClick(Find<QPushButton>(page, 1773), Qt::LeftButton);
+
+  const std::string file = ReadFile(home / "PrefDev.ini");
+  EXPECT_NE(file.find("\nMarkDelay=124"), std::string::npos);
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "I902=4"), log.end()) << "the scanner card was opened again";
+  EXPECT_EQ(markDelay->text(), "1240");
+  const auto boxes = prompts.Prompts();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().timeoutMs, 500);
+
+  // The motor command shows the same sheet on its tab; a changed speed reaches the
+  // controller as its I-variable.
+  view.Dispatch(ID_BTN_MOTOR_PARA);
+  EXPECT_EQ(view.Dialogs().Find("CDeviceParameterDlg"), sheet);
+  EXPECT_EQ(sheet->CurrentPage(), CDeviceParameterDlg::kMotor);
+  QWidget* motor = sheet->Page(CDeviceParameterDlg::kMotor);
+  ASSERT_TRUE(motor->isVisible());
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(motor, 1376), Qt::LeftButton);
+  auto* manualX = Find<QLineEdit>(motor, 1844);
+  ASSERT_TRUE(manualX->isEnabled());
+  manualX->selectAll();
+  QTest::keyClicks(manualX, "25.5");
+  platform::varnel::SimController::Get(1).ClearLog();
+  QTest::mouseClick(Find<QPushButton>(motor, 1773), Qt::LeftButton);
+  const std::vector<std::string> lines = platform::varnel::SimController::Get(1).Log();
+  for (const char* line : {"I124=25.5", "I224=20", "I125=20", "I625=10", "save"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  EXPECT_NE(ReadFile(home / "PrefDev.ini").find("MotorManualSpeedX=25.5"), std::string::npos);
+}
+
+// The ribbon's laser switch on a serial UV laser: the shutter opens, the diode current
+// ramps up after the operator's Yes, and the laser reports its emission on.
+TEST_F(SettingsEndToEnd, LaserSwitchRampsASerialLaserAndSwitchesEmissionOn) {
+  constexpr int kPort = 57;
+  std::mutex lock;
+  std::map<std::string, std::string> state;  // the peer laser's registers
+  platform::serial::ScriptedPeer laser([&](const std::string& request) -> std::string {
+    std::lock_guard<std::mutex> guard(lock);
+    std::string body = request.substr(0, request.find('\r'));
+    if (!body.empty() && body[0] == '?') {
+      std::string value = state.count(body.substr(1)) ? state[body.substr(1)] : "0";
+      value.resize(8, ' ');
+      return value + "\r\n";
+    }
+    const size_t eq = body.find('=');
+    if (eq != std::string::npos) state[body.substr(0, eq)] = body.substr(eq + 1);
+    return "OK      \r\n";
+  });
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "19\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserIS", "1"));
+
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  XILaser* uv = program.App().Cutter().Laser();
+  ASSERT_NE(uv, nullptr);
+  ASSERT_STREQ(uv->GetName(), "LASERUV_OPTOWAVE_UV12");
+  auto* button = program.Frame().findChild<QAbstractButton*>(QString::number(ID_LASER_SWITCH));
+  ASSERT_NE(button, nullptr) << "the ribbon carries the laser switch";
+  EXPECT_EQ(button->text(), QString::fromUtf8("打开激光器"));
+
+  // The start-up's homing question comes first (declined); the switch's waits let
+  // queued events through, so it must not be pending when the Yes is scripted.
+  shell::test::WaitUntil([this] { return !prompts.Prompts().empty() && prompts.Prompts().back().text.find("回零") != std::string::npos; }, 3000);
+  QTest::qWait(50);
+  prompts.ScriptAnswer(IPromptService::kYes);
+  program.View().Dispatch(ID_LASER_SWITCH);
+  EXPECT_EQ(button->text(), QString::fromUtf8("关闭激光器"));
+  const auto requests = laser.Requests();
+  const std::vector<std::string> expected = {"SHT=1\r\n", "DIO=1\r\n", "IDI=5\r\n", "IDI=10\r\n", "QSW=1\r\n"};
+  auto at = requests.begin();
+  for (const std::string& line : expected) {
+    at = std::find(at, requests.end(), line);
+    EXPECT_NE(at, requests.end()) << "in order: " << line;
+  }
+  TLaserUVStatus status;
+  ASSERT_EQ(uv->GetStatus(&status, kStatusQSW | kStatusDIO), 1);
+  EXPECT_EQ(status.QSW, 1) << "emission on";
+  EXPECT_EQ(status.DIO, 1);
+  const auto boxes = prompts.Prompts();
+  EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const auto& box) {
+    return box.text == "电流增加到 1.0 A ?" && box.buttons == IPromptService::ButtonsYesNo;
+  }));
+
+  // The second press runs the switch-off sequence.
+  prompts.ScriptAnswer(IPromptService::kYes);
+  program.View().Dispatch(ID_LASER_SWITCH);
+  EXPECT_EQ(button->text(), QString::fromUtf8("打开激光器"));
+  ASSERT_EQ(uv->GetStatus(&status, kStatusQSW | kStatusDIO), 1);
+  EXPECT_EQ(status.QSW, 0);
+  EXPECT_EQ(status.DIO, 0);
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+}  // namespace
