@@ -37,6 +37,7 @@ class CTinPoint : public CQvObject {
   ~CTinPoint() override;
 
   CTinPoint* NextPoint() const { return static_cast<CTinPoint*>(Next()); }
+  CTinPoint* PrevPoint() const { return static_cast<CTinPoint*>(Prev()); }
 
   /// Name of 1 to 99 characters; anything else leaves the point unnamed.
   void SetName(std::u16string_view text);
