@@ -167,3 +167,51 @@ TEST(TinEditing, DuplicatesByXYOnlyTheFirstStays) {
 
 }  // namespace
 }  // namespace gx::tin
+
+#include "engine/tin/tin_labels.h"
+
+namespace gx::tin {
+namespace {
+
+std::vector<CTinIsoVertex> Line(int n) {
+  std::vector<CTinIsoVertex> v;
+  for (int i = 0; i < n; ++i) v.push_back({static_cast<double>(i), (i % 2) * 0.1});
+  return v;
+}
+
+TEST(TinLabels, CountsByVertexCountAndKind) {
+  struct Case {
+    int vertices;
+    bool closed;
+    int labels;
+  };
+  for (const Case& c : {Case{7, true, 1}, Case{8, true, 2}, Case{5, false, 2}, Case{6, false, 3}})
+    EXPECT_EQ(TinMakeIsolineLabels(Line(c.vertices), c.closed), c.labels) << c.vertices << c.closed;
+  // The middle label of 6 vertices lies on the segment from vertex 3 to vertex 4.
+  ASSERT_EQ(TinMakeIsolineLabels(Line(6), false), 3);
+  EXPECT_DOUBLE_EQ(TinLabels()[2].x, 2.5);
+  EXPECT_EQ(TinLabels()[2].alignment, 1);
+  EXPECT_EQ(TinLabels()[0].alignment, 2);  // rightwards: the text stands before the start
+  EXPECT_EQ(TinLabels()[1].alignment, 0);
+}
+
+TEST(TinLabels, UprightFlipRangeIsOpen) {
+  // Straight up (pi/2) and straight down (3pi/2) stay; a leftward line turns.
+  TinMakeIsolineLabels({{0, 0}, {0, 1}}, false);
+  EXPECT_NEAR(TinLabels()[0].angle, M_PI / 2, 1e-12);
+  TinMakeIsolineLabels({{0, 1}, {0, 0}}, false);
+  EXPECT_NEAR(TinLabels()[0].angle, 3 * M_PI / 2, 1e-12);
+  TinMakeIsolineLabels({{1, 0}, {0, 0}}, false);
+  EXPECT_NEAR(TinLabels()[0].angle, 0, 1e-12);
+  EXPECT_EQ(TinLabels()[0].alignment, 0);
+}
+
+TEST(TinLabels, TextUsesTheEngineNumberStyle) {
+  EXPECT_EQ(TinIsolineLabelText(12.5), " 12.5 ");
+  EXPECT_EQ(TinIsolineLabelText(7), " 7.0 ");
+  EXPECT_EQ(FormatTinNumber(100, 5), "100.0");
+  EXPECT_EQ(FormatTinNumber(-0.5, 5), "-0.5");
+}
+
+}  // namespace
+}  // namespace gx::tin
