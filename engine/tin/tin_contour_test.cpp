@@ -215,3 +215,17 @@ TEST(TinLabels, TextUsesTheEngineNumberStyle) {
 
 }  // namespace
 }  // namespace gx::tin
+
+namespace gx::tin {
+namespace {
+TEST(TinIsolines, AddedPointsWidenTheExtentsWithoutAnUpdate) {
+  CTinModel m;
+  CTinPoint* a = m.AddPointXYZ(0, 0, 0);
+  CTinPoint* b = m.AddPointXYZ(0, 4, 2);
+  CTinPoint* c = m.AddPointXYZ(4, 0, 4);
+  m.AddTriangle(a, b, c, true);
+  EXPECT_EQ(m.extents[5], 4);
+  EXPECT_EQ(m.GenerateIsolines(), 3);  // 1, 2, 3: levels 0 and 4 only touch a vertex
+}
+}  // namespace
+}  // namespace gx::tin

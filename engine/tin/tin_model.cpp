@@ -200,12 +200,31 @@ CTinPoint* CTinModel::AddPoint(std::u16string_view name, double x, double y, dou
   p->z = z;
   p->type = type;
   p->number = nextPointNumber++;
+  GrowExtents(*p);
   return m_points.Append(std::move(p));
+}
+
+// The extents follow every added point, so that isolines, bands and the location
+// index see the whole surface without an explicit update.
+void CTinModel::GrowExtents(const CTinPoint& p) {
+  if (m_points.IsEmpty()) {
+    extents[0] = extents[2] = p.x;
+    extents[1] = extents[3] = p.y;
+    extents[4] = extents[5] = p.z;
+    return;
+  }
+  extents[0] = std::min(extents[0], p.x);
+  extents[2] = std::max(extents[2], p.x);
+  extents[1] = std::min(extents[1], p.y);
+  extents[3] = std::max(extents[3], p.y);
+  extents[4] = std::min(extents[4], p.z);
+  extents[5] = std::max(extents[5], p.z);
 }
 
 CTinPoint* CTinModel::AddPointXYZ(double x, double y, double z) { return AddPoint({}, x, y, z, 0, {}); }
 
 CTinPoint* CTinModel::AddPointCopy(const CTinPoint& source) {
+  GrowExtents(source);
   CTinPoint* p = m_points.Append(std::make_unique<CTinPoint>(source));
   if (p->number >= nextPointNumber) nextPointNumber = p->number + 1;
   return p;

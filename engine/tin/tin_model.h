@@ -351,6 +351,7 @@ class CTinModel {
   friend class TinModelAccess;
   bool SetUpFront(CTinFront& front, std::int64_t& pointsTaken);
   void BuildPalette();
+  void GrowExtents(const CTinPoint& p);
   void DeleteMarkedTriangles(bool& any);
 
   RegistryEntry m_registry{ObjectKind::kTinModel, this};
