@@ -625,7 +625,8 @@ GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE block, GXHANDLE entity1, GXHANDLE ent
 /// fewer than two pending vertices it is empty and being built: add vertices with
 /// gxPlineAddVer and finish it with gxPlineEnd. Otherwise it takes the pending
 /// vertices. Filled only when closed too. The pending list is emptied in every case.
-/// Fit type 123123 asks for the contour lines of the terrain model (none here: null).
+/// Fit type 123123 adds one polyline per isoline of the TIN surface, its level as
+/// property 5051, and returns null (pending vertices stay).
 GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE block, int fitType, int closed, int filled);
 /// A closed regular polygon (3..100 sides, radius > 0; else left empty), still
 /// being built; inscribed 0 makes the radius that of the inner circle.

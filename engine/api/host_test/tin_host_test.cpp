@@ -205,3 +205,36 @@ TEST_F(TinHostTest, PointsTextFromTheInterface) {
 }
 
 }  // namespace
+
+#include "host_drawing_fixture.h"
+
+namespace {
+
+class TinDrawingHostTest : public HostDrawingTest {
+ protected:
+  TinDrawingHostTest() : HostDrawingTest("tin") {}
+};
+
+TEST_F(TinDrawingHostTest, ContourFitTypeAddsOnePolylinePerIsolineWithItsLevel) {
+  gxTIN_Clear();
+  const double xy[5][3] = {{10, 10, 30}, {0, 0, 0}, {0, 10, 20}, {10, 0, 10}, {5, 5, 25}};
+  for (const auto& p : xy) gxTIN_AddPoint(p[0], p[1], p[2]);
+  ASSERT_EQ(gxTIN_BndAuto(0, nullptr), 1);
+  ASSERT_EQ(gxTIN_Triangulate(), 1);
+  const int isolines = gxTIN_GenIsolines();
+  ASSERT_GT(isolines, 0);
+  EXPECT_EQ(gxBlockAddPolyline(model, 123123, 0, 0), nullptr);
+  int polylines = 0;
+  GXHANDLE iso = gxTIN_GetFirstIso();
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e), iso = gxTIN_GetNextIso(iso)) {
+    ASSERT_NE(iso, nullptr);
+    EXPECT_EQ(gxPropGetFloat(e, 5051), gxTIN_IsoGetHeight(iso));
+    ++polylines;
+  }
+  EXPECT_EQ(polylines, isolines);
+  // A bad block adds nothing.
+  EXPECT_EQ(gxBlockAddPolyline(nullptr, 123123, 0, 0), nullptr);
+  gxTIN_Clear();
+}
+
+}  // namespace
