@@ -33,6 +33,8 @@ void CTinFront::Free() {
   m_nodes.clear();
   m_freeNodes.clear();
   m_byPair.clear();
+  m_byStart.clear();
+  m_byEnd.clear();
   m_head = m_tail = -1;
   m_frontCount = 0;
   m_capacity = 0;
@@ -75,6 +77,8 @@ std::int32_t CTinFront::NewNode(std::int64_t start, std::int64_t end) {
   m_tail = id;
   ++m_frontCount;
   m_byPair[PairKey(start, end)].push_back(id);
+  m_byStart[start].push_back(id);
+  m_byEnd[end].push_back(id);
   return id;
 }
 
@@ -93,6 +97,13 @@ void CTinFront::Unlink(std::int32_t id) {
     auto& ids = it->second;
     ids.erase(std::find(ids.begin(), ids.end(), id));
     if (ids.empty()) m_byPair.erase(it);
+  }
+  for (auto* index : {&m_byStart, &m_byEnd}) {
+    const std::int64_t key = index == &m_byStart ? n.edge.start : n.edge.end;
+    auto at = index->find(key);
+    if (at == index->end()) continue;
+    at->second.erase(std::find(at->second.begin(), at->second.end(), id));
+    if (at->second.empty()) index->erase(at);
   }
   --m_frontCount;
   m_freeNodes.push_back(id);
@@ -146,31 +157,102 @@ bool CTinFront::Begin(double distance) {
   return true;
 }
 
-// Cases that close a small loop of the front without a search: the front around
-// the first edge a->b already runs back to a through one other point.
+// True when a table point lies strictly inside the triangle (a, b, c).
+bool CTinFront::AnyPointInside(std::int64_t a, std::int64_t b, std::int64_t c) const {
+  const Entry& pa = m_points[a];
+  const Entry& pb = m_points[b];
+  const Entry& pc = m_points[c];
+  auto side = [](const Entry& u, const Entry& v, double x, double y) {
+    return (v.x - u.x) * (y - u.y) - (v.y - u.y) * (x - u.x);
+  };
+  const double orient = side(pa, pb, pc.x, pc.y);
+  if (orient == 0) return false;
+  const double x0 = std::min({pa.x, pb.x, pc.x}), x1 = std::max({pa.x, pb.x, pc.x});
+  const double y0 = std::min({pa.y, pb.y, pc.y}), y1 = std::max({pa.y, pb.y, pc.y});
+  auto col = [this](double x) {
+    return static_cast<std::int64_t>(std::clamp(std::floor((x - m_gx) / m_cell), 0.0, static_cast<double>(m_cols - 1)));
+  };
+  auto row = [this](double y) {
+    return static_cast<std::int64_t>(std::clamp(std::floor((y - m_gy) / m_cell), 0.0, static_cast<double>(m_rows - 1)));
+  };
+  for (std::int64_t r = row(y0); r <= row(y1); ++r)
+    for (std::int64_t cc = col(x0); cc <= col(x1); ++cc)
+      for (std::int32_t i : m_grid[static_cast<std::size_t>(r * m_cols + cc)]) {
+        if (i == a || i == b || i == c) continue;
+        const Entry& p = m_points[i];
+        const double s1 = side(pa, pb, p.x, p.y), s2 = side(pb, pc, p.x, p.y), s3 = side(pc, pa, p.x, p.y);
+        if (orient > 0 ? (s1 > 0 && s2 > 0 && s3 > 0) : (s1 < 0 && s2 < 0 && s3 < 0)) return true;
+      }
+  return false;
+}
+
+std::int32_t CTinFront::EdgeInto(std::int64_t p) const {
+  auto it = m_byEnd.find(p);
+  return it == m_byEnd.end() || it->second.empty() ? -1 : it->second.back();
+}
+
+std::int32_t CTinFront::EdgeOutOf(std::int64_t p) const {
+  auto it = m_byStart.find(p);
+  return it == m_byStart.end() || it->second.empty() ? -1 : it->second.back();
+}
+
+// A loop of three front edges a->b->x->a closes with the triangle (a, b, x)
+// without a search. The loop is found through the edges at b, not through places
+// in the front's order: once the front has split into several loops, its order no
+// longer follows any one of them.
 bool CTinFront::Closing(std::int64_t a, std::int64_t b, std::int64_t& answer) const {
   if (m_frontCount < 3) return false;
-  const Node& first = m_nodes[m_head];
-  const Node& second = m_nodes[first.next];
-  const Node& third = m_nodes[second.next];
-  const Node& last = m_nodes[m_tail];
-  if (SameXY(last.edge.start, second.edge.end)) {
-    answer = second.edge.end;
-    return true;
-  }
-  const Node& beforeLast = m_nodes[last.prev];
-  if (SameXY(beforeLast.edge.start, b)) {
-    answer = beforeLast.edge.end;
-    return true;
-  }
-  if (SameXY(third.edge.end, a)) {
-    answer = second.edge.end;
-    return true;
+  auto out = m_byStart.find(b);
+  if (out == m_byStart.end()) return false;
+  for (std::int32_t id : out->second) {
+    const std::int64_t x = m_nodes[id].edge.end;
+    if (x == a) continue;
+    auto back = m_byStart.find(x);
+    if (back == m_byStart.end()) continue;
+    for (std::int32_t k : back->second)
+      if (m_nodes[k].edge.end == a) {
+        // A point left inside the loop must still be joined: then search.
+        if (AnyPointInside(a, b, x)) return false;
+        answer = x;
+        return true;
+      }
   }
   return false;
 }
 
-bool CTinFront::Admissible(std::int64_t pi, std::int64_t ai, std::int64_t bi) const {
+// The wedges at a and b: the front edge into a and the one out of b (the edges next
+// to the first one in its own loop). They depend on the edge only, so they are set
+// once per search.
+CTinFront::Wedges CTinFront::WedgesOf(std::int64_t ai, std::int64_t bi) const {
+  Wedges w;
+  const std::int32_t into = EdgeInto(ai), outOf = EdgeOutOf(bi);
+  if (into < 0 || outOf < 0) return w;
+  const Entry& a = m_points[ai];
+  const Entry& b = m_points[bi];
+  const Edge& last = m_nodes[into].edge;
+  const Edge& second = m_nodes[outOf].edge;
+  const Entry& ls = m_points[last.start];
+  const Entry& le = m_points[last.end];
+  if (AngleBetween(ls.x - le.x, ls.y - le.y, b.x - le.x, b.y - le.y) < M_PI) {
+    w.atA = true;
+    w.a0x = ls.x;
+    w.a0y = ls.y;
+    w.a1x = le.x;
+    w.a1y = le.y;
+  }
+  const Entry& ss = m_points[second.start];
+  const Entry& se = m_points[second.end];
+  if (AngleBetween(a.x - ss.x, a.y - ss.y, se.x - ss.x, se.y - ss.y) < M_PI) {
+    w.atB = true;
+    w.b0x = ss.x;
+    w.b0y = ss.y;
+    w.b1x = se.x;
+    w.b1y = se.y;
+  }
+  return w;
+}
+
+bool CTinFront::Admissible(std::int64_t pi, std::int64_t ai, std::int64_t bi, const Wedges& w) const {
   const Entry& p = m_points[pi];
   const Entry& a = m_points[ai];
   const Entry& b = m_points[bi];
@@ -180,25 +262,10 @@ bool CTinFront::Admissible(std::int64_t pi, std::int64_t ai, std::int64_t bi) co
     const double db = (p.x - b.x) * (p.x - b.x) + (p.y - b.y) * (p.y - b.y);
     if (da > m_radius2 || db > m_radius2) return false;
   }
-  if (m_frontCount >= 2) {
-    const Node& first = m_nodes[m_head];
-    const Edge& last = m_nodes[m_tail].edge;
-    const Edge& second = m_nodes[first.next].edge;
-    const Entry& ls = m_points[last.start];
-    const Entry& le = m_points[last.end];
-    const double alpha = AngleBetween(ls.x - le.x, ls.y - le.y, b.x - le.x, b.y - le.y);
-    if (alpha < M_PI) {
-      const double side = (le.x - ls.x) * (p.y - ls.y) - (le.y - ls.y) * (p.x - ls.x);
-      if (side > 0) return false;
-    }
-    const Entry& ss = m_points[second.start];
-    const Entry& se = m_points[second.end];
-    const double beta = AngleBetween(a.x - ss.x, a.y - ss.y, se.x - ss.x, se.y - ss.y);
-    if (beta < M_PI) {
-      const double side = (se.x - ss.x) * (p.y - ss.y) - (se.y - ss.y) * (p.x - ss.x);
-      if (side > 0) return false;
-    }
-  }
+  // Not strictly left of the edge into a, nor of the edge out of b, where the front
+  // turns inwards there.
+  if (w.atA && (w.a1x - w.a0x) * (p.y - w.a0y) - (w.a1y - w.a0y) * (p.x - w.a0x) > 0) return false;
+  if (w.atB && (w.b1x - w.b0x) * (p.y - w.b0y) - (w.b1y - w.b0y) * (p.x - w.b0x) > 0) return false;
   return true;
 }
 
@@ -223,8 +290,9 @@ std::int64_t CTinFront::ChooseThirdByScan() const {
   std::int64_t answer = -1;
   if (Closing(e.start, e.end, answer)) return answer;
   double bestScore = kScoreLimit;
+  const Wedges w = WedgesOf(e.start, e.end);
   for (std::int64_t i = 0; i < PointCount(); ++i) {
-    if (!Admissible(i, e.start, e.end)) continue;
+    if (!Admissible(i, e.start, e.end, w)) continue;
     const double s = Score(i, e.start, e.end);
     if (s < bestScore) {
       bestScore = s;
@@ -262,7 +330,7 @@ void CTinFront::BuildGrid() {
 }
 
 void CTinFront::ScanCells(double x0, double y0, double x1, double y1, std::int64_t a, std::int64_t b,
-                          std::int64_t& best, double& bestScore) const {
+                          const Wedges& w, std::int64_t& best, double& bestScore) const {
   auto col = [this](double x) {
     const double c = std::floor((x - m_gx) / m_cell);
     return static_cast<std::int64_t>(std::clamp(c, 0.0, static_cast<double>(m_cols - 1)));
@@ -275,7 +343,7 @@ void CTinFront::ScanCells(double x0, double y0, double x1, double y1, std::int64
   for (std::int64_t r = r0; r <= r1; ++r)
     for (std::int64_t c = c0; c <= c1; ++c)
       for (std::int32_t i : m_grid[static_cast<std::size_t>(r * m_cols + c)]) {
-        if (!Admissible(i, a, b)) continue;
+        if (!Admissible(i, a, b, w)) continue;
         const double s = Score(i, a, b);
         if (s < bestScore || (s == bestScore && best >= 0 && i < best)) {
           bestScore = s;
@@ -307,13 +375,14 @@ std::int64_t CTinFront::ChooseThird() {
   const double nx = (b.y - a.y) / len, ny = -(b.x - a.x) / len;
   const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
   double bestScore = kScoreLimit;
+  const Wedges w = WedgesOf(e.start, e.end);
   // Widen a square right of the edge until it holds a candidate.
   double half = std::max(len, m_cell);
   for (;;) {
     const double cx = mx + nx * half / 2, cy = my + ny * half / 2;
     const double x0 = std::max(lx, cx - half), x1 = std::min(hx, cx + half);
     const double y0 = std::max(ly, cy - half), y1 = std::min(hy, cy + half);
-    if (x0 <= x1 && y0 <= y1) ScanCells(x0, y0, x1, y1, e.start, e.end, answer, bestScore);
+    if (x0 <= x1 && y0 <= y1) ScanCells(x0, y0, x1, y1, e.start, e.end, w, answer, bestScore);
     if (answer >= 0) break;
     if (cx - half <= lx && cx + half >= hx && cy - half <= ly && cy + half >= hy) return -1;
     half *= 2;
@@ -325,7 +394,7 @@ std::int64_t CTinFront::ChooseThird() {
   const double slack = 1e-7 * (radius + std::fabs(ccx) + std::fabs(ccy)) + 1e-12;
   const double x0 = std::max(lx, ccx - radius - slack), x1 = std::min(hx, ccx + radius + slack);
   const double y0 = std::max(ly, ccy - radius - slack), y1 = std::min(hy, ccy + radius + slack);
-  if (x0 <= x1 && y0 <= y1) ScanCells(x0, y0, x1, y1, e.start, e.end, answer, bestScore);
+  if (x0 <= x1 && y0 <= y1) ScanCells(x0, y0, x1, y1, e.start, e.end, w, answer, bestScore);
   return answer;
 }
 

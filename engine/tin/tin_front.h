@@ -87,11 +87,17 @@ class CTinFront {
   std::int32_t FindEdgeNode(std::int64_t a, std::int64_t b) const;
   void ToggleEdge(std::int64_t from, std::int64_t to);
   bool Closing(std::int64_t a, std::int64_t b, std::int64_t& answer) const;
-  bool Admissible(std::int64_t pi, std::int64_t a, std::int64_t b) const;
+  bool AnyPointInside(std::int64_t a, std::int64_t b, std::int64_t c) const;
+  struct Wedges {
+    bool atA = false, atB = false;
+    double a0x = 0, a0y = 0, a1x = 0, a1y = 0, b0x = 0, b0y = 0, b1x = 0, b1y = 0;
+  };
+  Wedges WedgesOf(std::int64_t a, std::int64_t b) const;
+  bool Admissible(std::int64_t pi, std::int64_t a, std::int64_t b, const Wedges& w) const;
   double Score(std::int64_t pi, std::int64_t a, std::int64_t b) const;
   void BuildGrid();
-  void ScanCells(double x0, double y0, double x1, double y1, std::int64_t a, std::int64_t b, std::int64_t& best,
-                 double& bestScore) const;
+  void ScanCells(double x0, double y0, double x1, double y1, std::int64_t a, std::int64_t b, const Wedges& w,
+                 std::int64_t& best, double& bestScore) const;
   bool SameXY(std::int64_t i, std::int64_t j) const {
     return m_points[i].x == m_points[j].x && m_points[i].y == m_points[j].y;
   }
@@ -105,6 +111,12 @@ class CTinFront {
   std::int32_t m_head = -1, m_tail = -1;
   std::int64_t m_frontCount = 0;
   std::unordered_map<std::uint64_t, std::vector<std::int32_t>> m_byPair;
+  // Front edges by their start and by their end point.
+  std::unordered_map<std::int64_t, std::vector<std::int32_t>> m_byStart, m_byEnd;
+  /// The front edge ending at p (the latest made), or -1.
+  std::int32_t EdgeInto(std::int64_t p) const;
+  /// The front edge starting at p (the latest made), or -1.
+  std::int32_t EdgeOutOf(std::int64_t p) const;
   Callback m_callback = nullptr;
   void* m_user = nullptr;
   bool m_running = false;

@@ -209,7 +209,10 @@ TEST(TinTriangulation, GridSearchAgreesWithTheFullScan) {
 TEST(TinTriangulation, GeneralPositionInAConvexBoundaryIsDelaunay) {
   using K = CGAL::Exact_predicates_inexact_constructions_kernel;
   using Delaunay = CGAL::Delaunay_triangulation_2<K>;
+  // Enough points that the front splits into many loops (a loop of three edges
+  // may then hold a point still to be joined).
   for (unsigned seed : {11u, 12u, 13u}) {
+    const int count = seed == 13u ? 4000 : 500;
     CTinModel m;
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(1.0, 99.0);
@@ -223,7 +226,7 @@ TEST(TinTriangulation, GeneralPositionInAConvexBoundaryIsDelaunay) {
     }
     ASSERT_TRUE(m.AutoBoundary(0));
     ASSERT_EQ(m.BoundaryCount(), 12);
-    for (int i = 0; i < 500;) {
+    for (int i = 0; i < count;) {
       const double x = u(rng), y = u(rng);
       if (std::hypot(x - 50, y - 50) > 55) continue;  // inside the 12-gon
       ++i;
