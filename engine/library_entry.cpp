@@ -42,6 +42,7 @@
 #include "engine/view/key_map.h"
 #include "engine/view/message_box.h"
 #include "engine/view/window.h"
+#include "engine/api/tin_props.h"
 
 #include <cstdint>
 #include <vector>
@@ -162,6 +163,9 @@ void ReleasePaintObjects(const gx::StartupContext&) {
 // Road-plan vertex handles answer their property gets (ids 10041-10070).
 void RoadPlanVertexProps(const gx::StartupContext&) { gx::InstallRPlanVertexProps(); }
 
+// The TIN points, triangles and model answer their property ids.
+void TinProps(const gx::StartupContext&) { gx::InstallTinProps(); }
+
 struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
@@ -183,6 +187,7 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &PaintObjects);
     gx::AddStartupStep(gx::StartupSlot::kUnloadLists, &ReleasePaintObjects);
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &RoadPlanVertexProps);
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &TinProps);
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());

@@ -238,3 +238,46 @@ TEST_F(TinDrawingHostTest, ContourFitTypeAddsOnePolylinePerIsolineWithItsLevel) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TinDrawingHostTest, PropertiesOfPointsTrianglesAndTheModel) {
+  gxTIN_Clear();
+  GXHANDLE a = gxTIN_AddPoint2(0, 0, 1, u"A", u"first", 0);
+  GXHANDLE b = gxTIN_AddPoint(0, 4, 2);
+  GXHANDLE c = gxTIN_AddPoint(4, 0, 3);
+  GXHANDLE t = gxTIN_AddTrian(a, b, c);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(gxPropGetInt(b, 701), 1);
+  EXPECT_EQ(gxPropGetFloat(c, 704), 3);
+  EXPECT_EQ(std::u16string(gxPropGetStr(a, 705)), u"A");
+  EXPECT_EQ(std::u16string(gxPropGetStr(a, 706)), u"first");
+  ASSERT_EQ(gxPropPutFloat(c, 704, 5), 1);
+  EXPECT_EQ(gxPropGetFloat(t, 743), 5);  // the triangle follows its point
+  EXPECT_EQ(gxPropPutStr(a, 708, u"l1\nl2"), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(a, 711)), u"l2");
+  EXPECT_EQ(gxPropPutInt(a, 707, 40), 1);  // no colour for type 40: ignored
+  EXPECT_EQ(gxPropGetInt(a, 707), 0);
+  EXPECT_EQ(gxPropGetHandle(t, 733), b);
+  EXPECT_EQ(gxPropGetInt(t, 731), 0);
+  EXPECT_EQ(gxPropPutBool(t, 761, 1), 1);
+  EXPECT_EQ(gxPropGetInt(t, 760), 1);
+  // The model answers with any handle, null too.
+  EXPECT_EQ(gxPropGetInt(nullptr, 1814), 3);
+  EXPECT_EQ(gxPropGetInt(nullptr, 1815), 1);
+  EXPECT_EQ(gxPropGetFloat(nullptr, 1810), 5);
+  EXPECT_EQ(gxPropPutFloat(nullptr, 1851, 2.5), 1);
+  EXPECT_EQ(gxPropGetFloat(nullptr, 1851), 2.5);
+  EXPECT_EQ(gxPropPutInt(nullptr, 1852, 11), 1);  // refused value, the put still answers 1
+  EXPECT_EQ(gxPropGetInt(nullptr, 1852), 5);
+  EXPECT_EQ(gxPropPutInt(nullptr, 1842, 3), 0);  // beyond the colour table
+  EXPECT_EQ(gxPropPutStr(nullptr, 1861, u"Project & Co"), 1);
+  EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 1861)), u"Project & Co");
+  // Wrong kinds are refused.
+  EXPECT_EQ(gxPropGetInt(t, 701), 0);
+  EXPECT_EQ(gxPropGetInt(a, 731), 0);
+  gxTIN_Clear();
+  EXPECT_EQ(gxPropGetInt(a, 701), 0);  // a deleted point
+}
+
+}  // namespace
