@@ -43,6 +43,7 @@
 #include "engine/view/message_box.h"
 #include "engine/view/window.h"
 #include "engine/api/tin_props.h"
+#include "engine/tin/tin_model.h"
 
 #include <cstdint>
 #include <vector>
@@ -163,8 +164,14 @@ void ReleasePaintObjects(const gx::StartupContext&) {
 // Road-plan vertex handles answer their property gets (ids 10041-10070).
 void RoadPlanVertexProps(const gx::StartupContext&) { gx::InstallRPlanVertexProps(); }
 
-// The TIN points, triangles and model answer their property ids.
-void TinProps(const gx::StartupContext&) { gx::InstallTinProps(); }
+// The TIN points, triangles and model answer their property ids; the windows show
+// the TIN's elevation under the cursor.
+void TinProps(const gx::StartupContext&) {
+  gx::InstallTinProps();
+  GxWindow::SetHeightProvider([](GxWindow*, const CGePoint& at, double& z) {
+    return gx::tin::TinHeightUnderCursor(gx::tin::TheTinModel(), at.x, at.y, z);
+  });
+}
 
 struct EngineLibrary {
   EngineLibrary() {

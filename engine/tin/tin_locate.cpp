@@ -220,4 +220,8 @@ bool CTinModel::GetIntersection(int index, double& x, double& y, double& z) cons
   return true;
 }
 
+bool TinHeightUnderCursor(const CTinModel& model, double x, double y, double& z) {
+  return model.Flag(15) && model.GetZ(x, y, z);
+}
+
 }  // namespace gx::tin

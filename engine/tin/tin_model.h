@@ -376,6 +376,10 @@ std::vector<CTinIsoVertex> SmoothIsoline(const std::vector<CTinIsoVertex>& v, bo
 /// The engine's one model.
 CTinModel& TheTinModel();
 
+/// The elevation the view shows under the cursor: only while display flag 15 is on
+/// and a triangle holds the point.
+bool TinHeightUnderCursor(const CTinModel& model, double x, double y, double& z);
+
 /// The engine number style: fixed decimals, trailing zeros dropped down to one.
 std::string FormatTinNumber(double value, int decimals);
 

@@ -245,3 +245,18 @@ TEST(TinGeometry, ACellOf30000TrianglesFailsTheBuild) {
 
 }  // namespace
 }  // namespace gx::tin
+
+namespace gx::tin {
+namespace {
+TEST(TinGeometry, HeightUnderTheCursorOnlyWithItsDisplayFlag) {
+  CTinModel m;
+  m.AddTriangle(m.AddPointXYZ(0, 0, 0), m.AddPointXYZ(0, 2, 2), m.AddPointXYZ(2, 0, 4), true);
+  double z = -1;
+  EXPECT_FALSE(TinHeightUnderCursor(m, 0.5, 0.5, z));
+  m.display[14] = 1;
+  ASSERT_TRUE(TinHeightUnderCursor(m, 0.5, 0.5, z));
+  EXPECT_DOUBLE_EQ(z, 1.5);
+  EXPECT_FALSE(TinHeightUnderCursor(m, 5, 5, z));
+}
+}  // namespace
+}  // namespace gx::tin
