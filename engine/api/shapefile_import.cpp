@@ -49,7 +49,7 @@ bool IsPointShapeType(std::int32_t type) {
   return type == 1 || type == 8 || type == 11 || type == 18 || type == 21 || type == 28;
 }
 
-std::u16string FileStem(std::u16string_view path) {
+std::u16string ShapeFileStem(std::u16string_view path) {
   const std::size_t slash = path.find_last_of(u"/\\");
   std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.find_last_of(u'.');
@@ -193,7 +193,7 @@ int ImportShapefile(GxDbBlock* block, std::u16string_view path, GxDbLayer* layer
   GxDrawing* drawing = block->Drawing();
   if (drawing && layer) drawing->Layers().SetCurrent(layer);
   if (drawing && IsPointShapeType(shapeType)) {
-    const std::u16string name = FileStem(path);
+    const std::u16string name = ShapeFileStem(path);
     GxDbPntStyleTable& styles = drawing->PntStyles();
     auto* style = static_cast<GxDbPntStyle*>(styles.FindByName(name));
     if (!style) style = styles.AddNew(name, 32, -0.5);
