@@ -56,9 +56,8 @@ GXHANDLE TinPointHandle(const CTinPoint* p) { return p ? HandleOf(ObjectKind::kT
 GXHANDLE TinTrianHandle(const CTinTrian* t) { return t ? HandleOf(ObjectKind::kTinTriangle, t) : nullptr; }
 
 namespace {
-CTinIsoline* IsoOf(GXHANDLE h) {
-  return CTinIsoline::IsLive(h) ? static_cast<CTinIsoline*>(static_cast<CQvObject*>(h)) : nullptr;
-}
+CTinIsoline* IsoOf(GXHANDLE h) { return CTinIsoline::FromHandle(h); }
+GXHANDLE IsoHandle(const CTinIsoline* iso) { return iso ? iso->Handle() : nullptr; }
 
 // The window when the handle names a live one (error code 0), else null (error code 1).
 void* TinWindow(GXHANDLE window) { return CheckWindow(window, Report::kYes); }
@@ -291,13 +290,13 @@ GX_API int gxTIN_GenIsolines(void) {
 
 GX_API GXHANDLE gxTIN_GetFirstIso(void) {
   GX_ENTRY_GUARD();
-  return TheTinModel().FirstIso();
+  return gx::IsoHandle(TheTinModel().FirstIso());
 }
 
 GX_API GXHANDLE gxTIN_GetNextIso(GXHANDLE isoline) {
   GX_ENTRY_GUARD();
   CTinIsoline* iso = gx::IsoOf(isoline);
-  return iso ? iso->NextIso() : nullptr;
+  return gx::IsoHandle(iso ? iso->NextIso() : nullptr);
 }
 
 GX_API double gxTIN_IsoGetHeight(GXHANDLE isoline) {
@@ -321,27 +320,24 @@ GX_API int gxTIN_IsoGetNumVers(GXHANDLE isoline) {
 GX_API GXHANDLE gxTIN_IsoGetFirstVer(GXHANDLE isoline) {
   GX_ENTRY_GUARD();
   CTinIsoline* iso = gx::IsoOf(isoline);
-  if (!iso || iso->Vertices().empty()) return nullptr;
-  return const_cast<CTinIsoVertex*>(iso->Vertices().data());
+  return iso ? iso->VertexHandle(0) : nullptr;
 }
 
 GX_API GXHANDLE gxTIN_IsoGetNextVer(GXHANDLE isoline, GXHANDLE vertex) {
   GX_ENTRY_GUARD();
   CTinIsoline* iso = gx::IsoOf(isoline);
-  if (!iso || CTinIsoline::OwnerOfVertex(vertex) != iso) return nullptr;
-  const auto* v = static_cast<const CTinIsoVertex*>(vertex);
-  const auto& all = iso->Vertices();
-  const std::size_t next = static_cast<std::size_t>(v - all.data()) + 1;
-  return next < all.size() ? const_cast<CTinIsoVertex*>(&all[next]) : nullptr;
+  std::size_t index = 0;
+  if (!iso || CTinIsoline::FromVertexHandle(vertex, index) != iso) return nullptr;
+  return iso->VertexHandle(index + 1);
 }
 
 GX_API int gxTIN_IsoGetVerXY(GXHANDLE vertex, double* x, double* y) {
   GX_ENTRY_GUARD();
-  const bool ok = CTinIsoline::OwnerOfVertex(vertex) != nullptr;
-  const auto* v = static_cast<const CTinIsoVertex*>(vertex);
-  if (x) *x = ok ? v->x : 0.0;
-  if (y) *y = ok ? v->y : 0.0;
-  return ok ? 1 : 0;
+  std::size_t index = 0;
+  const CTinIsoline* iso = CTinIsoline::FromVertexHandle(vertex, index);
+  if (x) *x = iso ? iso->Vertices()[index].x : 0.0;
+  if (y) *y = iso ? iso->Vertices()[index].y : 0.0;
+  return iso ? 1 : 0;
 }
 
 GX_API int gxTIN_IsoMakeLabels(GXHANDLE isoline) {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "engine/core/object_markers.h"
 #include "engine/tin/tin_front.h"
@@ -88,11 +88,17 @@ bool CTinPoint::SetDataLine(int line, std::u16string_view text) {
 
 // ---------------------------------------------------------------- CTinIsoline
 
+// Isoline and vertex handles: bit 63 set, the isoline's serial in bits 24-62 and
+// the vertex index plus one in bits 0-23 (0 for the isoline itself).
 namespace {
+constexpr std::uint64_t kIsoTag = 1ull << 63;
+constexpr std::uint64_t kIsoIndexBits = 24;
+constexpr std::uint64_t kIsoIndexMask = (1ull << kIsoIndexBits) - 1;
+
 struct IsoRegistry {
   std::mutex lock;
-  std::unordered_set<const void*> live;
-  std::map<const char*, const CTinIsoline*> byVertices;
+  std::uint64_t nextSerial = 1;
+  std::unordered_map<std::uint64_t, CTinIsoline*> bySerial;
 };
 IsoRegistry& Isolines() {
   static auto* registry = new IsoRegistry();
@@ -104,38 +110,49 @@ CTinIsoline::CTinIsoline(std::vector<CTinIsoVertex> vertices, bool isClosed, dou
     : CQvObject(kTinObjectKind, 0), closed(isClosed), level(elevation), bold(isBold), m_vertices(std::move(vertices)) {
   IsoRegistry& r = Isolines();
   std::lock_guard<std::mutex> guard(r.lock);
-  r.live.insert(this);
-  if (!m_vertices.empty()) r.byVertices[reinterpret_cast<const char*>(m_vertices.data())] = this;
+  m_serial = r.nextSerial++ & ((1ull << (63 - kIsoIndexBits)) - 1);
+  r.bySerial[m_serial] = this;
 }
 
 CTinIsoline::~CTinIsoline() {
   IsoRegistry& r = Isolines();
   std::lock_guard<std::mutex> guard(r.lock);
-  r.live.erase(this);
-  if (!m_vertices.empty()) r.byVertices.erase(reinterpret_cast<const char*>(m_vertices.data()));
+  r.bySerial.erase(m_serial);
 }
 
-bool CTinIsoline::IsLive(const void* handle) {
-  if (!handle) return false;
-  IsoRegistry& r = Isolines();
-  std::lock_guard<std::mutex> guard(r.lock);
-  return r.live.count(handle) != 0;
+void* CTinIsoline::Handle() const {
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(kIsoTag | (m_serial << kIsoIndexBits)));
 }
 
-const CTinIsoline* CTinIsoline::OwnerOfVertex(const void* vertex) {
-  if (!vertex) return nullptr;
+void* CTinIsoline::VertexHandle(std::size_t index) const {
+  if (index >= m_vertices.size() || index + 1 > kIsoIndexMask) return nullptr;
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(kIsoTag | (m_serial << kIsoIndexBits) | (index + 1)));
+}
+
+namespace {
+CTinIsoline* IsolineOfBits(std::uint64_t bits) {
+  if ((bits & kIsoTag) == 0) return nullptr;
+  const std::uint64_t serial = (bits & ~kIsoTag) >> kIsoIndexBits;
   IsoRegistry& r = Isolines();
   std::lock_guard<std::mutex> guard(r.lock);
-  const char* address = static_cast<const char*>(vertex);
-  auto it = r.byVertices.upper_bound(address);
-  if (it == r.byVertices.begin()) return nullptr;
-  --it;
-  const CTinIsoline* iso = it->second;
-  const char* begin = it->first;
-  const std::size_t bytes = iso->m_vertices.size() * sizeof(CTinIsoVertex);
-  if (address >= begin + bytes) return nullptr;
-  if ((address - begin) % sizeof(CTinIsoVertex) != 0) return nullptr;
-  return iso;
+  auto it = r.bySerial.find(serial);
+  return it == r.bySerial.end() ? nullptr : it->second;
+}
+}  // namespace
+
+CTinIsoline* CTinIsoline::FromHandle(const void* handle) {
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
+  if ((bits & kIsoIndexMask) != 0) return nullptr;
+  return IsolineOfBits(bits);
+}
+
+CTinIsoline* CTinIsoline::FromVertexHandle(const void* handle, std::size_t& index) {
+  const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(handle));
+  if ((bits & kIsoIndexMask) == 0) return nullptr;
+  CTinIsoline* iso = IsolineOfBits(bits);
+  if (!iso) return nullptr;
+  index = static_cast<std::size_t>((bits & kIsoIndexMask) - 1);
+  return index < iso->m_vertices.size() ? iso : nullptr;
 }
 
 // ---------------------------------------------------------------- CTinModel

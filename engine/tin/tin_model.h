@@ -129,13 +129,19 @@ class CTinIsoline : public CQvObject {
   double level = 0;
   int bold = 0;
 
-  /// True for a live isoline (a handle a host holds may be stale).
-  static bool IsLive(const void* handle);
-  /// The live isoline whose vertex `vertex` is, or null.
-  static const CTinIsoline* OwnerOfVertex(const void* vertex);
+  /// The handle a host receives: a serial number never given twice, so a handle
+  /// kept past its isoline names nothing (even when the memory is reused).
+  void* Handle() const;
+  /// The live isoline of a handle, or null.
+  static CTinIsoline* FromHandle(const void* handle);
+  /// The handle of vertex `index` (below 2^24 - 1), or null beyond the vertices.
+  void* VertexHandle(std::size_t index) const;
+  /// The live isoline and vertex index of a vertex handle; null for anything else.
+  static CTinIsoline* FromVertexHandle(const void* handle, std::size_t& index);
 
  private:
   std::vector<CTinIsoVertex> m_vertices;
+  std::uint64_t m_serial = 0;
 };
 
 /// One elevation band of the colour fill.

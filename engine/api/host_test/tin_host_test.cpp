@@ -171,14 +171,22 @@ TEST_F(TinHostTest, BadHandlesGiveTheEmptyResult) {
   double x = 5, y = 5;
   EXPECT_EQ(gxTIN_IsoGetVerXY(foreign, &x, &y), 0);
   EXPECT_EQ(x, 0);
-  EXPECT_EQ(gxTIN_IsoGetVerXY(static_cast<char*>(vertex) + 1, &x, &y), 0);
+  EXPECT_EQ(gxTIN_IsoGetVerXY(iso, &x, &y), 0);  // an isoline is no vertex
+  EXPECT_EQ(gxTIN_IsoGetNumVers(vertex), 0);      // and a vertex no isoline
+  GXHANDLE last = vertex;
+  for (GXHANDLE v = vertex; v; v = gxTIN_IsoGetNextVer(iso, v)) last = v;
+  EXPECT_EQ(gxTIN_IsoGetNextVer(iso, last), nullptr);
+  EXPECT_EQ(gxTIN_IsoGetVerXY(static_cast<char*>(last) + 1, &x, &y), 0);  // past the end
   EXPECT_EQ(gxTIN_IsoMakeLabels(nullptr), 0);
   EXPECT_EQ(gxTIN_DelTriansByPline(point), 0);
   EXPECT_EQ(gxTIN_GenFill(foreign, 1, 1), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
-  // Stale handles: the objects are gone.
+  // Stale handles: the objects are gone, even when new ones take their memory.
   gxTIN_GenIsolines();
-  EXPECT_EQ(gxTIN_IsoGetNumVers(iso) == 0 || gxTIN_GetFirstIso() == iso, true);
+  EXPECT_EQ(gxTIN_IsoGetNumVers(iso), 0);
+  EXPECT_EQ(gxTIN_IsoGetFirstVer(iso), nullptr);
+  EXPECT_EQ(gxTIN_IsoGetVerXY(vertex, &x, &y), 0);
+  EXPECT_NE(gxTIN_GetFirstIso(), iso);
   gxTIN_Clear();
   EXPECT_EQ(gxTIN_GetNextPoint(point), nullptr);
   EXPECT_EQ(gxTIN_DelPoint(point), 0);
