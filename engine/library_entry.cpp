@@ -51,6 +51,8 @@
 #include "engine/database/drawing.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/block_ref_ops.h"
+#include "engine/api/tin_props.h"
+#include "engine/tin/tin_model.h"
 
 #include <cstdint>
 #include <vector>
@@ -192,6 +194,15 @@ void References(const gx::StartupContext&) {
   });
 }
 
+// The TIN points, triangles and model answer their property ids; the windows show
+// the TIN's elevation under the cursor.
+void TinProps(const gx::StartupContext&) {
+  gx::InstallTinProps();
+  GxWindow::SetHeightProvider([](GxWindow*, const CGePoint& at, double& z) {
+    return gx::tin::TinHeightUnderCursor(gx::tin::TheTinModel(), at.x, at.y, z);
+  });
+}
+
 struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
@@ -217,6 +228,7 @@ struct EngineLibrary {
     // The engine's own dialogs replace the plain stand-ins of the view.
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners,
                        [](const gx::StartupContext&) { gx::dlg::InstallEngineDialogs(); });
+    gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &TinProps);
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());

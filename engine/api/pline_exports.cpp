@@ -22,6 +22,7 @@
 #include "engine/database/undo.h"
 #include "engine/entities/polyline.h"
 #include "engine/kernel/entity_export.h"
+#include "engine/tin/tin_model.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 
@@ -59,15 +60,35 @@ GXHANDLE AddVer(GXHANDLE polyline, GXHANDLE vertex, double x, double y, double b
   return VertexHandle(p->InsertVertex(previous->NextVertex(), {x, y}, bulge, sw, ew));
 }
 
+// One plain polyline per isoline of the TIN, its level as the elevation (property
+// 5051); neither announced nor recorded for undo.
+void AddIsolinePolylines(GxDbBlock* block) {
+  for (const gx::tin::CTinIsoline* iso = gx::tin::TheTinModel().FirstIso(); iso; iso = iso->NextIso()) {
+    GxDbPolyline* p = nullptr;
+    {
+      UndoSuspend quiet(block->Drawing());
+      p = static_cast<GxDbPolyline*>(block->AppendEntity(GxDbPolyline::New(block)));
+      if (!p) return;
+      p->SetClosed(iso->closed);
+      for (const gx::tin::CTinIsoVertex& v : iso->Vertices()) p->AddVertex({v.x, v.y});
+    }
+    p->z = iso->level;
+    p->UpdateExtents();
+  }
+}
+
 }  // namespace
 
 GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE blockHandle, int fitType, int closed, int filled) {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   GxDbPolyline& collected = gx::PendingVertices();
-  // The contour-line form needs the engine's TIN model, which holds no isolines
-  // here; it adds nothing and leaves the pending vertices alone.
-  if (block && fitType == kFitContourLines) return nullptr;
+  // The contour-line form adds the isolines of the engine's TIN as polylines and
+  // hands back nothing; the pending vertices stay for the next call.
+  if (block && fitType == kFitContourLines) {
+    AddIsolinePolylines(block);
+    return nullptr;
+  }
   if (!block) {
     collected.Clear();
     return nullptr;

@@ -625,7 +625,8 @@ GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE block, GXHANDLE entity1, GXHANDLE ent
 /// fewer than two pending vertices it is empty and being built: add vertices with
 /// gxPlineAddVer and finish it with gxPlineEnd. Otherwise it takes the pending
 /// vertices. Filled only when closed too. The pending list is emptied in every case.
-/// Fit type 123123 asks for the contour lines of the terrain model (none here: null).
+/// Fit type 123123 adds one polyline per isoline of the TIN surface, its level as
+/// property 5051, and returns null (pending vertices stay).
 GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE block, int fitType, int closed, int filled);
 /// A closed regular polygon (3..100 sides, radius > 0; else left empty), still
 /// being built; inscribed 0 makes the radius that of the inner circle.
@@ -1611,5 +1612,99 @@ GX_API int gxVportSetView(GXHANDLE viewport, double x, double y, double scale, d
 /// answers 0) until any other command ends it or the viewport goes. 0 for commands
 /// other than 1-5.
 GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layer);
+// TIN surface
+// =====================================================================================
+// The engine holds one triangulated surface (points with elevations, triangles, a
+// boundary, isolines) shared by every drawing and window; these functions take no
+// model handle. Point, triangle, isoline and vertex handles are checked: a null,
+// deleted or foreign one gives the empty result (null, 0, false). Functions that
+// take a window remember it as the last window and set error code 0 for a live
+// window and 1 otherwise; the others leave the error code alone. File names are
+// paths; a null or empty name, or "<Dialog>", asks with a file dialog when a window
+// offers one, else fails.
+
+/// A new point (no name, type 0), numbered with the next point number.
+GX_API GXHANDLE gxTIN_AddPoint(double x, double y, double z);
+/// A new point with a name (1 to 99 characters, else none), a note and a type (0-255).
+GX_API GXHANDLE gxTIN_AddPoint2(double x, double y, double z, const char16_t* name, const char16_t* note, int type);
+GX_API GXHANDLE gxTIN_GetFirstPoint(void);
+GX_API GXHANDLE gxTIN_GetNextPoint(GXHANDLE point);
+/// The first point with that number, or null.
+GX_API GXHANDLE gxTIN_GetPointI(int number);
+/// The point with the smallest |dx| + |dy| (the earlier of equals); null for no point.
+GX_API GXHANDLE gxTIN_GetNearPoint(double x, double y);
+/// Deletes a point with its triangles (a boundary through it is removed); 1 or 0.
+GX_API int gxTIN_DelPoint(GXHANDLE point);
+/// Deletes every point within the tolerance (in x and y) of an earlier one; the count.
+GX_API int gxTIN_DelDupPoints(double tolerance);
+/// Reads points from a text file, "x y z [name]" a line; the number of points added.
+GX_API int gxTIN_LoadPoints(const char16_t* fileName, GXHANDLE window);
+/// A triangle over three points of the TIN; null for a bad or repeated point.
+GX_API GXHANDLE gxTIN_AddTrian(GXHANDLE p1, GXHANDLE p2, GXHANDLE p3);
+/// The same by point numbers; null when a number names no point.
+GX_API GXHANDLE gxTIN_AddTrianI(int n1, int n2, int n3);
+GX_API GXHANDLE gxTIN_GetFirstTrian(void);
+GX_API GXHANDLE gxTIN_GetNextTrian(GXHANDLE triangle);
+GX_API int gxTIN_DelTrian(GXHANDLE triangle);
+/// Deletes the triangles a drawing's polyline entity cuts through; the count (0 for
+/// any other handle).
+GX_API int gxTIN_DelTriansByPline(GXHANDLE polyline);
+/// Triangulates the points inside the boundary (triangles there are replaced); 1 or 0.
+GX_API int gxTIN_Triangulate(void);
+/// Turns every triangle clockwise; 1.
+GX_API int gxTIN_NormTrians(void);
+/// Recomputes triangle planes and extents; 1.
+GX_API int gxTIN_Update(void);
+/// Removes points, triangles, fill bands and the boundary (isolines stay); 1.
+GX_API int gxTIN_Clear(void);
+/// 1 and the elevation (when z is given) where a triangle holds (x, y) strictly
+/// inside; 0 elsewhere, z untouched.
+GX_API int gxTIN_GetZ(double x, double y, double* z);
+/// Crossings of the segment with the triangle edges, by distance; the count.
+GX_API int gxTIN_InterLine(double x1, double y1, double x2, double y2);
+/// Crossing `index` of the last gxTIN_InterLine; 0 and zeros outside the count.
+GX_API int gxTIN_InterGetPoint(int index, double* x, double* y, double* z);
+/// Appends a point to the host's boundary outline; 0 for a bad point or one at the
+/// last outline point.
+GX_API int gxTIN_BndAddPoint(GXHANDLE point);
+/// Makes the outline the boundary; 0 unless it has 3 to 9,999 points and runs
+/// clockwise (the TIN is then left without boundary).
+GX_API int gxTIN_BndUpdate(void);
+/// Empties the outline and removes the boundary; 1.
+GX_API int gxTIN_BndClear(void);
+/// Boundary point `index`; -1 the last; null past the count or for no boundary.
+GX_API GXHANDLE gxTIN_BndGetPoint(int index);
+/// Traces the boundary round the points, looking at most `distance` ahead (0: no
+/// limit); 1 when it closed.
+GX_API int gxTIN_BndAuto(double distance, GXHANDLE window);
+/// Moves the boundary points and the points inside; the number moved.
+GX_API int gxTIN_BndOffset(double dx, double dy, double dz);
+/// Saves the part inside the boundary (".xml": LandXML, else a TIN file); 1 or 0.
+GX_API int gxTIN_BndFileSave(const char16_t* fileName, GXHANDLE window);
+/// Makes the isolines anew from the triangles; their number.
+GX_API int gxTIN_GenIsolines(void);
+GX_API GXHANDLE gxTIN_GetFirstIso(void);
+GX_API GXHANDLE gxTIN_GetNextIso(GXHANDLE isoline);
+/// Elevation of an isoline; 0 for a bad one.
+GX_API double gxTIN_IsoGetHeight(GXHANDLE isoline);
+GX_API int gxTIN_IsoIsClosed(GXHANDLE isoline);
+GX_API int gxTIN_IsoGetNumVers(GXHANDLE isoline);
+GX_API GXHANDLE gxTIN_IsoGetFirstVer(GXHANDLE isoline);
+/// The vertex after `vertex` on the isoline; null at the end or for a bad handle.
+GX_API GXHANDLE gxTIN_IsoGetNextVer(GXHANDLE isoline, GXHANDLE vertex);
+/// 1 and the vertex position; 0 and zeros for a bad vertex.
+GX_API int gxTIN_IsoGetVerXY(GXHANDLE vertex, double* x, double* y);
+/// Places the height labels of an isoline; their number (1 to 3, 0 for a bad one).
+GX_API int gxTIN_IsoMakeLabels(GXHANDLE isoline);
+/// Label `index` of the last gxTIN_IsoMakeLabels: anchor, angle (radians) and
+/// alignment (0 left, 1 centre, 2 right); 0 and zeros outside the count.
+GX_API int gxTIN_GetIsoLabel(int index, double* x, double* y, double* angle, int* alignment);
+/// Builds the window's colour fill picture with the band step and pixel size; 0 for
+/// a bad window, sizes not above 0, or when the engine cannot build fill pictures.
+GX_API int gxTIN_GenFill(GXHANDLE window, double bandStep, double pixelSize);
+/// Loads a ".tot" survey text (replacing the TIN) or a TIN file (appended); 1 or 0.
+GX_API int gxTIN_FileLoad(const char16_t* fileName, GXHANDLE window);
+/// Saves the TIN (".xml": LandXML 1.1, else a TIN file); 1 or 0.
+GX_API int gxTIN_FileSave(const char16_t* fileName, GXHANDLE window);
 
 #endif
