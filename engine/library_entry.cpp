@@ -52,6 +52,8 @@
 #include "engine/view/active_vport.h"
 #include "engine/view/block_ref_ops.h"
 #include "engine/api/tin_props.h"
+#include "engine/api/shapefile_import.h"
+#include "engine/dialogs/layer_manager.h"
 #include "engine/tin/tin_model.h"
 
 #include <cstdint>
@@ -227,7 +229,14 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &References);
     // The engine's own dialogs replace the plain stand-ins of the view.
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners,
-                       [](const gx::StartupContext&) { gx::dlg::InstallEngineDialogs(); });
+                       [](const gx::StartupContext&) {
+                         gx::dlg::InstallEngineDialogs();
+                         // The layer manager's "Load ESRI Shapefile" reads through the TIN side's reader.
+                         gx::dlg::RegisterShapefileLoader([](GxDbBlock* block, const std::u16string& path,
+                                                             GxDbLayer* layer) {
+                           return gx::ImportShapefile(block, path, layer);
+                         });
+                       });
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &TinProps);
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
     gx::RegisterInterfaceStartup();

@@ -6,6 +6,10 @@
 class QWidget;
 
 #include "engine/api/window/prop_window.h"
+#include "engine/commands/command_dialogs.h"
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
+#include "engine/database/image_filling.h"
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dim_styles.h"
@@ -17,7 +21,7 @@ class QWidget;
 #include "engine/dialogs/layouts.h"
 #include "engine/dialogs/mline_styles.h"
 #include "engine/dialogs/linetype_dialogs.h"
-#include "engine/view/one_shot_dialogs.h"
+#include "engine/view/message_box.h"
 #include "engine/view/view_command.h"
 #include "engine/view/window.h"
 
@@ -30,21 +34,47 @@ std::unique_ptr<GxViewCommand> MakeFillColorCommand(GxWindow* owner) {
   return std::make_unique<GxOneShotCommand>(504, u"", u"", owner);
 }
 
+// The dialogs the drawing commands ask for: the hatch dialog over the selected
+// boundaries' box, the filling styles and the fill style chooser. Print and raster
+// settings come with their own dialogs; until then those two answer cancel.
+class EngineCommandDialogs final : public GxCommandDialogs {
+ public:
+  int Print(GxWindow&, GxPrintRequest&) override { return gx::kIdCancel; }
+  int Raster(GxWindow&, GxRasterSettings&) override { return gx::kIdCancel; }
+  int Hatch(GxWindow& window, GxHatchParams& params) override {
+    GxExtents box{0, 0, 0, 0};
+    if (GxDbBlock* block = window.CurrentBlock()) block->GetHatchBoundsBox(box);
+    return HatchDialog(window, params, box) ? gx::kIdOk : gx::kIdCancel;
+  }
+  int FillStyles(GxWindow& window) override { return HatchStylesDialog(window) ? gx::kIdOk : gx::kIdCancel; }
+  int FillStyle(GxWindow& window, std::u16string& filling) override {
+    GxDrawing* d = window.GetDrawing();
+    if (!d) return gx::kIdCancel;
+    auto* current = filling.empty() ? nullptr : static_cast<GxDbFilling*>(d->Fillings().FindByName(filling));
+    GxDbFilling* chosen = nullptr;
+    if (!FillStyleDialog(window, current, chosen)) return gx::kIdCancel;
+    filling = chosen ? chosen->Name() : std::u16string();
+    return gx::kIdOk;
+  }
+};
+
 }  // namespace
 
 void InstallEngineDialogs() {
+  static EngineCommandDialogs commandDialogs;
+  SetCommandDialogs(&commandDialogs);
   ForgetPlaces();
   InstallInputPrompts();
   RegisterCommandClass(&MakeFillColorCommand);
-  RegisterOneShotDialog(501, [](GxWindow& w, int) { return LayersDialog(w, nullptr); });
-  RegisterOneShotDialog(505, [](GxWindow& w, int) { return LinetypesDialog(w); });
-  RegisterOneShotDialog(522, [](GxWindow& w, int) { return DrawingPropsDialog(w); });
-  RegisterOneShotDialog(516, [](GxWindow& w, int) { return LayoutsDialog(w); });
-  RegisterOneShotDialog(515, [](GxWindow& w, int) { return EditFillings(w); });
-  RegisterOneShotDialog(513, [](GxWindow& w, int) { return MlineStylesDialog(w); });
-  RegisterOneShotDialog(512, [](GxWindow& w, int) { return DimStylesDialog(w); });
-  RegisterOneShotDialog(503, [](GxWindow& w, int) { return WindowColorDialog(w, 3081); });
-  RegisterOneShotDialog(504, [](GxWindow& w, int) { return WindowColorDialog(w, 3086); });
+  RegisterOneShotBody(501, [](GxWindow& w, int, int) { return LayersDialog(w, nullptr); });
+  RegisterOneShotBody(505, [](GxWindow& w, int, int) { return LinetypesDialog(w); });
+  RegisterOneShotBody(522, [](GxWindow& w, int, int) { return DrawingPropsDialog(w); });
+  RegisterOneShotBody(516, [](GxWindow& w, int, int) { return LayoutsDialog(w); });
+  RegisterOneShotBody(515, [](GxWindow& w, int, int) { return EditFillings(w); });
+  RegisterOneShotBody(513, [](GxWindow& w, int, int) { return MlineStylesDialog(w); });
+  RegisterOneShotBody(512, [](GxWindow& w, int, int) { return DimStylesDialog(w); });
+  RegisterOneShotBody(503, [](GxWindow& w, int, int) { return WindowColorDialog(w, 3081); });
+  RegisterOneShotBody(504, [](GxWindow& w, int, int) { return WindowColorDialog(w, 3086); });
   GxPropDialogs prop;
   prop.chooseColor = &ChooseRgbWithPicker;
   prop.choosePattern = [](void* parent, std::u16string& name) {

@@ -14,6 +14,8 @@
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/hatch_dialogs.h"
+#include "engine/commands/command_dialogs.h"
+#include "engine/view/message_box.h"
 #include "engine/dialogs/hatch_pattern_model.h"
 #include "engine/entities/hatch.h"
 
@@ -125,6 +127,24 @@ TEST_F(HatchDialogsTest, HatchDialogStoresAngleAndOnlyNonNegativeScales) {
   EXPECT_EQ(shownIndex, 4);  // the remembered index
   EXPECT_EQ(params.scale, 0.0);  // -1 keeps the previous scale
   EXPECT_FALSE(drawing->IsModified());
+}
+
+// The drawing commands reach the hatch dialog through their dialog services once
+// the engine dialogs are installed: OK gives the choice, Cancel cancels.
+TEST_F(HatchDialogsTest, TheHatchCommandsDialogServiceOpensTheHatchDialog) {
+  GxHatchParams params;
+  WhenModal([&](QWidget* d) {
+    Child<QComboBox>(d, 105)->setCurrentIndex(4);  // STEEL
+    Click(d, 1);
+  });
+  EXPECT_EQ(CommandDialogs().Hatch(W(), params), gx::kIdOk);
+  EXPECT_EQ(params.patternName, u"STEEL,Steel pattern");
+  WhenModal([&](QWidget* d) {
+    Child<QComboBox>(d, 105)->setCurrentIndex(2);
+    Click(d, 2);
+  });
+  EXPECT_EQ(CommandDialogs().Hatch(W(), params), gx::kIdCancel);
+  EXPECT_EQ(params.patternName, u"STEEL,Steel pattern");
 }
 
 }  // namespace

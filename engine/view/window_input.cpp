@@ -14,7 +14,6 @@
 #include "engine/view/key_map.h"
 #include "engine/view/key_state.h"
 #include "engine/view/message_box.h"
-#include "engine/view/one_shot_dialogs.h"
 #include "engine/view/prompt_services.h"
 #include "engine/view/view_helpers.h"
 #include "engine/view/view_widget.h"
@@ -61,8 +60,6 @@ void GxWindow::SetMenuCommandHandler(MenuCommandHandler handler) { g_menuHandler
 bool GxWindow::RunCmd1(int id, int mode) {
   bool result = false;
   if (RunWindowOneShot(id, mode, result)) return result;
-  // The engine's own dialogs come before any stand-in body registered for the id.
-  if (GxOneShotDialog open = OneShotDialogOf(id)) return open(*this, mode);
   if (GxOneShotBody body = FindOneShotBody(id)) return body(*this, id, mode);
   auto* one = dynamic_cast<GxOneShotCommand*>(commands_.Find(id));
   return one && one->Run(mode);
