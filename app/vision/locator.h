@@ -244,6 +244,37 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void OnLocalLocateChanged() override { OnLocalLocateCheck(); }
   int FirstUnrecognised() const override { return GetFirstUnrecognisedRow(); }
 
+  // ---- keys and the deformation view
+  /// A key-down routed by the application while Start is enabled; 1 when it is a locator key.
+  int OnKeyDown(int key, bool ctrl);
+  void OnViewDeformation();
+  /// Evaluates the selected row's set for the deformation view only: the results used
+  /// for cutting stay as they are.
+  void ShowSelectedDeformation();
+
+  // ---- IMarkLocator: the process panel's cycle worker and buttons
+  void SetBusy(int busy) override { m_bRepeatLocatePending = busy; }
+  int IsBusy() const override { return m_bRepeatLocatePending; }
+  void SetResult(int result) override { m_bRepeatLocateSucceeded = result; }
+  int Result() const override { return m_bRepeatLocateSucceeded; }
+  void OnLocateResult(int fromIndex) override { OnRepeatLocateRequest(fromIndex); }
+  long long OnRecogResult(unsigned long long wParam, long long lParam) override;
+  bool AllRecognised() const override;
+  int ExpansionCheck() override;
+  double LocatedAngle() const override;
+  bool AngleCheck(double* maxDegrees) const override;
+  int HandleHotKey(int key, bool keyDown, bool ctrl) override { return keyDown ? OnKeyDown(key, ctrl) : 0; }
+  void RecogniseCurrentMark() override { OnRecognise(); }
+  void MoveToFirstMark() override { OnFirstMark(); }
+  void MoveToNextMark() override { OnNextMark(); }
+  void MoveToPrevMark() override { OnPrevMark(); }
+  void MoveToLastMark() override { OnLastMark(); }
+  void ClearGlobalTemplates() override;
+  bool UseExpansionForCamera() override;
+  void ResetTransforms(bool notRollMachine) override;
+  void SelectCompanionMarks() override { SelectStoredMarks(); }
+  int PrepareModuleTables(int mode) override { return BuildMarkList(mode == 0 ? 0 : 1); }
+
   // ---- panel state the locator owns (the panel mirrors it)
   std::atomic<int> m_bLocalLocateBox{0};     ///< box 1527 "启用局部定位"
   std::atomic<int> m_bLocalLocateEnabled{1}; ///< box 1527 enabled

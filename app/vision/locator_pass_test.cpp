@@ -328,3 +328,46 @@ TEST_F(RepeatWorkerTest, NoToTheRelocateQuestionStartsAtRowOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- keys and the deformation view
+
+TEST_F(LocatorPassTest, KeysStepThroughTheMarksAndPostCtrlWithTheKeyCode) {
+  std::vector<std::pair<uint64_t, int64_t>> posts;
+  locator->Panel().postVisionCommand = [&posts](uint64_t code, int64_t l) {
+    posts.push_back({code, l});
+    return true;
+  };
+  EXPECT_EQ(locator->OnKeyDown(0x24, true), 1) << "Ctrl+Home with an empty list is taken and does nothing";
+  EXPECT_EQ(stage.moves, 0);
+  EXPECT_TRUE(boxes.asked.empty());
+  Board(kPassBoard);
+  locator->List().Select(3);
+  EXPECT_EQ(locator->OnKeyDown(0x22, true), 1);
+  EXPECT_EQ(locator->List().Selected(), 0);
+  EXPECT_EQ(locator->OnKeyDown(0x22, false), 0) << "Page Down without Ctrl is not a locator key";
+  EXPECT_EQ(locator->OnKeyDown(0x72, true), 1);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0], std::make_pair(uint64_t{1005}, int64_t{0x72 + 0x100}));
+  EXPECT_EQ(locator->OnKeyDown(0x41, false), 0);
+}
+
+TEST_F(LocatorPassTest, F8AppliesAndTheDeformationViewLeavesTheCuttingResultsAlone) {
+  Board(kPassBoard);
+  for (int i = 0; i < 4; ++i) {
+    locator->m_GlobalMarks1.SetMeasured(i, stage.fiducials[i].x, stage.fiducials[i].y);
+    locator->m_GlobalMarks1.m_bRecognised[i] = 1;
+  }
+  EXPECT_EQ(locator->OnKeyDown(0x77, false), 1);
+  ASSERT_TRUE(locator->IsLocated(1));
+  const double offset = locator->m_GlobalMarks1.m_dOffsetX, angle = locator->m_GlobalMarks1.m_dAngle;
+  locator->m_GlobalMarks1.m_dAngle = 0.25;  // as location while cutting leaves it (degrees)
+  locator->List().Select(0);
+  locator->OnViewDeformation();
+  EXPECT_EQ(locator->m_GlobalMarks1.m_dAngle, 0.25) << "viewing never overwrites what cutting uses";
+  EXPECT_EQ(locator->m_GlobalMarks1.m_dOffsetX, offset);
+  EXPECT_NEAR(locator->m_shownDeformation.angle, angle, 1e-12);
+}
+
+}  // namespace
