@@ -50,10 +50,13 @@ CMarkLocator::CMarkLocator(CParaStore* params, DVCutter* cutter)
   }
 }
 
-CMarkLocator::~CMarkLocator() {
+CMarkLocator::~CMarkLocator() { StopWorkers(); }
+
+void CMarkLocator::StopWorkers() {
   // Workers stop cooperatively: the pass sees m_bLocating drop, the repeat worker its
   // stop flag. The runners' destructors wait for threads that are slow to notice.
   m_bLocating = 0;
+  if (m_RecogEvent) m_RecogEvent->Set();
   if (m_RepeatRunner.IsRunning()) m_RepeatRunner.Terminate();
   if (m_LocateRunner.IsRunning()) m_LocateRunner.Terminate();
 }

@@ -243,6 +243,10 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void SetLocalLocation(int on) override { m_bLocalLocateBox = on; }
   void OnLocalLocateChanged() override { OnLocalLocateCheck(); }
   int FirstUnrecognised() const override { return GetFirstUnrecognisedRow(); }
+  CMarkListModel* MarkList() override { return &m_list; }
+  void MarkListCommand(int id) override;
+  /// Stops a running pass and the repeat worker (cooperatively) before the devices go.
+  void StopWorkers();
 
   // ---- keys and the deformation view
   /// A key-down routed by the application while Start is enabled; 1 when it is a locator key.

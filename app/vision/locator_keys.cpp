@@ -172,3 +172,14 @@ bool CMarkLocator::UseExpansionForCamera() {
 void CMarkLocator::ResetTransforms(bool /*notRollMachine*/) {
   m_bGlobalLocated1 = m_bGlobalLocated2 = m_bLocalLocated1 = m_bLocalLocated2 = 0;
 }
+
+void CMarkLocator::MarkListCommand(int id) {
+  switch (id) {
+    case 32946:
+      if (!m_bLocating) OnDeleteCommand();
+      break;
+    case 32947: OnViewDeformation(); break;
+    case 1967: ResetRecognitionResults(); break;
+    default: break;
+  }
+}

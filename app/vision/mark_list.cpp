@@ -79,8 +79,18 @@ void CMarkListModel::Replace(std::vector<TRow> rows, int selected) {
   Changed();
 }
 
+void CMarkListModel::SetObserver(std::function<void()> observer) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_onChanged = std::move(observer);
+}
+
 void CMarkListModel::Changed() {
-  if (m_onChanged) m_onChanged();
+  std::function<void()> observer;
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    observer = m_onChanged;
+  }
+  if (observer) observer();
 }
 
 int ModuleNumberOfText(const std::string& text) {

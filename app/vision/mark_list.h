@@ -30,10 +30,11 @@ class CMarkListModel {
   /// Replaces every row at once and selects a row (one change).
   void Replace(std::vector<TRow> rows, int selected);
 
-  /// Called after each change.
-  std::function<void()> m_onChanged;
+  /// Called after each change, on the thread that made it (none: nobody watches).
+  void SetObserver(std::function<void()> observer);
 
  private:
+  std::function<void()> m_onChanged;
   void Changed();
   mutable std::mutex m_lock;
   std::vector<TRow> m_rows;
