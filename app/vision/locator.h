@@ -177,6 +177,9 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   int TransformByModule(double x, double y, double& outX, double& outY, int position, int cameraFlag);
   void TransformGlobal(double x, double y, double& outX, double& outY) override;
   const std::vector<TMarkData>& GetCutModuleMarks() const;
+  /// Location while cutting: reads the vision result at the mark of (x, y); 1 when read.
+  int LocateWhileCutting(double x, double y);
+  int LocateAtPosition(double x, double y) override { return LocateWhileCutting(x, y); }
   int LocateWithoutMarks(int controlScaling);
 
   // ---- deformation, scale checks, origin

@@ -371,3 +371,23 @@ TEST_F(LocatorPassTest, F8AppliesAndTheDeformationViewLeavesTheCuttingResultsAlo
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocatorPassTest, LocationWhileCuttingReadsTheMarkUnderTheCameraOrClearsTheFlag) {
+  Board({{10, 10}}, TPassPose{0, 0, 0, 1});
+  stage.fiducials = {{10.05, 9.98}};
+  stage.absX = 10;
+  stage.absY = 10;
+  EXPECT_EQ(locator->LocateAtPosition(10.004, 10), 1);
+  EXPECT_NEAR(locator->m_GlobalMarks1.m_dOffsetX, 0.05, 1e-9);
+  EXPECT_NEAR(locator->m_GlobalMarks1.m_dOffsetY, -0.02, 1e-9);
+  EXPECT_TRUE(locator->IsLocated(1));
+  stage.fiducials.clear();
+  const uint64_t start = clock.TickMs();
+  EXPECT_EQ(locator->LocateAtPosition(10, 10), 0);
+  EXPECT_EQ(clock.TickMs() - start, 600u) << "three tries, 300 ms apart";
+  EXPECT_FALSE(locator->IsLocated(1)) << "later points map unchanged";
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "app/motion/mcc.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
+#include "app/vision/camera_stage.h"
 #include "app/vision/locator.h"
 #include "app/vision/locator_settings.h"
 #include "app/vision/locator_texts.h"
@@ -230,4 +231,38 @@ int CMarkLocator::LocateWithoutMarks(int controlScaling) {
   const int ok2 = CalcModuleResult(m_GlobalMarks2, *m_pProjPlat2);
   m_bGlobalLocated1 = ok1;
   return ok1 && ok2;
+}
+
+// ---- location while cutting
+
+int CMarkLocator::LocateWhileCutting(double x, double y) {
+  constexpr double kMarkMatch = 0.01;
+  constexpr int kTries = 3;
+  constexpr uint32_t kTryPauseMs = 300;
+  if (!m_pStage) return 0;
+  const TLocatorSettings s = Settings();
+  for (int i = 0; i < GlobalCount(); ++i) {
+    if (std::fabs(m_GlobalMarks1.DesignX(i) - x) <= kMarkMatch && std::fabs(m_GlobalMarks1.DesignY(i) - y) <= kMarkMatch) {
+      LoadVisionModelForRow(i);
+      break;
+    }
+  }
+  const int platform = CurrentPlatform();
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt > 0) platform::Clock::Current().SleepMs(kTryPauseMs);
+    double px = 0, py = 0, angle = 0;
+    if (!m_pStage->AverageResult(px, py, angle)) continue;
+    const bool second = platform == 2 && s.multiCcdLocation;
+    m_dCamOffsetX = second ? s.camOffsetX2 : s.camOffsetX;
+    m_dCamOffsetY = second ? s.camOffsetY2 : s.camOffsetY;
+    m_GlobalMarks1.m_dOffsetX = (px - m_nImageWidth * 0.5) / m_dPixelsPerMm + m_dCamOffsetX;
+    m_GlobalMarks1.m_dOffsetY = (py - m_nImageHeight * 0.5) / m_dPixelsPerMm + m_dCamOffsetY;
+    m_GlobalMarks1.m_dAngle = angle;
+    LocatorLog(CLogger::INFO, Format("边定位边切割定位结果：OffsetX=%.4f,OffsetY=%.4f,Rotate=%.4f", m_GlobalMarks1.m_dOffsetX,
+                                     m_GlobalMarks1.m_dOffsetY, angle));
+    (platform == 2 ? m_bGlobalLocated2 : m_bGlobalLocated1) = 1;
+    return 1;
+  }
+  (platform == 2 ? m_bGlobalLocated2 : m_bGlobalLocated1) = 0;
+  return 0;
 }
