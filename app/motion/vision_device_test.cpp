@@ -61,8 +61,9 @@ TEST(VisionDevice, RecognitionFindsTheFiducialUnderTheCamera) {
     ir.SetRecoPictureData(1);
     double x = 0, y = 0;
     ASSERT_EQ(ir.GetAverageResult(&x, &y, nullptr), 1);
-    EXPECT_NEAR(x, 0.1, 1e-9);
-    EXPECT_NEAR(y, -0.05, 1e-9);
+    // Pixels from the image's corner: 0.1 mm right and 0.05 mm below the centre.
+    EXPECT_NEAR(x, 500 + 10, 1e-9);
+    EXPECT_NEAR(y, 400 - 5, 1e-9);
     m.SetPosition(1, 0);  // nothing in view: no result
     ir.ResetResults();
     ir.SetRecoPictureData(1);

@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -18,6 +21,7 @@
 #include "app/params/para_store.h"
 #include "app/process/process_dialog_rules.h"
 #include "app/res/string_table.h"
+#include "app/vision/mark_list.h"
 
 namespace {
 const QColor kListBackground(223, 223, 223);
@@ -447,3 +451,63 @@ bool CProcessDialog::ContinuousJog() const {
 double CProcessDialog::JogStepMm() const { return m_stepCombo->currentText().toDouble(); }
 
 double CProcessDialog::BoardThicknessEdit() const { return m_thickness->text().toDouble(); }
+
+CProcessDialog::~CProcessDialog() {
+  if (m_markModel) m_markModel->SetObserver(nullptr);
+}
+
+void CProcessDialog::ShowMarkList(CMarkListModel* list) {
+  if (m_markModel) m_markModel->SetObserver(nullptr);
+  m_markModel = list;
+  if (!m_markModel || !m_markList) return;
+  QPointer<CProcessDialog> self(this);
+  m_markModel->SetObserver([self] {
+    if (self) QMetaObject::invokeMethod(self.data(), [self] {
+        if (self) self->RefillMarkList();
+      }, Qt::QueuedConnection);
+  });
+  connect(m_markList, &QTableWidget::itemSelectionChanged, this, [this] {
+    if (!m_markModel) return;
+    const QList<QTableWidgetItem*> items = m_markList->selectedItems();
+    const int row = items.isEmpty() ? -1 : items.front()->row();
+    if (row != m_markModel->Selected()) m_markModel->Select(row);
+  });
+  m_markList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(m_markList, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const int row = m_markList->rowAt(at.y());
+    if (row < 0 || !m_markModel) return;
+    m_markModel->Select(row);
+    const std::string tag = m_markModel->Text(row, 3);
+    QMenu menu(this);
+    menu.setObjectName("MARKLIST");
+    const bool chinese = m_nLanguage == 1 || m_nLanguage == 2;
+    QAction* remove = menu.addAction(chinese ? "删除" : "Delete");
+    QAction* view = menu.addAction(chinese ? "查看变形量" : "Result");
+    QAction* reset = menu.addAction(chinese ? "重置识别结果" : "Reset result");
+    // The fourth character is the tag's letter behind a one-digit module number.
+    view->setEnabled(!(tag.size() > 3 && tag[3] == 'N'));
+    QAction* chosen = menu.exec(m_markList->viewport()->mapToGlobal(at));
+    const int id = chosen == remove ? 32946 : chosen == view ? 32947 : chosen == reset ? 1967 : 0;
+    if (id && onCommand) onCommand(id, false);
+  });
+  RefillMarkList();
+}
+
+void CProcessDialog::RefillMarkList() {
+  if (!m_markModel || !m_markList) return;
+  const std::vector<CMarkListModel::TRow> rows = m_markModel->Rows();
+  const int selected = m_markModel->Selected();
+  const QSignalBlocker block(m_markList);
+  m_markList->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+    for (int c = 0; c < CMarkListModel::kColumns; ++c) {
+      QTableWidgetItem* item = m_markList->item(r, c);
+      if (!item) {
+        item = new QTableWidgetItem;
+        m_markList->setItem(r, c, item);
+      }
+      item->setText(QString::fromStdString(rows[static_cast<size_t>(r)][static_cast<size_t>(c)]));
+    }
+  m_markList->clearSelection();
+  if (selected >= 0) m_markList->selectRow(selected);
+}

@@ -10,6 +10,7 @@
 #include <string>
 
 class CParaStore;
+class CMarkListModel;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -25,6 +26,7 @@ class CProcessDialog : public QScrollArea {
 
   CProcessDialog(CParaStore& params, const std::string& programDir, int templateId = kTemplateNarrow,
                  QWidget* parent = nullptr);
+  ~CProcessDialog() override;
 
   /// A button or check box was pressed: its id, and for check boxes the new state.
   std::function<void(int id, bool checked)> onCommand;
@@ -63,6 +65,10 @@ class CProcessDialog : public QScrollArea {
   int TemplateId() const { return m_nTemplate; }
   /// A control by id (tests and the frame).
   QWidget* Control(int id) const;
+  /// Shows the locator's mark list in list 1034 and keeps it up to date; the list's
+  /// selection and context menu (32946 delete, 32947 deformation, 1967 reset) go back
+  /// through onCommand. null: the list stays empty.
+  void ShowMarkList(CMarkListModel* list);
 
  private:
   void Build();
@@ -80,4 +86,6 @@ class CProcessDialog : public QScrollArea {
   QLineEdit* m_thickness = nullptr;
   QLabel* m_count = nullptr;
   QTableWidget* m_markList = nullptr;
+  CMarkListModel* m_markModel = nullptr;
+  void RefillMarkList();
 };

@@ -8,7 +8,7 @@
 #include "app/executor/cutter.h"
 #include "app/motion/device_factory.h"
 #include "app/shell/core/logger.h"
-#include "app/vision/sim_cycle_locator.h"
+#include "app/vision/locator.h"
 #include "platform/core/paths.h"
 
 namespace {
@@ -45,6 +45,8 @@ CCorvaneApp::~CCorvaneApp() {
   // The executor's threads stop before anything they read goes away; the device
   // factory it made reads this application's parameter store.
   // The locator goes after the executor, whose job thread may still ask it.
+  // The locator's workers drive the executor's devices: they stop first.
+  if (m_locator) m_locator->StopWorkers();
   if (m_cutter) {
     m_cutter.reset();
     ResetDeviceFactory();
@@ -64,9 +66,13 @@ DVCutter& CCorvaneApp::Cutter() {
   return *m_cutter;
 }
 
-CSimCycleLocator& CCorvaneApp::Locator() {
+CMarkLocator& CCorvaneApp::Locator() {
   if (!m_locator) {
-    m_locator = std::make_unique<CSimCycleLocator>(&Cutter(), m_params.get());
+    m_locator = std::make_unique<CMarkLocator>(m_params.get(), &Cutter());
+    m_locator->SetJobMarks(&m_companion);
+    m_locator->SetProgramDir(m_programDir.string());
+    m_locator->SetPauseEvent(m_pauseEvent);
+    m_locator->m_nMccFirmwareDate = m_nControllerFirmware;
     m_cutter->SetMarkLocator(m_locator.get());
   }
   return *m_locator;

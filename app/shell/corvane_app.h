@@ -18,7 +18,7 @@
 #include "app/shell/gx_engine_link.h"
 #include "platform/core/sync.h"
 
-class CSimCycleLocator;
+class CMarkLocator;
 class DVCutter;
 
 /// The application object. It owns the process-layer table with the main engine
@@ -82,10 +82,9 @@ class CCorvaneApp : public IPrjSpec {
   /// The cutting executor, the one owner of the machine's devices; made on first use
   /// over the parameter store (the view's first update opens it).
   DVCutter& Cutter();
-  /// The program's one mark locator (the simulated machine's), shared by the view,
-  /// the process panel and the executor; made with the executor on first use and
-  /// installed in it.
-  CSimCycleLocator& Locator();
+  /// The program's one mark locator, shared by the view, the process panel and the
+  /// executor; made with the executor on first use and installed in it.
+  CMarkLocator& Locator();
   /// The cut parameters of the 13 layer records and the job-level values with them.
   CLayerParaTable& LayerParaTable() { return m_layerParaTable; }
   /// Held around every engine call off the UI thread (count one, never recursive).
@@ -117,7 +116,7 @@ class CCorvaneApp : public IPrjSpec {
   CRunState m_runState;
   // After the parameter store: the executor reads it until it is gone.
   std::unique_ptr<DVCutter> m_cutter;
-  std::unique_ptr<CSimCycleLocator> m_locator;
+  std::unique_ptr<CMarkLocator> m_locator;
 
   // Import layer assignment.
   int m_nCurrentLayer = 7;

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QMetaObject>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QThread>
@@ -39,13 +41,19 @@
 #include "app/process/settings_password.h"
 #include "app/shell/idle_lock.h"
 #include "app/shell/frame_user_level.h"
+#include "app/shell/dialog_registry.h"
+#include "app/process/process_dialog.h"
+#include "app/vision/locator_texts.h"
+#include "app/shell/prompt_windows.h"
+#include "app/res/view_commands.h"
+#include "app/motion/vision_device.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/program_executor_host.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/splash_screen.h"
 #include "app/process/process_host.h"
-#include "app/vision/sim_cycle_locator.h"
+#include "app/vision/locator.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/settings_dialogs.h"
 #include "platform/machine/machine.h"
@@ -160,6 +168,65 @@ TCrashHandlerHooks CrashHooks(const std::filesystem::path& programDir, int langu
   return hooks;
 }
 }  // namespace
+
+// The mark locator asks its questions through the program's prompts, reaches the
+// panel through the frame, and follows the user level for the vision window.
+void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
+  CMarkLocator& locator = m_app->Locator();
+  CMarkLocator::TPanelHooks& hooks = locator.Panel();
+  IPromptService* prompts = m_prompts;
+  hooks.ask = [prompts](const std::string& text, CMarkLocator::EIcon icon, CMarkLocator::EButtons buttons,
+                        int timeoutMs) {
+    IPromptService::TPrompt prompt;
+    prompt.text = text;
+    prompt.icon = icon == CMarkLocator::kIconWarning ? IPromptService::IconWarning
+                  : icon == CMarkLocator::kIconError ? IPromptService::IconError
+                  : icon == CMarkLocator::kIconQuestion ? IPromptService::IconQuestion
+                                                        : IPromptService::IconInformation;
+    prompt.timeoutMs = timeoutMs;
+    // The prompt service offers OK, OK/Cancel and Yes/No: Retry is OK, Abort is No.
+    switch (buttons) {
+      case CMarkLocator::kButtonsYesNo: {
+        prompt.buttons = IPromptService::ButtonsYesNo;
+        return prompts->Ask(prompt) == IPromptService::kYes ? CMarkLocator::kAnswerYes : CMarkLocator::kAnswerNo;
+      }
+      case CMarkLocator::kButtonsRetryCancel: {
+        prompt.buttons = IPromptService::ButtonsOkCancel;
+        return prompts->Ask(prompt) == IPromptService::kOk ? CMarkLocator::kAnswerRetry : CMarkLocator::kAnswerCancel;
+      }
+      case CMarkLocator::kButtonsAbortRetryIgnore: {
+        prompt.buttons = IPromptService::ButtonsYesNo;
+        return prompts->Ask(prompt) == IPromptService::kYes ? CMarkLocator::kAnswerRetry : CMarkLocator::kAnswerAbort;
+      }
+      default:
+        prompts->Ask(prompt);
+        return CMarkLocator::kAnswerOk;
+    }
+  };
+  hooks.hasActiveView = [this] { return m_view != nullptr; };
+  // The panel shows the locator's caption, check boxes and transform radio.
+  if (CProcessDialog* panel = m_frame->Panel()) {
+    QPointer<CProcessDialog> guarded(panel);
+    hooks.updatePanel = [guarded, &locator] {
+      const int stop = locator.m_bStopCaption, local = locator.m_bLocalLocateBox, mode = locator.m_nTransformMode;
+      if (!guarded) return;
+      QMetaObject::invokeMethod(guarded.data(), [guarded, stop, local, mode] {
+        if (!guarded) return;
+        guarded->SetButtonText(1003, locator_text::Text(stop ? locator_text::kStopLocate : locator_text::kAutoLocate));
+        guarded->SetChecked(1527, local != 0);
+        guarded->SetChecked(mode ? 1328 : 1326, true);
+      }, Qt::QueuedConnection);
+    };
+  }
+  hooks.hasRight310 = [factory] { return factory && factory->Records().Rights.HasRight(310); };
+  if (CFrameEventHub* hub = m_frame->Hub()) hub->Hooks().rebuildMarkList = [&locator] { locator.RebuildMarkList(); };
+  if (CFrameUserLevel* level = m_frame->UserLevel()) {
+    DVCutter* cutter = &m_app->Cutter();
+    level->visionOperationMode = [cutter](int userLevel) {
+      if (XIIR* vision = cutter->Vision()) vision->SetIROperationMode(userLevel);
+    };
+  }
+}
 
 CCorvaneProgram::CCorvaneProgram(TStartOptions options)
     : m_options(std::move(options)), m_prompts(m_options.prompts ? m_options.prompts : &QtPromptService()) {}
@@ -288,6 +355,8 @@ bool CCorvaneProgram::Start() {
     m_prompts->Message(res::LoadText(IDS_START_UNKNOWN_ERROR, 1), IPromptService::IconInformation);
     return false;
   }
+  // Dialog 212: the view shows it while the camera window opens the first time.
+  CDialogRegistry::Instance().Register(IDD_LOADING, [](QWidget* parent) { return new CLoadingDialog(parent); });
   m_view = new CCorvaneView(*m_app, *m_doc, m_frame.get(), m_prompts);
   m_view->SetRightsCheck([factory](int right) { return factory->Records().Rights.HasRight(right); });
   // The executor's dialogs opened by the view's commands (fly-cutting parameters, 1952).
@@ -309,6 +378,7 @@ bool CCorvaneProgram::Start() {
     log.Update([&area](TCapLogFields& fields) { fields.area = area; });
   });
   m_frame->SetViewHost(m_viewHost.get());
+  InstallLocatorHooks(factory);
   // The executor's questions, alarms and reports reach the windows from now on.
   m_executorHost = std::make_unique<CProgramExecutorHost>(*m_frame, *m_view, m_app->LayerTable(), *m_prompts,
                                                           m_app->Locator(), m_app->DrawingLock(),

@@ -62,6 +62,7 @@ class CCorvaneProgram {
  private:
   void LogStartupFacts();
   void StartIdleLock();
+  void InstallLocatorHooks(CFactoryServices* factory);
   /// The cutting status monitor runs after every first update of the view and stops
   /// before a document is opened and before the frame goes.
   void StartStatusMonitor();

@@ -31,7 +31,8 @@
 #include "app/editing/split_into_blocks.h"
 #include "app/shell/job_transform.h"
 #include "app/shell/prompt_service.h"
-#include "app/vision/sim_cycle_locator.h"
+#include "app/shell/view_mark_drawing.h"
+#include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/text.h"
 
@@ -99,7 +100,8 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
   m_dialogs.SetFirstToDelete("COutputDialog");
 
   m_locator = &app.Locator();
-  m_locator->m_onResultsReset = [] {};
+  m_markDrawing = std::make_unique<CViewMarkDrawing>(m_doc.m_jobData);
+  m_locator->SetDrawing(m_markDrawing.get());
   m_job.pLocator = m_locator;
   m_job.pCutter = &app.Cutter();
   m_job.pHooks = this;
@@ -134,6 +136,8 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
 }
 
 CCorvaneView::~CCorvaneView() {
+  // The locator outlives the view: it must not keep the view's drawing.
+  if (m_locator) m_locator->SetDrawing(nullptr);
   delete m_contextMenu;
   m_doc.SetView(nullptr);
   if (m_hSecondDrawing) gxDeleteDrawing(m_hSecondDrawing);
@@ -144,7 +148,7 @@ CCorvaneView::~CCorvaneView() {
 TPreviewHooks CCorvaneView::MakePreviewHooks() {
   TPreviewHooks hooks;
   hooks.localLocateWithMarks = [this] {
-    return m_locator && m_locator->LocalLocation() != 0 && !m_locator->MarkRows().empty();
+    return m_locator && m_locator->m_bLocalLocateBox != 0 && m_locator->GetMarkListCount() > 0;
   };
   hooks.moveCameraTo = [this](double x, double y) {
     if (m_locator) m_locator->MoveCameraTo(x, y, 0, nullptr, 1, 0);

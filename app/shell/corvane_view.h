@@ -21,7 +21,8 @@
 #include "app/shell/view_preview.h"
 
 class CCorvaneApp;
-class CSimMarkLocator;
+class CMarkLocator;
+class CViewMarkDrawing;
 class DVDrill;
 class DVEditor;
 class DVJobData;
@@ -223,7 +224,8 @@ class CCorvaneView : public QWidget,
   COwnedDialogs m_dialogs;
   TJobContext m_job;
   std::unique_ptr<DVEditor> m_editor;
-  CSimMarkLocator* m_locator = nullptr;  // the application's mark locator
+  CMarkLocator* m_locator = nullptr;  // the application's mark locator
+  std::unique_ptr<CViewMarkDrawing> m_markDrawing;  // what the locator sees of the job
   std::unique_ptr<CCutterPreviewMachine> m_cutterMachine;
   IPreviewMachine* m_pPreviewMachine = nullptr;
   CViewPreview m_preview;

@@ -28,7 +28,7 @@
 #include "app/shell/program_test_fixture.h"
 #include "app/shell/program_executor_host.h"
 #include "app/shell/shell_test_support.h"
-#include "app/vision/sim_cycle_locator.h"
+#include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 
 namespace {

@@ -93,6 +93,18 @@ void CFrameProcessHost::OnPanelCommand(int id, bool checked) {
     case 2061: c->OnBtnMeasureThickness(); break;
     case 2062: c->OnBtnMoveFocus(m_dialog.BoardThicknessEdit()); break;
     case 2060: c->OnThicknessEdited(m_dialog.BoardThicknessEdit()); break;
+    // The mark locator's buttons, its list's context menu and the local-location box.
+    case 1003: c->Locator().AutoLocate(); break;
+    case 1021: c->Locator().RecogniseCurrentMark(); break;
+    case 1026: c->Locator().MoveToFirstMark(); break;
+    case 1027: c->Locator().MoveToNextMark(); break;
+    case 1032: c->Locator().MoveToPrevMark(); break;
+    case 1029: c->Locator().MoveToLastMark(); break;
+    case 1527:
+      c->Locator().SetLocalLocation(checked ? 1 : 0);
+      c->Locator().OnLocalLocateChanged();
+      break;
+    case 32946: case 32947: case 1967: c->Locator().MarkListCommand(id); break;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::INFO, "Panel command %d has no handler here", id);
       break;

@@ -277,6 +277,8 @@ void CMainFrame::BuildPanel() {
   services.settingsPassword = m_s.settingsPassword;
   services.applyLayerParameters = m_s.applyLayerParameters;
   m_control = std::make_unique<CProcessControl>(services);
+  // List 1034 shows the locator's mark list.
+  if (m_s.locator) m_pPanel->ShowMarkList(m_s.locator->MarkList());
   m_pPanel->SetRunState(m_s.params->Settings.Info.OperationMode.Get() == 3);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/cam/cam_types.h"
 
+class CMarkListModel;
 class CProjection;
 
 /// One located module of the module table in use.
@@ -170,6 +171,10 @@ class IMarkLocator {
   /// The vision device's recognition result message; the recognition-requested flag.
   virtual long long OnRecogResult(unsigned long long /*wParam*/, long long /*lParam*/) { return 0; }
   virtual void SetRecognitionRequested(int /*requested*/) {}
+  /// The mark list's context menu: delete 32946, view deformation 32947, reset 1967.
+  virtual void MarkListCommand(int /*id*/) {}
+  /// The rows of the mark list the panel shows (control 1034); null when none is kept.
+  virtual CMarkListModel* MarkList() { return nullptr; }
   /// The scale values kept from the last recognition: X, Y, X2, Y2 (percent).
   virtual void Scales(double* x, double* y, double* x2, double* y2) const { *x = *y = *x2 = *y2 = 0; }
 };

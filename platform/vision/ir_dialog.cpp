@@ -130,7 +130,8 @@ int CIRDialog::SetRecoPictureData(int value) {
     for (const auto& f : seen) {
         if (!best || std::hypot(f.x, f.y) < std::hypot(best->x, best->y)) best = &f;
     }
-    if (best) notify_->OnResult(best->x, best->y, 100.0);
+    // As the library does: the mark's position in the image, in pixels, and its angle.
+    if (best) notify_->OnResult(best->x / kPixelSize + Width() / 2.0, best->y / kPixelSize + Height() / 2.0, 0.0);
     return 1;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The vision library's camera and inspection window (Vistrel.dll), simulated: the
 // camera looks at the fiducials of the simulated machine (platform/machine). A
-// recognition reports the offset of the nearest fiducial in the view from the image
-// centre, in millimetres, through IIRNotify::OnResult on the caller's thread.
+// recognition reports the image position of the fiducial nearest the image centre, in
+// pixels of kPixelSize mm (the centre is half the window's size), and its angle (0),
+// through IIRNotify::OnResult on the caller's thread.
 
 #include <atomic>
 #include <string>

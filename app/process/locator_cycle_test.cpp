@@ -1,11 +1,14 @@
-// The cycle with the simulated mark locator: the camera visits the job's marks on the
-// simulated machine, the vision device recognises their fiducials, the fitted shift is
-// what the marks were placed off by, and a forced recognition failure stops the cycle.
+// The cycle with the program's mark locator on the simulated machine: the camera visits
+// the job's marks, the vision device recognises their fiducials, the fitted shift is
+// what the marks were placed off by, and a failed recognition stops the cycle.
 #include <cmath>
 
 #include "app/process/process_test_support.h"
 #include "app/vision/mark_layer_marks.h"
-#include "app/vision/sim_cycle_locator.h"
+#include "app/vision/locator.h"
+#include "app/vision/locator_test_support.h"
+#include "app/motion/mcc.h"
+#include "platform/vision/ir_dialog.h"
 
 namespace {
 
@@ -18,15 +21,16 @@ class SimLocatorCycle : public SimulatedPanel {
   // The two marks of the job and where the panel really has them.
   static constexpr double kOffX = 0.05, kOffY = -0.03;
   void MakeWithSimLocator() {
-    sim = std::make_unique<CSimCycleLocator>(cutter.get(), store.get());
-    sim->m_markSource = [] {
-      return std::vector<TModuleMark>{{5, 5, "默认", 0}, {70, 15, "默认", 0}};
-    };
-    sim->RebuildMarkList();
-    // The machine's camera looks where the locator aims it (no camera offset).
+    // The machine's camera looks where the locator aims it (no camera offset), with the
+    // simulated camera's pixels.
     store->DevicePara.Info.OBSC_X = 0;
     store->DevicePara.Info.OBSC_Y = 0;
-    sim->LoadSettings();
+    store->DevicePara.Info.Kcr = 1 / vistrel::CIRDialog::kPixelSize;
+    sim = std::make_unique<CMarkLocator>(store.get(), cutter.get());
+    drawing.Add(5, 5);
+    drawing.Add(70, 15);
+    sim->SetDrawing(&drawing);
+    sim->BuildMarkList(0);
     Machine::Instance().SetCameraOffset(0, 0);
     Machine::Instance().ClearFiducials();
     Machine::Instance().AddFiducial({5 + kOffX, 5 + kOffY, "m1"});
@@ -47,34 +51,34 @@ class SimLocatorCycle : public SimulatedPanel {
     Machine::Instance().ClearFiducials();
     SimulatedPanel::TearDown();
   }
-  std::unique_ptr<CSimCycleLocator> sim;
+  locator_test::TableDrawing drawing;
+  std::unique_ptr<CMarkLocator> sim;
 };
 
 TEST_F(SimLocatorCycle, TheCycleLocatesThePanelByItsFiducialsAndCuts) {
   MakeWithSimLocator();
   ASSERT_EQ(sim->MarkCount(), 2);
+  double ox = 0, oy = 0;
+  cutter->Mcc()->GetOrigin1(&ox, &oy);
   control->OnBtnStart();
   ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 120));
   EXPECT_EQ(panel.Of(WM_CYCLE_END)[0].lParam, 0);
   EXPECT_EQ(panel.Of(WM_LOCATE_RESULT).size(), 1u) << "both marks in one step";
   EXPECT_TRUE(sim->IsLocated(1));
   EXPECT_TRUE(sim->AllRecognised());
-  for (int row = 0; row < 2; ++row) {
-    const TPoint2d m = sim->Measured(row);
-    const TMarkRow& r = sim->MarkRows()[static_cast<size_t>(row)];
-    EXPECT_NEAR(m.x, r.savedX + kOffX, 1e-6) << row;
-    EXPECT_NEAR(m.y, r.savedY + kOffY, 1e-6) << row;
-  }
+  // The origin moved by the located offset; design points map onto the panel.
+  double nx = 0, ny = 0;
+  cutter->Mcc()->GetOrigin1(&nx, &ny);
   double x = 0, y = 0;
   EXPECT_TRUE(sim->MapPoint(20, 10, x, y, nullptr));
-  EXPECT_NEAR(x, 20 + kOffX, 1e-6);
-  EXPECT_NEAR(y, 10 + kOffY, 1e-6);
+  EXPECT_NEAR(x + nx - ox, 20 + kOffX, 2e-3);
+  EXPECT_NEAR(y + ny - oy, 10 + kOffY, 2e-3);
   EXPECT_FALSE(panel.Of(WM_JOB_DONE).empty());
 }
 
-TEST_F(SimLocatorCycle, AForcedRecognitionFailureIsReportedAndStopEndsTheCycle) {
+TEST_F(SimLocatorCycle, AFailedRecognitionIsReportedAndStopEndsTheCycle) {
   MakeWithSimLocator();
-  sim->SetRecognitionFails(true);
+  Machine::Instance().ClearFiducials();  // nothing for the camera to find
   std::atomic<bool> alarm{false};
   prompts.onPrompt = [&](const IPromptService::TPrompt& p) {
     if (p.text == pt::Text(pt::kRecognitionFailed)) alarm = true;
@@ -93,13 +97,19 @@ TEST_F(SimLocatorCycle, AForcedRecognitionFailureIsReportedAndStopEndsTheCycle) 
 TEST_F(SimLocatorCycle, HotKeysStepTheCameraFromMarkToMark) {
   MakeWithSimLocator();
   EXPECT_EQ(sim->HandleHotKey(0x22, true, true), 1) << "Ctrl+Page Down: next";
-  EXPECT_EQ(sim->CurrentMark(), 1);
-  EXPECT_EQ(sim->HandleHotKey(0x22, true, true), 0) << "no mark after the last";
+  EXPECT_EQ(sim->List().Selected(), 1);
+  EXPECT_EQ(sim->HandleHotKey(0x22, true, true), 1);
+  EXPECT_EQ(sim->List().Selected(), 0) << "after the last comes the first";
   EXPECT_EQ(sim->HandleHotKey(0x24, false, true), 0) << "only key-down counts";
   EXPECT_EQ(sim->HandleHotKey(0x24, true, true), 1);
-  EXPECT_EQ(sim->CurrentMark(), 0);
+  EXPECT_EQ(sim->List().Selected(), 0);
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    double px = 0, py = 0;
+    return cutter->GetPlatformPosition(&px, &py) && std::fabs(px - 5) < 0.01 && std::fabs(py - 5) < 0.01;
+  }, 30));
   EXPECT_EQ(sim->HandleHotKey(0x71, true, false), 1) << "F2 recognises the mark under the camera";
-  EXPECT_NEAR(sim->Measured(0).x, 5 + kOffX, 1e-6);
+  EXPECT_NEAR(sim->m_GlobalMarks1.MeasuredX(0), 5 + kOffX, 1e-3);
+  EXPECT_NEAR(sim->m_GlobalMarks1.MeasuredY(0), 5 + kOffY, 1e-3);
 }
 
 TEST_F(SimLocatorCycle, TheJobsMarkLayerContoursAreTheMarks) {

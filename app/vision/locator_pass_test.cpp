@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/cam/projection.h"
+#include "app/executor/executor_test_util.h"
+#include "app/process/log_recorder_test_util.h"
+#include "app/shell/core/message_ids.h"
+#include "app/vision/locator.h"
+#include "app/vision/locator_test_support.h"
+#include "app/vision/locator_texts.h"
+#include "app/vision/scripted_stage_test_util.h"
+#include "platform/core/clock.h"
+#include "platform/core/sync.h"
+
+namespace {
+
+using locator_test::BoxRecorder;
+using locator_test::ScriptedStage;
+using locator_test::TableDrawing;
+
+constexpr double kPassPi = 3.14159265358979323846;
+
+struct TPassPose {
+  double dx = 0.30, dy = -0.20, degrees = 0.05, scale = 1.0002;
+  TPoint2d Apply(double x, double y) const {
+    const double r = degrees * kPassPi / 180;
+    return {scale * (x * std::cos(r) - y * std::sin(r)) + dx, scale * (x * std::sin(r) + y * std::cos(r)) + dy};
+  }
+};
+
+const std::vector<TPoint2d> kPassBoard = {{10, 10}, {190, 10}, {10, 140}, {190, 140}};
+
+class LocatorPassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::NamedEvent("MarkRecgProcessEvent", true, true)->Set();
+    locator = std::make_unique<CMarkLocator>(fixture.store.get());
+    locator->SetDrawing(&drawing);
+    locator->SetJobMarks(&companion);
+    locator->SetStage(&stage);
+    boxes.Install(*locator);
+    locator->Panel().sendToPanel = [this](int message, uint64_t w, int64_t l) {
+      if (message == WM_MARK_RECOG_START) ++passes;
+      if (message == WM_MARK_RECOG_RESULT) {
+        results.push_back({static_cast<int>(w), static_cast<int>(l)});
+        locator->OnMarkRecogResult(static_cast<int>(w), static_cast<int>(l));
+      }
+    };
+  }
+  void Lay(const std::vector<TPoint2d>& design, const TPassPose& pose = {}) {
+    stage.fiducials.clear();
+    for (const TPoint2d& p : design) stage.fiducials.push_back(pose.Apply(p.x, p.y));
+  }
+  void Board(const std::vector<TPoint2d>& design, const TPassPose& pose = {}) {
+    for (const TPoint2d& p : design) drawing.Add(p.x, p.y);
+    Lay(design, pose);
+    locator->BuildMarkList(0);
+  }
+  TDeviceParaInfo& Dev() { return fixture.Dev(); }
+  TGlobalParaInfo& Global() { return fixture.store->GlobalPara.Info; }
+
+  executor_test::StoreFixture fixture;
+  platform::VirtualClock clock;
+  platform::ScopedClock installed{clock};
+  TableDrawing drawing;
+  CJobCompanionData companion;
+  ScriptedStage stage;
+  BoxRecorder boxes;
+  std::unique_ptr<CMarkLocator> locator;
+  std::vector<std::pair<int, int>> results;
+  int passes = 0;
+};
+
+TEST_F(LocatorPassTest, APassLocatesThePanelAndRecentresTheOrigin) {
+  const TPassPose pose;
+  Board(kPassBoard, pose);
+  EXPECT_EQ(locator->Run(nullptr), 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].second, 0);
+  EXPECT_TRUE(locator->IsLocated(1));
+  EXPECT_EQ(locator->m_GlobalMarks1.State(), "[Y]");
+  EXPECT_EQ(locator->List().Text(0, 3), "1 [Y]");
+  EXPECT_NEAR(stage.originX, 0.30, 1e-6) << "the origin moves by the fitted offset";
+  EXPECT_NEAR(stage.originY, -0.20, 1e-6);
+  for (const TPoint2d p : {TPoint2d{20, 20}, TPoint2d{180, 15}, TPoint2d{100, 75}, TPoint2d{12, 139}, TPoint2d{150, 100}}) {
+    double x = 0, y = 0;
+    ASSERT_TRUE(locator->MapPoint(p.x, p.y, x, y, nullptr));
+    const TPoint2d truth = pose.Apply(p.x, p.y);
+    EXPECT_NEAR(x, truth.x - stage.originX, 1e-3);
+    EXPECT_NEAR(y, truth.y - stage.originY, 1e-3);
+  }
+}
+
+TEST_F(LocatorPassTest, AStopMidPassReportsReasonTwo) {
+  Board(kPassBoard);
+  stage.onMove = [this](int move) {
+    if (move == 2) locator->m_bLocating = 0;
+  };
+  EXPECT_EQ(locator->Run(nullptr), 1);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].second, 2);
+  EXPECT_FALSE(locator->IsLocated(1));
+  EXPECT_FALSE(locator->IsLocating());
+}
+
+TEST_F(LocatorPassTest, AnEmptyListSaysSoAndReportsReasonOne) {
+  locator->Run(nullptr);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].second, 1);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked[0].text, locator_text::Text(locator_text::kNothingToRecognise));
+}
+
+TEST_F(LocatorPassTest, AMissingMarkFailsThePassAndIsNeverFitted) {
+  Board(kPassBoard);
+  stage.fiducials.erase(stage.fiducials.begin() + 2);
+  EXPECT_EQ(locator->Run(nullptr), 0);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0], std::make_pair(0, 1));
+  EXPECT_FALSE(locator->IsLocated(1));
+  EXPECT_EQ(locator->m_GlobalMarks1.m_bRecognised[2], 0);
+}
+
+TEST_F(LocatorPassTest, APixelOffsetEqualToTheAllowanceNeedsNoAccurateLocation) {
+  process_test::LogRecorder log;
+  Global().AccurateMarkLocMode = 1;
+  Global().MarkLocAllowance = 20;
+  TPassPose pose;
+  pose.dx = 0.1;  // 20 pixels at 200 pixels per mm
+  pose.dy = 0;
+  pose.degrees = 0;
+  pose.scale = 1;
+  Board({{10, 10}}, pose);
+  locator->Run(nullptr);
+  EXPECT_FALSE(log.Has(locator_text::Text(locator_text::kAccurateLocation)));
+  EXPECT_EQ(stage.moves, 1);
+  stage.fiducials[0].x += 0.005;  // one pixel more
+  locator->ResetRecognitionResults();
+  locator->m_dLastDevX = locator->m_dLastDevY = 0;
+  stage.originX = 0;
+  locator->Run(nullptr);
+  EXPECT_TRUE(log.Has(locator_text::Text(locator_text::kAccurateLocation)));
+}
+
+TEST_F(LocatorPassTest, AMarkFoundAtTheThirdSearchPointLetsThePassGoOn) {
+  fixture.store->ControlPara.Info.ExpandSearchAround = 1;
+  fixture.store->ControlPara.Info.SearchRadius = 3;
+  Board(kPassBoard, TPassPose{0, 0, 0, 1});
+  // The second mark lies where the third search point (x + R, y + R) looks.
+  stage.fiducials[1] = {190 + 3, 10 + 3};
+  locator->Run(nullptr);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].second, 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(locator->m_GlobalMarks1.m_bRecognised[i], 1) << i;
+  EXPECT_NEAR(locator->m_GlobalMarks1.MeasuredX(1) + stage.originX, 193, 1e-9) << "measured after the origin moved";
+  EXPECT_NEAR(locator->m_GlobalMarks1.MeasuredY(1) + stage.originY, 13, 1e-9);
+}
+
+TEST_F(LocatorPassTest, NextOnTheLastRowWrapsToTheFirst) {
+  Board(kPassBoard);
+  locator->List().Select(3);
+  locator->OnNextMark();
+  EXPECT_EQ(locator->List().Selected(), 0);
+  locator->OnPrevMark();
+  EXPECT_EQ(locator->List().Selected(), 3);
+  locator->List().Select(-1);
+  locator->OnNextMark();
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, locator_text::Text(locator_text::kNotSelected));
+}
+
+// ---- camera moves
+
+class CameraMoveTest : public LocatorPassTest {
+ protected:
+  void SetUp() override {
+    LocatorPassTest::SetUp();
+    Dev().MoveToBlockPosTol = 0.25;
+    Dev().MoveToSxySyncTimeout = 5000;
+  }
+};
+
+TEST_F(CameraMoveTest, WithoutWaitTheMoveReturnsAfterTheStatusRead) {
+  stage.statusScript[1] = {0x31};
+  const uint64_t start = clock.TickMs();
+  locator->MoveCameraTo(5, 5, 0, nullptr, nullptr, 1, 0);
+  EXPECT_EQ(stage.statusReads, 2);
+  EXPECT_EQ(clock.TickMs() - start, 300u) << "a limit bit waits 300 ms";
+  EXPECT_TRUE(stage.alarms.empty());
+}
+
+TEST_F(CameraMoveTest, ALimitBitThatClearsWithinASecondRaisesNoAlarm) {
+  stage.arrives = false;
+  // Step 7 reads both words clear; the first round sees X on its limit, the re-read
+  // a second later does not; the platform is there at the second position read.
+  stage.statusScript[1] = {0x30, 0x31, 0x30};
+  stage.statusScript[2] = {0x30, 0x30, 0x30};
+  stage.onRead = [this](int read) {
+    if (read == 2) {
+      stage.absX = 5;
+      stage.absY = 5;
+    }
+  };
+  const uint64_t start = clock.TickMs();
+  locator->MoveCameraTo(5, 5, 1, nullptr, nullptr, 1, 0);
+  EXPECT_TRUE(stage.alarms.empty());
+  EXPECT_EQ(stage.reads, 2);
+  EXPECT_GE(clock.TickMs() - start, 1000u);
+
+  stage.alarms.clear();
+  stage.reads = 0;
+  stage.absX = stage.absY = 0;
+  stage.statusScript[1] = {0x30, 0x31, 0x32};
+  locator->MoveCameraTo(5, 5, 1, nullptr, nullptr, 1, 0);
+  ASSERT_EQ(stage.alarms.size(), 1u);
+  EXPECT_EQ(stage.alarms[0].first, "轴极限报警");
+  EXPECT_EQ(stage.alarms[0].second, "移动定位点时X轴碰到负极限,");
+}
+
+TEST_F(CameraMoveTest, ASecondInterferenceRaisesTheAlarmAfterOneReMove) {
+  locator->m_nMccFirmwareDate = 20211209;
+  stage.arrives = false;
+  stage.consistentScript[1] = {false, false};
+  locator->MoveCameraTo(5, 5, 1, nullptr, nullptr, 1, 0);
+  EXPECT_EQ(stage.moves, 2) << "the first interference sends the move again";
+  ASSERT_EQ(stage.alarms.size(), 1u);
+  EXPECT_EQ(stage.alarms[0].first, "X轴极限受到干扰触发");
+  EXPECT_EQ(stage.alarms[0].second, "X轴极限受到干扰触发，请处理干扰后重新加工");
+}
+
+TEST_F(CameraMoveTest, OldFirmwareSkipsTheInterferenceChecksAndTimesOutWithAReport) {
+  locator->m_nMccFirmwareDate = 20211208;
+  stage.arrives = false;
+  stage.consistentScript[1] = {false, false, false};
+  locator->MoveCameraTo(5, 5, 1, nullptr, nullptr, 1, 0);
+  EXPECT_EQ(stage.moves, 1);
+  EXPECT_EQ(stage.consistentScript[1].size(), 3u) << "no interference check was made";
+  ASSERT_EQ(stage.alarms.size(), 1u);
+  const auto& [heading, detail] = stage.alarms[0];
+  EXPECT_EQ(heading, "X Y 轴未能及时到达定位点报警提示\n\r\n\r请检查驱动器是否有报警和刚性是否满足要求");
+  for (const char* line : {"X 电机状态：正极限:[0] 负极限:[0] 到位:[1] 使能:[1]\n\r\n\r", "X轴#reply #1V\n\r\n\r",
+                           "X目标位置：5.000 mm,实际位置：0.000 mm\n\r\n\r", "允许公差：0.2500 mm\n\r\n\r",
+                           "同步到位时间：5000 ms\n\r\n\r", "X轴速度：30\n\r\n\r"})
+    EXPECT_NE(detail.find(line), std::string::npos) << line << "\nin\n" << detail;
+}
+
+TEST_F(CameraMoveTest, ADeviationEqualToTheToleranceIsInPosition) {
+  stage.stopShortX = 0.25;
+  locator->MoveCameraTo(1.0, 1.0, 1, nullptr, nullptr, 1, 0);
+  EXPECT_TRUE(stage.alarms.empty());
+  stage.stopShortX = 0.5;
+  locator->MoveCameraTo(1.0, 1.0, 1, nullptr, nullptr, 1, 0);
+  ASSERT_EQ(stage.alarms.size(), 1u);
+  EXPECT_EQ(stage.alarms[0].first, "X轴未能及时到达定位点报警提示\n\r\n\r请检查驱动器是否有报警和刚性是否满足要求");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the repeat worker
+
+class RepeatWorkerTest : public LocatorPassTest {
+ protected:
+  void SetUp() override {
+    LocatorPassTest::SetUp();
+    locator->Panel().postToPanel = [this](int message, uint64_t row, int64_t) {
+      if (message == WM_LOCATE_RESULT) {
+        requestedRows.push_back(static_cast<int>(row));
+        locator->OnRepeatLocateRequest(static_cast<int>(row));
+      }
+    };
+  }
+  int RunWorker() {
+    CThreadRunner runner;
+    CAutoRepeatMarkLocThreadCallback worker(locator.get());
+    return worker.Run(&runner);
+  }
+  std::vector<int> requestedRows;
+};
+
+TEST_F(RepeatWorkerTest, ALocatedPlatformNeedsNoPassWhenRepeatCutsSkipLocation) {
+  Board(kPassBoard);
+  locator->Run(nullptr);
+  ASSERT_TRUE(locator->IsLocated(1));
+  Global().NoAutoLocAsRepeatCut = 1;
+  RunWorker();
+  EXPECT_TRUE(requestedRows.empty());
+  Global().NoAutoLocAsRepeatCut = 0;
+  RunWorker();
+  EXPECT_EQ(requestedRows, std::vector<int>({0}));
+}
+
+TEST_F(RepeatWorkerTest, APassOverTheScaleLimitIsRepeatedOnce) {
+  Global().MarkLocatorCount = 2;
+  TPassPose stretched;
+  stretched.scale = 1.002;  // 0.2 %, over the 0.12 % limit
+  Board(kPassBoard, stretched);
+  locator->Panel().sendToPanel = [this](int message, uint64_t w, int64_t l) {
+    if (message == WM_MARK_RECOG_START && ++passes == 2) {
+      // The second pass finds the panel as it should be.
+      Lay(kPassBoard);
+    }
+    if (message == WM_MARK_RECOG_RESULT) locator->OnMarkRecogResult(static_cast<int>(w), static_cast<int>(l));
+  };
+  RunWorker();
+  EXPECT_EQ(requestedRows, std::vector<int>({0, 0}));
+  EXPECT_EQ(locator->IsScaleWithinLimit(), 1);
+  EXPECT_TRUE(boxes.asked.empty()) << boxes.asked[0].text;
+}
+
+TEST_F(RepeatWorkerTest, NoToTheRelocateQuestionStartsAtRowOne) {
+  Board(kPassBoard);
+  const TPoint2d second = stage.fiducials[1];
+  stage.fiducials[1] = {500, 500};  // the second mark cannot be found
+  locator->Panel().ask = [&](const std::string& text, CMarkLocator::EIcon, CMarkLocator::EButtons, int) {
+    boxes.asked.push_back({text, CMarkLocator::kIconInformation, CMarkLocator::kButtonsOk, 0});
+    if (text == locator_text::Text(locator_text::kRelocateFrom)) {
+      stage.fiducials[1] = second;
+      return CMarkLocator::kAnswerNo;
+    }
+    return CMarkLocator::kAnswerOk;
+  };
+  RunWorker();
+  EXPECT_EQ(requestedRows, std::vector<int>({0, 1})) << "No restarts from row 1";
+  EXPECT_TRUE(locator->IsLocated(1));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- keys and the deformation view
+
+TEST_F(LocatorPassTest, KeysStepThroughTheMarksAndPostCtrlWithTheKeyCode) {
+  std::vector<std::pair<uint64_t, int64_t>> posts;
+  locator->Panel().postVisionCommand = [&posts](uint64_t code, int64_t l) {
+    posts.push_back({code, l});
+    return true;
+  };
+  EXPECT_EQ(locator->OnKeyDown(0x24, true), 1) << "Ctrl+Home with an empty list is taken and does nothing";
+  EXPECT_EQ(stage.moves, 0);
+  EXPECT_TRUE(boxes.asked.empty());
+  Board(kPassBoard);
+  locator->List().Select(3);
+  EXPECT_EQ(locator->OnKeyDown(0x22, true), 1);
+  EXPECT_EQ(locator->List().Selected(), 0);
+  EXPECT_EQ(locator->OnKeyDown(0x22, false), 0) << "Page Down without Ctrl is not a locator key";
+  EXPECT_EQ(locator->OnKeyDown(0x72, true), 1);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0], std::make_pair(uint64_t{1005}, int64_t{0x72 + 0x100}));
+  EXPECT_EQ(locator->OnKeyDown(0x41, false), 0);
+}
+
+TEST_F(LocatorPassTest, F8AppliesAndTheDeformationViewLeavesTheCuttingResultsAlone) {
+  Board(kPassBoard);
+  for (int i = 0; i < 4; ++i) {
+    locator->m_GlobalMarks1.SetMeasured(i, stage.fiducials[i].x, stage.fiducials[i].y);
+    locator->m_GlobalMarks1.m_bRecognised[i] = 1;
+  }
+  EXPECT_EQ(locator->OnKeyDown(0x77, false), 1);
+  ASSERT_TRUE(locator->IsLocated(1));
+  const double offset = locator->m_GlobalMarks1.m_dOffsetX, angle = locator->m_GlobalMarks1.m_dAngle;
+  locator->m_GlobalMarks1.m_dAngle = 0.25;  // as location while cutting leaves it (degrees)
+  locator->List().Select(0);
+  locator->OnViewDeformation();
+  EXPECT_EQ(locator->m_GlobalMarks1.m_dAngle, 0.25) << "viewing never overwrites what cutting uses";
+  EXPECT_EQ(locator->m_GlobalMarks1.m_dOffsetX, offset);
+  EXPECT_NEAR(locator->m_shownDeformation.angle, angle, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocatorPassTest, LocationWhileCuttingReadsTheMarkUnderTheCameraOrClearsTheFlag) {
+  Board({{10, 10}}, TPassPose{0, 0, 0, 1});
+  stage.fiducials = {{10.05, 9.98}};
+  stage.absX = 10;
+  stage.absY = 10;
+  EXPECT_EQ(locator->LocateAtPosition(10.004, 10), 1);
+  EXPECT_NEAR(locator->m_GlobalMarks1.m_dOffsetX, 0.05, 1e-9);
+  EXPECT_NEAR(locator->m_GlobalMarks1.m_dOffsetY, -0.02, 1e-9);
+  EXPECT_TRUE(locator->IsLocated(1));
+  stage.fiducials.clear();
+  const uint64_t start = clock.TickMs();
+  EXPECT_EQ(locator->LocateAtPosition(10, 10), 0);
+  EXPECT_EQ(clock.TickMs() - start, 600u) << "three tries, 300 ms apart";
+  EXPECT_FALSE(locator->IsLocated(1)) << "later points map unchanged";
+}
+
+}  // namespace

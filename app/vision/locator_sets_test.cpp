@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "app/executor/executor_test_util.h"
+#include "app/vision/locator.h"
+#include "app/vision/locator_test_support.h"
+#include "app/vision/locator_texts.h"
+
+namespace {
+
+using locator_test::BoxRecorder;
+using locator_test::TableDrawing;
+
+class LocatorSetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    locator = std::make_unique<CMarkLocator>(fixture.store.get());
+    locator->SetDrawing(&drawing);
+    locator->SetJobMarks(&companion);
+    locator->SetProgramDir("/prog");
+    boxes.Install(*locator);
+  }
+  std::vector<int> ModuleRows(int module) {
+    std::vector<int> rows;
+    for (const TMarkData& set : locator->m_ModuleMarks)
+      if (set.m_nModuleNum == module)
+        for (int i = 0; i < set.m_nMarkCount; ++i) rows.push_back(static_cast<int>(set.DesignX(i)));
+    return rows;
+  }
+
+  executor_test::StoreFixture fixture;
+  TableDrawing drawing;
+  CJobCompanionData companion;
+  BoxRecorder boxes;
+  std::unique_ptr<CMarkLocator> locator;
+};
+
+TEST_F(LocatorSetsTest, GlobalMarksComeFromTheMarkLayerAndAreStoredWithTheJob) {
+  drawing.Add(0, 0);
+  drawing.Add(100, 0);
+  drawing.Add(0, 80);
+  drawing.Add(100, 80);
+  EXPECT_EQ(locator->BuildMarkList(0), 4);
+  EXPECT_EQ(locator->GetMarkListCount(), 4);
+  EXPECT_EQ(locator->List().Text(1, 1), "(100.000,0.000)");
+  EXPECT_EQ(locator->List().Text(1, 3), "1 [N]");
+  const std::vector<TMark> stored = companion.Marks.Get();
+  ASSERT_EQ(stored.size(), 4u);
+  EXPECT_EQ(stored[3].x, 100);
+  EXPECT_EQ(stored[3].n, 1);
+  for (const TMarkCandidate& c : drawing.drills) EXPECT_TRUE(c.taken);
+  // A second build takes nothing again.
+  EXPECT_EQ(locator->AddGlobalMarksFromDrawing(), 0);
+  locator->RebuildMarkList();
+  EXPECT_EQ(locator->GetMarkListCount(), 0);
+  EXPECT_TRUE(companion.Marks.Get().empty());
+  for (const TMarkCandidate& c : drawing.drills) EXPECT_FALSE(c.taken) << "the reset releases the contours";
+}
+
+TEST_F(LocatorSetsTest, DualHeadModeListsEveryMarkOncePerHead) {
+  fixture.Dev().AxisCtrlMode = 2;
+  fixture.store->CoilAutoProc.Info.WorkMode = 2;
+  for (int i = 0; i < 20; ++i) drawing.selection.push_back(drawing.Add(i * 10, 5));
+  locator->BuildMarkList(1);
+  EXPECT_EQ(locator->m_GlobalMarks1.m_nMarkCount, 40);
+  EXPECT_EQ(locator->GetMarkListCount(), 40);
+  EXPECT_EQ(locator->m_GlobalMarks1.m_nModuleNum2, 2);
+  EXPECT_EQ(locator->List().Text(1, 3), "2 [N]") << "odd rows show the second head";
+  EXPECT_EQ(locator->m_GlobalMarks1.DesignX(3), 10);
+}
+
+TEST_F(LocatorSetsTest, ASetStopsAt800MarksWithAMessage) {
+  for (int i = 0; i < 801; ++i) drawing.Add(i, 0);
+  locator->BuildMarkList(0);
+  EXPECT_EQ(locator->m_GlobalMarks1.m_nMarkCount, 800);
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text,
+            locator_text::Format(locator_text::Text(locator_text::kModuleFull).c_str(), 1, 800));
+  EXPECT_FALSE(drawing.drills.back().taken);
+}
+
+TEST_F(LocatorSetsTest, ModuleMarksKeepDocumentOrderUpToTwoAndGoNearestNeighbourBeyond) {
+  drawing.Add(50, 0, 5);
+  drawing.Add(10, 0, 5);
+  drawing.Add(0, 0, 7);
+  drawing.Add(100, 0, 7);
+  drawing.Add(10, 0, 7);
+  locator->BuildMarkList(0);
+  EXPECT_EQ(ModuleRows(5), std::vector<int>({50, 10}));
+  EXPECT_EQ(ModuleRows(7), std::vector<int>({0, 10, 100}));
+  EXPECT_EQ(locator->m_ModuleProj.size(), 2u);
+  EXPECT_EQ(locator->m_bLocalLocateBox.load(), 1);
+  EXPECT_EQ(locator->GetMarkListCount(), 5);
+  EXPECT_EQ(locator->List().Text(2, 3), "7 [N]");
+}
+
+TEST_F(LocatorSetsTest, StoredModulesBecomeSetsAndAStoredGlobalMarkIgnoresThem) {
+  companion.Marks.Set({{1, 1, "A", 3}, {2, 2, "B", 3}, {5, 5, "C", 4}});
+  locator->BuildMarkList(1);
+  ASSERT_EQ(locator->m_ModuleMarks.size(), 2u);
+  EXPECT_EQ(locator->m_ModuleMarks[0].m_nMarkCount, 2);
+  EXPECT_EQ(locator->m_ModuleMarks[1].Model(0), "C");
+  EXPECT_EQ(locator->List().Text(2, 4), "C");
+
+  locator->RebuildMarkList();
+  companion.Marks.Set({{0, 0, "默认", 1}, {1, 1, "A", 3}});
+  locator->RebuildLocateModules();
+  EXPECT_TRUE(locator->m_LocateModules.empty());
+}
+
+TEST_F(LocatorSetsTest, DeletingTheOnlyMarkOfAModuleRemovesItAndTheLastUnticksLocalLocation) {
+  drawing.Add(0, 0);
+  drawing.Add(30, 0, 2);
+  drawing.Add(60, 0, 3);
+  locator->BuildMarkList(0);
+  ASSERT_EQ(locator->GetMarkListCount(), 3);
+  locator->List().Select(1);
+  locator->DeleteSelectedMark();
+  EXPECT_EQ(locator->m_ModuleMarks.size(), 1u);
+  EXPECT_EQ(locator->m_ModuleProj.size(), 1u);
+  EXPECT_EQ(locator->List().Selected(), 1);
+  EXPECT_EQ(locator->List().Text(1, 0), "2");
+  EXPECT_EQ(locator->m_bLocalLocateBox.load(), 1);
+  EXPECT_FALSE(drawing.Find(2)->taken);
+  locator->DeleteSelectedMark();
+  EXPECT_TRUE(locator->m_ModuleMarks.empty());
+  EXPECT_TRUE(locator->m_ModuleProj.empty());
+  EXPECT_EQ(locator->m_bLocalLocateBox.load(), 0);
+  EXPECT_EQ(locator->List().Selected(), 0) << "the new last row";
+  EXPECT_EQ(companion.Marks.Get().size(), 1u);
+  locator->DeleteSelectedMark();
+  EXPECT_EQ(locator->GetMarkListCount(), 0);
+  EXPECT_EQ(locator->List().Selected(), -1);
+}
+
+TEST_F(LocatorSetsTest, DeleteAndResetNeedRight310) {
+  drawing.Add(0, 0);
+  locator->BuildMarkList(0);
+  locator->List().Select(0);
+  locator->Panel().hasRight310 = [] { return false; };
+  locator->OnDeleteCommand();
+  locator->OnResetCommand();
+  EXPECT_EQ(locator->GetMarkListCount(), 1);
+  ASSERT_EQ(boxes.asked.size(), 2u);
+  for (const auto& box : boxes.asked) {
+    EXPECT_EQ(box.text, locator_text::Text(locator_text::kNoPermission));
+    EXPECT_EQ(box.timeoutMs, 1000);
+  }
+  locator->Panel().hasRight310 = [] { return true; };
+  locator->OnResetCommand();
+  EXPECT_EQ(locator->GetMarkListCount(), 0);
+}
+
+TEST_F(LocatorSetsTest, VisionModelPathsStayInsideTheVisionDataFolder) {
+  struct Case {
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"Default", "/prog/HexSightPara.ini"}, {"DEFAULT", "/prog/HexSightPara.ini"}, {"默认", "/prog/HexSightPara.ini"},
+      {"", "/prog/HexSightPara.ini"},        {"Pad", "/prog/VisionData/Pad.ini"},   {"../Pad", ""},
+      {"a/b", ""},                           {"a\\b", ""},                          {"..", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(locator->VisionModelPath(c.name), c.path) << c.name;
+  companion.Marks.Set({{1, 1, "../../etc/passwd", 3}});
+  locator->BuildMarkList(1);
+  EXPECT_EQ(locator->LoadVisionModelForRow(0), 0);
+  EXPECT_TRUE(locator->m_strVisionModel.empty());
+}
+
+TEST_F(LocatorSetsTest, TheContextMenuFollowsTheRowTagAndThePass) {
+  drawing.Add(0, 0, 2);
+  drawing.Add(5, 0, 12);
+  locator->BuildMarkList(0);
+  auto menu = locator->OnMarkListRightClick(0);
+  EXPECT_TRUE(menu.shown);
+  EXPECT_FALSE(menu.viewEnabled) << "2 [N]";
+  EXPECT_TRUE(menu.deleteEnabled);
+  menu = locator->OnMarkListRightClick(1);
+  EXPECT_TRUE(menu.viewEnabled) << "a two-digit module keeps the view enabled";
+  locator->m_bLocating = 1;
+  EXPECT_FALSE(locator->OnMarkListRightClick(1).deleteEnabled);
+  locator->m_bLocating = 0;
+  EXPECT_FALSE(locator->OnMarkListRightClick(5).shown);
+}
+
+TEST_F(LocatorSetsTest, FirstUnrecognisedRowCountsFromTheFront) {
+  drawing.Add(0, 0, 2);
+  drawing.Add(5, 0, 2);
+  locator->BuildMarkList(0);
+  EXPECT_EQ(locator->GetFirstUnrecognisedRow(), 0);
+  locator->SetModuleMarkRecognised(2, 0);
+  EXPECT_EQ(locator->GetFirstUnrecognisedRow(), 1);
+  locator->SetModuleMarkRecognised(2, 1);
+  EXPECT_EQ(locator->GetFirstUnrecognisedRow(), 1) << "all recognised: the last module row";
+  locator->RebuildMarkList();
+  drawing.drills.clear();
+  for (int i = 0; i < 3; ++i) drawing.Add(i, 0);
+  locator->BuildMarkList(0);
+  for (int i = 0; i < 3; ++i) locator->m_GlobalMarks1.m_bRecognised[i] = 1;
+  EXPECT_EQ(locator->GetFirstUnrecognisedRow(), 3);
+}
+
+TEST_F(LocatorSetsTest, AutoLocateNeedsMarksAndTheStopCaptionWithoutAPassSaysSo) {
+  locator->OnAutoLocate();
+  EXPECT_EQ(locator->m_bStopCaption.load(), 0);
+  EXPECT_FALSE(locator->IsLocating());
+  locator->m_bStopCaption = 1;
+  locator->OnAutoLocate();
+  EXPECT_EQ(locator->m_bStopCaption.load(), 0);
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, locator_text::Text(locator_text::kNoActiveTask));
+}
+
+TEST_F(LocatorSetsTest, ARepeatedRequestWhileAPassRunsLeavesBothFlagsClear) {
+  locator->m_bLocating = 1;
+  locator->OnRepeatLocateRequest(0);
+  EXPECT_EQ(locator->m_bRepeatLocatePending.load(), 0);
+  EXPECT_EQ(locator->m_bRepeatLocateSucceeded.load(), 0);
+  locator->m_bLocating = 0;
+}
+
+TEST_F(LocatorSetsTest, TheCameraScaleFollowsTheCameraInUseWithTheMirror) {
+  fixture.Dev().HighAndLowPowerMirror = 1;
+  fixture.Dev().Kcr = 150;
+  fixture.Dev().Kcr2 = 90;
+  fixture.Dev().LeftCCDID = 0;
+  fixture.Dev().UsingCCDID = 1;
+  locator->LoadSettings();
+  EXPECT_EQ(locator->m_dPixelsPerMm, 90);
+  fixture.Dev().UsingCCDID = 0;
+  locator->LoadSettings();
+  EXPECT_EQ(locator->m_dPixelsPerMm, 150);
+}
+
+}  // namespace
