@@ -336,6 +336,12 @@ void CCorvaneView::EraseSelection() {
 void CCorvaneView::UndoRedo(bool redo) {
   if (!m_editor) return;
   CCommandLock lock(m_app.DrawingLock());
+  // The editor empties the engine's undo list whenever it changes the drawing, so a
+  // step the engine still holds is newer than any job edit: it goes first.
+  if (GxEngineHandle drawing = m_app.LayerTable().Drawing(); drawing && gxDrwUndo(drawing, redo ? 1 : 0)) {
+    if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+    return;
+  }
   if (redo) {
     m_editor->Redo();
   } else {
