@@ -131,7 +131,13 @@ void DVEditor::ClearHistory() {
 void DVEditor::ForgetEngineUndo() {
   GxEngineHandle window = Window();
   GxEngineHandle drawing = window ? gxPropGetHandle(window, GXP_WND_DRAWING) : nullptr;
-  if (drawing) gxDrwUndoRecord(drawing, 2);
+  if (drawing && gxDrwUndoRecord(drawing, 2)) m_bEngineStepTakenOver = false;
+}
+
+void DVEditor::SettleEngineUndo() {
+  if (!m_bEngineStepTakenOver) return;
+  m_bEngineStepTakenOver = false;
+  ForgetEngineUndo();
 }
 
 void DVEditor::Refresh() {
@@ -213,8 +219,9 @@ int DVEditor::BackupSelection() {
   return BackupContours(drills);
 }
 
-int DVEditor::BackupContours(const std::vector<Handle(DVDrill)>& drills) {
-  DVEditorOP& op = Push(EDIT_OP_MODIFY);
+int DVEditor::BackupContours(const std::vector<Handle(DVDrill)>& drills, bool joinLast) {
+  const bool join = joinLast && !m_undo.empty() && m_undo.back()->nType == EDIT_OP_MODIFY;
+  DVEditorOP& op = join ? *m_undo.back() : Push(EDIT_OP_MODIFY);
   for (const Handle(DVDrill)& drill : drills) {
     if (drill.IsNull()) continue;
     drill->Backup();

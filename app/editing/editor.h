@@ -87,11 +87,19 @@ class DVEditor {
   /// Backs up the outline of each selected contour before the caller changes it
   /// (undone by restoring the backups; not redoable).
   int BackupSelection();
-  /// Backs up the given contours (the bridge's canvas edits).
-  int BackupContours(const std::vector<Handle(DVDrill)>& drills);
+  /// Backs up the given contours (the bridge's canvas edits); with joinLast they join
+  /// the newest record when that is a backup too (one canvas edit of many entities).
+  int BackupContours(const std::vector<Handle(DVDrill)>& drills, bool joinLast = false);
   /// Records a replace the caller has carried out (not redoable). Removed contours
   /// still in an owner's list are left there; their entities are erased already.
   void RecordReplace(const std::vector<Handle(DVDrill)>& added, const std::vector<Handle(DVDrill)>& removed);
+  /// An engine command is changing the drawing for a job edit recorded here, and
+  /// will record its own undo step after this call: that step is dropped at the
+  /// next SettleEngineUndo.
+  void ForgetEngineUndoLater() { m_bEngineStepTakenOver = true; }
+  /// Drops the engine's undo list when a job edit took its newest step over; the
+  /// view calls it before it asks the engine to undo.
+  void SettleEngineUndo();
   /// Records a block split the caller has carried out: the contours it hid.
   void RecordBlockSwitch(const std::vector<Handle(DVDrill)>& hidden);
 
@@ -153,6 +161,7 @@ class DVEditor {
 
   std::vector<std::unique_ptr<DVEditorOP>> m_undo;
   std::vector<std::unique_ptr<DVEditorOP>> m_redo;
+  bool m_bEngineStepTakenOver = false;
 
   DVJobData& m_job;
   IAppLayerTable& m_layers;

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/cam/drill.h"
+#include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
@@ -138,7 +139,10 @@ CCorvaneView::~CCorvaneView() {
   m_doc.SetView(nullptr);
   if (m_hSecondDrawing) gxDeleteDrawing(m_hSecondDrawing);
   CAppLayerTable& table = m_app.LayerTable();
-  if (CAppLayerTable::EventHandler() == this) table.ReleaseWindow();
+  if (CAppLayerTable::EventHandler() == this) {
+    CCadBridge::Instance().Detach();
+    table.ReleaseWindow();
+  }
 }
 
 TPreviewHooks CCorvaneView::MakePreviewHooks() {
@@ -174,6 +178,21 @@ void CCorvaneView::SetPreviewMachine(IPreviewMachine* machine) {
 
 // ---- initial update
 
+void CCorvaneView::AttachCadBridge() {
+  CAppLayerTable& table = m_app.LayerTable();
+  TCadBridgeLinks links;
+  links.pJob = &m_doc.m_jobData;
+  links.pLayers = &table;
+  links.pContourMaker = &m_app;
+  links.pEditor = m_editor.get();
+  links.hDrawing = table.Drawing();
+  links.hWindow = table.Window();
+  links.vertexOptimize = [this] { return m_app.Params().Settings.Info.VertexCountOptimize != 0; };
+  links.vertexOptimizeOffset = [this] { return static_cast<double>(m_app.Params().Settings.Info.VertexCountOptimizeOffset); };
+  links.markModified = [this] { m_doc.m_bModified = 1; };
+  CCadBridge::Instance().Attach(links);
+}
+
 void CCorvaneView::OnInitialUpdate() {
   m_timer->start(kViewTimerMs);
   CAppLayerTable& table = m_app.LayerTable();
@@ -187,6 +206,7 @@ void CCorvaneView::OnInitialUpdate() {
     m_editor->m_drawMarker = [&table](DVMarker& marker) { table.DrawMarker(marker, 1); };
     m_job.pEditor = m_editor.get();
   }
+  AttachCadBridge();
 
   if (m_app.Params().CutRecord) m_app.Params().CutRecord->FileName = m_doc.m_strPathName;
 

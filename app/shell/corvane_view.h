@@ -199,6 +199,8 @@ class CCorvaneView : public QWidget,
   void ShowVertexMarks();
   void ClearVertexMarks();
   void UndoRedo(bool redo);
+  /// Binds the canvas bridge to this view's drawing, job data and edit engine.
+  void AttachCadBridge();
   void LoadSecondDrawing();
   void StartDrawingTool(int engineCommand, int mode);
   void SelectLayerButton(int position);

@@ -1,6 +1,7 @@
 // The edit engine's history on the real canvas: erase, break and the origin move taken
 // back and repeated, with the engine entities following the job data.
 
+#include "app/editing/cad_bridge.h"
 #include "app/shell/job_test_support.h"
 
 namespace {
@@ -76,6 +77,78 @@ TEST_F(JobEditHistoryTest, OriginCornersAboveThreeUseTheBottomRightCorner) {
     EXPECT_NEAR(square->GetOutsideRect(1).fMaxX, 6, 1e-12) << "undo moves the origin back";
     editor->ClearHistory();
   }
+}
+
+// The canvas bridge attached to the fixture's canvas, as the view attaches it.
+class CanvasEditTest : public JobEditHistoryTest {
+ protected:
+  void SetUp() override {
+    JobEditHistoryTest::SetUp();
+    TCadBridgeLinks links;
+    links.pJob = &doc->m_jobData;
+    links.pLayers = &app->LayerTable();
+    links.pContourMaker = app.get();
+    links.pEditor = editor.get();
+    links.hDrawing = app->LayerTable().Drawing();
+    links.hWindow = app->LayerTable().Window();
+    links.markModified = [this] { ++modified; };
+    ASSERT_TRUE(CCadBridge::Instance().Attach(links));
+  }
+  void TearDown() override {
+    CCadBridge::Instance().Detach();
+    JobEditHistoryTest::TearDown();
+  }
+  int modified = 0;
+};
+
+TEST_F(CanvasEditTest, AMoveInTheCanvasMovesTheContoursAsOneUndoStep) {
+  Handle(DVDrill) a = InImage(Square(0, 0, 1));
+  Handle(DVDrill) b = InImage(Square(10, 0, 1));
+  Handle(DVDrill) still = InImage(Square(20, 0, 1));
+  Select(a);
+  Select(b);
+  // As the engine's move command does it: one undo group around the move.
+  GxEngineHandle drawing = app->LayerTable().Drawing();
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+  ASSERT_EQ(gxBlockSelMove(Block(), 5, 2, 0, 0), 1);
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 1), 1);
+  EXPECT_NEAR(a->GetOutsideRect(1).fMinX, 4, 1e-9) << "the job data follows the drawn geometry";
+  EXPECT_NEAR(b->GetOutsideRect(1).fMinY, 1, 1e-9);
+  EXPECT_NEAR(still->GetOutsideRect(1).fMinX, 19, 1e-9);
+  EXPECT_EQ(a->m_seqVertex.Length(), 5);
+  EXPECT_GT(modified, 0);
+  ASSERT_EQ(editor->UndoStack().size(), 1u) << "one move, one record";
+  EXPECT_EQ(editor->UndoStack().back()->seqDrills.size(), 2u);
+  EXPECT_EQ(CCadBridge::Instance().EditEventCount(), 0) << "the count starts over after the last entity";
+  // The engine recorded its move after the events: the view settles that before an
+  // undo, so the engine cannot move the entities back under the job's contours.
+  editor->SettleEngineUndo();
+  EXPECT_EQ(gxDrwUndo(drawing, 0), 0);
+
+  EXPECT_EQ(editor->Undo(), 1);
+  EXPECT_NEAR(a->GetOutsideRect(1).fMinX, -1, 1e-9);
+  EXPECT_NEAR(b->GetOutsideRect(1).fMinX, 9, 1e-9);
+  // The canvas shows the contour where the job has it again.
+  GxEngineHandle first = gxPlineGetFirstVer(a->m_hEntity);
+  ASSERT_NE(first, nullptr);
+  EXPECT_NEAR(gxPropGetFloat(first, 10001), -1, 1e-9);
+}
+
+TEST_F(CanvasEditTest, EntitiesAddedOutsideDrawModeChangeNothing) {
+  GxEngineHandle line = gxBlockAddLine(Block(), 0, 0, 10, 0);
+  EXPECT_FALSE(CCadBridge::Instance().OnEntityAdded(line));
+  EXPECT_EQ(ImageList().Length(), 0);
+  EXPECT_FALSE(gxPropGetBool(line, GXP_ENT_ERASED));
+  CCadBridge::Instance().BeginDrawMode();
+  EXPECT_TRUE(CCadBridge::Instance().OnEntityAdded(line));
+  EXPECT_FALSE(CCadBridge::Instance().InDrawMode()) << "one drawn entity per draw mode";
+  ASSERT_EQ(ImageList().Length(), 1);
+  Handle(DVDrill) drawn = Handle(DVDrill)::DownCast(ImageList().First());
+  EXPECT_EQ(drawn->m_nLayerId, 8);
+  EXPECT_TRUE(IsDrillVisible(*drawn));
+  EXPECT_TRUE(gxPropGetBool(line, GXP_ENT_ERASED)) << "the contour's own entity shows it";
+  EXPECT_EQ(editor->Undo(), 1) << "the drawn contour is a job edit";
+  EXPECT_EQ(ImageList().Length(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// The bridge between the main engine canvas and the job data: entities the operator
+// draws become contours, any engine entity can be turned into contours, edits the
+// operator makes to contours in the canvas (move, scale, rotate, mirror, grips) are
+// taken over by the job data with an undo record, the drawing is saved, and the
+// cutting executor gets smooth corner connections through the engine.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/cam/drill.h"
+#include "app/cam/engine_link.h"
+
+class DVEditor;
+class DVJobData;
+class IAppLayerTable;
+class IPrjSpec;
+
+/// What the bridge works on; the view fills it when it attaches the bridge.
+struct TCadBridgeLinks {
+  DVJobData* pJob = nullptr;
+  IAppLayerTable* pLayers = nullptr;
+  IPrjSpec* pContourMaker = nullptr;  ///< makes the contours (null: plain contours)
+  DVEditor* pEditor = nullptr;        ///< records the canvas edits (null: not recorded)
+  GxEngineHandle hDrawing = nullptr;
+  GxEngineHandle hWindow = nullptr;
+  /// Vertex simplification after conversion (PrefSys VertexCountOptimize and its
+  /// offset), read at each conversion.
+  std::function<bool()> vertexOptimize;
+  std::function<double()> vertexOptimizeOffset;
+  /// Marks the document modified.
+  std::function<void()> markModified;
+  /// Starts the drawing the first drawn entity goes into when the document has none.
+  std::function<void()> startDrawing;
+};
+
+class CCadBridge {
+ public:
+  static CCadBridge& Instance();
+
+  /// Binds the bridge to the canvas once and registers its engine events (entity
+  /// added, selection moved, scaled, rotated, mirrored, grip edit done). False (and
+  /// not attached) without a drawing or window.
+  bool Attach(const TCadBridgeLinks& links);
+  /// Forgets the canvas and takes the event procedures back (the view goes).
+  void Detach();
+  bool IsAttached() const { return m_bAttached; }
+  /// The next entity drawn becomes contours of Layer1.
+  void BeginDrawMode();
+  bool InDrawMode() const { return m_bDrawMode; }
+  void EndDrawMode() { m_bDrawMode = false; }
+
+  /// The engine's event procedure: dispatches by the event id.
+  void OnEngineEvent(GxEngineHandle event);
+  /// A drawn entity (in draw mode only): its contours go into the job and the entity
+  /// goes; true when anything was done.
+  bool OnEntityAdded(GxEngineHandle entity);
+  /// An entity edited in the canvas: the contour behind it takes the new geometry,
+  /// with an undo record; true when a contour changed.
+  bool OnEntityEdited(GxEngineHandle entity);
+
+  /// Saves the canvas drawing (the format by the extension); 0 when not attached.
+  int SaveDrawing(const std::u16string& path);
+  /// The contours of an engine entity in creation order (none for an unknown one).
+  std::vector<Handle(DVDrill)> EntityToContours(GxEngineHandle entity);
+  /// Puts the contour into the current layer of the current image.
+  void AddToCurrentLayer(const Handle(DVDrill)& drill);
+
+  /// Appends the end point as an arc from the start with the bulge (straight when
+  /// the bulge is too small to make an arc).
+  static void AddBulgeVertex(DVDrill& drill, const TPoint2d& start, double bulge, const TPoint2d& end);
+  /// Drops middle vertices that repeat the last kept one or lie on the line from it
+  /// within the tolerance.
+  static void SimplifyContour(DVDrill& drill, double tolerance);
+  /// The smooth connection of the corner between segment 1 (start1 to end1) and
+  /// segment 2 (start2 to end2): the end-1 vertex, then one vertex per piece of the
+  /// connection; empty with radius 0.
+  static DVVertexList SmoothCorner(const DVPolyVertex& start1, const DVPolyVertex& end1, const DVPolyVertex& start2,
+                                   const DVPolyVertex& end2, double radius);
+
+  /// Edit events seen of the current canvas edit (one per selected entity).
+  int EditEventCount() const { return m_nEditEvents; }
+
+ private:
+  CCadBridge() = default;
+  Handle(DVDrill) NewDrill() const;
+  void Finish(const Handle(DVDrill)& drill) const;
+
+  TCadBridgeLinks m_links;
+  bool m_bAttached = false;
+  bool m_bDrawMode = false;
+  int m_nEditEvents = 0;
+  int m_nEditTotal = 0;
+};
