@@ -8,7 +8,9 @@
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
+#include "app/shell/core/logger.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -28,8 +30,10 @@ constexpr int kTypeLine = 101;
 constexpr int kTypePolyline = 102;
 constexpr int kTypeCircle = 103;
 constexpr int kTypeArc = 104;
+constexpr int kTypePoint = 107;
 constexpr int kTypeRectangle = 118;
 constexpr int kTypeHatch = 124;
+constexpr int kPointX = 5102, kPointY = 5103;
 constexpr int kLineStartX = 5131, kLineStartY = 5132, kLineEndX = 5134, kLineEndY = 5135;
 constexpr int kPlineFitType = 5301, kPlineClosed = 5302;
 constexpr int kVertexX = 10001, kVertexY = 10002, kVertexBulge = 10021;
@@ -45,6 +49,18 @@ constexpr int kLayerShown = 4113;
 constexpr int kWndRunningCommand = 358;
 constexpr int kTableLayers = 1;
 
+constexpr int kRecordName = 4002;
+constexpr int kLayerIsJobLayer = 4118;
+constexpr int kEntLayer = 5020;
+constexpr int kTableBlocks = 10;
+constexpr int kTypeBlockReference = 105;
+constexpr int kTypeShape = 160;
+// Explode mode of the overlap removal: everything but lines, arcs, circles and
+// image references is broken into its parts first.
+constexpr int kExplodeKeepLinesArcsCircles = 3;
+// The check compares the two blocks drawn at this pixel size.
+constexpr double kComparePixelSize = 0.04;
+
 // Layer1: where drawn contours go.
 constexpr int kDrawLayerId = 8;
 // A polyline vertex this close to the last one in both axes repeats it.
@@ -52,6 +68,23 @@ constexpr double kRepeatTolerance = 0.001;
 constexpr double kNoBulge = 1e-6;
 
 void EngineEventProc(GXHANDLE event) { CCadBridge::Instance().OnEngineEvent(event); }
+
+std::string Utf8(const char16_t* text) { return text ? platform::Utf16ToUtf8Lossy(text) : std::string(); }
+
+// Explodes every entity of the type in the block, starting over after each one: an
+// explosion changes the block's list.
+void ExplodeAll(GxEngineHandle block, int type) {
+  bool found = true;
+  while (found) {
+    found = false;
+    for (GxEngineHandle e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) {
+      if (gxPropGetBool(e, 5031) || gxPropGetInt(e, kEntType) != type) continue;
+      if (gxEntExplode(e, 0, 1) == 0) gxEntErase(e, 1);  // an entity that will not explode goes too
+      found = true;
+      break;
+    }
+  }
+}
 
 TPoint2d PointOf(GxEngineHandle object, int xId, int yId) {
   return {gxPropGetFloat(object, xId), gxPropGetFloat(object, yId)};
@@ -186,6 +219,12 @@ std::vector<Handle(DVDrill)> CCadBridge::EntityToContours(GxEngineHandle entity)
       drill = NewDrill();
       drill->AddLineVertex(PointOf(entity, kLineStartX, kLineStartY));
       drill->AddOutlineVertex(PointOf(entity, kLineEndX, kLineEndY), TArcData{});
+      break;
+    case kTypePoint:
+      // The engine exports no outline of a point: it is a contour of one vertex, which
+      // the loading counts as a single point and drops.
+      drill = NewDrill();
+      drill->AddLineVertex(PointOf(entity, kPointX, kPointY));
       break;
     case kTypeCircle: {
       const TPoint2d c = PointOf(entity, kCircleX, kCircleY);
@@ -349,4 +388,111 @@ DVVertexList CCadBridge::SmoothCorner(const DVPolyVertex& start1, const DVPolyVe
   }
   if (chain) gxEdgeSmoothConnRelease(chain);
   return out;
+}
+
+void CCadBridge::SetPendingFile(const std::u16string& path) {
+  m_strPendingFile = path;
+  m_bFilePending = !path.empty();
+}
+
+int CCadBridge::OptimizeFile() {
+  if (!m_links.pJob) return 0;
+  const TOptimizeOptions options = m_links.optimizeOptions ? m_links.optimizeOptions() : TOptimizeOptions{};
+  CLogger& log = *CLogger::GetInstance();
+  auto progress = [this](int percent) {
+    if (m_links.progress) m_links.progress(percent);
+  };
+  // Only the process layers count as job layers of the canvas.
+  if (m_links.hDrawing) {
+    for (GxEngineHandle layer = gxDrwGetFirstObject(m_links.hDrawing, kTableLayers); layer;
+         layer = gxDrwGetNextObject(m_links.hDrawing, layer)) {
+      const std::string name = Utf8(gxPropGetStr(layer, kRecordName));
+      gxPropPutBool(layer, kLayerIsJobLayer, name.rfind("Layer", 0) == 0 ? 1 : 0);
+    }
+  }
+  std::vector<Handle(DVDrill)> kept;
+  int singlePoints = 0;
+  if (m_bFilePending) {
+    m_bFilePending = false;
+    GxEngineHandle temp = gxCreateDrawing();
+    if (m_links.status) m_links.status("Load file ...");
+    if (temp) gxDrwLoad(temp, m_strPendingFile.c_str(), nullptr);
+    if (temp && options.eraseRepeatLine) {
+      gxPropPutBool(temp, 3132, 1);
+      gxPropPutBool(temp, 3133, 1);
+      gxPropPutBool(temp, 3134, 0);
+      gxDrwExplode(temp, kExplodeKeepLinesArcsCircles);
+    }
+    GxEngineHandle model = temp ? gxDrwGetFirstObject(temp, kTableBlocks) : nullptr;
+    GxEngineHandle copy = model ? gxDrwAddBlockCopy(temp, u"TempBlock", model) : nullptr;
+    if (copy) gxBlockUpdate(copy, 1, nullptr);
+    if (model && options.eraseRepeatLine) {
+      log.WriteLine(CLogger::INFO, "%s", "Removing repeat line");
+      gxBlockDelOverLines(model, options.joinOffset);
+      progress(30);
+    }
+    if (model && options.joinSegments) {
+      log.WriteLine(CLogger::INFO, "%s", "Combining data");
+      gxBlockJoinAllEx(model, options.joinOffset);
+      progress(60);
+    }
+    if (model && copy && options.dataCompare) {
+      log.WriteLine(CLogger::INFO, "%s", "Checking data...");
+      GxCompareResult* result = nullptr;
+      const int same = gxBlockCompare(copy, model, &result, kComparePixelSize);
+      m_nCheckResult = same ? 1 : 0;
+      if (!same) {
+        const std::string error = Utf8(gxGetErrorStr());
+        if (!error.empty()) log.WriteLine(CLogger::INFO, "%s", error.c_str());
+      }
+      log.WriteLine(CLogger::INFO, "%s    Datahandle：%d", same ? "Result:OK" : "Result:NG", result ? 1 : 0);
+      if (result && !same && m_links.compareResult) {
+        m_links.compareResult(result);
+      } else {
+        gxBlockCompareResultRelease(result);
+      }
+      progress(90);
+    }
+    if (copy) gxDrwDeleteObject(temp, copy);
+    if (model) {
+      ExplodeAll(model, kTypeBlockReference);
+      ExplodeAll(model, kTypeShape);
+      if (m_links.pContourMaker) {
+        GxEngineHandle current = gxPropGetHandle(temp, kDrwCurrentLayer);
+        m_links.pContourMaker->SelectLayerByName(Utf8(current ? gxPropGetStr(current, kRecordName) : nullptr));
+      }
+      for (GxEngineHandle e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e)) {
+        if (gxPropGetBool(e, 5031)) continue;
+        if (m_links.pContourMaker) {
+          GxEngineHandle layer = gxPropGetHandle(e, kEntLayer);
+          m_links.pContourMaker->SelectLayerByName(Utf8(layer ? gxPropGetStr(layer, kRecordName) : nullptr));
+        }
+        for (const Handle(DVDrill)& drill : EntityToContours(e)) {
+          if (drill->m_seqVertex.Length() <= 1) {
+            ++singlePoints;
+          } else {
+            kept.push_back(drill);
+          }
+        }
+      }
+    }
+    if (temp) gxDeleteDrawing(temp);
+    for (const Handle(DVDrill)& drill : kept) AddToCurrentLayer(drill);
+  } else {
+    // The layer's own contours: the single points among them go.
+    DVContourList& list = m_links.pJob->GetCurrentImage()->GetCurrentLayer()->m_seqDrill;
+    DVContourList keptList;
+    for (const Handle(GxEntity)& object : list) {
+      Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+      if (!drill.IsNull() && drill->m_seqVertex.Length() <= 1) {
+        ++singlePoints;
+        continue;
+      }
+      keptList.Append(object);
+      if (!drill.IsNull()) kept.push_back(drill);
+    }
+    list = keptList;
+  }
+  if (singlePoints) log.WriteLine(CLogger::WARNING, "Removed %d singlePointCnt ", singlePoints);
+  return static_cast<int>(kept.size());
 }

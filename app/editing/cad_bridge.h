@@ -17,6 +17,16 @@ class DVJobData;
 class IAppLayerTable;
 class IPrjSpec;
 
+struct GxCompareResult;
+
+/// The data-optimisation options (PrefSys [SYSTEM]) a DXF load runs with.
+struct TOptimizeOptions {
+  bool eraseRepeatLine = false;
+  bool joinSegments = false;
+  bool dataCompare = false;
+  double joinOffset = 0.02;
+};
+
 /// What the bridge works on; the view fills it when it attaches the bridge.
 struct TCadBridgeLinks {
   DVJobData* pJob = nullptr;
@@ -33,6 +43,14 @@ struct TCadBridgeLinks {
   std::function<void()> markModified;
   /// Starts the drawing the first drawn entity goes into when the document has none.
   std::function<void()> startDrawing;
+  /// The optimisation options, read at each run (empty: all off).
+  std::function<TOptimizeOptions()> optimizeOptions;
+  /// Progress of a run in percent, and its status text.
+  std::function<void(int percent)> progress;
+  std::function<void(const std::string& text)> status;
+  /// Takes a failed check's difference picture (and frees it with
+  /// gxBlockCompareResultRelease); empty: it is freed at once.
+  std::function<void(GxCompareResult* result)> compareResult;
 };
 
 class CCadBridge {
@@ -79,6 +97,18 @@ class CCadBridge {
   static DVVertexList SmoothCorner(const DVPolyVertex& start1, const DVPolyVertex& end1, const DVPolyVertex& start2,
                                    const DVPolyVertex& end2, double radius);
 
+  /// The DXF file the next optimisation run loads (the document hands it over).
+  void SetPendingFile(const std::u16string& path);
+  bool IsFilePending() const { return m_bFilePending; }
+  /// Loads the pending file through the engine into a drawing of its own, cleans and
+  /// checks it by the options and turns its entities into contours of the current
+  /// layer; without a pending file drops the single points of the current layer.
+  /// The number of contours taken over.
+  int OptimizeFile();
+  /// 1 when the last check passed or did not run, 0 when it failed.
+  int CheckResult() const { return m_nCheckResult; }
+  void SetCheckResult(int result) { m_nCheckResult = result; }
+
   /// Edit events seen of the current canvas edit (one per selected entity).
   int EditEventCount() const { return m_nEditEvents; }
 
@@ -92,4 +122,7 @@ class CCadBridge {
   bool m_bDrawMode = false;
   int m_nEditEvents = 0;
   int m_nEditTotal = 0;
+  bool m_bFilePending = false;
+  std::u16string m_strPendingFile;
+  int m_nCheckResult = 1;
 };

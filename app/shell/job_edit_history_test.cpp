@@ -1,7 +1,12 @@
 // The edit engine's history on the real canvas: erase, break and the origin move taken
 // back and repeated, with the engine entities following the job data.
 
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
 #include "app/editing/cad_bridge.h"
+#include "app/shell/core/logger.h"
 #include "app/shell/job_test_support.h"
 
 namespace {
@@ -149,6 +154,84 @@ TEST_F(CanvasEditTest, EntitiesAddedOutsideDrawModeChangeNothing) {
   EXPECT_TRUE(gxPropGetBool(line, GXP_ENT_ERASED)) << "the contour's own entity shows it";
   EXPECT_EQ(editor->Undo(), 1) << "the drawn contour is a job edit";
   EXPECT_EQ(ImageList().Length(), 0);
+}
+
+// Log lines of one test.
+class CLogLines : public ICustomOutputDest {
+ public:
+  CLogLines() { CLogger::GetInstance()->SetSink(this); }
+  ~CLogLines() override { CLogger::GetInstance()->SetSink(nullptr); }
+  void output(const std::string& text, int) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_text += text;
+  }
+  bool Has(const std::string& part) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_text.find(part) != std::string::npos;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::string m_text;
+};
+
+std::u16string SampleDxf() {
+  return (std::filesystem::path(CV_TESTDATA) / "camfiles" / "sample_mixed.dxf").u16string();
+}
+
+TEST_F(CanvasEditTest, APointsOnlyDrawingGivesNoContoursAndCountsThePoints) {
+  const std::filesystem::path file = dir / "points.dxf";
+  {
+    std::ofstream out(file);
+    out << "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 3; ++i) out << "0\nPOINT\n8\n0\n10\n" << i << "\n20\n1\n30\n0\n";
+    out << "0\nENDSEC\n0\nEOF\n";
+  }
+  CLogLines log;
+  CCadBridge::Instance().SetPendingFile(file.u16string());
+  EXPECT_EQ(CCadBridge::Instance().OptimizeFile(), 0);
+  EXPECT_FALSE(CCadBridge::Instance().IsFilePending());
+  EXPECT_EQ(ImageList().Length(), 0);
+  EXPECT_TRUE(log.Has("Removed 3 singlePointCnt")) << "each point counted";
+}
+
+TEST_F(CanvasEditTest, ADrawingLoadedAsItIsAndCheckedAgainstItselfIsOk) {
+  CLogLines log;
+  std::vector<int> progress;
+  TCadBridgeLinks links;
+  CCadBridge::Instance().Detach();
+  links.pJob = &doc->m_jobData;
+  links.pLayers = &app->LayerTable();
+  links.pContourMaker = app.get();
+  links.hDrawing = app->LayerTable().Drawing();
+  links.hWindow = app->LayerTable().Window();
+  links.optimizeOptions = [] {
+    TOptimizeOptions o;
+    o.dataCompare = true;
+    return o;
+  };
+  links.progress = [&progress](int p) { progress.push_back(p); };
+  ASSERT_TRUE(CCadBridge::Instance().Attach(links));
+  CCadBridge::Instance().SetPendingFile(SampleDxf());
+  const int taken = CCadBridge::Instance().OptimizeFile();
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(ImageList().Length(), taken);
+  EXPECT_TRUE(log.Has("Result:OK"));
+  EXPECT_FALSE(log.Has("Result:NG"));
+  EXPECT_EQ(CCadBridge::Instance().CheckResult(), 1);
+  EXPECT_EQ(progress, std::vector<int>{90}) << "only the check ran";
+}
+
+TEST_F(CanvasEditTest, WithoutAFileTheLayersSinglePointsGo) {
+  Handle(DVDrill) square = InImage(Square(0, 0, 1));
+  Handle(DVDrill) dot = app->CreateDrill(0, 0);
+  dot->AddLineVertex({5, 5});
+  AttachDrillToLayer(dot, *doc->m_jobData.GetCurrentImage()->GetCurrentLayer());
+  CLogLines log;
+  EXPECT_EQ(CCadBridge::Instance().OptimizeFile(), 1);
+  ASSERT_EQ(ImageList().Length(), 1);
+  EXPECT_TRUE(ImageList().First() == square);
+  EXPECT_TRUE(log.Has("Removed 1 singlePointCnt"));
 }
 
 }  // namespace
