@@ -78,7 +78,7 @@ void EffectiveBlockSize(CParaStore& params, double& width, double& height) {
   }
 }
 
-bool HasSplittableContours(const DVJobData& job) {
+bool ImageHasSplittableContours(const DVJobData& job) {
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) {
       for (const Handle(GxEntity)& object : layer->m_seqDrill) {
@@ -93,6 +93,26 @@ bool HasSplittableContours(const DVJobData& job) {
 }
 
 }  // namespace
+
+int HasSplittableContours(GxEngineHandle window) {
+  // The canvas entities lead to their contours through the link id in their XData
+  // text, resolved in the registry of live contours: a stale or foreign text finds none.
+  const std::vector<Handle(DVDrill)> drills = CanvasDrills(ShownBlock(window), [](const DVDrill& d) {
+    return d.m_nLayerId >= kFirstSplitLayer && d.m_nLayerId <= kLastSplitLayer && IsDrillUsable(d);
+  });
+  return drills.empty() ? 0 : 1;
+}
+
+int UndoToLastSplit(DVEditor& editor) {
+  editor.m_nBlockSwitchFlag = 0;
+  while (editor.Undo() == 1) {
+    if (editor.m_nBlockSwitchFlag) {
+      editor.m_nBlockSwitchFlag = 0;
+      return 1;
+    }
+  }
+  return 0;
+}
 
 int CornerOfDataZeroPos(int dataZeroPos) {
   switch (dataZeroPos) {
@@ -112,12 +132,16 @@ int SplitIntoBlocks(TSplitContext& context) {
   IAppLayerTable& layers = context.pLayers ? *context.pLayers : CamServices::Layers();
   GxEngineHandle window = context.hWindow;
   auto notProcessing = [&context] { return !context.notProcessing || context.notProcessing(); };
-  // A block job is split already; splitting it again would start from its hidden
-  // source contours and, with no history to undo the first split, lose its blocks.
+  // A split job is split again from its source contours: the edit engine takes the
+  // last split back first.
+  if (job.m_nBlockMode == 2 && context.pEditor) UndoToLastSplit(*context.pEditor);
+  // A block job with no split to take back (blocks read with the job file) stays as
+  // it is: splitting its hidden source contours would lose its blocks.
   if (job.m_nBlockMode == 2) return SPLIT_DONE;
   // Only contours of the process layers Layer1 to Layer12 make blocks; a job without
   // any (an empty job, a job of marks only) is told so before anything moves.
-  if (!HasSplittableContours(job)) {
+  const bool splittable = window ? HasSplittableContours(window) != 0 : ImageHasSplittableContours(job);
+  if (!splittable) {
     Tell(context, IDS_JOB_NO_SPLIT_CONTOURS);
     return SPLIT_NOTHING_TO_SPLIT;
   }
@@ -210,6 +234,8 @@ int SplitIntoBlocks(TSplitContext& context) {
     return SPLIT_FAILED;
   }
   for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
+  // One undo step takes the whole split back: the blocks go, the sources show again.
+  if (context.pEditor) context.pEditor->RecordBlockSwitch(hiddenSources);
 
   // Contours kept whole beyond their block's field keep their warning colour through
   // the redisplay, which resets colours: they are drawn after the others, in that

@@ -2,7 +2,8 @@
 // The automatic block split of a job: the job's contours are cut into scanner-field
 // blocks on a regular grid by the contour model's grid splitter, with the sizes of the
 // split settings, and the job turns into a block job. The unsplit contours stay in
-// their images, hidden; no undo record is made.
+// their images, hidden; the edit engine records the split as one block switch, whose
+// undo shows them again.
 
 #include <functional>
 #include <string>
@@ -40,10 +41,16 @@ struct TSplitContext {
 enum : int { SPLIT_DONE = 1, SPLIT_NOTHING_TO_SPLIT = 0, SPLIT_FAILED = -1 };
 
 /// Splits the job into blocks. SPLIT_DONE: the job is in block mode with its blocks,
-/// block borders and Mark copies drawn (a job in block mode already is left as it
-/// is); otherwise the job stays as it was (its contours shown again) and the operator
-/// was told why.
+/// block borders and Mark copies drawn (a split job is split again after its last
+/// split is undone; a job with blocks but no split to undo is left as it is);
+/// otherwise the job stays as it was (its contours shown again) and the operator was
+/// told why.
 int SplitIntoBlocks(TSplitContext& context);
+
+/// 1 when the canvas shows a usable contour on Layer1 to Layer12, else 0.
+int HasSplittableContours(GxEngineHandle window);
+/// Undoes edits back to and including the newest split; 1 when a split was taken back.
+int UndoToLastSplit(DVEditor& editor);
 
 /// The DataZeroPos setting as a corner code of SetOriginAtSelection; -1 for a value
 /// that moves nothing.
