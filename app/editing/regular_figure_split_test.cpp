@@ -78,3 +78,52 @@ TEST(RegularFigureSplit, AResultAboveTheFieldIsKeptButReported) {
 }
 
 }  // namespace
+
+#include "app/editing/split_block_rules.h"
+#include "app/res/string_table.h"
+
+namespace {
+
+TEST(SplitBlockRules, EachRefusalHasItsMessage) {
+  const TBlockLimits limits;  // 50 x 50
+  auto fields = [&limits](double w, double h, double overlap) {
+    TSplitFields f;
+    f.fBlockWidth = w;
+    f.fBlockHeight = h;
+    f.fOverlap = overlap;
+    ComputeAllowances(f, limits);
+    return f;
+  };
+  TSplitFields tooHigh = fields(40, 40, 0);
+  tooHigh.fTopBottomAllowance = 6;  // 2 x 6 + 40 > 50
+  TSplitFields tooWide = fields(40, 40, 0);
+  tooWide.fLeftRightAllowance = 6;
+  const std::pair<TSplitFields, int> cases[] = {
+      {fields(50, 45, 0), 0},  // as wide as the field, no overlap: allowed
+      {fields(45, 45, 0.02), 0},
+      {fields(50, 45, 0.02), SPLIT_MSG_NEGATIVE_ALLOWANCE},
+      {fields(0, 45, 0), SPLIT_MSG_BAD_PARAMETERS},
+      {fields(45, 45, -0.5), SPLIT_MSG_BAD_PARAMETERS},
+      {tooHigh, SPLIT_MSG_TOO_HIGH_ALLOWANCE},
+      {tooWide, SPLIT_MSG_TOO_WIDE_ALLOWANCE},
+  };
+  for (const auto& [f, expected] : cases) {
+    EXPECT_EQ(CheckSplitFields(f, limits), expected) << f.fBlockWidth << " x " << f.fBlockHeight << " overlap " << f.fOverlap;
+  }
+  TSplitFields big = fields(60, 45, 0);
+  big.fLeftRightAllowance = 0;  // as typed, not computed
+  EXPECT_EQ(CheckSplitFields(big, limits), SPLIT_MSG_SIZE_TOO_BIG);
+}
+
+TEST(SplitBlockRules, TheSizeMessageNamesTheMaxima) {
+  res::SetInterfaceLanguage(3);
+  TBlockLimits limits;
+  limits.fMaxWidth = 60;
+  EXPECT_EQ(SplitMessageText(SPLIT_MSG_SIZE_TOO_BIG, limits),
+            "Data of block parameters too big. The size of block should be small than or equal to 60.000000 mm * "
+            "50.000000 mm!");
+  res::SetInterfaceLanguage(1);
+  EXPECT_EQ(SplitMessageText(SPLIT_MSG_RELOAD_MISSING), "文件不完整，分块撤销不成功");
+}
+
+}  // namespace
