@@ -1,3 +1,4 @@
+#include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
 
 #include <QAbstractButton>
@@ -246,6 +247,8 @@ bool CCorvaneProgram::Start() {
   m_app->RegisterProcessLayers();
   m_app->InstallCamServices();
   InstallDeviceNotices(m_prompts);
+  // The job editing dialogs the view opens by template.
+  RegisterSplitBlockDialog();
 
   // The document template's work: frame, document, view, then the view's first update.
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -16,12 +18,14 @@
 #include "app/process/process_texts.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "app/res/view_commands.h"
 #include "app/shell/core/crash_handler.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
 #include "app/shell/gx_props.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
@@ -319,6 +323,28 @@ TEST_F(EndToEnd, StartsWithItsServicesAndSplitsABoardWithoutABox) {
   EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 2);
   EXPECT_GT(program.Doc().m_jobData.m_blockData.m_seqBlocks.Length(), 0);
   noSplitBox(beforeOpen);
+
+  // The split command opens the split dialog, installed at start-up; its undo takes
+  // the split back to image mode, its split splits again, and so does redo after undo.
+  ASSERT_TRUE(CDialogRegistry::Instance().IsRegistered(IDD_SPLIT_BLOCK));
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_SPLITBLOCK);
+  auto* dialog = view.findChild<QDialog*>(QString::number(IDD_SPLIT_BLOCK));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  auto* undoSplit = dialog->findChild<QPushButton*>("1376");
+  auto* split = dialog->findChild<QPushButton*>("1");
+  ASSERT_NE(undoSplit, nullptr);
+  ASSERT_NE(split, nullptr);
+  QTest::mouseClick(undoSplit, Qt::LeftButton);
+  EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 1);
+  QTest::mouseClick(split, Qt::LeftButton);
+  EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 2);
+  EXPECT_FALSE(dialog->isVisible()) << "a done split closes the dialog";
+  view.Dispatch(ID_EDIT_UNDO);
+  EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 1);
+  view.Dispatch(ID_EDIT_REDO);
+  EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 2);
 }
 
 }  // namespace

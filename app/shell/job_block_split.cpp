@@ -1,7 +1,11 @@
 #include "app/shell/job_block_split.h"
 
+#include <filesystem>
+
 #include "app/editing/editor.h"
+#include "app/editing/split_block_rules.h"
 #include "app/editing/split_into_blocks.h"
+#include "platform/core/paths.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/prompt_service.h"
@@ -46,4 +50,31 @@ bool AutoSplitOpenedJob(TJobContext& context, std::string* notice) {
   if (!context.app.Params().GlobalPara.Info.AutoSplitBlock.Get()) return false;
   if (!context.doc.m_bJobLoaded || context.BlockMode()) return false;
   return SplitJobIntoBlocks(context, notice) == SPLIT_DONE;
+}
+
+int UndoAutoSplit(TJobContext& context) {
+  if (!context.BlockMode()) return 1;
+  if (context.pEditor) {
+    CJobLock lock(context);
+    UndoToLastSplit(*context.pEditor);
+  }
+  if (context.BlockMode()) {
+    // The blocks came with the job file: the job is read again from the drawing the
+    // split was made from, which travels with it as {job}.dxf.
+    std::string dxf = context.doc.m_strCompanionDat;
+    if (dxf.size() >= 3) dxf.replace(dxf.size() - 3, 3, "dxf");
+    if (dxf.empty() || !std::filesystem::exists(platform::MapPath(dxf))) {
+      const std::string text = SplitMessageText(SPLIT_MSG_RELOAD_MISSING);
+      TJobContext::LogInfo(text);
+      context.Notice(text, 1000);
+      return 0;
+    }
+    context.doc.m_bModified = 0;
+    context.state.bManualSplit = 0;
+    return context.doc.OnOpenDocument(dxf) ? 1 : 0;
+  }
+  context.state.bManualSplit = 0;
+  context.doc.m_bModified = 0;
+  context.Notice(SplitMessageText(SPLIT_MSG_UNDONE), 100);
+  return 1;
 }

@@ -15,3 +15,8 @@ int SplitJobIntoBlocks(TJobContext& context, std::string* notice = nullptr);
 /// and the job is not in block mode yet, splits it. True when it was split; a
 /// refusal goes to notice (empty when there is none).
 bool AutoSplitOpenedJob(TJobContext& context, std::string* notice = nullptr);
+
+/// Takes the current split back before a new one: 1 when the job is not split (any
+/// more), or was reloaded from its DXF; 0 when the blocks came with the job file and
+/// its DXF file is missing (told in a box).
+int UndoAutoSplit(TJobContext& context);
