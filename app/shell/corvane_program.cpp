@@ -1,3 +1,4 @@
+#include "app/shell/data_optimize_dialog.h"
 #include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
 
@@ -249,6 +250,7 @@ bool CCorvaneProgram::Start() {
   InstallDeviceNotices(m_prompts);
   // The job editing dialogs the view opens by template.
   RegisterSplitBlockDialog();
+  RegisterDataOptimizeDialog();
 
   // The document template's work: frame, document, view, then the view's first update.
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);
@@ -300,6 +302,8 @@ bool CCorvaneProgram::Start() {
     log.Update([&area](TCapLogFields& fields) { fields.area = area; });
   });
   m_frame->SetViewHost(m_viewHost.get());
+  // The data-optimisation worker's done message ends in the view's follow-up.
+  m_frame->Hub()->Hooks().optimizeDone = [this] { m_view->RefreshAfterOptimisation(); };
   // The executor's questions, alarms and reports reach the windows from now on.
   m_executorHost = std::make_unique<CProgramExecutorHost>(*m_frame, *m_view, m_app->LayerTable(), *m_prompts,
                                                           m_app->Locator(), m_app->DrawingLock(),

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
+#include "app/shell/frame_event_hub.h"
 #include "app/shell/gx_props.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
@@ -290,6 +293,7 @@ TEST_F(EndToEnd, StartsWithItsServicesAndSplitsABoardWithoutABox) {
   EXPECT_EQ(&program.Frame().Control()->Locator(), static_cast<IMarkLocator*>(&app.Locator()));
   ASSERT_NE(program.ProductionModes(), nullptr);
   EXPECT_EQ(&program.Frame().Control()->Modes(), program.ProductionModes());
+  EXPECT_TRUE(program.Frame().Hub()->Hooks().optimizeDone) << "the optimisation's follow-up is the view's";
 
   // The executor's questions reach the operator: No is no, Yes is yes.
   prompts.ScriptAnswer(IPromptService::kNo);
@@ -345,6 +349,25 @@ TEST_F(EndToEnd, StartsWithItsServicesAndSplitsABoardWithoutABox) {
   EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 1);
   view.Dispatch(ID_EDIT_REDO);
   EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 2);
+
+  // The data optimisation command opens its options; Save stores them (a vertex
+  // offset that is no number as 0) and says so.
+  view.Dispatch(ID_BTN_DATA_OPTIMIZE);
+  auto* options = view.findChild<QDialog*>("533");
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(options->isVisible());
+  auto* check = options->findChild<QCheckBox*>("2111");
+  auto* offset = options->findChild<QLineEdit*>("2121");
+  ASSERT_NE(check, nullptr);
+  ASSERT_NE(offset, nullptr);
+  check->setChecked(!check->isChecked());
+  const int compare = check->isChecked() ? 1 : 0;
+  offset->setText("abc");
+  QTest::mouseClick(options->findChild<QPushButton*>("1612"), Qt::LeftButton);
+  EXPECT_EQ(app.Params().Settings.Info.DataCompare.Get(), compare);
+  EXPECT_EQ(app.Params().Settings.Info.VertexCountOptimizeOffset.Get(), 0.0);
+  EXPECT_EQ(prompts.Prompts().back().text, res::LoadText(IDS_SAVE_SUCCESS));
+  EXPECT_EQ(prompts.Prompts().back().timeoutMs, 500);
 }
 
 }  // namespace
