@@ -6,6 +6,8 @@
 #include "app/cam/cam_services.h"
 #include "app/cam/prj_spec.h"
 #include "app/cam/split_block.h"
+#include "app/editing/block_order.h"
+#include "app/editing/split_block_rules.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
@@ -257,5 +259,111 @@ int SplitIntoBlocks(TSplitContext& context) {
   CLogger::GetInstance()->WriteLine(
       CLogger::INFO, "%s", FillNumber(res::LoadText(IDS_JOB_BLOCK_COUNT), data.m_seqBlocks.Length()).c_str());
   UnselectAndRedraw(window, ShownBlock(window), 1);
+  return SPLIT_DONE;
+}
+
+namespace {
+
+constexpr int kLargeContourColour = 7;
+
+bool LargerThan(DVDrill& drill, double width, double height) {
+  const TBoundRect r = drill.GetOutsideRect(0);
+  return r.fMaxX - r.fMinX > width || r.fMaxY - r.fMinY > height;
+}
+
+void TellText(TSplitContext& context, const std::string& text) {
+  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
+  if (context.tell) context.tell(text);
+}
+
+}  // namespace
+
+int FreeSplitIntoBlocks(TSplitContext& context, const TFreeSplitRequest& request) {
+  if (!context.pJob || !context.pParams) return SPLIT_FAILED;
+  DVJobData& job = *context.pJob;
+  CParaStore& params = *context.pParams;
+  IAppLayerTable& layers = context.pLayers ? *context.pLayers : CamServices::Layers();
+  GxEngineHandle window = context.hWindow;
+  GxEngineHandle block = ShownBlock(window);
+  if (!HasSplittableContours(window)) {
+    Tell(context, IDS_JOB_NO_SPLIT_CONTOURS);
+    return SPLIT_NOTHING_TO_SPLIT;
+  }
+  if (job.m_nBlockMode == 2) {
+    TellText(context, SplitMessageText(SPLIT_MSG_IN_BLOCK_MODE));
+    return SPLIT_FAILED;
+  }
+  DVBlockData& data = job.m_blockData;
+  data.Clear();
+  TBlockLimits limits;
+  limits.fMaxWidth = params.DevicePara.Info.MaxBlockWidth.Get();
+  limits.fMaxHeight = params.DevicePara.Info.MaxBlockHeight.Get();
+  if (limits.fMaxWidth < request.fBlockWidth || limits.fMaxHeight < request.fBlockHeight) {
+    TellText(context, SplitMessageText(SPLIT_MSG_SIZE_TOO_BIG, limits));
+    return SPLIT_FAILED;
+  }
+  if (!layers.FindLayer(SPLIT_MARK_LAYER)) return SPLIT_FAILED;
+  // A contour wider or higher than the block cannot be cut whole in one field.
+  for (const Handle(DVDrill)& drill : CanvasDrills(block, IsDrillUsable)) {
+    if (drill->m_nLayerId < kFirstSplitLayer || drill->m_nLayerId > kLastSplitLayer) continue;
+    if (LargerThan(*drill, request.fBlockWidth, request.fBlockHeight)) {
+      TellText(context, SplitMessageText(SPLIT_MSG_CONTOUR_TOO_BIG));
+      return SPLIT_FAILED;
+    }
+  }
+  std::vector<Handle(DVDrill)> hiddenSources;
+  for (const Handle(DVDrill)& drill : CanvasDrills(block, IsDrillUsable)) {
+    if (drill->m_nLayerId != SPLIT_MARK_LAYER) continue;
+    Handle(DVDrill) copy = context.pContourMaker ? context.pContourMaker->CreateDrill(0, 0) : Handle(DVDrill)();
+    if (copy.IsNull()) copy = new DVDrillDUZ();
+    copy->SetLayer(SPLIT_MARK_LAYER);
+    for (const DVPolyVertex& v : drill->m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
+    AttachDrillToLayer(copy, *data.m_hFreeLayer);
+    hiddenSources.push_back(drill);
+  }
+  TSplitDrills toSplit;
+  for (const Handle(DVDrill)& drill : SelectedCanvasDrills(block)) {
+    if (!IsDrillUsable(*drill) || drill->m_nLayerId == SPLIT_MARK_LAYER) continue;
+    if (LargerThan(*drill, request.fBlockWidth, request.fBlockHeight)) {
+      // Off the process layers such a contour only shows where the split stopped.
+      drill->m_nColor = kLargeContourColour;
+      drill->EraseEngineEntity(1);
+      layers.DrawDrill(*drill, 0);
+      data.Clear();
+      UnselectAndRedraw(window, block);
+      return SPLIT_FAILED;
+    }
+    toSplit.Append(drill);
+    hiddenSources.push_back(drill);
+  }
+  if (toSplit.IsEmpty()) {
+    data.Clear();
+    Tell(context, IDS_JOB_NOTHING_TO_SPLIT);
+    return SPLIT_NOTHING_TO_SPLIT;
+  }
+  CFPCSplitBlock splitter;
+  splitter.m_fBlockWidth = request.fBlockWidth;
+  splitter.m_fBlockHeight = request.fBlockHeight;
+  splitter.m_pPrjSpec = context.pContourMaker;
+  if (!splitter.SplitOneBlockPerDrill(data, toSplit)) {
+    data.Clear();
+    Tell(context, IDS_JOB_SPLIT_FAILED);
+    return SPLIT_FAILED;
+  }
+  if (context.pEditor) context.pEditor->RecordBlockSwitch(hiddenSources);
+  for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
+
+  SortBlocksByPosition(data.m_seqBlocks);
+  if (data.m_seqBlocks.Length() == request.nRows * request.nColumns) {
+    params.Settings.Info.CutOrder = request.nCutOrder;
+    params.Settings.Save();
+    ApplyCutOrderToGrid(data.m_seqBlocks, request.nRows, request.nColumns, request.nCutOrder);
+    data.m_nRows = request.nRows;
+    data.m_nColumns = request.nColumns;
+  }
+  MergeSameCentreBlocks(data.m_seqBlocks);
+  DrawBlockJob(job, layers, -1);
+  job.m_nBlockMode = 2;
+  UnselectAndRedraw(window, block, 1);
   return SPLIT_DONE;
 }

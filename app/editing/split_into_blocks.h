@@ -55,3 +55,20 @@ int UndoToLastSplit(DVEditor& editor);
 /// The DataZeroPos setting as a corner code of SetOriginAtSelection; -1 for a value
 /// that moves nothing.
 int CornerOfDataZeroPos(int dataZeroPos);
+
+/// What the free split is asked for: the size of every block, and the grid the
+/// contours form (rows x columns) with the cut order to walk it in.
+struct TFreeSplitRequest {
+  double fBlockWidth = 0;
+  double fBlockHeight = 0;
+  int nRows = 1;
+  int nColumns = 1;
+  int nCutOrder = 0;
+};
+
+/// Gives every selected contour a block of its own centred on it (blocks sharing a
+/// centre merged). SPLIT_DONE with the job in block mode, the split recorded as one
+/// block switch; otherwise the operator was told why (a selected contour larger than
+/// the block off the process layers is only shown in colour 7) and the block data is
+/// empty.
+int FreeSplitIntoBlocks(TSplitContext& context, const TFreeSplitRequest& request);

@@ -1,4 +1,5 @@
 #include "app/shell/data_optimize_dialog.h"
+#include "app/shell/free_split_dialog.h"
 #include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
 
@@ -251,6 +252,7 @@ bool CCorvaneProgram::Start() {
   // The job editing dialogs the view opens by template.
   RegisterSplitBlockDialog();
   RegisterDataOptimizeDialog();
+  RegisterFreeSplitDialog();
 
   // The document template's work: frame, document, view, then the view's first update.
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);

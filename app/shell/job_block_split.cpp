@@ -10,6 +10,36 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/prompt_service.h"
 
+namespace {
+
+TSplitContext MakeSplitContext(TJobContext& context) {
+  TSplitContext split;
+  split.pJob = &context.doc.m_jobData;
+  split.pParams = &context.app.Params();
+  split.pContourMaker = &context.app;
+  split.pLayers = &context.app.LayerTable();
+  split.hWindow = context.Window();
+  split.pEditor = context.pEditor;
+  split.notProcessing = [&context] { return !context.app.IsProcessing(); };
+  return split;
+}
+
+}  // namespace
+
+int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request) {
+  TSplitContext split = MakeSplitContext(context);
+  std::string refusal;
+  split.tell = [&refusal](const std::string& text) { refusal = text; };
+  int result = SPLIT_FAILED;
+  {
+    CJobLock lock(context);
+    result = FreeSplitIntoBlocks(split, request);
+  }
+  if (result == SPLIT_DONE) context.doc.ReplaceExtension(".cvn");
+  if (!refusal.empty()) context.prompts.Message(refusal, IPromptService::IconWarning);
+  return result;
+}
+
 int SplitJobIntoBlocks(TJobContext& context, std::string* notice) {
   TSplitContext split;
   split.pJob = &context.doc.m_jobData;

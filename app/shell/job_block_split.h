@@ -5,6 +5,8 @@
 
 #include "app/shell/job_context.h"
 
+struct TFreeSplitRequest;
+
 #include <string>
 
 /// Splits the open job into blocks (SPLIT_DONE, or why not: split_into_blocks.h).
@@ -20,3 +22,7 @@ bool AutoSplitOpenedJob(TJobContext& context, std::string* notice = nullptr);
 /// more), or was reloaded from its DXF; 0 when the blocks came with the job file and
 /// its DXF file is missing (told in a box).
 int UndoAutoSplit(TJobContext& context);
+
+/// The free split of the selected contours under the drawing lock; a refusal is shown
+/// in a box once the lock is released.
+int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request);

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPushButton>
+#include <QDialog>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -337,6 +339,20 @@ TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {
     EXPECT_NEAR(back[i].y, before[i].y, 1e-9) << i;
   }
   EXPECT_EQ(VisibleImageContours(job, &all), all);
+
+  // The free split command (an administrator's) gives each selected contour a block.
+  auto* factory = program.Frame().findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  view.Dispatch(ID_BTN_ALLSEL);
+  view.Dispatch(ID_BTN_REESPLITBLOCK);
+  auto* free = view.findChild<QDialog*>("245");
+  ASSERT_NE(free, nullptr);
+  EXPECT_TRUE(free->isVisible());
+  QTest::mouseClick(free->findChild<QPushButton*>("1"), Qt::LeftButton);
+  EXPECT_EQ(job.m_nBlockMode, 2);
+  EXPECT_FALSE(free->isVisible());
+  EXPECT_GT(job.m_blockData.m_seqBlocks.Length(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+// The free split on the canvas: one block per selected contour, in the cut order when
+// the contours form the given grid, recorded as one block switch.
+
+#include "app/editing/split_block_rules.h"
+#include "app/editing/split_into_blocks.h"
+#include "app/params/para_store.h"
+#include "app/res/resource.h"
+#include "app/shell/job_test_support.h"
+
+namespace {
+
+using shell::test::JobCanvasTest;
+
+class JobFreeSplitTest : public JobCanvasTest {
+ protected:
+  void SetUp() override {
+    JobCanvasTest::SetUp();
+    app->Params().DevicePara.Info.MaxBlockWidth = 50.0;
+    app->Params().DevicePara.Info.MaxBlockHeight = 50.0;
+  }
+  TSplitContext Context() {
+    TSplitContext split;
+    split.pJob = &doc->m_jobData;
+    split.pParams = &app->Params();
+    split.pContourMaker = app.get();
+    split.pLayers = &app->LayerTable();
+    split.hWindow = app->LayerTable().Window();
+    split.pEditor = editor.get();
+    split.tell = [this](const std::string& text) { told.push_back(text); };
+    return split;
+  }
+  // A 3 x 4 array of small squares, 20 mm apart, all selected.
+  void Array() {
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 4; ++c) Select(InImage(Square(20.0 * c, 20.0 * r, 2)));
+    }
+  }
+  TFreeSplitRequest Request(int rows, int columns, int order) {
+    TFreeSplitRequest request;
+    request.fBlockWidth = request.fBlockHeight = 10;
+    request.nRows = rows;
+    request.nColumns = columns;
+    request.nCutOrder = order;
+    return request;
+  }
+  std::vector<std::string> told;
+};
+
+TEST_F(JobFreeSplitTest, AnArrayIsWalkedInTheCutOrderAndTheOrderIsSaved) {
+  Array();
+  app->Params().Settings.Info.CutOrder = 8;
+  TSplitContext split = Context();
+  ASSERT_EQ(FreeSplitIntoBlocks(split, Request(3, 4, 3)), SPLIT_DONE);
+  const DVBlockData& data = doc->m_jobData.m_blockData;
+  ASSERT_EQ(data.m_seqBlocks.Length(), 12);
+  EXPECT_EQ(data.m_nRows, 3);
+  EXPECT_EQ(data.m_nColumns, 4);
+  EXPECT_EQ(app->Params().Settings.Info.CutOrder.Get(), 3);
+  // Cut order 3: rows from the top, the first left to right, the next right to left.
+  EXPECT_EQ(data.m_seqBlocks(1)->m_fCenterY, 40);
+  EXPECT_EQ(data.m_seqBlocks(1)->m_fCenterX, 0);
+  EXPECT_EQ(data.m_seqBlocks(5)->m_fCenterY, 20);
+  EXPECT_EQ(data.m_seqBlocks(5)->m_fCenterX, 60);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_TRUE(told.empty());
+
+  // One undo takes it all back.
+  EXPECT_EQ(editor->Undo(), 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  EXPECT_EQ(CanvasDrills(Block(), IsDrillUsable).size(), 12u);
+}
+
+TEST_F(JobFreeSplitTest, WithoutTheGridTheBlocksAreOnlySorted) {
+  Array();
+  app->Params().Settings.Info.CutOrder = 8;
+  TSplitContext split = Context();
+  ASSERT_EQ(FreeSplitIntoBlocks(split, Request(1, 1, 3)), SPLIT_DONE);
+  const DVBlockData& data = doc->m_jobData.m_blockData;
+  EXPECT_EQ(app->Params().Settings.Info.CutOrder.Get(), 8) << "not applied, not saved";
+  EXPECT_EQ(data.m_seqBlocks(2)->m_fCenterX, 20) << "bottom row first, left to right";
+  EXPECT_EQ(data.m_seqBlocks(2)->m_fCenterY, 0);
+}
+
+TEST_F(JobFreeSplitTest, ARingAndItsInnerCircleShareOneBlock) {
+  Select(InImage(Circle(0, 0, 4)));
+  Select(InImage(Circle(0, 0, 2)));
+  TSplitContext split = Context();
+  ASSERT_EQ(FreeSplitIntoBlocks(split, Request(1, 1, 0)), SPLIT_DONE);
+  const DVBlockData& data = doc->m_jobData.m_blockData;
+  ASSERT_EQ(data.m_seqBlocks.Length(), 2);
+  EXPECT_EQ(data.m_seqBlocks(1)->m_seqDrill.Length(), 2);
+  EXPECT_TRUE(data.m_seqBlocks(2)->m_seqDrill.IsEmpty()) << "the emptied block stays";
+}
+
+TEST_F(JobFreeSplitTest, RefusalsSayWhyAndLeaveTheJob) {
+  TSplitContext split = Context();
+  EXPECT_EQ(FreeSplitIntoBlocks(split, Request(1, 1, 0)), SPLIT_NOTHING_TO_SPLIT);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told.back(), res::LoadText(IDS_JOB_NO_SPLIT_CONTOURS));
+
+  Handle(DVDrill) big = InImage(Square(0, 0, 6));  // 12 mm: larger than the block
+  EXPECT_EQ(FreeSplitIntoBlocks(split, Request(1, 1, 0)), SPLIT_FAILED);
+  EXPECT_EQ(told.back(), SplitMessageText(SPLIT_MSG_CONTOUR_TOO_BIG));
+
+  big->EraseEngineEntity(1);
+  InImage(Square(0, 0, 5));  // exactly as wide as the block: accepted, but not selected
+  EXPECT_EQ(FreeSplitIntoBlocks(split, Request(1, 1, 0)), SPLIT_NOTHING_TO_SPLIT);
+  EXPECT_EQ(told.back(), res::LoadText(IDS_JOB_NOTHING_TO_SPLIT));
+
+  TFreeSplitRequest tooBig = Request(1, 1, 0);
+  tooBig.fBlockWidth = app->Params().DevicePara.Info.MaxBlockWidth.Get() + 1;
+  EXPECT_EQ(FreeSplitIntoBlocks(split, tooBig), SPLIT_FAILED);
+  EXPECT_EQ(told.back().rfind("块参数数据过大", 0), 0u);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  EXPECT_TRUE(doc->m_jobData.m_blockData.m_seqBlocks.IsEmpty());
+  EXPECT_FALSE(editor->CanUndo());
+}
+
+}  // namespace
