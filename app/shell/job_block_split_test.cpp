@@ -225,3 +225,30 @@ TEST_F(JobBlockSplitTest, TheSimulatedMachineSplitsAGerberBoardWhenItIsOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobBlockSplitTest, UndoSplitOfAJobFileWithoutItsDrawingIsRefused) {
+  MakeGrid(2, 2);  // blocks read with a job file: no split to undo
+  doc->m_strCompanionDat = (dir / "board.dat").string();
+  EXPECT_EQ(UndoAutoSplit(*context), 0);
+  ASSERT_FALSE(Prompts().empty());
+  EXPECT_EQ(Prompts().back().text, "文件不完整，分块撤销不成功");
+  EXPECT_EQ(Prompts().back().timeoutMs, 1000);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2) << "the blocks stay";
+
+  // A split made here is taken back by the edit engine, and that is said briefly.
+  doc->m_jobData.m_nBlockMode = 1;
+  doc->m_jobData.m_blockData.Clear();
+  InImage(Square(10, 10, 2));
+  app->Params().Settings.Info.BlockWidth = 45.0;
+  app->Params().Settings.Info.BlockHeight = 45.0;
+  ASSERT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
+  doc->m_bModified = 1;
+  EXPECT_EQ(UndoAutoSplit(*context), 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  EXPECT_EQ(doc->m_bModified, 0);
+  EXPECT_EQ(Prompts().back().timeoutMs, 100);
+}
+
+}  // namespace
