@@ -1,0 +1,113 @@
+// The manual block split on the canvas: blocks around the selection or a one-key grid,
+// taken back one by one or all at once.
+
+#include "app/editing/manual_split.h"
+#include "app/shell/job_test_support.h"
+
+namespace {
+
+using shell::test::JobCanvasTest;
+
+class JobManualSplitTest : public JobCanvasTest {
+ protected:
+  TManualSplitContext Context() {
+    TManualSplitContext c;
+    c.pJob = &doc->m_jobData;
+    c.pLayers = &app->LayerTable();
+    c.pContourMaker = app.get();
+    c.pEditor = editor.get();
+    c.hWindow = app->LayerTable().Window();
+    c.pManualMode = &manualMode;
+    c.saveDrawing = [this] { ++saves; };
+    c.tell = [this](const std::string& text) { told.push_back(text); };
+    return c;
+  }
+  int BorderCount() {
+    int n = 0;
+    for (const Handle(GxEntity)& o : doc->m_jobData.m_blockData.m_hFreeLayer->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(o);
+      if (!d.IsNull() && d->m_nLayerId == 20 && IsDrillVisible(*d)) ++n;
+    }
+    return n;
+  }
+  int manualMode = 0;
+  int saves = 0;
+  std::vector<std::string> told;
+};
+
+TEST_F(JobManualSplitTest, OneKeyGridIsLaidInASerpentine) {
+  // Two rows of three cells of 10 mm (+0.5 margin) from (0, 0), 10 mm apart.
+  Handle(DVDrill) inFirst = InImage(Square(0, 0, 1));
+  Handle(DVDrill) inLast = InImage(Square(0, 10, 1));
+  TManualSplitFields f;
+  f.fMaxWidth = f.fMaxHeight = 10;
+  f.nRows = 2;
+  f.nColumns = 3;
+  f.fStepX = f.fStepY = 10;
+  TManualSplitContext c = Context();
+  ASSERT_EQ(OneKeySplit(c, f), 1);
+  const DVBlockData& data = doc->m_jobData.m_blockData;
+  ASSERT_EQ(data.m_seqBlocks.Length(), 6);
+  const double expected[6][2] = {{0, 0}, {10, 0}, {20, 0}, {20, 10}, {10, 10}, {0, 10}};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(data.m_seqBlocks(i + 1)->m_fCenterX, expected[i][0]) << i;
+    EXPECT_EQ(data.m_seqBlocks(i + 1)->m_fCenterY, expected[i][1]) << i;
+    EXPECT_EQ(data.m_seqBlocks(i + 1)->m_nColumn, i + 1);
+    EXPECT_EQ(data.m_seqBlocks(i + 1)->m_fWidth, 10.5);
+  }
+  EXPECT_EQ(inFirst->m_pOwnerBlock, data.m_seqBlocks(1).get());
+  EXPECT_EQ(inLast->m_pOwnerBlock, data.m_seqBlocks(6).get());
+  EXPECT_EQ(BorderCount(), 6);
+  EXPECT_EQ(data.m_nColumns, 6);
+  EXPECT_EQ(data.m_nRows, 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_EQ(manualMode, 1);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(OneKeySplit(c, f), 0);
+  EXPECT_EQ(told.back(), "已经有分块不能进行一键分块");
+
+  EXPECT_EQ(UndoAllBlocks(c), 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  EXPECT_EQ(BorderCount(), 0);
+  EXPECT_EQ(inFirst->m_pOwnerBlock, nullptr);
+  EXPECT_EQ(doc->m_jobData.GetCurrentImage()->GetCurrentLayer()->m_seqDrill.Length(), 2) << "the image keeps them";
+  EXPECT_EQ(manualMode, 0);
+}
+
+TEST_F(JobManualSplitTest, ASelectionBecomesABlockAndUndoOfTheOnlyBlockReturnsToImageMode) {
+  Handle(DVDrill) a = InImage(Square(0, 0, 1));
+  Handle(DVDrill) b = InImage(Square(4, 0, 1));
+  Select(a);
+  Select(b);
+  TManualSplitFields f;
+  TManualSplitContext c = Context();
+  ASSERT_EQ(AddSelectionAsBlock(c, f), 1);
+  const DVBlockData& data = doc->m_jobData.m_blockData;
+  ASSERT_EQ(data.m_seqBlocks.Length(), 1);
+  EXPECT_EQ(data.m_seqBlocks(1)->m_fCenterX, 2);
+  EXPECT_EQ(data.m_seqBlocks(1)->m_fWidth, 6.5);
+  EXPECT_EQ(data.m_seqBlocks(1)->m_seqDrill.Length(), 2);
+  EXPECT_EQ(BorderCount(), 1);
+
+  Select(a);
+  EXPECT_EQ(AddSelectionAsBlock(c, f), 0);
+  EXPECT_EQ(told.back(), "选择孔有已经分块");
+
+  EXPECT_EQ(UndoLastBlock(c), 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  EXPECT_TRUE(data.m_seqBlocks.IsEmpty());
+  EXPECT_EQ(manualMode, 0);
+  EXPECT_EQ(BorderCount(), 0);
+  EXPECT_EQ(UndoLastBlock(c), 0) << "nothing left";
+}
+
+TEST_F(JobManualSplitTest, ASelectionLargerThanTheFieldIsRefused) {
+  Handle(DVDrill) wide = InImage(Square(0, 0, 30));
+  Select(wide);
+  TManualSplitContext c = Context();
+  EXPECT_EQ(AddSelectionAsBlock(c, TManualSplitFields{}), 0);
+  EXPECT_EQ(told.back(), "选择孔范围大于块范围不能分块");
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+}
+
+}  // namespace
