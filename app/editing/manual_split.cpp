@@ -112,12 +112,25 @@ void TakeBack(DVJobData& job, DVBlock& block) {
   block.m_seqDrill.Clear();
 }
 
+// Manual blocks start from image mode on empty block data: blocks left by an undone
+// split go, and with them the redo that would bring them back.
+void StartFromImageMode(TManualSplitContext& context) {
+  DVJobData& job = *context.pJob;
+  if (job.m_nBlockMode == 2) return;
+  auto erase = [](const Handle(DVDrill)& d) { d->EraseEngineEntity(1); };
+  ForEachBlockDrill(job, erase);
+  ForEachFreeDrill(job, erase);
+  job.m_blockData.Clear();
+  if (context.pEditor) context.pEditor->ClearRedo();
+}
+
 }  // namespace
 
 int AddSelectionAsBlock(TManualSplitContext& context, const TManualSplitFields& fields) {
   if (!context.pJob || !context.pLayers || !context.pEditor) return 0;
   DVJobData& job = *context.pJob;
   GxEngineHandle shown = ShownBlock(context.hWindow);
+  StartFromImageMode(context);
   if (job.m_blockData.m_seqBlocks.IsEmpty() && context.saveDrawing) context.saveDrawing();
   CollectMarks(context);
   for (const Handle(DVDrill)& d : SelectedCanvasDrills(shown)) {
@@ -153,6 +166,7 @@ int OneKeySplit(TManualSplitContext& context, const TManualSplitFields& fields) 
     Tell(context, "已经有分块不能进行一键分块");
     return 0;
   }
+  StartFromImageMode(context);
   if (context.saveDrawing) context.saveDrawing();
   CollectMarks(context);
   const double margin = std::fabs(fields.fMargin);

@@ -1,5 +1,6 @@
 #include "app/editing/split_into_blocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -106,6 +107,12 @@ int HasSplittableContours(GxEngineHandle window) {
 }
 
 int UndoToLastSplit(DVEditor& editor) {
+  // Without a split in the history the walk would take back every edit and find none:
+  // nothing is undone then.
+  const auto& stack = editor.UndoStack();
+  if (std::none_of(stack.begin(), stack.end(),
+                   [](const std::unique_ptr<DVEditorOP>& op) { return op->nType == EDIT_OP_BLOCK_SWITCH; }))
+    return 0;
   editor.m_nBlockSwitchFlag = 0;
   while (editor.Undo() == 1) {
     if (editor.m_nBlockSwitchFlag) {

@@ -49,7 +49,8 @@ int SplitIntoBlocks(TSplitContext& context);
 
 /// 1 when the canvas shows a usable contour on Layer1 to Layer12, else 0.
 int HasSplittableContours(GxEngineHandle window);
-/// Undoes edits back to and including the newest split; 1 when a split was taken back.
+/// Undoes edits back to and including the newest split; 1 when a split was taken back
+/// (with no split in the history nothing is undone).
 int UndoToLastSplit(DVEditor& editor);
 
 /// The DataZeroPos setting as a corner code of SetOriginAtSelection; -1 for a value

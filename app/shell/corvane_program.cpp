@@ -1,5 +1,6 @@
 #include "app/shell/data_optimize_dialog.h"
 #include "app/shell/free_split_dialog.h"
+#include "app/shell/manual_split_dialog.h"
 #include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
 
@@ -253,6 +254,7 @@ bool CCorvaneProgram::Start() {
   RegisterSplitBlockDialog();
   RegisterDataOptimizeDialog();
   RegisterFreeSplitDialog();
+  RegisterManualSplitDialog();
 
   // The document template's work: frame, document, view, then the view's first update.
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);

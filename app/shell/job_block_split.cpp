@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/editing/editor.h"
+#include "app/editing/manual_split.h"
 #include "app/editing/split_block_rules.h"
 #include "app/editing/split_into_blocks.h"
 #include "platform/core/paths.h"
@@ -84,6 +85,18 @@ bool AutoSplitOpenedJob(TJobContext& context, std::string* notice) {
 
 int UndoAutoSplit(TJobContext& context) {
   if (!context.BlockMode()) return 1;
+  if (context.state.bManualSplit) {
+    // Manual blocks are no edit record: they are taken back the manual way.
+    TManualSplitContext manual;
+    manual.pJob = &context.doc.m_jobData;
+    manual.pLayers = &context.app.LayerTable();
+    manual.pEditor = context.pEditor;
+    manual.hWindow = context.Window();
+    manual.pManualMode = &context.state.bManualSplit;
+    CJobLock lock(context);
+    UndoAllBlocks(manual);
+    return 1;
+  }
   if (context.pEditor) {
     CJobLock lock(context);
     UndoToLastSplit(*context.pEditor);

@@ -111,3 +111,24 @@ TEST_F(JobManualSplitTest, ASelectionLargerThanTheFieldIsRefused) {
 }
 
 }  // namespace
+
+#include "app/shell/job_block_split.h"
+
+namespace {
+
+TEST_F(JobManualSplitTest, TheAutomaticSplitTakesManualBlocksBackTheManualWay) {
+  InImage(Square(0, 0, 1));
+  editor->Rotate(90, true);  // an edit before the blocks, which must stay
+  TManualSplitFields f;
+  f.nRows = 1;
+  f.nColumns = 1;
+  TManualSplitContext c = Context();
+  c.pManualMode = &context->state.bManualSplit;
+  ASSERT_EQ(OneKeySplit(c, f), 1);
+  EXPECT_EQ(UndoAutoSplit(*context), 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  EXPECT_EQ(context->state.bManualSplit, 0);
+  EXPECT_EQ(editor->UndoStack().size(), 1u) << "the turn is not undone";
+}
+
+}  // namespace

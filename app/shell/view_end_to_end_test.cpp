@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QDialog>
@@ -353,6 +354,24 @@ TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {
   EXPECT_EQ(job.m_nBlockMode, 2);
   EXPECT_FALSE(free->isVisible());
   EXPECT_GT(job.m_blockData.m_seqBlocks.Length(), 0);
+
+  // Undone, the job goes to the manual split: a one-key grid, then all taken back.
+  view.Dispatch(ID_EDIT_UNDO);
+  ASSERT_EQ(job.m_nBlockMode, 1);
+  view.Dispatch(ID_BTN_MANUAL_BLOCK);
+  auto* manual = view.findChild<QDialog*>("541");
+  ASSERT_NE(manual, nullptr);
+  EXPECT_TRUE(manual->isVisible());
+  manual->findChild<QLineEdit*>("1403")->setText("1");
+  manual->findChild<QLineEdit*>("1412")->setText("2");
+  manual->findChild<QLineEdit*>("1404")->setText("50");
+  QTest::mouseClick(manual->findChild<QPushButton*>("2067"), Qt::LeftButton);
+  EXPECT_EQ(job.m_nBlockMode, 2);
+  EXPECT_EQ(job.m_blockData.m_seqBlocks.Length(), 2);
+  EXPECT_EQ(view.JobContext().state.bManualSplit, 1);
+  QTest::mouseClick(manual->findChild<QPushButton*>("1378"), Qt::LeftButton);
+  EXPECT_EQ(job.m_nBlockMode, 1);
+  EXPECT_EQ(view.JobContext().state.bManualSplit, 0);
 }
 
 }  // namespace
