@@ -1,4 +1,5 @@
 #include "app/shell/data_optimize_dialog.h"
+#include "app/shell/delete_locate_module_dialog.h"
 #include "app/shell/free_split_dialog.h"
 #include "app/shell/manual_split_dialog.h"
 #include "app/shell/split_block_dialog.h"
@@ -255,6 +256,7 @@ bool CCorvaneProgram::Start() {
   RegisterDataOptimizeDialog();
   RegisterFreeSplitDialog();
   RegisterManualSplitDialog();
+  RegisterDeleteLocateModuleDialog();
 
   // The document template's work: frame, document, view, then the view's first update.
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);

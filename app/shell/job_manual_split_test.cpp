@@ -132,3 +132,35 @@ TEST_F(JobManualSplitTest, TheAutomaticSplitTakesManualBlocksBackTheManualWay) {
 }
 
 }  // namespace
+
+#include "app/editing/locate_module_edit.h"
+
+namespace {
+
+TEST_F(JobManualSplitTest, DeletingALocateModuleResetsOnlyItsContours) {
+  Handle(DVDrill) inTwo = InImage(Square(0, 0, 1));
+  Handle(DVDrill) inThree = InImage(Square(5, 0, 1));
+  Handle(DVDrill) mark = InImage(Circle(9, 0, 1, 7));
+  inTwo->m_nLocateModule = 2;
+  mark->m_nLocateModule = 2;
+  inThree->m_nLocateModule = 3;
+  auto& modules = doc->m_jobData.m_blockData.m_seqLocateModules;
+  for (int n : {1, 2, 3}) {
+    shared_ptr_s<DVLocateModule> m(new DVLocateModule());
+    m->nNumber = n;
+    modules.Append(m);
+  }
+  EXPECT_EQ(DeleteLocateModule(doc->m_jobData, app->LayerTable(), app->LayerTable().Window(), 2), 2);
+  ASSERT_EQ(modules.Length(), 2);
+  EXPECT_EQ(modules(2)->nNumber, 3);
+  EXPECT_EQ(inTwo->m_nLocateModule, 0);
+  EXPECT_EQ(inTwo->m_nColor, 7);
+  EXPECT_EQ(mark->m_nLocateModule, 0);
+  EXPECT_NE(mark->m_nColor, 7) << "Mark contours keep their colour";
+  EXPECT_EQ(inThree->m_nLocateModule, 3);
+  EXPECT_TRUE(IsDrillVisible(*inTwo));
+  EXPECT_EQ(DeleteLocateModule(doc->m_jobData, app->LayerTable(), app->LayerTable().Window(), 9), 0);
+  EXPECT_EQ(modules.Length(), 2);
+}
+
+}  // namespace

@@ -16,7 +16,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QDialog>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -372,6 +374,37 @@ TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {
   QTest::mouseClick(manual->findChild<QPushButton*>("1378"), Qt::LeftButton);
   EXPECT_EQ(job.m_nBlockMode, 1);
   EXPECT_EQ(view.JobContext().state.bManualSplit, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewEndToEnd, TheLocateModuleDeletionDialogDeletesTheChosenModule) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneView& view = program.View();
+  auto& modules = program.Doc().m_jobData.m_blockData.m_seqLocateModules;
+  for (int n : {1, 2}) {
+    shared_ptr_s<DVLocateModule> m(new DVLocateModule());
+    m->nNumber = n;
+    modules.Append(m);
+  }
+  view.JobContext().state.bLocateModuleMode = 1;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shown = dialog->objectName() == "248";
+    auto* list = dialog->findChild<QTableWidget*>("list");
+    if (list && list->rowCount() == 2) list->selectRow(1);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("2"), Qt::LeftButton);
+  });
+  view.Dispatch(ID_BTN_DELETELOCATEMODULE);
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(modules.Length(), 1);
+  EXPECT_EQ(modules(1)->nNumber, 1);
 }
 
 }  // namespace
