@@ -1,6 +1,7 @@
 #include "app/shell/corvane_view.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <atomic>
 #include <QLabel>
@@ -619,6 +620,20 @@ void CCorvaneView::ShowContextMenu(int clientX, int clientY) {
 }
 
 QMenu* CCorvaneView::ContextMenu() const { return m_contextMenu; }
+
+void CCorvaneView::contextMenuEvent(QContextMenuEvent* event) {
+  // A right click on the canvas has its own menu (the engine's right-button event).
+  if (event->reason() == QContextMenuEvent::Mouse && m_contextMenu && m_contextMenu->isVisible()) {
+    event->accept();
+    return;
+  }
+  m_nContextMenuId = BuildEditMenu(m_menuItems);
+  delete m_contextMenu;
+  m_contextMenu = CreateMenu(m_menuItems, this, [](int) {});
+  m_contextMenu->setObjectName(QString::number(m_nContextMenuId));
+  m_contextMenu->popup(event->globalPos());
+  event->accept();
+}
 
 int CCorvaneView::RunMenuCommand(int id) { return Dispatch(id) ? 1 : 0; }
 

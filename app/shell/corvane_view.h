@@ -174,6 +174,8 @@ class CCorvaneView : public QWidget,
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  /// The view's own context event (not the canvas's right button): menu 128.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QApplication>
 #include <QTest>
 #include <QDialog>
@@ -343,6 +344,18 @@ TEST_F(ViewTest, CtrlZUndoesTheEngineStepFirstThenTheJobEdit) {
   EXPECT_FALSE(gxPropGetBool(late, gxid::kEntErased));
   view->Dispatch(ID_BTN_REDO);
   EXPECT_FALSE(IsDrillVisible(*drill)) << "redo erases again";
+}
+
+TEST_F(ViewTest, TheViewsOwnContextEventShowsTheEditMenuDisabled) {
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
+  QCoreApplication::sendEvent(view, &event);
+  ASSERT_NE(view->ContextMenu(), nullptr);
+  EXPECT_EQ(view->ContextMenuId(), 128);
+  const QList<QAction*> actions = view->ContextMenu()->actions();
+  ASSERT_EQ(actions.size(), 3);
+  for (QAction* action : actions) EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+  EXPECT_EQ(actions[0]->objectName(), "57635");
+  view->ContextMenu()->close();
 }
 
 // A device sheet that remembers the pages it was asked for.
