@@ -1,6 +1,7 @@
 #include "app/shell/data_optimize_dialog.h"
 #include "app/shell/delete_locate_module_dialog.h"
 #include "app/shell/free_split_dialog.h"
+#include "app/shell/manual_block_sort_dialog.h"
 #include "app/shell/manual_split_dialog.h"
 #include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
@@ -257,6 +258,7 @@ bool CCorvaneProgram::Start() {
   RegisterFreeSplitDialog();
   RegisterManualSplitDialog();
   RegisterDeleteLocateModuleDialog();
+  RegisterManualBlockSortDialog();
 
   // The document template's work: frame, document, view, then the view's first update.
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);

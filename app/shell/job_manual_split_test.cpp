@@ -164,3 +164,30 @@ TEST_F(JobManualSplitTest, DeletingALocateModuleResetsOnlyItsContours) {
 }
 
 }  // namespace
+
+#include <QPushButton>
+#include <QTest>
+
+#include "app/shell/manual_block_sort_dialog.h"
+
+namespace {
+
+TEST_F(JobManualSplitTest, SortingClicksPutTheirBlocksFirst) {
+  MakeGrid(2, 2);
+  const DVBlockList kept = doc->m_jobData.m_blockData.m_seqBlocks;
+  CManualBlockSortDlg dialog(*context, nullptr);
+  QTest::mouseClick(dialog.findChild<QPushButton*>("cell4"), Qt::LeftButton);
+  QTest::mouseClick(dialog.findChild<QPushButton*>("cell1"), Qt::LeftButton);
+  const DVBlockList& list = doc->m_jobData.m_blockData.m_seqBlocks;
+  ASSERT_EQ(list.Length(), 4);
+  const int expected[] = {4, 1, 2, 3};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list(i + 1).get(), kept(expected[i]).get()) << i;
+  EXPECT_EQ(dialog.findChild<QPushButton*>("cell4")->text(), "1");
+  QTest::mouseClick(dialog.findChild<QPushButton*>("cell4"), Qt::LeftButton);  // taken out again
+  const int second[] = {1, 2, 4, 3};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(list(i + 1).get(), kept(second[i]).get()) << i;
+  QTest::mouseClick(dialog.findChild<QPushButton*>("1031"), Qt::LeftButton);
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(list(i).get(), kept(i).get()) << "reset: the kept order, not reversed";
+}
+
+}  // namespace
