@@ -127,3 +127,18 @@ TEST(SplitBlockRules, TheSizeMessageNamesTheMaxima) {
 }
 
 }  // namespace
+
+#include "app/editing/split_into_blocks.h"
+
+namespace {
+
+TEST(CustomSplitLines, APanel95mmWideGetsFourVerticalLines) {
+  std::vector<double> xs, ys;
+  PreSplitLines(10, 0, 105, 40, 45, 45, xs, ys);
+  EXPECT_EQ(xs, (std::vector<double>{9.5, 54.5, 99.5, 145.5}));
+  EXPECT_EQ(ys, (std::vector<double>{-0.5, 45.5})) << "one row: the last line 0.5 beyond it";
+  PreSplitLines(0, 0, 90, 45, 45, 45, xs, ys);
+  EXPECT_EQ(xs.size(), 3u) << "exactly two blocks wide";
+}
+
+}  // namespace

@@ -374,3 +374,106 @@ int FreeSplitIntoBlocks(TSplitContext& context, const TFreeSplitRequest& request
   UnselectAndRedraw(window, block, 1);
   return SPLIT_DONE;
 }
+
+namespace {
+
+// Whole blocks over a span: a fraction above 1e-6 makes one more.
+int BlocksOver(double span, double size) {
+  if (!(size > 0)) return 0;
+  const double n = span / size;
+  const double whole = std::trunc(n);
+  return static_cast<int>(n - whole > 1e-6 ? whole + 1 : whole);
+}
+
+}  // namespace
+
+void PreSplitLines(double minX, double minY, double maxX, double maxY, double blockWidth, double blockHeight,
+                   std::vector<double>& xLines, std::vector<double>& yLines) {
+  xLines.clear();
+  yLines.clear();
+  const int columns = BlocksOver(maxX - minX, blockWidth);
+  const int rows = BlocksOver(maxY - minY, blockHeight);
+  xLines.push_back(minX - 0.5);
+  for (int i = 1; i <= columns; ++i) xLines.push_back(minX - 0.5 + (i == columns ? columns * blockWidth + 1 : i * blockWidth));
+  yLines.push_back(minY - 0.5);
+  for (int i = 1; i <= rows; ++i) yLines.push_back(minY - 0.5 + (i == rows ? rows * blockHeight + 1 : i * blockHeight));
+}
+
+int CustomSplitIntoBlocks(TSplitContext& context, const std::vector<double>& xLines,
+                          const std::vector<double>& yLines, double overlap) {
+  if (!context.pJob || !context.pParams) return SPLIT_FAILED;
+  DVJobData& job = *context.pJob;
+  CParaStore& params = *context.pParams;
+  IAppLayerTable& layers = context.pLayers ? *context.pLayers : CamServices::Layers();
+  GxEngineHandle window = context.hWindow;
+  GxEngineHandle block = ShownBlock(window);
+  if (!HasSplittableContours(window)) {
+    Tell(context, IDS_JOB_NO_SPLIT_CONTOURS);
+    return SPLIT_NOTHING_TO_SPLIT;
+  }
+  if (job.m_nBlockMode == 2) {
+    TellText(context, SplitMessageText(SPLIT_MSG_IN_BLOCK_MODE));
+    return SPLIT_FAILED;
+  }
+  if (!context.notProcessing || context.notProcessing()) SelectAllDrawnDrills(window);
+  DVBlockData& data = job.m_blockData;
+  data.Clear();
+  if (xLines.size() < 2 || yLines.size() < 2) {
+    TellText(context, "分块边界数据不符合条件");
+    return SPLIT_FAILED;
+  }
+  auto widestGap = [](const std::vector<double>& v) {
+    double gap = -1e300;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) gap = std::max(gap, v[i + 1] - v[i]);
+    return gap;
+  };
+  const double lr = params.DevicePara.Info.MaxBlockWidth.Get() - overlap - widestGap(xLines);
+  const double tb = params.DevicePara.Info.MaxBlockHeight.Get() - overlap - widestGap(yLines);
+  if (lr < 0 || tb < 0) {
+    TellText(context, "分块余量不能小于0，不能分块");
+    return SPLIT_FAILED;
+  }
+  CFPCSplitBlock splitter;
+  splitter.m_fBlockWidth = params.Settings.Info.BlockWidth.Get();
+  splitter.m_fBlockHeight = params.Settings.Info.BlockHeight.Get();
+  splitter.m_fOverlap = overlap;
+  splitter.m_nAvoidSplice = params.Settings.Info.AvoidSpliceEnabled.Get();
+  splitter.m_fTBOffset = tb;
+  splitter.m_fLROffset = lr;
+  splitter.m_pPrjSpec = context.pContourMaker;
+  std::vector<Handle(DVDrill)> hiddenSources;
+  for (const Handle(DVDrill)& drill : CanvasDrills(block, IsDrillUsable)) {
+    if (drill->m_nLayerId != SPLIT_MARK_LAYER) continue;
+    Handle(DVDrill) copy = context.pContourMaker ? context.pContourMaker->CreateDrill(0, 0) : Handle(DVDrill)();
+    if (copy.IsNull()) copy = new DVDrillDUZ();
+    copy->SetLayer(SPLIT_MARK_LAYER);
+    for (const DVPolyVertex& v : drill->m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
+    AttachDrillToLayer(copy, *data.m_hFreeLayer);
+    HideEntity(*drill);
+    hiddenSources.push_back(drill);
+  }
+  TSplitDrills toSplit;
+  for (const Handle(DVDrill)& drill : SelectedCanvasDrills(block)) {
+    if (!IsDrillUsable(*drill)) continue;
+    toSplit.Append(drill);
+    hiddenSources.push_back(drill);
+  }
+  if (toSplit.IsEmpty() ||
+      !splitter.SplitByLines(data, toSplit, xLines, yLines, kSplitChordTolerance, kSplitSpanTolerance)) {
+    data.Clear();
+    // A failed split shows its sources again.
+    for (const Handle(DVDrill)& drill : hiddenSources) ShowEntity(*drill);
+    UnselectAndRedraw(window, block);
+    Tell(context, toSplit.IsEmpty() ? IDS_JOB_NOTHING_TO_SPLIT : IDS_JOB_SPLIT_FAILED);
+    return toSplit.IsEmpty() ? SPLIT_NOTHING_TO_SPLIT : SPLIT_FAILED;
+  }
+  for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
+  if (context.pEditor) context.pEditor->RecordBlockSwitch(hiddenSources);
+  DrawBlockJob(job, layers, -1);
+  job.m_nBlockMode = 2;
+  if (context.reorderBlocks) context.reorderBlocks();
+  CLogger::GetInstance()->WriteLine(
+      CLogger::INFO, "%s", FillNumber(res::LoadText(IDS_JOB_BLOCK_COUNT), data.m_seqBlocks.Length()).c_str());
+  UnselectAndRedraw(window, block, 1);
+  return SPLIT_DONE;
+}

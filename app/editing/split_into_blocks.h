@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/cam/engine_link.h"
 
@@ -73,3 +74,15 @@ struct TFreeSplitRequest {
 /// the block off the process layers is only shown in colour 7) and the block data is
 /// empty.
 int FreeSplitIntoBlocks(TSplitContext& context, const TFreeSplitRequest& request);
+
+/// The pre-split grid over a box: the X positions of the vertical lines and the Y
+/// positions of the horizontal ones, 0.5 outside the box's lower-left corner and one
+/// block size apart, the last 0.5 beyond the last whole block.
+void PreSplitLines(double minX, double minY, double maxX, double maxY, double blockWidth, double blockHeight,
+                   std::vector<double>& xLines, std::vector<double>& yLines);
+
+/// Splits the usable selected contours between the given dividing lines (custom
+/// split); the allowances follow from the widest gap and the overlap. SPLIT_DONE with
+/// the job in block mode and one block-switch record; otherwise told why.
+int CustomSplitIntoBlocks(TSplitContext& context, const std::vector<double>& xLines,
+                          const std::vector<double>& yLines, double overlap);

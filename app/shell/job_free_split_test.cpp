@@ -117,3 +117,29 @@ TEST_F(JobFreeSplitTest, RefusalsSayWhyAndLeaveTheJob) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(JobFreeSplitTest, CustomLinesSplitTheJobAndAFailureShowsTheSourcesAgain) {
+  Handle(DVDrill) a = InImage(Square(10, 10, 2));
+  Handle(DVDrill) b = InImage(Square(50, 10, 2));
+  TSplitContext split = Context();
+  EXPECT_EQ(CustomSplitIntoBlocks(split, {0}, {0, 40}, 0), SPLIT_FAILED);
+  EXPECT_EQ(told.back(), "分块边界数据不符合条件");
+  // Contours beyond the outer lines: the splitter refuses, the job stays as it was.
+  EXPECT_EQ(CustomSplitIntoBlocks(split, {0, 30}, {0, 40}, 0), SPLIT_FAILED);
+  EXPECT_EQ(told.back(), res::LoadText(IDS_JOB_SPLIT_FAILED));
+  EXPECT_TRUE(IsDrillVisible(*a));
+  EXPECT_TRUE(IsDrillVisible(*b));
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+
+  ASSERT_EQ(CustomSplitIntoBlocks(split, {0, 30, 60}, {0, 40}, 0), SPLIT_DONE);
+  EXPECT_EQ(doc->m_jobData.m_blockData.m_seqBlocks.Length(), 2);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_FALSE(IsDrillVisible(*a));
+  EXPECT_EQ(editor->Undo(), 1);
+  EXPECT_TRUE(IsDrillVisible(*a));
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+}
+
+}  // namespace
