@@ -1,3 +1,4 @@
+#include "app/shell/custom_split_dialog.h"
 #include "app/shell/data_optimize_dialog.h"
 #include "app/shell/delete_locate_module_dialog.h"
 #include "app/shell/free_split_dialog.h"
@@ -259,6 +260,7 @@ bool CCorvaneProgram::Start() {
   RegisterManualSplitDialog();
   RegisterDeleteLocateModuleDialog();
   RegisterManualBlockSortDialog();
+  RegisterCustomSplitDialog();
 
   // The document template's work: frame, document, view, then the view's first update.
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);

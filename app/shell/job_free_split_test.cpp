@@ -143,3 +143,38 @@ TEST_F(JobFreeSplitTest, CustomLinesSplitTheJobAndAFailureShowsTheSourcesAgain) 
 }
 
 }  // namespace
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/shell/custom_split_dialog.h"
+
+namespace {
+
+TEST_F(JobFreeSplitTest, TheCustomDialogPreSplitsReadsTheLinesBackAndSplits) {
+  InImage(Square(10, 10, 2));
+  InImage(Square(100, 10, 2));  // 95 mm from the first's left edge to the second's right
+  app->Params().Settings.Info.BlockWidth = 45.0;
+  app->Params().Settings.Info.BlockHeight = 45.0;
+  app->Params().Settings.Info.BlockOverlap = 0.0;
+  CSplitBlockCustomDlg dialog(*context, nullptr);
+  QTest::mouseClick(dialog.findChild<QPushButton*>("2620"), Qt::LeftButton);
+  int lines = 0;
+  for (const Handle(DVDrill)& d : CanvasDrills(Block(), IsDrillUsable)) lines += d->m_nLayerId == 19;
+  EXPECT_EQ(lines, 4 + 2) << "four vertical lines, two horizontal";
+  QTest::mouseClick(dialog.findChild<QPushButton*>("2067"), Qt::LeftButton);
+  auto* xs = dialog.findChild<QComboBox*>("2512");
+  ASSERT_EQ(xs->count(), 4);
+  EXPECT_EQ(xs->itemText(0), "7.500");
+  EXPECT_EQ(xs->itemText(3), "143.500");
+  lines = 0;
+  for (const Handle(DVDrill)& d : CanvasDrills(Block(), IsDrillUsable)) lines += d->m_nLayerId == 19;
+  EXPECT_EQ(lines, 0) << "the lines are erased, with an undo record";
+  EXPECT_EQ(editor->UndoStack().back()->nType, EDIT_OP_ERASE);
+  QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_EQ(doc->m_jobData.m_blockData.m_seqBlocks.Length(), 3);
+}
+
+}  // namespace
