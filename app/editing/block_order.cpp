@@ -112,3 +112,12 @@ std::vector<int> ManualBlockOrder(int count, int columns, const std::vector<int>
   }
   return order;
 }
+
+int BlockPositionOfCell(int column, int row, int columns, int rows, int cutOrder) {
+  if (column < 0 || row < 0 || column >= columns || row >= rows) return 0;
+  // The walk lists grid positions in processing order: the cell's place in it.
+  const std::vector<int> walk = CutOrderWalk(rows, columns, cutOrder);
+  const int grid = row * columns + column + 1;
+  const auto it = std::find(walk.begin(), walk.end(), grid);
+  return it == walk.end() ? 0 : static_cast<int>(it - walk.begin()) + 1;
+}

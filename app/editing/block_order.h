@@ -33,3 +33,8 @@ void MergeSameCentreBlocks(DVBlockList& blocks);
 /// the serpentine of the kept order (taken row by row in groups of the column count,
 /// every second row reversed). Blocks are numbered 1..count in the kept order.
 std::vector<int> ManualBlockOrder(int count, int columns, const std::vector<int>& clicked);
+
+/// The list position (1-based) of the block in grid cell (column, row), both counted
+/// from 0 at the left and the bottom, when the blocks lie in the cut order's walk; 0
+/// for a cell outside the grid.
+int BlockPositionOfCell(int column, int row, int columns, int rows, int cutOrder);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/cam/block_data.h"
 #include "app/cam/drill.h"
 
@@ -82,6 +84,27 @@ TEST(BlockOrder, ManualSortPutsTheClickedBlocksFirst) {
   EXPECT_EQ(ManualBlockOrder(4, 2, {1}), (std::vector<int>{1, 2, 4, 3}));
   EXPECT_EQ(ManualBlockOrder(4, 2, {}), (std::vector<int>{1, 2, 4, 3})) << "every second row reversed";
   EXPECT_EQ(ManualBlockOrder(3, 2, {9, 3}), (std::vector<int>{3, 1, 2})) << "blocks beyond the list are skipped";
+}
+
+TEST(BlockOrder, AChosenCellFindsTheBlockTheCutOrderPutThere) {
+  // 3 columns, 2 rows, cut order 0: the cell at column 0, row 1 holds block 6.
+  EXPECT_EQ(BlockPositionOfCell(0, 1, 3, 2, 0), 6);
+  EXPECT_EQ(BlockPositionOfCell(2, 0, 3, 2, 0), 3);
+  // The spec's formulas for the column walks: c even c*nr + r + 1.
+  EXPECT_EQ(BlockPositionOfCell(0, 1, 3, 2, 1), 2);
+  EXPECT_EQ(BlockPositionOfCell(1, 1, 3, 2, 1), 3);
+  EXPECT_EQ(BlockPositionOfCell(0, 1, 3, 2, 2), 1);
+  EXPECT_EQ(BlockPositionOfCell(0, 1, 3, 2, 8), 4);
+  // Every order is a one-to-one map of the cells onto the list.
+  for (int order = 0; order <= 8; ++order) {
+    std::vector<int> seen;
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 3; ++c) seen.push_back(BlockPositionOfCell(c, r, 3, 2, order));
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6})) << order;
+  }
+  EXPECT_EQ(BlockPositionOfCell(3, 0, 3, 2, 0), 0) << "outside the grid";
 }
 
 }  // namespace
