@@ -4,6 +4,7 @@
 #include "app/shell/free_split_dialog.h"
 #include "app/shell/manual_block_sort_dialog.h"
 #include "app/shell/manual_split_dialog.h"
+#include "app/shell/select_block_dialog.h"
 #include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
 
@@ -261,6 +262,7 @@ bool CCorvaneProgram::Start() {
   RegisterDeleteLocateModuleDialog();
   RegisterManualBlockSortDialog();
   RegisterCustomSplitDialog();
+  RegisterSelectBlockDialog();
 
   // The document template's work: frame, document, view, then the view's first update.
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);

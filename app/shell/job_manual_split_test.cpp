@@ -191,3 +191,23 @@ TEST_F(JobManualSplitTest, SortingClicksPutTheirBlocksFirst) {
 }
 
 }  // namespace
+
+#include "app/shell/select_block_dialog.h"
+
+namespace {
+
+TEST_F(JobManualSplitTest, ChoosingACellSelectsTheContoursOfItsBlock) {
+  MakeGrid(2, 3);  // in cut order 0
+  app->Params().Settings.Info.CutOrder = 0;
+  CSelectBlockDlg dialog(*context, nullptr);
+  dialog.ToggleCell(0, 1);  // column 0, row 1: block 6 of the list
+  EXPECT_EQ(dialog.ApplyBlockChoice(), 1);
+  const auto& block = doc->m_jobData.m_blockData.m_seqBlocks(6);
+  EXPECT_EQ(block->m_fCenterX, 5) << "the block in the left column";
+  EXPECT_EQ(block->m_fCenterY, 15) << "of the upper row";
+  Handle(DVDrill) inBlock = Handle(DVDrill)::DownCast(block->m_seqDrill.First());
+  EXPECT_TRUE(Selected(inBlock));
+  EXPECT_EQ(SelectionCount(Block()), 1);
+}
+
+}  // namespace
