@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "app/shell/core/logger.h"
+
 #include "app/cam/cam_services.h"
 #include "app/cam/prj_spec.h"
 #include "app/camfiles/job_data.h"
@@ -63,15 +65,235 @@ DVVertexList ReversedVertices(const DVVertexList& list) {
   return out;
 }
 
-TPoint2d FirstPoint(const DVDrill& d) { return d.m_seqVertex.First().pt; }
-TPoint2d LastPoint(const DVDrill& d) { return d.m_seqVertex.Last().pt; }
+// The list that holds a contour: its layer's or its block's.
+DVContourList* OwnerList(const DVDrill& drill) {
+  if (drill.m_nOwnerKind == 1) return drill.m_pLayer ? &drill.m_pLayer->m_seqDrill : nullptr;
+  return drill.m_pOwnerBlock ? &drill.m_pOwnerBlock->m_seqDrill : nullptr;
+}
+
+// 1-based place of a contour in its owner's list; 0 when it is not there.
+int SlotInOwner(const DVDrill& drill) {
+  const DVContourList* list = OwnerList(drill);
+  if (!list) return 0;
+  for (int i = 1; i <= list->Length(); ++i) {
+    if (list->Value(i).get() == &drill) return i;
+  }
+  return 0;
+}
+
+// Puts a contour back where it was taken out; a contour still in its list stays.
+void PutBack(const Handle(DVDrill)& drill, int slot) {
+  DVContourList* list = OwnerList(*drill);
+  if (!list || slot <= 0 || SlotInOwner(*drill) != 0) return;
+  if (slot > list->Length()) {
+    list->Append(drill);
+  } else {
+    list->InsertBefore(slot, drill);
+  }
+}
+
+// The contour's mark is cleared and its entity, when shown, takes the layer colour.
+void ResetMarkColour(DVDrill& drill) {
+  drill.m_bMarked = 0;
+  if (IsDrillVisible(drill)) {
+    drill.m_nColor = 256;
+    drill.ApplyEngineStyle();
+  }
+}
+
 
 }  // namespace
 
 DVEditor::DVEditor(DVJobData& job, IAppLayerTable& layers, std::function<GxEngineHandle()> window, IPrjSpec* contourMaker)
     : m_job(job), m_layers(layers), m_window(std::move(window)), m_pContourMaker(contourMaker) {}
 
+DVEditor::~DVEditor() = default;
+
 GxEngineHandle DVEditor::Block() const { return ShownBlock(Window()); }
+
+// ---- history
+
+DVEditorOP& DVEditor::Push(int type) {
+  m_undo.push_back(std::make_unique<DVEditorOP>());
+  m_undo.back()->nType = type;
+  ForgetEngineUndo();
+  return *m_undo.back();
+}
+
+void DVEditor::ClearRedo() { m_redo.clear(); }
+
+void DVEditor::ClearHistory() {
+  m_undo.clear();
+  m_redo.clear();
+  ForgetEngineUndo();
+}
+
+void DVEditor::ForgetEngineUndo() {
+  GxEngineHandle window = Window();
+  GxEngineHandle drawing = window ? gxPropGetHandle(window, GXP_WND_DRAWING) : nullptr;
+  if (drawing && gxDrwUndoRecord(drawing, 2)) m_bEngineStepTakenOver = false;
+}
+
+void DVEditor::SettleEngineUndo() {
+  if (!m_bEngineStepTakenOver) return;
+  m_bEngineStepTakenOver = false;
+  ForgetEngineUndo();
+}
+
+void DVEditor::Refresh() {
+  UnselectAndRedraw(Window(), Block(), 1);
+  ForgetEngineUndo();
+}
+
+int DVEditor::Undo() {
+  if (m_undo.empty()) return 0;
+  m_redo.push_back(std::move(m_undo.back()));
+  m_undo.pop_back();
+  DVEditorOP& op = *m_redo.back();
+  switch (op.nType) {
+    case EDIT_OP_ERASE: UndoErase(op); return 1;
+    case EDIT_OP_MODIFY: UndoModify(op); break;
+    case EDIT_OP_REPLACE: UndoReplace(op); break;
+    case EDIT_OP_MIRROR: Mirror(op.nMirrorAxis, false); return 1;
+    case EDIT_OP_ROTATE: Rotate(-op.fAngle, false); return 1;
+    case EDIT_OP_MOVE_ORIGIN: MoveOrigin(-op.fShiftX, -op.fShiftY, false); return 1;
+    case EDIT_OP_BLOCK_SWITCH:
+      m_nBlockSwitchFlag = 1;
+      UndoBlockSwitch(op);
+      return 1;
+    default:
+      CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Undo]Invalid op type:%d", op.nType);
+      return 0;
+  }
+  // A modify or a replace cannot be repeated: its record goes.
+  m_redo.pop_back();
+  return 1;
+}
+
+int DVEditor::Redo() {
+  if (m_redo.empty()) return 0;
+  m_undo.push_back(std::move(m_redo.back()));
+  m_redo.pop_back();
+  DVEditorOP& op = *m_undo.back();
+  switch (op.nType) {
+    case EDIT_OP_ERASE: RedoErase(op); return 1;
+    case EDIT_OP_MIRROR: Mirror(op.nMirrorAxis, false); return 1;
+    case EDIT_OP_ROTATE: Rotate(op.fAngle, false); return 1;
+    case EDIT_OP_MOVE_ORIGIN: MoveOrigin(op.fShiftX, op.fShiftY, false); return 1;
+    case EDIT_OP_BLOCK_SWITCH: RedoBlockSwitch(op); return 1;
+    default:
+      CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Redo]invalid op type:%d", op.nType);
+      return 0;
+  }
+}
+
+void DVEditor::TakeOut(const Handle(DVDrill)& drill, DVEditorOP& op) {
+  op.seqDrills.push_back(drill);
+  op.seqSlots.push_back(SlotInOwner(*drill));
+  ResetMarkColour(*drill);
+  drill->EraseEngineEntity(1);
+  RemoveDrillFromOwner(drill);
+}
+
+void DVEditor::UndoErase(DVEditorOP& op) {
+  // Put back in the reverse order of taking out, so every slot is the one it had.
+  for (std::size_t i = op.seqDrills.size(); i-- > 0;) {
+    PutBack(op.seqDrills[i], i < op.seqSlots.size() ? op.seqSlots[i] : 0);
+    op.seqDrills[i]->EraseEngineEntity(0);
+  }
+  Refresh();
+}
+
+void DVEditor::RedoErase(DVEditorOP& op) {
+  for (const Handle(DVDrill)& drill : op.seqDrills) {
+    ResetMarkColour(*drill);
+    drill->EraseEngineEntity(1);
+    RemoveDrillFromOwner(drill);
+  }
+  Refresh();
+}
+
+int DVEditor::BackupSelection() {
+  std::vector<Handle(DVDrill)> drills;
+  for (const Handle(DVDrill)& drill : SelectedCanvasDrills(Block())) drills.push_back(drill);
+  return BackupContours(drills);
+}
+
+int DVEditor::BackupContours(const std::vector<Handle(DVDrill)>& drills, bool joinLast) {
+  const bool join = joinLast && !m_undo.empty() && m_undo.back()->nType == EDIT_OP_MODIFY;
+  DVEditorOP& op = join ? *m_undo.back() : Push(EDIT_OP_MODIFY);
+  for (const Handle(DVDrill)& drill : drills) {
+    if (drill.IsNull()) continue;
+    drill->Backup();
+    op.seqDrills.push_back(drill);
+  }
+  return 1;
+}
+
+void DVEditor::UndoModify(DVEditorOP& op) {
+  for (const Handle(DVDrill)& drill : op.seqDrills) {
+    drill->Restore();
+    drill->m_nColor = ResetColour(*drill);
+    drill->m_bRectValid = 0;
+    RedrawKeepingState(*drill, m_layers);
+  }
+  Refresh();
+}
+
+void DVEditor::RecordReplace(const std::vector<Handle(DVDrill)>& added, const std::vector<Handle(DVDrill)>& removed) {
+  DVEditorOP& op = Push(EDIT_OP_REPLACE);
+  for (const Handle(DVDrill)& drill : added) {
+    if (!drill.IsNull()) op.seqAdded.push_back(drill);
+  }
+  for (const Handle(DVDrill)& drill : removed) {
+    if (drill.IsNull()) continue;
+    op.seqDrills.push_back(drill);
+    op.seqSlots.push_back(0);
+  }
+}
+
+void DVEditor::UndoReplace(DVEditorOP& op) {
+  // The removed contours' slots were taken with the new ones in the lists: they go
+  // back first, and the new ones leave after.
+  for (std::size_t i = op.seqDrills.size(); i-- > 0;) {
+    PutBack(op.seqDrills[i], i < op.seqSlots.size() ? op.seqSlots[i] : 0);
+    op.seqDrills[i]->EraseEngineEntity(0);
+  }
+  for (std::size_t i = op.seqAdded.size(); i-- > 0;) {
+    op.seqAdded[i]->EraseEngineEntity(1);
+    RemoveDrillFromOwner(op.seqAdded[i]);
+  }
+  Refresh();
+}
+
+void DVEditor::RecordBlockSwitch(const std::vector<Handle(DVDrill)>& hidden) {
+  DVEditorOP& op = Push(EDIT_OP_BLOCK_SWITCH);
+  for (const Handle(DVDrill)& drill : hidden) {
+    if (!drill.IsNull()) op.seqDrills.push_back(drill);
+  }
+}
+
+void DVEditor::UndoBlockSwitch(DVEditorOP& op) {
+  auto erase = [](const Handle(DVDrill)& drill) { drill->EraseEngineEntity(1); };
+  ForEachFreeDrill(m_job, erase);
+  ForEachBlockDrill(m_job, erase);
+  m_job.m_nBlockMode = 1;
+  for (const Handle(DVDrill)& drill : op.seqDrills) {
+    if (drill->m_hEntity) gxPropPutBool(drill->m_hEntity, GXP_ENT_HIDDEN, 0);
+  }
+  Refresh();
+}
+
+void DVEditor::RedoBlockSwitch(DVEditorOP& op) {
+  for (const Handle(DVDrill)& drill : op.seqDrills) {
+    if (drill->m_hEntity) gxPropPutBool(drill->m_hEntity, GXP_ENT_HIDDEN, 1);
+  }
+  m_job.m_nBlockMode = 2;
+  auto restore = [](const Handle(DVDrill)& drill) { drill->EraseEngineEntity(0); };
+  ForEachFreeDrill(m_job, restore);
+  ForEachBlockDrill(m_job, restore);
+  Refresh();
+}
 
 Handle(DVDrill) DVEditor::NewDrill() const {
   if (m_pContourMaker) return m_pContourMaker->CreateDrill2(0, 0);
@@ -104,10 +326,21 @@ void DVEditor::TransformAll(const std::function<TPoint2d(const TPoint2d&)>& map,
   }
   if (GxEngineHandle block = Block()) gxBlockUpdate(block, 1, nullptr);
   if (GxEngineHandle window = Window()) gxWndRedraw(window);
+  ForgetEngineUndo();
 }
 
-void DVEditor::MoveOrigin(double x, double y, bool /*recordUndo*/) {
+void DVEditor::MoveOrigin(double x, double y, bool recordUndo) {
+  if (recordUndo) {
+    DVEditorOP& op = Push(EDIT_OP_MOVE_ORIGIN);
+    op.fShiftX = x;
+    op.fShiftY = y;
+  }
   TransformAll([x, y](const TPoint2d& p) { return TPoint2d{p.x - x, p.y - y}; }, false, false);
+}
+
+void DVEditor::ShiftData(double x, double y, bool recordUndo) {
+  ClearRedo();
+  MoveOrigin(x, y, recordUndo);
 }
 
 bool DVEditor::SetOriginAtSelection(int corner) {
@@ -121,12 +354,14 @@ bool DVEditor::SetOriginAtSelection(int corner) {
     case ORIGIN_BOTTOM_LEFT: origin = {r.fMinX, r.fMinY}; break;
     default: origin = {r.fMaxX, r.fMinY}; break;
   }
+  ClearRedo();
   MoveOrigin(origin.x, origin.y, true);
   if (GxEngineHandle window = Window()) gxWndExeCommand(window, kZoomExtentsCommand, 0);
   return true;
 }
 
-void DVEditor::Mirror(int axis, bool /*recordUndo*/) {
+void DVEditor::Mirror(int axis, bool recordUndo) {
+  if (recordUndo) Push(EDIT_OP_MIRROR).nMirrorAxis = axis;
   if (axis == MIRROR_NEGATE_X) {
     TransformAll([](const TPoint2d& p) { return TPoint2d{-p.x, p.y}; }, true, false);
   } else {
@@ -134,7 +369,8 @@ void DVEditor::Mirror(int axis, bool /*recordUndo*/) {
   }
 }
 
-void DVEditor::Rotate(double degrees, bool /*recordUndo*/) {
+void DVEditor::Rotate(double degrees, bool recordUndo) {
+  if (recordUndo) Push(EDIT_OP_ROTATE).fAngle = degrees;
   const double a = degrees * kDegree;
   // Whole quarter turns use exact sines, so a turned grid stays on its coordinates.
   double c = std::cos(a);
@@ -168,24 +404,21 @@ bool DVEditor::GetSelectionRect(TBoundRect& rect) const {
 
 int DVEditor::EraseSelection() {
   GxEngineHandle block = Block();
+  DVEditorOP& op = Push(EDIT_OP_ERASE);
   int count = 0;
   for (const Handle(DVDrill)& drill : SelectedCanvasDrills(block)) {
     if (!IsDrillValid(*drill)) continue;
-    drill->m_bMarked = 0;
-    if (IsDrillVisible(*drill)) {
-      drill->m_nColor = 256;
-      drill->ApplyEngineStyle();
-    }
-    drill->EraseEngineEntity(1);
-    RemoveDrillFromOwner(drill);
+    TakeOut(drill, op);
     ++count;
   }
   UnselectAndRedraw(Window(), block);
+  ForgetEngineUndo();
   return count;
 }
 
 int DVEditor::BreakIntoSegments() {
   GxEngineHandle block = Block();
+  DVEditorOP& op = Push(EDIT_OP_REPLACE);
   int count = 0;
   for (const Handle(DVDrill)& drill : SelectedCanvasDrills(block)) {
     if (!IsDrillUsable(*drill)) continue;
@@ -204,67 +437,115 @@ int DVEditor::BreakIntoSegments() {
       piece->AddOutlineVertex(list.Point(i), list.Arc(i));
       AdoptLikeSibling(piece, *drill);
       m_layers.DrawDrill(*piece, 0);
+      op.seqAdded.push_back(piece);
     }
-    drill->EraseEngineEntity(1);
-    RemoveDrillFromOwner(drill);
+    TakeOut(drill, op);
     ++count;
   }
-  UnselectAndRedraw(Window(), block, 1);
+  Refresh();
   return count;
 }
 
+namespace {
+
+// One chain of the join: the joined vertices and the contours they came from, the
+// first of which gives the new contour its kind, layer and owner.
+struct TJoinChain {
+  DVVertexList vertices;
+  std::vector<Handle(DVDrill)> members;
+};
+
+bool IsOpenChain(const TJoinChain& chain) {
+  return chain.vertices.Length() >= 2 && !IsListClosed(chain.vertices);
+}
+
+// Joins b onto a when an end of each meets within the tolerance.
+bool JoinChains(TJoinChain& a, const TJoinChain& b, double tolerance) {
+  const TPoint2d aFirst = a.vertices.First().pt;
+  const TPoint2d aLast = a.vertices.Last().pt;
+  const TPoint2d bFirst = b.vertices.First().pt;
+  const TPoint2d bLast = b.vertices.Last().pt;
+  DVVertexList tail;
+  bool prepend = false;
+  if (IsSamePoint(aLast, bFirst, tolerance)) {
+    tail = b.vertices;
+  } else if (IsSamePoint(aLast, bLast, tolerance)) {
+    tail = ReversedVertices(b.vertices);
+  } else if (IsSamePoint(aFirst, bLast, tolerance)) {
+    tail = b.vertices;
+    prepend = true;
+  } else if (IsSamePoint(aFirst, bFirst, tolerance)) {
+    tail = ReversedVertices(b.vertices);
+    prepend = true;
+  } else {
+    return false;
+  }
+  DVVertexList joined;
+  const DVVertexList& first = prepend ? tail : a.vertices;
+  const DVVertexList& second = prepend ? a.vertices : tail;
+  for (const DVPolyVertex& v : first) joined.Append(DVPolyVertex(v.pt, v.arc));
+  for (int k = 2; k <= second.Length(); ++k) joined.Append(DVPolyVertex(second.Point(k), second.Arc(k)));
+  a.vertices = joined;
+  a.members.insert(a.members.end(), b.members.begin(), b.members.end());
+  return true;
+}
+
+}  // namespace
+
 int DVEditor::JoinContours(std::vector<Handle(DVDrill)>& drills, double tolerance) {
+  std::vector<TJoinChain> chains;
+  for (const Handle(DVDrill)& d : drills) {
+    if (!d.IsNull()) chains.push_back({d->m_seqVertex, {d}});
+  }
   int joins = 0;
-  auto open = [](const Handle(DVDrill)& d) {
-    return !d.IsNull() && d->m_seqVertex.Length() >= 2 && !IsListClosed(d->m_seqVertex);
-  };
   bool changed = true;
   while (changed) {
     changed = false;
-    for (std::size_t i = 0; i < drills.size() && !changed; ++i) {
-      if (!open(drills[i])) continue;
-      for (std::size_t j = 0; j < drills.size() && !changed; ++j) {
-        if (i == j || !open(drills[j])) continue;
-        DVDrill& a = *drills[i];
-        DVDrill& b = *drills[j];
-        DVVertexList tail;
-        bool prepend = false;
-        if (IsSamePoint(LastPoint(a), FirstPoint(b), tolerance)) {
-          tail = b.m_seqVertex;
-        } else if (IsSamePoint(LastPoint(a), LastPoint(b), tolerance)) {
-          tail = ReversedVertices(b.m_seqVertex);
-        } else if (IsSamePoint(FirstPoint(a), LastPoint(b), tolerance)) {
-          tail = b.m_seqVertex;
-          prepend = true;
-        } else if (IsSamePoint(FirstPoint(a), FirstPoint(b), tolerance)) {
-          tail = ReversedVertices(b.m_seqVertex);
-          prepend = true;
-        } else {
-          continue;
-        }
-        DVVertexList joined;
-        const DVVertexList& first = prepend ? tail : a.m_seqVertex;
-        const DVVertexList& second = prepend ? a.m_seqVertex : tail;
-        for (const DVPolyVertex& v : first) joined.Append(DVPolyVertex(v.pt, v.arc));
-        for (int k = 2; k <= second.Length(); ++k) {
-          joined.Append(DVPolyVertex(second.Point(k), second.Arc(k)));
-        }
-        a.m_seqVertex = joined;
-        a.m_bRectValid = 0;
-        drills[j]->EraseEngineEntity(1);
-        RemoveDrillFromOwner(drills[j]);
-        drills.erase(drills.begin() + static_cast<std::ptrdiff_t>(j));
+    for (std::size_t i = 0; i < chains.size() && !changed; ++i) {
+      if (!IsOpenChain(chains[i])) continue;
+      for (std::size_t j = 0; j < chains.size() && !changed; ++j) {
+        if (i == j || !IsOpenChain(chains[j])) continue;
+        if (!JoinChains(chains[i], chains[j], tolerance)) continue;
+        chains.erase(chains.begin() + static_cast<std::ptrdiff_t>(j));
         ++joins;
         changed = true;
       }
     }
   }
-  if (joins) {
-    for (const Handle(DVDrill)& d : drills) {
-      if (!d.IsNull() && d->m_hEntity) RedrawKeepingState(*d, m_layers);
+  if (joins == 0) return 0;
+
+  std::vector<Handle(DVDrill)> added;
+  std::vector<Handle(DVDrill)> result;
+  DVEditorOP& op = Push(EDIT_OP_REPLACE);
+  for (TJoinChain& chain : chains) {
+    if (chain.members.size() < 2) {
+      result.push_back(chain.members.front());
+      continue;
     }
-    UnselectAndRedraw(Window(), Block(), 1);
+    const Handle(DVDrill)& first = chain.members.front();
+    Handle(DVDrill) joined = first->Clone();
+    joined->m_seqVertex = chain.vertices;
+    joined->m_nLineTypeId = first->m_nLineTypeId;
+    joined->m_bMarked = first->m_bMarked;
+    joined->m_nColor = ResetColour(*joined);
+    joined->m_bRectValid = 0;
+    // The new contour takes the first one's place in its owner's list.
+    const int slot = SlotInOwner(*first);
+    AdoptLikeSibling(joined, *first);
+    if (DVContourList* list = OwnerList(*joined); list && slot > 0 && slot < list->Length()) {
+      list->Remove(list->Length());
+      list->InsertBefore(slot, joined);
+    }
+    m_layers.DrawDrill(*joined, 0);
+    op.seqAdded.push_back(joined);
+    result.push_back(joined);
   }
+  for (TJoinChain& chain : chains) {
+    if (chain.members.size() < 2) continue;
+    for (const Handle(DVDrill)& member : chain.members) TakeOut(member, op);
+  }
+  drills = result;
+  Refresh();
   return joins;
 }
 

@@ -1,10 +1,18 @@
 #pragma once
 // The edit engine of the job data: origin, mirror and rotation of the whole job,
-// erase, break, join, the selection's box and vertex marks. This implementation
-// applies every edit at once and keeps no undo history: the undo and redo stacks stay
-// empty, and Undo and Redo answer 0.
+// erase, break, join, the selection's box and vertex marks, with an undo stack and a
+// redo stack of edit records.
+//
+// The job data is what the machine cuts, and the engine drawing only shows it: so the
+// history of a job edit lives here, not in the engine's undo list. Every change this
+// editor makes to the drawing (an edit, an undo, a redo) empties the engine drawing's
+// undo list (gxDrwUndoRecord with 2), so an engine undo can never take back an entity
+// that a contour now owns. Whatever the engine's list holds is therefore newer than the
+// newest record here, and the view's undo asks the engine first (gxDrwUndo) and this
+// editor when the engine has nothing: one undo step is one edit of either.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/cam/cam_types.h"
@@ -20,6 +28,34 @@ enum : int { ORIGIN_CENTRE = 0, ORIGIN_TOP_LEFT = 1, ORIGIN_TOP_RIGHT = 2, ORIGI
 /// Axis codes of Mirror: 0 negates y (mirror about the X axis), 1 negates x.
 enum : int { MIRROR_NEGATE_Y = 0, MIRROR_NEGATE_X = 1 };
 
+/// Op types of an edit record; the value decides what Undo and Redo do.
+enum : int {
+  EDIT_OP_ERASE = 0,
+  EDIT_OP_MODIFY = 1,
+  EDIT_OP_REPLACE = 2,
+  EDIT_OP_MIRROR = 4,
+  EDIT_OP_ROTATE = 5,
+  EDIT_OP_MOVE_ORIGIN = 6,
+  EDIT_OP_BLOCK_SWITCH = 7,
+};
+
+/// One edit record. The records keep their contours alive: a contour taken out of the
+/// job by an edit must still be there when the edit is undone.
+struct DVEditorOP {
+  int nType = 0;
+  double fShiftX = 0;
+  double fShiftY = 0;
+  int nMirrorAxis = 0;
+  double fAngle = 0;
+  /// The contours the edit erased, backed up, removed or hid.
+  std::vector<Handle(DVDrill)> seqDrills;
+  /// For erased and removed contours: where each sat in its owner's list when it was
+  /// taken out (1-based, 0 not in a list), so undo puts it back in its place.
+  std::vector<int> seqSlots;
+  /// The contours the edit created.
+  std::vector<Handle(DVDrill)> seqAdded;
+};
+
 class DVEditor {
  public:
   /// window: gives the main engine window at the time of the call (the canvas is
@@ -27,18 +63,51 @@ class DVEditor {
   /// makes plain contours.
   DVEditor(DVJobData& job, IAppLayerTable& layers, std::function<GxEngineHandle()> window, IPrjSpec* contourMaker = nullptr);
 
-  // ---- history (none is kept)
-  void ClearRedo() {}
-  void ClearHistory() {}
-  bool CanUndo() const { return false; }
-  bool CanRedo() const { return false; }
-  /// 0: nothing to undo.
-  int Undo() { return 0; }
-  int Redo() { return 0; }
+  ~DVEditor();
+
+  // ---- history
+  /// Deletes every redo record.
+  void ClearRedo();
+  /// Deletes every undo record, then every redo record (a new or rebuilt job).
+  void ClearHistory();
+  bool CanUndo() const { return !m_undo.empty(); }
+  bool CanRedo() const { return !m_redo.empty(); }
+  /// Reverses the newest record: 1 done, 0 with an empty stack or an unknown type.
+  int Undo();
+  /// Repeats the newest undone record: 1 done, 0 with an empty stack or a type that
+  /// cannot be repeated.
+  int Redo();
+  const std::vector<std::unique_ptr<DVEditorOP>>& UndoStack() const { return m_undo; }
+  const std::vector<std::unique_ptr<DVEditorOP>>& RedoStack() const { return m_redo; }
+  /// Set by the undo of a block switch; the split dialogs undo back to the last split
+  /// by calling Undo until they find it set, and clear it.
+  int m_nBlockSwitchFlag = 0;
+
+  // ---- records of edits the caller makes
+  /// Backs up the outline of each selected contour before the caller changes it
+  /// (undone by restoring the backups; not redoable).
+  int BackupSelection();
+  /// Backs up the given contours (the bridge's canvas edits); with joinLast they join
+  /// the newest record when that is a backup too (one canvas edit of many entities).
+  int BackupContours(const std::vector<Handle(DVDrill)>& drills, bool joinLast = false);
+  /// Records a replace the caller has carried out (not redoable). Removed contours
+  /// still in an owner's list are left there; their entities are erased already.
+  void RecordReplace(const std::vector<Handle(DVDrill)>& added, const std::vector<Handle(DVDrill)>& removed);
+  /// An engine command is changing the drawing for a job edit recorded here, and
+  /// will record its own undo step after this call: that step is dropped at the
+  /// next SettleEngineUndo.
+  void ForgetEngineUndoLater() { m_bEngineStepTakenOver = true; }
+  /// Drops the engine's undo list when a job edit took its newest step over; the
+  /// view calls it before it asks the engine to undo.
+  void SettleEngineUndo();
+  /// Records a block split the caller has carried out: the contours it hid.
+  void RecordBlockSwitch(const std::vector<Handle(DVDrill)>& hidden);
 
   // ---- whole-job transforms
   /// Shifts all job data (contours, blocks, marks) by (-x, -y): (x, y) becomes the origin.
   void MoveOrigin(double x, double y, bool recordUndo);
+  /// ClearRedo, then MoveOrigin.
+  void ShiftData(double x, double y, bool recordUndo);
   /// Moves the origin to a corner (ORIGIN_*) of the selected contours' box, then zooms
   /// the window to the drawing; false when nothing usable is selected.
   bool SetOriginAtSelection(int corner);
@@ -54,10 +123,13 @@ class DVEditor {
   /// its engine entity erased and leaves its owner; the selection is cleared.
   int EraseSelection();
   /// Replaces every selected usable contour that is not a full circle by one contour
-  /// per segment; the number of contours replaced.
+  /// per segment (one replace record, pushed even when nothing breaks); the number of
+  /// contours replaced.
   int BreakIntoSegments();
-  /// Joins open contours whose ends meet within the tolerance, in list order; the
-  /// number of joins made.
+  /// Joins open contours whose ends meet within the tolerance, in list order: each
+  /// chain becomes one new contour in the place of the first, and the chain's contours
+  /// leave the job (one replace record when anything joined). The list is left with
+  /// the new contours and the ones that did not join; the number of joins made.
   int JoinContours(std::vector<Handle(DVDrill)>& drills, double tolerance);
   /// A temporary mark at every vertex but the closing one of each selected usable
   /// contour; the number of marks added.
@@ -74,6 +146,22 @@ class DVEditor {
   /// centre and every mark, and redraws what is shown.
   void TransformAll(const std::function<TPoint2d(const TPoint2d&)>& map, bool swapArcSense, bool swapBlockSize);
   Handle(DVDrill) NewDrill() const;
+  DVEditorOP& Push(int type);
+  /// Takes a contour out of its owner's list, erasing its entity; its slot is recorded.
+  void TakeOut(const Handle(DVDrill)& drill, DVEditorOP& op);
+  void UndoErase(DVEditorOP& op);
+  void RedoErase(DVEditorOP& op);
+  void UndoModify(DVEditorOP& op);
+  void UndoReplace(DVEditorOP& op);
+  void UndoBlockSwitch(DVEditorOP& op);
+  void RedoBlockSwitch(DVEditorOP& op);
+  void Refresh();
+  /// Empties the engine drawing's undo list: see the note at the top.
+  void ForgetEngineUndo();
+
+  std::vector<std::unique_ptr<DVEditorOP>> m_undo;
+  std::vector<std::unique_ptr<DVEditorOP>> m_redo;
+  bool m_bEngineStepTakenOver = false;
 
   DVJobData& m_job;
   IAppLayerTable& m_layers;

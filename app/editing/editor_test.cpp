@@ -88,16 +88,69 @@ TEST_F(EditorTest, JoinReversesAContourThatMeetsEndToEnd) {
   std::vector<Handle(DVDrill)> list = {a, b, closed};
   EXPECT_EQ(editor.JoinContours(list, 0.02), 1);
   ASSERT_EQ(list.size(), 2u);
-  ASSERT_EQ(a->m_seqVertex.Length(), 3);
-  const DVPolyVertex& end = a->m_seqVertex.Last();
+  const Handle(DVDrill)& joined = list[0];
+  ASSERT_EQ(joined->m_seqVertex.Length(), 3);
+  const DVPolyVertex& end = joined->m_seqVertex.Last();
   EXPECT_EQ(end.pt.x, 3);
   EXPECT_EQ(end.arc.nSense, SENSE_CCW) << "travelled the other way";
   EXPECT_EQ(end.arc.fCx, 2);
+  EXPECT_EQ(a->m_seqVertex.Length(), 2) << "the joined contours keep their own outline for undo";
+  EXPECT_TRUE(list[1] == closed);
   EXPECT_EQ(closed->m_seqVertex.Length(), 4) << "closed contours are not joined";
 }
 
-TEST_F(EditorTest, NoHistoryIsKept) {
-  editor.MoveOrigin(1, 1, true);
+std::vector<TPoint2d> PointsOf(const Handle(GxEntity)& object) {
+  std::vector<TPoint2d> out;
+  for (const DVPolyVertex& v : Handle(DVDrill)::DownCast(object)->m_seqVertex) out.push_back(v.pt);
+  return out;
+}
+
+TEST_F(EditorTest, JoinIsOneReplaceThatUndoPutsBackInPlace) {
+  DVContourList& layer = job.GetCurrentImage()->GetCurrentLayer()->m_seqDrill;
+  Handle(DVDrill) p = Path({{0, 0}, {1, 0}});
+  Handle(DVDrill) q = Path({{1.01, 0}, {2, 0}});
+  Handle(DVDrill) r = Path({{3, 0}, {2.015, 0}});
+  for (const Handle(DVDrill)& d : {p, q, r}) AttachDrillToLayer(d, *job.GetCurrentImage()->GetCurrentLayer());
+  std::vector<Handle(DVDrill)> list = {p, q, r};
+  EXPECT_EQ(editor.JoinContours(list, 0.02), 2);
+  ASSERT_EQ(list.size(), 1u);
+  const std::vector<TPoint2d> expected = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+  const std::vector<TPoint2d> got = PointsOf(list[0]);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].x, expected[i].x) << i;
+    EXPECT_EQ(got[i].y, expected[i].y) << i;
+  }
+  ASSERT_EQ(editor.UndoStack().size(), 1u);
+  const DVEditorOP& op = *editor.UndoStack().back();
+  EXPECT_EQ(op.nType, EDIT_OP_REPLACE);
+  EXPECT_EQ(op.seqAdded.size(), 1u);
+  EXPECT_EQ(op.seqDrills.size(), 3u);
+  // inImage sat first in the layer; the new contour takes P's place after it.
+  ASSERT_EQ(layer.Length(), 2);
+  EXPECT_TRUE(layer.Value(2) == list[0]);
+
+  EXPECT_EQ(editor.Undo(), 1);
+  ASSERT_EQ(layer.Length(), 4);
+  EXPECT_TRUE(layer.Value(1) == inImage);
+  EXPECT_TRUE(layer.Value(2) == p);
+  EXPECT_TRUE(layer.Value(3) == q);
+  EXPECT_TRUE(layer.Value(4) == r);
+  EXPECT_FALSE(editor.CanUndo());
+  EXPECT_FALSE(editor.CanRedo()) << "a replace cannot be repeated";
+  EXPECT_EQ(editor.Redo(), 0);
+}
+
+TEST_F(EditorTest, JoinOfClosedOrSingleContoursRecordsNothing) {
+  Handle(DVDrill) closed = Path({{5, 5}, {6, 5}, {5, 6}, {5, 5}});
+  Handle(DVDrill) open = Path({{5, 5}, {0, 0}});
+  std::vector<Handle(DVDrill)> list = {closed, open};
+  EXPECT_EQ(editor.JoinContours(list, 0.02), 0);
+  EXPECT_FALSE(editor.CanUndo());
+  EXPECT_EQ(list.size(), 2u);
+}
+
+TEST_F(EditorTest, EmptyStacksUndoAndRedoNothing) {
   EXPECT_FALSE(editor.CanUndo());
   EXPECT_FALSE(editor.CanRedo());
   EXPECT_EQ(editor.Undo(), 0);
@@ -105,7 +158,79 @@ TEST_F(EditorTest, NoHistoryIsKept) {
   TBoundRect r;
   EXPECT_FALSE(editor.GetSelectionRect(r)) << "no canvas, nothing selected";
   EXPECT_FALSE(editor.SetOriginAtSelection(ORIGIN_CENTRE));
-  EXPECT_EQ(First(inImage).x, 9);
+  EXPECT_FALSE(editor.CanUndo()) << "nothing selected moves nothing and records nothing";
+}
+
+TEST_F(EditorTest, RotateUndoRedoLeavesOneRotateRecord) {
+  editor.Rotate(90, true);
+  EXPECT_EQ(editor.Undo(), 1);
+  EXPECT_EQ(First(inImage).x, 10);
+  EXPECT_EQ(First(inImage).y, 0);
+  EXPECT_EQ(block->m_fWidth, 10) << "the block lies as before";
+  EXPECT_EQ(editor.Redo(), 1);
+  EXPECT_EQ(First(inImage).x, 0);
+  EXPECT_EQ(First(inImage).y, -10) << "turned clockwise";
+  ASSERT_EQ(editor.UndoStack().size(), 1u);
+  EXPECT_EQ(editor.UndoStack().back()->nType, EDIT_OP_ROTATE);
+  EXPECT_EQ(editor.UndoStack().back()->fAngle, 90);
+  EXPECT_TRUE(editor.RedoStack().empty());
+}
+
+TEST_F(EditorTest, UndoOfTransformsRestoresTheDataExactly) {
+  const TPoint2d before = First(free);
+  const TArcData arc = free->m_seqVertex.Last().arc;
+  editor.Mirror(MIRROR_NEGATE_Y, true);
+  editor.MoveOrigin(2.5, -1.25, true);
+  editor.Rotate(37, true);
+  editor.Mirror(MIRROR_NEGATE_X, true);
+  EXPECT_EQ(editor.UndoStack().size(), 4u);
+  while (editor.Undo() == 1) {
+  }
+  EXPECT_NEAR(First(free).x, before.x, 1e-12);
+  EXPECT_NEAR(First(free).y, before.y, 1e-12);
+  EXPECT_EQ(free->m_seqVertex.Last().arc.nSense, arc.nSense) << "arc senses swap back";
+  EXPECT_NEAR(free->m_seqVertex.Last().arc.fCx, arc.fCx, 1e-12);
+  EXPECT_EQ(editor.RedoStack().size(), 4u);
+  editor.Mirror(MIRROR_NEGATE_Y, false);
+  editor.Mirror(MIRROR_NEGATE_Y, false);
+  EXPECT_EQ(First(free).y, before.y) << "mirroring twice is the identity";
+  EXPECT_EQ(editor.RedoStack().size(), 4u) << "unrecorded edits leave the history";
+  editor.ShiftData(1, 1, true);
+  EXPECT_TRUE(editor.RedoStack().empty()) << "a new shift drops what was undone";
+  EXPECT_EQ(editor.UndoStack().back()->nType, EDIT_OP_MOVE_ORIGIN);
+}
+
+TEST_F(EditorTest, ModifyUndoRestoresTheBackupAndCannotBeRedone) {
+  inImage->m_bMarked = 1;
+  editor.BackupContours({inImage});
+  inImage->m_seqVertex.Clear();
+  inImage->AddLineVertex({50, 50});
+  inImage->AddLineVertex({60, 50});
+  EXPECT_EQ(editor.Undo(), 1);
+  EXPECT_EQ(First(inImage).x, 10);
+  EXPECT_EQ(inImage->m_seqVertex.Length(), 2);
+  EXPECT_EQ(inImage->m_nColor, 6) << "a marked contour shows marked";
+  EXPECT_FALSE(editor.CanUndo());
+  EXPECT_EQ(editor.Redo(), 0);
+}
+
+TEST_F(EditorTest, BlockSwitchUndoSetsTheFlagAndImageMode) {
+  job.m_nBlockMode = 2;
+  editor.Rotate(90, true);
+  editor.RecordBlockSwitch({inImage, Handle(DVDrill)()});
+  ASSERT_EQ(editor.UndoStack().back()->seqDrills.size(), 1u) << "null handles are skipped";
+  editor.MoveOrigin(1, 0, true);
+  // The split dialogs' walk back to the last split.
+  while (editor.Undo() == 1 && editor.m_nBlockSwitchFlag == 0) {
+  }
+  EXPECT_EQ(editor.m_nBlockSwitchFlag, 1);
+  EXPECT_EQ(job.m_nBlockMode, 1);
+  EXPECT_EQ(editor.UndoStack().size(), 1u) << "the rotate before the split stays";
+  EXPECT_EQ(editor.Redo(), 1);
+  EXPECT_EQ(job.m_nBlockMode, 2);
+  editor.ClearHistory();
+  EXPECT_FALSE(editor.CanUndo());
+  EXPECT_FALSE(editor.CanRedo());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "app/editing/split_into_blocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "app/cam/cam_services.h"
 #include "app/cam/prj_spec.h"
 #include "app/cam/split_block.h"
+#include "app/editing/block_order.h"
+#include "app/editing/split_block_rules.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
@@ -78,7 +81,7 @@ void EffectiveBlockSize(CParaStore& params, double& width, double& height) {
   }
 }
 
-bool HasSplittableContours(const DVJobData& job) {
+bool ImageHasSplittableContours(const DVJobData& job) {
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) {
       for (const Handle(GxEntity)& object : layer->m_seqDrill) {
@@ -93,6 +96,32 @@ bool HasSplittableContours(const DVJobData& job) {
 }
 
 }  // namespace
+
+int HasSplittableContours(GxEngineHandle window) {
+  // The canvas entities lead to their contours through the link id in their XData
+  // text, resolved in the registry of live contours: a stale or foreign text finds none.
+  const std::vector<Handle(DVDrill)> drills = CanvasDrills(ShownBlock(window), [](const DVDrill& d) {
+    return d.m_nLayerId >= kFirstSplitLayer && d.m_nLayerId <= kLastSplitLayer && IsDrillUsable(d);
+  });
+  return drills.empty() ? 0 : 1;
+}
+
+int UndoToLastSplit(DVEditor& editor) {
+  // Without a split in the history the walk would take back every edit and find none:
+  // nothing is undone then.
+  const auto& stack = editor.UndoStack();
+  if (std::none_of(stack.begin(), stack.end(),
+                   [](const std::unique_ptr<DVEditorOP>& op) { return op->nType == EDIT_OP_BLOCK_SWITCH; }))
+    return 0;
+  editor.m_nBlockSwitchFlag = 0;
+  while (editor.Undo() == 1) {
+    if (editor.m_nBlockSwitchFlag) {
+      editor.m_nBlockSwitchFlag = 0;
+      return 1;
+    }
+  }
+  return 0;
+}
 
 int CornerOfDataZeroPos(int dataZeroPos) {
   switch (dataZeroPos) {
@@ -112,12 +141,16 @@ int SplitIntoBlocks(TSplitContext& context) {
   IAppLayerTable& layers = context.pLayers ? *context.pLayers : CamServices::Layers();
   GxEngineHandle window = context.hWindow;
   auto notProcessing = [&context] { return !context.notProcessing || context.notProcessing(); };
-  // A block job is split already; splitting it again would start from its hidden
-  // source contours and, with no history to undo the first split, lose its blocks.
+  // A split job is split again from its source contours: the edit engine takes the
+  // last split back first.
+  if (job.m_nBlockMode == 2 && context.pEditor) UndoToLastSplit(*context.pEditor);
+  // A block job with no split to take back (blocks read with the job file) stays as
+  // it is: splitting its hidden source contours would lose its blocks.
   if (job.m_nBlockMode == 2) return SPLIT_DONE;
   // Only contours of the process layers Layer1 to Layer12 make blocks; a job without
   // any (an empty job, a job of marks only) is told so before anything moves.
-  if (!HasSplittableContours(job)) {
+  const bool splittable = window ? HasSplittableContours(window) != 0 : ImageHasSplittableContours(job);
+  if (!splittable) {
     Tell(context, IDS_JOB_NO_SPLIT_CONTOURS);
     return SPLIT_NOTHING_TO_SPLIT;
   }
@@ -210,6 +243,8 @@ int SplitIntoBlocks(TSplitContext& context) {
     return SPLIT_FAILED;
   }
   for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
+  // One undo step takes the whole split back: the blocks go, the sources show again.
+  if (context.pEditor) context.pEditor->RecordBlockSwitch(hiddenSources);
 
   // Contours kept whole beyond their block's field keep their warning colour through
   // the redisplay, which resets colours: they are drawn after the others, in that
@@ -231,5 +266,214 @@ int SplitIntoBlocks(TSplitContext& context) {
   CLogger::GetInstance()->WriteLine(
       CLogger::INFO, "%s", FillNumber(res::LoadText(IDS_JOB_BLOCK_COUNT), data.m_seqBlocks.Length()).c_str());
   UnselectAndRedraw(window, ShownBlock(window), 1);
+  return SPLIT_DONE;
+}
+
+namespace {
+
+constexpr int kLargeContourColour = 7;
+
+bool LargerThan(DVDrill& drill, double width, double height) {
+  const TBoundRect r = drill.GetOutsideRect(0);
+  return r.fMaxX - r.fMinX > width || r.fMaxY - r.fMinY > height;
+}
+
+void TellText(TSplitContext& context, const std::string& text) {
+  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
+  if (context.tell) context.tell(text);
+}
+
+}  // namespace
+
+int FreeSplitIntoBlocks(TSplitContext& context, const TFreeSplitRequest& request) {
+  if (!context.pJob || !context.pParams) return SPLIT_FAILED;
+  DVJobData& job = *context.pJob;
+  CParaStore& params = *context.pParams;
+  IAppLayerTable& layers = context.pLayers ? *context.pLayers : CamServices::Layers();
+  GxEngineHandle window = context.hWindow;
+  GxEngineHandle block = ShownBlock(window);
+  if (!HasSplittableContours(window)) {
+    Tell(context, IDS_JOB_NO_SPLIT_CONTOURS);
+    return SPLIT_NOTHING_TO_SPLIT;
+  }
+  if (job.m_nBlockMode == 2) {
+    TellText(context, SplitMessageText(SPLIT_MSG_IN_BLOCK_MODE));
+    return SPLIT_FAILED;
+  }
+  DVBlockData& data = job.m_blockData;
+  data.Clear();
+  TBlockLimits limits;
+  limits.fMaxWidth = params.DevicePara.Info.MaxBlockWidth.Get();
+  limits.fMaxHeight = params.DevicePara.Info.MaxBlockHeight.Get();
+  if (limits.fMaxWidth < request.fBlockWidth || limits.fMaxHeight < request.fBlockHeight) {
+    TellText(context, SplitMessageText(SPLIT_MSG_SIZE_TOO_BIG, limits));
+    return SPLIT_FAILED;
+  }
+  if (!layers.FindLayer(SPLIT_MARK_LAYER)) return SPLIT_FAILED;
+  // A contour wider or higher than the block cannot be cut whole in one field.
+  for (const Handle(DVDrill)& drill : CanvasDrills(block, IsDrillUsable)) {
+    if (drill->m_nLayerId < kFirstSplitLayer || drill->m_nLayerId > kLastSplitLayer) continue;
+    if (LargerThan(*drill, request.fBlockWidth, request.fBlockHeight)) {
+      TellText(context, SplitMessageText(SPLIT_MSG_CONTOUR_TOO_BIG));
+      return SPLIT_FAILED;
+    }
+  }
+  std::vector<Handle(DVDrill)> hiddenSources;
+  for (const Handle(DVDrill)& drill : CanvasDrills(block, IsDrillUsable)) {
+    if (drill->m_nLayerId != SPLIT_MARK_LAYER) continue;
+    Handle(DVDrill) copy = context.pContourMaker ? context.pContourMaker->CreateDrill(0, 0) : Handle(DVDrill)();
+    if (copy.IsNull()) copy = new DVDrillDUZ();
+    copy->SetLayer(SPLIT_MARK_LAYER);
+    for (const DVPolyVertex& v : drill->m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
+    AttachDrillToLayer(copy, *data.m_hFreeLayer);
+    hiddenSources.push_back(drill);
+  }
+  TSplitDrills toSplit;
+  for (const Handle(DVDrill)& drill : SelectedCanvasDrills(block)) {
+    if (!IsDrillUsable(*drill) || drill->m_nLayerId == SPLIT_MARK_LAYER) continue;
+    if (LargerThan(*drill, request.fBlockWidth, request.fBlockHeight)) {
+      // Off the process layers such a contour only shows where the split stopped.
+      drill->m_nColor = kLargeContourColour;
+      drill->EraseEngineEntity(1);
+      layers.DrawDrill(*drill, 0);
+      data.Clear();
+      UnselectAndRedraw(window, block);
+      return SPLIT_FAILED;
+    }
+    toSplit.Append(drill);
+    hiddenSources.push_back(drill);
+  }
+  if (toSplit.IsEmpty()) {
+    data.Clear();
+    Tell(context, IDS_JOB_NOTHING_TO_SPLIT);
+    return SPLIT_NOTHING_TO_SPLIT;
+  }
+  CFPCSplitBlock splitter;
+  splitter.m_fBlockWidth = request.fBlockWidth;
+  splitter.m_fBlockHeight = request.fBlockHeight;
+  splitter.m_pPrjSpec = context.pContourMaker;
+  if (!splitter.SplitOneBlockPerDrill(data, toSplit)) {
+    data.Clear();
+    Tell(context, IDS_JOB_SPLIT_FAILED);
+    return SPLIT_FAILED;
+  }
+  if (context.pEditor) context.pEditor->RecordBlockSwitch(hiddenSources);
+  for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
+
+  SortBlocksByPosition(data.m_seqBlocks);
+  if (data.m_seqBlocks.Length() == request.nRows * request.nColumns) {
+    params.Settings.Info.CutOrder = request.nCutOrder;
+    params.Settings.Save();
+    ApplyCutOrderToGrid(data.m_seqBlocks, request.nRows, request.nColumns, request.nCutOrder);
+    data.m_nRows = request.nRows;
+    data.m_nColumns = request.nColumns;
+  }
+  MergeSameCentreBlocks(data.m_seqBlocks);
+  DrawBlockJob(job, layers, -1);
+  job.m_nBlockMode = 2;
+  UnselectAndRedraw(window, block, 1);
+  return SPLIT_DONE;
+}
+
+namespace {
+
+// Whole blocks over a span: a fraction above 1e-6 makes one more.
+int BlocksOver(double span, double size) {
+  if (!(size > 0)) return 0;
+  const double n = span / size;
+  const double whole = std::trunc(n);
+  return static_cast<int>(n - whole > 1e-6 ? whole + 1 : whole);
+}
+
+}  // namespace
+
+void PreSplitLines(double minX, double minY, double maxX, double maxY, double blockWidth, double blockHeight,
+                   std::vector<double>& xLines, std::vector<double>& yLines) {
+  xLines.clear();
+  yLines.clear();
+  const int columns = BlocksOver(maxX - minX, blockWidth);
+  const int rows = BlocksOver(maxY - minY, blockHeight);
+  xLines.push_back(minX - 0.5);
+  for (int i = 1; i <= columns; ++i) xLines.push_back(minX - 0.5 + (i == columns ? columns * blockWidth + 1 : i * blockWidth));
+  yLines.push_back(minY - 0.5);
+  for (int i = 1; i <= rows; ++i) yLines.push_back(minY - 0.5 + (i == rows ? rows * blockHeight + 1 : i * blockHeight));
+}
+
+int CustomSplitIntoBlocks(TSplitContext& context, const std::vector<double>& xLines,
+                          const std::vector<double>& yLines, double overlap) {
+  if (!context.pJob || !context.pParams) return SPLIT_FAILED;
+  DVJobData& job = *context.pJob;
+  CParaStore& params = *context.pParams;
+  IAppLayerTable& layers = context.pLayers ? *context.pLayers : CamServices::Layers();
+  GxEngineHandle window = context.hWindow;
+  GxEngineHandle block = ShownBlock(window);
+  if (!HasSplittableContours(window)) {
+    Tell(context, IDS_JOB_NO_SPLIT_CONTOURS);
+    return SPLIT_NOTHING_TO_SPLIT;
+  }
+  if (job.m_nBlockMode == 2) {
+    TellText(context, SplitMessageText(SPLIT_MSG_IN_BLOCK_MODE));
+    return SPLIT_FAILED;
+  }
+  if (!context.notProcessing || context.notProcessing()) SelectAllDrawnDrills(window);
+  DVBlockData& data = job.m_blockData;
+  data.Clear();
+  if (xLines.size() < 2 || yLines.size() < 2) {
+    TellText(context, "分块边界数据不符合条件");
+    return SPLIT_FAILED;
+  }
+  auto widestGap = [](const std::vector<double>& v) {
+    double gap = -1e300;
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) gap = std::max(gap, v[i + 1] - v[i]);
+    return gap;
+  };
+  const double lr = params.DevicePara.Info.MaxBlockWidth.Get() - overlap - widestGap(xLines);
+  const double tb = params.DevicePara.Info.MaxBlockHeight.Get() - overlap - widestGap(yLines);
+  if (lr < 0 || tb < 0) {
+    TellText(context, "分块余量不能小于0，不能分块");
+    return SPLIT_FAILED;
+  }
+  CFPCSplitBlock splitter;
+  splitter.m_fBlockWidth = params.Settings.Info.BlockWidth.Get();
+  splitter.m_fBlockHeight = params.Settings.Info.BlockHeight.Get();
+  splitter.m_fOverlap = overlap;
+  splitter.m_nAvoidSplice = params.Settings.Info.AvoidSpliceEnabled.Get();
+  splitter.m_fTBOffset = tb;
+  splitter.m_fLROffset = lr;
+  splitter.m_pPrjSpec = context.pContourMaker;
+  std::vector<Handle(DVDrill)> hiddenSources;
+  for (const Handle(DVDrill)& drill : CanvasDrills(block, IsDrillUsable)) {
+    if (drill->m_nLayerId != SPLIT_MARK_LAYER) continue;
+    Handle(DVDrill) copy = context.pContourMaker ? context.pContourMaker->CreateDrill(0, 0) : Handle(DVDrill)();
+    if (copy.IsNull()) copy = new DVDrillDUZ();
+    copy->SetLayer(SPLIT_MARK_LAYER);
+    for (const DVPolyVertex& v : drill->m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
+    AttachDrillToLayer(copy, *data.m_hFreeLayer);
+    HideEntity(*drill);
+    hiddenSources.push_back(drill);
+  }
+  TSplitDrills toSplit;
+  for (const Handle(DVDrill)& drill : SelectedCanvasDrills(block)) {
+    if (!IsDrillUsable(*drill)) continue;
+    toSplit.Append(drill);
+    hiddenSources.push_back(drill);
+  }
+  if (toSplit.IsEmpty() ||
+      !splitter.SplitByLines(data, toSplit, xLines, yLines, kSplitChordTolerance, kSplitSpanTolerance)) {
+    data.Clear();
+    // A failed split shows its sources again.
+    for (const Handle(DVDrill)& drill : hiddenSources) ShowEntity(*drill);
+    UnselectAndRedraw(window, block);
+    Tell(context, toSplit.IsEmpty() ? IDS_JOB_NOTHING_TO_SPLIT : IDS_JOB_SPLIT_FAILED);
+    return toSplit.IsEmpty() ? SPLIT_NOTHING_TO_SPLIT : SPLIT_FAILED;
+  }
+  for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
+  if (context.pEditor) context.pEditor->RecordBlockSwitch(hiddenSources);
+  DrawBlockJob(job, layers, -1);
+  job.m_nBlockMode = 2;
+  if (context.reorderBlocks) context.reorderBlocks();
+  CLogger::GetInstance()->WriteLine(
+      CLogger::INFO, "%s", FillNumber(res::LoadText(IDS_JOB_BLOCK_COUNT), data.m_seqBlocks.Length()).c_str());
+  UnselectAndRedraw(window, block, 1);
   return SPLIT_DONE;
 }

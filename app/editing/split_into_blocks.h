@@ -2,10 +2,12 @@
 // The automatic block split of a job: the job's contours are cut into scanner-field
 // blocks on a regular grid by the contour model's grid splitter, with the sizes of the
 // split settings, and the job turns into a block job. The unsplit contours stay in
-// their images, hidden; no undo record is made.
+// their images, hidden; the edit engine records the split as one block switch, whose
+// undo shows them again.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/cam/engine_link.h"
 
@@ -40,11 +42,47 @@ struct TSplitContext {
 enum : int { SPLIT_DONE = 1, SPLIT_NOTHING_TO_SPLIT = 0, SPLIT_FAILED = -1 };
 
 /// Splits the job into blocks. SPLIT_DONE: the job is in block mode with its blocks,
-/// block borders and Mark copies drawn (a job in block mode already is left as it
-/// is); otherwise the job stays as it was (its contours shown again) and the operator
-/// was told why.
+/// block borders and Mark copies drawn (a split job is split again after its last
+/// split is undone; a job with blocks but no split to undo is left as it is);
+/// otherwise the job stays as it was (its contours shown again) and the operator was
+/// told why.
 int SplitIntoBlocks(TSplitContext& context);
+
+/// 1 when the canvas shows a usable contour on Layer1 to Layer12, else 0.
+int HasSplittableContours(GxEngineHandle window);
+/// Undoes edits back to and including the newest split; 1 when a split was taken back
+/// (with no split in the history nothing is undone).
+int UndoToLastSplit(DVEditor& editor);
 
 /// The DataZeroPos setting as a corner code of SetOriginAtSelection; -1 for a value
 /// that moves nothing.
 int CornerOfDataZeroPos(int dataZeroPos);
+
+/// What the free split is asked for: the size of every block, and the grid the
+/// contours form (rows x columns) with the cut order to walk it in.
+struct TFreeSplitRequest {
+  double fBlockWidth = 0;
+  double fBlockHeight = 0;
+  int nRows = 1;
+  int nColumns = 1;
+  int nCutOrder = 0;
+};
+
+/// Gives every selected contour a block of its own centred on it (blocks sharing a
+/// centre merged). SPLIT_DONE with the job in block mode, the split recorded as one
+/// block switch; otherwise the operator was told why (a selected contour larger than
+/// the block off the process layers is only shown in colour 7) and the block data is
+/// empty.
+int FreeSplitIntoBlocks(TSplitContext& context, const TFreeSplitRequest& request);
+
+/// The pre-split grid over a box: the X positions of the vertical lines and the Y
+/// positions of the horizontal ones, 0.5 outside the box's lower-left corner and one
+/// block size apart, the last 0.5 beyond the last whole block.
+void PreSplitLines(double minX, double minY, double maxX, double maxY, double blockWidth, double blockHeight,
+                   std::vector<double>& xLines, std::vector<double>& yLines);
+
+/// Splits the usable selected contours between the given dividing lines (custom
+/// split); the allowances follow from the widest gap and the overlap. SPLIT_DONE with
+/// the job in block mode and one block-switch record; otherwise told why.
+int CustomSplitIntoBlocks(TSplitContext& context, const std::vector<double>& xLines,
+                          const std::vector<double>& yLines, double overlap);

@@ -118,6 +118,8 @@ class CCorvaneDoc {
   std::string m_strPathName;
   /// The constructs the last Gerber read read over.
   std::vector<TCamFileConstruct> m_readOver;
+  /// Set by job edits made in the canvas; cleared when a split is taken back.
+  int m_bModified = 0;
 
  private:
   void ClearPreviousJob();

@@ -1,3 +1,11 @@
+#include "app/shell/custom_split_dialog.h"
+#include "app/shell/data_optimize_dialog.h"
+#include "app/shell/delete_locate_module_dialog.h"
+#include "app/shell/free_split_dialog.h"
+#include "app/shell/manual_block_sort_dialog.h"
+#include "app/shell/manual_split_dialog.h"
+#include "app/shell/select_block_dialog.h"
+#include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
 
 #include <QAbstractButton>
@@ -319,6 +327,15 @@ bool CCorvaneProgram::Start() {
   m_app->RegisterProcessLayers();
   m_app->InstallCamServices();
   InstallDeviceNotices(m_prompts);
+  // The job editing dialogs the view opens by template.
+  RegisterSplitBlockDialog();
+  RegisterDataOptimizeDialog();
+  RegisterFreeSplitDialog();
+  RegisterManualSplitDialog();
+  RegisterDeleteLocateModuleDialog();
+  RegisterManualBlockSortDialog();
+  RegisterCustomSplitDialog();
+  RegisterSelectBlockDialog();
 
   // The document template's work: frame, document, view, then the view's first update.
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);
@@ -379,6 +396,8 @@ bool CCorvaneProgram::Start() {
   });
   m_frame->SetViewHost(m_viewHost.get());
   InstallLocatorHooks(factory);
+  // The data-optimisation worker's done message ends in the view's follow-up.
+  m_frame->Hub()->Hooks().optimizeDone = [this] { m_view->RefreshAfterOptimisation(); };
   // The executor's questions, alarms and reports reach the windows from now on.
   m_executorHost = std::make_unique<CProgramExecutorHost>(*m_frame, *m_view, m_app->LayerTable(), *m_prompts,
                                                           m_app->Locator(), m_app->DrawingLock(),

@@ -1,6 +1,7 @@
 #include "app/shell/corvane_view.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <atomic>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include "app/cam/drill.h"
+#include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
@@ -142,7 +144,10 @@ CCorvaneView::~CCorvaneView() {
   m_doc.SetView(nullptr);
   if (m_hSecondDrawing) gxDeleteDrawing(m_hSecondDrawing);
   CAppLayerTable& table = m_app.LayerTable();
-  if (CAppLayerTable::EventHandler() == this) table.ReleaseWindow();
+  if (CAppLayerTable::EventHandler() == this) {
+    CCadBridge::Instance().Detach();
+    table.ReleaseWindow();
+  }
 }
 
 TPreviewHooks CCorvaneView::MakePreviewHooks() {
@@ -178,6 +183,21 @@ void CCorvaneView::SetPreviewMachine(IPreviewMachine* machine) {
 
 // ---- initial update
 
+void CCorvaneView::AttachCadBridge() {
+  CAppLayerTable& table = m_app.LayerTable();
+  TCadBridgeLinks links;
+  links.pJob = &m_doc.m_jobData;
+  links.pLayers = &table;
+  links.pContourMaker = &m_app;
+  links.pEditor = m_editor.get();
+  links.hDrawing = table.Drawing();
+  links.hWindow = table.Window();
+  links.vertexOptimize = [this] { return m_app.Params().Settings.Info.VertexCountOptimize != 0; };
+  links.vertexOptimizeOffset = [this] { return static_cast<double>(m_app.Params().Settings.Info.VertexCountOptimizeOffset); };
+  links.markModified = [this] { m_doc.m_bModified = 1; };
+  CCadBridge::Instance().Attach(links);
+}
+
 void CCorvaneView::OnInitialUpdate() {
   m_timer->start(kViewTimerMs);
   CAppLayerTable& table = m_app.LayerTable();
@@ -191,6 +211,7 @@ void CCorvaneView::OnInitialUpdate() {
     m_editor->m_drawMarker = [&table](DVMarker& marker) { table.DrawMarker(marker, 1); };
     m_job.pEditor = m_editor.get();
   }
+  AttachCadBridge();
 
   if (m_app.Params().CutRecord) m_app.Params().CutRecord->FileName = m_doc.m_strPathName;
 
@@ -603,6 +624,20 @@ void CCorvaneView::ShowContextMenu(int clientX, int clientY) {
 }
 
 QMenu* CCorvaneView::ContextMenu() const { return m_contextMenu; }
+
+void CCorvaneView::contextMenuEvent(QContextMenuEvent* event) {
+  // A right click on the canvas has its own menu (the engine's right-button event).
+  if (event->reason() == QContextMenuEvent::Mouse && m_contextMenu && m_contextMenu->isVisible()) {
+    event->accept();
+    return;
+  }
+  m_nContextMenuId = BuildEditMenu(m_menuItems);
+  delete m_contextMenu;
+  m_contextMenu = CreateMenu(m_menuItems, this, [](int) {});
+  m_contextMenu->setObjectName(QString::number(m_nContextMenuId));
+  m_contextMenu->popup(event->globalPos());
+  event->accept();
+}
 
 int CCorvaneView::RunMenuCommand(int id) { return Dispatch(id) ? 1 : 0; }
 

@@ -175,6 +175,8 @@ class CCorvaneView : public QWidget,
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  /// The view's own context event (not the canvas's right button): menu 128.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -200,6 +202,8 @@ class CCorvaneView : public QWidget,
   void ShowVertexMarks();
   void ClearVertexMarks();
   void UndoRedo(bool redo);
+  /// Binds the canvas bridge to this view's drawing, job data and edit engine.
+  void AttachCadBridge();
   void LoadSecondDrawing();
   void StartDrawingTool(int engineCommand, int mode);
   void SelectLayerButton(int position);

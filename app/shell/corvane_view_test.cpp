@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QApplication>
+#include <QTest>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
@@ -303,6 +306,56 @@ TEST_F(ViewTest, EraseChecksTheRightBeforeTheSelection) {
   Select(drill);
   view->Dispatch(ID_BTN_ERASE);
   EXPECT_TRUE(drill->m_hEntity == nullptr || gxPropGetBool(drill->m_hEntity, gxid::kEntErased));
+}
+
+TEST_F(ViewTest, CtrlZUndoesTheEngineStepFirstThenTheJobEdit) {
+  Handle(DVDrill) drill = Square(0, 0, 1);
+  GxEngineHandle drawing = app->LayerTable().Drawing();
+  // An edit of the engine alone (one undo group of the drawing) before a job edit.
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+  GXHANDLE early = gxBlockAddLine(Block(), 20, 0, 30, 0);
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 1), 1);
+  Select(drill);
+  view->Dispatch(ID_BTN_ERASE);
+  ASSERT_FALSE(IsDrillVisible(*drill));
+  // The job edit emptied the engine's list: the engine step can no longer take back
+  // what the job now holds, and the first undo is the job edit's.
+  frame->show();
+  QApplication::setActiveWindow(frame.get());
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_TRUE(IsDrillVisible(*drill)) << "Ctrl+Z undid the erase";
+  EXPECT_FALSE(gxPropGetBool(early, gxid::kEntErased)) << "the older engine step stays";
+
+  // An engine step made after the job edit is newer: it goes first.
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+  GXHANDLE late = gxBlockAddLine(Block(), 40, 0, 50, 0);
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 1), 1);
+  Select(drill);
+  view->Dispatch(ID_BTN_ERASE);
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 0), 1);
+  GXHANDLE last = gxBlockAddLine(Block(), 60, 0, 70, 0);
+  ASSERT_EQ(gxDrwUndoRecord(drawing, 1), 1);
+  view->Dispatch(ID_EDIT_UNDO);
+  EXPECT_TRUE(gxPropGetBool(last, gxid::kEntErased));
+  EXPECT_FALSE(IsDrillVisible(*drill));
+  view->Dispatch(ID_BTN_UNDO);
+  EXPECT_TRUE(IsDrillVisible(*drill));
+  EXPECT_FALSE(gxPropGetBool(late, gxid::kEntErased));
+  view->Dispatch(ID_BTN_REDO);
+  EXPECT_FALSE(IsDrillVisible(*drill)) << "redo erases again";
+}
+
+TEST_F(ViewTest, TheViewsOwnContextEventShowsTheEditMenuDisabled) {
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
+  QCoreApplication::sendEvent(view, &event);
+  ASSERT_NE(view->ContextMenu(), nullptr);
+  EXPECT_EQ(view->ContextMenuId(), 128);
+  const QList<QAction*> actions = view->ContextMenu()->actions();
+  ASSERT_EQ(actions.size(), 3);
+  for (QAction* action : actions) EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+  EXPECT_EQ(actions[0]->objectName(), "57635");
+  view->ContextMenu()->close();
 }
 
 // A device sheet that remembers the pages it was asked for.

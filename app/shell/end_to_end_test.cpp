@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -16,12 +20,15 @@
 #include "app/process/process_texts.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "app/res/view_commands.h"
 #include "app/shell/core/crash_handler.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/frame_event_hub.h"
 #include "app/shell/gx_props.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
@@ -286,6 +293,7 @@ TEST_F(EndToEnd, StartsWithItsServicesAndSplitsABoardWithoutABox) {
   EXPECT_EQ(&program.Frame().Control()->Locator(), static_cast<IMarkLocator*>(&app.Locator()));
   ASSERT_NE(program.ProductionModes(), nullptr);
   EXPECT_EQ(&program.Frame().Control()->Modes(), program.ProductionModes());
+  EXPECT_TRUE(program.Frame().Hub()->Hooks().optimizeDone) << "the optimisation's follow-up is the view's";
 
   // The executor's questions reach the operator: No is no, Yes is yes.
   prompts.ScriptAnswer(IPromptService::kNo);
@@ -319,6 +327,48 @@ TEST_F(EndToEnd, StartsWithItsServicesAndSplitsABoardWithoutABox) {
   EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 2);
   EXPECT_GT(program.Doc().m_jobData.m_blockData.m_seqBlocks.Length(), 0);
   noSplitBox(beforeOpen);
+
+  // The split command opens the split dialog, installed at start-up; its undo takes
+  // the split back to image mode, its split splits again, and so does redo after undo.
+  ASSERT_TRUE(CDialogRegistry::Instance().IsRegistered(IDD_SPLIT_BLOCK));
+  for (int id : {245, 248, 533, 541, 543, 621, 635}) EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(id)) << id;
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_SPLITBLOCK);
+  auto* dialog = view.findChild<QDialog*>(QString::number(IDD_SPLIT_BLOCK));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  auto* undoSplit = dialog->findChild<QPushButton*>("1376");
+  auto* split = dialog->findChild<QPushButton*>("1");
+  ASSERT_NE(undoSplit, nullptr);
+  ASSERT_NE(split, nullptr);
+  QTest::mouseClick(undoSplit, Qt::LeftButton);
+  EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 1);
+  QTest::mouseClick(split, Qt::LeftButton);
+  EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 2);
+  EXPECT_FALSE(dialog->isVisible()) << "a done split closes the dialog";
+  view.Dispatch(ID_EDIT_UNDO);
+  EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 1);
+  view.Dispatch(ID_EDIT_REDO);
+  EXPECT_EQ(program.Doc().m_jobData.m_nBlockMode, 2);
+
+  // The data optimisation command opens its options; Save stores them (a vertex
+  // offset that is no number as 0) and says so.
+  view.Dispatch(ID_BTN_DATA_OPTIMIZE);
+  auto* options = view.findChild<QDialog*>("533");
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(options->isVisible());
+  auto* check = options->findChild<QCheckBox*>("2111");
+  auto* offset = options->findChild<QLineEdit*>("2121");
+  ASSERT_NE(check, nullptr);
+  ASSERT_NE(offset, nullptr);
+  check->setChecked(!check->isChecked());
+  const int compare = check->isChecked() ? 1 : 0;
+  offset->setText("abc");
+  QTest::mouseClick(options->findChild<QPushButton*>("1612"), Qt::LeftButton);
+  EXPECT_EQ(app.Params().Settings.Info.DataCompare.Get(), compare);
+  EXPECT_EQ(app.Params().Settings.Info.VertexCountOptimizeOffset.Get(), 0.0);
+  EXPECT_EQ(prompts.Prompts().back().text, res::LoadText(IDS_SAVE_SUCCESS));
+  EXPECT_EQ(prompts.Prompts().back().timeoutMs, 500);
 }
 
 }  // namespace

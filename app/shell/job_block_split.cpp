@@ -1,10 +1,45 @@
 #include "app/shell/job_block_split.h"
 
+#include <filesystem>
+
 #include "app/editing/editor.h"
+#include "app/editing/manual_split.h"
+#include "app/editing/split_block_rules.h"
 #include "app/editing/split_into_blocks.h"
+#include "platform/core/paths.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/prompt_service.h"
+
+namespace {
+
+TSplitContext MakeSplitContext(TJobContext& context) {
+  TSplitContext split;
+  split.pJob = &context.doc.m_jobData;
+  split.pParams = &context.app.Params();
+  split.pContourMaker = &context.app;
+  split.pLayers = &context.app.LayerTable();
+  split.hWindow = context.Window();
+  split.pEditor = context.pEditor;
+  split.notProcessing = [&context] { return !context.app.IsProcessing(); };
+  return split;
+}
+
+}  // namespace
+
+int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request) {
+  TSplitContext split = MakeSplitContext(context);
+  std::string refusal;
+  split.tell = [&refusal](const std::string& text) { refusal = text; };
+  int result = SPLIT_FAILED;
+  {
+    CJobLock lock(context);
+    result = FreeSplitIntoBlocks(split, request);
+  }
+  if (result == SPLIT_DONE) context.doc.ReplaceExtension(".cvn");
+  if (!refusal.empty()) context.prompts.Message(refusal, IPromptService::IconWarning);
+  return result;
+}
 
 int SplitJobIntoBlocks(TJobContext& context, std::string* notice) {
   TSplitContext split;
@@ -46,4 +81,43 @@ bool AutoSplitOpenedJob(TJobContext& context, std::string* notice) {
   if (!context.app.Params().GlobalPara.Info.AutoSplitBlock.Get()) return false;
   if (!context.doc.m_bJobLoaded || context.BlockMode()) return false;
   return SplitJobIntoBlocks(context, notice) == SPLIT_DONE;
+}
+
+int UndoAutoSplit(TJobContext& context) {
+  if (!context.BlockMode()) return 1;
+  if (context.state.bManualSplit) {
+    // Manual blocks are no edit record: they are taken back the manual way.
+    TManualSplitContext manual;
+    manual.pJob = &context.doc.m_jobData;
+    manual.pLayers = &context.app.LayerTable();
+    manual.pEditor = context.pEditor;
+    manual.hWindow = context.Window();
+    manual.pManualMode = &context.state.bManualSplit;
+    CJobLock lock(context);
+    UndoAllBlocks(manual);
+    return 1;
+  }
+  if (context.pEditor) {
+    CJobLock lock(context);
+    UndoToLastSplit(*context.pEditor);
+  }
+  if (context.BlockMode()) {
+    // The blocks came with the job file: the job is read again from the drawing the
+    // split was made from, which travels with it as {job}.dxf.
+    std::string dxf = context.doc.m_strCompanionDat;
+    if (dxf.size() >= 3) dxf.replace(dxf.size() - 3, 3, "dxf");
+    if (dxf.empty() || !std::filesystem::exists(platform::MapPath(dxf))) {
+      const std::string text = SplitMessageText(SPLIT_MSG_RELOAD_MISSING);
+      TJobContext::LogInfo(text);
+      context.Notice(text, 1000);
+      return 0;
+    }
+    context.doc.m_bModified = 0;
+    context.state.bManualSplit = 0;
+    return context.doc.OnOpenDocument(dxf) ? 1 : 0;
+  }
+  context.state.bManualSplit = 0;
+  context.doc.m_bModified = 0;
+  context.Notice(SplitMessageText(SPLIT_MSG_UNDONE), 100);
+  return 1;
 }

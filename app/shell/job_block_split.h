@@ -5,6 +5,8 @@
 
 #include "app/shell/job_context.h"
 
+struct TFreeSplitRequest;
+
 #include <string>
 
 /// Splits the open job into blocks (SPLIT_DONE, or why not: split_into_blocks.h).
@@ -15,3 +17,12 @@ int SplitJobIntoBlocks(TJobContext& context, std::string* notice = nullptr);
 /// and the job is not in block mode yet, splits it. True when it was split; a
 /// refusal goes to notice (empty when there is none).
 bool AutoSplitOpenedJob(TJobContext& context, std::string* notice = nullptr);
+
+/// Takes the current split back before a new one: 1 when the job is not split (any
+/// more), or was reloaded from its DXF; 0 when the blocks came with the job file and
+/// its DXF file is missing (told in a box).
+int UndoAutoSplit(TJobContext& context);
+
+/// The free split of the selected contours under the drawing lock; a refusal is shown
+/// in a box once the lock is released.
+int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request);

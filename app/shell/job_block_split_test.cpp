@@ -56,11 +56,52 @@ TEST_F(JobBlockSplitTest, ABoardSplitsIntoBlocksWithBordersAndMarkCopies) {
   EXPECT_EQ(markCopies, 1);
   EXPECT_TRUE(Prompts().empty());
 
-  // A block job is split already: a second split leaves it as it is.
+  // A second split takes the first back and splits the sources again.
   const int blocks = data.m_seqBlocks.Length();
   EXPECT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
   EXPECT_EQ(data.m_seqBlocks.Length(), blocks);
   EXPECT_EQ(BlockContours(), 3);
+  EXPECT_EQ(ShownOnLayer(20), blocks) << "the first split's borders are gone";
+  EXPECT_EQ(ShownOnLayer(8) + ShownOnLayer(9), 3);
+  ASSERT_EQ(editor->UndoStack().size(), 1u);
+  EXPECT_EQ(editor->UndoStack().back()->nType, EDIT_OP_BLOCK_SWITCH);
+}
+
+TEST_F(JobBlockSplitTest, UndoShowsTheSourcesInImageModeAndRedoSplitsAgain) {
+  Handle(DVDrill) a = InImage(Square(10, 10, 2));
+  Handle(DVDrill) b = InImage(Square(80, 70, 2));
+  Handle(DVDrill) mark = InImage(Circle(0, 0, 1, 7));
+  app->Params().Settings.Info.BlockWidth = 45.0;
+  app->Params().Settings.Info.BlockHeight = 45.0;
+  ASSERT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
+  const int blocks = doc->m_jobData.m_blockData.m_seqBlocks.Length();
+  ASSERT_GT(blocks, 1);
+
+  EXPECT_EQ(editor->Undo(), 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  for (const Handle(DVDrill)& source : {a, b, mark}) EXPECT_TRUE(IsDrillVisible(*source));
+  EXPECT_EQ(ShownOnLayer(20), 0) << "no block border left on the canvas";
+  EXPECT_EQ(ShownOnLayer(8), 2);
+  EXPECT_EQ(ShownOnLayer(7), 1) << "the source Mark, not its copy";
+
+  EXPECT_EQ(editor->Redo(), 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2);
+  EXPECT_EQ(ShownOnLayer(20), blocks);
+  for (const Handle(DVDrill)& source : {a, b, mark}) EXPECT_FALSE(IsDrillVisible(*source));
+}
+
+TEST_F(JobBlockSplitTest, SplittableContoursAreFoundThroughTheCanvasLinks) {
+  Handle(DVDrill) mark = InImage(Circle(0, 0, 1, 7));
+  GxEngineHandle window = app->LayerTable().Window();
+  EXPECT_EQ(HasSplittableContours(window), 0) << "Mark contours are never split";
+  Handle(DVDrill) square = InImage(Square(10, 10, 2, 19));
+  EXPECT_EQ(HasSplittableContours(window), 1) << "Layer12";
+  // An entity whose text is no live link (an address, say) leads to no contour.
+  gxPropPutStr(square->m_hEntity, 5045, u"0x7ffd1234");
+  EXPECT_EQ(HasSplittableContours(window), 0);
+  gxPropPutStr(square->m_hEntity, 5045, square->LinkText().c_str());
+  gxPropPutBool(square->m_hEntity, 5028, 1);
+  EXPECT_EQ(HasSplittableContours(window), 0) << "hidden contours do not count";
 }
 
 TEST_F(JobBlockSplitTest, ContoursKeptWholeAreDrawnOnceInTheirColourAfterTheOthers) {
@@ -181,6 +222,33 @@ TEST_F(JobBlockSplitTest, TheSimulatedMachineSplitsAGerberBoardWhenItIsOpened) {
   EXPECT_GT(doc->m_jobData.m_blockData.m_seqBlocks.Length(), 0);
   EXPECT_EQ(ShownOnLayer(20), doc->m_jobData.m_blockData.m_seqBlocks.Length());
   EXPECT_GT(BlockContours(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(JobBlockSplitTest, UndoSplitOfAJobFileWithoutItsDrawingIsRefused) {
+  MakeGrid(2, 2);  // blocks read with a job file: no split to undo
+  doc->m_strCompanionDat = (dir / "board.dat").string();
+  EXPECT_EQ(UndoAutoSplit(*context), 0);
+  ASSERT_FALSE(Prompts().empty());
+  EXPECT_EQ(Prompts().back().text, "文件不完整，分块撤销不成功");
+  EXPECT_EQ(Prompts().back().timeoutMs, 1000);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 2) << "the blocks stay";
+
+  // A split made here is taken back by the edit engine, and that is said briefly.
+  doc->m_jobData.m_nBlockMode = 1;
+  doc->m_jobData.m_blockData.Clear();
+  InImage(Square(10, 10, 2));
+  app->Params().Settings.Info.BlockWidth = 45.0;
+  app->Params().Settings.Info.BlockHeight = 45.0;
+  ASSERT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
+  doc->m_bModified = 1;
+  EXPECT_EQ(UndoAutoSplit(*context), 1);
+  EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
+  EXPECT_EQ(doc->m_bModified, 0);
+  EXPECT_EQ(Prompts().back().timeoutMs, 100);
 }
 
 }  // namespace

@@ -83,8 +83,13 @@ TEST_F(JobContourEditsTest, JoinLinksOpenContoursWhoseEndsMeet) {
   Select(c);
   Select(far);
   EXPECT_EQ(JoinSelection(*context), 2);
-  ExpectPoints(a, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
-  EXPECT_EQ(ImageContours(), 2);
+  ASSERT_EQ(ImageContours(), 2);
+  // The chain is one new contour in a's place; a, b and c leave the job.
+  Handle(DVDrill) joined =
+      Handle(DVDrill)::DownCast(doc->m_jobData.GetCurrentImage()->GetCurrentLayer()->m_seqDrill.First());
+  ExpectPoints(joined, {{0, 0}, {1, 0}, {2, 0}, {3, 0}});
+  EXPECT_TRUE(IsDrillVisible(*joined));
+  EXPECT_FALSE(IsDrillVisible(*a));
   EXPECT_FALSE(IsDrillVisible(*b));
   EXPECT_TRUE(IsDrillVisible(*far));
 }

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "app/cam/drill.h"
+#include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
@@ -336,6 +337,13 @@ void CCorvaneView::EraseSelection() {
 void CCorvaneView::UndoRedo(bool redo) {
   if (!m_editor) return;
   CCommandLock lock(m_app.DrawingLock());
+  // The editor empties the engine's undo list whenever it changes the drawing, so a
+  // step the engine still holds is newer than any job edit: it goes first.
+  m_editor->SettleEngineUndo();
+  if (GxEngineHandle drawing = m_app.LayerTable().Drawing(); drawing && gxDrwUndo(drawing, redo ? 1 : 0)) {
+    if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+    return;
+  }
   if (redo) {
     m_editor->Redo();
   } else {
@@ -371,6 +379,10 @@ void CCorvaneView::LoadSecondDrawing() {
 void CCorvaneView::StartDrawingTool(int engineCommand, int mode) {
   GxEngineHandle window = m_app.LayerTable().Window();
   if (!window) return;
+  // A drawn contour would belong to no block.
+  if (m_doc.m_jobData.m_nBlockMode == 2) return;
+  // The entity drawn next becomes contours of the job.
+  CCadBridge::Instance().BeginDrawMode();
   if (GxEngineHandle drawing = m_app.LayerTable().Drawing()) {
     // Drawn contours go to Layer1, drawn interactively (drawing property 3084 = 3).
     if (const TProcessLayer* layer = m_app.LayerTable().FindProcessLayer(8)) {

@@ -130,3 +130,19 @@ const TMenuItem* FindMenuItem(const std::vector<TMenuItem>& items, int id) {
   }
   return nullptr;
 }
+
+int BuildEditMenu(std::vector<TMenuItem>& items) {
+  // The framework's clipboard commands.
+  constexpr int kEditCut = 57635;
+  constexpr int kEditCopy = 57634;
+  constexpr int kEditPaste = 57637;
+  constexpr int kEditMenu = 128;
+  items.clear();
+  TMenuItem edit;
+  edit.label = "编辑";
+  edit.items = {{kEditCut, "剪切(&T)\tCtrl+X", false, {}},
+                {kEditCopy, "复制(&C)\tCtrl+C", false, {}},
+                {kEditPaste, "粘贴(&P)\tCtrl+V", false, {}}};
+  items = edit.items;
+  return kEditMenu;
+}

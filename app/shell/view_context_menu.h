@@ -31,6 +31,10 @@ struct TCanvasMenuState {
 /// items (the process layers' names); null: Mark, Layer1..Layer12.
 int BuildCanvasMenu(const TCanvasMenuState& state, const CAppLayerTable* layers, std::vector<TMenuItem>& items);
 
+/// Menu 128 ("编辑"): Cut, Copy and Paste, shown on the view's own context event. The
+/// job data has no clipboard: the three are there but disabled. Its id.
+int BuildEditMenu(std::vector<TMenuItem>& items);
+
 /// The command ids of the "To layer" submenu in order: Mark, Layer1 .. Layer12.
 const std::vector<int>& ToLayerCommands();
 

@@ -12,8 +12,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QDialog>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -217,6 +222,189 @@ TEST_F(ViewEndToEnd, SplitTurnMoveToLayerAndSelectAllOnTheCanvas) {
   EXPECT_EQ(selected, usable);
   EXPECT_EQ(bordersSelected, 0);
 
+}
+
+}  // namespace
+
+namespace {
+
+// Points of every image contour, in job order (the unsplit data).
+std::vector<TPoint2d> ImagePoints(DVJobData& job) {
+  std::vector<TPoint2d> out;
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(object);
+        if (d.IsNull()) continue;
+        for (const DVPolyVertex& v : d->m_seqVertex) out.push_back(v.pt);
+      }
+    }
+  }
+  return out;
+}
+
+int VisibleImageContours(DVJobData& job, int* all) {
+  int visible = 0;
+  *all = 0;
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        Handle(DVDrill) d = Handle(DVDrill)::DownCast(object);
+        if (d.IsNull()) continue;
+        ++*all;
+        if (IsDrillVisible(*d)) ++visible;
+      }
+    }
+  }
+  return visible;
+}
+
+TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneDoc& doc = program.Doc();
+  CCorvaneView& view = program.View();
+  program.Frame().resize(1000, 760);
+  program.Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  const size_t promptsAtStart = prompts.Prompts().size();
+
+  const std::string dxf = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "sample_mixed.dxf").string();
+  ASSERT_EQ(program.OpenDocumentFile(dxf), 1);
+  QCoreApplication::processEvents();
+  DVJobData& job = doc.m_jobData;
+  ASSERT_EQ(job.m_nBlockMode, 2) << "split after opening";
+  const int blocks = job.m_blockData.m_seqBlocks.Length();
+  ASSERT_GT(blocks, 0);
+  EXPECT_EQ(prompts.Prompts().size(), promptsAtStart) << "no box on the way";
+  CAppLayerTable& table = program.App().LayerTable();
+  auto shownBorders = [&table] {
+    const GxEngineHandle borderLayer = table.FindProcessLayer(kBorderLayer)->hEngineLayer;
+    int borders = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(table.ModelSpace()); e; e = gxBlockGetNextEnt(table.ModelSpace(), e)) {
+      if (!gxPropGetBool(e, gxid::kEntErased) && !gxPropGetBool(e, 5028) &&
+          gxPropGetHandle(e, gxid::kEntLayer) == borderLayer)
+        ++borders;
+    }
+    return borders;
+  };
+  const int bordersSplit = shownBorders();
+  EXPECT_GE(bordersSplit, blocks) << "the canvas shows the block borders";
+  // The split canvas, for the eye.
+  QWidget* canvas = EngineWidget(view);
+  ASSERT_NE(canvas, nullptr);
+  // Zoomed to the blocks (the machine's work range would make the board a dot).
+  double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+  for (const auto& b : job.m_blockData.m_seqBlocks) {
+    const TBoundRect r = b->GetBoundRect();
+    x1 = std::min(x1, r.fMinX);
+    y1 = std::min(y1, r.fMinY);
+    x2 = std::max(x2, r.fMaxX);
+    y2 = std::max(y2, r.fMaxY);
+  }
+  GxEngineHandle window = program.App().LayerTable().Window();
+  gxWndSetExtents(window, x1 - 2, y1 - 2, x2 + 2, y2 + 2);
+  gxWndRedraw(window);
+  QCoreApplication::processEvents();
+  const std::filesystem::path png = std::filesystem::current_path() / "split_canvas.png";
+  EXPECT_EQ(gxBlockRasterize(program.App().LayerTable().ModelSpace(), png.u16string().c_str(), x1 - 2, y1 - 2, x2 + 2,
+                             y2 + 2, 1200, 0),
+            1);
+
+  // Ctrl+Z: image mode with every contour shown; redo splits again.
+  int all = 0;
+  view.setFocus();
+  QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(job.m_nBlockMode, 1);
+  EXPECT_EQ(VisibleImageContours(job, &all), all);
+  EXPECT_GT(all, 0);
+  EXPECT_EQ(shownBorders(), bordersSplit - blocks) << "no block border left";
+  view.Dispatch(ID_EDIT_REDO);
+  EXPECT_EQ(job.m_nBlockMode, 2);
+  EXPECT_EQ(job.m_blockData.m_seqBlocks.Length(), blocks);
+  EXPECT_EQ(VisibleImageContours(job, &all), 0) << "the sources hidden again";
+
+  // Back in image mode, a quarter turn and its undo give the vectors back.
+  view.Dispatch(ID_EDIT_UNDO);
+  ASSERT_EQ(job.m_nBlockMode, 1);
+  const std::vector<TPoint2d> before = ImagePoints(job);
+  view.Dispatch(ID_BTN_ROTATE_90);
+  const std::vector<TPoint2d> turned = ImagePoints(job);
+  ASSERT_EQ(turned.size(), before.size());
+  bool moved = false;
+  for (std::size_t i = 0; i < turned.size(); ++i) moved = moved || std::fabs(turned[i].x - before[i].x) > 1e-6;
+  EXPECT_TRUE(moved) << "the turn moved the data";
+  view.Dispatch(ID_EDIT_UNDO);
+  const std::vector<TPoint2d> back = ImagePoints(job);
+  ASSERT_EQ(back.size(), before.size());
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    EXPECT_NEAR(back[i].x, before[i].x, 1e-9) << i;
+    EXPECT_NEAR(back[i].y, before[i].y, 1e-9) << i;
+  }
+  EXPECT_EQ(VisibleImageContours(job, &all), all);
+
+  // The free split command (an administrator's) gives each selected contour a block.
+  auto* factory = program.Frame().findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  view.Dispatch(ID_BTN_ALLSEL);
+  view.Dispatch(ID_BTN_REESPLITBLOCK);
+  auto* free = view.findChild<QDialog*>("245");
+  ASSERT_NE(free, nullptr);
+  EXPECT_TRUE(free->isVisible());
+  QTest::mouseClick(free->findChild<QPushButton*>("1"), Qt::LeftButton);
+  EXPECT_EQ(job.m_nBlockMode, 2);
+  EXPECT_FALSE(free->isVisible());
+  EXPECT_GT(job.m_blockData.m_seqBlocks.Length(), 0);
+
+  // Undone, the job goes to the manual split: a one-key grid, then all taken back.
+  view.Dispatch(ID_EDIT_UNDO);
+  ASSERT_EQ(job.m_nBlockMode, 1);
+  view.Dispatch(ID_BTN_MANUAL_BLOCK);
+  auto* manual = view.findChild<QDialog*>("541");
+  ASSERT_NE(manual, nullptr);
+  EXPECT_TRUE(manual->isVisible());
+  manual->findChild<QLineEdit*>("1403")->setText("1");
+  manual->findChild<QLineEdit*>("1412")->setText("2");
+  manual->findChild<QLineEdit*>("1404")->setText("50");
+  QTest::mouseClick(manual->findChild<QPushButton*>("2067"), Qt::LeftButton);
+  EXPECT_EQ(job.m_nBlockMode, 2);
+  EXPECT_EQ(job.m_blockData.m_seqBlocks.Length(), 2);
+  EXPECT_EQ(view.JobContext().state.bManualSplit, 1);
+  QTest::mouseClick(manual->findChild<QPushButton*>("1378"), Qt::LeftButton);
+  EXPECT_EQ(job.m_nBlockMode, 1);
+  EXPECT_EQ(view.JobContext().state.bManualSplit, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewEndToEnd, TheLocateModuleDeletionDialogDeletesTheChosenModule) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneView& view = program.View();
+  auto& modules = program.Doc().m_jobData.m_blockData.m_seqLocateModules;
+  for (int n : {1, 2}) {
+    shared_ptr_s<DVLocateModule> m(new DVLocateModule());
+    m->nNumber = n;
+    modules.Append(m);
+  }
+  view.JobContext().state.bLocateModuleMode = 1;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shown = dialog->objectName() == "248";
+    auto* list = dialog->findChild<QTableWidget*>("list");
+    if (list && list->rowCount() == 2) list->selectRow(1);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("2"), Qt::LeftButton);
+  });
+  view.Dispatch(ID_BTN_DELETELOCATEMODULE);
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(modules.Length(), 1);
+  EXPECT_EQ(modules(1)->nNumber, 1);
 }
 
 }  // namespace

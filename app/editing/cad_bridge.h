@@ -1,0 +1,128 @@
+#pragma once
+// The bridge between the main engine canvas and the job data: entities the operator
+// draws become contours, any engine entity can be turned into contours, edits the
+// operator makes to contours in the canvas (move, scale, rotate, mirror, grips) are
+// taken over by the job data with an undo record, the drawing is saved, and the
+// cutting executor gets smooth corner connections through the engine.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/cam/drill.h"
+#include "app/cam/engine_link.h"
+
+class DVEditor;
+class DVJobData;
+class IAppLayerTable;
+class IPrjSpec;
+
+struct GxCompareResult;
+
+/// The data-optimisation options (PrefSys [SYSTEM]) a DXF load runs with.
+struct TOptimizeOptions {
+  bool eraseRepeatLine = false;
+  bool joinSegments = false;
+  bool dataCompare = false;
+  double joinOffset = 0.02;
+};
+
+/// What the bridge works on; the view fills it when it attaches the bridge.
+struct TCadBridgeLinks {
+  DVJobData* pJob = nullptr;
+  IAppLayerTable* pLayers = nullptr;
+  IPrjSpec* pContourMaker = nullptr;  ///< makes the contours (null: plain contours)
+  DVEditor* pEditor = nullptr;        ///< records the canvas edits (null: not recorded)
+  GxEngineHandle hDrawing = nullptr;
+  GxEngineHandle hWindow = nullptr;
+  /// Vertex simplification after conversion (PrefSys VertexCountOptimize and its
+  /// offset), read at each conversion.
+  std::function<bool()> vertexOptimize;
+  std::function<double()> vertexOptimizeOffset;
+  /// Marks the document modified.
+  std::function<void()> markModified;
+  /// Starts the drawing the first drawn entity goes into when the document has none.
+  std::function<void()> startDrawing;
+  /// The optimisation options, read at each run (empty: all off).
+  std::function<TOptimizeOptions()> optimizeOptions;
+  /// Progress of a run in percent, and its status text.
+  std::function<void(int percent)> progress;
+  std::function<void(const std::string& text)> status;
+  /// Takes a failed check's difference picture (and frees it with
+  /// gxBlockCompareResultRelease); empty: it is freed at once.
+  std::function<void(GxCompareResult* result)> compareResult;
+};
+
+class CCadBridge {
+ public:
+  static CCadBridge& Instance();
+
+  /// Binds the bridge to the canvas once and registers its engine events (entity
+  /// added, selection moved, scaled, rotated, mirrored, grip edit done). False (and
+  /// not attached) without a drawing or window.
+  bool Attach(const TCadBridgeLinks& links);
+  /// Forgets the canvas and takes the event procedures back (the view goes).
+  void Detach();
+  bool IsAttached() const { return m_bAttached; }
+  /// The next entity drawn becomes contours of Layer1.
+  void BeginDrawMode();
+  bool InDrawMode() const { return m_bDrawMode; }
+  void EndDrawMode() { m_bDrawMode = false; }
+
+  /// The engine's event procedure: dispatches by the event id.
+  void OnEngineEvent(GxEngineHandle event);
+  /// A drawn entity (in draw mode only): its contours go into the job and the entity
+  /// goes; true when anything was done.
+  bool OnEntityAdded(GxEngineHandle entity);
+  /// An entity edited in the canvas: the contour behind it takes the new geometry,
+  /// with an undo record; true when a contour changed.
+  bool OnEntityEdited(GxEngineHandle entity);
+
+  /// Saves the canvas drawing (the format by the extension); 0 when not attached.
+  int SaveDrawing(const std::u16string& path);
+  /// The contours of an engine entity in creation order (none for an unknown one).
+  std::vector<Handle(DVDrill)> EntityToContours(GxEngineHandle entity);
+  /// Puts the contour into the current layer of the current image.
+  void AddToCurrentLayer(const Handle(DVDrill)& drill);
+
+  /// Appends the end point as an arc from the start with the bulge (straight when
+  /// the bulge is too small to make an arc).
+  static void AddBulgeVertex(DVDrill& drill, const TPoint2d& start, double bulge, const TPoint2d& end);
+  /// Drops middle vertices that repeat the last kept one or lie on the line from it
+  /// within the tolerance.
+  static void SimplifyContour(DVDrill& drill, double tolerance);
+  /// The smooth connection of the corner between segment 1 (start1 to end1) and
+  /// segment 2 (start2 to end2): the end-1 vertex, then one vertex per piece of the
+  /// connection; empty with radius 0.
+  static DVVertexList SmoothCorner(const DVPolyVertex& start1, const DVPolyVertex& end1, const DVPolyVertex& start2,
+                                   const DVPolyVertex& end2, double radius);
+
+  /// The DXF file the next optimisation run loads (the document hands it over).
+  void SetPendingFile(const std::u16string& path);
+  bool IsFilePending() const { return m_bFilePending; }
+  /// Loads the pending file through the engine into a drawing of its own, cleans and
+  /// checks it by the options and turns its entities into contours of the current
+  /// layer; without a pending file drops the single points of the current layer.
+  /// The number of contours taken over.
+  int OptimizeFile();
+  /// 1 when the last check passed or did not run, 0 when it failed.
+  int CheckResult() const { return m_nCheckResult; }
+  void SetCheckResult(int result) { m_nCheckResult = result; }
+
+  /// Edit events seen of the current canvas edit (one per selected entity).
+  int EditEventCount() const { return m_nEditEvents; }
+
+ private:
+  CCadBridge() = default;
+  Handle(DVDrill) NewDrill() const;
+  void Finish(const Handle(DVDrill)& drill) const;
+
+  TCadBridgeLinks m_links;
+  bool m_bAttached = false;
+  bool m_bDrawMode = false;
+  int m_nEditEvents = 0;
+  int m_nEditTotal = 0;
+  bool m_bFilePending = false;
+  std::u16string m_strPendingFile;
+  int m_nCheckResult = 1;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The manual block split: blocks made by hand around the selected contours, or a whole
+// serpentine grid of equal blocks at once, and taken back one by one or all together.
+// The blocks form one row; each shows by its border contour on layer 20.
+
+#include <functional>
+#include <string>
+
+#include "app/cam/engine_link.h"
+
+class DVEditor;
+class DVJobData;
+class IAppLayerTable;
+class IPrjSpec;
+
+/// The dialog's fields (mm).
+struct TManualSplitFields {
+  double fMaxWidth = 50;
+  double fMaxHeight = 50;
+  double fMargin = 0.5;
+  double fBaseX = 0;
+  double fBaseY = 0;
+  int nRows = 0;
+  int nColumns = 0;
+  double fStepX = 0;
+  double fStepY = 0;
+};
+
+/// What the manual split works on.
+struct TManualSplitContext {
+  DVJobData* pJob = nullptr;
+  IAppLayerTable* pLayers = nullptr;
+  IPrjSpec* pContourMaker = nullptr;
+  DVEditor* pEditor = nullptr;  ///< the selection's box
+  GxEngineHandle hWindow = nullptr;
+  /// The device's block limits (PrefDev [SPLITBLOCK]) and fly-cut type ([MCC]).
+  double fDeviceMaxWidth = 50;
+  double fDeviceMaxHeight = 50;
+  int nFlyCutType = 0;
+  /// The application's manual block mode flag.
+  int* pManualMode = nullptr;
+  /// Saves the unsplit drawing before the first block (empty: not saved).
+  std::function<void()> saveDrawing;
+  std::function<void(const std::string& text)> tell;
+};
+
+/// Makes one block around the selected usable contours; 1 when made.
+int AddSelectionAsBlock(TManualSplitContext& context, const TManualSplitFields& fields);
+/// Makes the rows x columns grid of blocks, odd rows left to right, even rows right to
+/// left; contours join the first block they lie in or overlap. 1 when made.
+int OneKeySplit(TManualSplitContext& context, const TManualSplitFields& fields);
+/// Takes the newest manual block back; 1 when one was.
+int UndoLastBlock(TManualSplitContext& context);
+/// Takes every manual block back; 1 when any was.
+int UndoAllBlocks(TManualSplitContext& context);

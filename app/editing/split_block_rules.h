@@ -1,0 +1,27 @@
+#pragma once
+// The automatic split dialog's rules without its window: the checks of its fields
+// before a split and the texts of its messages.
+
+#include <string>
+
+#include "app/editing/regular_figure_split.h"
+
+/// Message ids of the automatic split and its undo.
+enum : int {
+  SPLIT_MSG_SIZE_TOO_BIG = 33025,
+  SPLIT_MSG_IN_BLOCK_MODE = 33231,
+  SPLIT_MSG_NEGATIVE_ALLOWANCE = 33232,
+  SPLIT_MSG_TOO_HIGH_ALLOWANCE = 33241,
+  SPLIT_MSG_TOO_WIDE_ALLOWANCE = 33242,
+  SPLIT_MSG_BAD_PARAMETERS = 33244,
+  SPLIT_MSG_UNDONE = 33282,
+  SPLIT_MSG_RELOAD_MISSING = 33283,
+  /// No string-table number: a contour larger than the free split's block.
+  SPLIT_MSG_CONTOUR_TOO_BIG = -1,
+};
+
+/// 0 when the fields allow a split, else the message id that says why (in the order
+/// the dialog checks: allowances, sizes, maxima, allowance sums).
+int CheckSplitFields(const TSplitFields& fields, const TBlockLimits& limits);
+/// The message in the interface language, the maxima filled in where it names them.
+std::string SplitMessageText(int id, const TBlockLimits& limits = TBlockLimits{});

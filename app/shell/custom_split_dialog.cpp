@@ -1,0 +1,221 @@
+#include "app/shell/custom_split_dialog.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/cam/drill.h"
+#include "app/camfiles/job_data.h"
+#include "app/editing/canvas_drills.h"
+#include "app/editing/editor.h"
+#include "app/editing/split_into_blocks.h"
+#include "app/params/para_store.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/job_context.h"
+#include "app/shell/prompt_service.h"
+#include "engine/api/vextral64.h"
+
+namespace {
+
+constexpr int kCustomSplitTemplate = 621;
+constexpr int kPreSplitLayer = 19;
+constexpr int kBorderLayer = 20;
+
+QString Text3(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return QString::fromLatin1(text);
+}
+
+}  // namespace
+
+CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+  setObjectName(QString::number(kCustomSplitTemplate));
+  setWindowTitle(QString::fromUtf8("自定义分块"));
+  auto* top = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  top->addLayout(form);
+  m_xList = new QComboBox;
+  m_xList->setObjectName("2512");
+  m_yList = new QComboBox;
+  m_yList->setObjectName("2513");
+  form->addRow(QString::fromUtf8("自定义块边界X:"), m_xList);
+  form->addRow(QString::fromUtf8("自定义块边界Y:"), m_yList);
+  auto edit = [form](int id, const char* label, const QString& value, bool readOnly) {
+    auto* e = new QLineEdit(value);
+    e->setObjectName(QString::number(id));
+    e->setReadOnly(readOnly);
+    form->addRow(QString::fromUtf8(label), e);
+    return e;
+  };
+  m_overlap = edit(32887, "块与块重叠：", Text3(context.app.Params().Settings.Info.BlockOverlap.Get()), false);
+  m_lrAllowance = edit(1318, "左右余量：", Text3(2.48), true);
+  m_tbAllowance = edit(1316, "上下余量：", Text3(2.48), true);
+  auto* buttons = new QGridLayout;
+  top->addLayout(buttons);
+  int at = 0;
+  auto button = [buttons, this, &at](int id, const char* text, auto slot) {
+    auto* b = new QPushButton(QString::fromUtf8(text));
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    buttons->addWidget(b, at / 4, at % 4);
+    ++at;
+    connect(b, &QPushButton::clicked, this, slot);
+  };
+  button(1032, "重置", [this] { m_xList->clear(); });
+  button(1031, "重置", [this] { m_yList->clear(); });
+  button(2069, "X获取添加", [this] { OnAddX(); });
+  button(2070, "Y获取添加", [this] { OnAddY(); });
+  button(2620, "预分块", [this] { OnPreSplit(); });
+  button(2067, "获取分块线", [this] { OnGetSplitLines(); });
+  button(1, "分块", [this] { OnSplit(); });
+}
+
+void CSplitBlockCustomDlg::Tell(const char* text, int timeoutMs) {
+  m_context.prompts.Message(text, IPromptService::IconWarning, timeoutMs);
+}
+
+std::vector<double> CSplitBlockCustomDlg::Values(const QComboBox* list) const {
+  std::vector<double> values;
+  for (int i = 0; i < list->count(); ++i) values.push_back(std::strtod(list->itemText(i).toUtf8().constData(), nullptr));
+  return values;
+}
+
+void CSplitBlockCustomDlg::Fill(QComboBox* list, const std::vector<double>& values) {
+  list->clear();
+  for (double v : values) list->addItem(Text3(v));
+  list->setCurrentIndex(list->count() - 1);
+}
+
+void CSplitBlockCustomDlg::OnAddX() {
+  std::vector<Handle(DVDrill)> picked;
+  for (const Handle(DVDrill)& d : SelectedCanvasDrills(m_context.ShownBlock())) {
+    if (IsDrillUsable(*d) && d->m_nLayerId != kBorderLayer) picked.push_back(d);
+  }
+  double position = 0;
+  if (!picked.empty()) {
+    if (picked.front()->m_seqVertex.Length() > 2) {
+      Tell("NG");
+      return;
+    }
+    const TBoundRect r = picked.front()->GetOutsideRect(1);
+    if (r.fMaxX - r.fMinX < 0.01 && r.fMaxY - r.fMinY > 0) position = r.fMinX;
+  }
+  m_xList->addItem(Text3(position));
+  m_xList->setCurrentIndex(m_xList->count() - 1);
+  Tell("OK", 500);
+}
+
+void CSplitBlockCustomDlg::OnAddY() {
+  double position = 0;
+  for (const Handle(DVDrill)& d : SelectedCanvasDrills(m_context.ShownBlock())) {
+    if (!IsDrillUsable(*d) || d->m_nLayerId == kBorderLayer) continue;
+    const TBoundRect r = d->GetOutsideRect(1);
+    if (r.fMaxY - r.fMinY < 0.01 && r.fMaxX - r.fMinX > 0) position = r.fMinY;
+    break;
+  }
+  m_yList->addItem(Text3(position));
+  m_yList->setCurrentIndex(m_yList->count() - 1);
+  Tell("OK", 1000);
+}
+
+void CSplitBlockCustomDlg::OnPreSplit() {
+  DVJobData& job = m_context.doc.m_jobData;
+  if (job.m_nBlockMode == 2) {
+    Tell("已经是块模式，不能再预分块");
+    return;
+  }
+  for (const Handle(GxEntity)& o : job.GetCurrentImage()->GetCurrentLayer()->m_seqDrill) {
+    Handle(DVDrill) d = Handle(DVDrill)::DownCast(o);
+    if (!d.IsNull() && d->m_nLayerId == kPreSplitLayer && IsDrillUsable(*d)) {
+      Tell("已经存在分块线，不能再预分块");
+      return;
+    }
+  }
+  CJobLock lock(m_context);
+  if (!m_context.app.IsProcessing()) SelectAllDrawnDrills(m_context.Window());
+  TBoundRect r{0, 0, 0, 0};
+  if (m_context.pEditor && !m_context.pEditor->GetSelectionRect(r)) r = TBoundRect{0, 0, 0, 0};
+  const auto& s = m_context.app.Params().Settings.Info;
+  std::vector<double> xs, ys;
+  PreSplitLines(r.fMinX, r.fMinY, r.fMaxX, r.fMaxY, s.BlockWidth.Get(), s.BlockHeight.Get(), xs, ys);
+  auto line = [this, &job](TPoint2d from, TPoint2d to) {
+    Handle(DVDrill) d = m_context.app.CreateDrill(0, 0);
+    d->SetLayer(kPreSplitLayer);
+    d->AddLineVertex(from);
+    d->AddLineVertex(to);
+    AttachDrillToLayer(d, *job.GetCurrentImage()->GetCurrentLayer());
+    d->m_nColor = 256;
+    m_context.app.LayerTable().DrawDrill(*d, 0);
+  };
+  for (double x : xs) line({x, ys.front()}, {x, ys.back()});
+  for (double y : ys) line({xs.front(), y}, {xs.back(), y});
+  UnselectAndRedraw(m_context.Window(), m_context.ShownBlock(), 1);
+}
+
+void CSplitBlockCustomDlg::OnGetSplitLines() {
+  DVJobData& job = m_context.doc.m_jobData;
+  if (job.m_nBlockMode == 2) {
+    Tell("已经是块模式，不能再预分块");
+    return;
+  }
+  CJobLock lock(m_context);
+  std::vector<double> xs, ys;
+  GxEngineHandle shown = m_context.ShownBlock();
+  for (const Handle(GxEntity)& o : job.GetCurrentImage()->GetCurrentLayer()->m_seqDrill) {
+    Handle(DVDrill) d = Handle(DVDrill)::DownCast(o);
+    if (d.IsNull() || d->m_nLayerId != kPreSplitLayer || !IsDrillUsable(*d)) continue;
+    const TBoundRect r = d->GetOutsideRect(1);
+    (r.fMaxY - r.fMinY < 1e-4 ? ys : xs).push_back(r.fMaxY - r.fMinY < 1e-4 ? r.fMinY : r.fMinX);
+    gxBlockSelectEnt(shown, d->m_hEntity, 1);
+  }
+  if (ys.empty()) return;
+  std::sort(xs.begin(), xs.end());
+  std::sort(ys.begin(), ys.end());
+  Fill(m_xList, xs);
+  Fill(m_yList, ys);
+  // The lines go with an erase record: undo brings them back.
+  if (m_context.pEditor) {
+    m_context.pEditor->ClearRedo();
+    m_context.pEditor->EraseSelection();
+  }
+}
+
+void CSplitBlockCustomDlg::OnSplit() {
+  const double overlap = std::strtod(m_overlap->text().toUtf8().constData(), nullptr);
+  TSplitContext split;
+  split.pJob = &m_context.doc.m_jobData;
+  split.pParams = &m_context.app.Params();
+  split.pContourMaker = &m_context.app;
+  split.pLayers = &m_context.app.LayerTable();
+  split.hWindow = m_context.Window();
+  split.pEditor = m_context.pEditor;
+  split.notProcessing = [this] { return !m_context.app.IsProcessing(); };
+  split.reorderBlocks = [this] { m_context.doc.ApplyBlockOrder(1); };
+  std::string refusal;
+  split.tell = [&refusal](const std::string& text) { refusal = text; };
+  int result = SPLIT_FAILED;
+  {
+    CJobLock lock(m_context);
+    result = CustomSplitIntoBlocks(split, Values(m_xList), Values(m_yList), overlap);
+  }
+  if (result == SPLIT_DONE) m_context.doc.ReplaceExtension(".cvn");
+  if (!refusal.empty()) m_context.prompts.Message(refusal, IPromptService::IconWarning);
+}
+
+void RegisterCustomSplitDialog() {
+  CDialogRegistry::Instance().Register(kCustomSplitTemplate, [](QWidget* parent) -> QWidget* {
+    auto* view = dynamic_cast<CCorvaneView*>(parent);
+    if (!view) return nullptr;
+    return new CSplitBlockCustomDlg(view->JobContext(), parent);
+  });
+}

@@ -1,0 +1,97 @@
+#include "app/shell/free_split_dialog.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/editing/split_into_blocks.h"
+#include "app/params/para_store.h"
+#include "app/res/string_table.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/job_block_split.h"
+#include "app/shell/job_context.h"
+#include "app/shell/prompt_service.h"
+
+namespace {
+
+constexpr int kFreeSplitTemplate = 245;
+
+QString Lang(const char* simplified, const char* english) {
+  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified));
+}
+
+}  // namespace
+
+CFreeSplitBlockDialog::CFreeSplitBlockDialog(TJobContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context) {
+  setObjectName(QString::number(kFreeSplitTemplate));
+  setWindowTitle(Lang("独立分块", "Free Split Block"));
+  auto* top = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  top->addLayout(form);
+  auto edit = [form](int id, const QString& label, const QString& value) {
+    auto* e = new QLineEdit(value);
+    e->setObjectName(QString::number(id));
+    form->addRow(label, e);
+    return e;
+  };
+  const auto& device = context.app.Params().DevicePara.Info;
+  m_width = edit(1402, Lang("块宽度：", "Block weidth:"), QString::number(device.MaxBlockWidth.Get()));
+  m_height = edit(1411, Lang("块高度：", "Block height:"), QString::number(device.MaxBlockHeight.Get()));
+  m_rows = edit(1403, Lang("行：", "Row:"), "1");
+  m_columns = edit(1412, Lang("列：", "COL:"), "1");
+  m_cutOrder = new QComboBox;
+  m_cutOrder->setObjectName("2059");
+  const char* orders[][2] = {{"左下到右", "Left bottom to right"}, {"左下到上", "Left bottom to up"},
+                             {"左上到下", "Left up to bottom"},   {"左上到右", "left up to right"},
+                             {"右下到左", "Right bottom to left"}, {"右下到上", "Right bottom to up"},
+                             {"右上到下", "Right up to bottom"},  {"右上到左", "Right up to left"},
+                             {"默认", "Default"}};
+  for (const auto& order : orders) m_cutOrder->addItem(Lang(order[0], order[1]));
+  form->addRow(Lang("切割顺序：", "Cut order:"), m_cutOrder);
+  auto* buttons = new QHBoxLayout;
+  top->addLayout(buttons);
+  auto* split = new QPushButton(Lang("分块", "Split"));
+  split->setObjectName("1");
+  auto* cancel = new QPushButton(Lang("取消", "CANCEL"));
+  cancel->setObjectName("2");
+  buttons->addWidget(split);
+  buttons->addWidget(cancel);
+  connect(split, &QPushButton::clicked, this, [this] { OnSplit(); });
+  connect(cancel, &QPushButton::clicked, this, [this] { hide(); });
+}
+
+void CFreeSplitBlockDialog::OnSplit() {
+  bool ok = true;
+  TFreeSplitRequest request;
+  bool each = false;
+  request.fBlockWidth = m_width->text().toDouble(&each);
+  ok = ok && each;
+  request.fBlockHeight = m_height->text().toDouble(&each);
+  ok = ok && each;
+  request.nRows = m_rows->text().toInt(&each);
+  ok = ok && each;
+  request.nColumns = m_columns->text().toInt(&each);
+  ok = ok && each;
+  if (!ok) {
+    // As the framework's number exchange: the split waits for valid numbers.
+    m_context.prompts.Message(Lang("请输入一个数字。", "Please enter a number.").toStdString(),
+                              IPromptService::IconWarning);
+    return;
+  }
+  request.nCutOrder = m_cutOrder->currentIndex();
+  if (FreeSplitJob(m_context, request) == SPLIT_DONE) hide();
+}
+
+void RegisterFreeSplitDialog() {
+  CDialogRegistry::Instance().Register(kFreeSplitTemplate, [](QWidget* parent) -> QWidget* {
+    auto* view = dynamic_cast<CCorvaneView*>(parent);
+    if (!view) return nullptr;
+    return new CFreeSplitBlockDialog(view->JobContext(), parent);
+  });
+}

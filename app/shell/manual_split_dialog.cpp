@@ -1,0 +1,145 @@
+#include "app/shell/manual_split_dialog.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/editing/cad_bridge.h"
+#include "app/params/para_store.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/job_context.h"
+#include "app/shell/prompt_service.h"
+#include "platform/core/paths.h"
+
+namespace {
+
+constexpr int kManualSplitTemplate = 541;
+
+QString Fixed4(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return QString::fromLatin1(text);
+}
+
+double Read(const QLineEdit* edit) { return std::strtod(edit->text().toUtf8().constData(), nullptr); }
+
+}  // namespace
+
+CManualSplitBlockDlg::CManualSplitBlockDlg(TJobContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+  setObjectName(QString::number(kManualSplitTemplate));
+  setWindowTitle(QString::fromUtf8("手动分块"));
+  auto* top = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  top->addLayout(form);
+  auto edit = [form](int id, const char* label, const QString& value) {
+    auto* e = new QLineEdit(value);
+    e->setObjectName(QString::number(id));
+    form->addRow(QString::fromUtf8(label), e);
+    return e;
+  };
+  const auto& device = context.app.Params().DevicePara.Info;
+  m_width = edit(1352, "最大分块宽度：", Fixed4(device.MaxBlockWidth.Get()));
+  m_height = edit(1362, "最大分块高度：", Fixed4(device.MaxBlockHeight.Get()));
+  m_margin = edit(2184, "分块大小余量：", "0.5");
+  m_baseX = edit(2174, "基准中心X：", Fixed4(0));
+  m_baseY = edit(2175, "基准中心Y：", Fixed4(0));
+  m_rows = edit(1403, "行:", "0");
+  m_columns = edit(1412, "列:", "0");
+  m_stepX = edit(1404, "X间距:", Fixed4(0));
+  m_stepY = edit(1413, "Y间距:", Fixed4(0));
+  auto* buttons = new QGridLayout;
+  top->addLayout(buttons);
+  auto button = [buttons, this](int id, const char* text, int row, int column, void (CManualSplitBlockDlg::*slot)()) {
+    auto* b = new QPushButton(QString::fromUtf8(text));
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    buttons->addWidget(b, row, column);
+    connect(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
+  };
+  button(1376, "添加数据到块", 0, 0, &CManualSplitBlockDlg::OnAddSelection);
+  button(1377, "撤销最近分块", 0, 1, &CManualSplitBlockDlg::OnUndoLast);
+  button(1378, "撤销所有分块", 0, 2, &CManualSplitBlockDlg::OnUndoAll);
+  button(2067, "一键分块", 1, 0, &CManualSplitBlockDlg::OnOneKeySplit);
+}
+
+TManualSplitFields CManualSplitBlockDlg::ReadFields() const {
+  TManualSplitFields f;
+  f.fMaxWidth = Read(m_width);
+  f.fMaxHeight = Read(m_height);
+  f.fMargin = Read(m_margin);
+  f.fBaseX = Read(m_baseX);
+  f.fBaseY = Read(m_baseY);
+  f.nRows = m_rows->text().toInt();
+  f.nColumns = m_columns->text().toInt();
+  f.fStepX = Read(m_stepX);
+  f.fStepY = Read(m_stepY);
+  return f;
+}
+
+TManualSplitContext CManualSplitBlockDlg::Context() {
+  TManualSplitContext c;
+  c.pJob = &m_context.doc.m_jobData;
+  c.pLayers = &m_context.app.LayerTable();
+  c.pContourMaker = &m_context.app;
+  c.pEditor = m_context.pEditor;
+  c.hWindow = m_context.Window();
+  const auto& device = m_context.app.Params().DevicePara.Info;
+  c.fDeviceMaxWidth = device.MaxBlockWidth.Get();
+  c.fDeviceMaxHeight = device.MaxBlockHeight.Get();
+  c.nFlyCutType = device.FlyCutType.Get();
+  c.pManualMode = &m_context.state.bManualSplit;
+  c.saveDrawing = [this] {
+    // The unsplit drawing stays on disk beside the program.
+    const std::filesystem::path file = m_context.app.ProgramDir() / "Verarirovo.vod";
+    CCadBridge::Instance().SaveDrawing(file.u16string());
+  };
+  c.tell = [this](const std::string& text) { m_context.prompts.Message(text, IPromptService::IconInformation); };
+  return c;
+}
+
+void CManualSplitBlockDlg::OnAddSelection() {
+  TManualSplitContext c = Context();
+  int made = 0;
+  {
+    CJobLock lock(m_context);
+    made = AddSelectionAsBlock(c, ReadFields());
+  }
+  if (made) m_context.doc.ReplaceExtension(".cvn");
+}
+
+void CManualSplitBlockDlg::OnOneKeySplit() {
+  TManualSplitContext c = Context();
+  int made = 0;
+  {
+    CJobLock lock(m_context);
+    made = OneKeySplit(c, ReadFields());
+  }
+  if (made) m_context.doc.ReplaceExtension(".cvn");
+}
+
+void CManualSplitBlockDlg::OnUndoLast() {
+  TManualSplitContext c = Context();
+  CJobLock lock(m_context);
+  UndoLastBlock(c);
+}
+
+void CManualSplitBlockDlg::OnUndoAll() {
+  TManualSplitContext c = Context();
+  CJobLock lock(m_context);
+  UndoAllBlocks(c);
+}
+
+void RegisterManualSplitDialog() {
+  CDialogRegistry::Instance().Register(kManualSplitTemplate, [](QWidget* parent) -> QWidget* {
+    auto* view = dynamic_cast<CCorvaneView*>(parent);
+    if (!view) return nullptr;
+    return new CManualSplitBlockDlg(view->JobContext(), parent);
+  });
+}

@@ -1,0 +1,97 @@
+#include "app/shell/select_block_dialog.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/camfiles/job_data.h"
+#include "app/editing/block_order.h"
+#include "app/editing/canvas_drills.h"
+#include "app/params/para_store.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/job_context.h"
+#include "engine/api/vextral64.h"
+
+namespace {
+constexpr int kSelectBlockTemplate = 543;
+constexpr int kBlockBorderLayer = 20;
+}  // namespace
+
+CSelectBlockDlg::CSelectBlockDlg(TJobContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+  setObjectName(QString::number(kSelectBlockTemplate));
+  auto* top = new QVBoxLayout(this);
+  m_grid = new QGridLayout;
+  top->addLayout(m_grid);
+  auto* apply = new QPushButton("Apply");
+  apply->setObjectName("1");
+  apply->setAutoDefault(false);
+  top->addWidget(apply);
+  connect(apply, &QPushButton::clicked, this, [this] { ApplyBlockChoice(); });
+  BuildGrid();
+}
+
+void CSelectBlockDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  const DVBlockData& data = m_context.doc.m_jobData.m_blockData;
+  if (data.m_nColumns != m_nColumns || data.m_nRows != m_nRows) BuildGrid();
+}
+
+void CSelectBlockDlg::BuildGrid() {
+  while (QLayoutItem* item = m_grid->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  m_chosen.clear();
+  const DVBlockData& data = m_context.doc.m_jobData.m_blockData;
+  // A job that is not split shows one cell.
+  m_nColumns = std::max(data.m_nColumns, 1);
+  m_nRows = std::max(data.m_nRows, 1);
+  for (int r = 0; r < m_nRows; ++r) {
+    for (int c = 0; c < m_nColumns; ++c) {
+      auto* cell = new QPushButton;
+      cell->setObjectName(QString("cell%1_%2").arg(c).arg(r));
+      cell->setCheckable(true);
+      cell->setAutoDefault(false);
+      m_grid->addWidget(cell, m_nRows - 1 - r, c);
+      connect(cell, &QPushButton::clicked, this, [this, c, r] { ToggleCell(c, r); });
+    }
+  }
+}
+
+void CSelectBlockDlg::ToggleCell(int column, int row) {
+  const auto key = std::make_pair(column, row);
+  if (!m_chosen.erase(key)) m_chosen.insert(key);
+}
+
+int CSelectBlockDlg::ApplyBlockChoice() {
+  DVJobData& job = m_context.doc.m_jobData;
+  if (job.m_nBlockMode != 2) return 0;
+  const int order = m_context.app.Params().Settings.Info.CutOrder.Get();
+  CJobLock lock(m_context);
+  GxEngineHandle shown = m_context.ShownBlock();
+  int selected = 0;
+  for (const auto& [column, row] : m_chosen) {
+    const int position = BlockPositionOfCell(column, row, m_nColumns, m_nRows, order);
+    if (position < 1 || position > job.m_blockData.m_seqBlocks.Length()) continue;
+    const auto& block = job.m_blockData.m_seqBlocks(position);
+    if (!block) continue;
+    for (const Handle(GxEntity)& object : block->m_seqDrill) {
+      Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+      if (drill.IsNull() || !IsDrillUsable(*drill) || drill->m_nLayerId == kBlockBorderLayer) continue;
+      if (gxBlockSelectEnt(shown, drill->m_hEntity, 1)) ++selected;
+    }
+  }
+  if (GxEngineHandle window = m_context.Window()) gxWndRedraw(window);
+  return selected;
+}
+
+void RegisterSelectBlockDialog() {
+  CDialogRegistry::Instance().Register(kSelectBlockTemplate, [](QWidget* parent) -> QWidget* {
+    auto* view = dynamic_cast<CCorvaneView*>(parent);
+    if (!view) return nullptr;
+    return new CSelectBlockDlg(view->JobContext(), parent);
+  });
+}

@@ -1,0 +1,326 @@
+#include "app/shell/split_block_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/editing/editor.h"
+#include "app/editing/split_block_rules.h"
+#include "app/editing/split_into_blocks.h"
+#include "app/params/para_store.h"
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/job_block_split.h"
+#include "app/shell/job_context.h"
+#include "app/shell/prompt_service.h"
+
+namespace {
+
+QString Lang(const char* simplified, const char* english) {
+  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified));
+}
+
+QString Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return QString::fromLatin1(text);
+}
+
+// A plain text-to-number reading: text that is no number reads as 0.
+double Read(const QLineEdit* edit) { return std::strtod(edit->text().toUtf8().constData(), nullptr); }
+
+QCheckBox* AddCheck(QVBoxLayout* box, int id, const QString& text) {
+  auto* check = new QCheckBox(text);
+  check->setObjectName(QString::number(id));
+  box->addWidget(check);
+  return check;
+}
+
+QPushButton* AddButton(QBoxLayout* box, int id, const QString& text) {
+  auto* button = new QPushButton(text);
+  button->setObjectName(QString::number(id));
+  button->setAutoDefault(false);
+  box->addWidget(button);
+  return button;
+}
+
+}  // namespace
+
+CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+  setObjectName(QString::number(IDD_SPLIT_BLOCK));
+  setWindowTitle(Lang("振镜分块", "Scanner Split Block"));
+  auto* top = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  top->addLayout(grid);
+  m_width = AddEdit(grid, 0, 32885, Lang("振镜块的宽度：", "Block Width:"));
+  m_height = AddEdit(grid, 1, 32886, Lang("振镜块的高度：", "Block Height:"));
+  m_overlap = AddEdit(grid, 2, 32887, Lang("块与块重叠：", "Overlap:"));
+  m_top = AddEdit(grid, 3, 32888, Lang("顶端空白：", "Top Margin:"));
+  m_bottom = AddEdit(grid, 4, 32889, Lang("底部空白：", "Bottom Margin:"));
+  m_left = AddEdit(grid, 5, 32890, Lang("左边空白：", "Left Margin:"));
+  m_right = AddEdit(grid, 6, 32891, Lang("右边空白：", "Right Margin:"));
+  m_lrAllowance = AddEdit(grid, 7, 1318, Lang("左右余量：", "Left && right offset:"), true);
+  m_tbAllowance = AddEdit(grid, 8, 1316, Lang("上下余量：", "Top && bottom offset:"), true);
+  m_baseWidth = AddEdit(grid, 9, 1276, Lang("宽度", "Width"), true);
+  m_baseHeight = AddEdit(grid, 10, 1278, Lang("高度", "Height"), true);
+  m_groupWidth = AddEdit(grid, 11, 1280, Lang("宽度", "Width"), true);
+  m_groupHeight = AddEdit(grid, 12, 1282, Lang("高度", "Height"), true);
+
+  auto* checks = new QVBoxLayout;
+  top->addLayout(checks);
+  m_centre = AddCheck(checks, 1257, Lang("调整总外框使数据居中", "Adjust the data to be center"));
+  m_avoidSplice = AddCheck(checks, 1301, Lang("尽量避免拼接", "Avoid drills splicing"));
+  m_breakDuplicates = AddCheck(checks, 1386, Lang("分块前拆分重线", "Break duplicate segment before split"));
+  m_checkAfter = AddCheck(checks, 1394, Lang("分块后检查错误", "Check error after split"));
+  m_smart = AddCheck(checks, 1892, Lang("智能分块", "Auto Split"));
+  m_pathOpt = AddCheck(checks, 1893, Lang("切割路径优化", "Path Opt"));
+  m_optimiseSize = AddCheck(checks, 1295, Lang("自动优化分块大小", "Optimize size of block"));
+  m_cutOrder = new QComboBox;
+  m_cutOrder->setObjectName("2059");
+  const char* orders[][2] = {{"左下到右", "Left bottom to right"}, {"左下到上", "Left bottom to up"},
+                             {"左上到下", "Left up to bottom"},   {"左上到右", "left up to right"},
+                             {"右下到左", "Right bottom to left"}, {"右下到上", "Right bottom to up"},
+                             {"右上到下", "Right up to bottom"},  {"右上到左", "Right up to left"},
+                             {"默认", "Default"}};
+  for (const auto& order : orders) m_cutOrder->addItem(Lang(order[0], order[1]));
+  checks->addWidget(new QLabel(Lang("切割顺序：", "Cut order:")));
+  checks->addWidget(m_cutOrder);
+
+  auto* figures = new QHBoxLayout;
+  top->addLayout(figures);
+  connect(AddButton(figures, 1284, Lang("获取大小", "Get size")), &QPushButton::clicked, this,
+          [this] { OnGetBaseFigureSize(); });
+  QPushButton* group = AddButton(figures, 1286, Lang("获取大小", "Get size"));
+  connect(group, &QPushButton::clicked, this, [this] { OnGetGroupFigureSize(); });
+  connect(AddButton(figures, 1287, Lang("计算分块参数", "Calculate block parameter")), &QPushButton::clicked, this,
+          [this] { OnCalcSplitParams(); });
+
+  auto* buttons = new QHBoxLayout;
+  top->addLayout(buttons);
+  connect(AddButton(buttons, 1, Lang("分块", "Split")), &QPushButton::clicked, this, [this] { OnSplit(); });
+  connect(AddButton(buttons, 1376, Lang("撤销分块", "Undo split")), &QPushButton::clicked, this,
+          [this] { OnUndoSplit(); });
+  connect(AddButton(buttons, 2, Lang("退出", "Exit")), &QPushButton::clicked, this, [this] { hide(); });
+
+  // Width, height and overlap change the allowances at once.
+  for (QLineEdit* edit : {m_width, m_height, m_overlap}) {
+    connect(edit, &QLineEdit::textEdited, this, [this] {
+      TSplitFields f = ReadFields();
+      ComputeAllowances(f, Limits());
+      m_lrAllowance->setText(Number(f.fLeftRightAllowance));
+      m_tbAllowance->setText(Number(f.fTopBottomAllowance));
+    });
+  }
+  LoadFromSettings();
+}
+
+QLineEdit* CSplitBlockDialog::AddEdit(QGridLayout* grid, int row, int id, const QString& label, bool readOnly) {
+  auto* edit = new QLineEdit;
+  edit->setObjectName(QString::number(id));
+  edit->setReadOnly(readOnly);
+  grid->addWidget(new QLabel(label), row, 0);
+  grid->addWidget(edit, row, 1);
+  return edit;
+}
+
+TBlockLimits CSplitBlockDialog::Limits() const {
+  const auto& device = m_context.app.Params().DevicePara.Info;
+  TBlockLimits limits;
+  limits.fMaxWidth = device.MaxBlockWidth.Get();
+  limits.fMaxHeight = device.MaxBlockHeight.Get();
+  limits.fMinWidth = device.MinBlockWidth.Get();
+  limits.fMinHeight = device.MinBlockHeight.Get();
+  return limits;
+}
+
+void CSplitBlockDialog::LoadFromSettings() {
+  const auto& s = m_context.app.Params().Settings.Info;
+  TSplitFields f;
+  f.fBlockWidth = s.BlockWidth.Get();
+  f.fBlockHeight = s.BlockHeight.Get();
+  f.fOverlap = s.BlockOverlap.Get();
+  f.fTopMargin = s.TopMargin.Get();
+  f.fBottomMargin = s.BottomMargin.Get();
+  f.fLeftMargin = s.LeftMargin.Get();
+  f.fRightMargin = s.RightMargin.Get();
+  f.bCenterData = s.AdjustDataEnabled.Get();
+  ComputeAllowances(f, Limits());
+  ShowFields(f);
+  m_avoidSplice->setChecked(s.AvoidSpliceEnabled.Get() != 0);
+  m_breakDuplicates->setChecked(s.BreakDuplicateSegmentBeforeSplit.Get() != 0);
+  m_checkAfter->setChecked(s.CheckErrorAfterSplit.Get() != 0);
+  m_smart->setChecked(s.AutoSplitBlock.Get() != 0);
+  m_pathOpt->setChecked(s.PathOpt.Get() != 0);
+  const int order = s.CutOrder.Get();
+  m_cutOrder->setCurrentIndex(order >= 0 && order <= 8 ? order : 0);
+  m_figures = TRegularFigures{};
+  m_optimiseSize->setChecked(false);
+  for (QLineEdit* edit : {m_baseWidth, m_baseHeight, m_groupWidth, m_groupHeight}) edit->setText(Number(0));
+}
+
+void CSplitBlockDialog::ShowFields(const TSplitFields& f) {
+  m_width->setText(Number(f.fBlockWidth));
+  m_height->setText(Number(f.fBlockHeight));
+  m_overlap->setText(Number(f.fOverlap));
+  m_top->setText(Number(f.fTopMargin));
+  m_bottom->setText(Number(f.fBottomMargin));
+  m_left->setText(Number(f.fLeftMargin));
+  m_right->setText(Number(f.fRightMargin));
+  m_lrAllowance->setText(Number(f.fLeftRightAllowance));
+  m_tbAllowance->setText(Number(f.fTopBottomAllowance));
+  m_centre->setChecked(f.bCenterData != 0);
+}
+
+TSplitFields CSplitBlockDialog::ReadFields() const {
+  TSplitFields f;
+  f.fBlockWidth = Read(m_width);
+  f.fBlockHeight = Read(m_height);
+  f.fOverlap = Read(m_overlap);
+  f.fTopMargin = Read(m_top);
+  f.fBottomMargin = Read(m_bottom);
+  f.fLeftMargin = Read(m_left);
+  f.fRightMargin = Read(m_right);
+  f.fLeftRightAllowance = Read(m_lrAllowance);
+  f.fTopBottomAllowance = Read(m_tbAllowance);
+  f.bCenterData = m_centre->isChecked() ? 1 : 0;
+  return f;
+}
+
+void CSplitBlockDialog::Tell(const std::string& text) {
+  m_context.prompts.Message(text, IPromptService::IconWarning);
+}
+
+void CSplitBlockDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  LoadFromSettings();
+}
+
+void CSplitBlockDialog::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  LoadFromSettings();
+}
+
+void CSplitBlockDialog::OnSplit() {
+  const TSplitFields f = ReadFields();
+  const TBlockLimits limits = Limits();
+  if (const int refusal = CheckSplitFields(f, limits)) {
+    Tell(SplitMessageText(refusal, limits));
+    return;
+  }
+  CParaStore& params = m_context.app.Params();
+  // The undo may read the job again: that read must not split on its own.
+  auto& autoSplit = params.GlobalPara.Info.AutoSplitBlock;
+  const int kept = autoSplit.Get();
+  autoSplit = 0;
+  const int undone = UndoAutoSplit(m_context);
+  autoSplit = kept;
+  if (!undone) return;
+
+  // The split reads its sizes from the settings: the fields go there first, and are
+  // written to the file once the split is done.
+  auto& s = params.Settings.Info;
+  const TSplitFields before{s.BlockWidth.Get(),   s.BlockHeight.Get(),  s.BlockOverlap.Get(),
+                            s.TopMargin.Get(),    s.BottomMargin.Get(), s.LeftMargin.Get(),
+                            s.RightMargin.Get(),  s.AdjustDataEnabled.Get(), s.LeftAndRightOffset.Get(),
+                            s.TopAndBottomOffset.Get()};
+  const int cutOrderBefore = s.CutOrder.Get();
+  auto apply = [&s](const TSplitFields& v) {
+    s.BlockWidth = v.fBlockWidth;
+    s.BlockHeight = v.fBlockHeight;
+    s.BlockOverlap = v.fOverlap;
+    s.TopMargin = v.fTopMargin;
+    s.BottomMargin = v.fBottomMargin;
+    s.LeftMargin = v.fLeftMargin;
+    s.RightMargin = v.fRightMargin;
+    s.AdjustDataEnabled = v.bCenterData;
+    s.LeftAndRightOffset = v.fLeftRightAllowance;
+    s.TopAndBottomOffset = v.fTopBottomAllowance;
+  };
+  apply(f);
+  s.CutOrder = m_cutOrder->currentIndex();
+  const int result = SplitJobIntoBlocks(m_context);
+  if (result != SPLIT_DONE) {
+    apply(before);
+    s.CutOrder = cutOrderBefore;
+    return;
+  }
+  s.AvoidSpliceEnabled = m_avoidSplice->isChecked() ? 1 : 0;
+  s.BreakDuplicateSegmentBeforeSplit = m_breakDuplicates->isChecked() ? 1 : 0;
+  s.CheckErrorAfterSplit = m_checkAfter->isChecked() ? 1 : 0;
+  s.AutoSplitBlock = m_smart->isChecked() ? 1 : 0;
+  s.PathOpt = m_pathOpt->isChecked() ? 1 : 0;
+  params.Settings.Save();
+  m_context.doc.ReplaceExtension(".cvn");
+  hide();
+}
+
+void CSplitBlockDialog::OnUndoSplit() {
+  CParaStore& params = m_context.app.Params();
+  auto& autoSplit = params.GlobalPara.Info.AutoSplitBlock;
+  const int kept = autoSplit.Get();
+  autoSplit = 0;
+  UndoAutoSplit(m_context);
+  autoSplit = kept;
+}
+
+void CSplitBlockDialog::OnGetBaseFigureSize() {
+  TBoundRect r;
+  if (!m_context.pEditor || !m_context.pEditor->GetSelectionRect(r)) {
+    Tell(Lang("未选择操作对象！", "No object selected!").toStdString());
+    return;
+  }
+  m_figures.fBaseWidth = r.fMaxX - r.fMinX;
+  m_figures.fBaseHeight = r.fMaxY - r.fMinY;
+  m_figures.fBaseBottom = r.fMinY;
+  m_figures.fBaseLeft = r.fMinX;
+  m_baseWidth->setText(Number(m_figures.fBaseWidth));
+  m_baseHeight->setText(Number(m_figures.fBaseHeight));
+}
+
+void CSplitBlockDialog::OnGetGroupFigureSize() {
+  TBoundRect r;
+  if (!m_context.pEditor || !m_context.pEditor->GetSelectionRect(r)) {
+    Tell(Lang("未选择操作对象！", "No object selected!").toStdString());
+    return;
+  }
+  m_figures.fGroupWidth = r.fMaxX - r.fMinX;
+  m_figures.fGroupHeight = r.fMaxY - r.fMinY;
+  m_groupWidth->setText(Number(m_figures.fGroupWidth));
+  m_groupHeight->setText(Number(m_figures.fGroupHeight));
+}
+
+void CSplitBlockDialog::OnCalcSplitParams() {
+  TBoundRect r;
+  if (!m_context.pEditor || !m_context.pEditor->GetSelectionRect(r)) {
+    Tell(Lang("没有选择要分块的区域，请选择之后重新进行计算。",
+              "No area to split is selected: select it, then calculate again.")
+             .toStdString());
+    return;
+  }
+  m_figures.fRegionBottom = r.fMinY;
+  m_figures.fRegionLeft = r.fMinX;
+  m_figures.bOptimizeSize = m_optimiseSize->isChecked() ? 1 : 0;
+  TSplitFields f = ReadFields();
+  const TBlockLimits limits = Limits();
+  const bool fits = CalcSplitParamsFromFigures(f, m_figures, limits);
+  ShowFields(f);
+  if (!fits) Tell(SplitMessageText(SPLIT_MSG_SIZE_TOO_BIG, limits));
+}
+
+void RegisterSplitBlockDialog() {
+  CDialogRegistry::Instance().Register(IDD_SPLIT_BLOCK, [](QWidget* parent) -> QWidget* {
+    auto* view = dynamic_cast<CCorvaneView*>(parent);
+    if (!view) return nullptr;
+    return new CSplitBlockDialog(view->JobContext(), parent);
+  });
+}
