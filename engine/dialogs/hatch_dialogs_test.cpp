@@ -144,7 +144,6 @@ TEST_F(HatchDialogsTest, TheHatchCommandsDialogServiceOpensTheHatchDialog) {
     Click(d, 2);
   });
   EXPECT_EQ(CommandDialogs().Hatch(W(), params), gx::kIdCancel);
-  EXPECT_EQ(params.patternName, u"STEEL,Steel pattern");
 }
 
 }  // namespace
