@@ -90,7 +90,7 @@ TEST(BlockOrder, AChosenCellFindsTheBlockTheCutOrderPutThere) {
   // 3 columns, 2 rows, cut order 0: the cell at column 0, row 1 holds block 6.
   EXPECT_EQ(BlockPositionOfCell(0, 1, 3, 2, 0), 6);
   EXPECT_EQ(BlockPositionOfCell(2, 0, 3, 2, 0), 3);
-  // The spec's formulas for the column walks: c even c*nr + r + 1.
+  // The column walks by formula: c even c*nr + r + 1.
   EXPECT_EQ(BlockPositionOfCell(0, 1, 3, 2, 1), 2);
   EXPECT_EQ(BlockPositionOfCell(1, 1, 3, 2, 1), 3);
   EXPECT_EQ(BlockPositionOfCell(0, 1, 3, 2, 2), 1);
