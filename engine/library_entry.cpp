@@ -51,6 +51,9 @@
 #include "engine/database/drawing.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/block_ref_ops.h"
+#include "engine/raster/image_bridge.h"
+#include "engine/raster/picture_ops.h"
+#include "platform/core/text.h"
 
 #include <cstdint>
 #include <vector>
@@ -192,6 +195,14 @@ void References(const gx::StartupContext&) {
   });
 }
 
+// Raster pictures: image records read and hold them as CQvDib; the image library
+// (FreeImage) comes from the engine's folder or the system, BMP only without it.
+void RasterLibraries(const gx::StartupContext& context) {
+  gx::raster::InstallPictureOps();
+  gx::raster::ImageLibLoad(platform::Utf16ToUtf8Lossy(context.programFolder));
+}
+void ReleaseRasterLibraries(const gx::StartupContext&) { gx::raster::ImageLibUnload(); }
+
 struct EngineLibrary {
   EngineLibrary() {
     gx::AddStartupStep(gx::StartupSlot::kLoadEntityKinds, &EntityKinds);
@@ -218,6 +229,8 @@ struct EngineLibrary {
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners,
                        [](const gx::StartupContext&) { gx::dlg::InstallEngineDialogs(); });
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
+    gx::AddStartupStep(gx::StartupSlot::kLoadRasterLibraries, &RasterLibraries);
+    gx::AddStartupStep(gx::StartupSlot::kUnloadRasterLibraries, &ReleaseRasterLibraries);
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());
   }

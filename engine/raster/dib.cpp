@@ -7,6 +7,7 @@
 #include <iterator>
 #include <new>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include <zlib.h>
@@ -19,6 +20,12 @@
 namespace {
 
 std::unique_ptr<std::uint8_t[]> g_premultiply;
+
+std::unordered_set<const void*>& LivePictures() {
+  // Never destroyed: pictures held by other statics may outlive any order of teardown.
+  static auto* live = new std::unordered_set<const void*>;
+  return *live;
+}
 
 std::unique_ptr<std::uint8_t[]> AllocateBytes(std::size_t n) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[n ? n : 1]);
@@ -44,6 +51,10 @@ void FillGreyRamp(GxRgbQuad* palette) {
 }
 
 }  // namespace
+
+CQvDib::CQvDib() { LivePictures().insert(this); }
+CQvDib::~CQvDib() { LivePictures().erase(this); }
+bool CQvDib::IsLive(const void* p) { return p && LivePictures().count(p) != 0; }
 
 int CQvDib::PaletteEntriesFor(int bitsPerPixel) {
   switch (bitsPerPixel) {

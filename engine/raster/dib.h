@@ -42,10 +42,13 @@ class CQvDib {
   // Largest pixel block Create makes.
   static constexpr std::uint64_t kMaxImageBytes = 0xFA587103ull;
 
-  CQvDib() = default;
+  CQvDib();
   CQvDib(const CQvDib&) = delete;
   CQvDib& operator=(const CQvDib&) = delete;
-  ~CQvDib() = default;
+  ~CQvDib();
+  /// True while `p` is a picture that exists: hosts hand pictures in as bare
+  /// pointers, and a stale one must be refused rather than read.
+  static bool IsLive(const void* p);
 
   /// Empties the picture; the display attributes stay.
   void Clear();
