@@ -27,26 +27,26 @@ std::unordered_set<const void*>& LivePictures() {
   return *live;
 }
 
-std::unique_ptr<std::uint8_t[]> AllocateBytes(std::size_t n) {
+std::unique_ptr<std::uint8_t[]> AllocateDibBytes(std::size_t n) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[n ? n : 1]);
 }
 
-std::uint16_t ReadU16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t ReadU32(const std::uint8_t* p) {
+std::uint16_t BmpU16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t BmpU32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
 }
-void WriteU16(std::uint8_t* p, std::uint16_t v) {
+void PutBmpU16(std::uint8_t* p, std::uint16_t v) {
   p[0] = std::uint8_t(v);
   p[1] = std::uint8_t(v >> 8);
 }
-void WriteU32(std::uint8_t* p, std::uint32_t v) {
+void PutBmpU32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
 
-std::optional<std::string> FsPath(std::u16string_view path) { return platform::Utf16ToUtf8(path); }
+std::optional<std::string> DibFsPath(std::u16string_view path) { return platform::Utf16ToUtf8(path); }
 
 // The greyscale palette 4 and 8-bit pictures get when none is given.
-void FillGreyRamp(GxRgbQuad* palette) {
+void FillDibGreyRamp(GxRgbQuad* palette) {
   for (int i = 0; i < 256; ++i) palette[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
 }
 
@@ -87,7 +87,7 @@ bool CQvDib::Create(int width, int height, int bitsPerPixel, const GxRgbQuad* pa
   const std::uint32_t stride = StrideFor(width, bitsPerPixel);
   const std::uint64_t bytes = std::uint64_t(stride) * std::uint32_t(height);
   if (bytes > kMaxImageBytes) return false;
-  auto block = AllocateBytes(bytes);
+  auto block = AllocateDibBytes(bytes);
   if (!block) return false;
   Clear();
   header_.size = kInfoHeaderSize;
@@ -103,7 +103,7 @@ bool CQvDib::Create(int width, int height, int bitsPerPixel, const GxRgbQuad* pa
   } else if (bitsPerPixel == 1) {
     palette_[1] = {255, 255, 255, 0};
   } else if (entries) {
-    FillGreyRamp(palette_);
+    FillDibGreyRamp(palette_);
   }
   if (pixels)
     std::memcpy(block.get(), pixels, bytes);
@@ -119,7 +119,7 @@ bool CQvDib::Copy(const CQvDib& source) {
   if (&source == this) return true;
   std::unique_ptr<std::uint8_t[]> block;
   if (source.bits_) {
-    block = AllocateBytes(source.header_.sizeImage);
+    block = AllocateDibBytes(source.header_.sizeImage);
     if (!block) return false;
     std::memcpy(block.get(), source.bits_.get(), source.header_.sizeImage);
   }
@@ -139,7 +139,7 @@ bool CQvDib::Copy(const CQvDib& source) {
 
 bool CQvDib::Load(std::u16string_view path) {
   Clear();
-  const auto fs = FsPath(path);
+  const auto fs = DibFsPath(path);
   if (!fs) return false;
   std::ifstream in(*fs, std::ios::binary);
   if (!in) return false;
@@ -161,9 +161,9 @@ bool CQvDib::ReadBmpBody(const std::uint8_t* data, std::size_t size, bool usedCo
   // Every count and offset is checked against the data before anything is read:
   // a file may declare more than it holds.
   if (size < kFileHeaderSize + kInfoHeaderSize) return false;
-  if (ReadU16(data) != kBmpSignature) return false;
+  if (BmpU16(data) != kBmpSignature) return false;
   const std::uint8_t* info = data + kFileHeaderSize;
-  if (ReadU32(info) != kInfoHeaderSize) return false;
+  if (BmpU32(info) != kInfoHeaderSize) return false;
   GxBitmapInfoHeader h;
   std::memcpy(&h, info, sizeof h);
   if (h.compression != 0 && h.compression != 3) return false;
@@ -190,7 +190,7 @@ bool CQvDib::ReadBmpBody(const std::uint8_t* data, std::size_t size, bool usedCo
   if (bytes > 2 && (pixelsAt > size || size - pixelsAt < bytes)) return false;
   std::unique_ptr<std::uint8_t[]> block;
   if (bytes > 2) {
-    block = AllocateBytes(bytes);
+    block = AllocateDibBytes(bytes);
     if (!block) return false;
     std::memcpy(block.get(), data + pixelsAt, bytes);
   }
@@ -235,10 +235,10 @@ std::size_t CQvDib::GetPackedBmp(std::uint8_t* out, bool headerOnly) const {
   const std::uint32_t offset = kFileHeaderSize + kInfoHeaderSize + 4 * entries;
   const std::size_t total = headerOnly ? offset : std::size_t(offset) + header_.sizeImage;
   if (!out) return total;
-  WriteU16(out, kBmpSignature);
-  WriteU32(out + 2, offset + header_.sizeImage);
-  WriteU32(out + 6, 0);
-  WriteU32(out + 10, offset);
+  PutBmpU16(out, kBmpSignature);
+  PutBmpU32(out + 2, offset + header_.sizeImage);
+  PutBmpU32(out + 6, 0);
+  PutBmpU32(out + 10, offset);
   std::memcpy(out + kFileHeaderSize, &header_, kInfoHeaderSize);
   std::memcpy(out + kFileHeaderSize + kInfoHeaderSize, palette_, 4 * entries);
   if (!headerOnly && bits_) std::memcpy(out + offset, bits_.get(), header_.sizeImage);
@@ -247,7 +247,7 @@ std::size_t CQvDib::GetPackedBmp(std::uint8_t* out, bool headerOnly) const {
 
 bool CQvDib::SaveBmp(std::u16string_view path) const {
   if (!bits_) return false;
-  const auto fs = FsPath(path);
+  const auto fs = DibFsPath(path);
   if (!fs) return false;
   std::vector<std::uint8_t> image(GetPackedBmp(nullptr, false));
   GetPackedBmp(image.data(), false);
@@ -262,10 +262,10 @@ bool CQvDib::LoadPackedDib(const std::uint8_t* data, std::size_t size, bool hasF
   if (!data) return false;
   std::size_t at = 0;
   if (hasFileHeader) {
-    if (size < kFileHeaderSize || ReadU16(data) != kBmpSignature) return false;
+    if (size < kFileHeaderSize || BmpU16(data) != kBmpSignature) return false;
     at = kFileHeaderSize;
   }
-  if (size - at < kInfoHeaderSize || ReadU32(data + at) != kInfoHeaderSize) return false;
+  if (size - at < kInfoHeaderSize || BmpU32(data + at) != kInfoHeaderSize) return false;
   GxBitmapInfoHeader h;
   std::memcpy(&h, data + at, sizeof h);
   if (h.compression != 0 && h.compression != 3) return false;
@@ -296,7 +296,7 @@ bool CQvDib::LoadPackedDib(const std::uint8_t* data, std::size_t size, bool hasF
   if (withPixels && (pixelsAt > size || size - pixelsAt < srcBytes)) return false;
   std::unique_ptr<std::uint8_t[]> block;
   if (withPixels) {
-    block = AllocateBytes(bytes);
+    block = AllocateDibBytes(bytes);
     if (!block) return false;
     if (reduce) {
       std::memset(block.get(), 0, bytes);
@@ -323,8 +323,8 @@ bool CQvDib::LoadPackedDib(const std::uint8_t* data, std::size_t size, bool hasF
 bool CQvDib::LoadCompressedBmp(const std::uint8_t* data, std::size_t size) {
   Clear();
   if (!data || size < 8) return false;
-  const std::uint32_t unpacked = ReadU32(data);
-  const std::uint32_t packed = ReadU32(data + 4);
+  const std::uint32_t unpacked = BmpU32(data);
+  const std::uint32_t packed = BmpU32(data + 4);
   if (packed > size - 8 || unpacked > kMaxImageBytes) return false;
   std::vector<std::uint8_t> out(std::size_t(unpacked) + 32);
   uLongf outLength = uLongf(out.size());
@@ -505,7 +505,7 @@ const std::uint8_t* PremultiplyTable() { return g_premultiply.get(); }
 
 void BuildPremultiplyTable() {
   if (g_premultiply) return;
-  g_premultiply = AllocateBytes(65536);
+  g_premultiply = AllocateDibBytes(65536);
   if (!g_premultiply) return;
   for (int a = 0; a < 256; ++a)
     for (int c = 0; c < 256; ++c) g_premultiply[a * 256 + c] = std::uint8_t(c * a / 255.0 + 0.5);

@@ -13,7 +13,7 @@
 
 #include "engine/raster/image_bridge.h"
 
-namespace {
+namespace dib_test {
 
 namespace fs = std::filesystem;
 
@@ -452,4 +452,4 @@ TEST_F(ImageBridge, RescaleRotateAndFlip) {
   EXPECT_EQ(r, 255);
 }
 
-}  // namespace
+}  // namespace dib_test

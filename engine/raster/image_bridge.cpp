@@ -22,7 +22,7 @@ void* g_freeImage = nullptr;
 // Looked up on every call, so a library that lacks one function still serves
 // the others; a missing function fails only its own operation.
 template <typename Fn>
-Fn Lookup(const char* name) {
+Fn FiLookup(const char* name) {
   if (!g_freeImage) return nullptr;
   return reinterpret_cast<Fn>(dlsym(g_freeImage, name));
 }
@@ -34,23 +34,23 @@ using BitsFn = std::uint8_t* (*)(FiBitmap*);
 using UnsignedFn = unsigned (*)(FiBitmap*);
 using PaletteFn = GxRgbQuad* (*)(FiBitmap*);
 
-void Unload(FiBitmap* bitmap) {
+void UnloadFiBitmap(FiBitmap* bitmap) {
   if (!bitmap) return;
-  if (auto fn = Lookup<UnloadFn>("FreeImage_Unload")) fn(bitmap);
+  if (auto fn = FiLookup<UnloadFn>("FreeImage_Unload")) fn(bitmap);
 }
 
 // Rows of a library bitmap may be padded beyond the DIB stride: copy row by row.
-unsigned PitchOf(FiBitmap* bitmap, unsigned fallback) {
-  auto pitch = Lookup<UnsignedFn>("FreeImage_GetPitch");
+unsigned FiPitchOf(FiBitmap* bitmap, unsigned fallback) {
+  auto pitch = FiLookup<UnsignedFn>("FreeImage_GetPitch");
   return pitch ? pitch(bitmap) : fallback;
 }
 
 // The picture as a new library bitmap; `reverseRows` copies the last memory row first.
-FiBitmap* ToLibrary(const CQvDib& image, bool withPalette, bool reverseRows) {
-  auto allocate = Lookup<AllocateFn>("FreeImage_Allocate");
-  auto bits = Lookup<BitsFn>("FreeImage_GetBits");
-  auto info = Lookup<InfoHeaderFn>("FreeImage_GetInfoHeader");
-  auto colours = Lookup<UnsignedFn>("FreeImage_GetColorsUsed");
+FiBitmap* DibToFiBitmap(const CQvDib& image, bool withPalette, bool reverseRows) {
+  auto allocate = FiLookup<AllocateFn>("FreeImage_Allocate");
+  auto bits = FiLookup<BitsFn>("FreeImage_GetBits");
+  auto info = FiLookup<InfoHeaderFn>("FreeImage_GetInfoHeader");
+  auto colours = FiLookup<UnsignedFn>("FreeImage_GetColorsUsed");
   if (!allocate || !bits || !info || !colours || !image.IsValid()) return nullptr;
   FiBitmap* bitmap = allocate(image.Width(), int(image.RowCount()), image.BitsPerPixel(), 0, 0, 0);
   if (!bitmap) return nullptr;
@@ -59,7 +59,7 @@ FiBitmap* ToLibrary(const CQvDib& image, bool withPalette, bool reverseRows) {
   h->clrUsed = used;
   h->clrImportant = used;
   std::uint8_t* out = bits(bitmap);
-  const unsigned pitch = PitchOf(bitmap, image.Stride());
+  const unsigned pitch = FiPitchOf(bitmap, image.Stride());
   const std::uint32_t rows = image.RowCount();
   const unsigned rowBytes = std::min(pitch, image.Stride());
   for (std::uint32_t r = 0; r < rows; ++r) {
@@ -67,7 +67,7 @@ FiBitmap* ToLibrary(const CQvDib& image, bool withPalette, bool reverseRows) {
     std::memcpy(out + std::size_t(r) * pitch, image.Bits() + std::size_t(from) * image.Stride(), rowBytes);
   }
   if (withPalette && image.BitsPerPixel() == 8) {
-    if (auto palette = Lookup<PaletteFn>("FreeImage_GetPalette")) {
+    if (auto palette = FiLookup<PaletteFn>("FreeImage_GetPalette")) {
       if (GxRgbQuad* p = palette(bitmap)) std::memcpy(p, image.Palette(), 256 * sizeof(GxRgbQuad));
     }
   }
@@ -75,17 +75,17 @@ FiBitmap* ToLibrary(const CQvDib& image, bool withPalette, bool reverseRows) {
 }
 
 // Copies `rows` rows of a library bitmap into the picture's own rows.
-bool RowsFromLibrary(CQvDib& image, FiBitmap* bitmap) {
-  auto bits = Lookup<BitsFn>("FreeImage_GetBits");
+bool RowsFromFiBitmap(CQvDib& image, FiBitmap* bitmap) {
+  auto bits = FiLookup<BitsFn>("FreeImage_GetBits");
   if (!bits || !bits(bitmap)) return false;
-  const unsigned pitch = PitchOf(bitmap, image.Stride());
+  const unsigned pitch = FiPitchOf(bitmap, image.Stride());
   const unsigned rowBytes = std::min(pitch, image.Stride());
   for (std::uint32_t r = 0; r < image.RowCount(); ++r)
     std::memcpy(image.Bits() + std::size_t(r) * image.Stride(), bits(bitmap) + std::size_t(r) * pitch, rowBytes);
   return true;
 }
 
-std::optional<std::string> Utf8(std::u16string_view path) { return platform::Utf16ToUtf8(path); }
+std::optional<std::string> BridgeUtf8(std::u16string_view path) { return platform::Utf16ToUtf8(path); }
 
 }  // namespace
 
@@ -96,7 +96,7 @@ bool ImageLibLoadFile(const std::string& file) {
   if (g_freeImage) return true;
   g_freeImage = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!g_freeImage) return false;
-  if (auto init = Lookup<void (*)(FiBool)>("FreeImage_Initialise")) init(1);
+  if (auto init = FiLookup<void (*)(FiBool)>("FreeImage_Initialise")) init(1);
   return true;
 }
 
@@ -115,7 +115,7 @@ bool ImageLibLoad(std::string_view engineFolder) {
 bool ImageLibUnload() {
   FreePremultiplyTable();
   if (!g_freeImage) return false;
-  if (auto deinit = Lookup<void (*)()>("FreeImage_DeInitialise")) deinit();
+  if (auto deinit = FiLookup<void (*)()>("FreeImage_DeInitialise")) deinit();
   const bool closed = dlclose(g_freeImage) == 0;
   g_freeImage = nullptr;
   return closed;
@@ -124,13 +124,13 @@ bool ImageLibUnload() {
 bool ImageLibLoaded() { return g_freeImage != nullptr; }
 
 bool LoadFreeImage(CQvDib& image, std::u16string_view path) {
-  const auto file = Utf8(path);
+  const auto file = BridgeUtf8(path);
   if (!g_freeImage || !file) return false;
-  auto fileType = Lookup<int (*)(const char*, int)>("FreeImage_GetFileType");
-  auto fromName = Lookup<int (*)(const char*)>("FreeImage_GetFIFFromFilename");
-  auto canRead = Lookup<FiBool (*)(int)>("FreeImage_FIFSupportsReading");
-  auto load = Lookup<FiBitmap* (*)(int, const char*, int)>("FreeImage_Load");
-  auto info = Lookup<InfoHeaderFn>("FreeImage_GetInfoHeader");
+  auto fileType = FiLookup<int (*)(const char*, int)>("FreeImage_GetFileType");
+  auto fromName = FiLookup<int (*)(const char*)>("FreeImage_GetFIFFromFilename");
+  auto canRead = FiLookup<FiBool (*)(int)>("FreeImage_FIFSupportsReading");
+  auto load = FiLookup<FiBitmap* (*)(int, const char*, int)>("FreeImage_Load");
+  auto info = FiLookup<InfoHeaderFn>("FreeImage_GetInfoHeader");
   int format = fileType ? fileType(file->c_str(), 0) : -1;
   if (format == -1) format = fromName ? fromName(file->c_str()) : -1;
   if (format == -1 || !canRead || !canRead(format) || !load || !info) return false;
@@ -158,12 +158,12 @@ bool LoadFreeImage(CQvDib& image, std::u16string_view path) {
       copy.compression = 0;
       std::memcpy(p, &copy, 40);
       if (entries) {
-        auto palette = Lookup<PaletteFn>("FreeImage_GetPalette");
+        auto palette = FiLookup<PaletteFn>("FreeImage_GetPalette");
         if (palette && palette(bitmap)) std::memcpy(p + 40, palette(bitmap), 4 * std::size_t(entries));
       }
-      auto bits = Lookup<BitsFn>("FreeImage_GetBits");
+      auto bits = FiLookup<BitsFn>("FreeImage_GetBits");
       if (bits && bits(bitmap)) {
-        const unsigned pitch = PitchOf(bitmap, stride);
+        const unsigned pitch = FiPitchOf(bitmap, stride);
         for (std::uint32_t r = 0; r < rows; ++r)
           std::memcpy(p + 40 + 4 * entries + std::size_t(r) * stride, bits(bitmap) + std::size_t(r) * pitch,
                       std::min(pitch, stride));
@@ -171,7 +171,7 @@ bool LoadFreeImage(CQvDib& image, std::u16string_view path) {
       }
     }
   }
-  Unload(bitmap);
+  UnloadFiBitmap(bitmap);
   if (ok && bpp == 32) {
     if (const std::uint8_t* table = PremultiplyTable()) {
       for (std::uint32_t r = 0; r < image.RowCount(); ++r) {
@@ -199,48 +199,48 @@ int SaveFormatOf(std::u16string_view path) {
 }
 
 bool SaveFreeImage(const CQvDib& image, std::u16string_view path) {
-  const auto file = Utf8(path);
+  const auto file = BridgeUtf8(path);
   const int format = SaveFormatOf(path);
   if (!g_freeImage || !file || format < 0) return false;
-  auto save = Lookup<FiBool (*)(int, FiBitmap*, const char*, int)>("FreeImage_Save");
+  auto save = FiLookup<FiBool (*)(int, FiBitmap*, const char*, int)>("FreeImage_Save");
   if (!save) return false;
-  FiBitmap* bitmap = ToLibrary(image, true, false);
+  FiBitmap* bitmap = DibToFiBitmap(image, true, false);
   if (!bitmap) return false;
   bool ok = false;
   if (format == 25 && image.BitsPerPixel() != 8) {
     // GIF holds palette pictures only: reduce the colours first.
-    auto quantize = Lookup<FiBitmap* (*)(FiBitmap*, int)>("FreeImage_ColorQuantize");
+    auto quantize = FiLookup<FiBitmap* (*)(FiBitmap*, int)>("FreeImage_ColorQuantize");
     if (FiBitmap* reduced = quantize ? quantize(bitmap, 0) : nullptr) {
       ok = save(25, reduced, file->c_str(), 0) != 0;
-      Unload(reduced);
+      UnloadFiBitmap(reduced);
     }
   } else {
     ok = save(format, bitmap, file->c_str(), 0) != 0;
   }
-  Unload(bitmap);
+  UnloadFiBitmap(bitmap);
   return ok;
 }
 
 bool RescaleFreeImage(CQvDib& image, const CQvDib& source, int width, int height, int filter) {
   static constexpr int kLibraryFilter[6] = {0, 2, 3, 1, 4, 5};
   if (filter < 0 || filter > 5) return image.Copy(source);
-  auto rescale = Lookup<FiBitmap* (*)(FiBitmap*, int, int, int)>("FreeImage_Rescale");
+  auto rescale = FiLookup<FiBitmap* (*)(FiBitmap*, int, int, int)>("FreeImage_Rescale");
   if (!rescale) return false;
-  FiBitmap* bitmap = ToLibrary(source, false, false);
+  FiBitmap* bitmap = DibToFiBitmap(source, false, false);
   if (!bitmap) return false;
   FiBitmap* scaled = rescale(bitmap, width, height, kLibraryFilter[filter]);
   bool ok = scaled && image.Create(width, height, source.BitsPerPixel(), nullptr, nullptr, false) &&
-            RowsFromLibrary(image, scaled);
-  Unload(scaled);
-  Unload(bitmap);
+            RowsFromFiBitmap(image, scaled);
+  UnloadFiBitmap(scaled);
+  UnloadFiBitmap(bitmap);
   return ok;
 }
 
 bool RotateFreeImage(CQvDib& image, const CQvDib& source, double degrees) {
-  auto rotate = Lookup<FiBitmap* (*)(FiBitmap*, double, const void*)>("FreeImage_Rotate");
-  auto info = Lookup<InfoHeaderFn>("FreeImage_GetInfoHeader");
+  auto rotate = FiLookup<FiBitmap* (*)(FiBitmap*, double, const void*)>("FreeImage_Rotate");
+  auto info = FiLookup<InfoHeaderFn>("FreeImage_GetInfoHeader");
   if (!rotate || !info) return false;
-  FiBitmap* bitmap = ToLibrary(source, false, source.TopDown());
+  FiBitmap* bitmap = DibToFiBitmap(source, false, source.TopDown());
   if (!bitmap) return false;
   FiBitmap* turned = rotate(bitmap, degrees, nullptr);
   bool ok = false;
@@ -248,20 +248,20 @@ bool RotateFreeImage(CQvDib& image, const CQvDib& source, double degrees) {
     const GxBitmapInfoHeader h = *info(turned);
     const int rows = h.height < 0 ? -h.height : h.height;
     ok = image.Create(h.width, rows, source.BitsPerPixel(), nullptr, nullptr, h.height < 0) &&
-         RowsFromLibrary(image, turned);
+         RowsFromFiBitmap(image, turned);
   }
-  Unload(turned);
-  Unload(bitmap);
+  UnloadFiBitmap(turned);
+  UnloadFiBitmap(bitmap);
   return ok;
 }
 
 bool FlipFreeImage(CQvDib& image, bool vertical) {
-  auto flip = Lookup<FiBool (*)(FiBitmap*)>(vertical ? "FreeImage_FlipVertical" : "FreeImage_FlipHorizontal");
+  auto flip = FiLookup<FiBool (*)(FiBitmap*)>(vertical ? "FreeImage_FlipVertical" : "FreeImage_FlipHorizontal");
   if (!flip) return false;
-  FiBitmap* bitmap = ToLibrary(image, false, false);
+  FiBitmap* bitmap = DibToFiBitmap(image, false, false);
   if (!bitmap) return false;
-  const bool ok = flip(bitmap) != 0 && RowsFromLibrary(image, bitmap);
-  Unload(bitmap);
+  const bool ok = flip(bitmap) != 0 && RowsFromFiBitmap(image, bitmap);
+  UnloadFiBitmap(bitmap);
   return ok;
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 // Records keep paths in their stored (possibly Windows) form; the file call maps them.
-void* LoadPicture(std::u16string_view stored) {
+void* LoadDibPicture(std::u16string_view stored) {
   const auto utf8 = platform::Utf16ToUtf8(stored);
   if (!utf8) return nullptr;
   const auto path = platform::Utf8ToUtf16(platform::MapPath(*utf8).string());
@@ -19,16 +19,16 @@ void* LoadPicture(std::u16string_view stored) {
   return dib->Load(*path) ? dib.release() : nullptr;
 }
 
-void* CopyPicture(const void* source) {
+void* CopyDibPicture(const void* source) {
   auto dib = std::make_unique<CQvDib>();
   return dib->Copy(*static_cast<const CQvDib*>(source)) ? dib.release() : nullptr;
 }
 
-void FreePicture(void* picture) { delete static_cast<CQvDib*>(picture); }
+void FreeDibPicture(void* picture) { delete static_cast<CQvDib*>(picture); }
 
 // Rows as a DIB keeps them (bottom row first), padded to 4 bytes; data that is
 // shorter than the rows it must fill makes no picture.
-void* PictureFromPixels(int width, int height, int bitsPerPixel, const void* data, std::size_t size) {
+void* DibFromPixels(int width, int height, int bitsPerPixel, const void* data, std::size_t size) {
   if (width <= 0 || height <= 0) return nullptr;
   const std::uint64_t need = std::uint64_t(CQvDib::StrideFor(width, bitsPerPixel)) * std::uint32_t(height);
   if (size < need) return nullptr;
@@ -36,7 +36,7 @@ void* PictureFromPixels(int width, int height, int bitsPerPixel, const void* dat
   return dib->Create(width, height, bitsPerPixel, nullptr, data, false) ? dib.release() : nullptr;
 }
 
-bool PicturePixelSize(const void* picture, int& width, int& height) {
+bool DibPixelSize(const void* picture, int& width, int& height) {
   const auto* dib = static_cast<const CQvDib*>(picture);
   if (!dib->IsValid()) return false;
   width = dib->Width();
@@ -50,13 +50,13 @@ namespace gx::raster {
 
 void InstallPictureOps() {
   GxPictureOps ops;
-  ops.load = &LoadPicture;
-  ops.copy = &CopyPicture;
-  ops.free = &FreePicture;
-  ops.fromPixels = &PictureFromPixels;
+  ops.load = &LoadDibPicture;
+  ops.copy = &CopyDibPicture;
+  ops.free = &FreeDibPicture;
+  ops.fromPixels = &DibFromPixels;
   // A host bitmap handle is a Windows object with no counterpart here.
   ops.fromBitmap = nullptr;
-  ops.pixelSize = &PicturePixelSize;
+  ops.pixelSize = &DibPixelSize;
   RegisterPictureOps(ops);
 }
 
