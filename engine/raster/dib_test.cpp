@@ -263,6 +263,38 @@ TEST(DibBmpFile, SavedFileMatchesAnIndependentReaderAndReadsBackIdentically) {
   fs::remove_all(dir);
 }
 
+TEST(DibBmpFile, PaletteDepthsMatchAnIndependentReader) {
+  const fs::path dir = TempDir();
+  for (int bits : {1, 4, 8}) {
+    CQvDib dib;
+    ASSERT_TRUE(dib.Create(11, 3, bits));
+    dib.SetPaletteEntry(1, 200, 30, 10);
+    // Pixel (x, row) takes palette index 1 where x + row is odd, else 0.
+    for (int row = 0; row < 3; ++row) {
+      std::uint8_t* line = dib.Bits() + std::size_t(row) * dib.Stride();
+      for (int x = 0; x < 11; ++x) {
+        if ((x + row) % 2 == 0) continue;
+        if (bits == 1) line[x / 8] |= std::uint8_t(0x80 >> (x % 8));
+        if (bits == 4) line[x / 2] |= std::uint8_t(x % 2 ? 0x01 : 0x10);
+        if (bits == 8) line[x] = 1;
+      }
+    }
+    const fs::path bmp = dir / ("p" + std::to_string(bits) + ".bmp");
+    ASSERT_TRUE(dib.SaveBmp(U16(bmp)));
+    const fs::path ppm = dir / ("p" + std::to_string(bits) + ".ppm");
+    {
+      std::ofstream out(ppm);
+      out << "P3\n11 3\n255\n";
+      for (int row = 2; row >= 0; --row)
+        for (int x = 0; x < 11; ++x) out << ((x + row) % 2 ? "200 30 10\n" : "0 0 0\n");
+    }
+    std::string diff;
+    EXPECT_EQ(RunProgram({"compare", "-metric", "AE", bmp.string(), ppm.string(), "null:"}, &diff), 0)
+        << bits << " bits: " << diff;
+  }
+  fs::remove_all(dir);
+}
+
 TEST(DibPacked, PackedImagesAndTheCompressedForm) {
   const auto file = Bmp24x2x2().Bytes();
   CQvDib withHeader;
