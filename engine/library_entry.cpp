@@ -55,6 +55,9 @@
 #include "engine/api/shapefile_import.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/tin/tin_model.h"
+#include "engine/raster/image_bridge.h"
+#include "engine/raster/picture_ops.h"
+#include "platform/core/text.h"
 
 #include <cstdint>
 #include <vector>
@@ -204,6 +207,13 @@ void TinProps(const gx::StartupContext&) {
     return gx::tin::TinHeightUnderCursor(gx::tin::TheTinModel(), at.x, at.y, z);
   });
 }
+// Raster pictures: image records read and hold them as CQvDib; the image library
+// (FreeImage) comes from the engine's folder or the system, BMP only without it.
+void RasterLibraries(const gx::StartupContext& context) {
+  gx::raster::InstallPictureOps();
+  gx::raster::ImageLibLoad(platform::Utf16ToUtf8Lossy(context.programFolder));
+}
+void ReleaseRasterLibraries(const gx::StartupContext&) { gx::raster::ImageLibUnload(); }
 
 struct EngineLibrary {
   EngineLibrary() {
@@ -239,6 +249,8 @@ struct EngineLibrary {
                        });
     gx::AddStartupStep(gx::StartupSlot::kLoadListeners, &TinProps);
     // Raster libraries and the printer join their slots here (kLoadRasterLibraries, ...).
+    gx::AddStartupStep(gx::StartupSlot::kLoadRasterLibraries, &RasterLibraries);
+    gx::AddStartupStep(gx::StartupSlot::kUnloadRasterLibraries, &ReleaseRasterLibraries);
     gx::RegisterInterfaceStartup();
     gx::LibraryLoad(gx::EngineModuleFolder());
   }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/api/camera_picture.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
 #include "engine/api/handle_check.h"
@@ -15,6 +16,7 @@
 #include "engine/database/image_filling.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/style_tables.h"
+#include "engine/raster/dib.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
 
@@ -380,11 +382,13 @@ GX_API GXHANDLE gxDrwAddImage3(GXHANDLE drawing, const char16_t* name, void* bit
   return Handle(d->Images().AddFromBitmap(View(name), bitmap));
 }
 
-GX_API GXHANDLE gxDrwAddImageCam(GXHANDLE drawing, const char16_t* /*name*/) {
+GX_API GXHANDLE gxDrwAddImageCam(GXHANDLE drawing, const char16_t* name) {
   GX_ENTRY_GUARD();
-  // The camera library is not loaded: there is no frame to take.
-  gx::CheckDrawing(drawing, gx::Report::kYes);
-  return nullptr;
+  GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
+  CQvDib frame;
+  // Without a connected camera there is no frame to take.
+  if (d == nullptr || !gx::CameraPicture(frame)) return nullptr;
+  return Handle(d->Images().AddFromImage(View(name), &frame));
 }
 
 GX_API GXHANDLE gxDrwAddBlock(GXHANDLE drawing, const char16_t* name, double x, double y) {

@@ -1707,4 +1707,39 @@ GX_API int gxTIN_FileLoad(const char16_t* fileName, GXHANDLE window);
 /// Saves the TIN (".xml": LandXML 1.1, else a TIN file); 1 or 0.
 GX_API int gxTIN_FileSave(const char16_t* fileName, GXHANDLE window);
 
+// =====================================================================================
+// Image records: pixels, palette and whole-picture operations
+// =====================================================================================
+// The first argument is an image record (gxDrwAddImage...). Pixels are addressed by
+// column and stored row (row 0 is the bottom row of a picture stored bottom-up);
+// anything out of range, a record without a picture or a picture of another depth
+// gives 0 and changes nothing. None of these marks the drawing changed or redraws.
+
+/// Palette entry `index` (below 2, 16 or 256 for 1, 4 and 8-bit pictures) as 0-255.
+GX_API int gxImageGetPalColor(GXHANDLE image, int index, int* red, int* green, int* blue);
+/// Stores the low byte of each value in palette entry `index`.
+GX_API int gxImageSetPalColor(GXHANDLE image, int index, int red, int green, int blue);
+/// 8-bit pictures: the pixel's palette index.
+GX_API int gxImageGetPixelI(GXHANDLE image, int column, int row, int* value);
+GX_API int gxImageSetPixelI(GXHANDLE image, int column, int row, int value);
+/// 24-bit pictures: the pixel's colour.
+GX_API int gxImageGetPixelRGB(GXHANDLE image, int column, int row, int* red, int* green, int* blue);
+GX_API int gxImageSetPixelRGB(GXHANDLE image, int column, int row, int red, int green, int blue);
+/// The target's picture becomes a width x height 24-bit resampling (nearest pixel)
+/// of the quadrilateral (x1, y1)..(x4, y4) of the source's 24 or 32-bit picture, in
+/// source pixels; outside the source is white. 0 for sizes below 2.
+GX_API int gxImageCopyQuad(GXHANDLE target, GXHANDLE source, int width, int height, double x1, double y1,
+                           double x2, double y2, double x3, double y3, double x4, double y4);
+/// 1 grey, 2 mirror left-right, 3 mirror top-bottom, 4 half turn (2-4 need the image
+/// library). Always 0.
+GX_API int gxImageProc(GXHANDLE image, int operation);
+/// The record's picture becomes a copy of an engine picture; 0 for anything else.
+GX_API int gxImageLoadDIB(GXHANDLE image, const void* picture);
+/// Names the record's file (at most 255 characters) and reads its pixels: BMP always,
+/// other formats while the image library is loaded. Without a file the open
+/// question answers as cancelled (0, record unchanged).
+GX_API int gxImageLoad(GXHANDLE image, const char16_t* file, GXHANDLE window);
+/// The record's picture becomes the connected camera's last frame; 0 without one.
+GX_API int gxImageLoadCamera(GXHANDLE image);
+
 #endif
