@@ -6,6 +6,7 @@
 class QWidget;
 
 #include "engine/api/window/prop_window.h"
+#include "engine/dialogs/block_scale.h"
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dim_styles.h"
@@ -45,6 +46,7 @@ void InstallEngineDialogs() {
   RegisterOneShotDialog(512, [](GxWindow& w, int) { return DimStylesDialog(w); });
   RegisterOneShotDialog(503, [](GxWindow& w, int) { return WindowColorDialog(w, 3081); });
   RegisterOneShotDialog(504, [](GxWindow& w, int) { return WindowColorDialog(w, 3086); });
+  RegisterOneShotDialog(113, [](GxWindow& w, int) { return ScaleBlockDialog(w); });
   GxPropDialogs prop;
   prop.chooseColor = &ChooseRgbWithPicker;
   prop.choosePattern = [](void* parent, std::u16string& name) {
