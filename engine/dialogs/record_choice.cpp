@@ -1,0 +1,117 @@
+#include "engine/dialogs/record_choice.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "engine/database/block.h"
+#include "engine/database/db_constants.h"
+#include "engine/database/drawing.h"
+#include "engine/database/style_tables.h"
+#include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/engine_dialog.h"
+#include "engine/view/widget_application.h"
+
+namespace gx::dlg {
+
+namespace {
+
+constexpr int kBlockChoiceHelpTopic = 30;
+constexpr int kTextStyleChoiceHelpTopic = 31;
+
+std::vector<GxDbTableRecord*> ListedRecords(GxDbSymbolTable& table, bool namedBlocksOnly) {
+  std::vector<GxDbTableRecord*> out;
+  for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    if (r->flags & kRecDeleted) continue;
+    if (namedBlocksOnly && static_cast<GxDbBlock*>(r)->BlockKind() != gx::kBlockNamed) continue;
+    out.push_back(r);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const GxDbTableRecord* a, const GxDbTableRecord* b) { return CompareTableRecords(a, b) < 0; });
+  return out;
+}
+
+// The list dialog both choices share; previews are not shown.
+bool RunRecordChoice(QWidget* parent, int resourceId, int helpTopic, std::u16string_view titleKey,
+                     RecordChoiceModel& model) {
+  if (!gx::WidgetsAvailableFor("record choice")) return false;
+  GxEngineDialog dialog(parent, resourceId, helpTopic, &PlaceOf(resourceId));
+  dialog.SetCloseCode(16);
+  dialog.setWindowTitle(Text(titleKey));
+  auto* list = new QListWidget(&dialog);
+  list->setObjectName(QStringLiteral("102"));
+  for (int i = 0; i < model.Count(); ++i) list->addItem(QString::fromStdU16String(model.EntryText(i)));
+  list->setCurrentRow(model.Selected());
+  QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&model](int row) {
+    if (row >= 0) model.Select(row);
+  });
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&dialog] { dialog.done(kEndOk); });
+  QPushButton* ok = dialog.AddButton(1, u"DG_OK");
+  ok->setDefault(true);
+  QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");
+  QPushButton* help = dialog.AddButton(9, u"DG_HELP");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  buttons->addWidget(help);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(list);
+  layout->addLayout(buttons);
+  return dialog.Run() == kEndOk;
+}
+
+}  // namespace
+
+RecordChoiceModel::RecordChoiceModel(std::vector<GxDbTableRecord*> records, GxDbTableRecord* given,
+                                     bool keepUnlisted)
+    : chosen_(given) {
+  entries_.push_back(nullptr);
+  entries_.insert(entries_.end(), records.begin(), records.end());
+  const auto at = std::find(entries_.begin(), entries_.end(), given);
+  selected_ = at == entries_.end() ? -1 : static_cast<int>(at - entries_.begin());
+  if (selected_ < 0 && !keepUnlisted) chosen_ = nullptr;
+}
+
+std::vector<GxDbTableRecord*> RecordChoiceModel::Blocks(GxDrawing& drawing) {
+  return ListedRecords(drawing.Blocks(), true);
+}
+
+std::vector<GxDbTableRecord*> RecordChoiceModel::TextStyles(GxDrawing& drawing) {
+  return ListedRecords(drawing.TextStyles(), false);
+}
+
+std::u16string RecordChoiceModel::EntryText(int index) const {
+  const GxDbTableRecord* r = EntryRecord(index);
+  return r ? r->Name() : std::u16string(u" ");
+}
+
+GxDbTableRecord* RecordChoiceModel::EntryRecord(int index) const {
+  return index >= 0 && index < Count() ? entries_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+void RecordChoiceModel::Select(int index) {
+  if (index < 0 || index >= Count()) return;
+  selected_ = index;
+  chosen_ = entries_[static_cast<std::size_t>(index)];
+}
+
+bool DlgSelectBlock(QWidget* parent, GxDrawing& drawing, GxDbBlock*& block) {
+  // The chosen block follows the selection from the start: a block that is not
+  // listed is not kept.
+  RecordChoiceModel model(RecordChoiceModel::Blocks(drawing), block, false);
+  if (!RunRecordChoice(parent, 1940, kBlockChoiceHelpTopic, u"DG_SELBLOCK", model)) return false;
+  block = static_cast<GxDbBlock*>(model.Chosen());
+  return true;
+}
+
+bool DlgSelectTextStyle(QWidget* parent, GxDrawing& drawing, GxDbTableRecord*& style) {
+  RecordChoiceModel model(RecordChoiceModel::TextStyles(drawing), style);
+  if (!RunRecordChoice(parent, 1956, kTextStyleChoiceHelpTopic, u"DG_SELTSTYLE", model)) return false;
+  style = model.Chosen();
+  return true;
+}
+
+}  // namespace gx::dlg
