@@ -1,5 +1,6 @@
 #include "engine/dialogs/record_choice.h"
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "engine/database/style_tables.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/preview_frame.h"
 #include "engine/view/widget_application.h"
 
 namespace gx::dlg {
@@ -33,9 +35,9 @@ std::vector<GxDbTableRecord*> ListedRecords(GxDbSymbolTable& table, bool namedBl
   return out;
 }
 
-// The list dialog both choices share; previews are not shown.
+// The list dialog both choices share; the block list previews the chosen block.
 bool RunRecordChoice(QWidget* parent, int resourceId, int helpTopic, std::u16string_view titleKey,
-                     RecordChoiceModel& model) {
+                     RecordChoiceModel& model, bool blockPreview) {
   if (!gx::WidgetsAvailableFor("record choice")) return false;
   GxEngineDialog dialog(parent, resourceId, helpTopic, &PlaceOf(resourceId));
   dialog.SetCloseCode(16);
@@ -44,8 +46,15 @@ bool RunRecordChoice(QWidget* parent, int resourceId, int helpTopic, std::u16str
   list->setObjectName(QStringLiteral("102"));
   for (int i = 0; i < model.Count(); ++i) list->addItem(QString::fromStdU16String(model.EntryText(i)));
   list->setCurrentRow(model.Selected());
-  QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&model](int row) {
+  PreviewFrame* preview = nullptr;
+  if (blockPreview) {
+    preview = new PreviewFrame(&dialog, 0.95);
+    preview->setObjectName(QStringLiteral("104"));
+    preview->Show(static_cast<GxDbBlock*>(model.Chosen()));
+  }
+  QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&model, preview](int row) {
     if (row >= 0) model.Select(row);
+    if (preview) preview->Show(static_cast<GxDbBlock*>(model.Chosen()));
   });
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&dialog] { dialog.done(kEndOk); });
   QPushButton* ok = dialog.AddButton(1, u"DG_OK");
@@ -58,7 +67,20 @@ bool RunRecordChoice(QWidget* parent, int resourceId, int helpTopic, std::u16str
   buttons->addWidget(cancel);
   buttons->addWidget(help);
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(list);
+  if (preview) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(list);
+    auto* group = new QGroupBox(Text(u"DG_SBL_PREVIEW"), &dialog);
+    group->setObjectName(QStringLiteral("103"));
+    auto* inGroup = new QVBoxLayout(group);
+    preview->setParent(group);
+    preview->setMinimumSize(160, 120);
+    inGroup->addWidget(preview);
+    row->addWidget(group);
+    layout->addLayout(row);
+  } else {
+    layout->addWidget(list);
+  }
   layout->addLayout(buttons);
   return dialog.Run() == kEndOk;
 }
@@ -102,14 +124,14 @@ bool DlgSelectBlock(QWidget* parent, GxDrawing& drawing, GxDbBlock*& block) {
   // The chosen block follows the selection from the start: a block that is not
   // listed is not kept.
   RecordChoiceModel model(RecordChoiceModel::Blocks(drawing), block, false);
-  if (!RunRecordChoice(parent, 1940, kBlockChoiceHelpTopic, u"DG_SELBLOCK", model)) return false;
+  if (!RunRecordChoice(parent, 1940, kBlockChoiceHelpTopic, u"DG_SELBLOCK", model, true)) return false;
   block = static_cast<GxDbBlock*>(model.Chosen());
   return true;
 }
 
 bool DlgSelectTextStyle(QWidget* parent, GxDrawing& drawing, GxDbTableRecord*& style) {
   RecordChoiceModel model(RecordChoiceModel::TextStyles(drawing), style);
-  if (!RunRecordChoice(parent, 1956, kTextStyleChoiceHelpTopic, u"DG_SELTSTYLE", model)) return false;
+  if (!RunRecordChoice(parent, 1956, kTextStyleChoiceHelpTopic, u"DG_SELTSTYLE", model, false)) return false;
   style = model.Chosen();
   return true;
 }

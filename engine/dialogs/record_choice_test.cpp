@@ -7,7 +7,9 @@
 #include "engine/database/block.h"
 #include "engine/database/style_tables.h"
 #include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/preview_frame.h"
 #include "engine/dialogs/record_choice.h"
+#include "engine/entities/line.h"
 
 namespace gx::dlg {
 namespace {
@@ -46,14 +48,24 @@ TEST_F(RecordChoiceTest, BlockListHasNoLayoutsModelSpaceOrDeletedBlocksAndSortsB
 TEST_F(RecordChoiceTest, TheBlankEntryClearsTheBlockAndCancelKeepsIt) {
   GxDbBlock* bolt = drawing->Blocks().AddNamed(u"Bolt");
   GxDbBlock* chosen = bolt;
-  WhenModal([](QWidget* d) {
+  bolt->NewEntity(gx::kTypeLine);
+  GxDbBlock* shownFirst = nullptr;
+  GxDbBlock* shownAfter = bolt;
+  WhenModal([&](QWidget* d) {
     auto* list = Child<QListWidget>(d, 102);
+    auto* preview = dynamic_cast<PreviewFrame*>(Child(d, 104));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NE(preview->Window(), nullptr);
+    shownFirst = preview->Shown();
     EXPECT_EQ(list->currentRow(), 1);
     list->setCurrentRow(0);
+    shownAfter = preview->Shown();
     Click(d, 2);
   });
   EXPECT_FALSE(DlgSelectBlock(host.get(), *drawing, chosen));
   EXPECT_EQ(chosen, bolt);
+  EXPECT_EQ(shownFirst, bolt);
+  EXPECT_EQ(shownAfter, nullptr);
   WhenModal([](QWidget* d) {
     Child<QListWidget>(d, 102)->setCurrentRow(0);
     Click(d, 1);
