@@ -12,7 +12,12 @@
 #include <cmath>
 
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/database/block.h"
+#include "engine/database/drawing.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/preview_frame.h"
+#include "engine/entities/entity_common.h"
+#include "engine/entities/point.h"
 #include "engine/view/widget_application.h"
 
 namespace gx::dlg {
@@ -63,8 +68,31 @@ bool DlgSetPointType(QWidget* parent, std::int32_t& type, double& size) {
   for (std::u16string_view key : {u"DG_SPT_PIXEL", u"DG_SPT_NONE", u"DG_SPT_PLUS", u"DG_SPT_X", u"DG_SPT_TICK"})
     types->addItem(Text(key));
   types->setCurrentIndex(model.BaseType() < types->count() ? model.BaseType() : -1);
-  QObject::connect(types, &QComboBox::currentIndexChanged, &dialog, [&model](int i) {
+  // The preview shows one point of the chosen type at size 0.9 in a 2 x 2 view,
+  // whatever size is typed.
+  GxDrawing scratch;
+  scratch.InitNew();
+  scratch.pointMode = model.Type();
+  scratch.pointSize = 0.9;
+  auto* point = static_cast<GxDbPoint*>(scratch.ModelSpace()->NewEntity(kTypePoint));
+  auto* previewGroup = new QGroupBox(QStringLiteral("Preview"), &dialog);
+  previewGroup->setObjectName(QStringLiteral("112"));
+  auto* preview = new PreviewFrame(previewGroup, 1.0);
+  preview->setObjectName(QStringLiteral("113"));
+  preview->FixView(GxExtents{-1, -1, 1, 1});
+  preview->Show(scratch.ModelSpace());
+  (new QVBoxLayout(previewGroup))->addWidget(preview);
+  auto redraw = [&scratch, &model, preview, point] {
+    scratch.pointMode = model.Type();
+    if (point) {
+      point->SetMode(model.Type());
+      point->MarkChanged();
+    }
+    preview->Refit();
+  };
+  QObject::connect(types, &QComboBox::currentIndexChanged, &dialog, [&model, redraw](int i) {
     if (i >= 0) model.SetBaseType(i);
+    redraw();
   });
   auto* options = static_cast<QGroupBox*>(named(new QGroupBox(Text(u"DG_SPT_OPTIONS"), &dialog), 103));
   auto* optionLayout = new QVBoxLayout(options);
@@ -72,7 +100,10 @@ bool DlgSetPointType(QWidget* parent, std::int32_t& type, double& size) {
   for (int which = 0; which < 4; ++which) {
     auto* box = static_cast<QCheckBox*>(named(new QCheckBox(Text(optionKeys[which]), options), 104 + which));
     box->setChecked(model.Option(which));
-    QObject::connect(box, &QCheckBox::toggled, &dialog, [&model, which] { model.ToggleOption(which); });
+    QObject::connect(box, &QCheckBox::toggled, &dialog, [&model, which, redraw] {
+      model.ToggleOption(which);
+      redraw();
+    });
     optionLayout->addWidget(box);
   }
   QWidget* sizeLabel = named(new QLabel(Text(u"DG_SPT_SIZE"), &dialog), 109);
@@ -97,6 +128,7 @@ bool DlgSetPointType(QWidget* parent, std::int32_t& type, double& size) {
   grid->addWidget(sizeLabel, 2, 0);
   grid->addWidget(sizeField, 2, 1);
   grid->addWidget(sizeKind, 2, 2);
+  grid->addWidget(previewGroup, 3, 0, 1, 3);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(ok);

@@ -7,6 +7,9 @@
 #include "engine/api/window/window_test_support.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/point_type_choice.h"
+#include "engine/dialogs/preview_frame.h"
+#include "engine/entities/point.h"
+#include "engine/database/block.h"
 
 namespace gx::dlg {
 namespace {
@@ -58,9 +61,16 @@ class PointTypeDialogTest : public gx::test::WindowApiTest {};
 TEST_F(PointTypeDialogTest, FivePercentIsStoredNegativeAndReopensAsFivePercent) {
   std::int32_t type = 0x400 | 3;
   double size = 2.0;
-  WhenModal([](QWidget* d) {
+  std::int32_t previewMode = -1;
+  WhenModal([&](QWidget* d) {
     Child<QComboBox>(d, 102)->setCurrentIndex(2);
+    auto* preview = dynamic_cast<PreviewFrame*>(Child(d, 113));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->Shown(), nullptr);
+    auto* point = static_cast<GxDbPoint*>(preview->Shown()->FirstEntity());
+    ASSERT_NE(point, nullptr);
     Click(d, 106);
+    previewMode = point->mode;
     Type(d, 110, QStringLiteral("5"));
     Child<QComboBox>(d, 111)->setCurrentIndex(1);
     Click(d, 1);
@@ -68,6 +78,7 @@ TEST_F(PointTypeDialogTest, FivePercentIsStoredNegativeAndReopensAsFivePercent) 
   ASSERT_TRUE(DlgSetPointType(host.get(), type, size));
   EXPECT_DOUBLE_EQ(size, -5.0);
   EXPECT_EQ(type, 0x400 | 128 | 2);
+  EXPECT_EQ(previewMode, 0x400 | 128 | 2);
   QString shown;
   int kind = -1, base = -1;
   bool rhomb = false;

@@ -46,8 +46,12 @@ void PreviewFrame::Refit() {
   gxWndResize(window_, 0, 0, width(), height());
   if (GxDbBlock* b = w->CurrentBlock()) b->UpdateChangedEntities();
   w->UpdateFromBlock();
-  w->ZoomExtents();
-  w->ZoomBy(factor_);
+  if (fixedView_) {
+    w->SetView(*fixedView_, true);
+  } else {
+    w->ZoomExtents();
+    w->ZoomBy(factor_);
+  }
   w->Redraw();
 }
 

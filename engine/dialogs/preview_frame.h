@@ -3,6 +3,9 @@
 // zoomed to its extents and then by the dialog's factor, again after every resize.
 
 #include <QFrame>
+#include <optional>
+
+#include "shared/geometry/ge_extents.h"
 
 class GxDbBlock;
 class GxDrawing;
@@ -20,6 +23,10 @@ class PreviewFrame : public QFrame {
   /// Shows the block, or nothing.
   void Show(GxDbBlock* block);
   GxDbBlock* Shown() const { return shown_; }
+  /// Shows this drawing box at every refit instead of the block's extents.
+  void FixView(const GxExtents& box) { fixedView_ = box; }
+  /// Fits the view again (after the shown entities changed).
+  void Refit();
   /// The engine window handle (for tests and pictures).
   void* Window() const { return window_; }
 
@@ -27,9 +34,8 @@ class PreviewFrame : public QFrame {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Refit();
-
   double factor_;
+  std::optional<GxExtents> fixedView_;
   void* window_ = nullptr;
   GxDbBlock* shown_ = nullptr;
   GxDrawing* empty_ = nullptr;
