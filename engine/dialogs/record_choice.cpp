@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
@@ -14,6 +15,8 @@
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/preview_frame.h"
+#include "engine/api/library_settings.h"
+#include "engine/text/text.h"
 #include "engine/view/widget_application.h"
 
 namespace gx::dlg {
@@ -36,6 +39,44 @@ std::vector<GxDbTableRecord*> ListedRecords(GxDbSymbolTable& table, bool namedBl
 }
 
 // The list dialog both choices share; the block list previews the chosen block.
+// The text style preview: one text in a drawing of its own holding a copy of the
+// chosen style, so the edited drawing is not touched.
+class TextStylePreview {
+ public:
+  explicit TextStylePreview(PreviewFrame* frame) : frame_(frame) {
+    scratch_.InitNew();
+    text_ = dynamic_cast<GxDbText*>(scratch_.ModelSpace()->NewEntity(kTypeText));
+    if (text_) text_->SetHeight(1.0);
+    frame_->Show(scratch_.ModelSpace());
+  }
+  void Show(const GxDbTableRecord* record) {
+    if (!text_) return;
+    const auto* style = static_cast<const GxDbTextStyle*>(record);
+    if (!style) {
+      text_->SetErased(true);
+    } else {
+      GxDbTextStyle* copy = scratch_.TextStyles().Add(u"Preview", style->FontFile(), false);
+      if (!copy) copy = static_cast<GxDbTextStyle*>(scratch_.TextStyles().FindByName(u"Preview"));
+      if (copy) {
+        copy->CopyFrom(*style);
+        text_->SetTextStyle(copy);
+        text_->SetOblique(style->oblique);
+        text_->SetWidthFactor(style->widthFactor);
+      }
+      text_->SetText(Library().pointStylesSample.empty() ? std::u16string(u"Sample") : Library().pointStylesSample);
+      text_->SetErased(false);
+    }
+    text_->MarkChanged();
+    frame_->Refit();
+  }
+  const GxDbText* Text() const { return text_; }
+
+ private:
+  PreviewFrame* frame_;
+  GxDrawing scratch_;
+  GxDbText* text_ = nullptr;
+};
+
 bool RunRecordChoice(QWidget* parent, int resourceId, int helpTopic, std::u16string_view titleKey,
                      RecordChoiceModel& model, bool blockPreview) {
   if (!gx::WidgetsAvailableFor("record choice")) return false;
@@ -46,15 +87,23 @@ bool RunRecordChoice(QWidget* parent, int resourceId, int helpTopic, std::u16str
   list->setObjectName(QStringLiteral("102"));
   for (int i = 0; i < model.Count(); ++i) list->addItem(QString::fromStdU16String(model.EntryText(i)));
   list->setCurrentRow(model.Selected());
-  PreviewFrame* preview = nullptr;
-  if (blockPreview) {
-    preview = new PreviewFrame(&dialog, 0.95);
-    preview->setObjectName(QStringLiteral("104"));
+  auto* preview = new PreviewFrame(&dialog, blockPreview ? 0.95 : 0.8);
+  preview->setObjectName(QStringLiteral("104"));
+  std::unique_ptr<TextStylePreview> textPreview;
+  if (blockPreview)
     preview->Show(static_cast<GxDbBlock*>(model.Chosen()));
-  }
-  QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&model, preview](int row) {
+  else
+    textPreview = std::make_unique<TextStylePreview>(preview);
+  auto showChosen = [&model, preview, blockPreview, &textPreview] {
+    if (blockPreview)
+      preview->Show(static_cast<GxDbBlock*>(model.Chosen()));
+    else
+      textPreview->Show(model.Chosen());
+  };
+  showChosen();
+  QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&model, showChosen](int row) {
     if (row >= 0) model.Select(row);
-    if (preview) preview->Show(static_cast<GxDbBlock*>(model.Chosen()));
+    showChosen();
   });
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&dialog] { dialog.done(kEndOk); });
   QPushButton* ok = dialog.AddButton(1, u"DG_OK");
@@ -67,10 +116,10 @@ bool RunRecordChoice(QWidget* parent, int resourceId, int helpTopic, std::u16str
   buttons->addWidget(cancel);
   buttons->addWidget(help);
   auto* layout = new QVBoxLayout(&dialog);
-  if (preview) {
+  {
     auto* row = new QHBoxLayout;
     row->addWidget(list);
-    auto* group = new QGroupBox(Text(u"DG_SBL_PREVIEW"), &dialog);
+    auto* group = new QGroupBox(Text(blockPreview ? u"DG_SBL_PREVIEW" : u"DG_STS_PREVIEW"), &dialog);
     group->setObjectName(QStringLiteral("103"));
     auto* inGroup = new QVBoxLayout(group);
     preview->setParent(group);
@@ -78,8 +127,6 @@ bool RunRecordChoice(QWidget* parent, int resourceId, int helpTopic, std::u16str
     inGroup->addWidget(preview);
     row->addWidget(group);
     layout->addLayout(row);
-  } else {
-    layout->addWidget(list);
   }
   layout->addLayout(buttons);
   return dialog.Run() == kEndOk;

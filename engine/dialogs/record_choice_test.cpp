@@ -10,6 +10,8 @@
 #include "engine/dialogs/preview_frame.h"
 #include "engine/dialogs/record_choice.h"
 #include "engine/entities/line.h"
+#include "engine/text/text.h"
+#include "engine/text/text_services.h"
 
 namespace gx::dlg {
 namespace {
@@ -79,10 +81,26 @@ TEST_F(RecordChoiceTest, TheBlankEntryClearsTheBlockAndCancelKeepsIt) {
 TEST_F(RecordChoiceTest, TextStyleChoiceReturnsTheGivenStyleUntilTheSelectionChanges) {
   GxDbTableRecord* given = drawing->TextStyles().Add(u"Notes", u"txt", false);
   ASSERT_NE(given, nullptr);
+  gx::text::RegisterTextEntities();
+  static_cast<GxDbTextStyle*>(given)->widthFactor = 0.5;
   GxDbTableRecord* style = given;
-  WhenModal([](QWidget* d) { Click(d, 1); });
+  bool previewShown = false;
+  WhenModal([&](QWidget* d) {
+    auto* preview = dynamic_cast<PreviewFrame*>(Child(d, 104));
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->Shown(), nullptr);
+    // The preview's text lives in a drawing of its own.
+    EXPECT_NE(preview->Shown()->Drawing(), drawing.get());
+    auto* text = dynamic_cast<GxDbText*>(preview->Shown()->FirstEntity());
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->IsErased());
+    EXPECT_DOUBLE_EQ(text->line.widthFactor, 0.5);
+    previewShown = true;
+    Click(d, 1);
+  });
   EXPECT_TRUE(DlgSelectTextStyle(host.get(), *drawing, style));
   EXPECT_EQ(style, given);
+  EXPECT_TRUE(previewShown);
   WhenModal([](QWidget* d) {
     auto* list = Child<QListWidget>(d, 102);
     list->setCurrentRow(0);
