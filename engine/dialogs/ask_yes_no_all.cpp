@@ -13,6 +13,17 @@ namespace gx::dlg {
 
 namespace {
 
+int HalfDown(int v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+}  // namespace
+
+void AskCorner(int ownerLeft, int ownerTop, int ownerW, int ownerH, int w, int h, int& left, int& top) {
+  left = ownerLeft + HalfDown(ownerW - w);
+  top = ownerTop + HalfDown(ownerH - h);
+}
+
+namespace {
+
 // Centred on the owner on every opening.
 class AskDialog : public GxEngineDialog {
  public:
@@ -24,7 +35,9 @@ class AskDialog : public GxEngineDialog {
     if (!owner_) return;
     const QRect o = owner_->window()->frameGeometry();
     const QRect f = frameGeometry();
-    move(o.left() + (o.width() - f.width()) / 2, o.top() + (o.height() - f.height()) / 2);
+    int left = 0, top = 0;
+    AskCorner(o.left(), o.top(), o.width(), o.height(), f.width(), f.height(), left, top);
+    move(left, top);
   }
 
  private:

@@ -8,6 +8,10 @@ class QWidget;
 
 namespace gx::dlg {
 
+/// Top-left corner that centres a dialog of the size over the owner's rectangle,
+/// halves taken towards minus infinity (owners may sit left of or above the screen).
+void AskCorner(int ownerLeft, int ownerTop, int ownerW, int ownerH, int w, int h, int& left, int& top);
+
 int DlgAskYesNoAll(QWidget* owner, std::u16string_view caption, std::u16string_view text);
 
 }  // namespace gx::dlg

@@ -10,6 +10,7 @@ class QWidget;
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
+#include "engine/dialogs/block_scale.h"
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dim_styles.h"
@@ -75,6 +76,7 @@ void InstallEngineDialogs() {
   RegisterOneShotBody(512, [](GxWindow& w, int, int) { return DimStylesDialog(w); });
   RegisterOneShotBody(503, [](GxWindow& w, int, int) { return WindowColorDialog(w, 3081); });
   RegisterOneShotBody(504, [](GxWindow& w, int, int) { return WindowColorDialog(w, 3086); });
+  RegisterOneShotBody(113, [](GxWindow& w, int, int) { return ScaleBlockDialog(w); });
   GxPropDialogs prop;
   prop.chooseColor = &ChooseRgbWithPicker;
   prop.choosePattern = [](void* parent, std::u16string& name) {

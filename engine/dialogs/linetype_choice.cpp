@@ -1,9 +1,11 @@
 #include "engine/dialogs/linetype_choice.h"
 
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "engine/database/drawing.h"
 #include "engine/database/layer_tables.h"
@@ -14,38 +16,97 @@
 
 namespace gx::dlg {
 
+namespace {
+
+constexpr int kLinetypeChoiceHelpTopic = 12;
+
+int CompareCodeUnits(const std::u16string& a, const std::u16string& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+}  // namespace
+
+std::vector<GxDbLinetype*> LinetypeCandidates(GxDrawing& drawing) {
+  std::vector<GxDbLinetype*> out;
+  GxDbLinetypeTable& table = drawing.Linetypes();
+  for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    // Flag bit 1 marks ByBlock and ByLayer, which are no linetypes of their own.
+    if ((r->flags & kRecDeleted) || (r->flags & 2u)) continue;
+    out.push_back(static_cast<GxDbLinetype*>(r));
+  }
+  return out;
+}
+
+int CompareLinetypeRows(const GxDbLinetype& a, const GxDbLinetype& b, int column, bool ascending) {
+  const int r = column == 1 ? CompareCodeUnits(a.Description(), b.Description()) : CompareCodeUnits(a.Name(), b.Name());
+  return ascending ? r : -r;
+}
+
 bool DlgSelectLinetype(QWidget* owner, GxWindow* view, GxDbLinetype*& linetype) {
   GxDrawing* drawing = view ? view->GetDrawing() : nullptr;
   if (!drawing || !gx::WidgetsAvailableFor("linetype choice")) return false;
-  GxEngineDialog dialog(owner, 1982, 0, &PlaceOf(1982));
-  dialog.setWindowTitle(Text(u"DG_LINETYPES"));
-  auto* list = new QListWidget(&dialog);
-  list->setObjectName(QStringLiteral("101"));
-  std::vector<GxDbLinetype*> records;
-  GxDbLinetypeTable& table = drawing->Linetypes();
-  for (GxDbTableRecord* r = table.First(); r; r = GxDbSymbolTable::NextOf(r)) {
-    if (r->flags & kRecDeleted) continue;
-    auto* lt = static_cast<GxDbLinetype*>(r);
-    records.push_back(lt);
-    list->addItem(QString::fromStdU16String(lt->GetDisplayName() +
-                                            (lt->Description().empty() ? u"" : u"  " + lt->Description())));
-    if (lt == linetype) list->setCurrentRow(list->count() - 1);
-  }
-  QPushButton* ok = dialog.AddButton(1, u"DG_OK");
+  drawing->CountUsage();
+  std::vector<GxDbLinetype*> rows = LinetypeCandidates(*drawing);
+  int sortColumn = 0;
+  bool ascending = true;
+  GxDbLinetype* chosen = linetype;
+
+  GxEngineDialog dialog(owner, 1926, kLinetypeChoiceHelpTopic, &PlaceOf(1926));
+  dialog.SetCloseCode(16);
+  dialog.SetOkCode(901);
+  dialog.setWindowTitle(Text(u"DG_SELLTYPE"));
+  auto* grid = new QTableWidget(0, 2, &dialog);
+  grid->setObjectName(QStringLiteral("102"));
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->verticalHeader()->hide();
+  grid->setHorizontalHeaderLabels({Text(u"DG_SLT_H_NAME"), Text(u"DG_SLT_H_DESCR")});
+  grid->setColumnWidth(0, 150);
+  grid->setColumnWidth(1, 350);
+  grid->horizontalHeader()->setSortIndicatorShown(true);
+  bool filling = false;
+  auto fill = [&] {
+    filling = true;
+    std::stable_sort(rows.begin(), rows.end(), [&](const GxDbLinetype* a, const GxDbLinetype* b) {
+      return CompareLinetypeRows(*a, *b, sortColumn, ascending) < 0;
+    });
+    grid->setRowCount(0);
+    grid->clearSelection();
+    for (GxDbLinetype* lt : rows) {
+      const int r = grid->rowCount();
+      grid->insertRow(r);
+      grid->setItem(r, 0, new QTableWidgetItem(QString::fromStdU16String(lt->Name())));
+      grid->setItem(r, 1, new QTableWidgetItem(QString::fromStdU16String(lt->Description())));
+      if (lt == chosen) grid->selectRow(r);
+    }
+    grid->horizontalHeader()->setSortIndicator(sortColumn, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    filling = false;
+  };
+  fill();
+  QObject::connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, &dialog, [&](int column) {
+    ascending = column == sortColumn ? !ascending : true;
+    sortColumn = column;
+    fill();
+  });
+  // A click chooses; moving with the keyboard only previews.
+  QObject::connect(grid, &QTableWidget::cellClicked, &dialog, [&](int row, int) {
+    if (!filling && row >= 0 && row < static_cast<int>(rows.size())) chosen = rows[static_cast<std::size_t>(row)];
+  });
+  QPushButton* ok = dialog.AddButton(901, u"DG_OK");
   ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(901); });
   QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");
-  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, [&dialog] { dialog.done(kEndOk); });
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(list);
+  QPushButton* help = dialog.AddButton(9, u"DG_HELP");
   auto* row = new QHBoxLayout;
   row->addStretch();
   row->addWidget(ok);
   row->addWidget(cancel);
+  row->addWidget(help);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(grid);
   layout->addLayout(row);
-  const int code = dialog.Run();
-  const int chosen = list->currentRow();
-  if (code != kEndOk || chosen < 0 || chosen >= static_cast<int>(records.size())) return false;
-  linetype = records[static_cast<std::size_t>(chosen)];
+  dialog.HideHelpWithoutHost({901, 2});
+  if (dialog.Run() != 901) return false;
+  linetype = chosen;
   return true;
 }
 

@@ -193,4 +193,43 @@ TEST_F(DialogsHostTest, DrawingPropertiesSetTheViewLimits) {
   EXPECT_EQ(shown, (QStringList{"10.0", "0.0", "50.0", "20.0"}));
 }
 
+TEST_F(DialogsHostTest, ScalebTypedOrByIdScalesTheShownBlock) {
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  ASSERT_NE(model, nullptr);
+  GXHANDLE line = gxBlockAddLine(model, 10, 10, 20, 10);
+  ASSERT_NE(line, nullptr);
+  // Typed: Tab opens the value prompt, SCALEB opens the block scale dialog.
+  WhenModal([&](QWidget* prompt) {
+    Type(prompt, 101, "SCALEB");
+    WhenModal(
+        [&](QWidget* scale) {
+          EXPECT_EQ(scale->objectName(), QStringLiteral("2022"));
+          Type(scale, 103, "2");
+          Type(scale, 106, "10");
+          Type(scale, 109, "10");
+          Click(scale, 1);
+        },
+        prompt);
+    QTest::keyClick(Child<QLineEdit>(prompt, 101), Qt::Key_Return);
+  });
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Tab);
+  double x = 0, y = 0;
+  ASSERT_EQ(gxLineGetPoint(line, 1, 1.0, &x, &y), 1);
+  EXPECT_DOUBLE_EQ(x, 30.0);
+  // By id; the scale value 2 is offered again and "abc" scales nothing.
+  QString offered;
+  WhenModal([&](QWidget* scale) {
+    offered = Child<QLineEdit>(scale, 103)->text();
+    Type(scale, 103, "abc");
+    Click(scale, 1);
+  });
+  gxWndExeCommand(window, 113, 0);
+  EXPECT_EQ(offered, QStringLiteral("2.0"));
+  ASSERT_EQ(gxLineGetPoint(line, 1, 1.0, &x, &y), 1);
+  EXPECT_DOUBLE_EQ(x, 30.0);
+}
+
 }  // namespace
