@@ -23,6 +23,8 @@
 #include "engine/view/progress_box.h"
 #include "engine/view/prop_sheet.h"
 #include "engine/view/view_widget.h"
+#include "engine/view/tab_strip_widget.h"
+#include "engine/view/window_tabs.h"
 
 GxWindowHead::GxWindowHead() : marker(gx::kMarkWindow) {}
 
@@ -46,9 +48,7 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
     QObject::connect(strips_[i], &QObject::destroyed, [this, i] { strips_[i] = nullptr; });
   }
   if (layout_.hasTabs) {
-    // The strip's own drawing and tabs come with the layout tab strip; the
-    // window reserves and owns its place.
-    tabStrip_ = new QWidget(parent);
+    CreateTabs(parent);
     tabStrip_->setObjectName(QStringLiteral("CWndTabs"));
     QObject::connect(tabStrip_, &QObject::destroyed, [this] { tabStrip_ = nullptr; });
   }
@@ -82,6 +82,11 @@ void GxWindow::PlaceChildren() {
   place(strips_[1], layout_.top);
   place(strips_[2], layout_.right);
   place(tabStrip_, layout_.tabs);
+  // A hidden strip gets no resize event until shown; its rules need the width now.
+  if (tabs_) {
+    tabs_->Move(std::max(1, layout_.tabs.right - layout_.tabs.left));
+    tabs_->Relayout();
+  }
 }
 
 void GxWindow::Construct() {
@@ -115,8 +120,10 @@ GxWindow::~GxWindow() {
     delete w;
     w = nullptr;
   }
+  if (tabStrip_) static_cast<CQvTabsWidget*>(tabStrip_)->Detach();
   delete tabStrip_;
   tabStrip_ = nullptr;
+  tabs_.reset();
   if (widget_) {
     widget_->XrefTimer().stop();
     widget_->CameraTimer().stop();
@@ -218,7 +225,6 @@ GxExtents BoxOrDefault(const GxExtents& box) { return box.IsEmpty() ? GxExtents{
 }  // namespace
 
 bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
-  (void)notify;  // the tab strip it would select is not part of this window yet
   if (block == block_) {
     UpdateFromBlock();
     UpdateXrefWatch();
@@ -252,6 +258,9 @@ bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
   UpdateXrefWatch();
   if (navigator_) navigator_->Refresh();
   UpdatePropSheet(true);
+  // A block without its tab (another drawing, the block editor and back) gets
+  // the tabs rebuilt; otherwise only the current tab follows.
+  if (notify && block_ && tabs_ && !SelectTabByKey(block_->Id())) RefreshTabs();
   return true;
 }
 
