@@ -228,8 +228,9 @@ TEST_F(LayoutTabsTest, TabsFollowTheBlockTableAndAClickShowsTheLayout) {
   ASSERT_TRUE(win.SetBlock(ms, true));
   std::vector<std::u16string> expected;
   for (GxDbBlock* b : LayoutBlocks())
-    if (b != hidden) expected.push_back(b->GetDisplayName());
+    if (b != hidden) expected.push_back(b->BlockKind() == gx::kBlockLayout ? b->page.layoutName : b->GetDisplayName());
   EXPECT_EQ(Titles(win), expected);
+  EXPECT_EQ(expected.back(), u"Second");
   ASSERT_NE(win.Tabs()->CurrentTab(), nullptr);
   EXPECT_EQ(win.Tabs()->CurrentTab()->key, ms->Id());
 

@@ -25,6 +25,13 @@ bool IsLayoutTabBlock(const GxDbBlock& b) {
   return b.BlockKind() == gx::kBlockModel || b.BlockKind() == gx::kBlockLayout;
 }
 
+// A layout's block is stored under an internal "*Paper_Space..." name; the user
+// knows it by its layout name.
+std::u16string TabTitle(const GxDbBlock& b) {
+  if (b.BlockKind() == gx::kBlockLayout && !b.page.layoutName.empty()) return b.page.layoutName;
+  return b.GetDisplayName();
+}
+
 }  // namespace
 
 void GxWindow::CreateTabs(QWidget* parent) {
@@ -57,7 +64,7 @@ bool GxWindow::RefreshTabs() {
     for (auto* r = d->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
       auto* b = static_cast<GxDbBlock*>(r);
       if (!IsLayoutTabBlock(*b) || (b->flags & 0x80000000u) != 0 || tabs_->FindTab(b->Id())) continue;
-      tabs_->AddTab(b->Id(), b->GetDisplayName(), b->Description(), b);
+      tabs_->AddTab(b->Id(), TabTitle(*b), b->Description(), b);
     }
   }
   if (!SelectTabByKey(block_->Id())) tabs_->Relayout();
