@@ -25,6 +25,7 @@
 #include "engine/view/view_widget.h"
 #include "engine/view/tab_strip_widget.h"
 #include "engine/view/window_tabs.h"
+#include "engine/view/frame_strip.h"
 
 GxWindowHead::GxWindowHead() : marker(gx::kMarkWindow) {}
 
@@ -38,15 +39,7 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
   auto* parent = static_cast<QWidget*>(parentWidget);
   widget_ = new GxViewWidget(this, parent);
   layout_ = ComputeWindowLayout(x, y, width, height, (flags & kTabs) != 0, (flags & kRulers) != 0);
-  static const char* const kStripNames[3] = {"BaseWndFrameL", "BaseWndFrameT", "BaseWndFrameR"};
-  const bool present[3] = {layout_.hasLeft, layout_.hasTop, layout_.hasRight};
-  for (int i = 0; i < 3; ++i) {
-    if (!present[i]) continue;
-    strips_[i] = new QWidget(parent);
-    strips_[i]->setObjectName(QLatin1String(kStripNames[i]));
-    // A host that deletes its widgets first takes the strips along.
-    QObject::connect(strips_[i], &QObject::destroyed, [this, i] { strips_[i] = nullptr; });
-  }
+  CreateMissingStrips(parent);
   if (layout_.hasTabs) {
     CreateTabs(parent);
     tabStrip_->setObjectName(QStringLiteral("CWndTabs"));
@@ -63,6 +56,39 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
     ev->window = this;
     ev->Raise();
   }
+}
+
+void GxWindow::CreateMissingStrips(QWidget* parent) {
+  static const char* const kStripNames[3] = {"BaseWndFrameL", "BaseWndFrameT", "BaseWndFrameR"};
+  const bool present[3] = {layout_.hasLeft, layout_.hasTop, layout_.hasRight};
+  for (int i = 0; i < 3; ++i) {
+    if (!present[i] || strips_[i]) continue;
+    strips_[i] = new GxFrameStrip(this, static_cast<GxFrameStrip::Kind>(i), parent);
+    strips_[i]->setObjectName(QLatin1String(kStripNames[i]));
+    // A host that deletes its widgets first takes the strips along.
+    QObject::connect(strips_[i], &QObject::destroyed, [this, i] { strips_[i] = nullptr; });
+  }
+}
+
+void GxWindow::SetRulers(bool on) {
+  if (on == RulersShown()) return;
+  if (on) flags_ |= kRulers;
+  else flags_ &= ~static_cast<unsigned>(kRulers);
+  Resize(options.lastX, options.lastY, options.lastWidth, options.lastHeight);
+  for (QWidget* w : strips_)
+    if (w) w->update();
+  if (GxEvent* ev = GetEventRec(133); ev && ev->Prepare(true)) {
+    ev->window = this;
+    ev->intValue = on ? 1 : 0;
+    ev->ints[0] = 320;  // the property, its old and its new value
+    ev->ints[1] = on ? 0 : 1;
+    ev->ints[2] = on ? 1 : 0;
+    ev->Raise();
+  }
+}
+
+int GxWindow::ViewTopInStrip(const QWidget& strip) const {
+  return widget_ ? widget_->geometry().top() - strip.geometry().top() : 0;
 }
 
 void GxWindow::SetPixelSizeFromView(bool update) {
@@ -117,6 +143,7 @@ GxWindow::~GxWindow() {
   running_ = nullptr;
   commands_.Clear();
   for (QWidget*& w : strips_) {
+    if (w) static_cast<GxFrameStrip*>(w)->Detach();
     delete w;
     w = nullptr;
   }
@@ -152,6 +179,10 @@ bool GxWindow::IsLiveWindow(const void* handle) {
 void GxWindow::Resize(int x, int y, int width, int height) {
   if (!widget_) return;
   layout_ = ComputeWindowLayout(x, y, width, height, tabStrip_ != nullptr, (flags_ & kRulers) != 0);
+  // Rulers switched on later need strips the window was created without.
+  CreateMissingStrips(widget_->parentWidget());
+  for (QWidget* w : strips_)
+    if (w && widget_->isVisible()) w->show();
   PlaceChildren();
   SetPixelSizeFromView(true);
   UpdateScrollBars();

@@ -283,6 +283,14 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   void* TabStrip() const { return static_cast<void*>(tabStrip_); }
   const GxWindowLayout& Layout() const { return layout_; }
 
+  // ---- Rulers -----------------------------------------------------------------------------
+  bool RulersShown() const { return (flags_ & kRulers) != 0; }
+  bool HasBorder() const { return (flags_ & kBorder) != 0; }
+  /// Shows or hides the rulers; a change lays the window out again and raises event 133.
+  void SetRulers(bool on);
+  /// Top edge of the view in the coordinates of a strip beside it.
+  int ViewTopInStrip(const QWidget& strip) const;
+
   // ---- Layout tabs ----------------------------------------------------------------------
   /// The rules of the layout tab strip, none when the window has no strip.
   CWndTabs* Tabs() const { return tabs_.get(); }
@@ -888,6 +896,7 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   QWidget* tabStrip_ = nullptr;
   std::unique_ptr<CWndTabs> tabs_;
   void CreateTabs(QWidget* parent);
+  void CreateMissingStrips(QWidget* parent);
   void SetTabColors();
   GxWindowLayout layout_;
   class GxActVport* dragVport_ = nullptr;

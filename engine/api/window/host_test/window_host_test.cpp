@@ -168,6 +168,20 @@ TEST_F(HostTest, LayoutTabsSwitchTheShownLayoutWhenClicked) {
   EXPECT_EQ(shown[3], second);
   strip->grab().save(QStringLiteral("layout_tabs.png"));
 
+  // Rulers switched on through the property: two puts tell the host once.
+  static int rulerEvents = 0;
+  gxEventSetProc(133, [](GXHANDLE) { ++rulerEvents; }, 0, nullptr);
+  ASSERT_EQ(gxPropPutInt(window, 320, 1), 1);
+  ASSERT_EQ(gxPropPutInt(window, 320, 1), 1);
+  gxEventSetProc(133, nullptr, 0, nullptr);
+  EXPECT_EQ(rulerEvents, 1);
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndExeCommand(window, 403, 0), 1);
+  QWidget* ruler = host->findChild<QWidget*>(QStringLiteral("BaseWndFrameT"));
+  ASSERT_NE(ruler, nullptr);
+  EXPECT_EQ(ruler->height(), 19);
+  Grab().save(QStringLiteral("rulers_and_tabs.png"));
+
   EXPECT_EQ(gxWndTabSelect(window, 12345), 0);
   EXPECT_EQ(gxDeleteWindow(window), 1);
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
