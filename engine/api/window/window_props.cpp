@@ -19,16 +19,6 @@
 namespace gx {
 namespace {
 
-// Host event with the window and one integer.
-void RaiseWindowEvent(GxWindow& w, int id, int value) {
-  GxEvent* ev = GetEventRec(id);
-  if (!ev || !ev->Prepare(true)) return;
-  ev->window = HandleOfWindow(&w);
-  ev->intValue = value;
-  ev->ints[0] = value;
-  ev->Raise();
-}
-
 int GetView(GxWindow& w, int id) {
   const GxExtents& v = w.VisibleRect();
   GxPixel pixel;
