@@ -23,6 +23,9 @@
 #include "engine/view/progress_box.h"
 #include "engine/view/prop_sheet.h"
 #include "engine/view/view_widget.h"
+#include "engine/view/tab_strip_widget.h"
+#include "engine/view/window_tabs.h"
+#include "engine/view/frame_strip.h"
 
 GxWindowHead::GxWindowHead() : marker(gx::kMarkWindow) {}
 
@@ -36,19 +39,9 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
   auto* parent = static_cast<QWidget*>(parentWidget);
   widget_ = new GxViewWidget(this, parent);
   layout_ = ComputeWindowLayout(x, y, width, height, (flags & kTabs) != 0, (flags & kRulers) != 0);
-  static const char* const kStripNames[3] = {"BaseWndFrameL", "BaseWndFrameT", "BaseWndFrameR"};
-  const bool present[3] = {layout_.hasLeft, layout_.hasTop, layout_.hasRight};
-  for (int i = 0; i < 3; ++i) {
-    if (!present[i]) continue;
-    strips_[i] = new QWidget(parent);
-    strips_[i]->setObjectName(QLatin1String(kStripNames[i]));
-    // A host that deletes its widgets first takes the strips along.
-    QObject::connect(strips_[i], &QObject::destroyed, [this, i] { strips_[i] = nullptr; });
-  }
+  CreateMissingStrips(parent);
   if (layout_.hasTabs) {
-    // The strip's own drawing and tabs come with the layout tab strip; the
-    // window reserves and owns its place.
-    tabStrip_ = new QWidget(parent);
+    CreateTabs(parent);
     tabStrip_->setObjectName(QStringLiteral("CWndTabs"));
     QObject::connect(tabStrip_, &QObject::destroyed, [this] { tabStrip_ = nullptr; });
   }
@@ -63,6 +56,39 @@ GxWindow::GxWindow(void* parentWidget, int x, int y, int width, int height, unsi
     ev->window = this;
     ev->Raise();
   }
+}
+
+void GxWindow::CreateMissingStrips(QWidget* parent) {
+  static const char* const kStripNames[3] = {"BaseWndFrameL", "BaseWndFrameT", "BaseWndFrameR"};
+  const bool present[3] = {layout_.hasLeft, layout_.hasTop, layout_.hasRight};
+  for (int i = 0; i < 3; ++i) {
+    if (!present[i] || strips_[i]) continue;
+    strips_[i] = new GxFrameStrip(this, static_cast<GxFrameStrip::Kind>(i), parent);
+    strips_[i]->setObjectName(QLatin1String(kStripNames[i]));
+    // A host that deletes its widgets first takes the strips along.
+    QObject::connect(strips_[i], &QObject::destroyed, [this, i] { strips_[i] = nullptr; });
+  }
+}
+
+void GxWindow::SetRulers(bool on) {
+  if (on == RulersShown()) return;
+  if (on) flags_ |= kRulers;
+  else flags_ &= ~static_cast<unsigned>(kRulers);
+  Resize(options.lastX, options.lastY, options.lastWidth, options.lastHeight);
+  for (QWidget* w : strips_)
+    if (w) w->update();
+  if (GxEvent* ev = GetEventRec(133); ev && ev->Prepare(true)) {
+    ev->window = this;
+    ev->intValue = on ? 1 : 0;
+    ev->ints[0] = 320;  // the property, its old and its new value
+    ev->ints[1] = on ? 0 : 1;
+    ev->ints[2] = on ? 1 : 0;
+    ev->Raise();
+  }
+}
+
+int GxWindow::ViewTopInStrip(const QWidget& strip) const {
+  return widget_ ? widget_->geometry().top() - strip.geometry().top() : 0;
 }
 
 void GxWindow::SetPixelSizeFromView(bool update) {
@@ -82,6 +108,11 @@ void GxWindow::PlaceChildren() {
   place(strips_[1], layout_.top);
   place(strips_[2], layout_.right);
   place(tabStrip_, layout_.tabs);
+  // A hidden strip gets no resize event until shown; its rules need the width now.
+  if (tabs_) {
+    tabs_->Move(std::max(1, layout_.tabs.right - layout_.tabs.left));
+    tabs_->Relayout();
+  }
 }
 
 void GxWindow::Construct() {
@@ -112,11 +143,14 @@ GxWindow::~GxWindow() {
   running_ = nullptr;
   commands_.Clear();
   for (QWidget*& w : strips_) {
+    if (w) static_cast<GxFrameStrip*>(w)->Detach();
     delete w;
     w = nullptr;
   }
+  if (tabStrip_) static_cast<CQvTabsWidget*>(tabStrip_)->Detach();
   delete tabStrip_;
   tabStrip_ = nullptr;
+  tabs_.reset();
   if (widget_) {
     widget_->XrefTimer().stop();
     widget_->CameraTimer().stop();
@@ -145,6 +179,10 @@ bool GxWindow::IsLiveWindow(const void* handle) {
 void GxWindow::Resize(int x, int y, int width, int height) {
   if (!widget_) return;
   layout_ = ComputeWindowLayout(x, y, width, height, tabStrip_ != nullptr, (flags_ & kRulers) != 0);
+  // Rulers switched on later need strips the window was created without.
+  CreateMissingStrips(widget_->parentWidget());
+  for (QWidget* w : strips_)
+    if (w && widget_->isVisible()) w->show();
   PlaceChildren();
   SetPixelSizeFromView(true);
   UpdateScrollBars();
@@ -218,7 +256,6 @@ GxExtents BoxOrDefault(const GxExtents& box) { return box.IsEmpty() ? GxExtents{
 }  // namespace
 
 bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
-  (void)notify;  // the tab strip it would select is not part of this window yet
   if (block == block_) {
     UpdateFromBlock();
     UpdateXrefWatch();
@@ -252,6 +289,9 @@ bool GxWindow::SetBlock(GxDbBlock* block, bool notify) {
   UpdateXrefWatch();
   if (navigator_) navigator_->Refresh();
   UpdatePropSheet(true);
+  // A block without its tab (another drawing, the block editor and back) gets
+  // the tabs rebuilt; otherwise only the current tab follows.
+  if (notify && block_ && tabs_ && !SelectTabByKey(block_->Id())) RefreshTabs();
   return true;
 }
 

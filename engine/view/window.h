@@ -38,6 +38,8 @@ class CItemPline;
 class GxGrid;
 class GxNavigator;
 class CProgressWnd;
+class CQvBaseTab;
+class CWndTabs;
 class QWidget;
 class GxCommandPane;
 class GxPropSheet;
@@ -280,6 +282,32 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   void* FrameStrip(int i) const { return i >= 0 && i < 3 ? static_cast<void*>(strips_[i]) : nullptr; }
   void* TabStrip() const { return static_cast<void*>(tabStrip_); }
   const GxWindowLayout& Layout() const { return layout_; }
+
+  // ---- Rulers -----------------------------------------------------------------------------
+  bool RulersShown() const { return (flags_ & kRulers) != 0; }
+  bool HasBorder() const { return (flags_ & kBorder) != 0; }
+  /// Shows or hides the rulers; a change lays the window out again and raises event 133.
+  void SetRulers(bool on);
+  /// Top edge of the view in the coordinates of a strip beside it.
+  int ViewTopInStrip(const QWidget& strip) const;
+
+  // ---- Layout tabs ----------------------------------------------------------------------
+  /// The rules of the layout tab strip, none when the window has no strip.
+  CWndTabs* Tabs() const { return tabs_.get(); }
+  bool HasTabs() const { return tabs_ != nullptr; }
+  /// One tab per model space and paper layout of the drawing, in table order, the
+  /// shown block's current; empty while a block is edited. False without a strip or block.
+  bool RefreshTabs();
+  /// Makes the tab with that key current without asking; false without it or a strip.
+  bool SelectTabByKey(std::int64_t key);
+  /// Adds a tab unless one with that key exists; false then or without a strip.
+  bool AddTab(std::int64_t key, std::u16string_view title, std::u16string_view tooltip, void* user);
+  void ClearTabs();
+  /// A tab chosen by the user: shows its layout, or asks the host (event 171)
+  /// when no drawing is shown.
+  bool OnTabSelect(CQvBaseTab* tab);
+  /// Right click on a tab: the layouts dialog, then the tabs again.
+  bool OnTabMenu(CQvBaseTab* tab);
 
   // ---- Shown block --------------------------------------------------------------------
   bool SetBlock(GxDbBlock* block, bool notify);
@@ -866,6 +894,10 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   bool backgroundShown_ = false;
   QWidget* strips_[3] = {nullptr, nullptr, nullptr};
   QWidget* tabStrip_ = nullptr;
+  std::unique_ptr<CWndTabs> tabs_;
+  void CreateTabs(QWidget* parent);
+  void CreateMissingStrips(QWidget* parent);
+  void SetTabColors();
   GxWindowLayout layout_;
   class GxActVport* dragVport_ = nullptr;
   const class GxBigRasterPicture* comparisonPicture_ = nullptr;

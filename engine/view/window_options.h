@@ -12,14 +12,6 @@
 #include "shared/util/qv_list.h"
 #include "shared/util/qv_object.h"
 
-/// A layout tab of the tab strip.
-struct GxWindowTab {
-  std::int32_t key = 0;
-  std::u16string caption;  // at most 64 characters
-  std::u16string secondText;
-  void* user = nullptr;
-};
-
 /// The rectangular snap frame (the window's own while the drawing keeps none).
 struct GxRectSnap {
   bool snapOn = false;
@@ -55,10 +47,6 @@ struct GxWindowOptions {
   double nudgeScale = 1.1;
   bool tinShown = false;
   GxRectSnap rectSnap;
-  // Layout tabs (only with a tab strip).
-  std::vector<GxWindowTab> tabs;
-  std::int32_t currentTab = 0;
-  bool hasCurrentTab = false;
   // Attached panes (command line, property window), none when detached.
   void* cmdPane = nullptr;
   void* propPane = nullptr;

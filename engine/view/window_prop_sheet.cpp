@@ -282,14 +282,7 @@ bool GxWindow::ApplyPropText(int filter, std::int64_t id, std::u16string_view te
       case 317: Pan(0.0, number - (v.yMin + v.yMax) / 2); break;
       case 318: SetViewWidth(number); break;
       case 319: SetViewHeight(number); break;
-      case 320:
-        if (integer != 0) {
-          flags_ |= kRulers;
-        } else {
-          flags_ &= ~static_cast<unsigned>(kRulers);
-        }
-        Resize(options.lastX, options.lastY, options.lastWidth, options.lastHeight);
-        break;
+      case 320: SetRulers(integer != 0); break;
       case 3051:
       case 3052:
       case 3054:

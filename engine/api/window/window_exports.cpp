@@ -343,8 +343,7 @@ GX_API int gxWndTabClear(GXHANDLE window) {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
-  w->options.tabs.clear();
-  w->options.hasCurrentTab = false;
+  w->ClearTabs();
   return 1;
 }
 
@@ -352,24 +351,15 @@ GX_API int gxWndTabAdd(GXHANDLE window, int key, const char16_t* caption, const 
                        GXHANDLE user) {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
-  if (!w || !w->TabStrip()) return 0;
-  std::vector<GxWindowTab>& tabs = w->options.tabs;
-  if (std::any_of(tabs.begin(), tabs.end(), [key](const GxWindowTab& t) { return t.key == key; })) return 0;
-  tabs.push_back({key, Text(caption, 64), Text(secondText, 64), user});
-  static_cast<QWidget*>(w->TabStrip())->update();
-  return 1;
+  if (!w) return 0;
+  return w->AddTab(key, Text(caption, 64), Text(secondText, 64), user) ? 1 : 0;
 }
 
 GX_API int gxWndTabSelect(GXHANDLE window, int key) {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
-  const std::vector<GxWindowTab>& tabs = w->options.tabs;
-  if (std::none_of(tabs.begin(), tabs.end(), [key](const GxWindowTab& t) { return t.key == key; })) return 0;
-  w->options.currentTab = key;
-  w->options.hasCurrentTab = true;
-  if (w->TabStrip()) static_cast<QWidget*>(w->TabStrip())->update();
-  return 1;
+  return w->SelectTabByKey(key) ? 1 : 0;
 }
 
 // ---- Paper sheet ---------------------------------------------------------------------------

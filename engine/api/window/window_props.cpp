@@ -19,16 +19,6 @@
 namespace gx {
 namespace {
 
-// Host event with the window and one integer.
-void RaiseWindowEvent(GxWindow& w, int id, int value) {
-  GxEvent* ev = GetEventRec(id);
-  if (!ev || !ev->Prepare(true)) return;
-  ev->window = HandleOfWindow(&w);
-  ev->intValue = value;
-  ev->ints[0] = value;
-  ev->Raise();
-}
-
 int GetView(GxWindow& w, int id) {
   const GxExtents& v = w.VisibleRect();
   GxPixel pixel;
@@ -141,11 +131,7 @@ int PutUnitsPerPixel(GxWindow& w, int type) {
 int PutRulers(GxWindow& w, int type) {
   bool on = false;
   if (!TakeBool(type, on)) return 0;
-  if (on) w.flags_ |= GxWindow::kRulers;
-  else w.flags_ &= ~static_cast<unsigned>(GxWindow::kRulers);
-  const GxWindowOptions& o = w.options;
-  w.Resize(o.lastX, o.lastY, o.lastWidth, o.lastHeight);
-  RaiseWindowEvent(w, 133, on ? 1 : 0);
+  w.SetRulers(on);  // only a change raises event 133
   return 1;
 }
 

@@ -131,3 +131,60 @@ TEST_F(HostTest, DrawingShownZoomedAndRenderedWithThePointMark) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostTest, LayoutTabsSwitchTheShownLayoutWhenClicked) {
+  gxInitialize();
+  GXHANDLE drawing = gxCreateDrawing();
+  ASSERT_NE(drawing, nullptr);
+  GXHANDLE first = gxDrwAddBlockPaper(drawing, u"Sheet A", 4, 1, 0, 0);
+  GXHANDLE second = gxDrwAddBlockPaper(drawing, u"Sheet B", 4, 1, 0, 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  GXHANDLE window = gxCreateWindow(host.get(), 0x100);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  ASSERT_NE(model, nullptr);
+  QWidget* strip = host->findChild<QWidget*>(QStringLiteral("CWndTabs"));
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->geometry().bottom(), 479);
+
+  // The host does not know where the tabs lie: it clicks along the strip, as a
+  // user would, and sees model space, then each layout, in table order.
+  // (A single tab is hit by many clicks; only changes are counted.)
+  std::vector<GXHANDLE> shown{gxPropGetHandle(window, 323)};
+  for (int x = 2; x < strip->width() - 60; x += 4) {
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, 14));
+    GXHANDLE now = gxPropGetHandle(window, 323);
+    if (now != shown.back()) shown.push_back(now);
+  }
+  // A new drawing brings one layout of its own before ours.
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], model);
+  EXPECT_EQ(shown[2], first);
+  EXPECT_EQ(shown[3], second);
+  strip->grab().save(QStringLiteral("layout_tabs.png"));
+
+  // Rulers switched on through the property: two puts tell the host once.
+  static int rulerEvents = 0;
+  gxEventSetProc(133, [](GXHANDLE) { ++rulerEvents; }, 0, nullptr);
+  ASSERT_EQ(gxPropPutInt(window, 320, 1), 1);
+  ASSERT_EQ(gxPropPutInt(window, 320, 1), 1);
+  gxEventSetProc(133, nullptr, 0, nullptr);
+  EXPECT_EQ(rulerEvents, 1);
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+  ASSERT_EQ(gxWndExeCommand(window, 403, 0), 1);
+  QWidget* ruler = host->findChild<QWidget*>(QStringLiteral("BaseWndFrameT"));
+  ASSERT_NE(ruler, nullptr);
+  EXPECT_EQ(ruler->height(), 19);
+  Grab().save(QStringLiteral("rulers_and_tabs.png"));
+
+  EXPECT_EQ(gxWndTabSelect(window, 12345), 0);
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+}  // namespace
