@@ -9,6 +9,7 @@
 #include "engine/text/arc_text.h"
 #include "engine/text/attdef.h"
 #include "engine/text/font_registry.h"
+#include "engine/text/mtext.h"
 #include "engine/text/text.h"
 #include "engine/text/text_win.h"
 
@@ -36,6 +37,10 @@ void AttdefUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
   if (GxDbTextStyle* s = static_cast<const GxDbAttdef&>(e).Style()) used.push_back(s);
 }
 
+void MTextUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  if (GxDbTextStyle* s = static_cast<const GxDbMText&>(e).Style()) used.push_back(s);
+}
+
 }  // namespace
 
 void RegisterTextEntities() {
@@ -48,6 +53,8 @@ void RegisterTextEntities() {
   RegisterEntityType(gx::kTypeTextWin, &CreateText<GxDbTextWin>);
   RegisterRecordUses(gx::kTypeTextWin, &TextWinUses);
   RegisterWinFontMeter(&MeasureTextWinFont);
+  RegisterEntityType(gx::kTypeMText, &CreateText<GxDbMText>);
+  RegisterRecordUses(gx::kTypeMText, &MTextUses);
 }
 
 void AddBuiltInFonts() {
