@@ -11,6 +11,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/text/arc_text.h"
 #include "engine/text/attdef.h"
+#include "engine/text/mtext.h"
 #include "engine/text/text.h"
 #include "engine/text/text_win.h"
 
@@ -163,6 +164,29 @@ GX_API GXHANDLE gxBlockAddArcText(GXHANDLE blockHandle, const char16_t* text, do
     t->SetWidthFactor(widthFactor);
     t->SetAlign(align);
     t->SetText(TextOf(text));
+  }
+  t->UpdateExtents();
+  block->AnnounceAdded(t);
+  return gx::HandleOf(static_cast<CQvObject*>(t));
+}
+
+GX_API GXHANDLE gxBlockAddMText(GXHANDLE blockHandle, const char16_t* text, double x, double y, double wrapWidth,
+                                int align, double rotation, double height, double widthFactor) {
+  GX_ENTRY_GUARD();
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbMText* t = BlockNewMText(block);
+  if (!t) return nullptr;
+  {
+    UndoSuspend quiet(block->Drawing());
+    EventsOff off;
+    t->SetPosition({x, y});
+    t->SetText(TextOf(text));
+    t->SetWrapWidth(wrapWidth);
+    t->SetAlign(align);
+    t->SetRotation(rotation);
+    t->SetCharHeight(height);
+    t->SetWidthFactor(widthFactor);
   }
   t->UpdateExtents();
   block->AnnounceAdded(t);

@@ -313,6 +313,14 @@ GX_API GXHANDLE gxBlockAddTextWin(GXHANDLE block, const char16_t* text, double x
 /// factor (taken only when 0 or 0.05-20) and rotation (normalised).
 GX_API GXHANDLE gxBlockAddTextWin2(GXHANDLE block, const char16_t* text, double x, double y, int align,
                                    double height, double widthFactor, double rotation);
+/// A multi-line text with inline format codes at (x, y): the current text style
+/// and its defaults, then the wrap width (0 or more; 0 does not wrap), alignment
+/// 0..8 (where (x, y) lies on the text block), rotation (normalised), height (0 or
+/// more; 0 the style's) and width factor (0 or 0.05-20) each through its setter, so
+/// a refused value keeps the style's. At most 7900 characters are kept. The host is
+/// told of it; null and error code 1 for a bad block.
+GX_API GXHANDLE gxBlockAddMText(GXHANDLE block, const char16_t* text, double x, double y, double wrapWidth,
+                                int align, double rotation, double height, double widthFactor);
 
 // =====================================================================================
 // Grids and quadrilaterals
