@@ -94,3 +94,70 @@ TEST_F(MTextHost, AddedMultiLineTextExportsDrawsAndReloads) {
 }
 
 }  // namespace
+
+namespace {
+
+class DimHost : public HostDrawingTest {
+ protected:
+  DimHost() : HostDrawingTest("dim") {}
+};
+
+TEST_F(DimHost, LinearAndAlignedDimensionsMeasureExportAndReload) {
+  EXPECT_EQ(gxBlockAddDimLin(nullptr, 0, 0, 1, 1, 0, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(gxGetErrorCode(), 1);
+  GXHANDLE lin = gxBlockAddDimHor(model, 0, 0, 10, 5, 8, nullptr);
+  ASSERT_NE(lin, nullptr);
+  EXPECT_EQ(gxPropGetInt(lin, 5030), 131);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(lin, 6003), 10.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(lin, 6126), 5.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(lin, 6127), 8.0);
+  GXHANDLE ver = gxBlockAddDimVer(model, 0, 0, 10, 5, -4, u"H=<>");
+  ASSERT_NE(ver, nullptr);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ver, 6003), 5.0);
+  EXPECT_EQ(std::u16string(gxPropGetStr(ver, 6004)), u"H=<>");
+  GXHANDLE ali = gxBlockAddDimAli2(model, 0, 0, 10, 5, 3, nullptr);
+  ASSERT_NE(ali, nullptr);
+  EXPECT_EQ(gxPropGetInt(ali, 5030), 132);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ali, 6003), 11.180339887498949);
+  EXPECT_EQ(gxPropPutFloat(ali, 6003, 1.0), 0);  // the measurement is read-only
+
+  // The strokes lie inside the extents.
+  for (GXHANDLE dim : {lin, ver, ali}) {
+    const double x0 = gxPropGetFloat(dim, 5052), y0 = gxPropGetFloat(dim, 5053);
+    const double x1 = gxPropGetFloat(dim, 5054), y1 = gxPropGetFloat(dim, 5055);
+    ASSERT_GT(gxExpEntity(dim, 1), 4);
+    for (int n = gxExpGetPline(0.0); n > 0; n = gxExpGetPline(0.0)) {
+      double x = 0, y = 0;
+      while (gxExpGetVertex(&x, &y)) {
+        EXPECT_GE(x, x0 - 1e-6);
+        EXPECT_LE(x, x1 + 1e-6);
+        EXPECT_GE(y, y0 - 1e-6);
+        EXPECT_LE(y, y1 + 1e-6);
+      }
+    }
+  }
+
+  const long long bytes = gxDrwSaveMem(drawing, nullptr, 0);
+  ASSERT_GT(bytes, 0);
+  std::vector<char> image(static_cast<std::size_t>(bytes));
+  ASSERT_EQ(gxDrwSaveMem(drawing, image.data(), static_cast<int>(bytes)), bytes);
+  GXHANDLE second = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoadMem(second, image.data(), bytes, nullptr), 1);
+  std::vector<GXHANDLE> loaded;
+  GXHANDLE secondModel = gxDrwGetFirstObject(second, 10);
+  for (GXHANDLE e = gxBlockGetFirstEnt(secondModel); e; e = gxBlockGetNextEnt(secondModel, e)) loaded.push_back(e);
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(loaded[0], 6003), 10.0);
+  EXPECT_EQ(std::u16string(gxPropGetStr(loaded[1], 6004)), u"H=<>");
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(loaded[2], 6003), 11.180339887498949);
+  for (int id : {6051, 6052, 6053, 6054, 6055, 6056})
+    EXPECT_EQ(gxPropGetFloat(loaded[2], id), gxPropGetFloat(ali, id)) << id;
+  const long long again = gxDrwSaveMem(second, nullptr, 0);
+  ASSERT_EQ(again, bytes);
+  std::vector<char> image2(static_cast<std::size_t>(again));
+  ASSERT_EQ(gxDrwSaveMem(second, image2.data(), static_cast<int>(again)), again);
+  EXPECT_EQ(image, image2);
+  EXPECT_EQ(gxDeleteDrawing(second), 1);
+}
+
+}  // namespace
