@@ -60,6 +60,8 @@ TEST_F(DimLinearTest, LinearAndAlignedMeasureAndPlaceTheirLine) {
   EXPECT_GT(lin->extents.xMax, lin->extents.xMin);
   GxDbDimLinear* ali = Make(true, {0, 0}, {10, 5}, {2, 9});
   EXPECT_DOUBLE_EQ(ali->Measurement(), 11.180339887498949);
+  GxDbDimLinear* back = Make(false, {10, 5}, {0, 0}, {5, 8});  // points given right to left
+  EXPECT_DOUBLE_EQ(back->Measurement(), 10.0);
   GxDbDimLinear* ver = Make(false, {0, 0}, {10, 5}, {-3, 2}, M_PI / 2);
   EXPECT_NEAR(ver->Measurement(), 5.0, 1e-12);
 }
