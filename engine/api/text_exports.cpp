@@ -2,6 +2,7 @@
 // attribute definitions.
 #include "engine/api/text_exports.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "engine/api/entry_guard.h"
@@ -11,6 +12,8 @@
 #include "engine/database/engine_context.h"
 #include "engine/text/arc_text.h"
 #include "engine/text/attdef.h"
+#include "engine/text/dim_linear.h"
+#include "engine/text/mtext.h"
 #include "engine/text/text.h"
 #include "engine/text/text_win.h"
 
@@ -167,4 +170,90 @@ GX_API GXHANDLE gxBlockAddArcText(GXHANDLE blockHandle, const char16_t* text, do
   t->UpdateExtents();
   block->AnnounceAdded(t);
   return gx::HandleOf(static_cast<CQvObject*>(t));
+}
+
+GX_API GXHANDLE gxBlockAddMText(GXHANDLE blockHandle, const char16_t* text, double x, double y, double wrapWidth,
+                                int align, double rotation, double height, double widthFactor) {
+  GX_ENTRY_GUARD();
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbMText* t = BlockNewMText(block);
+  if (!t) return nullptr;
+  {
+    UndoSuspend quiet(block->Drawing());
+    EventsOff off;
+    t->SetPosition({x, y});
+    t->SetText(TextOf(text));
+    t->SetWrapWidth(wrapWidth);
+    t->SetAlign(align);
+    t->SetRotation(rotation);
+    t->SetCharHeight(height);
+    t->SetWidthFactor(widthFactor);
+  }
+  t->UpdateExtents();
+  block->AnnounceAdded(t);
+  return gx::HandleOf(static_cast<CQvObject*>(t));
+}
+
+namespace {
+
+// Linear and aligned dimensions: set up quietly, announced, then the angle and the
+// user text. The text point is taken as given (no snapping at creation).
+GXHANDLE AddDimLinear(GXHANDLE blockHandle, bool aligned, double x1, double y1, double x2, double y2, double tx,
+                      double ty, double angle, const char16_t* text) {
+  GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
+  if (!block) return nullptr;
+  GxDbDimLinear* dim = BlockNewDimLinear(block, aligned);
+  if (!dim) return nullptr;
+  {
+    UndoSuspend quiet(block->Drawing());
+    EventsOff off;
+    dim->SetPoint1({x1, y1});
+    dim->SetPoint2({x2, y2});
+    dim->SetTextPoint({tx, ty}, 0.0, false);
+  }
+  dim->UpdateExtents();
+  block->AnnounceAdded(dim);
+  {
+    UndoSuspend quiet(block->Drawing());
+    EventsOff off;
+    if (!aligned) dim->SetAngle(angle);
+    if (text && *text) dim->SetText(text);
+  }
+  dim->UpdateExtents();
+  return gx::HandleOf(static_cast<CQvObject*>(dim));
+}
+
+}  // namespace
+
+GX_API GXHANDLE gxBlockAddDimLin(GXHANDLE block, double x1, double y1, double x2, double y2, double dx, double dy,
+                                 double angle, const char16_t* text) {
+  GX_ENTRY_GUARD();
+  return AddDimLinear(block, false, x1, y1, x2, y2, dx, dy, angle, text);
+}
+
+GX_API GXHANDLE gxBlockAddDimHor(GXHANDLE block, double x1, double y1, double x2, double y2, double dy,
+                                 const char16_t* text) {
+  GX_ENTRY_GUARD();
+  return AddDimLinear(block, false, x1, y1, x2, y2, (x1 + x2) / 2, dy, 0.0, text);
+}
+
+GX_API GXHANDLE gxBlockAddDimVer(GXHANDLE block, double x1, double y1, double x2, double y2, double dx,
+                                 const char16_t* text) {
+  GX_ENTRY_GUARD();
+  return AddDimLinear(block, false, x1, y1, x2, y2, dx, (y1 + y2) / 2, M_PI / 2, text);
+}
+
+GX_API GXHANDLE gxBlockAddDimAli(GXHANDLE block, double x1, double y1, double x2, double y2, double dx, double dy,
+                                 const char16_t* text) {
+  GX_ENTRY_GUARD();
+  return AddDimLinear(block, true, x1, y1, x2, y2, dx, dy, 0.0, text);
+}
+
+GX_API GXHANDLE gxBlockAddDimAli2(GXHANDLE block, double x1, double y1, double x2, double y2, double offset,
+                                  const char16_t* text) {
+  GX_ENTRY_GUARD();
+  const double a = std::atan2(y2 - y1, x2 - x1) + M_PI / 2;
+  return AddDimLinear(block, true, x1, y1, x2, y2, (x1 + x2) / 2 + offset * std::cos(a),
+                      (y1 + y2) / 2 + offset * std::sin(a), 0.0, text);
 }

@@ -313,6 +313,33 @@ GX_API GXHANDLE gxBlockAddTextWin(GXHANDLE block, const char16_t* text, double x
 /// factor (taken only when 0 or 0.05-20) and rotation (normalised).
 GX_API GXHANDLE gxBlockAddTextWin2(GXHANDLE block, const char16_t* text, double x, double y, int align,
                                    double height, double widthFactor, double rotation);
+/// A multi-line text with inline format codes at (x, y): the current text style
+/// and its defaults, then the wrap width (0 or more; 0 does not wrap), alignment
+/// 0..8 (where (x, y) lies on the text block), rotation (normalised), height (0 or
+/// more; 0 the style's) and width factor (0 or 0.05-20) each through its setter, so
+/// a refused value keeps the style's. At most 7900 characters are kept. The host is
+/// told of it; null and error code 1 for a bad block.
+GX_API GXHANDLE gxBlockAddMText(GXHANDLE block, const char16_t* text, double x, double y, double wrapWidth,
+                                int align, double rotation, double height, double widthFactor);
+/// A linear dimension with the current dimension style measuring (x1, y1)-(x2, y2)
+/// along `angle`, its text at (dx, dy) on the dimension line; a non-empty text is
+/// the user text ("<>" stands for the measurement). The host is told of it; null
+/// and error code 1 for a bad block.
+GX_API GXHANDLE gxBlockAddDimLin(GXHANDLE block, double x1, double y1, double x2, double y2, double dx, double dy,
+                                 double angle, const char16_t* text);
+/// A horizontal linear dimension with its line at height dy, text in the middle.
+GX_API GXHANDLE gxBlockAddDimHor(GXHANDLE block, double x1, double y1, double x2, double y2, double dy,
+                                 const char16_t* text);
+/// A vertical linear dimension with its line at dx, text in the middle.
+GX_API GXHANDLE gxBlockAddDimVer(GXHANDLE block, double x1, double y1, double x2, double y2, double dx,
+                                 const char16_t* text);
+/// An aligned dimension measuring (x1, y1)-(x2, y2), its text at (dx, dy).
+GX_API GXHANDLE gxBlockAddDimAli(GXHANDLE block, double x1, double y1, double x2, double y2, double dx, double dy,
+                                 const char16_t* text);
+/// An aligned dimension whose line lies `offset` to the left of the direction from
+/// point 1 to point 2, text in the middle.
+GX_API GXHANDLE gxBlockAddDimAli2(GXHANDLE block, double x1, double y1, double x2, double y2, double offset,
+                                  const char16_t* text);
 
 // =====================================================================================
 // Grids and quadrilaterals

@@ -9,6 +9,8 @@
 #include "engine/text/arc_text.h"
 #include "engine/text/attdef.h"
 #include "engine/text/font_registry.h"
+#include "engine/text/dim_linear.h"
+#include "engine/text/mtext.h"
 #include "engine/text/text.h"
 #include "engine/text/text_win.h"
 
@@ -36,6 +38,18 @@ void AttdefUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
   if (GxDbTextStyle* s = static_cast<const GxDbAttdef&>(e).Style()) used.push_back(s);
 }
 
+void MTextUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  if (GxDbTextStyle* s = static_cast<const GxDbMText&>(e).Style()) used.push_back(s);
+}
+
+void DimUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  const auto& dim = static_cast<const GxDbDim&>(e);
+  if (GxDbDimStyle* s = dim.DimStyle()) {
+    used.push_back(s);
+    if (s->textStyle) used.push_back(s->textStyle);
+  }
+}
+
 }  // namespace
 
 void RegisterTextEntities() {
@@ -48,6 +62,12 @@ void RegisterTextEntities() {
   RegisterEntityType(gx::kTypeTextWin, &CreateText<GxDbTextWin>);
   RegisterRecordUses(gx::kTypeTextWin, &TextWinUses);
   RegisterWinFontMeter(&MeasureTextWinFont);
+  RegisterEntityType(gx::kTypeMText, &CreateText<GxDbMText>);
+  RegisterRecordUses(gx::kTypeMText, &MTextUses);
+  RegisterEntityType(gx::kTypeDimFirst, &CreateText<GxDbDimLin>);
+  RegisterRecordUses(gx::kTypeDimFirst, &DimUses);
+  RegisterEntityType(gx::kTypeDimFirst + 1, &CreateText<GxDbDimAli>);
+  RegisterRecordUses(gx::kTypeDimFirst + 1, &DimUses);
 }
 
 void AddBuiltInFonts() {

@@ -272,6 +272,25 @@ TEST_F(DxfImportTest, InsertsAndDimensionsBecomeOneBlockReferenceEach) {
   EXPECT_EQ(std::u16string(gxPropGetStr(dim, 5531)), u"*D1");
 }
 
+TEST_F(DxfImportTest, MultiLineTextsTakeTheirTextHeightAttachmentAndStyle) {
+  Import({Section("TABLES", dxftest::Join({{{0, "TABLE"}, {2, "STYLE"}},
+                                           {{0, "STYLE"}, {2, "NOTES"}, {70, "0"}, {40, "0"}, {41, "1"},
+                                            {3, "simplex.shx"}},
+                                           {{0, "ENDTAB"}}})),
+          Section("ENTITIES", {{0, "MTEXT"}, {8, "0"}, {7, "NOTES"}, {10, "5"}, {20, "6"}, {40, "2.5"},
+                               {41, "30"}, {71, "5"}, {1, "one\\Ptwo"}})});
+  GXHANDLE t = Only(122);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(std::u16string(gxPropGetStr(t, 5452)), u"one\\Ptwo");
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(t, 5458), 2.5);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(t, 5464), 30);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(t, 5455), 5);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(t, 5456), 6);
+  EXPECT_EQ(gxPropGetInt(t, 5454), 4);  // attachment 5, middle centre
+  EXPECT_EQ(std::u16string(gxPropGetStr(t, 5451)), u"NOTES");
+  EXPECT_GT(gxPropGetFloat(t, 5463), 2.5);  // two lines
+}
+
 TEST(DxfImportText, LinetypePatternsAndLineweights) {
   CDxfLtype lt(nullptr);
   lt.SetElementCount(4);
