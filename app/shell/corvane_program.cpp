@@ -16,6 +16,7 @@
 
 #include "app/factory/core/factory_records.h"
 #include "app/factory/factory_services.h"
+#include "app/factory/output_dialog.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/crash_handler.h"
@@ -168,6 +169,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   if (m_bCrashHandlerInstalled) UninstallCrashHandler();
   InstallDeviceNotices(nullptr);
   UninstallSettingsDialogs(CDialogRegistry::Instance());
+  CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
   SetPromptParent(nullptr);
   m_splash.reset();
   if (m_idleWatch) qApp->removeEventFilter(m_idleWatch);
@@ -294,6 +296,10 @@ bool CCorvaneProgram::Start() {
   CDialogRegistry::Instance().Register(615, [this, factory](QWidget* parent) {
     return CreateFlyCutParameterDlg(parent, m_app->Params(), m_app->Cutter().Mcc(),
                                     [factory](int right) { return factory->Records().Rights.HasRight(right); });
+  });
+  // The view's hidden output dialog (the logger's sink stays the frame's output pane).
+  CDialogRegistry::Instance().Register(IDD_OUTPUT_DIALOG, [store = &params](QWidget* parent) -> QWidget* {
+    return new COutputDialog(&store->Settings, parent);
   });
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
