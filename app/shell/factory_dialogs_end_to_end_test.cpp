@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
 
+#include "app/factory/mes_parameter_dialog.h"
 #include "app/factory/output_dialog.h"
+#include "app/motion/mcc.h"
+#include "app/shell/corvane_app.h"
+#include "app/executor/cutter.h"
 #include "app/res/resource.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
@@ -25,6 +33,32 @@ TEST_F(FactoryDialogsEndToEnd, TheViewMakesItsHiddenOutputDialogAtStart) {
   EXPECT_EQ(output->parentWidget(), &program.View());
   EXPECT_FALSE(output->isVisible()) << "it stays hidden until asked for";
   EXPECT_EQ(output->objectName(), QString::number(IDD_OUTPUT_DIALOG));
+}
+
+}  // namespace
+
+namespace {
+
+using MesDialogEndToEnd = shell::test::ProgramTest;
+
+TEST_F(MesDialogEndToEnd, TheMesWindowTakesThePositionFromTheServingController) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(CDialogRegistry::Instance().IsRegistered(mes_ids::kDialog)) << "the start-up installs its factory";
+  std::unique_ptr<QWidget> widget(CDialogRegistry::Instance().Create(mes_ids::kDialog, &program.Frame()));
+  auto* dialog = qobject_cast<CMesParameterDlg*>(widget.get());
+  ASSERT_NE(dialog, nullptr);
+  XIMCC* mcc = program.App().Cutter().ServingMcc();
+  ASSERT_NE(mcc, nullptr);
+  double px = 0, py = 0, third = 0, fourth = 0, ox = 0, oy = 0;
+  mcc->GetPosition1(&px, &py, &third, &fourth);
+  mcc->GetOrigin1(&ox, &oy);
+  auto* boardX = dialog->findChild<QLineEdit*>(QString::number(mes_ids::kBoardX));
+  boardX->setText("999.5");
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(mes_ids::kGetBoardPos)), Qt::LeftButton);
+  EXPECT_NEAR(boardX->text().toDouble(), px + ox, 1e-3);
+  dialog->grab().save(QString::fromStdString((home / "mes_dialog.png").string()));
 }
 
 }  // namespace
