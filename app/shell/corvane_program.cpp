@@ -19,6 +19,7 @@
 #include "app/factory/output_dialog.h"
 #include "app/factory/mes/panel_upload.h"
 #include "app/factory/mes_parameter_dialog.h"
+#include "app/factory/mcc_log_dialog.h"
 #include "app/factory/operator_prompt.h"
 #include "app/motion/mcc.h"
 #include "app/res/resource.h"
@@ -212,6 +213,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   UninstallSettingsDialogs(CDialogRegistry::Instance());
   CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
   CDialogRegistry::Instance().Unregister(mes_ids::kDialog);
+  CDialogRegistry::Instance().Unregister(mcc_log_ids::kDialog);
   SetPromptParent(nullptr);
   m_splash.reset();
   if (m_idleWatch) qApp->removeEventFilter(m_idleWatch);
@@ -347,6 +349,23 @@ bool CCorvaneProgram::Start() {
   CDialogRegistry::Instance().Register(mes_ids::kDialog, [this](QWidget* parent) -> QWidget* {
     return new CMesParameterDlg(m_app->Params().DevicePara, MesDialogServices(m_app->Cutter()), DefaultPrompt(),
                                 parent);
+  });
+  // The debug-log window (525) on the primary controller.
+  CDialogRegistry::Instance().Register(mcc_log_ids::kDialog, [this](QWidget* parent) -> QWidget* {
+    DVCutter& cutter = m_app->Cutter();
+    TMccLogLink link;
+    link.query = [&cutter](const std::string& command) {
+      XIMCC* mcc = cutter.Mcc();
+      if (!mcc) return std::string();
+      char reply[255] = {};
+      mcc->Query(reply, sizeof reply, command.c_str());
+      reply[sizeof reply - 1] = 0;
+      return std::string(reply);
+    };
+    link.send = [&cutter](const std::string& command) {
+      if (XIMCC* mcc = cutter.Mcc()) mcc->Send(command.c_str());
+    };
+    return new CMccLogDlg(link, DefaultPrompt(), m_app->Params().Settings.Info.Language.Get(), parent);
   });
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });

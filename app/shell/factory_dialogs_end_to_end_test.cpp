@@ -5,10 +5,16 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <string>
+#include <vector>
 #include <QTest>
 #include <memory>
 
+#include "app/factory/mcc_log_dialog.h"
 #include "app/factory/mes_parameter_dialog.h"
+#include "app/res/view_commands.h"
+#include "platform/varnel/sim_controller.h"
 #include "app/factory/output_dialog.h"
 #include "app/motion/mcc.h"
 #include "app/shell/corvane_app.h"
@@ -59,6 +65,35 @@ TEST_F(MesDialogEndToEnd, TheMesWindowTakesThePositionFromTheServingController) 
   QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(mes_ids::kGetBoardPos)), Qt::LeftButton);
   EXPECT_NEAR(boardX->text().toDouble(), px + ox, 1e-3);
   dialog->grab().save(QString::fromStdString((home / "mes_dialog.png").string()));
+}
+
+}  // namespace
+
+namespace {
+
+using MccLogEndToEnd = shell::test::ProgramTest;
+
+TEST_F(MccLogEndToEnd, DebugLogCommandOpensTheWindowAndTheSimpleLogReachesTheController) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(mcc_log_ids::kDialog)) << "the start-up installs its factory";
+  program.View().Dispatch(ID_BTN_MCC_LOG);
+  QCoreApplication::processEvents();
+  auto* dialog = program.Frame().findChild<CMccLogDlg*>(QString::number(mcc_log_ids::kDialog));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  controller.ClearLog();
+  QTest::mouseClick(dialog->findChild<QRadioButton*>(QString::number(mcc_log_ids::kSimpleLog)), Qt::LeftButton);
+  std::vector<std::string> sent;
+  for (const std::string& line : controller.Log()) {
+    if (line.rfind("I5", 0) == 0 || line.rfind("I6", 0) == 0 || line.rfind("I7", 0) == 0 ||
+        line.rfind("I8", 0) == 0 || line == "save")
+      sent.push_back(line);
+  }
+  EXPECT_EQ(sent, (std::vector<std::string>{"I5=0", "I6=0", "I7=1", "I8=0", "save"}));
+  dialog->grab().save(QString::fromStdString((home / "mcc_log_dialog.png").string()));
 }
 
 }  // namespace
