@@ -1,6 +1,7 @@
 #include "app/factory/mcc_log_dialog.h"
 
 #include <QButtonGroup>
+#include <QDateTime>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 #include <cctype>
 
+#include "app/factory/core/settings_archive.h"
 #include "app/factory/operator_prompt.h"
 #include "app/factory/viewer_widgets.h"
 
@@ -60,8 +62,9 @@ std::atomic<int>& CncWriteFileFlag() {
   return flag;
 }
 
-CMccLogDlg::CMccLogDlg(TMccLogLink link, IOperatorPrompt& prompt, int language, QWidget* parent)
-    : QDialog(parent), link_(std::move(link)), prompt_(prompt) {
+CMccLogDlg::CMccLogDlg(TMccLogLink link, IOperatorPrompt& prompt, int language, QWidget* parent,
+                       TSettingsArchiveLink archive)
+    : QDialog(parent), link_(std::move(link)), archive_(std::move(archive)), prompt_(prompt) {
   setObjectName(QString::number(mcc_log_ids::kDialog));
   setWindowTitle(Pick({"调试日志", "除錯日誌", "Debug Log"}, language));
   auto button = [this, language](int id, const TMccText& text) {
@@ -107,6 +110,10 @@ CMccLogDlg::CMccLogDlg(TMccLogLink link, IOperatorPrompt& prompt, int language, 
   buttons->addWidget(reset);
   buttons->addWidget(clear);
   buttons->addWidget(cncWrite_);
+  QPushButton* exportButton = button(mcc_log_ids::kExportSoftPara, {"导出软件参数", " 匯出軟體引數", "Export SoftPara"});
+  QPushButton* importButton = button(mcc_log_ids::kImportSoftPara, {"导入软件参数", "匯入軟體引數", "Load SoftPara"});
+  buttons->addWidget(exportButton);
+  buttons->addWidget(importButton);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(values_);
   layout->addWidget(frame);
@@ -126,6 +133,8 @@ CMccLogDlg::CMccLogDlg(TMccLogLink link, IOperatorPrompt& prompt, int language, 
   connect(reset, &QPushButton::clicked, this, &CMccLogDlg::OnSoftReset);
   connect(clear, &QPushButton::clicked, this, &CMccLogDlg::OnClearDebugLog);
   connect(cncWrite_, &QCheckBox::clicked, this, &CMccLogDlg::OnCncWriteFile);
+  connect(exportButton, &QPushButton::clicked, this, &CMccLogDlg::OnExportSoftPara);
+  connect(importButton, &QPushButton::clicked, this, &CMccLogDlg::OnImportSoftPara);
 }
 
 int CMccLogDlg::LevelIndex() const { return levels_->checkedId(); }
@@ -153,3 +162,43 @@ void CMccLogDlg::OnClearDebugLog() {
 }
 
 void CMccLogDlg::OnCncWriteFile() { CncWriteFileFlag() = cncWrite_->isChecked() ? 1 : 0; }
+
+void CMccLogDlg::OnExportSoftPara() {
+  if (archive_.programDir.empty()) return;
+  const std::string name = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString();
+  const std::optional<std::string> chosen = prompt_.SaveFileName(this, name, "RAR(*.rar)|*.rar");
+  if (!chosen || chosen->empty()) return;
+  std::string base = *chosen;
+  // Only the exact lower-case ending is taken off, as the operators know it.
+  if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".rar") == 0) base.resize(base.size() - 4);
+  if (CSettingsArchive(archive_.programDir, archive_.archiver).Export(base + ".rar"))
+    prompt_.Message(this, "导出成功！", IOperatorPrompt::EIcon::Information, 1500);
+  else
+    prompt_.Message(this, "导出失败！", IOperatorPrompt::EIcon::Warning, 5000);
+}
+
+void CMccLogDlg::OnImportSoftPara() {
+  if (archive_.programDir.empty()) return;
+  const std::vector<std::string> chosen = prompt_.OpenFileNames(this, "RAR(*.rar)|*.rar;*.RAR");
+  std::string archive;
+  for (const std::string& path : chosen) {
+    if (path.size() < 3 || path.compare(path.size() - 3, 3, "rar") != 0) return;
+    if (!archive.empty()) {
+      prompt_.Message(this, "只能导入一个压缩包文件！", IOperatorPrompt::EIcon::Information, 5000);
+      return;
+    }
+    archive = path;
+  }
+  if (archive.empty() || !prompt_.AskYesNo(this, "导入此参数需要重启软件，是否继续？")) return;
+  switch (CSettingsArchive(archive_.programDir, archive_.archiver).Import(archive)) {
+    case CSettingsArchive::EImport::Wrong:
+      prompt_.Message(this, "请确认压缩包是否正确！", IOperatorPrompt::EIcon::Information, 5000);
+      return;
+    case CSettingsArchive::EImport::Failed:
+      prompt_.Message(this, "导入失败！", IOperatorPrompt::EIcon::Warning, 5000);
+      return;
+    case CSettingsArchive::EImport::Done:
+      if (archive_.closeProgram) archive_.closeProgram();
+      return;
+  }
+}

@@ -10,10 +10,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 
 #include "app/factory/widget_test_support.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
@@ -97,6 +101,78 @@ TEST(MccLogDialog, CncWriteBoxSetsTheProcessFlag) {
   EXPECT_TRUE(Control<QCheckBox>(again, mcc_log_ids::kCncWriteFile)->isChecked());
   box->click();
   EXPECT_EQ(CncWriteFileFlag().load(), 0);
+}
+
+namespace fs = std::filesystem;
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class MccLogArchives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    factory::test::TestApp();
+    for (const char* name : {"PrefDev.ini", "PrefSys.ini", "GlobalPara.ini", "FlyCutPara.ini", "data"})
+      WriteText(program / name, name);
+    WriteText(program / "LayerPara" / "1.ini", "power 10");
+    link.programDir = program;
+    link.closeProgram = [this] { ++closes; };
+  }
+  cv_testing::TempDir home;
+  fs::path program = home / "program";
+  TSettingsArchiveLink link;
+  int closes = 0;
+  RecordingController mcc;
+  ScriptedPrompt prompt;
+};
+
+TEST_F(MccLogArchives, ExportChangeImportBringsTheFileBackAndClosesTheProgram) {
+  CMccLogDlg dialog(mcc.Link(), prompt, 1, nullptr, link);
+  prompt.files.push_back((home / "saved.rar").string());
+  Control<QPushButton>(dialog, mcc_log_ids::kExportSoftPara)->click();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].first, "导出成功！");
+  ASSERT_TRUE(fs::exists(home / "saved.rar")) << "the exact .rar ending is not doubled";
+
+  WriteText(program / "LayerPara" / "1.ini", "power 99");
+  prompt.openFiles.push_back({(home / "saved.rar").string()});
+  prompt.answers.push_back(true);
+  Control<QPushButton>(dialog, mcc_log_ids::kImportSoftPara)->click();
+  EXPECT_EQ(prompt.questions.back(), "导入此参数需要重启软件，是否继续？");
+  EXPECT_EQ(FileText(program / "LayerPara" / "1.ini"), "power 10");
+  EXPECT_EQ(closes, 1) << "the program is asked to close";
+}
+
+TEST_F(MccLogArchives, ImportRefusesTwoArchivesAWrongOneAndAnUpperCaseEnding) {
+  CMccLogDlg dialog(mcc.Link(), prompt, 1, nullptr, link);
+  WriteText(home / "junk.rar", "not an archive");
+  prompt.openFiles.push_back({(home / "a.rar").string(), (home / "b.rar").string()});
+  prompt.openFiles.push_back({(home / "junk.rar").string()});
+  prompt.openFiles.push_back({(home / "c.RAR").string()});
+  prompt.answers = {true};
+  for (int i = 0; i < 3; ++i) Control<QPushButton>(dialog, mcc_log_ids::kImportSoftPara)->click();
+  ASSERT_EQ(prompt.messages.size(), 2u);
+  EXPECT_EQ(prompt.messages[0].first, "只能导入一个压缩包文件！");
+  EXPECT_EQ(prompt.messages[1].first, "请确认压缩包是否正确！");
+  EXPECT_EQ(prompt.questions.size(), 1u) << "an upper-case ending ends the command without a word";
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(FileText(program / "PrefDev.ini"), "PrefDev.ini");
+}
+
+TEST_F(MccLogArchives, FailedExportIsNotReportedAsSuccess) {
+  link.archiver = "no-such-archiver-7za";
+  CMccLogDlg dialog(mcc.Link(), prompt, 1, nullptr, link);
+  prompt.files.push_back((home / "x.rar").string());
+  Control<QPushButton>(dialog, mcc_log_ids::kExportSoftPara)->click();
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].first, "导出失败！");
 }
 
 }  // namespace

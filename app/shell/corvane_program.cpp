@@ -365,7 +365,13 @@ bool CCorvaneProgram::Start() {
     link.send = [&cutter](const std::string& command) {
       if (XIMCC* mcc = cutter.Mcc()) mcc->Send(command.c_str());
     };
-    return new CMccLogDlg(link, DefaultPrompt(), m_app->Params().Settings.Info.Language.Get(), parent);
+    TSettingsArchiveLink archive;
+    archive.programDir = m_app->ProgramDir();
+    // After an import the program ends through its normal close, once the click is over.
+    archive.closeProgram = [this] {
+      QTimer::singleShot(0, m_frame.get(), [this] { m_frame->close(); });
+    };
+    return new CMccLogDlg(link, DefaultPrompt(), m_app->Params().Settings.Info.Language.Get(), parent, archive);
   });
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
