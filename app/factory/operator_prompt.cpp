@@ -31,11 +31,23 @@ class CQtPrompt final : public IOperatorPrompt {
     QFileDialog dialog(parent, QString(), QString::fromStdString(defaultName),
                        QString::fromStdString(QtFileFilter(filter)));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    // The suffix of the filter's first pattern ("*.rar"), csv when it names none.
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    const QString first = parts.size() > 1 ? parts[1].split(QLatin1Char(';')).front() : QString();
+    dialog.setDefaultSuffix(first.startsWith(QLatin1String("*.")) && first.size() > 2 ? first.mid(2)
+                                                                                      : QStringLiteral("csv"));
     dialog.selectFile(QString::fromStdString(defaultName));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? std::string() : files.front().toStdString();
+  }
+
+  std::vector<std::string> OpenFileNames(QWidget* parent, const std::string& filter) override {
+    std::vector<std::string> names;
+    for (const QString& file :
+         QFileDialog::getOpenFileNames(parent, QString(), QString(), QString::fromStdString(QtFileFilter(filter))))
+      names.push_back(file.toStdString());
+    return names;
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 class CUserRights;
@@ -21,6 +22,8 @@ class IOperatorPrompt {
   /// filter: "title|patterns|title|patterns" with patterns separated by ';'.
   virtual std::optional<std::string> SaveFileName(QWidget* parent, const std::string& defaultName,
                                                   const std::string& filter) = 0;
+  /// The open-file dialog with several files allowed; empty when cancelled.
+  virtual std::vector<std::string> OpenFileNames(QWidget* parent, const std::string& filter) = 0;
 };
 
 /// The prompts on real Qt boxes and dialogs.

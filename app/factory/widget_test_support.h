@@ -58,10 +58,18 @@ class ScriptedPrompt : public IOperatorPrompt {
 
   std::vector<std::pair<std::string, EIcon>> messages;
   std::vector<int> timeouts;
+  std::vector<std::string> OpenFileNames(QWidget*, const std::string&) override {
+    if (openFiles.empty()) return {};
+    std::vector<std::string> chosen = openFiles.front();
+    openFiles.pop_front();
+    return chosen;
+  }
+
   std::vector<std::string> questions;
   std::deque<bool> answers;
   std::vector<std::string> defaultNames;
   std::deque<std::optional<std::string>> files;
+  std::deque<std::vector<std::string>> openFiles;
 };
 
 }  // namespace factory::test

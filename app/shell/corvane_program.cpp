@@ -26,6 +26,12 @@
 
 #include "app/factory/core/factory_records.h"
 #include "app/factory/factory_services.h"
+#include "app/factory/output_dialog.h"
+#include "app/factory/mes/panel_upload.h"
+#include "app/factory/mes_parameter_dialog.h"
+#include "app/factory/mcc_log_dialog.h"
+#include "app/factory/operator_prompt.h"
+#include "app/motion/mcc.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/crash_handler.h"
@@ -235,6 +241,42 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
     };
   }
 }
+namespace {
+// The MES settings window works on the controller that serves the platforms, on the
+// current platform's position and origin.
+TMesDialogServices MesDialogServices(DVCutter& cutter) {
+  TMesDialogServices services;
+  services.absolutePosition = [&cutter](double& x, double& y) {
+    XIMCC* mcc = cutter.ServingMcc();
+    if (!mcc) return false;
+    double px = 0, py = 0, third = 0, fourth = 0, ox = 0, oy = 0;
+    if (cutter.CurrentPlatform() == 1) {
+      mcc->GetPosition1(&px, &py, &third, &fourth);
+      mcc->GetOrigin1(&ox, &oy);
+    } else {
+      mcc->GetPosition2(&px, &py, &third, &fourth);
+      mcc->GetOrigin2(&ox, &oy);
+    }
+    x = ox + px;
+    y = oy + py;
+    return true;
+  };
+  services.moveToAbsolute = [&cutter](double x, double y) {
+    XIMCC* mcc = cutter.ServingMcc();
+    if (!mcc) return;
+    double ox = 0, oy = 0;
+    if (cutter.CurrentPlatform() == 1) {
+      mcc->GetOrigin1(&ox, &oy);
+      mcc->MoveXY1(x - ox, y - oy);
+    } else {
+      mcc->GetOrigin2(&ox, &oy);
+      mcc->MoveXY2(x - ox, y - oy);
+    }
+  };
+  services.endpoint = kMesDefaultEndpoint;
+  return services;
+}
+}  // namespace
 
 CCorvaneProgram::CCorvaneProgram(TStartOptions options)
     : m_options(std::move(options)), m_prompts(m_options.prompts ? m_options.prompts : &QtPromptService()) {}
@@ -243,6 +285,9 @@ CCorvaneProgram::~CCorvaneProgram() {
   if (m_bCrashHandlerInstalled) UninstallCrashHandler();
   InstallDeviceNotices(nullptr);
   UninstallSettingsDialogs(CDialogRegistry::Instance());
+  CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
+  CDialogRegistry::Instance().Unregister(mes_ids::kDialog);
+  CDialogRegistry::Instance().Unregister(mcc_log_ids::kDialog);
   SetPromptParent(nullptr);
   m_splash.reset();
   if (m_idleWatch) qApp->removeEventFilter(m_idleWatch);
@@ -380,6 +425,38 @@ bool CCorvaneProgram::Start() {
   CDialogRegistry::Instance().Register(615, [this, factory](QWidget* parent) {
     return CreateFlyCutParameterDlg(parent, m_app->Params(), m_app->Cutter().Mcc(),
                                     [factory](int right) { return factory->Records().Rights.HasRight(right); });
+  });
+  // The view's hidden output dialog (the logger's sink stays the frame's output pane).
+  CDialogRegistry::Instance().Register(IDD_OUTPUT_DIALOG, [store = &params](QWidget* parent) -> QWidget* {
+    return new COutputDialog(&store->Settings, parent);
+  });
+  // The MES settings window (630), opened by the automated line's run dialog.
+  CDialogRegistry::Instance().Register(mes_ids::kDialog, [this](QWidget* parent) -> QWidget* {
+    return new CMesParameterDlg(m_app->Params().DevicePara, MesDialogServices(m_app->Cutter()), DefaultPrompt(),
+                                parent);
+  });
+  // The debug-log window (525) on the primary controller.
+  CDialogRegistry::Instance().Register(mcc_log_ids::kDialog, [this](QWidget* parent) -> QWidget* {
+    DVCutter& cutter = m_app->Cutter();
+    TMccLogLink link;
+    link.query = [&cutter](const std::string& command) {
+      XIMCC* mcc = cutter.Mcc();
+      if (!mcc) return std::string();
+      char reply[255] = {};
+      mcc->Query(reply, sizeof reply, command.c_str());
+      reply[sizeof reply - 1] = 0;
+      return std::string(reply);
+    };
+    link.send = [&cutter](const std::string& command) {
+      if (XIMCC* mcc = cutter.Mcc()) mcc->Send(command.c_str());
+    };
+    TSettingsArchiveLink archive;
+    archive.programDir = m_app->ProgramDir();
+    // After an import the program ends through its normal close, once the click is over.
+    archive.closeProgram = [this] {
+      QTimer::singleShot(0, m_frame.get(), [this] { m_frame->close(); });
+    };
+    return new CMccLogDlg(link, DefaultPrompt(), m_app->Params().Settings.Info.Language.Get(), parent, archive);
   });
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });

@@ -1,0 +1,171 @@
+#include "app/factory/core/settings_archive.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <system_error>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+int RunArchiver(const std::vector<std::string>& argv, const fs::path& workDir, std::string* output) {
+  if (argv.empty()) return -1;
+  int pipeFds[2] = {-1, -1};
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  std::string text;
+  char buffer[4096];
+  ssize_t n = 0;
+  while (spawned == 0 && (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(pipeFds[0]);
+  if (spawned != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (output) *output = std::move(text);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// A folder that removes itself with its content.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const fs::path& parent) {
+    std::string pattern = (parent / "cv_archive_XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Replaces the file through a temporary file beside it, so a failed copy leaves the old one.
+bool ReplaceFile(const fs::path& source, const fs::path& target) {
+  std::error_code ec;
+  fs::create_directories(target.parent_path(), ec);
+  const fs::path temporary = target.string() + ".importing";
+  if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec)) return false;
+  fs::rename(temporary, target, ec);
+  if (ec) fs::remove(temporary, ec);
+  return !ec;
+}
+
+}  // namespace
+
+CSettingsArchive::CSettingsArchive(fs::path programDir, std::string archiver)
+    : dir_(std::move(programDir)), archiver_(std::move(archiver)) {}
+
+const std::vector<std::string>& CSettingsArchive::TopLevelNames() {
+  static const std::vector<std::string> names = {"PrefDev.ini",    "PrefSys.ini", "GlobalPara.ini",
+                                                 "FlyCutPara.ini", "LayerPara",   "data"};
+  return names;
+}
+
+bool CSettingsArchive::Export(const fs::path& archive) const {
+  std::error_code ec;
+  const fs::path target = fs::absolute(archive, ec);
+  if (ec) return false;
+  fs::remove(target, ec);
+  std::vector<std::string> settings = {archiver_, "a", "-tzip", "-y", target.string()};
+  for (const std::string& name : TopLevelNames()) {
+    if (name != "data") settings.push_back(name);
+  }
+  if (RunArchiver(settings, dir_) != 0) return false;
+  ScratchFolder scratch(fs::temp_directory_path(ec));
+  if (scratch.Path().empty() || !fs::copy_file(dir_ / "data", scratch.Path() / "data", ec)) return false;
+  return RunArchiver({archiver_, "a", "-tzip", "-y", target.string(), "data"}, scratch.Path()) == 0;
+}
+
+bool CSettingsArchive::List(const fs::path& archive, std::vector<std::string>& entries) const {
+  std::string listing;
+  if (RunArchiver({archiver_, "l", "-slt", "-ba", "--", archive.string()}, {}, &listing) != 0) return false;
+  entries.clear();
+  size_t at = 0;
+  while (at < listing.size()) {
+    size_t end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("Path = ", 0) == 0) entries.push_back(line.substr(7));
+    at = end + 1;
+  }
+  return true;
+}
+
+bool CSettingsArchive::EntriesAreRight(const std::vector<std::string>& entries) {
+  const std::set<std::string> expected(TopLevelNames().begin(), TopLevelNames().end());
+  std::set<std::string> seen;
+  for (std::string entry : entries) {
+    for (char& c : entry) {
+      if (c == '\\') c = '/';
+    }
+    if (entry.empty() || entry.front() == '/' || (entry.size() > 1 && entry[1] == ':')) return false;
+    size_t at = 0;
+    while (at <= entry.size()) {
+      const size_t end = std::min(entry.find('/', at), entry.size());
+      const std::string part = entry.substr(at, end - at);
+      if (part == ".." || part == ".") return false;
+      at = end + 1;
+    }
+    const std::string top = entry.substr(0, entry.find('/'));
+    if (!expected.count(top)) return false;
+    // Only the layer folder has content below it.
+    if (top != "LayerPara" && top != entry) return false;
+    seen.insert(top);
+  }
+  return seen == expected;
+}
+
+CSettingsArchive::EImport CSettingsArchive::Import(const fs::path& archive) const {
+  std::vector<std::string> entries;
+  if (!List(archive, entries) || !EntriesAreRight(entries)) return EImport::Wrong;
+  std::error_code ec;
+  ScratchFolder scratch(fs::temp_directory_path(ec));
+  if (scratch.Path().empty()) return EImport::Failed;
+  const fs::path source = fs::absolute(archive, ec);
+  if (RunArchiver({archiver_, "x", "-y", "-o" + scratch.Path().string(), "--", source.string()}, {}) != 0)
+    return EImport::Failed;
+  // What was extracted must be what was listed: every expected file is there.
+  for (const std::string& name : TopLevelNames()) {
+    if (!fs::exists(scratch.Path() / name, ec)) return EImport::Wrong;
+  }
+  bool copied = true;
+  for (const char* name : {"GlobalPara.ini", "FlyCutPara.ini", "PrefDev.ini", "PrefSys.ini", "data"})
+    copied = ReplaceFile(scratch.Path() / name, dir_ / name) && copied;
+  for (const fs::directory_entry& layer : fs::directory_iterator(scratch.Path() / "LayerPara", ec)) {
+    if (layer.is_regular_file() && layer.path().extension() == ".ini")
+      copied = ReplaceFile(layer.path(), dir_ / "LayerPara" / layer.path().filename()) && copied;
+  }
+  return copied ? EImport::Done : EImport::Failed;
+}

@@ -1,0 +1,71 @@
+#include "app/factory/mes/panel_upload.h"
+
+#include <json/json.h>
+
+#include <memory>
+#include <sstream>
+
+#include "app/shell/core/logger.h"
+#include "soapWebService1SoapProxy.h"
+
+std::string MesPanelRequestText(const TMesPanelData& data) {
+  Json::Value request(Json::objectValue);
+  request["TSID"] = data.stationId;
+  request["TOOLING"] = data.toolId;
+  request["PANEL_SN"] = data.codeInfo;
+  request["TYPE"] = data.toolBinding;
+  request["EMPNO"] = data.operatorNum;
+  return request.toStyledString();
+}
+
+namespace {
+
+// The MES's verdict; false when the reply is not a JSON object with a text "Result".
+bool ReadMesVerdict(const std::string& reply, std::string& result, std::string& info) {
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  if (!reader->parse(reply.data(), reply.data() + reply.size(), &root, &errors) || !root.isObject()) return false;
+  const Json::Value& resultValue = root["Result"];
+  if (!resultValue.isString()) return false;
+  result = resultValue.asString();
+  const Json::Value& infoValue = root["Info"];
+  info = infoValue.isString() ? infoValue.asString() : std::string();
+  return true;
+}
+
+}  // namespace
+
+bool UploadPanelToMes(const TMesPanelData& data, const std::string& endpoint) {
+  CLogger* log = CLogger::GetInstance();
+  WebService1SoapProxy proxy(SOAP_C_UTFSTRING);
+  std::string param = MesPanelRequestText(data);
+  _ns1__PanelCossStation request;
+  request.param = param.data();
+  const int sent = proxy.send_PanelCossStation(endpoint.c_str(), nullptr, &request);
+  log->WriteLine(CLogger::INFO, "SOAP=%d", sent);
+  _ns1__PanelCossStationResponse response;
+  const int received = sent == SOAP_OK ? proxy.recv_PanelCossStation(response) : sent;
+  // Nothing to judge without a result text: a fault or a broken reply is a failed send.
+  if (sent != SOAP_OK || received != SOAP_OK || !response.PanelCossStationResult) {
+    if (sent == SOAP_OK) log->WriteLine(CLogger::INFO, "SOAP=%d", received);
+    log->WriteLine(CLogger::INFO, "MES传输数据失败");
+    proxy.destroy();
+    return false;
+  }
+  const std::string reply = response.PanelCossStationResult;
+  proxy.destroy();
+  log->WriteLine(CLogger::INFO, "%s", reply.c_str());
+  std::string result;
+  std::string info;
+  if (!ReadMesVerdict(reply, result, info)) {
+    log->WriteLine(CLogger::INFO, "MES传输的数据返回NG");
+    return false;
+  }
+  log->WriteLine(CLogger::INFO, "%s", ("Result:" + result).c_str());
+  log->WriteLine(CLogger::INFO, "%s", ("Info:" + info).c_str());
+  if (result == "OK") return true;
+  log->WriteLine(CLogger::INFO, "MES传输的数据返回NG");
+  return false;
+}
