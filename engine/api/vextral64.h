@@ -1639,6 +1639,12 @@ GX_API int gxVportSetView(GXHANDLE viewport, double x, double y, double scale, d
 /// answers 0) until any other command ends it or the viewport goes. 0 for commands
 /// other than 1-5.
 GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layer);
+/// Opens the layer manager of the window's drawing on the viewport's layer records:
+/// visibility, colours, linetype and lineweight of a layer with a record are the
+/// viewport's own; a double click in the first column adds or removes a record.
+/// 1 when the dialog ended with OK; 0 when cancelled, for a bad window handle, or
+/// for anything but a live viewport of the window's drawing (error code 1).
+GX_API int gxVportLayerDlg(GXHANDLE viewport, GXHANDLE window);
 // TIN surface
 // =====================================================================================
 // The engine holds one triangulated surface (points with elevations, triangles, a

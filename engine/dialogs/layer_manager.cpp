@@ -25,6 +25,7 @@
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/layer_manager_model.h"
 #include "engine/dialogs/linetype_choice.h"
+#include "engine/raster/viewport.h"
 #include "engine/view/message_box.h"
 #include "engine/view/prompt_services.h"
 #include "engine/view/widget_application.h"
@@ -70,6 +71,7 @@ class LayersDialogWidget : public GxEngineDialog {
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     QStringList titles;
     for (auto key : kColumnKeys) titles << Text(key);
+    if (model_.ViewportMode()) titles[kLayStatus] = Text(u"DG_LAY_H_VP");
     grid_->setHorizontalHeaderLabels(titles);
     const auto& widths = Library().layersDialog.columns;
     for (int c = 0; c < kLayColumnCount; ++c)
@@ -99,9 +101,14 @@ class LayersDialogWidget : public GxEngineDialog {
     layout->addLayout(buttons);
 
     connect(ok, &QPushButton::clicked, this, [this] { done(kLayersOk); });
-    connect(newButton, &QToolButton::clicked, this, [this] { New(); });
-    connect(deleteButton, &QToolButton::clicked, this, [this] { Delete(); });
+    connect(newButton, &QToolButton::clicked, this, [this] {
+      if (!RefusedInViewport()) New();
+    });
+    connect(deleteButton, &QToolButton::clicked, this, [this] {
+      if (!RefusedInViewport()) Delete();
+    });
     connect(currentButton, &QToolButton::clicked, this, [this] {
+      if (RefusedInViewport()) return;
       if (GxDbLayer* l = RowLayer(grid_->currentRow())) MakeCurrent(*l);
     });
     connect(grid_, &QTableWidget::cellClicked, this, [this](int row, int column) { Clicked(row, column); });
@@ -226,7 +233,10 @@ class LayersDialogWidget : public GxEngineDialog {
       return item;
     };
     // Our own small symbols stand for the status, bulb, lock and printer pictures.
-    set(kLayStatus, &l == current                ? QStringLiteral("\u2714")
+    if (model_.ViewportMode())
+      set(kLayStatus, model_.HasOverride(l) ? QStringLiteral("+") : QStringLiteral("\u2212"));
+    else
+      set(kLayStatus, &l == current                ? QStringLiteral("\u2714")
                     : (l.flags & kRecDeleted)    ? QStringLiteral("\u2716")
                     : l.useCount > 0             ? QStringLiteral("\u25A0")
                                                  : QStringLiteral("\u25A1"));
@@ -235,18 +245,25 @@ class LayersDialogWidget : public GxEngineDialog {
       model_.CellText(l, c, text);
       set(c, QString::fromStdU16String(text));
     }
-    set(kLayOn, l.IsOff() ? QStringLiteral("\u25CB") : QStringLiteral("\u25CF"));
+    set(kLayOn, model_.Visible(l) ? QStringLiteral("\u25CF") : QStringLiteral("\u25CB"));
     set(kLayLock, l.IsLocked() ? QStringLiteral("\u2612") : QStringLiteral("\u2610"));
     set(kLayPrint, (l.flags & kLayerNoPrint) ? QStringLiteral("\u2205") : QStringLiteral("\u2399"));
     auto* snap = set(kLaySnap, Text((l.flags & kLayerNoSnap) ? u"PROP_NO" : u"PROP_YES"));
     snap->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int c : {kLayColor, kLayFillColor}) {
-      const std::int32_t color = c == kLayColor ? l.color : l.fillColor;
+      const std::int32_t color = model_.Color(l, c == kLayFillColor);
       const std::uint32_t rgb =
           color == PaletteColor(7) ? window_.foreground : ColorToRgb(color, &model_.Drawing());
       auto* item = set(c, QString::fromStdU16String(ColorToDisplayName(color)));
       item->setData(Qt::DecorationRole, LayerQc(rgb));
     }
+  }
+
+  // New, Delete and Current act on the layer table, which a viewport does not own.
+  bool RefusedInViewport() {
+    if (!model_.ViewportMode()) return false;
+    MessageBoxService().Show(this, GetLangStr(u"DG_LAY_NOTVP"), EngineCaption(), kMbOk | kMbIconError);
+    return true;
   }
 
   void Refused(std::u16string_view key) {
@@ -318,17 +335,14 @@ class LayersDialogWidget : public GxEngineDialog {
       case kLayColor:
       case kLayFillColor: {
         const bool fill = column == kLayFillColor;
-        std::int32_t color = fill ? layer->fillColor : layer->color;
+        std::int32_t color = model_.Color(*layer, fill);
         const bool chosen = DlgSelectColor(this, &window_, color, false);
         model_.SetColors(*layer, fill, chosen ? &color : nullptr, selected);
         break;
       }
       case kLayLinetype: {
-        GxDbLinetype* lt = layer->linetype;
-        if (DlgSelectLinetype(this, &window_, lt) && lt && !model_.Locked()) {
-          layer->linetype = lt;
-          layer->NotifyChanged(4111);
-        }
+        GxDbLinetype* lt = model_.Linetype(*layer);
+        if (DlgSelectLinetype(this, &window_, lt)) model_.SetLinetype(*layer, lt);
         break;
       }
       case kLaySnap: model_.ClickSnap(*layer); break;
@@ -340,6 +354,11 @@ class LayersDialogWidget : public GxEngineDialog {
   void DoubleClicked(int row, int column) {
     GxDbLayer* layer = RowLayer(row);
     if (!layer) return;
+    if (column == kLayStatus && model_.ViewportMode()) {
+      model_.ToggleOverride(*layer);
+      KeepSelectionAndRepaint();
+      return;
+    }
     if (column == kLayStatus || column == kLayName || column == kLayObjects || column == kLayDescription)
       MakeCurrent(*layer);
   }
@@ -356,7 +375,7 @@ class LayersDialogWidget : public GxEngineDialog {
   void ContextMenu(const QPoint& at) {
     const QModelIndex index = grid_->indexAt(at);
     GxDbLayer* layer = RowLayer(index.row());
-    if (!layer) return;
+    if (!layer || model_.ViewportMode()) return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("layer-menu"));
     auto add = [&](int id, std::u16string_view key) {
@@ -484,11 +503,18 @@ QRect LayersDialogWidget::QGuiApplicationScreen() {
 void RegisterShapefileLoader(GxShapefileLoader loader) { g_shapefileLoader = loader; }
 
 bool LayersDialog(GxWindow& window, GxDbEntity* viewport) {
-  (void)viewport;
   GxDrawing* drawing = window.GetDrawing();
-  if (!window.CurrentBlock() || !drawing || !gx::WidgetsAvailableFor("layer manager")) return false;
+  if (!window.CurrentBlock() || !drawing) return false;
+  // Only a live viewport of the window's own drawing has layer records for its layers.
+  GxDbViewport* vp = nullptr;
+  if (viewport) {
+    if (viewport->TypeCode() != gx::kTypeViewport || viewport->IsErased() || viewport->Drawing() != drawing)
+      return false;
+    vp = static_cast<GxDbViewport*>(viewport);
+  }
+  if (!gx::WidgetsAvailableFor("layer manager")) return false;
   drawing->CountUsage();
-  LayerManagerModel model(*drawing, window.foreground);
+  LayerManagerModel model(*drawing, window.foreground, vp);
   int code = 0;
   {
     LayersDialogWidget dialog(window, model);

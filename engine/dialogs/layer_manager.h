@@ -13,8 +13,9 @@ class GxWindow;
 namespace gx::dlg {
 
 /// True when ended with OK (end code 971), false when cancelled or the window
-/// shows no drawing. A viewport entity is not supported yet: the dialog then
-/// shows the layers themselves.
+/// shows no drawing. Given a viewport entity (type 116, not erased, of the
+/// window's drawing) it edits that viewport's layer records where the layer has
+/// one; any other entity is refused with false.
 bool LayersDialog(GxWindow& window, GxDbEntity* viewport);
 
 /// Reads an ESRI shapefile into the block on the layer; the number of entities

@@ -9,6 +9,7 @@
 #include "engine/database/layer_tables.h"
 #include "engine/database/palette.h"
 #include "engine/dialogs/dialog_frame.h"
+#include "engine/raster/viewport.h"
 #include "shared/util/qv_str.h"
 
 namespace gx::dlg {
@@ -33,9 +34,73 @@ std::u16string FormatText(std::u16string_view format, std::initializer_list<std:
   return out;
 }
 
-LayerManagerModel::LayerManagerModel(GxDrawing& drawing, std::uint32_t foreground)
-    : drawing_(drawing), foreground_(foreground) {
+LayerManagerModel::LayerManagerModel(GxDrawing& drawing, std::uint32_t foreground, GxDbViewport* viewport)
+    : drawing_(drawing), foreground_(foreground), viewport_(viewport) {
   Refill();
+}
+
+// The viewport's accessors answer the record when there is one and the layer
+// otherwise; they only read through the pointer they are given.
+bool LayerManagerModel::HasOverride(const GxDbLayer& layer) const {
+  return viewport_ && viewport_->FindLayer(&layer) != nullptr;
+}
+
+bool LayerManagerModel::Visible(const GxDbLayer& layer) const {
+  return viewport_ ? viewport_->LayerVisible(const_cast<GxDbLayer*>(&layer)) : !layer.IsOff();
+}
+
+std::int32_t LayerManagerModel::Color(const GxDbLayer& layer, bool fill) const {
+  if (viewport_) return viewport_->LayerColor(const_cast<GxDbLayer*>(&layer), fill);
+  return fill ? layer.fillColor : layer.color;
+}
+
+GxDbLinetype* LayerManagerModel::Linetype(const GxDbLayer& layer) const {
+  return viewport_ ? viewport_->LayerLinetype(const_cast<GxDbLayer*>(&layer)) : layer.linetype;
+}
+
+std::int32_t LayerManagerModel::Lineweight(const GxDbLayer& layer) const {
+  return viewport_ ? viewport_->LayerLineweight(const_cast<GxDbLayer*>(&layer)) : layer.lineweight;
+}
+
+// A write that lands on a viewport record changes no layer: the host hears of
+// layer changes only.
+void LayerManagerModel::SetVisible(GxDbLayer& layer, bool visible) {
+  if (viewport_)
+    viewport_->SetLayerVisible(&layer, visible);
+  else
+    layer.SetOff(!visible);
+}
+
+void LayerManagerModel::SetLineweight(GxDbLayer& layer, std::int32_t lineweight) {
+  const bool own = !HasOverride(layer);
+  if (viewport_)
+    viewport_->SetLayerLineweight(&layer, lineweight);
+  else
+    layer.lineweight = lineweight;
+  if (own) layer.NotifyChanged(4112);
+}
+
+void LayerManagerModel::SetColor(GxDbLayer& layer, bool fill, std::int32_t color) {
+  if (viewport_)
+    viewport_->SetLayerColor(&layer, fill, color);
+  else
+    (fill ? layer.fillColor : layer.color) = color;
+}
+
+void LayerManagerModel::SetLinetype(GxDbLayer& layer, GxDbLinetype* linetype) {
+  if (Locked() || !linetype) return;
+  const bool own = !HasOverride(layer);
+  if (viewport_)
+    viewport_->SetLayerLinetype(&layer, linetype);
+  else
+    layer.linetype = linetype;
+  if (own) layer.NotifyChanged(4111);
+}
+
+bool LayerManagerModel::ToggleOverride(GxDbLayer& layer) {
+  if (!viewport_ || Locked()) return false;
+  if (viewport_->RemoveLayer(&layer)) return false;
+  return viewport_->AddLayer(&layer) != nullptr;
 }
 
 bool LayerManagerModel::Locked() const { return drawing_.IsLocked(); }
@@ -88,16 +153,18 @@ int LayerManagerModel::Compare(const GxDbLayer& a, const GxDbLayer& b, int colum
       return Order(a.useCount, b.useCount);
     }
     case kLayName: return Order(a.Name(), b.Name());
-    case kLayOn: return Order(1 - flag(a, kLayerOff), 1 - flag(b, kLayerOff));
+    case kLayOn: return Order(Visible(a) ? 1 : 0, Visible(b) ? 1 : 0);
     case kLayLock: return Order(flag(a, kLayerLocked), flag(b, kLayerLocked));
     case kLayPrint: return Order(flag(a, kLayerNoPrint), flag(b, kLayerNoPrint));
     case kLaySnap: return Order(flag(a, kLayerNoSnap), flag(b, kLayerNoSnap));
-    case kLayColor: return Order(SortRgb(a.color), SortRgb(b.color));
-    case kLayFillColor: return Order(SortRgb(a.fillColor), SortRgb(b.fillColor));
-    case kLayLineweight: return Order(a.lineweight, b.lineweight);
+    case kLayColor: return Order(SortRgb(Color(a, false)), SortRgb(Color(b, false)));
+    case kLayFillColor: return Order(SortRgb(Color(a, true)), SortRgb(Color(b, true)));
+    case kLayLineweight: return Order(Lineweight(a), Lineweight(b));
     case kLayLinetype: {
-      const std::u16string na = a.linetype ? a.linetype->GetDisplayName() : std::u16string();
-      const std::u16string nb = b.linetype ? b.linetype->GetDisplayName() : std::u16string();
+      const GxDbLinetype* la = Linetype(a);
+      const GxDbLinetype* lb = Linetype(b);
+      const std::u16string na = la ? la->GetDisplayName() : std::u16string();
+      const std::u16string nb = lb ? lb->GetDisplayName() : std::u16string();
       return Order(na, nb);
     }
     case kLayObjects: return Order(a.useCount, b.useCount);
@@ -109,11 +176,16 @@ int LayerManagerModel::Compare(const GxDbLayer& a, const GxDbLayer& b, int colum
 bool LayerManagerModel::CellText(const GxDbLayer& layer, int column, std::u16string& text) const {
   switch (column) {
     case kLayName: text = layer.Name(); return true;
-    case kLayLineweight:
-      text = layer.lineweight == kLweightDefault ? std::u16string(u"Default")
-                                                 : drawing_.FormatLength(layer.lineweight / 1000.0);
+    case kLayLineweight: {
+      const std::int32_t w = Lineweight(layer);
+      text = w == kLweightDefault ? std::u16string(u"Default") : drawing_.FormatLength(w / 1000.0);
       return true;
-    case kLayLinetype: text = layer.linetype ? layer.linetype->Name() : std::u16string(); return true;
+    }
+    case kLayLinetype: {
+      const GxDbLinetype* lt = Linetype(layer);
+      text = lt ? lt->Name() : std::u16string();
+      return true;
+    }
     case kLayObjects: text = IntText(layer.useCount); return true;
     case kLayDescription: text = layer.Description(); return true;
     default: return false;
@@ -133,8 +205,7 @@ bool LayerManagerModel::SetCellText(GxDbLayer& layer, int column, std::u16string
   switch (column) {
     case kLayName: return drawing_.Layers().Rename(&layer, text);
     case kLayLineweight:
-      layer.lineweight = LineweightFromText(text);
-      layer.NotifyChanged(4112);
+      SetLineweight(layer, LineweightFromText(text));
       return true;
     case kLayDescription:
       layer.SetDescription(text.substr(0, 1023));
@@ -153,7 +224,8 @@ std::u16string LayerManagerModel::CurrentLine() const {
 }
 
 std::u16string LayerManagerModel::Title() const {
-  return GetLangStr(u"DG_LAYERS") + u"  (" + IntText(static_cast<long long>(rows_.size())) + u")";
+  const std::u16string head = (viewport_ ? u"Viewport " : u"") + GetLangStr(u"DG_LAYERS");
+  return head + u"  (" + IntText(static_cast<long long>(rows_.size())) + u")";
 }
 
 GxDbLayer* LayerManagerModel::NewLayer() {
@@ -221,14 +293,14 @@ bool LayerManagerModel::MakeCurrent(GxDbLayer& layer, bool turnOn) {
 }
 
 bool LayerManagerModel::OnClickAsks(const GxDbLayer& row) const {
-  return !row.IsOff() && &row == drawing_.Layers().CurrentLayer();
+  return Visible(row) && &row == drawing_.Layers().CurrentLayer();
 }
 
 void LayerManagerModel::ClickOn(GxDbLayer& row, const std::vector<GxDbLayer*>& selected, bool keepOn) {
   if (Locked()) return;
-  const bool visible = keepOn ? true : row.IsOff();
-  if (!keepOn) row.SetOff(!visible);
-  for (GxDbLayer* l : selected) l->SetOff(!visible);
+  const bool visible = keepOn ? true : !Visible(row);
+  if (!keepOn) SetVisible(row, visible);
+  for (GxDbLayer* l : selected) SetVisible(*l, visible);
 }
 
 void LayerManagerModel::ClickFlag(GxDbLayer& row, std::uint32_t flag, const std::vector<GxDbLayer*>& selected) {
@@ -244,10 +316,10 @@ void LayerManagerModel::ClickFlag(GxDbLayer& row, std::uint32_t flag, const std:
 void LayerManagerModel::SetColors(GxDbLayer& row, bool fill, const std::int32_t* chosen,
                                   const std::vector<GxDbLayer*>& selected) {
   if (Locked()) return;
-  std::int32_t& own = fill ? row.fillColor : row.color;
-  if (chosen) own = *chosen;
-  for (GxDbLayer* l : selected) (fill ? l->fillColor : l->color) = own;
-  row.NotifyChanged(fill ? 4104 : 4101);
+  if (chosen) SetColor(row, fill, *chosen);
+  const std::int32_t color = Color(row, fill);
+  for (GxDbLayer* l : selected) SetColor(*l, fill, color);
+  if (!HasOverride(row)) row.NotifyChanged(fill ? 4104 : 4101);
 }
 
 void LayerManagerModel::ClickSnap(GxDbLayer& row) {

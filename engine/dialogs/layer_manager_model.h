@@ -4,7 +4,9 @@
 // layers deleted, making a layer current and the flag, colour and lineweight
 // changes of the clickable cells. Changes are made on the layers at once; only
 // the removal of marked layers waits for OK. Under the drawing's edit lock
-// nothing changes.
+// nothing changes. Given a viewport the model runs in viewport mode: visibility,
+// colours, linetype and lineweight of a layer are read from and written to the
+// viewport's record of that layer when it has one, else the layer's own.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +14,8 @@
 #include <vector>
 
 class GxDbLayer;
+class GxDbLinetype;
+class GxDbViewport;
 class GxDrawing;
 
 namespace gx::dlg {
@@ -29,10 +33,24 @@ class LayerManagerModel {
  public:
   /// `foreground`: the view's foreground colour (0x00BBGGRR) that colour 7,
   /// ByLayer and ByBlock show.
-  LayerManagerModel(GxDrawing& drawing, std::uint32_t foreground);
+  LayerManagerModel(GxDrawing& drawing, std::uint32_t foreground, GxDbViewport* viewport = nullptr);
 
   GxDrawing& Drawing() const { return drawing_; }
   bool Locked() const;
+  GxDbViewport* Viewport() const { return viewport_; }
+  bool ViewportMode() const { return viewport_ != nullptr; }
+
+  /// The five values a viewport may override, as the list shows them.
+  bool HasOverride(const GxDbLayer& layer) const;
+  bool Visible(const GxDbLayer& layer) const;
+  std::int32_t Color(const GxDbLayer& layer, bool fill) const;
+  GxDbLinetype* Linetype(const GxDbLayer& layer) const;
+  std::int32_t Lineweight(const GxDbLayer& layer) const;
+  /// None leaves the linetype as it is.
+  void SetLinetype(GxDbLayer& layer, GxDbLinetype* linetype);
+  /// Viewport mode: adds the viewport's record of the layer (with the layer's
+  /// values) or removes the one it has; false in normal mode.
+  bool ToggleOverride(GxDbLayer& layer);
 
   /// Rebuilds the rows: every layer without flag 0x10, sorted by the sort column.
   void Refill();
@@ -53,7 +71,7 @@ class LayerManagerModel {
 
   /// "Current : name" (and " : description" when there is one).
   std::u16string CurrentLine() const;
-  /// "Layers  (n)".
+  /// "Layers  (n)", in viewport mode "Viewport Layers  (n)".
   std::u16string Title() const;
 
   /// New layer "Layer%d", palette colour 7, default linetype, lineweight Default.
@@ -97,9 +115,13 @@ class LayerManagerModel {
 
  private:
   std::uint32_t SortRgb(std::int32_t color) const;
+  void SetVisible(GxDbLayer& layer, bool visible);
+  void SetLineweight(GxDbLayer& layer, std::int32_t lineweight);
+  void SetColor(GxDbLayer& layer, bool fill, std::int32_t color);
 
   GxDrawing& drawing_;
   std::uint32_t foreground_;
+  GxDbViewport* viewport_;
   std::vector<GxDbLayer*> rows_;
   int sortColumn_ = kLayName;
   bool ascending_ = true;

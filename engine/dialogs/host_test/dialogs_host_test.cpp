@@ -232,4 +232,85 @@ TEST_F(DialogsHostTest, ScalebTypedOrByIdScalesTheShownBlock) {
   EXPECT_DOUBLE_EQ(x, 30.0);
 }
 
+// Whether the layer is visible in the viewport: through the viewport's override the
+// layer's On property answers the viewport's record.
+bool OnInViewport(GXHANDLE viewport, GXHANDLE layer) {
+  EXPECT_EQ(gxVportLayerCmd(viewport, 4, nullptr), 1);
+  const bool on = gxPropGetBool(layer, 4115) != 0;
+  EXPECT_EQ(gxVportLayerCmd(viewport, 5, nullptr), 1);
+  return on;
+}
+
+TEST_F(DialogsHostTest, AViewportsLayerSwitchedOffInTheDialogIsOffInThatViewportOnly) {
+  GXHANDLE layout = gxDrwAddBlockPaper(drawing, u"Sheet", 100, 0, 0, 0);
+  ASSERT_NE(layout, nullptr);
+  GXHANDLE first = gxBlockAddViewport(layout, 0, 0, 20, 20, 0, 0, 1, 0);
+  GXHANDLE second = gxBlockAddViewport(layout, 30, 0, 20, 20, 0, 0, 1, 0);
+  GXHANDLE walls = gxDrwAddLayer(drawing, u"Walls", u"red", nullptr, -3);
+  ASSERT_TRUE(first && second && walls);
+  ASSERT_EQ(gxVportLayerCmd(first, 2, walls), 1);
+  ASSERT_EQ(gxVportLayerCmd(second, 2, walls), 1);
+
+  QString title, statusHeader;
+  WhenModal([&](QWidget* layers) {
+    title = layers->windowTitle();
+    auto* grid = Child<QTableWidget>(layers, 109);
+    statusHeader = grid->horizontalHeaderItem(0)->text();
+    const int row = RowNamed(grid, QStringLiteral("Walls"));
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 2)).center());
+    Click(layers, 901);
+  });
+  EXPECT_EQ(gxVportLayerDlg(first, window), 1);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  EXPECT_EQ(title, QStringLiteral("Viewport Layers  (2)"));
+  EXPECT_EQ(statusHeader, QStringLiteral("Vp"));
+  EXPECT_FALSE(OnInViewport(first, walls));
+  EXPECT_TRUE(OnInViewport(second, walls)) << "the other viewport keeps its own record";
+  EXPECT_EQ(gxPropGetBool(walls, 4115), 1) << "the layer itself stays on";
+}
+
+TEST_F(DialogsHostTest, TheViewportLayerDialogRefusesAnythingButALiveViewport) {
+  GXHANDLE layout = gxDrwAddBlockPaper(drawing, u"Sheet", 100, 0, 0, 0);
+  GXHANDLE vp = gxBlockAddViewport(layout, 0, 0, 20, 20, 0, 0, 1, 0);
+  GXHANDLE gone = gxBlockAddViewport(layout, 30, 0, 20, 20, 0, 0, 1, 0);
+  GXHANDLE line = gxBlockAddLine(gxDrwGetFirstObject(drawing, 10), 0, 0, 10, 10);
+  GXHANDLE walls = gxDrwAddLayer(drawing, u"Walls", u"red", nullptr, -3);
+  ASSERT_TRUE(vp && gone && line && walls);
+  ASSERT_EQ(gxVportLayerCmd(vp, 2, walls), 1);
+  ASSERT_EQ(gxEntErase(gone, 1), 1);
+  GXHANDLE other = gxCreateDrawing();
+  GXHANDLE foreign = gxBlockAddViewport(gxDrwAddBlockPaper(other, u"Sheet", 100, 0, 0, 0), 0, 0, 20, 20, 0, 0, 1, 0);
+  ASSERT_NE(foreign, nullptr);
+
+  // Any dialog that opens is cancelled at once; only the last call may open one.
+  int opened = 0;
+  WhenModal([&](QWidget* layers) {
+    ++opened;
+    Click(layers, 2);
+  });
+  struct Case {
+    GXHANDLE viewport, window;
+    const char* what;
+  };
+  const Case refused[] = {{line, window, "a model-space line"}, {gone, window, "an erased viewport"},
+                          {foreign, window, "another drawing's viewport"}, {nullptr, window, "no viewport"},
+                          {vp, vp, "a viewport for a window"}, {vp, nullptr, "no window"}};
+  for (const Case& c : refused) {
+    EXPECT_EQ(gxVportLayerDlg(c.viewport, c.window), 0) << c.what;
+    EXPECT_EQ(gxGetErrorCode(), 1) << c.what;
+  }
+  EXPECT_EQ(opened, 0);
+  gxDeleteDrawing(other);
+
+  // Opened and cancelled: 0, and the layer, its record and the layer table as before.
+  EXPECT_EQ(gxVportLayerDlg(vp, window), 0);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(gxGetErrorCode(), 0);
+  EXPECT_TRUE(OnInViewport(vp, walls));
+  EXPECT_EQ(gxPropGetBool(walls, 4115), 1);
+  EXPECT_EQ(gxVportLayerCmd(vp, 3, walls), 1) << "the record is still there";
+  EXPECT_EQ(FindLayer(u"Walls"), walls);
+}
+
 }  // namespace

@@ -1,0 +1,82 @@
+// The layer manager opened on a viewport: the toolbar is refused and a double click
+// in the first column adds or removes the viewport's record of the layer.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTableWidget>
+
+#include "engine/api/window/window_test_support.h"
+#include "engine/database/block.h"
+#include "engine/database/db_constants.h"
+#include "engine/database/layer_tables.h"
+#include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/layer_manager.h"
+#include "engine/dialogs/layer_manager_model.h"
+#include "engine/raster/viewport.h"
+#include "engine/view/message_box.h"
+
+namespace gx::dlg {
+namespace {
+
+using namespace gx::dlg::test;
+
+class ViewportLayersDialogTest : public gx::test::WindowApiTest {
+ protected:
+  void SetUp() override {
+    WindowApiTest::SetUp();
+    InstallEngineDialogs();
+    ShowModelAtUnitScale();
+    RegisterViewportEntity();
+    GxDbBlock* layout = drawing->Blocks().AddPaperBlock(u"");
+    ASSERT_NE(layout, nullptr);
+    vp = AddViewport(layout, 0, 0, 20, 20, {0, 0}, 1, 0);
+    ASSERT_NE(vp, nullptr);
+    walls = drawing->Layers().Add(u"Walls", PaletteColor(1), nullptr, kLweightDefault);
+    ASSERT_NE(walls, nullptr);
+  }
+  static int WallsRow(QTableWidget* g) {
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (g->item(r, kLayName)->text() == QStringLiteral("Walls")) return r;
+    return -1;
+  }
+  GxDbViewport* vp = nullptr;
+  GxDbLayer* walls = nullptr;
+};
+
+TEST_F(ViewportLayersDialogTest, ToolbarIsRefusedAndTheStatusCellTogglesTheRecord) {
+  QString header;
+  QStringList status;
+  WhenModal([&](QWidget* d) {
+    auto* g = Child<QTableWidget>(d, 109);
+    header = g->horizontalHeaderItem(kLayStatus)->text();
+    for (int id : {104, 105, 106}) Click(d, id);
+    const int row = WallsRow(g);
+    ASSERT_GE(row, 0);
+    const QPoint at = g->visualItemRect(g->item(row, kLayStatus)).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(qApp->doubleClickInterval() + 50);
+    for (int i = 0; i < 2; ++i) {
+      status << g->item(row, kLayStatus)->text();
+      QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+      QTest::qWait(qApp->doubleClickInterval() + 50);
+      if (i == 0) EXPECT_NE(vp->FindLayer(walls), nullptr) << "the first double click adds the record";
+    }
+    status << g->item(row, kLayStatus)->text();
+    Click(d, 901);
+  });
+  const std::size_t layers = drawing->Layers().Count();
+  EXPECT_TRUE(LayersDialog(W(), vp));
+  EXPECT_EQ(header, QStringLiteral("Vp"));
+  ASSERT_EQ(boxes.asked.size(), 3u);
+  for (const auto& box : boxes.asked) {
+    EXPECT_EQ(box.text, u"Not available at viewport mode");
+    EXPECT_EQ(box.type & 0xF0u, static_cast<unsigned>(kMbIconError));
+  }
+  EXPECT_EQ(drawing->Layers().Count(), layers) << "New added nothing";
+  EXPECT_EQ(status, (QStringList{QStringLiteral("\u2212"), QStringLiteral("+"), QStringLiteral("\u2212")}));
+  EXPECT_EQ(vp->FindLayer(walls), nullptr);
+}
+
+}  // namespace
+}  // namespace gx::dlg
