@@ -75,6 +75,25 @@ void MarkVisibleTriangles(CTinModel& m, const GxExtents& view) {
   }
 }
 
+// Whether the segment meets the rectangle (clipped against each side in turn).
+bool SegmentMeetsView(const GxExtents& v, double x0, double y0, double x1, double y1) {
+  double t0 = 0, t1 = 1;
+  const double dx = x1 - x0, dy = y1 - y0;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - v.xMin, v.xMax - x0, y0 - v.yMin, v.yMax - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, r);
+    else t1 = std::min(t1, r);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::size_t TinPointsInView() { return g_pointsInView; }
@@ -185,6 +204,73 @@ void DrawTinBoundary(GxWindow& w, GxPaintDevice& dc, CTinModel& m) {
   }
 }
 
+void DrawTinIndexGrid(GxWindow& w, GxPaintDevice& dc, CTinModel& m) {
+  KeepPenAndBrush keep(dc);
+  const GxRgb color = TinColor(m, 4);
+  dc.SetPen({color, 1, GxPenStyle::kSolid});
+  dc.SetTextColor(color);
+  for (const auto& cell : m.LocationCells()) {
+    if (cell.triangles.empty()) continue;
+    const GxPixel a = w.WorldToPixel(cell.rect[0], cell.rect[1]);
+    const GxPixel b = w.WorldToPixel(cell.rect[2], cell.rect[3]);
+    const GxPixel outline[5] = {a, {a.x, b.y}, b, {b.x, a.y}, a};
+    dc.Polyline(outline, 5);
+    const GxPixel c = w.WorldToPixel((cell.rect[0] + cell.rect[2]) / 2, (cell.rect[1] + cell.rect[3]) / 2);
+    dc.Text(c.x, c.y, Widen(std::to_string(cell.triangles.size())), FontSpec(0, kTextCenter | kTextBaseline));
+  }
+}
+
+void DrawTinStepTriangles(GxWindow& w, GxPaintDevice& dc, CTinModel& m) {
+  const gx::tin::CTinFront* front = m.StepFront();
+  if (!front) return;
+  KeepPenAndBrush keep(dc);
+  dc.SetPen({TinColor(m, 1), 1, GxPenStyle::kSolid});
+  dc.SetBrush({TinColor(m, 2), 0, 255});
+  const auto& pts = front->Points();
+  const GxExtents& view = w.VisibleRect();
+  for (const auto& t : front->Triangles()) {
+    const auto& a = pts[t.p[0]];
+    const auto& b = pts[t.p[1]];
+    const auto& c = pts[t.p[2]];
+    const double box[4] = {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+                           std::max({a.y, b.y, c.y})};
+    if (!BoxMeetsView(view, box)) continue;
+    const GxPixel px[3] = {w.WorldToPixel(a.x, a.y), w.WorldToPixel(b.x, b.y), w.WorldToPixel(c.x, c.y)};
+    dc.Polygon(px, 3);
+  }
+}
+
+void DrawTinFronts(GxWindow& w, GxPaintDevice& dc, CTinModel& m) {
+  const gx::tin::CTinFront* front = m.StepFront();
+  if (!front) return;
+  KeepPenAndBrush keep(dc);
+  const auto& pts = front->Points();
+  const GxExtents& view = w.VisibleRect();
+  const double pixel = w.Scale();
+  const std::vector<gx::tin::CTinFront::Edge> edges = front->FrontEdges();
+  for (std::size_t i = 0; i < edges.size(); ++i) {
+    const auto& a = pts[edges[i].start];
+    const auto& b = pts[edges[i].end];
+    const bool inside = StrictlyInView(view, a.x, a.y) && StrictlyInView(view, b.x, b.y);
+    if (!inside && !SegmentMeetsView(view, a.x, a.y, b.x, b.y)) continue;
+    // The edge processed next stands out.
+    const GxRgb color = TinColor(m, i == 0 ? 9 : 10);
+    dc.SetPen({color, i == 0 ? 3 : 1, GxPenStyle::kSolid});
+    dc.SetBrush({color, 0, 255});
+    const GxPixel line[2] = {w.WorldToPixel(a.x, a.y), w.WorldToPixel(b.x, b.y)};
+    dc.Polyline(line, 2);
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (pixel <= 0 || len / pixel <= 37.5) continue;
+    // A filled head 15 pixels long and 7.5 wide shows the edge's direction.
+    const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
+    const double bx = b.x - ux * 15 * pixel, by = b.y - uy * 15 * pixel;
+    const double half = 3.75 * pixel;
+    const GxPixel head[3] = {line[1], w.WorldToPixel(bx - uy * half, by + ux * half),
+                             w.WorldToPixel(bx + uy * half, by - ux * half)};
+    dc.Polygon(head, 3);
+  }
+}
+
 void DrawTin(GxWindow& w, GxPaintDevice& dc, CTinModel& m, const void* fillImage) {
   // The fill picture is drawn by its own builder's image; none is built here yet.
   static_cast<void>(fillImage);
@@ -192,10 +278,19 @@ void DrawTin(GxWindow& w, GxPaintDevice& dc, CTinModel& m, const void* fillImage
   MarkPointsInView(m, view);
   MarkVisibleTriangles(m, view);
   if (m.Flag(6) && g_trianglesVisible < kMaxVisibleTriangles) DrawTinTriangles(w, dc, m);
+  if (m.Flag(14)) DrawTinIndexGrid(w, dc, m);
   if (m.Flag(10) && m.extents[5] - m.extents[4] > 0) DrawTinIsolines(w, dc, m);
   if (m.Flag(1)) DrawTinPoints(w, dc, m);
   if (m.BoundaryCount() < 3) return;
-  if (!m.StepRunning() && m.Flag(12)) DrawTinBoundary(w, dc, m);
+  if (m.StepRunning() && m.StepFront()) {
+    DrawTinStepTriangles(w, dc, m);
+    DrawTinFronts(w, dc, m);
+    const std::string status = "Generated Triangles: " + std::to_string(m.StepFront()->TriangleCount()) +
+                               "   Fronts: " + std::to_string(m.StepFront()->FrontCount());
+    w.DrawPromptBox(dc, 3, 3, true, Widen(status));
+  } else if (m.Flag(12)) {
+    DrawTinBoundary(w, dc, m);
+  }
 }
 
 void DrawWindowTin(GxWindow& w, GxPaintDevice& dc) {

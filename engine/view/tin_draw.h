@@ -1,6 +1,7 @@
 #pragma once
 // The engine's triangulated surface as the view draws it underneath the entities:
-// triangles, points with their texts, isolines with height labels and the boundary.
+// triangles, points with their texts, isolines with height labels, the boundary,
+// the location-index grid and the state of a step triangulation.
 // Kept out of window.h so the many files that include the window need not see the
 // surface model.
 
@@ -23,6 +24,10 @@ void DrawTinTriangles(GxWindow& window, GxPaintDevice& dc, gx::tin::CTinModel& m
 void DrawTinPoints(GxWindow& window, GxPaintDevice& dc, gx::tin::CTinModel& model);
 void DrawTinIsolines(GxWindow& window, GxPaintDevice& dc, gx::tin::CTinModel& model);
 void DrawTinBoundary(GxWindow& window, GxPaintDevice& dc, gx::tin::CTinModel& model);
+void DrawTinIndexGrid(GxWindow& window, GxPaintDevice& dc, gx::tin::CTinModel& model);
+/// While step triangulation runs: the triangles made so far and the advancing front.
+void DrawTinStepTriangles(GxWindow& window, GxPaintDevice& dc, gx::tin::CTinModel& model);
+void DrawTinFronts(GxWindow& window, GxPaintDevice& dc, gx::tin::CTinModel& model);
 
 /// Points in view and visible triangles of the last DrawTin (one pair for all windows).
 std::size_t TinPointsInView();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -157,6 +158,56 @@ TEST_F(TinDrawTest, TheRepaintDrawsTheEnginesSurfaceOnlyWhenTheWindowShowsIt) {
     EXPECT_EQ(Lines(global.colors[0], 1).size(), shown ? 1u : 0u) << shown;
   }
   global.Clear();
+}
+
+TEST_F(TinDrawTest, StepTriangulationShowsItsTrianglesFrontAndCountsInsteadOfTheBoundary) {
+  Square();
+  model.DeleteAllTriangles();
+  ASSERT_TRUE(model.StartStepTriangulation());
+  ASSERT_TRUE(model.TriangulationStep());
+  const gx::tin::CTinFront* front = model.StepFront();
+  ASSERT_NE(front, nullptr);
+  ASSERT_GE(front->TriangleCount(), 1);
+  DrawTin(win, dc, model, nullptr);
+  std::size_t filled = 0;
+  for (const auto* c : dc.Of(Op::kPolygon)) filled += c->points.size() == 3 && c->brush.color == model.colors[1];
+  EXPECT_EQ(filled, static_cast<std::size_t>(front->TriangleCount()));
+  EXPECT_EQ(Lines(model.colors[8], 3).size(), 1u);  // the edge processed next
+  EXPECT_EQ(Lines(model.colors[9], 1).size(), static_cast<std::size_t>(front->FrontCount()) - 1);
+  EXPECT_TRUE(Lines(model.colors[6], 2).empty());
+  const std::u16string status = u"Generated Triangles: " + std::u16string(1, u'0' + front->TriangleCount()) +
+                                u"   Fronts: " + std::u16string(1, u'0' + front->FrontCount());
+  const auto texts = Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), status), texts.end());
+  model.FinishStepTriangulation();
+}
+
+TEST_F(TinDrawTest, TheIndexGridOutlinesEveryCellHoldingTrianglesWithItsCount) {
+  for (int i = 0; i < 32; ++i)
+    for (int j = 0; j < 32; ++j) model.AddPointXYZ(2 + i * 3 + 0.01 * j, 2 + j * 3 + 0.013 * i, i + j);
+  model.UpdateExtents();
+  ASSERT_TRUE(model.AutoBoundary(0));
+  ASSERT_TRUE(model.Triangulate(nullptr, nullptr));
+  ASSERT_GT(model.TriangleCount(), 1000u);
+  if (!model.HasLocationIndex()) ASSERT_TRUE(model.BuildLocationIndex());
+  std::size_t cells = 0, triangles = 0;
+  for (const auto& c : model.LocationCells()) {
+    cells += !c.triangles.empty();
+    triangles += c.triangles.size();
+  }
+  ASSERT_GT(cells, 1u);
+  for (const bool shown : {false, true}) {
+    model.display[13] = shown ? 1 : 0;
+    dc.Clear();
+    DrawTin(win, dc, model, nullptr);
+    std::size_t outlines = 0;
+    for (const auto* c : Lines(model.colors[3], 1)) outlines += c->points.size() == 5;
+    EXPECT_EQ(outlines, shown ? cells : 0u);
+  }
+  std::size_t written = 0;
+  for (const auto* c : dc.Of(Op::kText))
+    if (c->font.align == (kTextCenter | kTextBaseline)) written += std::stoul(std::string(c->text.begin(), c->text.end()));
+  EXPECT_EQ(written, triangles);
 }
 
 }  // namespace
