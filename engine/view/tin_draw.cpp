@@ -297,3 +297,17 @@ void DrawWindowTin(GxWindow& w, GxPaintDevice& dc) {
   CTinModel& m = gx::tin::TheTinModel();
   if (w.options.tinShown && m.PointCount() > 0) DrawTin(w, dc, m, nullptr);
 }
+
+bool ShownTinExtents(const GxWindow& w, GxExtents& out) {
+  const CTinModel& m = gx::tin::TheTinModel();
+  if (!w.options.tinShown || m.PointCount() == 0) return false;
+  out = {m.extents[0], m.extents[1], m.extents[2], m.extents[3]};
+  return true;
+}
+
+GxExtents WidenByShownTin(const GxWindow& w, const GxExtents& box) {
+  GxExtents tin;
+  if (!ShownTinExtents(w, tin)) return box;
+  return {std::min(box.xMin, tin.xMin), std::min(box.yMin, tin.yMin), std::max(box.xMax, tin.xMax),
+          std::max(box.yMax, tin.yMax)};
+}

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "shared/geometry/ge_extents.h"
+
 class GxWindow;
 class GxPaintDevice;
 
@@ -32,6 +34,11 @@ void DrawTinFronts(GxWindow& window, GxPaintDevice& dc, gx::tin::CTinModel& mode
 /// Points in view and visible triangles of the last DrawTin (one pair for all windows).
 std::size_t TinPointsInView();
 std::size_t TinTrianglesVisible();
+
+/// The surface's extents in x and y while the window shows it and it has points.
+bool ShownTinExtents(const GxWindow& window, GxExtents& out);
+/// The box grown to take in the shown surface (unchanged when none is shown).
+GxExtents WidenByShownTin(const GxWindow& window, const GxExtents& box);
 
 /// The window's repaint step: the engine's one surface, when the window shows it
 /// and it has points.

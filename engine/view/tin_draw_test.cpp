@@ -210,4 +210,31 @@ TEST_F(TinDrawTest, TheIndexGridOutlinesEveryCellHoldingTrianglesWithItsCount) {
   EXPECT_EQ(written, triangles);
 }
 
+TEST_F(TinDrawTest, AShownSurfaceWidensTheWindowsExtents) {
+  CTinModel& global = gx::tin::TheTinModel();
+  global.Clear();
+  global.AddPointXYZ(-20, 10, 0);
+  global.AddPointXYZ(150, 30, 0);
+  global.UpdateExtents();
+  GxDrawing drawing;
+  drawing.InitNew();
+  ASSERT_TRUE(win.SetBlock(drawing.ModelSpace(), false));
+  struct Case {
+    bool shown;
+    GxExtents given, world;
+  };
+  for (const Case& c : {Case{false, {0, 0, 50, 50}, {0, 0, 50, 50}}, Case{true, {0, 0, 50, 50}, {-20, 0, 150, 50}}}) {
+    win.options.tinShown = c.shown;
+    win.SetDrawingExtents(c.given, false);
+    EXPECT_EQ(win.WorldExtents(), c.world) << c.shown;
+  }
+  // An empty drawing takes the surface's extents, not the default square.
+  win.UpdateDrawingExtents();
+  EXPECT_EQ(win.WorldExtents(), (GxExtents{-20, 10, 150, 30}));
+  win.options.tinShown = false;
+  win.UpdateDrawingExtents();
+  EXPECT_EQ(win.WorldExtents(), (GxExtents{0, 0, 100, 100}));
+  global.Clear();
+}
+
 }  // namespace
