@@ -94,6 +94,22 @@ bool SegmentMeetsView(const GxExtents& v, double x0, double y0, double x1, doubl
   return true;
 }
 
+// Downhill: the fixed-size arrow at the centroid points against the normal's
+// horizontal part (the vector scale only chooses the sense).
+void DrawWaterflowArrow(GxWindow& w, GxPaintDevice& dc, const CTinTrian& t, double vectorScale) {
+  const double dx = -t.nx * vectorScale, dy = -t.ny * vectorScale;
+  const double len = std::hypot(dx, dy);
+  const double pixel = w.Scale();
+  if (!(len > 0) || !std::isfinite(len)) return;
+  const double ux = dx / len * pixel, uy = dy / len * pixel;
+  const double ex = t.cx + ux * 24, ey = t.cy + uy * 24;
+  const GxPixel shaft[2] = {w.WorldToPixel(t.cx, t.cy), w.WorldToPixel(ex, ey)};
+  dc.Polyline(shaft, 2);
+  const GxPixel head[3] = {w.WorldToPixel(ex + ux * 12, ey + uy * 12), w.WorldToPixel(ex - uy * 3, ey + ux * 3),
+                           w.WorldToPixel(ex + uy * 3, ey - ux * 3)};
+  dc.Polygon(head, 3);
+}
+
 }  // namespace
 
 std::size_t TinPointsInView() { return g_pointsInView; }
@@ -102,6 +118,7 @@ std::size_t TinTrianglesVisible() { return g_trianglesVisible; }
 void DrawTinTriangles(GxWindow& w, GxPaintDevice& dc, CTinModel& m) {
   KeepPenAndBrush keep(dc);
   const bool numbers = m.Flag(7);
+  const bool vectors = m.Flag(9);
   dc.SetPen({TinColor(m, 1), 1, GxPenStyle::kSolid});
   dc.SetBrush({TinColor(m, 4), 0, 255});
   if (numbers) dc.SetTextColor(TinColor(m, 3));
@@ -115,11 +132,16 @@ void DrawTinTriangles(GxWindow& w, GxPaintDevice& dc, CTinModel& m) {
     dc.Polyline(outline, 4);
     const double smallerSide = std::min(t->box[2] - t->box[0], t->box[3] - t->box[1]);
     const bool large = pixel > 0 && smallerSide / pixel > kLargeTrianglePx;
+    if (vectors && large) t->drawFlags |= 2;
     if (numbers && large) {
       const GxPixel c = w.WorldToPixel(t->cx, t->cy);
       dc.Text(c.x, c.y, Widen(std::to_string(t->number)), GxFontSpec{});
     }
   }
+  if (!vectors) return;
+  dc.SetPen({TinColor(m, 4), 1, GxPenStyle::kSolid});
+  for (CTinTrian* t = m.FirstTrian(); t; t = t->NextTrian())
+    if (t->drawFlags & 2) DrawWaterflowArrow(w, dc, *t, m.vectorScale);
 }
 
 void DrawTinPoints(GxWindow& w, GxPaintDevice& dc, CTinModel& m) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/database/drawing.h"
@@ -235,6 +236,33 @@ TEST_F(TinDrawTest, AShownSurfaceWidensTheWindowsExtents) {
   win.UpdateDrawingExtents();
   EXPECT_EQ(win.WorldExtents(), (GxExtents{0, 0, 100, 100}));
   global.Clear();
+}
+
+TEST_F(TinDrawTest, WaterflowArrowsRunDownhillOnLargeTrianglesOnly) {
+  Square();
+  for (const bool on : {false, true}) {
+    model.display[8] = on ? 1 : 0;
+    dc.Clear();
+    DrawTin(win, dc, model, nullptr);
+    std::size_t shafts = 0;
+    for (const auto* c : dc.Of(Op::kPolyline)) {
+      if (c->points.size() != 2) continue;
+      ++shafts;
+      // 24 pixels long, pointing away from the raised centre.
+      const int sx = c->points[1].x - c->points[0].x, sy = c->points[1].y - c->points[0].y;
+      EXPECT_NEAR(std::hypot(sx, sy), 24, 1.5);
+      const GxPixel centre = win.WorldToPixel(50, 50);
+      EXPECT_GT(std::hypot(c->points[1].x - centre.x, c->points[1].y - centre.y),
+                std::hypot(c->points[0].x - centre.x, c->points[0].y - centre.y));
+    }
+    EXPECT_EQ(shafts, on ? 4u : 0u);
+    for (CTinTrian* t = model.FirstTrian(); t; t = t->NextTrian()) EXPECT_EQ((t->drawFlags & 2) != 0, on);
+  }
+  // Zoomed out the triangles are too small on screen for arrows.
+  win.ZoomBox({-1000, -1000, 1000, 1000});
+  dc.Clear();
+  DrawTin(win, dc, model, nullptr);
+  for (const auto* c : dc.Of(Op::kPolyline)) EXPECT_NE(c->points.size(), 2u);
 }
 
 }  // namespace
