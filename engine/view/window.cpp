@@ -22,6 +22,7 @@
 #include "engine/view/paint_state.h"
 #include "engine/view/progress_box.h"
 #include "engine/view/prop_sheet.h"
+#include "engine/view/tin_draw.h"
 #include "engine/view/view_widget.h"
 #include "engine/view/tab_strip_widget.h"
 #include "engine/view/window_tabs.h"
@@ -350,7 +351,7 @@ void GxWindow::TakeDrawingColors(const GxDrawing& d, bool layout) {
 }
 
 void GxWindow::SetDrawingExtents(const GxExtents& box, bool notify) {
-  SetExtents(box);
+  SetExtents(WidenByShownTin(*this, box));
   if (!notify) return;
   if (GxEvent* ev = GetEventRec(113); ev && ev->Prepare(true)) {
     ev->window = this;
@@ -366,6 +367,12 @@ void GxWindow::SetDrawingExtents(const GxExtents& box, bool notify) {
 
 void GxWindow::UpdateDrawingExtents() {
   if (!block_) return;
+  // An empty drawing over a shown surface takes the surface's extents alone.
+  GxExtents tin;
+  if (block_->extents.IsEmpty() && ShownTinExtents(*this, tin)) {
+    SetDrawingExtents(tin, true);
+    return;
+  }
   SetDrawingExtents(BoxOrDefault(block_->extents), true);
 }
 

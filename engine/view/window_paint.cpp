@@ -14,6 +14,7 @@
 #include "engine/view/paint_state.h"
 #include "engine/database/palette.h"
 #include "engine/view/window.h"
+#include "engine/view/tin_draw.h"
 #include "shared/geometry/insert_xform.h"
 
 namespace {
@@ -625,6 +626,8 @@ void GxWindow::DrawBlock(GxPaintDevice& dc) {
       return;
     }
   }
+  // The surface lies underneath the entities.
+  DrawWindowTin(*this, dc);
   DrawBlockEntities(dc);
   if (block_->BlockKind() == gx::kBlockNamed && !previewMode) {
     if (editFrameShown) DrawEditFrame(dc);

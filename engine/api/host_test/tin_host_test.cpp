@@ -288,4 +288,16 @@ TEST_F(TinDrawingHostTest, PropertiesOfPointsTrianglesAndTheModel) {
   EXPECT_EQ(gxPropGetInt(a, 701), 0);  // a deleted point
 }
 
+// Drawing the surface needs a window that is painting; without one every handle is
+// refused, the surface is left as it was and nothing crashes.
+TEST_F(TinHostTest, DrawingOutsideAWindowsPaintIsRefused) {
+  FivePoints();
+  int notAWindow = 0;
+  GXHANDLE point = gxTIN_GetFirstPoint();
+  EXPECT_EQ(gxPaint_DrawTIN(nullptr, nullptr), 0);
+  EXPECT_EQ(gxPaint_DrawTIN(&notAWindow, nullptr), 0);
+  EXPECT_EQ(gxPaint_DrawTIN(&notAWindow, point), 0);
+  EXPECT_EQ(gxPropGetInt(nullptr, 1814), 5);
+}
+
 }  // namespace

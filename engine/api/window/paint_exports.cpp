@@ -14,6 +14,8 @@
 #include "engine/database/event.h"
 #include "engine/geometry/grid.h"
 #include "engine/view/window.h"
+#include "engine/tin/tin_model.h"
+#include "engine/view/tin_draw.h"
 
 namespace gx {
 
@@ -249,13 +251,16 @@ GX_API int gxPaint_DrawGrid(GXHANDLE window, GXHANDLE grid, int flag, int color1
   return 1;
 }
 
-// Terrain models belong to the TIN surfaces, which this engine does not hold: no
-// handle can be a model, so every call is refused.
+// The engine has one surface. No export hands its handle out, so a null handle
+// names it, as in the property exports; any other handle must be that model.
 GX_API int gxPaint_DrawTIN(GXHANDLE window, GXHANDLE tin) {
   GX_ENTRY_GUARD();
-  static_cast<void>(window);
-  static_cast<void>(tin);
-  return 0;
+  GxPaintDevice* dc = nullptr;
+  GxWindow* w = PaintingWindow(window, dc);
+  gx::tin::CTinModel& model = gx::tin::TheTinModel();
+  if (!w || (tin != nullptr && tin != static_cast<void*>(&model))) return 0;
+  DrawTin(*w, *dc, model, nullptr);
+  return 1;
 }
 
 GX_API int gxPaint_SetPixel(GXHANDLE dc, int x, int y, int color) {

@@ -24,6 +24,7 @@
 #include "engine/view/message_box.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
+#include "engine/view/tin_draw.h"
 
 namespace gx {
 
@@ -200,8 +201,8 @@ GX_API int gxWndSetExtents(GXHANDLE window, double x1, double y1, double x2, dou
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
-  // The TIN model would widen the box while it is shown; the engine has none yet.
-  w->SetExtents({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+  // A shown TIN surface widens the box.
+  w->SetExtents(WidenByShownTin(*w, {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}));
   return 1;
 }
 

@@ -1,0 +1,109 @@
+// The TIN surface drawn in an engine window embedded in a host's Qt widget, known
+// only through vextral64.h and libVextral64.so.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+#include "vextral64.h"
+
+namespace {
+
+QApplication& HostApp() {
+  static int argc = 1;
+  static char name[] = "tin_window_host_test";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Triangle outlines (0x0000FF) and the boundary (0xFFFF00) in the default colours.
+const QRgb kTriangleBlue = qRgb(0, 0, 255);
+const QRgb kBoundaryYellow = qRgb(255, 255, 0);
+
+int CountPixels(const QImage& img, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) == colour;
+  return n;
+}
+
+class TinWindowHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostApp();
+    gxInitialize();
+    host = std::make_unique<QWidget>();
+    host->resize(400, 400);
+    host->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    drawing = gxCreateDrawing();
+    ASSERT_NE(drawing, nullptr);
+    window = gxCreateWindow(host.get(), 0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(gxWndResize(window, 0, 0, 400, 400), 1);
+    ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+    ASSERT_EQ(gxPropPutInt(window, 332, 0), 1);  // black background
+    gxTIN_Clear();
+    gxTIN_BndClear();
+    // Square corners and a raised centre.
+    const double xy[5][3] = {{10, 10, 0}, {10, 90, 0}, {90, 90, 0}, {90, 10, 0}, {50, 50, 10}};
+    for (const auto& p : xy) ASSERT_NE(gxTIN_AddPoint(p[0], p[1], p[2]), nullptr);
+    ASSERT_EQ(gxTIN_BndAuto(0, nullptr), 1);
+    ASSERT_EQ(gxTIN_Triangulate(), 1);
+    ASSERT_EQ(gxWndZoomRect(window, 0, 0, 100, 100), 1);
+  }
+  void TearDown() override {
+    gxEventSetProc(102, nullptr, 0, nullptr);
+    gxTIN_Clear();
+    if (window) gxDeleteWindow(window);
+    host.reset();
+  }
+  QImage Shot() {
+    EXPECT_EQ(gxWndRedraw(window), 1);
+    QCoreApplication::processEvents();
+    return host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  std::unique_ptr<QWidget> host;
+  GXHANDLE drawing = nullptr;
+  GXHANDLE window = nullptr;
+};
+
+TEST_F(TinWindowHostTest, PropertyFourTwentyEightShowsTheSurfaceInTheView) {
+  EXPECT_EQ(CountPixels(Shot(), kTriangleBlue), 0);
+  ASSERT_EQ(gxPropPutBool(window, 428, 1), 1);
+  const QImage shot = Shot();
+  // The boundary covers the square's sides; the two diagonals of the triangles stay
+  // visible, some hundreds of pixels long.
+  EXPECT_GT(CountPixels(shot, kTriangleBlue), 300);
+  EXPECT_GT(CountPixels(shot, kBoundaryYellow), 1000);
+}
+
+int g_drawResult = -1;
+int g_foreignResult = -1;
+
+void DrawTinInPaint(GXHANDLE rec) {
+  if (gxPropGetInt(rec, 12021) != 1) return;
+  GXHANDLE w = gxPropGetHandle(rec, 12004);
+  int notAModel = 0;
+  g_foreignResult = gxPaint_DrawTIN(w, &notAModel);
+  g_drawResult = gxPaint_DrawTIN(w, nullptr);
+}
+
+TEST_F(TinWindowHostTest, TheHostDrawsTheSurfaceFromItsPaintCallbackOnly) {
+  EXPECT_EQ(gxPaint_DrawTIN(window, nullptr), 0);  // outside a paint
+  ASSERT_NE(gxEventSetProc(102, [](GXHANDLE rec) { DrawTinInPaint(rec); }, 0, nullptr), nullptr);
+  const QImage shot = Shot();
+  EXPECT_EQ(g_drawResult, 1);
+  EXPECT_EQ(g_foreignResult, 0);
+  EXPECT_GT(CountPixels(shot, kTriangleBlue), 300);
+  int notAWindow = 0;
+  EXPECT_EQ(gxPaint_DrawTIN(&notAWindow, nullptr), 0);
+}
+
+}  // namespace
