@@ -1,4 +1,5 @@
 #include "app/shell/custom_split_dialog.h"
+#include "app/shell/data_compare_result_dialog.h"
 #include "app/shell/data_optimize_dialog.h"
 #include "app/shell/delete_locate_module_dialog.h"
 #include "app/shell/free_split_dialog.h"
@@ -381,6 +382,8 @@ bool CCorvaneProgram::Start() {
   RegisterManualBlockSortDialog();
   RegisterCustomSplitDialog();
   RegisterSelectBlockDialog();
+  // The DXF optimisation run's progress and its data-check picture.
+  RegisterDataOptimisationWindows();
 
   // The document template's work: frame, document, view, then the view's first update.
   m_doc = std::make_unique<CCorvaneDoc>(*m_app, *m_prompts);

@@ -20,6 +20,7 @@
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/process/progress_dialog.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
@@ -27,6 +28,7 @@
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/message_port.h"
 #include "app/shell/corvane_app.h"
+#include "app/shell/data_compare_result_dialog.h"
 #include "app/shell/gx_props.h"
 #include "app/shell/job_block_split.h"
 #include "app/shell/job_selection.h"
@@ -195,6 +197,25 @@ void CCorvaneView::AttachCadBridge() {
   links.vertexOptimize = [this] { return m_app.Params().Settings.Info.VertexCountOptimize != 0; };
   links.vertexOptimizeOffset = [this] { return static_cast<double>(m_app.Params().Settings.Info.VertexCountOptimizeOffset); };
   links.markModified = [this] { m_doc.m_bModified = 1; };
+  links.optimizeOptions = [this] {
+    const auto& s = m_app.Params().Settings.Info;
+    TOptimizeOptions options;
+    options.eraseRepeatLine = s.EraseRepeatLine != 0;
+    options.joinSegments = s.JoinDirll != 0;
+    options.dataCompare = s.DataCompare != 0;
+    options.joinOffset = s.DataJoinOffset;
+    return options;
+  };
+  links.progress = [](int percent) { DataOptimisationProgress().stage = percent; };
+  links.status = [](const std::string& text) { DataOptimisationProgress().SetText(text); };
+  // The compare dialog is made with the view, before any run can hand it a picture.
+  links.compareResult = [this](GxCompareResult* result) {
+    if (auto* dialog = dynamic_cast<CDataCompareResultDlg*>(m_dialogs.Find("CDataCompareResultDlg"))) {
+      dialog->SetResult(result, 0);
+    } else {
+      gxBlockCompareResultRelease(result);
+    }
+  };
   CCadBridge::Instance().Attach(links);
 }
 

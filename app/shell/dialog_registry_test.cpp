@@ -13,14 +13,14 @@
 
 namespace {
 
-class CLogCapture : public ICustomOutputDest {
+class CRegistryLogCapture : public ICustomOutputDest {
  public:
-  CLogCapture() {
+  CRegistryLogCapture() {
     m_flags = CLogger::GetInstance()->OutputFlags();
     CLogger::GetInstance()->SetSink(this);
     CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_SINK);
   }
-  ~CLogCapture() override {
+  ~CRegistryLogCapture() override {
     CLogger::GetInstance()->SetSink(nullptr);
     CLogger::GetInstance()->SetOutputFlags(m_flags);
   }
@@ -57,7 +57,7 @@ TEST(DialogRegistry, DialogIsMadeOnceAndShownAgain) {
 
 TEST(DialogRegistry, UnregisteredTemplateLogsOnceAndShowsNothing) {
   shell::test::App();
-  CLogCapture log;
+  CRegistryLogCapture log;
   CDialogRegistry registry;
   QWidget owner;
   COwnedDialogs dialogs(&owner, registry);

@@ -331,7 +331,7 @@ TEST_F(EndToEnd, StartsWithItsServicesAndSplitsABoardWithoutABox) {
   // The split command opens the split dialog, installed at start-up; its undo takes
   // the split back to image mode, its split splits again, and so does redo after undo.
   ASSERT_TRUE(CDialogRegistry::Instance().IsRegistered(IDD_SPLIT_BLOCK));
-  for (int id : {245, 248, 533, 541, 543, 621, 635}) EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(id)) << id;
+  for (int id : {245, 248, 533, 535, 537, 541, 543, 621, 635}) EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(id)) << id;
   CCorvaneView& view = program.View();
   view.Dispatch(ID_SPLITBLOCK);
   auto* dialog = view.findChild<QDialog*>(QString::number(IDD_SPLIT_BLOCK));
