@@ -158,7 +158,9 @@ TEST_F(FrameEndToEnd, ProcessHostSeesTheOpenedBoardAndMarksFromAWorker) {
       Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
       if (!drill.IsNull() && drill->m_bMarked) ++markedInBlocks;
     }
-  if (host.IsBlockMode()) EXPECT_EQ(markedInBlocks, marked.load());
+  if (host.IsBlockMode()) {
+    EXPECT_EQ(markedInBlocks, marked.load());
+  }
 }
 
 }  // namespace
