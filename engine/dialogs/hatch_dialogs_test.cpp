@@ -8,6 +8,9 @@
 #include <QListWidget>
 #include <cmath>
 #include <cstdio>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/api/string_table.h"
 #include "engine/api/window/window_test_support.h"
@@ -58,7 +61,8 @@ class HatchDialogsTest : public gx::test::WindowApiTest {
     RegisterHatchEntity();
     InstallEngineDialogs();
     ShowModelAtUnitScale();
-    path = ::testing::TempDir() + "hatch_dialogs_test.pat";
+    // One file per process: the test program runs in shards at the same time.
+    path = ::testing::TempDir() + "hatch_dialogs_test_" + std::to_string(getpid()) + ".pat";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs(kPatterns, f);
