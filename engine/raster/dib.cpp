@@ -19,7 +19,12 @@
 
 namespace {
 
-std::unique_ptr<std::uint8_t[]> g_premultiply;
+// Held by a pointer that is never destroyed: the library's unload step frees it from
+// the library's own exit handler, which may run after this file's statics are gone.
+std::unique_ptr<std::uint8_t[]>& Premultiply() {
+  static auto* table = new std::unique_ptr<std::uint8_t[]>();
+  return *table;
+}
 
 std::unordered_set<const void*>& LivePictures() {
   // Never destroyed: pictures held by other statics may outlive any order of teardown.
@@ -501,14 +506,15 @@ std::u16string GetFileExtension(std::u16string_view path) {
   return ext;
 }
 
-const std::uint8_t* PremultiplyTable() { return g_premultiply.get(); }
+const std::uint8_t* PremultiplyTable() { return Premultiply().get(); }
 
 void BuildPremultiplyTable() {
-  if (g_premultiply) return;
-  g_premultiply = AllocateDibBytes(65536);
-  if (!g_premultiply) return;
+  std::unique_ptr<std::uint8_t[]>& table = Premultiply();
+  if (table) return;
+  table = AllocateDibBytes(65536);
+  if (!table) return;
   for (int a = 0; a < 256; ++a)
-    for (int c = 0; c < 256; ++c) g_premultiply[a * 256 + c] = std::uint8_t(c * a / 255.0 + 0.5);
+    for (int c = 0; c < 256; ++c) table[a * 256 + c] = std::uint8_t(c * a / 255.0 + 0.5);
 }
 
-void FreePremultiplyTable() { g_premultiply.reset(); }
+void FreePremultiplyTable() { Premultiply().reset(); }

@@ -89,9 +89,10 @@ int CQvCtrlTabs::CurrentIndex() const {
 
 bool CQvCtrlTabs::SelectTab(CQvBaseTab* tab, bool ask) {
   if (!InList(tab)) return false;
+  const std::uint64_t removals = removals_;
   if (ask && !OnTabSelect(tab)) return false;
   // The owner may have rebuilt the tabs while it answered.
-  if (!InList(tab)) return false;
+  if (removals_ != removals || !InList(tab)) return false;
   current_ = tab;
   Relayout();
   return true;
@@ -107,6 +108,7 @@ bool CQvCtrlTabs::CloseTab(CQvBaseTab* tab) {
     if (!CanCloseTab(tab)) return false;
     if (!InList(tab)) return false;
     tabs_.erase(at(tab));
+    ++removals_;
     Relayout();
     return true;
   }
@@ -117,6 +119,7 @@ bool CQvCtrlTabs::CloseTab(CQvBaseTab* tab) {
   if (!CanCloseTab(tab)) return false;
   if (!InList(tab)) return false;
   tabs_.erase(at(tab));
+  ++removals_;
   current_ = nullptr;
   hoveredIndex_ = -1;
   if (next && SelectTab(next, true)) return true;
@@ -126,6 +129,7 @@ bool CQvCtrlTabs::CloseTab(CQvBaseTab* tab) {
 
 void CQvCtrlTabs::RemoveAllTabs() {
   for (const auto& t : tabs_) OnTabRemoved(t.get());
+  if (!tabs_.empty()) ++removals_;
   tabs_.clear();
   current_ = nullptr;
   hoveredIndex_ = -1;

@@ -156,6 +156,9 @@ class CQvCtrlTabs {
 
   std::vector<std::unique_ptr<CQvBaseTab>> tabs_;
   CQvBaseTab* current_ = nullptr;
+  // Counts removals: a tab the owner removed while it was asked may have been
+  // replaced by a new one at the same address, so its pointer proves nothing then.
+  std::uint64_t removals_ = 0;
   int width_ = 0;
   int visible_ = -50;
   int offset_ = kMinOffset;
