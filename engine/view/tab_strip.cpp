@@ -104,9 +104,10 @@ bool CQvCtrlTabs::CloseTab(CQvBaseTab* tab) {
   auto at = [this](const CQvBaseTab* t) {
     return std::find_if(tabs_.begin(), tabs_.end(), [t](const auto& p) { return p.get() == t; });
   };
+  const std::uint64_t removals = removals_;
   if (tab != current_) {
     if (!CanCloseTab(tab)) return false;
-    if (!InList(tab)) return false;
+    if (removals_ != removals || !InList(tab)) return false;
     tabs_.erase(at(tab));
     ++removals_;
     Relayout();
@@ -117,7 +118,7 @@ bool CQvCtrlTabs::CloseTab(CQvBaseTab* tab) {
   if (it + 1 != tabs_.end()) next = (it + 1)->get();
   else if (it != tabs_.begin()) next = (it - 1)->get();
   if (!CanCloseTab(tab)) return false;
-  if (!InList(tab)) return false;
+  if (removals_ != removals || !InList(tab)) return false;
   tabs_.erase(at(tab));
   ++removals_;
   current_ = nullptr;

@@ -28,7 +28,14 @@ class RecordingTabs : public CQvCtrlTabs {
     SetMeasurer([](std::u16string_view text, bool) { return static_cast<int>(text.size()) * 10; });
   }
   void OnTabRemoved(CQvBaseTab*) override { ++removed; }
-  bool CanCloseTab(CQvBaseTab*) override { return allowClose; }
+  bool CanCloseTab(CQvBaseTab* tab) override {
+    if (rebuildOnClose) {
+      const std::int64_t key = tab->key;
+      RemoveAllTabs();
+      AddTab(key, u"again", u"", nullptr);
+    }
+    return allowClose;
+  }
   bool OnTabSelect(CQvBaseTab* tab) override {
     asked.push_back(tab->key);
     if (rebuildOnSelect) {
@@ -45,6 +52,7 @@ class RecordingTabs : public CQvCtrlTabs {
   bool allowClose = true;
   bool allowSelect = true;
   bool rebuildOnSelect = false;
+  bool rebuildOnClose = false;
   int removed = 0;
   std::vector<std::int64_t> asked;
   std::vector<std::int64_t> menus;
@@ -161,6 +169,19 @@ TEST(TabStripTest, AnOwnerThatRebuildsTheTabsWhileAskedLeavesNoDanglingCurrentTa
   s.rebuildOnSelect = true;
   EXPECT_FALSE(s.SelectTab(b, true));
   EXPECT_EQ(s.CurrentTab(), nullptr);
+  EXPECT_EQ(s.removed, 2);
+}
+
+// The same when the owner rebuilds the tabs while asked whether one may close: the
+// new tab is never closed in the old one's place.
+TEST(TabStripTest, AnOwnerThatRebuildsTheTabsWhileAskedToCloseKeepsTheNewTabs) {
+  RecordingTabs s;
+  s.Move(400);
+  s.AddTab(1, u"A", u"", nullptr);
+  CQvBaseTab* b = s.AddTab(2, u"B", u"", nullptr);
+  s.rebuildOnClose = true;
+  EXPECT_FALSE(s.CloseTab(b));
+  EXPECT_NE(s.FindTab(2), nullptr);
   EXPECT_EQ(s.removed, 2);
 }
 
