@@ -12,6 +12,9 @@
 #include "engine/database/layer_tables.h"
 #include "engine/database/notify.h"
 #include "engine/database/paint_buf.h"
+#include "engine/entities/arc.h"
+#include "engine/entities/circle.h"
+#include "engine/entities/ellipse.h"
 #include "engine/entities/entity_common.h"
 #include "engine/raster/block_ref.h"
 #include "engine/text/attdef.h"
@@ -480,6 +483,80 @@ void GxDbBlockRef::Mirror(const CGePoint& p1, const CGePoint& p2) {
   ReportGeomChanges(old);
 }
 
+namespace {
+// A circle, arc or ellipse under unequal X and Y scales is an ellipse; the
+// entities' own Scale keeps them round with the smaller factor, which is right for
+// an edit but would change the shape the reference shows. Answers the child as an
+// ellipse already scaled about `base` (a block-less scratch entity), or null when
+// the child keeps its own type.
+std::unique_ptr<GxDbEllipse> StretchedCurve(const GxDbEntity& child, const CGePoint& base, double sx, double sy) {
+  if (std::fabs(sx) == std::fabs(sy) || sx == 0.0 || sy == 0.0) return nullptr;
+  // Conjugate half-diameters u, v and the polar range of the child, in block space.
+  CGePoint c;
+  CGePoint u, v;
+  bool full = true;
+  unsigned char sector = 0;
+  CGePoint startPt, endPt;
+  double sweep = 0.0;
+  if (const auto* circle = dynamic_cast<const GxDbCircle*>(&child)) {
+    c = circle->Centre();
+    u = {circle->radius, 0.0};
+    v = {0.0, circle->radius};
+  } else if (const auto* arc = dynamic_cast<const GxDbArc*>(&child)) {
+    c = arc->Centre();
+    u = {arc->radius, 0.0};
+    v = {0.0, arc->radius};
+    full = false;
+    startPt = arc->StartPoint();
+    endPt = arc->EndPoint();
+    sweep = arc->sweep;
+    sector = arc->sector;
+  } else if (const auto* ell = dynamic_cast<const GxDbEllipse*>(&child)) {
+    c = ell->Centre();
+    const double cr = std::cos(ell->rotation), sr = std::sin(ell->rotation);
+    u = {ell->a * cr, ell->a * sr};
+    v = {-ell->b * sr, ell->b * cr};
+    full = ell->IsFull();
+    if (!full) {
+      startPt = ell->StartPoint();
+      endPt = ell->EndPoint();
+      sweep = ell->sweep;
+      sector = ell->sector;
+    }
+  } else {
+    return nullptr;
+  }
+  auto scaled = [&](const CGePoint& p) { return CGePoint((p.x - base.x) * sx + base.x, (p.y - base.y) * sy + base.y); };
+  const CGePoint c2 = scaled(c);
+  const CGePoint u2{u.x * sx, u.y * sy}, v2{v.x * sx, v.y * sy};
+  // The principal axes of the image: the parameter where |u cos t + v sin t| peaks.
+  const double uu = u2.x * u2.x + u2.y * u2.y, vv = v2.x * v2.x + v2.y * v2.y, uv = u2.x * v2.x + u2.y * v2.y;
+  const double t0 = 0.5 * std::atan2(2.0 * uv, uu - vv);
+  const double ct = std::cos(t0), st = std::sin(t0);
+  const CGePoint axisA{u2.x * ct + v2.x * st, u2.y * ct + v2.y * st};
+  const CGePoint axisB{-u2.x * st + v2.x * ct, -u2.y * st + v2.y * ct};
+  const double ra = std::hypot(axisA.x, axisA.y), rb = std::hypot(axisB.x, axisB.y);
+  if (!(ra > 0.0) || !(rb > 0.0)) return nullptr;
+  const double rotation = WrapAngle(std::atan2(axisA.y, axisA.x));
+  double start = 0.0, newSweep = 0.0;
+  if (!full) {
+    // Polar angles from the new first axis; a mirroring scale runs the arc the other way.
+    const CGePoint s2 = scaled(startPt), e2 = scaled(endPt);
+    start = WrapAngle(c2.AngleTo(s2) - rotation);
+    const double end = WrapAngle(c2.AngleTo(e2) - rotation);
+    const bool ccw = (sweep > 0.0) == (sx * sy > 0.0);
+    double turn = ccw ? WrapAngle(end - start) : WrapAngle(start - end);
+    if (turn == 0.0) turn = 2 * ge::kPi;
+    newSweep = ccw ? turn : -turn;
+  }
+  auto out = std::make_unique<GxDbEllipse>(nullptr);
+  if (!out->CGeEllipse::Set(c2, ra, rb, rotation, start, newSweep)) return nullptr;
+  out->sector = full ? 0 : sector;
+  child.CopyCommonTo(*out);
+  return out;
+}
+}  // namespace
+
 int GxDbBlockRef::Explode(GxDbBlock* target) {
   if (!BlockUsable()) return 0;
   if (!target) target = Block();
@@ -496,7 +573,14 @@ int GxDbBlockRef::Explode(GxDbBlock* target) {
   int n = 0;
   for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
     if (!e->IsErased()) {
-      GxDbEntity* copy = e->CopyTo(target, &xf);
+      GxDbEntity* copy = nullptr;
+      if (auto stretched = StretchedCurve(*e, xf.base, xScale, yScale)) {
+        GxCopyXform placed = xf;  // the scale is already in the ellipse
+        placed.xScale = placed.yScale = 1.0;
+        copy = stretched->CopyTo(target, &placed);
+      } else {
+        copy = e->CopyTo(target, &xf);
+      }
       if (copy) {
         copy->UpdateExtents();
         ++n;

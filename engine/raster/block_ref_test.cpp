@@ -6,6 +6,10 @@
 
 #include "engine/database/block.h"
 #include "engine/database/paint_buf.h"
+#include "engine/entities/arc.h"
+#include "engine/entities/block_add.h"
+#include "engine/entities/circle.h"
+#include "engine/entities/ellipse.h"
 #include "engine/entities/entity_test_support.h"
 #include "engine/entities/line.h"
 #include "engine/entities/rect.h"
@@ -330,6 +334,82 @@ TEST_F(BlockRefTest, ExplodeCopiesTheFirstInstanceOnly) {
   GxExtents box = model->LastEntity()->extents;
   for (GxDbEntity* e = GxDbBlock::NextOf(r); e; e = GxDbBlock::NextOf(e)) box.Grow(e->extents);
   EXPECT_EQ(box, (GxExtents{100, 0, 110, 5}));
+}
+
+// Under unequal scales a round child must come out as the ellipse the reference
+// shows: every point of the child, taken through the insertion transform, lies on
+// the exploded curve, and arcs keep their ends and their side.
+TEST_F(BlockRefTest, ExplodeTurnsRoundChildrenIntoEllipsesUnderUnequalScales) {
+  enum Kind { kCircle, kArc, kArcClockwise, kEllipseArc };
+  struct Case {
+    Kind kind;
+    double sx, sy, rotation;
+  } cases[] = {{kCircle, 2, 1, 0},     {kCircle, 1, 3, 0.4},        {kArc, 2, 1, 0},           {kArc, -2, 1, 0.4},
+               {kArcClockwise, 1, 3, 0}, {kArcClockwise, 2, -0.5, 1}, {kEllipseArc, 1, 3, 0.4}, {kEllipseArc, -2, 1, 0}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << n);
+    GxDbBlock* b = d.Blocks().AddNamed((u"R" + std::u16string(1, static_cast<char16_t>(u'a' + n++))).c_str());
+    b->basePoint = {1, 2};
+    GxDbEntity* child = nullptr;
+    switch (c.kind) {
+      case kCircle: child = BlockAddCircle(b, {3, 4}, 1); break;
+      case kArc: child = BlockAddArc(b, {3, 4}, 1, ge::kPi / 6, 2 * ge::kPi / 3); break;
+      case kArcClockwise: child = BlockAddArc(b, {3, 4}, 1, ge::kPi / 6, -2 * ge::kPi / 3); break;
+      case kEllipseArc: child = BlockAddEllipse(b, {3, 4}, 2, 1, ge::kPi / 5, 0.3, 1.5); break;
+    }
+    ASSERT_NE(child, nullptr);
+    child->color = 5;
+    b->UpdateChangedEntities();
+    // Points along the child, in block space.
+    std::vector<CGePoint> along;
+    for (int k = 0; k <= 8; ++k) {
+      if (auto* ci = dynamic_cast<GxDbCircle*>(child)) {
+        along.push_back({ci->cx + std::cos(k * 0.7), ci->cy + std::sin(k * 0.7)});
+      } else if (auto* ar = dynamic_cast<GxDbArc*>(child)) {
+        const double t = ar->start + ar->sweep * k / 8;
+        along.push_back({ar->cx + std::cos(t), ar->cy + std::sin(t)});
+      } else {
+        auto* el = static_cast<GxDbEllipse*>(child);
+        along.push_back(el->GetPointAtAngle(el->start + el->sweep * k / 8));
+      }
+    }
+    GxDbBlockRef* r = MakeBlockRef(model, b, {10, 20}, c.sx, c.sy, c.rotation);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Explode(model), 1);
+    auto* got = dynamic_cast<GxDbEllipse*>(model->LastEntity());
+    ASSERT_NE(got, nullptr) << "a round child under scales " << c.sx << "," << c.sy << " stays round";
+    auto place = [&](CGePoint p) {
+      const double x = (p.x - 1) * c.sx, y = (p.y - 2) * c.sy;
+      return CGePoint(10 + x * std::cos(c.rotation) - y * std::sin(c.rotation),
+                      20 + x * std::sin(c.rotation) + y * std::cos(c.rotation));
+    };
+    for (const CGePoint& p : along) {
+      const CGePoint q = place(p);
+      const double theta = got->Centre().AngleTo(q) - got->rotation;
+      EXPECT_NEAR(got->Centre().DistanceTo(q), got->PolarRadius(theta), 1e-9) << q.x << "," << q.y;
+    }
+    if (c.kind != kCircle) {
+      EXPECT_NEAR(got->StartPoint().DistanceTo(place(along.front())), 0, 1e-9);
+      EXPECT_NEAR(got->EndPoint().DistanceTo(place(along.back())), 0, 1e-9);
+      EXPECT_TRUE(got->IsDirectionInArc(place(along[4])));
+    } else {
+      EXPECT_TRUE(got->IsFull());
+    }
+    EXPECT_EQ(got->color, 5);
+  }
+}
+
+TEST_F(BlockRefTest, ExplodeKeepsCirclesRoundUnderEqualScales) {
+  GxDbBlock* b = d.Blocks().AddNamed(u"Round");
+  BlockAddCircle(b, {3, 4}, 1);
+  b->UpdateChangedEntities();
+  GxDbBlockRef* r = MakeBlockRef(model, b, {0, 0}, -2, 2, 0);
+  ASSERT_EQ(r->Explode(model), 1);
+  auto* got = dynamic_cast<GxDbCircle*>(model->LastEntity());
+  ASSERT_NE(got, nullptr);
+  EXPECT_DOUBLE_EQ(got->radius, 2);
+  EXPECT_EQ(got->Centre(), CGePoint(-6, 8));
 }
 
 TEST_F(BlockRefTest, InsertionSnapAnswersTheInsertionPoint) {
