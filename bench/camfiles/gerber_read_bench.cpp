@@ -32,9 +32,9 @@
 // BM_ReadGerberMacroBoardVsGerbv does the same with a board of many aperture macros
 // (rounded rectangles, thermals, octagons): the flash outlines of macro apertures.
 // BM_ReadGerber10MBLoggedVsQuiet reads the 10 MB file with the logger as the program
-// ships it (level:0, every level on standard output, sent to a file, and the output
-// pane's sink; level:1 the same from INFO up, CORVANE_LOG_LEVEL=1) and then with the
-// logger off, in one run; log_over_quiet is their ratio.
+// ships it (level:1, INFO and above on standard output, sent to a file, and the output
+// pane's sink; level:0 the same with the TEST trace on, CORVANE_LOG_LEVEL=0) and then
+// with the logger off, in one run; log_over_quiet is their ratio.
 //
 // BM_MergeApertures20000 reads 20,000 distinct aperture definitions with aperture
 // merging on: every definition is looked up among the ones before it.
@@ -607,7 +607,7 @@ double WithStdoutToFile(F read) {
   return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
 }
 
-// The 10 MB read with the logger as the program ships it (every level, standard output
+// The 10 MB read with the logger at a given lowest level (1 as shipped; standard output
 // and the output pane's sink) against the same read with the logger off, in one run:
 // log_over_quiet - 1 is what logging costs (goal: under 10%).
 void BM_ReadGerber10MBLoggedVsQuiet(benchmark::State& state) {
@@ -652,6 +652,7 @@ void BM_ReadGerber10MBLoggedVsQuiet(benchmark::State& state) {
   state.counters["logged_s"] = logged / n;
   state.counters["quiet_s"] = quiet / n;
   state.counters["log_over_quiet"] = quiet > 0 ? logged / quiet : 0;
+  state.counters["pane_lines"] = static_cast<double>(sink.queued.size()) / (2 * n);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadGerber10MBLoggedVsQuiet)

@@ -70,13 +70,14 @@ void CLogger::DestroyInstance() {
 }
 
 int CLogger::MinLevelSetting() {
-  // CORVANE_LOG_LEVEL: the lowest level written to standard output and the file, 0
-  // (TEST, every message) unless set; the sink is not filtered by it.
+  // CORVANE_LOG_LEVEL: the lowest level written to standard output and the file; INFO
+  // unless set, because TEST lines are a developer's trace (a Gerber read writes one per
+  // block, a hundred megabytes for a large board). The sink is not filtered by it.
   const char* text = std::getenv("CORVANE_LOG_LEVEL");
-  if (!text || !*text) return TEST;
+  if (!text || !*text) return INFO;
   char* end = nullptr;
   const long level = std::strtol(text, &end, 10);
-  if (*end != '\0' || level < TEST || level > FATAL + 1) return TEST;
+  if (*end != '\0' || level < TEST || level > FATAL + 1) return INFO;
   return static_cast<int>(level);
 }
 

@@ -59,7 +59,7 @@ class CLogger {
   int LastLevel() const { return m_lastLevel; }
 
   /// The minimum level a new instance starts with: CORVANE_LOG_LEVEL (0 to 5) when set
-  /// to one, else 0 (TEST).
+  /// to one, else 1 (INFO).
   static int MinLevelSetting();
   /// The level's name in headers: INFO, WARNING, ERROR, FATAL, else TEST.
   static const char* LevelName(int level);

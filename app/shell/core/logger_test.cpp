@@ -162,6 +162,7 @@ TEST_F(LoggerTest, FileOutputGetsHeaderAndLinesInGbk) {
   const auto path = std::filesystem::temp_directory_path() / ("logger_" + std::to_string(::getpid()) + ".log");
   std::filesystem::remove(path);
   CLogger* log = CLogger::GetInstance();
+  log->SetMinLevel(CLogger::TEST);  // raw text is written from the lowest level only
   log->SetOutputFlags(CLogger::OUT_OFF);
   ASSERT_TRUE(log->OpenFile(path.string()));
   EXPECT_EQ(log->OutputFlags(), uint32_t(CLogger::OUT_FILE));
@@ -231,6 +232,7 @@ TEST_F(LoggerTest, LinesBelowWarningWaitInTheBufferUntilAWarningOrASecond) {
   platform::ScopedClock scoped(clock);
   CStdoutToFile out;
   CLogger* log = CLogger::GetInstance();
+  log->SetMinLevel(CLogger::TEST);
   log->WriteLine(CLogger::TEST, "block %d", 1);
   log->WriteText("banner\n");
   log->Write(CLogger::INFO, "info\n");
@@ -307,15 +309,19 @@ TEST_F(LoggerTest, MinimumLevelComesFromTheEnvironmentSetting) {
   struct Case {
     const char* value;
     int level;
-  } cases[] = {{"1", 1}, {"4", 4}, {"0", 0}, {"", 0}, {"x", 0}, {"2x", 0}, {"-1", 0}, {"9", 0}};
+  } cases[] = {{"1", 1}, {"4", 4}, {"0", 0}, {"", 1}, {"x", 1}, {"2x", 1}, {"-1", 1}, {"9", 1}, {nullptr, 1}};
   for (const Case& c : cases) {
-    setenv("CORVANE_LOG_LEVEL", c.value, 1);
+    if (c.value) {
+      setenv("CORVANE_LOG_LEVEL", c.value, 1);
+    } else {
+      unsetenv("CORVANE_LOG_LEVEL");
+    }
     CLogger::DestroyInstance();
     CLogger* log = CLogger::GetInstance();
     testing::internal::CaptureStdout();
     log->Write(c.level, "at");
     if (c.level > 0) log->Write(c.level - 1, "below");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "at") << c.value;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "at") << (c.value ? c.value : "unset");
   }
   unsetenv("CORVANE_LOG_LEVEL");
 }
