@@ -116,6 +116,17 @@ void GxSlotPool::AllocateMany(std::size_t n, void** out) {
 void GxSlotPool::Free(void* slot) {
   if (!slot) return;
   std::lock_guard lock(m_lock);
+  FreeLocked(slot);
+}
+
+void GxSlotPool::FreeMany(void* const* slots, std::size_t n) {
+  if (n == 0) return;
+  std::lock_guard lock(m_lock);
+  for (std::size_t i = 0; i < n; ++i)
+    if (slots[i]) FreeLocked(slots[i]);
+}
+
+void GxSlotPool::FreeLocked(void* slot) {
   std::size_t index = 0;
   auto* b = const_cast<Block*>(Find(slot, index));
   if (!b || !InUse(b->state[index].load(std::memory_order_relaxed))) return;  // not ours, or freed already

@@ -31,6 +31,8 @@ class GxSlotPool {
   void AllocateMany(std::size_t n, void** out);
   /// Returns a slot; an address the pool did not hand out is ignored.
   void Free(void* slot);
+  /// Returns n slots under one lock, as n calls of Free would.
+  void FreeMany(void* const* slots, std::size_t n);
   /// True for the start of a slot that is handed out and not yet freed.
   bool IsInUse(const void* p) const;
   /// The number and generation of a slot in use; false for any other address.
@@ -60,6 +62,8 @@ class GxSlotPool {
   static std::uint32_t GenerationOf(std::uint32_t state) { return state >> 1; }
   // Marks a slot taken; the caller holds the lock.
   void Take(Block& block, std::size_t index);
+  // Free's work; the caller holds the lock.
+  void FreeLocked(void* slot);
   // Adds a block of free slots; the caller holds the lock.
   void AddBlock();
   // Block holding p and p's slot index there, or null.

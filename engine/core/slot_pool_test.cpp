@@ -55,6 +55,32 @@ TEST(SlotPool, FreeingTwiceOrAForeignAddressChangesNothing) {
   EXPECT_NE(x, y);
 }
 
+// A batch return is the same as returning each slot in turn: foreign, null and
+// already freed addresses change nothing, and every freed slot's old token is dead.
+TEST(SlotPool, FreeManyReturnsEachSlotOnceAndSkipsWhatIsNotInUse) {
+  GxSlotPool pool(40, 8);
+  std::vector<void*> slots(5000);
+  pool.AllocateMany(slots.size(), slots.data());
+  std::uint32_t slot = 0, generation = 0;
+  ASSERT_TRUE(pool.TokenOf(slots[4500], slot, generation));
+  pool.Free(slots[3]);
+  std::int64_t onStack = 0;
+  std::vector<void*> batch(slots.begin(), slots.begin() + 4600);
+  batch.push_back(slots[3]);  // freed already
+  batch.push_back(&onStack);
+  batch.push_back(nullptr);
+  batch.push_back(slots[10]);  // twice in one batch
+  pool.FreeMany(batch.data(), batch.size());
+  EXPECT_EQ(pool.InUseCount(), 400u);
+  EXPECT_FALSE(pool.IsInUse(slots[0]));
+  EXPECT_TRUE(pool.IsInUse(slots[4600]));
+  EXPECT_EQ(pool.SlotOf(slot, generation), nullptr);
+  std::set<void*> again;
+  for (int i = 0; i < 4600; ++i) again.insert(pool.Allocate());
+  EXPECT_EQ(again.size(), 4600u) << "a slot was handed out twice";
+  EXPECT_EQ(again.count(slots[4600]), 0u);
+}
+
 TEST(SlotPool, ManyBlocksGiveDistinctAlignedSlotsAndReuseFreedOnes) {
   GxSlotPool pool(72, 16);
   std::vector<void*> slots;

@@ -113,10 +113,29 @@ GxVertex* GxVertex::MakeIn(void* room, GxDbEntity* owner, const CGePoint& p, dou
 }
 
 void GxVertex::ReturnRoom(void* const* room, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (kUsePool) VertexPool().Free(room[i]);
-    else ::operator delete(room[i]);
+  if (kUsePool) {
+    VertexPool().FreeMany(room, n);
+    return;
   }
+  for (std::size_t i = 0; i < n; ++i) ::operator delete(room[i]);
+}
+
+void GxVertex::DeleteAll(CQvList& list) {
+  // Each vertex is destroyed in list order and the slots go back together: closing a
+  // drawing frees vertices by the million, and one pool lock per vertex was most of it.
+  constexpr std::size_t kBatch = 256;
+  void* room[kBatch];
+  std::size_t n = 0;
+  while (CQvObject* item = list.Head()) {
+    GxVertex* v = static_cast<GxVertex*>(list.Detach(item).release());
+    v->~GxVertex();
+    room[n++] = v;
+    if (n == kBatch) {
+      ReturnRoom(room, n);
+      n = 0;
+    }
+  }
+  ReturnRoom(room, n);
 }
 
 void GxVertex::Register() {

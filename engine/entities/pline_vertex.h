@@ -59,6 +59,8 @@ class GxVertex : public CQvObject {
   static GxVertex* MakeIn(void* room, GxDbEntity* owner, const CGePoint& p, double bulge, double startWidth,
                           double endWidth);
   static void ReturnRoom(void* const* room, std::size_t n);
+  /// Destroys every vertex of the list, head first, and returns their room together.
+  static void DeleteAll(CQvList& list);
 
   static bool IsVertex(const CQvObject* o) { return o && o->signature == kVertexMarker; }
 

@@ -183,8 +183,7 @@ bool GxDbPolyline::DeleteLastVertex() {
 }
 
 void GxDbPolyline::Clear() {
-  while (vertices_.DeleteFirst()) {
-  }
+  GxVertex::DeleteAll(vertices_);
   plineFlags &= ~kPlHasValues;
   currentVertex = nullptr;
   vertexCount = 0;
