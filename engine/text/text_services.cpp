@@ -9,6 +9,7 @@
 #include "engine/text/arc_text.h"
 #include "engine/text/attdef.h"
 #include "engine/text/font_registry.h"
+#include "engine/text/dim_angular.h"
 #include "engine/text/dim_linear.h"
 #include "engine/text/mtext.h"
 #include "engine/text/text.h"
@@ -68,6 +69,8 @@ void RegisterTextEntities() {
   RegisterRecordUses(gx::kTypeDimFirst, &DimUses);
   RegisterEntityType(gx::kTypeDimFirst + 1, &CreateText<GxDbDimAli>);
   RegisterRecordUses(gx::kTypeDimFirst + 1, &DimUses);
+  RegisterEntityType(gx::kTypeDimLast, &CreateText<GxDbDimAng>);
+  RegisterRecordUses(gx::kTypeDimLast, &DimUses);
 }
 
 void AddBuiltInFonts() {
