@@ -11,6 +11,7 @@
 #include "engine/text/font_registry.h"
 #include "engine/text/dim_angular.h"
 #include "engine/text/dim_linear.h"
+#include "engine/text/dim_ordinate.h"
 #include "engine/text/dim_radial.h"
 #include "engine/text/mtext.h"
 #include "engine/text/text.h"
@@ -70,6 +71,8 @@ void RegisterTextEntities() {
   RegisterRecordUses(gx::kTypeDimFirst, &DimUses);
   RegisterEntityType(gx::kTypeDimFirst + 1, &CreateText<GxDbDimAli>);
   RegisterRecordUses(gx::kTypeDimFirst + 1, &DimUses);
+  RegisterEntityType(gx::kTypeDimFirst + 2, &CreateText<GxDbDimOrd>);
+  RegisterRecordUses(gx::kTypeDimFirst + 2, &DimUses);
   RegisterEntityType(gx::kTypeDimFirst + 3, &CreateText<GxDbDimRad>);
   RegisterRecordUses(gx::kTypeDimFirst + 3, &DimUses);
   RegisterEntityType(gx::kTypeDimFirst + 4, &CreateText<GxDbDimDia>);
