@@ -4,8 +4,10 @@
 // opens a DXF file with multi-line text through the DXF plug-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -166,6 +168,24 @@ TEST_F(DimTextHost, EveryKindExportsDrawsSavesAndReadsBack) {
   EXPECT_EQ(gxPropGetInt(back[8], 6204), 1);
   EXPECT_EQ(SaveImage(second), image);
   EXPECT_EQ(gxDeleteDrawing(second), 1);
+}
+
+TEST_F(DimTextHost, PolarCreatorsAndTheOrdinateDatum) {
+  // The radial creator takes the text distance's size, the diametric one its sign.
+  GXHANDLE rad = gxBlockAddDimRad2(model, 1, 2, 10, 0, -20, nullptr);
+  ASSERT_NE(rad, nullptr);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(rad, 6090), 21.0);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(rad, 6088), 11.0);
+  GXHANDLE dia = gxBlockAddDimDia2(model, 1, 2, 10, 0, -5, u"D<>");
+  ASSERT_NE(dia, nullptr);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(dia, 6077), -4.0);
+  EXPECT_NEAR(gxPropGetFloat(dia, 6073), -9.0, 1e-12);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(dia, 6003), 20.0);
+  EXPECT_EQ(std::u16string(gxPropGetStr(dia, 6004)), u"D<>");
+  GXHANDLE ord = gxBlockAddDimOrd(model, 12.5, 3, 30, 3, 0, nullptr);
+  ASSERT_NE(ord, nullptr);
+  EXPECT_EQ(gxPropGetFloat(ord, 6003), 3.0);
+  EXPECT_EQ(gxPropGetInt(ord, 6101), 0);
 }
 
 TEST_F(DimTextHost, DxfMultiLineTextOpensThroughThePlugin) {
