@@ -200,6 +200,44 @@ TEST_F(DimAngularTest, TheArcStopsAtTheText) {
   EXPECT_GT(firstOfSecond.DistanceTo({5, 5}), 0.5);
 }
 
+TEST_F(DimAngularTest, NoPieceOfTheArcCrossesTheText) {
+  style->arrow1 = style->arrow2 = 19;
+  style->textVertical = 0;  // centred on the arc, which then runs through the text
+  // Text positions near the ends put the first or last arc point just outside the text.
+  for (double t = 0.0; t <= 1.0; t += 0.01) {
+    GxDbDimAng* dim = Three({0, 0}, {50, 0}, {0, 50}, {30, 30}, t);
+    GxDimTextBlock text;
+    GxPaintBuf ctx;
+    ctx.Reset();
+    dim->BuildTextBlock(dim->DisplayText(), dim->textPoint, dim->textAngle, ctx, text);
+    // Inside the frame, kept clear of the cuts that lie just within its edge.
+    const double c = std::cos(text.angle), s = std::sin(text.angle), keep = 0.01;
+    auto inText = [&](const CGePoint& p) {
+      const double dx = p.x - text.at.x, dy = p.y - text.at.y;
+      const double x = dx * c + dy * s, y = -dx * s + dy * c;
+      return x > text.xa + keep && x < text.xb - keep && y > text.ya + keep && y < text.yb - keep;
+    };
+    GxPaintBuf buf;
+    buf.Reset();
+    dim->Tessellate(buf);
+    std::size_t at = 0;
+    int arcRuns = 0;
+    for (std::int32_t r = 0; r < buf.runCount; ++r) {
+      const auto n = static_cast<std::size_t>(buf.runs[static_cast<std::size_t>(r)].count);
+      if (n == 1) break;  // the first definition-point mark ends the arc's pieces
+      ++arcRuns;
+      for (std::size_t i = at; i + 1 < at + n; ++i)
+        for (int k = 0; k <= 20; ++k) {
+          const CGePoint& a = buf.points[i];
+          const CGePoint& b = buf.points[i + 1];
+          EXPECT_FALSE(inText({a.x + (b.x - a.x) * k / 20, a.y + (b.y - a.y) * k / 20})) << t;
+        }
+      at += n;
+    }
+    EXPECT_GE(arcRuns, 1) << t;
+  }
+}
+
 TEST_F(DimAngularTest, TransformsMoveTheStoredPointsAndMirrorSwapsTheExtensionLines) {
   GxDbDimAng* dim = Three({0, 0}, {10, 0}, {0, 10}, {5, 5});
   dim->SetShowExtLine1(false);
