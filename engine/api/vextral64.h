@@ -340,6 +340,43 @@ GX_API GXHANDLE gxBlockAddDimAli(GXHANDLE block, double x1, double y1, double x2
 /// point 1 to point 2, text in the middle.
 GX_API GXHANDLE gxBlockAddDimAli2(GXHANDLE block, double x1, double y1, double x2, double y2, double offset,
                                   const char16_t* text);
+/// A three-point angular dimension: the vertex (cx, cy), a point on each side,
+/// the arc point (ax, ay) choosing the measured side and the arc's radius, and the
+/// text position along the arc (0 start, 0.5 middle, 1 end; beyond -10..10 it
+/// stays 0.5).
+GX_API GXHANDLE gxBlockAddDimAng(GXHANDLE block, double cx, double cy, double x1, double y1, double x2, double y2,
+                                 double ax, double ay, double textPos, const char16_t* text);
+/// A four-point angular dimension between two lines: the first line's end (x1, y1)
+/// and start (x2, y2), the second line's end (x3, y3) and start (x4, y4); the
+/// vertex is where the lines cross.
+GX_API GXHANDLE gxBlockAddDimAng2(GXHANDLE block, double x1, double y1, double x2, double y2, double x3, double y3,
+                                  double x4, double y4, double ax, double ay, double textPos, const char16_t* text);
+/// A radial dimension of the circle about (cx, cy) through (px, py); the text at
+/// (tx, ty) turns the radius point onto the ray towards it.
+GX_API GXHANDLE gxBlockAddDimRad(GXHANDLE block, double cx, double cy, double px, double py, double tx, double ty,
+                                 const char16_t* text);
+/// A radial dimension of the given radius in the direction `angle`, its text
+/// |textDist| from the centre on the same ray.
+GX_API GXHANDLE gxBlockAddDimRad2(GXHANDLE block, double cx, double cy, double radius, double angle,
+                                  double textDist, const char16_t* text);
+/// A diametric dimension, as gxBlockAddDimRad.
+GX_API GXHANDLE gxBlockAddDimDia(GXHANDLE block, double cx, double cy, double px, double py, double tx, double ty,
+                                 const char16_t* text);
+/// A diametric dimension, as gxBlockAddDimRad2; a negative text distance puts the
+/// text on the opposite ray.
+GX_API GXHANDLE gxBlockAddDimDia2(GXHANDLE block, double cx, double cy, double radius, double angle,
+                                  double textDist, const char16_t* text);
+/// An ordinate dimension showing the x (xDatum not 0) or y coordinate of (x, y),
+/// its leader ending at (dx, dy).
+GX_API GXHANDLE gxBlockAddDimOrd(GXHANDLE block, double x, double y, double dx, double dy, int xDatum,
+                                 const char16_t* text);
+/// A leader from the arrow at (ax, ay) to a multi-line text centred on (tx, ty),
+/// with a landing of the given length (0 or more) beside the text. Options: bit 0
+/// a vertical landing, bit 1 attached at the text's corner; attachment 0 centre,
+/// 1 left, 2 right aligned lines. At most 2045 characters are kept. The host is
+/// told of it; null and error code 1 for a bad block.
+GX_API GXHANDLE gxBlockAddLeader(GXHANDLE block, const char16_t* text, double tx, double ty, double landing,
+                                 double ax, double ay, int options, int attachment);
 
 // =====================================================================================
 // Grids and quadrilaterals

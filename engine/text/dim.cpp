@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
 #include "engine/database/notify.h"
 #include "engine/database/paint_buf.h"
 #include "engine/database/style_tables.h"
@@ -13,6 +15,7 @@
 #include "engine/text/style_font.h"
 #include "shared/geometry/ge_polyline.h"
 #include "shared/util/qv_str.h"
+#include "shared/util/qv_stream.h"
 
 namespace {
 
@@ -122,12 +125,13 @@ void GxDbDim::SetText(std::u16string_view text) {
 
 // ---- Measurement texts ---------------------------------------------------------------------------
 
-void GxDbDim::Compose(const std::u16string& numberIn) {
+void GxDbDim::Compose(const std::u16string& numberIn, std::u16string_view defaultPrefix) {
   const std::u16string number = numberIn.substr(0, kMaxNumberText);
   std::u16string text;
   if (userText_.empty()) {
     std::u16string prefix, suffix;
     if (style_) SplitAffix(style_->affix, prefix, suffix);
+    if (prefix.empty()) prefix = defaultPrefix;
     text = prefix + number + suffix;
   } else {
     text = userText_;
@@ -138,7 +142,7 @@ void GxDbDim::Compose(const std::u16string& numberIn) {
   displayText_ = std::move(text);
 }
 
-void GxDbDim::FormatLinearMeasurement() {
+void GxDbDim::FormatLinearMeasurement(std::u16string_view defaultPrefix) {
   const GxDbDimStyle defaults;
   const GxDbDimStyle& st = style_ ? *style_ : defaults;
   double v = measurement_ * st.measureScale;
@@ -167,7 +171,7 @@ void GxDbDim::FormatLinearMeasurement() {
   } else {
     number = Number(v, prec, trim, sep);
   }
-  Compose(number);
+  Compose(number, defaultPrefix);
 }
 
 void GxDbDim::FormatAngleMeasurement() {
@@ -199,19 +203,11 @@ void GxDbDim::FormatAngleMeasurement() {
     case 3: number = Number(m, p, trim, sep) + u"r"; break;
     default: number = Number(m, p, trim, sep); break;
   }
-  Compose(number);
+  Compose(number, {});
 }
 
-void GxDbDim::BuildTextBlock(std::u16string_view text, const CGePoint& at, double angle, const GxPaintBuf& ctx,
-                             GxDimTextBlock& out) const {
-  out = GxDimTextBlock();
-  const GxDbDimStyle defaults;
-  const GxDbDimStyle& st = style_ ? *style_ : defaults;
-  const auto* textStyle = static_cast<const GxDbTextStyle*>(st.textStyle);
-  const double H = st.textHeight;
-  const double g = std::fabs(st.overallScale * st.textGap);
-  CQvFont* font = textStyle ? gx::text::StyleFont(*textStyle) : nullptr;
-
+int GxDbDim::GlyphDetail(double H, const GxPaintBuf& ctx) const {
+  const auto* textStyle = style_ ? static_cast<const GxDbTextStyle*>(style_->textStyle) : nullptr;
   int L = ctx.detail;
   const GxDrawing* drawing = Drawing();
   const int drawingDetail = drawing ? drawing->textDetail : 5;
@@ -227,6 +223,20 @@ void GxDbDim::BuildTextBlock(std::u16string_view text, const CGePoint& at, doubl
   } else if (L == 0) {
     L = drawingDetail;
   }
+  return L;
+}
+
+void GxDbDim::BuildTextBlock(std::u16string_view text, const CGePoint& at, double angle, const GxPaintBuf& ctx,
+                             GxDimTextBlock& out) const {
+  out = GxDimTextBlock();
+  const GxDbDimStyle defaults;
+  const GxDbDimStyle& st = style_ ? *style_ : defaults;
+  const auto* textStyle = static_cast<const GxDbTextStyle*>(st.textStyle);
+  const double H = st.textHeight;
+  const double g = std::fabs(st.overallScale * st.textGap);
+  CQvFont* font = textStyle ? gx::text::StyleFont(*textStyle) : nullptr;
+
+  const int L = GlyphDetail(H, ctx);
 
   double pen = 0.0, total = 0.0, unused = 0.0;
   CGePolyline outline;
@@ -420,4 +430,61 @@ int GxDbDim::DimPropFromText(int id, std::u16string_view text) {
     case kPropText: SetText(text); return 1;
     default: return -1;
   }
+}
+
+// ---- Records and rows shared by the kinds -----------------------------------------------------
+
+bool GxDbDim::LoadDimStyle(CQvStream& s) {
+  std::int64_t styleId = 0;
+  s.ReadHandle(styleId);
+  GxDrawing* d = Drawing();
+  style_ = d && !s.HasError() ? dynamic_cast<GxDbDimStyle*>(d->DimStyles().FindById(styleId)) : nullptr;
+  if (!style_) s.SetError();
+  return style_ != nullptr;
+}
+
+bool GxDbDim::LoadText(CQvStream& s, std::size_t maxLength, std::u16string& out) {
+  std::uint16_t count = 0;
+  s.ReadUInt16(count);
+  if (s.HasError() || count > maxLength) {
+    s.SetError();
+    return false;
+  }
+  out.assign(count, u'\0');
+  if (count > 0 && !s.Read(out.data(), count * sizeof(char16_t))) {
+    s.SetError();
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+bool GxDbDim::LoadUserText(CQvStream& s) {
+  std::u16string text;
+  if (!LoadText(s, kMaxStoredText, text)) return false;
+  UndoSuspend quiet(Drawing());
+  EventsOff off;
+  SetText(text);
+  return true;
+}
+
+bool GxDbDim::GetRowInfo(int row, GxPropRowInfo& out) const {
+  int count = 0;
+  const GxPropRowDef* table = RowTable(count);
+  if (!table || !FillPropRowInfo(table, count, row, out)) return false;
+  const bool leader = kind == gx::kTypeLeader;
+  if (out.id == (leader ? 6202 : kPropStyle)) {
+    if (GxDrawing* d = Drawing()) {
+      std::vector<const GxDbTableRecord*> styles;
+      for (const GxDbTableRecord* r = d->DimStyles().First(); r && styles.size() < 2000; r = GxDbSymbolTable::NextOf(r))
+        styles.push_back(r);
+      // The leader lists its styles in table order, the dimensions by name.
+      if (!leader)
+        std::stable_sort(styles.begin(), styles.end(), [](const GxDbTableRecord* a, const GxDbTableRecord* b) {
+          return CQvStr::CompareNoCase(a->Name(), b->Name()) < 0;
+        });
+      for (const GxDbTableRecord* r : styles) out.values.push_back(r->Id());
+    }
+  }
+  return true;
 }

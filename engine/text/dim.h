@@ -5,13 +5,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/database/entity.h"
 #include "shared/geometry/ge_point.h"
 
+class CQvStream;
 class GxDbDimStyle;
 class GxPaintBuf;
+struct GxPropRowDef;
+struct GxPropRowInfo;
 
 /// The laid-out dimension text: glyph outlines and the frame around them, in the
 /// drawing, and the frame's width.
@@ -38,6 +42,8 @@ class GxDbDim : public GxDbEntity {
   static constexpr int kPropText = 6004;
   static constexpr std::size_t kMaxNumberText = 63;
   static constexpr std::size_t kMaxDisplayText = 255;
+  /// The longest user text a dimension record holds.
+  static constexpr std::size_t kMaxStoredText = 251;
 
   GxDbDim(GxDbBlock* block, std::int64_t id, std::int16_t typeCode);
   ~GxDbDim() override;
@@ -52,15 +58,21 @@ class GxDbDim : public GxDbEntity {
   const std::u16string& UserText() const { return userText_; }
   const std::u16string& DisplayText() const { return displayText_; }
   double Measurement() const { return measurement_; }
+  std::int32_t DimFlags() const { return dimFlags_; }
 
   /// Rebuilds the display text from a length, coordinate or distance measurement.
-  void FormatLinearMeasurement();
+  /// Without a user text and a style prefix, `defaultPrefix` goes before the number.
+  void FormatLinearMeasurement(std::u16string_view defaultPrefix = {});
   /// Rebuilds the display text from an angle measurement (radians).
   void FormatAngleMeasurement();
   /// Lays the text out with the style's text settings, centred at `at` along the
   /// angle (turned by pi when it would read upside down).
   void BuildTextBlock(std::u16string_view text, const CGePoint& at, double angle, const GxPaintBuf& ctx,
                       GxDimTextBlock& out) const;
+
+  /// Glyph detail for text of height H: from the request, the display resolution
+  /// and the text style's curved-glyph setting, or the drawing's setting.
+  int GlyphDetail(double height, const GxPaintBuf& ctx) const;
 
   // ---- Drawing steps the kinds compose --------------------------------------------------
   /// The two arrows go outside when they need more room than the measurement.
@@ -84,7 +96,25 @@ class GxDbDim : public GxDbEntity {
   /// -1 when the id is not a common one.
   int DimPropFromText(int id, std::u16string_view text);
 
+  /// The row as the property window shows it: edit kind, choices and, for the
+  /// style row, the drawing's dimension styles.
+  virtual bool GetRowInfo(int row, GxPropRowInfo& out) const;
+
  protected:
+  /// The kind's property rows; null when it has none described.
+  virtual const GxPropRowDef* RowTable(int& count) const {
+    count = 0;
+    return nullptr;
+  }
+  /// Reads the style id of a record and finds the style; sets the stream's error
+  /// and returns false when the drawing has none with the id.
+  bool LoadDimStyle(CQvStream& s);
+  /// Reads a stored text of at most `maxLength` characters; false (and the
+  /// stream's error set) when it is longer or cut short.
+  static bool LoadText(CQvStream& s, std::size_t maxLength, std::u16string& out);
+  /// The user text of a record, set quietly.
+  bool LoadUserText(CQvStream& s);
+
   std::int32_t dimFlags_ = 0;
   GxDbDimStyle* style_ = nullptr;
   double measurement_ = 0.0;
@@ -92,5 +122,5 @@ class GxDbDim : public GxDbEntity {
   std::u16string userText_;
 
  private:
-  void Compose(const std::u16string& number);
+  void Compose(const std::u16string& number, std::u16string_view defaultPrefix);
 };

@@ -52,6 +52,9 @@ class GxDbDimLinear : public GxDbDim {
   double angle = 0.0;
   double lineAngle = 0.0;
 
+ protected:
+  const GxPropRowDef* RowTable(int& count) const override;
+
  private:
   void Recompute();
   void ReportChanges(const double* old);

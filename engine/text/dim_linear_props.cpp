@@ -43,6 +43,11 @@ int GxDbDimLinear::PropIndex(int id) const {
   return -1;
 }
 
+const GxPropRowDef* GxDbDimLinear::RowTable(int& count) const {
+  count = static_cast<int>(IsAligned() ? std::size(kAliRows) : std::size(kLinRows));
+  return IsAligned() ? kAliRows : kLinRows;
+}
+
 bool GxDbDimLinear::GetPropRow(int row, GxPropRow& out) const {
   return IsAligned() ? FillPropRow(kAliRows, static_cast<int>(std::size(kAliRows)), row, out)
                      : FillPropRow(kLinRows, static_cast<int>(std::size(kLinRows)), row, out);

@@ -8,8 +8,12 @@
 #include "engine/database/style_tables.h"
 #include "engine/text/arc_text.h"
 #include "engine/text/attdef.h"
-#include "engine/text/font_registry.h"
+#include "engine/text/dim_angular.h"
 #include "engine/text/dim_linear.h"
+#include "engine/text/dim_ordinate.h"
+#include "engine/text/dim_radial.h"
+#include "engine/text/font_registry.h"
+#include "engine/text/leader.h"
 #include "engine/text/mtext.h"
 #include "engine/text/text.h"
 #include "engine/text/text_win.h"
@@ -50,6 +54,12 @@ void DimUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
   }
 }
 
+// The leader's text style follows its dimension style's; both count as used.
+void LeaderUses(const GxDbEntity& e, std::vector<GxDbTableRecord*>& used) {
+  DimUses(e, used);
+  if (GxDbTextStyle* s = static_cast<const GxDbLeader&>(e).Style()) used.push_back(s);
+}
+
 }  // namespace
 
 void RegisterTextEntities() {
@@ -68,6 +78,16 @@ void RegisterTextEntities() {
   RegisterRecordUses(gx::kTypeDimFirst, &DimUses);
   RegisterEntityType(gx::kTypeDimFirst + 1, &CreateText<GxDbDimAli>);
   RegisterRecordUses(gx::kTypeDimFirst + 1, &DimUses);
+  RegisterEntityType(gx::kTypeDimFirst + 2, &CreateText<GxDbDimOrd>);
+  RegisterRecordUses(gx::kTypeDimFirst + 2, &DimUses);
+  RegisterEntityType(gx::kTypeDimFirst + 3, &CreateText<GxDbDimRad>);
+  RegisterRecordUses(gx::kTypeDimFirst + 3, &DimUses);
+  RegisterEntityType(gx::kTypeDimFirst + 4, &CreateText<GxDbDimDia>);
+  RegisterRecordUses(gx::kTypeDimFirst + 4, &DimUses);
+  RegisterEntityType(gx::kTypeDimLast, &CreateText<GxDbDimAng>);
+  RegisterRecordUses(gx::kTypeDimLast, &DimUses);
+  RegisterEntityType(gx::kTypeLeader, &CreateText<GxDbLeader>);
+  RegisterRecordUses(gx::kTypeLeader, &LeaderUses);
 }
 
 void AddBuiltInFonts() {

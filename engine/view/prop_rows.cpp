@@ -22,6 +22,8 @@
 #include "engine/entities/spiral.h"
 #include "engine/entities/xline.h"
 #include "engine/text/arc_text.h"
+#include "engine/text/dim.h"
+#include "engine/text/mtext.h"
 #include "shared/util/qv_str.h"
 
 // ---- GxPropInfo ------------------------------------------------------------------------------
@@ -166,7 +168,8 @@ bool OwnRowInfo(const GxDbEntity& e, int row, GxPropRowInfo& out) {
             TryRowInfo<GxDbEllipse>(e, row, out, handled) || TryRowInfo<GxDbXline>(e, row, out, handled) ||
             TryRowInfo<GxDbRect>(e, row, out, handled) || TryRowInfo<GxDbSpiral>(e, row, out, handled) ||
             TryRowInfo<GxDbShape>(e, row, out, handled) || TryRowInfo<GxDbPoint>(e, row, out, handled) ||
-            TryRowInfo<GxDbArcText>(e, row, out, handled) || TryRowInfo<GxDbBarcode>(e, row, out, handled);
+            TryRowInfo<GxDbArcText>(e, row, out, handled) || TryRowInfo<GxDbBarcode>(e, row, out, handled) ||
+            TryRowInfo<GxDbMText>(e, row, out, handled) || TryRowInfo<GxDbDim>(e, row, out, handled);
   if (handled) return ok;
   GxPropRow plain;
   if (!e.GetPropRow(row, plain)) return false;
