@@ -107,7 +107,6 @@ TEST_F(TextDialogsTest, StyleHeightIsShownAndStoredAndFitAndAlignedSetTheFields)
     align->setCurrentIndex(0);
     emit align->activated(0);
     widthAfterLeft = Child<QLineEdit>(d, 106)->isEnabled();
-    Child<QCheckBox>(d, 124)->setChecked(false);
     align->setCurrentIndex(9);
     emit align->activated(9);  // Aligned
     heightAfterAligned = Child<QLineEdit>(d, 104)->isEnabled();
