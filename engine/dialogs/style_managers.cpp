@@ -103,7 +103,7 @@ class StyleListWidget : public GxEngineDialog {
     grid_->horizontalHeader()->setSortIndicatorShown(true);
     grid_->horizontalHeader()->setSectionsClickable(true);
 
-    group_ = new QGroupBox(Text(model_.Key(u"PREVIEW")), this);
+    group_ = new QGroupBox(Text(u"DG_TS_PREVIEW"), this);
     group_->setObjectName(QStringLiteral("106"));
     preview_ = new PreviewFrame(group_, previewFactor);
     preview_->setObjectName(QStringLiteral("107"));
@@ -453,8 +453,10 @@ class PointStylesWidget : public StyleListWidget {
       : StyleListWidget(window, model, 1931, 16, kPsTitleKeys, kPointStyleWidths,
                         PlaceOfList(Library().pointStylesDialog, Library().pointStylesSample), 0.85),
         ps_(model) {
-    update_->setText(Text(u"DG_PS_BTNPREVIEW"));
-    auto* type = new QPushButton(Text(u"DG_PS_BTNPTYPE"), this);
+    // The point styles dialog has fixed texts here, not string-table keys.
+    group_->setTitle(QStringLiteral("Preview"));
+    update_->setText(QStringLiteral("Preview"));
+    auto* type = new QPushButton(QStringLiteral("Point Type"), this);
     type->setObjectName(QStringLiteral("110"));
     type->setAutoDefault(false);
     buttons_->insertWidget(0, type);
