@@ -352,7 +352,11 @@ std::u16string TextStylesModel::FontCell(const GxDbTextStyle& style, bool& subst
   const CQvFont* font = gx::text::StyleFont(style);
   std::u16string text = style.FontFile();
   substituted = false;
-  if (!font) return text;
+  if (!font || font->name.empty()) {
+    // Nothing could be loaded in its place either.
+    substituted = font != nullptr;
+    return text;
+  }
   // An embedded font is known by its own name; a file by its name without folder
   // and extension.
   const std::u16string loaded = font->fileName.empty() ? font->name : StemOf(font->fileName);

@@ -22,6 +22,7 @@
 
 #include "engine/api/library_settings.h"
 #include "engine/api/vextral64.h"
+#include "engine/api/window/window_api.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/db_helpers.h"
@@ -464,6 +465,9 @@ class PointStylesWidget : public StyleListWidget {
     if (place_.sample.empty()) place_.sample = u"pt07";
     sampleEdit_->setText(QString::fromStdU16String(place_.sample));
     preview = std::make_unique<PointStylePreview>(preview_, model.Drawing());
+    // Relative point sizes in the small preview are measured against the main view.
+    if (GxWindow* shown = preview_->Window() ? WindowOfHandle(preview_->Window()) : nullptr)
+      shown->settings.pointRefHeight = static_cast<int>(window.PixelHeight());
     Fill(nullptr, true);
     HideHelpWithoutHost({});
   }

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 
 #include "engine/api/library_settings.h"
+#include "engine/api/window/window_api.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
@@ -30,6 +31,7 @@ class StyleManagersTest : public gx::test::WindowApiTest {
   void SetUp() override {
     WindowApiTest::SetUp();
     gx::text::RegisterTextEntities();
+    gx::text::AddBuiltInFonts();
     InstallEngineDialogs();
     ShowModelAtUnitScale();
     Library().pointStylesDialog = {};
@@ -110,6 +112,21 @@ TEST_F(StyleManagersTest, TextStyleWidthAndObliqueLimits) {
   std::u16string text;
   ASSERT_TRUE(m.CellText(*s, kTsOblique, text));
   EXPECT_EQ(text, u"-80.0");
+}
+
+TEST_F(StyleManagersTest, FontCellNamesASubstitutedFontAndMonospaceWidthKeepsItsRange) {
+  TextStylesModel m(*drawing);
+  GxDbTextStyle* own = drawing->TextStyles().Add(u"Own", u"simplex", false);
+  GxDbTextStyle* lost = drawing->TextStyles().Add(u"Lost", u"nosuchfont.shx", false);
+  bool substituted = true;
+  EXPECT_EQ(TextStylesModel::FontCell(*own, substituted), u"simplex");
+  EXPECT_FALSE(substituted);
+  const std::u16string cell = TextStylesModel::FontCell(*lost, substituted);
+  EXPECT_TRUE(substituted);
+  EXPECT_EQ(cell.substr(0, 16), u"nosuchfont.shx (");
+  EXPECT_TRUE(m.SetMonoWidth(*own, u"1.5"));
+  EXPECT_FALSE(m.SetMonoWidth(*own, u"3.5"));
+  EXPECT_FALSE(m.SetMonoWidth(*own, u"-1"));
 }
 
 TEST_F(StyleManagersTest, DeleteMarksRefusesTheCurrentAndUnmarksAndPurgesOnlyOnConfirm) {
@@ -204,6 +221,8 @@ TEST_F(StyleManagersTest, PreviewTextIsCutAndCancelAfterDeleteKeepsTheStyles) {
     previewPoint = dynamic_cast<const GxDbPoint*>(frame->Shown()->FirstEntity());
     ASSERT_NE(previewPoint, nullptr);
     EXPECT_EQ(Child<QLineEdit>(d, 108)->text(), QStringLiteral("pt07"));
+    // Relative sizes in the preview follow the view that opened the dialog.
+    EXPECT_EQ(WindowOfHandle(frame->Window())->settings.pointRefHeight, static_cast<int>(W().PixelHeight()));
     Child<QLineEdit>(d, 108)->setText(QString(70, QLatin1Char('w')));
     Child<QLineEdit>(d, 108)->setMaxLength(100);  // as if pasted past the box's limit
     Child<QLineEdit>(d, 108)->setText(QString(70, QLatin1Char('w')));
