@@ -2,7 +2,6 @@
 
 #include <QCursor>
 #include <QGroupBox>
-#include <QIcon>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -635,8 +634,8 @@ class TextStylesWidget : public StyleListWidget {
         bool substituted = false;
         item.setText(QString::fromStdU16String(TextStylesModel::FontCell(s, substituted)));
         const CQvFont* font = gx::text::StyleFont(s);
-        item.setIcon(QIcon());
-        item.setData(Qt::UserRole, font && font->trueType ? QStringLiteral("TT") : QStringLiteral("V"));
+        // A small mark stands for the TrueType and vector font pictures.
+        item.setText((font && font->trueType ? QStringLiteral("T  ") : QStringLiteral("V  ")) + item.text());
         if (substituted) item.setForeground(Dark());
         break;
       }
