@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QTableWidget>
 
 #include "engine/api/library_settings.h"
@@ -25,6 +27,27 @@ namespace gx::dlg {
 namespace {
 
 using namespace gx::dlg::test;
+
+// Chooses the entry whose data is `command` in the next popup menu.
+void WhenMenu(int command, bool* seen) {
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, command, seen, tries = 0]() mutable {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu || ++tries >= 300) {
+      timer->stop();
+      timer->deleteLater();
+    }
+    if (!menu) return;
+    for (QAction* a : menu->actions())
+      if (a->data().toInt() == command) {
+        *seen = true;
+        a->trigger();
+      }
+    menu->close();
+  });
+  timer->start();
+}
 
 class StyleManagersTest : public gx::test::WindowApiTest {
  protected:
@@ -304,6 +327,7 @@ TEST_F(StyleManagersTest, UnderTheEditLockButtonsEditsAndTheMenuChangeNothing) {
   const std::size_t count = drawing->TextStyles().Count();
   GxDbTableRecord* current = drawing->TextStyles().Current();
   drawing->SetLocked(true);
+  bool menuSeen = false;
   WhenModal([&](QWidget* d) {
     const int row = RowNamed(d, QStringLiteral("Notes"));
     ASSERT_GE(row, 0);
@@ -315,6 +339,10 @@ TEST_F(StyleManagersTest, UnderTheEditLockButtonsEditsAndTheMenuChangeNothing) {
     ClickCell(d, row, kTsHeight);
     EXPECT_FALSE(Editing(d));
     ClickCell(d, row, kTsSolid);
+    for (int command : {3, 4}) {  // New, Delete from the context menu
+      WhenMenu(command, &menuSeen);
+      emit Grid(d)->customContextMenuRequested(Grid(d)->visualItemRect(Grid(d)->item(row, 1)).center());
+    }
     Grid(d)->item(row, kTsHeight)->setText(QStringLiteral("9"));
     QTest::qWait(20);
     Click(d, 901);
@@ -325,6 +353,7 @@ TEST_F(StyleManagersTest, UnderTheEditLockButtonsEditsAndTheMenuChangeNothing) {
   EXPECT_FALSE(notes->flags & kRecDeleted);
   EXPECT_EQ(notes->height, 2.5);
   EXPECT_EQ(notes->fillOption, 1);
+  EXPECT_TRUE(menuSeen);
 }
 
 }  // namespace
