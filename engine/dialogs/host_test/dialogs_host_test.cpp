@@ -316,6 +316,28 @@ TEST_F(DialogsHostTest, PointAndTextStyleManagersEditTheirTables) {
   }
 }
 
+// The keywords typed in the view's command line open the two managers too.
+TEST_F(DialogsHostTest, TypedPstyleAndTstyleOpenTheStyleManagers) {
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  for (const char* keyword : {"PSTYLE", "TSTYLE"}) {
+    QString title;
+    WhenModal([&](QWidget* prompt) {
+      Type(prompt, 101, keyword);
+      WhenModal(
+          [&](QWidget* manager) {
+            title = manager->windowTitle();
+            Click(manager, 2);
+          },
+          prompt);
+      QTest::keyClick(Child<QLineEdit>(prompt, 101), Qt::Key_Return);
+    });
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(title, QString::fromUtf8(keyword[0] == 'P' ? "Point Styles Manager" : "Text Styles  (1)")) << keyword;
+  }
+}
+
 // Whether the layer is visible in the viewport: through the viewport's override the
 // layer's On property answers the viewport's record.
 bool OnInViewport(GXHANDLE viewport, GXHANDLE layer) {
