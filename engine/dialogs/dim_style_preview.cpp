@@ -16,9 +16,9 @@ namespace gx::dlg {
 
 namespace {
 
-// One sample part: a piece of the outline or one dimension on it. Kinds list the
-// parts they show; a dimension kind the engine lacks adds nothing until its
-// entity exists, and then only its case below needs filling in.
+// One sample: the outline or one dimension on it. Each kind lists the samples it
+// shows; a dimension kind the engine lacks adds nothing until its entity exists,
+// and then only its case below needs filling in.
 enum class SamplePart { kOutline, kLinearBottom, kLinearLeft, kAlignedSlope, kAngular, kDiameter, kRadius,
                         kOrdinate, kLeader };
 
