@@ -471,6 +471,40 @@ void GxDrawing::UpdateWinFonts(GxDbTextStyle* only) {
   }
 }
 
+namespace {
+bool CarriesText(std::int16_t type) {
+  switch (type) {
+    case gx::kTypeText:
+    case gx::kTypeTextWin:
+    case gx::kTypeAttdef:
+    case gx::kTypeMText:
+    case gx::kTypeArcText:
+    case gx::kTypeLeader:
+      return true;
+    default:
+      return type >= gx::kTypeDimFirst && type <= gx::kTypeDimLast;
+  }
+}
+}  // namespace
+
+int GxDrawing::RefreshTexts() {
+  int n = 0;
+  for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
+    auto* b = static_cast<GxDbBlock*>(r);
+    bool any = false;
+    for (GxDbEntity* e = b->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+      if (!CarriesText(e->TypeCode())) continue;
+      // A changed entity decodes, lays out and sets its outline flag again when
+      // its extents are next updated.
+      e->flags |= gx::kEntChanged;
+      any = true;
+      ++n;
+    }
+    if (any) b->UpdateChangedEntities();
+  }
+  return n;
+}
+
 void GxDrawing::RegenAll() {
   for (GxDbTableRecord* r = blocks_->First(); r; r = GxDbSymbolTable::NextOf(r)) {
     auto* b = static_cast<GxDbBlock*>(r);

@@ -289,6 +289,10 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   /// Measures the TrueType face of every text style that has one (or of `only`);
   /// when a measurement changed, the Windows-font texts lay out their boxes again.
   void UpdateWinFonts(GxDbTextStyle* only = nullptr);
+  /// Lays out again every text-bearing entity of every block (texts, arc texts,
+  /// multi-line texts, attribute definitions, dimensions, leaders) after their
+  /// styles changed; their number.
+  int RefreshTexts();
 
  private:
   friend class GxDbSymbolTable;

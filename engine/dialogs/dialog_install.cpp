@@ -21,6 +21,7 @@ class QWidget;
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layouts.h"
 #include "engine/dialogs/mline_styles.h"
+#include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/message_box.h"
 #include "engine/view/view_command.h"
@@ -77,6 +78,8 @@ void InstallEngineDialogs() {
   RegisterOneShotBody(503, [](GxWindow& w, int, int) { return WindowColorDialog(w, 3081); });
   RegisterOneShotBody(504, [](GxWindow& w, int, int) { return WindowColorDialog(w, 3086); });
   RegisterOneShotBody(113, [](GxWindow& w, int, int) { return ScaleBlockDialog(w); });
+  RegisterOneShotBody(511, [](GxWindow& w, int, int) { return PointStylesDialog(w); });
+  RegisterOneShotBody(507, [](GxWindow& w, int, int) { return TextStylesDialog(w); });
   GxPropDialogs prop;
   prop.chooseColor = &ChooseRgbWithPicker;
   prop.choosePattern = [](void* parent, std::u16string& name) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "engine/api/vextral64.h"
 #include "engine/database/db_constants.h"
@@ -18,9 +19,11 @@
 #include "engine/database/style_tables.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dim_style_model.h"
+#include "engine/dialogs/dim_style_preview.h"
 #include "engine/dialogs/engine_dialog.h"
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager_model.h"
+#include "engine/dialogs/preview_frame.h"
 #include "engine/view/message_box.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
@@ -262,11 +265,10 @@ class DimStylesWidget : public GxEngineDialog {
                      QStringLiteral("Preview: Angular"), QStringLiteral("Preview: Radius"),
                      QStringLiteral("Preview: Ordinate"), QStringLiteral("Preview: Leader")});
     kind_->setCurrentIndex(PreviewKind());
-    // The sample dimensions need the dimension entities; until they exist the
-    // preview area stays empty.
-    auto* preview = new QWidget(this);
+    auto* preview = new PreviewFrame(this, 0.95);
     preview->setObjectName(QStringLiteral("109"));
     preview->setMinimumSize(200, 120);
+    preview_ = std::make_unique<DimStylePreview>(preview, drawing);
     auto* currentLabel = new QLabel(Text(u"DG_DS_CURRENT"), this);
     currentLabel->setObjectName(QStringLiteral("105"));
     current_ = new QLabel(this);
@@ -314,9 +316,11 @@ class DimStylesWidget : public GxEngineDialog {
       if (filling_ || row < 0 || row >= static_cast<int>(rows_.size())) return;
       model_.Select(rows_[static_cast<std::size_t>(row)]);
       ShowLabels();
+      RefreshPreview();
     });
     connect(kind_, &QComboBox::currentIndexChanged, this, [this](int i) {
       if (i >= 0 && !model_.Locked()) PreviewKind() = i;
+      RefreshPreview();
     });
     connect(add, &QPushButton::clicked, this, [this] {
       if (model_.New()) Fill();
@@ -329,7 +333,7 @@ class DimStylesWidget : public GxEngineDialog {
     });
     connect(rename_, &QPushButton::clicked, this, [this] { Rename(); });
     auto page = [this](bool (*open)(QWidget*, GxDrawing&, GxDbDimStyle&)) {
-      if (GxDbDimStyle* s = model_.Selected()) open(this, drawing_, *s);
+      if (GxDbDimStyle* s = model_.Selected(); s && open(this, drawing_, *s)) RefreshPreview();
     };
     connect(geometry, &QPushButton::clicked, this, [page] { page(&DlgDimStyleGeometry); });
     connect(text, &QPushButton::clicked, this, [page] { page(&DlgDimStyleText); });
@@ -360,6 +364,12 @@ class DimStylesWidget : public GxEngineDialog {
     list_->setCurrentRow(selected);
     filling_ = false;
     ShowLabels();
+    RefreshPreview();
+  }
+
+  void RefreshPreview() {
+    // Under the lock the kind stays as it was, and so does the preview.
+    preview_->Show(model_.Selected(), static_cast<DimPreviewKind>(PreviewKind()));
   }
 
   void ShowLabels() {
@@ -389,6 +399,7 @@ class DimStylesWidget : public GxEngineDialog {
   QPushButton* del_;
   QPushButton* rename_;
   std::vector<GxDbDimStyle*> rows_;
+  std::unique_ptr<DimStylePreview> preview_;
   bool filling_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QImage>
 #include <QListWidget>
 #include <algorithm>
 
@@ -15,6 +16,8 @@
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/dim_style_model.h"
 #include "engine/dialogs/dim_styles.h"
+#include "engine/dialogs/preview_frame.h"
+#include "engine/text/dim.h"
 
 namespace gx::dlg {
 namespace {
@@ -148,6 +151,65 @@ TEST_F(DimStylesTest, ManagerFromDstyleLeavesNoBlockAndEditLockBlocksNew) {
   });
   W().ExecCommand(512, 0);
   EXPECT_EQ(drawing->DimStyles().Count(), styles + 1);
+  EXPECT_EQ(drawing->Blocks().Count(), blocks);
+}
+
+// Pixels of the preview that differ from its background (the top-left pixel).
+int InkOf(const QImage& image) {
+  int ink = 0;
+  const QRgb background = image.pixel(0, 0);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ink += image.pixel(x, y) != background;
+  return ink;
+}
+
+QImage PreviewPicture(QWidget* dialog) {
+  auto* frame = dynamic_cast<PreviewFrame*>(Child(dialog, 109));
+  if (!frame) return {};
+  QApplication::processEvents();
+  return frame->grab().toImage();
+}
+
+TEST_F(DimStylesTest, PreviewDrawsSampleDimensionsAndFollowsArrowSizeAndTextHeight) {
+  drawing->DimStyles().SetCurrent(style);
+  const std::size_t blocks = drawing->Blocks().Count();
+  QImage first, arrows, text;
+  double previewArrow = 0.0;
+  int dims = 0;
+  WhenModal([&](QWidget* d) {
+    auto* frame = dynamic_cast<PreviewFrame*>(Child(d, 109));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->Shown(), nullptr);
+    // The samples live in a drawing of the preview's own.
+    EXPECT_NE(frame->Shown()->Drawing(), drawing.get());
+    first = PreviewPicture(d);
+    WhenModal([](QWidget* page) {
+      Type(page, 249, QStringLiteral("6"));
+      Click(page, 1);
+    }, d);
+    Click(d, 114);
+    arrows = PreviewPicture(d);
+    for (GxDbEntity* e = frame->Shown()->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+      if (auto* dim = dynamic_cast<GxDbDim*>(e)) {
+        ++dims;
+        if (dim->DimStyle()) previewArrow = dim->DimStyle()->arrowSize;
+      }
+    WhenModal([](QWidget* page) {
+      Type(page, 307, QStringLiteral("7"));
+      Click(page, 1);
+    }, d);
+    Click(d, 115);
+    text = PreviewPicture(d);
+    Click(d, 1);
+  });
+  W().ExecCommand(512, 0);
+  ASSERT_FALSE(first.isNull());
+  EXPECT_GT(InkOf(first), 200);
+  EXPECT_EQ(style->arrowSize, 6.0);
+  EXPECT_EQ(previewArrow, 6.0);
+  EXPECT_GE(dims, 3);
+  EXPECT_NE(arrows, first);
+  EXPECT_NE(text, arrows);
   EXPECT_EQ(drawing->Blocks().Count(), blocks);
 }
 

@@ -84,6 +84,34 @@ TEST_F(TextEntityTest, NewTextAndSetterRanges) {
   EXPECT_EQ(t->line.widthFactor, 20.0);  // refused values change nothing
 }
 
+TEST_F(TextEntityTest, RefreshTextsLaysOutEveryBlocksTextsAfterAStyleChange) {
+  GxDbText* t = NewText(u"ABC");
+  t->SetWidthFactor(0.0);  // the style's
+  t->UpdateExtents();
+  GxDbBlock* named = d.Blocks().AddNamed(u"Tag");
+  ASSERT_NE(named, nullptr);
+  auto* inner = static_cast<GxDbText*>(named->NewEntity(gx::kTypeText));
+  inner->SetTextStyle(CurrentTextStyle(&d));
+  inner->SetText(u"ABC");
+  inner->SetWidthFactor(0.0);
+  inner->UpdateExtents();
+  model->NewEntity(gx::kTypeLine);
+  const double before = t->line.length;
+  const double innerBefore = inner->line.length;
+  ASSERT_GT(before, 0.0);
+  ASSERT_GT(innerBefore, 0.0);
+  GxDbTextStyle* style = CurrentTextStyle(&d);
+  style->widthFactor *= 2.0;
+  style->filledGlyphs = 1;
+  style->fillOption = 0;
+  EXPECT_EQ(t->line.length, before);  // nothing follows the style by itself
+  EXPECT_EQ(d.RefreshTexts(), 2);
+  EXPECT_NEAR(t->line.length, 2.0 * before, 1e-9);
+  EXPECT_NEAR(inner->line.length, 2.0 * innerBefore, 1e-9);
+  EXPECT_TRUE(t->flags & gx::kEntClosed);  // filled glyphs draw as outlines
+  EXPECT_FALSE(t->flags & gx::kEntChanged);
+}
+
 TEST_F(TextEntityTest, AlignmentPlacesTheOrigin) {
   GxDbText* t = NewText(u"AB");
   const double len = t->line.length;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "vextral64.h"
 
@@ -230,6 +232,110 @@ TEST_F(DialogsHostTest, ScalebTypedOrByIdScalesTheShownBlock) {
   EXPECT_EQ(offered, QStringLiteral("2.0"));
   ASSERT_EQ(gxLineGetPoint(line, 1, 1.0, &x, &y), 1);
   EXPECT_DOUBLE_EQ(x, 30.0);
+}
+
+// The point and text style managers opened by their one-shot ids.
+TEST_F(DialogsHostTest, PointAndTextStyleManagersEditTheirTables) {
+  QTemporaryDir pictures;
+  auto cellClick = [](QTableWidget* grid, int row, int column) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, column)).center());
+  };
+  // PSTYLE: New, Scale 2, five percent of the window height as the point type's size.
+  WhenModal([&](QWidget* d) {
+    auto* grid = Child<QTableWidget>(d, 105);
+    Click(d, 101);
+    const int row = RowNamed(grid, QStringLiteral("Style1"));
+    ASSERT_GE(row, 0);
+    cellClick(grid, row, 3);
+    cellClick(grid, row, 3);
+    grid->item(row, 3)->setText(QStringLiteral("2"));
+    QTest::qWait(20);
+    WhenModal(
+        [](QWidget* type) {
+          Child<QComboBox>(type, 102)->setCurrentIndex(3);
+          Type(type, 110, "5");
+          Child<QComboBox>(type, 111)->setCurrentIndex(1);
+          Click(type, 1);
+        },
+        d);
+    Click(d, 110);
+    d->grab().save(pictures.filePath("point_styles.png"));
+    Click(d, 901);
+  });
+  EXPECT_EQ(gxWndExeCommand(window, 511, 0), 1);
+  GXHANDLE style = nullptr;
+  for (GXHANDLE r = gxDrwGetFirstObject(drawing, 5); r; r = gxDrwGetNextObject(drawing, r))
+    if (const char16_t* name = gxPropGetStr(r, 4002); name && std::u16string(name) == u"Style1") style = r;
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(gxPropGetInt(style, 4271) & 31, 3);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(style, 4272), -5.0);
+
+  // TSTYLE: the standard style's Width 2 and then 0 (which is 1.0); a text that
+  // takes the style's width follows at each OK.
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  GXHANDLE text = gxBlockAddText2(model, u"ABC", 0, 0, 0, 2.0, 0.0, 0.0, 0.0);
+  ASSERT_NE(text, nullptr);
+  const double start = gxPropGetFloat(text, 5419);
+  double lengths[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    WhenModal([&, i](QWidget* d) {
+      auto* grid = Child<QTableWidget>(d, 105);
+      const int row = RowNamed(grid, QStringLiteral("Standard"));
+      ASSERT_GE(row, 0);
+      cellClick(grid, row, 5);
+      cellClick(grid, row, 5);
+      grid->item(row, 5)->setText(i == 0 ? QStringLiteral("2") : QStringLiteral("0"));
+      QTest::qWait(20);
+      if (i == 1) d->grab().save(pictures.filePath("text_styles.png"));
+      Click(d, 901);
+    });
+    EXPECT_EQ(gxWndExeCommand(window, 507, 0), 1);
+    lengths[i] = gxPropGetFloat(text, 5419);  // the base line's end; it starts at 0
+  }
+  EXPECT_GT(start, 0.0);
+  EXPECT_NEAR(lengths[0], 2.0 * start, 1e-9);
+  EXPECT_NEAR(lengths[1], start, 1e-9);
+
+  // Cancel after Delete keeps the styles.
+  int before = 0;
+  for (GXHANDLE r = gxDrwGetFirstObject(drawing, 5); r; r = gxDrwGetNextObject(drawing, r)) ++before;
+  WhenModal([&](QWidget* d) {
+    auto* grid = Child<QTableWidget>(d, 105);
+    grid->selectRow(RowNamed(grid, QStringLiteral("Style1")));
+    Click(d, 102);
+    Click(d, 2);
+  });
+  EXPECT_EQ(gxWndExeCommand(window, 511, 0), 1);
+  int after = 0;
+  for (GXHANDLE r = gxDrwGetFirstObject(drawing, 5); r; r = gxDrwGetNextObject(drawing, r)) ++after;
+  EXPECT_EQ(after, before);
+  for (const char* name : {"point_styles.png", "text_styles.png"}) {
+    EXPECT_FALSE(QImage(pictures.filePath(name)).isNull()) << name;
+    if (const char* keep = std::getenv("CV_DIALOG_PICTURES"))
+      QFile::copy(pictures.filePath(name), QString::fromUtf8(keep) + "/" + name);
+  }
+}
+
+// The keywords typed in the view's command line open the two managers too.
+TEST_F(DialogsHostTest, TypedPstyleAndTstyleOpenTheStyleManagers) {
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  for (const char* keyword : {"PSTYLE", "TSTYLE"}) {
+    QString title;
+    WhenModal([&](QWidget* prompt) {
+      Type(prompt, 101, keyword);
+      WhenModal(
+          [&](QWidget* manager) {
+            title = manager->windowTitle();
+            Click(manager, 2);
+          },
+          prompt);
+      QTest::keyClick(Child<QLineEdit>(prompt, 101), Qt::Key_Return);
+    });
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(title, QString::fromUtf8(keyword[0] == 'P' ? "Point Styles Manager" : "Text Styles  (1)")) << keyword;
+  }
 }
 
 // Whether the layer is visible in the viewport: through the viewport's override the
