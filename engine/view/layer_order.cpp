@@ -84,6 +84,7 @@ class CLayerWnd : public QWidget {
   CLayerWnd(GxWindow& owner, QWidget* parent)
       : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), owner_(&owner), bar_(new QScrollBar(Qt::Vertical, this)) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("GxLayerWnd"));
     setWindowTitle(QString::fromStdU16String(GetLangStr(u"LAYERS_ORDER")));
     connect(bar_, &QScrollBar::valueChanged, this, [this](int v) {
       list_.SetTopRow(v);
