@@ -16,13 +16,43 @@
 #include "engine/entities/polyline.h"
 #include "engine/entities/rplan.h"
 #include "engine/raster/block_ref.h"
+#include "engine/tin/tin_model.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/window.h"
 
 namespace {
 
 GxPopupTarget g_target;
-GxTinMenuOps g_tinOps;
+
+// The engine's one TIN as the view shows it: its boundary counts while the window
+// shows the TIN with the boundary layer on.
+bool ShownTinBoundary(GxWindow& w, std::vector<CGePoint>& outline, bool& stepMode) {
+  gx::tin::CTinModel& m = gx::tin::TheTinModel();
+  if (!w.options.tinShown || m.PointCount() == 0 || !m.Flag(12) || m.BoundaryCount() < 3) return false;
+  outline.clear();
+  for (const auto& p : m.BoundaryPolygon()) outline.push_back({p[0], p[1]});
+  stepMode = m.StepRunning();
+  return true;
+}
+
+bool RunTinItem(GxWindow& w, int id) {
+  gx::tin::CTinModel& m = gx::tin::TheTinModel();
+  bool done = false;
+  switch (id) {
+    case 32180: done = m.StepRunning() ? m.TriangulationStep() : m.Triangulate(nullptr, nullptr); break;
+    case 32181: done = m.DeleteTrianglesInBoundary() > 0; break;
+    case 32182: done = m.DeletePointsInBoundary() > 0; break;
+    case 32183:
+      m.ClearBoundary();
+      done = true;
+      break;
+    default: break;  // saving asks for a file: the TIN subsystem's window operations
+  }
+  w.Redraw();
+  return done;
+}
+
+GxTinMenuOps g_tinOps{&ShownTinBoundary, &RunTinItem};
 RPlanVertexDialogHook g_rplanDialog = nullptr;
 ArcRadiusDialogHook g_arcRadiusDialog = nullptr;
 

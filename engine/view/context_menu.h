@@ -42,8 +42,8 @@ GxDbEntity* LivePopupEntity(const GxWindow& window);
 GxVertex* LivePopupVertex(const GxWindow& window);
 GxRPlanRec* LivePopupRPlanVertex(const GxWindow& window);
 
-/// The window's TIN as the menus see it, filled by the TIN subsystem; unset it
-/// answers "no TIN" and the TIN items never show.
+/// The window's TIN as the menus see it: by default the engine's one TIN model
+/// while the window shows it; emptied, it answers "no TIN" and no TIN item shows.
 struct GxTinMenuOps {
   /// The boundary outline of the window's shown TIN and its step-triangulation
   /// mode; false when the window shows no TIN.

@@ -8,6 +8,7 @@
 
 #include "engine/database/undo.h"
 #include "engine/entities/arc.h"
+#include "engine/tin/tin_model.h"
 #include "engine/view/interaction_test_support.h"
 
 namespace {
@@ -353,6 +354,39 @@ TEST_F(ContextMenuTest, ShiftRightClickOpensTheSnapMenu) {
   const std::size_t shown = menu.shown.size();
   QTest::mouseClick(view(), Qt::RightButton, Qt::ShiftModifier, At({200, 150}));
   EXPECT_EQ(menu.shown.size(), shown);
+}
+
+TEST_F(ContextMenuTest, TheTinMenuFollowsItsBoundaryAndTriangulates) {
+  Show();
+  gx::tin::CTinModel& tin = gx::tin::TheTinModel();
+  tin.Clear();
+  for (const CGePoint& p : {CGePoint{100, 50}, {100, 250}, {300, 250}, {300, 50}, {200, 150}})
+    tin.AddPointXYZ(p.x, p.y, 0);
+  tin.UpdateExtents();
+  ASSERT_TRUE(tin.AutoBoundary(0));
+  // Not shown: no TIN items.
+  EXPECT_FALSE(Has(MenuAt({200, 120}), 32180));
+  win->options.tinShown = true;
+  std::vector<GxMenuItem> inside = MenuAt({200, 120});
+  ASSERT_FALSE(inside.empty());
+  EXPECT_EQ(inside.front().id, 32180);
+  EXPECT_EQ(inside.front().text, GetLangStr(u"LMI_TIN_TRANG"));
+  EXPECT_TRUE(Has(inside, 32184));
+  std::vector<GxMenuItem> edge = MenuAt({100, 150});
+  ASSERT_EQ(edge.size(), 1u);
+  EXPECT_EQ(edge.front().id, 32185);
+  EXPECT_EQ(MenuAt({350, 150}).front().id, 403) << "outside the boundary: the general menu";
+  Choose({200, 120}, 32180);
+  EXPECT_EQ(tin.TriangleCount(), 4u);
+  // Step triangulation: the item's text ends with a full stop.
+  tin.DeleteTrianglesInBoundary();
+  ASSERT_TRUE(tin.StartStepTriangulation());
+  EXPECT_EQ(MenuAt({200, 120}).front().text, GetLangStr(u"LMI_TIN_TRANG") + u".");
+  tin.FinishStepTriangulation();
+  Choose({200, 120}, 32183);
+  EXPECT_EQ(tin.BoundaryCount(), 0);
+  EXPECT_FALSE(Has(MenuAt({200, 120}), 32180));
+  tin.Clear();
 }
 
 TEST_F(ContextMenuTest, NudgeKeysMoveTurnAndScaleTheSelection) {
