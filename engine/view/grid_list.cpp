@@ -1,5 +1,6 @@
 #include "engine/view/grid_list.h"
 
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -143,6 +144,7 @@ void CQvGridCtrl::UnmarkAll() { MarkAll(false); }
 
 void CQvGridCtrl::OnClick(int displayIndex, int column, bool right, bool ctrl, bool shift) {
   EndEdit(false);
+  CloseList();
   CQvTRow* row = GetRow(displayIndex);
   if (!row) {
     // Below the rows: the current row stays selected.
@@ -169,7 +171,9 @@ void CQvGridCtrl::OnClick(int displayIndex, int column, bool right, bool ctrl, b
   if (right) {
     if (onRightClick) onRightClick(*this, row, ColumnId(column));
   } else if (!row->readOnly && column >= 0 && column < ColumnCount() &&
-             (columns_[column].kind & 0xFF) != CQvGridColumn::kList) {
+             (columns_[column].kind & 0xFF) == CQvGridColumn::kList) {
+    BeginList(false);
+  } else if (!row->readOnly && column >= 0 && column < ColumnCount()) {
     bool start = false;
     if (onClick) onClick(*this, row, ColumnId(column), start);
     if (start) BeginEdit(displayIndex, column);
@@ -199,6 +203,10 @@ bool CQvGridCtrl::OnKey(int key, bool ctrl) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
       if (!current_ || current_->readOnly) return true;
+      if (onEnter && currentColumn_ < ColumnCount() && (columns_[currentColumn_].kind & 0xFF) == CQvGridColumn::kList) {
+        BeginList(true);
+        return true;
+      }
       if (onEnter) {
         bool start = false;
         onEnter(*this, current_, ColumnId(currentColumn_), start);
@@ -247,6 +255,45 @@ void CQvGridCtrl::EndEdit(bool commit) {
   editRow_ = editColumn_ = -1;
   if (commit)
     if (CQvTRow* row = GetRow(rowIndex)) row->SetText(*this, ColumnId(column), editText.substr(0, kMaxCellText));
+  Repaint();
+}
+
+bool CQvGridCtrl::BeginList(bool dropDown) {
+  if (listOpen_ || currentIndex_ < 0 || currentColumn_ < 0 || currentColumn_ >= ColumnCount()) return false;
+  CQvTRow* row = GetRow(currentIndex_);
+  if (!row) return false;
+  const int id = ColumnId(currentColumn_);
+  int count = 0;
+  if (onListCount) onListCount(*this, id, count);
+  listValues_.clear();
+  listCurrent_ = 0;
+  for (int i = 0; i < count; ++i) {
+    std::int64_t value = 0;
+    bool current = false;
+    if (onListItem) onListItem(*this, row, id, i, value, current);
+    if (current) listCurrent_ = i;
+    listValues_.push_back(value);
+  }
+  listOpen_ = true;
+  listDropped_ = dropDown;
+  Repaint();
+  return true;
+}
+
+void CQvGridCtrl::ChooseListEntry(int index) {
+  if (!listOpen_) return;
+  const bool valid = index >= 0 && index < static_cast<int>(listValues_.size());
+  const std::int64_t value = valid ? listValues_[index] : 0;
+  CloseList();
+  if (valid && onListChosen) onListChosen(*this, GetRow(currentIndex_), ColumnId(currentColumn_), value);
+  Repaint();
+}
+
+void CQvGridCtrl::CloseList() {
+  if (!listOpen_) return;
+  listOpen_ = false;
+  listDropped_ = false;
+  listValues_.clear();
   Repaint();
 }
 
@@ -305,13 +352,51 @@ class CQvGridWidget : public QWidget {
       e->deleteLater();
       setFocus();
     }
+    SyncList();
     update();
   }
 
   QLineEdit* Editor() const { return edit_; }
 
+  void SyncList() {
+    if (grid_.IsListOpen() && !list_) {
+      auto* box = new QComboBox(this);
+      box->setObjectName(QStringLiteral("103"));
+      const int id = grid_.GetColumn(grid_.CurrentColumn())->id;
+      for (std::int64_t v : grid_.ListValues())
+        box->addItem(grid_.onListItemText ? QString::fromStdU16String(grid_.onListItemText(grid_, id, v))
+                                          : QString::number(v));
+      box->setCurrentIndex(grid_.ListCurrent());
+      const QRect cell = CellRect(grid_.CurrentIndex(), grid_.CurrentColumn());
+      box->setGeometry(cell.left(), cell.top(), cell.width(), box->sizeHint().height());
+      // Chosen by the user (the mouse or Enter), not by filling the list.
+      connect(box, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { grid_.ChooseListEntry(i); });
+      list_ = box;
+      box->installEventFilter(this);
+      box->show();
+      box->setFocus();
+      if (grid_.ListDroppedDown()) box->showPopup();
+    } else if (!grid_.IsListOpen() && list_) {
+      QComboBox* box = list_;
+      list_ = nullptr;
+      box->setObjectName(QString());
+      box->removeEventFilter(this);
+      box->hidePopup();
+      box->hide();
+      box->deleteLater();
+      setFocus();
+    }
+  }
+
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == list_ && e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Tab || key == Qt::Key_Escape) {
+        grid_.CloseList();
+        return true;
+      }
+    }
     if (o == edit_ && e->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(e)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Up ||
@@ -426,6 +511,7 @@ class CQvGridWidget : public QWidget {
 
   CQvGridCtrl& grid_;
   QPointer<QLineEdit> edit_;
+  QPointer<QComboBox> list_;
 };
 
 QWidget* CQvGridCtrl::CreateWidget(QWidget* parent) {

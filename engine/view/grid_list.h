@@ -135,6 +135,18 @@ class CQvGridCtrl {
   /// select the row before or after the current one in data order.
   void OnEditKey(int qtKey);
 
+  // ---- Drop-down list of a list column ------------------------------------------------------------
+  /// Opens the list on the current cell (entries from the list callbacks); false
+  /// when one is open or there is no current cell.
+  bool BeginList(bool dropDown);
+  bool IsListOpen() const { return listOpen_; }
+  bool ListDroppedDown() const { return listDropped_; }
+  const std::vector<std::int64_t>& ListValues() const { return listValues_; }
+  int ListCurrent() const { return listCurrent_; }
+  /// An entry chosen: the list chosen callback runs and the list closes.
+  void ChooseListEntry(int index);
+  void CloseList();
+
   // ---- Callbacks (unset ones are skipped) ------------------------------------------------------
   std::function<void(CQvGridCtrl&, CQvTRow*, int columnId, bool& startEdit)> onClick;
   std::function<void(CQvGridCtrl&, CQvTRow*, int columnId)> onRightClick;
@@ -144,6 +156,11 @@ class CQvGridCtrl {
   std::function<void(CQvGridCtrl&, CQvTRow*)> onInsert;
   std::function<void(CQvGridCtrl&, CQvTRow*)> onDelete;
   std::function<void(CQvGridCtrl&, CQvTRow*)> onSelChange;
+  std::function<void(CQvGridCtrl&, int columnId, int& count)> onListCount;
+  std::function<void(CQvGridCtrl&, CQvTRow*, int columnId, int index, std::int64_t& value, bool& current)> onListItem;
+  std::function<void(CQvGridCtrl&, CQvTRow*, int columnId, std::int64_t value)> onListChosen;
+  /// Text of a list entry (unset: the value as a number).
+  std::function<std::u16string(CQvGridCtrl&, int columnId, std::int64_t value)> onListItemText;
 
   /// A widget showing the grid (class "QvGridWnd"); the grid must outlive it.
   QWidget* CreateWidget(QWidget* parent);
@@ -166,6 +183,10 @@ class CQvGridCtrl {
   bool ascending_ = true;
   int editRow_ = -1;
   int editColumn_ = -1;
+  bool listOpen_ = false;
+  bool listDropped_ = false;
+  std::vector<std::int64_t> listValues_;
+  int listCurrent_ = 0;
   QWidget* widget_ = nullptr;
   friend class CQvGridWidget;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -174,6 +175,51 @@ TEST_F(GridListTest, AnOperatorMarksSelectsAndEditsWithMouseAndKeys) {
   };
   QTest::keyClick(w.get(), Qt::Key_Delete);
   EXPECT_EQ(deleted, a);
+  w.reset();
+}
+
+TEST_F(GridListTest, AListColumnChoosesOneEntryAndHandsBackTheFocus) {
+  grid.AddColumn(1, u"Name", 100, CQvGridColumn::kLeft, false);
+  grid.AddColumn(2, u"Colour", 100, CQvGridColumn::kList, false);
+  NameRow* a = Add(u"a", 1);
+  Add(u"b", 2, true);
+  grid.Refill();
+  grid.onListCount = [](CQvGridCtrl&, int, int& n) { n = 3; };
+  grid.onListItem = [](CQvGridCtrl&, CQvTRow* r, int, int i, std::int64_t& v, bool& current) {
+    v = 100 + i;
+    current = i == static_cast<NameRow*>(r)->value;
+  };
+  std::vector<std::pair<int, std::int64_t>> chosen;
+  grid.onListChosen = [&](CQvGridCtrl&, CQvTRow* r, int id, std::int64_t v) {
+    EXPECT_EQ(r, a);
+    chosen.emplace_back(id, v);
+  };
+  std::unique_ptr<QWidget> w(grid.CreateWidget(nullptr));
+  w->resize(300, 200);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(0, 1));  // selects the row, opens its list
+  ASSERT_TRUE(grid.IsListOpen());
+  auto* box = w->findChild<QComboBox*>(QStringLiteral("103"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->count(), 3);
+  EXPECT_EQ(box->currentIndex(), 1);
+  QTest::keyClick(box, Qt::Key_Down);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chosen, (std::vector<std::pair<int, std::int64_t>>{{2, 102}}));
+  EXPECT_FALSE(grid.IsListOpen());
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("103")), nullptr);
+  EXPECT_TRUE(w->isEnabled());
+  // Esc closes the list without a choice; a read-only row opens none.
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(0, 1));
+  box = w->findChild<QComboBox*>(QStringLiteral("103"));
+  ASSERT_NE(box, nullptr);
+  QTest::keyClick(box, Qt::Key_Escape);
+  EXPECT_FALSE(grid.IsListOpen());
+  EXPECT_EQ(chosen.size(), 1u);
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(1, 1));
+  EXPECT_FALSE(grid.IsListOpen());
+  EXPECT_EQ(chosen.size(), 1u);
   w.reset();
 }
 
