@@ -3,6 +3,7 @@
 
 #include "engine/view/context_menu.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/database/db_helpers.h"

@@ -2,6 +2,7 @@
 // picked, a dialog, or a drawing command continuing from it) and the keyboard
 // nudge of the selection.
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
