@@ -30,6 +30,7 @@
 #include "engine/view/key_map.h"
 #include "engine/view/key_state.h"
 #include "engine/view/message_box.h"
+#include "engine/view/popup_menu.h"
 #include "engine/view/prompt_services.h"
 #include "engine/view/view_test_support.h"
 #include "engine/view/view_widget.h"
@@ -128,6 +129,8 @@ class InteractionTest : public ::testing::Test {
     SetMessageBoxService(&boxes);
     SetValueInputService(&values);
     SetClipboardService(&clipboard);
+    // A right click must not leave a modal popup up in a test: menus are dismissed.
+    SetCommandMenuService(&dismissingMenu);
     ClearCommandClasses();
     RegisterCommandClass(&MakeLine);
     RegisterCommandClass(&MakePline);
@@ -143,6 +146,7 @@ class InteractionTest : public ::testing::Test {
     SetMessageBoxService(nullptr);
     SetValueInputService(nullptr);
     SetClipboardService(nullptr);
+    SetCommandMenuService(nullptr);
     GxWindow::SetContextMenuRunner(nullptr);
     for (int id = 101; id <= 171; ++id)
       if (GxEvent* ev = GetEventRec(id)) ev->proc = nullptr;
@@ -212,6 +216,7 @@ class InteractionTest : public ::testing::Test {
   GxScriptedMessageBoxes boxes;
   GxScriptedValueInput values;
   MemoryClipboard clipboard;
+  GxScriptedCommandMenu dismissingMenu;
 };
 
 /// Segment intersections for the object snap (the geometry kernel's job in the library).

@@ -1,4 +1,6 @@
 #include "engine/view/window.h"
+#include "engine/view/context_menu.h"
+#include "engine/view/layer_order.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -133,6 +135,8 @@ GxWindow::~GxWindow() {
   running_ = nullptr;
   WakeCommandLoops();
   if (FocusedWindow() == this) OnKillFocus();
+  if (PopupTarget().window == this) ClearPopupTarget();
+  CloseLayerWindowOf(*this);
   // The property window outlives its owner only as an empty sheet.
   if (propSheet_) propSheet_->DetachOwner(this);
   propSheet_ = nullptr;

@@ -47,6 +47,7 @@ struct GxPropInfo;
 
 /// The first base of a window: the marker the handle check reads sits right after
 /// the virtual-table pointer.
+struct GxMenuItem;
 class GxWindowHead {
  public:
   GxWindowHead();
@@ -639,6 +640,23 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   /// Handles context-menu command ids 32101-32199 (the menu subsystem registers it).
   using MenuCommandHandler = bool (*)(GxWindow* window, int id);
   static void SetMenuCommandHandler(MenuCommandHandler handler);
+
+  // ---- Context menus and their grip and vertex commands ----------------------------------
+  /// Fills the context menu for a click at the world point; true when it is to be shown.
+  bool BuildContextMenu(std::vector<GxMenuItem>& menu, const CGePoint& at);
+  /// Builds the context menu at the point, shows it and runs the chosen id; the
+  /// chosen id, 0 when dismissed, -1 when nothing could be shown.
+  int RunContextMenu(const CGePoint& at);
+  /// The object-snap popup at a client pixel; false when no menu could be shown.
+  bool TrackSnapMenu(int x, int y);
+  /// Runs a grip or vertex menu id (32121-32193) on the popup target; false always.
+  bool OnVertexMenuCommand(int id);
+  /// Moves, turns or scales the selection by one step for the arrows, Page Up/Down,
+  /// Home and End; true for those keys.
+  bool NudgeSelection(int virtualKey, bool shift, bool control);
+  /// Start point and direction the drawing commands started from a grip menu take.
+  CGePoint continuationPoint;
+  double continuationDirection = 0.0;
 
   // ---- Mouse ------------------------------------------------------------------------------
   /// Key flags of mouse messages.

@@ -14,6 +14,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/layer_tables.h"
 #include "engine/view/active_vport.h"
+#include "engine/view/glyph_provider.h"
 #include "engine/view/view_helpers.h"
 #include "engine/view/window.h"
 
@@ -168,10 +169,55 @@ void GxWindow::DrawWorkArea(GxPaintDevice& dc) {
   dc.SetBrush(keepBrush);
 }
 
+namespace {
+
+// The watermark in the stroke font "complex", centred on the point, strokes in
+// pixels (y down); false when the font or a glyph is missing.
+bool StrokeWatermark(GxPaintDevice& dc, GxDrawing* drawing, std::u16string_view text, double height, GxPixel centre) {
+  GxGlyphProvider glyphs = GlyphProvider();
+  if (!glyphs || text.empty()) return false;
+  // Laid out in a y-up space with the baseline at 0, then placed.
+  std::vector<std::vector<CGePoint>> strokes;
+  double x = 0.0;
+  for (char16_t c : text) {
+    GxGlyphRequest r;
+    r.fontName = u"complex";
+    r.textStyle = false;
+    r.code = c;
+    r.at = {x, 0.0};
+    r.height = height;
+    std::vector<std::vector<CGePoint>> outlines;
+    double advance = 0.0;
+    if (!glyphs(drawing, r, outlines, advance)) return false;
+    for (auto& o : outlines) strokes.push_back(std::move(o));
+    x += advance * height;
+  }
+  const double left = centre.x - x / 2;
+  const double baseline = centre.y + height / 2;
+  std::vector<GxPixel> px;
+  for (const auto& stroke : strokes) {
+    px.clear();
+    for (const CGePoint& p : stroke)
+      px.push_back({static_cast<int>(std::lround(left + p.x)), static_cast<int>(std::lround(baseline - p.y))});
+    if (px.size() >= 2) dc.Polyline(px.data(), static_cast<int>(px.size()));
+  }
+  return true;
+}
+
+}  // namespace
+
 void GxWindow::DrawWatermark(GxPaintDevice& dc) {
   const gx::LibrarySettings& lib = gx::Library();
-  dc.SetTextColor(static_cast<GxRgb>(lib.emptyViewTextColor) & 0xFFFFFF);
+  const GxRgb color = static_cast<GxRgb>(lib.emptyViewTextColor) & 0xFFFFFF;
   const std::u16string text = settings.watermark.substr(0, 31);
+  const GxPen keep = dc.Pen();
+  dc.SetPen({color, 1, GxPenStyle::kSolid});
+  const bool stroked =
+      StrokeWatermark(dc, GetDrawing(), text, lib.emptyViewTextHeight, {dc.Width() / 2, dc.Height() / 2});
+  dc.SetPen(keep);
+  if (stroked) return;
+  // Without the stroke font the system font stands in.
+  dc.SetTextColor(color);
   dc.Text(dc.Width() / 2, dc.Height() / 2, text, FontSpec(lib.emptyViewTextHeight, kTextCenter | kTextBaseline));
 }
 

@@ -4,6 +4,8 @@
 
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/api/library_settings.h"
+#include "engine/view/glyph_provider.h"
 #include "engine/view/line_pen.h"
 #include "engine/database/palette.h"
 #include "engine/view/recording_paint_device.h"
@@ -391,6 +393,38 @@ TEST_F(WindowDrawTest, WatermarkIsWrittenExceptInPreviewWindows) {
   win.previewMode = true;
   win.Paint(dc);
   EXPECT_TRUE(dc.Of(Op::kText).empty());
+}
+
+// A stroke font of one vertical stroke per character, one unit wide.
+bool BarGlyphs(GxDrawing*, const GxGlyphRequest& r, std::vector<std::vector<CGePoint>>& outlines, double& advance) {
+  if (r.fontName != u"complex" || r.textStyle) return false;
+  outlines = {{r.at, {r.at.x, r.at.y + r.height}}};
+  advance = 1.0;
+  return true;
+}
+
+TEST_F(WindowDrawTest, WatermarkIsStrokedInTheComplexFontAtTheLibraryHeightAndColour) {
+  const gx::LibrarySettings kept = gx::Library();
+  RegisterGlyphProvider(&BarGlyphs);
+  gx::Library().emptyViewTextHeight = 20;
+  gx::Library().emptyViewTextColor = static_cast<std::int32_t>(MakeRgb(0, 128, 255));
+  win.settings.watermark = u"ABCD";
+  win.Paint(dc);
+  RegisterGlyphProvider(nullptr);
+  gx::Library() = kept;
+  EXPECT_TRUE(dc.Of(Op::kText).empty());
+  std::vector<const GxRecordingPaintDevice::Call*> bars;
+  for (const auto* c : Polylines())
+    if (c->pen.color == MakeRgb(0, 128, 255)) bars.push_back(c);
+  ASSERT_EQ(bars.size(), 4u);
+  // Four 20-pixel strokes 20 pixels apart, centred on the 100 x 100 picture.
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(bars[i]->points.size(), 2u);
+    EXPECT_EQ(bars[i]->points[0].x, 10 + 20 * i);
+    EXPECT_EQ(bars[i]->points[0].y, 60);
+    EXPECT_EQ(bars[i]->points[1].y, 40);
+    EXPECT_EQ(bars[i]->pen.width, 1);
+  }
 }
 
 TEST_F(WindowDrawTest, HostPaintStageZeroCanSuppressEntities) {

@@ -66,7 +66,7 @@ bool GxWindow::RunCmd1(int id, int mode) {
 }
 
 bool GxWindow::OnCommand(int id) {
-  if (id >= 32101 && id <= 32199) return g_menuHandler && g_menuHandler(this, id);
+  if (id >= 32101 && id <= 32199) return g_menuHandler ? g_menuHandler(this, id) : OnVertexMenuCommand(id);
   if (id == 32201) return ExecCommand(503, 0);
   return ExecCommand(id, 0);
 }
@@ -329,6 +329,9 @@ void GxWindow::OnKeyDown(int vk, unsigned data) {
     // Space belongs to the single selected entity (a barcode cycles its mask there).
     return;
   }
+  // With something selected the nudge keys move the selection before the host or
+  // the key map (Home and Page Up/Down are key-map keys too) see them.
+  if (block_ && block_->Selection().count > 0 && options.nudge && NudgeSelection(vk, shift, ctrl)) return;
   if (GxEvent* ev = GetEventRec(111); ev && ev->Prepare(true)) {
     ev->window = this;
     ev->block = block_;

@@ -348,6 +348,7 @@ void GxWindow::OnRButtonDown(int, int) {
     return;
   }
   const GxKeyState& k = KeyState();
+  if (k.shift && shiftRightSnapMenu && TrackSnapMenu(cursorPixel.x, cursorPixel.y)) return;
   if (running_) {
     running_->OnRButtonDown(cursorWorld, cursorPixel, k.shift, k.ctrl);
     CheckCommandExit();
@@ -357,7 +358,9 @@ void GxWindow::OnRButtonDown(int, int) {
   RaiseMouseEvent(109, cursorWorld, cursorPixel, k.shift, k.ctrl, &rc);
   if (rc != 0) return;
   // The menu is modal; the click that closes it may reach the view afterwards.
-  const int chosen = g_menuRunner ? g_menuRunner(this, cursorWorld) : -1;
+  const std::shared_ptr<bool> alive = alive_;
+  const int chosen = g_menuRunner ? g_menuRunner(this, cursorWorld) : RunContextMenu(cursorWorld);
+  if (!*alive) return;
   if (chosen >= 0) menuJustClosed_ = true;
   if (chosen > 0) OnCommand(chosen);
   Redraw();

@@ -14,6 +14,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/view/message_box.h"
+#include "engine/view/layer_order.h"
 #include "engine/view/window.h"
 
 namespace gx {
@@ -149,10 +150,9 @@ GX_API int gxWndExeCommand(GXHANDLE window, int id, int argument) {
     case 1: case 2: case 5: case 6: case 7: case 8:
       return gx::RunFileCommand(*w, id);
     case 502:
-      // The layer window belongs to the engine dialogs; the command answers 0
-      // whether it opens or closes it.
+      // Opens or closes the layer order window; answers 0 either way.
       w->CancelCommand(w->SelectionAllowed());
-      w->TakeFocus();
+      ToggleLayerWindow(*w);
       return 0;
     default: break;
   }

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -183,6 +185,106 @@ TEST_F(HostTest, LayoutTabsSwitchTheShownLayoutWhenClicked) {
   Grab().save(QStringLiteral("rulers_and_tabs.png"));
 
   EXPECT_EQ(gxWndTabSelect(window, 12345), 0);
+  EXPECT_EQ(gxDeleteWindow(window), 1);
+  EXPECT_EQ(gxDeleteDrawing(drawing), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Chooses the item with this text from the popup menu the next right click opens,
+// with the keyboard, once the menu is up.
+class PopupChooser {
+ public:
+  explicit PopupChooser(QString text) : text_(std::move(text)) {
+    QObject::connect(&poll_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* menu = qobject_cast<QMenu*>(w);
+        if (!menu || !menu->isVisible()) continue;
+        poll_.stop();
+        for (QAction* a : menu->actions()) {
+          if (a->text() != text_) continue;
+          menu->setActiveAction(a);
+          QTest::keyClick(menu, Qt::Key_Return);
+          chosen = true;
+          return;
+        }
+        menu->close();
+        return;
+      }
+    });
+    poll_.start(5);
+  }
+  bool chosen = false;
+
+ private:
+  QString text_;
+  QTimer poll_;
+};
+
+int VertexCount(GXHANDLE polyline) {
+  int n = 0;
+  for (GXHANDLE v = gxPlineGetFirstVer(polyline); v; v = gxPlineGetNextVer(polyline, v)) ++n;
+  return n;
+}
+
+TEST_F(HostTest, AnOperatorEditsAVertexSwitchesLayoutsAndTurnsALayerOff) {
+  gxInitialize();
+  GXHANDLE drawing = gxCreateDrawing();
+  ASSERT_NE(drawing, nullptr);
+  ASSERT_NE(gxDrwAddBlockPaper(drawing, u"Sheet A", 4, 1, 0, 0), nullptr);
+  ASSERT_NE(gxDrwAddBlockPaper(drawing, u"Sheet B", 4, 1, 0, 0), nullptr);
+  GXHANDLE layer = gxDrwAddLayer(drawing, u"Outline", u"red", nullptr, -3);
+  ASSERT_NE(layer, nullptr);
+  GXHANDLE window = gxCreateWindow(host.get(), 0x100 | 0x200);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(gxWndResize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(gxWndSetBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  for (const auto& p : {std::pair{10.0, 10.0}, {50.0, 10.0}, {50.0, 40.0}}) gxPlineAddVer(nullptr, nullptr, p.first, p.second);
+  GXHANDLE pl = gxBlockAddPolyline(model, 0, 0, 0);
+  ASSERT_NE(pl, nullptr);
+  ASSERT_EQ(gxWndExeCommand(window, 403, 0), 1);
+  QWidget* view = host->findChild<QWidget*>(QStringLiteral("ClassBaseWnd"));
+  ASSERT_NE(view, nullptr);
+  QCoreApplication::processEvents();
+
+  // Pick the polyline on its first segment, right-click its corner, delete the vertex.
+  int px = 0, py = 0;
+  ASSERT_EQ(gxWndCoordFromDrw(window, 30, 10, &px, &py), 1);
+  QTest::mouseMove(view, QPoint(px, py));
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
+  ASSERT_EQ(gxWndCoordFromDrw(window, 50, 10, &px, &py), 1);
+  QTest::mouseMove(view, QPoint(px, py));
+  {
+    PopupChooser choose(QStringLiteral("Delete vertex"));
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, QPoint(px, py));
+    EXPECT_TRUE(choose.chosen);
+  }
+  EXPECT_EQ(VertexCount(pl), 2);
+
+  // A layout tab, clicked.
+  QWidget* strip = host->findChild<QWidget*>(QStringLiteral("CWndTabs"));
+  ASSERT_NE(strip, nullptr);
+  for (int x = 2; x < strip->width() - 60 && gxPropGetHandle(window, 323) == model; x += 4)
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, 14));
+  EXPECT_NE(gxPropGetHandle(window, 323), model);
+  Grab().save(QStringLiteral("view_panes.png"));
+  ASSERT_EQ(gxWndSetBlock(window, model), 1);
+
+  // The layer window: the layer's lamp switches it off.
+  EXPECT_EQ(gxWndExeCommand(window, 502, 0), 0);
+  QWidget* layers = host->findChild<QWidget*>(QStringLiteral("GxLayerWnd"));
+  ASSERT_NE(layers, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(layers));
+  ASSERT_EQ(gxPropGetInt(layer, 4115), 1);
+  // Rows of 20 pixels: "0", then "Outline".
+  QTest::mouseClick(layers, Qt::LeftButton, Qt::NoModifier, QPoint(8, 30));
+  EXPECT_EQ(gxPropGetInt(layer, 4115), 0);
+  EXPECT_EQ(gxWndExeCommand(window, 502, 0), 0);
+  EXPECT_EQ(host->findChild<QWidget*>(QStringLiteral("GxLayerWnd")), nullptr);
+
   EXPECT_EQ(gxDeleteWindow(window), 1);
   EXPECT_EQ(gxDeleteDrawing(drawing), 1);
 }

@@ -1,0 +1,525 @@
+#include "engine/view/grid_list.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+
+// ---- Rules ----------------------------------------------------------------------------------
+
+CQvGridCtrl::~CQvGridCtrl() {
+  if (widget_) delete widget_;
+}
+
+bool CQvGridCtrl::AddColumn(int id, std::u16string_view title, int width, int kind, bool sortable) {
+  if (columns_.size() >= kMaxColumns || (kind & 0xFF) > 3) return false;
+  CQvGridColumn c;
+  c.id = id;
+  c.title = title;
+  c.width = width;
+  c.kind = kind;
+  c.sortable = sortable;
+  columns_.push_back(std::move(c));
+  return true;
+}
+
+CQvGridColumn* CQvGridCtrl::GetColumn(int index) {
+  return index >= 0 && index < ColumnCount() ? &columns_[index] : nullptr;
+}
+
+int CQvGridCtrl::ColumnId(int index) const { return index >= 0 && index < ColumnCount() ? columns_[index].id : 0; }
+
+bool CQvGridCtrl::ColumnKeepsMarks(int index) const {
+  return index >= 0 && index < ColumnCount() && (columns_[index].kind & CQvGridColumn::kKeepMarks);
+}
+
+void CQvGridCtrl::AddRow(std::unique_ptr<CQvTRow> row) {
+  if (row) rows_.push_back(std::move(row));
+}
+
+void CQvGridCtrl::Clear() {
+  EndEdit(false);
+  const bool hadCurrent = current_ != nullptr;
+  display_.clear();
+  rows_.clear();
+  current_ = nullptr;
+  currentIndex_ = 0;
+  if (hadCurrent && onSelChange) onSelChange(*this, nullptr);
+  Repaint();
+}
+
+void CQvGridCtrl::Refill() {
+  EndEdit(false);
+  display_.clear();
+  for (const auto& r : rows_) display_.push_back(r.get());
+  if (sortColumn_ >= 0) Sort();
+  // The current row keeps its row, wherever it is shown now.
+  if (current_) {
+    const int i = DisplayIndexOf(current_);
+    if (i < 0) current_ = nullptr;
+    else currentIndex_ = i;
+  }
+  Repaint();
+}
+
+CQvTRow* CQvGridCtrl::GetRow(int displayIndex) const {
+  return displayIndex >= 0 && displayIndex < DisplayCount() ? display_[displayIndex] : nullptr;
+}
+
+int CQvGridCtrl::DisplayIndexOf(const CQvTRow* row) const {
+  const auto it = std::find(display_.begin(), display_.end(), row);
+  return it == display_.end() ? -1 : static_cast<int>(it - display_.begin());
+}
+
+void CQvGridCtrl::MakeCurrent(int displayIndex) {
+  CQvTRow* row = GetRow(displayIndex);
+  if (!row) return;
+  const bool changed = row != current_;
+  current_ = row;
+  currentIndex_ = displayIndex;
+  if (changed && onSelChange) onSelChange(*this, row);
+}
+
+bool CQvGridCtrl::SelectRow(CQvTRow* row) {
+  const int i = DisplayIndexOf(row);
+  if (i < 0) return false;
+  MakeCurrent(i);
+  Repaint();
+  return true;
+}
+
+bool CQvGridCtrl::SetCurrentColumn(int index) {
+  if (index < 0 || index >= ColumnCount()) return false;
+  currentColumn_ = index;
+  Repaint();
+  return true;
+}
+
+void CQvGridCtrl::SetSortColumn(int index) {
+  if (index < 0 || index >= ColumnCount()) return;
+  columns_[index].sortable = true;
+  sortColumn_ = index;
+  ascending_ = true;
+}
+
+int CQvGridCtrl::GetSortColumnId() const { return sortColumn_ >= 0 ? ColumnId(sortColumn_) : 0; }
+
+void CQvGridCtrl::Sort() {
+  if (sortColumn_ < 0 || sortColumn_ >= ColumnCount()) return;
+  const int id = columns_[sortColumn_].id;
+  const bool asc = ascending_;
+  // Stable, so rows that compare equal keep the order they were shown in.
+  std::stable_sort(display_.begin(), display_.end(),
+                   [id, asc](const CQvTRow* a, const CQvTRow* b) { return a->Compare(*b, id, asc) < 0; });
+  if (current_) currentIndex_ = DisplayIndexOf(current_);
+}
+
+bool CQvGridCtrl::OnHeaderClick(int index) {
+  if (index < 0 || index >= ColumnCount() || !columns_[index].sortable) return false;
+  EndEdit(false);
+  if (index == sortColumn_) {
+    ascending_ = !ascending_;
+  } else {
+    sortColumn_ = index;
+    ascending_ = true;
+  }
+  Sort();
+  Repaint();
+  return true;
+}
+
+void CQvGridCtrl::MarkAll(bool on) {
+  for (const auto& r : rows_) {
+    if (on) r->SetMarked(true);
+    else r->marked = false;
+  }
+  Repaint();
+}
+
+void CQvGridCtrl::UnmarkAll() { MarkAll(false); }
+
+void CQvGridCtrl::OnClick(int displayIndex, int column, bool right, bool ctrl, bool shift) {
+  EndEdit(false);
+  CloseList();
+  CQvTRow* row = GetRow(displayIndex);
+  if (!row) {
+    // Below the rows: the current row stays selected.
+    if (right && onRightClick) onRightClick(*this, nullptr, 0);
+    Repaint();
+    return;
+  }
+  if (column >= 0 && column < ColumnCount()) currentColumn_ = column;
+  if (ctrl && !shift && !ColumnKeepsMarks(column)) {
+    // Ctrl+click marks without moving the current row.
+    row->SetMarked(!row->marked);
+  } else {
+    if (shift) {
+      const int a = std::min(displayIndex, currentIndex_);
+      const int b = std::max(displayIndex, currentIndex_);
+      for (int i = a; i <= b; ++i)
+        if (CQvTRow* r = GetRow(i)) r->SetMarked(true);
+    } else if (!ctrl) {
+      if (!(ColumnKeepsMarks(column) && row->marked)) UnmarkAll();
+      row->SetMarked(true);
+    }
+    MakeCurrent(displayIndex);
+  }
+  if (right) {
+    if (onRightClick) onRightClick(*this, row, ColumnId(column));
+  } else if (!row->readOnly && column >= 0 && column < ColumnCount() &&
+             (columns_[column].kind & 0xFF) == CQvGridColumn::kList) {
+    BeginList(false);
+  } else if (!row->readOnly && column >= 0 && column < ColumnCount()) {
+    bool start = false;
+    if (onClick) onClick(*this, row, ColumnId(column), start);
+    if (start) BeginEdit(displayIndex, column);
+  }
+  Repaint();
+}
+
+void CQvGridCtrl::OnDoubleClick(int displayIndex, int column) {
+  CQvTRow* row = GetRow(displayIndex);
+  if (!row || row->readOnly) return;
+  bool start = false;
+  if (onDblClick) onDblClick(*this, row, ColumnId(column), start);
+  if (start) EditCurrentCell();
+}
+
+bool CQvGridCtrl::OnKey(int key, bool ctrl) {
+  switch (key) {
+    case Qt::Key_A:
+      if (!ctrl) return false;
+      MarkAll(true);
+      return true;
+    case Qt::Key_Tab:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Down:
+      return onNavKey && onNavKey(*this, current_, ColumnId(currentColumn_), key);
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      if (!current_ || current_->readOnly) return true;
+      if (onEnter && currentColumn_ < ColumnCount() && (columns_[currentColumn_].kind & 0xFF) == CQvGridColumn::kList) {
+        BeginList(true);
+        return true;
+      }
+      if (onEnter) {
+        bool start = false;
+        onEnter(*this, current_, ColumnId(currentColumn_), start);
+        if (!start) return true;
+      }
+      EditCurrentCell();
+      return true;
+    }
+    case Qt::Key_Left:
+      if (currentColumn_ > 0) --currentColumn_;
+      Repaint();
+      return true;
+    case Qt::Key_Right:
+      if (currentColumn_ < ColumnCount() - 1) ++currentColumn_;
+      Repaint();
+      return true;
+    case Qt::Key_Insert:
+      if (onInsert) onInsert(*this, current_);
+      return true;
+    case Qt::Key_Delete: {
+      // The grid forgets the row first: the owner may delete it.
+      CQvTRow* row = current_;
+      current_ = nullptr;
+      if (onDelete) onDelete(*this, row);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool CQvGridCtrl::BeginEdit(int displayIndex, int column) {
+  CQvTRow* row = GetRow(displayIndex);
+  if (!row || row->readOnly || column < 0 || column >= ColumnCount()) return false;
+  EndEdit(false);
+  editText = row->GetText(*this, columns_[column].id).substr(0, kMaxCellText);
+  editRow_ = displayIndex;
+  editColumn_ = column;
+  Repaint();
+  return true;
+}
+
+void CQvGridCtrl::EndEdit(bool commit) {
+  if (editRow_ < 0) return;
+  const int rowIndex = editRow_;
+  const int column = editColumn_;
+  editRow_ = editColumn_ = -1;
+  if (commit)
+    if (CQvTRow* row = GetRow(rowIndex)) row->SetText(*this, ColumnId(column), editText.substr(0, kMaxCellText));
+  Repaint();
+}
+
+bool CQvGridCtrl::BeginList(bool dropDown) {
+  if (listOpen_ || currentIndex_ < 0 || currentColumn_ < 0 || currentColumn_ >= ColumnCount()) return false;
+  CQvTRow* row = GetRow(currentIndex_);
+  if (!row) return false;
+  const int id = ColumnId(currentColumn_);
+  int count = 0;
+  if (onListCount) onListCount(*this, id, count);
+  listValues_.clear();
+  listCurrent_ = 0;
+  for (int i = 0; i < count; ++i) {
+    std::int64_t value = 0;
+    bool current = false;
+    if (onListItem) onListItem(*this, row, id, i, value, current);
+    if (current) listCurrent_ = i;
+    listValues_.push_back(value);
+  }
+  listOpen_ = true;
+  listDropped_ = dropDown;
+  Repaint();
+  return true;
+}
+
+void CQvGridCtrl::ChooseListEntry(int index) {
+  if (!listOpen_) return;
+  const bool valid = index >= 0 && index < static_cast<int>(listValues_.size());
+  const std::int64_t value = valid ? listValues_[index] : 0;
+  CloseList();
+  if (valid && onListChosen) onListChosen(*this, GetRow(currentIndex_), ColumnId(currentColumn_), value);
+  Repaint();
+}
+
+void CQvGridCtrl::CloseList() {
+  if (!listOpen_) return;
+  listOpen_ = false;
+  listDropped_ = false;
+  listValues_.clear();
+  Repaint();
+}
+
+void CQvGridCtrl::OnEditKey(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: EndEdit(true); break;
+    case Qt::Key_Escape: EndEdit(false); break;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      EndEdit(true);
+      // Data order, not display order.
+      const auto it = std::find_if(rows_.begin(), rows_.end(), [this](const auto& r) { return r.get() == current_; });
+      if (it == rows_.end()) break;
+      if (key == Qt::Key_Up && it != rows_.begin()) SelectRow(std::prev(it)->get());
+      if (key == Qt::Key_Down && std::next(it) != rows_.end()) SelectRow(std::next(it)->get());
+      break;
+    }
+    default: break;
+  }
+}
+
+// ---- Window -------------------------------------------------------------------------------
+
+class CQvGridWidget : public QWidget {
+ public:
+  static constexpr int kHeaderHeight = 20;
+
+  CQvGridWidget(CQvGridCtrl& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
+    setObjectName(QStringLiteral("QvGridWnd"));
+    setFocusPolicy(Qt::StrongFocus);
+  }
+  ~CQvGridWidget() override {
+    if (grid_.widget_ == this) grid_.widget_ = nullptr;
+  }
+
+  void Sync() {
+    const bool open = grid_.IsEditOpen();
+    if (open && !edit_) {
+      edit_ = new QLineEdit(this);
+      edit_->setObjectName(QStringLiteral("102"));
+      edit_->setText(QString::fromStdU16String(grid_.editText));
+      edit_->selectAll();
+      edit_->installEventFilter(this);
+      const QRect cell = CellRect(grid_.EditRow(), grid_.EditColumn());
+      edit_->setGeometry(cell.left() + 2, cell.top() + 2, std::max(10, cell.width() - 4), 15);
+      edit_->show();
+      edit_->setFocus();
+    } else if (!open && edit_) {
+      QLineEdit* e = edit_;
+      edit_ = nullptr;
+      // Closed from inside its own key event: it goes later, nameless meanwhile.
+      e->setObjectName(QString());
+      e->removeEventFilter(this);
+      e->hide();
+      e->deleteLater();
+      setFocus();
+    }
+    SyncList();
+    update();
+  }
+
+  QLineEdit* Editor() const { return edit_; }
+
+  void SyncList() {
+    if (grid_.IsListOpen() && !list_) {
+      auto* box = new QComboBox(this);
+      box->setObjectName(QStringLiteral("103"));
+      const int id = grid_.GetColumn(grid_.CurrentColumn())->id;
+      for (std::int64_t v : grid_.ListValues())
+        box->addItem(grid_.onListItemText ? QString::fromStdU16String(grid_.onListItemText(grid_, id, v))
+                                          : QString::number(v));
+      box->setCurrentIndex(grid_.ListCurrent());
+      const QRect cell = CellRect(grid_.CurrentIndex(), grid_.CurrentColumn());
+      box->setGeometry(cell.left(), cell.top(), cell.width(), box->sizeHint().height());
+      // Chosen by the user (the mouse or Enter), not by filling the list.
+      connect(box, QOverload<int>::of(&QComboBox::activated), this, [this](int i) { grid_.ChooseListEntry(i); });
+      list_ = box;
+      box->installEventFilter(this);
+      box->show();
+      box->setFocus();
+      if (grid_.ListDroppedDown()) box->showPopup();
+    } else if (!grid_.IsListOpen() && list_) {
+      QComboBox* box = list_;
+      list_ = nullptr;
+      box->setObjectName(QString());
+      box->removeEventFilter(this);
+      box->hidePopup();
+      box->hide();
+      box->deleteLater();
+      setFocus();
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == list_ && e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Tab || key == Qt::Key_Escape) {
+        grid_.CloseList();
+        return true;
+      }
+    }
+    if (o == edit_ && e->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(e)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Up ||
+          key == Qt::Key_Down) {
+        grid_.editText = edit_->text().left(CQvGridCtrl::kMaxCellText).toStdU16String();
+        grid_.OnEditKey(key);
+        return true;
+      }
+    }
+    return QWidget::eventFilter(o, e);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    int x = 0;
+    for (int c = 0; c < grid_.ColumnCount(); ++c) {
+      const CQvGridColumn& col = *grid_.GetColumn(c);
+      const QRect h(x, 0, col.width, kHeaderHeight);
+      p.fillRect(h, palette().button());
+      p.setPen(Qt::black);
+      QString title = QString::fromStdU16String(col.title);
+      if (c == grid_.SortColumnIndex()) title += grid_.SortAscending() ? QStringLiteral(" \u25B2") : QStringLiteral(" \u25BC");
+      p.drawText(h.adjusted(3, 0, -3, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
+      p.setPen(QColor(0x80, 0x80, 0x80));
+      p.drawLine(h.right(), 0, h.right(), kHeaderHeight);
+      x += col.width;
+    }
+    for (int i = 0; i < grid_.DisplayCount(); ++i) PaintRow(p, i);
+  }
+
+  void PaintRow(QPainter& p, int i) {
+    CQvTRow* row = grid_.GetRow(i);
+    row->wasMarked = row->marked;
+    const bool selected = row == grid_.CurrentRow();
+    auto rgb = [](std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    QColor back = row->background < 0 ? QColor(Qt::white) : rgb(row->background);
+    QColor text = row->textColor < 0 ? QColor(Qt::black) : rgb(row->textColor);
+    if (selected) {
+      back = rgb(0x6A240A);
+      text = Qt::white;
+    } else if (row->marked) {
+      back = rgb(0x742E14);
+      text = Qt::white;
+    }
+    const int top = kHeaderHeight + i * CQvGridCtrl::kRowHeight;
+    p.fillRect(0, top, width(), CQvGridCtrl::kRowHeight, back);
+    int x = 0;
+    for (int c = 0; c < grid_.ColumnCount(); ++c) {
+      const CQvGridColumn& col = *grid_.GetColumn(c);
+      const QRect cell(x, top, col.width, CQvGridCtrl::kRowHeight);
+      if (selected && c == grid_.CurrentColumn()) {
+        p.setPen(text);
+        p.drawRect(cell.left() + 1, cell.top() + 1, cell.width() - 3, cell.height() - 3);
+      } else {
+        p.setPen(rgb(0xC1C0BF));
+        p.drawLine(cell.right(), cell.top() - 1, cell.right(), cell.bottom() + 1);
+      }
+      if (!(grid_.EditRow() == i && grid_.EditColumn() == c)) {
+        const int kind = col.kind & 0xFF;
+        if (kind <= CQvGridColumn::kList) {
+          p.setPen(text);
+          const QRect inner = cell.adjusted(1, 1, -1, -1);
+          const QString s = QString::fromStdU16String(row->GetText(grid_, col.id).substr(0, CQvGridCtrl::kMaxCellText));
+          p.drawText(inner.adjusted(kind == CQvGridColumn::kRight ? 0 : 1, 0, kind == CQvGridColumn::kRight ? -3 : 0, 0),
+                     (kind == CQvGridColumn::kRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, s);
+        }
+      }
+      x += col.width;
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    setFocus();
+    const QPoint at = e->position().toPoint();
+    const int column = ColumnAt(at.x());
+    if (at.y() < kHeaderHeight) {
+      if (e->button() == Qt::LeftButton) grid_.OnHeaderClick(column);
+      return;
+    }
+    const int row = (at.y() - kHeaderHeight) / CQvGridCtrl::kRowHeight;
+    grid_.OnClick(row < grid_.DisplayCount() ? row : -1, column, e->button() == Qt::RightButton,
+                  e->modifiers() & Qt::ControlModifier, e->modifiers() & Qt::ShiftModifier);
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    const QPoint at = e->position().toPoint();
+    if (at.y() < kHeaderHeight || e->button() != Qt::LeftButton) return;
+    const int row = (at.y() - kHeaderHeight) / CQvGridCtrl::kRowHeight;
+    grid_.OnDoubleClick(row, ColumnAt(at.x()));
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!grid_.OnKey(e->key(), e->modifiers() & Qt::ControlModifier)) QWidget::keyPressEvent(e);
+  }
+
+ private:
+  int ColumnAt(int x) const {
+    int left = 0;
+    for (int c = 0; c < grid_.ColumnCount(); ++c) {
+      left += grid_.GetColumn(c)->width;
+      if (x < left) return c;
+    }
+    return -1;
+  }
+  QRect CellRect(int row, int column) {
+    int x = 0;
+    for (int c = 0; c < column; ++c) x += grid_.GetColumn(c)->width;
+    const int w = column < grid_.ColumnCount() ? grid_.GetColumn(column)->width : 0;
+    return {x, kHeaderHeight + row * CQvGridCtrl::kRowHeight, w, CQvGridCtrl::kRowHeight};
+  }
+
+  CQvGridCtrl& grid_;
+  QPointer<QLineEdit> edit_;
+  QPointer<QComboBox> list_;
+};
+
+QWidget* CQvGridCtrl::CreateWidget(QWidget* parent) {
+  if (widget_) return widget_;
+  widget_ = new CQvGridWidget(*this, parent);
+  return widget_;
+}
+
+void CQvGridCtrl::Repaint() {
+  if (auto* w = static_cast<CQvGridWidget*>(widget_)) w->Sync();
+}

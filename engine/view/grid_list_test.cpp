@@ -1,0 +1,226 @@
+#include "engine/view/grid_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "engine/view/view_test_support.h"
+
+namespace {
+
+// A row of a name and a number, as the dialogs' rows are.
+class NameRow : public CQvTRow {
+ public:
+  NameRow(std::u16string n, int v) : name(std::move(n)), value(v) {}
+  std::u16string GetText(CQvGridCtrl&, int id) const override {
+    if (id == 1) return name;
+    const std::string s = std::to_string(value);
+    return std::u16string(s.begin(), s.end());
+  }
+  void SetText(CQvGridCtrl&, int id, const std::u16string& text) override {
+    ++sets;
+    if (id == 1) name = text;
+  }
+  int Compare(const CQvTRow& other, int id, bool asc) const override {
+    const auto& o = static_cast<const NameRow&>(other);
+    const int c = id == 1 ? name.compare(o.name) : (value > o.value) - (value < o.value);
+    return asc ? c : -c;
+  }
+  std::u16string name;
+  int value;
+  int sets = 0;
+};
+
+class GridListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TestApp(); }
+  NameRow* Add(const char16_t* name, int v, bool readOnly = false) {
+    auto row = std::make_unique<NameRow>(name, v);
+    row->readOnly = readOnly;
+    NameRow* r = row.get();
+    grid.AddRow(std::move(row));
+    return r;
+  }
+  std::vector<std::u16string> Shown() {
+    std::vector<std::u16string> out;
+    for (int i = 0; i < grid.DisplayCount(); ++i) out.push_back(static_cast<NameRow*>(grid.GetRow(i))->name);
+    return out;
+  }
+  QPoint Cell(int row, int column) const { return {column * 100 + 20, 20 + row * 18 + 9}; }
+
+  CQvGridCtrl grid;
+};
+
+TEST_F(GridListTest, ColumnsAreLimitedAndKindsChecked) {
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(grid.AddColumn(i, u"c", 10, i % 4, false));
+  EXPECT_FALSE(grid.AddColumn(100, u"c", 10, 0, false)) << "a 101st column";
+  grid.RemoveAllColumns();
+  EXPECT_FALSE(grid.AddColumn(1, u"c", 10, 4, false));
+  EXPECT_TRUE(grid.AddColumn(1, u"c", 10, 0x102, false));
+  grid.GetColumn(0)->SetKind(5);
+  EXPECT_EQ(grid.GetColumn(0)->kind, 0x102);
+  EXPECT_EQ(grid.GetColumn(1), nullptr);
+}
+
+TEST_F(GridListTest, SortingFollowsTheHeaderAndKeepsTheOrderWithoutASortColumn) {
+  grid.AddColumn(1, u"Name", 100, CQvGridColumn::kLeft, true);
+  grid.AddColumn(2, u"Value", 100, CQvGridColumn::kRight, false);
+  grid.Refill();
+  EXPECT_EQ(grid.DisplayCount(), 0);
+  EXPECT_TRUE(grid.OnHeaderClick(0)) << "an empty grid sorts without harm";
+  grid.SetSortColumn(-1);
+  CQvGridCtrl plain;
+  plain.AddColumn(1, u"Name", 100, 0, false);
+  for (const char16_t* n : {u"b", u"c", u"a"}) plain.AddRow(std::make_unique<NameRow>(n, 0));
+  plain.Refill();
+  EXPECT_EQ(plain.GetSortColumnId(), 0);
+  EXPECT_FALSE(plain.OnHeaderClick(0)) << "the column does not sort";
+  EXPECT_EQ(static_cast<NameRow*>(plain.GetRow(0))->name, u"b");
+
+  Add(u"b", 2);
+  Add(u"c", 1);
+  Add(u"a", 3);
+  grid.Refill();
+  EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"a", u"b", u"c"}));
+  EXPECT_EQ(grid.GetSortColumnId(), 1);
+  EXPECT_TRUE(grid.OnHeaderClick(0));
+  EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"c", u"b", u"a"}));
+  grid.SetSortColumn(1);
+  grid.Refill();
+  EXPECT_EQ(Shown(), (std::vector<std::u16string>{u"c", u"b", u"a"}));
+}
+
+TEST_F(GridListTest, AnOperatorMarksSelectsAndEditsWithMouseAndKeys) {
+  grid.AddColumn(1, u"Name", 100, CQvGridColumn::kLeft, true);
+  grid.AddColumn(2, u"Value", 100, CQvGridColumn::kRight, false);
+  NameRow* a = Add(u"a", 1);
+  NameRow* b = Add(u"b", 2, true);
+  NameRow* c = Add(u"c", 3);
+  NameRow* d = Add(u"d", 4);
+  grid.Refill();
+  int selChanges = 0;
+  grid.onSelChange = [&](CQvGridCtrl&, CQvTRow*) { ++selChanges; };
+  grid.onDblClick = [](CQvGridCtrl&, CQvTRow*, int, bool& start) { start = true; };
+  std::unique_ptr<QWidget> w(grid.CreateWidget(nullptr));
+  w->resize(300, 200);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(0, 0));
+  EXPECT_EQ(grid.CurrentRow(), a);
+  EXPECT_TRUE(a->marked);
+  EXPECT_EQ(selChanges, 1);
+  // Ctrl+click marks without moving the current row.
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::ControlModifier, Cell(2, 0));
+  EXPECT_EQ(grid.CurrentRow(), a);
+  EXPECT_TRUE(c->marked);
+  EXPECT_EQ(selChanges, 1);
+  // Shift+click marks the range up to the current row.
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::ShiftModifier, Cell(3, 1));
+  EXPECT_TRUE(a->marked && b->marked && c->marked && d->marked);
+  EXPECT_EQ(grid.CurrentRow(), d);
+  // A plain click unmarks the others.
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(1, 0));
+  EXPECT_TRUE(b->marked);
+  EXPECT_FALSE(a->marked || c->marked || d->marked);
+  // A read-only row can be selected and marked but opens no editor.
+  QTest::mouseDClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(1, 0));
+  EXPECT_FALSE(grid.IsEditOpen());
+  QTest::keyClick(w.get(), Qt::Key_Return);
+  EXPECT_FALSE(grid.IsEditOpen());
+
+  // Enter on an editable row opens the edit box; typing and Enter commit.
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(2, 0));
+  QTest::keyClick(w.get(), Qt::Key_Return);
+  ASSERT_TRUE(grid.IsEditOpen());
+  auto* edit = w->findChild<QLineEdit*>(QStringLiteral("102"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), QStringLiteral("c"));
+  QTest::keyClicks(edit, QStringLiteral("cc"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_FALSE(grid.IsEditOpen());
+  EXPECT_EQ(c->name, u"cc");
+  // Esc leaves the cell as it was; Up commits and selects the row before in data order.
+  QTest::keyClick(w.get(), Qt::Key_Return);
+  edit = w->findChild<QLineEdit*>(QStringLiteral("102"));
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, QStringLiteral("zz"));
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_EQ(c->name, u"cc");
+  QTest::keyClick(w.get(), Qt::Key_Return);
+  edit = w->findChild<QLineEdit*>(QStringLiteral("102"));
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, QStringLiteral("x"));
+  QTest::keyClick(edit, Qt::Key_Up);
+  EXPECT_EQ(c->name, u"x");
+  EXPECT_EQ(grid.CurrentRow(), b);
+  // Up on the first row of the data commits and leaves the selection.
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(0, 0));
+  QTest::keyClick(w.get(), Qt::Key_Return);
+  edit = w->findChild<QLineEdit*>(QStringLiteral("102"));
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClick(edit, Qt::Key_Up);
+  EXPECT_EQ(grid.CurrentRow(), a);
+  EXPECT_EQ(a->sets, 1);
+  // Ctrl+A marks every row; Delete hands the row over after the grid forgot it.
+  QTest::keyClick(w.get(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(a->marked && b->marked && c->marked && d->marked);
+  CQvTRow* deleted = nullptr;
+  grid.onDelete = [&](CQvGridCtrl& g, CQvTRow* r) {
+    deleted = r;
+    EXPECT_EQ(g.CurrentRow(), nullptr);
+  };
+  QTest::keyClick(w.get(), Qt::Key_Delete);
+  EXPECT_EQ(deleted, a);
+  w.reset();
+}
+
+TEST_F(GridListTest, AListColumnChoosesOneEntryAndHandsBackTheFocus) {
+  grid.AddColumn(1, u"Name", 100, CQvGridColumn::kLeft, false);
+  grid.AddColumn(2, u"Colour", 100, CQvGridColumn::kList, false);
+  NameRow* a = Add(u"a", 1);
+  Add(u"b", 2, true);
+  grid.Refill();
+  grid.onListCount = [](CQvGridCtrl&, int, int& n) { n = 3; };
+  grid.onListItem = [](CQvGridCtrl&, CQvTRow* r, int, int i, std::int64_t& v, bool& current) {
+    v = 100 + i;
+    current = i == static_cast<NameRow*>(r)->value;
+  };
+  std::vector<std::pair<int, std::int64_t>> chosen;
+  grid.onListChosen = [&](CQvGridCtrl&, CQvTRow* r, int id, std::int64_t v) {
+    EXPECT_EQ(r, a);
+    chosen.emplace_back(id, v);
+  };
+  std::unique_ptr<QWidget> w(grid.CreateWidget(nullptr));
+  w->resize(300, 200);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(0, 1));  // selects the row, opens its list
+  ASSERT_TRUE(grid.IsListOpen());
+  auto* box = w->findChild<QComboBox*>(QStringLiteral("103"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->count(), 3);
+  EXPECT_EQ(box->currentIndex(), 1);
+  QTest::keyClick(box, Qt::Key_Down);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(chosen, (std::vector<std::pair<int, std::int64_t>>{{2, 102}}));
+  EXPECT_FALSE(grid.IsListOpen());
+  EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("103")), nullptr);
+  EXPECT_TRUE(w->isEnabled());
+  // Esc closes the list without a choice; a read-only row opens none.
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(0, 1));
+  box = w->findChild<QComboBox*>(QStringLiteral("103"));
+  ASSERT_NE(box, nullptr);
+  QTest::keyClick(box, Qt::Key_Escape);
+  EXPECT_FALSE(grid.IsListOpen());
+  EXPECT_EQ(chosen.size(), 1u);
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(1, 1));
+  EXPECT_FALSE(grid.IsListOpen());
+  EXPECT_EQ(chosen.size(), 1u);
+  w.reset();
+}
+
+}  // namespace
