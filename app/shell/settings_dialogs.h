@@ -10,6 +10,7 @@ class DVCutter;
 class IPromptService;
 
 namespace settings {
+class CDevicePages;
 struct TSettingsServices;
 }
 
@@ -18,7 +19,9 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
                                                     const std::filesystem::path& programDir);
 
 /// Registers the settings windows' templates; the program calls it once at start-up.
+/// pages (the view's) receives the device sheet's pages when the sheet is made.
 void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCutter& cutter,
-                            IPromptService& prompts, const std::filesystem::path& programDir);
+                            IPromptService& prompts, const std::filesystem::path& programDir,
+                            settings::CDevicePages* pages = nullptr);
 /// Removes them again (the program's end: they refer to its parameters and executor).
 void UninstallSettingsDialogs(CDialogRegistry& registry);
