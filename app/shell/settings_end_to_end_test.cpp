@@ -19,6 +19,8 @@
 #include <map>
 #include <mutex>
 #include <QAbstractButton>
+#include <QDialog>
+#include <functional>
 
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
@@ -31,6 +33,9 @@
 #include "app/devices/laser.h"
 #include "app/devices/laser_status.h"
 #include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
+#include "app/settings/power_meter_link.h"
+#include "platform/machine/machine.h"
 #include "app/shell/corvane_app.h"
 #include "platform/core/profile.h"
 #include "platform/serial/scripted_peer.h"
@@ -179,6 +184,59 @@ TEST_F(SettingsEndToEnd, LaserSwitchRampsASerialLaserAndSwitchesEmissionOn) {
   EXPECT_EQ(status.QSW, 0);
   EXPECT_EQ(status.DIO, 0);
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+// The laser page's power map button opens the power map over the configured meter:
+// on the simulated machine the meter on the controller's analog input, which sees the
+// laser's analog output while the gate is open. A serial meter that does not answer the
+// link is reported and opens nothing.
+TEST_F(SettingsEndToEnd, PowerMapOpensOverTheConfiguredPowerMeter) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "PowerCaliFactor", "1"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  auto* button = Find<QPushButton>(page, 1075);
+  ASSERT_NE(button, nullptr) << "a laser page with the control part";
+  EXPECT_FALSE(button->isVisible()) << "hidden by the page's initialisation";
+
+  button->click();
+  auto* map = page->findChild<QDialog*>("634");
+  ASSERT_NE(map, nullptr) << "the power map is a child of the page";
+  EXPECT_TRUE(map->isVisible());
+  EXPECT_FALSE(map->isModal());
+  button->click();
+  EXPECT_EQ(page->findChildren<QDialog*>("634").size(), 1) << "shown again, not made twice";
+
+  // The meter the map reads is the simulated one.
+  std::string error;
+  std::function<double()> meter = settings::OpenPowerMeter(program.App().Params(), program.App().Cutter(), &error);
+  ASSERT_TRUE(meter) << error;
+  platform::machine::Machine::Instance().SetRatedWatts(20.0);
+  XIMCC* mcc = program.App().Cutter().Mcc();
+  ASSERT_NE(mcc, nullptr);
+  mcc->Send("#1D5.0000");
+  platform::machine::Machine::Instance().SetHeadGate(1, true);
+  EXPECT_DOUBLE_EQ(meter(), 10.0);
+  platform::machine::Machine::Instance().SetHeadGate(1, false);
+  EXPECT_DOUBLE_EQ(meter(), 0.0);
+  map->close();
+
+  // A serial meter on a port with nothing behind it.
+  delete map;
+  program.App().Params().GlobalPara.Info.NewPowerCheckMode = 0;
+  program.App().Params().DevicePara.Info.PowerCheckPort = 88;
+  const size_t before = prompts.Prompts().size();
+  button->click();
+  EXPECT_EQ(page->findChild<QDialog*>("634"), nullptr);
+  const auto boxes = prompts.Prompts();
+  ASSERT_GT(boxes.size(), before);
+  EXPECT_EQ(boxes.back().text, "功率计连接失败！");
 }
 
 }  // namespace
