@@ -48,6 +48,8 @@ struct TSettingsServices {
   /// Receives the sheet's five pages in tab order once the sheet has made them (the view
   /// keeps them for the executor's head and platform switches).
   std::function<void(const std::array<QWidget*, 5>& pages)> pagesCreated;
+  /// Redraws the platform's working range after the platform page saved.
+  std::function<void()> showWorkRange;
   /// Refreshes the scanner calibration dialog's file names after a scanner save.
   std::function<void()> refreshCalibration;
 

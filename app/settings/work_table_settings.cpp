@@ -14,7 +14,7 @@ namespace settings {
 
 namespace {
 
-using namespace work_table_ids;
+namespace wts = work_table_ids;
 
 int64_t NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -48,7 +48,7 @@ TKeys KeysOf(TDeviceParaInfo& d, int platform) {
            &d.LoadPosAbsX, &d.LoadPosAbsY, &d.FetchPosAbsX, &d.FetchPosAbsY}};
 }
 
-constexpr int kBoxes[10] = {kLeft, kTop, kRight, kBottom, kLocX, kLocY, kLoadX, kLoadY, kUnloadX, kUnloadY};
+constexpr int kBoxes[10] = {wts::kLeft, wts::kTop, wts::kRight, wts::kBottom, wts::kLocX, wts::kLocY, wts::kLoadX, wts::kLoadY, wts::kUnloadX, wts::kUnloadY};
 
 class CCutterWorkTableMachine : public IWorkTableMachine {
  public:
@@ -92,7 +92,7 @@ std::map<int, std::string> CWorkTableSettings::Load(int platform) const {
   const TKeys keys = KeysOf(d, platform);
   std::map<int, std::string> boxes;
   for (int i = 0; i < 10; ++i) boxes[kBoxes[i]] = platform::FormatC("%.3f", keys.values[i]->Get());
-  boxes[kDeviceName] = d.DeviceName.Get();
+  boxes[wts::kDeviceName] = d.DeviceName.Get();
   return boxes;
 }
 
@@ -113,7 +113,7 @@ CWorkTableSettings::TSaveResult CWorkTableSettings::Save(const std::map<int, std
   TDeviceParaInfo& d = m_params.DevicePara.Info;
   const TKeys keys = KeysOf(d, platform);
   for (int i = 0; i < 10; ++i) *keys.values[i] = values[i];
-  if (auto it = boxes.find(kDeviceName); it != boxes.end()) d.DeviceName = it->second;
+  if (auto it = boxes.find(wts::kDeviceName); it != boxes.end()) d.DeviceName = it->second;
   d.UseMicroDrillMode = 0;
   d.MicroDrillSize = 0;
   d.LarserOnDelay = 0;

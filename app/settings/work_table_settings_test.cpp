@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace settings::work_table_ids;
+namespace wtst = settings::work_table_ids;
 using settings::CWorkTableSettings;
 
 // A stage at a fixed place with a fixed origin; records the moves.
@@ -59,9 +59,9 @@ TEST_F(WorkTableSettingsTest, PlatformTwoSavesItsOwnKeysAndClearsTheMicroDrillVa
   store.DevicePara.Info.LarserOnDelay = 5;
   store.DevicePara.Info.LoadPosAbsX = 1;
   auto boxes = rules.Load(2);
-  boxes[kLoadX] = "12.5";
-  boxes[kLoadY] = " -7 ";
-  boxes[kDeviceName] = "Line 4";
+  boxes[wtst::kLoadX] = "12.5";
+  boxes[wtst::kLoadY] = " -7 ";
+  boxes[wtst::kDeviceName] = "Line 4";
   const auto result = rules.Save(boxes, 2);
   EXPECT_EQ(result.refusedBox, 0);
   EXPECT_TRUE(result.saved);
@@ -72,18 +72,18 @@ TEST_F(WorkTableSettingsTest, PlatformTwoSavesItsOwnKeysAndClearsTheMicroDrillVa
   EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(file, "MCC", "LoadPosAbsX2", "0")), 12.5);
   for (const char* key : {"UseMicroDrillMode", "LarserOnDelay"})
     EXPECT_EQ(platform::profile::GetInt(file, "MCC", key, -1), 0) << key;
-  EXPECT_EQ(rules.Load(2)[kLoadX], "12.500");
-  EXPECT_EQ(rules.Load(2)[kDeviceName], "Line 4");
+  EXPECT_EQ(rules.Load(2)[wtst::kLoadX], "12.500");
+  EXPECT_EQ(rules.Load(2)[wtst::kDeviceName], "Line 4");
 }
 
 TEST_F(WorkTableSettingsTest, TextThatIsNotANumberIsRefusedAndNothingChanges) {
   store.DevicePara.Info.CutRangeLeft = 4;
   store.DevicePara.Info.UseMicroDrillMode = 1;
   auto boxes = rules.Load(1);
-  boxes[kLeft] = "9";
-  boxes[kUnloadY] = "12,5";
+  boxes[wtst::kLeft] = "9";
+  boxes[wtst::kUnloadY] = "12,5";
   const auto result = rules.Save(boxes, 1);
-  EXPECT_EQ(result.refusedBox, kUnloadY);
+  EXPECT_EQ(result.refusedBox, wtst::kUnloadY);
   EXPECT_FALSE(result.saved);
   EXPECT_EQ(store.DevicePara.Info.CutRangeLeft, 4);
   EXPECT_EQ(store.DevicePara.Info.UseMicroDrillMode, 1);

@@ -465,7 +465,7 @@ bool CCorvaneProgram::Start() {
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
   m_frame->setCentralWidget(m_view);
   InstallSettingsDialogs(CDialogRegistry::Instance(), params, m_app->Cutter(), *m_prompts, m_app->ProgramDir(),
-                         &m_view->DevicePages());
+                         &m_view->DevicePages(), [this] { m_view->ShowWorkRange(); });
   m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
   m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });
   // A cut begins its row of the production log; the executor completes and stores it.

@@ -10,6 +10,7 @@
 #include "app/executor/dialogs/power_map_dialog.h"
 #include "app/executor/power_map.h"
 #include "app/settings/settings_password.h"
+#include "app/settings/work_table_page.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/prompt_windows.h"
@@ -94,9 +95,13 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
 
 void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCutter& cutter,
                             IPromptService& prompts, const std::filesystem::path& programDir,
-                            settings::CDevicePages* pages) {
+                            settings::CDevicePages* pages, std::function<void()> showWorkRange) {
   settings::TSettingsServices services = ProgramSettingsServices(params, cutter, prompts, programDir);
   if (pages) services.pagesCreated = [pages](const std::array<QWidget*, 5>& made) { pages->Set(made); };
+  services.showWorkRange = std::move(showWorkRange);
+  services.makeWorkTablePage = [page = services, &cutter](QWidget* parent) -> QWidget* {
+    return new CWorkTableSettingDiaolg(page, settings::MakeCutterWorkTableMachine(cutter), parent);
+  };
   registry.Register(IDD_DEVICE_PARAMETER,
                     [services](QWidget* parent) -> QWidget* { return new CProgramDeviceSheet(services, parent); });
   registry.Register(IDD_LASER_CONTROL,

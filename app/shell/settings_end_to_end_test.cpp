@@ -35,6 +35,7 @@
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
 #include "app/settings/power_meter_link.h"
+#include "app/settings/work_table_page.h"
 #include "platform/machine/machine.h"
 #include "app/shell/corvane_app.h"
 #include "platform/core/profile.h"
@@ -184,6 +185,33 @@ TEST_F(SettingsEndToEnd, LaserSwitchRampsASerialLaserAndSwitchesEmissionOn) {
   EXPECT_EQ(status.QSW, 0);
   EXPECT_EQ(status.DIO, 0);
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+// The ribbon's platform parameters open the sheet on the platform page; when the
+// executor switches to platform 2 the page on show takes platform 2's positions.
+TEST_F(SettingsEndToEnd, PlatformPageFollowsTheExecutorsPlatform) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "LoadPosAbsX", "11"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "LoadPosAbsX2", "22"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_BTN_WORKTABBLE_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->CurrentPage(), CDeviceParameterDlg::kWorkTable);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kWorkTable);
+  ASSERT_NE(dynamic_cast<CWorkTableSettingDiaolg*>(page), nullptr) << "the platform page, not a placeholder";
+  EXPECT_EQ(view.DevicePages().Page(CDeviceParameterDlg::kWorkTable), page) << "the view holds the pages";
+  ASSERT_TRUE(page->isVisible());
+  auto* loadX = Find<QLineEdit>(page, 1411);
+  EXPECT_EQ(loadX->text(), "11.000");
+  program.App().Cutter().SelectPlatform(2);
+  QApplication::processEvents();
+  EXPECT_EQ(loadX->text(), "22.000");
+  program.App().Cutter().SelectPlatform(1);
+  QApplication::processEvents();
+  EXPECT_EQ(loadX->text(), "11.000");
 }
 
 // The laser page's power map button opens the power map over the configured meter:
