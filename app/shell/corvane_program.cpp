@@ -70,6 +70,8 @@
 #include "app/process/process_host.h"
 #include "app/vision/locator.h"
 #include "app/shell/dialog_registry.h"
+#include "app/editing/dialogs/editing_dialog_services.h"
+#include "app/shell/editing_dialogs.h"
 #include "app/shell/settings_dialogs.h"
 #include "platform/machine/machine.h"
 #include "engine/api/vextral64.h"
@@ -286,6 +288,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   if (m_bCrashHandlerInstalled) UninstallCrashHandler();
   InstallDeviceNotices(nullptr);
   UninstallSettingsDialogs(CDialogRegistry::Instance());
+  UninstallEditingDialogs(CDialogRegistry::Instance());
   CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
   CDialogRegistry::Instance().Unregister(mes_ids::kDialog);
   CDialogRegistry::Instance().Unregister(mcc_log_ids::kDialog);
@@ -466,6 +469,10 @@ bool CCorvaneProgram::Start() {
   m_frame->setCentralWidget(m_view);
   InstallSettingsDialogs(CDialogRegistry::Instance(), params, m_app->Cutter(), *m_prompts, m_app->ProgramDir(),
                          &m_view->DevicePages(), [this] { m_view->ShowWorkRange(); });
+  InstallEditingDialogs(CDialogRegistry::Instance(),
+                        ProgramEditingServices(*m_app, *m_doc, *m_view, *m_prompts, [factory](int right) {
+                          return factory->Records().Rights.HasRight(right);
+                        }));
   m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
   m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });
   // A cut begins its row of the production log; the executor completes and stores it.

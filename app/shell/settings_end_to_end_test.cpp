@@ -20,6 +20,7 @@
 #include <mutex>
 #include <QAbstractButton>
 #include <QDialog>
+#include <QListWidget>
 #include <functional>
 
 #include "app/res/view_commands.h"
@@ -34,6 +35,7 @@
 #include "app/devices/laser_status.h"
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
+#include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/settings/power_meter_link.h"
 #include "app/settings/work_table_page.h"
 #include "platform/machine/machine.h"
@@ -185,6 +187,45 @@ TEST_F(SettingsEndToEnd, LaserSwitchRampsASerialLaserAndSwitchesEmissionOn) {
   EXPECT_EQ(status.QSW, 0);
   EXPECT_EQ(status.DIO, 0);
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+// The ribbon's layer parameters show the layer window made at the view's start; a set
+// chosen from the list shows every layer, and Layer2's typed speed and power reach the
+// application's table, LayerPara.ini and the chosen set's file.
+TEST_F(SettingsEndToEnd, LayerParameterWindowSavesLayer2) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  QWidget* made = view.Dialogs().Find("CLayerParaDlg");
+  ASSERT_NE(made, nullptr) << "made by the view's first update";
+  view.Dispatch(ID_LAYER_PARA);
+  auto* dialog = dynamic_cast<CLayerParaDlg*>(view.Dialogs().Find("CLayerParaDlg"));
+  ASSERT_EQ(dialog, made);
+  ASSERT_TRUE(dialog->isVisible());
+  auto* list = Find<QListWidget>(dialog, 1920);
+  ASSERT_GT(list->count(), 0);
+  // The start-up's homing question comes first; then the switch question is answered Yes.
+  shell::test::WaitUntil([this] { return !prompts.Prompts().empty() && prompts.Prompts().back().text.find("回零") != std::string::npos; }, 3000);
+  QTest::qWait(50);
+  prompts.ScriptAnswer(IPromptService::kYes);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  ASSERT_EQ(dialog->Tabs()->count(), 13);
+  dialog->Tabs()->setCurrentIndex(2);
+  CLayerParaPage* layer2 = dialog->Page(2);
+  for (const auto& [id, text] : {std::pair{1219, "345"}, std::pair{1132, "60"}}) {
+    auto* box = Find<QLineEdit>(layer2, id);
+    ASSERT_TRUE(box->isEnabled()) << id;
+    box->selectAll();
+    QTest::keyClicks(box, text);
+  }
+  QTest::mouseClick(Find<QPushButton>(dialog, 1772), Qt::LeftButton);
+  EXPECT_EQ(program.App().LayerParaTable().m_layers[2].MarkSpeed, 345);
+  EXPECT_EQ(program.App().LayerParaTable().m_layers[2].Power, 60);
+  EXPECT_NE(ReadFile(home / "LayerPara.ini").find("MarkSpeed=345"), std::string::npos);
+  const std::string set = list->item(0)->text().toStdString();
+  EXPECT_NE(ReadFile(home / "LayerPara" / (set + ".ini")).find("MarkSpeed=345"), std::string::npos);
+  EXPECT_EQ(prompts.Prompts().back().text, program.App().Params().Settings.Info.Language == 1 ? "保存成功" : "Save successfully!");
 }
 
 // The ribbon's platform parameters open the sheet on the platform page; when the

@@ -54,6 +54,9 @@ struct TEditingServices {
   std::function<std::optional<std::string>(int id)> layerName;
   /// The process layers the boxes offer: id and name.
   std::function<std::vector<std::pair<int, std::string>>()> layers;
+  /// The bounding rectangle of the selected contours: max y, max x, min y, min x;
+  /// nullopt when nothing is selected.
+  std::function<std::optional<std::array<double, 4>>()> selectionRect;
   /// The global parameter page of the layer dialog as a child of the given window;
   /// null: the tab shows a note.
   std::function<QWidget*(QWidget* parent)> makeGlobalPage;

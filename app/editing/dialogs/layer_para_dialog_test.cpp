@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editing/dialogs/editing_test_app.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,14 +20,6 @@
 
 namespace {
 
-QApplication& LayerDialogApp() {
-  static int argc = 1;
-  static char name[] = "app_editing_dialogs_tests";
-  static char* argv[] = {name, nullptr};
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
 
 std::string FileText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -37,7 +31,7 @@ std::string FileText(const std::filesystem::path& file) {
 class LayerParaDialogTest : public ::testing::Test {
  protected:
   LayerParaDialogTest() {
-    LayerDialogApp();
+    editing_test::App();
     res::SetInterfaceLanguage(3);
     store.GlobalPara.Info.NameArray = std::vector<std::string>{"默认参数"};
     store.Settings.Info.Language = 0;
