@@ -35,7 +35,9 @@
 #include "app/devices/laser_status.h"
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
+#include "app/editing/dialogs/layer_map_dialog.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/editing/dialogs/value_dialogs.h"
 #include "app/settings/power_meter_link.h"
 #include "app/settings/work_table_page.h"
 #include "platform/machine/machine.h"
@@ -226,6 +228,41 @@ TEST_F(SettingsEndToEnd, LayerParameterWindowSavesLayer2) {
   const std::string set = list->item(0)->text().toStdString();
   EXPECT_NE(ReadFile(home / "LayerPara" / (set + ".ini")).find("MarkSpeed=345"), std::string::npos);
   EXPECT_EQ(prompts.Prompts().back().text, program.App().Params().Settings.Info.Language == 1 ? "保存成功" : "Save successfully!");
+}
+
+// The editing windows open from their commands: the layer map (220), the offset (1861),
+// the area (1954, only with a selection) and the rotation question of "Rotate...".
+TEST_F(SettingsEndToEnd, EditingWindowsOpenFromTheirCommands) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  for (int id : {269, 220, 261, 228, 583, 449}) EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(id)) << id;
+  view.Dispatch(IDD_LAYER_MAP);
+  QWidget* map = view.Dialogs().Find("CLayerMapDialog");
+  ASSERT_NE(dynamic_cast<CLayerMapDialog*>(map), nullptr);
+  EXPECT_TRUE(map->isVisible());
+  view.Dispatch(ID_BTN_OFFSET);
+  QWidget* offset = view.Dialogs().Find("COffsetDialog");
+  ASSERT_NE(dynamic_cast<COffsetDialog*>(offset), nullptr);
+  EXPECT_TRUE(offset->isVisible());
+  view.Dispatch(ID_SHOW_AREA);
+  QWidget* area = view.Dialogs().Find("CAreaDialog");
+  ASSERT_NE(dynamic_cast<CAreaDialog*>(area), nullptr);
+  EXPECT_FALSE(area->isVisible()) << "nothing selected";
+
+  bool asked = false;
+  QTimer::singleShot(0, [&asked] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != "261") return;
+    asked = true;
+    Find<QLineEdit>(modal, 1762)->setText("45.7");
+    QTest::mouseClick(Find<QPushButton>(modal, 1), Qt::LeftButton);
+  });
+  view.Dispatch(ID_POPUP_ROTATE_ANY);
+  EXPECT_TRUE(asked) << "the rotation question of the canvas menu";
+  const auto lines = prompts.Prompts();
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const auto& p) { return p.text.find("0-360") != std::string::npos; }));
 }
 
 // The ribbon's platform parameters open the sheet on the platform page; when the
