@@ -7,6 +7,8 @@
 #include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/editing/dialogs/value_dialogs.h"
 #include "app/editing/editor.h"
+#include "app/editing/spiral_para_table.h"
+#include "app/shell/core/logger.h"
 #include "app/executor/cutter.h"
 #include "app/motion/device_factory.h"
 #include "app/devices/laser.h"
@@ -88,6 +90,13 @@ editing::TEditingServices ProgramEditingServices(CCorvaneApp& app, CCorvaneDoc& 
     if (!editor->GetSelectionRect(r)) return std::nullopt;
     return std::array<double, 4>{r.fMaxY, r.fMaxX, r.fMinY, r.fMinX};
   };
+  // The spiral-cut parameters are read once at start-up (a partial file is logged and
+  // used as read) and go to the executor now and after every save of their window.
+  s.spirals = std::make_shared<CSpiralParaTable>(app.ProgramDir());
+  if (!s.spirals->Load())
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "SpiralPara.ini holds an empty value; the rest was not read");
+  app.Cutter().SetSpiralParameters(s.spirals->m_records);
+  s.spiralsSaved = [&app, spirals = s.spirals] { app.Cutter().SetSpiralParameters(spirals->m_records); };
   s.layerName = [&app](int id) -> std::optional<std::string> {
     if (const TProcessLayer* layer = app.LayerTable().FindProcessLayer(id)) return layer->strName;
     return std::nullopt;

@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/editing/layer_para_page_rules.h"
 
 class CLayerParaTable;
+class CSpiralParaTable;
 class CParaStore;
 class QWidget;
 
@@ -57,6 +59,10 @@ struct TEditingServices {
   /// The bounding rectangle of the selected contours: max y, max x, min y, min x;
   /// nullopt when nothing is selected.
   std::function<std::optional<std::array<double, 4>>()> selectionRect;
+  /// The spiral-cut parameters (SpiralPara.ini) and what takes them after a save (the
+  /// executor).
+  std::shared_ptr<CSpiralParaTable> spirals;
+  std::function<void()> spiralsSaved;
   /// The global parameter page of the layer dialog as a child of the given window;
   /// null: the tab shows a note.
   std::function<QWidget*(QWidget* parent)> makeGlobalPage;

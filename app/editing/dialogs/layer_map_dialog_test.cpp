@@ -5,6 +5,8 @@
 #include "app/editing/dialogs/editing_test_app.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,6 +91,9 @@ TEST_F(LayerMapDialogTest, ManualMapIsEditedInTheWindowAndSavedToTheSettings) {
   EXPECT_EQ(store.Settings.Info.LayerMap.Get(), (std::map<std::string, int>{{"BOTTOM", 9}, {"TOP", 10}}));
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].text, "Save successfully!");
+
+  const QImage picture = dialog.grab().toImage();
+  EXPECT_TRUE(picture.save(QDir::current().absoluteFilePath(QStringLiteral("layer_map_dialog.png"))));
 
   // A double click puts the entry back into the boxes.
   list->selectRow(1);

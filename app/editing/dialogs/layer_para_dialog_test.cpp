@@ -5,6 +5,8 @@
 #include "app/editing/dialogs/editing_test_app.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -107,6 +109,10 @@ TEST_F(LayerParaDialogTest, TabsShowTheLayersInUseUntilASetIsChosen) {
   EXPECT_EQ(list->item(0)->text(), "Default") << "Language 0 shows the default set as Default";
   Choose(&dialog, 1920, 0);
   EXPECT_EQ(Tabs(dialog).size(), 13u) << "every layer after a set was chosen";
+  dialog.Tabs()->setCurrentIndex(1);
+  const QImage picture = dialog.grab().toImage();
+  EXPECT_FALSE(picture.isNull());
+  EXPECT_TRUE(picture.save(QDir::current().absoluteFilePath(QStringLiteral("layer_parameter_dialog.png"))));
 }
 
 TEST_F(LayerParaDialogTest, SavePutsTypedValuesIntoTheTableTheFileAndTheChosenSet) {
