@@ -71,6 +71,7 @@
 #include "app/vision/locator.h"
 #include "app/shell/dialog_registry.h"
 #include "app/editing/dialogs/editing_dialog_services.h"
+#include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/shell/editing_dialogs.h"
 #include "app/shell/settings_dialogs.h"
 #include "platform/machine/machine.h"
@@ -473,6 +474,9 @@ bool CCorvaneProgram::Start() {
                         ProgramEditingServices(*m_app, *m_doc, *m_view, *m_prompts, [factory](int right) {
                           return factory->Records().Rights.HasRight(right);
                         }));
+  m_doc->m_beforeJobSave = [this] {
+    if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->CommitPages();
+  };
   m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
   m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });
   // A cut begins its row of the production log; the executor completes and stores it.

@@ -228,6 +228,14 @@ TEST_F(SettingsEndToEnd, LayerParameterWindowSavesLayer2) {
   const std::string set = list->item(0)->text().toStdString();
   EXPECT_NE(ReadFile(home / "LayerPara" / (set + ".ini")).find("MarkSpeed=345"), std::string::npos);
   EXPECT_EQ(prompts.Prompts().back().text, program.App().Params().Settings.Info.Language == 1 ? "保存成功" : "Save successfully!");
+
+  // A job save first commits what is typed on the pages.
+  auto* speed = Find<QLineEdit>(layer2, 1219);
+  speed->selectAll();
+  QTest::keyClicks(speed, "456");
+  ASSERT_TRUE(program.Doc().m_beforeJobSave) << "installed by the program";
+  program.Doc().m_beforeJobSave();
+  EXPECT_EQ(program.App().LayerParaTable().m_layers[2].MarkSpeed, 456);
 }
 
 // The editing windows open from their commands: the layer map (220), the offset (1861),
