@@ -26,18 +26,26 @@ double LineDirectionAngle(double fx, double fy, double tx, double ty) {
 
 double ArcTangentAngle(double sx, double sy, double ex, double ey, double cx, double cy, int clockwise, int atStart) {
     const double px = atStart ? sx : ex, py = atStart ? sy : ey;
-    double dx = px - cx, dy = py - cy;
-    if (std::fabs(dx) < kZero) dx = 0;
-    if (std::fabs(dy) < kZero) dy = 0;
-    if (dx == 0 && dy == 0) {
+    const double u = px - cx, v = py - cy;
+    // The radius direction turned a quarter turn clockwise, by the point's place about
+    // the centre; points on an axis (within the tolerance) take the exact quarter values.
+    const int su = u > kZero ? 1 : (u < -kZero ? -1 : 0);
+    const int sv = v > kZero ? 1 : (v < -kZero ? -1 : 0);
+    const double slope = (su != 0 && sv != 0) ? -u / v : 0;
+    double a = 0;
+    if (su == 0 && sv == 0) {
         std::printf("The radius of the arc is less than or equal to %.4f\n", kZero);
-        return 0;
+    } else if (su > 0) {
+        a = sv > 0 ? std::atan(slope) + kTwoPi : sv == 0 ? 3 * kPi / 2 : std::atan(slope) + kPi;
+    } else if (su == 0) {
+        a = sv > 0 ? 0 : kPi;
+    } else {
+        a = sv > 0 ? std::atan(slope) : sv == 0 ? kPi / 2 : std::atan(slope) + kPi;
     }
-    // Clockwise motion about the centre is the radius direction turned by -90 degrees.
-    double a = LineDirectionAngle(0, 0, dx, dy) - kPi / 2;
-    if (!clockwise) a -= kPi;
-    while (a < 0) a += kTwoPi;
-    while (a >= kTwoPi) a -= kTwoPi;
+    if (!clockwise) {
+        a -= kPi;
+        if (a < 0) a += kTwoPi;
+    }
     return a;
 }
 

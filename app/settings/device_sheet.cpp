@@ -81,6 +81,7 @@ CDeviceParameterDlg::CDeviceParameterDlg(const settings::TSettingsServices& serv
   m_tabs->setCurrentIndex(kScanner);
   connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
   resize(900, 560);
+  if (m_services.pagesCreated) m_services.pagesCreated(m_pages);
 }
 
 CDeviceParameterDlg::~CDeviceParameterDlg() = default;

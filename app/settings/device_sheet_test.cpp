@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <memory>
 
+#include "app/settings/device_pages.h"
 #include "app/settings/scanner_directions.h"
 #include "app/settings/scanner_page.h"
 #include "app/settings/settings_test_support.h"
@@ -184,6 +186,56 @@ TEST_F(DeviceSheetTest, DirectionTestButtonTogglesBetweenStartAndStop) {
   QCoreApplication::processEvents();
   EXPECT_EQ(button->text(), "Test direction");
   page->SetDirectionCard(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A camera or work-table page that counts the executor's switches it was told about.
+class CCountingPage : public QWidget, public settings::IDevicePage {
+ public:
+  using QWidget::QWidget;
+  void ReloadForHead() override { ++heads; }
+  void ReloadForPlatform() override { ++platforms; }
+  int heads = 0, platforms = 0;
+};
+
+TEST_F(DeviceSheetTest, PagesReachTheViewAndOnlyVisibleOnesReload) {
+  CCountingPage* camera = nullptr;
+  CCountingPage* table = nullptr;
+  services.makeCameraPage = [&camera](QWidget* parent) { return camera = new CCountingPage(parent); };
+  services.makeWorkTablePage = [&table](QWidget* parent) { return table = new CCountingPage(parent); };
+  settings::CDevicePages pages;
+  int calls = 0;
+  services.pagesCreated = [&](const std::array<QWidget*, 5>& made) {
+    ++calls;
+    pages.Set(made);
+  };
+  auto sheet = std::make_unique<CDeviceParameterDlg>(services);
+  ASSERT_EQ(calls, 1);
+  for (int i = 0; i < CDeviceParameterDlg::kPageCount; ++i) EXPECT_EQ(pages.Page(i), sheet->Page(i)) << i;
+  EXPECT_EQ(pages.Page(CDeviceParameterDlg::kCamera), camera);
+  EXPECT_EQ(pages.Page(CDeviceParameterDlg::kWorkTable), table);
+
+  // Hidden sheet: nothing reloads.
+  pages.HeadSelected();
+  pages.PlatformSelected();
+  EXPECT_EQ(camera->heads + camera->platforms + table->heads + table->platforms, 0);
+
+  sheet->show();
+  sheet->ShowPage(CDeviceParameterDlg::kWorkTable);
+  pages.PlatformSelected();
+  pages.HeadSelected();
+  EXPECT_EQ(table->platforms, 1);
+  EXPECT_EQ(table->heads, 1);
+  EXPECT_EQ(camera->platforms + camera->heads, 0);
+
+  // The sheet gone: the view's pointers are empty, and a switch touches nothing.
+  sheet.reset();
+  EXPECT_EQ(pages.Page(CDeviceParameterDlg::kScanner), nullptr);
+  pages.HeadSelected();
+  pages.PlatformSelected();
 }
 
 }  // namespace

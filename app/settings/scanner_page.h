@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/settings/device_pages.h"
 #include "app/settings/direction_figure.h"
 #include "app/settings/scanner_settings.h"
 #include "app/settings/settings_services.h"
@@ -16,7 +17,7 @@
 class QComboBox;
 class XIScanner;
 
-class CScannerSettingDialog : public QWidget {
+class CScannerSettingDialog : public QWidget, public settings::IDevicePage {
   Q_OBJECT
 
  public:
@@ -31,6 +32,7 @@ class CScannerSettingDialog : public QWidget {
   void RefreshFromParameters();
   /// After the executor switched the scanner head.
   void LoadHeadAdjustments();
+  void ReloadForHead() override { LoadHeadAdjustments(); }
 
   /// The file chooser (tests replace it): default extension, default name, filter;
   /// nullopt when cancelled.

@@ -3,6 +3,7 @@
 // the operator's boxes. The program fills it once at start-up; tests fill it with
 // recorders. A box nobody can answer is a refusal.
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -44,6 +45,11 @@ struct TSettingsServices {
   /// window; null, or a factory that gives null: the tab shows an empty page.
   std::function<QWidget*(QWidget* parent)> makeCameraPage;
   std::function<QWidget*(QWidget* parent)> makeWorkTablePage;
+  /// Receives the sheet's five pages in tab order once the sheet has made them (the view
+  /// keeps them for the executor's head and platform switches).
+  std::function<void(const std::array<QWidget*, 5>& pages)> pagesCreated;
+  /// Redraws the platform's working range after the platform page saved.
+  std::function<void()> showWorkRange;
   /// Refreshes the scanner calibration dialog's file names after a scanner save.
   std::function<void()> refreshCalibration;
 

@@ -415,6 +415,7 @@ int CCorvaneDoc::SaveDrawing(const std::string& path) {
 
 void CCorvaneDoc::OnSaveJob() {
   if (RefuseWhenBusy() || RefuseScanProgram()) return;
+  if (m_beforeJobSave) m_beforeJobSave();
   if (m_nDocKind != DOCKIND_JOB) {
     if (m_jobData.m_nBlockMode == 2) {
       OnSaveJobAs();
@@ -431,6 +432,7 @@ void CCorvaneDoc::OnSaveJob() {
 
 void CCorvaneDoc::OnSaveJobAs() {
   if (RefuseWhenBusy() || RefuseScanProgram()) return;
+  if (m_beforeJobSave) m_beforeJobSave();
   if (ContainsJobExtension(m_strPathName) && m_jobData.m_nBlockMode != 2) {
     ReplaceExtension(".dxf");
     m_nDocKind = DOCKIND_DRAWING;

@@ -97,6 +97,9 @@ class CCorvaneDoc {
 
   /// The .lds reader; LoadScanProgram unless a test replaces it.
   std::function<int(CCorvaneDoc& doc, const std::string& path)> m_loadScanProgram;
+  /// Runs before a job is saved (save and save-as): the layer window commits the values
+  /// typed on its pages into the layer table.
+  std::function<void()> m_beforeJobSave;
   /// The last scan-board program: its drawing records (shown) and processing records
   /// (sent to the scan board when the program runs).
   TScanProgram m_scanProgram;

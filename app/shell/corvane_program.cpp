@@ -70,6 +70,9 @@
 #include "app/process/process_host.h"
 #include "app/vision/locator.h"
 #include "app/shell/dialog_registry.h"
+#include "app/editing/dialogs/editing_dialog_services.h"
+#include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/shell/editing_dialogs.h"
 #include "app/shell/settings_dialogs.h"
 #include "platform/machine/machine.h"
 #include "engine/api/vextral64.h"
@@ -286,6 +289,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   if (m_bCrashHandlerInstalled) UninstallCrashHandler();
   InstallDeviceNotices(nullptr);
   UninstallSettingsDialogs(CDialogRegistry::Instance());
+  UninstallEditingDialogs(CDialogRegistry::Instance());
   CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
   CDialogRegistry::Instance().Unregister(mes_ids::kDialog);
   CDialogRegistry::Instance().Unregister(mcc_log_ids::kDialog);
@@ -464,7 +468,15 @@ bool CCorvaneProgram::Start() {
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
   m_frame->setCentralWidget(m_view);
-  InstallSettingsDialogs(CDialogRegistry::Instance(), params, m_app->Cutter(), *m_prompts, m_app->ProgramDir());
+  InstallSettingsDialogs(CDialogRegistry::Instance(), params, m_app->Cutter(), *m_prompts, m_app->ProgramDir(),
+                         &m_view->DevicePages(), [this] { m_view->ShowWorkRange(); });
+  InstallEditingDialogs(CDialogRegistry::Instance(),
+                        ProgramEditingServices(*m_app, *m_doc, *m_view, *m_prompts, [factory](int right) {
+                          return factory->Records().Rights.HasRight(right);
+                        }));
+  m_doc->m_beforeJobSave = [this] {
+    if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->CommitPages();
+  };
   m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
   m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });
   // A cut begins its row of the production log; the executor completes and stores it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cam/progress_info.h"
+#include "app/settings/device_pages.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/dialog_registry.h"
@@ -162,6 +163,8 @@ class CCorvaneView : public QWidget,
   CViewGuards& Guards() { return m_guards; }
   CViewPreview& Preview() { return m_preview; }
   COwnedDialogs& Dialogs() { return m_dialogs; }
+  /// The device settings sheet's pages, handed over when the sheet is made.
+  settings::CDevicePages& DevicePages() { return m_devicePages; }
   DVMarker* HeadMark() const;
   DVMarker* CameraMark() const;
   DVDrill* WorkRangeContour() const;
@@ -226,6 +229,7 @@ class CCorvaneView : public QWidget,
   CViewGuards m_guards;
   CViewDispatch m_dispatch;
   COwnedDialogs m_dialogs;
+  settings::CDevicePages m_devicePages;
   TJobContext m_job;
   std::unique_ptr<DVEditor> m_editor;
   CMarkLocator* m_locator = nullptr;  // the application's mark locator

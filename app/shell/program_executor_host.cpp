@@ -104,6 +104,17 @@ void CProgramExecutorHost::ShowAlarm(const std::string& heading, const std::stri
   m_prompts.Message(heading.empty() ? text : heading + "\n" + text, IPromptService::IconError);
 }
 
+// The settings pages on show follow the executor's head and platform (on the UI thread).
+void CProgramExecutorHost::ScanHeadSelected(int) {
+  CCorvaneView* view = &m_view;
+  OnUiThread(m_frame, [view] { view->DevicePages().HeadSelected(); });
+}
+
+void CProgramExecutorHost::PlatformSelected(int, double, double) {
+  CCorvaneView* view = &m_view;
+  OnUiThread(m_frame, [view] { view->DevicePages().PlatformSelected(); });
+}
+
 void CProgramExecutorHost::LayerDrillsFinished(const DVBlock& block, int layerCode) {
   CDrawLockScope lock(m_drawLock);
   bool changed = false;

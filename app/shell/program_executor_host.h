@@ -35,6 +35,8 @@ class CProgramExecutorHost : public IExecutorHost {
   bool AskYesNo(const std::string& text, const std::string& caption) override;
   void ShowAlarm(const std::string& heading, const std::string& text) override;
   void LayerDrillsFinished(const DVBlock& block, int layerCode) override;
+  void ScanHeadSelected(int head) override;
+  void PlatformSelected(int platform, double codeX, double codeY) override;
   void ShowProcessTime(const std::string& text) override;
   bool CountDrillsPerLayer(std::array<int, 13>& counts) override;
   void InsertProductionRecord(const std::string& power, const std::string& frequency, const std::string& markSpeed,

@@ -3,6 +3,7 @@
 // dialog registry, on the program's parameters, executor and operator boxes.
 
 #include <filesystem>
+#include <functional>
 
 class CDialogRegistry;
 class CParaStore;
@@ -10,6 +11,7 @@ class DVCutter;
 class IPromptService;
 
 namespace settings {
+class CDevicePages;
 struct TSettingsServices;
 }
 
@@ -18,7 +20,10 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
                                                     const std::filesystem::path& programDir);
 
 /// Registers the settings windows' templates; the program calls it once at start-up.
+/// pages (the view's) receives the device sheet's pages when the sheet is made;
+/// showWorkRange redraws the platform's working range after the platform page saved.
 void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCutter& cutter,
-                            IPromptService& prompts, const std::filesystem::path& programDir);
+                            IPromptService& prompts, const std::filesystem::path& programDir,
+                            settings::CDevicePages* pages = nullptr, std::function<void()> showWorkRange = {});
 /// Removes them again (the program's end: they refer to its parameters and executor).
 void UninstallSettingsDialogs(CDialogRegistry& registry);

@@ -19,6 +19,9 @@
 #include <map>
 #include <mutex>
 #include <QAbstractButton>
+#include <QDialog>
+#include <QListWidget>
+#include <functional>
 
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
@@ -31,6 +34,13 @@
 #include "app/devices/laser.h"
 #include "app/devices/laser_status.h"
 #include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
+#include "app/editing/dialogs/layer_map_dialog.h"
+#include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/editing/dialogs/value_dialogs.h"
+#include "app/settings/power_meter_link.h"
+#include "app/settings/work_table_page.h"
+#include "platform/machine/machine.h"
 #include "app/shell/corvane_app.h"
 #include "platform/core/profile.h"
 #include "platform/serial/scripted_peer.h"
@@ -179,6 +189,168 @@ TEST_F(SettingsEndToEnd, LaserSwitchRampsASerialLaserAndSwitchesEmissionOn) {
   EXPECT_EQ(status.QSW, 0);
   EXPECT_EQ(status.DIO, 0);
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+// The ribbon's layer parameters show the layer window made at the view's start; a set
+// chosen from the list shows every layer, and Layer2's typed speed and power reach the
+// application's table, LayerPara.ini and the chosen set's file.
+TEST_F(SettingsEndToEnd, LayerParameterWindowSavesLayer2) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  QWidget* made = view.Dialogs().Find("CLayerParaDlg");
+  ASSERT_NE(made, nullptr) << "made by the view's first update";
+  view.Dispatch(ID_LAYER_PARA);
+  auto* dialog = dynamic_cast<CLayerParaDlg*>(view.Dialogs().Find("CLayerParaDlg"));
+  ASSERT_EQ(dialog, made);
+  ASSERT_TRUE(dialog->isVisible());
+  auto* list = Find<QListWidget>(dialog, 1920);
+  ASSERT_GT(list->count(), 0);
+  // The start-up's homing question comes first; then the switch question is answered Yes.
+  shell::test::WaitUntil([this] { return !prompts.Prompts().empty() && prompts.Prompts().back().text.find("回零") != std::string::npos; }, 3000);
+  QTest::qWait(50);
+  prompts.ScriptAnswer(IPromptService::kYes);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  ASSERT_EQ(dialog->Tabs()->count(), 13);
+  dialog->Tabs()->setCurrentIndex(2);
+  CLayerParaPage* layer2 = dialog->Page(2);
+  for (const auto& [id, text] : {std::pair{1219, "345"}, std::pair{1132, "60"}}) {
+    auto* box = Find<QLineEdit>(layer2, id);
+    ASSERT_TRUE(box->isEnabled()) << id;
+    box->selectAll();
+    QTest::keyClicks(box, text);
+  }
+  QTest::mouseClick(Find<QPushButton>(dialog, 1772), Qt::LeftButton);
+  EXPECT_EQ(program.App().LayerParaTable().m_layers[2].MarkSpeed, 345);
+  EXPECT_EQ(program.App().LayerParaTable().m_layers[2].Power, 60);
+  EXPECT_NE(ReadFile(home / "LayerPara.ini").find("MarkSpeed=345"), std::string::npos);
+  const std::string set = list->item(0)->text().toStdString();
+  EXPECT_NE(ReadFile(home / "LayerPara" / (set + ".ini")).find("MarkSpeed=345"), std::string::npos);
+  EXPECT_EQ(prompts.Prompts().back().text, program.App().Params().Settings.Info.Language == 1 ? "保存成功" : "Save successfully!");
+
+  // A job save first commits what is typed on the pages.
+  auto* speed = Find<QLineEdit>(layer2, 1219);
+  speed->selectAll();
+  QTest::keyClicks(speed, "456");
+  ASSERT_TRUE(program.Doc().m_beforeJobSave) << "installed by the program";
+  program.Doc().m_beforeJobSave();
+  EXPECT_EQ(program.App().LayerParaTable().m_layers[2].MarkSpeed, 456);
+}
+
+// The editing windows open from their commands: the layer map (220), the offset (1861),
+// the area (1954, only with a selection) and the rotation question of "Rotate...".
+TEST_F(SettingsEndToEnd, EditingWindowsOpenFromTheirCommands) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  for (int id : {269, 220, 261, 228, 583, 449}) EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(id)) << id;
+  view.Dispatch(IDD_LAYER_MAP);
+  QWidget* map = view.Dialogs().Find("CLayerMapDialog");
+  ASSERT_NE(dynamic_cast<CLayerMapDialog*>(map), nullptr);
+  EXPECT_TRUE(map->isVisible());
+  view.Dispatch(ID_BTN_OFFSET);
+  QWidget* offset = view.Dialogs().Find("COffsetDialog");
+  ASSERT_NE(dynamic_cast<COffsetDialog*>(offset), nullptr);
+  EXPECT_TRUE(offset->isVisible());
+  view.Dispatch(ID_SHOW_AREA);
+  QWidget* area = view.Dialogs().Find("CAreaDialog");
+  ASSERT_NE(dynamic_cast<CAreaDialog*>(area), nullptr);
+  EXPECT_FALSE(area->isVisible()) << "nothing selected";
+
+  bool asked = false;
+  QTimer::singleShot(0, [&asked] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != "261") return;
+    asked = true;
+    Find<QLineEdit>(modal, 1762)->setText("45.7");
+    QTest::mouseClick(Find<QPushButton>(modal, 1), Qt::LeftButton);
+  });
+  view.Dispatch(ID_POPUP_ROTATE_ANY);
+  EXPECT_TRUE(asked) << "the rotation question of the canvas menu";
+  const auto lines = prompts.Prompts();
+  EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const auto& p) { return p.text.find("0-360") != std::string::npos; }));
+}
+
+// The ribbon's platform parameters open the sheet on the platform page; when the
+// executor switches to platform 2 the page on show takes platform 2's positions.
+TEST_F(SettingsEndToEnd, PlatformPageFollowsTheExecutorsPlatform) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "LoadPosAbsX", "11"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MCC", "LoadPosAbsX2", "22"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_BTN_WORKTABBLE_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->CurrentPage(), CDeviceParameterDlg::kWorkTable);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kWorkTable);
+  ASSERT_NE(dynamic_cast<CWorkTableSettingDiaolg*>(page), nullptr) << "the platform page, not a placeholder";
+  EXPECT_EQ(view.DevicePages().Page(CDeviceParameterDlg::kWorkTable), page) << "the view holds the pages";
+  ASSERT_TRUE(page->isVisible());
+  auto* loadX = Find<QLineEdit>(page, 1411);
+  EXPECT_EQ(loadX->text(), "11.000");
+  program.App().Cutter().SelectPlatform(2);
+  QApplication::processEvents();
+  EXPECT_EQ(loadX->text(), "22.000");
+  program.App().Cutter().SelectPlatform(1);
+  QApplication::processEvents();
+  EXPECT_EQ(loadX->text(), "11.000");
+}
+
+// The laser page's power map button opens the power map over the configured meter:
+// on the simulated machine the meter on the controller's analog input, which sees the
+// laser's analog output while the gate is open. A serial meter that does not answer the
+// link is reported and opens nothing.
+TEST_F(SettingsEndToEnd, PowerMapOpensOverTheConfiguredPowerMeter) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "PowerCaliFactor", "1"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  auto* button = Find<QPushButton>(page, 1075);
+  ASSERT_NE(button, nullptr) << "a laser page with the control part";
+  EXPECT_FALSE(button->isVisible()) << "hidden by the page's initialisation";
+
+  button->click();
+  auto* map = page->findChild<QDialog*>("634");
+  ASSERT_NE(map, nullptr) << "the power map is a child of the page";
+  EXPECT_TRUE(map->isVisible());
+  EXPECT_FALSE(map->isModal());
+  button->click();
+  EXPECT_EQ(page->findChildren<QDialog*>("634").size(), 1) << "shown again, not made twice";
+
+  // The meter the map reads is the simulated one.
+  std::string error;
+  std::function<double()> meter = settings::OpenPowerMeter(program.App().Params(), program.App().Cutter(), &error);
+  ASSERT_TRUE(meter) << error;
+  platform::machine::Machine::Instance().SetRatedWatts(20.0);
+  XIMCC* mcc = program.App().Cutter().Mcc();
+  ASSERT_NE(mcc, nullptr);
+  mcc->Send("#1D5.0000");
+  platform::machine::Machine::Instance().SetHeadGate(1, true);
+  EXPECT_DOUBLE_EQ(meter(), 10.0);
+  platform::machine::Machine::Instance().SetHeadGate(1, false);
+  EXPECT_DOUBLE_EQ(meter(), 0.0);
+  map->close();
+
+  // A serial meter on a port with nothing behind it.
+  delete map;
+  program.App().Params().GlobalPara.Info.NewPowerCheckMode = 0;
+  program.App().Params().DevicePara.Info.PowerCheckPort = 88;
+  const size_t before = prompts.Prompts().size();
+  button->click();
+  EXPECT_EQ(page->findChild<QDialog*>("634"), nullptr);
+  const auto boxes = prompts.Prompts();
+  ASSERT_GT(boxes.size(), before);
+  EXPECT_EQ(boxes.back().text, "功率计连接失败！");
 }
 
 }  // namespace

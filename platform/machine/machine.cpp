@@ -37,6 +37,8 @@ void Machine::Reset() {
     outputs_.fill(0);
     for (auto& h : heads_) h = HeadState{};
     source_ = LaserSettings{};
+    analogOutputs_.fill(0.0);
+    ratedWatts_ = kDefaultRatedWatts;
     activeLayer_ = 0;
     marked_.clear();
     fiducials_.clear();
@@ -419,6 +421,28 @@ void Machine::SetSourceFrequency(int hz) {
 LaserSettings Machine::SourceSettings() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     return source_;
+}
+
+void Machine::SetAnalogOutput(int output, double volts) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (output < 1 || output >= static_cast<int>(analogOutputs_.size())) return;
+    analogOutputs_[output] = std::clamp(volts, 0.0, 10.0);
+}
+
+double Machine::AnalogOutput(int output) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return output >= 1 && output < static_cast<int>(analogOutputs_.size()) ? analogOutputs_[output] : 0.0;
+}
+
+double Machine::PowerMeterReading(int channel) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (channel < 1 || channel > kHeadCount || !heads_[channel].gateOpen) return 0.0;
+    return ratedWatts_ * analogOutputs_[channel] / 10.0;
+}
+
+void Machine::SetRatedWatts(double watts) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    ratedWatts_ = std::max(watts, 0.0);
 }
 
 void Machine::SetActiveLayer(int layer) {

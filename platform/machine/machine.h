@@ -190,6 +190,17 @@ public:
     void SetSourceFrequency(int hz);
     LaserSettings SourceSettings();
 
+    // ---- analog outputs and the power meter ----
+    /// Analog output 1..8 of the controller ("#nD<volts>"), 0..10 V; others are ignored.
+    void SetAnalogOutput(int output, double volts);
+    double AnalogOutput(int output);
+    /// The power meter under head 1 (channel 1) or head 2 (channel 2), read on the
+    /// controller's analog input of that channel: while the head's laser gate is open it
+    /// reads the rated power times the output's share of 10 V, else 0 (W).
+    double PowerMeterReading(int channel);
+    /// The laser power at 10 V on its analog output (W); 20 after a reset.
+    void SetRatedWatts(double watts);
+
     // ---- recording ----
     void SetActiveLayer(int layer);
     std::vector<MarkedVector> Marked();
@@ -232,6 +243,9 @@ private:
     std::array<uint32_t, 64> outputs_{};
     std::array<HeadState, kHeadCount + 1> heads_{};
     LaserSettings source_{};
+    std::array<double, 9> analogOutputs_{};
+    double ratedWatts_ = kDefaultRatedWatts;
+    static constexpr double kDefaultRatedWatts = 20.0;
     int activeLayer_ = 0;
     std::vector<MarkedVector> marked_;
     std::FILE* recordFile_ = nullptr;

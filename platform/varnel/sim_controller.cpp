@@ -271,6 +271,10 @@ int SimController::Execute(const std::string& c, std::string& reply) {
         return kOk;
     }
     if (c[0] == '#') return MotorCommand(c, reply);
+    if (StartsNoCase(c, "*EAI")) {
+        reply = Number(machine.PowerMeterReading(ParseIntPrefix(std::string_view(c).substr(4))));
+        return kOk;
+    }
     if (c.rfind("@G1<", 0) == 0 || c.rfind("@G2<", 0) == 0) return BoardCommand(c[2] == '2' ? board2_ : board_, c.substr(4), reply);
     if (EqualsNoCase(c, "a")) {
         for (int m = 1; m <= machine::kMotorCount; ++m) machine.Hold(m);
@@ -444,6 +448,11 @@ int SimController::MotorCommand(const std::string& c, std::string& reply) {
             machine.SetHeadScale(2, scale);
             if (!twoProgrammes_) board_.SetDrivesSecondHead(true);
         }
+        return kOk;
+    }
+    if (rest.size() > 1 && (rest[0] == 'D' || rest[0] == 'd')) {
+        // "#nDv": the analog output n, not a motor.
+        machine.SetAnalogOutput(motor, ParseRealPrefix(std::string_view(rest).substr(1)));
         return kOk;
     }
     if (EqualsNoCase(rest, "P")) {

@@ -15,6 +15,8 @@
 //   "open buffer" "close buffer" "open gmbuf" "close gmbuf" "PR" "R" "RL" "BSM" "BSG"
 //   "SPWM MODE|OPEN|CLOSE|f,duty" "G12XonYoff" "CSLT 1,m11,m12,m21,m22,ox,oy" "FLC ..."
 //   "save" "Save"
+//   "#nDv"                     analog output n (1..8) to v volts
+//   "*EAIn"                    the power meter on analog input n (1 or 2), in W
 // Second head: "#11->sX" and "#12->sY" in coordinate system 3 make head 2 follow the
 // programme of "gmbuf" (two heads in step); "open gmbuf2"/"close gmbuf2" give head 2 a
 // programme of its own. "CSLT 2,...", "G13XonYoff" and "SPWM2 ..." set head 2's

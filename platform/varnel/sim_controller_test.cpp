@@ -67,6 +67,26 @@ TEST_F(SimControllerTest, MVariablesAreTheIoWords) {
     EXPECT_FALSE(Machine::Instance().Head(1).gateOpen);
 }
 
+TEST_F(SimControllerTest, PowerMeterReadsTheAnalogOutputWhileTheGateIsOpen) {
+    Machine::Instance().SetRatedWatts(20.0);
+    Ask("#1D5.0000");
+    Ask("#2D12");  // above the output's 10 V
+    EXPECT_DOUBLE_EQ(Machine::Instance().AnalogOutput(1), 5.0);
+    EXPECT_DOUBLE_EQ(Machine::Instance().AnalogOutput(2), 10.0);
+    EXPECT_EQ(Ask("*EAI1"), "0");  // gate closed: no light on the meter
+    Ask("M43=1");
+    const struct {
+        const char* command;
+        const char* reply;
+    } cases[] = {{"*EAI1", "10"}, {"*EAI2", "20"}, {"*EAI3", "0"}, {"*eai", "0"}};
+    for (const auto& c : cases) EXPECT_EQ(Ask(c.command), c.reply) << c.command;
+    Ask("#1D2.5");
+    EXPECT_EQ(Ask("*EAI1"), "5");
+    // The output commands move no motor and are not unknown.
+    EXPECT_DOUBLE_EQ(Machine::Instance().Motor(1).position, 0.0);
+    EXPECT_TRUE(SimController::Get(1).UnknownCommands().empty());
+}
+
 TEST_F(SimControllerTest, MotorCommandsMoveTheMachine) {
     Ask("&1");
     Ask("#1->1000X");

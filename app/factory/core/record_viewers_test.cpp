@@ -118,6 +118,27 @@ TEST_F(RecordViewersTest, QrResetEmptiesTheQrLogOnly) {
   EXPECT_EQ(Rows(dir.Path(), "select count(*) from OpLog"), (Table{{"0"}}));
 }
 
+TEST_F(RecordViewersTest, ClearAllEmptiesTheOperationLogOnlyAndReportsARefusal) {
+  RunSql(dir.Path(),
+         "insert into QRLog values('2024-05-19 10:00:00','A1');"
+         "insert into OpLog values('2024-05-19 10:00:00','gone','警告');");
+  COpLogWriter op(dir.Path());
+  op.SetMessage("kept in the row fields");
+  EXPECT_EQ(op.ClearAll(), 1);
+  EXPECT_EQ(op.ClearAll(), 1) << "an empty log stays empty";
+  EXPECT_EQ(Rows(dir.Path(), "select count(*) from OpLog"), (Table{{"0"}}));
+  EXPECT_EQ(Rows(dir.Path(), "select count(*) from QRLog"), (Table{{"1"}}));
+  EXPECT_EQ(op.Message(), "kept in the row fields");
+
+  TempDir none;
+  RearmDatabaseMissingNotice();
+  SetDatabaseMissingNotice([](int) {});
+  COpLogWriter closed(none.Path());
+  EXPECT_EQ(closed.ClearAll(), 0) << "no database: refused, and said so";
+  RunSql(dir.Path(), "drop table OpLog");
+  EXPECT_EQ(op.ClearAll(), 0) << "the statement refused";
+}
+
 TEST_F(RecordViewersTest, MissingDatabaseLeavesTheListAsItWas) {
   TempDir none;
   RearmDatabaseMissingNotice();

@@ -1,6 +1,7 @@
 #include "app/factory/core/record_writers.h"
 
 #include "app/factory/core/record_time.h"
+#include "app/shell/core/logger.h"
 
 std::string TruncateUtf8(const std::string& text, size_t maxChars) {
   size_t chars = 0;
@@ -56,8 +57,14 @@ COpLogWriter::COpLogWriter(const std::filesystem::path& dir) : table_(OpenRecord
 int COpLogWriter::Insert() { return InsertRow(table_.get(), {time_, message_, level_}) ? 1 : 0; }
 
 int COpLogWriter::DeleteAll() {
-  if (table_) table_->Execute("delete from " + table_->Name());
+  ClearAll();
   return 1;
+}
+
+int COpLogWriter::ClearAll() {
+  if (table_ && table_->Execute("delete from " + table_->Name())) return 1;
+  CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", "The operation log could not be cleared");
+  return 0;
 }
 
 CQRLogWriter::CQRLogWriter(const std::filesystem::path& dir) : table_(OpenRecordTable(dir, "QRLog ")) {}

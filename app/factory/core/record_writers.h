@@ -38,6 +38,9 @@ class COpLogWriter {
   int Insert();
   /// Deletes every row of OpLog; 1 whatever happened.
   int DeleteAll();
+  /// Deletes every row of OpLog and no other table; 1 when the statement ran, 0 (with
+  /// a log line) when the database refused it or is not open. The row fields stay.
+  int ClearAll();
   bool HasTable() const { return table_ != nullptr; }
 
  private:

@@ -1,0 +1,52 @@
+#include "app/settings/power_meter_link.h"
+
+#include <memory>
+
+#include "app/devices/power_check.h"
+#include "app/executor/cutter.h"
+#include "app/params/para_store.h"
+
+namespace {
+
+// The notification code of the first meter's link.
+constexpr uint32_t kMeterMessage = 207;
+
+std::unique_ptr<CPowerCheckBase> SerialMeter(int mode) {
+  switch (mode) {
+    case 0: return std::make_unique<CPowerCheckRS232>();
+    case 2: return std::make_unique<CPowerCheckCaiHuang>();
+    case 3: return std::make_unique<CPowerCheckHuayi>();
+    case 4: return std::make_unique<CPowerCheckPCPlug>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+namespace settings {
+
+std::function<double()> OpenPowerMeter(CParaStore& params, DVCutter& cutter, std::string* error) {
+  const int mode = params.GlobalPara.Info.NewPowerCheckMode;
+  if (mode == 1) {
+    if (!cutter.Mcc()) {
+      if (error) *error = "功率计连接失败！";
+      return {};
+    }
+    return [&cutter] { return cutter.ReadAnalogInput(1); };
+  }
+  std::shared_ptr<CPowerCheckBase> meter = SerialMeter(mode);
+  if (!meter) {
+    if (error) *error = "功率计连接失败！";
+    return {};
+  }
+  const TDeviceParaInfo& d = params.DevicePara.Info;
+  if (!meter->Open(d.PowerCheckPort, d.PowerCheckSerial.Get(), kMeterMessage)) {
+    if (error) *error = "功率计连接失败！";
+    return {};
+  }
+  // The last copy of the reader closes the link.
+  std::shared_ptr<CPowerCheckBase> closing(meter.get(), [meter](CPowerCheckBase* m) { m->Close(); });
+  return [closing] { return closing->ReadPower(); };
+}
+
+}  // namespace settings

@@ -1,0 +1,221 @@
+#include "app/settings/work_table_page.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+
+#include "app/executor/cutter.h"
+#include "app/params/para_store.h"
+#include "app/settings/settings_password.h"
+#include "app/settings/settings_texts.h"
+#include "app/shell/core/logger.h"
+
+namespace {
+
+namespace wtp = settings::work_table_ids;
+
+constexpr int kTemplate = 285;
+constexpr int kRunTimerMs = 1000;
+
+QString Id(int id) { return QString::number(id); }
+
+// The controls the password unlocks.
+constexpr int kEditing[] = {wtp::kLocX,        wtp::kLocY,       wtp::kUnloadX,    wtp::kUnloadY,       wtp::kLeft,      wtp::kTop,      wtp::kRight,
+                            wtp::kBottom,      wtp::kLoadX,      wtp::kLoadY,      wtp::kDeviceName,    wtp::kCcdLeftTop, wtp::kCcdRightBottom,
+                            wtp::kCcdLoc,      wtp::kCcdUnload,  wtp::kCurLeftTop, wtp::kCurRightBottom, wtp::kCurLoc,   wtp::kCurUnload, wtp::kMoveLoc,
+                            wtp::kMoveLoad,    wtp::kMoveUnload, wtp::kCurLoad,    wtp::kCcdLoad,       wtp::kRunTime,   wtp::kReset};
+
+// Texts by the interface language (1 simplified Chinese, else English).
+const char* Tr(bool chinese, const char* zh, const char* en) { return chinese ? zh : en; }
+
+}  // namespace
+
+CWorkTableSettingDiaolg::CWorkTableSettingDiaolg(const settings::TSettingsServices& services,
+                                                 std::unique_ptr<settings::IWorkTableMachine> machine, QWidget* parent)
+    : QWidget(parent), m_services(services), m_machine(std::move(machine)), m_rules(*services.params, m_machine.get()) {
+  setObjectName(Id(kTemplate));
+  Build();
+  LoadFromSettings();
+  m_timer = new QTimer(this);
+  connect(m_timer, &QTimer::timeout, this, [this] { ShowRunTime(); });
+  m_timer->start(kRunTimerMs);
+  ShowRunTime();
+  EnableEditing(false);
+}
+
+CWorkTableSettingDiaolg::~CWorkTableSettingDiaolg() = default;
+
+QLineEdit* CWorkTableSettingDiaolg::Box(int id) const { return findChild<QLineEdit*>(Id(id)); }
+
+int CWorkTableSettingDiaolg::Platform() const {
+  return m_services.cutter && m_services.cutter->CurrentPlatform() == 2 ? 2 : 1;
+}
+
+void CWorkTableSettingDiaolg::Build() {
+  const bool zh = m_services.params->Settings.Info.Language == 1 || m_services.params->Settings.Info.Language == 2;
+  auto* layout = new QVBoxLayout(this);
+  const auto pairGroup = [&](const char* title, std::initializer_list<std::array<int, 2>> rows,
+                             std::initializer_list<const char*> labels, std::initializer_list<std::array<int, 2>> buttons,
+                             int move, const char* moveText) {
+    auto* group = new QGroupBox(QString::fromUtf8(title), this);
+    auto* grid = new QGridLayout(group);
+    auto label = labels.begin();
+    auto button = buttons.begin();
+    int row = 0;
+    for (const auto& ids : rows) {
+      for (int c = 0; c < 2; ++c) {
+        grid->addWidget(new QLabel(QString::fromUtf8(*label++), group), row, c * 2);
+        auto* edit = new QLineEdit(group);
+        edit->setObjectName(Id(ids[size_t(c)]));
+        grid->addWidget(edit, row, c * 2 + 1);
+      }
+      const std::array<int, 2> b = *button++;
+      auto* ccd = new QPushButton(QString::fromUtf8(Tr(zh, "相机位置", "CCD pos")), group);
+      ccd->setObjectName(Id(b[0]));
+      auto* cur = new QPushButton(QString::fromUtf8(Tr(zh, "当前位置", "Cur pos")), group);
+      cur->setObjectName(Id(b[1]));
+      connect(ccd, &QPushButton::clicked, this, [this, ids] { FillFromPosition(ids[0], ids[1], true); });
+      connect(cur, &QPushButton::clicked, this, [this, ids] { FillFromPosition(ids[0], ids[1], false); });
+      grid->addWidget(ccd, row, 4);
+      grid->addWidget(cur, row, 5);
+      ++row;
+    }
+    if (move) {
+      auto* go = new QPushButton(QString::fromUtf8(moveText), group);
+      go->setObjectName(Id(move));
+      const std::array<int, 2> ids = *rows.begin();
+      connect(go, &QPushButton::clicked, this, [this, ids] { Move(ids[0], ids[1]); });
+      grid->addWidget(go, row, 5);
+    }
+    layout->addWidget(group);
+  };
+  pairGroup(Tr(zh, "加工范围(基于机械零位的绝对坐标)", "Cut range(Absolute coordinate based on home zero)"),
+            {{wtp::kLeft, wtp::kTop}, {wtp::kRight, wtp::kBottom}},
+            {Tr(zh, "左位置：", "Left:"), Tr(zh, "上位置：", "Top:"), Tr(zh, "右位置：", "Right:"),
+             Tr(zh, "下位置：", "Bottom:")},
+            {{wtp::kCcdLeftTop, wtp::kCurLeftTop}, {wtp::kCcdRightBottom, wtp::kCurRightBottom}}, 0, "");
+  pairGroup(Tr(zh, "工件定位点(基于机械零位的绝对坐标)", "Location position(Absolute position)"), {{wtp::kLocX, wtp::kLocY}},
+            {"X:", "Y:"}, {{wtp::kCcdLoc, wtp::kCurLoc}}, wtp::kMoveLoc, Tr(zh, "移到定位点", "Move"));
+  pairGroup(Tr(zh, "上料位置(基于机械零位的绝对坐标)", "Load position(Absolute position)"), {{wtp::kLoadX, wtp::kLoadY}},
+            {"X:", "Y:"}, {{wtp::kCcdLoad, wtp::kCurLoad}}, wtp::kMoveLoad, Tr(zh, "移到上料位", "Move"));
+  pairGroup(Tr(zh, "下料位置(基于机械零位的绝对坐标)", "UnLoad position(Absolute position)"), {{wtp::kUnloadX, wtp::kUnloadY}},
+            {"X:", "Y:"}, {{wtp::kCcdUnload, wtp::kCurUnload}}, wtp::kMoveUnload, Tr(zh, "移动下料位", "Move"));
+
+  auto* bottom = new QGridLayout;
+  bottom->addWidget(new QLabel(QString::fromUtf8(Tr(zh, "设备名称：", "Device name:")), this), 0, 0);
+  auto* name = new QLineEdit(this);
+  name->setObjectName(Id(wtp::kDeviceName));
+  bottom->addWidget(name, 0, 1);
+  bottom->addWidget(new QLabel(QString::fromUtf8(Tr(zh, "软件运行时间：", "Run time：")), this), 1, 0);
+  auto* run = new QLineEdit(this);
+  run->setObjectName(Id(wtp::kRunTime));
+  run->setReadOnly(true);
+  bottom->addWidget(run, 1, 1);
+  auto* reset = new QPushButton(QString::fromUtf8(Tr(zh, "清零", "Reset")), this);
+  reset->setObjectName(Id(wtp::kReset));
+  connect(reset, &QPushButton::clicked, this, [this] {
+    settings::CWorkTableSettings::ResetRunTime();
+    ShowRunTime();
+  });
+  bottom->addWidget(reset, 1, 2);
+  auto* password = new QPushButton(QString::fromUtf8(Tr(zh, "密   码", "Password")), this);
+  password->setObjectName(Id(wtp::kPassword));
+  connect(password, &QPushButton::clicked, this, [this] { Unlock(); });
+  auto* save = new QPushButton(QString::fromUtf8(Tr(zh, "保    存", "Save")), this);
+  save->setObjectName(Id(wtp::kSave));
+  save->setDefault(true);
+  connect(save, &QPushButton::clicked, this, [this] { Save(); });
+  bottom->addWidget(password, 2, 1);
+  bottom->addWidget(save, 2, 2);
+  layout->addLayout(bottom);
+  layout->addStretch();
+}
+
+void CWorkTableSettingDiaolg::LoadFromSettings() {
+  for (const auto& [id, text] : m_rules.Load(Platform()))
+    if (QLineEdit* box = Box(id)) box->setText(QString::fromStdString(text));
+}
+
+void CWorkTableSettingDiaolg::EnableEditing(bool on) {
+  for (int id : kEditing)
+    if (auto* w = findChild<QWidget*>(Id(id))) w->setEnabled(on);
+}
+
+void CWorkTableSettingDiaolg::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  EnableEditing(false);
+}
+
+void CWorkTableSettingDiaolg::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  EnableEditing(false);
+}
+
+void CWorkTableSettingDiaolg::Unlock() {
+  if (!m_services.askPassword) return;
+  const std::optional<std::string> typed = m_services.askPassword();
+  if (!typed) return;
+  if (settings::PasswordUnlocks(*typed, m_services.password)) {
+    EnableEditing(true);
+    return;
+  }
+  settings::TSettingsNotice notice;
+  notice.text = settings::Text(settings::kTextPasswordError);
+  notice.icon = settings::TSettingsNotice::Information;
+  notice.timeoutMs = 500;
+  m_services.Ask(notice);
+}
+
+void CWorkTableSettingDiaolg::Save() {
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", "Save plat parameter");
+  std::map<int, std::string> boxes;
+  for (int id : {wtp::kLeft, wtp::kTop, wtp::kRight, wtp::kBottom, wtp::kLocX, wtp::kLocY, wtp::kLoadX, wtp::kLoadY, wtp::kUnloadX, wtp::kUnloadY, wtp::kDeviceName})
+    if (QLineEdit* box = Box(id)) boxes[id] = box->text().toStdString();
+  const auto result = m_rules.Save(boxes, Platform());
+  settings::TSettingsNotice notice;
+  notice.icon = settings::TSettingsNotice::Warning;
+  if (result.refusedBox) {
+    notice.text = "Please enter a number";
+    m_services.Ask(notice);
+    if (QLineEdit* box = Box(result.refusedBox)) {
+      box->setFocus();
+      box->selectAll();
+    }
+    return;
+  }
+  if (!result.saved) {
+    notice.text = settings::SaveFailedText("PrefDev.ini");
+    m_services.Ask(notice);
+  } else {
+    notice.text = settings::Text(settings::kTextSaveSuccess);
+    notice.timeoutMs = 500;
+    m_services.Ask(notice);
+  }
+  if (m_services.showWorkRange) m_services.showWorkRange();
+}
+
+void CWorkTableSettingDiaolg::FillFromPosition(int xBox, int yBox, bool camera) {
+  const auto texts = m_rules.PositionTexts(Platform(), camera);
+  if (!texts) return;
+  Box(xBox)->setText(QString::fromStdString(texts->first));
+  Box(yBox)->setText(QString::fromStdString(texts->second));
+}
+
+void CWorkTableSettingDiaolg::Move(int xBox, int yBox) {
+  if (!m_rules.MoveTo(Platform(), Box(xBox)->text().toStdString(), Box(yBox)->text().toStdString())) {
+    settings::TSettingsNotice notice;
+    notice.text = "Please enter a number";
+    notice.timeoutMs = 1000;
+    m_services.Ask(notice);
+  }
+}
+
+void CWorkTableSettingDiaolg::ShowRunTime() {
+  if (QLineEdit* box = Box(wtp::kRunTime))
+    box->setText(QString::fromStdString(settings::CWorkTableSettings::RunTimeText(settings::CWorkTableSettings::RunSeconds())));
+}
