@@ -210,4 +210,40 @@ TEST_F(JobManualSplitTest, ChoosingACellSelectsTheContoursOfItsBlock) {
   EXPECT_EQ(SelectionCount(Block()), 1);
 }
 
+TEST_F(JobManualSplitTest, BlockContoursAreGroupedByLayerEachInPathOrder) {
+  shared_ptr_s<DVBlock> block = AddBlock(0, 0, 100);
+  Handle(DVDrill) second = InBlock(*block, Square(0, 0, 1, 9));  // Layer2
+  Handle(DVDrill) far = InBlock(*block, Square(30, 0, 1));       // Layer1 from here on
+  Handle(DVDrill) near = InBlock(*block, Square(2, 0, 1));
+  Handle(DVDrill) next = InBlock(*block, Square(27, 0, 1));
+  Handle(DVDrill) hidden = InBlock(*block, Square(28, 0, 1));
+  gxPropPutBool(hidden->m_hEntity, 5028, 1);
+  Handle(DVDrill) other = InBlock(*block, Square(5, 5, 1, 43));  // beyond the layers in use
+  const int layersInUse = app->LayerTable().CountVisibleLayers();
+  ASSERT_LE(layersInUse, other->m_nLayerIndex);
+
+  OrderBlockContours(doc->m_jobData, layersInUse, nullptr);
+  std::vector<Handle(DVDrill)> order;
+  for (const Handle(GxEntity)& e : block->m_seqDrill) order.push_back(Handle(DVDrill)::DownCast(e));
+  const std::vector<Handle(DVDrill)> expected{far, next, near, second};
+  ASSERT_EQ(order.size(), expected.size()) << "the hidden contour and the later layer leave the list";
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(order[i] == expected[i]) << i;
+
+  // Without path optimisation a manual block keeps the order its contours joined in.
+  TManualSplitContext c = Context();
+  c.bPathOpt = 0;
+  c.nProcessLayerCount = layersInUse;
+  doc->m_jobData.m_blockData.m_seqBlocks.Clear();
+  doc->m_jobData.m_nBlockMode = 1;
+  for (const Handle(DVDrill)& d : {far, near, next}) {
+    d->m_pOwnerBlock = nullptr;
+    Select(d);
+  }
+  ASSERT_EQ(AddSelectionAsBlock(c, TManualSplitFields{}), 1);
+  const DVContourList& joined = doc->m_jobData.m_blockData.m_seqBlocks.Last()->m_seqDrill;
+  ASSERT_EQ(joined.Length(), 3);
+  EXPECT_TRUE(joined.Value(1) == far);
+  EXPECT_TRUE(joined.Value(3) == next);
+}
+
 }  // namespace

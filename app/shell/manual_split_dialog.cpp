@@ -95,6 +95,9 @@ TManualSplitContext CManualSplitBlockDlg::Context() {
   c.fDeviceMaxHeight = device.MaxBlockHeight.Get();
   c.nFlyCutType = device.FlyCutType.Get();
   c.pManualMode = &m_context.state.bManualSplit;
+  c.bPathOpt = m_context.app.Params().Settings.Info.PathOpt.Get();
+  c.nProcessLayerCount = m_context.app.LayerTable().CountVisibleLayers();
+  c.pProgress = dynamic_cast<IProgressInfo*>(parentWidget());
   c.saveDrawing = [this] {
     // The unsplit drawing stays on disk beside the program.
     const std::filesystem::path file = m_context.app.ProgramDir() / "Verarirovo.vod";

@@ -271,6 +271,9 @@ TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {
 
   const std::string dxf = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "sample_mixed.dxf").string();
   ASSERT_EQ(program.OpenDocumentFile(dxf), 1);
+  // The drawing is converted on the loading worker, then shown and split here.
+  EXPECT_FALSE(doc.m_strPendingDrawing.empty()) << "handed to the worker";
+  ASSERT_TRUE(shell::test::WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
   QCoreApplication::processEvents();
   DVJobData& job = doc.m_jobData;
   ASSERT_EQ(job.m_nBlockMode, 2) << "split after opening";
