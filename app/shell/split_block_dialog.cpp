@@ -317,12 +317,17 @@ void CSplitBlockDialog::OnUndoSplitKeepData() {
   const std::string job = isJobFile ? path : stem + ".cvn";
   // Without the job file written the drawing is not overwritten either.
   if (!doc.OnSaveDocument(job)) return;
+  // The job comes back without blocks: the reloads do not split on their own.
+  auto& autoSplit = m_context.app.Params().GlobalPara.Info.AutoSplitBlock;
+  const int kept = autoSplit.Get();
+  autoSplit = 0;
   OpenDocument(job);
   doc.SetTitle(title);
   const std::string dxf = stem + ".dxf";
   CCadBridge::Instance().SaveDrawing(platform::MapPath(dxf).u16string());
   doc.m_bModified = 0;
   OpenDocument(dxf);
+  autoSplit = kept;
   doc.ReplaceExtension(".dxf");
 }
 

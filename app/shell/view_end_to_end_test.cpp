@@ -410,4 +410,39 @@ TEST_F(ViewEndToEnd, TheLocateModuleDeletionDialogDeletesTheChosenModule) {
   EXPECT_EQ(modules(1)->nNumber, 1);
 }
 
+TEST_F(ViewEndToEnd, UndoSplitRetainDataMakesTheCutContoursTheDrawingReadBackWithoutBlocks) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneDoc& doc = program.Doc();
+  CCorvaneView& view = program.View();
+  program.Frame().show();
+  const std::filesystem::path board = home / "board.dxf";
+  std::filesystem::copy_file(std::filesystem::path(CV_TESTDATA) / "camfiles" / "sample_mixed.dxf", board);
+  const std::string original = cv_testing::ReadFile(board);
+  ASSERT_EQ(program.OpenDocumentFile(board.string()), 1);
+  ASSERT_TRUE(shell::test::WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  ASSERT_EQ(doc.m_jobData.m_nBlockMode, 2) << "split after opening";
+  EXPECT_EQ(doc.m_strPathName, (home / "board.cvn").string()) << "a split job saves as a job file";
+
+  view.Dispatch(ID_SPLITBLOCK);
+  auto* dialog = view.findChild<QDialog*>(QString::number(IDD_SPLIT_BLOCK));
+  ASSERT_NE(dialog, nullptr);
+  auto* keepData = dialog->findChild<QPushButton*>("2568");
+  ASSERT_NE(keepData, nullptr);
+  QTest::mouseClick(keepData, Qt::LeftButton);
+
+  EXPECT_TRUE(std::filesystem::exists(home / "board.cvn")) << "the job with its blocks is kept";
+  const std::string rewritten = cv_testing::ReadFile(board);
+  EXPECT_NE(rewritten, original) << "the drawing beside it now holds the cut contours";
+  EXPECT_NE(rewritten.find("ENTITIES"), std::string::npos);
+  EXPECT_EQ(doc.m_strPathName, board.string());
+  EXPECT_EQ(doc.m_nDocKind, DOCKIND_DRAWING);
+  EXPECT_EQ(doc.m_jobData.m_nBlockMode, 1) << "read back without blocks";
+  int contours = 0;
+  for (const Handle(DVImage)& image : doc.m_jobData.m_seqImages)
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) contours += layer->m_seqDrill.Length();
+  EXPECT_GT(contours, 0);
+  EXPECT_EQ(program.App().Params().GlobalPara.Info.AutoSplitBlock.Get(), 1) << "the setting is put back";
+}
+
 }  // namespace
