@@ -1,8 +1,13 @@
 // The manual block split on the canvas: blocks around the selection or a one-key grid,
 // taken back one by one or all at once.
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include "app/editing/manual_split.h"
 #include "app/shell/job_test_support.h"
+#include "app/shell/manual_split_dialog.h"
 
 namespace {
 
@@ -244,6 +249,31 @@ TEST_F(JobManualSplitTest, BlockContoursAreGroupedByLayerEachInPathOrder) {
   ASSERT_EQ(joined.Length(), 3);
   EXPECT_TRUE(joined.Value(1) == far);
   EXPECT_TRUE(joined.Value(3) == next);
+}
+
+TEST_F(JobManualSplitTest, GetDataAndGetStepTakeTheSelectedContoursBox) {
+  Handle(DVDrill) a = InImage(Square(10, 20, 2));
+  Handle(DVDrill) b = InImage(Square(25, 20, 2));
+  CManualSplitBlockDlg dialog(*context, host.get());
+  auto text = [&dialog](int id) { return dialog.findChild<QLineEdit*>(QString::number(id))->text().toStdString(); };
+  auto click = [&dialog](int id) { QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(id)), Qt::LeftButton); };
+  dialog.findChild<QLineEdit*>("1352")->setText("30");
+  click(2103);
+  EXPECT_EQ(text(1352), "30.0000") << "nothing selected: the fields are shown again";
+  EXPECT_EQ(text(2174), "0.0000");
+
+  Select(a);
+  click(2103);
+  EXPECT_EQ(text(1352), "4.0000");
+  EXPECT_EQ(text(1362), "4.0000");
+  EXPECT_EQ(text(2174), "10.0000");
+  EXPECT_EQ(text(2175), "20.0000");
+  // Two neighbouring repeat units: the pitch is their box less one unit.
+  Select(b);
+  click(2176);
+  EXPECT_EQ(text(1404), "15.0000");
+  EXPECT_EQ(text(1413), "0.0000");
+  EXPECT_EQ(text(1352), "4.0000") << "the block size stays";
 }
 
 }  // namespace
