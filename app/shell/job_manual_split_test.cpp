@@ -276,4 +276,27 @@ TEST_F(JobManualSplitTest, GetDataAndGetStepTakeTheSelectedContoursBox) {
   EXPECT_EQ(text(1352), "4.0000") << "the block size stays";
 }
 
+TEST_F(JobManualSplitTest, SelectingWholeBlocksWidensTheSelectionToTheBlocksOfSelectedContours) {
+  shared_ptr_s<DVBlock> first = AddBlock(5, 5, 10);
+  shared_ptr_s<DVBlock> second = AddBlock(15, 5, 10);
+  shared_ptr_s<DVBlock> third = AddBlock(25, 5, 10);
+  Handle(DVDrill) a = InBlock(*first, Square(3, 5, 1));
+  Handle(DVDrill) b = InBlock(*second, Square(13, 5, 1));
+  Handle(DVDrill) c = InBlock(*second, Square(17, 5, 1));
+  Handle(DVDrill) hidden = InBlock(*second, Square(15, 8, 1));
+  gxPropPutBool(hidden->m_hEntity, 5028, 1);
+  Handle(DVDrill) d = InBlock(*third, Square(25, 5, 1));
+  doc->m_jobData.m_nBlockMode = 2;
+  Select(b);
+  CSelectBlockDlg dialog(*context, host.get());
+  QTest::mouseClick(dialog.findChild<QPushButton*>("2630"), Qt::LeftButton);
+  EXPECT_TRUE(Selected(b));
+  EXPECT_TRUE(Selected(c)) << "the rest of its block";
+  EXPECT_FALSE(Selected(hidden)) << "hidden contours do not count";
+  EXPECT_FALSE(Selected(a));
+  EXPECT_FALSE(Selected(d)) << "other blocks stay as they were";
+  EXPECT_EQ(SelectionCount(Block()), 2);
+  EXPECT_EQ(dialog.SelectWholeBlocks(), 0) << "nothing more to add";
+}
+
 }  // namespace

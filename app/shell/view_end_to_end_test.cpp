@@ -38,6 +38,7 @@
 #include "app/shell/prompt_service.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/shell/shell_test_support.h"
+#include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 
 namespace {
@@ -393,6 +394,9 @@ TEST_F(ViewEndToEnd, TheLocateModuleDeletionDialogDeletesTheChosenModule) {
     m->nNumber = n;
     modules.Append(m);
   }
+  // The add-to-module dialog's table of module marks, in the same order.
+  CMarkLocator& locator = program.App().Locator();
+  locator.m_LocateModules = {{1, {}}, {2, {}}};
   view.JobContext().state.bLocateModuleMode = 1;
   bool shown = false;
   QTimer::singleShot(0, [&] {
@@ -408,6 +412,8 @@ TEST_F(ViewEndToEnd, TheLocateModuleDeletionDialogDeletesTheChosenModule) {
   EXPECT_TRUE(shown);
   ASSERT_EQ(modules.Length(), 1);
   EXPECT_EQ(modules(1)->nNumber, 1);
+  ASSERT_EQ(locator.m_LocateModules.size(), 1u) << "its marks leave the locator's table";
+  EXPECT_EQ(locator.m_LocateModules[0].module, 1);
 }
 
 TEST_F(ViewEndToEnd, UndoSplitRetainDataMakesTheCutContoursTheDrawingReadBackWithoutBlocks) {
