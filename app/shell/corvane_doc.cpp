@@ -156,6 +156,7 @@ void CCorvaneDoc::ClearPreviousJob(bool keepLayerAssignment) {
   for (auto& list : m_handleLists) list.Clear();
   CAppLayerTable& table = m_app.LayerTable();
   table.NewDrawing();
+  m_bDrawingStarted = 1;
   if (!keepLayerAssignment) m_app.ResetLayerAssignment();
 }
 
@@ -163,6 +164,8 @@ int CCorvaneDoc::OnNewDocument() {
   if (m_pView && RefuseWhenBusy()) return 0;
   if (!m_pView) return 1;
   ClearPreviousJob();
+  // The new document's drawing starts when the operator first draws.
+  m_bDrawingStarted = 0;
   m_nDocKind = DOCKIND_DRAWING;
   m_jobData.m_nBlockMode = 1;
   m_strPathName.clear();

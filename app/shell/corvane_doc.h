@@ -132,6 +132,9 @@ class CCorvaneDoc {
   std::string m_strPathName;
   /// The constructs the last Gerber read read over.
   std::vector<TCamFileConstruct> m_readOver;
+  /// The canvas holds this document's drawing (a load started it); 0 for a new empty
+  /// document until the operator draws into it.
+  int m_bDrawingStarted = 0;
   /// Set by job edits made in the canvas; cleared when a split is taken back.
   int m_bModified = 0;
 

@@ -210,6 +210,17 @@ void CCorvaneView::AttachCadBridge() {
   links.vertexOptimize = [this] { return m_app.Params().Settings.Info.VertexCountOptimize != 0; };
   links.vertexOptimizeOffset = [this] { return static_cast<double>(m_app.Params().Settings.Info.VertexCountOptimizeOffset); };
   links.markModified = [this] { m_doc.m_bModified = 1; };
+  // The first drawing tool of a new document starts its drawing with the process layers.
+  links.startDrawing = [this] {
+    if (m_doc.m_bDrawingStarted) return;
+    m_doc.m_bDrawingStarted = 1;
+    m_doc.m_bJobLoaded = 1;
+    m_bCanvasReady = true;
+    CViewLockScope lock(m_app.DrawingLock());
+    m_app.LayerTable().NewDrawing();
+    ShowWorkRange();
+    ShowHeadMarkers();
+  };
   links.optimizeOptions = [this] {
     const auto& s = m_app.Params().Settings.Info;
     TOptimizeOptions options;
