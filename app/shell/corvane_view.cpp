@@ -233,8 +233,11 @@ void CCorvaneView::AttachCadBridge() {
   links.progress = [](int percent) { DataOptimisationProgress().stage = percent; };
   links.status = [](const std::string& text) { DataOptimisationProgress().SetText(text); };
   // The compare dialog is made with the view, before any run can hand it a picture.
+  // It may come from the loading worker: the dialog's result slot has its own lock and
+  // the dialog was made before any load could start.
   links.compareResult = [this](GxCompareResult* result) {
-    if (auto* dialog = dynamic_cast<CDataCompareResultDlg*>(m_dialogs.Find("CDataCompareResultDlg"))) {
+    SetDataCheckFlag(0);
+    if (CDataCompareResultDlg* dialog = m_compareDialog.load()) {
       dialog->SetResult(result, 0);
     } else {
       gxBlockCompareResultRelease(result);
@@ -298,7 +301,7 @@ void CCorvaneView::OnInitialUpdate() {
     default: break;
   }
   m_dialogs.Get("CProgressDataOptDlg", IDD_DATA_OPT_PROGRESS);
-  m_dialogs.Get("CDataCompareResultDlg", IDD_DATA_COMPARE_RESULT);
+  m_compareDialog = dynamic_cast<CDataCompareResultDlg*>(m_dialogs.Get("CDataCompareResultDlg", IDD_DATA_COMPARE_RESULT));
   InstallDrawingWorker();
 }
 

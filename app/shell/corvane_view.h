@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -239,6 +240,7 @@ class CCorvaneView : public QWidget,
   std::function<void(const std::string&)> m_openDocument;
   std::function<void()> m_optimizeDone;
   bool m_bDrawingWorkerInstalled = false;
+  std::atomic<class CDataCompareResultDlg*> m_compareDialog{nullptr};
   TOptimizeOptions m_drawingOptions;
   std::function<bool()> m_drawingActive;
   std::function<void()> m_clearDrawing;

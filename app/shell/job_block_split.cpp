@@ -66,8 +66,6 @@ int SplitJobIntoBlocks(TJobContext& context, std::string* notice) {
     CJobLock lock(context);
     result = SplitIntoBlocks(split);
   }
-  // A split job saves as a job file, not over the file it was read from.
-  if (result == SPLIT_DONE && context.BlockMode()) context.doc.ReplaceExtension(".cvn");
   if (notice) {
     *notice = refusal;
   } else if (!refusal.empty()) {

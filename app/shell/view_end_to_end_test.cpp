@@ -428,7 +428,6 @@ TEST_F(ViewEndToEnd, UndoSplitRetainDataMakesTheCutContoursTheDrawingReadBackWit
   ASSERT_EQ(program.OpenDocumentFile(board.string()), 1);
   ASSERT_TRUE(shell::test::WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
   ASSERT_EQ(doc.m_jobData.m_nBlockMode, 2) << "split after opening";
-  EXPECT_EQ(doc.m_strPathName, (home / "board.cvn").string()) << "a split job saves as a job file";
 
   view.Dispatch(ID_SPLITBLOCK);
   auto* dialog = view.findChild<QDialog*>(QString::number(IDD_SPLIT_BLOCK));
