@@ -276,7 +276,9 @@ TEST_F(JobBlockSplitTest, TheSmartSplitIsRefusedInFlyCuttingAndForContoursBeyond
     app->Params().FlyCutPara.Info.UseOnTheFly = c.fly;
     CLogLines log;
     EXPECT_EQ(CheckSmartSplit(doc->m_jobData, app->Params(), 2.5, 45, 0), c.allowed) << c.what;
-    if (c.message) EXPECT_TRUE(log.Has(SplitMessageText(c.message))) << c.what;
+    if (c.message) {
+      EXPECT_TRUE(log.Has(SplitMessageText(c.message))) << c.what;
+    }
   }
   app->Params().FlyCutPara.Info.UseOnTheFly = 0;
 }
