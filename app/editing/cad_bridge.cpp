@@ -198,32 +198,37 @@ int CCadBridge::SaveDrawing(const std::u16string& path) {
   return gxDrwSave(m_links.hDrawing, path.c_str(), 0, nullptr);
 }
 
-Handle(DVDrill) CCadBridge::NewDrill() const {
-  if (m_links.pContourMaker) return m_links.pContourMaker->CreateDrill2(0, 0);
+Handle(DVDrill) CCadBridge::NewDrill(IPrjSpec* maker) const {
+  if (maker) return maker->CreateDrill2(0, 0);
   return new DVDrill(1, 1, 4);
 }
 
-void CCadBridge::Finish(const Handle(DVDrill)& drill) const {
-  if (m_links.vertexOptimize && m_links.vertexOptimize()) {
-    SimplifyContour(*drill, m_links.vertexOptimizeOffset ? m_links.vertexOptimizeOffset() : 0.00001);
-  }
+void CCadBridge::Finish(const Handle(DVDrill)& drill, bool simplify, double tolerance) const {
+  if (simplify) SimplifyContour(*drill, tolerance);
 }
 
 std::vector<Handle(DVDrill)> CCadBridge::EntityToContours(GxEngineHandle entity) {
+  const bool simplify = m_links.vertexOptimize && m_links.vertexOptimize();
+  const double tolerance = m_links.vertexOptimizeOffset ? m_links.vertexOptimizeOffset() : 0.00001;
+  return ConvertEntity(entity, m_links.pContourMaker, simplify, tolerance);
+}
+
+std::vector<Handle(DVDrill)> CCadBridge::ConvertEntity(GxEngineHandle entity, IPrjSpec* maker, bool simplify,
+                                                       double tolerance) {
   std::vector<Handle(DVDrill)> out;
   if (!entity) return out;
   const int type = gxPropGetInt(entity, kEntType);
   Handle(DVDrill) drill;
   switch (type) {
     case kTypeLine:
-      drill = NewDrill();
+      drill = NewDrill(maker);
       drill->AddLineVertex(PointOf(entity, kLineStartX, kLineStartY));
       drill->AddOutlineVertex(PointOf(entity, kLineEndX, kLineEndY), TArcData{});
       break;
     case kTypePoint:
       // The engine exports no outline of a point: it is a contour of one vertex, which
       // the loading counts as a single point and drops.
-      drill = NewDrill();
+      drill = NewDrill(maker);
       drill->AddLineVertex(PointOf(entity, kPointX, kPointY));
       break;
     case kTypeCircle: {
@@ -231,7 +236,7 @@ std::vector<Handle(DVDrill)> CCadBridge::EntityToContours(GxEngineHandle entity)
       const double r = gxPropGetFloat(entity, kCircleRadius);
       const double a = gxPropGetFloat(entity, kCircleStartAngle);
       const TPoint2d start{c.x + r * std::cos(a), c.y + r * std::sin(a)};
-      drill = NewDrill();
+      drill = NewDrill(maker);
       drill->AddLineVertex(start);
       // The full turn ends where it starts: AddOutlineVertex keeps a repeated point.
       drill->AddOutlineVertex(start, TArcData{SENSE_CW, c.x, c.y});
@@ -239,7 +244,7 @@ std::vector<Handle(DVDrill)> CCadBridge::EntityToContours(GxEngineHandle entity)
     }
     case kTypeArc: {
       const TPoint2d c = PointOf(entity, kArcCentreX, kArcCentreY);
-      drill = NewDrill();
+      drill = NewDrill(maker);
       drill->AddLineVertex(PointOf(entity, kArcStartX, kArcStartY));
       const int sense = gxPropGetFloat(entity, kArcSweep) > 0 ? SENSE_CCW : SENSE_CW;
       drill->AddOutlineVertex(PointOf(entity, kArcEndX, kArcEndY), TArcData{sense, c.x, c.y});
@@ -251,7 +256,7 @@ std::vector<Handle(DVDrill)> CCadBridge::EntityToContours(GxEngineHandle entity)
       double bulges[8] = {};
       const int n = gxRectGetPolyline(entity, xs, ys, bulges);
       if (n <= 0) break;
-      drill = NewDrill();
+      drill = NewDrill(maker);
       drill->AddLineVertex({xs[0], ys[0]});
       for (int j = 1; j < n; ++j) {
         const TPoint2d end{xs[j], ys[j]};
@@ -268,7 +273,7 @@ std::vector<Handle(DVDrill)> CCadBridge::EntityToContours(GxEngineHandle entity)
       if (gxPropGetInt(entity, kPlineFitType) == 0) {
         GxEngineHandle v = gxPlineGetFirstVer(entity);
         if (!v) break;
-        drill = NewDrill();
+        drill = NewDrill(maker);
         const TPoint2d first = PointOf(v, kVertexX, kVertexY);
         TPoint2d last = first;
         double bulge = gxPropGetFloat(v, kVertexBulge);
@@ -300,14 +305,14 @@ std::vector<Handle(DVDrill)> CCadBridge::EntityToContours(GxEngineHandle entity)
         double y = 0;
         while (gxExpGetVertex(&x, &y)) {
           if (piece.IsNull()) {
-            piece = NewDrill();
+            piece = NewDrill(maker);
             piece->AddLineVertex({x, y});
           } else {
             piece->AddOutlineVertex({x, y}, TArcData{});
           }
         }
         if (!piece.IsNull()) {
-          Finish(piece);
+          Finish(piece, simplify, tolerance);
           out.push_back(piece);
         }
       }
@@ -315,7 +320,7 @@ std::vector<Handle(DVDrill)> CCadBridge::EntityToContours(GxEngineHandle entity)
     }
   }
   if (!drill.IsNull()) {
-    Finish(drill);
+    Finish(drill, simplify, tolerance);
     out.push_back(drill);
   }
   return out;
@@ -395,104 +400,144 @@ void CCadBridge::SetPendingFile(const std::u16string& path) {
   m_bFilePending = !path.empty();
 }
 
+TOptimizeOptions CCadBridge::CurrentOptions() const {
+  TOptimizeOptions options = m_links.optimizeOptions ? m_links.optimizeOptions() : TOptimizeOptions{};
+  options.vertexOptimize = m_links.vertexOptimize && m_links.vertexOptimize();
+  if (m_links.vertexOptimizeOffset) options.vertexOffset = m_links.vertexOptimizeOffset();
+  return options;
+}
+
+void CCadBridge::MarkJobLayers() const {
+  // Only the process layers count as job layers of the canvas.
+  if (!m_links.hDrawing) return;
+  for (GxEngineHandle layer = gxDrwGetFirstObject(m_links.hDrawing, kTableLayers); layer;
+       layer = gxDrwGetNextObject(m_links.hDrawing, layer)) {
+    const std::string name = Utf8(gxPropGetStr(layer, kRecordName));
+    gxPropPutBool(layer, kLayerIsJobLayer, name.rfind("Layer", 0) == 0 ? 1 : 0);
+  }
+}
+
 int CCadBridge::OptimizeFile() {
   if (!m_links.pJob) return 0;
-  const TOptimizeOptions options = m_links.optimizeOptions ? m_links.optimizeOptions() : TOptimizeOptions{};
+  MarkJobLayers();
+  if (m_bFilePending) {
+    const TDrawingContours loaded = LoadDrawingContours(m_strPendingFile, CurrentOptions(), m_links.pContourMaker);
+    return TakeOverContours(*m_links.pJob, loaded);
+  }
+  // The layer's own contours: the single points among them go.
+  int singlePoints = 0;
+  int kept = 0;
+  DVContourList& list = m_links.pJob->GetCurrentImage()->GetCurrentLayer()->m_seqDrill;
+  DVContourList keptList;
+  for (const Handle(GxEntity)& object : list) {
+    Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+    if (!drill.IsNull() && drill->m_seqVertex.Length() <= 1) {
+      ++singlePoints;
+      continue;
+    }
+    keptList.Append(object);
+    if (!drill.IsNull()) ++kept;
+  }
+  list = keptList;
+  if (singlePoints) CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Removed %d singlePointCnt ", singlePoints);
+  return kept;
+}
+
+TDrawingContours CCadBridge::LoadDrawingContours(const std::u16string& path, const TOptimizeOptions& options,
+                                                 IPrjSpec* maker, const std::function<bool()>& stop) {
+  TDrawingContours out;
+  if (!maker) maker = m_links.pContourMaker;
   CLogger& log = *CLogger::GetInstance();
   auto progress = [this](int percent) {
     if (m_links.progress) m_links.progress(percent);
   };
-  // Only the process layers count as job layers of the canvas.
-  if (m_links.hDrawing) {
-    for (GxEngineHandle layer = gxDrwGetFirstObject(m_links.hDrawing, kTableLayers); layer;
-         layer = gxDrwGetNextObject(m_links.hDrawing, layer)) {
-      const std::string name = Utf8(gxPropGetStr(layer, kRecordName));
-      gxPropPutBool(layer, kLayerIsJobLayer, name.rfind("Layer", 0) == 0 ? 1 : 0);
-    }
+  auto stopped = [&stop, &out] {
+    if (!out.cancelled && stop && stop()) out.cancelled = true;
+    return out.cancelled;
+  };
+  if (m_strPendingFile == path) m_bFilePending = false;
+  MarkJobLayers();
+  GxEngineHandle temp = gxCreateDrawing();
+  if (!temp) return out;
+  if (m_links.status) m_links.status("Load file ...");
+  out.loaded = gxDrwLoad(temp, path.c_str(), nullptr) != 0;
+  if (out.loaded && options.eraseRepeatLine && !stopped()) {
+    gxPropPutBool(temp, 3132, 1);
+    gxPropPutBool(temp, 3133, 1);
+    gxPropPutBool(temp, 3134, 0);
+    gxDrwExplode(temp, kExplodeKeepLinesArcsCircles);
   }
-  std::vector<Handle(DVDrill)> kept;
-  int singlePoints = 0;
-  if (m_bFilePending) {
-    m_bFilePending = false;
-    GxEngineHandle temp = gxCreateDrawing();
-    if (m_links.status) m_links.status("Load file ...");
-    if (temp) gxDrwLoad(temp, m_strPendingFile.c_str(), nullptr);
-    if (temp && options.eraseRepeatLine) {
-      gxPropPutBool(temp, 3132, 1);
-      gxPropPutBool(temp, 3133, 1);
-      gxPropPutBool(temp, 3134, 0);
-      gxDrwExplode(temp, kExplodeKeepLinesArcsCircles);
+  GxEngineHandle model = out.loaded ? gxDrwGetFirstObject(temp, kTableBlocks) : nullptr;
+  GxEngineHandle copy = model ? gxDrwAddBlockCopy(temp, u"TempBlock", model) : nullptr;
+  if (copy) gxBlockUpdate(copy, 1, nullptr);
+  if (model && options.eraseRepeatLine && !stopped()) {
+    log.WriteLine(CLogger::INFO, "%s", "Removing repeat line");
+    gxBlockDelOverLines(model, options.joinOffset);
+    progress(30);
+  }
+  if (model && options.joinSegments && !stopped()) {
+    log.WriteLine(CLogger::INFO, "%s", "Combining data");
+    gxBlockJoinAllEx(model, options.joinOffset);
+    progress(60);
+  }
+  if (model && copy && options.dataCompare && !stopped()) {
+    log.WriteLine(CLogger::INFO, "%s", "Checking data...");
+    GxCompareResult* result = nullptr;
+    const int same = gxBlockCompare(copy, model, &result, kComparePixelSize);
+    m_nCheckResult = same ? 1 : 0;
+    if (!same) {
+      const std::string error = Utf8(gxGetErrorStr());
+      if (!error.empty()) log.WriteLine(CLogger::INFO, "%s", error.c_str());
     }
-    GxEngineHandle model = temp ? gxDrwGetFirstObject(temp, kTableBlocks) : nullptr;
-    GxEngineHandle copy = model ? gxDrwAddBlockCopy(temp, u"TempBlock", model) : nullptr;
-    if (copy) gxBlockUpdate(copy, 1, nullptr);
-    if (model && options.eraseRepeatLine) {
-      log.WriteLine(CLogger::INFO, "%s", "Removing repeat line");
-      gxBlockDelOverLines(model, options.joinOffset);
-      progress(30);
+    log.WriteLine(CLogger::INFO, "%s    Datahandle：%d", same ? "Result:OK" : "Result:NG", result ? 1 : 0);
+    if (result && !same && m_links.compareResult) {
+      m_links.compareResult(result);
+    } else {
+      gxBlockCompareResultRelease(result);
     }
-    if (model && options.joinSegments) {
-      log.WriteLine(CLogger::INFO, "%s", "Combining data");
-      gxBlockJoinAllEx(model, options.joinOffset);
-      progress(60);
+    progress(90);
+  }
+  if (copy) gxDrwDeleteObject(temp, copy);
+  if (model && !stopped()) {
+    ExplodeAll(model, kTypeBlockReference);
+    ExplodeAll(model, kTypeShape);
+    if (maker) {
+      GxEngineHandle current = gxPropGetHandle(temp, kDrwCurrentLayer);
+      maker->SelectLayerByName(Utf8(current ? gxPropGetStr(current, kRecordName) : nullptr));
     }
-    if (model && copy && options.dataCompare) {
-      log.WriteLine(CLogger::INFO, "%s", "Checking data...");
-      GxCompareResult* result = nullptr;
-      const int same = gxBlockCompare(copy, model, &result, kComparePixelSize);
-      m_nCheckResult = same ? 1 : 0;
-      if (!same) {
-        const std::string error = Utf8(gxGetErrorStr());
-        if (!error.empty()) log.WriteLine(CLogger::INFO, "%s", error.c_str());
+    for (GxEngineHandle e = gxBlockGetFirstEnt(model); e && !stopped(); e = gxBlockGetNextEnt(model, e)) {
+      if (gxPropGetBool(e, 5031)) continue;
+      if (maker) {
+        GxEngineHandle layer = gxPropGetHandle(e, kEntLayer);
+        maker->SelectLayerByName(Utf8(layer ? gxPropGetStr(layer, kRecordName) : nullptr));
       }
-      log.WriteLine(CLogger::INFO, "%s    Datahandle：%d", same ? "Result:OK" : "Result:NG", result ? 1 : 0);
-      if (result && !same && m_links.compareResult) {
-        m_links.compareResult(result);
-      } else {
-        gxBlockCompareResultRelease(result);
-      }
-      progress(90);
-    }
-    if (copy) gxDrwDeleteObject(temp, copy);
-    if (model) {
-      ExplodeAll(model, kTypeBlockReference);
-      ExplodeAll(model, kTypeShape);
-      if (m_links.pContourMaker) {
-        GxEngineHandle current = gxPropGetHandle(temp, kDrwCurrentLayer);
-        m_links.pContourMaker->SelectLayerByName(Utf8(current ? gxPropGetStr(current, kRecordName) : nullptr));
-      }
-      for (GxEngineHandle e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e)) {
-        if (gxPropGetBool(e, 5031)) continue;
-        if (m_links.pContourMaker) {
-          GxEngineHandle layer = gxPropGetHandle(e, kEntLayer);
-          m_links.pContourMaker->SelectLayerByName(Utf8(layer ? gxPropGetStr(layer, kRecordName) : nullptr));
-        }
-        for (const Handle(DVDrill)& drill : EntityToContours(e)) {
-          if (drill->m_seqVertex.Length() <= 1) {
-            ++singlePoints;
-          } else {
-            kept.push_back(drill);
-          }
+      for (const Handle(DVDrill)& drill : ConvertEntity(e, maker, options.vertexOptimize, options.vertexOffset)) {
+        if (drill->m_seqVertex.Length() <= 1) {
+          ++out.singlePoints;
+        } else {
+          out.contours.push_back(drill);
         }
       }
     }
-    if (temp) gxDeleteDrawing(temp);
-    for (const Handle(DVDrill)& drill : kept) AddToCurrentLayer(drill);
-  } else {
-    // The layer's own contours: the single points among them go.
-    DVContourList& list = m_links.pJob->GetCurrentImage()->GetCurrentLayer()->m_seqDrill;
-    DVContourList keptList;
-    for (const Handle(GxEntity)& object : list) {
-      Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
-      if (!drill.IsNull() && drill->m_seqVertex.Length() <= 1) {
-        ++singlePoints;
-        continue;
-      }
-      keptList.Append(object);
-      if (!drill.IsNull()) kept.push_back(drill);
-    }
-    list = keptList;
   }
-  if (singlePoints) log.WriteLine(CLogger::WARNING, "Removed %d singlePointCnt ", singlePoints);
-  return static_cast<int>(kept.size());
+  gxDeleteDrawing(temp);
+  if (out.cancelled) {
+    // A stopped run keeps nothing: its contours never reach a job.
+    out.contours.clear();
+    out.singlePoints = 0;
+  }
+  return out;
+}
+
+int CCadBridge::TakeOverContours(DVJobData& job, const TDrawingContours& loaded) {
+  if (loaded.cancelled) return 0;
+  Handle(DVImage) image = job.GetCurrentImage();
+  for (const Handle(DVDrill)& drill : loaded.contours) {
+    AttachDrillToLayer(drill, *image->GetCurrentLayer());
+    drill->m_nColor = ResetColour(*drill);
+  }
+  if (loaded.singlePoints) {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Removed %d singlePointCnt ", loaded.singlePoints);
+  }
+  return static_cast<int>(loaded.contours.size());
 }

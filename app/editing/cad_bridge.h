@@ -25,6 +25,18 @@ struct TOptimizeOptions {
   bool joinSegments = false;
   bool dataCompare = false;
   double joinOffset = 0.02;
+  /// Simplify every converted contour (VertexCountOptimize) within the offset.
+  bool vertexOptimize = false;
+  double vertexOffset = 0.00001;
+};
+
+/// What loading a drawing file gave: its contours in order, not yet in any job, and
+/// the single points dropped on the way.
+struct TDrawingContours {
+  std::vector<Handle(DVDrill)> contours;
+  int singlePoints = 0;
+  bool loaded = false;     ///< the engine read the file
+  bool cancelled = false;  ///< stopped on request: nothing is kept
 };
 
 /// What the bridge works on; the view fills it when it attaches the bridge.
@@ -100,11 +112,23 @@ class CCadBridge {
   /// The DXF file the next optimisation run loads (the document hands it over).
   void SetPendingFile(const std::u16string& path);
   bool IsFilePending() const { return m_bFilePending; }
+  const std::u16string& PendingFile() const { return m_strPendingFile; }
   /// Loads the pending file through the engine into a drawing of its own, cleans and
   /// checks it by the options and turns its entities into contours of the current
   /// layer; without a pending file drops the single points of the current layer.
   /// The number of contours taken over.
   int OptimizeFile();
+  /// The engine part of a run: loads the file into a drawing of its own, cleans and
+  /// checks it by the options and converts its entities with the maker (null: the
+  /// attached one). Asked between steps and entities whether to stop; a stopped run
+  /// keeps nothing. Touches no job: the caller holds the drawing lock.
+  TDrawingContours LoadDrawingContours(const std::u16string& path, const TOptimizeOptions& options,
+                                       IPrjSpec* maker, const std::function<bool()>& stop = {});
+  /// Puts loaded contours into the current layer of the job's current image and
+  /// warns of the single points dropped; their number.
+  static int TakeOverContours(DVJobData& job, const TDrawingContours& loaded);
+  /// The options the attached view runs with (all off when not attached).
+  TOptimizeOptions CurrentOptions() const;
   /// 1 when the last check passed or did not run, 0 when it failed.
   int CheckResult() const { return m_nCheckResult; }
   void SetCheckResult(int result) { m_nCheckResult = result; }
@@ -114,8 +138,10 @@ class CCadBridge {
 
  private:
   CCadBridge() = default;
-  Handle(DVDrill) NewDrill() const;
-  void Finish(const Handle(DVDrill)& drill) const;
+  void MarkJobLayers() const;
+  Handle(DVDrill) NewDrill(IPrjSpec* maker) const;
+  void Finish(const Handle(DVDrill)& drill, bool simplify, double tolerance) const;
+  std::vector<Handle(DVDrill)> ConvertEntity(GxEngineHandle entity, IPrjSpec* maker, bool simplify, double tolerance);
 
   TCadBridgeLinks m_links;
   bool m_bAttached = false;

@@ -1,5 +1,7 @@
 #include "app/editing/canvas_drills.h"
 
+#include <algorithm>
+
 #include "app/cam/cam_object_registry.h"
 #include "app/camfiles/job_data.h"
 #include "engine/api/vextral64.h"
@@ -110,4 +112,37 @@ void ForEachJobDrill(DVJobData& job, const std::function<void(const Handle(DVDri
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) VisitList(layer->m_seqDrill, visit);
   }
+}
+
+namespace {
+// Positions of blocks the whole-block selection looks at.
+constexpr int kMaxMarkedBlock = 99999;
+
+bool CountsForBlockSelection(const DVDrill& drill) { return IsDrillUsable(drill) && drill.m_seqVertex.Length() >= 2; }
+}  // namespace
+
+int SelectWholeBlocks(DVJobData& job, GxEngineHandle block) {
+  const auto& blocks = job.m_blockData.m_seqBlocks;
+  const int last = std::min(blocks.Length(), kMaxMarkedBlock);
+  std::vector<bool> marked(static_cast<std::size_t>(last) + 1, false);
+  auto eachCounting = [&blocks](int position, const std::function<void(const Handle(DVDrill)&)>& visit) {
+    if (!blocks(position)) return;
+    for (const Handle(GxEntity)& object : blocks(position)->m_seqDrill) {
+      Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+      if (!drill.IsNull() && CountsForBlockSelection(*drill)) visit(drill);
+    }
+  };
+  for (int i = 1; i <= last; ++i) {
+    eachCounting(i, [&](const Handle(DVDrill)& drill) {
+      if (IsDrillSelected(*drill)) marked[static_cast<std::size_t>(i)] = true;
+    });
+  }
+  int added = 0;
+  for (int i = 1; i <= last; ++i) {
+    if (!marked[static_cast<std::size_t>(i)]) continue;
+    eachCounting(i, [&](const Handle(DVDrill)& drill) {
+      if (!IsDrillSelected(*drill) && gxBlockSelectEnt(block, drill->m_hEntity, 1)) ++added;
+    });
+  }
+  return added;
 }

@@ -52,6 +52,10 @@ void UnselectAndRedraw(GxEngineHandle window, GxEngineHandle block, int recomput
 /// (2) every contour of every block, then every free contour; otherwise the contours
 /// of every layer of every image.
 void ForEachJobDrill(DVJobData& job, const std::function<void(const Handle(DVDrill)&)>& visit);
+/// Widens the selection of the shown block to whole blocks: every block (positions 1 to
+/// 99999) holding a selected usable contour of two or more vertices gets all such
+/// contours selected; the number newly selected.
+int SelectWholeBlocks(DVJobData& job, GxEngineHandle block);
 /// Every contour of every block, in block order.
 void ForEachBlockDrill(DVJobData& job, const std::function<void(const Handle(DVDrill)&)>& visit);
 /// Every free contour of the job (the block data's own layer).

@@ -1,12 +1,15 @@
 #include "app/editing/manual_split.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "app/cam/block_data.h"
 #include "app/cam/cam_services.h"
 #include "app/cam/drill.h"
+#include "app/cam/path_optimization.h"
 #include "app/cam/prj_spec.h"
+#include "app/cam/progress_info.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
@@ -92,6 +95,9 @@ void Finish(TManualSplitContext& context) {
   job.m_nBlockMode = 2;
   job.m_blockData.m_nColumns = job.m_blockData.m_seqBlocks.Length();
   job.m_blockData.m_nRows = job.m_blockData.m_seqBlocks.IsEmpty() ? 0 : 1;
+  if (context.bPathOpt && context.nProcessLayerCount > 0) {
+    OrderBlockContours(job, context.nProcessLayerCount, context.pProgress);
+  }
   UnselectAndRedraw(context.hWindow, ShownBlock(context.hWindow), 1);
   if (context.pManualMode) *context.pManualMode = 1;
 }
@@ -238,4 +244,53 @@ int UndoAllBlocks(TManualSplitContext& context) {
   *context.pManualMode = 0;
   UnselectAndRedraw(context.hWindow, ShownBlock(context.hWindow), 1);
   return 1;
+}
+
+void FieldsFromSelection(TManualSplitFields& fields, const TBoundRect& r) {
+  fields.fMaxWidth = r.fMaxX - r.fMinX;
+  fields.fMaxHeight = r.fMaxY - r.fMinY;
+  fields.fBaseX = (r.fMinX + r.fMaxX) / 2;
+  fields.fBaseY = (r.fMinY + r.fMaxY) / 2;
+}
+
+void StepFromSelection(TManualSplitFields& fields, const TBoundRect& r) {
+  fields.fStepX = (r.fMaxX - r.fMinX) - fields.fMaxWidth;
+  fields.fStepY = (r.fMaxY - r.fMinY) - fields.fMaxHeight;
+}
+
+namespace {
+
+// Layer indexes a block's contours are grouped by.
+constexpr int kLayerGroups = 49;
+
+class CSilentProgress : public IProgressInfo {
+ public:
+  void ShowText(const char*, int) override {}
+  void ShowProgress(int, int) override {}
+};
+
+}  // namespace
+
+void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress) {
+  CSilentProgress silent;
+  IProgressInfo& report = progress ? *progress : silent;
+  const int kept = std::min(std::max(layerCount, 0), kLayerGroups);
+  for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
+    if (!block) continue;
+    std::vector<NCollection_Sequence<Handle(DVDrill)>> groups(kLayerGroups);
+    for (const Handle(GxEntity)& object : block->m_seqDrill) {
+      Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+      if (drill.IsNull() || !IsDrillUsable(*drill)) continue;
+      const int group = drill->m_nLayerIndex;
+      if (group >= 0 && group < kLayerGroups) groups[static_cast<std::size_t>(group)].Append(drill);
+    }
+    for (int g = 0; g < kept; ++g) {
+      if (groups[static_cast<std::size_t>(g)].Length() > 2) CPathOptimization::Execute(report, groups[static_cast<std::size_t>(g)]);
+    }
+    // The list is the groups in layer order; what was left out is no longer the block's.
+    block->m_seqDrill.Clear();
+    for (int g = 0; g < kept; ++g) {
+      for (const Handle(DVDrill)& drill : groups[static_cast<std::size_t>(g)]) block->m_seqDrill.Append(drill);
+    }
+  }
 }

@@ -9,6 +9,8 @@
 #include "app/cam/engine_link.h"
 
 class DVEditor;
+class IProgressInfo;
+struct TBoundRect;
 class DVJobData;
 class IAppLayerTable;
 class IPrjSpec;
@@ -39,6 +41,13 @@ struct TManualSplitContext {
   int nFlyCutType = 0;
   /// The application's manual block mode flag.
   int* pManualMode = nullptr;
+  /// PrefSys [SYSTEM] PathOpt: the new blocks' contours are ordered by layer and path.
+  int bPathOpt = 1;
+  /// Process layers in use (their flag set in the layer table): the layer groups kept;
+  /// 0 orders nothing.
+  int nProcessLayerCount = 0;
+  /// Where the path ordering reports its progress (null: nowhere).
+  IProgressInfo* pProgress = nullptr;
   /// Saves the unsplit drawing before the first block (empty: not saved).
   std::function<void()> saveDrawing;
   std::function<void(const std::string& text)> tell;
@@ -53,3 +62,14 @@ int OneKeySplit(TManualSplitContext& context, const TManualSplitFields& fields);
 int UndoLastBlock(TManualSplitContext& context);
 /// Takes every manual block back; 1 when any was.
 int UndoAllBlocks(TManualSplitContext& context);
+
+/// Get data: the selection's box becomes the block size and the base centre.
+void FieldsFromSelection(TManualSplitFields& fields, const TBoundRect& selection);
+/// Get step: two neighbouring repeat units selected give the pitch beyond one block.
+void StepFromSelection(TManualSplitFields& fields, const TBoundRect& selection);
+
+/// Regroups the usable contours of every block by layer index, groups 0 to
+/// layerCount - 1 in that order, each group of more than two contours in
+/// nearest-neighbour order; contours not usable or of a later group leave the block's
+/// list.
+void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress);

@@ -16,6 +16,9 @@ enum : int {
   SPLIT_MSG_BAD_PARAMETERS = 33244,
   SPLIT_MSG_UNDONE = 33282,
   SPLIT_MSG_RELOAD_MISSING = 33283,
+  SPLIT_MSG_CHECKING_DATA = 33312,
+  SPLIT_MSG_NO_SMART_IN_FLY = 33373,
+  SPLIT_MSG_NO_SMART_TOO_LARGE = 33374,
   /// No string-table number: a contour larger than the free split's block.
   SPLIT_MSG_CONTOUR_TOO_BIG = -1,
 };

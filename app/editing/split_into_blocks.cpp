@@ -8,6 +8,7 @@
 #include "app/cam/prj_spec.h"
 #include "app/cam/split_block.h"
 #include "app/editing/block_order.h"
+#include "app/editing/manual_split.h"
 #include "app/editing/split_block_rules.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
@@ -17,6 +18,7 @@
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -78,6 +80,25 @@ void EffectiveBlockSize(CParaStore& params, double& width, double& height) {
   } else {
     width = params.FlyCutPara.Info.FlyDist.Get();
     if (reduce) height -= std::fabs(params.CoilAutoProc.Info.ReduceExpandY.Get() * 1000) + 0.001;
+  }
+}
+
+// The split drawn in the canvas against the unsplit copy, at the check's pixel size.
+void CheckSplitAgainst(TSplitContext& context, GxEngineHandle unsplit, GxEngineHandle shown) {
+  CLogger& log = *CLogger::GetInstance();
+  log.WriteLine(CLogger::INFO, "%s", SplitMessageText(SPLIT_MSG_CHECKING_DATA).c_str());
+  GxCompareResult* result = nullptr;
+  const int passed = gxBlockCompare(unsplit, shown, &result, 0.04) != 0 ? 1 : 0;
+  if (!passed) {
+    const char16_t* error = gxGetErrorStr();
+    const std::string text = error ? platform::Utf16ToUtf8Lossy(error) : std::string();
+    if (!text.empty()) log.WriteLine(CLogger::INFO, "%s", text.c_str());
+  }
+  log.WriteLine(CLogger::INFO, "%s    Datahandle：%d", passed ? "Result:OK" : "Result:NG", result ? 1 : 0);
+  if (context.checkResult) {
+    context.checkResult(passed, result);
+  } else {
+    gxBlockCompareResultRelease(result);
   }
 }
 
@@ -170,6 +191,22 @@ int SplitIntoBlocks(TSplitContext& context) {
   DVBlockData& data = job.m_blockData;
   data.Clear();
 
+  const auto& fields = params.Settings.Info;
+  const double maxHeightLimit = params.DevicePara.Info.MaxBlockHeight.Get();
+  const double topBottom = (maxHeightLimit - fields.BlockHeight.Get() - 2 * fields.BlockOverlap.Get()) * 0.5;
+  const bool smart = fields.AutoSplitBlock.Get() != 0 &&
+                     CheckSmartSplit(job, params, topBottom, fields.BlockHeight.Get(), fields.BlockOverlap.Get());
+  // The unsplit drawing, kept to check the split against; it goes on every way out.
+  GxEngineHandle checkDrawing = context.bDataCheck && window ? gxPropGetHandle(window, GXP_WND_DRAWING) : nullptr;
+  GxEngineHandle unsplit = checkDrawing ? gxDrwAddBlockCopy(checkDrawing, u"Block", ShownBlock(window)) : nullptr;
+  if (unsplit) gxBlockUpdate(unsplit, 1, nullptr);
+  struct TDropCopy {
+    GxEngineHandle drawing, block;
+    ~TDropCopy() {
+      if (block) gxDrwDeleteObject(drawing, block);
+    }
+  } dropCopy{checkDrawing, unsplit};
+
   // Mark contours never go into a block: a copy of each stays in the block data's own
   // list. Every source contour is hidden; the blocks get new contours.
   std::vector<Handle(DVDrill)> hiddenSources;
@@ -231,7 +268,6 @@ int SplitIntoBlocks(TSplitContext& context) {
   splitter.m_pPrjSpec = context.pContourMaker;
   splitter.m_nBreakOverlap = s.BreakDuplicateSegmentBeforeSplit.Get();
 
-  const bool smart = s.AutoSplitBlock.Get() != 0;
   const int split = smart ? splitter.SplitAuto(data, toSplit, kSplitChordTolerance, kSplitSpanTolerance)
                           : splitter.SplitByGrid(data, toSplit, kSplitChordTolerance, kSplitSpanTolerance);
   if (!split) {
@@ -265,8 +301,37 @@ int SplitIntoBlocks(TSplitContext& context) {
   if (!smart && context.reorderBlocks) context.reorderBlocks();
   CLogger::GetInstance()->WriteLine(
       CLogger::INFO, "%s", FillNumber(res::LoadText(IDS_JOB_BLOCK_COUNT), data.m_seqBlocks.Length()).c_str());
+  if (s.PathOpt.Get() && context.nProcessLayerCount > 0) {
+    OrderBlockContours(job, context.nProcessLayerCount, context.pProgress);
+  }
   UnselectAndRedraw(window, ShownBlock(window), 1);
+  if (unsplit) CheckSplitAgainst(context, unsplit, ShownBlock(window));
   return SPLIT_DONE;
+}
+
+int CheckSmartSplit(DVJobData& job, const CParaStore& params, double topBottomAllowance, double blockHeight,
+                    double overlap) {
+  CLogger& log = *CLogger::GetInstance();
+  if (params.FlyCutPara.Info.UseOnTheFly.Get()) {
+    log.WriteLine(CLogger::INFO, "%s", SplitMessageText(SPLIT_MSG_NO_SMART_IN_FLY).c_str());
+    return 0;
+  }
+  // The same limit serves the width and the height.
+  const double limit = 2 * topBottomAllowance + blockHeight + 2 * overlap;
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+        if (drill.IsNull() || drill->m_nLayerId == SPLIT_MARK_LAYER || !IsDrillUsable(*drill)) continue;
+        const TBoundRect r = drill->GetOutsideRect(0);
+        if (r.fMaxX - r.fMinX > limit || r.fMaxY - r.fMinY > limit) {
+          log.WriteLine(CLogger::INFO, "%s", SplitMessageText(SPLIT_MSG_NO_SMART_TOO_LARGE).c_str());
+          return 0;
+        }
+      }
+    }
+  }
+  return 1;
 }
 
 namespace {

@@ -16,6 +16,8 @@ class DVEditor;
 class DVJobData;
 class IAppLayerTable;
 class IPrjSpec;
+class IProgressInfo;
+struct GxCompareResult;
 
 /// What a split works on. The callbacks are the view's and the document's parts of
 /// the split; an empty one does the plain thing noted beside it.
@@ -36,6 +38,17 @@ struct TSplitContext {
   std::function<void()> reorderBlocks;
   /// Tells the operator why the split stopped (empty: logged only).
   std::function<void(const std::string& text)> tell;
+
+  /// Process layers in use: the layer groups the path ordering keeps (PathOpt); 0
+  /// orders nothing.
+  int nProcessLayerCount = 0;
+  /// Where the path ordering reports its progress (null: nowhere).
+  IProgressInfo* pProgress = nullptr;
+  /// The split is checked against the unsplit drawing (DataCompare with a drawing job).
+  bool bDataCheck = false;
+  /// Takes the check's outcome (1 passed) and its difference record, which the callee
+  /// frees; empty: the record is freed at once.
+  std::function<void(int passed, GxCompareResult* result)> checkResult;
 };
 
 /// Result codes of SplitIntoBlocks.
@@ -47,6 +60,12 @@ enum : int { SPLIT_DONE = 1, SPLIT_NOTHING_TO_SPLIT = 0, SPLIT_FAILED = -1 };
 /// otherwise the job stays as it was (its contours shown again) and the operator was
 /// told why.
 int SplitIntoBlocks(TSplitContext& context);
+
+/// 1 when the smart split may be used: not in fly cutting, and no usable contour off
+/// the Mark layer wider or higher than 2 x top/bottom allowance + block height + 2 x
+/// overlap; otherwise 0 and a log line says why.
+int CheckSmartSplit(DVJobData& job, const CParaStore& params, double topBottomAllowance, double blockHeight,
+                    double overlap);
 
 /// 1 when the canvas shows a usable contour on Layer1 to Layer12, else 0.
 int HasSplittableContours(GxEngineHandle window);

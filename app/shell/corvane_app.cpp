@@ -1,5 +1,7 @@
 #include "app/shell/corvane_app.h"
 
+#include "app/editing/data_optimize_task.h"
+
 #include <array>
 #include <atomic>
 #include <system_error>
@@ -42,6 +44,8 @@ CCorvaneApp::CCorvaneApp(const std::filesystem::path& dir)
 }
 
 CCorvaneApp::~CCorvaneApp() {
+  // The loading worker converts into the CAM model: it stops before the model goes.
+  if (m_optimizeTask) m_optimizeTask->Stop();
   // The executor's threads stop before anything they read goes away; the device
   // factory it made reads this application's parameter store.
   // The locator goes after the executor, whose job thread may still ask it.
@@ -64,6 +68,11 @@ CCorvaneApp::~CCorvaneApp() {
 DVCutter& CCorvaneApp::Cutter() {
   if (!m_cutter) m_cutter = std::make_unique<DVCutter>(*m_params);
   return *m_cutter;
+}
+
+CDataOptimizeTask& CCorvaneApp::DataOptimizeTask() {
+  if (!m_optimizeTask) m_optimizeTask = std::make_unique<CDataOptimizeTask>();
+  return *m_optimizeTask;
 }
 
 CMarkLocator& CCorvaneApp::Locator() {

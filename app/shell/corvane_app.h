@@ -18,6 +18,7 @@
 #include "app/shell/gx_engine_link.h"
 #include "platform/core/sync.h"
 
+class CDataOptimizeTask;
 class CMarkLocator;
 class DVCutter;
 
@@ -87,6 +88,9 @@ class CCorvaneApp : public IPrjSpec {
   CMarkLocator& Locator();
   /// The cut parameters of the 13 layer records and the job-level values with them.
   CLayerParaTable& LayerParaTable() { return m_layerParaTable; }
+  /// The data-optimisation worker that loads drawing files through the engine; the
+  /// program starts its thread at start-up.
+  CDataOptimizeTask& DataOptimizeTask();
   /// Held around every engine call off the UI thread (count one, never recursive).
   platform::Semaphore& DrawingLock() { return m_drawingLock; }
   /// The pause gate "ProgramPauseEvent": reset pauses, set resumes.
@@ -117,6 +121,7 @@ class CCorvaneApp : public IPrjSpec {
   // After the parameter store: the executor reads it until it is gone.
   std::unique_ptr<DVCutter> m_cutter;
   std::unique_ptr<CMarkLocator> m_locator;
+  std::unique_ptr<CDataOptimizeTask> m_optimizeTask;
 
   // Import layer assignment.
   int m_nCurrentLayer = 7;

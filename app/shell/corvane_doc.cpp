@@ -9,6 +9,7 @@
 #include "app/cam/cam_object_registry.h"
 #include "app/cam/drill.h"
 #include "app/camfiles/cam_file.h"
+#include "app/editing/cad_bridge.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/block_order.h"
@@ -149,19 +150,22 @@ bool CCorvaneDoc::RefuseScanProgram() {
   return true;
 }
 
-void CCorvaneDoc::ClearPreviousJob() {
+void CCorvaneDoc::ClearPreviousJob(bool keepLayerAssignment) {
   m_jobData.ClearMarkers();
   m_jobData.Reset();
   for (auto& list : m_handleLists) list.Clear();
   CAppLayerTable& table = m_app.LayerTable();
   table.NewDrawing();
-  m_app.ResetLayerAssignment();
+  m_bDrawingStarted = 1;
+  if (!keepLayerAssignment) m_app.ResetLayerAssignment();
 }
 
 int CCorvaneDoc::OnNewDocument() {
   if (m_pView && RefuseWhenBusy()) return 0;
   if (!m_pView) return 1;
   ClearPreviousJob();
+  // The new document's drawing starts when the operator first draws.
+  m_bDrawingStarted = 0;
   m_nDocKind = DOCKIND_DRAWING;
   m_jobData.m_nBlockMode = 1;
   m_strPathName.clear();
@@ -180,6 +184,8 @@ int CCorvaneDoc::OnOpenDocument(const std::string& path) {
     m_prompts.Message(text, IPromptService::IconWarning);
     return 0;
   }
+  // A drawing is read by the engine; the job changes only once it was converted.
+  if (GetCamFileKind(path) == FILETYPE_DXF) return OpenDrawing(path);
   m_strPathName = path;
   const std::size_t sep = LastSeparator(path);
   SetTitle(sep == std::string::npos ? path : path.substr(sep + 1));
@@ -189,6 +195,7 @@ int CCorvaneDoc::OnOpenDocument(const std::string& path) {
 
 int CCorvaneDoc::Load(const std::string& path, std::string& bytes) {
   const int type = GetCamFileKind(path);
+  if (type == FILETYPE_DXF) return OpenDrawing(path);
   m_strArchivePath = path;
   if (type != FILETYPE_JOB && type != FILETYPE_GBR && type != FILETYPE_GBX && type != FILETYPE_DXF &&
       type != FILETYPE_LDS) {
@@ -230,11 +237,6 @@ int CCorvaneDoc::Load(const std::string& path, std::string& bytes) {
     return m_loadScanProgram(*this, path) ? 1 : 0;
   }
 
-  if (type == FILETYPE_DXF) {
-    // The DXF reader of the CAM files turns the drawing into contours directly.
-    m_jobData.m_nBlockMode = 1;
-    request.nFileKind = CAMFILE_DXF;
-  }
   CCAMFile camFile(&m_app);
   const int read = camFile.Read(m_jobData, request);
   m_blockSnapshot = m_jobData.m_blockData.m_seqBlocks;
@@ -246,9 +248,74 @@ int CCorvaneDoc::Load(const std::string& path, std::string& bytes) {
     m_prompts.Message(text, IPromptService::IconWarning);
     return 0;
   }
-  if (type == FILETYPE_DXF) m_jobData.m_nBlockMode = 1;
   TellReadOverConstructs();
+  return FinishJobLoad(path);
+}
 
+int CCorvaneDoc::OpenDrawing(const std::string& path) {
+  if (!m_strPendingDrawing.empty()) {
+    // One drawing at a time: the worker still converts the last one.
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Still loading %s: %s not opened",
+                                      m_strPendingDrawing.c_str(), path.c_str());
+    return 0;
+  }
+  if (m_startDrawingLoad) {
+    m_strPendingDrawing = path;
+    if (m_startDrawingLoad(path)) return 1;
+    m_strPendingDrawing.clear();
+  }
+  // No worker: the engine converts it here.
+  m_app.ResetLayerAssignment();
+  const TDrawingContours loaded = CCadBridge::Instance().LoadDrawingContours(
+      platform::MapPath(path).u16string(), DrawingLoadOptions(), &m_app);
+  return AcceptDrawing(path, loaded);
+}
+
+TOptimizeOptions CCorvaneDoc::DrawingLoadOptions() {
+  const auto& s = m_app.Params().Settings.Info;
+  TOptimizeOptions options;
+  options.eraseRepeatLine = s.EraseRepeatLine != 0;
+  options.joinSegments = s.JoinDirll != 0;
+  options.dataCompare = s.DataCompare != 0;
+  options.joinOffset = s.DataJoinOffset;
+  options.vertexOptimize = s.VertexCountOptimize != 0;
+  options.vertexOffset = s.VertexCountOptimizeOffset;
+  return options;
+}
+
+int CCorvaneDoc::AcceptDrawing(const std::string& path, const TDrawingContours& loaded) {
+  if (m_strPendingDrawing == path) m_strPendingDrawing.clear();
+  // A cancelled or failed load leaves the open job as it was.
+  if (loaded.cancelled) return 0;
+  if (!loaded.loaded) {
+    const std::string text = res::LoadText(IDS_OPEN_FILE_ERROR) + ": " + path;
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+    m_prompts.Message(text, IPromptService::IconWarning);
+    return 0;
+  }
+  m_strPathName = path;
+  const std::size_t sep = LastSeparator(path);
+  SetTitle(sep == std::string::npos ? path : path.substr(sep + 1));
+  m_strArchivePath = path;
+  m_nDocKind = DOCKIND_DRAWING;
+  m_readOver.clear();
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", path.c_str());
+  CParaStore& params = m_app.Params();
+  params.ControlPara.Info.UseOffset = 0;
+  params.ControlPara.Info.ReduceExpand = 0;
+  params.GlobalPara.Info.NoAutoLocAsRepeatCut = 0;
+  // The conversion already assigned the import layers of this drawing.
+  ClearPreviousJob(true);
+  if (m_pView) m_pView->OnJobCleared();
+  m_jobData.m_nBlockMode = 1;
+  CCadBridge::TakeOverContours(m_jobData, loaded);
+  m_blockSnapshot = m_jobData.m_blockData.m_seqBlocks;
+  m_bReadDone = 1;
+  return FinishJobLoad(path);
+}
+
+int CCorvaneDoc::FinishJobLoad(const std::string& path) {
+  CParaStore& params = m_app.Params();
   m_bJobLoaded = 1;
   m_app.m_strJobName = JobNameOf(path);
   m_app.m_strJobFolder = FolderOf(path);

@@ -14,6 +14,8 @@
 
 class CCorvaneApp;
 class IPromptService;
+struct TDrawingContours;
+struct TOptimizeOptions;
 
 /// CAM file type ids by extension, as the CAM file front end numbers them; the
 /// document loads 3 (own job file), 5 and 6 (Gerber), 7 (DXF) and 8 (.lds).
@@ -95,6 +97,18 @@ class CCorvaneDoc {
   /// read (the lists and the job are then empty).
   int LoadScanProgram(const std::string& path);
 
+  /// Takes over a drawing the engine converted as the open job: 1; 0 (the open job
+  /// unchanged) when the load was cancelled or the engine could not read the file
+  /// (told to the operator).
+  int AcceptDrawing(const std::string& path, const TDrawingContours& loaded);
+  /// The data-optimisation options a drawing is loaded with (system settings).
+  TOptimizeOptions DrawingLoadOptions();
+  /// Hands a drawing file to the loading worker; false when there is none (the
+  /// document converts the drawing itself then). Set by the view.
+  std::function<bool(const std::string& path)> m_startDrawingLoad;
+  /// The drawing the worker is loading (empty when none).
+  std::string m_strPendingDrawing;
+
   /// The .lds reader; LoadScanProgram unless a test replaces it.
   std::function<int(CCorvaneDoc& doc, const std::string& path)> m_loadScanProgram;
   /// Runs before a job is saved (save and save-as): the layer window commits the values
@@ -121,11 +135,16 @@ class CCorvaneDoc {
   std::string m_strPathName;
   /// The constructs the last Gerber read read over.
   std::vector<TCamFileConstruct> m_readOver;
+  /// The canvas holds this document's drawing (a load started it); 0 for a new empty
+  /// document until the operator draws into it.
+  int m_bDrawingStarted = 0;
   /// Set by job edits made in the canvas; cleared when a split is taken back.
   int m_bModified = 0;
 
  private:
-  void ClearPreviousJob();
+  void ClearPreviousJob(bool keepLayerAssignment = false);
+  int OpenDrawing(const std::string& path);
+  int FinishJobLoad(const std::string& path);
   void ChooseLayerParaFile(const std::string& folder, const std::string& name);
   void TellReadOverConstructs();
   void BuildScanProgramJob(bool useOnTheFly);

@@ -9,6 +9,8 @@
 #include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
 
+#include "app/editing/data_optimize_task.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -490,6 +492,8 @@ bool CCorvaneProgram::Start() {
   InstallLocatorHooks(factory);
   // The data-optimisation worker's done message ends in the view's follow-up.
   m_frame->Hub()->Hooks().optimizeDone = [this] { m_view->RefreshAfterOptimisation(); };
+  // A converted drawing's display ends in that message, sent to the frame.
+  m_view->SetOptimizeDone([] { SendToWindow(MessageWindow::MainFrame, WM_OPTIMIZE_DONE); });
   // The executor's questions, alarms and reports reach the windows from now on.
   m_executorHost = std::make_unique<CProgramExecutorHost>(*m_frame, *m_view, m_app->LayerTable(), *m_prompts,
                                                           m_app->Locator(), m_app->DrawingLock(),
@@ -506,6 +510,8 @@ bool CCorvaneProgram::Start() {
   m_frame->show();
   m_doc->OnNewDocument();
   m_view->OnInitialUpdate();
+  // Drawing files load on their own worker from now on.
+  m_app->DataOptimizeTask().Start();
   m_statusLinks = std::make_unique<CStatusMonitorLinks>(*m_view, m_frame->Control(), m_app->GetRunState(),
                                                         m_app->Cutter().Locator());
   m_statusMonitor = std::make_unique<DVVisitor>(m_app->Cutter(), params, *m_statusLinks, m_frame->Control()->Timing());
@@ -571,7 +577,8 @@ int CCorvaneProgram::OpenDocumentFile(const std::string& path) {
   if (!m_doc) return 0;
   StopStatusMonitor();
   const int opened = m_doc->OnOpenDocument(path);
-  if (m_view) m_view->OnInitialUpdate();
+  // A drawing handed to the loading worker is shown when it was converted.
+  if (m_view && m_doc->m_strPendingDrawing.empty()) m_view->OnInitialUpdate();
   StartStatusMonitor();
   return opened;
 }

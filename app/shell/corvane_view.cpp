@@ -3,7 +3,12 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <atomic>
+#include <future>
+#include <memory>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -16,6 +21,7 @@
 #include "app/cam/drill.h"
 #include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/data_optimize_task.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
@@ -38,6 +44,7 @@
 #include "app/shell/view_mark_drawing.h"
 #include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/paths.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -140,6 +147,12 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
 }
 
 CCorvaneView::~CCorvaneView() {
+  // The loading worker hands its results to this view: it stops first.
+  if (m_bDrawingWorkerInstalled) {
+    m_app.DataOptimizeTask().Stop();
+    m_app.DataOptimizeTask().SetHooks({});
+    m_doc.m_startDrawingLoad = nullptr;
+  }
   // The locator outlives the view: it must not keep the view's drawing.
   if (m_locator) m_locator->SetDrawing(nullptr);
   delete m_contextMenu;
@@ -197,6 +210,17 @@ void CCorvaneView::AttachCadBridge() {
   links.vertexOptimize = [this] { return m_app.Params().Settings.Info.VertexCountOptimize != 0; };
   links.vertexOptimizeOffset = [this] { return static_cast<double>(m_app.Params().Settings.Info.VertexCountOptimizeOffset); };
   links.markModified = [this] { m_doc.m_bModified = 1; };
+  // The first drawing tool of a new document starts its drawing with the process layers.
+  links.startDrawing = [this] {
+    if (m_doc.m_bDrawingStarted) return;
+    m_doc.m_bDrawingStarted = 1;
+    m_doc.m_bJobLoaded = 1;
+    m_bCanvasReady = true;
+    CViewLockScope lock(m_app.DrawingLock());
+    m_app.LayerTable().NewDrawing();
+    ShowWorkRange();
+    ShowHeadMarkers();
+  };
   links.optimizeOptions = [this] {
     const auto& s = m_app.Params().Settings.Info;
     TOptimizeOptions options;
@@ -209,8 +233,11 @@ void CCorvaneView::AttachCadBridge() {
   links.progress = [](int percent) { DataOptimisationProgress().stage = percent; };
   links.status = [](const std::string& text) { DataOptimisationProgress().SetText(text); };
   // The compare dialog is made with the view, before any run can hand it a picture.
+  // It may come from the loading worker: the dialog's result slot has its own lock and
+  // the dialog was made before any load could start.
   links.compareResult = [this](GxCompareResult* result) {
-    if (auto* dialog = dynamic_cast<CDataCompareResultDlg*>(m_dialogs.Find("CDataCompareResultDlg"))) {
+    SetDataCheckFlag(0);
+    if (CDataCompareResultDlg* dialog = m_compareDialog.load()) {
       dialog->SetResult(result, 0);
     } else {
       gxBlockCompareResultRelease(result);
@@ -274,7 +301,98 @@ void CCorvaneView::OnInitialUpdate() {
     default: break;
   }
   m_dialogs.Get("CProgressDataOptDlg", IDD_DATA_OPT_PROGRESS);
-  m_dialogs.Get("CDataCompareResultDlg", IDD_DATA_COMPARE_RESULT);
+  m_compareDialog = dynamic_cast<CDataCompareResultDlg*>(m_dialogs.Get("CDataCompareResultDlg", IDD_DATA_COMPARE_RESULT));
+  InstallDrawingWorker();
+}
+
+void CCorvaneView::InstallDrawingWorker() {
+  if (m_bDrawingWorkerInstalled) return;
+  m_bDrawingWorkerInstalled = true;
+  CDataOptimizeTask& task = m_app.DataOptimizeTask();
+  if (auto* progress = qobject_cast<QDialog*>(m_dialogs.Find("CProgressDataOptDlg"))) {
+    connect(progress, &QDialog::rejected, this, [&task] { task.Cancel(); });
+  }
+  m_doc.m_startDrawingLoad = [this, &task](const std::string& path) {
+    // Without the worker thread the document converts the drawing itself.
+    if (!task.IsRunning()) return false;
+    m_drawingOptions = m_doc.DrawingLoadOptions();
+    CCadBridge::Instance().SetPendingFile(platform::MapPath(path).u16string());
+    return task.Request();
+  };
+  TDataOptimizeHooks hooks;
+  hooks.begin = [this] {
+    QMetaObject::invokeMethod(this, [this] { ShowOptimisationProgress(true); }, Qt::QueuedConnection);
+  };
+  hooks.work = [this](const std::function<bool()>& stop) {
+    // The engine is entered by one thread at a time: the worker holds the drawing
+    // lock while the progress window keeps the operator's commands away.
+    CViewLockScope lock(m_app.DrawingLock());
+    TDrawingContours loaded;
+    if (stop()) {
+      loaded.cancelled = true;
+      return loaded;
+    }
+    m_app.ResetLayerAssignment();
+    CCadBridge& bridge = CCadBridge::Instance();
+    return bridge.LoadDrawingContours(bridge.PendingFile(), m_drawingOptions, &m_app, stop);
+  };
+  hooks.deliver = [this](TDrawingContours loaded) {
+    auto handled = std::make_shared<std::promise<void>>();
+    std::future<void> done = handled->get_future();
+    auto result = std::make_shared<TDrawingContours>(std::move(loaded));
+    QMetaObject::invokeMethod(
+        this,
+        [this, handled, result] {
+          OnDrawingConverted(*result);
+          handled->set_value();
+        },
+        Qt::QueuedConnection);
+    return done;
+  };
+  task.SetHooks(std::move(hooks));
+}
+
+void CCorvaneView::ShowOptimisationProgress(bool show) {
+  auto* progress = qobject_cast<QDialog*>(m_dialogs.Find("CProgressDataOptDlg"));
+  if (!progress) return;
+  if (show) {
+    // The operator waits for the run (or cancels it): nothing else reaches the job.
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->show();
+  } else if (progress->isVisible()) {
+    progress->hide();
+    // The operator's keys (Ctrl+Z) go to the main window again.
+    window()->activateWindow();
+    setFocus();
+  }
+}
+
+void CCorvaneView::OnDrawingConverted(const TDrawingContours& loaded) {
+  ShowOptimisationProgress(false);
+  DataOptimisationProgress().stage = 0;
+  DataOptimisationProgress().SetText("");
+  const std::string path = m_doc.m_strPendingDrawing;
+  if (!m_doc.AcceptDrawing(path, loaded)) return;
+  ShowLoadedDrawing();
+}
+
+void CCorvaneView::ShowLoadedDrawing() {
+  if (m_editor) m_editor->ClearHistory();
+  if (m_app.Params().CutRecord) m_app.Params().CutRecord->FileName = m_doc.m_strPathName;
+  RefreshAfterImport();
+  CAppLayerTable& table = m_app.LayerTable();
+  if (table.Window()) {
+    CViewLockScope lock(m_app.DrawingLock());
+    ShowHeadMarkers();
+    ShowWorkRange();
+    if (!m_doc.m_jobData.m_hDefaultMarker.IsNull()) table.DrawMarker(*m_doc.m_jobData.m_hDefaultMarker, 1);
+    gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
+  }
+  if (m_optimizeDone) {
+    m_optimizeDone();
+  } else {
+    RefreshAfterOptimisation();
+  }
 }
 
 void CCorvaneView::CreateStartDialogs() {
@@ -762,6 +880,36 @@ void CCorvaneView::RefreshAfterOptimisation() {
   }
   if (params.Settings.Info.DataCompare && DataCheckFlag() == 0) ShowCompareResultDialog();
   SetDataCheckFlag(1);
+}
+
+void CCorvaneView::TakeSplitCheck(int passed, GxCompareResult* result) {
+  if (!passed) SetDataCheckFlag(0);
+  if (auto* dialog = dynamic_cast<CDataCompareResultDlg*>(m_dialogs.Find("CDataCompareResultDlg"))) {
+    dialog->SetResult(result, passed);
+  } else {
+    gxBlockCompareResultRelease(result);
+  }
+}
+
+int CCorvaneView::OpenJobFile(const std::string& path) {
+  int opened = 0;
+  if (m_openDocument) {
+    m_openDocument(path);
+    opened = 1;
+  } else {
+    opened = m_doc.OnOpenDocument(path);
+    if (m_doc.m_strPendingDrawing.empty()) OnInitialUpdate();
+  }
+  // The reload finishes on the loading worker and this thread: its events run meanwhile.
+  for (int wait = 0; wait < 27 && !m_doc.m_strPendingDrawing.empty(); ++wait) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 200 && !m_doc.m_strPendingDrawing.empty()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+  }
+  return opened;
 }
 
 void CCorvaneView::RefreshAfterImport() {

@@ -4,12 +4,14 @@
 
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cam/progress_info.h"
+#include "app/editing/cad_bridge.h"
 #include "app/settings/device_pages.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_doc.h"
@@ -23,6 +25,7 @@
 
 class CCorvaneApp;
 class CMarkLocator;
+struct TDrawingContours;
 class CViewMarkDrawing;
 class DVDrill;
 class DVEditor;
@@ -101,6 +104,12 @@ class CCorvaneView : public QWidget,
   void RefreshAfterOptimisation();
   /// After the data optimisation worker built the contours of an imported drawing.
   void RefreshAfterImport();
+  /// The loading worker's result, on this thread: the progress goes, and a drawing
+  /// that was converted (not cancelled, readable) becomes the open job and is shown.
+  void OnDrawingConverted(const TDrawingContours& loaded);
+  /// What follows a drawing's display (the frame's WM_OPTIMIZE_DONE; empty: the
+  /// view's own follow-up).
+  void SetOptimizeDone(std::function<void()> done) { m_optimizeDone = std::move(done); }
   /// Production dialogs reload after the job data changed (those that exist).
   void RefreshProductionDialogs();
   /// The platform dialog (roll-material line) and the data-compare result dialog,
@@ -131,6 +140,7 @@ class CCorvaneView : public QWidget,
   void RefreshModuleDialog() override;
   int AskRotationAngle() override;
   void CurrentLayerChanged(int position) override;
+  void TakeSplitCheck(int passed, GxCompareResult* result) override;
 
   // ---- wiring (the program, the frame and tests)
   /// Whether the current user holds a right (empty: every right is refused).
@@ -140,6 +150,9 @@ class CCorvaneView : public QWidget,
   void SetPanelCommand(std::function<bool(int button)> command) { m_panelCommand = std::move(command); }
   /// The panel's array-run mode: on, commands off, jog and zero buttons on (array cut).
   void SetArrayModeHook(std::function<void()> hook) { m_arrayModeOn = std::move(hook); }
+  /// Opens a file as the program does (the framework's open) and waits, handling the
+  /// window's events, up to about 5.4 s for a drawing's loading worker; 0 when refused.
+  int OpenJobFile(const std::string& path);
   /// Opens a job file as the program does (the "CVN file" command).
   void SetOpenDocument(std::function<void(const std::string& path)> open) { m_openDocument = std::move(open); }
   /// The machine the camera and stage commands drive (null: the executor's).
@@ -186,6 +199,10 @@ class CCorvaneView : public QWidget,
   /// After NewDrawing the view's own engine entities went with the old drawing: their
   /// handles are dropped (the marks are made anew) before anything is drawn or moved.
   void DropOldDrawingHandles();
+  /// Hands drawing files to the loading worker and takes its results back.
+  void InstallDrawingWorker();
+  void ShowOptimisationProgress(bool show);
+  void ShowLoadedDrawing();
   int DrawContour(const Handle(GxEntity)& object, bool countLength);
   void BindCommands();
   void BindDialogCommands();
@@ -224,6 +241,10 @@ class CCorvaneView : public QWidget,
   std::function<bool(int)> m_panelCommand;
   std::function<void()> m_arrayModeOn;
   std::function<void(const std::string&)> m_openDocument;
+  std::function<void()> m_optimizeDone;
+  bool m_bDrawingWorkerInstalled = false;
+  std::atomic<class CDataCompareResultDlg*> m_compareDialog{nullptr};
+  TOptimizeOptions m_drawingOptions;
   std::function<bool()> m_drawingActive;
   std::function<void()> m_clearDrawing;
   CViewGuards m_guards;

@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "app/editing/cad_bridge.h"
+#include "app/editing/data_optimize_task.h"
 #include "app/params/para_store.h"
 #include "app/process/progress_dialog.h"
 #include "app/res/string_table.h"
@@ -174,6 +176,87 @@ TEST_F(OptimisationWindowsTest, AFailedCheckOpensTheDialogAfterTheRunAndANewResu
   EXPECT_EQ(CCorvaneView::DataCheckFlag(), 1);
   // One still pending when the view goes is freed with the dialog.
   compare->SetResult(FailedCheck(), 0);
+}
+
+// Waits, handling the window's events, until done answers true.
+bool WaitEvents(const std::function<bool()>& done, int timeoutMs = 20000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+void WriteLines(const std::filesystem::path& file, int lines) {
+  std::ofstream out(file);
+  out << "0\nSECTION\n2\nENTITIES\n";
+  for (int i = 0; i < lines; ++i) out << "0\nLINE\n8\n0\n10\n0\n20\n" << i << "\n30\n0\n11\n10\n21\n" << i << "\n31\n0\n";
+  out << "0\nENDSEC\n0\nEOF\n";
+}
+
+std::vector<Handle(DVDrill)> ImageContours(DVJobData& job) {
+  std::vector<Handle(DVDrill)> out;
+  for (const Handle(DVImage)& image : job.m_seqImages)
+    for (const Handle(DVLayer)& layer : image->m_seqLayers)
+      for (const Handle(GxEntity)& e : layer->m_seqDrill) out.push_back(Handle(DVDrill)::DownCast(e));
+  return out;
+}
+
+TEST_F(OptimisationWindowsTest, ACancelledOpenKeepsTheOpenJobAndAFinishedOneReplacesIt) {
+  const std::filesystem::path first = dir / "first.dxf";
+  const std::filesystem::path second = dir / "second.dxf";
+  WriteLines(first, 2);
+  WriteLines(second, 3);
+  // Without the worker thread the drawing is converted at once.
+  ASSERT_EQ(doc->OnOpenDocument(first.string()), 1);
+  view->OnInitialUpdate();
+  const std::vector<Handle(DVDrill)> before = ImageContours(doc->m_jobData);
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_NE(before[0]->m_hEntity, nullptr);
+
+  ASSERT_EQ(app->DataOptimizeTask().Start(), 1);
+  // A job command holds the drawing lock: the worker waits for it, its progress shows.
+  app->DrawingLock().Wait();
+  ASSERT_EQ(doc->OnOpenDocument(second.string()), 1);
+  EXPECT_EQ(doc->m_strPendingDrawing, second.string());
+  ASSERT_TRUE(WaitEvents([this] { return progress->isVisible(); }));
+  QTest::mouseClick(progress->findChild<QPushButton*>("2"), Qt::LeftButton);
+  app->DrawingLock().Release();
+  ASSERT_TRUE(WaitEvents([this] { return doc->m_strPendingDrawing.empty(); }));
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_EQ(doc->m_strPathName, first.string()) << "the open job stays";
+  const std::vector<Handle(DVDrill)> kept = ImageContours(doc->m_jobData);
+  ASSERT_EQ(kept.size(), before.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_TRUE(kept[i] == before[i]);
+    ASSERT_NE(kept[i]->m_hEntity, nullptr);
+    EXPECT_FALSE(gxPropGetBool(kept[i]->m_hEntity, gxid::kEntErased)) << "still shown";
+  }
+
+  // The same file again, not cancelled: it becomes the job and is shown.
+  ASSERT_EQ(doc->OnOpenDocument(second.string()), 1);
+  ASSERT_TRUE(WaitEvents([this] { return doc->m_strPendingDrawing.empty(); }));
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_EQ(doc->m_strPathName, second.string());
+  const std::vector<Handle(DVDrill)> after = ImageContours(doc->m_jobData);
+  ASSERT_EQ(after.size(), 3u);
+  for (const Handle(DVDrill)& d : after) EXPECT_NE(d->m_hEntity, nullptr) << "drawn on the canvas";
+  app->DataOptimizeTask().Stop();
+}
+
+TEST_F(OptimisationWindowsTest, ADrawingTheEngineCannotReadIsToldAndChangesNothing) {
+  const std::filesystem::path good = dir / "good.dxf";
+  WriteLines(good, 2);
+  ASSERT_EQ(doc->OnOpenDocument(good.string()), 1);
+  const std::filesystem::path bad = dir / "bad.dxf";
+  std::ofstream(bad) << "no drawing at all";
+  const std::size_t boxes = prompts.Prompts().size();
+  EXPECT_EQ(doc->OnOpenDocument(bad.string()), 0);
+  EXPECT_EQ(prompts.Prompts().size(), boxes + 1) << "the operator is told";
+  EXPECT_EQ(doc->m_strPathName, good.string());
+  EXPECT_EQ(ImageContours(doc->m_jobData).size(), 2u);
 }
 
 TEST(DifferencePicture, MalformedPicturesGiveNoImage) {

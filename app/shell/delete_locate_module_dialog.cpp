@@ -15,6 +15,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/job_context.h"
+#include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
 
 CDeleteLocateModuleDlg::CDeleteLocateModuleDlg(TJobContext& context, QWidget* parent)
@@ -68,7 +69,10 @@ void CDeleteLocateModuleDlg::DeleteSelectedModules() {
     QTableWidgetItem* item = m_list->item(row, 1);
     if (!item) continue;
     CJobLock lock(m_context);
-    DeleteLocateModule(m_context.doc.m_jobData, m_context.app.LayerTable(), m_context.Window(), item->text().toInt());
+    const int position = DeleteLocateModule(m_context.doc.m_jobData, m_context.app.LayerTable(), m_context.Window(),
+                                            item->text().toInt());
+    // The module's marks go from the locator's table at the same position.
+    if (position > 0 && m_context.pLocator) m_context.pLocator->RemoveLocateModuleAt(position);
   }
   FillModuleList();
 }

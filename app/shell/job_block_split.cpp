@@ -42,14 +42,12 @@ int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request) {
 }
 
 int SplitJobIntoBlocks(TJobContext& context, std::string* notice) {
-  TSplitContext split;
-  split.pJob = &context.doc.m_jobData;
-  split.pParams = &context.app.Params();
-  split.pContourMaker = &context.app;
-  split.pLayers = &context.app.LayerTable();
-  split.hWindow = context.Window();
-  split.pEditor = context.pEditor;
-  split.notProcessing = [&context] { return !context.app.IsProcessing(); };
+  TSplitContext split = MakeSplitContext(context);
+  split.nProcessLayerCount = context.app.LayerTable().CountVisibleLayers();
+  // A drawing job is checked against its unsplit drawing when the settings ask.
+  split.bDataCheck =
+      context.app.Params().Settings.Info.DataCompare.Get() != 0 && context.doc.m_nDocKind == DOCKIND_DRAWING;
+  split.checkResult = [&context](int passed, GxCompareResult* result) { context.Hooks().TakeSplitCheck(passed, result); };
   // The whole split runs under the drawing lock, so the origin step calls the edit
   // engine itself rather than the locking origin command.
   split.setOrigin = [&context](int corner) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/editing/split_block_rules.h"
 #include "app/editing/split_into_blocks.h"
 #include "app/res/resource.h"
 #include "app/shell/gx_props.h"
@@ -10,6 +11,7 @@
 
 namespace {
 
+using shell::test::CLogLines;
 using shell::test::JobCanvasTest;
 
 class JobBlockSplitTest : public JobCanvasTest {
@@ -249,6 +251,62 @@ TEST_F(JobBlockSplitTest, UndoSplitOfAJobFileWithoutItsDrawingIsRefused) {
   EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1);
   EXPECT_EQ(doc->m_bModified, 0);
   EXPECT_EQ(Prompts().back().timeoutMs, 100);
+}
+
+TEST_F(JobBlockSplitTest, TheSmartSplitIsRefusedInFlyCuttingAndForContoursBeyondTheField) {
+  // Top/bottom allowance 2.5, height 45, overlap 0: contours up to 50 mm pass.
+  struct TCase {
+    const char* what;
+    int fly;
+    double half;
+    int layer;
+    int allowed;
+    int message;
+  } cases[] = {
+      {"small contours", 0, 5, 8, 1, 0},
+      {"exactly the limit", 0, 25, 8, 1, 0},
+      {"wider than the limit", 0, 25.01, 8, 0, SPLIT_MSG_NO_SMART_TOO_LARGE},
+      {"a large Mark contour", 0, 40, 7, 1, 0},
+      {"fly cutting", 1, 5, 8, 0, SPLIT_MSG_NO_SMART_IN_FLY},
+  };
+  for (const TCase& c : cases) {
+    doc->m_jobData.Reset();
+    InImage(Square(0, 0, 5));
+    InImage(Square(100, 0, c.half, c.layer));
+    app->Params().FlyCutPara.Info.UseOnTheFly = c.fly;
+    CLogLines log;
+    EXPECT_EQ(CheckSmartSplit(doc->m_jobData, app->Params(), 2.5, 45, 0), c.allowed) << c.what;
+    if (c.message) {
+      EXPECT_TRUE(log.Has(SplitMessageText(c.message))) << c.what;
+    }
+  }
+  app->Params().FlyCutPara.Info.UseOnTheFly = 0;
+}
+
+TEST_F(JobBlockSplitTest, ADrawingJobsSplitIsCheckedAgainstTheUnsplitDrawingAndAGerberJobsIsNot) {
+  InImage(Square(10, 10, 2));
+  InImage(Square(80, 10, 2));
+  app->Params().Settings.Info.DataCompare = 1;
+  auto blocksOfDrawing = [this] {
+    int n = 0;
+    for (GxEngineHandle b = gxDrwGetFirstObject(app->LayerTable().Drawing(), 10); b;
+         b = gxDrwGetNextObject(app->LayerTable().Drawing(), b))
+      ++n;
+    return n;
+  };
+  const int blocks = blocksOfDrawing();
+  for (int kind : {DOCKIND_GBR, DOCKIND_DRAWING}) {
+    doc->m_nDocKind = kind;
+    hooks.splitChecks.clear();
+    CLogLines log;
+    ASSERT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE) << kind;
+    const bool checked = kind == DOCKIND_DRAWING;
+    EXPECT_EQ(hooks.splitChecks.size(), checked ? 1u : 0u) << kind;
+    EXPECT_EQ(log.Has(SplitMessageText(SPLIT_MSG_CHECKING_DATA)), checked) << kind;
+    EXPECT_EQ(log.Has("Result:"), checked) << kind;
+    EXPECT_EQ(blocksOfDrawing(), blocks) << "no copy is left in the drawing";
+  }
+  app->Params().Settings.Info.DataCompare = 0;
 }
 
 }  // namespace

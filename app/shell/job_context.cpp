@@ -19,6 +19,8 @@ IJobViewHooks& NoJobViewHooks() {
 
 TJobContext::TJobContext(CCorvaneApp& a, CCorvaneDoc& d, IPromptService& p) : app(a), doc(d), prompts(p) {}
 
+void IJobViewHooks::TakeSplitCheck(int, GxCompareResult* result) { gxBlockCompareResultRelease(result); }
+
 GxEngineHandle TJobContext::Window() const { return app.LayerTable().Window(); }
 
 GxEngineHandle TJobContext::ShownBlock() const { return ::ShownBlock(Window()); }

@@ -28,6 +28,8 @@ enum : int { COLOUR_CUT = 5, COLOUR_TO_CUT = 6, COLOUR_NO_MODULE = 7, COLOUR_BY_
 
 /// What the job commands ask of the view around them. Every hook has a harmless
 /// default, so a command runs without a view.
+struct GxCompareResult;
+
 class IJobViewHooks {
  public:
   virtual ~IJobViewHooks() = default;
@@ -48,6 +50,9 @@ class IJobViewHooks {
                                  int /*tableSize*/) {
     return false;
   }
+  /// The outcome of checking a split against the unsplit drawing (1 passed) and its
+  /// difference record, which the view shows on request; the default frees it.
+  virtual void TakeSplitCheck(int passed, GxCompareResult* result);
 };
 
 /// The view's state that the job commands read and change.

@@ -11,6 +11,7 @@
 
 namespace {
 
+using shell::test::CLogLines;
 using shell::test::JobCanvasTest;
 
 class JobEditHistoryTest : public JobCanvasTest {
@@ -155,25 +156,6 @@ TEST_F(CanvasEditTest, EntitiesAddedOutsideDrawModeChangeNothing) {
   EXPECT_EQ(editor->Undo(), 1) << "the drawn contour is a job edit";
   EXPECT_EQ(ImageList().Length(), 0);
 }
-
-// Log lines of one test.
-class CLogLines : public ICustomOutputDest {
- public:
-  CLogLines() { CLogger::GetInstance()->SetSink(this); }
-  ~CLogLines() override { CLogger::GetInstance()->SetSink(nullptr); }
-  void output(const std::string& text, int) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_text += text;
-  }
-  bool Has(const std::string& part) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_text.find(part) != std::string::npos;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::string m_text;
-};
 
 std::u16string SampleDxf() {
   return (std::filesystem::path(CV_TESTDATA) / "camfiles" / "sample_mixed.dxf").u16string();

@@ -1,8 +1,13 @@
 // The manual block split on the canvas: blocks around the selection or a one-key grid,
 // taken back one by one or all at once.
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include "app/editing/manual_split.h"
 #include "app/shell/job_test_support.h"
+#include "app/shell/manual_split_dialog.h"
 
 namespace {
 
@@ -208,6 +213,90 @@ TEST_F(JobManualSplitTest, ChoosingACellSelectsTheContoursOfItsBlock) {
   Handle(DVDrill) inBlock = Handle(DVDrill)::DownCast(block->m_seqDrill.First());
   EXPECT_TRUE(Selected(inBlock));
   EXPECT_EQ(SelectionCount(Block()), 1);
+}
+
+TEST_F(JobManualSplitTest, BlockContoursAreGroupedByLayerEachInPathOrder) {
+  shared_ptr_s<DVBlock> block = AddBlock(0, 0, 100);
+  Handle(DVDrill) second = InBlock(*block, Square(0, 0, 1, 9));  // Layer2
+  Handle(DVDrill) far = InBlock(*block, Square(30, 0, 1));       // Layer1 from here on
+  Handle(DVDrill) near = InBlock(*block, Square(2, 0, 1));
+  Handle(DVDrill) next = InBlock(*block, Square(27, 0, 1));
+  Handle(DVDrill) hidden = InBlock(*block, Square(28, 0, 1));
+  gxPropPutBool(hidden->m_hEntity, 5028, 1);
+  Handle(DVDrill) other = InBlock(*block, Square(5, 5, 1, 43));  // beyond the layers in use
+  const int layersInUse = app->LayerTable().CountVisibleLayers();
+  ASSERT_LE(layersInUse, other->m_nLayerIndex);
+
+  OrderBlockContours(doc->m_jobData, layersInUse, nullptr);
+  std::vector<Handle(DVDrill)> order;
+  for (const Handle(GxEntity)& e : block->m_seqDrill) order.push_back(Handle(DVDrill)::DownCast(e));
+  const std::vector<Handle(DVDrill)> expected{far, next, near, second};
+  ASSERT_EQ(order.size(), expected.size()) << "the hidden contour and the later layer leave the list";
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(order[i] == expected[i]) << i;
+
+  // Without path optimisation a manual block keeps the order its contours joined in.
+  TManualSplitContext c = Context();
+  c.bPathOpt = 0;
+  c.nProcessLayerCount = layersInUse;
+  doc->m_jobData.m_blockData.m_seqBlocks.Clear();
+  doc->m_jobData.m_nBlockMode = 1;
+  for (const Handle(DVDrill)& d : {far, near, next}) {
+    d->m_pOwnerBlock = nullptr;
+    Select(d);
+  }
+  ASSERT_EQ(AddSelectionAsBlock(c, TManualSplitFields{}), 1);
+  const DVContourList& joined = doc->m_jobData.m_blockData.m_seqBlocks.Last()->m_seqDrill;
+  ASSERT_EQ(joined.Length(), 3);
+  EXPECT_TRUE(joined.Value(1) == far);
+  EXPECT_TRUE(joined.Value(3) == next);
+}
+
+TEST_F(JobManualSplitTest, GetDataAndGetStepTakeTheSelectedContoursBox) {
+  Handle(DVDrill) a = InImage(Square(10, 20, 2));
+  Handle(DVDrill) b = InImage(Square(25, 20, 2));
+  CManualSplitBlockDlg dialog(*context, host.get());
+  auto text = [&dialog](int id) { return dialog.findChild<QLineEdit*>(QString::number(id))->text().toStdString(); };
+  auto click = [&dialog](int id) { QTest::mouseClick(dialog.findChild<QPushButton*>(QString::number(id)), Qt::LeftButton); };
+  dialog.findChild<QLineEdit*>("1352")->setText("30");
+  click(2103);
+  EXPECT_EQ(text(1352), "30.0000") << "nothing selected: the fields are shown again";
+  EXPECT_EQ(text(2174), "0.0000");
+
+  Select(a);
+  click(2103);
+  EXPECT_EQ(text(1352), "4.0000");
+  EXPECT_EQ(text(1362), "4.0000");
+  EXPECT_EQ(text(2174), "10.0000");
+  EXPECT_EQ(text(2175), "20.0000");
+  // Two neighbouring repeat units: the pitch is their box less one unit.
+  Select(b);
+  click(2176);
+  EXPECT_EQ(text(1404), "15.0000");
+  EXPECT_EQ(text(1413), "0.0000");
+  EXPECT_EQ(text(1352), "4.0000") << "the block size stays";
+}
+
+TEST_F(JobManualSplitTest, SelectingWholeBlocksWidensTheSelectionToTheBlocksOfSelectedContours) {
+  shared_ptr_s<DVBlock> first = AddBlock(5, 5, 10);
+  shared_ptr_s<DVBlock> second = AddBlock(15, 5, 10);
+  shared_ptr_s<DVBlock> third = AddBlock(25, 5, 10);
+  Handle(DVDrill) a = InBlock(*first, Square(3, 5, 1));
+  Handle(DVDrill) b = InBlock(*second, Square(13, 5, 1));
+  Handle(DVDrill) c = InBlock(*second, Square(17, 5, 1));
+  Handle(DVDrill) hidden = InBlock(*second, Square(15, 8, 1));
+  gxPropPutBool(hidden->m_hEntity, 5028, 1);
+  Handle(DVDrill) d = InBlock(*third, Square(25, 5, 1));
+  doc->m_jobData.m_nBlockMode = 2;
+  Select(b);
+  CSelectBlockDlg dialog(*context, host.get());
+  QTest::mouseClick(dialog.findChild<QPushButton*>("2630"), Qt::LeftButton);
+  EXPECT_TRUE(Selected(b));
+  EXPECT_TRUE(Selected(c)) << "the rest of its block";
+  EXPECT_FALSE(Selected(hidden)) << "hidden contours do not count";
+  EXPECT_FALSE(Selected(a));
+  EXPECT_FALSE(Selected(d)) << "other blocks stay as they were";
+  EXPECT_EQ(SelectionCount(Block()), 2);
+  EXPECT_EQ(dialog.SelectWholeBlocks(), 0) << "nothing more to add";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app/editing/editor.h"
 #include "app/res/string_table.h"
 #include "app/shell/corvane_app.h"
+#include "app/shell/core/logger.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/job_context.h"
 #include "app/shell/prompt_service.h"
@@ -26,9 +28,32 @@
 
 namespace shell::test {
 
+/// Log lines of one test.
+class CLogLines : public ICustomOutputDest {
+ public:
+  CLogLines() { CLogger::GetInstance()->SetSink(this); }
+  ~CLogLines() override { CLogger::GetInstance()->SetSink(nullptr); }
+  void output(const std::string& text, int) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_text += text;
+  }
+  bool Has(const std::string& part) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_text.find(part) != std::string::npos;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::string m_text;
+};
+
 /// Records what the commands asked of the view.
 class CRecordingViewHooks : public IJobViewHooks {
  public:
+  void TakeSplitCheck(int passed, GxCompareResult* result) override {
+    splitChecks.push_back(passed);
+    gxBlockCompareResultRelease(result);
+  }
   void ShowWorkRange() override { ++workRangeShown; }
   void SetCommandText(int commandId, const std::string& text) override { texts[commandId] = text; }
   void RefreshModuleDialog() override { ++moduleDialogRefreshed; }
@@ -42,6 +67,7 @@ class CRecordingViewHooks : public IJobViewHooks {
     return true;
   }
 
+  std::vector<int> splitChecks;
   int workRangeShown = 0;
   std::map<int, std::string> texts;
   int moduleDialogRefreshed = 0;

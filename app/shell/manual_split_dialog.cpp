@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "app/editing/cad_bridge.h"
+#include "app/editing/editor.h"
 #include "app/params/para_store.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
@@ -67,6 +68,8 @@ CManualSplitBlockDlg::CManualSplitBlockDlg(TJobContext& context, QWidget* parent
   button(1377, "撤销最近分块", 0, 1, &CManualSplitBlockDlg::OnUndoLast);
   button(1378, "撤销所有分块", 0, 2, &CManualSplitBlockDlg::OnUndoAll);
   button(2067, "一键分块", 1, 0, &CManualSplitBlockDlg::OnOneKeySplit);
+  button(2103, "获取数据", 1, 1, &CManualSplitBlockDlg::OnGetData);
+  button(2176, "获取间距", 1, 2, &CManualSplitBlockDlg::OnGetStep);
 }
 
 TManualSplitFields CManualSplitBlockDlg::ReadFields() const {
@@ -83,6 +86,43 @@ TManualSplitFields CManualSplitBlockDlg::ReadFields() const {
   return f;
 }
 
+void CManualSplitBlockDlg::ShowFields(const TManualSplitFields& f) {
+  m_width->setText(Fixed4(f.fMaxWidth));
+  m_height->setText(Fixed4(f.fMaxHeight));
+  m_margin->setText(QString::number(f.fMargin));
+  m_baseX->setText(Fixed4(f.fBaseX));
+  m_baseY->setText(Fixed4(f.fBaseY));
+  m_rows->setText(QString::number(f.nRows));
+  m_columns->setText(QString::number(f.nColumns));
+  m_stepX->setText(Fixed4(f.fStepX));
+  m_stepY->setText(Fixed4(f.fStepY));
+}
+
+void CManualSplitBlockDlg::OnGetData() {
+  TManualSplitFields f = ReadFields();
+  TBoundRect r;
+  bool selected = false;
+  {
+    CJobLock lock(m_context);
+    selected = m_context.pEditor && m_context.pEditor->GetSelectionRect(r);
+  }
+  // Without a selection the fields are only shown again.
+  if (selected) FieldsFromSelection(f, r);
+  ShowFields(f);
+}
+
+void CManualSplitBlockDlg::OnGetStep() {
+  TManualSplitFields f = ReadFields();
+  TBoundRect r;
+  bool selected = false;
+  {
+    CJobLock lock(m_context);
+    selected = m_context.pEditor && m_context.pEditor->GetSelectionRect(r);
+  }
+  if (selected) StepFromSelection(f, r);
+  ShowFields(f);
+}
+
 TManualSplitContext CManualSplitBlockDlg::Context() {
   TManualSplitContext c;
   c.pJob = &m_context.doc.m_jobData;
@@ -95,6 +135,9 @@ TManualSplitContext CManualSplitBlockDlg::Context() {
   c.fDeviceMaxHeight = device.MaxBlockHeight.Get();
   c.nFlyCutType = device.FlyCutType.Get();
   c.pManualMode = &m_context.state.bManualSplit;
+  c.bPathOpt = m_context.app.Params().Settings.Info.PathOpt.Get();
+  c.nProcessLayerCount = m_context.app.LayerTable().CountVisibleLayers();
+  c.pProgress = dynamic_cast<IProgressInfo*>(parentWidget());
   c.saveDrawing = [this] {
     // The unsplit drawing stays on disk beside the program.
     const std::filesystem::path file = m_context.app.ProgramDir() / "Verarirovo.vod";

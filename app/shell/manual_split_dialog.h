@@ -18,9 +18,14 @@ class CManualSplitBlockDlg : public QDialog {
   void OnOneKeySplit();
   void OnUndoLast();
   void OnUndoAll();
+  /// Buttons 2103 and 2176: the block size and base centre, or the pitch, from the
+  /// selected contours' box.
+  void OnGetData();
+  void OnGetStep();
 
  private:
   TManualSplitFields ReadFields() const;
+  void ShowFields(const TManualSplitFields& fields);
   TManualSplitContext Context();
 
   TJobContext& m_context;

@@ -8,6 +8,8 @@
 #include "app/editing/block_order.h"
 #include "app/editing/canvas_drills.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
@@ -25,11 +27,17 @@ CSelectBlockDlg::CSelectBlockDlg(TJobContext& context, QWidget* parent) : QDialo
   auto* top = new QVBoxLayout(this);
   m_grid = new QGridLayout;
   top->addLayout(m_grid);
-  auto* apply = new QPushButton("Apply");
-  apply->setObjectName("1");
-  apply->setAutoDefault(false);
-  top->addWidget(apply);
-  connect(apply, &QPushButton::clicked, this, [this] { ApplyBlockChoice(); });
+  auto button = [this, top](int id, const char* simplified, const char* english) {
+    auto* b = new QPushButton(QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified)));
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    top->addWidget(b);
+    return b;
+  };
+  connect(button(1024, "应用", "Apply"), &QPushButton::clicked, this, [this] { ApplyBlockChoice(); });
+  connect(button(1031, "重置", "Reset"), &QPushButton::clicked, this, [this] { ResetChoice(); });
+  connect(button(2630, "根据当前选择确定块选择", "Select blocks of the selection"), &QPushButton::clicked, this,
+          [this] { SelectWholeBlocks(); });
   BuildGrid();
 }
 
@@ -86,6 +94,22 @@ int CSelectBlockDlg::ApplyBlockChoice() {
   }
   if (GxEngineHandle window = m_context.Window()) gxWndRedraw(window);
   return selected;
+}
+
+int CSelectBlockDlg::SelectWholeBlocks() {
+  int added = 0;
+  {
+    CJobLock lock(m_context);
+    added = ::SelectWholeBlocks(m_context.doc.m_jobData, m_context.ShownBlock());
+    if (GxEngineHandle window = m_context.Window()) gxWndRedraw(window);
+  }
+  return added;
+}
+
+void CSelectBlockDlg::ResetChoice() {
+  // The panel's "select none" clears the processing marks and the canvas selection.
+  if (auto* view = dynamic_cast<CCorvaneView*>(parentWidget())) view->Dispatch(ID_BTN_ALL_CLEAR);
+  BuildGrid();
 }
 
 void RegisterSelectBlockDialog() {

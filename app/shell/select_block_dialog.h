@@ -17,6 +17,11 @@ class CSelectBlockDlg : public QDialog {
   /// Selects in the canvas every counting contour of the chosen cells' blocks; cells
   /// beyond the block list are skipped. The number of contours selected.
   int ApplyBlockChoice();
+  /// Button 2630: the blocks of the selected contours are selected whole; the number
+  /// of contours added to the selection.
+  int SelectWholeBlocks();
+  /// Button 1031: nothing selected any more and every cell unchosen.
+  void ResetChoice();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,6 +1,9 @@
 #include "app/shell/split_block_dialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/editing/cad_bridge.h"
 #include "app/editing/editor.h"
 #include "app/editing/split_block_rules.h"
 #include "app/editing/split_into_blocks.h"
@@ -23,6 +27,7 @@
 #include "app/shell/job_block_split.h"
 #include "app/shell/job_context.h"
 #include "app/shell/prompt_service.h"
+#include "platform/core/paths.h"
 
 namespace {
 
@@ -56,7 +61,8 @@ QPushButton* AddButton(QBoxLayout* box, int id, const QString& text) {
 
 }  // namespace
 
-CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
+CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
+    : QDialog(parent), m_context(context), m_view(dynamic_cast<CCorvaneView*>(parent)) {
   setObjectName(QString::number(IDD_SPLIT_BLOCK));
   setWindowTitle(Lang("振镜分块", "Scanner Split Block"));
   auto* top = new QVBoxLayout(this);
@@ -110,6 +116,12 @@ CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent) : QD
   connect(AddButton(buttons, 1, Lang("分块", "Split")), &QPushButton::clicked, this, [this] { OnSplit(); });
   connect(AddButton(buttons, 1376, Lang("撤销分块", "Undo split")), &QPushButton::clicked, this,
           [this] { OnUndoSplit(); });
+  connect(AddButton(buttons, 2568, Lang("撤销分块保留数据", "Undo split retain data")), &QPushButton::clicked, this,
+          [this] { OnUndoSplitKeepData(); });
+  // The English layout has no overwrite note.
+  if (res::InterfaceLanguage() == 1 || res::InterfaceLanguage() == 2) {
+    buttons->addWidget(new QLabel(QString::fromUtf8("注意：此操作会覆盖同等目录下dxf文件")));
+  }
   connect(AddButton(buttons, 2, Lang("退出", "Exit")), &QPushButton::clicked, this, [this] { hide(); });
 
   // Width, height and overlap change the allowances at once.
@@ -223,8 +235,13 @@ void CSplitBlockDialog::OnSplit() {
   const int kept = autoSplit.Get();
   autoSplit = 0;
   const int undone = UndoAutoSplit(m_context);
+  if (!undone) {
+    autoSplit = kept;
+    return;
+  }
+  // A job read again from its drawing finishes loading first, without a split of its own.
+  WaitForLoad();
   autoSplit = kept;
-  if (!undone) return;
 
   // The split reads its sizes from the settings: the fields go there first, and are
   // written to the file once the split is done.
@@ -261,7 +278,57 @@ void CSplitBlockDialog::OnSplit() {
   s.PathOpt = m_pathOpt->isChecked() ? 1 : 0;
   params.Settings.Save();
   m_context.doc.ReplaceExtension(".cvn");
+  // A failed check of the split shows its difference picture.
+  if (params.Settings.Info.DataCompare.Get() && CCorvaneView::DataCheckFlag() == 0 && m_view) {
+    m_view->ShowCompareResultDialog();
+  }
+  CCorvaneView::SetDataCheckFlag(1);
   hide();
+}
+
+void CSplitBlockDialog::WaitForLoad() {
+  for (int wait = 0; wait < 27 && !m_context.doc.m_strPendingDrawing.empty(); ++wait) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 200 && !m_context.doc.m_strPendingDrawing.empty()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QThread::msleep(5);
+    }
+  }
+}
+
+int CSplitBlockDialog::OpenDocument(const std::string& path) {
+  if (m_view) return m_view->OpenJobFile(path);
+  const int opened = m_context.doc.OnOpenDocument(path);
+  WaitForLoad();
+  return opened;
+}
+
+void CSplitBlockDialog::OnUndoSplitKeepData() {
+  if (!m_context.BlockMode()) return;
+  CCorvaneDoc& doc = m_context.doc;
+  const std::string path = doc.m_strPathName;
+  // The files are named after the path less its four-character extension.
+  if (path.size() < 4) return;
+  const std::string stem = path.substr(0, path.size() - 4);
+  const std::size_t slash = stem.find_last_of("/\\");
+  const std::string title = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + ".dxf";
+  const bool isJobFile = path.find(".cvn") != std::string::npos || path.find(".CVN") != std::string::npos;
+  const std::string job = isJobFile ? path : stem + ".cvn";
+  // Without the job file written the drawing is not overwritten either.
+  if (!doc.OnSaveDocument(job)) return;
+  // The job comes back without blocks: the reloads do not split on their own.
+  auto& autoSplit = m_context.app.Params().GlobalPara.Info.AutoSplitBlock;
+  const int kept = autoSplit.Get();
+  autoSplit = 0;
+  OpenDocument(job);
+  doc.SetTitle(title);
+  const std::string dxf = stem + ".dxf";
+  CCadBridge::Instance().SaveDrawing(platform::MapPath(dxf).u16string());
+  doc.m_bModified = 0;
+  OpenDocument(dxf);
+  autoSplit = kept;
+  doc.ReplaceExtension(".dxf");
 }
 
 void CSplitBlockDialog::OnUndoSplit() {
@@ -270,6 +337,7 @@ void CSplitBlockDialog::OnUndoSplit() {
   const int kept = autoSplit.Get();
   autoSplit = 0;
   UndoAutoSplit(m_context);
+  WaitForLoad();
   autoSplit = kept;
 }
 

@@ -23,6 +23,9 @@ class CSplitBlockDialog : public QDialog {
   void OnSplit();
   /// Button 1376.
   void OnUndoSplit();
+  /// Button 2568: the cut contours become the job's drawing file (the DXF beside the
+  /// job is overwritten) and the job is read again from it without blocks.
+  void OnUndoSplitKeepData();
   /// Buttons 1284, 1286, 1287 (the regular-figure calculation).
   void OnGetBaseFigureSize();
   void OnGetGroupFigureSize();
@@ -38,8 +41,13 @@ class CSplitBlockDialog : public QDialog {
   TBlockLimits Limits() const;
   QLineEdit* AddEdit(class QGridLayout* grid, int row, int id, const QString& label, bool readOnly = false);
   void Tell(const std::string& text);
+  /// Waits, handling events, while the view reloads a drawing (at most 27 x 200 ms).
+  void WaitForLoad();
+  /// Opens a file as the program's open does; 0 when refused.
+  int OpenDocument(const std::string& path);
 
   TJobContext& m_context;
+  class CCorvaneView* m_view = nullptr;
   QLineEdit* m_width = nullptr;
   QLineEdit* m_height = nullptr;
   QLineEdit* m_overlap = nullptr;

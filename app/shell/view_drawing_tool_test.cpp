@@ -122,4 +122,34 @@ TEST_F(DrawingToolTest, ArcAndOffsetToolsStartTheirEngineCommands) {
   }
 }
 
+TEST_F(DrawingToolTest, TheFirstToolOfANewDocumentStartsItsDrawingOnce) {
+  ASSERT_EQ(doc->OnNewDocument(), 1);
+  EXPECT_EQ(doc->m_bDrawingStarted, 0);
+  CAppLayerTable& table = app->LayerTable();
+  gxBlockAddLine(table.ModelSpace(), 0, 0, 5, 5);  // left over in the canvas
+  const auto epoch = table.DrawingEpoch();
+  auto lines = [&table] {
+    int n = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(table.ModelSpace()); e; e = gxBlockGetNextEnt(table.ModelSpace(), e))
+      n += gxPropGetInt(e, 5030) == 101 && !gxPropGetBool(e, 5031) ? 1 : 0;
+    return n;
+  };
+  for (int round = 0; round < 2; ++round) {
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+      QTest::keyClick(CanvasOf(*view), Qt::Key_Escape);
+      ended = true;
+    });
+    EXPECT_TRUE(view->Dispatch(ID_DRAW_CIRCLE));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+    EXPECT_EQ(doc->m_bDrawingStarted, 1);
+    EXPECT_EQ(table.DrawingEpoch(), epoch + 1) << "one new drawing, at the first tool only";
+    // The new drawing starts empty; the second tool keeps what was drawn since.
+    EXPECT_EQ(lines(), round);
+    if (round == 0) gxBlockAddLine(table.ModelSpace(), 0, 0, 5, 5);
+  }
+  ASSERT_NE(view->WorkRangeContour(), nullptr);
+  EXPECT_NE(view->WorkRangeContour()->m_hEntity, nullptr) << "the work range is shown in it";
+}
+
 }  // namespace

@@ -38,6 +38,7 @@
 #include "app/shell/prompt_service.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/shell/shell_test_support.h"
+#include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 
 namespace {
@@ -271,6 +272,9 @@ TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {
 
   const std::string dxf = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "sample_mixed.dxf").string();
   ASSERT_EQ(program.OpenDocumentFile(dxf), 1);
+  // The drawing is converted on the loading worker, then shown and split here.
+  EXPECT_FALSE(doc.m_strPendingDrawing.empty()) << "handed to the worker";
+  ASSERT_TRUE(shell::test::WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
   QCoreApplication::processEvents();
   DVJobData& job = doc.m_jobData;
   ASSERT_EQ(job.m_nBlockMode, 2) << "split after opening";
@@ -390,6 +394,9 @@ TEST_F(ViewEndToEnd, TheLocateModuleDeletionDialogDeletesTheChosenModule) {
     m->nNumber = n;
     modules.Append(m);
   }
+  // The add-to-module dialog's table of module marks, in the same order.
+  CMarkLocator& locator = program.App().Locator();
+  locator.m_LocateModules = {{1, {}}, {2, {}}};
   view.JobContext().state.bLocateModuleMode = 1;
   bool shown = false;
   QTimer::singleShot(0, [&] {
@@ -405,6 +412,42 @@ TEST_F(ViewEndToEnd, TheLocateModuleDeletionDialogDeletesTheChosenModule) {
   EXPECT_TRUE(shown);
   ASSERT_EQ(modules.Length(), 1);
   EXPECT_EQ(modules(1)->nNumber, 1);
+  ASSERT_EQ(locator.m_LocateModules.size(), 1u) << "its marks leave the locator's table";
+  EXPECT_EQ(locator.m_LocateModules[0].module, 1);
+}
+
+TEST_F(ViewEndToEnd, UndoSplitRetainDataMakesTheCutContoursTheDrawingReadBackWithoutBlocks) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneDoc& doc = program.Doc();
+  CCorvaneView& view = program.View();
+  program.Frame().show();
+  const std::filesystem::path board = home / "board.dxf";
+  std::filesystem::copy_file(std::filesystem::path(CV_TESTDATA) / "camfiles" / "sample_mixed.dxf", board);
+  const std::string original = cv_testing::ReadFile(board);
+  ASSERT_EQ(program.OpenDocumentFile(board.string()), 1);
+  ASSERT_TRUE(shell::test::WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  ASSERT_EQ(doc.m_jobData.m_nBlockMode, 2) << "split after opening";
+
+  view.Dispatch(ID_SPLITBLOCK);
+  auto* dialog = view.findChild<QDialog*>(QString::number(IDD_SPLIT_BLOCK));
+  ASSERT_NE(dialog, nullptr);
+  auto* keepData = dialog->findChild<QPushButton*>("2568");
+  ASSERT_NE(keepData, nullptr);
+  QTest::mouseClick(keepData, Qt::LeftButton);
+
+  EXPECT_TRUE(std::filesystem::exists(home / "board.cvn")) << "the job with its blocks is kept";
+  const std::string rewritten = cv_testing::ReadFile(board);
+  EXPECT_NE(rewritten, original) << "the drawing beside it now holds the cut contours";
+  EXPECT_NE(rewritten.find("ENTITIES"), std::string::npos);
+  EXPECT_EQ(doc.m_strPathName, board.string());
+  EXPECT_EQ(doc.m_nDocKind, DOCKIND_DRAWING);
+  EXPECT_EQ(doc.m_jobData.m_nBlockMode, 1) << "read back without blocks";
+  int contours = 0;
+  for (const Handle(DVImage)& image : doc.m_jobData.m_seqImages)
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) contours += layer->m_seqDrill.Length();
+  EXPECT_GT(contours, 0);
+  EXPECT_EQ(program.App().Params().GlobalPara.Info.AutoSplitBlock.Get(), 1) << "the setting is put back";
 }
 
 }  // namespace

@@ -199,6 +199,7 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   int AddModuleMarks(int module) override;
   bool HasModuleMarks() const;
   void RebuildLocateModules();
+  void RemoveLocateModuleAt(int position) override;
   int StoreJobMarks();
 
   // ---- mark list

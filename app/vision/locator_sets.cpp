@@ -315,3 +315,8 @@ int CMarkLocator::StoreJobMarks() {
   if (m_pCompanion) m_pCompanion->Marks.Set(marks);
   return static_cast<int>(marks.size());
 }
+
+void CMarkLocator::RemoveLocateModuleAt(int position) {
+  if (position < 1 || position > static_cast<int>(m_LocateModules.size())) return;
+  m_LocateModules.erase(m_LocateModules.begin() + (position - 1));
+}

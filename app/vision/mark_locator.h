@@ -79,6 +79,9 @@ class IMarkLocator {
   virtual void ResetTransforms(bool /*notRollMachine*/) {}
   /// Clears the design mark records.
   virtual void ResetMarkData() {}
+  /// A locate module of the job was deleted: the entry at that list position
+  /// (1-based) leaves the table of locate-module marks.
+  virtual void RemoveLocateModuleAt(int /*position*/) {}
 
   // ---- what the view and the job commands ask
   /// Clears the mark list and the result tables and rebuilds the mark list from the

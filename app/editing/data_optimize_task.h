@@ -1,0 +1,60 @@
+#pragma once
+// The data-optimisation worker: a thread of its own that waits for a request, runs the
+// engine part of loading a drawing file (load, clean, check, convert) and hands the
+// contours to the user-interface thread, which takes them into the job. The loading
+// runs off that thread so the window stays responsive and the run can be cancelled.
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
+
+#include "app/editing/cad_bridge.h"
+#include "app/shell/core/thread_runner.h"
+
+/// What the worker calls. begin and deliver run on the worker: the host passes them on
+/// to its own thread.
+struct TDataOptimizeHooks {
+  /// A run starts: show its progress (must not wait for the user-interface thread).
+  std::function<void()> begin;
+  /// The engine part; stop tells whether the run was cancelled or the worker stops.
+  std::function<TDrawingContours(const std::function<bool()>& stop)> work;
+  /// The result goes to the user-interface thread; the future is ready once it was
+  /// handled there (the worker waits for it, unless it is asked to stop).
+  std::function<std::future<void>(TDrawingContours result)> deliver;
+};
+
+class CDataOptimizeTask : public IThreadCallback {
+ public:
+  /// How often the worker looks for a request.
+  static constexpr int kPollMs = 30;
+
+  CDataOptimizeTask();
+  /// Stops the thread when it still runs.
+  ~CDataOptimizeTask() override;
+
+  void SetHooks(TDataOptimizeHooks hooks);
+  /// Starts the worker thread (once; 0 when it runs already or cannot start).
+  int Start();
+  /// Asks the worker to stop and waits for it.
+  void Stop();
+  bool IsRunning() const { return m_runner.IsRunning(); }
+
+  /// Asks for one run; false when one is already asked for or running.
+  bool Request();
+  /// A run is asked for or running (its result not yet handled).
+  bool Busy() const { return m_nRequest.load() != 0; }
+  /// Cancels the current run: it keeps nothing.
+  void Cancel() { m_nCancel = 1; }
+
+  int Run(CThreadRunner* runner) override;
+
+ private:
+  void RunOnce(CThreadRunner& runner);
+
+  CThreadRunner m_runner;
+  std::atomic<int> m_nRequest{0};
+  std::atomic<int> m_nCancel{0};
+  std::mutex m_hooksLock;
+  TDataOptimizeHooks m_hooks;
+};

@@ -1,0 +1,92 @@
+// A drawing read through the engine against the same file's geometry worked out from
+// its own tags (testdata/camfiles/sample_mixed_geometry.py wrote the expected
+// contours; "differs" lines are what the engine does not give today).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/editing/cad_bridge.h"
+#include "engine/api/vextral64.h"
+
+namespace {
+
+struct TExpectedContour {
+  std::string status;
+  std::string label;
+  int vertices = -1;
+  TBoundRect box;
+};
+
+std::vector<TExpectedContour> ExpectedContours() {
+  std::vector<TExpectedContour> out;
+  std::ifstream in(std::string(CV_TESTDATA) + "/camfiles/sample_mixed.contours");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    TExpectedContour c;
+    fields >> c.status >> c.label >> c.vertices >> c.box.fMinX >> c.box.fMinY >> c.box.fMaxX >> c.box.fMaxY;
+    if (fields) out.push_back(c);
+  }
+  return out;
+}
+
+bool SameBox(const TBoundRect& a, const TBoundRect& b, double tolerance) {
+  return std::fabs(a.fMinX - b.fMinX) <= tolerance && std::fabs(a.fMinY - b.fMinY) <= tolerance &&
+         std::fabs(a.fMaxX - b.fMaxX) <= tolerance && std::fabs(a.fMaxY - b.fMaxY) <= tolerance;
+}
+
+TEST(DrawingIntake, TheEngineGivesTheFilesOwnGeometry) {
+  gxInitialize();
+  const std::vector<TExpectedContour> expected = ExpectedContours();
+  ASSERT_GE(expected.size(), 5u) << "the expected contours are read";
+  const std::filesystem::path file = std::filesystem::path(CV_TESTDATA) / "camfiles" / "sample_mixed.dxf";
+  const TDrawingContours loaded = CCadBridge::Instance().LoadDrawingContours(file.u16string(), {}, nullptr);
+  ASSERT_TRUE(loaded.loaded);
+  std::vector<bool> used(loaded.contours.size(), false);
+  auto box = [&loaded](std::size_t i) { return loaded.contours[i]->GetOutsideRect(0); };
+
+  // Every contour both agree on is there once, with its extents and vertex count.
+  for (const TExpectedContour& want : expected) {
+    if (want.status != "agree") continue;
+    bool found = false;
+    for (std::size_t i = 0; i < loaded.contours.size() && !found; ++i) {
+      if (used[i] || !SameBox(box(i), want.box, 1e-6)) continue;
+      if (want.vertices >= 0 && loaded.contours[i]->m_seqVertex.Length() != want.vertices) continue;
+      used[i] = found = true;
+    }
+    EXPECT_TRUE(found) << want.label;
+  }
+
+  // What is left is what the file's tags alone do not fix or the engine does otherwise:
+  // the strokes of the text "hi" (default height 2.5 at the origin; the dot of the i
+  // reaches above that height), and the circles of
+  // the unevenly scaled reference, which should be ellipses about the same centres.
+  int strokes = 0;
+  for (std::size_t i = 0; i < loaded.contours.size(); ++i) {
+    if (used[i]) continue;
+    const TBoundRect r = box(i);
+    if (r.fMinX >= 0 && r.fMinY >= 0 && r.fMaxX <= 2 * 2.5 && r.fMaxY <= 1.25 * 2.5) {
+      ++strokes;
+      continue;
+    }
+    bool known = false;
+    for (const TExpectedContour& other : expected) {
+      if (other.status != "differs") continue;
+      const bool sameCentre =
+          std::fabs((r.fMinX + r.fMaxX) / 2 - (other.box.fMinX + other.box.fMaxX) / 2) <= 1e-6 &&
+          std::fabs((r.fMinY + r.fMaxY) / 2 - (other.box.fMinY + other.box.fMaxY) / 2) <= 1e-6;
+      known = known || SameBox(r, other.box, 1e-6) || (other.label.find("ellipse") != std::string::npos && sameCentre);
+    }
+    EXPECT_TRUE(known) << "unexplained contour " << i << ": (" << r.fMinX << ", " << r.fMinY << ")-(" << r.fMaxX
+                       << ", " << r.fMaxY << ")";
+  }
+  EXPECT_GT(strokes, 0) << "the text is drawn as strokes";
+}
+
+}  // namespace
