@@ -7,6 +7,7 @@
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/command_labels.h"
 #include "engine/commands/command_menu.h"
+#include "engine/commands/compare_drawings.h"
 #include "engine/commands/tin_window_ops.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
@@ -320,6 +321,7 @@ std::vector<bool> CoarsenKeep(const std::vector<CGePoint>& points, double deviat
 
 void RegisterCommandOneShots() {
   gx::tinops::RegisterTinOneShots();
+  gx::RegisterCompareDrawings();
   RegisterOneShotBody(105, &FindMenu);
   RegisterOneShotBody(120, &CoarsenPolyline);
   RegisterOneShotBody(239, &ShapeFromSelection);

@@ -1,10 +1,20 @@
 // The surface one-shots the view window runs: step mode and its keys, the
 // triangulation and boundary operations with their questions and reports, the
-// conversion of isolines into entities; and the search for block references.
+// conversion of isolines into entities; the search for block references and the
+// comparison with another drawing.
 
 #include <QTest>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine/api/drawing_dialogs.h"
 #include "engine/commands/command_test_support.h"
+#include "engine/commands/compare_drawings.h"
+#include "engine/raster/bri_image.h"
 #include "engine/commands/tin_window_ops.h"
 #include "engine/core/error_state.h"
 #include "engine/database/undo.h"
@@ -298,6 +308,133 @@ TEST_F(FindRefsTest, FindsEveryReferenceOfTheNamedBlockIgnoringCase) {
   }
   EXPECT_EQ(values.asked.back().maxLength, 15);
   (void)unused;
+}
+
+}  // namespace
+
+// ---- drawing comparison ----------------------------------------------------------------------
+
+namespace {
+
+class CompareDrawingsTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    gx::ResetRememberedComparePixel();
+    gx::SetDrawingDialogs(&files);
+    folder = std::filesystem::path(::testing::TempDir()) / ("cmpd_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override {
+    gx::SetDrawingDialogs(nullptr);
+    CommandTest::TearDown();
+    std::filesystem::remove_all(folder);
+  }
+  static void Line(GxDbBlock* b, CGePoint p, CGePoint q) {
+    auto* l = static_cast<GxDbLine*>(b->AppendEntity(GxDbLine::New(b)));
+    l->SetStart(p);
+    l->SetEndPoint(q);
+    l->UpdateExtents();
+  }
+  // The other drawing shares the line at y = 0 and has one at y = 5 of its own;
+  // the shown one has its own at y = -5.
+  std::u16string Prepare() {
+    GxDrawing other;
+    other.InitNew();
+    Line(other.ModelSpace(), {0, 0}, {10, 0});
+    Line(other.ModelSpace(), {0, 5}, {10, 5});
+    const std::string path = (folder / "other.vxl").string();
+    const std::u16string wide(path.begin(), path.end());
+    EXPECT_TRUE(other.SaveFile(wide, nullptr, 0));
+    Line(ms, {0, 0}, {10, 0});
+    Line(ms, {0, -5}, {10, -5});
+    const std::string shownPath = (folder / "shown.vxl").string();
+    drawing.SetFileName(std::u16string(shownPath.begin(), shownPath.end()));
+    return wide;
+  }
+  // The colours found within a pixel of the world point.
+  static std::set<unsigned> ColoursNear(const CBriImage& image, CGePoint at) {
+    std::set<unsigned> out;
+    const auto col0 = static_cast<std::int64_t>(std::floor((at.x - image.originX) / image.pixelSize));
+    const auto row0 = static_cast<std::int64_t>(std::floor((at.y - image.originY) / image.pixelSize));
+    const int n = CBriImage::kTilePixels;
+    for (std::int64_t row = row0 - 1; row <= row0 + 1; ++row)
+      for (std::int64_t col = col0 - 1; col <= col0 + 1; ++col) {
+        const CQvDib* tile = image.levels[0].tiles[(row / n) * image.levels[0].cols + col / n].get();
+        if (!tile) continue;
+        std::uint8_t r = 0, g = 0, b = 0;
+        tile->GetPixel24(static_cast<int>(col % n), static_cast<int>(row % n), r, g, b);
+        out.insert((unsigned{r} << 16) | (unsigned{g} << 8) | b);
+      }
+    return out;
+  }
+  gx::GxHeadlessDialogs files;
+  std::filesystem::path folder;
+};
+
+TEST_F(CompareDrawingsTest, ModelSpaceComparisonColoursWhatEachDrawingHasAndSavesThePicture) {
+  Show();
+  const std::u16string other = Prepare();
+  files.answers.push_back(other);
+  values.answers.push_back(std::u16string(u"0.25"));
+  win->ExecCommand(356, 0);
+  ASSERT_EQ(values.asked.size(), 1u);
+  EXPECT_EQ(values.asked[0].title, u"Rasterization");
+  EXPECT_EQ(values.asked[0].text, u"0.1");
+  const CBriImage* image = gx::WindowComparisonImage(*win);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(win->ComparisonPicture() != nullptr, true);
+  EXPECT_TRUE(ColoursNear(*image, {5, 0}).count(gx::kCompareBoth));
+  EXPECT_TRUE(ColoursNear(*image, {5, 5}).count(gx::kCompareOnlyOther));
+  EXPECT_TRUE(ColoursNear(*image, {5, -5}).count(gx::kCompareOnlyShown));
+  EXPECT_EQ(ColoursNear(*image, {5, 2.5}), std::set<unsigned>{gx::kCompareNone});
+  const std::filesystem::path result = folder / "(shown) vs (other) .bri";
+  EXPECT_TRUE(std::filesystem::exists(result));
+  const std::string shown = result.string();
+  EXPECT_EQ(boxes.asked.back().text,
+            u"The comparison result is written to the file\n" + std::u16string(shown.begin(), shown.end()));
+  EXPECT_TRUE(win->Commands().Find(356)->oneShotResult);
+
+  // The pixel size is offered again; a size of 0 or a cancelled file dialog ends it.
+  files.answers.push_back(other);
+  values.answers.push_back(std::u16string(u"0"));
+  win->ExecCommand(356, 0);
+  EXPECT_EQ(values.asked.back().text, u"0.25");
+  EXPECT_FALSE(win->Commands().Find(356)->oneShotResult);
+  EXPECT_EQ(gx::WindowComparisonImage(*win), image) << "a refused size keeps the last picture";
+  const std::size_t asked = values.asked.size();
+  files.answers.push_back(u"");
+  win->ExecCommand(356, 0);
+  EXPECT_EQ(values.asked.size(), asked);
+}
+
+TEST_F(CompareDrawingsTest, TimingModeReportsTheMillisecondsUnderItsOwnCaption) {
+  Show();
+  files.answers.push_back(Prepare());
+  win->ExecCommand(356, 1);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().caption, u"GxWindow::CmpDrwToBRI");
+  EXPECT_EQ(boxes.asked.back().text.substr(0, 10), u"It takes \n");
+  EXPECT_TRUE(values.asked.empty());
+  EXPECT_FALSE(win->Commands().Find(356)->oneShotResult);
+}
+
+TEST(CompareDrawings, TheResultIsNamedAfterBothFilesBesideTheShownOne) {
+  EXPECT_EQ(gx::ComparisonFileName(u"/w/a/plate.vxl", u"/x/plate2.dxf"), u"/w/a/(plate) vs (plate2) .bri");
+  EXPECT_EQ(gx::ComparisonFileName(u"", u"/x/plate2.dxf"), u"/x/() vs (plate2) .bri");
+}
+
+TEST(CompareDrawings, RefusesPicturesOverTheLimitAndEmptyDrawings) {
+  GxDrawing a, b;
+  a.InitNew();
+  b.InitNew();
+  EXPECT_EQ(gx::CompareToRaster(a.ModelSpace(), b.ModelSpace(), 1), nullptr);
+  auto* l = static_cast<GxDbLine*>(a.ModelSpace()->AppendEntity(GxDbLine::New(a.ModelSpace())));
+  l->SetEndPoint({1000, 1000});
+  l->UpdateExtents();
+  EXPECT_EQ(gx::CompareToRaster(a.ModelSpace(), b.ModelSpace(), 0.01, 1e6), nullptr);
+  EXPECT_EQ(gx::CompareToRaster(a.ModelSpace(), b.ModelSpace(), std::nan("")), nullptr);
+  EXPECT_NE(gx::CompareToRaster(a.ModelSpace(), b.ModelSpace(), 10), nullptr);
 }
 
 }  // namespace
