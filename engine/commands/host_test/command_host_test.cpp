@@ -1,7 +1,7 @@
 // A host that knows the engine only through vextral64.h and libVextral64.so
 // embeds an engine window, starts LINE and clicks in it: the call that started
 // the command returns once the command has ended, and the drawing holds the
-// lines. The window exports the public header does not declare yet are looked up
+// lines; the surface one-shots run through the window. The window exports the public header does not declare yet are looked up
 // by name, so the test runs as soon as the library has them.
 
 #include <dlfcn.h>
@@ -214,6 +214,84 @@ TEST(CommandHost, CircleByKeywordTrimmedThenUndoneAndRedone) {
   EXPECT_EQ(BlockTypes(model), (std::vector<int>{101, 101, 104, 160}));
 
   gxEventSetProc(132, nullptr, 0, nullptr);
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
+// Closes every modal box the window opens with its default button, counting them.
+class BoxCloser {
+ public:
+  BoxCloser() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        QTest::keyClick(box, Qt::Key_Return);
+        ++closed;
+      }
+    });
+    timer_.start();
+  }
+  int closed = 0;
+
+ private:
+  QTimer timer_;
+};
+
+TEST(CommandHost, SurfaceStepTriangulationByKeysThenIsolinesIntoTheDrawing) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(resize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(setBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+
+  gxTIN_Clear();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) ASSERT_NE(gxTIN_AddPoint(10.0 * i, 10.0 * j, 100.0 + 5 * i), nullptr);
+  ASSERT_EQ(gxTIN_BndAuto(1000, window), 1);
+
+  BoxCloser boxes;
+  EXPECT_EQ(exeCommand(window, 279, 1), 1);
+  EXPECT_EQ(boxes.closed, 0) << "step mode set from the host says nothing";
+  exeCommand(window, 269, 0);
+  EXPECT_EQ(boxes.closed, 1) << "the step keys are explained";
+  EXPECT_EQ(gxTIN_GetFirstTrian(), nullptr);
+  QTest::keyClick(view, Qt::Key_PageDown, Qt::ShiftModifier);
+  int triangles = 0;
+  for (GXHANDLE t = gxTIN_GetFirstTrian(); t; t = gxTIN_GetNextTrian(t)) ++triangles;
+  EXPECT_EQ(triangles, 8);
+  EXPECT_EQ(exeCommand(window, 279, 1), 1);  // back to the one-go triangulation
+
+  const int isolines = gxTIN_GenIsolines();
+  ASSERT_GT(isolines, 0);
+  EXPECT_EQ(exeCommand(window, 274, 0), 1);
+  int polylines = 0;
+  for (int type : BlockTypes(model)) polylines += type == 102 ? 1 : 0;
+  EXPECT_EQ(polylines, isolines);
+  EXPECT_EQ(exeCommand(window, 304, 0), 1);
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e))
+    EXPECT_NE(gxPropGetInt(e, 5030), 102) << "undo takes the converted isolines";
+
+  gxTIN_Clear();
   EXPECT_EQ(deleteWindow(window), 1);
 }
 
