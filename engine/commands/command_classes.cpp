@@ -1,3 +1,4 @@
+#include "engine/commands/pline_commands.h"
 #include "engine/commands/command_classes.h"
 
 #include <memory>
@@ -55,6 +56,8 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_HATCH>);
   RegisterCommandClass(&MakeCommand<CCmd_TRIM>);
   RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
+  RegisterCommandClass(&MakeCommand<CCmd_PLINE>);
+  RegisterCommandClass(&MakeCommand<CCmd_SPLINE>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }

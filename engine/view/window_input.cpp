@@ -362,6 +362,11 @@ void GxWindow::OnKeyDown(int vk, unsigned data) {
   }
   if (vk == gx::kVkSpace || vk == gx::kVkReturn) {
     if (vk == gx::kVkReturn && running_ && running_->Id() == 205) {
+      if (running_->OnEnter()) {
+        CheckCommandExit();
+        TakeFocus();
+        return;
+      }
       // Enter ends a polyline only once it has a segment.
       if (running_->VertexCount() >= 2) {
         FinishCommand(0, 0);
