@@ -1,3 +1,4 @@
+#include "engine/commands/ellipse_rect_commands.h"
 #include "engine/commands/pline_commands.h"
 #include "engine/commands/command_classes.h"
 
@@ -58,6 +59,8 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
   RegisterCommandClass(&MakeCommand<CCmd_PLINE>);
   RegisterCommandClass(&MakeCommand<CCmd_SPLINE>);
+  RegisterCommandClass(&MakeCommand<CCmd_ELLIPSE>);
+  RegisterCommandClass(&MakeCommand<CCmd_RECT>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }

@@ -312,10 +312,9 @@ void CCmd_SPLINE::OnText(std::u16string_view text) {
     return;
   }
   const GxDrawing* d = Owner()->GetDrawing();
-  double angle = 0;
-  if (!d || text.empty() || !d->ParseAngle(text.substr(0, 62), angle)) return;
-  // The typed direction in the drawing's convention, then a click against it.
-  const double direction = d->clockwise ? d->baseAngle - angle : angle + d->baseAngle;
+  double direction = 0;  // the typed angle as a direction (base angle and sense applied)
+  if (!d || text.empty() || !d->ParseAngle(text, direction)) return;
+  // A click against the direction, so the tangent runs along it.
   const double reach = 100 * Owner()->Scale();
   ClickAt({first_.x - reach * std::cos(direction), first_.y - reach * std::sin(direction)});
 }
