@@ -1,3 +1,4 @@
+#include "engine/commands/dist_command.h"
 #include "engine/commands/ellipse_rect_commands.h"
 #include "engine/commands/pline_commands.h"
 #include "engine/commands/command_classes.h"
@@ -61,6 +62,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_SPLINE>);
   RegisterCommandClass(&MakeCommand<CCmd_ELLIPSE>);
   RegisterCommandClass(&MakeCommand<CCmd_RECT>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIST>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }

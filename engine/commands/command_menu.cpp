@@ -23,6 +23,7 @@ class QtCommandMenu : public GxCommandMenuService {
       a->setData(item.id);
       a->setCheckable(item.checked);
       a->setChecked(item.checked);
+      a->setEnabled(!item.disabled);
     }
     const QAction* chosen = menu.exec(view->mapToGlobal(QPoint(at.x, at.y)));
     return chosen ? chosen->data().toInt() : 0;

@@ -15,6 +15,7 @@ struct GxMenuItem {
   int id = 0;  // 0: a separator
   std::u16string text;
   bool checked = false;
+  bool disabled = false;  // shown greyed, not choosable
 };
 
 class GxCommandMenuService {
