@@ -1,6 +1,7 @@
 #include "engine/commands/dist_command.h"
 #include "engine/commands/ellipse_rect_commands.h"
 #include "engine/commands/pline_commands.h"
+#include "engine/commands/selection_edit_commands.h"
 #include "engine/commands/command_classes.h"
 
 #include <memory>
@@ -63,6 +64,12 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_ELLIPSE>);
   RegisterCommandClass(&MakeCommand<CCmd_RECT>);
   RegisterCommandClass(&MakeCommand<CCmd_DIST>);
+  RegisterCommandClass(&MakeCommand<CCmd_ERASE>);
+  RegisterCommandClass(&MakeCommand<CCmd_EXPLODE>);
+  RegisterCommandClass(&MakeCommand<CCmd_JOIN>);
+  RegisterCommandClass(&MakeCommand<CCmd_CONN>);
+  RegisterCommandClass(&MakeCommand<CCmd_BREAK>);
+  RegisterCommandClass(&MakeCommand<CCmd_FILLET>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }
