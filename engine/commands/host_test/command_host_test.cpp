@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -292,6 +293,105 @@ TEST(CommandHost, SurfaceStepTriangulationByKeysThenIsolinesIntoTheDrawing) {
     EXPECT_NE(gxPropGetInt(e, 5030), 102) << "undo takes the converted isolines";
 
   gxTIN_Clear();
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
+TEST(CommandHost, EllipsePolylineJoinAndDistanceByKeyword) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  auto drwToWnd = Export<int (*)(GXHANDLE, double, double, int*, int*)>("gxCoordDrwToWnd", missing);
+  auto wndToDrw = Export<int (*)(GXHANDLE, int, int, double*, double*)>("gxCoordWndToDrw", missing);
+  auto createCmdwin = Export<GXHANDLE (*)(GXHANDLE, int, int, int, int)>("gxCreateCmdwin", missing);
+  auto setCmdwin = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetCmdwin", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(resize(window, 0, 0, 640, 440), 1);
+  ASSERT_EQ(setBlock(window, drawing), 1);
+  GXHANDLE cmdwin = createCmdwin(host.get(), 0, 440, 640, 40);
+  ASSERT_EQ(setCmdwin(window, cmdwin), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  QWidget* view = host->childAt(320, 220);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  auto clickAll = [view](std::vector<QPoint> points, bool escape) {
+    QTimer::singleShot(0, [view, points, escape] {
+      for (const QPoint& p : points) {
+        QTest::mouseMove(view, p);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+      }
+      if (escape) QTest::keyClick(view, Qt::Key_Escape);
+    });
+  };
+  auto typed = [view](const char* keyword) {
+    QTest::keyClicks(view, keyword);
+    QTest::keyClick(view, Qt::Key_Return);
+  };
+
+  // ELL: the two ends of an axis, then the other half axis.
+  clickAll({{200, 200}, {400, 200}, {300, 140}}, true);
+  typed("ELL");
+  ASSERT_EQ(BlockTypes(model), std::vector<int>{109});
+
+  // PLINE closed by a click on its first vertex.
+  clickAll({{100, 300}, {200, 300}, {200, 380}, {100, 300}}, true);
+  typed("PLINE");
+  ASSERT_EQ(BlockTypes(model), (std::vector<int>{109, 102}));
+  GXHANDLE pline = gxBlockGetNextEnt(model, gxBlockGetFirstEnt(model));
+  EXPECT_EQ(gxPropGetInt(pline, 5030), 102);
+
+  // JOIN of two touching lines, selected by the host.
+  GXHANDLE a = gxBlockAddLine(model, 0, 0, 10, 0);
+  GXHANDLE b = gxBlockAddLine(model, 10, 0, 10, 10);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(gxBlockSelectEnt(model, a, 1), 1);
+  ASSERT_EQ(gxBlockSelectEnt(model, b, 1), 1);
+  typed("JOIN");
+  EXPECT_EQ(BlockTypes(model), (std::vector<int>{109, 102, 102}));
+
+  // DIST through three points 50 and 60 pixels apart: the prompt shows the total
+  // and the last segment.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_EQ(wndToDrw(window, 450, 350, &x0, &y0), 1);
+  ASSERT_EQ(wndToDrw(window, 550, 350, &x1, &y1), 1);
+  const double unit = (x1 - x0) / 100;  // drawing units per pixel
+  const QPoint p[3] = {{450, 350}, {480, 310}, {480, 250}};
+  auto measure = [](double v) {
+    QString t = QString::number(v, 'f', 3);
+    while (t.endsWith(u'0') && !t.endsWith(QStringLiteral(".0"))) t.chop(1);
+    return t;
+  };
+  QWidget* line = host->findChild<QWidget*>(QStringLiteral("WClassCmdLine"));
+  ASSERT_NE(line, nullptr);
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    for (const QPoint& q : p) {
+      QTest::mouseMove(view, q);
+      QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, q);
+    }
+    shown = line->accessibleName();
+    QTest::keyClick(view, Qt::Key_Escape);
+  });
+  exeCommand(window, 111, 0);  // returns once Escape has ended the measuring
+  const QString expected = QStringLiteral("Distance = ") + measure(110 * unit) + QStringLiteral(" (") +
+                           measure(60 * unit) + QStringLiteral(")");
+  EXPECT_TRUE(shown.contains(expected)) << shown.toStdString() << " / " << expected.toStdString();
+  EXPECT_EQ(BlockTypes(model), (std::vector<int>{109, 102, 102})) << "measuring adds nothing";
   EXPECT_EQ(deleteWindow(window), 1);
 }
 
