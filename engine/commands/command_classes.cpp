@@ -2,6 +2,7 @@
 #include "engine/commands/ellipse_rect_commands.h"
 #include "engine/commands/pline_commands.h"
 #include "engine/commands/selection_edit_commands.h"
+#include "engine/commands/transform_commands.h"
 #include "engine/commands/command_classes.h"
 
 #include <memory>
@@ -70,6 +71,10 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_CONN>);
   RegisterCommandClass(&MakeCommand<CCmd_BREAK>);
   RegisterCommandClass(&MakeCommand<CCmd_FILLET>);
+  RegisterCommandClass(&MakeCommand<CCmd_ROTATE>);
+  RegisterCommandClass(&MakeCommand<CCmd_SCALE>);
+  RegisterCommandClass(&MakeCommand<CCmd_ALIGN>);
+  RegisterCommandClass(&MakeCommand<CCmd_IMGPOS>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }
