@@ -2,6 +2,7 @@
 #include "engine/commands/ellipse_rect_commands.h"
 #include "engine/commands/pline_commands.h"
 #include "engine/commands/selection_edit_commands.h"
+#include "engine/commands/simple_shape_commands.h"
 #include "engine/commands/transform_commands.h"
 #include "engine/commands/command_classes.h"
 
@@ -75,6 +76,9 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_SCALE>);
   RegisterCommandClass(&MakeCommand<CCmd_ALIGN>);
   RegisterCommandClass(&MakeCommand<CCmd_IMGPOS>);
+  RegisterCommandClass(&MakeCommand<CCmd_ARROW>);
+  RegisterCommandClass(&MakeCommand<CCmd_POINT>);
+  RegisterCommandClass(&MakeCommand<CCmd_RPOLYGON>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/commands/command_labels.h"
 #include "engine/commands/command_menu.h"
+#include "engine/commands/simple_shape_commands.h"
 #include "engine/commands/temp_entity.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -86,6 +87,8 @@ void GxVertexDrawingCommand::AddPolyline(bool closed) {
   if (!pl) return;
   pl->SetClosed(closed);
   pl->UpdateExtents();
+  if (GxVertex* last = pl->Last(); last && last->PrevVertex())
+    SetLastAddedEnd(*Owner(), last->Point(), SegmentDirection(last->PrevVertex()->Point(), last->Point()));
   const bool goesOn = CommitCurrent(NewPolyline());
   current_ = nullptr;
   close_ = false;
