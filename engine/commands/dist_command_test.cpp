@@ -4,6 +4,8 @@
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/dist_command.h"
 
+#include <cmath>
+
 namespace {
 
 class DistCommandTest : public CommandTest {
@@ -109,6 +111,30 @@ TEST(MeasureText, ThreeDecimalsTrimmedButOneZero) {
   EXPECT_EQ(MeasureText(5), u"5.0");
   EXPECT_EQ(MeasureText(1.23456), u"1.235");
   EXPECT_EQ(MeasureText(2.5), u"2.5");
+}
+
+}  // namespace
+
+namespace {
+
+// The numbers beside the cursor follow the drawing's unit settings.
+TEST(CursorNumbers, LengthsAndAnglesFollowTheDrawingsPrecision) {
+  GxDrawing d;
+  d.InitNew();
+  const struct {
+    int precision;
+    double value;
+    const char16_t* text;
+  } lengths[] = {{3, 1.5, u"1.5"},   {3, 2, u"2.0"},        {3, 1.23456, u"1.235"},
+                 {0, -2.5, u"-3"},   {0, 2.5, u"3"},        {12, 1.0 / 3, u"0.33333333"}};
+  for (const auto& c : lengths) {
+    d.linearPrec = c.precision;
+    EXPECT_EQ(d.FormatLength(c.value), c.text) << c.precision << " " << c.value;
+  }
+  d.angleUnit = kAngleDms;
+  d.anglePrec = 4;
+  const std::u16string zero = std::u16string(u"0") + d.degreeChar + u"00" + d.minuteChar + u"00" + d.secondChar;
+  EXPECT_EQ(d.FormatAngle(359.9999 * M_PI / 180), zero) << "the carries wrap at 360";
 }
 
 }  // namespace
