@@ -1,5 +1,6 @@
 #include "engine/commands/dist_command.h"
 #include "engine/commands/ellipse_rect_commands.h"
+#include "engine/commands/mtext_command.h"
 #include "engine/commands/pline_commands.h"
 #include "engine/commands/selection_edit_commands.h"
 #include "engine/commands/simple_shape_commands.h"
@@ -79,6 +80,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_ARROW>);
   RegisterCommandClass(&MakeCommand<CCmd_POINT>);
   RegisterCommandClass(&MakeCommand<CCmd_RPOLYGON>);
+  RegisterCommandClass(&MakeCommand<CCmd_MTEXT>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }
