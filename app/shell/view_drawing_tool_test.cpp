@@ -1,5 +1,6 @@
 // The ribbon's drawing tools start the engine's drawing commands on the canvas: the
-// circle tool draws a circle from two clicks.
+// circle tool draws a circle from two clicks, the rectangle tool a rectangle the
+// canvas then shows, and the measure tool measures without drawing.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -150,6 +153,84 @@ TEST_F(DrawingToolTest, TheFirstToolOfANewDocumentStartsItsDrawingOnce) {
   }
   ASSERT_NE(view->WorkRangeContour(), nullptr);
   EXPECT_NE(view->WorkRangeContour()->m_hEntity, nullptr) << "the work range is shown in it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrawingToolTest, RectangleToolDrawsWhatTheCanvasShowsAndMeasureAddsNothing) {
+  QWidget* canvas = CanvasOf(*view);
+  ASSERT_NE(canvas, nullptr);
+  const GxEngineHandle window = app->LayerTable().Window();
+  const QRect area = canvas->rect();
+  const QPoint a = area.center() - QPoint(area.width() / 5, area.height() / 5);
+  const QPoint b = area.center() + QPoint(area.width() / 5, area.height() / 6);
+  QCoreApplication::processEvents();
+  const QImage before = canvas->grab().toImage();
+  const GxEngineHandle block = gxPropGetHandle(window, 323);
+  auto count = [block] {
+    int n = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) ++n;
+    return n;
+  };
+  const int entities = count();
+  bool clicked = false;
+  QTimer::singleShot(0, [&] {
+    for (const QPoint& p : {a, b}) {
+      QTest::mouseMove(canvas, p);
+      QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, p);
+    }
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    clicked = true;
+  });
+  EXPECT_TRUE(view->Dispatch(ID_DRAW_RECTANGLE));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 2000));
+  // The job takes the drawn rectangle over as one contour entity.
+  EXPECT_EQ(count(), entities + 1);
+  QCoreApplication::processEvents();
+  const QImage after = canvas->grab().toImage();
+  after.save(QString::fromStdString((std::filesystem::path(dir.Path()) / "rectangle_tool.png").string()));
+  int changed = 0;
+  for (int y = 0; y < std::min(before.height(), after.height()); ++y)
+    for (int x = 0; x < std::min(before.width(), after.width()); ++x) changed += before.pixel(x, y) != after.pixel(x, y);
+  EXPECT_GT(changed, 2 * (b.x() - a.x())) << "the rectangle's outline is on the canvas";
+
+  // The measure tool runs the engine's distance command on the same canvas.
+  int running = 0;
+  bool measured = false;
+  QTimer::singleShot(0, [&] {
+    running = gxPropGetInt(gxPropGetHandle(window, 358), 2001);
+    for (const QPoint& p : {a + QPoint(0, 40), b + QPoint(0, 40)}) {
+      QTest::mouseMove(canvas, p);
+      QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, p);
+    }
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    measured = true;
+  });
+  EXPECT_TRUE(view->Dispatch(ID_TOOL_MEASURE));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return measured; }, 2000));
+  EXPECT_EQ(running, 111);
+  EXPECT_EQ(gxPropGetHandle(window, 358), nullptr);
+  EXPECT_EQ(count(), entities + 1) << "measuring adds nothing to the drawing";
+}
+
+TEST_F(DrawingToolTest, EllipsePolylineAndSplineToolsStartTheirEngineCommands) {
+  const GxEngineHandle window = app->LayerTable().Window();
+  for (auto [tool, command] :
+       {std::pair{ID_DRAW_ELLIPSE, 211}, std::pair{ID_DRAW_POLYLINE, 205}, std::pair{ID_DRAW_SPLINE, 206}}) {
+    int running = 0;
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+      running = gxPropGetInt(gxPropGetHandle(window, 358), 2001);
+      QTest::keyClick(CanvasOf(*view), Qt::Key_Escape);
+      ended = true;
+    });
+    EXPECT_TRUE(view->Dispatch(tool));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+    EXPECT_EQ(running, command) << tool;
+    EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << tool;
+  }
 }
 
 }  // namespace

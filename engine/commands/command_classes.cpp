@@ -1,3 +1,10 @@
+#include "engine/commands/dist_command.h"
+#include "engine/commands/ellipse_rect_commands.h"
+#include "engine/commands/mtext_command.h"
+#include "engine/commands/pline_commands.h"
+#include "engine/commands/selection_edit_commands.h"
+#include "engine/commands/simple_shape_commands.h"
+#include "engine/commands/transform_commands.h"
 #include "engine/commands/command_classes.h"
 
 #include <memory>
@@ -55,6 +62,25 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_HATCH>);
   RegisterCommandClass(&MakeCommand<CCmd_TRIM>);
   RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
+  RegisterCommandClass(&MakeCommand<CCmd_PLINE>);
+  RegisterCommandClass(&MakeCommand<CCmd_SPLINE>);
+  RegisterCommandClass(&MakeCommand<CCmd_ELLIPSE>);
+  RegisterCommandClass(&MakeCommand<CCmd_RECT>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIST>);
+  RegisterCommandClass(&MakeCommand<CCmd_ERASE>);
+  RegisterCommandClass(&MakeCommand<CCmd_EXPLODE>);
+  RegisterCommandClass(&MakeCommand<CCmd_JOIN>);
+  RegisterCommandClass(&MakeCommand<CCmd_CONN>);
+  RegisterCommandClass(&MakeCommand<CCmd_BREAK>);
+  RegisterCommandClass(&MakeCommand<CCmd_FILLET>);
+  RegisterCommandClass(&MakeCommand<CCmd_ROTATE>);
+  RegisterCommandClass(&MakeCommand<CCmd_SCALE>);
+  RegisterCommandClass(&MakeCommand<CCmd_ALIGN>);
+  RegisterCommandClass(&MakeCommand<CCmd_IMGPOS>);
+  RegisterCommandClass(&MakeCommand<CCmd_ARROW>);
+  RegisterCommandClass(&MakeCommand<CCmd_POINT>);
+  RegisterCommandClass(&MakeCommand<CCmd_RPOLYGON>);
+  RegisterCommandClass(&MakeCommand<CCmd_MTEXT>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }

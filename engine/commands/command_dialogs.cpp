@@ -91,6 +91,9 @@ int GxScriptedCommandDialogs::HatchLines(GxWindow&, double& step, double& angle)
 
 int GxCommandDialogs::FillStyles(GxWindow&) { return gx::kIdCancel; }
 int GxCommandDialogs::FillStyle(GxWindow&, std::u16string&) { return gx::kIdCancel; }
+int GxCommandDialogs::TinFill(GxWindow&) { return gx::kIdCancel; }
+int GxCommandDialogs::TinIsolines(GxWindow&) { return gx::kIdCancel; }
+int GxCommandDialogs::TinProperties(GxWindow&) { return gx::kIdCancel; }
 
 int GxScriptedCommandDialogs::FillStyle(GxWindow&, std::u16string& filling) {
   fillSeen.push_back(filling);

@@ -49,6 +49,11 @@ class GxCommandDialogs {
   virtual int FillStyles(GxWindow& window);
   /// The fill style dialog over a filling name, changed in place; IDOK applies.
   virtual int FillStyle(GxWindow& window, std::u16string& filling);
+  /// The surface's fill, isolines and properties dialogs: IDOK when confirmed,
+  /// IDCANCEL (the answer until the engine dialogs install theirs).
+  virtual int TinFill(GxWindow& window);
+  virtual int TinIsolines(GxWindow& window);
+  virtual int TinProperties(GxWindow& window);
 };
 
 GxCommandDialogs& CommandDialogs();

@@ -7,6 +7,8 @@
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/command_labels.h"
 #include "engine/commands/command_menu.h"
+#include "engine/commands/compare_drawings.h"
+#include "engine/commands/tin_window_ops.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/image_filling.h"
@@ -15,6 +17,7 @@
 #include "engine/database/entity.h"
 #include "engine/entities/polyline.h"
 #include "engine/entities/shape.h"
+#include "engine/raster/block_ref.h"
 #include "engine/view/message_box.h"
 #include "engine/view/prompt_services.h"
 #include "engine/view/view_command.h"
@@ -84,17 +87,39 @@ bool FindById(GxWindow& w) {
   return true;
 }
 
-// The references of the named block in the block shown. Block references are
-// not among this engine's entities yet, so every name ends in "Not Found".
+// Selects every reference of the named block (case ignored) in the block shown.
 bool FindBlockRefs(GxWindow& w) {
   GxValueRequest r;
   r.title = GetLangStr(u"FIND_BLOCKREFS");
   r.prompt = u"Block name";
   r.maxLength = 15;
   r.owner = w.View();
-  if (!w.GetDrawing() || !ValueInputService().Ask(r)) return false;
-  w.MsgBox(u"Not Found", gx::kMbOk | gx::kMbIconError);
-  return false;
+  GxDrawing* d = w.GetDrawing();
+  GxDbBlock* shown = w.CurrentBlock();
+  if (!d || !shown || !ValueInputService().Ask(r)) return false;
+  GxDbBlock* named = nullptr;
+  for (GxDbTableRecord* rec = d->Blocks().First(); rec && !named; rec = GxDbSymbolTable::NextOf(rec))
+    if (CQvStr::EqualsNoCase(rec->Name(), r.text)) named = static_cast<GxDbBlock*>(rec);
+  std::vector<GxDbEntity*> refs;
+  if (named) {
+    for (GxDbEntity* e = shown->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+      const auto* ref = dynamic_cast<const GxDbBlockRef*>(e);
+      if (ref && !e->IsErased() && ref->RefBlock() == named) refs.push_back(e);
+    }
+  }
+  if (refs.empty()) {
+    w.MsgBox(u"Not Found", gx::kMbOk | gx::kMbIconError);
+    return false;
+  }
+  shown->UnselectAll();
+  for (GxDbEntity* e : refs) shown->SelectEntity(e, true);
+  std::u16string text = u"%d entities have been found";
+  const std::string n = std::to_string(refs.size());
+  text.replace(text.find(u"%d"), 2, std::u16string(n.begin(), n.end()));
+  w.MsgBox(text, gx::kMbOk | gx::kMbIconError);
+  w.ZoomToSelection();
+  w.Redraw();
+  return true;
 }
 
 bool FindMenu(GxWindow& w, int, int) {
@@ -295,6 +320,8 @@ std::vector<bool> CoarsenKeep(const std::vector<CGePoint>& points, double deviat
 }
 
 void RegisterCommandOneShots() {
+  gx::tinops::RegisterTinOneShots();
+  gx::RegisterCompareDrawings();
   RegisterOneShotBody(105, &FindMenu);
   RegisterOneShotBody(120, &CoarsenPolyline);
   RegisterOneShotBody(239, &ShapeFromSelection);

@@ -177,6 +177,7 @@ TEST_F(OneShotTest, AOneShotClassWithABodyTakesTheListedIdsPlace) {
     bool Run(int) override { return true; }
   };
   RegisterCommandClass([](GxWindow* w) -> std::unique_ptr<GxViewCommand> { return std::make_unique<Counted>(w); });
+  ClearOneShotBodies();  // an installed body would answer before the class
   Show();
   EXPECT_NE(dynamic_cast<Counted*>(win->Commands().Find(356)), nullptr);
   win->ExecCommand(356, 0);

@@ -84,6 +84,9 @@ class GxViewCommand : public CQvObject {
   }
   /// Points the command has collected so far (Enter ends a polyline from two on).
   virtual int VertexCount() const { return 0; }
+  /// The Enter key of a polyline command; true when the command took it (the
+  /// window then leaves the run going), false for the window's own rule.
+  virtual bool OnEnter() { return false; }
 
   // ---- Shared operations ------------------------------------------------------
   /// Asks the window to leave the command's input loop after the current message.

@@ -640,6 +640,10 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   /// Handles context-menu command ids 32101-32199 (the menu subsystem registers it).
   using MenuCommandHandler = bool (*)(GxWindow* window, int id);
   static void SetMenuCommandHandler(MenuCommandHandler handler);
+  /// Sees every key-down before the window does; true takes the key (a surface
+  /// triangulated step by step owns the keyboard while it runs).
+  using KeyFilter = bool (*)(GxWindow& window, int vk, bool shift, bool ctrl);
+  static void SetKeyFilter(KeyFilter filter);
 
   // ---- Context menus and their grip and vertex commands ----------------------------------
   /// Fills the context menu for a click at the world point; true when it is to be shown.

@@ -23,6 +23,7 @@ namespace {
 
 GxWindow* g_focused = nullptr;
 GxWindow::MenuCommandHandler g_menuHandler = nullptr;
+GxWindow::KeyFilter g_keyFilter = nullptr;
 
 constexpr std::size_t kMaxTyped = 63;
 
@@ -54,6 +55,7 @@ bool ParsePair(std::u16string_view text, CGePoint& out) {
 
 GxWindow* GxWindow::FocusedWindow() { return g_focused; }
 void GxWindow::SetMenuCommandHandler(MenuCommandHandler handler) { g_menuHandler = handler; }
+void GxWindow::SetKeyFilter(KeyFilter filter) { g_keyFilter = filter; }
 
 // ---- Commands ------------------------------------------------------------------------------
 
@@ -316,6 +318,7 @@ void GxWindow::OnKeyDown(int vk, unsigned data) {
   const GxKeyState& keys = KeyState();
   const bool ctrl = keys.ctrl;
   const bool shift = keys.shift;
+  if (g_keyFilter && g_keyFilter(*this, vk, shift, ctrl)) return;
   gxview::EventScope scope(111);
 
   if (vk == gx::kVkTab) {
@@ -362,6 +365,11 @@ void GxWindow::OnKeyDown(int vk, unsigned data) {
   }
   if (vk == gx::kVkSpace || vk == gx::kVkReturn) {
     if (vk == gx::kVkReturn && running_ && running_->Id() == 205) {
+      if (running_->OnEnter()) {
+        CheckCommandExit();
+        TakeFocus();
+        return;
+      }
       // Enter ends a polyline only once it has a segment.
       if (running_->VertexCount() >= 2) {
         FinishCommand(0, 0);

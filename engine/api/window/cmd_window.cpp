@@ -80,7 +80,11 @@ class CmdFrameWidget : public QWidget {
     history_->verticalScrollBar()->setValue(history_->verticalScrollBar()->maximum());
   }
 
-  void RepaintLine() { line_->update(); }
+  void RepaintLine() {
+    // The line is painted, not a text widget: its words go to assistive tools this way.
+    line_->setAccessibleName(QString::fromStdU16String(win_.pane->CurrentLine()));
+    line_->update();
+  }
 
  protected:
   void resizeEvent(QResizeEvent* e) override { Layout(e->size().width(), e->size().height()); }

@@ -1,7 +1,7 @@
 // A host that knows the engine only through vextral64.h and libVextral64.so
 // embeds an engine window, starts LINE and clicks in it: the call that started
 // the command returns once the command has ended, and the drawing holds the
-// lines. The window exports the public header does not declare yet are looked up
+// lines; the surface one-shots run through the window. The window exports the public header does not declare yet are looked up
 // by name, so the test runs as soon as the library has them.
 
 #include <dlfcn.h>
@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QString>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -214,6 +215,183 @@ TEST(CommandHost, CircleByKeywordTrimmedThenUndoneAndRedone) {
   EXPECT_EQ(BlockTypes(model), (std::vector<int>{101, 101, 104, 160}));
 
   gxEventSetProc(132, nullptr, 0, nullptr);
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
+// Closes every modal box the window opens with its default button, counting them.
+class BoxCloser {
+ public:
+  BoxCloser() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        QTest::keyClick(box, Qt::Key_Return);
+        ++closed;
+      }
+    });
+    timer_.start();
+  }
+  int closed = 0;
+
+ private:
+  QTimer timer_;
+};
+
+TEST(CommandHost, SurfaceStepTriangulationByKeysThenIsolinesIntoTheDrawing) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(resize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(setBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+
+  gxTIN_Clear();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) ASSERT_NE(gxTIN_AddPoint(10.0 * i, 10.0 * j, 100.0 + 5 * i), nullptr);
+  ASSERT_EQ(gxTIN_BndAuto(1000, window), 1);
+
+  BoxCloser boxes;
+  EXPECT_EQ(exeCommand(window, 279, 1), 1);
+  EXPECT_EQ(boxes.closed, 0) << "step mode set from the host says nothing";
+  exeCommand(window, 269, 0);
+  EXPECT_EQ(boxes.closed, 1) << "the step keys are explained";
+  EXPECT_EQ(gxTIN_GetFirstTrian(), nullptr);
+  QTest::keyClick(view, Qt::Key_PageDown, Qt::ShiftModifier);
+  int triangles = 0;
+  for (GXHANDLE t = gxTIN_GetFirstTrian(); t; t = gxTIN_GetNextTrian(t)) ++triangles;
+  EXPECT_EQ(triangles, 8);
+  EXPECT_EQ(exeCommand(window, 279, 1), 1);  // back to the one-go triangulation
+
+  const int isolines = gxTIN_GenIsolines();
+  ASSERT_GT(isolines, 0);
+  EXPECT_EQ(exeCommand(window, 274, 0), 1);
+  int polylines = 0;
+  for (int type : BlockTypes(model)) polylines += type == 102 ? 1 : 0;
+  EXPECT_EQ(polylines, isolines);
+  EXPECT_EQ(exeCommand(window, 304, 0), 1);
+  for (GXHANDLE e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e))
+    EXPECT_NE(gxPropGetInt(e, 5030), 102) << "undo takes the converted isolines";
+
+  gxTIN_Clear();
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
+TEST(CommandHost, EllipsePolylineJoinAndDistanceByKeyword) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  auto drwToWnd = Export<int (*)(GXHANDLE, double, double, int*, int*)>("gxCoordDrwToWnd", missing);
+  auto wndToDrw = Export<int (*)(GXHANDLE, int, int, double*, double*)>("gxCoordWndToDrw", missing);
+  auto createCmdwin = Export<GXHANDLE (*)(GXHANDLE, int, int, int, int)>("gxCreateCmdwin", missing);
+  auto setCmdwin = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetCmdwin", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(resize(window, 0, 0, 640, 440), 1);
+  ASSERT_EQ(setBlock(window, drawing), 1);
+  GXHANDLE cmdwin = createCmdwin(host.get(), 0, 440, 640, 40);
+  ASSERT_EQ(setCmdwin(window, cmdwin), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  QWidget* view = host->childAt(320, 220);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  auto clickAll = [view](std::vector<QPoint> points, bool escape) {
+    QTimer::singleShot(0, [view, points, escape] {
+      for (const QPoint& p : points) {
+        QTest::mouseMove(view, p);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+      }
+      if (escape) QTest::keyClick(view, Qt::Key_Escape);
+    });
+  };
+  auto typed = [view](const char* keyword) {
+    QTest::keyClicks(view, keyword);
+    QTest::keyClick(view, Qt::Key_Return);
+  };
+
+  // ELL: the two ends of an axis, then the other half axis.
+  clickAll({{200, 200}, {400, 200}, {300, 140}}, true);
+  typed("ELL");
+  ASSERT_EQ(BlockTypes(model), std::vector<int>{109});
+
+  // PLINE closed by a click on its first vertex.
+  clickAll({{100, 300}, {200, 300}, {200, 380}, {100, 300}}, true);
+  typed("PLINE");
+  ASSERT_EQ(BlockTypes(model), (std::vector<int>{109, 102}));
+  GXHANDLE pline = gxBlockGetNextEnt(model, gxBlockGetFirstEnt(model));
+  EXPECT_EQ(gxPropGetInt(pline, 5030), 102);
+
+  // JOIN of two touching lines, selected by the host.
+  GXHANDLE a = gxBlockAddLine(model, 0, 0, 10, 0);
+  GXHANDLE b = gxBlockAddLine(model, 10, 0, 10, 10);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(gxBlockSelectEnt(model, a, 1), 1);
+  ASSERT_EQ(gxBlockSelectEnt(model, b, 1), 1);
+  typed("JOIN");
+  EXPECT_EQ(BlockTypes(model), (std::vector<int>{109, 102, 102}));
+
+  // DIST through three points 50 and 60 pixels apart: the prompt shows the total
+  // and the last segment.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_EQ(wndToDrw(window, 450, 350, &x0, &y0), 1);
+  ASSERT_EQ(wndToDrw(window, 550, 350, &x1, &y1), 1);
+  const double unit = (x1 - x0) / 100;  // drawing units per pixel
+  const QPoint p[3] = {{450, 350}, {480, 310}, {480, 250}};
+  auto measure = [](double v) {
+    QString t = QString::number(v, 'f', 3);
+    while (t.endsWith(u'0') && !t.endsWith(QStringLiteral(".0"))) t.chop(1);
+    return t;
+  };
+  QWidget* line = host->findChild<QWidget*>(QStringLiteral("WClassCmdLine"));
+  ASSERT_NE(line, nullptr);
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    for (const QPoint& q : p) {
+      QTest::mouseMove(view, q);
+      QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, q);
+    }
+    shown = line->accessibleName();
+    QTest::keyClick(view, Qt::Key_Escape);
+  });
+  exeCommand(window, 111, 0);  // returns once Escape has ended the measuring
+  const QString expected = QStringLiteral("Distance = ") + measure(110 * unit) + QStringLiteral(" (") +
+                           measure(60 * unit) + QStringLiteral(")");
+  EXPECT_TRUE(shown.contains(expected)) << shown.toStdString() << " / " << expected.toStdString();
+  EXPECT_EQ(BlockTypes(model), (std::vector<int>{109, 102, 102})) << "measuring adds nothing";
   EXPECT_EQ(deleteWindow(window), 1);
 }
 

@@ -1,0 +1,440 @@
+// The surface one-shots the view window runs: step mode and its keys, the
+// triangulation and boundary operations with their questions and reports, the
+// conversion of isolines into entities; the search for block references and the
+// comparison with another drawing.
+
+#include <QTest>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "engine/api/drawing_dialogs.h"
+#include "engine/commands/command_test_support.h"
+#include "engine/commands/compare_drawings.h"
+#include "engine/raster/bri_image.h"
+#include "engine/commands/tin_window_ops.h"
+#include "engine/core/error_state.h"
+#include "engine/database/undo.h"
+#include "engine/entities/polyline.h"
+#include "engine/raster/block_ref.h"
+#include "engine/text/text.h"
+#include "engine/tin/tin_model.h"
+
+namespace {
+
+using gx::tin::CTinModel;
+using gx::tin::TheTinModel;
+
+class TinOneShotTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    TheTinModel().Clear();
+    TheTinModel().display[13] = TheTinModel().display[14] = TheTinModel().display[15] = 0;
+    TheTinModel().boundaryDistance = 0;
+    gx::tinops::ResetRemembered();
+  }
+  void TearDown() override {
+    if (TheTinModel().StepRunning()) TheTinModel().FinishStepTriangulation();
+    TheTinModel().Clear();
+    CommandTest::TearDown();
+  }
+  // An n x n grid of points 10 apart with heights rising along x.
+  static void Grid(int n = 3) {
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) TheTinModel().AddPointXYZ(100 + 10 * i, 100 + 10 * j, 100 + 5 * i);
+  }
+  std::u16string LastBox() const { return boxes.asked.empty() ? u"" : boxes.asked.back().text; }
+  bool Run(int id, int mode = 0) {
+    win->ExecCommand(id, mode);
+    return win->Commands().Find(id)->oneShotResult;
+  }
+};
+
+TEST_F(TinOneShotTest, StepModeTogglesSilentlyFromTheHostAndReportsFromTheCommandLine) {
+  Show();
+  EXPECT_TRUE(Run(279, 1));
+  EXPECT_TRUE(TheTinModel().Flag(16));
+  EXPECT_TRUE(boxes.asked.empty());
+  Type("TINSTEP");
+  Enter();
+  EXPECT_FALSE(TheTinModel().Flag(16));
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(LastBox(), u"\"Step triangulation\" mode is  OFF");
+}
+
+TEST_F(TinOneShotTest, DisplayTogglesFlipTheirFlags) {
+  Show();
+  const struct {
+    int id;
+    int flag;
+  } cases[] = {{277, 14}, {278, 15}};
+  for (const auto& c : cases) {
+    Run(c.id);
+    EXPECT_TRUE(TheTinModel().Flag(c.flag)) << c.id;
+    Run(c.id);
+    EXPECT_FALSE(TheTinModel().Flag(c.flag)) << c.id;
+  }
+}
+
+TEST_F(TinOneShotTest, MissingPreconditionsAreReportedAndChangeNothing) {
+  Show();
+  const struct {
+    int id;
+    const char16_t* text;
+  } cases[] = {{269, u"Boundary is not defined"}, {272, u"Boundary is not defined"}, {270, u"Boundary is not defined"},
+               {271, u"Boundary is not defined"}, {251, u"There are no TIN points"}, {261, u"There are no TIN points"},
+               {265, u"There are no TIN points"}, {268, u"There are no TIN points"}, {254, u"There are no TIN points"},
+               {255, u"There are no TIN triangles"}, {256, u"There are no TIN triangles"},
+               {274, u"There are no TIN isolines"}, {262, u"There are no TIN triangles"}};
+  for (const auto& c : cases) {
+    boxes.asked.clear();
+    Run(c.id);
+    ASSERT_EQ(boxes.asked.size(), 1u) << c.id;
+    EXPECT_EQ(LastBox(), c.text) << c.id;
+  }
+  // The triangulation's report carries its own caption.
+  Run(269);
+  EXPECT_EQ(boxes.asked.back().caption, u"Triangulation");
+  boxes.asked.clear();
+  Run(262, 1);  // silent
+  EXPECT_TRUE(boxes.asked.empty());
+  EXPECT_EQ(EntityCount(), 0);
+  EXPECT_TRUE(values.asked.empty());
+}
+
+TEST_F(TinOneShotTest, AutoBoundaryOffersTheLastDistanceAndANegativeOneEndsWithout) {
+  Show();
+  Grid();
+  TheTinModel().boundaryDistance = 2.5;
+  values.answers.push_back(std::u16string(u"-1"));
+  EXPECT_FALSE(Run(268));
+  ASSERT_EQ(values.asked.size(), 1u);
+  EXPECT_EQ(values.asked[0].text, u"2.5");
+  EXPECT_EQ(values.asked[0].maxLength, 10);
+  EXPECT_EQ(TheTinModel().BoundaryCount(), 0);
+  values.answers.push_back(std::u16string(u"0"));
+  EXPECT_TRUE(Run(268));
+  EXPECT_GE(TheTinModel().BoundaryCount(), 3);
+}
+
+TEST_F(TinOneShotTest, TriangulationReportsTheCountsAndBuildsTheIndex) {
+  Show();
+  Grid(25);  // enough triangles for a location index
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  boxes.asked.clear();
+  Run(269);
+  EXPECT_EQ(TheTinModel().TriangleCount(), 1152u);
+  EXPECT_TRUE(TheTinModel().HasLocationIndex());
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(LastBox().substr(0, 54), u"Triangulation is completed\nPoints: 625\nTriangles: 1152");
+  EXPECT_EQ(boxes.asked.back().type, gx::kMbOk | gx::kMbIconInformation);
+
+  // Deleting all triangles asks; No keeps them, Yes removes them.
+  boxes.answers = {gx::kIdNo};
+  Run(262);
+  EXPECT_EQ(TheTinModel().TriangleCount(), 1152u);
+  boxes.answers = {gx::kIdYes};
+  Run(262);
+  EXPECT_EQ(TheTinModel().TriangleCount(), 0u);
+}
+
+TEST_F(TinOneShotTest, StepModeOwnsTheKeysUntilEscapeAndLeavesNoIndex) {
+  Show();
+  Grid();
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  Run(279, 1);
+  boxes.asked.clear();
+  Run(269);
+  ASSERT_TRUE(TheTinModel().StepRunning());
+  EXPECT_EQ(LastBox(), u"<Enter> - step triangulation\n<Page> - step 10\n<Shift+Page> - step 100\n<Esc> - cancel");
+  const std::size_t made = TheTinModel().StepFront()->TriangleCount();
+  Enter();
+  EXPECT_EQ(TheTinModel().StepFront()->TriangleCount(), made + 1) << "Enter takes one step";
+  const int entities = EntityCount();
+  QTest::keyClick(view(), Qt::Key_L);  // would start LINE through the key map
+  EXPECT_EQ(win->RunningCommand(), nullptr);
+  EXPECT_EQ(EntityCount(), entities);
+  EXPECT_TRUE(pane.Input().empty());
+  boxes.asked.clear();
+  Escape();
+  EXPECT_FALSE(TheTinModel().StepRunning());
+  EXPECT_EQ(LastBox(), u"Triangulation cancelled");
+  EXPECT_FALSE(TheTinModel().HasLocationIndex());
+  // The keys are the window's again.
+  Type("TINSTEP");
+  Enter();
+  EXPECT_FALSE(TheTinModel().Flag(16));
+}
+
+TEST_F(TinOneShotTest, PageKeysFinishAStepTriangulation) {
+  Show();
+  Grid();
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  Run(279, 1);
+  Run(269);
+  ASSERT_TRUE(TheTinModel().StepRunning());
+  QTest::keyClick(view(), Qt::Key_PageDown, Qt::ShiftModifier);
+  EXPECT_FALSE(TheTinModel().StepRunning());
+  EXPECT_EQ(TheTinModel().TriangleCount(), 8u);
+  EXPECT_EQ(TheTinModel().FirstTrian()->number, 0) << "renumbered";
+}
+
+TEST_F(TinOneShotTest, DuplicateDeltaStartsAtATenthAndANegativeKeepsThePrevious) {
+  Show();
+  TheTinModel().AddPointXYZ(0, 0, 0);
+  TheTinModel().AddPointXYZ(0.5, 0, 0);
+  TheTinModel().AddPointXYZ(5, 0, 0);
+  values.answers.push_back(std::u16string(u"-3"));
+  EXPECT_FALSE(Run(261));
+  EXPECT_EQ(values.asked[0].text, u"0.1");
+  EXPECT_EQ(LastBox(), u"No duplicate points") << "no pair lies within the kept delta";
+  EXPECT_EQ(gx::tinops::RememberedDelta(), 0.1);
+  values.answers.push_back(std::u16string(u"1"));
+  EXPECT_TRUE(Run(261));
+  EXPECT_EQ(LastBox(), u"1 duplicate points have been deleted");
+  EXPECT_EQ(TheTinModel().PointCount(), 2u);
+  EXPECT_FALSE(Run(261)) << "cancelled";
+  EXPECT_EQ(values.asked.back().text, u"1.0");
+}
+
+TEST_F(TinOneShotTest, ZoomToAFlatZeroSurfaceUsesTheStoredLimits) {
+  Show();
+  TheTinModel().AddPointXYZ(0, 0, 0);
+  TheTinModel().extents[0] = TheTinModel().extents[1] = TheTinModel().extents[3] = TheTinModel().extents[4] = 0;
+  win->SetLimits({0, 0, 40, 30});
+  Run(265);
+  const GxExtents v = win->VisibleRect();
+  EXPECT_NEAR(v.Width(), 40, 1e-6);
+  EXPECT_NEAR(v.Height(), 30, 1e-6);
+}
+
+TEST_F(TinOneShotTest, IsolinesBecomeLabelledPolylinesInOneUndoStep) {
+  Show();
+  CTinModel& m = TheTinModel();
+  m.AddPointXYZ(0, 0, 0);
+  m.AddIsoline({{0, 0}, {50, 0}, {100, 0}}, false, 105, 0);
+  m.AddIsoline({{0, 20}, {50, 20}, {100, 20}}, false, 110, 1);
+  const std::size_t groups = drawing.Undo().GroupCount();
+  EXPECT_TRUE(Run(274));
+  std::vector<GxDbPolyline*> lines;
+  std::vector<GxDbText*> labels;
+  for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+    if (auto* p = dynamic_cast<GxDbPolyline*>(e)) lines.push_back(p);
+    if (auto* t = dynamic_cast<GxDbText*>(e)) labels.push_back(t);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]->z, 105);
+  EXPECT_EQ(lines[1]->z, 110);
+  EXPECT_NE(lines[0]->color, lines[1]->color) << "bold and ordinary isolines differ";
+  ASSERT_FALSE(labels.empty());
+  EXPECT_EQ(labels[0]->Text(), u" 105.0 ");
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
+  win->ExecCommand(304, 0);
+  int shown = 0;
+  for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e)) shown += e->IsErased() ? 0 : 1;
+  EXPECT_EQ(shown, 0) << "undo takes every converted entity";
+}
+
+TEST_F(TinOneShotTest, ADialogNameLoadsPointsThroughTheFileDialog) {
+  Show();
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  files.answers.push_back(std::nullopt);
+  gx::SetErrorCode(0);
+  EXPECT_EQ(gx::tinops::LoadPointsFile(*win, u"<Dialog>"), 0);
+  EXPECT_EQ(gx::ErrorCode(), gx::kErrCancelled);
+  ASSERT_EQ(files.asked.size(), 1u);
+  EXPECT_EQ(files.asked[0].filter, u"Points file  (*.txt)|*.txt|");
+  EXPECT_EQ(gx::tinops::LoadPointsFile(*win, u"/nonexistent/points.txt"), 0);
+  EXPECT_EQ(LastBox(), u"Can not read points from the file");
+  SetFileDialogService(nullptr);
+}
+
+TEST(TinFillNumbers, FillsNumberFieldsInTurnAndLeavesTheRest) {
+  using gx::tinops::FillNumbers;
+  EXPECT_EQ(FillNumbers(u"Points: %d", {12}), u"Points: 12");
+  EXPECT_EQ(FillNumbers(u"Elapsed time: %d min  %02.2f sec", {1, 2.5}), u"Elapsed time: 1 min  2.50 sec");
+  EXPECT_EQ(FillNumbers(u"Elapsed time: %d min  %02d sec", {0, 7}), u"Elapsed time: 0 min  07 sec");
+  EXPECT_EQ(FillNumbers(u"Z value: %.3f", {1.23456}), u"Z value: 1.235");
+  EXPECT_EQ(FillNumbers(u"%s and %n stay %d", {3}), u"%s and %n stay 3");
+  EXPECT_EQ(FillNumbers(u"%d %d", {1}), u"1 %d");
+}
+
+// ---- block references ---------------------------------------------------------------------
+
+class FindRefsTest : public TinOneShotTest {
+ protected:
+  void SetUp() override {
+    TinOneShotTest::SetUp();
+    RegisterBlockRefEntity();
+  }
+};
+
+TEST_F(FindRefsTest, FindsEveryReferenceOfTheNamedBlockIgnoringCase) {
+  Show();
+  GxDbBlock* plate = drawing.Blocks().AddNamed(u"Plate");
+  GxDbBlock* unused = drawing.Blocks().AddNamed(u"UNUSED");
+  auto* l = static_cast<GxDbLine*>(plate->AppendEntity(GxDbLine::New(plate)));
+  l->SetEndPoint({10, 5});
+  l->UpdateExtents();
+  GxDbBlockRef* a = MakeBlockRef(ms, plate, {10, 10}, 1, 1, 0);
+  GxDbBlockRef* b = MakeBlockRef(ms, plate, {50, 10}, 1, 1, 0);
+  ASSERT_TRUE(a && b);
+  const struct {
+    const char16_t* name;
+    bool found;
+  } cases[] = {{u"plate", true}, {u"UNUSED", false}, {u"nothing", false}};
+  for (const auto& c : cases) {
+    ms->UnselectAll();
+    menu.answers.push_back(2);
+    values.answers.push_back(std::u16string(c.name));
+    EXPECT_EQ(Run(105), c.found) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+    if (c.found) {
+      EXPECT_EQ(LastBox(), u"2 entities have been found");
+      EXPECT_EQ(boxes.asked.back().type & 0xF0, gx::kMbIconError);
+      EXPECT_TRUE(ms->Selection().Contains(a));
+      EXPECT_TRUE(ms->Selection().Contains(b));
+    } else {
+      EXPECT_EQ(LastBox(), u"Not Found");
+      EXPECT_EQ(ms->Selection().count, 0);
+    }
+  }
+  EXPECT_EQ(values.asked.back().maxLength, 15);
+  (void)unused;
+}
+
+}  // namespace
+
+// ---- drawing comparison ----------------------------------------------------------------------
+
+namespace {
+
+class CompareDrawingsTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    gx::ResetRememberedComparePixel();
+    gx::SetDrawingDialogs(&files);
+    folder = std::filesystem::path(::testing::TempDir()) / ("cmpd_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override {
+    gx::SetDrawingDialogs(nullptr);
+    CommandTest::TearDown();
+    std::filesystem::remove_all(folder);
+  }
+  static void Line(GxDbBlock* b, CGePoint p, CGePoint q) {
+    auto* l = static_cast<GxDbLine*>(b->AppendEntity(GxDbLine::New(b)));
+    l->SetStart(p);
+    l->SetEndPoint(q);
+    l->UpdateExtents();
+  }
+  // The other drawing shares the line at y = 0 and has one at y = 5 of its own;
+  // the shown one has its own at y = -5.
+  std::u16string Prepare() {
+    GxDrawing other;
+    other.InitNew();
+    Line(other.ModelSpace(), {0, 0}, {10, 0});
+    Line(other.ModelSpace(), {0, 5}, {10, 5});
+    const std::string path = (folder / "other.vxl").string();
+    const std::u16string wide(path.begin(), path.end());
+    EXPECT_TRUE(other.SaveFile(wide, nullptr, 0));
+    Line(ms, {0, 0}, {10, 0});
+    Line(ms, {0, -5}, {10, -5});
+    const std::string shownPath = (folder / "shown.vxl").string();
+    drawing.SetFileName(std::u16string(shownPath.begin(), shownPath.end()));
+    return wide;
+  }
+  // The colours found within a pixel of the world point.
+  static std::set<unsigned> ColoursNear(const CBriImage& image, CGePoint at) {
+    std::set<unsigned> out;
+    const auto col0 = static_cast<std::int64_t>(std::floor((at.x - image.originX) / image.pixelSize));
+    const auto row0 = static_cast<std::int64_t>(std::floor((at.y - image.originY) / image.pixelSize));
+    const int n = CBriImage::kTilePixels;
+    for (std::int64_t row = row0 - 1; row <= row0 + 1; ++row)
+      for (std::int64_t col = col0 - 1; col <= col0 + 1; ++col) {
+        const CQvDib* tile = image.levels[0].tiles[(row / n) * image.levels[0].cols + col / n].get();
+        if (!tile) continue;
+        std::uint8_t r = 0, g = 0, b = 0;
+        tile->GetPixel24(static_cast<int>(col % n), static_cast<int>(row % n), r, g, b);
+        out.insert((unsigned{r} << 16) | (unsigned{g} << 8) | b);
+      }
+    return out;
+  }
+  gx::GxHeadlessDialogs files;
+  std::filesystem::path folder;
+};
+
+TEST_F(CompareDrawingsTest, ModelSpaceComparisonColoursWhatEachDrawingHasAndSavesThePicture) {
+  Show();
+  const std::u16string other = Prepare();
+  files.answers.push_back(other);
+  values.answers.push_back(std::u16string(u"0.25"));
+  win->ExecCommand(356, 0);
+  ASSERT_EQ(values.asked.size(), 1u);
+  EXPECT_EQ(values.asked[0].title, u"Rasterization");
+  EXPECT_EQ(values.asked[0].text, u"0.1");
+  const CBriImage* image = gx::WindowComparisonImage(*win);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(win->ComparisonPicture() != nullptr, true);
+  EXPECT_TRUE(ColoursNear(*image, {5, 0}).count(gx::kCompareBoth));
+  EXPECT_TRUE(ColoursNear(*image, {5, 5}).count(gx::kCompareOnlyOther));
+  EXPECT_TRUE(ColoursNear(*image, {5, -5}).count(gx::kCompareOnlyShown));
+  EXPECT_EQ(ColoursNear(*image, {5, 2.5}), std::set<unsigned>{gx::kCompareNone});
+  const std::filesystem::path result = folder / "(shown) vs (other) .bri";
+  EXPECT_TRUE(std::filesystem::exists(result));
+  const std::string shown = result.string();
+  EXPECT_EQ(boxes.asked.back().text,
+            u"The comparison result is written to the file\n" + std::u16string(shown.begin(), shown.end()));
+  EXPECT_TRUE(win->Commands().Find(356)->oneShotResult);
+
+  // The pixel size is offered again; a size of 0 or a cancelled file dialog ends it.
+  files.answers.push_back(other);
+  values.answers.push_back(std::u16string(u"0"));
+  win->ExecCommand(356, 0);
+  EXPECT_EQ(values.asked.back().text, u"0.25");
+  EXPECT_FALSE(win->Commands().Find(356)->oneShotResult);
+  EXPECT_EQ(gx::WindowComparisonImage(*win), image) << "a refused size keeps the last picture";
+  const std::size_t asked = values.asked.size();
+  files.answers.push_back(u"");
+  win->ExecCommand(356, 0);
+  EXPECT_EQ(values.asked.size(), asked);
+}
+
+TEST_F(CompareDrawingsTest, TimingModeReportsTheMillisecondsUnderItsOwnCaption) {
+  Show();
+  files.answers.push_back(Prepare());
+  win->ExecCommand(356, 1);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().caption, u"GxWindow::CmpDrwToBRI");
+  EXPECT_EQ(boxes.asked.back().text.substr(0, 10), u"It takes \n");
+  EXPECT_TRUE(values.asked.empty());
+  EXPECT_FALSE(win->Commands().Find(356)->oneShotResult);
+}
+
+TEST(CompareDrawings, TheResultIsNamedAfterBothFilesBesideTheShownOne) {
+  EXPECT_EQ(gx::ComparisonFileName(u"/w/a/plate.vxl", u"/x/plate2.dxf"), u"/w/a/(plate) vs (plate2) .bri");
+  EXPECT_EQ(gx::ComparisonFileName(u"", u"/x/plate2.dxf"), u"/x/() vs (plate2) .bri");
+}
+
+TEST(CompareDrawings, RefusesPicturesOverTheLimitAndEmptyDrawings) {
+  GxDrawing a, b;
+  a.InitNew();
+  b.InitNew();
+  EXPECT_EQ(gx::CompareToRaster(a.ModelSpace(), b.ModelSpace(), 1), nullptr);
+  auto* l = static_cast<GxDbLine*>(a.ModelSpace()->AppendEntity(GxDbLine::New(a.ModelSpace())));
+  l->SetEndPoint({1000, 1000});
+  l->UpdateExtents();
+  EXPECT_EQ(gx::CompareToRaster(a.ModelSpace(), b.ModelSpace(), 0.01, 1e6), nullptr);
+  EXPECT_EQ(gx::CompareToRaster(a.ModelSpace(), b.ModelSpace(), std::nan("")), nullptr);
+  EXPECT_NE(gx::CompareToRaster(a.ModelSpace(), b.ModelSpace(), 10), nullptr);
+}
+
+}  // namespace
