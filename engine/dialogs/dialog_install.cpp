@@ -7,6 +7,7 @@ class QWidget;
 
 #include "engine/api/window/prop_window.h"
 #include "engine/commands/command_dialogs.h"
+#include "engine/commands/simple_shape_commands.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
@@ -21,6 +22,7 @@ class QWidget;
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layouts.h"
 #include "engine/dialogs/mline_styles.h"
+#include "engine/dialogs/regular_polygon.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/message_box.h"
@@ -60,11 +62,36 @@ class EngineCommandDialogs final : public GxCommandDialogs {
   }
 };
 
+// RPOLYGON keeps its values in its own record; the dialog edits a copy in its own.
+bool PolygonDialogForCommand(GxWindow& window, GxPolygonParams& p) {
+  RegularPolygonParams d;
+  d.vertices = p.sides;
+  d.centreX = p.centre.x;
+  d.centreY = p.centre.y;
+  d.radius = p.radius;
+  d.rotation = p.rotation;
+  d.inscribed = p.inscribed;
+  d.centreOnScreen = p.centreOnScreen;
+  d.radiusOnScreen = p.radiusOnScreen;
+  d.rotationOnScreen = p.rotationOnScreen;
+  if (!DlgRegularPolygon(window, d)) return false;
+  p.sides = d.vertices;
+  p.centre = {d.centreX, d.centreY};
+  p.radius = d.radius;
+  p.rotation = d.rotation;
+  p.inscribed = d.inscribed;
+  p.centreOnScreen = d.centreOnScreen;
+  p.radiusOnScreen = d.radiusOnScreen;
+  p.rotationOnScreen = d.rotationOnScreen;
+  return true;
+}
+
 }  // namespace
 
 void InstallEngineDialogs() {
   static EngineCommandDialogs commandDialogs;
   SetCommandDialogs(&commandDialogs);
+  SetPolygonDialog(&PolygonDialogForCommand);
   ForgetPlaces();
   InstallInputPrompts();
   RegisterCommandClass(&MakeFillColorCommand);

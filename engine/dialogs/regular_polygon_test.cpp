@@ -6,6 +6,9 @@
 #include <numbers>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/commands/command_classes.h"
+#include "engine/dialogs/dialog_install.h"
+#include "engine/entities/polyline.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/regular_polygon.h"
 
@@ -104,6 +107,55 @@ TEST_F(RegularPolygonDialogTest, CancelAndCloseChangeNothingAndTheDialogReopensW
   EXPECT_FALSE(DlgRegularPolygon(W(), p));
   EXPECT_EQ(p.vertices, 8);
   EXPECT_EQ(reopenedAt, movedTo);
+}
+
+// With the engine dialogs installed RPOLYGON asks through this dialog: values typed
+// with nothing left to pick draw the polygon at once and ask again; Cancel ends it.
+class PolygonCommandDialogTest : public gx::test::WindowApiTest {
+ protected:
+  void SetUp() override {
+    RegisterStandardCommands();  // the window takes its commands when it is made
+    WindowApiTest::SetUp();
+    InstallEngineDialogs();
+  }
+  void TearDown() override {
+    WindowApiTest::TearDown();
+    ClearCommandClasses();
+  }
+};
+
+TEST_F(PolygonCommandDialogTest, TheCommandDrawsWhatTheDialogGives) {
+  int shown = 0;
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [&shown, timer] {
+    QWidget* d = QApplication::activeModalWidget();
+    if (!d || !d->isVisible()) return;
+    if (++shown == 1) {
+      for (int box : {104, 108, 110})
+        if (Child<QCheckBox>(d, box)->isChecked()) Click(d, box);
+      Type(d, 101, QStringLiteral("4"));
+      Type(d, 105, QStringLiteral("10"));
+      Type(d, 106, QStringLiteral("20"));
+      Type(d, 109, QStringLiteral("5"));
+      Type(d, 111, QStringLiteral("0"));
+      Click(d, 1);
+    } else {
+      Click(d, 2);
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
+  const int before = model->CountEntities();
+  W().ExecCommand(207, 0);
+  ASSERT_EQ(shown, 2) << "the command did not ask through the dialog";
+  ASSERT_EQ(model->CountEntities(), before + 1);
+  auto* polygon = dynamic_cast<GxDbPolyline*>(model->LastEntity());
+  ASSERT_NE(polygon, nullptr);
+  EXPECT_EQ(polygon->Count(), 4u);
+  for (const GxVertex* v = polygon->First(); v; v = v->NextVertex())
+    EXPECT_NEAR(v->Point().DistanceTo({10, 20}), 5.0, 1e-9);
 }
 
 }  // namespace
