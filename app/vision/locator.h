@@ -169,6 +169,14 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
 
   // ---- results and transforms
   int CalcModuleResult(TMarkData& set, CProjection& projection);
+  /// Dual-head mode: both heads' global transforms from the interleaved global marks.
+  int CalcDualHeadResult();
+  /// The same for one module with its two transforms; the first module re-centres.
+  int CalcDualHeadModuleResult(TMarkData& set, CProjection& head1, CProjection& head2, bool firstModule);
+  /// Re-centre the current platform's origin by the offset of the global transform /
+  /// of the first module transform, and correct the measured positions.
+  bool RecentreOriginFromGlobal();
+  bool RecentreOriginFromFirstModuleTransform();
   TDeformation CalcOffsetAngleScale(TMarkData& set, const CProjection& projection);
   /// IMarkLocator mappings.
   bool MapPoint(double x, double y, double& outX, double& outY, const CProjection* projection) override;
@@ -336,6 +344,10 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void UpdatePanel() const;
   bool PostVision(uint64_t code, int64_t lParam) const;
   void ShowFitFailure(int status, int module, bool log);
+  /// Fits a recognised set into the transform and tags it; a failed fit keeps the
+  /// transform and the results as they were.
+  int FitSet(TMarkData& set, CProjection& projection, bool logFailure);
+  int FitBothHeads(TMarkData& all, CProjection& head1, CProjection& head2, bool recentre, bool globalSet);
   std::unique_ptr<CProjection> NewProjection() const;
   bool IsDualHead() const;
   int MachineType() const;
@@ -354,6 +366,16 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void WaitPlatformAt(double tx, double ty, int wait, CThreadRunner* runner);
   void SetUsingCamera(int camera);
   // Pass helpers.
+  /// The stage position of the platform the camera serves (motor 8 for a camera axis).
+  bool CameraStagePosition(double& x, double& y);
+  /// The default model's file, then every VisionData model file, sorted.
+  std::vector<std::string> VisionModelFiles() const;
+  /// Polls for a result up to RecognizeDelay.
+  bool PollResult(double& px, double& py, double& angle);
+  /// Loads every other model in turn until one gives a result.
+  bool TryOtherModels(double& px, double& py, double& angle);
+  /// The vacuum check before a global mark; false (lamps, box, log) when not ready.
+  bool VacuumReady();
   void MoveToFocus();
   bool WaitGate() const;
   void FailureSignal() const;

@@ -40,6 +40,7 @@ bool CAutoRepeatMarkLocThreadCallback::RequestPass(CThreadRunner* runner, int ro
 int CAutoRepeatMarkLocThreadCallback::Run(CThreadRunner* runner) {
   CMarkLocator& l = *m_pLocator;
   const TLocatorSettings s = l.Settings();
+  const locator_text::CThreadLanguage language(s.language);
   const auto& panel = l.m_panel;
   if (l.m_list.Count() == 0) return 1;
   const int serving = l.LocatedPlatform();

@@ -115,6 +115,11 @@ std::string Text(int id, int language) {
   return res::SelectLangText(language, it->simplified, it->english, it->traditional);
 }
 
+CThreadLanguage::CThreadLanguage(int setting) {
+  res::SetThreadInterfaceLanguage(setting == 1 ? 1 : setting == 2 ? 2 : 3);
+}
+CThreadLanguage::~CThreadLanguage() { res::SetThreadInterfaceLanguage(0); }
+
 std::string Text(int id) { return Text(id, res::InterfaceLanguage()); }
 
 std::string Format(const char* format, ...) {
