@@ -71,10 +71,17 @@
 #include "app/vision/locator.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/settings_dialogs.h"
+#include "app/vision/dialogs/vision_dialogs.h"
 #include "platform/machine/machine.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+
+namespace {
+// The vision set-up windows without a resource name of their own.
+constexpr int kGridCalibrationDialog = 3326;
+constexpr int kSelectLocateModuleDialog = 656;
+}  // namespace
 
 namespace {
 constexpr int kEngineVersionProp = 2;
@@ -286,6 +293,8 @@ CCorvaneProgram::~CCorvaneProgram() {
   if (m_bCrashHandlerInstalled) UninstallCrashHandler();
   InstallDeviceNotices(nullptr);
   UninstallSettingsDialogs(CDialogRegistry::Instance());
+  for (int id : {IDD_AUTOFOCUS, kGridCalibrationDialog, IDD_ADD_TO_LOCATE_MODULE, kSelectLocateModuleDialog})
+    CDialogRegistry::Instance().Unregister(id);
   CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
   CDialogRegistry::Instance().Unregister(mes_ids::kDialog);
   CDialogRegistry::Instance().Unregister(mcc_log_ids::kDialog);
@@ -465,6 +474,22 @@ bool CCorvaneProgram::Start() {
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
   m_frame->setCentralWidget(m_view);
   InstallSettingsDialogs(CDialogRegistry::Instance(), params, m_app->Cutter(), *m_prompts, m_app->ProgramDir());
+  // The vision set-up windows the view's commands open.
+  {
+    TVisionDialogContext vision;
+    vision.services = ProgramSettingsServices(params, m_app->Cutter(), *m_prompts, m_app->ProgramDir());
+    vision.programDir = m_app->ProgramDir();
+    vision.locator = &m_app->Locator();
+    vision.job = &m_doc->m_jobData;
+    vision.window = [app = m_app.get()] { return app->LayerTable().Window(); };
+    const std::pair<int, QWidget* (*)(const TVisionDialogContext&, QWidget*)> windows[] = {
+        {IDD_AUTOFOCUS, &CreateAutoFocusDialog},
+        {kGridCalibrationDialog, &CreateGridCalibrationDialog},
+        {IDD_ADD_TO_LOCATE_MODULE, &CreateAddToLocateModuleDialog},
+        {kSelectLocateModuleDialog, &CreateSelectLocatorModuleDialog}};
+    for (const auto& [id, create] : windows)
+      CDialogRegistry::Instance().Register(id, [vision, create = create](QWidget* parent) { return create(vision, parent); });
+  }
   m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
   m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });
   // A cut begins its row of the production log; the executor completes and stores it.
