@@ -53,6 +53,8 @@ class CAutoRepeatMarkLocThreadCallback : public IThreadCallback {
   /// Asks the panel for a pass from the row and waits for its end; false when stopped.
   bool RequestPass(CThreadRunner* runner, int row);
   bool WaitPause(CThreadRunner* runner);
+  /// Customer work mode: one more panel thrown out for failed location.
+  void CountRejectedPanel(const TLocatorSettings& s);
   CMarkLocator* m_pLocator;
 };
 
@@ -94,7 +96,16 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
     std::function<void()> markRejected;
     /// Switches a machine output bit (lamps and buzzer).
     std::function<void(int bit, bool on)> setOutputBit;
+    /// Sets a channel of the light controller (none on this machine: not set).
+    std::function<void(int channel, int level)> setLightChannel;
+    /// Clears the robot-arm loader's state flag of a platform (the production line).
+    std::function<void(int platform)> clearRobotArmState;
   };
+  /// The platform the production line is processing (1 or 2), and the panels each
+  /// platform may still reject for failed location before the line stops.
+  std::atomic<int> m_nLinePlatform{1};
+  std::atomic<int> m_nRejectsLeft[2] = {0, 0};
+  std::atomic<int> m_bRejectsLoaded[2] = {0, 0};  ///< loaded from the settings once
   /// The program-wide pause gate the repeat worker waits at (none: never paused).
   void SetPauseEvent(std::shared_ptr<platform::Event> pause) { m_pauseEvent = std::move(pause); }
 

@@ -609,3 +609,41 @@ TEST_F(LocatorPassTest, CuttingWithoutMarksScalesEachPlatformByItsSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the repeat worker's lights and reject counting
+
+TEST_F(RepeatWorkerTest, TheLightsGoOnBeforeThePassAndRejectedPanelsAreCounted) {
+  Dev().HavePowerLight = 1;
+  Dev().PowerLightCh = 1;
+  Dev().PowerLightCh2 = 2;
+  Dev().PowerLightValue = 255;
+  Dev().PowerLightValue2 = 128;
+  std::vector<std::pair<int, int>> lights;
+  locator->Panel().setLightChannel = [&lights](int channel, int level) { lights.push_back({channel, level}); };
+  Dev().TeldaVerson = 1;
+  fixture.store->DpaPara.Info.bUseMarkFailed = 1;
+  fixture.store->DpaPara.Info.nAramMarkCount1 = 2;
+  int pauses = 0;
+  locator->Panel().pressPause = [&pauses] { ++pauses; };
+  TPassPose stretched;
+  stretched.scale = 1.002;  // always over the scale limit
+  Board(kPassBoard, stretched);
+  boxes.answers = {CMarkLocator::kAnswerCancel};
+  RunWorker();
+  EXPECT_EQ(lights, (std::vector<std::pair<int, int>>{{1, 255}, {2, 128}}));
+  const auto m47 = [this] { return std::count(stage.sent.begin(), stage.sent.end(), "M47=1"); };
+  EXPECT_EQ(m47(), 0) << "one panel of two thrown out";
+  EXPECT_EQ(locator->m_nRejectsLeft[0], 1);
+  boxes.answers = {CMarkLocator::kAnswerCancel};
+  RunWorker();
+  EXPECT_EQ(m47(), 1) << "the second one stops the line";
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, "平台1已达到抛出定位失败板数量！");
+  EXPECT_EQ(stage.sent.back(), "M47=0");
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(locator->m_nRejectsLeft[0], 2) << "the counter is reloaded";
+}
+
+}  // namespace

@@ -63,6 +63,15 @@ TLocatorSettings TLocatorSettings::From(const CParaStore* store) {
   s.useMarkLocFailMoreModes = g.MarkLocatorFaileMoreModeRecognise;
   s.moveTolerance = d.MoveToBlockPosTol;
   s.moveTimeoutMs = static_cast<int>(d.MoveToSxySyncTimeout.Get());
+  s.havePowerLight = d.HavePowerLight;
+  s.powerLightCh = d.PowerLightCh;
+  s.powerLightCh2 = d.PowerLightCh2;
+  s.powerLightValue = d.PowerLightValue;
+  s.powerLightValue2 = d.PowerLightValue2;
+  const auto& dpa = store->DpaPara.Info;
+  s.rejectReload1 = dpa.nAramMarkCount1;
+  s.rejectReload2 = dpa.nAramMarkCount2;
+  s.useMarkFailed = dpa.bUseMarkFailed;
   const auto& c = store->CoilAutoProc.Info;
   s.coilWorkMode = c.WorkMode;
   s.manySectionCut = c.ManySectionCut;

@@ -46,6 +46,9 @@ struct TLocatorSettings {
   int useMarkLocFailMoreModes = 0;
   double moveTolerance = 0.01;
   int moveTimeoutMs = 5000;
+  int havePowerLight = 0, powerLightCh = 1, powerLightCh2 = 2, powerLightValue = 0, powerLightValue2 = 0;
+  // PrefDpa.ini [MACHANICALARM]
+  int rejectReload1 = 0, rejectReload2 = 0, useMarkFailed = 0;
   // CoilAutoProc.ini
   int coilWorkMode = 0;
   int manySectionCut = 0;
