@@ -32,6 +32,7 @@
 #include "app/factory/mes_parameter_dialog.h"
 #include "app/factory/mcc_log_dialog.h"
 #include "app/factory/operator_prompt.h"
+#include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
@@ -241,6 +242,33 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
     };
   }
   hooks.hasRight310 = [factory] { return factory && factory->Records().Rights.HasRight(310); };
+  // The repeat worker presses the panel's run buttons and switches the lamps; it runs
+  // on its own thread, so the panel's part is queued to the window thread.
+  if (CProcessControl* control = m_frame->Control()) {
+    QPointer<CMainFrame> frame(m_frame.get());
+    const auto onPanel = [frame](std::function<void(CProcessControl&)> step) {
+      if (!frame) return;
+      QMetaObject::invokeMethod(frame.data(), [frame, step] {
+        if (frame && frame->Control()) step(*frame->Control());
+      }, Qt::QueuedConnection);
+    };
+    hooks.pressPause = [onPanel] { onPanel([](CProcessControl& c) { c.OnBtnPause(); }); };
+    hooks.pressStop = [onPanel] { onPanel([](CProcessControl& c) { c.OnBtnStop(); }); };
+    hooks.processingStopped = [control] { return control->m_bStoppedByUser != 0; };
+  }
+  if (CProcessDialog* panel = m_frame->Panel()) {
+    QPointer<CProcessDialog> guarded(panel);
+    hooks.enableJogAndLocate = [guarded](bool on) {
+      QMetaObject::invokeMethod(guarded.data(), [guarded, on] {
+        if (!guarded) return;
+        guarded->EnableJogControls(on);
+        if (QWidget* locate = guarded->Control(1003)) locate->setEnabled(on);
+      }, Qt::QueuedConnection);
+    };
+  }
+  hooks.setOutputBit = [cutter = &m_app->Cutter()](int bit, bool on) {
+    if (cutter->Mcc() && cutter->Factory()) cutter->Mcc()->Send(cutter->Factory()->GetOutputCmd(bit, on ? 1 : 0).c_str());
+  };
   if (CFrameEventHub* hub = m_frame->Hub()) hub->Hooks().rebuildMarkList = [&locator] { locator.RebuildMarkList(); };
   if (CFrameUserLevel* level = m_frame->UserLevel()) {
     DVCutter* cutter = &m_app->Cutter();

@@ -27,7 +27,9 @@
 #include "app/shell/dialog_registry.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/motion/device_factory.h"
 #include "app/vision/dialogs/vision_dialogs.h"
+#include "app/vision/locator.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
 
@@ -174,6 +176,32 @@ TEST_F(VisionDialogsEndToEnd, TheLocateModuleSelectionOpensFromItsCommand) {
   EXPECT_TRUE(dialog->isVisible());
   Click(dialog, 1400);
   EXPECT_TRUE(Asked("不是局部定位模式，此操作无效"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VisionDialogsEndToEnd, TheRepeatWorkersPanelActionsReachThePanelAndTheController) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMarkLocator::TPanelHooks& hooks = program.App().Locator().Panel();
+  for (bool installed : {static_cast<bool>(hooks.pressPause), static_cast<bool>(hooks.pressStop),
+                         static_cast<bool>(hooks.processingStopped), static_cast<bool>(hooks.enableJogAndLocate),
+                         static_cast<bool>(hooks.setOutputBit)})
+    EXPECT_TRUE(installed);
+  DVCutter& cutter = program.App().Cutter();
+  ASSERT_NE(cutter.Factory(), nullptr);
+  platform::varnel::SimController::Get(1).ClearLog();
+  hooks.setOutputBit(2, true);
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), cutter.Factory()->GetOutputCmd(2, 1)), log.end());
+  hooks.enableJogAndLocate(false);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(program.Frame().Panel()->Control(1003)->isEnabled());
+  hooks.enableJogAndLocate(true);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(program.Frame().Panel()->Control(1003)->isEnabled());
 }
 
 }  // namespace
