@@ -647,3 +647,30 @@ TEST_F(RepeatWorkerTest, TheLightsGoOnBeforeThePassAndRejectedPanelsAreCounted) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LocatorPassTest, TheLowCameraLoadsTheModelsOfTheMirrorSettingsByRow) {
+  const std::string dir = ::testing::TempDir() + "locator_low_" + std::to_string(::getpid());
+  locator->SetProgramDir(dir);
+  Board({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
+  Dev().HighAndLowPowerMirror = 1;
+  Dev().RightCCDID = 1;
+  Dev().UsingCCDID = 1;
+  Dev().LocatorMode = 2;
+  Dev().LocatorMode12 = std::string("first");
+  Dev().LocatorMode13 = std::string("second");
+  Dev().LocatorMode14 = std::string("third");
+  Dev().LocatorMode15 = std::string("rest");
+  for (int row : {0, 1, 2, 3, 4}) ASSERT_EQ(locator->LoadVisionModelForRow(row), 1);
+  const std::vector<std::string> expected = {dir + "/VisionData/first.ini", dir + "/VisionData/second.ini",
+                                             dir + "/VisionData/third.ini", dir + "/VisionData/rest.ini",
+                                             dir + "/VisionData/rest.ini"};
+  EXPECT_EQ(stage.loadedModels, expected);
+  Dev().UsingCCDID = 0;  // the high camera keeps the rows' own models
+  stage.loadedModels.clear();
+  locator->LoadVisionModelForRow(0);
+  EXPECT_EQ(stage.loadedModels, std::vector<std::string>{dir + "/HexSightPara.ini"});
+}
+
+}  // namespace

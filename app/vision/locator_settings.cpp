@@ -63,6 +63,11 @@ TLocatorSettings TLocatorSettings::From(const CParaStore* store) {
   s.useMarkLocFailMoreModes = g.MarkLocatorFaileMoreModeRecognise;
   s.moveTolerance = d.MoveToBlockPosTol;
   s.moveTimeoutMs = static_cast<int>(d.MoveToSxySyncTimeout.Get());
+  s.locatorMode = d.LocatorMode;
+  s.lowCameraModels[0] = d.LocatorMode12.Get();
+  s.lowCameraModels[1] = d.LocatorMode13.Get();
+  s.lowCameraModels[2] = d.LocatorMode14.Get();
+  s.lowCameraModels[3] = d.LocatorMode15.Get();
   s.havePowerLight = d.HavePowerLight;
   s.powerLightCh = d.PowerLightCh;
   s.powerLightCh2 = d.PowerLightCh2;
