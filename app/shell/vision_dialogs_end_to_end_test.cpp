@@ -22,6 +22,7 @@
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
 #include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
@@ -176,6 +177,14 @@ TEST_F(VisionDialogsEndToEnd, TheLocateModuleSelectionOpensFromItsCommand) {
   EXPECT_TRUE(dialog->isVisible());
   Click(dialog, 1400);
   EXPECT_TRUE(Asked("不是局部定位模式，此操作无效"));
+  // In block mode the locate-module toggle offers "Add to module".
+  program.Doc().m_jobData.m_nBlockMode = 2;
+  program.View().Dispatch(ID_BTN_ENTEREXITLOCATEMODULE);
+  program.View().Dispatch(ID_ADDTOLOCATEMODULE);
+  auto* add = dynamic_cast<CAddToLocateModuleDlg*>(program.View().Dialogs().Find("CAddToLocateModuleDlg"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(add->isVisible());
+  EXPECT_EQ(Find<QLineEdit>(add, 1358)->text(), "2");
 }
 
 }  // namespace
