@@ -71,6 +71,7 @@
 #include "app/process/process_host.h"
 #include "app/vision/locator.h"
 #include "app/shell/dialog_registry.h"
+#include "app/shell/frame_process_host.h"
 #include "app/shell/settings_dialogs.h"
 #include "app/vision/dialogs/vision_dialogs.h"
 #include "platform/machine/machine.h"
@@ -517,6 +518,19 @@ bool CCorvaneProgram::Start() {
         {kSelectLocateModuleDialog, &CreateSelectLocatorModuleDialog}};
     for (const auto& [id, create] : windows)
       CDialogRegistry::Instance().Register(id, [vision, create = create](QWidget* parent) { return create(vision, parent); });
+    // The AOI window: the panel's button 1377 on a machine with an AOI station, made
+    // once as the panel's child and shown again later.
+    if (CFrameProcessHost* host = m_frame->ProcessHost()) {
+      host->openAoiDialog = [this, vision, dialog = QPointer<QWidget>()]() mutable {
+        const auto& dev = m_app->Params().DevicePara.Info;
+        if (dev.HighAndLowPowerMirror || !dev.HaveAoiCheck) return false;
+        if (!dialog) dialog = CreateAoiDialog(vision, m_frame->Panel());
+        dialog->setWindowFlag(Qt::Window);
+        dialog->show();
+        dialog->raise();
+        return true;
+      };
+    }
   }
   m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
   m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });

@@ -214,3 +214,31 @@ TEST_F(VisionDialogsEndToEnd, TheRepeatWorkersPanelActionsReachThePanelAndTheCon
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VisionDialogsEndToEnd, ThePanelsAoiButtonOpensTheAoiWindowOnAnAoiMachine) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  app.Params().DevicePara.Info.HaveAoiCheck = 1;
+  ASSERT_TRUE(program.Frame().PanelCommand(1377));
+  auto* dialog = program.Frame().Panel()->findChild<CAoiParaDlg*>("CAoiParaDlg");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  double x = 0, y = 0;
+  ASSERT_TRUE(app.Cutter().GetPlatformPosition(&x, &y));
+  Click(dialog, 1584);
+  EXPECT_EQ(Find<QLineEdit>(dialog, 2217)->text(), QString::number(-x, 'f', 3));
+  EXPECT_EQ(Find<QLineEdit>(dialog, 2218)->text(), QString::number(-y, 'f', 3));
+  Find<QCheckBox>(dialog, 2222)->setChecked(true);
+  EXPECT_EQ(app.Locator().m_bUseAoiOffset, 1) << "the camera moves read the flag at once";
+  Type(Find<QLineEdit>(dialog, 2219), "10");
+  Click(dialog, 1612);
+  EXPECT_DOUBLE_EQ(app.Params().DevicePara.Info.AoiImageWidth.Get(), 10);
+  EXPECT_TRUE(Asked("保存成功"));
+  ASSERT_TRUE(program.Frame().PanelCommand(1377));
+  EXPECT_EQ(program.Frame().Panel()->findChildren<CAoiParaDlg*>().size(), 1) << "made once, shown again";
+}
+
+}  // namespace

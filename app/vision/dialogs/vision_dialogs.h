@@ -17,6 +17,7 @@
 
 class CMarkLocator;
 class DVJobData;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -135,7 +136,17 @@ class CSelectLocatorModuleDlg : public QDialog {
   TVisionDialogContext m_context;
 };
 
-// ---- (AOI parameters: rules in aoi_frames.h)
+// ---- AOI parameters (623)
+class CAoiParaDlg : public QDialog {
+ public:
+  CAoiParaDlg(TVisionDialogContext context, QWidget* parent);
+  void OnSave();
+
+ private:
+  TVisionDialogContext m_context;
+  QLineEdit *m_offsetX, *m_offsetY, *m_width, *m_height;
+  QCheckBox* m_use;
+};
 
 // Factories the program registers (template ids 191, 3326, 247, 656; the camera page
 // goes into the device settings sheet).
@@ -144,3 +155,4 @@ QWidget* CreateGridCalibrationDialog(const TVisionDialogContext& context, QWidge
 QWidget* CreateCameraPage(const TVisionDialogContext& context, QWidget* parent);
 QWidget* CreateAddToLocateModuleDialog(const TVisionDialogContext& context, QWidget* parent);
 QWidget* CreateSelectLocatorModuleDialog(const TVisionDialogContext& context, QWidget* parent);
+QWidget* CreateAoiDialog(const TVisionDialogContext& context, QWidget* parent);
