@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -165,6 +166,17 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabIsLockedUntilThePasswordAndSavesTheOff
   Click(page, 1773);
   EXPECT_DOUBLE_EQ(program.App().Params().DevicePara.Info.OBSC_X.Get(), 12.5);
   EXPECT_TRUE(Asked("保存成功"));
+  // Light 1 at full level: the controller's PWM at 100 % (newer firmware only).
+  if (program.App().Cutter().IsMccFirmwareAfter20200925()) {
+    platform::varnel::SimController::Get(1).ClearLog();
+    Find<QSlider>(page, 2095)->setValue(255);
+    Find<QSlider>(page, 2095)->setValue(128);
+    const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "EPWM 50000,100"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "EPWM 50000,50"), log.end());
+  } else {
+    ADD_FAILURE() << "the simulated controller's firmware is older than the PWM lights";
+  }
   page->grab().save(QString::fromStdString((home / "camera_page.png").string()));
 }
 
