@@ -211,6 +211,9 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   // ---- mark sets
   int BuildMarkList(int rebuild);
   void SelectStoredMarks();
+  /// Coil lines: the Mark-layer contours of the section of the given length (on the
+  /// negative X side with DataZeroPos 5) become the global marks. Returns 1.
+  int SelectSectionMarks(double sectionLength);
   int AddSelectedGlobalMarks();
   int AddGlobalMarksFromDrawing();
   int AddModuleMarksFromDrawing();

@@ -60,6 +60,7 @@ TLocatorSettings TLocatorSettings::From(const CParaStore* store) {
   s.noUseAxisZ = g.NoUseAxisZ;
   s.isCcdUseAxis6 = g.IsCCDUseAxis6;
   s.useVacuumTest = g.UseVacuumTest;
+  s.dataZeroPos = g.DataZeroPos;
   s.useMarkLocFailMoreModes = g.MarkLocatorFaileMoreModeRecognise;
   s.moveTolerance = d.MoveToBlockPosTol;
   s.moveTimeoutMs = static_cast<int>(d.MoveToSxySyncTimeout.Get());

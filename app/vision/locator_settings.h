@@ -27,6 +27,7 @@ struct TLocatorSettings {
   double rotateLimit = 1;
   int checkMarkNumBeforeLoc = 0;
   int useAutoProcess = 0;
+  int dataZeroPos = 0;
   double platOffsetX = 0, platOffsetY = 0, platOffsetX2 = 0, platOffsetY2 = 0;
   // PrefDev.ini
   double maxPermitOffset = 25;
