@@ -151,8 +151,14 @@ std::atomic<int> g_language{1};
 
 }  // namespace
 
+namespace {
+// A worker thread may speak its own language (0: the program's).
+thread_local int t_threadLanguage = 0;
+}  // namespace
+
 void SetInterfaceLanguage(int language) { g_language.store(language); }
-int InterfaceLanguage() { return g_language.load(); }
+void SetThreadInterfaceLanguage(int language) { t_threadLanguage = language; }
+int InterfaceLanguage() { return t_threadLanguage != 0 ? t_threadLanguage : g_language.load(); }
 
 std::string LoadText(int id, int language) {
   auto it = std::lower_bound(std::begin(kStrings), std::end(kStrings), id,

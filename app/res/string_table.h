@@ -11,6 +11,9 @@ namespace res {
 /// The interface language used by LoadText(id); 1, 2 or anything else (English).
 void SetInterfaceLanguage(int language);
 int InterfaceLanguage();
+/// The calling thread's own interface language (a worker set up from the language
+/// setting); 0 returns the thread to the program's language.
+void SetThreadInterfaceLanguage(int language);
 
 /// The text of a string id in the given language (UTF-8).
 std::string LoadText(int id, int language);

@@ -34,6 +34,7 @@
 #include "app/factory/mes_parameter_dialog.h"
 #include "app/factory/mcc_log_dialog.h"
 #include "app/factory/operator_prompt.h"
+#include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
@@ -75,11 +76,19 @@
 #include "app/editing/dialogs/editing_dialog_services.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/shell/editing_dialogs.h"
+#include "app/shell/frame_process_host.h"
 #include "app/shell/settings_dialogs.h"
+#include "app/vision/dialogs/vision_dialogs.h"
 #include "platform/machine/machine.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
+
+namespace {
+// The vision set-up windows without a resource name of their own.
+constexpr int kGridCalibrationDialog = 3326;
+constexpr int kSelectLocateModuleDialog = 656;
+}  // namespace
 
 namespace {
 constexpr int kEngineVersionProp = 2;
@@ -239,6 +248,33 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
     };
   }
   hooks.hasRight310 = [factory] { return factory && factory->Records().Rights.HasRight(310); };
+  // The repeat worker presses the panel's run buttons and switches the lamps; it runs
+  // on its own thread, so the panel's part is queued to the window thread.
+  if (CProcessControl* control = m_frame->Control()) {
+    QPointer<CMainFrame> frame(m_frame.get());
+    const auto onPanel = [frame](std::function<void(CProcessControl&)> step) {
+      if (!frame) return;
+      QMetaObject::invokeMethod(frame.data(), [frame, step] {
+        if (frame && frame->Control()) step(*frame->Control());
+      }, Qt::QueuedConnection);
+    };
+    hooks.pressPause = [onPanel] { onPanel([](CProcessControl& c) { c.OnBtnPause(); }); };
+    hooks.pressStop = [onPanel] { onPanel([](CProcessControl& c) { c.OnBtnStop(); }); };
+    hooks.processingStopped = [control] { return control->m_bStoppedByUser != 0; };
+  }
+  if (CProcessDialog* panel = m_frame->Panel()) {
+    QPointer<CProcessDialog> guarded(panel);
+    hooks.enableJogAndLocate = [guarded](bool on) {
+      QMetaObject::invokeMethod(guarded.data(), [guarded, on] {
+        if (!guarded) return;
+        guarded->EnableJogControls(on);
+        if (QWidget* locate = guarded->Control(1003)) locate->setEnabled(on);
+      }, Qt::QueuedConnection);
+    };
+  }
+  hooks.setOutputBit = [cutter = &m_app->Cutter()](int bit, bool on) {
+    if (cutter->Mcc() && cutter->Factory()) cutter->Mcc()->Send(cutter->Factory()->GetOutputCmd(bit, on ? 1 : 0).c_str());
+  };
   if (CFrameEventHub* hub = m_frame->Hub()) hub->Hooks().rebuildMarkList = [&locator] { locator.RebuildMarkList(); };
   if (CFrameUserLevel* level = m_frame->UserLevel()) {
     DVCutter* cutter = &m_app->Cutter();
@@ -292,6 +328,8 @@ CCorvaneProgram::~CCorvaneProgram() {
   InstallDeviceNotices(nullptr);
   UninstallSettingsDialogs(CDialogRegistry::Instance());
   UninstallEditingDialogs(CDialogRegistry::Instance());
+  for (int id : {IDD_AUTOFOCUS, kGridCalibrationDialog, IDD_ADD_TO_LOCATE_MODULE, kSelectLocateModuleDialog})
+    CDialogRegistry::Instance().Unregister(id);
   CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
   CDialogRegistry::Instance().Unregister(mes_ids::kDialog);
   CDialogRegistry::Instance().Unregister(mcc_log_ids::kDialog);
@@ -479,6 +517,35 @@ bool CCorvaneProgram::Start() {
   m_doc->m_beforeJobSave = [this] {
     if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->CommitPages();
   };
+  // The vision set-up windows the view's commands open.
+  {
+    TVisionDialogContext vision;
+    vision.services = ProgramSettingsServices(params, m_app->Cutter(), *m_prompts, m_app->ProgramDir());
+    vision.programDir = m_app->ProgramDir();
+    vision.locator = &m_app->Locator();
+    vision.job = &m_doc->m_jobData;
+    vision.window = [app = m_app.get()] { return app->LayerTable().Window(); };
+    const std::pair<int, QWidget* (*)(const TVisionDialogContext&, QWidget*)> windows[] = {
+        {IDD_AUTOFOCUS, &CreateAutoFocusDialog},
+        {kGridCalibrationDialog, &CreateGridCalibrationDialog},
+        {IDD_ADD_TO_LOCATE_MODULE, &CreateAddToLocateModuleDialog},
+        {kSelectLocateModuleDialog, &CreateSelectLocatorModuleDialog}};
+    for (const auto& [id, create] : windows)
+      CDialogRegistry::Instance().Register(id, [vision, create = create](QWidget* parent) { return create(vision, parent); });
+    // The AOI window: the panel's button 1377 on a machine with an AOI station, made
+    // once as the panel's child and shown again later.
+    if (CFrameProcessHost* host = m_frame->ProcessHost()) {
+      host->openAoiDialog = [this, vision, dialog = QPointer<QWidget>()]() mutable {
+        const auto& dev = m_app->Params().DevicePara.Info;
+        if (dev.HighAndLowPowerMirror || !dev.HaveAoiCheck) return false;
+        if (!dialog) dialog = CreateAoiDialog(vision, m_frame->Panel());
+        dialog->setWindowFlag(Qt::Window);
+        dialog->show();
+        dialog->raise();
+        return true;
+      };
+    }
+  }
   m_viewHost = std::make_unique<CViewProcessHost>(*m_view);
   m_viewHost->SetOpenJob([this](const std::string& path) { OpenDocumentFile(path); });
   // A cut begins its row of the production log; the executor completes and stores it.

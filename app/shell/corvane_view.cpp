@@ -111,7 +111,8 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
   m_dialogs.SetFirstToDelete("COutputDialog");
 
   m_locator = &app.Locator();
-  m_markDrawing = std::make_unique<CViewMarkDrawing>(m_doc.m_jobData);
+  m_markDrawing =
+      std::make_unique<CViewMarkDrawing>(m_doc.m_jobData, [&app] { return app.LayerTable().Window(); });
   m_locator->SetDrawing(m_markDrawing.get());
   m_job.pLocator = m_locator;
   m_job.pCutter = &app.Cutter();

@@ -89,7 +89,9 @@ void CFrameProcessHost::OnPanelCommand(int id, bool checked) {
     case 1526: m_dialog.SetChecked(1526, c->OnChkNoAutoLocate(checked)); break;
     case 1869: m_dialog.SetChecked(1869, c->OnChkProcessAll(checked)); break;
     case 1937: m_dialog.SetChecked(1937, c->OnChkUseAutomation(checked)); break;
-    case 1377: c->OnBtnUnlock(); break;
+    case 1377:
+      if (!openAoiDialog || !openAoiDialog()) c->OnBtnUnlock();
+      break;
     case 2061: c->OnBtnMeasureThickness(); break;
     case 2062: c->OnBtnMoveFocus(m_dialog.BoardThicknessEdit()); break;
     case 2060: c->OnThicknessEdited(m_dialog.BoardThicknessEdit()); break;

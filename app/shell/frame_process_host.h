@@ -5,6 +5,7 @@
 // a worker), and the hub's panel commands reach the controller. The document and view
 // part of the host goes to the view's host when one is attached.
 
+#include <functional>
 #include <memory>
 
 #include "app/process/process_host.h"
@@ -25,6 +26,9 @@ class CFrameProcessHost : public IProcessHost, public IFramePanel {
   void SetViewHost(IProcessHost* view) { m_pView = view; }
   /// A button or check of the widget (its id and check state).
   void OnPanelCommand(int id, bool checked);
+  /// Button 1377 on a machine with an AOI station: opens the AOI parameters window and
+  /// answers true; false leaves the button to the panel's unlock.
+  std::function<bool()> openAoiDialog;
 
   // ---- IProcessHost: the panel ----
   void PanelChanged() override;

@@ -89,6 +89,8 @@ class CMainFrame : public QMainWindow {
   void OnCommand(int id);
   /// Runs a process-panel command as its button does; false before Create.
   bool PanelCommand(int id);
+  /// The panel's host (the program installs its AOI window there).
+  CFrameProcessHost* ProcessHost() const { return m_host.get(); }
   /// The view's and document's part of the process host, once the view exists (null: none).
   void SetViewHost(IProcessHost* view);
 

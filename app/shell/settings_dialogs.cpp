@@ -14,6 +14,7 @@
 #include "app/shell/dialog_registry.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/prompt_windows.h"
+#include "app/vision/dialogs/vision_dialogs.h"
 
 #include <QApplication>
 
@@ -89,6 +90,13 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
     settings::TSettingsServices boxes;
     boxes.ask = ask;
     OpenPowerMap(page, params, cutter, boxes);
+  };
+  // The sheet's camera tab is the vision set-up's camera page.
+  s.makeCameraPage = [services = s, programDir](QWidget* parent) -> QWidget* {
+    TVisionDialogContext context;
+    context.services = services;
+    context.programDir = programDir;
+    return CreateCameraPage(context, parent);
   };
   return s;
 }

@@ -12,6 +12,19 @@ void CCutterCameraStage::ApplyAxisSpeeds(int set) { m_cutter.ApplyAxisSpeeds(set
 void CCutterCameraStage::MovePlatform(double x, double y) { m_cutter.MovePlatform(x, y); }
 bool CCutterCameraStage::PlatformPosition(double& x, double& y) { return m_cutter.GetPlatformPosition(&x, &y); }
 
+bool CCutterCameraStage::PlatformPositionOf(int platform, double& x, double& y) {
+  XIMCC* mcc = m_cutter.Mcc();
+  if (!mcc) return false;
+  double third = 0, fourth = 0;
+  return (platform == 2 ? mcc->GetPosition2(&x, &y, &third, &fourth) : mcc->GetPosition1(&x, &y, &third, &fourth)) != 0;
+}
+
+bool CCutterCameraStage::InputOn(int input) {
+  XIMCC* mcc = m_cutter.Mcc();
+  int value = 0;
+  return mcc && mcc->ReadGpIn(&value, input) && value != 0;
+}
+
 void CCutterCameraStage::Origin(int platform, bool platformController, double& x, double& y) {
   XIMCC* mcc = platformController ? m_cutter.ServingMcc() : m_cutter.Mcc();
   x = y = 0;

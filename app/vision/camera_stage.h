@@ -18,6 +18,11 @@ class ICameraStage {
   virtual void MovePlatform(double x, double y) = 0;
   /// The current platform's position; false when the read failed.
   virtual bool PlatformPosition(double& x, double& y) = 0;
+  /// A given platform's position on the primary controller (the camera platform with
+  /// camera axes); false when the read failed.
+  virtual bool PlatformPositionOf(int platform, double& x, double& y) = 0;
+  /// A digital input of the primary controller is on (vacuum switches 8 and 9).
+  virtual bool InputOn(int input) = 0;
   /// The origin of a platform on the primary (or the platform) controller.
   virtual void Origin(int platform, bool platformController, double& x, double& y) = 0;
   virtual void SetOrigin(int platform, bool platformController, double x, double y) = 0;
@@ -57,6 +62,8 @@ class CCutterCameraStage : public ICameraStage {
   void ApplyAxisSpeeds(int set) override;
   void MovePlatform(double x, double y) override;
   bool PlatformPosition(double& x, double& y) override;
+  bool PlatformPositionOf(int platform, double& x, double& y) override;
+  bool InputOn(int input) override;
   void Origin(int platform, bool platformController, double& x, double& y) override;
   void SetOrigin(int platform, bool platformController, double x, double y) override;
   int MotorStatusWord(int motor) override;

@@ -53,6 +53,8 @@ class CAutoRepeatMarkLocThreadCallback : public IThreadCallback {
   /// Asks the panel for a pass from the row and waits for its end; false when stopped.
   bool RequestPass(CThreadRunner* runner, int row);
   bool WaitPause(CThreadRunner* runner);
+  /// Customer work mode: one more panel thrown out for failed location.
+  void CountRejectedPanel(const TLocatorSettings& s);
   CMarkLocator* m_pLocator;
 };
 
@@ -94,7 +96,16 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
     std::function<void()> markRejected;
     /// Switches a machine output bit (lamps and buzzer).
     std::function<void(int bit, bool on)> setOutputBit;
+    /// Sets a channel of the light controller (none on this machine: not set).
+    std::function<void(int channel, int level)> setLightChannel;
+    /// Clears the robot-arm loader's state flag of a platform (the production line).
+    std::function<void(int platform)> clearRobotArmState;
   };
+  /// The platform the production line is processing (1 or 2), and the panels each
+  /// platform may still reject for failed location before the line stops.
+  std::atomic<int> m_nLinePlatform{1};
+  std::atomic<int> m_nRejectsLeft[2] = {0, 0};
+  std::atomic<int> m_bRejectsLoaded[2] = {0, 0};  ///< loaded from the settings once
   /// The program-wide pause gate the repeat worker waits at (none: never paused).
   void SetPauseEvent(std::shared_ptr<platform::Event> pause) { m_pauseEvent = std::move(pause); }
 
@@ -169,6 +180,14 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
 
   // ---- results and transforms
   int CalcModuleResult(TMarkData& set, CProjection& projection);
+  /// Dual-head mode: both heads' global transforms from the interleaved global marks.
+  int CalcDualHeadResult();
+  /// The same for one module with its two transforms; the first module re-centres.
+  int CalcDualHeadModuleResult(TMarkData& set, CProjection& head1, CProjection& head2, bool firstModule);
+  /// Re-centre the current platform's origin by the offset of the global transform /
+  /// of the first module transform, and correct the measured positions.
+  bool RecentreOriginFromGlobal();
+  bool RecentreOriginFromFirstModuleTransform();
   TDeformation CalcOffsetAngleScale(TMarkData& set, const CProjection& projection);
   /// IMarkLocator mappings.
   bool MapPoint(double x, double y, double& outX, double& outY, const CProjection* projection) override;
@@ -192,6 +211,9 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   // ---- mark sets
   int BuildMarkList(int rebuild);
   void SelectStoredMarks();
+  /// Coil lines: the Mark-layer contours of the section of the given length (on the
+  /// negative X side with DataZeroPos 5) become the global marks. Returns 1.
+  int SelectSectionMarks(double sectionLength);
   int AddSelectedGlobalMarks();
   int AddGlobalMarksFromDrawing();
   int AddModuleMarksFromDrawing();
@@ -337,6 +359,10 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void UpdatePanel() const;
   bool PostVision(uint64_t code, int64_t lParam) const;
   void ShowFitFailure(int status, int module, bool log);
+  /// Fits a recognised set into the transform and tags it; a failed fit keeps the
+  /// transform and the results as they were.
+  int FitSet(TMarkData& set, CProjection& projection, bool logFailure);
+  int FitBothHeads(TMarkData& all, CProjection& head1, CProjection& head2, bool recentre, bool globalSet);
   std::unique_ptr<CProjection> NewProjection() const;
   bool IsDualHead() const;
   int MachineType() const;
@@ -355,6 +381,16 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void WaitPlatformAt(double tx, double ty, int wait, CThreadRunner* runner);
   void SetUsingCamera(int camera);
   // Pass helpers.
+  /// The stage position of the platform the camera serves (motor 8 for a camera axis).
+  bool CameraStagePosition(double& x, double& y);
+  /// The default model's file, then every VisionData model file, sorted.
+  std::vector<std::string> VisionModelFiles() const;
+  /// Polls for a result up to RecognizeDelay.
+  bool PollResult(double& px, double& py, double& angle);
+  /// Loads every other model in turn until one gives a result.
+  bool TryOtherModels(double& px, double& py, double& angle);
+  /// The vacuum check before a global mark; false (lamps, box, log) when not ready.
+  bool VacuumReady();
   void MoveToFocus();
   bool WaitGate() const;
   void FailureSignal() const;

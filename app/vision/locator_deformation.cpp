@@ -123,7 +123,15 @@ void CMarkLocator::ApplyDeformation() {
           Ask(Text(locator_text::kFewerThanFour), kIconInformation, kButtonsYesNo) != kAnswerYes)
         return;
       if (i == 0 && GlobalCount() == 0 && !IsDualHead()) RecentreOriginFromFirstModule(platform);
-      const int ok = i < projections.size() ? CalcModuleResult(set, *projections[i]) : 0;
+      int ok = 0;
+      if (platform == 1 && IsDualHead()) {
+        ok = i < m_ModuleProj.size() && i < m_ModuleProj2.size()
+                 ? CalcDualHeadModuleResult(set, *m_ModuleProj[i], *m_ModuleProj2[i], i == 0)
+                 : 0;
+        m_bGlobalLocated1 = ok;
+      } else if (i < projections.size()) {
+        ok = CalcModuleResult(set, *projections[i]);
+      }
       (platform == 1 ? m_bLocalLocated1 : m_bLocalLocated2) = ok;
       if (!ok) {
         failed = true;
@@ -147,7 +155,7 @@ void CMarkLocator::ApplyDeformation() {
       // the operator declined the global fit
     } else {
       CProjection& projection = platform == 1 ? *m_pProjPlat1 : *m_pProjPlat2;
-      const int ok = CalcModuleResult(m_GlobalMarks1, projection);
+      const int ok = platform == 1 && IsDualHead() ? CalcDualHeadResult() : CalcModuleResult(m_GlobalMarks1, projection);
       (platform == 1 ? m_bGlobalLocated1 : m_bGlobalLocated2) = ok;
       if (!ok) {
         failed = true;

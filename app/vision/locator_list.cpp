@@ -342,7 +342,13 @@ std::string CMarkLocator::VisionModelPath(const std::string& name) const {
 
 int CMarkLocator::LoadVisionModelForRow(int row) {
   if (m_list.Count() == 0) return 0;
-  const std::string name = m_list.Text(row, kColumnModel);
+  std::string name = m_list.Text(row, kColumnModel);
+  const TLocatorSettings s = Settings();
+  if (s.highAndLowPowerMirror && s.rightCcdId == s.usingCcdId && (s.locatorMode == 1 || s.locatorMode == 2)) {
+    // The low camera has its own models, chosen in the mirror settings.
+    LocatorLog(CLogger::INFO, "Low locator");
+    name = s.lowCameraModels[std::clamp(row, 0, 3)];
+  }
   const std::string path = VisionModelPath(name);
   if (path.empty()) {
     LocatorLog(CLogger::ERROR, "Vision model name refused: " + name);

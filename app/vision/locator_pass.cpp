@@ -1,7 +1,9 @@
 // The locate pass: the locate thread walks the mark list, drives the camera over each
 // mark, reads the vision result into a measured stage position, and fits the
 // transforms at the end. Also the single-mark recognition and mark steps of the panel.
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "app/cam/projection.h"
 #include "app/res/string_table.h"
@@ -83,22 +85,68 @@ void CMarkLocator::MoveToFocus() {
 
 // ---- one result
 
+bool CMarkLocator::CameraStagePosition(double& x, double& y) {
+  const TLocatorSettings s = Settings();
+  if (!s.haveCcdAxis) return m_pStage->PlatformPosition(x, y);
+  // The camera rides its own X axis (motor 8) over the platform it serves.
+  const int platform = LocatedPlatform();
+  double motor8 = 0, ox = 0, oy = 0;
+  if (!m_pStage->PlatformPositionOf(platform, x, y) || !m_pStage->AxisPosition(8, motor8)) return false;
+  m_pStage->Origin(platform, false, ox, oy);
+  x = motor8 - ox;
+  return true;
+}
+
+std::vector<std::string> CMarkLocator::VisionModelFiles() const {
+  std::vector<std::string> files{VisionModelPath(kDefaultVisionModel)};
+  std::string dir = files.front().substr(0, files.front().size() - std::string("HexSightPara.ini").size());
+  std::error_code error;
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "VisionData", error)) {
+    if (!entry.is_regular_file(error) || entry.path().extension() != ".ini") continue;
+    found.push_back(entry.path().string());
+  }
+  std::sort(found.begin(), found.end());
+  files.insert(files.end(), found.begin(), found.end());
+  return files;
+}
+
+bool CMarkLocator::PollResult(double& px, double& py, double& angle) {
+  platform::Clock& clock = platform::Clock::Current();
+  const uint64_t start = clock.TickMs();
+  const uint64_t limit = static_cast<uint64_t>(std::max(0, Settings().recognizeDelayMs));
+  bool got = m_pStage->AverageResult(px, py, angle);
+  while (!got && clock.TickMs() - start <= limit) {
+    clock.SleepMs(kButtonPollMs);
+    got = m_pStage->AverageResult(px, py, angle);
+  }
+  return got;
+}
+
+bool CMarkLocator::TryOtherModels(double& px, double& py, double& angle) {
+  for (const std::string& path : VisionModelFiles()) {
+    if (m_LocateRunner.IsStopRequested()) return false;
+    if (path == m_strVisionModel) continue;
+    m_pStage->LoadModel(path);
+    m_strVisionModel = path;
+    LocatorLog(CLogger::INFO, "Model：" + path);
+    m_pStage->ClearResults();
+    if (PollResult(px, py, angle)) return true;
+  }
+  return false;
+}
+
 int CMarkLocator::RecogniseAtCamera(int flag) {
   if (m_list.Count() == 0 || !m_pStage) return 0;
   const TLocatorSettings s = Settings();
   platform::Clock& clock = platform::Clock::Current();
   double px = 0, py = 0, angle = 0;
-  bool got = m_pStage->AverageResult(px, py, angle);
-  if (!got && flag == 0) {
-    const uint64_t start = clock.TickMs();
-    while (!got && clock.TickMs() - start <= static_cast<uint64_t>(std::max(0, s.recognizeDelayMs))) {
-      clock.SleepMs(kButtonPollMs);
-      got = m_pStage->AverageResult(px, py, angle);
-    }
-  }
+  bool got = flag == 0 ? PollResult(px, py, angle) : m_pStage->AverageResult(px, py, angle);
+  // Inside a pass a mark bound to its own model may still be found by another one.
+  if (!got && flag != 0 && s.useMarkPointBindMode && s.useMarkLocFailMoreModes) got = TryOtherModels(px, py, angle);
   if (!got) return 0;
   double sx = 0, sy = 0;
-  if (!m_pStage->PlatformPosition(sx, sy)) return 0;
+  if (!CameraStagePosition(sx, sy)) return 0;
   m_dPixelDx = px - m_nImageWidth * 0.5;
   m_dPixelDy = py - m_nImageHeight * 0.5;
   const double mx = sx + m_dCamOffsetX + m_dPixelDx / m_dPixelsPerMm;
@@ -159,7 +207,7 @@ int CMarkLocator::RecogniseAtCamera(int flag) {
 int CMarkLocator::RecogniseAtCamera2() {
   if (m_list.Count() == 0 || !m_pStage) return 0;
   double px = 0, py = 0, angle = 0, sx = 0, sy = 0;
-  if (!m_pStage->AverageResult(px, py, angle) || !m_pStage->PlatformPosition(sx, sy)) return 0;
+  if (!m_pStage->AverageResult(px, py, angle) || !CameraStagePosition(sx, sy)) return 0;
   const double mx = sx + m_dCamOffsetX + (px - m_nImageWidth * 0.5) / m_dPixelsPerMm;
   const double my = sy + m_dCamOffsetY + (py - m_nImageHeight * 0.5) / m_dPixelsPerMm;
   const int row = std::max(m_list.Selected(), 0);
@@ -186,13 +234,17 @@ int CMarkLocator::RecogniseNext() {
   LocatorLog(CLogger::ERROR, Text(locator_text::kAccurateLocation));
   platform::Clock& clock = platform::Clock::Current();
   double sx = 0, sy = 0;
-  m_pStage->PlatformPosition(sx, sy);
+  CameraStagePosition(sx, sy);
   const double tx = sx + m_dPixelDx / m_dPixelsPerMm, ty = sy + m_dPixelDy / m_dPixelsPerMm;
-  m_pStage->MovePlatform(tx, ty);
+  if (s.haveCcdAxis) {
+    MoveCameraAxisTo(tx, ty, 0, nullptr);
+  } else {
+    m_pStage->MovePlatform(tx, ty);
+  }
   const uint64_t start = clock.TickMs();
   double px = sx, py = sy;
   while (clock.TickMs() - start <= kAccurateTimeoutMs) {
-    if (m_pStage->PlatformPosition(px, py) && std::fabs(px - tx) <= kAccurateTolerance &&
+    if (CameraStagePosition(px, py) && std::fabs(px - tx) <= kAccurateTolerance &&
         std::fabs(py - ty) <= kAccurateTolerance)
       break;
     clock.SleepMs(kResultPollMs);
@@ -212,6 +264,25 @@ int CMarkLocator::RecogniseNext() {
 }
 
 // ---- the pass over the rows
+
+bool CMarkLocator::VacuumReady() {
+  const TLocatorSettings s = Settings();
+  const int type = s.axisCtrlMode;
+  if (!s.useVacuumTest || (type != 0 && type != 1 && type != 4)) return true;
+  if (m_pStage->InputOn(CurrentPlatform() == 2 ? 9 : 8)) return true;
+  // Lamps to alarm, the operator told, lamps back to waiting.
+  using TBits = std::pair<int, bool>[4];
+  const auto lamps = [this](const TBits& bits) {
+    if (m_panel.setOutputBit)
+      for (const auto& [bit, on] : bits) m_panel.setOutputBit(bit, on);
+  };
+  lamps({{2, true}, {7, true}, {3, false}, {4, false}});
+  const std::string text = Text(locator_text::kVacuumNg);
+  Ask(text, kIconWarning, kButtonsOk);
+  lamps({{2, false}, {3, false}, {7, false}, {4, true}});
+  LocatorLog(CLogger::INFO, text);
+  return false;
+}
 
 int CMarkLocator::SearchAround(CThreadRunner* runner, double x, double y, const CProjection* projection, int module,
                                int row, int& reason, int& result) {
@@ -262,6 +333,10 @@ int CMarkLocator::RecogniseGlobalMarks(CThreadRunner* runner, int& reason, int& 
     if (s.useMarkPointBindMode) LoadVisionModelForRow(row);
     LocatorLog(CLogger::INFO, Format(Text(locator_text::kMoveAndRecognise).c_str(), row + 1));
     MoveCameraTo(x, y, 1, runner, nullptr, 1, row);
+    if (!VacuumReady()) {
+      reason = 2;
+      return 0;
+    }
     clock.SleepMs(timed ? static_cast<uint32_t>(std::max(0, s.recognizeDelayMs)) : kUntimedSettleMs);
     if (!WaitGate()) {
       m_pStage->ResultPictures(true);
@@ -367,7 +442,11 @@ int CMarkLocator::ComputeGlobalTransform() {
   const TLocatorSettings s = Settings();
   int platform = CurrentPlatform();
   if (s.haveCcdAxis) platform = LocatedPlatform();
-  // Dual-head mode fits head 1 here; the second head's fit is not built.
+  if (platform == 1 && IsDualHead()) {
+    const int ok = CalcDualHeadResult();
+    m_bGlobalLocated1 = ok;
+    return ok;
+  }
   CProjection& projection = platform == 2 ? *m_pProjPlat2 : *m_pProjPlat1;
   const int ok = CalcModuleResult(m_GlobalMarks1, projection);
   (platform == 2 ? m_bGlobalLocated2 : m_bGlobalLocated1) = ok;
@@ -376,7 +455,9 @@ int CMarkLocator::ComputeGlobalTransform() {
 
 int CMarkLocator::Run(CThreadRunner* runner) {
   const TLocatorSettings s = Settings();
+  const locator_text::CThreadLanguage language(s.language);
   int result = 1, reason = 0;
+  bool globalFitted = false;
   m_bLocating = 1;
   if (m_panel.sendToPanel) m_panel.sendToPanel(WM_MARK_RECOG_START, 0, 0);
   auto applyTransformMode = [this](int platform) {
@@ -416,6 +497,7 @@ int CMarkLocator::Run(CThreadRunner* runner) {
         reason = 3;
         break;
       }
+      globalFitted = true;
       if (s.axisCtrlMode != 4) RecentreOriginAfterApply();
     } else if (!m_bLocalLocateBox) {
       reason = 1;
@@ -432,7 +514,15 @@ int CMarkLocator::Run(CThreadRunner* runner) {
         auto& projections = serving == 2 && !m_ModuleProj2.empty() ? m_ModuleProj2 : m_ModuleProj;
         for (size_t i = 0; i < m_ModuleMarks.size(); ++i) {
           if (i == 0 && GlobalCount() == 0) RecentreOriginFromFirstModule(serving);
-          const int fitted = i < projections.size() ? CalcModuleResult(m_ModuleMarks[i], *projections[i]) : 0;
+          int fitted = 0;
+          if (serving == 1 && IsDualHead()) {
+            fitted = i < m_ModuleProj.size() && i < m_ModuleProj2.size()
+                         ? CalcDualHeadModuleResult(m_ModuleMarks[i], *m_ModuleProj[i], *m_ModuleProj2[i], i == 0)
+                         : 0;
+            m_bGlobalLocated1 = fitted;
+          } else if (i < projections.size()) {
+            fitted = CalcModuleResult(m_ModuleMarks[i], *projections[i]);
+          }
           (serving == 2 ? m_bLocalLocated2 : m_bLocalLocated1) = fitted;
           if (!fitted) {
             reason = 3;
@@ -449,6 +539,11 @@ int CMarkLocator::Run(CThreadRunner* runner) {
     }
   } while (false);
   RefreshMarkListCtrl();
+  if (IsDualHead() && globalFitted && m_pStage) {
+    // Both heads measured: the first head's camera is the one in use again.
+    m_pStage->SelectCamera(s.leftCcdId);
+    SetUsingCamera(s.leftCcdId);
+  }
   m_bStopCaption = 0;
   m_bLocating = 0;
   UpdatePanel();

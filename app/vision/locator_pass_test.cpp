@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "app/cam/projection.h"
 #include "app/executor/executor_test_util.h"
 #include "app/process/log_recorder_test_util.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/message_ids.h"
 #include "app/vision/locator.h"
 #include "app/vision/locator_test_support.h"
@@ -388,6 +394,283 @@ TEST_F(LocatorPassTest, LocationWhileCuttingReadsTheMarkUnderTheCameraOrClearsTh
   EXPECT_EQ(locator->LocateAtPosition(10, 10), 0);
   EXPECT_EQ(clock.TickMs() - start, 600u) << "three tries, 300 ms apart";
   EXPECT_FALSE(locator->IsLocated(1)) << "later points map unchanged";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- checks of the pass: vacuum, other vision models, camera axis, languages
+
+TEST_F(LocatorPassTest, AVacuumThatIsNotReadyStopsThePassWithLampsAndABox) {
+  Global().UseVacuumTest = 1;
+  std::vector<std::pair<int, bool>> bits;
+  locator->Panel().setOutputBit = [&bits](int bit, bool on) { bits.push_back({bit, on}); };
+  Board(kPassBoard);
+  stage.inputs[8] = false;
+  locator->Run(nullptr);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].second, 2);
+  EXPECT_FALSE(locator->IsLocated(1));
+  ASSERT_EQ(boxes.asked.size(), 2u);
+  EXPECT_EQ(boxes.asked[0].text, locator_text::Text(locator_text::kVacuumNg));
+  EXPECT_EQ(boxes.asked[1].text, locator_text::Text(locator_text::kAbortedByUser)) << "reason 2 as the panel tells it";
+  const std::vector<std::pair<int, bool>> expected = {{2, true},  {7, true},  {3, false}, {4, false},
+                                                      {2, false}, {3, false}, {7, false}, {4, true}};
+  EXPECT_EQ(bits, expected);
+  // Machine type 2 has no vacuum check; vacuum on lets the pass through.
+  for (const auto& [type, input] : {std::pair{2, false}, std::pair{0, true}}) {
+    results.clear();
+    Dev().AxisCtrlMode = type;
+    stage.inputs[8] = input;
+    locator->ResetRecognitionResults();
+    locator->Run(nullptr);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].second, 0) << "machine type " << type;
+  }
+}
+
+TEST_F(LocatorPassTest, AMarkNotFoundWithItsModelIsTriedWithEveryOtherModel) {
+  const std::string dir = ::testing::TempDir() + "locator_models_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir + "/VisionData");
+  for (const char* name : {"b.ini", "a.ini", "notes.txt"}) std::ofstream(dir + "/VisionData/" + name) << "x";
+  locator->SetProgramDir(dir);
+  Global().UseMarkPointBindMode = 1;
+  Board(kPassBoard);
+  stage.needsModel = "/b.ini";
+  locator->Run(nullptr);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].second, 1) << "without the setting no other model is tried";
+  Global().MarkLocatorFaileMoreModeRecognise = 1;
+  results.clear();
+  stage.loadedModels.clear();
+  locator->ResetRecognitionResults();
+  locator->Run(nullptr);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].second, 0);
+  ASSERT_GE(stage.loadedModels.size(), 3u);
+  EXPECT_EQ(stage.loadedModels[0], dir + "/HexSightPara.ini") << "the row's own model first";
+  EXPECT_EQ(stage.loadedModels[1], dir + "/VisionData/a.ini") << "then the others in order, the row's skipped";
+  EXPECT_EQ(stage.loadedModels[2], dir + "/VisionData/b.ini");
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(LocatorPassTest, ACameraOnItsOwnAxisMeasuresXFromMotorEight) {
+  Board({{10, 10}}, TPassPose{0, 0, 0, 1});
+  stage.absX = stage.absY = 10;  // the mark in the image centre
+  stage.originX = 5;
+  stage.motor8 = 25;
+  locator->List().Select(0);
+  ASSERT_EQ(locator->RecogniseAtCamera(1), 1);
+  EXPECT_NEAR(locator->m_GlobalMarks1.MeasuredX(0), 5, 1e-9) << "the platform's own X without a camera axis";
+  Global().HaveCCDAxis = 1;
+  ASSERT_EQ(locator->RecogniseAtCamera(1), 1);
+  EXPECT_NEAR(locator->m_GlobalMarks1.MeasuredX(0), 20, 1e-9) << "motor 8 less the platform's origin";
+  EXPECT_NEAR(locator->m_GlobalMarks1.MeasuredY(0), 10, 1e-9);
+}
+
+TEST_F(LocatorPassTest, TheLocateThreadSpeaksTheLanguageSetting) {
+  res::SetInterfaceLanguage(3);
+  fixture.store->Settings.Info.Language = 1;
+  std::thread([this] { locator->Run(nullptr); }).join();
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked[0].text, "没有要识别的选中项");
+  EXPECT_EQ(locator_text::Text(locator_text::kNothingToRecognise), "There are no selected items to recognise")
+      << "the program's language is left alone";
+  res::SetInterfaceLanguage(1);
+}
+
+TEST_F(LocatorPassTest, TheRotationLimitRefusesOnlyALocatedPanelTurnedTooFar) {
+  Board(kPassBoard);
+  struct TCase {
+    bool located;
+    int check;
+    double degrees, limit;
+    bool allowed;
+  } cases[] = {{true, 1, 1.0, 1.0, true},    {true, 1, 1.01, 1.0, false}, {true, 1, -1.01, 1.0, false},
+               {true, 1, 1.0, -0.5, false},  {true, 0, 5.0, 1.0, true},   {false, 1, 5.0, 1.0, true}};
+  for (const TCase& c : cases) {
+    locator->m_bGlobalLocated1 = c.located;
+    Global().CheckRotate = c.check;
+    Global().Rotate = c.limit;
+    locator->m_shownDeformation.angle = c.degrees * 3.1415926535898 / 180;
+    EXPECT_EQ(locator->IsRotationAllowed(), c.allowed) << c.degrees << " against " << c.limit;
+  }
+  locator->RebuildMarkList();
+  locator->m_bGlobalLocated1 = 1;
+  EXPECT_TRUE(locator->IsRotationAllowed()) << "no marks, no limit";
+}
+
+// A clock whose retry pause lasts until the repeat worker asked to stop has ended.
+class RetryClock final : public platform::Clock {
+ public:
+  explicit RetryClock(CThreadRunner& runner) : m_runner(runner) {}
+  uint64_t TickMs() override { return m_tick; }
+  void SleepMs(uint32_t ms) override {
+    if (ms == 600) m_runner.WaitFinished(10000);
+    m_tick += ms;
+  }
+  platform::LocalDateTime LocalTimeMs() override { return {}; }
+  bool IsVirtual() const override { return true; }
+
+ private:
+  CThreadRunner& m_runner;
+  uint64_t m_tick = 0;
+};
+
+TEST_F(LocatorPassTest, TheRepeatWorkerStartIsRetriedOnceInTheCustomerWorkMode) {
+  auto pause = std::make_shared<platform::Event>(true, false);  // paused: the worker waits
+  locator->SetPauseEvent(pause);
+  Board(kPassBoard);
+  ASSERT_EQ(locator->StartLocateThread(), 1);
+  EXPECT_EQ(locator->StartLocateThread(), 0) << "a running worker cannot start again";
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, "启动定位线程失败，请及时处理！");
+  Dev().TeldaVerson = 1;
+  {
+    RetryClock retry(locator->m_RepeatRunner);
+    platform::ScopedClock installedRetry(retry);
+    EXPECT_EQ(locator->StartLocateThread(), 1) << "the running worker is stopped and the start retried";
+  }
+  EXPECT_EQ(boxes.asked.size(), 1u);
+  locator->m_RepeatRunner.stopFlag = 1;
+  EXPECT_TRUE(locator->m_RepeatRunner.WaitFinished(10000));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- dual-head fits and cutting without marks
+
+TEST_F(LocatorPassTest, DualHeadFitsGiveEachHeadItsOwnTransform) {
+  Dev().AxisCtrlMode = 2;
+  fixture.store->CoilAutoProc.Info.WorkMode = 2;
+  for (const TPoint2d& p : kPassBoard) drawing.selection.push_back(drawing.Add(p.x, p.y));
+  locator->BuildMarkList(0);
+  ASSERT_EQ(locator->m_GlobalMarks1.m_nMarkCount, 8) << "the selected marks, once per head";
+  const TPassPose head1{0.30, -0.20, 0.05, 1.0002};
+  const TPassPose head2{-0.10, 0.40, -0.02, 1.0030};  // 0.3 %: over the scale limit
+  for (int i = 0; i < 8; ++i) {
+    const TPoint2d m = (i % 2 ? head2 : head1).Apply(locator->m_GlobalMarks1.DesignX(i), locator->m_GlobalMarks1.DesignY(i));
+    locator->m_GlobalMarks1.SetMeasured(i, m.x, m.y);
+    locator->m_GlobalMarks1.m_bRecognised[i] = 1;
+  }
+  ASSERT_EQ(locator->CalcDualHeadResult(), 1);
+  EXPECT_NEAR(stage.originX, 0.30, 1e-6) << "the origin follows head 1";
+  EXPECT_NEAR(stage.originY, -0.20, 1e-6);
+  EXPECT_EQ(locator->m_GlobalMarks1.State(), "[Y]");
+  EXPECT_EQ(locator->m_GlobalMarks1.State2(), "[B]");
+  EXPECT_NEAR(locator->m_GlobalMarks1.m_dScaleDev[0], 0.30, 1e-3) << "the larger of the two heads";
+  for (const TPoint2d p : {TPoint2d{20, 20}, TPoint2d{150, 100}}) {
+    double x = 0, y = 0;
+    locator->m_pProjPlat1->Transform(p.x, p.y, x, y);
+    EXPECT_NEAR(x, head1.Apply(p.x, p.y).x - stage.originX, 1e-6);
+    EXPECT_NEAR(y, head1.Apply(p.x, p.y).y - stage.originY, 1e-6);
+    locator->m_pProjPlat2->Transform(p.x, p.y, x, y);
+    EXPECT_NEAR(x, head2.Apply(p.x, p.y).x - stage.originX, 1e-6);
+    EXPECT_NEAR(y, head2.Apply(p.x, p.y).y - stage.originY, 1e-6);
+  }
+  EXPECT_NEAR(locator->m_dOffsetX2, -0.10 - 0.30, 1e-6) << "head 2's offset, measured after the origin moved";
+  EXPECT_NEAR(locator->m_dOffsetX, 0, 1e-6);
+  // An unmeasured head-2 mark: no fit at all, the transforms stay.
+  locator->m_GlobalMarks1.m_bRecognised[5] = 0;
+  double before = 0, unused = 0;
+  locator->m_pProjPlat2->Transform(20, 20, before, unused);
+  EXPECT_EQ(locator->CalcDualHeadResult(), 0);
+  double after = 0;
+  locator->m_pProjPlat2->Transform(20, 20, after, unused);
+  EXPECT_EQ(before, after);
+}
+
+TEST_F(LocatorPassTest, CuttingWithoutMarksScalesEachPlatformByItsSettings) {
+  Global().PlatOffsetX = 0.001;
+  Global().PlatOffsetY = -0.002;
+  Global().PlatOffsetX2 = 0.004;
+  fixture.store->ControlPara.Info.ReduceExpand = 1;
+  fixture.store->ControlPara.Info.ReduceExpandX = 0.0005;
+  fixture.store->ControlPara.Info.ReduceExpandY = 0;
+  fixture.store->CoilAutoProc.Info.ReduceEpand = 0;
+  struct TCase {
+    int controlScaling;
+    double sx1, sy1;
+  } cases[] = {{1, 0.0015, -0.002}, {0, 0.001, -0.002}};
+  for (const TCase& c : cases) {
+    ASSERT_EQ(locator->LocateWithoutMarks(c.controlScaling), 1);
+    EXPECT_TRUE(locator->IsLocated(1));
+    EXPECT_EQ(locator->m_GlobalMarks1.m_nMarkCount, 4);
+    double x = 0, y = 0;
+    ASSERT_TRUE(locator->MapPoint(100, 40, x, y, nullptr));
+    EXPECT_NEAR(x, 100 * (1 + c.sx1), 1e-9) << c.controlScaling;
+    EXPECT_NEAR(y, 40 * (1 + c.sy1), 1e-9);
+    locator->m_pProjPlat2->Transform(100, 40, x, y);
+    EXPECT_NEAR(x, 100 * 1.004, 1e-9) << "platform 2 by its own offsets";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the repeat worker's lights and reject counting
+
+TEST_F(RepeatWorkerTest, TheLightsGoOnBeforeThePassAndRejectedPanelsAreCounted) {
+  Dev().HavePowerLight = 1;
+  Dev().PowerLightCh = 1;
+  Dev().PowerLightCh2 = 2;
+  Dev().PowerLightValue = 255;
+  Dev().PowerLightValue2 = 128;
+  std::vector<std::pair<int, int>> lights;
+  locator->Panel().setLightChannel = [&lights](int channel, int level) { lights.push_back({channel, level}); };
+  Dev().TeldaVerson = 1;
+  fixture.store->DpaPara.Info.bUseMarkFailed = 1;
+  fixture.store->DpaPara.Info.nAramMarkCount1 = 2;
+  int pauses = 0;
+  locator->Panel().pressPause = [&pauses] { ++pauses; };
+  TPassPose stretched;
+  stretched.scale = 1.002;  // always over the scale limit
+  Board(kPassBoard, stretched);
+  boxes.answers = {CMarkLocator::kAnswerCancel};
+  RunWorker();
+  EXPECT_EQ(lights, (std::vector<std::pair<int, int>>{{1, 255}, {2, 128}}));
+  const auto m47 = [this] { return std::count(stage.sent.begin(), stage.sent.end(), "M47=1"); };
+  EXPECT_EQ(m47(), 0) << "one panel of two thrown out";
+  EXPECT_EQ(locator->m_nRejectsLeft[0], 1);
+  boxes.answers = {CMarkLocator::kAnswerCancel};
+  RunWorker();
+  EXPECT_EQ(m47(), 1) << "the second one stops the line";
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, "平台1已达到抛出定位失败板数量！");
+  EXPECT_EQ(stage.sent.back(), "M47=0");
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(locator->m_nRejectsLeft[0], 2) << "the counter is reloaded";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LocatorPassTest, TheLowCameraLoadsTheModelsOfTheMirrorSettingsByRow) {
+  const std::string dir = ::testing::TempDir() + "locator_low_" + std::to_string(::getpid());
+  locator->SetProgramDir(dir);
+  Board({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
+  Dev().HighAndLowPowerMirror = 1;
+  Dev().RightCCDID = 1;
+  Dev().UsingCCDID = 1;
+  Dev().LocatorMode = 2;
+  Dev().LocatorMode12 = std::string("first");
+  Dev().LocatorMode13 = std::string("second");
+  Dev().LocatorMode14 = std::string("third");
+  Dev().LocatorMode15 = std::string("rest");
+  for (int row : {0, 1, 2, 3, 4}) ASSERT_EQ(locator->LoadVisionModelForRow(row), 1);
+  const std::vector<std::string> expected = {dir + "/VisionData/first.ini", dir + "/VisionData/second.ini",
+                                             dir + "/VisionData/third.ini", dir + "/VisionData/rest.ini",
+                                             dir + "/VisionData/rest.ini"};
+  EXPECT_EQ(stage.loadedModels, expected);
+  Dev().UsingCCDID = 0;  // the high camera keeps the rows' own models
+  stage.loadedModels.clear();
+  locator->LoadVisionModelForRow(0);
+  EXPECT_EQ(stage.loadedModels, std::vector<std::string>{dir + "/HexSightPara.ini"});
 }
 
 }  // namespace

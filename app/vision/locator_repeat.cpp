@@ -1,5 +1,6 @@
 // The repeat worker: locates one panel of a repeated run through the process panel,
 // with retries, the operator's help after a failure and the scale check.
+#include "app/executor/cutter.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/vision/camera_stage.h"
@@ -37,14 +38,42 @@ bool CAutoRepeatMarkLocThreadCallback::RequestPass(CThreadRunner* runner, int ro
   return WaitPause(runner);
 }
 
+void CAutoRepeatMarkLocThreadCallback::CountRejectedPanel(const TLocatorSettings& s) {
+  CMarkLocator& l = *m_pLocator;
+  const auto& panel = l.m_panel;
+  LocatorLog(CLogger::INFO, "mark点识别异常抛出！");
+  const int platform = l.m_nLinePlatform == 2 ? 2 : 1;
+  if (panel.clearRobotArmState) panel.clearRobotArmState(platform);
+  std::atomic<int>& left = l.m_nRejectsLeft[platform - 1];
+  if (!l.m_bRejectsLoaded[platform - 1].exchange(1)) left = platform == 1 ? s.rejectReload1 : s.rejectReload2;
+  if (--left > 0 || !s.useMarkFailed) return;
+  // The line has thrown out as many unlocated panels as it may: stop and tell.
+  if (l.m_pStage) l.m_pStage->Send("M47=1");
+  l.Ask(platform == 1 ? "平台1已达到抛出定位失败板数量！" : "平台2已达到抛出定位失败板数量！", CMarkLocator::kIconWarning,
+        CMarkLocator::kButtonsOk);
+  if (l.m_pStage) l.m_pStage->Send("M47=0");
+  if (panel.pressPause) panel.pressPause();
+  left = platform == 1 ? s.rejectReload1 : s.rejectReload2;
+}
+
 int CAutoRepeatMarkLocThreadCallback::Run(CThreadRunner* runner) {
   CMarkLocator& l = *m_pLocator;
   const TLocatorSettings s = l.Settings();
+  const locator_text::CThreadLanguage language(s.language);
   const auto& panel = l.m_panel;
   if (l.m_list.Count() == 0) return 1;
   const int serving = l.LocatedPlatform();
   if ((l.IsLocated(serving) || l.IsModuleLocated(serving)) && s.noAutoLocAsRepeatCut) return 1;
   if (!panel.hasActiveView || panel.hasActiveView()) {
+    if (s.havePowerLight && panel.setLightChannel) {
+      panel.setLightChannel(s.powerLightCh, s.powerLightValue);
+      panel.setLightChannel(s.powerLightCh2, s.powerLightValue2);
+    }
+    // The mark lights on the controller's PWM outputs (newer firmware only).
+    if (l.m_pCutter && l.m_pCutter->IsMccFirmwareAfter20200925() && l.m_pStage) {
+      l.m_pStage->Send(locator_text::Format("EPWM %d,%d", 50000, s.powerLightValue * 100 / 255));
+      l.m_pStage->Send(locator_text::Format("EPWM2 %d,%d", 50000, s.powerLightValue2 * 100 / 255));
+    }
     // The outside vision program is optional: without its window the posts are skipped.
     if (!l.PostVision(1000, 0)) LocatorLog(CLogger::WARNING, "GET CLARVUE[FAILED]");
     else if (s.setMajorRcoType) l.PostVision(1008, 0);
@@ -83,6 +112,7 @@ int CAutoRepeatMarkLocThreadCallback::Run(CThreadRunner* runner) {
   if (check == CMarkLocator::kAnswerCancel) {
     if (panel.pressStop) panel.pressStop();
     if (panel.markRejected) panel.markRejected();
+    if (s.teldaVersion == 1) CountRejectedPanel(s);
     return 1;
   }
   if (check == CMarkLocator::kAnswerAbort) return 1;

@@ -49,34 +49,11 @@ void CMarkLocator::ShowFitFailure(int status, int module, bool log) {
 }
 
 int CMarkLocator::CalcModuleResult(TMarkData& set, CProjection& projection) {
-  const TLocatorSettings s = Settings();
   if (!set.AllRecognised()) {
     Ask("未识别完成，不能计算识别结果", kIconWarning, kButtonsOk);
     return 0;
   }
-  const int storedCount = set.m_nMarkCount;
-  if (storedCount == 3) CompleteThirdMark(set);
-  const int n = set.m_nMarkCount;
-  std::vector<TPoint2d> design(static_cast<size_t>(n)), measured(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    design[static_cast<size_t>(i)] = {set.DesignX(i), set.DesignY(i)};
-    measured[static_cast<size_t>(i)] = {set.MeasuredX(i), set.MeasuredY(i)};
-  }
-  // Fit into a fresh transform: a failed fit must leave the results in use untouched.
-  CProjection trial;
-  trial.m_nCalLocatorMode = s.FitMode();
-  const int status = trial.Prepare(n, design.data(), measured.data(), s.maxPermitOffset / 1000 * n);
-  if (status != PROJECTION_FITTED) {
-    set.m_nMarkCount = storedCount;
-    ShowFitFailure(status, set.m_nModuleNum, true);
-    set.SetState(kMarkStateNotLocated);
-    return 0;
-  }
-  projection = trial;
-  CalcOffsetAngleScale(set, projection);
-  set.m_nMarkCount = storedCount;
-  set.SetState(s.maxPermitScale > set.m_dScaleDev[0] ? kMarkStateLocated : kMarkStateScaleOver);
-  return 1;
+  return FitSet(set, projection, true);
 }
 
 TDeformation CMarkLocator::CalcOffsetAngleScale(TMarkData& set, const CProjection& projection) {

@@ -320,3 +320,20 @@ void CMarkLocator::RemoveLocateModuleAt(int position) {
   if (position < 1 || position > static_cast<int>(m_LocateModules.size())) return;
   m_LocateModules.erase(m_LocateModules.begin() + (position - 1));
 }
+
+int CMarkLocator::SelectSectionMarks(double sectionLength) {
+  RebuildMarkList();
+  if (!m_pDrawing) return 1;
+  m_pDrawing->ClearSelectionAndRedraw();
+  const bool negative = Settings().dataZeroPos == 5;
+  std::vector<TMark> stored = m_pCompanion ? m_pCompanion->Marks.Get() : std::vector<TMark>{};
+  for (const TMarkCandidate& c : m_pDrawing->MarkLayerDrills()) {
+    if (!c.valid || !c.shown) continue;
+    const bool inside = negative ? (-sectionLength < c.x && c.x < 0) : (0 < c.x && c.x < sectionLength);
+    if (!inside || !m_pDrawing->SelectNear(c.x, c.y, 0)) continue;
+    stored.push_back(TMark{});
+  }
+  if (m_pCompanion) m_pCompanion->Marks = stored;
+  SelectStoredMarks();
+  return 1;
+}

@@ -232,3 +232,23 @@ TEST_F(LocatorSetsTest, TheCameraScaleFollowsTheCameraInUseWithTheMirror) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SectionMarks, TheMarksOfTheCurrentCoilSectionBecomeTheGlobalMarks) {
+  executor_test::StoreFixture fixture;
+  for (const auto& [zeroPos, expected] : {std::pair{0, std::vector<double>{5, 15}}, std::pair{5, std::vector<double>{-5}}}) {
+    fixture.store->GlobalPara.Info.DataZeroPos = zeroPos;
+    locator_test::TableDrawing drawing;
+    CJobCompanionData companion;
+    CMarkLocator locator(fixture.store.get());
+    locator.SetDrawing(&drawing);
+    locator.SetJobMarks(&companion);
+    for (double x : {-25.0, -5.0, 5.0, 15.0, 25.0}) drawing.Add(x, 3);
+    EXPECT_EQ(locator.SelectSectionMarks(20), 1);
+    ASSERT_EQ(locator.m_GlobalMarks1.m_nMarkCount, static_cast<int>(expected.size())) << zeroPos;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(locator.m_GlobalMarks1.DesignX(static_cast<int>(i)), expected[i]);
+  }
+}
+
+}  // namespace

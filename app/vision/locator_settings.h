@@ -2,6 +2,8 @@
 // The settings the locator reads, copied out of the parameter store in one go (their
 // documented defaults when there is no store).
 
+#include <string>
+
 class CParaStore;
 
 struct TLocatorSettings {
@@ -25,6 +27,7 @@ struct TLocatorSettings {
   double rotateLimit = 1;
   int checkMarkNumBeforeLoc = 0;
   int useAutoProcess = 0;
+  int dataZeroPos = 0;
   double platOffsetX = 0, platOffsetY = 0, platOffsetX2 = 0, platOffsetY2 = 0;
   // PrefDev.ini
   double maxPermitOffset = 25;
@@ -46,6 +49,11 @@ struct TLocatorSettings {
   int useMarkLocFailMoreModes = 0;
   double moveTolerance = 0.01;
   int moveTimeoutMs = 5000;
+  int locatorMode = 0;
+  std::string lowCameraModels[4];  ///< [MISC] LocatorMode12..15: rows 0, 1, 2, then every further row
+  int havePowerLight = 0, powerLightCh = 1, powerLightCh2 = 2, powerLightValue = 0, powerLightValue2 = 0;
+  // PrefDpa.ini [MACHANICALARM]
+  int rejectReload1 = 0, rejectReload2 = 0, useMarkFailed = 0;
   // CoilAutoProc.ini
   int coilWorkMode = 0;
   int manySectionCut = 0;

@@ -106,14 +106,59 @@ static_assert(std::is_sorted(std::begin(kTexts), std::end(kTexts),
                              [](const TLocatorText& a, const TLocatorText& b) { return a.id < b.id; }),
               "the locator's texts must stay sorted by id");
 
+// The set-up windows' texts (module dialogs, camera page, grid calibration, focus
+// search), sorted by id.
+constexpr TLocatorText kSetupTexts[] = {
+    {33035, "模块编号请设置成大于1的整数，其中1表示全局定位模块！",
+     "Please set module number as a positive integer(Number 1 for global module)!",
+     "模組編號請設定成大於1的整數，其中1表示全域性定位模組！ "},
+    {33036, "不允许设置为当前颜色，请重新设置模块颜色！", "Current color not support. Please set a new module color!",
+     "不允許設定為當前顏色，請重新設定模組顏色！"},
+    {33037, "当前选择数据中有存在已加入到模块的孔，是否加入到新的模块？", "Parts of the data in locate module, add to new module?",
+     "當前選擇資料中有存在已加入到模組的孔，是否加入到新的模組？"},
+    {33038, "已存在当前编号的定位模块，暂不支持重新设置模块颜色!是否加入现有模块？",
+     "Existed module not support to set color! Add to current module?",
+     "已存在當前編號的定位模組，暫不支援重新設定模組顏色！是否加入現有模組？"},
+    {33039, "选择颜色", "Select color", "選擇顏色"},
+    {33083, "密码错误不能修改相关参数", "Password error, cannot modify related parameters", "密碼錯誤不能修改相關引數"},
+    {33142, "线程启动失败", "Thread start failed", "執行緒啟動失敗"},
+    {33195, "数据无效 确保 [END>START]", "Invalid data,ensure [END>START]", "資料無效 確保 [END>START]"},
+    {33198, "测试线数无效", "Invalid number of test lines", "測試線數無效"},
+    {33199, "无效步长", "Invalid step size", "無效步長"},
+    {33200, "测试线太多", "Too many test lines", "測試線太多"},
+    {33201, "任务已经在运行", "The task is already running", "任務已經執行"},
+    {33202, "用户中止任务", "User aborts task", "使用者中止任務"},
+    {33206, "刻画进度 %d/%d 测试线...", "Mark progress %d/%d test lines...", "刻畫進度 %d/%d 測試線..."},
+    {33215, "重复次数要大于等于1", "The number of repetitions should be greater than or equal to 1", "重複次數要大於等於1"},
+    {33226, "区域校正文件加载失败，禁用区域校正功能!",
+     "Distriction correction file loading failed, disable area correction function", "區域校正檔案載入失敗，禁用區域校正功能!"},
+    {33287, "保存相机参数", "Save camera parameters", "儲存相機引數"},
+    {33364, "轴碰到极限，寻找焦点结束", "The axis hits the limit, and the search for focus ends", "軸碰到極限，尋找焦點結束"},
+    {33377, "识别失败，不能够获取偏移量", "Recognition failed, unable to obtain offset", "識別失敗，不能夠獲取偏移量"},
+};
+
+static_assert(std::is_sorted(std::begin(kSetupTexts), std::end(kSetupTexts),
+                             [](const TLocatorText& a, const TLocatorText& b) { return a.id < b.id; }),
+              "the set-up texts must stay sorted by id");
+
+const TLocatorText* FindText(const TLocatorText* begin, const TLocatorText* end, int id) {
+  auto it = std::lower_bound(begin, end, id, [](const TLocatorText& e, int key) { return e.id < key; });
+  return it == end || it->id != id ? nullptr : it;
+}
+
 }  // namespace
 
 std::string Text(int id, int language) {
-  auto it = std::lower_bound(std::begin(kTexts), std::end(kTexts), id,
-                             [](const TLocatorText& e, int key) { return e.id < key; });
-  if (it == std::end(kTexts) || it->id != id) return res::LoadText(id, language);
-  return res::SelectLangText(language, it->simplified, it->english, it->traditional);
+  const TLocatorText* t = FindText(std::begin(kTexts), std::end(kTexts), id);
+  if (!t) t = FindText(std::begin(kSetupTexts), std::end(kSetupTexts), id);
+  if (!t) return res::LoadText(id, language);
+  return res::SelectLangText(language, t->simplified, t->english, t->traditional);
 }
+
+CThreadLanguage::CThreadLanguage(int setting) {
+  res::SetThreadInterfaceLanguage(setting == 1 ? 1 : setting == 2 ? 2 : 3);
+}
+CThreadLanguage::~CThreadLanguage() { res::SetThreadInterfaceLanguage(0); }
 
 std::string Text(int id) { return Text(id, res::InterfaceLanguage()); }
 

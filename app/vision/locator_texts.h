@@ -5,6 +5,16 @@
 
 namespace locator_text {
 
+/// A worker thread speaks the language setting (PrefSys Language) while it runs,
+/// whatever the program's interface language is; back to the program's at the end.
+class CThreadLanguage {
+ public:
+  explicit CThreadLanguage(int setting);
+  ~CThreadLanguage();
+  CThreadLanguage(const CThreadLanguage&) = delete;
+  CThreadLanguage& operator=(const CThreadLanguage&) = delete;
+};
+
 inline constexpr int kTemplateColumn = 101;
 inline constexpr int kNotSelected = 32782;
 inline constexpr int kUnknownError = 32783;

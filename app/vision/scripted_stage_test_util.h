@@ -58,6 +58,10 @@ class ScriptedStage : public ICameraStage {
     y = absY - originY;
     return true;
   }
+  bool PlatformPositionOf(int, double& x, double& y) override { return PlatformPosition(x, y); }
+  std::map<int, bool> inputs;  // inputs not listed are on
+  bool InputOn(int input) override { return inputs.count(input) ? inputs[input] : true; }
+  double motor8 = 0;            // camera-axis position (motor 8)
   void Origin(int, bool, double& x, double& y) override {
     x = originX;
     y = originY;
@@ -84,18 +88,28 @@ class ScriptedStage : public ICameraStage {
   std::string Query(const std::string& command) override { return command == "I124" ? "30" : "#reply " + command; }
   void Send(const std::string& command) override { sent.push_back(command); }
   double AxisScale(int) override { return 1000; }
-  bool AxisPosition(int, double& mm) override {
-    mm = 0;
+  bool AxisPosition(int motor, double& mm) override {
+    mm = motor == 8 ? motor8 : 0;
     return true;
   }
   int CameraCount() override { return cameraCount; }
-  void SelectCamera(int) override {}
+  std::vector<int> selectedCameras;
+  void SelectCamera(int camera) override { selectedCameras.push_back(camera); }
   void ShowAlarm(const std::string& heading, const std::string& detail) override { alarms.push_back({heading, detail}); }
   void MoveAxis(int, double) override {}
   void Output(int output, bool on) override { sent.push_back("OUT" + std::to_string(output) + (on ? "=1" : "=0")); }
 
+  // Set: the camera finds marks only with the model file of that ending loaded.
+  std::string needsModel;
+  bool ModelFits() const {
+    if (needsModel.empty()) return true;
+    if (loadedModels.empty()) return false;
+    const std::string& last = loadedModels.back();
+    return last.size() >= needsModel.size() && last.compare(last.size() - needsModel.size(), needsModel.size(), needsModel) == 0;
+  }
   // The camera sees the fiducial nearest the image centre within its field.
   const TPoint2d* Seen() const {
+    if (!ModelFits()) return nullptr;
     const double cx = absX + camX, cy = absY + camY;
     const TPoint2d* best = nullptr;
     for (const TPoint2d& f : fiducials)

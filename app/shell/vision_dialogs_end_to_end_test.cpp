@@ -1,0 +1,256 @@
+// The vision set-up windows as the operator reaches them: the focus search and the
+// grid calibration from their ribbon commands, the camera tab of the device sheet,
+// the locate-module selection window.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <cmath>
+
+#include "app/executor/compensation_tables.h"
+#include "app/executor/cutter.h"
+#include "app/factory/factory_services.h"
+#include "app/motion/mcc.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/res/view_commands.h"
+#include "app/settings/device_sheet.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "app/motion/device_factory.h"
+#include "app/vision/dialogs/vision_dialogs.h"
+#include "app/vision/locator.h"
+#include "platform/machine/machine.h"
+#include "platform/varnel/sim_controller.h"
+
+namespace {
+
+class VisionDialogsEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void TearDown() override {
+    platform::machine::Machine::Instance().ClearFiducials();
+    platform::varnel::SimController::ResetAll();
+    platform::machine::Machine::Instance().Reset();
+    ProgramTest::TearDown();
+  }
+  template <class T = QWidget>
+  static T* Find(QWidget* root, int id) {
+    return root->findChild<T*>(QString::number(id));
+  }
+  static void Type(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  static void Click(QWidget* root, int id) { QTest::mouseClick(Find<QPushButton>(root, id), Qt::LeftButton); }
+  bool Asked(const std::string& text) const {
+    for (const auto& p : prompts.Prompts())
+      if (p.text == text) return true;
+    return false;
+  }
+};
+
+TEST_F(VisionDialogsEndToEnd, TheFocusSearchCountsItsLinesAndRefusesBadRanges) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(IDD_AUTOFOCUS));
+  program.View().Dispatch(ID_BTN_AUTOFOCUS);
+  auto* dialog = dynamic_cast<CAutoFocusDialog*>(program.View().Dialogs().Find("CAutoFocusDialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  Type(Find<QLineEdit>(dialog, 1104), "3");
+  Click(dialog, 1128);
+  EXPECT_EQ(Find<QLineEdit>(dialog, 1126)->text(), "3");
+  Type(Find<QLineEdit>(dialog, 1104), "0");
+  Click(dialog, 1128);
+  EXPECT_EQ(dialog->Lines(), -1);
+  EXPECT_TRUE(Asked("数据无效 确保 [END>START]"));
+  Click(dialog, 1);
+  EXPECT_TRUE(Asked("测试线数无效")) << "the run is refused until recalculated";
+  EXPECT_FALSE(dialog->IsRunning());
+  dialog->grab().save(QString::fromStdString((home / "auto_focus_dialog.png").string()));
+}
+
+TEST_F(VisionDialogsEndToEnd, TheGridCalibrationMeasuresTheSimulatedPlateAndWritesTheZoneTable) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  auto* home_ = program.Frame().Panel()->Control(1038);
+  ASSERT_NE(home_, nullptr);
+  QTest::mouseClick(static_cast<QAbstractButton*>(home_), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !program.Frame().Control()->Buttons().homing; }, 120000));
+
+  program.View().Dispatch(ID_BTN_DISTRICTCALI);
+  auto* dialog = dynamic_cast<CPlatTwoDimensionCaliDlg*>(program.View().Dialogs().Find("CPlatTwoDimensionCaliDlg"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  Type(Find<QLineEdit>(dialog, 1311), "3");
+  Type(Find<QLineEdit>(dialog, 1309), "4");
+  Type(Find<QLineEdit>(dialog, 1303), "5");
+  Type(Find<QLineEdit>(dialog, 1305), "4");
+  Type(Find<QLineEdit>(dialog, 3327), "60");
+  Type(Find<QLineEdit>(dialog, 3328), "80");
+  // The plate's marks where a slightly distorted platform shows them.
+  const auto field = [](double x, double y) { return TPoint2d{0.0004 * (x - 60), -0.0003 * (y - 80) + 0.002}; };
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearFiducials();
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const double x = 60 + 5 * c, y = 80 - 4 * r;
+      const TPoint2d d = field(x, y);
+      machine.AddFiducial({x + d.x, y + d.y, "grid"});
+    }
+  Click(dialog, 1294);
+  const bool ended = shell::test::WaitUntil([&] { return !dialog->IsRunning(); }, 60000);
+  if (!ended) {
+    int measured = 0;
+    for (const TGridPoint& p : dialog->Grid().Points()) measured += p.measured ? 1 : 0;
+    ADD_FAILURE() << "measured " << measured << "\n" << Find<QTextEdit>(dialog, 1288)->toPlainText().toStdString();
+    Click(dialog, 1009);
+    ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->IsRunning(); }, 60000));
+    return;
+  }
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dialog->Grid().AllMeasured());
+  for (const TGridPoint& p : dialog->Grid().Points()) {
+    const TPoint2d d = field(p.nominalX, p.nominalY);
+    EXPECT_NEAR(p.deviationX, d.x, 0.001) << p.row << "," << p.column;
+    EXPECT_NEAR(p.deviationY, d.y, 0.001) << p.row << "," << p.column;
+  }
+  Click(dialog, 1314);
+  CDistrictCaliTable table;
+  ASSERT_TRUE(table.Load((home / "DistCaliPara.dat").string())) << table.LastError();
+  EXPECT_EQ(table.Rows(), 3);
+  EXPECT_EQ(table.Columns(), 4);
+  dialog->grab().save(QString::fromStdString((home / "grid_calibration_dialog.png").string()));
+  machine.ClearFiducials();
+}
+
+TEST_F(VisionDialogsEndToEnd, TheCameraTabIsLockedUntilThePasswordAndSavesTheOffsets) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->CurrentPage(), CDeviceParameterDlg::kCamera);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr) << "the camera page is installed in the sheet";
+  ASSERT_TRUE(page->isVisible());
+  EXPECT_FALSE(Find(page, 1179)->isEnabled());
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  ASSERT_TRUE(Find(page, 1179)->isEnabled());
+  EXPECT_EQ(Find(page, 1587)->isEnabled(), Find<QCheckBox>(page, 1581)->isChecked())
+      << "offsets 2 and 3 follow the dual-offset switch";
+  Type(Find<QLineEdit>(page, 1179), "12.5");
+  Click(page, 1773);
+  EXPECT_DOUBLE_EQ(program.App().Params().DevicePara.Info.OBSC_X.Get(), 12.5);
+  EXPECT_TRUE(Asked("保存成功"));
+  // Light 1 at full level: the controller's PWM at 100 % (newer firmware only).
+  if (program.App().Cutter().IsMccFirmwareAfter20200925()) {
+    platform::varnel::SimController::Get(1).ClearLog();
+    Find<QSlider>(page, 2095)->setValue(255);
+    Find<QSlider>(page, 2095)->setValue(128);
+    const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "EPWM 50000,100"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "EPWM 50000,50"), log.end());
+  } else {
+    ADD_FAILURE() << "the simulated controller's firmware is older than the PWM lights";
+  }
+  page->grab().save(QString::fromStdString((home / "camera_page.png").string()));
+}
+
+TEST_F(VisionDialogsEndToEnd, TheLocateModuleSelectionOpensFromItsCommand) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.View().Dispatch(ID_BTN_SELECT_CUT_DRILL);
+  auto* dialog = dynamic_cast<CSelectLocatorModuleDlg*>(program.View().Dialogs().Find("CSelectLocatorModuleDlg"));
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  Click(dialog, 1400);
+  EXPECT_TRUE(Asked("不是局部定位模式，此操作无效"));
+  // In block mode the locate-module toggle offers "Add to module".
+  program.Doc().m_jobData.m_nBlockMode = 2;
+  program.View().Dispatch(ID_BTN_ENTEREXITLOCATEMODULE);
+  program.View().Dispatch(ID_ADDTOLOCATEMODULE);
+  auto* add = dynamic_cast<CAddToLocateModuleDlg*>(program.View().Dialogs().Find("CAddToLocateModuleDlg"));
+  ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(add->isVisible());
+  EXPECT_EQ(Find<QLineEdit>(add, 1358)->text(), "2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VisionDialogsEndToEnd, TheRepeatWorkersPanelActionsReachThePanelAndTheController) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMarkLocator::TPanelHooks& hooks = program.App().Locator().Panel();
+  for (bool installed : {static_cast<bool>(hooks.pressPause), static_cast<bool>(hooks.pressStop),
+                         static_cast<bool>(hooks.processingStopped), static_cast<bool>(hooks.enableJogAndLocate),
+                         static_cast<bool>(hooks.setOutputBit)})
+    EXPECT_TRUE(installed);
+  DVCutter& cutter = program.App().Cutter();
+  ASSERT_NE(cutter.Factory(), nullptr);
+  platform::varnel::SimController::Get(1).ClearLog();
+  hooks.setOutputBit(2, true);
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), cutter.Factory()->GetOutputCmd(2, 1)), log.end());
+  hooks.enableJogAndLocate(false);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(program.Frame().Panel()->Control(1003)->isEnabled());
+  hooks.enableJogAndLocate(true);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(program.Frame().Panel()->Control(1003)->isEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VisionDialogsEndToEnd, ThePanelsAoiButtonOpensTheAoiWindowOnAnAoiMachine) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  app.Params().DevicePara.Info.HaveAoiCheck = 1;
+  ASSERT_TRUE(program.Frame().PanelCommand(1377));
+  auto* dialog = program.Frame().Panel()->findChild<CAoiParaDlg*>("CAoiParaDlg");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  double x = 0, y = 0;
+  ASSERT_TRUE(app.Cutter().GetPlatformPosition(&x, &y));
+  Click(dialog, 1584);
+  EXPECT_EQ(Find<QLineEdit>(dialog, 2217)->text(), QString::number(-x, 'f', 3));
+  EXPECT_EQ(Find<QLineEdit>(dialog, 2218)->text(), QString::number(-y, 'f', 3));
+  Find<QCheckBox>(dialog, 2222)->setChecked(true);
+  EXPECT_EQ(app.Locator().m_bUseAoiOffset, 1) << "the camera moves read the flag at once";
+  Type(Find<QLineEdit>(dialog, 2219), "10");
+  Click(dialog, 1612);
+  EXPECT_DOUBLE_EQ(app.Params().DevicePara.Info.AoiImageWidth.Get(), 10);
+  EXPECT_TRUE(Asked("保存成功"));
+  ASSERT_TRUE(program.Frame().PanelCommand(1377));
+  EXPECT_EQ(program.Frame().Panel()->findChildren<CAoiParaDlg*>().size(), 1) << "made once, shown again";
+}
+
+}  // namespace

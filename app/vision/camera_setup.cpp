@@ -1,0 +1,63 @@
+#include "app/vision/camera_setup.h"
+
+#include <cmath>
+#include <cstdio>
+
+std::string LightPwmCommand(int light, int level) {
+  char text[64];
+  std::snprintf(text, sizeof(text), light == 2 ? "EPWM2 %d,%d" : "EPWM %d,%d", 50000, level * 100 / 255);
+  return text;
+}
+
+bool PasswordUnlocks(const std::string& entered, const std::string& password) {
+  return !password.empty() && entered == password;
+}
+
+TCameraPageEnables CameraPageEnables(bool unlocked, bool useSafeZ, bool dualOffsets) {
+  return {unlocked, unlocked && useSafeZ, unlocked && dualOffsets};
+}
+
+double ScaleFromPosition(int imagePixels, double position) {
+  return position == 0 ? 0 : std::fabs(imagePixels / position);
+}
+
+double ScaleReading(double pixel, int imagePixels, double length) {
+  return length == 0 ? 0 : std::fabs((pixel - imagePixels * 0.5) / length);
+}
+
+void OffsetByRecognition(double engraveX, double engraveY, double platformX, double platformY, double px, double py,
+                         int width, int height, double scale, double& offsetX, double& offsetY) {
+  offsetX = engraveX - platformX - (px - width * 0.5) / scale;
+  offsetY = engraveY - platformY - (py - height * 0.5) / scale;
+}
+
+std::vector<TScanStep> EngraveFigure(int shape, double size, bool fill, double gap, int repeat) {
+  using S = TScanStep;
+  std::vector<TScanStep> steps;
+  const double g = size / 2;
+  if (shape == kShapeCross) {
+    steps = {{S::kJump, -g, 0}, {S::kLaserOn}, {S::kMark, g, 0}, {S::kLaserOff},
+             {S::kJump, 0, g},  {S::kLaserOn}, {S::kMark, 0, -g}, {S::kLaserOff}};
+    return steps;
+  }
+  for (int n = 0; n < repeat; ++n) {
+    if (shape == kShapeSquare) {
+      steps.insert(steps.end(), {{S::kJump, -g, g}, {S::kLaserOn}, {S::kMark, g, g}, {S::kMark, g, -g},
+                                 {S::kMark, -g, -g}, {S::kMark, -g, g}, {S::kLaserOff}});
+      if (fill && gap > 0) {
+        bool left = true;
+        for (double y = g - gap; y > -g; y -= gap) {
+          steps.insert(steps.end(), {{S::kJump, left ? -g : g, y}, {S::kLaserOn}, {S::kMark, left ? g : -g, y},
+                                     {S::kLaserOff}});
+          left = !left;
+        }
+      }
+    } else {
+      if (fill && gap > 0)
+        for (double r = gap; r < g; r += gap)
+          steps.insert(steps.end(), {{S::kJump, -r, 0}, {S::kLaserOn}, {S::kArc, 0, 0, 360}, {S::kLaserOff}});
+      steps.insert(steps.end(), {{S::kJump, -g, 0}, {S::kLaserOn}, {S::kArc, 0, 0, 360}, {S::kLaserOff}});
+    }
+  }
+  return steps;
+}

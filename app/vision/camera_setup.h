@@ -1,0 +1,42 @@
+#pragma once
+// The camera page's rules without windows: the light commands, the password lock, the
+// scale and offset computations and the engraved test figures.
+
+#include <string>
+#include <vector>
+
+/// "EPWM 50000,n" (light 1) or "EPWM2 50000,n" (light 2) for a level 0-255.
+std::string LightPwmCommand(int light, int level);
+
+/// The inputs unlock only with the settings password, never with an empty one.
+bool PasswordUnlocks(const std::string& entered, const std::string& password);
+
+/// Which inputs the page enables.
+struct TCameraPageEnables {
+  bool inputs = false;        ///< everything but the groups below
+  bool safeZ = false;         ///< the safe-Z edit and its take-current button
+  bool secondOffsets = false; ///< offsets 2 and 3
+};
+TCameraPageEnables CameraPageEnables(bool unlocked, bool useSafeZ, bool dualOffsets);
+
+/// Scale from a platform position the image width (height) away: |W / x|; 0 at x 0.
+double ScaleFromPosition(int imagePixels, double position);
+/// One automatic-scale reading L off the image centre: |(p - size/2) / L|.
+double ScaleReading(double pixel, int imagePixels, double length);
+
+/// The camera offset from a recognised engraving: engraving - platform - image offset.
+void OffsetByRecognition(double engraveX, double engraveY, double platformX, double platformY, double px, double py,
+                         int width, int height, double scale, double& offsetX, double& offsetY);
+
+/// One scanner step of a test figure.
+struct TScanStep {
+  enum EKind { kJump, kMark, kArc, kLaserOn, kLaserOff } kind = kJump;
+  double x = 0, y = 0;  ///< target, or the arc's centre
+  double angle = 0;     ///< arc sweep in degrees
+  bool operator==(const TScanStep&) const = default;
+};
+
+enum ETestShape { kShapeSquare = 0, kShapeCircle = 1, kShapeCross = 2 };
+/// The engraving of the page's test (figure centred on the scanner origin, size the
+/// edge or diameter); square and circle repeated, the cross once.
+std::vector<TScanStep> EngraveFigure(int shape, double size, bool fill, double gap, int repeat);

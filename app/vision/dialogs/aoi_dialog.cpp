@@ -1,0 +1,96 @@
+// The AOI parameters window: the AOI camera's offset and image size, moving between
+// the AOI position and the camera, and the AOI client's reconnection.
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/executor/aoi_client.h"
+#include "app/executor/cutter.h"
+#include "app/params/para_store.h"
+#include "app/res/resource.h"
+#include "app/vision/aoi_frames.h"
+#include "app/vision/dialogs/dialog_parts.h"
+#include "app/vision/dialogs/vision_dialogs.h"
+#include "app/vision/locator.h"
+
+using vision_dialogs::Button;
+using vision_dialogs::Edit;
+
+CAoiParaDlg::CAoiParaDlg(TVisionDialogContext context, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)) {
+  setObjectName("CAoiParaDlg");
+  setWindowTitle("AOI");
+  const auto& dev = m_context.services.params->DevicePara.Info;
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  layout->addLayout(form);
+  m_offsetX = Edit(form, 2217, "AOI偏移量X：", QString::number(dev.AoiOffsetX.Get(), 'f', 3));
+  m_offsetY = Edit(form, 2218, "AOI偏移量Y：", QString::number(dev.AoiOffsetY.Get(), 'f', 3));
+  m_width = Edit(form, 2219, "AOI宽度：", QString::number(dev.AoiImageWidth.Get(), 'f', 3));
+  m_height = Edit(form, 2220, "AOI高度：", QString::number(dev.AoiImageHeight.Get(), 'f', 3));
+  m_use = new QCheckBox("使用AOI检测", this);
+  m_use->setObjectName("2221");
+  m_use->setChecked(dev.UseAoiCheck != 0);
+  layout->addWidget(m_use);
+  auto* useOffset = new QCheckBox("使用AOI偏移", this);
+  useOffset->setObjectName("2222");
+  useOffset->setChecked(m_context.locator && m_context.locator->m_bUseAoiOffset != 0);
+  // The camera moves read the flag at once; it is kept in no file.
+  connect(useOffset, &QCheckBox::toggled, this, [this](bool on) {
+    if (m_context.locator) m_context.locator->m_bUseAoiOffset = on ? 1 : 0;
+  });
+  layout->addWidget(useOffset);
+  auto* buttons = new QHBoxLayout;
+  layout->addLayout(buttons);
+  const auto add = [&](int id, const QString& text, auto&& handler) {
+    QPushButton* b = Button(this, id, text);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, handler);
+    buttons->addWidget(b);
+  };
+  add(1584, "当前位置", [this] {
+    double x = 0, y = 0;
+    DVCutter* cutter = m_context.services.cutter;
+    if (!cutter || !cutter->GetPlatformPosition(&x, &y)) return;
+    const TPoint2d offset = AoiOffsetFromPosition(x, y);
+    m_offsetX->setText(QString::number(offset.x, 'f', 3));
+    m_offsetY->setText(QString::number(offset.y, 'f', 3));
+  });
+  add(2520, "移到相机", [this] {
+    double x = 0, y = 0, ox = 0, oy = 0;
+    DVCutter* cutter = m_context.services.cutter;
+    if (!cutter || !vision_dialogs::Number(m_offsetX, ox) || !vision_dialogs::Number(m_offsetY, oy)) return;
+    if (cutter->GetPlatformPosition(&x, &y)) cutter->MovePlatform(x - ox, y - oy);
+  });
+  add(1612, "保存设置", [this] { OnSave(); });
+  add(2521, "断线重连", [this] {
+    DVCutter* cutter = m_context.services.cutter;
+    CAoiClient* client = cutter ? cutter->Aoi() : nullptr;
+    if (!client) {
+      vision_dialogs::Notice(m_context.services, "AOI客户端创建失败!", true, 1000);
+      return;
+    }
+    const auto& d = m_context.services.params->DevicePara.Info;
+    client->Connect(d.SocketIP.Get(), d.SocketPort);
+  });
+}
+
+void CAoiParaDlg::OnSave() {
+  double ox = 0, oy = 0, w = 0, h = 0;
+  if (!vision_dialogs::Number(m_offsetX, ox) || !vision_dialogs::Number(m_offsetY, oy) ||
+      !vision_dialogs::Number(m_width, w) || !vision_dialogs::Number(m_height, h)) {
+    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    return;
+  }
+  CParaStore& p = *m_context.services.params;
+  auto& dev = p.DevicePara.Info;
+  dev.AoiOffsetX = ox;
+  dev.AoiOffsetY = oy;
+  dev.AoiImageWidth = w;
+  dev.AoiImageHeight = h;
+  dev.UseAoiCheck = m_use->isChecked() ? 1 : 0;
+  if (p.DevicePara.Save()) vision_dialogs::Notice(m_context.services, res::LoadText(IDS_SAVE_SUCCESS), false, 1000);
+  else vision_dialogs::Notice(m_context.services, "保存失败");
+}
+
+QWidget* CreateAoiDialog(const TVisionDialogContext& context, QWidget* parent) { return new CAoiParaDlg(context, parent); }

@@ -1,0 +1,256 @@
+// The auto focus search window: a row of test figures, one per Z height of a range,
+// engraved side by side; the operator picks the sharpest and saves its height.
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/executor/cutter.h"
+#include "app/motion/scanner.h"
+#include "app/params/para_store.h"
+#include "app/vision/dialogs/dialog_parts.h"
+#include "app/vision/dialogs/vision_dialogs.h"
+#include "app/vision/focus_search.h"
+#include "app/vision/locator_texts.h"
+#include "platform/core/clock.h"
+
+using vision_dialogs::Button;
+using vision_dialogs::Edit;
+using vision_dialogs::Lang;
+
+namespace {
+
+// The axis that carries Z on this machine and head.
+int FocusZAxis(const CParaStore& params, const DVCutter& cutter) {
+  if (params.DevicePara.Info.AxisCtrlMode == 2) return cutter.CurrentHead() == 1 ? 5 : 6;
+  return 3;
+}
+
+int FocusRowAxis(int direction, int platform) {
+  if (direction == 0) return platform == 2 ? 5 : 1;
+  return platform == 2 ? 4 : 2;
+}
+
+}  // namespace
+
+CAutoFocusDialog::CAutoFocusDialog(TVisionDialogContext context, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)) {
+  setObjectName("CAutoFocusDialog");
+  setWindowTitle(Lang("自动对焦", "Auto Fucus", "自動對焦"));
+  const CParaStore& p = *m_context.services.params;
+  m_focus = p.DevicePara.Info.ZFCC + p.DevicePara.Info.FocusOffset;
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  layout->addLayout(form);
+  m_editStart = Edit(form, 1088, Lang("焦点范围：", "Focus range:", "焦點範圍："), "0");
+  m_editEnd = Edit(form, 1095, Lang("到", "To", "到"), "10");
+  m_editStep = Edit(form, 1104, Lang("步长：", "Step:", "步長："), "1");
+  m_editLines = Edit(form, 1126, Lang("测试线数：", "Test shape count:", "測試線速："), "10");
+  m_editLines->setReadOnly(true);
+  m_editXyStep = Edit(form, 1124, Lang("步长:", "Step:", "步長:"), "6.4");
+  m_editLength = Edit(form, 1131, Lang("测试线长:", "TestLineLen:", "測試線長:"), "4.8");
+  m_editFocus = Edit(form, 1162, Lang("焦点位置：", "ZFCC:", "焦點位置："), QString::number(m_focus, 'f', 4));
+  auto* directions = new QHBoxLayout;
+  for (const auto& [id, text] : {std::pair{1117, "X+"}, std::pair{1119, "Y+"}}) {
+    auto* radio = new QRadioButton(text, this);
+    radio->setObjectName(QString::number(id));
+    radio->setChecked(id == 1117);
+    connect(radio, &QRadioButton::toggled, this, [this, id = id](bool on) {
+      if (on) m_direction = id == 1117 ? 0 : 1;
+    });
+    directions->addWidget(radio);
+  }
+  layout->addLayout(directions);
+  auto* shapes = new QHBoxLayout;
+  const std::pair<int, QString> shapeButtons[] = {{1238, Lang("方形", "Square", "方形")},
+                                                  {1241, Lang("十字架", "Cross", "十字架")},
+                                                  {1242, Lang("线段", "Line", "線段")}};
+  for (int i = 0; i < 3; ++i) {
+    auto* radio = new QRadioButton(shapeButtons[i].second, this);
+    radio->setObjectName(QString::number(shapeButtons[i].first));
+    radio->setChecked(i == 0);
+    connect(radio, &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) m_shape = i;
+    });
+    shapes->addWidget(radio);
+  }
+  layout->addLayout(shapes);
+  const bool chinese = p.Settings.Info.Language == 1;
+  m_mode_ = new QComboBox(this);
+  m_mode_->setObjectName("1947");
+  m_mode_->addItems(chinese ? QStringList{"普通模式", "高级模式"} : QStringList{"Normal mode", "Advanced mode"});
+  layout->addWidget(m_mode_);
+  m_points = new QComboBox(this);
+  m_points->setObjectName("2177");
+  layout->addWidget(m_points);
+  connect(m_points, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+    m_focus = FocusOfTestPoint(m_start, index, m_step);
+    m_editFocus->setText(QString::number(m_focus, 'f', 4));
+  });
+  m_log = new QTextEdit(this);
+  m_log->setObjectName("1110");
+  m_log->setReadOnly(true);
+  layout->addWidget(m_log);
+  auto* buttons = new QHBoxLayout;
+  layout->addLayout(buttons);
+  const auto add = [&](int id, const QString& text, auto&& handler) {
+    QPushButton* b = Button(this, id, text);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, handler);
+    buttons->addWidget(b);
+  };
+  add(1128, Lang("计   算", "Calculate", "計  算"), [this] { OnCalculate(); });
+  add(1, Lang("执行", "Execute", "執行"), [this] { OnExecute(); });
+  add(1158, Lang("停止", "Stop", "停止"), [this] { OnStop(); });
+  add(1612, Lang("同步焦点并保存", "Sync save focus", "同步焦點並儲存"), [this] { OnSyncAndSave(); });
+  add(1134, Lang("当前位置", "Cur Pos", "當前位置"), [this] {
+    double x = 0, y = 0, z = 0;
+    if (m_context.services.cutter && m_context.services.cutter->GetPlatformPosition(&x, &y, &z))
+      m_editStart->setText(QString::number(z, 'f', 4));
+  });
+  FillTestPoints();
+}
+
+CAutoFocusDialog::~CAutoFocusDialog() {
+  m_running = 0;
+  m_runner.Terminate();
+}
+
+bool CAutoFocusDialog::TakeValues() {
+  using vision_dialogs::Number;
+  if (!Number(m_editStart, m_start) || !Number(m_editEnd, m_end) || !Number(m_editStep, m_step) ||
+      !Number(m_editXyStep, m_xyStep) || !Number(m_editLength, m_length) || !Number(m_editFocus, m_focus)) {
+    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    return false;
+  }
+  m_mode = m_mode_->currentIndex();
+  return true;
+}
+
+void CAutoFocusDialog::Log(const QString& text, const QColor& colour) {
+  QMetaObject::invokeMethod(this, [this, text, colour] {
+    m_log->setTextColor(colour);
+    m_log->append(text);
+  });
+}
+
+void CAutoFocusDialog::FillTestPoints() {
+  m_points->clear();
+  const bool chinese = m_context.services.params->Settings.Info.Language == 1;
+  for (int i = 1; i <= std::max(0, m_lines); ++i)
+    m_points->addItem(chinese ? QString("第%1个测试点").arg(i) : QString("%1 test point").arg(i));
+  m_editLines->setText(QString::number(m_lines));
+}
+
+void CAutoFocusDialog::OnCalculate() {
+  if (!TakeValues()) return;
+  m_lines = FocusLineCount(m_start, m_end, m_step);
+  if (m_lines < 0)
+    vision_dialogs::Notice(m_context.services, locator_text::Text(33195));
+  FillTestPoints();
+}
+
+void CAutoFocusDialog::OnExecute() {
+  if (!TakeValues()) return;
+  m_log->clear();
+  int refusal = FocusRunRefusal(m_lines, m_xyStep);
+  if (!refusal && m_running) refusal = 33201;
+  if (refusal) {
+    const std::string text = locator_text::Text(refusal);
+    vision_dialogs::Notice(m_context.services, text);
+    m_log->setTextColor(Qt::red);
+    m_log->append(QString::fromStdString(text));
+    return;
+  }
+  m_running = 1;
+  if (!m_runner.Start()) m_running = 0;
+}
+
+void CAutoFocusDialog::OnStop() {
+  if (!m_running) return;
+  m_running = 0;
+  Log(QString::fromStdString(locator_text::Text(33202)), Qt::red);
+}
+
+void CAutoFocusDialog::OnSyncAndSave() {
+  if (!TakeValues()) return;
+  CParaStore& p = *m_context.services.params;
+  const bool camera = vision_dialogs::Question(
+      m_context.services,
+      res::SelectLangText(p.Settings.Info.Language, "更新激光焦点时“是否”同步更新相机清晰度",
+                          "Is the camera clarity updated synchronously when updating the laser focus",
+                          "更新雷射焦點時“是否”同步更新相機清晰度"));
+  const DVCutter* cutter = m_context.services.cutter;
+  const bool first = !cutter || (cutter->CurrentPlatform() == 1 && cutter->CurrentHead() == 1);
+  auto& dev = p.DevicePara.Info;
+  (first ? dev.HeadHeight : dev.HeadHeight2) = m_focus;
+  if (camera) (first ? dev.ZFCC : dev.ZFCC2) = m_focus;
+  if (p.DevicePara.Save()) {
+    vision_dialogs::Notice(m_context.services, locator_text::Text(32803), false, 800);
+  } else {
+    vision_dialogs::Notice(m_context.services, "保存失败");
+  }
+}
+
+int CAutoFocusDialog::Run(CThreadRunner* runner) {
+  CParaStore& p = *m_context.services.params;
+  const locator_text::CThreadLanguage language(p.Settings.Info.Language);
+  DVCutter* cutter = m_context.services.cutter;
+  XIScanner* scanner = cutter ? cutter->Scanner() : nullptr;
+  const double power = p.ControlPara.Info.PowerTurnOver ? 100 - p.ControlPara.Info.Power.Get() : p.ControlPara.Info.Power.Get();
+  // The analog power goes back to 0 at every end of the run.
+  struct TPowerBack {
+    DVCutter* cutter;
+    ~TPowerBack() {
+      if (cutter) cutter->SetAnalogPower(0);
+    }
+  } powerBack{cutter};
+  const auto finish = [this] {
+    m_running = 0;
+    return 1;
+  };
+  if (!cutter || !scanner) return finish();
+  cutter->SetAnalogPower(power);
+  const int zAxis = FocusZAxis(p, *cutter);
+  const int rowAxis = FocusRowAxis(m_direction, cutter->CurrentPlatform());
+  double rowStart = 0;
+  cutter->GetAxisPosition(rowAxis, &rowStart);
+  const bool advanced = m_mode == 1;
+  const int arrayCount = p.DevicePara.Info.ArrryCount;
+  const double volts = std::min(std::max(power, 0.0), 100.0) / 100 * p.DevicePara.Info.MaxAnalogVolt;
+  const auto atLimit = [&](int axis) {
+    if (!cutter->IsAxisOnLimit(axis)) return false;
+    const std::string text = locator_text::Text(33364);
+    Log(QString::fromStdString(text), Qt::red);
+    vision_dialogs::Notice(m_context.services, text, true, 2000);
+    return true;
+  };
+  for (int line = 0; line < m_lines && m_running; ++line) {
+    Log(QString::fromStdString(locator_text::Format(locator_text::Text(33206).c_str(), line + 1, m_lines)), Qt::blue);
+    cutter->MoveAxisAndWait(runner, zAxis, m_start + line * m_step, 0.03, 1500);
+    if (atLimit(zAxis)) break;
+    cutter->MoveAxisAndWait(runner, rowAxis, rowStart + FocusLineOffset(line, m_xyStep, advanced, arrayCount), 0.03,
+                            1500);
+    if (atLimit(rowAxis)) break;
+    if (!m_running) break;
+    if (!scanner->BeginList(1)) break;
+    scanner->SendLine(locator_text::Format("M13D%.4f", volts));
+    scanner->SendLine(locator_text::Format("M14D%.4f", volts));
+    for (const TScanStep& s : FocusFigure(m_shape, m_length, m_direction, advanced, arrayCount)) {
+      if (s.kind == TScanStep::kJump) scanner->JumpTo(s.x, s.y);
+      else if (s.kind == TScanStep::kMark) scanner->MarkTo(s.x, s.y);
+      else if (s.kind == TScanStep::kArc) scanner->ArcTo(s.x, s.y, s.angle);
+    }
+    scanner->EndList();
+    scanner->Execute();
+    while (scanner->GetBusy(nullptr, nullptr, nullptr)) platform::Clock::Current().SleepMs(10);
+  }
+  if (m_running) Log("OK", Qt::darkGreen);
+  return finish();
+}
+
+QWidget* CreateAutoFocusDialog(const TVisionDialogContext& context, QWidget* parent) {
+  return new CAutoFocusDialog(context, parent);
+}

@@ -1,0 +1,258 @@
+// The locate-module windows: assigning selected holes to a module in its colour and
+// keeping the module's mark points, and selecting holes by module.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/camfiles/job_data.h"
+#include "app/editing/canvas_drills.h"
+#include "app/vision/dialogs/dialog_parts.h"
+#include "app/vision/dialogs/vision_dialogs.h"
+#include "app/vision/locator.h"
+#include "app/vision/locator_texts.h"
+#include "app/vision/module_colours.h"
+#include "engine/api/vextral64.h"
+
+using vision_dialogs::Button;
+using vision_dialogs::Lang;
+
+namespace {
+
+constexpr int kModuleMarkLayer = 7;
+constexpr int kBlockBorderLayer = 20;
+constexpr int kDrawingColourProperty = 3081;
+
+std::vector<DVLocateModule> JobModules(const DVJobData& job) {
+  std::vector<DVLocateModule> modules;
+  for (const shared_ptr_s<DVLocateModule>& m : job.m_blockData.m_seqLocateModules)
+    if (m) modules.push_back(*m);
+  return modules;
+}
+
+TPoint2d HoleCentre(DVDrill& drill) {
+  const TBoundRect box = drill.GetOutsideRect(0);
+  return {(box.fMaxX + box.fMinX) / 2, (box.fMaxY + box.fMinY) / 2};
+}
+
+void SetDrawingColour(GxEngineHandle window, int colour) {
+  GxEngineHandle drawing = window ? gxPropGetHandle(window, GXP_WND_DRAWING) : nullptr;
+  if (!drawing) return;
+  const std::u16string text = QString::number(colour).toStdU16String();
+  gxPropPutStr(drawing, kDrawingColourProperty, text.c_str());
+}
+
+void SortModules(std::vector<TLocateModuleMarks>& modules) {
+  std::stable_sort(modules.begin(), modules.end(),
+                   [](const TLocateModuleMarks& a, const TLocateModuleMarks& b) { return a.module < b.module; });
+}
+
+}  // namespace
+
+CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)) {
+  setObjectName("CAddToLocateModuleDlg");
+  setWindowTitle(Lang("添加到定位模块", "Add Locate Module", "新增到定位模組"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  layout->addLayout(form);
+  const TModuleProposal proposal = m_context.job ? ProposeModule(JobModules(*m_context.job)) : TModuleProposal{};
+  m_colour = proposal.colour;
+  m_number = vision_dialogs::Edit(form, 1358, Lang("模块编号：", "Module Number:", "模組編號："),
+                                  QString::number(proposal.number));
+  m_swatch = new QLabel(this);
+  m_swatch->setObjectName("1369");
+  m_swatch->setMinimumSize(40, 16);
+  m_swatch->setToolTip(QString::fromStdString(locator_text::Text(33039)));
+  form->addRow(Lang("模块颜色：", "Module Color:", "模組顏色："), m_swatch);
+  m_modules = new QComboBox(this);
+  m_modules->setObjectName("2637");
+  form->addRow(Lang("Mark点模块：", "Mark modlule：", "Mark点模块："), m_modules);
+  auto* markToo = new QCheckBox(Lang("Mark孔也添加", "Mark drill", "Mark drill"), this);
+  markToo->setObjectName("1937");
+  layout->addWidget(markToo);
+  auto* buttons = new QHBoxLayout;
+  layout->addLayout(buttons);
+  const auto add = [&](int id, const QString& text, auto&& handler) {
+    QPushButton* b = Button(this, id, text);
+    b->setAutoDefault(id == 1);
+    connect(b, &QPushButton::clicked, this, handler);
+    buttons->addWidget(b);
+  };
+  add(1, Lang("添加选择孔", "Add sel drills", "確定"), [this] { OnAddSelected(kAllHoles); });
+  add(2634, Lang("添加选择切割孔", "Add sel drills", "添加选择切割孔"), [this] { OnAddSelected(kCutHoles); });
+  add(2635, Lang("添加选择定位孔", "Add mark drills", "添加选择定位孔"), [this] { OnAddSelected(kMarkHoles); });
+  add(2640, Lang("更新模块", "Update module", "更新模块"), [this] { FillModuleList(); });
+  add(2641, Lang("显示未添加模块孔", "Show not add drill", "显示未添加模块孔"), [this] {
+    GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
+    GxEngineHandle block = ShownBlock(window);
+    if (!m_context.job || !block) return;
+    ForEachJobDrill(*m_context.job, [block](const Handle(DVDrill)& d) {
+      if (d.IsNull() || !IsDrillVisible(*d) || d->m_nLayerId == kModuleMarkLayer || d->m_nLayerId == kBlockBorderLayer)
+        return;
+      gxBlockSelectEnt(block, d->m_hEntity, d->m_nLocateModule < 2 ? 1 : 0);
+    });
+    gxWndRedraw(window);
+  });
+  connect(m_number, &QLineEdit::textEdited, this, [this] { OnModuleNumberChanged(); });
+  SetDrawingColour(m_context.window ? m_context.window() : nullptr, m_colour);
+  m_swatch->setStyleSheet(QString("background: white; border: 1px solid black;"));
+  FillModuleList();
+}
+
+void CAddToLocateModuleDlg::OnModuleNumberChanged() {
+  GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
+  if (m_number->text().trimmed().isEmpty()) {
+    SetDrawingColour(window, 7);
+    return;
+  }
+  int number = 0;
+  if (!vision_dialogs::Integer(m_number, number)) return;
+  m_colour = ModuleColourOf(number);
+  SetDrawingColour(window, m_colour);
+  m_swatch->update();
+}
+
+void CAddToLocateModuleDlg::FillModuleList() {
+  m_modules->clear();
+  if (!m_context.locator) return;
+  for (const TLocateModuleMarks& m : m_context.locator->m_LocateModules)
+    m_modules->addItem(QString("模块%1").arg(m.module));
+  if (m_modules->count() > 0) m_modules->setCurrentIndex(0);
+}
+
+void CAddToLocateModuleDlg::OnAddSelected(EHoles which) {
+  int number = 0;
+  if (!vision_dialogs::Integer(m_number, number) || number < 2) {
+    vision_dialogs::Notice(m_context.services, locator_text::Text(33035));
+    return;
+  }
+  GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
+  GxEngineHandle block = ShownBlock(window);
+  if (!block || !m_context.job || SelectionCount(block) == 0) return;
+  std::vector<DVLocateModule> modules = JobModules(*m_context.job);
+  const EModuleRegistration kind = ClassifyModule(modules, number, m_colour);
+  if (kind == EModuleRegistration::kRefusedColour) {
+    vision_dialogs::Notice(m_context.services, locator_text::Text(33036));
+    return;
+  }
+  const bool join = kind == EModuleRegistration::kAskJoinExisting &&
+                    vision_dialogs::Question(m_context.services, locator_text::Text(33038));
+  if (!RegisterModule(modules, number, m_colour, join)) return;
+  if (kind == EModuleRegistration::kNew)
+    m_context.job->m_blockData.m_seqLocateModules.Append(shared_ptr_s<DVLocateModule>(new DVLocateModule{number, m_colour}));
+
+  int moveOthers = -1;  // -1 not asked yet, 0 No, 1 Yes
+  std::vector<TMark> recorded;
+  for (const Handle(DVDrill)& d : SelectedCanvasDrills(block)) {
+    if (d.IsNull() || !IsDrillUsable(*d)) continue;
+    const bool mark = d->m_nLayerId == kModuleMarkLayer;
+    if ((which == kCutHoles && mark) || (which == kMarkHoles && !mark)) continue;
+    if (d->m_nLocateModule != 0 && d->m_nLocateModule != number) {
+      if (moveOthers < 0) moveOthers = vision_dialogs::Question(m_context.services, locator_text::Text(33037)) ? 1 : 0;
+      if (moveOthers == 0) continue;
+    }
+    d->m_nLocateModule = number;
+    if (which == kAllHoles && mark) {
+      const TPoint2d c = HoleCentre(*d);
+      recorded.push_back({c.x, c.y, "默认", number});
+    } else {
+      d->m_nColor = m_colour;
+    }
+    d->ApplyEngineStyle();
+  }
+  std::vector<TLocateModuleMarks>* list = m_context.locator ? &m_context.locator->m_LocateModules : nullptr;
+  if (list && which == kAllHoles) {
+    const bool withMarks = findChild<QCheckBox*>("1937")->isChecked();
+    auto entry = std::find_if(list->begin(), list->end(), [number](const TLocateModuleMarks& m) { return m.module == number; });
+    if (entry == list->end()) {
+      list->push_back({number, withMarks ? recorded : std::vector<TMark>{}});
+    } else if (withMarks) {
+      for (const TMark& r : recorded)
+        if (std::none_of(entry->marks.begin(), entry->marks.end(),
+                         [&r](const TMark& m) { return SameMarkCentre(m.x, m.y, r.x, r.y); }))
+          entry->marks.push_back(r);
+    }
+    SortModules(*list);
+  } else if (list && which == kCutHoles) {
+    list->clear();
+    for (const DVLocateModule& m : JobModules(*m_context.job)) list->push_back({m.nNumber, {}});
+    SortModules(*list);
+  }
+  if (which != kMarkHoles) FillModuleList();
+  UnselectAndRedraw(window, block);
+  if (which != kMarkHoles) {
+    m_number->setText(QString::number(number + 1));
+    OnModuleNumberChanged();
+  }
+}
+
+CSelectLocatorModuleDlg::CSelectLocatorModuleDlg(TVisionDialogContext context, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)) {
+  setObjectName("CSelectLocatorModuleDlg");
+  setWindowTitle(Lang("选择定位模块", "Select locate module", "選擇定位模組"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  layout->addLayout(form);
+  QLineEdit* number = vision_dialogs::Edit(form, 1358, Lang("模块编号：", "Module No：", "模組編號："), "2");
+  const auto blockMode = [this] {
+    if (m_context.job && m_context.job->m_nBlockMode == 2) return true;
+    vision_dialogs::Notice(m_context.services, "不是局部定位模式，此操作无效");
+    return false;
+  };
+  const auto selectWhere = [this](const std::function<bool(const DVDrill&)>& wanted) {
+    GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
+    GxEngineHandle block = ShownBlock(window);
+    if (!block) return;
+    ForEachJobDrill(*m_context.job, [&](const Handle(DVDrill)& d) {
+      if (!d.IsNull() && IsDrillUsable(*d) && !IsDrillSelected(*d) && wanted(*d)) gxBlockSelectEnt(block, d->m_hEntity, 1);
+    });
+    gxWndRedraw(window);
+  };
+  const auto add = [&](int id, const QString& text, auto&& handler) {
+    QPushButton* b = Button(this, id, text);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, handler);
+    layout->addWidget(b);
+  };
+  add(2630, Lang("根据当前选择确定切割模块", "According to select module", "根據當前選擇確定切割模組"), [=, this] {
+    if (!blockMode()) return;
+    std::vector<int> chosen;
+    ForEachJobDrill(*m_context.job, [&](const Handle(DVDrill)& d) {
+      if (!d.IsNull() && IsDrillUsable(*d) && IsDrillSelected(*d)) chosen.push_back(d->m_nLocateModule);
+    });
+    selectWhere([&chosen](const DVDrill& d) { return std::find(chosen.begin(), chosen.end(), d.m_nLocateModule) != chosen.end(); });
+  });
+  add(1400, Lang("选择模块", "Select Module", "選擇模組"), [=, this] {
+    int n = 0;
+    if (!vision_dialogs::Integer(number, n) || !blockMode()) return;
+    selectWhere([n](const DVDrill& d) { return d.m_nLocateModule == n; });
+  });
+  add(2067, Lang("添加定位点", "Add module", "新增定位點"), [=, this] {
+    int n = 0;
+    if (!vision_dialogs::Integer(number, n) || !m_context.locator) return;
+    if (m_context.locator->m_LocateModules.empty()) m_context.locator->AddOneModuleFromDrawing(n);
+    else m_context.locator->AddModuleMarks(n);
+  });
+  add(1031, Lang("重置", "Reset", "重置"), [this] {
+    if (!m_context.job) return;
+    ForEachJobDrill(*m_context.job, [](const Handle(DVDrill)& d) {
+      if (d.IsNull() || !IsDrillValid(*d)) return;
+      d->m_bMarked = 0;
+      d->m_nColor = 256;
+      d->ApplyEngineStyle();
+    });
+    if (m_context.locator) m_context.locator->RebuildMarkList();
+    GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
+    UnselectAndRedraw(window, ShownBlock(window));
+  });
+}
+
+QWidget* CreateAddToLocateModuleDialog(const TVisionDialogContext& context, QWidget* parent) {
+  return new CAddToLocateModuleDlg(context, parent);
+}
+QWidget* CreateSelectLocatorModuleDialog(const TVisionDialogContext& context, QWidget* parent) {
+  return new CSelectLocatorModuleDlg(context, parent);
+}

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/executor/compensation_tables.h"
+#include "app/vision/aoi_frames.h"
+#include "app/vision/camera_setup.h"
+#include "app/vision/focus_search.h"
+#include "app/vision/grid_calibration.h"
+#include "app/vision/module_colours.h"
+
+namespace {
+
+// ---- locate-module colours
+
+TEST(ModuleColours, NumbersTakeTheirTablePositions) {
+  const std::pair<int, int> cases[] = {{20, 20}, {21, 2}, {39, 20}, {40, 2}, {58, 20}, {59, 2}, {77, 20},
+                                       {1, 1},   {0, 1},  {-1, 0},  {79, 2}, {97, 20}, {99, 2}, {78, -1}, {-2, -1}};
+  for (const auto& [number, position] : cases) EXPECT_EQ(ModuleColourPosition(number), position) << number;
+  EXPECT_EQ(ModuleColourOf(26), 33);
+}
+
+TEST(ModuleColours, TheDialogProposesTheNextNumberAndRefusesReservedColours) {
+  std::vector<DVLocateModule> modules;
+  EXPECT_EQ(ProposeModule(modules).number, 2);
+  EXPECT_EQ(ProposeModule(modules).colour, 2);
+  for (int n = 2; n <= 25; ++n) modules.push_back({n, ModuleColourOf(n)});
+  const TModuleProposal p = ProposeModule(modules);
+  EXPECT_EQ(p.number, 26);
+  EXPECT_EQ(p.colour, 225);
+  for (int colour : {256, 0, 7}) {
+    int c = colour;
+    EXPECT_FALSE(RegisterModule(modules, 30, c, true)) << colour;
+  }
+  EXPECT_EQ(modules.size(), 24u);
+  int colour = 99;
+  EXPECT_EQ(ClassifyModule(modules, 5, colour), EModuleRegistration::kAskJoinExisting);
+  EXPECT_FALSE(RegisterModule(modules, 5, colour, false)) << "No to joining changes nothing";
+  EXPECT_EQ(colour, 99);
+  EXPECT_TRUE(RegisterModule(modules, 5, colour, true));
+  EXPECT_EQ(colour, ModuleColourOf(5)) << "joining takes the listed colour";
+  colour = 7;
+  EXPECT_TRUE(RegisterModule(modules, 5, colour, true)) << "an existing module's colour wins whatever is shown";
+  EXPECT_EQ(ClassifyModule(modules, 1, 44), EModuleRegistration::kRefusedNumber);
+  colour = 44;
+  EXPECT_TRUE(RegisterModule(modules, 30, colour, false));
+  EXPECT_EQ(modules.back().nNumber, 30);
+  EXPECT_TRUE(SameMarkCentre(1.0, 2.0, 1.0009, 1.9991));
+  EXPECT_FALSE(SameMarkCentre(1.0, 2.0, 1.0011, 2.0));
+}
+
+// ---- grid calibration
+
+// A platform whose camera sees each grid mark displaced by a known field.
+class FieldMachine : public IGridMachine {
+ public:
+  std::function<TPoint2d(double, double)> field = [](double x, double y) {
+    return TPoint2d{0.002 * x - 0.001 * y, 0.0005 * x * y / 100};
+  };
+  TGridCamera camera;
+  double x = 0, y = 0, ox = 3, oy = -2;
+  std::vector<TPoint2d> visits;
+  int failAt = -1, timeoutAt = -1;
+  bool MoveAndWait(double tx, double ty) override {
+    visits.push_back({tx, ty});
+    if (static_cast<int>(visits.size()) - 1 == timeoutAt) return false;
+    x = tx;
+    y = ty;
+    return true;
+  }
+  bool Position(double& px, double& py) override {
+    px = x;
+    py = y;
+    return true;
+  }
+  void Origin(double& px, double& py) override {
+    px = ox;
+    py = oy;
+  }
+  void ClearResults() override {}
+  bool MeanResult(double& px, double& py) override {
+    if (static_cast<int>(visits.size()) - 1 == failAt) return false;
+    // The nominal mark under the camera, where the distorted platform really shows it.
+    const double nx = x + ox + camera.offsetX, ny = y + oy + camera.offsetY;
+    const TPoint2d d = field(nx, ny);
+    px = camera.imageWidth * 0.5 + d.x * camera.pixelsPerMm;
+    py = camera.imageHeight * 0.5 + d.y * camera.pixelsPerMm;
+    return true;
+  }
+  void SleepMs(int) override {}
+};
+
+TEST(GridCalibration, AThreeByFourGridIsScannedInASerpentineAndWrittenRowByRow) {
+  CGridCalibration grid;
+  ASSERT_TRUE(grid.Build(3, 4, 10, 5, 100, 50, nullptr));
+  FieldMachine machine;
+  machine.camera.offsetX = 1.5;
+  machine.camera.offsetY = -0.5;
+  grid.Run(machine, machine.camera);
+  ASSERT_EQ(machine.visits.size(), 12u);
+  const int expectedColumns[12] = {1, 2, 3, 4, 4, 3, 2, 1, 1, 2, 3, 4};
+  for (int k = 0; k < 12; ++k) {
+    EXPECT_EQ(grid.Points()[static_cast<size_t>(k)].column, expectedColumns[k]) << k;
+    EXPECT_NEAR(machine.visits[static_cast<size_t>(k)].x, 100 + 10 * (expectedColumns[k] - 1) - 3 - 1.5, 1e-9);
+  }
+  for (const TGridPoint& p : grid.Points()) {
+    const TPoint2d d = machine.field(p.nominalX, p.nominalY);
+    EXPECT_NEAR(p.deviationX, d.x, 1e-3);
+    EXPECT_NEAR(p.deviationY, d.y, 1e-3);
+  }
+  const std::string dir = ::testing::TempDir() + "gridcal_" + std::to_string(::getpid());
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/DistCaliPara.dat";
+  ASSERT_TRUE(grid.Write(path, nullptr));
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream first;
+  first << in.rdbuf();
+  const std::string text = first.str();
+  EXPECT_EQ(text.substr(0, 4), "3,4\n");
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  int count = 0;
+  while (std::getline(lines, line)) {
+    const int row = count / 4 + 1, column = count % 4 + 1;
+    EXPECT_EQ(line.rfind(std::to_string(row) + "," + std::to_string(column) + ",", 0), 0u) << line;
+    ++count;
+  }
+  EXPECT_EQ(count, 12);
+  ASSERT_TRUE(grid.Write(path, nullptr));
+  std::ifstream again(path, std::ios::binary);
+  std::stringstream second;
+  second << again.rdbuf();
+  EXPECT_EQ(second.str(), text) << "two writes give identical files";
+  CDistrictCaliTable table;
+  ASSERT_TRUE(table.Load(path)) << table.LastError();
+  EXPECT_EQ(table.Rows(), 3);
+  EXPECT_EQ(table.Columns(), 4);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(GridCalibration, UnmeasuredPointsBlockTheFileAndAFailurePausesTheRun) {
+  CGridCalibration grid;
+  std::string error;
+  EXPECT_FALSE(grid.Build(101, 100, 1, 1, 0, 0, &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(grid.Build(100, 100, 1, 1, 0, 0, nullptr));
+  ASSERT_TRUE(grid.Build(2, 2, 10, 10, 0, 0, nullptr));
+  FieldMachine machine;
+  machine.failAt = 1;
+  machine.timeoutAt = 3;
+  int pauses = 0;
+  grid.onProgress = [&](int, const std::string&) {
+    if (grid.paused) {
+      ++pauses;
+      grid.paused = 0;  // the operator continues
+    }
+  };
+  grid.Run(machine, machine.camera);
+  EXPECT_EQ(pauses, 1) << "only the failed recognition pauses";
+  EXPECT_FALSE(grid.Points()[1].measured);
+  EXPECT_EQ(grid.Points()[1].deviationX, 0);
+  EXPECT_FALSE(grid.Points()[3].measured) << "a point the platform never reached is not read";
+  const std::string path = ::testing::TempDir() + "gridcal_refused_" + std::to_string(::getpid()) + ".dat";
+  EXPECT_FALSE(grid.Write(path, &error));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// ---- camera page
+
+TEST(CameraSetup, LightLevelsBecomePwmDutiesAndThePasswordNeverOpensEmpty) {
+  EXPECT_EQ(LightPwmCommand(1, 255), "EPWM 50000,100");
+  EXPECT_EQ(LightPwmCommand(1, 128), "EPWM 50000,50");
+  EXPECT_EQ(LightPwmCommand(2, 0), "EPWM2 50000,0");
+  EXPECT_TRUE(PasswordUnlocks("mop947", "mop947"));
+  EXPECT_FALSE(PasswordUnlocks("MOP947", "mop947"));
+  EXPECT_FALSE(PasswordUnlocks("", ""));
+  const TCameraPageEnables locked = CameraPageEnables(false, true, true);
+  EXPECT_FALSE(locked.inputs || locked.safeZ || locked.secondOffsets);
+  const TCameraPageEnables open = CameraPageEnables(true, false, false);
+  EXPECT_TRUE(open.inputs);
+  EXPECT_FALSE(open.secondOffsets) << "dual offsets off keeps offsets 2 and 3 disabled";
+  EXPECT_FALSE(open.safeZ);
+}
+
+TEST(CameraSetup, ScalesAndOffsetsFromTheImage) {
+  EXPECT_DOUBLE_EQ(ScaleFromPosition(1280, -6.4), 200);
+  EXPECT_EQ(ScaleFromPosition(1280, 0), 0);
+  // Automatic scale: the mean of the readings L either side.
+  const double s1 = ScaleReading(640 + 402, 1280, 2), s2 = ScaleReading(640 - 398, 1280, -2);
+  EXPECT_DOUBLE_EQ((s1 + s2) / 2, 200);
+  double ox = 0, oy = 0;
+  OffsetByRecognition(10, 20, 4, 6, 640 + 100, 480 - 50, 1280, 960, 200, ox, oy);
+  EXPECT_DOUBLE_EQ(ox, 5.5);
+  EXPECT_DOUBLE_EQ(oy, 14.25);
+}
+
+TEST(CameraSetup, TestFiguresAsTheScannerDrawsThem) {
+  using S = TScanStep;
+  const std::vector<TScanStep> square = EngraveFigure(kShapeSquare, 2, false, 0, 2);
+  ASSERT_EQ(square.size(), 14u) << "repeated twice";
+  EXPECT_EQ(square[0], (S{S::kJump, -1, 1}));
+  EXPECT_EQ(square[5], (S{S::kMark, -1, 1}));
+  const std::vector<TScanStep> circle = EngraveFigure(kShapeCircle, 2, true, 0.4, 1);
+  // Fill circles of radius 0.4 and 0.8, then the outline of radius 1.
+  ASSERT_EQ(circle.size(), 12u);
+  EXPECT_EQ(circle[0], (S{S::kJump, -0.4, 0}));
+  EXPECT_EQ(circle[8], (S{S::kJump, -1, 0}));
+  EXPECT_EQ(EngraveFigure(kShapeCross, 2, false, 0, 5).size(), 8u) << "the cross once";
+}
+
+// ---- auto focus
+
+TEST(FocusSearch, LineCountsChecksAndTestPoints) {
+  struct TCase {
+    double start, end, step;
+    int lines;
+  } cases[] = {{0, 10, 1, 10}, {0, 10, 3, 3}, {0, 10, 0, -1}, {5, 5, 1, -1}, {5, 4, 1, -1}, {0, 10, 4, 3}};
+  for (const TCase& c : cases) EXPECT_EQ(FocusLineCount(c.start, c.end, c.step), c.lines) << c.start << " " << c.end << " " << c.step;
+  EXPECT_EQ(FocusRunRefusal(-1, 6.4), 33198);
+  EXPECT_EQ(FocusRunRefusal(10, -1), 33199);
+  EXPECT_EQ(FocusRunRefusal(51, 6.4), 33200);
+  EXPECT_EQ(FocusRunRefusal(50, 6.4), 0);
+  EXPECT_DOUBLE_EQ(FocusOfTestPoint(2, 3, 0.5), 3.5);
+}
+
+TEST(FocusSearch, EachLineDrawsItsFigure) {
+  using S = TScanStep;
+  const std::vector<TScanStep> square = FocusFigure(kFocusSquare, 6, 0, false, 0);
+  ASSERT_EQ(square.size(), 5u);
+  EXPECT_EQ(square[0], (S{S::kJump, -2, 2}));
+  EXPECT_EQ(square[2], (S{S::kMark, 2, -2}));
+  EXPECT_EQ(FocusFigure(kFocusLine, 6, 0, false, 0), (std::vector<S>{{S::kJump, 0, 2}, {S::kMark, 0, -2}}));
+  EXPECT_EQ(FocusFigure(kFocusLine, 6, 1, false, 0), (std::vector<S>{{S::kJump, -2, 0}, {S::kMark, 2, 0}}));
+  const std::vector<TScanStep> grid = FocusFigure(kFocusSquare, 4.8, 0, true, 3);
+  ASSERT_EQ(grid.size(), 36u);
+  EXPECT_EQ(grid[0], (S{S::kJump, -2.5, 2}));
+  EXPECT_EQ(grid[2], (S{S::kArc, -2, 2, 360}));
+  EXPECT_DOUBLE_EQ(FocusLineOffset(3, 6.4, false, 3), 19.2);
+  EXPECT_DOUBLE_EQ(FocusLineOffset(3, 6.4, true, 3), 30);
+}
+
+// ---- AOI labels
+
+TEST(AoiFrames, LabelsAlongTheFrameWithRunningNumbers) {
+  EXPECT_EQ(AoiRunPositions(25, 10), (std::vector<double>{5, 15, 22.5}));
+  EXPECT_EQ(AoiRunPositions(20, 10), (std::vector<double>{5, 15}));
+  EXPECT_TRUE(AoiRunPositions(20, 0).empty());
+  const std::vector<TAoiLabel> alongX = AoiFrameLabels(0, 0, 25, 2, {25, 1}, {0, 1}, 10, 10);
+  ASSERT_EQ(alongX.size(), 3u);
+  EXPECT_DOUBLE_EQ(alongX[0].x, 5);
+  EXPECT_DOUBLE_EQ(alongX[0].angle, 90);
+  const std::vector<TAoiLabel> square = AoiFrameLabels(0, 0, 10, 10, {0, 10}, {0, 0}, 4, 5);
+  ASSERT_EQ(square.size(), 2u) << "a square frame runs along Y";
+  EXPECT_DOUBLE_EQ(square[0].y, 2.5);
+  EXPECT_DOUBLE_EQ(square[0].angle, 0);
+  EXPECT_EQ(AoiLabelText(8), "2-1");
+  EXPECT_EQ(AoiLabelText(0), "1-1");
+  const TPoint2d offset = AoiOffsetFromPosition(120, -35);
+  EXPECT_EQ(offset.x, -120);
+  EXPECT_EQ(offset.y, 35);
+}
+
+}  // namespace
