@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 
 CDataOptimizeTask::CDataOptimizeTask() : m_runner(this, "DataOptimize") {}
@@ -29,6 +30,13 @@ bool CDataOptimizeTask::Request() {
 }
 
 int CDataOptimizeTask::Run(CThreadRunner* runner) {
+  // The worker's messages follow the language setting: 1 simplified, 2 traditional
+  // Chinese, anything else English.
+  const int setting = m_nLanguage.load();
+  res::SetThreadInterfaceLanguage(setting == 1 ? 1 : setting == 2 ? 2 : 3);
+  struct TLanguageBack {
+    ~TLanguageBack() { res::SetThreadInterfaceLanguage(0); }
+  } back;
   while (!runner->IsStopRequested()) {
     if (m_nRequest.load()) {
       RunOnce(*runner);

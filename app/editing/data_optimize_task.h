@@ -34,6 +34,9 @@ class CDataOptimizeTask : public IThreadCallback {
   ~CDataOptimizeTask() override;
 
   void SetHooks(TDataOptimizeHooks hooks);
+  /// The language setting (PrefSys.ini Language) the worker's texts follow; read
+  /// when the thread starts.
+  void SetLanguage(int setting) { m_nLanguage = setting; }
   /// Starts the worker thread (once; 0 when it runs already or cannot start).
   int Start();
   /// Asks the worker to stop and waits for it.
@@ -55,6 +58,7 @@ class CDataOptimizeTask : public IThreadCallback {
   CThreadRunner m_runner;
   std::atomic<int> m_nRequest{0};
   std::atomic<int> m_nCancel{0};
+  std::atomic<int> m_nLanguage{0};
   std::mutex m_hooksLock;
   TDataOptimizeHooks m_hooks;
 };

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/camfiles/job_data.h"
+#include "app/res/string_table.h"
 #include "engine/api/vextral64.h"
 #include "platform/testing/temp_dir.h"
 
@@ -85,6 +86,30 @@ TEST_F(DataOptimizeTaskTest, ARequestRunsOnceOnTheWorkerAndIsHandedBack) {
   EXPECT_TRUE(task.Request()) << "idle again";
   ASSERT_TRUE(WaitFor([this] { return !task.Busy(); }));
   EXPECT_EQ(deliveries, 2);
+}
+
+// The worker speaks the language of the setting whatever the program's language is,
+// and the program's own threads keep theirs.
+TEST_F(DataOptimizeTaskTest, TheWorkerFollowsTheLanguageSetting) {
+  res::SetInterfaceLanguage(3);
+  struct Case {
+    int setting, language;
+  } cases[] = {{1, 1}, {2, 2}, {0, 3}, {7, 3}};
+  for (const Case& c : cases) {
+    std::atomic<int> seen{-1};
+    hooks.work = [&seen](const std::function<bool()>&) {
+      seen = res::InterfaceLanguage();
+      return TDrawingContours{};
+    };
+    task.SetHooks(hooks);
+    task.SetLanguage(c.setting);
+    ASSERT_EQ(task.Start(), 1);
+    ASSERT_TRUE(task.Request());
+    ASSERT_TRUE(WaitFor([this] { return !task.Busy(); }));
+    task.Stop();
+    EXPECT_EQ(seen.load(), c.language) << "setting " << c.setting;
+    EXPECT_EQ(res::InterfaceLanguage(), 3);
+  }
 }
 
 TEST_F(DataOptimizeTaskTest, ACancelledRunHandsBackNothing) {

@@ -578,6 +578,7 @@ bool CCorvaneProgram::Start() {
   m_doc->OnNewDocument();
   m_view->OnInitialUpdate();
   // Drawing files load on their own worker from now on.
+  m_app->DataOptimizeTask().SetLanguage(params.Settings.Info.Language);
   m_app->DataOptimizeTask().Start();
   m_statusLinks = std::make_unique<CStatusMonitorLinks>(*m_view, m_frame->Control(), m_app->GetRunState(),
                                                         m_app->Cutter().Locator());
