@@ -42,6 +42,7 @@
 #include "engine/view/dialog_icons.h"
 #include "engine/view/key_map.h"
 #include "engine/view/message_box.h"
+#include "engine/view/tin_fill_image.h"
 #include "engine/view/window.h"
 #include "engine/api/block_ref_props.h"
 #include "engine/raster/block_ref.h"
@@ -203,6 +204,8 @@ void References(const gx::StartupContext&) {
 // the TIN's elevation under the cursor.
 void TinProps(const gx::StartupContext&) {
   gx::InstallTinProps();
+  // gxTIN_GenFill builds the colour fill as a tiled raster image the windows draw.
+  InstallTinFillImageBuilder();
   GxWindow::SetHeightProvider([](GxWindow*, const CGePoint& at, double& z) {
     return gx::tin::TinHeightUnderCursor(gx::tin::TheTinModel(), at.x, at.y, z);
   });
