@@ -46,6 +46,7 @@
 #include "engine/view/window.h"
 #include "engine/api/block_ref_props.h"
 #include "engine/raster/block_ref.h"
+#include "engine/raster/image_ref.h"
 #include "engine/raster/xref.h"
 #include "engine/raster/viewport.h"
 #include "engine/database/block.h"
@@ -188,6 +189,8 @@ void References(const gx::StartupContext&) {
   ops.shift = &ShiftBlockRefs;
   ops.update = &UpdateBlockRefs;
   SetBlockRefOps(ops);
+  // Raster pictures placed in blocks.
+  RegisterImageRefEntity();
   // External drawings: their kind, and the view's 5-second check for changed files.
   RegisterXrefEntity();
   GxWindow::SetXrefReloader(&ReloadChangedXrefs);
