@@ -406,6 +406,8 @@ void GxDbImageRef::RebuildArgb() {
 
 double GxDbImageRef::UpdateExtents() {
   flags &= ~static_cast<std::uint32_t>(gx::kEntChanged);
+  // A file record read with a drawing gets its pixels when a reference first shows it.
+  if (image_ && !image_->picture) image_->LoadPixels();
   if (unscaled) {
     processed_.reset();
     display_ = PictureOf(image_);
