@@ -40,6 +40,7 @@
 #include "engine/view/glyph_provider.h"
 #include "engine/view/block_raster_service.h"
 #include "engine/view/dialog_icons.h"
+#include "engine/view/image_ref_commands.h"
 #include "engine/view/key_map.h"
 #include "engine/view/message_box.h"
 #include "engine/view/tin_fill_image.h"
@@ -189,8 +190,9 @@ void References(const gx::StartupContext&) {
   ops.shift = &ShiftBlockRefs;
   ops.update = &UpdateBlockRefs;
   SetBlockRefOps(ops);
-  // Raster pictures placed in blocks.
+  // Raster pictures placed in blocks, with their one-shot commands in the windows.
   RegisterImageRefEntity();
+  InstallImageRefCommands();
   // External drawings: their kind, and the view's 5-second check for changed files.
   RegisterXrefEntity();
   GxWindow::SetXrefReloader(&ReloadChangedXrefs);
