@@ -47,6 +47,7 @@
 #include "engine/view/window.h"
 #include "engine/api/block_ref_props.h"
 #include "engine/raster/block_ref.h"
+#include "engine/raster/big_raster.h"
 #include "engine/raster/image_ref.h"
 #include "engine/raster/xref.h"
 #include "engine/raster/viewport.h"
@@ -193,6 +194,7 @@ void References(const gx::StartupContext&) {
   // Raster pictures placed in blocks, with their one-shot commands in the windows.
   RegisterImageRefEntity();
   InstallImageRefCommands();
+  RegisterBigRasterEntity();
   // External drawings: their kind, and the view's 5-second check for changed files.
   RegisterXrefEntity();
   GxWindow::SetXrefReloader(&ReloadChangedXrefs);

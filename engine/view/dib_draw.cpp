@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/raster/big_raster.h"
 #include "engine/raster/bri_image.h"
 #include "engine/raster/dib.h"
+#include "engine/view/big_raster_draw.h"
 #include "engine/view/paint_device.h"
 #include "engine/view/window.h"
 
@@ -130,4 +132,35 @@ void CBriImage::Draw(GxPaintDevice& dc, const GxExtents& view, bool frame, GxWin
       }
     }
   }
+}
+
+bool DrawBigRasterEntity(GxWindow& w, GxPaintDevice& dc, const GxDbEntity* e, bool preview,
+                         const GxInsertXform* chain) {
+  const auto* bri = dynamic_cast<const GxDbBRI*>(e);
+  if (!bri) return false;
+  const GxExtents& b = bri->box;
+  const bool selected = (e->flags & gx::kEntSelected) != 0;
+  // The tiles are drawn upright in model coordinates only; inside a reference the
+  // frame stands for them.
+  const bool pixels = bri->Image().loaded && !preview && !chain && !w.panning;
+  if (pixels) {
+    const GxExtents& view = w.VisibleRect();
+    const GxExtents visible{std::max(view.xMin, b.xMin), std::max(view.yMin, b.yMin), std::min(view.xMax, b.xMax),
+                            std::min(view.yMax, b.yMax)};
+    if (visible.xMin < visible.xMax && visible.yMin < visible.yMax) bri->Image().Draw(dc, visible, false, w);
+  }
+  CGePoint c[4] = {{b.xMin, b.yMin}, {b.xMin, b.yMax}, {b.xMax, b.yMax}, {b.xMax, b.yMin}};
+  if (chain)
+    for (CGePoint& p : c) p.TransformByInserts(chain);
+  if (bri->Image().loaded && !selected && !bri->border && !preview) return true;
+  GxPixel px[5];
+  for (int i = 0; i < 4; ++i) px[i] = w.WorldToPixel(c[i]);
+  px[4] = px[0];
+  dc.Polyline(px, 5);
+  if (!bri->Image().loaded) {
+    const GxPixel d1[2] = {px[0], px[2]}, d2[2] = {px[1], px[3]};
+    dc.Polyline(d1, 2);
+    dc.Polyline(d2, 2);
+  }
+  return true;
 }

@@ -8,6 +8,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
 #include "engine/database/paint_buf.h"
+#include "engine/view/big_raster_draw.h"
 #include "engine/view/entity_sources.h"
 #include "engine/view/glyph_provider.h"
 #include "engine/view/line_pen.h"
@@ -475,6 +476,7 @@ void GxWindow::DrawEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
     DrawViewport(dc, e, preview);
   } else if (dynamic_cast<const GxRasterSource*>(e)) {
     DrawRaster(dc, e, preview, chain);
+  } else if (e->TypeCode() == gx::kTypeBri && DrawBigRasterEntity(*this, dc, e, preview, chain)) {
   } else {
     DrawGenericEntity(dc, e, preview, fast, lt, chain);
   }
