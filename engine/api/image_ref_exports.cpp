@@ -31,8 +31,8 @@ GX_API GXHANDLE gxBlockAddImageRef(GXHANDLE blockHandle, GXHANDLE image, double 
   return gx::HandleOf(static_cast<CQvObject*>(AddImageRef(block, record, {x, y}, width, height, border != 0)));
 }
 
-GX_API GXHANDLE gxBlockAddImageRefUns(GXHANDLE blockHandle, GXHANDLE image, double x, double y, double scale,
-                                      int mode, int border) {
+GX_API GXHANDLE gxBlockAddImageRefUns(GXHANDLE blockHandle, GXHANDLE image, double x, double y, double scale, int mode,
+                                      int border) {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   GxDbImage* record = block ? CheckedImageRecord(image) : nullptr;
@@ -40,8 +40,8 @@ GX_API GXHANDLE gxBlockAddImageRefUns(GXHANDLE blockHandle, GXHANDLE image, doub
   return gx::HandleOf(static_cast<CQvObject*>(AddImageRefUns(block, record, {x, y}, scale, mode, border != 0)));
 }
 
-GX_API GXHANDLE gxBlockAddImagePlace(GXHANDLE blockHandle, int place, double x, double y, double width,
-                                     double height, int border) {
+GX_API GXHANDLE gxBlockAddImagePlace(GXHANDLE blockHandle, int place, double x, double y, double width, double height,
+                                     int border) {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;

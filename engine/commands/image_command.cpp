@@ -125,8 +125,7 @@ void CCmd_IMAGE::OnMouseMove(GxPaintDevice& dc, const CGePoint& p, GxPixel, bool
   } else if (step == 2) {
     Preview(dc, insertion_.point, p, color);
     const GxDrawing* d = w->GetDrawing();
-    w->SetCursorText(u"@ " + LengthText(d, p.x - insertion_.point.x) + u", " +
-                     LengthText(d, p.y - insertion_.point.y));
+    w->SetCursorText(u"@ " + LengthText(d, p.x - insertion_.point.x) + u", " + LengthText(d, p.y - insertion_.point.y));
   }
 }
 
@@ -170,9 +169,9 @@ void CCmd_IMAGE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) { Exit(); }
 void CCmd_IMAGE::Insert() {
   GxWindow* w = Owner();
   GxDbBlock* block = w->CurrentBlock();
-  GxDbImageRef* r = block ? AddImageRefFromRecord(block, insertion_.image, insertion_.point, insertion_.resolution,
-                                                  insertion_.border)
-                          : nullptr;
+  GxDbImageRef* r =
+      block ? AddImageRefFromRecord(block, insertion_.image, insertion_.point, insertion_.resolution, insertion_.border)
+            : nullptr;
   if (r) block->UpdateExtents(r);
   w->UpdateFromBlock();
   w->Redraw();

@@ -104,19 +104,44 @@ bool GxDbBRI::GetGrip(int key, GxGrip& grip) const {
 int GxDbBRI::GetProp(int id, GxPropValue& v) const {
   if (id < 5100) return GetBaseProp(id, v);
   switch (id) {
-    case 5601: v = GxPropValue::Str(path); return 1;
-    case 5602: v = GxPropValue::Bool(image_.loaded); return 1;
-    case 5603: v = GxPropValue::Int(std::int32_t(image_.widthPx)); return 1;
-    case 5604: v = GxPropValue::Int(std::int32_t(image_.heightPx)); return 1;
-    case 5605: v = GxPropValue::Double(box.xMin); return 1;
-    case 5606: v = GxPropValue::Double(box.yMin); return 1;
-    case 5607: v = GxPropValue::Double(box.xMax); return 1;
-    case 5608: v = GxPropValue::Double(box.yMax); return 1;
-    case 5609: v = GxPropValue::Double(box.Width()); return 1;
-    case 5610: v = GxPropValue::Double(box.Height()); return 1;
-    case 5611: v = GxPropValue::Double(image_.pixelSize); return 1;
-    case 5612: v = GxPropValue::Bool(border); return 1;
-    default: return 0;
+    case 5601:
+      v = GxPropValue::Str(path);
+      return 1;
+    case 5602:
+      v = GxPropValue::Bool(image_.loaded);
+      return 1;
+    case 5603:
+      v = GxPropValue::Int(std::int32_t(image_.widthPx));
+      return 1;
+    case 5604:
+      v = GxPropValue::Int(std::int32_t(image_.heightPx));
+      return 1;
+    case 5605:
+      v = GxPropValue::Double(box.xMin);
+      return 1;
+    case 5606:
+      v = GxPropValue::Double(box.yMin);
+      return 1;
+    case 5607:
+      v = GxPropValue::Double(box.xMax);
+      return 1;
+    case 5608:
+      v = GxPropValue::Double(box.yMax);
+      return 1;
+    case 5609:
+      v = GxPropValue::Double(box.Width());
+      return 1;
+    case 5610:
+      v = GxPropValue::Double(box.Height());
+      return 1;
+    case 5611:
+      v = GxPropValue::Double(image_.pixelSize);
+      return 1;
+    case 5612:
+      v = GxPropValue::Bool(border);
+      return 1;
+    default:
+      return 0;
   }
 }
 

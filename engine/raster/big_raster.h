@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/database/entity.h"
-#include "engine/raster/bri_image.h"
 #include "engine/database/entity_sources.h"
+#include "engine/raster/bri_image.h"
 
 class GxDbBRI : public GxDbEntity, public GxFileEntitySource {
  public:

@@ -143,8 +143,10 @@ void GxDbImageRef::SetImage(GxDbImage* image) {
   GxDbImage* old = image_;
   image_ = image;
   if (!ReportsSuspended()) NotifyEntPropRef(Drawing(), this, 5551, old ? old->Id() : 0, image ? image->Id() : 0);
-  if (PictureOf(image)) UpdateExtents();
-  else Stale();
+  if (PictureOf(image))
+    UpdateExtents();
+  else
+    Stale();
 }
 
 bool GxDbImageRef::SetImageByName(std::u16string_view name) {
@@ -354,8 +356,10 @@ bool GxDbImageRef::UpdateDisplayImage() {
     if (picture && picture->IsValid()) {
       const int pw = picture->Width(), ph = int(picture->RowCount());
       const double dx = width / pw, dy = height / ph;
-      if (dx < dy) targetWidth = std::uint32_t(pw), targetHeight = std::uint32_t(std::trunc(height / dx + 0.5));
-      else if (dx > dy) targetWidth = std::uint32_t(std::trunc(width / dy + 0.5)), targetHeight = std::uint32_t(ph);
+      if (dx < dy)
+        targetWidth = std::uint32_t(pw), targetHeight = std::uint32_t(std::trunc(height / dx + 0.5));
+      else if (dx > dy)
+        targetWidth = std::uint32_t(std::trunc(width / dy + 0.5)), targetHeight = std::uint32_t(ph);
     }
   }
   processed_.reset();
@@ -452,11 +456,20 @@ bool GxDbImageRef::GetPixel(int column, int row, double& x, double& y, std::int3
   if (!d || column < 0 || column >= d->Width() || row < 0 || std::uint32_t(row) >= d->RowCount()) return false;
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
   switch (d->BitsPerPixel()) {
-    case 1: r = g = b = d->GetPixel1(column, row) ? 255 : 0; break;
-    case 8: d->GetPaletteEntry(d->GetPixel8(column, row), r, g, b); break;
-    case 24: d->GetPixel24(column, row, r, g, b); break;
-    case 32: d->GetPixel32(column, row, r, g, b, a); break;
-    default: return false;
+    case 1:
+      r = g = b = d->GetPixel1(column, row) ? 255 : 0;
+      break;
+    case 8:
+      d->GetPaletteEntry(d->GetPixel8(column, row), r, g, b);
+      break;
+    case 24:
+      d->GetPixel24(column, row, r, g, b);
+      break;
+    case 32:
+      d->GetPixel32(column, row, r, g, b, a);
+      break;
+    default:
+      return false;
   }
   lastColour = std::int32_t(r | (g << 8) | (b << 16));
   lastGrey = (r == g && g == b) ? r : GreyOf(r, g, b);
@@ -718,7 +731,8 @@ bool GxDbImageRef::PutGrip(int key, const CGePoint& point, double angle, int) {
   const double a = std::fabs(du + su * hw), b = std::fabs(dv + sv * hh);
   if (!(a > 0) || !(b > 0)) return false;
   if (!keepRatio) {
-    SetCenter(CGePoint{opposite.x + su * a / 2 * u.x + sv * b / 2 * v.x, opposite.y + su * a / 2 * u.y + sv * b / 2 * v.y});
+    SetCenter(
+        CGePoint{opposite.x + su * a / 2 * u.x + sv * b / 2 * v.x, opposite.y + su * a / 2 * u.y + sv * b / 2 * v.y});
     SetSize(a, b);
     return true;
   }
@@ -776,61 +790,145 @@ void GxDbImageRef::Mirror(const CGePoint& p1, const CGePoint& p2) {
 int GxDbImageRef::GetProp(int id, GxPropValue& v) const {
   if (id < 5100) return GetBaseProp(id, v);
   switch (id) {
-    case 5551: v = GxPropValue::Ref(image_ ? image_->Id() : 0); return 1;
-    case 5552: v = GxPropValue::Double(centre.x); return 1;
-    case 5553: v = GxPropValue::Double(centre.y); return 1;
-    case 5554: v = GxPropValue::Double(width); return 1;
-    case 5555: v = GxPropValue::Double(height); return 1;
-    case 5556: v = GxPropValue::Int(EffectivePixelWidth()); return 1;
-    case 5557: v = GxPropValue::Int(EffectivePixelHeight()); return 1;
+    case 5551:
+      v = GxPropValue::Ref(image_ ? image_->Id() : 0);
+      return 1;
+    case 5552:
+      v = GxPropValue::Double(centre.x);
+      return 1;
+    case 5553:
+      v = GxPropValue::Double(centre.y);
+      return 1;
+    case 5554:
+      v = GxPropValue::Double(width);
+      return 1;
+    case 5555:
+      v = GxPropValue::Double(height);
+      return 1;
+    case 5556:
+      v = GxPropValue::Int(EffectivePixelWidth());
+      return 1;
+    case 5557:
+      v = GxPropValue::Int(EffectivePixelHeight());
+      return 1;
     case 5558:
-    case 5560: v = GxPropValue::Double(PixelSizeX()); return 1;
-    case 5561: v = GxPropValue::Double(PixelSizeY()); return 1;
-    case 5562: v = GxPropValue::Bool(keepRatio); return 1;
-    case 5564: v = GxPropValue::Double(rotation); return 1;
-    case 5565: v = GxPropValue::Bool(border); return 1;
-    case 5566: v = GxPropValue::Int(transparency); return 1;
-    case 5567: v = GxPropValue::Int(transparentColour); return 1;
-    case 5568: v = GxPropValue::Int(alpha); return 1;
-    case 5569: v = GxPropValue::Bool(grey); return 1;
-    case 5570: v = GxPropValue::Bool(flipHorizontal); return 1;
-    case 5571: v = GxPropValue::Bool(flipVertical); return 1;
-    case 5574: v = GxPropValue::Double(lastX); return 1;
-    case 5575: v = GxPropValue::Double(lastY); return 1;
-    case 5576: v = GxPropValue::Int(greyQuery ? lastGrey : lastColour); return 1;
-    case 5577: v = GxPropValue::Bool(greyQuery); return 1;
-    case 5578: v = GxPropValue::Bool(unscaled); return 1;
-    case 5579: v = GxPropValue::Double(unscaledScale); return 1;
-    case 5580: v = GxPropValue::Int(unscaledAlign); return 1;
-    default: return 0;
+    case 5560:
+      v = GxPropValue::Double(PixelSizeX());
+      return 1;
+    case 5561:
+      v = GxPropValue::Double(PixelSizeY());
+      return 1;
+    case 5562:
+      v = GxPropValue::Bool(keepRatio);
+      return 1;
+    case 5564:
+      v = GxPropValue::Double(rotation);
+      return 1;
+    case 5565:
+      v = GxPropValue::Bool(border);
+      return 1;
+    case 5566:
+      v = GxPropValue::Int(transparency);
+      return 1;
+    case 5567:
+      v = GxPropValue::Int(transparentColour);
+      return 1;
+    case 5568:
+      v = GxPropValue::Int(alpha);
+      return 1;
+    case 5569:
+      v = GxPropValue::Bool(grey);
+      return 1;
+    case 5570:
+      v = GxPropValue::Bool(flipHorizontal);
+      return 1;
+    case 5571:
+      v = GxPropValue::Bool(flipVertical);
+      return 1;
+    case 5574:
+      v = GxPropValue::Double(lastX);
+      return 1;
+    case 5575:
+      v = GxPropValue::Double(lastY);
+      return 1;
+    case 5576:
+      v = GxPropValue::Int(greyQuery ? lastGrey : lastColour);
+      return 1;
+    case 5577:
+      v = GxPropValue::Bool(greyQuery);
+      return 1;
+    case 5578:
+      v = GxPropValue::Bool(unscaled);
+      return 1;
+    case 5579:
+      v = GxPropValue::Double(unscaledScale);
+      return 1;
+    case 5580:
+      v = GxPropValue::Int(unscaledAlign);
+      return 1;
+    default:
+      return 0;
   }
 }
 
 int GxDbImageRef::SetProp(int id, const GxPropValue& v) {
   if (id < 5100) return PutBaseProp(id, v);
   switch (id) {
-    case 5551: return v.s.empty() ? 0 : SetImageByName(v.s);
-    case 5552: SetCenterX(v.d); return 1;
-    case 5553: SetCenterY(v.d); return 1;
-    case 5554: return SetWidth(v.d);
-    case 5555: return SetHeight(v.d);
-    case 5558: return SetPixelSize(v.d);
-    case 5560: return SetPixelSizeX(v.d);
-    case 5561: return SetPixelSizeY(v.d);
-    case 5562: SetKeepRatio(v.b || v.i != 0); return 1;
-    case 5564: SetRotation(v.d); return 1;
-    case 5565: SetBorder(v.b || v.i != 0); return 1;
-    case 5566: return SetTransparency(v.i);
-    case 5567: SetTransparentColor(v.i); return 1;
-    case 5568: return SetAlpha(v.i);
-    case 5569: SetGrey(v.b || v.i != 0); return 1;
-    case 5570: SetFlipHorizontal(v.b || v.i != 0); return 1;
-    case 5571: SetFlipVertical(v.b || v.i != 0); return 1;
-    case 5577: greyQuery = v.b || v.i != 0; return 1;
-    case 5578: SetUnscaled(v.b || v.i != 0); return 1;
-    case 5579: return SetUnscaledScale(v.d);
-    case 5580: return SetUnscaledAlign(v.i);
-    default: return 0;
+    case 5551:
+      return v.s.empty() ? 0 : SetImageByName(v.s);
+    case 5552:
+      SetCenterX(v.d);
+      return 1;
+    case 5553:
+      SetCenterY(v.d);
+      return 1;
+    case 5554:
+      return SetWidth(v.d);
+    case 5555:
+      return SetHeight(v.d);
+    case 5558:
+      return SetPixelSize(v.d);
+    case 5560:
+      return SetPixelSizeX(v.d);
+    case 5561:
+      return SetPixelSizeY(v.d);
+    case 5562:
+      SetKeepRatio(v.b || v.i != 0);
+      return 1;
+    case 5564:
+      SetRotation(v.d);
+      return 1;
+    case 5565:
+      SetBorder(v.b || v.i != 0);
+      return 1;
+    case 5566:
+      return SetTransparency(v.i);
+    case 5567:
+      SetTransparentColor(v.i);
+      return 1;
+    case 5568:
+      return SetAlpha(v.i);
+    case 5569:
+      SetGrey(v.b || v.i != 0);
+      return 1;
+    case 5570:
+      SetFlipHorizontal(v.b || v.i != 0);
+      return 1;
+    case 5571:
+      SetFlipVertical(v.b || v.i != 0);
+      return 1;
+    case 5577:
+      greyQuery = v.b || v.i != 0;
+      return 1;
+    case 5578:
+      SetUnscaled(v.b || v.i != 0);
+      return 1;
+    case 5579:
+      return SetUnscaledScale(v.d);
+    case 5580:
+      return SetUnscaledAlign(v.i);
+    default:
+      return 0;
   }
 }
 
@@ -861,8 +959,10 @@ GxDbImageRef* AddImageRef(GxDbBlock* block, GxDbImage* image, const CGePoint& at
         r->SetSize(w, h);
       } else {
         r->keepRatio = true;
-        if (both || !(h > 0)) h = w / g;
-        else w = g * h;
+        if (both || !(h > 0))
+          h = w / g;
+        else
+          w = g * h;
         r->SetPixelSize(ph < pw ? w / pw : h / ph);
       }
     } else {
@@ -900,8 +1000,7 @@ GxDbImageRef* AddImageRefUns(GxDbBlock* block, GxDbImage* image, const CGePoint&
   return r;
 }
 
-GxDbImageRef* AddImagePlace(GxDbBlock* block, std::int32_t place, const CGePoint& at, double w, double h,
-                            bool border) {
+GxDbImageRef* AddImagePlace(GxDbBlock* block, std::int32_t place, const CGePoint& at, double w, double h, bool border) {
   if (!block || place == 0 || !(w > 0) || !(h > 0)) return nullptr;
   GxDbImageRef* r = nullptr;
   {

@@ -184,8 +184,8 @@ TEST_F(ImageRefTest, RecordRoundTripAndARecordNamingAMissingImageFails) {
   const std::vector<std::uint8_t> record(out.MemoryData(), out.MemoryData() + out.MemorySize());
   GxDrawing other;
   other.InitNew();
-  auto* stranger = static_cast<GxDbImageRef*>(
-      other.ModelSpace()->AppendEntity(std::make_unique<GxDbImageRef>(other.ModelSpace())));
+  auto* stranger =
+      static_cast<GxDbImageRef*>(other.ModelSpace()->AppendEntity(std::make_unique<GxDbImageRef>(other.ModelSpace())));
   CQvStream in;
   ASSERT_TRUE(in.OpenMemoryRead(record.data(), record.size()));
   in.SetVersion(157);
@@ -195,7 +195,8 @@ TEST_F(ImageRefTest, RecordRoundTripAndARecordNamingAMissingImageFails) {
   CQvStream cut;
   ASSERT_TRUE(cut.OpenMemoryRead(record.data(), record.size() - 3));
   cut.SetVersion(157);
-  auto* again = static_cast<GxDbImageRef*>(back.ModelSpace()->AppendEntity(std::make_unique<GxDbImageRef>(back.ModelSpace())));
+  auto* again =
+      static_cast<GxDbImageRef*>(back.ModelSpace()->AppendEntity(std::make_unique<GxDbImageRef>(back.ModelSpace())));
   EXPECT_FALSE(again->LoadData(cut));
 
   // A drawing whose record was deleted lost its references with it.

@@ -15,17 +15,15 @@ std::u16string FillFileOf(const std::u16string& tinFile) {
   if (tinFile.empty()) return {};
   const std::size_t slash = tinFile.find_last_of(u"/\\");
   const std::size_t dot = tinFile.find_last_of(u'.');
-  const std::u16string stem = dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)
-                                  ? tinFile.substr(0, dot)
-                                  : tinFile;
+  const std::u16string stem =
+      dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash) ? tinFile.substr(0, dot) : tinFile;
   return stem + u".bri";
 }
 
 bool BuildTinFillImage(void* window, gx::tin::CTinModel& m) {
   auto* w = static_cast<GxWindow*>(window);
   CBriImage& image = TinFillImage();
-  if (!image.CreateFromTin(m, m.extents[0], m.extents[1], m.extents[2], m.extents[3], m.fillPixelSize))
-    return false;
+  if (!image.CreateFromTin(m, m.extents[0], m.extents[1], m.extents[2], m.extents[3], m.fillPixelSize)) return false;
   image.fillParameter = m.fillStep;
   // A surface without a file keeps its fill in memory only; a failed save keeps it too.
   const std::u16string file = FillFileOf(m.fileName);
