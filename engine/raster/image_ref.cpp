@@ -109,6 +109,20 @@ GxExtents GxDbImageRef::GetBox() const {
   return box;
 }
 
+GxExtents GxDbImageRef::GetUnscaledBox(double viewScale) const {
+  const double a = display_ ? display_->Width() * unscaledScale * viewScale : 10 * viewScale;
+  const double b = display_ ? display_->RowCount() * unscaledScale * viewScale : 10 * viewScale;
+  double x = centre.x - a / 2, y = centre.y - b / 2;
+  switch (unscaledAlign) {
+    case 1: x = centre.x, y = centre.y; break;
+    case 2: x = centre.x - a, y = centre.y; break;
+    case 3: x = centre.x, y = centre.y - b; break;
+    case 4: x = centre.x - a, y = centre.y - b; break;
+    default: break;
+  }
+  return {x, y, x + a, y + b};
+}
+
 bool GxDbImageRef::ContainsPoint(const CGePoint& p) const {
   // In the reference's own axes the outline is an upright rectangle.
   CGePoint q = p;
@@ -430,7 +444,7 @@ double GxDbImageRef::UpdateExtents() {
 
 GxRasterInfo GxDbImageRef::GetRasterInfo() const {
   GxRasterInfo info;
-  const GxExtents box = unscaled ? GxExtents{centre.x, centre.y, centre.x, centre.y} : GetBox();
+  const GxExtents box = unscaled ? GetUnscaledBox(ViewPixelSize()) : GetBox();
   info.corner = {box.xMin, box.yMin};
   info.width = box.Width();
   info.height = box.Height();
@@ -632,6 +646,13 @@ void GxDbImageRef::Tessellate(GxPaintBuf& buf) const {
 
 bool GxDbImageRef::HitTest(const GxExtents& rect, bool crossing, bool pick) {
   if (flags & gx::kEntChanged) UpdateExtents();
+  if (unscaled) {
+    const GxExtents box = GetUnscaledBox(ViewPixelSize());
+    if (rect.Contains(box)) return true;
+    const double cx = (rect.xMin + rect.xMax) / 2, cy = (rect.yMin + rect.yMax) / 2;
+    if (pick && cx > box.xMin && cx < box.xMax && cy > box.yMin && cy < box.yMax) return true;
+    return crossing && rect.Overlaps(box);
+  }
   if (rect.Contains(extents)) return true;
   const CGePoint mid{(rect.xMin + rect.xMax) / 2, (rect.yMin + rect.yMax) / 2};
   if (pick && ContainsPoint(mid)) return true;

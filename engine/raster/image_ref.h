@@ -94,6 +94,9 @@ class GxDbImageRef : public GxDbEntity, public GxRasterSource {
   /// Corners left-bottom, left-top, right-top, right-bottom, rotated about the centre.
   void GetOutline(CGePoint out[4]) const;
   GxExtents GetBox() const;
+  /// The box an unscaled reference covers at `viewScale` drawing units per screen
+  /// pixel, placed by its alignment (10 pixels square without a picture).
+  GxExtents GetUnscaledBox(double viewScale) const;
   bool ContainsPoint(const CGePoint& p) const;
   const CQvDib* DisplayImage() const { return display_; }
   GxDbImage* Image() const { return image_; }

@@ -150,6 +150,32 @@ TEST_F(ImageRefTest, AddedReferenceFollowsThePictureShapeAndAnswersPixels) {
   EXPECT_EQ(AddImagePlace(model, 0, {0, 0}, 1, 1, true), nullptr);
 }
 
+TEST_F(ImageRefTest, UnscaledReferencesKeepTheirPixelSizeAtAnyZoom) {
+  GxDbImage* image = Record(u"img", 8, 4);
+  GxDbImageRef* r = AddImageRefUns(model, image, {100, 50}, 2, 1, true);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(r->unscaled);
+  EXPECT_EQ(r->extents, (GxExtents{100, 50, 100, 50})) << "extents are the insertion point";
+  struct Case {
+    int align;
+    double scale;
+    GxExtents box;
+  } cases[] = {{0, 0.5, {96, 48, 104, 52}}, {1, 0.5, {100, 50, 108, 54}}, {4, 1, {84, 42, 100, 50}}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(r->SetUnscaledAlign(c.align));
+    EXPECT_EQ(r->GetUnscaledBox(c.scale), c.box) << c.align;
+  }
+  SetViewPixelSize(1);
+  EXPECT_TRUE(r->HitTest({90, 45, 95, 47}, false, true)) << "a pick inside the box";
+  EXPECT_FALSE(r->HitTest({0, 0, 1, 1}, true, true));
+  const GxRasterInfo info = r->GetRasterInfo();
+  EXPECT_DOUBLE_EQ(info.width, 16);
+  EXPECT_DOUBLE_EQ(info.height, 8);
+  GxGrip g;
+  EXPECT_TRUE(r->GetGrip(0, g));
+  EXPECT_FALSE(r->GetGrip(2, g)) << "only the insertion grip";
+}
+
 TEST_F(ImageRefTest, RecordRoundTripAndARecordNamingAMissingImageFails) {
   GxDbImage* image = Record(u"img", 8, 4);
   GxDbImageRef* r = AddImageRef(model, image, {10, 20}, 16, 0, false);
