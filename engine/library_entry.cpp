@@ -40,11 +40,15 @@
 #include "engine/view/glyph_provider.h"
 #include "engine/view/block_raster_service.h"
 #include "engine/view/dialog_icons.h"
+#include "engine/view/image_ref_commands.h"
 #include "engine/view/key_map.h"
 #include "engine/view/message_box.h"
+#include "engine/view/tin_fill_image.h"
 #include "engine/view/window.h"
 #include "engine/api/block_ref_props.h"
 #include "engine/raster/block_ref.h"
+#include "engine/raster/big_raster.h"
+#include "engine/raster/image_ref.h"
 #include "engine/raster/xref.h"
 #include "engine/raster/viewport.h"
 #include "engine/database/block.h"
@@ -187,6 +191,10 @@ void References(const gx::StartupContext&) {
   ops.shift = &ShiftBlockRefs;
   ops.update = &UpdateBlockRefs;
   SetBlockRefOps(ops);
+  // Raster pictures placed in blocks, with their one-shot commands in the windows.
+  RegisterImageRefEntity();
+  InstallImageRefCommands();
+  RegisterBigRasterEntity();
   // External drawings: their kind, and the view's 5-second check for changed files.
   RegisterXrefEntity();
   GxWindow::SetXrefReloader(&ReloadChangedXrefs);
@@ -203,6 +211,8 @@ void References(const gx::StartupContext&) {
 // the TIN's elevation under the cursor.
 void TinProps(const gx::StartupContext&) {
   gx::InstallTinProps();
+  // gxTIN_GenFill builds the colour fill as a tiled raster image the windows draw.
+  InstallTinFillImageBuilder();
   GxWindow::SetHeightProvider([](GxWindow*, const CGePoint& at, double& z) {
     return gx::tin::TinHeightUnderCursor(gx::tin::TheTinModel(), at.x, at.y, z);
   });

@@ -985,6 +985,29 @@ GX_API int gxXlinePutDir(GXHANDLE xline, double dx, double dy);
 GX_API GXHANDLE gxBlockAddBarcode(GXHANDLE block, int symbology, double x, double y, double width, double height,
                                   const char16_t* text);
 
+/// Places the image record's picture with its lower-left corner at (x, y). Both sizes
+/// given: kept as they are unless their ratio is the picture's; one size 0: it
+/// follows the picture's shape. Null when neither size is above 0, for a handle that
+/// is not a block (error 1) or not an image record of the block's drawing.
+GX_API GXHANDLE gxBlockAddImageRef(GXHANDLE block, GXHANDLE image, double x, double y, double width, double height,
+                                   int border);
+/// The picture at its own pixel size times `scale` (<= 0: 1) at any zoom, aligned
+/// by `mode` (0 centre, 1 left-bottom, 2 right-bottom, 3 left-top, 4 right-top).
+GX_API GXHANDLE gxBlockAddImageRefUns(GXHANDLE block, GXHANDLE image, double x, double y, double scale, int mode,
+                                      int border);
+/// A placeholder the host paints through event 141 with `place` as its number;
+/// null for place 0 or sizes not above 0.
+GX_API GXHANDLE gxBlockAddImagePlace(GXHANDLE block, int place, double x, double y, double width, double height,
+                                     int border);
+/// Resamples the reference's picture to width x height pixels with filter 0..5 at
+/// the next update (below 5 either way: back to the record's pixels). 0 for another
+/// filter or a handle that is not an image reference (error 1).
+GX_API int gxImgRefResize(GXHANDLE ref, int width, int height, int filter);
+/// The shown picture's pixel (column, storage row 0 = lowest): the drawing point of
+/// its centre and its colour 0x00BBGGRR (grey level while property 5577 is on).
+/// 0 with all outputs 0 outside the picture.
+GX_API int gxImgRefGetPixel(GXHANDLE ref, int column, int row, double* x, double* y, int* colour);
+
 // =====================================================================================
 // Colours
 // =====================================================================================

@@ -14,6 +14,7 @@
 #include "engine/commands/arc_command.h"
 #include "engine/commands/area_command.h"
 #include "engine/commands/block_commands.h"
+#include "engine/commands/image_command.h"
 #include "engine/commands/circle_command.h"
 #include "engine/commands/copy_command.h"
 #include "engine/commands/line_command.h"
@@ -45,6 +46,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_LINE>);
   // Block insertion and the block base point.
   RegisterCommandClass(&MakeCommand<CCmd_BLOCKS>);
+  RegisterCommandClass(&MakeCommand<CCmd_IMAGE>);
   RegisterCommandClass(&MakeCommand<CCmd_BASEPOINT>);
   RegisterCommandClass(&MakeCommand<CCmd_XLINE>);
   RegisterCommandClass(&MakeCommand<CCmd_CIRCLE>);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/geometry/ge_extents.h"
@@ -295,4 +296,18 @@ class GxCameraDevice {
   virtual void Snap() = 0;
   /// The last frame while live, else the built-in placeholder picture.
   virtual GxRasterInfo CurrentPicture() const = 0;
+};
+
+class GxProgress;
+
+/// Entities that take their content from a file the user picks (points arrays,
+/// big raster images, ECW pictures); the view's file commands create, load and
+/// zoom to them.
+class GxFileEntitySource {
+ public:
+  virtual ~GxFileEntitySource() = default;
+  /// The file the entity was loaded from (empty when none).
+  virtual std::u16string SourceFile() const = 0;
+  /// Loads the file; true when the entity holds its content afterwards.
+  virtual bool LoadSourceFile(std::u16string_view path, GxProgress* progress) = 0;
 };

@@ -66,7 +66,9 @@ bool GxDbImage::SetImageData(const void* source) {
   if (!copy) return false;
   FreePicture();
   picture = copy;
-  state |= kLoaded | kChanged;
+  // The new pixels are the record's own now: the drawing file keeps them.
+  embedded.clear();
+  state |= kEmbedded | kLoaded | kChanged;
   return true;
 }
 
@@ -103,10 +105,15 @@ void GxDbImage::SetPath(std::u16string_view path) { path_ = std::u16string(path.
 bool GxDbImage::Save(CQvStream& s) const {
   if (!SaveRecordBase(s)) return false;
   s.WriteString(path_);
-  const bool embed = (state & kEmbedded) != 0;
-  s.WriteUInt32(state & (kEmbedded | kInMemory));
-  s.WriteInt32(embed ? static_cast<std::int32_t>(embedded.size()) : 0);
-  if (embed && !embedded.empty()) s.Write(embedded.data(), embedded.size(), 1);
+  // Pixels made in memory exist nowhere but in the drawing: they go into the file
+  // as a BMP image, or the reloaded record would show nothing.
+  std::vector<std::uint8_t> madeInMemory;
+  if ((state & (kInMemory | kEmbedded)) && picture && PictureOps().toBmp) madeInMemory = PictureOps().toBmp(picture);
+  const std::vector<std::uint8_t>& bytes = !madeInMemory.empty() ? madeInMemory : embedded;
+  const bool embed = (state & (kInMemory | kEmbedded)) && !bytes.empty() && bytes.size() <= std::size_t(kMaxEmbedded);
+  s.WriteUInt32((state & kInMemory) | (embed ? std::uint32_t(kEmbedded) : 0u));
+  s.WriteInt32(embed ? static_cast<std::int32_t>(bytes.size()) : 0);
+  if (embed) s.Write(bytes.data(), bytes.size(), 1);
   return !s.HasError();
 }
 
@@ -123,10 +130,18 @@ bool GxDbImage::Load(CQvStream& s) {
     s.SetError();
     return false;
   }
-  embedded.assign(static_cast<std::size_t>(size), 0);
-  if (size > 0 && !s.Read(embedded.data(), embedded.size())) return false;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
+  if (size > 0 && !s.Read(bytes.data(), bytes.size())) return false;
   path_ = path;
+  embedded = std::move(bytes);
   state = savedState & (kEmbedded | kInMemory);
+  FreePicture();
+  // Embedded pixels that make no picture are kept as they were read, so a later
+  // save writes them back unchanged.
+  if ((state & kEmbedded) && !embedded.empty() && PictureOps().fromBmp) {
+    picture = PictureOps().fromBmp(embedded.data(), embedded.size());
+    if (picture) state |= kLoaded;
+  }
   return true;
 }
 

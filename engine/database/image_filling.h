@@ -19,6 +19,11 @@ struct GxPictureOps {
   void* (*fromBitmap)(const void* bitmap) = nullptr;
   /// The picture's size in pixels; false when it has none.
   bool (*pixelSize)(const void* picture, int& width, int& height) = nullptr;
+  /// The picture as a BMP file image (how drawings keep pixels that exist nowhere
+  /// else); empty when it has none.
+  std::vector<std::uint8_t> (*toBmp)(const void* picture) = nullptr;
+  /// A new picture from a BMP file image; null when the bytes do not make one.
+  void* (*fromBmp)(const std::uint8_t* data, std::size_t size) = nullptr;
 };
 /// Registers the raster subsystem's operations (all null: none registered).
 void RegisterPictureOps(const GxPictureOps& ops);
@@ -65,7 +70,8 @@ class GxDbImage : public GxDbTableRecord {
   void SetPath(std::u16string_view path);
 
   /// Replaces the picture by a copy of `source` through the raster operations and
-  /// flags it changed; false (picture kept) when there is no copy.
+  /// flags it changed and embedded (saved with the drawing); false (picture kept)
+  /// when there is no copy.
   bool SetImageData(const void* source);
   /// Pixels made in memory or embedded in the drawing stay and answer true; a file
   /// that failed before answers false at once. Otherwise the picture is freed, the
@@ -81,7 +87,9 @@ class GxDbImage : public GxDbTableRecord {
   void FreePicture();
 
   std::uint32_t state = 0;
-  std::vector<std::uint8_t> embedded;  // pixels kept in the drawing (state 0x10)
+  /// Pixels kept in the drawing (state 0x10) as a BMP file image; a record made in
+  /// memory saves its picture this way, and loading makes the picture again.
+  std::vector<std::uint8_t> embedded;
   void* picture = nullptr;  // CQvDib of the raster subsystem
 
  private:

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/tin/tin_model.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -115,6 +116,63 @@ bool CBriImage::Create(double x, double y, double size, std::uint64_t width, std
   l0.cols = BriCeilDiv(width, kTilePixels);
   l0.rows = BriCeilDiv(height, kTilePixels);
   l0.tiles.resize(l0.cols * l0.rows);
+  return true;
+}
+
+bool CBriImage::CreateFromTin(const gx::tin::CTinModel& model, double x0, double y0, double x1, double y1, double p,
+                              Progress progress, void* user) {
+  Clear();
+  originX = x0;
+  originY = y0;
+  pixelSize = p;
+  if (!(p > 0)) return false;
+  const double wd = (x1 - x0) / p + 0.5, hd = (y1 - y0) / p + 0.5;
+  // Sizes beyond what the tile counts can hold are refused like tiny ones.
+  if (!(wd >= 8) || !(hd >= 8) || wd > 1e9 || hd > 1e9) return false;
+  const auto width = std::uint64_t(wd), height = std::uint64_t(hd);
+  Level& l0 = levels[0];
+  l0.cols = BriCeilDiv(width, kTilePixels);
+  l0.rows = BriCeilDiv(height, kTilePixels);
+  l0.tiles.resize(l0.cols * l0.rows);
+  if (progress) progress(200, l0.cols * l0.rows, user);
+  const double side = kTilePixels * p;
+  bool metTriangle = false;
+  std::uint64_t done = 0;
+  for (std::uint64_t r = 0; r < l0.rows; ++r) {
+    for (std::uint64_t c = 0; c < l0.cols; ++c) {
+      const double tx = x0 + double(c) * side, ty = y0 + double(r) * side;
+      const double rect[4] = {tx, ty, tx + side, ty + side};
+      if (model.AnyTriangleInRect(rect)) {
+        metTriangle = true;
+        std::unique_ptr<CQvDib> tile = NewTile(transparent ? 1 : 0, transparentColour);
+        if (!tile) {
+          Clear();
+          if (progress) progress(202, 0, user);
+          return false;
+        }
+        bool coloured = false;
+        for (int k = 0; k < kTilePixels; ++k) {
+          const double y = ty + (k + 0.5) * p;
+          for (int i = 0; i < kTilePixels; ++i) {
+            std::uint8_t red, green, blue;
+            if (!model.FillColorAt(tx + (i + 0.5) * p, y, red, green, blue)) continue;
+            tile->SetPixel24(i, k, red, green, blue);
+            coloured = true;
+          }
+        }
+        if (coloured) l0.tiles[std::size_t(r * l0.cols + c)] = std::move(tile);
+      }
+      if (progress) progress(201, ++done, user);
+    }
+  }
+  BuildLevels();
+  if (progress) progress(202, 0, user);
+  if (!metTriangle) {
+    Clear();
+    return false;
+  }
+  widthPx = width;
+  heightPx = height;
   return true;
 }
 

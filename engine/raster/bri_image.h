@@ -11,6 +11,13 @@
 
 #include "engine/raster/dib.h"
 
+namespace gx::tin {
+class CTinModel;
+}
+class GxPaintDevice;
+class GxWindow;
+struct GxExtents;
+
 class CBriImage {
  public:
   static constexpr int kTilePixels = 1350;
@@ -41,10 +48,21 @@ class CBriImage {
   /// An image of widthPx x heightPx pixels with its level-0 tiles allocated empty
   /// (callers fill them); false for sizes below 8 pixels.
   bool Create(double x, double y, double pixelSize, std::uint64_t widthPx, std::uint64_t heightPx);
+  /// The surface's colour fill over the rectangle (x0, y0)-(x1, y1) at pixel size
+  /// `p`: tiles that no triangle's box reaches, or in which no pixel got a colour,
+  /// stay empty. Progress: 200 with the tile count, 201 after each tile, 202 at the
+  /// end. False (nothing kept) below 8 pixels either way or when no tile met a
+  /// triangle.
+  bool CreateFromTin(const gx::tin::CTinModel& model, double x0, double y0, double x1, double y1, double p,
+                     Progress progress = nullptr, void* user = nullptr);
   /// Rebuilds levels 1 and 2 from level 0 (empty without the image library).
   void BuildLevels();
   /// The image's rectangle in drawing units, min then max.
   void GetExtents(double& x0, double& y0, double& x1, double& y1) const;
+  /// Draws the tiles of the level that suits `view` (drawing units) which reach into
+  /// it, through the window's mapping, with outlines when `frame` (defined with the
+  /// view, which owns the device and the window).
+  void Draw(GxPaintDevice& dc, const GxExtents& view, bool frame, GxWindow& window) const;
   /// The level (0, 1, 2) a view of `area` square drawing units draws.
   int LevelForArea(double area) const;
 

@@ -518,3 +518,47 @@ void BuildPremultiplyTable() {
 }
 
 void FreePremultiplyTable() { Premultiply().reset(); }
+
+bool CQvDib::ToArgb(int col0, int col1, int top0, int top1, std::vector<std::uint32_t>& out) const {
+  out.clear();
+  if (!IsValid() || col0 < 0 || col1 < col0 || col1 >= Width() || top0 < 0 || top1 < top0 ||
+      std::uint32_t(top1) >= rowCount_)
+    return false;
+  const int bits = BitsPerPixel();
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  const std::size_t w = std::size_t(col1 - col0 + 1);
+  out.resize(w * std::size_t(top1 - top0 + 1));
+  const bool ownAlpha = bits == 32 && drawMode == 0;
+  std::uint32_t* o = out.data();
+  for (int top = top0; top <= top1; ++top) {
+    const int row = TopDown() ? top : int(rowCount_) - 1 - top;
+    const std::uint8_t* line = bits_.get() + Offset(row);
+    for (int x = col0; x <= col1; ++x) {
+      std::uint32_t r = 0, g = 0, b = 0, a = 255;
+      auto fromPalette = [&](int index) {
+        const GxRgbQuad& q = palette_[index & 255];
+        r = q.red, g = q.green, b = q.blue;
+      };
+      switch (bits) {
+        case 1: fromPalette((line[x / 8] >> (7 - x % 8)) & 1); break;
+        case 4: fromPalette(x % 2 ? line[x / 2] & 15 : line[x / 2] >> 4); break;
+        case 8: fromPalette(line[x]); break;
+        case 16: {
+          // Five bits each of red, green and blue, the way 16-bit DIBs without masks hold them.
+          const std::uint32_t v = std::uint32_t(line[2 * x]) | (std::uint32_t(line[2 * x + 1]) << 8);
+          r = ((v >> 10) & 31) * 255 / 31, g = ((v >> 5) & 31) * 255 / 31, b = (v & 31) * 255 / 31;
+          break;
+        }
+        case 24: b = line[3 * x], g = line[3 * x + 1], r = line[3 * x + 2]; break;
+        default:
+          b = line[4 * x], g = line[4 * x + 1], r = line[4 * x + 2];
+          if (ownAlpha) a = line[4 * x + 3];
+          break;
+      }
+      if (drawMode == 1 && (r | (g << 8) | (b << 16)) == (transparentColour & 0xFFFFFF)) a = 0;
+      else if (drawMode == 2) a = alpha;
+      *o++ = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  return true;
+}

@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class GxPaintDevice;
 
 #pragma pack(push, 1)
 /// BITMAPINFOHEADER, byte for byte as in a BMP file.
@@ -33,6 +36,16 @@ struct GxRgbQuad {
 };
 #pragma pack(pop)
 static_assert(sizeof(GxBitmapInfoHeader) == 40, "the BMP info header is 40 bytes");
+
+/// Where DrawTo puts a picture (device pixels, y growing downwards).
+struct CQvDibDrawArgs {
+  GxPaintDevice* dc = nullptr;
+  std::int32_t x = 0, y = 0;
+  std::uint32_t width = 0, height = 0;  // 0, 0: the picture's own size
+  std::uint32_t anchor = 0;  // without a target size: 0 centre on (x, y), else lower-left corner
+  std::uint8_t clip = 0;
+  std::int32_t clipLeft = 0, clipRight = 0, clipTop = 0, clipBottom = 0;  // inclusive
+};
 
 class CQvDib {
  public:
@@ -77,6 +90,20 @@ class CQvDib {
   std::size_t GetPackedBmp(std::uint8_t* out, bool headerOnly) const;
   /// {uint32 unpacked length, uint32 packed length, zlib bytes} holding a BMP file image.
   bool LoadCompressedBmp(const std::uint8_t* data, std::size_t size);
+
+  /// Pixels of columns col0..col1 and picture rows top0..top1 (counted from the top,
+  /// inclusive) as 0xAARRGGBB, top row first, with the draw mode's alpha: pixels of
+  /// the transparent colour (mode 1) get 0, mode 2 the constant alpha, a 32-bit
+  /// picture in mode 0 its own alpha, everything else 255. False on an empty
+  /// picture, a range outside it or an unknown depth.
+  bool ToArgb(int col0, int col1, int top0, int top1, std::vector<std::uint32_t>& out) const;
+  /// Draws onto the view's paint device (defined with the view, which owns the
+  /// device): into the target size or at the picture's own size, only the part
+  /// inside the clip rectangle; false when nothing was drawn.
+  bool DrawTo(const CQvDibDrawArgs& args) const;
+  /// The picture stretched over (0, 0, width, height) of the device, at most its
+  /// own size taken from it.
+  bool Draw(GxPaintDevice& dc, int width, int height) const;
 
   /// Copies the pixel data out; `flip` reverses the row order.
   void CopyBits(void* out, bool flip) const;

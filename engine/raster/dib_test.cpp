@@ -485,3 +485,73 @@ TEST_F(ImageBridge, RescaleRotateAndFlip) {
 }
 
 }  // namespace dib_test
+
+namespace dib_argb_test {
+
+TEST(DibArgb, DrawModesDecideAlphaAndRowsComeTopFirst) {
+  // 2 x 2, 24-bit, bottom-up: bottom row red, white; top row green, blue.
+  const std::uint8_t rows[16] = {0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0};
+  CQvDib dib;
+  ASSERT_TRUE(dib.Create(2, 2, 24, nullptr, rows));
+  struct Case {
+    const char* what;
+    std::uint32_t mode;
+    std::uint32_t expected[4];
+  } cases[] = {
+      {"opaque", 0, {0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0xFFFFFFFF}},
+      {"white left out", 1, {0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0x00FFFFFF}},
+      {"constant alpha", 2, {0x4000FF00, 0x400000FF, 0x40FF0000, 0x40FFFFFF}},
+  };
+  for (const Case& c : cases) {
+    dib.drawMode = c.mode;
+    dib.alpha = 0x40;
+    dib.transparentColour = 0xFFFFFF;
+    std::vector<std::uint32_t> out;
+    ASSERT_TRUE(dib.ToArgb(0, 1, 0, 1, out)) << c.what;
+    EXPECT_EQ(out, std::vector<std::uint32_t>(c.expected, c.expected + 4)) << c.what;
+  }
+  std::vector<std::uint32_t> part;
+  dib.drawMode = 0;
+  ASSERT_TRUE(dib.ToArgb(1, 1, 1, 1, part));
+  EXPECT_EQ(part, std::vector<std::uint32_t>{0xFFFFFFFF}) << "column 1 of the bottom row";
+  EXPECT_FALSE(dib.ToArgb(0, 2, 0, 1, part)) << "a column past the picture";
+  EXPECT_FALSE(dib.ToArgb(0, 1, 1, 0, part)) << "rows reversed";
+  EXPECT_FALSE(CQvDib().ToArgb(0, 0, 0, 0, part)) << "no picture";
+}
+
+TEST(DibArgb, PaletteDepthsAndOwnAlpha) {
+  // Pictures are at least 2 x 2; the first memory row is read.
+  CQvDib one;
+  const std::uint8_t bits1[8] = {0x40, 0, 0, 0};  // pixel 1 set
+  ASSERT_TRUE(one.Create(2, 2, 1, nullptr, bits1));
+  std::vector<std::uint32_t> out;
+  ASSERT_TRUE(one.ToArgb(0, 1, 1, 1, out));
+  EXPECT_EQ(out, (std::vector<std::uint32_t>{0xFF000000, 0xFFFFFFFF}));
+
+  CQvDib eight;
+  const std::uint8_t bits8[8] = {7, 0, 0, 0};
+  ASSERT_TRUE(eight.Create(2, 2, 8, nullptr, bits8));
+  eight.SetPaletteEntry(7, 1, 2, 3);
+  ASSERT_TRUE(eight.ToArgb(0, 0, 1, 1, out));
+  EXPECT_EQ(out, std::vector<std::uint32_t>{0xFF010203});
+
+  CQvDib four;
+  const std::uint8_t bits4[8] = {0x1F, 0, 0, 0};
+  ASSERT_TRUE(four.Create(2, 2, 4, nullptr, bits4));
+  four.SetPaletteEntry(1, 9, 9, 9);
+  four.SetPaletteEntry(15, 200, 100, 50);
+  ASSERT_TRUE(four.ToArgb(0, 1, 1, 1, out));
+  EXPECT_EQ(out, (std::vector<std::uint32_t>{0xFF090909, 0xFFC86432}));
+
+  CQvDib rgba;
+  const std::uint8_t bits32[16] = {10, 20, 30, 0x80};
+  ASSERT_TRUE(rgba.Create(2, 2, 32, nullptr, bits32));
+  ASSERT_TRUE(rgba.ToArgb(0, 0, 1, 1, out));
+  EXPECT_EQ(out, std::vector<std::uint32_t>{0x801E140A}) << "its own alpha in mode 0";
+  rgba.drawMode = 2;
+  rgba.alpha = 0xFF;
+  ASSERT_TRUE(rgba.ToArgb(0, 0, 1, 1, out));
+  EXPECT_EQ(out, std::vector<std::uint32_t>{0xFF1E140A});
+}
+
+}  // namespace dib_argb_test

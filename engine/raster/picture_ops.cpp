@@ -1,6 +1,9 @@
 #include "engine/raster/picture_ops.h"
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "engine/database/image_filling.h"
 #include "engine/raster/dib.h"
@@ -44,6 +47,22 @@ bool DibPixelSize(const void* picture, int& width, int& height) {
   return true;
 }
 
+std::vector<std::uint8_t> DibToBmp(const void* picture) {
+  const auto* dib = static_cast<const CQvDib*>(picture);
+  if (!dib->IsValid()) return {};
+  std::vector<std::uint8_t> image(dib->GetPackedBmp(nullptr, false));
+  dib->GetPackedBmp(image.data(), false);
+  // The colour count must name the table written, which the reader takes as given.
+  const std::uint32_t entries = std::uint32_t(dib->PaletteSize());
+  std::memcpy(image.data() + CQvDib::kFileHeaderSize + offsetof(GxBitmapInfoHeader, clrUsed), &entries, 4);
+  return image;
+}
+
+void* DibFromBmp(const std::uint8_t* data, std::size_t size) {
+  auto dib = std::make_unique<CQvDib>();
+  return dib->LoadPackedDib(data, size, true, false) && dib->IsValid() ? dib.release() : nullptr;
+}
+
 }  // namespace
 
 namespace gx::raster {
@@ -57,6 +76,8 @@ void InstallPictureOps() {
   // A host bitmap handle is a Windows object with no counterpart here.
   ops.fromBitmap = nullptr;
   ops.pixelSize = &DibPixelSize;
+  ops.toBmp = &DibToBmp;
+  ops.fromBmp = &DibFromBmp;
   RegisterPictureOps(ops);
 }
 

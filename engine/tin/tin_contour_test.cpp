@@ -1,6 +1,7 @@
 // Isolines, fill bands and triangle editing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "engine/tin/tin_model.h"
@@ -104,6 +105,37 @@ TEST(TinBands, LimitsAtMultiplesOfTheStep) {
     }
     EXPECT_FALSE(m.FillValueAt(c.zmax + 1, v));
   }
+}
+
+TEST(TinFillBands, FillColourIsThePaletteEntryOfTheBandUnderThePoint) {
+  // Pyramid 0..4 with step 1: four bands of relative elevation 1/8, 3/8, 5/8, 7/8.
+  Pyramid p(0, 4);
+  p.m.SetBandStep(1);
+  ASSERT_EQ(p.m.BandCount(), 4u);
+  struct Case {
+    double x, y;
+    bool found;
+    int entry;  // palette entry, counted from the low end
+  } cases[] = {
+      {0.4, 5, true, 31},   // z 0.4: the lowest band, 0.125 * 255
+      {2.6, 5, true, 159},  // z 2.08: 5/8 * 255
+      {4.9, 5, true, 223},  // z 3.92
+      {-1, 5, false, 0},    // off the surface
+      {5, 5, false, 0},     // the apex is a vertex, inside no triangle
+  };
+  for (const Case& c : cases) {
+    std::uint8_t r = 1, g = 1, b = 1;
+    EXPECT_EQ(p.m.FillColorAt(c.x, c.y, r, g, b), c.found) << c.x;
+    std::uint8_t er = 0, eg = 0, eb = 0;
+    if (c.found) p.m.GetPaletteEntry(c.entry, er, eg, eb);
+    EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{er, eg, eb})) << c.x;
+  }
+  // The low end is blue and the high end red.
+  std::uint8_t r, g, b;
+  ASSERT_TRUE(p.m.FillColorAt(0.4, 5, r, g, b));
+  EXPECT_GT(b, r);
+  ASSERT_TRUE(p.m.FillColorAt(4.9, 5, r, g, b));
+  EXPECT_GT(r, b);
 }
 
 // ---- editing

@@ -215,4 +215,13 @@ bool CTinModel::FillValueAt(double z, double& value) const {
   return false;
 }
 
+bool CTinModel::FillColorAt(double x, double y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) const {
+  r = g = b = 0;
+  const CTinTrian* t = TriangleAt(x, y);
+  double value = 0;
+  if (!t || !FillValueAt(t->ZAt(x, y), value)) return false;
+  GetPaletteEntry(static_cast<int>(value * 255.0), r, g, b);
+  return true;
+}
+
 }  // namespace gx::tin

@@ -310,6 +310,9 @@ class CTinModel {
   CTinIsoline* AddIsoline(std::vector<CTinIsoVertex> vertices, bool closed, double level, int bold);
   int BuildFillBands();
   bool FillValueAt(double z, double& value) const;
+  /// The fill picture's colour at a drawing point: the band of the surface's height
+  /// there, as its fill palette entry; black and false over no triangle or band.
+  bool FillColorAt(double x, double y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b) const;
 
   // ---- records and files (tin_record.cpp, tin_files.cpp, tin_landxml.cpp) ----
   bool WriteRecord(CQvStream& stream);

@@ -7,16 +7,8 @@
 #include <string>
 #include <string_view>
 
-class GxProgress;
-
-class GxFileEntitySource {
- public:
-  virtual ~GxFileEntitySource() = default;
-  /// The file the entity was loaded from (empty when none).
-  virtual std::u16string SourceFile() const = 0;
-  /// Loads the file; true when the entity holds its content afterwards.
-  virtual bool LoadSourceFile(std::u16string_view path, GxProgress* progress) = 0;
-};
+// The interface itself lives beside the entities, which implement it.
+#include "engine/database/entity_sources.h"
 
 /// The values the view's value prompts edit and keep between calls.
 struct GxPromptValues {

@@ -293,6 +293,9 @@ int ActionCommandOf(std::int64_t id) {
     case 3086:
     case 5012: return 504;
     case 5531: return 509;
+    case 4402:
+    case 5551:
+    case 5573: return 510;
     default: return 0;
   }
 }

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/raster/bri_image.h"
 #include "engine/tin/tin_labels.h"
 #include "engine/tin/tin_model.h"
 #include "engine/view/paint_device.h"
+#include "engine/view/tin_fill_image.h"
 #include "engine/view/window.h"
 
 using gx::tin::CTinIsoline;
@@ -294,9 +296,9 @@ void DrawTinFronts(GxWindow& w, GxPaintDevice& dc, CTinModel& m) {
 }
 
 void DrawTin(GxWindow& w, GxPaintDevice& dc, CTinModel& m, const void* fillImage) {
-  // The fill picture is drawn by its own builder's image; none is built here yet.
-  static_cast<void>(fillImage);
   const GxExtents& view = w.VisibleRect();
+  // The colour fill lies under everything else of the surface.
+  if (fillImage && m.Flag(8)) static_cast<const CBriImage*>(fillImage)->Draw(dc, view, false, w);
   MarkPointsInView(m, view);
   MarkVisibleTriangles(m, view);
   if (m.Flag(6) && g_trianglesVisible < kMaxVisibleTriangles) DrawTinTriangles(w, dc, m);
@@ -317,7 +319,7 @@ void DrawTin(GxWindow& w, GxPaintDevice& dc, CTinModel& m, const void* fillImage
 
 void DrawWindowTin(GxWindow& w, GxPaintDevice& dc) {
   CTinModel& m = gx::tin::TheTinModel();
-  if (w.options.tinShown && m.PointCount() > 0) DrawTin(w, dc, m, nullptr);
+  if (w.options.tinShown && m.PointCount() > 0) DrawTin(w, dc, m, &TinFillImage());
 }
 
 bool ShownTinExtents(const GxWindow& w, GxExtents& out) {

@@ -8,6 +8,8 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
 #include "engine/database/paint_buf.h"
+#include "engine/entities/entity_common.h"
+#include "engine/view/big_raster_draw.h"
 #include "engine/view/entity_sources.h"
 #include "engine/view/glyph_provider.h"
 #include "engine/view/line_pen.h"
@@ -475,6 +477,7 @@ void GxWindow::DrawEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
     DrawViewport(dc, e, preview);
   } else if (dynamic_cast<const GxRasterSource*>(e)) {
     DrawRaster(dc, e, preview, chain);
+  } else if (e->TypeCode() == gx::kTypeBri && DrawBigRasterEntity(*this, dc, e, preview, chain)) {
   } else {
     DrawGenericEntity(dc, e, preview, fast, lt, chain);
   }
@@ -535,6 +538,8 @@ bool GxWindow::DrawEntities(GxPaintDevice& dc, int pass, int* skipped, GxDbBlock
   if (skipped) *skipped = 0;
   if (!b) return true;
   const double p = Scale();
+  // Pictures kept at their pixel size measure themselves by the view being drawn.
+  SetViewPixelSize(p);
   GxExtents vis = rect ? *rect : VisibleRect();
   vis = {vis.xMin - p, vis.yMin - p, vis.xMax + p, vis.yMax + p};
   if (pass == 1) dc.SetBackground(background, true);

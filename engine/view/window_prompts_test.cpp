@@ -1,6 +1,12 @@
 #include "engine/view/file_entities.h"
 #include "engine/view/interaction_test_support.h"
 
+#include <cstdio>
+#include <string>
+
+#include "engine/raster/big_raster.h"
+#include "shared/util/qv_str.h"
+
 namespace {
 
 class PromptTest : public InteractionTest {
@@ -127,6 +133,34 @@ TEST_F(PromptTest, BriFilesLoadOrSayWhyNot) {
   EXPECT_NEAR(win->VisibleRect().Centre().x, 60, 1e-6);
   EXPECT_GE(win->VisibleRect().Width(), 105 - 1e-6);
   EXPECT_EQ(files.asked[0].filter, u"Big raster image (*.bri)|*.bri");
+}
+
+TEST_F(PromptTest, ARealBriFileOpensAsABigRasterImageAndShowsItsTiles) {
+  Show();
+  RegisterBigRasterEntity();
+  // 1350 x 1350 pixels of 0.1 units from (10, 20): the lower half green.
+  CBriImage image;
+  ASSERT_TRUE(image.Create(10, 20, 0.1, 1350, 1350));
+  image.levels[0].tiles[0] = CBriImage::NewTile(0, 0);
+  for (int row = 0; row < 675; ++row)
+    for (int x = 0; x < 1350; ++x) image.levels[0].tiles[0]->SetPixel24(x, row, 0, 200, 0);
+  const std::string dir = ::testing::TempDir();
+  const std::u16string path = CQvStr::FromUtf8(dir + "/prompt_tiles.bri");
+  ASSERT_TRUE(image.SaveFile(path));
+  files.answers = {path};
+  ASSERT_TRUE(win->ExecCommand(244, 0));
+  auto* bri = dynamic_cast<GxDbBRI*>(ms->FirstEntity());
+  ASSERT_NE(bri, nullptr);
+  EXPECT_TRUE(bri->Image().loaded);
+  EXPECT_EQ(bri->box, (GxExtents{10, 20, 145, 155}));
+  GxRasterImage shot;
+  ASSERT_TRUE(win->RenderToImage({0, 0, 160, 160}, 1.0, shot));
+  const std::uint32_t green = shot.At(50, 160 - 40) & 0xFFFFFF;
+  const std::uint32_t above = shot.At(50, 160 - 120) & 0xFFFFFF;
+  EXPECT_EQ(green, 0x00C800u) << "the lower half of the tile";
+  EXPECT_EQ(above, 0u) << "the tile's upper half: black, drawn opaque as tiles read from a file are";
+  EXPECT_NE(shot.At(155, 5) & 0xFFFFFF, 0x00C800u) << "outside the picture";
+  std::remove((dir + "/prompt_tiles.bri").c_str());
 }
 
 TEST_F(PromptTest, EcwNeedsItsLibrary) {

@@ -220,3 +220,120 @@ TEST_F(ImageHost, CameraFramesBecomeImageRecords) {
 }
 
 }  // namespace
+
+namespace {
+
+class ImageRefHost : public HostDrawingTest {
+ protected:
+  ImageRefHost() : HostDrawingTest("image-ref-host") {}
+  std::u16string Path(const char* name) const { return (folder / name).u16string(); }
+  static std::vector<GXHANDLE> Refs(GXHANDLE block) {
+    std::vector<GXHANDLE> out;
+    for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) out.push_back(e);
+    return out;
+  }
+};
+
+struct PixelCase {
+  int ref, column, row;
+  int colour;  // 0x00BBGGRR
+  double x, y;
+};
+
+// BMP pixel (x, row) = (10x + row, 100 + row, 7); PNG pixel (x, row from the bottom
+// of 3) = (x, 40 + 2 - row, 200).
+const PixelCase kRefPixels[] = {
+    {0, 0, 0, 0 | (100 << 8) | (7 << 16), 1, 1},
+    {0, 7, 3, 73 | (103 << 8) | (7 << 16), 15, 7},
+    {1, 5, 0, 5 | (42 << 8) | (200 << 16), 20 + 5.5 * 2, 1},
+    {1, 0, 2, 0 | (40 << 8) | (200 << 16), 21, 5},
+};
+
+void ExpectRefPixels(const std::vector<GXHANDLE>& refs) {
+  for (const PixelCase& c : kRefPixels) {
+    double x = -1, y = -1;
+    int colour = -1;
+    ASSERT_EQ(gxImgRefGetPixel(refs[std::size_t(c.ref)], c.column, c.row, &x, &y, &colour), 1) << c.ref;
+    EXPECT_EQ(colour, c.colour) << c.ref << " " << c.column << " " << c.row;
+    EXPECT_DOUBLE_EQ(x, c.x);
+    EXPECT_DOUBLE_EQ(y, c.y);
+  }
+}
+
+TEST_F(ImageRefHost, ReferencesOfBmpAndPngRecordsSurviveSaveAndDrawInPlace) {
+  if (std::getenv("VEXTRAL64_NO_FREEIMAGE")) GTEST_SKIP() << "PNG needs the image library";
+  WriteFile(folder / "a.bmp", MakeBmp24(8, 4));
+  WriteFile(folder / "b.png", MakePng(6, 3));
+  GXHANDLE bmp = gxDrwAddImage(drawing, u"a", Path("a.bmp").c_str());
+  GXHANDLE png = gxDrwAddImage(drawing, u"b", Path("b.png").c_str());
+  ASSERT_NE(bmp, nullptr);
+  ASSERT_NE(png, nullptr);
+  // 2 drawing units per pixel: the BMP over (0,0)-(16,8), the PNG over (20,0)-(32,6).
+  ASSERT_NE(gxBlockAddImageRef(model, bmp, 0, 0, 16, 0, 1), nullptr);
+  ASSERT_NE(gxBlockAddImageRef(model, png, 20, 0, 0, 6, 0), nullptr);
+  ExpectRefPixels(Refs(model));
+
+  // Bad input: nothing made, outputs cleared.
+  EXPECT_EQ(gxBlockAddImageRef(model, bmp, 0, 0, 0, 0, 1), nullptr);
+  EXPECT_EQ(gxBlockAddImageRef(model, model, 0, 0, 1, 1, 1), nullptr) << "not an image record";
+  EXPECT_EQ(gxBlockAddImageRef(bmp, bmp, 0, 0, 1, 1, 1), nullptr) << "not a block";
+  EXPECT_EQ(gxGetErrorCode(), 1);
+  EXPECT_EQ(gxBlockAddImagePlace(model, 0, 0, 0, 1, 1, 1), nullptr);
+  double x = 1, y = 1;
+  int colour = 1;
+  EXPECT_EQ(gxImgRefGetPixel(Refs(model)[0], -1, 0, &x, &y, &colour), 0);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(colour, 0);
+  EXPECT_EQ(gxImgRefGetPixel(bmp, 0, 0, &x, &y, &colour), 0) << "a record is not a reference";
+  EXPECT_EQ(gxImgRefResize(Refs(model)[0], 10, 10, 6), 0);
+  EXPECT_EQ(Refs(model).size(), 2u);
+
+  const std::u16string file = Path("refs.vxl");
+  ASSERT_EQ(gxDrwSave(drawing, file.c_str(), 0, nullptr), 1);
+  GXHANDLE again = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(again, file.c_str(), nullptr), 1);
+  GXHANDLE againModel = gxDrwGetFirstObject(again, 10);
+  const std::vector<GXHANDLE> back = Refs(againModel);
+  ASSERT_EQ(back.size(), 2u);
+  ExpectRefPixels(back);
+
+  // Off-screen, 1 drawing unit per pixel over (-2,-2)-(38,14): the pictures in place.
+  const int w = 40, h = 16;
+  const int size = gxBlockRasterizeMem(againModel, nullptr, -2, -2, 38, 14, w, h);
+  ASSERT_GT(size, 40);
+  std::vector<std::uint8_t> dib(static_cast<std::size_t>(size));
+  ASSERT_EQ(gxBlockRasterizeMem(againModel, dib.data(), -2, -2, 38, 14, w, h), size);
+  const int rowBytes = (w * 3 + 3) / 4 * 4;
+  auto pixel = [&](double wx, double wy) {
+    const int col = int(wx + 2), row = int(wy + 2);
+    const std::uint8_t* p = dib.data() + 40 + std::size_t(row) * rowBytes + 3 * col;
+    return int(p[2] | p[1] << 8 | p[0] << 16);
+  };
+  // BMP column 4 (x 8..10), row 2 (y 4..6): (42, 102, 7); PNG column 2, row 1: (2, 41, 200).
+  EXPECT_EQ(pixel(9, 5), 42 | (102 << 8) | (7 << 16));
+  EXPECT_EQ(pixel(25, 3), 2 | (41 << 8) | (200 << 16));
+  EXPECT_EQ(pixel(18, 10), pixel(36, 12)) << "between and beside the pictures the background";
+  gxDeleteDrawing(again);
+}
+
+TEST_F(ImageRefHost, ResizedReferencesAnswerFromTheResampledPicture) {
+  WriteFile(folder / "a.bmp", MakeBmp24(8, 4));
+  GXHANDLE bmp = gxDrwAddImage(drawing, u"a", Path("a.bmp").c_str());
+  GXHANDLE ref = gxBlockAddImageRef(model, bmp, 0, 0, 16, 8, 1);
+  ASSERT_NE(ref, nullptr);
+  if (!std::getenv("VEXTRAL64_NO_FREEIMAGE")) {
+    ASSERT_EQ(gxImgRefResize(ref, 16, 8, 0), 1);
+    double x = 0, y = 0;
+    int colour = 0;
+    ASSERT_EQ(gxImgRefGetPixel(ref, 15, 7, &x, &y, &colour), 1) << "16 x 8 after resampling";
+    EXPECT_DOUBLE_EQ(x, 15.5);
+    EXPECT_EQ(gxImgRefGetPixel(ref, 16, 0, &x, &y, &colour), 0);
+  }
+  ASSERT_EQ(gxImgRefResize(ref, 4, 100, 2), 1) << "below 5: back to the record's pixels";
+  double x = 0, y = 0;
+  int colour = 0;
+  EXPECT_EQ(gxImgRefGetPixel(ref, 8, 0, &x, &y, &colour), 0);
+  EXPECT_EQ(gxImgRefGetPixel(ref, 7, 0, &x, &y, &colour), 1);
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "engine/view/window.h"
 #include "engine/tin/tin_model.h"
 #include "engine/view/tin_draw.h"
+#include "engine/view/tin_fill_image.h"
 
 namespace gx {
 
@@ -259,7 +260,7 @@ GX_API int gxPaint_DrawTIN(GXHANDLE window, GXHANDLE tin) {
   GxWindow* w = PaintingWindow(window, dc);
   gx::tin::CTinModel& model = gx::tin::TheTinModel();
   if (!w || (tin != nullptr && tin != static_cast<void*>(&model))) return 0;
-  DrawTin(*w, *dc, model, nullptr);
+  DrawTin(*w, *dc, model, &TinFillImage());
   return 1;
 }
 

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QTest>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "vextral64.h"
 
@@ -82,6 +84,45 @@ TEST_F(TinWindowHostTest, PropertyFourTwentyEightShowsTheSurfaceInTheView) {
   // visible, some hundreds of pixels long.
   EXPECT_GT(CountPixels(shot, kTriangleBlue), 300);
   EXPECT_GT(CountPixels(shot, kBoundaryYellow), 1000);
+}
+
+int CountChangedPixels(const QImage& before, const QImage& after) {
+  int n = 0;
+  for (int y = 0; y < before.height(); ++y)
+    for (int x = 0; x < before.width(); ++x) n += before.pixel(x, y) != after.pixel(x, y);
+  return n;
+}
+
+TEST_F(TinWindowHostTest, TheColourFillIsBuiltAndDrawnUnderTheSurface) {
+  ASSERT_EQ(gxPropPutBool(window, 428, 1), 1);
+  const QImage before = Shot();
+  EXPECT_EQ(gxTIN_GenFill(window, 0, 0.25), 0) << "no band step";
+  EXPECT_EQ(CountChangedPixels(before, Shot()), 0);
+  ASSERT_EQ(gxTIN_GenFill(window, 2, 0.25), 1);
+  const QImage shot = Shot();
+  // The square is 320 pixels wide on screen; the fill covers most of it.
+  EXPECT_GT(CountChangedPixels(before, shot), 80000);
+  // The raised centre is in the top band (red), the corners in the lowest (blue).
+  const QRgb centre = shot.pixel(200 - 12, 200 + 12);
+  EXPECT_GT(qRed(centre), 2 * qBlue(centre));
+  const QRgb corner = shot.pixel(4 * 12, 400 - 4 * 14);
+  EXPECT_GT(qBlue(corner), 2 * qRed(corner));
+  EXPECT_EQ(shot.pixel(4 * 5, 200), before.pixel(4 * 5, 200)) << "off the surface the background shows";
+  // Switched off, the view is as before.
+  ASSERT_EQ(gxPropPutBool(window, 428, 0), 1);
+  const QImage hidden = Shot();
+  ASSERT_EQ(gxPropPutBool(window, 428, 1), 1);
+  EXPECT_EQ(hidden.pixel(200 - 12, 200 + 12), hidden.pixel(4 * 5, 200));
+
+  // A surface with a file keeps its fill beside it.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tin-fill-" + std::to_string(QCoreApplication::applicationPid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(gxTIN_FileSave((dir / "ground.tin").u16string().c_str(), nullptr), 1);
+  ASSERT_EQ(gxTIN_FileLoad((dir / "ground.tin").u16string().c_str(), nullptr), 1);
+  ASSERT_EQ(gxTIN_GenFill(window, 2, 0.25), 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "ground.bri"));
+  std::filesystem::remove_all(dir);
 }
 
 int g_drawResult = -1;
