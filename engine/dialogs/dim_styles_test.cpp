@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QStringList>
 #include <algorithm>
+#include <string>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/db_constants.h"
@@ -279,8 +280,8 @@ TEST_F(DimStylesTest, EveryPreviewKindDrawsItsOwnDimensionsAndFollowsArrowSize) 
   ASSERT_EQ(style->arrowSize, 6.0);
   for (int i = 0; i < kKinds; ++i) {
     SCOPED_TRACE(cases[i].kind);
-    EXPECT_EQ(entries[i], QStringLiteral("Preview: ") + QLatin1String(cases[i].kind));
-    EXPECT_EQ(shown[i], QLatin1String(cases[i].dims));
+    EXPECT_EQ(entries[i].toStdString(), std::string("Preview: ") + cases[i].kind);
+    EXPECT_EQ(shown[i].toStdString(), cases[i].dims);
     EXPECT_TRUE(anglesValid[i]);
     ASSERT_FALSE(before[i].isNull());
     EXPECT_GT(InkOf(before[i]), 200);
