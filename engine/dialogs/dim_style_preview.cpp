@@ -135,7 +135,7 @@ int AddPart(GxDbBlock& block, GxDbDimStyle& style, SamplePart part) {
     case SamplePart::kDiameter:
       return AddOnHole(block, style, true, 5 * M_PI / 4, off);
     case SamplePart::kRadius:
-      return AddOnHole(block, style, false, M_PI / 4, off);
+      return AddOnHole(block, style, false, 3 * M_PI / 4, off);  // clear of the diameter
     case SamplePart::kOrdinate: {
       // x of the top corners above the part, y of the right-hand corners beside it.
       int n = 0;
