@@ -17,7 +17,7 @@ class PreviewFrame;
 enum class DimPreviewKind { kMix = 0, kLinear, kAngular, kRadius, kOrdinate, kLeader };
 
 /// Adds the samples of one kind to the block, dimensioned with `style`; the number
-/// of entities added (0 for kinds whose dimensions the engine cannot draw yet).
+/// of entities added (0 for an unknown kind).
 int AddDimPreviewSamples(GxDbBlock& block, GxDbDimStyle& style, DimPreviewKind kind);
 
 class DimStylePreview {

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QImage>
 #include <QListWidget>
+#include <QStringList>
 #include <algorithm>
+#include <string>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/db_constants.h"
@@ -18,6 +20,7 @@
 #include "engine/dialogs/dim_styles.h"
 #include "engine/dialogs/preview_frame.h"
 #include "engine/text/dim.h"
+#include "engine/text/dim_angular.h"
 
 namespace gx::dlg {
 namespace {
@@ -211,6 +214,79 @@ TEST_F(DimStylesTest, PreviewDrawsSampleDimensionsAndFollowsArrowSizeAndTextHeig
   EXPECT_NE(arrows, first);
   EXPECT_NE(text, arrows);
   EXPECT_EQ(drawing->Blocks().Count(), blocks);
+}
+
+// The dimension kinds among the preview's samples, sorted, one name per dimension.
+QString DimKindsShown(PreviewFrame* frame) {
+  QStringList kinds;
+  for (GxDbEntity* e = frame->Shown()->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+    if (dynamic_cast<GxDbDim*>(e)) kinds << QString::fromStdU16String(e->GetTypeName());
+  kinds.sort();
+  return kinds.join(QLatin1Char(','));
+}
+
+bool AllAnglesValid(PreviewFrame* frame) {
+  for (GxDbEntity* e = frame->Shown()->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+    if (auto* a = dynamic_cast<GxDbDimAng*>(e); a && !a->IsValid()) return false;
+  return true;
+}
+
+TEST_F(DimStylesTest, EveryPreviewKindDrawsItsOwnDimensionsAndFollowsArrowSize) {
+  struct Case {
+    const char* kind;
+    const char* dims;
+  };
+  const Case cases[] = {
+      {"Mix", "Aligned Dimension,Angular Dimension,Diametric Dimension,Rotated Dimension,Rotated Dimension"},
+      {"Linear", "Aligned Dimension,Rotated Dimension,Rotated Dimension"},
+      {"Angular", "Angular Dimension,Angular Dimension"},
+      {"Radius", "Diametric Dimension,Radial Dimension"},
+      {"Ordinate", "Ordinate Dimension,Ordinate Dimension,Ordinate Dimension,Ordinate Dimension,"
+                   "Ordinate Dimension"},
+      {"Leader", "Leader"},
+  };
+  constexpr int kKinds = static_cast<int>(std::size(cases));
+  drawing->DimStyles().SetCurrent(style);
+  QImage before[kKinds], after[kKinds];
+  QString shown[kKinds];
+  bool anglesValid[kKinds] = {};
+  QString entries[kKinds];
+  WhenModal([&](QWidget* d) {
+    auto* frame = dynamic_cast<PreviewFrame*>(Child(d, 109));
+    auto* kind = Child<QComboBox>(d, 107);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(kind, nullptr);
+    ASSERT_EQ(kind->count(), kKinds);
+    for (int i = 0; i < kKinds; ++i) {
+      kind->setCurrentIndex(i);
+      entries[i] = kind->currentText();
+      before[i] = PreviewPicture(d);
+      shown[i] = DimKindsShown(frame);
+      anglesValid[i] = AllAnglesValid(frame);
+    }
+    WhenModal([](QWidget* page) {
+      Type(page, 249, QStringLiteral("6"));
+      Click(page, 1);
+    }, d);
+    Click(d, 114);
+    for (int i = 0; i < kKinds; ++i) {
+      kind->setCurrentIndex(i);
+      after[i] = PreviewPicture(d);
+    }
+    kind->setCurrentIndex(0);  // the kind is remembered for later openings
+    Click(d, 1);
+  });
+  W().ExecCommand(512, 0);
+  ASSERT_EQ(style->arrowSize, 6.0);
+  for (int i = 0; i < kKinds; ++i) {
+    SCOPED_TRACE(cases[i].kind);
+    EXPECT_EQ(entries[i].toStdString(), std::string("Preview: ") + cases[i].kind);
+    EXPECT_EQ(shown[i].toStdString(), cases[i].dims);
+    EXPECT_TRUE(anglesValid[i]);
+    ASSERT_FALSE(before[i].isNull());
+    EXPECT_GT(InkOf(before[i]), 200);
+    EXPECT_NE(after[i], before[i]);
+  }
 }
 
 }  // namespace
