@@ -9,6 +9,7 @@
 #include "engine/commands/block_commands.h"
 #include "engine/commands/circle_command.h"
 #include "engine/commands/copy_command.h"
+#include "engine/commands/dimension_commands.h"
 #include "engine/commands/line_command.h"
 #include "engine/commands/move_mirror_commands.h"
 #include "engine/commands/offset_command.h"
@@ -55,6 +56,10 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_HATCH>);
   RegisterCommandClass(&MakeCommand<CCmd_TRIM>);
   RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMLIN>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMALI>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMORD>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMANG>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }
