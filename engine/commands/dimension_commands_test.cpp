@@ -109,11 +109,11 @@ TEST_F(DimensionCommandTest, ExitFromTheMenuBeforeTheLastClickLeavesTheBlockAsIt
   struct Case {
     const char* keyword;
     int clicks;
-  } const cases[] = {{"DIMLIN", 2}, {"DIMALI", 2}, {"DIMORD", 1}, {"DIMANG", 3}, {"DIMLIN", 0}};
+  } const cases[] = {{"DIMLIN", 2}, {"DIMALI", 2}, {"DIMORD", 1}, {"DIMANG", 3}, {"DIMLIN", 0}, {"LEADER", 1}, {"LEADER", 2}};
   const CGePoint points[] = {{100, 100}, {200, 120}, {150, 220}};
   // A first preview adds the table records a dimension's text and pen need
   // (ids); later runs find them in place.
-  for (const char16_t* keyword : {u"DIMLIN", u"DIMALI", u"DIMORD", u"DIMANG"}) {
+  for (const char16_t* keyword : {u"DIMLIN", u"DIMALI", u"DIMORD", u"DIMANG", u"LEADER"}) {
     ASSERT_TRUE(win->RunCommandLine(keyword));
     for (const CGePoint& p : points) Click(p);
     Move({300, 50});
