@@ -11,6 +11,7 @@
 #include "engine/commands/copy_command.h"
 #include "engine/commands/dimension_commands.h"
 #include "engine/commands/leader_command.h"
+#include "engine/commands/line_grip_command.h"
 #include "engine/commands/line_command.h"
 #include "engine/commands/move_mirror_commands.h"
 #include "engine/commands/offset_command.h"
@@ -62,6 +63,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_DIMORD>);
   RegisterCommandClass(&MakeCommand<CCmd_DIMANG>);
   RegisterCommandClass(&MakeCommand<CCmd_LEADER>);
+  RegisterCommandClass(&MakeCommand<CCmd_AKAGRIP>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }
