@@ -6,6 +6,7 @@
 #include "engine/commands/command_props.h"
 #include "engine/commands/arc_command.h"
 #include "engine/commands/area_command.h"
+#include "engine/commands/barcode_command.h"
 #include "engine/commands/block_commands.h"
 #include "engine/commands/circle_command.h"
 #include "engine/commands/copy_command.h"
@@ -64,6 +65,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_DIMANG>);
   RegisterCommandClass(&MakeCommand<CCmd_LEADER>);
   RegisterCommandClass(&MakeCommand<CCmd_AKAGRIP>);
+  RegisterCommandClass(&MakeCommand<CCmd_BARCODE>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }
