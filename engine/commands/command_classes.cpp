@@ -21,6 +21,7 @@
 #include "engine/commands/rplan_bezier_commands.h"
 #include "engine/commands/sketch_face_commands.h"
 #include "engine/commands/trim_commands.h"
+#include "engine/commands/wintext_command.h"
 #include "engine/commands/window_rect_commands.h"
 #include "engine/commands/xline_command.h"
 
@@ -66,6 +67,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_LEADER>);
   RegisterCommandClass(&MakeCommand<CCmd_AKAGRIP>);
   RegisterCommandClass(&MakeCommand<CCmd_BARCODE>);
+  RegisterCommandClass(&MakeCommand<CCmd_TEXTW>);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }
