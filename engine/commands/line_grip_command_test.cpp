@@ -137,4 +137,31 @@ TEST_F(LineGripCommandTest, TheMiddleGripOffersNoExtend) {
   }
 }
 
+TEST_F(LineGripCommandTest, HotEndGripsOfTwoLinesDropTogetherInOneUndoStep) {
+  Show();
+  drawing.Undo().BeginGroup();
+  auto* l1 = static_cast<GxDbLine*>(ms->AppendEntity(GxDbLine::New(ms)));
+  l1->SetPoints({10, 10}, {50, 10});
+  auto* l2 = static_cast<GxDbLine*>(ms->AppendEntity(GxDbLine::New(ms)));
+  l2->SetPoints({10, 30}, {50, 30});
+  drawing.Undo().EndGroup();
+  ms->SelectEntity(l1, true);
+  ms->SelectEntity(l2, true);
+  GxSelSet& sel = ms->Selection();
+  sel.BuildGrips(false);
+  for (std::size_t i = 0; i < sel.grips.size(); ++i) {
+    if (sel.grips[i].key != 1) continue;  // the end grips
+    sel.grips[i].hot = 1;
+    sel.currentGrip = static_cast<int>(i);
+  }
+  const std::size_t groups = drawing.Undo().GroupCount();
+  ASSERT_TRUE(ms->DragGrip({70, 20}, false));
+  ExpectEnds(l1, {10, 10}, {70, 20}, "first line");
+  ExpectEnds(l2, {10, 30}, {70, 20}, "second line");
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 1);
+  ASSERT_TRUE(drawing.Undo().Undo());
+  ExpectEnds(l1, {10, 10}, {50, 10}, "first line undone");
+  ExpectEnds(l2, {10, 30}, {50, 30}, "second line undone");
+}
+
 }  // namespace
