@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/barcode/barcode.h"
@@ -12,6 +13,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/notify.h"
+#include "engine/database/undo.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -163,4 +165,46 @@ void CCmd_BARCODE::OnMouseMove(GxPaintDevice& dc, const CGePoint& p, GxPixel, bo
   w->DrawLine(dc, first_, p);
   w->DrawRect(dc, first_.x, first_.y, far.x, far.y);
   w->SetCursorText(u"@ " + LengthText(d, width) + u", " + LengthText(d, height));
+}
+
+// ---- Space on a selected QR code -------------------------------------------------------------
+
+namespace {
+
+// The forced mask of one barcode before and after a Space; names the entity by id.
+class CUndoBarcodeMask : public CUndoRecord {
+ public:
+  CUndoBarcodeMask(std::int64_t id, std::int64_t before, std::int64_t after)
+      : CUndoRecord(kUndoBarcodeMask), id_(id), before_(before), after_(after) {}
+  void Undo(GxDrawing& d) override { Apply(d, before_); }
+  void Redo(GxDrawing& d) override { Apply(d, after_); }
+
+ private:
+  // A kind of the command subsystem's own, outside the database's numbers.
+  static constexpr std::int16_t kUndoBarcodeMask = 217;
+  void Apply(GxDrawing& d, std::int64_t mask) const {
+    auto* b = dynamic_cast<GxDbBarcode*>(d.FindEntity(id_));
+    if (!b) return;
+    b->forcedMask = mask;
+    b->UpdateExtents();  // regenerates the modules
+  }
+  std::int64_t id_, before_, after_;
+};
+
+}  // namespace
+
+bool StepSelectedBarcodeMask(GxWindow&, GxDbEntity* entity, bool ctrl) {
+  auto* barcode = dynamic_cast<GxDbBarcode*>(entity);
+  GxDrawing* d = entity ? entity->Drawing() : nullptr;
+  if (!barcode || !d) return false;
+  const std::int64_t before = barcode->forcedMask;
+  // Space steps to the next mask, Ctrl+Space returns to the automatic choice;
+  // other symbologies have no mask and nothing is recorded.
+  if (!barcode->CycleMask(!ctrl)) return false;
+  barcode->UpdateExtents();
+  d->Undo().BeginGroup();
+  d->Undo().AddAlways(std::make_unique<CUndoBarcodeMask>(barcode->key, before, barcode->forcedMask));
+  d->Undo().EndGroup();
+  d->SetModified(true);
+  return true;
 }

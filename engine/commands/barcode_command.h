@@ -8,6 +8,13 @@
 
 #include "engine/view/view_command.h"
 
+class GxDbEntity;
+
+/// Space on the one selected barcode: the next QR mask (Ctrl: back to the
+/// automatic one) in one undo step; false, and nothing recorded, for a barcode
+/// without masks or another entity.
+bool StepSelectedBarcodeMask(GxWindow& window, GxDbEntity* entity, bool ctrl);
+
 class CCmd_BARCODE : public CBaseCmd {
  public:
   static constexpr int kId = 217;

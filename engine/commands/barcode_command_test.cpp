@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,55 @@ TEST_F(BarcodeCommandTest, TheMenuListsTheTableNamesAndSwitchesTheSymbology) {
   EXPECT_TRUE(Barcodes().empty());
   EXPECT_EQ(ms->reportsSuspended, 0);
   EXPECT_EQ(g_barcodeAdds, 0);
+}
+
+/// The module outlines as comparable numbers.
+std::vector<double> Modules(const GxDbBarcode& b) {
+  std::vector<double> out;
+  for (const CItemPline* pl = b.ownOutlines.First(); pl; pl = pl->NextPline())
+    for (const CGeVertex* v = pl->First(); v; v = static_cast<const CGeVertex*>(v->Next()))
+      out.insert(out.end(), {v->x, v->y});
+  return out;
+}
+
+TEST_F(BarcodeCommandTest, SpaceStepsTheMaskOfASelectedQrCodeAndCtrlSpaceMakesItAutomatic) {
+  Show();
+  GxDbBarcode* qr = BlockAddBarcode(ms, gx::kBarcodeQr, {150, 150}, 60, 60, 0.0, u"1234567");
+  GxDbBarcode* linear = BlockAddBarcode(ms, gx::kBarcodeCode128, {300, 100}, 60, 20, 0.0, u"1234567");
+  ASSERT_TRUE(qr && linear);
+  ASSERT_EQ(qr->forcedMask, -1);
+  ms->SelectEntity(qr, true);
+  std::vector<std::int64_t> seen;
+  std::vector<std::vector<double>> patterns = {Modules(*qr)};
+  const std::size_t groups = drawing.Undo().GroupCount();
+  for (int i = 0; i < 8; ++i) {
+    QTest::keyClick(view(), Qt::Key_Space);
+    seen.push_back(qr->forcedMask);
+    patterns.push_back(Modules(*qr));
+    EXPECT_EQ(qr->text, u"1234567");
+  }
+  std::vector<std::int64_t> sorted = seen;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6, 7})) << "each mask once";
+  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], (seen[i - 1] + 1) % 8) << "in turn";
+  for (std::size_t i = 1; i < patterns.size(); ++i) EXPECT_NE(patterns[i], patterns[i - 1]) << i;
+  EXPECT_EQ(drawing.Undo().GroupCount(), groups + 8) << "one undo step each";
+  QTest::keyClick(view(), Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(qr->forcedMask, -1);
+  EXPECT_EQ(Modules(*qr), patterns[0]) << "automatic again";
+  ASSERT_TRUE(drawing.Undo().Undo());
+  EXPECT_EQ(qr->forcedMask, seen.back());
+
+  // A barcode without masks: nothing changes, nothing is recorded.
+  ms->UnselectAll();
+  ms->SelectEntity(linear, true);
+  ASSERT_EQ(ms->Selection().count, 1);
+  const std::size_t before = drawing.Undo().GroupCount();
+  const auto bars = Modules(*linear);
+  QTest::keyClick(view(), Qt::Key_Space);
+  EXPECT_EQ(drawing.Undo().GroupCount(), before);
+  EXPECT_TRUE(drawing.Undo().CanRedo()) << "a new step would have dropped the redo";
+  EXPECT_EQ(Modules(*linear), bars);
 }
 
 }  // namespace

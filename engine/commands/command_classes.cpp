@@ -24,6 +24,7 @@
 #include "engine/commands/wintext_command.h"
 #include "engine/commands/window_rect_commands.h"
 #include "engine/commands/xline_command.h"
+#include "engine/view/selected_key_hook.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_AKAGRIP>);
   RegisterCommandClass(&MakeCommand<CCmd_BARCODE>);
   RegisterCommandClass(&MakeCommand<CCmd_TEXTW>);
+  SetSelectedSpaceHandler(&StepSelectedBarcodeMask);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }
