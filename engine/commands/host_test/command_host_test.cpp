@@ -286,6 +286,14 @@ TEST(CommandHost, DimensionAndBarcodeByClicksEachGiveOneEventAndOneUndoStep) {
   EXPECT_GE(mask, 0);
   EXPECT_LE(mask, 7);
 
+  // Space on the selected QR code steps its mask, in an undo step of its own.
+  ASSERT_EQ(gxBlockSelectEnt(model, barcode, 1), 1);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_EQ(gxPropGetInt(barcode, 5774), (mask + 1) % 8);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetInt(barcode, 5774), mask);
+
   // One undo step per entity.
   ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
   EXPECT_EQ(BlockTypes(model), std::vector<int>{131});
