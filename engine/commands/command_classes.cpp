@@ -13,10 +13,14 @@
 #include "engine/commands/command_props.h"
 #include "engine/commands/arc_command.h"
 #include "engine/commands/area_command.h"
+#include "engine/commands/barcode_command.h"
 #include "engine/commands/block_commands.h"
 #include "engine/commands/image_command.h"
 #include "engine/commands/circle_command.h"
 #include "engine/commands/copy_command.h"
+#include "engine/commands/dimension_commands.h"
+#include "engine/commands/leader_command.h"
+#include "engine/commands/line_grip_command.h"
 #include "engine/commands/line_command.h"
 #include "engine/commands/move_mirror_commands.h"
 #include "engine/commands/offset_command.h"
@@ -25,8 +29,10 @@
 #include "engine/commands/rplan_bezier_commands.h"
 #include "engine/commands/sketch_face_commands.h"
 #include "engine/commands/trim_commands.h"
+#include "engine/commands/wintext_command.h"
 #include "engine/commands/window_rect_commands.h"
 #include "engine/commands/xline_command.h"
+#include "engine/view/selected_key_hook.h"
 
 namespace {
 
@@ -83,6 +89,15 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_POINT>);
   RegisterCommandClass(&MakeCommand<CCmd_RPOLYGON>);
   RegisterCommandClass(&MakeCommand<CCmd_MTEXT>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMLIN>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMALI>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMORD>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMANG>);
+  RegisterCommandClass(&MakeCommand<CCmd_LEADER>);
+  RegisterCommandClass(&MakeCommand<CCmd_AKAGRIP>);
+  RegisterCommandClass(&MakeCommand<CCmd_BARCODE>);
+  RegisterCommandClass(&MakeCommand<CCmd_TEXTW>);
+  SetSelectedSpaceHandler(&StepSelectedBarcodeMask);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
@@ -84,22 +85,31 @@ bool GxDbBlock::DragGrip(const CGePoint& point, bool keepProportions, bool copy)
   EngineContext& ctx = EngineCtx();
   const bool savedKeep = ctx.keepProportions;
   ctx.keepProportions = keepProportions;
-  const GxGrip grip = sel_.grips[sel_.currentGrip];
+  // Every hot grip goes to the drop point; without hot grips the current one does.
+  // A copy of the list: the edits and a host's callbacks may rebuild it.
+  std::vector<GxGrip> grips;
+  for (const GxGrip& g : sel_.grips)
+    if (g.hot) grips.push_back(g);
+  if (grips.empty()) grips.push_back(sel_.grips[sel_.currentGrip]);
+  const CGePoint m = sel_.grips[0].point;
   GxUndoList& undo = drawing_->Undo();
   undo.BeginGroup();
   bool changed = false;
-  if (!grip.owner) {
-    // Box grips: 0 moves, 1 rotates about the base point, 2..9 scale about the centre.
-    const CGePoint m = sel_.grips.empty() ? grip.point : sel_.grips[0].point;
-    if (grip.key == 0) {
-      changed = SelMove({point.x - grip.point.x, point.y - grip.point.y}, copy, copy) > 0;
-    } else if (grip.key == 1) {
-      changed = SelRotate(grip.basePoint, grip.basePoint.AngleTo(point), copy, copy) > 0;
-    } else {
-      const double from = grip.point.DistanceTo(m);
-      if (from > 0.0) changed = SelScale(m, point.DistanceTo(m) / from, copy, copy) > 0;
+  for (const GxGrip& grip : grips) {
+    if (!grip.owner) {
+      // Box grips act on the whole selection, once: 0 moves, 1 rotates about the
+      // base point, 2..9 scale about the centre.
+      if (grip.key == 0) {
+        changed = SelMove({point.x - grip.point.x, point.y - grip.point.y}, copy, copy) > 0 || changed;
+      } else if (grip.key == 1) {
+        changed = SelRotate(grip.basePoint, grip.basePoint.AngleTo(point), copy, copy) > 0 || changed;
+      } else {
+        const double from = grip.point.DistanceTo(m);
+        if (from > 0.0) changed = SelScale(m, point.DistanceTo(m) / from, copy, copy) > 0 || changed;
+      }
+      break;
     }
-  } else if (!grip.owner->IsLocked()) {
+    if (grip.owner->IsLocked()) continue;
     GxDbEntity* e = grip.owner;
     if (copy) {
       skipAddReport = 1;

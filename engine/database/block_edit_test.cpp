@@ -446,3 +446,31 @@ TEST_F(BlockFileImportTest, ImportFromFileTakesOneNamedBlockOrAll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlockEditTest, HotGripsOfTwoEntitiesDropTogether) {
+  model->SelectEntity(a, true);
+  model->SelectEntity(b, true);
+  GxSelSet& sel = model->Selection();
+  sel.BuildGrips(false);
+  ASSERT_EQ(sel.grips.size(), 4u);
+  // The end grips (key 1) of both segments are hot; the first is the current one.
+  int current = -1;
+  for (std::size_t i = 0; i < sel.grips.size(); ++i) {
+    if (sel.grips[i].key != 1) continue;
+    sel.grips[i].hot = 1;
+    if (current < 0) current = static_cast<int>(i);
+  }
+  sel.currentGrip = current;
+  EXPECT_TRUE(model->DragGrip({6, 1}, false));
+  EXPECT_EQ(a->b, (CGePoint{6, 1}));
+  EXPECT_EQ(b->b, (CGePoint{6, 1}));
+  EXPECT_EQ(a->a, (CGePoint{0, 0})) << "the other ends stay";
+  EXPECT_EQ(b->a, (CGePoint{0, 2}));
+  EXPECT_FALSE(d.Undo().IsGroupOpen());
+  // The grips were rebuilt: none is hot any more.
+  for (const GxGrip& g : model->Selection().grips) EXPECT_FALSE(g.hot);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/api/library_settings.h"
 #include "engine/database/block.h"
@@ -15,9 +16,17 @@
 #include "engine/view/key_state.h"
 #include "engine/view/message_box.h"
 #include "engine/view/prompt_services.h"
+#include "engine/view/selected_key_hook.h"
 #include "engine/view/view_helpers.h"
 #include "engine/view/view_widget.h"
 #include "engine/view/window.h"
+
+namespace {
+GxSelectedSpaceHandler g_selectedSpaceHandler = nullptr;
+}  // namespace
+
+void SetSelectedSpaceHandler(GxSelectedSpaceHandler handler) { g_selectedSpaceHandler = handler; }
+GxSelectedSpaceHandler SelectedSpaceHandler() { return g_selectedSpaceHandler; }
 
 namespace {
 
@@ -330,6 +339,9 @@ void GxWindow::OnKeyDown(int vk, unsigned data) {
   }
   if (block_ && block_->Selection().count == 1 && vk == gx::kVkSpace) {
     // Space belongs to the single selected entity (a barcode cycles its mask there).
+    const std::vector<GxDbEntity*> selected = block_->Selection().Entities();
+    GxSelectedSpaceHandler handler = SelectedSpaceHandler();
+    if (handler && selected.size() == 1 && handler(*this, selected.front(), ctrl)) Redraw();
     return;
   }
   // With something selected the nudge keys move the selection before the host or

@@ -396,3 +396,90 @@ TEST(CommandHost, EllipsePolylineJoinAndDistanceByKeyword) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandHost, DimensionAndBarcodeByClicksEachGiveOneEventAndOneUndoStep) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  auto wndToDrw = Export<int (*)(GXHANDLE, int, int, double*, double*)>("gxCoordWndToDrw", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(resize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(setBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  g_added = 0;
+  gxEventSetProc(132, &CountAdded, 0, nullptr);
+  gxEventsEnable(1);
+
+  // DIMLIN: two points on one horizontal line, then the text above them.
+  const QPoint dimClicks[3] = {{100, 300}, {300, 300}, {200, 200}};
+  QTimer::singleShot(0, [&] {
+    for (const QPoint& p : dimClicks) {
+      QTest::mouseMove(view, p);
+      QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+    }
+  });
+  EXPECT_EQ(exeCommand(window, 221, 0), 1);
+  EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << "the command has ended";
+  EXPECT_EQ(g_added, 1);
+  ASSERT_EQ(BlockTypes(model), std::vector<int>{131});
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  ASSERT_EQ(wndToDrw(window, dimClicks[0].x(), dimClicks[0].y(), &x1, &y1), 1);
+  ASSERT_EQ(wndToDrw(window, dimClicks[1].x(), dimClicks[1].y(), &x2, &y2), 1);
+  EXPECT_NEAR(gxPropGetFloat(gxBlockGetFirstEnt(model), 6003), x2 - x1, 1e-6) << "the measurement";
+
+  // BARCODE as a QR code: a square from the two corners.
+  const QPoint corners[2] = {{400, 100}, {500, 140}};
+  QTimer::singleShot(0, [&] {
+    for (const QPoint& p : corners) {
+      QTest::mouseMove(view, p);
+      QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+    }
+  });
+  EXPECT_EQ(exeCommand(window, 217, 8), 1);
+  EXPECT_EQ(g_added, 2);
+  ASSERT_EQ(BlockTypes(model), (std::vector<int>{131, 150}));
+  GXHANDLE barcode = gxBlockGetNextEnt(model, gxBlockGetFirstEnt(model));
+  const int mask = gxPropGetInt(barcode, 5774);
+  EXPECT_GE(mask, 0);
+  EXPECT_LE(mask, 7);
+
+  // Space on the selected QR code steps its mask, in an undo step of its own.
+  ASSERT_EQ(gxBlockSelectEnt(model, barcode, 1), 1);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Space);
+  EXPECT_EQ(gxPropGetInt(barcode, 5774), (mask + 1) % 8);
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(gxPropGetInt(barcode, 5774), mask);
+
+  // One undo step per entity.
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_EQ(BlockTypes(model), std::vector<int>{131});
+  ASSERT_EQ(gxDrwUndo(drawing, 0), 1);
+  EXPECT_TRUE(BlockTypes(model).empty());
+
+  gxEventSetProc(132, nullptr, 0, nullptr);
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
+}  // namespace
