@@ -65,9 +65,10 @@ TEST(DrawingIntake, TheEngineGivesTheFilesOwnGeometry) {
 
   // What is left is what the file's tags alone do not fix or the engine does otherwise:
   // the strokes of the text "hi" (default height 2.5 at the origin; the dot of the i
-  // reaches above that height), and the circles of
-  // the unevenly scaled reference, which should be ellipses about the same centres.
-  int strokes = 0;
+  // reaches above that height), and the circles of the unevenly scaled reference,
+  // which come out as the ellipses the reference shows (their boxes within the
+  // tessellation's reach of the true ones).
+  int strokes = 0, ellipses = 0;
   for (std::size_t i = 0; i < loaded.contours.size(); ++i) {
     if (used[i]) continue;
     const TBoundRect r = box(i);
@@ -78,15 +79,15 @@ TEST(DrawingIntake, TheEngineGivesTheFilesOwnGeometry) {
     bool known = false;
     for (const TExpectedContour& other : expected) {
       if (other.status != "differs") continue;
-      const bool sameCentre =
-          std::fabs((r.fMinX + r.fMaxX) / 2 - (other.box.fMinX + other.box.fMaxX) / 2) <= 1e-6 &&
-          std::fabs((r.fMinY + r.fMaxY) / 2 - (other.box.fMinY + other.box.fMaxY) / 2) <= 1e-6;
-      known = known || SameBox(r, other.box, 1e-6) || (other.label.find("ellipse") != std::string::npos && sameCentre);
+      const bool ellipse = other.label.find("ellipse") != std::string::npos;
+      if (ellipse && SameBox(r, other.box, 2e-3)) ++ellipses;
+      known = known || SameBox(r, other.box, ellipse ? 2e-3 : 1e-6);
     }
     EXPECT_TRUE(known) << "unexplained contour " << i << ": (" << r.fMinX << ", " << r.fMinY << ")-(" << r.fMaxX
                        << ", " << r.fMaxY << ")";
   }
   EXPECT_GT(strokes, 0) << "the text is drawn as strokes";
+  EXPECT_EQ(ellipses, 2) << "the circles of the 2 x 1 reference are ellipses";
 }
 
 }  // namespace

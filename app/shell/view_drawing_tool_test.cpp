@@ -167,13 +167,24 @@ TEST_F(DrawingToolTest, RectangleToolDrawsWhatTheCanvasShowsAndMeasureAddsNothin
   const QPoint a = area.center() - QPoint(area.width() / 5, area.height() / 5);
   const QPoint b = area.center() + QPoint(area.width() / 5, area.height() / 6);
   QCoreApplication::processEvents();
-  const QImage before = canvas->grab().toImage();
-  const GxEngineHandle block = gxPropGetHandle(window, 323);
-  auto count = [block] {
+  // The window's current block, asked each time: the first drawing tool of a new
+  // document starts a fresh drawing.
+  auto count = [window] {
+    const GxEngineHandle block = gxPropGetHandle(window, 323);
     int n = 0;
     for (GXHANDLE e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) ++n;
     return n;
   };
+  // A first run, left at once, lets the new document start its drawing.
+  bool left = false;
+  QTimer::singleShot(0, [&] {
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    left = true;
+  });
+  EXPECT_TRUE(view->Dispatch(ID_DRAW_RECTANGLE));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return left; }, 2000));
+  QCoreApplication::processEvents();
+  const QImage before = canvas->grab().toImage();
   const int entities = count();
   bool clicked = false;
   QTimer::singleShot(0, [&] {
@@ -188,6 +199,7 @@ TEST_F(DrawingToolTest, RectangleToolDrawsWhatTheCanvasShowsAndMeasureAddsNothin
   ASSERT_TRUE(QTest::qWaitFor([&] { return clicked; }, 2000));
   // The job takes the drawn rectangle over as one contour entity.
   EXPECT_EQ(count(), entities + 1);
+
   QCoreApplication::processEvents();
   const QImage after = canvas->grab().toImage();
   after.save(QString::fromStdString((std::filesystem::path(dir.Path()) / "rectangle_tool.png").string()));

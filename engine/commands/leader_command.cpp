@@ -19,26 +19,11 @@ constexpr int kLeaderMenuResume = 2;
 // Half the arrowhead's width, as a share of its length.
 constexpr double kArrowHalfWidth = 0.1667;
 
-GxMTextEditor& InstalledEditor() {
-  static GxMTextEditor editor;
-  return editor;
-}
-
 std::u16string LeaderLabel(const char16_t* prefix, const GxDrawing* d, const CGePoint& p) {
   return prefix + LengthText(d, p.x) + u", " + LengthText(d, p.y);
 }
 
 }  // namespace
-
-void SetMTextEditor(GxMTextEditor editor) { InstalledEditor() = std::move(editor); }
-
-bool EditMText(GxWindow& owner, std::u16string_view title, std::u16string& text, int capacity) {
-  const GxMTextEditor& editor = InstalledEditor();
-  if (!editor) return false;  // no editor dialog in this build: cancelled
-  if (!editor(owner, title, text, capacity)) return false;
-  if (capacity > 0 && text.size() >= static_cast<std::size_t>(capacity)) text.resize(capacity - 1);
-  return true;
-}
 
 CCmd_LEADER::CCmd_LEADER(GxWindow* window) : GxTempDimCommand(kId, u"LEADER", u"CMD_LEADER", window) {}
 

@@ -6,19 +6,10 @@
 #include <string>
 
 #include "engine/commands/dimension_commands.h"
+#include "engine/commands/mtext_editor.h"
 
 class GxDbLeader;
 
-/// Asks the user for a multi-line text: the window that owns the editor, its
-/// title, the text offered (replaced by the answer) and the most characters kept
-/// (terminator included). True when confirmed.
-using GxMTextEditor =
-    std::function<bool(GxWindow& owner, std::u16string_view title, std::u16string& text, int capacity)>;
-/// Installs the editor the commands open; an empty one restores the stand-in,
-/// which answers "cancelled" until the engine's editor dialog takes its place.
-void SetMTextEditor(GxMTextEditor editor);
-/// Opens the installed editor.
-bool EditMText(GxWindow& owner, std::u16string_view title, std::u16string& text, int capacity);
 
 class CCmd_LEADER : public GxTempDimCommand {
  public:

@@ -11,12 +11,6 @@
 #include "engine/text/mtext.h"
 #include "engine/view/window.h"
 
-namespace {
-GxMTextEditor g_mtextEditor = nullptr;
-}  // namespace
-
-void SetMTextEditor(GxMTextEditor editor) { g_mtextEditor = editor; }
-
 CCmd_MTEXT::CCmd_MTEXT(GxWindow* window) : GxEntityDrawingCommand(kId, u"MTEXT", u"CMD_MTEXT", window) {}
 
 bool CCmd_MTEXT::Start(int) {
@@ -65,7 +59,7 @@ void CCmd_MTEXT::OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) {
   second_ = p;
   if (CrosshairHidden()) ShowCrosshair();
   std::u16string text = buffer_;
-  const bool confirmed = g_mtextEditor && g_mtextEditor(*w, text);
+  const bool confirmed = EditMText(*w, GetLangStr(u"MTEXT_INPUT"), text, static_cast<int>(kMaxText) + 1);
   if (confirmed && text.size() > kMaxText) text.resize(kMaxText);
   if (confirmed && !text.empty()) {
     buffer_ = text;

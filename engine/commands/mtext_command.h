@@ -6,12 +6,8 @@
 #include <string>
 
 #include "engine/commands/drawing_command.h"
+#include "engine/commands/mtext_editor.h"
 
-/// The multi-line text editor over the command's text, edited in place; true when
-/// confirmed.
-using GxMTextEditor = bool (*)(GxWindow& window, std::u16string& text);
-/// Installs the editor (none: it answers as cancelled).
-void SetMTextEditor(GxMTextEditor editor);
 
 class CCmd_MTEXT : public GxEntityDrawingCommand {
  public:

@@ -18,7 +18,7 @@ class MTextCommandTest : public CommandTest {
     CommandTest::SetUp();
     g_editorAnswer.reset();
     g_mtextAdds = 0;
-    SetMTextEditor([](GxWindow&, std::u16string& text) {
+    SetMTextEditor([](GxWindow&, std::u16string_view, std::u16string& text, int) {
       if (!g_editorAnswer) return false;
       text = *g_editorAnswer;
       return true;
@@ -26,7 +26,7 @@ class MTextCommandTest : public CommandTest {
     GetEventRec(132)->proc = [](GxEvent*) { ++g_mtextAdds; };
   }
   void TearDown() override {
-    SetMTextEditor(nullptr);
+    SetMTextEditor({});
     GetEventRec(132)->proc = nullptr;
     CommandTest::TearDown();
   }

@@ -8,6 +8,7 @@ class QWidget;
 #include "engine/api/window/prop_window.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/simple_shape_commands.h"
+#include "engine/commands/wintext_command.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
@@ -23,6 +24,7 @@ class QWidget;
 #include "engine/dialogs/layouts.h"
 #include "engine/dialogs/mline_styles.h"
 #include "engine/dialogs/regular_polygon.h"
+#include "engine/dialogs/text_dialogs.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/message_box.h"
@@ -92,6 +94,7 @@ void InstallEngineDialogs() {
   static EngineCommandDialogs commandDialogs;
   SetCommandDialogs(&commandDialogs);
   SetPolygonDialog(&PolygonDialogForCommand);
+  SetAddWinTextDialog([](GxWindow& window, GxDbTextWin& text, GxDrawing&) { return DlgTextWin(window, text); });
   ForgetPlaces();
   InstallInputPrompts();
   RegisterCommandClass(&MakeFillColorCommand);

@@ -117,6 +117,7 @@ class PolygonCommandDialogTest : public gx::test::WindowApiTest {
     RegisterStandardCommands();  // the window takes its commands when it is made
     WindowApiTest::SetUp();
     InstallEngineDialogs();
+    ShowModelAtUnitScale();
   }
   void TearDown() override {
     WindowApiTest::TearDown();
@@ -126,14 +127,15 @@ class PolygonCommandDialogTest : public gx::test::WindowApiTest {
 
 TEST_F(PolygonCommandDialogTest, TheCommandDrawsWhatTheDialogGives) {
   int shown = 0;
-  auto* timer = new QTimer(QCoreApplication::instance());
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, timer, [&shown, timer] {
+  // Lives no longer than the test: it answers only the dialogs the command opens.
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, &timer, [&shown, &timer] {
     QWidget* d = QApplication::activeModalWidget();
     if (!d || !d->isVisible()) return;
     if (++shown == 1) {
       for (int box : {104, 108, 110})
-        if (Child<QCheckBox>(d, box)->isChecked()) Click(d, box);
+        if (auto* c = Child<QCheckBox>(d, box); c && c->isChecked()) Click(d, box);
       Type(d, 101, QStringLiteral("4"));
       Type(d, 105, QStringLiteral("10"));
       Type(d, 106, QStringLiteral("20"));
@@ -142,13 +144,13 @@ TEST_F(PolygonCommandDialogTest, TheCommandDrawsWhatTheDialogGives) {
       Click(d, 1);
     } else {
       Click(d, 2);
-      timer->stop();
-      timer->deleteLater();
+      timer.stop();
     }
   });
-  timer->start();
+  timer.start();
   const int before = model->CountEntities();
   W().ExecCommand(207, 0);
+  timer.stop();
   ASSERT_EQ(shown, 2) << "the command did not ask through the dialog";
   ASSERT_EQ(model->CountEntities(), before + 1);
   auto* polygon = dynamic_cast<GxDbPolyline*>(model->LastEntity());

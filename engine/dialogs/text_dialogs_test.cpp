@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/commands/command_classes.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/style_tables.h"
@@ -22,6 +23,40 @@ namespace gx::dlg {
 namespace {
 
 using namespace gx::dlg::test;
+
+// WTEXT asks through the TrueType text dialog once the engine dialogs are installed;
+// Cancel there adds nothing.
+class WinTextCommandDialogTest : public gx::test::WindowApiTest {
+ protected:
+  void SetUp() override {
+    RegisterStandardCommands();  // the window takes its commands when it is made
+    WindowApiTest::SetUp();
+    gx::text::RegisterTextEntities();
+    InstallEngineDialogs();
+    ShowModelAtUnitScale();
+  }
+  void TearDown() override {
+    WindowApiTest::TearDown();
+    ClearCommandClasses();
+  }
+};
+
+TEST_F(WinTextCommandDialogTest, TheCommandOpensTheTrueTypeTextDialog) {
+  GxDbTextStyle* s = drawing->TextStyles().Add(u"Arial", u"arial.ttf", true);
+  ASSERT_NE(s, nullptr);
+  drawing->TextStyles().SetCurrent(s);
+  QString opened;
+  WhenModal([&opened](QWidget* d) {
+    opened = d->objectName();
+    Click(d, 2);
+  });
+  const int before = model->CountEntities();
+  W().ExecCommand(213, 0);
+  QTest::qWaitFor([&opened] { return !opened.isEmpty(); }, 2000);
+  EXPECT_EQ(opened.toStdString(), "1952") << "the command did not open the TrueType text dialog";
+  EXPECT_EQ(model->CountEntities(), before);
+  W().CancelCommand(1);
+}
 
 class TextDialogsTest : public gx::test::WindowApiTest {
  protected:
