@@ -488,3 +488,26 @@ bool GxDbDim::GetRowInfo(int row, GxPropRowInfo& out) const {
   }
   return true;
 }
+
+double GxDbDim::StoreStrokeExtents(const CGePoint& fallback) {
+  GxPaintBuf& buf = EngineCtx().PaintBuf();
+  buf.Reset();
+  Tessellate(buf);
+  GxExtents box;
+  const bool any = buf.GetExtents(box);
+  buf.Reset();
+  if (!any) box = {fallback.x, fallback.y, fallback.x, fallback.y};
+  return StoreExtents(*this, box);
+}
+
+bool GxDbDim::HitStrokes(const GxExtents& rect, bool crossing) {
+  if (rect.Contains(extents)) return true;
+  if (!extents.Overlaps(rect) || !crossing) return false;
+  GxPaintBuf& buf = EngineCtx().PaintBuf();
+  buf.Reset();
+  buf.detail = 1;
+  Tessellate(buf);
+  const bool hit = buf.pointCount > 0 && buf.CrossesRect(rect);
+  buf.Reset();
+  return hit;
+}

@@ -101,6 +101,11 @@ class GxDbDim : public GxDbEntity {
   virtual bool GetRowInfo(int row, GxPropRowInfo& out) const;
 
  protected:
+  /// Stores the extents of the drawn strokes, or of `fallback` alone when nothing is
+  /// drawn; answers what StoreExtents answers.
+  double StoreStrokeExtents(const CGePoint& fallback);
+  /// Every kind is picked by its strokes once the box tests cannot decide.
+  bool HitStrokes(const GxExtents& rect, bool crossing);
   /// The kind's property rows; null when it has none described.
   virtual const GxPropRowDef* RowTable(int& count) const {
     count = 0;

@@ -290,26 +290,11 @@ double GxDbDimAng::UpdateExtents() {
   flags &= ~gx::kEntChanged;
   if (!Recompute()) return std::hypot(extents.xMax - extents.xMin, extents.yMax - extents.yMin);
   FormatAngleMeasurement();
-  GxPaintBuf& buf = EngineCtx().PaintBuf();
-  buf.Reset();
-  Tessellate(buf);
-  GxExtents box;
-  const bool any = buf.GetExtents(box);
-  buf.Reset();
-  if (!any) box = {centre.x, centre.y, centre.x, centre.y};
-  return StoreExtents(*this, box);
+  return StoreStrokeExtents(centre);
 }
 
 bool GxDbDimAng::HitTest(const GxExtents& rect, bool crossing, bool) {
-  if (rect.Contains(extents)) return true;
-  if (!extents.Overlaps(rect) || !crossing) return false;
-  GxPaintBuf& buf = EngineCtx().PaintBuf();
-  buf.Reset();
-  buf.detail = 1;
-  Tessellate(buf);
-  const bool hit = buf.pointCount > 0 && buf.CrossesRect(rect);
-  buf.Reset();
-  return hit;
+  return HitStrokes(rect, crossing);
 }
 
 // ---- Drawing ----------------------------------------------------------------------------------------

@@ -262,26 +262,11 @@ double GxDbDimLinear::UpdateExtents() {
   flags &= ~gx::kEntChanged;
   Recompute();
   FormatLinearMeasurement();
-  GxPaintBuf& buf = EngineCtx().PaintBuf();
-  buf.Reset();
-  Tessellate(buf);
-  GxExtents box;
-  const bool any = buf.GetExtents(box);
-  buf.Reset();
-  if (!any) box = {p1.x, p1.y, p1.x, p1.y};
-  return StoreExtents(*this, box);
+  return StoreStrokeExtents(p1);
 }
 
 bool GxDbDimLinear::HitTest(const GxExtents& rect, bool crossing, bool) {
-  if (rect.Contains(extents)) return true;
-  if (!extents.Overlaps(rect) || !crossing) return false;
-  GxPaintBuf& buf = EngineCtx().PaintBuf();
-  buf.Reset();
-  buf.detail = 1;
-  Tessellate(buf);
-  const bool hit = buf.pointCount > 0 && buf.CrossesRect(rect);
-  buf.Reset();
-  return hit;
+  return HitStrokes(rect, crossing);
 }
 
 // ---- Grips and transforms ----------------------------------------------------------------------------

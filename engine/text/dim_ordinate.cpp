@@ -146,26 +146,11 @@ double GxDbDimOrd::UpdateExtents() {
   flags &= ~gx::kEntChanged;
   Measure();
   FormatLinearMeasurement();
-  GxPaintBuf& buf = EngineCtx().PaintBuf();
-  buf.Reset();
-  Tessellate(buf);
-  GxExtents box;
-  const bool any = buf.GetExtents(box);
-  buf.Reset();
-  if (!any) box = {feature.x, feature.y, feature.x, feature.y};
-  return StoreExtents(*this, box);
+  return StoreStrokeExtents(feature);
 }
 
 bool GxDbDimOrd::HitTest(const GxExtents& rect, bool crossing, bool) {
-  if (rect.Contains(extents)) return true;
-  if (!extents.Overlaps(rect) || !crossing) return false;
-  GxPaintBuf& buf = EngineCtx().PaintBuf();
-  buf.Reset();
-  buf.detail = 1;
-  Tessellate(buf);
-  const bool hit = buf.pointCount > 0 && buf.CrossesRect(rect);
-  buf.Reset();
-  return hit;
+  return HitStrokes(rect, crossing);
 }
 
 // ---- File record ----------------------------------------------------------------------------------------

@@ -211,14 +211,7 @@ double GxDbLeader::UpdateExtents() {
     if (width == W) break;
     W = width;
   }
-  GxPaintBuf& buf = EngineCtx().PaintBuf();
-  buf.Reset();
-  Tessellate(buf);
-  GxExtents box;
-  const bool any = buf.GetExtents(box);
-  buf.Reset();
-  if (!any) box = {p0.x, p0.y, p0.x, p0.y};
-  return StoreExtents(*this, box);
+  return StoreStrokeExtents(p0);
 }
 
 void GxDbLeader::Tessellate(GxPaintBuf& buf) const {
@@ -266,15 +259,7 @@ void GxDbLeader::Tessellate(GxPaintBuf& buf) const {
 }
 
 bool GxDbLeader::HitTest(const GxExtents& rect, bool crossing, bool) {
-  if (rect.Contains(extents)) return true;
-  if (!extents.Overlaps(rect) || !crossing) return false;
-  GxPaintBuf& buf = EngineCtx().PaintBuf();
-  buf.Reset();
-  buf.detail = 1;
-  Tessellate(buf);
-  const bool hit = buf.pointCount > 0 && buf.CrossesRect(rect);
-  buf.Reset();
-  return hit;
+  return HitStrokes(rect, crossing);
 }
 
 // ---- File record -------------------------------------------------------------------------------------
