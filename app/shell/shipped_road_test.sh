@@ -50,8 +50,9 @@ if [ "${1:-}" = "--on-display" ]; then
   # A box over the main window: any other visible top-level window.
   box_window() { windows | tail -n +2 | head -n 1; }
   # Presses a key in a window, as the operator does after clicking into it.
+  # Fails, pressing nothing, when the window has gone meanwhile.
   press() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null || return 1
     xdotool key --clearmodifiers "$2"
   }
 
@@ -77,7 +78,8 @@ if [ "${1:-}" = "--on-display" ]; then
       homing_started && break
       if xdotool getwindowgeometry "$box" >/dev/null 2>&1 && [ "$(box_window)" = "$box" ]; then
         log "answering Yes to the box that waits (the homing question)"
-        press "$box" Return
+        # A notice that closed by itself just now needs no answer.
+        press "$box" Return || { log "the box closed before it was answered"; continue; }
         answered=$((answered + 1))
         sleep 1
         continue
@@ -98,7 +100,7 @@ if [ "${1:-}" = "--on-display" ]; then
   main=$(main_window)
   [ -n "$main" ] || fail "no main window"
   log "pressing F1 (Start)"
-  press "$main" F1
+  press "$main" F1 || fail "the main window could not take the key"
 
   # Questions on the way (none is expected) are answered with their default button.
   for ((i = 0; i < 600; i++)); do
@@ -112,7 +114,7 @@ if [ "${1:-}" = "--on-display" ]; then
       if [ "$(box_window)" = "$box" ] && ! day_log | grep -qF "切割完成"; then
         log "a box waits during the job; answering it with its default button (box-$i.png)"
         import -window root "$out/box-$i.png" 2>/dev/null || true
-        press "$box" Return
+        press "$box" Return || log "the box closed before it was answered"
       fi
     fi
     sleep 0.25
