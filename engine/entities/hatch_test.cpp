@@ -271,8 +271,12 @@ TEST_F(HatchTest, DashesStartAtTheOriginShiftedPerLine) {
       const double line = std::round((d.a.y - 0.5) / 2);
       const double phase = c.phase0 + line * c.shift;
       // Dashes cut by the outline start at 0 or end at 10.
-      if (start > 1e-9) EXPECT_NEAR(std::remainder(start - phase, 2.0), 0.0, 1e-9) << start;
-      if (end < 10 - 1e-9) EXPECT_NEAR(std::remainder(end - phase - 1, 2.0), 0.0, 1e-9) << end;
+      if (start > 1e-9) {
+        EXPECT_NEAR(std::remainder(start - phase, 2.0), 0.0, 1e-9) << start;
+      }
+      if (end < 10 - 1e-9) {
+        EXPECT_NEAR(std::remainder(end - phase - 1, 2.0), 0.0, 1e-9) << end;
+      }
       inner += start > 1e-9 && end < 10 - 1e-9 ? 1 : 0;
     }
     EXPECT_GT(inner, 10);
