@@ -175,19 +175,19 @@ std::u16string FillNumbers(std::u16string_view text, std::initializer_list<doubl
     }
     // A field of flags, width and precision that ends in d or f.
     std::size_t j = i + 1;
-    std::string spec = "%";
-    while (j < text.size() && (text[j] == u'0' || text[j] == u'-' || text[j] == u'+' || text[j] == u' ')) spec += static_cast<char>(text[j++]);
+    std::string conversion = "%";
+    while (j < text.size() && (text[j] == u'0' || text[j] == u'-' || text[j] == u'+' || text[j] == u' ')) conversion += static_cast<char>(text[j++]);
     int digits = 0;
     while (j < text.size() && text[j] >= u'0' && text[j] <= u'9' && digits < 2) {
-      spec += static_cast<char>(text[j++]);
+      conversion += static_cast<char>(text[j++]);
       ++digits;
     }
     if (j < text.size() && text[j] == u'.') {
-      spec += '.';
+      conversion += '.';
       ++j;
       digits = 0;
       while (j < text.size() && text[j] >= u'0' && text[j] <= u'9' && digits < 2) {
-        spec += static_cast<char>(text[j++]);
+        conversion += static_cast<char>(text[j++]);
         ++digits;
       }
     }
@@ -197,11 +197,11 @@ std::u16string FillNumbers(std::u16string_view text, std::initializer_list<doubl
     }
     char buffer[128];
     if (text[j] == u'd') {
-      spec += "lld";
-      std::snprintf(buffer, sizeof buffer, spec.c_str(), static_cast<long long>(*next));
+      conversion += "lld";
+      std::snprintf(buffer, sizeof buffer, conversion.c_str(), static_cast<long long>(*next));
     } else {
-      spec += 'f';
-      std::snprintf(buffer, sizeof buffer, spec.c_str(), *next);
+      conversion += 'f';
+      std::snprintf(buffer, sizeof buffer, conversion.c_str(), *next);
     }
     out += Ascii(buffer);
     ++next;
