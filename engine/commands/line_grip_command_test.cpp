@@ -133,7 +133,9 @@ TEST_F(LineGripCommandTest, TheMiddleGripOffersNoExtend) {
     ASSERT_EQ(items.size(), c.items) << c.grip;
     EXPECT_EQ(items[0].id, kRot);
     EXPECT_EQ(items[0].text, u"Rotate");
-    if (c.items == 2) EXPECT_EQ(items[1].text, u"Extend");
+    if (c.items == 2) {
+      EXPECT_EQ(items[1].text, u"Extend");
+    }
   }
 }
 

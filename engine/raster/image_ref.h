@@ -15,6 +15,7 @@
 
 class CQvDib;
 class GxDbImage;
+struct GxPropRowInfo;
 
 class GxDbImageRef : public GxDbEntity, public GxRasterSource {
  public:
@@ -47,6 +48,13 @@ class GxDbImageRef : public GxDbEntity, public GxRasterSource {
   int Explode(GxDbBlock*) override { return 0; }
   int Offset(double, GxDbBlock*) override { return 0; }
   void MoveFast(const CGePoint& vector) override { Move(vector); }
+  int GetPropCount() const override;
+  bool GetPropRow(int row, GxPropRow& out) const override;
+  /// The full row of the property window: kinds, state names and the flags that
+  /// follow the transparency mode and keep ratio.
+  bool GetRowInfo(int row, GxPropRowInfo& out) const;
+  bool PropToText(int id, std::u16string& out) const override;
+  bool PropFromText(int id, std::u16string_view text) override;
   int GetProp(int id, GxPropValue& value) const override;
   int SetProp(int id, const GxPropValue& value) override;
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/database/block.h"
+#include "engine/database/db_helpers.h"
 #include "engine/database/image_filling.h"
+#include "engine/entities/entity_common.h"
 #include "engine/entities/entity_test_support.h"
 #include "engine/raster/dib.h"
 #include "engine/raster/picture_ops.h"
@@ -236,6 +238,108 @@ TEST_F(ImageRefTest, RecordRoundTripAndARecordNamingAMissingImageFails) {
   GxDrawing target;
   target.InitNew();
   EXPECT_TRUE(target.LoadFromMem(without.data(), without.size())) << "the reference was erased with its record";
+}
+
+std::vector<int> RowIds(const GxDbImageRef& r) {
+  std::vector<int> ids;
+  GxPropRowInfo info;
+  for (int row = 0; r.GetRowInfo(row, info); ++row) ids.push_back(info.id);
+  return ids;
+}
+GxPropRowInfo RowOf(const GxDbImageRef& r, int id) {
+  GxPropRowInfo info;
+  for (int row = 0; r.GetRowInfo(row, info); ++row)
+    if (info.id == id) return info;
+  return {};
+}
+
+TEST_F(ImageRefTest, PropertyRowsFollowTheModeAndTheState) {
+  GxDbImageRef* r = AddImageRef(model, Record(u"pic", 20, 10), {0, 0}, 20, 10, true);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetPropCount(), 20);
+  EXPECT_EQ(RowIds(*r), (std::vector<int>{0, 5551, 5573, 1, 5565, 5566, 5567, 5568, 0, 5552, 5553, 5554, 5555, 5562,
+                                          5560, 5561, 5564, 5569, 5570, 5571}));
+  GxPropRow plain;
+  EXPECT_FALSE(r->GetPropRow(20, plain));
+  EXPECT_FALSE(r->GetPropRow(-1, plain));
+
+  const GxPropRowInfo transparency = RowOf(*r, 5566);
+  EXPECT_EQ(std::u16string(transparency.choiceNames[2]), u"PROP_IMAGE_TRANSP_2");
+  // The colour and alpha rows are editable only in their own mode; scale Y only without keep ratio.
+  struct Case {
+    int mode;
+    bool keep;
+    bool colourRo, alphaRo, scaleYRo;
+    const char16_t* scaleLabel;
+  };
+  for (const Case& c : {Case{0, true, true, true, true, u"PROP_IMAGE_SCALE"},
+                        Case{1, false, false, true, false, u"PROP_IMAGE_SCALEX"},
+                        Case{2, true, true, false, true, u"PROP_IMAGE_SCALE"}}) {
+    ASSERT_TRUE(c.mode == r->transparency || r->SetTransparency(c.mode));
+    r->SetKeepRatio(c.keep);
+    EXPECT_EQ((RowOf(*r, 5567).flags & kPropRowReadOnly) != 0, c.colourRo) << c.mode;
+    EXPECT_EQ((RowOf(*r, 5568).flags & kPropRowReadOnly) != 0, c.alphaRo) << c.mode;
+    EXPECT_EQ((RowOf(*r, 5561).flags & kPropRowReadOnly) != 0, c.scaleYRo) << c.mode;
+    EXPECT_EQ(std::u16string(RowOf(*r, 5560).labelKey), c.scaleLabel) << c.mode;
+  }
+  EXPECT_NE(RowOf(*r, 5551).flags & kPropRowReadOnly, 0);
+
+  r->SetUnscaled(true);
+  EXPECT_EQ(r->GetPropCount(), 10);
+  EXPECT_EQ(RowIds(*r), (std::vector<int>{0, 5551, 5573, 1, 5565, 0, 5552, 5553, 5579, 5580}));
+  EXPECT_EQ(RowOf(*r, 5580).values, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(ImageRefTest, PropertyTextsReadAndEditTheReference) {
+  GxDbImageRef* r = AddImageRef(model, Record(u"pic", 20, 10), {0, 0}, 20, 10, true);
+  ASSERT_NE(r, nullptr);
+  std::u16string t;
+  ASSERT_TRUE(r->PropToText(1, t));
+  EXPECT_EQ(t, u"20 x 10 x 24");
+  ASSERT_TRUE(r->PropToText(5551, t));
+  EXPECT_EQ(t, u"pic");
+  ASSERT_TRUE(r->PropToText(5573, t));
+  EXPECT_EQ(t, u"-") << "a picture made in memory has no file";
+  ASSERT_TRUE(r->PropToText(5560, t));
+  EXPECT_EQ(t, u"1.0");
+
+  EXPECT_TRUE(r->PropFromText(5554, u"40"));
+  EXPECT_DOUBLE_EQ(r->width, 40);
+  EXPECT_DOUBLE_EQ(r->height, 20) << "keep ratio";
+  ASSERT_TRUE(r->PropToText(5560, t));
+  EXPECT_EQ(t, u"2.0");
+
+  EXPECT_TRUE(r->PropFromText(5567, u"1, 2, 3"));
+  EXPECT_EQ(r->transparentColour, 0x030201);
+  EXPECT_TRUE(r->PropFromText(5567, u"1, 2, 300")) << "taken, value refused";
+  EXPECT_EQ(r->transparentColour, 0x030201);
+  ASSERT_TRUE(r->PropToText(5567, t));
+  EXPECT_EQ(t, u"1, 2, 3");
+  EXPECT_TRUE(r->PropFromText(5566, u"2"));
+  EXPECT_EQ(r->transparency, 2);
+  EXPECT_TRUE(r->PropFromText(5570, u"1"));
+  EXPECT_TRUE(r->flipHorizontal);
+  EXPECT_FALSE(r->PropFromText(5573, u"/tmp/x.png")) << "the path is read-only";
+
+  r->SetUnscaled(true);
+  EXPECT_TRUE(r->PropFromText(5579, u"0"));
+  EXPECT_EQ(r->unscaledScale, 1.0) << "a scale not above 0 is ignored";
+  EXPECT_TRUE(r->PropFromText(5580, u"5"));
+  EXPECT_EQ(r->unscaledAlign, 0);
+  EXPECT_TRUE(r->PropFromText(5580, u"3"));
+  EXPECT_EQ(r->unscaledAlign, 3);
+  ASSERT_TRUE(r->PropToText(5560, t));
+  EXPECT_EQ(t, u"0.0");
+
+  GxDbImageRef* empty = Plain(4, 2);
+  ASSERT_TRUE(empty->PropToText(1, t));
+  EXPECT_EQ(t, GetLangStr(u"PROP_UNKNOWN"));
+  ASSERT_TRUE(empty->PropToText(5551, t));
+  EXPECT_EQ(t, u"None");
+  ASSERT_TRUE(empty->PropToText(5560, t));
+  EXPECT_EQ(t, GetLangStr(u"PROP_UNKNOWN"));
+  EXPECT_TRUE(empty->PropFromText(5560, u"3")) << "taken, nothing to measure";
+  EXPECT_DOUBLE_EQ(empty->width, 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "engine/barcode/barcode.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -159,7 +160,15 @@ PropListItem DescribeListItem(const GxPropSheet& sheet, const CPropRow& row, std
       return item;
     }
   }
-  // Lists without names of their own (the barcode types among them) show the number.
+  if (id == 3061 || id == 5756) {
+    // The barcode rows list indices into the symbology table.
+    const auto& table = BarcodeSymbologies();
+    if (value >= 0 && value < static_cast<std::int64_t>(table.size())) {
+      item.text = table[static_cast<std::size_t>(value)].name;
+      return item;
+    }
+  }
+  // Lists without names of their own show the number.
   item.text = CQvStr::Format("%lld", static_cast<long long>(value));
   return item;
 }

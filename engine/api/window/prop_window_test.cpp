@@ -9,6 +9,10 @@
 #include <QWidget>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/barcode/barcode_entity.h"
+#include "engine/database/image_filling.h"
+#include "engine/raster/image_ref.h"
+#include "engine/raster/picture_ops.h"
 #include "engine/database/layer_tables.h"
 #include "engine/view/prop_sheet.h"
 
@@ -188,6 +192,50 @@ TEST_F(PropWindowTest, ListRowChoosesARecord) {
   list->setCurrentIndex(1);
   EXPECT_EQ(line->layer, cut);
   EXPECT_EQ(Sheet().Rows()[static_cast<std::size_t>(RowOf(5020))].value, cut->Id());
+}
+
+TEST_F(PropWindowTest, BarcodeTypeListShowsTheSymbologyNames) {
+  GxDbBarcode* code = BlockAddBarcode(model, gx::kBarcodeCode128, {0, 0}, 40, 10, 0, u"CVN-0001");
+  ASSERT_NE(code, nullptr);
+  ShowSelection({code});
+  ClickValue(5756);
+  auto* list = Grid()->findChild<QComboBox*>(QStringLiteral("702"));
+  ASSERT_NE(list, nullptr);
+  const auto& table = gx::BarcodeSymbologies();
+  ASSERT_EQ(list->count(), static_cast<int>(table.size()));
+  int ean8 = -1;
+  for (int i = 0; i < list->count(); ++i) {
+    EXPECT_EQ(list->itemText(i), QString::fromStdU16String(table[static_cast<std::size_t>(i)].name));
+    if (list->itemText(i) == QStringLiteral("EAN 8")) ean8 = i;
+  }
+  EXPECT_EQ(list->currentText(), QStringLiteral("Code 128"));
+  ASSERT_GE(ean8, 0);
+  list->setCurrentIndex(ean8);
+  EXPECT_EQ(code->type, gx::kBarcodeEan8);
+}
+
+TEST_F(PropWindowTest, ImageReferenceRowsSwitchTransparencyAndFreeTheColourRow) {
+  gx::raster::InstallPictureOps();  // the library's start-up does this
+  const std::vector<std::uint8_t> pixels(std::size_t(12) * 4, 0x80);
+  GxDbImage* image = drawing->Images().AddFromPixels(u"photo", 4, 4, 24, pixels.data(), pixels.size());
+  ASSERT_NE(image, nullptr);
+  GxDbImageRef* ref = AddImageRef(model, image, {0, 0}, 8, 8, true);
+  ASSERT_NE(ref, nullptr);
+  ShowSelection({ref});
+  for (std::int64_t id : {5551, 5573, 1, 5565, 5566, 5567, 5568, 5552, 5553, 5554, 5555, 5562, 5560, 5561, 5564, 5569,
+                          5570, 5571})
+    EXPECT_GE(RowOf(id), 0) << id;
+  const auto row = [&](std::int64_t id) -> const CPropRow& { return Sheet().Rows()[static_cast<std::size_t>(RowOf(id))]; };
+  EXPECT_EQ(row(5551).valueText, u"photo");
+  EXPECT_EQ(row(1).valueText, u"4 x 4 x 24");
+  EXPECT_TRUE(row(5567).readOnly);
+  // A choice row switches on the second click; the sheet is built again, so the
+  // colour row of the one-colour mode becomes editable.
+  ClickValue(5566);
+  ClickValue(5566);
+  EXPECT_EQ(ref->transparency, 1);
+  EXPECT_FALSE(row(5567).readOnly);
+  EXPECT_TRUE(row(5568).readOnly);
 }
 
 TEST_F(PropWindowTest, ColourRowsGoThroughTheColourDialog) {
