@@ -19,6 +19,7 @@
 #include "engine/commands/circle_command.h"
 #include "engine/commands/copy_command.h"
 #include "engine/commands/dimension_commands.h"
+#include "engine/commands/radial_dim_commands.h"
 #include "engine/commands/leader_command.h"
 #include "engine/commands/line_grip_command.h"
 #include "engine/commands/line_command.h"
@@ -93,6 +94,8 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_DIMALI>);
   RegisterCommandClass(&MakeCommand<CCmd_DIMORD>);
   RegisterCommandClass(&MakeCommand<CCmd_DIMANG>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMRAD>);
+  RegisterCommandClass(&MakeCommand<CCmd_DIMDIA>);
   RegisterCommandClass(&MakeCommand<CCmd_LEADER>);
   RegisterCommandClass(&MakeCommand<CCmd_AKAGRIP>);
   RegisterCommandClass(&MakeCommand<CCmd_BARCODE>);

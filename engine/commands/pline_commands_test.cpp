@@ -163,9 +163,13 @@ TEST_F(PlineCommandTest, EscapeDropsShortPolylinesSilentlyAndAsksForLongOnes) {
     Escape();
     EXPECT_EQ(win->RunningCommand(), nullptr);
     EXPECT_EQ(!boxes.asked.empty(), c.asked) << c.vertices;
-    if (c.asked) EXPECT_EQ(boxes.asked.back().text, u"Are you sure to delete the polyline?");
+    if (c.asked) {
+      EXPECT_EQ(boxes.asked.back().text, u"Are you sure to delete the polyline?");
+    }
     EXPECT_EQ(Polylines().size(), before + (c.kept ? 1 : 0)) << c.vertices;
-    if (!c.kept) EXPECT_EQ(drawing.NextId(), nextId) << "the id goes back";
+    if (!c.kept) {
+      EXPECT_EQ(drawing.NextId(), nextId) << "the id goes back";
+    }
   }
   EXPECT_EQ(g_plineAdds, 1);
 }
