@@ -19,10 +19,11 @@ constexpr int kDistExit = 6;
 constexpr int kDistUndo = 7;
 constexpr int kDistBreak = 8;
 
-constexpr GxRgb kMeasureText = MakeRgb(255, 0, 0);
-constexpr GxRgb kMeasureLine = MakeRgb(0, 0, 255);
-constexpr int kMeasureLineWidth = 2;
-constexpr int kMeasureTextHeight = 12;
+// The measuring pen and text come from the window's settings (properties 410-413).
+GxPen MeasurePen(const GxWindowOptions& o) { return {o.distLineColor, o.distLineWidth, GxPenStyle::kSolid}; }
+// A negative height is a character height, a positive one a cell height; the
+// paint device takes the size in pixels either way.
+int MeasureTextHeight(const GxWindowOptions& o) { return o.distFontHeight < 0 ? -o.distFontHeight : o.distFontHeight; }
 // Segments at most this long on screen carry no label.
 constexpr double kLabelledPixels = 30;
 
@@ -199,7 +200,7 @@ void CCmd_DIST::OnMouseMove(GxPaintDevice& dc, const CGePoint& p, GxPixel, bool,
   w->SetCursorText(mode_ == kSerial && b > 0 ? u" " + MeasureText(d) + u" / " + MeasureText(d + b)
                                               : u" " + MeasureText(d));
   const GxPen keep = dc.Pen();
-  dc.SetPen({kMeasureLine, kMeasureLineWidth, GxPenStyle::kSolid});
+  dc.SetPen(MeasurePen(w->options));
   w->DrawLine(dc, last_, p);
   dc.SetPen(keep);
 }
@@ -211,20 +212,21 @@ void CCmd_DIST::Paint(GxPaintDevice& dc, GxRgb color) {
   const GxBrush keepBrush = dc.Brush();
   const double scale = w->Scale();
   dc.SetBackground(0, false);
-  dc.SetTextColor(kMeasureText);
+  const GxWindowOptions& o = w->options;
+  dc.SetTextColor(o.distLabelColor);
   if (PointCount() > 1) {
     for (const auto& line : lines_) {
       double running = 0;
       for (std::size_t i = 1; i < line.size(); ++i) {
         const CGePoint& a = line[i - 1];
         const CGePoint& b = line[i];
-        dc.SetPen({kMeasureLine, kMeasureLineWidth, GxPenStyle::kSolid});
+        dc.SetPen(MeasurePen(o));
         w->DrawLine(dc, a, b);
         const double length = a.DistanceTo(b);
         running += length;
         if (!(length / scale > kLabelledPixels)) continue;
         const GxPixel mid = w->WorldToPixel({(a.x + b.x) / 2, (a.y + b.y) / 2});
-        GxFontSpec font = FontSpec(kMeasureTextHeight, kTextCenter | kTextBottom);
+        GxFontSpec font = FontSpec(MeasureTextHeight(o), kTextCenter | kTextBottom);
         font.angle = Upright(Direction(a, b));
         dc.Text(mid.x, mid.y, MeasureText(length), font);
         if (i >= 2) {
@@ -238,7 +240,7 @@ void CCmd_DIST::Paint(GxPaintDevice& dc, GxRgb color) {
           }
           angle = std::fmod(angle, 2 * M_PI);
           const bool flipped = angle > M_PI / 2 && angle < 3 * M_PI / 2;
-          GxFontSpec total = FontSpec(kMeasureTextHeight, (flipped ? kTextRight : kTextLeft) | kTextBaseline);
+          GxFontSpec total = FontSpec(MeasureTextHeight(o), (flipped ? kTextRight : kTextLeft) | kTextBaseline);
           total.angle = flipped ? angle - M_PI : angle;
           const GxPixel at = w->WorldToPixel(b);
           dc.Text(at.x, at.y, u"  " + MeasureText(running) + u"  ", total);
@@ -249,7 +251,7 @@ void CCmd_DIST::Paint(GxPaintDevice& dc, GxRgb color) {
   for (const auto& line : lines_) {
     for (const CGePoint& v : line) {
       const GxPixel at = w->WorldToPixel(v);
-      dc.FillRect({at.x - 3, at.y - 3, at.x + 4, at.y + 4}, kMeasureText);
+      dc.FillRect({at.x - 3, at.y - 3, at.x + 4, at.y + 4}, o.distLabelColor);
       dc.SetPen({color, 1, GxPenStyle::kSolid});
       const GxPixel box[5] = {{at.x - 3, at.y - 3}, {at.x + 3, at.y - 3}, {at.x + 3, at.y + 3}, {at.x - 3, at.y + 3},
                               {at.x - 3, at.y - 3}};

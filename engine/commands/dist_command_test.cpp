@@ -4,6 +4,8 @@
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/dist_command.h"
 
+#include <QImage>
+
 #include <cmath>
 
 namespace {
@@ -43,6 +45,31 @@ TEST_F(DistCommandTest, SerialPointsReportTheLastSegmentAndTheTotal) {
   Escape();
   EXPECT_TRUE(Dist()->Lines().empty()) << "Escape clears the lines";
   EXPECT_EQ(EntityCount(), 0);
+}
+
+TEST_F(DistCommandTest, LinesAndMarksFollowTheWindowsMeasuringSettings) {
+  Show();
+  win->options.distLineColor = MakeRgb(0, 200, 0);
+  win->options.distLabelColor = MakeRgb(200, 0, 200);
+  StartDist();
+  Click({100, 100});
+  Click({300, 100});
+  Move({200, 250});  // the cross-hair away from the line
+  const auto colourAt = [&](const CGePoint& p, int dy) {
+    QTest::qWait(20);  // the repaint the redraw asked for
+    const QImage shot = view()->grab().toImage();
+    const QPoint at = At(p);
+    return shot.pixel(at.x(), at.y() + dy) & 0xFFFFFFu;
+  };
+  const QRgb green = qRgb(0, 200, 0) & 0xFFFFFFu;
+  for (const auto& [width, inside] : {std::pair{5, true}, std::pair{1, false}}) {
+    win->options.distLineWidth = width;
+    win->Redraw();
+    EXPECT_EQ(colourAt({150, 100}, 0), green) << width;
+    EXPECT_EQ(colourAt({150, 100}, 2) == green, inside) << "a pen " << width << " wide";
+  }
+  EXPECT_EQ(colourAt({100, 100}, 0), qRgb(200, 0, 200) & 0xFFFFFFu) << "the vertex mark";
+  Escape();
 }
 
 TEST_F(DistCommandTest, SeparateModeMakesTwoPointLines) {
