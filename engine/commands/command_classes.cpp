@@ -20,6 +20,7 @@
 #include "engine/commands/copy_command.h"
 #include "engine/commands/dimension_commands.h"
 #include "engine/commands/radial_dim_commands.h"
+#include "engine/commands/text_command.h"
 #include "engine/commands/leader_command.h"
 #include "engine/commands/line_grip_command.h"
 #include "engine/commands/line_command.h"
@@ -100,6 +101,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_AKAGRIP>);
   RegisterCommandClass(&MakeCommand<CCmd_BARCODE>);
   RegisterCommandClass(&MakeCommand<CCmd_TEXTW>);
+  RegisterCommandClass(&MakeCommand<CCmd_TEXT>);
   SetSelectedSpaceHandler(&StepSelectedBarcodeMask);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);

@@ -8,6 +8,7 @@ class QWidget;
 #include "engine/api/window/prop_window.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/simple_shape_commands.h"
+#include "engine/commands/text_command.h"
 #include "engine/commands/wintext_command.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
@@ -88,13 +89,29 @@ bool PolygonDialogForCommand(GxWindow& window, GxPolygonParams& p) {
   return true;
 }
 
+// The dialogs show and change the command's on-screen switches: the command's
+// state goes in before the dialog and the user's choice comes back after it.
+template <class Entity>
+bool WithOnScreenSwitches(GxOnScreenSwitches& command, TextOnScreen& dialog, bool (*run)(GxWindow&, Entity&),
+                          GxWindow& window, Entity& text) {
+  dialog = {command.point, command.height, command.rotation};
+  const bool ok = run(window, text);
+  command = {dialog.insertion, dialog.height, dialog.rotation};
+  return ok;
+}
+
 }  // namespace
 
 void InstallEngineDialogs() {
   static EngineCommandDialogs commandDialogs;
   SetCommandDialogs(&commandDialogs);
   SetPolygonDialog(&PolygonDialogForCommand);
-  SetAddWinTextDialog([](GxWindow& window, GxDbTextWin& text, GxDrawing&) { return DlgTextWin(window, text); });
+  SetAddWinTextDialog([](GxWindow& window, GxDbTextWin& text, GxDrawing&) {
+    return WithOnScreenSwitches(WinTextOnScreenSwitches(), TextWinDialogOnScreen(), &DlgTextWin, window, text);
+  });
+  SetAddTextDialog([](GxWindow& window, GxDbText& text, GxDrawing&) {
+    return WithOnScreenSwitches(TextOnScreenSwitches(), TextDialogOnScreen(), &DlgText, window, text);
+  });
   ForgetPlaces();
   InstallInputPrompts();
   RegisterCommandClass(&MakeFillColorCommand);

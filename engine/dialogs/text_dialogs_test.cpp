@@ -52,10 +52,49 @@ TEST_F(WinTextCommandDialogTest, TheCommandOpensTheTrueTypeTextDialog) {
   });
   const int before = model->CountEntities();
   W().ExecCommand(213, 0);
-  QTest::qWaitFor([&opened] { return !opened.isEmpty(); }, 2000);
+  (void)QTest::qWaitFor([&opened] { return !opened.isEmpty(); }, 2000);
   EXPECT_EQ(opened.toStdString(), "1952") << "the command did not open the TrueType text dialog";
   EXPECT_EQ(model->CountEntities(), before);
   W().CancelCommand(1);
+}
+
+// TEXT asks through the stroke-font text dialog; the on-screen switches the user
+// clears there are the ones the command follows, and come back at the next run.
+TEST_F(WinTextCommandDialogTest, TextCommandTakesTheDialogsValuesAndItsOnScreenChoices) {
+  QString opened;
+  bool pointShown = false;
+  WhenModal([&](QWidget* d) {
+    opened = d->objectName();
+    pointShown = Child<QCheckBox>(d, 122)->isChecked();
+    Type(d, 102, QStringLiteral("Hello"));
+    Type(d, 112, QStringLiteral("40"));
+    Type(d, 113, QStringLiteral("30"));
+    for (int id : {122, 123, 124}) Child<QCheckBox>(d, id)->setChecked(false);
+    Click(d, 1);
+  });
+  const int before = model->CountEntities();
+  W().ExecCommand(212, 0);
+  (void)QTest::qWaitFor([&opened] { return !opened.isEmpty(); }, 2000);
+  EXPECT_EQ(opened.toStdString(), "1951") << "the command did not open the text dialog";
+  EXPECT_TRUE(pointShown) << "all on-screen choices are on when the engine starts";
+  EXPECT_EQ(W().RunningCommand(), nullptr) << "nothing left to pick: the text is added at once";
+  ASSERT_EQ(model->CountEntities(), before + 1);
+  auto* added = dynamic_cast<GxDbText*>(model->LastEntity());
+  ASSERT_NE(added, nullptr);
+  EXPECT_EQ(added->Text(), u"Hello");
+  EXPECT_DOUBLE_EQ(added->line.insertion.x, 40);
+  EXPECT_DOUBLE_EQ(added->line.insertion.y, 30);
+  // The next run shows the switches as they were left.
+  opened.clear();
+  WhenModal([&](QWidget* d) {
+    opened = d->objectName();
+    pointShown = Child<QCheckBox>(d, 122)->isChecked();
+    Click(d, 2);
+  });
+  W().ExecCommand(212, 0);
+  (void)QTest::qWaitFor([&opened] { return !opened.isEmpty(); }, 2000);
+  EXPECT_FALSE(pointShown);
+  EXPECT_EQ(model->CountEntities(), before + 1) << "Cancel adds nothing";
 }
 
 class TextDialogsTest : public gx::test::WindowApiTest {
