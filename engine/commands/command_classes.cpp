@@ -20,6 +20,7 @@
 #include "engine/commands/copy_command.h"
 #include "engine/commands/dimension_commands.h"
 #include "engine/commands/radial_dim_commands.h"
+#include "engine/commands/spiral_command.h"
 #include "engine/commands/text_command.h"
 #include "engine/commands/leader_command.h"
 #include "engine/commands/line_grip_command.h"
@@ -102,6 +103,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_BARCODE>);
   RegisterCommandClass(&MakeCommand<CCmd_TEXTW>);
   RegisterCommandClass(&MakeCommand<CCmd_TEXT>);
+  RegisterCommandClass(&MakeCommand<CCmd_SPIRAL>);
   SetSelectedSpaceHandler(&StepSelectedBarcodeMask);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);

@@ -1,5 +1,7 @@
 #include "engine/dialogs/dialog_install.h"
 
+#include <QWidget>
+
 #include <memory>
 #include <string>
 
@@ -8,6 +10,7 @@ class QWidget;
 #include "engine/api/window/prop_window.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/simple_shape_commands.h"
+#include "engine/commands/spiral_command.h"
 #include "engine/commands/text_command.h"
 #include "engine/commands/wintext_command.h"
 #include "engine/database/block.h"
@@ -25,6 +28,7 @@ class QWidget;
 #include "engine/dialogs/layouts.h"
 #include "engine/dialogs/mline_styles.h"
 #include "engine/dialogs/regular_polygon.h"
+#include "engine/dialogs/spiral_params.h"
 #include "engine/dialogs/text_dialogs.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
@@ -111,6 +115,11 @@ void InstallEngineDialogs() {
   });
   SetAddTextDialog([](GxWindow& window, GxDbText& text, GxDrawing&) {
     return WithOnScreenSwitches(TextOnScreenSwitches(), TextDialogOnScreen(), &DlgText, window, text);
+  });
+  SetSpiralParamsDialog([](GxWindow& window, GxDrawing& drawing, GxPixel at) {
+    auto* view = static_cast<QWidget*>(window.View());
+    const QPoint screen = view ? view->mapToGlobal(QPoint(at.x, at.y)) : QPoint(at.x, at.y);
+    return DlgSpiralParams(view, screen.x(), screen.y(), drawing);
   });
   ForgetPlaces();
   InstallInputPrompts();

@@ -60,7 +60,9 @@ TEST_F(ViewportLayersDialogTest, ToolbarIsRefusedAndTheStatusCellTogglesTheRecor
       status << g->item(row, kLayStatus)->text();
       QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
       QTest::qWait(qApp->doubleClickInterval() + 50);
-      if (i == 0) EXPECT_NE(vp->FindLayer(walls), nullptr) << "the first double click adds the record";
+      if (i == 0) {
+        EXPECT_NE(vp->FindLayer(walls), nullptr) << "the first double click adds the record";
+      }
     }
     status << g->item(row, kLayStatus)->text();
     Click(d, 901);

@@ -4,6 +4,12 @@
 #include <QCheckBox>
 
 #include "engine/api/window/window_test_support.h"
+#include "engine/commands/command_classes.h"
+#include "engine/commands/spiral_command.h"
+#include "engine/database/block.h"
+#include "engine/dialogs/dialog_install.h"
+#include "engine/entities/spiral.h"
+#include "engine/view/popup_menu.h"
 #include "engine/database/drawing.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/engine_dialog.h"
@@ -91,6 +97,47 @@ TEST_F(SpiralDialogTest, CancelAndTheCloseBoxChangeNothing) {
     EXPECT_EQ(after.clockwise, before.clockwise);
     EXPECT_EQ(after.outerCircle, before.outerCircle);
   }
+}
+
+// SPIRAL's "Parameters..." opens this dialog; the next spiral takes its values.
+class SpiralCommandDialogTest : public gx::test::WindowApiTest {
+ protected:
+  void SetUp() override {
+    RegisterStandardCommands();  // the window takes its commands when it is made
+    WindowApiTest::SetUp();
+    InstallEngineDialogs();
+    SetCommandMenuService(&menu);
+    ShowModelAtUnitScale();
+  }
+  void TearDown() override {
+    SetCommandMenuService(nullptr);
+    WindowApiTest::TearDown();
+    ClearCommandClasses();
+  }
+  GxScriptedCommandMenu menu;
+};
+
+TEST_F(SpiralCommandDialogTest, TheMenusParametersOpenTheDialogAndTheNextSpiralTakesThem) {
+  drawing->spiralRadiusOnScreen = 0;
+  drawing->spiralRadius = 2;
+  QString opened;
+  WhenModal([&](QWidget* d) {
+    opened = d->windowTitle();
+    Type(d, 102, QStringLiteral("6"));
+    Type(d, 105, QStringLiteral("7"));
+    Click(d, 1);
+  });
+  W().ExecCommand(232, 0);
+  ASSERT_NE(W().RunningCommand(), nullptr);
+  menu.answers.push_back(CCmd_SPIRAL::kMenuParams);
+  static_cast<CCmd_SPIRAL*>(W().RunningCommand())->OnRButtonDown({0, 0}, {0, 0}, false, false);
+  EXPECT_EQ(opened, Text(u"DG_SPIRALPRM"));
+  EXPECT_DOUBLE_EQ(drawing->spiralTurns, 7);
+  auto* spiral = static_cast<CCmd_SPIRAL*>(W().RunningCommand())->Spiral();
+  ASSERT_NE(spiral, nullptr);
+  EXPECT_DOUBLE_EQ(spiral->radius, 6) << "the waiting spiral takes the new values";
+  EXPECT_DOUBLE_EQ(spiral->turns, 7);
+  W().CancelCommand(1);
 }
 
 }  // namespace
