@@ -22,6 +22,7 @@
 #include "engine/commands/radial_dim_commands.h"
 #include "engine/commands/spiral_command.h"
 #include "engine/commands/text_command.h"
+#include "engine/commands/vport_command.h"
 #include "engine/commands/leader_command.h"
 #include "engine/commands/line_grip_command.h"
 #include "engine/commands/line_command.h"
@@ -104,6 +105,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_TEXTW>);
   RegisterCommandClass(&MakeCommand<CCmd_TEXT>);
   RegisterCommandClass(&MakeCommand<CCmd_SPIRAL>);
+  RegisterCommandClass(&MakeCommand<CCmd_VPORT>);
   SetSelectedSpaceHandler(&StepSelectedBarcodeMask);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
