@@ -24,6 +24,7 @@
 #include "app/factory/mes_parameter_dialog.h"
 #include "app/factory/sql_connect_dialog.h"
 #include "app/shell/line_database_link.h"
+#include "app/shell/mes_settings_link.h"
 #include "app/res/view_commands.h"
 #include "platform/varnel/sim_controller.h"
 #include "app/factory/output_dialog.h"
@@ -132,7 +133,7 @@ class ModalOperator {
       if (paths.empty()) return files->reject();
       files->selectFile(QString::fromStdString(paths.front()));
       paths.pop_front();
-      files->accept();
+      static_cast<QDialog*>(files)->accept();
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       boxes.push_back(box->text().toStdString());
       if (QAbstractButton* yes = box->button(QMessageBox::Yes)) return yes->click();
@@ -229,6 +230,33 @@ TEST_F(LineDatabaseDialogEndToEnd, TheLineDialogsHiddenDatabaseButtonOpensTheWin
   EXPECT_NEAR(rightX->text().toDouble(), px + ox, 1e-3);
   EXPECT_EQ(leftX->text(), leftBefore);
   dialog->grab().save(QString::fromStdString((home / "sql_connect_dialog.png").string()));
+}
+
+}  // namespace
+
+namespace {
+
+using MesButtonEndToEnd = shell::test::ProgramTest;
+
+TEST_F(MesButtonEndToEnd, TheRunDialogsMesButtonShowsTheSettingsOnlyOnAStationWithAnMes) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  QCoreApplication::processEvents();
+  for (const int haveMes : {0, 1}) {
+    program.App().Params().DevicePara.Info.HaveMes = haveMes;
+    QDialog run(&program.Frame());
+    auto* button = new QPushButton(QStringLiteral("MES"), &run);
+    button->setObjectName(QString::number(kRunDialogMesButton));
+    QWidget* settings = AttachMesSettings(&run, button, program.App().Params().DevicePara.Info.HaveMes != 0);
+    ASSERT_NE(qobject_cast<CMesParameterDlg*>(settings), nullptr) << haveMes;
+    run.show();
+    EXPECT_FALSE(settings->isVisible()) << "made hidden with the run dialog";
+    EXPECT_EQ(button->isVisible(), haveMes != 0);
+    if (!haveMes) continue;
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(settings->parentWidget(), &run);
+  }
 }
 
 }  // namespace
