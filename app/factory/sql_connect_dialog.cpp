@@ -144,7 +144,8 @@ void CSqlConnectDlg::TakeControls() {
 bool CSqlConnectDlg::OnSaveParams() {
   TakeControls();
   const TDpaParaInfo& info = dpa_.Info;
-  if (!connection_) connection_ = std::make_unique<COdbcLineDatabase>();
+  // Each test opens a connection of its own; the one of the last test goes.
+  connection_ = std::make_unique<COdbcLineDatabase>();
   connection_->SetDriver(services_.driver.empty() ? COdbcLineDatabase::kDefaultDriver : services_.driver);
   // Ip is the server and ServerName the database, as the keys have always been used.
   connection_->SetConnection(info.Ip.Get(), info.Uid.Get(), info.PassWard.Get(), info.ServerName.Get());
