@@ -20,6 +20,7 @@
 #include <QTest>
 #include <memory>
 
+#include "app/factory/core/settings_archive.h"
 #include "app/factory/mcc_log_dialog.h"
 #include "app/factory/mes_parameter_dialog.h"
 #include "app/factory/sql_connect_dialog.h"
@@ -184,6 +185,12 @@ TEST_F(MccArchiveEndToEnd, ExportChangeImportBringsTheSettingsBackAndTheProgramC
   EXPECT_TRUE(frameShown) << "the close is seen only on a shown frame";
   EXPECT_TRUE(shell::test::WaitUntil([&] { return !program.Frame().isVisible(); }, 10000))
       << "the program ends through its normal close";
+  // The records the closing program still writes go to the database it had open, not
+  // over the imported one.
+  std::string archived;
+  ASSERT_EQ(RunArchiver({"7za", "x", "-so", saved.string(), "data"}, {}, &archived), 0);
+  EXPECT_FALSE(archived.empty());
+  EXPECT_TRUE(TextOf(home / "data") == archived) << "the imported database is the one left in place";
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ def entry(name, data, folder):
 def main(argv):
     out = argv[1]
     parts = [MARK, block(HEAD_MAIN, 0, b"\x00" * 6)]
-    for spec_arg in argv[2:]:
-        name, _, text = spec_arg.partition("=")
+    for item in argv[2:]:
+        name, _, text = item.partition("=")
         folder = name.endswith("/")
         parts.append(entry(name.rstrip("/"), b"" if folder else text.encode("utf-8"), folder))
     parts.append(block(HEAD_END, 0x4000, b""))
