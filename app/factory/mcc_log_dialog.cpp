@@ -231,14 +231,15 @@ void CMccLogDlg::OnUploadDebugLog() {
     // Without the controller's library nothing can be fetched; it is not called then.
     const int result = link_.fileUpload ? link_.fileUpload(file.id, local) : -1;
     if (result != 0) {
-      prompt_.Message(this, Pick({"获取%1失败", "獲取%1失敗", "Failed to get %1"}, language_).arg(file.shownName).toStdString(),
-                      IOperatorPrompt::EIcon::Warning);
+      const QString failed = Pick({"获取%1失败", "獲取%1失敗", "Failed to get %1"}, language_).arg(file.shownName);
+      prompt_.Message(this, failed.toStdString(), IOperatorPrompt::EIcon::Warning);
     }
     // The archive takes whatever files are there; a missing one would fail the archiver.
     std::error_code ec;
     if (std::filesystem::exists(local, ec)) argv.push_back(local);
   }
-  if (argv.size() == 5 || RunArchiver(argv, {}) != 0)
-    prompt_.Message(this, Pick({"打包调试日志失败！", "打包除錯日誌失敗！", "Packing the debug log failed!"}, language_).toStdString(),
-                    IOperatorPrompt::EIcon::Warning, 5000);
+  if (argv.size() == 5 || RunArchiver(argv, {}) != 0) {
+    const QString failed = Pick({"打包调试日志失败！", "打包除錯日誌失敗！", "Packing the debug log failed!"}, language_);
+    prompt_.Message(this, failed.toStdString(), IOperatorPrompt::EIcon::Warning, 5000);
+  }
 }

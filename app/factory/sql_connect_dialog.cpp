@@ -73,7 +73,8 @@ CSqlConnectDlg::CSqlConnectDlg(CDpaPara& dpa, TSqlConnectServices services, IOpe
     grid->addWidget(SqlButton(box, moveId, "移到扫码位"), 1, 2);
     return box;
   };
-  QGroupBox* left = positionGroup("左扫码位置", leftX_, leftY_, sql_connect_ids::kLeftCurrent, sql_connect_ids::kLeftMove);
+  QGroupBox* left =
+      positionGroup("左扫码位置", leftX_, leftY_, sql_connect_ids::kLeftCurrent, sql_connect_ids::kLeftMove);
   QGroupBox* right =
       positionGroup("右扫码位置", rightX_, rightY_, sql_connect_ids::kRightCurrent, sql_connect_ids::kRightMove);
   auto* checks = new QHBoxLayout;

@@ -7,8 +7,7 @@
 
 QWidget* OpenLineDatabaseDialog(QWidget* lineDialog) {
   const QString name = QString::number(sql_connect_ids::kDialog);
-  QWidget* dialog =
-      lineDialog ? lineDialog->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly) : nullptr;
+  QWidget* dialog = lineDialog ? lineDialog->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly) : nullptr;
   if (!dialog) dialog = CDialogRegistry::Instance().Create(sql_connect_ids::kDialog, lineDialog);
   if (!dialog) return nullptr;
   // Closing only hides it; the next press shows the values it had.

@@ -111,8 +111,8 @@ TEST_F(PostgresLine, NgQueryReadsTheNewestRowOfACodeAndThePanelRow) {
   SaveSettings(server["pwd"], 1);
   MakeCutter();
   LineLog log;
-  EXPECT_EQ(cutter->QueryNgInfo("Q'7", 0), 1) << "a code holding a quote finds its row: "
-                                              << (log.lines.empty() ? "" : log.lines.back());
+  EXPECT_EQ(cutter->QueryNgInfo("Q'7", 0), 1)
+      << "a code holding a quote finds its row: " << (log.lines.empty() ? "" : log.lines.back());
   EXPECT_EQ(DVCutter::PendingNgList(), (std::vector<int32_t>{1, 0, 0}))
       << "lower-case column names are read as NGInfo1..7";
   EXPECT_TRUE(log.Has("差板数据：1a0"));
