@@ -33,6 +33,7 @@
 #include "app/shell/corvane_app.h"
 #include "app/executor/cutter.h"
 #include "app/res/resource.h"
+#include "app/res/string_table.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
@@ -85,6 +86,21 @@ TEST_F(MesDialogEndToEnd, TheMesWindowTakesThePositionFromTheServingController) 
 namespace {
 
 using MccLogEndToEnd = shell::test::ProgramTest;
+
+TEST_F(MccLogEndToEnd, DebugLogCommandNeedsTheOperatingRight) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  QCoreApplication::processEvents();
+  program.View().SetRightsCheck([](int right) { return right != 310; });
+  const size_t before = prompts.Prompts().size();
+  program.View().Dispatch(ID_BTN_MCC_LOG);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(program.Frame().findChild<CMccLogDlg*>(QString::number(mcc_log_ids::kDialog)), nullptr);
+  const auto asked = prompts.Prompts();
+  ASSERT_EQ(asked.size(), before + 1);
+  EXPECT_EQ(asked.back().text, res::LoadText(IDS_NO_PERMISSION));
+  EXPECT_EQ(asked.back().timeoutMs, 1000);
+}
 
 TEST_F(MccLogEndToEnd, DebugLogCommandOpensTheWindowAndTheSimpleLogReachesTheController) {
   CCorvaneProgram program(options);
