@@ -204,6 +204,7 @@ void CCorvaneView::BindDialogCommands() {
       {{ID_BTN_DISTRICTCALI}, "CPlatTwoDimensionCaliDlg", 3326, true},
       {{ID_REDUCE_EXPAND}, "CReduceExpandDlg", 485, false},
       {{ID_BTN_FLYCUTPARA}, "CFlyCutParameterDlg", 615, false},
+      {{ID_BTN_MCC_LOG}, "CMccLogDlg", 525, false},
       {{ID_BTN_DATA_OPTIMIZE}, "CDataOptimizeDlg", 533, false},
       {{ID_BTN_MANUAL_BLOCK}, "CManualSplitBlockDlg", 541, false},
       {{ID_BTN_SEL_BLOCK}, "CSelectBlockDlg", 543, false},
@@ -217,11 +218,6 @@ void CCorvaneView::BindDialogCommands() {
     }
   }
   d.Bind(ID_BTN_COMMAND, [this] { m_dialogs.Launch("CCommandDialog", 275, true); });
-  // The debug-log window reaches the controller and the settings: not while processing, and only with right 310.
-  d.Bind(ID_BTN_MCC_LOG, [this] {
-    if (!m_guards.CheckNotProcessing() || !m_guards.CheckRight(310)) return;
-    m_dialogs.Launch("CMccLogDlg", 525, false);
-  });
   // One sheet serves the five device pages.
   d.Bind(ID_BTN_MOTOR_PARA, [this] { LaunchDeviceSheet(kPageMotor); });
   d.Bind(ID_BTN_SCANNER_PARA, [this] { LaunchDeviceSheet(kPageScanner); });
