@@ -29,11 +29,13 @@
 #include "app/res/view_commands.h"
 #include "platform/varnel/sim_controller.h"
 #include "app/factory/output_dialog.h"
+#include "app/factory/output_wnd.h"
 #include "app/motion/mcc.h"
 #include "app/shell/corvane_app.h"
 #include "app/executor/cutter.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "app/shell/core/logger.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
@@ -279,6 +281,18 @@ TEST_F(MesButtonEndToEnd, TheRunDialogsMesButtonShowsTheSettingsOnlyOnAStationWi
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(settings->parentWidget(), &run);
+
+    // "测试接口" uploads the panel; the outcome reaches the output pane (no MES answers here).
+    QTest::mouseClick(settings->findChild<QPushButton*>(QString::number(mes_ids::kTestMes)), Qt::LeftButton);
+    const auto paneText = [&program] {
+      QString text;
+      for (COutputList* list : program.Frame().findChildren<COutputList*>())
+        for (int i = 0; i < list->count(); ++i) text += list->item(i)->text() + QLatin1Char('\n');
+      return text;
+    };
+    EXPECT_TRUE(shell::test::WaitUntil([&] { return paneText().contains(QString::fromUtf8("MES传输数据失败")); }, 10000))
+        << paneText().toStdString();
+    EXPECT_TRUE(paneText().contains(QStringLiteral("SOAP=")));
   }
 }
 
