@@ -135,9 +135,9 @@ using MccArchiveEndToEnd = shell::test::ProgramTest;
 
 // Answers the program's own file dialogs and message boxes as an operator would: a file
 // dialog gets the next scripted path, a box is answered Yes (or OK) and its text kept.
-class ModalOperator {
+class FactoryModalOperator {
  public:
-  ModalOperator() {
+  FactoryModalOperator() {
     timer_.setInterval(20);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Act(); });
     timer_.start();
@@ -162,7 +162,7 @@ class ModalOperator {
   QTimer timer_;
 };
 
-std::string TextOf(const std::filesystem::path& path) {
+std::string FactoryFileText(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -179,12 +179,12 @@ TEST_F(MccArchiveEndToEnd, ExportChangeImportBringsTheSettingsBackAndTheProgramC
 
   const bool frameShown = program.Frame().isVisible();
   const std::filesystem::path layers = home / "LayerPara.ini";
-  const std::string before = TextOf(layers);
+  const std::string before = FactoryFileText(layers);
   ASSERT_FALSE(before.empty()) << "the simulated machine has its global layer file";
   const std::filesystem::path saved = home / "exports" / "station.rar";
   std::filesystem::create_directories(saved.parent_path());
   {
-    ModalOperator operator_;
+    FactoryModalOperator operator_;
     operator_.paths.push_back(saved.string());
     QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(mcc_log_ids::kExportSoftPara)), Qt::LeftButton);
     EXPECT_EQ(operator_.boxes, (std::vector<std::string>{"导出成功！"}));
@@ -194,12 +194,12 @@ TEST_F(MccArchiveEndToEnd, ExportChangeImportBringsTheSettingsBackAndTheProgramC
   std::ofstream(layers, std::ios::binary | std::ios::trunc) << "[Layer1]\r\nPower=1\r\n";
   dialog->grab().save(QString::fromStdString((home / "mcc_log_archive.png").string()));
   {
-    ModalOperator operator_;
+    FactoryModalOperator operator_;
     operator_.paths.push_back(saved.string());
     QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(mcc_log_ids::kImportSoftPara)), Qt::LeftButton);
     EXPECT_EQ(operator_.boxes, (std::vector<std::string>{"导入此参数需要重启软件，是否继续？"}));
   }
-  EXPECT_EQ(TextOf(layers), before) << "the file is back";
+  EXPECT_EQ(FactoryFileText(layers), before) << "the file is back";
   EXPECT_TRUE(frameShown) << "the close is seen only on a shown frame";
   EXPECT_TRUE(shell::test::WaitUntil([&] { return !program.Frame().isVisible(); }, 10000))
       << "the program ends through its normal close";
@@ -208,7 +208,7 @@ TEST_F(MccArchiveEndToEnd, ExportChangeImportBringsTheSettingsBackAndTheProgramC
   std::string archived;
   ASSERT_EQ(RunArchiver({"7za", "x", "-so", saved.string(), "data"}, {}, &archived), 0);
   EXPECT_FALSE(archived.empty());
-  EXPECT_TRUE(TextOf(home / "data") == archived) << "the imported database is the one left in place";
+  EXPECT_TRUE(FactoryFileText(home / "data") == archived) << "the imported database is the one left in place";
 }
 
 }  // namespace
