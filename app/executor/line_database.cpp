@@ -72,7 +72,7 @@ struct COdbcLineDatabase::TOdbc {
                                              0, nullptr, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(r)) {
             const std::string message = Diagnostic(SQL_HANDLE_DBC, dbc);
-            if (error) *error = message;
+            if (error && !message.empty()) *error = message;
             CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Line database: no connection (%s)", message.c_str());
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
             dbc = SQL_NULL_HDBC;
