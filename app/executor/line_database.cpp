@@ -9,8 +9,13 @@
 
 namespace {
 
-// A value inside a connection string: braces keep ';' and '=' in it harmless.
+// A value inside a connection string: braces keep ';', '=' and braces in it harmless.
+// Plain values stay plain, since some drivers (PostgreSQL's) take braces literally
+// outside the driver name.
 std::string Braced(const std::string& value) {
+    const bool plain = value.find_first_of(";={}") == std::string::npos &&
+                       (value.empty() || (value.front() != ' ' && value.back() != ' '));
+    if (plain) return value;
     std::string out = "{";
     for (char c : value) {
         out += c;
@@ -30,6 +35,13 @@ std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
 
 }  // namespace
 
+bool TFieldNameLess::operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+    });
+}
+
 struct COdbcLineDatabase::TOdbc {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
@@ -46,7 +58,7 @@ struct COdbcLineDatabase::TOdbc {
         dbc = SQL_NULL_HDBC;
         connected = false;
     }
-    bool Connect(const std::string& connection) {
+    bool Connect(const std::string& connection, std::string* error = nullptr) {
         if (connected) return true;
         if (env == SQL_NULL_HENV) {
             if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return false;
@@ -59,8 +71,9 @@ struct COdbcLineDatabase::TOdbc {
         const SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, nullptr,
                                              0, nullptr, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(r)) {
-            CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Line database: no connection (%s)",
-                                              Diagnostic(SQL_HANDLE_DBC, dbc).c_str());
+            const std::string message = Diagnostic(SQL_HANDLE_DBC, dbc);
+            if (error && !message.empty()) *error = message;
+            CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Line database: no connection (%s)", message.c_str());
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
             dbc = SQL_NULL_HDBC;
             return false;
@@ -77,6 +90,18 @@ COdbcLineDatabase::COdbcLineDatabase(std::string connectionString)
 
 COdbcLineDatabase::~COdbcLineDatabase() = default;
 
+void COdbcLineDatabase::SetDriver(std::string driver) {
+    if (driver == m_driver) return;
+    m_driver = std::move(driver);
+    if (m_fixed.empty()) m_odbc->Disconnect();
+}
+
+bool COdbcLineDatabase::Open(std::string* error) {
+    // Without any message from the driver manager the driver itself is missing.
+    if (error) *error = "no ODBC driver answered";
+    return m_odbc->Connect(ConnectionString(), error);
+}
+
 void COdbcLineDatabase::SetConnection(const std::string& server, const std::string& user, const std::string& password,
                                       const std::string& database) {
     if (server == m_server && user == m_user && password == m_password && database == m_database) return;
@@ -89,12 +114,22 @@ void COdbcLineDatabase::SetConnection(const std::string& server, const std::stri
 
 std::string COdbcLineDatabase::ConnectionString() const {
     if (!m_fixed.empty()) return m_fixed;
-    return std::string("DRIVER=") + Braced(kDefaultDriver) + ";SERVER=" + Braced(m_server) + ";UID=" + Braced(m_user) +
+    return std::string("DRIVER={") + m_driver + "};SERVER=" + Braced(m_server) + ";UID=" + Braced(m_user) +
            ";PWD=" + Braced(m_password) + ";DATABASE=" + Braced(m_database) + ";";
 }
 
 std::optional<std::vector<TDbRecord>> COdbcLineDatabase::Query(const std::string& statement,
                                                                 const std::vector<std::string>& values) {
+    const bool reused = m_odbc->connected;
+    std::optional<std::vector<TDbRecord>> records = RunQuery(statement, values);
+    // A connection kept from an earlier query may have been dropped by the server or the
+    // network meanwhile: one fresh connection gets the query a second chance.
+    if (!records && reused) records = RunQuery(statement, values);
+    return records;
+}
+
+std::optional<std::vector<TDbRecord>> COdbcLineDatabase::RunQuery(const std::string& statement,
+                                                                   const std::vector<std::string>& values) {
     if (!m_odbc->Connect(ConnectionString())) return std::nullopt;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_odbc->dbc, &stmt))) {
@@ -121,7 +156,13 @@ std::optional<std::vector<TDbRecord>> COdbcLineDatabase::Query(const std::string
                                             static_cast<SQLLEN>(bound[i].size()), &lengths[i])))
             return fail("bind");
     }
-    if (!SQL_SUCCEEDED(SQLExecute(stmt))) return fail("execute");
+    // An UPDATE or DELETE that touches no row answers SQL_NO_DATA: no failure, no records.
+    const SQLRETURN executed = SQLExecute(stmt);
+    if (executed == SQL_NO_DATA) {
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return std::vector<TDbRecord>{};
+    }
+    if (!SQL_SUCCEEDED(executed)) return fail("execute");
     SQLSMALLINT columns = 0;
     SQLNumResultCols(stmt, &columns);
     std::vector<std::string> names;

@@ -9,8 +9,15 @@
 #include <string>
 #include <vector>
 
-/// One record: field name -> value as text (a null field is empty).
-using TDbRecord = std::map<std::string, std::string>;
+/// Orders field names without regard to ASCII letter case: PostgreSQL folds unquoted
+/// names to lower case, SQL Server keeps them as created.
+struct TFieldNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+
+/// One record: field name -> value as text (a null field is empty). Looked up by name
+/// in any letter case.
+using TDbRecord = std::map<std::string, std::string, TFieldNameLess>;
 
 class ILineDatabase {
 public:
@@ -20,6 +27,8 @@ public:
                                const std::string& database) = 0;
     /// Runs the statement with each value bound to its '?' in order. The records, or
     /// nullopt when the database could not be reached or refused the statement (logged).
+    /// Changed connection values take effect here; a connection that was lost since the
+    /// last query is opened again.
     virtual std::optional<std::vector<TDbRecord>> Query(const std::string& statement,
                                                         const std::vector<std::string>& values) = 0;
 };
@@ -37,6 +46,12 @@ public:
     explicit COdbcLineDatabase(std::string connectionString);
     ~COdbcLineDatabase() override;
 
+    /// The ODBC driver used with the four connection values (kDefaultDriver until set).
+    void SetDriver(std::string driver);
+    /// Opens the connection now when it is not open (a test of the settings). False with
+    /// the driver's message in error when it cannot be opened.
+    bool Open(std::string* error = nullptr);
+
     void SetConnection(const std::string& server, const std::string& user, const std::string& password,
                        const std::string& database) override;
     std::optional<std::vector<TDbRecord>> Query(const std::string& statement,
@@ -45,8 +60,11 @@ public:
 private:
     struct TOdbc;
     std::string ConnectionString() const;
+    std::optional<std::vector<TDbRecord>> RunQuery(const std::string& statement,
+                                                   const std::vector<std::string>& values);
 
     std::unique_ptr<TOdbc> m_odbc;
     std::string m_fixed;
+    std::string m_driver = kDefaultDriver;
     std::string m_server, m_user, m_password, m_database;
 };

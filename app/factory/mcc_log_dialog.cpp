@@ -11,6 +11,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <cctype>
+#include <optional>
+#include <system_error>
+#include <vector>
 
 #include "app/factory/core/settings_archive.h"
 #include "app/factory/operator_prompt.h"
@@ -57,6 +60,14 @@ int MccReplyNumber(const std::string& reply) {
   return static_cast<int>(value);
 }
 
+const std::array<TMccLogFile, 4>& MccLogFiles() {
+  static const std::array<TMccLogFile, 4> files = {{{5, "lastcnc.txt", "lastcnc"},
+                                                    {6, "dbglog.txt", "dbgLog"},
+                                                    {7, "lastcmd.txt", "lastcmd"},
+                                                    {1, "upload.cfg", "upload"}}};
+  return files;
+}
+
 std::atomic<int>& CncWriteFileFlag() {
   static std::atomic<int> flag{0};
   return flag;
@@ -64,7 +75,7 @@ std::atomic<int>& CncWriteFileFlag() {
 
 CMccLogDlg::CMccLogDlg(TMccLogLink link, IOperatorPrompt& prompt, int language, QWidget* parent,
                        TSettingsArchiveLink archive)
-    : QDialog(parent), link_(std::move(link)), archive_(std::move(archive)), prompt_(prompt) {
+    : QDialog(parent), language_(language), link_(std::move(link)), archive_(std::move(archive)), prompt_(prompt) {
   setObjectName(QString::number(mcc_log_ids::kDialog));
   setWindowTitle(Pick({"调试日志", "除錯日誌", "Debug Log"}, language));
   auto button = [this, language](int id, const TMccText& text) {
@@ -72,6 +83,7 @@ CMccLogDlg::CMccLogDlg(TMccLogLink link, IOperatorPrompt& prompt, int language, 
   };
   QPushButton* reset = button(mcc_log_ids::kSoftReset, {"软重启板卡", "軟重啟板卡", "Soft Reset "});
   QPushButton* clear = button(mcc_log_ids::kClearLog, {"清除调试日志", "清除除錯日誌", "Clear debug log"});
+  QPushButton* upload = button(mcc_log_ids::kUploadLog, {"上传调试日志", "上傳除錯日誌", "Upload log"});
   values_ = Named(new QPlainTextEdit(this), mcc_log_ids::kValues);
   values_->setReadOnly(true);
   cncWrite_ = Named(new QCheckBox(Pick({"CNC写入文件", "CNC寫入檔案", "CNC write file      "}, language), this),
@@ -109,6 +121,7 @@ CMccLogDlg::CMccLogDlg(TMccLogLink link, IOperatorPrompt& prompt, int language, 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(reset);
   buttons->addWidget(clear);
+  buttons->addWidget(upload);
   buttons->addWidget(cncWrite_);
   QPushButton* exportButton = button(mcc_log_ids::kExportSoftPara, {"导出软件参数", " 匯出軟體引數", "Export SoftPara"});
   QPushButton* importButton = button(mcc_log_ids::kImportSoftPara, {"导入软件参数", "匯入軟體引數", "Load SoftPara"});
@@ -132,6 +145,7 @@ CMccLogDlg::CMccLogDlg(TMccLogLink link, IOperatorPrompt& prompt, int language, 
   connect(levels_, &QButtonGroup::idClicked, this, [this](int) { OnLogLevel(); });
   connect(reset, &QPushButton::clicked, this, &CMccLogDlg::OnSoftReset);
   connect(clear, &QPushButton::clicked, this, &CMccLogDlg::OnClearDebugLog);
+  connect(upload, &QPushButton::clicked, this, &CMccLogDlg::OnUploadDebugLog);
   connect(cncWrite_, &QCheckBox::clicked, this, &CMccLogDlg::OnCncWriteFile);
   connect(exportButton, &QPushButton::clicked, this, &CMccLogDlg::OnExportSoftPara);
   connect(importButton, &QPushButton::clicked, this, &CMccLogDlg::OnImportSoftPara);
@@ -200,5 +214,32 @@ void CMccLogDlg::OnImportSoftPara() {
     case CSettingsArchive::EImport::Done:
       if (archive_.closeProgram) archive_.closeProgram();
       return;
+  }
+}
+
+void CMccLogDlg::OnUploadDebugLog() {
+  if (link_.isOpen && !link_.isOpen()) return;
+  const std::optional<std::string> chosen = prompt_.ChooseFolder(this, "请选择存放日志文件夹：");
+  if (!chosen || chosen->empty()) return;
+  const std::filesystem::path folder(*chosen);
+  std::vector<std::string> argv = {archive_.archiver, "a", "-tzip", "-y"};
+  const std::string name =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toStdString() + ".zip";
+  argv.push_back((folder / name).string());
+  for (const TMccLogFile& file : MccLogFiles()) {
+    const std::string local = (folder / file.localName).string();
+    // Without the controller's library nothing can be fetched; it is not called then.
+    const int result = link_.fileUpload ? link_.fileUpload(file.id, local) : -1;
+    if (result != 0) {
+      const QString failed = Pick({"获取%1失败", "獲取%1失敗", "Failed to get %1"}, language_).arg(file.shownName);
+      prompt_.Message(this, failed.toStdString(), IOperatorPrompt::EIcon::Warning);
+    }
+    // The archive takes whatever files are there; a missing one would fail the archiver.
+    std::error_code ec;
+    if (std::filesystem::exists(local, ec)) argv.push_back(local);
+  }
+  if (argv.size() == 5 || RunArchiver(argv, {}) != 0) {
+    const QString failed = Pick({"打包调试日志失败！", "打包除錯日誌失敗！", "Packing the debug log failed!"}, language_);
+    prompt_.Message(this, failed.toStdString(), IOperatorPrompt::EIcon::Warning, 5000);
   }
 }

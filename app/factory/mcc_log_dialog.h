@@ -18,7 +18,7 @@ namespace mcc_log_ids {
 constexpr int kDialog = 525;
 constexpr int kSoftReset = 1376, kClearLog = 2067, kValues = 2114, kCncWriteFile = 1984;
 constexpr int kFullLog = 2617, kSimpleLog = 2618, kLogOff = 2619;
-constexpr int kExportSoftPara = 2563, kImportSoftPara = 2564;
+constexpr int kExportSoftPara = 2563, kImportSoftPara = 2564, kUploadLog = 2103;
 }  // namespace mcc_log_ids
 
 /// The debug-log level the four variables stand for: 0 full, 1 simple, 2 off.
@@ -37,7 +37,21 @@ struct TMccLogLink {
   /// The reply to a query ("" when the controller does not answer).
   std::function<std::string(const std::string& command)> query;
   std::function<void(const std::string& command)> send;
+  /// Whether the controller is open; empty counts as open.
+  std::function<bool()> isOpen;
+  /// Fetches a controller file (identifier) into a local path; 0 when it came. Empty
+  /// when the controller's library is not there, so nothing can be fetched.
+  std::function<int(int fileId, const std::string& localPath)> fileUpload;
 };
+
+/// One diagnostic file of the controller: its identifier, the local file name and the
+/// name its failure message shows.
+struct TMccLogFile {
+  int id;
+  const char* localName;
+  const char* shownName;
+};
+const std::array<TMccLogFile, 4>& MccLogFiles();
 
 /// The program's settings as the archive buttons use them.
 struct TSettingsArchiveLink {
@@ -64,11 +78,15 @@ class CMccLogDlg : public QDialog {
   void OnExportSoftPara();
   /// Reads one chosen archive back after its check, then closes the program.
   void OnImportSoftPara();
+  /// Fetches the controller's diagnostic files into a chosen folder and zips them
+  /// there under a time-stamped name.
+  void OnUploadDebugLog();
   int LevelIndex() const;
 
  private:
   void Send(const std::string& command);
 
+  int language_;
   TMccLogLink link_;
   TSettingsArchiveLink archive_;
   IOperatorPrompt& prompt_;

@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "app/factory/core/settings_archive.h"
 #include "app/factory/widget_test_support.h"
 #include "platform/testing/temp_dir.h"
 
@@ -28,8 +29,10 @@ struct RecordingController {
   std::map<std::string, std::string> replies;
   std::vector<std::string> sent;
   TMccLogLink Link() {
-    return {[this](const std::string& c) { return replies.count(c) ? replies[c] : std::string(); },
-            [this](const std::string& c) { sent.push_back(c); }};
+    TMccLogLink link;
+    link.query = [this](const std::string& c) { return replies.count(c) ? replies[c] : std::string(); };
+    link.send = [this](const std::string& c) { sent.push_back(c); };
+    return link;
   }
 };
 
@@ -164,6 +167,54 @@ TEST_F(MccLogArchives, ImportRefusesTwoArchivesAWrongOneAndAnUpperCaseEnding) {
   EXPECT_EQ(prompt.questions.size(), 1u) << "an upper-case ending ends the command without a word";
   EXPECT_EQ(closes, 0);
   EXPECT_EQ(FileText(program / "PrefDev.ini"), "PrefDev.ini");
+}
+
+TEST_F(MccLogArchives, UploadFetchesTheFourFilesAndZipsWhatCame) {
+  TMccLogLink controller = mcc.Link();
+  std::vector<int> asked;
+  controller.fileUpload = [&asked](int id, const std::string& path) {
+    asked.push_back(id);
+    if (id == 6) return -1;  // the debug log cannot be fetched
+    WriteText(path, "file " + std::to_string(id));
+    return 0;
+  };
+  bool open = false;
+  controller.isOpen = [&open] { return open; };
+  const fs::path folder = home / "logs with blank";
+  fs::create_directories(folder);
+  CMccLogDlg dialog(controller, prompt, 1, nullptr, link);
+  prompt.folders.push_back(folder.string());
+  Control<QPushButton>(dialog, mcc_log_ids::kUploadLog)->click();
+  EXPECT_TRUE(prompt.folderTitles.empty()) << "a closed controller: nothing is asked";
+
+  open = true;
+  Control<QPushButton>(dialog, mcc_log_ids::kUploadLog)->click();
+  ASSERT_EQ(prompt.folderTitles.size(), 1u);
+  EXPECT_EQ(prompt.folderTitles[0], "请选择存放日志文件夹：");
+  EXPECT_EQ(asked, (std::vector<int>{5, 6, 7, 1}));
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].first, "获取dbgLog失败");
+  std::vector<fs::path> zips;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".zip") zips.push_back(entry.path());
+  ASSERT_EQ(zips.size(), 1u);
+  EXPECT_EQ(zips[0].stem().string().size(), 14u) << "named by the local time";
+  std::string listing;
+  ASSERT_EQ(RunArchiver({"7za", "l", "-ba", "-slt", zips[0].string()}, {}, &listing), 0);
+  for (const char* name : {"lastcnc.txt", "lastcmd.txt", "upload.cfg"})
+    EXPECT_NE(listing.find(std::string("Path = ") + name), std::string::npos) << name;
+  EXPECT_EQ(listing.find("dbglog"), std::string::npos);
+
+  // Without the controller's library nothing is fetched and every file is named.
+  controller.fileUpload = nullptr;
+  CMccLogDlg noLibrary(controller, prompt, 3, nullptr, link);
+  fs::create_directories(home / "empty");
+  prompt.folders.push_back((home / "empty").string());
+  prompt.messages.clear();
+  Control<QPushButton>(noLibrary, mcc_log_ids::kUploadLog)->click();
+  ASSERT_EQ(prompt.messages.size(), 5u);
+  EXPECT_EQ(prompt.messages[0].first, "Failed to get lastcnc");
+  EXPECT_EQ(prompt.messages[4].first, "Packing the debug log failed!") << "nothing to pack is no success";
 }
 
 TEST_F(MccLogArchives, FailedExportIsNotReportedAsSuccess) {

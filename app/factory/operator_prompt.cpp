@@ -49,6 +49,12 @@ class CQtPrompt final : public IOperatorPrompt {
       names.push_back(file.toStdString());
     return names;
   }
+
+  std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& title) override {
+    const QString folder = QFileDialog::getExistingDirectory(parent, QString::fromStdString(title));
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+  }
 };
 
 }  // namespace

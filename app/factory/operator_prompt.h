@@ -24,6 +24,12 @@ class IOperatorPrompt {
                                                   const std::string& filter) = 0;
   /// The open-file dialog with several files allowed; empty when cancelled.
   virtual std::vector<std::string> OpenFileNames(QWidget* parent, const std::string& filter) = 0;
+  /// The folder browser (file-system folders only); nullopt when cancelled.
+  virtual std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& title) {
+    (void)parent;
+    (void)title;
+    return std::nullopt;
+  }
 };
 
 /// The prompts on real Qt boxes and dialogs.

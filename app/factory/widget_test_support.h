@@ -65,8 +65,18 @@ class ScriptedPrompt : public IOperatorPrompt {
     return chosen;
   }
 
+  std::optional<std::string> ChooseFolder(QWidget*, const std::string& title) override {
+    folderTitles.push_back(title);
+    if (folders.empty()) return std::nullopt;
+    std::optional<std::string> folder = folders.front();
+    folders.pop_front();
+    return folder;
+  }
+
   std::vector<std::string> questions;
   std::deque<bool> answers;
+  std::vector<std::string> folderTitles;
+  std::deque<std::optional<std::string>> folders;
   std::vector<std::string> defaultNames;
   std::deque<std::optional<std::string>> files;
   std::deque<std::vector<std::string>> openFiles;

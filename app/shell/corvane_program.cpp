@@ -34,8 +34,10 @@
 #include "app/factory/mes_parameter_dialog.h"
 #include "app/factory/mcc_log_dialog.h"
 #include "app/factory/operator_prompt.h"
+#include "app/factory/sql_connect_dialog.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
+#include "app/motion/varnel_binding.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/crash_handler.h"
@@ -286,6 +288,39 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
 namespace {
 // The MES settings window works on the controller that serves the platforms, on the
 // current platform's position and origin.
+// The line database dialog works on the primary controller, platform by platform.
+TSqlConnectServices SqlConnectServices(DVCutter& cutter) {
+  TSqlConnectServices services;
+  services.absolutePosition = [&cutter](int platform, double& x, double& y) {
+    XIMCC* mcc = cutter.Mcc();
+    if (!mcc) return false;
+    double px = 0, py = 0, third = 0, fourth = 0, ox = 0, oy = 0;
+    if (platform == 1) {
+      mcc->GetPosition1(&px, &py, &third, &fourth);
+      mcc->GetOrigin1(&ox, &oy);
+    } else {
+      mcc->GetPosition2(&px, &py, &third, &fourth);
+      mcc->GetOrigin2(&ox, &oy);
+    }
+    x = ox + px;
+    y = oy + py;
+    return true;
+  };
+  services.moveToAbsolute = [&cutter](int platform, double x, double y) {
+    XIMCC* mcc = cutter.Mcc();
+    if (!mcc) return;
+    double ox = 0, oy = 0;
+    if (platform == 1) {
+      mcc->GetOrigin1(&ox, &oy);
+      mcc->MoveXY1(x - ox, y - oy);
+    } else {
+      mcc->GetOrigin2(&ox, &oy);
+      mcc->MoveXY2(x - ox, y - oy);
+    }
+  };
+  return services;
+}
+
 TMesDialogServices MesDialogServices(DVCutter& cutter) {
   TMesDialogServices services;
   services.absolutePosition = [&cutter](double& x, double& y) {
@@ -482,6 +517,10 @@ bool CCorvaneProgram::Start() {
     return new CMesParameterDlg(m_app->Params().DevicePara, MesDialogServices(m_app->Cutter()), DefaultPrompt(),
                                 parent);
   });
+  // The line database's connection window (3334), opened by the line dialog's database button.
+  CDialogRegistry::Instance().Register(sql_connect_ids::kDialog, [this](QWidget* parent) -> QWidget* {
+    return new CSqlConnectDlg(m_app->Params().DpaPara, SqlConnectServices(m_app->Cutter()), DefaultPrompt(), parent);
+  });
   // The debug-log window (525) on the primary controller.
   CDialogRegistry::Instance().Register(mcc_log_ids::kDialog, [this](QWidget* parent) -> QWidget* {
     DVCutter& cutter = m_app->Cutter();
@@ -497,11 +536,24 @@ bool CCorvaneProgram::Start() {
     link.send = [&cutter](const std::string& command) {
       if (XIMCC* mcc = cutter.Mcc()) mcc->Send(command.c_str());
     };
+    link.isOpen = [&cutter] {
+      XIMCC* mcc = cutter.Mcc();
+      return mcc && mcc->IsOpened();
+    };
+    // The controller's files come through its own library, only while it is loaded.
+    link.fileUpload = [](int fileId, const std::string& path) {
+      if (!IsVarnelLoaded() || !Varnel().mcc_file_upload) return -1;
+      return Varnel().mcc_file_upload(1, path.c_str(), fileId, 0, 0);
+    };
     TSettingsArchiveLink archive;
     archive.programDir = m_app->ProgramDir();
     // After an import the program ends through its normal close, once the click is over.
     archive.closeProgram = [this] {
-      QTimer::singleShot(0, m_frame.get(), [this] { m_frame->close(); });
+      // The operator agreed to the restart already; the exit question is not asked again.
+      QTimer::singleShot(0, m_frame.get(), [this] {
+        m_frame->m_bExitWithoutAsking = 1;
+        m_frame->close();
+      });
     };
     return new CMccLogDlg(link, DefaultPrompt(), m_app->Params().Settings.Info.Language.Get(), parent, archive);
   });

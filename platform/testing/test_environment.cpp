@@ -13,7 +13,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
          "leak:libglib\n"
          "leak:libQt6Gui\n"
          "leak:libQt6Core\n"
-         "leak:libxcb\n";
+         "leak:libxcb\n"
+         // PostgreSQL's ODBC driver keeps a block of a login the server refused.
+         "leak:psqlodbcw.so\n";
 }
 
 // A program that runs many widget tests loads and unloads Qt's plug-ins, whose

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <system_error>
 
@@ -96,21 +98,62 @@ bool CSettingsArchive::Export(const fs::path& archive) const {
   std::error_code ec;
   const fs::path target = fs::absolute(archive, ec);
   if (ec) return false;
-  fs::remove(target, ec);
-  std::vector<std::string> settings = {archiver_, "a", "-tzip", "-y", target.string()};
-  for (const std::string& name : TopLevelNames()) {
-    if (name != "data") settings.push_back(name);
-  }
-  if (RunArchiver(settings, dir_) != 0) return false;
+  // Everything is staged in a scratch folder first: the live database is only read,
+  // even when the archive goes into the program's own folder.
   ScratchFolder scratch(fs::temp_directory_path(ec));
-  if (scratch.Path().empty() || !fs::copy_file(dir_ / "data", scratch.Path() / "data", ec)) return false;
-  return RunArchiver({archiver_, "a", "-tzip", "-y", target.string(), "data"}, scratch.Path()) == 0;
+  if (scratch.Path().empty()) return false;
+  std::vector<std::string> argv = {archiver_, "a", "-tzip", "-y", target.string()};
+  for (const std::string& name : TopLevelNames()) {
+    const fs::path source = dir_ / name;
+    if (name == "LayerPara") {
+      // A station without per-layer files still writes the folder, so the archive passes the import check.
+      std::error_code none;
+      const bool present = fs::is_directory(source, none);
+      fs::create_directories(scratch.Path() / name, ec);
+      if (!ec && present)
+        fs::copy(source, scratch.Path() / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                 ec);
+    } else {
+      fs::copy_file(source, scratch.Path() / name, ec);
+    }
+    if (ec) return false;
+    argv.push_back(name);
+  }
+  std::error_code none;
+  if (fs::is_regular_file(dir_ / kGlobalLayerFile, none)) {
+    if (!fs::copy_file(dir_ / kGlobalLayerFile, scratch.Path() / kGlobalLayerFile, ec)) return false;
+    argv.push_back(kGlobalLayerFile);
+  }
+  fs::remove(target, ec);
+  return RunArchiver(argv, scratch.Path()) == 0;
+}
+
+bool CSettingsArchive::IsRar(const fs::path& archive) {
+  std::ifstream in(archive, std::ios::binary);
+  char head[6] = {};
+  return in.read(head, sizeof head) && std::string(head, sizeof head) == std::string("Rar!\x1a\x07", 6);
 }
 
 bool CSettingsArchive::List(const fs::path& archive, std::vector<std::string>& entries) const {
   std::string listing;
-  if (RunArchiver({archiver_, "l", "-slt", "-ba", "--", archive.string()}, {}, &listing) != 0) return false;
   entries.clear();
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(archive, ec);
+  if (ec) return false;
+  if (IsRar(absolute)) {
+    // lsar: a title line, then one name per line, folders ending in '/'.
+    if (RunArchiver({"lsar", absolute.string()}, {}, &listing) != 0) return false;
+    size_t at = listing.find('\n');
+    while (at != std::string::npos && at + 1 < listing.size()) {
+      const size_t end = std::min(listing.find('\n', at + 1), listing.size());
+      std::string line = listing.substr(at + 1, end - at - 1);
+      if (!line.empty() && line.back() == '/') line.pop_back();
+      if (!line.empty()) entries.push_back(line);
+      at = end < listing.size() ? end : std::string::npos;
+    }
+    return true;
+  }
+  if (RunArchiver({archiver_, "l", "-slt", "-ba", "--", absolute.string()}, {}, &listing) != 0) return false;
   size_t at = 0;
   while (at < listing.size()) {
     size_t end = listing.find('\n', at);
@@ -139,6 +182,7 @@ bool CSettingsArchive::EntriesAreRight(const std::vector<std::string>& entries) 
       at = end + 1;
     }
     const std::string top = entry.substr(0, entry.find('/'));
+    if (top == kGlobalLayerFile && entry == top) continue;
     if (!expected.count(top)) return false;
     // Only the layer folder has content below it.
     if (top != "LayerPara" && top != entry) return false;
@@ -154,8 +198,12 @@ CSettingsArchive::EImport CSettingsArchive::Import(const fs::path& archive) cons
   ScratchFolder scratch(fs::temp_directory_path(ec));
   if (scratch.Path().empty()) return EImport::Failed;
   const fs::path source = fs::absolute(archive, ec);
-  if (RunArchiver({archiver_, "x", "-y", "-o" + scratch.Path().string(), "--", source.string()}, {}) != 0)
-    return EImport::Failed;
+  const std::vector<std::string> extract =
+      IsRar(source) ? std::vector<std::string>{"unar", "-q", "-f", "-D", "-nr", "-o", scratch.Path().string(),
+                                               source.string()}
+                    : std::vector<std::string>{archiver_, "x", "-y", "-o" + scratch.Path().string(), "--",
+                                               source.string()};
+  if (RunArchiver(extract, {}) != 0) return EImport::Failed;
   // What was extracted must be what was listed: every expected file is there.
   for (const std::string& name : TopLevelNames()) {
     if (!fs::exists(scratch.Path() / name, ec)) return EImport::Wrong;
@@ -163,6 +211,9 @@ CSettingsArchive::EImport CSettingsArchive::Import(const fs::path& archive) cons
   bool copied = true;
   for (const char* name : {"GlobalPara.ini", "FlyCutPara.ini", "PrefDev.ini", "PrefSys.ini", "data"})
     copied = ReplaceFile(scratch.Path() / name, dir_ / name) && copied;
+  std::error_code none;
+  if (fs::is_regular_file(scratch.Path() / kGlobalLayerFile, none))
+    copied = ReplaceFile(scratch.Path() / kGlobalLayerFile, dir_ / kGlobalLayerFile) && copied;
   for (const fs::directory_entry& layer : fs::directory_iterator(scratch.Path() / "LayerPara", ec)) {
     if (layer.is_regular_file() && layer.path().extension() == ".ini")
       copied = ReplaceFile(layer.path(), dir_ / "LayerPara" / layer.path().filename()) && copied;

@@ -1,7 +1,9 @@
 #pragma once
 // The program's settings archive: the four parameter files, the layer parameter folder
 // and the production database in one archive written and read by 7za. The archive
-// keeps the ".rar" name the operators know; its format is 7za's ZIP.
+// keeps the ".rar" name the operators know; its format is 7za's ZIP. An archive that
+// really is RAR (made by Rar.exe on an older station) is listed with lsar and unpacked
+// with unar.
 //
 // An import lists the archive before it extracts anything and refuses any entry that is
 // absolute, climbs out with "..", or lies outside the expected top-level names; the
@@ -24,14 +26,19 @@ class CSettingsArchive {
   /// programDir: the folder that holds the settings and "data". archiver: the 7za program.
   explicit CSettingsArchive(std::filesystem::path programDir, std::string archiver = "7za");
 
+  /// The global layer parameter file: archived when the program has it, optional on import.
+  static constexpr const char* kGlobalLayerFile = "LayerPara.ini";
   /// The top-level names an archive holds, in the order they are written.
   static const std::vector<std::string>& TopLevelNames();
 
-  /// Writes the archive (replacing it). The database is copied to a temporary folder of
-  /// its own first, so the live file is never touched, even when the archive goes into
-  /// the program's folder. False when any step or the archiver fails.
+  /// Writes the archive (replacing it), with LayerPara.ini as well when the program has
+  /// it. Every file is copied to a temporary folder first, so the live database is never
+  /// touched, even when the archive goes into the program's folder. A missing "LayerPara"
+  /// folder is written empty. False when a settings file is missing or the archiver fails.
   bool Export(const std::filesystem::path& archive) const;
-  /// The archive's entries as 7za lists them; false when it cannot be listed.
+  /// True when the file starts with the RAR signature (versions 4 and 5).
+  static bool IsRar(const std::filesystem::path& archive);
+  /// The archive's entries as 7za (or lsar for RAR) lists them; false when it cannot be listed.
   bool List(const std::filesystem::path& archive, std::vector<std::string>& entries) const;
   /// True when every entry is safe and the top level holds exactly the expected names.
   static bool EntriesAreRight(const std::vector<std::string>& entries);

@@ -42,6 +42,14 @@ class SettingsArchive : public ::testing::Test {
     ASSERT_EQ(RunArchiver({"python3", "-c", script, zip.string()}, {}), 0);
   }
 
+  // A real RAR archive (stored entries) written by the fixture script.
+  void MakeRar(const fs::path& rar, const std::vector<std::string>& entries) {
+    std::vector<std::string> argv = {"python3", (fs::path(CV_TESTDATA) / "factory" / "make_rar.py").string(),
+                                     rar.string()};
+    argv.insert(argv.end(), entries.begin(), entries.end());
+    ASSERT_EQ(RunArchiver(argv, {}), 0);
+  }
+
   TempDir home;
   fs::path program = home / "program";
 };
@@ -62,6 +70,17 @@ TEST_F(SettingsArchive, ExportThenImportBringsTheFilesBack) {
   EXPECT_EQ(Slurp(program / "PrefDev.ini"), "[A]\nname=PrefDev.ini\n");
   EXPECT_EQ(Slurp(program / "data"), std::string("SQLite format 3\0live", 20));
   EXPECT_EQ(Slurp(program / "LayerPara" / "2.ini"), "kept") << "layer files not in the archive stay";
+}
+
+TEST_F(SettingsArchive, GlobalLayerFileTravelsAndAMissingLayerFolderIsWrittenEmpty) {
+  fs::remove_all(program / "LayerPara");
+  Put(program / "LayerPara.ini", "[Layer1]\nPower=30\n");
+  CSettingsArchive archive(program);
+  const fs::path file = home / "plain.rar";
+  ASSERT_TRUE(archive.Export(file));
+  Put(program / "LayerPara.ini", "[Layer1]\nPower=31\n");
+  EXPECT_EQ(archive.Import(file), CSettingsArchive::EImport::Done);
+  EXPECT_EQ(Slurp(program / "LayerPara.ini"), "[Layer1]\nPower=30\n");
 }
 
 TEST_F(SettingsArchive, ExportIntoTheProgramFolderLeavesTheLiveDatabase) {
@@ -96,6 +115,34 @@ TEST_F(SettingsArchive, HostileOrIncompleteArchivesAreRefusedBeforeAnythingIsTou
     EXPECT_EQ(Slurp(program / "PrefSys.ini"), "mine") << c.name;
     EXPECT_FALSE(fs::exists(home / "x")) << c.name;
   }
+}
+
+TEST_F(SettingsArchive, ARealRarArchiveIsReadWithUnar) {
+  const std::vector<std::string> good = {"PrefDev.ini=dev from rar", "PrefSys.ini=sys", "GlobalPara.ini=global",
+                                         "FlyCutPara.ini=fly",         "LayerPara/",      "LayerPara/3.ini=p3",
+                                         "data=db from rar"};
+  const fs::path rar = home / "station.rar";
+  MakeRar(rar, good);
+  CSettingsArchive archive(program);
+  ASSERT_TRUE(CSettingsArchive::IsRar(rar));
+  std::vector<std::string> entries;
+  ASSERT_TRUE(archive.List(rar, entries));
+  EXPECT_TRUE(CSettingsArchive::EntriesAreRight(entries)) << entries.size();
+  EXPECT_EQ(archive.Import(rar), CSettingsArchive::EImport::Done);
+  EXPECT_EQ(Slurp(program / "PrefDev.ini"), "dev from rar");
+  EXPECT_EQ(Slurp(program / "LayerPara" / "3.ini"), "p3");
+  EXPECT_EQ(Slurp(program / "LayerPara" / "1.ini"), "[L]\nPower=10\n") << "layer files not in the archive stay";
+  EXPECT_EQ(Slurp(program / "data"), "db from rar");
+
+  // The same check guards a RAR archive: a climbing entry refuses it untouched.
+  std::vector<std::string> hostile = good;
+  hostile.push_back("../x=evil");
+  MakeRar(home / "hostile.rar", hostile);
+  Put(program / "PrefDev.ini", "mine");
+  EXPECT_EQ(archive.Import(home / "hostile.rar"), CSettingsArchive::EImport::Wrong);
+  EXPECT_EQ(Slurp(program / "PrefDev.ini"), "mine");
+  EXPECT_FALSE(fs::exists(home / "x"));
+  EXPECT_FALSE(CSettingsArchive::IsRar(program / "PrefDev.ini"));
 }
 
 TEST_F(SettingsArchive, ArchiverFailureIsNoSuccess) {

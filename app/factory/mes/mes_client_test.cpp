@@ -125,6 +125,36 @@ TEST(MesClient, FaultFailsTheCallWithItsReasonAndSubcode) {
   EXPECT_EQ(response.PanelCossStationResult, nullptr);
 }
 
+TEST(MesClient, OtherOperationsUseTheirOwnActionChildAndResult) {
+  {
+    MesPeer peer(Soap12("<SnPassStation_nonoResponse xmlns=\"MES_WEBSERVICE\"><SnPassStation_nonoResult>sn"
+                        "</SnPassStation_nonoResult></SnPassStation_nonoResponse>"));
+    const std::string endpoint = peer.Endpoint();
+    WebService1SoapProxy proxy(SOAP_C_UTFSTRING);
+    _ns1__SnPassStation_USCOREnono request;
+    request.param = const_cast<char*>("p");
+    _ns1__SnPassStation_USCOREnonoResponse response;
+    ASSERT_EQ(proxy.SnPassStation_USCOREnono(endpoint.c_str(), nullptr, &request, response), SOAP_OK);
+    ASSERT_NE(response.SnPassStation_USCOREnonoResult, nullptr);
+    EXPECT_STREQ(response.SnPassStation_USCOREnonoResult, "sn");
+    EXPECT_NE(peer.Head().find("SOAPAction: \"MES_WEBSERVICE/SnPassStation_nono\""), std::string::npos) << peer.Head();
+    EXPECT_NE(peer.Body().find("<ns1:SnPassStation_nono><ns1:param>p</ns1:param></ns1:SnPassStation_nono>"),
+              std::string::npos)
+        << peer.Body();
+  }
+  MesPeer peer(Soap12("<CheckEMPResponse xmlns=\"MES_WEBSERVICE\"><CheckEMPResult>ok</CheckEMPResult>"
+                      "</CheckEMPResponse>"));
+  const std::string endpoint = peer.Endpoint();
+  WebService1SoapProxy proxy(SOAP_C_UTFSTRING);
+  _ns1__CheckEMP request;
+  request.EMP_USCORENO = const_cast<char*>("E1");
+  _ns1__CheckEMPResponse response;
+  ASSERT_EQ(proxy.CheckEMP(endpoint.c_str(), nullptr, &request, response), SOAP_OK);
+  EXPECT_STREQ(response.CheckEMPResult, "ok");
+  EXPECT_NE(peer.Body().find("<ns1:CheckEMP><ns1:EMP_NO>E1</ns1:EMP_NO></ns1:CheckEMP>"), std::string::npos)
+      << peer.Body();
+}
+
 TEST(MesClient, UnreachableServiceFailsTheSend) {
   int port = 0;
   { MesPeer gone(""); port = std::stoi(gone.Endpoint().substr(17)); }
