@@ -88,8 +88,9 @@ TEST_F(LayerOrderTest, TheWindowOpensFromTheViewCommandAndFollowsClicks) {
   ASSERT_TRUE(ToggleLayerWindow(*win));
   QWidget* wnd = LayerWindow();
   ASSERT_NE(wnd, nullptr);
-  if (const QScreen* s = QGuiApplication::primaryScreen())
+  if (const QScreen* s = QGuiApplication::primaryScreen()) {
     EXPECT_EQ(gx::Library().layerWindowX, s->geometry().width() - 150 - 2);
+  }
   ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd));
   static std::vector<int> props;
   props.clear();

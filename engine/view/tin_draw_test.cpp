@@ -190,7 +190,9 @@ TEST_F(TinDrawTest, TheIndexGridOutlinesEveryCellHoldingTrianglesWithItsCount) {
   ASSERT_TRUE(model.AutoBoundary(0));
   ASSERT_TRUE(model.Triangulate(nullptr, nullptr));
   ASSERT_GT(model.TriangleCount(), 1000u);
-  if (!model.HasLocationIndex()) ASSERT_TRUE(model.BuildLocationIndex());
+  if (!model.HasLocationIndex()) {
+    ASSERT_TRUE(model.BuildLocationIndex());
+  }
   std::size_t cells = 0, triangles = 0;
   for (const auto& c : model.LocationCells()) {
     cells += !c.triangles.empty();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/view/interaction_test_support.h"
+#include "engine/view/paste_command.h"
 
 namespace {
 
@@ -131,7 +132,9 @@ TEST_F(ClipboardTest, DataThatDoesNotReadPastesNothing) {
     EXPECT_FALSE(win->ClipboardPaste(nullptr)) << c.name;
     EXPECT_EQ(CountLive(), 0) << c.name;
     ASSERT_EQ(boxes.asked.size(), c.message ? 1u : 0u) << c.name;
-    if (c.message) EXPECT_EQ(boxes.asked[0].text, u"Can't read data from clipboard") << c.name;
+    if (c.message) {
+      EXPECT_EQ(boxes.asked[0].text, u"Can't read data from clipboard") << c.name;
+    }
   }
 }
 
@@ -188,6 +191,31 @@ TEST_F(ClipboardTest, PasteCommandWithoutDataWarnsAndDoesNotStart) {
   EXPECT_EQ(win->RunningCommand(), nullptr);
   ASSERT_EQ(boxes.asked.size(), 1u);
   EXPECT_EQ(boxes.asked[0].text, u"Clipboard does not contain Tessik data");
+}
+
+TEST_F(ClipboardTest, PasteCommandWaitsAfterUnreadableDataAndItsMenuEndsIt) {
+  ClearCommandClasses();
+  RegisterCommandClass(&MakePasteCommand);  // the engine's own paste command
+  Show();
+  clipboard.data = {{"CF_TESSIK3", {'V', 'X', 'L', '0', '1', '5', '7', 0, 1, 2, 3}}};
+  QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_NE(win->RunningCommand(), nullptr);
+  EXPECT_EQ(win->RunningCommand()->step, 1);
+  Click({50, 50});
+  ASSERT_NE(win->RunningCommand(), nullptr) << "a paste that failed waits for another point";
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, u"Can't read data from clipboard");
+  EXPECT_EQ(CountLive(), 0);
+  // Resume goes on, Exit ends the command.
+  dismissingMenu.answers = {GxPasteCommand::kMenuResume};
+  win->RunningCommand()->OnRButtonDown({50, 50}, {50, 50}, false, false);
+  ASSERT_NE(win->RunningCommand(), nullptr);
+  ASSERT_FALSE(dismissingMenu.shown.empty());
+  EXPECT_EQ(dismissingMenu.shown.back().size(), 3u) << "Resume, a separator, Exit";
+  dismissingMenu.answers = {GxPasteCommand::kMenuExit};
+  win->RunningCommand()->OnRButtonDown({50, 50}, {50, 50}, false, false);
+  win->CheckCommandExit();
+  EXPECT_EQ(win->RunningCommand(), nullptr);
 }
 
 TEST_F(ClipboardTest, APictureIsSavedAsANumberedFileWhenTheSettingsAskForIt) {
