@@ -200,7 +200,11 @@ TEST_F(LocatorEndToEnd, HomeThenAutoLocateFindsTheDisplacedBoard) {
   // The model column's picker (combo 2021): a double click on row 0's model cell offers
   // the default model and the VisionData models; the choice goes to the row.
   shell::test::WriteFile(this->home / "VisionData" / "Pad.ini", "[HexSight]\r\n");
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  list->scrollToItem(list->item(0, 4));
   const QRect cell = list->visualItemRect(list->item(0, 4));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
   QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
   auto* picker = frame.Panel()->findChild<QComboBox*>("2021");
   ASSERT_NE(picker, nullptr);

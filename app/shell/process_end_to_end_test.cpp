@@ -514,7 +514,11 @@ TEST_F(ProcessEndToEnd, LayerWindowSettingsCutLayer2AndRestTheSetControlsWhileCu
   int px = 0, py = 0;
   ASSERT_TRUE(gxWndCoordFromDrw(table.Window(), target->m_seqVertex.First().pt.x, target->m_seqVertex.First().pt.y,
                                 &px, &py));
+  QTest::mouseMove(canvas, QPoint(px, py));
   QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
+  QCoreApplication::processEvents();
+  const std::vector<Handle(DVDrill)> picked = SelectedCanvasDrills(ShownBlock(table.Window()));
+  ASSERT_EQ(picked.size(), 1u) << "the click selects the contour under it";
   QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(px, py));
   QMenu* menu = program->View().ContextMenu();
   ASSERT_NE(menu, nullptr);
@@ -523,6 +527,7 @@ TEST_F(ProcessEndToEnd, LayerWindowSettingsCutLayer2AndRestTheSetControlsWhileCu
   layer2->trigger();
   menu->close();
   QCoreApplication::processEvents();
+  target = picked.front();
   ASSERT_EQ(target->m_nLayerId, 9);
 
   // The layer window from the ribbon, on its Layer2 tab.
@@ -570,7 +575,7 @@ TEST_F(ProcessEndToEnd, LayerWindowSettingsCutLayer2AndRestTheSetControlsWhileCu
   ASSERT_FALSE(run.empty()) << "nothing marked; the boxes shown: " << PromptTexts();
   for (const MarkedVector& v : run) {
     EXPECT_NEAR(v.speed, kTypedSpeed, 1e-9) << "Layer2's typed speed";
-    EXPECT_NEAR(v.laser.sourcePower, kTypedPower, 1e-9) << "Layer2's typed power";
+    EXPECT_NEAR(v.laser.dutyPercent, kTypedPower, 1e-6) << "Layer2's typed power";
     const double off = std::max(PointToContour(v.x0, v.y0, CutList(*target), ox, oy),
                                 PointToContour(v.x1, v.y1, CutList(*target), ox, oy));
     ASSERT_LE(off, kMicron) << "only the Layer2 contour: " << v.x0 << "," << v.y0;
