@@ -193,7 +193,10 @@ bool CLayerParaSets::SetAllLayerPower(CLayerParaTable& table, int percent, int w
 std::vector<int> CLayerParaSets::UsedLayers(const std::array<int, 13>& counts, const CParaStore& params) {
   std::array<bool, 13> used{};
   bool any = false;
-  for (int i = 1; i <= 12; ++i) any = any || (used[static_cast<size_t>(i)] = counts[static_cast<size_t>(i)] > 0);
+  for (int i = 1; i <= 12; ++i) {
+    used[static_cast<size_t>(i)] = counts[static_cast<size_t>(i)] > 0;
+    any = any || used[static_cast<size_t>(i)];
+  }
   if (!any) used[1] = true;
   const auto& fly = params.FlyCutPara.Info;
   const auto& coil = params.CoilAutoProc.Info;

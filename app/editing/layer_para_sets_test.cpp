@@ -139,4 +139,12 @@ TEST_F(LayerParaSetsTest, UsedLayersFollowTheBlockAndTheFlyCutCount) {
   EXPECT_EQ(CLayerParaSets::UsedLayers(counts, store), (std::vector<int>{2, 3}));
 }
 
+TEST_F(LayerParaSetsTest, EveryLayerWithContoursIsUsed) {
+  std::array<int, 13> counts{};
+  counts[2] = 1;
+  counts[5] = 3;
+  counts[12] = 1;
+  EXPECT_EQ(CLayerParaSets::UsedLayers(counts, store), (std::vector<int>{2, 5, 12}));
+}
+
 }  // namespace

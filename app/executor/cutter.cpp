@@ -8,6 +8,7 @@
 
 #include "app/devices/device_notice.h"
 #include "app/devices/laser.h"
+#include "app/devices/light_control.h"
 #include "app/executor/aoi_client.h"
 #include "app/executor/compensation_tables.h"
 #include "app/executor/corner_tracker.h"
@@ -58,7 +59,9 @@ DVCutter::DVCutter(CParaStore& settings)
       m_zeroRunner(m_zeroCallback.get(), "zeroing thread"),
       m_buttonRunner(m_buttonCallback.get(), "button thread"),
       m_tempRunner(m_tempCallback.get(), "temperature thread"),
-      m_homeRunner(m_homeCallback.get(), "return-home thread") {}
+      m_homeRunner(m_homeCallback.get(), "return-home thread") {
+    m_light = std::make_unique<CDlcLightControl>();
+}
 
 DVCutter::~DVCutter() {
     // The threads use the devices: they end before any device goes.
@@ -374,6 +377,7 @@ int DVCutter::Open() {
 
     m_host->ShowStartupStage(Text(32971));
     PrepareServos();
+    OpenLight();
     OpenLightPwm();
     if (m_mcc && m_settings.CoilAutoProc.Info.ComposionLight != 0 && mode == 2) m_mcc->Send("M34=1");
     if (d.HaveAoiCheck && !ConnectAoi(d.SocketIP.Get(), d.SocketPort)) {
@@ -382,6 +386,18 @@ int DVCutter::Open() {
                                           d.SocketPort.Get());
     }
     return result;
+}
+
+void DVCutter::OpenLight() {
+    const TDeviceParaInfo& d = m_settings.DevicePara.Info;
+    if (!d.HavePowerLight || !m_light) return;
+    // The controller's own message code; a link that cannot be set up is not opened.
+    constexpr uint32_t kLightMessage = 488;
+    if (!m_light->Connect(d.PowerLightPort, MessageWindowHandle(MessageWindow::MainFrame), kLightMessage)) {
+        ShowDeviceMessage("", "光源初始化失败!", 2000);
+        return;
+    }
+    if (!m_light->Open()) ShowDeviceMessage("", "光源打开失败", 2000);
 }
 
 void DVCutter::PrepareServos() {
@@ -428,6 +444,7 @@ int DVCutter::Close() {
     }
     m_tempEvent->Set();
     CloseLightPwm();
+    if (m_light) m_light->Close();
     // The scanner closes first: its Close switches the laser off through the controller.
     if (m_scanner) m_scanner->CloseIfOpen();
     if (m_mcc) m_mcc->CloseIfOpen();

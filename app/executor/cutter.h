@@ -32,6 +32,7 @@ class CChkBtnThreadCallback;
 class CCornerTracker;
 class CDistrictCaliTable;
 class CFlyScan;
+class CLightControl;
 class CParaStore;
 class CReturnHomeThreadCallback;
 class CTempCheckCallback;
@@ -284,6 +285,10 @@ public:
     XILaser* Laser() const { return m_laser.get(); }
     XILaser* Laser2() const { return m_laser2.get(); }
     CDevice* InnguLaser() const { return m_innguLaser.get(); }
+    /// The second binary-frame laser (two lasers in use on numbers 26 and 36).
+    CDevice* InnguLaser2() const { return m_innguLaser2.get(); }
+    /// The camera's light controller: always made, opened by Open with HavePowerLight.
+    CLightControl* LightControl() const { return m_light.get(); }
     XIIO* IO() const { return m_io.get(); }
     XIIR* Vision() const { return m_vision.get(); }
     CBaseDeviceFactory* Factory() const { return m_factory; }
@@ -394,6 +399,8 @@ private:
     bool OpenLaser(XILaser& laser, bool second, bool firstIsAio);
     void PrepareAutoCorrectionFiles();
     void PrepareServos();
+    /// Opens the camera's light controller when the machine has one.
+    void OpenLight();
     void Notice(int id, int timeoutMs, const char* caption = nullptr);
     std::string QueryText(XIMCC* mcc, const std::string& command, int capacity);
     int QueryInt(XIMCC* mcc, const std::string& command, int capacity);
@@ -419,6 +426,7 @@ private:
     std::unique_ptr<XIIO> m_io;
     std::unique_ptr<XIIR> m_vision;
     std::unique_ptr<XISM> m_sm;
+    std::unique_ptr<CLightControl> m_light;
     static TBlockSequence* MakeBlockSequence();
     std::unique_ptr<TBlockSequence, TBlockSequenceDeleter> m_blocks;
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/devices/laser.h"
+#include "app/devices/light_control.h"
 #include "app/executor/executor_test_util.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/io_device.h"
@@ -150,6 +151,48 @@ TEST_F(MachineTest, FailingLaserGivesItsMessageAndResultZero) {
     EXPECT_TRUE(InOrder(Log(), {"M42=1", "M47=1", "M42=0", "M47=0", "close buffer"}));
     EXPECT_TRUE(cutter->ButtonRunner().IsRunning()) << "the controller opened: the buttons are watched";
     EXPECT_FALSE(cutter->TempRunner().IsRunning());
+}
+
+// The camera's light controller opens on its own port when the machine has one and
+// takes the channel levels; a port that does not open is reported.
+TEST_F(MachineTest, LightControllerOpensOnItsPortWithHavePowerLight) {
+    platform::machine::SimUvLaser::StartForPort(1);
+    platform::serial::ScriptedPeer light([](const std::string&) { return std::string(); }, "\r\n");
+    ::setenv("CORVANE_COM7", light.DevicePath().c_str(), 1);
+    Dev().PowerLightPort = 7;
+    Dev().HavePowerLight = 0;
+    Make(19);
+    ASSERT_EQ(cutter->Init(), 1);
+    ASSERT_EQ(cutter->Open(), 1);
+    ASSERT_NE(cutter->LightControl(), nullptr) << "made with the executor";
+    platform::serial::ScriptedPeer::WaitAllIdle(2000);
+    EXPECT_TRUE(light.Requests().empty()) << "no light controller configured";
+    cutter->Close();
+    cutter.reset();
+    ResetDeviceFactory();
+
+    Dev().HavePowerLight = 1;
+    Make(19);
+    ASSERT_EQ(cutter->Init(), 1);
+    ASSERT_EQ(cutter->Open(), 1);
+    cutter->LightControl()->SetChannel(2, 120);
+    platform::serial::ScriptedPeer::WaitAllIdle(2000);
+    EXPECT_EQ(light.Requests(), (std::vector<std::string>{"#SI\r\n", "SCHB=120\r\n"}));
+    EXPECT_TRUE(notices.Notices().empty());
+    cutter->Close();
+    ::unsetenv("CORVANE_COM7");
+
+    cutter.reset();
+    ResetDeviceFactory();
+    ::setenv("CORVANE_COM7", (dir / "no-such-port").c_str(), 1);
+    Make(19);
+    ASSERT_EQ(cutter->Init(), 1);
+    cutter->Open();
+    ::unsetenv("CORVANE_COM7");
+    const auto shown = notices.Notices();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "光源打开失败") << "the link is set up, the port does not open";
+    EXPECT_EQ(shown[0].timeoutMs, 2000);
 }
 
 TEST_F(MachineTest, MachineWithoutAFactoryCreatesNothing) {

@@ -219,6 +219,24 @@ TEST_F(CompensationLimits, LoweringStepsUntilTheReadingIsInTheBand) {
   EXPECT_DOUBLE_EQ(check->LastPower(), 5.1);
 }
 
+TEST_F(CompensationLimits, TheFoundPowerReachesTheLayerTableOnlyOnSuccess) {
+  std::vector<std::pair<int, int>> handed;
+  const auto watch = [&handed](int percent, int which) { handed.emplace_back(percent, which); };
+  Arrange(60, {5.5, 5.1});
+  TLayerCutTable second = cutter->CutParameters();
+  for (auto& e : second) e.Power2 = 60;
+  cutter->SetCutParameters(second);
+  check->onCompensated = watch;
+  CThreadRunner runner;
+  ASSERT_TRUE(check->CompensatePower(&runner, true, 2));
+  EXPECT_EQ(handed, (std::vector<std::pair<int, int>>{{50, 2}})) << "head 2: the second power";
+  handed.clear();
+  Arrange(60, {4.0});
+  check->onCompensated = watch;
+  EXPECT_FALSE(check->CompensatePower(&runner, true, 1));
+  EXPECT_TRUE(handed.empty()) << "an overshoot changes no layer";
+}
+
 TEST_F(CompensationLimits, AnOvershootGivesUpAndKeepsTheLayers) {
   Arrange(60, {4.0});
   CThreadRunner runner;

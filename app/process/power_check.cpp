@@ -215,6 +215,9 @@ bool CPowerCheck::CompensatePower(CThreadRunner* runner, bool above, int head) {
       else layers[i].Power = static_cast<int>(applied);
     }
     m_cutter.SetCutParameters(layers);
+    // The executor cuts this cycle with the new power; the layer table keeps it for
+    // the next cycles and the file.
+    if (onCompensated) onCompensated(static_cast<int>(applied), head == 2 ? 2 : 1);
   }
   m_cutter.SetAnalogPower(0);
   PowerLog(FormatC("头%d激光器功率补偿完成", head));

@@ -35,6 +35,11 @@ class CPowerCheck {
   /// True when every measured point is within tolerance (also when stopped).
   bool CheckBoardHeight(CThreadRunner* runner);
 
+  /// A compensation that ended in the band hands its whole-percent power on, for the
+  /// process layers' table and window (which 1: the first laser's power, 2: the
+  /// second's). Called on the worker's thread.
+  std::function<void(int percent, int which)> onCompensated;
+
   double LastPower() const { return m_lastPower.load(); }
   int CycleCounter() const { return m_counter; }
 

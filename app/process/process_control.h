@@ -177,6 +177,8 @@ class CProcessControl {
   TRunTiming& Timing() { return m_timing; }
   /// The last power measured by the power check (shown by the status monitor).
   double LastMeasuredPower() const;
+  /// The cycle's power check and compensation (the program installs its hooks).
+  CPowerCheck& PowerCheck() { return *m_powerCheck; }
 
   // The cycle handshake flags (read and written by the array run and the workers).
   std::atomic<int> m_bJobPrepared{0};

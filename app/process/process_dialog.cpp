@@ -1,7 +1,10 @@
 #include "app/process/process_dialog.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -16,6 +19,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/params/para_store.h"
@@ -24,6 +28,22 @@
 #include "app/vision/mark_list.h"
 
 namespace {
+
+// Hides the model picker when it loses the focus to anything but its own list.
+class CHideOnFocusLoss : public QObject {
+ public:
+  explicit CHideOnFocusLoss(QWidget* owner) : QObject(owner), m_owner(owner) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_owner && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+      m_owner->hide();
+    return false;
+  }
+
+ private:
+  QWidget* m_owner;
+};
+
 const QColor kListBackground(223, 223, 223);
 
 QString Name(int id) { return QString::number(id); }
@@ -182,10 +202,23 @@ void CProcessDialog::Build() {
   m_markList->setPalette(listColours);
   m_markList->setMinimumHeight(120);
   locate->addWidget(m_markList, 9, 0, 1, 2);
-  auto* templates = new QComboBox;
-  templates->setObjectName(Name(2021));
-  templates->hide();
-  locate->addWidget(templates, 10, 0);
+  m_templateCombo = new QComboBox;
+  m_templateCombo->setObjectName(Name(2021));
+  m_templateCombo->hide();
+  locate->addWidget(m_templateCombo, 10, 0);
+  // A double click on a row's model cell puts the picker over it; a choice goes to the
+  // row, and leaving the picker hides it.
+  connect(m_markList, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+    m_nListItem = row;
+    if (column == CMarkListModel::kColumns - 1) OpenModelPicker(row);
+  });
+  connect(m_templateCombo, &QComboBox::activated, this, [this](int index) {
+    const std::string name = m_templateCombo->itemText(index).toStdString();
+    if (name.empty()) return;
+    if (onModelChosen && m_nListItem >= 0) onModelChosen(m_nListItem, name);
+    m_templateCombo->hide();
+  });
+  m_templateCombo->installEventFilter(new CHideOnFocusLoss(m_templateCombo));
 
   // Contour selection (hidden).
   QGridLayout* select = group(QString());
@@ -345,6 +378,7 @@ void CProcessDialog::SetEnabled(int id, bool on) {
 }
 
 void CProcessDialog::SetRunState(bool running) {
+  if (enableLayerSetControls) enableLayerSetControls(!running);
   if (running) {
     SetEnabled(1001, false);
     // A running repeat keeps its button so it can be stopped.
@@ -491,6 +525,30 @@ void CProcessDialog::ShowMarkList(CMarkListModel* list) {
     if (id && onCommand) onCommand(id, false);
   });
   RefillMarkList();
+}
+
+void CProcessDialog::OpenModelPicker(int row) {
+  QTableWidgetItem* cell = m_markList->item(row, CMarkListModel::kColumns - 1);
+  if (!cell) return;
+  m_templateCombo->setParent(m_markList->viewport());
+  m_templateCombo->setGeometry(m_markList->visualItemRect(cell));
+  m_templateCombo->clear();
+  const std::vector<std::string> names = modelNames ? modelNames() : std::vector<std::string>{};
+  const QFontMetrics metrics(m_templateCombo->font());
+  int pick = 0;
+  int widest = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const QString name = QString::fromStdString(names[i]);
+    m_templateCombo->addItem(name);
+    // The last entry of the cell's name counts, as the list is searched to its end.
+    if (name.compare(cell->text(), Qt::CaseInsensitive) == 0) pick = static_cast<int>(i);
+    widest = std::max(widest, metrics.horizontalAdvance(name));
+  }
+  m_templateCombo->setCurrentIndex(names.empty() ? -1 : pick);
+  m_templateCombo->view()->setMinimumWidth(widest + 10);
+  m_templateCombo->show();
+  m_templateCombo->raise();
+  m_templateCombo->setFocus();
 }
 
 void CProcessDialog::RefillMarkList() {

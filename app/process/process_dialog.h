@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CParaStore;
 class CMarkListModel;
@@ -30,6 +31,13 @@ class CProcessDialog : public QScrollArea {
 
   /// A button or check box was pressed: its id, and for check boxes the new state.
   std::function<void(int id, bool checked)> onCommand;
+  /// The layer parameter window's set controls follow the run state: off (false) while
+  /// processing, on again when it ends.
+  std::function<void(bool enable)> enableLayerSetControls;
+  /// The model picker (combo 2021) over the mark list's model column: the names it
+  /// offers, and the operator's choice for a row.
+  std::function<std::vector<std::string>()> modelNames;
+  std::function<void(int row, const std::string& name)> onModelChosen;
   /// The left button went down (true) or up (false) on a jog button (continuous jog).
   std::function<void(int id, bool down)> onJogButton;
 
@@ -87,5 +95,9 @@ class CProcessDialog : public QScrollArea {
   QLabel* m_count = nullptr;
   QTableWidget* m_markList = nullptr;
   CMarkListModel* m_markModel = nullptr;
+  QComboBox* m_templateCombo = nullptr;
+  int m_nListItem = -1;
   void RefillMarkList();
+  /// Places combo 2021 over the row's model cell, on the cell's name.
+  void OpenModelPicker(int row);
 };

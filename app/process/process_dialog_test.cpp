@@ -171,3 +171,64 @@ TEST_F(ProcessDialogTest, LampsAndVacuumFollowTheController) {
 }
 
 }  // namespace
+
+#include <QComboBox>
+#include <QTableWidget>
+
+#include "app/vision/mark_list.h"
+
+namespace {
+
+// The model picker (2021) over the mark list's model cell: on the cell's model (the
+// last match, any letter case, the first entry when none), a choice goes to the row and
+// hides it; losing the focus hides it too.
+TEST_F(ProcessDialogTest, ModelPickerOpensOverTheModelCellAndHandsOnTheChoice) {
+  CMarkListModel rows;  // outlives the panel that watches it
+  auto panel = Panel();
+  rows.Replace({{"1", "(0,0)", "", "1 [N]", "pad"}, {"2", "(5,0)", "", "1 [N]", "Lost"}}, -1);
+  panel->ShowMarkList(&rows);
+  panel->modelNames = [] { return std::vector<std::string>{"默认", "Pad", "PAD", "Ring-with-a-long-name"}; };
+  std::vector<std::pair<int, std::string>> chosen;
+  panel->onModelChosen = [&chosen](int row, const std::string& name) { chosen.emplace_back(row, name); };
+  panel->resize(500, 900);
+  panel->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+  auto* list = panel->findChild<QTableWidget*>("1034");
+  auto* picker = panel->findChild<QComboBox*>("2021");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_FALSE(picker->isVisible());
+
+  const auto open = [&](int row) {
+    list->scrollToItem(list->item(row, 4));
+    const QPoint at = list->visualItemRect(list->item(row, 4)).center();
+    // A double click as the window system delivers it: a click, then the second press.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  };
+  open(0);
+  ASSERT_TRUE(picker->isVisible());
+  EXPECT_EQ(picker->geometry(), list->visualItemRect(list->item(0, 4)));
+  EXPECT_EQ(picker->count(), 4);
+  EXPECT_EQ(picker->currentIndex(), 2) << "the last name equal to \"pad\" in any case";
+  EXPECT_GE(picker->view()->minimumWidth(), QFontMetrics(picker->font()).horizontalAdvance("Ring-with-a-long-name") + 10);
+  QTest::keyClick(picker, Qt::Key_Down);
+  EXPECT_EQ(chosen, (std::vector<std::pair<int, std::string>>{{0, "Ring-with-a-long-name"}}));
+  EXPECT_FALSE(picker->isVisible());
+
+  open(1);
+  ASSERT_TRUE(picker->isVisible());
+  EXPECT_EQ(picker->currentIndex(), 0) << "a model that is not offered: the first entry";
+  list->setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(picker->isVisible()) << "leaving the picker hides it";
+  EXPECT_EQ(chosen.size(), 1u);
+
+  // A double click elsewhere than the model column opens nothing.
+  list->scrollToItem(list->item(1, 2));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1, 2)).center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1, 2)).center());
+  EXPECT_FALSE(picker->isVisible());
+}
+
+}  // namespace

@@ -98,8 +98,10 @@ class CCutterLaserMachine : public ILaserMachine {
     }
     return Keep(m_first, m_cutter.Laser());
   }
-  // The executor does not hand out its second binary-interface laser.
-  ILaserUnit* Second() override { return Inngu() ? nullptr : Keep(m_second, m_cutter.Laser2()); }
+  ILaserUnit* Second() override {
+    if (Inngu()) return Keep(m_second, dynamic_cast<XILaserInngu*>(m_cutter.InnguLaser2()));
+    return Keep(m_second, m_cutter.Laser2());
+  }
   void SelectHead() override {
     if (XIScanner* scanner = m_cutter.Scanner()) scanner->SelectHead(m_cutter.CurrentHead());
   }

@@ -237,3 +237,43 @@ TEST_F(LaserOperationsTest, WattsFollowTheFrequencyBand) {
 }
 
 }  // namespace
+
+#include "app/executor/cutter.h"
+#include "app/motion/device_factory.h"
+#include "platform/varnel/sim_controller.h"
+
+namespace {
+
+// Hardware 26 and 36 drive the executor's binary-frame lasers; the second one is
+// addressed exactly when the executor made it (two lasers in use).
+TEST(CutterLaserMachineTest, InnguMachinesHandOutTheSecondBinaryLaser) {
+  for (const int number : {26, 36}) {
+    for (const int two : {0, 1}) {
+      TStoreFixture fixture;
+      platform::varnel::SimController::ResetAll();
+      ResetDeviceFactory();
+      fixture.store.DeviceFactoryPara.HardwareNumber = number;
+      fixture.store.DevicePara.Info.UseDoubleLaser = two;
+      {
+        DVCutter cutter(fixture.store);
+        ASSERT_EQ(cutter.Init(), 1) << number;
+        auto machine = MakeCutterLaserMachine(fixture.store, cutter);
+        ASSERT_TRUE(machine->Inngu());
+        ILaserUnit* first = machine->First();
+        ILaserUnit* second = machine->Second();
+        ASSERT_NE(first, nullptr) << number;
+        if (!two) {
+          EXPECT_EQ(second, nullptr) << number << ": one laser in use";
+          continue;
+        }
+        ASSERT_NE(second, nullptr) << number << ": the second binary laser";
+        EXPECT_NE(first, second);
+        EXPECT_EQ(second->Name(), first->Name());
+        EXPECT_EQ(machine->Second(), second) << "the same unit on every call";
+      }
+      ResetDeviceFactory();
+    }
+  }
+}
+
+}  // namespace

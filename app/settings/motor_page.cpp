@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/executor/cutter.h"
+#include "app/executor/sm_device.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/settings/settings_password.h"
@@ -32,6 +33,10 @@ class CCutterMotorMachine : public IMotorMachine {
   }
   void ConfigureAxes(const TMCCPara& para) override {
     if (XIMCC* mcc = m_cutter.Mcc()) mcc->ConfigureAxes(para);
+  }
+  bool HasStepper() override { return m_cutter.SmDevice() != nullptr; }
+  void StepperLine(const std::string& line) override {
+    if (XISM* drive = m_cutter.SmDevice()) drive->SendLine(line);
   }
 
  private:

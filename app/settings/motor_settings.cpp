@@ -177,6 +177,14 @@ std::vector<std::string> CMotorSettings::ControllerLines() const {
   return lines;
 }
 
+std::vector<std::string> CMotorSettings::StepperLines() const {
+  const TDeviceParaInfo& d = m_params.DevicePara.Info;
+  const int acceleration = d.ZJogAcc;
+  return {platform::FormatC("VE%.1f", static_cast<double>(d.ZJogSpeed)), platform::FormatC("AC%d", acceleration),
+          platform::FormatC("DE%d", acceleration),
+          platform::FormatC("EG%.f", static_cast<double>(d.AXIS_MEASURE_PRECISION_Z)), "SA"};
+}
+
 TMotorOutcome CMotorSettings::Save(const std::map<int, std::string>& texts, IMotorMachine& machine,
                                    const TSettingsServices& services) {
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", Text(kTextSaveMotor).c_str());
@@ -202,6 +210,8 @@ TMotorOutcome CMotorSettings::Save(const std::map<int, std::string>& texts, IMot
   for (int i = 0; i < 3; ++i) d.*kJogKeys[i] = m_jog[i];
   d.DragonDoorDoubleDriver = m_gantry, d.MasterAxis2 = m_master2, d.DragonReturnHomeType = m_homeType;
 
+  if (m_params.DeviceFactoryPara.HardwareNumber == 4 && machine.HasStepper())
+    for (const std::string& line : StepperLines()) machine.StepperLine(line);
   for (const std::string& line : ControllerLines()) machine.Query(line);
 
   TSettingsNotice notice;

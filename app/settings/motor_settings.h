@@ -24,6 +24,10 @@ class IMotorMachine {
   virtual std::string Query(const std::string& command) = 0;
   /// Re-sends the axis definitions and keeps the soft limits.
   virtual void ConfigureAxes(const TMCCPara& para) = 0;
+  /// The serial stepper drive of hardware number 4 exists.
+  virtual bool HasStepper() { return false; }
+  /// One line to the stepper drive (it adds CR LF).
+  virtual void StepperLine(const std::string&) {}
 };
 
 namespace motor_ids {
@@ -81,6 +85,9 @@ class CMotorSettings {
 
   /// The controller lines of a save, in order (I-variables and "save").
   std::vector<std::string> ControllerLines() const;
+  /// The stepper drive's lines of a save on hardware number 4: jog speed, acceleration,
+  /// deceleration, Z scale, then store.
+  std::vector<std::string> StepperLines() const;
 
   double Scale(int axis) const { return m_scales[axis]; }
 

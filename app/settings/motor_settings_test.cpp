@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/executor/cutter.h"
+#include "app/executor/sm_device.h"
 #include "app/motion/mcc.h"
 #include "app/settings/device_sheet.h"
 #include "app/settings/motor_page.h"
@@ -132,6 +134,33 @@ TEST_F(MotorSettingsTest, PageOnTheSheetLocksAndSaves) {
   sheet.ShowPage(CDeviceParameterDlg::kScanner);
   sheet.ShowPage(CDeviceParameterDlg::kMotor);
   EXPECT_FALSE(speed->isEnabled());
+}
+
+// Hardware 4 has a serial stepper drive for Z: a save gives it its jog speed,
+// acceleration, deceleration and scale, then stores them; other machines send it nothing.
+TEST_F(MotorSettingsTest, StepperDriveOfHardwareFourGetsItsLines) {
+  store.DevicePara.Info.ZJogSpeed = 12.25;
+  store.DevicePara.Info.ZJogAcc = 300;
+  store.DevicePara.Info.AXIS_MEASURE_PRECISION_Z = 1600.4;
+  for (const int number : {4, 19}) {
+    store.DeviceFactoryPara.HardwareNumber = number;
+    DVCutter cutter(store);
+    auto drive = std::make_unique<CSimulatedSM>();
+    CSimulatedSM* board = drive.get();
+    cutter.SetSmDevice(std::move(drive));
+    auto motor = MakeCutterMotorMachine(cutter);
+    CMotorSettings page(store);
+    ASSERT_TRUE(page.Save(page.Texts(), *motor, services).ok);
+    if (number == 4)
+      EXPECT_EQ(board->Lines(), (std::vector<std::string>{"VE12.2\r\n", "AC300\r\n", "DE300\r\n", "EG1600\r\n",
+                                                          "SA\r\n"}));
+    else
+      EXPECT_TRUE(board->Lines().empty()) << number;
+  }
+  store.DeviceFactoryPara.HardwareNumber = 4;
+  DVCutter bare(store);
+  auto motor = MakeCutterMotorMachine(bare);
+  EXPECT_FALSE(motor->HasStepper()) << "no drive: nothing to send";
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
 
+#include "app/devices/light_control.h"
 #include "app/editing/data_optimize_task.h"
+#include "app/editing/layer_para_sets.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,6 +50,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/view_process_host.h"
 #include "app/process/dv_visitor.h"
+#include "app/process/power_check.h"
 #include "app/process/process_control.h"
 #include "app/shell/status_monitor_links.h"
 #include "app/shell/ui_timer_source.h"
@@ -77,6 +80,7 @@
 #include "app/shell/dialog_registry.h"
 #include "app/editing/dialogs/editing_dialog_services.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/editing/dialogs/value_dialogs.h"
 #include "app/shell/editing_dialogs.h"
 #include "app/shell/frame_process_host.h"
 #include "app/shell/settings_dialogs.h"
@@ -277,6 +281,42 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
   hooks.setOutputBit = [cutter = &m_app->Cutter()](int bit, bool on) {
     if (cutter->Mcc() && cutter->Factory()) cutter->Mcc()->Send(cutter->Factory()->GetOutputCmd(bit, on ? 1 : 0).c_str());
   };
+  // The camera's light levels of a repeated run go to the executor's light controller.
+  hooks.setLightChannel = [cutter = &m_app->Cutter()](int channel, int level) {
+    if (CLightControl* light = cutter->LightControl()) light->SetChannel(channel, level);
+  };
+  // The one deformation window (232): a child of the panel, made by whichever of its
+  // users needs it first. The locator's fits arrive on its worker: queued to the window.
+  if (CProcessDialog* panel = m_frame->Panel()) {
+    QPointer<CProcessDialog> guarded(panel);
+    const auto window = [guarded]() -> ShowOffsetDialog* {
+      if (!guarded) return nullptr;
+      if (auto* made = guarded->findChild<ShowOffsetDialog*>(QStringLiteral("232"), Qt::FindDirectChildrenOnly))
+        return made;
+      auto* made = new ShowOffsetDialog(guarded.data());
+      made->setWindowFlag(Qt::Window);
+      return made;
+    };
+    hooks.showDeformation = [guarded, window](const TDeformation& d) {
+      if (!guarded) return;
+      QMetaObject::invokeMethod(guarded.data(), [window, d] {
+        ShowOffsetDialog* shown = window();
+        if (!shown) return;
+        shown->translationX = d.offsetX;
+        shown->translationY = d.offsetY;
+        shown->ratioX = d.scaleX;
+        shown->ratioY = d.scaleY;
+        shown->rotation = d.angle;
+        shown->UpdateDisplay();
+      }, Qt::QueuedConnection);
+    };
+    hooks.openDeformationView = [window] {
+      if (ShowOffsetDialog* shown = window()) {
+        shown->show();
+        shown->raise();
+      }
+    };
+  }
   if (CFrameEventHub* hub = m_frame->Hub()) hub->Hooks().rebuildMarkList = [&locator] { locator.RebuildMarkList(); };
   if (CFrameUserLevel* level = m_frame->UserLevel()) {
     DVCutter* cutter = &m_app->Cutter();
@@ -566,6 +606,29 @@ bool CCorvaneProgram::Start() {
                         ProgramEditingServices(*m_app, *m_doc, *m_view, *m_prompts, [factory](int right) {
                           return factory->Records().Rights.HasRight(right);
                         }));
+  // The layer window's set controls are off while a job runs.
+  if (CProcessDialog* panel = m_frame->Panel()) {
+    panel->enableLayerSetControls = [view = QPointer<CCorvaneView>(m_view)](bool enable) {
+      if (!view) return;
+      if (auto* layers = dynamic_cast<CLayerParaDlg*>(view->Dialogs().Find("CLayerParaDlg")))
+        layers->EnableSetControls(enable);
+    };
+  }
+  // A power compensation that found its power keeps it in every process layer: the
+  // layer window shows it and saves the table (on the window thread).
+  if (CProcessControl* control = m_frame->Control()) {
+    control->PowerCheck().onCompensated = [view = QPointer<CCorvaneView>(m_view), app = m_app.get()](int percent,
+                                                                                                     int which) {
+      if (!view) return;
+      QMetaObject::invokeMethod(view.data(), [view, app, percent, which] {
+        if (!view) return;
+        if (auto* layers = dynamic_cast<CLayerParaDlg*>(view->Dialogs().Find("CLayerParaDlg")))
+          layers->SetAllLayerPower(percent, which);
+        else
+          editing::CLayerParaSets::SetAllLayerPower(app->LayerParaTable(), percent, which);
+      }, Qt::QueuedConnection);
+    };
+  }
   m_doc->m_beforeJobSave = [this] {
     if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->CommitPages();
   };

@@ -18,6 +18,14 @@ class IPagedDialog {
   virtual void ShowPage(int page) = 0;
 };
 
+/// The code parameter dialog (602): shows the code-marking position of the platform the
+/// executor switched to.
+class ICodePositionView {
+ public:
+  virtual ~ICodePositionView() = default;
+  virtual void ShowCodePosition(double x, double y) = 0;
+};
+
 /// A dialog that reloads what it shows after the job data changed.
 class IRefreshableDialog {
  public:

@@ -19,6 +19,7 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
+#include "app/shell/layer_pickers.h"
 #include "app/shell/prompt_service.h"
 
 namespace {
@@ -57,6 +58,11 @@ editing::TEditingServices ProgramEditingServices(CCorvaneApp& app, CCorvaneDoc& 
     return path;
   };
   s.hasRight = std::move(hasRight);
+  s.layerSwatches = [&app](int width, int height) {
+    CLayerImageList list;
+    BuildLayerColorImageList(app.LayerTable(), nullptr, list, width, height);
+    return list.images;
+  };
   s.jobRunning = [&view] { return view.Guards().IsProcessing(); };
   s.countDrills = [&view](std::array<int, 13>& counts) {
     view.CountDrillsPerLayer(counts);

@@ -24,11 +24,20 @@ CFrameProcessHost::CFrameProcessHost(CProcessDialog& dialog, StopReturnHomeDlg& 
   m_stopHome.onStopHoming = [this] {
     if (m_pControl) m_pControl->OnBtnHome();
   };
+  // The mark list's model picker works on the locator's rows.
+  m_dialog.modelNames = [this] {
+    return m_pControl ? m_pControl->Locator().VisionModelNames() : std::vector<std::string>{};
+  };
+  m_dialog.onModelChosen = [this](int row, const std::string& name) {
+    if (m_pControl) m_pControl->Locator().SetRowVisionModel(row, name);
+  };
 }
 
 CFrameProcessHost::~CFrameProcessHost() {
   m_dialog.onCommand = nullptr;
   m_dialog.onJogButton = nullptr;
+  m_dialog.modelNames = nullptr;
+  m_dialog.onModelChosen = nullptr;
   m_stopHome.onStopHoming = nullptr;
 }
 

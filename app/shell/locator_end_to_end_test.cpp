@@ -5,6 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <algorithm>
 #include <cmath>
 #include <QTableWidget>
@@ -180,6 +183,42 @@ TEST_F(LocatorEndToEnd, HomeThenAutoLocateFindsTheDisplacedBoard) {
   }
   // A picture of the panel's mark list for the record.
   list->grab().save("locator_panel_mark_list.png");
+
+  // The fits fed the one deformation window (232) of the panel; the list's "view
+  // deformation" shows it with the selected row's set: the board's 0.05 degrees.
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return frame.Panel()->findChild<QDialog*>("232") != nullptr; }, 5000));
+  auto* deformation = frame.Panel()->findChild<QDialog*>("232");
+  list->selectRow(0);
+  frame.Panel()->onCommand(32947, false);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(deformation->isVisible());
+  EXPECT_EQ(frame.Panel()->findChildren<QDialog*>("232").size(), 1u) << "one window, shown again";
+  auto* rotation = deformation->findChild<QLineEdit*>("1534");
+  ASSERT_NE(rotation, nullptr);
+  EXPECT_NEAR(rotation->text().toDouble(), 0.05 * 3.14159265358979323846 / 180, 1e-4) << rotation->text().toStdString();
+
+  // The model column's picker (combo 2021): a double click on row 0's model cell offers
+  // the default model and the VisionData models; the choice goes to the row.
+  shell::test::WriteFile(this->home / "VisionData" / "Pad.ini", "[HexSight]\r\n");
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  list->scrollToItem(list->item(0, 4));
+  const QRect cell = list->visualItemRect(list->item(0, 4));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  auto* picker = frame.Panel()->findChild<QComboBox*>("2021");
+  ASSERT_NE(picker, nullptr);
+  ASSERT_TRUE(picker->isVisible());
+  ASSERT_EQ(picker->count(), 2);
+  EXPECT_EQ(picker->itemText(0).toStdString(), "默认");
+  EXPECT_EQ(picker->itemText(1).toStdString(), "Pad");
+  EXPECT_EQ(picker->currentIndex(), 0) << "on the cell's model";
+  QTest::keyClick(picker, Qt::Key_Down);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(picker->isVisible());
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return list->item(0, 4)->text() == "Pad"; }, 5000));
+  EXPECT_EQ(locator.m_GlobalMarks1.Model(0), "Pad");
+  EXPECT_EQ(app.Companion().Marks.Get()[0].m, "Pad");
   machine.ClearFiducials();
 }
 

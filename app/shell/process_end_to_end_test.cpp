@@ -16,6 +16,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTabWidget>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -25,6 +29,8 @@
 
 #include "app/cam/drill.h"
 #include "app/editing/canvas_drills.h"
+#include "app/res/view_commands.h"
+#include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/executor/cutter.h"
 #include "app/executor/drill_translation.h"
 #include "app/motion/mcc.h"
@@ -441,6 +447,143 @@ TEST_F(ProcessEndToEnd, FlyJobCutsEveryContourWhileTheStageTravelsItsRows) {
   EXPECT_EQ(frame.StatusBarEx()->ElementText(0).toStdString(), "切割完成");
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "G95"), log.end()) << "the stage ran fly programmes";
+}
+
+// Records every change of a widget's enabled state.
+class CEnabledWatch : public QObject {
+ public:
+  explicit CEnabledWatch(QWidget* watched) : m_watched(watched) { watched->installEventFilter(this); }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object == m_watched && event->type() == QEvent::EnabledChange) states.push_back(m_watched->isEnabled());
+    return false;
+  }
+  std::vector<bool> states;
+
+ private:
+  QWidget* m_watched;
+};
+
+// The operator sets Layer2 in the layer window (ribbon 1767): speed and power typed on
+// its tab and saved reach LayerPara.ini, the chosen set's file and the cut: the machine
+// marks only the Layer2 contour, with the typed speed and power. While the job runs
+// the window's set controls are off, and on again when it ends.
+TEST_F(ProcessEndToEnd, LayerWindowSettingsCutLayer2AndRestTheSetControlsWhileCutting) {
+  constexpr int kTypedSpeed = 345;
+  constexpr int kTypedPower = 60;
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  CAppLayerTable& table = app.LayerTable();
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  TLayerCutTable& layers = app.LayerParaTable().m_layers;
+  for (int n : {1, 2}) {
+    TLayerCutPara& layer = layers[static_cast<size_t>(n)];
+    layer.Power = 35;
+    layer.Freq = 40000;
+    layer.MarkSpeed = kLayer1Speed;
+    layer.JumpSpeed = 2000;
+    layer.RepeatCnt = 1;
+    layer.TurnCnt = 1;
+    layer.LaserOnDelay = 20;
+    layer.LaserOffDelay = 100;
+  }
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  DVJobData& job = program->Doc().m_jobData;
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  Click(PanelButton(kHome));
+  ASSERT_TRUE(WaitUntil([&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000))
+      << "homing did not end";
+
+  // One contour to Layer2 through the canvas menu.
+  Handle(DVDrill) target;
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& d) {
+    if (target.IsNull() && d->m_nLayerId == 8 && IsDrillUsable(*d) && d->IsClosed()) target = d;
+  });
+  ASSERT_FALSE(target.IsNull());
+  QWidget* canvas = EngineWidget(program->View());
+  gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
+  QCoreApplication::processEvents();
+  int px = 0, py = 0;
+  ASSERT_TRUE(gxWndCoordFromDrw(table.Window(), target->m_seqVertex.First().pt.x, target->m_seqVertex.First().pt.y,
+                                &px, &py));
+  QTest::mouseMove(canvas, QPoint(px, py));
+  QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
+  QCoreApplication::processEvents();
+  const std::vector<Handle(DVDrill)> picked = SelectedCanvasDrills(ShownBlock(table.Window()));
+  ASSERT_EQ(picked.size(), 1u) << "the click selects the contour under it";
+  QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, QPoint(px, py));
+  QMenu* menu = program->View().ContextMenu();
+  ASSERT_NE(menu, nullptr);
+  QAction* layer2 = menu->findChild<QMenu*>("To layer")->findChild<QAction*>(QString::number(kToLayer2));
+  ASSERT_NE(layer2, nullptr);
+  layer2->trigger();
+  menu->close();
+  QCoreApplication::processEvents();
+  target = picked.front();
+  ASSERT_EQ(target->m_nLayerId, 9);
+
+  // The layer window from the ribbon, on its Layer2 tab.
+  Click(frame.Ribbon()->Button(ID_LAYER_PARA));
+  auto* dialog = dynamic_cast<CLayerParaDlg*>(program->View().Dialogs().Find("CLayerParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  int layer2Tab = -1;
+  for (int i = 0; i < dialog->Tabs()->count(); ++i)
+    if (dialog->Tabs()->widget(i) == dialog->Page(2)) layer2Tab = i;
+  ASSERT_GT(layer2Tab, 0) << "the moved contour makes Layer2 a used layer";
+  EXPECT_FALSE(dialog->Tabs()->tabIcon(layer2Tab).isNull()) << "the tab carries its layer's colour";
+  dialog->Tabs()->setCurrentIndex(layer2Tab);
+  for (const auto& [id, text] : {std::pair{1219, QString::number(kTypedSpeed)}, std::pair{1132, QString::number(kTypedPower)}}) {
+    auto* box = dialog->Page(2)->findChild<QLineEdit*>(QString::number(id));
+    ASSERT_NE(box, nullptr) << id;
+    ASSERT_TRUE(box->isEnabled()) << id;
+    box->selectAll();
+    QTest::keyClicks(box, text);
+  }
+  QTest::mouseClick(dialog->findChild<QPushButton*>("1772"), Qt::LeftButton);
+  EXPECT_EQ(layers[2].MarkSpeed, kTypedSpeed);
+  EXPECT_EQ(layers[2].Power, kTypedPower);
+  EXPECT_NE(shell::test::ReadFile(home / "LayerPara.ini").find("MarkSpeed=345"), std::string::npos);
+  auto* sets = dialog->findChild<QListWidget*>("1920");
+  ASSERT_NE(sets, nullptr);
+  ASSERT_NE(sets->currentItem(), nullptr);
+  const std::string set = sets->currentItem()->text().toStdString();
+  EXPECT_NE(shell::test::ReadFile(home / "LayerPara" / (set + ".ini")).find("MarkSpeed=345"), std::string::npos)
+      << "the chosen set " << set;
+  QWidget* addSet = dialog->findChild<QWidget*>("1048");
+  ASSERT_NE(addSet, nullptr);
+  ASSERT_TRUE(addSet->isEnabled());
+  dialog->hide();
+
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  CEnabledWatch watch(addSet);
+  Click(frame.Ribbon()->Button(kLayer2Button));
+  QCoreApplication::processEvents();
+  const size_t before = Machine::Instance().Marked().size();
+  Click(PanelButton(kStart));
+  WaitForJobEnd();
+  const std::vector<MarkedVector> run = MarkedSince(before);
+  ASSERT_FALSE(run.empty()) << "nothing marked; the boxes shown: " << PromptTexts();
+  for (const MarkedVector& v : run) {
+    EXPECT_NEAR(v.speed, kTypedSpeed, 1e-9) << "Layer2's typed speed";
+    EXPECT_NEAR(v.laser.dutyPercent, kTypedPower, 1e-6) << "Layer2's typed power";
+    const double off = std::max(PointToContour(v.x0, v.y0, CutList(*target), ox, oy),
+                                PointToContour(v.x1, v.y1, CutList(*target), ox, oy));
+    ASSERT_LE(off, kMicron) << "only the Layer2 contour: " << v.x0 << "," << v.y0;
+  }
+  ASSERT_TRUE(WaitUntil([&] { return addSet->isEnabled(); }, 10000));
+  ASSERT_GE(watch.states.size(), 2u) << "the set controls rested during the cut";
+  EXPECT_FALSE(watch.states.front()) << "off when the cut started";
+  EXPECT_TRUE(watch.states.back()) << "on again at its end";
 }
 
 }  // namespace

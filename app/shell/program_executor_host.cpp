@@ -1,5 +1,7 @@
 #include "app/shell/program_executor_host.h"
 
+#include "app/shell/dialog_registry.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMetaObject>
@@ -110,9 +112,15 @@ void CProgramExecutorHost::ScanHeadSelected(int) {
   OnUiThread(m_frame, [view] { view->DevicePages().HeadSelected(); });
 }
 
-void CProgramExecutorHost::PlatformSelected(int, double, double) {
+void CProgramExecutorHost::PlatformSelected(int, double codeX, double codeY) {
   CCorvaneView* view = &m_view;
-  OnUiThread(m_frame, [view] { view->DevicePages().PlatformSelected(); });
+  OnUiThread(m_frame, [view, codeX, codeY] {
+    view->DevicePages().PlatformSelected();
+    // The code dialog on show takes the new platform's code position.
+    QWidget* code = view->Dialogs().Find("CCodeParaDlg");
+    if (auto* shown = dynamic_cast<ICodePositionView*>(code); shown && code->isVisible())
+      shown->ShowCodePosition(codeX, codeY);
+  });
 }
 
 void CProgramExecutorHost::LayerDrillsFinished(const DVBlock& block, int layerCode) {

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QTableWidget>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -36,6 +39,8 @@
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
 #include "app/editing/dialogs/layer_map_dialog.h"
+#include "app/shell/corvane_doc.h"
+#include "app/editing/canvas_drills.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/editing/dialogs/value_dialogs.h"
 #include "app/settings/power_meter_link.h"
@@ -273,6 +278,70 @@ TEST_F(SettingsEndToEnd, EditingWindowsOpenFromTheirCommands) {
   EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const auto& p) { return p.text.find("0-360") != std::string::npos; }));
 }
 
+// The layer map window (220) set to the manual table with "TOP" on Layer3: a drawing
+// whose contours lie on its TOP layer opens with them on Layer3; a contour of another
+// layer takes the manual table's default layer.
+TEST_F(SettingsEndToEnd, LayerMapPutsADrawingsTopLayerOnLayer3) {
+  constexpr int kLayer3 = 10;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(IDD_LAYER_MAP);
+  auto* map = dynamic_cast<CLayerMapDialog*>(view.Dialogs().Find("CLayerMapDialog"));
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(map->isVisible());
+  QTest::mouseClick(Find<QRadioButton>(map, 1175), Qt::LeftButton);
+  auto* name = Find<QLineEdit>(map, 1185);
+  name->clear();
+  QTest::keyClicks(name, "TOP");
+  auto* layer = Find<QComboBox>(map, 1188);
+  const int layer3 = layer->findData(kLayer3);
+  ASSERT_GE(layer3, 0) << "Layer3 is offered";
+  layer->setCurrentIndex(layer3);
+  QTest::mouseClick(Find<QPushButton>(map, 1048), Qt::LeftButton);
+  auto* list = Find<QTableWidget>(map, 1182);
+  ASSERT_EQ(list->rowCount(), 1);
+  EXPECT_EQ(list->item(0, 1)->text(), "TOP");
+  QTest::mouseClick(Find<QPushButton>(map, 1), Qt::LeftButton);
+  const TSettingsInfo& settings = program.App().Params().Settings.Info;
+  ASSERT_EQ(settings.LayerMapMode.Get(), 1);
+  EXPECT_EQ(settings.LayerMap.Get(), (std::map<std::string, int>{{"TOP", kLayer3}}));
+  EXPECT_NE(ReadFile(home / "PrefSys.ini").find("TOP,10"), std::string::npos);
+
+  // A square and a circle on TOP, a line on BOTTOM.
+  const std::filesystem::path drawing = home / "top.dxf";
+  shell::test::WriteFile(drawing,
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nPOLYLINE\n8\nTOP\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\nTOP\n10\n0\n20\n0\n0\nVERTEX\n8\nTOP\n10\n8\n20\n0\n"
+                         "0\nVERTEX\n8\nTOP\n10\n8\n20\n8\n0\nVERTEX\n8\nTOP\n10\n0\n20\n8\n0\nSEQEND\n8\nTOP\n"
+                         "0\nCIRCLE\n8\nTOP\n10\n20\n20\n4\n40\n2\n"
+                         "0\nLINE\n8\nBOTTOM\n10\n0\n20\n20\n11\n10\n21\n25\n"
+                         "0\nENDSEC\n0\nEOF\n");
+  ASSERT_EQ(program.OpenDocumentFile(drawing.string()), 1);
+  CCorvaneDoc& doc = program.Doc();
+  ASSERT_TRUE(shell::test::WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  QCoreApplication::processEvents();
+  std::map<int, int> perLayer;
+  const auto count = [&perLayer](const Handle(DVDrill)& d) { ++perLayer[d->m_nLayerId]; };
+  if (doc.m_jobData.m_nBlockMode == 2) {
+    ForEachBlockDrill(doc.m_jobData, count);
+  } else {
+    for (const Handle(DVImage)& image : doc.m_jobData.m_seqImages)
+      for (const Handle(DVLayer)& l : image->m_seqLayers)
+        for (const Handle(GxEntity)& e : l->m_seqDrill) {
+          const Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+          if (!d.IsNull()) count(d);
+        }
+  }
+  EXPECT_EQ(perLayer[kLayer3], 2) << "the square and the circle of TOP";
+  const int fallback = settings.ManualMapDefLayerType.Get();
+  if (fallback != kLayer3) {
+    EXPECT_EQ(perLayer[fallback], 1) << "BOTTOM's line on the table's default layer";
+  }
+}
+
 // The ribbon's platform parameters open the sheet on the platform page; when the
 // executor switches to platform 2 the page on show takes platform 2's positions.
 TEST_F(SettingsEndToEnd, PlatformPageFollowsTheExecutorsPlatform) {
@@ -298,6 +367,38 @@ TEST_F(SettingsEndToEnd, PlatformPageFollowsTheExecutorsPlatform) {
   program.App().Cutter().SelectPlatform(1);
   QApplication::processEvents();
   EXPECT_EQ(loadX->text(), "11.000");
+}
+
+// The code dialog (602) on show takes the code position of the platform the executor
+// switches to; hidden, it is left alone.
+class CCodePositionRecorder : public QWidget, public ICodePositionView {
+ public:
+  using QWidget::QWidget;
+  void ShowCodePosition(double x, double y) override { shown.emplace_back(x, y); }
+  std::vector<std::pair<double, double>> shown;
+};
+
+TEST_F(SettingsEndToEnd, CodeDialogOnShowFollowsThePlatformsCodePosition) {
+  constexpr int kCodeDialog = 602;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  TQRCodeParaInfo& q = program.App().Params().QRCodePara.Info;
+  q.MarkCodePosX = 11, q.MarkCodePosY = 12, q.MarkCodePosX2 = 21, q.MarkCodePosY2 = 22;
+  const bool hadFactory = CDialogRegistry::Instance().IsRegistered(kCodeDialog);
+  if (!hadFactory)
+    CDialogRegistry::Instance().Register(kCodeDialog, [](QWidget* parent) { return new CCodePositionRecorder(parent); });
+  auto* code = dynamic_cast<CCodePositionRecorder*>(program.View().Dialogs().Get("CCodeParaDlg", kCodeDialog));
+  if (!hadFactory) CDialogRegistry::Instance().Unregister(kCodeDialog);
+  if (!code) GTEST_SKIP() << "the program has its own code dialog";
+  program.App().Cutter().SelectPlatform(2);
+  QApplication::processEvents();
+  EXPECT_TRUE(code->shown.empty()) << "hidden";
+  code->show();
+  program.App().Cutter().SelectPlatform(2);
+  QApplication::processEvents();
+  program.App().Cutter().SelectPlatform(1);
+  QApplication::processEvents();
+  EXPECT_EQ(code->shown, (std::vector<std::pair<double, double>>{{21, 22}, {11, 12}}));
 }
 
 // The laser page's power map button opens the power map over the configured meter:

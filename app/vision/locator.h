@@ -78,6 +78,8 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
     std::function<bool(uint64_t code, int64_t lParam)> postVisionCommand;
     /// The panel's offset display takes an evaluated set.
     std::function<void(const TDeformation&)> showDeformation;
+    /// Shows the deformation window (made on first use) and brings it to the top.
+    std::function<void()> openDeformationView;
     /// The panel re-reads the locator's panel fields (check boxes, radio, caption).
     std::function<void()> updatePanel;
     /// The platform's working range changed (the view redraws it).
@@ -249,6 +251,13 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   double* FindModuleMark(int module, int row, int& moduleIndex);
   void SetModuleMarkRecognised(int module, int row);
   int LoadVisionModelForRow(int row);
+  /// The names the panel's model picker offers: the default model, then the base
+  /// names of the VisionData model files, sorted.
+  std::vector<std::string> VisionModelNames() const override;
+  /// The picker's choice for a row: into the list cell, the row's mark and the job's
+  /// stored marks, then the model is loaded. False (nothing changed) for a row outside
+  /// the list or a name that would leave the VisionData folder.
+  bool SetRowVisionModel(int row, const std::string& name) override;
   /// The vision model file of a model name; empty when the name is refused.
   std::string VisionModelPath(const std::string& name) const;
 

@@ -105,7 +105,10 @@ int CMarkLocator::OnKeyDown(int key, bool ctrl) {
   }
 }
 
-void CMarkLocator::OnViewDeformation() { ShowSelectedDeformation(); }
+void CMarkLocator::OnViewDeformation() {
+  if (m_panel.openDeformationView) m_panel.openDeformationView();
+  ShowSelectedDeformation();
+}
 
 void CMarkLocator::ShowSelectedDeformation() {
   const int row = m_list.Selected();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <filesystem>
 
 #include "app/vision/camera_stage.h"
 #include "app/shell/core/logger.h"
@@ -358,4 +359,41 @@ int CMarkLocator::LoadVisionModelForRow(int row) {
   if (m_pStage) m_pStage->LoadModel(path);
   LocatorLog(CLogger::INFO, "Model：" + path);
   return 1;
+}
+
+std::vector<std::string> CMarkLocator::VisionModelNames() const {
+  std::string dir = m_strProgramDir;
+  if (dir.empty()) AppendExeDir(dir);
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/VisionData", error)) {
+    if (!entry.is_regular_file(error) || entry.path().extension() != ".ini") continue;
+    found.push_back(entry.path().stem().string());
+  }
+  std::sort(found.begin(), found.end());
+  found.insert(found.begin(), kDefaultVisionModel);
+  return found;
+}
+
+bool CMarkLocator::SetRowVisionModel(int row, const std::string& name) {
+  if (name.empty() || row < 0 || row >= m_list.Count()) return false;
+  if (VisionModelPath(name).empty()) {
+    LocatorLog(CLogger::ERROR, "Vision model name refused: " + name);
+    return false;
+  }
+  m_list.SetText(row, kColumnModel, name);
+  if (row < GlobalCount()) {
+    m_GlobalMarks1.SetModel(row, name);
+  } else {
+    const int module = ModuleNumberOfText(m_list.Text(row, 3));
+    for (TMarkData& set : m_ModuleMarks) {
+      if (set.m_nModuleNum != module) continue;
+      for (int i = 0; i < set.m_nMarkCount; ++i)
+        if (set.m_nMarkRow[i] == row) set.SetModel(i, name);
+      break;
+    }
+  }
+  StoreJobMarks();
+  LoadVisionModelForRow(row);
+  return true;
 }

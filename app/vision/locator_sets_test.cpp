@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/executor/executor_test_util.h"
 #include "app/vision/locator.h"
 #include "app/vision/locator_test_support.h"
@@ -164,6 +167,33 @@ TEST_F(LocatorSetsTest, VisionModelPathsStayInsideTheVisionDataFolder) {
   locator->BuildMarkList(1);
   EXPECT_EQ(locator->LoadVisionModelForRow(0), 0);
   EXPECT_TRUE(locator->m_strVisionModel.empty());
+}
+
+// The panel's model picker: the default model first, then the VisionData models by
+// name; a choice lands in the cell, the mark, the job's stored marks and the camera.
+TEST_F(LocatorSetsTest, ThePickedModelReachesTheRowTheMarkAndTheJob) {
+  const std::filesystem::path home = fixture.dir.Path();
+  std::filesystem::create_directories(home / "VisionData");
+  for (const char* name : {"Ring.ini", "Pad.ini", "notes.txt"}) std::ofstream(home / "VisionData" / name) << "x";
+  locator->SetProgramDir(home.string());
+  EXPECT_EQ(locator->VisionModelNames(), (std::vector<std::string>{"默认", "Pad", "Ring"}));
+
+  drawing.Add(0, 0);
+  drawing.Add(100, 0);
+  ASSERT_EQ(locator->BuildMarkList(0), 2);
+  ASSERT_TRUE(locator->SetRowVisionModel(1, "Pad"));
+  EXPECT_EQ(locator->List().Text(1, 4), "Pad");
+  EXPECT_EQ(locator->m_GlobalMarks1.Model(1), "Pad");
+  EXPECT_EQ(companion.Marks.Get()[1].m, "Pad") << "the job keeps the row's model";
+  EXPECT_EQ(locator->m_strVisionModel, home.string() + "/VisionData/Pad.ini");
+
+  // Refused: nothing changes.
+  for (const auto& [row, name] : {std::pair{0, std::string("../Pad")}, std::pair{5, std::string("Ring")},
+                                  std::pair{0, std::string()}}) {
+    EXPECT_FALSE(locator->SetRowVisionModel(row, name)) << row << " " << name;
+  }
+  EXPECT_EQ(locator->m_GlobalMarks1.Model(0), "默认");
+  EXPECT_EQ(companion.Marks.Get()[0].m, "默认");
 }
 
 TEST_F(LocatorSetsTest, TheContextMenuFollowsTheRowTagAndThePass) {

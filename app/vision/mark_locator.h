@@ -178,6 +178,10 @@ class IMarkLocator {
   virtual void MarkListCommand(int /*id*/) {}
   /// The rows of the mark list the panel shows (control 1034); null when none is kept.
   virtual CMarkListModel* MarkList() { return nullptr; }
+  /// The model picker of the list's model column: the names offered, and a choice for
+  /// a row (false: refused, nothing changed).
+  virtual std::vector<std::string> VisionModelNames() const { return {}; }
+  virtual bool SetRowVisionModel(int /*row*/, const std::string& /*name*/) { return false; }
   /// The scale values kept from the last recognition: X, Y, X2, Y2 (percent).
   virtual void Scales(double* x, double* y, double* x2, double* y2) const { *x = *y = *x2 = *y2 = 0; }
 };

@@ -4,6 +4,7 @@
 // the open job. The program fills it once at start-up; tests fill it with recorders. A
 // question nobody can answer is a refusal.
 
+#include <QImage>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -66,6 +67,9 @@ struct TEditingServices {
   /// The global parameter page of the layer dialog as a child of the given window;
   /// null: the tab shows a note.
   std::function<QWidget*(QWidget* parent)> makeGlobalPage;
+  /// Colour swatches of the given size, element i for layer index i (solid, framed);
+  /// empty when the program has no layer table.
+  std::function<std::vector<QImage>(int width, int height)> layerSwatches;
 
   int Ask(const TEditNotice& notice) const { return ask ? ask(notice) : 0; }
   bool HasRight(int right) const { return hasRight && hasRight(right); }

@@ -5,6 +5,8 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +26,8 @@ namespace {
 namespace lp = editing::layer_page_ids;
 
 constexpr int kRightEditParameters = 101;
+// The tabs' layer colour swatches.
+constexpr int kSwatchWidth = 16, kSwatchHeight = 13;
 
 // Dialog controls.
 constexpr int kTabControl = 1770, kSave = 1772, kImport = 1376, kExport = 1771, kCopyLayer = 1106;
@@ -253,6 +257,9 @@ void CLayerParaDlg::Build() {
   auto* layout = new QHBoxLayout(this);
   m_tabs = new QTabWidget(this);
   m_tabs->setObjectName(Id(kTabControl));
+  m_tabs->setIconSize(QSize(kSwatchWidth, kSwatchHeight));
+  m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { background: rgb(240,240,240); color: black; }"
+                                       "QTabBar::tab:selected { background: rgb(151,151,255); }"));
   layout->addWidget(m_tabs, 1);
   m_global = m_services.makeGlobalPage ? m_services.makeGlobalPage(m_tabs) : nullptr;
   if (!m_global) {
@@ -409,8 +416,15 @@ void CLayerParaDlg::RebuildTabs(bool allLayers) {
     layers = editing::CLayerParaSets::UsedLayers(counts, *m_services.params);
   }
   const std::string format = res::LoadText(IDS_LAYER_PARA_LAYER_TAB);
-  for (int i : layers)
-    m_tabs->addTab(m_pages[static_cast<size_t>(i)], QString::fromStdString(platform::FormatC(format.c_str(), i)));
+  // Each layer tab carries its layer's colour, as the canvas draws the layer.
+  const std::vector<QImage> swatches =
+      m_services.layerSwatches ? m_services.layerSwatches(kSwatchWidth, kSwatchHeight) : std::vector<QImage>{};
+  for (int i : layers) {
+    const int tab = m_tabs->addTab(m_pages[static_cast<size_t>(i)],
+                                   QString::fromStdString(platform::FormatC(format.c_str(), i)));
+    if (static_cast<size_t>(i) < swatches.size())
+      m_tabs->setTabIcon(tab, QIcon(QPixmap::fromImage(swatches[static_cast<size_t>(i)])));
+  }
   m_tabs->setCurrentIndex(1);
   m_tabs->blockSignals(false);
   if (!layers.empty()) m_pages[static_cast<size_t>(layers.front())]->RefreshEnabling();

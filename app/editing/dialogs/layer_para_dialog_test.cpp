@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QIcon>
 #include <QTest>
 #include <fstream>
 #include <sstream>
@@ -113,6 +114,35 @@ TEST_F(LayerParaDialogTest, TabsShowTheLayersInUseUntilASetIsChosen) {
   const QImage picture = dialog.grab().toImage();
   EXPECT_FALSE(picture.isNull());
   EXPECT_TRUE(picture.save(QDir::current().absoluteFilePath(QStringLiteral("layer_parameter_dialog.png"))));
+}
+
+// Each layer tab shows its layer's colour swatch (element i for layer i); the global
+// tab has none.
+TEST_F(LayerParaDialogTest, LayerTabsCarryTheirLayersColour) {
+  counts[2] = 1;
+  counts[5] = 1;
+  QSize asked;
+  services.layerSwatches = [&asked](int width, int height) {
+    asked = QSize(width, height);
+    std::vector<QImage> swatches;
+    for (int i = 0; i <= 12; ++i) {
+      QImage swatch(width, height, QImage::Format_ARGB32);
+      swatch.fill(QColor::fromHsv(i * 25, 255, 255));
+      swatches.push_back(swatch);
+    }
+    return swatches;
+  };
+  CLayerParaDlg dialog(services, 269);
+  dialog.show();
+  ASSERT_EQ(Tabs(dialog), (std::vector<std::string>{"Global parameters", "Layer2", "Layer5"}));
+  EXPECT_EQ(asked, QSize(16, 13));
+  EXPECT_TRUE(dialog.Tabs()->tabIcon(0).isNull());
+  for (const auto& [tab, layer] : {std::pair{1, 2}, std::pair{2, 5}}) {
+    const QIcon icon = dialog.Tabs()->tabIcon(tab);
+    ASSERT_FALSE(icon.isNull()) << layer;
+    const QImage shown = icon.pixmap(QSize(16, 13)).toImage();
+    EXPECT_EQ(shown.pixel(8, 6), QColor::fromHsv(layer * 25, 255, 255).rgb()) << "Layer" << layer;
+  }
 }
 
 TEST_F(LayerParaDialogTest, SavePutsTypedValuesIntoTheTableTheFileAndTheChosenSet) {
