@@ -19,6 +19,7 @@
 #include "engine/commands/circle_command.h"
 #include "engine/commands/copy_command.h"
 #include "engine/commands/dimension_commands.h"
+#include "engine/commands/arc_text_command.h"
 #include "engine/commands/block_command.h"
 #include "engine/commands/radial_dim_commands.h"
 #include "engine/commands/spiral_command.h"
@@ -108,6 +109,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_SPIRAL>);
   RegisterCommandClass(&MakeCommand<CCmd_VPORT>);
   RegisterCommandClass(&MakeCommand<CCmd_BLOCK>);
+  RegisterCommandClass(&MakeCommand<CCmd_ATEXT>);
   SetSelectedSpaceHandler(&StepSelectedBarcodeMask);
   RegisterCommandOneShots();
   gx::SetPropHandlers(gx::PropOwner::kCommand, &gx::GetCommandProp, &gx::PutCommandProp);
