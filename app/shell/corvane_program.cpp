@@ -471,7 +471,8 @@ bool CCorvaneProgram::Start() {
   // The executor's dialogs opened by the view's commands (fly-cutting parameters, 1952).
   CDialogRegistry::Instance().Register(615, [this, factory](QWidget* parent) {
     return CreateFlyCutParameterDlg(parent, m_app->Params(), m_app->Cutter().Mcc(),
-                                    [factory](int right) { return factory->Records().Rights.HasRight(right); });
+                                    [factory](int right) { return factory->Records().Rights.HasRight(right); },
+                                    &m_app->Cutter());
   });
   // The view's hidden output dialog (the logger's sink stays the frame's output pane).
   CDialogRegistry::Instance().Register(IDD_OUTPUT_DIALOG, [store = &params](QWidget* parent) -> QWidget* {

@@ -9,6 +9,7 @@
 #include <string>
 
 class CParaStore;
+class DVCutter;
 class XIMCC;
 
 /// The values of the one-dimensional page (493), FlyCutPara.ini [PLATFLY].
@@ -35,6 +36,8 @@ struct TUnlockServices {
     /// The application's board-capability flag and board text (enhanced fly needs the FPGA).
     std::function<bool()> boardCapable;
     std::string boardText;
+    /// The executor of the two-dimensional page's data planning and hand-over (may be null).
+    DVCutter* cutter = nullptr;
 };
 
 class CFlyCutRules {
