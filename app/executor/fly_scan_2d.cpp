@@ -41,6 +41,8 @@ std::string LoadFly2DControllerAddress() {
                                         "Fly2DControllerAddress", kDefaultFly2DAddress);
 }
 
+std::vector<shared_ptr_s<DVBlock>> IExecutorHost::DocumentBlocks() { return {}; }
+
 // ---- the manager ----
 
 CFlyScan2DMgr::CFlyScan2DMgr()
@@ -351,16 +353,23 @@ int DVCutter::Fly2DCount(const TLayerCutPara& e) const {
 void DVCutter::CollectFly2DDrills(int layerCode) {
     // The fly-scan drill list of a layer (or of every layer with code 0): the job's
     // drills still to cut, block by block.
-    std::vector<Handle(DVDrill)> list;
-    for (const shared_ptr_s<DVBlock>& block : Blocks()) {
+    std::vector<shared_ptr_s<DVBlock>> blocks = Blocks();
+    // Without a block sequence from the panel the document's blocks serve; of those the
+    // drills marked for cutting, or all of them when none is marked.
+    const bool document = blocks.empty();
+    if (document) blocks = m_host->DocumentBlocks();
+    std::vector<Handle(DVDrill)> list, marked;
+    for (const shared_ptr_s<DVBlock>& block : blocks) {
         if (!block) continue;
         for (const Handle(GxEntity)& entity : block->m_seqDrill) {
             Handle(DVDrill) d = Handle(DVDrill)::DownCast(entity);
             if (d.IsNull() || d->m_seqVertex.Length() < 2 || d->m_nLayerId == 7) continue;
             if (layerCode != 0 && d->m_nLayerId != layerCode) continue;
             list.push_back(d);
+            if (d->m_bMarked) marked.push_back(d);
         }
     }
+    if (document && !marked.empty()) list = std::move(marked);
     FlyScan2D().Drills() = std::move(list);
 }
 

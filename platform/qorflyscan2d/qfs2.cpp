@@ -16,6 +16,7 @@ constexpr int kHead = 1;
 constexpr uint32_t kStageTimeoutMs = 20000;
 constexpr uint32_t kStagePollMs = 5;
 constexpr double kMaxChordAngle = 5.0 * 3.14159265358979323846 / 180.0;
+constexpr double kMaxSagitta = 0.0005;  // mm
 
 double Tolerance(const TMachinePara& m) { return m.moveToBlockPosTol > 0 ? m.moveToBlockPosTol : 0.01; }
 
@@ -34,7 +35,10 @@ std::vector<std::pair<double, double>> ArcPoints(double x0, double y0, const CDr
         while (sweep <= 0) sweep += full;
         if (std::hypot(v.x - x0, v.y - y0) > 1e-9 && sweep >= full) sweep -= full;
     }
-    const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / kMaxChordAngle)));
+    // Chords within half a micrometre of the arc, and never wider than 5 degrees.
+    double step = kMaxChordAngle;
+    if (r > kMaxSagitta) step = std::min(step, 2 * std::acos(1 - kMaxSagitta / r));
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
     std::vector<std::pair<double, double>> points;
     for (int i = 1; i < steps; ++i) {
         const double a = a0 + sweep * i / steps;
