@@ -117,8 +117,9 @@ protected:
         e.CountForPlatformMove = countForMove;
         cutter->SetCutParameters(layers);
     }
-    /// A 3 x 3 grid of 20 mm blocks, a 4 mm square in each.
-    void AddGrid() {
+    /// A 3 x 3 grid of 20 mm blocks, a 4 mm square in each (rows above the first on
+    /// upperLayer).
+    void AddGrid(int upperLayer = 8) {
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
                 shared_ptr_s<DVBlock> b(new DVBlock);
@@ -127,7 +128,7 @@ protected:
                 b->m_fWidth = b->m_fHeight = 20;
                 b->m_nRow = row + 1;
                 b->m_nColumn = col + 1;
-                AttachDrillToBlock(Fly2DSquare(b->m_fCenterX, b->m_fCenterY, 2, 8), *b);
+                AttachDrillToBlock(Fly2DSquare(b->m_fCenterX, b->m_fCenterY, 2, row == 0 ? 8 : upperLayer), *b);
                 cutter->AppendBlock(b);
             }
     }
@@ -199,6 +200,37 @@ TEST_F(Fly2DJob, PassesAndFliesFollowThePlatformMoveCount) {
         double length = 0;
         for (const auto& v : Machine::Instance().Marked()) length += std::hypot(v.x1 - v.x0, v.y1 - v.y0);
         EXPECT_NEAR(length, c.laps * 9 * 16, 0.05) << c.repeats << "/" << c.enable << "/" << c.count;
+    }
+}
+
+TEST_F(Fly2DJob, LayerOrderedFlowFliesEachLayerWithItsLaserAndSkipsLayersNotToCut) {
+    store->FlyCutPara.Info.LayerOrderCut = 1;
+    AddGrid(9);
+    for (int skipSecond : {1, 0}) {
+        TLayerCutTable layers{};
+        for (int n : {1, 2}) {
+            TLayerCutPara& e = layers[static_cast<size_t>(n)];
+            e.Power = 40;
+            e.Freq = n == 1 ? 60000 : 80000;
+            e.MarkSpeed = n == 1 ? 300 : 500;
+            e.JumpSpeed = 2000;
+            e.RepeatCnt = 1;
+        }
+        layers[2].NoCutTheLayerDirll = skipSecond;
+        cutter->SetCutParameters(layers);
+        Machine::Instance().ClearMarked();
+        panel->Clear();
+        const TWindowMessage done = RunJob();
+        EXPECT_EQ(done.lParam, 1);
+        double first = 0, second = 0;
+        for (const auto& v : Machine::Instance().Marked()) {
+            const double length = std::hypot(v.x1 - v.x0, v.y1 - v.y0);
+            if (v.laser.frequencyHz == 60000 && v.speed == 300) first += length;
+            else if (v.laser.frequencyHz == 80000 && v.speed == 500) second += length;
+            else ADD_FAILURE() << "a vector with another layer's values: " << v.laser.frequencyHz << " " << v.speed;
+        }
+        EXPECT_NEAR(first, 3 * 16, 0.01) << "the first row is layer 1's";
+        EXPECT_NEAR(second, skipSecond ? 0 : 6 * 16, 0.01) << "layer 2 skipped: " << skipSecond;
     }
 }
 
