@@ -89,10 +89,11 @@ int CFlyScan2DMgr::OpenDevice(const NS_QOR_QFS2::TFlyScanPara& fly, const NS_QOR
     CopyText(p.address, sizeof p.address, address);
     if (!m_mcc.SetPara(&p) || !m_mcc.IsEnabled()) return 0;
     m_status.openedMark = 0;
-    if (!m_inited) m_inited = m_mcc.Init() ? 1 : 0;
-    if (!m_inited) return 0;
-    if (!m_opened) m_opened = m_mcc.InitAndOpen() ? 1 : 0;
-    if (!m_opened) return 0;
+    // Initialised and opened once each; their results are the device's own flags.
+    m_mcc.InitAndOpen();
+    m_inited = m_mcc.IsInited();
+    m_opened = m_mcc.IsOpened();
+    if (!m_inited || !m_opened) return 0;
     SetInitPara(fly, layers, machine);
     return 1;
 }

@@ -52,6 +52,19 @@ TEST(Fly2DFillPattern, CommandsFollowThePatternType) {
     }
 }
 
+TEST(Fly2DManager, ADisabledDeviceIsNeitherInitialisedNorOpened) {
+    CFlyScan2DMgr mgr;
+    mgr.Adapter().SetEnabled(0);
+    NS_QOR_QFS2::TFlyScanPara fly;
+    fly.Init();
+    NS_QOR_QFS2::TLayersPara layers;
+    NS_QOR_QFS2::TMachinePara machine;
+    EXPECT_EQ(mgr.OpenDevice(fly, layers, machine, "10.1.2.3"), 0);
+    EXPECT_FALSE(mgr.Adapter().IsInited());
+    EXPECT_FALSE(mgr.Adapter().IsOpened());
+    EXPECT_EQ(mgr.Para().device, nullptr) << "nothing handed to the library";
+}
+
 Handle(DVDrill) Fly2DSquare(double cx, double cy, double half, int layerCode) {
     Handle(DVDrill) d = new DVDrill;
     d->m_seqVertex.Append(DVPolyVertex(cx - half, cy - half));
