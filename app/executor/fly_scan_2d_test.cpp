@@ -10,6 +10,7 @@
 #include "app/cam/block.h"
 #include "app/cam/block_data.h"
 #include "app/cam/drill.h"
+#include "app/cam/projection.h"
 #include "app/executor/cutter.h"
 #include "app/executor/executor_test_util.h"
 #include "app/motion/device_factory.h"
@@ -245,6 +246,60 @@ TEST_F(Fly2DJob, LayerOrderedFlowFliesEachLayerWithItsLaserAndSkipsLayersNotToCu
         EXPECT_NEAR(first, 3 * 16, 0.01) << "the first row is layer 1's";
         EXPECT_NEAR(second, skipSecond ? 0 : 6 * 16, 0.01) << "layer 2 skipped: " << skipSecond;
     }
+}
+
+TEST_F(Fly2DJob, LocatedPanelsAreFlownWhereTheLocatorMapsThem) {
+    // The panel lies shifted by (1.5, -0.5) mm: the library asks the executor to map it.
+    class Shifted : public IMarkLocator {
+    public:
+        bool IsLocated(int) const override { return true; }
+        const CProjection* PlatformProjection(int) const override { return &projection; }
+        bool MapPoint(double x, double y, double& ox, double& oy, const CProjection*) override {
+            ox = x + 1.5;
+            oy = y - 0.5;
+            return true;
+        }
+        CProjection projection;
+    } located;
+    cutter->SetMarkLocator(&located);
+    SetLayer(1, 0, 0);
+    AddGrid();
+    double ox = 0, oy = 0;
+    cutter->Mcc()->GetOrigin1(&ox, &oy);
+    EXPECT_EQ(RunJob().lParam, 1);
+    const auto marked = Machine::Instance().Marked();
+    ASSERT_FALSE(marked.empty());
+    for (const auto& v : marked) {
+        double best = 1e300;
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                const double cx = 10 + 20 * col + ox + 1.5, cy = 10 + 20 * row + oy - 0.5;
+                best = std::min(best, std::max(Fly2DSquareDistance(v.x0, v.y0, cx, cy, 2),
+                                               Fly2DSquareDistance(v.x1, v.y1, cx, cy, 2)));
+            }
+        EXPECT_LE(best, 0.005) << v.x0 << "," << v.y0 << " -> " << v.x1 << "," << v.y1;
+    }
+    cutter->SetMarkLocator(nullptr);
+}
+
+TEST_F(Fly2DJob, StartingARunningFlyIsReportedAndLeavesItAlone) {
+    SetLayer(1, 0, 0);
+    AddGrid();
+    CFlyScan2DMgr& mgr = cutter->FlyScan2D();
+    std::vector<std::string> shown;
+    mgr.SetMessageSink([&](const std::string& text, bool) { shown.push_back(text); });
+    cutter->CollectFly2DDrills(0);
+    ASSERT_EQ(cutter->AddDrillsToFly2D(), 1);
+    ASSERT_EQ(mgr.Prepare(), 1);
+    ASSERT_EQ(mgr.StartFly(), 1);
+    ASSERT_TRUE(mgr.IsFlying());
+    EXPECT_EQ(mgr.StartFly(), 1);
+    EXPECT_EQ(shown, std::vector<std::string>{"启动二维飞行切割失败"});
+    ASSERT_TRUE(mgr.FlyRunner().WaitFinished(60000));
+    EXPECT_TRUE(mgr.LastFlyCompleted());
+    double length = 0;
+    for (const auto& v : Machine::Instance().Marked()) length += std::hypot(v.x1 - v.x0, v.y1 - v.y0);
+    EXPECT_NEAR(length, 9 * 16, 0.01) << "one fly, not two";
 }
 
 TEST_F(Fly2DJob, EmptyJobSaysThereIsNothingToPlanAndEndsStopped) {
