@@ -12,7 +12,11 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <QFileDialog>
+
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "app/executor/cutter.h"
 #include "app/executor/fly_scan_2d.h"
@@ -101,6 +105,17 @@ CFly2DCutParaDlg::CFly2DCutParaDlg(CFlyCutRules& rules, CParaStore& settings, XI
       m_sink(std::move(sink)),
       m_planRunner(this, "fly data planning") {
     setObjectName(PageId(573));
+    if (!m_services.chooseFile) {
+        m_services.chooseFile = [this](bool save) {
+            const QString filter = "Corvane Files (*.dxf);;All Files(*.*)";
+            const QString path = save ? QFileDialog::getSaveFileName(this, {}, {}, filter)
+                                      : QFileDialog::getOpenFileName(this, {}, {}, filter);
+            if (path.isEmpty()) return std::string();
+            std::string chosen = path.toStdString();
+            if (save && std::filesystem::path(chosen).extension().empty()) chosen += ".dxf";
+            return chosen;
+        };
+    }
     m_ask = [this](const std::string& text) {
         return QMessageBox::warning(this, "Corvane", QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
@@ -163,7 +178,12 @@ CFly2DCutParaDlg::CFly2DCutParaDlg(CFlyCutRules& rules, CParaStore& settings, XI
     m_redLight = button(kRedLight, "红光开", "红光开");
     auto* trace = button(kTrace, "轮廓跟踪", "Trace");
     auto* stop = button(kStopTrace, "停止跟踪", "Stop trace");
-    for (QPushButton* b : {m_planButton, ready, m_redLight, trace, stop}) row2->addWidget(b);
+    auto* exportButton = button(kExport, "导出", "Export");
+    auto* importButton = button(kImport, "导入", "Import");
+    for (QPushButton* b : {m_planButton, ready, m_redLight, trace, stop, exportButton, importButton})
+        row2->addWidget(b);
+    connect(exportButton, &QPushButton::clicked, this, &CFly2DCutParaDlg::OnExport);
+    connect(importButton, &QPushButton::clicked, this, &CFly2DCutParaDlg::OnImport);
     top->addLayout(row1);
     top->addLayout(row2);
     connect(unlock, &QPushButton::clicked, this, &CFly2DCutParaDlg::OnUnlock);
@@ -399,4 +419,52 @@ void CFly2DCutParaDlg::OnTrace() {
     m_mcc->CloseBuffer();
     m_mcc->Send("FLC RL,0");
     m_mcc->Send("a");
+}
+
+namespace {
+
+/// Copies one exchange file; a failure is logged, not shown.
+void CopyExchangeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    if (error)
+        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Copying %s to %s failed: %s", from.string().c_str(),
+                                          to.string().c_str(), error.message().c_str());
+}
+
+}  // namespace
+
+void CFly2DCutParaDlg::OnExport() {
+    const std::string chosen = m_services.chooseFile ? m_services.chooseFile(true) : std::string();
+    if (chosen.empty()) return;
+    const std::filesystem::path path(chosen);
+    if (m_services.saveDrawing) m_services.saveDrawing(chosen);
+    TFlyCutParaInfo& f = m_settings.FlyCutPara.Info;
+    if (m_mcc) {
+        double ox = 0, oy = 0;
+        m_mcc->GetOrigin1(&ox, &oy);
+        f.AbsZeroPosX = ox;
+        f.AbsZeroPosY = oy;
+    }
+    m_settings.FlyCutPara.Save();
+    const std::filesystem::path program = std::filesystem::path(m_settings.FlyCutPara.Path()).parent_path();
+    const std::string stem = path.stem().string();
+    CopyExchangeFile(program / "FlyCutPara.ini", path.parent_path() / (stem + "FlyCutPara.ini"));
+    CopyExchangeFile(program / "LayerPara.ini", path.parent_path() / (stem + "LayerPara.ini"));
+}
+
+void CFly2DCutParaDlg::OnImport() {
+    const std::string chosen = m_services.chooseFile ? m_services.chooseFile(false) : std::string();
+    if (chosen.empty()) return;
+    const std::filesystem::path path(chosen);
+    if (m_services.openDrawing) m_services.openDrawing(chosen);
+    const std::filesystem::path program = std::filesystem::path(m_settings.FlyCutPara.Path()).parent_path();
+    const std::string stem = path.stem().string();
+    CopyExchangeFile(path.parent_path() / (stem + "FlyCutPara.ini"), program / "FlyCutPara.ini");
+    m_settings.FlyCutPara.Load();
+    CopyExchangeFile(path.parent_path() / (stem + "LayerPara.ini"), program / "LayerPara.ini");
+    if (m_services.reloadLayerParameters) m_services.reloadLayerParameters();
+    ShowValues();
+    const TFlyCutParaInfo& f = m_settings.FlyCutPara.Info;
+    if (m_mcc) m_mcc->SetOrigin1(f.AbsZeroPosX, f.AbsZeroPosY);
 }

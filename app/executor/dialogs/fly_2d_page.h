@@ -58,6 +58,10 @@ public:
     /// Traces the contours of the fly-scan drill list with the stage under the red light.
     void OnTrace();
     void OnStopTrace() { m_traceStop = 1; }
+    /// The drawing with copies of FlyCutPara.ini and LayerPara.ini beside it.
+    void OnExport();
+    /// A drawing exported so, with its parameter files over the program's.
+    void OnImport();
     /// The data planning worker: the library's preparation.
     int Run(CThreadRunner* runner) override;
     CThreadRunner& PlanRunner() { return m_planRunner; }

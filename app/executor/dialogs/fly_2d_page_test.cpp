@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "app/executor/dialogs/fly_cut_dialog.h"
@@ -80,6 +81,16 @@ protected:
         mcc.Reply("VER", {"MCC:20220315 5-S]"});
         TUnlockServices services;
         services.askPassword = [this]() -> std::optional<std::string> { return typed; };
+        services.chooseFile = [this](bool) { return chosen; };
+        services.saveDrawing = [this](const std::string& path) {
+            drawings.push_back("save " + path);
+            return true;
+        };
+        services.openDrawing = [this](const std::string& path) {
+            drawings.push_back("open " + path);
+            return true;
+        };
+        services.reloadLayerParameters = [this] { ++layerReloads; };
         dialog = std::make_unique<CFlyCutParameterDlg>(*store, &mcc, services);
         dialog->SetMessageSink([this](const std::string& text, int) { messages.push_back(text); });
         dialog->show();
@@ -111,6 +122,9 @@ protected:
     std::vector<std::string> messages;
     std::string asked;
     bool answer = true;
+    std::string chosen;
+    std::vector<std::string> drawings;
+    int layerReloads = 0;
 };
 
 TEST_F(Fly2DPage, UnlockDefaultsAndApplyStoreTheFlySettingsButNotTheRatio) {
@@ -173,6 +187,35 @@ TEST_F(Fly2DPage, RedLightOffersTheNextActionAndTheTraceRunsItsFrame) {
     Click(fly_2d_ids::kTrace);
     EXPECT_EQ(messages.back(), "电机缓冲区打开失败！");
     EXPECT_EQ(mcc.CountOf("line R"), 0) << "no programme without the buffer";
+}
+
+TEST_F(Fly2DPage, ExportWritesTheParameterCopiesBesideTheDrawingAndImportTakesThemBack) {
+    params::test::WriteFile(dir / "LayerPara.ini", "[Layer1]\nPower=12\n");
+    mcc.Reply("P110", {"4.5"});
+    mcc.Reply("P210", {"-2"});
+    const std::filesystem::path out = dir / "out";
+    std::filesystem::create_directories(out);
+    chosen = "";
+    Click(fly_2d_ids::kExport);
+    EXPECT_TRUE(drawings.empty()) << "a cancelled choice does nothing";
+
+    chosen = (out / "panel.dxf").string();
+    Click(fly_2d_ids::kExport);
+    EXPECT_EQ(drawings, std::vector<std::string>{"save " + chosen});
+    ASSERT_TRUE(std::filesystem::exists(out / "panelFlyCutPara.ini"));
+    ASSERT_TRUE(std::filesystem::exists(out / "panelLayerPara.ini"));
+    EXPECT_EQ(platform::profile::GetString(out / "panelLayerPara.ini", "Layer1", "Power", ""), "12");
+
+    // The copy is edited elsewhere, then imported over the program's files.
+    platform::profile::WriteString(out / "panelFlyCutPara.ini", "PLATFLY", "BlockSizeX", "77");
+    platform::profile::WriteString(out / "panelFlyCutPara.ini", "PLATFLY", "AbsZeroPosX", "8");
+    platform::profile::WriteString(out / "panelLayerPara.ini", "Layer1", "Power", "21");
+    Click(fly_2d_ids::kImport);
+    EXPECT_EQ(drawings.back(), "open " + chosen);
+    EXPECT_EQ(store->FlyCutPara.Info.BlockSizeX, 77);
+    EXPECT_EQ(In<QLineEdit>(2150)->text(), "77");
+    EXPECT_EQ(platform::profile::GetString(dir / "LayerPara.ini", "Layer1", "Power", ""), "21");
+    EXPECT_EQ(layerReloads, 1);
 }
 
 TEST_F(Fly2DPage, LayerOrderedCutNeedsNoManualPlanningOrReadyData) {

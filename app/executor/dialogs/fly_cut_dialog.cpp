@@ -325,8 +325,9 @@ void CFlyCutParameterDlg::OnApply() {
 }
 
 QWidget* CreateFlyCutParameterDlg(QWidget* parent, CParaStore& settings, XIMCC* mcc,
-                                  std::function<bool(int right)> hasRight, DVCutter* cutter) {
-    TUnlockServices services;
+                                  std::function<bool(int right)> hasRight, DVCutter* cutter,
+                                  const TUnlockServices& exchange) {
+    TUnlockServices services = exchange;
     services.hasRight = std::move(hasRight);
     services.cutter = cutter;
     return new CFlyCutParameterDlg(settings, mcc, services, parent);

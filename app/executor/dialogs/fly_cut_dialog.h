@@ -105,4 +105,5 @@ private:
 /// The factory of template 615 the program registers: the dialog over the executor's
 /// controller, unlocked with the password prompt and the user's rights.
 QWidget* CreateFlyCutParameterDlg(QWidget* parent, CParaStore& settings, XIMCC* mcc,
-                                  std::function<bool(int right)> hasRight, DVCutter* cutter = nullptr);
+                                  std::function<bool(int right)> hasRight, DVCutter* cutter = nullptr,
+                                  const TUnlockServices& exchange = {});

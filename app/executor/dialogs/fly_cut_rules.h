@@ -38,6 +38,13 @@ struct TUnlockServices {
     std::string boardText;
     /// The executor of the two-dimensional page's data planning and hand-over (may be null).
     DVCutter* cutter = nullptr;
+    /// The two-dimensional page's exchange files: a file chosen by the operator (save or
+    /// open; empty when cancelled), the drawing saved to or opened from it, and the
+    /// layer parameters read again after an import.
+    std::function<std::string(bool save)> chooseFile;
+    std::function<bool(const std::string& path)> saveDrawing;
+    std::function<bool(const std::string& path)> openDrawing;
+    std::function<void()> reloadLayerParameters;
 };
 
 class CFlyCutRules {
