@@ -350,6 +350,10 @@ int DVCutter::Open() {
     QueryText(m_mcc.get(), "VER", 128);
     if (m_vision && !g_cameraSelected.exchange(true)) m_vision->SelectCamera(d.UsingCCDID);
     if (mccOpen) m_buttonRunner.Start();
+    // The fly-scan library's controller device is set up only where the machine flies
+    // in two dimensions: its set-up configures controller card 1 once more.
+    if (mccOpen && d.FlyCutType == 1 && !OpenFly2D())
+        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The two-dimensional fly device did not open");
 
     int result = 0;
     const bool opened[4] = {mccOpen, scannerOpen, laserOpen, visionOpen};

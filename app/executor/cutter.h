@@ -32,6 +32,8 @@ class CChkBtnThreadCallback;
 class CCornerTracker;
 class CDistrictCaliTable;
 class CFlyScan;
+class CFlyScan2DMgr;
+struct CFly2DParts;
 class CLightControl;
 class CParaStore;
 class CReturnHomeThreadCallback;
@@ -46,6 +48,11 @@ class XIIR;
 class XILaser;
 class XIMCC;
 struct TBlockSequence;
+namespace NS_QOR_QFS2 {
+struct TFlyScanPara;
+struct TLayersPara;
+struct TMachinePara;
+}  // namespace NS_QOR_QFS2
 
 /// One point of the drill being sent: the field point a piece reaches (record 0: the
 /// start), the arc's sweep in degrees (negative counter-clockwise) and its centre.
@@ -54,6 +61,11 @@ struct CLaserOnOffPoint {
     double sweep = 0;
     int kind = 0;  ///< 0 straight, 1 clockwise, 2 counter-clockwise
     TPoint2d centre;
+};
+
+/// Deletes the two-dimensional fly parts where their type is complete.
+struct TFly2DDeleter {
+    void operator()(CFly2DParts* parts) const;
 };
 
 /// Deletes the block sequence where its type is complete.
@@ -151,6 +163,24 @@ public:
     /// Where the last estimated drill ended (the start of the next jump).
     TPoint2d PreviousDrillEnd() const { return m_prevDrillEnd; }
     void SetPreviousDrillEnd(const TPoint2d& p) { m_prevDrillEnd = p; }
+
+    // ---- two-dimensional fly scanning ----
+    /// The fly-scan manager (made on first use, owned by the executor).
+    CFlyScan2DMgr& FlyScan2D();
+    /// Fills the library's records, then sets up and opens its controller device; 1
+    /// when it opened.
+    int OpenFly2D();
+    /// The library's records from the settings and the job's layer parameters.
+    void BuildFly2DPara(NS_QOR_QFS2::TFlyScanPara& fly, NS_QOR_QFS2::TLayersPara& layers,
+                        NS_QOR_QFS2::TMachinePara& machine);
+    /// Hands the fly-scan drill list to the library, one drill per pass with the fill
+    /// pattern of process layer 1; 1 when the list holds drills.
+    int AddDrillsToFly2D();
+    /// The library's point mapping: 1 with the located point, 0 with it unchanged.
+    int MapFlyPoint(double x, double y, double* mappedX, double* mappedY);
+    /// Fills the fly-scan drill list from the job's blocks: the drills of one layer
+    /// code, or of every process layer with 0.
+    void CollectFly2DDrills(int layerCode);
 
     // ---- code marking ----
     /// Marks the document's code contours (and texts) of the current board at the code
@@ -495,4 +525,21 @@ private:
     CThreadRunner m_buttonRunner;
     CThreadRunner m_tempRunner;
     CThreadRunner m_homeRunner;
+
+    // ---- two-dimensional fly scanning ----
+    friend struct CFly2DParts;
+    /// The two fly flows of a job (layer by layer, or one prepared fly); 0 when a Z move
+    /// failed (no job end).
+    int RunTwoDimensionalFly(CThreadRunner* runner);
+    /// One fly with its Z height; 1 completed, 0 stopped or ended early, -1 Z failed.
+    int FlyOnce2D(CThreadRunner* runner, const TLayerCutPara& e, int fly, bool watchLimits);
+    int Fly2DCount(const TLayerCutPara& e) const;
+    void SetFly2DLaser(const TLayerCutPara& e);
+    void StartFly2DStatistics(int drills);
+    void StoreFly2DOrigin();
+    /// wParam of the next job-done message (the two-dimensional flow: last fly completed).
+    int m_jobDoneWParam = 1;
+    std::once_flag m_fly2DOnce;
+    // Last member: goes first, so its fly thread ends before anything it reads.
+    std::unique_ptr<CFly2DParts, TFly2DDeleter> m_fly2D;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cam/cam_types.h"
+#include "app/cam/shared_ptr_s.h"
 
 class DVBlock;
 class DVDrill;
@@ -80,6 +81,9 @@ public:
     /// and pass lists of its layers.
     virtual void InsertProductionRecord(const std::string& /*power*/, const std::string& /*frequency*/,
                                         const std::string& /*markSpeed*/, const std::string& /*passes*/) {}
+    /// The document's blocks, for a fly-scan drill list when the panel gave the executor
+    /// none (two-dimensional flying builds no block sequence).
+    virtual std::vector<shared_ptr_s<DVBlock>> DocumentBlocks();
     /// The engine's smooth connection from the piece a1 -> a2 into the piece b1 -> b2
     /// with the radius: the path from a2 on; empty when there is none.
     virtual std::vector<TSmoothPathVertex> SmoothCornerPath(const TSmoothPathVertex& /*a1*/,

@@ -156,13 +156,7 @@ int DVCutter::Run(CThreadRunner* runner) {
     if (cnc) m_scanner->SaveProgram("NewFile");
     m_markListCount = m_host->MarkListCount();
 
-    if (fly.UseOnTheFly && d.FlyCutType == 1) {
-        // The two-dimensional flow drives the fly-scan library, which this build lacks.
-        CLogger::GetInstance()->WriteLine(CLogger::ERROR,
-                                          "Two-dimensional fly scanning is not available; the job is not run");
-        PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, 0, 2);
-        return 0;
-    }
+    if (fly.UseOnTheFly && d.FlyCutType == 1) return RunTwoDimensionalFly(runner);
 
     // Common start.
     {
@@ -416,7 +410,8 @@ void DVCutter::EndJob(CThreadRunner* runner) {
         m_scanner->LaserGateOff(0);
         m_scanner->LaserOff();
     }
-    PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, 1, aborted ? 2 : 1);
+    PostToWindow(MessageWindow::ProcessPanel, WM_JOB_DONE, static_cast<uint64_t>(m_jobDoneWParam), aborted ? 2 : 1);
+    m_jobDoneWParam = 1;
     m_mcc->CloseBuffer();
     m_countedLines = 0;
 }

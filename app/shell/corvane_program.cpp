@@ -545,8 +545,18 @@ bool CCorvaneProgram::Start() {
   m_view->SetRightsCheck([factory](int right) { return factory->Records().Rights.HasRight(right); });
   // The executor's dialogs opened by the view's commands (fly-cutting parameters, 1952).
   CDialogRegistry::Instance().Register(615, [this, factory](QWidget* parent) {
+    // The two-dimensional page's exchange: the drawing through the document, the layer
+    // parameters read again into the executor.
+    TUnlockServices exchange;
+    exchange.saveDrawing = [this](const std::string& path) { return m_doc->OnSaveDocument(path) != 0; };
+    exchange.openDrawing = [this](const std::string& path) { return OpenDocumentFile(path) != 0; };
+    exchange.reloadLayerParameters = [this] {
+      m_app->LayerParaTable().Load();
+      m_app->Cutter().SetCutParameters(m_app->LayerParaTable().m_layers);
+    };
     return CreateFlyCutParameterDlg(parent, m_app->Params(), m_app->Cutter().Mcc(),
-                                    [factory](int right) { return factory->Records().Rights.HasRight(right); });
+                                    [factory](int right) { return factory->Records().Rights.HasRight(right); },
+                                    &m_app->Cutter(), exchange);
   });
   // The view's hidden output dialog (the logger's sink stays the frame's output pane).
   CDialogRegistry::Instance().Register(IDD_OUTPUT_DIALOG, [store = &params](QWidget* parent) -> QWidget* {

@@ -587,3 +587,72 @@ TEST_F(ProcessEndToEnd, LayerWindowSettingsCutLayer2AndRestTheSetControlsWhileCu
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProcessEndToEnd, TwoDimensionalFlyJobCutsEveryContourThroughTheFlyScanLibrary) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  CParaStore& params = app.Params();
+  params.DevicePara.Info.FlyCutType = 1;
+  TFlyCutParaInfo& fly = params.FlyCutPara.Info;
+  fly.UseOnTheFly = 1;
+  fly.LayerOrderCut = 0;
+  fly.ScannerSizeX = params.DevicePara.Info.MaxBlockWidth;
+  fly.ScannerSizeY = params.DevicePara.Info.MaxBlockHeight;
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.MarkSpeed = kLayer1Speed;
+  layer.JumpSpeed = 2000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  DVJobData& job = program->Doc().m_jobData;
+  ASSERT_GT(job.m_blockData.m_seqBlocks.Length(), 0);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  Click(PanelButton(kHome));
+  ASSERT_TRUE(WaitUntil([&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000));
+
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  std::vector<Handle(DVDrill)> all;
+  double total = 0;
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& d) {
+    if (d->m_nLayerId < 8 || !IsDrillUsable(*d)) return;
+    all.push_back(d);
+    total += ContourLength(d->m_seqVertex);
+  });
+  ASSERT_FALSE(all.empty());
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  const size_t before = Machine::Instance().Marked().size();
+  Click(PanelButton(kStart));
+  WaitForJobEnd();
+  const std::vector<MarkedVector> marked = MarkedSince(before);
+  ASSERT_FALSE(marked.empty()) << "the fly marked nothing; the boxes shown: " << PromptTexts();
+  double length = 0;
+  for (const MarkedVector& v : marked) {
+    double best = 1e300;
+    for (const Handle(DVDrill)& d : all)
+      best = std::min(best, std::max(PointToContour(v.x0, v.y0, d->m_seqVertex, ox, oy),
+                                     PointToContour(v.x1, v.y1, d->m_seqVertex, ox, oy)));
+    ASSERT_LE(best, 5 * kMicron) << "marked " << v.x0 << "," << v.y0 << " -> " << v.x1 << "," << v.y1;
+    length += std::hypot(v.x1 - v.x0, v.y1 - v.y0);
+  }
+  // Arcs are flown as chords: a hair shorter than the arcs.
+  EXPECT_NEAR(length, total, 0.01 * static_cast<double>(all.size()) + 1e-3 * total) << "every contour, once";
+  EXPECT_EQ(frame.StatusBarEx()->ElementText(0).toStdString(), "切割完成");
+}
+
+}  // namespace

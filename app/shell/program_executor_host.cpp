@@ -151,6 +151,13 @@ void CProgramExecutorHost::ShowProcessTime(const std::string& text) {
   });
 }
 
+std::vector<shared_ptr_s<DVBlock>> CProgramExecutorHost::DocumentBlocks() {
+  std::vector<shared_ptr_s<DVBlock>> blocks;
+  for (const shared_ptr_s<DVBlock>& block : m_view.JobContext().doc.m_jobData.m_blockData.m_seqBlocks)
+    blocks.push_back(block);
+  return blocks;
+}
+
 bool CProgramExecutorHost::CountDrillsPerLayer(std::array<int, 13>& counts) {
   CDrawLockScope lock(m_drawLock);
   m_view.CountDrillsPerLayer(counts);

@@ -39,6 +39,7 @@ class CProgramExecutorHost : public IExecutorHost {
   void PlatformSelected(int platform, double codeX, double codeY) override;
   void ShowProcessTime(const std::string& text) override;
   bool CountDrillsPerLayer(std::array<int, 13>& counts) override;
+  std::vector<shared_ptr_s<DVBlock>> DocumentBlocks() override;
   void InsertProductionRecord(const std::string& power, const std::string& frequency, const std::string& markSpeed,
                               const std::string& passes) override;
 

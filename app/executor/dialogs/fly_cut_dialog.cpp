@@ -1,5 +1,7 @@
 #include "app/executor/dialogs/fly_cut_dialog.h"
 
+#include "app/executor/dialogs/fly_2d_page.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -276,11 +278,8 @@ CFlyCutParameterDlg::CFlyCutParameterDlg(CParaStore& settings, XIMCC* mcc, TUnlo
     m_page = new CFlyCutParaDlg(*m_rules, two, services, sink, nullptr);
     m_tabs->addTab(m_page, QString::fromStdString(m_rules->TabName(0)));
     if (two) {
-        // The two-dimensional page belongs to the fly-scan library's flows.
-        auto* page2 = new QLabel(m_rules->Language() == 1 ? "二维飞行参数在此版本中不可用" :
-                                 "The two-dimensional fly settings are not available in this build");
-        page2->setObjectName(Id(kPage2D));
-        m_tabs->addTab(page2, QString::fromStdString(m_rules->TabName(1)));
+        m_page2D = new CFly2DCutParaDlg(*m_rules, settings, mcc, services.cutter, services, sink, nullptr);
+        m_tabs->addTab(m_page2D, QString::fromStdString(m_rules->TabName(1)));
         m_useOnTheFly->setChecked(settings.FlyCutPara.Info.UseOnTheFly != 0);
         (m_rules->flyCutType == 1 ? m_two : m_one)->setChecked(true);
     } else {
@@ -316,7 +315,8 @@ void CFlyCutParameterDlg::OnApply() {
     }
     m_page->ReadControls();
     m_rules->flyCutType = m_two->isChecked() ? 1 : 0;
-    if (m_rules->ApplyContainer(m_useOnTheFly->isChecked() ? 1 : 0)) {
+    const bool page2D = m_page2D->Apply();
+    if (m_rules->ApplyContainer(m_useOnTheFly->isChecked() ? 1 : 0) && page2D) {
         m_sink(m_rules->SavedMessage(), 500);
     } else {
         m_sink(m_rules->SaveFailedMessage(), 0);
@@ -325,8 +325,10 @@ void CFlyCutParameterDlg::OnApply() {
 }
 
 QWidget* CreateFlyCutParameterDlg(QWidget* parent, CParaStore& settings, XIMCC* mcc,
-                                  std::function<bool(int right)> hasRight) {
-    TUnlockServices services;
+                                  std::function<bool(int right)> hasRight, DVCutter* cutter,
+                                  const TUnlockServices& exchange) {
+    TUnlockServices services = exchange;
     services.hasRight = std::move(hasRight);
+    services.cutter = cutter;
     return new CFlyCutParameterDlg(settings, mcc, services, parent);
 }

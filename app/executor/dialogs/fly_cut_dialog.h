@@ -10,6 +10,8 @@
 
 #include "app/executor/dialogs/fly_cut_rules.h"
 
+class CFly2DCutParaDlg;
+class DVCutter;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
@@ -79,6 +81,8 @@ public:
     void SetMessageSink(FlyMessageSink sink);
     CFlyCutRules& Rules() { return *m_rules; }
     CFlyCutParaDlg* Page() const { return m_page; }
+    /// The two-dimensional page (573), or null with one tab.
+    CFly2DCutParaDlg* Page2D() const { return m_page2D; }
     /// What command 1952 does on every open: the first tab, its page current and shown.
     void ShowFirstTab();
     void OnApply();
@@ -92,6 +96,7 @@ private:
     FlyMessageSink m_sink;
     QTabWidget* m_tabs = nullptr;
     CFlyCutParaDlg* m_page = nullptr;
+    CFly2DCutParaDlg* m_page2D = nullptr;
     QCheckBox* m_useOnTheFly = nullptr;
     QRadioButton* m_one = nullptr;
     QRadioButton* m_two = nullptr;
@@ -100,4 +105,5 @@ private:
 /// The factory of template 615 the program registers: the dialog over the executor's
 /// controller, unlocked with the password prompt and the user's rights.
 QWidget* CreateFlyCutParameterDlg(QWidget* parent, CParaStore& settings, XIMCC* mcc,
-                                  std::function<bool(int right)> hasRight);
+                                  std::function<bool(int right)> hasRight, DVCutter* cutter = nullptr,
+                                  const TUnlockServices& exchange = {});

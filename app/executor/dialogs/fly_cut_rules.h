@@ -9,6 +9,7 @@
 #include <string>
 
 class CParaStore;
+class DVCutter;
 class XIMCC;
 
 /// The values of the one-dimensional page (493), FlyCutPara.ini [PLATFLY].
@@ -35,6 +36,15 @@ struct TUnlockServices {
     /// The application's board-capability flag and board text (enhanced fly needs the FPGA).
     std::function<bool()> boardCapable;
     std::string boardText;
+    /// The executor of the two-dimensional page's data planning and hand-over (may be null).
+    DVCutter* cutter = nullptr;
+    /// The two-dimensional page's exchange files: a file chosen by the operator (save or
+    /// open; empty when cancelled), the drawing saved to or opened from it, and the
+    /// layer parameters read again after an import.
+    std::function<std::string(bool save)> chooseFile;
+    std::function<bool(const std::string& path)> saveDrawing;
+    std::function<bool(const std::string& path)> openDrawing;
+    std::function<void()> reloadLayerParameters;
 };
 
 class CFlyCutRules {

@@ -1,0 +1,231 @@
+// The two-dimensional fly page (573) driven like the operator inside the fly dialog: the
+// trace programme's lines, unlock and defaults, apply into FlyCutPara.ini, the red light,
+// the trace frame and the refusals of the layer-ordered cut.
+#include "app/executor/dialogs/fly_2d_page.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "app/executor/dialogs/fly_cut_dialog.h"
+#include "app/executor/executor_test_util.h"
+#include "platform/core/profile.h"
+
+namespace {
+
+using executor_test::ScriptedMcc;
+using executor_test::StoreFixture;
+
+int Page2DArgc = 1;
+char Page2DArg0[] = "fly_2d_page_test";
+char* Page2DArgv[] = {Page2DArg0, nullptr};
+
+TEST(Fly2DTrace, ArcsStartWithTheirDirectionWhicheverCoordinatesChange) {
+    DVVertexList list;
+    list.Append(DVPolyVertex(0, 0));
+    list.Append(DVPolyVertex(0, 5));                                   // X unchanged
+    list.Append(DVPolyVertex(3, 5));                                   // Y unchanged
+    list.Append(DVPolyVertex(3, 5));                                   // no length
+    list.Append(DVPolyVertex(5, 3, TArcData{SENSE_CW, 3, 3}));        // both change
+    list.Append(DVPolyVertex(5, 3, TArcData{SENSE_CCW, 3, 3}));       // full circle
+    list.Append(DVPolyVertex(5, -1, TArcData{SENSE_CCW, 5, 1}));      // X unchanged
+    list.Append(DVPolyVertex(1, -1, TArcData{SENSE_CW, 3, -1}));      // Y unchanged
+    const std::vector<std::string> expected = {
+        "G06D120",
+        "G01X0.0000Y0.0000",
+        "M1",
+        "G01Y5.0000",
+        "G01X3.0000",
+        "G01X3.0000Y5.0000",
+        "G02X5.0000Y3.0000I0.0000J-2.0000",
+        "G03I-2.0000J0.0000",
+        "G03Y-1.0000I0.0000J-2.0000",
+        "G02X1.0000I-2.0000J0.0000",
+        "M2",
+        "G06D120",
+    };
+    EXPECT_EQ(Fly2DTraceLines(list, "120"), expected);
+}
+
+/// A controller whose programme buffer opens and runs at once; every line recorded.
+class TraceMcc : public ScriptedMcc {
+public:
+    int OpenBuffer() override {
+        Record("<open buffer>");
+        return openable ? 1 : 0;
+    }
+    void CloseBuffer() override { Record("<close buffer>"); }
+    int SendLine(const char* line) override {
+        Record(std::string("line ") + line);
+        return 1;
+    }
+    int IsBufferFull() override { return 0; }
+    int IsProgramDone() override { return 1; }
+    bool openable = true;
+};
+
+class Fly2DPage : public ::testing::Test, public StoreFixture {
+protected:
+    static void SetUpTestSuite() {
+        if (!QApplication::instance()) new QApplication(Page2DArgc, Page2DArgv);
+    }
+    void SetUp() override {
+        params::test::WriteFile(dir / "FlyCutPara.ini", "");
+        store->FlyCutPara.Load();
+        store->FlyCutPara.Info.XYRatio = 1.25;
+        mcc.Reply("VER", {"MCC:20220315 5-S]"});
+        TUnlockServices services;
+        services.askPassword = [this]() -> std::optional<std::string> { return typed; };
+        services.chooseFile = [this](bool) { return chosen; };
+        services.saveDrawing = [this](const std::string& path) {
+            drawings.push_back("save " + path);
+            return true;
+        };
+        services.openDrawing = [this](const std::string& path) {
+            drawings.push_back("open " + path);
+            return true;
+        };
+        services.reloadLayerParameters = [this] { ++layerReloads; };
+        dialog = std::make_unique<CFlyCutParameterDlg>(*store, &mcc, services);
+        dialog->SetMessageSink([this](const std::string& text, int) { messages.push_back(text); });
+        dialog->show();
+        auto* tabs = dialog->findChild<QTabWidget*>(QString::number(fly_cut_ids::kTabs));
+        ASSERT_EQ(tabs->count(), 2);
+        tabs->setCurrentIndex(1);
+        page = dialog->Page2D();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->isVisible());
+        page->SetAsk([this](const std::string& text) {
+            asked = text;
+            return answer;
+        });
+    }
+    void TearDown() override {
+        dialog.reset();
+        CLogger::DestroyInstance();
+    }
+    template <class T>
+    T* In(int id) {
+        return page->findChild<T*>(QString::number(id));
+    }
+    void Click(int id) { QTest::mouseClick(In<QPushButton>(id), Qt::LeftButton); }
+
+    TraceMcc mcc;
+    std::unique_ptr<CFlyCutParameterDlg> dialog;
+    CFly2DCutParaDlg* page = nullptr;
+    std::optional<std::string> typed;
+    std::vector<std::string> messages;
+    std::string asked;
+    bool answer = true;
+    std::string chosen;
+    std::vector<std::string> drawings;
+    int layerReloads = 0;
+};
+
+TEST_F(Fly2DPage, UnlockDefaultsAndApplyStoreTheFlySettingsButNotTheRatio) {
+    EXPECT_FALSE(In<QLineEdit>(2150)->isEnabled()) << "locked when shown";
+    typed = "wrong";
+    Click(1376);
+    EXPECT_FALSE(In<QLineEdit>(2150)->isEnabled());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "密码错误不能修改相关参数");
+    typed = std::nullopt;
+    Click(1376);
+    EXPECT_FALSE(In<QLineEdit>(2150)->isEnabled()) << "a cancelled prompt leaves the page locked";
+    EXPECT_EQ(messages.size(), 1u) << "and says nothing";
+    typed = "mop947";
+    Click(1376);
+    EXPECT_TRUE(In<QLineEdit>(2150)->isEnabled());
+    EXPECT_TRUE(In<QComboBox>(fly_2d_ids::kWorkMode)->isEnabled());
+    EXPECT_FALSE(In<QLineEdit>(2186)->isEnabled()) << "the fill length stays read-only";
+
+    answer = false;
+    Click(fly_2d_ids::kDefaults);
+    EXPECT_EQ(In<QLineEdit>(2150)->text(), "1") << "No keeps the values";
+    answer = true;
+    Click(fly_2d_ids::kDefaults);
+    EXPECT_EQ(asked, "点'是(Y)'使用默认参数，点‘否(N)’取消操作");
+    EXPECT_EQ(In<QLineEdit>(2150)->text(), "255");
+    EXPECT_EQ(In<QLineEdit>(2152)->text(), "30");
+    EXPECT_EQ(In<QLineEdit>(2085)->text(), "100");
+    EXPECT_EQ(In<QLineEdit>(2154)->text(), "1.25") << "defaults leave the ratio";
+    EXPECT_EQ(store->FlyCutPara.Info.BlockSizeX, 1) << "defaults are saved only by apply";
+    In<QComboBox>(fly_2d_ids::kWorkMode)->setCurrentIndex(2);
+    Click(1612);
+    const auto file = store->FlyCutPara.Path();
+    EXPECT_EQ(platform::profile::GetString(file, "PLATFLY", "BlockSizeX", ""), "255.0000");
+    EXPECT_EQ(platform::profile::GetString(file, "PLATFLY", "FlyScanWorkMode", ""), "2");
+    EXPECT_EQ(platform::profile::GetString(file, "PLATFLY", "XYRatio", ""), "1.2500");
+}
+
+TEST_F(Fly2DPage, RedLightOffersTheNextActionAndTheTraceRunsItsFrame) {
+    Click(fly_2d_ids::kRedLight);
+    EXPECT_EQ(In<QPushButton>(fly_2d_ids::kRedLight)->text(), QString::fromUtf8("红光关"));
+    EXPECT_EQ(mcc.CountOf("FLC RL,1"), 1);
+    Click(fly_2d_ids::kRedLight);
+    EXPECT_EQ(In<QPushButton>(fly_2d_ids::kRedLight)->text(), QString::fromUtf8("红光开"));
+    EXPECT_EQ(mcc.CountOf("FLC RL,0"), 1);
+
+    // Nothing to trace: the frame still runs, red light on to off.
+    mcc.ClearCommands();
+    store->DevicePara.Info.MotorSpeedX = "80";
+    Click(fly_2d_ids::kTrace);
+    const std::vector<std::string> expected = {
+        "FLC RL,1",      "close buffer",    "&1",           "<open buffer>",          "line R",
+        "line gatgat",   "line M2",         "line G07X1000.0000", "line G06D80", "line G12X0.500Y0.500",
+        "line endgat",   "<close buffer>",  "FLC RL,0",     "a",
+    };
+    EXPECT_EQ(mcc.Commands(), expected);
+
+    mcc.ClearCommands();
+    mcc.openable = false;
+    Click(fly_2d_ids::kTrace);
+    EXPECT_EQ(messages.back(), "电机缓冲区打开失败！");
+    EXPECT_EQ(mcc.CountOf("line R"), 0) << "no programme without the buffer";
+}
+
+TEST_F(Fly2DPage, ExportWritesTheParameterCopiesBesideTheDrawingAndImportTakesThemBack) {
+    params::test::WriteFile(dir / "LayerPara.ini", "[Layer1]\nPower=12\n");
+    mcc.Reply("P110", {"4.5"});
+    mcc.Reply("P210", {"-2"});
+    const std::filesystem::path out = dir / "out";
+    std::filesystem::create_directories(out);
+    chosen = "";
+    Click(fly_2d_ids::kExport);
+    EXPECT_TRUE(drawings.empty()) << "a cancelled choice does nothing";
+
+    chosen = (out / "panel.dxf").string();
+    Click(fly_2d_ids::kExport);
+    EXPECT_EQ(drawings, std::vector<std::string>{"save " + chosen});
+    ASSERT_TRUE(std::filesystem::exists(out / "panelFlyCutPara.ini"));
+    ASSERT_TRUE(std::filesystem::exists(out / "panelLayerPara.ini"));
+    EXPECT_EQ(platform::profile::GetString(out / "panelLayerPara.ini", "Layer1", "Power", ""), "12");
+
+    // The copy is edited elsewhere, then imported over the program's files.
+    platform::profile::WriteString(out / "panelFlyCutPara.ini", "PLATFLY", "BlockSizeX", "77");
+    platform::profile::WriteString(out / "panelFlyCutPara.ini", "PLATFLY", "AbsZeroPosX", "8");
+    platform::profile::WriteString(out / "panelLayerPara.ini", "Layer1", "Power", "21");
+    Click(fly_2d_ids::kImport);
+    EXPECT_EQ(drawings.back(), "open " + chosen);
+    EXPECT_EQ(store->FlyCutPara.Info.BlockSizeX, 77);
+    EXPECT_EQ(In<QLineEdit>(2150)->text(), "77");
+    EXPECT_EQ(platform::profile::GetString(dir / "LayerPara.ini", "Layer1", "Power", ""), "21");
+    EXPECT_EQ(layerReloads, 1);
+}
+
+TEST_F(Fly2DPage, LayerOrderedCutNeedsNoManualPlanningOrReadyData) {
+    store->FlyCutPara.Info.LayerOrderCut = 1;
+    page->ShowValues();
+    Click(fly_2d_ids::kReady);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "按层切割不需要准备数据");
+    Click(fly_2d_ids::kPlan);
+    EXPECT_EQ(messages.back(), "按层切割不需要手动数据规划");
+}
+
+}  // namespace
