@@ -36,6 +36,27 @@ inline constexpr int kTextOutputOffLog = 33299;
 inline constexpr int kTextStatusLog = 33300;
 inline constexpr int kTextControlSaveFailed = 32831;
 inline constexpr int kTextWarningCaption = 32819;
+// The scanner calibration.
+inline constexpr int kTextNoSelection = 32782;
+inline constexpr int kTextColumnNumber = 32789;
+inline constexpr int kTextColumnTheory = 32790;
+inline constexpr int kTextColumnActual = 32791;
+inline constexpr int kTextColumnOffset = 33101;
+inline constexpr int kTextPause = 33102;
+inline constexpr int kTextContinue = 33103;
+inline constexpr int kTextCaliStart = 33309;
+inline constexpr int kTextCaliApply = 33310;
+inline constexpr int kTextCaliGenerate = 33311;
+inline constexpr int kTextTooManyPoints = 33321;
+inline constexpr int kTextCaliWriteParameters = 33322;
+inline constexpr int kTextCaliCodeList = 33323;
+inline constexpr int kTextCaliMarking = 33324;
+inline constexpr int kTextCaliZToCamera = 33325;
+inline constexpr int kTextCaliRecogniseFailed = 33326;
+inline constexpr int kTextCaliMaxOffset = 33327;
+inline constexpr int kTextCaliOverLimit = 33328;
+inline constexpr int kTextCaliDone = 33329;
+inline constexpr int kTextCaliFailed = 33330;
 
 /// The text of the id in the interface language; the id itself when unknown.
 std::string Text(int id);

@@ -3,9 +3,12 @@
 #include "app/res/view_commands.h"
 #include "app/executor/cutter.h"
 #include "app/settings/device_pages.h"
+#include "app/settings/cutter_cali_machine.h"
 #include "app/settings/device_sheet.h"
 #include "app/settings/fiber_dialogs.h"
 #include "app/settings/laser_control_dialog.h"
+#include "app/settings/scanner_cali_dialog.h"
+#include "app/settings/scanner_page.h"
 #include "app/settings/power_meter_link.h"
 #include "app/executor/dialogs/power_map_dialog.h"
 #include "app/executor/power_map.h"
@@ -17,12 +20,20 @@
 #include "app/vision/dialogs/vision_dialogs.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace {
 
 // The fibre laser dialogs' templates (the view opens them by these numbers).
 constexpr int kFiberLaserDialog = 393;
 constexpr int kJptFiberDialog = 465;
+constexpr int kScannerCaliDialog = 206;
+
+// The one calibration window the view made, for the scanner page's refresh after a save.
+QPointer<CScannerCaliDialog>& CalibrationWindow() {
+  static QPointer<CScannerCaliDialog> window;
+  return window;
+}
 
 // The sheet as the view knows it: a dialog that shows one of its pages.
 class CProgramDeviceSheet : public CDeviceParameterDlg, public IPagedDialog {
@@ -110,6 +121,20 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
   services.makeWorkTablePage = [page = services, &cutter](QWidget* parent) -> QWidget* {
     return new CWorkTableSettingDiaolg(page, settings::MakeCutterWorkTableMachine(cutter), parent);
   };
+  services.refreshCalibration = [] {
+    if (CScannerCaliDialog* window = CalibrationWindow()) window->RefreshFilesFromParameters();
+  };
+  registry.Register(kScannerCaliDialog, [services, programDir, pages](QWidget* parent) -> QWidget* {
+    auto* dialog = new CScannerCaliDialog(
+        services, std::make_unique<settings::CCutterCalibrationMachine>(*services.params, *services.cutter), programDir,
+        parent);
+    dialog->Calibration().refreshScannerPage = [pages] {
+      if (!pages) return;
+      if (auto* page = dynamic_cast<CScannerSettingDialog*>(pages->Page(0))) page->RefreshFromParameters();
+    };
+    CalibrationWindow() = dialog;
+    return dialog;
+  });
   registry.Register(IDD_DEVICE_PARAMETER,
                     [services](QWidget* parent) -> QWidget* { return new CProgramDeviceSheet(services, parent); });
   registry.Register(IDD_LASER_CONTROL,
@@ -123,5 +148,6 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
 }
 
 void UninstallSettingsDialogs(CDialogRegistry& registry) {
-  for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL, kFiberLaserDialog, kJptFiberDialog}) registry.Unregister(id);
+  for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL, kFiberLaserDialog, kJptFiberDialog, kScannerCaliDialog})
+    registry.Unregister(id);
 }
