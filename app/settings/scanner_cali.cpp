@@ -275,22 +275,19 @@ bool CScannerCalibration::SetUpCard() {
 }
 
 void CScannerCalibration::MarkShape(XIScanner& card, double x, double y, double r, CThreadRunner* runner) {
+  // The cards switch the beam with their mark and jump lines; the laser output itself
+  // is opened around the whole list (an immediate switch per shape would close it
+  // before the list runs).
   const auto circle = [&](double radius) {
     card.JumpTo(x - radius, y);
-    card.LaserOn();
     card.ArcTo(x, y, 360);
-    card.LaserOff();
   };
   switch (m_values.shape) {
     case 1:
       card.JumpTo(x - r, y);
-      card.LaserOn();
       card.MarkTo(x + r, y);
-      card.LaserOff();
       card.JumpTo(x, y + r);
-      card.LaserOn();
       card.MarkTo(x, y - r);
-      card.LaserOff();
       break;
     case 2: {
       const double step = m_params.DevicePara.Info.Distance;
@@ -348,6 +345,7 @@ CScannerCalibration::EPass CScannerCalibration::MarkPass(CThreadRunner* runner, 
   const double volts = std::clamp(m_values.power, 0.0, 100.0) / 100.0 * d.MaxAnalogVolt;
   card->SendLine(FormatC("M13D%.4f", volts));
   card->SendLine(FormatC("M14D%.4f", volts));
+  if (!m_values.skipMarking) card->LaserOn();
 
   const std::vector<TCaliPoint> grid = CalibrationPassPoints(m_values.n, m_pitch, m);
   {
@@ -381,6 +379,7 @@ CScannerCalibration::EPass CScannerCalibration::MarkPass(CThreadRunner* runner, 
     }
     platform::SleepMs(1);
   }
+  card->LaserOff();
   if (head == 2) {
     card->SetMatrix2(m[0], m[1], m[2], m[3], 1);
     card->SetOffset2(0, 0, 1);

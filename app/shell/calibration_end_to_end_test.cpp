@@ -1,0 +1,131 @@
+// The galvo calibration on the simulated machine: Corvane as administrator opens it from
+// the ribbon, marks a 3 x 3 grid with own tables, the camera sees each ring's centre
+// with a known distortion, and Generate and Apply make the new table current in
+// PrefDev.ini and send it to the controller.
+
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "app/executor/compensation_tables.h"
+#include "app/res/view_commands.h"
+#include "app/settings/scanner_cali_dialog.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "platform/machine/machine.h"
+#include "platform/varnel/sim_controller.h"
+
+namespace {
+
+class CalibrationEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void TearDown() override {
+    platform::machine::Machine::Instance().ClearFiducials();
+    platform::varnel::SimController::ResetAll();
+    platform::machine::Machine::Instance().Reset();
+    ProgramTest::TearDown();
+  }
+};
+
+// The centres of the rings marked so far: the mean of each ring's vector ends.
+std::vector<std::pair<double, double>> RingCentres(const std::vector<platform::machine::MarkedVector>& marked) {
+  std::vector<std::pair<double, double>> centres;
+  std::vector<std::pair<double, double>> ring;
+  const auto flush = [&] {
+    if (ring.empty()) return;
+    double x = 0, y = 0;
+    for (const auto& p : ring) x += p.first, y += p.second;
+    centres.push_back({x / ring.size(), y / ring.size()});
+    ring.clear();
+  };
+  for (size_t i = 0; i < marked.size(); ++i) {
+    if (i > 0 && std::hypot(marked[i].x0 - marked[i - 1].x1, marked[i].y0 - marked[i - 1].y1) > 1e-6) flush();
+    ring.push_back({marked[i].x1, marked[i].y1});
+  }
+  flush();
+  return centres;
+}
+
+TEST_F(CalibrationEndToEnd, TheRibbonCalibrationMeasuresTheDistortionAndAppliesTheNewOwnTable) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.ScanCaliType = 1;
+  d.OwnCorFile = "StdCor.txt";
+  d.OBSC_X = 0, d.OBSC_Y = 0, d.CaliValue = 0.005, d.TestShape = 0, d.TestShapeSize = 0.6;
+  app.Params().GlobalPara.Info.NoUseAxisZ = 1;
+  EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(206));
+
+  program.View().Dispatch(ID_BTN_SCANNER_CALI);
+  auto* dialog = dynamic_cast<CScannerCaliDialog*>(program.View().Dialogs().Find("CScannerCaliDialog"));
+  ASSERT_NE(dialog, nullptr) << "1784 opens the calibration window";
+  ASSERT_TRUE(dialog->isVisible());
+  auto* grid = dialog->findChild<QComboBox*>("1302");
+  EXPECT_EQ(grid->itemText(grid->count() - 1), "51X51") << "own tables offer up to 51 x 51";
+  grid->setCurrentIndex(0);
+  auto* region = static_cast<QLineEdit*>(dialog->Control(1296));
+  region->selectAll();
+  QTest::keyClicks(region, "20");
+
+  // The camera sees each ring's centre shifted by the distortion once the marking ends.
+  const auto distortion = [](double x, double y) { return std::pair{0.002 * x + 0.01, -0.0015 * y}; };
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearFiducials();
+  machine.ClearMarked();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1294)), Qt::LeftButton);
+  std::vector<std::pair<double, double>> centres;
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] {
+        centres = RingCentres(machine.Marked());
+        return centres.size() >= 9 || !dialog->Calibration().WorkerActive();
+      },
+      20000))
+      << centres.size() << " rings, " << machine.Marked().size() << " vectors\n"
+      << dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
+  ASSERT_EQ(centres.size(), 9u) << dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
+  double stageX = 0, stageY = 0;
+  machine.StagePosition(stageX, stageY);
+  for (const auto& [x, y] : centres) {
+    const auto [dx, dy] = distortion(x - stageX, y - stageY);
+    machine.AddFiducial({x + dx, y + dy, "ring"});
+  }
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Calibration().WorkerActive(); }, 120000));
+  QCoreApplication::processEvents();
+  const std::string log = dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
+  const std::vector<settings::TCaliPoint> points = dialog->Calibration().Points();
+  ASSERT_EQ(points.size(), 9u) << log;
+  for (const settings::TCaliPoint& p : points) {
+    ASSERT_TRUE(p.measured) << p.x << "," << p.y << "\n" << log;
+    const auto [dx, dy] = distortion(p.x, p.y);
+    EXPECT_NEAR(p.mx - p.x, dx, 0.002) << p.x << "," << p.y;
+    EXPECT_NEAR(p.my - p.y, dy, 0.002) << p.x << "," << p.y;
+  }
+
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1314)), Qt::LeftButton);
+  platform::varnel::SimController::Get(1).ClearLog();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1024)), Qt::LeftButton);
+  EXPECT_EQ(d.OwnCorFile.Get(), "Auto_MyCor.txt");
+  EXPECT_NE(shell::test::ReadFile(home / "PrefDev.ini").find("OwnCorFile=Auto_MyCor.txt"), std::string::npos);
+  CScanner2DCompTable table;
+  ASSERT_TRUE(table.Load((home / "Auto_MyCor.txt").string()));
+  EXPECT_EQ(table.points.size(), 9u);
+  EXPECT_NEAR(table.points.front().mappedX, -10 + distortion(-10, 10).first, 0.003);
+  dialog->grab().save(QString::fromStdString((home / "scanner_cali_dialog.png").string()));
+}
+
+}  // namespace
