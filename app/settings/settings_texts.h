@@ -36,6 +36,13 @@ inline constexpr int kTextOutputOffLog = 33299;
 inline constexpr int kTextStatusLog = 33300;
 inline constexpr int kTextControlSaveFailed = 32831;
 inline constexpr int kTextWarningCaption = 32819;
+// The motion control and the console.
+inline constexpr int kTextClosingMotors = 32970;
+inline constexpr int kTextOpeningServo = 32971;
+inline constexpr int kTextActivatingMotors = 32972;
+inline constexpr int kTextServoOpened = 32973;
+inline constexpr int kTextServoClosed = 32974;
+inline constexpr int kTextCommand = 33288;
 // The scanner calibration.
 inline constexpr int kTextNoSelection = 32782;
 inline constexpr int kTextColumnNumber = 32789;

@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "app/executor/compensation_tables.h"
 #include "app/res/view_commands.h"
+#include "app/settings/machine_windows_dialogs.h"
 #include "app/settings/scanner_cali_dialog.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
@@ -126,6 +128,60 @@ TEST_F(CalibrationEndToEnd, TheRibbonCalibrationMeasuresTheDistortionAndAppliesT
   EXPECT_EQ(table.points.size(), 9u);
   EXPECT_NEAR(table.points.front().mappedX, -10 + distortion(-10, 10).first, 0.003);
   dialog->grab().save(QString::fromStdString((home / "scanner_cali_dialog.png").string()));
+}
+
+TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheController) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  const auto sent = [&controller](const std::string& line) {
+    const std::vector<std::string> log = controller.Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+
+  // The console: a command typed and sent with Enter, the reply shown.
+  view.Dispatch(ID_BTN_COMMAND);
+  auto* console = dynamic_cast<CCommandDialog*>(view.Dialogs().Find("CCommandDialog"));
+  ASSERT_NE(console, nullptr) << "1810 opens the console";
+  ASSERT_TRUE(console->isVisible());
+  auto* command = console->findChild<QLineEdit*>("1200");
+  EXPECT_EQ(command->maxLength(), 255);
+  controller.ClearLog();
+  QTest::keyClicks(command, "M40");
+  QTest::keyClick(command, Qt::Key_Return);
+  EXPECT_TRUE(console->isVisible()) << "Enter sends, it does not close";
+  EXPECT_TRUE(sent("M40"));
+  EXPECT_FALSE(console->findChild<QTextEdit*>("1189")->toPlainText().isEmpty());
+
+  // The IO window: the first click on OUT0 switches M40 off.
+  view.Dispatch(ID_BTN_IOSTATE);
+  auto* io = dynamic_cast<CIOStatusDialog*>(view.Dialogs().Find("CIOStatusDialog"));
+  ASSERT_NE(io, nullptr) << "1803 opens the IO window";
+  ASSERT_TRUE(io->isVisible());
+  EXPECT_TRUE(io->TimerRunning());
+  controller.ClearLog();
+  QTest::mouseClick(static_cast<QPushButton*>(io->Control(1376)), Qt::LeftButton);
+  EXPECT_TRUE(sent("M40=0"));
+  io->OnTimer();
+  io->close();
+  EXPECT_FALSE(io->TimerRunning()) << "closing stops the refresh";
+
+  // Motion control: X typed and moved, Z stopped on the axis it moves.
+  view.Dispatch(ID_BTN_CONTROL);
+  auto* motion = dynamic_cast<CMotorControlDialog*>(view.Dialogs().Find("CMotorControlDialog"));
+  ASSERT_NE(motion, nullptr) << "1817 opens motion control";
+  ASSERT_TRUE(motion->isVisible());
+  auto* x = static_cast<QLineEdit*>(motion->Control(1045));
+  x->selectAll();
+  QTest::keyClicks(x, "12.5");
+  controller.ClearLog();
+  QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1053)), Qt::LeftButton);
+  EXPECT_FALSE(controller.Log().empty()) << "the X move reached the controller";
+  QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1)), Qt::LeftButton);
+  EXPECT_TRUE(motion->isVisible()) << "saving keeps the window open";
+  EXPECT_NE(shell::test::ReadFile(home / "PrefCtrl.ini").find("XPos=12.5"), std::string::npos);
 }
 
 }  // namespace

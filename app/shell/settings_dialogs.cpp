@@ -2,11 +2,13 @@
 
 #include "app/res/view_commands.h"
 #include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
 #include "app/settings/device_pages.h"
 #include "app/settings/cutter_cali_machine.h"
 #include "app/settings/device_sheet.h"
 #include "app/settings/fiber_dialogs.h"
 #include "app/settings/laser_control_dialog.h"
+#include "app/settings/machine_windows_dialogs.h"
 #include "app/settings/scanner_cali_dialog.h"
 #include "app/settings/scanner_page.h"
 #include "app/settings/power_meter_link.h"
@@ -21,6 +23,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,11 @@ namespace {
 constexpr int kFiberLaserDialog = 393;
 constexpr int kJptFiberDialog = 465;
 constexpr int kScannerCaliDialog = 206;
+constexpr int kMotorControlDialog = 189;
+constexpr int kCommandDialog = 275;
+constexpr int kExIoDialog = 470;
+// The controller's IO window comes in one template per machine kind.
+constexpr int kIoTemplates[] = {385, 437, 447, 460, 474, 565, 652, 3340};
 
 // The one calibration window the view made, for the scanner page's refresh after a save.
 QPointer<CScannerCaliDialog>& CalibrationWindow() {
@@ -135,6 +143,33 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
     CalibrationWindow() = dialog;
     return dialog;
   });
+  registry.Register(kMotorControlDialog, [services](QWidget* parent) -> QWidget* {
+    return new CMotorControlDialog(services, settings::MakeCutterMotionWindowMachine(*services.params, *services.cutter),
+                                   parent);
+  });
+  for (int id : kIoTemplates) {
+    registry.Register(id, [services, id](QWidget* parent) -> QWidget* {
+      return new CIOStatusDialog(id, services,
+                                 settings::MakeCutterMotionWindowMachine(*services.params, *services.cutter), false,
+                                 parent);
+    });
+  }
+  registry.Register(kExIoDialog, [services](QWidget* parent) -> QWidget* {
+    return new CExIOStatusDlg(services, settings::MakeCutterMotionWindowMachine(*services.params, *services.cutter),
+                              parent);
+  });
+  registry.Register(kCommandDialog, [services](QWidget* parent) -> QWidget* {
+    // The console keeps the controller that exists when it is made.
+    XIMCC* mcc = services.cutter->Mcc();
+    return new CCommandDialog(
+        [mcc](const std::string& command, int capacity) -> std::string {
+          if (!mcc) return {};
+          std::vector<char> reply(static_cast<size_t>(capacity) + 1, '\0');
+          mcc->Query(reply.data(), capacity, command.c_str());
+          return reply.data();
+        },
+        parent);
+  });
   registry.Register(IDD_DEVICE_PARAMETER,
                     [services](QWidget* parent) -> QWidget* { return new CProgramDeviceSheet(services, parent); });
   registry.Register(IDD_LASER_CONTROL,
@@ -148,6 +183,8 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
 }
 
 void UninstallSettingsDialogs(CDialogRegistry& registry) {
-  for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL, kFiberLaserDialog, kJptFiberDialog, kScannerCaliDialog})
+  for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL, kFiberLaserDialog, kJptFiberDialog, kScannerCaliDialog,
+                 kMotorControlDialog, kCommandDialog, kExIoDialog})
     registry.Unregister(id);
+  for (int id : kIoTemplates) registry.Unregister(id);
 }
