@@ -19,7 +19,10 @@
 
 #include "app/executor/compensation_tables.h"
 #include "app/res/view_commands.h"
+#include "app/settings/device_sheet.h"
 #include "app/settings/machine_windows_dialogs.h"
+#include "app/settings/power_check_dialog.h"
+#include "platform/core/profile.h"
 #include "app/settings/scanner_cali_dialog.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
@@ -182,6 +185,40 @@ TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheControl
   QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1)), Qt::LeftButton);
   EXPECT_TRUE(motion->isVisible()) << "saving keeps the window open";
   EXPECT_NE(shell::test::ReadFile(home / "PrefCtrl.ini").find("XPos=12.5"), std::string::npos);
+}
+
+// The laser page's power-test button opens the power check over the configured meter
+// (the controller's analog input here); One key measures at the detector.
+TEST_F(CalibrationEndToEnd, ThePowerTestButtonOpensThePowerCheckThatMeasuresAtTheDetector) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "PowerCaliFactor", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "LaserStabyTime", "10"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  auto* button = page->findChild<QPushButton*>("1377");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  QTest::mouseClick(button, Qt::LeftButton);
+  auto* check = page->findChild<CPowerCheckNewDlg*>();
+  ASSERT_NE(check, nullptr) << "the power check is made as the page's child";
+  EXPECT_TRUE(check->isVisible());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(page->findChildren<CPowerCheckNewDlg*>().size(), 1) << "shown again, not made twice";
+
+  auto* oneKey = static_cast<QPushButton*>(check->Control(2067));
+  QTest::mouseClick(oneKey, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !check->Setup().Running(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(oneKey->text(), QString::fromUtf8("一键获取"));
+  EXPECT_FALSE(static_cast<QLineEdit*>(check->Control(2034))->text().isEmpty());
+  check->grab().save(QString::fromStdString((home / "power_check_dialog.png").string()));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/settings/scanner_cali_dialog.h"
 #include "app/settings/scanner_page.h"
 #include "app/settings/power_meter_link.h"
+#include "app/settings/power_check_dialog.h"
 #include "app/executor/dialogs/power_map_dialog.h"
 #include "app/executor/power_map.h"
 #include "app/settings/settings_password.h"
@@ -109,6 +110,27 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
     settings::TSettingsServices boxes;
     boxes.ask = ask;
     OpenPowerMap(page, params, cutter, boxes);
+  };
+  // The laser page's power check: made once as a child of the page over the configured
+  // meter, shown again later. A meter that does not open reads 0 and is reported.
+  s.openPowerCheck = [&params, &cutter, ask = s.ask, services = s](QWidget* page) {
+    if (auto* open = page->findChild<CPowerCheckNewDlg*>(QString(), Qt::FindDirectChildrenOnly)) {
+      open->show();
+      open->raise();
+      return;
+    }
+    std::string error;
+    std::function<double()> meter = settings::OpenPowerMeter(params, cutter, &error);
+    if (!meter) {
+      settings::TSettingsNotice notice;
+      notice.text = error;
+      if (ask) ask(notice);
+    }
+    auto* dialog =
+        new CPowerCheckNewDlg(services, settings::MakeCutterPowerCheckMachine(params, cutter, meter, {}), page);
+    dialog->setWindowFlag(Qt::Window);
+    dialog->setModal(false);
+    dialog->show();
   };
   // The sheet's camera tab is the vision set-up's camera page.
   s.makeCameraPage = [services = s, programDir](QWidget* parent) -> QWidget* {
