@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "app/executor/compensation_tables.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
+#include "app/settings/machine_test_dialogs.h"
 #include "app/settings/machine_windows_dialogs.h"
 #include "app/settings/power_check_dialog.h"
 #include "platform/core/profile.h"
@@ -219,6 +221,45 @@ TEST_F(CalibrationEndToEnd, ThePowerTestButtonOpensThePowerCheckThatMeasuresAtTh
   EXPECT_EQ(oneKey->text(), QString::fromUtf8("一键获取"));
   EXPECT_FALSE(static_cast<QLineEdit*>(check->Control(2034))->text().isEmpty());
   check->grab().save(QString::fromStdString((home / "power_check_dialog.png").string()));
+}
+
+// The machine tests open from their commands and run on the simulated stage.
+TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+
+  view.Dispatch(ID_INTERFERE_MOVE_TEST);
+  auto* interference = dynamic_cast<CInterfereMoveTest*>(view.Dialogs().Find("CInterfereMoveTest"));
+  ASSERT_NE(interference, nullptr);
+  ASSERT_TRUE(interference->isVisible());
+  for (auto [id, text] : {std::pair{1594, "0"}, std::pair{1595, "2"}, std::pair{1373, "1"}, std::pair{1235, "10"}}) {
+    auto* edit = static_cast<QLineEdit*>(interference->Control(id));
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  QTest::mouseClick(static_cast<QPushButton*>(interference->Control(1001)), Qt::LeftButton);
+  EXPECT_FALSE(interference->Control(1001)->isEnabled()) << "Start is off while the test runs";
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !interference->Test().Running(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(interference->Control(1001)->isEnabled());
+
+  view.Dispatch(ID_CTRL_TEST);
+  auto* move = dynamic_cast<CTestDialog*>(view.Dialogs().Find("CTestDialog"));
+  ASSERT_NE(move, nullptr);
+  ASSERT_TRUE(move->isVisible());
+  QTest::mouseClick(static_cast<QPushButton*>(move->Control(1134)), Qt::LeftButton);
+  auto* x2 = static_cast<QLineEdit*>(move->Control(1530));
+  x2->selectAll();
+  QTest::keyClicks(x2, "1");
+  auto* count = static_cast<QLineEdit*>(move->Control(1233));
+  count->selectAll();
+  QTest::keyClicks(count, "2");
+  QTest::mouseClick(static_cast<QPushButton*>(move->Control(1001)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !move->Test().Running(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(static_cast<QLabel*>(move->Control(1532))->text(), "Test Finished!");
 }
 
 }  // namespace

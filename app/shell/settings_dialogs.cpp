@@ -8,6 +8,7 @@
 #include "app/settings/device_sheet.h"
 #include "app/settings/fiber_dialogs.h"
 #include "app/settings/laser_control_dialog.h"
+#include "app/settings/machine_test_dialogs.h"
 #include "app/settings/machine_windows_dialogs.h"
 #include "app/settings/scanner_cali_dialog.h"
 #include "app/settings/scanner_page.h"
@@ -35,6 +36,8 @@ constexpr int kScannerCaliDialog = 206;
 constexpr int kMotorControlDialog = 189;
 constexpr int kCommandDialog = 275;
 constexpr int kExIoDialog = 470;
+constexpr int kMoveTestDialog = 231;
+constexpr int kInterferenceTestDialog = 238;
 // The controller's IO window comes in one template per machine kind.
 constexpr int kIoTemplates[] = {385, 437, 447, 460, 474, 565, 652, 3340};
 
@@ -192,6 +195,12 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
         },
         parent);
   });
+  registry.Register(kMoveTestDialog, [services](QWidget* parent) -> QWidget* {
+    return new CTestDialog(services, settings::MakeCutterTestStage(*services.cutter), parent);
+  });
+  registry.Register(kInterferenceTestDialog, [services](QWidget* parent) -> QWidget* {
+    return new CInterfereMoveTest(settings::MakeCutterTestStage(*services.cutter), parent);
+  });
   registry.Register(IDD_DEVICE_PARAMETER,
                     [services](QWidget* parent) -> QWidget* { return new CProgramDeviceSheet(services, parent); });
   registry.Register(IDD_LASER_CONTROL,
@@ -206,7 +215,7 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
 
 void UninstallSettingsDialogs(CDialogRegistry& registry) {
   for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL, kFiberLaserDialog, kJptFiberDialog, kScannerCaliDialog,
-                 kMotorControlDialog, kCommandDialog, kExIoDialog})
+                 kMotorControlDialog, kCommandDialog, kExIoDialog, kMoveTestDialog, kInterferenceTestDialog})
     registry.Unregister(id);
   for (int id : kIoTemplates) registry.Unregister(id);
 }
