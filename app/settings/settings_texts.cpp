@@ -51,6 +51,12 @@ constexpr TSettingsText kSettingsTexts[] = {
     {kTextServoOpened, "打开伺服电源完成！", "開啟伺服電源完成！", "Open servo finished!"},
     {kTextServoClosed, "关闭伺服电源完成！", "關閉伺服電源完成！", "Close servo finished!"},
     {kTextCommand, "指令", "指令", "Command"},
+    {kTextFocusStartSharp, "初始清晰度值大于设定公差，寻找焦点结束，请扩大寻找范围", "初始清晰度值大於設定公差，尋找焦點結束，請擴大尋找範圍",
+     "The initial sharpness value is greater than the set tolerance, the search focus ends, please expand the search "
+     "range"},
+    {kTextFocusNoEdges, "没有出现两端是零的情况，,请扩大寻找范围", "沒有出現兩端是零的情況，請擴大尋找範圍",
+     "There is no zero at both ends, please expand the search range"},
+    {kTextFocusFound, "寻找焦点结束", "尋找焦點結束", "Looking for focus ends"},
     {kTextNoSelection, "没有选中的项目", "沒有選中的專案", "Not item selected"},
     {kTextColumnNumber, "序号", "序號", "NO."},
     {kTextColumnTheory, "理论坐标", "理論座標", "Theory"},

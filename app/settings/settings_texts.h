@@ -43,6 +43,10 @@ inline constexpr int kTextActivatingMotors = 32972;
 inline constexpr int kTextServoOpened = 32973;
 inline constexpr int kTextServoClosed = 32974;
 inline constexpr int kTextCommand = 33288;
+// The sharpness auto focus.
+inline constexpr int kTextFocusStartSharp = 33284;
+inline constexpr int kTextFocusNoEdges = 33285;
+inline constexpr int kTextFocusFound = 33286;
 // The scanner calibration.
 inline constexpr int kTextNoSelection = 32782;
 inline constexpr int kTextColumnNumber = 32789;

@@ -26,6 +26,7 @@
 #include "app/settings/power_check_dialog.h"
 #include "platform/core/profile.h"
 #include "app/settings/scanner_cali_dialog.h"
+#include "app/settings/sharpness_focus_dialog.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
@@ -260,6 +261,32 @@ TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage)
   ASSERT_TRUE(shell::test::WaitUntil([&] { return !move->Test().Running(); }, 60000));
   QCoreApplication::processEvents();
   EXPECT_EQ(static_cast<QLabel*>(move->Control(1532))->text(), "Test Finished!");
+}
+
+// Quick focus opens the sharpness search; the simulated camera is sharp everywhere, so the
+// search ends at its first step with the operator told to widen the range.
+TEST_F(CalibrationEndToEnd, QuickFocusSearchesTheSharpnessOnTheSimulatedCamera) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_QUICKFOCUS);
+  auto* focus = dynamic_cast<CSharpessAutoFocusDlg*>(program.View().Dialogs().Find("CSharpessAutoFocusDlg"));
+  ASSERT_NE(focus, nullptr) << "1956 opens the sharpness focus";
+  ASSERT_TRUE(focus->isVisible());
+  for (auto [id, text] : {std::pair{1088, "0"}, std::pair{1095, "1"}, std::pair{1104, "0.2"}}) {
+    auto* edit = static_cast<QLineEdit*>(focus->Control(id));
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  QTest::mouseClick(static_cast<QPushButton*>(focus->Control(2100)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !focus->Focus().Running(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(focus->Control(2100)->isEnabled()) << "Run is back after the search ended";
+  EXPECT_EQ(focus->Focus().measured.size(), 1u);
+  bool told = false;
+  for (const auto& p : prompts.Prompts()) told = told || p.text.find("初始清晰度") != std::string::npos ||
+                                                 p.text.find("initial sharpness") != std::string::npos;
+  EXPECT_TRUE(told);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/settings/machine_windows_dialogs.h"
 #include "app/settings/scanner_cali_dialog.h"
 #include "app/settings/scanner_page.h"
+#include "app/settings/sharpness_focus_dialog.h"
 #include "app/settings/power_meter_link.h"
 #include "app/settings/power_check_dialog.h"
 #include "app/executor/dialogs/power_map_dialog.h"
@@ -37,6 +38,7 @@ constexpr int kMotorControlDialog = 189;
 constexpr int kCommandDialog = 275;
 constexpr int kExIoDialog = 470;
 constexpr int kMoveTestDialog = 231;
+constexpr int kSharpnessFocusDialog = 507;
 constexpr int kInterferenceTestDialog = 238;
 // The controller's IO window comes in one template per machine kind.
 constexpr int kIoTemplates[] = {385, 437, 447, 460, 474, 565, 652, 3340};
@@ -201,6 +203,10 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
   registry.Register(kInterferenceTestDialog, [services](QWidget* parent) -> QWidget* {
     return new CInterfereMoveTest(settings::MakeCutterTestStage(*services.cutter), parent);
   });
+  registry.Register(kSharpnessFocusDialog, [services](QWidget* parent) -> QWidget* {
+    return new CSharpessAutoFocusDlg(services, settings::MakeCutterSharpnessMachine(*services.params, *services.cutter),
+                                     parent);
+  });
   registry.Register(IDD_DEVICE_PARAMETER,
                     [services](QWidget* parent) -> QWidget* { return new CProgramDeviceSheet(services, parent); });
   registry.Register(IDD_LASER_CONTROL,
@@ -215,7 +221,8 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
 
 void UninstallSettingsDialogs(CDialogRegistry& registry) {
   for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL, kFiberLaserDialog, kJptFiberDialog, kScannerCaliDialog,
-                 kMotorControlDialog, kCommandDialog, kExIoDialog, kMoveTestDialog, kInterferenceTestDialog})
+                 kMotorControlDialog, kCommandDialog, kExIoDialog, kMoveTestDialog, kInterferenceTestDialog,
+                 kSharpnessFocusDialog})
     registry.Unregister(id);
   for (int id : kIoTemplates) registry.Unregister(id);
 }
