@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "app/executor/compensation_tables.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
+#include "app/settings/displacement_sensor_dialog.h"
 #include "app/settings/machine_test_dialogs.h"
 #include "app/settings/machine_windows_dialogs.h"
 #include "app/settings/power_check_dialog.h"
@@ -287,6 +289,38 @@ TEST_F(CalibrationEndToEnd, QuickFocusSearchesTheSharpnessOnTheSimulatedCamera) 
   for (const auto& p : prompts.Prompts()) told = told || p.text.find("初始清晰度") != std::string::npos ||
                                                  p.text.find("initial sharpness") != std::string::npos;
   EXPECT_TRUE(told);
+}
+
+// The camera page's sensor button opens the displacement sensor window once.
+TEST_F(CalibrationEndToEnd, TheCameraPageOpensTheDisplacementSensorWindow) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kCamera);
+  ASSERT_NE(page, nullptr);
+  auto* button = page->findChild<QPushButton*>("2051");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled()) << "locked with the page's other settings";
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    prompt->findChild<QLineEdit*>("1507")->setText("mop947");
+    QTest::mouseClick(prompt->findChild<QPushButton*>("1376"), Qt::LeftButton);
+  });
+  QTest::mouseClick(page->findChild<QPushButton*>("1376"), Qt::LeftButton);
+  ASSERT_TRUE(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
+  auto* sensor = page->findChild<CDisplacementSensorDlg*>();
+  ASSERT_NE(sensor, nullptr);
+  EXPECT_TRUE(sensor->isVisible());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(page->findChildren<CDisplacementSensorDlg*>().size(), 1);
+  QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1387)), Qt::LeftButton);
+  QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1612)), Qt::LeftButton);
+  EXPECT_NE(shell::test::ReadFile(home / "PrefDev.ini").find("DisplacementSensorPlatform1DetectorX="), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/motion/mcc.h"
 #include "app/settings/device_pages.h"
 #include "app/settings/cutter_cali_machine.h"
+#include "app/settings/displacement_sensor_dialog.h"
 #include "app/settings/device_sheet.h"
 #include "app/settings/fiber_dialogs.h"
 #include "app/settings/laser_control_dialog.h"
@@ -133,6 +134,18 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
     }
     auto* dialog =
         new CPowerCheckNewDlg(services, settings::MakeCutterPowerCheckMachine(params, cutter, meter, {}), page);
+    dialog->setWindowFlag(Qt::Window);
+    dialog->setModal(false);
+    dialog->show();
+  };
+  // The camera page's displacement sensor window: made once as the page's child.
+  s.openDisplacementSensor = [&params, &cutter, services = s](QWidget* page) {
+    if (auto* open = page->findChild<CDisplacementSensorDlg*>(QString(), Qt::FindDirectChildrenOnly)) {
+      open->show();
+      open->raise();
+      return;
+    }
+    auto* dialog = new CDisplacementSensorDlg(services, settings::MakeCutterSensorMachine(params, cutter), page);
     dialog->setWindowFlag(Qt::Window);
     dialog->setModal(false);
     dialog->show();
