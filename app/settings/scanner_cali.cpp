@@ -203,8 +203,7 @@ int CScannerCalibration::Run(CThreadRunner* runner) {
   }
 
   for (int pass = 1; pass <= 9; ++pass) {
-    bool moved = true;
-    if (MarkPass(runner, pass, m, moved) == EPass::Stopped) break;
+    if (MarkPass(runner, pass, m) == EPass::Stopped) break;
     m_passes = pass;
     if (MeasurePass(runner, m) == EPass::Stopped) break;
     const TOffsetSummary s = LastSummary();
@@ -304,7 +303,7 @@ void CScannerCalibration::MarkShape(XIScanner& card, double x, double y, double 
 }
 
 CScannerCalibration::EPass CScannerCalibration::MarkPass(CThreadRunner* runner, int pass,
-                                                        const std::array<double, 4>& m, bool& moved) {
+                                                        const std::array<double, 4>& m) {
   const TDeviceParaInfo& d = m_params.DevicePara.Info;
   const TGlobalParaInfo& g = m_params.GlobalPara.Info;
   const int head = m_machine.CurrentHead();
@@ -330,7 +329,6 @@ CScannerCalibration::EPass CScannerCalibration::MarkPass(CThreadRunner* runner, 
     else dx = -step;
     const int timeoutMs = static_cast<int>(d.MoveToSxySyncTimeout);
     if (!m_machine.MovePlatformAndWait(runner, m_startX + dx, m_startY + dy, d.MoveToBlockPosTol, timeoutMs)) {
-      moved = false;
       m_view.Log("Stage move to fresh material failed\n", ICalibrationView::Red, false);
       return EPass::Stopped;
     }

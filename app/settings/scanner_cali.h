@@ -205,7 +205,7 @@ class CScannerCalibration : public IThreadCallback {
   void Say(int textId, uint32_t colour);
   void Notice(const std::string& text, int timeoutMs = 0);
   bool SetUpCard();
-  EPass MarkPass(CThreadRunner* runner, int pass, const std::array<double, 4>& m, bool& moved);
+  EPass MarkPass(CThreadRunner* runner, int pass, const std::array<double, 4>& m);
   EPass MeasurePass(CThreadRunner* runner, const std::array<double, 4>& m);
   bool MeasureCameraPosition(double* a, double* b);
   bool MoveCamera(CThreadRunner* runner, double dataX, double dataY);
