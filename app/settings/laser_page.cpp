@@ -121,8 +121,9 @@ CLaserSettingDialog::CLaserSettingDialog(const settings::TSettingsServices& serv
     auto* test = new QPushButton(QString::fromUtf8("功率测试"), this);
     test->setObjectName(LaserId(kPowerTest));
     test->setVisible(services.params->GlobalPara.Info.UseDetector != 0);
-    connect(test, &QPushButton::clicked, this, [] {
-      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Dialog 531 is not available in this program");
+    connect(test, &QPushButton::clicked, this, [this] {
+      if (m_services.openPowerCheck) m_services.openPowerCheck(this);
+      else CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Dialog 531 is not available in this program");
     });
     auto* map = new QPushButton(QString::fromUtf8("功率映射表"), this);
     map->setObjectName(LaserId(kPowerMap));

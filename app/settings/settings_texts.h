@@ -36,6 +36,38 @@ inline constexpr int kTextOutputOffLog = 33299;
 inline constexpr int kTextStatusLog = 33300;
 inline constexpr int kTextControlSaveFailed = 32831;
 inline constexpr int kTextWarningCaption = 32819;
+// The motion control and the console.
+inline constexpr int kTextClosingMotors = 32970;
+inline constexpr int kTextOpeningServo = 32971;
+inline constexpr int kTextActivatingMotors = 32972;
+inline constexpr int kTextServoOpened = 32973;
+inline constexpr int kTextServoClosed = 32974;
+inline constexpr int kTextCommand = 33288;
+// The sharpness auto focus.
+inline constexpr int kTextFocusStartSharp = 33284;
+inline constexpr int kTextFocusNoEdges = 33285;
+inline constexpr int kTextFocusFound = 33286;
+// The scanner calibration.
+inline constexpr int kTextNoSelection = 32782;
+inline constexpr int kTextColumnNumber = 32789;
+inline constexpr int kTextColumnTheory = 32790;
+inline constexpr int kTextColumnActual = 32791;
+inline constexpr int kTextColumnOffset = 33101;
+inline constexpr int kTextPause = 33102;
+inline constexpr int kTextContinue = 33103;
+inline constexpr int kTextCaliStart = 33309;
+inline constexpr int kTextCaliApply = 33310;
+inline constexpr int kTextCaliGenerate = 33311;
+inline constexpr int kTextTooManyPoints = 33321;
+inline constexpr int kTextCaliWriteParameters = 33322;
+inline constexpr int kTextCaliCodeList = 33323;
+inline constexpr int kTextCaliMarking = 33324;
+inline constexpr int kTextCaliZToCamera = 33325;
+inline constexpr int kTextCaliRecogniseFailed = 33326;
+inline constexpr int kTextCaliMaxOffset = 33327;
+inline constexpr int kTextCaliOverLimit = 33328;
+inline constexpr int kTextCaliDone = 33329;
+inline constexpr int kTextCaliFailed = 33330;
 
 /// The text of the id in the interface language; the id itself when unknown.
 std::string Text(int id);

@@ -2,11 +2,20 @@
 
 #include "app/res/view_commands.h"
 #include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
 #include "app/settings/device_pages.h"
+#include "app/settings/cutter_cali_machine.h"
+#include "app/settings/displacement_sensor_dialog.h"
 #include "app/settings/device_sheet.h"
 #include "app/settings/fiber_dialogs.h"
 #include "app/settings/laser_control_dialog.h"
+#include "app/settings/machine_test_dialogs.h"
+#include "app/settings/machine_windows_dialogs.h"
+#include "app/settings/scanner_cali_dialog.h"
+#include "app/settings/scanner_page.h"
+#include "app/settings/sharpness_focus_dialog.h"
 #include "app/settings/power_meter_link.h"
+#include "app/settings/power_check_dialog.h"
 #include "app/executor/dialogs/power_map_dialog.h"
 #include "app/executor/power_map.h"
 #include "app/settings/settings_password.h"
@@ -17,12 +26,29 @@
 #include "app/vision/dialogs/vision_dialogs.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <vector>
 
 namespace {
 
 // The fibre laser dialogs' templates (the view opens them by these numbers).
 constexpr int kFiberLaserDialog = 393;
 constexpr int kJptFiberDialog = 465;
+constexpr int kScannerCaliDialog = 206;
+constexpr int kMotorControlDialog = 189;
+constexpr int kCommandDialog = 275;
+constexpr int kExIoDialog = 470;
+constexpr int kMoveTestDialog = 231;
+constexpr int kSharpnessFocusDialog = 507;
+constexpr int kInterferenceTestDialog = 238;
+// The controller's IO window comes in one template per machine kind.
+constexpr int kIoTemplates[] = {385, 437, 447, 460, 474, 565, 652, 3340};
+
+// The one calibration window the view made, for the scanner page's refresh after a save.
+QPointer<CScannerCaliDialog>& CalibrationWindow() {
+  static QPointer<CScannerCaliDialog> window;
+  return window;
+}
 
 // The sheet as the view knows it: a dialog that shows one of its pages.
 class CProgramDeviceSheet : public CDeviceParameterDlg, public IPagedDialog {
@@ -91,6 +117,39 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
     boxes.ask = ask;
     OpenPowerMap(page, params, cutter, boxes);
   };
+  // The laser page's power check: made once as a child of the page over the configured
+  // meter, shown again later. A meter that does not open reads 0 and is reported.
+  s.openPowerCheck = [&params, &cutter, ask = s.ask, services = s](QWidget* page) {
+    if (auto* open = page->findChild<CPowerCheckNewDlg*>(QString(), Qt::FindDirectChildrenOnly)) {
+      open->show();
+      open->raise();
+      return;
+    }
+    std::string error;
+    std::function<double()> meter = settings::OpenPowerMeter(params, cutter, &error);
+    if (!meter) {
+      settings::TSettingsNotice notice;
+      notice.text = error;
+      if (ask) ask(notice);
+    }
+    auto* dialog =
+        new CPowerCheckNewDlg(services, settings::MakeCutterPowerCheckMachine(params, cutter, meter, {}), page);
+    dialog->setWindowFlag(Qt::Window);
+    dialog->setModal(false);
+    dialog->show();
+  };
+  // The camera page's displacement sensor window: made once as the page's child.
+  s.openDisplacementSensor = [&params, &cutter, services = s](QWidget* page) {
+    if (auto* open = page->findChild<CDisplacementSensorDlg*>(QString(), Qt::FindDirectChildrenOnly)) {
+      open->show();
+      open->raise();
+      return;
+    }
+    auto* dialog = new CDisplacementSensorDlg(services, settings::MakeCutterSensorMachine(params, cutter), page);
+    dialog->setWindowFlag(Qt::Window);
+    dialog->setModal(false);
+    dialog->show();
+  };
   // The sheet's camera tab is the vision set-up's camera page.
   s.makeCameraPage = [services = s, programDir](QWidget* parent) -> QWidget* {
     TVisionDialogContext context;
@@ -110,6 +169,57 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
   services.makeWorkTablePage = [page = services, &cutter](QWidget* parent) -> QWidget* {
     return new CWorkTableSettingDiaolg(page, settings::MakeCutterWorkTableMachine(cutter), parent);
   };
+  services.refreshCalibration = [] {
+    if (CScannerCaliDialog* window = CalibrationWindow()) window->RefreshFilesFromParameters();
+  };
+  registry.Register(kScannerCaliDialog, [services, programDir, pages](QWidget* parent) -> QWidget* {
+    auto* dialog = new CScannerCaliDialog(
+        services, std::make_unique<settings::CCutterCalibrationMachine>(*services.params, *services.cutter), programDir,
+        parent);
+    dialog->Calibration().refreshScannerPage = [pages] {
+      if (!pages) return;
+      if (auto* page = dynamic_cast<CScannerSettingDialog*>(pages->Page(0))) page->RefreshFromParameters();
+    };
+    CalibrationWindow() = dialog;
+    return dialog;
+  });
+  registry.Register(kMotorControlDialog, [services](QWidget* parent) -> QWidget* {
+    return new CMotorControlDialog(services, settings::MakeCutterMotionWindowMachine(*services.params, *services.cutter),
+                                   parent);
+  });
+  for (int id : kIoTemplates) {
+    registry.Register(id, [services, id](QWidget* parent) -> QWidget* {
+      return new CIOStatusDialog(id, services,
+                                 settings::MakeCutterMotionWindowMachine(*services.params, *services.cutter), false,
+                                 parent);
+    });
+  }
+  registry.Register(kExIoDialog, [services](QWidget* parent) -> QWidget* {
+    return new CExIOStatusDlg(services, settings::MakeCutterMotionWindowMachine(*services.params, *services.cutter),
+                              parent);
+  });
+  registry.Register(kCommandDialog, [services](QWidget* parent) -> QWidget* {
+    // The console keeps the controller that exists when it is made.
+    XIMCC* mcc = services.cutter->Mcc();
+    return new CCommandDialog(
+        [mcc](const std::string& command, int capacity) -> std::string {
+          if (!mcc) return {};
+          std::vector<char> reply(static_cast<size_t>(capacity) + 1, '\0');
+          mcc->Query(reply.data(), capacity, command.c_str());
+          return reply.data();
+        },
+        parent);
+  });
+  registry.Register(kMoveTestDialog, [services](QWidget* parent) -> QWidget* {
+    return new CTestDialog(services, settings::MakeCutterTestStage(*services.cutter), parent);
+  });
+  registry.Register(kInterferenceTestDialog, [services](QWidget* parent) -> QWidget* {
+    return new CInterfereMoveTest(settings::MakeCutterTestStage(*services.cutter), parent);
+  });
+  registry.Register(kSharpnessFocusDialog, [services](QWidget* parent) -> QWidget* {
+    return new CSharpessAutoFocusDlg(services, settings::MakeCutterSharpnessMachine(*services.params, *services.cutter),
+                                     parent);
+  });
   registry.Register(IDD_DEVICE_PARAMETER,
                     [services](QWidget* parent) -> QWidget* { return new CProgramDeviceSheet(services, parent); });
   registry.Register(IDD_LASER_CONTROL,
@@ -123,5 +233,9 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
 }
 
 void UninstallSettingsDialogs(CDialogRegistry& registry) {
-  for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL, kFiberLaserDialog, kJptFiberDialog}) registry.Unregister(id);
+  for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL, kFiberLaserDialog, kJptFiberDialog, kScannerCaliDialog,
+                 kMotorControlDialog, kCommandDialog, kExIoDialog, kMoveTestDialog, kInterferenceTestDialog,
+                 kSharpnessFocusDialog})
+    registry.Unregister(id);
+  for (int id : kIoTemplates) registry.Unregister(id);
 }

@@ -1,0 +1,326 @@
+// The galvo calibration on the simulated machine: Corvane as administrator opens it from
+// the ribbon, marks a 3 x 3 grid with own tables, the camera sees each ring's centre
+// with a known distortion, and Generate and Apply make the new table current in
+// PrefDev.ini and send it to the controller.
+
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "app/executor/compensation_tables.h"
+#include "app/res/view_commands.h"
+#include "app/settings/device_sheet.h"
+#include "app/settings/displacement_sensor_dialog.h"
+#include "app/settings/machine_test_dialogs.h"
+#include "app/settings/machine_windows_dialogs.h"
+#include "app/settings/power_check_dialog.h"
+#include "platform/core/profile.h"
+#include "app/settings/scanner_cali_dialog.h"
+#include "app/settings/sharpness_focus_dialog.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "platform/machine/machine.h"
+#include "platform/varnel/sim_controller.h"
+
+namespace {
+
+class CalibrationEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void TearDown() override {
+    platform::machine::Machine::Instance().ClearFiducials();
+    platform::varnel::SimController::ResetAll();
+    platform::machine::Machine::Instance().Reset();
+    ProgramTest::TearDown();
+  }
+};
+
+// The centres of the rings marked so far: the mean of each ring's vector ends.
+std::vector<std::pair<double, double>> RingCentres(const std::vector<platform::machine::MarkedVector>& marked) {
+  std::vector<std::pair<double, double>> centres;
+  std::vector<std::pair<double, double>> ring;
+  const auto flush = [&] {
+    if (ring.empty()) return;
+    double x = 0, y = 0;
+    for (const auto& p : ring) x += p.first, y += p.second;
+    centres.push_back({x / ring.size(), y / ring.size()});
+    ring.clear();
+  };
+  for (size_t i = 0; i < marked.size(); ++i) {
+    if (i > 0 && std::hypot(marked[i].x0 - marked[i - 1].x1, marked[i].y0 - marked[i - 1].y1) > 1e-6) flush();
+    ring.push_back({marked[i].x1, marked[i].y1});
+  }
+  flush();
+  return centres;
+}
+
+TEST_F(CalibrationEndToEnd, TheRibbonCalibrationMeasuresTheDistortionAndAppliesTheNewOwnTable) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.ScanCaliType = 1;
+  d.OwnCorFile = "StdCor.txt";
+  d.OBSC_X = 0, d.OBSC_Y = 0, d.CaliValue = 0.005, d.TestShape = 0, d.TestShapeSize = 0.6;
+  app.Params().GlobalPara.Info.NoUseAxisZ = 1;
+  EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(206));
+
+  program.View().Dispatch(ID_BTN_SCANNER_CALI);
+  auto* dialog = dynamic_cast<CScannerCaliDialog*>(program.View().Dialogs().Find("CScannerCaliDialog"));
+  ASSERT_NE(dialog, nullptr) << "1784 opens the calibration window";
+  ASSERT_TRUE(dialog->isVisible());
+  auto* grid = dialog->findChild<QComboBox*>("1302");
+  EXPECT_EQ(grid->itemText(grid->count() - 1), "51X51") << "own tables offer up to 51 x 51";
+  grid->setCurrentIndex(0);
+  auto* region = static_cast<QLineEdit*>(dialog->Control(1296));
+  region->selectAll();
+  QTest::keyClicks(region, "20");
+
+  // The camera sees each ring's centre shifted by the distortion once the marking ends.
+  const auto distortion = [](double x, double y) { return std::pair{0.002 * x + 0.01, -0.0015 * y}; };
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearFiducials();
+  machine.ClearMarked();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1294)), Qt::LeftButton);
+  std::vector<std::pair<double, double>> centres;
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] {
+        centres = RingCentres(machine.Marked());
+        return centres.size() >= 9 || !dialog->Calibration().WorkerActive();
+      },
+      20000))
+      << centres.size() << " rings, " << machine.Marked().size() << " vectors\n"
+      << dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
+  ASSERT_EQ(centres.size(), 9u) << dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
+  double stageX = 0, stageY = 0;
+  machine.StagePosition(stageX, stageY);
+  for (const auto& [x, y] : centres) {
+    const auto [dx, dy] = distortion(x - stageX, y - stageY);
+    machine.AddFiducial({x + dx, y + dy, "ring"});
+  }
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Calibration().WorkerActive(); }, 120000));
+  QCoreApplication::processEvents();
+  const std::string log = dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
+  const std::vector<settings::TCaliPoint> points = dialog->Calibration().Points();
+  ASSERT_EQ(points.size(), 9u) << log;
+  for (const settings::TCaliPoint& p : points) {
+    ASSERT_TRUE(p.measured) << p.x << "," << p.y << "\n" << log;
+    const auto [dx, dy] = distortion(p.x, p.y);
+    EXPECT_NEAR(p.mx - p.x, dx, 0.002) << p.x << "," << p.y;
+    EXPECT_NEAR(p.my - p.y, dy, 0.002) << p.x << "," << p.y;
+  }
+
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1314)), Qt::LeftButton);
+  platform::varnel::SimController::Get(1).ClearLog();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1024)), Qt::LeftButton);
+  EXPECT_EQ(d.OwnCorFile.Get(), "Auto_MyCor.txt");
+  EXPECT_NE(shell::test::ReadFile(home / "PrefDev.ini").find("OwnCorFile=Auto_MyCor.txt"), std::string::npos);
+  CScanner2DCompTable table;
+  ASSERT_TRUE(table.Load((home / "Auto_MyCor.txt").string()));
+  EXPECT_EQ(table.points.size(), 9u);
+  EXPECT_NEAR(table.points.front().mappedX, -10 + distortion(-10, 10).first, 0.003);
+  dialog->grab().save(QString::fromStdString((home / "scanner_cali_dialog.png").string()));
+}
+
+TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheController) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  const auto sent = [&controller](const std::string& line) {
+    const std::vector<std::string> log = controller.Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  };
+
+  // The console: a command typed and sent with Enter, the reply shown.
+  view.Dispatch(ID_BTN_COMMAND);
+  auto* console = dynamic_cast<CCommandDialog*>(view.Dialogs().Find("CCommandDialog"));
+  ASSERT_NE(console, nullptr) << "1810 opens the console";
+  ASSERT_TRUE(console->isVisible());
+  auto* command = console->findChild<QLineEdit*>("1200");
+  EXPECT_EQ(command->maxLength(), 255);
+  controller.ClearLog();
+  QTest::keyClicks(command, "M40");
+  QTest::keyClick(command, Qt::Key_Return);
+  EXPECT_TRUE(console->isVisible()) << "Enter sends, it does not close";
+  EXPECT_TRUE(sent("M40"));
+  EXPECT_FALSE(console->findChild<QTextEdit*>("1189")->toPlainText().isEmpty());
+
+  // The IO window: the first click on OUT0 switches M40 off.
+  view.Dispatch(ID_BTN_IOSTATE);
+  auto* io = dynamic_cast<CIOStatusDialog*>(view.Dialogs().Find("CIOStatusDialog"));
+  ASSERT_NE(io, nullptr) << "1803 opens the IO window";
+  ASSERT_TRUE(io->isVisible());
+  EXPECT_TRUE(io->TimerRunning());
+  controller.ClearLog();
+  QTest::mouseClick(static_cast<QPushButton*>(io->Control(1376)), Qt::LeftButton);
+  EXPECT_TRUE(sent("M40=0"));
+  io->OnTimer();
+  io->close();
+  EXPECT_FALSE(io->TimerRunning()) << "closing stops the refresh";
+
+  // Motion control: X typed and moved, Z stopped on the axis it moves.
+  view.Dispatch(ID_BTN_CONTROL);
+  auto* motion = dynamic_cast<CMotorControlDialog*>(view.Dialogs().Find("CMotorControlDialog"));
+  ASSERT_NE(motion, nullptr) << "1817 opens motion control";
+  ASSERT_TRUE(motion->isVisible());
+  auto* x = static_cast<QLineEdit*>(motion->Control(1045));
+  x->selectAll();
+  QTest::keyClicks(x, "12.5");
+  controller.ClearLog();
+  QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1053)), Qt::LeftButton);
+  EXPECT_FALSE(controller.Log().empty()) << "the X move reached the controller";
+  QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1)), Qt::LeftButton);
+  EXPECT_TRUE(motion->isVisible()) << "saving keeps the window open";
+  EXPECT_NE(shell::test::ReadFile(home / "PrefCtrl.ini").find("XPos=12.5"), std::string::npos);
+}
+
+// The laser page's power-test button opens the power check over the configured meter
+// (the controller's analog input here); One key measures at the detector.
+TEST_F(CalibrationEndToEnd, ThePowerTestButtonOpensThePowerCheckThatMeasuresAtTheDetector) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "PowerCaliFactor", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "LaserStabyTime", "10"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  auto* button = page->findChild<QPushButton*>("1377");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+  QTest::mouseClick(button, Qt::LeftButton);
+  auto* check = page->findChild<CPowerCheckNewDlg*>();
+  ASSERT_NE(check, nullptr) << "the power check is made as the page's child";
+  EXPECT_TRUE(check->isVisible());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(page->findChildren<CPowerCheckNewDlg*>().size(), 1) << "shown again, not made twice";
+
+  auto* oneKey = static_cast<QPushButton*>(check->Control(2067));
+  QTest::mouseClick(oneKey, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !check->Setup().Running(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(oneKey->text(), QString::fromUtf8("一键获取"));
+  EXPECT_FALSE(static_cast<QLineEdit*>(check->Control(2034))->text().isEmpty());
+  check->grab().save(QString::fromStdString((home / "power_check_dialog.png").string()));
+}
+
+// The machine tests open from their commands and run on the simulated stage.
+TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+
+  view.Dispatch(ID_INTERFERE_MOVE_TEST);
+  auto* interference = dynamic_cast<CInterfereMoveTest*>(view.Dialogs().Find("CInterfereMoveTest"));
+  ASSERT_NE(interference, nullptr);
+  ASSERT_TRUE(interference->isVisible());
+  for (auto [id, text] : {std::pair{1594, "0"}, std::pair{1595, "2"}, std::pair{1373, "1"}, std::pair{1235, "10"}}) {
+    auto* edit = static_cast<QLineEdit*>(interference->Control(id));
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  QTest::mouseClick(static_cast<QPushButton*>(interference->Control(1001)), Qt::LeftButton);
+  EXPECT_FALSE(interference->Control(1001)->isEnabled()) << "Start is off while the test runs";
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !interference->Test().Running(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(interference->Control(1001)->isEnabled());
+
+  view.Dispatch(ID_CTRL_TEST);
+  auto* move = dynamic_cast<CTestDialog*>(view.Dialogs().Find("CTestDialog"));
+  ASSERT_NE(move, nullptr);
+  ASSERT_TRUE(move->isVisible());
+  QTest::mouseClick(static_cast<QPushButton*>(move->Control(1134)), Qt::LeftButton);
+  auto* x2 = static_cast<QLineEdit*>(move->Control(1530));
+  x2->selectAll();
+  QTest::keyClicks(x2, "1");
+  auto* count = static_cast<QLineEdit*>(move->Control(1233));
+  count->selectAll();
+  QTest::keyClicks(count, "2");
+  QTest::mouseClick(static_cast<QPushButton*>(move->Control(1001)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !move->Test().Running(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(static_cast<QLabel*>(move->Control(1532))->text(), "Test Finished!");
+}
+
+// Quick focus opens the sharpness search; the simulated camera is sharp everywhere, so the
+// search ends at its first step with the operator told to widen the range.
+TEST_F(CalibrationEndToEnd, QuickFocusSearchesTheSharpnessOnTheSimulatedCamera) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_QUICKFOCUS);
+  auto* focus = dynamic_cast<CSharpessAutoFocusDlg*>(program.View().Dialogs().Find("CSharpessAutoFocusDlg"));
+  ASSERT_NE(focus, nullptr) << "1956 opens the sharpness focus";
+  ASSERT_TRUE(focus->isVisible());
+  for (auto [id, text] : {std::pair{1088, "0"}, std::pair{1095, "1"}, std::pair{1104, "0.2"}}) {
+    auto* edit = static_cast<QLineEdit*>(focus->Control(id));
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  QTest::mouseClick(static_cast<QPushButton*>(focus->Control(2100)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !focus->Focus().Running(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(focus->Control(2100)->isEnabled()) << "Run is back after the search ended";
+  EXPECT_EQ(focus->Focus().measured.size(), 1u);
+  bool told = false;
+  for (const auto& p : prompts.Prompts()) told = told || p.text.find("初始清晰度") != std::string::npos ||
+                                                 p.text.find("initial sharpness") != std::string::npos;
+  EXPECT_TRUE(told);
+}
+
+// The camera page's sensor button opens the displacement sensor window once.
+TEST_F(CalibrationEndToEnd, TheCameraPageOpensTheDisplacementSensorWindow) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kCamera);
+  ASSERT_NE(page, nullptr);
+  auto* button = page->findChild<QPushButton*>("2051");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled()) << "locked with the page's other settings";
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    prompt->findChild<QLineEdit*>("1507")->setText("mop947");
+    QTest::mouseClick(prompt->findChild<QPushButton*>("1376"), Qt::LeftButton);
+  });
+  QTest::mouseClick(page->findChild<QPushButton*>("1376"), Qt::LeftButton);
+  ASSERT_TRUE(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
+  auto* sensor = page->findChild<CDisplacementSensorDlg*>();
+  ASSERT_NE(sensor, nullptr);
+  EXPECT_TRUE(sensor->isVisible());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(page->findChildren<CDisplacementSensorDlg*>().size(), 1);
+  QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1387)), Qt::LeftButton);
+  QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1612)), Qt::LeftButton);
+  EXPECT_NE(shell::test::ReadFile(home / "PrefDev.ini").find("DisplacementSensorPlatform1DetectorX="), std::string::npos);
+}
+
+}  // namespace
