@@ -451,7 +451,7 @@ TEST_F(PlineContinueTest, ABadPointsFileIsReportedAndChangesNothing) {
       {"missing", File("gone.txt", "") + u"x"},
       {"one point", File("one.txt", "1 2\nwords only\n")},
       {"line longer than the format allows", File("long.txt", "1 2\n" + std::string(300, ' ') + "3 4\n5 6\n")},
-      {"NUL inside", File("nul.txt", std::string("1 2\n3\0 4\n5 6\n", 14))},
+      {"NUL inside", File("nul.txt", std::string("1 2\n3\0 4\n5 6\n", 13))},
   };
   StartTyped("PLINE");
   const int entities = EntityCount();
