@@ -416,6 +416,24 @@ TEST_F(PlineContinueTest, EndingWithoutAddingPutsTheContinuedPolylineBack) {
   }
 }
 
+TEST_F(PlineContinueTest, ContinueOnAFittedCurveStartsTheSplineCommand) {
+  Show();
+  GxDbPolyline* p = AddPline({{50, 50}, {100, 80}, {150, 50}});
+  p->SetFitType(CCmd_SPLINE::kFitSpline);
+  ChooseOnVertex(p, {150, 50}, 32124);
+  auto* cmd = dynamic_cast<CCmd_SPLINE*>(win->RunningCommand());
+  ASSERT_NE(cmd, nullptr);
+  EXPECT_TRUE(cmd->ContinueMode());
+  Click({200, 100});
+  menu.answers = {3};  // Enter
+  RightClick({300, 250});
+  EXPECT_EQ(Points(p), (std::vector<CGePoint>{{50, 50}, {100, 80}, {150, 50}, {200, 100}}));
+  EXPECT_EQ(p->fitType, CCmd_SPLINE::kFitSpline);
+  Escape();
+  ASSERT_TRUE(drawing.Undo().Undo());
+  EXPECT_EQ(Points(p).size(), 3u);
+}
+
 TEST_F(PlineContinueTest, FromFileAddsThePolylineAndEndsTheCommand) {
   Show();
   files.answers = {File("pts.txt", "X Y Z\r\n10,20\r\n30 40 5 99\r\n\r\n-5.5;60\r\n")};
