@@ -313,11 +313,11 @@ void CCmd_PLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   GxWindow* w = Owner();
   std::vector<GxMenuItem> items;
   const bool empty = VertexCount() == 0;
-  continueTarget_ = nullptr;
+  GxDbPolyline* found = nullptr;
   if (empty) {
     GxDbBlock* block = w->CurrentBlock();
-    continueTarget_ = dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
-    if (continueTarget_) {
+    found = dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
+    if (found) {
       items.push_back({kPlMenuContinue, GetLangStr(u"PLINE_MENU_CONT"), false});
       items.push_back({0, {}, false});
     }
@@ -351,8 +351,10 @@ void CCmd_PLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
     case kPlMenuArc: arcMode_ = true; break;
     case kPlMenuLine: arcMode_ = false; break;
     case kPlMenuContinue:
-      // The target came from this menu; a host may have erased it meanwhile.
-      if (continueTarget_ && !Start(1)) continueTarget_ = nullptr;
+      // Held only for this call: the entity may be gone by the next one.
+      continueTarget_ = found;
+      if (found) Start(1);
+      continueTarget_ = nullptr;
       w->Redraw();
       break;
     case kPlMenuFile:
