@@ -9,7 +9,10 @@
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "engine/database/engine_context.h"
+#include "engine/database/notify.h"
 #include "engine/entities/polyline.h"
+#include "engine/view/context_menu.h"
 #include "engine/view/message_box.h"
 #include "engine/view/window.h"
 #include "shared/geometry/ge_arc.h"
@@ -22,12 +25,26 @@ constexpr int kPlMenuClose = 4;
 constexpr int kPlMenuUndo = 5;
 constexpr int kPlMenuArc = 6;
 constexpr int kPlMenuLine = 7;
+constexpr int kPlMenuContinue = 8;
+constexpr int kPlMenuFile = 9;
 // A polyline of more vertices than this is not dropped without asking.
 constexpr std::uint32_t kAskAbove = 4;
 
 double SegmentDirection(const CGePoint& a, const CGePoint& b) {
   if (a == b) return 0;
   double d = std::atan2(b.y - a.y, b.x - a.x);
+  if (d < 0) d += 2 * M_PI;
+  return d;
+}
+
+// The direction in which the polyline's last segment ends (its end tangent for an
+// arc), so that drawing on continues smoothly; 0 for a single vertex.
+double EndDirection(const GxDbPolyline& p) {
+  GxVertex* last = p.Last();
+  GxVertex* prev = last ? last->PrevVertex() : nullptr;
+  if (!prev) return 0;
+  double d = SegmentDirection(prev->Point(), last->Point()) + 2 * std::atan(prev->value);
+  d = std::fmod(d, 2 * M_PI);
   if (d < 0) d += 2 * M_PI;
   return d;
 }
@@ -39,7 +56,7 @@ double SegmentDirection(const CGePoint& a, const CGePoint& b) {
 GxDbPolyline* GxVertexDrawingCommand::Polyline() const { return static_cast<GxDbPolyline*>(temp_); }
 
 int GxVertexDrawingCommand::VertexCount() const {
-  return temp_ && IsTemporary(temp_) ? static_cast<int>(Polyline()->Count()) : 0;
+  return temp_ && (IsTemporary(temp_) || continue_) ? static_cast<int>(Polyline()->Count()) : 0;
 }
 
 std::unique_ptr<GxDbPolyline> GxVertexDrawingCommand::NewPolyline() const {
@@ -53,6 +70,68 @@ bool GxVertexDrawingCommand::Begin() {
   if (!block || !EnsureTemporary(NewPolyline())) return false;
   step = 1;
   return true;
+}
+
+GxDbPolyline* GxVertexDrawingCommand::PopupPolyline() const {
+  return dynamic_cast<GxDbPolyline*>(LivePopupEntity(*Owner()));
+}
+
+bool GxVertexDrawingCommand::BeginContinue(GxDbPolyline* target) {
+  GxDbBlock* block = Owner()->CurrentBlock();
+  if (!block || !target || target->Block() != block || target->IsErased() || IsTemporary(target) ||
+      target->IsClosed() || !target->First())
+    return false;
+  if (IsTemporary(temp_)) RemoveTemporary(temp_);
+  temp_ = target;
+  continue_ = true;
+  wasClosed_ = target->IsClosed();
+  before_ = CopyPlineVertices(*target);
+  first_ = target->First()->Point();
+  current_ = target->Last();
+  close_ = false;
+  // Typed relative points go on from where the drawing goes on.
+  const CGePoint end = current_->Point();
+  Owner()->SetLastPoint(&end);
+  block->reportsSuspended = 1;
+  step = 2;
+  return true;
+}
+
+void GxVertexDrawingCommand::CommitContinued(bool closed, bool goOn) {
+  GxDbPolyline* pl = Polyline();
+  GxDbBlock* block = pl->Block();
+  GxDrawing* d = pl->Drawing();
+  continue_ = false;
+  pl->SetClosed(closed);
+  pl->flags |= gx::kEntChanged;
+  pl->UpdateExtents();
+  if (block) block->UpdateExtents(pl);
+  if (block) block->reportsSuspended = 0;
+  if (d) d->Undo().BeginGroup();
+  RecordPlineVertices(*pl, std::move(before_));
+  if (wasClosed_ != closed) NotifyEntPropBool(d, pl, 5302, wasClosed_, closed);
+  if (d) d->Undo().EndGroup();
+  before_.clear();
+  Owner()->Redraw();
+  Owner()->UpdateFromBlock();
+  if (!goOn) return;
+  if (Owner()->SingleEntityDrawing()) {
+    Exit();  // the continued polyline stays the command's pointer, as an added one does
+    return;
+  }
+  temp_ = nullptr;
+  if (block && EnsureTemporary(NewPolyline())) step = 1;
+}
+
+void GxVertexDrawingCommand::RevertContinued() {
+  GxDbPolyline* pl = Polyline();
+  continue_ = false;
+  if (!pl) return;
+  UndoSuspend quiet(pl->Drawing());
+  SetPlineVertices(*pl, before_);
+  pl->SetClosed(wasClosed_);
+  before_.clear();
+  Owner()->Redraw();
 }
 
 bool GxVertexDrawingCommand::NearFirst(const CGePoint& p) const {
@@ -89,7 +168,13 @@ void GxVertexDrawingCommand::AddPolyline(bool closed) {
   pl->UpdateExtents();
   if (GxVertex* last = pl->Last(); last && last->PrevVertex())
     SetLastAddedEnd(*Owner(), last->Point(), SegmentDirection(last->PrevVertex()->Point(), last->Point()));
-  const bool goesOn = CommitCurrent(NewPolyline());
+  bool goesOn = false;
+  if (continue_) {
+    CommitContinued(closed, true);
+    goesOn = !ExitRequested();
+  } else {
+    goesOn = CommitCurrent(NewPolyline());
+  }
   current_ = nullptr;
   close_ = false;
   if (goesOn) step = 1;
@@ -126,6 +211,20 @@ void GxVertexDrawingCommand::Finish(int code, int mode) {
   // Escape or the command's own end asks before a long polyline goes; another
   // command starting does not.
   const bool asks = !finishing || finishCode != 0;
+  if (pl && continue_) {
+    // The polyline existed before: its own end keeps what was drawn on, Escape
+    // asks when a long one gained vertices, another command starting drops them.
+    bool keep = !finishing;
+    if (finishing && finishCode != 0 && pl->Count() > before_.size() && pl->Count() > kAskAbove) {
+      keep = MsgBox(u"PLINE_ASKDEL", gx::kMbYesNo | gx::kMbIconQuestion) == gx::kIdNo;
+      Owner()->TakeFocus();
+    }
+    if (keep) {
+      CommitContinued(close_, false);
+    } else {
+      RevertContinued();
+    }
+  }
   if (pl && IsTemporary(temp_) && asks && pl->Count() > kAskAbove) {
     const int answer = MsgBox(u"PLINE_ASKDEL", gx::kMbYesNo | gx::kMbIconQuestion);
     Owner()->TakeFocus();
@@ -144,11 +243,25 @@ void GxVertexDrawingCommand::Finish(int code, int mode) {
 
 CCmd_PLINE::CCmd_PLINE(GxWindow* window) : GxVertexDrawingCommand(kId, u"PLINE", u"CMD_PLINE", window) {}
 
-bool CCmd_PLINE::Start(int) {
+bool CCmd_PLINE::Start(int mode) {
   if (!CheckActiveLayer()) return false;
   Owner()->SetMenuOpen(false);
-  if (!Begin()) return false;
-  direction_ = 0;
+  if (mode == 1 || mode == 2) {
+    // 2: the polyline of the view's vertex menu; 1: the one the menu found, or the
+    // newest open one.
+    GxDbPolyline* target = PopupPolyline();
+    if (mode == 1) {
+      GxDbBlock* block = Owner()->CurrentBlock();
+      target = continueTarget_ ? continueTarget_
+                               : dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
+    }
+    continueTarget_ = nullptr;
+    if (!BeginContinue(target)) return false;
+    direction_ = EndDirection(*target);
+  } else {
+    if (!Begin()) return false;
+    direction_ = 0;
+  }
   Owner()->SetCmdPrompt(GetLangStr(u"CMD_PLINE"));
   return true;
 }
@@ -199,6 +312,16 @@ bool CCmd_PLINE::OnEnter() {
 void CCmd_PLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   GxWindow* w = Owner();
   std::vector<GxMenuItem> items;
+  const bool empty = VertexCount() == 0;
+  GxDbPolyline* found = nullptr;
+  if (empty) {
+    GxDbBlock* block = w->CurrentBlock();
+    found = dynamic_cast<GxDbPolyline*>(block ? block->FindLastOpenPolyline() : nullptr);
+    if (found) {
+      items.push_back({kPlMenuContinue, GetLangStr(u"PLINE_MENU_CONT"), false});
+      items.push_back({0, {}, false});
+    }
+  }
   if (VertexCount() >= 2) {
     items.push_back({kPlMenuEnter, GetLangStr(u"PLINE_MENU_ENTER"), false});
     items.push_back({kPlMenuClose, GetLangStr(u"PLINE_MENU_CLOSE"), false});
@@ -209,6 +332,10 @@ void CCmd_PLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   items.push_back({kPlMenuLine, GetLangStr(u"PLINE_MENU_LINE"), !arcMode_});
   items.push_back({kPlMenuArc, GetLangStr(u"PLINE_MENU_ARC"), arcMode_});
   items.push_back({0, {}, false});
+  if (empty) {
+    items.push_back({kPlMenuFile, GetLangStr(u"PLINE_MENU_FILE"), false});
+    items.push_back({0, {}, false});
+  }
   items.push_back({kPlMenuExit, GetLangStr(u"CMD_MENU_EXIT"), false});
   const int chosen = ShowCommandMenu(*w, items);
   if (chosen <= 0) return;
@@ -223,6 +350,19 @@ void CCmd_PLINE::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
     case kPlMenuUndo: UndoVertex(); break;
     case kPlMenuArc: arcMode_ = true; break;
     case kPlMenuLine: arcMode_ = false; break;
+    case kPlMenuContinue:
+      // Held only for this call: the entity may be gone by the next one.
+      continueTarget_ = found;
+      if (found) Start(1);
+      continueTarget_ = nullptr;
+      w->Redraw();
+      break;
+    case kPlMenuFile:
+      if (Polyline() && LoadPolylineFromFile(*w, Polyline(), false)) {
+        AddPolyline(false);
+        Exit();
+      }
+      break;
     default: break;
   }
 }
@@ -264,10 +404,11 @@ std::unique_ptr<GxDbPolyline> CCmd_SPLINE::NewPolyline() const {
   return pl;
 }
 
-bool CCmd_SPLINE::Start(int) {
+bool CCmd_SPLINE::Start(int mode) {
   if (!CheckActiveLayer()) return false;
   Owner()->SetMenuOpen(false);
-  if (!Begin()) return false;
+  // 2: draw on from the end of the curve the view's vertex menu was opened on.
+  if (mode == 2 ? !BeginContinue(PopupPolyline()) : !Begin()) return false;
   Owner()->SetCmdPrompt(GetLangStr(u"CMD_SPLINE"));
   return true;
 }

@@ -4,7 +4,10 @@
 // takes the tangent there. Both close on a click at the first vertex, take back
 // their last vertex from the menu and ask before a long unfinished one goes.
 
+#include <vector>
+
 #include "engine/commands/drawing_command.h"
+#include "engine/view/polyline_file.h"
 
 class GxDbPolyline;
 class GxVertex;
@@ -21,12 +24,19 @@ class GxVertexDrawingCommand : public GxEntityDrawingCommand {
 
   GxDbPolyline* Polyline() const;
   bool CloseFlag() const { return close_; }
+  /// True while an existing polyline is being drawn on from its end.
+  bool ContinueMode() const { return continue_; }
 
  protected:
   /// A new empty polyline of the kind the command draws.
   virtual std::unique_ptr<GxDbPolyline> NewPolyline() const;
   /// Starts a fresh polyline; false without a block.
   bool Begin();
+  /// Draws on from the last vertex of an open polyline of the block shown (any
+  /// preview is dropped); false, with nothing changed, for no such polyline.
+  bool BeginContinue(GxDbPolyline* target);
+  /// The polyline the view's vertex menu was opened on, when it is still live.
+  GxDbPolyline* PopupPolyline() const;
   /// Adds the polyline (closed or open) as one undo step and goes on with the next
   /// one unless single-entity drawing ends the command.
   void AddPolyline(bool closed);
@@ -41,6 +51,17 @@ class GxVertexDrawingCommand : public GxEntityDrawingCommand {
   GxVertex* current_ = nullptr;
   CGePoint first_;
   bool close_ = false;
+
+ private:
+  // Keeps the continued polyline with its new vertices as one undo step; the
+  // polyline existed before, so undo takes back only what this run added.
+  void CommitContinued(bool closed, bool goOn);
+  // Puts the continued polyline back as it was before the run.
+  void RevertContinued();
+
+  bool continue_ = false;
+  bool wasClosed_ = false;
+  std::vector<GxPlineVertexCopy> before_;
 };
 
 class CCmd_PLINE : public GxVertexDrawingCommand {
@@ -64,6 +85,8 @@ class CCmd_PLINE : public GxVertexDrawingCommand {
 
   bool arcMode_ = false;
   double direction_ = 0;
+  // The open polyline the menu's "Continue" goes on with.
+  GxDbPolyline* continueTarget_ = nullptr;
 };
 
 class CCmd_SPLINE : public GxVertexDrawingCommand {

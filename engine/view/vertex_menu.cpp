@@ -21,6 +21,7 @@
 #include "engine/view/file_entities.h"
 #include "engine/view/input_events.h"
 #include "engine/view/key_map.h"
+#include "engine/view/polyline_file.h"
 #include "engine/view/window.h"
 
 namespace {
@@ -221,8 +222,7 @@ bool GxWindow::OnVertexMenuCommand(int id) {
       }
       break;
     case 32137:
-      // Loading a polyline's points from a file belongs to the command subsystem;
-      // without it the item only closes the menu.
+      if (pl && LoadPolylineFromFile(*this, pl, true)) StopInteraction(false, true);
       break;
     case 32141:
       finish = kRefresh;

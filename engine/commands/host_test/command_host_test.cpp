@@ -483,3 +483,65 @@ TEST(CommandHost, DimensionAndBarcodeByClicksEachGiveOneEventAndOneUndoStep) {
 }
 
 }  // namespace
+
+namespace {
+
+int VertexCount(GXHANDLE polyline) {
+  int n = 0;
+  for (GXHANDLE v = gxPlineGetFirstVer(polyline); v; v = gxPlineGetNextVer(polyline, v)) ++n;
+  return n;
+}
+
+TEST(CommandHost, PolylineContinuedFromItsEndThroughTheExportedCommandCall) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(resize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(setBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  // Clicks, then Enter adds the polyline and Escape ends the command.
+  auto drawThen = [view](std::vector<QPoint> points) {
+    QTimer::singleShot(0, [view, points] {
+      for (const QPoint& p : points) {
+        QTest::mouseMove(view, p);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+      }
+      QTest::keyClick(view, Qt::Key_Return);
+      QTest::keyClick(view, Qt::Key_Escape);
+    });
+  };
+
+  drawThen({{100, 300}, {200, 300}, {200, 200}});
+  exeCommand(window, 205, 0);
+  ASSERT_EQ(BlockTypes(model), std::vector<int>{102});
+  GXHANDLE pline = gxBlockGetFirstEnt(model);
+  ASSERT_EQ(VertexCount(pline), 3);
+
+  drawThen({{300, 200}, {300, 100}});
+  exeCommand(window, 205, 1);  // goes on from the end of the newest open polyline
+  EXPECT_EQ(BlockTypes(model), std::vector<int>{102}) << "no second polyline";
+  EXPECT_EQ(VertexCount(pline), 5);
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
+}  // namespace
