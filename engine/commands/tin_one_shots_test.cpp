@@ -3,7 +3,9 @@
 // conversion of isolines into entities; the search for block references and the
 // comparison with another drawing.
 
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <unistd.h>
 
 #include <cmath>
@@ -170,6 +172,34 @@ TEST_F(TinOneShotTest, StepModeOwnsTheKeysUntilEscapeAndLeavesNoIndex) {
   Type("TINSTEP");
   Enter();
   EXPECT_FALSE(TheTinModel().Flag(16));
+}
+
+TEST_F(TinOneShotTest, CancelledTriangulationSaysSoAndLeavesNoTrianglesInTheBoundary) {
+  Show();
+  Grid(220);
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  // Presses the progress window's Cancel as soon as it is there.
+  QTimer presser;
+  presser.setInterval(5);
+  QObject::connect(&presser, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QStringLiteral("ProgressWnd"))
+        if (auto* b = w->findChild<QPushButton*>(QStringLiteral("101")); b && b->isVisible()) b->click();
+  });
+  presser.start();
+  boxes.asked.clear();
+  Run(269);
+  presser.stop();
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, u"Triangulation cancelled");
+  EXPECT_EQ(boxes.asked.back().caption, u"Triangulation");
+  EXPECT_EQ(TheTinModel().TriangleCount(), 0u);
+  boxes.asked.clear();
+  Run(269);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text.substr(0, 25), u"Triangulation is complete");
+  EXPECT_GT(TheTinModel().TriangleCount(), 0u);
 }
 
 TEST_F(TinOneShotTest, PageKeysFinishAStepTriangulation) {

@@ -8,6 +8,7 @@ class QWidget;
 #include "engine/api/window/prop_window.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/simple_shape_commands.h"
+#include "engine/commands/tin_edit_commands.h"
 #include "engine/commands/wintext_command.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
@@ -25,6 +26,7 @@ class QWidget;
 #include "engine/dialogs/mline_styles.h"
 #include "engine/dialogs/regular_polygon.h"
 #include "engine/dialogs/text_dialogs.h"
+#include "engine/dialogs/tin_dialogs.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/message_box.h"
@@ -51,6 +53,11 @@ class EngineCommandDialogs final : public GxCommandDialogs {
     GxExtents box{0, 0, 0, 0};
     if (GxDbBlock* block = window.CurrentBlock()) block->GetHatchBoundsBox(box);
     return HatchDialog(window, params, box) ? gx::kIdOk : gx::kIdCancel;
+  }
+  int TinFill(GxWindow& window) override { return TinFillDialog(window) ? gx::kIdOk : gx::kIdCancel; }
+  int TinIsolines(GxWindow& window) override { return TinIsolinesDialog(window) ? gx::kIdOk : gx::kIdCancel; }
+  int TinProperties(GxWindow& window) override {
+    return TinPropertiesDialog(window) ? gx::kIdOk : gx::kIdCancel;
   }
   int FillStyles(GxWindow& window) override { return HatchStylesDialog(window) ? gx::kIdOk : gx::kIdCancel; }
   int FillStyle(GxWindow& window, std::u16string& filling) override {
@@ -95,6 +102,9 @@ void InstallEngineDialogs() {
   SetCommandDialogs(&commandDialogs);
   SetPolygonDialog(&PolygonDialogForCommand);
   SetAddWinTextDialog([](GxWindow& window, GxDbTextWin& text, GxDrawing&) { return DlgTextWin(window, text); });
+  SetTinPointEditor([](GxWindow& window, int x, int y, gx::tin::CTinPoint& point) {
+    return TinPointDialog(window, x, y, point);
+  });
   ForgetPlaces();
   InstallInputPrompts();
   RegisterCommandClass(&MakeFillColorCommand);
