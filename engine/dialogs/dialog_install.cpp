@@ -25,6 +25,7 @@ class QWidget;
 #include "engine/dialogs/layouts.h"
 #include "engine/dialogs/mline_styles.h"
 #include "engine/dialogs/regular_polygon.h"
+#include "engine/dialogs/print_dialog.h"
 #include "engine/dialogs/text_dialogs.h"
 #include "engine/dialogs/tin_dialogs.h"
 #include "engine/dialogs/style_managers.h"
@@ -43,12 +44,12 @@ std::unique_ptr<GxViewCommand> MakeFillColorCommand(GxWindow* owner) {
 }
 
 // The dialogs the drawing commands ask for: the hatch dialog over the selected
-// boundaries' box, the filling styles and the fill style chooser. Print and raster
-// settings come with their own dialogs; until then those two answer cancel.
+// boundaries' box, the filling styles and the fill style chooser, the print and
+// raster export dialogs and the surface dialogs.
 class EngineCommandDialogs final : public GxCommandDialogs {
  public:
-  int Print(GxWindow&, GxPrintRequest&) override { return gx::kIdCancel; }
-  int Raster(GxWindow&, GxRasterSettings&) override { return gx::kIdCancel; }
+  int Print(GxWindow& window, GxPrintRequest& request) override { return PrintDialog(window, request); }
+  int Raster(GxWindow& window, GxRasterSettings& settings) override { return RasterExportDialog(window, settings); }
   int Hatch(GxWindow& window, GxHatchParams& params) override {
     GxExtents box{0, 0, 0, 0};
     if (GxDbBlock* block = window.CurrentBlock()) block->GetHatchBoundsBox(box);
