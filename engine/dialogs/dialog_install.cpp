@@ -28,6 +28,7 @@ class QWidget;
 #include "engine/dialogs/print_dialog.h"
 #include "engine/dialogs/text_dialogs.h"
 #include "engine/dialogs/tin_dialogs.h"
+#include "engine/dialogs/view_settings_dialogs.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/message_box.h"
@@ -121,6 +122,8 @@ void InstallEngineDialogs() {
   RegisterOneShotBody(113, [](GxWindow& w, int, int) { return ScaleBlockDialog(w); });
   RegisterOneShotBody(511, [](GxWindow& w, int, int) { return PointStylesDialog(w); });
   RegisterOneShotBody(507, [](GxWindow& w, int, int) { return TextStylesDialog(w); });
+  RegisterOneShotBody(103, [](GxWindow& w, int, int) { return PolarTrackingDialog(w); });
+  RegisterOneShotBody(104, [](GxWindow& w, int, int) { return SelectionOptionsDialog(w); });
   GxPropDialogs prop;
   prop.chooseColor = &ChooseRgbWithPicker;
   prop.choosePattern = [](void* parent, std::u16string& name) {
