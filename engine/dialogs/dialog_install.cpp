@@ -30,6 +30,7 @@ class QWidget;
 #include "engine/dialogs/tin_dialogs.h"
 #include "engine/dialogs/view_settings_dialogs.h"
 #include "engine/dialogs/xrefs_dialog.h"
+#include "engine/dialogs/options_dialog.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/message_box.h"
@@ -126,6 +127,10 @@ void InstallEngineDialogs() {
   RegisterOneShotBody(103, [](GxWindow& w, int, int) { return PolarTrackingDialog(w); });
   RegisterOneShotBody(104, [](GxWindow& w, int, int) { return SelectionOptionsDialog(w); });
   RegisterOneShotBody(517, [](GxWindow& w, int, int) { return XrefsDialog(w); });
+  RegisterOneShotBody(523, [](GxWindow& w, int, int) {
+    OptionsDialog(w);
+    return true;
+  });
   GxPropDialogs prop;
   prop.chooseColor = &ChooseRgbWithPicker;
   prop.choosePattern = [](void* parent, std::u16string& name) {
