@@ -24,6 +24,7 @@
 #include "engine/raster/block_ref.h"
 #include "engine/text/text.h"
 #include "engine/tin/tin_model.h"
+#include "engine/view/context_menu.h"
 
 namespace {
 
@@ -284,6 +285,26 @@ TEST_F(TinOneShotTest, ADialogNameLoadsPointsThroughTheFileDialog) {
   EXPECT_EQ(files.asked[0].filter, u"Points file  (*.txt)|*.txt|");
   EXPECT_EQ(gx::tinops::LoadPointsFile(*win, u"/nonexistent/points.txt"), 0);
   EXPECT_EQ(LastBox(), u"Can not read points from the file");
+  SetFileDialogService(nullptr);
+}
+
+TEST_F(TinOneShotTest, TheSurfaceMenuRunsTheWindowOperations) {
+  Show();
+  Grid();
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  ASSERT_NE(TinMenuOps().run, nullptr);
+  boxes.asked.clear();
+  TinMenuOps().run(*win, 32180);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text.substr(0, 25), u"Triangulation is complete") << "reported as from 269";
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  files.answers.push_back(std::nullopt);
+  gx::SetErrorCode(0);
+  EXPECT_FALSE(TinMenuOps().run(*win, 32184));
+  EXPECT_EQ(files.asked.size(), 1u) << "saving through the boundary asks for the file";
+  EXPECT_EQ(gx::ErrorCode(), gx::kErrCancelled);
   SetFileDialogService(nullptr);
 }
 

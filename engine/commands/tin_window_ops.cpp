@@ -17,6 +17,7 @@
 #include "engine/text/text.h"
 #include "engine/tin/tin_labels.h"
 #include "engine/tin/tin_model.h"
+#include "engine/view/context_menu.h"
 #include "engine/view/key_map.h"
 #include "engine/view/message_box.h"
 #include "engine/view/progress_box.h"
@@ -691,6 +692,24 @@ void RegisterTinOneShots() {
   };
   SetTinWindowOps(ops);
   GxWindow::SetKeyFilter(&StepKey);
+
+  // The view's surface menu runs the same operations as the one-shots, with their
+  // questions, reports and file dialogs.
+  GxTinMenuOps menu = TinMenuOps();
+  menu.run = [](GxWindow& w, int id) {
+    switch (id) {
+      case 32180:
+        if (TheTinModel().StepRunning()) return StepKey(w, gx::kVkReturn, false, false);
+        Triangulate(w);
+        return true;
+      case 32181: DeleteTrianglesByBoundary(w); return true;
+      case 32182: DeletePointsByBoundary(w); return true;
+      case 32183: ClearBoundary(w); return true;
+      case 32184: return BoundaryFileSave(w, nullptr);
+      default: return false;
+    }
+  };
+  SetTinMenuOps(menu);
 }
 
 }  // namespace gx::tinops
