@@ -37,6 +37,8 @@ namespace {
 constexpr std::size_t kNumberField = 13;
 constexpr int kTextLine = 31;
 constexpr int kFolderLine = 255;
+// A fixed text like the other refusals of the surface's windows that have no key.
+constexpr char16_t kTooLargeText[] = u"The image would be too large: choose a bigger pixel size";
 
 std::u16string Eq(std::u16string_view key, std::u16string_view value) {
   return Text(key).toStdU16String() + u" = " + std::u16string(value);
@@ -220,8 +222,7 @@ bool TinFillDialog(GxWindow& window, QWidget* parent) {
   dialog.SetConfirm([&] {
     if (!model.CanCreate()) return false;
     if (model.TooLarge()) {
-      MessageBoxService().Show(&dialog, Text(u"DG_TINF_TOOLARGE").toStdU16String(), EngineCaption(),
-                               gx::kMbOk | gx::kMbIconError);
+      MessageBoxService().Show(&dialog, kTooLargeText, EngineCaption(), gx::kMbOk | gx::kMbIconError);
       return false;
     }
     return true;
@@ -402,8 +403,11 @@ bool TinPropertiesDialog(GxWindow& window) {
   fact(7, 176, u"DG_TIN_NISO", 177, Decimal(double(m.IsolineCount())));
   auto* isoCount = dialog.findChild<QLabel*>(QStringLiteral("177"));
 
-  QPushButton* fill = dialog.AddButton(501, u"DG_TIN_FILLING");
-  QPushButton* iso = dialog.AddButton(502, u"DG_TIN_ISOLINES");
+  // These two carry the dialog's own texts, not keys of the string table.
+  QPushButton* fill = dialog.AddButton(501, u"");
+  fill->setText(QStringLiteral("Filling..."));
+  QPushButton* iso = dialog.AddButton(502, u"");
+  iso->setText(QStringLiteral("Isolines..."));
   // What these two do stays even when the properties are then cancelled.
   QObject::connect(fill, &QPushButton::clicked, &dialog, [&] { TinFillDialog(window, &dialog); });
   QObject::connect(iso, &QPushButton::clicked, &dialog, [&] {
