@@ -22,66 +22,66 @@ using gx::tin::TinOutlineVertex;
 
 namespace {
 
-TinPointEditor g_pointEditor = nullptr;
+TinPointEditor g_tinPointEditor = nullptr;
 
-constexpr double kGeomTolerance = 1e-7;
-constexpr int kMenuExit = 1;
-constexpr int kMenuResume = 2;
+constexpr double kTinGeomTolerance = 1e-7;
+constexpr int kTinMenuExit = 1;
+constexpr int kTinMenuResume = 2;
 // An edge that turns back within this many degrees of the previous one folds onto it.
-constexpr double kFoldDegrees = 10;
+constexpr double kTinFoldDegrees = 10;
 // Dropping a vertex this close to the line of its neighbours takes it out.
-constexpr double kStraightBend = 0.08726646259971647;
+constexpr double kTinStraightBend = 0.08726646259971647;
 
-bool Same(double ax, double ay, double bx, double by, double tol = kGeomTolerance) {
+bool TinSame(double ax, double ay, double bx, double by, double tol = kTinGeomTolerance) {
   return std::fabs(ax - bx) <= tol && std::fabs(ay - by) <= tol;
 }
 
-double Cross(double ax, double ay, double bx, double by, double cx, double cy) {
+double TinCross(double ax, double ay, double bx, double by, double cx, double cy) {
   return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-bool OnSegment(double ax, double ay, double bx, double by, double px, double py) {
-  return std::min(ax, bx) - kGeomTolerance <= px && px <= std::max(ax, bx) + kGeomTolerance &&
-         std::min(ay, by) - kGeomTolerance <= py && py <= std::max(ay, by) + kGeomTolerance;
+bool TinOnSegment(double ax, double ay, double bx, double by, double px, double py) {
+  return std::min(ax, bx) - kTinGeomTolerance <= px && px <= std::max(ax, bx) + kTinGeomTolerance &&
+         std::min(ay, by) - kTinGeomTolerance <= py && py <= std::max(ay, by) + kTinGeomTolerance;
 }
 
 // Bounded segments that meet, touching included.
-bool SegmentsMeet(const std::array<double, 4>& s, const std::array<double, 4>& t) {
-  const double d1 = Cross(t[0], t[1], t[2], t[3], s[0], s[1]);
-  const double d2 = Cross(t[0], t[1], t[2], t[3], s[2], s[3]);
-  const double d3 = Cross(s[0], s[1], s[2], s[3], t[0], t[1]);
-  const double d4 = Cross(s[0], s[1], s[2], s[3], t[2], t[3]);
+bool TinSegmentsMeet(const std::array<double, 4>& s, const std::array<double, 4>& t) {
+  const double d1 = TinCross(t[0], t[1], t[2], t[3], s[0], s[1]);
+  const double d2 = TinCross(t[0], t[1], t[2], t[3], s[2], s[3]);
+  const double d3 = TinCross(s[0], s[1], s[2], s[3], t[0], t[1]);
+  const double d4 = TinCross(s[0], s[1], s[2], s[3], t[2], t[3]);
   if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
-  if (d1 == 0 && OnSegment(t[0], t[1], t[2], t[3], s[0], s[1])) return true;
-  if (d2 == 0 && OnSegment(t[0], t[1], t[2], t[3], s[2], s[3])) return true;
-  if (d3 == 0 && OnSegment(s[0], s[1], s[2], s[3], t[0], t[1])) return true;
-  if (d4 == 0 && OnSegment(s[0], s[1], s[2], s[3], t[2], t[3])) return true;
+  if (d1 == 0 && TinOnSegment(t[0], t[1], t[2], t[3], s[0], s[1])) return true;
+  if (d2 == 0 && TinOnSegment(t[0], t[1], t[2], t[3], s[2], s[3])) return true;
+  if (d3 == 0 && TinOnSegment(s[0], s[1], s[2], s[3], t[0], t[1])) return true;
+  if (d4 == 0 && TinOnSegment(s[0], s[1], s[2], s[3], t[2], t[3])) return true;
   return false;
 }
 
 // True when the segment meets one of the square's four sides.
-bool CrossesBorder(const std::array<double, 4>& seg, const GxExtents& box) {
+bool TinCrossesBorder(const std::array<double, 4>& seg, const GxExtents& box) {
   const std::array<double, 4> sides[4] = {{box.xMin, box.yMin, box.xMax, box.yMin},
                                           {box.xMax, box.yMin, box.xMax, box.yMax},
                                           {box.xMax, box.yMax, box.xMin, box.yMax},
                                           {box.xMin, box.yMax, box.xMin, box.yMin}};
   for (const auto& side : sides)
-    if (SegmentsMeet(seg, side)) return true;
+    if (TinSegmentsMeet(seg, side)) return true;
   return false;
 }
 
-bool StrictlyInside(const GxExtents& box, double x, double y) {
+bool TinStrictlyInside(const GxExtents& box, double x, double y) {
   return x > box.xMin && x < box.xMax && y > box.yMin && y < box.yMax;
 }
 
-std::vector<TinOutlineVertex> OutlineOfBoundary(const CTinModel& m) {
+std::vector<TinOutlineVertex> TinOutlineOfBoundary(const CTinModel& m) {
   std::vector<TinOutlineVertex> out;
   if (m.BoundaryCount() <= 2) return out;
   for (const CTinPoint* p : m.Boundary()) out.push_back({p->x, p->y, p->number});
   return out;
 }
 
-void DrawOutline(GxWindow& w, GxPaintDevice& dc, const std::vector<TinOutlineVertex>& outline, bool closed) {
+void DrawTinOutline(GxWindow& w, GxPaintDevice& dc, const std::vector<TinOutlineVertex>& outline, bool closed) {
   std::vector<CGePoint> pts;
   for (const auto& v : outline) pts.push_back({v.x, v.y});
   w.DrawPolylinePts(dc, pts.data(), static_cast<int>(pts.size()), closed);
@@ -89,7 +89,7 @@ void DrawOutline(GxWindow& w, GxPaintDevice& dc, const std::vector<TinOutlineVer
 
 }  // namespace
 
-void SetTinPointEditor(TinPointEditor editor) { g_pointEditor = editor; }
+void SetTinPointEditor(TinPointEditor editor) { g_tinPointEditor = editor; }
 
 // ---- common ----
 
@@ -138,9 +138,9 @@ void CCmd_TIN_ADDPT::OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) {
 void CCmd_TIN_ADDPT::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   GxWindow* w = Owner();
   const int chosen = ShowCommandMenu(
-      *w, {{kMenuResume, GetLangStr(u"CMD_MENU_RESUME")}, {0, {}}, {kMenuExit, GetLangStr(u"CMD_MENU_EXIT")}});
+      *w, {{kTinMenuResume, GetLangStr(u"CMD_MENU_RESUME")}, {0, {}}, {kTinMenuExit, GetLangStr(u"CMD_MENU_EXIT")}});
   w->SetMenuOpen(false);
-  if (chosen == kMenuExit) Exit();
+  if (chosen == kTinMenuExit) Exit();
 }
 
 void CCmd_TIN_ADDPT::OnMouseMove(GxPaintDevice&, const CGePoint& p, GxPixel, bool, bool, GxRgb) {
@@ -183,7 +183,7 @@ void CCmd_TIN_EDITPT::OnLButtonDown(const CGePoint&, GxPixel pixel, bool, bool) 
   GxWindow* w = Owner();
   QPoint screen(pixel.x, pixel.y);
   if (auto* view = static_cast<QWidget*>(w->View())) screen = view->mapToGlobal(screen);
-  if (g_pointEditor && g_pointEditor(*w, screen.x(), screen.y(), *picked_)) {
+  if (g_tinPointEditor && g_tinPointEditor(*w, screen.x(), screen.y(), *picked_)) {
     Model().UpdateTrianglesOfPoint(picked_);
     Model().Update();
   }
@@ -269,7 +269,7 @@ bool CCmd_TIN_BND::Snap(const CGePoint& in, CGePoint& out, bool) {
 
 void CCmd_TIN_BND::OnMouseMove(GxPaintDevice& dc, const CGePoint& p, GxPixel, bool, bool, GxRgb) {
   GxWindow* w = Owner();
-  if (outline_.size() >= 2) DrawOutline(*w, dc, outline_, false);
+  if (outline_.size() >= 2) DrawTinOutline(*w, dc, outline_, false);
   if (outline_.size() >= 3) w->DrawCircle(dc, {outline_[0].x, outline_[0].y}, 5.5 * w->Scale(), 24);
   if (!outline_.empty()) w->DrawLine(dc, {outline_.back().x, outline_.back().y}, p);
   w->DrawPickBox(dc);
@@ -279,7 +279,7 @@ void CCmd_TIN_BND::OnMouseMove(GxPaintDevice& dc, const CGePoint& p, GxPixel, bo
 bool CCmd_TIN_BND::Accepts(const CGePoint& p) const {
   const double pixel = Owner()->Scale();
   for (const auto& v : outline_)
-    if (Same(v.x, v.y, p.x, p.y, pixel)) return false;
+    if (TinSame(v.x, v.y, p.x, p.y, pixel)) return false;
   if (outline_.empty()) return true;
   const TinOutlineVertex& last = outline_.back();
   if (outline_.size() >= 2) {
@@ -288,7 +288,7 @@ bool CCmd_TIN_BND::Accepts(const CGePoint& p) const {
     turn = std::fmod(turn, 2 * M_PI);
     if (turn < 0) turn += 2 * M_PI;
     const double degrees = turn * 180 / M_PI;
-    if (degrees < kFoldDegrees || degrees > 360 - kFoldDegrees) return false;
+    if (degrees < kTinFoldDegrees || degrees > 360 - kTinFoldDegrees) return false;
   }
   // The new edge, two pixels shorter at its start so it does not meet the edge it
   // continues, may meet no edge of the outline.
@@ -298,7 +298,7 @@ bool CCmd_TIN_BND::Accepts(const CGePoint& p) const {
   const std::array<double, 4> edge{sx, sy, p.x, p.y};
   for (std::size_t i = 0; i + 1 < outline_.size(); ++i) {
     const std::array<double, 4> other{outline_[i].x, outline_[i].y, outline_[i + 1].x, outline_[i + 1].y};
-    if (SegmentsMeet(edge, other)) return false;
+    if (TinSegmentsMeet(edge, other)) return false;
   }
   return true;
 }
@@ -306,7 +306,7 @@ bool CCmd_TIN_BND::Accepts(const CGePoint& p) const {
 void CCmd_TIN_BND::OnLButtonDown(const CGePoint&, GxPixel, bool, bool) {
   CTinPoint* p = picked_;
   if (!p || !Model().HasPoint(p)) return;
-  if (!outline_.empty() && Same(p->x, p->y, outline_[0].x, outline_[0].y)) {
+  if (!outline_.empty() && TinSame(p->x, p->y, outline_[0].x, outline_[0].y)) {
     // Closing on the first vertex: the model takes clockwise outlines only.
     Model().SetBoundaryFromPolyline(outline_);
     Leave();
@@ -319,9 +319,9 @@ void CCmd_TIN_BND::OnLButtonDown(const CGePoint&, GxPixel, bool, bool) {
 
 void CCmd_TIN_BND::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) {
   GxWindow* w = Owner();
-  const int chosen = ShowCommandMenu(*w, {{kMenuExit, GetLangStr(u"CMD_MENU_EXIT")}});
+  const int chosen = ShowCommandMenu(*w, {{kTinMenuExit, GetLangStr(u"CMD_MENU_EXIT")}});
   w->SetMenuOpen(false);
-  if (chosen == kMenuExit) Exit();
+  if (chosen == kTinMenuExit) Exit();
 }
 
 // ---- edit the boundary ----
@@ -339,14 +339,14 @@ void CCmd_TIN_BNDEDIT::Finish(int, int) {
   Owner()->Redraw();
 }
 
-void CCmd_TIN_BNDEDIT::Rebuild() { outline_ = OutlineOfBoundary(Model()); }
+void CCmd_TIN_BNDEDIT::Rebuild() { outline_ = TinOutlineOfBoundary(Model()); }
 
 bool CCmd_TIN_BNDEDIT::Snap(const CGePoint& in, CGePoint& out, bool) {
   const double tol = Tolerance();
   if (mode_ == 0) {
     selected_ = -1;
     for (std::size_t i = 0; i < outline_.size(); ++i)
-      if (Same(outline_[i].x, outline_[i].y, in.x, in.y, tol)) {
+      if (TinSame(outline_[i].x, outline_[i].y, in.x, in.y, tol)) {
         selected_ = static_cast<int>(i);
         out = {outline_[i].x, outline_[i].y};
         return true;
@@ -356,7 +356,7 @@ bool CCmd_TIN_BNDEDIT::Snap(const CGePoint& in, CGePoint& out, bool) {
   if (mode_ != 1 && mode_ != 2) return false;
   picked_ = Model().FindPointNear(in.x, in.y, tol);
   if (picked_ && mode_ == 1 && selected_ >= 0 &&
-      Same(picked_->x, picked_->y, outline_[selected_].x, outline_[selected_].y))
+      TinSame(picked_->x, picked_->y, outline_[selected_].x, outline_[selected_].y))
     picked_ = nullptr;
   if (!picked_) return false;
   out = {picked_->x, picked_->y};
@@ -393,8 +393,8 @@ void CCmd_TIN_BNDEDIT::OnLButtonDown(const CGePoint&, GxPixel, bool, bool) {
       // mode 2 never starts without both of its ends in the list.
       for (std::size_t i = 0; i + 1 < outline_.size(); ++i) {
         const std::array<double, 4> seg{outline_[i].x, outline_[i].y, outline_[i + 1].x, outline_[i + 1].y};
-        if (!CrossesBorder(seg, box)) continue;
-        if (!StrictlyInside(box, seg[0], seg[1]) && !StrictlyInside(box, seg[2], seg[3])) {
+        if (!TinCrossesBorder(seg, box)) continue;
+        if (!TinStrictlyInside(box, seg[0], seg[1]) && !TinStrictlyInside(box, seg[2], seg[3])) {
           segment_ = static_cast<int>(i);
           mode_ = 2;
           w->SetCursorText(u"Drag to TIN point");
@@ -422,7 +422,7 @@ void CCmd_TIN_BNDEDIT::OnLButtonUp(const CGePoint& p, GxPixel, bool, bool) {
     bool changed = false;
     if (at >= 0) {
       if (picked_ && m.HasPoint(picked_)) changed = m.ReplaceBoundaryVertex(at, picked_);
-      else if (m.BoundaryBend(at, p.x, p.y) < kStraightBend) changed = m.RemoveBoundaryVertex(at);
+      else if (m.BoundaryBend(at, p.x, p.y) < kTinStraightBend) changed = m.RemoveBoundaryVertex(at);
     }
     if (changed) Rebuild();
     Dropped();
@@ -446,17 +446,17 @@ void CCmd_TIN_BNDEDIT::OnRButtonDown(const CGePoint&, GxPixel, bool, bool) { Lea
 
 namespace {
 template <class Command>
-std::unique_ptr<GxViewCommand> MakeTinCommand(GxWindow* window) {
+std::unique_ptr<GxViewCommand> MakeTinEditCommand(GxWindow* window) {
   return std::make_unique<Command>(window);
 }
 }  // namespace
 
 void RegisterTinEditCommands() {
-  RegisterCommandClass(&MakeTinCommand<CCmd_TIN_ADDPT>);
-  RegisterCommandClass(&MakeTinCommand<CCmd_TIN_EDITPT>);
-  RegisterCommandClass(&MakeTinCommand<CCmd_TIN_DELPT>);
-  RegisterCommandClass(&MakeTinCommand<CCmd_TIN_DELTR>);
-  RegisterCommandClass(&MakeTinCommand<CCmd_TIN_SWAPTR>);
-  RegisterCommandClass(&MakeTinCommand<CCmd_TIN_BND>);
-  RegisterCommandClass(&MakeTinCommand<CCmd_TIN_BNDEDIT>);
+  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_ADDPT>);
+  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_EDITPT>);
+  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_DELPT>);
+  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_DELTR>);
+  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_SWAPTR>);
+  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_BND>);
+  RegisterCommandClass(&MakeTinEditCommand<CCmd_TIN_BNDEDIT>);
 }

@@ -24,11 +24,11 @@ namespace gx::dlg {
 
 namespace {
 
-constexpr int kHelpTopic = 66;
-constexpr int kOkCode = 901;
-constexpr int kCategory = 1000;
+constexpr int kOptHelpTopic = 66;
+constexpr int kOptOkCode = 901;
+constexpr int kOptCategory = 1000;
 
-const char16_t* NameKey(int id) {
+const char16_t* OptNameKey(int id) {
   switch (id) {
     case 1001: return u"DG_OPT_CUR_SHOWARROW";
     case 1002: return u"DG_OPT_CUR_SHOWCROSS";
@@ -46,15 +46,15 @@ const char16_t* NameKey(int id) {
   }
 }
 
-bool Editable(int id) { return id >= 1006 && id <= 1008; }
+bool OptEditable(int id) { return id >= 1006 && id <= 1008; }
 
 // F1 in the tree asks for the dialog's help like its Help button.
-class HelpKey : public QObject {
+class OptHelpKey : public QObject {
  public:
-  explicit HelpKey(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
+  explicit OptHelpKey(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-      FireHelpEvent(dialog_, kHelpTopic);
+      FireHelpEvent(dialog_, kOptHelpTopic);
       return true;
     }
     return QObject::eventFilter(watched, event);
@@ -66,7 +66,7 @@ class HelpKey : public QObject {
 
 class OptionsWindow : public GxEngineDialog {
  public:
-  explicit OptionsWindow(QWidget* parent) : GxEngineDialog(parent, 1946, kHelpTopic, nullptr) {
+  explicit OptionsWindow(QWidget* parent) : GxEngineDialog(parent, 1946, kOptHelpTopic, nullptr) {
     setSizeGripEnabled(true);
     setMinimumSize(520, 200);
   }
@@ -126,7 +126,7 @@ bool OptionParse(int id, std::u16string_view text) {
     ReadInt(text, n);
     return true;
   }
-  if (Editable(id)) {
+  if (OptEditable(id)) {
     double v = 0;
     ReadDouble(text, v);
     return true;
@@ -155,21 +155,21 @@ void OptionsDialog(GxWindow& window) {
   grid->setColumnWidth(0, place.columns[0]);
   grid->setColumnWidth(1, place.columns[1]);
   splitter->setSizes({place.treeWidth, place.width - place.treeWidth});
-  tree->installEventFilter(new HelpKey(&dialog));
+  tree->installEventFilter(new OptHelpKey(&dialog));
 
   bool filling = false;
   auto fillGrid = [&](int category) {
     filling = true;
     grid->setRowCount(0);
-    if (category == kCategory) {
+    if (category == kOptCategory) {
       for (int id : kOptionIds) {
         const int row = grid->rowCount();
         grid->insertRow(row);
-        auto* name = new QTableWidgetItem(Text(NameKey(id)));
+        auto* name = new QTableWidgetItem(Text(OptNameKey(id)));
         name->setFlags(name->flags() & ~Qt::ItemIsEditable);
         name->setData(Qt::UserRole, id);
         auto* value = new QTableWidgetItem(QString::fromStdU16String(OptionValueText(id, window.CrosshairSize())));
-        if (!Editable(id)) value->setFlags(value->flags() & ~Qt::ItemIsEditable);
+        if (!OptEditable(id)) value->setFlags(value->flags() & ~Qt::ItemIsEditable);
         grid->setItem(row, 0, name);
         grid->setItem(row, 1, value);
       }
@@ -181,9 +181,9 @@ void OptionsDialog(GxWindow& window) {
   auto fillTree = [&] {
     tree->clear();
     auto* item = new QTreeWidgetItem(tree, {Text(u"DG_OPT_CURSOR")});
-    item->setData(0, Qt::UserRole, kCategory);
+    item->setData(0, Qt::UserRole, kOptCategory);
     tree->setCurrentItem(item);
-    fillGrid(kCategory);
+    fillGrid(kOptCategory);
   };
   QObject::connect(tree, &QTreeWidget::currentItemChanged, &dialog, [&](QTreeWidgetItem* item) {
     if (item) fillGrid(item->data(0, Qt::UserRole).toInt());
@@ -202,9 +202,9 @@ void OptionsDialog(GxWindow& window) {
     else splitter->setSizes({place.treeWidth, splitter->width() - place.treeWidth});
   });
 
-  QPushButton* ok = dialog.AddButton(kOkCode, u"DG_OK");
+  QPushButton* ok = dialog.AddButton(kOptOkCode, u"DG_OK");
   ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, &dialog, [&] { dialog.done(kOkCode); });
+  QObject::connect(ok, &QPushButton::clicked, &dialog, [&] { dialog.done(kOptOkCode); });
   QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");
   QPushButton* load = dialog.AddButton(907, u"DG_OPT_LOAD");
   QPushButton* save = dialog.AddButton(908, u"DG_OPT_SAVE");
@@ -238,7 +238,7 @@ void OptionsDialog(GxWindow& window) {
   const int result = dialog.Run();
   place.columns[0] = grid->columnWidth(0);
   place.columns[1] = grid->columnWidth(1);
-  if (result == kOkCode) window.UpdateView();
+  if (result == kOptOkCode) window.UpdateView();
   window.Redraw();
   window.TakeFocus();
 }

@@ -29,23 +29,23 @@ namespace gx::dlg {
 
 namespace {
 
-constexpr int kDisplay = 1;
-constexpr int kExtents = 2;
-constexpr int kWindow = 3;
-constexpr int kPaper = 4;
-constexpr std::size_t kScaleField = 11;
-constexpr int kFileField = 250;
-constexpr int kOwnEnd = 100;
+constexpr int kPrnDisplay = 1;
+constexpr int kPrnExtents = 2;
+constexpr int kPrnWindow = 3;
+constexpr int kPrnPaper = 4;
+constexpr std::size_t kPrnScaleField = 11;
+constexpr int kRasterFileField = 250;
+constexpr int kPrnOwnEnd = 100;
 
-std::u16string Printf(const char* format, double a) {
+std::u16string PrnPrintf(const char* format, double a) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, format, a);
   return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
 }
 
-std::u16string Ascii(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
+std::u16string PrnAscii(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
 
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString PrnText(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 }  // namespace
 
@@ -55,20 +55,20 @@ PrintDialogModel::PrintDialogModel(GxPrintRequest& request, const CPrinter& prin
     : r_(request), p_(printer), areas_(areas) {}
 
 int PrintDialogModel::InitialKind() const {
-  if (areas_.paperShown) return r_.areaKind == 0 ? kPaper : r_.areaKind;
-  return r_.areaKind == 0 || r_.areaKind == kPaper ? kExtents : r_.areaKind;
+  if (areas_.paperShown) return r_.areaKind == 0 ? kPrnPaper : r_.areaKind;
+  return r_.areaKind == 0 || r_.areaKind == kPrnPaper ? kPrnExtents : r_.areaKind;
 }
 
 bool PrintDialogModel::ApplyKind(int kind) {
   const int before = r_.areaKind;
   r_.areaKind = kind;
   switch (kind) {
-    case kDisplay: r_.window = areas_.display; break;
-    case kExtents: r_.window = areas_.extents; break;
-    case kWindow:
-      if (before != kWindow) return true;
+    case kPrnDisplay: r_.window = areas_.display; break;
+    case kPrnExtents: r_.window = areas_.extents; break;
+    case kPrnWindow:
+      if (before != kPrnWindow) return true;
       break;
-    case kPaper: r_.window = areas_.paper; break;
+    case kPrnPaper: r_.window = areas_.paper; break;
     default: break;
   }
   if (r_.fitToPaper) FitScale();
@@ -105,8 +105,8 @@ void PrintDialogModel::Centre() {
 void PrintDialogModel::ReadScale(std::u16string_view paper, std::u16string_view drawing) {
   if (r_.fitToPaper) return;
   double a = 0, b = 0;
-  ReadDouble(paper, a, kScaleField);
-  ReadDouble(drawing, b, kScaleField);
+  ReadDouble(paper, a, kPrnScaleField);
+  ReadDouble(drawing, b, kPrnScaleField);
   if (a > 0) r_.paperValue = a;
   if (b > 0) r_.drawingValue = b;
   r_.scale = r_.paperValue / r_.drawingValue;
@@ -139,7 +139,7 @@ void PrintDialogModel::SetCentre(bool on) {
 }
 
 std::u16string PrintDialogModel::ScaleText(double v) {
-  std::u16string t = Printf("%.4f", v);
+  std::u16string t = PrnPrintf("%.4f", v);
   while (!t.empty() && t.back() == u'0' && t.find(u'.') != std::u16string::npos) t.pop_back();
   if (!t.empty() && t.back() == u'.') t.pop_back();
   return t;
@@ -147,7 +147,7 @@ std::u16string PrintDialogModel::ScaleText(double v) {
 
 std::u16string PrintDialogModel::OffsetText(double v) const {
   if (r_.fitToPaper && std::fabs(v) < 0.7) v = 0;
-  return Printf("%.2f", v);
+  return PrnPrintf("%.2f", v);
 }
 
 // ---- raster mode ----
@@ -162,7 +162,7 @@ bool DlgPrinterRaster(QWidget* parent) {
   useRaster->setObjectName(QStringLiteral("101"));
   auto* saveFile = new QCheckBox(Text(u"DG_PRR_FILE"), &dialog);
   saveFile->setObjectName(QStringLiteral("102"));
-  auto* file = new QLineEdit(Q(printer.rasterFile), &dialog);
+  auto* file = new QLineEdit(PrnText(printer.rasterFile), &dialog);
   file->setObjectName(QStringLiteral("104"));
   file->setMaxLength(255);
   auto* browse = new QPushButton(QStringLiteral("<"), &dialog);
@@ -196,7 +196,7 @@ bool DlgPrinterRaster(QWidget* parent) {
     const std::size_t slash = current.find_last_of(u"/\\");
     r.folder = slash != std::u16string::npos && current.size() > 1 ? current.substr(0, slash) : gx::Library().lastFolder;
     r.owner = &dialog;
-    if (FileDialogService().SaveFile(r)) file->setText(Q(r.path));
+    if (FileDialogService().SaveFile(r)) file->setText(PrnText(r.path));
   });
   QPushButton* ok = dialog.AddButton(1, u"DG_OK");
   ok->setDefault(true);
@@ -224,7 +224,7 @@ bool DlgPrinterRaster(QWidget* parent) {
 
 namespace {
 
-PrintDialogModel::Areas AreasOf(GxWindow& w) {
+PrintDialogModel::Areas PrintAreasOf(GxWindow& w) {
   PrintDialogModel::Areas a;
   a.display = w.VisibleRect();
   a.extents = w.WorldExtents();
@@ -244,7 +244,7 @@ int PrintDialog(GxWindow& window, GxPrintRequest& request) {
   static DialogPlace memory;
   CPrinter& printer = ThePrinter();
   request.inches = false;
-  PrintDialogModel model(request, printer, AreasOf(window));
+  PrintDialogModel model(request, printer, PrintAreasOf(window));
   GxEngineDialog dialog(static_cast<QWidget*>(window.View()), 1903, 1, &memory);
   dialog.setWindowTitle(Text(u"DG_PRINT"));
   bool filling = true;
@@ -290,7 +290,7 @@ int PrintDialog(GxWindow& window, GxPrintRequest& request) {
   if (!gx::Library().rasterOption27) raster->hide();
   auto showPrinter = [&] {
     char buffer[160];
-    name->setText(CPrinter::Device() ? Q(printer.GetDeviceName(64)) : QString());
+    name->setText(CPrinter::Device() ? PrnText(printer.GetDeviceName(64)) : QString());
     std::snprintf(buffer, sizeof buffer, "%d x %d dpi", static_cast<int>(printer.caps.dpiX),
                   static_cast<int>(printer.caps.dpiY));
     res->setText(QString::fromLatin1(buffer));
@@ -311,10 +311,10 @@ int PrintDialog(GxWindow& window, GxPrintRequest& request) {
   auto* ag = new QHBoxLayout(area);
   auto* kinds = new QComboBox(&dialog);
   kinds->setObjectName(QStringLiteral("121"));
-  kinds->addItem(Text(u"DG_PRN_DISPLAY"), kDisplay);
-  kinds->addItem(Text(u"DG_PRN_EXTENTS"), kExtents);
-  kinds->addItem(Text(u"DG_PRN_WINDOW"), kWindow);
-  if (window.PaperEnabled()) kinds->addItem(Text(u"DG_PRN_PAPER"), kPaper);
+  kinds->addItem(Text(u"DG_PRN_DISPLAY"), kPrnDisplay);
+  kinds->addItem(Text(u"DG_PRN_EXTENTS"), kPrnExtents);
+  kinds->addItem(Text(u"DG_PRN_WINDOW"), kPrnWindow);
+  if (window.PaperEnabled()) kinds->addItem(Text(u"DG_PRN_PAPER"), kPrnPaper);
   QPushButton* pick = dialog.AddButton(125, u"DG_PRN_PICK");
   ag->addWidget(kinds);
   ag->addWidget(pick);
@@ -361,16 +361,16 @@ int PrintDialog(GxWindow& window, GxPrintRequest& request) {
     const bool was = filling;
     filling = true;
     const GxPrintRequest& r = model.Request();
-    paperValue->setText(Q(PrintDialogModel::ScaleText(r.paperValue)));
-    drawingValue->setText(Q(PrintDialogModel::ScaleText(r.drawingValue)));
-    offX->setText(Q(model.OffsetText(r.offsetX)));
-    offY->setText(Q(model.OffsetText(r.offsetY)));
+    paperValue->setText(PrnText(PrintDialogModel::ScaleText(r.paperValue)));
+    drawingValue->setText(PrnText(PrintDialogModel::ScaleText(r.drawingValue)));
+    offX->setText(PrnText(model.OffsetText(r.offsetX)));
+    offY->setText(PrnText(model.OffsetText(r.offsetY)));
     copies->setText(QString::number(r.copies));
     fit->setChecked(r.fitToPaper);
     lineweights->setChecked(r.scaleLineweights);
     centre->setChecked(r.centre);
     black->setChecked(r.monochrome);
-    pick->setEnabled(r.areaKind == kWindow);
+    pick->setEnabled(r.areaKind == kPrnWindow);
     paperValue->setEnabled(!r.fitToPaper);
     drawingValue->setEnabled(!r.fitToPaper);
     offX->setEnabled(!r.centre);
@@ -385,7 +385,7 @@ int PrintDialog(GxWindow& window, GxPrintRequest& request) {
   // Cancel and Esc end with 2 too: the pick and the preview end with codes of their own.
   auto endWith = [&](int code) {
     readFields();
-    dialog.done(kOwnEnd + code);
+    dialog.done(kPrnOwnEnd + code);
   };
   auto applyKind = [&](int kind) {
     if (model.ApplyKind(kind)) {
@@ -397,11 +397,11 @@ int PrintDialog(GxWindow& window, GxPrintRequest& request) {
 
   // Opening.
   const int kind = model.InitialKind();
-  const int index = kinds->findData(kind == kExtents || kind == kWindow || kind == kPaper ? kind : kDisplay);
+  const int index = kinds->findData(kind == kPrnExtents || kind == kPrnWindow || kind == kPrnPaper ? kind : kPrnDisplay);
   kinds->setCurrentIndex(std::max(index, 0));
   showPrinter();
   // The kind kept from a pick stays Window without asking for another pick.
-  if (kind == kWindow) request.areaKind = kWindow;
+  if (kind == kPrnWindow) request.areaKind = kPrnWindow;
   model.ApplyKind(kinds->currentData().toInt());
   showValues();
   filling = false;
@@ -428,8 +428,8 @@ int PrintDialog(GxWindow& window, GxPrintRequest& request) {
     model.ReadScale(paperValue->text().toStdU16String(), drawingValue->text().toStdU16String());
     if (request.centre) model.Centre();
     filling = true;
-    offX->setText(Q(model.OffsetText(request.offsetX)));
-    offY->setText(Q(model.OffsetText(request.offsetY)));
+    offX->setText(PrnText(model.OffsetText(request.offsetX)));
+    offY->setText(PrnText(model.OffsetText(request.offsetY)));
     filling = false;
   };
   QObject::connect(paperValue, &QLineEdit::textEdited, &dialog, scaleEdited);
@@ -485,7 +485,7 @@ int PrintDialog(GxWindow& window, GxPrintRequest& request) {
   dialog.HideHelpWithoutHost({1, 2});
   const int result = dialog.Run();
   if (result == 1) return 1;
-  return result == kOwnEnd + 2 || result == kOwnEnd + 3 ? result - kOwnEnd : 0;
+  return result == kPrnOwnEnd + 2 || result == kPrnOwnEnd + 3 ? result - kPrnOwnEnd : 0;
 }
 
 // ---- raster export ----
@@ -530,7 +530,7 @@ std::u16string RasterExportModel::SizeText() const {
   int next = 0;
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u'd' && next < 2) {
-      out += Ascii(std::to_string(values[next++]).c_str());
+      out += PrnAscii(std::to_string(values[next++]).c_str());
       ++i;
     } else {
       out.push_back(format[i]);
@@ -548,9 +548,9 @@ int RasterExportDialog(GxWindow& window, GxRasterSettings& settings) {
   GxEngineDialog dialog(static_cast<QWidget*>(window.View()), 1908, 2, nullptr);
   dialog.setWindowTitle(Text(u"DG_BMPEXPORT"));
   bool filling = true;
-  auto* file = new QLineEdit(Q(settings.file), &dialog);
+  auto* file = new QLineEdit(PrnText(settings.file), &dialog);
   file->setObjectName(QStringLiteral("102"));
-  file->setMaxLength(kFileField);
+  file->setMaxLength(kRasterFileField);
   auto* browse = new QPushButton(QStringLiteral("<"), &dialog);
   browse->setObjectName(QStringLiteral("130"));
   auto* region = new QGroupBox(Text(u"DG_BMP_AREA"), &dialog);
@@ -576,17 +576,17 @@ int RasterExportDialog(GxWindow& window, GxRasterSettings& settings) {
 
   auto fill = [&] {
     filling = true;
-    file->setText(Q(settings.file));
-    resolution->setText(Q(model.ResolutionText()));
+    file->setText(PrnText(settings.file));
+    resolution->setText(PrnText(model.ResolutionText()));
     for (int i = 0; i < 3; ++i) kinds[i]->setChecked(settings.flag == i);
-    size->setText(Q(model.SizeText()));
+    size->setText(PrnText(model.SizeText()));
     pick->setEnabled(settings.flag == 2);
     ok->setEnabled(model.CanConfirm());
     filling = false;
   };
   fill();
   QObject::connect(file, &QLineEdit::textChanged, &dialog, [&](const QString& t) {
-    if (!filling) settings.file = t.toStdU16String().substr(0, kFileField);
+    if (!filling) settings.file = t.toStdU16String().substr(0, kRasterFileField);
   });
   for (int i = 0; i < 3; ++i)
     QObject::connect(kinds[i], &QRadioButton::toggled, &dialog, [&, i](bool on) {
@@ -597,7 +597,7 @@ int RasterExportDialog(GxWindow& window, GxRasterSettings& settings) {
   QObject::connect(resolution, &QLineEdit::textChanged, &dialog, [&](const QString& t) {
     if (filling) return;
     model.SetResolution(t.toStdU16String());
-    size->setText(Q(model.SizeText()));
+    size->setText(PrnText(model.SizeText()));
     ok->setEnabled(model.CanConfirm());
   });
   QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
@@ -609,14 +609,14 @@ int RasterExportDialog(GxWindow& window, GxRasterSettings& settings) {
     r.folder = slash != std::u16string::npos && name.size() > 1 ? name.substr(0, slash) : gx::Library().lastFolder;
     r.owner = &dialog;
     if (FileDialogService().SaveFile(r)) {
-      settings.file = r.path.substr(0, kFileField);
+      settings.file = r.path.substr(0, kRasterFileField);
       filling = true;
-      file->setText(Q(settings.file));
+      file->setText(PrnText(settings.file));
       filling = false;
     }
   });
   auto readFields = [&] {
-    settings.file = file->text().toStdU16String().substr(0, kFileField);
+    settings.file = file->text().toStdU16String().substr(0, kRasterFileField);
     model.SetResolution(resolution->text().toStdU16String());
   };
   // A resolution of 0 or one that is no number would make no picture: OK waits.

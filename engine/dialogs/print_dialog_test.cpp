@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <filesystem>
 
+#include "engine/api/library_settings.h"
 #include "engine/api/string_table.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/command_test_support.h"
@@ -174,6 +175,42 @@ TEST_F(PrintCommandTest, WindowEndsForAPickAndTheDialogReopensWithPickEnabled) {
   EXPECT_EQ(shownKind, 3);
   EXPECT_DOUBLE_EQ(win->printRecord.window.xMax, 120);
   EXPECT_EQ(win->RunningCommand(), nullptr);
+}
+
+TEST_F(PrintCommandTest, RasterModeOpensFromPrintWhenTheHostShowsItsButton) {
+  CPrinter& printer = ThePrinter();
+  printer.rasterOn = true;
+  printer.saveRaster = false;
+  gx::Library().rasterOption27 = false;
+  bool hiddenWithout27 = false, fileHiddenWithout28 = false, fileEnabledAfter = false;
+  WhenModal([&](QWidget* d) {
+    hiddenWithout27 = Child(d, 173)->isHidden();
+    dt::Click(d, 2);
+  });
+  Type("PRINT");
+  Enter();
+  gx::Library().rasterOption27 = true;
+  WhenModal([&](QWidget* d) {
+    WhenModal(
+        [&](QWidget* r) {
+          fileHiddenWithout28 = Child(r, 104)->isHidden();
+          dt::Click(r, 102);
+          fileEnabledAfter = Child(r, 104)->isEnabled();
+          dt::Click(r, 101);  // raster mode off
+          dt::Click(r, 1);
+        },
+        d);
+    dt::Click(d, 173);
+    dt::Click(d, 2);
+  });
+  Type("PRINT");
+  Enter();
+  gx::Library().rasterOption27 = false;
+  EXPECT_TRUE(hiddenWithout27);
+  EXPECT_TRUE(fileHiddenWithout28);
+  EXPECT_TRUE(fileEnabledAfter) << "raster mode and file both on";
+  EXPECT_FALSE(printer.rasterOn);
+  EXPECT_TRUE(printer.saveRaster);
 }
 
 // Renders page 1 of a PDF with pdftoppm into a PNG and answers it.

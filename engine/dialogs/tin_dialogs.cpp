@@ -34,36 +34,36 @@ using gx::tin::TheTinModel;
 
 namespace {
 
-constexpr std::size_t kNumberField = 13;
-constexpr int kTextLine = 31;
-constexpr int kFolderLine = 255;
+constexpr std::size_t kTinNumberField = 13;
+constexpr int kTinTextLine = 31;
+constexpr int kTinFolderLine = 255;
 // A fixed text like the other refusals of the surface's windows that have no key.
-constexpr char16_t kTooLargeText[] = u"The image would be too large: choose a bigger pixel size";
+constexpr char16_t kTinTooLargeText[] = u"The image would be too large: choose a bigger pixel size";
 
-std::u16string Eq(std::u16string_view key, std::u16string_view value) {
+std::u16string TinEq(std::u16string_view key, std::u16string_view value) {
   return Text(key).toStdU16String() + u" = " + std::u16string(value);
 }
 
-std::u16string Decimal(double v) {
+std::u16string TinDecimal(double v) {
   const std::string s = std::to_string(static_cast<long long>(v));
   return std::u16string(s.begin(), s.end());
 }
 
-std::u16string Fixed(double v, int decimals) {
+std::u16string TinFixed(double v, int decimals) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
   return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
 }
 
-QWidget* ParentOf(GxWindow& w) { return static_cast<QWidget*>(w.View()); }
+QWidget* TinParentOf(GxWindow& w) { return static_cast<QWidget*>(w.View()); }
 
-QLabel* AddLabel(QWidget* d, int id, const QString& text) {
+QLabel* TinLabel(QWidget* d, int id, const QString& text) {
   auto* l = new QLabel(text, d);
   if (id) l->setObjectName(QString::number(id));
   return l;
 }
 
-QLineEdit* AddEdit(QWidget* d, int id, const std::u16string& text, int maxLength = 0) {
+QLineEdit* TinEdit(QWidget* d, int id, const std::u16string& text, int maxLength = 0) {
   auto* e = new QLineEdit(d);
   e->setObjectName(QString::number(id));
   if (maxLength > 0) e->setMaxLength(maxLength);
@@ -71,7 +71,7 @@ QLineEdit* AddEdit(QWidget* d, int id, const std::u16string& text, int maxLength
   return e;
 }
 
-QHBoxLayout* ButtonRow(QPushButton* a, QPushButton* b) {
+QHBoxLayout* TinButtonRow(QPushButton* a, QPushButton* b) {
   auto* row = new QHBoxLayout;
   row->addStretch();
   row->addWidget(a);
@@ -80,8 +80,8 @@ QHBoxLayout* ButtonRow(QPushButton* a, QPushButton* b) {
 }
 
 // A Windows colour value (0x00BBGGRR) and Qt's colour.
-QColor FromBgr(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-std::uint32_t ToBgr(const QColor& q) {
+QColor TinColour(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+std::uint32_t TinBgr(const QColor& q) {
   return static_cast<std::uint32_t>(q.red()) | (static_cast<std::uint32_t>(q.green()) << 8) |
          (static_cast<std::uint32_t>(q.blue()) << 16);
 }
@@ -100,7 +100,7 @@ bool TinFillModel::SetDz(std::u16string_view text) {
   dzValid_ = false;
   colours_ = 0;
   double v = 0;
-  ReadDouble(text, v, kNumberField);
+  ReadDouble(text, v, kTinNumberField);
   const double range = ext_[5] - ext_[4];
   if (v > 0 && v < range) {
     dz_ = v;
@@ -117,7 +117,7 @@ bool TinFillModel::SetPixelSize(std::u16string_view text) {
   pixelValid_ = false;
   width_ = height_ = 0;
   double v = 0;
-  ReadDouble(text, v, kNumberField);
+  ReadDouble(text, v, kTinNumberField);
   const double xr = ext_[2] - ext_[0], yr = ext_[3] - ext_[1];
   if (v > 0 && v <= xr / 100) {
     pixel_ = v;
@@ -135,23 +135,23 @@ bool TinFillModel::TooLarge() const {
 
 std::u16string TinFillModel::DzText() const { return LengthText(dz_, 5); }
 std::u16string TinFillModel::PixelText() const { return LengthText(pixel_, 5); }
-std::u16string TinFillModel::ZRangeText() const { return Eq(u"DG_TINF_ZRANGE", LengthText(ext_[5] - ext_[4], 3)); }
+std::u16string TinFillModel::ZRangeText() const { return TinEq(u"DG_TINF_ZRANGE", LengthText(ext_[5] - ext_[4], 3)); }
 std::u16string TinFillModel::MinDzText() const {
-  return Eq(u"DT_TINF_DZMIN", LengthText((ext_[5] - ext_[4]) / 255, 5));
+  return TinEq(u"DT_TINF_DZMIN", LengthText((ext_[5] - ext_[4]) / 255, 5));
 }
-std::u16string TinFillModel::XRangeText() const { return Eq(u"DT_TINF_XRANGE", LengthText(ext_[2] - ext_[0], 2)); }
-std::u16string TinFillModel::YRangeText() const { return Eq(u"DT_TINF_YRANGE", LengthText(ext_[3] - ext_[1], 2)); }
+std::u16string TinFillModel::XRangeText() const { return TinEq(u"DT_TINF_XRANGE", LengthText(ext_[2] - ext_[0], 2)); }
+std::u16string TinFillModel::YRangeText() const { return TinEq(u"DT_TINF_YRANGE", LengthText(ext_[3] - ext_[1], 2)); }
 std::u16string TinFillModel::ColoursText() const {
-  return Eq(u"DT_TINF_NCOLORS", dzValid_ ? Decimal(colours_) : u"?");
+  return TinEq(u"DT_TINF_NCOLORS", dzValid_ ? TinDecimal(colours_) : u"?");
 }
 std::u16string TinFillModel::DimensionsText() const {
-  const std::u16string dims = pixelValid_ ? Decimal(double(width_)) + u" x " + Decimal(double(height_)) : u"? x ?";
+  const std::u16string dims = pixelValid_ ? TinDecimal(double(width_)) + u" x " + TinDecimal(double(height_)) : u"? x ?";
   return Text(u"DT_TINF_DIMS").toStdU16String() + u" :  " + dims;
 }
 
 namespace {
 
-void BuildFillPicture(GxWindow& w, CTinModel& m) {
+void BuildTinFillPicture(GxWindow& w, CTinModel& m) {
   CProgressBox box;
   box.Create(w.View(), 300, 100, u"TIN filling");
   box.SetText(u"Creating raster image...");
@@ -183,27 +183,27 @@ bool TinFillDialog(GxWindow& window, QWidget* parent) {
   if (!gx::WidgetsAvailableFor("surface fill")) return false;
   CTinModel& m = TheTinModel();
   TinFillModel model(m.extents, m.fillStep, m.fillPixelSize);
-  GxEngineDialog dialog(parent ? parent : ParentOf(window), 2039, 0, nullptr);
+  GxEngineDialog dialog(parent ? parent : TinParentOf(window), 2039, 0, nullptr);
   dialog.setWindowTitle(Text(u"DG_TIN_FILL"));
   auto* palette = new QGroupBox(Text(u"GR_TINF_PALETTE"), &dialog);
   palette->setObjectName(QStringLiteral("101"));
   auto* pg = new QGridLayout(palette);
-  pg->addWidget(AddLabel(&dialog, 102, QString::fromStdU16String(model.ZRangeText())), 0, 0, 1, 2);
-  pg->addWidget(AddLabel(&dialog, 103, QString::fromStdU16String(model.MinDzText())), 1, 0, 1, 2);
-  pg->addWidget(AddLabel(&dialog, 104, Text(u"DG_TINF_DZ")), 2, 0);
-  QLineEdit* dz = AddEdit(&dialog, 105, model.DzText());
+  pg->addWidget(TinLabel(&dialog, 102, QString::fromStdU16String(model.ZRangeText())), 0, 0, 1, 2);
+  pg->addWidget(TinLabel(&dialog, 103, QString::fromStdU16String(model.MinDzText())), 1, 0, 1, 2);
+  pg->addWidget(TinLabel(&dialog, 104, Text(u"DG_TINF_DZ")), 2, 0);
+  QLineEdit* dz = TinEdit(&dialog, 105, model.DzText());
   pg->addWidget(dz, 2, 1);
-  QLabel* colours = AddLabel(&dialog, 106, QString::fromStdU16String(model.ColoursText()));
+  QLabel* colours = TinLabel(&dialog, 106, QString::fromStdU16String(model.ColoursText()));
   pg->addWidget(colours, 3, 0, 1, 2);
   auto* picture = new QGroupBox(Text(u"GR_TINF_IMAGE"), &dialog);
   picture->setObjectName(QStringLiteral("111"));
   auto* ig = new QGridLayout(picture);
-  ig->addWidget(AddLabel(&dialog, 112, QString::fromStdU16String(model.XRangeText())), 0, 0, 1, 2);
-  ig->addWidget(AddLabel(&dialog, 113, QString::fromStdU16String(model.YRangeText())), 1, 0, 1, 2);
-  ig->addWidget(AddLabel(&dialog, 114, Text(u"DT_TINF_PIXSIZE")), 2, 0);
-  QLineEdit* pixel = AddEdit(&dialog, 115, model.PixelText());
+  ig->addWidget(TinLabel(&dialog, 112, QString::fromStdU16String(model.XRangeText())), 0, 0, 1, 2);
+  ig->addWidget(TinLabel(&dialog, 113, QString::fromStdU16String(model.YRangeText())), 1, 0, 1, 2);
+  ig->addWidget(TinLabel(&dialog, 114, Text(u"DT_TINF_PIXSIZE")), 2, 0);
+  QLineEdit* pixel = TinEdit(&dialog, 115, model.PixelText());
   ig->addWidget(pixel, 2, 1);
-  QLabel* dims = AddLabel(&dialog, 116, QString::fromStdU16String(model.DimensionsText()));
+  QLabel* dims = TinLabel(&dialog, 116, QString::fromStdU16String(model.DimensionsText()));
   ig->addWidget(dims, 3, 0, 1, 2);
   QPushButton* ok = dialog.AddButton(1, u"DT_TINF_OK");
   ok->setDefault(true);
@@ -222,7 +222,7 @@ bool TinFillDialog(GxWindow& window, QWidget* parent) {
   dialog.SetConfirm([&] {
     if (!model.CanCreate()) return false;
     if (model.TooLarge()) {
-      MessageBoxService().Show(&dialog, kTooLargeText, EngineCaption(), gx::kMbOk | gx::kMbIconError);
+      MessageBoxService().Show(&dialog, kTinTooLargeText, EngineCaption(), gx::kMbOk | gx::kMbIconError);
       return false;
     }
     return true;
@@ -230,12 +230,12 @@ bool TinFillDialog(GxWindow& window, QWidget* parent) {
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(palette);
   layout->addWidget(picture);
-  layout->addLayout(ButtonRow(ok, cancel));
+  layout->addLayout(TinButtonRow(ok, cancel));
   if (dialog.Run() != kEndOk) return false;
   m.fillStep = model.Dz();
   m.fillPixelSize = model.PixelSize();
   if (model.Dz() >= 0) m.SetBandStep(model.Dz());
-  BuildFillPicture(window, m);
+  BuildTinFillPicture(window, m);
   window.Redraw();
   return true;
 }
@@ -246,8 +246,8 @@ void ConfirmTinIsolines(CTinModel& m, std::u16string_view base, std::u16string_v
                         bool smooth) {
   double b = 0, s = 0;
   int n = 0;
-  ReadDouble(base, b, kNumberField);
-  ReadDouble(step, s, kNumberField);
+  ReadDouble(base, b, kTinNumberField);
+  ReadDouble(step, s, kTinNumberField);
   ReadInt(bold, n, 3);
   m.isolineBase = b;
   if (n >= 2 && n <= 10) m.boldStep = n;
@@ -258,17 +258,17 @@ void ConfirmTinIsolines(CTinModel& m, std::u16string_view base, std::u16string_v
 bool TinIsolinesDialog(GxWindow& window, QWidget* parent) {
   if (!gx::WidgetsAvailableFor("surface isolines")) return false;
   CTinModel& m = TheTinModel();
-  GxEngineDialog dialog(parent ? parent : ParentOf(window), 2038, 0, nullptr);
+  GxEngineDialog dialog(parent ? parent : TinParentOf(window), 2038, 0, nullptr);
   dialog.setWindowTitle(Text(u"DG_TIN_ISO"));
   auto* grid = new QGridLayout;
-  grid->addWidget(AddLabel(&dialog, 152, Text(u"DG_TIN_ISOBASE")), 0, 0);
-  QLineEdit* base = AddEdit(&dialog, 153, Fixed(m.isolineBase, 3));
+  grid->addWidget(TinLabel(&dialog, 152, Text(u"DG_TIN_ISOBASE")), 0, 0);
+  QLineEdit* base = TinEdit(&dialog, 153, TinFixed(m.isolineBase, 3));
   grid->addWidget(base, 0, 1);
-  grid->addWidget(AddLabel(&dialog, 154, Text(u"DG_TIN_ISOSTEP")), 1, 0);
-  QLineEdit* step = AddEdit(&dialog, 155, Fixed(m.isolineStep, 3));
+  grid->addWidget(TinLabel(&dialog, 154, Text(u"DG_TIN_ISOSTEP")), 1, 0);
+  QLineEdit* step = TinEdit(&dialog, 155, TinFixed(m.isolineStep, 3));
   grid->addWidget(step, 1, 1);
-  grid->addWidget(AddLabel(&dialog, 156, Text(u"DG_TIN_ISOBOLD")), 2, 0);
-  QLineEdit* bold = AddEdit(&dialog, 157, Decimal(m.boldStep), 3);
+  grid->addWidget(TinLabel(&dialog, 156, Text(u"DG_TIN_ISOBOLD")), 2, 0);
+  QLineEdit* bold = TinEdit(&dialog, 157, TinDecimal(m.boldStep), 3);
   grid->addWidget(bold, 2, 1);
   auto* smooth = new QCheckBox(Text(u"DG_TIN_ISOSMOOTH"), &dialog);
   smooth->setObjectName(QStringLiteral("114"));
@@ -279,7 +279,7 @@ bool TinIsolinesDialog(GxWindow& window, QWidget* parent) {
   QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(grid);
-  layout->addLayout(ButtonRow(ok, cancel));
+  layout->addLayout(TinButtonRow(ok, cancel));
   if (dialog.Run() != kEndOk) return false;
   ConfirmTinIsolines(m, base->text().toStdU16String(), step->text().toStdU16String(),
                      bold->text().toStdU16String(), smooth->isChecked());
@@ -305,19 +305,19 @@ void TinPropsValues::StoreInto(CTinModel& m) const {
 
 namespace {
 
-void PaintSwatch(QLabel* swatch, std::uint32_t bgr) {
+void PaintTinSwatch(QLabel* swatch, std::uint32_t bgr) {
   swatch->setAutoFillBackground(true);
   QPalette p = swatch->palette();
-  p.setColor(QPalette::Window, FromBgr(bgr));
+  p.setColor(QPalette::Window, TinColour(bgr));
   swatch->setPalette(p);
 }
 
-bool ChooseColour(QWidget* parent, std::uint32_t& bgr) {
+bool ChooseTinColour(QWidget* parent, std::uint32_t& bgr) {
   // QColorDialog keeps its custom colours for the process: the next chooser sees them.
-  QColorDialog chooser(FromBgr(bgr), parent);
+  QColorDialog chooser(TinColour(bgr), parent);
   chooser.setOption(QColorDialog::DontUseNativeDialog);
   if (chooser.exec() != QDialog::Accepted) return false;
-  bgr = ToBgr(chooser.selectedColor());
+  bgr = TinBgr(chooser.selectedColor());
   return true;
 }
 
@@ -327,7 +327,7 @@ bool TinPropertiesDialog(GxWindow& window) {
   if (!gx::WidgetsAvailableFor("surface properties")) return false;
   CTinModel& m = TheTinModel();
   TinPropsValues v = TinPropsValues::Of(m);
-  GxEngineDialog dialog(ParentOf(window), 2037, 0, nullptr);
+  GxEngineDialog dialog(TinParentOf(window), 2037, 0, nullptr);
   dialog.setWindowTitle(Text(u"DG_TIN_PROPS"));
 
   static constexpr int kBoxIds[13] = {102, 103, 104, 105, 106, 108, 107, 109, 112, 113, 110, 111, 119};
@@ -370,37 +370,37 @@ bool TinPropertiesDialog(GxWindow& window) {
                                                      u"DG_TIN_COLBND", u"DG_TIN_COLBNDVER"};
   for (int i = 0; i < 8; ++i) {
     std::uint32_t* target = i == 0 ? &v.pointColour : &v.colours[i - 1];
-    auto* swatch = AddLabel(&dialog, 122 + 3 * i, QString());
+    auto* swatch = TinLabel(&dialog, 122 + 3 * i, QString());
     swatch->setMinimumSize(24, 14);
-    PaintSwatch(swatch, *target);
+    PaintTinSwatch(swatch, *target);
     auto* pick = new QPushButton(QStringLiteral("<"), &dialog);
     pick->setObjectName(QString::number(123 + 3 * i));
     QObject::connect(pick, &QPushButton::clicked, &dialog, [&dialog, swatch, target] {
-      if (ChooseColour(&dialog, *target)) PaintSwatch(swatch, *target);
+      if (ChooseTinColour(&dialog, *target)) PaintTinSwatch(swatch, *target);
     });
     cg->addWidget(swatch, i, 0);
     cg->addWidget(pick, i, 1);
-    cg->addWidget(AddLabel(&dialog, 124 + 3 * i, Text(kColourKeys[i])), i, 2);
+    cg->addWidget(TinLabel(&dialog, 124 + 3 * i, Text(kColourKeys[i])), i, 2);
   }
 
   auto* facts = new QGridLayout;
   auto fact = [&](int row, int labelId, std::u16string_view key, int valueId, const std::u16string& value) {
-    facts->addWidget(AddLabel(&dialog, labelId, Text(key)), row, 0);
-    facts->addWidget(AddLabel(&dialog, valueId, QString::fromStdU16String(value)), row, 1);
+    facts->addWidget(TinLabel(&dialog, labelId, Text(key)), row, 0);
+    facts->addWidget(TinLabel(&dialog, valueId, QString::fromStdU16String(value)), row, 1);
   };
-  facts->addWidget(AddLabel(&dialog, 161, Text(u"DG_TIN_FILENAME")), 0, 0);
-  QLineEdit* file = AddEdit(&dialog, 162, m.fileName);
+  facts->addWidget(TinLabel(&dialog, 161, Text(u"DG_TIN_FILENAME")), 0, 0);
+  QLineEdit* file = TinEdit(&dialog, 162, m.fileName);
   file->setReadOnly(true);
   facts->addWidget(file, 0, 1);
-  auto triple = [](double a, double b, double c) { return Fixed(a, 2) + u"  " + Fixed(b, 2) + u"  " + Fixed(c, 2); };
+  auto triple = [](double a, double b, double c) { return TinFixed(a, 2) + u"  " + TinFixed(b, 2) + u"  " + TinFixed(c, 2); };
   const double* e = m.extents;
   fact(1, 167, u"DG_TIN_EXT", 168, triple(e[2] - e[0], e[3] - e[1], e[5] - e[4]));
   fact(2, 163, u"DG_TIN_EXTMAX", 164, triple(e[2], e[3], e[5]));
   fact(3, 165, u"DG_TIN_EXTMIN", 166, triple(e[0], e[1], e[4]));
-  fact(4, 170, u"DG_TIN_NPT", 171, Decimal(double(m.PointCount())));
-  fact(5, 172, u"DG_TIN_NTR", 173, Decimal(double(m.TriangleCount())));
-  fact(6, 174, u"DG_TIN_NBND", 175, Decimal(m.BoundaryCount()));
-  fact(7, 176, u"DG_TIN_NISO", 177, Decimal(double(m.IsolineCount())));
+  fact(4, 170, u"DG_TIN_NPT", 171, TinDecimal(double(m.PointCount())));
+  fact(5, 172, u"DG_TIN_NTR", 173, TinDecimal(double(m.TriangleCount())));
+  fact(6, 174, u"DG_TIN_NBND", 175, TinDecimal(m.BoundaryCount()));
+  fact(7, 176, u"DG_TIN_NISO", 177, TinDecimal(double(m.IsolineCount())));
   auto* isoCount = dialog.findChild<QLabel*>(QStringLiteral("177"));
 
   // These two carry the dialog's own texts, not keys of the string table.
@@ -412,7 +412,7 @@ bool TinPropertiesDialog(GxWindow& window) {
   QObject::connect(fill, &QPushButton::clicked, &dialog, [&] { TinFillDialog(window, &dialog); });
   QObject::connect(iso, &QPushButton::clicked, &dialog, [&] {
     TinIsolinesDialog(window, &dialog);
-    isoCount->setText(QString::fromStdU16String(Decimal(double(m.IsolineCount()))));
+    isoCount->setText(QString::fromStdU16String(TinDecimal(double(m.IsolineCount()))));
   });
   QPushButton* ok = dialog.AddButton(1, u"DG_OK");
   ok->setDefault(true);
@@ -448,9 +448,9 @@ void TinPointPlace(int pickX, int pickY, int width, int height, int boundsRight,
 namespace {
 
 // A dialog that opens where its placement rule puts it, not centred.
-class PlacedDialog : public GxEngineDialog {
+class TinPlacedDialog : public GxEngineDialog {
  public:
-  PlacedDialog(QWidget* parent, int resourceId, std::function<QPoint(QSize)> place)
+  TinPlacedDialog(QWidget* parent, int resourceId, std::function<QPoint(QSize)> place)
       : GxEngineDialog(parent, resourceId, 0, nullptr), place_(std::move(place)) {}
 
  protected:
@@ -467,11 +467,11 @@ class PlacedDialog : public GxEngineDialog {
 
 bool TinPointDialog(GxWindow& window, int pickX, int pickY, CTinPoint& point) {
   if (!gx::WidgetsAvailableFor("surface point")) return false;
-  QWidget* view = ParentOf(window);
+  QWidget* view = TinParentOf(window);
   // The dialog stays inside the window the view sits in.
   QWidget* host = view ? view->window() : nullptr;
   QRect bounds = host ? QRect(host->mapToGlobal(QPoint(0, 0)), host->size()) : QRect(0, 0, 1 << 20, 1 << 20);
-  PlacedDialog dialog(view, 2035, [=](QSize size) {
+  TinPlacedDialog dialog(view, 2035, [=](QSize size) {
     int x = 0, y = 0;
     TinPointPlace(pickX, pickY, size.width(), size.height(), bounds.right() + 1, bounds.bottom() + 1, x, y);
     return QPoint(x, y);
@@ -482,8 +482,8 @@ bool TinPointDialog(GxWindow& window, int pickX, int pickY, CTinPoint& point) {
   const double values[3] = {point.x, point.y, point.z};
   QLineEdit* edits[3];
   for (int i = 0; i < 3; ++i) {
-    grid->addWidget(AddLabel(&dialog, 0, QString::fromLatin1(labels[i])), i, 0);
-    edits[i] = AddEdit(&dialog, 101 + i, LengthText(values[i], 5));
+    grid->addWidget(TinLabel(&dialog, 0, QString::fromLatin1(labels[i])), i, 0);
+    edits[i] = TinEdit(&dialog, 101 + i, LengthText(values[i], 5));
     grid->addWidget(edits[i], i, 1);
   }
   QPushButton* more = dialog.AddButton(201, u"...");
@@ -495,12 +495,12 @@ bool TinPointDialog(GxWindow& window, int pickX, int pickY, CTinPoint& point) {
   QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(grid);
-  auto* row = ButtonRow(ok, cancel);
+  auto* row = TinButtonRow(ok, cancel);
   row->insertWidget(0, more);
   layout->addLayout(row);
   if (dialog.Run() != kEndOk) return false;
   double read[3] = {0, 0, 0};
-  for (int i = 0; i < 3; ++i) ReadDouble(edits[i]->text().toStdU16String(), read[i], kNumberField);
+  for (int i = 0; i < 3; ++i) ReadDouble(edits[i]->text().toStdU16String(), read[i], kTinNumberField);
   point.x = read[0];
   point.y = read[1];
   point.z = read[2];
@@ -511,15 +511,15 @@ void ApplyTinPointFields(CTinModel& model, CTinPoint& point, const std::u16strin
                          std::u16string_view imagesFolder, std::u16string_view imageFile) {
   // Each line is refused when the data does not split into ten (more lines than
   // ten): such data is kept as it is. Data that was empty becomes ten lines.
-  for (int i = 0; i < 10; ++i) point.SetDataLine(i, std::u16string_view(lines[i]).substr(0, kTextLine));
-  point.SetImageFile(imageFile.substr(0, kTextLine));
-  model.SetImagesFolder(imagesFolder.substr(0, kFolderLine));
+  for (int i = 0; i < 10; ++i) point.SetDataLine(i, std::u16string_view(lines[i]).substr(0, kTinTextLine));
+  point.SetImageFile(imageFile.substr(0, kTinTextLine));
+  model.SetImagesFolder(imagesFolder.substr(0, kTinFolderLine));
 }
 
 bool TinPointFieldsDialog(QWidget* owner, int x, int y, CTinPoint& point) {
   if (!gx::WidgetsAvailableFor("surface point data")) return false;
   CTinModel& m = TheTinModel();
-  PlacedDialog dialog(owner, 2036, [=](QSize) { return QPoint(x, y); });
+  TinPlacedDialog dialog(owner, 2036, [=](QSize) { return QPoint(x, y); });
   dialog.setWindowTitle(Text(u"DG_TIN_POINT2"));
   std::u16string lines[10];
   if (!point.SplitData(lines))
@@ -527,22 +527,22 @@ bool TinPointFieldsDialog(QWidget* owner, int x, int y, CTinPoint& point) {
   auto* grid = new QGridLayout;
   QLineEdit* data[10];
   for (int i = 0; i < 10; ++i) {
-    grid->addWidget(AddLabel(&dialog, 0, QStringLiteral("Data %1 :").arg(i + 1)), i, 0);
-    data[i] = AddEdit(&dialog, 101 + i, lines[i], kTextLine);
+    grid->addWidget(TinLabel(&dialog, 0, QStringLiteral("Data %1 :").arg(i + 1)), i, 0);
+    data[i] = TinEdit(&dialog, 101 + i, lines[i], kTinTextLine);
     grid->addWidget(data[i], i, 1);
   }
-  grid->addWidget(AddLabel(&dialog, 0, QStringLiteral("Images Dir :")), 10, 0);
-  QLineEdit* folder = AddEdit(&dialog, 121, m.imagesFolder, kFolderLine);
+  grid->addWidget(TinLabel(&dialog, 0, QStringLiteral("Images Dir :")), 10, 0);
+  QLineEdit* folder = TinEdit(&dialog, 121, m.imagesFolder, kTinFolderLine);
   grid->addWidget(folder, 10, 1);
-  grid->addWidget(AddLabel(&dialog, 0, QStringLiteral("Image File :")), 11, 0);
-  QLineEdit* image = AddEdit(&dialog, 122, point.imageFile.substr(0, kTextLine), kTextLine);
+  grid->addWidget(TinLabel(&dialog, 0, QStringLiteral("Image File :")), 11, 0);
+  QLineEdit* image = TinEdit(&dialog, 122, point.imageFile.substr(0, kTinTextLine), kTinTextLine);
   grid->addWidget(image, 11, 1);
   QPushButton* ok = dialog.AddButton(1, u"DG_OK");
   ok->setDefault(true);
   QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(grid);
-  layout->addLayout(ButtonRow(ok, cancel));
+  layout->addLayout(TinButtonRow(ok, cancel));
   if (dialog.Run() != kEndOk) return false;
   for (int i = 0; i < 10; ++i) lines[i] = data[i]->text().toStdU16String();
   ApplyTinPointFields(m, point, lines, folder->text().toStdU16String(), image->text().toStdU16String());

@@ -32,16 +32,16 @@ namespace gx::dlg {
 
 namespace {
 
-constexpr double kDeg = std::numbers::pi / 180;
+constexpr double kPolarDeg = std::numbers::pi / 180;
 // 5 degrees less and 90 degrees more a thousandth of a radian.
-constexpr double kLeastIncrement = 0.08626646259971647;
-constexpr double kMostIncrement = 1.5717963267948964;
+constexpr double kPolarLeastIncrement = 0.08626646259971647;
+constexpr double kPolarMostIncrement = 1.5717963267948964;
 constexpr std::size_t kPolarField = 14;
 
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString VsText(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 // The last text typed into the New angle prompt, for the next one.
-std::u16string& LastAngleText() {
+std::u16string& PolarLastAngleText() {
   static std::u16string text;
   return text;
 }
@@ -77,17 +77,17 @@ std::u16string PolarModel::Number(double v, int decimals) {
 
 std::u16string PolarModel::AngleText(double a) const {
   const double shown = clockwise_ ? NormalizeAngle(base_ - a) : NormalizeAngle(a - base_);
-  return Number(shown / kDeg, angleDecimals_);
+  return Number(shown / kPolarDeg, angleDecimals_);
 }
 
-std::u16string PolarModel::IncrementText() const { return Number(p_.increment / kDeg, angleDecimals_); }
+std::u16string PolarModel::IncrementText() const { return Number(p_.increment / kPolarDeg, angleDecimals_); }
 std::u16string PolarModel::StepText() const { return Number(p_.step, lengthDecimals_); }
 
 PolarModel::Added PolarModel::AddAngle(std::u16string_view degrees) {
   double v = 0;
   ReadDouble(degrees, v);
   if (v < 0 || v > 360) return Added::kOutOfRange;
-  const double a = NormalizeAngle(clockwise_ ? base_ - v * kDeg : base_ + v * kDeg);
+  const double a = NormalizeAngle(clockwise_ ? base_ - v * kPolarDeg : base_ + v * kPolarDeg);
   if (p_.extraCount >= GxPolarPrm::kMaxExtra) return Added::kFull;
   for (int i = 0; i < p_.extraCount; ++i)
     if (p_.extra[i] == a) return Added::kPresent;
@@ -107,8 +107,8 @@ void PolarModel::Confirm(std::u16string_view step, std::u16string_view increment
   }
   double inc = 0;
   ReadDouble(increment, inc, kPolarField);
-  inc *= kDeg;
-  if (inc > kLeastIncrement && inc < kMostIncrement) p_.increment = inc;
+  inc *= kPolarDeg;
+  if (inc > kPolarLeastIncrement && inc < kPolarMostIncrement) p_.increment = inc;
 }
 
 bool PolarTrackingDialog(GxWindow& window) {
@@ -131,7 +131,7 @@ bool PolarTrackingDialog(GxWindow& window) {
   auto* sg = new QGridLayout(sets);
   auto* incLabel = new QLabel(Text(u"DG_PSNAP_ANGLE"), &dialog);
   incLabel->setObjectName(QStringLiteral("103"));
-  auto* increment = new QLineEdit(Q(model.IncrementText()), &dialog);
+  auto* increment = new QLineEdit(VsText(model.IncrementText()), &dialog);
   increment->setObjectName(QStringLiteral("104"));
   QCheckBox* extraOn = check(106, u"DG_PSNAP_ADDANG", p.extraOn);
   auto* list = new QListWidget(&dialog);
@@ -157,7 +157,7 @@ bool PolarTrackingDialog(GxWindow& window) {
   auto* dist = new QGroupBox(Text(u"DG_PSNAP_DIST"), &dialog);
   dist->setObjectName(QStringLiteral("114"));
   auto* dg = new QVBoxLayout(dist);
-  auto* step = new QLineEdit(Q(model.StepText()), &dialog);
+  auto* step = new QLineEdit(VsText(model.StepText()), &dialog);
   step->setObjectName(QStringLiteral("115"));
   QCheckBox* stepOn = check(116, u"DG_PSNAP_DISTON", p.distanceStep);
   dg->addWidget(step);
@@ -165,7 +165,7 @@ bool PolarTrackingDialog(GxWindow& window) {
 
   auto refill = [&] {
     list->clear();
-    for (int i = 0; i < p.extraCount; ++i) list->addItem(Q(model.AngleText(p.extra[i])));
+    for (int i = 0; i < p.extraCount; ++i) list->addItem(VsText(model.AngleText(p.extra[i])));
     if (list->count() > 0) list->setCurrentRow(0);
   };
   auto enable = [&] {
@@ -200,14 +200,14 @@ bool PolarTrackingDialog(GxWindow& window) {
     GxValueRequest r;
     r.title = Text(u"DG_PSNAP_NEWANG").toStdU16String();
     r.prompt = Text(u"DG_PSNAP_ENTER").toStdU16String();
-    r.text = LastAngleText();
+    r.text = PolarLastAngleText();
     r.maxLength = 30;
     r.owner = &dialog;
     const QPoint origin = dialog.mapToGlobal(QPoint(0, 0));
     r.x = origin.x();
     r.y = origin.y();
     if (!ValueInputService().Ask(r)) return;
-    LastAngleText() = r.text;
+    PolarLastAngleText() = r.text;
     const char16_t* warning = nullptr;
     switch (model.AddAngle(r.text)) {
       case PolarModel::Added::kOutOfRange: warning = u"DG_PSNAP_ARANGE"; break;
@@ -259,13 +259,13 @@ void ReadGripLimit(GxSelOptions& options, std::u16string_view text) {
 namespace {
 
 // Colours of the options record are Windows values (0x00BBGGRR).
-QColor FromBgr(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-std::int32_t ToBgr(const QColor& q) { return q.red() | (q.green() << 8) | (q.blue() << 16); }
+QColor SelColour(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+std::int32_t SelBgr(const QColor& q) { return q.red() | (q.green() << 8) | (q.blue() << 16); }
 
-void Paint(QWidget* swatch, std::int32_t colour) {
+void PaintSelSwatch(QWidget* swatch, std::int32_t colour) {
   swatch->setAutoFillBackground(true);
   QPalette p = swatch->palette();
-  p.setColor(QPalette::Window, FromBgr(colour));
+  p.setColor(QPalette::Window, SelColour(colour));
   swatch->setPalette(p);
   swatch->update();
 }
@@ -296,7 +296,7 @@ bool SelectionOptionsDialog(GxWindow& window) {
     auto* l = new QLabel(&dialog);
     l->setObjectName(QString::number(id));
     l->setMinimumSize(24, 14);
-    Paint(l, colour);
+    PaintSelSwatch(l, colour);
     return l;
   };
   QSlider* pick = slider(103, o.pickBoxSize);
@@ -334,11 +334,11 @@ bool SelectionOptionsDialog(GxWindow& window) {
     b->setObjectName(QString::number(s.buttonId));
     std::int32_t* field = s.field;
     QObject::connect(b, &QPushButton::clicked, &dialog, [&dialog, sw, field] {
-      QColorDialog chooser(FromBgr(*field), &dialog);
+      QColorDialog chooser(SelColour(*field), &dialog);
       chooser.setOption(QColorDialog::DontUseNativeDialog);
       if (chooser.exec() != QDialog::Accepted) return;
-      *field = ToBgr(chooser.selectedColor());
-      Paint(sw, *field);
+      *field = SelBgr(chooser.selectedColor());
+      PaintSelSwatch(sw, *field);
     });
     if (s.buttonId == 165) lineButtons[0] = b;
     if (s.buttonId == 167) lineButtons[1] = b;

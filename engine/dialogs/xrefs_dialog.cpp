@@ -26,24 +26,24 @@ namespace gx::dlg {
 
 namespace {
 
-constexpr int kReload = 1;
-constexpr int kReloadDir = 2;
-constexpr int kUnload = 3;
-constexpr int kDelete = 4;
-constexpr int kExit = 5;
-constexpr int kExitCode = 16;
+constexpr int kXrefReload = 1;
+constexpr int kXrefReloadDir = 2;
+constexpr int kXrefUnload = 3;
+constexpr int kXrefDelete = 4;
+constexpr int kXrefExit = 5;
+constexpr int kXrefExitCode = 16;
 
-std::u16string FileNameOf(const std::u16string& path) {
+std::u16string XrefFileName(const std::u16string& path) {
   const std::size_t slash = path.find_last_of(u"/\\");
   return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-std::u16string FolderOf(const std::u16string& path) {
+std::u16string XrefFolder(const std::u16string& path) {
   const std::size_t slash = path.find_last_of(u"/\\");
   return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
 }
 
-int CompareNoCase(const std::u16string& a, const std::u16string& b) {
+int XrefCompareNoCase(const std::u16string& a, const std::u16string& b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
     char16_t x = a[i], y = b[i];
@@ -59,7 +59,7 @@ struct XrefsPlace {
   int x = -1, y = -1, width = 600, height = 400;
   int columns[4] = {0, 0, 0, 0};
 };
-XrefsPlace& Place() {
+XrefsPlace& XrefsPlaceOf() {
   static XrefsPlace place;
   return place;
 }
@@ -83,14 +83,14 @@ class XrefItem : public QTableWidgetItem {
 class XrefsWindow : public GxEngineDialog {
  public:
   XrefsWindow(QWidget* parent) : GxEngineDialog(parent, 1991, 0, nullptr) {
-    SetCloseCode(kExitCode);
+    SetCloseCode(kXrefExitCode);
     setMinimumSize(400, 400);
   }
 
  protected:
   void showEvent(QShowEvent* event) override {
     QDialog::showEvent(event);
-    XrefsPlace& p = Place();
+    XrefsPlace& p = XrefsPlaceOf();
     if (p.x < 0 || p.y < 0) {
       const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
       p.x = (screen.width() - p.width) / 2;
@@ -103,15 +103,15 @@ class XrefsWindow : public GxEngineDialog {
   void moveEvent(QMoveEvent* event) override {
     QDialog::moveEvent(event);
     if (shown_) {
-      Place().x = frameGeometry().x();
-      Place().y = frameGeometry().y();
+      XrefsPlaceOf().x = frameGeometry().x();
+      XrefsPlaceOf().y = frameGeometry().y();
     }
   }
   void resizeEvent(QResizeEvent* event) override {
     QDialog::resizeEvent(event);
     if (shown_) {
-      Place().width = width();
-      Place().height = height();
+      XrefsPlaceOf().width = width();
+      XrefsPlaceOf().height = height();
     }
   }
 
@@ -121,7 +121,7 @@ class XrefsWindow : public GxEngineDialog {
 
 // The references of the record (all of them for none) take the extents of what
 // they now show.
-void UpdateXrefEntities(GxDrawing& drawing, const GxXrefDrw* record) {
+void RefreshXrefExtents(GxDrawing& drawing, const GxXrefDrw* record) {
   for (auto* r = drawing.Blocks().First(); r; r = static_cast<GxDbTableRecord*>(r->Next())) {
     auto* block = static_cast<GxDbBlock*>(r);
     for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e))
@@ -141,10 +141,10 @@ std::u16string XrefStatus(const GxXrefDrw& r) {
 int CompareXrefs(const GxXrefDrw& a, const GxXrefDrw& b, int column, bool ascending) {
   int c = 0;
   switch (column) {
-    case 0: c = CompareNoCase(FileNameOf(a.path), FileNameOf(b.path)); break;
-    case 1: c = CompareNoCase(XrefStatus(a), XrefStatus(b)); break;
+    case 0: c = XrefCompareNoCase(XrefFileName(a.path), XrefFileName(b.path)); break;
+    case 1: c = XrefCompareNoCase(XrefStatus(a), XrefStatus(b)); break;
     case 2: c = a.refCount == b.refCount ? 0 : (a.refCount < b.refCount ? -1 : 1); break;
-    case 3: c = CompareNoCase(FolderOf(a.path), FolderOf(b.path)); break;
+    case 3: c = XrefCompareNoCase(XrefFolder(a.path), XrefFolder(b.path)); break;
     default: break;
   }
   return ascending ? c : -c;
@@ -183,7 +183,7 @@ bool XrefsDialog(GxWindow& window) {
   QStringList heads;
   for (const char16_t* key : kHeads) heads << Text(key);
   grid->setHorizontalHeaderLabels(heads);
-  for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, Place().columns[c] > 0 ? Place().columns[c] : kWidths[c]);
+  for (int c = 0; c < 4; ++c) grid->setColumnWidth(c, XrefsPlaceOf().columns[c] > 0 ? XrefsPlaceOf().columns[c] : kWidths[c]);
   auto* path = new QLabel(&dialog);
   path->setObjectName(QStringLiteral("102"));
   auto* layout = new QVBoxLayout(&dialog);
@@ -201,7 +201,7 @@ bool XrefsDialog(GxWindow& window) {
     for (CQvObject* o = GxXrefDrw::List().Head(); o; o = o->Next(), ++row) {
       auto* r = static_cast<GxXrefDrw*>(o);
       grid->insertRow(row);
-      const std::u16string texts[4] = {FileNameOf(r->path), XrefStatus(*r), std::u16string(), FolderOf(r->path)};
+      const std::u16string texts[4] = {XrefFileName(r->path), XrefStatus(*r), std::u16string(), XrefFolder(r->path)};
       for (int c = 0; c < 4; ++c) {
         const QString text = c == 2 ? QString::number(r->refCount) : QString::fromStdU16String(texts[c]);
         grid->setItem(row, c, new XrefItem(text, r, c));
@@ -237,15 +237,15 @@ bool XrefsDialog(GxWindow& window) {
     const int row = grid->rowAt(at.y());
     std::vector<GxMenuItem> items;
     if (row >= 0) {
-      items = {{kReload, GetLangStr(u"DG_XREF_M_RELOAD")}, {kReloadDir, GetLangStr(u"DG_XREF_M_DIR")}, {0, {}},
-               {kUnload, GetLangStr(u"DG_XREF_M_UNLOAD")}, {kDelete, GetLangStr(u"DG_XREF_M_DELETE")}, {0, {}}};
+      items = {{kXrefReload, GetLangStr(u"DG_XREF_M_RELOAD")}, {kXrefReloadDir, GetLangStr(u"DG_XREF_M_DIR")}, {0, {}},
+               {kXrefUnload, GetLangStr(u"DG_XREF_M_UNLOAD")}, {kXrefDelete, GetLangStr(u"DG_XREF_M_DELETE")}, {0, {}}};
       GxXrefDrw::SetCurrent(recordAt(row));
     }
-    items.push_back({kExit, GetLangStr(u"DG_XREF_M_EXIT")});
+    items.push_back({kXrefExit, GetLangStr(u"DG_XREF_M_EXIT")});
     const QPoint global = grid->viewport()->mapToGlobal(at);
     const int chosen = CommandMenuService().Show(window, items, GxPixel{global.x(), global.y()});
-    if (chosen == kExit) {
-      dialog.done(kExitCode);
+    if (chosen == kXrefExit) {
+      dialog.done(kXrefExitCode);
       return;
     }
     GxXrefDrw* r = GxXrefDrw::GetCurrent();
@@ -254,36 +254,36 @@ bool XrefsDialog(GxWindow& window) {
       return;
     }
     switch (chosen) {
-      case kReload: {
+      case kXrefReload: {
         GxFileRequest req;
         req.filter = u"Vextral drawing  (*.vxl)|*.vxl|All files  (*.*)|*.*";
         req.defaultExt = u"vxl";
         req.owner = &dialog;
         if (!FileDialogService().OpenFile(req)) return;
         if (GxXrefDrw::Load(r, &req.path)) {
-          if (drawing) UpdateXrefEntities(*drawing, r);
+          if (drawing) RefreshXrefExtents(*drawing, r);
           fill();
         } else {
           box(withArgument(u"CANT_FILE_LOAD", req.path), gx::kMbOk | gx::kMbIconError);
         }
         break;
       }
-      case kReloadDir: {
-        std::u16string folder = FolderOf(r->path);
+      case kXrefReloadDir: {
+        std::u16string folder = XrefFolder(r->path);
         if (!folder.empty()) folder.pop_back();
         const QString chosenDir = QFileDialog::getExistingDirectory(&dialog, QString::fromStdU16String(folder));
         if (chosenDir.isEmpty()) return;
         if (GxXrefDrw::ReloadDirectory(folder, chosenDir.toStdU16String()) > 0) {
-          if (drawing) UpdateXrefEntities(*drawing, nullptr);
+          if (drawing) RefreshXrefExtents(*drawing, nullptr);
           fill();
         }
         break;
       }
-      case kUnload:
+      case kXrefUnload:
         GxXrefDrw::Unload(r);
         fill();
         break;
-      case kDelete: {
+      case kXrefDelete: {
         if (box(withArgument(u"DG_XREF_ASKDEL", r->path), gx::kMbYesNo | gx::kMbIconQuestion) != gx::kIdYes) return;
         const int erased = drawing ? EraseXrefEntities(*drawing, r) : 0;
         if (r->refCount == 0) GxXrefDrw::Remove(r);
@@ -301,7 +301,7 @@ bool XrefsDialog(GxWindow& window) {
   });
   fill();
   const int result = dialog.Run();
-  for (int c = 0; c < 4; ++c) Place().columns[c] = grid->columnWidth(c);
+  for (int c = 0; c < 4; ++c) XrefsPlaceOf().columns[c] = grid->columnWidth(c);
   window.TakeFocus();
   return result == 901;
 }
