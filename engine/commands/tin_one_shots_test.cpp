@@ -177,7 +177,8 @@ TEST_F(TinOneShotTest, StepModeOwnsTheKeysUntilEscapeAndLeavesNoIndex) {
 
 TEST_F(TinOneShotTest, CancelledTriangulationSaysSoAndLeavesNoTrianglesInTheBoundary) {
   Show();
-  Grid(220);
+  // Large enough that an optimised build is still triangulating at the first progress tick.
+  Grid(300);
   values.answers.push_back(std::u16string(u"0"));
   ASSERT_TRUE(Run(268));
   // Presses the progress window's Cancel as soon as it is there.

@@ -92,11 +92,11 @@ TEST(TinHost, SurveyFromFileToIsolinesFillAndRaster) {
   std::filesystem::create_directories(dir);
   Operator op;
 
-  // 1. A survey of 220 x 220 points saved and loaded back as a surface file.
+  // 1. A survey of 300 x 300 points saved and loaded back as a surface file.
   gxTIN_Clear();
   gxTIN_BndClear();
-  for (int i = 0; i < 220; ++i)
-    for (int j = 0; j < 220; ++j) gxTIN_AddPoint(i, j, 100 + 0.05 * i + 0.02 * j + (i * j % 7) * 0.01);
+  for (int i = 0; i < 300; ++i)
+    for (int j = 0; j < 300; ++j) gxTIN_AddPoint(i, j, 100 + 0.05 * i + 0.02 * j + (i * j % 7) * 0.01);
   const std::u16string site = (dir / "site.tin").u16string();
   ASSERT_EQ(gxTIN_FileSave(site.c_str(), nullptr), 1);
   gxTIN_Clear();
@@ -131,7 +131,7 @@ TEST(TinHost, SurveyFromFileToIsolinesFillAndRaster) {
   ASSERT_FALSE(op.texts.empty());
   EXPECT_TRUE(op.texts.back().startsWith(QStringLiteral("Triangulation is completed")))
       << op.texts.back().toStdString();
-  EXPECT_GT(Triangles(), 90000);
+  EXPECT_GT(Triangles(), 170000);
 
   // 4. Isolines through their dialog, then into the drawing with labels.
   op.step = [](QWidget* d) {
