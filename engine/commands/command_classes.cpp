@@ -34,6 +34,7 @@
 #include "engine/commands/order_hatch_commands.h"
 #include "engine/commands/rplan_bezier_commands.h"
 #include "engine/commands/sketch_face_commands.h"
+#include "engine/commands/tin_edit_commands.h"
 #include "engine/commands/trim_commands.h"
 #include "engine/commands/wintext_command.h"
 #include "engine/commands/window_rect_commands.h"
@@ -56,6 +57,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_PRINT>);
   RegisterCommandClass(&MakeCommand<CCmd_RASTERIZE>);
   RegisterCommandClass(&MakeCommand<CCmd_LINE>);
+  RegisterTinEditCommands();
   // Block insertion and the block base point.
   RegisterCommandClass(&MakeCommand<CCmd_BLOCKS>);
   RegisterCommandClass(&MakeCommand<CCmd_IMAGE>);

@@ -3,7 +3,9 @@
 // conversion of isolines into entities; the search for block references and the
 // comparison with another drawing.
 
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <unistd.h>
 
 #include <cmath>
@@ -22,6 +24,7 @@
 #include "engine/raster/block_ref.h"
 #include "engine/text/text.h"
 #include "engine/tin/tin_model.h"
+#include "engine/view/context_menu.h"
 
 namespace {
 
@@ -172,6 +175,35 @@ TEST_F(TinOneShotTest, StepModeOwnsTheKeysUntilEscapeAndLeavesNoIndex) {
   EXPECT_FALSE(TheTinModel().Flag(16));
 }
 
+TEST_F(TinOneShotTest, CancelledTriangulationSaysSoAndLeavesNoTrianglesInTheBoundary) {
+  Show();
+  // Large enough that an optimised build is still triangulating at the first progress tick.
+  Grid(300);
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  // Presses the progress window's Cancel as soon as it is there.
+  QTimer presser;
+  presser.setInterval(5);
+  QObject::connect(&presser, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::allWidgets())
+      if (w->objectName() == QStringLiteral("ProgressWnd"))
+        if (auto* b = w->findChild<QPushButton*>(QStringLiteral("101")); b && b->isVisible()) b->click();
+  });
+  presser.start();
+  boxes.asked.clear();
+  Run(269);
+  presser.stop();
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, u"Triangulation cancelled");
+  EXPECT_EQ(boxes.asked.back().caption, u"Triangulation");
+  EXPECT_EQ(TheTinModel().TriangleCount(), 0u);
+  boxes.asked.clear();
+  Run(269);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text.substr(0, 25), u"Triangulation is complete");
+  EXPECT_GT(TheTinModel().TriangleCount(), 0u);
+}
+
 TEST_F(TinOneShotTest, PageKeysFinishAStepTriangulation) {
   Show();
   Grid();
@@ -254,6 +286,26 @@ TEST_F(TinOneShotTest, ADialogNameLoadsPointsThroughTheFileDialog) {
   EXPECT_EQ(files.asked[0].filter, u"Points file  (*.txt)|*.txt|");
   EXPECT_EQ(gx::tinops::LoadPointsFile(*win, u"/nonexistent/points.txt"), 0);
   EXPECT_EQ(LastBox(), u"Can not read points from the file");
+  SetFileDialogService(nullptr);
+}
+
+TEST_F(TinOneShotTest, TheSurfaceMenuRunsTheWindowOperations) {
+  Show();
+  Grid();
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  ASSERT_NE(TinMenuOps().run, nullptr);
+  boxes.asked.clear();
+  TinMenuOps().run(*win, 32180);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text.substr(0, 25), u"Triangulation is complete") << "reported as from 269";
+  GxScriptedFileDialog files;
+  SetFileDialogService(&files);
+  files.answers.push_back(std::nullopt);
+  gx::SetErrorCode(0);
+  EXPECT_FALSE(TinMenuOps().run(*win, 32184));
+  EXPECT_EQ(files.asked.size(), 1u) << "saving through the boundary asks for the file";
+  EXPECT_EQ(gx::ErrorCode(), gx::kErrCancelled);
   SetFileDialogService(nullptr);
 }
 

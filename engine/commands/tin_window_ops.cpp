@@ -17,9 +17,12 @@
 #include "engine/text/text.h"
 #include "engine/tin/tin_labels.h"
 #include "engine/tin/tin_model.h"
+#include "engine/view/context_menu.h"
 #include "engine/view/key_map.h"
 #include "engine/view/message_box.h"
 #include "engine/view/progress_box.h"
+#include "engine/view/tin_fill_image.h"
+#include "engine/raster/bri_image.h"
 #include "engine/view/prompt_services.h"
 #include "engine/view/view_command.h"
 #include "engine/view/window.h"
@@ -255,13 +258,14 @@ void Triangulate(GxWindow& w) {
   }
   std::int64_t points = 0, triangles = 0;
   std::int64_t elapsed = 0;
+  bool finished = false;
   {
     Progress progress(w, u"TIN_TRIANG");
     progress.Lines(FillNumbers(GetLangStr(u"TIN_POINTS"), {0}), FillNumbers(GetLangStr(u"TIN_TRIANGLES"), {0}));
     struct Ctx {
       Progress* p;
     } ctx{&progress};
-    m.Triangulate(
+    finished = m.Triangulate(
         &points, &triangles,
         [](const gx::tin::CTinFront& front, void* user) {
           Progress& p = *static_cast<Ctx*>(user)->p;
@@ -275,6 +279,13 @@ void Triangulate(GxWindow& w) {
   }
   Renumber(m);
   BuildIndex(w);
+  // A stopped run has taken the old triangles inside the boundary away and made
+  // none: calling it completed would hide that the surface now has a hole.
+  if (!finished) {
+    Box(w, GetLangStr(u"TIN_TRICANCELLED"), gx::kMbOk | gx::kMbIconInformation, GetLangStr(u"TIN_TRIANG"));
+    Finish(w);
+    return;
+  }
   const std::int64_t minutes = elapsed / 60000;
   std::u16string text = GetLangStr(u"TIN_TRIANG_OK");
   text += u'\n' + FillNumbers(GetLangStr(u"TIN_POINTS"), {static_cast<double>(points)});
@@ -283,6 +294,28 @@ void Triangulate(GxWindow& w) {
                               {static_cast<double>(minutes), static_cast<double>(elapsed - minutes * 60000) / 1000.0});
   Box(w, text, gx::kMbOk | gx::kMbIconInformation);
   Finish(w);
+}
+
+int GenerateIsolines(GxWindow& w) {
+  CTinModel& m = TheTinModel();
+  Progress progress(w, u"TIN_ISOGEN");
+  progress.Lines(FillNumbers(GetLangStr(u"TIN_ISOGEN_Z"), {0}), FillNumbers(GetLangStr(u"TIN_ISOGEN_NUM"), {0}));
+  // Isolines cannot be stopped: the ticks only keep the progress lines current.
+  return m.GenerateIsolines(
+      [](double level, int made, void* user) {
+        Progress& p = *static_cast<Progress*>(user);
+        p.Tick([&] {
+          p.Lines(FillNumbers(GetLangStr(u"TIN_ISOGEN_Z"), {level}),
+                  FillNumbers(GetLangStr(u"TIN_ISOGEN_NUM"), {static_cast<double>(made)}));
+        });
+      },
+      &progress);
+}
+
+std::u16string FillFileOf(std::u16string_view tinFile) {
+  std::u16string name(tinFile);
+  if (name.empty() || !ChangeFileExt(name, 256, u"bri")) return {};
+  return name;
 }
 
 bool StepKey(GxWindow& w, int vk, bool shift, bool ctrl) {
@@ -472,6 +505,13 @@ bool FileLoad(GxWindow& w, const char16_t* name) {
     path = name;
   }
   if (!m.LoadFile(path)) return false;
+  // The fill picture kept beside the file; a missing one is no error.
+  const std::u16string fill = FillFileOf(path);
+  CBriImage& image = TinFillImage();
+  if (!fill.empty() && image.Read(fill)) {
+    if (image.fillParameter > 0) m.fillStep = image.fillParameter;
+    if (image.pixelSize > 0) m.fillPixelSize = image.pixelSize;
+  }
   if (!m.HasLocationIndex()) BuildIndex(w);
   if (!w.ViewLocked()) w.ZoomBox(ModelBox());
   w.TakeFocus();
@@ -500,7 +540,15 @@ bool FileSave(GxWindow& w, const char16_t* name, bool boundedPart) {
   } else {
     path = name;
   }
-  return m.SaveFile(path, boundedPart ? 1 : 0);
+  if (!m.SaveFile(path, boundedPart ? 1 : 0)) return false;
+  // Only a picture built here is written: one read from a file is already there.
+  CBriImage& image = TinFillImage();
+  const std::u16string fill = FillFileOf(path);
+  if (image.widthPx > 0 && !image.loaded && !fill.empty()) {
+    image.fillParameter = m.fillStep;
+    image.SaveFile(fill);
+  }
+  return true;
 }
 
 bool BoundaryFileSave(GxWindow& w, const char16_t* name) {
@@ -644,6 +692,24 @@ void RegisterTinOneShots() {
   };
   SetTinWindowOps(ops);
   GxWindow::SetKeyFilter(&StepKey);
+
+  // The view's surface menu runs the same operations as the one-shots, with their
+  // questions, reports and file dialogs.
+  GxTinMenuOps menu = TinMenuOps();
+  menu.run = [](GxWindow& w, int id) {
+    switch (id) {
+      case 32180:
+        if (TheTinModel().StepRunning()) return StepKey(w, gx::kVkReturn, false, false);
+        Triangulate(w);
+        return true;
+      case 32181: DeleteTrianglesByBoundary(w); return true;
+      case 32182: DeletePointsByBoundary(w); return true;
+      case 32183: ClearBoundary(w); return true;
+      case 32184: return BoundaryFileSave(w, nullptr);
+      default: return false;
+    }
+  };
+  SetTinMenuOps(menu);
 }
 
 }  // namespace gx::tinops

@@ -12,6 +12,12 @@ class GxWindow;
 namespace gx::tinops {
 
 void Triangulate(GxWindow& w);
+/// Regenerates the isolines under a progress window; the number made. Neither
+/// reports nor redraws.
+int GenerateIsolines(GxWindow& w);
+/// The fill picture's file beside a surface file (extension "bri"); empty when
+/// the name takes none.
+std::u16string FillFileOf(std::u16string_view tinFile);
 /// While a step triangulation runs every key is taken (true); otherwise false.
 bool StepKey(GxWindow& w, int vk, bool shift, bool ctrl);
 bool AutoBoundary(GxWindow& w, double distance);

@@ -12,6 +12,7 @@ class QWidget;
 #include "engine/commands/simple_shape_commands.h"
 #include "engine/commands/spiral_command.h"
 #include "engine/commands/text_command.h"
+#include "engine/commands/tin_edit_commands.h"
 #include "engine/commands/wintext_command.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
@@ -28,8 +29,13 @@ class QWidget;
 #include "engine/dialogs/layouts.h"
 #include "engine/dialogs/mline_styles.h"
 #include "engine/dialogs/regular_polygon.h"
+#include "engine/dialogs/print_dialog.h"
 #include "engine/dialogs/spiral_params.h"
 #include "engine/dialogs/text_dialogs.h"
+#include "engine/dialogs/tin_dialogs.h"
+#include "engine/dialogs/view_settings_dialogs.h"
+#include "engine/dialogs/xrefs_dialog.h"
+#include "engine/dialogs/options_dialog.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/message_box.h"
@@ -46,16 +52,21 @@ std::unique_ptr<GxViewCommand> MakeFillColorCommand(GxWindow* owner) {
 }
 
 // The dialogs the drawing commands ask for: the hatch dialog over the selected
-// boundaries' box, the filling styles and the fill style chooser. Print and raster
-// settings come with their own dialogs; until then those two answer cancel.
+// boundaries' box, the filling styles and the fill style chooser, the print and
+// raster export dialogs and the surface dialogs.
 class EngineCommandDialogs final : public GxCommandDialogs {
  public:
-  int Print(GxWindow&, GxPrintRequest&) override { return gx::kIdCancel; }
-  int Raster(GxWindow&, GxRasterSettings&) override { return gx::kIdCancel; }
+  int Print(GxWindow& window, GxPrintRequest& request) override { return PrintDialog(window, request); }
+  int Raster(GxWindow& window, GxRasterSettings& settings) override { return RasterExportDialog(window, settings); }
   int Hatch(GxWindow& window, GxHatchParams& params) override {
     GxExtents box{0, 0, 0, 0};
     if (GxDbBlock* block = window.CurrentBlock()) block->GetHatchBoundsBox(box);
     return HatchDialog(window, params, box) ? gx::kIdOk : gx::kIdCancel;
+  }
+  int TinFill(GxWindow& window) override { return TinFillDialog(window) ? gx::kIdOk : gx::kIdCancel; }
+  int TinIsolines(GxWindow& window) override { return TinIsolinesDialog(window) ? gx::kIdOk : gx::kIdCancel; }
+  int TinProperties(GxWindow& window) override {
+    return TinPropertiesDialog(window) ? gx::kIdOk : gx::kIdCancel;
   }
   int FillStyles(GxWindow& window) override { return HatchStylesDialog(window) ? gx::kIdOk : gx::kIdCancel; }
   int FillStyle(GxWindow& window, std::u16string& filling) override {
@@ -121,6 +132,9 @@ void InstallEngineDialogs() {
     const QPoint screen = view ? view->mapToGlobal(QPoint(at.x, at.y)) : QPoint(at.x, at.y);
     return DlgSpiralParams(view, screen.x(), screen.y(), drawing);
   });
+  SetTinPointEditor([](GxWindow& window, int x, int y, gx::tin::CTinPoint& point) {
+    return TinPointDialog(window, x, y, point);
+  });
   ForgetPlaces();
   InstallInputPrompts();
   RegisterCommandClass(&MakeFillColorCommand);
@@ -136,6 +150,13 @@ void InstallEngineDialogs() {
   RegisterOneShotBody(113, [](GxWindow& w, int, int) { return ScaleBlockDialog(w); });
   RegisterOneShotBody(511, [](GxWindow& w, int, int) { return PointStylesDialog(w); });
   RegisterOneShotBody(507, [](GxWindow& w, int, int) { return TextStylesDialog(w); });
+  RegisterOneShotBody(103, [](GxWindow& w, int, int) { return PolarTrackingDialog(w); });
+  RegisterOneShotBody(104, [](GxWindow& w, int, int) { return SelectionOptionsDialog(w); });
+  RegisterOneShotBody(517, [](GxWindow& w, int, int) { return XrefsDialog(w); });
+  RegisterOneShotBody(523, [](GxWindow& w, int, int) {
+    OptionsDialog(w);
+    return true;
+  });
   GxPropDialogs prop;
   prop.chooseColor = &ChooseRgbWithPicker;
   prop.choosePattern = [](void* parent, std::u16string& name) {

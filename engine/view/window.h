@@ -86,6 +86,13 @@ struct GxPrintRequest {
   bool landscape = false;
   bool scaleLineweights = false;  // lineweights grow with the print scale
   bool monochrome = false;  // every colour prints black
+  // What the print dialog keeps between openings.
+  int areaKind = 0;  // 1 display, 2 extents, 3 window, 4 paper, 0 not chosen
+  double paperValue = 1.0;  // the scale as paper mm : drawing units
+  double drawingValue = 1.0;
+  bool fitToPaper = true;
+  bool centre = true;
+  bool inches = false;
 };
 
 /// A grip the host placed on the window (drawn after the entities).

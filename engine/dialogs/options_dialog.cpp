@@ -1,0 +1,246 @@
+#include "engine/dialogs/options_dialog.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "engine/api/library_settings.h"
+#include "engine/api/small_exports.h"
+#include "engine/dialogs/dialog_frame.h"
+#include "engine/dialogs/engine_dialog.h"
+#include "engine/view/message_box.h"
+#include "engine/view/prompt_services.h"
+#include "engine/view/widget_application.h"
+#include "engine/view/window.h"
+
+namespace gx::dlg {
+
+namespace {
+
+constexpr int kOptHelpTopic = 66;
+constexpr int kOptOkCode = 901;
+constexpr int kOptCategory = 1000;
+
+const char16_t* OptNameKey(int id) {
+  switch (id) {
+    case 1001: return u"DG_OPT_CUR_SHOWARROW";
+    case 1002: return u"DG_OPT_CUR_SHOWCROSS";
+    case 1003: return u"DG_OPT_CUR_SIZECROSS";
+    case 1004: return u"DG_OPT_CUR_SHOWPROMPT";
+    case 1005: return u"DG_OPT_WND_RULERS";
+    case 1006: return u"DG_OPT_WND_ZOOMSTEP";
+    case 1007: return u"DG_OPT_WND_PANHSTEP";
+    case 1008: return u"DG_OPT_WND_PANVSTER";
+    case 1009: return u"DG_OPT_WND_RTSCROLLB";
+    case 1010: return u"DG_OPT_WND_PIXENT";
+    case 1012: return u"DG_OPT_WND_RESDOTS";
+    case 1013: return u"DG_OPT_WND_RESDOTCOL";
+    default: return u"DG_OPT_WND_RESDOTFCOL";
+  }
+}
+
+bool OptEditable(int id) { return id >= 1006 && id <= 1008; }
+
+// F1 in the tree asks for the dialog's help like its Help button.
+class OptHelpKey : public QObject {
+ public:
+  explicit OptHelpKey(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+      FireHelpEvent(dialog_, kOptHelpTopic);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* dialog_;
+};
+
+class OptionsWindow : public GxEngineDialog {
+ public:
+  explicit OptionsWindow(QWidget* parent) : GxEngineDialog(parent, 1946, kOptHelpTopic, nullptr) {
+    setSizeGripEnabled(true);
+    setMinimumSize(520, 200);
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    OptionsPlace& p = TheOptionsPlace();
+    if (p.x < 0 || p.y < 0) {
+      const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+      p.x = (screen.width() - p.width) / 2;
+      p.y = (screen.height() - p.height) / 2;
+    }
+    resize(p.width, p.height);
+    move(p.x, p.y);
+    shown_ = true;
+  }
+  void moveEvent(QMoveEvent* event) override {
+    QDialog::moveEvent(event);
+    if (shown_) {
+      TheOptionsPlace().x = frameGeometry().x();
+      TheOptionsPlace().y = frameGeometry().y();
+    }
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QDialog::resizeEvent(event);
+    if (shown_) {
+      TheOptionsPlace().width = width();
+      TheOptionsPlace().height = height();
+    }
+  }
+
+ private:
+  bool shown_ = false;
+};
+
+}  // namespace
+
+OptionsPlace& TheOptionsPlace() {
+  static OptionsPlace place;
+  return place;
+}
+
+std::u16string OptionValueText(int id, int crosshairSize) {
+  if (id == 1003) {
+    const std::string s = std::to_string(crosshairSize);
+    return std::u16string(s.begin(), s.end());
+  }
+  if (id == 1006) return LengthText(1.3, 5);
+  if (id == 1007 || id == 1008) return LengthText(0.333, 5);
+  return {};
+}
+
+bool OptionParse(int id, std::u16string_view text) {
+  if (id == 1003) {
+    int n = 0;
+    ReadInt(text, n);
+    return true;
+  }
+  if (OptEditable(id)) {
+    double v = 0;
+    ReadDouble(text, v);
+    return true;
+  }
+  return false;
+}
+
+bool TreeWidthAccepted(int width, int dialogWidth) { return width > 30 && width < dialogWidth - 200; }
+
+void OptionsDialog(GxWindow& window) {
+  if (!gx::WidgetsAvailableFor("options")) return;
+  OptionsPlace& place = TheOptionsPlace();
+  if (place.columns[0] == 0) place.columns[0] = 150;
+  if (place.columns[1] == 0) place.columns[1] = 120;
+  OptionsWindow dialog(static_cast<QWidget*>(window.View()));
+  dialog.setWindowTitle(Text(u"DG_OPTIONS"));
+  auto* splitter = new QSplitter(Qt::Horizontal, &dialog);
+  splitter->setChildrenCollapsible(false);
+  auto* tree = new QTreeWidget(splitter);
+  tree->setObjectName(QStringLiteral("101"));
+  tree->setHeaderHidden(true);
+  auto* grid = new QTableWidget(0, 2, splitter);
+  grid->setObjectName(QStringLiteral("102"));
+  grid->setHorizontalHeaderLabels({Text(u"DG_OPT_H_NAME"), Text(u"DG_OPT_H_VALUE")});
+  grid->verticalHeader()->hide();
+  grid->setColumnWidth(0, place.columns[0]);
+  grid->setColumnWidth(1, place.columns[1]);
+  splitter->setSizes({place.treeWidth, place.width - place.treeWidth});
+  tree->installEventFilter(new OptHelpKey(&dialog));
+
+  bool filling = false;
+  auto fillGrid = [&](int category) {
+    filling = true;
+    grid->setRowCount(0);
+    if (category == kOptCategory) {
+      for (int id : kOptionIds) {
+        const int row = grid->rowCount();
+        grid->insertRow(row);
+        auto* name = new QTableWidgetItem(Text(OptNameKey(id)));
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        name->setData(Qt::UserRole, id);
+        auto* value = new QTableWidgetItem(QString::fromStdU16String(OptionValueText(id, window.CrosshairSize())));
+        if (!OptEditable(id)) value->setFlags(value->flags() & ~Qt::ItemIsEditable);
+        grid->setItem(row, 0, name);
+        grid->setItem(row, 1, value);
+      }
+      if (grid->rowCount() > 0) grid->selectRow(0);
+    }
+    place.lastCategory = category;
+    filling = false;
+  };
+  auto fillTree = [&] {
+    tree->clear();
+    auto* item = new QTreeWidgetItem(tree, {Text(u"DG_OPT_CURSOR")});
+    item->setData(0, Qt::UserRole, kOptCategory);
+    tree->setCurrentItem(item);
+    fillGrid(kOptCategory);
+  };
+  QObject::connect(tree, &QTreeWidget::currentItemChanged, &dialog, [&](QTreeWidgetItem* item) {
+    if (item) fillGrid(item->data(0, Qt::UserRole).toInt());
+  });
+  // A typed value is read and dropped: the cell shows its fixed value again.
+  QObject::connect(grid, &QTableWidget::itemChanged, &dialog, [&](QTableWidgetItem* item) {
+    if (filling || item->column() != 1) return;
+    const int id = grid->item(item->row(), 0)->data(Qt::UserRole).toInt();
+    OptionParse(id, item->text().toStdU16String());
+    filling = true;
+    item->setText(QString::fromStdU16String(OptionValueText(id, window.CrosshairSize())));
+    filling = false;
+  });
+  QObject::connect(splitter, &QSplitter::splitterMoved, &dialog, [&](int pos, int) {
+    if (TreeWidthAccepted(pos, dialog.width())) place.treeWidth = pos;
+    else splitter->setSizes({place.treeWidth, splitter->width() - place.treeWidth});
+  });
+
+  QPushButton* ok = dialog.AddButton(kOptOkCode, u"DG_OK");
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, &dialog, [&] { dialog.done(kOptOkCode); });
+  QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");
+  QPushButton* load = dialog.AddButton(907, u"DG_OPT_LOAD");
+  QPushButton* save = dialog.AddButton(908, u"DG_OPT_SAVE");
+  QPushButton* reset = dialog.AddButton(909, u"DG_OPT_DEFAULT");
+  QPushButton* help = dialog.AddButton(9, u"DG_HELP");
+  // The profile dialogs start in the configuration folder but work on a copy: a
+  // choice elsewhere never moves where the engine writes its configuration.
+  auto profile = [&](bool saving) {
+    GxFileRequest r;
+    r.filter = u"Vextral profile  (*.vxr)|*.vxr|";
+    r.defaultExt = u"vxr";
+    r.folder = gx::Library().configFolder;
+    r.owner = &dialog;
+    if (saving) FileDialogService().SaveFile(r);
+    else FileDialogService().OpenFile(r);
+  };
+  QObject::connect(load, &QPushButton::clicked, &dialog, [&] { profile(false); });
+  QObject::connect(save, &QPushButton::clicked, &dialog, [&] { profile(true); });
+  QObject::connect(reset, &QPushButton::clicked, &dialog, [&] {
+    if (MessageBoxService().Show(&dialog, Text(u"DG_OPT_ASKDEFAULT").toStdU16String(),
+                                 Text(u"DG_OPTIONS").toStdU16String(),
+                                 gx::kMbYesNo | gx::kMbIconQuestion) == gx::kIdYes)
+      fillTree();
+  });
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {ok, cancel, load, save, reset, help}) buttons->addWidget(b);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(splitter);
+  layout->addLayout(buttons);
+  fillTree();
+  const int result = dialog.Run();
+  place.columns[0] = grid->columnWidth(0);
+  place.columns[1] = grid->columnWidth(1);
+  if (result == kOptOkCode) window.UpdateView();
+  window.Redraw();
+  window.TakeFocus();
+}
+
+}  // namespace gx::dlg

@@ -1,0 +1,177 @@
+// Polar tracking and selection options: their rules, and both opened by their
+// one-shot ids (103, 104) and driven as an operator would.
+
+#include "engine/dialogs/view_settings_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <numbers>
+
+#include "engine/commands/command_test_support.h"
+#include "engine/database/engine_context.h"
+#include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_test_support.h"
+
+namespace gx::dlg {
+namespace {
+
+namespace dt = gx::dlg::test;
+using dt::Child;
+using dt::WhenModal;
+
+constexpr double kDeg = std::numbers::pi / 180;
+
+TEST(PolarRules, AnglesShowInTheDrawingsConventionAndRounding) {
+  GxDrawing d;
+  d.anglePrec = 0;
+  GxPolarPrm p;
+  PolarModel m(p, &d);
+  EXPECT_EQ(m.AngleText(22.5 * kDeg), u"23") << "0 decimals round half away from zero";
+  EXPECT_EQ(PolarModel::Number(12.5, 2), u"12.5");
+  EXPECT_EQ(PolarModel::Number(7, 2), u"7.0");
+  d.baseAngle = 90 * kDeg;
+  d.clockwise = 1;
+  d.anglePrec = 1;
+  PolarModel cw(p, &d);
+  // Clockwise from 90 degrees: the internal 60 degrees reads 30.
+  EXPECT_EQ(cw.AngleText(60 * kDeg), u"30.0");
+  ASSERT_EQ(cw.AddAngle(u"30"), PolarModel::Added::kAdded);
+  EXPECT_NEAR(cw.Values().extra[0], 60 * kDeg, 1e-12);
+}
+
+TEST(PolarRules, NewAnglesAreCheckedAndSorted) {
+  GxPolarPrm p;
+  PolarModel m(p, nullptr);
+  EXPECT_EQ(m.AddAngle(u"361"), PolarModel::Added::kOutOfRange);
+  EXPECT_EQ(m.AddAngle(u"-1"), PolarModel::Added::kOutOfRange);
+  EXPECT_EQ(m.AddAngle(u"40"), PolarModel::Added::kAdded);
+  EXPECT_EQ(m.AddAngle(u"10"), PolarModel::Added::kAdded);
+  EXPECT_EQ(m.AddAngle(u"40"), PolarModel::Added::kPresent);
+  EXPECT_LT(m.Values().extra[0], m.Values().extra[1]);
+  for (int i = 2; i < GxPolarPrm::kMaxExtra; ++i) {
+    const std::string degrees = std::to_string(100 + i);
+    ASSERT_EQ(m.AddAngle(std::u16string(degrees.begin(), degrees.end())), PolarModel::Added::kAdded) << i;
+  }
+  EXPECT_EQ(m.AddAngle(u"300"), PolarModel::Added::kFull);
+}
+
+TEST(PolarRules, IncrementBoundsAndDistanceStep) {
+  struct Case {
+    const char16_t* increment;
+    double degreesAfter;
+  } cases[] = {{u"4", 45}, {u"91", 45}, {u"5", 5}, {u"90", 90}, {u"abc", 45}};
+  for (const Case& c : cases) {
+    GxPolarPrm p;
+    p.distanceStep = 1;
+    p.step = 2;
+    PolarModel m(p, nullptr);
+    m.Confirm(u"3", c.increment);
+    EXPECT_NEAR(m.Values().increment / kDeg, c.degreesAfter, 1e-9)
+        << std::string(c.increment, c.increment + 2);
+    EXPECT_DOUBLE_EQ(m.Values().step, 3);
+    EXPECT_EQ(m.Values().distanceStep, 1);
+  }
+  GxPolarPrm p;
+  p.distanceStep = 1;
+  p.step = 2;
+  PolarModel zero(p, nullptr);
+  zero.Confirm(u"0", u"45");
+  EXPECT_EQ(zero.Values().distanceStep, 0) << "a step of 0 switches it off";
+  PolarModel negative(p, nullptr);
+  negative.Confirm(u"-1", u"45");
+  EXPECT_DOUBLE_EQ(negative.Values().step, 2);
+}
+
+TEST(SelectionRules, GripLimitTakesOneToFifty) {
+  struct Case {
+    const char16_t* text;
+    int after;
+  } cases[] = {{u"50", 50}, {u"51", 10}, {u"0", 10}, {u"abc", 10}, {u"1", 1}};
+  for (const Case& c : cases) {
+    GxSelOptions o;
+    ReadGripLimit(o, c.text);
+    EXPECT_EQ(o.gripEntityLimit, c.after);
+  }
+}
+
+class SettingsDialogTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    InstallEngineDialogs();
+    Show();
+    EngineCtx().selOptions = GxSelOptions{};
+    if (GxEvent* ev = GetEventRec(120)) ev->proc = &Heard;
+    heard = -1;
+  }
+  void TearDown() override {
+    if (GxEvent* ev = GetEventRec(120)) ev->proc = nullptr;
+    CommandTest::TearDown();
+  }
+  static void Heard(GxEvent* ev) { heard = ev->ints[0]; }
+  static inline int heard = -1;
+};
+
+TEST_F(SettingsDialogTest, PolarOffThenCancelTellsTheHostButKeepsTheSetting) {
+  win->polarPrm->on = 1;
+  WhenModal([](QWidget* d) {
+    dt::Click(d, 101);
+    dt::Click(d, 2);
+  });
+  win->ExecCommand(103, 0);
+  EXPECT_EQ(heard, 0) << "the host heard of the switch";
+  EXPECT_EQ(win->polarPrm->on, 1) << "Cancel keeps the setting";
+}
+
+TEST_F(SettingsDialogTest, PolarNewAngleAndOkStoreIntoTheWindow) {
+  win->polarPrm->extraOn = 1;
+  values.answers.push_back(std::u16string(u"30"));
+  int rows = 0;
+  WhenModal([&](QWidget* d) {
+    dt::Click(d, 108);
+    rows = Child<QListWidget>(d, 107)->count();
+    dt::Type(d, 104, QStringLiteral("90"));
+    dt::Click(d, 1);
+  });
+  win->ExecCommand(103, 0);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(win->polarPrm->extraCount, 1);
+  EXPECT_NEAR(win->polarPrm->increment, 90 * kDeg, 1e-12);
+}
+
+TEST_F(SettingsDialogTest, SelectionOptionsShiftBoxPenModeAndLimit) {
+  GxSelOptions& o = EngineCtx().selOptions;
+  o.pickAdd = 0;
+  bool shiftChecked = false, lineEnabledBefore = false, lineDisabled = false;
+  WhenModal([&](QWidget* d) {
+    shiftChecked = Child<QCheckBox>(d, 125)->isChecked();
+    lineEnabledBefore = Child(d, 165)->isEnabled();
+    Child<QComboBox>(d, 1005)->setCurrentIndex(1);
+    lineDisabled = !Child(d, 165)->isEnabled() && !Child(d, 167)->isEnabled();
+    dt::Click(d, 125);
+    dt::Type(d, 149, QStringLiteral("51"));
+    dt::Click(d, 1);
+  });
+  win->ExecCommand(104, 0);
+  EXPECT_TRUE(shiftChecked) << "adding needs Shift: the box is checked";
+  EXPECT_TRUE(lineEnabledBefore);
+  EXPECT_TRUE(lineDisabled) << "colour by entity";
+  EXPECT_EQ(o.pickAdd, 1);
+  EXPECT_EQ(o.penMode, 1);
+  EXPECT_EQ(o.gripEntityLimit, 10) << "51 keeps the limit";
+
+  WhenModal([](QWidget* d) {
+    dt::Click(d, 125);
+    dt::Type(d, 149, QStringLiteral("50"));
+    dt::Click(d, 2);
+  });
+  win->ExecCommand(104, 0);
+  EXPECT_EQ(o.pickAdd, 1) << "Cancel writes nothing";
+  EXPECT_EQ(o.gripEntityLimit, 10);
+}
+
+}  // namespace
+}  // namespace gx::dlg

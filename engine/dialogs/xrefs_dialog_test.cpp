@@ -1,0 +1,83 @@
+// The external references dialog opened by its one-shot id: the list's order and
+// the delete operation of its context menu.
+
+#include "engine/dialogs/xrefs_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include "engine/commands/command_test_support.h"
+#include "engine/dialogs/dialog_install.h"
+#include "engine/dialogs/dialog_test_support.h"
+#include "engine/raster/xref.h"
+
+namespace gx::dlg {
+namespace {
+
+namespace dt = gx::dlg::test;
+using dt::Child;
+using dt::WhenModal;
+
+class XrefsDialogTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    InstallEngineDialogs();
+    Show();
+  }
+  void Refs(const char16_t* path, int n) {
+    for (int i = 0; i < n; ++i) ASSERT_NE(AddXref(ms, path, {0, 0}, 1, 1, 0), nullptr);
+  }
+};
+
+TEST_F(XrefsDialogTest, CounterSortsNumericallyAndDeleteReportsTheErasedCount) {
+  Refs(u"/missing/a_ten.vxl", 10);
+  Refs(u"/missing/b_two.vxl", 2);
+  Refs(u"/missing/c_three.vxl", 3);
+  QStringList byCounter, byCounterDown, afterDelete;
+  QString statusText;
+  WhenModal([&](QWidget* d) {
+    auto* grid = Child<QTableWidget>(d, 101);
+    statusText = grid->item(0, 1)->text();
+    grid->horizontalHeader()->setSortIndicator(2, Qt::AscendingOrder);
+    for (int r = 0; r < grid->rowCount(); ++r) byCounter << grid->item(r, 2)->text();
+    grid->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
+    for (int r = 0; r < grid->rowCount(); ++r) byCounterDown << grid->item(r, 2)->text();
+    // Delete the reference of three entities through the row's menu.
+    int row = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+      if (grid->item(r, 0)->text() == QStringLiteral("c_three.vxl")) row = r;
+    ASSERT_GE(row, 0);
+    menu.answers = {4};
+    boxes.answers = {gx::kIdYes, gx::kIdOk};
+    const QRect cell = grid->visualItemRect(grid->item(row, 0));
+    emit grid->customContextMenuRequested(cell.center());
+    for (int r = 0; r < grid->rowCount(); ++r) afterDelete << grid->item(r, 0)->text();
+    d->close();
+  });
+  win->ExecCommand(517, 0);
+  EXPECT_EQ(statusText, QString::fromStdU16String(GetLangStr(u"DG_XREF_NOTFOUND")));
+  EXPECT_EQ(byCounter, (QStringList{"2", "3", "10"}));
+  EXPECT_EQ(byCounterDown, (QStringList{"10", "3", "2"}));
+  EXPECT_EQ(afterDelete, (QStringList{"a_ten.vxl", "b_two.vxl"})) << "the row goes, in name order again";
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, u"3 Xref entities have been deleted");
+  int live = 0;
+  for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e)) live += e->IsErased() ? 0 : 1;
+  EXPECT_EQ(live, 12);
+  // A menu over empty space offers only Exit.
+  WhenModal([&](QWidget* d) {
+    auto* grid = Child<QTableWidget>(d, 101);
+    menu.answers = {5};
+    emit grid->customContextMenuRequested(QPoint(5, grid->viewport()->height() - 2));
+  });
+  menu.shown.clear();
+  win->ExecCommand(517, 0);
+  ASSERT_FALSE(menu.shown.empty());
+  EXPECT_EQ(menu.shown.back().size(), 1u);
+}
+
+}  // namespace
+}  // namespace gx::dlg
