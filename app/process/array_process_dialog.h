@@ -30,7 +30,7 @@ struct TArrayDialogServices {
   std::function<std::optional<std::string>(QWidget*)> askPassword;
   /// The panel leaves array mode and frees its commands (the dialog closed).
   std::function<void()> leaveArrayMode;
-  /// Marks the drills cut by an element to be cut again and redraws.
+  /// Marks the contours the element's job cut to be cut again and redraws.
   std::function<void()> remarkDrills;
   /// Opens the pitch-measuring window (template 515) over the dialog.
   std::function<void(QWidget*)> openPitchDialog;

@@ -1,0 +1,132 @@
+#include "app/shell/production_dialogs.h"
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "app/cam/drill.h"
+#include "app/cam/engine_link.h"
+#include "app/editing/canvas_drills.h"
+#include "app/executor/cutter.h"
+#include "app/process/array_process_dialog.h"
+#include "app/process/block_select_ctrl.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/process/production_modes.h"
+#include "app/res/view_commands.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/frame_event_hub.h"
+#include "app/shell/main_frame.h"
+#include "engine/api/vextral64.h"
+#include "platform/core/sync.h"
+
+namespace {
+
+constexpr int kPitchMeasureDialog = 515;
+constexpr int kPanelStart = 1940;
+
+// The hub's hardware buttons reach the array window while one exists.
+class CArrayRunLink : public IFrameArrayRun {
+ public:
+  void Set(CArrayProcess* dialog) { m_dialog = dialog; }
+  bool IsRunning() const override { return m_dialog && m_dialog->Run().IsRunning(); }
+  void StartFromHardware() override {
+    if (!m_dialog) return;
+    m_dialog->GridCtrl().Grid().ResetColours();
+    m_dialog->GridCtrl().update();
+    m_dialog->OnBtnStart();
+  }
+  void HoldForPause() override {
+    if (m_dialog && m_dialog->Run().IsRunning()) m_dialog->OnBtnPause();
+  }
+  void PauseCommand() override {
+    if (m_dialog) m_dialog->OnBtnPause();
+  }
+  void ContinueCommand() override {
+    if (m_dialog) m_dialog->OnBtnContinue();
+  }
+
+ private:
+  QPointer<CArrayProcess> m_dialog;
+};
+
+}  // namespace
+
+void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialogContext& context) {
+  TProductionDialogContext c = context;
+  auto link = std::make_shared<CArrayRunLink>();
+  if (c.frame && c.frame->Hub()) c.frame->Hub()->SetArrayRun(link.get());
+  if (c.view && c.frame) {
+    CMainFrame* frame = c.frame;
+    c.view->SetArrayModeHook([frame] {
+      if (CProcessControl* control = frame->Control()) control->SetArrayMode(true);
+    });
+  }
+  registry.Register(IDD_ARRAY_PROCESS, [c, link](QWidget* parent) -> QWidget* {
+    CCorvaneApp& app = *c.app;
+    CMainFrame* frame = c.frame;
+    TArrayDialogServices s;
+    s.run.params = &app.Params();
+    s.run.cutter = &app.Cutter();
+    s.run.panel = frame ? frame->Control() : nullptr;
+    s.run.prompts = c.prompts;
+    s.run.pauseGate = &app.PauseEvent();
+    s.modes = c.modes;
+    s.settingsPassword = c.settingsPassword;
+    // The job thread unmarks what it cut; the executor's blocks of the element's job
+    // still hold those contours, and the next element must cut them again.
+    s.remarkDrills = [&app] {
+      std::vector<Handle(DVDrill)> drills;
+      for (const shared_ptr_s<DVBlock>& block : app.Cutter().Blocks()) {
+        if (!block) continue;
+        for (const Handle(GxEntity)& entity : block->m_seqDrill) {
+          Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+          if (!drill.IsNull()) drills.push_back(drill);
+        }
+      }
+      app.DrawingLock().Wait();
+      for (const Handle(DVDrill)& d : drills) {
+        const bool gone = !d->m_hEntity || gxPropGetBool(d->m_hEntity, GXP_ENT_ERASED) ||
+                          gxPropGetBool(d->m_hEntity, GXP_ENT_HIDDEN);
+        if (gone) {
+          d->m_bMarked = 0;
+          continue;
+        }
+        d->m_bMarked = 1;
+        d->m_nColor = 6;
+        d->ApplyEngineStyle();
+      }
+      if (GxEngineHandle model = app.LayerTable().ModelSpace()) {
+        gxBlockUnselect(model);
+        gxBlockUpdate(model, 0, nullptr);
+      }
+      if (GxEngineHandle window = app.LayerTable().Window()) gxWndRedraw(window);
+      app.DrawingLock().Release();
+    };
+    s.leaveArrayMode = [frame, &app] {
+      CProcessControl* control = frame ? frame->Control() : nullptr;
+      if (control) control->SetArrayMode(false);
+      CProcessDialog* panel = frame ? frame->Panel() : nullptr;
+      if (!panel) return;
+      if (app.Params().Settings.Info.OperationMode == 3) {
+        if (QWidget* start = panel->Control(kPanelStart)) start->setEnabled(true);
+      } else {
+        panel->SetCommandsEnabled(true);
+      }
+    };
+    s.openPitchDialog = [pitch = QPointer<QWidget>()](QWidget* owner) mutable {
+      if (!pitch) pitch = CDialogRegistry::Instance().Create(kPitchMeasureDialog, owner);
+      if (!pitch) return;
+      pitch->setWindowFlag(Qt::Window);
+      pitch->show();
+      pitch->raise();
+    };
+    auto* dialog = new CArrayProcess(s, parent);
+    dialog->setWindowFlag(Qt::Window);
+    link->Set(dialog);
+    return dialog;
+  });
+}
