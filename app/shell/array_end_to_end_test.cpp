@@ -90,6 +90,8 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
   CCorvaneApp& app = program->App();
+  // The view's hidden progress window is made at start.
+  EXPECT_NE(program->View().Dialogs().Find("CProgressDialog"), nullptr) << "dialog 441";
   auto* factory = frame.findChild<CFactoryServices*>();
   ASSERT_NE(factory, nullptr);
   factory->Records().Rights.SetLevel(USER_ADMIN);

@@ -12,6 +12,7 @@
 #include "app/process/block_select_ctrl.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
+#include "app/process/progress_dialog.h"
 #include "app/process/production_modes.h"
 #include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
@@ -65,6 +66,8 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       if (CProcessControl* control = frame->Control()) control->SetArrayMode(true);
     });
   }
+  // The general progress window the view creates hidden at start.
+  registry.Register(IDD_PROGRESS, [](QWidget* parent) -> QWidget* { return new CProgressDialog(parent); });
   registry.Register(IDD_ARRAY_PROCESS, [c, link](QWidget* parent) -> QWidget* {
     CCorvaneApp& app = *c.app;
     CMainFrame* frame = c.frame;
