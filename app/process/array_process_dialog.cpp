@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -123,6 +125,12 @@ CArrayProcess::CArrayProcess(const TArrayDialogServices& services, QWidget* pare
 
 CArrayProcess::~CArrayProcess() {
   if (m_s.modes) m_s.modes->Remove(IProductionModes::ArrayRun);
+  if (m_run->IsRunning()) {
+    m_run->RequestStop();
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_run->WaitFinished(10) && waited.elapsed() < 10000) QCoreApplication::processEvents();
+  }
   m_run.reset();
   if (m_grid) m_grid->Grid().FillToProcess();
 }
@@ -514,10 +522,9 @@ void CArrayProcess::RemarkProcessedDrills() {
     m_s.remarkDrills();
     return;
   }
-  // The drawing is the UI thread's. Queued ahead of the next element's cycle, whose
-  // preparation also runs there, so that cycle cuts the drills marked again. The worker
-  // does not wait: closing the dialog waits for the worker.
-  QMetaObject::invokeMethod(this, [fn = m_s.remarkDrills] { fn(); }, Qt::QueuedConnection);
+  // The drawing is the UI thread's; the worker waits for it there. The destructor keeps
+  // handling events while it waits for the worker, so this cannot hang it.
+  QMetaObject::invokeMethod(this, [fn = m_s.remarkDrills] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
 void CArrayProcess::closeEvent(QCloseEvent* event) {

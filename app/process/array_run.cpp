@@ -222,6 +222,13 @@ void CArrayRun::Continue() {
   }
 }
 
+void CArrayRun::RequestStop() {
+  m_runner.stopFlag = 1;
+  if (m_s.panel && m_s.panel->RepeatRunner().IsRunning()) m_s.panel->RepeatRunner().stopFlag = 1;
+  m_recogEvent->Set();
+  Gate().Set();
+}
+
 void CArrayRun::Stop() {
   if (!m_s.panel || !m_s.cutter) return;
   CProcessControl& panel = *m_s.panel;
@@ -332,6 +339,9 @@ int CArrayRun::Run(CThreadRunner* runner) {
       Notice(ptx::Text(ptx::kArrayStopped), 1000);
       break;
     }
+    // The contours the previous element cut are marked again just before this one, so
+    // nothing the drawing does after a job (on its own thread) can undo it.
+    if (m_processed > 1) m_view.RemarkProcessedDrills();
     bool stopped = false;
     if (m_params.localLocate) {
       const int modules = std::max(1, m_view.LocateModuleCount());
@@ -361,7 +371,6 @@ int CArrayRun::Run(CThreadRunner* runner) {
     }
     m_grid.SetCellColour(element.column, element.row, grid_colour::kFinished);
     m_view.GridChanged();
-    m_view.RemarkProcessedDrills();
   }
   CloseRun(ox, oy, savedShowMsg);
   return 1;

@@ -75,7 +75,8 @@ class IArrayRunView {
   /// Grid colours changed.
   virtual void GridChanged() {}
   virtual void StatusText(const std::string& /*text*/) {}
-  /// The drills cut by the element are marked to be cut again.
+  /// The drills cut by the previous element are marked to be cut again; the worker
+  /// waits for it.
   virtual void RemarkProcessedDrills() {}
   /// Selects the drills of the local locate module (k + 2) before its cycle.
   virtual void SelectModuleDrills(int /*module*/) {}
@@ -105,6 +106,8 @@ class CArrayRun : public IThreadCallback {
   /// refused or the controller is not open.
   bool Start();
   void Stop();
+  /// Asks the worker (and the panel's cycle) to end, without the stop's output pulse.
+  void RequestStop();
   void Pause();
   void Continue();
   bool IsRunning() const { return m_runner.IsRunning(); }

@@ -20,6 +20,7 @@ constexpr TProductionString kProductionStrings[] = {
     {32803, "保存成功", "Save successfully!"},
     {32938, "阵列加工失败！", "Array processing failed!"},
     {32939, "无法开始阵列加工！", "Array processing cannot start!"},
+    {32940, "阵列加工操作被中止！", "Array processing was aborted!"},
     {33023, "阵列(%d X %d)：正在加工(%d,%d)...", "Array(%d X %d): processing (%d,%d)..."},
     {33079, "应用参数", "Application parameters"},
     {33081, "阵列加工开始", "Array processing started"},
@@ -31,6 +32,7 @@ constexpr TProductionString kProductionStrings[] = {
     {33140, "阵列加工完成", "Array processing finished"},
     {33141, "点击是(Y)则继续识别，点击否(N)就跳过此块继续加工",
      "Yes: recognise again; No: skip this block and go on"},
+    {33142, "线程启动失败", "The thread could not start"},
     {57345, "就绪", "Ready"},
 };
 

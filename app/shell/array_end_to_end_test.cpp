@@ -26,6 +26,7 @@
 #include "app/process/block_select_ctrl.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
+#include "app/process/process_host.h"
 #include "app/process/settings_password.h"
 #include "app/res/view_commands.h"
 #include "app/shell/core/layer_para_table.h"
@@ -199,6 +200,31 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
   dialog->close();
   QCoreApplication::processEvents();
   EXPECT_FALSE(frame.Control()->ArrayMode());
+}
+
+TEST_F(ArrayEndToEnd, PanelButton1377OpensTheHighLowWindowOnATwoCameraMachine) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  program->App().Params().DevicePara.Info.HighAndLowPowerMirror = 1;
+  EXPECT_FALSE(frame.Control()->Modes().Has(IProductionModes::HighLow));
+  QAbstractButton* unlock = PanelButton(1377);
+  ASSERT_NE(unlock, nullptr);
+  unlock->setEnabled(true);
+  Click(unlock);
+  QCoreApplication::processEvents();
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "624" && w->isVisible()) window = w;
+  ASSERT_NE(window, nullptr) << "1377 opens the high/low window";
+  EXPECT_TRUE(frame.Control()->Modes().Has(IProductionModes::HighLow)) << "the panel's Start reaches its run";
+  Click(unlock);
+  QCoreApplication::processEvents();
+  int shown = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) shown += w->objectName() == "624";
+  EXPECT_EQ(shown, 1) << "made once and shown again";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "app/executor/cutter.h"
 #include "app/process/array_process_dialog.h"
 #include "app/process/block_select_ctrl.h"
+#include "app/process/high_low_dialog.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/process/progress_dialog.h"
@@ -20,6 +21,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/frame_event_hub.h"
+#include "app/shell/frame_process_host.h"
 #include "app/shell/main_frame.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/sync.h"
@@ -65,6 +67,28 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     c.view->SetArrayModeHook([frame] {
       if (CProcessControl* control = frame->Control()) control->SetArrayMode(true);
     });
+  }
+  // The high/low run's window: made once as the panel's child on its button 1377 and
+  // shown again later; the panel owns it.
+  if (CFrameProcessHost* host = c.frame ? c.frame->ProcessHost() : nullptr) {
+    host->openHighLowDialog = [c, dialog = QPointer<CHighAndLowMirrorDlg>()]() mutable {
+      CCorvaneApp& app = *c.app;
+      if (!app.Params().DevicePara.Info.HighAndLowPowerMirror) return false;
+      if (!dialog) {
+        THighLowRunServices s;
+        s.params = &app.Params();
+        s.cutter = &app.Cutter();
+        s.panel = c.frame->Control();
+        s.prompts = c.prompts;
+        s.pauseGate = &app.PauseEvent();
+        s.programDir = app.ProgramDir().string();
+        dialog = new CHighAndLowMirrorDlg(s, c.modes, c.frame->Panel());
+        dialog->setWindowFlag(Qt::Window);
+      }
+      dialog->show();
+      dialog->raise();
+      return true;
+    };
   }
   // The general progress window the view creates hidden at start.
   registry.Register(IDD_PROGRESS, [](QWidget* parent) -> QWidget* { return new CProgressDialog(parent); });
