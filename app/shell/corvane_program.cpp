@@ -517,6 +517,7 @@ bool CCorvaneProgram::Start() {
     production.modes = static_cast<CProductionModes*>(m_productionModes.get());
     production.prompts = m_prompts;
     production.settingsPassword = frameServices.settingsPassword;
+    production.openDocument = [this](const std::string& path) { OpenDocumentFile(path); };
     InstallProductionDialogs(CDialogRegistry::Instance(), production);
   }
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });

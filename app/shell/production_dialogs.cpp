@@ -9,6 +9,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/process/array_process_dialog.h"
+#include "app/process/auto_line_dialog.h"
 #include "app/process/block_select_ctrl.h"
 #include "app/process/high_low_dialog.h"
 #include "app/process/process_control.h"
@@ -24,6 +25,7 @@
 #include "app/shell/frame_process_host.h"
 #include "app/shell/main_frame.h"
 #include "engine/api/vextral64.h"
+#include "platform/core/paths.h"
 #include "platform/core/sync.h"
 
 namespace {
@@ -55,6 +57,37 @@ class CArrayRunLink : public IFrameArrayRun {
  private:
   QPointer<CArrayProcess> m_dialog;
 };
+
+// The job thread unmarks what it cut; the executor's blocks of the last job still
+// hold those contours, and the next element must cut them again.
+void RemarkExecutorDrills(CCorvaneApp& app) {
+  std::vector<Handle(DVDrill)> drills;
+  for (const shared_ptr_s<DVBlock>& block : app.Cutter().Blocks()) {
+    if (!block) continue;
+    for (const Handle(GxEntity)& entity : block->m_seqDrill) {
+      Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+      if (!drill.IsNull()) drills.push_back(drill);
+    }
+  }
+  app.DrawingLock().Wait();
+  for (const Handle(DVDrill)& d : drills) {
+    const bool gone = !d->m_hEntity || gxPropGetBool(d->m_hEntity, GXP_ENT_ERASED) ||
+                      gxPropGetBool(d->m_hEntity, GXP_ENT_HIDDEN);
+    if (gone) {
+      d->m_bMarked = 0;
+      continue;
+    }
+    d->m_bMarked = 1;
+    d->m_nColor = 6;
+    d->ApplyEngineStyle();
+  }
+  if (GxEngineHandle model = app.LayerTable().ModelSpace()) {
+    gxBlockUnselect(model);
+    gxBlockUpdate(model, 0, nullptr);
+  }
+  if (GxEngineHandle window = app.LayerTable().Window()) gxWndRedraw(window);
+  app.DrawingLock().Release();
+}
 
 }  // namespace
 
@@ -90,6 +123,36 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       return true;
     };
   }
+  // The automated line of the single-platform machine (1950 with UseAutoStardardCut).
+  registry.Register(505, [c](QWidget* parent) -> QWidget* {
+    CCorvaneApp& app = *c.app;
+    TAutoLineServices s;
+    s.run.params = &app.Params();
+    s.run.cutter = &app.Cutter();
+    s.run.panel = c.frame ? c.frame->Control() : nullptr;
+    s.run.prompts = c.prompts;
+    s.run.pauseGate = &app.PauseEvent();
+    s.modes = c.modes;
+    s.exchangeFile = platform::MapPath("D:\\DataExchange\\ProcessFile.txt");
+    s.jobFolder = platform::MapPath("D:\\cvn文件");
+    CCorvaneDoc* doc = c.doc;
+    s.openJob = [doc, open = c.openDocument](const std::filesystem::path& path) {
+      // Opening is not refused while the line runs, and the line's job is not asked
+      // about unsaved changes.
+      doc->m_bJobLoaded = 0;
+      if (open) open(path.string());
+    };
+    s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
+    s.showMes = [](QWidget* owner) {
+      if (QWidget* mes = CDialogRegistry::Instance().Create(630, owner)) {
+        mes->setWindowFlag(Qt::Window);
+        mes->show();
+      }
+    };
+    auto* dialog = new CAutoStandardCutDlg(s, parent);
+    dialog->setWindowFlag(Qt::Window);
+    return dialog;
+  });
   // The general progress window the view creates hidden at start.
   registry.Register(IDD_PROGRESS, [](QWidget* parent) -> QWidget* { return new CProgressDialog(parent); });
   registry.Register(IDD_ARRAY_PROCESS, [c, link](QWidget* parent) -> QWidget* {
@@ -105,34 +168,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     s.settingsPassword = c.settingsPassword;
     // The job thread unmarks what it cut; the executor's blocks of the element's job
     // still hold those contours, and the next element must cut them again.
-    s.remarkDrills = [&app] {
-      std::vector<Handle(DVDrill)> drills;
-      for (const shared_ptr_s<DVBlock>& block : app.Cutter().Blocks()) {
-        if (!block) continue;
-        for (const Handle(GxEntity)& entity : block->m_seqDrill) {
-          Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
-          if (!drill.IsNull()) drills.push_back(drill);
-        }
-      }
-      app.DrawingLock().Wait();
-      for (const Handle(DVDrill)& d : drills) {
-        const bool gone = !d->m_hEntity || gxPropGetBool(d->m_hEntity, GXP_ENT_ERASED) ||
-                          gxPropGetBool(d->m_hEntity, GXP_ENT_HIDDEN);
-        if (gone) {
-          d->m_bMarked = 0;
-          continue;
-        }
-        d->m_bMarked = 1;
-        d->m_nColor = 6;
-        d->ApplyEngineStyle();
-      }
-      if (GxEngineHandle model = app.LayerTable().ModelSpace()) {
-        gxBlockUnselect(model);
-        gxBlockUpdate(model, 0, nullptr);
-      }
-      if (GxEngineHandle window = app.LayerTable().Window()) gxWndRedraw(window);
-      app.DrawingLock().Release();
-    };
+    s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
     s.leaveArrayMode = [frame, &app] {
       CProcessControl* control = frame ? frame->Control() : nullptr;
       if (control) control->SetArrayMode(false);

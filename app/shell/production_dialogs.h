@@ -3,6 +3,7 @@
 // dialog registry, their handlers in the production modes and the hub's way to the
 // array run. Installed once at start-up, after the view exists.
 
+#include <functional>
 #include <string>
 
 class CCorvaneApp;
@@ -21,6 +22,8 @@ struct TProductionDialogContext {
   CProductionModes* modes = nullptr;
   IPromptService* prompts = nullptr;
   std::string settingsPassword;
+  /// Opens a job file as the operator's File Open does (the line's next job).
+  std::function<void(const std::string&)> openDocument;
 };
 
 void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialogContext& context);
