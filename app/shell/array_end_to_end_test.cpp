@@ -227,4 +227,28 @@ TEST_F(ArrayEndToEnd, PanelButton1377OpensTheHighLowWindowOnATwoCameraMachine) {
   EXPECT_EQ(shown, 1) << "made once and shown again";
 }
 
+TEST_F(ArrayEndToEnd, CapParameterCommandOpensTheAutomatedLineWindow) {
+  shell::test::WriteFile(home / "GlobalPara.ini",
+                         "[SYSTEM]\r\nUseAutoStardardCut=1\r\nTimeOutChangeOperater=1000000\r\n");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  program->App().Params().DevicePara.Info.AxisCtrlMode = 0;
+  program->App().Params().GlobalPara.Info.UseAutoStardardCut = 1;
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QToolButton* cap = frame.Ribbon()->Button(1950);
+  if (cap && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
+  else program->View().Dispatch(1950);
+  QCoreApplication::processEvents();
+  QWidget* line = program->View().Dialogs().Find("CAutoStandardCutDlg");
+  ASSERT_NE(line, nullptr) << "1950 opens 505";
+  EXPECT_EQ(line->objectName(), "505");
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_TRUE(frame.Control()->Modes().Has(IProductionModes::AutoLine)) << "the panel's Start reaches the line";
+}
+
 }  // namespace
