@@ -66,14 +66,18 @@ int CAutoLineMachine::Step() {
       break;
     case kLineWaitLoad:
       if (!Input(ls::kLoadFinished)) break;
-      Text("Load finish ");
+      Text(m_bConveyor ? "上料完成" : "Load finish ");
       if (m_do.curtainBypass) m_do.curtainBypass(false);
       Output(ls::kLoadRequest, false);
       Output(ls::kPanelHeld, true);
-      Text("Check clam");
+      if (!m_bConveyor) Text("Check clam");
       m_nStep = kLineOpenJob;
       break;
     case kLineOpenJob: {
+      if (m_bConveyor) {
+        m_nStep = kLineCut;
+        break;
+      }
       const int result = m_do.openNextJob ? m_do.openNextJob() : kExchangeOpened;
       if (result == kExchangeOpened || result == kExchangeNoFile) {
         m_nStep = kLineCut;
@@ -84,26 +88,35 @@ int CAutoLineMachine::Step() {
       break;
     }
     case kLineCut:
-      if (m_bClampCheck && !Input(ls::kClampInPlace)) break;
-      Text("Runing cut");
+      if (!m_bConveyor && m_bClampCheck && !Input(ls::kClampInPlace)) break;
+      Text(m_bConveyor ? "正在切割" : "Runing cut");
       call(m_do.runArray);
       m_nStep = kLineUnload;
       break;
     case kLineUnload:
       if (m_do.curtainBypass) m_do.curtainBypass(true);
-      if (m_bSampling) Output(ls::kSampling, true);
-      call(m_do.zToSafe);
-      call(m_do.moveToFetch);
+      if (m_bConveyor) {
+        call(m_do.moveToFetch);
+        if (m_do.sleepMs) m_do.sleepMs(500);
+      } else {
+        if (m_bSampling) Output(ls::kSampling, true);
+        call(m_do.zToSafe);
+        call(m_do.moveToFetch);
+      }
       Output(ls::kUnloadRequest, true);
       Output(ls::kPanelHeld, false);
-      Text("Wait unload ");
+      Text(m_bConveyor ? "等待下料" : "Wait unload ");
       m_nStep = kLineWaitUnload;
       break;
     case kLineWaitUnload:
       if (!Input(ls::kUnloadFinished)) break;
       Output(ls::kSampling, false);
       Output(ls::kUnloadRequest, false);
-      if (m_bSampling) {
+      if (m_bConveyor) {
+        call(m_do.moveToLoad);
+        Text("等待上料");
+        m_nStep = kLineRequestLoad;
+      } else if (m_bSampling) {
         m_bSampling = false;
         if (samplingDone) samplingDone();
         m_nStep = kLineEnd;

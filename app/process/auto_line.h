@@ -79,6 +79,9 @@ class CAutoLineMachine {
   CAutoLineMachine(DVCutter& cutter, TLineActions actions) : m_cutter(cutter), m_do(std::move(actions)) {}
 
   int m_nStep = kLineRequestLoad;
+  /// The conveyor line (template 567): Chinese state texts, no exchange file, no clamp
+  /// wait, no Z moves, no sampling, and a pause before its unload request.
+  bool m_bConveyor = false;
   bool m_bClampCheck = false;
   bool m_bSampling = false;
   /// Called after the sampled panel left: the sampling button shows green again.

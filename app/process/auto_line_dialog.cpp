@@ -1,6 +1,7 @@
 #include "app/process/auto_line_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
@@ -53,13 +54,14 @@ bool ParseI(const QString& t, int* v) {
 
 }  // namespace
 
-CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWidget* parent)
+CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWidget* parent, int templateId)
     : QDialog(parent),
       m_s(services),
+      m_template(templateId == kConveyorLine ? kConveyorLine : kStandardLine),
       m_namedGate(platform::NamedEvent("ProgramPauseEvent", true, true)),
       m_recogEvent(platform::NamedEvent("MarkRecgProcessEvent", true, true)),
       m_runner(this, "automated line") {
-  setObjectName("505");
+  setObjectName(QString::number(m_template));
   setWindowTitle(QString::fromUtf8(res::InterfaceLanguage() == 1 || res::InterfaceLanguage() == 2 ? "自动化参数"
                                                                                                    : "Auto Parameter"));
   auto* top = new QVBoxLayout(this);
@@ -92,6 +94,29 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
   fileSwitch->hide();
   QCheckBox* clamp = check(kClamp, "夹紧到位检测");
   clamp->hide();
+  // The conveyor line's width and direction.
+  auto* width = edit(2143);
+  auto* base = edit(2144);
+  auto* direction = new QComboBox(this);
+  direction->setObjectName("1820");
+  direction->addItem(QString::fromUtf8("左进右出"));
+  direction->addItem(QString::fromUtf8("右进左出"));
+  auto* moveWidth = new QPushButton(QString::fromUtf8("移动"), this);
+  moveWidth->setObjectName("1379");
+  body->addWidget(new QLabel(QString::fromUtf8("板子宽度：")), 6, 1);
+  body->addWidget(width, 6, 2);
+  body->addWidget(new QLabel(QString::fromUtf8("板子基准宽度：")), 7, 1);
+  body->addWidget(base, 7, 2);
+  body->addWidget(moveWidth, 7, 3);
+  body->addWidget(new QLabel(QString::fromUtf8("工作模式：")), 8, 1);
+  body->addWidget(direction, 8, 2);
+  for (QWidget* w : std::initializer_list<QWidget*>{width, base, direction, moveWidth}) w->setVisible(Conveyor());
+  connect(moveWidth, &QPushButton::clicked, this, [this] {
+    double w = 0, b = 0;
+    if (!ParseD(findChild<QLineEdit*>("2143")->text(), &w) || !ParseD(findChild<QLineEdit*>("2144")->text(), &b))
+      return;
+    if (XIMCC* mcc = m_s.run.cutter ? m_s.run.cutter->Mcc() : nullptr) mcc->MoveAxis(4, b - w);
+  });
   auto* buttons = new QHBoxLayout;
   auto* save = new QPushButton(QString::fromUtf8("保 存 参 数"), this);
   save->setObjectName(QString::number(kSave));
@@ -105,7 +130,12 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
   m_sampling->hide();
   auto* mes = new QPushButton(QString::fromUtf8("Mes设置"), this);
   mes->setObjectName(QString::number(kMes));
-  mes->setVisible(m_s.run.params && m_s.run.params->DevicePara.Info.HaveMes);
+  mes->setVisible(!Conveyor() && m_s.run.params && m_s.run.params->DevicePara.Info.HaveMes);
+  if (Conveyor()) {
+    save->setText(QString::fromUtf8("应 用 参 数"));
+    for (QWidget* w : findChildren<QCheckBox*>()) w->hide();
+    plan->hide();
+  }
   buttons->addWidget(mes);
   top->addLayout(buttons);
   connect(save, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -124,14 +154,18 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
   });
 
   if (CParaStore* p = m_s.run.params) {
-    if (!p->CoilAutoProc.Info.EnableMixCut) {
+    if (!Conveyor() && !p->CoilAutoProc.Info.EnableMixCut) {
       for (int id : {kMixCut, kPlanData, kCheckLoad}) findChild<QWidget*>(QString::number(id))->hide();
       p->ControlPara.Info.CheckLoadUnloadMatrial = 1;
       p->CoilAutoProc.Info.MixProcess = 0;
     }
     m_params.Load(*p);
-    m_params.numberX = std::clamp<int>(m_params.numberX, 1, 40);
-    m_params.numberY = std::clamp<int>(m_params.numberY, 1, 40);
+    const int most = Conveyor() ? 10 : 40;
+    m_params.numberX = std::clamp<int>(m_params.numberX, 1, most);
+    m_params.numberY = std::clamp<int>(m_params.numberY, 1, most);
+    m_direction = std::clamp<int>(p->ControlPara.Info.StandardAutoWorkMode, 0, 1);
+    m_boardWidth = p->ControlPara.Info.BoardWidth;
+    m_boardBaseWidth = p->ControlPara.Info.BoardBaseWidth;
     m_useFileSwitching = p->ControlPara.Info.UseArrayCut;
     m_clampCheck = p->ControlPara.Info.UseClampPlace;
     m_checkLoadUnload = p->ControlPara.Info.CheckLoadUnloadMatrial;
@@ -150,12 +184,12 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
       return true;
     };
     handler.isRunning = [this] { return m_runner.IsRunning(); };
-    m_s.modes->Install(IProductionModes::AutoLine, handler);
+    m_s.modes->Install(Conveyor() ? IProductionModes::AutoLine2 : IProductionModes::AutoLine, handler);
   }
 }
 
 CAutoStandardCutDlg::~CAutoStandardCutDlg() {
-  if (m_s.modes) m_s.modes->Remove(IProductionModes::AutoLine);
+  if (m_s.modes) m_s.modes->Remove(Conveyor() ? IProductionModes::AutoLine2 : IProductionModes::AutoLine);
   if (m_runner.IsRunning()) {
     m_runner.stopFlag = 1;
     if (m_s.run.panel && m_s.run.panel->RepeatRunner().IsRunning()) m_s.run.panel->RepeatRunner().stopFlag = 1;
@@ -178,6 +212,9 @@ void CAutoStandardCutDlg::ShowValues() {
   findChild<QCheckBox*>(QString::number(kFileSwitch))->setChecked(m_useFileSwitching != 0);
   findChild<QCheckBox*>(QString::number(kFileSwitch))->blockSignals(false);
   findChild<QCheckBox*>(QString::number(kClamp))->setChecked(m_clampCheck != 0);
+  set(2143, QString::fromStdString(platform::FormatC("%.3f", m_boardWidth)));
+  set(2144, QString::fromStdString(platform::FormatC("%.3f", m_boardBaseWidth)));
+  findChild<QComboBox*>("1820")->setCurrentIndex(m_direction);
 }
 
 bool CAutoStandardCutDlg::OnOK() {
@@ -187,14 +224,20 @@ bool CAutoStandardCutDlg::OnOK() {
   }
   auto text = [this](int id) { return findChild<QLineEdit*>(QString::number(id))->text(); };
   TArrayParams p = m_params;
-  if (!ParseI(text(kNumberX), &p.numberX) || !TArrayParams::ValidCount(p.numberX) ||
-      !ParseI(text(kNumberY), &p.numberY) || !TArrayParams::ValidCount(p.numberY) ||
-      !ParseD(text(kPitchX), &p.pitchX) || !ParseD(text(kPitchY), &p.pitchY)) {
-    ptx::ShowBox(m_s.run.prompts, "Please enter an integer between 1 and 40.", IPromptService::IconWarning, 2000);
+  double width = m_boardWidth, base = m_boardBaseWidth;
+  if (!ParseI(text(kNumberX), &p.numberX) || !ValidCount(p.numberX) || !ParseI(text(kNumberY), &p.numberY) ||
+      !ValidCount(p.numberY) || !ParseD(text(kPitchX), &p.pitchX) || !ParseD(text(kPitchY), &p.pitchY) ||
+      (Conveyor() && (!ParseD(text(2143), &width) || !ParseD(text(2144), &base)))) {
+    ptx::ShowBox(m_s.run.prompts,
+                 Conveyor() ? "Please enter an integer between 1 and 10." : "Please enter an integer between 1 and 40.",
+                 IPromptService::IconWarning, 2000);
     ShowValues();
     return false;
   }
   m_params = p;
+  m_boardWidth = width;
+  m_boardBaseWidth = base;
+  m_direction = std::max(0, findChild<QComboBox*>("1820")->currentIndex());
   m_clampCheck = findChild<QCheckBox*>(QString::number(kClamp))->isChecked() ? 1 : 0;
   m_checkLoadUnload = findChild<QCheckBox*>(QString::number(kCheckLoad))->isChecked() ? 1 : 0;
   m_grid->SetGrid(p.numberX, p.numberY, p.pitchX, p.pitchY);
@@ -208,8 +251,15 @@ bool CAutoStandardCutDlg::OnOK() {
   c.NumberY = p.numberY;
   c.UseArrayCut = m_useFileSwitching;
   c.UseClampPlace = m_clampCheck;
-  c.CheckLoadUnloadMatrial = m_checkLoadUnload;
-  m_s.run.params->CoilAutoProc.Save();
+  if (Conveyor()) {
+    c.BoardWidth = m_boardWidth;
+    c.BoardBaseWidth = m_boardBaseWidth;
+    c.StandardAutoWorkMode = m_direction;
+  } else {
+    c.UseClampPlace = m_clampCheck;
+    c.CheckLoadUnloadMatrial = m_checkLoadUnload;
+    m_s.run.params->CoilAutoProc.Save();
+  }
   const bool saved = m_s.run.params->ControlPara.Save() != 0;
   if (saved) ptx::ShowBox(m_s.run.prompts, ptx::Text(ptx::kSaveOk), IPromptService::IconWarning, 1000);
   return saved;
@@ -219,7 +269,7 @@ void CAutoStandardCutDlg::OnBtnStart() {
   if (!m_s.run.cutter || !m_s.run.panel || m_runner.IsRunning()) return;
   DVCutter& cutter = *m_s.run.cutter;
   m_bSkipBlock = 1;
-  cutter.SetOutputBit(ls::kSampling, false);
+  if (!Conveyor()) cutter.SetOutputBit(ls::kSampling, false);
   m_step = kLineRequestLoad;
   for (int bit : {ls::kLoadRequest, ls::kUnloadRequest, ls::kPanelHeld}) cutter.SetOutputBit(bit, false);
   cutter.SetOutputBit(ls::kLineRuns, true);
@@ -312,8 +362,19 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
   DVCutter& cutter = *m_s.run.cutter;
   const TDeviceParaInfo& d = m_s.run.params->DevicePara.Info;
   cutter.SetOutputBit(ls::kWorkerRuns, true);
-  ZToSafe(runner);
-  MoveTo(d.LoadPosAbsX, d.LoadPosAbsY, runner);
+  // The conveyor line's load side follows its direction; the standard line loads at
+  // the load position.
+  const bool reverse = Conveyor() && m_direction == 1;
+  const double loadX = reverse ? d.FetchPosAbsX : d.LoadPosAbsX, loadY = reverse ? d.FetchPosAbsY : d.LoadPosAbsY;
+  const double unloadX = reverse ? d.LoadPosAbsX : d.FetchPosAbsX;
+  const double unloadY = reverse ? d.LoadPosAbsY : d.FetchPosAbsY;
+  if (Conveyor()) {
+    cutter.SetOutputBit(ls::kLineRuns, reverse);
+    cutter.MoveAxisAndWait(runner, 4, m_boardBaseWidth - m_boardWidth, 0.2, 15000);
+  } else {
+    ZToSafe(runner);
+  }
+  MoveTo(loadX, loadY, runner);
   cutter.Progress().running = 1;
   m_panels = 0;
   TLineActions a;
@@ -328,8 +389,8 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
     RunArray(runner);
     ++m_panels;
   };
-  a.moveToLoad = [this, runner, &d] { MoveTo(d.LoadPosAbsX, d.LoadPosAbsY, runner); };
-  a.moveToFetch = [this, runner, &d] { MoveTo(d.FetchPosAbsX, d.FetchPosAbsY, runner); };
+  a.moveToLoad = [this, runner, loadX, loadY] { MoveTo(loadX, loadY, runner); };
+  a.moveToFetch = [this, runner, unloadX, unloadY] { MoveTo(unloadX, unloadY, runner); };
   a.zToSafe = [this, runner] { ZToSafe(runner); };
   a.message = [this](const std::string& text) { ptx::ShowBox(m_s.run.prompts, text, IPromptService::IconNone); };
   a.stopLine = [this] { m_runner.stopFlag = 1; };
@@ -337,11 +398,12 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
   a.stateText = [&cutter](const std::string& text) { cutter.SetMachineStatus(text); };
   CAutoLineMachine line(cutter, a);
   line.m_nStep = m_step;
+  line.m_bConveyor = Conveyor();
   line.m_bClampCheck = m_clampCheck != 0;
   line.m_bSampling = m_samplingOn != 0;
   QPointer<QPushButton> sampling(m_sampling);
   line.samplingDone = [this] { m_samplingOn = 0; };
-  cutter.SetMachineStatus("Wait load");
+  cutter.SetMachineStatus(Conveyor() ? "等待上料" : "Wait load");
   while (true) {
     if (!PassGate(runner)) break;
     m_step = line.Step();
@@ -357,7 +419,12 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
     }
   });
   for (int bit : {ls::kLineRuns, ls::kWorkerRuns, ls::kSampling}) cutter.SetOutputBit(bit, false);
-  ZToSafe(runner);
+  if (Conveyor()) {
+    cutter.SetOutputBit(ls::kLoadRequest, false);
+    cutter.SetOutputBit(ls::kUnloadRequest, false);
+  } else {
+    ZToSafe(runner);
+  }
   return 1;
 }
 

@@ -34,7 +34,10 @@ struct TAutoLineServices {
 
 class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
  public:
-  CAutoStandardCutDlg(const TAutoLineServices& services, QWidget* parent = nullptr);
+  static constexpr int kStandardLine = 505;
+  /// CAutoStandardCutDlg2: the conveyor line with its width axis (motor 4) and direction.
+  static constexpr int kConveyorLine = 567;
+  CAutoStandardCutDlg(const TAutoLineServices& services, QWidget* parent = nullptr, int templateId = kStandardLine);
   ~CAutoStandardCutDlg() override;
 
   void OnBtnStart();
@@ -58,13 +61,20 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   void OnUi(const std::function<void()>& f);
   void ShowValues();
 
+  bool Conveyor() const { return m_template == kConveyorLine; }
+  bool ValidCount(int n) const { return Conveyor() ? n >= 1 && n <= 10 : TArrayParams::ValidCount(n); }
+
   TAutoLineServices m_s;
+  int m_template;
   CBlockSelectCtrl* m_grid = nullptr;
   QPushButton* m_sampling = nullptr;
   TArrayParams m_params;
   int m_clampCheck = 0;
   int m_checkLoadUnload = 1;
   int m_useFileSwitching = 0;
+  int m_direction = 0;  ///< conveyor: 0 load left, unload right; 1 the reverse
+  double m_boardWidth = 0;
+  double m_boardBaseWidth = 0;
   std::atomic<int> m_samplingOn{0};
   std::atomic<int> m_step{kLineRequestLoad};
   std::atomic<int> m_panels{0};

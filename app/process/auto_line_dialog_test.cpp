@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <fstream>
 
+#include "app/motion/mcc.h"
 #include "app/process/block_select_ctrl.h"
 #include "app/process/process_test_support.h"
 #include "app/process/production_modes.h"
@@ -107,6 +108,38 @@ TEST_F(LineDialog, SaveRefusesCountsOutsideOneToForty) {
   EXPECT_TRUE(dialog->OnOK());
   EXPECT_EQ(store->ControlPara.Info.NumberX.Get(), 3);
   EXPECT_EQ(dialog->GridCtrl().Grid().Columns(), 3);
+}
+
+TEST_F(LineDialog, TheConveyorLineRefusesElevenAndRightToLeftLoadsAtTheFetchPosition) {
+  store->DevicePara.Info.FetchPosAbsX = 40;
+  store->DevicePara.Info.FetchPosAbsY = 30;
+  store->DevicePara.Info.LoadPosAbsX = 5;
+  store->DevicePara.Info.LoadPosAbsY = 6;
+  store->ControlPara.Info.StandardAutoWorkMode = 1;  // 右进左出
+  TAutoLineServices s;
+  s.run.params = store.get();
+  s.run.cutter = cutter.get();
+  s.run.panel = control.get();
+  s.run.prompts = &prompts;
+  s.modes = &modes;
+  auto dialog = std::make_unique<CAutoStandardCutDlg>(s, nullptr, CAutoStandardCutDlg::kConveyorLine);
+  EXPECT_EQ(dialog->objectName(), "567");
+  EXPECT_TRUE(modes.Has(IProductionModes::AutoLine2));
+  dialog->findChild<QLineEdit*>("1454")->setText("11");
+  EXPECT_FALSE(dialog->OnOK());
+  EXPECT_TRUE(prompts.Shown("Please enter an integer between 1 and 10."));
+  EXPECT_EQ(store->ControlPara.Info.NumberX.Get(), 2);
+  dialog->findChild<QLineEdit*>("1454")->setText("2");
+  ASSERT_TRUE(modes.Act(IProductionModes::AutoLine2, IProductionModes::Start));
+  ASSERT_TRUE(Pump([&] { return dialog->LineStep() == kLineWaitLoad; }));
+  double x = 0, y = 0, z = 0, w = 0, ox = 0, oy = 0;
+  cutter->Mcc()->GetOrigin1(&ox, &oy);
+  cutter->Mcc()->GetPosition1(&x, &y, &z, &w);
+  EXPECT_NEAR(x + ox, 40, 0.05) << "the load side is the fetch position";
+  EXPECT_NEAR(y + oy, 30, 0.05);
+  EXPECT_TRUE((Machine::Instance().Outputs(platform::machine::kBankGeneral) >> 5) & 1u) << "output 5 on";
+  modes.Act(IProductionModes::AutoLine2, IProductionModes::Stop);
+  ASSERT_TRUE(Pump([&] { return !dialog->IsRunning(); }));
 }
 
 }  // namespace

@@ -123,8 +123,10 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       return true;
     };
   }
-  // The automated line of the single-platform machine (1950 with UseAutoStardardCut).
-  registry.Register(505, [c](QWidget* parent) -> QWidget* {
+  // The automated lines: 505 on the single-platform machine (1950 with
+  // UseAutoStardardCut), 567 the conveyor line (1950 on machine type 5).
+  for (const int templateId : {CAutoStandardCutDlg::kStandardLine, CAutoStandardCutDlg::kConveyorLine})
+  registry.Register(templateId, [c, templateId](QWidget* parent) -> QWidget* {
     CCorvaneApp& app = *c.app;
     TAutoLineServices s;
     s.run.params = &app.Params();
@@ -149,7 +151,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
         mes->show();
       }
     };
-    auto* dialog = new CAutoStandardCutDlg(s, parent);
+    auto* dialog = new CAutoStandardCutDlg(s, parent, templateId);
     dialog->setWindowFlag(Qt::Window);
     return dialog;
   });
