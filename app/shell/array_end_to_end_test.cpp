@@ -35,6 +35,7 @@
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/frame_event_hub.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
@@ -210,6 +211,7 @@ TEST_F(ArrayEndToEnd, PanelButton1377OpensTheHighLowWindowOnATwoCameraMachine) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   program->App().Params().DevicePara.Info.HighAndLowPowerMirror = 1;
   EXPECT_FALSE(frame.Control()->Modes().Has(IProductionModes::HighLow));
+  EXPECT_TRUE(frame.Hub()->Hooks().platformClean) << "the frame's cleaning message has its handler";
   QAbstractButton* unlock = PanelButton(1377);
   ASSERT_NE(unlock, nullptr);
   unlock->setEnabled(true);

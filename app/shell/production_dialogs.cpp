@@ -8,10 +8,13 @@
 #include "app/cam/engine_link.h"
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
+#include "app/params/para_store.h"
 #include "app/process/array_process_dialog.h"
 #include "app/process/auto_line_dialog.h"
 #include "app/process/block_select_ctrl.h"
 #include "app/process/high_low_dialog.h"
+#include "app/process/platform_clean.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/process/progress_dialog.h"
@@ -155,6 +158,27 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     dialog->setWindowFlag(Qt::Window);
     return dialog;
   });
+  // The frame's platform-cleaning message cleans a platform without showing a window.
+  // Until the dual-platform line's window is there, its load-position commands are
+  // stood in for by moves of both platforms to their load positions.
+  if (c.frame && c.frame->Hub()) {
+    CCorvaneApp& app = *c.app;
+    TPlatCleanServices s;
+    s.params = &app.Params();
+    s.cutter = &app.Cutter();
+    s.toLoadPositions = [&app] {
+      XIMCC* mcc = app.Cutter().ServingMcc();
+      if (!mcc) return;
+      const TDeviceParaInfo& d = app.Params().DevicePara.Info;
+      double ox = 0, oy = 0;
+      mcc->GetOrigin1(&ox, &oy);
+      mcc->MoveXY1(d.LoadPosAbsX - ox, d.LoadPosAbsY - oy);
+      mcc->GetOrigin2(&ox, &oy);
+      mcc->MoveXY2(d.LoadPosAbsX2 - ox, d.LoadPosAbsY2 - oy);
+    };
+    auto cleaning = std::make_shared<CPlatCleanRun>(s);
+    c.frame->Hub()->Hooks().platformClean = [cleaning](int platform) { cleaning->StartCleaning(platform); };
+  }
   // The general progress window the view creates hidden at start.
   registry.Register(IDD_PROGRESS, [](QWidget* parent) -> QWidget* { return new CProgressDialog(parent); });
   registry.Register(IDD_ARRAY_PROCESS, [c, link](QWidget* parent) -> QWidget* {
