@@ -102,6 +102,8 @@ void DVCutter::SetScanner(std::unique_ptr<XIScanner> scanner) { m_scanner = std:
 
 void DVCutter::SetSmDevice(std::unique_ptr<XISM> sm) { m_sm = std::move(sm); }
 
+void DVCutter::SetIOBoard(std::unique_ptr<XIIO> io) { m_io = std::move(io); }
+
 int DVCutter::Language() const { return m_settings.Settings.Info.Language; }
 
 std::string DVCutter::Text(int id) const { return ExecutorText(id, Language()); }

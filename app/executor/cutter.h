@@ -253,6 +253,11 @@ public:
     /// it was set in at least 6 of 8 reads.
     bool ReadIOBit(int bit, bool input);
     void SetOutputBit(int bit, bool on);
+    /// The IO board's output word: read, set the bits of setMask, clear those of
+    /// clearMask (set wins where both name a bit) and write back as one step, so that
+    /// workers changing different bits never lose each other's. False without a board
+    /// or when the write failed.
+    bool ChangeOutputBits(uint32_t setMask, uint32_t clearMask);
     /// count pulses of the alarm outputs (kind 1 or 2: outputs 2 and 1, else output 1).
     void PulseAlarm(int kind, int milliseconds, int count);
     void SetWorkOriginHere();
@@ -304,6 +309,8 @@ public:
     /// The SM device of hardware number 4 (no factory makes one); it answers the
     /// motor status of motor 3 there.
     void SetSmDevice(std::unique_ptr<XISM> sm);
+    /// An IO board given before Init is used instead of the factory's.
+    void SetIOBoard(std::unique_ptr<XIIO> io);
     XISM* SmDevice() const { return m_sm.get(); }
 
     // ---- devices and state ----
@@ -515,6 +522,7 @@ private:
     std::atomic<int> m_cameraPlatform{1};
     std::atomic<double> m_cameraAxisPosition{0};
     std::mutex m_outputWordMutex;  // keeps the read-modify-write of "M39" whole
+    std::mutex m_ioWordMutex;      // the same for the IO board's output word
 
     std::unique_ptr<CZeroThreadCallback> m_zeroCallback;
     std::unique_ptr<CChkBtnThreadCallback> m_buttonCallback;

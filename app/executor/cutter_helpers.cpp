@@ -9,6 +9,7 @@
 #include "app/devices/device_notice.h"
 #include "app/executor/cutter.h"
 #include "app/motion/device_factory.h"
+#include "app/motion/io_device.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/shell/core/logger.h"
@@ -63,6 +64,13 @@ void DVCutter::SetOutputBit(int bit, bool on) {
     long long word = platform::ParseInt64Prefix(QueryText(m_mcc.get(), "M39", 50));
     word = on ? (word | (1LL << bit)) : (word & ~(1LL << bit));
     m_mcc->Send(FormatC("M39=%lld", word).c_str());
+}
+
+bool DVCutter::ChangeOutputBits(uint32_t setMask, uint32_t clearMask) {
+    if (!m_io) return false;
+    std::lock_guard<std::mutex> lock(m_ioWordMutex);
+    const uint32_t word = (m_io->ReadOutputs() & ~clearMask) | setMask;
+    return m_io->WriteOutputs(word) != 0;
 }
 
 void DVCutter::PulseAlarm(int kind, int milliseconds, int count) {

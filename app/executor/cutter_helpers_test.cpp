@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/executor/cutter.h"
 #include "app/executor/executor_test_util.h"
 #include "app/motion/device_factory.h"
+#include "app/motion/io_device.h"
 #include "app/shell/core/message_ids.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -341,6 +344,63 @@ TEST_F(HelpersTest, WaitWithMessagesRunsThePumpUntilTheTimeHasPassed) {
     EXPECT_GT(cutter->WaitWithMessages(20), 20u);
     EXPECT_GT(pumped, 0);
     SetMessagePump(nullptr);
+}
+
+// An IO board whose read takes a moment, so that an unguarded read-change-write of two
+// threads overlaps and one of them writes back a stale word.
+class SlowOutputBoard : public XIIO {
+public:
+    int Init() override { return 1; }
+    int Open() override { return 1; }
+    int Close() override { return 1; }
+    int SetPara(const TIOPara*) override { return 1; }
+    uint32_t ReadInputs() override { return 0; }
+    uint32_t ReadOutputs() override {
+        const uint32_t word = m_word.load();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return word;
+    }
+    int WriteOutputs(uint32_t word) override {
+        m_word = word;
+        return m_accept ? 1 : 0;
+    }
+    std::atomic<uint32_t> m_word{0};
+    bool m_accept = true;
+};
+
+TEST_F(HelpersTest, TwoWorkersChangingDifferentOutputBitsKeepEachOthersBits) {
+    auto owned = std::make_unique<SlowOutputBoard>();
+    SlowOutputBoard* board = owned.get();
+    board->m_word = 0x80000001u;  // bits neither worker touches
+    cutter->SetIOBoard(std::move(owned));
+    // One worker raises the low half bit by bit, the other the high half, and each keeps
+    // switching one lamp bit of its own off and on again.
+    auto work = [this](int first) {
+        for (int bit = first; bit < first + 14; ++bit) {
+            EXPECT_TRUE(cutter->ChangeOutputBits(1u << bit, 0));
+            cutter->ChangeOutputBits(0, 1u << (first + 14));
+            cutter->ChangeOutputBits(1u << (first + 14), 0);
+        }
+    };
+    std::thread low(work, 1);
+    std::thread high(work, 16);
+    low.join();
+    high.join();
+    EXPECT_EQ(board->m_word.load(), 0xFFFFFFFFu) << std::hex << board->m_word.load();
+}
+
+TEST_F(HelpersTest, ChangeOutputBitsSetsWinsAndReportsAMissingOrFailingBoard) {
+    EXPECT_FALSE(cutter->ChangeOutputBits(1, 0)) << "no board";
+    auto owned = std::make_unique<SlowOutputBoard>();
+    SlowOutputBoard* board = owned.get();
+    cutter->SetIOBoard(std::move(owned));
+    board->m_word = 0x0F;
+    EXPECT_TRUE(cutter->ChangeOutputBits(0x30, 0x03));
+    EXPECT_EQ(board->m_word.load(), 0x3Cu);
+    EXPECT_TRUE(cutter->ChangeOutputBits(0x01, 0x01));
+    EXPECT_EQ(board->m_word.load(), 0x3Du) << "a bit named in both masks ends set";
+    board->m_accept = false;
+    EXPECT_FALSE(cutter->ChangeOutputBits(0x40, 0));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -103,3 +104,39 @@ int WaitWithMessages250() {
   while (elapsed.elapsed() < 250) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return static_cast<int>(elapsed.elapsed());
 }
+
+CProgressDialog::CProgressDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("441");
+  const int language = res::InterfaceLanguage();
+  setWindowTitle(QString::fromUtf8(language == 1 ? "进度条" : language == 2 ? "進度條" : "Progress"));
+  auto* column = new QVBoxLayout(this);
+  m_text = new QLabel(this);
+  m_text->setObjectName("1152");
+  column->addWidget(m_text);
+  auto* row = new QHBoxLayout;
+  m_bar = new QProgressBar(this);
+  m_bar->setObjectName("1154");
+  m_bar->setRange(0, 100);
+  m_bar->setTextVisible(false);
+  row->addWidget(m_bar, 1);
+  m_percent = new QLabel("%", this);
+  m_percent->setObjectName("1151");
+  row->addWidget(m_percent);
+  column->addLayout(row);
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("2");
+  cancel->setAutoDefault(false);
+  connect(cancel, &QPushButton::clicked, this, &CProgressDialog::reject);
+  column->addWidget(cancel, 0, Qt::AlignRight);
+}
+
+void CProgressDialog::SetPosition(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  m_bar->setValue(percent);
+  m_percent->setText(QString("%1%").arg(percent));
+}
+
+void CProgressDialog::SetText(const std::string& text) { m_text->setText(QString::fromStdString(text)); }
+
+// Cancel only clears the state word: whoever shows the window reads it and ends.
+void CProgressDialog::reject() { m_nState = 0; }

@@ -97,5 +97,29 @@ class StopReturnHomeDlg : public QDialog {
   bool m_bStopRequested = false;
 };
 
+/// Dialog 441: a general progress window with a bar and a state word that Cancel
+/// clears; the view creates it hidden at start. Cancel leaves it open.
+class CProgressDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CProgressDialog(QWidget* parent = nullptr);
+  int State() const { return m_nState; }
+  void SetState(int state) { m_nState = state; }
+  /// The bar (0..100) and the percent text 1151.
+  void SetPosition(int percent);
+  /// The status text 1152.
+  void SetText(const std::string& text);
+
+ protected:
+  void reject() override;
+
+ private:
+  std::atomic<int> m_nState{1};
+  QProgressBar* m_bar;
+  QLabel* m_percent;
+  QLabel* m_text;
+};
+
 /// Handles the calling thread's events until 250 ms have passed; the time waited (ms).
 int WaitWithMessages250();

@@ -76,6 +76,8 @@
 #include "app/shell/single_instance.h"
 #include "app/shell/splash_screen.h"
 #include "app/process/process_host.h"
+#include "app/process/production_modes.h"
+#include "app/shell/production_dialogs.h"
 #include "app/vision/locator.h"
 #include "app/shell/dialog_registry.h"
 #include "app/editing/dialogs/editing_dialog_services.h"
@@ -520,7 +522,7 @@ bool CCorvaneProgram::Start() {
   frameServices.cutter = &m_app->Cutter();
   // One mark locator for the program: the view, the panel and the executor share it.
   frameServices.locator = &m_app->Locator();
-  m_productionModes = std::make_unique<IProductionModes>();
+  m_productionModes = std::make_unique<CProductionModes>();
   frameServices.modes = m_productionModes.get();
   frameServices.stopStatusMonitor = [this] { StopStatusMonitor(); };
   frameServices.applyLayerParameters = [this] { m_app->Cutter().SetCutParameters(m_app->LayerParaTable().m_layers); };
@@ -607,6 +609,19 @@ bool CCorvaneProgram::Start() {
     };
     return new CMccLogDlg(link, DefaultPrompt(), m_app->Params().Settings.Info.Language.Get(), parent, archive);
   });
+  // The production-run windows (array run) and their ways in from the panel and hub.
+  {
+    TProductionDialogContext production;
+    production.app = m_app.get();
+    production.doc = m_doc.get();
+    production.view = m_view;
+    production.frame = m_frame.get();
+    production.modes = static_cast<CProductionModes*>(m_productionModes.get());
+    production.prompts = m_prompts;
+    production.settingsPassword = frameServices.settingsPassword;
+    production.openDocument = [this](const std::string& path) { OpenDocumentFile(path); };
+    InstallProductionDialogs(CDialogRegistry::Instance(), production);
+  }
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
   m_frame->setCentralWidget(m_view);

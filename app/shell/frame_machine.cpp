@@ -75,7 +75,5 @@ void CCutterFrameMachine::PulseAlarm() {
 }
 
 void CCutterFrameMachine::ClearExtendedOutputBits(uint32_t mask) {
-  XIIO* io = m_pCutter ? m_pCutter->IO() : nullptr;
-  if (!io) return;
-  io->WriteOutputs(io->ReadOutputs() & ~mask);
+  if (m_pCutter) m_pCutter->ChangeOutputBits(0, mask);
 }

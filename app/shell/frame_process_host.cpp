@@ -99,6 +99,7 @@ void CFrameProcessHost::OnPanelCommand(int id, bool checked) {
     case 1869: m_dialog.SetChecked(1869, c->OnChkProcessAll(checked)); break;
     case 1937: m_dialog.SetChecked(1937, c->OnChkUseAutomation(checked)); break;
     case 1377:
+      if (openHighLowDialog && openHighLowDialog()) break;
       if (!openAoiDialog || !openAoiDialog()) c->OnBtnUnlock();
       break;
     case 2061: c->OnBtnMeasureThickness(); break;

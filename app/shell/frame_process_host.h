@@ -29,6 +29,9 @@ class CFrameProcessHost : public IProcessHost, public IFramePanel {
   /// Button 1377 on a machine with an AOI station: opens the AOI parameters window and
   /// answers true; false leaves the button to the panel's unlock.
   std::function<bool()> openAoiDialog;
+  /// Button 1377 on a machine with two cameras: opens the high/low run's window and
+  /// answers true; false leaves the button to the others.
+  std::function<bool()> openHighLowDialog;
 
   // ---- IProcessHost: the panel ----
   void PanelChanged() override;

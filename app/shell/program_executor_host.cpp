@@ -103,7 +103,7 @@ bool CProgramExecutorHost::AskYesNo(const std::string& text, const std::string& 
 
 void CProgramExecutorHost::ShowAlarm(const std::string& heading, const std::string& text) {
   CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s %s", heading.c_str(), text.c_str());
-  m_prompts.Message(heading.empty() ? text : heading + "\n" + text, IPromptService::IconError);
+  m_prompts.ShowAlarm(heading, text);
 }
 
 // The settings pages on show follow the executor's head and platform (on the UI thread).

@@ -1,5 +1,7 @@
 #include "app/shell/prompt_service.h"
 
+#include "app/process/alarm_info_dialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -122,6 +124,21 @@ class CQtPromptService final : public IPromptService {
     QMetaObject::invokeMethod(
         app, [&answer, &prompt] { answer = ShowBoxOnThisThread(prompt); }, Qt::BlockingQueuedConnection);
     return answer;
+  }
+
+  void ShowAlarm(const std::string& headline, const std::string& detail) override {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: %s", headline.c_str(), detail.c_str());
+      return;
+    }
+    auto show = [&headline, &detail] {
+      CAlarmInfoDlg dialog(g_promptParent.data());
+      dialog.SetAlarmText(headline, detail);
+      dialog.exec();
+    };
+    if (QThread::currentThread() == app->thread()) show();
+    else QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
   }
 
   std::optional<std::string> SaveFileName(const std::string& proposed, const std::string& filter) override {

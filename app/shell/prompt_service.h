@@ -37,6 +37,14 @@ class IPromptService {
 
   int Message(const std::string& text, EIcon icon = IconInformation, int timeoutMs = 0,
               const std::string& caption = "Corvane");
+  /// The machine alarm window (headline and detail), waited for. Services without one
+  /// ask an error box with both texts, so scripts see the alarm too.
+  virtual void ShowAlarm(const std::string& headline, const std::string& detail) {
+    TPrompt prompt;
+    prompt.text = headline.empty() ? detail : headline + "\n" + detail;
+    prompt.icon = IconError;
+    Ask(prompt);
+  }
 };
 
 /// Records every prompt and answers from a script (kOk, or the given default, when

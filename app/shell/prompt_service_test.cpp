@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/devices/device_notice.h"
+#include "app/process/alarm_info_dialog.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/shell_test_support.h"
 
@@ -112,6 +113,45 @@ TEST(PromptService, BoxAskedFromAWorkerRunsOnTheUiThreadAndAnswers) {
   worker.join();
   EXPECT_EQ(answer.load(), IPromptService::kYes);
   EXPECT_TRUE(boxOnUiThread.load());
+}
+
+TEST(PromptService, AlarmFromAWorkerRunsTheAlarmWindowOnTheUiThreadUntilConfirmed) {
+  QApplication& app = shell::test::App();
+  QTimer presser;
+  std::atomic<bool> onUiThread{false};
+  std::string headline, detail;
+  QObject::connect(&presser, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* alarm = dynamic_cast<CAlarmInfoDlg*>(w);
+      if (!alarm || !alarm->isVisible()) continue;
+      onUiThread = alarm->thread() == app.thread();
+      headline = alarm->Headline()->text().toStdString();
+      detail = alarm->Detail()->text().toStdString();
+      if (auto* ok = alarm->findChild<QAbstractButton*>("1")) ok->click();
+    }
+  });
+  presser.start(20);
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    QtPromptService().ShowAlarm("X轴正限位", "移动到块位置时碰到限位\n请检查");
+    done = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while (!done && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  worker.join();
+  EXPECT_TRUE(done.load()) << "the worker waits until the operator confirms";
+  EXPECT_TRUE(onUiThread.load());
+  EXPECT_EQ(headline, "X轴正限位");
+  EXPECT_EQ(detail, "移动到块位置时碰到限位\n请检查");
+}
+
+TEST(PromptService, ScriptedServicesSeeAnAlarmAsAnErrorBox) {
+  CScriptedPrompts prompts;
+  prompts.ShowAlarm("激光器报警", "温度过高");
+  ASSERT_EQ(prompts.Prompts().size(), 1u);
+  EXPECT_EQ(prompts.Prompts()[0].text, "激光器报警\n温度过高");
+  EXPECT_EQ(prompts.Prompts()[0].icon, IPromptService::IconError);
 }
 
 TEST(PromptService, SelfClosingBoxAnswersTimedOut) {

@@ -1,0 +1,133 @@
+#include "app/process/auto_line.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "app/executor/cutter.h"
+
+namespace ls = line_signal;
+
+std::string ExchangeJobName(const std::string& bytes) {
+  size_t i = 0;
+  while (i < bytes.size() && (bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  std::string name;
+  for (; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r' || c == '\n' || c == 0 || c == 0xFF) break;
+    name.push_back(static_cast<char>(c));
+  }
+  return name;
+}
+
+bool IsPlainJobName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  // Separators of either system and a drive colon would leave the job folder.
+  return name.find_first_of("/\\:") == std::string::npos;
+}
+
+EExchangeResult ReadExchangeFile(const std::filesystem::path& exchangeFile, const std::filesystem::path& jobFolder,
+                                 std::filesystem::path* jobPath) {
+  std::error_code ec;
+  if (!std::filesystem::exists(exchangeFile, ec)) return kExchangeNoFile;
+  std::string bytes;
+  {
+    std::ifstream in(exchangeFile, std::ios::binary);
+    if (!in) return kExchangeUnreadable;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::remove(exchangeFile, ec);
+  const std::string name = ExchangeJobName(bytes);
+  if (!IsPlainJobName(name)) return kExchangeNoJob;
+  const std::filesystem::path path = jobFolder / name;
+  if (!std::filesystem::is_regular_file(path, ec)) return kExchangeNoJob;
+  if (jobPath) *jobPath = path;
+  return kExchangeOpened;
+}
+
+bool CAutoLineMachine::Input(int bit) { return m_cutter.ReadIOBit(bit, true); }
+void CAutoLineMachine::Output(int bit, bool on) { m_cutter.SetOutputBit(bit, on); }
+void CAutoLineMachine::Text(const std::string& text) {
+  if (m_do.stateText) m_do.stateText(text);
+}
+
+int CAutoLineMachine::Step() {
+  auto call = [](const std::function<void()>& f) {
+    if (f) f();
+  };
+  switch (m_nStep) {
+    case kLineRequestLoad:
+      if (Input(ls::kMaterialOnPlatform)) {
+        if (m_do.message) m_do.message("检测到有料信号，请处理后再上料！");
+        if (m_do.sleepMs) m_do.sleepMs(1000);
+      } else {
+        Output(ls::kLoadRequest, true);
+        m_nStep = kLineWaitLoad;
+      }
+      break;
+    case kLineWaitLoad:
+      if (!Input(ls::kLoadFinished)) break;
+      Text(m_bConveyor ? "上料完成" : "Load finish ");
+      if (m_do.curtainBypass) m_do.curtainBypass(false);
+      Output(ls::kLoadRequest, false);
+      Output(ls::kPanelHeld, true);
+      if (!m_bConveyor) Text("Check clam");
+      m_nStep = kLineOpenJob;
+      break;
+    case kLineOpenJob: {
+      if (m_bConveyor) {
+        m_nStep = kLineCut;
+        break;
+      }
+      const int result = m_do.openNextJob ? m_do.openNextJob() : kExchangeOpened;
+      if (result == kExchangeOpened || result == kExchangeNoFile) {
+        m_nStep = kLineCut;
+      } else {
+        if (m_do.message) m_do.message(result == kExchangeUnreadable ? "打开交互文件失败" : "找不到对应加工文件");
+        call(m_do.stopLine);
+      }
+      break;
+    }
+    case kLineCut:
+      if (!m_bConveyor && m_bClampCheck && !Input(ls::kClampInPlace)) break;
+      Text(m_bConveyor ? "正在切割" : "Runing cut");
+      call(m_do.runArray);
+      m_nStep = kLineUnload;
+      break;
+    case kLineUnload:
+      if (m_do.curtainBypass) m_do.curtainBypass(true);
+      if (m_bConveyor) {
+        call(m_do.moveToFetch);
+        if (m_do.sleepMs) m_do.sleepMs(500);
+      } else {
+        if (m_bSampling) Output(ls::kSampling, true);
+        call(m_do.zToSafe);
+        call(m_do.moveToFetch);
+      }
+      Output(ls::kUnloadRequest, true);
+      Output(ls::kPanelHeld, false);
+      Text(m_bConveyor ? "等待下料" : "Wait unload ");
+      m_nStep = kLineWaitUnload;
+      break;
+    case kLineWaitUnload:
+      if (!Input(ls::kUnloadFinished)) break;
+      Output(ls::kSampling, false);
+      Output(ls::kUnloadRequest, false);
+      if (m_bConveyor) {
+        call(m_do.moveToLoad);
+        Text("等待上料");
+        m_nStep = kLineRequestLoad;
+      } else if (m_bSampling) {
+        m_bSampling = false;
+        if (samplingDone) samplingDone();
+        m_nStep = kLineEnd;
+      } else {
+        call(m_do.zToSafe);
+        call(m_do.moveToLoad);
+        Text("Wait load");
+        m_nStep = kLineRequestLoad;
+      }
+      break;
+    default: break;
+  }
+  return m_nStep;
+}

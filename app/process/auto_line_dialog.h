@@ -1,0 +1,85 @@
+#pragma once
+// CAutoStandardCutDlg (template 505): the automated cutting line's window on the
+// single-platform machine. It edits the array and the line's options, embeds the block
+// grid and owns the line worker; the panel's start, stop, pause and continue reach it
+// through the production modes (AutoLine) while automation is on.
+
+#include <QDialog>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/process/auto_line.h"
+#include "app/process/array_run.h"
+#include "app/shell/core/thread_runner.h"
+
+class CBlockSelectCtrl;
+class CProductionModes;
+class QPushButton;
+
+struct TAutoLineServices {
+  TArrayRunServices run;  ///< params, cutter, panel, prompts, pause gate
+  CProductionModes* modes = nullptr;
+  /// Opens a job on the UI thread (the worker waits for it).
+  std::function<void(const std::filesystem::path&)> openJob;
+  /// Marks the contours the last element cut to be cut again (UI thread).
+  std::function<void()> remarkDrills;
+  /// Shows the MES settings window (2103).
+  std::function<void(QWidget*)> showMes;
+  /// The exchange file and the job folder ("D:\DataExchange\ProcessFile.txt", "D:\cvn文件\").
+  std::filesystem::path exchangeFile;
+  std::filesystem::path jobFolder;
+};
+
+class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
+ public:
+  static constexpr int kStandardLine = 505;
+  /// CAutoStandardCutDlg2: the conveyor line with its width axis (motor 4) and direction.
+  static constexpr int kConveyorLine = 567;
+  CAutoStandardCutDlg(const TAutoLineServices& services, QWidget* parent = nullptr, int templateId = kStandardLine);
+  ~CAutoStandardCutDlg() override;
+
+  void OnBtnStart();
+  void OnBtnStop();
+  void OnBtnPause();
+  void OnBtnContinue();
+  /// Save ("保 存 参 数"): refused while the line runs or with counts outside 1..40.
+  bool OnOK();
+  bool IsRunning() const { return m_runner.IsRunning(); }
+  bool WaitFinished(uint32_t ms) { return m_runner.WaitFinished(ms); }
+  CBlockSelectCtrl& GridCtrl() { return *m_grid; }
+  int LineStep() const { return m_step; }
+  int PanelsCut() const { return m_panels; }
+
+ private:
+  int Run(CThreadRunner* runner) override;
+  void RunArray(CThreadRunner* runner);
+  bool PassGate(CThreadRunner* runner);
+  void MoveTo(double absX, double absY, CThreadRunner* runner);
+  void ZToSafe(CThreadRunner* runner);
+  void OnUi(const std::function<void()>& f);
+  void ShowValues();
+
+  bool Conveyor() const { return m_template == kConveyorLine; }
+  bool ValidCount(int n) const { return Conveyor() ? n >= 1 && n <= 10 : TArrayParams::ValidCount(n); }
+
+  TAutoLineServices m_s;
+  int m_template;
+  CBlockSelectCtrl* m_grid = nullptr;
+  QPushButton* m_sampling = nullptr;
+  TArrayParams m_params;
+  int m_clampCheck = 0;
+  int m_checkLoadUnload = 1;
+  int m_useFileSwitching = 0;
+  int m_direction = 0;  ///< conveyor: 0 load left, unload right; 1 the reverse
+  double m_boardWidth = 0;
+  double m_boardBaseWidth = 0;
+  std::atomic<int> m_samplingOn{0};
+  std::atomic<int> m_step{kLineRequestLoad};
+  std::atomic<int> m_panels{0};
+  std::atomic<int> m_bSkipBlock{0};
+  std::shared_ptr<platform::Event> m_namedGate;
+  std::shared_ptr<platform::Event> m_recogEvent;
+  CThreadRunner m_runner;
+};

@@ -1,0 +1,145 @@
+#include "app/process/auto_line_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <fstream>
+
+#include "app/motion/mcc.h"
+#include "app/process/block_select_ctrl.h"
+#include "app/process/process_test_support.h"
+#include "app/process/production_modes.h"
+
+namespace {
+
+using platform::machine::Machine;
+using process_test::SimulatedPanel;
+
+QApplication& LineApp() {
+  static int argc = 1;
+  static char name[] = "app_process_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
+                                                      : new QApplication(argc, argv);
+  return *app;
+}
+
+class LineDialog : public SimulatedPanel {
+ protected:
+  void SetUp() override {
+    LineApp();
+    SimulatedPanel::SetUp();
+    MakeControl();
+    store->ControlPara.Info.NumberX = 2;
+    store->ControlPara.Info.NumberY = 1;
+    store->ControlPara.Info.ArrayOffsetX = 15;
+    store->ControlPara.Info.ArrayOffsetY = 0;
+    store->ControlPara.Info.UseClampPlace = 0;
+    store->DevicePara.Info.UseZSafePos = 0;
+    std::filesystem::create_directories(home / "jobs");
+    std::ofstream(home / "jobs" / "A1") << "job";
+  }
+  std::unique_ptr<CAutoStandardCutDlg> Make() {
+    TAutoLineServices s;
+    s.run.params = store.get();
+    s.run.cutter = cutter.get();
+    s.run.panel = control.get();
+    s.run.prompts = &prompts;
+    s.modes = &modes;
+    s.exchangeFile = home / "ProcessFile.txt";
+    s.jobFolder = home / "jobs";
+    s.openJob = [this](const std::filesystem::path& path) { opened.push_back(path); };
+    return std::make_unique<CAutoStandardCutDlg>(s);
+  }
+  void Input(int bit, bool on) { Machine::Instance().SetInputBit(platform::machine::kBankGeneral, bit, on); }
+  bool Pump(const std::function<bool()>& done) {
+    return panel.PumpUntil([&] {
+      QApplication::processEvents();
+      return done();
+    }, 120);
+  }
+
+  CProductionModes modes;
+  std::vector<std::filesystem::path> opened;
+};
+
+TEST_F(LineDialog, APanelIsLoadedCutFromTheExchangeFilesJobAndUnloaded) {
+  auto dialog = Make();
+  dialog->findChild<QCheckBox*>("1937")->setChecked(true);  // jobs from the exchange file
+  std::ofstream(home / "ProcessFile.txt") << "\nA1\n";
+  ASSERT_TRUE(modes.Has(IProductionModes::AutoLine));
+  ASSERT_TRUE(modes.Act(IProductionModes::AutoLine, IProductionModes::Start));
+  ASSERT_TRUE(Pump([&] { return dialog->LineStep() == kLineWaitLoad; })) << "load requested";
+  Input(4, true);  // the loader has put a panel down
+  ASSERT_TRUE(Pump([&] { return dialog->LineStep() == kLineWaitUnload; })) << "cut, waiting for the unload";
+  Input(4, false);
+  EXPECT_EQ(dialog->PanelsCut(), 1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], home / "jobs" / "A1");
+  EXPECT_FALSE(std::filesystem::exists(home / "ProcessFile.txt")) << "the exchange file is deleted";
+  Input(9, true);  // the unloader took it
+  ASSERT_TRUE(Pump([&] { return dialog->LineStep() == kLineWaitLoad; })) << "the next panel is asked for";
+  Input(9, false);
+  modes.Act(IProductionModes::AutoLine, IProductionModes::Stop);
+  ASSERT_TRUE(Pump([&] { return !dialog->IsRunning(); }));
+  EXPECT_FALSE((Machine::Instance().Outputs(platform::machine::kBankGeneral) >> 5) & 1u) << "line output off";
+}
+
+TEST_F(LineDialog, AnEmptyExchangeFileStopsTheLine) {
+  auto dialog = Make();
+  dialog->findChild<QCheckBox*>("1937")->setChecked(true);
+  std::ofstream(home / "ProcessFile.txt") << "";
+  dialog->OnBtnStart();
+  ASSERT_TRUE(Pump([&] { return dialog->LineStep() == kLineWaitLoad; }));
+  Input(4, true);
+  ASSERT_TRUE(Pump([&] { return !dialog->IsRunning(); })) << "the line stops";
+  Input(4, false);
+  EXPECT_TRUE(prompts.Shown("找不到对应加工文件"));
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(dialog->PanelsCut(), 0);
+}
+
+TEST_F(LineDialog, SaveRefusesCountsOutsideOneToForty) {
+  auto dialog = Make();
+  dialog->findChild<QLineEdit*>("1454")->setText("41");
+  EXPECT_FALSE(dialog->OnOK());
+  EXPECT_EQ(store->ControlPara.Info.NumberX.Get(), 2);
+  dialog->findChild<QLineEdit*>("1454")->setText("3");
+  EXPECT_TRUE(dialog->OnOK());
+  EXPECT_EQ(store->ControlPara.Info.NumberX.Get(), 3);
+  EXPECT_EQ(dialog->GridCtrl().Grid().Columns(), 3);
+}
+
+TEST_F(LineDialog, TheConveyorLineRefusesElevenAndRightToLeftLoadsAtTheFetchPosition) {
+  store->DevicePara.Info.FetchPosAbsX = 40;
+  store->DevicePara.Info.FetchPosAbsY = 30;
+  store->DevicePara.Info.LoadPosAbsX = 5;
+  store->DevicePara.Info.LoadPosAbsY = 6;
+  store->ControlPara.Info.StandardAutoWorkMode = 1;  // 右进左出
+  TAutoLineServices s;
+  s.run.params = store.get();
+  s.run.cutter = cutter.get();
+  s.run.panel = control.get();
+  s.run.prompts = &prompts;
+  s.modes = &modes;
+  auto dialog = std::make_unique<CAutoStandardCutDlg>(s, nullptr, CAutoStandardCutDlg::kConveyorLine);
+  EXPECT_EQ(dialog->objectName(), "567");
+  EXPECT_TRUE(modes.Has(IProductionModes::AutoLine2));
+  dialog->findChild<QLineEdit*>("1454")->setText("11");
+  EXPECT_FALSE(dialog->OnOK());
+  EXPECT_TRUE(prompts.Shown("Please enter an integer between 1 and 10."));
+  EXPECT_EQ(store->ControlPara.Info.NumberX.Get(), 2);
+  dialog->findChild<QLineEdit*>("1454")->setText("2");
+  ASSERT_TRUE(modes.Act(IProductionModes::AutoLine2, IProductionModes::Start));
+  ASSERT_TRUE(Pump([&] { return dialog->LineStep() == kLineWaitLoad; }));
+  double x = 0, y = 0, z = 0, w = 0, ox = 0, oy = 0;
+  cutter->Mcc()->GetOrigin1(&ox, &oy);
+  cutter->Mcc()->GetPosition1(&x, &y, &z, &w);
+  EXPECT_NEAR(x + ox, 40, 0.05) << "the load side is the fetch position";
+  EXPECT_NEAR(y + oy, 30, 0.05);
+  EXPECT_TRUE((Machine::Instance().Outputs(platform::machine::kBankGeneral) >> 5) & 1u) << "output 5 on";
+  modes.Act(IProductionModes::AutoLine2, IProductionModes::Stop);
+  ASSERT_TRUE(Pump([&] { return !dialog->IsRunning(); }));
+}
+
+}  // namespace

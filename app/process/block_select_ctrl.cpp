@@ -1,0 +1,77 @@
+#include "app/process/block_select_ctrl.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+QColor FromColorRef(uint32_t colour) {
+  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                static_cast<int>((colour >> 16) & 0xFF));
+}
+
+}  // namespace
+
+CBlockSelectCtrl::CBlockSelectCtrl(QWidget* parent) : QWidget(parent) {
+  setMinimumSize(160, 120);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QSize CBlockSelectCtrl::sizeHint() const { return {320, 240}; }
+
+int CBlockSelectCtrl::CellWidth() const { return std::max(1, width() / m_grid.Columns()); }
+int CBlockSelectCtrl::CellHeight() const { return std::max(1, height() / m_grid.Rows()); }
+
+bool CBlockSelectCtrl::SetGrid(int columns, int rows, double pitchX, double pitchY) {
+  if (!m_grid.SetGrid(columns, rows, pitchX, pitchY)) return false;
+  update();
+  return true;
+}
+
+void CBlockSelectCtrl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  update();
+}
+
+// Device cell (a, b) counted from the top left; the grid decides what it maps to.
+QRect CBlockSelectCtrl::CellRect(int column, int row) const {
+  int a = column;
+  int b = row;
+  // The mapping is its own inverse.
+  m_grid.DeviceToGrid(column, row, &a, &b);
+  return QRect(a * CellWidth(), b * CellHeight(), CellWidth(), CellHeight());
+}
+
+void CBlockSelectCtrl::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int w = CellWidth();
+  const int h = CellHeight();
+  const int columns = m_grid.Columns();
+  const int rows = m_grid.Rows();
+  painter.fillRect(rect(), Qt::white);
+  for (int c = 0; c < columns; ++c) {
+    for (int r = 0; r < rows; ++r) {
+      const QRect cell = CellRect(c, r);
+      painter.fillRect(cell.adjusted(1, 1, 0, 0), FromColorRef(m_grid.GetCellColour(c, r)));
+      if (!m_grid.NumberingMode()) continue;
+      int chosen = 0;
+      int rest = 0;
+      m_grid.CellNumbers(c, r, &chosen, &rest);
+      painter.setPen(Qt::black);
+      if (chosen) painter.drawText(cell, Qt::AlignCenter, QString::number(chosen));
+      if (rest) painter.drawText(cell, Qt::AlignCenter, QString::number(rest));
+    }
+  }
+  painter.setPen(FromColorRef(grid_colour::kGridLine));
+  for (int i = 1; i < columns; ++i) painter.drawLine(i * w, 0, i * w, rows * h);
+  for (int i = 1; i < rows; ++i) painter.drawLine(0, i * h, columns * w, i * h);
+}
+
+void CBlockSelectCtrl::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !isEnabled()) return;
+  const QPoint at = event->position().toPoint();
+  if (at.x() < 0 || at.y() < 0) return;
+  const int a = at.x() / CellWidth();
+  const int b = at.y() / CellHeight();
+  if (m_grid.ClickDeviceCell(a, b)) update();
+}

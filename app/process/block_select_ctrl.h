@@ -1,0 +1,29 @@
+#pragma once
+// The block grid widget of the production-run dialogs: paints the cells of a
+// CBlockSelectGrid (numbers in numbering mode) and turns clicks into its rules.
+
+#include <QWidget>
+
+#include "app/process/block_select_grid.h"
+
+class CBlockSelectCtrl : public QWidget {
+ public:
+  explicit CBlockSelectCtrl(QWidget* parent = nullptr);
+  CBlockSelectGrid& Grid() { return m_grid; }
+  /// SetGrid on the rules, then fits the widget to whole cells and repaints.
+  bool SetGrid(int columns, int rows, double pitchX, double pitchY);
+  /// The widget rectangle of the grid cell (0-based), for tests that click a cell.
+  QRect CellRect(int column, int row) const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int CellWidth() const;
+  int CellHeight() const;
+
+  CBlockSelectGrid m_grid;
+};

@@ -1,0 +1,35 @@
+#include "app/process/production_modes.h"
+
+void CProductionModes::Install(EMode mode, THandler handler) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_handlers[mode] = std::move(handler);
+}
+
+void CProductionModes::Remove(EMode mode) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_handlers.erase(mode);
+}
+
+bool CProductionModes::Find(EMode mode, THandler* handler) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  auto it = m_handlers.find(mode);
+  if (it == m_handlers.end()) return false;
+  *handler = it->second;
+  return true;
+}
+
+bool CProductionModes::Has(EMode mode) {
+  THandler handler;
+  return Find(mode, &handler);
+}
+
+bool CProductionModes::Act(EMode mode, EAction action) {
+  THandler handler;
+  if (!Find(mode, &handler) || !handler.act) return false;
+  return handler.act(action);
+}
+
+bool CProductionModes::IsRunning(EMode mode) {
+  THandler handler;
+  return Find(mode, &handler) && handler.isRunning && handler.isRunning();
+}

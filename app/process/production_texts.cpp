@@ -1,0 +1,63 @@
+#include "app/process/production_texts.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/process/process_texts.h"
+#include "app/res/string_table.h"
+
+namespace production_text {
+namespace {
+
+struct TProductionString {
+  int id;
+  const char* simplified;
+  const char* english;
+};
+
+// Sorted by id.
+constexpr TProductionString kProductionStrings[] = {
+    {32803, "保存成功", "Save successfully!"},
+    {32938, "阵列加工失败！", "Array processing failed!"},
+    {32939, "无法开始阵列加工！", "Array processing cannot start!"},
+    {32940, "阵列加工操作被中止！", "Array processing was aborted!"},
+    {33023, "阵列(%d X %d)：正在加工(%d,%d)...", "Array(%d X %d): processing (%d,%d)..."},
+    {33079, "应用参数", "Application parameters"},
+    {33081, "阵列加工开始", "Array processing started"},
+    {33083, "密码错误不能修改相关参数", "Wrong password, the parameters cannot be changed"},
+    {33137, "正在加工不能关闭窗口，关窗口前请先中止加工！",
+     "Processing is running and the window cannot close. Stop the processing first!"},
+    {33138, "阵列加工终止", "Array processing stopped"},
+    {33139, "开始阵列加工....", "Array processing begins...."},
+    {33140, "阵列加工完成", "Array processing finished"},
+    {33141, "点击是(Y)则继续识别，点击否(N)就跳过此块继续加工",
+     "Yes: recognise again; No: skip this block and go on"},
+    {33142, "线程启动失败", "The thread could not start"},
+    {57345, "就绪", "Ready"},
+};
+
+}  // namespace
+
+std::string Text(int id, int language) {
+  const auto* end = std::end(kProductionStrings);
+  const auto* it = std::lower_bound(std::begin(kProductionStrings), end, id,
+                                    [](const TProductionString& e, int key) { return e.id < key; });
+  if (it == end || it->id != id) return process_text::Text(id, language);
+  return (language == 1 || language == 2) ? it->simplified : it->english;
+}
+
+std::string Text(int id) { return Text(id, res::InterfaceLanguage()); }
+
+int ShowBox(IPromptService* prompts, const std::string& text, IPromptService::EIcon icon, int timeoutMs,
+            const std::string& caption, IPromptService::EButtons buttons) {
+  if (!prompts) return 0;
+  IPromptService::TPrompt prompt;
+  prompt.text = text;
+  prompt.caption = caption;
+  prompt.icon = icon;
+  prompt.buttons = buttons;
+  prompt.timeoutMs = timeoutMs;
+  return prompts->Ask(prompt);
+}
+
+}  // namespace production_text

@@ -1,0 +1,256 @@
+// The array run as the operator drives it: Corvane on a copy of the simulated
+// machine's data root with a board split into blocks; one plain cut shows where the
+// board lands, then the ribbon's array command opens the array window, the array is
+// set to 3 x 2 with one copy clicked out of the run, and the panel's Start cuts the
+// other five copies. Each copy must be the plain cut moved by its element's pitch, and
+// the work origin must be back where it was.
+
+// The factory header first: it declares a member named Handle, which the OpenCASCADE
+// Handle() macro of the CAM headers would rewrite.
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
+#include "app/params/para_store.h"
+#include "app/process/array_process_dialog.h"
+#include "app/process/block_select_ctrl.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/process/process_host.h"
+#include "app/process/settings_password.h"
+#include "app/res/view_commands.h"
+#include "app/shell/core/layer_para_table.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/run_state.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/frame_event_hub.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "platform/core/clock.h"
+#include "platform/machine/machine.h"
+
+namespace {
+
+using platform::machine::Machine;
+using platform::machine::MarkedVector;
+using shell::test::WaitUntil;
+
+constexpr int kStart = 1940;
+constexpr int kSelectAllButton = 1795;
+constexpr double kMicron = 0.001;
+constexpr int kJobTimeoutMs = 240000;
+
+class ArrayEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    options.showSplash = false;
+    shell::test::WriteFile(home / "GlobalPara.ini",
+                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
+                           "CheckProcessFinishHome=0\r\n");
+    Machine::Instance().ClearMarked();
+  }
+  void TearDown() override {
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    ProgramTest::TearDown();
+  }
+  QAbstractButton* PanelButton(int id) {
+    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
+  }
+  void Click(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  bool PanelAtRest() {
+    CMainFrame& frame = program->Frame();
+    return PanelButton(kStart)->isEnabled() && program->App().GetRunState().IsIdle() &&
+           !frame.Control()->IsCycleRunning();
+  }
+
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock installedClock{clock};
+  std::unique_ptr<CCorvaneProgram> program;
+};
+
+TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestoresTheOrigin) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  // The view's hidden progress window is made at start.
+  EXPECT_NE(program->View().Dialogs().Find("CProgressDialog"), nullptr) << "dialog 441";
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.MarkSpeed = 250;
+  layer.JumpSpeed = 2000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  ASSERT_GT(program->Doc().m_jobData.m_blockData.m_seqBlocks.Length(), 0) << "a block job";
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+  // One plain cut of every contour: where the board lands at the present origin.
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
+  const std::vector<MarkedVector> single = Machine::Instance().Marked();
+  ASSERT_FALSE(single.empty());
+  Machine::Instance().ClearMarked();
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+
+  // The ribbon's array command opens the array window and puts the panel in array mode.
+  Click(frame.Ribbon()->Button(ID_BTN_ARRAYPROCESS));
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
+  ASSERT_NE(dialog, nullptr) << "1825 opens the array window";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  EXPECT_TRUE(frame.Control()->ArrayMode());
+  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
+  auto button = [&](int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); };
+  EXPECT_FALSE(edit(1454)->isEnabled()) << "the parameters start locked";
+
+  // The password unlocks them.
+  const std::string password = LoadSettingsPassword(home.Path());
+  QTimer::singleShot(0, dialog, [password] {
+    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      box->setTextValue(QString::fromStdString(password));
+      box->accept();
+    }
+  });
+  Click(button(1377));
+  ASSERT_TRUE(edit(1454)->isEnabled()) << "the right password unlocks the parameters";
+
+  // A count of 41 is refused: the array keeps its count and the edit shows it again.
+  const int before = dialog->Run().Params().numberX;
+  edit(1454)->setText("41");
+  Click(button(1));
+  EXPECT_EQ(dialog->Run().Params().numberX, before);
+  EXPECT_EQ(edit(1454)->text().toInt(), before);
+
+  const double pitchX = 35.5, pitchY = 28.25;
+  edit(1448)->setText("35.5");
+  edit(1451)->setText("28.25");
+  edit(1454)->setText("3");
+  edit(1456)->setText("2");
+  Click(button(1));
+  ASSERT_EQ(dialog->Run().Params().numberX, 3);
+  ASSERT_EQ(dialog->Run().Params().numberY, 2);
+  // Element (2,1) out of the run, by a click on its cell.
+  CBlockSelectCtrl& grid = dialog->GridCtrl();
+  QTest::mouseClick(&grid, Qt::LeftButton, Qt::NoModifier, grid.CellRect(1, 0).center());
+  ASSERT_EQ(grid.Grid().GetCellColour(1, 0), 0x00FF00u) << "the clicked cell is green";
+  const QImage shot = dialog->grab().toImage();
+  EXPECT_TRUE(shot.save("array_dialog.png"));
+
+  // The panel's Start runs the array; select every contour first, as for a plain cut.
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the array";
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs)) << "the array run ends";
+  EXPECT_EQ(dialog->Run().ProcessedCount(), 5);
+
+  double x = 0, y = 0;
+  app.Cutter().Mcc()->GetOrigin1(&x, &y);
+  EXPECT_NEAR(x, ox, 1e-9) << "origin restored";
+  EXPECT_NEAR(y, oy, 1e-9) << "origin restored";
+
+  const std::vector<std::pair<int, int>> elements = {{0, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+  const std::vector<MarkedVector> marked = Machine::Instance().Marked();
+  ASSERT_EQ(marked.size(), single.size() * elements.size());
+  for (size_t k = 0; k < elements.size(); ++k) {
+    const double dx = elements[k].first * pitchX;
+    const double dy = elements[k].second * pitchY;
+    for (size_t i = 0; i < single.size(); ++i) {
+      const MarkedVector& got = marked[k * single.size() + i];
+      ASSERT_NEAR(got.x0, single[i].x0 + dx, kMicron) << "element " << k << " vector " << i;
+      ASSERT_NEAR(got.y0, single[i].y0 + dy, kMicron) << "element " << k << " vector " << i;
+      ASSERT_NEAR(got.x1, single[i].x1 + dx, kMicron) << "element " << k << " vector " << i;
+      ASSERT_NEAR(got.y1, single[i].y1 + dy, kMicron) << "element " << k << " vector " << i;
+    }
+  }
+
+  // Closing the window leaves array mode.
+  dialog->close();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(frame.Control()->ArrayMode());
+}
+
+TEST_F(ArrayEndToEnd, PanelButton1377OpensTheHighLowWindowOnATwoCameraMachine) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  program->App().Params().DevicePara.Info.HighAndLowPowerMirror = 1;
+  EXPECT_FALSE(frame.Control()->Modes().Has(IProductionModes::HighLow));
+  EXPECT_TRUE(frame.Hub()->Hooks().platformClean) << "the frame's cleaning message has its handler";
+  QAbstractButton* unlock = PanelButton(1377);
+  ASSERT_NE(unlock, nullptr);
+  unlock->setEnabled(true);
+  Click(unlock);
+  QCoreApplication::processEvents();
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "624" && w->isVisible()) window = w;
+  ASSERT_NE(window, nullptr) << "1377 opens the high/low window";
+  EXPECT_TRUE(frame.Control()->Modes().Has(IProductionModes::HighLow)) << "the panel's Start reaches its run";
+  Click(unlock);
+  QCoreApplication::processEvents();
+  int shown = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) shown += w->objectName() == "624";
+  EXPECT_EQ(shown, 1) << "made once and shown again";
+}
+
+TEST_F(ArrayEndToEnd, CapParameterCommandOpensTheAutomatedLineWindow) {
+  shell::test::WriteFile(home / "GlobalPara.ini",
+                         "[SYSTEM]\r\nUseAutoStardardCut=1\r\nTimeOutChangeOperater=1000000\r\n");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  program->App().Params().DevicePara.Info.AxisCtrlMode = 0;
+  program->App().Params().GlobalPara.Info.UseAutoStardardCut = 1;
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QToolButton* cap = frame.Ribbon()->Button(1950);
+  if (cap && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
+  else program->View().Dispatch(1950);
+  QCoreApplication::processEvents();
+  QWidget* line = program->View().Dialogs().Find("CAutoStandardCutDlg");
+  ASSERT_NE(line, nullptr) << "1950 opens 505";
+  EXPECT_EQ(line->objectName(), "505");
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_TRUE(frame.Control()->Modes().Has(IProductionModes::AutoLine)) << "the panel's Start reaches the line";
+}
+
+}  // namespace

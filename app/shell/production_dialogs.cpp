@@ -1,0 +1,221 @@
+#include "app/shell/production_dialogs.h"
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+#include "app/cam/drill.h"
+#include "app/cam/engine_link.h"
+#include "app/editing/canvas_drills.h"
+#include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
+#include "app/params/para_store.h"
+#include "app/process/array_process_dialog.h"
+#include "app/process/auto_line_dialog.h"
+#include "app/process/block_select_ctrl.h"
+#include "app/process/high_low_dialog.h"
+#include "app/process/platform_clean.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/process/progress_dialog.h"
+#include "app/process/production_modes.h"
+#include "app/res/view_commands.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/frame_event_hub.h"
+#include "app/shell/frame_process_host.h"
+#include "app/shell/main_frame.h"
+#include "engine/api/vextral64.h"
+#include "platform/core/paths.h"
+#include "platform/core/sync.h"
+
+namespace {
+
+constexpr int kPitchMeasureDialog = 515;
+constexpr int kPanelStart = 1940;
+
+// The hub's hardware buttons reach the array window while one exists.
+class CArrayRunLink : public IFrameArrayRun {
+ public:
+  void Set(CArrayProcess* dialog) { m_dialog = dialog; }
+  bool IsRunning() const override { return m_dialog && m_dialog->Run().IsRunning(); }
+  void StartFromHardware() override {
+    if (!m_dialog) return;
+    m_dialog->GridCtrl().Grid().ResetColours();
+    m_dialog->GridCtrl().update();
+    m_dialog->OnBtnStart();
+  }
+  void HoldForPause() override {
+    if (m_dialog && m_dialog->Run().IsRunning()) m_dialog->OnBtnPause();
+  }
+  void PauseCommand() override {
+    if (m_dialog) m_dialog->OnBtnPause();
+  }
+  void ContinueCommand() override {
+    if (m_dialog) m_dialog->OnBtnContinue();
+  }
+
+ private:
+  QPointer<CArrayProcess> m_dialog;
+};
+
+// The job thread unmarks what it cut; the executor's blocks of the last job still
+// hold those contours, and the next element must cut them again.
+void RemarkExecutorDrills(CCorvaneApp& app) {
+  std::vector<Handle(DVDrill)> drills;
+  for (const shared_ptr_s<DVBlock>& block : app.Cutter().Blocks()) {
+    if (!block) continue;
+    for (const Handle(GxEntity)& entity : block->m_seqDrill) {
+      Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+      if (!drill.IsNull()) drills.push_back(drill);
+    }
+  }
+  app.DrawingLock().Wait();
+  for (const Handle(DVDrill)& d : drills) {
+    const bool gone = !d->m_hEntity || gxPropGetBool(d->m_hEntity, GXP_ENT_ERASED) ||
+                      gxPropGetBool(d->m_hEntity, GXP_ENT_HIDDEN);
+    if (gone) {
+      d->m_bMarked = 0;
+      continue;
+    }
+    d->m_bMarked = 1;
+    d->m_nColor = 6;
+    d->ApplyEngineStyle();
+  }
+  if (GxEngineHandle model = app.LayerTable().ModelSpace()) {
+    gxBlockUnselect(model);
+    gxBlockUpdate(model, 0, nullptr);
+  }
+  if (GxEngineHandle window = app.LayerTable().Window()) gxWndRedraw(window);
+  app.DrawingLock().Release();
+}
+
+}  // namespace
+
+void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialogContext& context) {
+  TProductionDialogContext c = context;
+  auto link = std::make_shared<CArrayRunLink>();
+  if (c.frame && c.frame->Hub()) c.frame->Hub()->SetArrayRun(link.get());
+  if (c.view && c.frame) {
+    CMainFrame* frame = c.frame;
+    c.view->SetArrayModeHook([frame] {
+      if (CProcessControl* control = frame->Control()) control->SetArrayMode(true);
+    });
+  }
+  // The high/low run's window: made once as the panel's child on its button 1377 and
+  // shown again later; the panel owns it.
+  if (CFrameProcessHost* host = c.frame ? c.frame->ProcessHost() : nullptr) {
+    host->openHighLowDialog = [c, dialog = QPointer<CHighAndLowMirrorDlg>()]() mutable {
+      CCorvaneApp& app = *c.app;
+      if (!app.Params().DevicePara.Info.HighAndLowPowerMirror) return false;
+      if (!dialog) {
+        THighLowRunServices s;
+        s.params = &app.Params();
+        s.cutter = &app.Cutter();
+        s.panel = c.frame->Control();
+        s.prompts = c.prompts;
+        s.pauseGate = &app.PauseEvent();
+        s.programDir = app.ProgramDir().string();
+        dialog = new CHighAndLowMirrorDlg(s, c.modes, c.frame->Panel());
+        dialog->setWindowFlag(Qt::Window);
+      }
+      dialog->show();
+      dialog->raise();
+      return true;
+    };
+  }
+  // The automated lines: 505 on the single-platform machine (1950 with
+  // UseAutoStardardCut), 567 the conveyor line (1950 on machine type 5).
+  for (const int templateId : {CAutoStandardCutDlg::kStandardLine, CAutoStandardCutDlg::kConveyorLine})
+  registry.Register(templateId, [c, templateId](QWidget* parent) -> QWidget* {
+    CCorvaneApp& app = *c.app;
+    TAutoLineServices s;
+    s.run.params = &app.Params();
+    s.run.cutter = &app.Cutter();
+    s.run.panel = c.frame ? c.frame->Control() : nullptr;
+    s.run.prompts = c.prompts;
+    s.run.pauseGate = &app.PauseEvent();
+    s.modes = c.modes;
+    s.exchangeFile = platform::MapPath("D:\\DataExchange\\ProcessFile.txt");
+    s.jobFolder = platform::MapPath("D:\\cvn文件");
+    CCorvaneDoc* doc = c.doc;
+    s.openJob = [doc, open = c.openDocument](const std::filesystem::path& path) {
+      // Opening is not refused while the line runs, and the line's job is not asked
+      // about unsaved changes.
+      doc->m_bJobLoaded = 0;
+      if (open) open(path.string());
+    };
+    s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
+    s.showMes = [](QWidget* owner) {
+      if (QWidget* mes = CDialogRegistry::Instance().Create(630, owner)) {
+        mes->setWindowFlag(Qt::Window);
+        mes->show();
+      }
+    };
+    auto* dialog = new CAutoStandardCutDlg(s, parent, templateId);
+    dialog->setWindowFlag(Qt::Window);
+    return dialog;
+  });
+  // The frame's platform-cleaning message cleans a platform without showing a window.
+  // Until the dual-platform line's window is there, its load-position commands are
+  // stood in for by moves of both platforms to their load positions.
+  if (c.frame && c.frame->Hub()) {
+    CCorvaneApp& app = *c.app;
+    TPlatCleanServices s;
+    s.params = &app.Params();
+    s.cutter = &app.Cutter();
+    s.toLoadPositions = [&app] {
+      XIMCC* mcc = app.Cutter().ServingMcc();
+      if (!mcc) return;
+      const TDeviceParaInfo& d = app.Params().DevicePara.Info;
+      double ox = 0, oy = 0;
+      mcc->GetOrigin1(&ox, &oy);
+      mcc->MoveXY1(d.LoadPosAbsX - ox, d.LoadPosAbsY - oy);
+      mcc->GetOrigin2(&ox, &oy);
+      mcc->MoveXY2(d.LoadPosAbsX2 - ox, d.LoadPosAbsY2 - oy);
+    };
+    auto cleaning = std::make_shared<CPlatCleanRun>(s);
+    c.frame->Hub()->Hooks().platformClean = [cleaning](int platform) { cleaning->StartCleaning(platform); };
+  }
+  // The general progress window the view creates hidden at start.
+  registry.Register(IDD_PROGRESS, [](QWidget* parent) -> QWidget* { return new CProgressDialog(parent); });
+  registry.Register(IDD_ARRAY_PROCESS, [c, link](QWidget* parent) -> QWidget* {
+    CCorvaneApp& app = *c.app;
+    CMainFrame* frame = c.frame;
+    TArrayDialogServices s;
+    s.run.params = &app.Params();
+    s.run.cutter = &app.Cutter();
+    s.run.panel = frame ? frame->Control() : nullptr;
+    s.run.prompts = c.prompts;
+    s.run.pauseGate = &app.PauseEvent();
+    s.modes = c.modes;
+    s.settingsPassword = c.settingsPassword;
+    // The job thread unmarks what it cut; the executor's blocks of the element's job
+    // still hold those contours, and the next element must cut them again.
+    s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
+    s.leaveArrayMode = [frame, &app] {
+      CProcessControl* control = frame ? frame->Control() : nullptr;
+      if (control) control->SetArrayMode(false);
+      CProcessDialog* panel = frame ? frame->Panel() : nullptr;
+      if (!panel) return;
+      if (app.Params().Settings.Info.OperationMode == 3) {
+        if (QWidget* start = panel->Control(kPanelStart)) start->setEnabled(true);
+      } else {
+        panel->SetCommandsEnabled(true);
+      }
+    };
+    s.openPitchDialog = [pitch = QPointer<QWidget>()](QWidget* owner) mutable {
+      if (!pitch) pitch = CDialogRegistry::Instance().Create(kPitchMeasureDialog, owner);
+      if (!pitch) return;
+      pitch->setWindowFlag(Qt::Window);
+      pitch->show();
+      pitch->raise();
+    };
+    auto* dialog = new CArrayProcess(s, parent);
+    dialog->setWindowFlag(Qt::Window);
+    link->Set(dialog);
+    return dialog;
+  });
+}
