@@ -11,6 +11,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QPainter>
+#include <QPixmap>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -262,6 +264,21 @@ namespace {
 QColor SelColour(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 std::int32_t SelBgr(const QColor& q) { return q.red() | (q.green() << 8) | (q.blue() << 16); }
 
+// The pick box and grip previews: a square of the chosen half side in the middle
+// of a frame filled with the view's background.
+constexpr int kPreviewWidth = 48, kPreviewHeight = 40;
+
+QPixmap SelPreview(QColor background, int halfSide, QColor pen, const QColor* fill) {
+  QPixmap picture(kPreviewWidth, kPreviewHeight);
+  picture.fill(background);
+  QPainter painter(&picture);
+  painter.setPen(QPen(pen, 1));
+  if (fill) painter.setBrush(*fill);
+  const int cx = kPreviewWidth / 2, cy = kPreviewHeight / 2;
+  painter.drawRect(cx - halfSide, cy - halfSide, 2 * halfSide, 2 * halfSide);
+  return picture;
+}
+
 void PaintSelSwatch(QWidget* swatch, std::int32_t colour) {
   swatch->setAutoFillBackground(true);
   QPalette p = swatch->palette();
@@ -301,6 +318,19 @@ bool SelectionOptionsDialog(GxWindow& window) {
   };
   QSlider* pick = slider(103, o.pickBoxSize);
   QSlider* grip = slider(113, o.gripSize);
+  const QColor background = SelColour(static_cast<std::int32_t>(window.background));
+  const QColor cursor = SelColour(static_cast<std::int32_t>(window.cursorColor));
+  auto* pickPreview = new QLabel(&dialog);
+  pickPreview->setObjectName(QStringLiteral("102"));
+  auto* gripPreview = new QLabel(&dialog);
+  gripPreview->setObjectName(QStringLiteral("112"));
+  const auto drawPick = [&] { pickPreview->setPixmap(SelPreview(background, o.pickBoxSize, cursor, nullptr)); };
+  const auto drawGrip = [&] {
+    const QColor fill = SelColour(o.gripColorFill);
+    gripPreview->setPixmap(SelPreview(background, o.gripSize, SelColour(o.gripColorBorder), &fill));
+  };
+  drawPick();
+  drawGrip();
   QCheckBox* byRect = check(123, u"DG_SEL_PICKAUTO", o.pickByRect);
   QCheckBox* drag = check(124, u"DG_SEL_PICKDRAG", o.pickDrag);
   // The box names the Shift key: it is checked when adding needs Shift.
@@ -333,12 +363,14 @@ bool SelectionOptionsDialog(GxWindow& window) {
     auto* b = new QPushButton(QStringLiteral("<"), &dialog);
     b->setObjectName(QString::number(s.buttonId));
     std::int32_t* field = s.field;
-    QObject::connect(b, &QPushButton::clicked, &dialog, [&dialog, sw, field] {
+    const bool gripColour = s.buttonId == 145 || s.buttonId == 147;
+    QObject::connect(b, &QPushButton::clicked, &dialog, [&dialog, sw, field, gripColour, &drawGrip] {
       QColorDialog chooser(SelColour(*field), &dialog);
       chooser.setOption(QColorDialog::DontUseNativeDialog);
       if (chooser.exec() != QDialog::Accepted) return;
       *field = SelBgr(chooser.selectedColor());
       PaintSelSwatch(sw, *field);
+      if (gripColour) drawGrip();
     });
     if (s.buttonId == 165) lineButtons[0] = b;
     if (s.buttonId == 167) lineButtons[1] = b;
@@ -347,8 +379,14 @@ bool SelectionOptionsDialog(GxWindow& window) {
     ++row;
   }
 
-  QObject::connect(pick, &QSlider::valueChanged, &dialog, [&](int v) { o.pickBoxSize = v; });
-  QObject::connect(grip, &QSlider::valueChanged, &dialog, [&](int v) { o.gripSize = v; });
+  QObject::connect(pick, &QSlider::valueChanged, &dialog, [&](int v) {
+    o.pickBoxSize = v;
+    drawPick();
+  });
+  QObject::connect(grip, &QSlider::valueChanged, &dialog, [&](int v) {
+    o.gripSize = v;
+    drawGrip();
+  });
   QObject::connect(byRect, &QCheckBox::toggled, &dialog, [&](bool v) {
     o.pickByRect = v;
     drag->setEnabled(v);
@@ -380,7 +418,9 @@ bool SelectionOptionsDialog(GxWindow& window) {
     return true;
   });
   auto* left = new QVBoxLayout;
-  for (QWidget* w : std::initializer_list<QWidget*>{pick, grip, byRect, drag, add, byLayer, inner, innerFilled, image})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{pickPreview, pick, gripPreview, grip, byRect, drag, add, byLayer, inner,
+                                       innerFilled, image})
     left->addWidget(w);
   auto* right = new QVBoxLayout;
   for (QWidget* w : std::initializer_list<QWidget*>{grips, limit, numbers, mode, hatch}) right->addWidget(w);

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QImage>
+#include <QSlider>
+#include <QLabel>
 #include <QComboBox>
 #include <QListWidget>
 #include <numbers>
@@ -171,6 +174,45 @@ TEST_F(SettingsDialogTest, SelectionOptionsShiftBoxPenModeAndLimit) {
   win->ExecCommand(104, 0);
   EXPECT_EQ(o.pickAdd, 1) << "Cancel writes nothing";
   EXPECT_EQ(o.gripEntityLimit, 10);
+}
+
+// The pick box preview follows its slider, the grip preview its slider and colours.
+TEST_F(SettingsDialogTest, SelectionPreviewsFollowTheSlidersInTheViewsColours) {
+  GxSelOptions& o = EngineCtx().selOptions;
+  o.pickBoxSize = 4;
+  o.gripSize = 5;
+  o.gripColorFill = 0x0000FF;    // red
+  o.gripColorBorder = 0x00FF00;  // green
+  win->background = MakeRgb(0, 0, 0);
+  win->cursorColor = MakeRgb(255, 255, 255);
+  // Where the square's right edge lies for each half side, on the middle row.
+  int pickEdgeBefore = -1, pickEdgeAfter = -1, gripEdge = -1;
+  QRgb gripCentre = 0, gripBorder = 0;
+  const auto rightEdge = [](const QImage& img, QRgb colour) {
+    const int y = img.height() / 2;
+    for (int x = img.width() - 1; x >= 0; --x)
+      if ((img.pixel(x, y) & 0xFFFFFFu) == (colour & 0xFFFFFFu)) return x - img.width() / 2;
+    return -1;
+  };
+  WhenModal([&](QWidget* d) {
+    const QImage pickBefore = Child<QLabel>(d, 102)->pixmap().toImage();
+    pickEdgeBefore = rightEdge(pickBefore, qRgb(255, 255, 255));
+    Child<QSlider>(d, 103)->setValue(9);
+    pickEdgeAfter = rightEdge(Child<QLabel>(d, 102)->pixmap().toImage(), qRgb(255, 255, 255));
+    Child<QSlider>(d, 113)->setValue(7);
+    const QImage grip = Child<QLabel>(d, 112)->pixmap().toImage();
+    gripEdge = rightEdge(grip, qRgb(0, 255, 0));
+    gripCentre = grip.pixel(grip.width() / 2, grip.height() / 2);
+    gripBorder = grip.pixel(grip.width() / 2 + 7, grip.height() / 2);
+    dt::Click(d, 2);
+  });
+  win->ExecCommand(104, 0);
+  EXPECT_EQ(pickEdgeBefore, 4);
+  EXPECT_EQ(pickEdgeAfter, 9);
+  EXPECT_EQ(gripEdge, 7);
+  EXPECT_EQ(gripCentre & 0xFFFFFFu, qRgb(255, 0, 0) & 0xFFFFFFu) << "filled in the grip colour";
+  EXPECT_EQ(gripBorder & 0xFFFFFFu, qRgb(0, 255, 0) & 0xFFFFFFu) << "outlined in the border colour";
+  EXPECT_EQ(o.pickBoxSize, 4) << "Cancel writes nothing";
 }
 
 }  // namespace
