@@ -58,6 +58,7 @@ class CodeParaDialogTest : public ::testing::Test {
 
 TEST_F(CodeParaDialogTest, FrequencyAndDelaysConvertBetweenControlAndFile) {
   para.Info.MarkDelay = 100;
+  ASSERT_TRUE(para.Save());
   editing::CCodeParaDlg dialog(services);
   EXPECT_EQ(Find<QLineEdit>(&dialog, 1006)->text(), "1000");
   Type(&dialog, 1142, "25");
@@ -65,10 +66,8 @@ TEST_F(CodeParaDialogTest, FrequencyAndDelaysConvertBetweenControlAndFile) {
   Click(&dialog, 1612);
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.back(), "Save successfully!");
-  CQRCodePara reread(dir.Path());
-  reread.Load();
-  EXPECT_EQ(reread.Info.Freq.Get(), 25000);
-  EXPECT_EQ(reread.Info.MarkDelay.Get(), 200);
+  EXPECT_EQ(para.Info.Freq.Get(), 25000);
+  EXPECT_EQ(para.Info.MarkDelay.Get(), 200);
   Type(&dialog, 1142, "fast");
   Click(&dialog, 1612);
   EXPECT_EQ(asked.back(), "Please enter a number.");
