@@ -1,7 +1,7 @@
 // The job geometry tools and the code marks as the operator reaches them: Create data
 // draws a square, Fill hatches it, Undo takes the fill back, and the code window makes
-// the code job of "CVN-0001", logs it and marks it on the simulated machine, whose marked
-// vectors read back as the code.
+// the code job of "CVN-0001", logs it and runs it through the executor's code marking on
+// the simulated machine; the code's vectors read back as the code.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -16,6 +16,7 @@
 #include "app/editing/dialogs/code_para_dialog.h"
 #include "app/editing/dialogs/geometry_dialogs.h"
 #include "app/editing/editor.h"
+#include "app/executor/cutter.h"
 #include "app/factory/factory_services.h"
 #include "app/factory/core/factory_records.h"
 #include "app/res/view_commands.h"
@@ -28,15 +29,14 @@
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/geometry_tools.h"
 #include "app/shell/main_frame.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
 #include "engine/barcode/symbol_reader.h"
-#include "platform/machine/machine.h"
 
 namespace {
 
-using platform::machine::Machine;
-using platform::machine::MarkedVector;
 using shell::test::WaitUntil;
 
 int ImageContours(DVJobData& job) {
@@ -76,7 +76,6 @@ class GeometryEndToEnd : public shell::test::ProgramTest {
     options.showSplash = false;
     shell::test::WriteFile(home / "GlobalPara.ini",
                            "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
-    Machine::Instance().ClearMarked();
   }
   template <class T = QWidget>
   T* Find(QWidget* root, int id) {
@@ -179,29 +178,42 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   EXPECT_EQ(logged, "CVN-0001");
   Picture(app, "canvas_code.png");
 
-  // Marked on the simulated machine; the vectors, as strokes of the fill spacing, read back.
-  const size_t before = Machine::Instance().Marked().size();
+  // The machine is homed from the panel first, as the operator does before marking.
+  auto* home = qobject_cast<QAbstractButton*>(frame.Panel()->Control(1038));
+  ASSERT_NE(home, nullptr);
+  QTest::mouseClick(home, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000))
+      << "homing did not end";
+
+  // Start runs the marking worker over the code job's one block until nothing is left.
   Click(code, 1723);
   auto* start = Find<QPushButton>(code, 1723);
   EXPECT_TRUE(WaitUntil([&] { return start->isEnabled(); }, 120000)) << "the marking run ended";
-  const std::vector<MarkedVector> all = Machine::Instance().Marked();
-  ASSERT_GT(all.size(), before) << "the code was marked";
+  const std::vector<shared_ptr_s<DVBlock>> blocks = app.Cutter().Blocks();
+  ASSERT_EQ(blocks.size(), 1u) << "the executor ran the code job's block";
+  EXPECT_EQ(blocks[0]->m_seqDrill.Length(), job.m_blockData.m_seqBlocks.First()->m_seqDrill.Length());
+
+  // The vectors of the code as they go to the scanner, drawn as strokes of the fill
+  // line spacing, read back as the code.
   std::vector<symbol_reader::Outline> strokes;
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   const double half = app.Params().QRCodePara.Info.QRCodeScanDist.Get() / 2;
-  for (size_t i = before; i < all.size(); ++i) {
-    const MarkedVector& v = all[i];
-    const double len = std::hypot(v.x1 - v.x0, v.y1 - v.y0);
-    if (len <= 0) continue;
-    const double nx = -(v.y1 - v.y0) / len * half, ny = (v.x1 - v.x0) / len * half;
-    strokes.push_back({{v.x0 + nx, v.y0 + ny}, {v.x1 + nx, v.y1 + ny}, {v.x1 - nx, v.y1 - ny}, {v.x0 - nx, v.y0 - ny}});
-    x0 = std::min({x0, v.x0, v.x1});
-    y0 = std::min({y0, v.y0, v.y1});
-    x1 = std::max({x1, v.x0, v.x1});
-    y1 = std::max({y1, v.y0, v.y1});
+  for (const Handle(GxEntity)& e : blocks[0]->m_seqDrill) {
+    const Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+    for (int i = 2; i <= d->m_seqVertex.Length(); ++i) {
+      const TPoint2d a = d->m_seqVertex.Point(i - 1), b = d->m_seqVertex.Point(i);
+      const double len = Distance(a, b);
+      if (len <= 0) continue;
+      const double nx = -(b.y - a.y) / len * half, ny = (b.x - a.x) / len * half;
+      strokes.push_back({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+      x0 = std::min({x0, a.x, b.x});
+      y0 = std::min({y0, a.y, b.y});
+      x1 = std::max({x1, a.x, b.x});
+      y1 = std::max({y1, a.y, b.y});
+    }
   }
   const symbol_reader::Image image = symbol_reader::Rasterise(strokes, x0, y0, x1, y1, 100, 80);
-  const std::string png = (PictureFolder() / "marked_code.png").string();
+  const std::string png = (PictureFolder() / "code_vectors.png").string();
   ASSERT_TRUE(symbol_reader::WritePng(image, png));
   if (!symbol_reader::HaveTool("zbarimg")) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
   EXPECT_EQ(symbol_reader::ReadWithZbar(png), "CVN-0001");

@@ -153,10 +153,8 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
   links->tools = ProgramJobTools(app, doc, view, prompts);
   links->logRow = hooks.logRow;
   links->drawFieldBorder = [&view] {
-    {
-      CJobLock lock(view.JobContext());
-      view.AddReferenceSquare();
-    }
+    // The square takes the drawing lock itself.
+    view.AddReferenceSquare();
     return TBoundRect{40, 40, -40, -40};
   };
   links->resetPanel = [panel = hooks.panelCommand] {
