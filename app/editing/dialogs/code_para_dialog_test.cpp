@@ -18,7 +18,8 @@ namespace {
 
 class CodeParaDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { gxInitialize(); }
+  // No engine start-up here: the code needs none, and the engine's font shutdown at the
+  // program's exit would meet the fonts the window toolkit still holds.
   CodeParaDialogTest() {
     editing_test::App();
     links.para = &para.Info;
