@@ -18,6 +18,7 @@
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
 #include "app/factory/factory_services.h"
+#include "app/motion/mcc.h"
 #include "app/factory/core/factory_records.h"
 #include "app/res/view_commands.h"
 #include "app/shell/app_layer_table.h"
@@ -184,6 +185,16 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   QTest::mouseClick(home, Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000))
       << "homing did not end";
+
+  // Get shows the platform's job position (position + work origin) as the mark position.
+  Find<QLineEdit>(code, 2186)->setText("-1");
+  Click(code, 1376);
+  {
+    double px = 0, py = 0, ox = 0, oy = 0;
+    app.Cutter().GetPlatformPosition(&px, &py);
+    app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+    EXPECT_NEAR(Find<QLineEdit>(code, 2186)->text().toDouble(), px + ox, 1e-3);
+  }
 
   // Start runs the marking worker over the code job's one block until nothing is left.
   Click(code, 1723);

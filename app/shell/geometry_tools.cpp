@@ -9,6 +9,7 @@
 #include "app/editing/dialogs/geometry_dialogs.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
 #include "app/motion/vision_device.h"
 #include "app/params/para_store.h"
 #include "app/process/process_control.h"
@@ -181,7 +182,28 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
     return names;
   };
   code.platform = [&app] { return app.Cutter().CurrentPlatform(); };
-  code.platformPosition = services.stagePosition;
+  // The mark position is a job position: the platform's position plus its work origin.
+  const auto origin = [&app](double& ox, double& oy) {
+    ox = oy = 0;
+    DVCutter& cutter = app.Cutter();
+    XIMCC* mcc = cutter.Mcc();
+    if (!mcc) return;
+    if (cutter.CurrentPlatform() == 2)
+      mcc->GetOrigin2(&ox, &oy);
+    else
+      mcc->GetOrigin1(&ox, &oy);
+  };
+  code.platformPosition = [&app, origin] {
+    double x = 0, y = 0, ox = 0, oy = 0;
+    app.Cutter().GetPlatformPosition(&x, &y);
+    origin(ox, oy);
+    return TPoint2d{ox + x, oy + y};
+  };
+  code.movePlatform = [&app, origin](double x, double y) {
+    double ox = 0, oy = 0;
+    origin(ox, oy);
+    app.Cutter().MovePlatform(x - ox, y - oy);
+  };
   code.showLog = [showLog = hooks.showLog, &view] {
     if (showLog) showLog(&view);
   };
