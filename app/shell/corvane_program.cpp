@@ -31,6 +31,10 @@
 
 #include "app/factory/core/factory_records.h"
 #include "app/factory/factory_services.h"
+#include "app/factory/core/factory_records.h"
+#include "app/factory/core/record_writers.h"
+#include "app/factory/log_viewer_dialogs.h"
+#include "app/editing/code_marks.h"
 #include "app/factory/output_dialog.h"
 #include "app/factory/mes/panel_upload.h"
 #include "app/factory/mes_parameter_dialog.h"
@@ -84,6 +88,7 @@
 #include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/editing/dialogs/value_dialogs.h"
 #include "app/shell/editing_dialogs.h"
+#include "app/shell/geometry_tools.h"
 #include "app/shell/frame_process_host.h"
 #include "app/shell/settings_dialogs.h"
 #include "app/vision/dialogs/vision_dialogs.h"
@@ -405,6 +410,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   InstallDeviceNotices(nullptr);
   UninstallSettingsDialogs(CDialogRegistry::Instance());
   UninstallEditingDialogs(CDialogRegistry::Instance());
+  UninstallGeometryDialogs(CDialogRegistry::Instance());
   for (int id : {IDD_AUTOFOCUS, kGridCalibrationDialog, IDD_ADD_TO_LOCATE_MODULE, kSelectLocateModuleDialog})
     CDialogRegistry::Instance().Unregister(id);
   CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
@@ -699,6 +705,27 @@ bool CCorvaneProgram::Start() {
   InstallLocatorHooks(factory);
   // The data-optimisation worker's done message ends in the view's follow-up.
   m_frame->Hub()->Hooks().optimizeDone = [this] { m_view->RefreshAfterOptimisation(); };
+  // The job geometry windows, the code window and the code marks of WM_MAKE_CODE_MARKS.
+  {
+    TCodeMarkHooks code;
+    code.logRow = [factory](const std::string& time, const std::string& code) {
+      CQRLogWriter& log = factory->Records().QRLog;
+      log.SetTime(time);
+      log.SetCode(code);
+      return log.Insert();
+    };
+    code.showLog = [this, factory](QWidget* parent) {
+      auto* viewer = new CQRLogDialog(m_app->Params().Settings.Info.Language.Get(), factory->Records().QRLog, parent);
+      viewer->setAttribute(Qt::WA_DeleteOnClose);
+      viewer->show();
+    };
+    code.panelCommand = [this](int button) { return m_frame->PanelCommand(button); };
+    code.control = [this] { return m_frame->Control(); };
+    InstallGeometryDialogs(CDialogRegistry::Instance(), *m_app, *m_doc, *m_view, *m_prompts, std::move(code));
+    m_frame->Hub()->Hooks().makeCodeMarks = [](int kind) {
+      if (TCodeMarkLinks* links = ProgramCodeMarkLinks()) MakeCodeMarksByKind(*links, kind);
+    };
+  }
   // A converted drawing's display ends in that message, sent to the frame.
   m_view->SetOptimizeDone([] { SendToWindow(MessageWindow::MainFrame, WM_OPTIMIZE_DONE); });
   // The executor's questions, alarms and reports reach the windows from now on.

@@ -1,0 +1,234 @@
+// The job geometry tools and the code marks as the operator reaches them: Create data
+// draws a square, Fill hatches it, Undo takes the fill back, and the code window makes
+// the code job of "CVN-0001", logs it and runs it through the executor's code marking on
+// the simulated machine; the code's vectors read back as the code.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "app/editing/dialogs/code_para_dialog.h"
+#include "app/editing/dialogs/geometry_dialogs.h"
+#include "app/editing/editor.h"
+#include "app/executor/cutter.h"
+#include "app/factory/factory_services.h"
+#include "app/motion/mcc.h"
+#include "app/factory/core/factory_records.h"
+#include "app/res/view_commands.h"
+#include "app/shell/app_layer_table.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/frame_event_hub.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/geometry_tools.h"
+#include "app/shell/main_frame.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/shell/program_test_fixture.h"
+#include "engine/api/vextral64.h"
+#include "engine/barcode/symbol_reader.h"
+
+namespace {
+
+using shell::test::WaitUntil;
+
+int ImageContours(DVJobData& job) {
+  int n = 0;
+  for (const Handle(DVImage)& image : job.m_seqImages)
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) n += layer->m_seqDrill.Length();
+  return n;
+}
+
+int QrLogRows(const std::filesystem::path& database, std::string& code) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  sqlite3_stmt* st = nullptr;
+  int rows = 0;
+  if (sqlite3_prepare_v2(db, "SELECT QRCode FROM QRLog", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      ++rows;
+      if (const unsigned char* t = sqlite3_column_text(st, 0)) code = reinterpret_cast<const char*>(t);
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+// Where the test leaves its pictures: beside the test program's working folder.
+std::filesystem::path PictureFolder() {
+  const std::filesystem::path folder = std::filesystem::current_path() / "geometry_end_to_end";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+class GeometryEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    options.showSplash = false;
+    shell::test::WriteFile(home / "GlobalPara.ini",
+                           "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
+  }
+  template <class T = QWidget>
+  T* Find(QWidget* root, int id) {
+    return root ? root->findChild<T*>(QString::number(id)) : nullptr;
+  }
+  void Type(QWidget* root, int id, const char* text) {
+    auto* e = Find<QLineEdit>(root, id);
+    ASSERT_NE(e, nullptr) << id;
+    e->selectAll();
+    QTest::keyClicks(e, text);
+  }
+  void Click(QWidget* root, int id) {
+    auto* b = Find<QAbstractButton>(root, id);
+    ASSERT_NE(b, nullptr) << id;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  void Picture(CCorvaneApp& app, const char* name) {
+    const std::u16string path = (PictureFolder() / name).u16string();
+    EXPECT_EQ(gxBlockRasterize(app.LayerTable().ModelSpace(), path.c_str(), -8, -8, 8, 8, 800, 800), 1) << name;
+  }
+};
+
+TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  QCoreApplication::processEvents();
+  CMainFrame& frame = program.Frame();
+  CCorvaneApp& app = program.App();
+  CCorvaneView& view = program.View();
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  for (int id : {494, 402, 617, 259, 485, 602})
+    EXPECT_TRUE(CDialogRegistry::Instance().IsRegistered(id)) << "installed at start-up: " << id;
+  ASSERT_NE(ProgramCodeMarkLinks(), nullptr);
+  ASSERT_TRUE(frame.Hub()->Hooks().makeCodeMarks) << "WM_MAKE_CODE_MARKS reaches the bridge";
+
+  // Create data (ribbon 1864): a 10 x 10 square.
+  QToolButton* create = frame.Ribbon()->Button(ID_CREATE_DATA);
+  ASSERT_NE(create, nullptr);
+  QTest::mouseClick(create, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  auto* draw = Find<QDialog>(&view, 494);
+  ASSERT_NE(draw, nullptr);
+  ASSERT_TRUE(draw->isVisible());
+  Type(draw, 2088, "10");
+  Type(draw, 2089, "10");
+  Click(draw, 1377);
+  DVJobData& job = program.Doc().m_jobData;
+  ASSERT_EQ(ImageContours(job), 1);
+  const Handle(DVDrill) square = Handle(DVDrill)::DownCast(job.GetCurrentImage()->GetCurrentLayer()->m_seqDrill.First());
+  ASSERT_NE(square->m_hEntity, nullptr) << "shown on the canvas";
+
+  // Fill (1896) at distance 1 on the selected square.
+  EXPECT_EQ(view.SelectAllDrills(), 1);
+  ASSERT_TRUE(view.Dispatch(ID_FILL));
+  QCoreApplication::processEvents();
+  auto* fill = Find<QDialog>(&view, 402);
+  ASSERT_NE(fill, nullptr);
+  ASSERT_TRUE(fill->isVisible());
+  Type(fill, 1721, "1");
+  Find<QComboBox>(fill, 1727)->setCurrentText("0");
+  Click(fill, 1248);
+  const int filled = ImageContours(job);
+  EXPECT_GT(filled, 5) << "the copy and its hatch lines";
+  Picture(app, "canvas_fill.png");
+
+  // Undo takes the fill back: the square again, shown.
+  ASSERT_TRUE(view.Dispatch(ID_POPUP_UNDO));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ImageContours(job), 1);
+  EXPECT_FALSE(gxPropGetBool(square->m_hEntity, 5031)) << "the square's entity is back";
+
+  // The other geometry windows open from their commands.
+  for (const auto& [command, id] : {std::pair{ID_BREAK_DRILL, 617}, std::pair{ID_BTN_DATA_OFFSET, 259},
+                                    std::pair{ID_REDUCE_EXPAND, 485}}) {
+    ASSERT_TRUE(view.Dispatch(command)) << command;
+    QCoreApplication::processEvents();
+    auto* dialog = Find<QDialog>(&view, id);
+    ASSERT_NE(dialog, nullptr) << id;
+    EXPECT_TRUE(dialog->isVisible()) << id;
+  }
+
+  // The code window (ribbon "Code") makes the QR job of "CVN-0001" and logs it once.
+  std::string logged;
+  const int rowsBefore = QrLogRows(home / "data", logged);
+  ASSERT_TRUE(view.Dispatch(ID_QRCODE));
+  QCoreApplication::processEvents();
+  auto* code = Find<QDialog>(&view, 602);
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(code->isVisible());
+  Type(code, 1722, "CVN-0001");
+  Find<QComboBox>(code, 1880)->setCurrentIndex(0);
+  Click(code, 1725);
+  EXPECT_EQ(job.m_nBlockMode, 2);
+  ASSERT_EQ(job.m_blockData.m_seqBlocks.Length(), 1);
+  EXPECT_GT(job.m_blockData.m_seqBlocks.First()->m_seqDrill.Length(), 0);
+  EXPECT_EQ(QrLogRows(home / "data", logged), rowsBefore + 1);
+  EXPECT_EQ(logged, "CVN-0001");
+  Picture(app, "canvas_code.png");
+
+  // The machine is homed from the panel first, as the operator does before marking.
+  auto* home = qobject_cast<QAbstractButton*>(frame.Panel()->Control(1038));
+  ASSERT_NE(home, nullptr);
+  QTest::mouseClick(home, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000))
+      << "homing did not end";
+
+  // Get shows the platform's job position (position + work origin) as the mark position.
+  Find<QLineEdit>(code, 2186)->setText("-1");
+  Click(code, 1376);
+  {
+    double px = 0, py = 0, ox = 0, oy = 0;
+    app.Cutter().GetPlatformPosition(&px, &py);
+    app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+    EXPECT_NEAR(Find<QLineEdit>(code, 2186)->text().toDouble(), px + ox, 1e-3);
+  }
+
+  // Start runs the marking worker over the code job's one block until nothing is left.
+  Click(code, 1723);
+  auto* start = Find<QPushButton>(code, 1723);
+  EXPECT_TRUE(WaitUntil([&] { return start->isEnabled(); }, 120000)) << "the marking run ended";
+  const std::vector<shared_ptr_s<DVBlock>> blocks = app.Cutter().Blocks();
+  ASSERT_EQ(blocks.size(), 1u) << "the executor ran the code job's block";
+  EXPECT_EQ(blocks[0]->m_seqDrill.Length(), job.m_blockData.m_seqBlocks.First()->m_seqDrill.Length());
+
+  // The vectors of the code as they go to the scanner, drawn as strokes of the fill
+  // line spacing, read back as the code.
+  std::vector<symbol_reader::Outline> strokes;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  const double half = app.Params().QRCodePara.Info.QRCodeScanDist.Get() / 2;
+  for (const Handle(GxEntity)& e : blocks[0]->m_seqDrill) {
+    const Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+    for (int i = 2; i <= d->m_seqVertex.Length(); ++i) {
+      const TPoint2d a = d->m_seqVertex.Point(i - 1), b = d->m_seqVertex.Point(i);
+      const double len = Distance(a, b);
+      if (len <= 0) continue;
+      const double nx = -(b.y - a.y) / len * half, ny = (b.x - a.x) / len * half;
+      strokes.push_back({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+      x0 = std::min({x0, a.x, b.x});
+      y0 = std::min({y0, a.y, b.y});
+      x1 = std::max({x1, a.x, b.x});
+      y1 = std::max({y1, a.y, b.y});
+    }
+  }
+  const symbol_reader::Image image = symbol_reader::Rasterise(strokes, x0, y0, x1, y1, 100, 80);
+  const std::string png = (PictureFolder() / "code_vectors.png").string();
+  ASSERT_TRUE(symbol_reader::WritePng(image, png));
+  if (!symbol_reader::HaveTool("zbarimg")) GTEST_SKIP() << "zbarimg (zbar-tools) is not installed";
+  EXPECT_EQ(symbol_reader::ReadWithZbar(png), "CVN-0001");
+  frame.m_bExitWithoutAsking = 1;
+}
+
+}  // namespace
