@@ -456,6 +456,7 @@ GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXH
   GxDrawing* source = gx::CheckDrawing(sourceDrawing, gx::Report::kYes);
   if (d == nullptr || source == nullptr || d == source) return nullptr;
   GxDbBlock* first = nullptr;
+  GxBlockImportScope operation;
   for (GxDbTableRecord* r = source->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
     auto* b = static_cast<GxDbBlock*>(r);
     if (b->BlockKind() != gx::kBlockNamed) continue;

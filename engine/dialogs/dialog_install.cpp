@@ -12,11 +12,14 @@ class QWidget;
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
+#include "engine/dialogs/block_manager.h"
 #include "engine/dialogs/block_scale.h"
 #include "engine/dialogs/color_picker.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dim_styles.h"
+#include "engine/dialogs/drawing_file_service.h"
 #include "engine/dialogs/drawing_props.h"
+#include "engine/dialogs/plugins_dialog.h"
 #include "engine/dialogs/filling_styles.h"
 #include "engine/dialogs/hatch_dialogs.h"
 #include "engine/dialogs/input_prompts.h"
@@ -110,6 +113,13 @@ void InstallEngineDialogs() {
   RegisterOneShotBody(113, [](GxWindow& w, int, int) { return ScaleBlockDialog(w); });
   RegisterOneShotBody(511, [](GxWindow& w, int, int) { return PointStylesDialog(w); });
   RegisterOneShotBody(507, [](GxWindow& w, int, int) { return TextStylesDialog(w); });
+  InstallDrawingFileDialogs();
+  RegisterOneShotBody(141, [](GxWindow& w, int, int) { return PluginsDialog(w); });
+  InstallBlockReloadQuestion();
+  RegisterOneShotBody(509, [](GxWindow& w, int, int) {
+    DlgBlockManager(w);
+    return true;
+  });
   GxPropDialogs prop;
   prop.chooseColor = &ChooseRgbWithPicker;
   prop.choosePattern = [](void* parent, std::u16string& name) {
