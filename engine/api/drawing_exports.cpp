@@ -25,6 +25,7 @@
 #include "engine/api/window_link.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
+#include "engine/database/block_import.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"

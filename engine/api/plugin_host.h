@@ -46,7 +46,7 @@ class GxPlugin {
   int index = 0;
   std::u16string name;  // file name without folder and extension, at most 15
   void* module = nullptr;
-  std::array<std::uint16_t, 4> version{};  // from the marker section; zeros when it states none
+  std::array<std::uint16_t, 4> version{};  // no version resource here: zeros
   std::uint64_t fileTime = 0;  // last write as a FILETIME: 100 ns units since 1601, UTC
   std::int32_t fileSize = 0;  // low 32 bits
   std::u16string copyright;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/database/block.h"
+#include "engine/database/block_import.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"

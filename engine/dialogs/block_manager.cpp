@@ -14,6 +14,7 @@
 #include "engine/api/lang_format.h"
 #include "engine/api/recent_files.h"
 #include "engine/database/block.h"
+#include "engine/database/block_import.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"

@@ -10,11 +10,13 @@
 #include "engine/api/plugin_host.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/block.h"
+#include "engine/database/block_import.h"
 #include "engine/database/db_constants.h"
 #include "engine/database/drawing.h"
 #include "engine/dialogs/block_manager.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/named_modal_test_support.h"
 
 namespace gx::dlg {
 namespace {
@@ -58,16 +60,14 @@ class BlockManagerTest : public gx::test::WindowApiTest {
     return path;
   }
   // Chooses the file in the open dialog that the add button shows.
-  void PickInOpenDialog(const std::u16string& path, std::function<void(QWidget*)> then, QWidget* after) {
-    WhenModal(
-        [path, then](QWidget* open) {
-          auto* name = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-          ASSERT_NE(name, nullptr);
-          WhenModal(then, open);
-          name->setText(QString::fromStdU16String(path));
-          static_cast<QDialog*>(open)->accept();
-        },
-        after);
+  void PickInOpenDialog(const std::u16string& path, std::function<void(QWidget*)> then) {
+    WhenNamedModal(QStringLiteral("openFileDialog"), [path, then](QWidget* open) {
+      auto* name = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      WhenNamedModal(QStringLiteral("1938"), then);
+      name->setText(QString::fromStdU16String(path));
+      static_cast<QDialog*>(open)->accept();
+    });
   }
 
   QTemporaryDir folder;
@@ -107,14 +107,12 @@ TEST_F(BlockManagerTest, RenamingToItsOwnNameInAnotherCaseShowsTheDuplicateMessa
   ShowModelAtUnitScale();
   boxes.answers = {kIdOk};
   WhenModal([&](QWidget* manager) {
-    WhenModal(
-        [&](QWidget* prompt) {
-          Type(prompt, 101, QStringLiteral("WHEEL"));
-          // The prompt comes back after the message; Cancel ends the rename.
-          WhenModal([](QWidget* again) { Click(again, 2); }, prompt);
-          Click(prompt, 1);
-        },
-        manager);
+    WhenNamedModal(QStringLiteral("1901"), [&](QWidget* prompt) {
+      Type(prompt, 102, QStringLiteral("WHEEL"));
+      // The prompt comes back after the message; Cancel ends the rename.
+      WhenNamedModal(QStringLiteral("1901"), [](QWidget* again) { Click(again, 2); });
+      Click(prompt, 1);
+    });
     Click(manager, 112);
     Click(manager, 111);
   });
@@ -133,12 +131,10 @@ TEST_F(BlockManagerTest, DeletingAllUnusedBlocksReportsTheirCount) {
   QString title, titleAfter;
   WhenModal([&](QWidget* manager) {
     title = manager->windowTitle();
-    WhenModal(
-        [](QWidget* ask) {
-          Child<QCheckBox>(ask, 103)->setChecked(true);
-          Click(ask, 1);
-        },
-        manager);
+    WhenNamedModal(QStringLiteral("1939"), [](QWidget* ask) {
+      Child<QCheckBox>(ask, 103)->setChecked(true);
+      Click(ask, 1);
+    });
     Click(manager, 115);
     titleAfter = manager->windowTitle();
     Click(manager, 111);
@@ -190,16 +186,13 @@ TEST_F(BlockManagerTest, AddFromFileThroughTheManagerImportsTheMarkedBlocks) {
   int marked = -1;
   QString listed;
   WhenModal([&](QWidget* manager) {
-    PickInOpenDialog(
-        file,
-        [&](QWidget* add) {
-          Click(add, 106);
-          marked = Child<QLabel>(add, 102)->text().toInt();
-          auto* list = Child<QListWidget>(add, 104);
-          list->item(1)->setCheckState(Qt::Unchecked);  // keep "A" out
-          Click(add, 1);
-        },
-        manager);
+    PickInOpenDialog(file, [&](QWidget* add) {
+      Click(add, 106);
+      marked = Child<QLabel>(add, 102)->text().toInt();
+      auto* list = Child<QListWidget>(add, 104);
+      list->item(1)->setCheckState(Qt::Unchecked);  // keep "A" out
+      Click(add, 1);
+    });
     Click(manager, 114);
     listed = manager->windowTitle();
     Click(manager, 111);
@@ -222,7 +215,7 @@ TEST_F(BlockManagerTest, AFileThatCannotBeLoadedSaysSoAndChangesNothing) {
   ShowModelAtUnitScale();
   boxes.answers = {kIdOk};
   WhenModal([&](QWidget* manager) {
-    PickInOpenDialog(bad, [](QWidget*) {}, manager);
+    PickInOpenDialog(bad, [](QWidget*) {});
     Click(manager, 114);
     Click(manager, 111);
   });

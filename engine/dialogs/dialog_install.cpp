@@ -21,13 +21,16 @@ class QWidget;
 #include "engine/dialogs/drawing_props.h"
 #include "engine/dialogs/plugins_dialog.h"
 #include "engine/dialogs/filling_styles.h"
+#include "engine/dialogs/grid_kbmove_dialogs.h"
 #include "engine/dialogs/hatch_dialogs.h"
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layouts.h"
 #include "engine/dialogs/mline_styles.h"
 #include "engine/dialogs/regular_polygon.h"
+#include "engine/dialogs/snap_magnifier_dialogs.h"
 #include "engine/dialogs/text_dialogs.h"
+#include "engine/dialogs/text_value_prompts.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
 #include "engine/view/message_box.h"
@@ -66,6 +69,9 @@ class EngineCommandDialogs final : public GxCommandDialogs {
     return gx::kIdOk;
   }
 };
+
+// The longest text the property window's text rows take.
+constexpr int kPropTextCapacity = 32768;
 
 // RPOLYGON keeps its values in its own record; the dialog edits a copy in its own.
 bool PolygonDialogForCommand(GxWindow& window, GxPolygonParams& p) {
@@ -116,11 +122,23 @@ void InstallEngineDialogs() {
   InstallDrawingFileDialogs();
   RegisterOneShotBody(141, [](GxWindow& w, int, int) { return PluginsDialog(w); });
   InstallBlockReloadQuestion();
+  RegisterOneShotBody(101, [](GxWindow& w, int, int) { return w.gridPrm && GridDialog(w, *w.gridPrm); });
+  RegisterOneShotBody(106, [](GxWindow& w, int, int) { return KeyboardMoveDialog(w); });
+  RegisterOneShotBody(102, [](GxWindow& w, int, int) { return OsnapDialog(w); });
+  RegisterOneShotBody(204, [](GxWindow& w, int, int) {
+    LineMeshDialog(w);
+    return true;
+  });
+  RegisterOneShotBody(433, [](GxWindow& w, int, int) { return MagnifierDialog(w); });
   RegisterOneShotBody(509, [](GxWindow& w, int, int) {
     DlgBlockManager(w);
     return true;
   });
+  InstallTextValuePrompts();
   GxPropDialogs prop;
+  prop.editText = [](void* parent, const std::u16string& title, std::u16string& text, bool multiLine) {
+    return DlgMTextEdit(static_cast<QWidget*>(parent), title, text, kPropTextCapacity, multiLine);
+  };
   prop.chooseColor = &ChooseRgbWithPicker;
   prop.choosePattern = [](void* parent, std::u16string& name) {
     return DlgSelectHatchPattern(static_cast<QWidget*>(parent), name);

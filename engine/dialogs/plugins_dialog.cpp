@@ -53,6 +53,7 @@ class PluginsDialogWidget : public GxEngineDialog {
     list_->setRootIsDecorated(false);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setAllColumnsShowFocus(true);
+    list_->header()->setStretchLastSection(false);
     list_->setHeaderLabels({Text(u"DG_PLG_HFUNC"), Text(u"DG_PLG_HVER"), Text(u"DG_PLG_HFILENAME"),
                             Text(u"DG_PLG_HFILESIZE")});
     const auto& widths = Library().pluginColumns;
