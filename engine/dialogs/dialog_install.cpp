@@ -7,6 +7,7 @@ class QWidget;
 
 #include "engine/api/window/prop_window.h"
 #include "engine/commands/command_dialogs.h"
+#include "engine/commands/coord_input_hook.h"
 #include "engine/commands/simple_shape_commands.h"
 #include "engine/commands/wintext_command.h"
 #include "engine/database/block.h"
@@ -15,6 +16,7 @@ class QWidget;
 #include "engine/dialogs/block_manager.h"
 #include "engine/dialogs/block_scale.h"
 #include "engine/dialogs/color_picker.h"
+#include "engine/dialogs/coord_rplan_dialogs.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dim_styles.h"
 #include "engine/dialogs/drawing_file_service.h"
@@ -33,6 +35,7 @@ class QWidget;
 #include "engine/dialogs/text_value_prompts.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
+#include "engine/view/context_menu.h"
 #include "engine/view/message_box.h"
 #include "engine/view/view_command.h"
 #include "engine/view/window.h"
@@ -130,6 +133,10 @@ void InstallEngineDialogs() {
     return true;
   });
   RegisterOneShotBody(433, [](GxWindow& w, int, int) { return MagnifierDialog(w); });
+  SetCoordInputDialog(&CoordInputDialog);
+  SetRPlanVertexDialog([](GxWindow& w, GxDbEntity* rplan, GxRPlanRec* vertex) {
+    return DlgRPlanVertex(static_cast<QWidget*>(w.View()), rplan, vertex);
+  });
   RegisterOneShotBody(509, [](GxWindow& w, int, int) {
     DlgBlockManager(w);
     return true;

@@ -82,7 +82,9 @@ TEST_F(SnapMagnifierTest, MagnifierSizesOutsideTheirRangeKeepTheOldOnes) {
     EXPECT_EQ(W().Magnifier().width, c.wAfter) << c.w;
     EXPECT_EQ(W().Magnifier().height, c.hAfter) << c.h;
     EXPECT_EQ(W().Magnifier().step, c.stepAfter);
-    if (c.zoomRow == 3) EXPECT_EQ(zoomText, QStringLiteral("x 10"));
+    if (c.zoomRow == 3) {
+      EXPECT_EQ(zoomText, QStringLiteral("x 10"));
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/commands/mtext_editor.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/named_modal_test_support.h"
 #include "engine/dialogs/text_value_prompts.h"
 #include "engine/entities/arc.h"
 #include "engine/view/context_menu.h"
@@ -119,13 +120,13 @@ TEST_F(TextValuePromptsTest, ASemicircleOffersRMinFiveAndFourAsksAgain) {
       if (auto* line = Child<QLabel>(d, 101)) prompt = line->text();
       if (auto* field = Child<QLineEdit>(d, 102)) offered = field->text();
       Type(d, 102, QStringLiteral("4"));
-      WhenModal(answer, d);
+      WhenNamedModal(QStringLiteral("1901"), answer);
     } else {
       Type(d, 102, QStringLiteral("5"));
     }
     Click(d, 1);
   };
-  WhenModal(answer);
+  WhenNamedModal(QStringLiteral("1901"), answer);
   EXPECT_TRUE(ArcRadiusDialog(W(), arc));
   EXPECT_EQ(opened, 2);
   EXPECT_EQ(offered, QStringLiteral("5.0"));
