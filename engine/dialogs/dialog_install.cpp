@@ -13,6 +13,7 @@ class QWidget;
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
+#include "engine/dialogs/array_dialogs.h"
 #include "engine/dialogs/block_manager.h"
 #include "engine/dialogs/block_scale.h"
 #include "engine/dialogs/color_picker.h"
@@ -62,6 +63,11 @@ class EngineCommandDialogs final : public GxCommandDialogs {
     return HatchDialog(window, params, box) ? gx::kIdOk : gx::kIdCancel;
   }
   int FillStyles(GxWindow& window) override { return HatchStylesDialog(window) ? gx::kIdOk : gx::kIdCancel; }
+  int ArrayRect(GxWindow& window, GxArrayParams& values) override { return DlgArrayRect(window, values); }
+  int ArrayPolar(GxWindow& window, GxArrayParams& values) override { return DlgArrayPolar(window, values); }
+  int HatchLines(GxWindow& window, double& step, double& angle) override {
+    return DlgShapeHatchParams(window, step, angle) ? gx::kIdOk : gx::kIdCancel;
+  }
   int FillStyle(GxWindow& window, std::u16string& filling) override {
     GxDrawing* d = window.GetDrawing();
     if (!d) return gx::kIdCancel;

@@ -21,6 +21,7 @@
 #include "engine/api/recent_files.h"
 #include "engine/api/window/window_test_support.h"
 #include "engine/database/drawing.h"
+#include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/engine_dialog.h"

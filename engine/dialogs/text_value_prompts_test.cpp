@@ -96,7 +96,10 @@ TEST(ArcRadius, NewRadiiKeepTheEndsAndTheBulgeSide) {
       {0, kHalfTurn, 4, false, kHalfTurn},                    // below half the chord
       {0, kHalfTurn / 2, 10, true, 2 * std::asin(7.0710678118654755 / 2 / 10)},  // minor stays minor
       {0, -kHalfTurn / 2, 10, true, -2 * std::asin(7.0710678118654755 / 2 / 10)},  // clockwise stays
-      {0, 1.5 * kHalfTurn, 10, true, 2 * kHalfTurn - 2 * std::asin(7.0710678118654755 / 2 / 10)},  // major wins
+      // An old major arc: the nearer midpoint decides, so a slightly larger radius keeps
+      // the major arc and a much larger one gives the minor arc.
+      {0, 1.5 * kHalfTurn, 5.5, true, 2 * kHalfTurn - 2 * std::asin(7.0710678118654755 / 2 / 5.5)},
+      {0, 1.5 * kHalfTurn, 10, true, 2 * std::asin(7.0710678118654755 / 2 / 10)},
   };
   for (const auto& c : cases) {
     CGeArc arc;
