@@ -437,7 +437,8 @@ class BlockManagerDialog : public GxEngineDialog {
 
 }  // namespace
 
-int DlgBlockManager(GxWindow& window, QWidget* owner) {
+int RunBlockManager(GxWindow& window, QWidget* owner, GxDbBlock*& chosen) {
+  chosen = nullptr;
   GxDrawing* drawing = window.GetDrawing();
   if (!drawing || !gx::WidgetsAvailableFor("block manager")) return 0;
   // Host events stay off while the manager shows its own temporary windows.
@@ -454,8 +455,15 @@ int DlgBlockManager(GxWindow& window, QWidget* owner) {
   drawing->Blocks().SetCurrent(live ? selected : nullptr);
   window.Redraw();
   window.TakeFocus();
-  if (code == 1 && live) window.EnterBlockEdit(selected);
+  chosen = live ? selected : nullptr;
   return code == kEndInsert || code == 1 ? code : 0;
+}
+
+int DlgBlockManager(GxWindow& window, QWidget* owner) {
+  GxDbBlock* selected = nullptr;
+  const int code = RunBlockManager(window, owner, selected);
+  if (code == 1 && selected) window.EnterBlockEdit(selected);
+  return code;
 }
 
 }  // namespace gx::dlg

@@ -69,5 +69,8 @@ GxDbBlock* DlgAddBlocksFromFile(QWidget* manager, GxDrawing& drawing);
 /// window then edits it), 216 insert it. With an owner it counts as opened from the
 /// insert dialog.
 int DlgBlockManager(GxWindow& window, QWidget* owner = nullptr);
+/// The same without entering the block edit: the selected block in `selected`
+/// (what the BLOCKS command asks for).
+int RunBlockManager(GxWindow& window, QWidget* owner, GxDbBlock*& selected);
 
 }  // namespace gx::dlg

@@ -6,6 +6,7 @@
 class QWidget;
 
 #include "engine/api/window/prop_window.h"
+#include "engine/commands/block_commands.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/coord_input_hook.h"
 #include "engine/commands/simple_shape_commands.h"
@@ -82,6 +83,16 @@ class EngineCommandDialogs final : public GxCommandDialogs {
 // The longest text the property window's text rows take.
 constexpr int kPropTextCapacity = 32768;
 
+// BLOCKS opens the block manager; the insert dialog is not built yet and answers
+// cancel, as before.
+class EngineBlockDialogs final : public GxBlockDialogs {
+ public:
+  int Blocks(GxWindow& window, GxDrawing&, GxDbBlock*& chosen) override {
+    return RunBlockManager(window, nullptr, chosen);
+  }
+  bool InsertBlock(GxWindow&, GxDbBlockRef&, GxInsertOptions&) override { return false; }
+};
+
 // RPOLYGON keeps its values in its own record; the dialog edits a copy in its own.
 bool PolygonDialogForCommand(GxWindow& window, GxPolygonParams& p) {
   RegularPolygonParams d;
@@ -143,10 +154,8 @@ void InstallEngineDialogs() {
   SetRPlanVertexDialog([](GxWindow& w, GxDbEntity* rplan, GxRPlanRec* vertex) {
     return DlgRPlanVertex(static_cast<QWidget*>(w.View()), rplan, vertex);
   });
-  RegisterOneShotBody(509, [](GxWindow& w, int, int) {
-    DlgBlockManager(w);
-    return true;
-  });
+  static EngineBlockDialogs blockDialogs;
+  SetBlockDialogs(&blockDialogs);
   InstallTextValuePrompts();
   GxPropDialogs prop;
   prop.editText = [](void* parent, const std::u16string& title, std::u16string& text, bool multiLine) {
