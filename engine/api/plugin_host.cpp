@@ -97,6 +97,8 @@ std::unique_ptr<GxPlugin> MakeRecord(const std::string& path, std::int64_t id, i
     r->fileSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(st.st_size & 0xFFFFFFFFu));
   }
   r->name = FileStem(path);
+  // The version sits after the marker in the file; a plug-in without one shows zeros.
+  if (const auto version = ReadPluginVersion(path)) r->version = *version;
   // The record keeps this reference to its library for its whole life.
   r->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (auto getName = reinterpret_cast<GXPLUG_GETINAME>(r->Resolve("GxPlug_GetIName"))) {

@@ -136,6 +136,26 @@ TEST_F(PluginHostTest, TwoInterfacesGiveTwoRecords) {
   EXPECT_EQ(loadOptionsCalls(), 2);
 }
 
+TEST_F(PluginHostTest, TheVersionAfterTheMarkerReachesEveryRecord) {
+  ASSERT_EQ(Scan(), 2);
+  for (const auto& r : PluginHost().Records())
+    EXPECT_EQ(r->version, (std::array<std::uint16_t, 4>{2, 7, 0, 41}));
+  // Without a version after the marker the record shows zeros.
+  EXPECT_EQ(ReadPluginVersion((folder / "Renamed.so").string()), std::nullopt);
+  EXPECT_EQ(ReadPluginVersion((folder / "Qor_Plain.so").string()), std::nullopt);
+}
+
+TEST(PluginVersionText, OnlyFourDottedNumbersOfSixteenBitsAreAVersion) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {{"3.0.1.165", true}, {"65535.0.0.0", true}, {"65536.0.0.0", false}, {"3.0.1", false},
+               {"3.0.1.165.2", false}, {"3..1.165", false}, {"3.0.1.165x", false}, {"", false}, {"-1.0.0.0", false},
+               {"0000001.0.0.0", false}};
+  for (const auto& c : cases) EXPECT_EQ(ParsePluginVersion(c.text).has_value(), c.valid) << c.text;
+  EXPECT_EQ(ParsePluginVersion("3.0.1.165"), (std::array<std::uint16_t, 4>{3, 0, 1, 165}));
+}
+
 TEST_F(PluginHostTest, FilterTablesListEveryExtensionOfTheEnabledInterfaces) {
   ASSERT_EQ(Scan(), 2);
   auto extensions = [](const std::vector<GxFileFilter>& table) {

@@ -24,7 +24,11 @@ bool ReadAt(std::ifstream& in, std::uint64_t offset, void* out, std::size_t size
 
 }  // namespace
 
-std::optional<std::string> ReadPluginMarker(const std::string& path) {
+namespace {
+
+// The first bytes of the file's ".gxplugin" section (at most `limit`), or nothing
+// when the file has no such section.
+std::optional<std::string> ReadMarkerSection(const std::string& path, std::size_t limit) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   Elf64_Ehdr eh{};
@@ -46,13 +50,52 @@ std::optional<std::string> ReadPluginMarker(const std::string& path) {
     if (std::memcmp(name, kSectionName, sizeof kSectionName - 1) != 0) continue;
     if (nameBytes == sizeof kSectionName && name[sizeof kSectionName - 1] != 0) continue;  // a longer name
     if (sh.sh_type == SHT_NOBITS) return std::nullopt;
-    std::string text(std::min<std::uint64_t>(sh.sh_size, kMaxMarkerLength + 1), '\0');
-    if (!ReadAt(in, sh.sh_offset, text.data(), text.size())) return std::nullopt;
-    text.resize(std::strlen(text.c_str()));
-    if (text.size() > kMaxMarkerLength) text.resize(kMaxMarkerLength);
-    return text;
+    std::string bytes(std::min<std::uint64_t>(sh.sh_size, limit), '\0');
+    if (!ReadAt(in, sh.sh_offset, bytes.data(), bytes.size())) return std::nullopt;
+    return bytes;
   }
   return std::nullopt;
+}
+
+// Room for the marker, its terminator and the longest version text.
+constexpr std::size_t kSectionLimit = 64;
+
+}  // namespace
+
+std::optional<std::string> ReadPluginMarker(const std::string& path) {
+  std::optional<std::string> bytes = ReadMarkerSection(path, kMaxMarkerLength + 1);
+  if (!bytes) return std::nullopt;
+  std::string text(bytes->c_str());
+  if (text.size() > kMaxMarkerLength) text.resize(kMaxMarkerLength);
+  return text;
+}
+
+std::optional<std::array<std::uint16_t, 4>> ParsePluginVersion(std::string_view text) {
+  std::array<std::uint16_t, 4> parts{};
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) {
+      if (at >= text.size() || text[at] != '.') return std::nullopt;
+      ++at;
+    }
+    std::uint32_t value = 0;
+    const std::size_t first = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - first < 6)
+      value = value * 10 + static_cast<std::uint32_t>(text[at++] - '0');
+    if (at == first || value > 0xFFFF) return std::nullopt;
+    parts[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(value);
+  }
+  if (at != text.size()) return std::nullopt;
+  return parts;
+}
+
+std::optional<std::array<std::uint16_t, 4>> ReadPluginVersion(const std::string& path) {
+  std::optional<std::string> bytes = ReadMarkerSection(path, kSectionLimit);
+  if (!bytes) return std::nullopt;
+  const std::size_t end = bytes->find('\0');
+  if (end == std::string::npos) return std::nullopt;
+  const std::string after = bytes->substr(end + 1);
+  return ParsePluginVersion(std::string_view(after.c_str()));
 }
 
 }  // namespace gx

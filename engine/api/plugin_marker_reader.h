@@ -3,6 +3,8 @@
 // the ELF section ".gxplugin", so deciding whether a library is a plug-in runs none
 // of its code.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,5 +19,13 @@ inline constexpr std::size_t kMaxMarkerLength = 31;
 /// characters), or nothing when the file is no readable 64-bit ELF file of this
 /// machine's byte order or has no such section.
 std::optional<std::string> ReadPluginMarker(const std::string& path);
+
+/// The file version a plug-in states after its marker's terminator in the same
+/// section, as "major.minor.build.revision" (each 0 to 65535); nothing when the
+/// file has no marker section or the text after it is no such version.
+std::optional<std::array<std::uint16_t, 4>> ReadPluginVersion(const std::string& path);
+/// The four parts of a version text; nothing unless it is exactly four decimal
+/// numbers of 0 to 65535 separated by dots.
+std::optional<std::array<std::uint16_t, 4>> ParsePluginVersion(std::string_view text);
 
 }  // namespace gx

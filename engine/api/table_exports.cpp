@@ -11,6 +11,7 @@
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
+#include "engine/database/block_import.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
@@ -456,6 +457,7 @@ GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXH
   GxDrawing* source = gx::CheckDrawing(sourceDrawing, gx::Report::kYes);
   if (d == nullptr || source == nullptr || d == source) return nullptr;
   GxDbBlock* first = nullptr;
+  GxBlockImportScope operation;
   for (GxDbTableRecord* r = source->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r)) {
     auto* b = static_cast<GxDbBlock*>(r);
     if (b->BlockKind() != gx::kBlockNamed) continue;

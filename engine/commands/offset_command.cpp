@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/commands/command_labels.h"
+#include "engine/commands/coord_input_hook.h"
 #include "engine/commands/command_menu.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
@@ -235,8 +236,18 @@ void CCmd_OFFSET::OnRButtonDown(const CGePoint& point, GxPixel, bool, bool) {
       w->TakeFocus();
       return;
     case kOffsetMenuInput: {
-      // No coordinate dialog in the engine yet: the typed point through the value
-      // dialog serves, as a click there.
+      // The coordinate dialog from the window's last point (the origin without
+      // one); a confirmed point counts as a click there.
+      if (const GxCoordInputDialog dialog = CoordInputDialogHook()) {
+        CGePoint base(0, 0);
+        w->GetLastPoint(base);
+        CGePoint p = point;
+        if (dialog(*w, base, p)) ClickAt(p);
+        w->Redraw();
+        w->TakeFocus();
+        return;
+      }
+      // Without it the typed point through the value dialog serves, as a click there.
       GxValueRequest r;
       r.title = GetLangStr(u"OFFSET_MENU_INPUT");
       r.prompt = GetLangStr(u"OFFSET_POINT");

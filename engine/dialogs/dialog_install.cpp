@@ -8,7 +8,9 @@
 class QWidget;
 
 #include "engine/api/window/prop_window.h"
+#include "engine/commands/block_commands.h"
 #include "engine/commands/command_dialogs.h"
+#include "engine/commands/coord_input_hook.h"
 #include "engine/commands/simple_shape_commands.h"
 #include "engine/commands/spiral_command.h"
 #include "engine/commands/text_command.h"
@@ -17,12 +19,18 @@ class QWidget;
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
+#include "engine/dialogs/array_dialogs.h"
+#include "engine/dialogs/block_manager.h"
 #include "engine/dialogs/block_scale.h"
 #include "engine/dialogs/color_picker.h"
+#include "engine/dialogs/coord_rplan_dialogs.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/dim_styles.h"
+#include "engine/dialogs/drawing_file_service.h"
 #include "engine/dialogs/drawing_props.h"
+#include "engine/dialogs/plugins_dialog.h"
 #include "engine/dialogs/filling_styles.h"
+#include "engine/dialogs/grid_kbmove_dialogs.h"
 #include "engine/dialogs/hatch_dialogs.h"
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager.h"
@@ -36,8 +44,11 @@ class QWidget;
 #include "engine/dialogs/view_settings_dialogs.h"
 #include "engine/dialogs/xrefs_dialog.h"
 #include "engine/dialogs/options_dialog.h"
+#include "engine/dialogs/snap_magnifier_dialogs.h"
+#include "engine/dialogs/text_value_prompts.h"
 #include "engine/dialogs/style_managers.h"
 #include "engine/dialogs/linetype_dialogs.h"
+#include "engine/view/context_menu.h"
 #include "engine/view/message_box.h"
 #include "engine/view/view_command.h"
 #include "engine/view/window.h"
@@ -69,6 +80,11 @@ class EngineCommandDialogs final : public GxCommandDialogs {
     return TinPropertiesDialog(window) ? gx::kIdOk : gx::kIdCancel;
   }
   int FillStyles(GxWindow& window) override { return HatchStylesDialog(window) ? gx::kIdOk : gx::kIdCancel; }
+  int ArrayRect(GxWindow& window, GxArrayParams& values) override { return DlgArrayRect(window, values); }
+  int ArrayPolar(GxWindow& window, GxArrayParams& values) override { return DlgArrayPolar(window, values); }
+  int HatchLines(GxWindow& window, double& step, double& angle) override {
+    return DlgShapeHatchParams(window, step, angle) ? gx::kIdOk : gx::kIdCancel;
+  }
   int FillStyle(GxWindow& window, std::u16string& filling) override {
     GxDrawing* d = window.GetDrawing();
     if (!d) return gx::kIdCancel;
@@ -78,6 +94,19 @@ class EngineCommandDialogs final : public GxCommandDialogs {
     filling = chosen ? chosen->Name() : std::u16string();
     return gx::kIdOk;
   }
+};
+
+// The longest text the property window's text rows take.
+constexpr int kPropTextCapacity = 32768;
+
+// BLOCKS opens the block manager; the insert dialog is not built yet and answers
+// cancel, as before.
+class EngineBlockDialogs final : public GxBlockDialogs {
+ public:
+  int Blocks(GxWindow& window, GxDrawing&, GxDbBlock*& chosen) override {
+    return RunBlockManager(window, nullptr, chosen);
+  }
+  bool InsertBlock(GxWindow&, GxDbBlockRef&, GxInsertOptions&) override { return false; }
 };
 
 // RPOLYGON keeps its values in its own record; the dialog edits a copy in its own.
@@ -157,7 +186,28 @@ void InstallEngineDialogs() {
     OptionsDialog(w);
     return true;
   });
+  InstallDrawingFileDialogs();
+  RegisterOneShotBody(141, [](GxWindow& w, int, int) { return PluginsDialog(w); });
+  InstallBlockReloadQuestion();
+  RegisterOneShotBody(101, [](GxWindow& w, int, int) { return w.gridPrm && GridDialog(w, *w.gridPrm); });
+  RegisterOneShotBody(106, [](GxWindow& w, int, int) { return KeyboardMoveDialog(w); });
+  RegisterOneShotBody(102, [](GxWindow& w, int, int) { return OsnapDialog(w); });
+  RegisterOneShotBody(204, [](GxWindow& w, int, int) {
+    LineMeshDialog(w);
+    return true;
+  });
+  RegisterOneShotBody(433, [](GxWindow& w, int, int) { return MagnifierDialog(w); });
+  SetCoordInputDialog(&CoordInputDialog);
+  SetRPlanVertexDialog([](GxWindow& w, GxDbEntity* rplan, GxRPlanRec* vertex) {
+    return DlgRPlanVertex(static_cast<QWidget*>(w.View()), rplan, vertex);
+  });
+  static EngineBlockDialogs blockDialogs;
+  SetBlockDialogs(&blockDialogs);
+  InstallTextValuePrompts();
   GxPropDialogs prop;
+  prop.editText = [](void* parent, const std::u16string& title, std::u16string& text, bool multiLine) {
+    return DlgMTextEdit(static_cast<QWidget*>(parent), title, text, kPropTextCapacity, multiLine);
+  };
   prop.chooseColor = &ChooseRgbWithPicker;
   prop.choosePattern = [](void* parent, std::u16string& name) {
     return DlgSelectHatchPattern(static_cast<QWidget*>(parent), name);

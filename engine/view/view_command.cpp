@@ -207,7 +207,9 @@ constexpr OneShot kKeywordCommands[] = {
 };
 
 constexpr int kIdOnlyCommands[] = {105, 1011, 1012, 1015, 1016, 422, 426, 427, 428, 117, 331, 301, 302, 351, 304, 305,
-                                   319, 429, 430, 251, 262, 252, 253, 261, 269, 270, 271, 272, 273, 141, 142};
+                                   319, 429, 430, 251, 262, 252, 253, 261, 269, 270, 271, 272, 273,
+                                   // the line array form
+                                   204, 141, 142};
 
 const OneShot* KeywordEntry(int id) {
   for (const OneShot& c : kKeywordCommands)

@@ -11,6 +11,7 @@
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
 #include "engine/view/message_box.h"
+#include "engine/view/view_command.h"
 #include "engine/view/view_widget.h"
 #include "engine/view/window.h"
 
@@ -58,6 +59,11 @@ bool GxWindow::ExecCommand(int id, int mode) {
     UpdateScrollBars();
     Redraw();
     return true;
+  }
+  // The magnifier's settings dialog runs beside any running command.
+  if (id == 433) {
+    const GxOneShotBody body = FindOneShotBody(433);
+    return body && body(*this, id, mode);
   }
   if (id == 1003) {
     gripPicked_ = false;

@@ -49,7 +49,8 @@ std::vector<std::string> Exported(const std::vector<char>& bytes) {
 TEST(DxfPluginModule, CarriesItsMarkerInItsOwnSection) {
   const std::vector<char> bytes = FileBytes(QOR_DXF_PATH);
   ASSERT_GT(bytes.size(), sizeof(Elf64_Ehdr));
-  EXPECT_EQ(Section(bytes, ".gxplugin"), std::string("TESSIK_PLUGIN", 14));
+  // The marker, its terminator, then the file version the host shows.
+  EXPECT_EQ(Section(bytes, ".gxplugin"), std::string("TESSIK_PLUGIN\0" "3.0.1.165", 24));
 }
 
 TEST(DxfPluginModule, ExportsNothingOfItsReader) {

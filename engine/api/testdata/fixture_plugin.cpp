@@ -15,13 +15,16 @@
 
 #define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
 
-#if defined(FIXTURE_DUAL) || defined(FIXTURE_RENAMED)
+#if defined(FIXTURE_DUAL)
+// The version after the marker is what the host shows.
+extern "C" __attribute__((used, section(".gxplugin"))) const char gxPluginMarker[] = "TESSIK_PLUGIN\0" "2.7.0.41";
+#elif defined(FIXTURE_RENAMED)
 extern "C" __attribute__((used, section(".gxplugin"))) const char gxPluginMarker[] = "TESSIK_PLUGIN";
+#endif
 #if defined(FIXTURE_DUAL)
 #define FIXTURE_NAME "DUAL"
-#else
+#elif defined(FIXTURE_RENAMED)
 #define FIXTURE_NAME "RENAMED"
-#endif
 #elif defined(FIXTURE_LONGMARKER)
 extern "C" __attribute__((used, section(".gxplugin"))) const char gxPluginMarker[] = "TESSIK_PLUGINS";
 #define FIXTURE_NAME "LONGMARKER"

@@ -1,0 +1,258 @@
+// The block manager's rules, the add-from-file dialog and the reload question, on
+// real drawings and files, driven as a user would.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+#include "engine/api/library_settings.h"
+#include "engine/api/plugin_host.h"
+#include "engine/api/window/window_test_support.h"
+#include "engine/database/block.h"
+#include "engine/database/block_import.h"
+#include "engine/database/db_constants.h"
+#include "engine/database/drawing.h"
+#include "engine/dialogs/block_manager.h"
+#include "engine/dialogs/dialog_test_support.h"
+#include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/named_modal_test_support.h"
+
+namespace gx::dlg {
+namespace {
+
+using namespace gx::dlg::test;
+
+class BlockManagerTest : public gx::test::WindowApiTest {
+ protected:
+  void SetUp() override {
+    WindowApiTest::SetUp();
+    ASSERT_TRUE(folder.isValid());
+    PluginHost().Clear();
+    PluginHost().BuildDrawingFileFilter();
+    InstallBlockReloadQuestion();
+  }
+  void TearDown() override {
+    RegisterAskBlockReload(nullptr);
+    RegisterBlockImportStart(nullptr);
+    WindowApiTest::TearDown();
+  }
+  static GxDbBlock* AddBlock(GxDrawing& d, const char16_t* name, int lines) {
+    GxDbBlock* b = d.Blocks().AddNamed(name);
+    for (int i = 0; i < lines; ++i) {
+      auto* line = static_cast<GxDbLine*>(b->NewEntity(gx::kTypeLine));
+      static_cast<CGeLine&>(*line) = CGeLine(CGePoint(0, i), CGePoint(10, i));
+      line->UpdateExtents();
+      b->UpdateExtents(line);
+    }
+    return b;
+  }
+  // A native file with named blocks "A".."D" (1 to 4 lines) and a line in model space.
+  std::u16string BlocksFile(const char* name) {
+    GxDrawing d;
+    d.InitNew();
+    const char16_t* names[] = {u"A", u"B", u"C", u"D"};
+    for (int i = 0; i < 4; ++i) AddBlock(d, names[i], i + 1);
+    auto* line = static_cast<GxDbLine*>(d.ModelSpace()->NewEntity(gx::kTypeLine));
+    static_cast<CGeLine&>(*line) = CGeLine(CGePoint(0, 0), CGePoint(5, 5));
+    const std::u16string path = folder.filePath(QString::fromUtf8(name)).toStdU16String();
+    EXPECT_TRUE(d.SaveFile(path, nullptr, 0));
+    return path;
+  }
+  // Chooses the file in the open dialog that the add button shows.
+  void PickInOpenDialog(const std::u16string& path, std::function<void(QWidget*)> then) {
+    WhenNamedModal(QStringLiteral("openFileDialog"), [path, then](QWidget* open) {
+      auto* name = open->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      WhenNamedModal(QStringLiteral("1938"), then);
+      name->setText(QString::fromStdU16String(path));
+      static_cast<QDialog*>(open)->accept();
+    });
+  }
+
+  QTemporaryDir folder;
+};
+
+TEST_F(BlockManagerTest, ListOrderIsPriorityThenNameWithoutCase) {
+  AddBlock(*drawing, u"beta", 1);
+  AddBlock(*drawing, u"Alpha", 1);
+  AddBlock(*drawing, u"zulu", 1)->order = 5;
+  AddBlock(*drawing, u"gone", 1)->flags |= gx::kRecDeleted;
+  std::vector<std::u16string> names;
+  for (GxDbBlock* b : ListedBlocks(*drawing)) names.push_back(b->Name());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"zulu", u"Alpha", u"beta"}));
+}
+
+TEST_F(BlockManagerTest, RenamesToANameAnyBlockHasAreRefused) {
+  GxDbBlock* wheel = AddBlock(*drawing, u"Wheel", 1);
+  AddBlock(*drawing, u"Axle", 1);
+  AddBlock(*drawing, u"Old", 1)->flags |= gx::kRecDeleted;
+  const struct {
+    const char16_t* name;
+    RenameResult result;
+    const char16_t* after;
+  } cases[] = {{u"WHEEL", RenameResult::kDuplicate, u"Wheel"},
+               {u"axle", RenameResult::kDuplicate, u"Wheel"},
+               {u"old", RenameResult::kDuplicate, u"Wheel"},
+               {u"Tyre", RenameResult::kRenamed, u"Tyre"},
+               {u"", RenameResult::kRenamed, u"Block 1"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(RenameBlock(*drawing, *wheel, c.name), c.result);
+    EXPECT_EQ(wheel->Name(), c.after);
+  }
+}
+
+TEST_F(BlockManagerTest, RenamingToItsOwnNameInAnotherCaseShowsTheDuplicateMessageAndAsksAgain) {
+  AddBlock(*drawing, u"Wheel", 1);
+  ShowModelAtUnitScale();
+  boxes.answers = {kIdOk};
+  WhenModal([&](QWidget* manager) {
+    WhenNamedModal(QStringLiteral("1901"), [&](QWidget* prompt) {
+      Type(prompt, 102, QStringLiteral("WHEEL"));
+      // The prompt comes back after the message; Cancel ends the rename.
+      WhenNamedModal(QStringLiteral("1901"), [](QWidget* again) { Click(again, 2); });
+      Click(prompt, 1);
+    });
+    Click(manager, 112);
+    Click(manager, 111);
+  });
+  EXPECT_EQ(DlgBlockManager(W()), 0);
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, u"The specified block name already exist");
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"Wheel")->Name(), u"Wheel");
+}
+
+TEST_F(BlockManagerTest, DeletingAllUnusedBlocksReportsTheirCount) {
+  AddBlock(*drawing, u"A", 1);
+  AddBlock(*drawing, u"B", 1);
+  AddBlock(*drawing, u"C", 2);
+  ShowModelAtUnitScale();
+  boxes.answers = {kIdOk};
+  QString title, titleAfter;
+  WhenModal([&](QWidget* manager) {
+    title = manager->windowTitle();
+    WhenNamedModal(QStringLiteral("1939"), [](QWidget* ask) {
+      Child<QCheckBox>(ask, 103)->setChecked(true);
+      Click(ask, 1);
+    });
+    Click(manager, 115);
+    titleAfter = manager->windowTitle();
+    Click(manager, 111);
+  });
+  DlgBlockManager(W());
+  EXPECT_EQ(title, QStringLiteral("Blocks  (3)"));
+  EXPECT_EQ(titleAfter, QStringLiteral("Blocks  (0)"));
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, u"3 blocks have been deleted");
+}
+
+TEST_F(BlockManagerTest, AnEmptyTableDisablesRenameDeleteAndEdit) {
+  ShowModelAtUnitScale();
+  bool anyEnabled = true;
+  QString title;
+  WhenModal([&](QWidget* manager) {
+    title = manager->windowTitle();
+    anyEnabled = Child(manager, 112)->isEnabled() || Child(manager, 115)->isEnabled() ||
+                 Child(manager, 113)->isEnabled();
+    Click(manager, 111);
+  });
+  EXPECT_EQ(DlgBlockManager(W()), 0);
+  EXPECT_EQ(title, QStringLiteral("Blocks  (0)"));
+  EXPECT_FALSE(anyEnabled);
+}
+
+TEST_F(BlockManagerTest, SelectAllMarksTheFileBlocksAndItemZeroImportsTheWholeDrawing) {
+  AddBlocksModel model;
+  ASSERT_TRUE(model.Load(BlocksFile("parts.vxl"), nullptr));
+  ASSERT_EQ(model.Count(), 5);
+  model.SelectAll(true);
+  EXPECT_EQ(model.MarkedCount(), 4);
+  EXPECT_FALSE(model.Marked(0));
+  model.SelectAll(false);
+  EXPECT_EQ(model.MarkedCount(), 0);
+
+  model.Toggle(0);
+  model.Toggle(2);  // ignored once the whole drawing is marked
+  GxDbBlock* whole = model.Import(*drawing);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->Name(), u"parts");
+  EXPECT_EQ(whole->CountEntities(), 1);
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"B"), nullptr);
+}
+
+TEST_F(BlockManagerTest, AddFromFileThroughTheManagerImportsTheMarkedBlocks) {
+  const std::u16string file = BlocksFile("more.vxl");
+  ShowModelAtUnitScale();
+  int marked = -1;
+  QString listed;
+  WhenModal([&](QWidget* manager) {
+    PickInOpenDialog(file, [&](QWidget* add) {
+      Click(add, 106);
+      marked = Child<QLabel>(add, 102)->text().toInt();
+      auto* list = Child<QListWidget>(add, 104);
+      list->item(1)->setCheckState(Qt::Unchecked);  // keep "A" out
+      Click(add, 1);
+    });
+    Click(manager, 114);
+    listed = manager->windowTitle();
+    Click(manager, 111);
+  });
+  DlgBlockManager(W());
+  EXPECT_EQ(marked, 4);
+  EXPECT_EQ(listed, QStringLiteral("Blocks  (3)"));
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"A"), nullptr);
+  ASSERT_NE(drawing->Blocks().FindBlock(u"D"), nullptr);
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"D")->CountEntities(), 4);
+}
+
+TEST_F(BlockManagerTest, AFileThatCannotBeLoadedSaysSoAndChangesNothing) {
+  const std::u16string bad = folder.filePath("bad.vxl").toStdU16String();
+  {
+    QFile f(QString::fromStdU16String(bad));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("VXL0157 not a drawing");
+  }
+  ShowModelAtUnitScale();
+  boxes.answers = {kIdOk};
+  WhenModal([&](QWidget* manager) {
+    PickInOpenDialog(bad, [](QWidget*) {});
+    Click(manager, 114);
+    Click(manager, 111);
+  });
+  DlgBlockManager(W());
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, u"Can't open file " + bad);
+  EXPECT_EQ(ListedBlocks(*drawing).size(), 0u);
+}
+
+TEST_F(BlockManagerTest, TwoBlocksMetAgainAskOnceWithYesToAllAndTheNextImportAsksAgain) {
+  AddBlock(*drawing, u"A", 7);
+  AddBlock(*drawing, u"B", 7);
+  const std::u16string file = BlocksFile("again.vxl");
+  int questions = 0;
+  WhenModal([&](QWidget* ask) {
+    ++questions;
+    EXPECT_EQ(ask->objectName(), QStringLiteral("1920"));
+    Click(ask, 903);
+  });
+  std::u16string message;
+  ASSERT_NE(drawing->Blocks().ImportFromFile(u"", file, 2, &message), nullptr);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"A")->CountEntities(), 1);
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"B")->CountEntities(), 2);
+
+  // The next operation starts without the remembered answer: No to All keeps both.
+  AddBlock(*drawing, u"X", 0);
+  drawing->Blocks().FindBlock(u"A")->Clear();
+  questions = 0;
+  WhenModal([&](QWidget* ask) {
+    ++questions;
+    Click(ask, 905);
+  });
+  ASSERT_NE(drawing->Blocks().ImportFromFile(u"", file, 2, &message), nullptr);
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(drawing->Blocks().FindBlock(u"A")->CountEntities(), 0);
+}
+
+}  // namespace
+}  // namespace gx::dlg
