@@ -26,6 +26,14 @@
 
 namespace {
 
+// The code window as the program shows it: a platform switch puts the new
+// platform's marking position into its fields.
+class CProgramCodeParaDlg : public editing::CCodeParaDlg, public ICodePositionView {
+ public:
+  using editing::CCodeParaDlg::CCodeParaDlg;
+  void ShowCodePosition(double x, double y) override { ShowMarkPosition(x, y); }
+};
+
 constexpr int kDrawTemplate = 494, kFillTemplate = 402, kBreakTemplate = 617, kOffsetTemplate = 259,
               kReduceTemplate = 485, kCodeTemplate = 602, kManualSplitTemplate = 541;
 constexpr int kGeometryTemplates[] = {kDrawTemplate, kFillTemplate, kBreakTemplate, kOffsetTemplate, kReduceTemplate,
@@ -229,7 +237,7 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
     else
       app.CodeMarkEvent().Reset();
   };
-  registry.Register(kCodeTemplate, [code](QWidget* parent) -> QWidget* { return new editing::CCodeParaDlg(code, parent); });
+  registry.Register(kCodeTemplate, [code](QWidget* parent) -> QWidget* { return new CProgramCodeParaDlg(code, parent); });
 }
 
 void UninstallGeometryDialogs(CDialogRegistry& registry) {

@@ -371,34 +371,33 @@ TEST_F(SettingsEndToEnd, PlatformPageFollowsTheExecutorsPlatform) {
 
 // The code dialog (602) on show takes the code position of the platform the executor
 // switches to; hidden, it is left alone.
-class CCodePositionRecorder : public QWidget, public ICodePositionView {
- public:
-  using QWidget::QWidget;
-  void ShowCodePosition(double x, double y) override { shown.emplace_back(x, y); }
-  std::vector<std::pair<double, double>> shown;
-};
-
 TEST_F(SettingsEndToEnd, CodeDialogOnShowFollowsThePlatformsCodePosition) {
   constexpr int kCodeDialog = 602;
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   TQRCodeParaInfo& q = program.App().Params().QRCodePara.Info;
   q.MarkCodePosX = 11, q.MarkCodePosY = 12, q.MarkCodePosX2 = 21, q.MarkCodePosY2 = 22;
-  const bool hadFactory = CDialogRegistry::Instance().IsRegistered(kCodeDialog);
-  if (!hadFactory)
-    CDialogRegistry::Instance().Register(kCodeDialog, [](QWidget* parent) { return new CCodePositionRecorder(parent); });
-  auto* code = dynamic_cast<CCodePositionRecorder*>(program.View().Dialogs().Get("CCodeParaDlg", kCodeDialog));
-  if (!hadFactory) CDialogRegistry::Instance().Unregister(kCodeDialog);
-  if (!code) GTEST_SKIP() << "the program has its own code dialog";
+  QWidget* code = program.View().Dialogs().Get("CCodeParaDlg", kCodeDialog);
+  ASSERT_NE(code, nullptr);
+  ASSERT_NE(dynamic_cast<ICodePositionView*>(code), nullptr) << "the program's code window follows the platform";
+  auto* x = Find<QLineEdit>(code, 2186);
+  auto* y = Find<QLineEdit>(code, 2187);
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(y, nullptr);
+  x->setText(QStringLiteral("0"));
   program.App().Cutter().SelectPlatform(2);
   QApplication::processEvents();
-  EXPECT_TRUE(code->shown.empty()) << "hidden";
+  EXPECT_EQ(x->text(), QStringLiteral("0")) << "hidden: left alone";
   code->show();
   program.App().Cutter().SelectPlatform(2);
   QApplication::processEvents();
+  EXPECT_EQ(x->text(), QStringLiteral("21.000"));
+  EXPECT_EQ(y->text(), QStringLiteral("22.000"));
   program.App().Cutter().SelectPlatform(1);
   QApplication::processEvents();
-  EXPECT_EQ(code->shown, (std::vector<std::pair<double, double>>{{21, 22}, {11, 12}}));
+  EXPECT_EQ(x->text(), QStringLiteral("11.000"));
+  EXPECT_EQ(y->text(), QStringLiteral("12.000"));
+  code->hide();
 }
 
 // The laser page's power map button opens the power map over the configured meter:

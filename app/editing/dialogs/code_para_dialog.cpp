@@ -240,8 +240,12 @@ void CCodeParaDlg::OnCreateCode() {
 void CCodeParaDlg::OnGet() {
   if (!m_services.platformPosition) return;
   const TPoint2d p = m_services.platformPosition();
-  findChild<QLineEdit*>(CodeId(kMarkPosX))->setText(QString::fromStdString(platform::FormatC("%.3f", p.x)));
-  findChild<QLineEdit*>(CodeId(kMarkPosY))->setText(QString::fromStdString(platform::FormatC("%.3f", p.y)));
+  ShowMarkPosition(p.x, p.y);
+}
+
+void CCodeParaDlg::ShowMarkPosition(double x, double y) {
+  findChild<QLineEdit*>(CodeId(kMarkPosX))->setText(QString::fromStdString(platform::FormatC("%.3f", x)));
+  findChild<QLineEdit*>(CodeId(kMarkPosY))->setText(QString::fromStdString(platform::FormatC("%.3f", y)));
 }
 
 void CCodeParaDlg::OnMove() {

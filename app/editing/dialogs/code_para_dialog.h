@@ -61,6 +61,8 @@ class CCodeParaDlg : public QDialog, private IThreadCallback {
   /// not one (its message shown).
   bool ReadControls();
   bool IsMarking() const { return m_runner.IsRunning(); }
+  /// Shows a marking position in the two position fields (Get, a platform switch).
+  void ShowMarkPosition(double x, double y);
   CThreadRunner& Runner() { return m_runner; }
 
  private:
