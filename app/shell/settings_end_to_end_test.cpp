@@ -375,10 +375,11 @@ TEST_F(SettingsEndToEnd, CodeDialogOnShowFollowsThePlatformsCodePosition) {
   constexpr int kCodeDialog = 602;
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
-  TQRCodeParaInfo& q = program.App().Params().QRCodePara.Info;
-  q.MarkCodePosX = 11, q.MarkCodePosY = 12, q.MarkCodePosX2 = 21, q.MarkCodePosY2 = 22;
   QWidget* code = program.View().Dialogs().Get("CCodeParaDlg", kCodeDialog);
   ASSERT_NE(code, nullptr);
+  // After the window is made: it loads the code settings from their file.
+  TQRCodeParaInfo& q = program.App().Params().QRCodePara.Info;
+  q.MarkCodePosX = 11, q.MarkCodePosY = 12, q.MarkCodePosX2 = 21, q.MarkCodePosY2 = 22;
   ASSERT_NE(dynamic_cast<ICodePositionView*>(code), nullptr) << "the program's code window follows the platform";
   auto* x = Find<QLineEdit>(code, 2186);
   auto* y = Find<QLineEdit>(code, 2187);
