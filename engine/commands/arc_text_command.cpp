@@ -22,20 +22,6 @@ GxAddArcTextDialog& InstalledArcTextDialog() {
   return dialog;
 }
 
-bool NumberIn(std::u16string_view text, double& value) {
-  const std::string narrow = CQvStr::ToUtf8(text.substr(0, 62));
-  const char* begin = narrow.c_str();
-  char* end = nullptr;
-  value = std::strtod(begin, &end);
-  return end != begin;
-}
-
-double Turned(double a) {
-  constexpr double kTurn = 6.283185307179586;
-  a = std::fmod(a, kTurn);
-  return a < 0 ? a + kTurn : a;
-}
-
 bool AnyOf(const GxArcTextOnScreen& s) { return s.centre || s.radius || s.angle || s.height; }
 
 }  // namespace
@@ -151,7 +137,7 @@ void CCmd_ATEXT::OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) {
   }
   if (pending_.radius || pending_.angle) {
     if (pending_.radius) entity_->SetRadius(c.DistanceTo(p));
-    if (pending_.angle) entity_->SetAngle(Turned(c.AngleTo(p)));
+    if (pending_.angle) entity_->SetAngle(FullTurn(c.AngleTo(p)));
     pending_.radius = pending_.angle = false;
     AfterValue(&p);
     return;
@@ -172,7 +158,7 @@ void CCmd_ATEXT::OnText(std::u16string_view text) {
     return;
   }
   double v = 0;
-  if (!NumberIn(text, v)) return;  // the step stays
+  if (!LeadingNumber(text, v)) return;  // the step stays
   if (pending_.radius) {
     if (!(v > 0)) return;
     pending_.radius = false;
@@ -183,7 +169,7 @@ void CCmd_ATEXT::OnText(std::u16string_view text) {
     double a = 0;
     if (!d || !d->ParseAngle(text, a)) return;
     pending_.angle = false;
-    entity_->SetAngle(Turned(a));
+    entity_->SetAngle(FullTurn(a));
     AfterValue(nullptr);
   } else if (pending_.height) {
     if (v == 0) return;
@@ -210,7 +196,7 @@ void CCmd_ATEXT::OnMouseMove(GxPaintDevice& dc, const CGePoint& p, GxPixel, bool
     entity_->SetCenter(p);
     w->SetCursorText(u"C: " + PointLabel(d, p));
   } else if (pending_.radius || pending_.angle) {
-    const double r = c.DistanceTo(p), a = Turned(c.AngleTo(p));
+    const double r = c.DistanceTo(p), a = FullTurn(c.AngleTo(p));
     if (pending_.radius && r > 0) entity_->SetRadius(r);
     if (pending_.angle) entity_->SetAngle(a);
     const std::u16string angle = d ? d->FormatAngle(a) : std::u16string();

@@ -1,9 +1,11 @@
 #include "engine/commands/command_labels.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
+#include "shared/util/qv_str.h"
 
 std::u16string LengthText(const GxDrawing* drawing, double value) {
   return drawing ? drawing->FormatLength(value) : FormatDouble(value, 4);
@@ -20,3 +22,17 @@ std::u16string SegmentLabel(const GxDrawing* drawing, const CGePoint& base, cons
 }
 
 std::u16string TrimmedDecimals(double value, int decimals) { return FormatDouble(value, decimals); }
+
+double FullTurn(double radians) {
+  constexpr double kTurn = 6.283185307179586;
+  radians = std::fmod(radians, kTurn);
+  return radians < 0 ? radians + kTurn : radians;
+}
+
+bool LeadingNumber(std::u16string_view text, double& value) {
+  const std::string narrow = CQvStr::ToUtf8(text.substr(0, 62));
+  const char* begin = narrow.c_str();
+  char* end = nullptr;
+  value = std::strtod(begin, &end);
+  return end != begin;
+}

@@ -24,21 +24,6 @@ GxAddTextDialog& InstalledTextDialog() {
 
 bool OnlySpaces(const std::u16string& t) { return t.find_first_not_of(u' ') == std::u16string::npos; }
 
-double FullTurn(double a) {
-  constexpr double kTurn = 6.283185307179586;
-  a = std::fmod(a, kTurn);
-  return a < 0 ? a + kTurn : a;
-}
-
-// A typed number; false when the text does not start with one.
-bool LeadingNumber(std::u16string_view text, double& value) {
-  const std::string narrow = CQvStr::ToUtf8(text.substr(0, 62));
-  const char* begin = narrow.c_str();
-  char* end = nullptr;
-  value = std::strtod(begin, &end);
-  return end != begin;
-}
-
 }  // namespace
 
 GxOnScreenSwitches& TextOnScreenSwitches() {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/commands/command_labels.h"
 #include "engine/commands/temp_entity.h"
 #include "engine/database/block.h"
 #include "engine/database/db_constants.h"
@@ -22,12 +23,6 @@ GxAddWinTextDialog& InstalledWinTextDialog() {
 }
 
 bool BlankText(const std::u16string& t) { return t.find_first_not_of(u' ') == std::u16string::npos; }
-
-double Turned(double a) {
-  constexpr double kTurn = 6.283185307179586;
-  a = std::fmod(a, kTurn);
-  return a < 0 ? a + kTurn : a;
-}
 
 }  // namespace
 
@@ -61,7 +56,7 @@ bool CCmd_TEXTW::Start(int) {
   if (haveLast_) {
     entity_->SetText(lastText_);
     entity_->SetHeight(lastHeight_);
-    entity_->SetRotation(Turned(lastRotation_));
+    entity_->SetRotation(FullTurn(lastRotation_));
     entity_->SetAlign(lastAlign_);
     if (lastWidthFactor_ == 0 || (lastWidthFactor_ >= 0.05 && lastWidthFactor_ <= 20))
       entity_->SetWidthFactor(lastWidthFactor_);
@@ -117,7 +112,7 @@ void CCmd_TEXTW::OnMouseMove(GxPaintDevice& dc, const CGePoint& p, GxPixel, bool
     entity_->SetHeight(at.DistanceTo(p));
     w->DrawLine(dc, at, p);
   } else if (rotationOnScreen_) {
-    entity_->SetRotation(Turned(at.AngleTo(p)));
+    entity_->SetRotation(FullTurn(at.AngleTo(p)));
     w->DrawLine(dc, at, p);
   }
   entity_->UpdateExtents();
@@ -144,7 +139,7 @@ void CCmd_TEXTW::OnLButtonDown(const CGePoint& p, GxPixel, bool, bool) {
     }
   } else {
     rotationOnScreen_ = false;
-    entity_->SetRotation(Turned(entity_->insertion.AngleTo(p)));
+    entity_->SetRotation(FullTurn(entity_->insertion.AngleTo(p)));
   }
   Exit();
   commit_ = true;
