@@ -14,6 +14,9 @@
 #include <QTimer>
 #include <cmath>
 
+#include "app/cam/drill.h"
+#include "app/cam/layer.h"
+#include "app/camfiles/job_data.h"
 #include "app/executor/compensation_tables.h"
 #include "app/executor/cutter.h"
 #include "app/factory/factory_services.h"
@@ -27,6 +30,7 @@
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
+#include "app/shell/frame_event_hub.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/motion/device_factory.h"
@@ -251,6 +255,57 @@ TEST_F(VisionDialogsEndToEnd, ThePanelsAoiButtonOpensTheAoiWindowOnAnAoiMachine)
   EXPECT_TRUE(Asked("保存成功"));
   ASSERT_TRUE(program.Frame().PanelCommand(1377));
   EXPECT_EQ(program.Frame().Panel()->findChildren<CAoiParaDlg*>().size(), 1) << "made once, shown again";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VisionDialogsEndToEnd, TheAoiWindowNumbersTheFramesOfABlockSplitJob) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  app.Params().DevicePara.Info.HaveAoiCheck = 1;
+  ASSERT_TRUE(program.Frame().PanelCommand(1377));
+  auto* dialog = program.Frame().Panel()->findChild<CAoiParaDlg*>("CAoiParaDlg");
+  ASSERT_NE(dialog, nullptr);
+  // Every text-mark request records the inputs it was handed.
+  std::vector<std::tuple<std::string, double, double, double>> asked;
+  auto& code = app.Params().QRCodePara.Info;
+  program.Frame().Hub()->Hooks().makeCodeMarks = [&](int kind) {
+    if (kind == 2) asked.emplace_back(code.QRCodeSourceData.Get(), code.MarkCodePosX.Get(), code.MarkCodePosY.Get(), code.RotAngle.Get());
+  };
+  DVJobData& job = program.Doc().m_jobData;
+  job.m_nBlockMode = 1;
+  Click(dialog, 2519);
+  EXPECT_TRUE(Asked("未分块不能显示编号"));
+  EXPECT_TRUE(asked.empty());
+
+  // A 25 mm frame along X and a 60 mm frame along Y on the AOI layer, and a cut on
+  // another layer that is no frame.
+  Handle(DVLayer) layer = job.GetCurrentImage()->m_seqLayers.IsEmpty() ? nullptr : job.GetCurrentImage()->m_seqLayers.First();
+  if (layer.IsNull()) {
+    layer = new DVLayer;
+    job.GetCurrentImage()->m_seqLayers.Append(layer);
+  }
+  const auto addDrill = [&](int layerId, std::initializer_list<TPoint2d> points) {
+    Handle(DVDrill) d = new DVDrill;
+    for (const TPoint2d& p : points) d->AddOutlineLineVertex(p);
+    d->m_nLayerId = layerId;
+    layer->m_seqDrill.Append(d);
+  };
+  addDrill(19, {{125, 101}, {100, 101}});
+  addDrill(3, {{0, 0}, {0, 80}});
+  addDrill(19, {{151, 50}, {151, -10}});
+  job.m_nBlockMode = 2;
+  Type(Find<QLineEdit>(dialog, 2219), "10");
+  Type(Find<QLineEdit>(dialog, 2220), "10");
+  Click(dialog, 2519);
+  ASSERT_EQ(asked.size(), 9u);
+  EXPECT_EQ(asked[0], std::make_tuple(std::string("1-1"), 105.0, 101.0, 90.0));
+  EXPECT_EQ(asked[2], std::make_tuple(std::string("1-3"), 122.5, 101.0, 90.0));
+  EXPECT_EQ(asked[3], std::make_tuple(std::string("1-4"), 151.0, -5.0, 0.0));
+  EXPECT_EQ(asked[8], std::make_tuple(std::string("2-1"), 151.0, 45.0, 0.0));
 }
 
 }  // namespace

@@ -267,4 +267,22 @@ TEST(AoiFrames, LabelsAlongTheFrameWithRunningNumbers) {
   EXPECT_EQ(offset.y, 35);
 }
 
+TEST(AoiFrames, OneRunningNumberAcrossTheFramesOfTheJob) {
+  // Two frames: 25 mm along X (three labels) and 60 mm along Y starting at its lower end
+  // (six labels); the ninth label of the job carries 2-1.
+  const std::vector<TAoiFrame> frames = {{0, 0, 25, 2, {25, 1}, {0, 1}}, {50, -10, 52, 50, {51, 50}, {51, -10}}};
+  const std::vector<TAoiNumberedLabel> labels = AoiNumberFrames(frames, 10, 10);
+  ASSERT_EQ(labels.size(), 9u);
+  EXPECT_EQ(labels[0].text, "1-1");
+  EXPECT_DOUBLE_EQ(labels[2].at.x, 22.5);
+  EXPECT_DOUBLE_EQ(labels[2].at.y, 1);
+  EXPECT_EQ(labels[3].text, "1-4") << "the index runs on into the next frame";
+  EXPECT_DOUBLE_EQ(labels[3].at.x, 51);
+  EXPECT_DOUBLE_EQ(labels[3].at.y, -5) << "the run starts at the end vertex with the smaller Y";
+  EXPECT_DOUBLE_EQ(labels[3].at.angle, 0);
+  EXPECT_EQ(labels[8].text, "2-1");
+  EXPECT_DOUBLE_EQ(labels[8].at.y, 45);
+  EXPECT_TRUE(AoiNumberFrames(frames, 0, 10).size() == 6u) << "a zero image width labels no X frame";
+}
+
 }  // namespace

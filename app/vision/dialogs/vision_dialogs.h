@@ -141,6 +141,8 @@ class CAoiParaDlg : public QDialog {
  public:
   CAoiParaDlg(TVisionDialogContext context, QWidget* parent);
   void OnSave();
+  /// Labels the AOI frames of a block-split job; the number of labels asked for.
+  int OnNumberFrames();
 
  private:
   TVisionDialogContext m_context;
