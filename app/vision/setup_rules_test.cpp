@@ -55,6 +55,20 @@ TEST(ModuleColours, TheDialogProposesTheNextNumberAndRefusesReservedColours) {
   EXPECT_FALSE(SameMarkCentre(1.0, 2.0, 1.0011, 2.0));
 }
 
+TEST(ModuleColours, MarkPointsAreKeptOncePerCentreAndDeletedInOrder) {
+  std::vector<TMark> marks;
+  EXPECT_EQ(AddModuleMarkPoints(marks, {{10, 10}, {30, 5}}, 3), 2);
+  EXPECT_EQ(AddModuleMarkPoints(marks, {{10.0005, 9.9995}, {50, 5}}, 3), 1) << "a centre within 0.001 is the same mark";
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_EQ(marks[2].n, 3);
+  EXPECT_DOUBLE_EQ(marks[0].x, 10) << "the first stays as it was";
+  EXPECT_EQ(DeleteModuleMarkPoints(marks, {{30.0009, 5}, {70, 70}}), 1);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_DOUBLE_EQ(marks[0].x, 10);
+  EXPECT_DOUBLE_EQ(marks[1].x, 50) << "the rest keep their order";
+  EXPECT_EQ(DeleteModuleMarkPoints(marks, {{10.002, 10}}), 0);
+}
+
 // ---- grid calibration
 
 // A platform whose camera sees each grid mark displaced by a known field.

@@ -117,10 +117,15 @@ class CAddToLocateModuleDlg : public QDialog {
   enum EHoles { kAllHoles, kCutHoles, kMarkHoles };
   void OnAddSelected(EHoles which);
   void OnModuleNumberChanged();
+  /// Buttons 2638 and 2639: the selected mark holes join or leave the current module's points.
+  void OnMarkPoints(bool add);
+  /// A click on the swatch: the engine's colour dialog on the drawing's current colour.
+  void OnPickColour();
   int ModuleColour() const { return m_colour; }
 
  private:
   void FillModuleList();
+  void PaintSwatch();
   TVisionDialogContext m_context;
   int m_colour = 7;
   QLineEdit* m_number;
