@@ -13,10 +13,12 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
+#include <mutex>
 
 #include "app/cam/drill.h"
 #include "app/cam/layer.h"
 #include "app/camfiles/job_data.h"
+#include "app/devices/laser.h"
 #include "app/executor/compensation_tables.h"
 #include "app/executor/cutter.h"
 #include "app/factory/factory_services.h"
@@ -306,6 +308,59 @@ TEST_F(VisionDialogsEndToEnd, TheAoiWindowNumbersTheFramesOfABlockSplitJob) {
   EXPECT_EQ(asked[2], std::make_tuple(std::string("1-3"), 122.5, 101.0, 90.0));
   EXPECT_EQ(asked[3], std::make_tuple(std::string("1-4"), 151.0, -5.0, 0.0));
   EXPECT_EQ(asked[8], std::make_tuple(std::string("2-1"), 151.0, 45.0, 0.0));
+}
+
+}  // namespace
+
+namespace {
+
+// A fibre source that records what the focus search sets on it.
+class CFocusRecordingFibre : public XILaser {
+ public:
+  explicit CFocusRecordingFibre(std::vector<std::string>* calls) : m_calls(calls) {}
+  int Init() override { return 1; }
+  int Open() override { return 1; }
+  int Close() override { return 1; }
+  void Attach(const TRS232Para&) override {}
+  XIRS232* GetLink() override { return nullptr; }
+  const char* GetName() override { return "LASER_JPT_FIBER"; }
+  int SetFrequency(int hz) override { return Note("F" + std::to_string(hz)); }
+  int SetPower(double percent) override { return Note("P" + std::to_string(static_cast<int>(percent))); }
+  int SetBurst(int count) override { return Note("B" + std::to_string(count)); }
+
+ private:
+  int Note(const std::string& call) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls->push_back(call);
+    return 1;
+  }
+  std::mutex m_mutex;
+  std::vector<std::string>* m_calls;
+};
+
+TEST_F(VisionDialogsEndToEnd, TheFocusSearchSetsUpAFibreLaserForEveryLine) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  auto& c = app.Params().ControlPara.Info;
+  c.Freq = 30;
+  c.Power = 40;
+  c.PowerTurnOver = 0;
+  c.Pulse = 5;
+  app.Params().DevicePara.Info.UseDoubleLaser = 0;
+  std::vector<std::string> calls;
+  app.Cutter().SetLaser(std::make_unique<CFocusRecordingFibre>(&calls));
+  program.View().Dispatch(ID_BTN_AUTOFOCUS);
+  auto* dialog = dynamic_cast<CAutoFocusDialog*>(program.View().Dialogs().Find("CAutoFocusDialog"));
+  ASSERT_NE(dialog, nullptr);
+  Type(Find<QLineEdit>(dialog, 1095), "2");
+  Click(dialog, 1128);
+  ASSERT_EQ(dialog->Lines(), 2);
+  Click(dialog, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->IsRunning(); }, 60000));
+  EXPECT_EQ(calls, (std::vector<std::string>{"B5", "F30000", "P40", "F30000", "P40"}))
+      << "burst once, then frequency and power in each of the two lists";
 }
 
 }  // namespace

@@ -260,6 +260,36 @@ TEST(FocusSearch, EachLineDrawsItsFigure) {
   EXPECT_DOUBLE_EQ(FocusLineOffset(3, 6.4, true, 3), 30);
 }
 
+TEST(FocusSearch, TheLaserSetUpFollowsTheLaserKind) {
+  using C = TFocusLaserCall;
+  struct TCase {
+    const char* what;
+    TFocusLaserInputs in;
+    std::vector<C> calls;
+    bool analog;
+    double line;
+    std::vector<C> perLine;
+  };
+  const TCase cases[] = {
+      {"two-laser interface, both lasers", {26, "", 40, 30, 5, 7, true},
+       {{C::kFrequency, 1, 30000}, {C::kPower, 1, 40}, {C::kFrequency, 2, 30000}, {C::kPower, 2, 40}}, true, 0, {}},
+      {"fibre: burst, then frequency and power in every list", {7, "LASER_JPT_FIBER", 40, 30, 5, 7, false},
+       {{C::kBurst, 1, 5}}, false, 0, {{C::kFrequency, 1, 30000}, {C::kPower, 1, 40}}},
+      {"number 39 sets the power first", {39, "LASER_X", 40, 30, 5, 7, false},
+       {{C::kPower, 1, 40}, {C::kFrequency, 1, 30000}}, true, 40, {}},
+      {"others: frequency, power, then the pulse width", {7, "LASER_EDGEWAVE_SN0910", 60, 20, 5, 9, true},
+       {{C::kFrequency, 1, 20000}, {C::kPower, 1, 60}, {C::kFrequency, 2, 20000}, {C::kPower, 2, 60}, {C::kPulseWidth, 1, 9}},
+       true, 60, {}},
+  };
+  for (const TCase& c : cases) {
+    const TFocusLaserPlan plan = FocusLaserPlan(c.in);
+    EXPECT_EQ(plan.calls, c.calls) << c.what;
+    EXPECT_EQ(plan.setAnalogPower, c.analog) << c.what;
+    EXPECT_DOUBLE_EQ(plan.analogLine, c.line) << c.what;
+    EXPECT_EQ(plan.perLine, c.perLine) << c.what;
+  }
+}
+
 // ---- AOI labels
 
 TEST(AoiFrames, LabelsAlongTheFrameWithRunningNumbers) {
