@@ -364,3 +364,54 @@ TEST_F(VisionDialogsEndToEnd, TheFocusSearchSetsUpAFibreLaserForEveryLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VisionDialogsEndToEnd, TheCameraTabTakesAndMovesTheZValues) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  app.Params().DevicePara.Info.HaveAxisZ = 1;
+  app.Params().DevicePara.Info.AxisCtrlMode = 0;
+  app.Params().GlobalPara.Info.NoUseAxisZ = 0;
+  app.Params().GlobalPara.Info.IsCCDUseAxis6 = 0;
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(Find(page, 1395)->isEnabled()) << "locked until the password";
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  ASSERT_TRUE(Find(page, 1395)->isEnabled());
+  EXPECT_EQ(Find(page, 1138)->isEnabled(), Find<QCheckBox>(page, 2506)->isChecked()) << "safe Z follows its check";
+
+  Type(Find<QLineEdit>(page, 1222), "2.5");
+  Click(page, 1395);
+  DVCutter& cutter = app.Cutter();
+  const auto zNow = [&] {
+    double x = 0, y = 0, z = 0;
+    cutter.GetPlatformPosition(&x, &y, &z);
+    return z;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(zNow() - 2.5) < 1e-3; }, 20000)) << "Z now " << zNow();
+  Type(Find<QLineEdit>(page, 1162), "0");
+  Click(page, 1134);
+  EXPECT_EQ(Find<QLineEdit>(page, 1162)->text(), QString::number(zNow(), 'f', 3));
+  EXPECT_EQ(Find<QLineEdit>(page, 1162)->text(), "2.500");
+
+  // With the Z axis out of use the move does nothing.
+  app.Params().GlobalPara.Info.NoUseAxisZ = 1;
+  Type(Find<QLineEdit>(page, 1222), "4");
+  Click(page, 1395);
+  QTest::qWait(300);
+  EXPECT_NEAR(zNow(), 2.5, 1e-3);
+}
+
+}  // namespace

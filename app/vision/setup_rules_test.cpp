@@ -290,6 +290,27 @@ TEST(FocusSearch, TheLaserSetUpFollowsTheLaserKind) {
   }
 }
 
+TEST(CameraPage, EachZValueTakesAndMovesItsMotor) {
+  struct TCase {
+    ECameraZ which;
+    int mode, head;
+    bool axis6;
+    int motor;
+    bool readsMotor;
+  } const cases[] = {
+      {kSharpImageZ, 0, 1, true, 7, true},  {kFocusZ, 0, 1, true, 3, false}, {kSafeZ, 0, 2, false, 3, false},
+      {kFocusZ, 2, 1, false, 5, false},     {kFocusZ, 2, 2, false, 6, true}, {kSharpImageZ, 2, 2, true, 7, true},
+  };
+  for (const TCase& c : cases) {
+    const int motor = CameraZMotor(c.which, c.mode, c.head, c.axis6);
+    EXPECT_EQ(motor, c.motor) << c.which << " mode " << c.mode << " head " << c.head;
+    EXPECT_EQ(CameraZReadsMotor(motor, c.head), c.readsMotor) << c.which << " mode " << c.mode << " head " << c.head;
+  }
+  EXPECT_TRUE(CameraZMoves(true, false));
+  EXPECT_FALSE(CameraZMoves(true, true));
+  EXPECT_FALSE(CameraZMoves(false, false));
+}
+
 // ---- AOI labels
 
 TEST(AoiFrames, LabelsAlongTheFrameWithRunningNumbers) {

@@ -93,6 +93,15 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     connect(b, &QPushButton::clicked, this, handler);
     buttons->addWidget(b);
   };
+  // Take-current and move for the three Z values.
+  const struct {
+    int take, move, edit;
+    ECameraZ which;
+  } zButtons[] = {{1134, 1602, 1162, kSharpImageZ}, {1137, 1395, 1222, kFocusZ}, {1138, 1396, 1224, kSafeZ}};
+  for (const auto& z : zButtons) {
+    add(z.take, Lang("当前位置", "Cur Pos", "當前位置"), [this, z] { OnTakeZ(z.which, z.edit); });
+    add(z.move, Lang("移动", "Move", "移動"), [this, z] { OnMoveZ(z.which, z.edit); });
+  }
   add(1376, Lang("密码", "Password", "密碼"), [this] { OnPassword(); });
   add(1773, Lang("保存", "Save", "儲存"), [this] { OnSave(); });
   add(1136, Lang("校正测试", "Cali test", "校正測試"), [this] {
@@ -170,7 +179,7 @@ void CCameraSettingDialog::ApplyEnables() {
     const int id = w->objectName().toInt(&ok);
     if (!ok || id == 1376) continue;
     if (IsSecondOffset(id)) w->setEnabled(e.secondOffsets);
-    else if (id == 1224) w->setEnabled(e.safeZ);
+    else if (id == 1224 || id == 1138) w->setEnabled(e.safeZ);
     else w->setEnabled(e.inputs);
   }
 }
@@ -185,6 +194,36 @@ void CCameraSettingDialog::OnPassword() {
   }
   m_unlocked = true;
   ApplyEnables();
+}
+
+int CCameraSettingDialog::ZMotor(int which) const {
+  const CParaStore& p = *m_context.services.params;
+  const DVCutter* cutter = m_context.services.cutter;
+  return CameraZMotor(static_cast<ECameraZ>(which), p.DevicePara.Info.AxisCtrlMode, cutter ? cutter->CurrentHead() : 1,
+                      p.GlobalPara.Info.IsCCDUseAxis6 != 0);
+}
+
+void CCameraSettingDialog::OnTakeZ(int which, int editId) {
+  DVCutter* cutter = m_context.services.cutter;
+  if (!cutter) return;
+  const int motor = ZMotor(which);
+  double z = 0;
+  if (CameraZReadsMotor(motor, cutter->CurrentHead())) {
+    if (!cutter->GetAxisPosition(motor, &z)) return;
+  } else {
+    double x = 0, y = 0;
+    if (!cutter->GetPlatformPosition(&x, &y, &z)) return;
+  }
+  findChild<QLineEdit*>(QString::number(editId))->setText(QString::number(z, 'f', 3));
+}
+
+void CCameraSettingDialog::OnMoveZ(int which, int editId) {
+  DVCutter* cutter = m_context.services.cutter;
+  const CParaStore& p = *m_context.services.params;
+  double z = 0;
+  if (!cutter || !vision_dialogs::Number(findChild<QLineEdit*>(QString::number(editId)), z)) return;
+  if (!CameraZMoves(p.DevicePara.Info.HaveAxisZ != 0, p.GlobalPara.Info.NoUseAxisZ != 0)) return;
+  cutter->MoveAxisTo(ZMotor(which), z);
 }
 
 void CCameraSettingDialog::OnLight(int light, int level) {

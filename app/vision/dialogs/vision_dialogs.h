@@ -97,6 +97,9 @@ class CCameraSettingDialog : public QWidget {
   void OnPassword();
   void OnSave();
   void OnLight(int light, int level);
+  /// Take-current and move of a Z value (sharp image 0, focus 1, safe 2) into its edit.
+  void OnTakeZ(int which, int editId);
+  void OnMoveZ(int which, int editId);
   bool Unlocked() const { return m_unlocked; }
 
  protected:
@@ -105,6 +108,7 @@ class CCameraSettingDialog : public QWidget {
 
  private:
   void ApplyEnables();
+  int ZMotor(int which) const;
   TVisionDialogContext m_context;
   bool m_unlocked = false;
 };
