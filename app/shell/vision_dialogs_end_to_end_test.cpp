@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -412,6 +413,21 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabTakesAndMovesTheZValues) {
   Click(page, 1395);
   QTest::qWait(300);
   EXPECT_NEAR(zNow(), 2.5, 1e-3);
+
+  // The camera types in the program's language, and the cameras bound to the offsets.
+  auto* types = Find<QComboBox>(page, 1591);
+  ASSERT_EQ(types->count(), 10);
+  EXPECT_EQ(types->itemText(9), "9、Basler相机");
+  auto* bound2 = Find<QComboBox>(page, 1583);
+  ASSERT_EQ(bound2->count(), app.Cutter().Vision()->GetCameraCount());
+  ASSERT_GE(bound2->count(), 2);
+  app.Params().DevicePara.Info.UsingCCDID = 0;
+  bound2->setCurrentIndex(1);
+  Click(page, 1393);
+  EXPECT_EQ(app.Params().DevicePara.Info.UsingCCDID.Get(), 1) << "the bound camera is the one in use";
+  app.Params().GlobalPara.Info.NoUseAxisZ = 0;
+  Click(page, 1773);
+  EXPECT_EQ(app.Params().DevicePara.Info.RightCCDID.Get(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QSlider>
@@ -11,6 +12,7 @@
 
 #include "app/executor/cutter.h"
 #include "app/motion/scanner.h"
+#include "app/motion/vision_device.h"
 #include "app/params/para_store.h"
 #include "app/res/resource.h"
 #include "app/vision/camera_setup.h"
@@ -40,6 +42,24 @@ constexpr TCameraField kCameraFields[] = {
     {1224, "ZSafePos", &TDeviceParaInfo::ZSafePos},
 };
 
+struct TCameraTypeText {
+  const char* simplified;
+  const char* english;
+  const char* traditional;
+};
+constexpr TCameraTypeText kCameraTypes[] = {
+    {"0、采取Acquisition", "0、Acquisition", "0、採取Acquisition"},
+    {"1、DirectShow（通用）", "1、DirectShow", "1、DirectShow（通用）"},
+    {"2、MVC相机", "2、MVC camera", "2、MVC相機"},
+    {"3、大恒相机", "3、Daheng camera", "3、大恆相機"},
+    {"4、映美镜相机", "4、Image camera", "4、映美鏡相機"},
+    {"5、海康微视（MVS）相机", "5、MVS camera", "5、海康微視（MVS）相機"},
+    {"6、大恒Galaxy相机", "6、Daheng galaxy camera", "6、大恆Galaxy相機"},
+    {"7、大华相机", "7、Dahua camera", "7、大華相機"},
+    {"8、欧姆龙相机", "8、Omron camera", "8、歐姆龍相機"},
+    {"9、Basler相机", "9、Basler camera", "9、Basler相機"},
+};
+
 // The offsets 2 and 3 follow the dual-offset switch; the safe Z its own check.
 bool IsSecondOffset(int id) { return id == 1587 || id == 1586 || id == 1180 || id == 1187; }
 
@@ -63,8 +83,31 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
   }
   auto* type = new QComboBox(this);
   type->setObjectName("1591");
-  for (int i = 0; i < 10; ++i) type->addItem(QString::number(i));
+  for (const TCameraTypeText& t : kCameraTypes) type->addItem(Lang(t.simplified, t.english, t.traditional));
   layout->addWidget(type);
+  layout->addWidget(new QLabel(Lang("注：此修改后需要重启软件才生效。",
+                                    "Note: after modification, the software needs to be restarted to take effect.",
+                                    "注：此修改後需要重啟軟體才生效。"),
+                               this));
+  // The cameras bound to offsets 1 and 2, each with its set button.
+  XIIR* vision = m_context.services.cutter ? m_context.services.cutter->Vision() : nullptr;
+  const int cameras = vision ? vision->GetCameraCount() : 0;
+  for (const auto& [comboId, setId] : {std::pair{1582, 1385}, std::pair{1583, 1393}}) {
+    auto* row = new QHBoxLayout;
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(QString::number(comboId));
+    for (int c = 0; c < cameras; ++c) {
+      std::string name;
+      vision->GetCameraName(c, name);
+      combo->addItem(QString::fromStdString(name));
+    }
+    QPushButton* set = Button(this, setId, Lang("设置", "To set", "設定"));
+    set->setAutoDefault(false);
+    connect(set, &QPushButton::clicked, this, [this, combo] { OnBindCamera(combo->currentIndex()); });
+    row->addWidget(combo);
+    row->addWidget(set);
+    layout->addLayout(row);
+  }
   for (int light = 1; light <= 2; ++light) {
     auto* row = new QHBoxLayout;
     auto* edit = new QLineEdit(this);
@@ -160,6 +203,12 @@ void CCameraSettingDialog::Reload() {
   findChild<QCheckBox*>("1581")->setChecked(dev.MultiCCDLocation != 0);
   findChild<QCheckBox*>("2506")->setChecked(dev.UseZSafePos != 0);
   findChild<QComboBox*>("1591")->setCurrentIndex(dev.CCDType);
+  // A single camera is always bound to offset 1; an index beyond the list shows the first.
+  auto* bound1 = findChild<QComboBox*>("1582");
+  auto* bound2 = findChild<QComboBox*>("1583");
+  const int left = bound1->count() <= 1 ? 0 : dev.LeftCCDID.Get();
+  bound1->setCurrentIndex(left >= 0 && left < bound1->count() ? left : 0);
+  bound2->setCurrentIndex(dev.RightCCDID >= 0 && dev.RightCCDID < bound2->count() ? dev.RightCCDID.Get() : 0);
   findChild<QLineEdit*>("2094")->setText(QString::number(dev.PowerLightValue.Get()));
   findChild<QLineEdit*>("2097")->setText(QString::number(dev.PowerLightValue2.Get()));
   for (const char* id : {"2095", "2098"}) {
@@ -226,6 +275,15 @@ void CCameraSettingDialog::OnMoveZ(int which, int editId) {
   cutter->MoveAxisTo(ZMotor(which), z);
 }
 
+void CCameraSettingDialog::OnBindCamera(int camera) {
+  if (camera < 0) return;
+  auto& dev = m_context.services.params->DevicePara.Info;
+  if (camera == dev.UsingCCDID) return;
+  XIIR* vision = m_context.services.cutter ? m_context.services.cutter->Vision() : nullptr;
+  if (vision) vision->SelectCamera(camera);
+  dev.UsingCCDID = camera;
+}
+
 void CCameraSettingDialog::OnLight(int light, int level) {
   DVCutter* cutter = m_context.services.cutter;
   if (!cutter) return;
@@ -259,6 +317,9 @@ void CCameraSettingDialog::OnSave() {
   updated.MultiCCDLocation = findChild<QCheckBox*>("1581")->isChecked() ? 1 : 0;
   updated.UseZSafePos = findChild<QCheckBox*>("2506")->isChecked() ? 1 : 0;
   updated.CCDType = findChild<QComboBox*>("1591")->currentIndex();
+  if (findChild<QComboBox*>("1582")->count() > 0) updated.LeftCCDID = findChild<QComboBox*>("1582")->currentIndex();
+  else updated.LeftCCDID = 0;
+  if (findChild<QComboBox*>("1583")->count() > 0) updated.RightCCDID = findChild<QComboBox*>("1583")->currentIndex();
   dev = updated;
   if (p.DevicePara.Save()) {
     vision_dialogs::Notice(m_context.services, res::LoadText(IDS_SAVE_SUCCESS), false, 1000);

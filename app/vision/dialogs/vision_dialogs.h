@@ -100,6 +100,8 @@ class CCameraSettingDialog : public QWidget {
   /// Take-current and move of a Z value (sharp image 0, focus 1, safe 2) into its edit.
   void OnTakeZ(int which, int editId);
   void OnMoveZ(int which, int editId);
+  /// A bound-camera set button: a camera other than the one in use is selected and used.
+  void OnBindCamera(int camera);
   bool Unlocked() const { return m_unlocked; }
 
  protected:
