@@ -431,3 +431,42 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabTakesAndMovesTheZValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VisionDialogsEndToEnd, TheCameraTabOpensTheDisplacementSensorWindowOnce) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.App().Params().GlobalPara.Info.UseDisplacementSensor = 1;
+  int made = 0;
+  CDialogRegistry::Instance().Register(487, [&made](QWidget* parent) {
+    ++made;
+    auto* w = new QWidget(parent);
+    w->setObjectName("487");
+    return w;
+  });
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(Find(page, 2051)->isVisible()) << "shown on a machine with the sensor";
+  EXPECT_FALSE(Find(page, 2051)->isEnabled()) << "locked with the other inputs";
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  Click(page, 2051);
+  Click(page, 2051);
+  CDialogRegistry::Instance().Unregister(487);
+  EXPECT_EQ(made, 1) << "made on first use, shown again later";
+  auto* sensor = page->findChild<QWidget*>("487");
+  ASSERT_NE(sensor, nullptr);
+  EXPECT_TRUE(sensor->isVisible());
+}
+
+}  // namespace

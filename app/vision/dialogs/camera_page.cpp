@@ -42,6 +42,8 @@ constexpr TCameraField kCameraFields[] = {
     {1224, "ZSafePos", &TDeviceParaInfo::ZSafePos},
 };
 
+constexpr int kDisplacementSensorDialog = 487;
+
 struct TCameraTypeText {
   const char* simplified;
   const char* english;
@@ -145,6 +147,15 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     add(z.take, Lang("当前位置", "Cur Pos", "當前位置"), [this, z] { OnTakeZ(z.which, z.edit); });
     add(z.move, Lang("移动", "Move", "移動"), [this, z] { OnMoveZ(z.which, z.edit); });
   }
+  // The displacement sensor's own window, made on first use and kept with the page.
+  add(2051, Lang("位移传感器", "", "位移感測器"), [this] {
+    if (!m_sensorDialog && m_context.openDialog) m_sensorDialog = m_context.openDialog(kDisplacementSensorDialog, this);
+    if (!m_sensorDialog) return;
+    m_sensorDialog->setWindowFlag(Qt::Window);
+    m_sensorDialog->show();
+    m_sensorDialog->raise();
+  });
+  findChild<QPushButton*>("2051")->setVisible(m_context.services.params->GlobalPara.Info.UseDisplacementSensor != 0);
   add(1376, Lang("密码", "Password", "密碼"), [this] { OnPassword(); });
   add(1773, Lang("保存", "Save", "儲存"), [this] { OnSave(); });
   add(1136, Lang("校正测试", "Cali test", "校正測試"), [this] {

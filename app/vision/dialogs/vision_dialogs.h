@@ -3,6 +3,7 @@
 // id as its object name, so tests find it as the operator does.
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <filesystem>
@@ -33,6 +34,9 @@ struct TVisionDialogContext {
   CMarkLocator* locator = nullptr;
   DVJobData* job = nullptr;
   std::function<GxEngineHandle()> window;
+  /// Makes a window of another part of the program by its template id (null when the
+  /// program has none).
+  std::function<QWidget*(int, QWidget*)> openDialog;
 };
 
 // ---- auto focus search (191)
@@ -112,6 +116,7 @@ class CCameraSettingDialog : public QWidget {
   void ApplyEnables();
   int ZMotor(int which) const;
   TVisionDialogContext m_context;
+  QPointer<QWidget> m_sensorDialog;
   bool m_unlocked = false;
 };
 
