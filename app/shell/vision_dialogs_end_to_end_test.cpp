@@ -16,6 +16,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "app/cam/block.h"
 #include "app/cam/drill.h"
 #include "app/cam/layer.h"
 #include "app/camfiles/job_data.h"
@@ -144,6 +145,46 @@ TEST_F(VisionDialogsEndToEnd, TheGridCalibrationMeasuresTheSimulatedPlateAndWrit
   EXPECT_EQ(table.Columns(), 4);
   dialog->grab().save(QString::fromStdString((home / "grid_calibration_dialog.png").string()));
   machine.ClearFiducials();
+
+  // The next job: once the settings are read again with the grid correction on, a block's
+  // platform target is moved by the deviation the calibration measured there.
+  auto& dev = app.Params().DevicePara.Info;
+  dev.UseTwoDimensionCali = 1;
+  dev.DistCaliFile = std::string("DistCaliPara.dat");
+  ASSERT_TRUE(app.Params().DevicePara.Save());
+  app.Params().LoadAll();
+  ASSERT_EQ(app.Params().DevicePara.Info.UseTwoDimensionCali.Get(), 1) << "the written table loads";
+  ASSERT_EQ(app.Cutter().DistrictTable().Rows(), 3);
+  app.Params().Settings.Info.BlockWidth = 1;
+  app.Params().Settings.Info.BlockHeight = 1;
+  double ox = 0, oy = 0;
+  ASSERT_NE(app.Cutter().ServingMcc(), nullptr);
+  app.Cutter().ServingMcc()->GetOrigin1(&ox, &oy);
+  DVBlock block;
+  block.m_fCenterX = 74 - ox;
+  block.m_fCenterY = 73 - oy;
+  const auto reach = [&] {
+    app.Cutter().MoveToBlock(nullptr, block, 1);
+    TPoint2d last{1e9, 1e9}, now{0, 0};
+    shell::test::WaitUntil(
+        [&] {
+          QTest::qWait(150);
+          app.Cutter().GetPlatformPosition(&now.x, &now.y);
+          const bool still = std::fabs(now.x - last.x) < 1e-7 && std::fabs(now.y - last.y) < 1e-7;
+          last = now;
+          return still;
+        },
+        30000);
+    return now;
+  };
+  app.Params().DevicePara.Info.UseTwoDimensionCali = 0;
+  const TPoint2d plain = reach();
+  app.Params().DevicePara.Info.UseTwoDimensionCali = 1;
+  const TPoint2d corrected = reach();
+  const TPoint2d d = field(74, 73);
+  EXPECT_NEAR(plain.x - corrected.x, d.x, 0.001);
+  EXPECT_NEAR(plain.y - corrected.y, d.y, 0.001);
+  EXPECT_GT(std::fabs(plain.x - corrected.x), 0.004) << "the correction is there at all";
 }
 
 TEST_F(VisionDialogsEndToEnd, TheCameraTabIsLockedUntilThePasswordAndSavesTheOffsets) {
