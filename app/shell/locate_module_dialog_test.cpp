@@ -5,12 +5,16 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "app/shell/job_test_support.h"
 #include "app/vision/dialogs/vision_dialogs.h"
 #include "app/vision/locator.h"
 #include "app/vision/module_colours.h"
+#include "engine/api/vextral64.h"
 
 namespace shell::test {
 namespace {
@@ -88,6 +92,73 @@ TEST_F(LocateModuleDialogTest, ARefusedNumberOrAnsweredNoChangesNothing) {
   Click(2634);
   EXPECT_EQ(cut1->m_nLocateModule, 0);
   EXPECT_EQ(doc->m_jobData.m_blockData.m_seqLocateModules.Length(), 1);
+}
+
+TEST_F(LocateModuleDialogTest, MarkPointsJoinAndLeaveTheChosenModuleOncePerCentre) {
+  Select(cut1);
+  Click(2634);  // module 2 without points
+  ASSERT_EQ(app->Locator().m_LocateModules.size(), 1u);
+  auto& marks = app->Locator().m_LocateModules[0].marks;
+  ASSERT_TRUE(marks.empty());
+  // A second mark hole whose centre lies within 0.001 of the first.
+  Handle(DVDrill) twin = InBlock(*block, Circle(10.0004, 10.0004, 0.5, 7));
+  Select(mark);
+  Select(cut2);
+  Click(2638);
+  ASSERT_EQ(marks.size(), 1u) << "only the mark hole gives a point";
+  EXPECT_NEAR(marks[0].x, 10, 1e-9);
+  EXPECT_EQ(marks[0].n, 2);
+  EXPECT_FALSE(Selected(mark)) << "the selection is cleared";
+  Select(mark);
+  Select(twin);
+  Click(2638);
+  EXPECT_EQ(marks.size(), 1u) << "the same centre is stored once";
+  Select(twin);
+  Click(2639);
+  EXPECT_TRUE(marks.empty());
+  EXPECT_EQ(cut2->m_nLocateModule, 0) << "the point buttons assign no holes";
+}
+
+TEST_F(LocateModuleDialogTest, TheSwatchShowsTheModuleColourAndItsClickPicksAnother) {
+  auto* swatch = dialog->findChild<QLabel*>("1369");
+  ASSERT_NE(swatch, nullptr);
+  dialog->show();
+  const auto shown = [swatch] {
+    const QImage picture = swatch->grab().toImage();
+    return QColor(picture.pixel(picture.width() / 2, picture.height() / 2));
+  };
+  int r = 0, g = 0, b = 0;
+  ASSERT_EQ(gxColorGetPalette(ModuleColourOf(2), &r, &g, &b), 1);
+  EXPECT_EQ(shown(), QColor(r, g, b));
+  Number("21");
+  ASSERT_EQ(dialog->ModuleColour(), ModuleColorTable[2]);
+  gxColorGetPalette(ModuleColorTable[2], &r, &g, &b);
+  EXPECT_EQ(shown(), QColor(r, g, b)) << "the swatch follows the number";
+
+  // The colour dialog answers "blue" (palette 5).
+  bool answered = false;
+  QTimer timer;
+  timer.setInterval(10);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || modal == dialog.get()) return;
+    timer.stop();
+    if (auto* edit = modal->findChild<QLineEdit*>("113")) edit->setText("blue");
+    if (auto* ok = modal->findChild<QPushButton*>("1")) ok->click();
+    answered = true;
+  });
+  timer.start();
+  QTest::mouseClick(swatch, Qt::LeftButton);
+  timer.stop();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(dialog->ModuleColour(), 5);
+  gxColorGetPalette(5, &r, &g, &b);
+  EXPECT_EQ(shown(), QColor(r, g, b));
+  // The picked colour is the one a new module takes (a number set without typing keeps it).
+  Select(cut2);
+  dialog->findChild<QLineEdit*>("1358")->setText("9");
+  Click(2634);
+  EXPECT_EQ(cut2->m_nColor, 5);
 }
 
 }  // namespace

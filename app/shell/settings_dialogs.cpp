@@ -155,6 +155,7 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
     TVisionDialogContext context;
     context.services = services;
     context.programDir = programDir;
+    context.openDialog = [](int id, QWidget* owner) { return CDialogRegistry::Instance().Create(id, owner); };
     return CreateCameraPage(context, parent);
   };
   return s;

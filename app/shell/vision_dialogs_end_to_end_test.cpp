@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -13,7 +14,13 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cmath>
+#include <mutex>
 
+#include "app/cam/block.h"
+#include "app/cam/drill.h"
+#include "app/cam/layer.h"
+#include "app/camfiles/job_data.h"
+#include "app/devices/laser.h"
 #include "app/executor/compensation_tables.h"
 #include "app/executor/cutter.h"
 #include "app/factory/factory_services.h"
@@ -27,6 +34,7 @@
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
+#include "app/shell/frame_event_hub.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/motion/device_factory.h"
@@ -137,6 +145,46 @@ TEST_F(VisionDialogsEndToEnd, TheGridCalibrationMeasuresTheSimulatedPlateAndWrit
   EXPECT_EQ(table.Columns(), 4);
   dialog->grab().save(QString::fromStdString((home / "grid_calibration_dialog.png").string()));
   machine.ClearFiducials();
+
+  // The next job: once the settings are read again with the grid correction on, a block's
+  // platform target is moved by the deviation the calibration measured there.
+  auto& dev = app.Params().DevicePara.Info;
+  dev.UseTwoDimensionCali = 1;
+  dev.DistCaliFile = std::string("DistCaliPara.dat");
+  ASSERT_TRUE(app.Params().DevicePara.Save());
+  app.Params().LoadAll();
+  ASSERT_EQ(app.Params().DevicePara.Info.UseTwoDimensionCali.Get(), 1) << "the written table loads";
+  ASSERT_EQ(app.Cutter().DistrictTable().Rows(), 3);
+  app.Params().Settings.Info.BlockWidth = 1;
+  app.Params().Settings.Info.BlockHeight = 1;
+  double ox = 0, oy = 0;
+  ASSERT_NE(app.Cutter().ServingMcc(), nullptr);
+  app.Cutter().ServingMcc()->GetOrigin1(&ox, &oy);
+  DVBlock block;
+  block.m_fCenterX = 74 - ox;
+  block.m_fCenterY = 73 - oy;
+  const auto reach = [&] {
+    app.Cutter().MoveToBlock(nullptr, block, 1);
+    TPoint2d last{1e9, 1e9}, now{0, 0};
+    shell::test::WaitUntil(
+        [&] {
+          QTest::qWait(150);
+          app.Cutter().GetPlatformPosition(&now.x, &now.y);
+          const bool still = std::fabs(now.x - last.x) < 1e-7 && std::fabs(now.y - last.y) < 1e-7;
+          last = now;
+          return still;
+        },
+        30000);
+    return now;
+  };
+  app.Params().DevicePara.Info.UseTwoDimensionCali = 0;
+  const TPoint2d plain = reach();
+  app.Params().DevicePara.Info.UseTwoDimensionCali = 1;
+  const TPoint2d corrected = reach();
+  const TPoint2d d = field(74, 73);
+  EXPECT_NEAR(plain.x - corrected.x, d.x, 0.001);
+  EXPECT_NEAR(plain.y - corrected.y, d.y, 0.001);
+  EXPECT_GT(std::fabs(plain.x - corrected.x), 0.004) << "the correction is there at all";
 }
 
 TEST_F(VisionDialogsEndToEnd, TheCameraTabIsLockedUntilThePasswordAndSavesTheOffsets) {
@@ -251,6 +299,215 @@ TEST_F(VisionDialogsEndToEnd, ThePanelsAoiButtonOpensTheAoiWindowOnAnAoiMachine)
   EXPECT_TRUE(Asked("保存成功"));
   ASSERT_TRUE(program.Frame().PanelCommand(1377));
   EXPECT_EQ(program.Frame().Panel()->findChildren<CAoiParaDlg*>().size(), 1) << "made once, shown again";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VisionDialogsEndToEnd, TheAoiWindowNumbersTheFramesOfABlockSplitJob) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  app.Params().DevicePara.Info.HaveAoiCheck = 1;
+  ASSERT_TRUE(program.Frame().PanelCommand(1377));
+  auto* dialog = program.Frame().Panel()->findChild<CAoiParaDlg*>("CAoiParaDlg");
+  ASSERT_NE(dialog, nullptr);
+  // Every text-mark request records the inputs it was handed.
+  std::vector<std::tuple<std::string, double, double, double>> asked;
+  auto& code = app.Params().QRCodePara.Info;
+  program.Frame().Hub()->Hooks().makeCodeMarks = [&](int kind) {
+    if (kind == 2) asked.emplace_back(code.QRCodeSourceData.Get(), code.MarkCodePosX.Get(), code.MarkCodePosY.Get(), code.RotAngle.Get());
+  };
+  DVJobData& job = program.Doc().m_jobData;
+  job.m_nBlockMode = 1;
+  Click(dialog, 2519);
+  EXPECT_TRUE(Asked("未分块不能显示编号"));
+  EXPECT_TRUE(asked.empty());
+
+  // A 25 mm frame along X and a 60 mm frame along Y on the AOI layer, and a cut on
+  // another layer that is no frame.
+  Handle(DVLayer) layer = job.GetCurrentImage()->m_seqLayers.IsEmpty() ? nullptr : job.GetCurrentImage()->m_seqLayers.First();
+  if (layer.IsNull()) {
+    layer = new DVLayer;
+    job.GetCurrentImage()->m_seqLayers.Append(layer);
+  }
+  const auto addDrill = [&](int layerId, std::initializer_list<TPoint2d> points) {
+    Handle(DVDrill) d = new DVDrill;
+    for (const TPoint2d& p : points) d->AddOutlineLineVertex(p);
+    d->m_nLayerId = layerId;
+    layer->m_seqDrill.Append(d);
+  };
+  addDrill(19, {{125, 101}, {100, 101}});
+  addDrill(3, {{0, 0}, {0, 80}});
+  addDrill(19, {{151, 50}, {151, -10}});
+  job.m_nBlockMode = 2;
+  Type(Find<QLineEdit>(dialog, 2219), "10");
+  Type(Find<QLineEdit>(dialog, 2220), "10");
+  Click(dialog, 2519);
+  ASSERT_EQ(asked.size(), 9u);
+  EXPECT_EQ(asked[0], std::make_tuple(std::string("1-1"), 105.0, 101.0, 90.0));
+  EXPECT_EQ(asked[2], std::make_tuple(std::string("1-3"), 122.5, 101.0, 90.0));
+  EXPECT_EQ(asked[3], std::make_tuple(std::string("1-4"), 151.0, -5.0, 0.0));
+  EXPECT_EQ(asked[8], std::make_tuple(std::string("2-1"), 151.0, 45.0, 0.0));
+}
+
+}  // namespace
+
+namespace {
+
+// A fibre source that records what the focus search sets on it.
+class CFocusRecordingFibre : public XILaser {
+ public:
+  explicit CFocusRecordingFibre(std::vector<std::string>* calls) : m_calls(calls) {}
+  int Init() override { return 1; }
+  int Open() override { return 1; }
+  int Close() override { return 1; }
+  void Attach(const TRS232Para&) override {}
+  XIRS232* GetLink() override { return nullptr; }
+  const char* GetName() override { return "LASER_JPT_FIBER"; }
+  int SetFrequency(int hz) override { return Note("F" + std::to_string(hz)); }
+  int SetPower(double percent) override { return Note("P" + std::to_string(static_cast<int>(percent))); }
+  int SetBurst(int count) override { return Note("B" + std::to_string(count)); }
+
+ private:
+  int Note(const std::string& call) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls->push_back(call);
+    return 1;
+  }
+  std::mutex m_mutex;
+  std::vector<std::string>* m_calls;
+};
+
+TEST_F(VisionDialogsEndToEnd, TheFocusSearchSetsUpAFibreLaserForEveryLine) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  auto& c = app.Params().ControlPara.Info;
+  c.Freq = 30;
+  c.Power = 40;
+  c.PowerTurnOver = 0;
+  c.Pulse = 5;
+  app.Params().DevicePara.Info.UseDoubleLaser = 0;
+  std::vector<std::string> calls;
+  app.Cutter().SetLaser(std::make_unique<CFocusRecordingFibre>(&calls));
+  program.View().Dispatch(ID_BTN_AUTOFOCUS);
+  auto* dialog = dynamic_cast<CAutoFocusDialog*>(program.View().Dialogs().Find("CAutoFocusDialog"));
+  ASSERT_NE(dialog, nullptr);
+  Type(Find<QLineEdit>(dialog, 1095), "2");
+  Click(dialog, 1128);
+  ASSERT_EQ(dialog->Lines(), 2);
+  Click(dialog, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->IsRunning(); }, 60000));
+  EXPECT_EQ(calls, (std::vector<std::string>{"B5", "F30000", "P40", "F30000", "P40"}))
+      << "burst once, then frequency and power in each of the two lists";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VisionDialogsEndToEnd, TheCameraTabTakesAndMovesTheZValues) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  app.Params().DevicePara.Info.HaveAxisZ = 1;
+  app.Params().DevicePara.Info.AxisCtrlMode = 0;
+  app.Params().GlobalPara.Info.NoUseAxisZ = 0;
+  app.Params().GlobalPara.Info.IsCCDUseAxis6 = 0;
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(Find(page, 1395)->isEnabled()) << "locked until the password";
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  ASSERT_TRUE(Find(page, 1395)->isEnabled());
+  EXPECT_EQ(Find(page, 1138)->isEnabled(), Find<QCheckBox>(page, 2506)->isChecked()) << "safe Z follows its check";
+
+  Type(Find<QLineEdit>(page, 1222), "2.5");
+  Click(page, 1395);
+  DVCutter& cutter = app.Cutter();
+  const auto zNow = [&] {
+    double x = 0, y = 0, z = 0;
+    cutter.GetPlatformPosition(&x, &y, &z);
+    return z;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::fabs(zNow() - 2.5) < 1e-3; }, 20000)) << "Z now " << zNow();
+  Type(Find<QLineEdit>(page, 1162), "0");
+  Click(page, 1134);
+  EXPECT_EQ(Find<QLineEdit>(page, 1162)->text(), QString::number(zNow(), 'f', 3));
+  EXPECT_EQ(Find<QLineEdit>(page, 1162)->text(), "2.500");
+
+  // With the Z axis out of use the move does nothing.
+  app.Params().GlobalPara.Info.NoUseAxisZ = 1;
+  Type(Find<QLineEdit>(page, 1222), "4");
+  Click(page, 1395);
+  QTest::qWait(300);
+  EXPECT_NEAR(zNow(), 2.5, 1e-3);
+
+  // The camera types in the program's language, and the cameras bound to the offsets.
+  auto* types = Find<QComboBox>(page, 1591);
+  ASSERT_EQ(types->count(), 10);
+  EXPECT_EQ(types->itemText(9), "9、Basler相机");
+  auto* bound2 = Find<QComboBox>(page, 1583);
+  ASSERT_EQ(bound2->count(), app.Cutter().Vision()->GetCameraCount());
+  ASSERT_GE(bound2->count(), 2);
+  app.Params().DevicePara.Info.UsingCCDID = 0;
+  bound2->setCurrentIndex(1);
+  Click(page, 1393);
+  EXPECT_EQ(app.Params().DevicePara.Info.UsingCCDID.Get(), 1) << "the bound camera is the one in use";
+  app.Params().GlobalPara.Info.NoUseAxisZ = 0;
+  Click(page, 1773);
+  EXPECT_EQ(app.Params().DevicePara.Info.RightCCDID.Get(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VisionDialogsEndToEnd, TheCameraTabOpensTheDisplacementSensorWindowOnce) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.App().Params().GlobalPara.Info.UseDisplacementSensor = 1;
+  int made = 0;
+  CDialogRegistry::Instance().Register(487, [&made](QWidget* parent) {
+    ++made;
+    auto* w = new QWidget(parent);
+    w->setObjectName("487");
+    return w;
+  });
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(Find(page, 2051)->isVisible()) << "shown on a machine with the sensor";
+  EXPECT_FALSE(Find(page, 2051)->isEnabled()) << "locked with the other inputs";
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  Click(page, 2051);
+  Click(page, 2051);
+  CDialogRegistry::Instance().Unregister(487);
+  EXPECT_EQ(made, 1) << "made on first use, shown again later";
+  auto* sensor = page->findChild<QWidget*>("487");
+  ASSERT_NE(sensor, nullptr);
+  EXPECT_TRUE(sensor->isVisible());
 }
 
 }  // namespace

@@ -30,3 +30,13 @@ std::vector<TAoiLabel> AoiFrameLabels(double minX, double minY, double maxX, dou
 }
 
 std::string AoiLabelText(int index) { return std::to_string(index / 8 + 1) + "-" + std::to_string(index % 8 + 1); }
+
+std::vector<TAoiNumberedLabel> AoiNumberFrames(const std::vector<TAoiFrame>& frames, double imageWidth,
+                                               double imageHeight) {
+  std::vector<TAoiNumberedLabel> out;
+  int index = 0;
+  for (const TAoiFrame& f : frames)
+    for (const TAoiLabel& at : AoiFrameLabels(f.minX, f.minY, f.maxX, f.maxY, f.first, f.last, imageWidth, imageHeight))
+      out.push_back({AoiLabelText(index++), at});
+  return out;
+}

@@ -25,3 +25,17 @@ std::vector<double> AoiRunPositions(double length, double step);
 std::string AoiLabelText(int index);
 /// The AOI offset from the current platform position: (-x, -y).
 inline TPoint2d AoiOffsetFromPosition(double x, double y) { return {-x, -y}; }
+
+/// An AOI frame of the job: its outside box and its first and last vertex.
+struct TAoiFrame {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  TPoint2d first, last;
+};
+/// A label of the whole job with its running number text.
+struct TAoiNumberedLabel {
+  std::string text;
+  TAoiLabel at;
+};
+/// Labels of every frame in order, numbered by one running index across the job.
+std::vector<TAoiNumberedLabel> AoiNumberFrames(const std::vector<TAoiFrame>& frames, double imageWidth,
+                                               double imageHeight);

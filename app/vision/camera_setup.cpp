@@ -61,3 +61,9 @@ std::vector<TScanStep> EngraveFigure(int shape, double size, bool fill, double g
   }
   return steps;
 }
+
+int CameraZMotor(ECameraZ which, int axisCtrlMode, int head, bool cameraOnAxis6) {
+  if (which == kSharpImageZ && cameraOnAxis6) return 7;
+  if (axisCtrlMode == 2) return head == 1 ? 5 : 6;
+  return 3;
+}

@@ -40,3 +40,14 @@ enum ETestShape { kShapeSquare = 0, kShapeCircle = 1, kShapeCross = 2 };
 /// The engraving of the page's test (figure centred on the scanner origin, size the
 /// edge or diameter); square and circle repeated, the cross once.
 std::vector<TScanStep> EngraveFigure(int shape, double size, bool fill, double gap, int repeat);
+
+/// The page's three Z values.
+enum ECameraZ { kSharpImageZ = 0, kFocusZ = 1, kSafeZ = 2 };
+/// The motor a Z value moves: 7 for the sharp-image Z when the camera rides its own
+/// axis, 5 or 6 by head on two-head machines (AxisCtrlMode 2), else 3.
+int CameraZMotor(ECameraZ which, int axisCtrlMode, int head, bool cameraOnAxis6);
+/// Take-current reads that motor directly, except the plain platform Z (motor 3 and
+/// head 1's motor 5), which comes with the platform position.
+inline bool CameraZReadsMotor(int motor, int head) { return motor == 7 || motor == 6 || (motor == 5 && head != 1); }
+/// Z moves only on machines with a Z axis in use.
+inline bool CameraZMoves(bool haveAxisZ, bool noUseAxisZ) { return haveAxisZ && !noUseAxisZ; }

@@ -44,3 +44,42 @@ std::vector<TScanStep> FocusFigure(int shape, double length, int direction, bool
 double FocusLineOffset(int line, double xyStep, bool advanced, int arrayCount) {
   return advanced ? line * (arrayCount + 2) * 2.0 : line * xyStep;
 }
+
+TFocusLaserPlan FocusLaserPlan(const TFocusLaserInputs& in) {
+  using C = TFocusLaserCall;
+  TFocusLaserPlan plan;
+  const int lasers = in.doubleLaser ? 2 : 1;
+  const double hz = in.freqKhz * 1000.0;
+  if (in.hardwareNumber == 26 || in.hardwareNumber == 36) {
+    plan.twoLaserInterface = true;
+    for (int l = 1; l <= lasers; ++l) {
+      plan.calls.push_back({C::kFrequency, l, hz});
+      plan.calls.push_back({C::kPower, l, in.power});
+    }
+    plan.setAnalogPower = true;
+    return plan;
+  }
+  if (in.laserName == "LASER_FIBER" || in.laserName == "LASER_JPT_FIBER") {
+    for (int l = 1; l <= lasers; ++l) plan.calls.push_back({C::kBurst, l, static_cast<double>(in.pulse)});
+    // Fibre sources take frequency and power again inside every list.
+    for (int l = 1; l <= lasers; ++l) {
+      plan.perLine.push_back({C::kFrequency, l, hz});
+      plan.perLine.push_back({C::kPower, l, in.power});
+    }
+    return plan;
+  }
+  for (int l = 1; l <= lasers; ++l) {
+    // Configuration 39 wants the power before the frequency.
+    if (in.hardwareNumber == 39) {
+      plan.calls.push_back({C::kPower, l, in.power});
+      plan.calls.push_back({C::kFrequency, l, hz});
+    } else {
+      plan.calls.push_back({C::kFrequency, l, hz});
+      plan.calls.push_back({C::kPower, l, in.power});
+    }
+  }
+  if (in.laserName == "LASER_EDGEWAVE_SN0910") plan.calls.push_back({C::kPulseWidth, 1, static_cast<double>(in.dutyCycle)});
+  plan.setAnalogPower = true;
+  plan.analogLine = in.power;
+  return plan;
+}

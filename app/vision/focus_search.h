@@ -22,3 +22,32 @@ enum EFocusShape { kFocusSquare = 0, kFocusCross = 1, kFocusLine = 2 };
 std::vector<TScanStep> FocusFigure(int shape, double length, int direction, bool advanced, int arrayCount);
 /// The XY offset of line l: l x step, or l x (ArrryCount + 2) x 2 mm in advanced mode.
 double FocusLineOffset(int line, double xyStep, bool advanced, int arrayCount);
+
+/// What the focus search's laser set-up reads.
+struct TFocusLaserInputs {
+  int hardwareNumber = 0;
+  std::string laserName;  ///< class name of the first laser
+  double power = 0;       ///< percent, already turned over
+  int freqKhz = 0;
+  int pulse = 0;
+  int dutyCycle = 0;
+  bool doubleLaser = false;
+};
+/// One call on a laser: laser 1 or 2 (of the two-laser interface on 26 and 36).
+struct TFocusLaserCall {
+  enum EKind { kFrequency, kPower, kBurst, kPulseWidth } kind = kFrequency;
+  int laser = 1;
+  double value = 0;
+  bool operator==(const TFocusLaserCall&) const = default;
+};
+/// The set-up before the first line: the laser calls in order, whether the analog
+/// power is set to the power, the analog line value of each list, and the calls each
+/// line's list repeats (fibre lasers).
+struct TFocusLaserPlan {
+  bool twoLaserInterface = false;
+  std::vector<TFocusLaserCall> calls;
+  bool setAnalogPower = false;
+  double analogLine = 0;
+  std::vector<TFocusLaserCall> perLine;
+};
+TFocusLaserPlan FocusLaserPlan(const TFocusLaserInputs& in);

@@ -58,3 +58,25 @@ bool RegisterModule(std::vector<DVLocateModule>& modules, int number, int& colou
 bool SameMarkCentre(double x1, double y1, double x2, double y2) {
   return std::fabs(x1 - x2) < 0.001 && std::fabs(y1 - y2) < 0.001;
 }
+
+int AddModuleMarkPoints(std::vector<TMark>& marks, const std::vector<TPoint2d>& centres, int module) {
+  int added = 0;
+  for (const TPoint2d& c : centres) {
+    if (std::any_of(marks.begin(), marks.end(), [&c](const TMark& m) { return SameMarkCentre(m.x, m.y, c.x, c.y); }))
+      continue;
+    marks.push_back({c.x, c.y, "默认", module});
+    ++added;
+  }
+  return added;
+}
+
+int DeleteModuleMarkPoints(std::vector<TMark>& marks, const std::vector<TPoint2d>& centres) {
+  int removed = 0;
+  for (const TPoint2d& c : centres) {
+    auto it = std::find_if(marks.begin(), marks.end(), [&c](const TMark& m) { return SameMarkCentre(m.x, m.y, c.x, c.y); });
+    if (it == marks.end()) continue;
+    marks.erase(it);
+    ++removed;
+  }
+  return removed;
+}

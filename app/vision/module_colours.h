@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/cam/block_data.h"
+#include "app/cam/cam_types.h"
+#include "app/params/job_companion_data.h"
 
 /// The engine colours of locate modules, positions 0 to 20.
 inline constexpr int ModuleColorTable[21] = {7, 1, 2, 3, 4, 8, 11, 33, 44, 55, 64, 70, 101, 136, 153, 183, 192, 203, 221, 225, 236};
@@ -39,3 +41,10 @@ bool RegisterModule(std::vector<DVLocateModule>& modules, int number, int& colou
 
 /// Two mark centres within 0.001 in X and Y are one mark.
 bool SameMarkCentre(double x1, double y1, double x2, double y2);
+
+/// Appends a mark of the module at each centre the list does not hold yet (within
+/// 0.001); the number of marks added.
+int AddModuleMarkPoints(std::vector<TMark>& marks, const std::vector<TPoint2d>& centres, int module);
+/// Removes, per centre, the first mark within 0.001 of it, keeping the order of the
+/// rest; the number of marks removed.
+int DeleteModuleMarkPoints(std::vector<TMark>& marks, const std::vector<TPoint2d>& centres);

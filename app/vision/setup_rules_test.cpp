@@ -55,6 +55,20 @@ TEST(ModuleColours, TheDialogProposesTheNextNumberAndRefusesReservedColours) {
   EXPECT_FALSE(SameMarkCentre(1.0, 2.0, 1.0011, 2.0));
 }
 
+TEST(ModuleColours, MarkPointsAreKeptOncePerCentreAndDeletedInOrder) {
+  std::vector<TMark> marks;
+  EXPECT_EQ(AddModuleMarkPoints(marks, {{10, 10}, {30, 5}}, 3), 2);
+  EXPECT_EQ(AddModuleMarkPoints(marks, {{10.0005, 9.9995}, {50, 5}}, 3), 1) << "a centre within 0.001 is the same mark";
+  ASSERT_EQ(marks.size(), 3u);
+  EXPECT_EQ(marks[2].n, 3);
+  EXPECT_DOUBLE_EQ(marks[0].x, 10) << "the first stays as it was";
+  EXPECT_EQ(DeleteModuleMarkPoints(marks, {{30.0009, 5}, {70, 70}}), 1);
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_DOUBLE_EQ(marks[0].x, 10);
+  EXPECT_DOUBLE_EQ(marks[1].x, 50) << "the rest keep their order";
+  EXPECT_EQ(DeleteModuleMarkPoints(marks, {{10.002, 10}}), 0);
+}
+
 // ---- grid calibration
 
 // A platform whose camera sees each grid mark displaced by a known field.
@@ -246,6 +260,57 @@ TEST(FocusSearch, EachLineDrawsItsFigure) {
   EXPECT_DOUBLE_EQ(FocusLineOffset(3, 6.4, true, 3), 30);
 }
 
+TEST(FocusSearch, TheLaserSetUpFollowsTheLaserKind) {
+  using C = TFocusLaserCall;
+  struct TCase {
+    const char* what;
+    TFocusLaserInputs in;
+    std::vector<C> calls;
+    bool analog;
+    double line;
+    std::vector<C> perLine;
+  };
+  const TCase cases[] = {
+      {"two-laser interface, both lasers", {26, "", 40, 30, 5, 7, true},
+       {{C::kFrequency, 1, 30000}, {C::kPower, 1, 40}, {C::kFrequency, 2, 30000}, {C::kPower, 2, 40}}, true, 0, {}},
+      {"fibre: burst, then frequency and power in every list", {7, "LASER_JPT_FIBER", 40, 30, 5, 7, false},
+       {{C::kBurst, 1, 5}}, false, 0, {{C::kFrequency, 1, 30000}, {C::kPower, 1, 40}}},
+      {"number 39 sets the power first", {39, "LASER_X", 40, 30, 5, 7, false},
+       {{C::kPower, 1, 40}, {C::kFrequency, 1, 30000}}, true, 40, {}},
+      {"others: frequency, power, then the pulse width", {7, "LASER_EDGEWAVE_SN0910", 60, 20, 5, 9, true},
+       {{C::kFrequency, 1, 20000}, {C::kPower, 1, 60}, {C::kFrequency, 2, 20000}, {C::kPower, 2, 60}, {C::kPulseWidth, 1, 9}},
+       true, 60, {}},
+  };
+  for (const TCase& c : cases) {
+    const TFocusLaserPlan plan = FocusLaserPlan(c.in);
+    EXPECT_EQ(plan.calls, c.calls) << c.what;
+    EXPECT_EQ(plan.setAnalogPower, c.analog) << c.what;
+    EXPECT_DOUBLE_EQ(plan.analogLine, c.line) << c.what;
+    EXPECT_EQ(plan.perLine, c.perLine) << c.what;
+  }
+}
+
+TEST(CameraPage, EachZValueTakesAndMovesItsMotor) {
+  struct TCase {
+    ECameraZ which;
+    int mode, head;
+    bool axis6;
+    int motor;
+    bool readsMotor;
+  } const cases[] = {
+      {kSharpImageZ, 0, 1, true, 7, true},  {kFocusZ, 0, 1, true, 3, false}, {kSafeZ, 0, 2, false, 3, false},
+      {kFocusZ, 2, 1, false, 5, false},     {kFocusZ, 2, 2, false, 6, true}, {kSharpImageZ, 2, 2, true, 7, true},
+  };
+  for (const TCase& c : cases) {
+    const int motor = CameraZMotor(c.which, c.mode, c.head, c.axis6);
+    EXPECT_EQ(motor, c.motor) << c.which << " mode " << c.mode << " head " << c.head;
+    EXPECT_EQ(CameraZReadsMotor(motor, c.head), c.readsMotor) << c.which << " mode " << c.mode << " head " << c.head;
+  }
+  EXPECT_TRUE(CameraZMoves(true, false));
+  EXPECT_FALSE(CameraZMoves(true, true));
+  EXPECT_FALSE(CameraZMoves(false, false));
+}
+
 // ---- AOI labels
 
 TEST(AoiFrames, LabelsAlongTheFrameWithRunningNumbers) {
@@ -265,6 +330,24 @@ TEST(AoiFrames, LabelsAlongTheFrameWithRunningNumbers) {
   const TPoint2d offset = AoiOffsetFromPosition(120, -35);
   EXPECT_EQ(offset.x, -120);
   EXPECT_EQ(offset.y, 35);
+}
+
+TEST(AoiFrames, OneRunningNumberAcrossTheFramesOfTheJob) {
+  // Two frames: 25 mm along X (three labels) and 60 mm along Y starting at its lower end
+  // (six labels); the ninth label of the job carries 2-1.
+  const std::vector<TAoiFrame> frames = {{0, 0, 25, 2, {25, 1}, {0, 1}}, {50, -10, 52, 50, {51, 50}, {51, -10}}};
+  const std::vector<TAoiNumberedLabel> labels = AoiNumberFrames(frames, 10, 10);
+  ASSERT_EQ(labels.size(), 9u);
+  EXPECT_EQ(labels[0].text, "1-1");
+  EXPECT_DOUBLE_EQ(labels[2].at.x, 22.5);
+  EXPECT_DOUBLE_EQ(labels[2].at.y, 1);
+  EXPECT_EQ(labels[3].text, "1-4") << "the index runs on into the next frame";
+  EXPECT_DOUBLE_EQ(labels[3].at.x, 51);
+  EXPECT_DOUBLE_EQ(labels[3].at.y, -5) << "the run starts at the end vertex with the smaller Y";
+  EXPECT_DOUBLE_EQ(labels[3].at.angle, 0);
+  EXPECT_EQ(labels[8].text, "2-1");
+  EXPECT_DOUBLE_EQ(labels[8].at.y, 45);
+  EXPECT_TRUE(AoiNumberFrames(frames, 0, 10).size() == 6u) << "a zero image width labels no X frame";
 }
 
 }  // namespace

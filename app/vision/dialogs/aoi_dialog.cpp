@@ -4,10 +4,16 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/camfiles/job_data.h"
+#include "app/cam/drill.h"
+#include "app/cam/layer.h"
 #include "app/executor/aoi_client.h"
 #include "app/executor/cutter.h"
 #include "app/params/para_store.h"
 #include "app/res/resource.h"
+#include "app/shell/core/logger.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
 #include "app/vision/aoi_frames.h"
 #include "app/vision/dialogs/dialog_parts.h"
 #include "app/vision/dialogs/vision_dialogs.h"
@@ -63,6 +69,7 @@ CAoiParaDlg::CAoiParaDlg(TVisionDialogContext context, QWidget* parent)
     if (cutter->GetPlatformPosition(&x, &y)) cutter->MovePlatform(x - ox, y - oy);
   });
   add(1612, "保存设置", [this] { OnSave(); });
+  add(2519, "显示标号", [this] { OnNumberFrames(); });
   add(2521, "断线重连", [this] {
     DVCutter* cutter = m_context.services.cutter;
     CAoiClient* client = cutter ? cutter->Aoi() : nullptr;
@@ -91,6 +98,46 @@ void CAoiParaDlg::OnSave() {
   dev.UseAoiCheck = m_use->isChecked() ? 1 : 0;
   if (p.DevicePara.Save()) vision_dialogs::Notice(m_context.services, res::LoadText(IDS_SAVE_SUCCESS), false, 1000);
   else vision_dialogs::Notice(m_context.services, "保存失败");
+}
+
+namespace {
+// The AOI frames sit on process layer 19.
+constexpr int kAoiFrameLayer = 19;
+}  // namespace
+
+int CAoiParaDlg::OnNumberFrames() {
+  DVJobData* job = m_context.job;
+  if (!job || job->m_nBlockMode != 2) {
+    vision_dialogs::Notice(m_context.services, "未分块不能显示编号");
+    return 0;
+  }
+  double w = 0, h = 0;
+  if (!vision_dialogs::Number(m_width, w) || !vision_dialogs::Number(m_height, h)) {
+    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    return 0;
+  }
+  std::vector<TAoiFrame> frames;
+  for (const Handle(DVImage)& image : job->m_seqImages)
+    for (const Handle(DVLayer)& layer : image->m_seqLayers)
+      for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+        Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+        if (drill.IsNull() || drill->m_nLayerId != kAoiFrameLayer || drill->m_seqVertex.IsEmpty()) continue;
+        const TBoundRect r = drill->GetOutsideRect(1);
+        frames.push_back({r.fMinX, r.fMinY, r.fMaxX, r.fMaxY, drill->m_seqVertex.First().pt,
+                          drill->m_seqVertex.Last().pt});
+      }
+  const std::vector<TAoiNumberedLabel> labels = AoiNumberFrames(frames, w, h);
+  auto& code = m_context.services.params->QRCodePara.Info;
+  for (const TAoiNumberedLabel& label : labels) {
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", label.text.c_str());
+    code.QRCodeSourceData = label.text;
+    code.RotAngle = label.at.angle;
+    code.MarkCodePosX = label.at.x;
+    code.MarkCodePosY = label.at.y;
+    // Sent, not posted: each label's inputs must be read before the next overwrites them.
+    SendToWindow(MessageWindow::MainFrame, WM_MAKE_CODE_MARKS, 0, 2);
+  }
+  return static_cast<int>(labels.size());
 }
 
 QWidget* CreateAoiDialog(const TVisionDialogContext& context, QWidget* parent) { return new CAoiParaDlg(context, parent); }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHideEvent>
+#include <QLabel>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QSlider>
@@ -11,6 +12,7 @@
 
 #include "app/executor/cutter.h"
 #include "app/motion/scanner.h"
+#include "app/motion/vision_device.h"
 #include "app/params/para_store.h"
 #include "app/res/resource.h"
 #include "app/vision/camera_setup.h"
@@ -40,6 +42,26 @@ constexpr TCameraField kCameraFields[] = {
     {1224, "ZSafePos", &TDeviceParaInfo::ZSafePos},
 };
 
+constexpr int kDisplacementSensorDialog = 487;
+
+struct TCameraTypeText {
+  const char* simplified;
+  const char* english;
+  const char* traditional;
+};
+constexpr TCameraTypeText kCameraTypes[] = {
+    {"0、采取Acquisition", "0、Acquisition", "0、採取Acquisition"},
+    {"1、DirectShow（通用）", "1、DirectShow", "1、DirectShow（通用）"},
+    {"2、MVC相机", "2、MVC camera", "2、MVC相機"},
+    {"3、大恒相机", "3、Daheng camera", "3、大恆相機"},
+    {"4、映美镜相机", "4、Image camera", "4、映美鏡相機"},
+    {"5、海康微视（MVS）相机", "5、MVS camera", "5、海康微視（MVS）相機"},
+    {"6、大恒Galaxy相机", "6、Daheng galaxy camera", "6、大恆Galaxy相機"},
+    {"7、大华相机", "7、Dahua camera", "7、大華相機"},
+    {"8、欧姆龙相机", "8、Omron camera", "8、歐姆龍相機"},
+    {"9、Basler相机", "9、Basler camera", "9、Basler相機"},
+};
+
 // The offsets 2 and 3 follow the dual-offset switch; the safe Z its own check.
 bool IsSecondOffset(int id) { return id == 1587 || id == 1586 || id == 1180 || id == 1187; }
 
@@ -63,8 +85,31 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
   }
   auto* type = new QComboBox(this);
   type->setObjectName("1591");
-  for (int i = 0; i < 10; ++i) type->addItem(QString::number(i));
+  for (const TCameraTypeText& t : kCameraTypes) type->addItem(Lang(t.simplified, t.english, t.traditional));
   layout->addWidget(type);
+  layout->addWidget(new QLabel(Lang("注：此修改后需要重启软件才生效。",
+                                    "Note: after modification, the software needs to be restarted to take effect.",
+                                    "注：此修改後需要重啟軟體才生效。"),
+                               this));
+  // The cameras bound to offsets 1 and 2, each with its set button.
+  XIIR* vision = m_context.services.cutter ? m_context.services.cutter->Vision() : nullptr;
+  const int cameras = vision ? vision->GetCameraCount() : 0;
+  for (const auto& [comboId, setId] : {std::pair{1582, 1385}, std::pair{1583, 1393}}) {
+    auto* row = new QHBoxLayout;
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(QString::number(comboId));
+    for (int c = 0; c < cameras; ++c) {
+      std::string name;
+      vision->GetCameraName(c, name);
+      combo->addItem(QString::fromStdString(name));
+    }
+    QPushButton* set = Button(this, setId, Lang("设置", "To set", "設定"));
+    set->setAutoDefault(false);
+    connect(set, &QPushButton::clicked, this, [this, combo] { OnBindCamera(combo->currentIndex()); });
+    row->addWidget(combo);
+    row->addWidget(set);
+    layout->addLayout(row);
+  }
   for (int light = 1; light <= 2; ++light) {
     auto* row = new QHBoxLayout;
     auto* edit = new QLineEdit(this);
@@ -93,6 +138,24 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     connect(b, &QPushButton::clicked, this, handler);
     buttons->addWidget(b);
   };
+  // Take-current and move for the three Z values.
+  const struct {
+    int take, move, edit;
+    ECameraZ which;
+  } zButtons[] = {{1134, 1602, 1162, kSharpImageZ}, {1137, 1395, 1222, kFocusZ}, {1138, 1396, 1224, kSafeZ}};
+  for (const auto& z : zButtons) {
+    add(z.take, Lang("当前位置", "Cur Pos", "當前位置"), [this, z] { OnTakeZ(z.which, z.edit); });
+    add(z.move, Lang("移动", "Move", "移動"), [this, z] { OnMoveZ(z.which, z.edit); });
+  }
+  // The displacement sensor's own window, made on first use and kept with the page.
+  add(2051, Lang("位移传感器", "", "位移感測器"), [this] {
+    if (!m_sensorDialog && m_context.openDialog) m_sensorDialog = m_context.openDialog(kDisplacementSensorDialog, this);
+    if (!m_sensorDialog) return;
+    m_sensorDialog->setWindowFlag(Qt::Window);
+    m_sensorDialog->show();
+    m_sensorDialog->raise();
+  });
+  findChild<QPushButton*>("2051")->setVisible(m_context.services.params->GlobalPara.Info.UseDisplacementSensor != 0);
   add(1376, Lang("密码", "Password", "密碼"), [this] { OnPassword(); });
   add(1773, Lang("保存", "Save", "儲存"), [this] { OnSave(); });
   add(2051, Lang("位移传感器", "Sensor", "位移傳感器"), [this] {
@@ -154,6 +217,12 @@ void CCameraSettingDialog::Reload() {
   findChild<QCheckBox*>("1581")->setChecked(dev.MultiCCDLocation != 0);
   findChild<QCheckBox*>("2506")->setChecked(dev.UseZSafePos != 0);
   findChild<QComboBox*>("1591")->setCurrentIndex(dev.CCDType);
+  // A single camera is always bound to offset 1; an index beyond the list shows the first.
+  auto* bound1 = findChild<QComboBox*>("1582");
+  auto* bound2 = findChild<QComboBox*>("1583");
+  const int left = bound1->count() <= 1 ? 0 : dev.LeftCCDID.Get();
+  bound1->setCurrentIndex(left >= 0 && left < bound1->count() ? left : 0);
+  bound2->setCurrentIndex(dev.RightCCDID >= 0 && dev.RightCCDID < bound2->count() ? dev.RightCCDID.Get() : 0);
   findChild<QLineEdit*>("2094")->setText(QString::number(dev.PowerLightValue.Get()));
   findChild<QLineEdit*>("2097")->setText(QString::number(dev.PowerLightValue2.Get()));
   for (const char* id : {"2095", "2098"}) {
@@ -173,7 +242,7 @@ void CCameraSettingDialog::ApplyEnables() {
     const int id = w->objectName().toInt(&ok);
     if (!ok || id == 1376) continue;
     if (IsSecondOffset(id)) w->setEnabled(e.secondOffsets);
-    else if (id == 1224) w->setEnabled(e.safeZ);
+    else if (id == 1224 || id == 1138) w->setEnabled(e.safeZ);
     else w->setEnabled(e.inputs);
   }
 }
@@ -188,6 +257,45 @@ void CCameraSettingDialog::OnPassword() {
   }
   m_unlocked = true;
   ApplyEnables();
+}
+
+int CCameraSettingDialog::ZMotor(int which) const {
+  const CParaStore& p = *m_context.services.params;
+  const DVCutter* cutter = m_context.services.cutter;
+  return CameraZMotor(static_cast<ECameraZ>(which), p.DevicePara.Info.AxisCtrlMode, cutter ? cutter->CurrentHead() : 1,
+                      p.GlobalPara.Info.IsCCDUseAxis6 != 0);
+}
+
+void CCameraSettingDialog::OnTakeZ(int which, int editId) {
+  DVCutter* cutter = m_context.services.cutter;
+  if (!cutter) return;
+  const int motor = ZMotor(which);
+  double z = 0;
+  if (CameraZReadsMotor(motor, cutter->CurrentHead())) {
+    if (!cutter->GetAxisPosition(motor, &z)) return;
+  } else {
+    double x = 0, y = 0;
+    if (!cutter->GetPlatformPosition(&x, &y, &z)) return;
+  }
+  findChild<QLineEdit*>(QString::number(editId))->setText(QString::number(z, 'f', 3));
+}
+
+void CCameraSettingDialog::OnMoveZ(int which, int editId) {
+  DVCutter* cutter = m_context.services.cutter;
+  const CParaStore& p = *m_context.services.params;
+  double z = 0;
+  if (!cutter || !vision_dialogs::Number(findChild<QLineEdit*>(QString::number(editId)), z)) return;
+  if (!CameraZMoves(p.DevicePara.Info.HaveAxisZ != 0, p.GlobalPara.Info.NoUseAxisZ != 0)) return;
+  cutter->MoveAxisTo(ZMotor(which), z);
+}
+
+void CCameraSettingDialog::OnBindCamera(int camera) {
+  if (camera < 0) return;
+  auto& dev = m_context.services.params->DevicePara.Info;
+  if (camera == dev.UsingCCDID) return;
+  XIIR* vision = m_context.services.cutter ? m_context.services.cutter->Vision() : nullptr;
+  if (vision) vision->SelectCamera(camera);
+  dev.UsingCCDID = camera;
 }
 
 void CCameraSettingDialog::OnLight(int light, int level) {
@@ -223,6 +331,9 @@ void CCameraSettingDialog::OnSave() {
   updated.MultiCCDLocation = findChild<QCheckBox*>("1581")->isChecked() ? 1 : 0;
   updated.UseZSafePos = findChild<QCheckBox*>("2506")->isChecked() ? 1 : 0;
   updated.CCDType = findChild<QComboBox*>("1591")->currentIndex();
+  if (findChild<QComboBox*>("1582")->count() > 0) updated.LeftCCDID = findChild<QComboBox*>("1582")->currentIndex();
+  else updated.LeftCCDID = 0;
+  if (findChild<QComboBox*>("1583")->count() > 0) updated.RightCCDID = findChild<QComboBox*>("1583")->currentIndex();
   dev = updated;
   if (p.DevicePara.Save()) {
     vision_dialogs::Notice(m_context.services, res::LoadText(IDS_SAVE_SUCCESS), false, 1000);

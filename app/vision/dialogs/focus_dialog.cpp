@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/devices/laser.h"
+#include "app/devices/laser_inngu.h"
 #include "app/executor/cutter.h"
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
@@ -212,14 +214,44 @@ int CAutoFocusDialog::Run(CThreadRunner* runner) {
     return 1;
   };
   if (!cutter || !scanner) return finish();
-  cutter->SetAnalogPower(power);
+  const auto& c = p.ControlPara.Info;
+  TFocusLaserInputs laserIn;
+  laserIn.hardwareNumber = p.DeviceFactoryPara.HardwareNumber;
+  laserIn.laserName = cutter->Laser() ? cutter->Laser()->GetName() : "";
+  laserIn.power = power;
+  laserIn.freqKhz = c.Freq;
+  laserIn.pulse = c.Pulse;
+  laserIn.dutyCycle = static_cast<int>(c.DutyCycle.Get());
+  laserIn.doubleLaser = p.DevicePara.Info.UseDoubleLaser != 0;
+  const TFocusLaserPlan laser = FocusLaserPlan(laserIn);
+  const auto apply = [&](const std::vector<TFocusLaserCall>& calls) {
+    for (const TFocusLaserCall& call : calls) {
+      if (laser.twoLaserInterface) {
+        auto* unit = dynamic_cast<XILaserInngu*>(call.laser == 1 ? cutter->InnguLaser() : cutter->InnguLaser2());
+        if (!unit) continue;
+        if (call.kind == TFocusLaserCall::kFrequency) unit->SetFrequency(static_cast<int>(call.value));
+        else if (call.kind == TFocusLaserCall::kPower) unit->SetPower(call.value);
+        continue;
+      }
+      XILaser* unit = call.laser == 1 ? cutter->Laser() : cutter->Laser2();
+      if (!unit) continue;
+      switch (call.kind) {
+        case TFocusLaserCall::kFrequency: unit->SetFrequency(static_cast<int>(call.value)); break;
+        case TFocusLaserCall::kPower: unit->SetPower(call.value); break;
+        case TFocusLaserCall::kBurst: unit->SetBurst(static_cast<int>(call.value)); break;
+        case TFocusLaserCall::kPulseWidth: unit->SetPulseWidth(static_cast<int>(call.value)); break;
+      }
+    }
+  };
+  apply(laser.calls);
+  if (laser.setAnalogPower) cutter->SetAnalogPower(power);
   const int zAxis = FocusZAxis(p, *cutter);
   const int rowAxis = FocusRowAxis(m_direction, cutter->CurrentPlatform());
   double rowStart = 0;
   cutter->GetAxisPosition(rowAxis, &rowStart);
   const bool advanced = m_mode == 1;
   const int arrayCount = p.DevicePara.Info.ArrryCount;
-  const double volts = std::min(std::max(power, 0.0), 100.0) / 100 * p.DevicePara.Info.MaxAnalogVolt;
+  const double volts = std::min(std::max(laser.analogLine, 0.0), 100.0) / 100 * p.DevicePara.Info.MaxAnalogVolt;
   const auto atLimit = [&](int axis) {
     if (!cutter->IsAxisOnLimit(axis)) return false;
     const std::string text = locator_text::Text(33364);
@@ -238,6 +270,7 @@ int CAutoFocusDialog::Run(CThreadRunner* runner) {
     if (!scanner->BeginList(1)) break;
     scanner->SendLine(locator_text::Format("M13D%.4f", volts));
     scanner->SendLine(locator_text::Format("M14D%.4f", volts));
+    apply(laser.perLine);
     for (const TScanStep& s : FocusFigure(m_shape, m_length, m_direction, advanced, arrayCount)) {
       if (s.kind == TScanStep::kJump) scanner->JumpTo(s.x, s.y);
       else if (s.kind == TScanStep::kMark) scanner->MarkTo(s.x, s.y);

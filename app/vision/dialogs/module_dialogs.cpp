@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -44,6 +45,33 @@ void SetDrawingColour(GxEngineHandle window, int colour) {
   gxPropPutStr(drawing, kDrawingColourProperty, text.c_str());
 }
 
+// The colour swatch: a click opens the colour dialog.
+class CModuleSwatch : public QLabel {
+ public:
+  CModuleSwatch(QWidget* parent, std::function<void()> clicked) : QLabel(parent), m_clicked(std::move(clicked)) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && m_clicked) m_clicked();
+  }
+
+ private:
+  std::function<void()> m_clicked;
+};
+
+constexpr int kColourDialogCommand = 503;
+
+// The engine keeps palette entries as 0x80000000 + index and true colours as RGB; a
+// module can only be drawn in a palette index, so RGB answers are not taken.
+int DrawingColourIndex(GxEngineHandle window, int fallback) {
+  GxEngineHandle drawing = window ? gxPropGetHandle(window, GXP_WND_DRAWING) : nullptr;
+  if (!drawing) return fallback;
+  const int32_t code = gxPropGetInt(drawing, kDrawingColourProperty);
+  if (code < 0) return static_cast<int>(static_cast<uint32_t>(code) & 0x7FFFFFFFu);
+  if (code <= 256) return code;
+  return fallback;
+}
+
 void SortModules(std::vector<TLocateModuleMarks>& modules) {
   std::stable_sort(modules.begin(), modules.end(),
                    [](const TLocateModuleMarks& a, const TLocateModuleMarks& b) { return a.module < b.module; });
@@ -62,7 +90,7 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
   m_colour = proposal.colour;
   m_number = vision_dialogs::Edit(form, 1358, Lang("模块编号：", "Module Number:", "模組編號："),
                                   QString::number(proposal.number));
-  m_swatch = new QLabel(this);
+  m_swatch = new CModuleSwatch(this, [this] { OnPickColour(); });
   m_swatch->setObjectName("1369");
   m_swatch->setMinimumSize(40, 16);
   m_swatch->setToolTip(QString::fromStdString(locator_text::Text(33039)));
@@ -84,6 +112,10 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
   add(1, Lang("添加选择孔", "Add sel drills", "確定"), [this] { OnAddSelected(kAllHoles); });
   add(2634, Lang("添加选择切割孔", "Add sel drills", "添加选择切割孔"), [this] { OnAddSelected(kCutHoles); });
   add(2635, Lang("添加选择定位孔", "Add mark drills", "添加选择定位孔"), [this] { OnAddSelected(kMarkHoles); });
+  add(2638, Lang("添加定位点 ", "", ""), [this] { OnMarkPoints(true); });
+  // Only the simplified Chinese window offers adding points here.
+  findChild<QPushButton*>("2638")->setVisible(res::InterfaceLanguage() == 1);
+  add(2639, Lang("删除定位点 ", "Delete mark", "删除定位点 "), [this] { OnMarkPoints(false); });
   add(2640, Lang("更新模块", "Update module", "更新模块"), [this] { FillModuleList(); });
   add(2641, Lang("显示未添加模块孔", "Show not add drill", "显示未添加模块孔"), [this] {
     GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
@@ -98,8 +130,38 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
   });
   connect(m_number, &QLineEdit::textEdited, this, [this] { OnModuleNumberChanged(); });
   SetDrawingColour(m_context.window ? m_context.window() : nullptr, m_colour);
-  m_swatch->setStyleSheet(QString("background: white; border: 1px solid black;"));
+  PaintSwatch();
   FillModuleList();
+}
+
+void CAddToLocateModuleDlg::PaintSwatch() {
+  int r = 0, g = 0, b = 0;
+  gxColorGetPalette(m_colour, &r, &g, &b);
+  m_swatch->setStyleSheet(QString("background: rgb(%1, %2, %3); border: 1px solid black;").arg(r).arg(g).arg(b));
+}
+
+void CAddToLocateModuleDlg::OnPickColour() {
+  GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
+  if (!window) return;
+  gxWndExeCommand(window, kColourDialogCommand, 0);
+  m_colour = DrawingColourIndex(window, m_colour);
+  PaintSwatch();
+}
+
+void CAddToLocateModuleDlg::OnMarkPoints(bool add) {
+  std::vector<TLocateModuleMarks>* list = m_context.locator ? &m_context.locator->m_LocateModules : nullptr;
+  const int at = m_modules->currentIndex();
+  if (!list || at < 0 || at >= static_cast<int>(list->size())) return;
+  GxEngineHandle window = m_context.window ? m_context.window() : nullptr;
+  GxEngineHandle block = ShownBlock(window);
+  if (!block) return;
+  std::vector<TPoint2d> centres;
+  for (const Handle(DVDrill)& d : SelectedCanvasDrills(block))
+    if (!d.IsNull() && IsDrillUsable(*d) && d->m_nLayerId == kModuleMarkLayer) centres.push_back(HoleCentre(*d));
+  TLocateModuleMarks& entry = (*list)[static_cast<size_t>(at)];
+  if (add) AddModuleMarkPoints(entry.marks, centres, entry.module);
+  else DeleteModuleMarkPoints(entry.marks, centres);
+  UnselectAndRedraw(window, block);
 }
 
 void CAddToLocateModuleDlg::OnModuleNumberChanged() {
@@ -112,7 +174,7 @@ void CAddToLocateModuleDlg::OnModuleNumberChanged() {
   if (!vision_dialogs::Integer(m_number, number)) return;
   m_colour = ModuleColourOf(number);
   SetDrawingColour(window, m_colour);
-  m_swatch->update();
+  PaintSwatch();
 }
 
 void CAddToLocateModuleDlg::FillModuleList() {

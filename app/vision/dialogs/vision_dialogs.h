@@ -3,6 +3,7 @@
 // id as its object name, so tests find it as the operator does.
 
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <filesystem>
@@ -33,6 +34,9 @@ struct TVisionDialogContext {
   CMarkLocator* locator = nullptr;
   DVJobData* job = nullptr;
   std::function<GxEngineHandle()> window;
+  /// Makes a window of another part of the program by its template id (null when the
+  /// program has none).
+  std::function<QWidget*(int, QWidget*)> openDialog;
 };
 
 // ---- auto focus search (191)
@@ -97,6 +101,11 @@ class CCameraSettingDialog : public QWidget {
   void OnPassword();
   void OnSave();
   void OnLight(int light, int level);
+  /// Take-current and move of a Z value (sharp image 0, focus 1, safe 2) into its edit.
+  void OnTakeZ(int which, int editId);
+  void OnMoveZ(int which, int editId);
+  /// A bound-camera set button: a camera other than the one in use is selected and used.
+  void OnBindCamera(int camera);
   bool Unlocked() const { return m_unlocked; }
 
  protected:
@@ -105,7 +114,9 @@ class CCameraSettingDialog : public QWidget {
 
  private:
   void ApplyEnables();
+  int ZMotor(int which) const;
   TVisionDialogContext m_context;
+  QPointer<QWidget> m_sensorDialog;
   bool m_unlocked = false;
 };
 
@@ -117,10 +128,15 @@ class CAddToLocateModuleDlg : public QDialog {
   enum EHoles { kAllHoles, kCutHoles, kMarkHoles };
   void OnAddSelected(EHoles which);
   void OnModuleNumberChanged();
+  /// Buttons 2638 and 2639: the selected mark holes join or leave the current module's points.
+  void OnMarkPoints(bool add);
+  /// A click on the swatch: the engine's colour dialog on the drawing's current colour.
+  void OnPickColour();
   int ModuleColour() const { return m_colour; }
 
  private:
   void FillModuleList();
+  void PaintSwatch();
   TVisionDialogContext m_context;
   int m_colour = 7;
   QLineEdit* m_number;
@@ -141,6 +157,8 @@ class CAoiParaDlg : public QDialog {
  public:
   CAoiParaDlg(TVisionDialogContext context, QWidget* parent);
   void OnSave();
+  /// Labels the AOI frames of a block-split job; the number of labels asked for.
+  int OnNumberFrames();
 
  private:
   TVisionDialogContext m_context;
