@@ -94,16 +94,20 @@ TEST_F(EcwImageTest, DecoderReadsWindowsAtReducedLevelsAsBottomUpBgr) {
     EXPECT_EQ(w, c.outW);
     EXPECT_EQ(h, c.outH);
     EXPECT_EQ(EcwLastReduction(view.get()), c.reduction);
-    // The middle of every 8 x 8 block of cells has the fixture's colour.
+    // Points well inside the colour areas: exact at the full level (lossless),
+    // near at reduced levels, whose low-pass cells blur the edges.
     const double sx = double(c.right - c.left + 1) / w, sy = double(c.bottom - c.top + 1) / h;
-    for (int cy = c.top + 4; cy <= c.bottom; cy += 8)
-      for (int cx = c.left + 4; cx <= c.right; cx += 8) {
-        const EcwRgb got = PixelOf(buf, rowLength, h, int((cx - c.left) / sx), int((cy - c.top) / sy));
-        const EcwRgb want = EcwFixtureColour(cx, cy);
-        EXPECT_NEAR(got.r, want.r, 2) << cx << "," << cy;
-        EXPECT_NEAR(got.g, want.g, 2) << cx << "," << cy;
-        EXPECT_NEAR(got.b, want.b, 2) << cx << "," << cy;
-      }
+    const int tol = c.reduction == 0 ? 0 : 16;
+    const int points[][2] = {{8, 8}, {24, 8}, {40, 8}, {56, 8}, {8, 24}, {40, 24}, {56, 24}, {44, 10}, {44, 21}};
+    for (const auto& pt : points) {
+      const int cx = pt[0], cy = pt[1];
+      if (cx < c.left || cx > c.right || cy < c.top || cy > c.bottom) continue;
+      const EcwRgb got = PixelOf(buf, rowLength, h, int((cx - c.left) / sx), int((cy - c.top) / sy));
+      const EcwRgb want = EcwFixtureColour(cx, cy);
+      EXPECT_NEAR(got.r, want.r, tol) << cx << "," << cy << " level " << c.reduction;
+      EXPECT_NEAR(got.g, want.g, tol) << cx << "," << cy << " level " << c.reduction;
+      EXPECT_NEAR(got.b, want.b, tol) << cx << "," << cy << " level " << c.reduction;
+    }
   }
   // Windows outside the file and short buffers are refused with nothing written.
   std::vector<std::uint8_t> buf(64 * 3 * 32, 0xAB);
@@ -122,7 +126,7 @@ TEST_F(EcwImageTest, FilesTheDecoderCannotReadDoNotOpen) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   const std::u16string files[] = {
       (dir / "missing.jp2").u16string(),
-      WriteBytes("real.ecw", std::string("\x01\x02\x00\x00ECW-wavelet-data", 20)),
+      WriteBytes("real.ecw", std::string("\x01\x02\x00\x00" "ECW-wavelet-data", 20)),
       WriteBytes("empty.jp2", ""),
       WriteBytes("head.jp2", bytes.substr(0, 40)),
       u"",
