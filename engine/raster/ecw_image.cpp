@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "engine/database/block.h"
+#include "engine/database/drawing.h"
 #include "engine/database/notify.h"
 #include "engine/database/paint_buf.h"
 #include "engine/entities/entity_common.h"
+#include "shared/util/qv_str.h"
 #include "shared/util/qv_stream.h"
 
 namespace {
@@ -173,6 +175,32 @@ void EcwFrameOf(const EcwFileInfo& info, double& left, double& bottom, double& w
   } else {
     height = -(rows * info.cellSizeY);
     bottom = info.originY - height;
+  }
+}
+
+bool GxDbECW::PropToText(int id, std::u16string& out) const {
+  switch (id) {
+    case 1: {
+      const std::size_t cut = path.find_last_of(u"/\\");
+      out = cut == std::u16string::npos ? path : path.substr(cut + 1);
+      return true;
+    }
+    case 2:
+      out = CQvStr::Format("%d x %d x %d", int(info_.columns), int(info_.rows), int(info_.bands));
+      return true;
+    case 5581: out = path; return true;
+    case 5590:
+    case 5591:
+    case 5592:
+    case 5593: {
+      const GxDrawing* d = Drawing();
+      GxPropValue v;
+      if (!d || !GetProp(id, v)) return false;
+      out = d->FormatLength(v.d);
+      return true;
+    }
+    case 5594: out = border ? u"1" : u"0"; return true;
+    default: return GxDbEntity::PropToText(id, out);
   }
 }
 

@@ -38,6 +38,7 @@ class GxDbECW : public GxDbEntity, public GxFileEntitySource {
   void MoveFast(const CGePoint&) override {}
   int GetProp(int id, GxPropValue& value) const override;
   int SetProp(int id, const GxPropValue& value) override;
+  bool PropToText(int id, std::u16string& out) const override;
 
   std::u16string SourceFile() const override { return path; }
   bool LoadSourceFile(std::u16string_view file, GxProgress*) override { return Open(file, nullptr); }

@@ -185,6 +185,9 @@ TEST_F(EcwImageTest, FixedFrameWithReadOnlyPropertiesButTheBorder) {
   GxPropValue v;
   ASSERT_EQ(fresh->GetProp(5582, v), 1);
   EXPECT_FALSE(v.b);
+  std::u16string text;
+  ASSERT_TRUE(fresh->PropToText(2, text));
+  EXPECT_EQ(text, u"0 x 0 x 0");
   EXPECT_FALSE(fresh->Open((dir / "none.jp2").u16string(), nullptr));
   EXPECT_EQ(fresh->height, 1) << "a failed open keeps the frame";
   EXPECT_TRUE(fresh->path.empty());
@@ -207,6 +210,12 @@ TEST_F(EcwImageTest, FixedFrameWithReadOnlyPropertiesButTheBorder) {
   for (int id : {5581, 5583, 5586, 5590, 5592})
     EXPECT_EQ(e->SetProp(id, GxPropValue::Double(5)), 0) << id;
   EXPECT_EQ(e->GetProp(5600, v), 0);
+  ASSERT_TRUE(e->PropToText(1, text));
+  EXPECT_EQ(text, u"b.jp2");
+  ASSERT_TRUE(e->PropToText(2, text));
+  EXPECT_EQ(text, u"64 x 32 x 3");
+  ASSERT_TRUE(e->PropToText(5594, text));
+  EXPECT_EQ(text, u"1");
 
   // Border: the one editable property, reported as 5594.
   const auto [events, records] = Count([&] { EXPECT_EQ(e->SetProp(5594, GxPropValue::Bool(false)), 1); });
