@@ -48,6 +48,8 @@
 #include "engine/api/block_ref_props.h"
 #include "engine/raster/block_ref.h"
 #include "engine/raster/big_raster.h"
+#include "engine/raster/ecw_image.h"
+#include "engine/view/file_entities.h"
 #include "engine/raster/image_ref.h"
 #include "engine/raster/xref.h"
 #include "engine/raster/viewport.h"
@@ -195,6 +197,9 @@ void References(const gx::StartupContext&) {
   RegisterImageRefEntity();
   InstallImageRefCommands();
   RegisterBigRasterEntity();
+  // ECW images; the window's "open ECW" asks whether their decoder is there.
+  RegisterEcwEntity();
+  EcwAvailable() = EcwLoadLibrary();
   // External drawings: their kind, and the view's 5-second check for changed files.
   RegisterXrefEntity();
   GxWindow::SetXrefReloader(&ReloadChangedXrefs);

@@ -999,6 +999,9 @@ GX_API GXHANDLE gxBlockAddImageRefUns(GXHANDLE block, GXHANDLE image, double x, 
 /// null for place 0 or sizes not above 0.
 GX_API GXHANDLE gxBlockAddImagePlace(GXHANDLE block, int place, double x, double y, double width, double height,
                                      int border);
+/// Adds an ECW image (121) showing an ECW or JPEG 2000 file over the frame the file
+/// gives; null when the block is bad or the file cannot be opened. No undo step.
+GX_API GXHANDLE gxBlockAddEcw(GXHANDLE block, const char16_t* file);
 /// Resamples the reference's picture to width x height pixels with filter 0..5 at
 /// the next update (below 5 either way: back to the record's pixels). 0 for another
 /// filter or a handle that is not an image reference (error 1).

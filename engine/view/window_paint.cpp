@@ -478,6 +478,7 @@ void GxWindow::DrawEntity(GxPaintDevice& dc, GxDbEntity* e, bool preview, const 
   } else if (dynamic_cast<const GxRasterSource*>(e)) {
     DrawRaster(dc, e, preview, chain);
   } else if (e->TypeCode() == gx::kTypeBri && DrawBigRasterEntity(*this, dc, e, preview, chain)) {
+  } else if (e->TypeCode() == gx::kTypeEcw && DrawEcwEntity(*this, dc, e, preview, chain)) {
   } else {
     DrawGenericEntity(dc, e, preview, fast, lt, chain);
   }

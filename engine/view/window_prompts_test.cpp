@@ -2,9 +2,12 @@
 #include "engine/view/interaction_test_support.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "engine/raster/big_raster.h"
+#include "engine/raster/ecw_image.h"
 #include "shared/util/qv_str.h"
 
 namespace {
@@ -19,6 +22,7 @@ class PromptTest : public InteractionTest {
   void TearDown() override {
     SetFileDialogService(nullptr);
     UnregisterEntityType(gx::kTypeBri);
+    UnregisterEntityType(gx::kTypeEcw);
     UnregisterEntityType(gx::kTypePtArray);
     EcwAvailable() = false;
     InteractionTest::TearDown();
@@ -173,6 +177,42 @@ TEST_F(PromptTest, EcwNeedsItsLibrary) {
   files.answers = {std::u16string(u"/img/a.ecw")};
   EXPECT_FALSE(win->OpenEcwFile());  // no ECW entity kind can load it here
   EXPECT_EQ(boxes.asked.back().text, u"Can't open ECW file\n/img/a.ecw");
+}
+
+TEST_F(PromptTest, AJpeg2000FileOpensAsAnEcwImageAndShowsItsPixels) {
+  Show();
+  RegisterEcwEntity();
+  ASSERT_TRUE(EcwLoadLibrary());
+  EcwAvailable() = true;
+  // 40 x 20 cells, one unit each from (0, 0): orange.
+  const std::string dir = ::testing::TempDir();
+  {
+    std::ofstream f(dir + "/prompt_ecw.ppm", std::ios::binary);
+    f << "P6\n40 20\n255\n";
+    for (int i = 0; i < 40 * 20; ++i) f.put(char(240)).put(char(120)).put(char(10));
+  }
+  const std::string cmd = "opj_compress -n 3 -i '" + dir + "/prompt_ecw.ppm' -o '" + dir + "/prompt_ecw.jp2' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  files.answers = {CQvStr::FromUtf8(dir + "/prompt_ecw.jp2")};
+  ASSERT_TRUE(win->ExecCommand(234, 0));
+  auto* ecw = dynamic_cast<GxDbECW*>(ms->FirstEntity());
+  ASSERT_NE(ecw, nullptr);
+  EXPECT_TRUE(ecw->IsOpen());
+  EXPECT_EQ(ecw->width, 40);
+  EXPECT_EQ(ecw->height, 20);
+  GxRasterImage shot;
+  ASSERT_TRUE(win->RenderToImage({0, 0, 40, 40}, 1.0, shot));
+  EXPECT_EQ(shot.At(20, 40 - 10) & 0xFFFFFF, 0xF0780Au) << "inside the picture";
+  EXPECT_NE(shot.At(20, 40 - 30) & 0xFFFFFF, 0xF0780Au) << "above it";
+
+  // An ECW file has no decoder here: the message, and the entity keeps no view.
+  std::ofstream(dir + "/prompt.ecw") << "wavelets";
+  files.answers = {CQvStr::FromUtf8(dir + "/prompt.ecw")};
+  EXPECT_FALSE(win->OpenEcwFile());
+  EXPECT_EQ(boxes.asked.back().text, u"Can't open ECW file\n" + CQvStr::FromUtf8(dir + "/prompt.ecw"));
+  std::remove((dir + "/prompt_ecw.ppm").c_str());
+  std::remove((dir + "/prompt_ecw.jp2").c_str());
+  std::remove((dir + "/prompt.ecw").c_str());
 }
 
 TEST_F(PromptTest, PointArrayFileStartsAtTheEntitysOwnFile) {
