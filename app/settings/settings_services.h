@@ -43,9 +43,6 @@ struct TSettingsServices {
   std::function<void(QWidget* page)> openPowerMap;
   /// Opens the power check window of the laser page (button 1377); null: not available.
   std::function<void(QWidget* page)> openPowerCheck;
-  /// Opens the displacement sensor window of the camera page (button 2051); null: not
-  /// available.
-  std::function<void(QWidget* page)> openDisplacementSensor;
   /// Makes the camera and work-table pages of the sheet as children of the given
   /// window; null, or a factory that gives null: the tab shows an empty page.
   std::function<QWidget*(QWidget* parent)> makeCameraPage;

@@ -296,12 +296,14 @@ TEST_F(CalibrationEndToEnd, TheCameraPageOpensTheDisplacementSensorWindow) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
   program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.App().Params().GlobalPara.Info.UseDisplacementSensor = 1;  // a machine with the sensor
   program.View().Dispatch(ID_BTN_CAMERA_PARA);
   auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
   ASSERT_NE(sheet, nullptr);
   QWidget* page = sheet->Page(CDeviceParameterDlg::kCamera);
   ASSERT_NE(page, nullptr);
   auto* button = page->findChild<QPushButton*>("2051");
+  ASSERT_EQ(page->findChildren<QPushButton*>("2051").size(), 1) << "one sensor button";
   ASSERT_NE(button, nullptr);
   EXPECT_FALSE(button->isEnabled()) << "locked with the page's other settings";
   QTimer::singleShot(0, [] {

@@ -41,6 +41,7 @@ constexpr int kExIoDialog = 470;
 constexpr int kMoveTestDialog = 231;
 constexpr int kSharpnessFocusDialog = 507;
 constexpr int kInterferenceTestDialog = 238;
+constexpr int kDisplacementSensorDialog = 487;
 // The controller's IO window comes in one template per machine kind.
 constexpr int kIoTemplates[] = {385, 437, 447, 460, 474, 565, 652, 3340};
 
@@ -138,18 +139,6 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
     dialog->setModal(false);
     dialog->show();
   };
-  // The camera page's displacement sensor window: made once as the page's child.
-  s.openDisplacementSensor = [&params, &cutter, services = s](QWidget* page) {
-    if (auto* open = page->findChild<CDisplacementSensorDlg*>(QString(), Qt::FindDirectChildrenOnly)) {
-      open->show();
-      open->raise();
-      return;
-    }
-    auto* dialog = new CDisplacementSensorDlg(services, settings::MakeCutterSensorMachine(params, cutter), page);
-    dialog->setWindowFlag(Qt::Window);
-    dialog->setModal(false);
-    dialog->show();
-  };
   // The sheet's camera tab is the vision set-up's camera page.
   s.makeCameraPage = [services = s, programDir](QWidget* parent) -> QWidget* {
     TVisionDialogContext context;
@@ -182,6 +171,13 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
       if (auto* page = dynamic_cast<CScannerSettingDialog*>(pages->Page(0))) page->RefreshFromParameters();
     };
     CalibrationWindow() = dialog;
+    return dialog;
+  });
+  // The camera page's sensor button makes this window once, as the page's child.
+  registry.Register(kDisplacementSensorDialog, [services](QWidget* parent) -> QWidget* {
+    auto* dialog = new CDisplacementSensorDlg(
+        services, settings::MakeCutterSensorMachine(*services.params, *services.cutter), parent);
+    dialog->setModal(false);
     return dialog;
   });
   registry.Register(kMotorControlDialog, [services](QWidget* parent) -> QWidget* {
@@ -236,7 +232,7 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
 void UninstallSettingsDialogs(CDialogRegistry& registry) {
   for (int id : {IDD_DEVICE_PARAMETER, IDD_LASER_CONTROL, kFiberLaserDialog, kJptFiberDialog, kScannerCaliDialog,
                  kMotorControlDialog, kCommandDialog, kExIoDialog, kMoveTestDialog, kInterferenceTestDialog,
-                 kSharpnessFocusDialog})
+                 kSharpnessFocusDialog, kDisplacementSensorDialog})
     registry.Unregister(id);
   for (int id : kIoTemplates) registry.Unregister(id);
 }

@@ -223,7 +223,9 @@ TEST_F(Preview, StageMovesGoToTheSecondControllerOnTypes6And8) {
     EXPECT_EQ(sent[0].rfind("#1j=", 0), 0u);
     EXPECT_EQ(sent[1].rfind("#2j=", 0), 0u);
     // The stage stands still before the first move only.
-    if (type == 6) EXPECT_EQ(sent, Move(px - 10, py - 20));
+    if (type == 6) {
+      EXPECT_EQ(sent, Move(px - 10, py - 20));
+    }
   }
   // Focus move: axis 3 of the second controller.
   params.DevicePara.Info.HaveAxisZ = 1;

@@ -68,7 +68,9 @@ TEST(DibDraw, TargetRectanglesAndTheVisiblePart) {
     EXPECT_EQ(dib.DrawTo(c.args), c.drawn) << c.what;
     const auto images = dc.Of(Op::kImage);
     ASSERT_EQ(images.size(), c.drawn ? 1u : 0u) << c.what;
-    if (c.drawn) EXPECT_EQ(images[0]->rect, c.rect) << c.what;
+    if (c.drawn) {
+      EXPECT_EQ(images[0]->rect, c.rect) << c.what;
+    }
   }
   EXPECT_FALSE(CQvDib().DrawTo(ArgsAt(dc, 0, 0, 10, 10))) << "no pixels";
 }

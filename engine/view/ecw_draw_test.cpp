@@ -74,7 +74,9 @@ TEST_F(EcwDrawTest, OnlyTheVisibleCellsAreDrawnAlignedToTheWholePicture) {
     EXPECT_EQ(EcwDrawView(view.get(), dc, clip, c.left, c.bottom, c.width, c.height, 64, 32), c.drawn) << c.left;
     const auto images = dc.Of(EcwOp::kImage);
     ASSERT_EQ(images.size(), c.drawn ? 1u : 0u) << c.left;
-    if (c.drawn) EXPECT_EQ(images[0]->rect, c.image) << c.left << " " << c.bottom;
+    if (c.drawn) {
+      EXPECT_EQ(images[0]->rect, c.image) << c.left << " " << c.bottom;
+    }
   }
 }
 

@@ -158,9 +158,6 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
   findChild<QPushButton*>("2051")->setVisible(m_context.services.params->GlobalPara.Info.UseDisplacementSensor != 0);
   add(1376, Lang("密码", "Password", "密碼"), [this] { OnPassword(); });
   add(1773, Lang("保存", "Save", "儲存"), [this] { OnSave(); });
-  add(2051, Lang("位移传感器", "Sensor", "位移傳感器"), [this] {
-    if (m_context.services.openDisplacementSensor) m_context.services.openDisplacementSensor(this);
-  });
   add(1136, Lang("校正测试", "Cali test", "校正測試"), [this] {
     DVCutter* cutter = m_context.services.cutter;
     double x = 0, y = 0;

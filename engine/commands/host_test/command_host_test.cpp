@@ -303,7 +303,6 @@ TEST(CommandHost, EllipsePolylineJoinAndDistanceByKeyword) {
   auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
   auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
   auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
-  auto drwToWnd = Export<int (*)(GXHANDLE, double, double, int*, int*)>("gxCoordDrwToWnd", missing);
   auto wndToDrw = Export<int (*)(GXHANDLE, int, int, double*, double*)>("gxCoordWndToDrw", missing);
   auto createCmdwin = Export<GXHANDLE (*)(GXHANDLE, int, int, int, int)>("gxCreateCmdwin", missing);
   auto setCmdwin = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetCmdwin", missing);

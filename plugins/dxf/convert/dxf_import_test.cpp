@@ -89,7 +89,9 @@ TEST_F(DxfImportTest, EquivalentColourNumbersShareALayer) {
     else
       Import({c.tables, Section("ENTITIES", Line(c.entityColor))});
     EXPECT_EQ(Layers().size(), c.layers);
-    if (c.entityColor == 22) EXPECT_EQ(CountOnLayer(Layers()[1]), 1);
+    if (c.entityColor == 22) {
+      EXPECT_EQ(CountOnLayer(Layers()[1]), 1);
+    }
   }
   // The layer made for colour 22 carries colour number 1: a second import of colour
   // 1 after it finds it again.
