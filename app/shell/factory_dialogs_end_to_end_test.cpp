@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <deque>
@@ -150,7 +151,16 @@ class FactoryModalOperator {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* files = qobject_cast<QFileDialog*>(modal)) {
       if (paths.empty()) return files->reject();
-      files->selectFile(QString::fromStdString(paths.front()));
+      const QString wanted = QString::fromStdString(paths.front());
+      // A save dialog takes the chosen path's folder but may keep its proposed name:
+      // the name is typed into its field as an operator would, and the dialog is
+      // accepted only once it reports the whole path.
+      if (files->selectedFiles().value(0) != wanted) {
+        files->selectFile(wanted);
+        if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+          name->setText(QFileInfo(wanted).fileName());
+        if (files->selectedFiles().value(0) != wanted) return;
+      }
       paths.pop_front();
       static_cast<QDialog*>(files)->accept();
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
