@@ -239,24 +239,11 @@ void CArrayRun::Stop() {
     Gate().Reset();
     m_runner.stopFlag = 1;
   }
-  if (panel.RepeatRunner().IsRunning()) panel.RepeatRunner().stopFlag = 1;
-  IMarkLocator& locator = panel.Locator();
-  if (locator.IsLocating()) {
-    locator.RequestStop();
-    locator.ClearLocating();
-  }
-  DVCutter& cutter = *m_s.cutter;
-  if (cutter.JobRunner().IsRunning()) {
-    cutter.JobRunner().stopFlag = 1;
-    cutter.JobRunner().abortFlag = 1;
-    if (XIScanner* scanner = cutter.Scanner()) {
-      scanner->Stop();
-      scanner->LaserOff();
-    }
-  }
+  panel.StopLocatingAndCutting();
   // Every waiting thread wakes and sees its stop flag.
   m_recogEvent->Set();
   Gate().Set();
+  DVCutter& cutter = *m_s.cutter;
   XIMCC* mcc = cutter.Mcc();
   CBaseDeviceFactory* factory = cutter.Factory();
   if (mcc && factory) {

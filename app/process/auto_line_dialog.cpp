@@ -293,20 +293,7 @@ void CAutoStandardCutDlg::OnBtnStop() {
     gate.Reset();
     m_runner.stopFlag = 1;
   }
-  if (panel.RepeatRunner().IsRunning()) panel.RepeatRunner().stopFlag = 1;
-  if (panel.Locator().IsLocating()) {
-    panel.Locator().RequestStop();
-    panel.Locator().ClearLocating();
-  }
-  DVCutter& cutter = *m_s.run.cutter;
-  if (cutter.JobRunner().IsRunning()) {
-    cutter.JobRunner().stopFlag = 1;
-    cutter.JobRunner().abortFlag = 1;
-    if (XIScanner* scanner = cutter.Scanner()) {
-      scanner->Stop();
-      scanner->LaserOff();
-    }
-  }
+  panel.StopLocatingAndCutting();
   m_recogEvent->Set();
   gate.Set();
 }

@@ -380,6 +380,10 @@ void CProcessControl::CommonStop() {
     m_buttons.resume = false;
   }
   NotifyPanel();
+  StopLocatingAndCutting();
+}
+
+void CProcessControl::StopLocatingAndCutting() {
   if (m_locator.IsLocating()) {
     m_locator.RequestStop();
     m_locator.ClearLocating();

@@ -104,6 +104,9 @@ class CProcessControl {
   /// The cycle worker's thread runs.
   bool IsCycleRunning() const { return m_repeatRunner.IsRunning(); }
   CThreadRunner& RepeatRunner() { return m_repeatRunner; }
+  /// Stops the locating pass, the repeat worker and a running cut (scanner stopped,
+  /// laser off); what every stop of the panel and of the production runs shares.
+  void StopLocatingAndCutting();
   /// The mark locator and the production modes the panel was given (its own empty
   /// ones when none were).
   IMarkLocator& Locator() const { return m_locator; }
