@@ -25,7 +25,9 @@ namespace {
 
 using platform::FormatC;
 
-// Polls of single-axis and platform waits, and of the block move.
+// Polls of single-axis and platform waits, and of the block move. The waits take the
+// time before they read the position, so an axis that arrived while the thread was held
+// up past its deadline counts as arrived rather than timed out.
 constexpr uint32_t kAxisPollMs = 20;
 constexpr uint32_t kBlockPollMs = 50;
 // Firmware from this date reports commanded and actual counts that show interference.
@@ -165,10 +167,11 @@ int DVCutter::MoveAxisAndWait(CThreadRunner* runner, int motor, double mm, doubl
     m_mcc->MoveAxis(motor, mm);
     const uint64_t start = platform::TickMs();
     while (true) {
+        const uint64_t now = platform::TickMs();
         double position = 0;
         if (!m_mcc->GetAxisPosition(motor, &position)) return 0;
         if (std::fabs(position - mm) <= tolerance) return 1;
-        if (Stopped(runner) || platform::TickMs() - start > static_cast<uint64_t>(std::max(timeoutMs, 0))) return 0;
+        if (Stopped(runner) || now - start > static_cast<uint64_t>(std::max(timeoutMs, 0))) return 0;
         platform::SleepMs(kAxisPollMs);
         WaitPauseGate();
     }
@@ -179,10 +182,11 @@ int DVCutter::MovePlatformAndWait(CThreadRunner* runner, double x, double y, dou
     MovePlatform(x, y);
     const uint64_t start = platform::TickMs();
     while (true) {
+        const uint64_t now = platform::TickMs();
         double px = 0, py = 0;
         if (!GetPlatformPosition(&px, &py)) return 0;
         if (std::fabs(px - x) <= tolerance && std::fabs(py - y) <= tolerance) return 1;
-        if (Stopped(runner) || platform::TickMs() - start > static_cast<uint64_t>(std::max(timeoutMs, 0))) return 0;
+        if (Stopped(runner) || now - start > static_cast<uint64_t>(std::max(timeoutMs, 0))) return 0;
         platform::SleepMs(kAxisPollMs);
         WaitPauseGate();
     }
@@ -196,11 +200,12 @@ int DVCutter::MoveAxis8AndPlatformYAndWait(CThreadRunner* runner, double axis8, 
     m_mcc->MoveAxis(yAxis, y);
     const uint64_t start = platform::TickMs();
     while (true) {
+        const uint64_t now = platform::TickMs();
         double py = 0, p8 = 0;
         m_mcc->GetAxisPosition(yAxis, &py);
         GetAxisPosition(8, &p8);
         if (std::fabs(py - y) <= tolerance && std::fabs(p8 - axis8) <= tolerance) return 1;
-        if (Stopped(runner) || platform::TickMs() - start > static_cast<uint64_t>(std::max(timeoutMs, 0))) return 0;
+        if (Stopped(runner) || now - start > static_cast<uint64_t>(std::max(timeoutMs, 0))) return 0;
         platform::SleepMs(kAxisPollMs);
         WaitPauseGate();
     }

@@ -8,6 +8,8 @@
 
 #include "app/motion/varnel_binding.h"
 #include "platform/core/clock.h"
+#include "platform/machine/machine.h"
+#include "platform/qorflyscan2d/qfs2.h"
 #include "platform/varnel/sim_controller.h"
 
 namespace {
@@ -149,6 +151,44 @@ TEST_F(Fly2DMcc, PositionsSubtractThePlatformOrigin) {
     EXPECT_DOUBLE_EQ(SimController::Get(1).Variable('P', 110), 0);
     ASSERT_EQ(mcc.GetAxisPosition(1, &x), 1);
     EXPECT_NEAR(x, 11.5, 1e-3);
+}
+
+// Other threads' timed-out waits move a virtual clock by whole seconds at a time; on a
+// loaded machine such a jump can fall between reading the stage and reading the time.
+// A stage that arrived meanwhile must count as arrived, not as a move that timed out.
+TEST_F(Fly2DMcc, ATimeJumpBetweenPositionAndDeadlineIsNoStageTimeOut) {
+    struct JumpAfterFirstPoll : NS_QOR_QFS2::IMccObserver {
+        platform::VirtualClock* clock = nullptr;
+        bool moved = false, jumped = false;
+        void OnExchange(const std::string& command, const std::string&) override {
+            if (command.find("j=") != std::string::npos) moved = true;
+            if (moved && !jumped && command == "#1P") {
+                jumped = true;
+                clock->Advance(25000);  // past the library's 20 s stage deadline
+            }
+        }
+    } observer;
+    observer.clock = &clock;
+    TTestMccPara p = Record();
+    p.observer = &observer;
+    ASSERT_EQ(mcc.SetPara(&p), 1);
+
+    NS_QOR_QFS2::CQorFlyScan2D scanner;
+    NS_QOR_QFS2::TFlyPara para;
+    para.flyScan.Init();
+    para.flyScan.scannerSizeX = para.flyScan.scannerSizeY = 30;
+    para.device = &mcc;
+    ASSERT_EQ(scanner.SetInitPara(para), 1);
+    auto drill = std::make_shared<NS_QOR_QFS2::CDrill>();
+    for (auto [x, y] : {std::pair{44.0, 44.0}, {46.0, 44.0}, {46.0, 46.0}, {44.0, 46.0}, {44.0, 44.0}})
+        drill->vertices.push_back({x, y, {}});
+    scanner.AddDrill(drill);
+    NS_QOR_QFS2::CErrInfoStack errors;
+    ASSERT_EQ(scanner.Prepare(&errors), 1) << errors.GetErrString();
+    const size_t before = platform::machine::Machine::Instance().Marked().size();
+    EXPECT_EQ(scanner.Fly(&errors), 1) << errors.GetErrString();
+    EXPECT_TRUE(observer.jumped);
+    EXPECT_GT(platform::machine::Machine::Instance().Marked().size(), before) << "the drill was marked";
 }
 
 }  // namespace

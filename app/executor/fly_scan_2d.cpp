@@ -141,6 +141,9 @@ int CFlyScan2DMgr::Run(CThreadRunner* /*runner*/) {
     m_errors.Clear();
     const int result = m_scanner.Fly(&m_errors);
     m_lastFlyResult = result;
+    // The operator and service need the library's reason for a fly that ended early.
+    if (result != 1 && !m_errors.Empty())
+        CLogger::GetInstance()->WriteLine(CLogger::ERROR, "二维飞行未完成：%s", m_errors.GetErrString().c_str());
     return result;
 }
 

@@ -197,10 +197,13 @@ bool CQorFlyScan2D::WaitStage(XIMCC& mcc, double x, double y, CErrInfoStack* err
     const uint64_t start = clock.TickMs();
     for (;;) {
         if (StopAsked()) return false;
+        // The time is taken before the position: a stage that arrived while this thread
+        // was held up past the deadline is seen as arrived, not timed out.
+        const uint64_t now = clock.TickMs();
         double px = 0, py = 0, pz = 0, p4 = 0;
         mcc.GetPosition1(&px, &py, &pz, &p4);
         if (std::fabs(px - x) <= tol && std::fabs(py - y) <= tol) return accepted;
-        if (clock.TickMs() - start > kStageTimeoutMs) {
+        if (now - start > kStageTimeoutMs) {
             if (errors) errors->Push("The stage did not reach the field in time");
             return false;
         }
