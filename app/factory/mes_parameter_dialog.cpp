@@ -211,7 +211,14 @@ bool CMesParameterDlg::OnBtnTestMes() {
   data.codeInfo = info.CodeInfo.Get();
   data.toolBinding = info.ToolBinding.Get();
   data.operatorNum = info.OperatorNum.Get();
-  return UploadPanelToMes(data, services_.endpoint.empty() ? std::string(kMesDefaultEndpoint) : services_.endpoint);
+  const std::string endpoint = services_.endpoint.empty() ? LoadMesEndpoint(device_.Path()) : services_.endpoint;
+  if (endpoint.empty()) {
+    // Only a host (and port) is accepted from the file; nothing is sent elsewhere.
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "MES主机设置无效（PrefDev.ini [MISC] MesHost）");
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "MES传输数据失败");
+    return false;
+  }
+  return UploadPanelToMes(data, endpoint);
 }
 
 bool CMesParameterDlg::OnBtnConnectReader() {

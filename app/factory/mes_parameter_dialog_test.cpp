@@ -143,4 +143,26 @@ TEST_F(MesDialog, InterfaceTestUploadsTheSavedDataAndLogsTheVerdict) {
   EXPECT_TRUE(prompt.messages.empty()) << "the verdict is not shown";
 }
 
+TEST_F(MesDialog, InterfaceTestGoesToTheHostOfTheSettingAndRefusesAnythingElse) {
+  mes_test::MesPeer mes(mes_test::Soap12(mes_test::PanelResult("{&quot;Result&quot;:&quot;OK&quot;}")));
+  const std::string endpoint = mes.Endpoint();
+  const std::string host = endpoint.substr(7, endpoint.find('/', 7) - 7);  // 127.0.0.1:port
+  const std::string ini = (dir / "PrefDev.ini").string();
+  {
+    ASSERT_TRUE(platform::profile::WriteString(ini, "MISC", "MesHost", host));
+    CMesParameterDlg dialog(device, TMesDialogServices{}, prompt);
+    MesLog log;
+    Click(dialog, mes_ids::kTestMes);
+    EXPECT_EQ(mes.Requests(), 1) << log.Text();
+    EXPECT_NE(log.Text().find("Result:OK"), std::string::npos) << log.Text();
+  }
+  ASSERT_TRUE(platform::profile::WriteString(ini, "MISC", "MesHost", host + "/elsewhere"));
+  CMesParameterDlg dialog(device, TMesDialogServices{}, prompt);
+  MesLog log;
+  Click(dialog, mes_ids::kTestMes);
+  EXPECT_EQ(mes.Requests(), 1) << "nothing is sent to a refused host";
+  EXPECT_NE(log.Text().find("MesHost"), std::string::npos) << log.Text();
+  EXPECT_NE(log.Text().find("MES传输数据失败"), std::string::npos) << log.Text();
+}
+
 }  // namespace

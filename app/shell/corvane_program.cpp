@@ -36,7 +36,6 @@
 #include "app/factory/log_viewer_dialogs.h"
 #include "app/editing/code_marks.h"
 #include "app/factory/output_dialog.h"
-#include "app/factory/mes/panel_upload.h"
 #include "app/factory/mes_parameter_dialog.h"
 #include "app/factory/mcc_log_dialog.h"
 #include "app/factory/operator_prompt.h"
@@ -397,7 +396,7 @@ TMesDialogServices MesDialogServices(DVCutter& cutter) {
       mcc->MoveXY2(x - ox, y - oy);
     }
   };
-  services.endpoint = kMesDefaultEndpoint;
+  // No endpoint here: the dialog reads the deployment's MES host from PrefDev.ini.
   return services;
 }
 }  // namespace

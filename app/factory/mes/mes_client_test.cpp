@@ -164,4 +164,41 @@ TEST(MesClient, UnreachableServiceFailsTheSend) {
   EXPECT_NE(proxy.send_PanelCossStation(endpoint.c_str(), nullptr, &request), SOAP_OK);
 }
 
+// The second binding's calls are the same operations: the same request on the wire and
+// the same reading of the reply.
+TEST(MesClient, TheSecondBindingSendsAndReadsExactlyAsTheFirst) {
+  std::string bodies[2], heads[2];
+  for (int binding = 0; binding < 2; ++binding) {
+    MesPeer peer(Soap12(PanelResult("same")));
+    const std::string endpoint = peer.Endpoint();
+    WebService1SoapProxy proxy(SOAP_C_UTFSTRING);
+    _ns1__PanelCossStation request;
+    request.param = const_cast<char*>("p<1>");
+    _ns1__PanelCossStationResponse response;
+    const int result = binding == 0 ? proxy.PanelCossStation(endpoint.c_str(), nullptr, &request, response)
+                                    : proxy.PanelCossStation_(endpoint.c_str(), nullptr, &request, response);
+    ASSERT_EQ(result, SOAP_OK) << binding;
+    ASSERT_NE(response.PanelCossStationResult, nullptr) << binding;
+    EXPECT_STREQ(response.PanelCossStationResult, "same") << binding;
+    bodies[binding] = peer.Body();
+    heads[binding] = peer.Head();
+  }
+  EXPECT_EQ(bodies[1], bodies[0]);
+  // The heads differ only in the peer's port.
+  EXPECT_NE(heads[1].find("SOAPAction: \"MES_WEBSERVICE/PanelCossStation\""), std::string::npos) << heads[1];
+  EXPECT_NE(heads[1].find("Content-Length: " + std::to_string(bodies[1].size()) + "\r\n"), std::string::npos);
+
+  // An operation whose name carries an escaped underscore keeps its action in both sets.
+  MesPeer peer(Soap12("<SnPassStation_nonoResponse xmlns=\"MES_WEBSERVICE\"><SnPassStation_nonoResult>sn"
+                      "</SnPassStation_nonoResult></SnPassStation_nonoResponse>"));
+  const std::string endpoint = peer.Endpoint();
+  WebService1SoapProxy proxy(SOAP_C_UTFSTRING);
+  _ns1__SnPassStation_USCOREnono request;
+  request.param = const_cast<char*>("p");
+  _ns1__SnPassStation_USCOREnonoResponse response;
+  ASSERT_EQ(proxy.SnPassStation_USCOREnono_(endpoint.c_str(), nullptr, &request, response), SOAP_OK);
+  EXPECT_STREQ(response.SnPassStation_USCOREnonoResult, "sn");
+  EXPECT_NE(peer.Head().find("SOAPAction: \"MES_WEBSERVICE/SnPassStation_nono\""), std::string::npos) << peer.Head();
+}
+
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <json/json.h>
 
+#include <cctype>
 #include <memory>
 #include <sstream>
 
 #include "app/shell/core/logger.h"
+#include "platform/core/profile.h"
 #include "soapWebService1SoapProxy.h"
 
 std::string MesPanelRequestText(const TMesPanelData& data) {
@@ -36,6 +38,45 @@ bool ReadMesVerdict(const std::string& reply, std::string& result, std::string& 
 }
 
 }  // namespace
+
+std::string MesEndpointForHost(const std::string& host) {
+  if (host.empty() || host.size() > 255) return {};
+  std::string name = host;
+  std::string port;
+  if (host.front() == '[') {
+    // A bracketed IPv6 address, then an optional port.
+    const size_t close = host.find(']');
+    if (close == std::string::npos || close < 2) return {};
+    for (char c : host.substr(1, close - 1))
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return {};
+    name = host.substr(0, close + 1);
+    const std::string rest = host.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != ':') return {};
+      port = rest.substr(1);
+      if (port.empty()) return {};
+    }
+  } else {
+    const size_t colon = host.find(':');
+    if (colon != std::string::npos) {
+      name = host.substr(0, colon);
+      port = host.substr(colon + 1);
+      if (port.empty()) return {};
+    }
+    if (name.empty() || name.front() == '-' || name.front() == '.') return {};
+    for (char c : name)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') return {};
+  }
+  if (port.size() > 5) return {};
+  for (char c : port)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return {};
+  if (!port.empty() && (std::stoi(port) < 1 || std::stoi(port) > 65535)) return {};
+  return "http://" + name + (port.empty() ? "" : ":" + port) + "/MESWebService/webservice.asmx";
+}
+
+std::string LoadMesEndpoint(const std::filesystem::path& iniPath) {
+  return MesEndpointForHost(platform::profile::GetString(iniPath, "MISC", "MesHost", "localhost"));
+}
 
 bool UploadPanelToMes(const TMesPanelData& data, const std::string& endpoint) {
   CLogger* log = CLogger::GetInstance();

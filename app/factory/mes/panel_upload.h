@@ -2,6 +2,7 @@
 // The panel upload to the factory's MES: the station data as a styled JSON text sent
 // through PanelCossStation, and the MES's JSON verdict read back.
 
+#include <filesystem>
 #include <string>
 
 /// The station data the upload sends (the MES settings of PrefDev.ini, UTF-8).
@@ -15,6 +16,14 @@ struct TMesPanelData {
 
 /// The service's address when no other is configured; only the host is a deployment value.
 inline constexpr const char* kMesDefaultEndpoint = "http://localhost/MESWebService/webservice.asmx";
+
+/// The service's address on host (a name or address, with an optional port); the path
+/// is fixed. Empty when host is anything else, so the setting cannot change the path,
+/// the scheme or the credentials of the address.
+std::string MesEndpointForHost(const std::string& host);
+/// The deployment's MES address: the host is "MesHost" of section "MISC" in the device
+/// parameter file at iniPath ("localhost" when missing). Empty when the host is refused.
+std::string LoadMesEndpoint(const std::filesystem::path& iniPath);
 
 /// The request text: jsoncpp's styled rendering of the five members.
 std::string MesPanelRequestText(const TMesPanelData& data);

@@ -102,4 +102,28 @@ TEST(PanelUpload, UnreachableMesIsASendFailure) {
   EXPECT_FALSE(log.Has("SOAP=0")) << log.Text();
 }
 
+TEST(MesEndpoint, OnlyAHostAndPortComeFromTheSetting) {
+  struct Case {
+    const char* host;
+    const char* endpoint;  // empty: refused
+  } cases[] = {
+      {"mes01", "http://mes01/MESWebService/webservice.asmx"},
+      {"10.1.2.3:8080", "http://10.1.2.3:8080/MESWebService/webservice.asmx"},
+      {"mes.plant-a.local", "http://mes.plant-a.local/MESWebService/webservice.asmx"},
+      {"[fe80::1]:81", "http://[fe80::1]:81/MESWebService/webservice.asmx"},
+      {"", ""},
+      {"mes/other/path", ""},
+      {"user@mes", ""},
+      {"mes?x=1", ""},
+      {"mes:", ""},
+      {"mes:70000", ""},
+      {"mes:80x", ""},
+      {"-mes", ""},
+      {"[fe80::1", ""},
+      {"[fe80::1]x", ""},
+      {"mes 01", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MesEndpointForHost(c.host), c.endpoint) << c.host;
+}
+
 }  // namespace
