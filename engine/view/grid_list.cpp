@@ -1,11 +1,13 @@
 #include "engine/view/grid_list.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <algorithm>
 
@@ -48,6 +50,7 @@ void CQvGridCtrl::Clear() {
   rows_.clear();
   current_ = nullptr;
   currentIndex_ = 0;
+  dragRow_ = nullptr;  // deleted with the others
   if (hadCurrent && onSelChange) onSelChange(*this, nullptr);
   Repaint();
 }
@@ -316,7 +319,75 @@ void CQvGridCtrl::OnEditKey(int key) {
   }
 }
 
+// ---- Dragging -------------------------------------------------------------------------------
+
+void CQvGridCtrl::SetDragTarget(QWidget* dropTarget, DragNotify notify, std::uint64_t param, std::int64_t queryCode) {
+  dropGuard_.reset();
+  dropTarget_ = dropTarget;
+  dragNotify_ = std::move(notify);
+  dragParam_ = param;
+  dragQuery_ = queryCode;
+  dragRow_ = nullptr;
+  if (dropTarget_) {
+    dropGuard_ = std::make_unique<QObject>();
+    QObject::connect(dropTarget_, &QObject::destroyed, dropGuard_.get(), [this] {
+      dropTarget_ = nullptr;
+      dragRow_ = nullptr;
+    });
+  }
+}
+
+bool CQvGridCtrl::BeginDrag(int displayIndex) {
+  CQvTRow* row = GetRow(displayIndex);
+  if (!dropTarget_ || !row) return false;
+  EndEdit(false);
+  dragRow_ = row;
+  return true;
+}
+
+bool CQvGridCtrl::DragOver(bool overTarget) {
+  if (!dragRow_ || !overTarget || !dropTarget_ || !dragNotify_) return false;
+  std::int64_t value = dragQuery_;
+  dragNotify_(*this, dragParam_, value);
+  return value != 0;
+}
+
+void CQvGridCtrl::EndDrag(bool overTarget) {
+  if (dragRow_ && overTarget && dropTarget_ && dragNotify_) {
+    std::int64_t value = dragQuery_ + 1;
+    dragNotify_(*this, dragParam_, value);
+  }
+  dragRow_ = nullptr;
+}
+
 // ---- Window -------------------------------------------------------------------------------
+
+// Paints the drop-down list's entries through the owner's callback.
+class CQvListEntryDelegate : public QStyledItemDelegate {
+ public:
+  CQvListEntryDelegate(CQvGridCtrl& grid, int columnId, QObject* parent)
+      : QStyledItemDelegate(parent), grid_(grid), columnId_(columnId) {}
+
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    const std::vector<std::int64_t>& values = grid_.ListValues();
+    if (index.row() < 0 || index.row() >= static_cast<int>(values.size())) return;
+    p->save();
+    p->setClipRect(option.rect);
+    p->fillRect(option.rect, selected ? QColor(0x0A, 0x24, 0x6A) : QColor(Qt::white));
+    p->setPen(selected ? Qt::white : Qt::black);
+    grid_.onListItemDraw(grid_, grid_.CurrentRow(), columnId_, values[static_cast<size_t>(index.row())], *p,
+                         option.rect, selected);
+    p->restore();
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 15};
+  }
+
+ private:
+  CQvGridCtrl& grid_;
+  int columnId_;
+};
 
 class CQvGridWidget : public QWidget {
  public:
@@ -367,6 +438,7 @@ class CQvGridWidget : public QWidget {
         box->addItem(grid_.onListItemText ? QString::fromStdU16String(grid_.onListItemText(grid_, id, v))
                                           : QString::number(v));
       box->setCurrentIndex(grid_.ListCurrent());
+      if (grid_.onListItemDraw) box->setItemDelegate(new CQvListEntryDelegate(grid_, id, box));
       const QRect cell = CellRect(grid_.CurrentIndex(), grid_.CurrentColumn());
       box->setGeometry(cell.left(), cell.top(), cell.width(), box->sizeHint().height());
       // Chosen by the user (the mouse or Enter), not by filling the list.
@@ -457,7 +529,16 @@ class CQvGridWidget : public QWidget {
       }
       if (!(grid_.EditRow() == i && grid_.EditColumn() == c)) {
         const int kind = col.kind & 0xFF;
-        if (kind <= CQvGridColumn::kList) {
+        if (kind == CQvGridColumn::kOwnerDrawn) {
+          if (grid_.onDrawCell) {
+            const QRect inner = cell.adjusted(1, 1, -1, -1);
+            p.save();
+            p.setClipRect(inner);
+            p.setPen(text);
+            grid_.onDrawCell(p, inner, grid_, row, col.id);
+            p.restore();
+          }
+        } else if (kind <= CQvGridColumn::kList) {
           p.setPen(text);
           const QRect inner = cell.adjusted(1, 1, -1, -1);
           const QString s = QString::fromStdU16String(row->GetText(grid_, col.id).substr(0, CQvGridCtrl::kMaxCellText));
@@ -480,6 +561,30 @@ class CQvGridWidget : public QWidget {
     const int row = (at.y() - kHeaderHeight) / CQvGridCtrl::kRowHeight;
     grid_.OnClick(row < grid_.DisplayCount() ? row : -1, column, e->button() == Qt::RightButton,
                   e->modifiers() & Qt::ControlModifier, e->modifiers() & Qt::ShiftModifier);
+    pressRow_ = e->button() == Qt::LeftButton && row < grid_.DisplayCount() ? row : -1;
+    pressAt_ = at;
+  }
+
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const QPoint at = e->position().toPoint();
+    if (!grid_.IsDragging()) {
+      if (pressRow_ < 0 || !(e->buttons() & Qt::LeftButton) || !grid_.DropTarget() ||
+          (at - pressAt_).manhattanLength() < QApplication::startDragDistance())
+        return;
+      if (!grid_.BeginDrag(pressRow_)) return;
+      pressRow_ = -1;
+      grabMouse();
+    }
+    setCursor(grid_.DragOver(OverDropTarget(e->globalPosition().toPoint())) ? Qt::PointingHandCursor
+                                                                             : Qt::ForbiddenCursor);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    pressRow_ = -1;
+    if (!grid_.IsDragging()) return;
+    releaseMouse();
+    unsetCursor();
+    grid_.EndDrag(OverDropTarget(e->globalPosition().toPoint()));
   }
 
   void mouseDoubleClickEvent(QMouseEvent* e) override {
@@ -509,7 +614,14 @@ class CQvGridWidget : public QWidget {
     return {x, kHeaderHeight + row * CQvGridCtrl::kRowHeight, w, CQvGridCtrl::kRowHeight};
   }
 
+  bool OverDropTarget(const QPoint& global) const {
+    QWidget* target = grid_.DropTarget();
+    return target && target->isVisible() && target->rect().contains(target->mapFromGlobal(global));
+  }
+
   CQvGridCtrl& grid_;
+  int pressRow_ = -1;
+  QPoint pressAt_;
   QPointer<QLineEdit> edit_;
   QPointer<QComboBox> list_;
 };

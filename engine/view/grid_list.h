@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+class QObject;
+class QPainter;
+class QRect;
 class QWidget;
 
 class CQvGridCtrl;
@@ -161,6 +164,30 @@ class CQvGridCtrl {
   std::function<void(CQvGridCtrl&, CQvTRow*, int columnId, std::int64_t value)> onListChosen;
   /// Text of a list entry (unset: the value as a number).
   std::function<std::u16string(CQvGridCtrl&, int columnId, std::int64_t value)> onListItemText;
+  /// Paints the content of an owner-drawn cell into its inner rectangle (the grid has
+  /// painted the background, the frame or grid line, and sets the text colour as pen).
+  std::function<void(QPainter&, const QRect& inner, CQvGridCtrl&, CQvTRow*, int columnId)> onDrawCell;
+  /// Paints a drop-down list entry; when set the grid fills the entry (selected or not)
+  /// and the callback draws the content.
+  std::function<void(CQvGridCtrl&, CQvTRow* current, int columnId, std::int64_t value, QPainter&, const QRect&,
+                     bool selected)>
+      onListItemDraw;
+
+  // ---- Dragging a row onto another window ---------------------------------------------------------
+  /// value: the query code while the row is over the target (the owner writes a
+  /// non-zero answer to accept it), the query code + 1 for the drop.
+  using DragNotify = std::function<void(CQvGridCtrl&, std::uint64_t param, std::int64_t& value)>;
+  /// Rows can be dragged only while a drop target is set (none: no dragging).
+  void SetDragTarget(QWidget* dropTarget, DragNotify notify, std::uint64_t param, std::int64_t queryCode);
+  QWidget* DropTarget() const { return dropTarget_; }
+  /// Starts dragging the row shown at displayIndex; false without a drop target or row.
+  bool BeginDrag(int displayIndex);
+  bool IsDragging() const { return dragRow_ != nullptr; }
+  CQvTRow* DraggedRow() const { return dragRow_; }
+  /// The dragged row moved; true when it is over the target and the owner accepts it.
+  bool DragOver(bool overTarget);
+  /// The button was released: over the target the owner gets the drop. The drag ends.
+  void EndDrag(bool overTarget);
 
   /// A widget showing the grid (class "QvGridWnd"); the grid must outlive it.
   QWidget* CreateWidget(QWidget* parent);
@@ -187,6 +214,13 @@ class CQvGridCtrl {
   bool listDropped_ = false;
   std::vector<std::int64_t> listValues_;
   int listCurrent_ = 0;
+  QWidget* dropTarget_ = nullptr;
+  DragNotify dragNotify_;
+  std::uint64_t dragParam_ = 0;
+  std::int64_t dragQuery_ = 0;
+  CQvTRow* dragRow_ = nullptr;
   QWidget* widget_ = nullptr;
+  // Forgets a drop target that is destroyed first; last, so nothing after it can throw.
+  std::unique_ptr<QObject> dropGuard_;
   friend class CQvGridWidget;
 };

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include "engine/view/view_test_support.h"
@@ -221,6 +224,123 @@ TEST_F(GridListTest, AListColumnChoosesOneEntryAndHandsBackTheFocus) {
   EXPECT_FALSE(grid.IsListOpen());
   EXPECT_EQ(chosen.size(), 1u);
   w.reset();
+}
+
+TEST_F(GridListTest, OwnerDrawnCellsAndListEntriesArePaintedByTheOwner) {
+  grid.AddColumn(1, u"Name", 100, CQvGridColumn::kLeft, false);
+  grid.AddColumn(2, u"Colour", 100, CQvGridColumn::kOwnerDrawn, false);
+  grid.AddColumn(3, u"Style", 100, CQvGridColumn::kList, false);
+  NameRow* a = Add(u"a", 0);
+  NameRow* b = Add(u"b", 1);
+  grid.Refill();
+  std::vector<std::pair<CQvTRow*, int>> drawn;
+  QRect lastInner;
+  grid.onDrawCell = [&](QPainter& p, const QRect& inner, CQvGridCtrl&, CQvTRow* r, int id) {
+    drawn.emplace_back(r, id);
+    lastInner = inner;
+    // Painting past the cell must not reach the neighbours.
+    p.fillRect(inner.adjusted(-20, -20, 20, 20), r == b ? Qt::red : Qt::green);
+  };
+  std::unique_ptr<QWidget> w(grid.CreateWidget(nullptr));
+  w->resize(300, 200);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  drawn.clear();
+  const QImage image = w->grab().toImage();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0], std::make_pair(static_cast<CQvTRow*>(a), 2));
+  EXPECT_EQ(drawn[1], std::make_pair(static_cast<CQvTRow*>(b), 2));
+  EXPECT_EQ(lastInner, QRect(101, 20 + 18 + 1, 98, 16)) << "the cell shrunk by one pixel";
+  EXPECT_EQ(image.pixelColor(Cell(1, 1)), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(Cell(0, 1)), QColor(Qt::green));
+  EXPECT_NE(image.pixelColor(Cell(1, 2)), QColor(Qt::red)) << "clipped to its cell";
+  EXPECT_NE(image.pixelColor(QPoint(150, 20 + 18 + 1)), QColor(Qt::green)) << "clipped to its row";
+
+  grid.onListCount = [](CQvGridCtrl&, int, int& n) { n = 3; };
+  grid.onListItem = [](CQvGridCtrl&, CQvTRow*, int, int i, std::int64_t& v, bool& current) {
+    v = 10 * i;
+    current = i == 2;
+  };
+  std::vector<std::tuple<CQvTRow*, int, std::int64_t, bool>> entries;
+  grid.onListItemDraw = [&](CQvGridCtrl&, CQvTRow* current, int id, std::int64_t v, QPainter&, const QRect& r,
+                            bool selected) {
+    EXPECT_EQ(r.height(), 15);
+    entries.emplace_back(current, id, v, selected);
+  };
+  QTest::mouseClick(w.get(), Qt::LeftButton, Qt::NoModifier, Cell(0, 2));
+  auto* box = w->findChild<QComboBox*>(QStringLiteral("103"));
+  ASSERT_NE(box, nullptr);
+  box->showPopup();
+  entries.clear();
+  box->view()->grab();
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0], std::make_tuple(static_cast<CQvTRow*>(a), 3, std::int64_t{0}, false));
+  EXPECT_EQ(entries[2], std::make_tuple(static_cast<CQvTRow*>(a), 3, std::int64_t{20}, true)) << "the current entry";
+  grid.CloseList();
+  w.reset();
+}
+
+TEST_F(GridListTest, ARowIsDraggedOntoTheDropTargetOnly) {
+  grid.AddColumn(1, u"Name", 100, CQvGridColumn::kLeft, false);
+  Add(u"a", 0);
+  NameRow* b = Add(u"b", 1);
+  grid.Refill();
+  EXPECT_FALSE(grid.BeginDrag(1)) << "no drop target, no dragging";
+
+  QWidget window;
+  window.resize(400, 200);
+  QWidget* list = grid.CreateWidget(&window);
+  list->setGeometry(0, 0, 200, 200);
+  auto* target = new QWidget(&window);
+  target->setGeometry(250, 0, 150, 200);
+  std::vector<std::pair<std::int64_t, std::u16string>> calls;
+  bool accept = true;
+  grid.SetDragTarget(
+      target,
+      [&](CQvGridCtrl& g, std::uint64_t param, std::int64_t& value) {
+        EXPECT_EQ(param, 77u);
+        calls.emplace_back(value, static_cast<NameRow*>(g.DraggedRow())->name);
+        if (value == 5) value = accept ? 1 : 0;
+      },
+      77, 5);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  const QPoint overTarget = list->mapFromGlobal(target->mapToGlobal(QPoint(40, 40)));
+  QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, Cell(1, 0));
+  QTest::mouseMove(list, Cell(1, 0) + QPoint(30, 0));  // still over the list: a query only over the target
+  EXPECT_TRUE(grid.IsDragging());
+  EXPECT_EQ(grid.DraggedRow(), b);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(list->cursor().shape(), Qt::ForbiddenCursor);
+  QTest::mouseMove(list, overTarget);
+  EXPECT_EQ(list->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, overTarget);
+  EXPECT_FALSE(grid.IsDragging());
+  EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::u16string>>{{5, u"b"}, {6, u"b"}}))
+      << "a query, then the drop with the query code + 1";
+
+  // A refusing target keeps the no-drop cursor; a release off the target drops nothing.
+  calls.clear();
+  accept = false;
+  QTest::mousePress(list, Qt::LeftButton, Qt::NoModifier, Cell(0, 0));
+  QTest::mouseMove(list, Cell(0, 0) + QPoint(30, 0));
+  QTest::mouseMove(list, overTarget);
+  EXPECT_EQ(list->cursor().shape(), Qt::ForbiddenCursor);
+  QTest::mouseRelease(list, Qt::LeftButton, Qt::NoModifier, Cell(0, 0));
+  EXPECT_EQ(calls, (std::vector<std::pair<std::int64_t, std::u16string>>{{5, u"a"}}));
+
+  // Rows deleted or a target destroyed mid-drag leave nothing dangling.
+  ASSERT_TRUE(grid.BeginDrag(0));
+  grid.Clear();
+  EXPECT_FALSE(grid.IsDragging());
+  Add(u"c", 2);
+  grid.Refill();
+  ASSERT_TRUE(grid.BeginDrag(0));
+  delete target;
+  EXPECT_FALSE(grid.IsDragging());
+  EXPECT_EQ(grid.DropTarget(), nullptr);
+  EXPECT_FALSE(grid.BeginDrag(0));
 }
 
 }  // namespace
