@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -417,6 +420,48 @@ TEST_F(DialogsHostTest, TheViewportLayerDialogRefusesAnythingButALiveViewport) {
   EXPECT_EQ(gxPropGetBool(walls, 4115), 1);
   EXPECT_EQ(gxVportLayerCmd(vp, 3, walls), 1) << "the record is still there";
   EXPECT_EQ(FindLayer(u"Walls"), walls);
+}
+
+// The create-block command (508) makes a block of two selected lines and INSERT
+// places it with typed values, both through the engine's dialogs.
+TEST_F(DialogsHostTest, CreateBlockAndInsertItThroughTheirDialogs) {
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  ASSERT_NE(model, nullptr);
+  GXHANDLE a = gxBlockAddLine(model, 0, 0, 10, 0);
+  GXHANDLE b = gxBlockAddLine(model, 10, 0, 10, 4);
+  ASSERT_EQ(gxBlockSelectEnt(model, a, 1), 1);
+  ASSERT_EQ(gxBlockSelectEnt(model, b, 1), 1);
+  QString defined;
+  WhenModal([&](QWidget* d) {
+    defined = d->objectName();
+    Child<QComboBox>(d, 101)->setEditText(QStringLiteral("Corner"));
+    Type(d, 103, "0");
+    Type(d, 104, "0");
+    Child<QRadioButton>(d, 107)->setChecked(true);  // keep the lines
+    Click(d, 1);
+  });
+  gxWndExeCommand(window, 508, 0);
+  EXPECT_EQ(defined, QStringLiteral("1935"));
+  ASSERT_NE(gxDrwGetObjectByName(drawing, 10, u"Corner"), nullptr);
+  QString inserted;
+  WhenModal([&](QWidget* d) {
+    inserted = d->objectName();
+    Child<QCheckBox>(d, 103)->setChecked(false);  // the point typed, not picked
+    Type(d, 104, "50");
+    Type(d, 105, "60");
+    Type(d, 108, "2");
+    Type(d, 113, "90");
+    Click(d, 1);
+  });
+  gxWndExeCommand(window, 216, 0);
+  EXPECT_EQ(inserted, QStringLiteral("1936"));
+  GXHANDLE ref = gxBlockGetLastEnt(model);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(gxPropGetHandle(nullptr, 5548), ref) << "the library's last inserted reference";
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5532), 50);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5533), 60);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5535), 2);
+  EXPECT_NEAR(gxPropGetFloat(ref, 5538), M_PI / 2, 1e-9);
 }
 
 }  // namespace
