@@ -247,4 +247,31 @@ TEST_F(InsertCommandTest, RefusalsCancelAndRightClickLeaveNothing) {
   EXPECT_EQ(boxes.asked.back().text, u"This command is not available in 'Edit Block' mode");
 }
 
+// Escape after each pick leaves no reference, no used id, no undo step, and the
+// block reports again.
+TEST_F(InsertCommandTest, EscapeAtEveryStepLeavesNothing) {
+  Show();
+  BoxBlock(u"BOX", 10, 5);
+  dialogs.options = {true, true, true, true, false};
+  // A warm-up run: drawing the preview adds the linetype record its pen needs.
+  win->ExecCommand(CCmd_INSERT::kId, 0);
+  Move({120, 100});
+  Escape();
+  const CGePoint picks[] = {{100, 100}, {130, 100}};
+  for (int steps = 0; steps <= 2; ++steps) {
+    const int entities = EntityCount();
+    const std::int64_t nextId = drawing.NextId();
+    const std::size_t groups = drawing.Undo().GroupCount();
+    win->ExecCommand(CCmd_INSERT::kId, 0);
+    for (int i = 0; i < steps; ++i) Click(picks[i]);
+    Move({200, 150});
+    Escape();
+    EXPECT_EQ(win->RunningCommand(), nullptr) << steps;
+    EXPECT_EQ(EntityCount(), entities) << steps;
+    EXPECT_EQ(drawing.NextId(), nextId) << steps;
+    EXPECT_EQ(drawing.Undo().GroupCount(), groups) << steps;
+    EXPECT_EQ(ms->reportsSuspended, 0) << steps;
+  }
+}
+
 }  // namespace
