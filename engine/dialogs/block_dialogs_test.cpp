@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <cmath>
@@ -256,6 +257,39 @@ TEST_F(BlockDialogsTest, InsertDialogUniformScaleRotationAndCancel) {
   EXPECT_FALSE(options.explode);
   ExpectNear(ref->insertion, {1, 2});
   (void)b;
+}
+
+// "Blocks..." opens the block manager over the insert dialog; the block chosen
+// there becomes the reference's and the list shows it.
+TEST_F(BlockDialogsTest, TheInsertDialogsBlocksButtonChoosesThroughTheManager) {
+  GxDbBlock* a = NamedBlock(u"Alpha");
+  GxDbBlock* b = NamedBlock(u"Beta");
+  drawing.Blocks().SetCurrent(a);
+  auto* ref = static_cast<GxDbBlockRef*>(ms->AddBlockRef(a, {0, 0}, 1, 1, 0));
+  GxInsertOptions options;
+  QString managerId, shown;
+  bool editEnabled = true;
+  bdt::WhenModal([&](QWidget* d) {
+    bdt::WhenModal(
+        [&](QWidget* manager) {
+          managerId = manager->objectName();
+          editEnabled = bdt::Child<QWidget>(manager, 113)->isEnabled();
+          auto* list = bdt::Child<QListWidget>(manager, 103);
+          const auto found = list->findItems(QStringLiteral("Beta"), Qt::MatchExactly);
+          ASSERT_EQ(found.size(), 1);
+          list->setCurrentItem(found[0]);
+          bdt::Click(manager, 111);
+        },
+        d);
+    bdt::Click(d, 102);
+    shown = bdt::Child<QComboBox>(d, 101)->currentText();
+    bdt::Click(d, 1);
+  });
+  EXPECT_EQ(DlgInsertBlock(*win, *ref, options), 1);
+  EXPECT_EQ(managerId, QStringLiteral("1937"));
+  EXPECT_FALSE(editEnabled) << "no block edit from the insert dialog";
+  EXPECT_EQ(shown, QStringLiteral("Beta"));
+  EXPECT_EQ(ref->RefBlock(), b);
 }
 
 // INSERT typed in the view opens the real dialog; its values and one click place

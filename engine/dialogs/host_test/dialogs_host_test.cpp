@@ -464,4 +464,37 @@ TEST_F(DialogsHostTest, CreateBlockAndInsertItThroughTheirDialogs) {
   EXPECT_NEAR(gxPropGetFloat(ref, 5538), M_PI / 2, 1e-9);
 }
 
+// A host that sets the library's insertion properties and starts INSERT in its
+// repeat mode places the reference without any dialog; mode 3 leaves that mode.
+TEST_F(DialogsHostTest, InsertRepeatModeFollowsTheLibrarysInsertionProperties) {
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  GXHANDLE block = gxDrwAddBlock(drawing, u"Mark", 0, 0);
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(gxBlockAddLine(block, 0, 0, 5, 0), nullptr);
+  ASSERT_EQ(gxPropPutHandle(nullptr, 5531, block), 1);
+  ASSERT_EQ(gxPropPutFloat(nullptr, 5532, 15), 1);
+  ASSERT_EQ(gxPropPutFloat(nullptr, 5533, 25), 1);
+  ASSERT_EQ(gxPropPutFloat(nullptr, 5534, 3), 1);
+  for (int id : {5545, 5546, 5547}) ASSERT_EQ(gxPropPutBool(nullptr, id, 0), 1);
+  bool dialogShown = false;
+  WhenModal([&](QWidget* d) {
+    dialogShown = true;
+    Click(d, 2);
+  });
+  gxWndExeCommand(window, 216, 2);
+  EXPECT_FALSE(dialogShown);
+  GXHANDLE ref = gxBlockGetLastEnt(model);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(gxPropGetHandle(nullptr, 5548), ref);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5532), 15);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5533), 25);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5535), 3);
+  // Mode 3 goes back to the dialog without running; the next run asks (Cancel: nothing).
+  gxWndExeCommand(window, 216, 3);
+  EXPECT_EQ(gxBlockGetLastEnt(model), ref);
+  gxWndExeCommand(window, 216, 0);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_EQ(gxBlockGetLastEnt(model), ref);
+}
+
 }  // namespace
