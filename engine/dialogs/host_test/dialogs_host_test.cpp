@@ -497,4 +497,30 @@ TEST_F(DialogsHostTest, InsertRepeatModeFollowsTheLibrarysInsertionProperties) {
   EXPECT_EQ(gxBlockGetLastEnt(model), ref);
 }
 
+// ATEXT started by its id opens the arc text dialog; with nothing left to pick on
+// screen its values make the arc text.
+TEST_F(DialogsHostTest, ArcTextCommandTakesItsValuesFromTheDialog) {
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  QString opened;
+  WhenModal([&](QWidget* d) {
+    opened = d->objectName();
+    for (int id : {121, 122, 123, 124}) Child<QCheckBox>(d, id)->setChecked(false);
+    Type(d, 102, "ROUND");
+    Type(d, 112, "5");
+    Type(d, 113, "6");
+    Type(d, 108, "30");
+    Type(d, 104, "2.5");
+    Click(d, 1);
+  });
+  gxWndExeCommand(window, 214, 0);
+  EXPECT_EQ(opened, QStringLiteral("1954"));
+  GXHANDLE arc = gxBlockGetLastEnt(model);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(gxPropGetInt(arc, 5030), 123) << "an arc text";
+  EXPECT_EQ(std::u16string(gxPropGetStr(arc, 5482)), u"ROUND");
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(arc, 5485), 5);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(arc, 5487), 30);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(arc, 5492), 2.5);
+}
+
 }  // namespace
