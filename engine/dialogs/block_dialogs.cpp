@@ -69,7 +69,7 @@ QLabel* KeyLabel(QWidget* parent, int id, std::u16string_view key) {
   return l;
 }
 
-double FieldValue(const QLineEdit* e, std::size_t limit) {
+double BlockFieldValue(const QLineEdit* e, std::size_t limit) {
   double v = 0.0;
   ReadDouble(e->text().toStdU16String(), v, limit);
   return v;
@@ -233,7 +233,7 @@ class BlockDefinitionDialog : public GxEngineDialog {
   }
 
   void ReadFields() {
-    record_.basePoint = {FieldValue(x_, 13), FieldValue(y_, 13)};
+    record_.basePoint = {BlockFieldValue(x_, 13), BlockFieldValue(y_, 13)};
     record_.description = description_->toPlainText().toStdU16String().substr(0, 1023);
     record_.name = name_->currentText().toStdU16String().substr(0, 255);
     record_.existing = FindBlockToRedefine(drawing_, record_.name);
@@ -393,7 +393,7 @@ class InsertBlockDialog : public GxEngineDialog {
       options_.uniformScale = on;
       if (on) {
         // Both scales take X at once: the typed X when it is a scale, else the one held.
-        double x = FieldValue(sx_, 12);
+        double x = BlockFieldValue(sx_, 12);
         if (!ref_.SetUniformScale(x)) ref_.SetUniformScale(ref_.xScale);
         sx_->setText(Six(ref_.xScale));
         sy_->setText(Six(ref_.yScale));
@@ -469,11 +469,11 @@ class InsertBlockDialog : public GxEngineDialog {
   }
 
   bool Apply() {
-    ref_.SetInsertPoint({FieldValue(x_, 12), FieldValue(y_, 12)}, true);
+    ref_.SetInsertPoint({BlockFieldValue(x_, 12), BlockFieldValue(y_, 12)}, true);
     ref_.z = 0.0;  // the dialog has no field for the elevation
-    const double sx = FieldValue(sx_, 12);
+    const double sx = BlockFieldValue(sx_, 12);
     if (options_.uniformScale) ref_.SetUniformScale(sx);
-    else ref_.SetScale(sx, FieldValue(sy_, 12));
+    else ref_.SetScale(sx, BlockFieldValue(sy_, 12));
     ref_.SetRotation(AngleFromText(drawing_, rotation_->text().toStdU16String(), 12));
     return true;
   }
