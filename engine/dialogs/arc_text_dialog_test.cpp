@@ -182,5 +182,27 @@ TEST_F(ArcTextDialogTest, AStyleChosenThenCancelStaysAndAnEmptyTextKeepsTheDialo
   EXPECT_EQ(t->Style(), other);
 }
 
+TEST_F(ArcTextDialogTest, TheStyleButtonOpensTheManagerAndTheListShowsItsNewStyle) {
+  GxDbArcText* t = BlockNewArcText(ms);
+  t->SetText(u"old");
+  QString managerTitle;
+  bool listed = false;
+  adt::WhenModal([&](QWidget* d) {
+    adt::WhenModal(
+        [&](QWidget* manager) {
+          managerTitle = manager->windowTitle();
+          adt::Click(manager, 101);  // a new style
+          adt::Click(manager, 901);
+        },
+        d);
+    adt::Click(d, 117);
+    listed = adt::Child<QComboBox>(d, 116)->findText(QStringLiteral("Style1")) >= 0;
+    adt::Click(d, 2);
+  });
+  EXPECT_FALSE(DlgArcText(*win, *t));
+  EXPECT_TRUE(managerTitle.startsWith(QStringLiteral("Text Styles")));
+  EXPECT_TRUE(listed);
+}
+
 }  // namespace
 }  // namespace gx::dlg

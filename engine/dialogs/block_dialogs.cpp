@@ -282,7 +282,7 @@ int DlgCreateBlock(GxWindow& window, GxBlockDefParams& record) {
   GxDbBlock* preview = nullptr;
   const bool wasModified = drawing->IsModified();
   GxDbTableRecord* current = drawing->Blocks().Current();
-  if (!FindBlockToRedefine(*drawing, kBlockPreviewName) && !drawing->Blocks().FindByName(kBlockPreviewName)) {
+  if (!drawing->Blocks().FindByName(kBlockPreviewName)) {
     GxBlockDefParams copy{std::u16string(kBlockPreviewName), record.basePoint, 0, u"", nullptr};
     preview = source->SelToBlock(copy, nullptr, false);
     if (preview) preview->basePoint = record.basePoint;

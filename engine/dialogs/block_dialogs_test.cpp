@@ -195,6 +195,23 @@ TEST_F(BlockDialogsTest, AnExistingNameInAnotherCaseAsksAndNoKeepsTheDialogOpen)
   EXPECT_EQ(box->CountEntities(), 3) << "Yes redefines the block with the selection";
 }
 
+// A block that already has the preview's name is the drawing's own: no preview
+// is made and the block survives the dialog.
+TEST_F(BlockDialogsTest, AnOrdinaryBlockWithThePreviewsNameIsLeftAlone) {
+  GxDbBlock* own = NamedBlock(u"Temporary Block qSGDKCUYSKDPOZ");
+  SelectThree();
+  int entitiesWhileOpen = -1;
+  bdt::WhenModal([&](QWidget* d) {
+    entitiesWhileOpen = own->CountEntities();
+    bdt::Click(d, 2);
+  });
+  GxBlockDefParams record;
+  EXPECT_EQ(DlgCreateBlock(*win, record), 0);
+  EXPECT_EQ(entitiesWhileOpen, 1);
+  EXPECT_EQ(drawing.Blocks().FindByName(kBlockPreviewName), own);
+  EXPECT_EQ(own->CountEntities(), 1);
+}
+
 TEST_F(BlockDialogsTest, WithoutASelectionOkIsRefused) {
   GxBlockDefParams record;
   QString label;
