@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/api/library_settings.h"
 #include "engine/commands/command_labels.h"
 #include "engine/commands/temp_entity.h"
 #include "engine/database/block.h"
@@ -40,6 +41,20 @@ bool ShowsNamedBlock(const GxWindow& w) {
 GxInsertOptions& InsertOptions() {
   static GxInsertOptions options;
   return options;
+}
+
+GxInsertOptions CurrentInsertOptions() {
+  GxInsertOptions o = InsertOptions();
+  const auto& onScreen = gx::Library().insertOptions;
+  o.pointOnScreen = onScreen[0];
+  o.scaleOnScreen = onScreen[1];
+  o.rotationOnScreen = onScreen[2];
+  return o;
+}
+
+void StoreInsertOptions(const GxInsertOptions& o) {
+  InsertOptions() = o;
+  gx::Library().insertOptions = {o.pointOnScreen, o.scaleOnScreen, o.rotationOnScreen};
 }
 
 GxBlockDialogs& BlockDialogs() {
@@ -80,8 +95,9 @@ bool CCmd_BLOCKS::Start(int) {
     reference_->SetInsertPoint(insertion_, true);
     reference_->SetScale(xScale_, yScale_);
     reference_->SetRotation(rotation_);
-    GxInsertOptions& options = InsertOptions();
+    GxInsertOptions options = CurrentInsertOptions();
     if (!BlockDialogs().InsertBlock(*w, *reference_, options)) return false;
+    StoreInsertOptions(options);
     if (reference_->block) {
       GxDbBlock* again = reference_->block;
       reference_->block = nullptr;
@@ -168,7 +184,7 @@ void CCmd_BLOCKS::ApplyPick(const CGePoint& p, bool click) {
 
 void CCmd_BLOCKS::OnLButtonDown(const CGePoint& point, GxPixel, bool, bool) {
   if (!reference_) return;
-  const GxInsertOptions& options = InsertOptions();
+  const GxInsertOptions options = CurrentInsertOptions();
   const double b = Owner()->Scale();
   if (step == 1) {
     ApplyPick(point, true);

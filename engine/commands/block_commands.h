@@ -19,6 +19,11 @@ struct GxInsertOptions {
   bool explode = false;
 };
 GxInsertOptions& InsertOptions();
+/// The options INSERT and BLOCKS place a reference with: the three on-screen
+/// switches are the library's (hosts set them as library properties), uniform
+/// scale and explode belong to the insert dialog alone.
+GxInsertOptions CurrentInsertOptions();
+void StoreInsertOptions(const GxInsertOptions& options);
 
 class GxBlockDialogs {
  public:

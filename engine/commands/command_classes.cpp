@@ -15,6 +15,7 @@
 #include "engine/commands/area_command.h"
 #include "engine/commands/barcode_command.h"
 #include "engine/commands/block_commands.h"
+#include "engine/commands/insert_command.h"
 #include "engine/commands/image_command.h"
 #include "engine/commands/circle_command.h"
 #include "engine/commands/copy_command.h"
@@ -60,6 +61,7 @@ void RegisterStandardCommands() {
   RegisterTinEditCommands();
   // Block insertion and the block base point.
   RegisterCommandClass(&MakeCommand<CCmd_BLOCKS>);
+  RegisterCommandClass(&MakeCommand<CCmd_INSERT>);
   RegisterCommandClass(&MakeCommand<CCmd_IMAGE>);
   RegisterCommandClass(&MakeCommand<CCmd_BASEPOINT>);
   RegisterCommandClass(&MakeCommand<CCmd_XLINE>);

@@ -8,6 +8,8 @@
 class QWidget;
 
 #include "engine/api/window/prop_window.h"
+#include "engine/commands/arc_text_command.h"
+#include "engine/commands/block_command.h"
 #include "engine/commands/block_commands.h"
 #include "engine/commands/command_dialogs.h"
 #include "engine/commands/coord_input_hook.h"
@@ -19,7 +21,9 @@ class QWidget;
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
+#include "engine/dialogs/arc_text_dialog.h"
 #include "engine/dialogs/array_dialogs.h"
+#include "engine/dialogs/block_dialogs.h"
 #include "engine/dialogs/block_manager.h"
 #include "engine/dialogs/block_scale.h"
 #include "engine/dialogs/color_picker.h"
@@ -99,14 +103,16 @@ class EngineCommandDialogs final : public GxCommandDialogs {
 // The longest text the property window's text rows take.
 constexpr int kPropTextCapacity = 32768;
 
-// BLOCKS opens the block manager; the insert dialog is not built yet and answers
-// cancel, as before.
+// BLOCKS opens the block manager; BLOCKS and INSERT set up their reference in the
+// insert dialog.
 class EngineBlockDialogs final : public GxBlockDialogs {
  public:
   int Blocks(GxWindow& window, GxDrawing&, GxDbBlock*& chosen) override {
     return RunBlockManager(window, nullptr, chosen);
   }
-  bool InsertBlock(GxWindow&, GxDbBlockRef&, GxInsertOptions&) override { return false; }
+  bool InsertBlock(GxWindow& window, GxDbBlockRef& reference, GxInsertOptions& options) override {
+    return DlgInsertBlock(window, reference, options) == kEndOk;
+  }
 };
 
 // RPOLYGON keeps its values in its own record; the dialog edits a copy in its own.
@@ -203,6 +209,8 @@ void InstallEngineDialogs() {
   });
   static EngineBlockDialogs blockDialogs;
   SetBlockDialogs(&blockDialogs);
+  SetBlockDefDialog([](GxWindow& w, GxBlockDefParams& record, int) { return DlgCreateBlock(w, record); });
+  SetAddArcTextDialog([](GxWindow& w, GxDbArcText& text, GxDrawing&) { return DlgArcText(w, text); });
   InstallTextValuePrompts();
   GxPropDialogs prop;
   prop.editText = [](void* parent, const std::u16string& title, std::u16string& text, bool multiLine) {

@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -417,6 +420,107 @@ TEST_F(DialogsHostTest, TheViewportLayerDialogRefusesAnythingButALiveViewport) {
   EXPECT_EQ(gxPropGetBool(walls, 4115), 1);
   EXPECT_EQ(gxVportLayerCmd(vp, 3, walls), 1) << "the record is still there";
   EXPECT_EQ(FindLayer(u"Walls"), walls);
+}
+
+// The create-block command (508) makes a block of two selected lines and INSERT
+// places it with typed values, both through the engine's dialogs.
+TEST_F(DialogsHostTest, CreateBlockAndInsertItThroughTheirDialogs) {
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  ASSERT_NE(model, nullptr);
+  GXHANDLE a = gxBlockAddLine(model, 0, 0, 10, 0);
+  GXHANDLE b = gxBlockAddLine(model, 10, 0, 10, 4);
+  ASSERT_EQ(gxBlockSelectEnt(model, a, 1), 1);
+  ASSERT_EQ(gxBlockSelectEnt(model, b, 1), 1);
+  QString defined;
+  WhenModal([&](QWidget* d) {
+    defined = d->objectName();
+    Child<QComboBox>(d, 101)->setEditText(QStringLiteral("Corner"));
+    Type(d, 103, "0");
+    Type(d, 104, "0");
+    Child<QRadioButton>(d, 107)->setChecked(true);  // keep the lines
+    Click(d, 1);
+  });
+  gxWndExeCommand(window, 508, 0);
+  EXPECT_EQ(defined, QStringLiteral("1935"));
+  ASSERT_NE(gxDrwGetObjectByName(drawing, 10, u"Corner"), nullptr);
+  QString inserted;
+  WhenModal([&](QWidget* d) {
+    inserted = d->objectName();
+    Child<QCheckBox>(d, 103)->setChecked(false);  // the point typed, not picked
+    Type(d, 104, "50");
+    Type(d, 105, "60");
+    Type(d, 108, "2");
+    Type(d, 113, "90");
+    Click(d, 1);
+  });
+  gxWndExeCommand(window, 216, 0);
+  EXPECT_EQ(inserted, QStringLiteral("1936"));
+  GXHANDLE ref = gxBlockGetLastEnt(model);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(gxPropGetHandle(nullptr, 5548), ref) << "the library's last inserted reference";
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5532), 50);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5533), 60);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5535), 2);
+  EXPECT_NEAR(gxPropGetFloat(ref, 5538), M_PI / 2, 1e-9);
+}
+
+// A host that sets the library's insertion properties and starts INSERT in its
+// repeat mode places the reference without any dialog; mode 3 leaves that mode.
+TEST_F(DialogsHostTest, InsertRepeatModeFollowsTheLibrarysInsertionProperties) {
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  GXHANDLE block = gxDrwAddBlock(drawing, u"Mark", 0, 0);
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(gxBlockAddLine(block, 0, 0, 5, 0), nullptr);
+  ASSERT_EQ(gxPropPutHandle(nullptr, 5531, block), 1);
+  ASSERT_EQ(gxPropPutFloat(nullptr, 5532, 15), 1);
+  ASSERT_EQ(gxPropPutFloat(nullptr, 5533, 25), 1);
+  ASSERT_EQ(gxPropPutFloat(nullptr, 5534, 3), 1);
+  for (int id : {5545, 5546, 5547}) ASSERT_EQ(gxPropPutBool(nullptr, id, 0), 1);
+  bool dialogShown = false;
+  WhenModal([&](QWidget* d) {
+    dialogShown = true;
+    Click(d, 2);
+  });
+  gxWndExeCommand(window, 216, 2);
+  EXPECT_FALSE(dialogShown);
+  GXHANDLE ref = gxBlockGetLastEnt(model);
+  ASSERT_NE(ref, nullptr);
+  EXPECT_EQ(gxPropGetHandle(nullptr, 5548), ref);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5532), 15);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5533), 25);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(ref, 5535), 3);
+  // Mode 3 goes back to the dialog without running; the next run asks (Cancel: nothing).
+  gxWndExeCommand(window, 216, 3);
+  EXPECT_EQ(gxBlockGetLastEnt(model), ref);
+  gxWndExeCommand(window, 216, 0);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_EQ(gxBlockGetLastEnt(model), ref);
+}
+
+// ATEXT started by its id opens the arc text dialog; with nothing left to pick on
+// screen its values make the arc text.
+TEST_F(DialogsHostTest, ArcTextCommandTakesItsValuesFromTheDialog) {
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  QString opened;
+  WhenModal([&](QWidget* d) {
+    opened = d->objectName();
+    for (int id : {121, 122, 123, 124}) Child<QCheckBox>(d, id)->setChecked(false);
+    Type(d, 102, "ROUND");
+    Type(d, 112, "5");
+    Type(d, 113, "6");
+    Type(d, 108, "30");
+    Type(d, 104, "2.5");
+    Click(d, 1);
+  });
+  gxWndExeCommand(window, 214, 0);
+  EXPECT_EQ(opened, QStringLiteral("1954"));
+  GXHANDLE arc = gxBlockGetLastEnt(model);
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(gxPropGetInt(arc, 5030), 123) << "an arc text";
+  EXPECT_EQ(std::u16string(gxPropGetStr(arc, 5482)), u"ROUND");
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(arc, 5485), 5);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(arc, 5487), 30);
+  EXPECT_DOUBLE_EQ(gxPropGetFloat(arc, 5492), 2.5);
 }
 
 }  // namespace
