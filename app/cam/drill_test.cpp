@@ -231,7 +231,9 @@ TEST(CleanupTest, MergeActsOnTheContourItself) {
   EXPECT_EQ(tiny.Arc(3).nSense, SENSE_CCW);
   EXPECT_TRUE(IsSamePoint(tiny.Arc(3).Centre(), {0.05, 0.025}));
   for (int i = 1; i <= tiny.Length(); ++i) {
-    if (i != 3) EXPECT_EQ(tiny.Arc(i).nSense, SENSE_LINE) << i;
+    if (i != 3) {
+      EXPECT_EQ(tiny.Arc(i).nSense, SENSE_LINE) << i;
+    }
   }
 }
 

@@ -186,11 +186,15 @@ TEST(RobustnessTest, DegenerateInputs) {
     DVVertexList shortened = CopyVertexList(c.input);
     EXPECT_EQ(DVDrill::RemoveShortEdges(shortened, 0.1), e.shortEdges);
     EXPECT_EQ(shortened.Length(), e.shortLength);
-    if (e.shortEdges == 0) EXPECT_TRUE(SameVertices(shortened, c.input));
+    if (e.shortEdges == 0) {
+      EXPECT_TRUE(SameVertices(shortened, c.input));
+    }
     DVVertexList straightened = CopyVertexList(c.input);
     EXPECT_EQ(DVDrill::RemoveCollinearVertices(straightened), e.collinear);
     EXPECT_EQ(straightened.Length(), e.collinearLength);
-    if (e.collinear == 0) EXPECT_TRUE(SameVertices(straightened, c.input));
+    if (e.collinear == 0) {
+      EXPECT_TRUE(SameVertices(straightened, c.input));
+    }
     int on = 0;
     EXPECT_EQ(DVDrill::IsPointInContour(c.input, {0.5, 0.5}, on, 5e-4), c.encloses ? 1 : 0);
     CPolyBoolCalc calc(c.input, Square(0, 0, 1));

@@ -126,8 +126,6 @@ double JobContourLength(const DVVertexList& list) {
   return DVDrill::GetPathLength(list, 1, list.Length(), 0);
 }
 
-}  // namespace
-
 class JobOnSimulatedMachine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -258,6 +256,8 @@ protected:
     };
     std::vector<TContour> contours;
 };
+
+}  // namespace
 
 TEST_F(JobOnSimulatedMachine, TwoBlocksOfTwoLayersAreCutWhereTheJobSaysAndInOrder) {
     ASSERT_EQ(cutter->JobRunner().Start(), 1);

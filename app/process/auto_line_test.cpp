@@ -51,7 +51,9 @@ TEST(ExchangeFile, TheJobStaysInsideTheJobFolder) {
     std::filesystem::path job;
     EXPECT_EQ(ReadExchangeFile(exchange, jobs, &job), c.result) << c.bytes;
     EXPECT_FALSE(std::filesystem::exists(exchange)) << "the exchange file is deleted: " << c.bytes;
-    if (c.result == kExchangeOpened) EXPECT_EQ(job, jobs / "A1");
+    if (c.result == kExchangeOpened) {
+      EXPECT_EQ(job, jobs / "A1");
+    }
   }
   EXPECT_EQ(ReadExchangeFile(exchange, jobs, nullptr), kExchangeNoFile) << "no file: the loaded job stays";
   EXPECT_TRUE(std::filesystem::exists(root / "secret"));
