@@ -44,8 +44,10 @@ double EndDirection(const GxDbMline& m) {
 /// Undo and redo put the multi-line's vertex list back as it was before and after.
 class CUndoMlineVertices : public CUndoRecord {
  public:
+  // A kind of its own: the polyline vertex records' handler must never see it.
+  static constexpr std::int16_t kKind = 2052;
   CUndoMlineVertices(std::int64_t id, std::vector<GxMlineVertexCopy> before, std::vector<GxMlineVertexCopy> after)
-      : CUndoRecord(kUndoPlineVer), entityId(id), before(std::move(before)), after(std::move(after)) {}
+      : CUndoRecord(kKind), entityId(id), before(std::move(before)), after(std::move(after)) {}
   void Undo(GxDrawing& d) override { Apply(d, before); }
   void Redo(GxDrawing& d) override { Apply(d, after); }
 

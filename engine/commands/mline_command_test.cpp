@@ -178,6 +178,10 @@ TEST_F(MlineCommandTest, ShiftGoesOnInTheLastDirectionAndTypedPointsAreClicks) {
   ExpectNear(pts[2], {250, 100});
   Click({250, 200});
   EXPECT_NEAR(Running()->Direction(), M_PI / 2, 1e-12);
+  Enter();  // the Enter key adds polylines only
+  ASSERT_NE(Running(), nullptr);
+  EXPECT_TRUE(Mlines().empty());
+  EXPECT_EQ(Running()->VertexCount(), 4);
   menu.answers = {1};
   RightClick({300, 250});
   ASSERT_EQ(Mlines().size(), 1u);
