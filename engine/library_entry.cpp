@@ -4,6 +4,7 @@
 // the others (engine/api/library_startup.h).
 #include "engine/api/library_identity.h"
 #include "engine/api/library_startup.h"
+#include "engine/api/window/library_camera.h"
 #include "engine/api/window/window_api.h"
 #include "engine/api/window_link.h"
 #include "engine/barcode/barcode_entity.h"
@@ -168,7 +169,11 @@ void WindowHooks(const gx::StartupContext&) {
 
 // The window, grid, status-bar and paint-image properties answer, and window
 // handles are checked for a live view.
-void WindowInterface(const gx::StartupContext&) { gx::InstallWindowInterface(); }
+void WindowInterface(const gx::StartupContext&) {
+  gx::InstallWindowInterface();
+  // Camera views show the camera library's camera.
+  GxWindow::SetCameraDevice(&gx::GxLibraryCamera::Get());
+}
 
 // Point buffers and multipolygons: their properties answer and paint images clip
 // with buffers; at unload the host's leftovers are freed.

@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -146,6 +147,19 @@ TEST_F(CameraLibraryTest, ConnectedCameraIsDescribedByTheLibraryProperties) {
   EXPECT_TRUE(lib.Close());
   EXPECT_FALSE(lib.Camera().connected);
   EXPECT_EQ(gx::GetLibraryProp(83, gx::kPropBool), 0);
+}
+
+TEST_F(CameraLibraryTest, ACancelledDeviceDialogLeavesNoGrabber) {
+  ASSERT_TRUE(lib.Load(u"", false));
+  ::setenv("TISGRABBER_SIM_DIALOG", "cancel", 1);
+  EXPECT_FALSE(lib.Connect(u"<Dialog>"));
+  ::unsetenv("TISGRABBER_SIM_DIALOG");
+  EXPECT_FALSE(lib.Camera().connected);
+  EXPECT_FALSE(lib.Snap());
+  EXPECT_FALSE(lib.Disconnect()) << "nothing was left open";
+  // A later connection is not refused as a second one.
+  EXPECT_TRUE(lib.Connect(u""));
+  EXPECT_EQ(lib.Camera().deviceName, u"Simulated camera 0");
 }
 
 }  // namespace

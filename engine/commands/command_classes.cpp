@@ -2,6 +2,7 @@
 #include "engine/commands/ellipse_rect_commands.h"
 #include "engine/commands/mtext_command.h"
 #include "engine/commands/pline_commands.h"
+#include "engine/commands/mline_command.h"
 #include "engine/commands/selection_edit_commands.h"
 #include "engine/commands/simple_shape_commands.h"
 #include "engine/commands/transform_commands.h"
@@ -82,6 +83,7 @@ void RegisterStandardCommands() {
   RegisterCommandClass(&MakeCommand<CCmd_EXTEND>);
   RegisterCommandClass(&MakeCommand<CCmd_PLINE>);
   RegisterCommandClass(&MakeCommand<CCmd_SPLINE>);
+  RegisterCommandClass(&MakeCommand<CCmd_MLINE>);
   RegisterCommandClass(&MakeCommand<CCmd_ELLIPSE>);
   RegisterCommandClass(&MakeCommand<CCmd_RECT>);
   RegisterCommandClass(&MakeCommand<CCmd_DIST>);

@@ -893,16 +893,21 @@ bool GxDbMline::PropFromText(int id, std::u16string_view text) {
 
 // ---- Block add and registration --------------------------------------------------------------------
 
-GxDbMline* BlockAddMline(GxDbBlock* block, int fit, bool closed) {
-  if (!block) return nullptr;
-  auto* m = static_cast<GxDbMline*>(block->AppendEntity(GxDbMline::New(block)));
-  if (!m) return nullptr;
-  if (GxDrawing* d = block->Drawing()) {
+std::unique_ptr<GxDbMline> NewMlineOfDrawing(GxDbBlock* block) {
+  auto m = GxDbMline::New(block);
+  if (GxDrawing* d = block ? block->Drawing() : nullptr) {
     m->style = static_cast<GxDbMlineStyle*>(d->MlineStyles().Current());
     if (!m->style) m->style = static_cast<GxDbMlineStyle*>(d->MlineStyles().First());
     if (d->mlineScale > 0.0) m->scale = d->mlineScale;
     if (d->mlineJust >= 0 && d->mlineJust <= 2) m->justification = d->mlineJust;
   }
+  return m;
+}
+
+GxDbMline* BlockAddMline(GxDbBlock* block, int fit, bool closed) {
+  if (!block) return nullptr;
+  auto* m = static_cast<GxDbMline*>(block->AppendEntity(NewMlineOfDrawing(block)));
+  if (!m) return nullptr;
   m->SetFitType(fit);
   if (closed) m->SetClosed(true);
   m->UpdateExtents();

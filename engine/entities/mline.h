@@ -143,6 +143,10 @@ class GxDbMline : public GxDbEntity, public GxVertexOwner, public GxVertexListSo
   mutable std::vector<std::uint8_t> keptGeom_;
 };
 
+/// A new empty multi-line of the block, not yet appended, with the drawing's
+/// current style, scale (when > 0) and justification (when 0..2).
+std::unique_ptr<GxDbMline> NewMlineOfDrawing(GxDbBlock* block);
+
 /// Creates and appends an empty multi-line with the drawing's current style,
 /// scale (when > 0) and justification (when 0..2) and the fit type (when 0, 5, 6
 /// or 101); extents computed, no entity-added report, no undo.

@@ -24,6 +24,20 @@ void EcwCorners(const GxDbECW& e, CGePoint out[4]) {
   out[3] = {r, e.bottomY};
 }
 
+constexpr int kEcwRO = kPropRowReadOnly;
+const GxPropRowDef kEcwRows[] = {
+    {0, kPropTypeNone, u"PROP_ECW", 0, 0},
+    {1, kPropTypeStr, u"PROP_ECW_NAME", kEditValue, kEcwRO},
+    {5581, kPropTypeStr, u"PROP_ECW_PATH", kEditValue, kEcwRO},
+    {2, kPropTypeStr, u"PROP_ECW_SIZE", kEditValue, kEcwRO},
+    {5590, kPropTypeDouble, u"PROP_WIDTH", kEditValue, kEcwRO},
+    {5591, kPropTypeDouble, u"PROP_HEIGHT", kEditValue, kEcwRO},
+    {5592, kPropTypeDouble, u"PROP_ECW_SCALEX", kEditValue, kEcwRO},
+    {5593, kPropTypeDouble, u"PROP_ECW_SCALEY", kEditValue, kEcwRO},
+    {5594, kPropTypeBool, u"PROP_IMAGE_BORDER", kEditTwoState, 0},
+};
+constexpr int kEcwRowCount = static_cast<int>(sizeof kEcwRows / sizeof kEcwRows[0]);
+
 GxExtents EcwBox(const GxDbECW& e) {
   return {std::min(e.leftX, e.leftX + e.width), std::min(e.bottomY, e.bottomY + e.height),
           std::max(e.leftX, e.leftX + e.width), std::max(e.bottomY, e.bottomY + e.height)};
@@ -158,6 +172,20 @@ int GxDbECW::SetProp(int id, const GxPropValue& v) {
   if (id != 5594) return 0;
   SetBorder(v.b || v.i != 0);
   return 1;
+}
+
+bool GxDbECW::PropFromText(int id, std::u16string_view text) {
+  if (id != 5594) return false;
+  SetBorder(LeadingInteger(text) != 0);
+  return true;
+}
+
+int GxDbECW::GetPropCount() const { return kEcwRowCount; }
+
+bool GxDbECW::GetPropRow(int row, GxPropRow& out) const { return FillPropRow(kEcwRows, kEcwRowCount, row, out); }
+
+bool GxDbECW::GetRowInfo(int row, GxPropRowInfo& out) const {
+  return FillPropRowInfo(kEcwRows, kEcwRowCount, row, out);
 }
 
 void EcwFrameOf(const EcwFileInfo& info, double& left, double& bottom, double& width, double& height) {

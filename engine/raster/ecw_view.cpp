@@ -3,6 +3,7 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,7 +49,60 @@ bool FormatOf(const std::string& path, OPJ_CODEC_FORMAT& format) {
   return false;
 }
 
+EcwColourModel EcwColourModelOf(const opj_image_t& img) {
+  const int n = int(img.numcomps);
+  switch (img.color_space) {
+    case OPJ_CLRSPC_GRAY: return EcwColourModel::kGrey;
+    case OPJ_CLRSPC_SRGB: return n >= 3 ? EcwColourModel::kRgb : EcwColourModel::kGrey;
+    case OPJ_CLRSPC_SYCC:
+    case OPJ_CLRSPC_EYCC: return n >= 3 ? EcwColourModel::kYcc : EcwColourModel::kGrey;
+    case OPJ_CLRSPC_CMYK:
+      return n >= 4 ? EcwColourModel::kCmyk : n >= 3 ? EcwColourModel::kRgb : EcwColourModel::kGrey;
+    default: break;
+  }
+  if (n < 3) return EcwColourModel::kGrey;
+  // No colour space stated: chroma kept at a lower resolution than the first
+  // component only makes sense for luminance and colour differences.
+  const auto coarser = [&img](int c) { return img.comps[c].dx > img.comps[0].dx || img.comps[c].dy > img.comps[0].dy; };
+  return coarser(1) || coarser(2) ? EcwColourModel::kYcc : EcwColourModel::kRgb;
+}
+
 }  // namespace
+
+int EcwComponentsUsed(EcwColourModel model) {
+  switch (model) {
+    case EcwColourModel::kGrey: return 1;
+    case EcwColourModel::kCmyk: return 4;
+    default: return 3;
+  }
+}
+
+void EcwCellToBgr(EcwColourModel model, const int cells[], std::uint8_t bgr[3]) {
+  const auto byte = [](double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
+  switch (model) {
+    case EcwColourModel::kGrey: bgr[0] = bgr[1] = bgr[2] = std::uint8_t(cells[0]); return;
+    case EcwColourModel::kRgb:
+      bgr[0] = std::uint8_t(cells[2]);
+      bgr[1] = std::uint8_t(cells[1]);
+      bgr[2] = std::uint8_t(cells[0]);
+      return;
+    case EcwColourModel::kYcc: {
+      // The inverse of the ITU-R BT.601 matrix that sYCC uses, full range.
+      const double y = cells[0], cb = cells[1] - 128.0, cr = cells[2] - 128.0;
+      bgr[2] = byte(y + 1.402 * cr);
+      bgr[1] = byte(y - 0.344136 * cb - 0.714136 * cr);
+      bgr[0] = byte(y + 1.772 * cb);
+      return;
+    }
+    case EcwColourModel::kCmyk: {
+      const double k = 1.0 - cells[3] / 255.0;
+      bgr[2] = byte((255 - cells[0]) * k);
+      bgr[1] = byte((255 - cells[1]) * k);
+      bgr[0] = byte((255 - cells[2]) * k);
+      return;
+    }
+  }
+}
 
 class EcwFileView {
  public:
@@ -158,11 +212,14 @@ bool EcwReadView(EcwFileView* view, int left, int top, int right, int bottom, in
   if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
     return false;
   const opj_image_t& img = *image;
-  const int used = img.numcomps >= 3 ? 3 : 1;
+  const EcwColourModel model = EcwColourModelOf(img);
+  const int used = EcwComponentsUsed(model);
+  if (int(img.numcomps) < used) return false;
   for (int c = 0; c < used; ++c)
     if (!img.comps[c].data || img.comps[c].w == 0 || img.comps[c].h == 0) return false;
-  // One cell value brought to 8 bits.
-  auto sample = [&](int c, int ox, int oy) -> std::uint8_t {
+  // One cell value brought to 8 bits; a signed component is moved up by half its
+  // range, so chroma centres on 128 either way.
+  auto sample = [&](int c, int ox, int oy) -> int {
     const opj_image_comp_t& comp = img.comps[c];
     const std::size_t sx = std::size_t(ox) * comp.w / std::size_t(w);
     const std::size_t sy = std::size_t(oy) * comp.h / std::size_t(h);
@@ -170,20 +227,15 @@ bool EcwReadView(EcwFileView* view, int left, int top, int right, int bottom, in
     if (comp.sgnd) v += std::int64_t(1) << (comp.prec - 1);
     if (comp.prec > 8) v >>= (comp.prec - 8);
     else if (comp.prec < 8) v = v * 255 / ((std::int64_t(1) << comp.prec) - 1);
-    return std::uint8_t(std::clamp<std::int64_t>(v, 0, 255));
+    return int(std::clamp<std::int64_t>(v, 0, 255));
   };
   std::vector<std::uint8_t> line(std::size_t(rowLength) + 8);
+  int cells[4] = {};
   for (int oy = 0; oy < h; ++oy) {
     std::fill(line.begin(), line.end(), 0);
     for (int ox = 0; ox < w; ++ox) {
-      std::uint8_t* p = line.data() + 3 * ox;
-      if (used == 3) {
-        p[0] = sample(2, ox, oy);
-        p[1] = sample(1, ox, oy);
-        p[2] = sample(0, ox, oy);
-      } else {
-        p[0] = p[1] = p[2] = sample(0, ox, oy);
-      }
+      for (int c = 0; c < used; ++c) cells[c] = sample(c, ox, oy);
+      EcwCellToBgr(model, cells, line.data() + 3 * ox);
     }
     std::memcpy(buffer + std::size_t(h - 1 - oy) * std::size_t(rowLength), line.data(), std::size_t(rowLength));
   }

@@ -53,3 +53,13 @@ bool EcwReadView(EcwFileView* view, int left, int top, int right, int bottom, in
 /// The resolution level of the last read (0 full, 1 half, ...); for checks of the
 /// reduced reads.
 int EcwLastReduction(const EcwFileView* view);
+
+/// How the components of a decoded picture make a colour: grey from the first,
+/// red-green-blue, luminance and two colour differences (sYCC, e-sYCC, or three
+/// components with coarser chroma and no colour space stated), or
+/// cyan-magenta-yellow-black.
+enum class EcwColourModel { kGrey, kRgb, kYcc, kCmyk };
+/// The number of components the model reads (1, 3 or 4).
+int EcwComponentsUsed(EcwColourModel model);
+/// One cell's 8-bit component values (chroma centred on 128) as blue, green, red.
+void EcwCellToBgr(EcwColourModel model, const int cells[], std::uint8_t bgr[3]);

@@ -3,6 +3,7 @@
 // tell frames apart. It keeps no state beyond the process and needs no hardware.
 #include "platform/tisgrabber/tisgrabber.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,8 +115,11 @@ TIS_EXPORT int IC_GetDisplayName(HGRABBER grabber, char* buffer, int size) {
   return g ? CopyText(kDeviceNames[g->device], buffer, size) : 0;
 }
 
-// No operator here to choose: the first camera is taken.
+// No operator here to choose: the first camera is taken, unless the test switch
+// TISGRABBER_SIM_DIALOG=cancel has the dialog cancelled.
 TIS_EXPORT HGRABBER IC_ShowDeviceSelectionDialog(HGRABBER) {
+  if (const char* answer = std::getenv("TISGRABBER_SIM_DIALOG"); answer && std::strcmp(answer, "cancel") == 0)
+    return nullptr;
   HGRABBER g = IC_CreateGrabber();
   if (g && !OpenDevice(g, 0)) IC_ReleaseGrabber(&g);
   return g;

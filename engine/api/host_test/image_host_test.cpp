@@ -219,6 +219,44 @@ TEST_F(ImageHost, CameraFramesBecomeImageRecords) {
   EXPECT_EQ(gxImageLoadCamera(other), 0);
 }
 
+TEST_F(ImageHost, CameraViewsShowTheConnectedCameraOffScreen) {
+  // A camera view of 64 x 48 units rendered at one unit a pixel.
+  ASSERT_NE(gxBlockAddCamview(model, 0, 0, 64, 48), nullptr);
+  const int w = 64, h = 48;
+  std::vector<std::uint8_t> dib;
+  auto render = [&] {
+    const int size = gxBlockRasterizeMem(model, nullptr, 0, 0, w, h, w, h);
+    dib.assign(static_cast<std::size_t>(size > 0 ? size : 0), 0);
+    return size > 40 && gxBlockRasterizeMem(model, dib.data(), 0, 0, w, h, w, h) == size;
+  };
+  const int rowBytes = (w * 3 + 3) / 4 * 4;
+  auto pixel = [&](int col, int row) {
+    const std::uint8_t* p = dib.data() + 40 + static_cast<std::size_t>(row) * rowBytes + 3 * col;
+    return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16);
+  };
+  auto grey = [](std::uint32_t c) { return (c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF); };
+  ASSERT_TRUE(render());
+  const std::uint32_t empty = pixel(20, 20);  // no library: no picture
+
+  ASSERT_EQ(gxTIS_InitLibrary(nullptr, 0), 1);
+  ASSERT_TRUE(render());
+  const std::uint32_t notice = pixel(20, 20);
+  EXPECT_NE(notice, empty) << "without a camera the no-camera picture shows";
+
+  ASSERT_EQ(gxCameraConnect(u"", 0, 0), 1);
+  ASSERT_TRUE(render());
+  int differing = 0;
+  for (int col = 4; col < w - 4; col += 7) {
+    EXPECT_TRUE(grey(pixel(col, 20))) << col << ": the camera's grey frame";
+    differing += pixel(col, 20) != pixel(4, 20);
+  }
+  EXPECT_GT(differing, 0) << "the frame's stripes, not one flat colour";
+  EXPECT_EQ(gxCameraDisconnect(), 1);
+  ASSERT_TRUE(render());
+  EXPECT_EQ(pixel(20, 20), notice);
+  EXPECT_EQ(gxTIS_CloseLibrary(), 1);
+}
+
 }  // namespace
 
 namespace {

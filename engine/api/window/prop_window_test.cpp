@@ -7,10 +7,15 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "engine/api/window/window_test_support.h"
 #include "engine/barcode/barcode_entity.h"
 #include "engine/database/image_filling.h"
+#include "engine/raster/ecw_image.h"
 #include "engine/raster/image_ref.h"
 #include "engine/raster/picture_ops.h"
 #include "engine/database/layer_tables.h"
@@ -236,6 +241,49 @@ TEST_F(PropWindowTest, ImageReferenceRowsSwitchTransparencyAndFreeTheColourRow) 
   EXPECT_EQ(ref->transparency, 1);
   EXPECT_FALSE(row(5567).readOnly);
   EXPECT_TRUE(row(5568).readOnly);
+}
+
+TEST_F(PropWindowTest, EcwImageRowsShowTheFileAndOnlyTheBorderChanges) {
+  // An 8 x 4 JPEG 2000 picture made by the reference encoder.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("prop-ecw-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream ppm(dir / "in.ppm", std::ios::binary);
+    ppm << "P6\n8 4\n255\n" << std::string(8 * 4 * 3, '\x60');
+  }
+  const std::string cmd =
+      "opj_compress -n 2 -i '" + (dir / "in.ppm").string() + "' -o '" + (dir / "site.jp2").string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  RegisterEcwEntity();
+  ASSERT_TRUE(EcwLoadLibrary());
+  GxDbECW* ecw = BlockAddEcw(model, (dir / "site.jp2").u16string());
+  ASSERT_NE(ecw, nullptr);
+  ecw->UpdateExtents();
+  ShowSelection({ecw});
+  const auto row = [&](std::int64_t id) -> const CPropRow& { return Sheet().Rows()[static_cast<std::size_t>(RowOf(id))]; };
+  for (std::int64_t id : {1, 5581, 2, 5590, 5591, 5592, 5593, 5594}) {
+    ASSERT_GE(RowOf(id), 0) << id;
+    EXPECT_EQ(row(id).readOnly, id != 5594) << id;
+  }
+  EXPECT_LT(RowOf(1), RowOf(5581));
+  EXPECT_LT(RowOf(5593), RowOf(5594));
+  EXPECT_EQ(row(1).valueText, u"site.jp2");
+  EXPECT_EQ(row(5581).valueText, (dir / "site.jp2").u16string());
+  EXPECT_EQ(row(2).valueText, u"8 x 4 x 3");
+  EXPECT_EQ(row(5590).valueText, drawing->FormatLength(8));
+  EXPECT_EQ(row(5593).valueText, drawing->FormatLength(1));
+  // The border is a yes/no choice: it switches on the second click.
+  ASSERT_TRUE(ecw->border);
+  ClickValue(5594);
+  ClickValue(5594);
+  EXPECT_FALSE(ecw->border);
+  // A read-only row takes no edit: the frame stays.
+  ClickValue(5590);
+  ClickValue(5590);
+  EXPECT_EQ(EditField(), nullptr);
+  EXPECT_DOUBLE_EQ(ecw->width, 8);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(PropWindowTest, ColourRowsGoThroughTheColourDialog) {

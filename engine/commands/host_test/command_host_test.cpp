@@ -544,3 +544,75 @@ TEST(CommandHost, PolylineContinuedFromItsEndThroughTheExportedCommandCall) {
 }
 
 }  // namespace
+
+namespace {
+
+int MlineVertexCount(GXHANDLE mline) {
+  int n = 0;
+  for (GXHANDLE v = gxMlineGetFirstVer(mline); v; v = gxMlineGetNextVer(mline, v)) ++n;
+  return n;
+}
+
+TEST(CommandHost, MultiLineClosedByClicksThenOneContinuedThroughTheExportedCommandCall) {
+  std::vector<std::string> missing;
+  auto createWindow = Export<GXHANDLE (*)(GXHANDLE, int)>("gxCreateWindow", missing);
+  auto deleteWindow = Export<int (*)(GXHANDLE)>("gxDeleteWindow", missing);
+  auto resize = Export<int (*)(GXHANDLE, int, int, int, int)>("gxWndResize", missing);
+  auto setBlock = Export<int (*)(GXHANDLE, GXHANDLE)>("gxWndSetBlock", missing);
+  auto exeCommand = Export<int (*)(GXHANDLE, int, int)>("gxWndExeCommand", missing);
+  auto coordToDrw = Export<int (*)(GXHANDLE, int, int, double*, double*)>("gxWndCoordToDrw", missing);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& n : missing) names += n + " ";
+    GTEST_SKIP() << "the library does not export " << names << "yet";
+  }
+  HostApp();
+  gxInitialize();
+  auto host = std::make_unique<QWidget>();
+  host->resize(640, 480);
+  host->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+  GXHANDLE drawing = gxCreateDrawing();
+  GXHANDLE window = createWindow(host.get(), 0);
+  ASSERT_TRUE(drawing && window);
+  ASSERT_EQ(resize(window, 0, 0, 640, 480), 1);
+  ASSERT_EQ(setBlock(window, drawing), 1);
+  GXHANDLE model = gxPropGetHandle(window, 323);
+  QWidget* view = host->childAt(320, 240);
+  ASSERT_NE(view, nullptr);
+  view->setFocus();
+  // Clicks, the last one on the first vertex closes and adds; Escape ends the command.
+  auto clickThen = [view](std::vector<QPoint> points) {
+    QTimer::singleShot(0, [view, points] {
+      for (const QPoint& p : points) {
+        QTest::mouseMove(view, p);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, p);
+      }
+      QTest::keyClick(view, Qt::Key_Escape);
+    });
+  };
+
+  clickThen({{100, 300}, {200, 300}, {200, 200}, {100, 300}});
+  exeCommand(window, 242, 0);
+  ASSERT_EQ(BlockTypes(model), std::vector<int>{127});
+  GXHANDLE drawn = gxBlockGetFirstEnt(model);
+  EXPECT_EQ(MlineVertexCount(drawn), 3);
+  EXPECT_EQ(gxPropGetBool(drawn, 5355), 1);
+
+  // An open multi-line the host adds, drawn on from its end and closed on its start.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_EQ(coordToDrw(window, 300, 100, &x0, &y0), 1);
+  ASSERT_EQ(coordToDrw(window, 400, 100, &x1, &y1), 1);
+  GXHANDLE open = gxBlockAddMline(model, 0, 0);
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(gxMlineAddVer(open, nullptr, x0, y0), nullptr);
+  ASSERT_NE(gxMlineAddVer(open, nullptr, x1, y1), nullptr);
+  clickThen({{400, 200}, {300, 100}});
+  exeCommand(window, 242, 1);
+  EXPECT_EQ(BlockTypes(model), (std::vector<int>{127, 127})) << "no third multi-line";
+  EXPECT_EQ(MlineVertexCount(open), 3);
+  EXPECT_EQ(gxPropGetBool(open, 5355), 1);
+  EXPECT_EQ(deleteWindow(window), 1);
+}
+
+}  // namespace
