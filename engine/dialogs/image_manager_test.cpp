@@ -256,7 +256,7 @@ TEST_F(ImageManagerTest, DeleteAsksOnlyForAnImageInUseAndErasesItsReferences) {
   EXPECT_EQ(afterNo, (QStringList{"loose", "used"}));
   EXPECT_EQ(afterYes, (QStringList{"loose"}));
   EXPECT_EQ(questions, 2);
-  EXPECT_EQ(boxes.asked.size(), 2u) << "an image nobody uses goes at once";
+  ASSERT_EQ(boxes.asked.size(), 2u) << "an image nobody uses goes at once";
   EXPECT_EQ(boxes.asked[0].text, u"The image is used,\ndelete all references?");
   EXPECT_TRUE(ref->IsErased());
   EXPECT_EQ(drawing.Images().Count(), 0u);
