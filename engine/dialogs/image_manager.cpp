@@ -42,14 +42,14 @@ constexpr int kDefaultImageColumnWidths[kImageColumns] = {150, 100, 100, 100, 50
 constexpr int kAddFromFile = 1, kAddFromScanner = 2, kAddFromClipboard = 3;
 constexpr int kRowInsert = 1, kRowReload = 2, kRowUnload = 3, kRowDelete = 4, kRowExit = 5, kRowEmbed = 11;
 
-QString Qs(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString ImageQ(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 const CQvDib* PictureOf(const GxDbImage& image) {
   const auto* dib = static_cast<const CQvDib*>(image.picture);
   return dib && dib->IsValid() ? dib : nullptr;
 }
 
-int CompareNoCase(const std::u16string& a, const std::u16string& b) {
+int ImageNameOrder(const std::u16string& a, const std::u16string& b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
     char16_t x = a[i], y = b[i];
@@ -61,7 +61,7 @@ int CompareNoCase(const std::u16string& a, const std::u16string& b) {
 }
 
 template <class T>
-int Sign(T a, T b) {
+int ImageSign(T a, T b) {
   return a == b ? 0 : (a < b ? -1 : 1);
 }
 
@@ -164,7 +164,7 @@ class ImagesWindow : public GxEngineDialog {
   bool shown_ = false;
 };
 
-int Box(void* owner, const std::u16string& text, unsigned type) {
+int ImageBox(void* owner, const std::u16string& text, unsigned type) {
   return MessageBoxService().Show(owner, text, EngineCaption(), type);
 }
 
@@ -224,9 +224,9 @@ std::u16string ImagePathText(const GxDbImage& image) {
 int CompareImages(const GxDbImage& a, const GxDbImage& b, int column, bool ascending) {
   int c = 0;
   switch (column) {
-    case 0: c = CompareNoCase(a.Name(), b.Name()); break;
-    case 4: c = Sign(a.useCount, b.useCount); break;
-    case 5: c = Sign(a.Path().compare(b.Path()), 0); break;
+    case 0: c = ImageNameOrder(a.Name(), b.Name()); break;
+    case 4: c = ImageSign(a.useCount, b.useCount); break;
+    case 5: c = ImageSign(a.Path().compare(b.Path()), 0); break;
     default: break;
   }
   return ascending ? c : -c;
@@ -257,7 +257,7 @@ GxDbImage* ImageSaveChoice(GxWindow& window, void* owner, const CQvDib& picture,
   GxDbImage* added = nullptr;
   if (drawing && picture.IsValid()) {
     GxDbImageTable& table = drawing->Images();
-    if (Box(owner, GetLangStr(u"DG_IMG_SAVEFILE"), gx::kMbYesNo | gx::kMbIconQuestion) == gx::kIdYes) {
+    if (ImageBox(owner, GetLangStr(u"DG_IMG_SAVEFILE"), gx::kMbYesNo | gx::kMbIconQuestion) == gx::kIdYes) {
       GxFileRequest req;
       req.filter = gx::raster::GetImageSaveFilter();
       req.defaultExt = u"bmp";
@@ -275,7 +275,7 @@ GxDbImage* ImageSaveChoice(GxWindow& window, void* owner, const CQvDib& picture,
     }
     if (added) table.SetCurrent(added);
   }
-  if (!added) Box(owner, u"Error AddImage", gx::kMbOk | gx::kMbIconError);
+  if (!added) ImageBox(owner, u"Error AddImage", gx::kMbOk | gx::kMbIconError);
   return added;
 }
 
@@ -341,7 +341,7 @@ int ImagesDialog(GxWindow& window) {
   };
   auto showRecord = [&](GxDbImage* r) {
     table.SetCurrent(r);
-    status->setText(r ? Qs(r->Path()) : QString());
+    status->setText(r ? ImageQ(r->Path()) : QString());
     preview->update();
   };
   auto fill = [&] {
@@ -357,7 +357,7 @@ int ImagesDialog(GxWindow& window) {
                                                    ImageFileSizeText(*r), ImageSizeText(*r),
                                                    std::u16string(), ImagePathText(*r)};
       for (int c = 0; c < kImageColumns; ++c) {
-        const QString text = c == 4 ? QString::number(r->useCount) : Qs(texts[c]);
+        const QString text = c == 4 ? QString::number(r->useCount) : ImageQ(texts[c]);
         grid->setItem(row, c, new ImageItem(text, r, c));
       }
     }
@@ -380,7 +380,7 @@ int ImagesDialog(GxWindow& window) {
     GxDbImage* r = selected();
     if (r) {
       const bool asked = r->useCount != 0;
-      if (!asked || Box(&dialog, GetLangStr(u"DG_IMG_CANT_DEL"), gx::kMbYesNo | gx::kMbIconQuestion) == gx::kIdYes) {
+      if (!asked || ImageBox(&dialog, GetLangStr(u"DG_IMG_CANT_DEL"), gx::kMbYesNo | gx::kMbIconQuestion) == gx::kIdYes) {
         if (lastClicked == r) lastClicked = nullptr;
         if (table.DeleteImage(r)) {
           fill();
@@ -443,7 +443,7 @@ int ImagesDialog(GxWindow& window) {
       case kAddFromClipboard: {
         CQvDib picture;
         if (!PictureFromClipboard(picture)) {
-          Box(&dialog, GetLangStr(u"DG_IMG_NOCB"), gx::kMbOk | gx::kMbIconError);
+          ImageBox(&dialog, GetLangStr(u"DG_IMG_NOCB"), gx::kMbOk | gx::kMbIconError);
           break;
         }
         added(ImageSaveChoice(window, &dialog, picture, u"Clipboard"));
@@ -474,9 +474,9 @@ int ImagesDialog(GxWindow& window) {
     if (filling || !item || item->column() != 0) return;
     GxDbImage* r = static_cast<ImageItem*>(item)->Record();
     // A refused name shows the record's own again.
-    if (table.Rename(r, item->text().toStdU16String()) && item->text() == Qs(r->Name())) return;
+    if (table.Rename(r, item->text().toStdU16String()) && item->text() == ImageQ(r->Name())) return;
     filling = true;
-    item->setText(Qs(r->Name()));
+    item->setText(ImageQ(r->Name()));
     filling = false;
   });
   QObject::connect(grid, &QTableWidget::customContextMenuRequested, &dialog, [&](const QPoint& at) {

@@ -3,9 +3,11 @@
 
 #include "engine/dialogs/image_manager.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
@@ -388,7 +390,38 @@ TEST_F(ImageManagerTest, PastedAndScannedPicturesBecomeRecordsOrSayWhyNot) {
   EXPECT_EQ(drawing.Images().Count(), 4u);
 }
 
+// SANE reads its configuration from SANE_CONFIG_DIR: only the backends listed in
+// the test's own dll.conf are offered. SANE keeps the first folder it was given
+// for the process, so every test writes into the same one.
+class SaneConfig {
+ public:
+  SaneConfig(const QByteArray& backends, const QByteArray& testConf) : old_(qgetenv("SANE_CONFIG_DIR")) {
+    // The test backend keeps its configuration path in a block it never frees and
+    // is unloaded at sane_exit; kept mapped, the block stays reachable for the
+    // leak checker.
+    static void* keep = dlopen("libsane-test.so.1", RTLD_NOW | RTLD_NODELETE) ?: dlopen(
+        "/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE);
+    (void)keep;
+    static QTemporaryDir folder;
+    Write(folder.path() + "/dll.conf", backends);
+    Write(folder.path() + "/test.conf", testConf);
+    qputenv("SANE_CONFIG_DIR", folder.path().toUtf8());
+  }
+  ~SaneConfig() {
+    if (old_.isEmpty()) qunsetenv("SANE_CONFIG_DIR");
+    else qputenv("SANE_CONFIG_DIR", old_);
+  }
+
+ private:
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+  }
+  QByteArray old_;
+};
+
 TEST_F(ImageManagerTest, WithoutAScannerTheUserHearsWhyAndTheManagerStays) {
+  SaneConfig none("", "");
   bool stillOpen = false;
   WhenModal([&](QWidget* d) {
     menu.answers = {2};
@@ -399,7 +432,39 @@ TEST_F(ImageManagerTest, WithoutAScannerTheUserHearsWhyAndTheManagerStays) {
   win->ExecCommand(CCmd_IMAGE::kId, 0);
   EXPECT_TRUE(stillOpen);
   ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(boxes.asked[0].text, u"No scanner found");
   EXPECT_EQ(boxes.asked[0].type, unsigned(gx::kMbOk | gx::kMbIconError));
+  EXPECT_EQ(drawing.Images().Count(), 0u);
+}
+
+TEST_F(ImageManagerTest, APageFromTheSaneTestScannerBecomesAnImage) {
+  // One colour device drawing its colour pattern at 50 dpi.
+  SaneConfig test("test\n",
+                  "number_of_devices 1\nmode Color\ndepth 8\nresolution 50\ntest-picture \"Color pattern\"\n");
+  WhenModal([&](QWidget* d) {
+    boxes.answers = {gx::kIdNo};
+    menu.answers = {2};
+    dt::Click(d, 104);
+    d->close();
+  });
+  win->ExecCommand(CCmd_IMAGE::kId, 0);
+  for (const auto& a : boxes.asked) EXPECT_NE(a.type & 0xF0u, unsigned(gx::kMbIconError)) << std::string(a.text.begin(), a.text.end());
+  auto* scan = static_cast<GxDbImage*>(drawing.Images().FindByName(u"Scan_01"));
+  ASSERT_NE(scan, nullptr);
+  EXPECT_TRUE(scan->state & GxDbImage::kEmbedded);
+  const auto* dib = static_cast<const CQvDib*>(scan->picture);
+  ASSERT_TRUE(dib && dib->IsValid());
+  EXPECT_GT(dib->Width(), 50);
+  EXPECT_GT(int(dib->RowCount()), 50);
+  // A colour pattern: more than one colour on the page.
+  std::uint8_t r0 = 0, g0 = 0, b0 = 0, r = 0, g = 0, b = 0;
+  dib->GetPixel24(0, 0, r0, g0, b0);
+  bool differs = false;
+  for (int x = 0; x < dib->Width() && !differs; ++x) {
+    dib->GetPixel24(x, int(dib->RowCount()) / 2, r, g, b);
+    differs = r != r0 || g != g0 || b != b0;
+  }
+  EXPECT_TRUE(differs);
 }
 
 TEST_F(ImageManagerTest, TheWindowKeepsItsMinimumAndItsColumnsAndEndCodes) {

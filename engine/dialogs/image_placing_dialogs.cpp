@@ -39,7 +39,7 @@ constexpr std::size_t kUnitLimit = 9;
 constexpr int kMaxPixels = 9999;
 constexpr int kMethods = 6;
 
-QString Qs(const std::u16string& s) { return QString::fromStdU16String(s); }
+QString PlacingQ(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 // Adding a half and dropping the fraction, kept inside the pixel count's range.
 std::uint32_t RoundPixels(double v) {
@@ -53,14 +53,14 @@ bool ReadPixels(std::u16string_view text, int& n) {
   return ReadInt(text, n, kPixelCountLimit) && n >= 1 && n <= kMaxPixels;
 }
 
-QLineEdit* Edit(QWidget* parent, int id, const std::u16string& text) {
-  auto* e = new QLineEdit(Qs(text), parent);
+QLineEdit* PlacingEdit(QWidget* parent, int id, const std::u16string& text) {
+  auto* e = new QLineEdit(PlacingQ(text), parent);
   e->setObjectName(QString::number(id));
   return e;
 }
 
 template <class W>
-W* Named(W* w, int id) {
+W* PlacingNamed(W* w, int id) {
   w->setObjectName(QString::number(id));
   return w;
 }
@@ -90,16 +90,16 @@ bool InsertImageDialog(GxWindow& window, GxImageInsertion& ins) {
   dialog.setWindowTitle(Text(u"DG_INSIMAGE"));
   bool filling = true;
   double dpi = ins.resolution;
-  auto* nameLabel = Named(new QLabel(Text(u"DG_IIM_NAME"), &dialog), 101);
-  auto* name = Named(new QLabel(ins.image ? Qs(ins.image->Name()) : QString(), &dialog), 102);
-  auto* pathLabel = Named(new QLabel(Text(u"DG_IIM_PATH"), &dialog), 103);
-  auto* path = Named(new QLabel(ins.image ? Qs(ins.image->Path()) : QString(), &dialog), 104);
-  auto* pointOnScreen = Named(new QCheckBox(Text(u"DG_IIM_ONSCR"), &dialog), 106);
-  QLineEdit* x = Edit(&dialog, 107, LengthText(ins.point.x, 6));
-  QLineEdit* y = Edit(&dialog, 108, LengthText(ins.point.y, 6));
-  auto* scaleOnScreen = Named(new QCheckBox(Text(u"DG_IIM_ONSCR"), &dialog), 110);
-  QLineEdit* dpiField = Edit(&dialog, 111, LengthText(dpi, 6));
-  QLineEdit* perUnit = Edit(&dialog, 112, LengthText(dpi / kMmPerInch, 6));
+  auto* nameLabel = PlacingNamed(new QLabel(Text(u"DG_IIM_NAME"), &dialog), 101);
+  auto* name = PlacingNamed(new QLabel(ins.image ? PlacingQ(ins.image->Name()) : QString(), &dialog), 102);
+  auto* pathLabel = PlacingNamed(new QLabel(Text(u"DG_IIM_PATH"), &dialog), 103);
+  auto* path = PlacingNamed(new QLabel(ins.image ? PlacingQ(ins.image->Path()) : QString(), &dialog), 104);
+  auto* pointOnScreen = PlacingNamed(new QCheckBox(Text(u"DG_IIM_ONSCR"), &dialog), 106);
+  QLineEdit* x = PlacingEdit(&dialog, 107, LengthText(ins.point.x, 6));
+  QLineEdit* y = PlacingEdit(&dialog, 108, LengthText(ins.point.y, 6));
+  auto* scaleOnScreen = PlacingNamed(new QCheckBox(Text(u"DG_IIM_ONSCR"), &dialog), 110);
+  QLineEdit* dpiField = PlacingEdit(&dialog, 111, LengthText(dpi, 6));
+  QLineEdit* perUnit = PlacingEdit(&dialog, 112, LengthText(dpi / kMmPerInch, 6));
   pointOnScreen->setChecked(!ins.pointTyped);
   scaleOnScreen->setChecked(!ins.scaleTyped);
   auto enable = [&] {
@@ -115,13 +115,13 @@ bool InsertImageDialog(GxWindow& window, GxImageInsertion& ins) {
   QObject::connect(dpiField, &QLineEdit::textChanged, &dialog, [&](const QString& t) {
     if (filling) return;
     filling = true;
-    perUnit->setText(Qs(PerUnitFromDpiText(t.toStdU16String(), dpi)));
+    perUnit->setText(PlacingQ(PerUnitFromDpiText(t.toStdU16String(), dpi)));
     filling = false;
   });
   QObject::connect(perUnit, &QLineEdit::textChanged, &dialog, [&](const QString& t) {
     if (filling) return;
     filling = true;
-    dpiField->setText(Qs(DpiFromPerUnitText(t.toStdU16String(), dpi)));
+    dpiField->setText(PlacingQ(DpiFromPerUnitText(t.toStdU16String(), dpi)));
     filling = false;
   });
   dialog.SetConfirm([&] {
@@ -137,20 +137,20 @@ bool InsertImageDialog(GxWindow& window, GxImageInsertion& ins) {
     return true;
   });
 
-  auto* pointBox = Named(new QGroupBox(Text(u"DG_IIM_POINT"), &dialog), 105);
+  auto* pointBox = PlacingNamed(new QGroupBox(Text(u"DG_IIM_POINT"), &dialog), 105);
   auto* pl = new QGridLayout(pointBox);
   pl->addWidget(pointOnScreen, 0, 0, 1, 2);
   pl->addWidget(new QLabel(QStringLiteral("X:"), pointBox), 1, 0);
   pl->addWidget(x, 1, 1);
   pl->addWidget(new QLabel(QStringLiteral("Y:"), pointBox), 2, 0);
   pl->addWidget(y, 2, 1);
-  auto* scaleBox = Named(new QGroupBox(Text(u"DG_IIM_SCALE"), &dialog), 109);
+  auto* scaleBox = PlacingNamed(new QGroupBox(Text(u"DG_IIM_SCALE"), &dialog), 109);
   auto* sl = new QGridLayout(scaleBox);
   sl->addWidget(scaleOnScreen, 0, 0, 1, 2);
   sl->addWidget(dpiField, 1, 0);
-  sl->addWidget(Named(new QLabel(Text(u"DG_IIM_UNIT1"), scaleBox), 113), 1, 1);
+  sl->addWidget(PlacingNamed(new QLabel(Text(u"DG_IIM_UNIT1"), scaleBox), 113), 1, 1);
   sl->addWidget(perUnit, 2, 0);
-  sl->addWidget(Named(new QLabel(Text(u"DG_IIM_UNIT2"), scaleBox), 114), 2, 1);
+  sl->addWidget(PlacingNamed(new QLabel(Text(u"DG_IIM_UNIT2"), scaleBox), 114), 2, 1);
   auto* layout = new QGridLayout(&dialog);
   layout->addWidget(nameLabel, 0, 0);
   layout->addWidget(name, 0, 1);
@@ -181,10 +181,10 @@ bool DlgImagePosition(GxWindow& window, CGePoint& first, CGePoint& second) {
   GxEngineDialog dialog(static_cast<QWidget*>(window.View()), 1963, 0, nullptr);
   dialog.SetCloseCode(0);
   dialog.setWindowTitle(Text(u"DG_IMGPOS"));
-  QLineEdit* fields[4] = {Edit(&dialog, 102, LengthText(first.x, 5)), Edit(&dialog, 103, LengthText(first.y, 5)),
-                          Edit(&dialog, 105, LengthText(second.x, 5)), Edit(&dialog, 106, LengthText(second.y, 5))};
+  QLineEdit* fields[4] = {PlacingEdit(&dialog, 102, LengthText(first.x, 5)), PlacingEdit(&dialog, 103, LengthText(first.y, 5)),
+                          PlacingEdit(&dialog, 105, LengthText(second.x, 5)), PlacingEdit(&dialog, 106, LengthText(second.y, 5))};
   auto group = [&](int id, std::u16string_view key, QLineEdit* a, QLineEdit* b) {
-    auto* g = Named(new QGroupBox(Text(key), &dialog), id);
+    auto* g = PlacingNamed(new QGroupBox(Text(key), &dialog), id);
     auto* l = new QGridLayout(g);
     l->addWidget(new QLabel(QStringLiteral("X :"), g), 0, 0);
     l->addWidget(a, 0, 1);
@@ -331,16 +331,16 @@ bool DlgImageResolution(GxWindow& window, GxDbImageRef& ref) {
   dialog.SetCloseCode(kEndCancel);
   dialog.setWindowTitle(Text(u"DG_IMAGERES"));
   bool filling = true;
-  auto* source = Named(new QLabel(QStringLiteral("%1 x %2").arg(v.ownWidth).arg(v.ownHeight), &dialog), 103);
-  QLineEdit* pixelSize = Edit(&dialog, 113, {});
-  QLineEdit* pixelWidth = Edit(&dialog, 124, {});
-  QLineEdit* unitWidth = Edit(&dialog, 125, {});
-  QLineEdit* pixelHeight = Edit(&dialog, 127, {});
-  QLineEdit* unitHeight = Edit(&dialog, 128, {});
-  auto* proportional = Named(new QCheckBox(Text(u"DG_IRES_SYNC"), &dialog), 141);
+  auto* source = PlacingNamed(new QLabel(QStringLiteral("%1 x %2").arg(v.ownWidth).arg(v.ownHeight), &dialog), 103);
+  QLineEdit* pixelSize = PlacingEdit(&dialog, 113, {});
+  QLineEdit* pixelWidth = PlacingEdit(&dialog, 124, {});
+  QLineEdit* unitWidth = PlacingEdit(&dialog, 125, {});
+  QLineEdit* pixelHeight = PlacingEdit(&dialog, 127, {});
+  QLineEdit* unitHeight = PlacingEdit(&dialog, 128, {});
+  auto* proportional = PlacingNamed(new QCheckBox(Text(u"DG_IRES_SYNC"), &dialog), 141);
   proportional->setChecked(ResolutionProportional());
-  auto* methodLabel = Named(new QLabel(Text(u"DG_IRES_METHOD"), &dialog), 142);
-  auto* method = Named(new QComboBox(&dialog), 143);
+  auto* methodLabel = PlacingNamed(new QLabel(Text(u"DG_IRES_METHOD"), &dialog), 142);
+  auto* method = PlacingNamed(new QComboBox(&dialog), 143);
   for (int i = 0; i < kMethods; ++i) method->addItem(Text(u"DG_IRES_METHOD" + std::u16string(1, char16_t(u'0' + i))));
   method->setCurrentIndex(v.method >= 0 && v.method < kMethods ? v.method : -1);
   QPushButton* origin = dialog.AddButton(145, u"DG_IRES_BUTSRC");
@@ -351,9 +351,9 @@ bool DlgImageResolution(GxWindow& window, GxDbImageRef& ref) {
     auto put = [typed](QLineEdit* e, const QString& t) {
       if (e != typed) e->setText(t);
     };
-    put(pixelSize, Qs(LengthText(v.pixelSize, 5)));
-    put(unitWidth, Qs(LengthText(v.unitWidth, 5)));
-    put(unitHeight, Qs(LengthText(v.unitHeight, 5)));
+    put(pixelSize, PlacingQ(LengthText(v.pixelSize, 5)));
+    put(unitWidth, PlacingQ(LengthText(v.unitWidth, 5)));
+    put(unitHeight, PlacingQ(LengthText(v.unitHeight, 5)));
     put(pixelWidth, QString::number(v.pixelWidth));
     put(pixelHeight, QString::number(v.pixelHeight));
     methodLabel->setEnabled(v.Resampled());
@@ -380,22 +380,22 @@ bool DlgImageResolution(GxWindow& window, GxDbImageRef& ref) {
   });
 
   auto* layout = new QVBoxLayout(&dialog);
-  auto* sourceBox = Named(new QGroupBox(Text(u"DG_IRES_SRC"), &dialog), 101);
+  auto* sourceBox = PlacingNamed(new QGroupBox(Text(u"DG_IRES_SRC"), &dialog), 101);
   auto* srcl = new QHBoxLayout(sourceBox);
-  srcl->addWidget(Named(new QLabel(Text(u"DG_IRES_SRCSIZE"), sourceBox), 102));
+  srcl->addWidget(PlacingNamed(new QLabel(Text(u"DG_IRES_SRCSIZE"), sourceBox), 102));
   srcl->addWidget(source);
   srcl->addStretch();
   layout->addWidget(sourceBox);
-  auto* destBox = Named(new QGroupBox(Text(u"DG_IRES_DEST"), &dialog), 111);
+  auto* destBox = PlacingNamed(new QGroupBox(Text(u"DG_IRES_DEST"), &dialog), 111);
   auto* dl = new QGridLayout(destBox);
-  dl->addWidget(Named(new QLabel(Text(u"DG_IRES_PIXEL"), destBox), 112), 0, 0);
+  dl->addWidget(PlacingNamed(new QLabel(Text(u"DG_IRES_PIXEL"), destBox), 112), 0, 0);
   dl->addWidget(pixelSize, 0, 1);
-  dl->addWidget(Named(new QLabel(Text(u"DG_IRES_UNITPIX"), destBox), 121), 1, 1);
-  dl->addWidget(Named(new QLabel(Text(u"DG_IRES_UNITDRW"), destBox), 122), 1, 2);
-  dl->addWidget(Named(new QLabel(Text(u"DG_IRES_W"), destBox), 123), 2, 0);
+  dl->addWidget(PlacingNamed(new QLabel(Text(u"DG_IRES_UNITPIX"), destBox), 121), 1, 1);
+  dl->addWidget(PlacingNamed(new QLabel(Text(u"DG_IRES_UNITDRW"), destBox), 122), 1, 2);
+  dl->addWidget(PlacingNamed(new QLabel(Text(u"DG_IRES_W"), destBox), 123), 2, 0);
   dl->addWidget(pixelWidth, 2, 1);
   dl->addWidget(unitWidth, 2, 2);
-  dl->addWidget(Named(new QLabel(Text(u"DG_IRES_H"), destBox), 126), 3, 0);
+  dl->addWidget(PlacingNamed(new QLabel(Text(u"DG_IRES_H"), destBox), 126), 3, 0);
   dl->addWidget(pixelHeight, 3, 1);
   dl->addWidget(unitHeight, 3, 2);
   dl->addWidget(proportional, 4, 0, 1, 3);
