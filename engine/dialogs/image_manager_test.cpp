@@ -15,6 +15,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include "engine/api/handle_check.h"
+#include "engine/core/object_registry.h"
+#include "engine/api/vextral64.h"
 #include "engine/commands/command_test_support.h"
 #include "engine/commands/image_command.h"
 #include "engine/commands/transform_commands.h"
@@ -22,6 +25,7 @@
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
 #include "engine/dialogs/image_scanner.h"
+#include "engine/api/image_file_question.h"
 #include "engine/raster/dib.h"
 #include "engine/raster/image_bridge.h"
 #include "engine/raster/image_ref.h"
@@ -75,6 +79,7 @@ class ImageManagerTest : public CommandTest {
     Show();
   }
   void TearDown() override {
+    SetImageFileQuestion(nullptr);
     SetImageDialogs(nullptr);
     SetImgPosDialog(nullptr);
     SetImageRefDialog(nullptr);
@@ -227,6 +232,25 @@ TEST_F(ImageManagerTest, APngAddedFromTheCommandLineUnloadsAndReloads) {
   win->ExecCommand(CCmd_IMAGE::kId, 0);
   EXPECT_EQ(drawing.Images().Count(), 1u);
   EXPECT_TRUE(boxes.asked.empty());
+}
+
+TEST_F(ImageManagerTest, TheExportedLoaderAsksForAFileWhenGivenNone) {
+  const std::u16string png = WritePng(QStringLiteral("asked.png"));
+  ASSERT_TRUE(gx::raster::ImageLibLoadFile("libfreeimage.so.3"));
+  GxDbImage* record = drawing.Images().AddFromFile(u"later", u"/nowhere/later.png");
+  ASSERT_NE(record, nullptr);
+  GXHANDLE handle = gx::HandleOf(static_cast<const CQvObject*>(record));
+  files.answers = {std::nullopt};
+  EXPECT_EQ(gxImageLoad(handle, nullptr, nullptr), 0) << "cancelled";
+  EXPECT_EQ(record->Path(), u"/nowhere/later.png") << "left as it was";
+  files.answers = {png};
+  ASSERT_EQ(gxImageLoad(handle, nullptr, nullptr), 1);
+  ASSERT_EQ(files.asked.size(), 2u);
+  EXPECT_EQ(files.asked[1].defaultExt, u"bmp");
+  EXPECT_EQ(record->Path(), png);
+  int w = 0, h = 0;
+  ASSERT_TRUE(GetPicturePixelSize(record->picture, w, h));
+  EXPECT_EQ(w, 8);
 }
 
 TEST_F(ImageManagerTest, DeleteAsksOnlyForAnImageInUseAndErasesItsReferences) {

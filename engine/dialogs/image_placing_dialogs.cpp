@@ -1,5 +1,6 @@
 #include "engine/dialogs/image_placing_dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/api/image_file_question.h"
 #include "engine/commands/image_command.h"
 #include "engine/commands/transform_commands.h"
 #include "engine/database/image_filling.h"
@@ -435,6 +437,11 @@ void InstallImageDialogs() {
   SetImageDialogs(&dialogs);
   SetImgPosDialog(&DlgImagePosition);
   SetImageRefDialog(&DlgImageResolution);
+  SetImageFileQuestion([](void* owner, std::u16string& path) {
+    // A loader called without a usable window asks over the active one.
+    if (!owner && gx::WidgetsAvailableFor("image open dialog")) owner = QApplication::activeWindow();
+    return DlgOpenImageFile(owner, path);
+  });
 }
 
 }  // namespace gx::dlg

@@ -58,7 +58,8 @@ bool DlgImagePosition(GxWindow& window, CGePoint& first, CGePoint& second);
 /// Image Resolution: true when the reference was resampled.
 bool DlgImageResolution(GxWindow& window, GxDbImageRef& ref);
 
-/// Puts the image manager and these three dialogs behind IMAGE, IMGPOS and 331.
+/// Puts the image manager and these three dialogs behind IMAGE, IMGPOS and 331,
+/// and the image open dialog behind gxImageLoad without a file name.
 void InstallImageDialogs();
 
 }  // namespace gx::dlg
