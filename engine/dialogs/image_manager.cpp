@@ -21,6 +21,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/image_filling.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/dialogs/image_scanner.h"
 #include "engine/raster/dib.h"
 #include "engine/raster/image_bridge.h"
 #include "engine/view/clipboard_service.h"
@@ -29,7 +30,6 @@
 #include "engine/view/prompt_services.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
-#include "engine/dialogs/image_scanner.h"
 
 namespace gx::dlg {
 
