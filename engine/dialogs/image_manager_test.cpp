@@ -253,6 +253,24 @@ TEST_F(ImageManagerTest, TheExportedLoaderAsksForAFileWhenGivenNone) {
   EXPECT_EQ(w, 8);
 }
 
+TEST_F(ImageManagerTest, ThePreviewShowsTheChosenImageFittedAndCentred) {
+  // A tall dark picture: it fills the preview's height and leaves the sides empty.
+  ASSERT_NE(MemoryImage(u"tall", 60), nullptr);
+  QImage shown, unloaded;
+  WhenModal([&](QWidget* d) {
+    QTableWidget* grid = Grid(d);
+    Select(grid, 0);
+    shown = Child<QWidget>(d, 102)->grab().toImage();
+    d->close();
+  });
+  win->ExecCommand(CCmd_IMAGE::kId, 0);
+  ASSERT_FALSE(shown.isNull());
+  const int w = shown.width(), h = shown.height();
+  EXPECT_EQ(shown.pixelColor(w / 2, h / 2), QColor(7, 7, 7)) << "the picture's own colour in the middle";
+  EXPECT_EQ(shown.pixelColor(w / 2, 1), QColor(7, 7, 7)) << "full height";
+  EXPECT_NE(shown.pixelColor(2, h / 2), QColor(7, 7, 7)) << "the sides stay button face";
+}
+
 TEST_F(ImageManagerTest, DeleteAsksOnlyForAnImageInUseAndErasesItsReferences) {
   GxDbImage* used = MemoryImage(u"used");
   GxDbImage* loose = MemoryImage(u"loose");
