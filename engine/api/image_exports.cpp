@@ -6,6 +6,8 @@
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
 #include "engine/api/handle_check.h"
+#include "engine/api/image_file_question.h"
+#include "engine/api/window_link.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/image_filling.h"
 #include "engine/raster/dib.h"
@@ -136,15 +138,26 @@ GX_API int gxImageLoadDIB(GXHANDLE image, const void* picture) {
   return record->SetImageData(picture) ? 1 : 0;
 }
 
-GX_API int gxImageLoad(GXHANDLE image, const char16_t* file, GXHANDLE /*window*/) {
+namespace {
+GxImageFileQuestion g_imageFileQuestion = nullptr;
+}  // namespace
+
+void SetImageFileQuestion(GxImageFileQuestion question) { g_imageFileQuestion = question; }
+
+GX_API int gxImageLoad(GXHANDLE image, const char16_t* file, GXHANDLE window) {
   GX_ENTRY_GUARD();
   GxDbImage* record = ImageRecord(image);
   if (!record) return 0;
-  const std::u16string_view path = gx::View(file);
-  // Without a path the engine's image open dialog would ask for one; until it is
-  // there the question answers as cancelled and the record is left as it was.
-  if (path.empty()) return 0;
-  record->SetPath(path.substr(0, GxDbImage::kMaxPath));
+  std::u16string path(gx::View(file));
+  if (path.empty()) {
+    // Without a path the image open dialog asks for one; without the dialogs the
+    // question answers as cancelled and the record is left as it was.
+    void* owner = nullptr;
+    void* w = window ? gx::CheckWindow(window, gx::Report::kNo) : nullptr;
+    if (w && gx::WindowLink().parentWidget) owner = gx::WindowLink().parentWidget(w);
+    if (!g_imageFileQuestion || !g_imageFileQuestion(owner, path) || path.empty()) return 0;
+  }
+  record->SetPath(std::u16string_view(path).substr(0, GxDbImage::kMaxPath));
   // A file named anew is read even when an earlier name failed.
   record->state &= ~std::uint32_t(GxDbImage::kFailed);
   return record->LoadPixels() ? 1 : 0;

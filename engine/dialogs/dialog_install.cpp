@@ -36,6 +36,7 @@ class QWidget;
 #include "engine/dialogs/filling_styles.h"
 #include "engine/dialogs/grid_kbmove_dialogs.h"
 #include "engine/dialogs/hatch_dialogs.h"
+#include "engine/dialogs/image_placing_dialogs.h"
 #include "engine/dialogs/input_prompts.h"
 #include "engine/dialogs/layer_manager.h"
 #include "engine/dialogs/layouts.h"
@@ -221,6 +222,7 @@ void InstallEngineDialogs() {
     return DlgSelectHatchPattern(static_cast<QWidget*>(parent), name);
   };
   SetPropDialogs(prop);
+  InstallImageDialogs();
 }
 
 }  // namespace gx::dlg

@@ -8,15 +8,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "engine/api/library_settings.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/view_settings.h"
 #include "engine/dialogs/dialog_frame.h"
 #include "engine/dialogs/engine_dialog.h"
+#include "engine/view/qt_paint_device.h"
+#include "engine/view/snap_marks.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
@@ -37,6 +41,36 @@ void Swatch(QLabel* label, std::int32_t color) {
 QWidget* Named(QWidget* w, int id) {
   w->setObjectName(QString::number(id));
   return w;
+}
+
+// An owner-painted control: the view's own marker drawing on a small widget.
+class MarkPicture : public QWidget {
+ public:
+  using Paint = std::function<void(GxPaintDevice&, int width, int height)>;
+  MarkPicture(QWidget* parent, int id, int width, int height, Paint paint) : QWidget(parent), paint_(std::move(paint)) {
+    Named(this, id);
+    setFixedSize(width, height);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    GxQtPaintDevice dc(p, width(), height());
+    paint_(dc, width(), height());
+  }
+
+ private:
+  Paint paint_;
+};
+
+GxRgb ToGx(const QColor& c) { return MakeRgb(c.red(), c.green(), c.blue()); }
+
+// The mode glyph of a check box: thin and black on the button face.
+MarkPicture* ModeGlyph(QWidget* parent, int id, std::uint32_t bit) {
+  return new MarkPicture(parent, id, 18, 18, [parent, bit](GxPaintDevice& dc, int w, int h) {
+    dc.FillRect({0, 0, w, h}, ToGx(parent->palette().color(QPalette::Button)));
+    DrawSnapGlyph(dc, GxPixel{w / 2, h / 2}, bit, (w - 6) / 2, MakeRgb(0, 0, 0), true);
+  });
 }
 
 }  // namespace
@@ -60,7 +94,8 @@ bool OsnapDialog(GxWindow& window) {
     auto* modeGrid = new QGridLayout(modes);
     for (int i = 0; i < 10; ++i) {
       boxes[i] = static_cast<QCheckBox*>(Named(new QCheckBox(Text(keys[i]), modes), 111 + i));
-      modeGrid->addWidget(boxes[i], i % 5, i / 5);
+      modeGrid->addWidget(ModeGlyph(modes, 131 + i, kSnapBoxBits[i]), i % 5, (i / 5) * 2);
+      modeGrid->addWidget(boxes[i], i % 5, (i / 5) * 2 + 1);
       QObject::connect(boxes[i], &QCheckBox::toggled, &dialog, [&, i](bool) {
         if (!filling) work.modes ^= kSnapBoxBits[i];
       });
@@ -100,19 +135,48 @@ bool OsnapDialog(GxWindow& window) {
       if (!chosen.isValid()) return;
       lib.osnapMarkerColor = ToRgb(chosen);
       Swatch(colour, lib.osnapMarkerColor);
+      dialog.Control(222)->update();
     });
-    auto slider = [&](int groupId, std::u16string_view key, int id, std::int32_t& value) {
+    // The previews show the marker and the aperture as the view draws them.
+    const GxRgb background = window.background;
+    const GxRgb foreground = window.foreground;
+    auto* markerPreview = new MarkPicture(&dialog, 222, 40, 40, [&lib, background](GxPaintDevice& dc, int w, int h) {
+      dc.FillRect({0, 0, w, h}, background);
+      const int s = lib.osnapMarkerSize;
+      const GxPixel c{w / 2, h / 2};
+      if (s == 0) {
+        dc.SetPixel(c.x, c.y, GxRgb(lib.osnapMarkerColor));
+        return;
+      }
+      dc.SetPen({GxRgb(lib.osnapMarkerColor), 1, GxPenStyle::kSolid});
+      const GxPixel square[5] = {{c.x - s, c.y - s}, {c.x + s, c.y - s}, {c.x + s, c.y + s}, {c.x - s, c.y + s},
+                                 {c.x - s, c.y - s}};
+      dc.Polyline(square, 5);
+    });
+    auto* aperturePreview = new MarkPicture(&dialog, 232, 40, 40, [&lib, background, foreground](GxPaintDevice& dc,
+                                                                                                  int w, int h) {
+      dc.FillRect({0, 0, w, h}, background);
+      dc.SetPen({foreground, 1, GxPenStyle::kSolid});
+      DrawApertureBox(dc, GxPixel{w / 2, h / 2}, lib.osnapApertureSize);
+    });
+    auto slider = [&](int groupId, std::u16string_view key, int id, std::int32_t& value, QWidget* preview) {
       auto* g = static_cast<QGroupBox*>(Named(new QGroupBox(Text(key), &dialog), groupId));
       auto* s = static_cast<QSlider*>(Named(new QSlider(Qt::Horizontal, g), id));
       s->setRange(1, 15);
       s->setValue(value);
       // The library's size changes as the bar moves, whatever the dialog's end.
-      QObject::connect(s, &QSlider::valueChanged, &dialog, [&value](int v) { value = v; });
-      (new QVBoxLayout(g))->addWidget(s);
+      QObject::connect(s, &QSlider::valueChanged, &dialog, [&value, preview](int v) {
+        value = v;
+        preview->update();
+      });
+      auto* row = new QHBoxLayout(g);
+      preview->setParent(g);
+      row->addWidget(preview);
+      row->addWidget(s);
       return g;
     };
-    QGroupBox* markerSize = slider(221, u"DG_OSNAP_MARKSIZE", 223, lib.osnapMarkerSize);
-    QGroupBox* apertureSize = slider(231, u"DG_OSNAP_APERSIZE", 233, lib.osnapApertureSize);
+    QGroupBox* markerSize = slider(221, u"DG_OSNAP_MARKSIZE", 223, lib.osnapMarkerSize, markerPreview);
+    QGroupBox* apertureSize = slider(231, u"DG_OSNAP_APERSIZE", 233, lib.osnapApertureSize, aperturePreview);
     QPushButton* ok = dialog.AddButton(1, u"DG_OK");
     ok->setDefault(true);
     QPushButton* cancel = dialog.AddButton(2, u"DG_CANCEL");

@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <set>
 #include <QSlider>
 
 #include "engine/api/library_settings.h"
@@ -59,6 +61,44 @@ TEST_F(SnapMagnifierTest, SelectAllAndClearAllSetTheBoxesAndOnlyOkKeepsThem) {
   }
   EXPECT_EQ(record.modes, 0x2u);
   EXPECT_EQ(record.modes2, 0u);
+}
+
+TEST_F(SnapMagnifierTest, ThePreviewsFollowTheBarsAndEachModeShowsItsGlyph) {
+  Library().osnapMarkerSize = 6;
+  Library().osnapMarkerColor = 0x0000FF;  // red in the low byte
+  Library().osnapApertureSize = 8;
+  QImage before, after, aperture, glyphs[10];
+  WhenModal([&](QWidget* d) {
+    before = Child<QWidget>(d, 222)->grab().toImage();
+    Child<QSlider>(d, 223)->setValue(10);
+    after = Child<QWidget>(d, 222)->grab().toImage();
+    aperture = Child<QWidget>(d, 232)->grab().toImage();
+    for (int i = 0; i < 10; ++i)
+      if (QWidget* g = Child<QWidget>(d, 131 + i)) glyphs[i] = g->grab().toImage();
+    Click(d, 2);
+  });
+  W().ExecCommand(102, 0);
+  ASSERT_EQ(before.size(), QSize(40, 40));
+  const QColor red(255, 0, 0);
+  EXPECT_EQ(before.pixelColor(26, 20), red) << "the square's right edge at half size 6";
+  EXPECT_NE(before.pixelColor(30, 20), red);
+  EXPECT_EQ(after.pixelColor(30, 20), red) << "repainted at once at 10";
+  EXPECT_NE(after.pixelColor(26, 20), red);
+  int marks = 0;
+  for (int y = 0; y < aperture.height(); ++y)
+    for (int x = 0; x < aperture.width(); ++x) marks += aperture.pixel(x, y) != aperture.pixel(0, 0) ? 1 : 0;
+  EXPECT_GT(marks, 0) << "the aperture corners are drawn";
+  std::set<QByteArray> distinct;
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_FALSE(glyphs[i].isNull()) << "glyph " << 131 + i;
+    int black = 0;
+    for (int y = 0; y < glyphs[i].height(); ++y)
+      for (int x = 0; x < glyphs[i].width(); ++x) black += glyphs[i].pixelColor(x, y) == QColor(0, 0, 0) ? 1 : 0;
+    EXPECT_GT(black, 0) << "glyph " << 131 + i;
+    const QImage rgb = glyphs[i].convertToFormat(QImage::Format_RGB32);
+    distinct.insert(QByteArray(reinterpret_cast<const char*>(rgb.constBits()), int(rgb.sizeInBytes())));
+  }
+  EXPECT_EQ(distinct.size(), 10u) << "every mode has a glyph of its own";
 }
 
 TEST_F(SnapMagnifierTest, MagnifierSizesOutsideTheirRangeKeepTheOldOnes) {
