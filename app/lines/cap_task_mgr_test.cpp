@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+#include "app/factory/core/cap_log_writer.h"
+#include "app/factory/core/factory_test_util.h"
+#include "app/lines/cap_task_mgr.h"
+#include "app/lines/reel_texts.h"
+#include "app/process/process_test_support.h"
+
+namespace {
+
+using process_test::SimulatedPanel;
+
+// The reel dialog without windows: the queue, and the manager's commands run at once
+// on the calling thread.
+class FakeReelWindow : public IReelWindow {
+ public:
+  std::vector<TReelQueueRow> Rows() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    return queue.rows;
+  }
+  int JobCommand(int what) override {
+    commands.push_back(what);
+    if (what == 0) mgr->LoadCurrentFile();
+    if (what == 1) mgr->ReloadCurrentFile();
+    if (what == 3) moves.push_back(mgr->SectionMove());
+    return 1;
+  }
+  void LaserSetup(int force, int apply, bool) override { mgr->PrepareLaser(force, apply); }
+  void SetRemaining(int row, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.rows[row].remaining = text;
+    remainingShown.push_back(text);
+  }
+  void LockForRun(bool enable) override { locks.push_back(enable); }
+
+  CCapTaskMgr* mgr = nullptr;
+  std::mutex mutex;
+  CReelQueue queue;
+  std::vector<int> commands;
+  std::vector<double> moves;
+  std::vector<std::string> remainingShown;
+  std::vector<bool> locks;
+};
+
+class ReelRun : public SimulatedPanel {
+ protected:
+  void SetUp() override {
+    SimulatedPanel::SetUp();
+    TCoilAutoProcInfo& c = store->CoilAutoProc.Info;
+    store->DevicePara.Info.AxisCtrlMode = 3;
+    c.WorkMode = 0;
+    c.FrontMargin = 5;
+    c.BackMargin = 5;
+    c.CoilWidth = 200;
+    c.Distance = 300;
+    c.Distance2 = 300;
+    c.DetectKnife = 0;
+    c.KnifeLast = 0;
+    c.KnifeLastMatrialMode = 0;
+    c.ManySectionCut = 0;
+    c.PullOutMatrial = 0;
+    c.PullMatrialPlaceTol = 0.6;
+    c.PullMatrialPlaceSyncTimeOut = 20000;
+    store->GlobalPara.Info.UseDetector = 0;
+    store->GlobalPara.Info.UseVacuumTest = 0;
+    job = home / "b.dxf";
+    std::ofstream(job) << "0\nEOF\n";
+    factory::test::MakeDeliveredDatabase(home.Path());
+    capLog = std::make_unique<CCapLogWriter>(home.Path());
+    TReelServices s;
+    s.params = store.get();
+    s.cutter = cutter.get();
+    s.prompts = &prompts;
+    s.capLog = capLog.get();
+    s.doc.openJob = [this](const std::string& path) {
+      opened.push_back(path);
+      return true;
+    };
+    s.doc.jobExtents = [this](double* minX, double* minY, double* maxX, double* maxY) {
+      *minX = 0;
+      *minY = 0;
+      *maxX = pieceAlong;
+      *maxY = 50;
+      return true;
+    };
+    s.processPass = [this](CThreadRunner*) { ++passes; };
+    mgr = std::make_unique<CCapTaskMgr>(s);
+    window.mgr = mgr.get();
+    mgr->SetWindow(&window);
+  }
+  void TearDown() override {
+    mgr.reset();
+    SimulatedPanel::TearDown();
+  }
+  void AddRow(const std::string& count, const std::string& size = "100.000*50.000") {
+    window.queue.Append(job.string(), size, CReelQueue::PieceArea(CReelQueue::LengthAlong(size), 5, 5, 200));
+    window.queue.SetCount(static_cast<int>(window.queue.rows.size()) - 1, count, 0);
+  }
+  bool RunToEnd() {
+    mgr->Start();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!mgr->IsRunning()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::vector<std::string> PullsAndKnives() {
+    std::vector<std::string> out;
+    for (const std::string& line : ControllerLog())
+      if (line.rfind("#4hmz", 0) == 0 || line.rfind("#4j", 0) == 0 || line == "M30=1")
+        out.push_back(line);
+    return out;
+  }
+  int CapLogRows(std::string* count = nullptr) {
+    const auto rows = factory::test::Rows(home.Path(), "select ProcessCount from CapLog");
+    if (count && !rows.empty()) *count = rows.back()[0];
+    return static_cast<int>(rows.size());
+  }
+  bool Shown(int id) { return prompts.Shown(reel_text::Text(id)); }
+
+  std::filesystem::path job;
+  double pieceAlong = 100;
+  std::unique_ptr<CCapLogWriter> capLog;
+  std::unique_ptr<CCapTaskMgr> mgr;
+  FakeReelWindow window;
+  std::vector<std::string> opened;
+  int passes = 0;
+};
+
+TEST_F(ReelRun, OneRowIsProcessedPulledCutAndLogged) {
+  AddRow("3");
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(passes, 3);
+  EXPECT_EQ(window.remainingShown, (std::vector<std::string>{"2", "1", "0"}));
+  // Sheets of 110 against a knife 300 away: 110 and 110 are pulled without a cut, the
+  // third pull stops at 80 for the first cut and then moves on 30.
+  const std::vector<std::string> moves = PullsAndKnives();
+  // The simulated controller keeps its count over "#4hmz": targets are absolute.
+  std::vector<std::string> expected = {"#4hmz", "#4j=176000.0000", "#4hmz", "#4j=352000.0000", "#4hmz",
+                                       "#4j=480000.0000", "M30=1", "#4hmz", "#4j=528000.0000"};
+  EXPECT_EQ(moves, expected);
+  std::string count;
+  EXPECT_EQ(CapLogRows(&count), 1);
+  EXPECT_EQ(count, "3");
+  EXPECT_TRUE(Shown(reel_text::kProcessFinished));
+  EXPECT_EQ(mgr->m_head[0].tail, (std::vector<double>{80, 110, 110})) << "the pieces still before the knife";
+  EXPECT_EQ(mgr->m_tailValid.load(), 1);
+  EXPECT_TRUE(mgr->m_head[1].tail.empty()) << "work mode 0 runs thread 1 only";
+}
+
+}  // namespace
