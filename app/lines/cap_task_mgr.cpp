@@ -287,7 +287,16 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
     const double distance[2] = {c.Distance, c.Distance2};
     bool fromTails = m_tailValid != 0;
     if (fromTails) {
+      // Only the heads this run uses carry pieces in transit; an idle head's empty tail
+      // says nothing about the other's.
+      const int axisMode = p.DevicePara.Info.AxisCtrlMode;
+      const bool uses[2] = {m_workMode != 1 || axisMode == 3, m_workMode != 0 && axisMode != 3};
       for (int h = 0; h < 2 && fromTails; ++h) {
+        if (!uses[h]) {
+          m_head[h].distances = {distance[h]};
+          m_head[h].spare = {distance[h]};
+          continue;
+        }
         double sum = 0;
         for (double len : m_head[h].tail) {
           sum += len;
@@ -676,13 +685,20 @@ void CCapTaskMgr::WriteFileRow() {
   if (pieces > 0) m_piecesLogged += pieces;
 }
 
+int CCapTaskMgr::ShiftOfMinute(int m) {
+  if (m >= 481 && m <= 509) return 1;
+  if (m >= 1201 && m <= 1229) return 2;
+  return 0;
+}
+
 void CCapTaskMgr::WriteShiftRow(int m) {
   if (m >= 511) m_morningRow = false;
   if (m >= 1231) m_eveningRow = false;
   bool due = false;
-  if (m >= 481 && m <= 509 && !m_morningRow) {
+  const int shift = ShiftOfMinute(m);
+  if (shift == 1 && !m_morningRow) {
     m_morningRow = due = true;
-  } else if (m >= 1201 && m <= 1229 && !m_eveningRow) {
+  } else if (shift == 2 && !m_eveningRow) {
     m_eveningRow = due = true;
   }
   if (!due || m_firstFile) return;

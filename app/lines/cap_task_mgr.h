@@ -146,6 +146,10 @@ class CCapTaskMgr : public IThreadCallback {
   void CutKnife1(CThreadRunner* runner);
   void CutKnife2(CThreadRunner* runner);
 
+  /// The shift a minute of the day opens a production-log row for: 1 morning
+  /// (08:01-08:29), 2 evening (20:01-20:29), 0 none.
+  static int ShiftOfMinute(int minuteOfDay);
+
   // ---- flags and lists (shared with the threads and the dialog) ----
   std::atomic<int> m_aborted{0};
   std::atomic<int> m_tailValid{0};

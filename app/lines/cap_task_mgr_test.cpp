@@ -154,3 +154,139 @@ TEST_F(ReelRun, OneRowIsProcessedPulledCutAndLogged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReelRun, RunsThatEndAtAStartCheck) {
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    int text;
+  } cases[] = {
+      {"empty queue", [] {}, reel_text::kFileMissing},
+      {"sections with two rows",
+       [this] {
+         AddRow("1");
+         AddRow("1");
+         store->CoilAutoProc.Info.ManySectionCut = 2;
+         store->CoilAutoProc.Info.SectionLen1 = 40;
+       },
+       reel_text::kManyFilesInSections},
+      {"nothing to cut", [this] { AddRow("0"); }, reel_text::kNoCount},
+  };
+  for (const Case& c : cases) {
+    window.queue.rows.clear();
+    store->CoilAutoProc.Info.ManySectionCut = 0;
+    c.set();
+    const size_t before = prompts.Texts().size();
+    ASSERT_TRUE(RunToEnd()) << c.name;
+    const std::vector<std::string> texts = prompts.Texts();
+    ASSERT_GE(texts.size(), before + 2) << c.name;
+    EXPECT_EQ(texts[before], reel_text::Text(c.text)) << c.name;
+    EXPECT_EQ(texts.back(), reel_text::Text(reel_text::kProcessFinished)) << c.name;
+    EXPECT_EQ(passes, 0) << c.name;
+  }
+  EXPECT_EQ(CapLogRows(), 0);
+}
+
+TEST_F(ReelRun, AFinishedRowIsPassedOverWithoutALogRow) {
+  AddRow("0");
+  AddRow("1");
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(passes, 1);
+  std::string count;
+  EXPECT_EQ(CapLogRows(&count), 1) << "the row with nothing left writes no production row";
+  EXPECT_EQ(count, "1");
+}
+
+TEST_F(ReelRun, ThePiecesInTransitStartTheNextRun) {
+  AddRow("3");
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(mgr->m_head[0].tail, (std::vector<double>{80, 110, 110}));
+  // The next run begins where the last stopped: 80 to the first cut.
+  window.queue.SetCount(0, "1", 0);
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd());
+  const std::vector<std::string> moves = PullsAndKnives();
+  ASSERT_GE(moves.size(), 3u) << ::testing::PrintToString(moves) << ::testing::PrintToString(prompts.Texts());
+  EXPECT_EQ(moves[1], "#4j=656000.0000") << "first pull 80 mm";
+  EXPECT_EQ(moves[2], "M30=1");
+  // Tails that do not fill the way to the knife are dropped with a log line.
+  mgr->m_head[0].tail = {80, 110};
+  mgr->m_tailValid = 1;
+  window.queue.SetCount(0, "1", 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_TRUE(logs.Has("上次切割切割尾料总长度超过裁刀距，尾料数据清零，继续加工"));
+}
+
+TEST_F(ReelRun, AStopRecordsTheTailsAndTheProducedPieces) {
+  AddRow("5");
+  std::atomic<int> sheets{0};
+  mgr.reset();
+  TReelServices s;
+  s.params = store.get();
+  s.cutter = cutter.get();
+  s.prompts = &prompts;
+  s.capLog = capLog.get();
+  s.doc.openJob = [](const std::string&) { return true; };
+  s.doc.jobExtents = [](double* minX, double* minY, double* maxX, double* maxY) {
+    *minX = *minY = 0;
+    *maxX = 100;
+    *maxY = 50;
+    return true;
+  };
+  s.processPass = [&](CThreadRunner*) {
+    if (++sheets == 4) mgr->Stop();
+  };
+  mgr = std::make_unique<CCapTaskMgr>(s);
+  window.mgr = mgr.get();
+  mgr->SetWindow(&window);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(mgr->m_tailValid.load(), 1);
+  std::string count;
+  EXPECT_EQ(CapLogRows(&count), 1);
+  EXPECT_EQ(count, "3") << "three sheets were done before the stop";
+  EXPECT_FALSE(prompts.Shown(reel_text::Text(reel_text::kProcessFinished))) << "a stopped run does not report done";
+}
+
+TEST_F(ReelRun, CoilToCoilPullsEachSheetWithoutKnives) {
+  store->CoilAutoProc.Info.CoilToCoil = 1;
+  AddRow("3");
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd());
+  const std::vector<std::string> moves = PullsAndKnives();
+  EXPECT_EQ(moves, (std::vector<std::string>{"#4hmz", "#4j=176000.0000", "#4hmz", "#4j=352000.0000", "#4hmz",
+                                             "#4j=528000.0000"}));
+}
+
+TEST_F(ReelRun, ASheetShorterThanTheWayToTheKnifeIsNotCut) {
+  AddRow("1");
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_TRUE(logs.Has(platform::FormatC(reel_text::Text(reel_text::kTooShortToCut, store->Settings.Info.Language).c_str(), 1)));
+  EXPECT_EQ(mgr->m_head[0].distances[0], 190) << "the rest of the way stays for the next sheet";
+}
+
+TEST_F(ReelRun, TheOutsideControllerPullsWhenTold) {
+  store->CoilAutoProc.Info.PLCPullMatrial = 1;
+  AddRow("1");
+  platform::varnel::SimController::Get(1).ClearLog();
+  mgr->Start();
+  // Input 10 is the outside controller's "pulled".
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(mgr->IsRunning()) << "the run waits for input 10";
+  platform::machine::Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 10, true);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (mgr->IsRunning() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(mgr->IsRunning());
+  for (const std::string& m : PullsAndKnives()) EXPECT_EQ(m.find("#4j"), std::string::npos) << "no own pull";
+}
+
+TEST(ReelShifts, ShiftRowsOnlyInTheirWindows) {
+  struct Case {
+    int hour, minute, shift;
+  } cases[] = {{8, 0, 0}, {8, 1, 1}, {8, 29, 1}, {8, 30, 0}, {20, 0, 0}, {20, 1, 2}, {20, 29, 2}, {20, 30, 0}, {12, 10, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CCapTaskMgr::ShiftOfMinute(c.hour * 60 + c.minute), c.shift) << c.hour << ":" << c.minute;
+}
+
+}  // namespace
