@@ -57,6 +57,9 @@ bool PullOnAxis(CCapTaskMgr& m, int motor, double length, CThreadRunner* runner,
   const double tolerance = c.PullMatrialPlaceTol > 0 ? static_cast<double>(c.PullMatrialPlaceTol) : 0.6;
   const int timeoutMs = c.PullMatrialPlaceSyncTimeOut > 0 ? static_cast<int>(c.PullMatrialPlaceSyncTimeOut) : 20000;
   for (;;) {
+    // The time is taken before the position, so a position read after the time-out
+    // still counts.
+    const bool late = platform::TickMs() - start > static_cast<uint64_t>(timeoutMs);
     if (!cutter.GetAxisPosition(motor, &pos)) {
       // The knife must never cut where the run did not put the material.
       m.Alarm(FormatC("Pull axis %d position cannot be read; the line stops before the knife", motor));
@@ -69,7 +72,7 @@ bool PullOnAxis(CCapTaskMgr& m, int motor, double length, CThreadRunner* runner,
       return true;
     }
     if (runner->IsStopRequested()) return false;
-    if (platform::TickMs() - start > static_cast<uint64_t>(timeoutMs)) {
+    if (late) {
       CutterLog(CLogger::INFO, FormatC(headOne ? "Len:ZPos:%.3f,acw:%.3f" : "Len:WPos:%.3f,acw:%.3f", length, pos));
       m.Alarm(FormatC(Text(reel_text::kPullTimeout).c_str(), axisNumber));
       cutter.ChangeOutputBits(0, 1u << rb::kExtPulling);

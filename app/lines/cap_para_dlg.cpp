@@ -113,6 +113,18 @@ bool IsNumberText(const std::string& text, double* value) {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// One box through the prompt service; its answer (0 without one).
+int CapBox(IPromptService* prompts, const std::string& text, IPromptService::EIcon icon, int timeoutMs,
+           IPromptService::EButtons buttons = IPromptService::ButtonsOk) {
+  if (!prompts) return 0;
+  IPromptService::TPrompt p;
+  p.text = text;
+  p.icon = icon;
+  p.timeoutMs = timeoutMs;
+  p.buttons = buttons;
+  return prompts->Ask(p);
+}
+
 }  // namespace
 
 CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QDialog(parent), m_s(services) {
@@ -274,6 +286,8 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   }
   RefreshQueueTable();
   EnableParameters(false);
+  if (p.DevicePara.Info.AxisCtrlMode != 3)
+    if (QWidget* w = Control(1954)) w->setEnabled(false);
   if (m_s.manager) m_s.manager->SetWindow(this);
 }
 
@@ -294,7 +308,7 @@ bool CCapParaDlg::Busy() {
 
 void CCapParaDlg::Message(const std::string& text, int timeoutMs) {
   if (!m_s.prompts) return;
-  m_s.prompts->Message(text, IPromptService::IconInformation, timeoutMs);
+  CapBox(m_s.prompts, text, IPromptService::IconInformation, timeoutMs);
 }
 
 void CCapParaDlg::OnUi(const std::function<void()>& f, bool wait) {
@@ -585,7 +599,9 @@ void CCapParaDlg::OnBtnAddFiles() {
 }
 
 void CCapParaDlg::OnBtnDeleteFiles() {
-  if (!m_s.prompts || m_s.prompts->Message("点'是(Y)'则删除文件，点‘否(N)’取消操作", IPromptService::IconWarning) < 0) return;
+  if (CapBox(m_s.prompts, "点'是(Y)'则删除文件，点‘否(N)’取消操作", IPromptService::IconWarning, 0,
+             IPromptService::ButtonsYesNo) != IPromptService::kYes)
+    return;
   std::set<int> rows;
   for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) rows.insert(index.row());
   if (rows.empty()) return;
@@ -743,7 +759,7 @@ void CPlatformDialog::showEvent(QShowEvent* event) {
 
 bool CPlatformDialog::Busy() {
   if (!(m_manager && m_manager->IsRunning())) return false;
-  if (m_prompts) m_prompts->Message(kBusyText, IPromptService::IconInformation, 1000);
+  CapBox(m_prompts, kBusyText, IPromptService::IconInformation, 1000);
   return true;
 }
 
@@ -762,11 +778,11 @@ void CPlatformDialog::OnBtnSave() {
   c.Distance2 = value(1938);
   if (m_manager) m_manager->m_tailValid = 0;
   if (m_params.CoilAutoProc.Save()) {
-    if (m_prompts) m_prompts->Message("保存成功", IPromptService::IconWarning, 1000);
+    CapBox(m_prompts, "保存成功", IPromptService::IconWarning, 1000);
   } else {
     // The operator must know the values did not reach the file.
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "CoilAutoProc.ini could not be saved");
-    if (m_prompts) m_prompts->Message("保存失败", IPromptService::IconWarning, 1000);
+    CapBox(m_prompts, "保存失败", IPromptService::IconWarning, 1000);
   }
 }
 
@@ -796,14 +812,14 @@ void CPlatformDialog::OnBtnMove() {
 
 void CPlatformDialog::OnBtnPassword() {
   if (m_hasRight && !m_hasRight(kRightOperate)) {
-    if (m_prompts) m_prompts->Message(kNoRightText, IPromptService::IconInformation, 1000);
+    CapBox(m_prompts, kNoRightText, IPromptService::IconInformation, 1000);
     return;
   }
   if (!m_askPassword) return;
   const std::optional<std::string> typed = m_askPassword();
   if (!typed) return;
   if (!m_password.empty() && *typed == m_password) EnableParameters(true);
-  else if (m_prompts) m_prompts->Message(kWrongPasswordText, IPromptService::IconInformation, 500);
+  else CapBox(m_prompts, kWrongPasswordText, IPromptService::IconInformation, 500);
 }
 
 // ---- the double-head dialog ----

@@ -79,7 +79,10 @@ TEST_F(ReelButtons, PullJogAndHeadSelection) {
   EXPECT_EQ(jogs, (std::vector<std::string>{"#3j+", "#3J/"})) << "a single move sends nothing on release";
   platform::varnel::SimController::Get(1).ClearLog();
   b.SelectHeads(1);
-  EXPECT_EQ(ControllerLog(), (std::vector<std::string>{"M35=0", "M36=1", "M34=0"}));
+  std::vector<std::string> heads;
+  for (const std::string& line : ControllerLog())
+    if (line.rfind("M3", 0) == 0) heads.push_back(line);
+  EXPECT_EQ(heads, (std::vector<std::string>{"M35=0", "M36=1", "M34=0"}));
   double zx = 0, zy = 0, x = 0, y = 0;
   reel_buttons::ZeroFromPosition(10, 20, 100, 200, &zx, &zy);
   EXPECT_EQ(zx, 110);

@@ -105,6 +105,11 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
   s.stopPanelWork = [frame] {
     if (CProcessControl* panel = frame->Control()) panel->StopLocatingAndCutting();
   };
+  s.panelButtons = [frame](bool start, bool pause, bool resume, bool stop) {
+    QMetaObject::invokeMethod(frame, [frame, start, pause, resume, stop] {
+      if (CProcessControl* panel = frame->Control()) panel->SetRunButtons(start, pause, resume, stop);
+    }, Qt::QueuedConnection);
+  };
   s.setRunState = [frame](bool running) {
     QMetaObject::invokeMethod(frame, [frame, running] {
       if (CFrameProcessHost* host = frame->ProcessHost()) host->SetRunState(running);
