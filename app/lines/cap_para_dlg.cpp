@@ -326,8 +326,17 @@ int CCapParaDlg::JobCommand(int what) {
   OnUi([this, what, &result] {
     CCapTaskMgr* m = m_s.manager;
     if (!m) return;
-    if (what == 0) result = m->LoadCurrentFile() ? 1 : 0;
-    else if (what == 1) m->ReloadCurrentFile();
+    if (what == 0) {
+      result = m->LoadCurrentFile() ? 1 : 0;
+    } else if (what == 1) {
+      m->ReloadCurrentFile();
+    } else if (what == 3 && m_s.moveJobOrigin) {
+      const double move = m->SectionMove();
+      if (m_s.params->CoilAutoProc.Info.LengthAways) m_s.moveJobOrigin(0, move);
+      else m_s.moveJobOrigin(move, 0);
+    } else if (what == 4 && m_s.undoJobMove) {
+      m_s.undoJobMove();
+    }
   });
   return result;
 }

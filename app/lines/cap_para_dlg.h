@@ -51,6 +51,10 @@ struct TCapParaServices {
   std::function<bool()> buildSectionJob;
   /// Opens a queued file and measures it (extents along X and Y); false when it cannot.
   std::function<bool(const std::string& path, double* dx, double* dy)> measureFile;
+  /// Moves all job data so that (x, y) becomes the origin (with an undo record), and
+  /// undoes that move clearing the history: the section move of a run.
+  std::function<void(double x, double y)> moveJobOrigin;
+  std::function<void()> undoJobMove;
   /// The view's reel platform dialog (425).
   std::function<void()> showPlatformDialog;
   /// Asks for files to queue (the Add button); empty when cancelled.

@@ -198,6 +198,20 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
       *dy = maxY - minY;
       return true;
     };
+    d.moveJobOrigin = [view](double x, double y) {
+      TJobContext& job = view->JobContext();
+      if (!job.pEditor) return;
+      CJobLock lock(job);
+      job.pEditor->ClearRedo();
+      job.pEditor->MoveOrigin(x, y, true);
+    };
+    d.undoJobMove = [view] {
+      TJobContext& job = view->JobContext();
+      if (!job.pEditor) return;
+      CJobLock lock(job);
+      job.pEditor->Undo();
+      job.pEditor->ClearHistory();
+    };
     d.showPlatformDialog = [view] { view->ShowPlatformDialog(); };
     d.chooseFiles = [parent]() {
       std::vector<std::string> paths;
