@@ -83,7 +83,7 @@ class ReelRun : public SimulatedPanel {
       *minX = 0;
       *minY = 0;
       *maxX = pieceAlong;
-      *maxY = 50;
+      *maxY = pieceAcross;
       return true;
     };
     s.processPass = [this](CThreadRunner*) { ++passes; };
@@ -124,6 +124,7 @@ class ReelRun : public SimulatedPanel {
 
   std::filesystem::path job;
   double pieceAlong = 100;
+  double pieceAcross = 50;
   std::unique_ptr<CCapLogWriter> capLog;
   std::unique_ptr<CCapTaskMgr> mgr;
   FakeReelWindow window;
@@ -287,6 +288,42 @@ TEST(ReelShifts, ShiftRowsOnlyInTheirWindows) {
     int hour, minute, shift;
   } cases[] = {{8, 0, 0}, {8, 1, 1}, {8, 29, 1}, {8, 30, 0}, {20, 0, 0}, {20, 1, 2}, {20, 29, 2}, {20, 30, 0}, {12, 10, 0}};
   for (const Case& c : cases) EXPECT_EQ(CCapTaskMgr::ShiftOfMinute(c.hour * 60 + c.minute), c.shift) << c.hour << ":" << c.minute;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReelRun, CentringShiftsTheOriginAcrossTheMaterial) {
+  struct Case {
+    int axisMode;
+    bool lengthAways;
+    double ox, oy;
+  } cases[] = {{3, false, 10, 20 + 25}, {2, false, 10, 20 + 25}, {3, true, 10 + 25, 20}};
+  for (const Case& k : cases) {
+    TCoilAutoProcInfo& c = store->CoilAutoProc.Info;
+    store->DevicePara.Info.AxisCtrlMode = k.axisMode;
+    c.LengthAways = k.lengthAways ? 1 : 0;
+    c.UseOffset = 1;
+    c.FirstZeroX = 10;
+    c.FirstZeroY = 20;
+    window.queue.rows.clear();
+    AddRow("2");
+    // A job 100 along and 150 across (or turned, with the feed along Y).
+    pieceAlong = k.lengthAways ? 150 : 100;
+    pieceAcross = k.lengthAways ? 100 : 150;
+    mgr->m_currentRow = 0;
+    mgr.get()->SetWindow(&window);
+    ASSERT_TRUE(mgr->LoadCurrentFile());
+    double ox = 0, oy = 0;
+    cutter->Mcc()->GetOrigin1(&ox, &oy);
+    EXPECT_DOUBLE_EQ(ox, k.ox) << k.axisMode << k.lengthAways;
+    EXPECT_DOUBLE_EQ(oy, k.oy) << k.axisMode << k.lengthAways;
+  }
+  // A missing file is reported and loads nothing.
+  window.queue.rows[0].path = (home / "gone.dxf").string();
+  EXPECT_FALSE(mgr->LoadCurrentFile());
+  EXPECT_EQ(mgr->m_fileLoaded.load(), 0);
 }
 
 }  // namespace
