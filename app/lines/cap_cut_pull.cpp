@@ -36,7 +36,6 @@ bool PullOnAxis(CCapTaskMgr& m, int motor, double length, CThreadRunner* runner,
   const TCoilAutoProcInfo& c = m.Params().CoilAutoProc.Info;
   const int axisNumber = m.Params().DevicePara.Info.AxisCtrlMode == 3 || headOne ? 1 : 2;
   cutter.ChangeOutputBits(1u << rb::kExtPulling, 0);
-  const uint64_t start = platform::TickMs();
   // The axis is zeroed before each pull. A controller whose zeroing only marks the
   // axis homed (the simulated one) keeps its count: the pull is measured from the
   // position read after zeroing, which is 0 on the machine's own controller.
@@ -54,6 +53,8 @@ bool PullOnAxis(CCapTaskMgr& m, int motor, double length, CThreadRunner* runner,
     return false;
   }
   cutter.MoveAxisTo(motor, base + length);
+  // The time-out is the move's: zeroing may take long on a busy controller.
+  const uint64_t start = platform::TickMs();
   const double tolerance = c.PullMatrialPlaceTol > 0 ? static_cast<double>(c.PullMatrialPlaceTol) : 0.6;
   const int timeoutMs = c.PullMatrialPlaceSyncTimeOut > 0 ? static_cast<int>(c.PullMatrialPlaceSyncTimeOut) : 20000;
   for (;;) {

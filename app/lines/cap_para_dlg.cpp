@@ -192,6 +192,12 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   fill->addItems({"交叉填充", "单向填充", "圆填充"});
   fill->setCurrentIndex(std::max(0, std::min(2, static_cast<int>(c.FillTypeLength))));
   m_controls[1733] = fill;
+  auto* rotate = new QCheckBox("旋转90度", this);
+  rotate->setObjectName("1937");
+  rotate->setChecked(c.Rotate != 0);
+  connect(rotate, &QCheckBox::clicked, this, [this] { OnChkRotate90(); });
+  m_controls[1937] = rotate;
+  modes->addWidget(rotate);
   auto* sheetPause = new QCheckBox("切完一张暂停", this);
   sheetPause->setObjectName("2060");
   connect(sheetPause, &QCheckBox::toggled, this, [this](bool on) { m_sheetPause = on ? 1 : 0; });
@@ -450,6 +456,7 @@ void CCapParaDlg::TakeControls() {
     if (f.intKey) (c.*f.intKey) = platform::ParseIntPrefix(text);
     else (c.*f.doubleKey) = platform::ParseRealPrefix(text);
   }
+  c.Rotate = qobject_cast<QCheckBox*>(Control(1937))->isChecked() ? 1 : 0;
   c.ManySectionCut = qobject_cast<QComboBox*>(Control(2199))->currentIndex();
   c.MarkCountType = qobject_cast<QComboBox*>(Control(2177))->currentIndex();
   c.FillTypeLength = qobject_cast<QComboBox*>(Control(1733))->currentIndex();
@@ -687,6 +694,36 @@ void CCapParaDlg::OnWorkMode(int mode) {
   if (m_s.manager) m_s.manager->m_tailValid = 0;
   p.CoilAutoProc.Info.WorkMode = mode;
   p.CoilAutoProc.Save();
+}
+
+void CCapParaDlg::OnChkRotate90() {
+  auto* box = qobject_cast<QCheckBox*>(Control(1937));
+  TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  if (Rows().empty()) {
+    c.Rotate = box->isChecked() ? 1 : 0;
+    return;
+  }
+  if (CapBox(m_s.prompts, "点是(Y)则旋转并重算尺寸和面积，点否(N)退出", IPromptService::IconWarning, 0,
+             IPromptService::ButtonsYesNo) != IPromptService::kYes) {
+    box->setChecked(c.Rotate != 0);
+    return;
+  }
+  c.Rotate = box->isChecked() ? 1 : 0;
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_queue.TurnSizes(c.FrontMargin, c.BackMargin, c.CoilWidth);
+  }
+  RefreshQueueTable();
+  SaveParameters(false);
+}
+
+void CCapParaDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  QWidget* first = Control(1504);
+  if (first && first->isEnabled()) {
+    EnableParameters(false);
+    RefreshOutputButtons();
+  }
 }
 
 void CCapParaDlg::OnBtnPlatform() {

@@ -95,9 +95,15 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   void OnBtnKnifeDistance();
   void OnCountEdited(int row, const std::string& text);
   void OnWorkMode(int mode);
+  /// Box 1937: turns every queued size (after the operator agrees) and saves.
+  void OnChkRotate90();
   /// Appends a saved job to the queue and measures it.
   void QueueGeneratedJob(const std::string& path);
   const CReelQueue& Queue() const { return m_queue; }
+
+ protected:
+  /// Every show locks the parameters again until the password is given.
+  void showEvent(QShowEvent* event) override;
 
  private:
   bool Busy();

@@ -2,7 +2,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
+#include <fstream>
+#include <iterator>
 #include <QTest>
 
 #include "app/lines/cap_para_dlg.h"
@@ -82,6 +86,62 @@ TEST_F(ReelWindows, DoubleHeadDialogSelectsHeadsAndSwitchesSuction) {
   QTest::mouseClick(cup, Qt::LeftButton);
   EXPECT_FALSE(cutter->ReadIOBit(10, false));
   EXPECT_TRUE(cup->styleSheet().contains("0,200,0")) << "two clicks: back to green";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReelWindows, ReelWindowShowsTheQueueAndKeepsItsRules) {
+  const std::filesystem::path file = home / "CapAutoProcessFile.dat";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "FileName=D:\\a\\b.dxf,CountAll=10,Pluse=4,WHSize=120.000*50.000,Area=0.0500,\n";
+  }
+  store->DevicePara.Info.AxisCtrlMode = 2;
+  store->CoilAutoProc.Info.WorkMode = 2;
+  store->CoilAutoProc.Info.FrontMargin = 5;
+  store->CoilAutoProc.Info.BackMargin = 5;
+  store->CoilAutoProc.Info.CoilWidth = 200;
+  store->CoilAutoProc.Info.KinfeDownDelay = 7;
+  TCapParaServices s;
+  s.params = store.get();
+  s.cutter = cutter.get();
+  s.prompts = &prompts;
+  s.queueFile = file;
+  s.settingsPassword = "abc123";
+  s.hasRight = [](int) { return true; };
+  s.askPassword = [] { return std::optional<std::string>("abc123"); };
+  CCapParaDlg dialog(s);
+  dialog.show();
+  auto* list = Find<QTableWidget>(dialog, 1503);
+  ASSERT_EQ(list->rowCount(), 1);
+  EXPECT_EQ(list->item(0, 5)->text(), "0.5000");
+  EXPECT_EQ(Find<QLabel>(dialog, 1928)->text(), "0.500");
+  EXPECT_FALSE(Find<QLineEdit>(dialog, 1506)->isEnabled()) << "locked until the password";
+  QTest::mouseClick(Find<QAbstractButton>(dialog, 1377), Qt::LeftButton);
+  EXPECT_TRUE(Find<QLineEdit>(dialog, 1506)->isEnabled());
+  // Both heads: a typed 7 becomes 8.
+  list->item(0, 2)->setText("7");
+  EXPECT_EQ(dialog.Queue().rows[0].total, "8");
+  EXPECT_EQ(list->item(0, 3)->text(), "8");
+  // Turning the sizes after the operator agrees, saved with the parameters.
+  QTest::mouseClick(Find<QAbstractButton>(dialog, 1937), Qt::LeftButton);
+  EXPECT_EQ(dialog.Queue().rows[0].size, "50.000*120.000");
+  EXPECT_EQ(store->CoilAutoProc.Info.Rotate.Get(), 1);
+  std::ifstream in(file, std::ios::binary);
+  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(saved, "FileName=D:\\a\\b.dxf,CountAll=8,Pluse=8,WHSize=50.000*120.000,Area=0.0120,\n");
+  // A non-number in a checked field stops the save before anything is taken.
+  Find<QLineEdit>(dialog, 1234)->setText("x");
+  Find<QLineEdit>(dialog, 1506)->setText("abc");
+  QTest::mouseClick(Find<QAbstractButton>(dialog, 1692), Qt::LeftButton);
+  EXPECT_EQ(store->CoilAutoProc.Info.KinfeDownDelay.Get(), 7) << "nothing taken from the window";
+  EXPECT_TRUE(prompts.Shown("请输入一个数字。"));
+  // Every new show locks the parameters again.
+  dialog.hide();
+  dialog.show();
+  EXPECT_FALSE(Find<QLineEdit>(dialog, 1506)->isEnabled());
 }
 
 }  // namespace
