@@ -104,7 +104,9 @@ TEST_F(ReelLaser, TypeThirtyTwoStatusCodes) {
     laser->code = c.code;
     mgr->PrepareLaser(0, 0);
     EXPECT_EQ(mgr->m_laserReady.load(), c.ready) << c.code;
-    if (!c.ready) EXPECT_EQ(mgr->LaserFault(), c.fault);
+    if (!c.ready) {
+      EXPECT_EQ(mgr->LaserFault(), c.fault);
+    }
   }
 }
 

@@ -327,3 +327,51 @@ TEST_F(ReelRun, CentringShiftsTheOriginAcrossTheMaterial) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReelRun, ARowAddedDuringTheRunIsCutAfterThePiecesInTransit) {
+  AddRow("3");
+  mgr.reset();
+  TReelServices s;
+  s.params = store.get();
+  s.cutter = cutter.get();
+  s.prompts = &prompts;
+  s.capLog = capLog.get();
+  s.doc.openJob = [](const std::string&) { return true; };
+  s.doc.jobExtents = [](double* minX, double* minY, double* maxX, double* maxY) {
+    *minX = *minY = 0;
+    *maxX = 100;
+    *maxY = 50;
+    return true;
+  };
+  s.processPass = [this](CThreadRunner*) {
+    if (++passes != 1) return;
+    // The operator adds a row while the first sheet is processed.
+    mgr->m_queueIdle = 0;
+    {
+      std::lock_guard<std::mutex> lock(window.mutex);
+      window.queue.Append(job.string(), "100.000*50.000", 0.022);
+      window.queue.SetCount(1, "1", 0);
+    }
+    mgr->m_queueChanged = 1;
+    mgr->m_queueIdle = 1;
+  };
+  mgr = std::make_unique<CCapTaskMgr>(s);
+  window.mgr = mgr.get();
+  mgr->SetWindow(&window);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(passes, 4);
+  EXPECT_EQ(window.Rows()[0].remaining, "0");
+  EXPECT_EQ(window.Rows()[1].remaining, "0");
+  EXPECT_FALSE(prompts.Shown(reel_text::Text(reel_text::kDataInconsistent, store->Settings.Info.Language)));
+  // Four sheets of 110 against 300 to the knife: three cuts are still to come.
+  // 440 pulled against cuts at 300 and 410: 80 to the next cut, then two whole pieces.
+  EXPECT_EQ(mgr->m_head[0].tail, (std::vector<double>{80, 110, 110}));
+  const auto rows = factory::test::Rows(home.Path(), "select ProcessCount from CapLog");
+  ASSERT_EQ(rows.size(), 2u) << "one row per file";
+  EXPECT_EQ(rows[0][0], "3");
+  EXPECT_EQ(rows[1][0], "1");
+}
+
+}  // namespace
