@@ -174,14 +174,9 @@ double CReelQueue::PieceArea(double lengthAlong, double frontMargin, double back
 }
 
 void CReelQueue::Append(const std::string& path, const std::string& size, double pieceArea) {
-  TReelQueueRow row;
-  row.path = path;
-  row.total = "0";
-  row.remaining = "0";
-  row.size = size;
-  row.areaText = "0";
-  row.pieceArea = pieceArea;
-  rows.push_back(std::move(row));
+  // A new row counts nothing until the operator types its count.
+  const std::string zero(1, '0');
+  rows.push_back(TReelQueueRow{path, zero, zero, size, zero, pieceArea});
 }
 
 void CReelQueue::MoveUp(int row) {
