@@ -148,6 +148,17 @@ TPanelButtons CProcessControl::Buttons() const {
   return m_buttons;
 }
 
+void CProcessControl::SetRunButtons(bool start, bool pause, bool resume, bool stop) {
+  {
+    std::lock_guard<std::mutex> lock(m_buttonMutex);
+    m_buttons.start = start;
+    m_buttons.pause = pause;
+    m_buttons.resume = resume;
+    m_buttons.stop = stop;
+  }
+  NotifyPanel();
+}
+
 void CProcessControl::SetStatusText(const std::string& text, int pane) {
   // The frame copies the text while the send waits, so a local string is enough.
   std::string copy = text;
@@ -323,6 +334,8 @@ void CProcessControl::OnBtnStart() {
       OnBtnRepeat();
     }
   } else if (type == 2) {
+    // The IO board shows the two-head machine running (bit 4) and not stopped (bit 5).
+    m_s.cutter->ChangeOutputBits(1u << 4, 1u << 5);
     const int workMode = m_s.params->CoilAutoProc.Info.WorkMode;
     if (dev.DoubleAdgMode == 1) {
       if (workMode == 0) Send("M35=1"), Send("M36=0");
@@ -339,6 +352,7 @@ void CProcessControl::OnBtnStart() {
       OnBtnRepeat();
     }
   } else if (type == 3) {
+    m_s.cutter->ChangeOutputBits(1u << 4, 1u << 5);
     if (automation) {
       LogId(CLogger::INFO, pt::kReelAutomatic);
       HandOver(IProductionModes::Reel, IProductionModes::Start, "Roll-material task");
@@ -435,6 +449,7 @@ void CProcessControl::OnBtnStop() {
       semiStop();
     }
   } else if (type == 2 || type == 3) {
+    m_s.cutter->ChangeOutputBits(1u << 5, 1u << 4);
     if (automation) {
       if (!m_modes.Has(IProductionModes::Reel)) return;
       m_modes.Act(IProductionModes::Reel, IProductionModes::Stop);

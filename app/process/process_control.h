@@ -169,6 +169,8 @@ class CProcessControl {
 
   // ---- what the widget shows ----
   TPanelButtons Buttons() const;
+  /// A production mode sets the run buttons (start, pause, continue, stop enabled).
+  void SetRunButtons(bool start, bool pause, bool resume, bool stop);
   unsigned ProcessCount() const { return m_nProcessCount; }
   int Cycles() const { return m_nCycles; }
   bool ArrayMode() const { return m_bArrayMode; }

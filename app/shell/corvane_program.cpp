@@ -81,6 +81,7 @@
 #include "app/process/process_host.h"
 #include "app/process/production_modes.h"
 #include "app/shell/production_dialogs.h"
+#include "app/shell/reel_line_install.h"
 #include "app/vision/locator.h"
 #include "app/shell/dialog_registry.h"
 #include "app/editing/dialogs/editing_dialog_services.h"
@@ -626,6 +627,9 @@ bool CCorvaneProgram::Start() {
     production.settingsPassword = frameServices.settingsPassword;
     production.openDocument = [this](const std::string& path) { OpenDocumentFile(path); };
     InstallProductionDialogs(CDialogRegistry::Instance(), production);
+    // The reel line: its manager behind the panel and its windows 418, 425 and 650.
+    InstallReelLine(CDialogRegistry::Instance(), production, &factory->Records().CapLog,
+                    [factory](int right) { return factory->Records().Rights.HasRight(right); });
   }
   m_view->SetOpenDocument([this](const std::string& path) { OpenDocumentFile(path); });
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });

@@ -1,0 +1,222 @@
+#include <cmath>
+#include <iterator>
+
+#include "app/executor/cutter.h"
+#include "app/lines/cap_task_mgr.h"
+#include "app/lines/reel_controller_vars.h"
+#include "app/lines/reel_texts.h"
+#include "app/motion/mcc.h"
+#include "app/motion/scanner.h"
+#include "app/devices/laser.h"
+#include "app/params/para_store.h"
+#include "app/shell/core/logger.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+
+namespace {
+
+using platform::FormatC;
+namespace lv = line_vars;
+
+void LaserLog(int level, const std::string& text) { CLogger::GetInstance()->WriteLine(level, "%s", text.c_str()); }
+
+struct TLaserCode {
+  int code;
+  const char* text;
+};
+
+// Status codes of laser type 32 that forbid processing; code 26 reports as number 30.
+constexpr TLaserCode kHuakuaiCodes[] = {
+    {1, "华快激光器：1 FPGA 通信异常"},           {2, "华快激光器：2 冷水器的水流量和温度异常"},
+    {3, "华快激光器：3 种子源打开异常"},          {4, "华快激光器：4 种子源 LD1 功率设定不成功"},
+    {5, "华快激光器：5 种子源 LD2 功率设定不成功"}, {6, "华快激光器：6 打开预放大不成功"},
+    {7, "华快激光器：7 预放大反馈电压过低"},      {8, "华快激光器：8 打开放大级 1 不成功"},
+    {9, "华快激光器：9 放大级 1 反馈电压过低"},   {10, "华快激光器：10 打开放大级 2 不成功"},
+    {11, "华快激光器：11 打开放大级 2 不成功"},   {12, "华快激光器：12 打开放大级 3 不成功"},
+    {13, "华快激光器：13 放大级 3 反馈电压过低"}, {14, "华快激光器：14 种子源温度异常"},
+    {19, "华快激光器：19 紫外腔 TC1 温度异常"},   {20, "华快激光器：20 紫外腔 TC2 温度异常"},
+    {22, "华快激光器：22 预放大反馈电压超过上限值"}, {23, "华快激光器：23 放大级 1 反馈电压超过上限值"},
+    {24, "华快激光器：24 放大级 2 反馈电压超过上限值"}, {25, "华快激光器：25 放大级 3 反馈电压超过上限值"},
+    {26, "华快激光器：30 种子源频率失锁"},
+};
+
+}  // namespace
+
+double CCapTaskMgr::Layer1Power() const {
+  const double power = m_s.cutter->CutParameters()[1].Power;
+  return m_s.params->ControlPara.Info.PowerTurnOver ? 100 - power : power;
+}
+
+int CCapTaskMgr::Layer1Frequency() const { return m_s.cutter->CutParameters()[1].Freq; }
+
+void CCapTaskMgr::SetLaser(double power, int frequency) {
+  if (XILaser* laser = m_s.cutter->Laser()) {
+    laser->SetFrequency(frequency);
+    laser->SetPower(power);
+  }
+  m_s.cutter->SetAnalogPower(power);
+}
+
+void CCapTaskMgr::PrepareLaser(int force, int apply) {
+  m_laserSetupDone = 0;
+  if (apply == 1) {
+    const double p = Layer1Power();
+    const int f = Layer1Frequency();
+    if (force == 1) {
+      SetLaser(p, f);
+      m_laserPower = p;
+      m_laserFrequency = f;
+    } else {
+      XILaser* laser = m_s.cutter->Laser();
+      // Small changes are not worth a laser command between sheets.
+      if (std::abs(f - m_laserFrequency) > 10) {
+        if (laser) laser->SetFrequency(f);
+        m_laserFrequency = f;
+      }
+      if (std::fabs(p - m_laserPower) > 0.5) {
+        if (laser) laser->SetPower(p);
+        m_s.cutter->SetAnalogPower(p);
+        m_laserPower = p;
+      }
+    }
+  }
+  int ready = 0;
+  for (int i = 0; i < 5 && !ready; ++i) ready = CheckLaserStatus();
+  m_laserReady = ready;
+  m_laserSetupDone = 1;
+}
+
+int CCapTaskMgr::CheckLaserStatus() {
+  const int type = m_s.params->GlobalPara.Info.LaserType;
+  XILaser* laser = m_s.cutter->Laser();
+  if (type == 32) {
+    const int code = laser ? laser->GetErrorCode() : 0;
+    for (const TLaserCode& e : kHuakuaiCodes) {
+      if (e.code != code) continue;
+      LaserLog(CLogger::ERROR, std::string(e.text) + ",不能加工");
+      std::lock_guard<std::mutex> lock(m_faultLock);
+      m_laserFault = std::string(e.text) + "，不能加工";
+      return 0;
+    }
+    LaserLog(CLogger::INFO, FormatC("Laser hua kuai status check ok:%d", code));
+    return 1;
+  }
+  if (type == 38) {
+    const double read = laser ? laser->GetPower() : -1;
+    const double set = m_s.params->DevicePara.Info.InterfaceMode ? Layer1Power()
+                                                                 : static_cast<double>(m_s.params->ControlPara.Info.Power);
+    LaserLog(CLogger::INFO, FormatC("国神激光器设置功率=%.2f,查询功率=%.2f", set, read));
+    if (std::fabs(set - read) > 5) {
+      LaserLog(CLogger::ERROR, "国神激光器功率报警不能加工");
+      std::lock_guard<std::mutex> lock(m_faultLock);
+      m_laserFault = "国神激光器功率报警不能加工";
+      return 0;
+    }
+    LaserLog(CLogger::INFO, "国神激光器功率检测正常，准备加工");
+    return 1;
+  }
+  return 1;
+}
+
+double CCapTaskMgr::MeasureAtDetector(int meter, double x, double y) {
+  const TDeviceParaInfo& d = m_s.params->DevicePara.Info;
+  m_s.cutter->MovePlatformAndWait(&m_runner, x, y, 0.02, 20000);
+  XIScanner* scanner = m_s.cutter->Scanner();
+  if (scanner) scanner->LaserOn();
+  platform::SleepMs(d.LaserStabyTime);
+  // Without a meter nothing is measured: the check fails rather than passes.
+  const double measured = m_s.readPowerMeter ? m_s.readPowerMeter(meter) : -1000;
+  if (scanner) scanner->LaserOff();
+  return measured;
+}
+
+bool CCapTaskMgr::CheckPower() {
+  const TDeviceParaInfo& d = m_s.params->DevicePara.Info;
+  const int axisMode = d.AxisCtrlMode;
+  double ox = 0, oy = 0;
+  if (XIMCC* mcc = m_s.cutter->Mcc()) mcc->GetOrigin1(&ox, &oy);
+  const double p = Layer1Power();
+  const int f = Layer1Frequency();
+  m_s.cutter->SetAnalogPower(p);
+  SetLaser(p, f);
+  LaserLog(CLogger::INFO, "Power check：" + FormatC(reel_text::Text(reel_text::kLaserFreqPower).c_str(), f / 1000,
+                                                    static_cast<int>(p)));
+  if (axisMode == 2) return CheckPowerTwoHeads();
+  if (axisMode != 3) return true;
+  m_s.cutter->MovePlatformAndWait(&m_runner, d.Platform1DetectorX - ox, d.Platform1DetectorY - oy, 0.02, 20000);
+  Send(lv::Assign(lv::kSuction2, 1));
+  platform::SleepMs(4000);
+  const double measured = MeasureAtDetector(1, d.Platform1DetectorX - ox, d.Platform1DetectorY - oy);
+  Send(lv::Assign(lv::kSuction2, 0));
+  m_powerHigh = measured > d.RefPower ? 1 : 0;
+  return std::fabs(measured - d.RefPower) <= std::fabs(static_cast<double>(d.PowerMaxOffset));
+}
+
+bool CCapTaskMgr::CheckPowerTwoHeads() {
+  const TDeviceParaInfo& d = m_s.params->DevicePara.Info;
+  double ox = 0, oy = 0;
+  if (XIMCC* mcc = m_s.cutter->Mcc()) mcc->GetOrigin1(&ox, &oy);
+  m_s.cutter->SetAnalogPower(Layer1Power());
+  const uint32_t head1 = 1u << reel_bits::kExtHead1, head2 = 1u << reel_bits::kExtHead2;
+  m_s.cutter->SetOutputBit(reel_bits::kOutDetector, true);
+  m_s.cutter->ChangeOutputBits(head1, head2);
+  bool result = true;
+  auto judge = [&](int head, double measured) {
+    LaserLog(CLogger::INFO, FormatC(reel_text::Text(reel_text::kHeadPower).c_str(), head, measured,
+                                    static_cast<double>(d.RefPower), measured - d.RefPower));
+    m_powerHigh = measured > d.RefPower ? 1 : 0;
+    result = result && std::fabs(measured - d.RefPower) <= std::fabs(static_cast<double>(d.PowerMaxOffset));
+  };
+  if (m_workMode == 0 || m_workMode == 2)
+    judge(1, MeasureAtDetector(1, d.Platform1DetectorX - ox, d.Platform1DetectorY - oy));
+  m_s.cutter->ChangeOutputBits(head2, head1);
+  if (m_workMode == 1 || m_workMode == 2) {
+    m_s.cutter->SetOutputBit(reel_bits::kOutDetector, true);
+    platform::SleepMs(2000);
+    judge(2, MeasureAtDetector(d.DoublePowerCheckSerial ? 2 : 1, d.Platform2DetectorX - ox, d.Platform2DetectorY - oy));
+  }
+  m_s.cutter->SetOutputBit(reel_bits::kOutDetector, false);
+  if (m_workMode == 0) m_s.cutter->ChangeOutputBits(head1, head2);
+  else if (m_workMode == 1) m_s.cutter->ChangeOutputBits(head2, head1);
+  else m_s.cutter->ChangeOutputBits(head1 | head2, 0);
+  return result;
+}
+
+bool CCapTaskMgr::CompensatePower() {
+  const TDeviceParaInfo& d = m_s.params->DevicePara.Info;
+  if (!d.UsePowerAutoOffset) return false;
+  const double base = Layer1Power();
+  m_s.cutter->SetAnalogPower(base);
+  const double step = d.PowerAutoOffsetStep;
+  double ox = 0, oy = 0;
+  if (XIMCC* mcc = m_s.cutter->Mcc()) mcc->GetOrigin1(&ox, &oy);
+  const bool high = m_powerHigh != 0;
+  LaserLog(CLogger::INFO, high ? "激光器实际值大于参考值，进行降功率" : "激光器实际值小于参考值，进行升功率");
+  LaserLog(CLogger::INFO, "正在进行功率补偿");
+  int n = high ? -1 : 1;
+  bool found = false;
+  // A step of 0 would never leave the range; it cannot find anything either.
+  while (step > 0) {
+    const double g = base + n * step;
+    if (g > 100 || g < 0) break;
+    if (XILaser* laser = m_s.cutter->Laser()) laser->SetPower(g);
+    m_s.cutter->SetAnalogPower(g);
+    m_laserPower = g;
+    LaserLog(CLogger::INFO, FormatC("功率补偿PowerPercent %d  Num =%d", static_cast<int>(g), n));
+    if (m_runner.IsStopRequested()) break;
+    const double measured = MeasureAtDetector(1, d.Platform1DetectorX - ox, d.Platform1DetectorY - oy);
+    const double diff = measured - d.RefPower;
+    LaserLog(CLogger::INFO, FormatC("实际功率：%.4f 参考功率：%.4f 偏差值：%.4f", measured,
+                                    static_cast<double>(d.RefPower), diff));
+    if ((high && diff < d.PowerAutoOffset) || (!high && diff > 0)) {
+      if (m_s.storeLayerPower) m_s.storeLayerPower(static_cast<int>(g));
+      found = true;
+      break;
+    }
+    n += high ? -1 : 1;
+    if (m_runner.IsStopRequested()) break;
+  }
+  m_s.cutter->SetAnalogPower(0);
+  LaserLog(CLogger::INFO, "激光器功率补偿完成");
+  return found;
+}

@@ -1,0 +1,168 @@
+#pragma once
+// CCapParaDlg (418): the operator's window of the reel line: the reel parameters of
+// CoilAutoProc.ini, the file queue, one-key section data, the machine buttons and the
+// window side of the reel task manager. The rules live in CReelQueue, reel_sections,
+// CReelMachineButtons and CCapTaskMgr; this class shows them.
+
+#include <QDialog>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "app/lines/cap_task_mgr.h"
+#include "app/lines/reel_buttons.h"
+#include "app/lines/reel_queue.h"
+
+class CParaStore;
+class DVCutter;
+class IPromptService;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QLabel;
+
+/// What the window needs from the program around it.
+struct TCapParaServices {
+  CParaStore* params = nullptr;
+  DVCutter* cutter = nullptr;
+  CCapTaskMgr* manager = nullptr;
+  IPromptService* prompts = nullptr;
+  /// CapAutoProcessFile.dat in the program directory.
+  std::filesystem::path queueFile;
+  /// The settings password of the password button (a setting, never built in).
+  std::string settingsPassword;
+  std::function<bool(int right)> hasRight;
+  std::function<std::optional<std::string>()> askPassword;
+  /// The document: its extents after selecting all, entity count, kind and title.
+  std::function<bool(double*, double*, double*, double*)> jobExtents;
+  std::function<int()> entityCount;
+  std::function<bool()> documentIsJob;
+  std::function<std::string()> documentTitle;
+  /// The view's section preparation (0: stop), one locate point, the section job's
+  /// distribution and saving; the saved job's path.
+  std::function<int()> prepareSections;
+  std::function<void(double x, double y, int c)> addLocatePoint;
+  std::function<bool()> buildSectionJob;
+  /// Opens a queued file and measures it (extents along X and Y); false when it cannot.
+  std::function<bool(const std::string& path, double* dx, double* dy)> measureFile;
+  /// Moves all job data so that (x, y) becomes the origin (with an undo record), and
+  /// undoes that move clearing the history: the section move of a run.
+  std::function<void(double x, double y)> moveJobOrigin;
+  std::function<void()> undoJobMove;
+  /// The view's reel platform dialog (425).
+  std::function<void()> showPlatformDialog;
+  /// Asks for files to queue (the Add button); empty when cancelled.
+  std::function<std::vector<std::string>()> chooseFiles;
+};
+
+class CCapParaDlg : public QDialog, public IReelWindow {
+ public:
+  static constexpr int kTemplate = 418;
+  explicit CCapParaDlg(const TCapParaServices& services, QWidget* parent = nullptr);
+  ~CCapParaDlg() override;
+
+  // ---- IReelWindow (any thread) ----
+  std::vector<TReelQueueRow> Rows() override;
+  int JobCommand(int what) override;
+  void LaserSetup(int force, int apply, bool wait) override;
+  void SetRemaining(int row, const std::string& text) override;
+  void SelectRow(int row) override;
+  void LockForRun(bool enable) override;
+  void RefreshOutputButtons() override;
+  bool SheetPause() override { return m_sheetPause.load() != 0; }
+  void ClearSheetPause() override;
+  void PlatformChanged() override {}
+
+  // ---- commands (user-interface thread) ----
+  bool SaveParameters(bool showMessage);
+  bool SaveQueueFile();
+  void EnableParameters(bool enable);
+  void OnBtnPassword();
+  void OnBtnGenerateSections();
+  void OnBtnAddFiles();
+  void OnBtnDeleteFiles();
+  void OnBtnDeleteFinished();
+  void OnBtnReset();
+  void OnBtnMove(int how);  ///< 0 up, 1 down, 2 top
+  void OnBtnPlatform();
+  void OnBtnOutput(int button);
+  void OnBtnKnifeDistance();
+  void OnCountEdited(int row, const std::string& text);
+  void OnWorkMode(int mode);
+  /// Box 1937: turns every queued size (after the operator agrees) and saves.
+  void OnChkRotate90();
+  /// Appends a saved job to the queue and measures it.
+  void QueueGeneratedJob(const std::string& path);
+  const CReelQueue& Queue() const { return m_queue; }
+
+ protected:
+  /// Every show locks the parameters again until the password is given.
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool Busy();
+  void Message(const std::string& text, int timeoutMs);
+  void TakeControls();
+  void ShowMembers();
+  void RefreshQueueTable();
+  void OnUi(const std::function<void()>& f, bool wait = true);
+  QWidget* Control(int id) const;
+
+  TCapParaServices m_s;
+  std::mutex m_queueLock;
+  CReelQueue m_queue;
+  std::unique_ptr<CReelMachineButtons> m_buttons;
+  std::atomic<int> m_sheetPause{0};
+  QTableWidget* m_list = nullptr;
+  QLabel* m_totalArea = nullptr;
+  std::map<int, QWidget*> m_controls;
+  std::vector<int> m_parameterIds;
+  bool m_updatingTable = false;
+};
+
+/// CPlatformDialog (425): the reel platform's zero point and knife distances.
+class CPlatformDialog : public QDialog {
+ public:
+  static constexpr int kTemplate = 425;
+  CPlatformDialog(CParaStore& params, DVCutter& cutter, CCapTaskMgr* manager, IPromptService* prompts,
+                  std::function<bool(int)> hasRight, std::function<std::optional<std::string>()> askPassword,
+                  std::string password, QWidget* parent = nullptr);
+  void EnableParameters(bool enable);
+  void OnBtnSave();
+  void OnBtnCurrentPos();
+  void OnBtnMove();
+  void OnBtnPassword();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  bool Busy();
+  CParaStore& m_params;
+  DVCutter& m_cutter;
+  CCapTaskMgr* m_manager;
+  IPromptService* m_prompts;
+  std::function<bool(int)> m_hasRight;
+  std::function<std::optional<std::string>()> m_askPassword;
+  std::string m_password;
+  std::map<int, QLineEdit*> m_edits;
+};
+
+/// CDoubleCutParaDlg (650): the head choice and the suction cups of double-head machines.
+class CDoubleCutParaDlg : public QDialog {
+ public:
+  static constexpr int kTemplate = 650;
+  CDoubleCutParaDlg(CParaStore& params, DVCutter& cutter, QWidget* parent = nullptr);
+  void OnWorkMode(int mode);
+  void OnSuction(int button);
+
+ private:
+  CParaStore& m_params;
+  DVCutter& m_cutter;
+};

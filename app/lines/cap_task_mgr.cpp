@@ -1,0 +1,774 @@
+#include "app/lines/cap_task_mgr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "app/executor/cutter.h"
+#include "app/factory/core/cap_log_writer.h"
+#include "app/lines/reel_controller_vars.h"
+#include "app/lines/reel_sections.h"
+#include "app/lines/reel_texts.h"
+#include "app/motion/mcc.h"
+#include "app/params/para_store.h"
+#include "app/res/string_table.h"
+#include "app/shell/core/logger.h"
+#include "app/shell/prompt_service.h"
+#include "platform/core/clock.h"
+#include "platform/core/paths.h"
+#include "platform/core/sync.h"
+#include "platform/core/text.h"
+
+namespace {
+
+using platform::FormatC;
+using reel_text::Text;
+namespace lv = line_vars;
+namespace rb = reel_bits;
+
+void ReelLog(int level, const std::string& text) { CLogger::GetInstance()->WriteLine(level, "%s", text.c_str()); }
+
+int ReelBox(IPromptService* prompts, const std::string& text, IPromptService::EIcon icon, int timeoutMs,
+            IPromptService::EButtons buttons = IPromptService::ButtonsOk) {
+  if (!prompts) return buttons == IPromptService::ButtonsYesNo ? IPromptService::kNo : 0;
+  IPromptService::TPrompt p;
+  p.text = text;
+  p.icon = icon;
+  p.timeoutMs = timeoutMs;
+  p.buttons = buttons;
+  return prompts->Ask(p);
+}
+
+// The text's '%' doubled, so a path goes through a format unchanged.
+std::string DoublePercent(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+}  // namespace
+
+CCapTaskMgr::CCapTaskMgr(const TReelServices& services)
+    : m_s(services),
+      m_namedGate(platform::NamedEvent("ProgramPauseEvent", true, true)),
+      m_recogEvent(platform::NamedEvent("MarkRecgProcessEvent", true, true)) {
+  m_runner.SetCallback(this);
+  m_runner1.SetCallback(&m_thread1);
+  m_runner2.SetCallback(&m_thread2);
+}
+
+CCapTaskMgr::~CCapTaskMgr() {
+  // Wake every wait so the threads see their stop flags.
+  m_runner2.stopFlag = 1;
+  m_runner1.stopFlag = 1;
+  m_runner.stopFlag = 1;
+  (m_s.pauseGate ? *m_s.pauseGate : *m_namedGate).Set();
+  if (m_runner2.IsRunning()) m_runner2.Terminate();
+  if (m_runner1.IsRunning()) m_runner1.Terminate();
+  if (m_runner.IsRunning()) m_runner.Terminate();
+}
+
+std::string CCapTaskMgr::LaserFault() const {
+  std::lock_guard<std::mutex> lock(m_faultLock);
+  return m_laserFault;
+}
+
+bool CCapTaskMgr::PassGate(CThreadRunner* runner) {
+  platform::Event& gate = m_s.pauseGate ? *m_s.pauseGate : *m_namedGate;
+  while (!gate.Wait(100))
+    if (runner && runner->IsStopRequested()) break;
+  return !(runner && runner->IsStopRequested());
+}
+
+void CCapTaskMgr::Send(const std::string& command) {
+  if (XIMCC* mcc = m_s.cutter->Mcc()) mcc->Send(command.c_str());
+}
+
+double CCapTaskMgr::QueryNumber(const std::string& command) {
+  XIMCC* mcc = m_s.cutter->Mcc();
+  if (!mcc) return 0;
+  char reply[128] = {};
+  mcc->Query(reply, sizeof reply, command.c_str());
+  reply[sizeof reply - 1] = 0;
+  return platform::ParseRealPrefix(reply);
+}
+
+void CCapTaskMgr::Alarm(const std::string& text, int timeoutMs) {
+  Send(lv::Assign(lv::kAlarm, 1));
+  Send(lv::Assign(lv::kAlarmLamp, 1));
+  ReelLog(CLogger::WARNING, text);
+  ReelBox(m_s.prompts, text, IPromptService::IconInformation, timeoutMs);
+  Send(lv::Assign(lv::kAlarm, 0));
+  Send(lv::Assign(lv::kAlarmLamp, 0));
+}
+
+void CCapTaskMgr::Prompt(const std::string& text, int timeoutMs) {
+  Send(lv::Assign(lv::kAlarmLamp, 1));
+  ReelLog(CLogger::INFO, text);
+  ReelBox(m_s.prompts, text, IPromptService::IconInformation, timeoutMs);
+  Send(lv::Assign(lv::kAlarmLamp, 0));
+}
+
+int CCapTaskMgr::SectionCount() const {
+  // A negative count (a marker set without markers) means no sections.
+  const int n = m_s.params->CoilAutoProc.Info.ManySectionCut;
+  return n > 0 ? n : 0;
+}
+
+bool CCapTaskMgr::MarksExist() { return m_s.markCount && m_s.markCount() > 0; }
+
+bool CCapTaskMgr::WaitFlag(const std::atomic<int>& flag, int pollMs, CThreadRunner* runner) {
+  while (!flag) {
+    if (runner->IsStopRequested()) return false;
+    platform::SleepMs(pollMs);
+  }
+  return true;
+}
+
+void CCapTaskMgr::Start() {
+  const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  if (m_runner.IsRunning()) return;
+  m_tailMode = c.KnifeLastMatrialMode != 0;
+  if (m_tailMode) {
+    if (ReelBox(m_s.prompts, Text(reel_text::kTailModeAsk), IPromptService::IconWarning, 0,
+                IPromptService::ButtonsYesNo) != IPromptService::kYes)
+      return;
+    ReelLog(CLogger::INFO, "Knife last matrial mode");
+    m_tailValid = 0;
+  }
+  if (!m_window) {
+    const std::string text = "没有打开过卷料参数界面不能加工";
+    ReelBox(m_s.prompts, text, IPromptService::IconInformation, 3000);
+    ReelLog(CLogger::INFO, text);
+    return;
+  }
+  if (c.MixProcess) {
+    if (m_s.params->DevicePara.Info.FlyCutType == 1) {
+      ReelBox(m_s.prompts, "使用了混合加工，主加工不能是二维飞行", IPromptService::IconInformation, 5000);
+      return;
+    }
+  }
+  m_aborted = 0;
+  m_queueChanged = 0;
+  m_sheetLengths.clear();
+  for (THeadLists& h : m_head) {
+    h.distances.clear();
+    h.spare.clear();
+  }
+  m_state = 2;
+  if (m_s.panelButtons) m_s.panelButtons(true, true, false, true);
+  m_workMode = c.WorkMode;
+  Send(lv::Assign(lv::kSingleHead, m_workMode != 0 ? 0 : 1));
+  platform::SleepMs(100);
+  if (!m_runner.Start()) {
+    m_runner.stopFlag = 1;
+    platform::SleepMs(500);
+    if (!m_runner.Start()) {
+      ReelBox(m_s.prompts, Text(reel_text::kThreadStartFailed), IPromptService::IconWarning, 0);
+      if (m_s.panelButtons) m_s.panelButtons(true, false, false, false);
+      return;
+    }
+  }
+  if (m_s.panelButtons) m_s.panelButtons(false, true, false, true);
+}
+
+void CCapTaskMgr::Pause() {
+  m_recogEvent->Reset();
+  (m_s.pauseGate ? *m_s.pauseGate : *m_namedGate).Reset();
+  if (m_s.panelButtons) m_s.panelButtons(false, false, true, true);
+}
+
+void CCapTaskMgr::Resume() {
+  m_recogEvent->Set();
+  (m_s.pauseGate ? *m_s.pauseGate : *m_namedGate).Set();
+  if (m_s.panelButtons) m_s.panelButtons(false, true, false, true);
+}
+
+void CCapTaskMgr::Stop() {
+  m_aborted = 1;
+  platform::Event& gate = m_s.pauseGate ? *m_s.pauseGate : *m_namedGate;
+  m_recogEvent->Reset();
+  gate.Reset();
+  if (m_s.panelButtons) m_s.panelButtons(false, false, false, false);
+  if (m_runner.IsRunning()) m_runner.stopFlag = 1;
+  if (m_s.stopPanelWork) m_s.stopPanelWork();
+  m_runner1.stopFlag = 1;
+  m_runner2.stopFlag = 1;
+  // Last, so that every waiting thread wakes and sees its flag.
+  m_recogEvent->Set();
+  gate.Set();
+}
+
+bool CCapTaskMgr::StartCutters(bool tailMode) {
+  (void)tailMode;
+  const int axisMode = m_s.params->DevicePara.Info.AxisCtrlMode;
+  auto startOne = [this](int head) {
+    CThreadRunner& r = Runner(head);
+    if (r.Start()) return true;
+    r.stopFlag = 1;
+    platform::SleepMs(500);
+    if (r.Start()) return true;
+    const std::string text = FormatC(Text(reel_text::kCutterStartFailed).c_str(), head);
+    ReelLog(CLogger::WARNING, text);
+    ReelBox(m_s.prompts, text, IPromptService::IconInformation, 0);
+    return false;
+  };
+  if (m_workMode == 0 || axisMode == 3) {
+    m_workMode = 0;
+    return startOne(1);
+  }
+  if (m_workMode == 1) return startOne(2);
+  if (!startOne(1)) return false;
+  if (!startOne(2)) {
+    m_runner1.stopFlag = 1;
+    return false;
+  }
+  return true;
+}
+
+bool CCapTaskMgr::RunStartChecks() {
+  const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  if (c.UseSplitCompositionLaserCheck) {
+    const bool split = m_workMode == 1 || m_workMode == 2;
+    if (!m_s.cutter->ReadIOBit(split ? rb::kInBeamSplit : rb::kInBeamCombine, true)) {
+      ReelBox(m_s.prompts, split ? "分光不到位，不能加工！" : "合光不到位，不能加工！", IPromptService::IconInformation, 0);
+      return false;
+    }
+  }
+  if (m_s.params->GlobalPara.Info.UseDetector && c.CapPowerCheck) {
+    if (!CheckPower() && !CompensatePower()) {
+      Alarm(Text(reel_text::kPowerOutOfRange));
+      return false;
+    }
+  }
+  return true;
+}
+
+int CCapTaskMgr::Run(CThreadRunner* runner) {
+  CParaStore& p = *m_s.params;
+  const TCoilAutoProcInfo& c = p.CoilAutoProc.Info;
+  res::SetThreadInterfaceLanguage(p.Settings.Info.Language);
+  if (MarksExist()) {
+    Send(lv::Assign(lv::kModeThreeSuction, 1));
+    Send(lv::Assign(lv::kMarksLight, 1));
+  }
+  m_s.cutter->SetOutputBit(rb::kOutPressRoll1, true);
+  m_s.cutter->SetOutputBit(rb::kOutPressRoll2, true);
+  m_s.cutter->SetPlatformOrigin(c.FirstZeroX, c.FirstZeroY);
+  m_s.cutter->ApplyAxisSpeeds(2);
+  m_queueIdle = 1;
+  bool started = false;
+  do {
+    if (!m_window) break;
+    if (m_workMode == 2) m_window->PlatformChanged();
+    if (!RunStartChecks()) break;
+    m_window->LockForRun(false);
+    m_remaining = 0;
+    m_remainingAtLoad = 0;
+    m_piecesLogged = 0;
+    m_currentRow = -1;
+    for (THeadLists& h : m_head) h.sheetIndex = h.knifeIndex = h.cutCount = h.countBase = 0;
+    m_knife1Idle = 1;
+    m_knife2Idle = 1;
+    m_checkIndex = 0;
+    m_knifeDonePending = 0;
+    m_promptCounter = 0;
+    m_firstFile = true;
+    m_window->ClearSheetPause();
+    if (m_tailMode) {
+      ReelLog(CLogger::WARNING, "Knife last matrial mode");
+      StartCutters(true);
+      break;
+    }
+    if (c.ManySectionCut != 0) m_tailValid = 0;
+    const double distance[2] = {c.Distance, c.Distance2};
+    bool fromTails = m_tailValid != 0;
+    if (fromTails) {
+      // Only the heads this run uses carry pieces in transit; an idle head's empty tail
+      // says nothing about the other's.
+      const int axisMode = p.DevicePara.Info.AxisCtrlMode;
+      const bool uses[2] = {m_workMode != 1 || axisMode == 3, m_workMode != 0 && axisMode != 3};
+      for (int h = 0; h < 2 && fromTails; ++h) {
+        if (!uses[h]) {
+          m_head[h].distances = {distance[h]};
+          m_head[h].spare = {distance[h]};
+          continue;
+        }
+        double sum = 0;
+        for (double len : m_head[h].tail) {
+          sum += len;
+          m_head[h].distances.push_back(len);
+          m_head[h].spare.push_back(len);
+          if (sum > distance[h] + 0.1) break;
+        }
+        // The pieces in transit must fill the way to the knife, no more and no less.
+        if (sum > distance[h] + 0.1 || sum < distance[h] - 0.1) {
+          fromTails = false;
+          ReelLog(CLogger::INFO, h == 0 ? "上次切割切割尾料总长度超过裁刀距，尾料数据清零，继续加工"
+                                        : "上次切割切割尾料总长度超过裁刀距,尾料数据清零，继续加工");
+        }
+      }
+    }
+    if (!fromTails) {
+      for (int h = 0; h < 2; ++h) {
+        m_head[h].tail.clear();
+        m_head[h].distances = {distance[h]};
+        m_head[h].spare = {distance[h]};
+      }
+    }
+    m_tailValid = 0;
+    m_currentRow = 0;
+    m_sectionIndex = 0;
+    m_sectionMove = 0;
+    if (!BuildKnifeLists()) {
+      Alarm(Text(reel_text::kFileMissing));
+      break;
+    }
+    if (c.ManySectionCut != 0 && m_window->Rows().size() != 1) {
+      Alarm(Text(reel_text::kManyFilesInSections));
+      break;
+    }
+    m_currentRow = -1;
+    if (m_head[0].distances.size() <= 1 && m_head[1].distances.size() <= 1) {
+      Alarm(Text(reel_text::kNoCount));
+      break;
+    }
+    if (!StartCutters(false)) break;
+    m_window->LaserSetup(1, 1, true);
+    m_sheetsSincePowerCheck = 0;
+    started = true;
+  } while (false);
+
+  while (started && !runner->IsStopRequested()) {
+    if (m_state == 2) {
+      const platform::LocalDateTime now = platform::LocalNow();
+      WriteShiftRow(now.hour * 60 + now.minute);
+      if (m_remaining > 0 || runner->IsStopRequested()) {
+        m_state = 0;
+      } else {
+        if (!m_firstFile) WriteFileRow();
+        m_firstFile = false;
+        m_currentRow = m_currentRow + 1;
+        m_remaining = 1;
+        if (m_currentRow < static_cast<int>(m_window->Rows().size())) {
+          m_window->SelectRow(m_currentRow);
+          m_window->JobCommand(0);
+          if (!m_fileLoaded) {
+            Alarm(Text(reel_text::kCurrentFileMissing));
+            break;
+          }
+        } else {
+          // Every row is done; the cutters finish by themselves.
+          runner->stopFlag = 1;
+        }
+      }
+    } else {
+      // One sheet.
+      if (c.PullOutMatrial) {
+        int failed = 0;
+        for (;;) {
+          bool present = QueryNumber(lv::Name(lv::kMaterialPresent)) != 0;
+          if (c.DoublePlatHaveMatrialCheck) {
+            const bool second = m_s.cutter->ReadIOBit(rb::kInMaterial2, true);
+            present = m_workMode == 0 ? present : m_workMode == 1 ? second : present && second;
+          }
+          if (present || runner->IsStopRequested()) break;
+          if (++failed >= 36) {
+            Send(lv::Assign(lv::kAlarm, 1));
+            Send(lv::Assign(lv::kAlarmLamp, 1));
+            ReelLog(CLogger::WARNING, Text(reel_text::kMaterialUsedUp));
+            ReelBox(m_s.prompts, "检测没有料，将暂停加工，请处理", IPromptService::IconInformation, 30000);
+            ReelLog(CLogger::INFO, "检测到没有料，将暂停加工，请处理");
+            Send(lv::Assign(lv::kAlarm, 0));
+            Send(lv::Assign(lv::kAlarmLamp, 0));
+            if (m_s.pauseLine) m_s.pauseLine();
+            PassGate(runner);
+            failed = 0;
+          }
+          platform::SleepMs(100);
+        }
+        if (runner->IsStopRequested()) break;
+      }
+      if (!m_laserReady) {
+        ReelBox(m_s.prompts, LaserFault(), IPromptService::IconInformation, 0);
+        Stop();
+        break;
+      }
+      if (!CheckKnifeConsistency()) {
+        Alarm(Text(reel_text::kDataInconsistent));
+        Stop();
+        break;
+      }
+      if (m_window->SheetPause()) {
+        Send(lv::Assign(lv::kAlarmLamp, 1));
+        ReelLog(CLogger::WARNING, Text(reel_text::kSheetPauseAsk));
+        const int answer = ReelBox(m_s.prompts, Text(reel_text::kSheetPauseAsk), IPromptService::IconInformation,
+                                   30000, IPromptService::ButtonsYesNo);
+        Send(lv::Assign(lv::kAlarmLamp, 0));
+        m_window->ClearSheetPause();
+        if (answer == IPromptService::kYes && m_s.pauseLine) m_s.pauseLine();
+      }
+      if (c.UseFinishCountPause &&
+          (m_promptCounter == c.FinishCountPause || m_promptCounter == c.FinishCountPause + 1)) {
+        m_promptCounter = 0;
+        Send(lv::Assign(lv::kAlarmLamp, 1));
+        if (c.PLCPullMatrial) m_s.cutter->SetOutputBit(rb::kOutSuction1, true);
+        ReelBox(m_s.prompts, Text(reel_text::kCountReached), IPromptService::IconInformation, 0);
+        Send(lv::Assign(lv::kAlarmLamp, 0));
+        if (c.PLCPullMatrial) m_s.cutter->SetOutputBit(rb::kOutSuction1, false);
+      }
+      if (c.FinishFilePause && m_promptCounter != 0) {
+        const std::vector<TReelQueueRow> rows = m_window->Rows();
+        const int row = m_currentRow;
+        if (row >= 0 && row < static_cast<int>(rows.size()) &&
+            platform::ParseIntPrefix(rows[row].remaining) == m_remainingAtLoad) {
+          m_promptCounter = 0;
+          Prompt(Text(reel_text::kFileDone));
+        }
+      }
+      const int sections = SectionCount();
+      if (sections > 0) {
+        const bool along = c.LengthAways != 0;
+        const int zero = p.GlobalPara.Info.DataZeroPos;
+        double move = reel_sections::SectionOffset(m_sectionIndex, c.LengCutType, c.SectionLen1, m_sectionTable);
+        if ((along && zero == 1) || (!along && zero == 5)) move = -move;
+        m_sectionMove = move;
+        m_window->JobCommand(3);
+        if (c.LengCutType != 0) m_window->JobCommand(2);
+      }
+      m_s.cutter->SetPlatformOrigin(m_fileOriginX, m_fileOriginY);
+      ProcessSheet();
+      if (runner->IsStopRequested()) break;
+      if (sections > 0) m_window->JobCommand(4);
+      m_laserSetupDone = 0;
+      const auto& fly = p.FlyCutPara.Info;
+      m_window->LaserSetup((fly.UseOnTheFly && fly.UseFlyCutCount && fly.FlyCutCountToLayerPara) ? 1 : 0, 1, false);
+      if (!WaitFlag(m_queueIdle, 20, runner)) break;
+      ++m_sheetsSincePowerCheck;
+      if (m_queueChanged) RebuildForEditedQueue();
+      bool counted = false;
+      if (c.ManySectionCut == 0 || (sections > 0 && m_sectionIndex == sections)) {
+        m_remaining = m_remaining - 1;
+        ++m_checkIndex;
+        counted = true;
+      }
+      if (m_workMode == 2) m_promptCounter += 2;
+      else if (counted) m_promptCounter += 1;
+      m_window->SetRemaining(m_currentRow, FormatC("%d", m_workMode == 2 ? m_remaining * 2 : m_remaining.load()));
+      if (m_workMode == 2) {
+        m_knife1Idle = 0;
+        m_knife2Idle = 0;
+      } else if (m_workMode == 0) {
+        m_knife2Idle = 1;
+        m_knife1Idle = 0;
+      } else {
+        m_knife1Idle = 1;
+        m_knife2Idle = 0;
+      }
+      if (p.GlobalPara.Info.UseDetector && c.CapPowerCheck &&
+          m_sheetsSincePowerCheck == p.DevicePara.Info.PowerCheckFreq) {
+        if (CheckPower() || CompensatePower()) {
+          m_sheetsSincePowerCheck = 0;
+        } else {
+          Alarm(Text(reel_text::kPowerOutOfRange));
+          m_aborted = 1;
+          m_runner1.stopFlag = 1;
+          m_runner2.stopFlag = 1;
+          break;
+        }
+      }
+      if (!WaitFlag(m_laserSetupDone, 100, runner)) break;
+      while (!(m_knife1Idle && m_knife2Idle)) {
+        if (runner->IsStopRequested()) break;
+        platform::SleepMs(5);
+      }
+      if (runner->IsStopRequested()) break;
+      ReelLog(CLogger::INFO, Text(reel_text::kSheetDone));
+      if (m_remaining <= 0) m_state = 2;
+      NextSection();
+    }
+    PassGate(runner);
+  }
+  EndOfRun();
+  return 1;
+}
+
+void CCapTaskMgr::RebuildForEditedQueue() {
+  const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  WriteFileRow();
+  const double distance[2] = {c.Distance, c.Distance2};
+  for (int h = 0; h < 2; ++h) {
+    THeadLists& l = m_head[h];
+    l.spare.clear();
+    double sum = 0;
+    for (size_t i = l.knifeIndex; i < l.distances.size(); ++i) {
+      sum += l.distances[i];
+      if (sum > distance[h]) break;
+      l.spare.push_back(l.distances[i]);
+    }
+  }
+  m_sheetLengths.clear();
+  for (THeadLists& l : m_head) l.distances = l.spare;
+  BuildKnifeLists();
+  const std::vector<TReelQueueRow> rows = m_window->Rows();
+  const int row = m_currentRow;
+  const int value = row >= 0 && row < static_cast<int>(rows.size()) ? platform::ParseIntPrefix(rows[row].remaining) : 0;
+  m_remaining = m_workMode == 2 ? value / 2 : value;
+  m_remainingAtLoad = m_workMode == 2 ? m_remaining * 2 : value;
+  m_piecesLogged = 0;
+  for (THeadLists& l : m_head) {
+    l.countBase = l.cutCount;
+    l.cutCount = 0;
+    l.sheetIndex = 0;
+    l.knifeIndex = 0;
+  }
+  m_queueChanged = 0;
+  m_checkIndex = 0;
+}
+
+void CCapTaskMgr::EndOfRun() {
+  const int axisMode = m_s.params->DevicePara.Info.AxisCtrlMode;
+  if (!m_tailMode && m_aborted) {
+    WriteFileRow();
+    m_tailValid = 1;
+  }
+  auto waitRunner = [](CThreadRunner& r) {
+    while (r.IsRunning()) platform::SleepMs(50);
+  };
+  if (axisMode == 2 && m_workMode == 2) {
+    waitRunner(m_runner1);
+    waitRunner(m_runner2);
+  } else if (axisMode == 2 && m_workMode == 1) {
+    waitRunner(m_runner2);
+  } else {
+    waitRunner(m_runner1);
+  }
+  if (!m_aborted) {
+    Send(lv::Assign(lv::kAlarmLamp, 1));
+    ReelLog(CLogger::INFO, Text(reel_text::kProcessFinished));
+    ReelBox(m_s.prompts, Text(reel_text::kProcessFinished), IPromptService::IconInformation, 0);
+    Send(lv::Assign(lv::kAlarmLamp, 0));
+  }
+  m_s.cutter->SetOutputBit(rb::kOutKnifeCut, false);
+  m_s.cutter->SetOutputBit(rb::kOutSuction1, false);
+  m_s.cutter->SetOutputBit(rb::kOutSuction2, false);
+  if (m_window) {
+    m_window->LockForRun(true);
+    m_window->RefreshOutputButtons();
+  }
+  m_s.cutter->ApplyAxisSpeeds(3);
+  if (m_s.setRunState) m_s.setRunState(false);
+  if (m_s.panelButtons) m_s.panelButtons(true, false, false, false);
+}
+
+bool CCapTaskMgr::BuildKnifeLists() {
+  if (!m_window) return false;
+  const std::vector<TReelQueueRow> rows = m_window->Rows();
+  if (rows.empty()) return false;
+  const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  for (int i = std::max(0, m_currentRow.load()); i < static_cast<int>(rows.size()); ++i) {
+    const TReelQueueRow& r = rows[i];
+    int count = platform::ParseIntPrefix(r.remaining);
+    if (count <= 0) continue;
+    if (m_workMode == 2) count /= 2;
+    const double sheet = CReelQueue::LengthAlong(r.size) + c.FrontMargin + c.BackMargin;
+    for (int k = 0; k < count; ++k) {
+      m_sheetLengths.push_back(sheet);
+      for (THeadLists& l : m_head) {
+        l.distances.push_back(sheet);
+        l.spare.push_back(sheet);
+      }
+    }
+    ReelLog(CLogger::INFO, "FileName:" + DoublePercent(r.path) + "  AllCount:" + r.total + "  MarginCoun:" +
+                               r.remaining + "  Size:" + r.size);
+  }
+  return true;
+}
+
+bool CCapTaskMgr::CheckKnifeConsistency() {
+  const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  if (m_checkIndex < 0 || m_checkIndex >= static_cast<int>(m_sheetLengths.size())) {
+    ReelBox(m_s.prompts, "WaitforKnife index error", IPromptService::IconInformation, 0);
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "WaitforKnife index error %d", m_checkIndex);
+    if (m_s.pauseLine) m_s.pauseLine();
+    return false;
+  }
+  const std::vector<TReelQueueRow> rows = m_window ? m_window->Rows() : std::vector<TReelQueueRow>{};
+  const int row = m_currentRow;
+  const double fromQueue = row >= 0 && row < static_cast<int>(rows.size())
+                               ? CReelQueue::LengthAlong(rows[row].size) + c.FrontMargin + c.BackMargin
+                               : 0;
+  const double fromList = m_sheetLengths[m_checkIndex];
+  ReelLog(CLogger::INFO, FormatC(Text(reel_text::kWidths).c_str(), fromQueue, fromList, m_drawingLength));
+  return std::fabs(fromQueue - fromList) <= 0.01 && std::fabs(fromList - m_drawingLength) <= 0.01;
+}
+
+void CCapTaskMgr::ProcessSheet() {
+  CParaStore& p = *m_s.params;
+  const TCoilAutoProcInfo& c = p.CoilAutoProc.Info;
+  const int axisMode = p.DevicePara.Info.AxisCtrlMode;
+  CThreadRunner* runner = &m_runner;
+  platform::SleepMs(c.CutFrontPullMatrialDelay);
+  if (axisMode == 2) {
+    Send(lv::Assign(lv::kSuction1, 1));
+    Send(lv::Assign(lv::kSuction2, 1));
+  } else if (axisMode == 3) {
+    Send(lv::Assign(lv::kModeThreeSuction, 1));
+    m_s.cutter->SetOutputBit(rb::kOutSuction2, true);
+  }
+  platform::SleepMs(c.CylinderOnDelay);
+  if (p.GlobalPara.Info.UseVacuumTest) {
+    int failed = 0;
+    for (;;) {
+      bool ok = m_s.cutter->ReadIOBit(rb::kInVacuum, true);
+      if (axisMode == 3) ok = ok && !m_s.cutter->ReadIOBit(rb::kInSuctionCheck, true);
+      if (ok) break;
+      if (runner->IsStopRequested()) return;
+      ++failed;
+      if (failed == 151 || (failed > 151 && (failed - 151) % 51 == 0)) Alarm(Text(reel_text::kNoVacuum));
+      platform::SleepMs(20);
+    }
+  }
+  if (m_s.processPass) m_s.processPass(runner);
+  if (runner->IsStopRequested()) return;
+  if (MarksExist()) {
+    m_s.cutter->SetPlatformOrigin(m_fileOriginX, m_fileOriginY);
+  } else {
+    m_s.cutter->MovePlatform(0, 0);
+  }
+  if (axisMode == 2) {
+    Send(lv::Assign(lv::kSuction1, 0));
+    Send(lv::Assign(lv::kSuction2, 0));
+  } else if (axisMode == 3) {
+    Send(lv::Assign(lv::kModeThreeSuction, 0));
+    m_s.cutter->SetOutputBit(rb::kOutSuction2, false);
+  }
+  platform::SleepMs(c.CylinderOffDelay);
+}
+
+void CCapTaskMgr::NextSection() {
+  const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  const int sections = SectionCount();
+  if (m_sectionIndex >= sections) m_sectionIndex = 0;
+  else ++m_sectionIndex;
+  if (c.LengCutType == 0) m_sectionMove = m_sectionIndex * c.SectionLen1;
+}
+
+bool CCapTaskMgr::IsQueueFinished() {
+  if (!m_window) {
+    ReelBox(m_s.prompts, "Cap handle NULL", IPromptService::IconInformation, 0);
+    return false;
+  }
+  return m_currentRow >= static_cast<int>(m_window->Rows().size());
+}
+
+void CCapTaskMgr::WriteFileRow() {
+  if (!m_s.capLog) return;
+  const int pieces = m_remainingAtLoad - m_piecesLogged - (m_workMode == 2 ? m_remaining * 2 : m_remaining.load());
+  ReelLog(CLogger::INFO,
+          FormatC(Text(reel_text::kProcessCount).c_str(), pieces, m_sheetArea, pieces * m_sheetArea));
+  const double power = m_laserPower < 0 ? 0 : m_laserPower;
+  const int freq = m_laserFrequency < 0 ? 0 : m_laserFrequency;
+  const TLayerCutPara layer = m_s.cutter->CutParameters()[1];
+  m_s.capLog->Update([&](TCapLogFields& f) {
+    f.processCount = FormatC("%d", pieces);
+    f.area = FormatC("%.3f", pieces * m_sheetArea);
+    f.power = FormatC("%.3f", power);
+    f.freq = FormatC("%.3f", freq / 1000.0);
+    f.speed = FormatC("%d", layer.MarkSpeed);
+    f.cutCount = FormatC("%d*%d", layer.TurnCnt, layer.RepeatCnt);
+  });
+  m_s.capLog->Insert();
+  if (pieces > 0) m_piecesLogged += pieces;
+}
+
+int CCapTaskMgr::ShiftOfMinute(int m) {
+  if (m >= 481 && m <= 509) return 1;
+  if (m >= 1201 && m <= 1229) return 2;
+  return 0;
+}
+
+void CCapTaskMgr::WriteShiftRow(int m) {
+  if (m >= 511) m_morningRow = false;
+  if (m >= 1231) m_eveningRow = false;
+  bool due = false;
+  const int shift = ShiftOfMinute(m);
+  if (shift == 1 && !m_morningRow) {
+    m_morningRow = due = true;
+  } else if (shift == 2 && !m_eveningRow) {
+    m_eveningRow = due = true;
+  }
+  if (!due || m_firstFile) return;
+  WriteFileRow();
+  if (m_s.capLog) {
+    const platform::LocalDateTime t = platform::LocalNow();
+    const std::string now =
+        FormatC("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    m_s.capLog->Update([&](TCapLogFields& f) { f.happenTime = now; });
+  }
+}
+
+bool CCapTaskMgr::LoadCurrentFile() {
+  CParaStore& p = *m_s.params;
+  const TCoilAutoProcInfo& c = p.CoilAutoProc.Info;
+  const int axisMode = p.DevicePara.Info.AxisCtrlMode;
+  m_fileLoaded = 1;
+  const std::vector<TReelQueueRow> rows = m_window ? m_window->Rows() : std::vector<TReelQueueRow>{};
+  const int row = m_currentRow;
+  if (row < 0 || row >= static_cast<int>(rows.size())) {
+    m_fileLoaded = 0;
+    return false;
+  }
+  const TReelQueueRow& r = rows[row];
+  if (!std::filesystem::exists(platform::MapPath(r.path))) {
+    ReelLog(CLogger::INFO, Text(reel_text::kFileMissing) + "：" + r.path);
+    m_fileLoaded = 0;
+    return false;
+  }
+  const double along = CReelQueue::LengthAlong(r.size);
+  m_sheetArea = (along + c.BackMargin + c.FrontMargin) * c.CoilWidth / 1000000.0;
+  ReelLog(CLogger::INFO, "File name：" + DoublePercent(r.path) + FormatC("   one area：%.4f", m_sheetArea));
+  if (m_s.capLog) m_s.capLog->Begin(r.path, r.remaining, r.size);
+  const int value = platform::ParseIntPrefix(r.remaining);
+  m_remaining = value;
+  m_remainingAtLoad = value;
+  m_piecesLogged = 0;
+  if (m_workMode == 2) m_remaining = value / 2;
+  if (m_remaining < 1) {
+    m_remaining = 0;
+    return false;
+  }
+  m_state = 0;
+  if (CReelQueue::Kind(r.path) == EReelFileKind::Job) p.CoilAutoProc.Info.CapOpenFilecvn = 1;
+  if (m_s.doc.openJob) m_s.doc.openJob(r.path);
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  const bool any = m_s.doc.jobExtents && m_s.doc.jobExtents(&minX, &minY, &maxX, &maxY);
+  const double dx = any ? maxX - minX : 0, dy = any ? maxY - minY : 0;
+  double ox = c.FirstZeroX, oy = c.FirstZeroY;
+  const bool alongY = axisMode == 3 && c.LengthAways;
+  if (c.UseOffset) {
+    const double offset = reel_sections::CentringOffset(c.CoilWidth, alongY ? dx : dy);
+    ReelLog(CLogger::INFO, FormatC(Text(reel_text::kCentreOffset).c_str(), offset));
+    if (alongY) ox += offset;
+    else oy += offset;
+  }
+  m_s.cutter->SetPlatformOrigin(ox, oy);
+  m_drawingLength = (alongY ? dy : dx) + c.FrontMargin + c.BackMargin;
+  m_fileOriginX = ox;
+  m_fileOriginY = oy;
+  m_totalCount = platform::ParseIntPrefix(r.total);
+  m_fileLoaded = 1;
+  return true;
+}
+
+void CCapTaskMgr::ReloadCurrentFile() {
+  const std::vector<TReelQueueRow> rows = m_window ? m_window->Rows() : std::vector<TReelQueueRow>{};
+  const int row = m_currentRow;
+  if (row < 0 || row >= static_cast<int>(rows.size())) return;
+  if (CReelQueue::Kind(rows[row].path) == EReelFileKind::Job) m_s.params->CoilAutoProc.Info.CapOpenFilecvn = 1;
+  if (m_s.doc.openJob) m_s.doc.openJob(rows[row].path);
+  platform::SleepMs(300);
+}

@@ -1,0 +1,239 @@
+#pragma once
+// CCapTaskMgr: the reel (roll-material) line's task manager. It works through the reel
+// dialog's file queue row by row: the dialog loads each file, one processing pass of
+// the panel processes a sheet, and two cut-and-pull threads advance the material by the
+// sheet and cut the finished pieces off where they reach the knives. It keeps the
+// laser's power within limits, counts the pieces back into the queue and writes the
+// production log.
+//
+// Threads: Start, Pause, Resume and Stop on the user-interface thread; Run on the
+// manager runner; the two cut-and-pull threads on runners 1 and 2. The window and the
+// document are reached only through IReelWindow, whose implementation hands the call
+// to the user-interface thread and waits. Hand-over between the threads is by the
+// atomic flags below, polled.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/lines/reel_queue.h"
+#include "app/shell/core/thread_runner.h"
+
+class CCapLogWriter;
+class CParaStore;
+class DVCutter;
+class IPromptService;
+namespace platform {
+class Event;
+}
+
+/// The reel dialog as the manager sees it. Calls come from the manager's threads; an
+/// implementation with windows runs them on the user-interface thread.
+class IReelWindow {
+ public:
+  virtual ~IReelWindow() = default;
+  /// The queue rows as they stand.
+  virtual std::vector<TReelQueueRow> Rows() = 0;
+  /// WM_REEL_JOB_CMD, waited for: 0 load the current row, 1 reload it, 2 the section
+  /// mark offset, 3 move the job data by the section move, 4 undo that move.
+  virtual int JobCommand(int what) = 0;
+  /// WM_REEL_LASER_SETUP: runs PrepareLaser(force, apply); wait: sent, else posted.
+  virtual void LaserSetup(int force, int apply, bool wait) = 0;
+  /// Column 3 of a row, then the queue file is saved.
+  virtual void SetRemaining(int row, const std::string& text) = 0;
+  virtual void SelectRow(int /*row*/) {}
+  virtual void LockForRun(bool /*enable*/) {}
+  virtual void RefreshOutputButtons() {}
+  /// The pause-after-one-sheet box 2060 and its clearing.
+  virtual bool SheetPause() { return false; }
+  virtual void ClearSheetPause() {}
+  /// WM_PLATFORM_CHANGED: head 1, platform 1.
+  virtual void PlatformChanged() {}
+};
+
+/// The document as the file load needs it (user-interface thread).
+struct TReelDocLink {
+  /// Opens the job file as the document; false when it could not.
+  std::function<bool(const std::string&)> openJob;
+  /// Extents of all contours of the document; false when there are none.
+  std::function<bool(double* minX, double* minY, double* maxX, double* maxY)> jobExtents;
+  /// Moves all job data by minus the vector (undo record); and undoes that move.
+  std::function<void(double dx, double dy)> moveOrigin;
+  std::function<void()> undoMove;
+};
+
+struct TReelServices {
+  CParaStore* params = nullptr;
+  DVCutter* cutter = nullptr;
+  IPromptService* prompts = nullptr;
+  platform::Event* pauseGate = nullptr;  ///< null: the named "ProgramPauseEvent"
+  CCapLogWriter* capLog = nullptr;       ///< null: no production log
+  TReelDocLink doc;
+  /// One processing pass of the panel (its repeat command); returns when it ended.
+  std::function<void(CThreadRunner*)> processPass;
+  /// The panel's pause command (from a worker thread) and its stop of a running pass.
+  std::function<void()> pauseLine;
+  std::function<void()> stopPanelWork;
+  /// The panel's run buttons: start, pause, continue, stop enabled.
+  std::function<void(bool, bool, bool, bool)> panelButtons;
+  std::function<void(bool running)> setRunState;
+  /// Locating marks in the panel's list.
+  std::function<int()> markCount;
+  /// Reads power meter 1 or 2 in watts; null: no meter (a check fails).
+  std::function<double(int meter)> readPowerMeter;
+  /// A compensated power (whole percent) for process layer 1 (the layer window).
+  std::function<void(int percent)> storeLayerPower;
+};
+
+class CCapTaskMgr;
+
+/// One cut-and-pull thread (head 1 with knife 1, or head 2 with knife 2).
+class CLaserCutPullMatrialCallback : public IThreadCallback {
+ public:
+  CLaserCutPullMatrialCallback(CCapTaskMgr& manager, int head) : m_mgr(manager), m_head(head) {}
+  int Run(CThreadRunner* runner) override;
+  void CutTail(CThreadRunner* runner);
+
+ private:
+  CCapTaskMgr& m_mgr;
+  int m_head;
+};
+
+class CCapTaskMgr : public IThreadCallback {
+ public:
+  explicit CCapTaskMgr(const TReelServices& services);
+  ~CCapTaskMgr() override;
+  CCapTaskMgr(const CCapTaskMgr&) = delete;
+  CCapTaskMgr& operator=(const CCapTaskMgr&) = delete;
+
+  /// The reel dialog (null until it was opened).
+  void SetWindow(IReelWindow* window) { m_window = window; }
+  IReelWindow* Window() const { return m_window; }
+
+  void Start();
+  void Pause();
+  void Resume();
+  void Stop();
+  int Run(CThreadRunner* runner) override;
+  bool IsRunning() const { return m_runner.IsRunning(); }
+  /// The main frame's knife-done handling finished.
+  void OnKnifeDone() { m_knifeDonePending = 0; }
+
+  // ---- user-interface thread, reached through IReelWindow ----
+  bool LoadCurrentFile();
+  void ReloadCurrentFile();
+  void PrepareLaser(int force, int apply);
+  /// Section move handed to the job data (JobCommand 3).
+  double SectionMove() const { return m_sectionMove; }
+
+  // ---- manager thread ----
+  bool BuildKnifeLists();
+  bool CheckKnifeConsistency();
+  void ProcessSheet();
+  void NextSection();
+  bool IsQueueFinished();
+  int CheckLaserStatus();
+  bool CheckPower();
+  bool CheckPowerTwoHeads();
+  bool CompensatePower();
+
+  // ---- the cut-and-pull threads ----
+  int PullMaterialHead1(double length, CThreadRunner* runner);
+  int PullMaterialHead2(double length, CThreadRunner* runner);
+  void CutKnife1(CThreadRunner* runner);
+  void CutKnife2(CThreadRunner* runner);
+
+  /// The shift a minute of the day opens a production-log row for: 1 morning
+  /// (08:01-08:29), 2 evening (20:01-20:29), 0 none.
+  static int ShiftOfMinute(int minuteOfDay);
+
+  // ---- flags and lists (shared with the threads and the dialog) ----
+  std::atomic<int> m_aborted{0};
+  std::atomic<int> m_tailValid{0};
+  std::atomic<int> m_queueChanged{0};
+  std::atomic<int> m_queueIdle{1};
+  std::atomic<int> m_fileLoaded{0};
+  std::atomic<int> m_knife1Idle{1};
+  std::atomic<int> m_knife2Idle{1};
+  std::atomic<int> m_laserReady{1};
+  std::atomic<int> m_laserSetupDone{1};
+  std::atomic<int> m_knifeDonePending{0};
+  std::atomic<int> m_currentRow{-1};
+  std::atomic<int> m_remaining{0};
+
+  /// Per head (index 0 head 1, 1 head 2): distances to the next cuts, the working copy,
+  /// the pieces left in transit when a run ended, and the thread's positions.
+  struct THeadLists {
+    std::vector<double> distances, spare, tail;
+    int sheetIndex = 0, knifeIndex = 0, cutCount = 0, countBase = 0;
+  };
+  THeadLists m_head[2];
+  std::vector<double> m_sheetLengths;
+  int m_sectionIndex = 0;
+  std::vector<double> m_sectionTable;  ///< run-time section lengths (marker variant)
+
+  /// The work mode of this run (forced to 0 in axis mode 3 and for single-head 1).
+  int WorkMode() const { return m_workMode; }
+  /// The text of the last laser check that failed.
+  std::string LaserFault() const;
+  /// Waits on the pause gate; false when the runner was asked to stop.
+  bool PassGate(CThreadRunner* runner);
+  /// Alarm outputs around a box the calling thread waits for.
+  void Alarm(const std::string& text, int timeoutMs = 0);
+  void Prompt(const std::string& text, int timeoutMs = 0);
+  int SectionCount() const;
+  bool MarksExist();
+  void Send(const std::string& command);
+  double QueryNumber(const std::string& command);
+  CParaStore& Params() const { return *m_s.params; }
+  DVCutter& Cutter() const { return *m_s.cutter; }
+  CThreadRunner& ManagerRunner() { return m_runner; }
+  CThreadRunner& Runner(int head) { return head == 1 ? m_runner1 : m_runner2; }
+
+ private:
+  bool StartCutters(bool tailMode);
+  void EndOfRun();
+  void WriteFileRow();
+  void WriteShiftRow(int minuteOfDay);
+  void RebuildForEditedQueue();
+  bool RunStartChecks();
+  bool WaitFlag(const std::atomic<int>& flag, int pollMs, CThreadRunner* runner);
+  void SetLaser(double power, int frequency);
+  double MeasureAtDetector(int meter, double x, double y);
+  double Layer1Power() const;
+  int Layer1Frequency() const;
+
+  TReelServices m_s;
+  std::shared_ptr<platform::Event> m_namedGate;
+  std::shared_ptr<platform::Event> m_recogEvent;
+  IReelWindow* m_window = nullptr;
+  int m_state = 2;
+  int m_totalCount = 0;
+  int m_remainingAtLoad = 0;
+  int m_piecesLogged = 0;
+  int m_checkIndex = 0;
+  int m_sheetsSincePowerCheck = 0;
+  int m_promptCounter = 0;
+  int m_workMode = 0;
+  bool m_firstFile = true;
+  bool m_tailMode = false;
+  bool m_morningRow = false;
+  bool m_eveningRow = false;
+  double m_sheetArea = 0;
+  double m_drawingLength = 0;
+  double m_fileOriginX = 0, m_fileOriginY = 0;
+  double m_sectionMove = 0;
+  double m_laserPower = -1;
+  int m_laserFrequency = -1;
+  std::atomic<int> m_powerHigh{0};
+  mutable std::mutex m_faultLock;
+  std::string m_laserFault;
+  CLaserCutPullMatrialCallback m_thread1{*this, 1};
+  CLaserCutPullMatrialCallback m_thread2{*this, 2};
+  CThreadRunner m_runner{nullptr, "reel manager"};
+  CThreadRunner m_runner1{nullptr, "reel cutter 1"};
+  CThreadRunner m_runner2{nullptr, "reel cutter 2"};
+};

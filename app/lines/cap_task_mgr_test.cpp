@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+
+#include "app/factory/core/cap_log_writer.h"
+#include "app/factory/core/factory_test_util.h"
+#include "app/lines/cap_task_mgr.h"
+#include "app/lines/reel_texts.h"
+#include "app/process/process_test_support.h"
+
+namespace {
+
+using process_test::SimulatedPanel;
+
+// The reel dialog without windows: the queue, and the manager's commands run at once
+// on the calling thread.
+class FakeReelWindow : public IReelWindow {
+ public:
+  std::vector<TReelQueueRow> Rows() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    return queue.rows;
+  }
+  int JobCommand(int what) override {
+    commands.push_back(what);
+    if (what == 0) mgr->LoadCurrentFile();
+    if (what == 1) mgr->ReloadCurrentFile();
+    if (what == 3) moves.push_back(mgr->SectionMove());
+    return 1;
+  }
+  void LaserSetup(int force, int apply, bool) override { mgr->PrepareLaser(force, apply); }
+  void SetRemaining(int row, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.rows[row].remaining = text;
+    remainingShown.push_back(text);
+  }
+  void LockForRun(bool enable) override { locks.push_back(enable); }
+
+  CCapTaskMgr* mgr = nullptr;
+  std::mutex mutex;
+  CReelQueue queue;
+  std::vector<int> commands;
+  std::vector<double> moves;
+  std::vector<std::string> remainingShown;
+  std::vector<bool> locks;
+};
+
+class ReelRun : public SimulatedPanel {
+ protected:
+  void SetUp() override {
+    SimulatedPanel::SetUp();
+    TCoilAutoProcInfo& c = store->CoilAutoProc.Info;
+    store->DevicePara.Info.AxisCtrlMode = 3;
+    c.WorkMode = 0;
+    c.FrontMargin = 5;
+    c.BackMargin = 5;
+    c.CoilWidth = 200;
+    c.Distance = 300;
+    c.Distance2 = 300;
+    c.DetectKnife = 0;
+    c.KnifeLast = 0;
+    c.KnifeLastMatrialMode = 0;
+    c.ManySectionCut = 0;
+    c.PullOutMatrial = 0;
+    c.PullMatrialPlaceTol = 0.6;
+    c.PullMatrialPlaceSyncTimeOut = 20000;
+    store->GlobalPara.Info.UseDetector = 0;
+    store->GlobalPara.Info.UseVacuumTest = 0;
+    job = home / "b.dxf";
+    std::ofstream(job) << "0\nEOF\n";
+    factory::test::MakeDeliveredDatabase(home.Path());
+    capLog = std::make_unique<CCapLogWriter>(home.Path());
+    TReelServices s;
+    s.params = store.get();
+    s.cutter = cutter.get();
+    s.prompts = &prompts;
+    s.capLog = capLog.get();
+    s.doc.openJob = [this](const std::string& path) {
+      opened.push_back(path);
+      return true;
+    };
+    s.doc.jobExtents = [this](double* minX, double* minY, double* maxX, double* maxY) {
+      *minX = 0;
+      *minY = 0;
+      *maxX = pieceAlong;
+      *maxY = pieceAcross;
+      return true;
+    };
+    s.processPass = [this](CThreadRunner*) { ++passes; };
+    mgr = std::make_unique<CCapTaskMgr>(s);
+    window.mgr = mgr.get();
+    mgr->SetWindow(&window);
+  }
+  void TearDown() override {
+    mgr.reset();
+    SimulatedPanel::TearDown();
+  }
+  void AddRow(const std::string& count, const std::string& size = "100.000*50.000") {
+    window.queue.Append(job.string(), size, CReelQueue::PieceArea(CReelQueue::LengthAlong(size), 5, 5, 200));
+    window.queue.SetCount(static_cast<int>(window.queue.rows.size()) - 1, count, 0);
+  }
+  bool RunToEnd() {
+    mgr->Start();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!mgr->IsRunning()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::vector<std::string> PullsAndKnives() {
+    std::vector<std::string> out;
+    for (const std::string& line : ControllerLog())
+      if (line.rfind("#4hmz", 0) == 0 || line.rfind("#4j", 0) == 0 || line == "M30=1")
+        out.push_back(line);
+    return out;
+  }
+  int CapLogRows(std::string* count = nullptr) {
+    const auto rows = factory::test::Rows(home.Path(), "select ProcessCount from CapLog");
+    if (count && !rows.empty()) *count = rows.back()[0];
+    return static_cast<int>(rows.size());
+  }
+  bool Shown(int id) { return prompts.Shown(reel_text::Text(id)); }
+
+  std::filesystem::path job;
+  double pieceAlong = 100;
+  double pieceAcross = 50;
+  std::unique_ptr<CCapLogWriter> capLog;
+  std::unique_ptr<CCapTaskMgr> mgr;
+  FakeReelWindow window;
+  std::vector<std::string> opened;
+  int passes = 0;
+};
+
+TEST_F(ReelRun, OneRowIsProcessedPulledCutAndLogged) {
+  AddRow("3");
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(passes, 3);
+  EXPECT_EQ(window.remainingShown, (std::vector<std::string>{"2", "1", "0"}));
+  // Sheets of 110 against a knife 300 away: 110 and 110 are pulled without a cut, the
+  // third pull stops at 80 for the first cut and then moves on 30.
+  const std::vector<std::string> moves = PullsAndKnives();
+  // The simulated controller keeps its count over "#4hmz": targets are absolute.
+  std::vector<std::string> expected = {"#4hmz", "#4j=176000.0000", "#4hmz", "#4j=352000.0000", "#4hmz",
+                                       "#4j=480000.0000", "M30=1", "#4hmz", "#4j=528000.0000"};
+  EXPECT_EQ(moves, expected);
+  std::string count;
+  EXPECT_EQ(CapLogRows(&count), 1);
+  EXPECT_EQ(count, "3");
+  EXPECT_TRUE(Shown(reel_text::kProcessFinished));
+  EXPECT_EQ(mgr->m_head[0].tail, (std::vector<double>{80, 110, 110})) << "the pieces still before the knife";
+  EXPECT_EQ(mgr->m_tailValid.load(), 1);
+  EXPECT_TRUE(mgr->m_head[1].tail.empty()) << "work mode 0 runs thread 1 only";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReelRun, RunsThatEndAtAStartCheck) {
+  struct Case {
+    const char* name;
+    std::function<void()> set;
+    int text;
+  } cases[] = {
+      {"empty queue", [] {}, reel_text::kFileMissing},
+      {"sections with two rows",
+       [this] {
+         AddRow("1");
+         AddRow("1");
+         store->CoilAutoProc.Info.ManySectionCut = 2;
+         store->CoilAutoProc.Info.SectionLen1 = 40;
+       },
+       reel_text::kManyFilesInSections},
+      {"nothing to cut", [this] { AddRow("0"); }, reel_text::kNoCount},
+  };
+  for (const Case& c : cases) {
+    window.queue.rows.clear();
+    store->CoilAutoProc.Info.ManySectionCut = 0;
+    c.set();
+    const size_t before = prompts.Texts().size();
+    ASSERT_TRUE(RunToEnd()) << c.name;
+    const std::vector<std::string> texts = prompts.Texts();
+    ASSERT_GE(texts.size(), before + 2) << c.name;
+    EXPECT_EQ(texts[before], reel_text::Text(c.text)) << c.name;
+    EXPECT_EQ(texts.back(), reel_text::Text(reel_text::kProcessFinished)) << c.name;
+    EXPECT_EQ(passes, 0) << c.name;
+  }
+  EXPECT_EQ(CapLogRows(), 0);
+}
+
+TEST_F(ReelRun, AFinishedRowIsPassedOverWithoutALogRow) {
+  AddRow("0");
+  AddRow("1");
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(passes, 1);
+  std::string count;
+  EXPECT_EQ(CapLogRows(&count), 1) << "the row with nothing left writes no production row";
+  EXPECT_EQ(count, "1");
+}
+
+TEST_F(ReelRun, ThePiecesInTransitStartTheNextRun) {
+  AddRow("3");
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_EQ(mgr->m_head[0].tail, (std::vector<double>{80, 110, 110}));
+  // The next run begins where the last stopped: 80 to the first cut.
+  window.queue.SetCount(0, "1", 0);
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd());
+  const std::vector<std::string> moves = PullsAndKnives();
+  ASSERT_GE(moves.size(), 3u) << ::testing::PrintToString(moves) << ::testing::PrintToString(prompts.Texts());
+  EXPECT_EQ(moves[1], "#4j=656000.0000") << "first pull 80 mm";
+  EXPECT_EQ(moves[2], "M30=1");
+  // Tails that do not fill the way to the knife are dropped with a log line.
+  mgr->m_head[0].tail = {80, 110};
+  mgr->m_tailValid = 1;
+  window.queue.SetCount(0, "1", 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_TRUE(logs.Has("上次切割切割尾料总长度超过裁刀距，尾料数据清零，继续加工"));
+}
+
+TEST_F(ReelRun, AStopRecordsTheTailsAndTheProducedPieces) {
+  AddRow("5");
+  std::atomic<int> sheets{0};
+  mgr.reset();
+  TReelServices s;
+  s.params = store.get();
+  s.cutter = cutter.get();
+  s.prompts = &prompts;
+  s.capLog = capLog.get();
+  s.doc.openJob = [](const std::string&) { return true; };
+  s.doc.jobExtents = [](double* minX, double* minY, double* maxX, double* maxY) {
+    *minX = *minY = 0;
+    *maxX = 100;
+    *maxY = 50;
+    return true;
+  };
+  s.processPass = [&](CThreadRunner*) {
+    if (++sheets == 4) mgr->Stop();
+  };
+  mgr = std::make_unique<CCapTaskMgr>(s);
+  window.mgr = mgr.get();
+  mgr->SetWindow(&window);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(mgr->m_tailValid.load(), 1);
+  std::string count;
+  EXPECT_EQ(CapLogRows(&count), 1);
+  EXPECT_EQ(count, "3") << "three sheets were done before the stop";
+  EXPECT_FALSE(prompts.Shown(reel_text::Text(reel_text::kProcessFinished))) << "a stopped run does not report done";
+}
+
+TEST_F(ReelRun, CoilToCoilPullsEachSheetWithoutKnives) {
+  store->CoilAutoProc.Info.CoilToCoil = 1;
+  AddRow("3");
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd());
+  const std::vector<std::string> moves = PullsAndKnives();
+  EXPECT_EQ(moves, (std::vector<std::string>{"#4hmz", "#4j=176000.0000", "#4hmz", "#4j=352000.0000", "#4hmz",
+                                             "#4j=528000.0000"}));
+}
+
+TEST_F(ReelRun, ASheetShorterThanTheWayToTheKnifeIsNotCut) {
+  AddRow("1");
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_TRUE(logs.Has(platform::FormatC(reel_text::Text(reel_text::kTooShortToCut, store->Settings.Info.Language).c_str(), 1)));
+  EXPECT_EQ(mgr->m_head[0].distances[0], 190) << "the rest of the way stays for the next sheet";
+}
+
+TEST_F(ReelRun, TheOutsideControllerPullsWhenTold) {
+  store->CoilAutoProc.Info.PLCPullMatrial = 1;
+  AddRow("1");
+  platform::varnel::SimController::Get(1).ClearLog();
+  mgr->Start();
+  // Input 10 is the outside controller's "pulled".
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(mgr->IsRunning()) << "the run waits for input 10";
+  platform::machine::Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 10, true);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (mgr->IsRunning() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(mgr->IsRunning());
+  for (const std::string& m : PullsAndKnives()) EXPECT_EQ(m.find("#4j"), std::string::npos) << "no own pull";
+}
+
+TEST(ReelShifts, ShiftRowsOnlyInTheirWindows) {
+  struct Case {
+    int hour, minute, shift;
+  } cases[] = {{8, 0, 0}, {8, 1, 1}, {8, 29, 1}, {8, 30, 0}, {20, 0, 0}, {20, 1, 2}, {20, 29, 2}, {20, 30, 0}, {12, 10, 0}};
+  for (const Case& c : cases) EXPECT_EQ(CCapTaskMgr::ShiftOfMinute(c.hour * 60 + c.minute), c.shift) << c.hour << ":" << c.minute;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReelRun, CentringShiftsTheOriginAcrossTheMaterial) {
+  struct Case {
+    int axisMode;
+    bool lengthAways;
+    double ox, oy;
+  } cases[] = {{3, false, 10, 20 + 25}, {2, false, 10, 20 + 25}, {3, true, 10 + 25, 20}};
+  for (const Case& k : cases) {
+    TCoilAutoProcInfo& c = store->CoilAutoProc.Info;
+    store->DevicePara.Info.AxisCtrlMode = k.axisMode;
+    c.LengthAways = k.lengthAways ? 1 : 0;
+    c.UseOffset = 1;
+    c.FirstZeroX = 10;
+    c.FirstZeroY = 20;
+    window.queue.rows.clear();
+    AddRow("2");
+    // A job 100 along and 150 across (or turned, with the feed along Y).
+    pieceAlong = k.lengthAways ? 150 : 100;
+    pieceAcross = k.lengthAways ? 100 : 150;
+    mgr->m_currentRow = 0;
+    mgr.get()->SetWindow(&window);
+    ASSERT_TRUE(mgr->LoadCurrentFile());
+    double ox = 0, oy = 0;
+    cutter->Mcc()->GetOrigin1(&ox, &oy);
+    EXPECT_DOUBLE_EQ(ox, k.ox) << k.axisMode << k.lengthAways;
+    EXPECT_DOUBLE_EQ(oy, k.oy) << k.axisMode << k.lengthAways;
+  }
+  // A missing file is reported and loads nothing.
+  window.queue.rows[0].path = (home / "gone.dxf").string();
+  EXPECT_FALSE(mgr->LoadCurrentFile());
+  EXPECT_EQ(mgr->m_fileLoaded.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReelRun, ARowAddedDuringTheRunIsCutAfterThePiecesInTransit) {
+  AddRow("3");
+  mgr.reset();
+  TReelServices s;
+  s.params = store.get();
+  s.cutter = cutter.get();
+  s.prompts = &prompts;
+  s.capLog = capLog.get();
+  s.doc.openJob = [](const std::string&) { return true; };
+  s.doc.jobExtents = [](double* minX, double* minY, double* maxX, double* maxY) {
+    *minX = *minY = 0;
+    *maxX = 100;
+    *maxY = 50;
+    return true;
+  };
+  s.processPass = [this](CThreadRunner*) {
+    if (++passes != 1) return;
+    // The operator adds a row while the first sheet is processed.
+    mgr->m_queueIdle = 0;
+    {
+      std::lock_guard<std::mutex> lock(window.mutex);
+      window.queue.Append(job.string(), "100.000*50.000", 0.022);
+      window.queue.SetCount(1, "1", 0);
+    }
+    mgr->m_queueChanged = 1;
+    mgr->m_queueIdle = 1;
+  };
+  mgr = std::make_unique<CCapTaskMgr>(s);
+  window.mgr = mgr.get();
+  mgr->SetWindow(&window);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(passes, 4);
+  EXPECT_EQ(window.Rows()[0].remaining, "0");
+  EXPECT_EQ(window.Rows()[1].remaining, "0");
+  EXPECT_FALSE(prompts.Shown(reel_text::Text(reel_text::kDataInconsistent, store->Settings.Info.Language)));
+  // Four sheets of 110 against 300 to the knife: three cuts are still to come.
+  // 440 pulled against cuts at 300 and 410: 80 to the next cut, then two whole pieces.
+  EXPECT_EQ(mgr->m_head[0].tail, (std::vector<double>{80, 110, 110}));
+  const auto rows = factory::test::Rows(home.Path(), "select ProcessCount from CapLog");
+  ASSERT_EQ(rows.size(), 2u) << "one row per file";
+  EXPECT_EQ(rows[0][0], "3");
+  EXPECT_EQ(rows[1][0], "1");
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "app/shell/reel_line_install.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+#include <memory>
+
+#include "app/cam/block_data.h"
+#include "app/cam/drill.h"
+#include "app/camfiles/job_data.h"
+#include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/editing/editor.h"
+#include "app/executor/cutter.h"
+#include "app/lines/cap_para_dlg.h"
+#include "app/lines/cap_task_mgr.h"
+#include "app/params/para_store.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/process/production_modes.h"
+#include "app/shell/app_layer_table.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/frame_event_hub.h"
+#include "app/shell/frame_process_host.h"
+#include "app/shell/job_reel_prep.h"
+#include "app/shell/job_selection.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/production_dialogs.h"
+#include "app/shell/prompt_service.h"
+#include "app/vision/locator.h"
+#include "engine/api/vextral64.h"
+#include "platform/core/paths.h"
+#include "platform/core/sync.h"
+
+namespace {
+
+// Runs f on the window thread of the frame and waits for it.
+void ReelOnUi(QObject* target, const std::function<void()>& f) {
+  if (!target || QThread::currentThread() == target->thread()) {
+    f();
+    return;
+  }
+  QMetaObject::invokeMethod(target, f, Qt::BlockingQueuedConnection);
+}
+
+bool ReelJobExtents(TJobContext& job, double* minX, double* minY, double* maxX, double* maxY) {
+  if (!job.app.IsProcessing()) SelectAllDrills(job);
+  TBoundRect box;
+  if (!job.pEditor || !job.pEditor->GetSelectionRect(box)) return false;
+  *minX = box.fMinX;
+  *minY = box.fMinY;
+  *maxX = box.fMaxX;
+  *maxY = box.fMaxY;
+  return true;
+}
+
+}  // namespace
+
+void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& c, CCapLogWriter* capLog,
+                     std::function<bool(int)> hasRight) {
+  if (!c.app || !c.view || !c.frame) return;
+  CCorvaneApp& app = *c.app;
+  CCorvaneView* view = c.view;
+  CMainFrame* frame = c.frame;
+  CCorvaneDoc* doc = c.doc;
+  auto open = c.openDocument;
+
+  TReelServices s;
+  s.params = &app.Params();
+  s.cutter = &app.Cutter();
+  s.prompts = c.prompts;
+  s.pauseGate = &app.PauseEvent();
+  s.capLog = capLog;
+  s.doc.openJob = [doc, open](const std::string& path) {
+    // The line's next file is opened without asking about the last one's changes.
+    doc->m_bJobLoaded = 0;
+    if (open) open(path);
+    return true;
+  };
+  s.doc.jobExtents = [view](double* minX, double* minY, double* maxX, double* maxY) {
+    return ReelJobExtents(view->JobContext(), minX, minY, maxX, maxY);
+  };
+  // One processing pass: the panel's repeat command on the window thread, then the
+  // wait for its worker here.
+  s.processPass = [frame](CThreadRunner* runner) {
+    CProcessControl* panel = frame->Control();
+    if (!panel) return;
+    ReelOnUi(frame, [panel] {
+      panel->m_bCutRunning = 1;
+      panel->m_bCutOk = 1;
+      panel->OnBtnRepeat();
+    });
+    while (!panel->RepeatRunner().WaitFinished(100))
+      if (runner && runner->IsStopRequested()) panel->RepeatRunner().stopFlag = 1;
+  };
+  s.pauseLine = [frame] {
+    QMetaObject::invokeMethod(frame, [frame] {
+      if (CProcessControl* panel = frame->Control()) panel->OnBtnPause();
+    }, Qt::QueuedConnection);
+  };
+  s.stopPanelWork = [frame] {
+    if (CProcessControl* panel = frame->Control()) panel->StopLocatingAndCutting();
+  };
+  s.panelButtons = [frame](bool start, bool pause, bool resume, bool stop) {
+    QMetaObject::invokeMethod(frame, [frame, start, pause, resume, stop] {
+      if (CProcessControl* panel = frame->Control()) panel->SetRunButtons(start, pause, resume, stop);
+    }, Qt::QueuedConnection);
+  };
+  s.setRunState = [frame](bool running) {
+    QMetaObject::invokeMethod(frame, [frame, running] {
+      if (CFrameProcessHost* host = frame->ProcessHost()) host->SetRunState(running);
+    }, Qt::QueuedConnection);
+  };
+  s.markCount = [&app] { return app.Locator().MarkCount(); };
+  s.storeLayerPower = [view](int percent) {
+    QMetaObject::invokeMethod(view, [view, percent] {
+      if (auto* layers = dynamic_cast<CLayerParaDlg*>(view->Dialogs().Find("CLayerParaDlg")))
+        layers->SetLayer1Power(percent);
+    }, Qt::QueuedConnection);
+  };
+  // The manager lives as long as the frame.
+  auto manager = std::make_shared<CCapTaskMgr>(s);
+  auto* keeper = new QObject(frame);
+  QObject::connect(keeper, &QObject::destroyed, [manager]() mutable { manager.reset(); });
+  CCapTaskMgr* mgr = manager.get();
+
+  if (c.modes) {
+    CProductionModes::THandler handler;
+    handler.act = [mgr](IProductionModes::EAction action) {
+      switch (action) {
+        case IProductionModes::Start: mgr->Start(); break;
+        case IProductionModes::Stop: mgr->Stop(); break;
+        case IProductionModes::Pause: mgr->Pause(); break;
+        case IProductionModes::Continue: mgr->Resume(); break;
+      }
+      return true;
+    };
+    handler.isRunning = [mgr] { return mgr->IsRunning(); };
+    c.modes->Install(IProductionModes::Reel, handler);
+  }
+  if (frame->Hub()) frame->Hub()->Hooks().knifeCycleDone = [mgr] { mgr->OnKnifeDone(); };
+
+  IPromptService* prompts = c.prompts;
+  const std::string password = c.settingsPassword;
+  auto askPassword = [frame]() -> std::optional<std::string> {
+    if (CFrameProcessHost* host = frame->ProcessHost()) return host->AskPassword();
+    return std::nullopt;
+  };
+  registry.Register(CCapParaDlg::kTemplate, [=, &app](QWidget* parent) -> QWidget* {
+    TCapParaServices d;
+    d.params = &app.Params();
+    d.cutter = &app.Cutter();
+    d.manager = mgr;
+    d.prompts = prompts;
+    d.queueFile = app.ProgramDir() / "CapAutoProcessFile.dat";
+    d.settingsPassword = password;
+    d.hasRight = hasRight;
+    d.askPassword = askPassword;
+    d.jobExtents = [view](double* minX, double* minY, double* maxX, double* maxY) {
+      return ReelJobExtents(view->JobContext(), minX, minY, maxX, maxY);
+    };
+    d.entityCount = [view] {
+      GxEngineHandle block = view->JobContext().ShownBlock();
+      return block && gxBlockGetFirstEnt(block) ? 1 : 0;
+    };
+    d.documentIsJob = [doc] { return doc->m_nDocKind == DOCKIND_JOB; };
+    d.documentTitle = [doc] { return doc->m_strTitle; };
+    d.prepareSections = [view] { return OrientReelJob(view->JobContext()); };
+    d.addLocatePoint = [view, &app](double x, double y, int c) {
+      TJobContext& job = view->JobContext();
+      const double r = app.Params().CoilAutoProc.Info.MarkCircleDistance / 2;
+      const int fillLayer = c == 8 ? 19 : c;
+      for (int layer : {7, fillLayer}) {
+        Handle(DVDrill) circle = app.CreateDrill(0, 0);
+        circle->SetLayer(layer);
+        circle->AddLineVertex({x + r, y});
+        circle->AddVertex({x + r, y}, TArcData{SENSE_CW, x, y});
+        AttachDrillToLayer(circle, *job.doc.m_jobData.GetCurrentImage()->GetCurrentLayer());
+        circle->m_nColor = circle->m_bMarked ? 6 : 256;
+        app.LayerTable().DrawDrill(*circle, 0);
+      }
+    };
+    d.buildSectionJob = [view] {
+      PrepareReelJob(view->JobContext());
+      return true;
+    };
+    d.measureFile = [doc, open, view](const std::string& path, double* dx, double* dy) {
+      doc->m_bJobLoaded = 0;
+      doc->m_bModified = 0;
+      if (open) open(path);
+      double minX = 0, minY = 0, maxX = 0, maxY = 0;
+      if (!ReelJobExtents(view->JobContext(), &minX, &minY, &maxX, &maxY)) return false;
+      *dx = maxX - minX;
+      *dy = maxY - minY;
+      return true;
+    };
+    d.moveJobOrigin = [view](double x, double y) {
+      TJobContext& job = view->JobContext();
+      if (!job.pEditor) return;
+      CJobLock lock(job);
+      job.pEditor->ClearRedo();
+      job.pEditor->MoveOrigin(x, y, true);
+    };
+    d.undoJobMove = [view] {
+      TJobContext& job = view->JobContext();
+      if (!job.pEditor) return;
+      CJobLock lock(job);
+      job.pEditor->Undo();
+      job.pEditor->ClearHistory();
+    };
+    d.showPlatformDialog = [view] { view->ShowPlatformDialog(); };
+    d.chooseFiles = [parent]() {
+      std::vector<std::string> paths;
+      for (const QString& f : QFileDialog::getOpenFileNames(parent, QString(), QString(),
+                                                            "Corvane Files (*.gbr *.dxf *.cvn);;All Files (*)"))
+        paths.push_back(f.toStdString());
+      return paths;
+    };
+    auto* dialog = new CCapParaDlg(d, parent);
+    dialog->setWindowFlag(Qt::Window);
+    return dialog;
+  });
+  registry.Register(CPlatformDialog::kTemplate, [=, &app](QWidget* parent) -> QWidget* {
+    auto* dialog = new CPlatformDialog(app.Params(), app.Cutter(), mgr, prompts, hasRight, askPassword, password, parent);
+    dialog->setWindowFlag(Qt::Window);
+    return dialog;
+  });
+  registry.Register(CDoubleCutParaDlg::kTemplate, [&app](QWidget* parent) -> QWidget* {
+    auto* dialog = new CDoubleCutParaDlg(app.Params(), app.Cutter(), parent);
+    dialog->setWindowFlag(Qt::Window);
+    return dialog;
+  });
+}
