@@ -5,6 +5,7 @@
 // in the dialog registry; the executor's power meters and displacement sensor as the
 // readers of the panel's power check.
 
+#include <filesystem>
 #include <functional>
 
 #include <QWidget>
@@ -30,7 +31,7 @@ std::function<QWidget*(QWidget* parent)> GlobalPageFactory(const settings::TSett
 /// Registers the check windows that other windows open by template (626, opened by the
 /// reel parameter window's button 2529); hasRight decides who may unlock them.
 void InstallCheckDialogs(CDialogRegistry& registry, const settings::TSettingsServices& services,
-                         std::function<bool(int right)> hasRight);
+                         std::function<bool(int right)> hasRight, const std::filesystem::path& programDir);
 void UninstallCheckDialogs(CDialogRegistry& registry);
 
 /// The panel's power check reads the executor's first and second power meter and its

@@ -14,9 +14,24 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QApplication>
+#include <QComboBox>
 #include <QTest>
+#include <QTimer>
+#include <memory>
 
+#include "app/devices/displacement_sensor.h"
+#include "app/devices/power_check.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
+#include "app/process/power_check.h"
+#include "app/process/process_control.h"
+#include "app/settings/displacement_sensor_dialog.h"
+#include "app/settings/energy_check_dialog.h"
+#include "app/settings/power_meter_link.h"
+#include "app/shell/dialog_registry.h"
+#include "platform/serial/scripted_peer.h"
 #include "app/process/process_dialog.h"
 #include "app/res/view_commands.h"
 #include "app/settings/global_para_page.h"
@@ -41,6 +56,15 @@ class CheckWindowsEndToEnd : public shell::test::ProgramTest {
   template <class T = QWidget>
   static T* Find(QWidget* root, int id) {
     return root->findChild<T*>(QString::number(id));
+  }
+  // Answers the next password prompt with the text.
+  static void AnswerPassword(const QString& text) {
+    QTimer::singleShot(0, [text] {
+      QWidget* prompt = QApplication::activeModalWidget();
+      if (!prompt || prompt->objectName() != "476") return;
+      Find<QLineEdit>(prompt, 1507)->setText(text);
+      QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+    });
   }
   std::string Global(const char* key) const {
     return platform::profile::GetString(home / "GlobalPara.ini", "SYSTEM", key, "<none>");
@@ -103,6 +127,112 @@ TEST_F(CheckWindowsEndToEnd, TheLayerWindowsGlobalTabSavesTheSwitchesAndOpensIts
   dialog->Tabs()->setCurrentIndex(0);
   EXPECT_FALSE(all->isEnabled());
   EXPECT_TRUE(Find(page, 2185)->isEnabled()) << "the sync pause stays enabled";
+}
+
+// A machine with a detector on the controller and a displacement sensor on COM13: the
+// executor makes and opens both; the panel's power check, the power map's meter and the
+// sensor window all read these objects (the window opens no port of its own).
+TEST_F(CheckWindowsEndToEnd, TheExecutorsMetersAndSensorServeThePanelAndTheWindows) {
+  platform::serial::ScriptedPeer sensor([](const std::string&) { return std::string("%01$RMD+00012345**\r"); }, "\r");
+  ::setenv("CORVANE_COM13", sensor.DevicePath().c_str(), 1);
+  for (const auto& [key, value] : {std::pair{"UseDetector", "1"}, std::pair{"NewPowerCheckMode", "1"},
+                                   std::pair{"UseDisplacementSensor", "1"}, std::pair{"DisplacementSensorType", "1"}})
+    ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", key, value));
+  for (const auto& [key, value] : {std::pair{"PowerCaliFactor", "1"}, std::pair{"DisplaymentSensorPort", "13"},
+                                   std::pair{"LaserStabyTime", "10"}})
+    ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", key, value));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  DVCutter& cutter = program.App().Cutter();
+  ASSERT_NE(dynamic_cast<CPowerCheckQorMCC*>(cutter.PowerMeter(1)), nullptr);
+  ASSERT_NE(cutter.DisplacementSensor(), nullptr);
+  for (const auto& prompt : prompts.Prompts()) EXPECT_EQ(prompt.text.find("位移传感器连接失败"), std::string::npos);
+
+  // The panel's check at the detector: the laser fires on the meter and the reading is
+  // the executor's meter, not 0.
+  platform::machine::Machine::Instance().SetRatedWatts(20.0);
+  program.App().LayerParaTable().m_layers[1].Power = 50;
+  cutter.SetCutParameters(program.App().LayerParaTable().m_layers);
+  // The laser's analog power on output 1, the meter's; the simulated scan board keeps
+  // its beam gate for its mark lines, so it is held open here.
+  program.App().Params().DevicePara.Info.AxisCtrlAnalogVolt = 1;
+  platform::machine::Machine::Instance().SetHeadGate(1, true);
+  CPowerCheck& check = program.Frame().Control()->PowerCheck();
+  check.PowerCheckSingle(nullptr);
+  // 50 % of the 5 V range on a 20 W source at 10 V.
+  EXPECT_DOUBLE_EQ(check.LastPower(), 5.0) << "the installed reader reads the executor's meter";
+  platform::machine::Machine::Instance().SetHeadGate(1, false);
+
+  // The board-height check reads the executor's sensor: 1.2345 mm within 0.01 of the base.
+  TDeviceParaInfo& d = program.App().Params().DevicePara.Info;
+  d.SenorBaseHight = 1.2345, d.SenorHight = 0.01, d.SenorHightCheckPosType = 0;
+  program.App().Params().GlobalPara.Info.RecognizeDelay = 0;
+  EXPECT_TRUE(check.CheckBoardHeight(nullptr));
+  d.SenorBaseHight = 1.5;
+  EXPECT_FALSE(check.CheckBoardHeight(nullptr));
+
+  // The power map's meter is the executor's.
+  std::string error;
+  std::function<double()> meter = settings::OpenPowerMeter(program.App().Params(), cutter, &error);
+  ASSERT_TRUE(meter) << error;
+  XIMCC* mcc = cutter.Mcc();
+  ASSERT_NE(mcc, nullptr);
+  mcc->Send("#1D5.0000");
+  platform::machine::Machine::Instance().SetHeadGate(1, true);
+  EXPECT_DOUBLE_EQ(meter(), 10.0);
+  platform::machine::Machine::Instance().SetHeadGate(1, false);
+
+  // The sensor window reads through the executor's open link even when the port setting
+  // now names a port with nothing behind it.
+  program.App().Params().DevicePara.Info.DisplaymentSensorPort = 88;
+  std::unique_ptr<QWidget> window(CDialogRegistry::Instance().Create(487, nullptr));
+  auto* sensorWindow = dynamic_cast<CDisplacementSensorDlg*>(window.get());
+  ASSERT_NE(sensorWindow, nullptr);
+  sensorWindow->show();
+  QTest::mouseClick(Find<QPushButton>(sensorWindow, 1376), Qt::LeftButton);
+  EXPECT_NEAR(Find<QLineEdit>(sensorWindow, 2052)->text().toDouble(), 1.2345, 0.001);
+  ::unsetenv("CORVANE_COM13");
+}
+
+// The energy check as the reel window's button 2529 opens it: through the registry, as
+// a window of its own; locked until the administrator types the settings password; Get
+// takes the stage position of the current platform and Save writes CoilAutoProc.ini.
+TEST_F(CheckWindowsEndToEnd, TheEnergyCheckOpensLockedAndSavesTheMarkPosition) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(CDialogRegistry::Instance().IsRegistered(626)) << "installed by the program";
+  QWidget* made = CDialogRegistry::Instance().Create(626, &program.Frame());
+  auto* dialog = dynamic_cast<CRcogniseCheckLaserPower*>(made);
+  ASSERT_NE(dialog, nullptr);
+  dialog->show();
+  EXPECT_TRUE(dialog->isWindow());
+  EXPECT_FALSE(dialog->Control(1376)->isEnabled());
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(dialog, 1377), Qt::LeftButton);
+  ASSERT_TRUE(dialog->Control(1376)->isEnabled()) << "unlocked by the settings password";
+
+  XIMCC* mcc = program.App().Cutter().Mcc();
+  ASSERT_NE(mcc, nullptr);
+  double px = 0, py = 0, ox = 0, oy = 0;
+  mcc->GetPosition1(&px, &py, nullptr, nullptr);
+  mcc->GetOrigin1(&ox, &oy);
+  QTest::mouseClick(Find<QPushButton>(dialog, 1376), Qt::LeftButton);
+  EXPECT_NEAR(Find<QLineEdit>(dialog, 2186)->text().toDouble(), px + ox, 1e-3);
+  EXPECT_NEAR(Find<QLineEdit>(dialog, 2187)->text().toDouble(), py + oy, 1e-3);
+  auto* frequency = Find<QLineEdit>(dialog, 2025);
+  frequency->selectAll();
+  QTest::keyClicks(frequency, "25");
+  QTest::mouseClick(Find<QPushButton>(dialog, 1612), Qt::LeftButton);
+  const std::filesystem::path file = program.App().Params().CoilAutoProc.Path();
+  EXPECT_EQ(platform::profile::GetString(file, "COILAUTOPROC", "PowerCheckFreq", ""), "25");
+  EXPECT_EQ(platform::profile::GetString(file, "COILAUTOPROC", "RecogniseMode", ""),
+            Find<QComboBox>(dialog, 2526)->currentText().toStdString());
+  dialog->hide();
+  dialog->show();
+  EXPECT_FALSE(dialog->Control(1376)->isEnabled()) << "locked again when shown";
+  delete dialog;
 }
 
 }  // namespace

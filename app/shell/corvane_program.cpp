@@ -653,7 +653,8 @@ bool CCorvaneProgram::Start() {
     InstallEditingDialogs(CDialogRegistry::Instance(), editingServices);
     InstallCheckDialogs(CDialogRegistry::Instance(),
                         ProgramSettingsServices(params, m_app->Cutter(), *m_prompts, m_app->ProgramDir()),
-                        [factory](int right) { return factory->Records().Rights.HasRight(right); });
+                        [factory](int right) { return factory->Records().Rights.HasRight(right); },
+                        m_app->ProgramDir());
   }
   // The layer window's set controls are off while a job runs.
   if (CProcessDialog* panel = m_frame->Panel()) {
@@ -666,6 +667,7 @@ bool CCorvaneProgram::Start() {
   // A power compensation that found its power keeps it in every process layer: the
   // layer window shows it and saves the table (on the window thread).
   if (CProcessControl* control = m_frame->Control()) {
+    InstallPowerCheckReaders(control->PowerCheck(), m_app->Cutter());
     control->PowerCheck().onCompensated = [view = QPointer<CCorvaneView>(m_view), app = m_app.get()](int percent,
                                                                                                      int which) {
       if (!view) return;
