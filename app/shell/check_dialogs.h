@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class CDialogRegistry;
+class CMainFrame;
 class CPowerCheck;
 class DVCutter;
 
@@ -33,6 +34,10 @@ std::function<QWidget*(QWidget* parent)> GlobalPageFactory(const settings::TSett
 void InstallCheckDialogs(CDialogRegistry& registry, const settings::TSettingsServices& services,
                          std::function<bool(int right)> hasRight, const std::filesystem::path& programDir);
 void UninstallCheckDialogs(CDialogRegistry& registry);
+
+/// The cut test (260, ribbon 394): it drives the frame's process panel as the operator
+/// would (repeat command, Stop, the cycle-finished flag).
+void InstallCutTest(CDialogRegistry& registry, const settings::TSettingsServices& services, CMainFrame& frame);
 
 /// The panel's power check reads the executor's first and second power meter and its
 /// displacement sensor (a device the machine does not have reads 0).

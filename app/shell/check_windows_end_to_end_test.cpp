@@ -29,6 +29,7 @@
 #include "app/process/process_control.h"
 #include "app/settings/displacement_sensor_dialog.h"
 #include "app/settings/energy_check_dialog.h"
+#include "app/settings/machine_test_dialogs.h"
 #include "app/settings/power_meter_link.h"
 #include "app/shell/dialog_registry.h"
 #include "platform/serial/scripted_peer.h"
@@ -233,6 +234,45 @@ TEST_F(CheckWindowsEndToEnd, TheEnergyCheckOpensLockedAndSavesTheMarkPosition) {
   dialog->show();
   EXPECT_FALSE(dialog->Control(1376)->isEnabled()) << "locked again when shown";
   delete dialog;
+}
+
+// Ribbon "Cut test" (394) opens the cut test over the frame's panel: with automation on
+// Start only explains; otherwise it starts the panel's repeat command, the window refuses
+// to close while the test runs, and Stop ends it through the panel's Stop.
+TEST_F(CheckWindowsEndToEnd, TheCutTestDrivesThePanelFromTheRibbon) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  view.Dispatch(ID_TEST_CUTTING);
+  auto* dialog = dynamic_cast<CCutTestDlg*>(view.Dialogs().Find("CCutTestDlg"));
+  ASSERT_NE(dialog, nullptr) << "registered for template 260";
+  ASSERT_TRUE(dialog->isVisible());
+  auto* start = Find<QPushButton>(dialog, 1001);
+
+  program.App().Params().GlobalPara.Info.UseAutoProcess = 1;
+  QTest::mouseClick(start, Qt::LeftButton);
+  EXPECT_FALSE(dialog->Test().Running());
+  const std::string automation = settings::CutTestAutomationText(program.App().Params().Settings.Info.Language);
+  EXPECT_EQ(prompts.Prompts().back().text, automation);
+
+  program.App().Params().GlobalPara.Info.UseAutoProcess = 0;
+  auto* count = Find<QLineEdit>(dialog, 1759);
+  count->selectAll();
+  QTest::keyClicks(count, "2");
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(dialog->Test().Running());
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return count->text() == "0 / 2"; }, 5000)) << "progress in the count field";
+  dialog->close();
+  EXPECT_TRUE(dialog->isVisible()) << "not closed while the test runs";
+  EXPECT_EQ(prompts.Prompts().back().text, "当前正处于加工状态,不能关闭窗口");
+  EXPECT_EQ(prompts.Prompts().back().timeoutMs, 2000);
+  QTest::mouseClick(Find<QPushButton>(dialog, 1009), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Test().Running(); }, 10000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(count->text(), "2");
+  dialog->close();
+  EXPECT_FALSE(dialog->isVisible());
 }
 
 }  // namespace

@@ -655,6 +655,8 @@ bool CCorvaneProgram::Start() {
                         ProgramSettingsServices(params, m_app->Cutter(), *m_prompts, m_app->ProgramDir()),
                         [factory](int right) { return factory->Records().Rights.HasRight(right); },
                         m_app->ProgramDir());
+    InstallCutTest(CDialogRegistry::Instance(),
+                   ProgramSettingsServices(params, m_app->Cutter(), *m_prompts, m_app->ProgramDir()), *m_frame);
   }
   // The layer window's set controls are off while a job runs.
   if (CProcessDialog* panel = m_frame->Panel()) {
