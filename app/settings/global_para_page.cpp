@@ -84,6 +84,7 @@ void CGlobalParaPage::Build() {
     }
     auto* edit = new QLineEdit(this);
     edit->setObjectName(GlobalPageId(f.id));
+    edit->setMinimumWidth(80);
     edit->setVisible(!f.hidden);
     if (BesideItsBox(f.id) && row > 0) {
       grid->addWidget(edit, row - 1, 1);

@@ -100,6 +100,8 @@ TEST_F(GlobalParaPageTest, TheStoredValuesAreShownInTheirFormats) {
   EXPECT_TRUE(At<QCheckBox>(page, gp::kNoAllProcess)->isChecked());
   EXPECT_EQ(At<QComboBox>(page, gp::kDataZero)->currentIndex(), 4);
   EXPECT_EQ(At<QComboBox>(page, gp::kDataZero)->count(), 6);
+  host->show();
+  host->grab().save(QString::fromStdString(settings_test::PicturePath("global_para_page.png")));
 }
 
 TEST_F(GlobalParaPageTest, ChangingTheDataZeroPointSavesAtOnce) {
