@@ -9,6 +9,8 @@
 #include "app/devices/device_notice.h"
 #include "app/devices/laser.h"
 #include "app/devices/light_control.h"
+#include "app/devices/displacement_sensor.h"
+#include "app/devices/power_check.h"
 #include "app/executor/aoi_client.h"
 #include "app/executor/compensation_tables.h"
 #include "app/executor/corner_tracker.h"
@@ -214,6 +216,7 @@ int DVCutter::Init() {
         if (!m_vision) return 0;
         m_vision->SetEnabled(1);
     }
+    CreatePeripherals();
 
     bool ok = true;
     if (!m_mcc->InitOnce()) {
@@ -383,6 +386,7 @@ int DVCutter::Open() {
 
     m_host->ShowStartupStage(Text(32971));
     PrepareServos();
+    OpenPeripherals();
     OpenLight();
     OpenLightPwm();
     if (m_mcc && m_settings.CoilAutoProc.Info.ComposionLight != 0 && mode == 2) m_mcc->Send("M34=1");
@@ -451,6 +455,7 @@ int DVCutter::Close() {
     m_tempEvent->Set();
     CloseLightPwm();
     if (m_light) m_light->Close();
+    ClosePeripherals();
     // The scanner closes first: its Close switches the laser off through the controller.
     if (m_scanner) m_scanner->CloseIfOpen();
     if (m_mcc) m_mcc->CloseIfOpen();

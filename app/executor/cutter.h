@@ -35,6 +35,8 @@ class CFlyScan;
 class CFlyScan2DMgr;
 struct CFly2DParts;
 class CLightControl;
+class CPowerCheckBase;
+class CDisplacementSensorBase;
 class CParaStore;
 class CReturnHomeThreadCallback;
 class CTempCheckCallback;
@@ -326,6 +328,12 @@ public:
     CDevice* InnguLaser2() const { return m_innguLaser2.get(); }
     /// The camera's light controller: always made, opened by Open with HavePowerLight.
     CLightControl* LightControl() const { return m_light.get(); }
+    /// Power meter 1 or 2 and the displacement sensor: made by Init with UseDetector
+    /// (meter 2 also with DoublePowerCheckSerial) and UseDisplacementSensor, opened by
+    /// Open; null when the machine has none. The power checks, the power map and the
+    /// settings windows all read these.
+    CPowerCheckBase* PowerMeter(int which) const;
+    CDisplacementSensorBase* DisplacementSensor() const { return m_heightSensor.get(); }
     XIIO* IO() const { return m_io.get(); }
     XIIR* Vision() const { return m_vision.get(); }
     CBaseDeviceFactory* Factory() const { return m_factory; }
@@ -438,6 +446,11 @@ private:
     void PrepareServos();
     /// Opens the camera's light controller when the machine has one.
     void OpenLight();
+    /// The power meters and the displacement sensor of the settings (Init), their
+    /// links (Open, Close).
+    void CreatePeripherals();
+    void OpenPeripherals();
+    void ClosePeripherals();
     void Notice(int id, int timeoutMs, const char* caption = nullptr);
     std::string QueryText(XIMCC* mcc, const std::string& command, int capacity);
     int QueryInt(XIMCC* mcc, const std::string& command, int capacity);
@@ -464,6 +477,9 @@ private:
     std::unique_ptr<XIIR> m_vision;
     std::unique_ptr<XISM> m_sm;
     std::unique_ptr<CLightControl> m_light;
+    std::unique_ptr<CPowerCheckBase> m_meter1;
+    std::unique_ptr<CPowerCheckBase> m_meter2;
+    std::unique_ptr<CDisplacementSensorBase> m_heightSensor;
     static TBlockSequence* MakeBlockSequence();
     std::unique_ptr<TBlockSequence, TBlockSequenceDeleter> m_blocks;
 

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "app/devices/laser.h"
+#include "app/devices/displacement_sensor.h"
 #include "app/devices/light_control.h"
+#include "app/devices/power_check.h"
 #include "app/executor/executor_test_util.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/io_device.h"
@@ -193,6 +196,74 @@ TEST_F(MachineTest, LightControllerOpensOnItsPortWithHavePowerLight) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "光源打开失败") << "the link is set up, the port does not open";
     EXPECT_EQ(shown[0].timeoutMs, 2000);
+}
+
+// The power meters and the displacement sensor come from the settings: none without
+// UseDetector / UseDisplacementSensor; with them each serial device is opened on its own
+// port (the meters in serial slots 2 and 3) and answers through the executor's object;
+// a meter port that does not open is reported; the controller's meters read "*EAI" of
+// their channel.
+TEST_F(MachineTest, PowerMetersAndTheDisplacementSensorAreMadeAndOpenedFromTheSettings) {
+    platform::machine::SimUvLaser::StartForPort(1);
+    platform::serial::ScriptedPeer meter1([](const std::string&) { return std::string("12.5"); }, "%");
+    platform::serial::ScriptedPeer meter2([](const std::string&) { return std::string("7.25"); }, "%");
+    platform::serial::ScriptedPeer sensor([](const std::string&) { return std::string("%01$RMD+00012345**\r"); },
+                                          "\r");
+    ::setenv("CORVANE_COM11", meter1.DevicePath().c_str(), 1);
+    ::setenv("CORVANE_COM12", meter2.DevicePath().c_str(), 1);
+    ::setenv("CORVANE_COM13", sensor.DevicePath().c_str(), 1);
+    TGlobalParaInfo& g = store->GlobalPara.Info;
+    Dev().PowerCheckPort = 11, Dev().PowerCheckPort2 = 12, Dev().DisplaymentSensorPort = 13;
+    Dev().DoublePowerCheckSerial = 1;
+    const auto remake = [this] {
+        if (cutter) cutter->Close();
+        cutter.reset();
+        ResetDeviceFactory();
+        Make(19);
+        ASSERT_EQ(cutter->Init(), 1);
+    };
+    remake();
+    EXPECT_EQ(cutter->PowerMeter(1), nullptr) << "no detector configured";
+    EXPECT_EQ(cutter->DisplacementSensor(), nullptr);
+
+    g.UseDetector = 1, g.NewPowerCheckMode = 0, g.UseDisplacementSensor = 1, g.DisplacementSensorType = 1;
+    remake();
+    ASSERT_NE(dynamic_cast<CPowerCheckRS232*>(cutter->PowerMeter(1)), nullptr);
+    ASSERT_NE(cutter->PowerMeter(2), nullptr);
+    EXPECT_EQ(cutter->PowerMeter(1)->Link().PortSlot(), 2);
+    EXPECT_EQ(cutter->PowerMeter(2)->Link().PortSlot(), 3);
+    ASSERT_NE(dynamic_cast<CDisplacementSensor*>(cutter->DisplacementSensor()), nullptr);
+    ASSERT_EQ(cutter->Open(), 1);
+    EXPECT_TRUE(notices.Notices().empty());
+    EXPECT_DOUBLE_EQ(cutter->PowerMeter(1)->ReadPower(), 12.5);
+    EXPECT_DOUBLE_EQ(cutter->PowerMeter(2)->ReadPower(), 7.25);
+    EXPECT_DOUBLE_EQ(cutter->DisplacementSensor()->ReadHeight(), 1.2345);
+    EXPECT_EQ(meter1.Requests(), (std::vector<std::string>{"?pw%"}));
+    cutter->Close();
+    EXPECT_FALSE(cutter->PowerMeter(1)->Link().IsOpened()) << "closed with the executor";
+
+    // Type 0 is the SD33 sensor; a second meter whose port does not open is reported.
+    g.DisplacementSensorType = 0;
+    ::setenv("CORVANE_COM12", (dir / "no-such-port").c_str(), 1);
+    remake();
+    EXPECT_NE(dynamic_cast<CDisplacementSensorZhonghaoSD33*>(cutter->DisplacementSensor()), nullptr);
+    cutter->Open();
+    EXPECT_TRUE(notices.Shown("功率计2连接失败！"));
+    EXPECT_FALSE(notices.Shown("功率计连接失败！"));
+
+    // The controller's meters: channel 1 and 2 through "*EAI".
+    g.NewPowerCheckMode = 1;
+    remake();
+    auto* analog = dynamic_cast<CPowerCheckQorMCC*>(cutter->PowerMeter(2));
+    ASSERT_NE(analog, nullptr);
+    EXPECT_EQ(analog->Channel(), 2);
+    ASSERT_EQ(cutter->Open(), 1);
+    SimController::Get(1).ClearLog();
+    cutter->PowerMeter(2)->ReadPower();
+    const auto log = Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "*EAI2"), log.end());
+    cutter->Close();
+    for (const char* name : {"CORVANE_COM11", "CORVANE_COM12", "CORVANE_COM13"}) ::unsetenv(name);
 }
 
 TEST_F(MachineTest, MachineWithoutAFactoryCreatesNothing) {

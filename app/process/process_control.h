@@ -173,6 +173,8 @@ class CProcessControl {
   void SetRunButtons(bool start, bool pause, bool resume, bool stop);
   unsigned ProcessCount() const { return m_nProcessCount; }
   int Cycles() const { return m_nCycles; }
+  /// The finished-cycle count back to 0 (the cut test counts its own cycles).
+  void ResetCycles() { m_nCycles = 0; }
   bool ArrayMode() const { return m_bArrayMode; }
   void SetArrayMode(bool on) { m_bArrayMode = on; }
   int CameraCalcMode() const { return m_nCameraCalcMode; }

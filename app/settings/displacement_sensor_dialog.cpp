@@ -23,9 +23,12 @@ class CCutterSensorMachine : public ISensorMachine {
  public:
   CCutterSensorMachine(CParaStore& params, DVCutter& cutter) : m_params(params), m_cutter(cutter) {}
   double ReadHeight() override {
+    // The executor's sensor when the machine has one (UseDisplacementSensor).
+    if (CDisplacementSensorBase* sensor = m_cutter.DisplacementSensor()) return sensor->ReadHeight();
     if (!m_sensor) {
       // Opened on first use: a window that only teaches positions needs no sensor.
-      if (m_params.GlobalPara.Info.DisplacementSensorType == 1) m_sensor = std::make_unique<CDisplacementSensorZhonghaoSD33>();
+      // The kind the executor makes: type 0 the SD33, any other the "%01#RMD" sensor.
+      if (m_params.GlobalPara.Info.DisplacementSensorType == 0) m_sensor = std::make_unique<CDisplacementSensorZhonghaoSD33>();
       else m_sensor = std::make_unique<CDisplacementSensor>();
       const TDeviceParaInfo& d = m_params.DevicePara.Info;
       m_open = m_sensor->Open(d.DisplaymentSensorPort, d.DisplaymentSensorSerial.Get(), 0) != 0;

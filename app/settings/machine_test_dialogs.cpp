@@ -216,3 +216,65 @@ CInterfereMoveTest::~CInterfereMoveTest() {
 }
 
 QWidget* CInterfereMoveTest::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
+
+// ---- cut test
+
+CCutTestDlg::CCutTestDlg(const settings::TSettingsServices& services, std::unique_ptr<settings::ICutTestPanel> panel,
+                         QWidget* parent)
+    : QDialog(parent), m_services(services), m_panel(std::move(panel)) {
+  m_test = std::make_unique<settings::CCutTest>(*services.params, *m_panel);
+  const int lang = services.params->Settings.Info.Language;
+  const bool chinese = lang == 1 || lang == 2;
+  setObjectName("260");
+  setWindowTitle(QString::fromUtf8(lang == 1 ? "循环切割" : lang == 2 ? "迴圈切割" : "Cut Test"));
+  auto* grid = new QGridLayout(this);
+  auto* count = AddField(this, grid, 0, 0, 1759, chinese ? "切割次数：" : "Count:", "10000");
+  AddField(this, grid, 1, 0, 1760, chinese ? "间隔时间：" : "Spacing interval:", "1000");
+  auto* start = AddButton(this, grid, 2, 0, 1001, chinese ? "开始" : "Start");
+  auto* stop = AddButton(this, grid, 2, 1, 1009, chinese ? "停止" : "Stop");
+  // The worker's progress is shown in the count field, on the window's thread.
+  m_test->progress = [this, count](const std::string& text) {
+    QMetaObject::invokeMethod(this, [count, text] { count->setText(QString::fromStdString(text)); },
+                              Qt::QueuedConnection);
+  };
+  connect(start, &QPushButton::clicked, this, [this, count] {
+    if (!m_test->Running()) {
+      int typed = 0;
+      if (platform::ParseInt(count->text().trimmed().toStdString(), typed)) m_test->count = typed;
+      m_test->intervalMs = static_cast<int>(Number(Control(1760)));
+    }
+    const std::string refusal = m_test->Start();
+    if (!refusal.empty()) Tell(refusal, 0);
+  });
+  connect(stop, &QPushButton::clicked, this, [this] {
+    const std::string refusal = m_test->Stop();
+    if (!refusal.empty()) Tell(refusal, 0);
+  });
+}
+
+CCutTestDlg::~CCutTestDlg() {
+  if (m_test->Running()) m_test->Stop();
+  while (m_test->Running()) {
+    QCoreApplication::processEvents();
+    m_test->WaitFinished(10);
+  }
+}
+
+QWidget* CCutTestDlg::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }
+
+void CCutTestDlg::closeEvent(QCloseEvent* event) {
+  if (m_test->Running()) {
+    Tell("当前正处于加工状态,不能关闭窗口", 2000);
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void CCutTestDlg::Tell(const std::string& text, int timeoutMs) {
+  settings::TSettingsNotice notice;
+  notice.text = text;
+  notice.timeoutMs = timeoutMs;
+  notice.icon = settings::TSettingsNotice::Warning;
+  m_services.Ask(notice);
+}

@@ -44,3 +44,23 @@ class CInterfereMoveTest : public QDialog {
   std::unique_ptr<settings::IMachineTestStage> m_stage;
   std::unique_ptr<settings::CInterferenceTest> m_test;
 };
+
+/// The cut test (template 260): the process panel's whole cycle, repeated.
+class CCutTestDlg : public QDialog {
+ public:
+  CCutTestDlg(const settings::TSettingsServices& services, std::unique_ptr<settings::ICutTestPanel> panel,
+              QWidget* parent = nullptr);
+  ~CCutTestDlg() override;
+  QWidget* Control(int id) const;
+  settings::CCutTest& Test() { return *m_test; }
+
+ protected:
+  /// Refused while the test runs.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void Tell(const std::string& text, int timeoutMs);
+  settings::TSettingsServices m_services;
+  std::unique_ptr<settings::ICutTestPanel> m_panel;
+  std::unique_ptr<settings::CCutTest> m_test;
+};

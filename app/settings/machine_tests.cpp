@@ -118,3 +118,63 @@ int CInterferenceTest::Run(CThreadRunner* runner) {
 }
 
 }  // namespace settings
+
+// ---- cut test
+
+namespace settings {
+
+std::string CutTestAutomationText(int language) {
+  if (language == 1) return "测试模式下不能开启自动化，请关闭自动化";
+  if (language == 2) return "測試模式下不能開啟自動化，請關閉自動化";
+  return "Automation cannot be turned on in test mode, please turn off automation";
+}
+
+CCutTest::~CCutTest() {
+  if (m_runner.IsRunning()) m_runner.Terminate();
+}
+
+std::string CCutTest::Start() {
+  if (!m_panel.ControllerOpen()) return {};
+  if (m_params.GlobalPara.Info.UseAutoProcess) return CutTestAutomationText(m_params.Settings.Info.Language);
+  // A count below 1 would still start one cycle before the loop ends.
+  if (m_runner.IsRunning() || count < 1) return {};
+  m_runner.Start();
+  return {};
+}
+
+std::string CCutTest::Stop() {
+  if (m_runner.IsRunning()) m_runner.stopFlag = 1;
+  if (m_params.GlobalPara.Info.UseAutoProcess) return CutTestAutomationText(m_params.Settings.Info.Language);
+  m_panel.Stop();
+  return {};
+}
+
+int CCutTest::Run(CThreadRunner* runner) {
+  const int toDo = count;
+  m_done = 0;
+  m_panel.ResetFinishedCycles();
+  m_panel.SetRepeatSwitch(true);
+  bool pending = false;
+  for (;;) {
+    if (!pending) {
+      m_panel.TriggerRepeat();
+      m_panel.Wait(50);
+      m_panel.DisableStopButton();
+      pending = true;
+    }
+    if (m_panel.TakeCycleFinished() && m_panel.FinishedCycles() != 0) {
+      ++m_done;
+      m_panel.Wait(intervalMs);
+      pending = false;
+      if (toDo < 30) m_panel.SetRepeatSwitch(false);
+    }
+    if (progress) progress(platform::FormatC("%d / %d", m_done.load(), toDo));
+    if ((runner && runner->IsStopRequested()) || m_done >= toDo) break;
+    m_panel.Wait(150);
+  }
+  m_panel.SetRepeatSwitch(true);
+  if (progress) progress(platform::FormatC("%d", toDo));
+  return 1;
+}
+
+}  // namespace settings

@@ -77,4 +77,51 @@ class CInterferenceTest : public IThreadCallback {
   CThreadRunner m_runner;
 };
 
+/// The process panel as the cut test drives it, like the operator would.
+class ICutTestPanel {
+ public:
+  virtual ~ICutTestPanel() = default;
+  virtual bool ControllerOpen() = 0;
+  /// The count of finished repeat cycles back to 0.
+  virtual void ResetFinishedCycles() = 0;
+  virtual int FinishedCycles() = 0;
+  /// Whether the panel's repeat worker goes on by itself after a cycle.
+  virtual void SetRepeatSwitch(bool on) = 0;
+  /// The panel's repeat command (one cycle), and its Stop button switched off.
+  virtual void TriggerRepeat() = 0;
+  virtual void DisableStopButton() = 0;
+  /// Takes the cycle-finished flag when it is set (one atomic step).
+  virtual bool TakeCycleFinished() = 0;
+  /// The panel's Stop command.
+  virtual void Stop() = 0;
+  virtual void Wait(int ms) = 0;
+};
+
+/// The cut test: the panel's whole cycle, count times, with a pause between cycles.
+class CCutTest : public IThreadCallback {
+ public:
+  CCutTest(CParaStore& params, ICutTestPanel& panel) : m_params(params), m_panel(panel), m_runner(this) {}
+  ~CCutTest() override;
+  int count = 10000;
+  int intervalMs = 1000;
+  /// The progress text ("%d / %d" while running, the count at the end), from the worker.
+  std::function<void(const std::string&)> progress;
+  /// What Start and Stop ask of the operator instead (automation is on); empty: nothing.
+  std::string Start();
+  std::string Stop();
+  bool Running() const { return m_runner.IsRunning(); }
+  bool WaitFinished(uint32_t ms) { return m_runner.WaitFinished(ms); }
+  int Run(CThreadRunner* runner) override;
+  int Done() const { return m_done; }
+
+ private:
+  CParaStore& m_params;
+  ICutTestPanel& m_panel;
+  std::atomic<int> m_done{0};
+  CThreadRunner m_runner;
+};
+
+/// "Automation cannot be turned on in test mode, please turn off automation" (33208).
+std::string CutTestAutomationText(int language);
+
 }  // namespace settings

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/settings/settings_test_support.h"
 
 namespace {
@@ -103,6 +105,96 @@ TEST(MoveTest, MoveCutFiresBetweenThePointsOnce) {
   ASSERT_TRUE(test.Start(true));
   ASSERT_TRUE(test.WaitFinished(10000));
   EXPECT_EQ(stage.log, (std::vector<std::string>{"xy 1 2", "laser on", "xy 3 4", "laser off"}));
+}
+
+// A process panel whose cycles finish as soon as they are started (finishes false: they
+// never do), recording what the cut test asks of it.
+class CRecordingCutPanel : public settings::ICutTestPanel {
+ public:
+  bool ControllerOpen() override { return open; }
+  void ResetFinishedCycles() override { log.push_back("reset"), cycles = 0; }
+  int FinishedCycles() override { return cycles; }
+  void SetRepeatSwitch(bool on) override { log.push_back(on ? "switch on" : "switch off"); }
+  void TriggerRepeat() override {
+    log.push_back("repeat");
+    if (finishes) ++cycles, ended = 1;
+  }
+  void DisableStopButton() override { log.push_back("stop off"); }
+  bool TakeCycleFinished() override {
+    int one = 1;
+    return ended.compare_exchange_strong(one, 0);
+  }
+  void Stop() override { log.push_back("panel stop"); }
+  void Wait(int) override {}
+  std::vector<std::string> Count(const std::string& what) const {
+    std::vector<std::string> out;
+    for (const auto& l : log)
+      if (l == what) out.push_back(l);
+    return out;
+  }
+  bool open = true, finishes = true;
+  int cycles = 0;
+  std::atomic<int> ended{0};
+  std::vector<std::string> log;
+};
+
+TEST(CutTest, EachCycleIsStartedByTheTestAndCountedOnce) {
+  settings_test::TStoreFixture store;
+  struct TCase {
+    int count;
+    size_t switchedOff;
+  };
+  // Below 30 cycles the panel's own repetition is switched off after every cycle.
+  for (const TCase c : {TCase{3, 3}, TCase{30, 0}}) {
+    CRecordingCutPanel panel;
+    settings::CCutTest test(store.store, panel);
+    test.count = c.count;
+    test.intervalMs = 0;
+    std::vector<std::string> shown;
+    test.progress = [&shown](const std::string& t) { shown.push_back(t); };
+    test.Run(nullptr);
+    EXPECT_EQ(test.Done(), c.count);
+    EXPECT_EQ(panel.Count("repeat").size(), static_cast<size_t>(c.count));
+    EXPECT_EQ(panel.Count("stop off").size(), static_cast<size_t>(c.count));
+    EXPECT_EQ(panel.Count("switch off").size(), c.switchedOff);
+    EXPECT_EQ(panel.log.front(), "reset");
+    EXPECT_EQ(panel.log.back(), "switch on");
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], platform::FormatC("%d / %d", c.count, c.count));
+    EXPECT_EQ(shown.back(), std::to_string(c.count));
+  }
+}
+
+TEST(CutTest, StartAndStopFollowTheControllerAndAutomation) {
+  settings_test::TStoreFixture store;
+  store.store.Settings.Info.Language = 3;
+  CRecordingCutPanel panel;
+  panel.finishes = false;
+  settings::CCutTest test(store.store, panel);
+  test.intervalMs = 0;
+
+  panel.open = false;
+  EXPECT_EQ(test.Start(), "");
+  EXPECT_FALSE(test.Running()) << "nothing without an open controller";
+  panel.open = true;
+  store.store.GlobalPara.Info.UseAutoProcess = 1;
+  EXPECT_EQ(test.Start(), "Automation cannot be turned on in test mode, please turn off automation");
+  EXPECT_FALSE(test.Running());
+  EXPECT_EQ(test.Stop(), "Automation cannot be turned on in test mode, please turn off automation");
+  EXPECT_TRUE(panel.Count("panel stop").empty());
+  test.count = 0;
+  store.store.GlobalPara.Info.UseAutoProcess = 0;
+  EXPECT_EQ(test.Start(), "");
+  EXPECT_FALSE(test.Running()) << "a count below 1 starts no cycle";
+
+  test.count = 5;
+  EXPECT_EQ(test.Start(), "");
+  EXPECT_TRUE(test.Running());
+  EXPECT_EQ(test.Stop(), "");
+  ASSERT_TRUE(test.WaitFinished(10000));
+  EXPECT_EQ(panel.Count("panel stop").size(), 1u);
+  EXPECT_EQ(panel.Count("repeat").size(), 1u) << "a pending cycle is not started again";
+  EXPECT_EQ(test.Done(), 0);
 }
 
 }  // namespace

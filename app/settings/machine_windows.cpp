@@ -102,6 +102,12 @@ const std::array<int, 16> CIoStatus::kOutputButtons = {1376, 1377, 1378, 1379, 1
 const std::array<const char*, 16> CIoStatus::kOutputVariables = {"M40", "M41", "M42", "M43", "M44", "M45",
                                                                  "M46", "M47", "M30", "M31", "M32", "M33",
                                                                  "M34", "M35", "M36", "M37"};
+const std::array<int, 16> CIoStatus::kSecondInputLamps = {1419, 1420, 1421, 1422, 1427, 1432, 1435, 1442,
+                                                          1458, 1476, 1477, 1478, 1479, 1480, 1481, 1482};
+const std::array<int, 16> CIoStatus::kSecondOutputLamps = {1444, 1445, 1446, 1448, 1449, 1451, 1452, 1454,
+                                                           1460, 1475, 1483, 1484, 1485, 1486, 1487, 1488};
+const std::array<int, 16> CIoStatus::kSecondOutputButtons = {1393, 1394, 1395, 1396, 1397, 1400, 1401, 1402,
+                                                             1403, 1404, 1407, 1408, 1409, 1410, 1411, 1412};
 const std::array<std::array<int, 4>, 3> CIoStatus::kMotorLamps = {
     {{1389, 1398, 1405, 1413}, {1423, 1425, 1428, 1430}, {1433, 1436, 1438, 1440}}};
 
@@ -123,6 +129,14 @@ std::vector<std::pair<int, bool>> CIoStatus::Refresh() {
     UpdateLamp(m_lamps.inputs[i], (in >> i) & 1, kInputLamps[i], changed);
     const long out = std::atol(m_machine.Query("M39", 50).c_str());
     UpdateLamp(m_lamps.outputs[i], (out >> i) & 1, kOutputLamps[i], changed);
+  }
+  if (secondRow) {
+    const uint32_t in = m_machine.ReadIoInputs();
+    const uint32_t out = m_machine.ReadIoOutputs();
+    for (int i = 0; i < 16; ++i) {
+      UpdateLamp(m_lamps.secondInputs[i], (in >> i) & 1u, kSecondInputLamps[i], changed);
+      UpdateLamp(m_lamps.secondOutputs[i], (out >> i) & 1u, kSecondOutputLamps[i], changed);
+    }
   }
   const TDeviceParaInfo& d = m_params.DevicePara.Info;
   for (int n = 1; n <= 3; ++n) {
@@ -158,6 +172,15 @@ std::string CIoStatus::ClickOutput(int bit) {
       std::string(kOutputVariables[bit]) + (m_lamps.outputs[bit] == 0 ? "=1" : "=0");
   m_machine.Query(command, 50);
   return command;
+}
+
+uint32_t CIoStatus::ClickSecondOutput(int bit) {
+  uint32_t word = m_machine.ReadIoOutputs();
+  if (bit < 0 || bit > 15) return word;
+  if (m_lamps.secondOutputs[bit] == 0) word |= 1u << bit;
+  else word &= ~(1u << bit);
+  m_machine.WriteIoOutputs(word);
+  return word;
 }
 
 std::vector<std::pair<int, bool>> CExIoStatus::Refresh() {

@@ -79,12 +79,17 @@ class CMotionControl {
 struct TIoLamps {
   std::array<int, 16> inputs;
   std::array<int, 16> outputs;
+  /// The second row of template 3340: the IO device's bits 0 to 15.
+  std::array<int, 16> secondInputs;
+  std::array<int, 16> secondOutputs;
   /// Motors X, Y, Z: positive limit, negative limit, home, alarm.
   std::array<std::array<int, 4>, 3> motors;
   std::array<bool, 3> alarmSeen{false, false, false};
   TIoLamps() {
     inputs.fill(-1);
     outputs.fill(-1);
+    secondInputs.fill(-1);
+    secondOutputs.fill(-1);
     for (auto& m : motors) m.fill(-1);
   }
 };
@@ -98,6 +103,16 @@ class CIoStatus {
   /// Output button of bit i: the command sent ("M40=1").
   std::string ClickOutput(int bit);
   const TIoLamps& Lamps() const { return m_lamps; }
+
+  /// Template 3340's second row (bits 16 to 31 of the window): the IO device's inputs and
+  /// outputs 0 to 15, refreshed with the first row so that its buttons switch by what
+  /// they show.
+  bool secondRow = false;
+  /// Its output button of bit i (0 to 15): the IO device's word written.
+  uint32_t ClickSecondOutput(int bit);
+  static const std::array<int, 16> kSecondInputLamps;
+  static const std::array<int, 16> kSecondOutputLamps;
+  static const std::array<int, 16> kSecondOutputButtons;
 
   static const std::array<int, 16> kInputLamps;
   static const std::array<int, 16> kOutputLamps;

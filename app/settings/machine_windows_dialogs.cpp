@@ -208,6 +208,20 @@ CIOStatusDialog::CIOStatusDialog(int templateId, const settings::TSettingsServic
       if (m_exIo) m_exIo->ClickOutput(i);
     });
   }
+  // Arm machines of the TeldaVerson kind also show the IO device's word as a second row.
+  if (m_io && templateId == 3340) {
+    m_io->secondRow = true;
+    grid->addWidget(new QLabel("IN", this), 4, 0);
+    grid->addWidget(new QLabel("OUT", this), 5, 0);
+    for (int i = 0; i < 16; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      grid->addWidget(lamp(settings::CIoStatus::kSecondInputLamps[k]), 4, i + 1, Qt::AlignCenter);
+      grid->addWidget(lamp(settings::CIoStatus::kSecondOutputLamps[k]), 5, i + 1, Qt::AlignCenter);
+      auto* b = MakeButton(this, settings::CIoStatus::kSecondOutputButtons[k], QString("OUT%1").arg(i + 16));
+      grid->addWidget(b, 6, i + 1);
+      connect(b, &QPushButton::clicked, this, [this, i] { m_io->ClickSecondOutput(i); });
+    }
+  }
   if (!extended) {
     auto* motors = new QGroupBox(QString::fromUtf8("电机状态"), this);
     auto* g = new QGridLayout(motors);

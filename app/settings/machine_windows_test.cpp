@@ -1,9 +1,11 @@
 // The machine windows' rules: motion control, the IO lamps and outputs, the console.
 
 #include "app/settings/machine_windows.h"
+#include "app/settings/machine_windows_dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <map>
 
 #include "app/settings/settings_test_support.h"
@@ -192,6 +194,44 @@ TEST(ControllerConsole, RepliesAreSplitAtTheControllerTagAndLoggedAsData) {
   reply.clear();
   EXPECT_EQ(console.Send(std::string(300, 'x')), "");
   EXPECT_EQ(sent.back().size(), 255u);
+}
+
+
+// Template 3340's second row shows the IO device's word: refreshed with the first row,
+// so its buttons set what is dark and clear what is lit (and clear before any refresh).
+TEST(MachineWindowsSecondRow, TheSecondRowFollowsAndSwitchesTheIoDevicesWord) {
+  settings_test::SettingsApp();
+  settings_test::TStoreFixture store;
+  settings_test::TBoxRecorder boxes;
+  auto owned = std::make_unique<CRecordingMotionMachine>();
+  CRecordingMotionMachine& machine = *owned;
+  machine.ioIn = 0x0003;
+  machine.ioOut = 0x8001;
+  CIOStatusDialog dialog(3340, boxes.Services(store.store), std::move(owned));
+  for (int id : {1419, 1482, 1444, 1488, 1393, 1412}) ASSERT_NE(dialog.Control(id), nullptr) << id;
+  static_cast<QPushButton*>(dialog.Control(1412))->click();
+  EXPECT_EQ(machine.ioOut, 0x0001u) << "bit 15 not yet shown: cleared";
+  machine.ioOut = 0x8001;
+  dialog.OnTimer();
+  EXPECT_TRUE(dialog.Lit(1419));
+  EXPECT_TRUE(dialog.Lit(1420));
+  EXPECT_FALSE(dialog.Lit(1421));
+  EXPECT_TRUE(dialog.Lit(1444));
+  EXPECT_TRUE(dialog.Lit(1488));
+  EXPECT_FALSE(dialog.Lit(1445));
+  static_cast<QPushButton*>(dialog.Control(1394))->click();  // bit 1, shown dark
+  EXPECT_EQ(machine.ioOut, 0x8003u);
+  static_cast<QPushButton*>(dialog.Control(1393))->click();  // bit 0, shown lit
+  EXPECT_EQ(machine.ioOut, 0x8002u);
+
+  // Other templates have no second row and never touch the IO device's word.
+  auto plain = std::make_unique<CRecordingMotionMachine>();
+  CRecordingMotionMachine& other = *plain;
+  CIOStatusDialog first(474, boxes.Services(store.store), std::move(plain));
+  EXPECT_EQ(first.Control(1393), nullptr);
+  other.ioIn = 0xFFFF;
+  first.OnTimer();
+  EXPECT_FALSE(first.Lit(1419));
 }
 
 }  // namespace

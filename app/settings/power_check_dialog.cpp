@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/devices/laser.h"
+#include "app/devices/power_check.h"
 #include "app/executor/cutter.h"
 #include "app/motion/io_device.h"
 #include "app/motion/mcc.h"
@@ -80,7 +81,10 @@ class CCutterPowerCheckMachine : public IPowerCheckMachine {
     const std::function<double()>& meter = second && m_meter2 ? m_meter2 : m_meter1;
     return meter ? meter() : 0.0;
   }
-  void SetMeterCaliFactor(double) override {}
+  // The serial meters that keep the factor themselves take it as their calibration A.
+  void SetMeterCaliFactor(double factor) override {
+    if (CPowerCheckBase* meter = m_cutter.PowerMeter(1)) meter->SetCalibrationA(factor);
+  }
   std::string Query(const std::string& command) override {
     XIMCC* mcc = m_cutter.Mcc();
     if (!mcc) return {};

@@ -25,8 +25,23 @@ std::unique_ptr<CPowerCheckBase> SerialMeter(int mode) {
 
 namespace settings {
 
+std::function<double()> ExecutorPowerMeter(DVCutter& cutter, int which) {
+  return [&cutter, which] {
+    CPowerCheckBase* meter = cutter.PowerMeter(which);
+    return meter ? meter->ReadPower() : 0.0;
+  };
+}
+
 std::function<double()> OpenPowerMeter(CParaStore& params, DVCutter& cutter, std::string* error) {
   const int mode = params.GlobalPara.Info.NewPowerCheckMode;
+  if (CPowerCheckBase* meter = cutter.PowerMeter(1)) {
+    // The controller's meter has no link of its own.
+    if (mode != 1 && !meter->Link().IsOpened()) {
+      if (error) *error = "功率计连接失败！";
+      return {};
+    }
+    return ExecutorPowerMeter(cutter, 1);
+  }
   if (mode == 1) {
     if (!cutter.Mcc()) {
       if (error) *error = "功率计连接失败！";

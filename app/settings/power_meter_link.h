@@ -15,6 +15,12 @@ namespace settings {
 
 /// A reader of the meter in W; empty, with the reason in error, when there is no meter
 /// or it does not open (a power map over a dead meter would store zeros as readings).
+/// The executor's first meter when it has one (UseDetector): every window then reads
+/// the same link; otherwise a meter of the settings opened for the reader.
 std::function<double()> OpenPowerMeter(CParaStore& params, DVCutter& cutter, std::string* error);
+
+/// A reader of the executor's meter 1 or 2 as it is at the time of each reading (0 while
+/// the machine has none).
+std::function<double()> ExecutorPowerMeter(DVCutter& cutter, int which);
 
 }  // namespace settings

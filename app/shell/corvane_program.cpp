@@ -52,6 +52,7 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/view_process_host.h"
+#include "app/shell/check_dialogs.h"
 #include "app/process/dv_visitor.h"
 #include "app/process/power_check.h"
 #include "app/process/process_control.h"
@@ -410,6 +411,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   InstallDeviceNotices(nullptr);
   UninstallSettingsDialogs(CDialogRegistry::Instance());
   UninstallEditingDialogs(CDialogRegistry::Instance());
+  UninstallCheckDialogs(CDialogRegistry::Instance());
   UninstallGeometryDialogs(CDialogRegistry::Instance());
   for (int id : {IDD_AUTOFOCUS, kGridCalibrationDialog, IDD_ADD_TO_LOCATE_MODULE, kSelectLocateModuleDialog})
     CDialogRegistry::Instance().Unregister(id);
@@ -636,10 +638,29 @@ bool CCorvaneProgram::Start() {
   m_frame->setCentralWidget(m_view);
   InstallSettingsDialogs(CDialogRegistry::Instance(), params, m_app->Cutter(), *m_prompts, m_app->ProgramDir(),
                          &m_view->DevicePages(), [this] { m_view->ShowWorkRange(); });
-  InstallEditingDialogs(CDialogRegistry::Instance(),
-                        ProgramEditingServices(*m_app, *m_doc, *m_view, *m_prompts, [factory](int right) {
-                          return factory->Records().Rights.HasRight(right);
-                        }));
+  {
+    editing::TEditingServices editingServices =
+        ProgramEditingServices(*m_app, *m_doc, *m_view, *m_prompts, [factory](int right) {
+          return factory->Records().Rights.HasRight(right);
+        });
+    // The layer window's first tab; a save shows the two shared switches on the panel.
+    editingServices.makeGlobalPage = GlobalPageFactory(
+        ProgramSettingsServices(params, m_app->Cutter(), *m_prompts, m_app->ProgramDir()), editingServices,
+        [this] {
+          CProcessDialog* panel = m_frame ? m_frame->Panel() : nullptr;
+          if (!panel) return;
+          const TGlobalParaInfo& g = m_app->Params().GlobalPara.Info;
+          panel->SetChecked(1869, g.NoAllProcess.Get() != 0);
+          panel->SetChecked(1526, g.NoAutoLocAsRepeatCut.Get() != 0);
+        });
+    InstallEditingDialogs(CDialogRegistry::Instance(), editingServices);
+    InstallCheckDialogs(CDialogRegistry::Instance(),
+                        ProgramSettingsServices(params, m_app->Cutter(), *m_prompts, m_app->ProgramDir()),
+                        [factory](int right) { return factory->Records().Rights.HasRight(right); },
+                        m_app->ProgramDir());
+    InstallCutTest(CDialogRegistry::Instance(),
+                   ProgramSettingsServices(params, m_app->Cutter(), *m_prompts, m_app->ProgramDir()), *m_frame);
+  }
   // The layer window's set controls are off while a job runs.
   if (CProcessDialog* panel = m_frame->Panel()) {
     panel->enableLayerSetControls = [view = QPointer<CCorvaneView>(m_view)](bool enable) {
@@ -651,6 +672,7 @@ bool CCorvaneProgram::Start() {
   // A power compensation that found its power keeps it in every process layer: the
   // layer window shows it and saves the table (on the window thread).
   if (CProcessControl* control = m_frame->Control()) {
+    InstallPowerCheckReaders(control->PowerCheck(), m_app->Cutter());
     control->PowerCheck().onCompensated = [view = QPointer<CCorvaneView>(m_view), app = m_app.get()](int percent,
                                                                                                      int which) {
       if (!view) return;

@@ -133,8 +133,11 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
       notice.text = error;
       if (ask) ask(notice);
     }
+    // The second detector reads the executor's second meter when the machine has one.
+    std::function<double()> meter2;
+    if (cutter.PowerMeter(2)) meter2 = settings::ExecutorPowerMeter(cutter, 2);
     auto* dialog =
-        new CPowerCheckNewDlg(services, settings::MakeCutterPowerCheckMachine(params, cutter, meter, {}), page);
+        new CPowerCheckNewDlg(services, settings::MakeCutterPowerCheckMachine(params, cutter, meter, meter2), page);
     dialog->setWindowFlag(Qt::Window);
     dialog->setModal(false);
     dialog->show();

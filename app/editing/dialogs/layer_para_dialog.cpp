@@ -45,6 +45,15 @@ constexpr int kExtendedSetControls[] = {kAppliedLabel, kSetNameLabel, kLayerSetN
 
 QString Id(int id) { return QString::number(id); }
 
+// The global page belongs to the settings windows; the dialog reaches its enabling,
+// NoAutoLocAsRepeatCut refresh and save by name. False when the page has no such
+// operation (the note shown without a page).
+bool CallGlobalPage(QWidget* page, const char* method, bool* result = nullptr) {
+  if (!page || page->metaObject()->indexOfMethod((std::string(method) + "()").c_str()) < 0) return false;
+  if (result) return QMetaObject::invokeMethod(page, method, Qt::DirectConnection, Q_RETURN_ARG(bool, *result));
+  return QMetaObject::invokeMethod(page, method, Qt::DirectConnection);
+}
+
 struct TBoxDef {
   int id;
   const char* label;
@@ -273,6 +282,10 @@ void CLayerParaDlg::Build() {
   connect(m_tabs, &QTabWidget::currentChanged, this, [this](int) {
     const int layer = CurrentLayer();
     if (layer > 0) m_pages[static_cast<size_t>(layer)]->RefreshEnabling();
+    if (m_tabs->currentWidget() == m_global) {
+      CallGlobalPage(m_global, "TakeNoAutoLocate");
+      CallGlobalPage(m_global, "EnablePage");
+    }
     ShowSetControls(layer > 0);
   });
 
@@ -449,6 +462,7 @@ void CLayerParaDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   TakeOverJobParameters();
   RebuildTabs(false);
+  CallGlobalPage(m_global, "EnablePage");
 }
 
 void CLayerParaDlg::CommitPages() {
@@ -522,6 +536,9 @@ void CLayerParaDlg::OnApplySet() {
 
 void CLayerParaDlg::OnSave() {
   Control(kSave)->setEnabled(false);
+  // The global page reports its own refusals and failures; the layers are saved anyway.
+  bool globalSaved = true;
+  CallGlobalPage(m_global, "SavePage", &globalSaved);
   CommitPages();
   bool ok = m_services.table->Save() != 0;
   if (!ok) Notice("LayerPara.ini cannot be saved", 0);
@@ -544,7 +561,7 @@ void CLayerParaDlg::OnSave() {
   }
   Control(kSave)->setEnabled(true);
   Log("Save global and layer parameters");
-  if (ok) Notice(res::LoadText(IDS_SAVE_SUCCESS), 500);
+  if (ok && globalSaved) Notice(res::LoadText(IDS_SAVE_SUCCESS), 500);
 }
 
 void CLayerParaDlg::OnImport() {
