@@ -235,6 +235,7 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
       {2115, "吸盘2", [this] { OnBtnOutput(2115); }},
       {2116, "压棍1", [this] { OnBtnOutput(2116); }},
       {2117, "压棍2", [this] { OnBtnOutput(2117); }},
+      {2529, "识别测能量", [this] { OnBtnEnergyCheck(); }},
   };
   int b = 0;
   for (const TButton& t : list) {
@@ -379,7 +380,7 @@ void CCapParaDlg::LockForRun(bool enable) {
     if (!modeThree)
       if (QWidget* w = Control(1954)) w->setEnabled(false);
     for (int id : {1697, 1701, 2120, 1376, 1031, 1698, 1699, 1700, 2103, 2104, 2112, 2113, 2114, 2115, 2116, 2117,
-                   2106, 1939, 1377})
+                   2106, 1939, 1377, 2529})
       if (QWidget* w = Control(id)) w->setEnabled(enable);
   });
 }
@@ -428,7 +429,7 @@ void CCapParaDlg::EnableParameters(bool enable) {
     if (id == 1954 && m_s.params->DevicePara.Info.AxisCtrlMode != 3) continue;
     if (QWidget* w = Control(id)) w->setEnabled(enable);
   }
-  for (int id : {2199, 1733, 2177})
+  for (int id : {2199, 1733, 2177, 2529})
     if (QWidget* w = Control(id)) w->setEnabled(enable);
 }
 
@@ -724,6 +725,14 @@ void CCapParaDlg::showEvent(QShowEvent* event) {
     EnableParameters(false);
     RefreshOutputButtons();
   }
+}
+
+void CCapParaDlg::OnBtnEnergyCheck() {
+  if (!m_energyCheck && m_s.makeEnergyCheck) m_energyCheck = m_s.makeEnergyCheck(this);
+  if (!m_energyCheck) return;
+  m_energyCheck->show();
+  m_energyCheck->raise();
+  m_energyCheck->activateWindow();
 }
 
 void CCapParaDlg::OnBtnPlatform() {

@@ -5,6 +5,7 @@
 // CReelMachineButtons and CCapTaskMgr; this class shows them.
 
 #include <QDialog>
+#include <QPointer>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -57,6 +58,9 @@ struct TCapParaServices {
   std::function<void()> undoJobMove;
   /// The view's reel platform dialog (425).
   std::function<void()> showPlatformDialog;
+  /// Makes the energy check window (626) with the given parent; none when the program
+  /// has no such window.
+  std::function<QWidget*(QWidget* parent)> makeEnergyCheck;
   /// Asks for files to queue (the Add button); empty when cancelled.
   std::function<std::vector<std::string>()> chooseFiles;
 };
@@ -91,6 +95,8 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   void OnBtnReset();
   void OnBtnMove(int how);  ///< 0 up, 1 down, 2 top
   void OnBtnPlatform();
+  /// "识别测能量": the dialog's own energy check window, made on first use, then shown.
+  void OnBtnEnergyCheck();
   void OnBtnOutput(int button);
   void OnBtnKnifeDistance();
   void OnCountEdited(int row, const std::string& text);
@@ -122,6 +128,7 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   QTableWidget* m_list = nullptr;
   QLabel* m_totalArea = nullptr;
   std::map<int, QWidget*> m_controls;
+  QPointer<QWidget> m_energyCheck;
   std::vector<int> m_parameterIds;
   bool m_updatingTable = false;
 };

@@ -144,4 +144,40 @@ TEST_F(ReelWindows, ReelWindowShowsTheQueueAndKeepsItsRules) {
   EXPECT_FALSE(Find<QLineEdit>(dialog, 1506)->isEnabled());
 }
 
+TEST_F(ReelWindows, CheckPowerOpensOneEnergyCheckWindowAfterThePassword) {
+  TCapParaServices s;
+  s.params = store.get();
+  s.cutter = cutter.get();
+  s.prompts = &prompts;
+  s.queueFile = home / "CapAutoProcessFile.dat";
+  s.settingsPassword = "abc123";
+  s.hasRight = [](int) { return true; };
+  s.askPassword = [] { return std::optional<std::string>("abc123"); };
+  int made = 0;
+  s.makeEnergyCheck = [&made](QWidget* parent) {
+    ++made;
+    auto* w = new QWidget(parent, Qt::Window);
+    w->setObjectName("626");
+    return w;
+  };
+  CCapParaDlg dialog(s);
+  dialog.show();
+  auto* button = Find<QAbstractButton>(dialog, 2529);
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->isEnabled()) << "a parameter control: locked until the password";
+  QTest::mouseClick(Find<QAbstractButton>(dialog, 1377), Qt::LeftButton);
+  ASSERT_TRUE(button->isEnabled());
+  QTest::mouseClick(button, Qt::LeftButton);
+  auto* check = dialog.findChild<QWidget*>("626");
+  ASSERT_NE(check, nullptr);
+  EXPECT_TRUE(check->isVisible());
+  check->hide();
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(made, 1) << "made on first use, then shown again";
+  EXPECT_TRUE(check->isVisible());
+  dialog.LockForRun(false);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(button->isEnabled()) << "locked while the reel runs";
+}
+
 }  // namespace

@@ -213,6 +213,7 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
       job.pEditor->ClearHistory();
     };
     d.showPlatformDialog = [view] { view->ShowPlatformDialog(); };
+    d.makeEnergyCheck = [](QWidget* parent) { return CDialogRegistry::Instance().Create(626, parent); };
     d.chooseFiles = [parent]() {
       std::vector<std::string> paths;
       for (const QString& f : QFileDialog::getOpenFileNames(parent, QString(), QString(),
