@@ -148,6 +148,17 @@ TPanelButtons CProcessControl::Buttons() const {
   return m_buttons;
 }
 
+void CProcessControl::SetRunButtons(bool start, bool stop, bool pause, bool resume) {
+  {
+    std::lock_guard<std::mutex> lock(m_buttonMutex);
+    m_buttons.start = start;
+    m_buttons.stop = stop;
+    m_buttons.pause = pause;
+    m_buttons.resume = resume;
+  }
+  NotifyPanel();
+}
+
 void CProcessControl::SetStatusText(const std::string& text, int pane) {
   // The frame copies the text while the send waits, so a local string is enough.
   std::string copy = text;

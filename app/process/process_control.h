@@ -169,6 +169,10 @@ class CProcessControl {
 
   // ---- what the widget shows ----
   TPanelButtons Buttons() const;
+  /// A production line that runs its own cycle sets the run buttons (start, stop,
+  /// pause, continue) and the panel's run state itself.
+  void SetRunButtons(bool start, bool stop, bool pause, bool resume);
+  void SetLineRunState(bool running) { EnterRunState(running); }
   unsigned ProcessCount() const { return m_nProcessCount; }
   int Cycles() const { return m_nCycles; }
   bool ArrayMode() const { return m_bArrayMode; }
