@@ -83,3 +83,32 @@ TEST(DualLineRules, PassTimeUsesFullTimesAcrossMidnight) {
 }
 
 }  // namespace
+
+#include <atomic>
+#include <thread>
+
+#include "app/lines/dual_line.h"
+#include "app/process/block_select_grid.h"
+
+namespace {
+
+TEST(DualLineLaser, OnlyOneOfTwoRacingPlatformsTakesTheLaser) {
+  CBlockSelectGrid grid;
+  CDualLine line(TDualLineServices{}, grid);
+  for (int round = 0; round < 500; ++round) {
+    std::atomic<int> wins{0};
+    std::atomic<bool> go{false};
+    auto take = [&] {
+      while (!go) std::this_thread::yield();
+      if (line.TryTakeLaser()) ++wins;
+    };
+    std::thread a(take), b(take);
+    go = true;
+    a.join();
+    b.join();
+    ASSERT_EQ(wins.load(), 1) << "round " << round;
+    line.ReleaseLaser();
+  }
+}
+
+}  // namespace
