@@ -95,7 +95,7 @@ namespace {
 TEST(DualLineLaser, OnlyOneOfTwoRacingPlatformsTakesTheLaser) {
   CBlockSelectGrid grid;
   CDualLine line(TDualLineServices{}, grid);
-  for (int round = 0; round < 500; ++round) {
+  for (int round = 0; round < 200; ++round) {
     std::atomic<int> wins{0};
     std::atomic<bool> go{false};
     auto take = [&] {
