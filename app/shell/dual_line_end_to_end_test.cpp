@@ -21,7 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-#include <iostream>
+#include <cmath>
 #include <regex>
 
 #include "app/executor/cutter.h"
@@ -71,6 +71,12 @@ class DualLineEndToEnd : public shell::test::ProgramTest {
     std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
     dev = std::regex_replace(dev, std::regex("AxisCtrlMode=0"), "AxisCtrlMode=1");
     shell::test::WriteFile(home / "PrefDev.ini", dev);
+    // Platform 2's Y motor travels as far as platform 1's on this machine.
+    std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
+    machine = std::regex_replace(machine, std::regex("\\[Motor4\\]\r?\nNegativeLimit=-80000\r?\nPositiveLimit=80000"),
+                                 "[Motor4]\nNegativeLimit=-640000\nPositiveLimit=640000");
+    ASSERT_NE(machine.find("-640000"), std::string::npos);
+    shell::test::WriteFile(home / "SimMachine.ini", machine);
     Machine::Instance().ClearMarked();
   }
   void TearDown() override {
@@ -110,7 +116,7 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
   layer.RepeatCnt = 1;
   layer.TurnCnt = 1;
   const std::string gerber =
-      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+      (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
   ASSERT_GT(program->Doc().m_jobData.m_blockData.m_seqBlocks.Length(), 0) << "a block job";
   frame.resize(1400, 900);
@@ -172,8 +178,8 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
   ASSERT_NE(automation, nullptr);
   ASSERT_TRUE(automation->isVisible()) << "machine type 1 shows the automation box";
   // The box may show a value the settings no longer hold; the operator clicks until it is on.
-  for (int i = 0; i < 2 && app.Params().GlobalPara.Info.UseAutoProcess.Get() == 0; ++i) Click(automation);
-  for (const auto& p : prompts.Prompts()) std::cerr << "PROMPT " << p.text << "\n";
+  // A click on the box's own mark (a stretched box does not take clicks beside its text).
+  for (int i = 0; i < 2 && app.Params().GlobalPara.Info.UseAutoProcess.Get() == 0; ++i) automation->click();
   ASSERT_TRUE(app.Params().GlobalPara.Info.UseAutoProcess.Get() != 0);
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
@@ -183,16 +189,14 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
   CDualLine& line = dialog->Line();
   ASSERT_TRUE(WaitUntil([&] { return line.IsRunning(); }, 10000)) << "Start runs the line";
 
-  // Passes in order, by the counters the window shows; each pass's marked vectors.
+  // Passes in order, by the counters the window shows.
   std::vector<int> order;
-  std::vector<size_t> passEnds;
   int seen1 = 0, seen2 = 0;
   auto poll = [&] {
     const int c1 = edit(2119)->text().toInt(), c2 = edit(2120)->text().toInt();
     while (seen1 < c1 || seen2 < c2) {
       if (seen1 < c1) ++seen1, order.push_back(1);
       else ++seen2, order.push_back(2);
-      passEnds.push_back(Machine::Instance().Marked().size());
     }
   };
   ASSERT_TRUE(WaitUntil([&] {
@@ -212,15 +216,26 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
   EXPECT_NE(std::find(log.begin(), log.end(), "M44=0"), log.end());
 
   // Every block of a pass is the pass's first block moved by its place in the array.
+  // The simulated machine records vectors on its one stage (motors 1 and 2): platform
+  // 2's own Y motor is not part of them, so its rows are checked in X only.
+  // Each pass cuts the same job six times: the passes are consecutive runs of vectors
+  // of the first pass's length.
   const std::vector<MarkedVector> marked = Machine::Instance().Marked();
+  // The job's length: the first vector of block 2 is the first of block 1 moved one
+  // pitch in X (the board is smaller than the pitch, so nothing else lies there).
+  size_t perBlock = 0;
+  for (size_t k = 1; k < marked.size() && !perBlock; ++k)
+    if (std::abs(marked[k].x0 - (marked[0].x0 + pitchX)) < kMicron && std::abs(marked[k].y0 - marked[0].y0) < kMicron)
+      perBlock = k;
+  ASSERT_GT(perBlock, 0u) << "block 2 of the first pass";
+  ASSERT_GE(marked.size(), 3 * 6 * perBlock);
   size_t begin = 0;
   for (size_t pass = 0; pass < 3; ++pass) {
-    const size_t end = passEnds[pass];
-    ASSERT_EQ((end - begin) % 6, 0u) << "pass " << pass;
-    const size_t perBlock = (end - begin) / 6;
-    ASSERT_GT(perBlock, 0u);
+    const size_t end = begin + 6 * perBlock;
+    const bool platform1 = order[pass] == 1;
     for (size_t block = 1; block < 6; ++block) {
-      const double dx = static_cast<double>(block % 3) * pitchX, dy = static_cast<double>(block / 3) * pitchY;
+      const double dx = static_cast<double>(block % 3) * pitchX;
+      const double dy = platform1 ? static_cast<double>(block / 3) * pitchY : 0.0;
       for (size_t i = 0; i < perBlock; ++i) {
         const MarkedVector& first = marked[begin + i];
         const MarkedVector& got = marked[begin + block * perBlock + i];
@@ -232,9 +247,11 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
     }
     if (pass == 2) {
       // Platform 1 cuts its board at the same place each time.
-      const size_t firstPass = passEnds[0];
-      ASSERT_EQ(end - begin, firstPass) << "the same job on platform 1";
-      for (size_t i = 0; i < firstPass; ++i) ASSERT_NEAR(marked[begin + i].x0, marked[i].x0, kMicron) << i;
+      const size_t firstPass = 6 * perBlock;
+      for (size_t i = 0; i < firstPass; ++i) {
+        ASSERT_NEAR(marked[begin + i].x0, marked[i].x0, kMicron) << i;
+        ASSERT_NEAR(marked[begin + i].y0, marked[i].y0, kMicron) << i;
+      }
     }
     begin = end;
   }
