@@ -186,6 +186,7 @@ void CDpaParaDlg::BuildControls() {
   auto edit = [&](int id) {
     auto* e = new QLineEdit;
     name(e, id);
+    e->setMinimumWidth(72);
     e->setMaximumWidth(90);
     return e;
   };
