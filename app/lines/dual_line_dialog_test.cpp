@@ -42,9 +42,10 @@ class DualLineDialog : public process_test::SimulatedPanel {
     LineDialogApp();
     SimulatedPanel::SetUp();
   }
-  std::unique_ptr<CDpaParaDlg> MakeDialog(CParaStore* params = nullptr) {
+  std::unique_ptr<CDpaParaDlg> MakeDialog(CParaStore* params = nullptr, CProductionModes* modes = nullptr) {
     if (!control) MakeControl();
     TDpaDialogServices s;
+    s.modes = modes;
     s.line.params = params ? params : store.get();
     s.line.cutter = cutter.get();
     s.line.panel = control.get();
@@ -210,6 +211,50 @@ TEST_F(DualLineDialog, TheWindowInstallsTheLineAsTheDualPlatformMode) {
     EXPECT_FALSE(modes.IsRunning(IProductionModes::DualPlatform));
   }
   EXPECT_FALSE(modes.Has(IProductionModes::DualPlatform)) << "removed with the window";
+}
+
+TEST_F(DualLineDialog, ThePanelsStartPauseContinueAndStopDriveTheCycleOnMachineTypeOne) {
+  CProductionModes modes;
+  TProcessServices ps;
+  ps.params = store.get();
+  ps.cutter = cutter.get();
+  ps.runState = &runState;
+  ps.prompts = &prompts;
+  ps.host = &host;
+  ps.modes = &modes;
+  ps.settingsPassword = "abc123";
+  control = std::make_unique<CProcessControl>(ps);
+  panel.control = control.get();
+  store->DevicePara.Info.AxisCtrlMode = 1;
+  store->GlobalPara.Info.UseAutoProcess = 1;
+  dialog = MakeDialog(nullptr, &modes);
+  dialog->Line().Grid() = {1, 1, 0, 0};
+  dialog->GridCtrl().SetGrid(1, 1, 0, 0);
+  dialog->Line().testMode = 1;
+  auto after = [this](const std::string& command, size_t from) {
+    const auto log = ControllerLog();
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i] == command) return i;
+    return std::string::npos;
+  };
+  control->OnBtnStart();
+  ASSERT_TRUE(dialog->Line().IsRunning()) << "Start reaches the line";
+  EXPECT_TRUE(modes.IsRunning(IProductionModes::DualPlatform));
+  const size_t started = ControllerLog().size();
+  control->OnBtnPause();
+  const size_t paused = after("M35=1", started);
+  EXPECT_NE(paused, std::string::npos) << "pause reaches the line";
+  EXPECT_TRUE(control->Buttons().resume);
+  control->OnBtnContinue();
+  EXPECT_NE(after("M35=0", paused), std::string::npos) << "continue reaches the line";
+  EXPECT_TRUE(control->Buttons().pause);
+  control->OnBtnStop();
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    QCoreApplication::processEvents();
+    return !dialog->Line().IsRunning();
+  }, 120)) << "stop ends the line";
+  EXPECT_TRUE(control->Buttons().start);
+  dialog.reset();  // before the modes it removes itself from
 }
 
 }  // namespace
