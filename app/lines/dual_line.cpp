@@ -1,6 +1,7 @@
 #include "app/lines/dual_line.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "app/executor/cutter.h"
