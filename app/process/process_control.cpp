@@ -148,13 +148,13 @@ TPanelButtons CProcessControl::Buttons() const {
   return m_buttons;
 }
 
-void CProcessControl::SetRunButtons(bool start, bool pause, bool resume, bool stop) {
+void CProcessControl::SetRunButtons(bool start, bool stop, bool pause, bool resume) {
   {
     std::lock_guard<std::mutex> lock(m_buttonMutex);
     m_buttons.start = start;
+    m_buttons.stop = stop;
     m_buttons.pause = pause;
     m_buttons.resume = resume;
-    m_buttons.stop = stop;
   }
   NotifyPanel();
 }

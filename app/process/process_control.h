@@ -169,8 +169,10 @@ class CProcessControl {
 
   // ---- what the widget shows ----
   TPanelButtons Buttons() const;
-  /// A production mode sets the run buttons (start, pause, continue, stop enabled).
-  void SetRunButtons(bool start, bool pause, bool resume, bool stop);
+  /// A production line that runs its own cycle sets the run buttons (start, stop,
+  /// pause, continue) and the panel's run state itself.
+  void SetRunButtons(bool start, bool stop, bool pause, bool resume);
+  void SetLineRunState(bool running) { EnterRunState(running); }
   unsigned ProcessCount() const { return m_nProcessCount; }
   int Cycles() const { return m_nCycles; }
   /// The finished-cycle count back to 0 (the cut test counts its own cycles).

@@ -8,6 +8,7 @@
 #include "app/cam/engine_link.h"
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
+#include "app/lines/dual_line_dialog.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/process/array_process_dialog.h"
@@ -26,7 +27,9 @@
 #include "app/shell/dialog_registry.h"
 #include "app/shell/frame_event_hub.h"
 #include "app/shell/frame_process_host.h"
+#include "app/shell/line_database_link.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/core/message_ids.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
@@ -166,7 +169,13 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     TPlatCleanServices s;
     s.params = &app.Params();
     s.cutter = &app.Cutter();
-    s.toLoadPositions = [&app] {
+    s.toLoadPositions = [&app, view = c.view] {
+      // The dual-platform line's own load moves, while its window exists.
+      if (auto* line = view ? dynamic_cast<CDpaParaDlg*>(view->Dialogs().Find("CDpaParaDlg")) : nullptr) {
+        line->Line().MovePlat1ToLoad();
+        line->Line().MovePlat2ToLoad();
+        return;
+      }
       XIMCC* mcc = app.Cutter().ServingMcc();
       if (!mcc) return;
       const TDeviceParaInfo& d = app.Params().DevicePara.Info;
@@ -179,6 +188,53 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     auto cleaning = std::make_shared<CPlatCleanRun>(s);
     c.frame->Hub()->Hooks().platformClean = [cleaning](int platform) { cleaning->StartCleaning(platform); };
   }
+  // The dual-platform line's window (machine type 1): the view makes it hidden at start
+  // and 1950 shows it; while it exists the panel's run commands reach its cycle.
+  registry.Register(CDpaParaDlg::kTemplate, [c](QWidget* parent) -> QWidget* {
+    CCorvaneApp& app = *c.app;
+    CMainFrame* frame = c.frame;
+    TDpaDialogServices s;
+    s.line.params = &app.Params();
+    s.line.cutter = &app.Cutter();
+    s.line.panel = frame ? frame->Control() : nullptr;
+    s.line.prompts = c.prompts;
+    s.line.locator = frame && frame->Control() ? &frame->Control()->Locator() : nullptr;
+    s.line.pauseGate = &app.PauseEvent();
+    s.modes = c.modes;
+    s.settingsPassword = c.settingsPassword;
+    CCorvaneDoc* doc = c.doc;
+    s.openJob = [doc, open = c.openDocument](const std::string& path) {
+      // The line's job is opened without asking about unsaved changes.
+      doc->m_bJobLoaded = 0;
+      if (open) open(path);
+    };
+    s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
+    s.panelControl = [frame](int id) -> QWidget* {
+      return frame && frame->Panel() ? frame->Panel()->Control(id) : nullptr;
+    };
+    s.platformChanged = [frame] {
+      if (frame && frame->Control()) frame->Control()->HandleMessage({WM_PLATFORM_CHANGED, 0, 0});
+    };
+    s.drawingHeight = [frame] {
+      TBoundRect box;
+      if (!frame || !frame->ProcessHost() || !frame->ProcessHost()->JobBounds(box)) return 0.0;
+      return box.fMaxY - box.fMinY;
+    };
+    s.openDatabase = [](QWidget* owner) { OpenLineDatabaseDialog(owner); };
+    s.openCleaning = [](QWidget* owner) {
+      if (QWidget* cleaning = CDialogRegistry::Instance().Create(3337, owner)) {
+        cleaning->setWindowFlag(Qt::Window);
+        cleaning->show();
+        cleaning->raise();
+      }
+    };
+    s.startCleaning = [frame](int platform) {
+      if (frame && frame->Hub() && frame->Hub()->Hooks().platformClean) frame->Hub()->Hooks().platformClean(platform);
+    };
+    auto* dialog = new CDpaParaDlg(s, parent);
+    dialog->setWindowFlag(Qt::Window);
+    return dialog;
+  });
   // The general progress window the view creates hidden at start.
   registry.Register(IDD_PROGRESS, [](QWidget* parent) -> QWidget* { return new CProgressDialog(parent); });
   registry.Register(IDD_ARRAY_PROCESS, [c, link](QWidget* parent) -> QWidget* {

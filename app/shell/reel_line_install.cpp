@@ -107,7 +107,7 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
   };
   s.panelButtons = [frame](bool start, bool pause, bool resume, bool stop) {
     QMetaObject::invokeMethod(frame, [frame, start, pause, resume, stop] {
-      if (CProcessControl* panel = frame->Control()) panel->SetRunButtons(start, pause, resume, stop);
+      if (CProcessControl* panel = frame->Control()) panel->SetRunButtons(start, stop, pause, resume);
     }, Qt::QueuedConnection);
   };
   s.setRunState = [frame](bool running) {

@@ -1,0 +1,260 @@
+// The line window's own rules, driven as the operator does on a window of its own:
+// block combos and corner labels, the password, the range check, the block offsets
+// and what Save keeps.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/lines/dual_line_dialog.h"
+#include "app/process/block_select_ctrl.h"
+#include "app/process/process_test_support.h"
+#include "app/process/production_modes.h"
+
+namespace {
+
+namespace dl = dual_line;
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+QApplication& LineDialogApp() {
+  static int argc = 1;
+  static char name[] = "app_lines_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
+                                                      : new QApplication(argc, argv);
+  return *app;
+}
+
+class DualLineDialog : public process_test::SimulatedPanel {
+ protected:
+  void SetUp() override {
+    LineDialogApp();
+    SimulatedPanel::SetUp();
+  }
+  std::unique_ptr<CDpaParaDlg> MakeDialog(CParaStore* params = nullptr, CProductionModes* modes = nullptr) {
+    if (!control) MakeControl();
+    TDpaDialogServices s;
+    s.modes = modes;
+    s.line.params = params ? params : store.get();
+    s.line.cutter = cutter.get();
+    s.line.panel = control.get();
+    s.line.prompts = &prompts;
+    s.line.locator = &locator;
+    s.settingsPassword = "abc123";
+    s.askPassword = [this](QWidget*) { return typed; };
+    return std::make_unique<CDpaParaDlg>(s);
+  }
+  void TearDown() override {
+    dialog.reset();
+    fresh.reset();
+    SimulatedPanel::TearDown();
+  }
+  QLineEdit* Edit(int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); }
+  QAbstractButton* Button(int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); }
+  QComboBox* Combo(int id) { return dialog->findChild<QComboBox*>(QString::number(id)); }
+  QString Label(int id) { return dialog->findChild<QLabel*>(QString::number(id))->text(); }
+  void Unlock() {
+    typed = "abc123";
+    QTest::mouseClick(Button(1379), Qt::LeftButton);
+    ASSERT_TRUE(Edit(1454)->isEnabled());
+  }
+  void Save(int columns, int rows) {
+    Edit(1454)->setText(QString::number(columns));
+    Edit(1456)->setText(QString::number(rows));
+    QTest::mouseClick(Button(1483), Qt::LeftButton);
+  }
+  std::string T(int id) { return dl::Text(id, store->Settings.Info.Language.Get()); }
+
+  std::optional<std::string> typed;
+  std::unique_ptr<CParaStore> fresh;
+  std::unique_ptr<CDpaParaDlg> dialog;
+};
+
+TEST_F(DualLineDialog, ThreeByTwoGivesSixBlocksAndTheCornerLabels) {
+  dialog = MakeDialog();
+  dialog->show();
+  Unlock();
+  Save(3, 2);
+  for (int id : {1962, 1963}) {
+    QStringList items;
+    for (int i = 0; i < Combo(id)->count(); ++i) items << Combo(id)->itemText(i);
+    EXPECT_EQ(items, (QStringList{"1,1", "2,1", "3,1", "1,2", "2,2", "3,2"})) << id;
+  }
+  EXPECT_EQ(Label(1729), "(3 ,1)");
+  EXPECT_EQ(Label(1731), "(1 ,2)");
+  EXPECT_EQ(Label(1732), "(3 ,2)");
+  EXPECT_EQ(dialog->GridCtrl().Grid().Columns(), 3);
+  EXPECT_TRUE(prompts.Shown(T(dl::kTextSaveOk)));
+}
+
+TEST_F(DualLineDialog, AWrongPasswordKeepsTheControlsLockedAndShowingLocksThemAgain) {
+  dialog = MakeDialog();
+  dialog->show();
+  EXPECT_FALSE(Edit(1454)->isEnabled());
+  typed = "nope";
+  QTest::mouseClick(Button(1379), Qt::LeftButton);
+  EXPECT_FALSE(Edit(1454)->isEnabled());
+  EXPECT_TRUE(prompts.Shown(T(dl::kTextWrongPassword)));
+  typed.reset();
+  QTest::mouseClick(Button(1379), Qt::LeftButton);
+  EXPECT_FALSE(Edit(1454)->isEnabled()) << "cancelled";
+  Unlock();
+  dialog->hide();
+  dialog->show();
+  EXPECT_FALSE(Edit(1454)->isEnabled()) << "every show locks again";
+}
+
+TEST_F(DualLineDialog, CountsOutsideOneToFortyAreRefusedAndNothingIsSaved) {
+  dialog = MakeDialog();
+  dialog->show();
+  Unlock();
+  Save(3, 2);
+  const std::string before = FileText(home / "PrefCtrl.ini");
+  for (auto [columns, rows] : {std::pair{0, 2}, {41, 2}, {3, 41}, {3, -1}}) {
+    Save(columns, rows);
+    EXPECT_EQ(dialog->Line().Grid().numberX, 3) << columns << "x" << rows;
+    EXPECT_EQ(dialog->Line().Grid().numberY, 2) << columns << "x" << rows;
+    EXPECT_EQ(Edit(1454)->text(), "3") << "the edit shows the kept count again";
+  }
+  EXPECT_TRUE(prompts.Shown(T(dl::kTextCountRange)));
+  EXPECT_EQ(FileText(home / "PrefCtrl.ini"), before) << "nothing saved";
+}
+
+TEST_F(DualLineDialog, OffsetsAreSavedAndReloadedAndABlockThatCannotBeStoredIsRefused) {
+  dialog = MakeDialog();
+  dialog->show();
+  Unlock();
+  Save(10, 8);
+  Combo(1962)->setCurrentIndex(5);
+  Edit(1449)->setText("0.125");
+  Edit(1452)->setText("-0.5");
+  QTest::mouseClick(Button(1692), Qt::LeftButton);
+  Combo(1963)->setCurrentIndex(63);
+  Edit(1450)->setText("1.5");
+  Edit(1453)->setText("2.25");
+  QTest::mouseClick(Button(1693), Qt::LeftButton);
+  // Block 70 has no key in the file: the window says so and keeps nothing.
+  Combo(1962)->setCurrentIndex(70);
+  Edit(1449)->setText("9");
+  QTest::mouseClick(Button(1692), Qt::LeftButton);
+  EXPECT_TRUE(prompts.Shown(T(dl::kTextOffsetNotStored)));
+  EXPECT_EQ(dialog->Line().OffsetX(1)[70], 0);
+  EXPECT_EQ(Edit(1449)->text(), "0.000");
+  QTest::mouseClick(Button(1483), Qt::LeftButton);
+
+  // A fresh store and window, as after a restart.
+  dialog.reset();
+  fresh = std::make_unique<CParaStore>(home.Path());
+  ASSERT_EQ(fresh->LoadAll(), 1);
+  dialog = MakeDialog(fresh.get());
+  dialog->show();
+  EXPECT_DOUBLE_EQ(dialog->Line().OffsetX(1)[5], 0.125);
+  EXPECT_DOUBLE_EQ(dialog->Line().OffsetY(1)[5], -0.5);
+  EXPECT_DOUBLE_EQ(dialog->Line().OffsetX(2)[63], 1.5);
+  EXPECT_DOUBLE_EQ(dialog->Line().OffsetY(2)[63], 2.25);
+  Combo(1962)->setCurrentIndex(5);
+  EXPECT_EQ(Edit(1449)->text(), "0.125");
+  EXPECT_EQ(Edit(1452)->text(), "-0.500");
+  EXPECT_EQ(dialog->Line().Grid().numberX, 10);
+
+  // Reset clears a platform's whole table.
+  Unlock();
+  QTest::mouseClick(Button(1031), Qt::LeftButton);
+  EXPECT_EQ(dialog->Line().OffsetX(1)[5], 0);
+  EXPECT_DOUBLE_EQ(dialog->Line().OffsetX(2)[63], 1.5) << "the other platform keeps its offsets";
+}
+
+TEST_F(DualLineDialog, SaveWhileTheCycleRunsDoesNothing) {
+  dialog = MakeDialog();
+  dialog->show();
+  Unlock();
+  Save(2, 2);
+  dialog->Line().testMode = 1;
+  dialog->Line().Grid() = {1, 1, 0, 0};
+  dialog->GridCtrl().SetGrid(1, 1, 0, 0);
+  ASSERT_TRUE(dialog->Line().StartCycle());
+  const std::string before = FileText(home / "PrefCtrl.ini");
+  dialog->OnBtnSave();
+  EXPECT_EQ(FileText(home / "PrefCtrl.ini"), before);
+  dialog->Line().StopCycle();
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    QCoreApplication::processEvents();
+    return !dialog->Line().IsRunning();
+  }, 120));
+}
+
+TEST_F(DualLineDialog, TheWindowInstallsTheLineAsTheDualPlatformMode) {
+  CProductionModes modes;
+  control.reset();
+  MakeControl();
+  TDpaDialogServices s;
+  s.line.params = store.get();
+  s.line.cutter = cutter.get();
+  s.line.panel = control.get();
+  s.line.prompts = &prompts;
+  s.line.locator = &locator;
+  s.modes = &modes;
+  {
+    CDpaParaDlg window(s);
+    EXPECT_TRUE(modes.Has(IProductionModes::DualPlatform));
+    EXPECT_FALSE(modes.IsRunning(IProductionModes::DualPlatform));
+  }
+  EXPECT_FALSE(modes.Has(IProductionModes::DualPlatform)) << "removed with the window";
+}
+
+TEST_F(DualLineDialog, ThePanelsStartPauseContinueAndStopDriveTheCycleOnMachineTypeOne) {
+  CProductionModes modes;
+  TProcessServices ps;
+  ps.params = store.get();
+  ps.cutter = cutter.get();
+  ps.runState = &runState;
+  ps.prompts = &prompts;
+  ps.host = &host;
+  ps.modes = &modes;
+  ps.settingsPassword = "abc123";
+  control = std::make_unique<CProcessControl>(ps);
+  panel.control = control.get();
+  store->DevicePara.Info.AxisCtrlMode = 1;
+  store->GlobalPara.Info.UseAutoProcess = 1;
+  dialog = MakeDialog(nullptr, &modes);
+  dialog->Line().Grid() = {1, 1, 0, 0};
+  dialog->GridCtrl().SetGrid(1, 1, 0, 0);
+  dialog->Line().testMode = 1;
+  auto after = [this](const std::string& command, size_t from) {
+    const auto log = ControllerLog();
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i] == command) return i;
+    return std::string::npos;
+  };
+  control->OnBtnStart();
+  ASSERT_TRUE(dialog->Line().IsRunning()) << "Start reaches the line";
+  EXPECT_TRUE(modes.IsRunning(IProductionModes::DualPlatform));
+  const size_t started = ControllerLog().size();
+  control->OnBtnPause();
+  const size_t paused = after("M35=1", started);
+  EXPECT_NE(paused, std::string::npos) << "pause reaches the line";
+  EXPECT_TRUE(control->Buttons().resume);
+  control->OnBtnContinue();
+  EXPECT_NE(after("M35=0", paused), std::string::npos) << "continue reaches the line";
+  EXPECT_TRUE(control->Buttons().pause);
+  control->OnBtnStop();
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    QCoreApplication::processEvents();
+    return !dialog->Line().IsRunning();
+  }, 120)) << "stop ends the line";
+  EXPECT_TRUE(control->Buttons().start);
+  dialog.reset();  // before the modes it removes itself from
+}
+
+}  // namespace

@@ -1,0 +1,540 @@
+// The dual-platform line on the simulated machine: the array pass, the alternating
+// cycle and the two platform sequences, driven through the process panel's controller
+// as the line drives it in the program.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "app/lines/dual_line.h"
+#include "app/process/block_select_grid.h"
+#include "app/process/process_test_support.h"
+
+namespace {
+
+namespace dl = dual_line;
+using platform::machine::Machine;
+
+// What the line shows, with the origin and offset in force at each progress line.
+class RecordingLineView : public IDualLineView {
+ public:
+  struct TProgress {
+    std::string text;
+    double originX, originY, offsetX;
+  };
+  void StatusText(const std::string& text) override {
+    double x = 0, y = 0;
+    if (origin) origin(&x, &y);
+    std::function<void(size_t)> hook;
+    size_t n = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      progress.push_back({text, x, y, offset ? offset() : 0});
+      n = progress.size();
+      hook = onProgress;
+    }
+    if (hook) hook(n);
+  }
+  void ShowCount(int platform, int) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    counts.push_back(platform);
+  }
+  bool AskStartBlocks(int* b1, int* b2) override {
+    *b1 = start1;
+    *b2 = start2;
+    return true;
+  }
+  double DrawingHeight() override { return height; }
+  std::vector<TProgress> Progress() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return progress;
+  }
+  std::vector<int> Counts() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return counts;
+  }
+  std::function<void(double*, double*)> origin;
+  std::function<double()> offset;
+  std::function<void(size_t)> onProgress;
+  int start1 = 1, start2 = 1;
+  double height = 0;
+  std::mutex mutex;
+  std::vector<TProgress> progress;
+  std::vector<int> counts;
+};
+
+class DualLineOnSimulatedMachine : public process_test::SimulatedPanel {
+ protected:
+  void MakeLine(bool withLocator = true) {
+    MakeControl();
+    TDualLineServices s;
+    s.params = store.get();
+    s.cutter = cutter.get();
+    s.panel = control.get();
+    s.prompts = &prompts;
+    s.locator = withLocator ? &locator : nullptr;
+    s.view = &view;
+    s.locate = locate;
+    line = std::make_unique<CDualLine>(s, grid);
+    view.origin = [this](double* x, double* y) { Origin(cutter->CurrentPlatform(), x, y); };
+    view.offset = [this] { return store->ControlPara.Info.OffsetX.Get(); };
+    store->GlobalPara.Info.OpticalGrating = 0;
+    store->GlobalPara.Info.HaveCCDAxis = 0;
+    store->DpaPara.Info.UseArrayLocator = 0;
+    store->DpaPara.Info.UsePlcAuto = 0;
+    store->DpaPara.Info.UseDoubleFiles = 0;
+    store->DpaPara.Info.UseMachanicalAram = 0;
+    store->DevicePara.Info.TeldaVerson = 0;
+  }
+  void TearDown() override {
+    if (line) {
+      line->StopCycle();
+      line->Worker(1).Runner().stopFlag = 1;
+      line->Worker(2).Runner().stopFlag = 1;
+      panel.PumpUntil([&] { return !line->IsRunning() && !line->Worker(1).Runner().IsRunning() &&
+                                   !line->Worker(2).Runner().IsRunning(); }, 60);
+    }
+    line.reset();
+    SimulatedPanel::TearDown();
+  }
+  void SetGrid(int columns, int rows, double pitchX, double pitchY) {
+    ASSERT_TRUE(grid.SetGrid(columns, rows, pitchX, pitchY));
+    line->Grid() = {columns, rows, pitchX, pitchY};
+  }
+  void Origin(int platform, double* x, double* y) {
+    if (platform == 2) cutter->ServingMcc()->GetOrigin2(x, y);
+    else cutter->ServingMcc()->GetOrigin1(x, y);
+  }
+  // Runs one array pass on a thread of its own while the test pumps the panel.
+  void ProcessArrayPumping() {
+    std::atomic<bool> done{false};
+    std::thread pass([&] {
+      line->ProcessArray();
+      done = true;
+    });
+    const bool ended = panel.PumpUntil([&] { return done.load(); }, 300);
+    pass.join();
+    ASSERT_TRUE(ended) << "the pass ends";
+  }
+  std::vector<std::string> ProgressTexts() {
+    std::vector<std::string> texts;
+    for (const auto& p : view.Progress()) texts.push_back(p.text);
+    return texts;
+  }
+  std::string Progress(int column, int row) {
+    return platform::FormatC(line->T(dl::kTextArrayProcessStart).c_str(), line->Grid().numberX, line->Grid().numberY,
+                             column, row);
+  }
+  size_t IndexInLog(const std::string& command, size_t from = 0) {
+    const auto log = ControllerLog();
+    for (size_t i = from; i < log.size(); ++i)
+      if (log[i] == command) return i;
+    return std::string::npos;
+  }
+
+  CBlockSelectGrid grid;
+  RecordingLineView view;
+  TDualLocator locate;
+  std::unique_ptr<CDualLine> line;
+};
+
+TEST_F(DualLineOnSimulatedMachine, ArrayPassVisitsTheMagentaBlocksAtTheirOriginsAndRestoresTheOrigin) {
+  MakeLine();
+  cutter->SelectPlatform(1);
+  cutter->ServingMcc()->SetOrigin1(100, 200);
+  SetGrid(3, 2, 10, 20);
+  grid.SetCellColour(1, 0, grid_colour::kLeftOut);
+  for (int b = 0; b < 6; ++b) line->OffsetX(1)[static_cast<size_t>(b)] = 0.001 * b;
+  store->RunSummary.Texts[TRunSummary::Pieces] = "3";
+  ProcessArrayPumping();
+
+  const std::vector<std::pair<int, int>> cells = {{0, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+  const std::vector<int> blocks = {0, 2, 3, 4, 5};
+  const auto progress = view.Progress();
+  ASSERT_EQ(progress.size(), cells.size());
+  for (size_t i = 0; i < cells.size(); ++i) {
+    EXPECT_EQ(progress[i].text, Progress(cells[i].first + 1, cells[i].second + 1));
+    EXPECT_NEAR(progress[i].originX, 100 + 10 * cells[i].first, 1e-9) << i;
+    EXPECT_NEAR(progress[i].originY, 200 + 20 * cells[i].second, 1e-9) << i;
+    EXPECT_NEAR(progress[i].offsetX, 0.001 * blocks[i], 1e-12) << "block number " << blocks[i];
+  }
+  EXPECT_EQ(line->ProcessedBlocks(), 5);
+  double x = 0, y = 0;
+  Origin(1, &x, &y);
+  EXPECT_NEAR(x, 100, 1e-9);
+  EXPECT_NEAR(y, 200, 1e-9);
+  EXPECT_EQ(grid.GetCellColour(1, 0), grid_colour::kLeftOut);
+  EXPECT_EQ(grid.GetCellColour(2, 1), grid_colour::kToProcess) << "processed cells turn magenta again";
+  EXPECT_EQ(store->RunSummary.Texts[TRunSummary::Result].Get(), "OK");
+  EXPECT_EQ(store->RunSummary.Texts[TRunSummary::Pieces].Get(), "15");
+  EXPECT_EQ(store->RunSummary.Texts[TRunSummary::PiecesCopy].Get(), "15");
+  EXPECT_TRUE(logs.Has("Array process end!", CLogger::INFO));
+}
+
+TEST_F(DualLineOnSimulatedMachine, AStopDuringThePassRestoresTheOriginAndTheRecordSaysSo) {
+  MakeLine();
+  cutter->SelectPlatform(1);
+  cutter->ServingMcc()->SetOrigin1(100, 200);
+  SetGrid(3, 2, 10, 20);
+  view.onProgress = [this](size_t n) {
+    if (n == 2) line->Runner().stopFlag = 1;
+  };
+  ProcessArrayPumping();
+  EXPECT_EQ(view.Progress().size(), 2u) << "no block after the stop";
+  double x = 0, y = 0;
+  Origin(1, &x, &y);
+  EXPECT_NEAR(x, 100, 1e-9);
+  EXPECT_NEAR(y, 200, 1e-9);
+  EXPECT_NE(store->RunSummary.Texts[TRunSummary::Result].Get(), "OK");
+}
+
+TEST_F(DualLineOnSimulatedMachine, WithoutALocatorThePassRefusesWith32939) {
+  MakeLine(false);
+  cutter->SelectPlatform(1);
+  SetGrid(2, 2, 10, 10);
+  ProcessArrayPumping();
+  EXPECT_TRUE(view.Progress().empty());
+  EXPECT_TRUE(prompts.Shown(dl::Text(dl::kTextArrayCannotStart, line->Language())));
+  EXPECT_EQ(line->ProcessedBlocks(), 0);
+}
+
+TEST_F(DualLineOnSimulatedMachine, AStopWhileABlockIsPreparedShows33138) {
+  locate.applyResult = [this](int, int) { line->Runner().stopFlag = 1; };
+  MakeLine();
+  store->GlobalPara.Info.HaveCCDAxis = 1;
+  store->DpaPara.Info.UseArrayLocator = 1;
+  cutter->SelectPlatform(1);
+  SetGrid(2, 2, 10, 10);
+  ProcessArrayPumping();
+  EXPECT_TRUE(view.Progress().empty());
+  EXPECT_TRUE(prompts.Shown(dl::Text(dl::kTextArrayStopped, line->Language())));
+}
+
+TEST_F(DualLineOnSimulatedMachine, CameraAxisWithoutArrayLocatingProcessesOnlyTheCurrentBlock) {
+  MakeLine();
+  store->GlobalPara.Info.HaveCCDAxis = 1;
+  cutter->SelectPlatform(1);
+  cutter->ServingMcc()->SetOrigin1(55, 66);
+  SetGrid(3, 2, 10, 20);
+  line->SetCurrentBlock(1, 4);
+  ProcessArrayPumping();
+  EXPECT_EQ(ProgressTexts(), std::vector<std::string>{Progress(2, 2)});
+  double x = 0, y = 0;
+  Origin(1, &x, &y);
+  EXPECT_NEAR(x, 55, 1e-9) << "the sequence's origin stays";
+  EXPECT_NEAR(y, 66, 1e-9);
+}
+
+TEST_F(DualLineOnSimulatedMachine, TestModeAlternatesThePlatformsAndStopEndsThroughTheEndingSteps) {
+  MakeLine();
+  SetGrid(1, 1, 0, 0);
+  store->GlobalPara.Info.AutoPullout = 1;
+  line->testMode = 1;
+  ASSERT_TRUE(line->StartCycle());
+  EXPECT_EQ(store->GlobalPara.Info.AutoPullout.Get(), 1);
+  ASSERT_TRUE(panel.PumpUntil([&] { return view.Counts().size() >= 4; }, 300)) << "four passes";
+  EXPECT_EQ(store->GlobalPara.Info.AutoPullout.Get(), 0) << "off while the cycle runs";
+  EXPECT_FALSE(control->Buttons().start);
+  line->StopCycle();
+  ASSERT_TRUE(panel.PumpUntil([&] { return !line->IsRunning(); }, 120)) << "the cycle ends";
+  const std::vector<int> counts = view.Counts();
+  ASSERT_GE(counts.size(), 4u);
+  EXPECT_EQ(std::vector<int>(counts.begin(), counts.begin() + 4), (std::vector<int>{1, 2, 1, 2}));
+  EXPECT_EQ(store->GlobalPara.Info.AutoPullout.Get(), 1) << "restored";
+  EXPECT_TRUE(control->Buttons().start);
+  EXPECT_FALSE(control->Buttons().stop);
+  // The passes announce their platform to the PLC; the ending steps come last.
+  const size_t first = IndexInLog("M41=1");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(IndexInLog("M40=1", first), std::string::npos);
+  const size_t end = IndexInLog("M43=1", first);
+  ASSERT_NE(end, std::string::npos) << "ending steps";
+  EXPECT_NE(IndexInLog("M32=1", IndexInLog("M38=0", first)), std::string::npos);
+  EXPECT_EQ(control->m_bPlat1Busy.load(), 0);
+  EXPECT_EQ(control->m_bPlat2Busy.load(), 0);
+  EXPECT_FALSE(line->LaserBusy());
+}
+
+TEST_F(DualLineOnSimulatedMachine, AStopDuringTheInPlaceWaitReachesTheEndingSteps) {
+  MakeLine();
+  SetGrid(1, 1, 0, 0);
+  store->GlobalPara.Info.AutoPullout = 1;
+  // A locate point the platform cannot reach keeps it waiting.
+  store->DpaPara.Info.Platform1LocNearPosAbsY = 5000;
+  ASSERT_TRUE(line->StartCycle());
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    control->m_bPlat1Busy = 1;  // the platform-loaded signal, until the pass takes the laser
+    return line->LaserBusy();
+  }, 120));
+  line->StopCycle();
+  ASSERT_TRUE(panel.PumpUntil([&] { return !line->IsRunning(); }, 120));
+  EXPECT_TRUE(view.Counts().empty()) << "nothing was processed";
+  EXPECT_EQ(store->GlobalPara.Info.AutoPullout.Get(), 1);
+  EXPECT_NE(IndexInLog("M43=1", IndexInLog("M34=1")), std::string::npos);
+  EXPECT_FALSE(line->LaserBusy());
+}
+
+TEST_F(DualLineOnSimulatedMachine, APlatformThatNeverArrivesIsReportedAfterSixtySecondsAndProcessed) {
+  MakeLine();
+  SetGrid(1, 1, 0, 0);
+  store->DpaPara.Info.Platform1LocNearPosAbsY = 5000;
+  const std::string timeout = dl::Text(dl::kTextPlat1Timeout, line->Language());
+  ASSERT_TRUE(line->StartCycle());
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    if (!line->LaserBusy()) control->m_bPlat1Busy = 1;
+    return !view.Counts().empty();
+  }, 300));
+  EXPECT_TRUE(prompts.Shown(timeout));
+  EXPECT_EQ(view.Counts().front(), 1);
+}
+
+TEST_F(DualLineOnSimulatedMachine, StartRefusals) {
+  MakeLine();
+  SetGrid(3, 2, 10, 10);
+  const int language = line->Language();
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    int text;
+  } cases[] = {
+      {"both curtains interrupted",
+       [&] {
+         store->GlobalPara.Info.OpticalGrating = 1;
+         store->GlobalPara.Info.DoubleOpticalGrating = 1;
+         Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 0, true);
+         Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 2, true);
+       },
+       dl::kTextCurtainAtStart},
+      {"start block 0", [&] {
+         store->GlobalPara.Info.HaveCCDAxis = 1;
+         view.start1 = 0;
+       }, dl::kTextStartBlockWrong},
+      {"start block above the grid", [&] {
+         store->GlobalPara.Info.HaveCCDAxis = 1;
+         view.start2 = 7;
+       }, dl::kTextStartBlockWrong},
+      {"platform file not a job", [&] {
+         store->DpaPara.Info.UseDoubleFiles = 1;
+         store->DpaPara.Info.FileName1 = "a.cvn";
+         store->DpaPara.Info.FileName2 = "b.txt";
+       }, dl::kTextFileMissing},
+      {"array locating of more than 50 blocks", [&] {
+         store->GlobalPara.Info.HaveCCDAxis = 1;
+         store->DpaPara.Info.UseArrayLocator = 1;
+         SetGrid(8, 7, 10, 10);
+       }, dl::kTextTooManyLocatedBlocks},
+      {"robot arm that cannot start", [&] {
+         store->DpaPara.Info.UseMachanicalAram = 1;
+         store->GlobalPara.Info.HaveMachanicalArm = 1;
+       }, dl::kTextRobotStartFailed},
+  };
+  for (const Case& c : cases) {
+    store->GlobalPara.Info.OpticalGrating = 0;
+    store->GlobalPara.Info.DoubleOpticalGrating = 0;
+    store->GlobalPara.Info.HaveCCDAxis = 0;
+    store->GlobalPara.Info.HaveMachanicalArm = 0;
+    store->DpaPara.Info.UseArrayLocator = 0;
+    store->DpaPara.Info.UseDoubleFiles = 0;
+    store->DpaPara.Info.UseMachanicalAram = 0;
+    Machine::Instance().SetInputs(platform::machine::kBankGeneral, 0);
+    view.start1 = view.start2 = 1;
+    SetGrid(3, 2, 10, 10);
+    c.setUp();
+    EXPECT_FALSE(line->StartCycle()) << c.what;
+    EXPECT_FALSE(line->IsRunning()) << c.what;
+    EXPECT_TRUE(prompts.Shown(dl::Text(c.text, language))) << c.what;
+  }
+  // One curtain of two fitted, the other interrupted: only the left one counts.
+  Machine::Instance().SetInputs(platform::machine::kBankGeneral, 0);
+  Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 2, true);
+  store->GlobalPara.Info.OpticalGrating = 1;
+  store->GlobalPara.Info.DoubleOpticalGrating = 0;
+  store->GlobalPara.Info.HaveCCDAxis = 0;
+  store->GlobalPara.Info.HaveMachanicalArm = 0;
+  store->DpaPara.Info.UseMachanicalAram = 0;
+  EXPECT_TRUE(line->StartCycle()) << "the right curtain is not fitted";
+}
+
+// ---- the platform sequences ----
+
+TEST_F(DualLineOnSimulatedMachine, PlcSequenceClampsProcessesUnloadsAndAsksForTheNextBoard) {
+  MakeLine();
+  store->DpaPara.Info.UsePlcAuto = 1;
+  SetGrid(1, 1, 0, 0);
+  Machine& machine = Machine::Instance();
+  ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
+  ASSERT_TRUE(panel.PumpUntil([&] { return IndexInLog("M32=1") != std::string::npos; }, 30));
+  EXPECT_EQ(line->Worker(1).State(), 0) << "waits for the loading bit";
+  machine.SetInputBit(platform::machine::kBankGeneral, 1, true);  // M69 bit 1: loaded
+  ASSERT_TRUE(panel.PumpUntil([&] { return !view.Counts().empty(); }, 300)) << "the board is processed";
+  machine.SetInputBit(platform::machine::kBankGeneral, 1, false);
+  EXPECT_EQ(view.Counts(), std::vector<int>{1});
+  machine.SetInputBit(platform::machine::kBankGeneral, 12, true);  // unloading request
+  ASSERT_TRUE(panel.PumpUntil([&] { return line->Worker(1).State() == 2; }, 120));
+  EXPECT_EQ(line->atUnload[1].load(), 1);
+  machine.SetInputBit(platform::machine::kBankGeneral, 12, false);
+  machine.SetInputBit(platform::machine::kBankGeneral, 10, true);  // unloaded
+  ASSERT_TRUE(panel.PumpUntil([&] { return line->Worker(1).State() == 0; }, 120));
+  machine.SetInputBit(platform::machine::kBankGeneral, 10, false);
+  line->Worker(1).Runner().stopFlag = 1;
+  ASSERT_TRUE(panel.PumpUntil([&] { return !line->Worker(1).Runner().IsRunning(); }, 60));
+  EXPECT_EQ(line->atUnload[1].load(), 0);
+  // Request, clamp, release and request again, in this order.
+  size_t at = 0;
+  for (const char* command : {"M32=1", "M32=0", "M30=1", "M30=0", "M40=1", "M32=1", "M40=0"}) {
+    at = IndexInLog(command, at);
+    ASSERT_NE(at, std::string::npos) << command;
+    ++at;
+  }
+  EXPECT_EQ(control->m_bPlat1Busy.load(), 0) << "ready cleared after the pass";
+  EXPECT_FALSE(line->LaserBusy());
+}
+
+TEST_F(DualLineOnSimulatedMachine, PlcSequenceOfPlatformTwoUsesItsOwnVariables) {
+  MakeLine();
+  store->DpaPara.Info.UsePlcAuto = 1;
+  SetGrid(1, 1, 0, 0);
+  ASSERT_EQ(line->Worker(2).Runner().Start(), 1);
+  // Five of eight reads set do not start the platform: the bit is off here, bit 1
+  // (platform 1's) set does not count either.
+  Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 1, true);
+  ASSERT_TRUE(panel.PumpUntil([&] { return IndexInLog("M33=1") != std::string::npos; }, 30));
+  for (int i = 0; i < 20; ++i) panel.PumpUntil([] { return false; }, 0);
+  EXPECT_EQ(line->Worker(2).State(), 0);
+  EXPECT_EQ(IndexInLog("M31=1"), std::string::npos);
+  Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 3, true);
+  ASSERT_TRUE(panel.PumpUntil([&] { return IndexInLog("M31=1") != std::string::npos; }, 60)) << "clamp 2";
+  EXPECT_NE(IndexInLog("M33=0"), std::string::npos);
+}
+
+TEST_F(DualLineOnSimulatedMachine, CameraSequenceLocatesAndCutsEachBlockThenReturnsWithBlockZero) {
+  std::mutex m;
+  std::vector<int> located;
+  locate.start = [&](int platform) {
+    std::lock_guard<std::mutex> lock(m);
+    located.push_back(line->CurrentBlock(platform));
+    return true;
+  };
+  locate.running = [] { return false; };
+  MakeLine();
+  store->GlobalPara.Info.HaveCCDAxis = 1;
+  SetGrid(2, 2, 10, 20);
+  line->testMode = 1;
+  ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    std::lock_guard<std::mutex> lock(m);
+    return located.size() >= 5;
+  }, 300)) << "a second board after the first";
+  line->Worker(1).Runner().stopFlag = 1;
+  ASSERT_TRUE(panel.PumpUntil([&] { return !line->Worker(1).Runner().IsRunning(); }, 120));
+  std::lock_guard<std::mutex> lock(m);
+  EXPECT_EQ(std::vector<int>(located.begin(), located.begin() + 5), (std::vector<int>{0, 1, 2, 3, 0}))
+      << "four locate-and-cut steps, then block 0 of the next board";
+  const auto texts = ProgressTexts();
+  ASSERT_GE(texts.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 4),
+            (std::vector<std::string>{Progress(1, 1), Progress(2, 1), Progress(1, 2), Progress(2, 2)}));
+}
+
+TEST_F(DualLineOnSimulatedMachine, ArrayLocatingLocatesEveryBlockThenCutsThemInOnePass) {
+  std::mutex m;
+  std::vector<std::string> events;
+  locate.start = [&](int) { return true; };
+  locate.running = [] { return false; };
+  locate.keepResult = [&](int, int block) {
+    std::lock_guard<std::mutex> lock(m);
+    events.push_back("locate " + std::to_string(block));
+  };
+  locate.applyResult = [&](int, int block) {
+    std::lock_guard<std::mutex> lock(m);
+    events.push_back("cut " + std::to_string(block));
+  };
+  MakeLine();
+  store->GlobalPara.Info.HaveCCDAxis = 1;
+  store->DpaPara.Info.UseArrayLocator = 1;
+  SetGrid(2, 2, 10, 20);
+  line->testMode = 1;
+  ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    std::lock_guard<std::mutex> lock(m);
+    return events.size() >= 8;
+  }, 300));
+  line->Worker(1).Runner().stopFlag = 1;
+  ASSERT_TRUE(panel.PumpUntil([&] { return !line->Worker(1).Runner().IsRunning(); }, 120));
+  std::lock_guard<std::mutex> lock(m);
+  EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 8),
+            (std::vector<std::string>{"locate 0", "locate 1", "locate 2", "locate 3", "cut 0", "cut 1", "cut 2",
+                                      "cut 3"}));
+}
+
+TEST_F(DualLineOnSimulatedMachine, ABoardTheLocatorRejectsIsUnloadedUncut) {
+  std::atomic<int> starts{0};
+  locate.start = [&](int platform) {
+    line->passFlag[platform] = 0;  // the locator rejects the board
+    ++starts;
+    return true;
+  };
+  locate.running = [] { return false; };
+  locate.failures = [](int) { return 1; };
+  MakeLine();
+  store->GlobalPara.Info.HaveCCDAxis = 1;
+  store->DevicePara.Info.TeldaVerson = 1;
+  SetGrid(2, 2, 10, 20);
+  line->testMode = 1;
+  ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
+  ASSERT_TRUE(panel.PumpUntil([&] { return starts >= 2; }, 300)) << "the next board comes";
+  line->Worker(1).Runner().stopFlag = 1;
+  ASSERT_TRUE(panel.PumpUntil([&] { return !line->Worker(1).Runner().IsRunning(); }, 120));
+  EXPECT_TRUE(view.Progress().empty()) << "no block of a rejected board is cut";
+  EXPECT_EQ(line->CurrentBlock(1), 0);
+}
+
+TEST_F(DualLineOnSimulatedMachine, CleaningStartsTheStrokeOneJobLengthBeforeTheEnd) {
+  std::atomic<int> requested{1};
+  locate.start = [](int) { return true; };
+  locate.running = [] { return false; };
+  MakeLine();
+  TDualArm arm;
+  arm.busyOn = [](int) { return false; };
+  arm.cleanRequested = [&](int) { return requested != 0; };
+  arm.clearCleanRequest = [&](int) { requested = 0; };
+  {
+    // The arm's hooks reach the line's services.
+    TDualLineServices s;
+    s.params = store.get();
+    s.cutter = cutter.get();
+    s.panel = control.get();
+    s.prompts = &prompts;
+    s.locator = &locator;
+    s.view = &view;
+    s.locate = locate;
+    s.arm = arm;
+    line = std::make_unique<CDualLine>(s, grid);
+  }
+  store->GlobalPara.Info.HaveCCDAxis = 1;
+  store->GlobalPara.Info.HaveMachanicalArm = 1;
+  store->DpaPara.Info.UseMachanicalAram = 1;
+  store->DevicePara.Info.TeldaVerson = 1;
+  store->DpaPara.Info.bAutoGetDrawlength = 1;
+  store->DpaPara.Info.CleanOriginPos1 = 0;
+  store->DpaPara.Info.CleanEndPos1 = 300;
+  store->DpaPara.Info.fComAmount1 = 5;
+  store->DpaPara.Info.CleanCount = 1;
+  store->DpaPara.Info.strMotorSpeedCleanWork1 = "30";
+  view.height = 120;
+  SetGrid(1, 1, 0, 0);
+  cutter->ServingMcc()->SetOrigin1(0, 0);
+  ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
+  // The platform is ready only once: after the board the cleaning may begin.
+  control->m_bPlat1Busy = 1;
+  ASSERT_TRUE(panel.PumpUntil([&] { return requested == 0; }, 300)) << "the cleaning ran";
+  line->Worker(1).Runner().stopFlag = 1;
+  ASSERT_TRUE(panel.PumpUntil([&] { return !line->Worker(1).Runner().IsRunning(); }, 120));
+  EXPECT_NE(IndexInLog("I224=30"), std::string::npos);
+  bool at175 = false;
+  for (const std::string& c : ControllerLog())
+    if (c.find("#2j=175000") != std::string::npos || c.find("#2j=175000.") != std::string::npos) at175 = true;
+  EXPECT_TRUE(at175) << "stroke start 300 - 120 - 5";
+}
+
+}  // namespace

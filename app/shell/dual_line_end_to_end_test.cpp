@@ -1,0 +1,276 @@
+// The dual-platform line as the operator drives it: Corvane on a copy of the simulated
+// machine's data root set to machine type 1, with a board split into blocks. The
+// ribbon's 1950 opens the line window; the operator unlocks it, sets a 3 x 2 array
+// with its pitch, ticks test mode and the panel's automation, and the panel's Start
+// runs the line: the platforms take turns, and every block of a pass is the pass's
+// first block moved by its place in the array. Stop ends the line through its ending
+// steps.
+
+// The factory header first: it declares a member named Handle, which the OpenCASCADE
+// Handle() macro of the CAM headers would rewrite.
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <cmath>
+#include <regex>
+
+#include "app/executor/cutter.h"
+#include "app/lines/dual_line_dialog.h"
+#include "app/motion/mcc.h"
+#include "app/params/para_store.h"
+#include "app/process/block_select_ctrl.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/process/process_host.h"
+#include "app/process/settings_password.h"
+#include "app/shell/core/layer_para_table.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/run_state.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "platform/core/clock.h"
+#include "platform/machine/machine.h"
+#include "platform/varnel/sim_controller.h"
+
+namespace {
+
+using platform::machine::Machine;
+using platform::machine::MarkedVector;
+using shell::test::WaitUntil;
+
+constexpr int kStart = 1940;
+constexpr int kStop = 1941;
+constexpr int kAutomation = 1937;
+constexpr int kSelectAllButton = 1795;
+constexpr double kMicron = 0.001;
+constexpr int kRunTimeoutMs = 600000;
+
+class DualLineEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    options.showSplash = false;
+    shell::test::WriteFile(home / "GlobalPara.ini",
+                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
+                           "CheckProcessFinishHome=0\r\nUseAutoProcess=0\r\n");
+    // The test copy of the device file runs the machine as a dual-platform line.
+    std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
+    dev = std::regex_replace(dev, std::regex("AxisCtrlMode=0"), "AxisCtrlMode=1");
+    shell::test::WriteFile(home / "PrefDev.ini", dev);
+    // Platform 2's Y motor travels as far as platform 1's on this machine.
+    std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
+    machine = std::regex_replace(machine, std::regex("\\[Motor4\\]\r?\nNegativeLimit=-80000\r?\nPositiveLimit=80000"),
+                                 "[Motor4]\nNegativeLimit=-640000\nPositiveLimit=640000");
+    ASSERT_NE(machine.find("-640000"), std::string::npos);
+    shell::test::WriteFile(home / "SimMachine.ini", machine);
+    Machine::Instance().ClearMarked();
+  }
+  void TearDown() override {
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    ProgramTest::TearDown();
+  }
+  QAbstractButton* PanelButton(int id) {
+    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
+  }
+  void Click(QAbstractButton* button) {
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock installedClock{clock};
+  std::unique_ptr<CCorvaneProgram> program;
+};
+
+TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilStop) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  ASSERT_EQ(app.Params().DevicePara.Info.AxisCtrlMode.Get(), 1);
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.MarkSpeed = 250;
+  layer.JumpSpeed = 2000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  ASSERT_GT(program->Doc().m_jobData.m_blockData.m_seqBlocks.Length(), 0) << "a block job";
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+  // The view made the line's window at start; 1950 shows it.
+  auto* dialog = dynamic_cast<CDpaParaDlg*>(program->View().Dialogs().Find("CDpaParaDlg"));
+  ASSERT_NE(dialog, nullptr) << "432 is made on machine type 1";
+  EXPECT_TRUE(frame.Control()->Modes().Has(IProductionModes::DualPlatform));
+  QToolButton* cap = frame.Ribbon()->Button(1950);
+  if (cap && cap->isVisible() && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
+  else program->View().Dispatch(1950);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog)) << "1950 shows 432";
+  EXPECT_EQ(dialog->objectName(), "432");
+  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
+  auto button = [&](int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); };
+  EXPECT_FALSE(edit(1454)->isEnabled()) << "the parameters start locked";
+
+  const std::string password = LoadSettingsPassword(home.Path());
+  QTimer::singleShot(0, dialog, [password] {
+    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      box->setTextValue(QString::fromStdString(password));
+      box->accept();
+    }
+  });
+  Click(button(1379));
+  ASSERT_TRUE(edit(1454)->isEnabled()) << "the settings password unlocks them";
+
+  // A count of 41 is refused and nothing is saved.
+  const int columnsBefore = dialog->Line().Grid().numberX;
+  edit(1454)->setText("41");
+  Click(button(1483));
+  EXPECT_EQ(dialog->Line().Grid().numberX, columnsBefore);
+  EXPECT_NE(edit(1454)->text(), "41");
+
+  const double pitchX = 24.5, pitchY = 18.25;
+  edit(1448)->setText("24.5");
+  edit(1451)->setText("18.25");
+  edit(1454)->setText("3");
+  edit(1456)->setText("2");
+  Click(button(1483));
+  ASSERT_EQ(dialog->Line().Grid().numberX, 3);
+  ASSERT_EQ(dialog->Line().Grid().numberY, 2);
+  EXPECT_EQ(app.Params().ControlPara.Info.NumberX.Get(), 3);
+  auto* combo = dialog->findChild<QComboBox*>("1962");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 6);
+  EXPECT_EQ(combo->itemText(5), "3,2");
+  Click(qobject_cast<QAbstractButton*>(dialog->findChild<QCheckBox*>("1953")));
+  ASSERT_TRUE(dialog->findChild<QCheckBox*>("1953")->isChecked());
+  dialog->Line().testMode = 1;  // the box's value is taken at Start
+  const QImage shot = dialog->grab().toImage();
+  EXPECT_TRUE(shot.save("dual_line_dialog.png"));
+
+  // Automation on at the panel, every contour to cut, then Start.
+  QAbstractButton* automation = PanelButton(kAutomation);
+  ASSERT_NE(automation, nullptr);
+  ASSERT_TRUE(automation->isVisible()) << "machine type 1 shows the automation box";
+  // The box may show a value the settings no longer hold; the operator clicks until it is on.
+  // A click on the box's own mark (a stretched box does not take clicks beside its text).
+  for (int i = 0; i < 2 && app.Params().GlobalPara.Info.UseAutoProcess.Get() == 0; ++i) automation->click();
+  ASSERT_TRUE(app.Params().GlobalPara.Info.UseAutoProcess.Get() != 0);
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Machine::Instance().ClearMarked();
+  const int autoPullout = app.Params().GlobalPara.Info.AutoPullout.Get();
+  Click(PanelButton(kStart));
+  CDualLine& line = dialog->Line();
+  ASSERT_TRUE(WaitUntil([&] { return line.IsRunning(); }, 10000)) << "Start runs the line";
+
+  // Passes in order, by the counters the window shows.
+  std::vector<int> order;
+  int seen1 = 0, seen2 = 0;
+  auto poll = [&] {
+    const int c1 = edit(2119)->text().toInt(), c2 = edit(2120)->text().toInt();
+    while (seen1 < c1 || seen2 < c2) {
+      if (seen1 < c1) ++seen1, order.push_back(1);
+      else ++seen2, order.push_back(2);
+    }
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    poll();
+    return order.size() >= 3 && line.currentPlatform == 2 && line.LaserBusy();
+  }, kRunTimeoutMs)) << "three passes and the fourth begun";
+  EXPECT_FALSE(PanelButton(kStart)->isEnabled()) << "start is off while the line runs";
+  Click(PanelButton(kStop));
+  ASSERT_TRUE(WaitUntil([&] { return !line.IsRunning(); }, kRunTimeoutMs)) << "Stop ends the line";
+  poll();
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(line.currentPlatform.load(), 2) << "the fourth pass was platform 2's";
+  EXPECT_TRUE(WaitUntil([&] { return PanelButton(kStart)->isEnabled(); }, 10000)) << "the ending steps free start";
+  EXPECT_EQ(app.Params().GlobalPara.Info.AutoPullout.Get(), autoPullout);
+  const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "M44=0"), log.end());
+
+  // Every block of a pass is the pass's first block moved by its place in the array.
+  // The simulated machine records vectors on its one stage (motors 1 and 2): platform
+  // 2's own Y motor is not part of them, so its rows are checked in X only.
+  // Each pass cuts the same job six times: the passes are consecutive runs of vectors
+  // of the first pass's length.
+  const std::vector<MarkedVector> marked = Machine::Instance().Marked();
+  // The job's length: the first vector of block 2 is the first of block 1 moved one
+  // pitch in X (the board is smaller than the pitch, so nothing else lies there).
+  size_t perBlock = 0;
+  for (size_t k = 1; k < marked.size() && !perBlock; ++k)
+    if (std::abs(marked[k].x0 - (marked[0].x0 + pitchX)) < kMicron && std::abs(marked[k].y0 - marked[0].y0) < kMicron)
+      perBlock = k;
+  ASSERT_GT(perBlock, 0u) << "block 2 of the first pass";
+  ASSERT_GE(marked.size(), 3 * 6 * perBlock);
+  size_t begin = 0;
+  for (size_t pass = 0; pass < 3; ++pass) {
+    const size_t end = begin + 6 * perBlock;
+    const bool platform1 = order[pass] == 1;
+    for (size_t block = 1; block < 6; ++block) {
+      const double dx = static_cast<double>(block % 3) * pitchX;
+      const double dy = platform1 ? static_cast<double>(block / 3) * pitchY : 0.0;
+      for (size_t i = 0; i < perBlock; ++i) {
+        const MarkedVector& first = marked[begin + i];
+        const MarkedVector& got = marked[begin + block * perBlock + i];
+        ASSERT_NEAR(got.x0, first.x0 + dx, kMicron) << "pass " << pass << " block " << block << " vector " << i;
+        ASSERT_NEAR(got.y0, first.y0 + dy, kMicron) << "pass " << pass << " block " << block << " vector " << i;
+        ASSERT_NEAR(got.x1, first.x1 + dx, kMicron) << "pass " << pass << " block " << block << " vector " << i;
+        ASSERT_NEAR(got.y1, first.y1 + dy, kMicron) << "pass " << pass << " block " << block << " vector " << i;
+      }
+    }
+    if (pass == 2) {
+      // Platform 1 cuts its board at the same place each time.
+      const size_t firstPass = 6 * perBlock;
+      for (size_t i = 0; i < firstPass; ++i) {
+        ASSERT_NEAR(marked[begin + i].x0, marked[i].x0, kMicron) << i;
+        ASSERT_NEAR(marked[begin + i].y0, marked[i].y0, kMicron) << i;
+      }
+    }
+    begin = end;
+  }
+}
+
+TEST_F(DualLineEndToEnd, TheLineWindowsDatabaseButtonOpensTheConnectionWindow) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  auto* dialog = dynamic_cast<CDpaParaDlg*>(program->View().Dialogs().Find("CDpaParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  auto* database = dialog->findChild<QAbstractButton*>("1381");
+  ASSERT_NE(database, nullptr);
+  EXPECT_FALSE(database->isVisible()) << "hidden";
+  database->click();
+  QCoreApplication::processEvents();
+  QWidget* window = nullptr;
+  for (QWidget* w : dialog->findChildren<QWidget*>())
+    if (w->objectName() == "3334") window = w;
+  EXPECT_NE(window, nullptr) << "1381 opens 3334 as the line window's child";
+}
+
+}  // namespace
