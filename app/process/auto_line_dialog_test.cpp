@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/motion/mcc.h"
+#include "app/executor/fly_scan_2d.h"
 #include "app/process/block_select_ctrl.h"
 #include "app/process/process_test_support.h"
 #include "app/process/production_modes.h"
@@ -213,6 +214,30 @@ TEST_F(LineDialog, TheConveyorsClampLoadJogAndPlcButtonsDriveTheirOutputsAndMoto
   startWorks = false;
   QTest::mouseClick(dialog.findChild<QPushButton*>("1376"), Qt::LeftButton);
   EXPECT_TRUE(prompts.Shown("Cannot start " + (home / "PLC" / "OmronPlcIO.exe").string()));
+}
+
+TEST_F(LineDialog, PlanningTheFlyDataOfAJobWithoutDrillsIsToldAndPlansNothing) {
+  store->CoilAutoProc.Info.EnableMixCut = 1;
+  int selections = 0;
+  TAutoLineServices s;
+  s.run.params = store.get();
+  s.run.cutter = cutter.get();
+  s.run.panel = control.get();
+  s.run.prompts = &prompts;
+  s.selectAllForCut = [&] {
+    ++selections;
+    return 0;
+  };
+  CAutoStandardCutDlg dialog(s);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QPushButton* plan = dialog.findChild<QPushButton*>("2158");
+  ASSERT_NE(plan, nullptr);
+  ASSERT_TRUE(plan->isVisible()) << "the mixed cut offers its planning";
+  QTest::mouseClick(plan, Qt::LeftButton);
+  EXPECT_EQ(selections, 1) << "the job's contours are selected first";
+  EXPECT_TRUE(prompts.Shown("Data ready faile"));
+  EXPECT_TRUE(cutter->FlyScan2D().Drills().empty());
 }
 
 }  // namespace
