@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QGridLayout>
@@ -555,6 +556,14 @@ void CAutoStandardCutDlg::showEvent(QShowEvent* event) {
   if (!Conveyor() || !m_s.run.cutter) return;
   PaintConveyorButton(kClampButton, m_s.run.cutter->ReadIOBit(12, false));
   PaintConveyorButton(kManualLoadButton, m_s.run.cutter->ReadIOBit(13, false));
+}
+
+void CAutoStandardCutDlg::keyPressEvent(QKeyEvent* event) {
+  if (Conveyor() && event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 bool CAutoStandardCutDlg::eventFilter(QObject* watched, QEvent* event) {

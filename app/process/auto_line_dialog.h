@@ -17,6 +17,7 @@
 class CBlockSelectCtrl;
 class CProductionModes;
 class QBoxLayout;
+class QKeyEvent;
 class QPushButton;
 
 struct TAutoLineServices {
@@ -74,6 +75,8 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  /// The conveyor's window does not close on Escape.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void BuildConveyorButtons(QBoxLayout* row);

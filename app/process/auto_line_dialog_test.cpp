@@ -214,6 +214,10 @@ TEST_F(LineDialog, TheConveyorsClampLoadJogAndPlcButtonsDriveTheirOutputsAndMoto
   startWorks = false;
   QTest::mouseClick(dialog.findChild<QPushButton*>("1376"), Qt::LeftButton);
   EXPECT_TRUE(prompts.Shown("Cannot start " + (home / "PLC" / "OmronPlcIO.exe").string()));
+
+  // Escape does not close the conveyor's window.
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(LineDialog, PlanningTheFlyDataOfAJobWithoutDrillsIsToldAndPlansNothing) {
