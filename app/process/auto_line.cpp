@@ -131,3 +131,45 @@ int CAutoLineMachine::Step() {
   }
   return m_nStep;
 }
+
+int CAutoLineMachine::StepMixed() {
+  auto call = [](const std::function<void()>& f) {
+    if (f) f();
+  };
+  if (m_bMixNoFlyData) {
+    if (m_do.message) m_do.message("Data empty");
+    m_nStep = kLineEnd;
+    return m_nStep;
+  }
+  switch (m_nStep) {
+    case kLineWaitLoad:
+      if (m_bCheckLoadUnload && !Input(ls::kLoadFinished)) break;
+      Text("Load finish ");
+      if (m_do.curtainBypass) m_do.curtainBypass(false);
+      Output(ls::kLoadRequest, false);
+      Text("Check clam");
+      m_nStep = kLineUnload;
+      break;
+    case kLineUnload:
+      call(m_do.runArray);
+      if (m_do.curtainBypass) m_do.curtainBypass(true);
+      call(m_do.moveToFetch);
+      Output(ls::kUnloadRequest, true);
+      Text("Wait unload ");
+      m_nStep = kLineWaitUnload;
+      break;
+    case kLineWaitUnload:
+      if (m_bCheckLoadUnload && !Input(ls::kUnloadFinished)) break;
+      Output(ls::kUnloadRequest, false);
+      call(m_do.moveToLoad);
+      Text("Wait load");
+      m_nStep = m_bCheckLoadUnload ? kLineWaitLoad : kLineEnd;
+      break;
+    case kLineRequestLoad:
+      m_nStep = kLineWaitLoad;
+      break;
+    default:
+      break;
+  }
+  return m_nStep;
+}

@@ -90,6 +90,15 @@ class CAutoLineMachine {
   /// One step of the line; the next step.
   int Step();
 
+  /// The mixed-cut line (EnableMixCut): load, cut (with the fly scan), unload, without
+  /// the exchange file; with check-load-unload off it waits for no signal and ends
+  /// after one panel.
+  bool m_bCheckLoadUnload = true;
+  /// MixProcess set and the fly-scan list empty: "Data empty" and the line ends.
+  bool m_bMixNoFlyData = false;
+  /// One step of the mixed line; the next step.
+  int StepMixed();
+
  private:
   bool Input(int bit);
   void Output(int bit, bool on);

@@ -4,6 +4,11 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,11 +20,13 @@
 #include <charconv>
 
 #include "app/executor/cutter.h"
+#include "app/executor/fly_scan_2d.h"
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/params/para_store.h"
 #include "app/process/block_select_ctrl.h"
 #include "app/process/block_select_grid.h"
+#include "app/process/mixed_fly_scan.h"
 #include "app/process/process_control.h"
 #include "app/process/production_modes.h"
 #include "app/process/production_texts.h"
@@ -137,8 +144,15 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
     plan->hide();
   }
   buttons->addWidget(mes);
+  if (Conveyor()) {
+    // The conveyor's template uses these ids for its clamp and manual-load buttons.
+    m_sampling->setObjectName(QString());
+    mes->setObjectName(QString());
+    BuildConveyorButtons(buttons);
+  }
   top->addLayout(buttons);
   connect(save, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(plan, &QPushButton::clicked, this, [this] { OnBtnPlanData(); });
   connect(mes, &QPushButton::clicked, this, [this] {
     if (m_s.showMes) m_s.showMes(this);
   });
@@ -169,6 +183,7 @@ CAutoStandardCutDlg::CAutoStandardCutDlg(const TAutoLineServices& services, QWid
     m_useFileSwitching = p->ControlPara.Info.UseArrayCut;
     m_clampCheck = p->ControlPara.Info.UseClampPlace;
     m_checkLoadUnload = p->ControlPara.Info.CheckLoadUnloadMatrial;
+    m_mixProcess = p->CoilAutoProc.Info.MixProcess;
   }
   m_grid->SetGrid(m_params.numberX, m_params.numberY, m_params.pitchX, m_params.pitchY);
   ShowValues();
@@ -208,6 +223,7 @@ void CAutoStandardCutDlg::ShowValues() {
   set(kNumberX, QString::number(m_params.numberX));
   set(kNumberY, QString::number(m_params.numberY));
   findChild<QCheckBox*>(QString::number(kCheckLoad))->setChecked(m_checkLoadUnload != 0);
+  findChild<QCheckBox*>(QString::number(kMixCut))->setChecked(m_mixProcess != 0);
   findChild<QCheckBox*>(QString::number(kFileSwitch))->blockSignals(true);
   findChild<QCheckBox*>(QString::number(kFileSwitch))->setChecked(m_useFileSwitching != 0);
   findChild<QCheckBox*>(QString::number(kFileSwitch))->blockSignals(false);
@@ -240,6 +256,7 @@ bool CAutoStandardCutDlg::OnOK() {
   m_direction = std::max(0, findChild<QComboBox*>("1820")->currentIndex());
   m_clampCheck = findChild<QCheckBox*>(QString::number(kClamp))->isChecked() ? 1 : 0;
   m_checkLoadUnload = findChild<QCheckBox*>(QString::number(kCheckLoad))->isChecked() ? 1 : 0;
+  m_mixProcess = findChild<QCheckBox*>(QString::number(kMixCut))->isChecked() ? 1 : 0;
   m_grid->SetGrid(p.numberX, p.numberY, p.pitchX, p.pitchY);
   m_grid->Grid().ResetColours();
   m_grid->update();
@@ -258,6 +275,7 @@ bool CAutoStandardCutDlg::OnOK() {
   } else {
     c.UseClampPlace = m_clampCheck;
     c.CheckLoadUnloadMatrial = m_checkLoadUnload;
+    m_s.run.params->CoilAutoProc.Info.MixProcess = m_mixProcess;
     m_s.run.params->CoilAutoProc.Save();
   }
   const bool saved = m_s.run.params->ControlPara.Save() != 0;
@@ -390,10 +408,17 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
   line.m_bSampling = m_samplingOn != 0;
   QPointer<QPushButton> sampling(m_sampling);
   line.samplingDone = [this] { m_samplingOn = 0; };
+  line.m_bCheckLoadUnload = m_checkLoadUnload != 0;
+  const bool mixed = !Conveyor() && m_s.run.params->CoilAutoProc.Info.EnableMixCut != 0;
   cutter.SetMachineStatus(Conveyor() ? "等待上料" : "Wait load");
   while (true) {
     if (!PassGate(runner)) break;
-    m_step = line.Step();
+    if (mixed) {
+      line.m_bMixNoFlyData = m_s.run.params->CoilAutoProc.Info.MixProcess && cutter.FlyScan2D().Drills().empty();
+      m_step = line.StepMixed();
+    } else {
+      m_step = line.Step();
+    }
     if (runner->IsStopRequested() || m_step == kLineEnd) break;
     platform::SleepMs(100);
   }
@@ -458,10 +483,119 @@ void CAutoStandardCutDlg::RunArray(CThreadRunner* runner) {
       break;
     }
     m_grid->Grid().SetCellColour(e.column, e.row, grid_colour::kFinished);
+    if (!Conveyor() && m_s.run.params->CoilAutoProc.Info.EnableMixCut && m_s.run.params->CoilAutoProc.Info.MixProcess) {
+      TMixedFlyServices fly;
+      fly.params = m_s.run.params;
+      fly.cutter = &cutter;
+      fly.prompts = m_s.run.prompts;
+      fly.pauseGate = m_s.run.pauseGate;
+      fly.hardwareNumber = m_s.hardwareNumber;
+      FlyScanElement(fly, runner);
+    }
   }
   setOrigin(ox, oy);
   // The next panel cuts the same contours again.
   OnUi(m_s.remarkDrills);
   m_grid->Grid().ResetColours();
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", ptx::Text(ptx::kArrayDone).c_str());
+}
+
+// ---- the conveyor's own buttons
+
+namespace {
+
+constexpr int kClampButton = 2067, kManualLoadButton = 2103, kJogPlus = 2002, kJogMinus = 2003, kPlc = 1376;
+constexpr int kWidthMotor = 4;
+
+}  // namespace
+
+void CAutoStandardCutDlg::BuildConveyorButtons(QBoxLayout* row) {
+  auto button = [this, row](int id, const char* text) {
+    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    b->setObjectName(QString::number(id));
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+  };
+  connect(button(kClampButton, "夹紧"), &QPushButton::clicked, this, [this] { ToggleConveyorOutput(kClampButton); });
+  connect(button(kManualLoadButton, "手动上料"), &QPushButton::clicked, this,
+          [this] { ToggleConveyorOutput(kManualLoadButton); });
+  PaintConveyorButton(kClampButton, false);
+  PaintConveyorButton(kManualLoadButton, false);
+  // The jog buttons act on their own presses and releases, not on clicks.
+  button(kJogPlus, "<<-")->installEventFilter(this);
+  button(kJogMinus, "+>>")->installEventFilter(this);
+  connect(button(kPlc, "PLC"), &QPushButton::clicked, this, [this] {
+    const std::filesystem::path program = m_s.programDir / "PLC" / "OmronPlcIO.exe";
+    if (!m_s.startProgram || !m_s.startProgram(program))
+      production_text::ShowBox(m_s.run.prompts, "Cannot start " + program.string(), IPromptService::IconWarning);
+  });
+}
+
+void CAutoStandardCutDlg::PaintConveyorButton(int buttonId, bool red) {
+  auto* b = findChild<QPushButton*>(QString::number(buttonId));
+  if (!b) return;
+  QPalette palette = b->palette();
+  palette.setColor(QPalette::Button, red ? QColor(255, 0, 0) : QColor(0, 200, 0));
+  b->setPalette(palette);
+  b->setAutoFillBackground(true);
+  b->setProperty("red", red);
+}
+
+void CAutoStandardCutDlg::ToggleConveyorOutput(int buttonId) {
+  DVCutter* cutter = m_s.run.cutter;
+  if (!cutter) return;
+  const int bit = buttonId == kClampButton ? 12 : 13;
+  const bool wasSet = cutter->ReadIOBit(bit, false);
+  PaintConveyorButton(buttonId, !wasSet);
+  cutter->SetOutputBit(bit, !wasSet);
+}
+
+void CAutoStandardCutDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!Conveyor() || !m_s.run.cutter) return;
+  PaintConveyorButton(kClampButton, m_s.run.cutter->ReadIOBit(12, false));
+  PaintConveyorButton(kManualLoadButton, m_s.run.cutter->ReadIOBit(13, false));
+}
+
+void CAutoStandardCutDlg::keyPressEvent(QKeyEvent* event) {
+  if (Conveyor() && event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool CAutoStandardCutDlg::eventFilter(QObject* watched, QEvent* event) {
+  const int id = watched->objectName().toInt();
+  if ((id != kJogPlus && id != kJogMinus) || !m_s.run.cutter) return QDialog::eventFilter(watched, event);
+  auto* mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+                    ? static_cast<QMouseEvent*>(event)
+                    : nullptr;
+  if (!mouse || mouse->button() != Qt::LeftButton) return QDialog::eventFilter(watched, event);
+  XIMCC* mcc = m_s.run.cutter->Mcc();
+  if (!mcc) return true;
+  const bool continuous = m_s.continuousJog && m_s.continuousJog();
+  const bool plus = id == kJogPlus;
+  if (event->type() == QEvent::MouseButtonPress) {
+    if (continuous) mcc->Send(plus ? "#4j+" : "#4j-");
+    else mcc->MoveAxisRelative(kWidthMotor, (plus ? 1.0 : -1.0) * (m_s.jogStepMm ? m_s.jogStepMm() : 0.0));
+  } else if (continuous) {
+    mcc->Send("#4J/");
+  }
+  return true;
+}
+
+int CAutoStandardCutDlg::OnBtnPlanData() {
+  if (!m_s.run.cutter || !m_s.run.params) return 0;
+  if (m_s.selectAllForCut) m_s.selectAllForCut();
+  DVCutter& cutter = *m_s.run.cutter;
+  cutter.ClearBlocks();
+  cutter.CollectFly2DDrills(8);
+  TMixedFlyServices fly;
+  fly.params = m_s.run.params;
+  fly.cutter = &cutter;
+  fly.prompts = m_s.run.prompts;
+  fly.hardwareNumber = m_s.hardwareNumber;
+  return PlanFlyData(fly);
 }

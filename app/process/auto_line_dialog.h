@@ -16,6 +16,8 @@
 
 class CBlockSelectCtrl;
 class CProductionModes;
+class QBoxLayout;
+class QKeyEvent;
 class QPushButton;
 
 struct TAutoLineServices {
@@ -30,6 +32,18 @@ struct TAutoLineServices {
   /// The exchange file and the job folder ("D:\DataExchange\ProcessFile.txt", "D:\cvn文件\").
   std::filesystem::path exchangeFile;
   std::filesystem::path jobFolder;
+  /// The panel's jog settings, for the conveyor's width jog (2002, 2003).
+  std::function<double()> jogStepMm;
+  std::function<bool()> continuousJog;
+  /// Starts an outside program without a shell; false when it cannot (1376, the PLC's
+  /// IO program below the program folder).
+  std::function<bool(const std::filesystem::path&)> startProgram;
+  std::filesystem::path programDir;
+  /// Marks every drawn contour of the current block to be cut (the view and the panel);
+  /// the fly-scan planning (2158) starts with it.
+  std::function<int()> selectAllForCut;
+  /// The controller's hardware number (the fly scan's pulse-width commands on 44).
+  int hardwareNumber = 0;
 };
 
 class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
@@ -47,12 +61,26 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   /// Save ("保 存 参 数"): refused while the line runs or with counts outside 1..40.
   bool OnOK();
   bool IsRunning() const { return m_runner.IsRunning(); }
+  /// Conveyor: clamp (output 12) or manual load (output 13) inverted; the button turns
+  /// green when the bit was set and red when it was clear.
+  void ToggleConveyorOutput(int buttonId);
+  /// "数据规划" (2158): plans the job's fly-scan data for the mixed cut; the library's
+  /// planning code, 0 when there was nothing to plan.
+  int OnBtnPlanData();
   bool WaitFinished(uint32_t ms) { return m_runner.WaitFinished(ms); }
   CBlockSelectCtrl& GridCtrl() { return *m_grid; }
   int LineStep() const { return m_step; }
   int PanelsCut() const { return m_panels; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  /// The conveyor's window does not close on Escape.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  void BuildConveyorButtons(QBoxLayout* row);
+  void PaintConveyorButton(int buttonId, bool red);
   int Run(CThreadRunner* runner) override;
   void RunArray(CThreadRunner* runner);
   bool PassGate(CThreadRunner* runner);
@@ -71,6 +99,7 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   TArrayParams m_params;
   int m_clampCheck = 0;
   int m_checkLoadUnload = 1;
+  int m_mixProcess = 0;
   int m_useFileSwitching = 0;
   int m_direction = 0;  ///< conveyor: 0 load left, unload right; 1 the reverse
   double m_boardWidth = 0;

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <fstream>
 
 #include "app/motion/mcc.h"
+#include "app/executor/fly_scan_2d.h"
 #include "app/process/block_select_ctrl.h"
 #include "app/process/process_test_support.h"
 #include "app/process/production_modes.h"
@@ -140,6 +143,105 @@ TEST_F(LineDialog, TheConveyorLineRefusesElevenAndRightToLeftLoadsAtTheFetchPosi
   EXPECT_TRUE((Machine::Instance().Outputs(platform::machine::kBankGeneral) >> 5) & 1u) << "output 5 on";
   modes.Act(IProductionModes::AutoLine2, IProductionModes::Stop);
   ASSERT_TRUE(Pump([&] { return !dialog->IsRunning(); }));
+}
+
+TEST_F(LineDialog, TheConveyorsClampLoadJogAndPlcButtonsDriveTheirOutputsAndMotorFour) {
+  Machine::Instance().SetOutputs(platform::machine::kBankGeneral, 0);
+  bool continuous = false;
+  std::vector<std::filesystem::path> started;
+  bool startWorks = true;
+  TAutoLineServices s;
+  s.run.params = store.get();
+  s.run.cutter = cutter.get();
+  s.run.panel = control.get();
+  s.run.prompts = &prompts;
+  s.jogStepMm = [] { return 2.5; };
+  s.continuousJog = [&] { return continuous; };
+  s.startProgram = [&](const std::filesystem::path& program) {
+    started.push_back(program);
+    return startWorks;
+  };
+  s.programDir = home.Path();
+  CAutoStandardCutDlg dialog(s, nullptr, CAutoStandardCutDlg::kConveyorLine);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto output = [](int bit) { return ((Machine::Instance().Outputs(platform::machine::kBankGeneral) >> bit) & 1u) != 0; };
+
+  // Clamp (12) and manual load (13): each click inverts its own bit only; red while on.
+  struct Case {
+    const char* button;
+    int bit;
+  } cases[] = {{"2067", 12}, {"2103", 13}};
+  for (const Case& c : cases) {
+    QPushButton* b = dialog.findChild<QPushButton*>(c.button);
+    ASSERT_NE(b, nullptr) << c.button;
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_TRUE(output(c.bit)) << c.button;
+    EXPECT_TRUE(b->property("red").toBool());
+    QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_FALSE(output(c.bit)) << c.button;
+    EXPECT_FALSE(b->property("red").toBool());
+  }
+  EXPECT_FALSE(output(12) || output(13));
+
+  // Width jog: by steps with continuous jog off, by jogs with it on.
+  platform::varnel::SimController::Get(1).ClearLog();
+  QPushButton* minus = dialog.findChild<QPushButton*>("2003");
+  double before = 0, after = 0;
+  cutter->GetAxisPosition(4, &before);
+  QTest::mousePress(minus, Qt::LeftButton);
+  const size_t logged = ControllerLog().size();
+  QTest::mouseRelease(minus, Qt::LeftButton);
+  EXPECT_EQ(ControllerLog().size(), logged) << "releasing sends nothing";
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    cutter->GetAxisPosition(4, &after);
+    return std::abs(after - (before - 2.5)) < 0.01;
+  }, 10000)) << "+>> moves motor 4 by minus the step: " << before << " -> " << after;
+  continuous = true;
+  platform::varnel::SimController::Get(1).ClearLog();
+  QPushButton* plus = dialog.findChild<QPushButton*>("2002");
+  QTest::mousePress(plus, Qt::LeftButton);
+  QTest::mouseRelease(plus, Qt::LeftButton);
+  std::vector<std::string> jog;
+  for (const std::string& line : ControllerLog())
+    if (line.find("#4") != std::string::npos) jog.push_back(line);
+  EXPECT_EQ(jog, (std::vector<std::string>{"#4j+", "#4J/"}));
+
+  // PLC: the IO program below the program folder; a failed start is told.
+  QTest::mouseClick(dialog.findChild<QPushButton*>("1376"), Qt::LeftButton);
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0], home / "PLC" / "OmronPlcIO.exe");
+  startWorks = false;
+  QTest::mouseClick(dialog.findChild<QPushButton*>("1376"), Qt::LeftButton);
+  EXPECT_TRUE(prompts.Shown("Cannot start " + (home / "PLC" / "OmronPlcIO.exe").string()));
+
+  // Escape does not close the conveyor's window.
+  QTest::keyClick(&dialog, Qt::Key_Escape);
+  EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(LineDialog, PlanningTheFlyDataOfAJobWithoutDrillsIsToldAndPlansNothing) {
+  store->CoilAutoProc.Info.EnableMixCut = 1;
+  int selections = 0;
+  TAutoLineServices s;
+  s.run.params = store.get();
+  s.run.cutter = cutter.get();
+  s.run.panel = control.get();
+  s.run.prompts = &prompts;
+  s.selectAllForCut = [&] {
+    ++selections;
+    return 0;
+  };
+  CAutoStandardCutDlg dialog(s);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QPushButton* plan = dialog.findChild<QPushButton*>("2158");
+  ASSERT_NE(plan, nullptr);
+  ASSERT_TRUE(plan->isVisible()) << "the mixed cut offers its planning";
+  QTest::mouseClick(plan, Qt::LeftButton);
+  EXPECT_EQ(selections, 1) << "the job's contours are selected first";
+  EXPECT_TRUE(prompts.Shown("Data ready faile"));
+  EXPECT_TRUE(cutter->FlyScan2D().Drills().empty());
 }
 
 }  // namespace

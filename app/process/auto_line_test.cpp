@@ -137,4 +137,40 @@ TEST_F(LineOnSimulatedMachine, ASampledPanelEndsTheLineAfterItsUnload) {
   EXPECT_FALSE(line.m_bSampling);
 }
 
+TEST_F(LineOnSimulatedMachine, TheMixedLineEndsAfterOnePanelWithoutSignalChecksOrWithoutFlyData) {
+  std::vector<std::string> done;
+  TLineActions a;
+  a.runArray = [&] { done.push_back("cut"); };
+  a.moveToLoad = [&] { done.push_back("load position"); };
+  a.moveToFetch = [&] { done.push_back("fetch position"); };
+  a.message = [&](const std::string& text) { done.push_back(text); };
+  CAutoLineMachine line(*cutter, a);
+  line.m_bCheckLoadUnload = false;
+  int steps = 0;
+  while (line.m_nStep != kLineEnd && steps++ < 10) line.StepMixed();
+  EXPECT_EQ(line.m_nStep, kLineEnd);
+  EXPECT_EQ(done, (std::vector<std::string>{"cut", "fetch position", "load position"})) << "one panel";
+
+  // With the signal checks the line waits for input 4, then for input 9, then loads again.
+  done.clear();
+  CAutoLineMachine checked(*cutter, a);
+  checked.m_bCheckLoadUnload = true;
+  Input(4, false);
+  Input(9, false);
+  checked.StepMixed();
+  EXPECT_EQ(checked.StepMixed(), kLineWaitLoad) << "waits for input 4";
+  Input(4, true);
+  checked.StepMixed();
+  EXPECT_EQ(checked.StepMixed(), kLineWaitUnload);
+  EXPECT_EQ(checked.StepMixed(), kLineWaitUnload) << "waits for input 9";
+  Input(9, true);
+  EXPECT_EQ(checked.StepMixed(), kLineWaitLoad) << "the next panel";
+
+  done.clear();
+  CAutoLineMachine empty(*cutter, a);
+  empty.m_bMixNoFlyData = true;
+  EXPECT_EQ(empty.StepMixed(), kLineEnd);
+  EXPECT_EQ(done, (std::vector<std::string>{"Data empty"}));
+}
+
 }  // namespace

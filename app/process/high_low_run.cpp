@@ -157,12 +157,12 @@ void CHighLowRun::Step(CThreadRunner* runner) {
       break;
     case kStepStartLocating:
       ++m_locatingStarts;
-      locator.AutoLocate();
+      locator.StartLocateThread();
       platform::SleepMs(200);
       m_step = kStepWaitLocating;
       break;
     case kStepWaitLocating:
-      if (!locator.IsLocating()) {
+      if (!locator.IsLocateThreadRunning()) {
         SelectCamera(d.LeftCCDID);
         m_step = kStepRunBlocks;
       }

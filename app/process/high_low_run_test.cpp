@@ -106,8 +106,17 @@ TEST_F(HighLowOnSimulatedMachine, ModeTwoWithMarksLocatesBeforeTheBlocks) {
   CHighLowRun run(Services(), grid);
   run.countX = run.countY = 1;
   ASSERT_TRUE(run.StartRun());
+  ASSERT_TRUE(panel.PumpUntil([&] { return locator.threadStarts == 1; }, 60));
+  // While the locator's repeat worker runs, no block starts.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  panel.PumpUntil([&] { return std::chrono::steady_clock::now() > until; }, 5);
+  EXPECT_EQ(run.BlocksRun(), 0);
+  EXPECT_FALSE(control->IsCycleRunning());
+  locator.threadRunning = false;
   ASSERT_TRUE(panel.PumpUntil([&] { return !run.IsRunning(); }, 300));
   EXPECT_EQ(run.LocatingStarts(), 1);
+  EXPECT_EQ(locator.threadStarts.load(), 1) << "the repeat worker locates";
+  EXPECT_EQ(locator.passStarts.load(), 0) << "not the operator's locating pass";
   EXPECT_EQ(run.BlocksRun(), 1);
 }
 

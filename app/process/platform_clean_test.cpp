@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
 #include "app/process/platform_clean.h"
+#include "app/process/platform_clean_dialog.h"
 #include "app/process/process_test_support.h"
 
 namespace {
 
+using platform::machine::Machine;
 using process_test::SimulatedPanel;
 
 TEST(PlatformClean, TheStartPointFollowsTheDrawingOnTheStartSide) {
@@ -47,4 +55,59 @@ TEST_F(CleanOnSimulatedMachine, CountZeroMakesNoPassAndBothPlatformsStillGoToLoa
   }
 }
 
+QApplication& CleanApp() {
+  static int argc = 1;
+  static char name[] = "app_process_tests";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = QApplication::instance() ? static_cast<QApplication*>(QApplication::instance())
+                                                      : new QApplication(argc, argv);
+  return *app;
+}
+
+TEST_F(CleanOnSimulatedMachine, TheSettingsWindowSavesItsValuesAndCleansAPlatformFromItsButton) {
+  CleanApp();
+  int loads = 0;
+  TPlatCleanServices s;
+  s.params = store.get();
+  s.cutter = cutter.get();
+  s.toLoadPositions = [&] { ++loads; };
+  CPlatCleanDlg dialog(s, nullptr, &prompts);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto type = [&](const char* id, const char* text) {
+    QLineEdit* edit = dialog.findChild<QLineEdit*>(id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  auto click = [&](const char* id) { QTest::mouseClick(dialog.findChild<QPushButton*>(id), Qt::LeftButton); };
+  type("1455", "1");
+  type("2587", "20");
+  type("1476", "60");
+  type("2614", "30");
+  type("2615", "30");
+  type("2618", "0");
+  // A speed is sent to the controller as typed: anything but a number is refused.
+  type("2614", "30 M39=0");
+  click("1483");
+  EXPECT_EQ(store->DpaPara.Info.CleanCount.Get(), 0) << "nothing saved";
+  type("2614", "30");
+  click("1483");
+  CParaStore fresh(home.Path());
+  fresh.DpaPara.Load();
+  EXPECT_EQ(fresh.DpaPara.Info.CleanCount.Get(), 1);
+  EXPECT_DOUBLE_EQ(fresh.DpaPara.Info.CleanEndPos1.Get(), 60.0);
+  EXPECT_EQ(fresh.DpaPara.Info.strMotorSpeedCleanWork1.Get(), "30");
+
+  const size_t before = ControllerLog().size();
+  click("2595");
+  ASSERT_TRUE(dialog.Worker().WaitFinished(60000));
+  EXPECT_EQ(dialog.Worker().PassesDone(), 1);
+  EXPECT_EQ(loads, 1) << "both platforms go to load afterwards";
+  const std::vector<std::string> log = ControllerLog();
+  int speeds = 0;
+  for (size_t i = before; i < log.size(); ++i) speeds += log[i].find("I224=30") != std::string::npos;
+  EXPECT_EQ(speeds, 3) << "the speed before each of the three moves";
+  EXPECT_EQ(Machine::Instance().Outputs(platform::machine::kBankEx, 1) & 0x15u, 0u) << "bits 0, 2, 4 off after the pass";
+}
 }  // namespace

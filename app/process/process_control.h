@@ -139,6 +139,7 @@ class CProcessControl {
   /// The cursor moved over the panel's background: stops a running X or Y jog.
   void StopJogOnMouseMove();
   void SetContinuousJog(bool on) { m_bContinuousJog = on; }
+  bool ContinuousJog() const { return m_bContinuousJog; }
   /// 1479 stop XY, 1482 stop Z.
   void OnStopXY();
   void OnStopZ();

@@ -184,11 +184,20 @@ class FakeLocator : public IMarkLocator {
     busy_ = 0;
   }
   bool AllRecognised() const override { return recognise; }
+  int StartLocateThread() override {
+    ++threadStarts;
+    threadRunning = true;
+    return 1;
+  }
+  bool IsLocateThreadRunning() const override { return threadRunning; }
+  void AutoLocate() override { ++passStarts; }
 
   int marks = 2;
   std::atomic<bool> recognise{true};
   std::atomic<int> steps{0};
   std::atomic<bool> located[2] = {false, false};
+  std::atomic<int> threadStarts{0}, passStarts{0};
+  std::atomic<bool> threadRunning{false};
 
  private:
   std::atomic<int> busy_{0}, result_{0};

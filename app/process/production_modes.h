@@ -4,9 +4,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "app/process/process_host.h"
+
+class CMachanicalArm;
 
 class CProductionModes : public IProductionModes {
  public:
@@ -23,8 +26,13 @@ class CProductionModes : public IProductionModes {
   bool Act(EMode mode, EAction action) override;
   bool IsRunning(EMode mode) override;
 
+  /// The dual-platform line's robot-arm loader (one per program; null until made).
+  void SetArm(std::shared_ptr<CMachanicalArm> arm) { m_arm = std::move(arm); }
+  CMachanicalArm* Arm() const { return m_arm.get(); }
+
  private:
   bool Find(EMode mode, THandler* handler);
   std::mutex m_lock;
   std::map<EMode, THandler> m_handlers;
+  std::shared_ptr<CMachanicalArm> m_arm;
 };

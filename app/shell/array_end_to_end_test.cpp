@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -24,9 +25,15 @@
 #include "app/params/para_store.h"
 #include "app/process/array_process_dialog.h"
 #include "app/process/block_select_ctrl.h"
+#include "app/process/high_low_dialog.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/process/process_host.h"
+#include "app/process/production_modes.h"
+#include "app/process/robot_arm.h"
+#include "app/motion/io_device.h"
+#include "app/shell/dialog_registry.h"
+#include "app/shell/program_executor_host.h"
 #include "app/process/settings_password.h"
 #include "app/res/view_commands.h"
 #include "app/shell/core/layer_para_table.h"
@@ -251,6 +258,117 @@ TEST_F(ArrayEndToEnd, CapParameterCommandOpensTheAutomatedLineWindow) {
   EXPECT_EQ(line->objectName(), "505");
   EXPECT_TRUE(line->isVisible());
   EXPECT_TRUE(frame.Control()->Modes().Has(IProductionModes::AutoLine)) << "the panel's Start reaches the line";
+}
+
+TEST_F(ArrayEndToEnd, TheDualPlatformLineWindowsAndTheArmAreThereForTheLine) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  CDialogRegistry& registry = CDialogRegistry::Instance();
+  // The line's buttons 1380 (cover plate) and 2011 (cleaning) and its start make these.
+  QPointer<QWidget> plate = registry.Create(3330, &frame);
+  ASSERT_NE(plate, nullptr) << "cover-plate window";
+  plate->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(plate));
+  XIIO* board = program->App().Cutter().IO();
+  ASSERT_NE(board, nullptr);
+  const uint32_t before = board->ReadOutputs();
+  QTest::mouseClick(plate->findChild<QAbstractButton*>("2590"), Qt::LeftButton);
+  EXPECT_EQ(board->ReadOutputs(), before | 1u) << "EXOUT0 switches the press cylinder";
+  delete plate;
+
+  QPointer<QWidget> cleaning = registry.Create(3337, &frame);
+  ASSERT_NE(cleaning, nullptr) << "cleaning settings window";
+  EXPECT_EQ(cleaning->windowTitle(), QString::fromUtf8("平台清洁设置"));
+  delete cleaning;
+
+  QPointer<QWidget> start = registry.Create(591, &frame);
+  ASSERT_NE(start, nullptr) << "start block question";
+  start->show();
+  auto* first = start->findChild<QLineEdit*>("2184");
+  first->selectAll();
+  QTest::keyClicks(first, "3");
+  QTest::mouseClick(start->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+  EXPECT_EQ(program->App().Params().DpaPara.Info.Plat1StartBlock.Get(), 3);
+  delete start;
+
+  // The arm is made once; homing on an arm machine lifts its head through the host.
+  auto& modes = static_cast<CProductionModes&>(frame.Control()->Modes());
+  ASSERT_NE(modes.Arm(), nullptr);
+  program->App().Params().DevicePara.Info.TeldaVerson = 0;
+  Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 9, true);
+  EXPECT_EQ(program->ExecutorHost()->LiftRobotArmCylinder(), 1) << "head up reported by input 9";
+  EXPECT_FALSE((Machine::Instance().Outputs(platform::machine::kBankGeneral) >> 11) & 1u) << "head output off";
+  Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 9, false);
+}
+
+TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.MarkSpeed = 250;
+  layer.JumpSpeed = 2000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
+  const std::vector<MarkedVector> single = Machine::Instance().Marked();
+  ASSERT_FALSE(single.empty());
+  Machine::Instance().ClearMarked();
+
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.HighAndLowPowerMirror = 1;
+  d.LocatorMode = 0;
+  d.CameraRecogniseDirection = 0;
+  QAbstractButton* unlock = PanelButton(1377);
+  ASSERT_NE(unlock, nullptr);
+  unlock->setEnabled(true);
+  Click(unlock);
+  QCoreApplication::processEvents();
+  CHighAndLowMirrorDlg* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
+  ASSERT_NE(dialog, nullptr);
+  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
+  const double pitchX = 22.5;
+  edit(1448)->setText("22.5");
+  edit(1451)->setText("0");
+  edit(1454)->setText("2");
+  edit(1456)->setText("1");
+  QTest::mouseClick(dialog->findChild<QAbstractButton*>("1612"), Qt::LeftButton);
+  ASSERT_EQ(dialog->Run().countX, 2);
+
+  // Start cuts block 1, then block 2: the second finds the contours the first cut.
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the high/low run";
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs));
+  EXPECT_EQ(dialog->Run().BlocksRun(), 2);
+  const std::vector<MarkedVector> marked = Machine::Instance().Marked();
+  ASSERT_EQ(marked.size(), single.size() * 2) << "both blocks cut every contour";
+  for (size_t i = 0; i < single.size(); ++i) {
+    const MarkedVector& got = marked[single.size() + i];
+    ASSERT_NEAR(got.x0, single[i].x0 + pitchX, kMicron) << "vector " << i;
+    ASSERT_NEAR(got.y0, single[i].y0, kMicron) << "vector " << i;
+  }
 }
 
 }  // namespace

@@ -81,6 +81,7 @@
 #include "app/shell/splash_screen.h"
 #include "app/process/process_host.h"
 #include "app/process/production_modes.h"
+#include "app/process/robot_arm.h"
 #include "app/shell/production_dialogs.h"
 #include "app/shell/reel_line_install.h"
 #include "app/vision/locator.h"
@@ -758,6 +759,10 @@ bool CCorvaneProgram::Start() {
                                                           m_app->Locator(), m_app->DrawingLock(),
                                                           &factory->Records().CapLog);
   m_app->Cutter().SetHost(m_executorHost.get());
+  m_executorHost->m_liftArmCylinder = [modes = static_cast<CProductionModes*>(m_productionModes.get())] {
+    CMachanicalArm* arm = modes ? modes->Arm() : nullptr;
+    return arm ? arm->LiftCylinder() : 0;
+  };
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
     m_frame->setGeometry(0, 0, std::max(640, area.width() - 80), std::max(480, area.height() - 50));

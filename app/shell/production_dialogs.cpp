@@ -1,6 +1,8 @@
 #include "app/shell/production_dialogs.h"
 
+#include <QMetaObject>
 #include <QPointer>
+#include <QProcess>
 #include <memory>
 #include <vector>
 
@@ -9,17 +11,22 @@
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/lines/dual_line_dialog.h"
+#include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/process/array_process_dialog.h"
 #include "app/process/auto_line_dialog.h"
 #include "app/process/block_select_ctrl.h"
+#include "app/process/cover_plate_dialog.h"
 #include "app/process/high_low_dialog.h"
 #include "app/process/platform_clean.h"
+#include "app/process/platform_clean_dialog.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/process/progress_dialog.h"
+#include "app/process/start_block_dialog.h"
 #include "app/process/production_modes.h"
+#include "app/process/robot_arm.h"
 #include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
@@ -30,6 +37,7 @@
 #include "app/shell/line_database_link.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
@@ -157,14 +165,27 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
         mes->show();
       }
     };
+    CMainFrame* frame = c.frame;
+    s.jogStepMm = [frame] { return frame && frame->Panel() ? frame->Panel()->JogStepMm() : 0.0; };
+    s.continuousJog = [frame] { return frame && frame->Control() && frame->Control()->ContinuousJog(); };
+    s.startProgram = [](const std::filesystem::path& program) {
+      return QProcess::startDetached(QString::fromStdString(program.string()), {});
+    };
+    s.programDir = app.ProgramDir();
+    s.selectAllForCut = [frame] {
+      CFrameProcessHost* host = frame ? frame->ProcessHost() : nullptr;
+      return host ? host->SelectAllForCut() : 0;
+    };
+    s.hardwareNumber = app.Cutter().Factory() ? app.Cutter().Factory()->HardwareNumber() : 0;
     auto* dialog = new CAutoStandardCutDlg(s, parent, templateId);
     dialog->setWindowFlag(Qt::Window);
     return dialog;
   });
-  // The frame's platform-cleaning message cleans a platform without showing a window.
+  // The frame's platform-cleaning message cleans a platform without showing a window;
+  // the cleaning settings window (3337) shares its worker, so one cleaning runs at a time.
   // Until the dual-platform line's window is there, its load-position commands are
   // stood in for by moves of both platforms to their load positions.
-  if (c.frame && c.frame->Hub()) {
+  {
     CCorvaneApp& app = *c.app;
     TPlatCleanServices s;
     s.params = &app.Params();
@@ -186,7 +207,13 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       mcc->MoveXY2(d.LoadPosAbsX2 - ox, d.LoadPosAbsY2 - oy);
     };
     auto cleaning = std::make_shared<CPlatCleanRun>(s);
-    c.frame->Hub()->Hooks().platformClean = [cleaning](int platform) { cleaning->StartCleaning(platform); };
+    if (c.frame && c.frame->Hub())
+      c.frame->Hub()->Hooks().platformClean = [cleaning](int platform) { cleaning->StartCleaning(platform); };
+    registry.Register(CPlatCleanDlg::kTemplate, [s, cleaning, prompts = c.prompts](QWidget* parent) -> QWidget* {
+      auto* dialog = new CPlatCleanDlg(s, cleaning, prompts, parent);
+      dialog->setWindowFlag(Qt::Window);
+      return dialog;
+    });
   }
   // The dual-platform line's window (machine type 1): the view makes it hidden at start
   // and 1950 shows it; while it exists the panel's run commands reach its cycle.
@@ -234,6 +261,46 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     auto* dialog = new CDpaParaDlg(s, parent);
     dialog->setWindowFlag(Qt::Window);
     return dialog;
+  });
+  // The robot-arm loader of the dual-platform line: one per program, started and stopped
+  // by the line; it tells the frame about loaded platforms and reaches the panel's
+  // stop and pause on the window thread.
+  if (c.modes) {
+    CCorvaneApp& app = *c.app;
+    TArmServices s;
+    s.params = &app.Params();
+    s.cutter = &app.Cutter();
+    s.prompts = c.prompts;
+    s.pauseGate = &app.PauseEvent();
+    s.platformLoaded = [](int platform) {
+      SendToWindow(MessageWindow::MainFrame, platform == 1 ? WM_PLAT1_LOADED : WM_PLAT2_LOADED, 0, 1);
+    };
+    s.safetyPause = [] { PostToWindow(MessageWindow::MainFrame, WM_SAFETY_PAUSE, 0, 0); };
+    QPointer<CMainFrame> frame(c.frame);
+    auto onPanel = [frame](void (CProcessControl::*command)()) {
+      return [frame, command] {
+        if (!frame) return;
+        QMetaObject::invokeMethod(frame, [frame, command] {
+          if (frame && frame->Control()) (frame->Control()->*command)();
+        });
+      };
+    };
+    s.stopLine = onPanel(&CProcessControl::OnBtnStop);
+    s.pauseLine = onPanel(&CProcessControl::OnBtnPause);
+    c.modes->SetArm(std::make_shared<CMachanicalArm>(s));
+  }
+  // The dual-platform line's cover-plate window and its start-block question.
+  registry.Register(CPlateContrlDlg::kTemplate, [c](QWidget* parent) -> QWidget* {
+    TCoverPlateServices s;
+    s.params = &c.app->Params();
+    s.cutter = &c.app->Cutter();
+    s.prompts = c.prompts;
+    auto* dialog = new CPlateContrlDlg(s, parent);
+    dialog->setWindowFlag(Qt::Window);
+    return dialog;
+  });
+  registry.Register(CDpaHaveCcdAxisStartCutDlg::kTemplate, [c](QWidget* parent) -> QWidget* {
+    return new CDpaHaveCcdAxisStartCutDlg(c.app->Params().DpaPara, c.prompts, parent);
   });
   // The general progress window the view creates hidden at start.
   registry.Register(IDD_PROGRESS, [](QWidget* parent) -> QWidget* { return new CProgressDialog(parent); });

@@ -14,6 +14,7 @@
 #include "app/process/process_control.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/core/logger.h"
+#include "app/shell/job_context.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
@@ -60,6 +61,8 @@ CProgramExecutorHost::CProgramExecutorHost(CMainFrame& frame, CCorvaneView& view
       m_locator(locator),
       m_drawLock(drawLock),
       m_capLog(capLog) {}
+
+int CProgramExecutorHost::LiftRobotArmCylinder() { return m_liftArmCylinder ? m_liftArmCylinder() : 0; }
 
 void CProgramExecutorHost::SetHomeButtonText(const std::string& text) {
   CMainFrame* frame = &m_frame;
@@ -129,9 +132,10 @@ void CProgramExecutorHost::LayerDrillsFinished(const DVBlock& block, int layerCo
   for (const Handle(GxEntity)& entity : block.m_seqDrill) {
     Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
     if (drill.IsNull() || drill->m_nLayerId != layerCode) continue;
-    // Cut: no longer to be processed, shown in the colour of an unmarked contour.
+    // Cut: no longer to be processed, shown in the cut colour, which the next cycle
+    // (a repeat, the next block of a run) finds and marks again.
     drill->m_bMarked = 0;
-    drill->m_nColor = ResetColour(*drill);
+    drill->m_nColor = COLOUR_CUT;
     drill->ApplyEngineStyle();
     changed = true;
   }

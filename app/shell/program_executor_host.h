@@ -6,6 +6,7 @@
 // does elsewhere.
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "app/executor/executor_host.h"
@@ -42,6 +43,11 @@ class CProgramExecutorHost : public IExecutorHost {
   std::vector<shared_ptr_s<DVBlock>> DocumentBlocks() override;
   void InsertProductionRecord(const std::string& power, const std::string& frequency, const std::string& markSpeed,
                               const std::string& passes) override;
+  int LiftRobotArmCylinder() override;
+
+  /// The robot arm's cylinder lift (set where the arm is made); without it nothing is
+  /// lifted and the answer is 0.
+  std::function<int()> m_liftArmCylinder;
 
  private:
   CMainFrame& m_frame;

@@ -133,7 +133,8 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   // ---- settings and lifecycle
   void LoadSettings() override;
   /// Starts the repeat worker (one retry after 600 ms in the customer work mode).
-  int StartLocateThread();
+  int StartLocateThread() override;
+  bool IsLocateThreadRunning() const override { return m_RepeatRunner.IsRunning(); }
   /// Button 1003: starts a pass, or asks the running one to stop.
   void OnAutoLocate();
   /// WM_LOCATE_RESULT: a pass from the given row for the repeat worker.

@@ -150,6 +150,10 @@ class IMarkLocator {
   virtual bool AngleCheck(double* /*maxDegrees*/) const { return false; }
   /// The locating flag, its stop request.
   virtual bool IsLocating() const { return false; }
+  /// Starts the repeat locating worker (one locating task over the mark list); 0 when
+  /// it cannot start. Whether that worker still runs.
+  virtual int StartLocateThread() { return 0; }
+  virtual bool IsLocateThreadRunning() const { return false; }
   virtual void RequestStop() {}
   virtual void ClearLocating() {}
   /// The vision device keeps the picture of the failed recognition.
