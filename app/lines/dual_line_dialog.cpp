@@ -337,6 +337,9 @@ void CDpaParaDlg::BuildControls() {
   });
   clean->hide();
   side->addWidget(clean);
+  side->addWidget(button(1380, "盖板控制 / Cover plate", [this] {
+    if (m_s.openCoverPlate) m_s.openCoverPlate(this);
+  }));
   // The line database's connection window; hidden, reached only on purpose.
   auto* database = button(ids::kDatabase, "数据库 / Database", [this] {
     if (m_s.openDatabase) m_s.openDatabase(this);

@@ -42,6 +42,8 @@ struct TDpaDialogServices {
   std::function<void(QWidget*)> openDatabase;
   /// The cleaning window (2011) and the frame's cleaning request.
   std::function<void(QWidget*)> openCleaning;
+  /// The cover-plate window (1380).
+  std::function<void(QWidget*)> openCoverPlate;
   std::function<void(int)> startCleaning;
   /// Starts the PLC's communication tool (1377).
   std::function<void()> startPlcTool;

@@ -273,4 +273,26 @@ TEST_F(DualLineEndToEnd, TheLineWindowsDatabaseButtonOpensTheConnectionWindow) {
   EXPECT_NE(window, nullptr) << "1381 opens 3334 as the line window's child";
 }
 
+TEST_F(DualLineEndToEnd, TheCoverPlateAndCleaningButtonsOpenTheirWindowsOnce) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  auto* dialog = dynamic_cast<CDpaParaDlg*>(program->View().Dialogs().Find("CDpaParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  auto count = [&](const char* name) {
+    int n = 0;
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+      if (w->objectName() == name && w->isWindow()) ++n;
+    return n;
+  };
+  for (const char* id : {"1380", "2011"}) {
+    auto* button = dialog->findChild<QAbstractButton*>(id);
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+    button->click();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(count("3330"), 1) << "1380 makes the cover-plate window once";
+  EXPECT_EQ(count("3337"), 1) << "2011 makes the cleaning window once";
+}
+
 }  // namespace

@@ -248,12 +248,33 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       return box.fMaxY - box.fMinY;
     };
     s.openDatabase = [](QWidget* owner) { OpenLineDatabaseDialog(owner); };
-    s.openCleaning = [](QWidget* owner) {
-      if (QWidget* cleaning = CDialogRegistry::Instance().Create(3337, owner)) {
-        cleaning->setWindowFlag(Qt::Window);
-        cleaning->show();
-        cleaning->raise();
-      }
+    // Each window is made once, with the line window as parent, then shown again.
+    auto showOnce = [](int templateId) {
+      return [templateId, made = std::make_shared<QPointer<QWidget>>()](QWidget* owner) {
+        if (!*made) *made = CDialogRegistry::Instance().Create(templateId, owner);
+        if (QWidget* w = *made) {
+          w->setWindowFlag(Qt::Window);
+          w->show();
+          w->raise();
+          w->activateWindow();
+        }
+      };
+    };
+    s.openCleaning = showOnce(3337);
+    s.openCoverPlate = showOnce(3330);
+    // The robot-arm loader the program keeps (made below, before any window exists).
+    CProductionModes* modes = c.modes;
+    auto arm = [modes]() -> CMachanicalArm* { return modes ? modes->Arm() : nullptr; };
+    s.line.arm.start = [arm] { return arm() && arm()->StartArm(); };
+    s.line.arm.stop = [arm] {
+      if (arm()) arm()->StopArm();
+    };
+    s.line.arm.running = [arm] { return arm() && arm()->Runner().IsRunning(); };
+    s.line.arm.stopJogs = [arm] {
+      if (arm()) arm()->StopArmJogs();
+    };
+    s.line.arm.moveAxis6 = [arm](double position) {
+      if (arm()) arm()->MoveArmAxis(6, position);
     };
     s.startCleaning = [frame](int platform) {
       if (frame && frame->Hub() && frame->Hub()->Hooks().platformClean) frame->Hub()->Hooks().platformClean(platform);
