@@ -523,6 +523,51 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabEngravesACircleAndFindsTheCameraOffset
       << "the camera stands at " << cx + 3 << ", " << cy - 2 << " for a mark at " << fx << ", " << fy;
 }
 
+TEST_F(VisionDialogsEndToEnd, AutomaticScaleWithoutEngravingMeasuresTheMarkUnderTheCamera) {
+  using platform::machine::Machine;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  auto* homeButton = program.Frame().Panel()->Control(1038);
+  ASSERT_NE(homeButton, nullptr);
+  QTest::mouseClick(static_cast<QAbstractButton*>(homeButton), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !program.Frame().Control()->Buttons().homing; }, 120000));
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+
+  // Nothing under the camera: recognition gives no offset and says so.
+  Type(Find<QLineEdit>(page, 1179), "1.5");
+  Click(page, 1143);
+  EXPECT_TRUE(Asked("识别失败，不能够获取偏移量"));
+  EXPECT_EQ(Find<QLineEdit>(page, 1179)->text(), "1.5") << "the offset stays";
+
+  // A mark right under the camera; the scale is measured 2 mm to each side of it.
+  double sx = 0, sy = 0;
+  Machine::Instance().StagePosition(sx, sy);
+  Machine::Instance().AddFiducial({sx, sy, "mark"});
+  Machine::Instance().ClearMarked();
+  Type(Find<QLineEdit>(page, 1165), "0");
+  Type(Find<QLineEdit>(page, 2104), "2");
+  Find<QCheckBox>(page, 1954)->setChecked(true);
+  Click(page, 2103);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsWorking(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "100.000") << "the simulated camera's 100 pixels per mm";
+  EXPECT_TRUE(Machine::Instance().Marked().empty()) << "no laser without engraving";
+}
+
 TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadAndStops) {
   using platform::machine::Machine;
   CCorvaneProgram program(options);
