@@ -351,6 +351,7 @@ void CCameraSettingDialog::OnLight(int light, int level) {
 }
 
 void CCameraSettingDialog::OnSave() {
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", locator_text::Text(33287).c_str());
   CParaStore& p = *m_context.services.params;
   TDeviceParaInfo& dev = p.DevicePara.Info;
   TDeviceParaInfo updated = dev;
@@ -601,7 +602,8 @@ bool CCameraSettingDialog::Engrave(CThreadRunner* runner) {
   TScanMarkPara mark;
   mark.jumpSpeed = d.JumpSpeed;
   mark.markSpeed = d.MarkSpeed;
-  if (std::strcmp(scanner->GetName(), "SCANLAB_RTC4") == 0) mark.markSpeed *= d.CaliFactor / 1000.0;
+  // The RTC4 card takes its mark speed in its own calibrated units.
+  if (std::strcmp(scanner->GetName(), "MCC_SCANLAB_HURRYSCAN") == 0) mark.markSpeed *= d.CaliFactor / 1000.0;
   mark.laserOnDelay = d.LaserOnDelay;
   mark.laserOffDelay = d.LaserOffDelay;
   mark.markDelay = d.MarkDelay;
