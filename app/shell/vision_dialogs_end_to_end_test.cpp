@@ -568,7 +568,7 @@ TEST_F(VisionDialogsEndToEnd, AutomaticScaleWithoutEngravingMeasuresTheMarkUnder
   EXPECT_TRUE(Machine::Instance().Marked().empty()) << "no laser without engraving";
 }
 
-TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadAndStops) {
+TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadStopsAndVerifiesTheCentre) {
   using platform::machine::Machine;
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
@@ -590,9 +590,9 @@ TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadAndStops) {
   EXPECT_TRUE(Asked("重复次数要大于等于1"));
   EXPECT_FALSE(page->IsWorking());
 
-  // A filled square engraved many times: Start returns at once, Stop ends it early.
+  // A filled square engraved again and again: Start returns at once, Stop ends it early.
   Machine::Instance().ClearMarked();
-  Type(Find<QLineEdit>(page, 1233), "200");
+  Type(Find<QLineEdit>(page, 1233), "20");
   Type(Find<QLineEdit>(page, 1206), "4");
   Type(Find<QLineEdit>(page, 1234), "0.05");
   Find<QCheckBox>(page, 1937)->setChecked(true);
@@ -606,6 +606,33 @@ TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadAndStops) {
   QTest::qWait(300);
   EXPECT_EQ(Machine::Instance().Marked().size(), stopped) << "nothing marks after the stop";
   EXPECT_FALSE(Machine::Instance().Head(1).pwmOpen) << "the laser is off";
+
+  // Verify centre: a cross whatever the shape, then camera 1 over it by offset 1.
+  auto* homeButton = program.Frame().Panel()->Control(1038);
+  QTest::mouseClick(static_cast<QAbstractButton*>(homeButton), Qt::LeftButton);
+  CCorvaneApp& app = program.App();
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !program.Frame().Control()->Buttons().homing; }, 120000));
+  Machine::Instance().SetCameraOffset(3, -2);
+  Machine::Instance().ClearMarked();
+  Type(Find<QLineEdit>(page, 1179), "3");
+  Type(Find<QLineEdit>(page, 1186), "-2");
+  Type(Find<QLineEdit>(page, 1206), "2");
+  Click(page, 2067);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsWorking(); }, 120000));
+  const auto cross = Machine::Instance().Marked();
+  ASSERT_EQ(cross.size(), 2u) << "two strokes";
+  const double fx = (cross[0].x0 + cross[0].x1) / 2, fy = (cross[1].y0 + cross[1].y1) / 2;
+  EXPECT_NEAR(std::fabs(cross[0].x1 - cross[0].x0), 2, 1e-3);
+  EXPECT_NEAR(std::fabs(cross[1].y1 - cross[1].y0), 2, 1e-3);
+  double cx = 0, cy = 0;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        Machine::Instance().StagePosition(cx, cy);
+        return std::fabs(cx + 3 - fx) < 2e-3 && std::fabs(cy - 2 - fy) < 2e-3;
+      },
+      30000))
+      << "the camera stands at " << cx + 3 << ", " << cy - 2 << " for a cross at " << fx << ", " << fy;
 }
 
 TEST_F(VisionDialogsEndToEnd, TheCameraTabTakesAndMovesTheZValues) {
