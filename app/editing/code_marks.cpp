@@ -200,6 +200,17 @@ int BuildCodeJob(TCodeMarkLinks& links) {
   return 0;
 }
 
+void PlaceOnMarkLayer(const TCodeMarkLinks& links, const std::vector<Handle(DVDrill)>& drills) {
+  const TJobTools& tools = links.tools;
+  for (const Handle(DVDrill)& d : drills) {
+    if (d.IsNull()) continue;
+    tools.SetProcessLayer(*d, kToolMarkLayer);
+    tools.AddToImageLayer(d);
+    tools.Draw(*d);
+  }
+  tools.Refresh();
+}
+
 int MakeCodeMarksByKind(TCodeMarkLinks& links, int kind) {
   switch (kind) {
     case 0: return MakeBarcodeMarks(links);

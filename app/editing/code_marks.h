@@ -52,6 +52,10 @@ int MakeBarcodeMarks(TCodeMarkLinks& links);
 int MakeTextMarks(TCodeMarkLinks& links);
 /// Replaces the job by a one-block code job of the codes and/or texts by MarkMode. 0.
 int BuildCodeJob(TCodeMarkLinks& links);
+/// Puts contours that a make operation gave (the AOI labels' texts) on the Mark layer of
+/// the job's current image: colour 6 when marked, else by layer; each drawn, then the
+/// shown block unselected and redrawn.
+void PlaceOnMarkLayer(const TCodeMarkLinks& links, const std::vector<Handle(DVDrill)>& drills);
 /// What the main frame does with WM_MAKE_CODE_MARKS: lParam 0 codes, 2 texts, 3 the
 /// code job; any other does nothing (-1).
 int MakeCodeMarksByKind(TCodeMarkLinks& links, int kind);

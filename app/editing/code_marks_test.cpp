@@ -142,6 +142,26 @@ TEST_F(CodeMarksTest, OnlyKindsZeroTwoAndThreeDoAnything) {
   EXPECT_EQ(rows.size(), 2u);
 }
 
+TEST_F(CodeMarksTest, TextMarksGoOntoTheMarkLayerOfTheCurrentImage) {
+  links.codeText = "1-1";
+  links.textX = 105;
+  links.textY = 101;
+  ASSERT_EQ(MakeTextMarks(links), 1);
+  std::vector<Handle(DVDrill)> made = links.textMarks;
+  ASSERT_FALSE(made.empty());
+  made.front()->m_bMarked = 1;
+  PlaceOnMarkLayer(links, made);
+  const DVLayer& layer = *bench.job.GetCurrentImage()->GetCurrentLayer();
+  ASSERT_EQ(layer.m_seqDrill.Length(), static_cast<int>(made.size()));
+  for (const Handle(DVDrill)& d : made) {
+    EXPECT_EQ(d->m_nLayerId, 7);
+    EXPECT_EQ(d->m_nColor, d == made.front() ? 6 : 256);
+  }
+  const TBoundRect box = BoxOf(made);
+  EXPECT_NEAR((box.fMinX + box.fMaxX) / 2, 105, 2) << "the label stands at its position";
+  EXPECT_NEAR((box.fMinY + box.fMaxY) / 2, 101, 2);
+}
+
 TEST_F(CodeMarksTest, DialogUnitsConvert) {
   EXPECT_EQ(FreqStored(25), 25000);
   EXPECT_EQ(FreqShown(100000), 100);

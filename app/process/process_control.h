@@ -65,7 +65,8 @@ class CProcessControl {
 
   /// The panel's window messages: WM_CYCLE_PREPARE, WM_LOCATE_RESULT, WM_CYCLE_CUT,
   /// WM_CYCLE_END, WM_JOB_DONE, WM_FINISH_BEEP, WM_HOME_STARTED, WM_HOME_DONE,
-  /// WM_PLATFORM_CHANGED, WM_MARK_RECOG_START and WM_MARK_RECOG_RESULT. Answers the
+  /// WM_PLATFORM_CHANGED, WM_MARK_RECOG_START, WM_MARK_RECOG_RESULT and WM_MARKING_RUN
+  /// (wParam 1 StartMarkingRun, answering 1 when started; 0 EndMarkingRun). Answers the
   /// handler's result (0 for messages it does not know).
   int64_t HandleMessage(const TWindowMessage& message);
 
@@ -94,6 +95,13 @@ class CProcessControl {
   /// Fills the executor's block list from the document; true when count > 0.
   bool BuildProcessBlocks(int* count, bool* outOfRange);
   bool StartJobThread();
+  /// The start step of a marking run that another window's worker drives through
+  /// DVCutter::ProcessBlocks (the code window): the layer parameters to the executor and
+  /// the heads' laser on, as a job start does. False, with the operator told why, when the
+  /// parameters cannot be given or the executor is busy or the laser does not switch on.
+  bool StartMarkingRun();
+  /// The end of such a run: the scanner stopped and its laser off, as a job end does.
+  void EndMarkingRun();
   /// The laser's diode current lies within 0.5 of PrefDev [LASER] LaserIS.
   bool CheckLaserCurrent();
   /// The centre of the contour's block lies outside the current platform's work range.

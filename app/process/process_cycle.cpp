@@ -453,6 +453,12 @@ int64_t CProcessControl::HandleMessage(const TWindowMessage& m) {
       m_locator.SetRecognitionRequested(1);
       return 0;
     case WM_MARK_RECOG_RESULT: return m_locator.OnRecogResult(m.wParam, static_cast<long long>(m.lParam));
+    case WM_MARKING_RUN:
+      if (m.wParam == 0) {
+        EndMarkingRun();
+        return 0;
+      }
+      return StartMarkingRun() ? 1 : 0;
     default: return 0;
   }
 }
@@ -608,6 +614,34 @@ bool CProcessControl::StartJobThread() {
     return false;
   }
   return true;
+}
+
+bool CProcessControl::StartMarkingRun() {
+  DVCutter& cutter = *m_s.cutter;
+  if (!m_s.applyLayerParameters) {
+    Show(pt::kCutParaNotSet, IPromptService::IconWarning, 0, pt::Text(pt::kWarningCaption));
+    return false;
+  }
+  // The job thread and a marking run would drive the same scanner list.
+  if (cutter.JobRunner().IsRunning()) {
+    Show(pt::kStartThreadFailed, IPromptService::IconWarning, 0, pt::Text(pt::kErrorCaption));
+    return false;
+  }
+  m_s.applyLayerParameters();
+  XIScanner* scanner = cutter.Scanner();
+  if (!scanner || !scanner->LaserOn()) {
+    Log(CLogger::ERROR, "The scanner's laser did not switch on for the marking run");
+    Show(pt::kStartThreadFailed, IPromptService::IconWarning, 0, pt::Text(pt::kErrorCaption));
+    return false;
+  }
+  return true;
+}
+
+void CProcessControl::EndMarkingRun() {
+  if (XIScanner* scanner = m_s.cutter->Scanner()) {
+    scanner->Stop();
+    scanner->LaserOff();
+  }
 }
 
 bool CProcessControl::CheckLaserCurrent() {

@@ -30,6 +30,7 @@ constexpr TProcessString kProcessStrings[] = {
     {32823, "未完成Mark点定位，是否继续加工？", "Mark location is not complete. Continue processing?"},
     {32824, "切割已经开始！", "Cutting has already started!"},
     {32825, "数据未准备好！", "Data not ready!"},
+    {32826, "切割参数没有设置！", "Cut parameter has not set!"},
     {32827, "启动切割线程失败！", "Failed to start the cutting thread!"},
     {32828, "切割过程中发现数据有误，可能漏切部分区域，请仔细检查！",
      "Data errors were found while cutting; some areas may be missed. Please check carefully!"},

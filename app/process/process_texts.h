@@ -38,6 +38,7 @@ inline constexpr int kDrillsOutOfRange = 32822;
 inline constexpr int kNotLocatedContinue = 32823;
 inline constexpr int kCutStarted = 32824;
 inline constexpr int kDataNotReady = 32825;
+inline constexpr int kCutParaNotSet = 32826;
 inline constexpr int kStartThreadFailed = 32827;
 inline constexpr int kDataError = 32828;
 inline constexpr int kBigArc = 32829;

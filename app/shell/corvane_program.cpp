@@ -90,6 +90,8 @@
 #include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/editing/dialogs/value_dialogs.h"
 #include "app/shell/editing_dialogs.h"
+#include "app/shell/fly_page_link.h"
+#include "app/shell/job_context.h"
 #include "app/shell/geometry_tools.h"
 #include "app/shell/frame_process_host.h"
 #include "app/shell/settings_dialogs.h"
@@ -565,6 +567,18 @@ bool CCorvaneProgram::Start() {
       m_app->LayerParaTable().Load();
       m_app->Cutter().SetCutParameters(m_app->LayerParaTable().m_layers);
     };
+    // The trace and the ready data work on the drawing's selection; the import resets
+    // the view and shows the read layer parameters in the layer window's 13 panes.
+    exchange.traceDrills = [this](const std::function<bool()>& stopped) {
+      CJobLock lock(m_view->JobContext());
+      return FlyTraceDrills(m_app->LayerTable().ModelSpace(), stopped);
+    };
+    exchange.readyDrills = [this] { return FlyReadyDrills(m_view->JobContext()); };
+    exchange.resetView = [this] { m_view->OnJobCleared(); };
+    exchange.refreshLayerPanes = [this] {
+      if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg")))
+        layers->RefreshPagesFromTable();
+    };
     return CreateFlyCutParameterDlg(parent, m_app->Params(), m_app->Cutter().Mcc(),
                                     [factory](int right) { return factory->Records().Rights.HasRight(right); },
                                     &m_app->Cutter(), exchange);
@@ -697,6 +711,23 @@ bool CCorvaneProgram::Start() {
     vision.locator = &m_app->Locator();
     vision.job = &m_doc->m_jobData;
     vision.window = [app = m_app.get()] { return app->LayerTable().Window(); };
+    // The AOI labels go through the code marks' text builder and land on the Mark layer.
+    vision.textMarkInputs = [](const std::string& text, double x, double y) {
+      if (TCodeMarkLinks* links = ProgramCodeMarkLinks()) {
+        links->codeText = text;
+        links->textX = x;
+        links->textY = y;
+        // Only what this label's request makes is collected.
+        links->textMarks.clear();
+      }
+    };
+    vision.madeTextMarks = [] {
+      TCodeMarkLinks* links = ProgramCodeMarkLinks();
+      return links ? links->textMarks : std::vector<Handle(DVDrill)>{};
+    };
+    vision.toMarkLayer = [](const std::vector<Handle(DVDrill)>& drills) {
+      if (TCodeMarkLinks* links = ProgramCodeMarkLinks()) PlaceOnMarkLayer(*links, drills);
+    };
     const std::pair<int, QWidget* (*)(const TVisionDialogContext&, QWidget*)> windows[] = {
         {IDD_AUTOFOCUS, &CreateAutoFocusDialog},
         {kGridCalibrationDialog, &CreateGridCalibrationDialog},

@@ -7,10 +7,12 @@
 #include <sqlite3.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 #include <filesystem>
 
 #include "app/editing/dialogs/code_para_dialog.h"
@@ -35,9 +37,12 @@
 #include "app/shell/program_test_fixture.h"
 #include "engine/api/vextral64.h"
 #include "engine/barcode/symbol_reader.h"
+#include "platform/machine/machine.h"
 
 namespace {
 
+using platform::machine::Machine;
+using platform::machine::MarkedVector;
 using shell::test::WaitUntil;
 
 int ImageContours(DVJobData& job) {
@@ -171,7 +176,10 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   ASSERT_TRUE(code->isVisible());
   Type(code, 1722, "CVN-0001");
   Find<QComboBox>(code, 1880)->setCurrentIndex(0);
+  QElapsedTimer built;
+  built.start();
   Click(code, 1725);
+  EXPECT_GE(built.elapsed(), 2000) << "the code job is shown 2 s before Create code returns";
   EXPECT_EQ(job.m_nBlockMode, 2);
   ASSERT_EQ(job.m_blockData.m_seqBlocks.Length(), 1);
   EXPECT_GT(job.m_blockData.m_seqBlocks.First()->m_seqDrill.Length(), 0);
@@ -196,33 +204,56 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
     EXPECT_NEAR(Find<QLineEdit>(code, 2186)->text().toDouble(), px + ox, 1e-3);
   }
 
-  // Start runs the marking worker over the code job's one block until nothing is left.
+  // Move takes the platform to the typed mark position: the controller is given it less
+  // the work origin, so the stage stands at the typed machine position.
+  {
+    Type(code, 2186, "12.5");
+    Type(code, 2187, "7.25");
+    Click(code, 1379);
+    double px = 0, py = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          Machine::Instance().StagePosition(px, py);
+          return std::fabs(px - 12.5) < 1e-3 && std::fabs(py - 7.25) < 1e-3;
+        },
+        60000))
+        << "the stage stopped at " << px << ", " << py;
+    Find<QLineEdit>(code, 2186)->setText("0");
+    Click(code, 1376);
+    EXPECT_NEAR(Find<QLineEdit>(code, 2186)->text().toDouble(), 12.5, 1e-3) << "Get reads the position back";
+    EXPECT_NEAR(Find<QLineEdit>(code, 2187)->text().toDouble(), 7.25, 1e-3);
+  }
+
+  // Start runs the marking worker over the code job's one block until nothing is left;
+  // the panel's start step switches the heads' laser on, so the machine marks.
+  Machine::Instance().ClearMarked();
   Click(code, 1723);
   auto* start = Find<QPushButton>(code, 1723);
   EXPECT_TRUE(WaitUntil([&] { return start->isEnabled(); }, 120000)) << "the marking run ended";
   const std::vector<shared_ptr_s<DVBlock>> blocks = app.Cutter().Blocks();
   ASSERT_EQ(blocks.size(), 1u) << "the executor ran the code job's block";
   EXPECT_EQ(blocks[0]->m_seqDrill.Length(), job.m_blockData.m_seqBlocks.First()->m_seqDrill.Length());
+  EXPECT_FALSE(Machine::Instance().Head(1).pwmOpen) << "the run's end switches the laser off";
 
-  // The vectors of the code as they go to the scanner, drawn as strokes of the fill
-  // line spacing, read back as the code.
+  // The vectors the machine marked, drawn as strokes of the fill line spacing, read back
+  // as the code.
+  const std::vector<MarkedVector> marked = Machine::Instance().Marked();
+  ASSERT_GT(marked.size(), 20u) << "the machine marked the code";
   std::vector<symbol_reader::Outline> strokes;
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   const double half = app.Params().QRCodePara.Info.QRCodeScanDist.Get() / 2;
-  for (const Handle(GxEntity)& e : blocks[0]->m_seqDrill) {
-    const Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-    for (int i = 2; i <= d->m_seqVertex.Length(); ++i) {
-      const TPoint2d a = d->m_seqVertex.Point(i - 1), b = d->m_seqVertex.Point(i);
-      const double len = Distance(a, b);
-      if (len <= 0) continue;
-      const double nx = -(b.y - a.y) / len * half, ny = (b.x - a.x) / len * half;
-      strokes.push_back({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
-      x0 = std::min({x0, a.x, b.x});
-      y0 = std::min({y0, a.y, b.y});
-      x1 = std::max({x1, a.x, b.x});
-      y1 = std::max({y1, a.y, b.y});
-    }
+  for (const MarkedVector& v : marked) {
+    const TPoint2d a{v.x0, v.y0}, b{v.x1, v.y1};
+    const double len = Distance(a, b);
+    if (len <= 0) continue;
+    const double nx = -(b.y - a.y) / len * half, ny = (b.x - a.x) / len * half;
+    strokes.push_back({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}});
+    x0 = std::min({x0, a.x, b.x});
+    y0 = std::min({y0, a.y, b.y});
+    x1 = std::max({x1, a.x, b.x});
+    y1 = std::max({y1, a.y, b.y});
   }
+  EXPECT_NEAR(x1 - x0, app.Params().QRCodePara.Info.QRCodeSize.Get(), 0.5) << "the code's size on the machine";
   const symbol_reader::Image image = symbol_reader::Rasterise(strokes, x0, y0, x1, y1, 100, 80);
   const std::string png = (PictureFolder() / "code_vectors.png").string();
   ASSERT_TRUE(symbol_reader::WritePng(image, png));

@@ -13,6 +13,9 @@
 #include "app/motion/vision_device.h"
 #include "app/params/para_store.h"
 #include "app/process/process_control.h"
+#include "app/process/process_texts.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/message_port.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
@@ -173,6 +176,9 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
     CJobLock lock(view.JobContext());
     view.ShowWorkRange();
   };
+  // The code job stays on screen a moment before the caller goes on; the window keeps
+  // handling its events meanwhile.
+  links->wait = [&app](int ms) { app.Cutter().WaitWithMessages(static_cast<uint32_t>(ms)); };
   CCadBridge::Instance().SetCodeMarkLinks(links.get());
 
   editing::TCodeServices code;
@@ -194,7 +200,8 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
   const auto origin = [&app](double& ox, double& oy) {
     ox = oy = 0;
     DVCutter& cutter = app.Cutter();
-    XIMCC* mcc = cutter.Mcc();
+    // The controller that serves the platform (the second one on machine types 6 and 8).
+    XIMCC* mcc = cutter.ServingMcc();
     if (!mcc) return;
     if (cutter.CurrentPlatform() == 2)
       mcc->GetOrigin2(&ox, &oy);
@@ -229,8 +236,18 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
     ForEachJobDrill(doc.m_jobData, [&any](const Handle(DVDrill)& d) { any = any || d->m_bMarked; });
     return any;
   };
-  code.prepareRun = [] { return true; };
+  // The worker reaches the panel and the frame only by sent messages: the panel's start
+  // step (layer parameters, the heads' laser on) before each pass, its end step and the
+  // status texts after the run.
+  code.prepareRun = [] { return SendToWindow(MessageWindow::ProcessPanel, WM_MARKING_RUN, 1) == 1; };
   code.processBlocks = [&app](CThreadRunner* runner) { return app.Cutter().ProcessBlocks(runner); };
+  code.runFinished = [](const std::string&) {
+    const std::string done = process_text::Text(process_text::kCutDone);
+    SendToWindow(MessageWindow::MainFrame, WM_SET_STATUS_TEXT, 0, reinterpret_cast<int64_t>(done.c_str()));
+    SendToWindow(MessageWindow::MainFrame, WM_SET_PROGRESS, static_cast<uint64_t>(-1), 0);
+    SendToWindow(MessageWindow::MainFrame, WM_SET_STATUS_TEXT, 2, reinterpret_cast<int64_t>("No Drill"));
+    SendToWindow(MessageWindow::ProcessPanel, WM_MARKING_RUN, 0);
+  };
   code.markingRunning = [&app](bool on) {
     if (on)
       app.CodeMarkEvent().Set();

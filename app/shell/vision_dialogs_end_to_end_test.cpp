@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <QTextEdit>
@@ -352,6 +353,43 @@ TEST_F(VisionDialogsEndToEnd, TheAoiWindowNumbersTheFramesOfABlockSplitJob) {
   EXPECT_EQ(asked[8], std::make_tuple(std::string("2-1"), 151.0, 45.0, 0.0));
 }
 
+TEST_F(VisionDialogsEndToEnd, TheAoiLabelsAreMarkedOnTheMarkLayer) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  app.Params().DevicePara.Info.HaveAoiCheck = 1;
+  ASSERT_TRUE(program.Frame().PanelCommand(1377));
+  auto* dialog = program.Frame().Panel()->findChild<CAoiParaDlg*>("CAoiParaDlg");
+  ASSERT_NE(dialog, nullptr);
+  DVJobData& job = program.Doc().m_jobData;
+  Handle(DVLayer) layer = job.GetCurrentImage()->GetCurrentLayer();
+  Handle(DVDrill) frame = new DVDrill;
+  for (const TPoint2d& p : {TPoint2d{100, 101}, TPoint2d{125, 101}}) frame->AddOutlineLineVertex(p);
+  frame->m_nLayerId = 19;
+  layer->m_seqDrill.Append(frame);
+  job.m_nBlockMode = 2;
+  Type(Find<QLineEdit>(dialog, 2219), "10");
+  Type(Find<QLineEdit>(dialog, 2220), "10");
+  Click(dialog, 2519);
+
+  // Three labels (1-1, 1-2, 1-3 at x 105, 115, 122.5 on y 101), each a few contours.
+  std::vector<Handle(DVDrill)> marks;
+  for (const Handle(DVImage)& image : job.m_seqImages)
+    for (const Handle(DVLayer)& l : image->m_seqLayers)
+      for (const Handle(GxEntity)& e : l->m_seqDrill)
+        if (Handle(DVDrill) d = Handle(DVDrill)::DownCast(e); !d.IsNull() && d->m_nLayerId == 7) marks.push_back(d);
+  ASSERT_GE(marks.size(), 9u) << "the label texts' contours on the Mark layer";
+  for (const Handle(DVDrill)& d : marks) EXPECT_NE(d->m_hEntity, nullptr) << "drawn";
+  for (const double x : {105.0, 115.0, 122.5}) {
+    bool near = false;
+    for (const Handle(DVDrill)& d : marks) {
+      const TBoundRect r = d->GetOutsideRect(1);
+      near = near || (std::fabs((r.fMinX + r.fMaxX) / 2 - x) < 4 && std::fabs((r.fMinY + r.fMaxY) / 2 - 101) < 4);
+    }
+    EXPECT_TRUE(near) << "a label at " << x;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -408,6 +446,194 @@ TEST_F(VisionDialogsEndToEnd, TheFocusSearchSetsUpAFibreLaserForEveryLine) {
 }  // namespace
 
 namespace {
+
+TEST_F(VisionDialogsEndToEnd, TheCameraTabEngravesACircleAndFindsTheCameraOffset) {
+  using platform::machine::Machine;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  auto* homeButton = program.Frame().Panel()->Control(1038);
+  ASSERT_NE(homeButton, nullptr);
+  QTest::mouseClick(static_cast<QAbstractButton*>(homeButton), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !program.Frame().Control()->Buttons().homing; }, 120000));
+  // The camera sits 3 mm right of and 2 mm below the scanner field's centre.
+  Machine::Instance().SetCameraOffset(3, -2);
+  Machine::Instance().ClearMarked();
+
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  ASSERT_TRUE(Find(page, 2509)->isEnabled());
+  Type(Find<QLineEdit>(page, 1165), "100");
+  Type(Find<QLineEdit>(page, 1206), "1");
+  Type(Find<QLineEdit>(page, 1233), "1");
+  Type(Find<QLineEdit>(page, 1179), "0");
+  Type(Find<QLineEdit>(page, 1186), "0");
+  Find<QRadioButton>(page, 1238)->setChecked(true);
+
+  // Automatic offset: a circle is engraved where the platform stands (the square is
+  // turned into one) off the window thread, the camera goes over it and recognises it.
+  Click(page, 2509);
+  EXPECT_TRUE(page->IsWorking()) << "the engraving runs on the page's worker";
+  ASSERT_TRUE(QTest::qWaitFor([] { return Machine::Instance().Marked().size() > 10; }, 60000)) << "the machine marks";
+  QTest::qWait(500);
+  const std::vector<platform::machine::MarkedVector> marked = Machine::Instance().Marked();
+  double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+  for (const auto& v : marked) {
+    x0 = std::min({x0, v.x0, v.x1});
+    y0 = std::min({y0, v.y0, v.y1});
+    x1 = std::max({x1, v.x0, v.x1});
+    y1 = std::max({y1, v.y0, v.y1});
+  }
+  EXPECT_NEAR(x1 - x0, 1, 0.05) << "a circle of 1 mm";
+  EXPECT_NEAR(y1 - y0, 1, 0.05);
+  // The engraved mark is what the simulated camera recognises.
+  const double fx = (x0 + x1) / 2, fy = (y0 + y1) / 2;
+  Machine::Instance().AddFiducial({fx, fy, "engraving"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsWorking(); }, 60000)) << "the worker ends";
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Find<QRadioButton>(page, 1239)->isChecked()) << "the shape stays a circle";
+  EXPECT_TRUE(Find(page, 2509)->isEnabled()) << "the buttons come back";
+  double ox = 0, oy = 0;
+  app.Cutter().ServingMcc()->GetOrigin1(&ox, &oy);
+  const double sx = page->EngraveX() + ox, sy = page->EngraveY() + oy;
+  EXPECT_NEAR(Find<QLineEdit>(page, 1179)->text().toDouble(), 3 + sx - fx, 2e-3);
+  EXPECT_NEAR(Find<QLineEdit>(page, 1186)->text().toDouble(), -2 + sy - fy, 2e-3);
+
+  // Camera 1 over the engraving with the found offset: the camera's axis on the mark.
+  Click(page, 1201);
+  double cx = 0, cy = 0;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        Machine::Instance().StagePosition(cx, cy);
+        return std::fabs(cx + 3 - fx) < 2e-3 && std::fabs(cy - 2 - fy) < 2e-3;
+      },
+      30000))
+      << "the camera stands at " << cx + 3 << ", " << cy - 2 << " for a mark at " << fx << ", " << fy;
+}
+
+TEST_F(VisionDialogsEndToEnd, AutomaticScaleWithoutEngravingMeasuresTheMarkUnderTheCamera) {
+  using platform::machine::Machine;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  auto* homeButton = program.Frame().Panel()->Control(1038);
+  ASSERT_NE(homeButton, nullptr);
+  QTest::mouseClick(static_cast<QAbstractButton*>(homeButton), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !program.Frame().Control()->Buttons().homing; }, 120000));
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+
+  // Nothing under the camera: recognition gives no offset and says so.
+  Type(Find<QLineEdit>(page, 1179), "1.5");
+  Click(page, 1143);
+  EXPECT_TRUE(Asked("识别失败，不能够获取偏移量"));
+  EXPECT_EQ(Find<QLineEdit>(page, 1179)->text(), "1.5") << "the offset stays";
+
+  // A mark right under the camera; the scale is measured 2 mm to each side of it.
+  double sx = 0, sy = 0;
+  Machine::Instance().StagePosition(sx, sy);
+  Machine::Instance().AddFiducial({sx, sy, "mark"});
+  Machine::Instance().ClearMarked();
+  Type(Find<QLineEdit>(page, 1165), "0");
+  Type(Find<QLineEdit>(page, 2104), "2");
+  Find<QCheckBox>(page, 1954)->setChecked(true);
+  Click(page, 2103);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsWorking(); }, 60000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "100.000") << "the simulated camera's 100 pixels per mm";
+  EXPECT_TRUE(Machine::Instance().Marked().empty()) << "no laser without engraving";
+}
+
+TEST_F(VisionDialogsEndToEnd, TheEngraveTestRunsOffTheWindowThreadStopsAndVerifiesTheCentre) {
+  using platform::machine::Machine;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  Type(Find<QLineEdit>(page, 1233), "0");
+  Click(page, 1196);
+  EXPECT_TRUE(Asked("重复次数要大于等于1"));
+  EXPECT_FALSE(page->IsWorking());
+
+  // A filled square engraved again and again: Start returns at once, Stop ends it early.
+  Machine::Instance().ClearMarked();
+  Type(Find<QLineEdit>(page, 1233), "20");
+  Type(Find<QLineEdit>(page, 1206), "4");
+  Type(Find<QLineEdit>(page, 1234), "0.05");
+  Find<QCheckBox>(page, 1937)->setChecked(true);
+  Find<QRadioButton>(page, 1238)->setChecked(true);
+  Click(page, 1196);
+  ASSERT_TRUE(page->IsWorking());
+  ASSERT_TRUE(QTest::qWaitFor([] { return !Machine::Instance().Marked().empty(); }, 60000));
+  Click(page, 1010);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsWorking(); }, 60000)) << "Stop ends the engraving";
+  const size_t stopped = Machine::Instance().Marked().size();
+  QTest::qWait(300);
+  EXPECT_EQ(Machine::Instance().Marked().size(), stopped) << "nothing marks after the stop";
+  EXPECT_FALSE(Machine::Instance().Head(1).pwmOpen) << "the laser is off";
+
+  // Verify centre: a cross whatever the shape, then camera 1 over it by offset 1.
+  auto* homeButton = program.Frame().Panel()->Control(1038);
+  QTest::mouseClick(static_cast<QAbstractButton*>(homeButton), Qt::LeftButton);
+  CCorvaneApp& app = program.App();
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !program.Frame().Control()->Buttons().homing; }, 120000));
+  Machine::Instance().SetCameraOffset(3, -2);
+  Machine::Instance().ClearMarked();
+  Type(Find<QLineEdit>(page, 1179), "3");
+  Type(Find<QLineEdit>(page, 1186), "-2");
+  Type(Find<QLineEdit>(page, 1206), "2");
+  Click(page, 2067);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsWorking(); }, 120000));
+  const auto cross = Machine::Instance().Marked();
+  ASSERT_EQ(cross.size(), 2u) << "two strokes";
+  const double fx = (cross[0].x0 + cross[0].x1) / 2, fy = (cross[1].y0 + cross[1].y1) / 2;
+  EXPECT_NEAR(std::fabs(cross[0].x1 - cross[0].x0), 2, 1e-3);
+  EXPECT_NEAR(std::fabs(cross[1].y1 - cross[1].y0), 2, 1e-3);
+  double cx = 0, cy = 0;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        Machine::Instance().StagePosition(cx, cy);
+        return std::fabs(cx + 3 - fx) < 2e-3 && std::fabs(cy - 2 - fy) < 2e-3;
+      },
+      30000))
+      << "the camera stands at " << cx + 3 << ", " << cy - 2 << " for a cross at " << fx << ", " << fy;
+}
 
 TEST_F(VisionDialogsEndToEnd, TheCameraTabTakesAndMovesTheZValues) {
   CCorvaneProgram program(options);

@@ -67,3 +67,30 @@ int CameraZMotor(ECameraZ which, int axisCtrlMode, int head, bool cameraOnAxis6)
   if (axisCtrlMode == 2) return head == 1 ? 5 : 6;
   return 3;
 }
+
+TCameraMove CameraOverEngraving(int camera, double ex, double ey, const TCameraOffsets& offsets, bool combinedLight,
+                                bool cameraAxis, double originX) {
+  TCameraMove move;
+  if (camera == 1 && combinedLight) {
+    move.x = ex - offsets.x[2];
+    move.y = ey - offsets.y[2];
+    return move;
+  }
+  const int k = camera == 1 ? 0 : 1;
+  if (cameraAxis) {
+    move.cameraAxis = true;
+    move.yAxis = camera == 1 ? 2 : 6;
+    move.x = originX + ex - offsets.x[k];
+    move.y = ey - offsets.y[k];
+    return move;
+  }
+  move.x = ex - offsets.x[k];
+  move.y = ey - offsets.y[k];
+  return move;
+}
+
+double RecognitionScale(int offset, const TScaleChoice& c) {
+  if ((offset == 1 || offset == 2) && c.doubleFactor) return c.head1 ? c.kcr : c.kcr2;
+  if (c.highLowMirror) return c.leftIsInUse ? c.kcr : c.kcr2;
+  return c.kcr;
+}

@@ -46,8 +46,40 @@ enum ECameraZ { kSharpImageZ = 0, kFocusZ = 1, kSafeZ = 2 };
 /// The motor a Z value moves: 7 for the sharp-image Z when the camera rides its own
 /// axis, 5 or 6 by head on two-head machines (AxisCtrlMode 2), else 3.
 int CameraZMotor(ECameraZ which, int axisCtrlMode, int head, bool cameraOnAxis6);
+/// Machine types 6 and 8 move the platform's Z (motor 3) on the platform's own
+/// controller (the second one); every other Z goes to the primary controller.
+inline bool CameraZOnPlatformController(int motor, int axisCtrlMode) {
+  return motor == 3 && (axisCtrlMode == 6 || axisCtrlMode == 8);
+}
 /// Take-current reads that motor directly, except the plain platform Z (motor 3 and
 /// head 1's motor 5), which comes with the platform position.
 inline bool CameraZReadsMotor(int motor, int head) { return motor == 7 || motor == 6 || (motor == 5 && head != 1); }
 /// Z moves only on machines with a Z axis in use.
 inline bool CameraZMoves(bool haveAxisZ, bool noUseAxisZ) { return haveAxisZ && !noUseAxisZ; }
+
+/// How a camera is brought over the engraving: a platform move, or on machines whose
+/// camera rides its own X axis (HaveCCDAxis) the platform's Y axis and motor 8.
+struct TCameraMove {
+  bool cameraAxis = false;
+  double x = 0, y = 0;  ///< platform target; with the camera axis: motor 8's target and the Y axis's
+  int yAxis = 0;        ///< 2 (camera 1) or 6 (camera 2) with the camera axis
+};
+/// The camera offsets of the page (offset 1, 2 and 3, X and Y).
+struct TCameraOffsets {
+  double x[3] = {0, 0, 0};
+  double y[3] = {0, 0, 0};
+};
+/// Camera 1 (1201) or 2 (1585) over the engraving at (ex, ey): the combined-light
+/// machine takes offset 3 for camera 1; originX is the platform's work origin X.
+TCameraMove CameraOverEngraving(int camera, double ex, double ey, const TCameraOffsets& offsets, bool combinedLight,
+                                bool cameraAxis, double originX);
+
+/// The image scale (pixels per mm) an offset's recognition converts with.
+struct TScaleChoice {
+  double kcr = 0, kcr2 = 0;
+  bool highLowMirror = false;  ///< [MISC] HighAndLowPowerMirror
+  bool leftIsInUse = false;    ///< LeftCCDID equals UsingCCDID
+  bool doubleFactor = false;   ///< [MCC] DoubleAdgMode or DoubleCameraFactor
+  bool head1 = true;
+};
+double RecognitionScale(int offset, const TScaleChoice& c);

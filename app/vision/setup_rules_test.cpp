@@ -306,9 +306,57 @@ TEST(CameraPage, EachZValueTakesAndMovesItsMotor) {
     EXPECT_EQ(motor, c.motor) << c.which << " mode " << c.mode << " head " << c.head;
     EXPECT_EQ(CameraZReadsMotor(motor, c.head), c.readsMotor) << c.which << " mode " << c.mode << " head " << c.head;
   }
+  // Only the plain platform Z of machine types 6 and 8 goes to the platform's controller.
+  const struct {
+    ECameraZ which;
+    int mode, head;
+    bool axis6, platformController;
+  } controllers[] = {
+      {kFocusZ, 6, 1, false, true}, {kSafeZ, 8, 2, false, true},  {kSharpImageZ, 8, 1, true, false},
+      {kFocusZ, 0, 1, false, false}, {kFocusZ, 2, 2, false, false}, {kFocusZ, 7, 1, false, false},
+  };
+  for (const auto& c : controllers)
+    EXPECT_EQ(CameraZOnPlatformController(CameraZMotor(c.which, c.mode, c.head, c.axis6), c.mode), c.platformController)
+        << c.which << " mode " << c.mode;
   EXPECT_TRUE(CameraZMoves(true, false));
   EXPECT_FALSE(CameraZMoves(true, true));
   EXPECT_FALSE(CameraZMoves(false, false));
+}
+
+TEST(CameraPage, TheCameraGoesOverTheEngravingByItsOffset) {
+  TCameraOffsets o;
+  o.x[0] = 10, o.y[0] = -4, o.x[1] = 20, o.y[1] = 5, o.x[2] = 1, o.y[2] = 2;
+  const struct {
+    int camera;
+    bool combined, axis;
+    TCameraMove move;
+  } cases[] = {
+      {1, false, false, {false, 40, 34, 0}},  {2, false, false, {false, 30, 25, 0}},
+      {1, true, false, {false, 49, 28, 0}},   {2, true, false, {false, 30, 25, 0}},  // only camera 1 has the light
+      {1, false, true, {true, 140, 34, 2}},   {2, false, true, {true, 130, 25, 6}},
+  };
+  for (const auto& c : cases) {
+    const TCameraMove m = CameraOverEngraving(c.camera, 50, 30, o, c.combined, c.axis, 100);
+    EXPECT_EQ(m.cameraAxis, c.move.cameraAxis) << c.camera << c.combined << c.axis;
+    EXPECT_DOUBLE_EQ(m.x, c.move.x) << c.camera << c.combined << c.axis;
+    EXPECT_DOUBLE_EQ(m.y, c.move.y) << c.camera << c.combined << c.axis;
+    EXPECT_EQ(m.yAxis, c.move.yAxis) << c.camera << c.combined << c.axis;
+  }
+}
+
+TEST(CameraPage, RecognitionScaleFollowsTheCameraInUse) {
+  TScaleChoice c;
+  c.kcr = 100;
+  c.kcr2 = 80;
+  EXPECT_EQ(RecognitionScale(1, c), 100);
+  c.highLowMirror = true;
+  EXPECT_EQ(RecognitionScale(3, c), 80) << "the left camera is not the one in use";
+  c.leftIsInUse = true;
+  EXPECT_EQ(RecognitionScale(3, c), 100);
+  c.doubleFactor = true;
+  c.head1 = false;
+  EXPECT_EQ(RecognitionScale(2, c), 80) << "offsets 1 and 2 follow the head with two factors";
+  EXPECT_EQ(RecognitionScale(3, c), 100);
 }
 
 // ---- AOI labels

@@ -74,6 +74,8 @@ class CLayerParaDlg : public QDialog {
   void TakeOverJobParameters();
   void EnableSetControls(bool enable);
   void SetLayer1Power(int percent);
+  /// The 13 pages show the table's records again (the table was read from a file).
+  void RefreshPagesFromTable() { LoadPagesFromTable(); }
   /// False when the table could not be saved (reported).
   bool SetAllLayerPower(int percent, int which);
 

@@ -317,8 +317,15 @@ void CFly2DCutParaDlg::OnReady() {
         return;
     }
     if (!m_cutter) return;
-    // The drills to cut are the job's blocks as the process panel last gave them.
-    m_cutter->CollectFly2DDrills(0);
+    if (m_services.readyDrills) {
+        // The drawing's selection becomes the drills to cut; the panel's block sequence
+        // of an earlier run has no part in it.
+        std::vector<Handle(DVDrill)> drills = m_services.readyDrills();
+        m_cutter->ClearBlocks();
+        m_cutter->FlyScan2D().Drills() = std::move(drills);
+    } else {
+        m_cutter->CollectFly2DDrills(0);
+    }
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "Ready data");
     if (!m_cutter->AddDrillsToFly2D()) m_sink("准备加工数据失败", 0);
 }
@@ -373,20 +380,13 @@ void CFly2DCutParaDlg::OnTrace() {
         m_mcc->GetOrigin1(&ox, &oy);
     const std::string speed = m_settings.DevicePara.Info.MotorSpeedX.Get();
     std::vector<std::string> lines;
-    if (m_cutter) {
-        for (const Handle(DVDrill)& drill : m_cutter->FlyScan2D().Drills()) {
+    if (m_services.traceDrills) {
+        // A stop already asked for ends the walk too.
+        for (const Handle(DVDrill)& drill : m_services.traceDrills([this] { return m_traceStop != 0; })) {
             if (drill.IsNull() || drill->m_seqVertex.Length() < 2 || drill->m_nLayerId == 7) continue;
+            // The contour in machine coordinates: the platform origin added.
             DVVertexList moved = drill->m_seqVertex;
-            for (int i = 1; i <= moved.Length(); ++i) {
-                DVPolyVertex v = moved.Value(i);
-                v.pt.x += ox;
-                v.pt.y += oy;
-                if (v.IsArc()) {
-                    v.arc.fCx += ox;
-                    v.arc.fCy += oy;
-                }
-                moved.SetValue(i, v);
-            }
+            DVDrill::TranslateVertices(moved, ox, oy);
             for (std::string& l : Fly2DTraceLines(moved, speed)) lines.push_back(std::move(l));
         }
     }
@@ -457,6 +457,7 @@ void CFly2DCutParaDlg::OnImport() {
     const std::string chosen = m_services.chooseFile ? m_services.chooseFile(false) : std::string();
     if (chosen.empty()) return;
     const std::filesystem::path path(chosen);
+    if (m_services.resetView) m_services.resetView();
     if (m_services.openDrawing) m_services.openDrawing(chosen);
     const std::filesystem::path program = std::filesystem::path(m_settings.FlyCutPara.Path()).parent_path();
     const std::string stem = path.stem().string();
@@ -465,6 +466,7 @@ void CFly2DCutParaDlg::OnImport() {
     CopyExchangeFile(path.parent_path() / (stem + "LayerPara.ini"), program / "LayerPara.ini");
     if (m_services.reloadLayerParameters) m_services.reloadLayerParameters();
     ShowValues();
+    if (m_services.refreshLayerPanes) m_services.refreshLayerPanes();
     const TFlyCutParaInfo& f = m_settings.FlyCutPara.Info;
     if (m_mcc) m_mcc->SetOrigin1(f.AbsZeroPosX, f.AbsZeroPosY);
 }

@@ -55,7 +55,7 @@ public:
     void OnDefaults();
     void OnTakePosition();
     void OnRedLight();
-    /// Traces the contours of the fly-scan drill list with the stage under the red light.
+    /// Traces the drawing's selected contours with the stage under the red light.
     void OnTrace();
     void OnStopTrace() { m_traceStop = 1; }
     /// The drawing with copies of FlyCutPara.ini and LayerPara.ini beside it.

@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "app/cam/block.h"
+#include "app/executor/cutter.h"
 #include "app/executor/dialogs/fly_cut_dialog.h"
+#include "app/executor/fly_scan_2d.h"
 #include "app/executor/executor_test_util.h"
 #include "platform/core/profile.h"
 
@@ -66,7 +69,12 @@ public:
     }
     int IsBufferFull() override { return 0; }
     int IsProgramDone() override { return 1; }
+    void GetOrigin1(double* x, double* y) override {
+        *x = originX;
+        *y = originY;
+    }
     bool openable = true;
+    double originX = 0, originY = 0;
 };
 
 class Fly2DPage : public ::testing::Test, public StoreFixture {
@@ -88,9 +96,26 @@ protected:
         };
         services.openDrawing = [this](const std::string& path) {
             drawings.push_back("open " + path);
+            steps.push_back("open");
             return true;
         };
         services.reloadLayerParameters = [this] { ++layerReloads; };
+        services.resetView = [this] { steps.push_back("reset view"); };
+        services.refreshLayerPanes = [this] { steps.push_back("layer panes " + std::to_string(layerReloads)); };
+        services.traceDrills = [this](const std::function<bool()>& stopped) {
+            std::vector<Handle(DVDrill)> walked;
+            for (const Handle(DVDrill)& d : selection) {
+                if (stopped()) break;
+                walked.push_back(d);
+                if (onWalk) onWalk();
+            }
+            return walked;
+        };
+        services.readyDrills = [this] {
+            steps.push_back("ready");
+            return selection;
+        };
+        services.cutter = cutter.get();
         dialog = std::make_unique<CFlyCutParameterDlg>(*store, &mcc, services);
         dialog->SetMessageSink([this](const std::string& text, int) { messages.push_back(text); });
         dialog->show();
@@ -116,6 +141,10 @@ protected:
     void Click(int id) { QTest::mouseClick(In<QPushButton>(id), Qt::LeftButton); }
 
     TraceMcc mcc;
+    std::unique_ptr<DVCutter> cutter = std::make_unique<DVCutter>(*store);
+    std::vector<Handle(DVDrill)> selection;
+    std::function<void()> onWalk;
+    std::vector<std::string> steps;
     std::unique_ptr<CFlyCutParameterDlg> dialog;
     CFly2DCutParaDlg* page = nullptr;
     std::optional<std::string> typed;
@@ -216,6 +245,67 @@ TEST_F(Fly2DPage, ExportWritesTheParameterCopiesBesideTheDrawingAndImportTakesTh
     EXPECT_EQ(In<QLineEdit>(2150)->text(), "77");
     EXPECT_EQ(platform::profile::GetString(dir / "LayerPara.ini", "Layer1", "Power", ""), "21");
     EXPECT_EQ(layerReloads, 1);
+    EXPECT_EQ(steps, (std::vector<std::string>{"reset view", "open", "layer panes 1"}))
+        << "the view is reset before the drawing opens and its layer panes follow the read parameters";
+}
+
+Handle(DVDrill) PageContour(std::initializer_list<DVPolyVertex> vertices, int layer) {
+    Handle(DVDrill) d = new DVDrill;
+    for (const DVPolyVertex& v : vertices) d->m_seqVertex.Append(v);
+    d->m_nLayerId = layer;
+    return d;
+}
+
+TEST_F(Fly2DPage, TraceFollowsTheSelectedContoursInMachineCoordinates) {
+    mcc.originX = 4.5;
+    mcc.originY = -2;
+    store->DevicePara.Info.MotorSpeedX = "80";
+    selection = {
+        PageContour({DVPolyVertex(0, 0), DVPolyVertex(1, 0), DVPolyVertex(1, 0, TArcData{SENSE_CW, 0.5, 0})}, 8),
+        PageContour({DVPolyVertex(5, 5), DVPolyVertex(6, 6)}, 7),  // the mark layer is not traced
+        PageContour({DVPolyVertex(9, 9)}, 8),                      // a single point is no contour
+        PageContour({DVPolyVertex(2, 3), DVPolyVertex(2, 4)}, 12),
+    };
+    mcc.ClearCommands();
+    Click(fly_2d_ids::kTrace);
+    const std::vector<std::string> expected = {
+        "FLC RL,1", "close buffer", "&1", "<open buffer>", "line R", "line gatgat", "line M2",
+        "line G07X1000.0000", "line G06D80", "line G12X0.500Y0.500",
+        // the first contour moved by the origin (4.5, -2)
+        "line G06D80", "line G01X4.5000Y-2.0000", "line M1", "line G01X5.5000", "line G02I-0.5000J0.0000",
+        "line M2", "line G06D80",
+        // the last one
+        "line G06D80", "line G01X6.5000Y1.0000", "line M1", "line G01Y2.0000", "line M2", "line G06D80",
+        "line endgat", "<close buffer>", "FLC RL,0", "a",
+    };
+    EXPECT_EQ(mcc.Commands(), expected);
+
+    // Stop pressed while the drawing is walked: nothing of the contours goes out, the
+    // frame still ends with the red light off.
+    mcc.ClearCommands();
+    onWalk = [this] { Click(fly_2d_ids::kStopTrace); };
+    Click(fly_2d_ids::kTrace);
+    EXPECT_EQ(mcc.CountOf("line M1"), 0);
+    EXPECT_EQ(mcc.CountOf("line endgat"), 1);
+    EXPECT_EQ(mcc.CountOf("FLC RL,0"), 1);
+}
+
+TEST_F(Fly2DPage, ReadyDataHandsTheSelectedDrillsToTheLibrary) {
+    shared_ptr_s<DVBlock> stale(new DVBlock);
+    cutter->AppendBlock(stale);
+    selection = {PageContour({DVPolyVertex(0, 0), DVPolyVertex(3, 0), DVPolyVertex(3, 3)}, 9)};
+    Click(fly_2d_ids::kReady);
+    EXPECT_EQ(steps, std::vector<std::string>{"ready"});
+    EXPECT_TRUE(cutter->Blocks().empty()) << "the block sequence is emptied";
+    ASSERT_EQ(cutter->FlyScan2D().Drills().size(), 1u);
+    EXPECT_EQ(cutter->FlyScan2D().Drills()[0], selection[0]);
+    EXPECT_TRUE(messages.empty()) << (messages.empty() ? "" : messages.back());
+
+    selection.clear();
+    Click(fly_2d_ids::kReady);
+    EXPECT_TRUE(cutter->FlyScan2D().Drills().empty());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "准备加工数据失败");
 }
 
 TEST_F(Fly2DPage, LayerOrderedCutNeedsNoManualPlanningOrReadyData) {

@@ -7,6 +7,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "app/cam/drill.h"
 
 class CParaStore;
 class DVCutter;
@@ -45,6 +48,17 @@ struct TUnlockServices {
     std::function<bool(const std::string& path)> saveDrawing;
     std::function<bool(const std::string& path)> openDrawing;
     std::function<void()> reloadLayerParameters;
+    /// The page's trace: the drawing's selected contours to follow, walked in engine order
+    /// until stopped answers true. Empty: nothing is traced (the frame still runs).
+    std::function<std::vector<Handle(DVDrill)>(const std::function<bool()>& stopped)> traceDrills;
+    /// The page's ready data: the drawing's selection marked for cutting (then unselected
+    /// and redrawn) and the drills to cut of every layer. Empty: the executor collects
+    /// them from its blocks or the document's.
+    std::function<std::vector<Handle(DVDrill)>()> readyDrills;
+    /// The import's view steps: its state reset before the drawing opens, and its 13
+    /// layer parameter panes shown again once the layer parameters are read.
+    std::function<void()> resetView;
+    std::function<void()> refreshLayerPanes;
 };
 
 class CFlyCutRules {

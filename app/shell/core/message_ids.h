@@ -81,6 +81,8 @@ inline constexpr uint32_t WM_PLATFORM_CHANGED = WM_USER + 95;    // 1119
 inline constexpr uint32_t WM_FINISH_BEEP = WM_USER + 90;         // 1114, posted by the panel to itself
 inline constexpr uint32_t WM_HOME_STARTED = WM_USER + 115;       // 1139
 inline constexpr uint32_t WM_HOME_DONE = WM_USER + 116;          // 1140
+// sent by the code window's marking worker: wParam 1 its start step, 0 its end
+inline constexpr uint32_t WM_MARKING_RUN = WM_USER + 130;        // 1154
 
 // The button-poll thread's names for the same messages.
 inline constexpr uint32_t WM_HW_OUTPUT10 = WM_TOGGLE_OUT10;

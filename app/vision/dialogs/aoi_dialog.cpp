@@ -128,15 +128,20 @@ int CAoiParaDlg::OnNumberFrames() {
       }
   const std::vector<TAoiNumberedLabel> labels = AoiNumberFrames(frames, w, h);
   auto& code = m_context.services.params->QRCodePara.Info;
+  std::vector<Handle(DVDrill)> made;
   for (const TAoiNumberedLabel& label : labels) {
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", label.text.c_str());
     code.QRCodeSourceData = label.text;
     code.RotAngle = label.at.angle;
     code.MarkCodePosX = label.at.x;
     code.MarkCodePosY = label.at.y;
+    if (m_context.textMarkInputs) m_context.textMarkInputs(label.text, label.at.x, label.at.y);
     // Sent, not posted: each label's inputs must be read before the next overwrites them.
     SendToWindow(MessageWindow::MainFrame, WM_MAKE_CODE_MARKS, 0, 2);
+    if (m_context.madeTextMarks)
+      for (const Handle(DVDrill)& d : m_context.madeTextMarks()) made.push_back(d);
   }
+  if (m_context.toMarkLayer && !made.empty()) m_context.toMarkLayer(made);
   return static_cast<int>(labels.size());
 }
 

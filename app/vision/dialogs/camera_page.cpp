@@ -8,9 +8,13 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QSlider>
+#include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstring>
 
 #include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
 #include "app/motion/vision_device.h"
 #include "app/params/para_store.h"
@@ -18,7 +22,11 @@
 #include "app/vision/camera_setup.h"
 #include "app/vision/dialogs/dialog_parts.h"
 #include "app/vision/dialogs/vision_dialogs.h"
+#include "app/vision/focus_search.h"
 #include "app/vision/locator_texts.h"
+#include "app/devices/laser.h"
+#include "app/shell/core/logger.h"
+#include "platform/core/clock.h"
 
 using vision_dialogs::Button;
 using vision_dialogs::Edit;
@@ -63,7 +71,22 @@ constexpr TCameraTypeText kCameraTypes[] = {
 };
 
 // The offsets 2 and 3 follow the dual-offset switch; the safe Z its own check.
-bool IsSecondOffset(int id) { return id == 1587 || id == 1586 || id == 1180 || id == 1187; }
+bool IsSecondOffset(int id) {
+  return id == 1587 || id == 1586 || id == 1180 || id == 1187 || id == 1589 || id == 1588 || id == 1590 || id == 1144;
+}
+
+// The edits of offsets 1, 2 and 3 (X, Y).
+constexpr int kOffsetEdits[3][2] = {{1179, 1186}, {1587, 1586}, {1180, 1187}};
+constexpr int kShapeRadios[3] = {1238, 1239, 1241};
+
+// Sleeps in short steps; false when the worker was asked to stop meanwhile.
+bool CameraPageSleep(CThreadRunner* runner, int ms) {
+  for (int left = ms; left > 0; left -= 50) {
+    if (runner && runner->stopFlag) return false;
+    platform::Clock::Current().SleepMs(static_cast<uint32_t>(std::min(left, 50)));
+  }
+  return !(runner && runner->stopFlag);
+}
 
 }  // namespace
 
@@ -77,6 +100,24 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
   Edit(form, 1169, "ImageWidth", {});
   Edit(form, 1173, "ImageHeight", {});
   Edit(form, 1233, Lang("重复次数", "Repeat", "重複次數"), {});
+  Edit(form, 1234, Lang("填充间距", "Fill gap", "填充間距"), {});
+  Edit(form, 2104, Lang("测试长度", "Test length", "測試長度"), QStringLiteral("2.0"));
+  {
+    auto* shapes = new QHBoxLayout;
+    const char* names[3][3] = {{"方形", "Square", "方形"}, {"圆形", "Circle", "圓形"}, {"十字", "Cross", "十字"}};
+    for (int k = 0; k < 3; ++k) {
+      auto* radio = new QRadioButton(Lang(names[k][0], names[k][1], names[k][2]), this);
+      radio->setObjectName(QString::number(kShapeRadios[k]));
+      shapes->addWidget(radio);
+    }
+    layout->addLayout(shapes);
+  }
+  for (const auto& [id, zh, en, tw] : {std::tuple{1937, "填充", "Fill", "填充"}, std::tuple{1953, "纵向测试", "Col test", "縱向測試"},
+                                       std::tuple{1954, "不刻画校正", "Not Mark", "不刻畫校正"}}) {
+    auto* check = new QCheckBox(Lang(zh, en, tw), this);
+    check->setObjectName(QString::number(id));
+    layout->addWidget(check);
+  }
   for (const auto& [id, text] : {std::pair{1581, "启用双偏移量"}, std::pair{2506, "安全位置:"}}) {
     auto* check = new QCheckBox(QString::fromUtf8(text), this);
     check->setObjectName(QString::number(id));
@@ -165,33 +206,29 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     const double scale = ScaleFromPosition(m_context.services.params->DevicePara.Info.ImageWidth, x);
     findChild<QLineEdit*>("1165")->setText(QString::number(scale, 'f', 3));
   });
-  add(1196, Lang("开始", "Start", "開始"), [this] {
-    int repeat = 0;
-    if (!vision_dialogs::Integer(findChild<QLineEdit*>("1233"), repeat) || repeat < 1) {
-      vision_dialogs::Notice(m_context.services, locator_text::Text(33215), false);
-      return;
-    }
-    DVCutter* cutter = m_context.services.cutter;
-    XIScanner* scanner = cutter ? cutter->Scanner() : nullptr;
-    if (!scanner) return;
-    double size = 0;
-    vision_dialogs::Number(findChild<QLineEdit*>("1206"), size);
-    const auto& ctrl = m_context.services.params->ControlPara.Info;
-    cutter->SetAnalogPower(ctrl.PowerTurnOver ? 100 - ctrl.Power.Get() : ctrl.Power.Get());
-    if (scanner->BeginList(1)) {
-      for (const TScanStep& s : EngraveFigure(m_context.services.params->DevicePara.Info.TestShapeCCD, size, false, 0,
-                                              repeat)) {
-        if (s.kind == TScanStep::kJump) scanner->JumpTo(s.x, s.y);
-        else if (s.kind == TScanStep::kMark) scanner->MarkTo(s.x, s.y);
-        else if (s.kind == TScanStep::kArc) scanner->ArcTo(s.x, s.y, s.angle);
-      }
-      scanner->EndList();
-      scanner->Execute();
-    }
-    // The analog power never stays on after a test.
-    cutter->SetAnalogPower(0);
-  });
+  // The measurements on the machine: offsets from the platform position or by
+  // recognition, the camera over the engraving, and the worker's four modes.
+  const struct {
+    int fromPosition, recognise, which;
+  } offsetButtons[] = {{1584, 1143, 1}, {1589, 1588, 2}, {1590, 1144, 3}};
+  for (const auto& o : offsetButtons) {
+    add(o.fromPosition, Lang("当前位置", "Cur Pos", "當前位置"), [this, o] { OnOffsetFromPosition(o.which); });
+    add(o.recognise, Lang("识别", "Recognize", "識別"), [this, o] { OnOffsetByRecognition(o.which); });
+  }
+  add(1201, Lang("到相机1", "Move major CCD1", "到相機1"), [this] { OnCameraOver(1, true); });
+  add(1585, Lang("到相机2", "Move major CCD2", "到相機2"), [this] { OnCameraOver(2, true); });
+  add(1196, Lang("开始", "Start", "開始"), [this] { StartWorker(kEngraveTest); });
+  add(1010, Lang("停止", "Stop", "停止"), [this] { OnStopWorker(); });
+  add(2067, Lang("验证中心", "Test One key", "驗證中心"), [this] { StartWorker(kVerifyCentre); });
+  add(2103, Lang("自动校正", "Auto cali", "自動校正"), [this] { StartWorker(kAutoScale); });
+  add(2509, Lang("自动获取偏移量", "Auto get ccd offset", "自動獲取偏移量"), [this] { StartWorker(kAutoOffset); });
   Reload();
+}
+
+CCameraSettingDialog::~CCameraSettingDialog() {
+  // A running worker is asked to stop and waited for; it is never killed.
+  m_runner.stopFlag = 1;
+  m_runner.Terminate();
 }
 
 void CCameraSettingDialog::showEvent(QShowEvent* event) {
@@ -211,6 +248,10 @@ void CCameraSettingDialog::Reload() {
   findChild<QLineEdit*>("1169")->setText(QString::number(dev.ImageWidth.Get()));
   findChild<QLineEdit*>("1173")->setText(QString::number(dev.ImageHeight.Get()));
   findChild<QLineEdit*>("1233")->setText(QString::number(dev.RepeatCnt.Get()));
+  findChild<QLineEdit*>("1234")->setText(QString::number(dev.Distance.Get(), 'f', 3));
+  const int shape = std::clamp(dev.TestShapeCCD.Get(), 0, 2);
+  findChild<QRadioButton*>(QString::number(kShapeRadios[shape]))->setChecked(true);
+  findChild<QCheckBox*>("1954")->setChecked(dev.NoCharacterCorrect != 0);
   findChild<QCheckBox*>("1581")->setChecked(dev.MultiCCDLocation != 0);
   findChild<QCheckBox*>("2506")->setChecked(dev.UseZSafePos != 0);
   findChild<QComboBox*>("1591")->setCurrentIndex(dev.CCDType);
@@ -237,7 +278,8 @@ void CCameraSettingDialog::ApplyEnables() {
   for (QWidget* w : findChildren<QWidget*>()) {
     bool ok = false;
     const int id = w->objectName().toInt(&ok);
-    if (!ok || id == 1376) continue;
+    // The password and the worker's stop stay in reach.
+    if (!ok || id == 1376 || id == 1010) continue;
     if (IsSecondOffset(id)) w->setEnabled(e.secondOffsets);
     else if (id == 1224 || id == 1138) w->setEnabled(e.safeZ);
     else w->setEnabled(e.inputs);
@@ -283,7 +325,12 @@ void CCameraSettingDialog::OnMoveZ(int which, int editId) {
   double z = 0;
   if (!cutter || !vision_dialogs::Number(findChild<QLineEdit*>(QString::number(editId)), z)) return;
   if (!CameraZMoves(p.DevicePara.Info.HaveAxisZ != 0, p.GlobalPara.Info.NoUseAxisZ != 0)) return;
-  cutter->MoveAxisTo(ZMotor(which), z);
+  const int motor = ZMotor(which);
+  if (CameraZOnPlatformController(motor, p.DevicePara.Info.AxisCtrlMode)) {
+    if (XIMCC* platform = cutter->ServingMcc()) platform->MoveAxis(motor, z);
+    return;
+  }
+  cutter->MoveAxisTo(motor, z);
 }
 
 void CCameraSettingDialog::OnBindCamera(int camera) {
@@ -304,6 +351,7 @@ void CCameraSettingDialog::OnLight(int light, int level) {
 }
 
 void CCameraSettingDialog::OnSave() {
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", locator_text::Text(33287).c_str());
   CParaStore& p = *m_context.services.params;
   TDeviceParaInfo& dev = p.DevicePara.Info;
   TDeviceParaInfo updated = dev;
@@ -325,6 +373,15 @@ void CCameraSettingDialog::OnSave() {
   updated.ImageWidth = width;
   updated.ImageHeight = height;
   updated.RepeatCnt = repeat;
+  double gap = 0;
+  if (!vision_dialogs::Number(findChild<QLineEdit*>("1234"), gap)) {
+    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    return;
+  }
+  updated.Distance = gap;
+  for (int k = 0; k < 3; ++k)
+    if (findChild<QRadioButton*>(QString::number(kShapeRadios[k]))->isChecked()) updated.TestShapeCCD = k;
+  updated.NoCharacterCorrect = findChild<QCheckBox*>("1954")->isChecked() ? 1 : 0;
   updated.MultiCCDLocation = findChild<QCheckBox*>("1581")->isChecked() ? 1 : 0;
   updated.UseZSafePos = findChild<QCheckBox*>("2506")->isChecked() ? 1 : 0;
   updated.CCDType = findChild<QComboBox*>("1591")->currentIndex();
@@ -337,6 +394,332 @@ void CCameraSettingDialog::OnSave() {
   } else {
     vision_dialogs::Notice(m_context.services, "保存失败");
   }
+}
+
+// ---- measurements on the machine
+
+bool CCameraSettingDialog::TakeValues() {
+  TValues v = m_values;
+  const auto number = [this](int id, double& out) {
+    return vision_dialogs::Number(findChild<QLineEdit*>(QString::number(id)), out);
+  };
+  bool ok = number(1206, v.size) && number(1234, v.gap) && number(2104, v.testLength) && number(1165, v.kcr) &&
+            vision_dialogs::Integer(findChild<QLineEdit*>("1233"), v.repeat) &&
+            vision_dialogs::Integer(findChild<QLineEdit*>("1169"), v.width) &&
+            vision_dialogs::Integer(findChild<QLineEdit*>("1173"), v.height);
+  for (int k = 0; k < 3 && ok; ++k) ok = number(kOffsetEdits[k][0], v.offsetX[k]) && number(kOffsetEdits[k][1], v.offsetY[k]);
+  if (!ok) {
+    vision_dialogs::Notice(m_context.services, "输入的不是有效数字");
+    return false;
+  }
+  for (int k = 0; k < 3; ++k)
+    if (findChild<QRadioButton*>(QString::number(kShapeRadios[k]))->isChecked()) v.shape = k;
+  v.fill = findChild<QCheckBox*>("1937")->isChecked();
+  v.vertical = findChild<QCheckBox*>("1953")->isChecked();
+  v.noEngrave = findChild<QCheckBox*>("1954")->isChecked();
+  m_values = v;
+  return true;
+}
+
+void CCameraSettingDialog::ShowNumber(int id, double value) {
+  const auto show = [this, id, value] {
+    if (auto* edit = findChild<QLineEdit*>(QString::number(id))) edit->setText(QString::number(value, 'f', 3));
+  };
+  if (QThread::currentThread() == thread()) show();
+  else QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+}
+
+void CCameraSettingDialog::SetWorkerButtons(bool enabled) {
+  QMetaObject::invokeMethod(this, [this, enabled] {
+    for (const char* id : {"1196", "2509"})
+      if (auto* b = findChild<QPushButton*>(id)) b->setEnabled(enabled && m_unlocked);
+  }, Qt::QueuedConnection);
+}
+
+bool CCameraSettingDialog::StartWorker(int mode) {
+  if (m_runner.IsRunning()) return false;
+  if (!TakeValues()) return false;
+  if (mode == kEngraveTest && m_values.repeat < 1) {
+    vision_dialogs::Notice(m_context.services, locator_text::Text(33215), false);
+    return false;
+  }
+  if (mode == kVerifyCentre) CLogger::GetInstance()->WriteLine(CLogger::INFO, "验证中心");
+  if (mode == kAutoOffset) CLogger::GetInstance()->WriteLine(CLogger::INFO, "自动获取偏移量");
+  m_mode = mode;
+  if (!m_runner.Start()) {
+    vision_dialogs::Notice(m_context.services, locator_text::Text(33142));
+    return false;
+  }
+  return true;
+}
+
+void CCameraSettingDialog::OnOffsetFromPosition(int which) {
+  DVCutter* cutter = m_context.services.cutter;
+  if (!cutter || which < 1 || which > 3) return;
+  const CParaStore& p = *m_context.services.params;
+  double x = 0, y = 0;
+  if (!cutter->GetPlatformPosition(&x, &y)) return;
+  double ox = m_engraveX - x;
+  const double oy = m_engraveY - y;
+  if (which != 3 && p.GlobalPara.Info.HaveCCDAxis) {
+    double originX = 0, originY = 0, motor8 = 0;
+    if (XIMCC* mcc = cutter->ServingMcc()) (which == 1 ? mcc->GetOrigin1(&originX, &originY) : mcc->GetOrigin2(&originX, &originY));
+    cutter->GetAxisPosition(8, &motor8);
+    ox = originX + m_engraveX - motor8;
+  }
+  m_values.offsetX[which - 1] = ox;
+  m_values.offsetY[which - 1] = oy;
+  ShowNumber(kOffsetEdits[which - 1][0], ox);
+  ShowNumber(kOffsetEdits[which - 1][1], oy);
+}
+
+bool CCameraSettingDialog::OnOffsetByRecognition(int which) {
+  DVCutter* cutter = m_context.services.cutter;
+  XIIR* vision = cutter ? cutter->Vision() : nullptr;
+  if (!vision || which < 1 || which > 3) return false;
+  if (!m_runner.IsRunning() && !TakeValues()) return false;
+  const CParaStore& p = *m_context.services.params;
+  const TDeviceParaInfo& dev = p.DevicePara.Info;
+  double x = 0, y = 0;
+  cutter->GetPlatformPosition(&x, &y);
+  // Only what this picture shows counts.
+  vision->ResetResults();
+  vision->SetRecoPictureData(1);
+  double px = 0, py = 0, angle = 0;
+  if (vision->GetResultCount() <= 0 || !vision->GetAverageResult(&px, &py, &angle)) {
+    vision_dialogs::Notice(m_context.services, locator_text::Text(33377));
+    return false;
+  }
+  TScaleChoice choice;
+  choice.kcr = m_values.kcr;
+  choice.kcr2 = dev.Kcr2;
+  choice.highLowMirror = dev.HighAndLowPowerMirror != 0;
+  choice.leftIsInUse = dev.LeftCCDID == dev.UsingCCDID;
+  choice.doubleFactor = dev.DoubleAdgMode != 0 || dev.DoubleCameraFactor != 0;
+  choice.head1 = cutter->CurrentHead() == 1;
+  const double scale = RecognitionScale(which, choice);
+  if (scale == 0) {
+    vision_dialogs::Notice(m_context.services, locator_text::Text(33377));
+    return false;
+  }
+  double ox = 0, oy = 0;
+  OffsetByRecognition(m_engraveX, m_engraveY, x, y, px, py, m_values.width, m_values.height, scale, ox, oy);
+  if (which != 3 && p.GlobalPara.Info.HaveCCDAxis) {
+    double originX = 0, originY = 0, motor8 = 0;
+    if (XIMCC* mcc = cutter->ServingMcc()) (which == 1 ? mcc->GetOrigin1(&originX, &originY) : mcc->GetOrigin2(&originX, &originY));
+    cutter->GetAxisPosition(8, &motor8);
+    ox = originX + m_engraveX - ((px - m_values.width * 0.5) / scale + motor8);
+  }
+  m_values.offsetX[which - 1] = ox;
+  m_values.offsetY[which - 1] = oy;
+  ShowNumber(kOffsetEdits[which - 1][0], ox);
+  ShowNumber(kOffsetEdits[which - 1][1], oy);
+  return true;
+}
+
+void CCameraSettingDialog::OnCameraOver(int camera, bool log) {
+  DVCutter* cutter = m_context.services.cutter;
+  if (!cutter) return;
+  if (!m_runner.IsRunning() && !TakeValues()) return;
+  const CParaStore& p = *m_context.services.params;
+  TCameraOffsets offsets;
+  for (int k = 0; k < 3; ++k) offsets.x[k] = m_values.offsetX[k], offsets.y[k] = m_values.offsetY[k];
+  double originX = 0, originY = 0;
+  XIMCC* platform = cutter->ServingMcc();
+  if (platform) (camera == 1 ? platform->GetOrigin1(&originX, &originY) : platform->GetOrigin2(&originX, &originY));
+  const TCameraMove move = CameraOverEngraving(camera, m_engraveX, m_engraveY, offsets,
+                                               p.CoilAutoProc.Info.ComposionLight != 0,
+                                               p.GlobalPara.Info.HaveCCDAxis != 0, originX);
+  if (move.cameraAxis) {
+    if (platform) platform->MoveAxis(move.yAxis, move.y);
+    cutter->MoveAxisTo(8, move.x);
+  } else {
+    cutter->MovePlatform(move.x, move.y);
+  }
+  if (log) CLogger::GetInstance()->WriteLine(CLogger::INFO, camera == 1 ? "到相机1" : "到相机2");
+}
+
+bool CCameraSettingDialog::WaitForCamera(CThreadRunner* runner) {
+  DVCutter* cutter = m_context.services.cutter;
+  const CParaStore& p = *m_context.services.params;
+  std::vector<int> motors;
+  if (p.GlobalPara.Info.HaveCCDAxis) motors = {8};
+  else if (cutter->CurrentPlatform() == 2) motors = {4};
+  else motors = {1, 2};
+  const int timeout = static_cast<int>(std::max(0.0, p.DevicePara.Info.MoveToSxySyncTimeout.Get()));
+  // Let the move start before its end is looked for.
+  if (!CameraPageSleep(runner, 50)) return false;
+  for (int waited = 0; waited < timeout; waited += 50) {
+    bool there = true;
+    for (int m : motors) there = there && cutter->IsAxisInPosition(m);
+    if (there) break;
+    if (!CameraPageSleep(runner, 50)) return false;
+  }
+  return true;
+}
+
+bool CCameraSettingDialog::MeasureScale(double& scale) {
+  DVCutter* cutter = m_context.services.cutter;
+  XIIR* vision = cutter->Vision();
+  const double length = m_values.testLength;
+  if (!vision || length <= 0) return false;
+  const CParaStore& p = *m_context.services.params;
+  const bool engraved = !m_values.noEngrave;
+  // Without an engraving the mark already lies under the camera: no offset.
+  TCameraOffsets offsets;
+  if (engraved) offsets.x[0] = m_values.offsetX[0], offsets.y[0] = m_values.offsetY[0];
+  double originX = 0, originY = 0;
+  if (XIMCC* platform = cutter->ServingMcc()) platform->GetOrigin1(&originX, &originY);
+  double readings[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const double along = k == 0 ? length : -length;
+    const double ex = m_engraveX + (m_values.vertical ? 0 : along);
+    const double ey = m_engraveY + (m_values.vertical ? along : 0);
+    const TCameraMove move = CameraOverEngraving(1, ex, ey, offsets, false, p.GlobalPara.Info.HaveCCDAxis != 0, originX);
+    if (move.cameraAxis) {
+      if (XIMCC* platform = cutter->ServingMcc()) platform->MoveAxis(move.yAxis, move.y);
+      cutter->MoveAxisTo(8, move.x);
+    } else {
+      cutter->MovePlatform(move.x, move.y);
+    }
+    if (!WaitForCamera(&m_runner) || !CameraPageSleep(&m_runner, 1000)) return false;
+    vision->ResetResults();
+    vision->SetRecoPictureData(1);
+    if (!CameraPageSleep(&m_runner, 300)) return false;
+    double px = 0, py = 0, angle = 0;
+    if (vision->GetResultCount() <= 0 || !vision->GetAverageResult(&px, &py, &angle)) return false;
+    readings[k] = m_values.vertical ? ScaleReading(py, m_values.height, length) : ScaleReading(px, m_values.width, length);
+  }
+  scale = (readings[0] + readings[1]) / 2;
+  return true;
+}
+
+bool CCameraSettingDialog::Engrave(CThreadRunner* runner) {
+  DVCutter* cutter = m_context.services.cutter;
+  XIScanner* scanner = cutter->Scanner();
+  const CParaStore& p = *m_context.services.params;
+  const TDeviceParaInfo& d = p.DevicePara.Info;
+  TScanMarkPara mark;
+  mark.jumpSpeed = d.JumpSpeed;
+  mark.markSpeed = d.MarkSpeed;
+  // The RTC4 card takes its mark speed in its own calibrated units.
+  if (std::strcmp(scanner->GetName(), "MCC_SCANLAB_HURRYSCAN") == 0) mark.markSpeed *= d.CaliFactor / 1000.0;
+  mark.laserOnDelay = d.LaserOnDelay;
+  mark.laserOffDelay = d.LaserOffDelay;
+  mark.markDelay = d.MarkDelay;
+  mark.jumpDelay = d.JumpDelay;
+  mark.polygonDelay = d.PolygonDelay;
+  mark.varPolygonDelay = static_cast<uint32_t>(std::max(0, d.UseVarPolyDelay.Get()));
+  scanner->SetMarkPara(mark);
+  if (d.DoubleAdgMode == 1) scanner->SelectHead(cutter->CurrentHead());
+
+  // Verify centre always engraves the cross; the automatic offset needs a round mark.
+  int shape = m_values.shape;
+  if (m_mode == kVerifyCentre) shape = kShapeCross;
+  if (m_mode == kAutoOffset && shape == kShapeSquare) {
+    shape = kShapeCircle;
+    m_values.shape = shape;
+    QMetaObject::invokeMethod(this, [this] { findChild<QRadioButton*>("1239")->setChecked(true); }, Qt::QueuedConnection);
+  }
+  const auto& c = p.ControlPara.Info;
+  const double power = c.PowerTurnOver ? 100 - c.Power.Get() : c.Power.Get();
+  TFocusLaserInputs in;
+  in.hardwareNumber = p.DeviceFactoryPara.HardwareNumber;
+  in.laserName = cutter->Laser() ? cutter->Laser()->GetName() : "";
+  in.power = power;
+  in.freqKhz = c.Freq;
+  in.pulse = c.Pulse;
+  in.dutyCycle = static_cast<int>(c.DutyCycle.Get());
+  in.doubleLaser = d.UseDoubleLaser != 0;
+  const TFocusLaserPlan laser = FocusLaserPlan(in);
+  vision_dialogs::ApplyLaserCalls(*cutter, laser.twoLaserInterface, laser.calls);
+  if (laser.setAnalogPower) cutter->SetAnalogPower(power);
+  scanner->LaserOn();
+  if (!scanner->BeginList(1)) {
+    scanner->LaserOff();
+    return false;
+  }
+  const double volts = std::min(std::max(power, 0.0), 100.0) / 100 * d.MaxAnalogVolt;
+  scanner->SendLine(locator_text::Format("M13D%.4f", volts));
+  scanner->SendLine(locator_text::Format("M14D%.4f", volts));
+  vision_dialogs::ApplyLaserCalls(*cutter, laser.twoLaserInterface, laser.perLine);
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, shape == kShapeSquare ? "刻画方形"
+                                                   : shape == kShapeCircle ? "刻画圆"
+                                                                           : "刻画十字架");
+  for (const TScanStep& step : EngraveFigure(shape, m_values.size, m_values.fill, m_values.gap, m_values.repeat)) {
+    if (runner->stopFlag) break;
+    switch (step.kind) {
+      case TScanStep::kJump: scanner->JumpTo(step.x, step.y); break;
+      case TScanStep::kMark: scanner->MarkTo(step.x, step.y); break;
+      case TScanStep::kArc: scanner->ArcTo(step.x, step.y, step.angle); break;
+      case TScanStep::kLaserOn: scanner->LaserGateOn(1); break;
+      case TScanStep::kLaserOff: scanner->LaserGateOff(1); break;
+    }
+  }
+  scanner->EndList();
+  scanner->Execute();
+  while (scanner->GetBusy(nullptr, nullptr, nullptr)) {
+    if (runner->stopFlag) {
+      scanner->Stop();
+      scanner->LaserOff();
+      return false;
+    }
+    platform::Clock::Current().SleepMs(10);
+  }
+  scanner->LaserOff();
+  return runner->stopFlag == 0;
+}
+
+int CCameraSettingDialog::Run(CThreadRunner* runner) {
+  const CParaStore& p = *m_context.services.params;
+  const locator_text::CThreadLanguage language(p.Settings.Info.Language);
+  DVCutter* cutter = m_context.services.cutter;
+  SetWorkerButtons(false);
+  // Every end: analog power 0, the operator told, the buttons back.
+  struct TWorkerEnd {
+    CCameraSettingDialog* page;
+    DVCutter* cutter;
+    ~TWorkerEnd() {
+      if (cutter) cutter->SetAnalogPower(0);
+      vision_dialogs::Notice(page->m_context.services, "Mark finish", false, 1000);
+      page->SetWorkerButtons(true);
+    }
+  } end{this, cutter};
+  if (!cutter || !cutter->Scanner()) return 0;
+  cutter->GetPlatformPosition(&m_engraveX, &m_engraveY);
+  const bool engrave = !(m_mode == kAutoScale && m_values.noEngrave);
+  if (engrave && !Engrave(runner)) return 0;
+  const bool first = cutter->CurrentHead() == 1 && cutter->CurrentPlatform() == 1;
+  switch (m_mode) {
+    case kVerifyCentre:
+      OnCameraOver(first ? 1 : 2, false);
+      break;
+    case kAutoScale: {
+      double scale = 0;
+      if (MeasureScale(scale)) {
+        m_values.kcr = scale;
+        ShowNumber(1165, scale);
+      } else if (!runner->stopFlag) {
+        vision_dialogs::Notice(m_context.services, "Failed！", true, 5000);
+      }
+      break;
+    }
+    case kAutoOffset:
+      // The camera is over the mark before its picture is taken.
+      if (first) {
+        OnCameraOver(1, false);
+        if (!WaitForCamera(runner) || !CameraPageSleep(runner, 3000)) break;
+        OnOffsetByRecognition(p.CoilAutoProc.Info.ComposionLight ? 3 : 1);
+      } else {
+        OnCameraOver(2, false);
+        if (!WaitForCamera(runner) || !CameraPageSleep(runner, 3000)) break;
+        OnOffsetByRecognition(2);
+      }
+      break;
+    default:
+      break;
+  }
+  return 1;
 }
 
 QWidget* CreateCameraPage(const TVisionDialogContext& context, QWidget* parent) {

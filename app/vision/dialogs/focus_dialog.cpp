@@ -225,23 +225,7 @@ int CAutoFocusDialog::Run(CThreadRunner* runner) {
   laserIn.doubleLaser = p.DevicePara.Info.UseDoubleLaser != 0;
   const TFocusLaserPlan laser = FocusLaserPlan(laserIn);
   const auto apply = [&](const std::vector<TFocusLaserCall>& calls) {
-    for (const TFocusLaserCall& call : calls) {
-      if (laser.twoLaserInterface) {
-        auto* unit = dynamic_cast<XILaserInngu*>(call.laser == 1 ? cutter->InnguLaser() : cutter->InnguLaser2());
-        if (!unit) continue;
-        if (call.kind == TFocusLaserCall::kFrequency) unit->SetFrequency(static_cast<int>(call.value));
-        else if (call.kind == TFocusLaserCall::kPower) unit->SetPower(call.value);
-        continue;
-      }
-      XILaser* unit = call.laser == 1 ? cutter->Laser() : cutter->Laser2();
-      if (!unit) continue;
-      switch (call.kind) {
-        case TFocusLaserCall::kFrequency: unit->SetFrequency(static_cast<int>(call.value)); break;
-        case TFocusLaserCall::kPower: unit->SetPower(call.value); break;
-        case TFocusLaserCall::kBurst: unit->SetBurst(static_cast<int>(call.value)); break;
-        case TFocusLaserCall::kPulseWidth: unit->SetPulseWidth(static_cast<int>(call.value)); break;
-      }
-    }
+    vision_dialogs::ApplyLaserCalls(*cutter, laser.twoLaserInterface, calls);
   };
   apply(laser.calls);
   if (laser.setAnalogPower) cutter->SetAnalogPower(power);
@@ -283,6 +267,30 @@ int CAutoFocusDialog::Run(CThreadRunner* runner) {
   if (m_running) Log("OK", Qt::darkGreen);
   return finish();
 }
+
+namespace vision_dialogs {
+
+void ApplyLaserCalls(DVCutter& cutter, bool twoLaserInterface, const std::vector<TFocusLaserCall>& calls) {
+  for (const TFocusLaserCall& call : calls) {
+    if (twoLaserInterface) {
+      auto* unit = dynamic_cast<XILaserInngu*>(call.laser == 1 ? cutter.InnguLaser() : cutter.InnguLaser2());
+      if (!unit) continue;
+      if (call.kind == TFocusLaserCall::kFrequency) unit->SetFrequency(static_cast<int>(call.value));
+      else if (call.kind == TFocusLaserCall::kPower) unit->SetPower(call.value);
+      continue;
+    }
+    XILaser* unit = call.laser == 1 ? cutter.Laser() : cutter.Laser2();
+    if (!unit) continue;
+    switch (call.kind) {
+      case TFocusLaserCall::kFrequency: unit->SetFrequency(static_cast<int>(call.value)); break;
+      case TFocusLaserCall::kPower: unit->SetPower(call.value); break;
+      case TFocusLaserCall::kBurst: unit->SetBurst(static_cast<int>(call.value)); break;
+      case TFocusLaserCall::kPulseWidth: unit->SetPulseWidth(static_cast<int>(call.value)); break;
+    }
+  }
+}
+
+}  // namespace vision_dialogs
 
 QWidget* CreateAutoFocusDialog(const TVisionDialogContext& context, QWidget* parent) {
   return new CAutoFocusDialog(context, parent);

@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/cam/drill.h"
 #include "app/cam/engine_link.h"
 #include "app/settings/settings_services.h"
 #include "app/shell/core/thread_runner.h"
@@ -37,6 +39,12 @@ struct TVisionDialogContext {
   /// Makes a window of another part of the program by its template id (null when the
   /// program has none).
   std::function<QWidget*(int, QWidget*)> openDialog;
+  /// The AOI labels' text marks: a label's text and position handed to the main frame's
+  /// text-mark builder before its request, the contours that request made, and those
+  /// contours put on the Mark layer and drawn. Empty: the requests are only sent.
+  std::function<void(const std::string& text, double x, double y)> textMarkInputs;
+  std::function<std::vector<Handle(DVDrill)>()> madeTextMarks;
+  std::function<void(const std::vector<Handle(DVDrill)>&)> toMarkLayer;
 };
 
 // ---- auto focus search (191)
@@ -94,9 +102,10 @@ class CPlatTwoDimensionCaliDlg : public QDialog, public IThreadCallback {
 };
 
 // ---- camera page of the device settings sheet (283)
-class CCameraSettingDialog : public QWidget {
+class CCameraSettingDialog : public QWidget, public IThreadCallback {
  public:
   CCameraSettingDialog(TVisionDialogContext context, QWidget* parent);
+  ~CCameraSettingDialog() override;
   void Reload();
   void OnPassword();
   void OnSave();
@@ -108,16 +117,54 @@ class CCameraSettingDialog : public QWidget {
   void OnBindCamera(int camera);
   bool Unlocked() const { return m_unlocked; }
 
+  /// What the worker does: the engrave test (1196), verify centre (2067), automatic
+  /// scale (2103), automatic offset (2509).
+  enum EMode { kEngraveTest = 0, kVerifyCentre = 1, kAutoScale = 2, kAutoOffset = 3 };
+  /// Starts the worker; false (said why) when it did not start.
+  bool StartWorker(int mode);
+  void OnStopWorker() { m_runner.stopFlag = 1; }
+  bool IsWorking() const { return m_runner.IsRunning(); }
+  CThreadRunner& Worker() { return m_runner; }
+  int Run(CThreadRunner* runner) override;
+  /// Offset 1, 2 or 3 from the platform position (1584, 1589, 1590) or by recognising
+  /// the engraving under the camera (1143, 1588, 1144; false when nothing was seen).
+  void OnOffsetFromPosition(int which);
+  bool OnOffsetByRecognition(int which);
+  /// Camera 1 or 2 over the engraving (1201, 1585), not waited for.
+  void OnCameraOver(int camera, bool log);
+  /// Where the last engraving was made (the platform position when the worker started).
+  double EngraveX() const { return m_engraveX; }
+  double EngraveY() const { return m_engraveY; }
+
  protected:
   void showEvent(class QShowEvent* event) override;
   void hideEvent(class QHideEvent* event) override;
 
  private:
+  /// The values the worker and the handlers it reuses work with, read from the
+  /// controls on the window thread.
+  struct TValues {
+    double size = 0, gap = 0, testLength = 2, kcr = 0;
+    int repeat = 1, shape = 0, width = 0, height = 0;
+    bool fill = false, vertical = false, noEngrave = false;
+    double offsetX[3] = {0, 0, 0}, offsetY[3] = {0, 0, 0};
+  };
+  bool TakeValues();
+  /// Puts a number into an edit from either thread.
+  void ShowNumber(int id, double value);
+  void SetWorkerButtons(bool enabled);
   void ApplyEnables();
   int ZMotor(int which) const;
+  bool Engrave(CThreadRunner* runner);
+  bool WaitForCamera(CThreadRunner* runner);
+  bool MeasureScale(double& scale);
   TVisionDialogContext m_context;
   QPointer<QWidget> m_sensorDialog;
   bool m_unlocked = false;
+  TValues m_values;
+  int m_mode = kEngraveTest;
+  double m_engraveX = 0, m_engraveY = 0;
+  CThreadRunner m_runner{this, "CameraEngrave"};
 };
 
 // ---- locate-module dialogs (247, 656)
@@ -165,6 +212,14 @@ class CAoiParaDlg : public QDialog {
   QLineEdit *m_offsetX, *m_offsetY, *m_width, *m_height;
   QCheckBox* m_use;
 };
+
+class DVCutter;
+struct TFocusLaserCall;
+namespace vision_dialogs {
+/// The laser set-up calls of a test engraving on the executor's lasers (the two-laser
+/// interface's units on machines 26 and 36).
+void ApplyLaserCalls(DVCutter& cutter, bool twoLaserInterface, const std::vector<TFocusLaserCall>& calls);
+}  // namespace vision_dialogs
 
 // Factories the program registers (template ids 191, 3326, 247, 656; the camera page
 // goes into the device settings sheet).
