@@ -504,7 +504,8 @@ void BM_ReadGerberVsLibgerbv(benchmark::State& state) {
   const int outline = static_cast<int>(state.range(1));
   static const std::string tenMB = MakeGerber(10u << 20);
   const std::string& text = board == 0 ? tenMB : board == 1 ? Board() : MacroBoard();
-  const auto path = WriteTemp("camfiles_bench_libgerbv.gbr", text);
+  // Named for this process: runs of other builds on the machine must not share it.
+  const auto path = WriteTemp("camfiles_bench_libgerbv_" + std::to_string(getpid()) + ".gbr", text);
   auto ours = [&](double& seconds) -> long {
     CTestPrjSpec app;
     DVJobData job;
