@@ -24,7 +24,11 @@ struct TPoint2d {
 
 inline double Distance(const TPoint2d& a, const TPoint2d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 inline bool IsSamePoint(const TPoint2d& a, const TPoint2d& b, double tol = kCoincide) {
-  return Distance(a, b) <= tol;
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  // The distance is never shorter than either leg, so a long leg settles most calls
+  // without the root; the answer is the same as from the distance itself.
+  if (std::fabs(dx) > tol || std::fabs(dy) > tol) return false;
+  return std::hypot(dx, dy) <= tol;
 }
 
 /// Arc data of one vertex: sense (0 straight, 1 clockwise, 2 counter-clockwise) and the

@@ -18,6 +18,29 @@ TEST(SegmentTest, PointPositionCodes) {
   for (const Case& c : cases) EXPECT_EQ(s.PointPosition(c.p), c.code) << c.p.x << "," << c.p.y;
 }
 
+// The early answer from a single leg must agree with the distance itself, at the
+// tolerance's border too.
+TEST(SamePointTest, AgreesWithTheDistance) {
+  const double tol = 1e-3;
+  struct Case {
+    TPoint2d b;
+    bool same;
+  } cases[] = {
+      {{1e-3, 0}, true},          // one leg exactly the tolerance
+      {{0, -1e-3}, true},         // the same on y, other sign
+      {{1.0000001e-3, 0}, false},  // one leg just over
+      {{7e-4, 7e-4}, true},       // both legs under, distance 0.99e-3
+      {{8e-4, 8e-4}, false},      // both legs under, distance 1.13e-3
+      {{NAN, 0}, false},
+      {{0, INFINITY}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsSamePoint({0, 0}, c.b, tol), c.same) << c.b.x << "," << c.b.y;
+    EXPECT_EQ(IsSamePoint(c.b, {0, 0}, tol), c.same) << c.b.x << "," << c.b.y;
+  }
+  EXPECT_FALSE(IsSamePoint({0, 0}, {0, 0}, NAN));
+}
+
 TEST(SegmentTest, GetAngleQuadrants) {
   EXPECT_NEAR(CSegment({0, 0}, {0, -1}).GetAngle(), 3 * kPi / 2, kPrimitiveEps);
   EXPECT_NEAR(CSegment({0, 0}, {-1, 0}).GetAngle(), kPi, kPrimitiveEps);

@@ -31,6 +31,12 @@
 //
 // BM_ReadGerberMacroBoardVsGerbv does the same with a board of many aperture macros
 // (rounded rectangles, thermals, octagons): the flash outlines of macro apertures.
+//
+// BM_ReadGerberVsLibgerbv sets our read of the same three boards against libgerbv's
+// parser called as a library (gerbv_open_layer_from_filename into a project of
+// gerbv_create_project), each read in a forked copy of the benchmark, in thread CPU
+// time and in the growth of resident memory over the read; built only where
+// pkg-config finds libgerbv (gerbv, libglib2.0-dev, libgtk2.0-dev).
 // BM_ReadGerber10MBLoggedVsQuiet reads the 10 MB file with the logger as the program
 // ships it (level:1, INFO and above on standard output, sent to a file, and the output
 // pane's sink; level:0 the same with the TEST trace on, CORVANE_LOG_LEVEL=0) and then
@@ -65,6 +71,9 @@
 #include "app/camfiles/prj_interface_fake.h"
 #include "app/shell/core/logger.h"
 #include "bench/camfiles/gerber_boards.h"
+#ifdef CV_HAVE_LIBGERBV
+#include "bench/camfiles/gerbv_parser.h"
+#endif
 
 extern char** environ;
 
@@ -426,6 +435,125 @@ BENCHMARK(BM_ReadGerberMacroBoardVsGerbv)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+#ifdef CV_HAVE_LIBGERBV
+// Thread CPU seconds of this thread.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Two reads of one file in a forked copy of this process: what the reads found, how
+// far resident memory rose over the first, and the thread CPU seconds of the first
+// (cold: every heap page is new) and of the second (warm: it reuses the heap the
+// first gave back).
+struct TForkedRead {
+  long items = -1;  // contours or nets; -1 when a read failed
+  double coldSeconds = 0;
+  double warmSeconds = 0;
+  double peakBytes = 0;
+};
+
+// Runs `read` (which returns its item count and sets its own time) twice in a child
+// forked from this process, so that each parser has a heap of its own: run one after
+// the other in one heap, the many small blocks libgerbv leaves behind lay fragments in
+// malloc's bins that cost our next outline read half its time in the bin search. The
+// child runs no program of its own: no start-up, no output file.
+template <class F>
+TForkedRead ReadForked(F read) {
+  TForkedRead result;
+  int fds[2];
+  if (pipe(fds) != 0) return result;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const bool restarted = RestartPeak();
+    const long startKb = StatusKb("VmRSS:");
+    TForkedRead child;
+    child.items = read(child.coldSeconds);
+    long endKb = StatusKb("VmHWM:");
+    if (!restarted) {
+      rusage usage{};
+      getrusage(RUSAGE_SELF, &usage);
+      endKb = usage.ru_maxrss;
+    }
+    child.peakBytes = static_cast<double>(endKb - startKb) * 1024.0;
+    if (read(child.warmSeconds) != child.items) child.items = -1;
+    const bool written = ::write(fds[1], &child, sizeof child) == static_cast<ssize_t>(sizeof child);
+    _exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  if (pid > 0 && ::read(fds[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) result = {};
+  ::close(fds[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return result;
+}
+
+// Our read of a board against libgerbv's parser of the same file, each in a forked
+// copy of this process (see ReadForked): thread CPU time of the read alone on both
+// sides (time_ours/gerbv of the warm reads, cold_ours/gerbv of the first ones) and the
+// growth of resident memory over the first. libgerbv keeps every draw as a net
+// of its centre line with the aperture, so it is the reference of both our modes.
+// board: 0 the 10 MB file, 1 the CAD-style board, 2 the macro board.
+void BM_ReadGerberVsLibgerbv(benchmark::State& state) {
+  QuietLog();
+  const int board = static_cast<int>(state.range(0));
+  const int outline = static_cast<int>(state.range(1));
+  static const std::string tenMB = MakeGerber(10u << 20);
+  const std::string& text = board == 0 ? tenMB : board == 1 ? Board() : MacroBoard();
+  // Named for this process: runs of other builds on the machine must not share it.
+  const auto path = WriteTemp("camfiles_bench_libgerbv_" + std::to_string(getpid()) + ".gbr", text);
+  auto ours = [&](double& seconds) -> long {
+    CTestPrjSpec app;
+    DVJobData job;
+    const double start = ThreadSeconds();
+    if (!ReadInto(app, job, path, outline)) return -1;
+    seconds = ThreadSeconds() - start;
+    TReadResult counted;
+    CountContours(job, counted);
+    return counted.contours;
+  };
+  auto peer = [&](double& seconds) -> long { return bench::GerbvRead(path.c_str(), seconds).nets; };
+  TForkedRead lastOurs, lastPeer;
+  double oursTime = 0, peerTime = 0, oursCold = 0, peerCold = 0, oursPeak = 0, peerPeak = 0;
+  for (auto _ : state) {
+    lastOurs = ReadForked(ours);
+    lastPeer = ReadForked(peer);
+    if (lastOurs.items < 0 || lastPeer.items < 0) {
+      state.SkipWithError(lastOurs.items < 0 ? "our read failed" : "libgerbv did not parse the file");
+      break;
+    }
+    state.SetIterationTime(lastOurs.warmSeconds);
+    oursTime += lastOurs.warmSeconds;
+    peerTime += lastPeer.warmSeconds;
+    oursCold += lastOurs.coldSeconds;
+    peerCold += lastPeer.coldSeconds;
+    oursPeak += lastOurs.peakBytes;
+    peerPeak += lastPeer.peakBytes;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  state.counters["contours"] = static_cast<double>(lastOurs.items);
+  state.counters["gerbv_nets"] = static_cast<double>(lastPeer.items);
+  state.counters["ours_ms"] = oursTime * 1000 / n;
+  state.counters["gerbv_ms"] = peerTime * 1000 / n;
+  state.counters["time_ours/gerbv"] = peerTime > 0 ? oursTime / peerTime : 0;
+  state.counters["cold_ours/gerbv"] = peerCold > 0 ? oursCold / peerCold : 0;
+  state.counters["ours_peak_MB"] = oursPeak / n / (1 << 20);
+  state.counters["gerbv_peak_MB"] = peerPeak / n / (1 << 20);
+  state.counters["peak_ours/gerbv"] = peerPeak > 0 ? oursPeak / peerPeak : 0;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadGerberVsLibgerbv)
+    ->ArgNames({"board", "outline"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+#endif
 
 // Distinct apertures of three kinds, none equal to another within the merge tolerance.
 std::string MakeApertures(int count) {
