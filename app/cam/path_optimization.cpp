@@ -10,7 +10,6 @@
 #include "app/cam/progress_info.h"
 #include "app/shell/core/logger.h"
 
-
 namespace {
 
 // Nearest-start search over a grid of the remaining contours' start points. It picks
@@ -38,24 +37,29 @@ class CStartGrid {
   /// The index of the nearest remaining start (-1 when none is left); it is taken out.
   int TakeNearest(const TPoint2d& at) {
     if (m_left == 0) return -1;
-    if (m_left * 8 < m_cells.size() && m_cells.size() > 1) Rebuild(at);
+    // Fewer cells once most starts are gone, so the search does not cross empty ones.
+    if (m_left * 8 < m_builtFor) Rebuild(at);
     const int cx = Cell(at.x, m_x0, m_nx);
     const int cy = Cell(at.y, m_y0, m_ny);
     double best = std::numeric_limits<double>::max();
     int chosen = -1;
     const int rings = std::max({cx, m_nx - 1 - cx, cy, m_ny - 1 - cy});
     for (int r = 0; r <= rings; ++r) {
-      for (int y = cy - r; y <= cy + r; ++y) {
-        if (y < 0 || y >= m_ny) continue;
-        const bool edgeRow = y == cy - r || y == cy + r;
-        for (int x = cx - r; x <= cx + r; x += edgeRow ? 1 : 2 * r) {
-          if (x >= 0 && x < m_nx) {
-            for (int i : m_cells[static_cast<std::size_t>(y) * m_nx + x]) {
-              const double d = Distance(at, m_starts[static_cast<std::size_t>(i)]);
-              if (d < best || (d == best && i < chosen)) best = d, chosen = i;
-            }
-          }
-          if (r == 0) break;
+      // Only the rows and columns inside the grid: a long thin grid would otherwise
+      // walk far past its edges on every ring.
+      auto visit = [&](int x, int y) {
+        for (int i : m_cells[static_cast<std::size_t>(y) * m_nx + x]) {
+          const double d = Distance(at, m_starts[static_cast<std::size_t>(i)]);
+          if (d < best || (d == best && i < chosen)) best = d, chosen = i;
+        }
+      };
+      const int xLow = std::max(cx - r, 0), xHigh = std::min(cx + r, m_nx - 1);
+      for (int y = std::max(cy - r, 0); y <= std::min(cy + r, m_ny - 1); ++y) {
+        if (y == cy - r || y == cy + r) {
+          for (int x = xLow; x <= xHigh; ++x) visit(x, y);
+        } else {
+          if (cx - r >= 0) visit(cx - r, y);
+          if (cx + r < m_nx && r > 0) visit(cx + r, y);
         }
       }
       // What lies beyond ring r is at least this far from the end point; a start as far
@@ -82,6 +86,7 @@ class CStartGrid {
         minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
       }
     }
+    m_builtFor = m_left;
     // About two starts a cell.
     const double w = maxX - minX, h = maxY - minY;
     const double wanted = std::max<double>(1.0, static_cast<double>(m_left) / 2.0);
@@ -126,6 +131,7 @@ class CStartGrid {
   std::vector<TPoint2d> m_starts, m_ends;
   std::vector<std::uint8_t> m_alive;
   std::size_t m_left;
+  std::size_t m_builtFor = 0;
   std::vector<std::vector<int>> m_cells;
   std::vector<std::pair<std::size_t, std::size_t>> m_where;
   double m_x0 = 0, m_y0 = 0, m_cell = 1, m_slack = 0;

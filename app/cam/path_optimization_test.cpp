@@ -136,6 +136,12 @@ TEST(PathOptimizationTest, MatchesTheFullScanOnLargeSets) {
          }
        }},
       {"one point", 500, [](std::mt19937&) { return TPoint2d{2.5, -7.0}; }},
+      // A long strip a micrometre high: the grid is one row of its widest.
+      {"thin strip", 3000,
+       [](std::mt19937& r) {
+         std::uniform_real_distribution<double> u(0.0, 1.0);
+         return TPoint2d{u(r) * 1e4, u(r) * 1e-3};
+       }},
   };
   for (const Case& c : cases) {
     std::mt19937 random(12345);
