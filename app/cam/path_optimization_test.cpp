@@ -1,3 +1,6 @@
+#include <functional>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,79 @@ TEST(PathOptimizationTest, EmptyFirstContourFailsAndIsLeftOut) {
   EXPECT_TRUE(log.Contains("[CPathOptimization::Execute]invalid drill found at first,no vertexs!"));
   EXPECT_EQ(progress.texts.back(), "路径优化失败[1]");
   EXPECT_EQ(progress.positions.back(), std::make_pair(-1, 3));
+}
+
+}  // namespace
+
+namespace {
+
+// The order a scan of the whole remaining list gives, step by step: the oracle the
+// indexed search must match exactly, ties included.
+std::vector<int> ScannedOrder(const std::vector<std::pair<TPoint2d, TPoint2d>>& paths) {
+  std::vector<int> left;
+  for (int i = 1; i < static_cast<int>(paths.size()); ++i) left.push_back(i);
+  std::vector<int> order{0};
+  TPoint2d at = paths[0].second;
+  while (!left.empty()) {
+    double best = std::numeric_limits<double>::max();
+    std::size_t chosen = 0;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      const double d = Distance(at, paths[static_cast<std::size_t>(left[i])].first);
+      if (d < best) best = d, chosen = i;
+    }
+    order.push_back(left[chosen]);
+    at = paths[static_cast<std::size_t>(left[chosen])].second;
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(chosen));
+  }
+  return order;
+}
+
+TEST(PathOptimizationTest, MatchesTheFullScanOnLargeSets) {
+  struct Case {
+    const char* name;
+    int count;
+    std::function<TPoint2d(std::mt19937&)> point;
+  };
+  const std::vector<Case> cases = {
+      // Whole millimetres on a small board: many starts at equal distances.
+      {"ties on a lattice", 3000,
+       [](std::mt19937& r) { return TPoint2d{double(r() % 40), double(r() % 40)}; }},
+      {"spread board", 4000,
+       [](std::mt19937& r) {
+         std::uniform_real_distribution<double> u(-500.0, 700.0);
+         return TPoint2d{u(r), u(r)};
+       }},
+      // Two far clusters and a thin line: cells mostly empty, long searches.
+      {"clusters and a line", 3000,
+       [](std::mt19937& r) {
+         std::uniform_real_distribution<double> u(0.0, 1.0);
+         switch (r() % 3) {
+           case 0: return TPoint2d{u(r), u(r)};
+           case 1: return TPoint2d{1e5 + u(r), -1e5 + u(r)};
+           default: return TPoint2d{u(r) * 1e4, 3.0};
+         }
+       }},
+      {"one point", 500, [](std::mt19937&) { return TPoint2d{2.5, -7.0}; }},
+      // A long strip a micrometre high: the grid is one row of its widest.
+      {"thin strip", 3000,
+       [](std::mt19937& r) {
+         std::uniform_real_distribution<double> u(0.0, 1.0);
+         return TPoint2d{u(r) * 1e4, u(r) * 1e-3};
+       }},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(12345);
+    std::vector<std::pair<TPoint2d, TPoint2d>> paths;
+    NCollection_Sequence<Handle(DVDrill)> drills;
+    for (int i = 0; i < c.count; ++i) {
+      const TPoint2d a = c.point(random), b = c.point(random);
+      paths.emplace_back(a, b);
+      drills.Append(Path(i, {{a.x, a.y}, {b.x, b.y}}));
+    }
+    CRecordingProgress progress;
+    ASSERT_TRUE(CPathOptimization::Execute(progress, drills)) << c.name;
+    EXPECT_EQ(Tags(drills), ScannedOrder(paths)) << c.name;
+  }
 }
 
 }  // namespace
