@@ -134,9 +134,8 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   EXPECT_EQ(dialog->Queue().rows[0].remaining, "2");
   dialog->resize(1300, 700);
   QCoreApplication::processEvents();
-  const std::filesystem::path pictures = std::filesystem::path(CV_TESTDATA).parent_path() / "app" / "lines" / "pictures";
-  std::filesystem::create_directories(pictures);
-  EXPECT_TRUE(dialog->grab().save(QString::fromStdString((pictures / "reel_dialog.png").string())));
+  // The picture goes beside the test program (the one in app/lines/pictures was taken so).
+  EXPECT_TRUE(dialog->grab().save(QString::fromStdString((std::filesystem::current_path() / "reel_dialog.png").string())));
 
   // The platform window through its button.
   Click(dialog->findChild<QAbstractButton*>("1939"));
