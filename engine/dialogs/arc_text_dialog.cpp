@@ -132,15 +132,7 @@ class ArcTextDialog : public GxEngineDialog {
       cl->addWidget(new QLabel(QString::fromLatin1(name), centre), r, 0);
       cl->addWidget(edit, r++, 1);
     }
-    QPushButton* ok = AddButton(1, u"DG_OK");
-    ok->setDefault(true);
-    QPushButton* cancel = AddButton(2, u"DG_CANCEL");
-    QPushButton* help = AddButton(9, u"DG_HELP");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
+    QHBoxLayout* buttons = AddStandardButtonRow();
     auto* body = new QHBoxLayout;
     body->addLayout(grid, 1);
     body->addWidget(centre);

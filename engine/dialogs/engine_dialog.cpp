@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <vector>
@@ -35,6 +36,19 @@ QPushButton* GxEngineDialog::AddButton(int id, std::u16string_view key) {
   if (id == 9) connect(b, &QPushButton::clicked, this, [this] { OnHelp(); });
   if (id == 2) connect(b, &QPushButton::clicked, this, [this] { done(kEndCancel); });
   return b;
+}
+
+QHBoxLayout* GxEngineDialog::AddStandardButtonRow() {
+  QPushButton* ok = AddButton(1, u"DG_OK");
+  ok->setDefault(true);
+  QPushButton* cancel = AddButton(2, u"DG_CANCEL");
+  QPushButton* help = AddButton(9, u"DG_HELP");
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  row->addWidget(help);
+  return row;
 }
 
 QWidget* GxEngineDialog::Control(int id) const { return findChild<QWidget*>(QString::number(id)); }

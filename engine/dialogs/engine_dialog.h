@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace gx::dlg {
@@ -22,6 +23,8 @@ class GxEngineDialog : public QDialog {
 
   /// A push button with the id as object name and the text of the key.
   QPushButton* AddButton(int id, std::u16string_view key);
+  /// The bottom row of most dialogs: a stretch, then OK (the default), Cancel and Help.
+  QHBoxLayout* AddStandardButtonRow();
   /// The control with the id, or null.
   QWidget* Control(int id) const;
   template <class T>

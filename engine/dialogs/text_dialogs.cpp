@@ -205,15 +205,7 @@ class TextObjectDialog : public GxEngineDialog {
       pl->addWidget(new QLabel(QString::fromLatin1(name), point), r, 0);
       pl->addWidget(edit, r++, 1);
     }
-    QPushButton* ok = AddButton(1, u"DG_OK");
-    ok->setDefault(true);
-    QPushButton* cancel = AddButton(2, u"DG_CANCEL");
-    QPushButton* help = AddButton(9, u"DG_HELP");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
+    QHBoxLayout* buttons = AddStandardButtonRow();
     auto* body = new QHBoxLayout;
     body->addLayout(grid, 1);
     body->addWidget(point);
