@@ -357,6 +357,7 @@ int CProcessControl::RefreshAxisStatus() {
       for (const std::string& line : AxisFaultReasons(fault, motor)) Log(CLogger::ERROR, line);
       if (faulty) {
         ++newlyFaulty;
+        m_motorAlarm[axis] = 1;
         LogId(CLogger::ERROR, kAxisAlarmText[axis]);
       }
       m_host.ShowAxisLamp(axis, EAxisLamp::Alarm, faulty != 0);

@@ -146,7 +146,11 @@ TEST_F(PanelRules, ALastingAxisFaultIsReportedOnceAndAgainAfterItWasHealthy) {
   // Old firmware: bit 3 of "#mMS" means open loop and no enable.
   mcc->Reply("#2MS", {"8"});
   EXPECT_EQ(control->RefreshAxisStatus(), 0);
+  EXPECT_TRUE(control->TakeMotorAlarm(1)) << "the move test counts a new Y alarm";
+  EXPECT_FALSE(control->TakeMotorAlarm(1)) << "taken once";
+  EXPECT_FALSE(control->TakeMotorAlarm(0));
   EXPECT_EQ(control->RefreshAxisStatus(), 0);
+  EXPECT_FALSE(control->TakeMotorAlarm(1)) << "a lasting fault is one alarm";
   EXPECT_EQ(logs.Count("Y 轴报警"), 1);
   EXPECT_EQ(logs.Count("2轴使能掉了"), 1);
   EXPECT_EQ(logs.Count("2轴开环"), 1) << "two reasons, two lines, one axis line";
@@ -156,6 +160,7 @@ TEST_F(PanelRules, ALastingAxisFaultIsReportedOnceAndAgainAfterItWasHealthy) {
   EXPECT_EQ(control->RefreshAxisStatus(), 1);
   mcc->Reply("#2MS", {"8"});
   EXPECT_EQ(control->RefreshAxisStatus(), 0);
+  EXPECT_TRUE(control->TakeMotorAlarm(1)) << "again after it was healthy";
   EXPECT_EQ(logs.Count("Y 轴报警"), 2) << "reported again after it was seen healthy";
   EXPECT_EQ(std::count(prompts.texts.begin(), prompts.texts.end(), pt::Text(pt::kAxisAlarmSeeLog)), 2);
   // Alarm lamp: red, green, red for Y.

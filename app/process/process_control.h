@@ -186,6 +186,8 @@ class CProcessControl {
   int Cycles() const { return m_nCycles; }
   /// The finished-cycle count back to 0 (the cut test counts its own cycles).
   void ResetCycles() { m_nCycles = 0; }
+  /// The motor-alarm flag of axis 0..2 (X, Y, Z), taken and cleared.
+  bool TakeMotorAlarm(int axis) { return axis >= 0 && axis < 3 && m_motorAlarm[axis].exchange(0) != 0; }
   bool ArrayMode() const { return m_bArrayMode; }
   void SetArrayMode(bool on) { m_bArrayMode = on; }
   int CameraCalcMode() const { return m_nCameraCalcMode; }
@@ -273,6 +275,8 @@ class CProcessControl {
   int64_t m_nCycleStartSecond = 0;
   // Axis lamp cache: per axis positive limit, negative limit, home, alarm; -1 unknown.
   int m_lamps[3][4] = {{-1, -1, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}};
+  // Set when the axis check finds X, Y or Z newly in alarm; the move test takes them.
+  std::atomic<int> m_motorAlarm[3] = {0, 0, 0};
   // Continuous jog flags of 1114, 1079, 1092, 1121, 1125, 1108.
   bool m_jogRunning[6] = {false, false, false, false, false, false};
 };

@@ -19,7 +19,8 @@ namespace {
 
 class CCutterTestStage : public IMachineTestStage {
  public:
-  explicit CCutterTestStage(DVCutter& cutter) : m_cutter(cutter) {}
+  CCutterTestStage(DVCutter& cutter, std::function<bool(int)> takeMotorAlarm)
+      : m_cutter(cutter), m_takeMotorAlarm(std::move(takeMotorAlarm)) {}
   bool MovePlatformAndWait(CThreadRunner* runner, double x, double y, double tolerance, int timeoutMs) override {
     return m_cutter.MovePlatformAndWait(runner, x, y, tolerance, timeoutMs) != 0;
   }
@@ -30,17 +31,17 @@ class CCutterTestStage : public IMachineTestStage {
   void CardLaser(bool on) override {
     if (XIScanner* card = m_cutter.Scanner()) on ? card->LaserOn() : card->LaserOff();
   }
-  // The process panel's motor-alarm flags are not offered to this window.
-  bool TakeMotorAlarm(int) override { return false; }
+  bool TakeMotorAlarm(int axis) override { return m_takeMotorAlarm && m_takeMotorAlarm(axis); }
 
  private:
   DVCutter& m_cutter;
+  std::function<bool(int)> m_takeMotorAlarm;
 };
 
 }  // namespace
 
-std::unique_ptr<IMachineTestStage> MakeCutterTestStage(DVCutter& cutter) {
-  return std::make_unique<CCutterTestStage>(cutter);
+std::unique_ptr<IMachineTestStage> MakeCutterTestStage(DVCutter& cutter, std::function<bool(int)> takeMotorAlarm) {
+  return std::make_unique<CCutterTestStage>(cutter, std::move(takeMotorAlarm));
 }
 
 }  // namespace settings

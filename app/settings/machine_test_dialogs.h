@@ -11,7 +11,7 @@
 class DVCutter;
 
 namespace settings {
-std::unique_ptr<IMachineTestStage> MakeCutterTestStage(DVCutter& cutter);
+std::unique_ptr<IMachineTestStage> MakeCutterTestStage(DVCutter& cutter, std::function<bool(int)> takeMotorAlarm = {});
 }  // namespace settings
 
 class CTestDialog : public QDialog {

@@ -54,6 +54,8 @@ struct TSettingsServices {
   std::function<void()> showWorkRange;
   /// Refreshes the scanner calibration dialog's file names after a scanner save.
   std::function<void()> refreshCalibration;
+  /// Takes (and clears) the process panel's motor-alarm flag of axis 0..2; null: none.
+  std::function<bool(int axis)> takeMotorAlarm;
 
   int Ask(const TSettingsNotice& notice) const { return ask ? ask(notice) : 0; }
 };

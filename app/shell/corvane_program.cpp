@@ -652,7 +652,8 @@ bool CCorvaneProgram::Start() {
   m_view->SetPanelCommand([this](int button) { return m_frame->PanelCommand(button); });
   m_frame->setCentralWidget(m_view);
   InstallSettingsDialogs(CDialogRegistry::Instance(), params, m_app->Cutter(), *m_prompts, m_app->ProgramDir(),
-                         &m_view->DevicePages(), [this] { m_view->ShowWorkRange(); });
+                         &m_view->DevicePages(), [this] { m_view->ShowWorkRange(); },
+                         [this](int axis) { return m_frame->Control() && m_frame->Control()->TakeMotorAlarm(axis); });
   {
     editing::TEditingServices editingServices =
         ProgramEditingServices(*m_app, *m_doc, *m_view, *m_prompts, [factory](int right) {

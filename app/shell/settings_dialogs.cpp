@@ -155,8 +155,10 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
 
 void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCutter& cutter,
                             IPromptService& prompts, const std::filesystem::path& programDir,
-                            settings::CDevicePages* pages, std::function<void()> showWorkRange) {
+                            settings::CDevicePages* pages, std::function<void()> showWorkRange,
+                            std::function<bool(int axis)> takeMotorAlarm) {
   settings::TSettingsServices services = ProgramSettingsServices(params, cutter, prompts, programDir);
+  services.takeMotorAlarm = std::move(takeMotorAlarm);
   if (pages) services.pagesCreated = [pages](const std::array<QWidget*, 5>& made) { pages->Set(made); };
   services.showWorkRange = std::move(showWorkRange);
   services.makeWorkTablePage = [page = services, &cutter](QWidget* parent) -> QWidget* {
@@ -211,7 +213,7 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
         parent);
   });
   registry.Register(kMoveTestDialog, [services](QWidget* parent) -> QWidget* {
-    return new CTestDialog(services, settings::MakeCutterTestStage(*services.cutter), parent);
+    return new CTestDialog(services, settings::MakeCutterTestStage(*services.cutter, services.takeMotorAlarm), parent);
   });
   registry.Register(kInterferenceTestDialog, [services](QWidget* parent) -> QWidget* {
     return new CInterfereMoveTest(settings::MakeCutterTestStage(*services.cutter), parent);

@@ -24,6 +24,7 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
 /// showWorkRange redraws the platform's working range after the platform page saved.
 void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCutter& cutter,
                             IPromptService& prompts, const std::filesystem::path& programDir,
-                            settings::CDevicePages* pages = nullptr, std::function<void()> showWorkRange = {});
+                            settings::CDevicePages* pages = nullptr, std::function<void()> showWorkRange = {},
+                            std::function<bool(int axis)> takeMotorAlarm = {});
 /// Removes them again (the program's end: they refer to its parameters and executor).
 void UninstallSettingsDialogs(CDialogRegistry& registry);
