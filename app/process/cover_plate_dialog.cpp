@@ -145,10 +145,15 @@ void CPlateContrlDlg::BuildControls() {
           [this] { MoveToCoverPosition(m_s, 1); });
   connect(findChild<QPushButton*>(QString::number(kMove2)), &QPushButton::clicked, this,
           [this] { MoveToCoverPosition(m_s, 2); });
-  connect(findChild<QPushButton*>(QString::number(kManual1)), &QPushButton::clicked, this,
-          [this] { m_sequences[0]->Start(); });
-  connect(findChild<QPushButton*>(QString::number(kManual2)), &QPushButton::clicked, this,
-          [this] { m_sequences[1]->Start(); });
+  // The button goes off at the click, not only when the worker says so: a click that
+  // comes before the worker's notice must not start a second run.
+  for (int platform : {1, 2}) {
+    QPushButton* manual = findChild<QPushButton*>(QString::number(platform == 2 ? kManual2 : kManual1));
+    connect(manual, &QPushButton::clicked, this, [this, manual, platform] {
+      manual->setEnabled(false);
+      if (!m_sequences[platform - 1]->Start()) manual->setEnabled(true);
+    });
+  }
   for (int bit = 0; bit < 6; ++bit)
     connect(findChild<QPushButton*>(QString::number(kOutputButtons[bit])), &QPushButton::clicked, this, [this, bit] {
       if (m_s.cutter) ToggleExtendedOutput(*m_s.cutter, bit, m_outputShown[bit] == 1);
