@@ -262,7 +262,9 @@ TEST_F(CheckWindowsEndToEnd, TheCutTestDrivesThePanelFromTheRibbon) {
   QTest::keyClicks(count, "2");
   QTest::mouseClick(start, Qt::LeftButton);
   ASSERT_TRUE(dialog->Test().Running());
-  ASSERT_TRUE(shell::test::WaitUntil([&] { return count->text() == "0 / 2"; }, 5000)) << "progress in the count field";
+  // A cycle without a job fails at once, so the first progress shown may already count it.
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return count->text() == "0 / 2" || count->text() == "1 / 2"; }, 5000))
+      << "progress in the count field: " << count->text().toStdString();
   dialog->close();
   EXPECT_TRUE(dialog->isVisible()) << "not closed while the test runs";
   EXPECT_EQ(prompts.Prompts().back().text, "当前正处于加工状态,不能关闭窗口");
