@@ -99,21 +99,29 @@ TEST_F(CalibrationEndToEnd, TheRibbonCalibrationMeasuresTheDistortionAndAppliesT
   machine.ClearMarked();
   QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1294)), Qt::LeftButton);
   std::vector<std::pair<double, double>> centres;
+  // A ring gets its fiducial once the next ring has begun (so it is whole), the last one
+  // when all are marked: the camera finds them however soon the recognition follows.
+  size_t placed = 0;
+  double stageX = 0, stageY = 0;
+  machine.StagePosition(stageX, stageY);
+  const auto place = [&](size_t upTo) {
+    for (; placed < upTo && placed < 9; ++placed) {
+      const auto [x, y] = centres[placed];
+      const auto [dx, dy] = distortion(x - stageX, y - stageY);
+      machine.AddFiducial({x + dx, y + dy, "ring"});
+    }
+  };
   ASSERT_TRUE(shell::test::WaitUntil(
       [&] {
         centres = RingCentres(machine.Marked());
+        if (!centres.empty()) place(centres.size() - 1);
         return centres.size() >= 9 || !dialog->Calibration().WorkerActive();
       },
       20000))
       << centres.size() << " rings, " << machine.Marked().size() << " vectors\n"
       << dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
   ASSERT_EQ(centres.size(), 9u) << dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
-  double stageX = 0, stageY = 0;
-  machine.StagePosition(stageX, stageY);
-  for (const auto& [x, y] : centres) {
-    const auto [dx, dy] = distortion(x - stageX, y - stageY);
-    machine.AddFiducial({x + dx, y + dy, "ring"});
-  }
+  place(centres.size());
   ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Calibration().WorkerActive(); }, 120000));
   QCoreApplication::processEvents();
   const std::string log = dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
