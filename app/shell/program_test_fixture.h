@@ -13,6 +13,8 @@
 #include "app/shell/corvane_program.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/shell_test_support.h"
+#include "platform/machine/machine.h"
+#include "platform/varnel/sim_controller.h"
 
 namespace shell::test {
 
@@ -41,6 +43,10 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
+    // Every program starts on a machine as after power-on: unhomed, nothing loaded,
+    // whatever an earlier test in this process did to the simulated controller.
+    platform::varnel::SimController::ResetAll();
+    platform::machine::Machine::Instance().Reset();
     InstallSimulatedMachine(home.Path());
     MakeDatabase(home.Path());
     ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
