@@ -147,14 +147,21 @@ endfunction()
 
 # cv_add_gtest_shards(program label files): registers a GoogleTest program with CTest
 # as a few shards (GoogleTest's own GTEST_TOTAL_SHARDS/GTEST_SHARD_INDEX), one per
-# test source up to four. Each shard is one process: a sanitized program costs most
-# of a CPU-second to start and to leak-check at exit, so a process per test would
-# cost more than the tests themselves. Run single tests with the program's
-# --gtest_filter.
+# test source up to four, and one per six sources beyond that (at most twelve), so
+# a shard of a large program stays well inside the per-test time limit on a busy
+# machine. Each shard is one process: a sanitized program costs most of a CPU-second
+# to start and to leak-check at exit, so a process per test would cost more than the
+# tests themselves. Run single tests with the program's --gtest_filter.
 function(cv_add_gtest_shards target label files)
+  math(EXPR cap "${files} / 6")
+  if(cap LESS 4)
+    set(cap 4)
+  elseif(cap GREATER 12)
+    set(cap 12)
+  endif()
   set(count ${files})
-  if(count GREATER 4)
-    set(count 4)
+  if(count GREATER cap)
+    set(count ${cap})
   elseif(count LESS 1)
     set(count 1)
   endif()
