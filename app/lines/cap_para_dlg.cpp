@@ -623,6 +623,8 @@ void CCapParaDlg::OnBtnGenerateSections() {
     }
     ShowMembers();
     SaveParameters(true);
+  } else if (!SectionsFromMarkers()) {
+    return;
   }
   if (m_s.prepareSections && m_s.prepareSections() == 0) return;
   if (c.LengCutType == 0 && m_s.addLocatePoint) {
@@ -984,6 +986,25 @@ void CCapParaDlg::ShowSectionLengths(const std::vector<double>& lengths) {
   combo->clear();
   for (double length : lengths) combo->addItem(Q(FormatC("%.3f", length)));
   if (combo->count() > 0) combo->setCurrentIndex(0);
+}
+
+bool CCapParaDlg::SectionsFromMarkers() {
+  double minX = 0, maxX = 0;
+  const std::vector<double> centres = m_s.takeMarkerCentres ? m_s.takeMarkerCentres(&minX, &maxX) : std::vector<double>{};
+  std::vector<double> table;
+  std::string why;
+  if (!reel_sections::TableFromMarkers(centres, minX, maxX, &table, &why)) {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", why.c_str());
+    Message(why, 0);
+    return false;
+  }
+  ShowSectionLengths(table);
+  // No marker: no sections (not the -1 of an empty combo).
+  m_s.params->CoilAutoProc.Info.ManySectionCut = reel_sections::SectionCountOfTable(table);
+  if (m_s.manager) m_s.manager->m_sectionTable = table;
+  if (m_s.storeSectionTable) m_s.storeSectionTable(table);
+  ShowMembers();
+  return true;
 }
 
 void CCapParaDlg::TakeSharedSwitches() {

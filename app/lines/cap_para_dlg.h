@@ -79,6 +79,12 @@ struct TCapParaServices {
   std::function<void()> markPendingRotation;
   /// Closes the program without the exit question.
   std::function<void()> exitWithoutAsking;
+  /// The marker section variant: the centres along the feed of the marker contours
+  /// (process layer 19), which stay in the job but leave the canvas, and the job's
+  /// extent along the feed.
+  std::function<std::vector<double>(double* minX, double* maxX)> takeMarkerCentres;
+  /// Hands the section table to the job's companion data.
+  std::function<void(const std::vector<double>& table)> storeSectionTable;
 };
 
 /// The window's copies of three switches of GlobalPara.ini that the process panel
@@ -148,6 +154,8 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   void OnSuctionPushCycle();
   /// The dialog's own messages; 0 for those it does not take.
   int64_t HandleMessage(uint32_t id, uint64_t wParam, int64_t lParam);
+  /// Sections from the operator's marker contours; false when they do not fit.
+  bool SectionsFromMarkers();
   /// The section lengths of combo 2628 (the marker sections or a loaded job's).
   void ShowSectionLengths(const std::vector<double>& lengths);
   /// Takes the panel's switches from GlobalPara.ini (in memory) and shows them.

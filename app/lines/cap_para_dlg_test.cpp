@@ -475,4 +475,53 @@ TEST_F(ReelWindows, SuctionPushMessagePulsesBothOutputs) {
   EXPECT_TRUE(HeadCommands().empty()) << "other messages do nothing";
 }
 
+TEST_F(ReelWindows, MarkerSectionsFillTheSectionLengthCombo) {
+  store->CoilAutoProc.Info.LengCutType = 1;
+  store->CoilAutoProc.Info.ManySectionCut = 5;
+  struct TCase {
+    std::vector<double> centres;
+    std::vector<std::string> items;
+    int sections;
+    bool prepared;
+  };
+  const TCase cases[] = {
+      {{250, 100}, {"100.000", "150.000", "150.000"}, 2, true},
+      {{}, {}, 0, true},
+      {{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110}, {}, 0, false},  // refused before the view works
+  };
+  std::vector<double> centres;
+  std::vector<double> stored;
+  int prepared = 0;
+  TCapParaServices s = ReelServices(store.get(), cutter.get(), &prompts, home.Path());
+  s.entityCount = [] { return 1; };
+  s.documentIsJob = [] { return false; };
+  s.takeMarkerCentres = [&centres](double* minX, double* maxX) {
+    *minX = 0;
+    *maxX = 400;
+    return centres;
+  };
+  s.storeSectionTable = [&stored](const std::vector<double>& table) { stored = table; };
+  s.prepareSections = [&prepared] {
+    ++prepared;
+    return 0;
+  };
+  CCapParaDlg dialog(s);
+  dialog.show();
+  auto* combo = Find<QComboBox>(dialog, 2628);
+  ASSERT_TRUE(combo->isVisible());
+  for (const TCase& t : cases) {
+    SCOPED_TRACE(t.centres.size());
+    centres = t.centres;
+    prepared = 0;
+    QTest::mouseClick(Find<QAbstractButton>(dialog, 2142), Qt::LeftButton);
+    std::vector<std::string> items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    if (t.prepared) EXPECT_EQ(items, t.items);
+    EXPECT_EQ(store->CoilAutoProc.Info.ManySectionCut.Get(), t.sections);
+    EXPECT_EQ(prepared, t.prepared ? 1 : 0);
+    if (t.prepared) EXPECT_EQ(stored.size(), t.items.size());
+  }
+  EXPECT_TRUE(prompts.Shown("11 section markers found; at most 10 fit the section table"));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/cam/drill.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
 #include "app/executor/dialogs/fly_cut_dialog.h"
@@ -43,6 +44,8 @@
 namespace {
 
 constexpr int kReelRightOperate = 310;
+// The process layer on which the operator draws the section markers.
+constexpr int kReelMarkerLayer = 19;
 
 // Runs f on the window thread of the frame and waits for it.
 void ReelOnUi(QObject* target, const std::function<void()>& f) {
@@ -228,6 +231,32 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
       return paths;
     };
     d.isProcessing = [&app] { return app.IsProcessing(); };
+    d.takeMarkerCentres = [view, frame](double* minX, double* maxX) {
+      TJobContext& job = view->JobContext();
+      std::vector<double> centres;
+      {
+        CJobLock lock(job);
+        ForEachJobDrill(job.doc.m_jobData, [&centres](const Handle(DVDrill)& drill) {
+          if (drill.IsNull() || drill->m_nLayerId != kReelMarkerLayer || !IsDrillUsable(*drill)) return;
+          const TBoundRect r = drill->GetOutsideRect(0);
+          centres.push_back((r.fMaxX + r.fMinX) / 2);
+          // The marker stays in the job data, unmarked, but leaves the canvas.
+          drill->m_bMarked = 0;
+          drill->m_nColor = 256;
+          drill->EraseEngineEntity(1);
+        });
+        if (GxEngineHandle window = job.Window()) UnselectAndRedraw(window, job.ShownBlock(), 1);
+      }
+      double minY = 0, maxY = 0;
+      ReelJobExtents(job, minX, &minY, maxX, &maxY);
+      frame->PanelCommand(1054);
+      return centres;
+    };
+    d.storeSectionTable = [view](const std::vector<double>& table) {
+      std::array<double, 11>& sections = view->JobContext().state.reelSections;
+      sections.fill(0);
+      for (std::size_t i = 0; i < table.size() && i < sections.size(); ++i) sections[i] = table[i];
+    };
     d.showCapLog = [capLog, &app](QWidget* owner) {
       if (!capLog) return;
       const CParaStore& params = app.Params();
