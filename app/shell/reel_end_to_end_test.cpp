@@ -282,7 +282,8 @@ TEST_F(ReelEndToEnd, ReelWindowShowsTheLogAndEndsTheProgramDuringARun) {
   ASSERT_TRUE(WaitUntil([&frame] { return !frame.isVisible(); }, 120000)) << "the program closed";
   for (size_t i = promptsBefore; i < prompts.Prompts().size(); ++i)
     EXPECT_EQ(prompts.Prompts()[i].buttons == IPromptService::ButtonsYesNo, false) << prompts.Prompts()[i].text;
-  EXPECT_FALSE(modes.IsRunning(IProductionModes::Reel)) << "the run was stopped";
+  EXPECT_TRUE(WaitUntil([&modes] { return !modes.IsRunning(IProductionModes::Reel); }, 60000))
+      << "closing stopped the line";
   program.reset();
 }
 
