@@ -516,10 +516,14 @@ TEST_F(ReelWindows, MarkerSectionsFillTheSectionLengthCombo) {
     QTest::mouseClick(Find<QAbstractButton>(dialog, 2142), Qt::LeftButton);
     std::vector<std::string> items;
     for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
-    if (t.prepared) EXPECT_EQ(items, t.items);
+    if (t.prepared) {
+      EXPECT_EQ(items, t.items);
+    }
     EXPECT_EQ(store->CoilAutoProc.Info.ManySectionCut.Get(), t.sections);
     EXPECT_EQ(prepared, t.prepared ? 1 : 0);
-    if (t.prepared) EXPECT_EQ(stored.size(), t.items.size());
+    if (t.prepared) {
+      EXPECT_EQ(stored.size(), t.items.size());
+    }
   }
   EXPECT_TRUE(prompts.Shown("11 section markers found; at most 10 fit the section table"));
 }
