@@ -15,16 +15,20 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <set>
 
 #include "app/executor/cutter.h"
 #include "app/lines/reel_controller_vars.h"
 #include "app/lines/reel_sections.h"
+#include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
+#include "app/motion/scanner.h"
 #include "app/params/para_store.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
+#include "platform/core/paths.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -98,7 +102,26 @@ const TCapField kCapFields[] = {
     CAP_CHECK(2164, "使用填充和间距：", MarkUseFill),
     CAP_DBLV(1234, "填充间距：", FillDistance),
     CAP_INTV(2616, "生成重复次数：", CreateRepeatCount),
+    // Kept for machines that use them; the window does not show them.
+    CAP_INT(1505, "", CoilDelay),
+    CAP_INT(1509, "推料延时：", DishargeDelay),
+    CAP_INT(1511, "破真空延时：", VacuumBreakDelay),
+    CAP_CHECK(2071, "块少孔加切割遍数：", BlockDrillLessAddTurn),
+    CAP_INT(1217, "", AddTurnCount),
+    CAP_CHECK(2531, "外部拉料", ExternPullMatrial),
+    CAP_CHECK(2501, "网络交互模式", NetCommunication),
+    CAP_INTV(2122, "机器编号", MachineNumber),
 };
+
+// Controls that stay hidden (2123 is the current section, not a key).
+const int kHiddenControls[] = {1505, 1509, 1511, 2071, 1217, 2531, 2501, 2122, 2123, 2563};
+// The current-section edit: a checked number like the other validated fields.
+constexpr int kCurrentSectionEdit = 2123;
+// The count edit placed over a queue cell.
+constexpr int kCountEdit = 1702;
+const char* const kWorkModeLabels[] = {"单头切割-1", "单头切割-2", "双头同步切割"};
+constexpr const char* kReelJobFolder = "D:\\cvn文件\\";
+constexpr const char* kReelDxfTemplateFile = "C:\\Program Files\\Corvanedxf\\Verarirovo.vod";
 
 // A validated number: the whole text is one number.
 bool IsNumberText(const std::string& text, double* value) {
@@ -156,7 +179,9 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
     } else {
       auto* edit = new QLineEdit(this);
       edit->setText(Q(f.intKey ? FormatC(f.format, (c.*f.intKey).Get()) : FormatC(f.format, (c.*f.doubleKey).Get())));
-      grid->addWidget(new QLabel(QString::fromUtf8(f.label), this), row / 2, (row % 2) * 2);
+      auto* label = new QLabel(QString::fromUtf8(f.label), this);
+      m_labels[f.id] = label;
+      grid->addWidget(label, row / 2, (row % 2) * 2);
       grid->addWidget(edit, row / 2, (row % 2) * 2 + 1);
       w = edit;
     }
@@ -165,11 +190,20 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
     m_parameterIds.push_back(f.id);
     ++row;
   }
+  {
+    auto* edit = new QLineEdit(Q(FormatC("%d", m_currentSection)), this);
+    edit->setObjectName(QString::number(kCurrentSectionEdit));
+    auto* label = new QLabel("当前段：", this);
+    m_labels[kCurrentSectionEdit] = label;
+    grid->addWidget(label, row / 2, (row % 2) * 2);
+    grid->addWidget(edit, row / 2, (row % 2) * 2 + 1);
+    m_controls[kCurrentSectionEdit] = edit;
+    ++row;
+  }
   // Work mode radios and the section and fill combos.
   auto* modes = new QHBoxLayout;
-  const char* modeLabels[] = {"单头切割-1", "单头切割-2", "双头同步切割"};
   for (int i = 0; i < 3; ++i) {
-    auto* radio = new QRadioButton(QString::fromUtf8(modeLabels[i]), this);
+    auto* radio = new QRadioButton(QString::fromUtf8(kWorkModeLabels[i]), this);
     radio->setObjectName(QString::number(1949 + i));
     radio->setChecked(c.WorkMode == i);
     radio->setEnabled(p.DevicePara.Info.AxisCtrlMode != 3);
@@ -202,7 +236,19 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   sheetPause->setObjectName("2060");
   connect(sheetPause, &QCheckBox::toggled, this, [this](bool on) { m_sheetPause = on ? 1 : 0; });
   m_controls[2060] = sheetPause;
+  auto* modeCombo = new QComboBox(this);
+  modeCombo->setObjectName("1820");
+  for (const char* label : kWorkModeLabels) modeCombo->addItem(QString::fromUtf8(label));
+  modeCombo->setCurrentIndex(std::max(0, std::min(2, static_cast<int>(c.WorkMode))));
+  modeCombo->setVisible(false);
+  connect(modeCombo, &QComboBox::activated, this, [this](int index) { OnWorkModeCombo(index); });
+  m_controls[1820] = modeCombo;
+  auto* lengths = new QComboBox(this);
+  lengths->setObjectName("2628");
+  m_controls[2628] = lengths;
   modes->addWidget(sections);
+  modes->addWidget(lengths);
+  modes->addWidget(modeCombo);
   modes->addWidget(markCount);
   modes->addWidget(fill);
   modes->addWidget(sheetPause);
@@ -236,6 +282,12 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
       {2116, "压棍1", [this] { OnBtnOutput(2116); }},
       {2117, "压棍2", [this] { OnBtnOutput(2117); }},
       {2529, "识别测能量", [this] { OnBtnEnergyCheck(); }},
+      {2195, "一键导入cvn文件", [this] { OnBtnImportJob(); }},
+      {2067, "生产记录", [this] { OnBtnCapLog(); }},
+      {2072, "数据优化", [this] { OnBtnViewDialog(2072); }},
+      {2518, "标记设置", [this] { OnBtnViewDialog(2518); }},
+      {2532, "飞行参数", [this] { OnBtnViewDialog(2532); }},
+      {2563, "退出", [this] { OnBtnExitWithoutAsking(); }},
   };
   int b = 0;
   for (const TButton& t : list) {
@@ -270,16 +322,14 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
     if (m_updatingTable || col != 2) return;
     OnCountEdited(r, m_list->item(r, col)->text().toStdString());
   });
-  connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int r, int col) {
-    if (col == 2) {
-      if (m_s.manager && m_s.manager->IsRunning() && r < m_s.manager->m_currentRow) return;
-      m_list->editItem(m_list->item(r, col));
-    } else if (!(m_s.manager && m_s.manager->IsRunning())) {
-      std::lock_guard<std::mutex> lock(m_queueLock);
-      m_queue.MoveTop(r);
-    }
-    RefreshQueueTable();
-  });
+  connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int r, int col) { OnQueueDblClk(r, col); });
+  // Items are not edited in place by the table: the count edit 1702 does that.
+  m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_countEdit = new QLineEdit(m_list->viewport());
+  m_countEdit->setObjectName(QString::number(kCountEdit));
+  m_countEdit->hide();
+  m_countEdit->installEventFilter(this);
+  connect(m_countEdit, &QLineEdit::returnPressed, this, [this] { OnCountEditDone(); });
   right->addWidget(m_list);
   m_totalArea = new QLabel(this);
   m_totalArea->setObjectName("1928");
@@ -295,6 +345,29 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   EnableParameters(false);
   if (p.DevicePara.Info.AxisCtrlMode != 3)
     if (QWidget* w = Control(1954)) w->setEnabled(false);
+
+  // What this machine has decides what the window shows.
+  for (int id : kHiddenControls) {
+    if (QWidget* w = Control(id)) w->setVisible(false);
+    if (QLabel* l = m_labels.count(id) ? m_labels[id] : nullptr) l->setVisible(false);
+  }
+  if (QWidget* w = Control(2058)) w->setVisible(p.GlobalPara.Info.UseDetector != 0);
+  if (p.DevicePara.Info.AxisCtrlMode == 3)
+    if (QWidget* w = Control(2121)) w->setVisible(false);
+  if (c.UseLayerPara)
+    for (int id : {1219, 1214, 1210})
+      if (QWidget* w = Control(id)) w->setEnabled(false);
+  if (QWidget* w = Control(2506)) w->setVisible(c.EnableMixCut != 0);
+  if (QWidget* w = Control(2518)) w->setVisible(p.DevicePara.Info.HaveQRCode != 0);
+  const bool markerSections = c.LengCutType != 0;
+  Control(2628)->setVisible(markerSections);
+  Control(2130)->setVisible(!markerSections);
+  if (QLabel* l = m_labels[2130]) l->setVisible(!markerSections);
+  if (auto* box = qobject_cast<QCheckBox*>(Control(2121)))
+    connect(box, &QCheckBox::clicked, this, [this] { OnChkCombinedBeam(); });
+  if (auto* box = qobject_cast<QCheckBox*>(Control(1945)))
+    connect(box, &QCheckBox::clicked, this, [this] { OnChkUseLayerPara(); });
+  TakeSharedSwitches();
   if (m_s.manager) m_s.manager->SetWindow(this);
 }
 
@@ -380,7 +453,7 @@ void CCapParaDlg::LockForRun(bool enable) {
     if (!modeThree)
       if (QWidget* w = Control(1954)) w->setEnabled(false);
     for (int id : {1697, 1701, 2120, 1376, 1031, 1698, 1699, 1700, 2103, 2104, 2112, 2113, 2114, 2115, 2116, 2117,
-                   2106, 1939, 1377, 2529})
+                   2106, 1939, 1377, 2529, 2195, 2518})
       if (QWidget* w = Control(id)) w->setEnabled(enable);
   });
 }
@@ -426,10 +499,12 @@ void CCapParaDlg::EnableParameters(bool enable) {
   const bool running = m_s.manager && m_s.manager->IsRunning();
   for (int id : m_parameterIds) {
     if ((id == 1695 || id == 1696 || id == 1927) && running) continue;
+    // Speed and passes follow box 1945, not the password.
+    if (id == 1219 || id == 1214 || id == 1210) continue;
     if (id == 1954 && m_s.params->DevicePara.Info.AxisCtrlMode != 3) continue;
     if (QWidget* w = Control(id)) w->setEnabled(enable);
   }
-  for (int id : {2199, 1733, 2177, 2529})
+  for (int id : {2199, 1733, 2177, 2529, 2067, 2072, 2195, 2518})
     if (QWidget* w = Control(id)) w->setEnabled(enable);
 }
 
@@ -461,6 +536,7 @@ void CCapParaDlg::TakeControls() {
   c.ManySectionCut = qobject_cast<QComboBox*>(Control(2199))->currentIndex();
   c.MarkCountType = qobject_cast<QComboBox*>(Control(2177))->currentIndex();
   c.FillTypeLength = qobject_cast<QComboBox*>(Control(1733))->currentIndex();
+  m_currentSection = platform::ParseIntPrefix(qobject_cast<QLineEdit*>(Control(kCurrentSectionEdit))->text().toStdString());
 }
 
 void CCapParaDlg::ShowMembers() {
@@ -474,6 +550,7 @@ void CCapParaDlg::ShowMembers() {
   }
   const int sections = c.ManySectionCut;
   qobject_cast<QComboBox*>(Control(2199))->setCurrentIndex(std::max(0, std::min(10, sections)));
+  qobject_cast<QLineEdit*>(Control(kCurrentSectionEdit))->setText(Q(FormatC("%d", m_currentSection)));
 }
 
 bool CCapParaDlg::SaveParameters(bool showMessage) {
@@ -484,6 +561,14 @@ bool CCapParaDlg::SaveParameters(bool showMessage) {
     if (!IsNumberText(edit->text().toStdString(), &value)) {
       Message("请输入一个数字。", 0);
       edit->setFocus();
+      return false;
+    }
+  }
+  {
+    double value = 0;
+    auto* edit = qobject_cast<QLineEdit*>(Control(kCurrentSectionEdit));
+    if (!IsNumberText(edit->text().toStdString(), &value)) {
+      Message("请输入一个数字。", 0);
       return false;
     }
   }
@@ -538,6 +623,8 @@ void CCapParaDlg::OnBtnGenerateSections() {
     }
     ShowMembers();
     SaveParameters(true);
+  } else if (!SectionsFromMarkers()) {
+    return;
   }
   if (m_s.prepareSections && m_s.prepareSections() == 0) return;
   if (c.LengCutType == 0 && m_s.addLocatePoint) {
@@ -561,6 +648,7 @@ void CCapParaDlg::OnBtnGenerateSections() {
 
 void CCapParaDlg::QueueGeneratedJob(const std::string& path) {
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "开始统计文件尺寸");
+  if (m_s.markPendingRotation) m_s.markPendingRotation();
   double dx = 0, dy = 0;
   if (m_s.measureFile) m_s.measureFile(path, &dx, &dy);
   const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
@@ -585,7 +673,20 @@ void CCapParaDlg::OnBtnAddFiles() {
   CCapTaskMgr* m = m_s.manager;
   const bool running = m && m->IsRunning();
   if (m) m->m_queueIdle = 0;
-  if (running) m->m_queueChanged = 1;
+  if (running) {
+    // Rows are added behind the knife only while it is cutting.
+    if (!(m_s.isProcessing && m_s.isProcessing())) {
+      CLogger::GetInstance()->WriteLine(CLogger::INFO, "不在切割中不能加载文件");
+      m->m_queueIdle = 1;
+      return;
+    }
+    m->m_queueChanged = 1;
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "添加新文件，加工文件参数被改");
+  }
+  // No automatic block split while the files are opened for measuring.
+  TGlobalParaInfo& g = m_s.params->GlobalPara.Info;
+  g.AutoSplitBlock = 0;
+  m_switches.autoSplitBlock = 0;
   int added = 0;
   const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
   for (const std::string& path : paths) {
@@ -600,6 +701,7 @@ void CCapParaDlg::OnBtnAddFiles() {
       continue;
     }
     double dx = 0, dy = 0;
+    if (CReelQueue::Kind(path) != EReelFileKind::Dxf && m_s.markPendingRotation) m_s.markPendingRotation();
     if (m_s.measureFile) m_s.measureFile(path, &dx, &dy);
     std::string size;
     double along = 0;
@@ -611,6 +713,10 @@ void CCapParaDlg::OnBtnAddFiles() {
   }
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "新添加文件数%d", added);
   RefreshQueueTable();
+  g.AutoSplitBlock = m_s.params->DevicePara.Info.FlyCutType == 1 ? 0 : 1;
+  m_switches.autoSplitBlock = g.AutoSplitBlock;
+  if (!m_s.params->GlobalPara.Save())
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "GlobalPara.ini could not be saved");
   if (m) m->m_queueIdle = 1;
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "添加资料完成");
 }
@@ -695,6 +801,7 @@ void CCapParaDlg::OnWorkMode(int mode) {
   if (m_s.manager) m_s.manager->m_tailValid = 0;
   p.CoilAutoProc.Info.WorkMode = mode;
   p.CoilAutoProc.Save();
+  if (auto* combo = qobject_cast<QComboBox*>(Control(1820))) combo->setCurrentIndex(mode);
 }
 
 void CCapParaDlg::OnChkRotate90() {
@@ -753,6 +860,195 @@ void CCapParaDlg::OnBtnKnifeDistance() {
   if (button) button->setEnabled(false);
   m_buttons->KnifeDistanceTest();
   if (button) button->setEnabled(true);
+}
+
+// ---- the rarely used controls ----
+
+void CCapParaDlg::OnQueueDblClk(int row, int column) {
+  if (row < 0 || row >= m_list->rowCount()) return;
+  CCapTaskMgr* m = m_s.manager;
+  const bool running = m && m->IsRunning();
+  if (column == 2) {
+    // During a run only the rows still ahead of the knife, and only while cutting.
+    if (running) {
+      if (row < m->m_currentRow || !(m_s.isProcessing && m_s.isProcessing())) return;
+      m->m_queueChanged = 1;
+      CLogger::GetInstance()->WriteLine(CLogger::INFO, "加工数量被改");
+    }
+    QTableWidgetItem* item = m_list->item(row, column);
+    if (!item) return;
+    m_countRow = row;
+    m_countEdit->setGeometry(m_list->visualItemRect(item));
+    m_countEdit->setText(item->text());
+    m_countEdit->show();
+    m_countEdit->raise();
+    m_countEdit->setFocus();
+    m_countEdit->setCursorPosition(static_cast<int>(m_countEdit->text().size()));
+    return;
+  }
+  if (m_list->rowCount() == 1 || running) return;
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_queue.MoveTop(row);
+  }
+  RefreshQueueTable();
+  m_list->selectRow(0);
+}
+
+bool CCapParaDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_countEdit && event->type() == QEvent::FocusOut) OnCountEditDone();
+  return QDialog::eventFilter(watched, event);
+}
+
+void CCapParaDlg::OnCountEditDone() {
+  if (m_countRow < 0) return;
+  const int row = m_countRow;
+  m_countRow = -1;
+  const std::string text = m_countEdit->text().trimmed().toStdString();
+  m_countEdit->hide();
+  // A count that is not a whole number would be written into the queue file as it
+  // stands (a comma even splits its line): the row keeps its count.
+  const bool whole = !text.empty() && text.size() <= 9 &&
+                     std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+  if (!whole) {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "加工数量无效：%s", text.c_str());
+    Message("加工数量必须是整数：" + text, 1000);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_queue.SetCount(row, text, m_s.params->CoilAutoProc.Info.WorkMode);
+  }
+  RefreshQueueTable();
+}
+
+void CCapParaDlg::OnWorkModeCombo(int index) {
+  if (index < 0 || index > 2) return;
+  CParaStore& p = *m_s.params;
+  if (XIMCC* mcc = m_s.cutter->Mcc()) mcc->Send(index != 0 ? "M34=0" : "M34=1");
+  p.CoilAutoProc.Info.WorkMode = index;
+  p.CoilAutoProc.Save();
+  if (auto* radio = qobject_cast<QRadioButton*>(Control(1949 + index))) radio->setChecked(true);
+}
+
+void CCapParaDlg::OnChkCombinedBeam() {
+  auto* box = qobject_cast<QCheckBox*>(Control(2121));
+  if (!box) return;
+  TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  const bool on = box->isChecked();
+  XIScanner* scanner = m_s.cutter->Scanner();
+  if (scanner) scanner->LaserOff();
+  if (m_s.hasRight && !m_s.hasRight(kRightOperate)) {
+    box->setChecked(c.ComposionLight != 0);
+    Message(kNoRightText, 1000);
+    return;
+  }
+  c.ComposionLight = on ? 1 : 0;
+  if (!m_s.params->CoilAutoProc.Save())
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "CoilAutoProc.ini could not be saved");
+  if (XIMCC* mcc = m_s.cutter->Mcc()) mcc->Send(on ? "M34=1" : "M34=0");
+  // The beam path changed: the card takes its parameters again and is opened anew.
+  if (!scanner) return;
+  if (CBaseDeviceFactory* factory = m_s.cutter->Factory()) factory->ConfigureScanner(scanner);
+  scanner->CloseIfOpen();
+  (void)scanner->InitAndOpen();
+}
+
+void CCapParaDlg::OnChkUseLayerPara() {
+  auto* box = qobject_cast<QCheckBox*>(Control(1945));
+  if (!box) return;
+  m_s.params->CoilAutoProc.Info.UseLayerPara = box->isChecked() ? 1 : 0;
+  for (int id : {1219, 1214, 1210})
+    if (QWidget* w = Control(id)) w->setEnabled(!box->isChecked());
+}
+
+void CCapParaDlg::OnBtnCapLog() {
+  if (m_s.showCapLog) m_s.showCapLog(this);
+}
+
+void CCapParaDlg::OnBtnViewDialog(int button) {
+  if (m_s.openViewDialog) m_s.openViewDialog(button);
+}
+
+void CCapParaDlg::OnBtnExitWithoutAsking() {
+  if (m_s.exitWithoutAsking) m_s.exitWithoutAsking();
+}
+
+void CCapParaDlg::OnSuctionPushCycle() { m_buttons->SuctionPushPulse(); }
+
+int64_t CCapParaDlg::HandleMessage(uint32_t id, uint64_t, int64_t) {
+  if (id == kReelSuctionPushMessage) OnSuctionPushCycle();
+  return 0;
+}
+
+void CCapParaDlg::ShowSectionLengths(const std::vector<double>& lengths) {
+  auto* combo = qobject_cast<QComboBox*>(Control(2628));
+  combo->clear();
+  for (double length : lengths) combo->addItem(Q(FormatC("%.3f", length)));
+  if (combo->count() > 0) combo->setCurrentIndex(0);
+}
+
+bool CCapParaDlg::SectionsFromMarkers() {
+  double minX = 0, maxX = 0;
+  const std::vector<double> centres = m_s.takeMarkerCentres ? m_s.takeMarkerCentres(&minX, &maxX) : std::vector<double>{};
+  std::vector<double> table;
+  std::string why;
+  if (!reel_sections::TableFromMarkers(centres, minX, maxX, &table, &why)) {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", why.c_str());
+    Message(why, 0);
+    return false;
+  }
+  ShowSectionLengths(table);
+  // No marker: no sections (not the -1 of an empty combo).
+  m_s.params->CoilAutoProc.Info.ManySectionCut = reel_sections::SectionCountOfTable(table);
+  if (m_s.manager) m_s.manager->m_sectionTable = table;
+  if (m_s.storeSectionTable) m_s.storeSectionTable(table);
+  ShowMembers();
+  return true;
+}
+
+void CCapParaDlg::TakeSharedSwitches() {
+  const TGlobalParaInfo& g = m_s.params->GlobalPara.Info;
+  m_switches.noAutoLocAsRepeatCut = g.NoAutoLocAsRepeatCut;
+  m_switches.noAllProcess = g.NoAllProcess;
+  m_switches.autoSplitBlock = g.AutoSplitBlock;
+}
+
+void CCapParaDlg::OnBtnImportJob() {
+  if (m_s.entityCount && m_s.entityCount() == 0) {
+    Message("没有导入文件不能导入cvn文件", 0);
+    return;
+  }
+  if (!m_s.documentBlockMode || m_s.documentBlockMode() != 2) {
+    Message("不是块模式不能一键导入", 0);
+    return;
+  }
+  const std::string title = m_s.documentTitle ? m_s.documentTitle() : std::string();
+  std::string stem = title.size() >= 3 ? title.substr(0, title.size() - 3) : std::string();
+  if (stem.empty()) stem = "A.";
+  const std::string path = std::string(kReelJobFolder) + stem + "cvn";
+  // The queue is replaced only by a job that is really on disk.
+  if (!m_s.saveJobAs || !m_s.saveJobAs(path)) {
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "The job %s could not be saved; the queue is kept", path.c_str());
+    Message("保存失败：" + path, 0);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_queue.rows.clear();
+  }
+  RefreshQueueTable();
+  std::error_code ec;
+  const std::filesystem::path source = platform::MapPath(kReelDxfTemplateFile);
+  if (std::filesystem::exists(source, ec)) {
+    const std::filesystem::path target = platform::MapPath(path.substr(0, path.size() - 3) + "dxf");
+    std::filesystem::create_directories(target.parent_path(), ec);
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The DXF template was not copied to %s: %s",
+                                        target.string().c_str(), ec.message().c_str());
+  }
+  QueueGeneratedJob(path);
 }
 
 // ---- the reel platform dialog ----

@@ -63,6 +63,36 @@ struct TCapParaServices {
   std::function<QWidget*(QWidget* parent)> makeEnergyCheck;
   /// Asks for files to queue (the Add button); empty when cancelled.
   std::function<std::vector<std::string>()> chooseFiles;
+  /// The main frame's processing flag: a job is being cut.
+  std::function<bool()> isProcessing;
+  /// The production log viewer (491), run modally.
+  std::function<void(QWidget* parent)> showCapLog;
+  /// The view's windows behind 2072 (data optimisation), 2518 (code marks) and 2532
+  /// (fly-cut parameters), with the view's own checks.
+  std::function<void(int button)> openViewDialog;
+  /// The document's block-mode value (2: split into blocks).
+  std::function<int()> documentBlockMode;
+  /// Saves the document as that job file with its companion data beside it; false
+  /// when either could not be written.
+  std::function<bool(const std::string& path)> saveJobAs;
+  /// The program-wide pending-rotation flag, set before the window opens a job.
+  std::function<void()> markPendingRotation;
+  /// Closes the program without the exit question.
+  std::function<void()> exitWithoutAsking;
+  /// The marker section variant: the centres along the feed of the marker contours
+  /// (process layer 19), which stay in the job but leave the canvas, and the job's
+  /// extent along the feed.
+  std::function<std::vector<double>(double* minX, double* maxX)> takeMarkerCentres;
+  /// Hands the section table to the job's companion data.
+  std::function<void(const std::vector<double>& table)> storeSectionTable;
+};
+
+/// The window's copies of three switches of GlobalPara.ini that the process panel
+/// changes in memory.
+struct TReelSharedSwitches {
+  int noAutoLocAsRepeatCut = 0;
+  int noAllProcess = 0;
+  int autoSplitBlock = 0;
 };
 
 class CCapParaDlg : public QDialog, public IReelWindow {
@@ -100,7 +130,39 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   void OnBtnOutput(int button);
   void OnBtnKnifeDistance();
   void OnCountEdited(int row, const std::string& text);
+  /// Double click in the queue: the count cell opens the count edit 1702 over it,
+  /// another cell moves its row to the top.
+  void OnQueueDblClk(int row, int column);
+  /// The count edit is done: its text becomes the row's total and remaining count.
+  void OnCountEditDone();
   void OnWorkMode(int mode);
+  /// The hidden work-mode combo 1820: the same change, the manager's tail kept.
+  void OnWorkModeCombo(int index);
+  /// Box 2121: the combined beam, then the scanner card opened again.
+  void OnChkCombinedBeam();
+  /// Box 1945: the layer's own speed and passes, or the window's.
+  void OnChkUseLayerPara();
+  /// "生产记录": the production log.
+  void OnBtnCapLog();
+  /// "一键导入cvn文件": the open block-mode document saved as a job and queued alone.
+  void OnBtnImportJob();
+  /// 2072, 2518, 2532: the view's windows.
+  void OnBtnViewDialog(int button);
+  /// Command 2563: the program ends without asking.
+  void OnBtnExitWithoutAsking();
+  /// Suction and push pulses (message 1120).
+  void OnSuctionPushCycle();
+  /// The dialog's own messages; 0 for those it does not take.
+  int64_t HandleMessage(uint32_t id, uint64_t wParam, int64_t lParam);
+  /// Sections from the operator's marker contours; false when they do not fit.
+  bool SectionsFromMarkers();
+  /// The section lengths of combo 2628 (the marker sections or a loaded job's).
+  void ShowSectionLengths(const std::vector<double>& lengths);
+  /// Takes the panel's switches from GlobalPara.ini (in memory) and shows them.
+  void TakeSharedSwitches();
+  const TReelSharedSwitches& SharedSwitches() const { return m_switches; }
+  /// The current section of the hidden edit 2123 (1 at start).
+  int CurrentSection() const { return m_currentSection; }
   /// Box 1937: turns every queued size (after the operator agrees) and saves.
   void OnChkRotate90();
   /// Appends a saved job to the queue and measures it.
@@ -113,6 +175,7 @@ class CCapParaDlg : public QDialog, public IReelWindow {
 
  private:
   bool Busy();
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void Message(const std::string& text, int timeoutMs);
   void TakeControls();
   void ShowMembers();
@@ -131,7 +194,15 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   QPointer<QWidget> m_energyCheck;
   std::vector<int> m_parameterIds;
   bool m_updatingTable = false;
+  std::map<int, QLabel*> m_labels;
+  QLineEdit* m_countEdit = nullptr;
+  int m_countRow = -1;
+  TReelSharedSwitches m_switches;
+  int m_currentSection = 1;
 };
+
+/// The message that pulses the suction and push outputs of the reel dialog.
+inline constexpr uint32_t kReelSuctionPushMessage = 1120;
 
 /// CPlatformDialog (425): the reel platform's zero point and knife distances.
 class CPlatformDialog : public QDialog {

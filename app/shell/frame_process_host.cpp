@@ -95,8 +95,14 @@ void CFrameProcessHost::OnPanelCommand(int id, bool checked) {
     case 1848: c->OnBtnResetCount(); break;
     case 1493: c->OnPlatformRadio(1); break;
     case 1494: c->OnPlatformRadio(2); break;
-    case 1526: m_dialog.SetChecked(1526, c->OnChkNoAutoLocate(checked)); break;
-    case 1869: m_dialog.SetChecked(1869, c->OnChkProcessAll(checked)); break;
+    case 1526:
+      m_dialog.SetChecked(1526, c->OnChkNoAutoLocate(checked));
+      if (sharedSwitchesChanged) sharedSwitchesChanged();
+      break;
+    case 1869:
+      m_dialog.SetChecked(1869, c->OnChkProcessAll(checked));
+      if (sharedSwitchesChanged) sharedSwitchesChanged();
+      break;
     case 1937: m_dialog.SetChecked(1937, c->OnChkUseAutomation(checked)); break;
     case 1377:
       if (openHighLowDialog && openHighLowDialog()) break;
@@ -226,4 +232,7 @@ void CFrameProcessHost::RefreshInputLabels(uint64_t wParam, int64_t lParam) {
                                     static_cast<long long>(lParam));
 }
 
-void CFrameProcessHost::ClearProcessAll() { m_dialog.SetChecked(1869, false); }
+void CFrameProcessHost::ClearProcessAll() {
+  m_dialog.SetChecked(1869, false);
+  if (sharedSwitchesChanged) sharedSwitchesChanged();
+}

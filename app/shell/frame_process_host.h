@@ -32,6 +32,9 @@ class CFrameProcessHost : public IProcessHost, public IFramePanel {
   /// Button 1377 on a machine with two cameras: opens the high/low run's window and
   /// answers true; false leaves the button to the others.
   std::function<bool()> openHighLowDialog;
+  /// After the panel changed NoAutoLocAsRepeatCut or NoAllProcess in memory: the
+  /// windows that keep copies of them take them again.
+  std::function<void()> sharedSwitchesChanged;
 
   // ---- IProcessHost: the panel ----
   void PanelChanged() override;

@@ -10,6 +10,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -20,10 +26,12 @@
 #include "app/process/process_dialog.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
+#include "app/shell/core/message_ids.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
+#include "app/process/settings_password.h"
 #include "platform/core/clock.h"
 #include "platform/varnel/sim_controller.h"
 
@@ -153,6 +161,130 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "#4hmz"), log.end()) << "head 2 pulls on axis 4";
   EXPECT_NE(std::find(log.begin(), log.end(), "M31=1"), log.end()) << "knife 2 cut";
+}
+
+// Ends the test program when a step hangs, so that a hang is a failure, not a stall.
+class HangGuard {
+ public:
+  explicit HangGuard(int seconds, std::string what) : what_(std::move(what)) {
+    thread_ = std::thread([this, seconds] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) {
+        std::fprintf(stderr, "hung: %s\n", what_.c_str());
+        std::_Exit(3);
+      }
+    });
+  }
+  ~HangGuard() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::string what_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread thread_;
+};
+
+TEST_F(ReelEndToEnd, ReelWindowShowsTheLogAndEndsTheProgramDuringARun) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  const std::filesystem::path piece = home / "long.dxf";
+  shell::test::WriteFile(piece,
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n150\n20\n0\n"
+                         "0\nVERTEX\n8\n0\n10\n150\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\nSEQEND\n8\n0\n"
+                         "0\nENDSEC\n0\nEOF\n");
+  ASSERT_EQ(program->OpenDocumentFile(piece.string()), 1);
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  Click(frame.Ribbon()->Button(1950));
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+  // The panel's switches reach the window's copies.
+  TGlobalParaInfo& global = program->App().Params().GlobalPara.Info;
+  global.NoAllProcess = 1;
+  dialog->TakeSharedSwitches();
+  ASSERT_EQ(dialog->SharedSwitches().noAllProcess, 1);
+  frame.HandleMessage(TWindowMessage{WM_RESET_MARK_LIST, 0, 0});
+  EXPECT_EQ(dialog->SharedSwitches().noAllProcess, 0) << "the mark list reset clears the copy too";
+  global.NoAllProcess = 1;  // the run below cuts everything
+
+  // The password, then the production log over the window.
+  const std::string password = LoadSettingsPassword(home.Path());
+  QTimer::singleShot(0, dialog, [password] {
+    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      box->setTextValue(QString::fromStdString(password));
+      box->accept();
+    }
+  });
+  Click(dialog->findChild<QAbstractButton*>("1377"));
+  std::string logWindow;
+  QWidget* logParent = nullptr;
+  QTimer::singleShot(0, dialog, [&logWindow, &logParent] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      logWindow = modal->objectName().toStdString();
+      logParent = modal->parentWidget();
+      modal->close();
+    }
+  });
+  Click(dialog->findChild<QAbstractButton*>("2067"));
+  EXPECT_EQ(logWindow, "491") << "2067 opens the production log";
+  EXPECT_EQ(logParent, dialog);
+  // The view's data optimisation window.
+  Click(dialog->findChild<QAbstractButton*>("2072"));
+  QCoreApplication::processEvents();
+  EXPECT_NE(program->View().Dialogs().Find("CDataOptimizeDlg"), nullptr) << "2072 opens 533";
+
+  // A long queue row, its count typed into the cell.
+  Click(dialog->findChild<QAbstractButton*>("2142"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
+  auto* list = dialog->findChild<QTableWidget*>("1503");
+  const QRect cell = list->visualItemRect(list->item(0, 2));
+  // The first click selects the row, the double click opens the count.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+  auto* count = dialog->findChild<QLineEdit*>("1702");
+  ASSERT_TRUE(count && count->isVisible());
+  QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(count, "500");
+  QTest::keyClick(count, Qt::Key_Return);
+  ASSERT_EQ(dialog->Queue().rows[0].remaining, "500");
+
+  platform::varnel::SimController::Get(1).ClearLog();
+  Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+  IProductionModes& modes = frame.Control()->Modes();
+  ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
+  ASSERT_TRUE(WaitUntil([] {
+    const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
+    return std::find(log.begin(), log.end(), "M31=1") != log.end();
+  }, 120000)) << "a knife cycle ran" << PromptTexts();
+
+  // Command 2563 ends the program without the exit question while the line runs.
+  HangGuard guard(240, "closing the program during a reel run");
+  const size_t promptsBefore = prompts.Prompts().size();
+  dialog->findChild<QAbstractButton*>("2563")->click();
+  ASSERT_TRUE(WaitUntil([&frame] { return !frame.isVisible(); }, 120000)) << "the program closed";
+  for (size_t i = promptsBefore; i < prompts.Prompts().size(); ++i)
+    EXPECT_EQ(prompts.Prompts()[i].buttons == IPromptService::ButtonsYesNo, false) << prompts.Prompts()[i].text;
+  EXPECT_TRUE(WaitUntil([&modes] { return !modes.IsRunning(IProductionModes::Reel); }, 60000))
+      << "closing stopped the line";
+  program.reset();
 }
 
 }  // namespace

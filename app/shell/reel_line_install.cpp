@@ -5,14 +5,18 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 #include "app/cam/block_data.h"
 #include "app/cam/drill.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
+#include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
+#include "app/executor/dialogs/fly_cut_dialog.h"
+#include "app/factory/log_viewer_dialogs.h"
 #include "app/lines/cap_para_dlg.h"
 #include "app/lines/cap_task_mgr.h"
 #include "app/params/para_store.h"
@@ -31,12 +35,17 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/production_dialogs.h"
 #include "app/shell/prompt_service.h"
+#include "app/shell/view_guards.h"
 #include "app/vision/locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
 
 namespace {
+
+constexpr int kReelRightOperate = 310;
+// The process layer on which the operator draws the section markers.
+constexpr int kReelMarkerLayer = 19;
 
 // Runs f on the window thread of the frame and waits for it.
 void ReelOnUi(QObject* target, const std::function<void()>& f) {
@@ -221,10 +230,83 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
         paths.push_back(f.toStdString());
       return paths;
     };
+    d.isProcessing = [&app] { return app.IsProcessing(); };
+    d.takeMarkerCentres = [view, frame](double* minX, double* maxX) {
+      TJobContext& job = view->JobContext();
+      std::vector<double> centres;
+      {
+        CJobLock lock(job);
+        ForEachJobDrill(job.doc.m_jobData, [&centres](const Handle(DVDrill)& drill) {
+          if (drill.IsNull() || drill->m_nLayerId != kReelMarkerLayer || !IsDrillUsable(*drill)) return;
+          const TBoundRect r = drill->GetOutsideRect(0);
+          centres.push_back((r.fMaxX + r.fMinX) / 2);
+          // The marker stays in the job data, unmarked, but leaves the canvas.
+          drill->m_bMarked = 0;
+          drill->m_nColor = 256;
+          drill->EraseEngineEntity(1);
+        });
+        if (GxEngineHandle window = job.Window()) UnselectAndRedraw(window, job.ShownBlock(), 1);
+      }
+      double minY = 0, maxY = 0;
+      ReelJobExtents(job, minX, &minY, maxX, &maxY);
+      frame->PanelCommand(1054);
+      return centres;
+    };
+    d.storeSectionTable = [view](const std::vector<double>& table) {
+      std::array<double, 11>& sections = view->JobContext().state.reelSections;
+      sections.fill(0);
+      for (std::size_t i = 0; i < table.size() && i < sections.size(); ++i) sections[i] = table[i];
+    };
+    d.showCapLog = [capLog, &app](QWidget* owner) {
+      if (!capLog) return;
+      const CParaStore& params = app.Params();
+      CCapLogDialog log(params.Settings.Info.Language.Get(), params.GlobalPara.Info.ShowAllDrillsLength.Get() != 0,
+                        *capLog, owner, nullptr, app.ProgramDir());
+      log.exec();
+    };
+    d.openViewDialog = [view](int button) {
+      CViewGuards& guards = view->Guards();
+      switch (button) {
+        case 2072:
+          if (guards.CheckNotProcessing() && guards.CheckRight(kReelRightOperate))
+            view->Dialogs().Launch("CDataOptimizeDlg", 533, true);
+          break;
+        case 2518:
+          if (guards.CheckNotProcessing()) view->Dialogs().Launch("CCodeParaDlg", 602, true);
+          break;
+        case 2532:
+          if (guards.CheckNotProcessing())
+            if (auto* fly = dynamic_cast<CFlyCutParameterDlg*>(view->Dialogs().Launch("CFlyCutParameterDlg", 615, true)))
+              fly->ShowFirstTab();
+          break;
+        default: break;
+      }
+    };
+    d.documentBlockMode = [doc] { return doc->m_jobData.m_nBlockMode; };
+    d.saveJobAs = [doc, &app](const std::string& path) {
+      std::error_code ec;
+      std::filesystem::create_directories(platform::MapPath(kReelJobFolder), ec);
+      if (!doc->OnSaveDocument(path)) return false;
+      const std::filesystem::path companion = platform::MapPath(path.substr(0, path.size() - 3) + "dat");
+      return app.Companion().Save(companion) != 0;
+    };
+    d.markPendingRotation = [] { CCorvaneView::SetPendingRotationFlag(1); };
+    d.exitWithoutAsking = [frame] {
+      // After the click has returned: closing destroys this window.
+      QTimer::singleShot(0, frame, [frame] {
+        frame->m_bExitWithoutAsking = 1;
+        frame->close();
+      });
+    };
     auto* dialog = new CCapParaDlg(d, parent);
     dialog->setWindowFlag(Qt::Window);
     return dialog;
   });
+  if (CFrameProcessHost* host = frame->ProcessHost()) {
+    host->sharedSwitchesChanged = [view] {
+      if (auto* reel = dynamic_cast<CCapParaDlg*>(view->Dialogs().Find("CCapParaDlg"))) reel->TakeSharedSwitches();
+    };
+  }
   registry.Register(CPlatformDialog::kTemplate, [=, &app](QWidget* parent) -> QWidget* {
     auto* dialog = new CPlatformDialog(app.Params(), app.Cutter(), mgr, prompts, hasRight, askPassword, password, parent);
     dialog->setWindowFlag(Qt::Window);
