@@ -660,38 +660,46 @@ void BM_WriteReadResults(benchmark::State& state) {
     state.SkipWithError("cannot write the results file");
     return;
   }
-  const auto path = WriteTemp("camfiles_bench_10mb_results.gbr", MakeGerber(10u << 20));
+  // The 10 MB file first (its lines as they always were), then the CAD-style board and
+  // the macro board, whose flash outlines the 10 MB file hardly has.
+  const std::filesystem::path paths[] = {WriteTemp("camfiles_bench_10mb_results.gbr", MakeGerber(10u << 20)),
+                                         WriteTemp("camfiles_bench_cad_results.gbr", Board()),
+                                         WriteTemp("camfiles_bench_macro_results.gbr", MacroBoard())};
   for (auto _ : state) {
-    for (int outline = 0; outline <= 1; ++outline) {
-      CTestPrjSpec app;
-      DVJobData job;
-      const int read = ReadInto(app, job, path, outline);
-      std::fprintf(out, "outline %d read %d\n", outline, read);
-      int layerIndex = 0;
-      for (const Handle(DVImage)& image : job.m_seqImages) {
-        for (const Handle(DVLayer)& layer : image->m_seqLayers) {
-          TDigest digest;
-          TBoundRect bounds;
-          long vertices = 0;
-          for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
-            const Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
-            if (drill.IsNull()) continue;
-            digest.Add(drill->m_nDCode);
-            digest.Add(drill->m_bFlash);
-            digest.Add(drill->m_nPolarity);
-            AddList(digest, bounds, drill->m_seqVertex);
-            AddList(digest, bounds, drill->m_seqCenterLine);
-            vertices += drill->m_seqVertex.Length() + drill->m_seqCenterLine.Length();
+    for (int file = 0; file < 3; ++file) {
+      const auto& path = paths[file];
+      if (file > 0) std::fprintf(out, "board %d\n", file);
+      for (int outline = 0; outline <= 1; ++outline) {
+        CTestPrjSpec app;
+        DVJobData job;
+        const int read = ReadInto(app, job, path, outline);
+        std::fprintf(out, "outline %d read %d\n", outline, read);
+        int layerIndex = 0;
+        for (const Handle(DVImage)& image : job.m_seqImages) {
+          for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+            TDigest digest;
+            TBoundRect bounds;
+            long vertices = 0;
+            for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+              const Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+              if (drill.IsNull()) continue;
+              digest.Add(drill->m_nDCode);
+              digest.Add(drill->m_bFlash);
+              digest.Add(drill->m_nPolarity);
+              AddList(digest, bounds, drill->m_seqVertex);
+              AddList(digest, bounds, drill->m_seqCenterLine);
+              vertices += drill->m_seqVertex.Length() + drill->m_seqCenterLine.Length();
+            }
+            std::fprintf(out, " layer %d contours %d vertices %ld bounds %.9f %.9f %.9f %.9f hash %016llx\n",
+                         ++layerIndex, layer->m_seqDrill.Length(), vertices, bounds.fMinX, bounds.fMinY,
+                         bounds.fMaxX, bounds.fMaxY, static_cast<unsigned long long>(digest.hash));
           }
-          std::fprintf(out, " layer %d contours %d vertices %ld bounds %.9f %.9f %.9f %.9f hash %016llx\n",
-                       ++layerIndex, layer->m_seqDrill.Length(), vertices, bounds.fMinX, bounds.fMinY,
-                       bounds.fMaxX, bounds.fMaxY, static_cast<unsigned long long>(digest.hash));
         }
       }
     }
   }
   std::fclose(out);
-  std::filesystem::remove(path);
+  for (const auto& path : paths) std::filesystem::remove(path);
 }
 
 const bool kReadResultsRegistered =
