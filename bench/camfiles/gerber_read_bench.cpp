@@ -85,7 +85,9 @@ void QuietLog() {
 }
 
 std::filesystem::path WriteTemp(const std::string& name, const std::string& text) {
-  const auto path = std::filesystem::temp_directory_path() / name;
+  // Named per process: other runs of this benchmark on the machine write and remove
+  // files of the same name.
+  const auto path = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name);
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
@@ -504,8 +506,8 @@ void BM_ReadGerberVsLibgerbv(benchmark::State& state) {
   const int outline = static_cast<int>(state.range(1));
   static const std::string tenMB = MakeGerber(10u << 20);
   const std::string& text = board == 0 ? tenMB : board == 1 ? Board() : MacroBoard();
-  // Named for this process: runs of other builds on the machine must not share it.
-  const auto path = WriteTemp("camfiles_bench_libgerbv_" + std::to_string(getpid()) + ".gbr", text);
+  // WriteTemp names it for this process: runs of other builds on the machine must not share it.
+  const auto path = WriteTemp("camfiles_bench_libgerbv.gbr", text);
   auto ours = [&](double& seconds) -> long {
     CTestPrjSpec app;
     DVJobData job;
@@ -727,7 +729,7 @@ class CPaneLikeSink : public ICustomOutputDest {
 template <class F>
 double WithStdoutToFile(F read) {
   std::fflush(stdout);
-  const auto path = std::filesystem::temp_directory_path() / "camfiles_bench_stdout.txt";
+  const auto path = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_camfiles_bench_stdout.txt");
   const int saved = dup(1);
   const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(file, 1);
