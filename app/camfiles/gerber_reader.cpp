@@ -111,8 +111,13 @@ CGerberFile::~CGerberFile() = default;
 
 double CGerberFile::ParseNumberNoD(std::string_view text, size_t& end) {
   std::string_view part = text.substr(0, 25);
-  size_t d = part.find_first_of("Dd");
-  if (d != std::string_view::npos) part = part.substr(0, d);
+  // A plain loop: find_first_of looks each character up in the set by a call of its own.
+  for (size_t k = 0; k < part.size(); ++k) {
+    if (part[k] == 'D' || part[k] == 'd') {
+      part = part.substr(0, k);
+      break;
+    }
+  }
   double v = 0;
   end = camfiles::ReadRealPrefix(part, v);
   return v;
