@@ -229,8 +229,8 @@ void DVDrill::BuildPathOutline() {
     if (m_seqCenterLine.IsEmpty() || aperture.seqFlashPolygons.IsEmpty()) return;
     const TPoint2d f = m_seqCenterLine.First().pt;
     for (int k = 1; k <= aperture.seqFlashPolygons.Length(); ++k) {
-      DVVertexList copy = CopyVertexList(aperture.seqFlashPolygons.Value(k));
-      TranslateVertices(copy, f.x, f.y);
+      DVVertexList copy;
+      copy.AssignTranslated(aperture.seqFlashPolygons.Value(k), f.x, f.y);
       // The copy's storage moves over: assigning would copy every vertex once more.
       if (k == 1) {
         m_seqVertex.Append(copy);

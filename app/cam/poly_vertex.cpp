@@ -39,6 +39,49 @@ DVVertexList& DVVertexList::operator=(const DVVertexList& other) {
   return *this;
 }
 
+void DVVertexList::AssignTranslated(const DVVertexList& other, double dx, double dy) {
+  if (this == &other) {
+    const DVVertexList copy(other);
+    AssignTranslated(copy, dx, dy);
+    return;
+  }
+  const std::size_t n = static_cast<std::size_t>(other.Length());
+  if (n == 0) {
+    Clear();
+    return;
+  }
+  // Every arc may need a centre once moved, and a straight vertex keeps the one it has.
+  constexpr std::uint32_t kLine = SENSE_LINE;
+  const std::uint32_t* from = other.Words();
+  std::size_t centres = 0;
+  for (std::size_t k = 0; k < n; ++k) centres += (from[k] & kSenseMask) != kLine || (from[k] >> kSlotShift) != 0;
+  if (!m_p || m_p->cap < n || m_p->centreCap < centres) {
+    Release();
+    Rebuild(n, centres);
+  }
+  m_p->centreCount = 0;
+  const TPoint2d* points = other.Points();
+  TPoint2d* to = Points();
+  std::uint32_t* words = Words();
+  for (std::size_t k = 0; k < n; ++k) {
+    to[k] = TPoint2d{points[k].x + dx, points[k].y + dy};
+    const std::uint32_t sense = from[k] & kSenseMask;
+    const std::uint32_t slot = from[k] >> kSlotShift;
+    TPoint2d c = slot ? other.Centres()[slot - 1] : TPoint2d{0.0, 0.0};
+    if (sense != kLine) {
+      c.x += dx;
+      c.y += dy;
+    }
+    if (std::bit_cast<std::uint64_t>(c.x) == 0 && std::bit_cast<std::uint64_t>(c.y) == 0) {
+      words[k] = sense;
+      continue;
+    }
+    Centres()[m_p->centreCount] = c;
+    words[k] = ((++m_p->centreCount) << kSlotShift) | sense;
+  }
+  m_p->size = static_cast<std::uint32_t>(n);
+}
+
 void DVVertexList::Release() {
   std::free(m_p);
   m_p = nullptr;

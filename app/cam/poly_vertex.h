@@ -95,6 +95,10 @@ class DVVertexList {
   DVVertexList(const DVVertexList& other);
   DVVertexList(DVVertexList&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
   DVVertexList& operator=(const DVVertexList& other);
+  /// Becomes a copy of `other` moved by (dx, dy), arc centres with it: the same vertices
+  /// as a copy moved afterwards, in one block sized for them (a flash's outline at its
+  /// place, made once per flash).
+  void AssignTranslated(const DVVertexList& other, double dx, double dy);
   /// Moving a list onto itself keeps it.
   DVVertexList& operator=(DVVertexList&& other) noexcept {
     if (this != &other) {

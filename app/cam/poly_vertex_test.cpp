@@ -257,6 +257,58 @@ TEST(VertexListTest, ChangeEachKeepsWhatItChanged) {
   EXPECT_TRUE(Matches(list, {{10, 0}, {11, 0, {SENSE_CCW, 10.5, 0}}, {12, 2}}));
 }
 
+// A moved copy holds what moving each vertex by hand gives, to the bit, whatever the
+// list it lands in held before; its centre table takes later arcs like any list's.
+TEST(VertexListTest, AssignTranslatedMovesPointsAndArcCentres) {
+  std::mt19937 rng(56);
+  struct TMove {
+    double dx, dy;
+  };
+  // The last move brings an arc centre of (0.5, 0) onto +0/+0, which takes no slot.
+  const TMove moves[] = {{0, 0}, {3.25, -7.5}, {-1e6, 1e-9}, {-0.5, 0}};
+  const Model targets[] = {{},
+                           {{9, 9, {SENSE_CW, 1, 1}}, {8, 8, {SENSE_CCW, 2, 2}}, {7, 7, {SENSE_CW, 3, 3}},
+                            {6, 6}, {5, 5, {SENSE_CCW, 4, 4}}, {4, 4}, {3, 3}, {2, 2}, {1, 1}},
+                           {{1, 1}}};
+  for (int length : {0, 1, 2, 5, 40}) {
+    Model source;
+    for (int k = 0; k < length; ++k) source.push_back(RandomVertex(rng));
+    if (length >= 2) source[1] = DVPolyVertex(2, 2, {SENSE_CCW, 0.5, 0});
+    for (const TMove& m : moves) {
+      Model expected;
+      for (DVPolyVertex v : source) {
+        v.pt.x += m.dx;
+        v.pt.y += m.dy;
+        if (v.IsArc()) {
+          v.arc.fCx += m.dx;
+          v.arc.fCy += m.dy;
+        }
+        expected.push_back(v);
+      }
+      for (const Model& target : targets) {
+        const DVVertexList from = ListOf(source);
+        DVVertexList list = ListOf(target);
+        list.AssignTranslated(from, m.dx, m.dy);
+        EXPECT_TRUE(Matches(list, expected)) << length << " " << m.dx << " " << target.size();
+        EXPECT_TRUE(Matches(from, source));
+        // Later arcs and changed centres go on from the table it was given.
+        Model grown = expected;
+        for (int k = 0; k < 3; ++k) {
+          const DVPolyVertex arc(k, -k, {SENSE_CW, 10.0 + k, -3.0});
+          list.Append(arc);
+          grown.push_back(arc);
+        }
+        list.SetArc(1, {SENSE_CCW, -4, 4});
+        grown[0].arc = {SENSE_CCW, -4, 4};
+        EXPECT_TRUE(Matches(list, grown)) << length << " " << m.dx << " " << target.size();
+      }
+      DVVertexList self = ListOf(source);
+      self.AssignTranslated(self, m.dx, m.dy);
+      EXPECT_TRUE(Matches(self, expected)) << "onto itself, " << length;
+    }
+  }
+}
+
 TEST(VertexListTest, LongListsWithFewArcs) {
   // Most vertices of a board are straight: an arc here and there, a list that grows
   // to a size that needs its room doubled many times, then trimmed.

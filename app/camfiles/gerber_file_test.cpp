@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/camfiles/camfiles_test_util.h"
 #include "app/camfiles/prj_interface_fake.h"
@@ -59,6 +62,35 @@ TEST(GerberCoordinateTest, FormatAndUnitTable) {
     ASSERT_EQ(drills.size(), 1u) << c.header << c.target;
     ASSERT_EQ(drills[0]->m_seqVertex.Length(), 2);
     EXPECT_NEAR(drills[0]->m_seqVertex.Point(2).x, c.x, 1e-9) << c.header << c.target;
+  }
+}
+
+// Every decimal count a format can give, the powers beyond any table included, scales a
+// coordinate exactly as dividing by pow(10, n) does: the same double, to the bit.
+TEST(GerberCoordinateTest, DecimalScalingMatchesPowerOfTenToTheBit) {
+  struct Case {
+    std::string format;  // the X and Y part of FS
+    char zeros;
+    std::string digits;
+    int n;  // the value is digits / 10^n (n < 0: times 10^-n)
+  };
+  std::vector<Case> cases;
+  for (int d = 0; d <= 9; ++d) cases.push_back({"X2" + std::to_string(d) + "Y2" + std::to_string(d), 'L', "123456789", d});
+  cases.push_back({"X2ZY2Z", 'L', "987654321", 'Z' - '0'});                   // a letter reads as 42 places
+  cases.push_back({"X16Y16", 'T', "1234567890123456789012345", 24});       // 25 digits, one integer digit
+  cases.push_back({"X96Y96", 'T', "5", -8});                                  // fewer digits than integer places
+  cases.push_back({"X76Y76", 'T', "31415926535", 4});
+  for (const Case& c : cases) {
+    GerberTestReader r;
+    const std::string header = std::string("%FS") + c.zeros + "A" + c.format + "*%\n%MOMM*%\n";
+    // The start is given with a point, so it is taken as it stands, apart from the tiny ends.
+    ASSERT_EQ(r.Read(Draw(header, "X0Y1.5", "X" + c.digits + "Y0")), 1) << c.format << " " << c.digits;
+    auto drills = r.Drills();
+    ASSERT_EQ(drills.size(), 1u) << c.format;
+    ASSERT_EQ(drills[0]->m_seqVertex.Length(), 2) << c.format;
+    const double v = std::strtod(c.digits.c_str(), nullptr);
+    const double expected = c.n >= 0 ? v / std::pow(10.0, c.n) : v * std::pow(10.0, -c.n);
+    EXPECT_EQ(drills[0]->m_seqVertex.Point(2).x, expected) << c.format << " " << c.digits;
   }
 }
 

@@ -2,6 +2,7 @@
 // coordinate format and the modal interpretation of G and D codes.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/cam/drill.h"
 #include "app/cam/edge.h"
@@ -110,12 +111,30 @@ CGerberFile::~CGerberFile() = default;
 
 double CGerberFile::ParseNumberNoD(std::string_view text, size_t& end) {
   std::string_view part = text.substr(0, 25);
-  size_t d = part.find_first_of("Dd");
-  if (d != std::string_view::npos) part = part.substr(0, d);
+  // A plain loop: find_first_of looks each character up in the set by a call of its own.
+  for (size_t k = 0; k < part.size(); ++k) {
+    if (part[k] == 'D' || part[k] == 'd') {
+      part = part.substr(0, k);
+      break;
+    }
+  }
   double v = 0;
   end = camfiles::ReadRealPrefix(part, v);
   return v;
 }
+
+namespace {
+
+// 10^n for the digit counts of coordinate formats. Up to 10^22 every power is a double
+// exactly, which is also what pow gives for them; beyond, pow decides.
+double PowerOfTen(long n) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (n >= 0 && n < static_cast<long>(std::size(kPowers))) return kPowers[n];
+  return std::pow(10.0, static_cast<double>(n));
+}
+
+}  // namespace
 
 double CGerberFile::ConvertCoordinate(char axis, double v, size_t taken) const {
   const bool isX = axis == 'X' || axis == 'I';
@@ -127,12 +146,12 @@ double CGerberFile::ConvertCoordinate(char axis, double v, size_t taken) const {
       if (nDec < 0) {
         Log()->WriteLine(CLogger::FATAL, "[L]Decimal places less than 0:nDec = [%d]", nDec);
       } else {
-        v /= std::pow(10.0, nDec);
+        v /= PowerOfTen(nDec);
       }
     } else if (m_cZeroOmit == 'T') {
       // `taken` counts the digits only, without a sign.
       long n = static_cast<long>(taken) - nInt;
-      v = n >= 0 ? v / std::pow(10.0, static_cast<double>(n)) : v * std::pow(10.0, static_cast<double>(-n));
+      v = n >= 0 ? v / PowerOfTen(n) : v * PowerOfTen(-n);
     }
     if (axis == 'X') {
       v = (v + m_fOffsetA) * m_fScaleA;

@@ -62,22 +62,33 @@ int CStdFile::NextByte() {
 int CStdFile::ReadLine(std::string& line) {
   line.clear();
   if (!m_pFile || m_nMode != READ) return 0;
-  std::string raw;
+  // The bytes up to the next line end or end byte are taken from the buffer at once;
+  // a big file is mostly such runs.
+  auto ordinary = [](char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c != '\r' && c != '\n' && c != 0 && c != 0xFF;
+  };
   while (!m_bEnded) {
-    int c = NextByte();
-    if (c < 0 || c == 0 || c == 0xFF) {
+    if (m_nPos >= m_buffer.size()) {
+      if (NextByte() < 0) break;  // refills the buffer; at the end it marks the data ended
+      --m_nPos;                   // the byte it took is read below
+    }
+    const auto begin = m_buffer.begin() + static_cast<std::ptrdiff_t>(m_nPos);
+    const auto run = std::find_if_not(begin, m_buffer.end(), ordinary);
+    line.append(begin, run);
+    m_nPos += static_cast<size_t>(run - begin);
+    if (run == m_buffer.end()) continue;
+    const unsigned char c = static_cast<unsigned char>(*run);
+    ++m_nPos;
+    if (c == 0 || c == 0xFF) {
       // A 0 or 0xFF byte ends the data like the end of the file.
       m_bEnded = true;
       break;
     }
-    if (c == '\r' || c == '\n') {
-      if (raw.empty()) continue;  // empty lines are skipped
-      break;
-    }
-    raw.push_back(static_cast<char>(c));
+    if (!line.empty()) break;  // a line end; empty lines are skipped
   }
-  if (raw.empty()) return 0;
-  line = camfiles::FromFileText(raw);
+  if (line.empty()) return 0;
+  if (!camfiles::IsAscii(line)) line = camfiles::FromFileText(line);
   return 1;
 }
 

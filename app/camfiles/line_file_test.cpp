@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,61 @@ TEST(StdFileTest, ZeroOrFfByteEndsTheData) {
     CStdFile file(path.string(), CStdFile::READ);
     ASSERT_EQ(file.Open(), 1);
     EXPECT_EQ(ReadAll(file), (std::vector<std::string>{"one", "tw"}));
+  }
+}
+
+// Lines read byte by byte as the format defines them: CR or LF ends a line, empty lines
+// are skipped, a 0 or 0xFF byte ends the data.
+std::vector<std::string> ModelLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string raw;
+  for (const char ch : bytes) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == 0 || c == 0xFF) break;
+    if (c == '\r' || c == '\n') {
+      if (!raw.empty()) lines.push_back(camfiles::FromFileText(raw));
+      raw.clear();
+      continue;
+    }
+    raw.push_back(ch);
+  }
+  if (!raw.empty()) lines.push_back(camfiles::FromFileText(raw));
+  return lines;
+}
+
+// Files far larger than one read of the buffer: lines, CR LF pairs and Chinese text
+// split across reads, a line longer than a read, and an end byte after several reads.
+TEST(StdFileTest, LinesAcrossBufferReadsMatchTheByteRule) {
+  std::mt19937 rng(11);
+  for (int variant = 0; variant < 3; ++variant) {
+    std::string bytes;
+    while (bytes.size() < 400000) {
+      const int kind = static_cast<int>(rng() % 10);
+      if (kind == 0) {
+        bytes += "\r\n";
+      } else if (kind == 1) {
+        bytes += "\n\n\r";
+      } else if (kind == 2) {
+        bytes += "\xb2\xe3X1Y2D01*";  // GBK text
+      } else {
+        const int length = static_cast<int>(rng() % 40) + 1;
+        for (int k = 0; k < length; ++k) bytes += static_cast<char>('*' + rng() % 80);
+        bytes += rng() % 2 ? "\n" : "\r\n";
+      }
+    }
+    if (variant == 1) bytes.insert(70000, std::string(150000, 'Z'));  // one line over several reads
+    if (variant == 2) bytes[300000] = '\0';                           // the data ends there
+    auto path = TempPath("big.txt");
+    WriteBytes(path, bytes);
+    CStdFile file(path.string(), CStdFile::READ);
+    ASSERT_EQ(file.Open(), 1);
+    const std::vector<std::string> lines = ReadAll(file);
+    const std::vector<std::string> expected = ModelLines(bytes);
+    ASSERT_EQ(lines.size(), expected.size()) << variant;
+    EXPECT_TRUE(lines == expected) << variant;
+    std::string line = "kept?";
+    EXPECT_EQ(file.ReadLine(line), 0);
+    EXPECT_TRUE(line.empty());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace camfiles {
 
@@ -36,6 +37,14 @@ size_t ReadRealPrefix(std::string_view text, double& value) {
     }
   }
   size_t start = text[0] == '+' ? 1 : 0;  // from_chars takes no '+'
+  if (digits == i - (text[0] == '+' || text[0] == '-' ? 1 : 0) && digits <= 15) {
+    // Plain integers, the usual Gerber coordinate: below 10^15 every one is a double
+    // exactly, so summing the digits gives what from_chars gives.
+    std::int64_t n = 0;
+    for (size_t k = i - digits; k < i; ++k) n = n * 10 + (text[k] - '0');
+    value = text[0] == '-' ? -static_cast<double>(n) : static_cast<double>(n);
+    return i;
+  }
   double v = 0;
   auto res = std::from_chars(text.data() + start, text.data() + i, v);
   if (res.ec == std::errc() && std::isfinite(v)) value = v;

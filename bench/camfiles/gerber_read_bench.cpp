@@ -85,7 +85,9 @@ void QuietLog() {
 }
 
 std::filesystem::path WriteTemp(const std::string& name, const std::string& text) {
-  const auto path = std::filesystem::temp_directory_path() / name;
+  // Named per process: other runs of this benchmark on the machine write and remove
+  // files of the same name.
+  const auto path = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name);
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
@@ -504,8 +506,8 @@ void BM_ReadGerberVsLibgerbv(benchmark::State& state) {
   const int outline = static_cast<int>(state.range(1));
   static const std::string tenMB = MakeGerber(10u << 20);
   const std::string& text = board == 0 ? tenMB : board == 1 ? Board() : MacroBoard();
-  // Named for this process: runs of other builds on the machine must not share it.
-  const auto path = WriteTemp("camfiles_bench_libgerbv_" + std::to_string(getpid()) + ".gbr", text);
+  // WriteTemp names it for this process: runs of other builds on the machine must not share it.
+  const auto path = WriteTemp("camfiles_bench_libgerbv.gbr", text);
   auto ours = [&](double& seconds) -> long {
     CTestPrjSpec app;
     DVJobData job;
@@ -660,38 +662,46 @@ void BM_WriteReadResults(benchmark::State& state) {
     state.SkipWithError("cannot write the results file");
     return;
   }
-  const auto path = WriteTemp("camfiles_bench_10mb_results.gbr", MakeGerber(10u << 20));
+  // The 10 MB file first (its lines as they always were), then the CAD-style board and
+  // the macro board, whose flash outlines the 10 MB file hardly has.
+  const std::filesystem::path paths[] = {WriteTemp("camfiles_bench_10mb_results.gbr", MakeGerber(10u << 20)),
+                                         WriteTemp("camfiles_bench_cad_results.gbr", Board()),
+                                         WriteTemp("camfiles_bench_macro_results.gbr", MacroBoard())};
   for (auto _ : state) {
-    for (int outline = 0; outline <= 1; ++outline) {
-      CTestPrjSpec app;
-      DVJobData job;
-      const int read = ReadInto(app, job, path, outline);
-      std::fprintf(out, "outline %d read %d\n", outline, read);
-      int layerIndex = 0;
-      for (const Handle(DVImage)& image : job.m_seqImages) {
-        for (const Handle(DVLayer)& layer : image->m_seqLayers) {
-          TDigest digest;
-          TBoundRect bounds;
-          long vertices = 0;
-          for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
-            const Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
-            if (drill.IsNull()) continue;
-            digest.Add(drill->m_nDCode);
-            digest.Add(drill->m_bFlash);
-            digest.Add(drill->m_nPolarity);
-            AddList(digest, bounds, drill->m_seqVertex);
-            AddList(digest, bounds, drill->m_seqCenterLine);
-            vertices += drill->m_seqVertex.Length() + drill->m_seqCenterLine.Length();
+    for (int file = 0; file < 3; ++file) {
+      const auto& path = paths[file];
+      if (file > 0) std::fprintf(out, "board %d\n", file);
+      for (int outline = 0; outline <= 1; ++outline) {
+        CTestPrjSpec app;
+        DVJobData job;
+        const int read = ReadInto(app, job, path, outline);
+        std::fprintf(out, "outline %d read %d\n", outline, read);
+        int layerIndex = 0;
+        for (const Handle(DVImage)& image : job.m_seqImages) {
+          for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+            TDigest digest;
+            TBoundRect bounds;
+            long vertices = 0;
+            for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+              const Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+              if (drill.IsNull()) continue;
+              digest.Add(drill->m_nDCode);
+              digest.Add(drill->m_bFlash);
+              digest.Add(drill->m_nPolarity);
+              AddList(digest, bounds, drill->m_seqVertex);
+              AddList(digest, bounds, drill->m_seqCenterLine);
+              vertices += drill->m_seqVertex.Length() + drill->m_seqCenterLine.Length();
+            }
+            std::fprintf(out, " layer %d contours %d vertices %ld bounds %.9f %.9f %.9f %.9f hash %016llx\n",
+                         ++layerIndex, layer->m_seqDrill.Length(), vertices, bounds.fMinX, bounds.fMinY,
+                         bounds.fMaxX, bounds.fMaxY, static_cast<unsigned long long>(digest.hash));
           }
-          std::fprintf(out, " layer %d contours %d vertices %ld bounds %.9f %.9f %.9f %.9f hash %016llx\n",
-                       ++layerIndex, layer->m_seqDrill.Length(), vertices, bounds.fMinX, bounds.fMinY,
-                       bounds.fMaxX, bounds.fMaxY, static_cast<unsigned long long>(digest.hash));
         }
       }
     }
   }
   std::fclose(out);
-  std::filesystem::remove(path);
+  for (const auto& path : paths) std::filesystem::remove(path);
 }
 
 const bool kReadResultsRegistered =
@@ -719,7 +729,7 @@ class CPaneLikeSink : public ICustomOutputDest {
 template <class F>
 double WithStdoutToFile(F read) {
   std::fflush(stdout);
-  const auto path = std::filesystem::temp_directory_path() / "camfiles_bench_stdout.txt";
+  const auto path = std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_camfiles_bench_stdout.txt");
   const int saved = dup(1);
   const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   dup2(file, 1);
