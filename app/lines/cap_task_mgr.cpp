@@ -385,11 +385,13 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
           m_window->JobCommand(0);
           if (!m_fileLoaded) {
             Alarm(Text(reel_text::kCurrentFileMissing));
+            AbandonRow();
             break;
           }
           const TDeviceParaInfo& d = p.DevicePara.Info;
           if (d.SupportFlyCut && (d.FlyCutType == 1 || c.MixProcess) && !PrepareFly2D()) {
             ReelBox(m_s.prompts, "二维飞行数据准备未完成，不能加工", IPromptService::IconInformation, 0);
+            AbandonRow();
             break;
           }
         } else {
@@ -537,6 +539,15 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
   }
   EndOfRun();
   return 1;
+}
+
+void CCapTaskMgr::AbandonRow() {
+  // Nothing of this row was made. The cutters only end by themselves at the end of the
+  // queue: as aborted they record the pieces in transit for the next run and end.
+  m_remaining = 0;
+  m_remainingAtLoad = 0;
+  m_piecesLogged = 0;
+  m_aborted = 1;
 }
 
 void CCapTaskMgr::RebuildForEditedQueue() {
@@ -891,6 +902,9 @@ bool CCapTaskMgr::PrepareFly2D() {
   NS_QOR_QFS2::TMachinePara machine{};
   cutter.BuildFly2DPara(fly, layers, machine);
   CFlyScan2DMgr& mgr = cutter.FlyScan2D();
+  // The executor opens the fly device at start-up only where the main cut flies; mixed
+  // processing opens it here, as the fly job does.
+  if (!mgr.Adapter().IsOpened()) cutter.OpenFly2D();
   mgr.SetInitPara(fly, layers, machine);
   if (mgr.Drills().empty()) {
     ReelBox(m_s.prompts, "数据为空不能进行数据规划！", IPromptService::IconInformation, 0);

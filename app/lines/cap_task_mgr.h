@@ -194,6 +194,8 @@ class CCapTaskMgr : public IThreadCallback {
 
   /// The work mode of this run (forced to 0 in axis mode 3 and for single-head 1).
   int WorkMode() const { return m_workMode; }
+  /// Sets the run's work mode outside a run (the checks of a single head or both).
+  void SetRunWorkMode(int mode) { m_workMode = mode; }
   /// The text of the last laser check that failed.
   std::string LaserFault() const;
   /// Waits on the pause gate; false when the runner was asked to stop.
@@ -216,6 +218,8 @@ class CCapTaskMgr : public IThreadCallback {
   void WriteFileRow();
   void WriteShiftRow(int minuteOfDay);
   void RebuildForEditedQueue();
+  /// Ends the cycle at a row that cannot be processed.
+  void AbandonRow();
   bool RunStartChecks();
   bool WaitFlag(const std::atomic<int>& flag, int pollMs, CThreadRunner* runner);
   void SetLaser(double power, int frequency);
