@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 
 #include "app/executor/cutter.h"
@@ -7,10 +10,13 @@
 #include "app/lines/reel_texts.h"
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
+#include "app/motion/vision_device.h"
+#include "app/shell/prompt_service.h"
 #include "app/devices/laser.h"
 #include "app/params/para_store.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/clock.h"
+#include "platform/core/paths.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -219,4 +225,114 @@ bool CCapTaskMgr::CompensatePower() {
   m_s.cutter->SetAnalogPower(0);
   LaserLog(CLogger::INFO, "激光器功率补偿完成");
   return found;
+}
+
+namespace {
+
+// The vision template of the camera check: the default one for an empty name, "默认"
+// or "default" in any case.
+bool IsDefaultVisionTemplate(const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  return lower.empty() || lower == "default" || name == "默认";
+}
+
+void CheckBox(IPromptService* prompts, const std::string& text, IPromptService::EIcon icon) {
+  if (!prompts) return;
+  IPromptService::TPrompt p;
+  p.text = text;
+  p.icon = icon;
+  prompts->Ask(p);
+}
+
+}  // namespace
+
+bool CCapTaskMgr::CheckPowerByVision(CThreadRunner* runner) {
+  const TDeviceParaInfo& d = m_s.params->DevicePara.Info;
+  const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  DVCutter& cutter = *m_s.cutter;
+  double ox = 0, oy = 0;
+  if (XIMCC* mcc = cutter.Mcc()) {
+    if (cutter.CurrentPlatform() == 2) mcc->GetOrigin2(&ox, &oy);
+    else mcc->GetOrigin1(&ox, &oy);
+  }
+  auto stopped = [runner] { return runner && runner->IsStopRequested(); };
+  cutter.MovePlatformAndWait(runner, c.MarkCodePosX - ox, c.MarkCodePosY - oy, 0.02, 10000);
+  if (m_window) m_window->LaserSetup(1, 1, true);
+
+  if (XIScanner* scanner = cutter.Scanner()) {
+    const TLayerCutPara layer = cutter.CutParameters()[1];
+    scanner->BeginList(1);
+    TScanMarkPara mark;
+    mark.markSpeed = layer.MarkSpeed;
+    mark.jumpSpeed = layer.JumpSpeed;
+    mark.jumpDelay = static_cast<uint32_t>(std::max(0, static_cast<int>(layer.JumpDelay)));
+    mark.laserOnDelay = layer.LaserOnDelay;
+    mark.laserOffDelay = layer.LaserOffDelay;
+    mark.markDelay = static_cast<uint32_t>(std::max(0, static_cast<int>(layer.MarkDelay)));
+    mark.polygonDelay = static_cast<uint32_t>(std::max(0, static_cast<int>(layer.PolygonDelay)));
+    scanner->SetMarkPara(mark);
+    auto circle = [scanner](double r) {
+      scanner->JumpTo(-r, 0);
+      scanner->LaserGateOn(1);
+      scanner->ArcTo(0, 0, 360);
+      scanner->LaserGateOff(1);
+    };
+    const double outer = c.MarkSize / 2;
+    for (int repeat = 0; repeat < layer.RepeatCnt; ++repeat) {
+      // Radii as whole hundredths, so that the fill never gains a ring by rounding.
+      for (int k = 1; c.UseMarkFill && k * 0.01 < outer - 1e-9 && !stopped(); ++k) circle(k * 0.01);
+      circle(outer);
+      if (stopped()) break;
+    }
+    scanner->EndList();
+    while (scanner->GetBusy(nullptr, nullptr, nullptr)) {
+      if (stopped()) {
+        scanner->Stop();
+        scanner->LaserGateOff(0);
+        break;
+      }
+      platform::SleepMs(10);
+    }
+  }
+
+  cutter.MovePlatformAndWait(runner, c.MarkCodePosX - ox - d.OBSC_X, c.MarkCodePosY - oy - d.OBSC_Y, 0.02, 10000);
+  XIIR* vision = cutter.Vision();
+  const int cameras[2] = {d.LeftCCDID, d.RightCCDID};
+  const int count = m_workMode == 2 ? 2 : 1;
+  for (int i = 0; i < count; ++i) {
+    if (vision) vision->SelectCamera(cameras[i]);
+    m_s.params->DevicePara.Info.UsingCCDID = cameras[i];
+    if (!RecogniseDirection()) return false;
+  }
+  return true;
+}
+
+bool CCapTaskMgr::RecogniseDirection() {
+  const std::string name = m_s.params->CoilAutoProc.Info.RecogniseMode.Get();
+  // The template name is a file name inside VisionData; one that would leave the
+  // folder is refused rather than loaded.
+  const bool unsafe = name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos;
+  const std::filesystem::path dir = platform::ProgramDir();
+  const std::filesystem::path file =
+      IsDefaultVisionTemplate(name) ? dir / "HexSightPara.ini" : dir / "VisionData" / (name + ".ini");
+  XIIR* vision = m_s.cutter->Vision();
+  if (unsafe) LaserLog(CLogger::WARNING, "Recognise template refused: " + name);
+  if (!vision || unsafe) {
+    CheckBox(m_s.prompts, "Recognise direction faile", IPromptService::IconWarning);
+    return false;
+  }
+  vision->LoadParaFile(file.string(), 0, 0);
+  LaserLog(CLogger::INFO, "Recognise：" + file.string());
+  platform::SleepMs(static_cast<uint32_t>(std::max(0.0, static_cast<double>(m_s.params->GlobalPara.Info.RecognizeDelay))));
+  // Cleared before the picture is taken, so that only this picture's result counts.
+  vision->ResetResults();
+  vision->SetRecoPictureData(1);
+  platform::SleepMs(100);
+  m_s.cutter->SaveVisionImage();
+  if (vision->GetResultCount() <= 0) {
+    CheckBox(m_s.prompts, "Recognise direction faile", IPromptService::IconWarning);
+    return false;
+  }
+  return true;
 }

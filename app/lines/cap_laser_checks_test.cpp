@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <set>
 
 #include "app/devices/laser_phony.h"
 #include "app/lines/cap_task_mgr.h"
+#include "app/motion/vision_device.h"
+#include "platform/machine/machine.h"
 #include "app/process/process_test_support.h"
 
 namespace {
@@ -134,6 +138,142 @@ TEST_F(ReelLaser, CompensationStepsUntilThePowerPassesTheReference) {
   EXPECT_TRUE(stored.empty());
   d.UsePowerAutoOffset = 0;
   EXPECT_FALSE(mgr->CompensatePower()) << "without automatic offset nothing is tried";
+}
+
+}  // namespace
+
+namespace {
+
+// The camera of the simulated machine sees fiducials only: this one first turns what
+// the laser marked into a fiducial at the middle of the marked vectors, so it finds
+// the test pattern exactly where the laser put it.
+class PatternCamera : public IR_LMI_HEXSIGHT {
+ public:
+  int SetRecoPictureData(int value) override {
+    const auto marked = platform::machine::Machine::Instance().Marked();
+    if (!marked.empty()) {
+      double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+      for (const auto& v : marked) {
+        minX = std::min({minX, v.x0, v.x1});
+        maxX = std::max({maxX, v.x0, v.x1});
+        minY = std::min({minY, v.y0, v.y1});
+        maxY = std::max({maxY, v.y0, v.y1});
+      }
+      platform::machine::Machine::Instance().AddFiducial({(minX + maxX) / 2, (minY + maxY) / 2, "pattern"});
+    }
+    return IR_LMI_HEXSIGHT::SetRecoPictureData(value);
+  }
+  int SelectCamera(int camera) override {
+    selected.push_back(camera);
+    return IR_LMI_HEXSIGHT::SelectCamera(camera);
+  }
+  int LoadParaFile(const std::string& path, int a, int b) override {
+    loaded.push_back(path);
+    return IR_LMI_HEXSIGHT::LoadParaFile(path, a, b);
+  }
+  std::vector<int> selected;
+  std::vector<std::string> loaded;
+};
+
+class ReelCameraCheck : public ReelLaser {
+ protected:
+  void SetUp() override {
+    ReelLaser::SetUp();
+    auto owned = std::make_unique<PatternCamera>();
+    ASSERT_EQ(owned->InitAndOpen(), 1);
+    camera = owned.get();
+    cutter->SetVision(std::move(owned));
+    TDeviceParaInfo& d = store->DevicePara.Info;
+    d.OBSC_X = 30;
+    d.OBSC_Y = -20;
+    d.LeftCCDID = 0;
+    d.RightCCDID = 1;
+    store->GlobalPara.Info.RecognizeDelay = 0;
+    TCoilAutoProcInfo& c = store->CoilAutoProc.Info;
+    c.MarkCodePosX = 50;
+    c.MarkCodePosY = 40;
+    c.MarkSize = 0.05;
+    c.UseMarkFill = 0;
+    c.RecogniseMode = std::string("Default");
+    platform::machine::Machine& m = platform::machine::Machine::Instance();
+    m.ClearFiducials();
+    m.ClearMarked();
+    // The camera sits where the settings say it does.
+    m.SetCameraOffset(d.OBSC_X, d.OBSC_Y);
+  }
+  void TearDown() override {
+    platform::machine::Machine::Instance().ClearFiducials();
+    platform::machine::Machine::Instance().SetCameraOffset(0, 0);
+    ReelLaser::TearDown();
+  }
+  void Repeats(int n) {
+    TLayerCutTable layers = cutter->CutParameters();
+    layers[1].RepeatCnt = n;
+    cutter->SetCutParameters(layers);
+  }
+  PatternCamera* camera = nullptr;
+};
+
+TEST_F(ReelCameraCheck, ThePatternIsMarkedAtTheCodePositionAndFoundByEachCamera) {
+  struct Case {
+    const char* name;
+    int fill, repeats, workMode;
+    bool result;
+    std::set<int> radii;  // hundredths of a mm
+    std::vector<int> cameras;
+  } cases[] = {
+      {"outer circle only", 0, 1, 0, true, {5}, {0}},
+      {"filled", 1, 1, 0, true, {1, 2, 3, 4, 5}, {0}},
+      {"both heads", 0, 2, 2, true, {5}, {0, 1}},
+      {"no repeats mark nothing", 0, 0, 2, false, {}, {0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    platform::machine::Machine& m = platform::machine::Machine::Instance();
+    m.ClearFiducials();
+    m.ClearMarked();
+    camera->selected.clear();
+    store->CoilAutoProc.Info.UseMarkFill = k.fill;
+    store->CoilAutoProc.Info.MarkSize = 0.1;
+    Repeats(k.repeats);
+    mgr->SetRunWorkMode(k.workMode);
+    CThreadRunner runner;
+    EXPECT_EQ(mgr->CheckPowerByVision(&runner), k.result);
+    EXPECT_EQ(camera->selected, k.cameras);
+    EXPECT_EQ(store->DevicePara.Info.UsingCCDID.Get(), k.cameras.back());
+    std::set<int> radii;
+    for (const auto& v : m.Marked()) {
+      const double r = std::hypot(v.x0 - 50, v.y0 - 40);
+      radii.insert(static_cast<int>(std::lround(r * 100)));
+    }
+    EXPECT_EQ(radii, k.radii) << "circles about the mark code position";
+  }
+  EXPECT_TRUE(prompts.Shown("Recognise direction faile")) << "nothing marked, nothing found";
+}
+
+TEST_F(ReelCameraCheck, TheTemplateComesFromTheRecogniseMode) {
+  const std::string dir = home.Path();
+  struct Case {
+    std::string mode, file;
+  } cases[] = {{"Default", dir + "/HexSightPara.ini"},
+               {"DEFAULT", dir + "/HexSightPara.ini"},
+               {"默认", dir + "/HexSightPara.ini"},
+               {"", dir + "/HexSightPara.ini"},
+               {"Ring7", dir + "/VisionData/Ring7.ini"},
+               {"../../etc/x", ""},
+               {"a\\b", ""}};
+  for (const Case& k : cases) {
+    camera->loaded.clear();
+    store->CoilAutoProc.Info.RecogniseMode = k.mode;
+    mgr->RecogniseDirection();
+    if (k.file.empty()) {
+      EXPECT_TRUE(camera->loaded.empty()) << k.mode << ": a name leaving the folder is not loaded";
+    } else {
+      ASSERT_EQ(camera->loaded.size(), 1u) << k.mode;
+      EXPECT_EQ(std::filesystem::path(camera->loaded[0]).lexically_normal(), std::filesystem::path(k.file).lexically_normal())
+          << k.mode;
+    }
+  }
 }
 
 }  // namespace

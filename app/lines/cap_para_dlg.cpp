@@ -410,6 +410,8 @@ int CCapParaDlg::JobCommand(int what) {
       result = m->LoadCurrentFile() ? 1 : 0;
     } else if (what == 1) {
       m->ReloadCurrentFile();
+    } else if (what == 2) {
+      m->ApplySectionMarkOffset();
     } else if (what == 3 && m_s.moveJobOrigin) {
       const double move = m->SectionMove();
       if (m_s.params->CoilAutoProc.Info.LengthAways) m_s.moveJobOrigin(0, move);

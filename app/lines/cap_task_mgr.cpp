@@ -3,17 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/executor/cutter.h"
+#include "app/executor/fly_scan_2d.h"
+#include "app/motion/device_factory.h"
 #include "app/factory/core/cap_log_writer.h"
 #include "app/lines/reel_controller_vars.h"
 #include "app/lines/reel_sections.h"
 #include "app/lines/reel_texts.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/process/mixed_fly_scan.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/prompt_service.h"
+#include "app/vision/mark_locator.h"
 #include "platform/core/clock.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
@@ -150,6 +156,10 @@ void CCapTaskMgr::Start() {
       ReelBox(m_s.prompts, "使用了混合加工，主加工不能是二维飞行", IPromptService::IconInformation, 5000);
       return;
     }
+    if (m_s.params->FlyCutPara.Info.LayerOrderCut) {
+      ReelBox(m_s.prompts, "使用了混合加工，二维飞行不能使用按层顺序加工功能", IPromptService::IconInformation, 5000);
+      return;
+    }
   }
   m_aborted = 0;
   m_queueChanged = 0;
@@ -254,12 +264,28 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
   if (MarksExist()) {
     Send(lv::Assign(lv::kModeThreeSuction, 1));
     Send(lv::Assign(lv::kMarksLight, 1));
+    // The camera's ring lights run on the controller's PWM outputs (newer firmware only).
+    const TDeviceParaInfo& d = p.DevicePara.Info;
+    if (m_s.cutter->IsMccFirmwareAfter20200925())
+      Send(FormatC("EPWM %d,%d", 50000, static_cast<int>(d.PowerLightValue) * 100 / 255));
+    if (m_s.cutter->IsMccFirmwareAfter20200925())
+      Send(FormatC("EPWM2 %d,%d", 50000, static_cast<int>(d.PowerLightValue2) * 100 / 255));
   }
   m_s.cutter->SetOutputBit(rb::kOutPressRoll1, true);
   m_s.cutter->SetOutputBit(rb::kOutPressRoll2, true);
   m_s.cutter->SetPlatformOrigin(c.FirstZeroX, c.FirstZeroY);
   m_s.cutter->ApplyAxisSpeeds(2);
   m_queueIdle = 1;
+  {
+    TCoilAutoProcInfo& w = p.CoilAutoProc.Info;
+    w.SectionLen2 = w.SectionLen1.Get();
+    w.SectionLen3 = w.SectionLen1.Get();
+    w.SectionLen4 = w.SectionLen1.Get();
+    w.SectionLen5 = w.SectionLen1.Get();
+  }
+  long long totalMiB = 0, availableMiB = 0;
+  if (MemoryStatus(&totalMiB, &availableMiB))
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "总的物理内存：%lldM", totalMiB);
   bool started = false;
   do {
     if (!m_window) break;
@@ -274,6 +300,7 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
     m_knife1Idle = 1;
     m_knife2Idle = 1;
     m_checkIndex = 0;
+    m_sheetsSinceVisionCheck = 0;
     m_knifeDonePending = 0;
     m_promptCounter = 0;
     m_firstFile = true;
@@ -358,6 +385,13 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
           m_window->JobCommand(0);
           if (!m_fileLoaded) {
             Alarm(Text(reel_text::kCurrentFileMissing));
+            AbandonRow();
+            break;
+          }
+          const TDeviceParaInfo& d = p.DevicePara.Info;
+          if (d.SupportFlyCut && (d.FlyCutType == 1 || c.MixProcess) && !PrepareFly2D()) {
+            ReelBox(m_s.prompts, "二维飞行数据准备未完成，不能加工", IPromptService::IconInformation, 0);
+            AbandonRow();
             break;
           }
         } else {
@@ -434,6 +468,17 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
         const bool along = c.LengthAways != 0;
         const int zero = p.GlobalPara.Info.DataZeroPos;
         double move = reel_sections::SectionOffset(m_sectionIndex, c.LengCutType, c.SectionLen1, m_sectionTable);
+        if (c.LengCutType == 0) {
+          // Long sheets in sections load the whole job each time; a job that has eaten
+          // the memory is loaded afresh before the next section.
+          LogMemory();
+          long long total = 0, available = 0;
+          if (MemoryStatus(&total, &available) && total > 0 && available * 100.0 / total < 20) {
+            ReelLog(CLogger::INFO, "重新加载文件");
+            m_window->JobCommand(1);
+            LogMemory();
+          }
+        }
         if ((along && zero == 1) || (!along && zero == 5)) move = -move;
         m_sectionMove = move;
         m_window->JobCommand(3);
@@ -494,6 +539,15 @@ int CCapTaskMgr::Run(CThreadRunner* runner) {
   }
   EndOfRun();
   return 1;
+}
+
+void CCapTaskMgr::AbandonRow() {
+  // Nothing of this row was made. The cutters only end by themselves at the end of the
+  // queue: as aborted they record the pieces in transit for the next run and end.
+  m_remaining = 0;
+  m_remainingAtLoad = 0;
+  m_piecesLogged = 0;
+  m_aborted = 1;
 }
 
 void CCapTaskMgr::RebuildForEditedQueue() {
@@ -634,8 +688,18 @@ void CCapTaskMgr::ProcessSheet() {
   }
   if (m_s.processPass) m_s.processPass(runner);
   if (runner->IsStopRequested()) return;
+  if (c.RecogniseCheckPower && ++m_sheetsSinceVisionCheck == c.PowerCheckFreq) {
+    m_sheetsSinceVisionCheck = 0;
+    // A failed camera check is reported; the run goes on.
+    if (!CheckPowerByVision(runner)) Alarm("通过相机识别标记点，识别失败，功率异常");
+  }
+  if (axisMode == 3 && c.EnableMixCut && c.MixProcess) RunFly2D(runner);
+  if (runner->IsStopRequested()) return;
   if (MarksExist()) {
     m_s.cutter->SetPlatformOrigin(m_fileOriginX, m_fileOriginY);
+    TPoint2d first;
+    if (m_s.locator && m_s.locator->FirstMarkPosition(first))
+      m_s.cutter->MovePlatform(first.x - p.DevicePara.Info.OBSC_X, first.y - p.DevicePara.Info.OBSC_Y);
   } else {
     m_s.cutter->MovePlatform(0, 0);
   }
@@ -761,6 +825,7 @@ bool CCapTaskMgr::LoadCurrentFile() {
   m_fileOriginY = oy;
   m_totalCount = platform::ParseIntPrefix(r.total);
   m_fileLoaded = 1;
+  ApplySectionMarkOffset();
   return true;
 }
 
@@ -771,4 +836,90 @@ void CCapTaskMgr::ReloadCurrentFile() {
   if (CReelQueue::Kind(rows[row].path) == EReelFileKind::Job) m_s.params->CoilAutoProc.Info.CapOpenFilecvn = 1;
   if (m_s.doc.openJob) m_s.doc.openJob(rows[row].path);
   platform::SleepMs(300);
+  ApplySectionMarkOffset();
+}
+
+void CCapTaskMgr::ApplySectionMarkOffset() {
+  const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  IMarkLocator* locator = m_s.locator;
+  if (!locator) return;
+  if (c.LengCutType != 0) {
+    // The job data stand moved so that the current section begins at the origin.
+    const int s = m_sectionIndex;
+    const double length = s >= 0 && s < static_cast<int>(m_sectionTable.size()) ? m_sectionTable[s]
+                                                                                 : static_cast<double>(c.SectionLen1);
+    locator->SelectSectionMarks(length);
+    return;
+  }
+  if (SectionCount() == 0 || !MarksExist()) return;
+  const int axisMode = m_s.params->DevicePara.Info.AxisCtrlMode;
+  const double shift = m_s.params->GlobalPara.Info.DataZeroPos == 5 ? c.SectionLen1.Get() : -c.SectionLen1.Get();
+  if (axisMode == 2) locator->ShiftMarks(shift, 0);
+  else if (axisMode == 3 && c.LengthAways) locator->ShiftMarks(0, shift);
+  else if (axisMode == 3) locator->ShiftMarks(shift, 0);
+}
+
+bool CCapTaskMgr::MemoryStatus(long long* totalMiB, long long* availableMiB) const {
+  if (m_s.memoryStatus) return m_s.memoryStatus(totalMiB, availableMiB);
+  std::ifstream in("/proc/meminfo");
+  long long total = -1, available = -1;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string key;
+    long long kb = 0;
+    fields >> key >> kb;
+    if (key == "MemTotal:") total = kb / 1024;
+    if (key == "MemAvailable:") available = kb / 1024;
+  }
+  if (total < 0 || available < 0) return false;
+  *totalMiB = total;
+  *availableMiB = available;
+  return true;
+}
+
+void CCapTaskMgr::LogMemory() {
+  long long total = 0, available = 0;
+  if (!MemoryStatus(&total, &available) || total <= 0) return;
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "总的物理内存：%lldM", total);
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "可利用内存：%lldM 占比 %f", available, available * 100.0 / total);
+}
+
+bool CCapTaskMgr::PrepareFly2D() {
+  DVCutter& cutter = *m_s.cutter;
+  if (m_s.selectAllForCut) m_s.selectAllForCut();
+  cutter.ClearBlocks();
+  cutter.CollectFly2DDrills(8);
+  ReelLog(CLogger::INFO, "准备加工数据");
+  if (!cutter.AddDrillsToFly2D()) {
+    ReelBox(m_s.prompts, "准备加工数据失败", IPromptService::IconInformation, 0);
+    return false;
+  }
+  ReelLog(CLogger::INFO, "设置飞行参数");
+  NS_QOR_QFS2::TFlyScanPara fly;
+  fly.Init();
+  NS_QOR_QFS2::TLayersPara layers;
+  NS_QOR_QFS2::TMachinePara machine{};
+  cutter.BuildFly2DPara(fly, layers, machine);
+  CFlyScan2DMgr& mgr = cutter.FlyScan2D();
+  // The executor opens the fly device at start-up only where the main cut flies; mixed
+  // processing opens it here, as the fly job does.
+  if (!mgr.Adapter().IsOpened()) cutter.OpenFly2D();
+  mgr.SetInitPara(fly, layers, machine);
+  if (mgr.Drills().empty()) {
+    ReelBox(m_s.prompts, "数据为空不能进行数据规划！", IPromptService::IconInformation, 0);
+    return false;
+  }
+  ReelLog(CLogger::INFO, "数据规划");
+  return mgr.Prepare() != 0;
+}
+
+bool CCapTaskMgr::RunFly2D(CThreadRunner* runner) {
+  TMixedFlyServices fly;
+  fly.params = m_s.params;
+  fly.cutter = m_s.cutter;
+  fly.prompts = m_s.prompts;
+  fly.pauseGate = m_s.pauseGate ? m_s.pauseGate : m_namedGate.get();
+  fly.hardwareNumber = m_s.cutter->Factory() ? m_s.cutter->Factory()->HardwareNumber() : 0;
+  return FlyScanElement(fly, runner) != 0;
 }

@@ -25,6 +25,7 @@
 class CCapLogWriter;
 class CParaStore;
 class DVCutter;
+class IMarkLocator;
 class IPromptService;
 namespace platform {
 class Event;
@@ -86,6 +87,13 @@ struct TReelServices {
   std::function<double(int meter)> readPowerMeter;
   /// A compensated power (whole percent) for process layer 1 (the layer window).
   std::function<void(int percent)> storeLayerPower;
+  /// The mark locator: section marks and their offsets, the first mark. Null: no marks.
+  IMarkLocator* locator = nullptr;
+  /// Selects every drill of the document and marks it for cutting, then unselects it in
+  /// the canvas (user-interface thread); the fly pass takes the marked drills.
+  std::function<void()> selectAllForCut;
+  /// Physical and available memory in MiB; false when unknown. Null: the system's.
+  std::function<bool(long long* totalMiB, long long* availableMiB)> memoryStatus;
 };
 
 class CCapTaskMgr;
@@ -126,6 +134,8 @@ class CCapTaskMgr : public IThreadCallback {
   bool LoadCurrentFile();
   void ReloadCurrentFile();
   void PrepareLaser(int force, int apply);
+  /// Shifts (or, with the section table, reselects) the locating marks for the section.
+  void ApplySectionMarkOffset();
   /// Section move handed to the job data (JobCommand 3).
   double SectionMove() const { return m_sectionMove; }
 
@@ -139,6 +149,13 @@ class CCapTaskMgr : public IThreadCallback {
   bool CheckPower();
   bool CheckPowerTwoHeads();
   bool CompensatePower();
+  /// Marks a test pattern at the mark code position and has the camera(s) find it.
+  bool CheckPowerByVision(CThreadRunner* runner);
+  bool RecogniseDirection();
+  /// The fly pass of mixed processing: hand the job to the fly library and plan it
+  /// (after a load), and fly it once (after each sheet).
+  bool PrepareFly2D();
+  bool RunFly2D(CThreadRunner* runner);
 
   // ---- the cut-and-pull threads ----
   int PullMaterialHead1(double length, CThreadRunner* runner);
@@ -177,6 +194,8 @@ class CCapTaskMgr : public IThreadCallback {
 
   /// The work mode of this run (forced to 0 in axis mode 3 and for single-head 1).
   int WorkMode() const { return m_workMode; }
+  /// Sets the run's work mode outside a run (the checks of a single head or both).
+  void SetRunWorkMode(int mode) { m_workMode = mode; }
   /// The text of the last laser check that failed.
   std::string LaserFault() const;
   /// Waits on the pause gate; false when the runner was asked to stop.
@@ -199,11 +218,15 @@ class CCapTaskMgr : public IThreadCallback {
   void WriteFileRow();
   void WriteShiftRow(int minuteOfDay);
   void RebuildForEditedQueue();
+  /// Ends the cycle at a row that cannot be processed.
+  void AbandonRow();
   bool RunStartChecks();
   bool WaitFlag(const std::atomic<int>& flag, int pollMs, CThreadRunner* runner);
   void SetLaser(double power, int frequency);
   double MeasureAtDetector(int meter, double x, double y);
   double Layer1Power() const;
+  bool MemoryStatus(long long* totalMiB, long long* availableMiB) const;
+  void LogMemory();
   int Layer1Frequency() const;
 
   TReelServices m_s;
@@ -216,6 +239,7 @@ class CCapTaskMgr : public IThreadCallback {
   int m_piecesLogged = 0;
   int m_checkIndex = 0;
   int m_sheetsSincePowerCheck = 0;
+  int m_sheetsSinceVisionCheck = 0;
   int m_promptCounter = 0;
   int m_workMode = 0;
   bool m_firstFile = true;

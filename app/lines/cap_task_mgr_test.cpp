@@ -6,8 +6,10 @@
 #include "app/factory/core/cap_log_writer.h"
 #include "app/factory/core/factory_test_util.h"
 #include "app/lines/cap_task_mgr.h"
+#include "app/executor/fly_scan_2d.h"
 #include "app/lines/reel_texts.h"
 #include "app/process/process_test_support.h"
+#include "app/vision/locator_test_support.h"
 
 namespace {
 
@@ -87,7 +89,15 @@ class ReelRun : public SimulatedPanel {
       return true;
     };
     s.processPass = [this](CThreadRunner*) { ++passes; };
+    services = s;
     mgr = std::make_unique<CCapTaskMgr>(s);
+    window.mgr = mgr.get();
+    mgr->SetWindow(&window);
+  }
+  /// A new manager on the fixture's services as the test changed them.
+  void Remake() {
+    mgr.reset();
+    mgr = std::make_unique<CCapTaskMgr>(services);
     window.mgr = mgr.get();
     mgr->SetWindow(&window);
   }
@@ -122,6 +132,7 @@ class ReelRun : public SimulatedPanel {
   }
   bool Shown(int id) { return prompts.Shown(reel_text::Text(id)); }
 
+  TReelServices services;
   std::filesystem::path job;
   double pieceAlong = 100;
   double pieceAcross = 50;
@@ -372,6 +383,227 @@ TEST_F(ReelRun, ARowAddedDuringTheRunIsCutAfterThePiecesInTransit) {
   ASSERT_EQ(rows.size(), 2u) << "one row per file";
   EXPECT_EQ(rows[0][0], "3");
   EXPECT_EQ(rows[1][0], "1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReelRun, TheCameraCheckRunsEveryFewSheetsAndAFailureDoesNotStopTheRun) {
+  TCoilAutoProcInfo& c = store->CoilAutoProc.Info;
+  c.RecogniseCheckPower = 1;
+  c.PowerCheckFreq = 2;
+  c.MarkSize = 0.1;
+  AddRow("5");
+  // No camera on this machine: every check fails.
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(passes, 5);
+  int alarms = 0;
+  for (const std::string& t : prompts.Texts()) alarms += t == "通过相机识别标记点，识别失败，功率异常";
+  EXPECT_EQ(alarms, 2) << "after sheets 2 and 4";
+  EXPECT_TRUE(Shown(reel_text::kProcessFinished));
+}
+
+TEST_F(ReelRun, LocatingMarksLightTheCameraRingsAtTheStart) {
+  TDeviceParaInfo& d = store->DevicePara.Info;
+  d.PowerLightValue = 128;
+  d.PowerLightValue2 = 64;
+  services.markCount = [] { return 2; };
+  Remake();
+  AddRow("1");
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd());
+  const std::vector<std::string> log = ControllerLog();
+  auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+  ASSERT_LT(at("EPWM 50000,50"), static_cast<long>(log.size())) << ::testing::PrintToString(log);
+  ASSERT_LT(at("EPWM2 50000,25"), static_cast<long>(log.size()));
+  EXPECT_LT(at("EPWM 50000,50"), at("EPWM2 50000,25"));
+  EXPECT_LT(at("M45=1"), at("EPWM 50000,50")) << "the lamp first, then its level";
+  // Without marks no light is switched.
+  services.markCount = [] { return 0; };
+  Remake();
+  window.queue.SetCount(0, "1", 0);
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd());
+  for (const std::string& line : ControllerLog()) EXPECT_EQ(line.rfind("EPWM", 0), std::string::npos) << line;
+}
+
+TEST_F(ReelRun, SectionsReloadTheJobWhenMemoryRunsLow) {
+  TCoilAutoProcInfo& c = store->CoilAutoProc.Info;
+  c.ManySectionCut = 2;
+  c.LengCutType = 0;
+  c.SectionLen1 = 40;
+  struct Case {
+    long long available;
+    int reloads;
+  } cases[] = {{150, 3}, {200, 0}, {500, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.available);
+    services.memoryStatus = [k](long long* total, long long* available) {
+      *total = 1000;
+      *available = k.available;
+      return true;
+    };
+    Remake();
+    window.queue.rows.clear();
+    window.commands.clear();
+    opened.clear();
+    passes = 0;
+    AddRow("1");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(passes, 3) << "sections 0, 1 and 2 of the one sheet";
+    EXPECT_EQ(std::count(window.commands.begin(), window.commands.end(), 1), k.reloads);
+    EXPECT_EQ(opened.size(), 1u + k.reloads) << "each reload opens the file again";
+  }
+  EXPECT_TRUE(logs.Has("重新加载文件"));
+}
+
+TEST_F(ReelRun, SectionMarksMoveWithTheSection) {
+  struct Case {
+    const char* name;
+    int axisMode, lengthAways, zeroPos, sections;
+    double dx, dy;
+  } cases[] = {
+      {"along X", 3, 0, 0, 2, -40, 0},   {"zero at 5 adds", 3, 0, 5, 2, 40, 0}, {"along Y", 3, 1, 0, 2, 0, -40},
+      {"axis mode 2", 2, 0, 0, 2, -40, 0}, {"other modes", 1, 0, 0, 2, 0, 0},   {"no sections", 3, 0, 0, 0, 0, 0},
+      {"negative count", 3, 0, 0, -1, 0, 0},
+  };
+  TCoilAutoProcInfo& c = store->CoilAutoProc.Info;
+  c.LengCutType = 0;
+  c.SectionLen1 = 40;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    store->DevicePara.Info.AxisCtrlMode = k.axisMode;
+    store->GlobalPara.Info.DataZeroPos = 0;
+    c.LengthAways = k.lengthAways;
+    c.ManySectionCut = k.sections;
+    locator_test::TableDrawing drawing;
+    CJobCompanionData companion;
+    CMarkLocator locator(store.get());
+    locator.SetDrawing(&drawing);
+    locator.SetJobMarks(&companion);
+    drawing.Add(5, 3);
+    drawing.Add(15, 4);
+    ASSERT_EQ(locator.SelectSectionMarks(100), 1);
+    ASSERT_EQ(locator.m_GlobalMarks1.m_nMarkCount, 2);
+    store->GlobalPara.Info.DataZeroPos = k.zeroPos;
+    services.locator = &locator;
+    services.markCount = [&locator] { return locator.MarkCount(); };
+    Remake();
+    mgr->ApplySectionMarkOffset();
+    EXPECT_DOUBLE_EQ(locator.m_GlobalMarks1.DesignX(0), 5 + k.dx);
+    EXPECT_DOUBLE_EQ(locator.m_GlobalMarks1.DesignY(0), 3 + k.dy);
+    EXPECT_DOUBLE_EQ(locator.m_GlobalMarks1.DesignX(1), 15 + k.dx);
+    EXPECT_DOUBLE_EQ(locator.m_GlobalMarks1.DesignY(1), 4 + k.dy);
+    services.locator = nullptr;
+    Remake();
+  }
+}
+
+TEST_F(ReelRun, WithTheSectionTableTheSectionsMarksAreSelected) {
+  TCoilAutoProcInfo& c = store->CoilAutoProc.Info;
+  c.LengCutType = 1;
+  c.ManySectionCut = 3;
+  store->GlobalPara.Info.DataZeroPos = 0;
+  locator_test::TableDrawing drawing;
+  CJobCompanionData companion;
+  CMarkLocator locator(store.get());
+  locator.SetDrawing(&drawing);
+  locator.SetJobMarks(&companion);
+  for (double x : {5.0, 15.0, 25.0, 45.0}) drawing.Add(x, 3);
+  services.locator = &locator;
+  services.markCount = [&locator] { return locator.MarkCount(); };
+  Remake();
+  mgr->m_sectionTable = {20, 30, 50};
+  struct Case {
+    int section;
+    std::vector<double> xs;
+  } cases[] = {{0, {5, 15}}, {1, {5, 15, 25}}, {2, {5, 15, 25, 45}}};
+  for (const Case& k : cases) {
+    mgr->m_sectionIndex = k.section;
+    mgr->ApplySectionMarkOffset();
+    std::vector<double> xs;
+    for (int i = 0; i < locator.m_GlobalMarks1.m_nMarkCount; ++i) xs.push_back(locator.m_GlobalMarks1.DesignX(i));
+    EXPECT_EQ(xs, k.xs) << "section " << k.section << ": only its own length, nothing moved";
+  }
+  services.locator = nullptr;
+  Remake();
+}
+
+// The document's blocks as the fly pass collects them.
+class DocumentHost : public executor_test::RecordingHost {
+ public:
+  std::vector<shared_ptr_s<DVBlock>> DocumentBlocks() override { return blocks; }
+  std::vector<shared_ptr_s<DVBlock>> blocks;
+};
+
+TEST_F(ReelRun, MixedProcessingPlansOncePerFileAndFliesAfterEverySheet) {
+  DocumentHost document;
+  document.blocks = host.blocks;
+  cutter->SetHost(&document);
+  TDeviceParaInfo& d = store->DevicePara.Info;
+  d.SupportFlyCut = 1;
+  d.FlyCutType = 0;
+  d.HaveAxisZ = 1;
+  d.HeadHeight = 10;
+  d.FocusOffset = 0.5;
+  store->GlobalPara.Info.NoUseAxisZ = 0;
+  store->CoilAutoProc.Info.MixProcess = 1;
+  store->CoilAutoProc.Info.EnableMixCut = 1;
+  store->FlyCutPara.Info.ScannerSizeX = 30;
+  store->FlyCutPara.Info.ScannerSizeY = 30;
+  std::vector<std::string> flyMessages;
+  cutter->FlyScan2D().SetMessageSink([&flyMessages](const std::string& text, bool) { flyMessages.push_back(text); });
+  int selections = 0;
+  services.selectAllForCut = [&selections] { ++selections; };
+  Remake();
+  AddRow("2");
+  platform::varnel::SimController::Get(1).ClearLog();
+  ASSERT_TRUE(RunToEnd()) << ::testing::PrintToString(prompts.Texts()) << ::testing::PrintToString(flyMessages);
+  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(selections, 1) << "planned once, when the file was loaded";
+  EXPECT_TRUE(logs.Has("数据规划"));
+  int zMoves = 0;
+  for (const std::string& line : ControllerLog()) zMoves += line.find("#3j=") != std::string::npos;
+  EXPECT_EQ(zMoves, 2) << "one fly pass after each sheet";
+  EXPECT_FALSE(prompts.Shown("启动二维飞行失败！"));
+  EXPECT_TRUE(cutter->FlyScan2D().LastFlyCompleted());
+  EXPECT_FALSE(platform::machine::Machine::Instance().Marked().empty()) << "the fly marked the job";
+
+  // A job without drills of process layer 1 cannot be planned: nothing is processed.
+  document.blocks.clear();
+  window.queue.SetCount(0, "2", 0);
+  passes = 0;
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(passes, 0);
+  EXPECT_TRUE(prompts.Shown("准备加工数据失败"));
+  EXPECT_TRUE(prompts.Shown("二维飞行数据准备未完成，不能加工"));
+  cutter->SetHost(&executorHost);
+}
+
+TEST_F(ReelRun, AMissingFileLaterInTheQueueEndsTheRunKeepingThePiecesInTransit) {
+  AddRow("2");
+  AddRow("1");
+  window.queue.rows[1].path = (home / "gone.dxf").string();
+  ASSERT_TRUE(RunToEnd()) << "the cutters end too";
+  EXPECT_EQ(passes, 2);
+  EXPECT_TRUE(Shown(reel_text::kCurrentFileMissing));
+  EXPECT_FALSE(Shown(reel_text::kProcessFinished));
+  std::string count;
+  EXPECT_EQ(CapLogRows(&count), 1) << "the missing file made nothing";
+  EXPECT_EQ(count, "2");
+  EXPECT_EQ(mgr->m_tailValid.load(), 1);
+  EXPECT_EQ(mgr->m_head[0].tail, (std::vector<double>{80, 110, 110})) << "two sheets under way to the knife";
+}
+
+TEST_F(ReelRun, MixedProcessingRefusesLayerOrderCutting) {
+  store->CoilAutoProc.Info.MixProcess = 1;
+  store->FlyCutPara.Info.LayerOrderCut = 1;
+  AddRow("1");
+  mgr->Start();
+  EXPECT_FALSE(mgr->IsRunning());
+  EXPECT_TRUE(prompts.Shown("使用了混合加工，二维飞行不能使用按层顺序加工功能"));
+  EXPECT_EQ(passes, 0);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "app/shell/program_test_fixture.h"
 #include "app/process/settings_password.h"
 #include "platform/core/clock.h"
+#include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
 
 namespace {
@@ -285,6 +286,60 @@ TEST_F(ReelEndToEnd, ReelWindowShowsTheLogAndEndsTheProgramDuringARun) {
   EXPECT_TRUE(WaitUntil([&modes] { return !modes.IsRunning(IProductionModes::Reel); }, 60000))
       << "closing stopped the line";
   program.reset();
+}
+
+TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
+  // The camera check every sheet; the camera finds nothing, so each check raises its
+  // alarm and the line goes on.
+  std::string coil = cv_testing::ReadFile(home / "CoilAutoProc.ini");
+  coil += "RecogniseCheckPower=1\r\nPowerCheckFreq=1\r\nMarkCodePosX=20\r\nMarkCodePosY=10\r\nMarkSize=1\r\n"
+          "RecogniseMode=Default\r\n";
+  shell::test::WriteFile(home / "CoilAutoProc.ini", coil);
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  ASSERT_EQ(program->App().Params().CoilAutoProc.Info.RecogniseCheckPower.Get(), 1);
+  const std::filesystem::path piece = home / "piece.dxf";
+  shell::test::WriteFile(piece,
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n150\n20\n0\n"
+                         "0\nVERTEX\n8\n0\n10\n150\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\nSEQEND\n8\n0\n"
+                         "0\nENDSEC\n0\nEOF\n");
+  ASSERT_EQ(program->OpenDocumentFile(piece.string()), 1);
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  Click(frame.Ribbon()->Button(1950));
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  Click(dialog->findChild<QAbstractButton*>("2142"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
+  auto* list = dialog->findChild<QTableWidget*>("1503");
+  ASSERT_NE(list, nullptr);
+  list->item(0, 2)->setText("2");
+
+  platform::machine::Machine::Instance().ClearMarked();
+  Click(qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940)));
+  IProductionModes& modes = frame.Control()->Modes();
+  ASSERT_TRUE(WaitUntil([&] { return modes.IsRunning(IProductionModes::Reel); }, 10000)) << "the line started";
+  ASSERT_TRUE(WaitUntil([&] { return !modes.IsRunning(IProductionModes::Reel); }, 240000)) << "the line ended" << PromptTexts();
+  EXPECT_EQ(dialog->Queue().rows[0].remaining, "0");
+  EXPECT_EQ(ReelLogCounts(home.Path()), (std::vector<std::string>{"2"})) << PromptTexts();
+  int alarms = 0;
+  for (const auto& p : prompts.Prompts()) alarms += p.text == "通过相机识别标记点，识别失败，功率异常";
+  EXPECT_EQ(alarms, 4) << "one check per pass, two sections of each of two sheets: " << PromptTexts();
+  // The pattern went to the scan board: a jump to (-0.5, 0) and a full circle about the
+  // field centre, once per check.
+  int patterns = 0;
+  for (const std::string& l : platform::varnel::SimController::Get(1).Log())
+    patterns += l.find("G01X-0.5000Y0.0000|") != std::string::npos &&
+                l.find("G02X-0.5000Y-0.0000I0.5000J0.0000") != std::string::npos;
+  EXPECT_EQ(patterns, 4) << "the test pattern of each check reached the scan board";
 }
 
 }  // namespace

@@ -125,6 +125,12 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
     }, Qt::QueuedConnection);
   };
   s.markCount = [&app] { return app.Locator().MarkCount(); };
+  s.locator = &app.Locator();
+  s.selectAllForCut = [frame] {
+    ReelOnUi(frame, [frame] {
+      if (CFrameProcessHost* host = frame->ProcessHost()) host->SelectAllForCut();
+    });
+  };
   s.storeLayerPower = [view](int percent) {
     QMetaObject::invokeMethod(view, [view, percent] {
       if (auto* layers = dynamic_cast<CLayerParaDlg*>(view->Dialogs().Find("CLayerParaDlg")))

@@ -216,7 +216,9 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void SelectStoredMarks();
   /// Coil lines: the Mark-layer contours of the section of the given length (on the
   /// negative X side with DataZeroPos 5) become the global marks. Returns 1.
-  int SelectSectionMarks(double sectionLength);
+  int SelectSectionMarks(double sectionLength) override;
+  void ShiftMarks(double dx, double dy) override;
+  bool FirstMarkPosition(TPoint2d& point) const override;
   int AddSelectedGlobalMarks();
   int AddGlobalMarksFromDrawing();
   int AddModuleMarksFromDrawing();

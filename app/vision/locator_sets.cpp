@@ -337,3 +337,24 @@ int CMarkLocator::SelectSectionMarks(double sectionLength) {
   SelectStoredMarks();
   return 1;
 }
+
+void CMarkLocator::ShiftMarks(double dx, double dy) {
+  auto shift = [dx, dy](TMarkData& set) {
+    for (int i = 0; i < set.m_nMarkCount && i < kMaxMarksPerSet; ++i) {
+      set.m_Marks[i][0] += dx;
+      set.m_Marks[i][1] += dy;
+    }
+  };
+  for (TMarkData* set : {&m_GlobalMarks1, &m_GlobalMarksCopy1, &m_GlobalMarks2}) shift(*set);
+  for (TMarkData& set : m_ModuleMarks) shift(set);
+  RefreshMarkListCtrl();
+}
+
+bool CMarkLocator::FirstMarkPosition(TPoint2d& point) const {
+  const TMarkData* set = GlobalCount() > 0 ? &m_GlobalMarks1 : nullptr;
+  for (const TMarkData& module : m_ModuleMarks)
+    if (!set && module.m_nMarkCount > 0) set = &module;
+  if (!set) return false;
+  point = {set->DesignX(0), set->DesignY(0)};
+  return true;
+}

@@ -188,4 +188,12 @@ class IMarkLocator {
   virtual bool SetRowVisionModel(int /*row*/, const std::string& /*name*/) { return false; }
   /// The scale values kept from the last recognition: X, Y, X2, Y2 (percent).
   virtual void Scales(double* x, double* y, double* x2, double* y2) const { *x = *y = *x2 = *y2 = 0; }
+
+  // ---- what the reel line asks
+  /// Takes the marks of the current reel section (of that length) as the global marks.
+  virtual int SelectSectionMarks(double /*sectionLength*/) { return 0; }
+  /// Moves the design position of every listed mark by (dx, dy) and refreshes the list.
+  virtual void ShiftMarks(double /*dx*/, double /*dy*/) {}
+  /// The design position of the first listed mark; false when the list is empty.
+  virtual bool FirstMarkPosition(TPoint2d& /*point*/) const { return false; }
 };
