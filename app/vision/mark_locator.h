@@ -188,4 +188,15 @@ class IMarkLocator {
   virtual bool SetRowVisionModel(int /*row*/, const std::string& /*name*/) { return false; }
   /// The scale values kept from the last recognition: X, Y, X2, Y2 (percent).
   virtual void Scales(double* x, double* y, double* x2, double* y2) const { *x = *y = *x2 = *y2 = 0; }
+
+  // ---- the mark table's saved copy (the array run's mark shift on every second row)
+  /// Copies the design positions of every listed mark into the saved copy.
+  virtual void SaveMarkPositions() {}
+  /// Puts the saved positions back; false (nothing changed) when there is no copy or
+  /// the marks were rebuilt since it was taken.
+  virtual bool RestoreMarkPositions() { return false; }
+  /// Moves the design position of every listed mark by (dx, dy).
+  virtual void ShiftMarkPositions(double /*dx*/, double /*dy*/) {}
+  /// Refills the panel's mark list from the mark table.
+  virtual void RefreshMarkList() {}
 };
