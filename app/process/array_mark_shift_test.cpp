@@ -42,6 +42,7 @@ class ArrayMarkShiftOnSimulatedMachine : public process_test::SimulatedPanel {
     Machine::Instance().ClearFiducials();
   }
   void TearDown() override {
+    if (sim) sim->List().SetObserver(nullptr);
     run.reset();
     control.reset();
     sim.reset();
@@ -109,6 +110,8 @@ class ArrayMarkShiftOnSimulatedMachine : public process_test::SimulatedPanel {
 
   locator_test::TableDrawing drawing;
   std::unique_ptr<CMarkLocator> sim;
+  std::mutex shownLock;
+  std::vector<std::string> shown;
   CBlockSelectGrid grid;
   std::unique_ptr<CArrayRun> run;
 };
@@ -128,8 +131,6 @@ TEST_F(ArrayMarkShiftOnSimulatedMachine, SecondRowMarksAreLookedForAtTheShiftAnd
   cutter->ServingMcc()->GetOrigin1(&ox, &oy);
   PlaceFiducials(ox, oy);
   // The first mark's design position as the panel's list shows it, change by change.
-  std::mutex shownLock;
-  std::vector<std::string> shown;
   sim->List().SetObserver([&] {
     const std::string text = sim->List().Count() > 0 ? sim->List().Text(0, 1) : std::string();
     std::lock_guard<std::mutex> lock(shownLock);
