@@ -306,9 +306,19 @@ int CArrayRun::Run(CThreadRunner* runner) {
   GetOrigin(&ox, &oy);
   m_processed = 0;
   if (m_params.localLocate) panel.Locator().PrepareModuleTables(0);
+  const bool markShift = m_params.useMarkShift != 0;
+  if (markShift) {
+    panel.Locator().SaveMarkPositions();
+    panel.Locator().RefreshMarkList();
+  }
   const std::vector<TArrayElement> plan = PlanArrayElements(m_params, m_grid, ox, oy);
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", ptx::Text(ptx::kArrayBegins).c_str());
+  int shiftedRow = -1;
   for (const TArrayElement& element : plan) {
+    if (markShift && element.row != shiftedRow) {
+      ShiftMarksForRow(element.row);
+      shiftedRow = element.row;
+    }
     TJobProgress& progress = cutter.Progress();
     progress.startTime = static_cast<int64_t>(std::time(nullptr));
     progress.startTick = platform::TickMs();
@@ -363,6 +373,14 @@ int CArrayRun::Run(CThreadRunner* runner) {
   return 1;
 }
 
+void CArrayRun::ShiftMarksForRow(int row) {
+  IMarkLocator& locator = m_s.panel->Locator();
+  locator.RestoreMarkPositions();
+  // Every second row of the panel carries its marks shifted against its copy.
+  if (row % 2 == 1) locator.ShiftMarkPositions(m_params.markShiftX, m_params.markShiftY);
+  locator.RefreshMarkList();
+}
+
 void CArrayRun::CloseRun(double ox, double oy, int savedShowMsg) {
   CParaStore& p = *m_s.params;
   DVCutter& cutter = *m_s.cutter;
@@ -381,6 +399,10 @@ void CArrayRun::CloseRun(double ox, double oy, int savedShowMsg) {
   }
   p.ControlPara.Info.CurrentArrayOffsetX = 0;
   p.ControlPara.Info.CurrentArrayOffsetY = 0;
+  if (m_params.useMarkShift) {
+    m_s.panel->Locator().RestoreMarkPositions();
+    m_s.panel->Locator().RefreshMarkList();
+  }
   m_grid.ResetColours();
   m_view.GridChanged();
   const std::string done = ptx::Text(ptx::kArrayDone);

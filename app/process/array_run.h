@@ -135,6 +135,8 @@ class CArrayRun : public IThreadCallback {
   bool RunPanelCycle(CThreadRunner* runner);
   void Notice(const std::string& text, int timeoutMs, bool warning = true);
   void PlatformOutputsOn();
+  /// The marks of a row: back at their saved places, shifted on every second row.
+  void ShiftMarksForRow(int row);
   void CloseRun(double ox, double oy, int savedShowMsg);
   platform::Event& Gate();
 

@@ -139,6 +139,56 @@ TEST_F(ArrayOnSimulatedMachine, ThreeByTwoWithOneCellLeftOutCutsFiveCopiesAndRes
   EXPECT_TRUE(logs.Has("阵列加工完成", CLogger::INFO));
 }
 
+TEST_F(ArrayOnSimulatedMachine, EachElementCutsWithTheCompensationOfItsOwnNumber) {
+  MakeRun();
+  store->ControlPara.Info.UseOffset = 1;
+  store->ControlPara.Info.OffsetX = 0;
+  store->ControlPara.Info.OffsetY = 0;
+  control->OnBtnRepeat();
+  ASSERT_TRUE(panel.PumpUntil([&] { return CycleEnded(); }, 120));
+  const std::vector<platform::machine::MarkedVector> single = Marked();
+  ASSERT_FALSE(single.empty());
+  platform::machine::Machine::Instance().ClearMarked();
+
+  TArrayParams& p = run->Params();
+  p.numberX = 3;
+  p.numberY = 2;
+  p.pitchX = 30;
+  p.pitchY = 20;
+  // Entry e moves its element by 0.1 x (e + 1) in X and half that in Y; the left-out
+  // element (2,1) keeps entry 1 to itself.
+  for (int e = 0; e < 6; ++e) {
+    p.compX[e] = 0.1 * (e + 1);
+    p.compY[e] = 0.05 * (e + 1);
+  }
+  ASSERT_TRUE(grid.SetGrid(3, 2, p.pitchX, p.pitchY));
+  grid.SetCellColour(1, 0, grid_colour::kLeftOut);
+  ASSERT_TRUE(run->Start());
+  ASSERT_TRUE(panel.PumpUntil([&] { return !run->IsRunning(); }, 300)) << "the run ends";
+
+  struct Element {
+    int column, row, entry;
+  } elements[] = {{0, 0, 0}, {2, 0, 2}, {0, 1, 3}, {1, 1, 4}, {2, 1, 5}};
+  const std::vector<platform::machine::MarkedVector> marked = Marked();
+  ASSERT_EQ(marked.size(), single.size() * 5);
+  // The compensation moves the platform; which way the cut goes is the machine's sense,
+  // the same for every element: taken from the first one.
+  const double senseX = (marked[0].x0 - single[0].x0) / p.compX[0];
+  const double senseY = (marked[0].y0 - single[0].y0) / p.compY[0];
+  ASSERT_NEAR(std::fabs(senseX), 1, 1e-3);
+  ASSERT_NEAR(std::fabs(senseY), 1, 1e-3);
+  for (size_t k = 0; k < 5; ++k) {
+    const Element& e = elements[k];
+    const double dx = e.column * p.pitchX + senseX * p.compX[e.entry];
+    const double dy = e.row * p.pitchY + senseY * p.compY[e.entry];
+    for (size_t i = 0; i < single.size(); ++i) {
+      const auto& got = marked[k * single.size() + i];
+      EXPECT_NEAR(got.x0, single[i].x0 + dx, 1e-3) << "element " << k << " entry " << e.entry << " vector " << i;
+      EXPECT_NEAR(got.y0, single[i].y0 + dy, 1e-3) << "element " << k << " entry " << e.entry << " vector " << i;
+    }
+  }
+}
+
 TEST_F(ArrayOnSimulatedMachine, StopEndsTheRunAndRestoresTheOrigin) {
   MakeRun();
   double ox = 0, oy = 0;

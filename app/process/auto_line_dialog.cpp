@@ -527,7 +527,10 @@ void CAutoStandardCutDlg::BuildConveyorButtons(QBoxLayout* row) {
   button(kJogMinus, "+>>")->installEventFilter(this);
   connect(button(kPlc, "PLC"), &QPushButton::clicked, this, [this] {
     const std::filesystem::path program = m_s.programDir / "PLC" / "OmronPlcIO.exe";
-    if (!m_s.startProgram || !m_s.startProgram(program))
+    // The panel keeps what it started, to end it when it goes.
+    const bool started = m_s.startProgram ? m_s.startProgram(program)
+                                          : m_s.run.panel && m_s.run.panel->OutsidePrograms().Start(program) > 0;
+    if (!started)
       production_text::ShowBox(m_s.run.prompts, "Cannot start " + program.string(), IPromptService::IconWarning);
   });
 }

@@ -36,7 +36,8 @@ struct TAutoLineServices {
   std::function<double()> jogStepMm;
   std::function<bool()> continuousJog;
   /// Starts an outside program without a shell; false when it cannot (1376, the PLC's
-  /// IO program below the program folder).
+  /// IO program below the program folder). Empty: the panel starts it and ends it when
+  /// the panel goes.
   std::function<bool(const std::filesystem::path&)> startProgram;
   std::filesystem::path programDir;
   /// Marks every drawn contour of the current block to be cut (the view and the panel);

@@ -10,6 +10,7 @@
 #include "app/motion/mcc.h"
 #include "app/executor/fly_scan_2d.h"
 #include "app/process/block_select_ctrl.h"
+#include "app/process/outside_program_test_util.h"
 #include "app/process/process_test_support.h"
 #include "app/process/production_modes.h"
 
@@ -242,6 +243,63 @@ TEST_F(LineDialog, PlanningTheFlyDataOfAJobWithoutDrillsIsToldAndPlansNothing) {
   EXPECT_EQ(selections, 1) << "the job's contours are selected first";
   EXPECT_TRUE(prompts.Shown("Data ready faile"));
   EXPECT_TRUE(cutter->FlyScan2D().Drills().empty());
+}
+
+TEST_F(LineDialog, ThePlcProgramStartedByTheConveyorEndsWithThePanelAndNoOtherOfItsName) {
+  using outside_test::ProcessAlive;
+  using outside_test::ReadPid;
+  const std::filesystem::path program = home / "PLC" / "OmronPlcIO.exe";
+  outside_test::WriteSleepingProgram(program);
+  // A program of the same name that the panel did not start: it must be left alone.
+  const std::filesystem::path other = home / "other" / "PLC" / "OmronPlcIO.exe";
+  outside_test::WriteSleepingProgram(other);
+  COutsidePrograms elsewhere;
+  ASSERT_GT(elsewhere.Start(other), 0);
+
+  TAutoLineServices s;
+  s.run.params = store.get();
+  s.run.cutter = cutter.get();
+  s.run.panel = control.get();
+  s.run.prompts = &prompts;
+  s.programDir = home.Path();
+  auto dialog = std::make_unique<CAutoStandardCutDlg>(s, nullptr, CAutoStandardCutDlg::kConveyorLine);
+  dialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+  QTest::mouseClick(dialog->findChild<QPushButton*>("1376"), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ReadPid(home / "PLC" / "self.pid") != 0; }, 20000)) << "PLC started";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ReadPid(home / "other" / "PLC" / "self.pid") != 0; }, 20000));
+  const pid_t plc = ReadPid(home / "PLC" / "self.pid");
+  const pid_t plcChild = ReadPid(home / "PLC" / "child.pid");
+  const pid_t stranger = ReadPid(home / "other" / "PLC" / "self.pid");
+  EXPECT_TRUE(ProcessAlive(plc));
+  EXPECT_TRUE(ProcessAlive(plcChild));
+  EXPECT_EQ(control->OutsidePrograms().Running(), std::vector<pid_t>{plc}) << "the panel keeps what it started";
+  EXPECT_TRUE(prompts.Texts().empty()) << "no failure box";
+
+  // The window goes first, then the panel: what the panel started ends with it.
+  dialog.reset();
+  EXPECT_TRUE(ProcessAlive(plc)) << "closing the line's window leaves the PLC program running";
+  control.reset();
+  panel.control = nullptr;
+  EXPECT_FALSE(ProcessAlive(plc));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(plcChild); }, 10000)) << "and what it started";
+  EXPECT_TRUE(ProcessAlive(stranger)) << "a program of the same name that the panel did not start";
+  EXPECT_EQ(elsewhere.EndAll(), 1);
+}
+
+TEST_F(LineDialog, AMissingPlcProgramIsToldAndNothingIsKept) {
+  TAutoLineServices s;
+  s.run.params = store.get();
+  s.run.cutter = cutter.get();
+  s.run.panel = control.get();
+  s.run.prompts = &prompts;
+  s.programDir = home.Path();
+  CAutoStandardCutDlg dialog(s, nullptr, CAutoStandardCutDlg::kConveyorLine);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QTest::mouseClick(dialog.findChild<QPushButton*>("1376"), Qt::LeftButton);
+  EXPECT_TRUE(prompts.Shown("Cannot start " + (home / "PLC" / "OmronPlcIO.exe").string()));
+  EXPECT_TRUE(control->OutsidePrograms().Running().empty());
 }
 
 }  // namespace

@@ -131,7 +131,9 @@ TEST_F(CoverPlateOnSimulatedMachine, APlatformWithAllPressSignalsEndsAtItsUnload
     const TPressStation& st = PressStation(platform);
     EXPECT_EQ(run.LastResult(), kPlateDone) << "platform " << platform;
     // Platform 2's axes have no scale on this simulated machine: only platform 1 moves.
-    if (platform == 1) EXPECT_NEAR(PlatformY(platform), 40.0, 0.01) << "at the unload position";
+    if (platform == 1) {
+      EXPECT_NEAR(PlatformY(platform), 40.0, 0.01) << "at the unload position";
+    }
     EXPECT_FALSE(HoldDown(platform)) << "hold-down released at the end";
     EXPECT_FALSE(BoardOutput(st.cylinderOutput));
     EXPECT_FALSE(BoardOutput(st.pressSuctionOutput)) << "press suction let go of the plate";
@@ -167,7 +169,9 @@ TEST_F(CoverPlateOnSimulatedMachine, AMissingPressSignalStopsUnderThePressWithIt
     const std::vector<std::string> texts = prompts.Texts();
     ASSERT_EQ(texts.size(), promptsBefore + 1);
     EXPECT_EQ(texts.back().rfind(c.alarm, 0), 0u) << texts.back();
-    if (c.platform == 1) EXPECT_NEAR(PlatformY(1), 120.0, 0.01) << "the platform stays under the press";
+    if (c.platform == 1) {
+      EXPECT_NEAR(PlatformY(1), 120.0, 0.01) << "the platform stays under the press";
+    }
     EXPECT_EQ(BoardOutput(PressStation(c.platform).cylinderOutput), c.cylinderStillOut);
     EXPECT_TRUE(HoldDown(c.platform)) << "the panel stays held";
   }

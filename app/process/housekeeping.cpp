@@ -1,6 +1,5 @@
 #include "app/process/housekeeping.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <fnmatch.h>
 #include <system_error>
@@ -82,13 +81,4 @@ int DeleteOldProgramLogs(const fs::path& programDir) {
     if (fs::remove(folder / "Cnclog" / (name + ".lds"), ec)) ++deleted;
   }
   return deleted;
-}
-
-int EndOutsidePlcPrograms() {
-  int ended = 0;
-  for (const char* name : {"PLC_ComSet", "OmronPlcIO"}) {
-    const int pid = FindProcessByModulePath(name);
-    if (pid > 0 && ::kill(pid, SIGTERM) == 0) ++ended;
-  }
-  return ended;
 }

@@ -25,6 +25,5 @@ bool IsOldProgramLog(const std::string& listedName, int todayYmd);
 int DeleteOldDumps(const std::filesystem::path& programDir = {});
 /// Deletes the programme logs more than 7 "date numbers" old; answers how many.
 int DeleteOldProgramLogs(const std::filesystem::path& programDir = {});
-/// Ends the outside PLC programs "PLC_ComSet" and "OmronPlcIO" when they run (the
-/// panel's destruction); answers how many were ended.
-int EndOutsidePlcPrograms();
+// The outside PLC programs are ended by the panel through COutsidePrograms: only the
+// ones it started, never a process found by its name.

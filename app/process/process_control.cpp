@@ -86,6 +86,8 @@ CProcessControl::CProcessControl(const TProcessServices& services)
 }
 
 CProcessControl::~CProcessControl() {
+  // The PLC programs the lines started end with the panel; only those it started.
+  m_outsidePrograms.EndAll();
   if (m_repeatRunner.IsRunning()) {
     m_repeatRunner.stopFlag = 1;
     Gate().Set();

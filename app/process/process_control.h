@@ -19,6 +19,7 @@
 #include "app/process/process_host.h"
 #include "app/process/run_timing.h"
 #include "app/process/cycle_locator.h"
+#include "app/process/outside_programs.h"
 #include "app/shell/core/message_port.h"
 #include "app/shell/core/thread_runner.h"
 
@@ -119,6 +120,9 @@ class CProcessControl {
   /// ones when none were).
   IMarkLocator& Locator() const { return m_locator; }
   IProductionModes& Modes() const { return m_modes; }
+  /// The outside programs the lines' windows started through the panel; the panel ends
+  /// them when it goes.
+  COutsidePrograms& OutsidePrograms() { return m_outsidePrograms; }
 
   // ---- homing and zero (1038, 1025, 1036, 1043, 1757) ----
   void OnBtnHome();
@@ -258,6 +262,7 @@ class CProcessControl {
   std::unique_ptr<CCycleWorker> m_worker;
   std::unique_ptr<CPowerCheck> m_powerCheck;
   CThreadRunner m_repeatRunner;
+  COutsidePrograms m_outsidePrograms;
 
   mutable std::mutex m_buttonMutex;
   TPanelButtons m_buttons;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QMenu>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -20,12 +22,15 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "app/cam/drill.h"
+#include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/process/array_process_dialog.h"
 #include "app/process/block_select_ctrl.h"
 #include "app/process/high_low_dialog.h"
+#include "app/process/outside_program_test_util.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/process/process_host.h"
@@ -47,6 +52,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
+#include "engine/api/vextral64.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -369,6 +375,77 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
     ASSERT_NEAR(got.x0, single[i].x0 + pitchX, kMicron) << "vector " << i;
     ASSERT_NEAR(got.y0, single[i].y0, kMicron) << "vector " << i;
   }
+}
+
+TEST_F(ArrayEndToEnd, TheConveyorsPlcProgramRunsFromItsButtonAndEndsWithThePanel) {
+  const std::filesystem::path plcFolder = home / "PLC";
+  outside_test::WriteSleepingProgram(plcFolder / "OmronPlcIO.exe");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  program->App().Params().DevicePara.Info.AxisCtrlMode = 5;
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QToolButton* cap = frame.Ribbon()->Button(1950);
+  if (cap && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
+  else program->View().Dispatch(1950);
+  QCoreApplication::processEvents();
+  QWidget* line = program->View().Dialogs().Find("CAutoStandardCutDlg2");
+  ASSERT_NE(line, nullptr) << "1950 opens 567 on machine type 5";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(line));
+  auto* plc = line->findChild<QAbstractButton*>("1376");
+  ASSERT_NE(plc, nullptr);
+  Click(plc);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return outside_test::ReadPid(plcFolder / "self.pid") != 0; }, 20000))
+      << "the PLC program runs after the click";
+  const pid_t pid = outside_test::ReadPid(plcFolder / "self.pid");
+  const pid_t child = outside_test::ReadPid(plcFolder / "child.pid");
+  EXPECT_TRUE(outside_test::ProcessAlive(pid));
+  EXPECT_EQ(frame.Control()->OutsidePrograms().Running(), std::vector<pid_t>{pid});
+
+  // Closing the program destroys the panel, which ends the program it started.
+  frame.m_bExitWithoutAsking = 1;
+  program.reset();
+  EXPECT_FALSE(outside_test::ProcessAlive(pid)) << "the panel ended its PLC program";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !outside_test::ProcessAlive(child); }, 10000)) << "and what it started";
+}
+
+TEST_F(ArrayEndToEnd, TheCanvasMenusArrayCommandOpensTheArrayWindow) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  auto* factory = frame.findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  // A contour selected in the canvas gives the selection's menu, which has the array command.
+  Handle(DVDrill) drill;
+  for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill)
+      if (drill.IsNull()) drill = Handle(DVDrill)::DownCast(e);
+  ASSERT_FALSE(drill.IsNull());
+  ASSERT_EQ(gxBlockSelectEnt(ShownBlock(app.LayerTable().Window()), drill->m_hEntity, 1), 1);
+  program->View().OnRButtonDown(app.LayerTable().Window(), nullptr, nullptr, 0, 0, 0, 0, 20, 30);
+  ASSERT_NE(program->View().ContextMenu(), nullptr);
+  QAction* array = program->View().ContextMenu()->findChild<QAction*>(QString::number(ID_POPUP_ARRAYPROCESS));
+  ASSERT_NE(array, nullptr) << "the selection's menu offers the array command";
+  program->View().ContextMenu()->hide();
+  array->trigger();
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
+  ASSERT_NE(dialog, nullptr) << "32927 opens the array window";
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->objectName(), "219");
+  EXPECT_TRUE(frame.Control()->ArrayMode());
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <QMetaObject>
 #include <QPointer>
-#include <QProcess>
 #include <memory>
 #include <vector>
 
@@ -168,9 +167,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     CMainFrame* frame = c.frame;
     s.jogStepMm = [frame] { return frame && frame->Panel() ? frame->Panel()->JogStepMm() : 0.0; };
     s.continuousJog = [frame] { return frame && frame->Control() && frame->Control()->ContinuousJog(); };
-    s.startProgram = [](const std::filesystem::path& program) {
-      return QProcess::startDetached(QString::fromStdString(program.string()), {});
-    };
+    // s.startProgram stays empty: the panel starts the PLC program and ends it with itself.
     s.programDir = app.ProgramDir();
     s.selectAllForCut = [frame] {
       CFrameProcessHost* host = frame ? frame->ProcessHost() : nullptr;

@@ -285,6 +285,12 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void MarkListCommand(int id) override;
   /// Stops a running pass and the repeat worker (cooperatively) before the devices go.
   void StopWorkers();
+  // The saved copy of the design positions (global marks, both platforms' sets, then
+  // the module marks in module order).
+  void SaveMarkPositions() override;
+  bool RestoreMarkPositions() override;
+  void ShiftMarkPositions(double dx, double dy) override;
+  void RefreshMarkList() override { RefreshMarkListCtrl(); }
 
   // ---- keys and the deformation view
   /// A key-down routed by the application while Start is enabled; 1 when it is a locator key.
@@ -424,6 +430,10 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   TPanelHooks m_panel;
   CMarkListModel m_list;
   int m_nPlatformNoCutter = 1;
+  /// Design positions as SaveMarkPositions took them, set by set; empty: none taken.
+  std::vector<std::vector<TPoint2d>> m_savedMarkPositions;
+  /// The mark sets whose design positions the saved copy holds, in its order.
+  std::vector<TMarkData*> MarkSetsWithDesignPositions();
 };
 
 /// Log helper of the locator (INFO unless told).

@@ -339,14 +339,12 @@ int CMarkLocator::SelectSectionMarks(double sectionLength) {
 }
 
 void CMarkLocator::ShiftMarks(double dx, double dy) {
-  auto shift = [dx, dy](TMarkData& set) {
-    for (int i = 0; i < set.m_nMarkCount && i < kMaxMarksPerSet; ++i) {
-      set.m_Marks[i][0] += dx;
-      set.m_Marks[i][1] += dy;
-    }
-  };
-  for (TMarkData* set : {&m_GlobalMarks1, &m_GlobalMarksCopy1, &m_GlobalMarks2}) shift(*set);
-  for (TMarkData& set : m_ModuleMarks) shift(set);
+  ShiftMarkPositions(dx, dy);
+  // The reel's sections also move the kept copy of the global marks.
+  for (int i = 0; i < m_GlobalMarksCopy1.m_nMarkCount && i < kMaxMarksPerSet; ++i) {
+    m_GlobalMarksCopy1.m_Marks[i][0] += dx;
+    m_GlobalMarksCopy1.m_Marks[i][1] += dy;
+  }
   RefreshMarkListCtrl();
 }
 

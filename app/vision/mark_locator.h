@@ -196,4 +196,14 @@ class IMarkLocator {
   virtual void ShiftMarks(double /*dx*/, double /*dy*/) {}
   /// The design position of the first listed mark; false when the list is empty.
   virtual bool FirstMarkPosition(TPoint2d& /*point*/) const { return false; }
+  // ---- the mark table's saved copy (the array run's mark shift on every second row)
+  /// Copies the design positions of every listed mark into the saved copy.
+  virtual void SaveMarkPositions() {}
+  /// Puts the saved positions back; false (nothing changed) when there is no copy or
+  /// the marks were rebuilt since it was taken.
+  virtual bool RestoreMarkPositions() { return false; }
+  /// Moves the design position of every listed mark by (dx, dy).
+  virtual void ShiftMarkPositions(double /*dx*/, double /*dy*/) {}
+  /// Refills the panel's mark list from the mark table.
+  virtual void RefreshMarkList() {}
 };
