@@ -342,6 +342,9 @@ public:
     int CurrentHead() const { return m_head; }
     int CurrentPlatform() const { return m_platform; }
     int CameraPlatform() const { return m_cameraPlatform; }
+    /// The platform the camera axis serves; a dual-platform line locates one platform
+    /// while the laser cuts the other.
+    void SetCameraPlatform(int platform) { m_cameraPlatform = platform == 2 ? 2 : 1; }
     double CameraAxisPosition() const { return m_cameraAxisPosition; }
     std::string MachineStatus() const;
     void SetMachineStatus(const std::string& text);

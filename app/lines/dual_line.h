@@ -56,7 +56,8 @@ class IDualLineView {
   /// Selects the drills of locate module m before its run.
   virtual void SelectModuleDrills(int /*module*/) {}
   virtual int LocateModuleCount() { return 0; }
-  /// The start-block dialog (591); false when it was not confirmed. Both preset 1.
+  /// The start-block dialog (591), both numbers preset 1; false when the numbers were
+  /// refused (the operator has been told).
   virtual bool AskStartBlocks(int* /*block1*/, int* /*block2*/) { return true; }
   /// The panel's platform radios 1493 and 1494.
   virtual void EnablePlatformRadios(bool /*enable*/) {}

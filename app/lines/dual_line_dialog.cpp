@@ -31,6 +31,7 @@
 #include "app/process/block_select_ctrl.h"
 #include "app/process/process_control.h"
 #include "app/process/production_modes.h"
+#include "app/process/start_block_dialog.h"
 #include "app/shell/core/logger.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -62,8 +63,6 @@ constexpr int kAramCount = 2121, kFailLimit = 2122, kCount1 = 2119, kCount2 = 21
               kFail2 = 2616;
 constexpr int kPlatRadio1 = 1493, kPlatRadio2 = 1494;
 }  // namespace ids
-
-constexpr int kStartBlockDialog = 591;
 
 // Controls locked until the settings password is given.
 constexpr int kParamControls[] = {
@@ -593,6 +592,12 @@ void CDpaParaDlg::ReloadArraySettings() {
   m_grid->SetGrid(g.numberX, g.numberY, g.pitchX, g.pitchY);
   m_grid->Grid().ResetColours();
   m_grid->update();
+  // The job brought its block offsets too, and the combos list the blocks of the new
+  // grid; a Save after this keeps the job's offsets instead of the ones shown before.
+  m_line->LoadOffsets();
+  FillCombos();
+  ShowBlockOffset(1);
+  ShowBlockOffset(2);
   ShowPositions();
 }
 
@@ -702,33 +707,17 @@ void CDpaParaDlg::RearmDrills() {
 }
 
 bool CDpaParaDlg::AskStartBlocks(int* block1, int* block2) {
-  bool accepted = false;
+  bool valid = false;
   OnUiThread([&] {
-    QDialog box(this);
-    box.setObjectName(QString::number(kStartBlockDialog));
-    box.setWindowTitle(QString::fromUtf8("选择起始阵列"));
-    auto* form = new QFormLayout(&box);
-    auto* first = new QLineEdit("1");
-    first->setObjectName("first");
-    auto* second = new QLineEdit("1");
-    second->setObjectName("second");
-    form->addRow(QString::fromUtf8("平台1阵列起始切割块:"), first);
-    form->addRow(QString::fromUtf8("平台2阵列起始切割块:"), second);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
-    box.exec();
-    // The numbers are taken however the box was closed; an entry that is no number
-    // counts as 0 and is refused by the range check.
-    int a = 0, b = 0;
-    if (!ParseInt(first->text(), &a)) a = 0;
-    if (!ParseInt(second->text(), &b)) b = 0;
-    *block1 = a;
-    *block2 = b;
-    accepted = true;
+    // The start-block dialog (591) presets both numbers to 1, keeps what the operator
+    // typed however it is closed, and refuses numbers off the grid with its own box.
+    CDpaPara& dpa = m_s.line.params->DpaPara;
+    const CDualLine::TGrid& grid = m_line->Grid();
+    valid = CDpaHaveCcdAxisStartCutDlg::AskStartBlocks(dpa, grid.numberX * grid.numberY, m_s.line.prompts, this);
+    *block1 = dpa.Info.Plat1StartBlock;
+    *block2 = dpa.Info.Plat2StartBlock;
   }, true);
-  return accepted;
+  return valid;
 }
 
 void CDpaParaDlg::EnablePlatformRadios(bool enable) {

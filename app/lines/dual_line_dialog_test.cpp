@@ -8,8 +8,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -17,6 +20,7 @@
 #include "app/process/block_select_ctrl.h"
 #include "app/process/process_test_support.h"
 #include "app/process/production_modes.h"
+#include "app/process/start_block_dialog.h"
 
 namespace {
 
@@ -255,6 +259,70 @@ TEST_F(DualLineDialog, ThePanelsStartPauseContinueAndStopDriveTheCycleOnMachineT
   }, 120)) << "stop ends the line";
   EXPECT_TRUE(control->Buttons().start);
   dialog.reset();  // before the modes it removes itself from
+}
+
+TEST_F(DualLineDialog, TheStartOfACameraAxisLineAsksTheStartBlocksInTheStartBlockDialog) {
+  struct Case {
+    const char *first, *second;
+    bool starts;
+    int block1, block2;
+  } cases[] = {{"3", "2", true, 2, 1}, {"5", "1", false, 0, 0}, {"1", "0", false, 0, 0}};
+  for (const Case& c : cases) {
+    CProductionModes modes;
+    TProcessServices ps;
+    ps.params = store.get();
+    ps.cutter = cutter.get();
+    ps.runState = &runState;
+    ps.prompts = &prompts;
+    ps.host = &host;
+    ps.modes = &modes;
+    ps.settingsPassword = "abc123";
+    control = std::make_unique<CProcessControl>(ps);
+    panel.control = control.get();
+    store->DevicePara.Info.AxisCtrlMode = 1;
+    store->GlobalPara.Info.UseAutoProcess = 1;
+    store->GlobalPara.Info.HaveCCDAxis = 1;
+    store->DpaPara.Info.UseArrayLocator = 0;
+    const size_t before = prompts.Texts().size();
+    dialog = MakeDialog(nullptr, &modes);
+    dialog->Line().Grid() = {2, 2, 10, 10};
+    dialog->GridCtrl().SetGrid(2, 2, 10, 10);
+    // The operator answers the start-block dialog that the start opens.
+    int asked = 0;
+    QTimer::singleShot(0, [&] {
+      auto* ask = dialog->findChild<CDpaHaveCcdAxisStartCutDlg*>();
+      if (!ask || !ask->isVisible()) return;
+      ++asked;
+      EXPECT_EQ(ask->objectName(), "591");
+      for (auto [id, text] : {std::pair{2184, c.first}, std::pair{2185, c.second}}) {
+        auto* edit = ask->findChild<QLineEdit*>(QString::number(id));
+        EXPECT_EQ(edit->text(), "1") << "preset to 1";
+        edit->clear();
+        QTest::keyClicks(edit, text);
+      }
+      QTest::mouseClick(ask->findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    control->OnBtnStart();
+    EXPECT_EQ(asked, 1) << c.first << "," << c.second;
+    EXPECT_EQ(dialog->Line().IsRunning(), c.starts) << c.first << "," << c.second;
+    const auto texts = prompts.Texts();
+    EXPECT_EQ(std::count(texts.begin() + static_cast<std::ptrdiff_t>(before), texts.end(),
+                         std::string("设置阵列起始位置不对，不能加工")),
+              c.starts ? 0 : 1)
+        << "one refusal box, the dialog's";
+    if (c.starts) {
+      EXPECT_EQ(dialog->Line().CurrentBlock(1), c.block1);
+      EXPECT_EQ(dialog->Line().CurrentBlock(2), c.block2);
+      control->OnBtnStop();
+      ASSERT_TRUE(panel.PumpUntil([&] {
+        QCoreApplication::processEvents();
+        return !dialog->Line().IsRunning() && !dialog->Line().Worker(1).Runner().IsRunning() &&
+               !dialog->Line().Worker(2).Runner().IsRunning();
+      }, 120));
+    }
+    dialog.reset();
+    control.reset();
+  }
 }
 
 }  // namespace

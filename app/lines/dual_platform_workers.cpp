@@ -232,6 +232,17 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
     line.passFlag[m_platform] = 1;
     return locate.start && locate.start(m_platform);
   };
+  // A locator that cannot start is told once per block; the block is still cut after
+  // the wait.
+  auto startLocateOrTell = [&] {
+    if (startLocate()) return;
+    if (telda) {
+      if (locate.stop) locate.stop();
+      platform::SleepMs(600);
+      if (startLocate()) return;
+    }
+    line.Box(line.T(dl::kTextLocatorStartFailed), IPromptService::IconNone);
+  };
   while (true) {
     platform::SleepMs(50);
     if (runner->IsStopRequested()) {
@@ -247,7 +258,7 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
           blockOrigin(block, &x, &y);
           line.Log(FormatC("新零点：x=%.4f,y=%.4f,阵列号：%d", x, y, block + 1));
           line.SetOrigin(m_platform, x, y);
-          startLocate();
+          startLocateOrTell();
           m_state = kCamLocating;
           platform::SleepMs(1000);
         } else {
@@ -258,15 +269,7 @@ int CPlatProcessCallback::RunCameraSequence(CThreadRunner* runner) {
             double x = 0, y = 0;
             blockOrigin(b, &x, &y);
             line.SetOrigin(m_platform, x, y);
-            if (!startLocate()) {
-              bool started = false;
-              if (telda) {
-                if (locate.stop) locate.stop();
-                platform::SleepMs(600);
-                started = startLocate();
-              }
-              if (!started) line.Box(line.T(dl::kTextLocatorStartFailed), IPromptService::IconNone);
-            }
+            startLocateOrTell();
             platform::SleepMs(1000);
             while (locating() && !runner->IsStopRequested()) platform::SleepMs(50);
             CDualLine::TOrigin& o = (one ? line.m_located1 : line.m_located2)[static_cast<size_t>(b)];

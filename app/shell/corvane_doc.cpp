@@ -339,6 +339,7 @@ int CCorvaneDoc::FinishJobLoad(const std::string& path) {
   ChooseLayerParaFile(folder, name);
 
   if (m_nDocKind == DOCKIND_JOB) {
+    if (m_afterJobRead) m_afterJobRead();
     // A missing companion file leaves the values as they were.
     m_app.Companion().Load(platform::MapPath(m_strCompanionDat));
   }

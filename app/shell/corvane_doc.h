@@ -114,6 +114,9 @@ class CCorvaneDoc {
   /// Runs before a job is saved (save and save-as): the layer window commits the values
   /// typed on its pages into the layer table.
   std::function<void()> m_beforeJobSave;
+  /// Runs after an own job file was read, before its companion data: the job's array
+  /// settings reach the current settings and the production windows.
+  std::function<void()> m_afterJobRead;
   /// The last scan-board program: its drawing records (shown) and processing records
   /// (sent to the scan board when the program runs).
   TScanProgram m_scanProgram;

@@ -701,6 +701,7 @@ bool CCorvaneProgram::Start() {
       }, Qt::QueuedConnection);
     };
   }
+  m_doc->m_afterJobRead = [this] { m_view->OnJobFileRead(); };
   m_doc->m_beforeJobSave = [this] {
     if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->CommitPages();
   };

@@ -24,6 +24,7 @@
 #include "app/editing/data_optimize_task.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
+#include "app/lines/dual_line_dialog.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
 #include "app/process/progress_dialog.h"
@@ -941,12 +942,63 @@ void CCorvaneView::RefreshProductionDialogs() {
   refresh(m_dialogs.Find("CArrayProcess"));
   const CParaStore& params = m_app.Params();
   switch (params.DevicePara.Info.AxisCtrlMode.Get()) {
-    case 1: refresh(m_dialogs.Find("CDpaParaDlg")); break;
+    case 1:
+      if (auto* line = dynamic_cast<CDpaParaDlg*>(m_dialogs.Find("CDpaParaDlg"))) {
+        // With one job file for both platforms the job's array becomes the line's own
+        // (saved); with two files each platform's job brings its array when it is loaded.
+        if (params.DpaPara.Info.UseDoubleFiles) line->ReloadArraySettings();
+        else line->OnBtnSave();
+      }
+      break;
     case 0:
       if (params.GlobalPara.Info.UseAutoStardardCut) refresh(m_dialogs.Find("CAutoStandardCutDlg"));
       break;
     case 5: refresh(m_dialogs.Find("CAutoStandardCutDlg2")); break;
     default: break;
+  }
+}
+
+void CCorvaneView::OnJobFileRead() {
+  const std::string& path = m_doc.m_strLayerParaPath;
+  std::error_code ec;
+  // A job without a layer file to read keeps the current settings.
+  if (m_dialogs.Find("CLayerParaDlg") && !path.empty() && std::filesystem::exists(platform::MapPath(path), ec)) {
+    CLayerParaTable job(m_app.LayerParaTable().ProgramDir());
+    job.SetFilePath(path);
+    job.Load();
+    CopyJobArraySettings(job, m_app.Params());
+    if (auto* line = dynamic_cast<CDpaParaDlg*>(m_dialogs.Find("CDpaParaDlg"))) line->ReloadArraySettings();
+  }
+  RefreshProductionDialogs();
+}
+
+void CopyJobArraySettings(const CLayerParaTable& job, CParaStore& params) {
+  TControlParaInfo& c = params.ControlPara.Info;
+  c.ArrayOffsetX = job.ArrayOffsetX;
+  c.ArrayOffsetY = job.ArrayOffsetY;
+  c.NumberX = job.NumberX;
+  c.NumberY = job.NumberY;
+  c.UseOffset = job.UseOffset;
+  c.BoardWidth = job.BoardWidth;
+  TDpaParaInfo& d = params.DpaPara.Info;
+  d.Platform1LoadPosAbsX = job.Platform1LoadPosAbsX;
+  d.Platform1LoadPosAbsY = job.Platform1LoadPosAbsY;
+  d.Platform1UnloadPosAbsX = job.Platform1UnloadPosAbsX;
+  d.Platform1UnloadPosAbsY = job.Platform1UnloadPosAbsY;
+  d.Platform1LocNearPosAbsX = job.Platform1LocNearPosAbsX;
+  d.Platform1LocNearPosAbsY = job.Platform1LocNearPosAbsY;
+  d.Platform2LoadPosAbsX = job.Platform2LoadPosAbsX;
+  d.Platform2LoadPosAbsY = job.Platform2LoadPosAbsY;
+  d.Platform2UnloadPosAbsX = job.Platform2UnloadPosAbsX;
+  d.Platform2UnloadPosAbsY = job.Platform2UnloadPosAbsY;
+  d.Platform2LocNearPosAbsX = job.Platform2LocNearPosAbsX;
+  d.Platform2LocNearPosAbsY = job.Platform2LocNearPosAbsY;
+  // Only the offsets the job file holds; the rest stay as they are.
+  for (size_t i = 0; i < static_cast<size_t>(CLayerParaTable::kStoredBlockOffsets); ++i) {
+    c.ArrayBlockOffsetX[i] = job.m_blockOffsetX[i];
+    c.ArrayBlockOffsetY[i] = job.m_blockOffsetY[i];
+    c.ArrayBlockOffsetX2[i] = job.m_blockOffsetX2[i];
+    c.ArrayBlockOffsetY2[i] = job.m_blockOffsetY2[i];
   }
 }
 

@@ -112,6 +112,10 @@ class CCorvaneView : public QWidget,
   void SetOptimizeDone(std::function<void()> done) { m_optimizeDone = std::move(done); }
   /// Production dialogs reload after the job data changed (those that exist).
   void RefreshProductionDialogs();
+  /// After the document read an own job file: while the layer window exists the job's
+  /// array settings and platform positions become the current ones (memory only) and
+  /// the line window shows them; then the production windows take the new job.
+  void OnJobFileRead();
   /// The platform dialog (roll-material line) and the data-compare result dialog,
   /// made on first use and shown; the dual-platform line dialog made without showing.
   void ShowPlatformDialog();
@@ -278,3 +282,9 @@ class CCorvaneView : public QWidget,
   bool m_bOpenDevices = true;
   double m_fTotalLength = 0.0;
 };
+
+class CLayerParaTable;
+class CParaStore;
+/// The array values, platform positions and stored block offsets of a job's layer
+/// table into the current settings (memory only; no setting file is written).
+void CopyJobArraySettings(const CLayerParaTable& job, CParaStore& params);

@@ -43,6 +43,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
+#include "platform/core/text.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
 
@@ -254,6 +255,63 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
       }
     }
     begin = end;
+  }
+}
+
+// An own job file carries its array and platform positions in its layer file; opening
+// it while the line window exists shows them there. With one job file for both
+// platforms the line keeps them as its settings (saved); with a file per platform
+// they are only shown, each platform's job bringing its own.
+TEST_F(DualLineEndToEnd, OpeningAJobShowsItsArraySettingsInTheLineWindow) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CCorvaneApp& app = program->App();
+  auto* dialog = dynamic_cast<CDpaParaDlg*>(program->View().Dialogs().Find("CDpaParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  const std::filesystem::path jobs = home / "jobs";
+  std::filesystem::create_directories(jobs);
+  const std::string job = (jobs / "array_job.cvn").string();
+  ASSERT_EQ(program->Doc().OnSaveDocument(job), 1);
+  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id))->text().toStdString(); };
+  auto stored = [&](const char* key) {
+    const std::string file = shell::test::ReadFile(home / "PrefCtrl.ini");
+    std::smatch m;
+    return std::regex_search(file, m, std::regex(std::string("\\n") + key + "=([^\\r\\n]*)")) ? m[1].str() : std::string();
+  };
+  struct Case {
+    int twoFiles, columns, rows;
+    double pitchX, pitchY, load1Y, locate2X, offset1;
+    bool saved;
+  } cases[] = {{0, 3, 4, 12.5, 7.25, 33.5, 150.25, 0.125, true}, {1, 5, 2, 8, 9, 44, 160, 0.25, false}};
+  for (const Case& c : cases) {
+    const std::string before = stored("NumberX");
+    CLayerParaTable table = app.LayerParaTable();
+    table.NumberX = c.columns;
+    table.NumberY = c.rows;
+    table.ArrayOffsetX = c.pitchX;
+    table.ArrayOffsetY = c.pitchY;
+    table.Platform1LoadPosAbsY = c.load1Y;
+    table.Platform2LocNearPosAbsX = c.locate2X;
+    table.m_blockOffsetX[1] = c.offset1;
+    table.SetFilePath((jobs / "array_job.ini").string());
+    ASSERT_EQ(table.Save(), 1);
+    app.Params().DpaPara.Info.UseDoubleFiles = c.twoFiles;
+    ASSERT_EQ(program->OpenDocumentFile(job), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit(1454), std::to_string(c.columns));
+    EXPECT_EQ(edit(1456), std::to_string(c.rows));
+    EXPECT_EQ(edit(1448), platform::FormatC("%.3f", c.pitchX));
+    EXPECT_EQ(edit(1451), platform::FormatC("%.3f", c.pitchY));
+    EXPECT_EQ(edit(1475), platform::FormatC("%.3f", c.load1Y)) << "platform 1 loading Y";
+    EXPECT_EQ(edit(1487), platform::FormatC("%.3f", c.locate2X)) << "platform 2 locate point X";
+    auto* combo = dialog->findChild<QComboBox*>("1962");
+    EXPECT_EQ(combo->count(), c.columns * c.rows) << "the block combo lists the job's blocks";
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(edit(1449), platform::FormatC("%.3f", c.offset1)) << "block 2's offset from the job";
+    EXPECT_EQ(dialog->GridCtrl().Grid().Columns(), c.columns);
+    EXPECT_EQ(stored("NumberX"), c.saved ? std::to_string(c.columns) : before) << "twoFiles " << c.twoFiles;
   }
 }
 

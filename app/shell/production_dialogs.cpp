@@ -10,6 +10,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/executor/cutter.h"
 #include "app/lines/dual_line_dialog.h"
+#include "app/lines/dual_line_locator.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
@@ -223,6 +224,8 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     s.line.panel = frame ? frame->Control() : nullptr;
     s.line.prompts = c.prompts;
     s.line.locator = frame && frame->Control() ? &frame->Control()->Locator() : nullptr;
+    // The camera axis locates each block through the program's mark locator.
+    s.line.locate = MakeDualLineLocator(app.Locator(), app.Cutter());
     s.line.pauseGate = &app.PauseEvent();
     s.modes = c.modes;
     s.settingsPassword = c.settingsPassword;

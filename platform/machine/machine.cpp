@@ -43,6 +43,7 @@ void Machine::Reset() {
     marked_.clear();
     fiducials_.clear();
     cameraDx_ = cameraDy_ = 0.0;
+    cameraXMotor_ = 1;
 }
 
 Machine::MotorSlot* Machine::MotorAt(int motor) {
@@ -476,10 +477,17 @@ void Machine::SetCameraOffset(double dx, double dy) {
     cameraDy_ = dy;
 }
 
+void Machine::SetCameraXMotor(int motor) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cameraXMotor_ = motor >= 1 && motor <= kMotorCount ? motor : 1;
+}
+
 std::vector<Fiducial> Machine::VisibleFiducials(double halfWidth, double halfHeight) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     double sx = 0.0, sy = 0.0;
     StagePositionLocked(sx, sy);
+    if (cameraXMotor_ != 1) sx = motors_[static_cast<size_t>(cameraXMotor_)].state.position /
+                                 ScaleOf(motors_[static_cast<size_t>(cameraXMotor_)]);
     const double cx = sx + cameraDx_;
     const double cy = sy + cameraDy_;
     std::vector<Fiducial> seen;

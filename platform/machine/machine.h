@@ -211,6 +211,9 @@ public:
     void ClearFiducials();
     /// Camera offset from the platform-1 stage position, mm.
     void SetCameraOffset(double dx, double dy);
+    /// The motor whose position is the camera's X: 1 (the stage's X, after a reset) or
+    /// the camera's own axis (8 on a machine with a camera axis). Y stays motor 2.
+    void SetCameraXMotor(int motor);
     /// The fiducials within the given half-size of the field of view around the camera
     /// axis, as offsets from the camera axis (mm).
     std::vector<Fiducial> VisibleFiducials(double halfWidth, double halfHeight);
@@ -251,6 +254,7 @@ private:
     std::FILE* recordFile_ = nullptr;
     std::vector<Fiducial> fiducials_;
     double cameraDx_ = 0.0, cameraDy_ = 0.0;
+    int cameraXMotor_ = 1;
 };
 
 /// Banks of the input and output words.
