@@ -990,6 +990,15 @@ void CCapParaDlg::ShowSectionLengths(const std::vector<double>& lengths) {
   if (combo->count() > 0) combo->setCurrentIndex(0);
 }
 
+void CCapParaDlg::ShowJobSections(double length, int count, const std::vector<double>& table) {
+  TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  c.SectionLen1 = length;
+  c.ManySectionCut = count;
+  const size_t shown = count < 0 ? 0 : std::min(table.size(), static_cast<size_t>(count) + 1);
+  ShowSectionLengths(std::vector<double>(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(shown)));
+  ShowMembers();
+}
+
 bool CCapParaDlg::SectionsFromMarkers() {
   double minX = 0, maxX = 0;
   const std::vector<double> centres = m_s.takeMarkerCentres ? m_s.takeMarkerCentres(&minX, &maxX) : std::vector<double>{};

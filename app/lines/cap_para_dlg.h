@@ -158,6 +158,9 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   bool SectionsFromMarkers();
   /// The section lengths of combo 2628 (the marker sections or a loaded job's).
   void ShowSectionLengths(const std::vector<double>& lengths);
+  /// An opened job's companion sections: length, count and table values 0..count in
+  /// combo 2628, then the controls refreshed from the settings.
+  void ShowJobSections(double length, int count, const std::vector<double>& table);
   /// Takes the panel's switches from GlobalPara.ini (in memory) and shows them.
   void TakeSharedSwitches();
   const TReelSharedSwitches& SharedSwitches() const { return m_switches; }

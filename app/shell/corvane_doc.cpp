@@ -342,6 +342,7 @@ int CCorvaneDoc::FinishJobLoad(const std::string& path) {
     if (m_afterJobRead) m_afterJobRead();
     // A missing companion file leaves the values as they were.
     m_app.Companion().Load(platform::MapPath(m_strCompanionDat));
+    if (m_afterCompanionRead) m_afterCompanionRead();
   }
   return 1;
 }

@@ -117,6 +117,9 @@ class CCorvaneDoc {
   /// Runs after an own job file was read, before its companion data: the job's array
   /// settings reach the current settings and the production windows.
   std::function<void()> m_afterJobRead;
+  /// Runs after an own job's companion data were read: the roll-material window shows
+  /// the job's sections.
+  std::function<void()> m_afterCompanionRead;
   /// The last scan-board program: its drawing records (shown) and processing records
   /// (sent to the scan board when the program runs).
   TScanProgram m_scanProgram;

@@ -51,6 +51,7 @@
 #include "app/shell/core/layer_para_table.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/job_reel_prep.h"
 #include "app/shell/view_process_host.h"
 #include "app/shell/check_dialogs.h"
 #include "app/process/dv_visitor.h"
@@ -702,6 +703,7 @@ bool CCorvaneProgram::Start() {
     };
   }
   m_doc->m_afterJobRead = [this] { m_view->OnJobFileRead(); };
+  m_doc->m_afterCompanionRead = [this] { LoadReelCompanionSettings(m_view->JobContext()); };
   m_doc->m_beforeJobSave = [this] {
     if (auto* layers = dynamic_cast<CLayerParaDlg*>(m_view->Dialogs().Find("CLayerParaDlg"))) layers->CommitPages();
   };

@@ -24,6 +24,7 @@
 #include "app/editing/data_optimize_task.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
+#include "app/lines/cap_para_dlg.h"
 #include "app/lines/dual_line_dialog.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
@@ -956,6 +957,13 @@ void CCorvaneView::RefreshProductionDialogs() {
     case 5: refresh(m_dialogs.Find("CAutoStandardCutDlg2")); break;
     default: break;
   }
+}
+
+bool CCorvaneView::RefreshReelDialog(double sectionLength, int sectionCount, const double* table, int size) {
+  auto* reel = dynamic_cast<CCapParaDlg*>(m_dialogs.Find("CCapParaDlg"));
+  if (!reel) return false;
+  reel->ShowJobSections(sectionLength, sectionCount, std::vector<double>(table, table + std::max(size, 0)));
+  return true;
 }
 
 void CCorvaneView::OnJobFileRead() {

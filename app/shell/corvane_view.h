@@ -144,6 +144,7 @@ class CCorvaneView : public QWidget,
   void RefreshModuleDialog() override;
   int AskRotationAngle() override;
   void CurrentLayerChanged(int position) override;
+  bool RefreshReelDialog(double sectionLength, int sectionCount, const double* table, int size) override;
   void TakeSplitCheck(int passed, GxCompareResult* result) override;
 
   // ---- wiring (the program, the frame and tests)

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 
 #include "app/lines/cap_para_dlg.h"
+#include "app/params/job_companion_data.h"
 #include "app/params/para_store.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
@@ -33,6 +35,7 @@
 #include "app/shell/program_test_fixture.h"
 #include "app/process/settings_password.h"
 #include "platform/core/clock.h"
+#include "platform/core/text.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
 
@@ -340,6 +343,49 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
     patterns += l.find("G01X-0.5000Y0.0000|") != std::string::npos &&
                 l.find("G02X-0.5000Y-0.0000I0.5000J0.0000") != std::string::npos;
   EXPECT_EQ(patterns, 4) << "the test pattern of each check reached the scan board";
+}
+
+TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  const std::filesystem::path piece = home / "piece.dxf";
+  shell::test::WriteFile(piece,
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n250\n20\n0\n"
+                         "0\nVERTEX\n8\n0\n10\n250\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\nSEQEND\n8\n0\n"
+                         "0\nENDSEC\n0\nEOF\n");
+  ASSERT_EQ(program->OpenDocumentFile(piece.string()), 1);
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  Click(frame.Ribbon()->Button(1950));
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  // One key saves the section job with its companion data.
+  Click(dialog->findChild<QAbstractButton*>("2142"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
+  TCoilAutoProcInfo& coil = program->App().Params().CoilAutoProc.Info;
+  const int sections = coil.ManySectionCut.Get();
+  ASSERT_EQ(sections, 2) << "250 long in sections of 100";
+
+  // Other sections on screen and in memory, then the saved job opened again.
+  coil.SectionLen1 = 7;
+  coil.ManySectionCut = 0;
+  dialog->ShowSectionLengths({});
+  coil.CapOpenFilecvn = 0;
+  ASSERT_EQ(program->OpenDocumentFile("D:\\cvn文件\\piece.cvn"), 1) << PromptTexts();
+  EXPECT_DOUBLE_EQ(coil.SectionLen1.Get(), 100);
+  EXPECT_EQ(coil.ManySectionCut.Get(), sections);
+  auto* combo = dialog->findChild<QComboBox*>("2628");
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->count(), sections + 1) << "the table's values 0..count";
+  const CJobCompanionData& companion = program->App().Companion();
+  for (int i = 0; i <= sections; ++i)
+    EXPECT_EQ(combo->itemText(i).toStdString(), platform::FormatC("%.3f", companion.SectionValues[i].Get()));
+  EXPECT_EQ(combo->currentIndex(), 0);
 }
 
 }  // namespace
