@@ -260,8 +260,9 @@ GX_API int gxBlockUpdate(GXHANDLE blockHandle, int recompute, GXHANDLE entity) {
   if (GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes)) {
     if (recompute) e->UpdateExtents();
     block->UpdateExtents(e);
+  } else if (recompute) {
+    block->RecalcExtents();  // sums the block's box on the way
   } else {
-    if (recompute) block->RecalcExtents();
     block->UpdateExtents(nullptr);
   }
   block->Selection().BuildGrips(false);

@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/core/address_map.h"
 #include "engine/core/object_markers.h"
 #include "shared/util/qv_object.h"
 
@@ -47,7 +47,7 @@ constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
 constexpr std::uint32_t kChunkCount = (kMaxSlot >> kChunkBits) + 1;
 
 struct Table {
-  std::unordered_map<const void*, std::uint32_t> slotOf;  // live objects by address
+  GxAddressMap slotOf;  // live objects by address
   std::atomic<Slot*> chunks[kChunkCount] = {};
   std::uint32_t slotCount = 0;  // slots handed out so far
   std::vector<std::uint32_t> freeSlots;
@@ -221,8 +221,8 @@ void RegisterObject(ObjectKind kind, const void* object) {
   Table& table = Registry();
   // One look-up: an address registered again (the allocator handed out a deleted
   // object's address before it unregistered) is a new object, in a new slot.
-  auto [entry, fresh] = table.slotOf.try_emplace(object, 0u);
-  if (!fresh) Retire(table, entry->second);
+  auto [entry, fresh] = table.slotOf.TryEmplace(object, 0u);
+  if (!fresh) Retire(table, entry->value);
   std::uint32_t index = 0;
   if (!table.freeSlots.empty()) {
     index = table.freeSlots.back();
@@ -233,7 +233,7 @@ void RegisterObject(ObjectKind kind, const void* object) {
       std::atomic<Slot*>& chunk = table.chunks[table.slotCount >> kChunkBits];
       if (chunk.load(std::memory_order_relaxed) == nullptr) chunk.store(new Slot[kChunkSize], std::memory_order_release);
     } catch (...) {
-      table.slotOf.erase(entry);  // not registered: no entry without a slot
+      table.slotOf.Erase(object);  // not registered: no entry without a slot
       throw;
     }
     index = table.slotCount++;
@@ -242,16 +242,16 @@ void RegisterObject(ObjectKind kind, const void* object) {
   const std::uint32_t generation = GenerationOf(slot.state.load(std::memory_order_relaxed));
   slot.object.store(object, std::memory_order_release);
   slot.state.store(PackState(generation, kind, true), std::memory_order_release);
-  entry->second = index;
+  entry->value = index;
 }
 
 void UnregisterObject(ObjectKind kind, const void* object) {
   std::lock_guard lock(RegistryLock());
   Table& table = Registry();
-  auto it = table.slotOf.find(object);
-  if (it != table.slotOf.end() && KindOf(SlotAt(table, it->second).state.load(std::memory_order_relaxed)) == kind) {
-    Retire(table, it->second);
-    table.slotOf.erase(it);
+  const GxAddressMap::Entry* it = table.slotOf.Find(object);
+  if (it != nullptr && KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind) {
+    Retire(table, it->value);
+    table.slotOf.Erase(object);
   }
 }
 
@@ -261,14 +261,14 @@ bool IsLive(ObjectKind kind, const void* object) {
   const PoolHooks& pool = PoolCheckOf(kind);
   if (pool.inUse && pool.inUse(object)) return true;
   Table& table = Registry();
-  auto it = table.slotOf.find(object);
-  return it != table.slotOf.end() && KindOf(SlotAt(table, it->second).state.load(std::memory_order_relaxed)) == kind;
+  const GxAddressMap::Entry* it = table.slotOf.Find(object);
+  return it != nullptr && KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind;
 }
 
 bool IsLiveAnyKind(const void* object) {
   if (object == nullptr) return false;
   std::lock_guard lock(RegistryLock());
-  if (Registry().slotOf.count(object) != 0) return true;
+  if (Registry().slotOf.Find(object) != nullptr) return true;
   for (std::size_t k = 0; k < static_cast<std::size_t>(ObjectKind::kCount); ++k) {
     const PoolHooks& pool = PoolCheckOf(static_cast<ObjectKind>(k));
     if (pool.inUse && pool.inUse(object)) return true;
@@ -280,8 +280,9 @@ std::size_t LiveCount(ObjectKind kind) {
   std::lock_guard lock(RegistryLock());
   std::size_t count = 0;
   Table& table = Registry();
-  for (const auto& [object, index] : table.slotOf)
+  table.slotOf.ForEach([&](const void*, std::uint32_t index) {
     count += KindOf(SlotAt(table, index).state.load(std::memory_order_relaxed)) == kind ? 1 : 0;
+  });
   const PoolHooks& pool = PoolCheckOf(kind);
   if (pool.count) count += pool.count();
   return count;
@@ -305,8 +306,8 @@ void* HandleOf(const void* object) {
   if (object == nullptr) return nullptr;
   std::lock_guard lock(RegistryLock());
   Table& table = Registry();
-  if (auto it = table.slotOf.find(object); it != table.slotOf.end())
-    return MakeToken(it->second, GenerationOf(SlotAt(table, it->second).state.load(std::memory_order_relaxed)), false);
+  if (const GxAddressMap::Entry* it = table.slotOf.Find(object))
+    return MakeToken(it->value, GenerationOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)), false);
   for (std::size_t k = 0; k < static_cast<std::size_t>(ObjectKind::kCount); ++k) {
     const PoolHooks& pool = PoolCheckOf(static_cast<ObjectKind>(k));
     std::uint32_t slot = 0, generation = 0;
@@ -334,9 +335,9 @@ void* HandleOf(const CQvObject* object) {
   {
     std::lock_guard lock(RegistryLock());
     Table& table = Registry();
-    if (auto it = table.slotOf.find(object); it != table.slotOf.end()) {
-      known.store(it->second, std::memory_order_relaxed);
-      return MakeToken(it->second, GenerationOf(SlotAt(table, it->second).state.load(std::memory_order_relaxed)), false);
+    if (const GxAddressMap::Entry* it = table.slotOf.Find(object)) {
+      known.store(it->value, std::memory_order_relaxed);
+      return MakeToken(it->value, GenerationOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)), false);
     }
   }
   return HandleOf(static_cast<const void*>(object));

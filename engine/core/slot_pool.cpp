@@ -20,10 +20,7 @@ GxSlotPool::GxSlotPool(std::size_t slotSize, std::size_t slotAlign)
       m_byOrdinal(new const Block*[kMaxBlocks]) {}
 
 GxSlotPool::~GxSlotPool() {
-  for (auto& [base, block] : m_blocks) {
-    CV_UNPOISON(block.base, m_slotSize * kSlotsPerBlock);
-    ::operator delete(block.base, std::align_val_t(m_slotAlign));
-  }
+  for (auto& [base, block] : m_blocks) CV_UNPOISON(block.base, m_slotSize * kSlotsPerBlock);
 }
 
 void GxSlotPool::Take(Block& block, std::size_t index) {
@@ -33,24 +30,20 @@ void GxSlotPool::Take(Block& block, std::size_t index) {
 }
 
 void GxSlotPool::AddBlock() {
-  auto* base = static_cast<std::uint8_t*>(::operator new(m_slotSize * kSlotsPerBlock, std::align_val_t(m_slotAlign)));
-  try {
-    const std::size_t ordinal = m_blockCount.load(std::memory_order_relaxed);
-    if (ordinal >= kMaxBlocks) throw std::bad_alloc();
-    m_free.reserve(m_free.size() + kSlotsPerBlock);
-    auto state = std::make_unique<std::atomic<std::uint32_t>[]>(kSlotsPerBlock);
-    for (std::size_t i = 0; i < kSlotsPerBlock; ++i) state[i].store(std::uint32_t{1} << 1, std::memory_order_relaxed);
-    Block& b = m_blocks[reinterpret_cast<std::uintptr_t>(base)];
-    b.base = base;
-    b.state = std::move(state);
-    b.ordinal = static_cast<std::uint32_t>(ordinal);
-    m_byOrdinal[ordinal] = &b;
-    m_blockCount.store(ordinal + 1, std::memory_order_release);
-  } catch (...) {
-    m_blocks.erase(reinterpret_cast<std::uintptr_t>(base));
-    ::operator delete(base, std::align_val_t(m_slotAlign));
-    throw;
-  }
+  const std::size_t ordinal = m_blockCount.load(std::memory_order_relaxed);
+  if (ordinal >= kMaxBlocks) throw std::bad_alloc();
+  m_free.reserve(m_free.size() + kSlotsPerBlock);
+  auto state = std::make_unique<std::atomic<std::uint32_t>[]>(kSlotsPerBlock);
+  for (std::size_t i = 0; i < kSlotsPerBlock; ++i) state[i].store(std::uint32_t{1} << 1, std::memory_order_relaxed);
+  // Blocks come from large regions that ask for huge pages: the first writes to
+  // fresh slots were most of the cost of a large load.
+  auto* base = static_cast<std::uint8_t*>(m_regions.Take(m_slotSize * kSlotsPerBlock, m_slotAlign));
+  Block& b = m_blocks[reinterpret_cast<std::uintptr_t>(base)];
+  b.base = base;
+  b.state = std::move(state);
+  b.ordinal = static_cast<std::uint32_t>(ordinal);
+  m_byOrdinal[ordinal] = &b;
+  m_blockCount.store(ordinal + 1, std::memory_order_release);
   // Handed out from the low end first, so a polyline's vertices lie side by side.
   for (std::size_t i = kSlotsPerBlock; i-- > 0;) m_free.push_back(base + i * m_slotSize);
   CV_POISON(base, m_slotSize * kSlotsPerBlock);

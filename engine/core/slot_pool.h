@@ -1,6 +1,6 @@
 #pragma once
 // Fixed-size slots for objects made by the hundred thousand (polyline vertices):
-// one heap block per 4096 slots instead of one allocation each, with an answer to
+// blocks of 4096 slots from large regions instead of one allocation each, with an answer to
 // "is this address a slot in use" that never reads foreign memory, so such objects
 // can be checked as handles without a registry entry each. Every slot has a number
 // and a generation, bumped when it is freed, so a handle made of the two names the
@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "engine/core/bulk_memory.h"
 
 namespace gx {
 
@@ -72,6 +74,7 @@ class GxSlotPool {
   std::size_t m_slotSize;
   std::size_t m_slotAlign;
   mutable std::mutex m_lock;
+  GxBulkRegions m_regions;  // the blocks' memory
   std::map<std::uintptr_t, Block> m_blocks;  // by base address
   // Blocks by ordinal, in an array that never moves (its pages are touched only as
   // blocks are added), so SlotOf reads it without the lock up to m_blockCount.

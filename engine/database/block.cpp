@@ -624,13 +624,22 @@ void GxDbBlock::UpdateExtents(const GxDbEntity* e) {
 }
 
 bool GxDbBlock::UpdateChangedEntities() {
+  // One walk brings the changed entities up to date and sums the block's box: each
+  // entity is final once its own turn is done, and a walk of a large block (every
+  // redraw makes one) costs a cache miss per entity.
   extentsValid = 1;
+  bool any = false;
+  GxExtents box;
   for (GxDbEntity* e = FirstEntity(); e; e = NextOf(e)) {
-    if (e->IsErased() || !(e->flags & gx::kEntChanged)) continue;
-    e->UpdateExtents();
-    if (e->flags & gx::kEntChanged) extentsValid = 0;
+    if (!e->IsErased() && (e->flags & gx::kEntChanged)) {
+      e->UpdateExtents();
+      if (e->flags & gx::kEntChanged) extentsValid = 0;
+    }
+    if (!CountsForExtents(e)) continue;
+    if (e->extents.IsEmpty() && e->extSize == 0.0) continue;
+    Grow(box, e->extents, any);
   }
-  UpdateExtents(nullptr);
+  extents = any ? box : GxExtents{};
   return extentsValid != 0;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/notify.h"
+#include "engine/core/bulk_memory.h"
 #include "engine/core/object_registry.h"
 #include "shared/util/qv_list.h"
 #include "shared/util/qv_stream.h"
@@ -19,6 +20,18 @@ GxDbEntity::GxDbEntity(GxDbBlock* block, std::int64_t id, std::int16_t typeCode)
 }
 
 GxDbEntity::~GxDbEntity() { gx::UnregisterObject(gx::ObjectKind::kEntity, this); }
+
+namespace {
+// Never destroyed: entities owned by static holders may go while the process exits.
+gx::GxObjectHeap& EntityHeap() {
+  static auto* heap = new gx::GxObjectHeap();
+  return *heap;
+}
+}  // namespace
+
+void* GxDbEntity::operator new(std::size_t size) { return EntityHeap().Allocate(size); }
+
+void GxDbEntity::operator delete(void* p, std::size_t size) { EntityHeap().Free(p, size); }
 
 GxDrawing* GxDbEntity::Drawing() const { return block_ ? block_->Drawing() : nullptr; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,12 @@ class GxDbEntity : public CQvObject {
   ~GxDbEntity() override;
   GxDbEntity(const GxDbEntity&) = delete;
   GxDbEntity& operator=(const GxDbEntity&) = delete;
+  // Entities come from a heap of their own: a large board makes them by the hundred
+  // thousand, and their first touches of fresh memory cost more than the rest of
+  // making them. The size passed to delete is the whole object's (the destructor is
+  // virtual), which picks its size class.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 
   // ---- The virtual operations ---------------------------------------------------
   virtual const char16_t* GetTypeName() const;

@@ -1,0 +1,107 @@
+#pragma once
+// A map from object addresses to 32-bit numbers in one flat table (open addressing,
+// linear probing). The handle registry keeps one entry per live engine object; with
+// a node per entry, registering half a million entities cost an allocation and a
+// fresh cache line each.
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace gx {
+
+class GxAddressMap {
+ public:
+  struct Entry {
+    const void* key = nullptr;  // null: the place is free
+    std::uint32_t value = 0;
+  };
+
+  /// The entry of `key`, added with `value` when absent; the flag tells whether it
+  /// was added. Null keys are not kept. Throws std::bad_alloc, changing nothing.
+  std::pair<Entry*, bool> TryEmplace(const void* key, std::uint32_t value) {
+    if (key == nullptr) return {nullptr, false};
+    if (Entry* e = Find(key)) return {e, false};
+    if ((m_count + 1) * 2 > m_entries.size()) Grow();
+    Entry* e = &m_entries[Place(key)];
+    e->key = key;
+    e->value = value;
+    ++m_count;
+    return {e, true};
+  }
+
+  /// The entry of `key`, or null. The pointer holds until the next change.
+  Entry* Find(const void* key) {
+    if (key == nullptr || m_entries.empty()) return nullptr;
+    Entry& e = m_entries[Place(key)];
+    return e.key == key ? &e : nullptr;
+  }
+  const Entry* Find(const void* key) const { return const_cast<GxAddressMap*>(this)->Find(key); }
+
+  /// Removes `key`; false when it was not there.
+  bool Erase(const void* key) {
+    Entry* e = Find(key);
+    if (e == nullptr) return false;
+    EraseAt(static_cast<std::size_t>(e - m_entries.data()));
+    return true;
+  }
+
+  std::size_t Size() const { return m_count; }
+
+  template <class F>
+  void ForEach(F&& visit) const {
+    for (const Entry& e : m_entries)
+      if (e.key != nullptr) visit(e.key, e.value);
+  }
+
+ private:
+  static std::size_t Hash(const void* key) {
+    // Addresses share their low bits (alignment) and often their high ones: mixed
+    // so that every bit counts.
+    auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    return static_cast<std::size_t>(x);
+  }
+
+  // The place that holds `key`, or the free place where it would go.
+  std::size_t Place(const void* key) const {
+    const std::size_t mask = m_entries.size() - 1;
+    std::size_t i = Hash(key) & mask;
+    while (m_entries[i].key != nullptr && m_entries[i].key != key) i = (i + 1) & mask;
+    return i;
+  }
+
+  void Grow() {
+    std::vector<Entry> old(m_entries.empty() ? 64 : m_entries.size() * 2);
+    old.swap(m_entries);
+    for (const Entry& e : old)
+      if (e.key != nullptr) m_entries[Place(e.key)] = e;
+  }
+
+  // Frees place i and moves later entries of the same run back, so that every key
+  // stays reachable from its home place without markers of removed entries.
+  void EraseAt(std::size_t i) {
+    const std::size_t mask = m_entries.size() - 1;
+    std::size_t j = i;
+    for (;;) {
+      j = (j + 1) & mask;
+      if (m_entries[j].key == nullptr) break;
+      const std::size_t home = Hash(m_entries[j].key) & mask;
+      // The entry at j may fill the hole at i unless its home lies cyclically in (i, j].
+      const bool homeBetween = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+      if (homeBetween) continue;
+      m_entries[i] = m_entries[j];
+      i = j;
+    }
+    m_entries[i] = Entry{};
+    --m_count;
+  }
+
+  std::vector<Entry> m_entries;  // size 0 or a power of two
+  std::size_t m_count = 0;
+};
+
+}  // namespace gx

@@ -1,0 +1,164 @@
+#include "engine/core/bulk_memory.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define CV_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define CV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+// Under the address sanitizer regions are ordinary heap blocks, which the leak
+// checker scans for pointers (it does not scan mappings of our own), and objects are
+// single heap blocks, so that every use after free and every leak of one is caught.
+#define CV_CHECKED_HEAP 1
+#else
+#define CV_POISON(p, n) ((void)(p), (void)(n))
+#define CV_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace gx {
+
+namespace {
+std::size_t BulkRoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+}  // namespace
+
+GxBulkRegions::GxBulkRegions(std::size_t regionSize) : m_regionSize(BulkRoundUp(regionSize, kHugePage)) {}
+
+GxBulkRegions::~GxBulkRegions() {
+  for (const Region& r : m_regions) {
+    CV_UNPOISON(r.base, r.size);
+#if defined(CV_CHECKED_HEAP)
+    ::operator delete(r.base, std::align_val_t(kHugePage));
+#else
+    munmap(r.base, r.size);
+#endif
+  }
+}
+
+GxBulkRegions::Region GxBulkRegions::Map(std::size_t size) {
+  size = BulkRoundUp(size, kHugePage);
+  m_regions.reserve(m_regions.size() + 1);  // so that the push below cannot throw
+#if defined(CV_CHECKED_HEAP)
+  char* base = static_cast<char*>(::operator new(size, std::align_val_t(kHugePage)));
+#else
+  // Mapped one huge page larger and trimmed to a huge-page boundary: the system
+  // backs a region with huge pages only where they fit whole.
+  const std::size_t mapped = size + kHugePage;
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = BulkRoundUp(start, kHugePage);
+  if (aligned > start) munmap(raw, aligned - start);
+  const std::uintptr_t tail = aligned + size;
+  if (start + mapped > tail) munmap(reinterpret_cast<void*>(tail), start + mapped - tail);
+  char* base = reinterpret_cast<char*>(aligned);
+  // Only advice: without huge pages the region still works, a page at a time.
+  madvise(base, size, MADV_HUGEPAGE);
+#endif
+  CV_POISON(base, size);
+  m_regions.push_back({base, size});
+  m_reserved += size;
+  return m_regions.back();
+}
+
+void* GxBulkRegions::Take(std::size_t size, std::size_t align) {
+  if (size == 0) size = 1;
+  if (align == 0 || (align & (align - 1)) != 0 || align > kHugePage) throw std::bad_alloc();
+  if (size > m_regionSize / 4) {
+    // A piece that would waste much of a shared region gets its own.
+    const Region r = Map(size);
+    CV_UNPOISON(r.base, size);
+    return r.base;
+  }
+  auto at = reinterpret_cast<std::uintptr_t>(m_next);
+  at = BulkRoundUp(at, align);
+  if (m_next == nullptr || at + size > reinterpret_cast<std::uintptr_t>(m_end)) {
+    const Region r = Map(m_regionSize);
+    m_next = r.base;
+    m_end = r.base + r.size;
+    at = reinterpret_cast<std::uintptr_t>(m_next);
+  }
+  char* p = reinterpret_cast<char*>(at);
+  m_next = p + size;
+  CV_UNPOISON(p, size);
+  return p;
+}
+
+bool GxBulkRegions::Owns(const void* p) const {
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  for (const Region& r : m_regions) {
+    const auto base = reinterpret_cast<std::uintptr_t>(r.base);
+    if (a >= base && a - base < r.size) return true;
+  }
+  return false;
+}
+
+void* GxObjectHeap::Allocate(std::size_t size) {
+  if (size == 0) size = 1;
+#if defined(CV_CHECKED_HEAP)
+  const bool kept = false;
+#else
+  const bool kept = size <= kMaxSize;
+#endif
+  if (!kept) {
+    void* one = ::operator new(size);
+    std::lock_guard lock(m_lock);
+    ++m_inUse;
+    return one;
+  }
+  const std::size_t c = (size - 1) / kStep;
+  const std::size_t slot = (c + 1) * kStep;
+  std::lock_guard lock(m_lock);
+  void* p = nullptr;
+  if (FreeItem* item = m_free[c]) {
+    CV_UNPOISON(item, sizeof(FreeItem));
+    m_free[c] = item->next;
+    p = item;
+  } else {
+    if (m_runNext[c] == nullptr || m_runNext[c] + slot > m_runEnd[c]) {
+      char* run = static_cast<char*>(m_regions.Take(kRun, alignof(std::max_align_t)));
+      m_runNext[c] = run;
+      m_runEnd[c] = run + kRun;
+      CV_POISON(run, kRun);
+    }
+    p = m_runNext[c];
+    m_runNext[c] += slot;
+  }
+  CV_UNPOISON(p, slot);
+  ++m_inUse;
+  return p;
+}
+
+void GxObjectHeap::Free(void* p, std::size_t size) {
+  if (p == nullptr) return;
+  if (size == 0) size = 1;
+#if defined(CV_CHECKED_HEAP)
+  const bool kept = false;
+#else
+  const bool kept = size <= kMaxSize;
+#endif
+  if (!kept) {
+    ::operator delete(p);
+    std::lock_guard lock(m_lock);
+    --m_inUse;
+    return;
+  }
+  const std::size_t c = (size - 1) / kStep;
+  std::lock_guard lock(m_lock);
+  CV_POISON(p, (c + 1) * kStep);
+  CV_UNPOISON(p, sizeof(FreeItem));
+  auto* item = static_cast<FreeItem*>(p);
+  item->next = m_free[c];
+  CV_POISON(p, sizeof(FreeItem));
+  m_free[c] = item;
+  --m_inUse;
+}
+
+std::size_t GxObjectHeap::InUseCount() const {
+  std::lock_guard lock(m_lock);
+  return m_inUse;
+}
+
+}  // namespace gx
