@@ -57,8 +57,9 @@ if [ "${1:-}" = "--on-display" ]; then
   }
 
   # Its own single-instance lock, so a Corvane the developer runs meanwhile does not
-  # turn this one away.
-  CORVANE_RUNTIME_DIR=$out/run CORVANE_HOME=$home CORVANE_DATA=$out/data "$binary" "$board" \
+  # turn this one away; the heap setting scripts/run starts it with.
+  CORVANE_RUNTIME_DIR=$out/run CORVANE_HOME=$home CORVANE_DATA=$out/data \
+    GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 "$binary" "$board" \
     >"$out/corvane.out" 2>&1 &
   pid=$!
   log "Corvane started (pid $pid) on $board"
