@@ -44,7 +44,10 @@ void CCapParaDlg::CreatePreview(QBoxLayout* into) {
   connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { OnQueueRClick(pos); });
 }
 
-bool CCapParaDlg::LoadPreview(const std::string& path) { return m_preview && m_preview->Load(path); }
+bool CCapParaDlg::LoadPreview(const std::string& path) {
+  // Queued paths keep their stored form; the engine reads the file where it lies here.
+  return m_preview && m_preview->Load(platform::MapPath(path).string());
+}
 
 void CCapParaDlg::TellFileMissing(bool box) {
   const std::string text = reel_text::Text(reel_text::kCurrentFileMissing);

@@ -9,12 +9,18 @@
 #include <sqlite3.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include "app/lines/cap_para_dlg.h"
+#include "app/lines/reel_preview_canvas.h"
 #include "app/params/para_store.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
@@ -153,6 +159,68 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "#4hmz"), log.end()) << "head 2 pulls on axis 4";
   EXPECT_NE(std::find(log.begin(), log.end(), "M31=1"), log.end()) << "knife 2 cut";
+}
+
+TEST_F(ReelEndToEnd, AnAddedDrawingIsMeasuredOnTheReelCanvasAndOpensFromItsMenu) {
+  ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=1\r\nRotate=1");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  const std::filesystem::path piece = home / "wide.dxf";
+  shell::test::WriteFile(piece,
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n100\n20\n0\n"
+                         "0\nVERTEX\n8\n0\n10\n100\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\nSEQEND\n8\n0\n"
+                         "0\nENDSEC\n0\nEOF\n");
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  Click(frame.Ribbon()->Button(1950));
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  auto* canvas = dialog->findChild<CReelPreviewCanvas*>("2105");
+  ASSERT_NE(canvas, nullptr) << "the reel window carries its own canvas";
+  ASSERT_NE(canvas->Window(), nullptr);
+
+  // "添加": the operator picks the drawing in the file dialog.
+  bool picked = false;
+  QTimer pick;
+  pick.setInterval(50);
+  QObject::connect(&pick, &QTimer::timeout, [&] {
+    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!files) return;
+    files->selectFile(QString::fromStdString(piece.string()));
+    QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+    picked = true;
+    pick.stop();
+  });
+  pick.start();
+  Click(dialog->findChild<QAbstractButton*>("1697"));
+  ASSERT_TRUE(picked) << "the Add button asks for files";
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
+  EXPECT_EQ(dialog->Queue().rows[0].size, "40.000*100.000") << "turned, 40 along the feed";
+  EXPECT_EQ(canvas->EntityCount(), 1) << "the canvas shows the measured piece";
+  EXPECT_TRUE(program->Doc().m_strPathName.empty() || program->Doc().m_strPathName != piece.string())
+      << "measuring a drawing leaves the document alone";
+
+  // Menu 1961 on the row opens the piece as the document, turned as the reel runs it.
+  auto* list = dialog->findChild<QTableWidget*>("1503");
+  ASSERT_NE(list, nullptr);
+  const QPoint at = list->visualRect(list->model()->index(0, 1)).center();
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &menuEvent);
+  auto* menu = dialog->findChild<QMenu*>("451");
+  ASSERT_NE(menu, nullptr);
+  QAction* preview = menu->findChild<QAction*>("1961");
+  ASSERT_NE(preview, nullptr);
+  menu->hide();
+  preview->trigger();
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  EXPECT_EQ(doc.m_strPathName, piece.string());
+  EXPECT_EQ(program->App().Params().CoilAutoProc.m_bPreviewOpened, 0) << "the view took the mark";
 }
 
 }  // namespace
