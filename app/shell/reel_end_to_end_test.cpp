@@ -20,7 +20,10 @@
 #include <QToolButton>
 
 #include "app/lines/cap_para_dlg.h"
+#include "app/editing/editor.h"
 #include "app/lines/reel_preview_canvas.h"
+#include "app/shell/job_context.h"
+#include "app/shell/job_selection.h"
 #include "app/params/para_store.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
@@ -221,6 +224,12 @@ TEST_F(ReelEndToEnd, AnAddedDrawingIsMeasuredOnTheReelCanvasAndOpensFromItsMenu)
   ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
   EXPECT_EQ(doc.m_strPathName, piece.string());
   EXPECT_EQ(program->App().Params().CoilAutoProc.m_bPreviewOpened, 0) << "the view took the mark";
+  TJobContext& job = program->View().JobContext();
+  SelectAllDrills(job);
+  TBoundRect box;
+  ASSERT_TRUE(job.pEditor && job.pEditor->GetSelectionRect(box));
+  EXPECT_NEAR(box.fMaxX - box.fMinX, 40, 1e-3) << "opened turned as the reel runs it";
+  EXPECT_NEAR(box.fMaxY - box.fMinY, 100, 1e-3);
 }
 
 }  // namespace
