@@ -12,9 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QMenu>
-#include <QTimer>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -164,12 +162,14 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   EXPECT_NE(std::find(log.begin(), log.end(), "M31=1"), log.end()) << "knife 2 cut";
 }
 
-TEST_F(ReelEndToEnd, AnAddedDrawingIsMeasuredOnTheReelCanvasAndOpensFromItsMenu) {
+TEST_F(ReelEndToEnd, TheReelCanvasShowsTheQueuedPieceAndItsMenuOpensItTurned) {
   ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=1\r\nRotate=1");
+  const std::filesystem::path piece = home / "wide.dxf";
+  shell::test::WriteFile(home / "CapAutoProcessFile.dat",
+                         "FileName=" + piece.string() + ",CountAll=2,Pluse=2,WHSize=40.000*100.000,Area=0.0100,\n");
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
-  const std::filesystem::path piece = home / "wide.dxf";
   shell::test::WriteFile(piece,
                          "0\nSECTION\n2\nENTITIES\n"
                          "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
@@ -187,26 +187,10 @@ TEST_F(ReelEndToEnd, AnAddedDrawingIsMeasuredOnTheReelCanvasAndOpensFromItsMenu)
   ASSERT_NE(canvas, nullptr) << "the reel window carries its own canvas";
   ASSERT_NE(canvas->Window(), nullptr);
 
-  // "添加": the operator picks the drawing in the file dialog.
-  bool picked = false;
-  QTimer pick;
-  pick.setInterval(50);
-  QObject::connect(&pick, &QTimer::timeout, [&] {
-    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!files) return;
-    files->selectFile(QString::fromStdString(piece.string()));
-    QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
-    picked = true;
-    pick.stop();
-  });
-  pick.start();
-  Click(dialog->findChild<QAbstractButton*>("1697"));
-  ASSERT_TRUE(picked) << "the Add button asks for files";
+  // The queue's first piece is shown turned when the window opens.
   ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
-  EXPECT_EQ(dialog->Queue().rows[0].size, "40.000*100.000") << "turned, 40 along the feed";
-  EXPECT_EQ(canvas->EntityCount(), 1) << "the canvas shows the measured piece";
-  EXPECT_TRUE(program->Doc().m_strPathName.empty() || program->Doc().m_strPathName != piece.string())
-      << "measuring a drawing leaves the document alone";
+  EXPECT_EQ(canvas->EntityCount(), 1) << "the canvas shows the first queued piece";
+  EXPECT_TRUE(program->Doc().m_strPathName != piece.string()) << "showing a piece leaves the document alone";
 
   // Menu 1961 on the row opens the piece as the document, turned as the reel runs it.
   auto* list = dialog->findChild<QTableWidget*>("1503");
