@@ -335,6 +335,7 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
   m_totalArea->setObjectName("1928");
   right->addWidget(m_totalArea);
   top->addLayout(right, 4);
+  CreatePreview(top);
 
   std::string error;
   if (!m_queue.Load(m_s.queueFile, &error)) {
@@ -342,6 +343,7 @@ CCapParaDlg::CCapParaDlg(const TCapParaServices& services, QWidget* parent) : QD
     Message("卷料文件列表格式错误，已另存：" + error, 0);
   }
   RefreshQueueTable();
+  PreviewFirstRow();
   EnableParameters(false);
   if (p.DevicePara.Info.AxisCtrlMode != 3)
     if (QWidget* w = Control(1954)) w->setEnabled(false);
@@ -652,11 +654,12 @@ void CCapParaDlg::QueueGeneratedJob(const std::string& path) {
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "开始统计文件尺寸");
   if (m_s.markPendingRotation) m_s.markPendingRotation();
   double dx = 0, dy = 0;
-  if (m_s.measureFile) m_s.measureFile(path, &dx, &dy);
+  const bool measured = MeasurePiece(path, &dx, &dy);
   const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
   std::string size;
   double along = 0;
-  if (reel_sections::SizeText(dx, dy, m_s.params->DevicePara.Info.AxisCtrlMode, c.LengthAways != 0, &size, &along)) {
+  if (measured &&
+      reel_sections::SizeText(dx, dy, m_s.params->DevicePara.Info.AxisCtrlMode, c.LengthAways != 0, &size, &along)) {
     std::lock_guard<std::mutex> lock(m_queueLock);
     m_queue.Append(path, size, CReelQueue::PieceArea(along, c.FrontMargin, c.BackMargin, c.CoilWidth));
   }
@@ -704,7 +707,7 @@ void CCapParaDlg::OnBtnAddFiles() {
     }
     double dx = 0, dy = 0;
     if (CReelQueue::Kind(path) != EReelFileKind::Dxf && m_s.markPendingRotation) m_s.markPendingRotation();
-    if (m_s.measureFile) m_s.measureFile(path, &dx, &dy);
+    if (!MeasurePiece(path, &dx, &dy)) continue;
     std::string size;
     double along = 0;
     if (!reel_sections::SizeText(dx, dy, m_s.params->DevicePara.Info.AxisCtrlMode, c.LengthAways != 0, &size, &along))
@@ -825,6 +828,8 @@ void CCapParaDlg::OnChkRotate90() {
   }
   RefreshQueueTable();
   SaveParameters(false);
+  m_previewRow = 0;
+  OnPreviewFile();
 }
 
 void CCapParaDlg::showEvent(QShowEvent* event) {

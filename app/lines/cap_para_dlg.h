@@ -13,12 +13,16 @@
 #include <mutex>
 #include <string>
 
+#include "app/cam/cam_types.h"
 #include "app/lines/cap_task_mgr.h"
 #include "app/lines/reel_buttons.h"
 #include "app/lines/reel_queue.h"
 
 class CParaStore;
+class CReelPreviewCanvas;
 class DVCutter;
+class IPrjSpec;
+class QMenu;
 class IPromptService;
 class QCheckBox;
 class QComboBox;
@@ -27,6 +31,8 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 class QLabel;
+class QBoxLayout;
+class QPoint;
 
 /// What the window needs from the program around it.
 struct TCapParaServices {
@@ -85,6 +91,13 @@ struct TCapParaServices {
   std::function<std::vector<double>(double* minX, double* maxX)> takeMarkerCentres;
   /// Hands the section table to the job's companion data.
   std::function<void(const std::vector<double>& table)> storeSectionTable;
+  /// The contour factory the preview measures with (plain contours without one).
+  IPrjSpec* drillFactory = nullptr;
+  /// The data-optimisation worker is loading a job (no preview click then).
+  std::function<bool()> loadingData;
+  /// Opens a previewed queue file as the main document; the view turns it as the
+  /// reel runs it.
+  std::function<void(const std::string& path)> openPreviewed;
 };
 
 /// The window's copies of three switches of GlobalPara.ini that the process panel
@@ -172,6 +185,20 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   void QueueGeneratedJob(const std::string& path);
   const CReelQueue& Queue() const { return m_queue; }
 
+  // ---- preview canvas and piece measurement (reel_preview_dlg.cpp) ----
+  /// Extents of the piece in the preview (turned first when Rotate is set).
+  TBoundRect MeasurePreview();
+  /// Turns a freshly loaded preview when Rotate is set.
+  void TurnPreview();
+  /// A click on a queue cell: the file column previews a DXF row.
+  void OnQueueClick(int row, int column);
+  /// A right click on a queue row: remembers it and offers menu 1961.
+  void OnQueueRClick(const QPoint& pos);
+  /// Menu 1961: previews the remembered row and opens its file as the document.
+  void OnPreviewFile();
+  CReelPreviewCanvas* PreviewCanvas() const { return m_preview; }
+  int PreviewRow() const { return m_previewRow; }
+
  protected:
   /// Every show locks the parameters again until the password is given.
   void showEvent(QShowEvent* event) override;
@@ -185,6 +212,15 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   void RefreshQueueTable();
   void OnUi(const std::function<void()>& f, bool wait = true);
   QWidget* Control(int id) const;
+  /// Frame 2105 with its canvas beside the queue, and the queue's preview hooks.
+  void CreatePreview(QBoxLayout* into);
+  /// Previews the first queued row when it is a DXF file.
+  void PreviewFirstRow();
+  /// Size of a file about to be queued: a DXF on the preview, other kinds as the
+  /// document. False (told to the operator) when it gives no size.
+  bool MeasurePiece(const std::string& path, double* dx, double* dy);
+  bool LoadPreview(const std::string& path);
+  void TellFileMissing(bool box);
 
   TCapParaServices m_s;
   std::mutex m_queueLock;
@@ -202,6 +238,9 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   int m_countRow = -1;
   TReelSharedSwitches m_switches;
   int m_currentSection = 1;
+  CReelPreviewCanvas* m_preview = nullptr;
+  QMenu* m_previewMenu = nullptr;
+  int m_previewRow = 0;
 };
 
 /// The message that pulses the suction and push outputs of the reel dialog.

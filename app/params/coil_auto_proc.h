@@ -119,6 +119,9 @@ public:
     int Save() override;
 
     TCoilAutoProcInfo Info;
+    /// Run time, never stored: the reel window opened a queued file as the document;
+    /// the view turns it once loaded when Rotate is set, then clears it.
+    int m_bPreviewOpened = 0;
 
     /// The key table in read order (tests and tools).
     const std::vector<params::IniKey>& Keys() const { return keys_; }

@@ -42,6 +42,7 @@
 #include "app/shell/job_selection.h"
 #include "app/editing/split_into_blocks.h"
 #include "app/shell/job_transform.h"
+#include "app/shell/reel_line_install.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/view_mark_drawing.h"
 #include "app/vision/locator.h"
@@ -396,6 +397,7 @@ void CCorvaneView::ShowLoadedDrawing() {
   } else {
     RefreshAfterOptimisation();
   }
+  TurnPreviewOpenedJob(m_job, m_app.Params());
 }
 
 void CCorvaneView::CreateStartDialogs() {

@@ -10,6 +10,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMenu>
+#include <QContextMenuEvent>
+#include <QAction>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -22,6 +25,10 @@
 #include <QToolButton>
 
 #include "app/lines/cap_para_dlg.h"
+#include "app/shell/job_selection.h"
+#include "app/shell/job_context.h"
+#include "app/lines/reel_preview_canvas.h"
+#include "app/editing/editor.h"
 #include "app/params/job_companion_data.h"
 #include "app/params/para_store.h"
 #include "app/process/process_control.h"
@@ -386,6 +393,60 @@ TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
   for (int i = 0; i <= sections; ++i)
     EXPECT_EQ(combo->itemText(i).toStdString(), platform::FormatC("%.3f", companion.SectionValues[i].Get()));
   EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+TEST_F(ReelEndToEnd, TheReelCanvasShowsTheQueuedPieceAndItsMenuOpensItTurned) {
+  ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=1\r\nRotate=1");
+  const std::filesystem::path piece = home / "wide.dxf";
+  shell::test::WriteFile(home / "CapAutoProcessFile.dat",
+                         "FileName=" + piece.string() + ",CountAll=2,Pluse=2,WHSize=40.000*100.000,Area=0.0100,\n");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  shell::test::WriteFile(piece,
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n100\n20\n0\n"
+                         "0\nVERTEX\n8\n0\n10\n100\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\nSEQEND\n8\n0\n"
+                         "0\nENDSEC\n0\nEOF\n");
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  Click(frame.Ribbon()->Button(1950));
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  ASSERT_NE(dialog, nullptr);
+  auto* canvas = dialog->findChild<CReelPreviewCanvas*>("2105");
+  ASSERT_NE(canvas, nullptr) << "the reel window carries its own canvas";
+  ASSERT_NE(canvas->Window(), nullptr);
+
+  // The queue's first piece is shown turned when the window opens.
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
+  EXPECT_EQ(canvas->EntityCount(), 1) << "the canvas shows the first queued piece";
+  EXPECT_TRUE(program->Doc().m_strPathName != piece.string()) << "showing a piece leaves the document alone";
+
+  // Menu 1961 on the row opens the piece as the document, turned as the reel runs it.
+  auto* list = dialog->findChild<QTableWidget*>("1503");
+  ASSERT_NE(list, nullptr);
+  const QPoint at = list->visualRect(list->model()->index(0, 1)).center();
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &menuEvent);
+  auto* menu = dialog->findChild<QMenu*>("451");
+  ASSERT_NE(menu, nullptr);
+  QAction* preview = menu->findChild<QAction*>("1961");
+  ASSERT_NE(preview, nullptr);
+  menu->hide();
+  preview->trigger();
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  EXPECT_EQ(doc.m_strPathName, piece.string());
+  EXPECT_EQ(program->App().Params().CoilAutoProc.m_bPreviewOpened, 0) << "the view took the mark";
+  TJobContext& job = program->View().JobContext();
+  SelectAllDrills(job);
+  TBoundRect box;
+  ASSERT_TRUE(job.pEditor && job.pEditor->GetSelectionRect(box));
+  EXPECT_NEAR(box.fMaxX - box.fMinX, 40, 1e-3) << "opened turned as the reel runs it";
+  EXPECT_NEAR(box.fMaxY - box.fMinY, 100, 1e-3);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/camfiles/job_data.h"
 #include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/data_optimize_task.h"
 #include "app/editing/editor.h"
 #include "app/executor/cutter.h"
 #include "app/executor/dialogs/fly_cut_dialog.h"
@@ -32,6 +33,7 @@
 #include "app/shell/frame_process_host.h"
 #include "app/shell/job_reel_prep.h"
 #include "app/shell/job_selection.h"
+#include "app/shell/job_transform.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/production_dialogs.h"
 #include "app/shell/prompt_service.h"
@@ -68,6 +70,16 @@ bool ReelJobExtents(TJobContext& job, double* minX, double* minY, double* maxX, 
 }
 
 }  // namespace
+
+void TurnPreviewOpenedJob(TJobContext& job, CParaStore& params) {
+  CCoilAutoProc& coil = params.CoilAutoProc;
+  if (!coil.m_bPreviewOpened) return;
+  coil.m_bPreviewOpened = 0;
+  if (!coil.Info.Rotate) return;
+  if (params.GlobalPara.Info.UseAutoProcess != 0 && params.GlobalPara.Info.AutoSplitBlock != 0) return;
+  if (job.app.IsProcessing()) return;
+  RotateJobCommand(job, 90);
+}
 
 void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& c, CCapLogWriter* capLog,
                      std::function<bool(int)> hasRight) {
@@ -228,6 +240,18 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
       job.pEditor->ClearHistory();
     };
     d.showPlatformDialog = [view] { view->ShowPlatformDialog(); };
+    d.drillFactory = &app;
+    d.loadingData = [&app] { return app.DataOptimizeTask().Busy(); };
+    d.openPreviewed = [doc, open, view, &app](const std::string& path) {
+      // The queue's file opens without asking about the last one's changes.
+      doc->m_bJobLoaded = 0;
+      doc->m_bModified = 0;
+      app.Params().CoilAutoProc.m_bPreviewOpened = 1;
+      if (open) open(path);
+      // Job and Gerber files are read at once; a drawing is turned when its
+      // conversion is shown.
+      if (doc->m_strPendingDrawing.empty()) TurnPreviewOpenedJob(view->JobContext(), app.Params());
+    };
     d.makeEnergyCheck = [](QWidget* parent) { return CDialogRegistry::Instance().Create(626, parent); };
     d.chooseFiles = [parent]() {
       std::vector<std::string> paths;

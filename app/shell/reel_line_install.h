@@ -6,8 +6,15 @@
 #include <functional>
 
 class CCapLogWriter;
+class CParaStore;
+class TJobContext;
 class CDialogRegistry;
 struct TProductionDialogContext;
 
 void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& context, CCapLogWriter* capLog,
                      std::function<bool(int)> hasRight);
+
+/// After a load: a file the reel window opened from its queue is turned by 90
+/// degrees as the reel runs it (Rotate set, and automation or block splitting off).
+/// Clears the reel window's mark; nothing for other loads.
+void TurnPreviewOpenedJob(TJobContext& job, CParaStore& params);
