@@ -210,7 +210,10 @@ double GxTrueTypeFace::AverageWidthEm() const {
 }
 
 void ReleaseSystemFontList() {
-  if (g_fontConfigUp) FcFini();
+  // fontconfig's default configuration belongs to the process: the host's toolkit
+  // (Qt in Corvane) still draws with it after the engine stops, and finalising it
+  // under the host's feet aborts or leaves the toolkit on freed memory. The next
+  // start finds it ready.
   g_fontConfigUp = false;
 }
 

@@ -6,6 +6,12 @@
 
 #include "vextral64.h"
 
+/* fontconfig keeps its configuration and caches for the whole process (the engine
+   leaves them to the host), so the leak checker is told they are not ours. */
+__attribute__((visibility("default"), used)) const char* __lsan_default_suppressions(void) {
+  return "leak:libfontconfig\n";
+}
+
 static int failures = 0;
 
 static void Check(int ok, const char* what) {
