@@ -108,6 +108,11 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
       m_job(app, doc, m_prompts),
       m_preview(app.Params(), MakePreviewHooks()) {
   setObjectName("CorvaneView");
+  // The program-wide follow-up flags start afresh with the view: a view made after
+  // another one (a second program in one process) must not turn or check its first
+  // job on the last one's account.
+  SetPendingRotationFlag(0);
+  SetDataCheckFlag(1);
   setMinimumSize(200, 150);
   setFocusPolicy(Qt::StrongFocus);
   m_doc.SetView(this);
