@@ -103,6 +103,28 @@ class ReelEndToEnd : public shell::test::ProgramTest {
     QTest::mouseClick(button, Qt::LeftButton);
   }
 
+  /// A closed strip `length` long and 40 wide, as a DXF file.
+  static void WriteStrip(const std::filesystem::path& file, int length) {
+    const std::string x = std::to_string(length);
+    shell::test::WriteFile(file, "0\nSECTION\n2\nENTITIES\n"
+                                 "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                                 "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n" + x + "\n20\n0\n"
+                                 "0\nVERTEX\n8\n0\n10\n" + x + "\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\n"
+                                 "SEQEND\n8\n0\n0\nENDSEC\n0\nEOF\n");
+  }
+  /// Opens the file as the document and waits until its drawing is shown.
+  bool OpenAndShow(const std::filesystem::path& file) {
+    if (program->OpenDocumentFile(file.string()) != 1) return false;
+    CCorvaneDoc& doc = program->Doc();
+    return WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000);
+  }
+  /// Ribbon "卷料参数" (1950) and the reel window it opens (null when none).
+  CCapParaDlg* OpenReelWindow(CMainFrame& frame) {
+    Click(frame.Ribbon()->Button(1950));
+    QCoreApplication::processEvents();
+    return dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  }
+
   std::string PromptTexts() {
     std::string all;
     for (const auto& p : prompts.Prompts()) all += p.text + " | ";
@@ -120,23 +142,14 @@ TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
   CMainFrame& frame = program->Frame();
   ASSERT_EQ(program->App().Params().DevicePara.Info.AxisCtrlMode.Get(), 2);
   const std::filesystem::path piece = home / "piece.dxf";
-  shell::test::WriteFile(piece,
-                         "0\nSECTION\n2\nENTITIES\n"
-                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
-                         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n150\n20\n0\n"
-                         "0\nVERTEX\n8\n0\n10\n150\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\nSEQEND\n8\n0\n"
-                         "0\nENDSEC\n0\nEOF\n");
-  ASSERT_EQ(program->OpenDocumentFile(piece.string()), 1);
-  CCorvaneDoc& doc = program->Doc();
-  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  WriteStrip(piece, 150);
+  ASSERT_TRUE(OpenAndShow(piece));
   frame.resize(1400, 900);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
 
   // Ribbon "卷料参数" opens the reel window.
-  Click(frame.Ribbon()->Button(1950));
-  QCoreApplication::processEvents();
-  auto* dialog = dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr) << "ribbon 1950 on machine type 2 opens 418";
   EXPECT_EQ(dialog->objectName(), "418");
   ASSERT_TRUE(dialog->isVisible());
@@ -208,21 +221,12 @@ TEST_F(ReelEndToEnd, ReelWindowShowsTheLogAndEndsTheProgramDuringARun) {
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
   const std::filesystem::path piece = home / "long.dxf";
-  shell::test::WriteFile(piece,
-                         "0\nSECTION\n2\nENTITIES\n"
-                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
-                         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n150\n20\n0\n"
-                         "0\nVERTEX\n8\n0\n10\n150\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\nSEQEND\n8\n0\n"
-                         "0\nENDSEC\n0\nEOF\n");
-  ASSERT_EQ(program->OpenDocumentFile(piece.string()), 1);
-  CCorvaneDoc& doc = program->Doc();
-  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  WriteStrip(piece, 150);
+  ASSERT_TRUE(OpenAndShow(piece));
   frame.resize(1400, 900);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  Click(frame.Ribbon()->Button(1950));
-  QCoreApplication::processEvents();
-  auto* dialog = dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
 
@@ -310,21 +314,12 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
   CMainFrame& frame = program->Frame();
   ASSERT_EQ(program->App().Params().CoilAutoProc.Info.RecogniseCheckPower.Get(), 1);
   const std::filesystem::path piece = home / "piece.dxf";
-  shell::test::WriteFile(piece,
-                         "0\nSECTION\n2\nENTITIES\n"
-                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
-                         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n150\n20\n0\n"
-                         "0\nVERTEX\n8\n0\n10\n150\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\nSEQEND\n8\n0\n"
-                         "0\nENDSEC\n0\nEOF\n");
-  ASSERT_EQ(program->OpenDocumentFile(piece.string()), 1);
-  CCorvaneDoc& doc = program->Doc();
-  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  WriteStrip(piece, 150);
+  ASSERT_TRUE(OpenAndShow(piece));
   frame.resize(1400, 900);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  Click(frame.Ribbon()->Button(1950));
-  QCoreApplication::processEvents();
-  auto* dialog = dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   Click(dialog->findChild<QAbstractButton*>("2142"));
   QCoreApplication::processEvents();
@@ -357,18 +352,9 @@ TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
   const std::filesystem::path piece = home / "piece.dxf";
-  shell::test::WriteFile(piece,
-                         "0\nSECTION\n2\nENTITIES\n"
-                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
-                         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n250\n20\n0\n"
-                         "0\nVERTEX\n8\n0\n10\n250\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\nSEQEND\n8\n0\n"
-                         "0\nENDSEC\n0\nEOF\n");
-  ASSERT_EQ(program->OpenDocumentFile(piece.string()), 1);
-  CCorvaneDoc& doc = program->Doc();
-  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
-  Click(frame.Ribbon()->Button(1950));
-  QCoreApplication::processEvents();
-  auto* dialog = dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  WriteStrip(piece, 250);
+  ASSERT_TRUE(OpenAndShow(piece));
+  CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   // One key saves the section job with its companion data.
   Click(dialog->findChild<QAbstractButton*>("2142"));
@@ -403,18 +389,11 @@ TEST_F(ReelEndToEnd, TheReelCanvasShowsTheQueuedPieceAndItsMenuOpensItTurned) {
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
-  shell::test::WriteFile(piece,
-                         "0\nSECTION\n2\nENTITIES\n"
-                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
-                         "0\nVERTEX\n8\n0\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n10\n100\n20\n0\n"
-                         "0\nVERTEX\n8\n0\n10\n100\n20\n40\n0\nVERTEX\n8\n0\n10\n0\n20\n40\n0\nSEQEND\n8\n0\n"
-                         "0\nENDSEC\n0\nEOF\n");
+  WriteStrip(piece, 100);
   frame.resize(1400, 900);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  Click(frame.Ribbon()->Button(1950));
-  QCoreApplication::processEvents();
-  auto* dialog = dynamic_cast<CCapParaDlg*>(program->View().Dialogs().Find("CCapParaDlg"));
+  CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   auto* canvas = dialog->findChild<CReelPreviewCanvas*>("2105");
   ASSERT_NE(canvas, nullptr) << "the reel window carries its own canvas";
