@@ -89,6 +89,20 @@ class ArrayEndToEnd : public shell::test::ProgramTest {
     ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
   }
+  /// The administrator's rights, as after a log-in; false without the factory services.
+  static bool LogInAsAdministrator(CMainFrame& frame) {
+    auto* factory = frame.findChild<CFactoryServices*>();
+    if (!factory) return false;
+    factory->Records().Rights.SetLevel(USER_ADMIN);
+    return true;
+  }
+  /// Ribbon 1950 when the ribbon offers it, else the view's command.
+  void OpenCapParameters(CMainFrame& frame) {
+    QToolButton* cap = frame.Ribbon()->Button(1950);
+    if (cap && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
+    else program->View().Dispatch(1950);
+    QCoreApplication::processEvents();
+  }
   bool PanelAtRest() {
     CMainFrame& frame = program->Frame();
     return PanelButton(kStart)->isEnabled() && program->App().GetRunState().IsIdle() &&
@@ -107,9 +121,7 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
   CCorvaneApp& app = program->App();
   // The view's hidden progress window is made at start.
   EXPECT_NE(program->View().Dialogs().Find("CProgressDialog"), nullptr) << "dialog 441";
-  auto* factory = frame.findChild<CFactoryServices*>();
-  ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
   TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
   layer.Power = 35;
@@ -248,17 +260,12 @@ TEST_F(ArrayEndToEnd, CapParameterCommandOpensTheAutomatedLineWindow) {
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
-  auto* factory = frame.findChild<CFactoryServices*>();
-  ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(LogInAsAdministrator(frame));
   program->App().Params().DevicePara.Info.AxisCtrlMode = 0;
   program->App().Params().GlobalPara.Info.UseAutoStardardCut = 1;
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  QToolButton* cap = frame.Ribbon()->Button(1950);
-  if (cap && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
-  else program->View().Dispatch(1950);
-  QCoreApplication::processEvents();
+  OpenCapParameters(frame);
   QWidget* line = program->View().Dialogs().Find("CAutoStandardCutDlg");
   ASSERT_NE(line, nullptr) << "1950 opens 505";
   EXPECT_EQ(line->objectName(), "505");
@@ -315,9 +322,7 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
   CCorvaneApp& app = program->App();
-  auto* factory = frame.findChild<CFactoryServices*>();
-  ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(LogInAsAdministrator(frame));
   EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
   TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
   layer.Power = 35;
@@ -383,16 +388,11 @@ TEST_F(ArrayEndToEnd, TheConveyorsPlcProgramRunsFromItsButtonAndEndsWithThePanel
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
-  auto* factory = frame.findChild<CFactoryServices*>();
-  ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(LogInAsAdministrator(frame));
   program->App().Params().DevicePara.Info.AxisCtrlMode = 5;
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-  QToolButton* cap = frame.Ribbon()->Button(1950);
-  if (cap && cap->isEnabled()) QTest::mouseClick(cap, Qt::LeftButton);
-  else program->View().Dispatch(1950);
-  QCoreApplication::processEvents();
+  OpenCapParameters(frame);
   QWidget* line = program->View().Dialogs().Find("CAutoStandardCutDlg2");
   ASSERT_NE(line, nullptr) << "1950 opens 567 on machine type 5";
   ASSERT_TRUE(QTest::qWaitForWindowExposed(line));
@@ -418,9 +418,7 @@ TEST_F(ArrayEndToEnd, TheCanvasMenusArrayCommandOpensTheArrayWindow) {
   ASSERT_TRUE(program->Start());
   CMainFrame& frame = program->Frame();
   CCorvaneApp& app = program->App();
-  auto* factory = frame.findChild<CFactoryServices*>();
-  ASSERT_NE(factory, nullptr);
-  factory->Records().Rights.SetLevel(USER_ADMIN);
+  ASSERT_TRUE(LogInAsAdministrator(frame));
   const std::string gerber =
       (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
