@@ -15,7 +15,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
          "leak:libQt6Core\n"
          "leak:libxcb\n"
          // PostgreSQL's ODBC driver keeps a block of a login the server refused.
-         "leak:psqlodbcw.so\n";
+         "leak:psqlodbcw.so\n"
+         // SANE's test scanner loses its frame buffer when a page ends while its
+         // reader still runs (the library's own, after a correct cancel and close).
+         "leak:libsane-test.so\n";
 }
 
 // A program that runs many widget tests loads and unloads Qt's plug-ins, whose
