@@ -2,7 +2,7 @@
 
 #include <QResizeEvent>
 
-#include "app/lines/reel_piece_measure.h"
+#include "app/lines/reel_outline_size.h"
 #include "platform/core/text.h"
 
 namespace {

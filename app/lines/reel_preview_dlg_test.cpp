@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "app/lines/cap_para_dlg.h"
-#include "app/lines/reel_piece_measure.h"
+#include "app/lines/reel_outline_size.h"
 #include "app/lines/reel_preview_canvas.h"
 #include "app/process/process_test_support.h"
 

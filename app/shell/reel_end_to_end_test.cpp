@@ -118,6 +118,18 @@ class ReelEndToEnd : public shell::test::ProgramTest {
     CCorvaneDoc& doc = program->Doc();
     return WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000);
   }
+  /// Corvane started, a strip `length` long opened from the test folder and the main
+  /// window shown.
+  void StartOnStrip(const std::string& name, int length) {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    WriteStrip(home / name, length);
+    ASSERT_TRUE(OpenAndShow(home / name));
+    CMainFrame& frame = program->Frame();
+    frame.resize(1400, 900);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  }
   /// Ribbon "卷料参数" (1950) and the reel window it opens (null when none).
   CCapParaDlg* OpenReelWindow(CMainFrame& frame) {
     Click(frame.Ribbon()->Button(1950));
@@ -137,16 +149,9 @@ class ReelEndToEnd : public shell::test::ProgramTest {
 };
 
 TEST_F(ReelEndToEnd, OneKeySectionJobRunsThroughTheLineAndIsLogged) {
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
   CMainFrame& frame = program->Frame();
   ASSERT_EQ(program->App().Params().DevicePara.Info.AxisCtrlMode.Get(), 2);
-  const std::filesystem::path piece = home / "piece.dxf";
-  WriteStrip(piece, 150);
-  ASSERT_TRUE(OpenAndShow(piece));
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
 
   // Ribbon "卷料参数" opens the reel window.
   CCapParaDlg* dialog = OpenReelWindow(frame);
@@ -217,15 +222,8 @@ class HangGuard {
 };
 
 TEST_F(ReelEndToEnd, ReelWindowShowsTheLogAndEndsTheProgramDuringARun) {
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("long.dxf", 150));
   CMainFrame& frame = program->Frame();
-  const std::filesystem::path piece = home / "long.dxf";
-  WriteStrip(piece, 150);
-  ASSERT_TRUE(OpenAndShow(piece));
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -309,16 +307,9 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
   coil += "RecogniseCheckPower=1\r\nPowerCheckFreq=1\r\nMarkCodePosX=20\r\nMarkCodePosY=10\r\nMarkSize=1\r\n"
           "RecogniseMode=Default\r\n";
   shell::test::WriteFile(home / "CoilAutoProc.ini", coil);
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 150));
   CMainFrame& frame = program->Frame();
   ASSERT_EQ(program->App().Params().CoilAutoProc.Info.RecogniseCheckPower.Get(), 1);
-  const std::filesystem::path piece = home / "piece.dxf";
-  WriteStrip(piece, 150);
-  ASSERT_TRUE(OpenAndShow(piece));
-  frame.resize(1400, 900);
-  frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   Click(dialog->findChild<QAbstractButton*>("2142"));
@@ -348,12 +339,8 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
 }
 
 TEST_F(ReelEndToEnd, AnOpenedSectionJobRefillsTheReelWindowsSections) {
-  program = std::make_unique<CCorvaneProgram>(options);
-  ASSERT_TRUE(program->Start());
+  ASSERT_NO_FATAL_FAILURE(StartOnStrip("piece.dxf", 250));
   CMainFrame& frame = program->Frame();
-  const std::filesystem::path piece = home / "piece.dxf";
-  WriteStrip(piece, 250);
-  ASSERT_TRUE(OpenAndShow(piece));
   CCapParaDlg* dialog = OpenReelWindow(frame);
   ASSERT_NE(dialog, nullptr);
   // One key saves the section job with its companion data.

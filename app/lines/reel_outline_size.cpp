@@ -1,4 +1,4 @@
-#include "app/lines/reel_piece_measure.h"
+#include "app/lines/reel_outline_size.h"
 
 #include <cmath>
 #include <set>

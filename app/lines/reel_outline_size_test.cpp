@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "app/cam/drill.h"
-#include "app/lines/reel_piece_measure.h"
+#include "app/lines/reel_outline_size.h"
 #include "engine/api/vextral64.h"
 
 namespace {
