@@ -133,6 +133,8 @@ function(cv_test)
   target_link_options(${A_NAME} PRIVATE -no-pie)
   if(CV_SANITIZE)
     target_compile_options(${A_NAME} PRIVATE ${CV_SANITIZE_TEST_OPT} ${CV_SANITIZE_TEST_CHECKS})
+  elseif(NOT CV_FUZZ)
+    target_compile_options(${A_NAME} PRIVATE ${CV_RELEASE_TEST_OPT})
   endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_DEPS} cv_test_support GTest::gtest GTest::gtest_main GTest::gmock)
   # CV_TESTDATA, the fixture folder, comes from this header; the path is relative so
