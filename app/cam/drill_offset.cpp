@@ -50,6 +50,9 @@ namespace {
 
 enum Side { LEFT = 0, RIGHT = 1 };
 
+// Offset pieces this short have no direction to intersect by.
+constexpr double kShortPiece = 5e-6;
+
 struct TPiece {
   TPoint2d start;
   TPoint2d end;
@@ -208,12 +211,20 @@ bool COffsetBuilder::PrepareCorner(TCorner& c) {
 int COffsetBuilder::ExamineSide(const TCorner& c, int side, bool testInside, TSideResult& out) const {
   const TPiece& p1 = c.pieces1[side];
   const TPiece& p2 = c.pieces2[side];
-  if (Distance(p1.start, p1.end) <= 5e-6 || Distance(p2.start, p2.end) <= 5e-6) return OFFSET_SHORT_PIECE;
-  const CEdge e1 = CEdge::FromVertexArc(p1.start, p1.end, c.cur.arc);
-  const CEdge e2 = CEdge::FromVertexArc(p2.start, p2.end, c.next.arc);
+  if (IsSamePoint(p1.start, p1.end, kShortPiece) || IsSamePoint(p2.start, p2.end, kShortPiece)) return OFFSET_SHORT_PIECE;
   CInterCurve ic;
   out = TSideResult{};
-  if (ic.Perform(e1, e2, 0, c.tol) && ic.myNbPoints >= 1) {
+  // Two straight pieces, the common corner of straight-edged contours, meet in closed
+  // form; edge objects only where that cannot classify the point.
+  const bool straight = !c.cur.IsArc() && !c.next.IsArc();
+  bool met = straight && ic.PerformSegments(p1.start, p1.end, p2.start, p2.end, c.tol);
+  std::optional<CEdge> e1, e2;
+  if (!met) {
+    e1.emplace(CEdge::FromVertexArc(p1.start, p1.end, c.cur.arc));
+    e2.emplace(CEdge::FromVertexArc(p2.start, p2.end, c.next.arc));
+    met = ic.Perform(*e1, *e2, 0, c.tol);
+  }
+  if (met && ic.myNbPoints >= 1) {
     out.hasPoint = true;
     out.joint = ic.ChooseJoint(true);
     out.connType = ic.myConnType;

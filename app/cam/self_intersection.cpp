@@ -49,39 +49,41 @@ VertexVector ToVector(const DVVertexList& list) {
   return v;
 }
 
-// How far apart the two points where the circle meets the line through a and b (or,
-// with b null, the other circle) are; -1 when unknown. Neighbours meet at their joint,
-// so their second common point lies this far from it.
-double SecondMeetSpan(const CCircArc& c, const CEdge& other) {
-  const TPoint2d o = c.GetCentre();
-  const double r = c.GetRadius();
-  if (other.IsSegment()) {
-    const TPoint2d a = other.StartPoint();
-    const TPoint2d b = other.EndPoint();
-    const double len = Distance(a, b);
-    if (!(len > kCoincide)) return -1;
-    const double h = ((b.x - a.x) * (o.y - a.y) - (b.y - a.y) * (o.x - a.x)) / len;
-    return 2 * std::sqrt(std::max(0.0, r * r - h * h));
-  }
-  const CCircArc* d = other.Circular();
-  if (!d) return -1;
-  const TPoint2d q = d->GetCentre();
+// How far apart the two points where the circle (o, r) meets the line through a and b
+// are; -1 when the line has no direction. Neighbours meet at their joint, so their
+// second common point lies this far from it.
+double LineMeetSpan(const TPoint2d& o, double r, const TPoint2d& a, const TPoint2d& b) {
+  const double len = Distance(a, b);
+  if (!(len > kCoincide)) return -1;
+  const double h = ((b.x - a.x) * (o.y - a.y) - (b.y - a.y) * (o.x - a.x)) / len;
+  return 2 * std::sqrt(std::max(0.0, r * r - h * h));
+}
+
+// The same for two circles; -1 for nearly concentric ones.
+double CircleMeetSpan(const TPoint2d& o, double r, const TPoint2d& q, double rq) {
   const double dist = Distance(o, q);
   if (!(dist > 1e-3)) return -1;
-  const double l = (r * r - d->GetRadius() * d->GetRadius() + dist * dist) / (2 * dist);
+  const double l = (r * r - rq * rq + dist * dist) / (2 * dist);
   return 2 * std::sqrt(std::max(0.0, r * r - l * l));
 }
 
+// The span for an arc or circle and its neighbouring edge; -1 when unknown.
+double SecondMeetSpan(const CCircArc& c, const CEdge& other) {
+  if (other.IsSegment()) return LineMeetSpan(c.GetCentre(), c.GetRadius(), other.StartPoint(), other.EndPoint());
+  const CCircArc* d = other.Circular();
+  if (!d) return -1;
+  return CircleMeetSpan(c.GetCentre(), c.GetRadius(), d->GetCentre(), d->GetRadius());
+}
+
+// Neighbours whose circles and lines meet a second time only near the joint cannot
+// cross (the offset's round corners meet their sides tangentially).
+bool MeetOnlyAtJoint(double span) { return span >= 0 && std::isfinite(span) && span < kNeighbourGap - 1e-4; }
+
 bool NeighboursCross(const CEdge& first, const CEdge& second) {
-  // Neighbours whose circles and lines meet a second time only near the joint cannot
-  // cross (the offset's round corners meet their sides tangentially): no need to
-  // classify the points.
+  // No need to classify the points of neighbours that meet only at their joint.
   const CCircArc* c1 = first.Circular();
   const CCircArc* c2 = second.Circular();
-  if (c1 || c2) {
-    const double span = c1 ? SecondMeetSpan(*c1, second) : SecondMeetSpan(*c2, first);
-    if (span >= 0 && std::isfinite(span) && span < kNeighbourGap - 1e-4) return false;
-  }
+  if ((c1 || c2) && MeetOnlyAtJoint(c1 ? SecondMeetSpan(*c1, second) : SecondMeetSpan(*c2, first))) return false;
   CInterCurve ic;
   if (!ic.Perform(first, second, 1, 1e-6)) return false;
   return ic.myNbInnerPoints >= 2 &&
@@ -123,6 +125,22 @@ struct TPartners {
   }
 };
 
+// An arc's circle as its edge object sets it up, where that is the given centre and the
+// radius to the start: no centre to repair, not a full circle, a valid radius. Other
+// arcs take the edge object.
+struct TPlainArc {
+  TPoint2d o;
+  double r = 0;
+  bool plain = false;
+};
+
+// One edge of the contour by its ends and the arc data of its end vertex.
+struct TSpan {
+  TPoint2d a, b;
+  TArcData arc;
+  TPlainArc circle;
+};
+
 struct TCellRange {
   int ix0, iy0, ix1, iy1;
 };
@@ -141,6 +159,10 @@ struct TScratch {
   TPartners partners;
   std::vector<const TPoint2d*> sortedPoints;
   std::vector<int> sortedEdges;
+  std::vector<TSpan> spans;
+  std::vector<CEdge> edges;
+  std::vector<char> built;
+  std::vector<TEdgeBox> boxes;
 };
 
 TScratch& Scratch() {
@@ -237,6 +259,49 @@ TEdgeBox TightBox(const CEdge& e) {
     box.minY = std::min(box.minY, y);
     box.maxX = std::max(box.maxX, x);
     box.maxY = std::max(box.maxY, y);
+  }
+  return box;
+}
+
+TPlainArc PlainArc(const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
+  if (arc.nSense == SENSE_LINE || IsSamePoint(a, b, kVertexSnap)) return {};
+  const TPoint2d o = arc.Centre();
+  const double rs = Distance(a, o);
+  if (!(rs > 1e-6) || std::fabs(rs - Distance(b, o)) > kVertexSnap) return {};
+  return {o, rs, true};
+}
+
+// Where the direction of (x, y) lies in [0, 4), growing with its angle from +x as the
+// angle does; exact at the axes. Orders directions without an arc tangent.
+double DiamondAngle(double x, double y) {
+  if (y >= 0) return x >= 0 ? y / (x + y) : 1 + -x / (-x + y);
+  return x < 0 ? 2 + -y / (-x - y) : 3 + x / (x - y);
+}
+
+// TightBox of a plain arc from a to b: the ends, and the circle's extreme point in each
+// axis direction the arc passes, told by the directions' order from the start (a
+// direction within rounding of an end may be taken; its point then lies within rounding
+// of that end). Empty where the sweep is too near none or a full turn to tell.
+std::optional<TEdgeBox> PlainArcBox(const TPoint2d& a, const TPoint2d& b, const TPlainArc& c, bool ccw) {
+  // Read counter-clockwise: a clockwise arc from a to b is the counter-clockwise one from b to a.
+  const TPoint2d& from = ccw ? a : b;
+  const TPoint2d& to = ccw ? b : a;
+  const double ux = from.x - c.o.x, uy = from.y - c.o.y;
+  const double vx = to.x - c.o.x, vy = to.y - c.o.y;
+  constexpr double kSlack = 1e-9;
+  const double sweep = DiamondAngle(ux * vx + uy * vy, ux * vy - uy * vx);
+  if (!(sweep > kSlack && sweep < 4 - kSlack)) return std::nullopt;
+  TEdgeBox box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  // The axis directions +x, +y, -x, -y seen from the start: (dot, cross) with u.
+  const double along[4] = {DiamondAngle(ux, -uy), DiamondAngle(uy, ux), DiamondAngle(-ux, uy), DiamondAngle(-uy, -ux)};
+  for (int k = 0; k < 4; ++k) {
+    if (!(along[k] <= sweep + kSlack || along[k] >= 4 - kSlack)) continue;
+    switch (k) {
+      case 0: box.maxX = std::max(box.maxX, c.o.x + c.r); break;
+      case 1: box.maxY = std::max(box.maxY, c.o.y + c.r); break;
+      case 2: box.minX = std::min(box.minX, c.o.x - c.r); break;
+      default: box.minY = std::min(box.minY, c.o.y - c.r); break;
+    }
   }
   return box;
 }
@@ -507,22 +572,23 @@ int HasSelfIntersection(const DVVertexList& list) {
       if (k >= 0) return 1;
     }
   }
-  // The edges, straight ones built only when a pair test needs them: most never meet
-  // another edge's box, and their box is that of their ends.
-  struct TSpan {
-    TPoint2d a, b;
-    TArcData arc;
-  };
-  std::vector<TSpan> spans;
-  spans.reserve(static_cast<size_t>(count));
+  // The edges, built only when a pair test needs them: most never meet another edge's
+  // box, whose box is that of their ends or their arc's, and a round join's neighbour
+  // test is answered from its circle.
+  TScratch& w = Scratch();
+  std::vector<TSpan>& spans = w.spans;
+  spans.clear();
   auto addEdge = [&spans](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
-    if (!IsSamePoint(a, b)) spans.push_back({a, b, arc});
+    if (!IsSamePoint(a, b)) spans.push_back({a, b, arc, PlainArc(a, b, arc)});
   };
   addEdge(list.Point(count - 1), list.First().pt, list.Last().arc);
   for (int i = 2; i < count; ++i) addEdge(list.Point(i - 1), list.Point(i), list.Arc(i));
   const int m = static_cast<int>(spans.size());
-  std::vector<CEdge> edges(static_cast<size_t>(m));
-  std::vector<char> built(static_cast<size_t>(m), 0);
+  std::vector<CEdge>& edges = w.edges;
+  edges.clear();
+  edges.resize(static_cast<size_t>(m));
+  std::vector<char>& built = w.built;
+  built.assign(static_cast<size_t>(m), 0);
   auto straight = [&spans](int k) { return spans[static_cast<size_t>(k)].arc.nSense == SENSE_LINE; };
   auto edgeAt = [&](int k) -> const CEdge& {
     if (!built[static_cast<size_t>(k)]) {
@@ -533,9 +599,21 @@ int HasSelfIntersection(const DVVertexList& list) {
     return edges[static_cast<size_t>(k)];
   };
 
+  // NeighboursCross's first answer, from the plain circles and lines alone.
+  auto meetOnlyAtJoint = [&spans](int a, int b) {
+    const TSpan& first = spans[static_cast<size_t>(a)];
+    const TSpan& second = spans[static_cast<size_t>(b)];
+    if (first.arc.nSense != SENSE_LINE) {
+      if (!first.circle.plain) return false;
+      if (second.arc.nSense == SENSE_LINE) return MeetOnlyAtJoint(LineMeetSpan(first.circle.o, first.circle.r, second.a, second.b));
+      return second.circle.plain &&
+             MeetOnlyAtJoint(CircleMeetSpan(first.circle.o, first.circle.r, second.circle.o, second.circle.r));
+    }
+    return second.circle.plain && MeetOnlyAtJoint(LineMeetSpan(second.circle.o, second.circle.r, first.a, first.b));
+  };
   // Two segments meet at most once, so only neighbours with an arc can cross.
   auto neighboursCross = [&](int a, int b) {
-    return !(straight(a) && straight(b)) && NeighboursCross(edgeAt(a), edgeAt(b));
+    return !(straight(a) && straight(b)) && !meetOnlyAtJoint(a, b) && NeighboursCross(edgeAt(a), edgeAt(b));
   };
   for (int t = 0; t + 1 < m; ++t) {
     if (neighboursCross(t, t + 1)) return 1;
@@ -545,19 +623,29 @@ int HasSelfIntersection(const DVVertexList& list) {
 
   // Any box that holds its edge gives the same answer: the tight one only spares
   // intersections on large outlines, and costs more than it spares on small ones.
-  std::vector<TEdgeBox> boxes;
-  boxes.reserve(static_cast<size_t>(m));
+  std::vector<TEdgeBox>& boxes = w.boxes;
+  boxes.clear();
   for (int k = 0; k < m; ++k) {
     const TSpan& s = spans[static_cast<size_t>(k)];
     if (straight(k)) {
       boxes.push_back({std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)});
+    } else if (small) {
+      const TPlainArc& c = s.circle;
+      boxes.push_back(c.plain ? TEdgeBox{c.o.x - c.r, c.o.y - c.r, c.o.x + c.r, c.o.y + c.r} : TEdgeBox::Of(edgeAt(k)));
     } else {
-      boxes.push_back(small ? TEdgeBox::Of(edgeAt(k)) : TightBox(edgeAt(k)));
+      std::optional<TEdgeBox> box;
+      if (s.circle.plain) box = PlainArcBox(s.a, s.b, s.circle, s.arc.nSense != SENSE_CW);
+      boxes.push_back(box && IsFiniteBox(*box) ? *box : TightBox(edgeAt(k)));
     }
   }
-  auto cross = [&edgeAt](int t, int l) {
+  auto cross = [&](int t, int l) {
     CInterCurve ic;
     ic.myLog = 0;
+    if (straight(t) && straight(l)) {
+      const TSpan& u = spans[static_cast<size_t>(t)];
+      const TSpan& v = spans[static_cast<size_t>(l)];
+      if (ic.PerformSegments(u.a, u.b, v.a, v.b, 1e-6)) return ic.myNbInnerPoints >= 1;
+    }
     return ic.Perform(edgeAt(t), edgeAt(l), 0, 1e-6) && ic.myNbInnerPoints >= 1;
   };
   if (small) {
