@@ -1,4 +1,5 @@
 // Contour clean-up: short edges, collinear vertices, chamfers and round joins.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -21,11 +22,34 @@ double TurnBetween(const TPoint2d& a, const TPoint2d& b, const TPoint2d& c) {
 // True when every edge is at least t long and longer than the coincidence limit: then
 // the merges and removals below keep every vertex.
 bool AllEdgesLong(const DVVertexList& list, double t) {
+  const double limit = std::max(t, kCoincide);
   for (int i = 2; i <= list.Length(); ++i) {
-    const double d = Distance(list.Point(i - 1), list.Point(i));
+    const TPoint2d& a = list.Point(i - 1);
+    const TPoint2d& b = list.Point(i);
+    // A distance is never shorter than its longer leg: most edges are settled by it.
+    if (std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)) > limit) continue;
+    const double d = Distance(a, b);
     if (d < t || d <= kCoincide) return false;
   }
   return true;
+}
+
+// Whether the turn at b is within 0.03 of straight on or of straight back, as the
+// turn's angle decides it: that is |cross| <= tan(0.03) |dot|. The angle is taken only
+// where the ratio lies within rounding of the limit.
+bool TurnsStraight(const TPoint2d& a, const TPoint2d& b, const TPoint2d& c) {
+  static const double kLimit = std::tan(0.03);
+  const double ux = b.x - a.x, uy = b.y - a.y;
+  const double vx = c.x - b.x, vy = c.y - b.y;
+  const double cross = std::fabs(ux * vy - uy * vx), dot = std::fabs(ux * vx + uy * vy);
+  const double scale = (std::fabs(ux) + std::fabs(uy)) * (std::fabs(vx) + std::fabs(vy));
+  const double slack = 1e-12 * scale;
+  if (std::isfinite(scale) && scale > 1e-200) {
+    if (cross > kLimit * dot + slack) return false;
+    if (cross < kLimit * dot - slack) return true;
+  }
+  const double turn = std::fabs(TurnBetween(a, b, c));
+  return turn <= 0.03 || turn >= kPi - 0.03;
 }
 
 // What the merges do to a list that keeps all its vertices: the first vertex takes the
@@ -74,11 +98,10 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
     const DVPolyVertex& prev = list.Value(i == 1 ? n - 1 : i - 1);
     const DVPolyVertex& cur = list.Value(i);
     const DVPolyVertex& next = list.Value(i + 1);
-    if (cur.IsArc() || next.IsArc() || Distance(prev.pt, cur.pt) <= 1e-5 || Distance(cur.pt, next.pt) <= 1e-5) {
+    if (cur.IsArc() || next.IsArc() || IsSamePoint(prev.pt, cur.pt, 1e-5) || IsSamePoint(cur.pt, next.pt, 1e-5)) {
       return false;
     }
-    const double turn = std::fabs(TurnBetween(prev.pt, cur.pt, next.pt));
-    return turn <= 0.03 || turn >= kPi - 0.03;
+    return TurnsStraight(prev.pt, cur.pt, next.pt);
   };
   int firstDropped = 1;
   while (firstDropped <= n - 1 && !collinear(firstDropped)) ++firstDropped;

@@ -157,8 +157,8 @@ struct TScratch {
   std::vector<TCellRange> range;
   std::vector<int> large, wild;
   TPartners partners;
-  std::vector<const TPoint2d*> sortedPoints;
-  std::vector<int> sortedEdges;
+  std::vector<int> sortedPoints, sortedEdges, sortBuffer, runEnds;
+  std::vector<double> sortKeys;
   std::vector<TSpan> spans;
   std::vector<CEdge> edges;
   std::vector<char> built;
@@ -490,21 +490,69 @@ TChordSums ChordSums(const VertexVector& v) {
 }
 
 
+// Sorts the indices 0 .. n-1 by their keys. A contour's vertices and edges come as a few
+// runs that rise or fall in x (a convex contour as two or three), so the runs are found
+// and merged in linear time; contours of many short runs go to std::sort. Equal keys may
+// come in any order, which no sweep below depends on.
+template <class Key>
+void SortByKey(std::vector<int>& order, std::vector<int>& buffer, int n, const Key& key) {
+  order.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  auto less = [&key](int a, int b) { return key(a) < key(b); };
+  std::vector<int>& runEnds = Scratch().runEnds;
+  runEnds.clear();
+  constexpr size_t kMaxRuns = 16;
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    if (j < n && key(j) < key(i)) {
+      while (j < n && key(j) < key(j - 1)) ++j;
+      std::reverse(order.begin() + i, order.begin() + j);
+    } else {
+      while (j < n && !(key(j) < key(j - 1))) ++j;
+    }
+    runEnds.push_back(j);
+    i = j;
+    if (runEnds.size() > kMaxRuns) {
+      std::sort(order.begin(), order.end(), less);
+      return;
+    }
+  }
+  buffer.resize(static_cast<size_t>(n));
+  while (runEnds.size() > 1) {
+    size_t kept = 0;
+    int from = 0;
+    for (size_t r = 0; r < runEnds.size(); r += 2) {
+      const int mid = runEnds[r];
+      const int to = r + 1 < runEnds.size() ? runEnds[r + 1] : mid;
+      std::merge(order.begin() + from, order.begin() + mid, order.begin() + mid, order.begin() + to, buffer.begin() + from, less);
+      runEnds[kept++] = to;
+      from = to;
+    }
+    runEnds.resize(kept);
+    order.swap(buffer);
+  }
+}
+
 // Whether two of the first `count` points coincide, by a sweep over the points sorted
 // in x: only points within the coincidence tolerance in x are compared. Empty when
 // the sweep meets long runs of points level in x (a finely cut vertical edge), where
-// the hash of EarliestEqualVertices is cheaper.
+// the hash of EarliestEqualVertices is cheaper, or a coordinate that is not a number.
 std::optional<bool> SweepEqualPoints(const DVVertexList& list, int count) {
-  std::vector<const TPoint2d*>& sorted = Scratch().sortedPoints;
-  sorted.clear();
-  for (int i = 1; i <= count; ++i) sorted.push_back(&list.Point(i));
-  std::sort(sorted.begin(), sorted.end(), [](const TPoint2d* a, const TPoint2d* b) { return a->x < b->x; });
+  TScratch& w = Scratch();
+  std::vector<double>& xs = w.sortKeys;
+  xs.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    xs[static_cast<size_t>(i)] = list.Point(i + 1).x;
+    if (!std::isfinite(xs[static_cast<size_t>(i)])) return std::nullopt;
+  }
+  std::vector<int>& sorted = w.sortedPoints;
+  SortByKey(sorted, w.sortBuffer, count, [&xs](int i) { return xs[static_cast<size_t>(i)]; });
   long budget = 8L * count + 64;
   for (size_t i = 0; i < sorted.size(); ++i) {
-    const TPoint2d& p = *sorted[i];
-    for (size_t j = i + 1; j < sorted.size() && sorted[j]->x - p.x <= kCoincide; ++j) {
+    const TPoint2d& p = list.Point(sorted[i] + 1);
+    for (size_t j = i + 1; j < sorted.size() && xs[static_cast<size_t>(sorted[j])] - p.x <= kCoincide; ++j) {
       if (--budget < 0) return std::nullopt;
-      const TPoint2d& q = *sorted[j];
+      const TPoint2d& q = list.Point(sorted[j] + 1);
       if (std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return true;
     }
   }
@@ -518,15 +566,11 @@ std::optional<bool> SweepEqualPoints(const DVVertexList& list, int count) {
 template <class Cross>
 std::optional<bool> SweepCrossingPairs(const std::vector<TEdgeBox>& boxes, Cross&& cross) {
   const int m = static_cast<int>(boxes.size());
-  std::vector<int>& order = Scratch().sortedEdges;
-  order.resize(static_cast<size_t>(m));
   for (int i = 0; i < m; ++i) {
     if (!IsFiniteBox(boxes[static_cast<size_t>(i)])) return std::nullopt;
-    order[static_cast<size_t>(i)] = i;
   }
-  std::sort(order.begin(), order.end(), [&boxes](int a, int b) {
-    return boxes[static_cast<size_t>(a)].minX < boxes[static_cast<size_t>(b)].minX;
-  });
+  std::vector<int>& order = Scratch().sortedEdges;
+  SortByKey(order, Scratch().sortBuffer, m, [&boxes](int i) { return boxes[static_cast<size_t>(i)].minX; });
   long budget = 16L * m + 256;
   for (size_t i = 0; i < order.size(); ++i) {
     const int a = order[i];
