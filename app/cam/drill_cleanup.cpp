@@ -1,6 +1,7 @@
 // Contour clean-up: short edges, collinear vertices, chamfers and round joins.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,11 @@ bool AllEdgesLong(const DVVertexList& list, double t) {
     if (d < t || d <= kCoincide) return false;
   }
   return true;
+}
+
+// Distance(a, b) >= t, settled by the longer leg where it reaches t.
+bool AtLeast(const TPoint2d& a, const TPoint2d& b, double t) {
+  return std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)) >= t || Distance(a, b) >= t;
 }
 
 // Whether the turn at b is within 0.03 of straight on or of straight back, as the
@@ -111,6 +117,7 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
     return 1;
   }
   DVVertexList result;
+  result.Reserve(n);
   for (int i = 1; i <= n - 1; ++i) {
     if (i == firstDropped || (i > firstDropped && collinear(i))) continue;
     result.Append(list.Value(i));
@@ -150,6 +157,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t, std::vector<int>* kep
   // that gives up must not have bent or straightened the caller's edges.
   std::vector<std::pair<int, TArcData>> arcs;  // index in `kept`, new arc data
   DVVertexList kept;
+  kept.Reserve(list.Length());
   double s = 0.0;
   bool f = false;
   TArcData pending;
@@ -225,13 +233,17 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
 
   const int n = list.Length();
   DVVertexList r;
+  r.Reserve(n);
   r.Append(list.Value(1));
   double s = 0.0;
   for (int i = 2; i <= n - 1; ++i) {
     // A straightened vertex stays straightened in the caller's list, whatever the
     // steps below decide.
     DVPolyVertex v = list.Value(i);
-    const double d = Distance(list.Point(i - 1), v.pt);
+    // Only a short edge's length is used: a leg as long as t settles the others.
+    const TPoint2d& from = list.Point(i - 1);
+    const bool longLeg = std::max(std::fabs(from.x - v.pt.x), std::fabs(from.y - v.pt.y)) >= t;
+    const double d = longLeg ? t : Distance(from, v.pt);
     if (d >= t) {
       r.Append(v);
       s = 0.0;
@@ -253,6 +265,7 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
 
   DVVertexList r2;
   if (r.Length() >= 5) {
+    r2.Reserve(r.Length());
     // The corners are sharpened in `r` itself, which becomes the caller's list when the
     // result is too small.
     const int m = r.Length();
@@ -262,12 +275,18 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
       const DVPolyVertex& p2 = r.Value(j + 1);
       const DVPolyVertex& p3 = r.Value(j == m - 1 ? 2 : j + 2);
       bool sharpened = false;
-      if (Distance(p0.pt, p1.pt) >= t && Distance(p1.pt, p2.pt) < t && Distance(p2.pt, p3.pt) >= t &&
-          !p1.IsArc() && !p3.IsArc()) {
-        const CEdge e1 = CEdge::FromVertexArc(p0.pt, p1.pt, p1.arc);
-        const CEdge e2 = CEdge::FromVertexArc(p2.pt, p3.pt, p3.arc);
+      if (!p1.IsArc() && !p3.IsArc() && AtLeast(p0.pt, p1.pt, t) && !AtLeast(p1.pt, p2.pt, t) && AtLeast(p2.pt, p3.pt, t)) {
+        // Both sides are straight: met in closed form, with edge objects only where
+        // doubles cannot classify the point.
         CInterCurve ic;
-        if (ic.Perform(e1, e2, 0, 1e-6) && ic.myNbPoints > 0) {
+        bool met = ic.PerformSegments(p0.pt, p1.pt, p2.pt, p3.pt, 1e-6);
+        std::optional<CEdge> e1, e2;
+        if (!met) {
+          e1.emplace(CEdge::FromVertexArc(p0.pt, p1.pt, p1.arc));
+          e2.emplace(CEdge::FromVertexArc(p2.pt, p3.pt, p3.arc));
+          met = ic.Perform(*e1, *e2, 0, 1e-6);
+        }
+        if (met && ic.myNbPoints > 0) {
           const TInterPoint& meet = ic.ChooseJoint(true);
           if (meet.posRel1 == 1 && meet.posRel2 == 2) {
             p1.pt = meet.Point();

@@ -513,6 +513,7 @@ int DVDrill::OffsetContour(double distance, double minimumLength, double halfDis
 
   // Preparation of the working copy.
   DVVertexList w;
+  w.Reserve(count + 1);
   const TPoint2d first = m_seqVertex.First().pt;
   for (int i = 1; i <= count; ++i) {
     const DVPolyVertex& v = m_seqVertex.Value(i);
@@ -552,6 +553,8 @@ int DVDrill::OffsetContour(double distance, double minimumLength, double halfDis
     r.Append(DVPolyVertex(top));
     r.Append(DVPolyVertex(top, v2.arc));
   } else {
+    // Two vertices at most per corner, and the closing one.
+    r.Reserve(2 * w.Length() + 1);
     COffsetBuilder builder(*this, w, distance, minimumLength);
     int interior = LEFT;
     if (int rc = builder.DetectInteriorSide(interior)) return fail(rc);
