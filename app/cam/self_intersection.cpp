@@ -266,8 +266,11 @@ TEdgeBox TightBox(const CEdge& e) {
 TPlainArc PlainArc(const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
   if (arc.nSense == SENSE_LINE || IsSamePoint(a, b, kVertexSnap)) return {};
   const TPoint2d o = arc.Centre();
-  const double rs = Distance(a, o);
-  if (!(rs > 1e-6) || std::fabs(rs - Distance(b, o)) > kVertexSnap) return {};
+  // Plain roots for hypot: the radius is then off by a few units in the last place, and
+  // the arc counts as plain only where its radii clear both limits by far more.
+  const double rs = std::sqrt((a.x - o.x) * (a.x - o.x) + (a.y - o.y) * (a.y - o.y));
+  const double re = std::sqrt((b.x - o.x) * (b.x - o.x) + (b.y - o.y) * (b.y - o.y));
+  if (!(rs > 2e-6 && rs < 1e100) || !(std::fabs(rs - re) < kVertexSnap - 1e-12 * (rs + re))) return {};
   return {o, rs, true};
 }
 
@@ -597,13 +600,10 @@ int HasSelfIntersection(const DVVertexList& list) {
   const bool small = count <= kSmallContour;
   VertexVector v;
   if (small) {
-    std::vector<const TPoint2d*> pts;
-    pts.reserve(static_cast<size_t>(count));
-    for (int i = 1; i <= count; ++i) pts.push_back(&list.Point(i));
     for (int i = 1; i < count - 1; ++i) {
-      const TPoint2d& p = *pts[static_cast<size_t>(i)];
+      const TPoint2d& p = list.Point(i + 1);
       for (int k = 0; k < i; ++k) {
-        const TPoint2d& q = *pts[static_cast<size_t>(k)];
+        const TPoint2d& q = list.Point(k + 1);
         if (std::fabs(q.x - p.x) <= kCoincide && std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return 1;
       }
     }
@@ -629,8 +629,8 @@ int HasSelfIntersection(const DVVertexList& list) {
   for (int i = 2; i < count; ++i) addEdge(list.Point(i - 1), list.Point(i), list.Arc(i));
   const int m = static_cast<int>(spans.size());
   std::vector<CEdge>& edges = w.edges;
-  edges.clear();
-  edges.resize(static_cast<size_t>(m));
+  // Edges left from an earlier contour are only ever replaced: `built` says which are this one's.
+  if (edges.size() < static_cast<size_t>(m)) edges.resize(static_cast<size_t>(m));
   std::vector<char>& built = w.built;
   built.assign(static_cast<size_t>(m), 0);
   auto straight = [&spans](int k) { return spans[static_cast<size_t>(k)].arc.nSense == SENSE_LINE; };
@@ -647,13 +647,28 @@ int HasSelfIntersection(const DVVertexList& list) {
   auto meetOnlyAtJoint = [&spans](int a, int b) {
     const TSpan& first = spans[static_cast<size_t>(a)];
     const TSpan& second = spans[static_cast<size_t>(b)];
-    if (first.arc.nSense != SENSE_LINE) {
-      if (!first.circle.plain) return false;
-      if (second.arc.nSense == SENSE_LINE) return MeetOnlyAtJoint(LineMeetSpan(first.circle.o, first.circle.r, second.a, second.b));
-      return second.circle.plain &&
-             MeetOnlyAtJoint(CircleMeetSpan(first.circle.o, first.circle.r, second.circle.o, second.circle.r));
+    const bool firstArc = first.arc.nSense != SENSE_LINE;
+    const TSpan& arc = firstArc ? first : second;
+    const TSpan& other = firstArc ? second : first;
+    if (!arc.circle.plain || (other.arc.nSense != SENSE_LINE && !other.circle.plain)) return false;
+    // The radius the arc object would have: the root of hypot, not the plain one.
+    auto radius = [](const TSpan& s) { return Distance(s.a, s.circle.o); };
+    if (other.arc.nSense != SENSE_LINE) {
+      return MeetOnlyAtJoint(CircleMeetSpan(arc.circle.o, radius(arc), other.circle.o, radius(other)));
     }
-    return second.circle.plain && MeetOnlyAtJoint(LineMeetSpan(second.circle.o, second.circle.r, first.a, first.b));
+    // A round join meets its sides tangentially, far inside the limit: the plain
+    // radius and length settle it where the span clears the limit by more than their
+    // rounding can move it (well under 1e-6 of the radius).
+    const TPoint2d& p = other.a;
+    const TPoint2d& q = other.b;
+    const double len = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y));
+    const double r = arc.circle.r;
+    if (len > 2 * kCoincide && len < 1e100) {
+      const double h = ((q.x - p.x) * (arc.circle.o.y - p.y) - (q.y - p.y) * (arc.circle.o.x - p.x)) / len;
+      const double span = 2 * std::sqrt(std::max(0.0, r * r - h * h));
+      if (span < kNeighbourGap - 1e-4 - 1e-6 * r - 1e-12) return true;
+    }
+    return MeetOnlyAtJoint(LineMeetSpan(arc.circle.o, radius(arc), p, q));
   };
   // Two segments meet at most once, so only neighbours with an arc can cross.
   auto neighboursCross = [&](int a, int b) {
