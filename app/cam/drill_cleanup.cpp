@@ -35,6 +35,45 @@ bool AllEdgesLong(const DVVertexList& list, double t) {
   return true;
 }
 
+// RemoveShortEdges of a list whose edges are all long, moved to `origin` as it works:
+// no run to shorten, no corner to sharpen, nothing to merge, so what is left is to move
+// each vertex to the origin and back, repair arc centres there and close the list on
+// its first vertex. Done here in one pass over the list; false (and the list
+// untouched) when some edge is short.
+bool KeepLongEdges(DVVertexList& list, double t, const TPoint2d& origin) {
+  const int n = list.Length();
+  // The coordinates as moving the list by -origin gives them.
+  auto moved = [&origin](const TPoint2d& p) { return TPoint2d{p.x + -origin.x, p.y + -origin.y}; };
+  auto back = [&origin](const TPoint2d& p) { return TPoint2d{p.x + origin.x, p.y + origin.y}; };
+  const double limit = std::max(t, kCoincide);
+  for (int i = 2; i <= n; ++i) {
+    const TPoint2d a = moved(list.Point(i - 1));
+    const TPoint2d b = moved(list.Point(i));
+    if (std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)) > limit) continue;
+    const double d = Distance(a, b);
+    if (d < t || d <= kCoincide) return false;
+  }
+  TPoint2d previous;
+  for (int i = 1; i <= n; ++i) {
+    const TPoint2d p = moved(list.Point(i));
+    if (list.IsArc(i)) {
+      TArcData arc = list.Arc(i);
+      TPoint2d c = moved(arc.Centre());
+      TPoint2d repaired;
+      if (i >= 2 && RepairedArcCentre(previous, p, c, repaired)) c = repaired;
+      c = back(c);
+      arc.fCx = c.x;
+      arc.fCy = c.y;
+      list.SetArc(i, arc);
+    }
+    list.SetPoint(i, back(p));
+    previous = p;
+  }
+  list.SetArc(1, list.Arc(n));
+  list.SetPoint(n, list.Point(1));
+  return true;
+}
+
 // Distance(a, b) >= t, settled by the longer leg where it reaches t.
 bool AtLeast(const TPoint2d& a, const TPoint2d& b, double t) {
   return std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)) >= t || Distance(a, b) >= t;
@@ -217,19 +256,12 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
   if (list.Length() < 5) return 0;
   // Work relative to the first point, so that far-away coordinates keep their precision.
   const TPoint2d origin = list.First().pt;
+  if (KeepLongEdges(list, t, origin)) return 1;
   TranslateVertices(list, -origin.x, -origin.y);
   auto finish = [&list, origin](int result) {
     TranslateVertices(list, origin.x, origin.y);
     return result;
   };
-
-  if (AllEdgesLong(list, t)) {
-    // No run to shorten, no corner to sharpen, nothing to merge: the steps below would
-    // rebuild the same list.
-    AutoRepairCenterPoint(list);
-    RecloseOnFirst(list);
-    return finish(1);
-  }
 
   const int n = list.Length();
   DVVertexList r;
