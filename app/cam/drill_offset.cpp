@@ -1,8 +1,6 @@
 // Contour offset: concentric arcs, parallel segments, round convex corners and trimmed
 // concave corners, then cleaned like its input.
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -170,9 +168,10 @@ class COffsetBuilder {
   void SetSense(TCorner& c, int k, int sense);
   // Builds curves and pieces; false when the corner is skipped (null curve).
   bool PrepareCorner(TCorner& c);
-  // EdgePieces, kept for the edge last asked for: each edge is the second of one
+  // EdgePieces of the working list's edge iFrom -> iTo (the vertices given), kept for
+  // the edge last asked for while no sense changed: each edge is the second of one
   // corner and the first of the next.
-  bool CachedEdgePieces(const DVPolyVertex& from, const DVPolyVertex& to, TPiece pieces[2]);
+  bool CachedEdgePieces(int iFrom, int iTo, const DVPolyVertex& from, const DVPolyVertex& to, TPiece pieces[2]);
   // -195 for a too short piece, else 0 with the side's result.
   int ExamineSide(const TCorner& c, int side, bool testInside, TSideResult& out) const;
   void AppendCorner(const TCorner& c, int side, const TSideResult& s, DVVertexList& r);
@@ -185,10 +184,11 @@ class COffsetBuilder {
   bool m_prevTrimmed = false;
   bool m_firstTrimmed = false;
   TPoint2d m_lastPiece2End;
+  int m_senseChanges = 0;  // SetSense calls so far: the working list's only edits
   struct TEdgePieces {
     bool valid = false;
     bool ok = false;
-    DVPolyVertex from, to;
+    int from = 0, to = 0, senses = 0;
     TPiece pieces[2];
   } m_lastEdge;
 };
@@ -203,17 +203,14 @@ bool COffsetBuilder::IsSmallArc(const TPoint2d& from, const DVPolyVertex& v) con
   return r < m_d + kVertexSnap || chord < m_minLength + 1e-6 || m_d >= Distance(from, v.pt);
 }
 
-bool COffsetBuilder::CachedEdgePieces(const DVPolyVertex& from, const DVPolyVertex& to, TPiece pieces[2]) {
-  auto same = [](const DVPolyVertex& u, const DVPolyVertex& v) {
-    auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
-    return bits(u.pt.x) == bits(v.pt.x) && bits(u.pt.y) == bits(v.pt.y) && u.arc.nSense == v.arc.nSense &&
-           bits(u.arc.fCx) == bits(v.arc.fCx) && bits(u.arc.fCy) == bits(v.arc.fCy);
-  };
-  if (!m_lastEdge.valid || !same(m_lastEdge.from, from) || !same(m_lastEdge.to, to)) {
+bool COffsetBuilder::CachedEdgePieces(int iFrom, int iTo, const DVPolyVertex& from, const DVPolyVertex& to,
+                                      TPiece pieces[2]) {
+  if (!m_lastEdge.valid || m_lastEdge.from != iFrom || m_lastEdge.to != iTo || m_lastEdge.senses != m_senseChanges) {
     m_lastEdge.ok = EdgePieces(from, to, m_d, m_lastEdge.pieces);
-    m_lastEdge.from = from;
-    m_lastEdge.to = to;
     m_lastEdge.valid = true;
+    m_lastEdge.from = iFrom;
+    m_lastEdge.to = iTo;
+    m_lastEdge.senses = m_senseChanges;
   }
   pieces[LEFT] = m_lastEdge.pieces[LEFT];
   pieces[RIGHT] = m_lastEdge.pieces[RIGHT];
@@ -222,8 +219,8 @@ bool COffsetBuilder::CachedEdgePieces(const DVPolyVertex& from, const DVPolyVert
 
 bool COffsetBuilder::PrepareCorner(TCorner& c) {
   // A corner's first edge is, unchanged, the previous corner's second one.
-  const bool null1 = !CachedEdgePieces(c.prev, c.cur, c.pieces1);
-  const bool null2 = !null1 && !CachedEdgePieces(c.cur, c.next, c.pieces2);
+  const bool null1 = !CachedEdgePieces(c.iPrev, c.iCur, c.prev, c.cur, c.pieces1);
+  const bool null2 = !null1 && !CachedEdgePieces(c.iCur, c.iNext, c.cur, c.next, c.pieces2);
   if (null1 || null2) {
     m_drill.m_nColor = 9;
     m_code = OFFSET_DONE_SKIPPED;
@@ -269,6 +266,7 @@ void COffsetBuilder::SetSense(TCorner& c, int k, int sense) {
   TArcData arc = m_w.Arc(k);
   arc.nSense = sense;
   m_w.SetArc(k, arc);
+  ++m_senseChanges;
   for (auto [index, v] : {std::pair{c.iPrev, &c.prev}, std::pair{c.iCur, &c.cur}, std::pair{c.iNext, &c.next}}) {
     if (index == k) v->arc.nSense = sense;
   }
