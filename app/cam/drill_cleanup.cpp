@@ -74,9 +74,13 @@ bool KeepLongEdges(DVVertexList& list, double t, const TPoint2d& origin) {
   return true;
 }
 
-// Distance(a, b) >= t, settled by the longer leg where it reaches t.
+// Distance(a, b) >= t, settled by the longer leg L where it reaches t or where the
+// distance, at most √2 L, cannot.
 bool AtLeast(const TPoint2d& a, const TPoint2d& b, double t) {
-  return std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)) >= t || Distance(a, b) >= t;
+  const double leg = std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y));
+  if (leg >= t) return true;
+  if (1.5 * leg < t) return false;
+  return Distance(a, b) >= t;
 }
 
 // Whether the turn at b is within 0.03 of straight on or of straight back, as the

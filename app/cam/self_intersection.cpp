@@ -159,6 +159,8 @@ struct TScratch {
   TPartners partners;
   std::vector<int> sortedPoints, sortedEdges, sortBuffer, runEnds;
   std::vector<double> sortKeys;
+  std::vector<TPoint2d> sortedPointValues;
+  std::vector<TEdgeBox> sortedBoxes;
   std::vector<TSpan> spans;
   std::vector<CEdge> edges;
   std::vector<char> built;
@@ -548,14 +550,19 @@ std::optional<bool> SweepEqualPoints(const DVVertexList& list, int count) {
     xs[static_cast<size_t>(i)] = list.Point(i + 1).x;
     if (!std::isfinite(xs[static_cast<size_t>(i)])) return std::nullopt;
   }
-  std::vector<int>& sorted = w.sortedPoints;
-  SortByKey(sorted, w.sortBuffer, count, [&xs](int i) { return xs[static_cast<size_t>(i)]; });
+  std::vector<int>& order = w.sortedPoints;
+  SortByKey(order, w.sortBuffer, count, [&xs](int i) { return xs[static_cast<size_t>(i)]; });
+  // The points in sweep order, so that the inner loop reads one array front to back.
+  std::vector<TPoint2d>& sorted = w.sortedPointValues;
+  sorted.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) sorted[static_cast<size_t>(i)] = list.Point(order[static_cast<size_t>(i)] + 1);
+  const TPoint2d* pts = sorted.data();
   long budget = 8L * count + 64;
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    const TPoint2d& p = list.Point(sorted[i] + 1);
-    for (size_t j = i + 1; j < sorted.size() && xs[static_cast<size_t>(sorted[j])] - p.x <= kCoincide; ++j) {
+  for (int i = 0; i < count; ++i) {
+    const TPoint2d& p = pts[i];
+    for (int j = i + 1; j < count && pts[j].x - p.x <= kCoincide; ++j) {
       if (--budget < 0) return std::nullopt;
-      const TPoint2d& q = list.Point(sorted[j] + 1);
+      const TPoint2d& q = pts[j];
       if (std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return true;
     }
   }
@@ -572,16 +579,24 @@ std::optional<bool> SweepCrossingPairs(const std::vector<TEdgeBox>& boxes, Cross
   for (int i = 0; i < m; ++i) {
     if (!IsFiniteBox(boxes[static_cast<size_t>(i)])) return std::nullopt;
   }
-  std::vector<int>& order = Scratch().sortedEdges;
-  SortByKey(order, Scratch().sortBuffer, m, [&boxes](int i) { return boxes[static_cast<size_t>(i)].minX; });
+  TScratch& w = Scratch();
+  std::vector<int>& order = w.sortedEdges;
+  SortByKey(order, w.sortBuffer, m, [&boxes](int i) { return boxes[static_cast<size_t>(i)].minX; });
+  // The boxes in sweep order, so that the inner loop reads one array front to back.
+  std::vector<TEdgeBox>& sorted = w.sortedBoxes;
+  sorted.resize(static_cast<size_t>(m));
+  for (int i = 0; i < m; ++i) sorted[static_cast<size_t>(i)] = boxes[static_cast<size_t>(order[static_cast<size_t>(i)])];
+  const TEdgeBox* box = sorted.data();
+  const int* id = order.data();
   long budget = 16L * m + 256;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const int a = order[i];
-    const TEdgeBox& ba = boxes[static_cast<size_t>(a)];
-    for (size_t j = i + 1; j < order.size(); ++j) {
-      const int b = order[j];
-      const TEdgeBox& bb = boxes[static_cast<size_t>(b)];
-      if (bb.minX > ba.maxX + kBoxMargin) break;
+  for (int i = 0; i < m; ++i) {
+    const int a = id[i];
+    const TEdgeBox& ba = box[i];
+    const double reach = ba.maxX + kBoxMargin;
+    for (int j = i + 1; j < m; ++j) {
+      const int b = id[j];
+      const TEdgeBox& bb = box[j];
+      if (bb.minX > reach) break;
       if (--budget < 0) return std::nullopt;
       const int t = std::min(a, b), l = std::max(a, b);
       if (l == t + 1 || (t == 0 && l == m - 1)) continue;
