@@ -144,13 +144,12 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
   const int n = list.Length();
   if (n <= 2) return 0;
   auto collinear = [&list, n](int i) {
-    const DVPolyVertex& prev = list.Value(i == 1 ? n - 1 : i - 1);
-    const DVPolyVertex& cur = list.Value(i);
-    const DVPolyVertex& next = list.Value(i + 1);
-    if (cur.IsArc() || next.IsArc() || IsSamePoint(prev.pt, cur.pt, 1e-5) || IsSamePoint(cur.pt, next.pt, 1e-5)) {
-      return false;
-    }
-    return TurnsStraight(prev.pt, cur.pt, next.pt);
+    if (list.IsArc(i) || list.IsArc(i + 1)) return false;
+    const TPoint2d& prev = list.Point(i == 1 ? n - 1 : i - 1);
+    const TPoint2d& cur = list.Point(i);
+    const TPoint2d& next = list.Point(i + 1);
+    if (IsSamePoint(prev, cur, 1e-5) || IsSamePoint(cur, next, 1e-5)) return false;
+    return TurnsStraight(prev, cur, next);
   };
   int firstDropped = 1;
   while (firstDropped <= n - 1 && !collinear(firstDropped)) ++firstDropped;

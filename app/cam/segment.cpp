@@ -23,6 +23,20 @@ int CSegment::PointPosition(const TPoint2d& p) const {
   if (IsSamePoint(p, s) || IsSamePoint(p, e)) return 0;
   const double cross = (s.x - p.x) * (e.y - s.y) - (s.y - p.y) * (e.x - s.x);
   if (std::fabs(cross) > 1e-8) return cross > 1e-8 ? 1 : 2;
+  // On the line, well beyond an end: the distances past that end add up to twice the
+  // way beyond it, which the projection onto the line gives without a root.
+  {
+    const double dx = e.x - s.x, dy = e.y - s.y;
+    const double len2 = dx * dx + dy * dy;
+    if (len2 > 1e-12 && len2 < 1e12) {
+      const double len = std::sqrt(len2);
+      const double along = ((p.x - s.x) * dx + (p.y - s.y) * dy) / len;  // from s towards e
+      // Far above the rounding of `along` (a few units in the last place of |p - s|).
+      const double clear = 2e-8 + 1e-14 * (std::fabs(along) + len);
+      if (std::fabs(along) < 1e6 && along - len > clear) return 3;
+      if (std::fabs(along) < 1e6 && -along > clear) return 4;
+    }
+  }
   // On the line: the three distances decide. Plain roots stand in for hypot where the
   // answer clears each limit by more than the two can differ (a few units in the last
   // place of the distances); otherwise hypot decides, as it always did.
