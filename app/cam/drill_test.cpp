@@ -197,6 +197,22 @@ TEST(CleanupTest, CollinearVertexDropped) {
   EXPECT_EQ(bent.Length(), 6);
 }
 
+// A vertex is dropped when the contour turns there by at most 0.03 rad, or folds back
+// to within 0.03 rad of straight back; just past either limit it stays.
+TEST(CleanupTest, CollinearLimitsOfTheTurn) {
+  struct TCase {
+    double turn;
+    int length;
+  };
+  for (const TCase& c : {TCase{0.0299, 4}, TCase{0.0301, 5}, TCase{-0.0299, 4}, TCase{-0.0301, 5},
+                         TCase{kPi - 0.0299, 4}, TCase{kPi - 0.0301, 5}, TCase{0.0, 4}, TCase{kPi / 2, 5}}) {
+    const double x = 5 + 2 * std::cos(c.turn), y = 2 * std::sin(c.turn);
+    DVVertexList list = MakeList({{0, 0}, {5, 0}, {x, y}, {-5, 10}, {0, 0}});
+    DVDrill::RemoveCollinearVertices(list);
+    EXPECT_EQ(list.Length(), c.length) << c.turn;
+  }
+}
+
 TEST(CleanupTest, ShortListsPassUnchanged) {
   DVVertexList square = Square(0, 0, 0.01);
   EXPECT_EQ(DVDrill::MergeShortEdges(square, 0.1), 0);
