@@ -264,9 +264,9 @@ int COffsetBuilder::ExamineSide(const TCorner& c, int side, bool testInside, TSi
 
 void COffsetBuilder::SetSense(TCorner& c, int k, int sense) {
   TArcData arc = m_w.Arc(k);
+  if (arc.nSense != sense) ++m_senseChanges;
   arc.nSense = sense;
   m_w.SetArc(k, arc);
-  ++m_senseChanges;
   for (auto [index, v] : {std::pair{c.iPrev, &c.prev}, std::pair{c.iCur, &c.cur}, std::pair{c.iNext, &c.next}}) {
     if (index == k) v->arc.nSense = sense;
   }

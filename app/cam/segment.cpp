@@ -29,12 +29,17 @@ int CSegment::PointPosition(const TPoint2d& p) const {
     const double dx = e.x - s.x, dy = e.y - s.y;
     const double len2 = dx * dx + dy * dy;
     if (len2 > 1e-12 && len2 < 1e12) {
-      const double len = std::sqrt(len2);
-      const double along = ((p.x - s.x) * dx + (p.y - s.y) * dy) / len;  // from s towards e
-      // Far above the rounding of `along` (a few units in the last place of |p - s|).
-      const double clear = 2e-8 + 1e-14 * (std::fabs(along) + len);
-      if (std::fabs(along) < 1e6 && along - len > clear) return 3;
-      if (std::fabs(along) < 1e6 && -along > clear) return 4;
+      // dot / |e - s| is the way from s towards e. It is compared through the length's
+      // bound |dx| + |dy| instead of its root: the way beyond an end must clear 2e-8,
+      // far above its rounding (a few units in the last place of |p - s|), and p lies
+      // within 1e6 of s.
+      const double l1 = std::fabs(dx) + std::fabs(dy);
+      const double dot = (p.x - s.x) * dx + (p.y - s.y) * dy;
+      const double clear = 2e-8 * l1 + 1e-14 * (std::fabs(dot) + len2);
+      if (std::fabs(dot) < 7e5 * l1) {
+        if (dot - len2 > clear) return 3;
+        if (-dot > clear) return 4;
+      }
     }
   }
   // On the line: the three distances decide. Plain roots stand in for hypot where the
