@@ -383,8 +383,8 @@ int COffsetBuilder::Build(int buildSide, int contourSense, int direction, DVVert
   // Arcs whose radius shrinks under this offset may become too small to keep.
   const int shrinkingSense = direction == 1 ? contourSense : (contourSense == SENSE_CW ? SENSE_CCW : SENSE_CW);
   auto straightenIfSmall = [&](TCorner& c, const TPoint2d& from, int k) {
+    if (m_w.Sense(k) != shrinkingSense) return;
     const DVPolyVertex v = m_w.Value(k);
-    if (v.arc.nSense != shrinkingSense) return;
     const CEdge edge = CEdge::FromVertexArc(from, v.pt, v.arc);
     const CCircArc* circ = edge.Circular();
     if (!circ) return;
