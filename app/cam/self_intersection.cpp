@@ -276,32 +276,40 @@ TPlainArc PlainArc(const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
   return {o, rs, true};
 }
 
-// Where the direction of (x, y) lies in [0, 4), growing with its angle from +x as the
-// angle does; exact at the axes. Orders directions without an arc tangent.
-double DiamondAngle(double x, double y) {
-  if (y >= 0) return x >= 0 ? y / (x + y) : 1 + -x / (-x + y);
-  return x < 0 ? 2 + -y / (-x - y) : 3 + x / (x - y);
+// The quarter of the plane the direction (x, y) lies in: quarter k starts at its axis
+// direction (+x, +y, -x, -y for k = 0 .. 3), takes it and runs to the next. -1 for a
+// zero or not-a-number direction.
+int Quarter(double x, double y) {
+  if (x > 0 && y >= 0) return 0;
+  if (x <= 0 && y > 0) return 1;
+  if (x < 0 && y <= 0) return 2;
+  if (x >= 0 && y < 0) return 3;
+  return -1;
 }
 
 // TightBox of a plain arc from a to b: the ends, and the circle's extreme point in each
-// axis direction the arc passes, told by the directions' order from the start (a
-// direction within rounding of an end may be taken; its point then lies within rounding
-// of that end). Empty where the sweep is too near none or a full turn to tell.
+// axis direction the arc passes, told by the quarters of its ends (a direction within
+// rounding of an end may be taken; its point then lies within rounding of that end).
+// Empty where the sweep is too near none or a full turn to tell.
 std::optional<TEdgeBox> PlainArcBox(const TPoint2d& a, const TPoint2d& b, const TPlainArc& c, bool ccw) {
   // Read counter-clockwise: a clockwise arc from a to b is the counter-clockwise one from b to a.
   const TPoint2d& from = ccw ? a : b;
   const TPoint2d& to = ccw ? b : a;
   const double ux = from.x - c.o.x, uy = from.y - c.o.y;
   const double vx = to.x - c.o.x, vy = to.y - c.o.y;
-  constexpr double kSlack = 1e-9;
-  const double sweep = DiamondAngle(ux * vx + uy * vy, ux * vy - uy * vx);
-  if (!(sweep > kSlack && sweep < 4 - kSlack)) return std::nullopt;
+  const int qu = Quarter(ux, uy), qv = Quarter(vx, vy);
+  if (qu < 0 || qv < 0) return std::nullopt;
+  int passed = (qv - qu + 4) % 4;  // axis directions passed after the start's quarter
+  if (qu == qv) {
+    // Both ends in one quarter: a short arc passes no axis, one that turns nearly all
+    // the way round passes all four.
+    const double cross = ux * vy - uy * vx;
+    if (!(std::fabs(cross) > 1e-9 * (std::fabs(ux) + std::fabs(uy)) * (std::fabs(vx) + std::fabs(vy)))) return std::nullopt;
+    passed = cross > 0 ? 0 : 4;
+  }
   TEdgeBox box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-  // The axis directions +x, +y, -x, -y seen from the start: (dot, cross) with u.
-  const double along[4] = {DiamondAngle(ux, -uy), DiamondAngle(uy, ux), DiamondAngle(-ux, uy), DiamondAngle(-uy, -ux)};
-  for (int k = 0; k < 4; ++k) {
-    if (!(along[k] <= sweep + kSlack || along[k] >= 4 - kSlack)) continue;
-    switch (k) {
+  for (int step = 1; step <= passed; ++step) {
+    switch ((qu + step) % 4) {
       case 0: box.maxX = std::max(box.maxX, c.o.x + c.r); break;
       case 1: box.maxY = std::max(box.maxY, c.o.y + c.r); break;
       case 2: box.minX = std::min(box.minX, c.o.x - c.r); break;
@@ -674,14 +682,16 @@ int HasSelfIntersection(const DVVertexList& list) {
     // A round join meets its sides tangentially, far inside the limit: the plain
     // radius and length settle it where the span clears the limit by more than their
     // rounding can move it (well under 1e-6 of the radius).
+    // With h = cross / len the line's distance from the centre, span < limit is
+    // r² - h² < (limit / 2)², taken times len² to need neither root nor division.
     const TPoint2d& p = other.a;
     const TPoint2d& q = other.b;
-    const double len = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y));
+    const double len2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
     const double r = arc.circle.r;
-    if (len > 2 * kCoincide && len < 1e100) {
-      const double h = ((q.x - p.x) * (arc.circle.o.y - p.y) - (q.y - p.y) * (arc.circle.o.x - p.x)) / len;
-      const double span = 2 * std::sqrt(std::max(0.0, r * r - h * h));
-      if (span < kNeighbourGap - 1e-4 - 1e-6 * r - 1e-12) return true;
+    const double half = (kNeighbourGap - 1e-4 - 1e-6 * r - 1e-12) / 2;
+    if (len2 > 4 * kCoincide * kCoincide && len2 < 1e100 && half > 0) {
+      const double cross = (q.x - p.x) * (arc.circle.o.y - p.y) - (q.y - p.y) * (arc.circle.o.x - p.x);
+      if (r * r * len2 - cross * cross < half * half * len2) return true;
     }
     return MeetOnlyAtJoint(LineMeetSpan(arc.circle.o, radius(arc), p, q));
   };
