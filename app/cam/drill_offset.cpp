@@ -184,7 +184,7 @@ class COffsetBuilder {
   bool m_prevTrimmed = false;
   bool m_firstTrimmed = false;
   TPoint2d m_lastPiece2End;
-  int m_senseChanges = 0;  // SetSense calls so far: the working list's only edits
+  int m_senseChanges = 0;  // senses SetSense changed so far: the working list's only edits
   struct TEdgePieces {
     bool valid = false;
     bool ok = false;
