@@ -45,6 +45,17 @@ int GetCenterPointOfCircle(double x1, double y1, double x2, double y2, double r,
 }
 
 bool RepairedArcCentre(const TPoint2d& from, const TPoint2d& to, const TPoint2d& centre, TPoint2d& repaired) {
+  // Radii that agree far within the tolerance, told from their squares: |r1 - r2| is
+  // |r1² - r2²| / (r1 + r2), and r1 + r2 is at least (L1 + L2) / √2 for the sums of the
+  // legs L; the factor 0.5 < 1/√2 leaves room for every rounding of the squares at
+  // the sizes of drawings (legs below 1e6).
+  {
+    const double ax = from.x - centre.x, ay = from.y - centre.y;
+    const double bx = to.x - centre.x, by = to.y - centre.y;
+    const double legs = std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
+    const double gap = std::fabs((ax * ax + ay * ay) - (bx * bx + by * by));
+    if (legs > 1e-100 && legs < 1e6 && gap <= 0.5 * kCoincide * legs) return false;
+  }
   const double r1 = Distance(from, centre);
   const double r2 = Distance(to, centre);
   if (std::fabs(r1 - r2) <= kCoincide) return false;

@@ -1,5 +1,7 @@
 // Contour clean-up: short edges, collinear vertices, chamfers and round joins.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,11 +23,82 @@ double TurnBetween(const TPoint2d& a, const TPoint2d& b, const TPoint2d& c) {
 // True when every edge is at least t long and longer than the coincidence limit: then
 // the merges and removals below keep every vertex.
 bool AllEdgesLong(const DVVertexList& list, double t) {
+  const double limit = std::max(t, kCoincide);
   for (int i = 2; i <= list.Length(); ++i) {
-    const double d = Distance(list.Point(i - 1), list.Point(i));
+    const TPoint2d& a = list.Point(i - 1);
+    const TPoint2d& b = list.Point(i);
+    // A distance is never shorter than its longer leg: most edges are settled by it.
+    if (std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)) > limit) continue;
+    const double d = Distance(a, b);
     if (d < t || d <= kCoincide) return false;
   }
   return true;
+}
+
+// RemoveShortEdges of a list whose edges are all long, moved to `origin` as it works:
+// no run to shorten, no corner to sharpen, nothing to merge, so what is left is to move
+// each vertex to the origin and back, repair arc centres there and close the list on
+// its first vertex. Done here in one pass over the list; false (and the list
+// untouched) when some edge is short.
+bool KeepLongEdges(DVVertexList& list, double t, const TPoint2d& origin) {
+  const int n = list.Length();
+  // The coordinates as moving the list by -origin gives them.
+  auto moved = [&origin](const TPoint2d& p) { return TPoint2d{p.x + -origin.x, p.y + -origin.y}; };
+  auto back = [&origin](const TPoint2d& p) { return TPoint2d{p.x + origin.x, p.y + origin.y}; };
+  const double limit = std::max(t, kCoincide);
+  for (int i = 2; i <= n; ++i) {
+    const TPoint2d a = moved(list.Point(i - 1));
+    const TPoint2d b = moved(list.Point(i));
+    if (std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y)) > limit) continue;
+    const double d = Distance(a, b);
+    if (d < t || d <= kCoincide) return false;
+  }
+  TPoint2d previous;
+  for (int i = 1; i <= n; ++i) {
+    const TPoint2d p = moved(list.Point(i));
+    if (list.IsArc(i)) {
+      TArcData arc = list.Arc(i);
+      TPoint2d c = moved(arc.Centre());
+      TPoint2d repaired;
+      if (i >= 2 && RepairedArcCentre(previous, p, c, repaired)) c = repaired;
+      c = back(c);
+      arc.fCx = c.x;
+      arc.fCy = c.y;
+      list.SetArc(i, arc);
+    }
+    list.SetPoint(i, back(p));
+    previous = p;
+  }
+  list.SetArc(1, list.Arc(n));
+  list.SetPoint(n, list.Point(1));
+  return true;
+}
+
+// Distance(a, b) >= t, settled by the longer leg L where it reaches t or where the
+// distance, at most √2 L, cannot.
+bool AtLeast(const TPoint2d& a, const TPoint2d& b, double t) {
+  const double leg = std::max(std::fabs(a.x - b.x), std::fabs(a.y - b.y));
+  if (leg >= t) return true;
+  if (1.5 * leg < t) return false;
+  return Distance(a, b) >= t;
+}
+
+// Whether the turn at b is within 0.03 of straight on or of straight back, as the
+// turn's angle decides it: that is |cross| <= tan(0.03) |dot|. The angle is taken only
+// where the ratio lies within rounding of the limit.
+bool TurnsStraight(const TPoint2d& a, const TPoint2d& b, const TPoint2d& c) {
+  static const double kLimit = std::tan(0.03);
+  const double ux = b.x - a.x, uy = b.y - a.y;
+  const double vx = c.x - b.x, vy = c.y - b.y;
+  const double cross = std::fabs(ux * vy - uy * vx), dot = std::fabs(ux * vx + uy * vy);
+  const double scale = (std::fabs(ux) + std::fabs(uy)) * (std::fabs(vx) + std::fabs(vy));
+  const double slack = 1e-12 * scale;
+  if (std::isfinite(scale) && scale > 1e-200) {
+    if (cross > kLimit * dot + slack) return false;
+    if (cross < kLimit * dot - slack) return true;
+  }
+  const double turn = std::fabs(TurnBetween(a, b, c));
+  return turn <= 0.03 || turn >= kPi - 0.03;
 }
 
 // What the merges do to a list that keeps all its vertices: the first vertex takes the
@@ -71,14 +144,12 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
   const int n = list.Length();
   if (n <= 2) return 0;
   auto collinear = [&list, n](int i) {
-    const DVPolyVertex& prev = list.Value(i == 1 ? n - 1 : i - 1);
-    const DVPolyVertex& cur = list.Value(i);
-    const DVPolyVertex& next = list.Value(i + 1);
-    if (cur.IsArc() || next.IsArc() || Distance(prev.pt, cur.pt) <= 1e-5 || Distance(cur.pt, next.pt) <= 1e-5) {
-      return false;
-    }
-    const double turn = std::fabs(TurnBetween(prev.pt, cur.pt, next.pt));
-    return turn <= 0.03 || turn >= kPi - 0.03;
+    if (list.IsArc(i) || list.IsArc(i + 1)) return false;
+    const TPoint2d& prev = list.Point(i == 1 ? n - 1 : i - 1);
+    const TPoint2d& cur = list.Point(i);
+    const TPoint2d& next = list.Point(i + 1);
+    if (IsSamePoint(prev, cur, 1e-5) || IsSamePoint(cur, next, 1e-5)) return false;
+    return TurnsStraight(prev, cur, next);
   };
   int firstDropped = 1;
   while (firstDropped <= n - 1 && !collinear(firstDropped)) ++firstDropped;
@@ -88,6 +159,7 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
     return 1;
   }
   DVVertexList result;
+  result.Reserve(n);
   for (int i = 1; i <= n - 1; ++i) {
     if (i == firstDropped || (i > firstDropped && collinear(i))) continue;
     result.Append(list.Value(i));
@@ -127,6 +199,7 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t, std::vector<int>* kep
   // that gives up must not have bent or straightened the caller's edges.
   std::vector<std::pair<int, TArcData>> arcs;  // index in `kept`, new arc data
   DVVertexList kept;
+  kept.Reserve(list.Length());
   double s = 0.0;
   bool f = false;
   TArcData pending;
@@ -186,29 +259,26 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
   if (list.Length() < 5) return 0;
   // Work relative to the first point, so that far-away coordinates keep their precision.
   const TPoint2d origin = list.First().pt;
+  if (KeepLongEdges(list, t, origin)) return 1;
   TranslateVertices(list, -origin.x, -origin.y);
   auto finish = [&list, origin](int result) {
     TranslateVertices(list, origin.x, origin.y);
     return result;
   };
 
-  if (AllEdgesLong(list, t)) {
-    // No run to shorten, no corner to sharpen, nothing to merge: the steps below would
-    // rebuild the same list.
-    AutoRepairCenterPoint(list);
-    RecloseOnFirst(list);
-    return finish(1);
-  }
-
   const int n = list.Length();
   DVVertexList r;
+  r.Reserve(n);
   r.Append(list.Value(1));
   double s = 0.0;
   for (int i = 2; i <= n - 1; ++i) {
     // A straightened vertex stays straightened in the caller's list, whatever the
     // steps below decide.
     DVPolyVertex v = list.Value(i);
-    const double d = Distance(list.Point(i - 1), v.pt);
+    // Only a short edge's length is used: a leg as long as t settles the others.
+    const TPoint2d& from = list.Point(i - 1);
+    const bool longLeg = std::max(std::fabs(from.x - v.pt.x), std::fabs(from.y - v.pt.y)) >= t;
+    const double d = longLeg ? t : Distance(from, v.pt);
     if (d >= t) {
       r.Append(v);
       s = 0.0;
@@ -230,6 +300,7 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
 
   DVVertexList r2;
   if (r.Length() >= 5) {
+    r2.Reserve(r.Length());
     // The corners are sharpened in `r` itself, which becomes the caller's list when the
     // result is too small.
     const int m = r.Length();
@@ -239,12 +310,18 @@ int DVDrill::RemoveShortEdges(DVVertexList& list, double t) {
       const DVPolyVertex& p2 = r.Value(j + 1);
       const DVPolyVertex& p3 = r.Value(j == m - 1 ? 2 : j + 2);
       bool sharpened = false;
-      if (Distance(p0.pt, p1.pt) >= t && Distance(p1.pt, p2.pt) < t && Distance(p2.pt, p3.pt) >= t &&
-          !p1.IsArc() && !p3.IsArc()) {
-        const CEdge e1 = CEdge::FromVertexArc(p0.pt, p1.pt, p1.arc);
-        const CEdge e2 = CEdge::FromVertexArc(p2.pt, p3.pt, p3.arc);
+      if (!p1.IsArc() && !p3.IsArc() && AtLeast(p0.pt, p1.pt, t) && !AtLeast(p1.pt, p2.pt, t) && AtLeast(p2.pt, p3.pt, t)) {
+        // Both sides are straight: met in closed form, with edge objects only where
+        // doubles cannot classify the point.
         CInterCurve ic;
-        if (ic.Perform(e1, e2, 0, 1e-6) && ic.myNbPoints > 0) {
+        bool met = ic.PerformSegments(p0.pt, p1.pt, p2.pt, p3.pt, 1e-6);
+        std::optional<CEdge> e1, e2;
+        if (!met) {
+          e1.emplace(CEdge::FromVertexArc(p0.pt, p1.pt, p1.arc));
+          e2.emplace(CEdge::FromVertexArc(p2.pt, p3.pt, p3.arc));
+          met = ic.Perform(*e1, *e2, 0, 1e-6);
+        }
+        if (met && ic.myNbPoints > 0) {
           const TInterPoint& meet = ic.ChooseJoint(true);
           if (meet.posRel1 == 1 && meet.posRel2 == 2) {
             p1.pt = meet.Point();

@@ -50,6 +50,9 @@ namespace {
 
 enum Side { LEFT = 0, RIGHT = 1 };
 
+// Offset pieces this short have no direction to intersect by.
+constexpr double kShortPiece = 5e-6;
+
 struct TPiece {
   TPoint2d start;
   TPoint2d end;
@@ -165,6 +168,10 @@ class COffsetBuilder {
   void SetSense(TCorner& c, int k, int sense);
   // Builds curves and pieces; false when the corner is skipped (null curve).
   bool PrepareCorner(TCorner& c);
+  // EdgePieces of the working list's edge iFrom -> iTo (the vertices given), kept for
+  // the edge last asked for while no sense changed: each edge is the second of one
+  // corner and the first of the next.
+  bool CachedEdgePieces(int iFrom, int iTo, const DVPolyVertex& from, const DVPolyVertex& to, TPiece pieces[2]);
   // -195 for a too short piece, else 0 with the side's result.
   int ExamineSide(const TCorner& c, int side, bool testInside, TSideResult& out) const;
   void AppendCorner(const TCorner& c, int side, const TSideResult& s, DVVertexList& r);
@@ -177,6 +184,13 @@ class COffsetBuilder {
   bool m_prevTrimmed = false;
   bool m_firstTrimmed = false;
   TPoint2d m_lastPiece2End;
+  int m_senseChanges = 0;  // senses SetSense changed so far: the working list's only edits
+  struct TEdgePieces {
+    bool valid = false;
+    bool ok = false;
+    int from = 0, to = 0, senses = 0;
+    TPiece pieces[2];
+  } m_lastEdge;
 };
 
 bool COffsetBuilder::IsSmallArc(const TPoint2d& from, const DVPolyVertex& v) const {
@@ -189,9 +203,24 @@ bool COffsetBuilder::IsSmallArc(const TPoint2d& from, const DVPolyVertex& v) con
   return r < m_d + kVertexSnap || chord < m_minLength + 1e-6 || m_d >= Distance(from, v.pt);
 }
 
+bool COffsetBuilder::CachedEdgePieces(int iFrom, int iTo, const DVPolyVertex& from, const DVPolyVertex& to,
+                                      TPiece pieces[2]) {
+  if (!m_lastEdge.valid || m_lastEdge.from != iFrom || m_lastEdge.to != iTo || m_lastEdge.senses != m_senseChanges) {
+    m_lastEdge.ok = EdgePieces(from, to, m_d, m_lastEdge.pieces);
+    m_lastEdge.valid = true;
+    m_lastEdge.from = iFrom;
+    m_lastEdge.to = iTo;
+    m_lastEdge.senses = m_senseChanges;
+  }
+  pieces[LEFT] = m_lastEdge.pieces[LEFT];
+  pieces[RIGHT] = m_lastEdge.pieces[RIGHT];
+  return m_lastEdge.ok;
+}
+
 bool COffsetBuilder::PrepareCorner(TCorner& c) {
-  const bool null1 = !EdgePieces(c.prev, c.cur, m_d, c.pieces1);
-  const bool null2 = !null1 && !EdgePieces(c.cur, c.next, m_d, c.pieces2);
+  // A corner's first edge is, unchanged, the previous corner's second one.
+  const bool null1 = !CachedEdgePieces(c.iPrev, c.iCur, c.prev, c.cur, c.pieces1);
+  const bool null2 = !null1 && !CachedEdgePieces(c.iCur, c.iNext, c.cur, c.next, c.pieces2);
   if (null1 || null2) {
     m_drill.m_nColor = 9;
     m_code = OFFSET_DONE_SKIPPED;
@@ -208,12 +237,20 @@ bool COffsetBuilder::PrepareCorner(TCorner& c) {
 int COffsetBuilder::ExamineSide(const TCorner& c, int side, bool testInside, TSideResult& out) const {
   const TPiece& p1 = c.pieces1[side];
   const TPiece& p2 = c.pieces2[side];
-  if (Distance(p1.start, p1.end) <= 5e-6 || Distance(p2.start, p2.end) <= 5e-6) return OFFSET_SHORT_PIECE;
-  const CEdge e1 = CEdge::FromVertexArc(p1.start, p1.end, c.cur.arc);
-  const CEdge e2 = CEdge::FromVertexArc(p2.start, p2.end, c.next.arc);
+  if (IsSamePoint(p1.start, p1.end, kShortPiece) || IsSamePoint(p2.start, p2.end, kShortPiece)) return OFFSET_SHORT_PIECE;
   CInterCurve ic;
   out = TSideResult{};
-  if (ic.Perform(e1, e2, 0, c.tol) && ic.myNbPoints >= 1) {
+  // Two straight pieces, the common corner of straight-edged contours, meet in closed
+  // form; edge objects only where that cannot classify the point.
+  const bool straight = !c.cur.IsArc() && !c.next.IsArc();
+  bool met = straight && ic.PerformSegments(p1.start, p1.end, p2.start, p2.end, c.tol);
+  std::optional<CEdge> e1, e2;
+  if (!met) {
+    e1.emplace(CEdge::FromVertexArc(p1.start, p1.end, c.cur.arc));
+    e2.emplace(CEdge::FromVertexArc(p2.start, p2.end, c.next.arc));
+    met = ic.Perform(*e1, *e2, 0, c.tol);
+  }
+  if (met && ic.myNbPoints >= 1) {
     out.hasPoint = true;
     out.joint = ic.ChooseJoint(true);
     out.connType = ic.myConnType;
@@ -227,6 +264,7 @@ int COffsetBuilder::ExamineSide(const TCorner& c, int side, bool testInside, TSi
 
 void COffsetBuilder::SetSense(TCorner& c, int k, int sense) {
   TArcData arc = m_w.Arc(k);
+  if (arc.nSense != sense) ++m_senseChanges;
   arc.nSense = sense;
   m_w.SetArc(k, arc);
   for (auto [index, v] : {std::pair{c.iPrev, &c.prev}, std::pair{c.iCur, &c.cur}, std::pair{c.iNext, &c.next}}) {
@@ -345,8 +383,8 @@ int COffsetBuilder::Build(int buildSide, int contourSense, int direction, DVVert
   // Arcs whose radius shrinks under this offset may become too small to keep.
   const int shrinkingSense = direction == 1 ? contourSense : (contourSense == SENSE_CW ? SENSE_CCW : SENSE_CW);
   auto straightenIfSmall = [&](TCorner& c, const TPoint2d& from, int k) {
+    if (m_w.Sense(k) != shrinkingSense) return;
     const DVPolyVertex v = m_w.Value(k);
-    if (v.arc.nSense != shrinkingSense) return;
     const CEdge edge = CEdge::FromVertexArc(from, v.pt, v.arc);
     const CCircArc* circ = edge.Circular();
     if (!circ) return;
@@ -502,6 +540,7 @@ int DVDrill::OffsetContour(double distance, double minimumLength, double halfDis
 
   // Preparation of the working copy.
   DVVertexList w;
+  w.Reserve(count + 1);
   const TPoint2d first = m_seqVertex.First().pt;
   for (int i = 1; i <= count; ++i) {
     const DVPolyVertex& v = m_seqVertex.Value(i);
@@ -541,6 +580,8 @@ int DVDrill::OffsetContour(double distance, double minimumLength, double halfDis
     r.Append(DVPolyVertex(top));
     r.Append(DVPolyVertex(top, v2.arc));
   } else {
+    // Two vertices at most per corner, and the closing one.
+    r.Reserve(2 * w.Length() + 1);
     COffsetBuilder builder(*this, w, distance, minimumLength);
     int interior = LEFT;
     if (int rc = builder.DetectInteriorSide(interior)) return fail(rc);

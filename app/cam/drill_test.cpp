@@ -197,6 +197,22 @@ TEST(CleanupTest, CollinearVertexDropped) {
   EXPECT_EQ(bent.Length(), 6);
 }
 
+// A vertex is dropped when the contour turns there by at most 0.03 rad, or folds back
+// to within 0.03 rad of straight back; just past either limit it stays.
+TEST(CleanupTest, CollinearLimitsOfTheTurn) {
+  struct TCase {
+    double turn;
+    int length;
+  };
+  for (const TCase& c : {TCase{0.0299, 4}, TCase{0.0301, 5}, TCase{-0.0299, 4}, TCase{-0.0301, 5},
+                         TCase{kPi - 0.0299, 4}, TCase{kPi - 0.0301, 5}, TCase{0.0, 4}, TCase{kPi / 2, 5}}) {
+    const double x = 5 + 2 * std::cos(c.turn), y = 2 * std::sin(c.turn);
+    DVVertexList list = MakeList({{0, 0}, {5, 0}, {x, y}, {-5, 10}, {0, 0}});
+    DVDrill::RemoveCollinearVertices(list);
+    EXPECT_EQ(list.Length(), c.length) << c.turn;
+  }
+}
+
 TEST(CleanupTest, ShortListsPassUnchanged) {
   DVVertexList square = Square(0, 0, 0.01);
   EXPECT_EQ(DVDrill::MergeShortEdges(square, 0.1), 0);
@@ -239,6 +255,27 @@ TEST(CleanupTest, MergeActsOnTheContourItself) {
 
 // A contour with nothing to clean keeps its vertices: the first takes the closing
 // edge's arc data and a new last vertex closes the contour on the first point.
+// Long edges only: an arc whose centre lies nearer one end than the other gets the
+// centre of the circle through both ends, far from the origin as near it; the points
+// stay.
+TEST(CleanupTest, LongEdgesGetTheirArcCentresRepaired) {
+  for (const double far : {0.0, 1000.0}) {
+    DVVertexList list =
+        MakeList({{far, far}, {far + 10, far}, {far + 10, far + 10, SENSE_CCW, far + 5, far + 5.001}, {far, far + 10}, {far, far}});
+    const DVVertexList before = list;
+    EXPECT_EQ(DVDrill::RemoveShortEdges(list, 0.1), 1) << far;
+    ASSERT_EQ(list.Length(), 5) << far;
+    for (int i = 1; i <= 5; ++i) {
+      EXPECT_NEAR(list.Point(i).x, before.Point(i).x, 1e-9) << far << " " << i;
+      EXPECT_NEAR(list.Point(i).y, before.Point(i).y, 1e-9) << far << " " << i;
+    }
+    const TPoint2d c = list.Arc(3).Centre();
+    EXPECT_NEAR(Distance(c, list.Point(2)), Distance(c, list.Point(3)), 1e-9) << far;
+    EXPECT_NEAR(c.y, far + 5, 1e-6) << far;
+    EXPECT_EQ(list.Arc(3).nSense, SENSE_CCW) << far;
+  }
+}
+
 TEST(CleanupTest, CleanContourKeepsItsVertices) {
   using TCleanup = int (*)(DVVertexList&);
   const TCleanup cleanups[] = {

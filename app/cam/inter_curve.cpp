@@ -134,9 +134,37 @@ bool CInterCurve::CalcNbPoints(int skipEndContact, double tol) {
     result = RunPass(skipEndContact, tol, true, 1e-5);
   }
   if (result != Pass::Done) return false;
+  CollectInnerPoints();
+  return true;
+}
+
+void CInterCurve::CollectInnerPoints() {
   for (int i = 0; i < myNbPoints; ++i) {
     if (IsOnBothPieces(myPoints[i])) myInnerPoints[myNbInnerPoints++] = myPoints[i];
   }
+}
+
+bool CInterCurve::PerformSegments(const TPoint2d& s1, const TPoint2d& e1, const TPoint2d& s2, const TPoint2d& e2,
+                                  double tol) {
+  // Segments on the stack: the constructor's length test is not needed, as a segment
+  // counts as valid whatever its length.
+  CSegment first, second;
+  first.m_start = s1;
+  first.m_end = e1;
+  second.m_start = s2;
+  second.m_end = e2;
+  myIsDone = 0;
+  myEdge1.reset();
+  myEdge2.reset();
+  m_e1 = m_e2 = nullptr;
+  myConnType = 0;
+  myExactPass = 0;
+  myNbPoints = 0;
+  myNbInnerPoints = 0;
+  for (int i = 0; i < 2; ++i) myPoints[i] = myInnerPoints[i] = TInterPoint{};
+  if (LineLine(first, second, tol, false) != Pass::Done) return false;
+  CollectInnerPoints();
+  myIsDone = 1;
   return true;
 }
 
@@ -170,8 +198,10 @@ CInterCurve::Pass CInterCurve::Unclassified(bool exact, TInterPoint& record, boo
 }
 
 CInterCurve::Pass CInterCurve::LineLine(double tol, bool exact) {
-  const CSegment& s1 = *m_e1->m_pSegment;
-  const CSegment& s2 = *m_e2->m_pSegment;
+  return LineLine(*m_e1->m_pSegment, *m_e2->m_pSegment, tol, exact);
+}
+
+CInterCurve::Pass CInterCurve::LineLine(const CSegment& s1, const CSegment& s2, double tol, bool exact) {
   if (IsSamePoint(s1.m_end, s2.m_start, tol)) {
     AddCandidate(s1.m_end, 0, 0);
     return Pass::Done;

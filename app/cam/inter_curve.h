@@ -32,6 +32,10 @@ class CInterCurve {
   bool Perform(const shared_ptr_s<CEdge>& edge1, const shared_ptr_s<CEdge>& edge2, int skipEndContact, double tol);
   /// The same on edges the caller keeps alive for the life of this object.
   bool Perform(const CEdge& edge1, const CEdge& edge2, int skipEndContact, double tol);
+  /// Perform on the segments s1 -> e1 and s2 -> e2 without edge objects, where doubles
+  /// classify the point: then the same points and classes as Perform, and true. False
+  /// (nothing to read) where Perform would need its multi-precision pass.
+  bool PerformSegments(const TPoint2d& s1, const TPoint2d& e1, const TPoint2d& s2, const TPoint2d& e2, double tol);
   bool CalcNbPoints(int skipEndContact, double tol);
   /// The candidate taken as the joint between edge 1 and edge 2.
   const TInterPoint& ChooseJoint(bool useDistance) const;
@@ -57,6 +61,8 @@ class CInterCurve {
   enum class Pass { Done, Retry, Failed };
   Pass RunPass(int skipEndContact, double tol, bool exact, double arcTol);
   Pass LineLine(double tol, bool exact);
+  Pass LineLine(const CSegment& s1, const CSegment& s2, double tol, bool exact);
+  void CollectInnerPoints();
   Pass LineCircle(int skipEndContact, double tol, bool exact, double arcTol, bool lineFirst);
   Pass CircleCircle(int skipEndContact, double tol, bool exact, double arcTol);
   void SameCircleEnds(const CCircArc& a, const CCircArc& b, double tol);

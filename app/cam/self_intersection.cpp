@@ -49,39 +49,41 @@ VertexVector ToVector(const DVVertexList& list) {
   return v;
 }
 
-// How far apart the two points where the circle meets the line through a and b (or,
-// with b null, the other circle) are; -1 when unknown. Neighbours meet at their joint,
-// so their second common point lies this far from it.
-double SecondMeetSpan(const CCircArc& c, const CEdge& other) {
-  const TPoint2d o = c.GetCentre();
-  const double r = c.GetRadius();
-  if (other.IsSegment()) {
-    const TPoint2d a = other.StartPoint();
-    const TPoint2d b = other.EndPoint();
-    const double len = Distance(a, b);
-    if (!(len > kCoincide)) return -1;
-    const double h = ((b.x - a.x) * (o.y - a.y) - (b.y - a.y) * (o.x - a.x)) / len;
-    return 2 * std::sqrt(std::max(0.0, r * r - h * h));
-  }
-  const CCircArc* d = other.Circular();
-  if (!d) return -1;
-  const TPoint2d q = d->GetCentre();
+// How far apart the two points where the circle (o, r) meets the line through a and b
+// are; -1 when the line has no direction. Neighbours meet at their joint, so their
+// second common point lies this far from it.
+double LineMeetSpan(const TPoint2d& o, double r, const TPoint2d& a, const TPoint2d& b) {
+  const double len = Distance(a, b);
+  if (!(len > kCoincide)) return -1;
+  const double h = ((b.x - a.x) * (o.y - a.y) - (b.y - a.y) * (o.x - a.x)) / len;
+  return 2 * std::sqrt(std::max(0.0, r * r - h * h));
+}
+
+// The same for two circles; -1 for nearly concentric ones.
+double CircleMeetSpan(const TPoint2d& o, double r, const TPoint2d& q, double rq) {
   const double dist = Distance(o, q);
   if (!(dist > 1e-3)) return -1;
-  const double l = (r * r - d->GetRadius() * d->GetRadius() + dist * dist) / (2 * dist);
+  const double l = (r * r - rq * rq + dist * dist) / (2 * dist);
   return 2 * std::sqrt(std::max(0.0, r * r - l * l));
 }
 
+// The span for an arc or circle and its neighbouring edge; -1 when unknown.
+double SecondMeetSpan(const CCircArc& c, const CEdge& other) {
+  if (other.IsSegment()) return LineMeetSpan(c.GetCentre(), c.GetRadius(), other.StartPoint(), other.EndPoint());
+  const CCircArc* d = other.Circular();
+  if (!d) return -1;
+  return CircleMeetSpan(c.GetCentre(), c.GetRadius(), d->GetCentre(), d->GetRadius());
+}
+
+// Neighbours whose circles and lines meet a second time only near the joint cannot
+// cross (the offset's round corners meet their sides tangentially).
+bool MeetOnlyAtJoint(double span) { return span >= 0 && std::isfinite(span) && span < kNeighbourGap - 1e-4; }
+
 bool NeighboursCross(const CEdge& first, const CEdge& second) {
-  // Neighbours whose circles and lines meet a second time only near the joint cannot
-  // cross (the offset's round corners meet their sides tangentially): no need to
-  // classify the points.
+  // No need to classify the points of neighbours that meet only at their joint.
   const CCircArc* c1 = first.Circular();
   const CCircArc* c2 = second.Circular();
-  if (c1 || c2) {
-    const double span = c1 ? SecondMeetSpan(*c1, second) : SecondMeetSpan(*c2, first);
-    if (span >= 0 && std::isfinite(span) && span < kNeighbourGap - 1e-4) return false;
-  }
+  if ((c1 || c2) && MeetOnlyAtJoint(c1 ? SecondMeetSpan(*c1, second) : SecondMeetSpan(*c2, first))) return false;
   CInterCurve ic;
   if (!ic.Perform(first, second, 1, 1e-6)) return false;
   return ic.myNbInnerPoints >= 2 &&
@@ -123,6 +125,22 @@ struct TPartners {
   }
 };
 
+// An arc's circle as its edge object sets it up, where that is the given centre and the
+// radius to the start: no centre to repair, not a full circle, a valid radius. Other
+// arcs take the edge object.
+struct TPlainArc {
+  TPoint2d o;
+  double r = 0;
+  bool plain = false;
+};
+
+// One edge of the contour by its ends and the arc data of its end vertex.
+struct TSpan {
+  TPoint2d a, b;
+  TArcData arc;
+  TPlainArc circle;
+};
+
 struct TCellRange {
   int ix0, iy0, ix1, iy1;
 };
@@ -139,8 +157,14 @@ struct TScratch {
   std::vector<TCellRange> range;
   std::vector<int> large, wild;
   TPartners partners;
-  std::vector<const TPoint2d*> sortedPoints;
-  std::vector<int> sortedEdges;
+  std::vector<int> sortedPoints, sortedEdges, sortBuffer, runEnds;
+  std::vector<double> sortKeys;
+  std::vector<TPoint2d> sortedPointValues;
+  std::vector<TEdgeBox> sortedBoxes;
+  std::vector<TSpan> spans;
+  std::vector<CEdge> edges;
+  std::vector<char> built;
+  std::vector<TEdgeBox> boxes;
 };
 
 TScratch& Scratch() {
@@ -237,6 +261,60 @@ TEdgeBox TightBox(const CEdge& e) {
     box.minY = std::min(box.minY, y);
     box.maxX = std::max(box.maxX, x);
     box.maxY = std::max(box.maxY, y);
+  }
+  return box;
+}
+
+TPlainArc PlainArc(const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
+  if (arc.nSense == SENSE_LINE || IsSamePoint(a, b, kVertexSnap)) return {};
+  const TPoint2d o = arc.Centre();
+  // Plain roots for hypot: the radius is then off by a few units in the last place, and
+  // the arc counts as plain only where its radii clear both limits by far more.
+  const double rs = std::sqrt((a.x - o.x) * (a.x - o.x) + (a.y - o.y) * (a.y - o.y));
+  const double re = std::sqrt((b.x - o.x) * (b.x - o.x) + (b.y - o.y) * (b.y - o.y));
+  if (!(rs > 2e-6 && rs < 1e100) || !(std::fabs(rs - re) < kVertexSnap - 1e-12 * (rs + re))) return {};
+  return {o, rs, true};
+}
+
+// The quarter of the plane the direction (x, y) lies in: quarter k starts at its axis
+// direction (+x, +y, -x, -y for k = 0 .. 3), takes it and runs to the next. -1 for a
+// zero or not-a-number direction.
+int Quarter(double x, double y) {
+  if (x > 0 && y >= 0) return 0;
+  if (x <= 0 && y > 0) return 1;
+  if (x < 0 && y <= 0) return 2;
+  if (x >= 0 && y < 0) return 3;
+  return -1;
+}
+
+// TightBox of a plain arc from a to b: the ends, and the circle's extreme point in each
+// axis direction the arc passes, told by the quarters of its ends (a direction within
+// rounding of an end may be taken; its point then lies within rounding of that end).
+// Empty where the sweep is too near none or a full turn to tell.
+std::optional<TEdgeBox> PlainArcBox(const TPoint2d& a, const TPoint2d& b, const TPlainArc& c, bool ccw) {
+  // Read counter-clockwise: a clockwise arc from a to b is the counter-clockwise one from b to a.
+  const TPoint2d& from = ccw ? a : b;
+  const TPoint2d& to = ccw ? b : a;
+  const double ux = from.x - c.o.x, uy = from.y - c.o.y;
+  const double vx = to.x - c.o.x, vy = to.y - c.o.y;
+  const int qu = Quarter(ux, uy), qv = Quarter(vx, vy);
+  if (qu < 0 || qv < 0) return std::nullopt;
+  int passed = (qv - qu + 4) % 4;  // axis directions passed after the start's quarter
+  if (qu == qv) {
+    // Both ends in one quarter: a short arc passes no axis, one that turns nearly all
+    // the way round passes all four.
+    const double cross = ux * vy - uy * vx;
+    if (!(std::fabs(cross) > 1e-9 * (std::fabs(ux) + std::fabs(uy)) * (std::fabs(vx) + std::fabs(vy)))) return std::nullopt;
+    passed = cross > 0 ? 0 : 4;
+  }
+  TEdgeBox box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  for (int step = 1; step <= passed; ++step) {
+    switch ((qu + step) % 4) {
+      case 0: box.maxX = std::max(box.maxX, c.o.x + c.r); break;
+      case 1: box.maxY = std::max(box.maxY, c.o.y + c.r); break;
+      case 2: box.minX = std::min(box.minX, c.o.x - c.r); break;
+      default: box.minY = std::min(box.minY, c.o.y - c.r); break;
+    }
   }
   return box;
 }
@@ -425,21 +503,74 @@ TChordSums ChordSums(const VertexVector& v) {
 }
 
 
+// Sorts the indices 0 .. n-1 by their keys. A contour's vertices and edges come as a few
+// runs that rise or fall in x (a convex contour as two or three), so the runs are found
+// and merged in linear time; contours of many short runs go to std::sort. Equal keys may
+// come in any order, which no sweep below depends on.
+template <class Key>
+void SortByKey(std::vector<int>& order, std::vector<int>& buffer, int n, const Key& key) {
+  order.resize(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) order[static_cast<size_t>(i)] = i;
+  auto less = [&key](int a, int b) { return key(a) < key(b); };
+  std::vector<int>& runEnds = Scratch().runEnds;
+  runEnds.clear();
+  constexpr size_t kMaxRuns = 16;
+  for (int i = 0; i < n;) {
+    int j = i + 1;
+    if (j < n && key(j) < key(i)) {
+      while (j < n && key(j) < key(j - 1)) ++j;
+      std::reverse(order.begin() + i, order.begin() + j);
+    } else {
+      while (j < n && !(key(j) < key(j - 1))) ++j;
+    }
+    runEnds.push_back(j);
+    i = j;
+    if (runEnds.size() > kMaxRuns) {
+      std::sort(order.begin(), order.end(), less);
+      return;
+    }
+  }
+  buffer.resize(static_cast<size_t>(n));
+  while (runEnds.size() > 1) {
+    size_t kept = 0;
+    int from = 0;
+    for (size_t r = 0; r < runEnds.size(); r += 2) {
+      const int mid = runEnds[r];
+      const int to = r + 1 < runEnds.size() ? runEnds[r + 1] : mid;
+      std::merge(order.begin() + from, order.begin() + mid, order.begin() + mid, order.begin() + to, buffer.begin() + from, less);
+      runEnds[kept++] = to;
+      from = to;
+    }
+    runEnds.resize(kept);
+    order.swap(buffer);
+  }
+}
+
 // Whether two of the first `count` points coincide, by a sweep over the points sorted
 // in x: only points within the coincidence tolerance in x are compared. Empty when
 // the sweep meets long runs of points level in x (a finely cut vertical edge), where
-// the hash of EarliestEqualVertices is cheaper.
+// the hash of EarliestEqualVertices is cheaper, or a coordinate that is not a number.
 std::optional<bool> SweepEqualPoints(const DVVertexList& list, int count) {
-  std::vector<const TPoint2d*>& sorted = Scratch().sortedPoints;
-  sorted.clear();
-  for (int i = 1; i <= count; ++i) sorted.push_back(&list.Point(i));
-  std::sort(sorted.begin(), sorted.end(), [](const TPoint2d* a, const TPoint2d* b) { return a->x < b->x; });
+  TScratch& w = Scratch();
+  std::vector<double>& xs = w.sortKeys;
+  xs.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    xs[static_cast<size_t>(i)] = list.Point(i + 1).x;
+    if (!std::isfinite(xs[static_cast<size_t>(i)])) return std::nullopt;
+  }
+  std::vector<int>& order = w.sortedPoints;
+  SortByKey(order, w.sortBuffer, count, [&xs](int i) { return xs[static_cast<size_t>(i)]; });
+  // The points in sweep order, so that the inner loop reads one array front to back.
+  std::vector<TPoint2d>& sorted = w.sortedPointValues;
+  sorted.resize(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) sorted[static_cast<size_t>(i)] = list.Point(order[static_cast<size_t>(i)] + 1);
+  const TPoint2d* pts = sorted.data();
   long budget = 8L * count + 64;
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    const TPoint2d& p = *sorted[i];
-    for (size_t j = i + 1; j < sorted.size() && sorted[j]->x - p.x <= kCoincide; ++j) {
+  for (int i = 0; i < count; ++i) {
+    const TPoint2d& p = pts[i];
+    for (int j = i + 1; j < count && pts[j].x - p.x <= kCoincide; ++j) {
       if (--budget < 0) return std::nullopt;
-      const TPoint2d& q = *sorted[j];
+      const TPoint2d& q = pts[j];
       if (std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return true;
     }
   }
@@ -453,23 +584,27 @@ std::optional<bool> SweepEqualPoints(const DVVertexList& list, int count) {
 template <class Cross>
 std::optional<bool> SweepCrossingPairs(const std::vector<TEdgeBox>& boxes, Cross&& cross) {
   const int m = static_cast<int>(boxes.size());
-  std::vector<int>& order = Scratch().sortedEdges;
-  order.resize(static_cast<size_t>(m));
   for (int i = 0; i < m; ++i) {
     if (!IsFiniteBox(boxes[static_cast<size_t>(i)])) return std::nullopt;
-    order[static_cast<size_t>(i)] = i;
   }
-  std::sort(order.begin(), order.end(), [&boxes](int a, int b) {
-    return boxes[static_cast<size_t>(a)].minX < boxes[static_cast<size_t>(b)].minX;
-  });
+  TScratch& w = Scratch();
+  std::vector<int>& order = w.sortedEdges;
+  SortByKey(order, w.sortBuffer, m, [&boxes](int i) { return boxes[static_cast<size_t>(i)].minX; });
+  // The boxes in sweep order, so that the inner loop reads one array front to back.
+  std::vector<TEdgeBox>& sorted = w.sortedBoxes;
+  sorted.resize(static_cast<size_t>(m));
+  for (int i = 0; i < m; ++i) sorted[static_cast<size_t>(i)] = boxes[static_cast<size_t>(order[static_cast<size_t>(i)])];
+  const TEdgeBox* box = sorted.data();
+  const int* id = order.data();
   long budget = 16L * m + 256;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const int a = order[i];
-    const TEdgeBox& ba = boxes[static_cast<size_t>(a)];
-    for (size_t j = i + 1; j < order.size(); ++j) {
-      const int b = order[j];
-      const TEdgeBox& bb = boxes[static_cast<size_t>(b)];
-      if (bb.minX > ba.maxX + kBoxMargin) break;
+  for (int i = 0; i < m; ++i) {
+    const int a = id[i];
+    const TEdgeBox& ba = box[i];
+    const double reach = ba.maxX + kBoxMargin;
+    for (int j = i + 1; j < m; ++j) {
+      const int b = id[j];
+      const TEdgeBox& bb = box[j];
+      if (bb.minX > reach) break;
       if (--budget < 0) return std::nullopt;
       const int t = std::min(a, b), l = std::max(a, b);
       if (l == t + 1 || (t == 0 && l == m - 1)) continue;
@@ -488,13 +623,10 @@ int HasSelfIntersection(const DVVertexList& list) {
   const bool small = count <= kSmallContour;
   VertexVector v;
   if (small) {
-    std::vector<const TPoint2d*> pts;
-    pts.reserve(static_cast<size_t>(count));
-    for (int i = 1; i <= count; ++i) pts.push_back(&list.Point(i));
     for (int i = 1; i < count - 1; ++i) {
-      const TPoint2d& p = *pts[static_cast<size_t>(i)];
+      const TPoint2d& p = list.Point(i + 1);
       for (int k = 0; k < i; ++k) {
-        const TPoint2d& q = *pts[static_cast<size_t>(k)];
+        const TPoint2d& q = list.Point(k + 1);
         if (std::fabs(q.x - p.x) <= kCoincide && std::fabs(q.y - p.y) <= kCoincide && IsSamePoint(p, q)) return 1;
       }
     }
@@ -507,22 +639,23 @@ int HasSelfIntersection(const DVVertexList& list) {
       if (k >= 0) return 1;
     }
   }
-  // The edges, straight ones built only when a pair test needs them: most never meet
-  // another edge's box, and their box is that of their ends.
-  struct TSpan {
-    TPoint2d a, b;
-    TArcData arc;
-  };
-  std::vector<TSpan> spans;
-  spans.reserve(static_cast<size_t>(count));
+  // The edges, built only when a pair test needs them: most never meet another edge's
+  // box, whose box is that of their ends or their arc's, and a round join's neighbour
+  // test is answered from its circle.
+  TScratch& w = Scratch();
+  std::vector<TSpan>& spans = w.spans;
+  spans.clear();
   auto addEdge = [&spans](const TPoint2d& a, const TPoint2d& b, const TArcData& arc) {
-    if (!IsSamePoint(a, b)) spans.push_back({a, b, arc});
+    if (!IsSamePoint(a, b)) spans.push_back({a, b, arc, PlainArc(a, b, arc)});
   };
   addEdge(list.Point(count - 1), list.First().pt, list.Last().arc);
   for (int i = 2; i < count; ++i) addEdge(list.Point(i - 1), list.Point(i), list.Arc(i));
   const int m = static_cast<int>(spans.size());
-  std::vector<CEdge> edges(static_cast<size_t>(m));
-  std::vector<char> built(static_cast<size_t>(m), 0);
+  std::vector<CEdge>& edges = w.edges;
+  // Edges left from an earlier contour are only ever replaced: `built` says which are this one's.
+  if (edges.size() < static_cast<size_t>(m)) edges.resize(static_cast<size_t>(m));
+  std::vector<char>& built = w.built;
+  built.assign(static_cast<size_t>(m), 0);
   auto straight = [&spans](int k) { return spans[static_cast<size_t>(k)].arc.nSense == SENSE_LINE; };
   auto edgeAt = [&](int k) -> const CEdge& {
     if (!built[static_cast<size_t>(k)]) {
@@ -533,9 +666,38 @@ int HasSelfIntersection(const DVVertexList& list) {
     return edges[static_cast<size_t>(k)];
   };
 
+  // NeighboursCross's first answer, from the plain circles and lines alone.
+  auto meetOnlyAtJoint = [&spans](int a, int b) {
+    const TSpan& first = spans[static_cast<size_t>(a)];
+    const TSpan& second = spans[static_cast<size_t>(b)];
+    const bool firstArc = first.arc.nSense != SENSE_LINE;
+    const TSpan& arc = firstArc ? first : second;
+    const TSpan& other = firstArc ? second : first;
+    if (!arc.circle.plain || (other.arc.nSense != SENSE_LINE && !other.circle.plain)) return false;
+    // The radius the arc object would have: the root of hypot, not the plain one.
+    auto radius = [](const TSpan& s) { return Distance(s.a, s.circle.o); };
+    if (other.arc.nSense != SENSE_LINE) {
+      return MeetOnlyAtJoint(CircleMeetSpan(arc.circle.o, radius(arc), other.circle.o, radius(other)));
+    }
+    // A round join meets its sides tangentially, far inside the limit: the plain
+    // radius and length settle it where the span clears the limit by more than their
+    // rounding can move it (well under 1e-6 of the radius).
+    // With h = cross / len the line's distance from the centre, span < limit is
+    // r² - h² < (limit / 2)², taken times len² to need neither root nor division.
+    const TPoint2d& p = other.a;
+    const TPoint2d& q = other.b;
+    const double len2 = (q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y);
+    const double r = arc.circle.r;
+    const double half = (kNeighbourGap - 1e-4 - 1e-6 * r - 1e-12) / 2;
+    if (len2 > 4 * kCoincide * kCoincide && len2 < 1e100 && half > 0) {
+      const double cross = (q.x - p.x) * (arc.circle.o.y - p.y) - (q.y - p.y) * (arc.circle.o.x - p.x);
+      if (r * r * len2 - cross * cross < half * half * len2) return true;
+    }
+    return MeetOnlyAtJoint(LineMeetSpan(arc.circle.o, radius(arc), p, q));
+  };
   // Two segments meet at most once, so only neighbours with an arc can cross.
   auto neighboursCross = [&](int a, int b) {
-    return !(straight(a) && straight(b)) && NeighboursCross(edgeAt(a), edgeAt(b));
+    return !(straight(a) && straight(b)) && !meetOnlyAtJoint(a, b) && NeighboursCross(edgeAt(a), edgeAt(b));
   };
   for (int t = 0; t + 1 < m; ++t) {
     if (neighboursCross(t, t + 1)) return 1;
@@ -545,19 +707,29 @@ int HasSelfIntersection(const DVVertexList& list) {
 
   // Any box that holds its edge gives the same answer: the tight one only spares
   // intersections on large outlines, and costs more than it spares on small ones.
-  std::vector<TEdgeBox> boxes;
-  boxes.reserve(static_cast<size_t>(m));
+  std::vector<TEdgeBox>& boxes = w.boxes;
+  boxes.clear();
   for (int k = 0; k < m; ++k) {
     const TSpan& s = spans[static_cast<size_t>(k)];
     if (straight(k)) {
       boxes.push_back({std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)});
+    } else if (small) {
+      const TPlainArc& c = s.circle;
+      boxes.push_back(c.plain ? TEdgeBox{c.o.x - c.r, c.o.y - c.r, c.o.x + c.r, c.o.y + c.r} : TEdgeBox::Of(edgeAt(k)));
     } else {
-      boxes.push_back(small ? TEdgeBox::Of(edgeAt(k)) : TightBox(edgeAt(k)));
+      std::optional<TEdgeBox> box;
+      if (s.circle.plain) box = PlainArcBox(s.a, s.b, s.circle, s.arc.nSense != SENSE_CW);
+      boxes.push_back(box && IsFiniteBox(*box) ? *box : TightBox(edgeAt(k)));
     }
   }
-  auto cross = [&edgeAt](int t, int l) {
+  auto cross = [&](int t, int l) {
     CInterCurve ic;
     ic.myLog = 0;
+    if (straight(t) && straight(l)) {
+      const TSpan& u = spans[static_cast<size_t>(t)];
+      const TSpan& v = spans[static_cast<size_t>(l)];
+      if (ic.PerformSegments(u.a, u.b, v.a, v.b, 1e-6)) return ic.myNbInnerPoints >= 1;
+    }
     return ic.Perform(edgeAt(t), edgeAt(l), 0, 1e-6) && ic.myNbInnerPoints >= 1;
   };
   if (small) {

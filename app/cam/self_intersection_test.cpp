@@ -482,4 +482,42 @@ TEST(SelfIntersectionSpeedupTest, NeighboursCrossOnlyBeyondTheGap) {
   }
 }
 
+// A strip 20 long and 0.5 wide in 42 vertices (past the size tested pair by pair), whose
+// bottom side carries one arc between x = 9 and x = 11. Bulging into the strip the arc
+// crosses the top side only beyond its chord's box, where the circle's extreme point
+// lies; bulging out it crosses nothing. Turned to each quarter and mirrored, so that
+// every axis direction and both senses carry the crossing.
+TEST(SelfIntersectionSpeedupTest, ArcCrossesOnlyAtItsCircleExtreme) {
+  for (const double bulge : {-0.8, 0.8}) {
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      for (const bool mirrored : {false, true}) {
+        const double c = std::cos(quarter * kPi / 2), s = std::sin(quarter * kPi / 2);
+        auto place = [&](const TPoint2d& p) {
+          const TPoint2d q{p.x, mirrored ? -p.y : p.y};
+          return TPoint2d{c * q.x - s * q.y, s * q.x + c * q.y};
+        };
+        DVVertexList list;
+        list.Append(DVPolyVertex(place({0, 0})));
+        for (int x = 1; x <= 20; ++x) {
+          if (x == 10) continue;
+          TArcData arc;
+          if (x == 11) {
+            arc = ArcThrough({9, 0}, {11, 0}, bulge);
+            const TPoint2d centre = place(arc.Centre());
+            arc = {mirrored ? (arc.nSense == SENSE_CW ? SENSE_CCW : SENSE_CW) : arc.nSense, centre.x, centre.y};
+          }
+          list.Append(DVPolyVertex(place({static_cast<double>(x), 0}), arc));
+        }
+        for (int x = 20; x >= 0; --x) list.Append(DVPolyVertex(place({static_cast<double>(x), 0.5})));
+        list.Append(DVPolyVertex(place({0, 0})));
+        const std::string what = "bulge " + std::to_string(bulge) + " quarter " + std::to_string(quarter) +
+                                 (mirrored ? " mirrored" : "");
+        const int want = bulge < 0 ? 1 : 0;
+        EXPECT_EQ(HasSelfIntersection(list), want) << what;
+        EXPECT_EQ(reference::RefHasSelfIntersection(list), want) << what;
+      }
+    }
+  }
+}
+
 }  // namespace
