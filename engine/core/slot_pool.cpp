@@ -17,7 +17,14 @@ namespace gx {
 GxSlotPool::GxSlotPool(std::size_t slotSize, std::size_t slotAlign)
     : m_slotSize((slotSize + slotAlign - 1) / slotAlign * slotAlign),
       m_slotAlign(slotAlign),
-      m_byOrdinal(new const Block*[kMaxBlocks]) {}
+      m_byOrdinal(new const Block*[kMaxBlocks]) {
+  // offset * reciprocal stays below 2^(kReciprocalBits + 12) < 2^64 inside a block, and
+  // the quotient is exact while the rounding error (below one slot size per unit)
+  // times the largest offset stays under 2^kReciprocalBits.
+  const std::uint64_t size = m_slotSize;
+  if (size != 0 && size < (std::uint64_t{1} << 19) && kSlotsPerBlock * size * size < (std::uint64_t{1} << kReciprocalBits))
+    m_reciprocal = ((std::uint64_t{1} << kReciprocalBits) / size) + 1;
+}
 
 GxSlotPool::~GxSlotPool() {
   for (auto& [base, block] : m_blocks) CV_UNPOISON(block.base, m_slotSize * kSlotsPerBlock);
@@ -97,7 +104,9 @@ void GxSlotPool::AllocateMany(std::size_t n, void** out) {
         block = const_cast<Block*>(Find(slot, index));
         base = reinterpret_cast<std::uintptr_t>(block->base);
       }
-      Take(*block, (a - base) / m_slotSize);
+      std::size_t index = 0;
+      IndexAt(a - base, index);
+      Take(*block, index);
       out[taken + i] = slot;
     }
     m_free.resize(m_free.size() - now);
@@ -115,18 +124,40 @@ void GxSlotPool::Free(void* slot) {
 void GxSlotPool::FreeMany(void* const* slots, std::size_t n) {
   if (n == 0) return;
   std::lock_guard lock(m_lock);
-  for (std::size_t i = 0; i < n; ++i)
-    if (slots[i]) FreeLocked(slots[i]);
+  // A polyline's vertices mostly share a block: it is looked up only when a slot leaves it.
+  Block* block = nullptr;
+  std::uintptr_t base = 0;
+  const std::uintptr_t span = m_slotSize * kSlotsPerBlock;
+  for (std::size_t i = 0; i < n; ++i) {
+    void* slot = slots[i];
+    if (!slot) continue;
+    const auto a = reinterpret_cast<std::uintptr_t>(slot);
+    std::size_t index = 0;
+    if (block && a - base < span) {
+      if (!IndexAt(a - base, index)) continue;
+    } else {
+      block = const_cast<Block*>(Find(slot, index));
+      if (!block) continue;
+      base = reinterpret_cast<std::uintptr_t>(block->base);
+    }
+    Release(*block, index, slot);
+  }
 }
 
 void GxSlotPool::FreeLocked(void* slot) {
   std::size_t index = 0;
   auto* b = const_cast<Block*>(Find(slot, index));
-  if (!b || !InUse(b->state[index].load(std::memory_order_relaxed))) return;  // not ours, or freed already
+  if (b) Release(*b, index, slot);
+}
+
+void GxSlotPool::Release(Block& block, std::size_t index, void* slot) {
+  std::atomic<std::uint32_t>& state = block.state[index];
+  const std::uint32_t now = state.load(std::memory_order_relaxed);
+  if (!InUse(now)) return;  // freed already
   // Generations are 31 bits wide; 0 is never handed out.
-  std::uint32_t generation = (GenerationOf(b->state[index].load(std::memory_order_relaxed)) + 1) & 0x7FFFFFFFu;
+  std::uint32_t generation = (GenerationOf(now) + 1) & 0x7FFFFFFFu;
   if (generation == 0) generation = 1;
-  b->state[index].store(generation << 1, std::memory_order_release);
+  state.store(generation << 1, std::memory_order_release);
   CV_POISON(slot, m_slotSize);
   --m_inUse;
   m_free.push_back(slot);
@@ -136,18 +167,13 @@ const GxSlotPool::Block* GxSlotPool::Find(const void* p, std::size_t& index) con
   const auto a = reinterpret_cast<std::uintptr_t>(p);
   if (m_lastBlock) {
     const auto base = reinterpret_cast<std::uintptr_t>(m_lastBlock->base);
-    if (a >= base && a - base < m_slotSize * kSlotsPerBlock) {
-      if ((a - base) % m_slotSize != 0) return nullptr;
-      index = (a - base) / m_slotSize;
-      return m_lastBlock;
-    }
+    if (a >= base && a - base < m_slotSize * kSlotsPerBlock) return IndexAt(a - base, index) ? m_lastBlock : nullptr;
   }
   auto it = m_blocks.upper_bound(a);
   if (it == m_blocks.begin()) return nullptr;
   --it;
   const std::uintptr_t offset = a - it->first;
-  if (offset >= m_slotSize * kSlotsPerBlock || offset % m_slotSize != 0) return nullptr;
-  index = offset / m_slotSize;
+  if (offset >= m_slotSize * kSlotsPerBlock || !IndexAt(offset, index)) return nullptr;
   m_lastBlock = &it->second;
   return m_lastBlock;
 }
