@@ -126,11 +126,16 @@ void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
   }
   const auto ourFile = TempFile("database_bench_ours.vxl");
   const auto refFile = TempFile("database_bench_ref.bin");
-  double ours = 0, reference = 0;
+  // The same save into the null device: what it costs without the file system's
+  // share (counter "null/fwrite").
+  double ours = 0, reference = 0, formatting = 0;
   for (auto _ : state) {
     double t0 = CpuNow();
     if (!d.SaveFile(Wide(ourFile), nullptr, 0)) state.SkipWithError("save failed");
     ours += Since(t0);
+    t0 = CpuNow();
+    if (!d.SaveFile(u"/dev/null", nullptr, 0)) state.SkipWithError("save to the null device failed");
+    formatting += Since(t0);
     t0 = CpuNow();
     FILE* f = std::fopen(refFile.c_str(), "wb");
     const std::size_t put = f ? std::fwrite(all.data(), 1, all.size(), f) : 0;
@@ -138,6 +143,7 @@ void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
     reference += Since(t0);
   }
   Report(state, static_cast<double>(all.size()), ours, reference, "fwrite");
+  state.counters["null/fwrite"] = reference > 0 ? formatting / reference : 0;
   std::filesystem::remove(ourFile);
   std::filesystem::remove(refFile);
 }

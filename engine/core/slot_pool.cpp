@@ -142,6 +142,32 @@ void GxSlotPool::FreeMany(void* const* slots, std::size_t n) {
     }
     Release(*block, index, slot);
   }
+  PrefetchNextRun(slots, n);
+}
+
+void GxSlotPool::PrefetchNextRun(void* const* slots, std::size_t n) {
+  // A drawing that closes frees its polylines' vertices one polyline after the other,
+  // and a read drawing's polylines lie in the pool at even steps: the run two steps on
+  // is asked for now, so its vertices are in the cache when their polyline goes. A
+  // wrong guess costs a few wasted prefetches, nothing else.
+  std::uintptr_t low = UINTPTR_MAX;
+  std::uintptr_t high = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = reinterpret_cast<std::uintptr_t>(slots[i]);
+    if (a == 0) continue;
+    low = std::min(low, a);
+    high = std::max(high, a);
+  }
+  if (high == 0) return;
+  const std::uintptr_t last = m_lastFreedRun;
+  m_lastFreedRun = low;
+  const std::uintptr_t bytes = high - low + m_slotSize;
+  const std::intptr_t step = static_cast<std::intptr_t>(low - last);
+  if (last == 0 || bytes > kMaxRunPrefetch || step == 0 || static_cast<std::uintptr_t>(step < 0 ? -step : step) > kMaxRunPrefetch)
+    return;
+  const std::uintptr_t ahead = low + static_cast<std::uintptr_t>(step * 2);
+  for (std::uintptr_t line = 0; line < bytes; line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + line));
 }
 
 void GxSlotPool::FreeLocked(void* slot) {

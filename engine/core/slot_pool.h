@@ -66,6 +66,9 @@ class GxSlotPool {
   void Take(Block& block, std::size_t index);
   // Free's work; the caller holds the lock.
   void FreeLocked(void* slot);
+  // Asks the cache for the slots where the next batch to be freed probably lies.
+  void PrefetchNextRun(void* const* slots, std::size_t n);
+  static constexpr std::uintptr_t kMaxRunPrefetch = 4096;
   // Frees slot `index` of `block` (at `slot`) unless it is free already; the caller holds the lock.
   void Release(Block& block, std::size_t index, void* slot);
   // Adds a block of free slots; the caller holds the lock.
@@ -100,6 +103,8 @@ class GxSlotPool {
   mutable const Block* m_lastBlock = nullptr;
   std::vector<void*> m_free;
   std::size_t m_inUse = 0;
+  // Lowest address of the last FreeMany batch (see there).
+  std::uintptr_t m_lastFreedRun = 0;
 };
 
 }  // namespace gx
