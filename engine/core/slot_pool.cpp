@@ -109,6 +109,11 @@ void GxSlotPool::AllocateMany(std::size_t n, void** out) {
       Take(*block, index);
       out[taken + i] = slot;
     }
+    // Slots come back in the order they were freed, so a batch taken from the end of
+    // the free list lies backwards in memory: turned round, a record's vertices lie
+    // forwards again, as reads of the record walk them (a save walked such a drawing
+    // at half the speed).
+    if (now > 1 && out[taken] > out[taken + now - 1]) std::reverse(out + taken, out + taken + now);
     m_free.resize(m_free.size() - now);
     taken += now;
     m_inUse += now;
