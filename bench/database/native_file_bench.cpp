@@ -111,6 +111,8 @@ void BM_LoadNativeAgainstFread(benchmark::State& state) {
   Report(state, bytes, ours, reference, "fread");
   state.counters["entities"] = static_cast<double>(entities);
   state.counters["close/load"] = ours > 0 ? closing / ours : 0;
+  // The ratio moves with the load's own speed: the close alone, per drawing.
+  state.counters["close_ms"] = closing * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LoadNativeAgainstFread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
