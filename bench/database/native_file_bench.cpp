@@ -111,6 +111,8 @@ void BM_LoadNativeAgainstFread(benchmark::State& state) {
   Report(state, bytes, ours, reference, "fread");
   state.counters["entities"] = static_cast<double>(entities);
   state.counters["close/load"] = ours > 0 ? closing / ours : 0;
+  // The ratio moves with the load's own speed: the close alone, per drawing.
+  state.counters["close_ms"] = closing * 1e3 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LoadNativeAgainstFread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -126,11 +128,16 @@ void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
   }
   const auto ourFile = TempFile("database_bench_ours.vxl");
   const auto refFile = TempFile("database_bench_ref.bin");
-  double ours = 0, reference = 0;
+  // The same save into the null device: what it costs without the file system's
+  // share (counter "null/fwrite").
+  double ours = 0, reference = 0, formatting = 0;
   for (auto _ : state) {
     double t0 = CpuNow();
     if (!d.SaveFile(Wide(ourFile), nullptr, 0)) state.SkipWithError("save failed");
     ours += Since(t0);
+    t0 = CpuNow();
+    if (!d.SaveFile(u"/dev/null", nullptr, 0)) state.SkipWithError("save to the null device failed");
+    formatting += Since(t0);
     t0 = CpuNow();
     FILE* f = std::fopen(refFile.c_str(), "wb");
     const std::size_t put = f ? std::fwrite(all.data(), 1, all.size(), f) : 0;
@@ -138,6 +145,7 @@ void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
     reference += Since(t0);
   }
   Report(state, static_cast<double>(all.size()), ours, reference, "fwrite");
+  state.counters["null/fwrite"] = reference > 0 ? formatting / reference : 0;
   std::filesystem::remove(ourFile);
   std::filesystem::remove(refFile);
 }

@@ -255,6 +255,18 @@ void UnregisterObject(ObjectKind kind, const void* object) {
   }
 }
 
+void PrefetchEntries(const void* const* objects, std::size_t n) {
+  std::lock_guard lock(RegistryLock());
+  Table& table = Registry();
+  std::uint64_t seen = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (const GxAddressMap::Entry* it = table.slotOf.Find(objects[i]))
+      seen += SlotAt(table, it->value).state.load(std::memory_order_relaxed);
+  // The reads are the point: the sum only keeps them from being dropped.
+  volatile std::uint64_t keep = seen;
+  (void)keep;
+}
+
 bool IsLive(ObjectKind kind, const void* object) {
   if (object == nullptr) return false;
   std::lock_guard lock(RegistryLock());

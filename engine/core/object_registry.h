@@ -52,6 +52,11 @@ inline constexpr int kAnySubKind = -1;
 void RegisterObject(ObjectKind kind, const void* object);
 /// Forgets an object; forgetting an unknown address does nothing.
 void UnregisterObject(ObjectKind kind, const void* object);
+/// Reads the registry entries of `n` objects under one lock and changes nothing, so
+/// that UnregisterObject calls for them soon after find their entries in the cache.
+/// Whoever deletes objects by the thousand (closing a drawing) calls it a batch
+/// ahead: the look-ups here overlap, one at a time they each wait for memory.
+void PrefetchEntries(const void* const* objects, std::size_t n);
 /// True when `object` is registered as a live object of `kind`.
 bool IsLive(ObjectKind kind, const void* object);
 /// Number of live objects of a kind (for tests and leak checks).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -108,6 +109,31 @@ TEST(ObjectRegistry, UnregisteringTwiceOrUnderAnotherKindIsHarmless) {
   int stray = 0;
   gx::UnregisterObject(ObjectKind::kEntity, &stray);
   EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before);
+}
+
+// Reading entries ahead is only for the cache: live objects, their tokens and the
+// counts stay as they were, and values that are no object (null, foreign, stale,
+// guessed addresses) are passed over.
+TEST(ObjectRegistry, PrefetchingEntriesChangesNothing) {
+  const std::size_t before = gx::LiveCount(ObjectKind::kEntity);
+  auto kept = std::make_unique<FakeEntity>(101);
+  auto gone = std::make_unique<FakeEntity>(102);
+  void* keptToken = gx::HandleOf(static_cast<const CQvObject*>(kept.get()));
+  void* goneToken = gx::HandleOf(static_cast<const CQvObject*>(gone.get()));
+  const void* goneAddress = gone.get();
+  gone.reset();
+  int stray = 0;
+  const void* objects[] = {kept.get(), goneAddress, &stray, nullptr, reinterpret_cast<const void*>(std::uintptr_t{0x1000})};
+  gx::PrefetchEntries(objects, std::size(objects));
+  gx::PrefetchEntries(objects, 0);
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before + 1);
+  EXPECT_TRUE(gx::IsLive(ObjectKind::kEntity, kept.get()));
+  EXPECT_FALSE(gx::IsLive(ObjectKind::kEntity, goneAddress));
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, keptToken), kept.get());
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, goneToken), nullptr);
+  kept.reset();
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before);
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, keptToken), nullptr);
 }
 
 TEST(ObjectRegistry, AReusedAddressTakesTheKindOfItsNewObject) {

@@ -17,7 +17,14 @@ namespace gx {
 GxSlotPool::GxSlotPool(std::size_t slotSize, std::size_t slotAlign)
     : m_slotSize((slotSize + slotAlign - 1) / slotAlign * slotAlign),
       m_slotAlign(slotAlign),
-      m_byOrdinal(new const Block*[kMaxBlocks]) {}
+      m_byOrdinal(new const Block*[kMaxBlocks]) {
+  // offset * reciprocal stays below 2^(kReciprocalBits + 12) < 2^64 inside a block, and
+  // the quotient is exact while the rounding error (below one slot size per unit)
+  // times the largest offset stays under 2^kReciprocalBits.
+  const std::uint64_t size = m_slotSize;
+  if (size != 0 && size < (std::uint64_t{1} << 19) && kSlotsPerBlock * size * size < (std::uint64_t{1} << kReciprocalBits))
+    m_reciprocal = ((std::uint64_t{1} << kReciprocalBits) / size) + 1;
+}
 
 GxSlotPool::~GxSlotPool() {
   for (auto& [base, block] : m_blocks) CV_UNPOISON(block.base, m_slotSize * kSlotsPerBlock);
@@ -97,9 +104,16 @@ void GxSlotPool::AllocateMany(std::size_t n, void** out) {
         block = const_cast<Block*>(Find(slot, index));
         base = reinterpret_cast<std::uintptr_t>(block->base);
       }
-      Take(*block, (a - base) / m_slotSize);
+      std::size_t index = 0;
+      IndexAt(a - base, index);
+      Take(*block, index);
       out[taken + i] = slot;
     }
+    // Slots come back in the order they were freed, so a batch taken from the end of
+    // the free list lies backwards in memory: turned round, a record's vertices lie
+    // forwards again, as reads of the record walk them (a save walked such a drawing
+    // at half the speed).
+    if (now > 1 && out[taken] > out[taken + now - 1]) std::reverse(out + taken, out + taken + now);
     m_free.resize(m_free.size() - now);
     taken += now;
     m_inUse += now;
@@ -115,18 +129,66 @@ void GxSlotPool::Free(void* slot) {
 void GxSlotPool::FreeMany(void* const* slots, std::size_t n) {
   if (n == 0) return;
   std::lock_guard lock(m_lock);
-  for (std::size_t i = 0; i < n; ++i)
-    if (slots[i]) FreeLocked(slots[i]);
+  // A polyline's vertices mostly share a block: it is looked up only when a slot leaves it.
+  Block* block = nullptr;
+  std::uintptr_t base = 0;
+  const std::uintptr_t span = m_slotSize * kSlotsPerBlock;
+  for (std::size_t i = 0; i < n; ++i) {
+    void* slot = slots[i];
+    if (!slot) continue;
+    const auto a = reinterpret_cast<std::uintptr_t>(slot);
+    std::size_t index = 0;
+    if (block && a - base < span) {
+      if (!IndexAt(a - base, index)) continue;
+    } else {
+      block = const_cast<Block*>(Find(slot, index));
+      if (!block) continue;
+      base = reinterpret_cast<std::uintptr_t>(block->base);
+    }
+    Release(*block, index, slot);
+  }
+  PrefetchNextRun(slots, n);
+}
+
+void GxSlotPool::PrefetchNextRun(void* const* slots, std::size_t n) {
+  // A drawing that closes frees its polylines' vertices one polyline after the other,
+  // and a read drawing's polylines lie in the pool at even steps: the run two steps on
+  // is asked for now, so its vertices are in the cache when their polyline goes. A
+  // wrong guess costs a few wasted prefetches, nothing else.
+  std::uintptr_t low = UINTPTR_MAX;
+  std::uintptr_t high = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = reinterpret_cast<std::uintptr_t>(slots[i]);
+    if (a == 0) continue;
+    low = std::min(low, a);
+    high = std::max(high, a);
+  }
+  if (high == 0) return;
+  const std::uintptr_t last = m_lastFreedRun;
+  m_lastFreedRun = low;
+  const std::uintptr_t bytes = high - low + m_slotSize;
+  const std::intptr_t step = static_cast<std::intptr_t>(low - last);
+  if (last == 0 || bytes > kMaxRunPrefetch || step == 0 || static_cast<std::uintptr_t>(step < 0 ? -step : step) > kMaxRunPrefetch)
+    return;
+  const std::uintptr_t ahead = low + static_cast<std::uintptr_t>(step * 2);
+  for (std::uintptr_t line = 0; line < bytes; line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + line));
 }
 
 void GxSlotPool::FreeLocked(void* slot) {
   std::size_t index = 0;
   auto* b = const_cast<Block*>(Find(slot, index));
-  if (!b || !InUse(b->state[index].load(std::memory_order_relaxed))) return;  // not ours, or freed already
+  if (b) Release(*b, index, slot);
+}
+
+void GxSlotPool::Release(Block& block, std::size_t index, void* slot) {
+  std::atomic<std::uint32_t>& state = block.state[index];
+  const std::uint32_t now = state.load(std::memory_order_relaxed);
+  if (!InUse(now)) return;  // freed already
   // Generations are 31 bits wide; 0 is never handed out.
-  std::uint32_t generation = (GenerationOf(b->state[index].load(std::memory_order_relaxed)) + 1) & 0x7FFFFFFFu;
+  std::uint32_t generation = (GenerationOf(now) + 1) & 0x7FFFFFFFu;
   if (generation == 0) generation = 1;
-  b->state[index].store(generation << 1, std::memory_order_release);
+  state.store(generation << 1, std::memory_order_release);
   CV_POISON(slot, m_slotSize);
   --m_inUse;
   m_free.push_back(slot);
@@ -136,18 +198,13 @@ const GxSlotPool::Block* GxSlotPool::Find(const void* p, std::size_t& index) con
   const auto a = reinterpret_cast<std::uintptr_t>(p);
   if (m_lastBlock) {
     const auto base = reinterpret_cast<std::uintptr_t>(m_lastBlock->base);
-    if (a >= base && a - base < m_slotSize * kSlotsPerBlock) {
-      if ((a - base) % m_slotSize != 0) return nullptr;
-      index = (a - base) / m_slotSize;
-      return m_lastBlock;
-    }
+    if (a >= base && a - base < m_slotSize * kSlotsPerBlock) return IndexAt(a - base, index) ? m_lastBlock : nullptr;
   }
   auto it = m_blocks.upper_bound(a);
   if (it == m_blocks.begin()) return nullptr;
   --it;
   const std::uintptr_t offset = a - it->first;
-  if (offset >= m_slotSize * kSlotsPerBlock || offset % m_slotSize != 0) return nullptr;
-  index = offset / m_slotSize;
+  if (offset >= m_slotSize * kSlotsPerBlock || !IndexAt(offset, index)) return nullptr;
   m_lastBlock = &it->second;
   return m_lastBlock;
 }

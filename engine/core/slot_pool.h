@@ -66,13 +66,31 @@ class GxSlotPool {
   void Take(Block& block, std::size_t index);
   // Free's work; the caller holds the lock.
   void FreeLocked(void* slot);
+  // Asks the cache for the slots where the next batch to be freed probably lies.
+  void PrefetchNextRun(void* const* slots, std::size_t n);
+  static constexpr std::uintptr_t kMaxRunPrefetch = 4096;
+  // Frees slot `index` of `block` (at `slot`) unless it is free already; the caller holds the lock.
+  void Release(Block& block, std::size_t index, void* slot);
   // Adds a block of free slots; the caller holds the lock.
   void AddBlock();
   // Block holding p and p's slot index there, or null.
   const Block* Find(const void* p, std::size_t& index) const;
+  // The slot index of a byte offset inside a block; false when the offset is not
+  // the start of a slot. A multiply instead of a division: closing a drawing frees
+  // vertices by the million, and a 64-bit division per slot was most of the pool's share.
+  bool IndexAt(std::uintptr_t offset, std::size_t& index) const {
+    const std::uint64_t q = m_reciprocal != 0 ? (std::uint64_t{offset} * m_reciprocal) >> kReciprocalBits
+                                              : std::uint64_t{offset} / m_slotSize;
+    index = static_cast<std::size_t>(q);
+    return index * m_slotSize == offset;
+  }
 
   std::size_t m_slotSize;
   std::size_t m_slotAlign;
+  // floor(2^kReciprocalBits / m_slotSize) + 1, exact for every offset inside a block
+  // while kSlotsPerBlock * m_slotSize^2 < 2^kReciprocalBits; 0 (divide) beyond that.
+  static constexpr unsigned kReciprocalBits = 50;
+  std::uint64_t m_reciprocal = 0;
   mutable std::mutex m_lock;
   GxBulkRegions m_regions;  // the blocks' memory
   std::map<std::uintptr_t, Block> m_blocks;  // by base address
@@ -85,6 +103,8 @@ class GxSlotPool {
   mutable const Block* m_lastBlock = nullptr;
   std::vector<void*> m_free;
   std::size_t m_inUse = 0;
+  // Lowest address of the last FreeMany batch (see there).
+  std::uintptr_t m_lastFreedRun = 0;
 };
 
 }  // namespace gx

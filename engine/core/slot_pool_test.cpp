@@ -142,6 +142,19 @@ TEST(SlotPool, BatchesSpanBlocksAndFreeSlotBySlot) {
   for (void* p : again) EXPECT_TRUE(distinct.count(p));  // freed slots come back first
 }
 
+// A record freed and read again gets its slots back in address order, whichever
+// order the free list holds them in.
+TEST(SlotPool, ARecycledBatchLiesForwardsInMemory) {
+  GxSlotPool pool(72, 8);
+  std::vector<void*> first(8), again(8);
+  pool.AllocateMany(first.size(), first.data());
+  pool.FreeMany(first.data(), first.size());
+  pool.AllocateMany(again.size(), again.data());
+  EXPECT_EQ(std::set<void*>(again.begin(), again.end()), std::set<void*>(first.begin(), first.end()));
+  for (std::size_t i = 1; i < again.size(); ++i)
+    EXPECT_EQ(static_cast<char*>(again[i]), static_cast<char*>(again[i - 1]) + pool.SlotSize()) << i;
+}
+
 }  // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "engine/core/object_registry.h"
 #include "engine/database/custom_entity.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -62,12 +63,54 @@ void RegisterReverseOperation(std::int16_t code, GxReverseOperation reverse) {
 
 // ---- GxDbBlock -------------------------------------------------------------------------------
 
+namespace {
+// Entities of a drawing read from a file mostly lie in memory at even steps, in list
+// order. Walks over all of them (save, close) ask for the entity a few steps on while
+// the current one is handled, so that its fields are in the cache when its turn comes.
+// A wrong guess costs a wasted prefetch and nothing else.
+class EntityStride {
+ public:
+  void Visit(const void* e) {
+    const auto at = reinterpret_cast<std::uintptr_t>(e);
+    const auto step = static_cast<std::intptr_t>(at - last_);
+    last_ = at;
+    if (step == 0 || step > kMaxStep || step < -kMaxStep) return;
+    // The whole of that entity: its record spans several cache lines.
+    const std::uintptr_t ahead = at + static_cast<std::uintptr_t>(step * kAhead);
+    const std::intptr_t size = step < 0 ? -step : step;
+    for (std::intptr_t line = 0; line < size; line += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + static_cast<std::uintptr_t>(line)));
+  }
+
+ private:
+  static constexpr std::intptr_t kAhead = 8;
+  static constexpr std::intptr_t kMaxStep = 512;
+  std::uintptr_t last_ = 0;
+};
+}  // namespace
+
 GxDbBlock::GxDbBlock(GxDrawing* drawing, std::uint8_t blockKind)
     : GxDbTableRecord(gx::kTableBlock), drawing_(drawing), blockKind_(blockKind), sel_(this) {
   page.hasPaper = blockKind == gx::kBlockLayout ? 1 : 0;
 }
 
-GxDbBlock::~GxDbBlock() = default;
+GxDbBlock::~GxDbBlock() {
+  // Entities go from the tail backwards, as the list itself would delete them. Closing
+  // a drawing deletes them by the hundred thousand, and each one's registry look-up
+  // waited for memory: a batch ahead, their entries are read together first.
+  constexpr std::size_t kBatch = 32;
+  const void* batch[kBatch];
+  EntityStride ahead;
+  while (entities_.Tail()) {
+    std::size_t n = 0;
+    for (CQvObject* e = entities_.Tail(); e && n < kBatch; e = e->Prev()) {
+      ahead.Visit(e);
+      batch[n++] = static_cast<GxDbEntity*>(e);
+    }
+    gx::PrefetchEntries(batch, n);
+    for (std::size_t i = 0; i < n && entities_.Tail(); ++i) entities_.DeleteLast();
+  }
+}
 
 void GxDbBlock::CopyFrom(const GxDbTableRecord& other) {
   GxDbTableRecord::CopyFrom(other);
@@ -682,7 +725,9 @@ bool GxDbBlock::Save(CQvStream& s) const {
   for (GxDbEntity* e = FirstEntity(); e; e = NextOf(e))
     if (!e->IsErased()) ++count;
   s.WriteInt32(count);
+  EntityStride ahead;
   for (GxDbEntity* e = FirstEntity(); e; e = NextOf(e)) {
+    ahead.Visit(e);
     if (e->IsErased()) continue;
     std::int16_t code = e->TypeCode();
     if (code == gx::kTypeCustom) code = static_cast<const GxDbCustom*>(e)->FileCode();
@@ -701,6 +746,30 @@ bool GxDbBlock::Save(CQvStream& s) const {
 namespace {
 // Smallest entity record: type code, the shortest raw record (its end mark alone).
 constexpr std::uint64_t kMinEntityBytes = 2 + 4;
+
+// Entities read one after the other mostly come from the heap at even steps. Each
+// one's registration waited for its registry entry to come from memory; the entries
+// where the next ones will probably lie are read a batch ahead, together, so those
+// waits overlap. A wrong guess costs a few look-ups and changes nothing.
+class EntityAddressGuess {
+ public:
+  void Made(const GxDbEntity* e) {
+    const auto at = reinterpret_cast<std::uintptr_t>(e);
+    const auto step = static_cast<std::intptr_t>(at - last_);
+    last_ = at;
+    if (++made_ % kBatch != 0 || step == 0 || step > kMaxStep || step < -kMaxStep) return;
+    const void* next[kBatch];
+    for (std::size_t i = 0; i < kBatch; ++i)
+      next[i] = reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(step * static_cast<std::intptr_t>(i + 1)));
+    gx::PrefetchEntries(next, kBatch);
+  }
+
+ private:
+  static constexpr std::size_t kBatch = 32;
+  static constexpr std::intptr_t kMaxStep = 64 * 1024;
+  std::uintptr_t last_ = 0;
+  std::size_t made_ = 0;
+};
 }  // namespace
 
 bool GxDbBlock::Load(CQvStream& s) {
@@ -739,6 +808,7 @@ bool GxDbBlock::Load(CQvStream& s) {
     s.SetError();
     return false;
   }
+  EntityAddressGuess guess;
   for (std::int32_t i = 0; i < count; ++i) {
     std::int16_t code = 0;
     if (!s.ReadInt16(code)) return false;
@@ -747,6 +817,7 @@ bool GxDbBlock::Load(CQvStream& s) {
       s.SetError();
       return false;
     }
+    guess.Made(e);
     if (!e->LoadData(s)) {
       s.SetError();
       return false;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
+#include "engine/core/object_registry.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
@@ -354,6 +358,51 @@ TEST(BlockExtentsTest, EntitiesOnLayersThatAreOffCountOnlyWhenTheDrawingSaysSo) 
   EXPECT_EQ(m->extents.xMax, 1.0);
   m->UpdateExtents(far);
   EXPECT_EQ(m->extents.xMax, 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A segment that notes when it goes, and what its neighbour in the list still was.
+std::vector<std::int64_t>* g_goneOrder = nullptr;
+
+class NotedSegment : public TestSegment {
+ public:
+  using TestSegment::TestSegment;
+  ~NotedSegment() override {
+    if (g_goneOrder) g_goneOrder->push_back(tag);
+  }
+  std::int64_t tag = 0;
+};
+
+// Closing a drawing deletes its entities in batches (their registry entries read
+// ahead): still from the last one back, each one once, and no handle outlives it.
+TEST(BlockCloseTest, EntitiesGoFromTheLastBackAndTheirHandlesDie) {
+  for (int count : {0, 1, 31, 32, 33, 100}) {
+    SCOPED_TRACE(count);
+    const std::size_t liveBefore = gx::LiveCount(gx::ObjectKind::kEntity);
+    std::vector<std::int64_t> gone;
+    std::vector<void*> handles;
+    {
+      GxDrawing d;
+      d.InitNew();
+      for (int i = 0; i < count; ++i) {
+        auto e = std::make_unique<NotedSegment>(d.ModelSpace());
+        e->tag = i + 1;
+        GxDbEntity* added = d.ModelSpace()->AppendEntity(std::move(e));
+        handles.push_back(gx::HandleOf(static_cast<const CQvObject*>(added)));
+      }
+      EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kEntity), liveBefore + static_cast<std::size_t>(count));
+      g_goneOrder = &gone;
+    }
+    g_goneOrder = nullptr;
+    std::vector<std::int64_t> expected;
+    for (int i = count; i >= 1; --i) expected.push_back(i);
+    EXPECT_EQ(gone, expected);
+    EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kEntity), liveBefore);
+    for (void* h : handles) EXPECT_EQ(gx::ResolveHandle(gx::ObjectKind::kEntity, h), nullptr);
+  }
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ void CQvStream::Reset() {
   }
   m_file = nullptr;
   m_rcur = m_rend = nullptr;
-  m_wcur = m_wend = nullptr;
+  m_wcur = m_wend = m_wfast = nullptr;
   m_fileSize = 0;
   m_mode = Mode::kClosed;
   m_error = false;
@@ -83,7 +83,7 @@ bool CQvStream::OpenFile(std::u16string_view path, int mode) {
   if (!utf8) {
     Reset();
     m_fileName.assign(path);
-    m_error = true;
+    MarkError();
     return false;
   }
   return OpenMappedFile(*utf8, path, mode);
@@ -100,7 +100,7 @@ bool CQvStream::OpenMappedFile(const std::string& storedPath, std::u16string_vie
   const std::string native = platform::MapPath(storedPath).string();
   m_file = storedPath.empty() ? nullptr : std::fopen(native.c_str(), writing ? "wb" : "rb");
   if (m_file == nullptr) {
-    m_error = true;
+    MarkError();
     return false;
   }
   if (!writing) {
@@ -109,7 +109,7 @@ bool CQvStream::OpenMappedFile(const std::string& storedPath, std::u16string_vie
     if (fstat(fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode)) {
       std::fclose(m_file);
       m_file = nullptr;
-      m_error = true;
+      MarkError();
       return false;
     }
     m_fileSize = static_cast<uint64_t>(st.st_size);
@@ -123,6 +123,7 @@ bool CQvStream::OpenMappedFile(const std::string& storedPath, std::u16string_vie
   }
   m_mode = writing ? Mode::kFileWrite : Mode::kFileRead;
   m_version = writing ? kCurrentVersion : 0;
+  SyncFastWrite();
   return true;
 }
 
@@ -130,7 +131,7 @@ bool CQvStream::OpenMemoryRead(const void* data, std::size_t size) {
   Reset();
   m_fileName.assign(kMemoryName);
   if (data == nullptr && size != 0) {
-    m_error = true;
+    MarkError();
     return false;
   }
   m_mode = Mode::kMemoryRead;
@@ -146,7 +147,7 @@ bool CQvStream::OpenMemoryWrite(void* block, std::size_t capacity) {
   Reset();
   m_fileName.assign(kMemoryName);
   if (block == nullptr && capacity != 0) {
-    m_error = true;
+    MarkError();
     return false;
   }
   m_mode = Mode::kMemoryWrite;
@@ -172,11 +173,11 @@ bool CQvStream::Close() {
     if (m_mode == Mode::kFileWrite) FlushBlock();
     const bool ok = std::fclose(m_file) == 0;
     m_file = nullptr;
-    if (!ok && m_mode == Mode::kFileWrite) m_error = true;
+    if (!ok && m_mode == Mode::kFileWrite) MarkError();
   }
   m_mode = Mode::kClosed;
   m_rcur = m_rend = nullptr;
-  m_wcur = m_wend = nullptr;
+  m_wcur = m_wend = m_wfast = nullptr;
   return !m_error;
 }
 
@@ -212,20 +213,20 @@ void CQvStream::AddToChecksum(const void* data, std::size_t count) {
 bool CQvStream::Read(void* buffer, std::size_t count) {
   if (m_error) return false;
   if (m_mode != Mode::kFileRead && m_mode != Mode::kMemoryRead) {
-    m_error = true;
+    MarkError();
     return false;
   }
   if (count == 0) return true;
   // Checked first so that a short read copies nothing.
   if (buffer == nullptr || count > Remaining()) {
-    m_error = true;
+    MarkError();
     return false;
   }
   if (count <= static_cast<std::size_t>(m_rend - m_rcur)) {
     std::memcpy(buffer, m_rcur, count);
     m_rcur += count;
   } else if (m_mode != Mode::kFileRead || !FillAndRead(static_cast<uint8_t*>(buffer), count)) {
-    m_error = true;
+    MarkError();
     return false;
   }
   m_pos += count;
@@ -236,7 +237,7 @@ bool CQvStream::Read(void* buffer, std::size_t count) {
 bool CQvStream::Skip(std::size_t count) {
   if (m_error) return false;
   if (count > Remaining()) {
-    m_error = true;
+    MarkError();
     return false;
   }
   uint8_t chunk[4096];
@@ -276,7 +277,7 @@ bool CQvStream::ReadSlow(void* value, std::size_t size) {
 
 bool CQvStream::ReadDoublesSlow(double* values, std::size_t n) {
   if (n > SIZE_MAX / sizeof(double)) {
-    m_error = true;
+    MarkError();
     return false;
   }
   // Read copies nothing when the bytes are short, so the values stay as they were.
@@ -295,7 +296,7 @@ bool CQvStream::ReadBool(bool& value) {
 bool CQvStream::ReadString(char16_t* buffer, std::size_t capacity) {
   if (m_error) return false;
   auto fail = [&] {
-    m_error = true;
+    MarkError();
     if (buffer != nullptr && capacity > 0) buffer[0] = u'\0';
     return false;
   };
@@ -314,7 +315,7 @@ bool CQvStream::ReadString(std::u16string& text) {
   uint16_t count = 0;
   if (!ReadUInt16(count)) return false;
   if (uint64_t{count} * 2 > Remaining()) {
-    m_error = true;
+    MarkError();
     return false;
   }
   std::u16string tmp(count, u'\0');
@@ -341,11 +342,19 @@ bool CQvStream::ReadHandle(int64_t& id) {
 
 // ---- Writing ----------------------------------------------------------------
 
+void CQvStream::SyncFastWrite() {
+  if (m_mode != Mode::kFileWrite)
+    m_wfast = nullptr;  // m_wcur is null as well
+  else
+    m_wfast = kLittleHost && !m_error && !m_checksumOn && !m_textDump ? m_wend : m_block.data();
+}
+
 bool CQvStream::FlushBlock() {
   const std::size_t n = static_cast<std::size_t>(m_wcur - m_block.data());
   m_wcur = m_block.data();
+  m_pos += n;
   if (n == 0 || std::fwrite(m_block.data(), 1, n, m_file) == n) return true;
-  m_error = true;
+  MarkError();
   return false;
 }
 
@@ -355,7 +364,7 @@ bool CQvStream::PutBytes(const void* data, std::size_t count) {
       if (!FlushBlock()) return false;
       if (count >= m_block.size()) {
         if (std::fwrite(data, 1, count, m_file) != count) {
-          m_error = true;
+          MarkError();
           return false;
         }
         m_pos += count;
@@ -364,10 +373,11 @@ bool CQvStream::PutBytes(const void* data, std::size_t count) {
     }
     std::memcpy(m_wcur, data, count);
     m_wcur += count;
+    return true;  // counted in m_pos when the block is written
   } else {
     // A full block fails the whole write: nothing of it is kept.
     if (count > m_memCap - m_memSize) {
-      m_error = true;
+      MarkError();
       return false;
     }
     if (m_ownsBlock && m_memSize + count > m_own.size()) {
@@ -389,12 +399,12 @@ bool CQvStream::PutText(const std::string& line) { return PutBytes(line.data(), 
 bool CQvStream::Write(const void* data, std::size_t count, int type) {
   if (m_error) return false;
   if (m_mode != Mode::kFileWrite && m_mode != Mode::kMemoryWrite) {
-    m_error = true;
+    MarkError();
     return false;
   }
   if (count == 0) return true;
   if (data == nullptr) {
-    m_error = true;
+    MarkError();
     return false;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
@@ -420,7 +430,7 @@ bool CQvStream::WriteString(std::u16string_view text) {
   if (m_error) return false;
   // A longer text would be cut by its 16-bit count and the file would lose it silently.
   if (!IsWriting() || text.size() > 0xFFFF) {
-    m_error = true;
+    MarkError();
     return false;
   }
   if (m_textDump) {

@@ -125,7 +125,7 @@ class CQvStream {
 
   bool HasError() const { return m_error; }
   /// Marks the stream failed; later reads and writes do nothing.
-  void SetError() { m_error = true; }
+  void SetError() { MarkError(); }
 
   /// Version of the file being read (0 until the reader sets it); kCurrentVersion for
   /// a stream opened for writing.
@@ -133,11 +133,17 @@ class CQvStream {
   void SetVersion(int32_t version) { m_version = version; }
 
   /// Text-dump mode: writes print "Type: value" lines instead of bytes.
-  void SetTextDump(bool on) { m_textDump = on; }
+  void SetTextDump(bool on) {
+    m_textDump = on;
+    SyncFastWrite();
+  }
   bool IsTextDump() const { return m_textDump; }
 
   /// Additive byte checksum over every byte read or written while it is on.
-  void EnableChecksum(bool on) { m_checksumOn = on; }
+  void EnableChecksum(bool on) {
+    m_checksumOn = on;
+    SyncFastWrite();
+  }
   bool IsChecksumOn() const { return m_checksumOn; }
   uint32_t Checksum() const { return m_checksum; }
   void ResetChecksum() { m_checksum = 0; }
@@ -148,7 +154,10 @@ class CQvStream {
   /// The path given to OpenFile, or "Memory".
   const std::u16string& FileName() const { return m_fileName; }
   /// Bytes read or written so far.
-  uint64_t Position() const { return m_pos; }
+  uint64_t Position() const {
+    // While a file is written, the bytes waiting in the block are not counted yet.
+    return m_pos + (m_mode == Mode::kFileWrite ? static_cast<uint64_t>(m_wcur - m_block.data()) : 0);
+  }
   /// Bytes left to read (0 for a stream that writes or is closed).
   uint64_t Remaining() const;
 
@@ -178,15 +187,23 @@ class CQvStream {
     }
     return ReadSlow(&value, sizeof(T));
   }
+  // One comparison decides: m_wfast is the block's end while values may go straight
+  // in, and lies at or before m_wcur otherwise (see SyncFastWrite). A drawing is
+  // millions of such fields, and the flags tested one by one were most of a save.
   template <class T>
   bool WriteScalar(T value, int type) {
-    if (kLittleHost && !m_error && !m_checksumOn && !m_textDump && static_cast<std::size_t>(m_wend - m_wcur) >= sizeof(T)) {
+    if (m_wfast - m_wcur >= static_cast<std::ptrdiff_t>(sizeof(T))) {
       std::memcpy(m_wcur, &value, sizeof(T));
       m_wcur += sizeof(T);
-      m_pos += sizeof(T);
       return true;
     }
     return Write(&value, sizeof(T), type);
+  }
+  // Sets m_wfast from the mode and flags; called whenever one of them changes.
+  void SyncFastWrite();
+  void MarkError() {
+    m_error = true;
+    SyncFastWrite();
   }
   bool ReadSlow(void* value, std::size_t size);
   bool ReadDoublesSlow(double* values, std::size_t n);
@@ -218,6 +235,10 @@ class CQvStream {
   // Room left in the file block while writing a file (empty otherwise).
   uint8_t* m_wcur = nullptr;
   uint8_t* m_wend = nullptr;
+  // m_wend when scalars may be copied into the block without the checks of Write
+  // (a file on a little-endian host, no error, checksum or text dump), else the
+  // block's start (or null), so that the inline test fails.
+  uint8_t* m_wfast = nullptr;
   std::vector<uint8_t> m_block;
 
   // Memory mode: a caller's block or m_own; m_memSize bytes used of m_memCap.

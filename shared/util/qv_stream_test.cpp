@@ -553,6 +553,41 @@ TEST(QvStream, FileFieldsAcrossBlockEndsMatchAMemoryStreamByteForByte) {
   fs::remove(path);
 }
 
+// Scalars go into a file's block without Write's checks while nothing else wants to
+// see them: every switch of the checksum, the text dump or the error flag must send
+// them through it again, and the position must count them either way.
+TEST(QvStream, FileWritesFollowEverySwitchOfChecksumDumpAndError) {
+  const fs::path path = TempDir() / "switches.bin";
+  auto writeAll = [](CQvStream& w, std::vector<uint64_t>& positions) {
+    for (int i = 0; i < 30000; ++i) {
+      if (i == 5000) w.EnableChecksum(true);
+      if (i == 9000) w.EnableChecksum(false);
+      if (i == 12000) w.SetTextDump(true);
+      if (i == 12003) w.SetTextDump(false);
+      if (i == 25000) w.SetError();
+      w.WriteInt32(i);
+      w.WriteDouble(i * 0.25);
+      positions.push_back(w.Position());
+    }
+  };
+  CQvStream f;
+  std::vector<uint64_t> filePositions;
+  ASSERT_TRUE(f.OpenFile(path.string(), CQvStream::kModeWrite));
+  writeAll(f, filePositions);
+  const uint32_t fileSum = f.Checksum();
+  EXPECT_FALSE(f.Close());  // the error stays reported
+  CQvStream m;
+  std::vector<uint64_t> memoryPositions;
+  ASSERT_TRUE(m.OpenMemoryWrite());
+  writeAll(m, memoryPositions);
+  EXPECT_EQ(fileSum, m.Checksum());
+  EXPECT_NE(fileSum, 0u);
+  EXPECT_EQ(filePositions, memoryPositions);
+  EXPECT_EQ(filePositions[24999], filePositions.back()) << "a write after the error went in";
+  EXPECT_EQ(FileBytes(path), std::vector<uint8_t>(m.MemoryData(), m.MemoryData() + m.MemorySize()));
+  fs::remove(path);
+}
+
 // A file cut short while it is being read (after the size was taken) fails the read
 // instead of handing out bytes that are not there.
 TEST(QvStream, FileThatShrinksUnderTheReaderFailsTheRead) {
