@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "app/cam/drill.h"
 #include "app/cam/inter_curve.h"
@@ -81,6 +82,39 @@ bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double sh
     if (RayNear(q, c->m_start, margin) || RayNear(q, c->m_end, margin)) return false;
   }
   return true;
+}
+
+// Whether a point on the circle of an arc edge, clear of the arc's ends, lies on the
+// arc: orientation tests against the ends, read counter-clockwise.
+bool ClearPointOnArc(const CEdge& edge, const TPoint2d& q) {
+  if (!edge.m_pArc) return true;  // a full circle
+  const CArc& arc = *edge.m_pArc;
+  const TPoint2d o = arc.m_centre;
+  TPoint2d s{arc.m_start.x - o.x, arc.m_start.y - o.y};
+  TPoint2d e{arc.m_end.x - o.x, arc.m_end.y - o.y};
+  if (arc.m_fBulge < 0) std::swap(s, e);
+  const TPoint2d v{q.x - o.x, q.y - o.y};
+  const double toPoint = s.x * v.y - s.y * v.x;
+  const double fromPoint = v.x * e.y - v.y * e.x;
+  if (s.x * e.y - s.y * e.x >= 0) return toPoint > 0 && fromPoint > 0;
+  return toPoint > 0 || fromPoint > 0;
+}
+
+// Crossings of the ray from p towards negative x with an arc edge for which
+// ShortRayIsClear holds: the points of its circle on the ray's line left of p that lie
+// on the arc. Every point is clear of p, of the arc's ends and of the other point, so
+// this counts what intersecting the edge with the short ray counts.
+int ClearArcCrossings(const CEdge& edge, const TPoint2d& p) {
+  const CCircArc* c = edge.Circular();
+  const TPoint2d o = c->GetCentre();
+  const double r = c->GetRadius();
+  const double dy = p.y - o.y;
+  const double h = std::sqrt(r * r - dy * dy);
+  int count = 0;
+  for (const double x : {o.x - h, o.x + h}) {
+    if (x < p.x && ClearPointOnArc(edge, {x, p.y})) ++count;
+  }
+  return count;
 }
 
 // The whole test on any vertex list; edgeAt(n) gives edge n (vertex n to n + 1). The
@@ -168,6 +202,16 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
     const CEdge& edge = edgeAt(n);
     const CEdge* rayUsed = nullptr;
     if (vb.IsArc() && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd)) {
+      if (edge.IsValid()) {
+        const int met = ClearArcCrossings(edge, p);
+        if (met == 0 && lastHandled == n && lastCounted != n) {
+          ++crossings;
+          lastCounted = n;
+        }
+        crossings += met;
+        prevHorizontal = false;
+        continue;
+      }
       if (!shortRay) shortRay.emplace(CEdge::FromBulge(p, {shortEnd, p.y}, 0));
       rayUsed = &*shortRay;
     } else {

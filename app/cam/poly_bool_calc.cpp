@@ -56,6 +56,37 @@ double SpanLength(const TPoint2d& from, const TPoint2d& to, const TArcData& arc)
   return CArc(from, to, arc).Length();
 }
 
+// Room by which two edges' curves must stay apart for the crossing search to skip the
+// pair: far above the tolerances the intersection classifies its points with.
+constexpr double kApart = 1e-3;
+
+double SquaredDistance(const TPoint2d& a, const TPoint2d& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+// True when the segment from a to b stays more than kApart away from the circle about
+// o of radius r: wholly inside it, or nowhere nearer to it than that.
+bool SegmentClearOfCircle(const TPoint2d& a, const TPoint2d& b, const TPoint2d& o, double r) {
+  const double inner = r - kApart;
+  if (inner > 0 && SquaredDistance(a, o) < inner * inner && SquaredDistance(b, o) < inner * inner) return true;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double u = len2 > 0 ? ((o.x - a.x) * dx + (o.y - a.y) * dy) / len2 : 0.0;
+  u = u < 0 ? 0 : (u > 1 ? 1 : u);
+  const TPoint2d foot{a.x + u * dx, a.y + u * dy};
+  const double outer = r + kApart;
+  return SquaredDistance(foot, o) > outer * outer;
+}
+
+// True when two circles stay more than kApart apart: one outside the other, or one
+// wholly inside the other.
+bool CirclesClear(const CCircArc& c1, const CCircArc& c2) {
+  const double d = Distance(c1.GetCentre(), c2.GetCentre());
+  const double r1 = c1.GetRadius(), r2 = c2.GetRadius();
+  return d > r1 + r2 + kApart || d < std::fabs(r1 - r2) - kApart;
+}
+
 }  // namespace
 
 const char* InterPointTypeName(int type) {
@@ -138,8 +169,27 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
     } else {
       for (int j = 1; j <= n2; ++j) candidates.push_back(j);
     }
+    const bool arc1 = m_s1.Value(i + 1).IsArc();
     for (const int j : candidates) {
       if (!box1.Overlaps(boxes2[static_cast<std::size_t>(j - 1)], 1e-3)) continue;
+      // A pair with a curved edge whose curves stay apart has no crossing: the test is
+      // far cheaper than the intersection (trigonometry and, near tangents, the
+      // multi-precision pass). Pairs of segments go to the intersection directly.
+      const bool arc2 = m_s2.Value(j + 1).IsArc();
+      if (arc1 || arc2) {
+        const CEdge& e1 = m_tester1->Edge(i);
+        const CEdge& e2 = m_tester2->Edge(j);
+        if (!e1.IsValid() || !e2.IsValid()) continue;
+        const CCircArc* c1 = e1.Circular();
+        const CCircArc* c2 = e2.Circular();
+        if (c1 && c2 ? CirclesClear(*c1, *c2)
+                     : (c1 ? SegmentClearOfCircle(e2.m_pSegment->m_start, e2.m_pSegment->m_end, c1->GetCentre(),
+                                                  c1->GetRadius())
+                           : SegmentClearOfCircle(e1.m_pSegment->m_start, e1.m_pSegment->m_end, c2->GetCentre(),
+                                                  c2->GetRadius()))) {
+          continue;
+        }
+      }
       CInterCurve ic;
       if (!ic.Perform(m_tester1->Edge(i), m_tester2->Edge(j), 1, 1e-6)) continue;
       for (int k = 0; k < ic.myNbInnerPoints; ++k) {

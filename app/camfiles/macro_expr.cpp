@@ -1,7 +1,9 @@
 #include "app/camfiles/macro_expr.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 
 #include "app/shell/core/logger.h"
 #include "platform/core/text.h"
@@ -53,7 +55,16 @@ int CExpr::CalcExprValue(std::string_view expr, const std::vector<double>& varia
         result = 0;
         return 0;
       }
-      work += platform::FormatC("%f", variables[static_cast<size_t>(n - 1)]);
+      // Six decimals as printf's %f writes them in the C locale; to_chars gives the
+      // same text without printf's cost (a macro aperture evaluates dozens of these).
+      const double value = variables[static_cast<size_t>(n - 1)];
+      char digits[128];
+      const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+      if (written.ec == std::errc()) {
+        work.append(digits, written.ptr);
+      } else {
+        work += platform::FormatC("%f", value);
+      }
     } else {
       work.push_back(expr[pos++]);
     }
