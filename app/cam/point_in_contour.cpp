@@ -84,8 +84,8 @@ bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double sh
   return true;
 }
 
-// Whether a point on the circle of an arc edge, clear of the arc's ends, lies on the
-// arc: orientation tests against the ends, read counter-clockwise.
+}  // namespace
+
 bool ClearPointOnArc(const CEdge& edge, const TPoint2d& q) {
   if (!edge.m_pArc) return true;  // a full circle
   const CArc& arc = *edge.m_pArc;
@@ -99,6 +99,8 @@ bool ClearPointOnArc(const CEdge& edge, const TPoint2d& q) {
   if (s.x * e.y - s.y * e.x >= 0) return toPoint > 0 && fromPoint > 0;
   return toPoint > 0 || fromPoint > 0;
 }
+
+namespace {
 
 // Crossings of the ray from p towards negative x with an arc edge for which
 // ShortRayIsClear holds: the points of its circle on the ray's line left of p that lie

@@ -87,6 +87,78 @@ bool CirclesClear(const CCircArc& c1, const CCircArc& c2) {
   return d > r1 + r2 + kApart || d < std::fabs(r1 - r2) - kApart;
 }
 
+// How far a point must lie from the ends of a piece to be judged off it without the
+// intersection's own tests: far above their tolerances (1e-6 at the ends, 1e-6 in
+// angle on an arc).
+double OffMargin(double radius) { return std::max(1e-4, 4e-6 * radius); }
+
+// Whether a point of the segment's line lies beyond one of its ends by the margin.
+bool OffSegment(const CSegment& s, const TPoint2d& q, double margin) {
+  const double dx = s.m_end.x - s.m_start.x, dy = s.m_end.y - s.m_start.y;
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (!(len > 0)) return false;
+  const double along = ((q.x - s.m_start.x) * dx + (q.y - s.m_start.y) * dy) / len;
+  return along < -margin || along > len + margin;
+}
+
+// Whether a point of an arc edge's circle lies off the arc, clear of its ends.
+bool OffArc(const CEdge& e, const TPoint2d& q, double margin) {
+  if (!e.m_pArc) return false;  // a full circle holds every point of itself
+  const CArc& arc = *e.m_pArc;
+  if (SquaredDistance(q, arc.m_start) <= margin * margin || SquaredDistance(q, arc.m_end) <= margin * margin) {
+    return false;
+  }
+  return !ClearPointOnArc(e, q);
+}
+
+// True when the curves of a segment and an arc edge meet in two points well apart (no
+// tangent, which the intersection may take as one point) that each lie clearly off
+// the segment or off the arc: the intersection then finds no point on both.
+bool SegmentMissesArc(const CEdge& seg, const CEdge& arcEdge) {
+  const CSegment& s = *seg.m_pSegment;
+  const CCircArc& c = *arcEdge.Circular();
+  const TPoint2d o = c.GetCentre();
+  const double r = c.GetRadius();
+  const double dx = s.m_end.x - s.m_start.x, dy = s.m_end.y - s.m_start.y;
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (!(len > 1e-3)) return false;
+  const double ux = dx / len, uy = dy / len;
+  const double along = (o.x - s.m_start.x) * ux + (o.y - s.m_start.y) * uy;
+  const TPoint2d foot{s.m_start.x + along * ux, s.m_start.y + along * uy};
+  const double off = std::sqrt(SquaredDistance(foot, o));
+  const double t2 = r * r - off * off;
+  if (!(r - off > 1e-5) || !(t2 > 4e-6)) return false;
+  const double t = std::sqrt(t2);
+  const double margin = OffMargin(r);
+  for (const double sign : {1.0, -1.0}) {
+    const TPoint2d q{foot.x + sign * t * ux, foot.y + sign * t * uy};
+    if (!OffSegment(s, q, margin) && !OffArc(arcEdge, q, margin)) return false;
+  }
+  return true;
+}
+
+// The same for two arc edges whose circles cross in two points well apart.
+bool ArcsMiss(const CEdge& e1, const CEdge& e2) {
+  const CCircArc& c1 = *e1.Circular();
+  const CCircArc& c2 = *e2.Circular();
+  const TPoint2d o1 = c1.GetCentre(), o2 = c2.GetCentre();
+  const double r1 = c1.GetRadius(), r2 = c2.GetRadius();
+  const double d = Distance(o1, o2);
+  if (!(d > 1e-3) || !(r1 + r2 - d > 1e-5) || !(d - std::fabs(r1 - r2) > 1e-5)) return false;
+  const double l = (r1 * r1 - r2 * r2 + d * d) / (2 * d);
+  const double h2 = r1 * r1 - l * l;
+  if (!(h2 > 4e-6)) return false;
+  const double h = std::sqrt(h2);
+  const double vx = (o2.x - o1.x) / d, vy = (o2.y - o1.y) / d;
+  const TPoint2d m{o1.x + vx * l, o1.y + vy * l};
+  const double margin = OffMargin(std::max(r1, r2));
+  for (const double sign : {1.0, -1.0}) {
+    const TPoint2d q{m.x + sign * h * vy, m.y - sign * h * vx};
+    if (!OffArc(e1, q, margin) && !OffArc(e2, q, margin)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* InterPointTypeName(int type) {
@@ -182,11 +254,13 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
         if (!e1.IsValid() || !e2.IsValid()) continue;
         const CCircArc* c1 = e1.Circular();
         const CCircArc* c2 = e2.Circular();
-        if (c1 && c2 ? CirclesClear(*c1, *c2)
+        if (c1 && c2 ? CirclesClear(*c1, *c2) || ArcsMiss(e1, e2)
                      : (c1 ? SegmentClearOfCircle(e2.m_pSegment->m_start, e2.m_pSegment->m_end, c1->GetCentre(),
-                                                  c1->GetRadius())
+                                                  c1->GetRadius()) ||
+                                 SegmentMissesArc(e2, e1)
                            : SegmentClearOfCircle(e1.m_pSegment->m_start, e1.m_pSegment->m_end, c2->GetCentre(),
-                                                  c2->GetRadius()))) {
+                                                  c2->GetRadius()) ||
+                                 SegmentMissesArc(e1, e2))) {
           continue;
         }
       }
