@@ -44,10 +44,32 @@ bool IsStraightSpan(const TPoint2d& from, const TPoint2d& to, const TArcData& ar
   return arc.nSense == SENSE_LINE || IsNearPoint(from, to, kSnap);
 }
 
+// CArc(from, to, arc).GetMidPoint() step by step, without the arc's set-up (its
+// sweep's tangent, and its end angles taken twice): the same operations in the same
+// order give the same point. An arc whose centre the arc would repair goes through it.
+TPoint2d ArcSpanMidPoint(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  const TPoint2d centre = arc.Centre();
+  const double radius = Distance(from, centre);
+  if (std::fabs(radius - Distance(to, centre)) > kVertexSnap) return CArc(from, to, arc).GetMidPoint();
+  double as = DirectionAngle(from.x - centre.x, from.y - centre.y);
+  double ae = DirectionAngle(to.x - centre.x, to.y - centre.y);
+  // The arc's bulge is positive for a counter-clockwise arc of some sweep only.
+  double sweep = ae - as;
+  if (sweep < 0) sweep += kTwoPi;
+  const bool positive = radius > 1e-6 && arc.nSense != SENSE_CW && sweep > 0;
+  if (positive) {
+    if (as > ae) ae += kTwoPi;
+  } else if (as < ae) {
+    as += kTwoPi;
+  }
+  const double a = (as + ae) / 2;
+  return {centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+}
+
 TPoint2d SpanMidPoint(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
   if (IsStraightSpan(from, to, arc)) return {(from.x + to.x) / 2, (from.y + to.y) / 2};
   if (IsSamePoint(from, to, kVertexSnap)) return PieceEdge(from, to, arc).GetMidPoint();
-  return CArc(from, to, arc).GetMidPoint();
+  return ArcSpanMidPoint(from, to, arc);
 }
 
 double SpanLength(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
