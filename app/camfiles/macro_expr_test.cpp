@@ -94,7 +94,9 @@ TEST_F(MacroExprTest, SubstitutesVariablesWithSixDecimals) {
 TEST_F(MacroExprTest, VariableReadsAsItsPrintedText) {
   std::vector<double> values = {0.25,        -0.45,      0.0000005,  0.0000015, 0.0000025, -0.0000005, 1.0000005,
                                 0.1234565,   2.5e-7,     -0.0,       123456.7890125,       1e15 + 0.5, 3e17,
-                                1e200,       -1e300,     0.275,      0.6,        1.08239};
+                                1e200,       -1e300,     0.275,      0.6,        1.08239,
+                                0.0078125,   0.0234375,  -0.0078125, 8.9999e9,   -9.5e9,     5e-324,    -1e-310,
+                                std::nan(""), HUGE_VAL,  1.5 / 1048576};  // binary halves round to even
   std::mt19937_64 random(56);
   std::uniform_real_distribution<double> spread(-5.0, 5.0);
   for (int i = 0; i < 2000; ++i) values.push_back(spread(random));
@@ -107,7 +109,9 @@ TEST_F(MacroExprTest, VariableReadsAsItsPrintedText) {
     const int printedOk = expr.Evaluate(text, printed);
     const int substitutedOk = expr.CalcExprValue("$1", {v}, substituted);
     ASSERT_EQ(substitutedOk, printedOk) << text;
-    if (printedOk) EXPECT_EQ(substituted, printed) << text;
+    if (printedOk) {
+      EXPECT_EQ(substituted, printed) << text;
+    }
   }
 }
 
