@@ -252,6 +252,8 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   const bool sorted = sweep && std::isfinite(widest) &&
                       std::all_of(lowX.begin(), lowX.end(), [](double x) { return std::isfinite(x); });
   std::vector<int> candidates;
+  candidates.reserve(static_cast<std::size_t>(std::max(n2, 0)));
+  points.reserve(points.size() + 8);
   for (int i = 1; i <= n1; ++i) {
     const TEdgeBox box1 = m_tester1->Box(i);
     candidates.clear();
