@@ -119,6 +119,54 @@ int ClearArcCrossings(const CEdge& edge, const TPoint2d& p) {
   return count;
 }
 
+// Where the long ray passes within 1e-5 of touching an arc's circle, the short ray is
+// not clear and the long ray's crossings need the multi-precision pass, which takes
+// the circle as touched at one point when r² - dy² (dy from the centre to the ray's
+// line) is within 1e-6 of zero, and as crossed at two points when it is above. Away
+// from those thresholds, from p and from the arc's ends (and from the start by the
+// distance that counts a touch there), the pass's points are known and so is what the
+// test counts: `inner` the points on the ray and the arc, `counted` the crossings.
+// False when the case is not that clear.
+bool NearTangentArcCrossings(const CEdge& edge, const TPoint2d& a, const TPoint2d& b, const TPoint2d& p, double tol,
+                             int& inner, int& counted) {
+  const CCircArc* c = edge.Circular();
+  if (!c) return false;
+  const TPoint2d o = c->GetCentre();
+  const double r = c->GetRadius();
+  const double dy = p.y - o.y;
+  const double d = r * r - dy * dy;
+  const double margin = std::max({2 * tol, kRayClearance, 2e-6 * r});
+  auto clear = [&](const TPoint2d& q) {
+    return std::fabs(q.x - p.x) > margin && !RayNear(q, a, margin) && !RayNear(q, b, margin) &&
+           !RayNear(q, c->m_start, margin) && !RayNear(q, c->m_end, margin);
+  };
+  inner = counted = 0;
+  if (d > 2e-6) {
+    const double h = std::sqrt(d);
+    for (const double x : {o.x - h, o.x + h}) {
+      const TPoint2d q{x, p.y};
+      if (!clear(q)) return false;
+      if (x < p.x && ClearPointOnArc(edge, q)) ++inner;
+    }
+    counted = inner;
+    return true;
+  }
+  if (std::fabs(d) < 5e-7) {
+    // One touching point, straight below or above the centre; on the circle within
+    // the pass's 1e-5 and clear of the start by the distance that would count it. A
+    // line more than 1e-6 outside the circle has no point in the double-precision
+    // pass, so the multi-precision pass never runs: kept for the full test.
+    const TPoint2d q{o.x, p.y};
+    if (!(std::fabs(r - std::fabs(dy)) < 5e-6) || !(std::fabs(dy) < r + 5e-7) || !clear(q) ||
+        RayNear(q, a, kVertexSnap + margin)) {
+      return false;
+    }
+    inner = (q.x < p.x && ClearPointOnArc(edge, q)) ? 1 : 0;
+    return true;  // a touch is no crossing
+  }
+  return false;
+}
+
 // The whole test on any vertex list; edgeAt(n) gives edge n (vertex n to n + 1). The
 // ray runs to x = -1e6; with shortEnd above that, arcs it clearly crosses are
 // intersected with a ray that ends at shortEnd instead, which is far cheaper.
@@ -217,6 +265,17 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       if (!shortRay) shortRay.emplace(CEdge::FromBulge(p, {shortEnd, p.y}, 0));
       rayUsed = &*shortRay;
     } else {
+      int inner = 0, counted = 0;
+      if (vb.IsArc() && shortEnd > rayEnd && edge.IsValid() &&
+          NearTangentArcCrossings(edge, a, b, p, tol, inner, counted)) {
+        if (inner <= 0 && lastHandled == n && lastCounted != n) {
+          ++crossings;
+          lastCounted = n;
+        }
+        crossings += counted;
+        prevHorizontal = false;
+        continue;
+      }
       if (!ray) ray.emplace(CEdge::FromBulge(p, {rayEnd, p.y}, 0));
       rayUsed = &*ray;
     }
