@@ -394,7 +394,18 @@ const CEdge& CInsideTester::Edge(int n) const {
 
 TEdgeBox CInsideTester::Box(int n) const {
   const DVPolyVertex& vb = m_contour.Value(n + 1);
-  if (vb.IsArc()) return TEdgeBox::Of(Edge(n));
+  if (vb.IsArc()) {
+    // An arc's box is its circle's: the centre and the radius to the start, as the arc
+    // takes them unless it repairs its centre. The edge itself is built only when a
+    // pair needs it.
+    const TPoint2d& a = m_contour.Point(n);
+    const TPoint2d o = vb.arc.Centre();
+    const double r = Distance(a, o);
+    if (!IsSamePoint(a, vb.pt, kVertexSnap) && !(std::fabs(r - Distance(vb.pt, o)) > kVertexSnap)) {
+      return {o.x - r, o.y - r, o.x + r, o.y + r};
+    }
+    return TEdgeBox::Of(Edge(n));
+  }
   const TPoint2d& a = m_contour.Point(n);
   return {std::min(a.x, vb.pt.x), std::min(a.y, vb.pt.y), std::max(a.x, vb.pt.x), std::max(a.y, vb.pt.y)};
 }
