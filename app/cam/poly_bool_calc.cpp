@@ -346,27 +346,34 @@ double CPolyBoolCalc::LengthAlongEdge(const DVVertexList& contour, int edge, con
 }
 
 void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointList& a, CInterPointList& b) const {
-  a = points;
-  b = points;
-  if (points.size() < 2) return;
-  auto sortBy = [this](CInterPointList& list, bool first) {
-    std::vector<std::pair<std::pair<int, double>, CInterPoint>> keyed;
-    keyed.reserve(list.size());
-    for (const CInterPoint& p : list) {
+  if (points.size() < 2) {
+    a = points;
+    b = points;
+    return;
+  }
+  // The points are ordered by their keys, then copied once into place.
+  std::vector<std::pair<std::pair<int, double>, std::size_t>> keyed;
+  keyed.reserve(points.size());
+  auto sortInto = [&](CInterPointList& list, bool first) {
+    keyed.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const CInterPoint& p = points[i];
       const int edge = first ? p.nEdge1 : p.nEdge2;
       // The length along the edge only orders points that share it.
       bool shared = false;
-      for (const CInterPoint& q : list) shared = shared || (&q != &p && (first ? q.nEdge1 : q.nEdge2) == edge);
-      keyed.push_back({{edge, shared ? LengthAlongEdge(Contour(first), edge, p.Point()) : 0.0}, p});
+      for (const CInterPoint& q : points) shared = shared || (&q != &p && (first ? q.nEdge1 : q.nEdge2) == edge);
+      keyed.push_back({{edge, shared ? LengthAlongEdge(Contour(first), edge, p.Point()) : 0.0}, i});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    list.clear();
+    list.reserve(points.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) {
-      list[i] = keyed[i].second;
-      list[i].nOrder = static_cast<int>(i) + 1;
+      list.push_back(points[keyed[i].second]);
+      list.back().nOrder = static_cast<int>(i) + 1;
     }
   };
-  sortBy(a, true);
-  sortBy(b, false);
+  sortInto(a, true);
+  sortInto(b, false);
 }
 
 int CPolyBoolCalc::PieceProperty(const DVVertexList& contour, int edge, const TPoint2d& from, const TPoint2d& to,
