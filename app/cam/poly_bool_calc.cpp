@@ -149,9 +149,26 @@ bool SegmentMissesArc(const CEdge& seg, const CEdge& arcEdge) {
   const TPoint2d foot{s.m_start.x + along * ux, s.m_start.y + along * uy};
   const double off = std::sqrt(SquaredDistance(foot, o));
   const double t2 = r * r - off * off;
-  if (!(r - off > 1e-5) || !(t2 > 4e-6)) return false;
-  const double t = std::sqrt(t2);
   const double margin = OffMargin(r);
+  if (!(r - off > 1e-5) || !(t2 > 4e-6)) {
+    // Near a tangent. More than 1e-5 outside the circle the line has no point in either
+    // pass; else each point the intersection may give (the foot, or two on the line
+    // close to it) lies within `reach` of the foot, on the circle: off the segment when
+    // the foot lies that far beyond an end, off the arc when the arc's ends lie that
+    // far from the circle's point nearest the foot and that point is off the arc.
+    if (off > r + 1e-5) return true;
+    if (!(off > 1e-3)) return false;
+    const double reach = std::sqrt(std::max(t2, 0.0)) + std::fabs(r - off) + 1e-5;
+    const double along = (foot.x - s.m_start.x) * ux + (foot.y - s.m_start.y) * uy;
+    if (along < -(reach + margin) || along > len + reach + margin) return true;
+    if (!arcEdge.m_pArc) return false;
+    const TPoint2d nearest{o.x + (foot.x - o.x) * r / off, o.y + (foot.y - o.y) * r / off};
+    const double room = (reach + margin) * (reach + margin);
+    const CArc& arc = *arcEdge.m_pArc;
+    return SquaredDistance(nearest, arc.m_start) > room && SquaredDistance(nearest, arc.m_end) > room &&
+           !ClearPointOnArc(arcEdge, nearest);
+  }
+  const double t = std::sqrt(t2);
   for (const double sign : {1.0, -1.0}) {
     const TPoint2d q{foot.x + sign * t * ux, foot.y + sign * t * uy};
     if (!OffSegment(s, q, margin) && !OffArc(arcEdge, q, margin)) return false;
