@@ -183,14 +183,31 @@ bool ArcsMiss(const CEdge& e1, const CEdge& e2) {
   const TPoint2d o1 = c1.GetCentre(), o2 = c2.GetCentre();
   const double r1 = c1.GetRadius(), r2 = c2.GetRadius();
   const double d = Distance(o1, o2);
-  if (!(d > 1e-3) || !(r1 + r2 - d > 1e-5) || !(d - std::fabs(r1 - r2) > 1e-5)) return false;
+  if (!(d > 1e-3)) return false;  // one circle, or nearly: the intersection takes their ends
+  // Apart or one inside the other: the intersection's own test, to the bit, finds nothing.
+  if (d > r1 + r2 || d < std::fabs(r1 - r2)) return true;
   const double l = (r1 * r1 - r2 * r2 + d * d) / (2 * d);
   const double h2 = r1 * r1 - l * l;
-  if (!(h2 > 4e-6)) return false;
-  const double h = std::sqrt(h2);
   const double vx = (o2.x - o1.x) / d, vy = (o2.y - o1.y) / d;
   const TPoint2d m{o1.x + vx * l, o1.y + vy * l};
   const double margin = OffMargin(std::max(r1, r2));
+  if (!(r1 + r2 - d > 1e-5) || !(d - std::fabs(r1 - r2) > 1e-5) || !(h2 > 4e-6)) {
+    // Near a tangent: each point the intersection may give lies within reach of m on
+    // both circles; off an arc when its ends lie beyond that reach of the circle's
+    // point nearest m and that point is off the arc.
+    const double h = std::sqrt(std::max(h2, 0.0));
+    auto offNear = [&](const CEdge& e, const TPoint2d& o, double r) {
+      if (!e.m_pArc) return false;
+      const double away = Distance(m, o);
+      if (!(away > 1e-3)) return false;
+      const TPoint2d nearest{o.x + (m.x - o.x) * r / away, o.y + (m.y - o.y) * r / away};
+      const double reach = h + std::fabs(away - r) + 1e-5 + margin;
+      return SquaredDistance(nearest, e.m_pArc->m_start) > reach * reach &&
+             SquaredDistance(nearest, e.m_pArc->m_end) > reach * reach && !ClearPointOnArc(e, nearest);
+    };
+    return offNear(e1, o1, r1) || offNear(e2, o2, r2);
+  }
+  const double h = std::sqrt(h2);
   for (const double sign : {1.0, -1.0}) {
     const TPoint2d q{m.x + sign * h * vy, m.y - sign * h * vx};
     if (!OffArc(e1, q, margin) && !OffArc(e2, q, margin)) return false;

@@ -104,6 +104,34 @@ TEST(UnionTest, ShallowCrossingsOfAnArcNearItsTangentAreFound) {
   }
 }
 
+// Two arc circles overlapping by a few micrometres cross in two points under 3 mm apart;
+// apart by as much they do not meet.
+TEST(UnionTest, ShallowCrossingsOfTwoArcsNearTheirTangentAreFound) {
+  const double d = std::cos(kPi / 4);
+  auto circle = [d](double cx) {
+    return MakeList({{cx - d, d}, {cx + d, -d, SENSE_CW, cx, 0}, {cx - d, d, SENSE_CW, cx, 0}});
+  };
+  struct Case {
+    double gap;  // between the circles' nearest points, negative where they overlap
+    int relation;
+    int loops;
+  } cases[] = {{-1e-3, REL_CROSS, 1}, {-4e-6, REL_CROSS, 1}, {-2e-6, REL_CROSS, 1}, {2e-5, REL_SEPARATE, 0}};
+  for (const Case& c : cases) {
+    CPolyBoolCalc calc(circle(0), circle(2 + c.gap));
+    DVLoopList loops;
+    int relation = -1;
+    calc.Union(loops, relation);
+    EXPECT_EQ(relation, c.relation) << c.gap;
+    ASSERT_EQ(loops.Length(), c.loops) << c.gap;
+    if (c.loops == 1) {
+      TBoundRect box;
+      DVDrill::CalcOutsideRect(box, loops.Value(1));
+      EXPECT_NEAR(box.fMinX, -1, 1e-9) << c.gap;
+      EXPECT_NEAR(box.fMaxX, 3 + c.gap, 1e-9) << c.gap;
+    }
+  }
+}
+
 TEST(InterPointsTest, RectangleCrossedByADrillAlternatesInAndOut) {
   Handle(DVDrill) d = new DVDrill();
   for (const DVPolyVertex& v : Square(-5, 2, 20)) d->m_seqVertex.Append(v);  // crosses the box's left side twice
