@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "app/cam/drill.h"
 #include "app/cam/inter_curve.h"
@@ -81,6 +82,89 @@ bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double sh
     if (RayNear(q, c->m_start, margin) || RayNear(q, c->m_end, margin)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool ClearPointOnArc(const CEdge& edge, const TPoint2d& q) {
+  if (!edge.m_pArc) return true;  // a full circle
+  const CArc& arc = *edge.m_pArc;
+  const TPoint2d o = arc.m_centre;
+  TPoint2d s{arc.m_start.x - o.x, arc.m_start.y - o.y};
+  TPoint2d e{arc.m_end.x - o.x, arc.m_end.y - o.y};
+  if (arc.m_fBulge < 0) std::swap(s, e);
+  const TPoint2d v{q.x - o.x, q.y - o.y};
+  const double toPoint = s.x * v.y - s.y * v.x;
+  const double fromPoint = v.x * e.y - v.y * e.x;
+  if (s.x * e.y - s.y * e.x >= 0) return toPoint > 0 && fromPoint > 0;
+  return toPoint > 0 || fromPoint > 0;
+}
+
+namespace {
+
+// Crossings of the ray from p towards negative x with an arc edge for which
+// ShortRayIsClear holds: the points of its circle on the ray's line left of p that lie
+// on the arc. Every point is clear of p, of the arc's ends and of the other point, so
+// this counts what intersecting the edge with the short ray counts.
+int ClearArcCrossings(const CEdge& edge, const TPoint2d& p) {
+  const CCircArc* c = edge.Circular();
+  const TPoint2d o = c->GetCentre();
+  const double r = c->GetRadius();
+  const double dy = p.y - o.y;
+  const double h = std::sqrt(r * r - dy * dy);
+  int count = 0;
+  for (const double x : {o.x - h, o.x + h}) {
+    if (x < p.x && ClearPointOnArc(edge, {x, p.y})) ++count;
+  }
+  return count;
+}
+
+// Where the long ray passes within 1e-5 of touching an arc's circle, the short ray is
+// not clear and the long ray's crossings need the multi-precision pass, which takes
+// the circle as touched at one point when r² - dy² (dy from the centre to the ray's
+// line) is within 1e-6 of zero, and as crossed at two points when it is above. Away
+// from those thresholds, from p and from the arc's ends (and from the start by the
+// distance that counts a touch there), the pass's points are known and so is what the
+// test counts: `inner` the points on the ray and the arc, `counted` the crossings.
+// False when the case is not that clear.
+bool NearTangentArcCrossings(const CEdge& edge, const TPoint2d& a, const TPoint2d& b, const TPoint2d& p, double tol,
+                             int& inner, int& counted) {
+  const CCircArc* c = edge.Circular();
+  if (!c) return false;
+  const TPoint2d o = c->GetCentre();
+  const double r = c->GetRadius();
+  const double dy = p.y - o.y;
+  const double d = r * r - dy * dy;
+  const double margin = std::max({2 * tol, kRayClearance, 2e-6 * r});
+  auto clear = [&](const TPoint2d& q) {
+    return std::fabs(q.x - p.x) > margin && !RayNear(q, a, margin) && !RayNear(q, b, margin) &&
+           !RayNear(q, c->m_start, margin) && !RayNear(q, c->m_end, margin);
+  };
+  inner = counted = 0;
+  if (d > 2e-6) {
+    const double h = std::sqrt(d);
+    for (const double x : {o.x - h, o.x + h}) {
+      const TPoint2d q{x, p.y};
+      if (!clear(q)) return false;
+      if (x < p.x && ClearPointOnArc(edge, q)) ++inner;
+    }
+    counted = inner;
+    return true;
+  }
+  if (std::fabs(d) < 5e-7) {
+    // One touching point, straight below or above the centre; on the circle within
+    // the pass's 1e-5 and clear of the start by the distance that would count it. A
+    // line more than 1e-6 outside the circle has no point in the double-precision
+    // pass, so the multi-precision pass never runs: kept for the full test.
+    const TPoint2d q{o.x, p.y};
+    if (!(std::fabs(r - std::fabs(dy)) < 5e-6) || !(std::fabs(dy) < r + 5e-7) || !clear(q) ||
+        RayNear(q, a, kVertexSnap + margin)) {
+      return false;
+    }
+    inner = (q.x < p.x && ClearPointOnArc(edge, q)) ? 1 : 0;
+    return true;  // a touch is no crossing
+  }
+  return false;
 }
 
 // The whole test on any vertex list; edgeAt(n) gives edge n (vertex n to n + 1). The
@@ -168,9 +252,30 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
     const CEdge& edge = edgeAt(n);
     const CEdge* rayUsed = nullptr;
     if (vb.IsArc() && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd)) {
+      if (edge.IsValid()) {
+        const int met = ClearArcCrossings(edge, p);
+        if (met == 0 && lastHandled == n && lastCounted != n) {
+          ++crossings;
+          lastCounted = n;
+        }
+        crossings += met;
+        prevHorizontal = false;
+        continue;
+      }
       if (!shortRay) shortRay.emplace(CEdge::FromBulge(p, {shortEnd, p.y}, 0));
       rayUsed = &*shortRay;
     } else {
+      int inner = 0, counted = 0;
+      if (vb.IsArc() && shortEnd > rayEnd && edge.IsValid() &&
+          NearTangentArcCrossings(edge, a, b, p, tol, inner, counted)) {
+        if (inner <= 0 && lastHandled == n && lastCounted != n) {
+          ++crossings;
+          lastCounted = n;
+        }
+        crossings += counted;
+        prevHorizontal = false;
+        continue;
+      }
       if (!ray) ray.emplace(CEdge::FromBulge(p, {rayEnd, p.y}, 0));
       rayUsed = &*ray;
     }
@@ -289,7 +394,18 @@ const CEdge& CInsideTester::Edge(int n) const {
 
 TEdgeBox CInsideTester::Box(int n) const {
   const DVPolyVertex& vb = m_contour.Value(n + 1);
-  if (vb.IsArc()) return TEdgeBox::Of(Edge(n));
+  if (vb.IsArc()) {
+    // An arc's box is its circle's: the centre and the radius to the start, as the arc
+    // takes them unless it repairs its centre. The edge itself is built only when a
+    // pair needs it.
+    const TPoint2d& a = m_contour.Point(n);
+    const TPoint2d o = vb.arc.Centre();
+    const double r = Distance(a, o);
+    if (!IsSamePoint(a, vb.pt, kVertexSnap) && !(std::fabs(r - Distance(vb.pt, o)) > kVertexSnap)) {
+      return {o.x - r, o.y - r, o.x + r, o.y + r};
+    }
+    return TEdgeBox::Of(Edge(n));
+  }
   const TPoint2d& a = m_contour.Point(n);
   return {std::min(a.x, vb.pt.x), std::min(a.y, vb.pt.y), std::max(a.x, vb.pt.x), std::max(a.y, vb.pt.y)};
 }

@@ -33,3 +33,6 @@ class CInsideTester {
   bool m_bClosed = false;
 };
 
+/// Whether a point on the circle of an arc or circle edge lies on the edge, for points
+/// clear of the arc's ends (orientation tests against the ends, no angles).
+bool ClearPointOnArc(const CEdge& edge, const TPoint2d& q);

@@ -155,6 +155,10 @@ TEST(PointInContourTest, PreparedTesterAgreesWithTheListTest) {
       MakeList({{0, 0}, {2, 0}, {1, 1}, {1 + 3e-7, 1 + 4e-7}, {0, 2}, {0, 0}}),  // repeated vertex
       MakeList({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 2e-6}}),                    // open
       MakeList({{0, 0}, {0, 0}}),
+      // An arc starting just below its circle's top, within the tolerance of the ray
+      // through that top: the ray touches the circle there and passes the arc's start.
+      MakeList({{-2, 2}, {-7.746e-4, 0.9999997}, {1, 0, SENSE_CW, 0, 0}, {-2, 2}}),
+      MakeList({{-2, 2}, {1, 0}, {-7.746e-4, 0.9999997, SENSE_CCW, 0, 0}, {-2, 2}}),
   };
   int compared = 0;
   for (const DVVertexList& list : contours) {

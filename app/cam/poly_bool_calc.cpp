@@ -44,16 +44,175 @@ bool IsStraightSpan(const TPoint2d& from, const TPoint2d& to, const TArcData& ar
   return arc.nSense == SENSE_LINE || IsNearPoint(from, to, kSnap);
 }
 
+// CArc(from, to, arc).GetMidPoint() step by step, without the arc's set-up (its
+// sweep's tangent, and its end angles taken twice): the same operations in the same
+// order give the same point. An arc whose centre the arc would repair goes through it.
+TPoint2d ArcSpanMidPoint(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
+  const TPoint2d centre = arc.Centre();
+  const double radius = Distance(from, centre);
+  if (std::fabs(radius - Distance(to, centre)) > kVertexSnap) return CArc(from, to, arc).GetMidPoint();
+  double as = DirectionAngle(from.x - centre.x, from.y - centre.y);
+  double ae = DirectionAngle(to.x - centre.x, to.y - centre.y);
+  // The arc's bulge is positive for a counter-clockwise arc of some sweep only.
+  double sweep = ae - as;
+  if (sweep < 0) sweep += kTwoPi;
+  const bool positive = radius > 1e-6 && arc.nSense != SENSE_CW && sweep > 0;
+  if (positive) {
+    if (as > ae) ae += kTwoPi;
+  } else if (as < ae) {
+    as += kTwoPi;
+  }
+  const double a = (as + ae) / 2;
+  return {centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)};
+}
+
 TPoint2d SpanMidPoint(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
   if (IsStraightSpan(from, to, arc)) return {(from.x + to.x) / 2, (from.y + to.y) / 2};
   if (IsSamePoint(from, to, kVertexSnap)) return PieceEdge(from, to, arc).GetMidPoint();
-  return CArc(from, to, arc).GetMidPoint();
+  return ArcSpanMidPoint(from, to, arc);
 }
 
 double SpanLength(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
   if (IsStraightSpan(from, to, arc)) return Distance(from, to);
   if (IsSamePoint(from, to, kVertexSnap)) return PieceEdge(from, to, arc).Length();
   return CArc(from, to, arc).Length();
+}
+
+// Room by which two edges' curves must stay apart for the crossing search to skip the
+// pair: far above the tolerances the intersection classifies its points with.
+constexpr double kApart = 1e-3;
+
+double SquaredDistance(const TPoint2d& a, const TPoint2d& b) {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy;
+}
+
+// True when the segment from a to b stays more than kApart away from the circle about
+// o of radius r: wholly inside it, or nowhere nearer to it than that.
+bool SegmentClearOfCircle(const TPoint2d& a, const TPoint2d& b, const TPoint2d& o, double r) {
+  const double inner = r - kApart;
+  if (inner > 0 && SquaredDistance(a, o) < inner * inner && SquaredDistance(b, o) < inner * inner) return true;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double u = len2 > 0 ? ((o.x - a.x) * dx + (o.y - a.y) * dy) / len2 : 0.0;
+  u = u < 0 ? 0 : (u > 1 ? 1 : u);
+  const TPoint2d foot{a.x + u * dx, a.y + u * dy};
+  const double outer = r + kApart;
+  return SquaredDistance(foot, o) > outer * outer;
+}
+
+// True when two circles stay more than kApart apart: one outside the other, or one
+// wholly inside the other.
+bool CirclesClear(const CCircArc& c1, const CCircArc& c2) {
+  const double d = Distance(c1.GetCentre(), c2.GetCentre());
+  const double r1 = c1.GetRadius(), r2 = c2.GetRadius();
+  return d > r1 + r2 + kApart || d < std::fabs(r1 - r2) - kApart;
+}
+
+// How far a point must lie from the ends of a piece to be judged off it without the
+// intersection's own tests: far above their tolerances (1e-6 at the ends, 1e-6 in
+// angle on an arc).
+double OffMargin(double radius) { return std::max(1e-4, 4e-6 * radius); }
+
+// Whether a point of the segment's line lies beyond one of its ends by the margin.
+bool OffSegment(const CSegment& s, const TPoint2d& q, double margin) {
+  const double dx = s.m_end.x - s.m_start.x, dy = s.m_end.y - s.m_start.y;
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (!(len > 0)) return false;
+  const double along = ((q.x - s.m_start.x) * dx + (q.y - s.m_start.y) * dy) / len;
+  return along < -margin || along > len + margin;
+}
+
+// Whether a point of an arc edge's circle lies off the arc, clear of its ends.
+bool OffArc(const CEdge& e, const TPoint2d& q, double margin) {
+  if (!e.m_pArc) return false;  // a full circle holds every point of itself
+  const CArc& arc = *e.m_pArc;
+  if (SquaredDistance(q, arc.m_start) <= margin * margin || SquaredDistance(q, arc.m_end) <= margin * margin) {
+    return false;
+  }
+  return !ClearPointOnArc(e, q);
+}
+
+// True when the curves of a segment and an arc edge meet in two points well apart (no
+// tangent, which the intersection may take as one point) that each lie clearly off
+// the segment or off the arc: the intersection then finds no point on both.
+bool SegmentMissesArc(const CEdge& seg, const CEdge& arcEdge) {
+  const CSegment& s = *seg.m_pSegment;
+  const CCircArc& c = *arcEdge.Circular();
+  const TPoint2d o = c.GetCentre();
+  const double r = c.GetRadius();
+  const double dx = s.m_end.x - s.m_start.x, dy = s.m_end.y - s.m_start.y;
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (!(len > 1e-3)) return false;
+  const double ux = dx / len, uy = dy / len;
+  const double along = (o.x - s.m_start.x) * ux + (o.y - s.m_start.y) * uy;
+  const TPoint2d foot{s.m_start.x + along * ux, s.m_start.y + along * uy};
+  const double off = std::sqrt(SquaredDistance(foot, o));
+  const double t2 = r * r - off * off;
+  const double margin = OffMargin(r);
+  if (!(r - off > 1e-5) || !(t2 > 4e-6)) {
+    // Near a tangent. More than 1e-5 outside the circle the line has no point in either
+    // pass; else each point the intersection may give (the foot, or two on the line
+    // close to it) lies within `reach` of the foot, on the circle: off the segment when
+    // the foot lies that far beyond an end, off the arc when the arc's ends lie that
+    // far from the circle's point nearest the foot and that point is off the arc.
+    if (off > r + 1e-5) return true;
+    if (!(off > 1e-3)) return false;
+    const double reach = std::sqrt(std::max(t2, 0.0)) + std::fabs(r - off) + 1e-5;
+    const double along = (foot.x - s.m_start.x) * ux + (foot.y - s.m_start.y) * uy;
+    if (along < -(reach + margin) || along > len + reach + margin) return true;
+    if (!arcEdge.m_pArc) return false;
+    const TPoint2d nearest{o.x + (foot.x - o.x) * r / off, o.y + (foot.y - o.y) * r / off};
+    const double room = (reach + margin) * (reach + margin);
+    const CArc& arc = *arcEdge.m_pArc;
+    return SquaredDistance(nearest, arc.m_start) > room && SquaredDistance(nearest, arc.m_end) > room &&
+           !ClearPointOnArc(arcEdge, nearest);
+  }
+  const double t = std::sqrt(t2);
+  for (const double sign : {1.0, -1.0}) {
+    const TPoint2d q{foot.x + sign * t * ux, foot.y + sign * t * uy};
+    if (!OffSegment(s, q, margin) && !OffArc(arcEdge, q, margin)) return false;
+  }
+  return true;
+}
+
+// The same for two arc edges whose circles cross in two points well apart.
+bool ArcsMiss(const CEdge& e1, const CEdge& e2) {
+  const CCircArc& c1 = *e1.Circular();
+  const CCircArc& c2 = *e2.Circular();
+  const TPoint2d o1 = c1.GetCentre(), o2 = c2.GetCentre();
+  const double r1 = c1.GetRadius(), r2 = c2.GetRadius();
+  const double d = Distance(o1, o2);
+  if (!(d > 1e-3)) return false;  // one circle, or nearly: the intersection takes their ends
+  // Apart or one inside the other: the intersection's own test, to the bit, finds nothing.
+  if (d > r1 + r2 || d < std::fabs(r1 - r2)) return true;
+  const double l = (r1 * r1 - r2 * r2 + d * d) / (2 * d);
+  const double h2 = r1 * r1 - l * l;
+  const double vx = (o2.x - o1.x) / d, vy = (o2.y - o1.y) / d;
+  const TPoint2d m{o1.x + vx * l, o1.y + vy * l};
+  const double margin = OffMargin(std::max(r1, r2));
+  if (!(r1 + r2 - d > 1e-5) || !(d - std::fabs(r1 - r2) > 1e-5) || !(h2 > 4e-6)) {
+    // Near a tangent: each point the intersection may give lies within reach of m on
+    // both circles; off an arc when its ends lie beyond that reach of the circle's
+    // point nearest m and that point is off the arc.
+    const double h = std::sqrt(std::max(h2, 0.0));
+    auto offNear = [&](const CEdge& e, const TPoint2d& o, double r) {
+      if (!e.m_pArc) return false;
+      const double away = Distance(m, o);
+      if (!(away > 1e-3)) return false;
+      const TPoint2d nearest{o.x + (m.x - o.x) * r / away, o.y + (m.y - o.y) * r / away};
+      const double reach = h + std::fabs(away - r) + 1e-5 + margin;
+      return SquaredDistance(nearest, e.m_pArc->m_start) > reach * reach &&
+             SquaredDistance(nearest, e.m_pArc->m_end) > reach * reach && !ClearPointOnArc(e, nearest);
+    };
+    return offNear(e1, o1, r1) || offNear(e2, o2, r2);
+  }
+  const double h = std::sqrt(h2);
+  for (const double sign : {1.0, -1.0}) {
+    const TPoint2d q{m.x + sign * h * vy, m.y - sign * h * vx};
+    if (!OffArc(e1, q, margin) && !OffArc(e2, q, margin)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -127,6 +286,8 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   const bool sorted = sweep && std::isfinite(widest) &&
                       std::all_of(lowX.begin(), lowX.end(), [](double x) { return std::isfinite(x); });
   std::vector<int> candidates;
+  candidates.reserve(static_cast<std::size_t>(std::max(n2, 0)));
+  points.reserve(points.size() + 8);
   for (int i = 1; i <= n1; ++i) {
     const TEdgeBox box1 = m_tester1->Box(i);
     candidates.clear();
@@ -138,8 +299,29 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
     } else {
       for (int j = 1; j <= n2; ++j) candidates.push_back(j);
     }
+    const bool arc1 = m_s1.Value(i + 1).IsArc();
     for (const int j : candidates) {
       if (!box1.Overlaps(boxes2[static_cast<std::size_t>(j - 1)], 1e-3)) continue;
+      // A pair with a curved edge whose curves stay apart has no crossing: the test is
+      // far cheaper than the intersection (trigonometry and, near tangents, the
+      // multi-precision pass). Pairs of segments go to the intersection directly.
+      const bool arc2 = m_s2.Value(j + 1).IsArc();
+      if (arc1 || arc2) {
+        const CEdge& e1 = m_tester1->Edge(i);
+        const CEdge& e2 = m_tester2->Edge(j);
+        if (!e1.IsValid() || !e2.IsValid()) continue;
+        const CCircArc* c1 = e1.Circular();
+        const CCircArc* c2 = e2.Circular();
+        if (c1 && c2 ? CirclesClear(*c1, *c2) || ArcsMiss(e1, e2)
+                     : (c1 ? SegmentClearOfCircle(e2.m_pSegment->m_start, e2.m_pSegment->m_end, c1->GetCentre(),
+                                                  c1->GetRadius()) ||
+                                 SegmentMissesArc(e2, e1)
+                           : SegmentClearOfCircle(e1.m_pSegment->m_start, e1.m_pSegment->m_end, c2->GetCentre(),
+                                                  c2->GetRadius()) ||
+                                 SegmentMissesArc(e1, e2))) {
+          continue;
+        }
+      }
       CInterCurve ic;
       if (!ic.Perform(m_tester1->Edge(i), m_tester2->Edge(j), 1, 1e-6)) continue;
       for (int k = 0; k < ic.myNbInnerPoints; ++k) {
@@ -198,27 +380,34 @@ double CPolyBoolCalc::LengthAlongEdge(const DVVertexList& contour, int edge, con
 }
 
 void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointList& a, CInterPointList& b) const {
-  a = points;
-  b = points;
-  if (points.size() < 2) return;
-  auto sortBy = [this](CInterPointList& list, bool first) {
-    std::vector<std::pair<std::pair<int, double>, CInterPoint>> keyed;
-    keyed.reserve(list.size());
-    for (const CInterPoint& p : list) {
+  if (points.size() < 2) {
+    a = points;
+    b = points;
+    return;
+  }
+  // The points are ordered by their keys, then copied once into place.
+  std::vector<std::pair<std::pair<int, double>, std::size_t>> keyed;
+  keyed.reserve(points.size());
+  auto sortInto = [&](CInterPointList& list, bool first) {
+    keyed.clear();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      const CInterPoint& p = points[i];
       const int edge = first ? p.nEdge1 : p.nEdge2;
       // The length along the edge only orders points that share it.
       bool shared = false;
-      for (const CInterPoint& q : list) shared = shared || (&q != &p && (first ? q.nEdge1 : q.nEdge2) == edge);
-      keyed.push_back({{edge, shared ? LengthAlongEdge(Contour(first), edge, p.Point()) : 0.0}, p});
+      for (const CInterPoint& q : points) shared = shared || (&q != &p && (first ? q.nEdge1 : q.nEdge2) == edge);
+      keyed.push_back({{edge, shared ? LengthAlongEdge(Contour(first), edge, p.Point()) : 0.0}, i});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    list.clear();
+    list.reserve(points.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) {
-      list[i] = keyed[i].second;
-      list[i].nOrder = static_cast<int>(i) + 1;
+      list.push_back(points[keyed[i].second]);
+      list.back().nOrder = static_cast<int>(i) + 1;
     }
   };
-  sortBy(a, true);
-  sortBy(b, false);
+  sortInto(a, true);
+  sortInto(b, false);
 }
 
 int CPolyBoolCalc::PieceProperty(const DVVertexList& contour, int edge, const TPoint2d& from, const TPoint2d& to,

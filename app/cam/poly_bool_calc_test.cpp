@@ -74,6 +74,64 @@ TEST(UnionTest, OverlappingCirclesGiveOneLoop) {
   EXPECT_NEAR(box.fMaxY, 1, 1e-6);
 }
 
+// A rectangle's edge crossing the top of an arc within a micrometre of its tangent: the
+// two crossings lie under 3 mm apart. Within 1e-6 of the tangent the intersection
+// takes the line as touching (one point, no crossing); above it there is none.
+TEST(UnionTest, ShallowCrossingsOfAnArcNearItsTangentAreFound) {
+  const double d = std::cos(kPi / 4);
+  const DVVertexList circle = MakeList({{-d, d}, {d, -d, SENSE_CW, 0, 0}, {-d, d, SENSE_CW, 0, 0}});
+  struct Case {
+    double bottom;  // the rectangle's lower edge
+    int relation;
+    int loops;
+  } cases[] = {{1 - 1e-3, REL_CROSS, 1}, {1 - 1e-6, REL_CROSS, 1}, {1 - 2e-6, REL_CROSS, 1},
+                 {1 - 4e-7, REL_SEPARATE, 0}, {1 + 2e-5, REL_SEPARATE, 0}};
+  for (const Case& c : cases) {
+    const DVVertexList rect =
+        MakeList({{-0.5, c.bottom + 1}, {0.5, c.bottom + 1}, {0.5, c.bottom}, {-0.5, c.bottom}, {-0.5, c.bottom + 1}});
+    CPolyBoolCalc calc(circle, rect);
+    DVLoopList loops;
+    int relation = -1;
+    calc.Union(loops, relation);
+    EXPECT_EQ(relation, c.relation) << c.bottom;
+    ASSERT_EQ(loops.Length(), c.loops) << c.bottom;
+    if (c.loops == 1) {
+      TBoundRect box;
+      DVDrill::CalcOutsideRect(box, loops.Value(1));
+      EXPECT_NEAR(box.fMinY, -1, 1e-9) << c.bottom;
+      EXPECT_NEAR(box.fMaxY, c.bottom + 1, 1e-9) << c.bottom;
+    }
+  }
+}
+
+// Two arc circles overlapping by a few micrometres cross in two points under 3 mm apart;
+// apart by as much they do not meet.
+TEST(UnionTest, ShallowCrossingsOfTwoArcsNearTheirTangentAreFound) {
+  const double d = std::cos(kPi / 4);
+  auto circle = [d](double cx) {
+    return MakeList({{cx - d, d}, {cx + d, -d, SENSE_CW, cx, 0}, {cx - d, d, SENSE_CW, cx, 0}});
+  };
+  struct Case {
+    double gap;  // between the circles' nearest points, negative where they overlap
+    int relation;
+    int loops;
+  } cases[] = {{-1e-3, REL_CROSS, 1}, {-4e-6, REL_CROSS, 1}, {-2e-6, REL_CROSS, 1}, {2e-5, REL_SEPARATE, 0}};
+  for (const Case& c : cases) {
+    CPolyBoolCalc calc(circle(0), circle(2 + c.gap));
+    DVLoopList loops;
+    int relation = -1;
+    calc.Union(loops, relation);
+    EXPECT_EQ(relation, c.relation) << c.gap;
+    ASSERT_EQ(loops.Length(), c.loops) << c.gap;
+    if (c.loops == 1) {
+      TBoundRect box;
+      DVDrill::CalcOutsideRect(box, loops.Value(1));
+      EXPECT_NEAR(box.fMinX, -1, 1e-9) << c.gap;
+      EXPECT_NEAR(box.fMaxX, 3 + c.gap, 1e-9) << c.gap;
+    }
+  }
+}
+
 TEST(InterPointsTest, RectangleCrossedByADrillAlternatesInAndOut) {
   Handle(DVDrill) d = new DVDrill();
   for (const DVPolyVertex& v : Square(-5, 2, 20)) d->m_seqVertex.Append(v);  // crosses the box's left side twice

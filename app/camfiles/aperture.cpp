@@ -15,7 +15,11 @@ class CGerberMacroEvaluator : public IApertureMacroEvaluator {
     TApertureFlash flash(aperture.pAMPara, modifiers, 0.0, 0.0);
     TFlashPolygons polygons;
     bool ok = flash.MacroToPolygons(polygons, tolerance);
-    for (const TFlashPolygon& polygon : polygons) out.Append(polygon);
+    // Handed over without a copy: the sequence takes an empty list, which takes the block.
+    for (TFlashPolygon& polygon : polygons) {
+      out.Append(DVVertexList());
+      out.ChangeLast().Swap(polygon);
+    }
     return ok ? 1 : 0;
   }
   std::string MacroName(const S_AM_PARA* macro) const override { return macro ? macro->strName : std::string(); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 #include "app/cam/aperture_para.h"
 #include "app/camfiles/camfiles_log.h"
@@ -16,6 +18,8 @@ namespace {
 constexpr int kMaxVariable = 10000;
 // Moirés have a handful of rings; the bound keeps a broken count from costing minutes.
 constexpr int kMaxMoireRings = 100;
+// Expression texts up to this length cannot reach the evaluator's item limit.
+constexpr size_t kMaxRememberedText = 256;
 
 TPoint2d Rotate(const TPoint2d& p, double degrees) {
   if (std::fabs(degrees) <= 1e-12) return p;
@@ -196,6 +200,25 @@ int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double
   for (double m : m_modifiers) variables.push_back(m / factor);
 
   CExpr expr;
+  // The same text with the same variables gives the same value, and a macro repeats
+  // its texts across primitives (a rounded rectangle's corners and sides): each is
+  // worked once until a definition changes a variable. Only texts too short to be cut
+  // are kept, since the cut warns each time.
+  std::vector<std::pair<std::string_view, double>> known;
+  auto evaluate = [&](const std::string& text, double& value) {
+    const bool keep = text.size() <= kMaxRememberedText;
+    if (keep) {
+      for (const auto& [seen, result] : known) {
+        if (seen == text) {
+          value = result;
+          return true;
+        }
+      }
+    }
+    if (!expr.CalcExprValue(text, variables, value)) return false;
+    if (keep) known.emplace_back(text, value);
+    return true;
+  };
   std::vector<S_AM_PARA_ITEM> output;
   for (const S_AM_PARA_ITEM& source : m_pMacro->seqItems) {
     S_AM_PARA_ITEM item = source;
@@ -210,6 +233,7 @@ int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double
       }
       if (static_cast<size_t>(n) > variables.size()) variables.resize(static_cast<size_t>(n), 0.0);
       variables[static_cast<size_t>(n - 1)] = value;
+      known.clear();
       continue;  // a definition is no shape
     }
     const int count = static_cast<int>(item.seqAMModifiers.size());
@@ -217,7 +241,8 @@ int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double
       S_AM_MODIFER& m = item.seqAMModifiers[static_cast<size_t>(k - 1)];
       if (m.nKind != 1) continue;
       double value = 0;
-      if (!expr.CalcExprValue(m.strExpr, variables, value)) {
+      // The macro's own text: it outlives `known`, the item's copy is cleared below.
+      if (!evaluate(source.seqAMModifiers[static_cast<size_t>(k - 1)].strExpr, value)) {
         Log()->WriteLine(CLogger::ERROR, "Calc AM expr failed!");
         return 0;
       }

@@ -108,6 +108,19 @@ TEST(ApertureMacroTest, ExpressionsVariablesAndPolygonPrimitive) {
   EXPECT_NEAR(box.fMaxX - box.fMinX, 1.0, 1e-9);
 }
 
+// The same text stands for a new value once a definition has changed its variable.
+TEST(ApertureMacroTest, RepeatedTextFollowsARedefinedVariable) {
+  LogCapture log;
+  DVJobData job;
+  auto image = ReadMacros("%AMREDEF*1,1,$1,0,0*$1=$1x3*1,1,$1,5,0*%\n%ADD10REDEF,0.5*%\n", log, job);
+  const auto& polys = image->m_mapApertures.at(10)->seqFlashPolygons;
+  ASSERT_EQ(polys.Length(), 2);
+  for (const auto& [k, d] : {std::pair{1, 0.5}, std::pair{2, 1.5}}) {
+    const TBoundRect box = Box(polys.Value(k));
+    EXPECT_NEAR(box.fMaxX - box.fMinX, d, 1e-9) << k;
+  }
+}
+
 TEST(ApertureMacroTest, InchMacroLengthsAreConvertedOnce) {
   LogCapture log;
   DVJobData job;

@@ -1,7 +1,9 @@
 #include "app/camfiles/macro_expr.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/shell/core/logger.h"
 #include "platform/core/text.h"
@@ -28,10 +30,48 @@ bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 // Items of the expression before substitution; the rest is cut with a warning.
 constexpr size_t kMaxItems = 256;
 
+// Appends the text printf's "%f" makes of a value of magnitude below 9e9: the exact
+// binary value rounded to six decimals, halves to even, with the sign of negative
+// values (also when they round to zero). False, with nothing appended, for any other.
+bool AppendSixDecimals(double value, std::string& out) {
+  if (!(std::fabs(value) < 9e9)) return false;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const bool negative = (bits >> 63) != 0;
+  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) mantissa |= std::uint64_t{1} << 52;
+  // value = mantissa * 2^-shift; below 9e9 the shift is at least 19.
+  const int shift = 1075 - (biased != 0 ? biased : 1);
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(mantissa) * 1000000u;  // below 2^73
+  std::uint64_t units = 0;
+  if (shift < 100) {
+    units = static_cast<std::uint64_t>(scaled >> shift);
+    const unsigned __int128 rest = scaled - (static_cast<unsigned __int128>(units) << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+  }  // else the value is far below half a unit: zero
+  char text[32];
+  char* end = text + sizeof text;
+  char* p = end;
+  std::uint64_t fraction = units % 1000000;
+  for (int k = 0; k < 6; ++k, fraction /= 10) *--p = static_cast<char>('0' + fraction % 10);
+  *--p = '.';
+  std::uint64_t whole = units / 1000000;
+  do {
+    *--p = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (negative) *--p = '-';
+  out.append(p, end);
+  return true;
+}
+
 }  // namespace
 
 int CExpr::CalcExprValue(std::string_view expr, const std::vector<double>& variables, double& result) {
-  std::string work;
+  std::string& work = m_text;
+  work.clear();
   size_t items = 0;
   size_t pos = 0;
   while (pos < expr.size()) {
@@ -53,7 +93,10 @@ int CExpr::CalcExprValue(std::string_view expr, const std::vector<double>& varia
         result = 0;
         return 0;
       }
-      work += platform::FormatC("%f", variables[static_cast<size_t>(n - 1)]);
+      // Six decimals as printf's %f writes them in the C locale, without printf's cost
+      // (a macro aperture evaluates dozens of these); printf for the rare huge value.
+      const double value = variables[static_cast<size_t>(n - 1)];
+      if (!AppendSixDecimals(value, work)) work += platform::FormatC("%f", value);
     } else {
       work.push_back(expr[pos++]);
     }
@@ -131,7 +174,8 @@ int CExpr::Evaluate(std::string_view text, double& result) {
   m_values.clear();
   result = 0;
   if (text.size() > kMaxText) return 0;
-  std::string work(text);
+  std::string& work = m_work;
+  work.assign(text.data(), text.size());
   work.push_back('=');  // end mark
   size_t pos = 0;
   size_t steps = 0;

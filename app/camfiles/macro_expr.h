@@ -35,4 +35,6 @@ class CExpr {
 
   std::vector<Op> m_ops;
   std::vector<double> m_values;
+  std::string m_text;  // the expression with its variables written out, kept for its room
+  std::string m_work;  // the text being evaluated
 };

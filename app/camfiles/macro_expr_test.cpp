@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,32 @@ TEST_F(MacroExprTest, SubstitutesVariablesWithSixDecimals) {
   EXPECT_EQ(r, 0.0);
   ASSERT_EQ(expr.CalcExprValue("$2X$1", {-0.5, 2}, r), 1);
   EXPECT_DOUBLE_EQ(r, -1.0);
+}
+
+// A variable stands for the text printf's %f makes of it, rounding included: the
+// same number must come out as from evaluating that text, to the bit.
+TEST_F(MacroExprTest, VariableReadsAsItsPrintedText) {
+  std::vector<double> values = {0.25,        -0.45,      0.0000005,  0.0000015, 0.0000025, -0.0000005, 1.0000005,
+                                0.1234565,   2.5e-7,     -0.0,       123456.7890125,       1e15 + 0.5, 3e17,
+                                1e200,       -1e300,     0.275,      0.6,        1.08239,
+                                0.0078125,   0.0234375,  -0.0078125, 8.9999e9,   -9.5e9,     5e-324,    -1e-310,
+                                std::nan(""), HUGE_VAL,  1.5 / 1048576};  // binary halves round to even
+  std::mt19937_64 random(56);
+  std::uniform_real_distribution<double> spread(-5.0, 5.0);
+  for (int i = 0; i < 2000; ++i) values.push_back(spread(random));
+  for (int i = 0; i < 200; ++i) values.push_back(std::round(spread(random) * 1e6) / 1e6 + 5e-7);  // halfway
+  CExpr expr;
+  for (const double v : values) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%f", v);
+    double printed = 0, substituted = 0;
+    const int printedOk = expr.Evaluate(text, printed);
+    const int substitutedOk = expr.CalcExprValue("$1", {v}, substituted);
+    ASSERT_EQ(substitutedOk, printedOk) << text;
+    if (printedOk) {
+      EXPECT_EQ(substituted, printed) << text;
+    }
+  }
 }
 
 TEST_F(MacroExprTest, MissingVariableIsReported) {
