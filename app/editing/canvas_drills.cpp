@@ -42,6 +42,15 @@ std::vector<Handle(DVDrill)> CanvasDrills(GxEngineHandle block, const std::funct
   return drills;
 }
 
+bool AnyCanvasDrill(GxEngineHandle block, const std::function<bool(const DVDrill&)>& filter) {
+  if (!block) return false;
+  for (GxEngineHandle e = gxBlockGetFirstEnt(block); e; e = gxBlockGetNextEnt(block, e)) {
+    Handle(DVDrill) drill = DrillOfEntity(e);
+    if (!drill.IsNull() && drill->m_hEntity == e && (!filter || filter(*drill))) return true;
+  }
+  return false;
+}
+
 std::vector<Handle(DVDrill)> SelectedCanvasDrills(GxEngineHandle block) {
   std::vector<Handle(DVDrill)> drills;
   if (!block) return drills;

@@ -38,6 +38,9 @@ GxEngineHandle ShownBlock(GxEngineHandle window);
 /// linked contours when the filter is empty).
 std::vector<Handle(DVDrill)> CanvasDrills(GxEngineHandle block,
                                           const std::function<bool(const DVDrill&)>& filter = {});
+/// True when one of the block's entities has a linked contour that passes the filter;
+/// stops at the first (CanvasDrills would collect every one).
+bool AnyCanvasDrill(GxEngineHandle block, const std::function<bool(const DVDrill&)>& filter);
 /// The contours of the block's selected entities in selection order.
 std::vector<Handle(DVDrill)> SelectedCanvasDrills(GxEngineHandle block);
 /// Number of selected entities of the block.

@@ -121,10 +121,9 @@ bool ImageHasSplittableContours(const DVJobData& job) {
 int HasSplittableContours(GxEngineHandle window) {
   // The canvas entities lead to their contours through the link id in their XData
   // text, resolved in the registry of live contours: a stale or foreign text finds none.
-  const std::vector<Handle(DVDrill)> drills = CanvasDrills(ShownBlock(window), [](const DVDrill& d) {
+  return AnyCanvasDrill(ShownBlock(window), [](const DVDrill& d) {
     return d.m_nLayerId >= kFirstSplitLayer && d.m_nLayerId <= kLastSplitLayer && IsDrillUsable(d);
-  });
-  return drills.empty() ? 0 : 1;
+  }) ? 1 : 0;
 }
 
 int UndoToLastSplit(DVEditor& editor) {
@@ -215,8 +214,10 @@ int SplitIntoBlocks(TSplitContext& context) {
   auto eachImageDrill = [&job](const std::function<void(const Handle(DVDrill)&)>& visit) {
     for (const Handle(DVImage)& image : job.m_seqImages) {
       for (const Handle(DVLayer)& layer : image->m_seqLayers) {
-        const DVContourList list = layer->m_seqDrill;
-        for (const Handle(GxEntity)& object : list) {
+        // Walked in place: the visitors below hide entities and collect contours but
+        // never move one out of its layer, and a copy of every list cost a reference
+        // count up and down per contour of the board.
+        for (const Handle(GxEntity)& object : layer->m_seqDrill) {
           Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
           if (!drill.IsNull()) visit(drill);
         }

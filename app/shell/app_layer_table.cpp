@@ -185,32 +185,39 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
   } else {
     entity = gxBlockAddPolyline(m_hModelSpace, 0, 0, 0);
     if (!entity) return nullptr;
+    // The vertices go over in one call: a board has millions of them, and a call
+    // each cost more than making them.
+    m_vertexScratch.clear();
+    auto add = [this](const TPoint2d& p, double bulge) {
+      m_vertexScratch.insert(m_vertexScratch.end(), {p.x, p.y, bulge});
+    };
     for (int i = 1; i < n; ++i) {
       const TPoint2d p = list.Point(i);
       const DVPolyVertex next = list.Value(i + 1);
       const TPoint2d q = next.pt;
       const double chord = Distance(p, q);
       if (!next.IsArc()) {
-        gxPlineAddVer(entity, nullptr, p.x, p.y);
+        add(p, 0.0);
       } else if (chord > kArcChordMin) {
         const CArc arc(p, q, next.arc);
-        gxPlineAddVer2(entity, nullptr, p.x, p.y, arc.m_fBulge, 0.0, 0.0);
+        add(p, arc.m_fBulge);
       } else if (chord <= kFullCircleChord) {
         // Both ends on one point: the whole circle, as two half circles.
         const double bulge = next.arc.nSense == SENSE_CW ? -1.0 : 1.0;
         const TPoint2d m = next.arc.Centre();
-        gxPlineAddVer2(entity, nullptr, p.x, p.y, bulge, 0.0, 0.0);
-        gxPlineAddVer2(entity, nullptr, 2 * m.x - p.x, 2 * m.y - p.y, bulge, 0.0, 0.0);
+        add(p, bulge);
+        add({2 * m.x - p.x, 2 * m.y - p.y}, bulge);
       } else {
         // Too short to be drawn as an arc: it becomes a line, in the contour too.
         TArcData straight = next.arc;
         straight.nSense = SENSE_LINE;
         list.SetArc(i + 1, straight);
-        gxPlineAddVer(entity, nullptr, p.x, p.y);
+        add(p, 0.0);
       }
     }
-    const TPoint2d last = list.Point(n);
-    gxPlineAddVer(entity, nullptr, last.x, last.y);
+    add(list.Point(n), 0.0);
+    const int count = static_cast<int>(m_vertexScratch.size() / 3);
+    if (gxPlineAddVers(entity, count, m_vertexScratch.data()) != count) return nullptr;
     if (!gxPlineEnd(entity)) return nullptr;
   }
 

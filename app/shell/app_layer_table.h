@@ -94,4 +94,6 @@ class CAppLayerTable : public IAppLayerTable {
   GxEngineHandle m_hModelSpace = nullptr;
   std::vector<GxEngineHandle> m_lineTypes;  // id kLineTypeIdBase + position
   std::uint64_t m_drawingEpoch = 0;
+  // x, y and bulge of the contour being drawn, kept between contours.
+  std::vector<double> m_vertexScratch;
 };

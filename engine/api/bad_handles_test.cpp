@@ -158,6 +158,10 @@ TEST_F(BadHandlesTest, CurveExportsRefuseQuietlyButPropertiesReportStaleHandles)
       {"AddVer", [](GXHANDLE p) { return !gxPlineAddVer(p, nullptr, 0, 0); }},
       {"AddVer2", [](GXHANDLE p) { return !gxPlineAddVer2(p, nullptr, 0, 0, 0, 0, 0); }},
       {"AddVerDir", [](GXHANDLE p) { return !gxPlineAddVerDir(p, nullptr, 0, 1); }},
+      {"AddVers", [](GXHANDLE p) {
+         const double xyBulge[3] = {0, 0, 0};
+         return !gxPlineAddVers(p, 1, xyBulge);
+       }},
       {"End", [](GXHANDLE p) { return !gxPlineEnd(p); }},
       {"DeleteVer", [](GXHANDLE p) { return !gxPlineDeleteVer(p, nullptr); }},
       {"GetFirstVer", [](GXHANDLE p) { return !gxPlineGetFirstVer(p); }},
@@ -181,7 +185,7 @@ TEST_F(BadHandlesTest, CurveExportsRefuseQuietlyButPropertiesReportStaleHandles)
       {"XlinePutDir", [](GXHANDLE l) { return !gxXlinePutDir(l, 1, 0); }},
   };
   // Null is the pending list for the adders, so only the others get it.
-  Expect({onPolyline.begin() + 3, onPolyline.end()}, {nullptr}, false);
+  Expect({onPolyline.begin() + 4, onPolyline.end()}, {nullptr}, false);
   Expect(onPolyline, {freedEntity, Model(), vertex, &foreign}, false);
 
   // Vertex arguments of the wrong kind or of another polyline.

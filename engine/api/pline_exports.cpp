@@ -126,6 +126,14 @@ GX_API GXHANDLE gxPlineAddVer2(GXHANDLE polyline, GXHANDLE vertex, double x, dou
   return AddVer(polyline, vertex, x, y, bulge, startWidth, endWidth);
 }
 
+GX_API int gxPlineAddVers(GXHANDLE polyline, int count, const double* xyBulge) {
+  GX_ENTRY_GUARD();
+  if (count < 1 || !xyBulge) return 0;
+  GxDbPolyline* p = polyline ? CheckPline(polyline) : &gx::PendingVertices();
+  if (!p) return 0;
+  return static_cast<int>(p->AppendVertices(xyBulge, static_cast<std::size_t>(count)));
+}
+
 GX_API int gxPlineEnd(GXHANDLE polyline) {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);

@@ -151,7 +151,7 @@ GX_API int gxGetDrwXData(const char16_t* fileName) {
   if (!drawing->LoadFile(fileName)) return 0;
   gx::PropRegister().SetText(drawing->DescriptionText());
   if (const GxXData* x = drawing->XData(); x && !x->bytes.empty()) {
-    gx::XDataBuffer() = x->bytes;
+    gx::XDataBuffer().assign(x->bytes.begin(), x->bytes.end());
     gx::Library().lastXData = gx::XDataBuffer().data();
     gx::Library().lastXDataLength = static_cast<std::int32_t>(gx::XDataBuffer().size());
   }

@@ -923,6 +923,12 @@ GX_API int gxExpGetVertex(double* x, double* y);
 GX_API GXHANDLE gxPlineAddVer(GXHANDLE polyline, GXHANDLE previous, double x, double y);
 GX_API GXHANDLE gxPlineAddVer2(GXHANDLE polyline, GXHANDLE previous, double x, double y, double bulge,
                                double startWidth, double endWidth);
+/// Appends `count` vertices at the end, given in `xyBulge` as x, y and bulge of each
+/// in turn (widths 0), as `count` calls of gxPlineAddVer2 with a null previous vertex
+/// would, but in one call and without vertex handles. A null polyline addresses the
+/// pending list. Returns the number appended: 0 for a refused handle, a null array
+/// or a count below 1.
+GX_API int gxPlineAddVers(GXHANDLE polyline, int count, const double* xyBulge);
 /// Appends a vertex at base + distance (cos, sin)(angle); the base is the given
 /// vertex or the last one.
 GX_API GXHANDLE gxPlineAddVerDir(GXHANDLE polyline, GXHANDLE base, double angle, double distance);

@@ -289,21 +289,21 @@ bool GxDbEntity::SetLinetypeByName(std::u16string_view name) {
 
 void GxDbEntity::SetXData(const GxXData* x) {
   if (!x || x->bytes.empty() || x->bytes.size() > static_cast<std::size_t>(GxXData::kMaxLength)) {
-    xdata_.reset();
+    xdata_ = GxXData{};
     flags &= ~static_cast<std::uint32_t>(gx::kEntHasXData);
     return;
   }
-  xdata_ = std::make_unique<GxXData>(*x);
+  xdata_ = *x;  // its own XData handed back is kept as it is
   flags |= gx::kEntHasXData;
 }
 
 bool GxDbEntity::AllocXData(std::int16_t tag1, std::int16_t tag2, std::int32_t length) {
   if (length < 1 || length > GxXData::kMaxLength) return false;
-  auto x = std::make_unique<GxXData>();
-  x->tag1 = tag1;
-  x->tag2 = tag2;
-  x->bytes.assign(static_cast<std::size_t>(length), 0);
-  xdata_ = std::move(x);
+  GxXDataBytes bytes;  // made first, so running out of memory leaves the old block
+  bytes.assign(static_cast<std::size_t>(length), 0);
+  xdata_.bytes = std::move(bytes);
+  xdata_.tag1 = tag1;
+  xdata_.tag2 = tag2;
   flags |= gx::kEntHasXData;
   return true;
 }
@@ -316,8 +316,8 @@ bool GxDbEntity::SetTextXData(std::u16string_view text) {
     return false;
   }
   for (std::size_t i = 0; i < text.size(); ++i) {
-    xdata_->bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
-    xdata_->bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    xdata_.bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+    xdata_.bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
   }
   return true;
 }
@@ -340,7 +340,7 @@ void GxDbEntity::CopyCommonTo(GxDbEntity& to) const {
   to.flags = (flags & ~static_cast<std::uint32_t>(gx::kEntSelected | gx::kEntMarked | gx::kEntHatchBoundary |
                                                    gx::kEntHasXData)) |
              gx::kEntChanged;
-  to.SetXData(xdata_.get());
+  to.SetXData(XData());
 }
 
 GxDbEntity* GxDbEntity::CopyTo(GxDbBlock* target, const GxCopyXform* xform) const {
@@ -376,7 +376,7 @@ constexpr std::uint32_t kUnsavedFlags = gx::kEntSelected | gx::kEntMarked | gx::
 }  // namespace
 
 bool GxDbEntity::SaveBase(CQvStream& s) const {
-  const GxXData* x = xdata_.get();
+  const GxXData* x = XData();
   if (x && (x->bytes.empty() || x->bytes.size() > static_cast<std::size_t>(GxXData::kMaxLength))) {
     s.SetError();  // a block the reader would refuse is not written
     return false;
@@ -425,20 +425,20 @@ bool GxDbEntity::LoadBase(CQvStream& s) {
   s.ReadInt32(userKey);
   extents.ReadFrom(s);
   if (s.HasError()) return false;
-  xdata_.reset();
+  xdata_ = GxXData{};
   if (f & gx::kEntHasXData) {
-    auto x = std::make_unique<GxXData>();
+    GxXData x;
     std::int32_t len = 0;
-    s.ReadInt16(x->tag1);
-    s.ReadInt16(x->tag2);
+    s.ReadInt16(x.tag1);
+    s.ReadInt16(x.tag2);
     s.ReadInt32(len);
     if (s.HasError()) return false;
     if (len < 1 || len > GxXData::kMaxLength || static_cast<std::uint64_t>(len) > s.Remaining()) {
       s.SetError();
       return false;
     }
-    x->bytes.resize(static_cast<std::size_t>(len));
-    if (!s.Read(x->bytes.data(), x->bytes.size())) return false;
+    x.bytes.resize(static_cast<std::size_t>(len));
+    if (!s.Read(x.bytes.data(), x.bytes.size())) return false;
     xdata_ = std::move(x);
   }
   key = id;

@@ -156,7 +156,7 @@ class GxDbEntity : public CQvObject {
   bool AllocXData(std::int16_t tag1, std::int16_t tag2, std::int32_t length);
   /// Stores the text (UTF-16 with terminator) as XData with tags 10001 and 0.
   bool SetTextXData(std::u16string_view text);
-  const GxXData* XData() const { return xdata_.get(); }
+  const GxXData* XData() const { return xdata_.bytes.empty() ? nullptr : &xdata_; }
 
   /// Clones into the target block (own block when null) with the common properties;
   /// the copy list of the engine context takes the clone while it is set.
@@ -170,18 +170,20 @@ class GxDbEntity : public CQvObject {
   bool ReportsSuspended() const;
 
   // ---- Common fields ---------------------------------------------------------------------
+  // The small fields are paired so that the record has no holes: a board holds
+  // entities by the hundred thousand, each of them fresh memory.
   std::int32_t userKey = 0;
+  std::int32_t fillColor = gx::kColorByBlock;
   GxDbLayer* layer = nullptr;
   GxDbLinetype* linetype = nullptr;
   float ltScale = 1.0f;
   std::int16_t lineweight = gx::kLweightByLayer;
+  std::uint8_t fillAlpha = 255;
   std::int32_t color = gx::kColorByLayer;
   std::uint32_t flags = 0;
   double z = 0.0;  // elevation (thickness), property 5051
   void* refObject = nullptr;
   GxDbFilling* filling = nullptr;
-  std::int32_t fillColor = gx::kColorByBlock;
-  std::uint8_t fillAlpha = 255;
   GxExtents extents;
   double extSize = 0.0;
   std::int64_t userValue = 0;
@@ -191,7 +193,9 @@ class GxDbEntity : public CQvObject {
  protected:
   friend class GxDbBlock;
   GxDbBlock* block_;
-  std::unique_ptr<GxXData> xdata_;
+  // In place (no bytes: none) rather than behind a pointer: nearly every entity a host
+  // draws carries its link text, and a heap block for it cost more than the text.
+  GxXData xdata_;
 };
 
 /// List item that points at an entity; its key is the entity's id.

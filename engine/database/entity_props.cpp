@@ -163,19 +163,19 @@ int GxDbEntity::GetBaseProp(int id, GxPropValue& v) const {
     case gx::kPropEntNotErasable: setBool(flags & gx::kEntNotErasable); return 1;
     case gx::kPropEntSelected: setBool(flags & gx::kEntSelected); return 1;
     case gx::kPropEntUserValue: SetWideId(v, userValue); return 1;
-    case gx::kPropEntXDataTag1: setInt(xdata_ ? xdata_->tag1 : 0); return 1;
-    case gx::kPropEntXDataTag2: setInt(xdata_ ? xdata_->tag2 : 0); return 1;
-    case gx::kPropEntXDataLength: setInt(xdata_ ? static_cast<std::int32_t>(xdata_->bytes.size()) : 0); return 1;
+    case gx::kPropEntXDataTag1: setInt(XData() ? xdata_.tag1 : 0); return 1;
+    case gx::kPropEntXDataTag2: setInt(XData() ? xdata_.tag2 : 0); return 1;
+    case gx::kPropEntXDataLength: setInt(static_cast<std::int32_t>(xdata_.bytes.size())); return 1;
     case gx::kPropEntXDataText: {
       // Text XData: tag 1 10001, the UTF-16 text with its terminator. Longer texts
       // than the string register takes read as present but empty.
       v.type = kPropTypeStr;
       v.s.clear();
-      v.b = xdata_ && xdata_->tag1 == kTextXDataTagId;
+      v.b = XData() && xdata_.tag1 == kTextXDataTagId;
       v.also = GxPropValue::kAlsoBool;
-      if (v.b && xdata_->bytes.size() < kMaxTextXDataBytes) {
-        for (std::size_t i = 0; i + 1 < xdata_->bytes.size(); i += 2) {
-          const auto c = static_cast<char16_t>(xdata_->bytes[i] | (xdata_->bytes[i + 1] << 8));
+      if (v.b && xdata_.bytes.size() < kMaxTextXDataBytes) {
+        for (std::size_t i = 0; i + 1 < xdata_.bytes.size(); i += 2) {
+          const auto c = static_cast<char16_t>(xdata_.bytes[i] | (xdata_.bytes[i + 1] << 8));
           if (c == 0) break;
           v.s.push_back(c);
         }
@@ -332,8 +332,8 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
       return 1;
     }
     case gx::kPropEntXDataTag2:
-      if (!xdata_) return 0;
-      xdata_->tag2 = static_cast<std::int16_t>(v.i & 0xFFFF);
+      if (!XData()) return 0;
+      xdata_.tag2 = static_cast<std::int16_t>(v.i & 0xFFFF);
       return 1;
     case gx::kPropEntXDataText: return v.type == kPropTypeStr && SetTextXData(v.s) ? 1 : 0;
     case gx::kPropEntZ: SetZ(v.d); return 1;

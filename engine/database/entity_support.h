@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/database/xdata_bytes.h"
 #include "shared/geometry/ge_point.h"
 
 class GxDbEntity;
@@ -12,7 +13,7 @@ struct GxXData {
   static constexpr std::int32_t kMaxLength = 128000000;
   std::int16_t tag1 = 0;
   std::int16_t tag2 = 0;
-  std::vector<std::uint8_t> bytes;
+  GxXDataBytes bytes;
 };
 
 /// One grip of a selected entity (or, without owner, of the selection box).

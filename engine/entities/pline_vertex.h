@@ -42,8 +42,8 @@ class GxVertex : public CQvObject {
   }
   /// Copies point, z, value, flags and widths; the user value starts at 0.
   GxVertex(GxDbEntity* owner, const GxVertex& source)
-      : CQvObject(0, kVertexMarker), owner(owner), value(source.value), flags(source.flags), x(source.x),
-        y(source.y), z(source.z), startWidth(source.startWidth), endWidth(source.endWidth) {
+      : CQvObject(0, kVertexMarker), owner(owner), value(source.value), x(source.x), y(source.y), z(source.z),
+        startWidth(source.startWidth), endWidth(source.endWidth), flags(source.flags) {
     Register();
   }
   GxVertex(const GxVertex&) = delete;
@@ -127,15 +127,17 @@ class GxVertex : public CQvObject {
   /// Zeroes z, value, flags, widths and user value; the point stays.
   void ResetAttributes();
 
+  // The small fields share the last eight bytes: a board holds millions of vertices,
+  // and every byte of them is fresh memory the open pays for.
   GxDbEntity* owner = nullptr;
   double value = 0.0;
-  std::uint8_t flags = 0;
   double x = 0.0;
   double y = 0.0;
   double z = 0.0;
   double startWidth = 0.0;
   double endWidth = 0.0;
   std::int32_t userValue = 0;
+  std::uint8_t flags = 0;
 
  private:
   void Register();

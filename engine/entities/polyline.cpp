@@ -132,6 +132,34 @@ GxVertex* GxDbPolyline::AppendReadVertex(const CGePoint& p, double bulge, double
   return v;
 }
 
+std::size_t GxDbPolyline::AppendVertices(const double* xyBulge, std::size_t n) {
+  if (!xyBulge || n == 0) return 0;
+  GxDrawing* d = Drawing();
+  // A finished polyline records an undo step per vertex, with its index: that road
+  // stays the one-by-one one.
+  if (!building && d && d->Undo().CanRecord()) {
+    std::size_t added = 0;
+    for (const double* r = xyBulge; added < n && AddVertex({r[0], r[1]}, r[2]); r += 3) ++added;
+    return added;
+  }
+  thread_local std::vector<void*> room;
+  room.resize(n);
+  GxVertex::TakeRoom(n, room.data());
+  const bool constRadius = fitType == kFitRound && (plineFlags & kPlConstRadius);
+  const double* r = xyBulge;
+  for (std::size_t i = 0; i < n; ++i, r += 3) {
+    GxVertex* v = GxVertex::MakeIn(room[i], this, {r[0], r[1]}, r[2], 0.0, 0.0);
+    vertices_.Append(v);  // a new vertex has no list yet: this cannot fail
+    if (constRadius) v->value = constantRadius;
+  }
+  DropIfLarge(room);
+  vertexCount += static_cast<std::uint32_t>(n);
+  length = area = 0.0;
+  currentVertex = Last();
+  flags |= gx::kEntChanged;
+  return n;
+}
+
 GxVertex* GxDbPolyline::InsertVertex(GxVertex* before, const CGePoint& p, double bulge, double startWidth,
                                      double endWidth) {
   if (before && !vertices_.Contains(before)) return nullptr;
@@ -532,17 +560,19 @@ bool GxDbPolyline::GetGeomSized(void* buffer, std::size_t capacity) const {
   WriteGeom(*this, values.data());
   if (capacity < size) {
     // Too small: keep the copy ourselves; the caller's block stays untouched.
-    geomScratch_.resize(size);
-    std::memcpy(geomScratch_.data(), values.data(), size);
+    if (!geomScratch_) geomScratch_ = std::make_unique<std::vector<std::uint8_t>>();
+    geomScratch_->resize(size);
+    std::memcpy(geomScratch_->data(), values.data(), size);
   } else {
-    geomScratch_.clear();
+    geomScratch_.reset();
     std::memcpy(buffer, values.data(), size);
   }
   return true;
 }
 
 bool GxDbPolyline::SetGeom(const void* buffer) {
-  const std::uint8_t* from = !geomScratch_.empty() ? geomScratch_.data() : static_cast<const std::uint8_t*>(buffer);
+  const std::uint8_t* from =
+      geomScratch_ && !geomScratch_->empty() ? geomScratch_->data() : static_cast<const std::uint8_t*>(buffer);
   if (!from) return false;
   const std::size_t size = static_cast<std::size_t>(GetGeomSize());
   std::vector<double> values(size / sizeof(double));
@@ -557,8 +587,7 @@ bool GxDbPolyline::SetGeom(const void* buffer) {
     startVectorAngle = *in++;
     endVectorAngle = *in++;
   }
-  geomScratch_.clear();
-  geomScratch_.shrink_to_fit();
+  geomScratch_.reset();
   return true;
 }
 

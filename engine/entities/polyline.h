@@ -110,6 +110,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   bool AssignFrom(const GxDbPolyline& source);
   /// Appends a copy of any vertex (point, z, value, flag byte, widths).
   GxVertex* AppendVertexCopy(const GxVertex& v);
+  /// Appends n vertices given as x, y and bulge each (widths 0), as n calls of
+  /// AddVertex would; the room for them is taken at once. The number appended.
+  std::size_t AppendVertices(const double* xyBulge, std::size_t n);
 
   // ---- Settings over all vertices --------------------------------------------------------
   void SetClosed(bool closed);
@@ -240,12 +243,13 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   GxVertex* currentVertex = nullptr;
   std::vector<double> vertexValues;
   double constantWidth = 0.0;
-  std::int32_t fitType = 0;
   double startVectorAngle = 0.0;
   double endVectorAngle = 0.0;
   double constantRadius = 0.0;
   double length = 0.0;
   double area = 0.0;
+  // Beside the two flags rather than among the doubles: it would leave a hole there.
+  std::int32_t fitType = 0;
   std::uint8_t clockwise = 0;
   std::uint8_t building = 0;
 
@@ -278,7 +282,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   void ReportVertex(int id, double oldValue, double newValue, int index);
 
   CQvList vertices_;
-  mutable std::vector<std::uint8_t> geomScratch_;
+  // Only for a GetGeom into too small a block, so held apart: most polylines never
+  // have one.
+  mutable std::unique_ptr<std::vector<std::uint8_t>> geomScratch_;
 };
 
 /// Creates and appends a polyline: with undo recording off it takes the fit type,

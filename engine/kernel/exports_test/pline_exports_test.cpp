@@ -8,6 +8,8 @@
 
 #include "engine/api/api_test_fixture.h"
 #include "engine/core/error_state.h"
+#include "engine/database/drawing.h"
+#include "engine/database/undo.h"
 #include "engine/entities/polyline.h"
 #include "engine/geometry/polyline_fit.h"
 #include "engine/kernel/entity_export.h"
@@ -155,6 +157,101 @@ TEST_F(PlineExportsTest, ExportWalksPolylinesAndVertices) {
   EXPECT_EQ(gxExpGetPline(0), 0);
   EXPECT_EQ(gxExpGetPline(0), n);  // starts afresh
   EXPECT_EQ(gxPlineContainPoint(p, 1.5, 1.0), 1);
+}
+
+GxDbPolyline* AsPline(GXHANDLE h) { return static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(h))); }
+
+struct TVertexArrayCase {
+  const char* name;
+  bool finished;    // gxPlineEnd before the vertices are added
+  bool undoGroup;   // an undo group open while they are added
+  bool roundFit;    // fit 101 with a constant radius, which every vertex takes
+};
+
+TEST_F(PlineExportsTest, VerticesHandedOverAtOnceMatchOneByOne) {
+  const std::vector<double> xyBulge = {0, 0, 0.5, 10, 0, 0, 10, 10, -1, 0, 10, 0, -3, 4, 0.25};
+  const int n = static_cast<int>(xyBulge.size() / 3);
+  for (const TVertexArrayCase& c : {TVertexArrayCase{"being built", false, false, false},
+                                    TVertexArrayCase{"finished", true, false, false},
+                                    TVertexArrayCase{"finished, undo recorded", true, true, false},
+                                    TVertexArrayCase{"being built, undo group open", false, true, false},
+                                    TVertexArrayCase{"constant radius", false, false, true}}) {
+    SCOPED_TRACE(c.name);
+    GxDbPolyline* made[2] = {};
+    std::size_t records[2] = {};
+    for (int way = 0; way < 2; ++way) {
+      GXHANDLE p = Live(gxBlockAddPolyline(Model(), 0, 1, 0));
+      ASSERT_NE(p, nullptr);
+      GxDbPolyline* pl = AsPline(p);
+      if (c.roundFit) {
+        pl->fitType = 101;
+        pl->plineFlags |= GxDbPolyline::kPlConstRadius;
+        pl->constantRadius = 0.7;
+      }
+      if (c.finished) ASSERT_EQ(gxPlineEnd(p), 1);
+      if (c.undoGroup) drawing->Undo().BeginGroup();
+      const std::size_t before = drawing->Undo().Pending().size();
+      pl->flags &= ~gx::kEntChanged;
+      if (way == 0) {
+        for (int i = 0; i < n; ++i)
+          ASSERT_NE(gxPlineAddVer2(p, nullptr, xyBulge[3 * i], xyBulge[3 * i + 1], xyBulge[3 * i + 2], 0, 0), nullptr);
+      } else {
+        ASSERT_EQ(gxPlineAddVers(p, n, xyBulge.data()), n);
+      }
+      EXPECT_TRUE(pl->flags & gx::kEntChanged);
+      records[way] = drawing->Undo().Pending().size() - before;
+      if (c.undoGroup) drawing->Undo().EndGroup();
+      if (!c.finished) ASSERT_EQ(gxPlineEnd(p), 1);
+      made[way] = pl;
+    }
+    const GxDbPolyline& a = *made[0];
+    const GxDbPolyline& b = *made[1];
+    EXPECT_EQ(records[1], records[0]);
+    if (c.finished && c.undoGroup) EXPECT_EQ(records[1], static_cast<std::size_t>(n));
+    ASSERT_EQ(b.Count(), a.Count());
+    EXPECT_EQ(b.Count(), static_cast<std::uint32_t>(n));
+    EXPECT_EQ(made[1]->VertexList().Count(), static_cast<std::size_t>(n));
+    EXPECT_EQ(b.currentVertex, b.Last());
+    for (const GxVertex *u = a.First(), *v = b.First(); u && v; u = u->NextVertex(), v = v->NextVertex()) {
+      EXPECT_EQ(v->Point(), u->Point());
+      EXPECT_EQ(v->value, u->value);
+      EXPECT_EQ(v->z, u->z);
+      EXPECT_EQ(v->startWidth, u->startWidth);
+      EXPECT_EQ(v->endWidth, u->endWidth);
+      EXPECT_EQ(v->flags, u->flags);
+      EXPECT_EQ(v->owner, &b);
+      // Each vertex is a live handle of its own, as one added singly is.
+      EXPECT_EQ(gx::ResolveAnyHandle(gx::HandleOf(gx::ObjectKind::kVertex, static_cast<const CQvObject*>(v))),
+                static_cast<const void*>(static_cast<const CQvObject*>(v)));
+    }
+    if (c.roundFit) EXPECT_EQ(b.Last()->value, 0.7);
+    EXPECT_EQ(b.plineFlags, a.plineFlags);
+    EXPECT_EQ(b.length, a.length);
+    EXPECT_EQ(b.area, a.area);
+    EXPECT_EQ(b.extents, a.extents);
+  }
+}
+
+TEST_F(PlineExportsTest, VertexArraysGoToThePendingListToo) {
+  const double xyBulge[] = {0, 0, 0, 3, 4, 0};
+  EXPECT_EQ(gxPlineAddVers(nullptr, 2, xyBulge), 2);
+  GXHANDLE p = Live(gxBlockAddPolyline(Model(), 0, 0, 0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(AsPline(p)->Count(), 2u);
+  EXPECT_NEAR(AsPline(p)->length, 5.0, 1e-12);
+}
+
+TEST_F(PlineExportsTest, RefusedVertexArraysChangeNothing) {
+  GXHANDLE p = Live(gxBlockAddPolyline(Model(), 0, 0, 0));
+  const double xyBulge[] = {1, 2, 0};
+  ASSERT_EQ(gxPlineAddVers(p, 1, xyBulge), 1);
+  int notAnObject = 0;
+  EXPECT_EQ(gxPlineAddVers(p, 0, xyBulge), 0);
+  EXPECT_EQ(gxPlineAddVers(p, -2, xyBulge), 0);
+  EXPECT_EQ(gxPlineAddVers(p, 1, nullptr), 0);
+  EXPECT_EQ(gxPlineAddVers(&notAnObject, 1, xyBulge), 0);
+  EXPECT_EQ(gxPlineAddVers(gx::HandleOf(circle), 1, xyBulge), 0);  // an entity, but not a polyline
+  EXPECT_EQ(AsPline(p)->Count(), 1u);
 }
 
 }  // namespace
