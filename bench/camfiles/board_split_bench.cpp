@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -64,7 +65,9 @@ std::unique_ptr<TBoard> ReadBoard(size_t bytes) {
   auto board = std::make_unique<TBoard>();
   const std::string text = bench::MakeGerber(bytes);
   board->bytes = text.size();
-  const auto path = std::filesystem::temp_directory_path() / ("board_split_bench_" + std::to_string(bytes) + ".gbr");
+  // Named per process: two runs at once would otherwise remove each other's input.
+  const auto path = std::filesystem::temp_directory_path() /
+                    (std::to_string(getpid()) + "_board_split_bench_" + std::to_string(bytes) + ".gbr");
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
