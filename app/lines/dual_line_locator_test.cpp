@@ -68,15 +68,7 @@ class DualLineCameraLocating : public process_test::SimulatedPanel {
       Machine::Instance().AddFiducial({ox + b * kPitchX + 70 + sx, oy + 15 + sy, "m2"});
     }
 
-    TProcessServices ps;
-    ps.params = store.get();
-    ps.cutter = cutter.get();
-    ps.runState = &runState;
-    ps.prompts = &prompts;
-    ps.host = &host;
-    ps.locator = sim.get();
-    control = std::make_unique<CProcessControl>(ps);
-    panel.control = control.get();
+    MakeControl(sim.get());
 
     TDualLineServices s;
     s.params = store.get();

@@ -56,15 +56,7 @@ class ArrayMarkShiftOnSimulatedMachine : public process_test::SimulatedPanel {
     sim->SetDrawing(&drawing);
     sim->BuildMarkList(0);
     ASSERT_EQ(sim->MarkCount(), 2);
-    TProcessServices s;
-    s.params = store.get();
-    s.cutter = cutter.get();
-    s.runState = &runState;
-    s.prompts = &prompts;
-    s.host = &host;
-    s.locator = sim.get();
-    control = std::make_unique<CProcessControl>(s);
-    panel.control = control.get();
+    MakeControl(sim.get());
     control->SetArrayMode(true);
     TArrayRunServices r;
     r.params = store.get();

@@ -35,15 +35,7 @@ class SimLocatorCycle : public SimulatedPanel {
     Machine::Instance().ClearFiducials();
     Machine::Instance().AddFiducial({5 + kOffX, 5 + kOffY, "m1"});
     Machine::Instance().AddFiducial({70 + kOffX, 15 + kOffY, "m2"});
-    TProcessServices s;
-    s.params = store.get();
-    s.cutter = cutter.get();
-    s.runState = &runState;
-    s.prompts = &prompts;
-    s.host = &host;
-    s.locator = sim.get();
-    control = std::make_unique<CProcessControl>(s);
-    panel.control = control.get();
+    MakeControl(sim.get());
   }
   void TearDown() override {
     control.reset();

@@ -269,14 +269,16 @@ class SimulatedPanel : public ::testing::Test {
     ::unsetenv("CORVANE_HOME");
   }
   /// Builds the controller with the services of the fixture.
-  void MakeControl(bool withLocator = false) {
+  void MakeControl(bool withLocator = false) { MakeControl(withLocator ? &locator : nullptr); }
+  /// The same with a locator of the test's own (a real one on the simulated camera).
+  void MakeControl(IMarkLocator* markLocator) {
     TProcessServices s;
     s.params = store.get();
     s.cutter = cutter.get();
     s.runState = &runState;
     s.prompts = &prompts;
     s.host = &host;
-    s.locator = withLocator ? &locator : nullptr;
+    s.locator = markLocator;
     s.settingsPassword = "abc123";
     control = std::make_unique<CProcessControl>(s);
     panel.control = control.get();

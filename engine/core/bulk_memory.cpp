@@ -22,6 +22,17 @@ namespace gx {
 
 namespace {
 std::size_t BulkRoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+// Whether an object of this size lives in the heap's size classes (never in the
+// checked heap, where every object is its own block).
+bool KeepsSize(std::size_t size) {
+#if defined(CV_CHECKED_HEAP)
+  (void)size;
+  return false;
+#else
+  return size <= GxObjectHeap::kMaxSize;
+#endif
+}
 }  // namespace
 
 GxBulkRegions::GxBulkRegions(std::size_t regionSize) : m_regionSize(BulkRoundUp(regionSize, kHugePage)) {}
@@ -97,11 +108,7 @@ bool GxBulkRegions::Owns(const void* p) const {
 
 void* GxObjectHeap::Allocate(std::size_t size) {
   if (size == 0) size = 1;
-#if defined(CV_CHECKED_HEAP)
-  const bool kept = false;
-#else
-  const bool kept = size <= kMaxSize;
-#endif
+  const bool kept = KeepsSize(size);
   if (!kept) {
     void* one = ::operator new(size);
     std::lock_guard lock(m_lock);
@@ -134,11 +141,7 @@ void* GxObjectHeap::Allocate(std::size_t size) {
 void GxObjectHeap::Free(void* p, std::size_t size) {
   if (p == nullptr) return;
   if (size == 0) size = 1;
-#if defined(CV_CHECKED_HEAP)
-  const bool kept = false;
-#else
-  const bool kept = size <= kMaxSize;
-#endif
+  const bool kept = KeepsSize(size);
   if (!kept) {
     ::operator delete(p);
     std::lock_guard lock(m_lock);
