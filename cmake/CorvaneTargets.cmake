@@ -171,7 +171,7 @@ function(cv_add_gtest_shards target label files)
   foreach(i RANGE ${last})
     add_test(NAME ${target}/${i} COMMAND ${target})
     set_tests_properties(${target}/${i} PROPERTIES LABELS ${label}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${i}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${i};CV_TEST_CLOCK_SPEED=${CV_TEST_CLOCK_SPEED}")
   endforeach()
 endfunction()
 

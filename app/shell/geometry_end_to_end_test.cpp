@@ -7,7 +7,6 @@
 #include <sqlite3.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -35,6 +34,7 @@
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/shell/program_test_fixture.h"
+#include "platform/core/clock.h"
 #include "engine/api/vextral64.h"
 #include "engine/barcode/symbol_reader.h"
 #include "platform/machine/machine.h"
@@ -176,10 +176,10 @@ TEST_F(GeometryEndToEnd, DrawFillUndoThenMarkAndReadTheCode) {
   ASSERT_TRUE(code->isVisible());
   Type(code, 1722, "CVN-0001");
   Find<QComboBox>(code, 1880)->setCurrentIndex(0);
-  QElapsedTimer built;
-  built.start();
+  // On the program's clock: the test may run it faster than the real one.
+  const uint64_t built = platform::TickMs();
   Click(code, 1725);
-  EXPECT_GE(built.elapsed(), 2000) << "the code job is shown 2 s before Create code returns";
+  EXPECT_GE(platform::TickMs() - built, 2000u) << "the code job is shown 2 s before Create code returns";
   EXPECT_EQ(job.m_nBlockMode, 2);
   ASSERT_EQ(job.m_blockData.m_seqBlocks.Length(), 1);
   EXPECT_GT(job.m_blockData.m_seqBlocks.First()->m_seqDrill.Length(), 0);

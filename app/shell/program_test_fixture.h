@@ -9,10 +9,12 @@
 #include <QWidget>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "app/shell/corvane_program.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/shell_test_support.h"
+#include "platform/core/clock.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
 
@@ -39,10 +41,25 @@ inline QWidget* EngineWidget(QWidget& view) {
 }
 
 
+/// The pace of the simulated machine for program tests: CV_TEST_CLOCK_SPEED=n runs
+/// every tick, sleep and timed wait of the program n times as fast. The sanitizer tree
+/// sets it, where the code runs several times slower anyway; the optimised tree runs
+/// the same tests on the real clock, as users run the program.
+inline uint32_t TestClockSpeed() {
+  const char* text = std::getenv("CV_TEST_CLOCK_SPEED");
+  const long speed = text ? std::strtol(text, nullptr, 10) : 1;
+  return speed > 1 && speed <= 100 ? static_cast<uint32_t>(speed) : 1;
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
+    // A test that runs the machine on a virtual clock of its own keeps it.
+    if (TestClockSpeed() > 1 && !platform::Clock::Current().IsVirtual()) {
+      fastClock = std::make_unique<platform::FastClock>(TestClockSpeed());
+      platform::Clock::SetCurrent(fastClock.get());
+    }
     // Every program starts on a machine as after power-on: unhomed, nothing loaded,
     // whatever an earlier test in this process did to the simulated controller.
     platform::varnel::SimController::ResetAll();
@@ -59,8 +76,10 @@ class ProgramTest : public ::testing::Test {
   void TearDown() override {
     ::unsetenv("CORVANE_HOME");
     ::unsetenv("CORVANE_DATA");
+    if (fastClock) platform::Clock::SetCurrent(nullptr);
   }
 
+  std::unique_ptr<platform::FastClock> fastClock;
   TempDir home;
   CScriptedPrompts prompts;
   TStartOptions options;

@@ -1,5 +1,6 @@
 #include "platform/core/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -98,6 +99,31 @@ LocalDateTime RealClock::LocalTimeMs() {
     t.dayOfWeek = local.tm_wday;
     return t;
 }
+
+namespace {
+int64_t SteadyUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+FastClock::FastClock(uint32_t speed)
+    : speed_(std::max<uint32_t>(speed, 1)),
+      startRealUs_(SteadyUs()),
+      startTick_(RealClock().TickMs()),
+      startEpochMs_(CalendarToMs(RealClock().LocalTimeMs())) {}
+
+int64_t FastClock::ScaledMsSinceStart() const { return (SteadyUs() - startRealUs_) * speed_ / 1000; }
+
+uint64_t FastClock::TickMs() { return startTick_ + static_cast<uint64_t>(ScaledMsSinceStart()); }
+
+void FastClock::SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::microseconds(int64_t{ms} * 1000 / speed_));
+}
+
+LocalDateTime FastClock::LocalTimeMs() { return MsToCalendar(startEpochMs_ + ScaledMsSinceStart()); }
+
+uint32_t FastClock::RealWaitMs(uint32_t ms) const { return ms == 0 ? 0 : std::max<uint32_t>(ms / speed_, 1); }
 
 VirtualClock::VirtualClock(uint64_t startTickMs)
     : tick_(startTickMs),

@@ -39,6 +39,8 @@ public:
     virtual std::tm LocalTime();
     /// True for a clock whose time only moves when told (tests).
     virtual bool IsVirtual() const { return false; }
+    /// Real milliseconds a timed wait of ms on this clock blocks for (real clocks).
+    virtual uint32_t RealWaitMs(uint32_t ms) const { return ms; }
 
     /// The process-wide clock; a RealClock unless SetCurrent was called.
     static Clock& Current();
@@ -53,6 +55,29 @@ public:
     uint64_t TickMs() override;
     void SleepMs(uint32_t ms) override;
     LocalDateTime LocalTimeMs() override;
+};
+
+/// A real clock that runs `speed` times as fast: ticks and local time advance speed
+/// milliseconds per real millisecond, and sleeps and timed waits last 1/speed of their
+/// time. For tests of the whole program whose simulated machine need not keep the
+/// real pace; everything timed through the clock keeps its proportions.
+class FastClock final : public Clock {
+public:
+    explicit FastClock(uint32_t speed);
+
+    uint64_t TickMs() override;
+    void SleepMs(uint32_t ms) override;
+    LocalDateTime LocalTimeMs() override;
+    uint32_t RealWaitMs(uint32_t ms) const override;
+    uint32_t Speed() const { return speed_; }
+
+private:
+    int64_t ScaledMsSinceStart() const;
+
+    uint32_t speed_;
+    int64_t startRealUs_;
+    uint64_t startTick_;
+    int64_t startEpochMs_;  // local time as ms since 1970-01-01 (no zone) at the start
 };
 
 /// Test clock: time moves only through SleepMs, Advance and timed-out waits.

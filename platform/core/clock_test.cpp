@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/sync.h"
+
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -83,6 +85,34 @@ TEST(RealClock, TicksAndSleepsInRealTime) {
     EXPECT_TRUE(t.day >= 1 && t.day <= 31);
     EXPECT_TRUE(t.millisecond >= 0 && t.millisecond < 1000);
     EXPECT_TRUE(t.dayOfWeek >= 0 && t.dayOfWeek < 7);
+}
+
+// A fast clock keeps the proportions of everything timed through it: a sleep or a
+// timed-out wait of 800 clock milliseconds moves its tick by at least 800 but takes an
+// eighth of that in real time, and the local time moves with the tick.
+TEST(FastClock, SleepsAndWaitsLastAFractionAndTheTickKeepsUp) {
+    FastClock clock(8);
+    Clock::SetCurrent(&clock);
+    const auto realStart = std::chrono::steady_clock::now();
+    const uint64_t start = clock.TickMs();
+    const LocalDateTime localStart = clock.LocalTimeMs();
+    SleepMs(800);
+    Event never;
+    EXPECT_FALSE(never.Wait(800));
+    const auto realMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart).count();
+    const uint64_t ticked = clock.TickMs() - start;
+    const LocalDateTime localEnd = clock.LocalTimeMs();
+    Clock::SetCurrent(nullptr);
+    EXPECT_GE(realMs, 200);
+    EXPECT_LT(realMs, 700) << "the sleep or the wait ran at the real pace";
+    EXPECT_GE(ticked, 1600u);
+    int localMs = ((localEnd.hour * 60 + localEnd.minute) * 60 + localEnd.second) * 1000 + localEnd.millisecond -
+                        (((localStart.hour * 60 + localStart.minute) * 60 + localStart.second) * 1000 + localStart.millisecond);
+    if (localMs < 0) localMs += 86'400'000;  // the run crossed midnight
+    EXPECT_NEAR(localMs, static_cast<double>(ticked), 50.0);
+    EXPECT_EQ(clock.RealWaitMs(0), 0u);
+    EXPECT_EQ(clock.RealWaitMs(5), 1u) << "a short wait still blocks";
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ public:
         : timeoutMs_(timeoutMs),
           virtual_(Clock::Current().IsVirtual()),
           deadline_(std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(virtual_ ? std::min(timeoutMs, kVirtualWaitSliceMs) : timeoutMs)) {}
+                    std::chrono::milliseconds(virtual_ ? std::min(timeoutMs, kVirtualWaitSliceMs)
+                                                       : Clock::Current().RealWaitMs(timeoutMs))) {}
 
     // True when pred held before the (real) deadline.
     template <typename Lock, typename Pred>
