@@ -79,7 +79,8 @@ namespace {
 
 // Even-odd test on the contour with its arcs chorded finely: the answer for points
 // clear of the outline, where chords and arcs agree.
-int ChordedInside(const DVVertexList& list, const TPoint2d& p) {
+// The contour with every arc replaced by 400 chords.
+std::vector<TPoint2d> Chorded(const DVVertexList& list) {
   std::vector<TPoint2d> poly;
   for (int i = 1; i <= list.Length(); ++i) {
     const DVPolyVertex& v = list.Value(i);
@@ -95,6 +96,11 @@ int ChordedInside(const DVVertexList& list, const TPoint2d& p) {
     }
     poly.push_back(v.pt);
   }
+  return poly;
+}
+
+// The even-odd test on the chorded contour.
+int ChordedInside(const std::vector<TPoint2d>& poly, const TPoint2d& p) {
   bool inside = false;
   for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
     if ((poly[i].y > p.y) != (poly[j].y > p.y) &&
@@ -116,6 +122,7 @@ TEST(PointInContourTest, GridAgreesWithAChordedEvenOddTest) {
   const DVVertexList* contours[] = {&slot, &circle, &bitten, &valley};
   int checked = 0;
   for (const DVVertexList* c : contours) {
+    const std::vector<TPoint2d> chorded = Chorded(*c);
     for (int iy = -12; iy <= 62; ++iy) {
       for (int ix = -12; ix <= 112; ++ix) {
         const TPoint2d p{ix * 0.125 - 0.3, iy * 0.125 - 1.5};
@@ -123,9 +130,9 @@ TEST(PointInContourTest, GridAgreesWithAChordedEvenOddTest) {
         int on = 0;
         const int got = DVDrill::IsPointInContour(*c, p, on, 1e-6);
         if (on) continue;
-        const int want = ChordedInside(*c, p);
-        if (ChordedInside(*c, {p.x + 1e-3, p.y}) != want || ChordedInside(*c, {p.x - 1e-3, p.y}) != want ||
-            ChordedInside(*c, {p.x, p.y + 1e-3}) != want || ChordedInside(*c, {p.x, p.y - 1e-3}) != want)
+        const int want = ChordedInside(chorded, p);
+        if (ChordedInside(chorded, {p.x + 1e-3, p.y}) != want || ChordedInside(chorded, {p.x - 1e-3, p.y}) != want ||
+            ChordedInside(chorded, {p.x, p.y + 1e-3}) != want || ChordedInside(chorded, {p.x, p.y - 1e-3}) != want)
           continue;
         EXPECT_EQ(got, want) << "at " << p.x << ", " << p.y;
         ++checked;

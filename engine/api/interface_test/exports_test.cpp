@@ -17,8 +17,13 @@ namespace {
 
 // Names of the defined global symbols in the dynamic symbol table of an ELF64 file.
 std::vector<std::string> ExportedNames(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read: the sanitizer build's library is large, and a character iterator over it
+  // costs seconds.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in) bytes.clear();
   std::vector<std::string> names;
   if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
   const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
