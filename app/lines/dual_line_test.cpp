@@ -230,8 +230,10 @@ TEST_F(DualLineOnSimulatedMachine, TestModeAlternatesThePlatformsAndStopEndsThro
   SetGrid(1, 1, 0, 0);
   store->GlobalPara.Info.AutoPullout = 1;
   line->testMode = 1;
+  // The cycle's thread turns automatic pull-out off as it starts, so whether it is
+  // still on just after StartCycle depends on the scheduler: only the running and the
+  // ended cycle are checked.
   ASSERT_TRUE(line->StartCycle());
-  EXPECT_EQ(store->GlobalPara.Info.AutoPullout.Get(), 1);
   ASSERT_TRUE(panel.PumpUntil([&] { return view.Counts().size() >= 4; }, 300)) << "four passes";
   EXPECT_EQ(store->GlobalPara.Info.AutoPullout.Get(), 0) << "off while the cycle runs";
   EXPECT_FALSE(control->Buttons().start);
