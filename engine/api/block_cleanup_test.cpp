@@ -112,7 +112,7 @@ TEST_F(BlockCleanupTest, LayerJoinBuildsOpenAndClosedChainsPerLayer) {
   double bulges = 0;
   for (const GxVertex* v = hook->First(); v; v = v->NextVertex()) bulges += std::fabs(v->value);
   EXPECT_NEAR(bulges, 1.0, 1e-12);
-  EXPECT_NEAR(hook->length, 10 + 5 * ge::kPi, 1e-9);
+  EXPECT_NEAR(hook->Length(), 10 + 5 * ge::kPi, 1e-9);
   EXPECT_EQ(std::u16string(gxPropGetStr(gx::HandleOf(static_cast<const CQvObject*>(hook)), 5045)),
             u"arc-link");
 

@@ -375,7 +375,7 @@ namespace {
 constexpr std::uint32_t kUnsavedFlags = gx::kEntSelected | gx::kEntMarked | gx::kEntChanged;
 }  // namespace
 
-bool GxDbEntity::SaveBase(CQvStream& s) const {
+bool GxDbEntity::SaveBase(CQvStream& s, const GxExtents* box) const {
   const GxXData* x = XData();
   if (x && (x->bytes.empty() || x->bytes.size() > static_cast<std::size_t>(GxXData::kMaxLength))) {
     s.SetError();  // a block the reader would refuse is not written
@@ -395,7 +395,7 @@ bool GxDbEntity::SaveBase(CQvStream& s) const {
   s.WriteByte(fillAlpha);
   s.WriteHandle(filling ? filling->Id() : 0);
   s.WriteInt32(userKey);
-  extents.WriteTo(s);
+  (box ? *box : extents).WriteTo(s);
   if (x) {
     s.WriteInt16(x->tag1);
     s.WriteInt16(x->tag2);

@@ -101,7 +101,8 @@ class GxDbEntity : public CQvObject {
   const GxExtents& CurrentExtents() const;
 
   /// Common entity header ahead of the class's own record; false on a stream error.
-  bool SaveBase(CQvStream& stream) const;
+  /// With `box`, that box is written in place of the entity's extents.
+  bool SaveBase(CQvStream& stream, const GxExtents* box = nullptr) const;
   bool LoadBase(CQvStream& stream);
 
   // ---- Common operations ---------------------------------------------------------------

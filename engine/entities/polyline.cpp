@@ -85,13 +85,15 @@ void GxDbPolyline::RecordAdded(const GxVertex* v) {
 
 void GxDbPolyline::AfterVertexAdded(GxVertex* v) {
   ++vertexCount;
-  length = area = 0.0;
+  length_ = area_ = 0.0;
+  unmeasured_ = 0;
   currentVertex = v;
 }
 
 void GxDbPolyline::AfterVertexRemoved() {
   --vertexCount;
-  length = area = 0.0;
+  length_ = area_ = 0.0;
+  unmeasured_ = 0;
   if (vertexCount == 1) SetClosed(false);  // a single point cannot be closed
   flags |= gx::kEntChanged;
 }
@@ -154,7 +156,8 @@ std::size_t GxDbPolyline::AppendVertices(const double* xyBulge, std::size_t n) {
   }
   DropIfLarge(room);
   vertexCount += static_cast<std::uint32_t>(n);
-  length = area = 0.0;
+  length_ = area_ = 0.0;
+  unmeasured_ = 0;
   currentVertex = Last();
   flags |= gx::kEntChanged;
   return n;
@@ -331,7 +334,10 @@ bool GxDbPolyline::GetArcMidpoint(const GxVertex* v, CGePoint& out) const {
 // ---- File record ---------------------------------------------------------------------------
 
 bool GxDbPolyline::SaveData(CQvStream& s) const {
-  if (!SaveBase(s)) return false;
+  // A reader takes a plain run's box from the record; one not brought up to date
+  // since the last change is written as none, which no reader takes.
+  const GxExtents none;
+  if (!SaveBase(s, (flags & gx::kEntChanged) && IsPlainBulgeRun() ? &none : nullptr)) return false;
   bool anyValue = false;
   for (const GxVertex* v = First(); v && !anyValue; v = v->NextVertex()) anyValue = v->value != 0.0;
   const std::uint32_t f = anyValue ? (plineFlags | kPlHasValues) : (plineFlags & ~kPlHasValues);
@@ -444,7 +450,7 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
     // A plain outline is measured from the values as they were read: walking the
     // vertices again after the whole drawing is in costs a cache miss each.
     std::vector<FitVertex>& read = ReadVertexScratch();
-    if (read.size() == vertexCount && fitType == kFitBulge) {
+    if (read.size() == vertexCount && fitType == kFitBulge && !TakeRecordBox(read.data(), read.size())) {
       std::vector<CGePoint>& points = ReadPointScratch();
       points.resize(read.size());
       for (std::size_t i = 0; i < read.size(); ++i) points[i] = read[i].Point();
@@ -500,7 +506,8 @@ bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation
   DropIfLarge(room);
   vertexCount += static_cast<std::uint32_t>(n);
   if (n > 0) {
-    length = area = 0.0;
+    length_ = area_ = 0.0;
+    unmeasured_ = 0;
     currentVertex = Last();
     flags |= gx::kEntChanged;
   }
@@ -523,9 +530,10 @@ GxDbEntity* GxDbPolyline::CloneTo(GxDbBlock* target) const {
   c->startVectorAngle = startVectorAngle;
   c->endVectorAngle = endVectorAngle;
   c->constantRadius = constantRadius;
-  c->length = length;
-  c->area = area;
-  c->clockwise = clockwise;
+  c->length_ = length_;
+  c->area_ = area_;
+  c->clockwise_ = clockwise_;
+  c->unmeasured_ = unmeasured_;
   c->vertexValues = vertexValues;
   c->flags = (c->flags & ~gx::kEntClosed) | (flags & gx::kEntClosed);
   return c;
@@ -661,7 +669,7 @@ void GxDbPolyline::TransformByStack(const GxXformStack& stack) {
     v->y = m[1] * x + m[3] * y + m[5];
     if (flip) v->value = -v->value;
   }
-  if (flip) clockwise = clockwise ? 0 : 1;
+  if (flip) clockwise_ = clockwise_ ? 0 : 1;
   MarkChanged();
 }
 
@@ -693,6 +701,6 @@ void GxDbPolyline::Mirror(const CGePoint& p1, const CGePoint& p2) {
       ReportVertex(kPropVertexBulge, b, v->value, i);
     }
   }
-  clockwise = clockwise ? 0 : 1;
+  clockwise_ = clockwise_ ? 0 : 1;
   FinishTransform();
 }

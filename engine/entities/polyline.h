@@ -143,9 +143,23 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   /// closed polyline's first point is repeated and the list left open.
   void BuildFitPoints(CGePolyline& target, bool fine, bool close) const;
   double ComputeLength() const;
-  /// Exact area for fit 0 and 101; also sets `clockwise`.
+  /// Exact area for fit 0 and 101; also sets the clockwise flag.
   double ComputeArea();
   void UpdateClockwise();
+  /// Length, area and turning sense as of the last measure. A polyline read from a
+  /// file takes its box from the record and is measured on the first of these calls.
+  double Length() const {
+    if (unmeasured_) MeasureLate();
+    return length_;
+  }
+  double Area() const {
+    if (unmeasured_) MeasureLate();
+    return area_;
+  }
+  bool IsClockwise() const {
+    if (unmeasured_) MeasureLate();
+    return clockwise_ != 0;
+  }
   bool HasVertexWidths() const;
   /// Per vertex (end width of the vertex before, start width of this one), the
   /// first pairing with the last; true when any width is above 0.
@@ -246,14 +260,27 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   double startVectorAngle = 0.0;
   double endVectorAngle = 0.0;
   double constantRadius = 0.0;
-  double length = 0.0;
-  double area = 0.0;
-  // Beside the two flags rather than among the doubles: it would leave a hole there.
+  // Beside the flags below rather than among the doubles: it would leave a hole there.
   std::int32_t fitType = 0;
-  std::uint8_t clockwise = 0;
   std::uint8_t building = 0;
 
  private:
+  // Read through Length, Area and IsClockwise; the two flags share the word above.
+  std::uint8_t clockwise_ = 0;
+  std::uint8_t unmeasured_ = 0;
+  double length_ = 0.0;
+  double area_ = 0.0;
+
+  /// Length, area and the clockwise flag of a polyline whose box was taken from its
+  /// record: the measure that reading skipped.
+  void MeasureLate() const;
+  /// Box, length, area and clockwise flag of a plain bulge run from its n vertices;
+  /// false (nothing set) when the run must be tessellated to measure it.
+  bool MeasureRun(const FitVertex* vertices, const CGePoint* points, std::size_t n, GxExtents& box);
+  /// For a plain run just read: takes the record's box where the vertices bear it out
+  /// (see LoadData) and leaves the rest of the measure for later; false when the
+  /// outline must be measured now.
+  bool TakeRecordBox(const FitVertex* vertices, std::size_t n);
   GxVertex* NewVertex(const CGePoint& p, double bulge, double startWidth, double endWidth);
   /// Fit 0 without widths and with two vertices or more: extents, length and area
   /// follow from the vertices and bulges alone.

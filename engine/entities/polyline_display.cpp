@@ -218,7 +218,7 @@ bool GxDbPolyline::IsPlainBulgeRun() const {
   return fitType == kFitBulge && !(plineFlags & kPlWidths) && vertexCount >= 2;
 }
 
-bool GxDbPolyline::MeasurePlainOutline(const FitVertex* vertices, const CGePoint* points, std::size_t n) {
+bool GxDbPolyline::MeasureRun(const FitVertex* vertices, const CGePoint* points, std::size_t n, GxExtents& box) {
   // Fit 0 without widths draws its fitted run and nothing else, so the box of that
   // run, the length and the area follow from the vertices and bulges without
   // tessellating.
@@ -227,19 +227,79 @@ bool GxDbPolyline::MeasurePlainOutline(const FitVertex* vertices, const CGePoint
   src.vertices = vertices;
   src.count = n;
   src.closed = IsClosed();
-  GxExtents box;
   std::uint64_t count = 0;
   double total = 0.0;
   thread_local std::vector<double> sweeps;
   sweeps.resize(n);
   if (!FitBulgeExtents(src, box, count, &total, sweeps.data()) || count < 2) return false;
-  length = total;
-  area = BulgeOutlineArea(vertices, points, n, clockwise, sweeps.data());
+  length_ = total;
+  area_ = BulgeOutlineArea(vertices, points, n, clockwise_, sweeps.data());
   if (sweeps.capacity() > (std::size_t{1} << 16)) std::vector<double>().swap(sweeps);  // not kept for one giant
+  unmeasured_ = 0;
+  return true;
+}
+
+bool GxDbPolyline::MeasurePlainOutline(const FitVertex* vertices, const CGePoint* points, std::size_t n) {
+  GxExtents box;
+  if (!MeasureRun(vertices, points, n, box)) return false;
   extents = box;
   extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
   flags &= ~gx::kEntChanged;
   return true;
+}
+
+bool GxDbPolyline::TakeRecordBox(const FitVertex* vertices, std::size_t n) {
+  // The record carries the box the run had when it was written. Measuring it again
+  // (an arc's angles and extreme points, a root per segment) was most of a load, so
+  // the record's box is taken where the vertices bear it out: it must hold every
+  // vertex, and reach past them by no more than an arc can. Each arc lies within twice
+  // its radius, chord (1 + b^2) / 4|b|, of its start. A run without arcs has the box
+  // of its vertices, which is set exactly. Length, area and sense wait for their
+  // first reader.
+  if (!IsPlainBulgeRun() || n != vertexCount) return false;
+  GxExtents v{vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y};
+  double reach = 0.0;  // the largest (2 r)^2
+  const bool closed = IsClosed();
+  for (std::size_t i = 0; i < n; ++i) {
+    const FitVertex& p = vertices[i];
+    v.Grow(p.Point());
+    const double b = p.value;
+    if (b == 0.0 || (i + 1 == n && !closed)) continue;
+    const FitVertex& q = vertices[i + 1 < n ? i + 1 : 0];
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double k = (1 + b * b) / (2 * b);
+    reach = std::max(reach, (dx * dx + dy * dy) * k * k);
+  }
+  if (reach == 0.0) {
+    extents = v;
+  } else {
+    const GxExtents& r = extents;
+    const double grow = std::sqrt(reach);
+    const double slack = 1e-9 * (1.0 + grow + std::max({std::fabs(v.xMin), std::fabs(v.yMin), std::fabs(v.xMax),
+                                                        std::fabs(v.yMax)}));
+    const double far = grow + slack;
+    // Written so that a NaN in the record fails the test.
+    const bool holds = r.xMin <= v.xMin && r.yMin <= v.yMin && r.xMax >= v.xMax && r.yMax >= v.yMax &&
+                       r.xMin >= v.xMin - far && r.yMin >= v.yMin - far && r.xMax <= v.xMax + far &&
+                       r.yMax <= v.yMax + far;
+    if (!holds || !std::isfinite(far)) return false;
+  }
+  extSize = std::hypot(extents.xMax - extents.xMin, extents.yMax - extents.yMin);
+  flags &= ~gx::kEntChanged;
+  unmeasured_ = 1;
+  return true;
+}
+
+void GxDbPolyline::MeasureLate() const {
+  // A cache filled on first use: the polyline itself is never a const object.
+  auto* self = const_cast<GxDbPolyline*>(this);
+  self->unmeasured_ = 0;
+  BulgeOutline& o = OutlineScratch();
+  o.Fill(*this);
+  GxExtents box;
+  if (self->MeasureRun(o.vertices.data(), o.points.data(), o.points.size(), box)) return;
+  self->length_ = ComputeLength();
+  self->area_ = self->ComputeArea();
 }
 
 double GxDbPolyline::UpdateExtents() {
@@ -253,12 +313,13 @@ double GxDbPolyline::UpdateExtents() {
   buf.Reset();
   buf.curveRes = ResFor(kMeasureRes, fitType);
   Tessellate(buf);
+  unmeasured_ = 0;
   if (IsArcFit(fitType)) {
-    length = ComputeLength();
-    area = ComputeArea();
+    length_ = ComputeLength();
+    area_ = ComputeArea();
   } else {
-    length = PaintGetLength(buf);
-    area = PaintGetArea(buf);
+    length_ = PaintGetLength(buf);
+    area_ = PaintGetArea(buf);
     UpdateClockwise();
   }
   GxExtents box;
@@ -268,17 +329,17 @@ double GxDbPolyline::UpdateExtents() {
   return extSize;
 }
 
-void GxDbPolyline::UpdateClockwise() { clockwise = ShoelaceSum(*this) > 0.0; }
+void GxDbPolyline::UpdateClockwise() { clockwise_ = ShoelaceSum(*this) > 0.0; }
 
 double GxDbPolyline::ComputeArea() {
   if (vertexCount < 2 || !IsArcFit(fitType)) return 0.0;
   if (fitType == kFitBulge) {
     BulgeOutline& o = OutlineScratch();
     o.Fill(*this);
-    return BulgeOutlineArea(o.vertices.data(), o.points.data(), o.points.size(), clockwise);
+    return BulgeOutlineArea(o.vertices.data(), o.points.data(), o.points.size(), clockwise_);
   }
   const double s = ShoelaceSum(*this);
-  clockwise = s > 0.0;
+  clockwise_ = s > 0.0;
   double a = std::fabs(s) / 2;
   for (const GxVertex* v = First(); v; v = v->NextVertex()) {
     const GxVertex* prev = v->PrevVertex() ? v->PrevVertex() : Last();

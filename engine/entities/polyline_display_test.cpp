@@ -58,12 +58,12 @@ TEST_F(PolylineDisplayTest, AreaWithOutwardAndInwardHalfCircles) {
   };
   for (const Case& c : {Case{0.0, 1.0}, Case{1.0, 1.0 + M_PI / 8}, Case{-1.0, 1.0 - M_PI / 8}}) {
     GxDbPolyline* p = UnitSquare(c.bulge);
-    EXPECT_NEAR(p->area, c.area, 1e-12) << c.bulge;
+    EXPECT_NEAR(p->Area(), c.area, 1e-12) << c.bulge;
   }
   GxDbPolyline* ccw = UnitSquare();
-  EXPECT_EQ(ccw->clockwise, 0);
+  EXPECT_EQ(ccw->IsClockwise(), 0);
   GxDbPolyline* cw = Make({{0, 0}, {0, 1}, {1, 1}, {1, 0}}, true);
-  EXPECT_EQ(cw->clockwise, 1);
+  EXPECT_EQ(cw->IsClockwise(), 1);
 }
 
 // The bulge area against the shoelace area of the outline with its arcs sampled
@@ -109,21 +109,21 @@ TEST_F(PolylineDisplayTest, BulgeAreaMatchesTheDenselySampledOutline) {
       const CGePoint& b = dense[(i + 1) % dense.size()];
       twice += a.x * b.y - b.x * a.y;
     }
-    EXPECT_NEAR(p->area, std::fabs(twice) / 2, 1e-6) << "case " << k;
-    EXPECT_EQ(p->clockwise, twice < 0 ? 1 : 0) << "case " << k;
+    EXPECT_NEAR(p->Area(), std::fabs(twice) / 2, 1e-6) << "case " << k;
+    EXPECT_EQ(p->IsClockwise(), twice < 0 ? 1 : 0) << "case " << k;
   }
 }
 
 TEST_F(PolylineDisplayTest, LengthCountsArcsAndTinyBulgesAsChords) {
   GxDbPolyline* half = Make({{0, 0, 1}, {2, 0}}, false);
-  EXPECT_NEAR(half->length, M_PI, 1e-12);
+  EXPECT_NEAR(half->Length(), M_PI, 1e-12);
   GxDbPolyline* tiny = Make({{0, 0, 5e-5}, {2, 0}}, false);
-  EXPECT_NEAR(tiny->length, 2.0, 1e-12);
+  EXPECT_NEAR(tiny->Length(), 2.0, 1e-12);
   GxDbPolyline* square = UnitSquare();
-  EXPECT_NEAR(square->length, 4.0, 1e-12);
+  EXPECT_NEAR(square->Length(), 4.0, 1e-12);
   GxDbPolyline* lone = Make({{3, 3}}, false);
-  EXPECT_EQ(lone->length, 0.0);
-  EXPECT_EQ(lone->area, 0.0);
+  EXPECT_EQ(lone->Length(), 0.0);
+  EXPECT_EQ(lone->Area(), 0.0);
   GxPaintBuf buf(100, 10);
   lone->Tessellate(buf);
   EXPECT_EQ(buf.runCount, 0);
@@ -134,8 +134,8 @@ TEST_F(PolylineDisplayTest, RoundVertexMeasures) {
   p->SetRoundRadius(1.0);
   p->UpdateExtents();
   // Four quarter circles of radius 1 replace the corners.
-  EXPECT_NEAR(p->length, 4 * 8 + 2 * M_PI, 1e-9);
-  EXPECT_NEAR(p->area, 100 - 4 + M_PI, 1e-9);
+  EXPECT_NEAR(p->Length(), 4 * 8 + 2 * M_PI, 1e-9);
+  EXPECT_NEAR(p->Area(), 100 - 4 + M_PI, 1e-9);
 }
 
 TEST_F(PolylineDisplayTest, ContainsPointClassifiesInsideOutsideAndOutline) {
@@ -256,11 +256,11 @@ TEST_F(PolylineDisplayTest, ExtentsOfBulgedPolylinesEqualTheTessellatedBox) {
     EXPECT_EQ(p->extents, want) << "round " << round;
     EXPECT_EQ(p->extSize, std::hypot(want.xMax - want.xMin, want.yMax - want.yMin)) << "round " << round;
     // Length and area come from the same walk; the measures alone must agree.
-    const double length = p->length, area = p->area;
-    const std::uint8_t clockwise = p->clockwise;
+    const double length = p->Length(), area = p->Area();
+    const std::uint8_t clockwise = p->IsClockwise();
     EXPECT_EQ(length, p->ComputeLength()) << "round " << round;
     EXPECT_EQ(area, p->ComputeArea()) << "round " << round;
-    EXPECT_EQ(clockwise, p->clockwise) << "round " << round;
+    EXPECT_EQ(clockwise, p->IsClockwise()) << "round " << round;
   }
 }
 
@@ -279,7 +279,7 @@ TEST_F(PolylineDisplayTest, ExtentsOfARunBeyondTheWalkLimitCoverTheWholePolyline
   EXPECT_GE(p->extents.yMax, drawn.yMax);
   // The last half circle (2990,3) -> (3000,0) bulges below its chord like the others.
   EXPECT_LT(p->extents.yMin, -3.0);
-  EXPECT_GT(p->length, 300 * 3.14159 * std::hypot(10.0, 3.0) / 2 * 0.99);
+  EXPECT_GT(p->Length(), 300 * 3.14159 * std::hypot(10.0, 3.0) / 2 * 0.99);
 }
 
 TEST_F(PolylineDisplayTest, ExtentsOfOneVertexAndOfWidePolylinesKeepTheirRules) {

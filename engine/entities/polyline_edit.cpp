@@ -504,16 +504,16 @@ int GxDbPolyline::GetProp(int id, GxPropValue& value) const {
       value.b = plineFlags & kPlConstWidth;
       return 1;
     case kPropLength:
-      value = GxPropValue::Double(length);
+      value = GxPropValue::Double(Length());
       return 1;
     case kPropArea:
-      value = GxPropValue::Double(area);
+      value = GxPropValue::Double(Area());
       return 1;
     case kPropClockwise:
-      value = GxPropValue::Bool(clockwise);
+      value = GxPropValue::Bool(IsClockwise());
       return 1;
     case kPropCounterClockwise:
-      value = GxPropValue::Bool(!clockwise);
+      value = GxPropValue::Bool(!IsClockwise());
       return 1;
     case kPropElevation:
       value = GxPropValue::Double(z);

@@ -102,7 +102,7 @@ TEST_F(PolylineEditTest, SplitOfANineLongPolylineIntoThree) {
   int seen = 0;
   for (GxDbEntity* e = GxDbBlock::NextOf(p); e; e = GxDbBlock::NextOf(e)) {
     auto* part = static_cast<GxDbPolyline*>(e);
-    EXPECT_NEAR(part->length, 3.0, 1e-9);
+    EXPECT_NEAR(part->Length(), 3.0, 1e-9);
     ++seen;
   }
   EXPECT_EQ(seen, 3);
@@ -159,7 +159,7 @@ TEST_F(PolylineEditTest, ClosedSquareOffsetOutwardKeepsSharpCorners) {
   ASSERT_EQ(made->Count(), 4u);
   EXPECT_TRUE(made->IsClosed());
   made->UpdateExtents();
-  EXPECT_NEAR(made->area, 144.0, 1e-9);
+  EXPECT_NEAR(made->Area(), 144.0, 1e-9);
 }
 
 TEST_F(PolylineEditTest, RoundVertexOffsetAdjustsTheRadius) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/object_registry.h"
@@ -113,16 +115,16 @@ TEST_F(PolylineFileTest, ReadPolylinesCarryTheirMeasuresNotTheStoredBox) {
     p->SetClosed(c.closed);
     p->UpdateExtents();
     const GxExtents box = p->extents;
-    const double length = p->length, area = p->area;
+    const double length = p->Length(), area = p->Area();
     p->extents = {-100, -100, 100, 100};  // what the record will say
 
     GxDbPolyline* read = Reload(*p);
     if (c.fit == 0 && c.width == 0.0) {
       EXPECT_FALSE(read->flags & gx::kEntChanged) << c.fit << " " << c.closed;
       EXPECT_EQ(read->extents, box) << c.closed;
-      EXPECT_EQ(read->length, length) << c.closed;
-      EXPECT_EQ(read->area, area) << c.closed;
-      EXPECT_EQ(read->clockwise, p->clockwise) << c.closed;
+      EXPECT_EQ(read->Length(), length) << c.closed;
+      EXPECT_EQ(read->Area(), area) << c.closed;
+      EXPECT_EQ(read->IsClockwise(), p->IsClockwise()) << c.closed;
       GxPaintBuf buf;
       read->Tessellate(buf);
       GxExtents drawn;
@@ -134,6 +136,105 @@ TEST_F(PolylineFileTest, ReadPolylinesCarryTheirMeasuresNotTheStoredBox) {
       EXPECT_EQ(read->extents, box) << c.fit << " " << c.width;
     }
   }
+}
+
+// The record's box of a plain bulged run is taken only where the vertices bear it
+// out: it holds every vertex and reaches past them no further than an arc can. Any
+// other box is measured again, and a run without arcs always gets its vertices' box.
+// Length, area and sense, measured on first use, are those of a fresh measure.
+TEST_F(PolylineFileTest, ReadPolylinesTakeTheRecordBoxOnlyWhereTheVerticesBearItOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    bool arcs;
+    GxExtents stored;  // xMin, yMin, xMax, yMax; empty: the true box
+    bool taken;
+  } cases[] = {
+      {"true box", true, {}, true},
+      {"misses a vertex", true, {-1.5, -0.5, 4.9, 3.5}, false},
+      {"reaches past every arc", true, {-100, -100, 100, 100}, false},
+      {"inverted", true, {5, 3, -1, 0}, false},
+      {"not a number", true, {nan, -0.5, 5.5, 3.5}, false},
+      {"straight, wider than its vertices", false, {-1.5, -0.5, 5.5, 3.5}, false},
+  };
+  for (const Case& c : cases) {
+    GxDbPolyline* p = NewPline();
+    const CGePoint pts[] = {{0, 0}, {4, 0}, {5, 2}, {1, 3}, {-1, 1}};
+    for (int k = 0; k < 5; ++k) p->AddVertex(pts[k], c.arcs && k % 2 == 0 ? 0.3 - 0.2 * k : 0.0);
+    p->SetClosed(true);
+    p->UpdateExtents();
+    const GxExtents box = p->extents;
+    const double length = p->Length(), area = p->Area();
+    const bool clockwise = p->IsClockwise();
+    if (!c.stored.IsEmpty()) p->extents = c.stored;
+
+    GxDbPolyline* read = Reload(*p);
+    EXPECT_FALSE(read->flags & gx::kEntChanged) << c.what;
+    EXPECT_EQ(read->extents, box) << c.what;
+    EXPECT_EQ(read->extSize, p->extSize) << c.what;
+    // Edited before anything asked: the edit's own measure wins.
+    if (c.taken) {
+      GxDbPolyline* edited = Reload(*p);
+      edited->AddVertex({-1, 0.5});
+      edited->UpdateExtents();
+      EXPECT_NE(edited->Length(), length) << c.what;
+      GxDbPolyline* fresh = NewPline();
+      for (const GxVertex* v = edited->First(); v; v = v->NextVertex()) fresh->AddVertex(v->Point(), v->value);
+      fresh->SetClosed(true);
+      fresh->UpdateExtents();
+      EXPECT_EQ(edited->Length(), fresh->Length()) << c.what;
+      EXPECT_EQ(edited->Area(), fresh->Area()) << c.what;
+    }
+    EXPECT_EQ(read->Length(), length) << c.what;
+    EXPECT_EQ(read->Area(), area) << c.what;
+    EXPECT_EQ(read->IsClockwise(), clockwise) << c.what;
+  }
+}
+
+// A polyline changed since its last measure does not pass its old box on: the box
+// would still hold the vertices, so the reader could not tell it from a true one.
+TEST_F(PolylineFileTest, AChangedPolylineWritesNoBoxForTheReaderToTake) {
+  GxDbPolyline* p = NewPline();
+  const CGePoint pts[] = {{0, 0}, {4, 0}, {5, 2}, {1, 3}};
+  for (int k = 0; k < 4; ++k) p->AddVertex(pts[k], k % 2 == 0 ? 0.2 : 0.0);
+  p->SetClosed(true);
+  p->UpdateExtents();
+  p->First()->value = 0.6;  // the bottom arc now dips further than the old box
+  p->flags |= gx::kEntChanged;
+  GxDbPolyline* read = Reload(*p);
+  p->UpdateExtents();
+  EXPECT_LT(p->extents.yMin, -0.5);
+  EXPECT_EQ(read->extents, p->extents);
+  EXPECT_EQ(read->Length(), p->Length());
+}
+
+// The boxes in files as this library writes them agree with a fresh measure, so a
+// reader that takes them sees what measuring would give.
+TEST_F(PolylineFileTest, BoxesTakenFromAWrittenFileAgreeWithAFreshMeasure) {
+  for (int i = 0; i < 300; ++i) {
+    GxDbPolyline* p = NewPline();
+    const double x = (i % 20) * 3.0, y = (i / 20) * 3.0;
+    for (int k = 0; k < 3 + i % 7; ++k)
+      p->AddVertex({x + 0.3 * k, y + ((k * 7 + i) % 5) * 0.4}, k % 2 == 1 ? 2.5 - 0.4 * (i % 13) : 0.0);
+    p->SetClosed(i % 3 != 0);
+    p->UpdateExtents();
+  }
+  const fs::path file = Temp("boxes.vxl");
+  ASSERT_TRUE(d.SaveFile(Wide(file), nullptr, 0));
+  GxDrawing loaded;
+  loaded.InitNew();
+  ASSERT_TRUE(loaded.LoadFile(Wide(file)));
+  int polylines = 0;
+  for (GxDbEntity* e = loaded.ModelSpace()->FirstEntity(); e; e = GxDbBlock::NextOf(e), ++polylines) {
+    auto* p = static_cast<GxDbPolyline*>(e);
+    const GxExtents taken = p->extents;
+    const double length = p->Length(), area = p->Area();
+    p->UpdateExtents();
+    EXPECT_EQ(taken, p->extents) << polylines;
+    EXPECT_EQ(length, p->Length()) << polylines;
+    EXPECT_EQ(area, p->Area()) << polylines;
+  }
+  EXPECT_EQ(polylines, 300);
 }
 
 // A record cut short, or claiming more vertices than it holds, fails as a whole: no

@@ -182,7 +182,7 @@ bool GxDbPolyline::PropToText(int id, std::u16string& out) const {
     case 5301: out = IntText(fitType); return true;
     case 5302: out = IntText(IsClosed()); return true;
     case 5303: out = IntText(vertexCount); return true;
-    case 5308: out = IntText(clockwise); return true;
+    case 5308: out = IntText(IsClockwise()); return true;
     case 5315: out = IntText((plineFlags & kPlChamfer) != 0); return true;
     case 5316: out = IntText((plineFlags & kPlStartVector) != 0); return true;
     case 5318: out = IntText((plineFlags & kPlEndVector) != 0); return true;
@@ -190,8 +190,8 @@ bool GxDbPolyline::PropToText(int id, std::u16string& out) const {
       if (plineFlags & kPlConstWidth) length(constantWidth);
       else out = u"*";
       return true;
-    case 5306: length(this->length); return true;
-    case 5307: length(area); return true;
+    case 5306: length(Length()); return true;
+    case 5307: length(Area()); return true;
     case 5310:
       if (IsAtElevation()) length(z);
       else out = u"*";

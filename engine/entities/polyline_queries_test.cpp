@@ -235,7 +235,7 @@ TEST_F(PolylineQueriesTest, FilletAtTheFirstVertexOfAClosedSquareTurnsRight) {
   EXPECT_NEAR(p->First()->value, -std::tan(M_PI / 8), 1e-9);
   EXPECT_NEAR(p->GetVertexAt(1)->y, 1, 1e-9);
   p->UpdateExtents();
-  EXPECT_NEAR(p->area, 100 - (1 - M_PI / 4), 1e-9);
+  EXPECT_NEAR(p->Area(), 100 - (1 - M_PI / 4), 1e-9);
 }
 
 TEST_F(PolylineQueriesTest, FilletIsRefusedWhereNoArcFits) {

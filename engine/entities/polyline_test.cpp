@@ -159,10 +159,11 @@ TEST_F(PolylineTest, TransformsFlipBulgesAndOrientation) {
   p->Scale({0, 0}, -1, 1);
   EXPECT_EQ(p->First()->value, -0.5);
   EXPECT_EQ(p->First()->NextVertex()->Point(), CGePoint(-1, 0));
-  p->clockwise = 1;
+  const bool sense = p->IsClockwise();
   p->Mirror({0, 0}, {0, 1});
+  EXPECT_NE(p->IsClockwise(), sense);
   p->Mirror({0, 0}, {0, 1});
-  EXPECT_EQ(p->clockwise, 1);
+  EXPECT_EQ(p->IsClockwise(), sense);
   EXPECT_EQ(p->First()->value, -0.5);
   p->fitType = kFitQuad;
   p->Scale({0, 0}, -1, 1);

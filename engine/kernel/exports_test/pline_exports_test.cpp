@@ -67,7 +67,7 @@ TEST_F(PlineExportsTest, CollectedVerticesMakeTheNextPolyline) {
   auto* pl = static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(p)));
   EXPECT_EQ(pl->Count(), 2u);
   EXPECT_EQ(pl->building, 0);
-  EXPECT_NEAR(pl->length, 5.0, 1e-12);
+  EXPECT_NEAR(pl->Length(), 5.0, 1e-12);
   GXHANDLE q = Live(gxBlockAddPolyline(Model(), 0, 0, 0));  // the collection was emptied
   EXPECT_EQ(static_cast<GxDbPolyline*>(static_cast<CQvObject*>(gx::ResolveAnyHandle(q)))->Count(), 0u);
 }
@@ -226,8 +226,8 @@ TEST_F(PlineExportsTest, VerticesHandedOverAtOnceMatchOneByOne) {
     }
     if (c.roundFit) EXPECT_EQ(b.Last()->value, 0.7);
     EXPECT_EQ(b.plineFlags, a.plineFlags);
-    EXPECT_EQ(b.length, a.length);
-    EXPECT_EQ(b.area, a.area);
+    EXPECT_EQ(b.Length(), a.Length());
+    EXPECT_EQ(b.Area(), a.Area());
     EXPECT_EQ(b.extents, a.extents);
   }
 }
@@ -238,7 +238,7 @@ TEST_F(PlineExportsTest, VertexArraysGoToThePendingListToo) {
   GXHANDLE p = Live(gxBlockAddPolyline(Model(), 0, 0, 0));
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(AsPline(p)->Count(), 2u);
-  EXPECT_NEAR(AsPline(p)->length, 5.0, 1e-12);
+  EXPECT_NEAR(AsPline(p)->Length(), 5.0, 1e-12);
 }
 
 TEST_F(PlineExportsTest, RefusedVertexArraysChangeNothing) {
