@@ -122,7 +122,9 @@ CArc::CArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) 
   m_end = end;
   m_fRadius = radius;
   m_centre = centre;
-  if (CalcSweep(arcData.nSense)) {
+  // Unless the centre moved, the radii to the ends are the lengths the end angles need.
+  const bool swept = d > kVertexSnap ? CalcSweep(arcData.nSense) : CalcSweep(arcData.nSense, rs, re);
+  if (swept) {
     m_fBulge = std::tan(m_fSweep / 4);
     if (arcData.nSense == SENSE_CW) m_fBulge = -m_fBulge;
     m_bValid = 1;
@@ -156,10 +158,12 @@ int CArc::CalcCenter() {
   return 1;
 }
 
-int CArc::CalcSweep(int sense) {
+int CArc::CalcSweep(int sense) { return CalcSweep(sense, Distance(m_start, m_centre), Distance(m_end, m_centre)); }
+
+int CArc::CalcSweep(int sense, double startLength, double endLength) {
   if (m_fRadius <= 1e-6 || sense == SENSE_LINE) return 0;
-  const double a1 = AngleOf(m_start, m_centre);
-  const double a2 = AngleOf(m_end, m_centre);
+  const double a1 = DirectionAngleOfLength(m_start.x - m_centre.x, m_start.y - m_centre.y, startLength);
+  const double a2 = DirectionAngleOfLength(m_end.x - m_centre.x, m_end.y - m_centre.y, endLength);
   double f = a2 - a1;
   if (f < 0) f += kTwoPi;
   m_fSweep = sense == SENSE_CW ? kTwoPi - f : f;
@@ -218,7 +222,7 @@ int CArc::PointPosition(const TPoint2d& p, double tol) const {
   if (inSpan < 0) {
     const double b = AngleOf(m_start, m_centre);
     double c = AngleOf(m_end, m_centre);
-    double d = AngleOf(p, m_centre);
+    double d = DirectionAngleOfLength(p.x - m_centre.x, p.y - m_centre.y, l);
     if (std::fabs(b - d) <= 1e-6 || std::fabs(c - d) <= 1e-6) return 0;
     if (b > c) {
       c += kTwoPi;

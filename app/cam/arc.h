@@ -41,6 +41,8 @@ class CArc : public CCircArc {
 
  private:
   int CalcSweep(int sense);
+  /// The same with the distances from the centre to the ends already known.
+  int CalcSweep(int sense, double startLength, double endLength);
   int CalcCenter();
 };
 

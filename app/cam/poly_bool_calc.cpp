@@ -50,9 +50,10 @@ bool IsStraightSpan(const TPoint2d& from, const TPoint2d& to, const TArcData& ar
 TPoint2d ArcSpanMidPoint(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
   const TPoint2d centre = arc.Centre();
   const double radius = Distance(from, centre);
-  if (std::fabs(radius - Distance(to, centre)) > kVertexSnap) return CArc(from, to, arc).GetMidPoint();
-  double as = DirectionAngle(from.x - centre.x, from.y - centre.y);
-  double ae = DirectionAngle(to.x - centre.x, to.y - centre.y);
+  const double toRadius = Distance(to, centre);
+  if (std::fabs(radius - toRadius) > kVertexSnap) return CArc(from, to, arc).GetMidPoint();
+  double as = DirectionAngleOfLength(from.x - centre.x, from.y - centre.y, radius);
+  double ae = DirectionAngleOfLength(to.x - centre.x, to.y - centre.y, toRadius);
   // The arc's bulge is positive for a counter-clockwise arc of some sweep only.
   double sweep = ae - as;
   if (sweep < 0) sweep += kTwoPi;
