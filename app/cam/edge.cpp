@@ -8,11 +8,11 @@ CEdge::CEdge(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData
 CEdge CEdge::FromVertexArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) {
   CEdge e;
   if (arcData.nSense == SENSE_LINE) {
-    e.m_pSegment = std::make_unique<CSegment>(start, end);
+    e.m_pSegment.emplace(start, end);
   } else if (IsSamePoint(start, end, kVertexSnap)) {
-    e.m_pCircle = std::make_unique<CCircle>(start, end, arcData);
+    e.m_pCircle.emplace(start, end, arcData);
   } else {
-    e.m_pArc = std::make_unique<CArc>(start, end, arcData);
+    e.m_pArc.emplace(start, end, arcData);
   }
   return e;
 }
@@ -20,10 +20,10 @@ CEdge CEdge::FromVertexArc(const TPoint2d& start, const TPoint2d& end, const TAr
 CEdge CEdge::FromBulge(const TPoint2d& start, const TPoint2d& end, double bulge) {
   CEdge e;
   if (std::fabs(bulge) > 1e-6) {
-    e.m_pArc = std::make_unique<CArc>();
+    e.m_pArc.emplace();
     e.m_pArc->m_bValid = e.m_pArc->SetFromBulge(start, end, bulge);
   } else {
-    e.m_pSegment = std::make_unique<CSegment>(start, end);
+    e.m_pSegment.emplace(start, end);
   }
   return e;
 }
@@ -36,8 +36,8 @@ bool CEdge::IsValid() const {
 }
 
 const CCircArc* CEdge::Circular() const {
-  if (m_pArc) return m_pArc.get();
-  return m_pCircle.get();
+  if (m_pArc) return &*m_pArc;
+  return m_pCircle ? &*m_pCircle : nullptr;
 }
 
 TPoint2d CEdge::StartPoint() const {

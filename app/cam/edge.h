@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 
 #include "app/cam/arc.h"
 #include "app/cam/circle.h"
@@ -22,7 +22,7 @@ class CEdge {
 
   /// A segment always counts; an arc or a circle only when valid.
   bool IsValid() const;
-  bool IsSegment() const { return m_pSegment != nullptr; }
+  bool IsSegment() const { return m_pSegment.has_value(); }
   /// The arc or the circle, null for a segment.
   const CCircArc* Circular() const;
   TPoint2d StartPoint() const;
@@ -34,9 +34,12 @@ class CEdge {
   /// Direction of travel at the start or the end (segment direction, arc tangent, 0 on a circle).
   double DirectionAt(bool atStart) const;
 
-  std::unique_ptr<CSegment> m_pSegment;
-  std::unique_ptr<CArc> m_pArc;
-  std::unique_ptr<CCircle> m_pCircle;
+  // Held in place rather than on the heap: the unions build edges by the hundred
+  // thousand, and the allocation cost more than the shape. The names are those of the
+  // owning pointers they replace; they test and dereference the same way.
+  std::optional<CSegment> m_pSegment;
+  std::optional<CArc> m_pArc;
+  std::optional<CCircle> m_pCircle;
 };
 
 /// Corners of a rectangular aperture moved from A to B that bound the swept area.
