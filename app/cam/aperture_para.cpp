@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <polyclipping/clipper.hpp>
@@ -22,7 +23,8 @@ bool UniteInto(DVVertexList& target, const DVVertexList& other) {
   DVLoopList result;
   int relation = REL_SEPARATE;
   if (!calc.Union(result, relation) || result.IsEmpty()) return false;
-  target = result.First();
+  // The result is not needed again: its block becomes the target's.
+  target = std::move(result.ChangeFirst());
   return true;
 }
 
