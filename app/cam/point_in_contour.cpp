@@ -372,7 +372,7 @@ bool RadiiWithinSnap(const TPoint2d& a, const TPoint2d& b, const TPoint2d& o, do
 int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& onBoundary, double tol) {
   CEdge built;
   auto edgeAt = [&list, &built](int n) -> const CEdge& {
-    built = CEdge::FromVertexArc(list.Point(n), list.Point(n + 1), list.Arc(n + 1));
+    built.Build(list.Point(n), list.Point(n + 1), list.Arc(n + 1));
     return built;
   };
   return RayInsideTest(list, p, onBoundary, tol, edgeAt);
@@ -381,7 +381,6 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
 CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
   const int count = contour.Length();
   if (count < 2) return;
-  m_edges.resize(static_cast<std::size_t>(count - 1));
   m_bClosed = IsListClosed(contour);
   m_yMin = m_xMin = 1e300;
   m_yMax = -1e300;
@@ -398,10 +397,13 @@ CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
 }
 
 const CEdge& CInsideTester::Edge(int n) const {
+  // The table is made on the first edge asked for: many testers answer every
+  // question from the vertices and boxes alone.
+  if (m_edges.empty() && m_contour.Length() >= 2) m_edges.resize(static_cast<std::size_t>(m_contour.Length() - 1));
   CEdge& e = m_edges[static_cast<std::size_t>(n - 1)];
   if (!e.m_pSegment && !e.m_pArc && !e.m_pCircle) {
     const DVPolyVertex& vb = m_contour.Value(n + 1);
-    e = CEdge::FromVertexArc(m_contour.Point(n), vb.pt, vb.arc);
+    e.Build(m_contour.Point(n), vb.pt, vb.arc);
   }
   return e;
 }
