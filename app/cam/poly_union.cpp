@@ -202,7 +202,9 @@ bool CLoopTracer::CompleteLoop() {
   }
   if (!m_failed) SimplifyUnionLoop(m_loop, kUnionShortEdge, kUnionPathError);
   if (IsValidLoop(m_loop)) {
-    m_loops.Append(m_loop);
+    // The loop is finished: its block goes to the result instead of a copy of it.
+    m_loops.Append(DVVertexList());
+    m_loops.ChangeLast() = std::move(m_loop);
   } else {
     log->Write(CLogger::INFO, "Omit invalid result loop.");
   }
