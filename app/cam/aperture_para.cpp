@@ -19,10 +19,14 @@ std::atomic<IApertureMacroEvaluator*> g_macroEvaluator{nullptr};
 
 // Unions a loop into another; true with the united outline in target.
 bool UniteInto(DVVertexList& target, const DVVertexList& other) {
-  CPolyBoolCalc calc(target, other);
+  // The target is lent to the union, not copied, and given back when it fails.
+  CPolyBoolCalc calc(std::move(target), other);
   DVLoopList result;
   int relation = REL_SEPARATE;
-  if (!calc.Union(result, relation) || result.IsEmpty()) return false;
+  if (!calc.Union(result, relation) || result.IsEmpty()) {
+    target = calc.ReleaseFirst();
+    return false;
+  }
   // The result is not needed again: its block becomes the target's.
   target = std::move(result.ChangeFirst());
   return true;

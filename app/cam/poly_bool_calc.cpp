@@ -234,6 +234,12 @@ CPolyBoolCalc::CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& 
   m_bClosed2 = IsListClosed(m_s2);
 }
 
+CPolyBoolCalc::CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2)
+    : m_s1(std::move(vertices1)), m_s2(vertices2) {
+  m_bClosed1 = IsListClosed(m_s1);
+  m_bClosed2 = IsListClosed(m_s2);
+}
+
 CPolyBoolCalc::CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill) {
   const TPoint2d corners[5] = {{rect.fMinX, rect.fMaxY}, {rect.fMaxX, rect.fMaxY}, {rect.fMaxX, rect.fMinY},
                                {rect.fMinX, rect.fMinY}, {rect.fMinX, rect.fMaxY}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/cam/cam_types.h"
@@ -48,6 +49,8 @@ const char* InterPointTypeName(int type);
 class CPolyBoolCalc {
  public:
   CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& vertices2);
+  /// The same with S1 taken over instead of copied; ReleaseFirst gives it back.
+  CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2);
   /// S1 the rectangle (left, top) → (right, top) → (right, bottom) → (left, bottom) →
   /// (left, top); S2 the drill's outline (a full circle as two half arcs).
   CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill);
@@ -71,6 +74,10 @@ class CPolyBoolCalc {
   int Union(DVLoopList& loops, int& relation);
   /// The union as the splitters use it: 0 for an empty contour and for separate ones.
   int GetRelation(DVLoopList& result, int& relation);
+
+  /// S1 as it was given (the calculations leave it unchanged); the calculator is done
+  /// with afterwards.
+  DVVertexList ReleaseFirst() { return std::move(m_s1); }
 
   bool IsFirstClosed() const { return m_bClosed1; }
   bool IsSecondClosed() const { return m_bClosed2; }
