@@ -9,6 +9,7 @@
 #include "app/cam/segment.h"
 
 namespace {
+namespace arc_position_cases {
 
 // The position test by the angles of the three directions, as the arc took it before
 // the orientations answered the clear cases: the reference the fast answer must match.
@@ -147,4 +148,5 @@ TEST(ArcPositionTest, OrientationsDeferWhereTheDirectionsAreClose) {
   EXPECT_EQ(TurnSpanByOrientation(s, {-1, 0}, {0, -1}, o), 0);
 }
 
+}  // namespace arc_position_cases
 }  // namespace
