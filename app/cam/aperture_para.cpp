@@ -19,8 +19,9 @@ std::atomic<IApertureMacroEvaluator*> g_macroEvaluator{nullptr};
 
 // Unions a loop into another; true with the united outline in target.
 bool UniteInto(DVVertexList& target, const DVVertexList& other) {
-  // The target is lent to the union, not copied, and given back when it fails.
-  CPolyBoolCalc calc(std::move(target), other);
+  // The target is lent to the union, not copied, and given back when it fails; the
+  // other loop is only read.
+  CPolyBoolCalc calc(std::move(target), other, CPolyBoolCalc::TBorrowSecond{});
   DVLoopList result;
   int relation = REL_SEPARATE;
   if (!calc.Union(result, relation) || result.IsEmpty()) {

@@ -229,22 +229,28 @@ const char* InterPointTypeName(int type) {
 }
 
 CPolyBoolCalc::CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& vertices2)
-    : m_s1(vertices1), m_s2(vertices2) {
+    : m_s1(vertices1), m_ownS2(vertices2), m_s2(m_ownS2) {
   m_bClosed1 = IsListClosed(m_s1);
   m_bClosed2 = IsListClosed(m_s2);
 }
 
 CPolyBoolCalc::CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2)
+    : m_s1(std::move(vertices1)), m_ownS2(vertices2), m_s2(m_ownS2) {
+  m_bClosed1 = IsListClosed(m_s1);
+  m_bClosed2 = IsListClosed(m_s2);
+}
+
+CPolyBoolCalc::CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2, TBorrowSecond)
     : m_s1(std::move(vertices1)), m_s2(vertices2) {
   m_bClosed1 = IsListClosed(m_s1);
   m_bClosed2 = IsListClosed(m_s2);
 }
 
-CPolyBoolCalc::CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill) {
+CPolyBoolCalc::CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill) : m_s2(m_ownS2) {
   const TPoint2d corners[5] = {{rect.fMinX, rect.fMaxY}, {rect.fMaxX, rect.fMaxY}, {rect.fMaxX, rect.fMinY},
                                {rect.fMinX, rect.fMinY}, {rect.fMinX, rect.fMaxY}};
   for (const TPoint2d& c : corners) m_s1.Append(DVPolyVertex(c));
-  drill.GetOutlineVertices(m_s2);
+  drill.GetOutlineVertices(m_ownS2);
   m_bClosed1 = IsListClosed(m_s1);
   m_bClosed2 = IsListClosed(m_s2);
 }

@@ -51,6 +51,11 @@ class CPolyBoolCalc {
   CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& vertices2);
   /// The same with S1 taken over instead of copied; ReleaseFirst gives it back.
   CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2);
+  /// Asks a constructor to borrow S2 instead of copying it.
+  struct TBorrowSecond {};
+  /// S1 taken over and S2 borrowed: vertices2 must outlive the calculator.
+  CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2, TBorrowSecond);
+  CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList&& vertices2, TBorrowSecond) = delete;
   /// S1 the rectangle (left, top) → (right, top) → (right, bottom) → (left, bottom) →
   /// (left, top); S2 the drill's outline (a full circle as two half arcs).
   CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill);
@@ -102,7 +107,8 @@ class CPolyBoolCalc {
   const CInsideTester& Tester(bool first) const { return first ? *m_tester1 : *m_tester2; }
 
   DVVertexList m_s1;
-  DVVertexList m_s2;
+  DVVertexList m_ownS2;      // S2 when the calculator holds it
+  const DVVertexList& m_s2;  // m_ownS2, or the list lent to the calculator
   mutable std::optional<CInsideTester> m_tester1;
   mutable std::optional<CInsideTester> m_tester2;
   CInterPoint m_current;
