@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <polyclipping/clipper.hpp>
@@ -18,11 +19,17 @@ std::atomic<IApertureMacroEvaluator*> g_macroEvaluator{nullptr};
 
 // Unions a loop into another; true with the united outline in target.
 bool UniteInto(DVVertexList& target, const DVVertexList& other) {
-  CPolyBoolCalc calc(target, other);
+  // The target is lent to the union, not copied, and given back when it fails; the
+  // other loop is only read.
+  CPolyBoolCalc calc(std::move(target), other, CPolyBoolCalc::TBorrowSecond{});
   DVLoopList result;
   int relation = REL_SEPARATE;
-  if (!calc.Union(result, relation) || result.IsEmpty()) return false;
-  target = result.First();
+  if (!calc.Union(result, relation) || result.IsEmpty()) {
+    target = calc.ReleaseFirst();
+    return false;
+  }
+  // The result is not needed again: its block becomes the target's.
+  target = std::move(result.ChangeFirst());
   return true;
 }
 

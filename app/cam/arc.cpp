@@ -14,6 +14,31 @@ double ClampDiscriminant(double d) { return (d >= -1e-6 && d < 0.0) ? 0.0 : d; }
 
 }  // namespace
 
+int TurnSpanByOrientation(const TPoint2d& from, const TPoint2d& to, const TPoint2d& p, const TPoint2d& centre) {
+  // The angle form is certain where each two of the three directions are more than
+  // 2e-6 radians apart: its own limit is 1e-6, and asin rounds by up to about 2e-8
+  // radians near a quarter turn. The orientations give the same order where the signs
+  // of the cross products are certain (the directions not opposite to within 1e-12
+  // radians; rounding stays far below that). Ends opposite to within that (a half
+  // circle) leave p inside when it lies left of the start. Elsewhere: -1.
+  const double sx = from.x - centre.x, sy = from.y - centre.y;
+  const double ex = to.x - centre.x, ey = to.y - centre.y;
+  const double px = p.x - centre.x, py = p.y - centre.y;
+  const double s2 = sx * sx + sy * sy, e2 = ex * ex + ey * ey, p2 = px * px + py * py;
+  const double se = sx * ey - sy * ex;
+  const double sp = sx * py - sy * px;
+  const double pe = px * ey - py * ex;
+  auto apart = [](double cross, double dot, double lengths2) { return dot < 0 || cross * cross > 4e-12 * lengths2; };
+  auto signKnown = [](double cross, double lengths2) { return cross * cross > 1e-24 * lengths2; };
+  if (!apart(se, sx * ex + sy * ey, s2 * e2) || !apart(sp, sx * px + sy * py, s2 * p2) ||
+      !apart(pe, px * ex + py * ey, p2 * e2) || !signKnown(sp, s2 * p2) || !signKnown(pe, p2 * e2)) {
+    return -1;
+  }
+  if (!signKnown(se, s2 * e2)) return sp > 0 ? 1 : 0;
+  if (se > 0) return sp > 0 && pe > 0 ? 1 : 0;
+  return sp > 0 || pe > 0 ? 1 : 0;
+}
+
 int GetCenterPointOfCircle(double x1, double y1, double x2, double y2, double r, double cx[2], double cy[2]) {
   double d = 0.0;
   if (std::fabs(y1 - y2) <= kVertexSnap) {
@@ -97,7 +122,9 @@ CArc::CArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) 
   m_end = end;
   m_fRadius = radius;
   m_centre = centre;
-  if (CalcSweep(arcData.nSense)) {
+  // Unless the centre moved, the radii to the ends are the lengths the end angles need.
+  const bool swept = d > kVertexSnap ? CalcSweep(arcData.nSense) : CalcSweep(arcData.nSense, rs, re);
+  if (swept) {
     m_fBulge = std::tan(m_fSweep / 4);
     if (arcData.nSense == SENSE_CW) m_fBulge = -m_fBulge;
     m_bValid = 1;
@@ -131,10 +158,12 @@ int CArc::CalcCenter() {
   return 1;
 }
 
-int CArc::CalcSweep(int sense) {
+int CArc::CalcSweep(int sense) { return CalcSweep(sense, Distance(m_start, m_centre), Distance(m_end, m_centre)); }
+
+int CArc::CalcSweep(int sense, double startLength, double endLength) {
   if (m_fRadius <= 1e-6 || sense == SENSE_LINE) return 0;
-  const double a1 = AngleOf(m_start, m_centre);
-  const double a2 = AngleOf(m_end, m_centre);
+  const double a1 = DirectionAngleOfLength(m_start.x - m_centre.x, m_start.y - m_centre.y, startLength);
+  const double a2 = DirectionAngleOfLength(m_end.x - m_centre.x, m_end.y - m_centre.y, endLength);
   double f = a2 - a1;
   if (f < 0) f += kTwoPi;
   m_fSweep = sense == SENSE_CW ? kTwoPi - f : f;
@@ -189,15 +218,18 @@ int CArc::PointPosition(const TPoint2d& p, double tol) const {
   const double l = Distance(p, m_centre);
   if (l > m_fRadius + tol) return m_fBulge < 0 ? 1 : 2;
   if (l < m_fRadius - tol) return m_fBulge > 0 ? 1 : 2;
-  const double b = AngleOf(m_start, m_centre);
-  double c = AngleOf(m_end, m_centre);
-  double d = AngleOf(p, m_centre);
-  if (std::fabs(b - d) <= 1e-6 || std::fabs(c - d) <= 1e-6) return 0;
-  if (b > c) {
-    c += kTwoPi;
-    if (b > d) d += kTwoPi;
+  int inSpan = TurnSpanByOrientation(m_start, m_end, p, m_centre);
+  if (inSpan < 0) {
+    const double b = AngleOf(m_start, m_centre);
+    double c = AngleOf(m_end, m_centre);
+    double d = DirectionAngleOfLength(p.x - m_centre.x, p.y - m_centre.y, l);
+    if (std::fabs(b - d) <= 1e-6 || std::fabs(c - d) <= 1e-6) return 0;
+    if (b > c) {
+      c += kTwoPi;
+      if (b > d) d += kTwoPi;
+    }
+    inSpan = b < d && d < c ? 1 : 0;
   }
-  const bool inSpan = b < d && d < c;
   if (m_fBulge > 0) return inSpan ? 0 : 5;
   return inSpan ? 5 : 0;
 }

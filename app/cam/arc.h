@@ -41,8 +41,16 @@ class CArc : public CCircArc {
 
  private:
   int CalcSweep(int sense);
+  /// The same with the distances from the centre to the ends already known.
+  int CalcSweep(int sense, double startLength, double endLength);
   int CalcCenter();
 };
+
+/// 1 when p's direction from centre lies strictly inside the counter-clockwise turn
+/// from from's direction to to's, 0 when outside, -1 when two of the three directions
+/// lie too near each other (or each other's opposite) for the answer to be certainly
+/// the one their angles give; then the caller compares angles.
+int TurnSpanByOrientation(const TPoint2d& from, const TPoint2d& to, const TPoint2d& p, const TPoint2d& centre);
 
 /// Writes into out the point p turned clockwise by angle about centre; returns 1.
 int RotatePointAboutCentre(TPoint2d& out, const TPoint2d& p, const TPoint2d& centre, double angle);

@@ -7,37 +7,32 @@ CEdge::CEdge(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData
 
 CEdge CEdge::FromVertexArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) {
   CEdge e;
-  if (arcData.nSense == SENSE_LINE) {
-    e.m_pSegment = std::make_unique<CSegment>(start, end);
-  } else if (IsSamePoint(start, end, kVertexSnap)) {
-    e.m_pCircle = std::make_unique<CCircle>(start, end, arcData);
-  } else {
-    e.m_pArc = std::make_unique<CArc>(start, end, arcData);
-  }
+  e.Build(start, end, arcData);
   return e;
+}
+
+void CEdge::Build(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) {
+  m_pSegment.reset();
+  m_pArc.reset();
+  m_pCircle.reset();
+  if (arcData.nSense == SENSE_LINE) {
+    m_pSegment.emplace(start, end);
+  } else if (IsSamePoint(start, end, kVertexSnap)) {
+    m_pCircle.emplace(start, end, arcData);
+  } else {
+    m_pArc.emplace(start, end, arcData);
+  }
 }
 
 CEdge CEdge::FromBulge(const TPoint2d& start, const TPoint2d& end, double bulge) {
   CEdge e;
   if (std::fabs(bulge) > 1e-6) {
-    e.m_pArc = std::make_unique<CArc>();
+    e.m_pArc.emplace();
     e.m_pArc->m_bValid = e.m_pArc->SetFromBulge(start, end, bulge);
   } else {
-    e.m_pSegment = std::make_unique<CSegment>(start, end);
+    e.m_pSegment.emplace(start, end);
   }
   return e;
-}
-
-bool CEdge::IsValid() const {
-  if (m_pSegment) return true;
-  if (m_pArc) return m_pArc->m_bValid != 0;
-  if (m_pCircle) return m_pCircle->m_bValid != 0;
-  return false;
-}
-
-const CCircArc* CEdge::Circular() const {
-  if (m_pArc) return m_pArc.get();
-  return m_pCircle.get();
 }
 
 TPoint2d CEdge::StartPoint() const {

@@ -1,171 +1,285 @@
 #include "app/cam/exact_intersect.h"
 
-#include <gmpxx.h>
+#include <gmp.h>
 
 #include <utility>
 
+// The numbers of the passes are kept per thread and set up once: every call used to
+// allocate and free two dozen of them, which cost more than the arithmetic. Every
+// number of one pass has the pass's precision and each step writes a number of that
+// precision, as when the steps made fresh numbers, so the results are the same to the
+// bit.
 namespace {
 
 constexpr mp_bitcnt_t kLineBits = 75;
 constexpr mp_bitcnt_t kCircleBits = 80;
 
-mpf_class Num(double v, mp_bitcnt_t bits) { return mpf_class(v, bits); }
+struct TMpNumbers {
+  explicit TMpNumbers(mp_bitcnt_t bits) {
+    for (mpf_t* v : {&x1, &y1, &x2, &y2, &x3, &y3, &x4, &y4, &dx1, &dy1, &dx2, &dy2, &k1, &m1, &k2, &m2, &x, &y, &eps,
+                     &k, &m, &xv, &ra, &rb, &a, &b, &c, &d, &s, &dist, &mo, &t1, &t2, &t3, &root0, &root1}) {
+      mpf_init2(*v, bits);
+    }
+  }
+  ~TMpNumbers() {
+    for (mpf_t* v : {&x1, &y1, &x2, &y2, &x3, &y3, &x4, &y4, &dx1, &dy1, &dx2, &dy2, &k1, &m1, &k2, &m2, &x, &y, &eps,
+                     &k, &m, &xv, &ra, &rb, &a, &b, &c, &d, &s, &dist, &mo, &t1, &t2, &t3, &root0, &root1}) {
+      mpf_clear(*v);
+    }
+  }
+  TMpNumbers(const TMpNumbers&) = delete;
+  TMpNumbers& operator=(const TMpNumbers&) = delete;
 
-TPoint2d ToPoint(const mpf_class& x, const mpf_class& y) { return {x.get_d(), y.get_d()}; }
+  // Inputs and line data of the callers.
+  mpf_t x1, y1, x2, y2, x3, y3, x4, y4, dx1, dy1, dx2, dy2, k1, m1, k2, m2, x, y, eps;
+  // The line and circle of LineCircle.
+  mpf_t k, m, xv, ra, rb;
+  // The roots' own working numbers.
+  mpf_t a, b, c, d, s, dist, mo, t1, t2, t3, root0, root1;
+};
 
-// Roots of a x² + b x + c = 0 by the discriminant thresholds of the exact pass:
-// |d| <= 1e-6 one root, d > 1e-6 two (the +√d root first), else none.
-int QuadraticRoots(const mpf_class& a, const mpf_class& b, const mpf_class& c, mp_bitcnt_t bits, mpf_class roots[2]) {
-  mpf_class d(b * b - 4 * a * c, bits);
-  const mpf_class eps(1e-6, bits);
-  if (abs(d) <= eps) {
-    roots[0] = mpf_class(-b / (2 * a), bits);
+TMpNumbers& LineNumbers() {
+  thread_local TMpNumbers numbers(kLineBits);
+  return numbers;
+}
+
+TMpNumbers& CircleNumbers() {
+  thread_local TMpNumbers numbers(kCircleBits);
+  return numbers;
+}
+
+// |v| <= limit.
+bool AbsAtMost(mpf_srcptr v, mpf_srcptr limit, mpf_ptr scratch) {
+  mpf_abs(scratch, v);
+  return mpf_cmp(scratch, limit) <= 0;
+}
+
+// Roots of a x² + b x + c = 0 (in n.a, n.b, n.c) by the discriminant thresholds of the
+// exact pass: |d| <= 1e-6 one root, d > 1e-6 two (the +√d root first), else none.
+// Roots into n.root0 and n.root1.
+int QuadraticRoots(TMpNumbers& n) {
+  mpf_mul(n.d, n.b, n.b);
+  mpf_mul_ui(n.t1, n.a, 4);
+  mpf_mul(n.t1, n.t1, n.c);
+  mpf_sub(n.d, n.d, n.t1);
+  mpf_set_d(n.eps, 1e-6);
+  mpf_mul_ui(n.t2, n.a, 2);
+  if (AbsAtMost(n.d, n.eps, n.t1)) {
+    mpf_neg(n.root0, n.b);
+    mpf_div(n.root0, n.root0, n.t2);
     return 1;
   }
-  if (d > eps) {
-    const mpf_class s(sqrt(d), bits);
-    roots[0] = mpf_class((-b + s) / (2 * a), bits);
-    roots[1] = mpf_class((-b - s) / (2 * a), bits);
+  if (mpf_cmp(n.d, n.eps) > 0) {
+    mpf_sqrt(n.s, n.d);
+    mpf_neg(n.root0, n.b);
+    mpf_add(n.root0, n.root0, n.s);
+    mpf_div(n.root0, n.root0, n.t2);
+    mpf_neg(n.root1, n.b);
+    mpf_sub(n.root1, n.root1, n.s);
+    mpf_div(n.root1, n.root1, n.t2);
     return 2;
   }
   return 0;
 }
 
-// An axis-parallel line at distance dist from the centre: d = r² - dist², |d| <= 1e-6
-// one point, d > 1e-6 two (offset +√d first), else none. Writes the offsets along the line.
-int AxisLineRoots(const mpf_class& dist, const mpf_class& r, mp_bitcnt_t bits, mpf_class offsets[2]) {
-  const mpf_class d(r * r - dist * dist, bits);
-  const mpf_class eps(1e-6, bits);
-  if (abs(d) <= eps) {
-    offsets[0] = mpf_class(0, bits);
+// An axis-parallel line at distance n.dist from the centre of a circle of radius n.ra:
+// d = r² - dist², |d| <= 1e-6 one point, d > 1e-6 two (offset +√d first), else none.
+// The offsets along the line into n.root0 and n.root1.
+int AxisLineRoots(TMpNumbers& n) {
+  mpf_mul(n.d, n.ra, n.ra);
+  mpf_mul(n.t1, n.dist, n.dist);
+  mpf_sub(n.d, n.d, n.t1);
+  mpf_set_d(n.eps, 1e-6);
+  if (AbsAtMost(n.d, n.eps, n.t1)) {
+    mpf_set_si(n.root0, 0);
     return 1;
   }
-  if (d > eps) {
-    offsets[0] = mpf_class(sqrt(d), bits);
-    offsets[1] = mpf_class(-offsets[0], bits);
+  if (mpf_cmp(n.d, n.eps) > 0) {
+    mpf_sqrt(n.root0, n.d);
+    mpf_neg(n.root1, n.root0);
     return 2;
   }
   return 0;
 }
 
-// The line y = k x + m (or x = xv when vertical) with the circle (ox, oy, r).
-int LineCircleMp(bool vertical, const mpf_class& k, const mpf_class& m, const mpf_class& xv, const mpf_class& ox,
-                 const mpf_class& oy, const mpf_class& r, mp_bitcnt_t bits, TPoint2d out[2]) {
-  mpf_class roots[2] = {mpf_class(0, bits), mpf_class(0, bits)};
+TPoint2d ToPoint(mpf_srcptr x, mpf_srcptr y) { return {mpf_get_d(x), mpf_get_d(y)}; }
+
+mpf_srcptr Root(const TMpNumbers& n, int i) { return i == 0 ? n.root0 : n.root1; }
+
+// The line y = k x + m (or x = xv when vertical; n.k, n.m, n.xv) with the circle
+// (centre ox, oy, radius n.ra).
+int LineCircleMp(TMpNumbers& n, bool vertical, mpf_srcptr ox, mpf_srcptr oy, TPoint2d out[2]) {
   if (vertical) {
-    const int n = AxisLineRoots(mpf_class(xv - ox, bits), r, bits, roots);
-    for (int i = 0; i < n; ++i) out[i] = ToPoint(xv, mpf_class(oy + roots[i], bits));
-    return n;
+    mpf_sub(n.dist, n.xv, ox);
+    const int count = AxisLineRoots(n);
+    for (int i = 0; i < count; ++i) {
+      mpf_add(n.t3, oy, Root(n, i));
+      out[i] = ToPoint(n.xv, n.t3);
+    }
+    return count;
   }
-  if (sgn(k) == 0) {
-    const int n = AxisLineRoots(mpf_class(m - oy, bits), r, bits, roots);
-    for (int i = 0; i < n; ++i) out[i] = ToPoint(mpf_class(ox + roots[i], bits), m);
-    return n;
+  if (mpf_sgn(n.k) == 0) {
+    mpf_sub(n.dist, n.m, oy);
+    const int count = AxisLineRoots(n);
+    for (int i = 0; i < count; ++i) {
+      mpf_add(n.t3, ox, Root(n, i));
+      out[i] = ToPoint(n.t3, n.m);
+    }
+    return count;
   }
-  const mpf_class mo(m - oy, bits);
-  const mpf_class a(1 + k * k, bits);
-  const mpf_class b(2 * (k * mo - ox), bits);
-  const mpf_class c(ox * ox + mo * mo - r * r, bits);
-  const int n = QuadraticRoots(a, b, c, bits, roots);
-  for (int i = 0; i < n; ++i) out[i] = ToPoint(roots[i], mpf_class(k * roots[i] + m, bits));
-  return n;
+  mpf_sub(n.mo, n.m, oy);
+  mpf_mul(n.a, n.k, n.k);
+  mpf_add_ui(n.a, n.a, 1);
+  mpf_mul(n.b, n.k, n.mo);
+  mpf_sub(n.b, n.b, ox);
+  mpf_mul_ui(n.b, n.b, 2);
+  mpf_mul(n.c, ox, ox);
+  mpf_mul(n.t1, n.mo, n.mo);
+  mpf_add(n.c, n.c, n.t1);
+  mpf_mul(n.t1, n.ra, n.ra);
+  mpf_sub(n.c, n.c, n.t1);
+  const int count = QuadraticRoots(n);
+  for (int i = 0; i < count; ++i) {
+    mpf_mul(n.t3, n.k, Root(n, i));
+    mpf_add(n.t3, n.t3, n.m);
+    out[i] = ToPoint(Root(n, i), n.t3);
+  }
+  return count;
 }
 
 }  // namespace
 
 int ExactLineLine(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& p3, const TPoint2d& p4, TPoint2d out[1]) {
-  const mp_bitcnt_t bits = kLineBits;
-  const mpf_class eps(1e-10, bits);
-  const mpf_class x1 = Num(p1.x, bits), y1 = Num(p1.y, bits), x2 = Num(p2.x, bits), y2 = Num(p2.y, bits);
-  const mpf_class x3 = Num(p3.x, bits), y3 = Num(p3.y, bits), x4 = Num(p4.x, bits), y4 = Num(p4.y, bits);
-  const mpf_class dx1(x2 - x1, bits), dy1(y2 - y1, bits), dx2(x4 - x3, bits), dy2(y4 - y3, bits);
-  const bool vert1 = abs(dx1) <= eps;
-  const bool vert2 = abs(dx2) <= eps;
+  TMpNumbers& n = LineNumbers();
+  mpf_set_d(n.eps, 1e-10);
+  mpf_set_d(n.x1, p1.x), mpf_set_d(n.y1, p1.y), mpf_set_d(n.x2, p2.x), mpf_set_d(n.y2, p2.y);
+  mpf_set_d(n.x3, p3.x), mpf_set_d(n.y3, p3.y), mpf_set_d(n.x4, p4.x), mpf_set_d(n.y4, p4.y);
+  mpf_sub(n.dx1, n.x2, n.x1), mpf_sub(n.dy1, n.y2, n.y1), mpf_sub(n.dx2, n.x4, n.x3), mpf_sub(n.dy2, n.y4, n.y3);
+  const bool vert1 = AbsAtMost(n.dx1, n.eps, n.t1);
+  const bool vert2 = AbsAtMost(n.dx2, n.eps, n.t1);
   if (vert1 && vert2) return 0;
-  mpf_class k1(0, bits), m1(0, bits), k2(0, bits), m2(0, bits);
+  mpf_set_si(n.k1, 0), mpf_set_si(n.m1, 0), mpf_set_si(n.k2, 0), mpf_set_si(n.m2, 0);
   if (!vert1) {
-    k1 = dy1 / dx1;
-    m1 = y1 - k1 * x1;
+    mpf_div(n.k1, n.dy1, n.dx1);
+    mpf_mul(n.m1, n.k1, n.x1);
+    mpf_sub(n.m1, n.y1, n.m1);
   }
   if (!vert2) {
-    k2 = dy2 / dx2;
-    m2 = y3 - k2 * x3;
+    mpf_div(n.k2, n.dy2, n.dx2);
+    mpf_mul(n.m2, n.k2, n.x3);
+    mpf_sub(n.m2, n.y3, n.m2);
   }
-  mpf_class x(0, bits), y(0, bits);
   if (vert1) {
-    x = x1;
-    y = k2 * x + m2;
+    mpf_set(n.x, n.x1);
+    mpf_mul(n.y, n.k2, n.x);
+    mpf_add(n.y, n.y, n.m2);
   } else if (vert2) {
-    x = x3;
-    y = k1 * x + m1;
+    mpf_set(n.x, n.x3);
+    mpf_mul(n.y, n.k1, n.x);
+    mpf_add(n.y, n.y, n.m1);
   } else {
-    if (abs(k1 - k2) <= eps) return 0;
-    if (abs(k1) > eps && abs(k2) > eps) {
-      y = (k1 * m2 - k2 * m1) / (k1 - k2);
-      x = (y - m1) / k1;
-    } else if (abs(k1) <= eps) {
-      y = m1;
-      x = (y - m2) / k2;
+    mpf_sub(n.t2, n.k1, n.k2);
+    if (AbsAtMost(n.t2, n.eps, n.t1)) return 0;
+    if (!AbsAtMost(n.k1, n.eps, n.t1) && !AbsAtMost(n.k2, n.eps, n.t1)) {
+      mpf_mul(n.t2, n.k1, n.m2);
+      mpf_mul(n.y, n.k2, n.m1);
+      mpf_sub(n.y, n.t2, n.y);
+      mpf_sub(n.t2, n.k1, n.k2);
+      mpf_div(n.y, n.y, n.t2);
+      mpf_sub(n.x, n.y, n.m1);
+      mpf_div(n.x, n.x, n.k1);
+    } else if (AbsAtMost(n.k1, n.eps, n.t1)) {
+      mpf_set(n.y, n.m1);
+      mpf_sub(n.x, n.y, n.m2);
+      mpf_div(n.x, n.x, n.k2);
     } else {
-      y = m2;
-      x = (y - m1) / k1;
+      mpf_set(n.y, n.m2);
+      mpf_sub(n.x, n.y, n.m1);
+      mpf_div(n.x, n.x, n.k1);
     }
   }
-  out[0] = ToPoint(x, y);
+  out[0] = ToPoint(n.x, n.y);
   return 1;
 }
 
 int ExactLineCircle(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& centre, double r, TPoint2d out[2]) {
-  const mp_bitcnt_t bits = kLineBits;
-  const mpf_class eps(1e-10, bits);
-  const mpf_class x1 = Num(p1.x, bits), y1 = Num(p1.y, bits), x2 = Num(p2.x, bits), y2 = Num(p2.y, bits);
-  const mpf_class ox = Num(centre.x, bits), oy = Num(centre.y, bits), rr = Num(r, bits);
-  const mpf_class dx(x2 - x1, bits), dy(y2 - y1, bits);
-  const bool horizontal = abs(dy) <= eps;
-  const bool vertical = abs(dx) <= eps;
+  TMpNumbers& n = LineNumbers();
+  mpf_set_d(n.eps, 1e-10);
+  mpf_set_d(n.x1, p1.x), mpf_set_d(n.y1, p1.y), mpf_set_d(n.x2, p2.x), mpf_set_d(n.y2, p2.y);
+  mpf_set_d(n.x3, centre.x), mpf_set_d(n.y3, centre.y), mpf_set_d(n.ra, r);
+  mpf_sub(n.dx1, n.x2, n.x1), mpf_sub(n.dy1, n.y2, n.y1);
+  const bool horizontal = AbsAtMost(n.dy1, n.eps, n.t1);
+  const bool vertical = AbsAtMost(n.dx1, n.eps, n.t1);
   if (horizontal && vertical) return -1;
-  int n = 0;
+  int count = 0;
   if (vertical) {
-    n = LineCircleMp(true, mpf_class(0, bits), mpf_class(0, bits), x1, ox, oy, rr, bits, out);
+    mpf_set(n.xv, n.x1);
+    count = LineCircleMp(n, true, n.x3, n.y3, out);
   } else if (horizontal) {
-    n = LineCircleMp(false, mpf_class(0, bits), y1, mpf_class(0, bits), ox, oy, rr, bits, out);
+    mpf_set_si(n.k, 0);
+    mpf_set(n.m, n.y1);
+    count = LineCircleMp(n, false, n.x3, n.y3, out);
   } else {
-    const mpf_class k(dy / dx, bits);
-    n = LineCircleMp(false, k, mpf_class(y1 - k * x1, bits), mpf_class(0, bits), ox, oy, rr, bits, out);
+    mpf_div(n.k, n.dy1, n.dx1);
+    mpf_mul(n.m, n.k, n.x1);
+    mpf_sub(n.m, n.y1, n.m);
+    count = LineCircleMp(n, false, n.x3, n.y3, out);
   }
-  if (n == 2) {
+  if (count == 2) {
     const double ddx = p2.x - p1.x, ddy = p2.y - p1.y;
     const double a0 = out[0].x * ddx + out[0].y * ddy;
     const double a1 = out[1].x * ddx + out[1].y * ddy;
     if (a1 > a0) std::swap(out[0], out[1]);
   }
-  return n;
+  return count;
 }
 
 int ExactCircleCircle(const TPoint2d& c1, double r1, const TPoint2d& c2, double r2, TPoint2d out[2], bool& sameCircle) {
-  const mp_bitcnt_t bits = kCircleBits;
-  const mpf_class eps(1e-6, bits);
+  TMpNumbers& n = CircleNumbers();
+  mpf_set_d(n.eps, 1e-6);
   sameCircle = false;
-  const mpf_class x1 = Num(c1.x, bits), y1 = Num(c1.y, bits), x2 = Num(c2.x, bits), y2 = Num(c2.y, bits);
-  const mpf_class ra = Num(r1, bits), rb = Num(r2, bits);
-  if (abs(x1 - x2) <= eps && abs(y1 - y2) <= eps) {
-    sameCircle = abs(ra - rb) <= eps;
+  mpf_set_d(n.x1, c1.x), mpf_set_d(n.y1, c1.y), mpf_set_d(n.x2, c2.x), mpf_set_d(n.y2, c2.y);
+  mpf_set_d(n.ra, r1), mpf_set_d(n.rb, r2);
+  mpf_sub(n.dx1, n.x1, n.x2), mpf_sub(n.dy1, n.y1, n.y2);
+  if (AbsAtMost(n.dx1, n.eps, n.t1) && AbsAtMost(n.dy1, n.eps, n.t1)) {
+    mpf_sub(n.t2, n.ra, n.rb);
+    sameCircle = AbsAtMost(n.t2, n.eps, n.t1);
     return 0;
   }
   // Radical line: 2(x2 - x1) x + 2(y2 - y1) y = r1² - r2² - x1² + x2² - y1² + y2²
-  const mpf_class a(2 * (x2 - x1), bits);
-  const mpf_class b(2 * (y2 - y1), bits);
-  const mpf_class c(ra * ra - rb * rb - x1 * x1 + x2 * x2 - y1 * y1 + y2 * y2, bits);
-  int n = 0;
-  if (abs(y2 - y1) <= eps) {
-    n = LineCircleMp(true, mpf_class(0, bits), mpf_class(0, bits), mpf_class(c / a, bits), x1, y1, ra, bits, out);
+  mpf_sub(n.dx2, n.x2, n.x1);
+  mpf_mul_ui(n.dx2, n.dx2, 2);
+  mpf_sub(n.dy2, n.y2, n.y1);
+  mpf_mul_ui(n.dy2, n.dy2, 2);
+  mpf_mul(n.m1, n.ra, n.ra);
+  mpf_mul(n.t2, n.rb, n.rb);
+  mpf_sub(n.m1, n.m1, n.t2);
+  mpf_mul(n.t2, n.x1, n.x1);
+  mpf_sub(n.m1, n.m1, n.t2);
+  mpf_mul(n.t2, n.x2, n.x2);
+  mpf_add(n.m1, n.m1, n.t2);
+  mpf_mul(n.t2, n.y1, n.y1);
+  mpf_sub(n.m1, n.m1, n.t2);
+  mpf_mul(n.t2, n.y2, n.y2);
+  mpf_add(n.m1, n.m1, n.t2);
+  mpf_sub(n.t2, n.y2, n.y1);
+  int count = 0;
+  if (AbsAtMost(n.t2, n.eps, n.t1)) {
+    mpf_set_si(n.k, 0);
+    mpf_set_si(n.m, 0);
+    mpf_div(n.xv, n.m1, n.dx2);
+    count = LineCircleMp(n, true, n.x1, n.y1, out);
   } else {
-    n = LineCircleMp(false, mpf_class(-a / b, bits), mpf_class(c / b, bits), mpf_class(0, bits), x1, y1, ra, bits, out);
+    mpf_neg(n.k, n.dx2);
+    mpf_div(n.k, n.k, n.dy2);
+    mpf_div(n.m, n.m1, n.dy2);
+    mpf_set_si(n.xv, 0);
+    count = LineCircleMp(n, false, n.x1, n.y1, out);
   }
-  if (n == 2) {
+  if (count == 2) {
     const double dx = c2.x - c1.x, dy = c2.y - c1.y;
     auto rightness = [&](const TPoint2d& p) { return (p.x - c1.x) * dy - (p.y - c1.y) * dx; };
     if (rightness(out[1]) > rightness(out[0])) std::swap(out[0], out[1]);
   }
-  return n;
+  return count;
 }

@@ -353,12 +353,26 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
   return (crossings % 2) == 1 ? 1 : 0;
 }
 
+// Whether the radii from o to a (given as r) and to b differ by no more than the
+// vertex snap, as the arc takes them: told from their squares where the answer is
+// clear, as |ra - rb| is |ra² - rb²| / (ra + rb) and ra + rb is at least (La + Lb) / √2
+// for the sums L of the legs; the factor 0.5 < 1/√2 leaves room for every rounding at
+// the sizes of drawings (legs below 1e6). Otherwise by the second root.
+bool RadiiWithinSnap(const TPoint2d& a, const TPoint2d& b, const TPoint2d& o, double r) {
+  const double ax = a.x - o.x, ay = a.y - o.y;
+  const double bx = b.x - o.x, by = b.y - o.y;
+  const double legs = std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
+  const double gap = std::fabs((ax * ax + ay * ay) - (bx * bx + by * by));
+  if (legs > 1e-100 && legs < 1e6 && gap <= 0.5 * kVertexSnap * legs) return true;
+  return !(std::fabs(r - Distance(b, o)) > kVertexSnap);
+}
+
 }  // namespace
 
 int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& onBoundary, double tol) {
   CEdge built;
   auto edgeAt = [&list, &built](int n) -> const CEdge& {
-    built = CEdge::FromVertexArc(list.Point(n), list.Point(n + 1), list.Arc(n + 1));
+    built.Build(list.Point(n), list.Point(n + 1), list.Arc(n + 1));
     return built;
   };
   return RayInsideTest(list, p, onBoundary, tol, edgeAt);
@@ -367,7 +381,6 @@ int DVDrill::IsPointInContour(const DVVertexList& list, const TPoint2d& p, int& 
 CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
   const int count = contour.Length();
   if (count < 2) return;
-  m_edges.resize(static_cast<std::size_t>(count - 1));
   m_bClosed = IsListClosed(contour);
   m_yMin = m_xMin = 1e300;
   m_yMax = -1e300;
@@ -384,10 +397,13 @@ CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
 }
 
 const CEdge& CInsideTester::Edge(int n) const {
+  // The table is made on the first edge asked for: many testers answer every
+  // question from the vertices and boxes alone.
+  if (m_edges.empty() && m_contour.Length() >= 2) m_edges.resize(static_cast<std::size_t>(m_contour.Length() - 1));
   CEdge& e = m_edges[static_cast<std::size_t>(n - 1)];
   if (!e.m_pSegment && !e.m_pArc && !e.m_pCircle) {
     const DVPolyVertex& vb = m_contour.Value(n + 1);
-    e = CEdge::FromVertexArc(m_contour.Point(n), vb.pt, vb.arc);
+    e.Build(m_contour.Point(n), vb.pt, vb.arc);
   }
   return e;
 }
@@ -401,7 +417,7 @@ TEdgeBox CInsideTester::Box(int n) const {
     const TPoint2d& a = m_contour.Point(n);
     const TPoint2d o = vb.arc.Centre();
     const double r = Distance(a, o);
-    if (!IsSamePoint(a, vb.pt, kVertexSnap) && !(std::fabs(r - Distance(vb.pt, o)) > kVertexSnap)) {
+    if (!IsSamePoint(a, vb.pt, kVertexSnap) && RadiiWithinSnap(a, vb.pt, o, r)) {
       return {o.x - r, o.y - r, o.x + r, o.y + r};
     }
     return TEdgeBox::Of(Edge(n));

@@ -50,9 +50,10 @@ bool IsStraightSpan(const TPoint2d& from, const TPoint2d& to, const TArcData& ar
 TPoint2d ArcSpanMidPoint(const TPoint2d& from, const TPoint2d& to, const TArcData& arc) {
   const TPoint2d centre = arc.Centre();
   const double radius = Distance(from, centre);
-  if (std::fabs(radius - Distance(to, centre)) > kVertexSnap) return CArc(from, to, arc).GetMidPoint();
-  double as = DirectionAngle(from.x - centre.x, from.y - centre.y);
-  double ae = DirectionAngle(to.x - centre.x, to.y - centre.y);
+  const double toRadius = Distance(to, centre);
+  if (std::fabs(radius - toRadius) > kVertexSnap) return CArc(from, to, arc).GetMidPoint();
+  double as = DirectionAngleOfLength(from.x - centre.x, from.y - centre.y, radius);
+  double ae = DirectionAngleOfLength(to.x - centre.x, to.y - centre.y, toRadius);
   // The arc's bulge is positive for a counter-clockwise arc of some sweep only.
   double sweep = ae - as;
   if (sweep < 0) sweep += kTwoPi;
@@ -228,16 +229,28 @@ const char* InterPointTypeName(int type) {
 }
 
 CPolyBoolCalc::CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& vertices2)
-    : m_s1(vertices1), m_s2(vertices2) {
+    : m_s1(vertices1), m_ownS2(vertices2), m_s2(m_ownS2) {
   m_bClosed1 = IsListClosed(m_s1);
   m_bClosed2 = IsListClosed(m_s2);
 }
 
-CPolyBoolCalc::CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill) {
+CPolyBoolCalc::CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2)
+    : m_s1(std::move(vertices1)), m_ownS2(vertices2), m_s2(m_ownS2) {
+  m_bClosed1 = IsListClosed(m_s1);
+  m_bClosed2 = IsListClosed(m_s2);
+}
+
+CPolyBoolCalc::CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2, TBorrowSecond)
+    : m_s1(std::move(vertices1)), m_s2(vertices2) {
+  m_bClosed1 = IsListClosed(m_s1);
+  m_bClosed2 = IsListClosed(m_s2);
+}
+
+CPolyBoolCalc::CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill) : m_s2(m_ownS2) {
   const TPoint2d corners[5] = {{rect.fMinX, rect.fMaxY}, {rect.fMaxX, rect.fMaxY}, {rect.fMaxX, rect.fMinY},
                                {rect.fMinX, rect.fMinY}, {rect.fMinX, rect.fMaxY}};
   for (const TPoint2d& c : corners) m_s1.Append(DVPolyVertex(c));
-  drill.GetOutlineVertices(m_s2);
+  drill.GetOutlineVertices(m_ownS2);
   m_bClosed1 = IsListClosed(m_s1);
   m_bClosed2 = IsListClosed(m_s2);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/cam/cam_types.h"
@@ -48,6 +49,13 @@ const char* InterPointTypeName(int type);
 class CPolyBoolCalc {
  public:
   CPolyBoolCalc(const DVVertexList& vertices1, const DVVertexList& vertices2);
+  /// The same with S1 taken over instead of copied; ReleaseFirst gives it back.
+  CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2);
+  /// Asks a constructor to borrow S2 instead of copying it.
+  struct TBorrowSecond {};
+  /// S1 taken over and S2 borrowed: vertices2 must outlive the calculator.
+  CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList& vertices2, TBorrowSecond);
+  CPolyBoolCalc(DVVertexList&& vertices1, const DVVertexList&& vertices2, TBorrowSecond) = delete;
   /// S1 the rectangle (left, top) → (right, top) → (right, bottom) → (left, bottom) →
   /// (left, top); S2 the drill's outline (a full circle as two half arcs).
   CPolyBoolCalc(const TBoundRect& rect, const DVDrill& drill);
@@ -72,6 +80,10 @@ class CPolyBoolCalc {
   /// The union as the splitters use it: 0 for an empty contour and for separate ones.
   int GetRelation(DVLoopList& result, int& relation);
 
+  /// S1 as it was given (the calculations leave it unchanged); the calculator is done
+  /// with afterwards.
+  DVVertexList ReleaseFirst() { return std::move(m_s1); }
+
   bool IsFirstClosed() const { return m_bClosed1; }
   bool IsSecondClosed() const { return m_bClosed2; }
 
@@ -95,7 +107,8 @@ class CPolyBoolCalc {
   const CInsideTester& Tester(bool first) const { return first ? *m_tester1 : *m_tester2; }
 
   DVVertexList m_s1;
-  DVVertexList m_s2;
+  DVVertexList m_ownS2;      // S2 when the calculator holds it
+  const DVVertexList& m_s2;  // m_ownS2, or the list lent to the calculator
   mutable std::optional<CInsideTester> m_tester1;
   mutable std::optional<CInsideTester> m_tester2;
   CInterPoint m_current;

@@ -51,11 +51,10 @@ class CLoopTracer {
  public:
   CLoopTracer(CPolyBoolCalc& calc, CInterPointList& a, CInterPointList& b, DVLoopList& loops)
       : m_calc(calc), m_lists{&b, &a}, m_loops(loops) {
-    // Room for both contours and every crossing at once: the loop grows vertex by vertex.
-    // Taking the first contour's block first also gives room for its arc centres.
-    m_loop = calc.m_s1;
-    m_loop.Clear();
-    m_loop.Reserve(calc.m_s1.Length() + calc.m_s2.Length() + 2 * static_cast<int>(a.size()) + 2);
+    // Room for both contours and every crossing at once, and for the first contour's
+    // arc centres: the loop grows vertex by vertex.
+    m_loop.Reserve(calc.m_s1.Length() + calc.m_s2.Length() + 2 * static_cast<int>(a.size()) + 2,
+                   calc.m_s1.CentreCount());
   }
 
   int Trace(int& relation);
@@ -202,7 +201,9 @@ bool CLoopTracer::CompleteLoop() {
   }
   if (!m_failed) SimplifyUnionLoop(m_loop, kUnionShortEdge, kUnionPathError);
   if (IsValidLoop(m_loop)) {
-    m_loops.Append(m_loop);
+    // The loop is finished: its block goes to the result instead of a copy of it.
+    m_loops.Append(DVVertexList());
+    m_loops.ChangeLast() = std::move(m_loop);
   } else {
     log->Write(CLogger::INFO, "Omit invalid result loop.");
   }

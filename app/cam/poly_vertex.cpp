@@ -234,6 +234,14 @@ void DVVertexList::Reserve(int count) {
   }
 }
 
+void DVVertexList::Reserve(int count, int centres) {
+  const std::size_t want = count > 0 ? static_cast<std::size_t>(count) : 0;
+  const std::size_t slots = centres > 0 ? static_cast<std::size_t>(centres) : 0;
+  const std::size_t cap = m_p ? std::size_t{m_p->cap} : 0;
+  const std::size_t centreCap = m_p ? std::size_t{m_p->centreCap} : 0;
+  if (want > cap || slots > centreCap) Rebuild(std::max(want, cap), std::max({LiveSlots(), centreCap, slots}));
+}
+
 void DVVertexList::ShrinkToFit() {
   if (!m_p) return;
   if (m_p->size == 0) {

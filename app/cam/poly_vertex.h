@@ -186,6 +186,10 @@ class DVVertexList {
 
   void Swap(DVVertexList& other) noexcept { std::swap(m_p, other.m_p); }
   void Reserve(int count);
+  /// Room for `count` vertices and the arc centres of `centres` of them.
+  void Reserve(int count, int centres);
+  /// The arc centres the list holds.
+  int CentreCount() const { return static_cast<int>(LiveSlots()); }
   /// Gives back what growing or editing left unused, for lists that are kept.
   void ShrinkToFit();
 

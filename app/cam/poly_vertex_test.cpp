@@ -209,6 +209,40 @@ TEST(VertexListTest, RandomEditsMatchAPlainVector) {
   }
 }
 
+TEST(VertexListTest, ReserveWithCentresKeepsTheVerticesAndTakesMore) {
+  std::mt19937 rng(11);
+  Model model;
+  for (int k = 0; k < 30; ++k) model.push_back(RandomVertex(rng));
+  int centres = 0;
+  for (const DVPolyVertex& v : model) {
+    centres += std::bit_cast<std::uint64_t>(v.arc.fCx) != 0 || std::bit_cast<std::uint64_t>(v.arc.fCy) != 0;
+  }
+  struct TRoom {
+    int count, centres;
+  } rooms[] = {{0, 0}, {10, 100}, {100, 0}, {100, 100}, {-5, -5}};
+  for (const TRoom& room : rooms) {
+    DVVertexList list = ListOf(model);
+    EXPECT_EQ(list.CentreCount(), centres);
+    list.Reserve(room.count, room.centres);
+    EXPECT_TRUE(Matches(list, model)) << room.count << " " << room.centres;
+    EXPECT_EQ(list.CentreCount(), centres);
+    Model grown = model;
+    for (int k = 0; k < 40; ++k) {
+      const DVPolyVertex v(k, -k, {SENSE_CCW, 0.5 * k, 1.0});
+      list.Append(v);
+      grown.push_back(v);
+    }
+    EXPECT_TRUE(Matches(list, grown)) << room.count << " " << room.centres;
+  }
+  // An empty list with room made first, as the union's traced loop is.
+  DVVertexList fresh;
+  fresh.Reserve(64, 30);
+  EXPECT_TRUE(fresh.IsEmpty());
+  EXPECT_EQ(fresh.CentreCount(), 0);
+  for (const DVPolyVertex& v : model) fresh.Append(v);
+  EXPECT_TRUE(Matches(fresh, model));
+}
+
 TEST(VertexListTest, ListsGiveAndTakeTheirVertices) {
   const Model a{{0, 0}, {1, 0, {SENSE_CW, 0.5, 0}}, {2, 2}};
   const Model b{{5, 5, {SENSE_CCW, 4, 4}}, {6, 6}};

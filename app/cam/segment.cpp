@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-double DirectionAngle(double dx, double dy) {
-  const double len = std::hypot(dx, dy);
+double DirectionAngle(double dx, double dy) { return DirectionAngleOfLength(dx, dy, std::hypot(dx, dy)); }
+
+double DirectionAngleOfLength(double dx, double dy, double len) {
   if (len <= 0.0) return 0.0;
   const double a = std::asin(std::min(1.0, std::fabs(dy) / len));
   if (dx > 0 || (dx == 0 && dy >= 0)) {

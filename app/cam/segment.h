@@ -4,6 +4,9 @@
 
 /// Direction of the vector (dx, dy) in [0, 2π); 0 for a zero vector.
 double DirectionAngle(double dx, double dy);
+/// The same with the vector's length given, as std::hypot(dx, dy) computes it: for
+/// callers that have that length already.
+double DirectionAngleOfLength(double dx, double dy, double len);
 
 /// A directed straight segment of a contour.
 class CSegment {
