@@ -1,5 +1,6 @@
 #include "engine/core/object_registry.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -252,6 +253,36 @@ void UnregisterObject(ObjectKind kind, const void* object) {
   if (it != nullptr && KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind) {
     Retire(table, it->value);
     table.slotOf.Erase(object);
+  }
+}
+
+void UnregisterObjects(ObjectKind kind, const void* const* objects, std::size_t n) {
+  if (n == 0) return;
+  std::lock_guard lock(RegistryLock());
+  Table& table = Registry();
+  for (std::size_t i = 0; i < n; ++i) table.slotOf.Prefetch(objects[i]);
+  // The slots are asked for before the first is retired, for the same reason; a batch
+  // larger than this is done in parts.
+  constexpr std::size_t kPart = 64;
+  std::uint32_t index[kPart];
+  for (std::size_t start = 0; start < n; start += kPart) {
+    const std::size_t count = std::min(kPart, n - start);
+    for (std::size_t i = 0; i < count; ++i) {
+      const GxAddressMap::Entry* it = table.slotOf.Find(objects[start + i]);
+      index[i] = it != nullptr ? it->value : kMaxSlot + 1;
+      if (it != nullptr) __builtin_prefetch(&SlotAt(table, it->value));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (index[i] > kMaxSlot) continue;
+      // An address listed twice is found once: its second look-up above saw the same
+      // slot, which the first retirement then gave up.
+      Slot& slot = SlotAt(table, index[i]);
+      const std::uint64_t state = slot.state.load(std::memory_order_relaxed);
+      if (!LiveIn(state) || KindOf(state) != kind || slot.object.load(std::memory_order_relaxed) != objects[start + i])
+        continue;
+      Retire(table, index[i]);
+      table.slotOf.Erase(objects[start + i]);
+    }
   }
 }
 

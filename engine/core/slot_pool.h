@@ -101,7 +101,18 @@ class GxSlotPool {
   // The block Find answered last: slots are mostly taken and returned a block at a
   // time, and the map search cost more than the rest of Allocate.
   mutable const Block* m_lastBlock = nullptr;
-  std::vector<void*> m_free;
+  // Free slots as runs of neighbours in one block, the run freed last handed out
+  // first, each from its low end: a drawing that closes gives back a polyline's
+  // vertices as one run, and an entry per slot was most of the cost of giving them back.
+  struct FreeRun {
+    std::uint8_t* start;
+    std::size_t count;
+  };
+  // Adds a free slot of `block` after the runs; the caller holds the lock.
+  void PushFree(const Block& block, std::uint8_t* slot);
+  // Takes the low slot of the last run; the caller holds the lock and knows there is one.
+  std::uint8_t* PopFree();
+  std::vector<FreeRun> m_free;
   std::size_t m_inUse = 0;
   // Lowest address of the last FreeMany batch (see there).
   std::uintptr_t m_lastFreedRun = 0;

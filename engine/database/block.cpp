@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/core/object_registry.h"
+#include "engine/database/bulk_delete.h"
 #include "engine/database/custom_entity.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -96,19 +97,21 @@ GxDbBlock::GxDbBlock(GxDrawing* drawing, std::uint8_t blockKind)
 
 GxDbBlock::~GxDbBlock() {
   // Entities go from the tail backwards, as the list itself would delete them. Closing
-  // a drawing deletes them by the hundred thousand, and each one's registry look-up
-  // waited for memory: a batch ahead, their entries are read together first.
-  constexpr std::size_t kBatch = 32;
-  const void* batch[kBatch];
+  // a drawing deletes them by the hundred thousand: they are forgotten by the registry
+  // and their memory goes back a batch at a time.
+  GxBulkDelete bulk;
+  GxDbEntity* batch[GxBulkDelete::kBatch];
   EntityStride ahead;
   while (entities_.Tail()) {
     std::size_t n = 0;
-    for (CQvObject* e = entities_.Tail(); e && n < kBatch; e = e->Prev()) {
+    for (CQvObject* e = entities_.Tail(); e && n < GxBulkDelete::kBatch; e = e->Prev()) {
       ahead.Visit(e);
       batch[n++] = static_cast<GxDbEntity*>(e);
     }
-    gx::PrefetchEntries(batch, n);
-    for (std::size_t i = 0; i < n && entities_.Tail(); ++i) entities_.DeleteLast();
+    bulk.Forget(batch, n);
+    // A destructor that deleted other entities of the block ends the batch early.
+    for (std::size_t i = 0; i < n && entities_.Tail() == batch[i]; ++i)
+      bulk.Delete(static_cast<GxDbEntity*>(entities_.Detach(batch[i]).release()));
   }
 }
 

@@ -27,7 +27,7 @@ class GxVertexOwner {
 /// One vertex of a polyline or multi-line: a point with Z, the value whose meaning
 /// follows the owner's fit type (the bulge of the following segment for plain
 /// polylines), the widths at both ends of its segment and the end-of-path flag.
-class GxVertex : public CQvObject {
+class GxVertex final : public CQvObject {
  public:
   enum : std::uint8_t { kEndOfPath = 0x1 };
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "engine/core/object_registry.h"
@@ -79,6 +80,54 @@ TEST_F(PolylineFileTest, ThousandsOfPolylinesRoundTripByteIdenticallyWithTheirVe
     ++polylines;
   }
   EXPECT_EQ(polylines, 4000);
+}
+
+// A host holds handles of every vertex and entity of a drawing, read from a file or
+// built vertex by vertex, when the drawing closes: each one is refused afterwards, the
+// vertex slots are all given back, and the next drawing's objects, made in the same
+// slots, get handles of their own.
+TEST_F(PolylineFileTest, HandlesHeldWhenADrawingClosesAreRefused) {
+  for (int i = 0; i < 700; ++i) {  // more polylines and vertices than one batch of the close
+    GxDbPolyline* p = NewPline();
+    for (int k = 0; k < 3 + i % 11; ++k) p->AddVertex({i + 0.1 * k, (k % 2) * 0.5}, k % 3 == 0 ? 0.3 : 0.0);
+    p->SetClosed(i % 2 == 0);
+    p->UpdateExtents();
+  }
+  const fs::path file = Temp("close.vxl");
+  ASSERT_TRUE(d.SaveFile(Wide(file), nullptr, 0));
+  const std::size_t liveVertices = gx::LiveCount(gx::ObjectKind::kVertex);
+  const std::size_t liveEntities = gx::LiveCount(gx::ObjectKind::kEntity);
+  for (const bool read : {true, false}) {
+    SCOPED_TRACE(read ? "read from the file" : "built vertex by vertex");
+    auto other = std::make_unique<GxDrawing>();
+    other->InitNew();
+    if (read) {
+      ASSERT_TRUE(other->LoadFile(Wide(file)));
+    } else {
+      for (const GxDbEntity* e = d.ModelSpace()->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+        ASSERT_NE(e->CopyTo(other->ModelSpace()), nullptr);
+    }
+    std::vector<void*> vertices, entities;
+    for (const GxDbEntity* e = other->ModelSpace()->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+      entities.push_back(gx::HandleOf(static_cast<const CQvObject*>(e)));
+      for (const GxVertex* v = static_cast<const GxDbPolyline*>(e)->First(); v; v = v->NextVertex())
+        vertices.push_back(gx::HandleOf(gx::ObjectKind::kVertex, static_cast<const CQvObject*>(v)));
+    }
+    ASSERT_EQ(entities.size(), 700u);
+    ASSERT_GT(vertices.size(), 4000u);
+    for (void* h : vertices) ASSERT_NE(gx::ResolveHandle(gx::ObjectKind::kVertex, h), nullptr);
+    other.reset();
+    for (void* h : vertices) ASSERT_EQ(gx::ResolveHandle(gx::ObjectKind::kVertex, h), nullptr);
+    for (void* h : entities) ASSERT_EQ(gx::ResolveHandle(gx::ObjectKind::kEntity, h), nullptr);
+    EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kVertex), liveVertices);
+    EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kEntity), liveEntities);
+    // The freed slots serve the next drawing; the old handles still name nothing.
+    GxDrawing next;
+    next.InitNew();
+    ASSERT_TRUE(next.LoadFile(Wide(file)));
+    for (void* h : vertices) ASSERT_EQ(gx::ResolveHandle(gx::ObjectKind::kVertex, h), nullptr);
+    for (void* h : entities) ASSERT_EQ(gx::ResolveHandle(gx::ObjectKind::kEntity, h), nullptr);
+  }
 }
 
 TEST_F(PolylineFileTest, VerticesOfADeletedPolylineAreRefusedAsHandles) {

@@ -95,6 +95,12 @@ void CQvList::DeleteAll() {
   m_current = nullptr;
 }
 
+CQvObject* CQvList::TakeChain() {
+  CQvObject* head = m_head;
+  m_head = m_tail = m_current = nullptr;
+  return head;
+}
+
 int CQvList::DeleteByKey(int64_t key) {
   int deleted = 0;
   CQvObject* p = m_head;

@@ -76,6 +76,11 @@ class CQvList {
   bool DeleteLast();
   /// Deletes every item from the tail backwards; the list stays usable and empty.
   void DeleteAll();
+  /// Empties the list without touching its items and hands over the head. The items
+  /// keep their links, so Next() still walks them, and the caller must destroy every
+  /// one of them: for owners that free all their items at once, which need not write
+  /// into each item to unlink it.
+  CQvObject* TakeChain();
   /// Deletes every item whose key equals `key`; returns the number deleted.
   int DeleteByKey(int64_t key);
   /// Deletes every item whose key is 0; returns the number deleted.

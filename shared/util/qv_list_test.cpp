@@ -310,6 +310,25 @@ TEST_F(ListFixture, DetachHandsTheItemOverUnlinked) {
   ExpectOrder({1, 2});
 }
 
+TEST_F(ListFixture, TakeChainEmptiesTheListAndLeavesTheItemsWalkable) {
+  for (int v = 1; v <= 4; ++v) Add(v);
+  CQvObject* item = list.TakeChain();
+  ExpectOrder({});
+  EXPECT_EQ(list.Current(), nullptr);
+  Add(9);  // the list works on at once
+  ExpectOrder({9});
+  std::vector<int> walked;
+  while (item) {  // the taker destroys every item, walking their links
+    CQvObject* next = item->Next();
+    walked.push_back(static_cast<Item*>(item)->value);
+    delete item;
+    item = next;
+  }
+  EXPECT_EQ(walked, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(deleted, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(CQvList().TakeChain(), nullptr);
+}
+
 TEST_F(ListFixture, MoveConstructionTakesItemsOver) {
   for (int v = 1; v <= 3; ++v) Add(v);
   CQvList moved(std::move(list));
