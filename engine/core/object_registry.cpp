@@ -286,6 +286,13 @@ void UnregisterObjects(ObjectKind kind, const void* const* objects, std::size_t 
   }
 }
 
+void PrefetchPlaces(const void* const* objects, std::size_t n) {
+  if (n == 0) return;
+  std::lock_guard lock(RegistryLock());
+  const Table& table = Registry();
+  for (std::size_t i = 0; i < n; ++i) table.slotOf.Prefetch(objects[i]);
+}
+
 void PrefetchEntries(const void* const* objects, std::size_t n) {
   std::lock_guard lock(RegistryLock());
   Table& table = Registry();

@@ -57,6 +57,10 @@ void UnregisterObject(ObjectKind kind, const void* object);
 /// at a time, with the look-ups of the batch overlapping instead of each waiting for
 /// memory. Null and unknown addresses are passed over.
 void UnregisterObjects(ObjectKind kind, const void* const* objects, std::size_t n);
+/// Asks the cache for the places where the entries of `n` objects will be looked for,
+/// without waiting for them and without changing anything: a caller that will forget
+/// these objects after other work asks first, so that the entries arrive meanwhile.
+void PrefetchPlaces(const void* const* objects, std::size_t n);
 /// Reads the registry entries of `n` objects under one lock and changes nothing, so
 /// that UnregisterObject calls for them soon after find their entries in the cache.
 /// Whoever deletes objects by the thousand (closing a drawing) calls it a batch

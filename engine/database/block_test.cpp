@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/object_registry.h"
+#include "engine/database/bulk_delete.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
@@ -411,6 +412,7 @@ struct CloseProbe {
   std::vector<std::int64_t> gone;
   std::vector<bool> ownHandleLive;  // its own handle still resolved in its destructor
   std::vector<bool> victim;  // deleted by another entity's destructor
+  std::size_t outsideBatches = 0;  // deleted after the close's batches gave up
   int depth = 0;
 };
 CloseProbe* g_closeProbe = nullptr;
@@ -423,6 +425,7 @@ class GreedySegment : public TestSegment {
     g_closeProbe->gone.push_back(tag);
     g_closeProbe->ownHandleLive.push_back(gx::ResolveHandle(gx::ObjectKind::kEntity, handle) != nullptr);
     g_closeProbe->victim.push_back(g_closeProbe->depth > 0);
+    if (GxBulkDelete::Active() == nullptr) ++g_closeProbe->outsideBatches;
     // Takes `victims` of the entities before it (now the last ones of its block) with
     // it, as an owner of linked entities would.
     ++g_closeProbe->depth;
@@ -474,6 +477,7 @@ TEST(BlockCloseTest, DestructorsThatDeleteOtherEntitiesEndTheBatchSafely) {
     std::vector<std::int64_t> all;
     for (int i = 1; i <= c.count; ++i) all.push_back(i);
     EXPECT_EQ(sorted, all) << "an entity went twice or not at all";
+    EXPECT_EQ(probe.outsideBatches, 0u) << "the batches stopped before the block was empty";
     // The close deletes from the last back; a greedy entity's victims go right after it.
     EXPECT_TRUE(std::is_sorted(probe.gone.rbegin(), probe.gone.rend()));
     // Victims are deleted through their list as before and may still see themselves
