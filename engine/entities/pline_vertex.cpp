@@ -184,6 +184,31 @@ void GxVertex::DeleteAll(CQvList& list) {
   if (bulk != nullptr) t_vertexRuns.Seen(low, high);
 }
 
+bool GxVertex::IsRun(void* const* room, std::size_t n) {
+  // Only pool slots: a vertex made elsewhere is registered and must be destroyed.
+  if (!kUsePool || n == 0) return false;
+  const auto first = reinterpret_cast<std::uintptr_t>(room[0]);
+  for (std::size_t i = 1; i < n; ++i)
+    if (reinterpret_cast<std::uintptr_t>(room[i]) != first + i * sizeof(GxVertex)) return false;
+  return true;
+}
+
+void GxVertex::ReleaseRun(GxVertex* first, std::size_t n) {
+  constexpr std::size_t kBatch = 256;
+  void* room[kBatch];
+  GxBulkDelete* bulk = GxBulkDelete::Active();
+  auto* at = reinterpret_cast<std::uint8_t*>(first);
+  while (n > 0) {
+    const std::size_t now = std::min(n, kBatch);
+    for (std::size_t i = 0; i < now; ++i, at += sizeof(GxVertex)) room[i] = at;
+    if (bulk != nullptr)
+      bulk->Defer(&ReturnRoom, room, now);
+    else
+      ReturnRoom(room, now);
+    n -= now;
+  }
+}
+
 void GxVertex::Register() {
   if (t_freshSlot == static_cast<void*>(this)) {
     t_freshSlot = nullptr;

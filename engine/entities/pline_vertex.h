@@ -61,6 +61,13 @@ class GxVertex final : public CQvObject {
   static void ReturnRoom(void* const* room, std::size_t n);
   /// Destroys every vertex of the list, head first, and returns their room together.
   static void DeleteAll(CQvList& list);
+  /// True when n vertices made in a row of TakeRoom's room lie in neighbouring slots,
+  /// so that ReleaseRun can give them back from the first one alone.
+  static bool IsRun(void* const* room, std::size_t n);
+  /// Destroys n vertices that lie in neighbouring pool slots from `first` and in no
+  /// list any more, and returns their room, without reading them: a pool vertex has
+  /// nothing to undo.
+  static void ReleaseRun(GxVertex* first, std::size_t n);
 
   static bool IsVertex(const CQvObject* o) { return o && o->signature == kVertexMarker; }
 
