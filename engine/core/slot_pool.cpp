@@ -58,16 +58,20 @@ void GxSlotPool::AddBlock() {
   CV_POISON(base, m_slotSize * kSlotsPerBlock);
 }
 
-void GxSlotPool::PushFree(const Block& block, std::uint8_t* slot) {
+void GxSlotPool::PushFree(const Block& block, std::uint8_t* slot) { PushFreeRun(block, slot, 1); }
+
+void GxSlotPool::PushFreeRun(const Block& block, std::uint8_t* first, std::size_t count) {
+  CV_POISON(first, m_slotSize * count);
+  m_inUse -= count;
   if (!m_free.empty()) {
     FreeRun& last = m_free.back();
     // A run never passes a block's start, so that its slots share one block.
-    if (last.start + last.count * m_slotSize == slot && slot != block.base) {
-      ++last.count;
+    if (last.start + last.count * m_slotSize == first && first != block.base) {
+      last.count += count;
       return;
     }
   }
-  m_free.push_back({slot, 1});
+  m_free.push_back({first, count});
 }
 
 std::uint8_t* GxSlotPool::PopFree() {
@@ -106,10 +110,8 @@ void GxSlotPool::AllocateMany(std::size_t n, void** out) {
           Block* b = const_cast<Block*>(Find(out[i], index));
           std::atomic<std::uint32_t>& state = b->state[index];
           state.store(state.load(std::memory_order_relaxed) & ~std::uint32_t{1}, std::memory_order_release);
-          CV_POISON(out[i], m_slotSize);
-          PushFree(*b, static_cast<std::uint8_t*>(out[i]));
+          PushFree(*b, static_cast<std::uint8_t*>(out[i]));  // counts it out of use
         }
-        m_inUse -= taken;
         throw;
       }
     }
@@ -165,6 +167,44 @@ void GxSlotPool::FreeMany(void* const* slots, std::size_t n) {
   PrefetchNextRun(slots, n);
 }
 
+void GxSlotPool::FreeRuns(void* const* firsts, const std::size_t* counts, std::size_t n) {
+  if (n == 0) return;
+  std::lock_guard lock(m_lock);
+  for (std::size_t r = 0; r < n; ++r) {
+    auto* at = static_cast<std::uint8_t*>(firsts[r]);
+    std::size_t left = at != nullptr ? counts[r] : 0;
+    while (left > 0) {
+      std::size_t index = 0;
+      Block* block = const_cast<Block*>(Find(at, index));
+      if (block == nullptr) {  // not a slot of this pool: passed over, as FreeMany does
+        at += m_slotSize;
+        --left;
+        continue;
+      }
+      // The run may go on in the next block. Its slots in use go back as runs of their
+      // own, without a free entry per slot; a slot freed already breaks the run.
+      const std::size_t here = std::min(left, kSlotsPerBlock - index);
+      std::uint8_t* start = nullptr;
+      std::size_t count = 0;
+      for (std::size_t i = 0; i < here; ++i, at += m_slotSize) {
+        std::atomic<std::uint32_t>& state = block->state[index + i];
+        const std::uint32_t now = state.load(std::memory_order_relaxed);
+        if (!InUse(now)) {
+          if (count > 0) PushFreeRun(*block, start, count);
+          count = 0;
+          continue;
+        }
+        std::uint32_t generation = (GenerationOf(now) + 1) & 0x7FFFFFFFu;
+        if (generation == 0) generation = 1;
+        state.store(generation << 1, std::memory_order_release);
+        if (count++ == 0) start = at;
+      }
+      if (count > 0) PushFreeRun(*block, start, count);
+      left -= here;
+    }
+  }
+}
+
 void GxSlotPool::PrefetchNextRun(void* const* slots, std::size_t n) {
   // A drawing that closes frees its polylines' vertices one polyline after the other,
   // and a read drawing's polylines lie in the pool at even steps: the run two steps on
@@ -204,8 +244,6 @@ void GxSlotPool::Release(Block& block, std::size_t index, void* slot) {
   std::uint32_t generation = (GenerationOf(now) + 1) & 0x7FFFFFFFu;
   if (generation == 0) generation = 1;
   state.store(generation << 1, std::memory_order_release);
-  CV_POISON(slot, m_slotSize);
-  --m_inUse;
   PushFree(block, static_cast<std::uint8_t*>(slot));
 }
 

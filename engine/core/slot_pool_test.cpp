@@ -197,6 +197,50 @@ TEST(SlotPool, FreedRunsComeBackLastFirstAndStayInsideTheirBlock) {
   EXPECT_EQ(pool.InUseCount(), 0u);
 }
 
+// Runs given back by their first slot and length free what FreeMany of the same
+// slots would: slots freed already, foreign and null starts are passed over, a run may
+// go on into the next block, and every slot's old token dies.
+TEST(SlotPool, FreeingRunsIsFreeingTheirSlots) {
+  GxSlotPool pool(72, 8);
+  std::vector<void*> all(2 * 4096 + 100);
+  pool.AllocateMany(all.size(), all.data());
+  std::vector<std::uint32_t> slots(all.size()), generations(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) ASSERT_TRUE(pool.TokenOf(all[i], slots[i], generations[i]));
+  pool.Free(all[12]);  // inside the first run: freed already
+  std::int64_t onStack = 0;
+  struct Case {
+    std::size_t first, count;
+  };
+  const Case cases[] = {{10, 8}, {4096 - 5, 10}, {6000, 1}, {2 * 4096 + 50, 50}};
+  std::vector<void*> firsts;
+  std::vector<std::size_t> counts;
+  for (const Case& c : cases) {
+    firsts.push_back(all[c.first]);
+    counts.push_back(c.count);
+  }
+  firsts.push_back(nullptr);
+  counts.push_back(5);
+  firsts.push_back(&onStack);
+  counts.push_back(1);
+  pool.FreeRuns(firsts.data(), counts.data(), firsts.size());
+  pool.FreeRuns(firsts.data(), counts.data(), 0);
+  std::set<std::size_t> freed;
+  for (const Case& c : cases)
+    for (std::size_t i = c.first; i < c.first + c.count; ++i) freed.insert(i);
+  EXPECT_EQ(pool.InUseCount(), all.size() - freed.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const bool gone = freed.count(i) != 0 || i == 12;
+    ASSERT_EQ(pool.IsInUse(all[i]), !gone) << i;
+    ASSERT_EQ(pool.SlotOf(slots[i], generations[i]) == nullptr, gone) << i;
+  }
+  // Each freed slot is handed out once again, none still in use.
+  std::vector<void*> again(freed.size());
+  pool.AllocateMany(again.size(), again.data());
+  std::set<void*> distinct(again.begin(), again.end());
+  EXPECT_EQ(distinct.size(), again.size());
+  for (std::size_t i : freed) EXPECT_TRUE(distinct.count(all[i]) != 0 || i == 12) << i;
+}
+
 }  // namespace
 
 namespace {

@@ -81,11 +81,28 @@ void GxBulkDelete::Defer(void (*release)(void* const*, std::size_t), void* const
   }
 }
 
+void GxBulkDelete::DeferRuns(void (*release)(void* const*, const std::size_t*, std::size_t), void* first,
+                             std::size_t count) {
+  if (release == nullptr || first == nullptr || count == 0) return;
+  if ((releaseRuns_ != release && runCount_ > 0) || runCount_ == kRuns) {
+    releaseRuns_(runFirsts_, runCounts_, runCount_);
+    runCount_ = 0;
+  }
+  releaseRuns_ = release;
+  runFirsts_[runCount_] = first;
+  runCounts_[runCount_] = count;
+  ++runCount_;
+}
+
 void GxBulkDelete::Flush() {
   // Vertex room first: the entities that held the vertices are destroyed already.
   if (roomCount_ > 0) {
     release_(room_, roomCount_);
     roomCount_ = 0;
+  }
+  if (runCount_ > 0) {
+    releaseRuns_(runFirsts_, runCounts_, runCount_);
+    runCount_ = 0;
   }
   if (memoryCount_ > 0) {
     GxDbEntity::FreeMany(memory_, sizes_, memoryCount_);

@@ -38,6 +38,8 @@ class GxBulkDelete {
   /// Keeps room of objects already destroyed, to be given back through `release` with
   /// the batch (vertex slots). Room of another `release` first sends back what is kept.
   void Defer(void (*release)(void* const*, std::size_t), void* const* room, std::size_t n);
+  /// The same for runs of neighbouring room: run i is counts[i] pieces from firsts[i].
+  void DeferRuns(void (*release)(void* const*, const std::size_t*, std::size_t), void* first, std::size_t count);
   /// Gives back what is held now.
   void Flush();
 
@@ -64,4 +66,9 @@ class GxBulkDelete {
   void (*release_)(void* const*, std::size_t) = nullptr;
   void* room_[kRoom];
   std::size_t roomCount_ = 0;
+  static constexpr std::size_t kRuns = 256;
+  void (*releaseRuns_)(void* const*, const std::size_t*, std::size_t) = nullptr;
+  void* runFirsts_[kRuns];
+  std::size_t runCounts_[kRuns];
+  std::size_t runCount_ = 0;
 };

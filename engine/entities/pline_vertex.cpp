@@ -193,20 +193,19 @@ bool GxVertex::IsRun(void* const* room, std::size_t n) {
   return true;
 }
 
+namespace {
+void ReturnRuns(void* const* firsts, const std::size_t* counts, std::size_t n) {
+  VertexPool().FreeRuns(firsts, counts, n);
+}
+}  // namespace
+
 void GxVertex::ReleaseRun(GxVertex* first, std::size_t n) {
-  constexpr std::size_t kBatch = 256;
-  void* room[kBatch];
-  GxBulkDelete* bulk = GxBulkDelete::Active();
-  auto* at = reinterpret_cast<std::uint8_t*>(first);
-  while (n > 0) {
-    const std::size_t now = std::min(n, kBatch);
-    for (std::size_t i = 0; i < now; ++i, at += sizeof(GxVertex)) room[i] = at;
-    if (bulk != nullptr)
-      bulk->Defer(&ReturnRoom, room, now);
-    else
-      ReturnRoom(room, now);
-    n -= now;
+  if (GxBulkDelete* bulk = GxBulkDelete::Active()) {
+    bulk->DeferRuns(&ReturnRuns, first, n);
+    return;
   }
+  void* firsts[] = {first};
+  ReturnRuns(firsts, &n, 1);
 }
 
 void GxVertex::Register() {

@@ -39,10 +39,10 @@ class CQvList {
   bool IsEmpty() const { return m_head == nullptr; }
   /// Number of items, by walking the list.
   std::size_t Count() const;
-  /// Grows each time an item is linked into or unlinked from this list (and when the
-  /// list takes over or hands over all its items), never otherwise: an owner that
-  /// remembers what its list held knows it still holds exactly that while the number
-  /// is the same.
+  /// Grows each time an item is linked into or unlinked from this list and when the
+  /// list takes over or hands over all its items (moving items within it may make it
+  /// grow too): an owner that remembers what its list held knows it still holds exactly
+  /// those items while the number is the same.
   uint64_t Changes() const { return m_changes; }
   /// True when the item is linked in this list.
   bool Contains(const CQvObject* item) const { return item != nullptr && item->m_owner == this; }
