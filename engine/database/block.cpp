@@ -99,8 +99,7 @@ GxDbBlock::~GxDbBlock() {
   // Entities go from the tail backwards, as the list itself would delete them. Closing
   // a drawing deletes them by the hundred thousand: they are forgotten by the registry
   // and their memory goes back a batch at a time. While one batch goes, the one before
-  // it is gathered and its registry places asked for, so that they are in the cache
-  // when that batch is forgotten.
+  // it is gathered (its entities asked for a few steps ahead).
   GxBulkDelete bulk;
   GxDbEntity* batches[2][GxBulkDelete::kBatch];
   GxDbEntity** batch = batches[0];
@@ -112,9 +111,6 @@ GxDbBlock::~GxDbBlock() {
       ahead.Visit(e);
       out[n++] = static_cast<GxDbEntity*>(e);
     }
-    const void* places[GxBulkDelete::kBatch];
-    std::copy(out, out + n, places);
-    gx::PrefetchPlaces(places, n);
     return n;
   };
   std::size_t n = gather(entities_.Tail(), batch);

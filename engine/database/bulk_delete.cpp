@@ -23,9 +23,9 @@ void GxBulkDelete::Forget(GxDbEntity* const* entities, std::size_t n) {
   std::copy(entities, entities + n, forgotten_);
   forgottenCount_ = n;
   nextForgotten_ = 0;
-  const void* addresses[kBatch];
-  std::copy(entities, entities + n, addresses);
-  gx::UnregisterObjects(gx::ObjectKind::kEntity, addresses, n);
+  CQvObject* items[kBatch];
+  std::copy(entities, entities + n, items);
+  gx::ForgetItems(gx::ObjectKind::kEntity, items, n);
 }
 
 void GxBulkDelete::Delete(GxDbEntity* e) {

@@ -17,7 +17,7 @@ GxDbEntity::GxDbEntity(GxDbBlock* block, std::int64_t id, std::int16_t typeCode)
     : CQvObject(typeCode, gx::kEntityMarker, id), block_(block) {
   if (typeCode == gx::kTypeText || typeCode == gx::kTypeMText || typeCode == gx::kTypeArcText)
     flags |= gx::kEntTextKind;
-  gx::RegisterObject(gx::ObjectKind::kEntity, this);
+  gx::RegisterItem(gx::ObjectKind::kEntity, this);
 }
 
 GxDbEntity::~GxDbEntity() {
