@@ -413,6 +413,7 @@ struct CloseProbe {
   std::vector<bool> ownHandleLive;  // its own handle still resolved in its destructor
   std::vector<bool> victim;  // deleted by another entity's destructor
   std::size_t outsideBatches = 0;  // deleted after the close's batches gave up
+  std::size_t made = 0, madeGone = 0;  // entities made by destructors, and deleted
   int depth = 0;
 };
 CloseProbe* g_closeProbe = nullptr;
@@ -422,6 +423,10 @@ class GreedySegment : public TestSegment {
   using TestSegment::TestSegment;
   ~GreedySegment() override {
     if (!g_closeProbe) return;
+    if (tag == 0) {  // made while the block closed
+      ++g_closeProbe->madeGone;
+      return;
+    }
     g_closeProbe->gone.push_back(tag);
     g_closeProbe->ownHandleLive.push_back(gx::ResolveHandle(gx::ObjectKind::kEntity, handle) != nullptr);
     g_closeProbe->victim.push_back(g_closeProbe->depth > 0);
@@ -430,10 +435,16 @@ class GreedySegment : public TestSegment {
     // it, as an owner of linked entities would.
     ++g_closeProbe->depth;
     for (int i = 0; i < victims && Block()->LastEntity(); ++i) Block()->Entities().Delete(Block()->LastEntity());
+    // A new entity in the victims' place, probably at the address of the last one.
+    for (int i = 0; i < makes; ++i) {
+      Block()->AppendEntity(std::make_unique<GreedySegment>(Block()));
+      ++g_closeProbe->made;
+    }
     --g_closeProbe->depth;
   }
   std::int64_t tag = 0;
   int victims = 0;
+  int makes = 0;
   void* handle = nullptr;
 };
 
@@ -446,12 +457,14 @@ TEST(BlockCloseTest, DestructorsThatDeleteOtherEntitiesEndTheBatchSafely) {
     int count;
     int greedyEvery;  // every n-th entity (from the last) takes others with it
     int victims;
+    int makes = 0;  // entities the greedy ones make in their victims' place
   };
   const Case cases[] = {
       {"one greedy entity at the end", 10, 10, 3},
       {"greedy entities throughout", 300, 7, 2},
       {"each one takes its neighbour", 200, 2, 1},
       {"a greedy entity across the batch end", 130, 64, 5},
+      {"greedy entities that make new ones", 200, 5, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -465,6 +478,7 @@ TEST(BlockCloseTest, DestructorsThatDeleteOtherEntitiesEndTheBatchSafely) {
         auto e = std::make_unique<GreedySegment>(d.ModelSpace());
         e->tag = i + 1;
         e->victims = (c.count - i) % c.greedyEvery == 0 ? c.victims : 0;
+        e->makes = e->victims > 0 ? c.makes : 0;
         auto* added = static_cast<GreedySegment*>(d.ModelSpace()->AppendEntity(std::move(e)));
         added->handle = gx::HandleOf(static_cast<const CQvObject*>(added));
         handles.push_back(added->handle);
@@ -478,6 +492,7 @@ TEST(BlockCloseTest, DestructorsThatDeleteOtherEntitiesEndTheBatchSafely) {
     for (int i = 1; i <= c.count; ++i) all.push_back(i);
     EXPECT_EQ(sorted, all) << "an entity went twice or not at all";
     EXPECT_EQ(probe.outsideBatches, 0u) << "the batches stopped before the block was empty";
+    EXPECT_EQ(probe.madeGone, probe.made);
     // The close deletes from the last back; a greedy entity's victims go right after it.
     EXPECT_TRUE(std::is_sorted(probe.gone.rbegin(), probe.gone.rend()));
     // Victims are deleted through their list as before and may still see themselves

@@ -53,6 +53,12 @@ void GxBulkDelete::Delete(GxDbEntity* e) {
   if (memoryCount_ == kBatch) Flush();
 }
 
+void GxBulkDelete::Passed(const GxDbEntity* e) {
+  for (GxBulkDelete* bulk = this; bulk != nullptr; bulk = bulk->outer_)
+    for (std::size_t i = 0; i < bulk->forgottenCount_; ++i)
+      if (bulk->forgotten_[i] == e) bulk->forgotten_[i] = nullptr;
+}
+
 bool GxBulkDelete::KeepMemory(void* p, std::size_t size) {
   if (p == nullptr || p != static_cast<const void*>(deleting_) || memoryCount_ == kBatch) return false;
   memory_[memoryCount_] = p;

@@ -46,6 +46,10 @@ class GxBulkDelete {
   // For the entity's destructor and operator delete.
   /// True while `e` is being deleted by Delete after Forget: its registry entry is gone.
   bool IsForgotten(const GxDbEntity* e) const { return e != nullptr && e == deleting_; }
+  /// An entity deleted otherwise while this is active (by another one's destructor)
+  /// is no longer one of a batch: an entity made later at its address is not taken
+  /// for it.
+  void Passed(const GxDbEntity* e);
   /// Keeps the memory of the entity being deleted, to be freed with the batch; false
   /// for any other memory, which the caller frees itself.
   bool KeepMemory(void* p, std::size_t size);

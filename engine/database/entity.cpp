@@ -22,8 +22,10 @@ GxDbEntity::GxDbEntity(GxDbBlock* block, std::int64_t id, std::int16_t typeCode)
 
 GxDbEntity::~GxDbEntity() {
   // A bulk delete forgot this one together with its batch.
-  const GxBulkDelete* bulk = GxBulkDelete::Active();
-  if (bulk == nullptr || !bulk->IsForgotten(this)) gx::UnregisterObject(gx::ObjectKind::kEntity, this);
+  GxBulkDelete* bulk = GxBulkDelete::Active();
+  if (bulk != nullptr && bulk->IsForgotten(this)) return;
+  if (bulk != nullptr) bulk->Passed(this);
+  gx::UnregisterObject(gx::ObjectKind::kEntity, this);
 }
 
 namespace {
