@@ -32,8 +32,8 @@ class GxBulkDelete {
   /// Entities of an earlier call not yet deleted stay forgotten.
   void Forget(GxDbEntity* const* entities, std::size_t n);
   /// Deletes an entity that is in no list: its destructor runs now, and its memory
-  /// goes back to the heap with the batch. An entity not given to Forget since the
-  /// last Delete batch is deleted as usual.
+  /// goes back to the heap with the batch. An entity that was not in the last Forget
+  /// is deleted as usual.
   void Delete(GxDbEntity* e);
   /// Keeps room of objects already destroyed, to be given back through `release` with
   /// the batch (vertex slots). Room of another `release` first sends back what is kept.
