@@ -241,8 +241,10 @@ void SetPoolCheck(ObjectKind kind, bool (*inUse)(const void*), std::size_t (*cou
 
 namespace {
 std::uint32_t RegisterLocked(Table& table, ObjectKind kind, const void* object) {
-  // Stale entries are dropped before they would make the table grow.
-  if (table.staleEntries > 0 && (table.slotOf.Size() + 1) * 2 > table.slotOf.Capacity()) {
+  // Stale entries are dropped before they would make the table grow, when there are
+  // enough of them to be worth a pass over the table (else it grows as it would).
+  if (table.staleEntries > 0 && table.staleEntries * 4 >= table.slotOf.Size() &&
+      (table.slotOf.Size() + 1) * 2 > table.slotOf.Capacity()) {
     table.slotOf.RemoveIf([&](const void* key, std::uint32_t index) { return !EntryHolds(table, key, index); });
     table.staleEntries = 0;
   }
