@@ -38,7 +38,7 @@ class GxBulkDelete {
   /// Keeps room of objects already destroyed, to be given back through `release` with
   /// the batch (vertex slots). Room of another `release` first sends back what is kept.
   void Defer(void (*release)(void* const*, std::size_t), void* const* room, std::size_t n);
-  /// The same for runs of neighbouring room: run i is counts[i] pieces from firsts[i].
+  /// The same for a run of neighbouring room: `count` slots from `first`.
   void DeferRuns(void (*release)(void* const*, const std::size_t*, std::size_t), void* first, std::size_t count);
   /// Gives back what is held now.
   void Flush();

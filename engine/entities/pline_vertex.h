@@ -64,9 +64,9 @@ class GxVertex final : public CQvObject {
   /// True when n vertices made in a row of TakeRoom's room lie in neighbouring slots,
   /// so that ReleaseRun can give them back from the first one alone.
   static bool IsRun(void* const* room, std::size_t n);
-  /// Destroys n vertices that lie in neighbouring pool slots from `first` and in no
-  /// list any more, and returns their room, without reading them: a pool vertex has
-  /// nothing to undo.
+  /// Ends n vertices that lie in neighbouring pool slots from `first` and in no list
+  /// any more, and returns their room, without reading them: the destructor of a pool
+  /// vertex has nothing to do, so it is not run.
   static void ReleaseRun(GxVertex* first, std::size_t n);
 
   static bool IsVertex(const CQvObject* o) { return o && o->signature == kVertexMarker; }
