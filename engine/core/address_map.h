@@ -48,6 +48,29 @@ class GxAddressMap {
   }
 
   std::size_t Size() const { return m_count; }
+  /// Places in the table; it grows when more than half would be taken.
+  std::size_t Capacity() const { return m_entries.size(); }
+
+  /// Drops every entry for which `drop(key, value)` is true. Throws std::bad_alloc,
+  /// changing nothing.
+  template <class Drop>
+  void RemoveIf(Drop&& drop) {
+    std::vector<Entry> old(m_entries.size());
+    old.swap(m_entries);
+    m_count = 0;
+    for (const Entry& e : old) {
+      if (e.key == nullptr || drop(e.key, e.value)) continue;
+      m_entries[Place(e.key)] = e;
+      ++m_count;
+    }
+  }
+
+  /// Asks the cache for the place where `key`'s search starts; changes nothing. A
+  /// caller about to look up many keys asks for all of them first, so that their
+  /// misses overlap.
+  void Prefetch(const void* key) const {
+    if (!m_entries.empty()) __builtin_prefetch(&m_entries[Hash(key) & (m_entries.size() - 1)]);
+  }
 
   template <class F>
   void ForEach(F&& visit) const {

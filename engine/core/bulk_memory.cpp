@@ -159,6 +159,32 @@ void GxObjectHeap::Free(void* p, std::size_t size) {
   --m_inUse;
 }
 
+void GxObjectHeap::FreeMany(void* const* objects, const std::size_t* sizes, std::size_t n) {
+  // Objects of the ordinary heap go back outside the lock, as in Free.
+  std::size_t ordinary = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (objects[i] != nullptr && !KeepsSize(sizes[i] == 0 ? 1 : sizes[i])) {
+      ::operator delete(objects[i]);
+      ++ordinary;
+    }
+  }
+  std::lock_guard lock(m_lock);
+  m_inUse -= ordinary;
+  for (std::size_t i = 0; i < n; ++i) {
+    void* p = objects[i];
+    const std::size_t size = sizes[i] == 0 ? 1 : sizes[i];
+    if (p == nullptr || !KeepsSize(size)) continue;
+    const std::size_t c = (size - 1) / kStep;
+    CV_POISON(p, (c + 1) * kStep);
+    CV_UNPOISON(p, sizeof(FreeItem));
+    auto* item = static_cast<FreeItem*>(p);
+    item->next = m_free[c];
+    CV_POISON(p, sizeof(FreeItem));
+    m_free[c] = item;
+    --m_inUse;
+  }
+}
+
 std::size_t GxObjectHeap::InUseCount() const {
   std::lock_guard lock(m_lock);
   return m_inUse;

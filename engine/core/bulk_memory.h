@@ -61,6 +61,9 @@ class GxObjectHeap {
   void* Allocate(std::size_t size);
   /// `size` must be the size it was allocated with; null does nothing.
   void Free(void* p, std::size_t size);
+  /// Frees n objects under one lock, as n calls of Free with the same sizes would (a
+  /// drawing closing frees its entities a batch at a time).
+  void FreeMany(void* const* objects, const std::size_t* sizes, std::size_t n);
   /// Objects handed out and not yet freed, of the classes kept here.
   std::size_t InUseCount() const;
 

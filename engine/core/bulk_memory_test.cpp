@@ -73,6 +73,46 @@ TEST(ObjectHeap, GivesDistinctAlignedObjectsAndCountsThem) {
   EXPECT_EQ(heap.InUseCount(), 0u);
 }
 
+// Objects returned together are returned as one at a time would be: each class's
+// memory serves again, large objects go back to the ordinary heap, null is passed over.
+TEST(ObjectHeap, FreeingABatchCountsAndReusesAsSingleFrees) {
+  GxObjectHeap heap;
+  const std::size_t sizes[] = {0, 16, 200, 368, GxObjectHeap::kMaxSize, GxObjectHeap::kMaxSize + 1, 9000};
+  std::vector<void*> objects;
+  std::vector<std::size_t> objectSizes;
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t size : sizes) {
+      objects.push_back(heap.Allocate(size));
+      objectSizes.push_back(size);
+    }
+  }
+  objects.push_back(nullptr);
+  objectSizes.push_back(200);
+  EXPECT_EQ(heap.InUseCount(), objects.size() - 1);
+  heap.FreeMany(objects.data(), objectSizes.data(), objects.size() / 2);
+  EXPECT_EQ(heap.InUseCount(), objects.size() - 1 - objects.size() / 2);
+  heap.FreeMany(objects.data() + objects.size() / 2, objectSizes.data() + objects.size() / 2,
+                objects.size() - objects.size() / 2);
+  heap.FreeMany(nullptr, nullptr, 0);
+  EXPECT_EQ(heap.InUseCount(), 0u);
+  std::set<void*> again;
+  std::vector<void*> made;
+  for (std::size_t i = 0; i + 1 < objects.size(); ++i) {
+    void* p = heap.Allocate(objectSizes[i]);
+    ASSERT_TRUE(again.insert(p).second) << "handed out twice: size " << objectSizes[i];
+    std::memset(p, 0x5A, objectSizes[i]);
+    made.push_back(p);
+  }
+#if !defined(__SANITIZE_ADDRESS__)
+  // Without the checked heap the kept classes gave their memory back: it serves again.
+  std::size_t reused = 0;
+  for (std::size_t i = 0; i + 1 < objects.size(); ++i) reused += again.count(objects[i]);
+  EXPECT_GE(reused, 40u * 5);
+#endif
+  heap.FreeMany(made.data(), objectSizes.data(), made.size());
+  EXPECT_EQ(heap.InUseCount(), 0u);
+}
+
 #if !defined(__SANITIZE_ADDRESS__)
 // A returned object's memory serves the next object of its size class, not another class.
 TEST(ObjectHeap, ReusesMemoryWithinASizeClass) {

@@ -1,5 +1,6 @@
 #include "engine/core/object_registry.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -47,7 +48,12 @@ constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
 constexpr std::uint32_t kChunkCount = (kMaxSlot >> kChunkBits) + 1;
 
 struct Table {
-  GxAddressMap slotOf;  // live objects by address
+  // Live objects by address. Items forgotten by their slot number (ForgetItems) leave
+  // their entry behind, stale: an entry counts only while its slot is live and holds
+  // its address (EntryOf). A closing drawing forgets its entities without a look-up
+  // each, and the next drawing read mostly reuses their addresses and entries.
+  GxAddressMap slotOf;
+  std::size_t staleEntries = 0;
   std::atomic<Slot*> chunks[kChunkCount] = {};
   std::uint32_t slotCount = 0;  // slots handed out so far
   std::vector<std::uint32_t> freeSlots;
@@ -85,6 +91,24 @@ void* MakeToken(std::uint32_t slot, std::uint32_t generation, bool pooled) {
   const std::uint64_t bits = (std::uint64_t{generation} << 32) | (std::uint64_t{slot} << 2) | (pooled ? kPoolBit : 0) |
                              kTokenBit;
   return reinterpret_cast<void*>(static_cast<std::uintptr_t>(bits));
+}
+
+// True when the entry of `object` names its live slot (false for a stale entry).
+bool EntryHolds(Table& table, const void* object, std::uint32_t index) {
+  const Slot& slot = SlotAt(table, index);
+  return LiveIn(slot.state.load(std::memory_order_relaxed)) && slot.object.load(std::memory_order_relaxed) == object;
+}
+
+// The entry of a live object, or null (no entry, or a stale one). The caller holds the lock.
+GxAddressMap::Entry* EntryOf(Table& table, const void* object) {
+  GxAddressMap::Entry* it = table.slotOf.Find(object);
+  return it != nullptr && EntryHolds(table, object, it->value) ? it : nullptr;
+}
+
+// Removes the entry of `object`, live or stale; the caller holds the lock and has
+// retired a live one's slot.
+void EraseEntry(Table& table, const void* object, bool stale) {
+  if (table.slotOf.Erase(object) && stale) --table.staleEntries;
 }
 
 // The caller has the object's entry in `slotOf` at hand and erases it.
@@ -215,14 +239,25 @@ void SetPoolCheck(ObjectKind kind, bool (*inUse)(const void*), std::size_t (*cou
   SetPoolCheck(kind, PoolHooks{inUse, count, nullptr, nullptr});
 }
 
-void RegisterObject(ObjectKind kind, const void* object) {
-  if (object == nullptr) return;
-  std::lock_guard lock(RegistryLock());
-  Table& table = Registry();
+namespace {
+std::uint32_t RegisterLocked(Table& table, ObjectKind kind, const void* object) {
+  // Stale entries are dropped before they would make the table grow, when there are
+  // enough of them to be worth a pass over the table (else it grows as it would).
+  if (table.staleEntries > 0 && table.staleEntries * 4 >= table.slotOf.Size() &&
+      (table.slotOf.Size() + 1) * 2 > table.slotOf.Capacity()) {
+    table.slotOf.RemoveIf([&](const void* key, std::uint32_t index) { return !EntryHolds(table, key, index); });
+    table.staleEntries = 0;
+  }
   // One look-up: an address registered again (the allocator handed out a deleted
-  // object's address before it unregistered) is a new object, in a new slot.
+  // object's address before it unregistered) is a new object, in a new slot; a stale
+  // entry of the address is taken over.
   auto [entry, fresh] = table.slotOf.TryEmplace(object, 0u);
-  if (!fresh) Retire(table, entry->value);
+  if (!fresh) {
+    if (EntryHolds(table, object, entry->value))
+      Retire(table, entry->value);
+    else
+      --table.staleEntries;
+  }
   std::uint32_t index = 0;
   if (!table.freeSlots.empty()) {
     index = table.freeSlots.back();
@@ -243,15 +278,97 @@ void RegisterObject(ObjectKind kind, const void* object) {
   slot.object.store(object, std::memory_order_release);
   slot.state.store(PackState(generation, kind, true), std::memory_order_release);
   entry->value = index;
+  return index;
+}
+}  // namespace
+
+void RegisterObject(ObjectKind kind, const void* object) {
+  if (object == nullptr) return;
+  std::lock_guard lock(RegistryLock());
+  RegisterLocked(Registry(), kind, object);
+}
+
+void RegisterItem(ObjectKind kind, CQvObject* item) {
+  if (item == nullptr) return;
+  std::uint32_t index = 0;
+  {
+    std::lock_guard lock(RegistryLock());
+    index = RegisterLocked(Registry(), kind, static_cast<const void*>(item));
+  }
+  std::atomic_ref<std::uint32_t>(item->registrySlot).store(index, std::memory_order_relaxed);
+}
+
+void ForgetItems(ObjectKind kind, CQvObject* const* items, std::size_t n) {
+  if (n == 0) return;
+  std::lock_guard lock(RegistryLock());
+  Table& table = Registry();
+  for (std::size_t i = 0; i < n; ++i) {
+    CQvObject* item = items[i];
+    if (item == nullptr) continue;
+    const std::uint32_t index = std::atomic_ref<std::uint32_t>(item->registrySlot).load(std::memory_order_relaxed);
+    const void* object = static_cast<const void*>(item);
+    if (index <= kMaxSlot && index < table.slotCount && EntryHolds(table, object, index)) {
+      if (KindOf(SlotAt(table, index).state.load(std::memory_order_relaxed)) != kind) continue;
+      // The slot goes; the address's entry stays behind, stale, for the next object
+      // made there or the next clean-up.
+      Retire(table, index);
+      ++table.staleEntries;
+      continue;
+    }
+    GxAddressMap::Entry* it = table.slotOf.Find(object);
+    if (it == nullptr) continue;
+    if (!EntryHolds(table, object, it->value)) {
+      EraseEntry(table, object, true);
+    } else if (KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind) {
+      Retire(table, it->value);
+      EraseEntry(table, object, false);
+    }
+  }
 }
 
 void UnregisterObject(ObjectKind kind, const void* object) {
   std::lock_guard lock(RegistryLock());
   Table& table = Registry();
   const GxAddressMap::Entry* it = table.slotOf.Find(object);
-  if (it != nullptr && KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind) {
+  if (it == nullptr) return;
+  if (!EntryHolds(table, object, it->value)) {
+    EraseEntry(table, object, true);
+  } else if (KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind) {
     Retire(table, it->value);
-    table.slotOf.Erase(object);
+    EraseEntry(table, object, false);
+  }
+}
+
+void UnregisterObjects(ObjectKind kind, const void* const* objects, std::size_t n) {
+  if (n == 0) return;
+  std::lock_guard lock(RegistryLock());
+  Table& table = Registry();
+  for (std::size_t i = 0; i < n; ++i) table.slotOf.Prefetch(objects[i]);
+  // The slots are asked for before the first is retired, for the same reason; a batch
+  // larger than this is done in parts.
+  constexpr std::size_t kPart = 64;
+  std::uint32_t index[kPart];
+  for (std::size_t start = 0; start < n; start += kPart) {
+    const std::size_t count = std::min(kPart, n - start);
+    for (std::size_t i = 0; i < count; ++i) {
+      const GxAddressMap::Entry* it = table.slotOf.Find(objects[start + i]);
+      index[i] = it != nullptr ? it->value : kMaxSlot + 1;
+      if (it != nullptr) __builtin_prefetch(&SlotAt(table, it->value));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (index[i] > kMaxSlot) continue;
+      // An address listed twice is found once: its second look-up above saw the same
+      // slot, which the first retirement then gave up.
+      Slot& slot = SlotAt(table, index[i]);
+      const std::uint64_t state = slot.state.load(std::memory_order_relaxed);
+      if (!LiveIn(state) || slot.object.load(std::memory_order_relaxed) != objects[start + i]) {
+        EraseEntry(table, objects[start + i], true);  // a stale entry, or gone already
+        continue;
+      }
+      if (KindOf(state) != kind) continue;
+      Retire(table, index[i]);
+      EraseEntry(table, objects[start + i], false);
+    }
   }
 }
 
@@ -273,14 +390,14 @@ bool IsLive(ObjectKind kind, const void* object) {
   const PoolHooks& pool = PoolCheckOf(kind);
   if (pool.inUse && pool.inUse(object)) return true;
   Table& table = Registry();
-  const GxAddressMap::Entry* it = table.slotOf.Find(object);
+  const GxAddressMap::Entry* it = EntryOf(table, object);
   return it != nullptr && KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind;
 }
 
 bool IsLiveAnyKind(const void* object) {
   if (object == nullptr) return false;
   std::lock_guard lock(RegistryLock());
-  if (Registry().slotOf.Find(object) != nullptr) return true;
+  if (EntryOf(Registry(), object) != nullptr) return true;
   for (std::size_t k = 0; k < static_cast<std::size_t>(ObjectKind::kCount); ++k) {
     const PoolHooks& pool = PoolCheckOf(static_cast<ObjectKind>(k));
     if (pool.inUse && pool.inUse(object)) return true;
@@ -292,8 +409,8 @@ std::size_t LiveCount(ObjectKind kind) {
   std::lock_guard lock(RegistryLock());
   std::size_t count = 0;
   Table& table = Registry();
-  table.slotOf.ForEach([&](const void*, std::uint32_t index) {
-    count += KindOf(SlotAt(table, index).state.load(std::memory_order_relaxed)) == kind ? 1 : 0;
+  table.slotOf.ForEach([&](const void* object, std::uint32_t index) {
+    count += EntryHolds(table, object, index) && KindOf(SlotAt(table, index).state.load(std::memory_order_relaxed)) == kind ? 1 : 0;
   });
   const PoolHooks& pool = PoolCheckOf(kind);
   if (pool.count) count += pool.count();
@@ -318,7 +435,7 @@ void* HandleOf(const void* object) {
   if (object == nullptr) return nullptr;
   std::lock_guard lock(RegistryLock());
   Table& table = Registry();
-  if (const GxAddressMap::Entry* it = table.slotOf.Find(object))
+  if (const GxAddressMap::Entry* it = EntryOf(table, object))
     return MakeToken(it->value, GenerationOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)), false);
   for (std::size_t k = 0; k < static_cast<std::size_t>(ObjectKind::kCount); ++k) {
     const PoolHooks& pool = PoolCheckOf(static_cast<ObjectKind>(k));
@@ -347,7 +464,7 @@ void* HandleOf(const CQvObject* object) {
   {
     std::lock_guard lock(RegistryLock());
     Table& table = Registry();
-    if (const GxAddressMap::Entry* it = table.slotOf.Find(object)) {
+    if (const GxAddressMap::Entry* it = EntryOf(table, object)) {
       known.store(it->value, std::memory_order_relaxed);
       return MakeToken(it->value, GenerationOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)), false);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -134,6 +135,119 @@ TEST(ObjectRegistry, PrefetchingEntriesChangesNothing) {
   kept.reset();
   EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before);
   EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, keptToken), nullptr);
+}
+
+// A batch forgets exactly what as many single calls would: objects of the kind named,
+// each once, whatever else the batch holds, and across batches longer than one part.
+TEST(ObjectRegistry, ForgettingABatchIsForgettingEachInTurn) {
+  constexpr std::size_t kObjects = 150;  // more than one part of the batch
+  std::vector<std::uint64_t> storage(kObjects);  // distinct addresses, never read
+  const std::size_t points = gx::LiveCount(ObjectKind::kTinPoint);
+  const std::size_t triangles = gx::LiveCount(ObjectKind::kTinTriangle);
+  std::vector<void*> tokens;
+  for (std::size_t i = 0; i < kObjects; ++i) {
+    gx::RegisterObject(i % 5 == 4 ? ObjectKind::kTinTriangle : ObjectKind::kTinPoint, &storage[i]);
+    tokens.push_back(gx::HandleOf(&storage[i]));
+  }
+  int stray = 0;
+  std::vector<const void*> batch;
+  for (std::size_t i = 0; i < kObjects; ++i)
+    if (i % 7 != 0) batch.push_back(&storage[i]);  // every seventh stays
+  batch.push_back(&storage[1]);  // twice
+  batch.push_back(nullptr);
+  batch.push_back(&stray);  // never registered
+  gx::UnregisterObjects(ObjectKind::kTinPoint, batch.data(), batch.size());
+  gx::UnregisterObjects(ObjectKind::kTinPoint, batch.data(), 0);
+  std::size_t pointsKept = 0, trianglesKept = 0;
+  for (std::size_t i = 0; i < kObjects; ++i) {
+    const bool triangle = i % 5 == 4;
+    const bool kept = triangle || i % 7 == 0;  // another kind is never forgotten
+    ASSERT_EQ(gx::IsLiveAnyKind(&storage[i]), kept) << i;
+    ASSERT_EQ(gx::ResolveAnyHandle(tokens[i]) != nullptr, kept) << i;
+    (triangle ? trianglesKept : pointsKept) += kept ? 1 : 0;
+  }
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinPoint), points + pointsKept);
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinTriangle), triangles + trianglesKept);
+  // Forgotten slots are taken again with the next generation: old tokens stay dead.
+  std::vector<std::uint64_t> later(kObjects);
+  for (std::uint64_t& o : later) gx::RegisterObject(ObjectKind::kTinPoint, &o);
+  for (std::size_t i = 0; i < kObjects; ++i)
+    if (!gx::IsLiveAnyKind(&storage[i])) ASSERT_EQ(gx::ResolveAnyHandle(tokens[i]), nullptr) << i;
+  for (std::uint64_t& o : later) gx::UnregisterObject(ObjectKind::kTinPoint, &o);
+  for (std::size_t i = 0; i < kObjects; ++i) {
+    gx::UnregisterObject(ObjectKind::kTinPoint, &storage[i]);
+    gx::UnregisterObject(ObjectKind::kTinTriangle, &storage[i]);
+  }
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinPoint), points);
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinTriangle), triangles);
+}
+
+// Items forgotten by their slot number answer as unregistered ones do, whatever
+// reuses their slots or addresses afterwards, and however the table grows and is
+// cleaned meanwhile.
+TEST(ObjectRegistry, ItemsForgottenByTheirSlotNumberStayForgotten) {
+  constexpr std::size_t kItems = 3000;
+  std::vector<CQvObject> items(kItems, CQvObject(101, gx::kSigEntity));
+  std::vector<CQvObject> others(kItems, CQvObject(101, gx::kSigEntity));
+  const std::size_t before = gx::LiveCount(ObjectKind::kEntity);
+  std::vector<void*> tokens;
+  for (std::size_t i = 0; i < kItems; ++i) {
+    if (i % 10 == 9)
+      gx::RegisterObject(ObjectKind::kEntity, &items[i]);  // no slot number kept: looked up
+    else
+      gx::RegisterItem(ObjectKind::kEntity, &items[i]);
+    tokens.push_back(gx::HandleOf(static_cast<const CQvObject*>(&items[i])));
+    ASSERT_EQ(gx::ResolveHandle(ObjectKind::kEntity, tokens[i]), &items[i]);
+  }
+  CQvObject unregistered(101, gx::kSigEntity);
+  CQvObject record(3, gx::kSigTableRecord);
+  gx::RegisterItem(ObjectKind::kTableRecord, &record);
+  std::vector<CQvObject*> batch;
+  for (std::size_t i = 0; i < kItems; ++i)
+    if (i % 3 != 0) batch.push_back(&items[i]);  // every third stays
+  batch.push_back(nullptr);
+  batch.push_back(&unregistered);
+  batch.push_back(&record);  // another kind: stays
+  for (std::size_t at = 0; at < batch.size(); at += 64)
+    gx::ForgetItems(ObjectKind::kEntity, batch.data() + at, std::min<std::size_t>(64, batch.size() - at));
+  gx::ForgetItems(ObjectKind::kEntity, batch.data(), 0);
+  const auto expectForgotten = [&](const char* when, std::size_t othersLive) {
+    SCOPED_TRACE(when);
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < kItems; ++i) {
+      const bool kept = i % 3 == 0;
+      ASSERT_EQ(gx::IsLive(ObjectKind::kEntity, &items[i]), kept) << i;
+      ASSERT_EQ(gx::IsLiveAnyKind(&items[i]), kept) << i;
+      ASSERT_EQ(gx::ResolveHandle(ObjectKind::kEntity, tokens[i]) != nullptr, kept) << i;
+      // An address the registry does not know comes back as it is.
+      if (!kept) ASSERT_EQ(gx::HandleOf(static_cast<const void*>(&items[i])), &items[i]) << i;
+      live += kept ? 1 : 0;
+    }
+    EXPECT_TRUE(gx::IsLive(ObjectKind::kTableRecord, &record));
+    EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before + live + othersLive);
+  };
+  expectForgotten("after the batches", 0);
+  // Other objects take the freed slots: the forgotten addresses still name nothing.
+  for (CQvObject& o : others) gx::RegisterItem(ObjectKind::kEntity, &o);
+  expectForgotten("with their slots taken by others", kItems);
+  for (CQvObject& o : others) gx::UnregisterObject(ObjectKind::kEntity, &o);
+  // Many new addresses make the table clean itself before it grows.
+  std::vector<std::uint64_t> fresh(40000);
+  for (std::uint64_t& f : fresh) gx::RegisterObject(ObjectKind::kTinPoint, &f);
+  expectForgotten("after the table was cleaned", 0);
+  for (std::uint64_t& f : fresh) gx::UnregisterObject(ObjectKind::kTinPoint, &f);
+  // A forgotten address registered again is a new object with a new token.
+  gx::RegisterItem(ObjectKind::kEntity, &items[1]);
+  EXPECT_TRUE(gx::IsLive(ObjectKind::kEntity, &items[1]));
+  void* again = gx::HandleOf(static_cast<const CQvObject*>(&items[1]));
+  EXPECT_NE(again, tokens[1]);
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, tokens[1]), nullptr);
+  gx::UnregisterObject(ObjectKind::kEntity, &items[1]);
+  gx::UnregisterObject(ObjectKind::kEntity, &items[2]);  // forgotten already: nothing happens
+  for (std::size_t i = 0; i < kItems; i += 3) gx::UnregisterObject(ObjectKind::kEntity, &items[i]);
+  gx::UnregisterObject(ObjectKind::kTableRecord, &record);
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before);
+  for (const CQvObject& o : items) ASSERT_FALSE(gx::IsLiveAnyKind(&o));
 }
 
 TEST(ObjectRegistry, AReusedAddressTakesTheKindOfItsNewObject) {

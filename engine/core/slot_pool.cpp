@@ -39,7 +39,9 @@ void GxSlotPool::Take(Block& block, std::size_t index) {
 void GxSlotPool::AddBlock() {
   const std::size_t ordinal = m_blockCount.load(std::memory_order_relaxed);
   if (ordinal >= kMaxBlocks) throw std::bad_alloc();
-  m_free.reserve(m_free.size() + kSlotsPerBlock);
+  // Room for a run per slot of every block, so that giving a slot back never allocates.
+  const std::size_t runs = (ordinal + 1) * kSlotsPerBlock;
+  if (m_free.capacity() < runs) m_free.reserve(std::max(runs, 2 * m_free.capacity()));
   auto state = std::make_unique<std::atomic<std::uint32_t>[]>(kSlotsPerBlock);
   for (std::size_t i = 0; i < kSlotsPerBlock; ++i) state[i].store(std::uint32_t{1} << 1, std::memory_order_relaxed);
   // Blocks come from large regions that ask for huge pages: the first writes to
@@ -52,15 +54,38 @@ void GxSlotPool::AddBlock() {
   m_byOrdinal[ordinal] = &b;
   m_blockCount.store(ordinal + 1, std::memory_order_release);
   // Handed out from the low end first, so a polyline's vertices lie side by side.
-  for (std::size_t i = kSlotsPerBlock; i-- > 0;) m_free.push_back(base + i * m_slotSize);
+  m_free.push_back({base, kSlotsPerBlock});
   CV_POISON(base, m_slotSize * kSlotsPerBlock);
+}
+
+void GxSlotPool::PushFree(const Block& block, std::uint8_t* slot) { PushFreeRun(block, slot, 1); }
+
+void GxSlotPool::PushFreeRun(const Block& block, std::uint8_t* first, std::size_t count) {
+  CV_POISON(first, m_slotSize * count);
+  m_inUse -= count;
+  if (!m_free.empty()) {
+    FreeRun& last = m_free.back();
+    // A run never passes a block's start, so that its slots share one block.
+    if (last.start + last.count * m_slotSize == first && first != block.base) {
+      last.count += count;
+      return;
+    }
+  }
+  m_free.push_back({first, count});
+}
+
+std::uint8_t* GxSlotPool::PopFree() {
+  FreeRun& last = m_free.back();
+  std::uint8_t* slot = last.start;
+  last.start += m_slotSize;
+  if (--last.count == 0) m_free.pop_back();
+  return slot;
 }
 
 void* GxSlotPool::Allocate() {
   std::lock_guard lock(m_lock);
   if (m_free.empty()) AddBlock();
-  void* slot = m_free.back();
-  m_free.pop_back();
+  void* slot = PopFree();
   std::size_t index = 0;
   Block* block = const_cast<Block*>(Find(slot, index));
   Take(*block, index);
@@ -71,53 +96,45 @@ void* GxSlotPool::Allocate() {
 void GxSlotPool::AllocateMany(std::size_t n, void** out) {
   if (n == 0) return;
   std::lock_guard lock(m_lock);
-  // Taken in the order single allocations would take them: the free slots first,
-  // then new blocks from their low end.
+  // Taken in the order single allocations would take them: the free runs first, the
+  // one freed last first, then new blocks from their low end.
   std::size_t taken = 0;
+  std::size_t runs = 0;
   while (taken < n) {
     if (m_free.empty()) {
       try {
         AddBlock();
       } catch (...) {
-        for (std::size_t i = taken; i-- > 0;) {  // none handed out
+        for (std::size_t i = 0; i < taken; ++i) {  // none handed out
           std::size_t index = 0;
           Block* b = const_cast<Block*>(Find(out[i], index));
           std::atomic<std::uint32_t>& state = b->state[index];
           state.store(state.load(std::memory_order_relaxed) & ~std::uint32_t{1}, std::memory_order_release);
-          CV_POISON(out[i], m_slotSize);
-          m_free.push_back(out[i]);
+          PushFree(*b, static_cast<std::uint8_t*>(out[i]));  // counts it out of use
         }
-        m_inUse -= taken;
         throw;
       }
     }
-    const std::size_t now = std::min(n - taken, m_free.size());
-    // Neighbouring free slots mostly share a block: look it up only when they leave it.
-    Block* block = nullptr;
-    std::uintptr_t base = 0;
-    const std::uintptr_t span = m_slotSize * kSlotsPerBlock;
+    // A run lies in one block: it is looked up once.
+    FreeRun& run = m_free.back();
+    const std::size_t now = std::min(n - taken, run.count);
+    std::size_t first = 0;
+    Block* block = const_cast<Block*>(Find(run.start, first));
     for (std::size_t i = 0; i < now; ++i) {
-      void* slot = m_free[m_free.size() - 1 - i];
-      const auto a = reinterpret_cast<std::uintptr_t>(slot);
-      if (!block || a - base >= span) {
-        std::size_t index = 0;
-        block = const_cast<Block*>(Find(slot, index));
-        base = reinterpret_cast<std::uintptr_t>(block->base);
-      }
-      std::size_t index = 0;
-      IndexAt(a - base, index);
-      Take(*block, index);
-      out[taken + i] = slot;
+      Take(*block, first + i);
+      out[taken + i] = run.start + i * m_slotSize;
     }
-    // Slots come back in the order they were freed, so a batch taken from the end of
-    // the free list lies backwards in memory: turned round, a record's vertices lie
-    // forwards again, as reads of the record walk them (a save walked such a drawing
-    // at half the speed).
-    if (now > 1 && out[taken] > out[taken + now - 1]) std::reverse(out + taken, out + taken + now);
-    m_free.resize(m_free.size() - now);
+    run.start += now * m_slotSize;
+    run.count -= now;
+    if (run.count == 0) m_free.pop_back();
     taken += now;
     m_inUse += now;
+    ++runs;
   }
+  // Runs come back last first, so a record whose slots were given back as several runs
+  // (a run ends at each block's end) would take them out of order: put in address
+  // order, the record's vertices lie forwards again, as reads of the record walk them.
+  if (runs > 1 && !std::is_sorted(out, out + n)) std::sort(out, out + n);
 }
 
 void GxSlotPool::Free(void* slot) {
@@ -148,6 +165,44 @@ void GxSlotPool::FreeMany(void* const* slots, std::size_t n) {
     Release(*block, index, slot);
   }
   PrefetchNextRun(slots, n);
+}
+
+void GxSlotPool::FreeRuns(void* const* firsts, const std::size_t* counts, std::size_t n) {
+  if (n == 0) return;
+  std::lock_guard lock(m_lock);
+  for (std::size_t r = 0; r < n; ++r) {
+    auto* at = static_cast<std::uint8_t*>(firsts[r]);
+    std::size_t left = at != nullptr ? counts[r] : 0;
+    while (left > 0) {
+      std::size_t index = 0;
+      Block* block = const_cast<Block*>(Find(at, index));
+      if (block == nullptr) {  // not a slot of this pool: passed over, as FreeMany does
+        at += m_slotSize;
+        --left;
+        continue;
+      }
+      // The run may go on in the next block. Its slots in use go back as runs of their
+      // own, without a free entry per slot; a slot freed already breaks the run.
+      const std::size_t here = std::min(left, kSlotsPerBlock - index);
+      std::uint8_t* start = nullptr;
+      std::size_t count = 0;
+      for (std::size_t i = 0; i < here; ++i, at += m_slotSize) {
+        std::atomic<std::uint32_t>& state = block->state[index + i];
+        const std::uint32_t now = state.load(std::memory_order_relaxed);
+        if (!InUse(now)) {
+          if (count > 0) PushFreeRun(*block, start, count);
+          count = 0;
+          continue;
+        }
+        std::uint32_t generation = (GenerationOf(now) + 1) & 0x7FFFFFFFu;
+        if (generation == 0) generation = 1;
+        state.store(generation << 1, std::memory_order_release);
+        if (count++ == 0) start = at;
+      }
+      if (count > 0) PushFreeRun(*block, start, count);
+      left -= here;
+    }
+  }
 }
 
 void GxSlotPool::PrefetchNextRun(void* const* slots, std::size_t n) {
@@ -189,9 +244,7 @@ void GxSlotPool::Release(Block& block, std::size_t index, void* slot) {
   std::uint32_t generation = (GenerationOf(now) + 1) & 0x7FFFFFFFu;
   if (generation == 0) generation = 1;
   state.store(generation << 1, std::memory_order_release);
-  CV_POISON(slot, m_slotSize);
-  --m_inUse;
-  m_free.push_back(slot);
+  PushFree(block, static_cast<std::uint8_t*>(slot));
 }
 
 const GxSlotPool::Block* GxSlotPool::Find(const void* p, std::size_t& index) const {

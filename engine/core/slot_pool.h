@@ -35,6 +35,9 @@ class GxSlotPool {
   void Free(void* slot);
   /// Returns n slots under one lock, as n calls of Free would.
   void FreeMany(void* const* slots, std::size_t n);
+  /// Returns n runs of neighbouring slots under one lock, run i being counts[i] slots
+  /// from firsts[i], as FreeMany of all their slots would, without a list of them.
+  void FreeRuns(void* const* firsts, const std::size_t* counts, std::size_t n);
   /// True for the start of a slot that is handed out and not yet freed.
   bool IsInUse(const void* p) const;
   /// The number and generation of a slot in use; false for any other address.
@@ -101,7 +104,20 @@ class GxSlotPool {
   // The block Find answered last: slots are mostly taken and returned a block at a
   // time, and the map search cost more than the rest of Allocate.
   mutable const Block* m_lastBlock = nullptr;
-  std::vector<void*> m_free;
+  // Free slots as runs of neighbours in one block, the run freed last handed out
+  // first, each from its low end: a drawing that closes gives back a polyline's
+  // vertices as one run, and an entry per slot was most of the cost of giving them back.
+  struct FreeRun {
+    std::uint8_t* start;
+    std::size_t count;
+  };
+  // Adds a slot of `block` that went out of use after the free runs; the caller holds the lock.
+  void PushFree(const Block& block, std::uint8_t* slot);
+  // The same for `count` neighbouring slots of `block` from `first`.
+  void PushFreeRun(const Block& block, std::uint8_t* first, std::size_t count);
+  // Takes the low slot of the last run; the caller holds the lock and knows there is one.
+  std::uint8_t* PopFree();
+  std::vector<FreeRun> m_free;
   std::size_t m_inUse = 0;
   // Lowest address of the last FreeMany batch (see there).
   std::uintptr_t m_lastFreedRun = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -153,6 +154,91 @@ TEST(SlotPool, ARecycledBatchLiesForwardsInMemory) {
   EXPECT_EQ(std::set<void*>(again.begin(), again.end()), std::set<void*>(first.begin(), first.end()));
   for (std::size_t i = 1; i < again.size(); ++i)
     EXPECT_EQ(static_cast<char*>(again[i]), static_cast<char*>(again[i - 1]) + pool.SlotSize()) << i;
+}
+
+// Freed slots come back as runs, the run freed last first and each from its low end,
+// and a run never reaches over a block's end, even where the next block follows in
+// memory: every slot handed out is then a distinct slot in use, with a token.
+TEST(SlotPool, FreedRunsComeBackLastFirstAndStayInsideTheirBlock) {
+  GxSlotPool pool(72, 8);
+  std::vector<void*> all(3 * 4096);  // three full blocks
+  pool.AllocateMany(all.size(), all.data());
+  struct Case {
+    const char* what;
+    std::size_t first, count;  // indices into `all`, freed in address order
+  };
+  const Case runs[] = {
+      {"end of the first block and start of the second", 4096 - 3, 6},
+      {"inside the second block", 5000, 8},
+      {"single slot", 100, 1},
+      {"end of the second block and start of the third", 2 * 4096 - 2, 4},
+  };
+  for (const Case& c : runs) pool.FreeMany(all.data() + c.first, c.count);
+  EXPECT_EQ(pool.InUseCount(), all.size() - (6 + 8 + 1 + 4));
+  for (std::size_t r = std::size(runs); r-- > 0;) {
+    const Case& c = runs[r];
+    SCOPED_TRACE(c.what);
+    std::vector<void*> again(c.count);
+    pool.AllocateMany(again.size(), again.data());
+    EXPECT_EQ(again, std::vector<void*>(all.begin() + c.first, all.begin() + c.first + c.count));
+    for (void* p : again) {
+      std::uint32_t slot = 0, generation = 0;
+      ASSERT_TRUE(pool.TokenOf(p, slot, generation));
+      EXPECT_EQ(pool.SlotOf(slot, generation), p);
+    }
+  }
+  EXPECT_EQ(pool.InUseCount(), all.size());
+  // Single frees and allocations take the same way: the slot freed last comes first.
+  pool.Free(all[7]);
+  pool.Free(all[9000]);
+  EXPECT_EQ(pool.Allocate(), all[9000]);
+  EXPECT_EQ(pool.Allocate(), all[7]);
+  pool.FreeMany(all.data(), all.size());
+  EXPECT_EQ(pool.InUseCount(), 0u);
+}
+
+// Runs given back by their first slot and length free what FreeMany of the same
+// slots would: slots freed already, foreign and null starts are passed over, a run may
+// go on into the next block, and every slot's old token dies.
+TEST(SlotPool, FreeingRunsIsFreeingTheirSlots) {
+  GxSlotPool pool(72, 8);
+  std::vector<void*> all(2 * 4096 + 100);
+  pool.AllocateMany(all.size(), all.data());
+  std::vector<std::uint32_t> slots(all.size()), generations(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) ASSERT_TRUE(pool.TokenOf(all[i], slots[i], generations[i]));
+  pool.Free(all[12]);  // inside the first run: freed already
+  std::int64_t onStack = 0;
+  struct Case {
+    std::size_t first, count;
+  };
+  const Case cases[] = {{10, 8}, {4096 - 5, 10}, {6000, 1}, {2 * 4096 + 50, 50}};
+  std::vector<void*> firsts;
+  std::vector<std::size_t> counts;
+  for (const Case& c : cases) {
+    firsts.push_back(all[c.first]);
+    counts.push_back(c.count);
+  }
+  firsts.push_back(nullptr);
+  counts.push_back(5);
+  firsts.push_back(&onStack);
+  counts.push_back(1);
+  pool.FreeRuns(firsts.data(), counts.data(), firsts.size());
+  pool.FreeRuns(firsts.data(), counts.data(), 0);
+  std::set<std::size_t> freed;
+  for (const Case& c : cases)
+    for (std::size_t i = c.first; i < c.first + c.count; ++i) freed.insert(i);
+  EXPECT_EQ(pool.InUseCount(), all.size() - freed.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const bool gone = freed.count(i) != 0 || i == 12;
+    ASSERT_EQ(pool.IsInUse(all[i]), !gone) << i;
+    ASSERT_EQ(pool.SlotOf(slots[i], generations[i]) == nullptr, gone) << i;
+  }
+  // Each freed slot is handed out once again, none still in use.
+  std::vector<void*> again(freed.size());
+  pool.AllocateMany(again.size(), again.data());
+  std::set<void*> distinct(again.begin(), again.end());
+  EXPECT_EQ(distinct.size(), again.size());
+  for (std::size_t i : freed) EXPECT_TRUE(distinct.count(all[i]) != 0 || i == 12) << i;
 }
 
 }  // namespace

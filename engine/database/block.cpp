@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "engine/core/object_registry.h"
+#include "engine/database/bulk_delete.h"
 #include "engine/database/custom_entity.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -96,19 +97,40 @@ GxDbBlock::GxDbBlock(GxDrawing* drawing, std::uint8_t blockKind)
 
 GxDbBlock::~GxDbBlock() {
   // Entities go from the tail backwards, as the list itself would delete them. Closing
-  // a drawing deletes them by the hundred thousand, and each one's registry look-up
-  // waited for memory: a batch ahead, their entries are read together first.
-  constexpr std::size_t kBatch = 32;
-  const void* batch[kBatch];
+  // a drawing deletes them by the hundred thousand: they are forgotten by the registry
+  // and their memory goes back a batch at a time. While one batch goes, the one before
+  // it is gathered (its entities asked for a few steps ahead).
+  GxBulkDelete bulk;
+  GxDbEntity* batches[2][GxBulkDelete::kBatch];
+  GxDbEntity** batch = batches[0];
+  GxDbEntity** next = batches[1];
   EntityStride ahead;
-  while (entities_.Tail()) {
+  const auto gather = [&](CQvObject* from, GxDbEntity** out) {
     std::size_t n = 0;
-    for (CQvObject* e = entities_.Tail(); e && n < kBatch; e = e->Prev()) {
+    for (CQvObject* e = from; e && n < GxBulkDelete::kBatch; e = e->Prev()) {
       ahead.Visit(e);
-      batch[n++] = static_cast<GxDbEntity*>(e);
+      out[n++] = static_cast<GxDbEntity*>(e);
     }
-    gx::PrefetchEntries(batch, n);
-    for (std::size_t i = 0; i < n && entities_.Tail(); ++i) entities_.DeleteLast();
+    return n;
+  };
+  std::size_t n = gather(entities_.Tail(), batch);
+  while (n > 0) {
+    bulk.Forget(batch, n);
+    std::size_t m = gather(batch[n - 1]->Prev(), next);
+    std::size_t i = 0;
+    for (; i < n && entities_.Tail() == batch[i]; ++i)
+      bulk.Delete(static_cast<GxDbEntity*>(entities_.Detach(batch[i]).release()));
+    // A destructor that deleted other entities of the block may have taken some of the
+    // next batch: it is gathered again from what is left.
+    bool intact = i == n;
+    CQvObject* e = entities_.Tail();
+    for (std::size_t k = 0; intact && k < m; ++k) {
+      intact = e == next[k];
+      if (intact) e = e->Prev();
+    }
+    if (!intact) m = gather(entities_.Tail(), next);
+    std::swap(batch, next);
+    n = m;
   }
 }
 

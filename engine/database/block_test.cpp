@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "engine/core/object_registry.h"
+#include "engine/database/bulk_delete.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/event.h"
@@ -379,7 +381,7 @@ class NotedSegment : public TestSegment {
 // Closing a drawing deletes its entities in batches (their registry entries read
 // ahead): still from the last one back, each one once, and no handle outlives it.
 TEST(BlockCloseTest, EntitiesGoFromTheLastBackAndTheirHandlesDie) {
-  for (int count : {0, 1, 31, 32, 33, 100}) {
+  for (int count : {0, 1, 31, 32, 33, 63, 64, 65, 100, 129, 1000}) {
     SCOPED_TRACE(count);
     const std::size_t liveBefore = gx::LiveCount(gx::ObjectKind::kEntity);
     std::vector<std::int64_t> gone;
@@ -400,6 +402,103 @@ TEST(BlockCloseTest, EntitiesGoFromTheLastBackAndTheirHandlesDie) {
     std::vector<std::int64_t> expected;
     for (int i = count; i >= 1; --i) expected.push_back(i);
     EXPECT_EQ(gone, expected);
+    EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kEntity), liveBefore);
+    for (void* h : handles) EXPECT_EQ(gx::ResolveHandle(gx::ObjectKind::kEntity, h), nullptr);
+  }
+}
+
+// An entity that, as it goes, deletes others of its block and checks the handles.
+struct CloseProbe {
+  std::vector<std::int64_t> gone;
+  std::vector<bool> ownHandleLive;  // its own handle still resolved in its destructor
+  std::vector<bool> victim;  // deleted by another entity's destructor
+  std::size_t outsideBatches = 0;  // deleted after the close's batches gave up
+  std::size_t made = 0, madeGone = 0;  // entities made by destructors, and deleted
+  int depth = 0;
+};
+CloseProbe* g_closeProbe = nullptr;
+
+class GreedySegment : public TestSegment {
+ public:
+  using TestSegment::TestSegment;
+  ~GreedySegment() override {
+    if (!g_closeProbe) return;
+    if (tag == 0) {  // made while the block closed
+      ++g_closeProbe->madeGone;
+      return;
+    }
+    g_closeProbe->gone.push_back(tag);
+    g_closeProbe->ownHandleLive.push_back(gx::ResolveHandle(gx::ObjectKind::kEntity, handle) != nullptr);
+    g_closeProbe->victim.push_back(g_closeProbe->depth > 0);
+    if (GxBulkDelete::Active() == nullptr) ++g_closeProbe->outsideBatches;
+    // Takes `victims` of the entities before it (now the last ones of its block) with
+    // it, as an owner of linked entities would.
+    ++g_closeProbe->depth;
+    for (int i = 0; i < victims && Block()->LastEntity(); ++i) Block()->Entities().Delete(Block()->LastEntity());
+    // A new entity in the victims' place, probably at the address of the last one.
+    for (int i = 0; i < makes; ++i) {
+      Block()->AppendEntity(std::make_unique<GreedySegment>(Block()));
+      ++g_closeProbe->made;
+    }
+    --g_closeProbe->depth;
+  }
+  std::int64_t tag = 0;
+  int victims = 0;
+  int makes = 0;
+  void* handle = nullptr;
+};
+
+// Entities whose destructors delete others of the block, within a batch and across
+// its end: each entity goes once, none outlives the close, the order stays from the
+// last back, and an entity's handle is refused by the time its destructor runs.
+TEST(BlockCloseTest, DestructorsThatDeleteOtherEntitiesEndTheBatchSafely) {
+  struct Case {
+    const char* what;
+    int count;
+    int greedyEvery;  // every n-th entity (from the last) takes others with it
+    int victims;
+    int makes = 0;  // entities the greedy ones make in their victims' place
+  };
+  const Case cases[] = {
+      {"one greedy entity at the end", 10, 10, 3},
+      {"greedy entities throughout", 300, 7, 2},
+      {"each one takes its neighbour", 200, 2, 1},
+      {"a greedy entity across the batch end", 130, 64, 5},
+      {"greedy entities that make new ones", 200, 5, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t liveBefore = gx::LiveCount(gx::ObjectKind::kEntity);
+    CloseProbe probe;
+    std::vector<void*> handles;
+    {
+      GxDrawing d;
+      d.InitNew();
+      for (int i = 0; i < c.count; ++i) {
+        auto e = std::make_unique<GreedySegment>(d.ModelSpace());
+        e->tag = i + 1;
+        e->victims = (c.count - i) % c.greedyEvery == 0 ? c.victims : 0;
+        e->makes = e->victims > 0 ? c.makes : 0;
+        auto* added = static_cast<GreedySegment*>(d.ModelSpace()->AppendEntity(std::move(e)));
+        added->handle = gx::HandleOf(static_cast<const CQvObject*>(added));
+        handles.push_back(added->handle);
+      }
+      g_closeProbe = &probe;
+    }
+    g_closeProbe = nullptr;
+    std::vector<std::int64_t> sorted = probe.gone;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::int64_t> all;
+    for (int i = 1; i <= c.count; ++i) all.push_back(i);
+    EXPECT_EQ(sorted, all) << "an entity went twice or not at all";
+    EXPECT_EQ(probe.outsideBatches, 0u) << "the batches stopped before the block was empty";
+    EXPECT_EQ(probe.madeGone, probe.made);
+    // The close deletes from the last back; a greedy entity's victims go right after it.
+    EXPECT_TRUE(std::is_sorted(probe.gone.rbegin(), probe.gone.rend()));
+    // Victims are deleted through their list as before and may still see themselves
+    // live; every entity the close deletes itself was forgotten first.
+    for (std::size_t i = 0; i < probe.gone.size(); ++i)
+      if (!probe.victim[i]) EXPECT_FALSE(probe.ownHandleLive[i]) << "entity " << probe.gone[i];
     EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kEntity), liveBefore);
     for (void* h : handles) EXPECT_EQ(gx::ResolveHandle(gx::ObjectKind::kEntity, h), nullptr);
   }

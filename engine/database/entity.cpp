@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/database/block.h"
+#include "engine/database/bulk_delete.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -16,10 +17,16 @@ GxDbEntity::GxDbEntity(GxDbBlock* block, std::int64_t id, std::int16_t typeCode)
     : CQvObject(typeCode, gx::kEntityMarker, id), block_(block) {
   if (typeCode == gx::kTypeText || typeCode == gx::kTypeMText || typeCode == gx::kTypeArcText)
     flags |= gx::kEntTextKind;
-  gx::RegisterObject(gx::ObjectKind::kEntity, this);
+  gx::RegisterItem(gx::ObjectKind::kEntity, this);
 }
 
-GxDbEntity::~GxDbEntity() { gx::UnregisterObject(gx::ObjectKind::kEntity, this); }
+GxDbEntity::~GxDbEntity() {
+  // A bulk delete forgot this one together with its batch.
+  GxBulkDelete* bulk = GxBulkDelete::Active();
+  if (bulk != nullptr && bulk->IsForgotten(this)) return;
+  if (bulk != nullptr) bulk->Passed(this);
+  gx::UnregisterObject(gx::ObjectKind::kEntity, this);
+}
 
 namespace {
 // Never destroyed: entities owned by static holders may go while the process exits.
@@ -31,7 +38,15 @@ gx::GxObjectHeap& EntityHeap() {
 
 void* GxDbEntity::operator new(std::size_t size) { return EntityHeap().Allocate(size); }
 
-void GxDbEntity::operator delete(void* p, std::size_t size) { EntityHeap().Free(p, size); }
+void GxDbEntity::operator delete(void* p, std::size_t size) {
+  GxBulkDelete* bulk = GxBulkDelete::Active();
+  if (bulk != nullptr && bulk->KeepMemory(p, size)) return;
+  EntityHeap().Free(p, size);
+}
+
+void GxDbEntity::FreeMany(void* const* memory, const std::size_t* sizes, std::size_t n) {
+  EntityHeap().FreeMany(memory, sizes, n);
+}
 
 GxDrawing* GxDbEntity::Drawing() const { return block_ ? block_->Drawing() : nullptr; }
 

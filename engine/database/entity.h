@@ -46,6 +46,9 @@ class GxDbEntity : public CQvObject {
   // virtual), which picks its size class.
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size);
+  /// Frees the memory of n entities destroyed already, under one lock, as n calls of
+  /// operator delete with the same sizes would (GxBulkDelete).
+  static void FreeMany(void* const* memory, const std::size_t* sizes, std::size_t n);
 
   // ---- The virtual operations ---------------------------------------------------
   virtual const char16_t* GetTypeName() const;

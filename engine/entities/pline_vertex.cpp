@@ -1,11 +1,13 @@
 #include "engine/entities/pline_vertex.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <new>
 
 #include "engine/core/object_registry.h"
 #include "engine/core/slot_pool.h"
+#include "engine/database/bulk_delete.h"
 #include "engine/database/entity.h"
 #include "shared/geometry/ge_arc.h"
 #include "shared/geometry/ge_constants.h"
@@ -120,22 +122,90 @@ void GxVertex::ReturnRoom(void* const* room, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) ::operator delete(room[i]);
 }
 
+namespace {
+// A closing drawing deletes its polylines one after the other, and the vertices of a
+// read drawing lie in the pool in runs at even steps: the run a few steps on is asked
+// for while this one goes, so that its vertices are in the cache when their polyline
+// does. A wrong guess costs a few wasted prefetches, nothing else.
+class VertexRunGuess {
+ public:
+  void Seen(std::uintptr_t low, std::uintptr_t high) {
+    const std::uintptr_t last = last_;
+    last_ = low;
+    const std::uintptr_t bytes = high - low + sizeof(GxVertex);
+    const auto step = static_cast<std::intptr_t>(low - last);
+    if (last == 0 || bytes > kMaxRun || step == 0 || step > kMaxStep || step < -kMaxStep) return;
+    const std::uintptr_t ahead = low + static_cast<std::uintptr_t>(step * kAhead);
+    for (std::uintptr_t line = 0; line < bytes; line += 64)
+      __builtin_prefetch(reinterpret_cast<const void*>(ahead + line));
+  }
+
+ private:
+  static constexpr std::uintptr_t kMaxRun = 4096;
+  static constexpr std::intptr_t kMaxStep = 4096;
+  static constexpr std::intptr_t kAhead = 3;
+  std::uintptr_t last_ = 0;
+};
+thread_local VertexRunGuess t_vertexRuns;
+}  // namespace
+
 void GxVertex::DeleteAll(CQvList& list) {
   // Each vertex is destroyed in list order and the slots go back together: closing a
   // drawing frees vertices by the million, and one pool lock per vertex was most of it.
+  // The list is emptied at once rather than item by item, and a vertex from the pool
+  // has nothing to undo (its destructor only unregisters vertices made elsewhere), so
+  // no vertex is written to.
   constexpr std::size_t kBatch = 256;
   void* room[kBatch];
   std::size_t n = 0;
-  while (CQvObject* item = list.Head()) {
-    GxVertex* v = static_cast<GxVertex*>(list.Detach(item).release());
-    v->~GxVertex();
-    room[n++] = v;
-    if (n == kBatch) {
+  GxBulkDelete* bulk = GxBulkDelete::Active();
+  std::uintptr_t low = UINTPTR_MAX;
+  std::uintptr_t high = 0;
+  const auto giveBack = [&] {
+    // While a block goes whole, the slots of many polylines go back under one lock.
+    if (bulk != nullptr)
+      bulk->Defer(&ReturnRoom, room, n);
+    else
       ReturnRoom(room, n);
-      n = 0;
-    }
+    n = 0;
+  };
+  for (CQvObject* item = list.TakeChain(); item != nullptr;) {
+    auto* v = static_cast<GxVertex*>(item);
+    item = item->Next();
+    const auto at = reinterpret_cast<std::uintptr_t>(v);
+    low = std::min(low, at);
+    high = std::max(high, at);
+    if (!v->pooled_) v->~GxVertex();
+    room[n++] = v;
+    if (n == kBatch) giveBack();
   }
-  ReturnRoom(room, n);
+  if (high == 0) return;
+  giveBack();
+  if (bulk != nullptr) t_vertexRuns.Seen(low, high);
+}
+
+bool GxVertex::IsRun(void* const* room, std::size_t n) {
+  // Only pool slots: a vertex made elsewhere is registered and must be destroyed.
+  if (!kUsePool || n == 0) return false;
+  const auto first = reinterpret_cast<std::uintptr_t>(room[0]);
+  for (std::size_t i = 1; i < n; ++i)
+    if (reinterpret_cast<std::uintptr_t>(room[i]) != first + i * sizeof(GxVertex)) return false;
+  return true;
+}
+
+namespace {
+void ReturnRuns(void* const* firsts, const std::size_t* counts, std::size_t n) {
+  VertexPool().FreeRuns(firsts, counts, n);
+}
+}  // namespace
+
+void GxVertex::ReleaseRun(GxVertex* first, std::size_t n) {
+  if (GxBulkDelete* bulk = GxBulkDelete::Active()) {
+    bulk->DeferRuns(&ReturnRuns, first, n);
+    return;
+  }
+  void* firsts[] = {first};
+  ReturnRuns(firsts, &n, 1);
 }
 
 void GxVertex::Register() {

@@ -27,7 +27,7 @@ class GxVertexOwner {
 /// One vertex of a polyline or multi-line: a point with Z, the value whose meaning
 /// follows the owner's fit type (the bulge of the following segment for plain
 /// polylines), the widths at both ends of its segment and the end-of-path flag.
-class GxVertex : public CQvObject {
+class GxVertex final : public CQvObject {
  public:
   enum : std::uint8_t { kEndOfPath = 0x1 };
 
@@ -61,6 +61,13 @@ class GxVertex : public CQvObject {
   static void ReturnRoom(void* const* room, std::size_t n);
   /// Destroys every vertex of the list, head first, and returns their room together.
   static void DeleteAll(CQvList& list);
+  /// True when n vertices made in a row of TakeRoom's room lie in neighbouring slots,
+  /// so that ReleaseRun can give them back from the first one alone.
+  static bool IsRun(void* const* room, std::size_t n);
+  /// Ends n vertices that lie in neighbouring pool slots from `first` and in no list
+  /// any more, and returns their room, without reading them: the destructor of a pool
+  /// vertex has nothing to do, so it is not run.
+  static void ReleaseRun(GxVertex* first, std::size_t n);
 
   static bool IsVertex(const CQvObject* o) { return o && o->signature == kVertexMarker; }
 

@@ -47,7 +47,29 @@ void DropIfLarge(std::vector<T>& scratch) {
 
 GxDbPolyline::GxDbPolyline(GxDbBlock* block, std::int64_t key) : GxDbEntity(block, key, gx::kTypePolyline) {}
 
-GxDbPolyline::~GxDbPolyline() { Clear(); }
+GxDbPolyline::~GxDbPolyline() {
+  if (!ReleaseReadRun()) Clear();
+}
+
+void GxDbPolyline::NoteReadRun(void* const* room, std::size_t n) {
+  // Only a list that holds nothing but these vertices.
+  if (n > UINT32_MAX || vertices_.Head() != room[0] || !GxVertex::IsRun(room, n)) return;
+  readRun_ = static_cast<GxVertex*>(room[0]);
+  readRunCount_ = static_cast<std::uint32_t>(n);
+  readRunChanges_ = vertices_.Changes();
+}
+
+bool GxDbPolyline::ReleaseReadRun() {
+  // Closing a drawing frees vertices by the million, and walking each one's list links
+  // to find it was most of the cost: the vertices read into one run go back whole,
+  // unread, as long as no vertex has joined or left the list since.
+  if (readRun_ == nullptr || vertices_.Changes() != readRunChanges_ || vertices_.Head() != readRun_) return false;
+  GxVertex* first = readRun_;
+  readRun_ = nullptr;
+  vertices_.TakeChain();
+  GxVertex::ReleaseRun(first, readRunCount_);
+  return true;
+}
 
 // ---- Vertex list ---------------------------------------------------------------------
 
@@ -214,6 +236,7 @@ bool GxDbPolyline::DeleteLastVertex() {
 }
 
 void GxDbPolyline::Clear() {
+  readRun_ = nullptr;
   GxVertex::DeleteAll(vertices_);
   plineFlags &= ~kPlHasValues;
   currentVertex = nullptr;
@@ -502,6 +525,7 @@ bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation
     }
     read[i] = {v->x, v->y, v->value};
   }
+  if (n > 0) NoteReadRun(room.data(), n);
   DropIfLarge(raw);
   DropIfLarge(room);
   vertexCount += static_cast<std::uint32_t>(n);

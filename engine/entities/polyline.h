@@ -308,7 +308,19 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   void FinishTransform();
   void ReportVertex(int id, double oldValue, double newValue, int index);
 
+  // Remembers vertices read into neighbouring pool slots, so that the polyline can
+  // give them back whole when it goes (see ReleaseReadRun).
+  void NoteReadRun(void* const* room, std::size_t n);
+  // Gives the vertices back as the run they were read into, without reading them, when
+  // the list holds just what was read (its membership unchanged since); false otherwise.
+  bool ReleaseReadRun();
+
   CQvList vertices_;
+  // The vertices as read from a file: `readRunCount_` neighbouring pool slots from
+  // `readRun_`, while the list's change number is still `readRunChanges_`.
+  GxVertex* readRun_ = nullptr;
+  std::uint64_t readRunChanges_ = 0;
+  std::uint32_t readRunCount_ = 0;
   // Only for a GetGeom into too small a block, so held apart: most polylines never
   // have one.
   mutable std::unique_ptr<std::vector<std::uint8_t>> geomScratch_;

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/core/object_registry.h"
@@ -81,6 +82,125 @@ TEST_F(PolylineFileTest, ThousandsOfPolylinesRoundTripByteIdenticallyWithTheirVe
     ++polylines;
   }
   EXPECT_EQ(polylines, 4000);
+}
+
+// A host holds handles of every vertex and entity of a drawing, read from a file or
+// built vertex by vertex, when the drawing closes: each one is refused afterwards, the
+// vertex slots are all given back, and the next drawing's objects, made in the same
+// slots, get handles of their own.
+TEST_F(PolylineFileTest, HandlesHeldWhenADrawingClosesAreRefused) {
+  for (int i = 0; i < 700; ++i) {  // more polylines and vertices than one batch of the close
+    GxDbPolyline* p = NewPline();
+    for (int k = 0; k < 3 + i % 11; ++k) p->AddVertex({i + 0.1 * k, (k % 2) * 0.5}, k % 3 == 0 ? 0.3 : 0.0);
+    p->SetClosed(i % 2 == 0);
+    p->UpdateExtents();
+  }
+  const fs::path file = Temp("close.vxl");
+  ASSERT_TRUE(d.SaveFile(Wide(file), nullptr, 0));
+  const std::size_t liveVertices = gx::LiveCount(gx::ObjectKind::kVertex);
+  const std::size_t liveEntities = gx::LiveCount(gx::ObjectKind::kEntity);
+  for (const bool read : {true, false}) {
+    SCOPED_TRACE(read ? "read from the file" : "built vertex by vertex");
+    auto other = std::make_unique<GxDrawing>();
+    other->InitNew();
+    if (read) {
+      ASSERT_TRUE(other->LoadFile(Wide(file)));
+    } else {
+      for (const GxDbEntity* e = d.ModelSpace()->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+        ASSERT_NE(e->CopyTo(other->ModelSpace()), nullptr);
+    }
+    std::vector<void*> vertices, entities;
+    for (const GxDbEntity* e = other->ModelSpace()->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
+      entities.push_back(gx::HandleOf(static_cast<const CQvObject*>(e)));
+      for (const GxVertex* v = static_cast<const GxDbPolyline*>(e)->First(); v; v = v->NextVertex())
+        vertices.push_back(gx::HandleOf(gx::ObjectKind::kVertex, static_cast<const CQvObject*>(v)));
+    }
+    ASSERT_EQ(entities.size(), 700u);
+    ASSERT_GT(vertices.size(), 4000u);
+    for (void* h : vertices) ASSERT_NE(gx::ResolveHandle(gx::ObjectKind::kVertex, h), nullptr);
+    other.reset();
+    for (void* h : vertices) ASSERT_EQ(gx::ResolveHandle(gx::ObjectKind::kVertex, h), nullptr);
+    for (void* h : entities) ASSERT_EQ(gx::ResolveHandle(gx::ObjectKind::kEntity, h), nullptr);
+    EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kVertex), liveVertices);
+    EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kEntity), liveEntities);
+    // The freed slots serve the next drawing; the old handles still name nothing.
+    GxDrawing next;
+    next.InitNew();
+    ASSERT_TRUE(next.LoadFile(Wide(file)));
+    for (void* h : vertices) ASSERT_EQ(gx::ResolveHandle(gx::ObjectKind::kVertex, h), nullptr);
+    for (void* h : entities) ASSERT_EQ(gx::ResolveHandle(gx::ObjectKind::kEntity, h), nullptr);
+  }
+}
+
+// A polyline read from a file gives its vertices back whole when the drawing closes,
+// unless its list changed since: whatever was done to the list, exactly the vertices
+// it holds go, and a vertex taken over by a polyline of another drawing stays.
+TEST_F(PolylineFileTest, AReadPolylineWhoseVerticesChangedFreesJustWhatItHolds) {
+  GxDbPolyline* source = NewPline();
+  for (int k = 0; k < 6; ++k) source->AddVertex({1.0 * k, 0.5 * (k % 2)}, k % 2 ? 0.25 : 0.0);
+  source->UpdateExtents();
+  const fs::path file = Temp("changed.vxl");
+  ASSERT_TRUE(d.SaveFile(Wide(file), nullptr, 0));
+  GxDbPolyline* keeper = NewPline();  // in the drawing that stays open
+  keeper->AddVertex({-5, -5});
+
+  // Moves `v` from the closing polyline's list into the keeper's.
+  const auto moveToKeeper = [keeper](GxDbPolyline* p, GxVertex* v) {
+    std::unique_ptr<CQvObject> taken = p->VertexList().Detach(v);
+    ASSERT_NE(taken, nullptr);
+    v->owner = keeper;
+    keeper->VertexList().Append(std::move(taken));
+  };
+  struct Case {
+    const char* what;
+    void (*change)(GxDbPolyline* p, const decltype(moveToKeeper)& move);
+  };
+  const Case cases[] = {
+      {"unchanged", [](GxDbPolyline*, const decltype(moveToKeeper)&) {}},
+      {"reversed", [](GxDbPolyline* p, const decltype(moveToKeeper)&) { p->VertexList().Reverse(); }},
+      {"a vertex added", [](GxDbPolyline* p, const decltype(moveToKeeper)&) { p->AddVertex({9, 9}); }},
+      {"a middle vertex deleted", [](GxDbPolyline* p, const decltype(moveToKeeper)&) { p->DeleteVertex(p->GetVertexAt(2)); }},
+      {"the last vertex taken over", [](GxDbPolyline* p, const decltype(moveToKeeper)& move) { move(p, p->Last()); }},
+      {"a middle vertex taken over and one added in its place",
+       [](GxDbPolyline* p, const decltype(moveToKeeper)& move) {
+         GxVertex* next = p->GetVertexAt(3);
+         move(p, p->GetVertexAt(2));
+         p->InsertVertex(next, {7, 7});
+       }},
+      {"all taken over", [](GxDbPolyline* p, const decltype(moveToKeeper)& move) {
+         while (p->First()) move(p, p->First());
+       }},
+      {"cleared and built again", [](GxDbPolyline* p, const decltype(moveToKeeper)&) {
+         p->Clear();
+         p->AddVertex({1, 1});
+         p->AddVertex({2, 2});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t keptBefore = keeper->VertexList().Count();
+    const std::size_t liveBefore = gx::LiveCount(gx::ObjectKind::kVertex);
+    std::vector<void*> held;
+    {
+      GxDrawing closing;
+      closing.InitNew();
+      ASSERT_TRUE(closing.LoadFile(Wide(file)));
+      auto* p = static_cast<GxDbPolyline*>(closing.ModelSpace()->FirstEntity());
+      ASSERT_EQ(p->VertexList().Count(), 6u);
+      c.change(p, moveToKeeper);
+      for (const CQvObject* v = p->VertexList().Head(); v; v = v->Next())
+        held.push_back(gx::HandleOf(gx::ObjectKind::kVertex, v));
+    }
+    for (void* h : held) EXPECT_EQ(gx::ResolveHandle(gx::ObjectKind::kVertex, h), nullptr);
+    // Whatever the keeper took over lives on, in use and readable.
+    const std::size_t kept = keeper->VertexList().Count();
+    EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kVertex), liveBefore + (kept - keptBefore));
+    for (const CQvObject* v = keeper->VertexList().Head(); v; v = v->Next()) {
+      void* h = gx::HandleOf(gx::ObjectKind::kVertex, v);
+      ASSERT_EQ(gx::ResolveHandle(gx::ObjectKind::kVertex, h), v);
+      EXPECT_GE(static_cast<const GxVertex*>(v)->x, -5.0);
+    }
+  }
 }
 
 TEST_F(PolylineFileTest, VerticesOfADeletedPolylineAreRefusedAsHandles) {

@@ -9,6 +9,8 @@ CQvList& CQvList::operator=(CQvList&& other) noexcept {
   m_tail = other.m_tail;
   m_current = other.m_current;
   other.m_head = other.m_tail = other.m_current = nullptr;
+  ++m_changes;
+  ++other.m_changes;
   for (CQvObject* p = m_head; p; p = p->m_next) p->m_owner = this;
   return *this;
 }
@@ -30,6 +32,7 @@ void CQvList::LinkBetween(CQvObject* item, CQvObject* before, CQvObject* after) 
   item->m_prev = before;
   item->m_next = after;
   item->m_owner = this;
+  ++m_changes;
   if (before) before->m_next = item; else m_head = item;
   if (after) after->m_prev = item; else m_tail = item;
 }
@@ -40,6 +43,7 @@ void CQvList::Unlink(CQvObject* item) {
   if (item->m_next) item->m_next->m_prev = item->m_prev; else m_tail = item->m_prev;
   item->m_next = item->m_prev = nullptr;
   item->m_owner = nullptr;
+  ++m_changes;
 }
 
 CQvObject* CQvList::Append(CQvObject* item) {
@@ -93,6 +97,13 @@ void CQvList::DeleteAll() {
     delete item;
   }
   m_current = nullptr;
+}
+
+CQvObject* CQvList::TakeChain() {
+  CQvObject* head = m_head;
+  m_head = m_tail = m_current = nullptr;
+  ++m_changes;
+  return head;
 }
 
 int CQvList::DeleteByKey(int64_t key) {

@@ -39,6 +39,11 @@ class CQvList {
   bool IsEmpty() const { return m_head == nullptr; }
   /// Number of items, by walking the list.
   std::size_t Count() const;
+  /// Grows each time an item is linked into or unlinked from this list and when the
+  /// list takes over or hands over all its items (moving items within it may make it
+  /// grow too): an owner that remembers what its list held knows it still holds exactly
+  /// those items while the number is the same.
+  uint64_t Changes() const { return m_changes; }
   /// True when the item is linked in this list.
   bool Contains(const CQvObject* item) const { return item != nullptr && item->m_owner == this; }
 
@@ -76,6 +81,11 @@ class CQvList {
   bool DeleteLast();
   /// Deletes every item from the tail backwards; the list stays usable and empty.
   void DeleteAll();
+  /// Empties the list without touching its items and hands over the head. The items
+  /// keep their links, so Next() still walks them, and the caller must destroy every
+  /// one of them: for owners that free all their items at once, which need not write
+  /// into each item to unlink it.
+  CQvObject* TakeChain();
   /// Deletes every item whose key equals `key`; returns the number deleted.
   int DeleteByKey(int64_t key);
   /// Deletes every item whose key is 0; returns the number deleted.
@@ -142,4 +152,5 @@ class CQvList {
   CQvObject* m_head = nullptr;
   CQvObject* m_tail = nullptr;
   CQvObject* m_current = nullptr;
+  uint64_t m_changes = 0;
 };

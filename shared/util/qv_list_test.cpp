@@ -310,6 +310,71 @@ TEST_F(ListFixture, DetachHandsTheItemOverUnlinked) {
   ExpectOrder({1, 2});
 }
 
+TEST_F(ListFixture, TakeChainEmptiesTheListAndLeavesTheItemsWalkable) {
+  for (int v = 1; v <= 4; ++v) Add(v);
+  CQvObject* item = list.TakeChain();
+  ExpectOrder({});
+  EXPECT_EQ(list.Current(), nullptr);
+  Add(9);  // the list works on at once
+  ExpectOrder({9});
+  std::vector<int> walked;
+  while (item) {  // the taker destroys every item, walking their links
+    CQvObject* next = item->Next();
+    walked.push_back(static_cast<Item*>(item)->value);
+    delete item;
+    item = next;
+  }
+  EXPECT_EQ(walked, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(deleted, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(CQvList().TakeChain(), nullptr);
+}
+
+// Every way of changing which items a list holds changes its number; looking at the
+// list does not.
+TEST_F(ListFixture, EveryChangeOfTheItemsHeldChangesTheNumber) {
+  struct Case {
+    const char* what;
+    void (*change)(CQvList& list, std::vector<int>* log);
+  };
+  const Case cases[] = {
+      {"append", [](CQvList& l, std::vector<int>* log) { l.Append(std::make_unique<Item>(9, 0, log)); }},
+      {"insert before", [](CQvList& l, std::vector<int>* log) { l.InsertBefore(l.Tail(), std::make_unique<Item>(9, 0, log)); }},
+      {"insert after", [](CQvList& l, std::vector<int>* log) { l.InsertAfter(l.Head(), std::make_unique<Item>(9, 0, log)); }},
+      {"delete", [](CQvList& l, std::vector<int>*) { l.Delete(l.Head()->Next()); }},
+      {"delete last", [](CQvList& l, std::vector<int>*) { l.DeleteLast(); }},
+      {"detach", [](CQvList& l, std::vector<int>*) { (void)l.Detach(l.Head()); }},
+      {"delete by key", [](CQvList& l, std::vector<int>*) { l.DeleteByKey(7); }},
+      {"delete all", [](CQvList& l, std::vector<int>*) { l.DeleteAll(); }},
+      {"take chain", [](CQvList& l, std::vector<int>*) {
+         for (CQvObject* p = l.TakeChain(); p;) {
+           CQvObject* next = p->Next();
+           delete p;
+           p = next;
+         }
+       }},
+      {"take over", [](CQvList& l, std::vector<int>* log) {
+         CQvList other;
+         other.Append(std::make_unique<Item>(9, 0, log));
+         l = std::move(other);
+       }},
+      {"hand over", [](CQvList& l, std::vector<int>*) { CQvList other(std::move(l)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list.DeleteAll();
+    for (int v = 1; v <= 3; ++v) Add(v, v == 2 ? 7 : 0);
+    const uint64_t before = list.Changes();
+    // Looking changes nothing.
+    (void)list.Count();
+    (void)list.Contains(list.Head());
+    list.SetCurrent(list.Tail());
+    for (CQvObject* p : list) (void)p;
+    EXPECT_EQ(list.Changes(), before);
+    c.change(list, &deleted);
+    EXPECT_NE(list.Changes(), before);
+  }
+}
+
 TEST_F(ListFixture, MoveConstructionTakesItemsOver) {
   for (int v = 1; v <= 3; ++v) Add(v);
   CQvList moved(std::move(list));
