@@ -148,8 +148,12 @@ void GxObjectHeap::Free(void* p, std::size_t size) {
     --m_inUse;
     return;
   }
-  const std::size_t c = (size - 1) / kStep;
   std::lock_guard lock(m_lock);
+  PushFreeLocked(p, size);
+}
+
+void GxObjectHeap::PushFreeLocked(void* p, std::size_t size) {
+  const std::size_t c = (size - 1) / kStep;
   CV_POISON(p, (c + 1) * kStep);
   CV_UNPOISON(p, sizeof(FreeItem));
   auto* item = static_cast<FreeItem*>(p);
@@ -173,15 +177,7 @@ void GxObjectHeap::FreeMany(void* const* objects, const std::size_t* sizes, std:
   for (std::size_t i = 0; i < n; ++i) {
     void* p = objects[i];
     const std::size_t size = sizes[i] == 0 ? 1 : sizes[i];
-    if (p == nullptr || !KeepsSize(size)) continue;
-    const std::size_t c = (size - 1) / kStep;
-    CV_POISON(p, (c + 1) * kStep);
-    CV_UNPOISON(p, sizeof(FreeItem));
-    auto* item = static_cast<FreeItem*>(p);
-    item->next = m_free[c];
-    CV_POISON(p, sizeof(FreeItem));
-    m_free[c] = item;
-    --m_inUse;
+    if (p != nullptr && KeepsSize(size)) PushFreeLocked(p, size);
   }
 }
 

@@ -74,6 +74,8 @@ class GxObjectHeap {
   struct FreeItem {
     FreeItem* next;
   };
+  // Puts an object of a kept size on its class's free list; the lock is held.
+  void PushFreeLocked(void* p, std::size_t size);
 
   mutable std::mutex m_lock;
   GxBulkRegions m_regions;
