@@ -65,13 +65,6 @@ class GxAddressMap {
     }
   }
 
-  /// Asks the cache for the place where `key`'s search starts; changes nothing. A
-  /// caller about to look up many keys asks for all of them first, so that their
-  /// misses overlap.
-  void Prefetch(const void* key) const {
-    if (!m_entries.empty()) __builtin_prefetch(&m_entries[Hash(key) & (m_entries.size() - 1)]);
-  }
-
   template <class F>
   void ForEach(F&& visit) const {
     for (const Entry& e : m_entries)

@@ -1,6 +1,5 @@
 #include "engine/core/object_registry.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -280,6 +279,19 @@ std::uint32_t RegisterLocked(Table& table, ObjectKind kind, const void* object) 
   entry->value = index;
   return index;
 }
+
+// Unregisters `object` found by its address: a live entry of `kind` goes with its slot,
+// a stale entry goes alone. The caller holds the lock.
+void UnregisterLocked(Table& table, ObjectKind kind, const void* object) {
+  const GxAddressMap::Entry* it = table.slotOf.Find(object);
+  if (it == nullptr) return;
+  if (!EntryHolds(table, object, it->value)) {
+    EraseEntry(table, object, true);
+  } else if (KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind) {
+    Retire(table, it->value);
+    EraseEntry(table, object, false);
+  }
+}
 }  // namespace
 
 void RegisterObject(ObjectKind kind, const void* object) {
@@ -315,61 +327,13 @@ void ForgetItems(ObjectKind kind, CQvObject* const* items, std::size_t n) {
       ++table.staleEntries;
       continue;
     }
-    GxAddressMap::Entry* it = table.slotOf.Find(object);
-    if (it == nullptr) continue;
-    if (!EntryHolds(table, object, it->value)) {
-      EraseEntry(table, object, true);
-    } else if (KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind) {
-      Retire(table, it->value);
-      EraseEntry(table, object, false);
-    }
+    UnregisterLocked(table, kind, object);
   }
 }
 
 void UnregisterObject(ObjectKind kind, const void* object) {
   std::lock_guard lock(RegistryLock());
-  Table& table = Registry();
-  const GxAddressMap::Entry* it = table.slotOf.Find(object);
-  if (it == nullptr) return;
-  if (!EntryHolds(table, object, it->value)) {
-    EraseEntry(table, object, true);
-  } else if (KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind) {
-    Retire(table, it->value);
-    EraseEntry(table, object, false);
-  }
-}
-
-void UnregisterObjects(ObjectKind kind, const void* const* objects, std::size_t n) {
-  if (n == 0) return;
-  std::lock_guard lock(RegistryLock());
-  Table& table = Registry();
-  for (std::size_t i = 0; i < n; ++i) table.slotOf.Prefetch(objects[i]);
-  // The slots are asked for before the first is retired, for the same reason; a batch
-  // larger than this is done in parts.
-  constexpr std::size_t kPart = 64;
-  std::uint32_t index[kPart];
-  for (std::size_t start = 0; start < n; start += kPart) {
-    const std::size_t count = std::min(kPart, n - start);
-    for (std::size_t i = 0; i < count; ++i) {
-      const GxAddressMap::Entry* it = table.slotOf.Find(objects[start + i]);
-      index[i] = it != nullptr ? it->value : kMaxSlot + 1;
-      if (it != nullptr) __builtin_prefetch(&SlotAt(table, it->value));
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      if (index[i] > kMaxSlot) continue;
-      // An address listed twice is found once: its second look-up above saw the same
-      // slot, which the first retirement then gave up.
-      Slot& slot = SlotAt(table, index[i]);
-      const std::uint64_t state = slot.state.load(std::memory_order_relaxed);
-      if (!LiveIn(state) || slot.object.load(std::memory_order_relaxed) != objects[start + i]) {
-        EraseEntry(table, objects[start + i], true);  // a stale entry, or gone already
-        continue;
-      }
-      if (KindOf(state) != kind) continue;
-      Retire(table, index[i]);
-      EraseEntry(table, objects[start + i], false);
-    }
-  }
+  UnregisterLocked(Registry(), kind, object);
 }
 
 void PrefetchEntries(const void* const* objects, std::size_t n) {

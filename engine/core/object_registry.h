@@ -60,11 +60,6 @@ void RegisterItem(ObjectKind kind, CQvObject* item);
 void ForgetItems(ObjectKind kind, CQvObject* const* items, std::size_t n);
 /// Forgets an object; forgetting an unknown address does nothing.
 void UnregisterObject(ObjectKind kind, const void* object);
-/// Forgets `n` objects of one kind under one lock, as n calls of UnregisterObject
-/// would: whoever deletes objects by the thousand (a drawing closing) forgets a batch
-/// at a time, with the look-ups of the batch overlapping instead of each waiting for
-/// memory. Null and unknown addresses are passed over.
-void UnregisterObjects(ObjectKind kind, const void* const* objects, std::size_t n);
 /// Reads the registry entries of `n` objects under one lock and changes nothing, so
 /// that UnregisterObject calls for them soon after find their entries in the cache.
 /// Whoever deletes objects by the thousand (closing a drawing) calls it a batch

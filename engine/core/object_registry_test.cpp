@@ -137,51 +137,6 @@ TEST(ObjectRegistry, PrefetchingEntriesChangesNothing) {
   EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, keptToken), nullptr);
 }
 
-// A batch forgets exactly what as many single calls would: objects of the kind named,
-// each once, whatever else the batch holds, and across batches longer than one part.
-TEST(ObjectRegistry, ForgettingABatchIsForgettingEachInTurn) {
-  constexpr std::size_t kObjects = 150;  // more than one part of the batch
-  std::vector<std::uint64_t> storage(kObjects);  // distinct addresses, never read
-  const std::size_t points = gx::LiveCount(ObjectKind::kTinPoint);
-  const std::size_t triangles = gx::LiveCount(ObjectKind::kTinTriangle);
-  std::vector<void*> tokens;
-  for (std::size_t i = 0; i < kObjects; ++i) {
-    gx::RegisterObject(i % 5 == 4 ? ObjectKind::kTinTriangle : ObjectKind::kTinPoint, &storage[i]);
-    tokens.push_back(gx::HandleOf(&storage[i]));
-  }
-  int stray = 0;
-  std::vector<const void*> batch;
-  for (std::size_t i = 0; i < kObjects; ++i)
-    if (i % 7 != 0) batch.push_back(&storage[i]);  // every seventh stays
-  batch.push_back(&storage[1]);  // twice
-  batch.push_back(nullptr);
-  batch.push_back(&stray);  // never registered
-  gx::UnregisterObjects(ObjectKind::kTinPoint, batch.data(), batch.size());
-  gx::UnregisterObjects(ObjectKind::kTinPoint, batch.data(), 0);
-  std::size_t pointsKept = 0, trianglesKept = 0;
-  for (std::size_t i = 0; i < kObjects; ++i) {
-    const bool triangle = i % 5 == 4;
-    const bool kept = triangle || i % 7 == 0;  // another kind is never forgotten
-    ASSERT_EQ(gx::IsLiveAnyKind(&storage[i]), kept) << i;
-    ASSERT_EQ(gx::ResolveAnyHandle(tokens[i]) != nullptr, kept) << i;
-    (triangle ? trianglesKept : pointsKept) += kept ? 1 : 0;
-  }
-  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinPoint), points + pointsKept);
-  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinTriangle), triangles + trianglesKept);
-  // Forgotten slots are taken again with the next generation: old tokens stay dead.
-  std::vector<std::uint64_t> later(kObjects);
-  for (std::uint64_t& o : later) gx::RegisterObject(ObjectKind::kTinPoint, &o);
-  for (std::size_t i = 0; i < kObjects; ++i)
-    if (!gx::IsLiveAnyKind(&storage[i])) ASSERT_EQ(gx::ResolveAnyHandle(tokens[i]), nullptr) << i;
-  for (std::uint64_t& o : later) gx::UnregisterObject(ObjectKind::kTinPoint, &o);
-  for (std::size_t i = 0; i < kObjects; ++i) {
-    gx::UnregisterObject(ObjectKind::kTinPoint, &storage[i]);
-    gx::UnregisterObject(ObjectKind::kTinTriangle, &storage[i]);
-  }
-  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinPoint), points);
-  EXPECT_EQ(gx::LiveCount(ObjectKind::kTinTriangle), triangles);
-}
-
 // Items forgotten by their slot number answer as unregistered ones do, whatever
 // reuses their slots or addresses afterwards, and however the table grows and is
 // cleaned meanwhile.
@@ -205,6 +160,8 @@ TEST(ObjectRegistry, ItemsForgottenByTheirSlotNumberStayForgotten) {
   std::vector<CQvObject*> batch;
   for (std::size_t i = 0; i < kItems; ++i)
     if (i % 3 != 0) batch.push_back(&items[i]);  // every third stays
+  batch.push_back(&items[1]);  // twice, by its slot number
+  batch.push_back(&items[19]);  // twice, looked up
   batch.push_back(nullptr);
   batch.push_back(&unregistered);
   batch.push_back(&record);  // another kind: stays

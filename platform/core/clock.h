@@ -69,7 +69,6 @@ public:
     void SleepMs(uint32_t ms) override;
     LocalDateTime LocalTimeMs() override;
     uint32_t RealWaitMs(uint32_t ms) const override;
-    uint32_t Speed() const { return speed_; }
 
 private:
     int64_t ScaledMsSinceStart() const;
