@@ -32,6 +32,13 @@ class LogRecorder : public ICustomOutputDest {
       if (line.find(text) != std::string::npos && (level < 0 || l == level)) return true;
     return false;
   }
+  /// Every line, one per row, for failure messages.
+  std::string All() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string all;
+    for (const auto& [line, l] : lines_) all += line + "\n";
+    return all;
+  }
   int Count(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     int n = 0;

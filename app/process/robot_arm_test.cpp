@@ -23,6 +23,9 @@ class ArmPeer {
  public:
   explicit ArmPeer(bool telda) : m_telda(telda) {
     platform::varnel::SimController::Get(1).ClearLog();
+    // The sensors hold their state before the arm's first read, however late the
+    // thread is scheduled on a loaded machine.
+    Mirror();
     m_thread = std::thread([this] { Loop(); });
   }
   // "M35=0" (the standard arm's suction off) is output 13 on this controller, so the
@@ -38,17 +41,20 @@ class ArmPeer {
  private:
   void Loop() {
     while (!m_quit) {
-      const int headOut = m_telda ? 10 : 11, suctionOut = m_telda ? 15 : 13;
-      const int up = m_telda ? 8 : 9, down = m_telda ? 9 : 10, vacuum = m_telda ? 10 : 8;
-      const bool lowered = ControllerOutput(headOut);
-      ControllerInput(down, lowered);
-      ControllerInput(up, !lowered);
-      ControllerInput(vacuum, ControllerOutput(suctionOut));
-      ControllerInput(11, material);
-      ControllerInput(15, stackSensor);
-      ControllerInput(6, travelBlocked);
+      Mirror();
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
+  }
+  void Mirror() {
+    const int headOut = m_telda ? 10 : 11, suctionOut = m_telda ? 15 : 13;
+    const int up = m_telda ? 8 : 9, down = m_telda ? 9 : 10, vacuum = m_telda ? 10 : 8;
+    const bool lowered = ControllerOutput(headOut);
+    ControllerInput(down, lowered);
+    ControllerInput(up, !lowered);
+    ControllerInput(vacuum, ControllerOutput(suctionOut));
+    ControllerInput(11, material);
+    ControllerInput(15, stackSensor);
+    ControllerInput(6, travelBlocked);
   }
   bool m_telda;
   std::atomic<bool> m_quit{false};
@@ -128,7 +134,7 @@ TEST_F(ArmOnSimulatedMachine, TheStandardArmLoadsBothPlatformsAndEndsWhenTheStac
   peer.material = false;
   ASSERT_TRUE(arm.Runner().WaitFinished(120000));
   EXPECT_EQ(Loaded(), (std::vector<int>{1, 2})) << "platform 1 first, then platform 2";
-  EXPECT_EQ(arm.m_nStep.load(), 8) << "finished";
+  EXPECT_EQ(arm.m_nStep.load(), 8) << "finished\n" << logs.All();
   EXPECT_TRUE(logs.Has("无料结束加工！"));
   EXPECT_TRUE(logs.Has("退出机械手自动化！"));
   // Pick at UpPos, place on 1, back to the stack, place on 2, wait over 1, the reject
