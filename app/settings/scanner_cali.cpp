@@ -142,8 +142,11 @@ bool CScannerCalibration::StartRun() {
   if (refreshScannerPage) refreshScannerPage();
   bool started = false;
   if (!m_runner.IsRunning()) {
-    // The run is active from here, so a stop pressed at once is not lost.
+    // The run is active from here, so a stop pressed at once is not lost; the same for a
+    // pause, which the worker would otherwise clear after it was pressed.
     m_running = true;
+    m_paused = false;
+    m_view.SetPauseCaption(Text(kTextPause));
     started = m_runner.Start() != 0;
     if (started) {
       m_view.SetPauseEnabled(true);
@@ -186,8 +189,6 @@ int CScannerCalibration::Run(CThreadRunner* runner) {
   if (m_values.zeroReference) m_startX = m_startY = 0;
   m_running = true;
   m_startTick = platform::TickMs();
-  m_paused = false;
-  m_view.SetPauseCaption(Text(kTextPause));
   m_view.SetPauseEnabled(true);
   if (!m_values.skipMarking &&
       !m_machine.MovePlatformAndWait(runner, m_startX, m_startY, tolerance, timeoutMs)) {

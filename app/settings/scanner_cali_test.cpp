@@ -207,6 +207,25 @@ TEST_F(CaliRun, AFailedRecognitionPausesAndBlocksGenerationUntilMeasured) {
   EXPECT_TRUE(cali->GenerateCorrectionFile());
 }
 
+TEST_F(CaliRun, APausePressedAsTheRunStartsHoldsItBeforeTheFirstRecognition) {
+  cali->Values().n = 3;
+  cali->Values().region = 20;
+  ASSERT_TRUE(cali->StartRun());
+  ASSERT_TRUE(cali->TogglePause()) << "pressed before the worker got going";
+  ASSERT_TRUE(WaitUntil([this] { return machine.marks.size() == 9u; }));
+  for (int i = 0; i < 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(cali->IsPaused());
+  EXPECT_TRUE(cali->WorkerActive());
+  EXPECT_EQ(machine.recognitions.load(), 0) << "held before the first point";
+  {
+    std::lock_guard<std::mutex> lock(view.m);
+    EXPECT_EQ(view.pauseCaption, "Continue");
+  }
+  EXPECT_FALSE(cali->TogglePause());
+  ASSERT_TRUE(WaitUntil([this] { return !cali->WorkerActive(); }));
+  for (const settings::TCaliPoint& p : cali->Points()) EXPECT_TRUE(p.measured);
+}
+
 TEST_F(CaliRun, RecognisingTheLastRowSelectsTheFirst) {
   cali->Values().n = 3;
   cali->Values().region = 20;

@@ -50,8 +50,10 @@ class CalibrationEndToEnd : public shell::test::ProgramTest {
   }
 };
 
-// The centres of the rings marked so far: the mean of each ring's vector ends.
-std::vector<std::pair<double, double>> RingCentres(const std::vector<platform::machine::MarkedVector>& marked) {
+// The centres of the rings marked so far: the mean of each ring's vector ends. With
+// `sizes`, the number of vectors of each ring too.
+std::vector<std::pair<double, double>> RingCentres(const std::vector<platform::machine::MarkedVector>& marked,
+                                                   std::vector<size_t>* sizes = nullptr) {
   std::vector<std::pair<double, double>> centres;
   std::vector<std::pair<double, double>> ring;
   const auto flush = [&] {
@@ -59,6 +61,7 @@ std::vector<std::pair<double, double>> RingCentres(const std::vector<platform::m
     double x = 0, y = 0;
     for (const auto& p : ring) x += p.first, y += p.second;
     centres.push_back({x / ring.size(), y / ring.size()});
+    if (sizes) sizes->push_back(ring.size());
     ring.clear();
   };
   for (size_t i = 0; i < marked.size(); ++i) {
@@ -97,32 +100,33 @@ TEST_F(CalibrationEndToEnd, TheRibbonCalibrationMeasuresTheDistortionAndAppliesT
   platform::machine::Machine& machine = platform::machine::Machine::Instance();
   machine.ClearFiducials();
   machine.ClearMarked();
-  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1294)), Qt::LeftButton);
-  std::vector<std::pair<double, double>> centres;
-  // A ring gets its fiducial once the next ring has begun (so it is whole), the last one
-  // when all are marked: the camera finds them however soon the recognition follows.
-  size_t placed = 0;
   double stageX = 0, stageY = 0;
   machine.StagePosition(stageX, stageY);
-  const auto place = [&](size_t upTo) {
-    for (; placed < upTo && placed < 9; ++placed) {
-      const auto [x, y] = centres[placed];
-      const auto [dx, dy] = distortion(x - stageX, y - stageY);
-      machine.AddFiducial({x + dx, y + dy, "ring"});
-    }
-  };
+  auto* pause = static_cast<QPushButton*>(dialog->Control(1012));
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1294)), Qt::LeftButton);
+  // The operator pauses the run while the grid is marked, so the camera is not asked
+  // before the rings carry their fiducials, however slowly this thread is scheduled.
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return pause->isEnabled(); }, 20000));
+  QTest::mouseClick(pause, Qt::LeftButton);
+  std::vector<std::pair<double, double>> centres;
+  std::vector<size_t> sizes;
   ASSERT_TRUE(shell::test::WaitUntil(
       [&] {
-        centres = RingCentres(machine.Marked());
-        if (!centres.empty()) place(centres.size() - 1);
-        return centres.size() >= 9 || !dialog->Calibration().WorkerActive();
+        sizes.clear();
+        centres = RingCentres(machine.Marked(), &sizes);
+        return (centres.size() >= 9 && sizes.back() == sizes.front()) || !dialog->Calibration().WorkerActive();
       },
       20000))
       << centres.size() << " rings, " << machine.Marked().size() << " vectors\n"
       << dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
   ASSERT_EQ(centres.size(), 9u) << dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
-  place(centres.size());
-  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Calibration().WorkerActive(); }, 120000));
+  for (const auto& [x, y] : centres) {
+    const auto [dx, dy] = distortion(x - stageX, y - stageY);
+    machine.AddFiducial({x + dx, y + dy, "ring"});
+  }
+  QTest::mouseClick(pause, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Calibration().WorkerActive(); }, 120000))
+      << dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
   QCoreApplication::processEvents();
   const std::string log = dialog->findChild<QTextEdit*>("1288")->toPlainText().toStdString();
   const std::vector<settings::TCaliPoint> points = dialog->Calibration().Points();
