@@ -167,12 +167,30 @@ bool NearTangentArcCrossings(const CEdge& edge, const TPoint2d& a, const TPoint2
   return false;
 }
 
+// The points where the ray from p to x = rayEnd meets the edge (the count; 0 when the
+// intersection fails), and in `allPoints` the points of the curves before they are
+// cut to both pieces. Kept out of line with the ray it builds: most tests never get
+// here, and a ray held in the test itself cost every test its set-up.
+[[gnu::noinline]] int RayMeetsEdge(const TPoint2d& p, double rayEnd, const CEdge& edge, TPoint2d x[2],
+                                   int& allPoints) {
+  const CEdge ray = CEdge::FromBulge(p, {rayEnd, p.y}, 0);
+  CInterCurve ic;
+  ic.Perform(ray, edge, 0, 1e-6);
+  x[0] = ic.myInnerPoints[0].Point();
+  x[1] = ic.myInnerPoints[1].Point();
+  allPoints = ic.myNbPoints;
+  return ic.myIsDone ? ic.myNbInnerPoints : 0;
+}
+
 // The whole test on any vertex list; edgeAt(n) gives edge n (vertex n to n + 1). The
 // ray runs to x = -1e6; with shortEnd above that, arcs it clearly crosses are
-// intersected with a ray that ends at shortEnd instead, which is far cheaper.
+// intersected with a ray that ends at shortEnd instead, which is far cheaper. With
+// `reach` (a list without repeated vertices), the edges the ray misses are passed over
+// by their reach alone, as the edge-by-edge steps below would decide.
 template <class List, class EdgeAt>
 int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double tol, const EdgeAt& edgeAt,
-                  double shortEnd = kRayEnd, bool knownClosed = false) {
+                  double shortEnd = kRayEnd, bool knownClosed = false,
+                  const CInsideTester::TEdgeReach* reach = nullptr) {
   const double rayEnd = kRayEnd;
   onBoundary = 0;
   const int count = list.Length();
@@ -186,8 +204,6 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
     return (onBoundary || d < r) ? 1 : 0;
   }
 
-  std::optional<CEdge> ray;  // built when an edge needs the full intersection
-  std::optional<CEdge> shortRay;
   int crossings = 0;
   int lastHandled = 0;
   int lastCounted = 0;
@@ -196,6 +212,18 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
   bool prevHorizontal = false;
 
   for (int n = 1; n <= count - 1; ++n) {
+    if (reach) {
+      const CInsideTester::TEdgeReach& r = reach[n - 1];
+      if (!r.horizontal && (p.y < r.yMin - kRayClearance || p.y > r.yMax + kRayClearance ||
+                            r.xMin > p.x + kRayClearance)) {
+        if (lastHandled == n && lastCounted != n) {
+          ++crossings;
+          lastCounted = n;
+        }
+        prevHorizontal = false;
+        continue;
+      }
+    }
     const TPoint2d& a = list.Point(n);
     const auto& vb = RayVertex(list, n + 1);
     const TPoint2d& b = vb.pt;
@@ -250,7 +278,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       }
     }
     const CEdge& edge = edgeAt(n);
-    const CEdge* rayUsed = nullptr;
+    double rayUsed = rayEnd;
     if (vb.IsArc() && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd)) {
       if (edge.IsValid()) {
         const int met = ClearArcCrossings(edge, p);
@@ -262,8 +290,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
         prevHorizontal = false;
         continue;
       }
-      if (!shortRay) shortRay.emplace(CEdge::FromBulge(p, {shortEnd, p.y}, 0));
-      rayUsed = &*shortRay;
+      rayUsed = shortEnd;
     } else {
       int inner = 0, counted = 0;
       if (vb.IsArc() && shortEnd > rayEnd && edge.IsValid() &&
@@ -276,13 +303,10 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
         prevHorizontal = false;
         continue;
       }
-      if (!ray) ray.emplace(CEdge::FromBulge(p, {rayEnd, p.y}, 0));
-      rayUsed = &*ray;
     }
-    CInterCurve ic;
-    ic.Perform(*rayUsed, edge, 0, 1e-6);
-    const int k = ic.myIsDone ? ic.myNbInnerPoints : 0;
-    TPoint2d x[2] = {ic.myInnerPoints[0].Point(), ic.myInnerPoints[1].Point()};
+    TPoint2d x[2];
+    int rayPoints = 0;
+    const int k = RayMeetsEdge(p, rayUsed, edge, x, rayPoints);
 
     if (k <= 0 && lastHandled == n && lastCounted != n) {
       ++crossings;
@@ -338,7 +362,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
           lastCounted = n + 1;
         }
         lastHandled = n + 1;
-      } else if (straight || k != 1 || ic.myNbPoints == 2) {
+      } else if (straight || k != 1 || rayPoints == 2) {
         ++crossings;
       } else if (dA2 <= kVertexSnap * kVertexSnap && a.y > b.y + tol && lastCounted != n) {
         // The ray only touches the arc's circle, next to the arc's start.
@@ -384,11 +408,13 @@ CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
   m_bClosed = IsListClosed(contour);
   m_yMin = m_xMin = 1e300;
   m_yMax = -1e300;
+  m_reach->reserve(static_cast<std::size_t>(count - 1));
   for (int n = 1; n < count; ++n) {
     const TPoint2d& a = contour.Point(n);
     const DVPolyVertex& vb = contour.Value(n + 1);
     double yMin, yMax, xMin;
     RayReach(a, vb, yMin, yMax, xMin);
+    m_reach->push_back({yMin, yMax, xMin, std::fabs(a.y - vb.pt.y) <= 1e-8 && !vb.IsArc()});
     m_yMin = std::min(m_yMin, yMin);
     m_yMax = std::max(m_yMax, yMax);
     m_xMin = std::min(m_xMin, xMin);
@@ -396,10 +422,33 @@ CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
   }
 }
 
-const CEdge& CInsideTester::Edge(int n) const {
+namespace {
+
+// Edge tables given back by testers, for the next testers of this thread: a union
+// makes two testers, and a Gerber macro makes thousands of unions of a few edges.
+constexpr std::size_t kKeptTables = 4;
+constexpr std::size_t kKeptEdges = 256;
+thread_local std::vector<std::vector<CEdge>> t_edgeTables;
+
+}  // namespace
+
+CInsideTester::~CInsideTester() {
+  const std::size_t capacity = m_edges.capacity();
+  if (capacity == 0 || capacity > kKeptEdges || t_edgeTables.size() >= kKeptTables) return;
+  m_edges.clear();
+  t_edgeTables.push_back(std::move(m_edges));
+}
+
+const CEdge& CInsideTester::BuildEdge(int n) const {
   // The table is made on the first edge asked for: many testers answer every
   // question from the vertices and boxes alone.
-  if (m_edges.empty() && m_contour.Length() >= 2) m_edges.resize(static_cast<std::size_t>(m_contour.Length() - 1));
+  if (m_edges.empty() && m_contour.Length() >= 2) {
+    if (!t_edgeTables.empty()) {
+      m_edges = std::move(t_edgeTables.back());
+      t_edgeTables.pop_back();
+    }
+    m_edges.resize(static_cast<std::size_t>(m_contour.Length() - 1));
+  }
   CEdge& e = m_edges[static_cast<std::size_t>(n - 1)];
   if (!e.m_pSegment && !e.m_pArc && !e.m_pCircle) {
     const DVPolyVertex& vb = m_contour.Value(n + 1);
@@ -437,5 +486,6 @@ int CInsideTester::Test(const TPoint2d& p, int& onBoundary, double tol) const {
   auto edgeAt = [this](int n) -> const CEdge& { return Edge(n); };
   // A short ray ends just past the contour: with a ray a million units long every
   // crossing of an arc is too coarse for the double-precision pass.
-  return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt, std::min(m_xMin, p.x) - 1.0, true);
+  return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt, std::min(m_xMin, p.x) - 1.0, true,
+                       m_bRepeat ? nullptr : m_reach->data());
 }

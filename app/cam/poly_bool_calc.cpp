@@ -9,6 +9,7 @@
 #include "app/cam/drill.h"
 #include "app/cam/edge_box.h"
 #include "app/cam/inter_curve.h"
+#include "app/cam/scratch_vector.h"
 #include "app/shell/core/logger.h"
 
 namespace {
@@ -16,6 +17,32 @@ namespace {
 constexpr double kSnap = 5e-4;
 // Edge pairs above which the crossing search sorts the second contour's edges by x.
 constexpr long kSweepPairs = 1024;
+
+// A span of a contour already classified, with its property.
+struct TSpanSeen {
+  int edge;
+  TPoint2d from, to;
+  int property;
+};
+
+// std::stable_sort by the pairs' first members, without its buffer from the heap: the
+// lists hold a handful of points. An insertion sort keeps equal keys in their order,
+// so for keys that order strictly (no NaN) the result is the same.
+template <class Keyed>
+void StableSortByKey(std::vector<Keyed>& keyed) {
+  for (const Keyed& k : keyed) {
+    if (std::isnan(k.first.second)) {
+      std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& l, const Keyed& r) { return l.first < r.first; });
+      return;
+    }
+  }
+  for (std::size_t i = 1; i < keyed.size(); ++i) {
+    Keyed item = keyed[i];
+    std::size_t j = i;
+    for (; j > 0 && item.first < keyed[j - 1].first; --j) keyed[j] = keyed[j - 1];
+    keyed[j] = item;
+  }
+}
 
 CInterPoint* FindByPoint(CInterPointList& list, const TPoint2d& p) {
   for (CInterPoint& q : list) {
@@ -271,7 +298,8 @@ void CPolyBoolCalc::PrepareTesters() const {
 void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   const int n1 = m_s1.Length() - 1;
   const int n2 = m_s2.Length() - 1;
-  std::vector<TEdgeBox> boxes2;
+  TScratchVector<TEdgeBox> boxes2Store;
+  std::vector<TEdgeBox>& boxes2 = *boxes2Store;
   boxes2.reserve(static_cast<std::size_t>(std::max(n2, 0)));
   for (int j = 1; j <= n2; ++j) boxes2.push_back(m_tester2->Box(j));
   // Large contours: the second contour's edges sorted by the low x of their boxes, so
@@ -279,8 +307,10 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   // (low x within the widest box's width of it, with room for rounding). The pairs are still taken in the
   // order of the edges, and the box test decides as before.
   const bool sweep = static_cast<long>(n1) * n2 > kSweepPairs;
-  std::vector<int> byLowX;
-  std::vector<double> lowX;
+  TScratchVector<int> byLowXStore;
+  TScratchVector<double> lowXStore;
+  std::vector<int>& byLowX = *byLowXStore;
+  std::vector<double>& lowX = *lowXStore;
   double widest = 0.0;
   if (sweep) {
     byLowX.resize(static_cast<std::size_t>(n2));
@@ -298,7 +328,8 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   // Boxes that are not finite, or widths beyond the range of doubles, make no sweep.
   const bool sorted = sweep && std::isfinite(widest) &&
                       std::all_of(lowX.begin(), lowX.end(), [](double x) { return std::isfinite(x); });
-  std::vector<int> candidates;
+  TScratchVector<int> candidatesStore;
+  std::vector<int>& candidates = *candidatesStore;
   candidates.reserve(static_cast<std::size_t>(std::max(n2, 0)));
   points.reserve(points.size() + 8);
   for (int i = 1; i <= n1; ++i) {
@@ -399,7 +430,8 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
     return;
   }
   // The points are ordered by their keys, then copied once into place.
-  std::vector<std::pair<std::pair<int, double>, std::size_t>> keyed;
+  TScratchVector<std::pair<std::pair<int, double>, std::size_t>> keyedStore;
+  auto& keyed = *keyedStore;
   keyed.reserve(points.size());
   auto sortInto = [&](CInterPointList& list, bool first) {
     keyed.clear();
@@ -411,7 +443,7 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
       for (const CInterPoint& q : points) shared = shared || (&q != &p && (first ? q.nEdge1 : q.nEdge2) == edge);
       keyed.push_back({{edge, shared ? LengthAlongEdge(Contour(first), edge, p.Point()) : 0.0}, i});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    StableSortByKey(keyed);
     list.clear();
     list.reserve(points.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -447,12 +479,8 @@ void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& othe
   auto edgeOf = [first](const CInterPoint& p) { return first ? p.nEdge1 : p.nEdge2; };
   auto atVertexOf = [first](const CInterPoint& p) { return first ? p.bAtVertex1 : p.bAtVertex2; };
   // The span after one point is often the span before the next: test it once.
-  struct TSpanSeen {
-    int edge;
-    TPoint2d from, to;
-    int property;
-  };
-  std::vector<TSpanSeen> seen;
+  TScratchVector<TSpanSeen> seenStore;
+  std::vector<TSpanSeen>& seen = *seenStore;
   seen.reserve(2 * list.size());
   auto span = [&](int edge, const TPoint2d& from, const TPoint2d& to) {
     for (const TSpanSeen& s : seen) {
@@ -573,7 +601,8 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
 
   // Consistency of the two classifications; touching points drop out.
   CLogger* log = CLogger::GetInstance();
-  std::vector<TPoint2d> removed;
+  TScratchVector<TPoint2d> removedStore;
+  std::vector<TPoint2d>& removed = *removedStore;
   const int n = static_cast<int>(a.size());
   for (int k = 0; k < n; ++k) {
     CInterPoint& p = a[static_cast<std::size_t>(k)];
@@ -637,7 +666,8 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
 }
 
 void CPolyBoolCalc::Prepare(CInterPointList& a, CInterPointList& b) const {
-  CInterPointList points;
+  TScratchVector<CInterPoint> pointsStore;
+  CInterPointList& points = *pointsStore;
   PrepareTesters();
   CollectInterPoints(points);
   SnapInterPointsToVertices(points);
@@ -649,8 +679,8 @@ void CPolyBoolCalc::Prepare(CInterPointList& a, CInterPointList& b) const {
 int CPolyBoolCalc::FindInterPoints(CInterPointList& points) {
   points.clear();
   if (!m_bClosed1) return REL_SEPARATE;
-  CInterPointList a;
-  Prepare(a, points);
+  TScratchVector<CInterPoint> aStore;
+  Prepare(*aStore, points);
   return ClassifyRelation(points);
 }
 

@@ -10,6 +10,7 @@
 #include "app/cam/drill.h"
 #include "app/cam/edge.h"
 #include "app/cam/poly_bool_calc.h"
+#include "app/cam/scratch_vector.h"
 #include "app/shell/core/logger.h"
 
 namespace {
@@ -349,7 +350,9 @@ int CPolyBoolCalc::Union(DVLoopList& loops, int& relation) {
     relation = REL_SEPARATE;
     return 0;
   }
-  CInterPointList a, b;
+  TScratchVector<CInterPoint> aStore, bStore;
+  CInterPointList& a = *aStore;
+  CInterPointList& b = *bStore;
   Prepare(a, b);
   relation = ClassifyRelation(a);
   switch (relation) {
