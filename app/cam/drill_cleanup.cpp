@@ -129,7 +129,7 @@ TArcData DVDrill::GetJoinArcData(const DVPolyVertex& /*prev*/, const DVPolyVerte
     }
   }
   const CArc probe(from, to, arc);
-  const double sweep = probe.m_fSweep;
+  const double sweep = probe.GetSweep();
   if (std::fabs(sweep - kPi) > kVertexSnap) {
     arc.nSense = sweep < kPi ? SENSE_CW : SENSE_CCW;
   } else if (cur.IsArc()) {

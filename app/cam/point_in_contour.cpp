@@ -92,7 +92,7 @@ bool ClearPointOnArc(const CEdge& edge, const TPoint2d& q) {
   const TPoint2d o = arc.m_centre;
   TPoint2d s{arc.m_start.x - o.x, arc.m_start.y - o.y};
   TPoint2d e{arc.m_end.x - o.x, arc.m_end.y - o.y};
-  if (arc.m_fBulge < 0) std::swap(s, e);
+  if (arc.BulgeSign() < 0) std::swap(s, e);
   const TPoint2d v{q.x - o.x, q.y - o.y};
   const double toPoint = s.x * v.y - s.y * v.x;
   const double fromPoint = v.x * e.y - v.y * e.x;
