@@ -343,13 +343,13 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
     } else {
       for (int j = 1; j <= n2; ++j) candidates.push_back(j);
     }
-    const bool arc1 = m_s1.Value(i + 1).IsArc();
+    const bool arc1 = m_s1.IsArc(i + 1);
     for (const int j : candidates) {
       if (!box1.Overlaps(boxes2[static_cast<std::size_t>(j - 1)], 1e-3)) continue;
       // A pair with a curved edge whose curves stay apart has no crossing: the test is
       // far cheaper than the intersection (trigonometry and, near tangents, the
       // multi-precision pass). Pairs of segments go to the intersection directly.
-      const bool arc2 = m_s2.Value(j + 1).IsArc();
+      const bool arc2 = m_s2.IsArc(j + 1);
       if (arc1 || arc2) {
         const CEdge& e1 = m_tester1->Edge(i);
         const CEdge& e2 = m_tester2->Edge(j);

@@ -43,6 +43,8 @@ void AddCircleLoop(TFlashPolygon& poly, const TPoint2d& c, double r) {
   const double d = r * std::cos(45 * kDegree);
   const TPoint2d p0{c.x - d, c.y + d};
   const TPoint2d p1{c.x + d, c.y - d};
+  // Sized once: a macro's circles are built by the thousand.
+  poly.Reserve(poly.Length() + 3, poly.CentreCount() + 2);
   AddVertex(poly, p0);
   AddVertex(poly, p1, SENSE_CW, c);
   AddVertex(poly, p0, SENSE_CW, c);
@@ -54,6 +56,7 @@ TFlashPolygon ReversedLoop(const TFlashPolygon& loop) {
   TFlashPolygon out;
   const int n = loop.Length();
   if (n == 0) return out;
+  out.Reserve(n, loop.CentreCount());
   out.Append(DVPolyVertex(loop.Point(n)));
   for (int k = n - 1; k >= 1; --k) out.Append(DVPolyVertex(loop.Point(k), ReverseArcSense(loop.Arc(k + 1))));
   return out;
@@ -306,6 +309,7 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
         TPoint2d e1 = Rotate(e, -alpha);
         double turn = item.Mod(7) + alpha;
         const TPoint2d corners[4] = {{s1.x, s1.y + w}, {e1.x, e1.y + w}, {e1.x, e1.y - w}, {s1.x, s1.y - w}};
+        poly.Reserve(5);
         for (const TPoint2d& p : corners) AddVertex(poly, place(p, turn));
         AddVertex(poly, place(corners[0], turn));
         break;
@@ -321,6 +325,7 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
           y -= h / 2;
         }
         const TPoint2d corners[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
+        poly.Reserve(5);
         for (const TPoint2d& p : corners) AddVertex(poly, place(p, item.Mod(6)));
         AddVertex(poly, place(corners[0], item.Mod(6)));
         break;
@@ -347,6 +352,7 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
         double rotation = item.Mod(count);
         if (std::fabs(rotation) <= 1e-6) rotation = 0;
         TPoint2d last{1e12, 1e12};
+        poly.Reserve(used + 1);
         for (int m = 1; m <= used; ++m) {
           TPoint2d p = place({item.Mod(2 * m + 1), item.Mod(2 * m + 2)}, rotation);
           if (IsSamePoint(p, last)) {
