@@ -8,6 +8,7 @@
 #include "app/cam/arc.h"
 #include "app/cam/drill.h"
 #include "app/cam/inter_curve.h"
+#include "app/cam/scratch_vector.h"
 
 namespace {
 
@@ -197,7 +198,8 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t, std::vector<int>* kep
   }
   // New arc data is given only once the merged list replaces the caller's: a merge
   // that gives up must not have bent or straightened the caller's edges.
-  std::vector<std::pair<int, TArcData>> arcs;  // index in `kept`, new arc data
+  TScratchVector<std::pair<int, TArcData>> arcsStore;
+  std::vector<std::pair<int, TArcData>>& arcs = *arcsStore;  // index in `kept`, new arc data
   DVVertexList kept;
   kept.Reserve(list.Length());
   double s = 0.0;

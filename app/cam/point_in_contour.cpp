@@ -242,11 +242,12 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       prevHorizontal = true;
       continue;
     }
-    if (RayNear(a, b, kCoincide)) {
+    // With the reach given, the edge is no repeated vertex and its reach did not miss.
+    if (!reach && RayNear(a, b, kCoincide)) {
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Repeat vertex found,exit.");
       return 0;
     }
-    if (EdgeMissesRay(a, vb, p)) {
+    if (!reach && EdgeMissesRay(a, vb, p)) {
       // What the full test does for an edge without intersections.
       if (lastHandled == n && lastCounted != n) {
         ++crossings;

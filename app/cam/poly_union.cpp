@@ -476,7 +476,8 @@ class CLoopPath {
 
 int SimplifyUnionLoop(DVVertexList& vertices, double shortEdge, double pathError) {
   DVVertexList merged = CopyVertexList(vertices);
-  std::vector<int> from;
+  TScratchVector<int> fromStore;
+  std::vector<int>& from = *fromStore;
   if (!DVDrill::MergeShortEdges(merged, shortEdge, &from)) return 0;
   const CLoopPath path(vertices);
   const int count = static_cast<int>(from.size());
@@ -486,7 +487,9 @@ int SimplifyUnionLoop(DVVertexList& vertices, double shortEdge, double pathError
   // the allowed error, or when it only takes out splinters: short edges that together
   // are shorter than `shortEdge` move the outline by less than their length. Longer
   // runs of short edges are a finely segmented outline; the merge would cut across it.
-  std::vector<char> kept(static_cast<std::size_t>(count - 1), 1);
+  TScratchVector<char> keptStore;
+  std::vector<char>& kept = *keptStore;
+  kept.assign(static_cast<std::size_t>(count - 1), 1);
   bool thinned = false;
   for (int k = 0; k + 1 < count; ++k) {
     const int a = from[static_cast<std::size_t>(k)], b = from[static_cast<std::size_t>(k + 1)];
