@@ -132,9 +132,21 @@ bool SegmentClearOfCircle(const TPoint2d& a, const TPoint2d& b, const TPoint2d& 
 // True when two circles stay more than kApart apart: one outside the other, or one
 // wholly inside the other.
 bool CirclesClear(const CCircArc& c1, const CCircArc& c2) {
-  const double d = Distance(c1.GetCentre(), c2.GetCentre());
+  const TPoint2d o1 = c1.GetCentre(), o2 = c2.GetCentre();
   const double r1 = c1.GetRadius(), r2 = c2.GetRadius();
-  return d > r1 + r2 + kApart || d < std::fabs(r1 - r2) - kApart;
+  const double apart = r1 + r2 + kApart;
+  const double nested = std::fabs(r1 - r2) - kApart;
+  // The squared distance decides where it clears both limits by far more than its
+  // rounding and that of hypot (a few units in the last place); else the distance does.
+  const double dx = o1.x - o2.x, dy = o1.y - o2.y;
+  const double d2 = dx * dx + dy * dy;
+  if (d2 > 1e-200 && d2 < 1e200 && apart > 0 && apart < 1e100 && nested < 1e100) {
+    if (d2 > apart * apart * (1 + 1e-12)) return true;
+    if (nested > 0 && d2 < nested * nested * (1 - 1e-12)) return true;
+    if (d2 < apart * apart * (1 - 1e-12) && (nested <= 0 || d2 > nested * nested * (1 + 1e-12))) return false;
+  }
+  const double d = Distance(o1, o2);
+  return d > apart || d < nested;
 }
 
 // How far a point must lie from the ends of a piece to be judged off it without the
@@ -549,7 +561,8 @@ void CPolyBoolCalc::ApplyStretches(CInterPointList& list, bool first, bool skipF
   auto before = [first](const CInterPoint& p) { return first ? p.nBefore1 : p.nBefore2; };
   auto after = [first](const CInterPoint& p) { return first ? p.nAfter1 : p.nAfter2; };
   auto setType = [first](CInterPoint& p, int t) { (first ? p.nType1 : p.nType2) = t; };
-  CLogger* log = CLogger::GetInstance();
+  // Asked for only when a line is written: the instance look-up takes a lock.
+  const auto log = [] { return CLogger::GetInstance(); };
   for (int k = 0; k < n; ++k) {
     if ((skipFirst && k == 0) || (skipLast && k == n - 1)) continue;
     CInterPoint& p = list[static_cast<std::size_t>(k)];
@@ -562,14 +575,14 @@ void CPolyBoolCalc::ApplyStretches(CInterPointList& list, bool first, bool skipF
       else if (a == PIECE_ON) {
         if (before(q) != PIECE_ON) {
           setType(p, IPT_OUTCUT);
-          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->IN/OUT->IN/ON/OUT%s.", tag);
+          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->IN/OUT->IN/ON/OUT%s.", tag);
         } else if (after(q) == PIECE_IN) {
           setType(p, IPT_OUTCUT), setType(q, IPT_IN);
         } else if (after(q) == PIECE_OUT) {
           setType(p, IPT_IN), setType(q, IPT_OUT);
         } else {
           setType(p, IPT_OUTCUT), setType(q, IPT_UNKNOWN);
-          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->ON->ON%s.", tag);
+          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->ON->ON%s.", tag);
         }
       }
     } else if (b == PIECE_IN) {
@@ -578,14 +591,14 @@ void CPolyBoolCalc::ApplyStretches(CInterPointList& list, bool first, bool skipF
       else if (a == PIECE_ON) {
         if (before(q) != PIECE_ON) {
           setType(p, IPT_INCUT);
-          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->IN/OUT->IN/ON/OUT%s.", tag);
+          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->IN/OUT->IN/ON/OUT%s.", tag);
         } else if (after(q) == PIECE_OUT) {
           setType(p, IPT_INCUT), setType(q, IPT_OUT);
         } else if (after(q) == PIECE_IN) {
           setType(p, IPT_OUT), setType(q, IPT_IN);
         } else {
           setType(p, IPT_INCUT), setType(q, IPT_UNKNOWN);
-          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->ON->ON%s.", tag);
+          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->ON->ON%s.", tag);
         }
       }
     }
@@ -600,7 +613,8 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
   ClassifyAgainst(b, a, false, openStart, openEnd);
 
   // Consistency of the two classifications; touching points drop out.
-  CLogger* log = CLogger::GetInstance();
+  // Asked for only when a line is written: the instance look-up takes a lock.
+  const auto log = [] { return CLogger::GetInstance(); };
   TScratchVector<TPoint2d> removedStore;
   std::vector<TPoint2d>& removed = *removedStore;
   const int n = static_cast<int>(a.size());
@@ -612,25 +626,25 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
     bool touching = false;
     if (IsCrossingType(p.nType1)) {
       if (!IsCrossingType(p.nType2)) {
-        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:%s/%s.",
+        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:%s/%s.",
                        InterPointTypeName(p.nType1), InterPointTypeName(p.nType2));
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       }
     } else if (!IsKnownType(p.nType1)) {
       if (m_bClosed2 && p.nType2 != IPT_UNKNOWN) {
-        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:UNKNOWN/%s.",
+        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:UNKNOWN/%s.",
                        InterPointTypeName(p.nType2));
         p.nType2 = IPT_UNKNOWN;
       }
     } else if (IsTouchType(p.nType1)) {
       if (IsCrossingType(p.nType2)) {
-        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/STD.");
+        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/STD.");
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       } else if (!IsKnownType(p.nType2)) {
-        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/UNKNOWN.");
+        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/UNKNOWN.");
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       } else if (p.nType1 == IPT_INCUT && p.nType2 == IPT_INCUT) {
-        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:INCUT/INCUT.");
+        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:INCUT/INCUT.");
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       } else {
         touching = true;
