@@ -171,6 +171,10 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
   return 1;
 }
 
+bool DVDrill::MergeKeepsEveryVertex(const DVVertexList& list, double t) {
+  return list.Length() >= 5 && AllEdgesLong(list, t);
+}
+
 int DVDrill::MergeShortEdges(DVVertexList& list, double t, std::vector<int>* keptFrom) {
   if (list.Length() < 5) return 0;
   if (keptFrom) keptFrom->clear();

@@ -477,6 +477,16 @@ class CLoopPath {
 }  // namespace
 
 int SimplifyUnionLoop(DVVertexList& vertices, double shortEdge, double pathError) {
+  if (DVDrill::MergeKeepsEveryVertex(vertices, shortEdge)) {
+    // What the steps below come to when the merge keeps every vertex (most traced
+    // loops): no edge leaves the path, so the loop is closed on its first vertex and
+    // its arc centres repaired, in place rather than on a copy.
+    const TArcData closing = vertices.Last().arc;
+    vertices.SetArc(1, closing);
+    vertices.SetValue(vertices.Length(), DVPolyVertex(vertices.Point(1), closing));
+    DVDrill::AutoRepairCenterPoint(vertices);
+    return 1;
+  }
   DVVertexList merged = CopyVertexList(vertices);
   TScratchVector<int> fromStore;
   std::vector<int>& from = *fromStore;
