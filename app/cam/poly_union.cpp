@@ -386,7 +386,24 @@ int CPolyBoolCalc::GetRelation(DVLoopList& result, int& relation) {
   return done;
 }
 
+namespace {
+
+// What merging short edges and repairing arc centres make of a list whose merge keeps
+// every vertex: the list closed on its first vertex, its centres repaired; in place.
+void CloseAndRepairInPlace(DVVertexList& vertices) {
+  const TArcData closing = vertices.Last().arc;
+  vertices.SetArc(1, closing);
+  vertices.SetValue(vertices.Length(), DVPolyVertex(vertices.Point(1), closing));
+  DVDrill::AutoRepairCenterPoint(vertices);
+}
+
+}  // namespace
+
 int SimplifyLoop(DVVertexList& vertices, double tolerance) {
+  if (DVDrill::MergeKeepsEveryVertex(vertices, tolerance)) {
+    CloseAndRepairInPlace(vertices);
+    return 1;
+  }
   DVVertexList copy = CopyVertexList(vertices);
   const int changed = DVDrill::MergeShortEdges(copy, tolerance);
   if (changed) {
@@ -481,10 +498,7 @@ int SimplifyUnionLoop(DVVertexList& vertices, double shortEdge, double pathError
     // What the steps below come to when the merge keeps every vertex (most traced
     // loops): no edge leaves the path, so the loop is closed on its first vertex and
     // its arc centres repaired, in place rather than on a copy.
-    const TArcData closing = vertices.Last().arc;
-    vertices.SetArc(1, closing);
-    vertices.SetValue(vertices.Length(), DVPolyVertex(vertices.Point(1), closing));
-    DVDrill::AutoRepairCenterPoint(vertices);
+    CloseAndRepairInPlace(vertices);
     return 1;
   }
   DVVertexList merged = CopyVertexList(vertices);
