@@ -103,10 +103,17 @@ CArc::CArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) 
   if (arcData.nSense == SENSE_LINE) return;
   TPoint2d centre = arcData.Centre();
   const double rs = Distance(start, centre);
-  const double re = Distance(end, centre);
-  const double d = std::fabs(rs - re);
   double radius = rs;
-  if (d > kVertexSnap) {
+  // The radius to the end only decides whether the centre is repaired; radii that agree
+  // far within the snap are told from their squares, as in RepairedArcCentre.
+  const double ax = start.x - centre.x, ay = start.y - centre.y;
+  const double bx = end.x - centre.x, by = end.y - centre.y;
+  const double legs = std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
+  const double gap = std::fabs((ax * ax + ay * ay) - (bx * bx + by * by));
+  const bool agree = legs > 1e-100 && legs < 1e6 && gap <= 0.5 * kVertexSnap * legs;
+  const double re = agree ? rs : Distance(end, centre);
+  const double d = std::fabs(rs - re);
+  if (!agree && d > kVertexSnap) {
     if (d > 0.005) CLogger::GetInstance()->WriteLine(CLogger::INFO, "[CArc::CArc]Force adjust center point of arc!");
     radius = (rs + re) / 2;
     double cx[2], cy[2];
@@ -139,7 +146,7 @@ CArc::CArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) 
     m_bAnglesPending = true;
     return;
   }
-  // Unless the centre moved, the radii to the ends are the lengths the end angles need.
+  // Ends in nearly the same direction: the sweep and the bulge are taken at once.
   CalcSweep(m_nSense);
   m_fBulge = std::tan(m_fSweep / 4);
   if (m_nSense == SENSE_CW) m_fBulge = -m_fBulge;

@@ -342,29 +342,32 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
                       std::all_of(lowX.begin(), lowX.end(), [](double x) { return std::isfinite(x); });
   TScratchVector<int> candidatesStore;
   std::vector<int>& candidates = *candidatesStore;
-  candidates.reserve(static_cast<std::size_t>(std::max(n2, 0)));
+  if (sorted) candidates.reserve(static_cast<std::size_t>(std::max(n2, 0)));
   points.reserve(points.size() + 8);
   for (int i = 1; i <= n1; ++i) {
     const TEdgeBox box1 = m_tester1->Box(i);
-    candidates.clear();
-    if (sorted && std::isfinite(box1.minX) && std::isfinite(box1.maxX)) {
+    const bool narrowed = sorted && std::isfinite(box1.minX) && std::isfinite(box1.maxX);
+    if (narrowed) {
+      candidates.clear();
       const auto from = std::lower_bound(lowX.begin(), lowX.end(), box1.minX - 2e-3 - widest * 1.001);
       const auto to = std::upper_bound(from, lowX.end(), box1.maxX + 2e-3);
       for (auto it = from; it != to; ++it) candidates.push_back(byLowX[static_cast<std::size_t>(it - lowX.begin())]);
       std::sort(candidates.begin(), candidates.end());
-    } else {
-      for (int j = 1; j <= n2; ++j) candidates.push_back(j);
     }
     const bool arc1 = m_s1.IsArc(i + 1);
-    for (const int j : candidates) {
+    const CEdge* edge1 = nullptr;  // built when a pair needs it
+    const std::size_t pairs = narrowed ? candidates.size() : static_cast<std::size_t>(std::max(n2, 0));
+    for (std::size_t c = 0; c < pairs; ++c) {
+      const int j = narrowed ? candidates[c] : static_cast<int>(c) + 1;
       if (!box1.Overlaps(boxes2[static_cast<std::size_t>(j - 1)], 1e-3)) continue;
+      if (!edge1) edge1 = &m_tester1->Edge(i);
+      const CEdge& e1 = *edge1;
+      const CEdge& e2 = m_tester2->Edge(j);
       // A pair with a curved edge whose curves stay apart has no crossing: the test is
       // far cheaper than the intersection (trigonometry and, near tangents, the
       // multi-precision pass). Pairs of segments go to the intersection directly.
       const bool arc2 = m_s2.IsArc(j + 1);
       if (arc1 || arc2) {
-        const CEdge& e1 = m_tester1->Edge(i);
-        const CEdge& e2 = m_tester2->Edge(j);
         if (!e1.IsValid() || !e2.IsValid()) continue;
         const CCircArc* c1 = e1.Circular();
         const CCircArc* c2 = e2.Circular();
@@ -379,7 +382,7 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
         }
       }
       CInterCurve ic;
-      if (!ic.Perform(m_tester1->Edge(i), m_tester2->Edge(j), 1, 1e-6)) continue;
+      if (!ic.Perform(e1, e2, 1, 1e-6)) continue;
       for (int k = 0; k < ic.myNbInnerPoints; ++k) {
         CInterPoint p;
         p.x = ic.myInnerPoints[k].x;
