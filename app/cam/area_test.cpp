@@ -55,6 +55,55 @@ TEST(ExactIntersectionTest, LineTangentJustOutside) {
   EXPECT_EQ(ExactLineCircle({1, 1}, {1, 1}, {0, 0}, 1, out), -1);
 }
 
+// r² - dist² without rounding (to far below the thresholds), by exact products.
+double ExactTangentGap(double r, double dist) {
+  const double rh = r * r, rl = std::fma(r, r, -rh);
+  const double dh = dist * dist, dl = std::fma(dist, dist, -dh);
+  return (rh - dh) + (rl - dl);
+}
+
+// Lines parallel to an axis against the pass's thresholds: |r² - dist²| <= 1e-6 one
+// touching point straight across from the centre, below -1e-6 none, above 1e-6 two;
+// just inside and just outside each limit, at several radii and centres.
+TEST(ExactIntersectionTest, AxisLinesAtTheTangentThresholds) {
+  const double gaps[] = {0.0, 5e-7, -5e-7, 1e-6 - 1e-9, -(1e-6 - 1e-9), 1e-6 + 1e-9, -(1e-6 + 1e-9),
+                         2e-6, -2e-6, 1e-3, -1e-3};
+  const double radii[] = {0.1, 1.0, 37.5};
+  const TPoint2d centres[] = {{0, 0}, {12.25, -3.5}};
+  int checked = 0;
+  for (const double r : radii) {
+    for (const TPoint2d& c : centres) {
+      for (const double target : gaps) {
+        for (const bool horizontal : {true, false}) {
+          const double line = (horizontal ? c.y : c.x) + std::sqrt(r * r - target);
+          const double dist = line - (horizontal ? c.y : c.x);
+          const double gap = ExactTangentGap(r, dist);
+          const TPoint2d a = horizontal ? TPoint2d{c.x - 50, line} : TPoint2d{line, c.y - 50};
+          const TPoint2d b = horizontal ? TPoint2d{c.x + 50, line} : TPoint2d{line, c.y + 50};
+          SCOPED_TRACE(testing::Message() << "r " << r << " gap " << gap << " horizontal " << horizontal);
+          TPoint2d out[2];
+          const int n = ExactLineCircle(a, b, c, r, out);
+          if (std::fabs(gap) <= 1e-6) {
+            ASSERT_EQ(n, 1);
+            EXPECT_EQ(out[0].x, horizontal ? c.x : line);
+            EXPECT_EQ(out[0].y, horizontal ? line : c.y);
+          } else if (gap < 0) {
+            EXPECT_EQ(n, 0);
+          } else {
+            ASSERT_EQ(n, 2);
+            for (const TPoint2d& q : out) {
+              EXPECT_EQ(horizontal ? q.y : q.x, line);
+              EXPECT_NEAR(std::fabs(horizontal ? q.x - c.x : q.y - c.y), std::sqrt(gap), 1e-9);
+            }
+          }
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 132);
+}
+
 TEST(ExactIntersectionTest, TouchingCircles) {
   TPoint2d out[2];
   bool same = true;

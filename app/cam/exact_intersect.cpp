@@ -2,6 +2,7 @@
 
 #include <gmp.h>
 
+#include <cmath>
 #include <utility>
 
 // The numbers of the passes are kept per thread and set up once: every call used to
@@ -202,7 +203,37 @@ int ExactLineLine(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& p3, co
   return 1;
 }
 
+namespace {
+
+// ExactLineCircle for a line parallel to an axis (its ends' other coordinates equal as
+// doubles, so the pass's difference is 0, and the coordinates along it far apart): the
+// pass decides by d = r² - dist² (dist from the centre to the line) against 1e-6, one
+// touching point straight across from the centre for |d| <= 1e-6, none for d below
+// -1e-6. Where d in doubles clears those limits by far more than its rounding and the
+// pass's, the answer is known without the pass: the count, or -1 when the pass must
+// decide (two points, or d near a limit).
+int AxisLineCircleByDoubles(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& centre, double r,
+                            TPoint2d out[1]) {
+  const bool horizontal = p1.y == p2.y && std::fabs(p2.x - p1.x) > 1e-9;
+  const bool vertical = p1.x == p2.x && std::fabs(p2.y - p1.y) > 1e-9;
+  if (!horizontal && !vertical) return -1;
+  const double dist = horizontal ? p1.y - centre.y : p1.x - centre.x;
+  const double d = r * r - dist * dist;
+  const double margin = 1e-12 * (1 + r * r + dist * dist);
+  if (!(margin < 1e-7)) return -1;
+  if (std::fabs(d) < 1e-6 - margin) {
+    out[0] = horizontal ? TPoint2d{centre.x, p1.y} : TPoint2d{p1.x, centre.y};
+    return 1;
+  }
+  if (d < -1e-6 - margin) return 0;
+  return -1;
+}
+
+}  // namespace
+
 int ExactLineCircle(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& centre, double r, TPoint2d out[2]) {
+  const int known = AxisLineCircleByDoubles(p1, p2, centre, r, out);
+  if (known >= 0) return known;
   TMpNumbers& n = LineNumbers();
   mpf_set_d(n.eps, 1e-10);
   mpf_set_d(n.x1, p1.x), mpf_set_d(n.y1, p1.y), mpf_set_d(n.x2, p2.x), mpf_set_d(n.y2, p2.y);

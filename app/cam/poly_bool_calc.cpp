@@ -155,9 +155,9 @@ bool CirclesClear(const CCircArc& c1, const CCircArc& c2) {
 double OffMargin(double radius) { return std::max(1e-4, 4e-6 * radius); }
 
 // Whether a point of the segment's line lies beyond one of its ends by the margin.
-bool OffSegment(const CSegment& s, const TPoint2d& q, double margin) {
+// `len` is the segment's length as std::sqrt(dx * dx + dy * dy) gives it.
+bool OffSegment(const CSegment& s, const TPoint2d& q, double margin, double len) {
   const double dx = s.m_end.x - s.m_start.x, dy = s.m_end.y - s.m_start.y;
-  const double len = std::sqrt(dx * dx + dy * dy);
   if (!(len > 0)) return false;
   const double along = ((q.x - s.m_start.x) * dx + (q.y - s.m_start.y) * dy) / len;
   return along < -margin || along > len + margin;
@@ -211,7 +211,7 @@ bool SegmentMissesArc(const CEdge& seg, const CEdge& arcEdge) {
   const double t = std::sqrt(t2);
   for (const double sign : {1.0, -1.0}) {
     const TPoint2d q{foot.x + sign * t * ux, foot.y + sign * t * uy};
-    if (!OffSegment(s, q, margin) && !OffArc(arcEdge, q, margin)) return false;
+    if (!OffSegment(s, q, margin, len) && !OffArc(arcEdge, q, margin)) return false;
   }
   return true;
 }
