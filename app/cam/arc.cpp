@@ -250,11 +250,23 @@ double CArc::GetTangentAngle(int atStart) const {
 
 int CArc::PointPosition(const TPoint2d& p, double tol) const {
   if (IsSamePoint(p, m_start) || IsSamePoint(p, m_end)) return 0;
-  const double l = Distance(p, m_centre);
-  if (l > m_fRadius + tol) return m_nBulgeSign < 0 ? 1 : 2;
-  if (l < m_fRadius - tol) return m_nBulgeSign > 0 ? 1 : 2;
+  // Most points asked about lie on the circle: their squared distance from the centre
+  // settles both comparisons with the radius, far beyond the rounding of either form;
+  // the distance itself is taken where it decides or the angles need it.
+  const double dx = p.x - m_centre.x, dy = p.y - m_centre.y;
+  const double l2 = dx * dx + dy * dy;
+  const double outer = m_fRadius + tol, inner = m_fRadius - tol;
+  const bool onRing = inner > 0 && outer < 1e100 && l2 < outer * outer * (1 - 1e-12) &&
+                      l2 > inner * inner * (1 + 1e-12);
+  double l = 0.0;
+  if (!onRing) {
+    l = Distance(p, m_centre);
+    if (l > outer) return m_nBulgeSign < 0 ? 1 : 2;
+    if (l < inner) return m_nBulgeSign > 0 ? 1 : 2;
+  }
   int inSpan = TurnSpanByOrientation(m_start, m_end, p, m_centre);
   if (inSpan < 0) {
+    if (onRing) l = Distance(p, m_centre);
     const double b = AngleOf(m_start, m_centre);
     double c = AngleOf(m_end, m_centre);
     double d = DirectionAngleOfLength(p.x - m_centre.x, p.y - m_centre.y, l);

@@ -66,7 +66,8 @@ bool EdgeMissesRay(const TPoint2d& a, const Vertex& vb, const TPoint2d& p) {
 // tolerance of the arc's position test). Only then does the short ray, whose arc
 // crossings the double-precision pass settles, decide exactly as the long one, whose
 // crossings need the multi-precision pass.
-bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double shortEnd) {
+// `xs` gets the two points' x (the circle's crossings of the ray's line).
+bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double shortEnd, double xs[2]) {
   const CCircArc* c = edge.Circular();
   if (!c) return false;
   const TPoint2d o = c->GetCentre();
@@ -76,7 +77,10 @@ bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double sh
   if (!(d > 1e-5) || !(r - std::fabs(dy) > 1e-5)) return false;
   const double h = std::sqrt(d);
   const double margin = std::max({2 * tol, kRayClearance, 2e-6 * r});
-  for (const double x : {o.x - h, o.x + h}) {
+  xs[0] = o.x - h;
+  xs[1] = o.x + h;
+  for (int i = 0; i < 2; ++i) {
+    const double x = xs[i];
     const TPoint2d q{x, p.y};
     if (std::fabs(x - p.x) <= margin || x - shortEnd <= margin) return false;
     if (RayNear(q, c->m_start, margin) || RayNear(q, c->m_end, margin)) return false;
@@ -103,18 +107,14 @@ bool ClearPointOnArc(const CEdge& edge, const TPoint2d& q) {
 namespace {
 
 // Crossings of the ray from p towards negative x with an arc edge for which
-// ShortRayIsClear holds: the points of its circle on the ray's line left of p that lie
-// on the arc. Every point is clear of p, of the arc's ends and of the other point, so
-// this counts what intersecting the edge with the short ray counts.
-int ClearArcCrossings(const CEdge& edge, const TPoint2d& p) {
-  const CCircArc* c = edge.Circular();
-  const TPoint2d o = c->GetCentre();
-  const double r = c->GetRadius();
-  const double dy = p.y - o.y;
-  const double h = std::sqrt(r * r - dy * dy);
+// ShortRayIsClear holds (xs the points' x it found): the points of its circle on the
+// ray's line left of p that lie on the arc. Every point is clear of p, of the arc's
+// ends and of the other point, so this counts what intersecting the edge with the
+// short ray counts.
+int ClearArcCrossings(const CEdge& edge, const TPoint2d& p, const double xs[2]) {
   int count = 0;
-  for (const double x : {o.x - h, o.x + h}) {
-    if (x < p.x && ClearPointOnArc(edge, {x, p.y})) ++count;
+  for (int i = 0; i < 2; ++i) {
+    if (xs[i] < p.x && ClearPointOnArc(edge, {xs[i], p.y})) ++count;
   }
   return count;
 }
@@ -280,9 +280,10 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
     }
     const CEdge& edge = edgeAt(n);
     double rayUsed = rayEnd;
-    if (vb.IsArc() && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd)) {
+    double xs[2];
+    if (vb.IsArc() && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd, xs)) {
       if (edge.IsValid()) {
-        const int met = ClearArcCrossings(edge, p);
+        const int met = ClearArcCrossings(edge, p, xs);
         if (met == 0 && lastHandled == n && lastCounted != n) {
           ++crossings;
           lastCounted = n;
