@@ -410,17 +410,27 @@ CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
   m_bClosed = IsListClosed(contour);
   m_yMin = m_xMin = 1e300;
   m_yMax = -1e300;
-  m_reach->reserve(static_cast<std::size_t>(count - 1));
+  m_reach->resize(static_cast<std::size_t>(count - 1));
+  TEdgeReach* reach = m_reach->data();
   for (int n = 1; n < count; ++n) {
     const TPoint2d& a = contour.Point(n);
-    const DVPolyVertex& vb = contour.Value(n + 1);
+    const TPoint2d& b = contour.Point(n + 1);
+    // RayReach of the edge, with the vertex read only as far as it needs.
+    const bool arc = contour.IsArc(n + 1);
     double yMin, yMax, xMin;
-    RayReach(a, vb, yMin, yMax, xMin);
-    m_reach->push_back({yMin, yMax, xMin, std::fabs(a.y - vb.pt.y) <= 1e-8 && !vb.IsArc()});
+    if (arc) {
+      const TArcData data = contour.Arc(n + 1);
+      RayReach(a, DVPolyVertex(b, data), yMin, yMax, xMin);
+    } else {
+      yMin = std::min(a.y, b.y);
+      yMax = std::max(a.y, b.y);
+      xMin = std::min(a.x, b.x);
+    }
+    reach[n - 1] = {yMin, yMax, xMin, std::fabs(a.y - b.y) <= 1e-8 && !arc};
     m_yMin = std::min(m_yMin, yMin);
     m_yMax = std::max(m_yMax, yMax);
     m_xMin = std::min(m_xMin, xMin);
-    if (RayNear(a, vb.pt, kCoincide)) m_bRepeat = true;
+    if (RayNear(a, b, kCoincide)) m_bRepeat = true;
   }
 }
 
