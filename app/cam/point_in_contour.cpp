@@ -225,9 +225,10 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       }
     }
     const TPoint2d& a = list.Point(n);
-    const auto& vb = RayVertex(list, n + 1);
-    const TPoint2d& b = vb.pt;
-    if (std::fabs(a.y - b.y) <= 1e-8 && !vb.IsArc()) {
+    // The vertex is read as far as needed: most edges here are straight.
+    const TPoint2d& b = list.Point(n + 1);
+    const bool arcEdge = list.IsArc(n + 1);
+    if (std::fabs(a.y - b.y) <= 1e-8 && !arcEdge) {
       if (n == 1) wrapCheck = false;
       // Off the edge's box by the clearance the point cannot lie on the edge; the
       // position test is the costly step of most inside tests.
@@ -247,7 +248,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Repeat vertex found,exit.");
       return 0;
     }
-    if (!reach && EdgeMissesRay(a, vb, p)) {
+    if (!reach && EdgeMissesRay(a, RayVertex(list, n + 1), p)) {
       // What the full test does for an edge without intersections.
       if (lastHandled == n && lastCounted != n) {
         ++crossings;
@@ -256,7 +257,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       prevHorizontal = false;
       continue;
     }
-    if (!vb.IsArc()) {
+    if (!arcEdge) {
       // A straight edge whose ends lie clearly above and below the ray's line crosses
       // it once, away from both ends: clearly left of the point the full test counts
       // one crossing, clearly right of it none.
@@ -281,7 +282,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
     const CEdge& edge = edgeAt(n);
     double rayUsed = rayEnd;
     double xs[2];
-    if (vb.IsArc() && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd, xs)) {
+    if (arcEdge && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd, xs)) {
       if (edge.IsValid()) {
         const int met = ClearArcCrossings(edge, p, xs);
         if (met == 0 && lastHandled == n && lastCounted != n) {
@@ -295,7 +296,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       rayUsed = shortEnd;
     } else {
       int inner = 0, counted = 0;
-      if (vb.IsArc() && shortEnd > rayEnd && edge.IsValid() &&
+      if (arcEdge && shortEnd > rayEnd && edge.IsValid() &&
           NearTangentArcCrossings(edge, a, b, p, tol, inner, counted)) {
         if (inner <= 0 && lastHandled == n && lastCounted != n) {
           ++crossings;
@@ -470,21 +471,20 @@ const CEdge& CInsideTester::BuildEdge(int n) const {
 }
 
 TEdgeBox CInsideTester::Box(int n) const {
-  const DVPolyVertex& vb = m_contour.Value(n + 1);
-  if (vb.IsArc()) {
+  const TPoint2d& a = m_contour.Point(n);
+  const TPoint2d& b = m_contour.Point(n + 1);
+  if (m_contour.IsArc(n + 1)) {
     // An arc's box is its circle's: the centre and the radius to the start, as the arc
     // takes them unless it repairs its centre. The edge itself is built only when a
     // pair needs it.
-    const TPoint2d& a = m_contour.Point(n);
-    const TPoint2d o = vb.arc.Centre();
+    const TPoint2d o = m_contour.Arc(n + 1).Centre();
     const double r = Distance(a, o);
-    if (!IsSamePoint(a, vb.pt, kVertexSnap) && RadiiWithinSnap(a, vb.pt, o, r)) {
+    if (!IsSamePoint(a, b, kVertexSnap) && RadiiWithinSnap(a, b, o, r)) {
       return {o.x - r, o.y - r, o.x + r, o.y + r};
     }
     return TEdgeBox::Of(Edge(n));
   }
-  const TPoint2d& a = m_contour.Point(n);
-  return {std::min(a.x, vb.pt.x), std::min(a.y, vb.pt.y), std::max(a.x, vb.pt.x), std::max(a.y, vb.pt.y)};
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
 int CInsideTester::Test(const TPoint2d& p, int& onBoundary, double tol) const {

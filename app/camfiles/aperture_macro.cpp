@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/cam/aperture_para.h"
+#include "app/cam/scratch_vector.h"
 #include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/macro_expr.h"
 #include "app/camfiles/number_text.h"
@@ -198,7 +199,9 @@ int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double
   // into job units when the aperture was defined, so they are taken back first, and
   // an expression result is converted once, only where the primitive wants a length.
   const double factor = m_pMacro->fUnitFactor != 0.0 ? m_pMacro->fUnitFactor : 1.0;
-  std::vector<double> variables;
+  // Working lists from the thread's store: a board evaluates thousands of macros.
+  TScratchVector<double> variablesStore;
+  std::vector<double>& variables = *variablesStore;
   variables.reserve(m_modifiers.size());
   for (double m : m_modifiers) variables.push_back(m / factor);
 
@@ -207,12 +210,15 @@ int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double
   // its texts across primitives (a rounded rectangle's corners and sides): each is
   // worked once until a definition changes a variable. Only texts too short to be cut
   // are kept, since the cut warns each time.
-  std::vector<std::pair<std::string_view, double>> known;
+  TScratchVector<std::pair<std::string_view, double>> knownStore;
+  std::vector<std::pair<std::string_view, double>>& known = *knownStore;
   auto evaluate = [&](const std::string& text, double& value) {
     const bool keep = text.size() <= kMaxRememberedText;
     if (keep) {
       for (const auto& [seen, result] : known) {
-        if (seen == text) {
+        // The first character first: most texts differ there, and the library's
+        // comparison is a call.
+        if (seen.size() == text.size() && (text.empty() || seen[0] == text[0]) && seen == text) {
           value = result;
           return true;
         }
@@ -223,6 +229,7 @@ int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double
     return true;
   };
   std::vector<S_AM_PARA_ITEM> output;
+  output.reserve(m_pMacro->seqItems.size());
   for (const S_AM_PARA_ITEM& source : m_pMacro->seqItems) {
     S_AM_PARA_ITEM item = source;
     int n = 0;
