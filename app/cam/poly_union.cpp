@@ -52,10 +52,10 @@ class CLoopTracer {
  public:
   CLoopTracer(CPolyBoolCalc& calc, CInterPointList& a, CInterPointList& b, DVLoopList& loops)
       : m_calc(calc), m_lists{&b, &a}, m_loops(loops) {
-    // Room for both contours and every crossing at once, and for the first contour's
-    // arc centres: the loop grows vertex by vertex.
+    // Room for both contours and every crossing at once, and for both contours' arc
+    // centres: the loop grows vertex by vertex.
     m_loop.Reserve(calc.m_s1.Length() + calc.m_s2.Length() + 2 * static_cast<int>(a.size()) + 2,
-                   calc.m_s1.CentreCount());
+                   calc.m_s1.CentreCount() + calc.m_s2.CentreCount());
   }
 
   int Trace(int& relation);
