@@ -211,11 +211,11 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
   bool wrapCheck = true;
   bool prevHorizontal = false;
 
+  const double xReach = p.x + kRayClearance;
   for (int n = 1; n <= count - 1; ++n) {
     if (reach) {
       const CInsideTester::TEdgeReach& r = reach[n - 1];
-      if (!r.horizontal && (p.y < r.yMin - kRayClearance || p.y > r.yMax + kRayClearance ||
-                            r.xMin > p.x + kRayClearance)) {
+      if (p.y < r.yLow || p.y > r.yHigh || r.xMin > xReach) {
         if (lastHandled == n && lastCounted != n) {
           ++crossings;
           lastCounted = n;
@@ -427,7 +427,11 @@ CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
       yMax = std::max(a.y, b.y);
       xMin = std::min(a.x, b.x);
     }
-    reach[n - 1] = {yMin, yMax, xMin, std::fabs(a.y - b.y) <= 1e-8 && !arc};
+    if (std::fabs(a.y - b.y) <= 1e-8 && !arc) {
+      reach[n - 1] = {-INFINITY, INFINITY, -INFINITY};
+    } else {
+      reach[n - 1] = {yMin - kRayClearance, yMax + kRayClearance, xMin};
+    }
     m_yMin = std::min(m_yMin, yMin);
     m_yMax = std::max(m_yMax, yMax);
     m_xMin = std::min(m_xMin, xMin);

@@ -34,11 +34,12 @@ class CInsideTester {
   TEdgeBox Box(int n) const;
   const DVVertexList& Contour() const { return m_contour; }
 
-  /// What the test needs of edge n before it looks at the edge itself: whether it is a
-  /// horizontal segment, and the band of y and the leftmost x it can reach.
+  /// What the test needs of edge n before it looks at the edge itself: the band of y
+  /// and the leftmost x it can reach.
   struct TEdgeReach {
-    double yMin, yMax, xMin;
-    bool horizontal;
+    // The band's limits with the ray's clearance taken off and added (as the test
+    // takes them), and the leftmost x. A horizontal segment gets limits no ray misses.
+    double yLow, yHigh, xMin;
   };
 
  private:
