@@ -103,10 +103,17 @@ CArc::CArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) 
   if (arcData.nSense == SENSE_LINE) return;
   TPoint2d centre = arcData.Centre();
   const double rs = Distance(start, centre);
-  const double re = Distance(end, centre);
-  const double d = std::fabs(rs - re);
   double radius = rs;
-  if (d > kVertexSnap) {
+  // The radius to the end only decides whether the centre is repaired; radii that agree
+  // far within the snap are told from their squares, as in RepairedArcCentre.
+  const double ax = start.x - centre.x, ay = start.y - centre.y;
+  const double bx = end.x - centre.x, by = end.y - centre.y;
+  const double legs = std::fabs(ax) + std::fabs(ay) + std::fabs(bx) + std::fabs(by);
+  const double gap = std::fabs((ax * ax + ay * ay) - (bx * bx + by * by));
+  const bool agree = legs > 1e-100 && legs < 1e6 && gap <= 0.5 * kVertexSnap * legs;
+  const double re = agree ? rs : Distance(end, centre);
+  const double d = std::fabs(rs - re);
+  if (!agree && d > kVertexSnap) {
     if (d > 0.005) CLogger::GetInstance()->WriteLine(CLogger::INFO, "[CArc::CArc]Force adjust center point of arc!");
     radius = (rs + re) / 2;
     double cx[2], cy[2];
@@ -122,13 +129,37 @@ CArc::CArc(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData) 
   m_end = end;
   m_fRadius = radius;
   m_centre = centre;
-  // Unless the centre moved, the radii to the ends are the lengths the end angles need.
-  const bool swept = d > kVertexSnap ? CalcSweep(arcData.nSense) : CalcSweep(arcData.nSense, rs, re);
-  if (swept) {
-    m_fBulge = std::tan(m_fSweep / 4);
-    if (arcData.nSense == SENSE_CW) m_fBulge = -m_fBulge;
-    m_bValid = 1;
+  if (m_fRadius <= 1e-6) return;
+  m_bValid = 1;
+  m_nSense = arcData.nSense;
+  // The sweep is f = a2 - a1 (plus 2π when negative), or 2π - f clockwise, of the ends'
+  // angles a1 and a2; the bulge tan(sweep / 4) has the sign of the sense unless the
+  // sweep comes out 0, which needs a2 - a1 within rounding of 0. Where the ends'
+  // directions are more than 2e-6 radians apart (the angles' own rounding, at most
+  // about 2e-8 radians, cannot close that gap) the sign is known and both wait.
+  const double sx = start.x - centre.x, sy = start.y - centre.y;
+  const double ex = end.x - centre.x, ey = end.y - centre.y;
+  const double cross = sx * ey - sy * ex;
+  const double s2 = sx * sx + sy * sy, e2 = ex * ex + ey * ey;
+  if (std::isfinite(s2) && std::isfinite(e2) && (sx * ex + sy * ey < 0 || cross * cross > 4e-12 * s2 * e2)) {
+    m_nBulgeSign = m_nSense == SENSE_CW ? -1 : 1;
+    m_bAnglesPending = true;
+    return;
   }
+  // Ends in nearly the same direction: the sweep and the bulge are taken at once.
+  CalcSweep(m_nSense);
+  m_fBulge = std::tan(m_fSweep / 4);
+  if (m_nSense == SENSE_CW) m_fBulge = -m_fBulge;
+  m_nBulgeSign = SignOf(m_fBulge);
+}
+
+double CArc::PendingSweep() const {
+  return SweepOf(m_nSense, Distance(m_start, m_centre), Distance(m_end, m_centre));
+}
+
+double CArc::PendingBulge() const {
+  const double bulge = std::tan(PendingSweep() / 4);
+  return m_nSense == SENSE_CW ? -bulge : bulge;
 }
 
 int CArc::SetFromBulge(const TPoint2d& start, const TPoint2d& end, double bulge) {
@@ -136,6 +167,8 @@ int CArc::SetFromBulge(const TPoint2d& start, const TPoint2d& end, double bulge)
   m_start = start;
   m_end = end;
   m_fBulge = bulge;
+  m_nBulgeSign = SignOf(bulge);
+  m_bAnglesPending = false;
   const double h = Distance(start, end) / 2;
   m_fSweep = 4 * std::atan(std::fabs(bulge));
   m_fRadius = h / std::sin(m_fSweep / 2);
@@ -158,24 +191,26 @@ int CArc::CalcCenter() {
   return 1;
 }
 
-int CArc::CalcSweep(int sense) { return CalcSweep(sense, Distance(m_start, m_centre), Distance(m_end, m_centre)); }
-
-int CArc::CalcSweep(int sense, double startLength, double endLength) {
+int CArc::CalcSweep(int sense) {
   if (m_fRadius <= 1e-6 || sense == SENSE_LINE) return 0;
+  m_fSweep = SweepOf(sense, Distance(m_start, m_centre), Distance(m_end, m_centre));
+  return 1;
+}
+
+double CArc::SweepOf(int sense, double startLength, double endLength) const {
   const double a1 = DirectionAngleOfLength(m_start.x - m_centre.x, m_start.y - m_centre.y, startLength);
   const double a2 = DirectionAngleOfLength(m_end.x - m_centre.x, m_end.y - m_centre.y, endLength);
   double f = a2 - a1;
   if (f < 0) f += kTwoPi;
-  m_fSweep = sense == SENSE_CW ? kTwoPi - f : f;
-  return 1;
+  return sense == SENSE_CW ? kTwoPi - f : f;
 }
 
-TArcData CArc::GetCenterAndSense() const { return {m_fBulge < 0 ? SENSE_CW : SENSE_CCW, m_centre.x, m_centre.y}; }
+TArcData CArc::GetCenterAndSense() const { return {m_nBulgeSign < 0 ? SENSE_CW : SENSE_CCW, m_centre.x, m_centre.y}; }
 
 TPoint2d CArc::GetMidPoint() const {
   double as = AngleOf(m_start, m_centre);
   double ae = AngleOf(m_end, m_centre);
-  if (m_fBulge > 0) {
+  if (m_nBulgeSign > 0) {
     if (as > ae) ae += kTwoPi;
   } else if (as < ae) {
     as += kTwoPi;
@@ -215,11 +250,23 @@ double CArc::GetTangentAngle(int atStart) const {
 
 int CArc::PointPosition(const TPoint2d& p, double tol) const {
   if (IsSamePoint(p, m_start) || IsSamePoint(p, m_end)) return 0;
-  const double l = Distance(p, m_centre);
-  if (l > m_fRadius + tol) return m_fBulge < 0 ? 1 : 2;
-  if (l < m_fRadius - tol) return m_fBulge > 0 ? 1 : 2;
+  // Most points asked about lie on the circle: their squared distance from the centre
+  // settles both comparisons with the radius, far beyond the rounding of either form;
+  // the distance itself is taken where it decides or the angles need it.
+  const double dx = p.x - m_centre.x, dy = p.y - m_centre.y;
+  const double l2 = dx * dx + dy * dy;
+  const double outer = m_fRadius + tol, inner = m_fRadius - tol;
+  const bool onRing = inner > 0 && outer < 1e100 && l2 < outer * outer * (1 - 1e-12) &&
+                      l2 > inner * inner * (1 + 1e-12);
+  double l = 0.0;
+  if (!onRing) {
+    l = Distance(p, m_centre);
+    if (l > outer) return m_nBulgeSign < 0 ? 1 : 2;
+    if (l < inner) return m_nBulgeSign > 0 ? 1 : 2;
+  }
   int inSpan = TurnSpanByOrientation(m_start, m_end, p, m_centre);
   if (inSpan < 0) {
+    if (onRing) l = Distance(p, m_centre);
     const double b = AngleOf(m_start, m_centre);
     double c = AngleOf(m_end, m_centre);
     double d = DirectionAngleOfLength(p.x - m_centre.x, p.y - m_centre.y, l);
@@ -230,7 +277,7 @@ int CArc::PointPosition(const TPoint2d& p, double tol) const {
     }
     inSpan = b < d && d < c ? 1 : 0;
   }
-  if (m_fBulge > 0) return inSpan ? 0 : 5;
+  if (m_nBulgeSign > 0) return inSpan ? 0 : 5;
   return inSpan ? 5 : 0;
 }
 
@@ -238,14 +285,14 @@ int CArc::Relation(const CCircArc& other, double tol) const {
   if (std::fabs(m_fRadius - other.GetRadius()) > tol || Distance(m_centre, other.GetCentre()) > tol) return 0;
   if (IsSamePoint(other.m_start, other.m_end, kVertexSnap)) return 2;
   const bool otherCcw = other.GetSense() == SENSE_CCW;
-  const bool sameSign = (m_fBulge > 0) == otherCcw;
+  const bool sameSign = (m_nBulgeSign > 0) == otherCcw;
   if ((IsSamePoint(m_start, other.m_start, tol) && IsSamePoint(m_end, other.m_end, tol) && sameSign) ||
       (IsSamePoint(m_start, other.m_end, tol) && IsSamePoint(m_end, other.m_start, tol) && !sameSign)) {
     return 4;
   }
   // Read both arcs counter-clockwise.
-  const TPoint2d& s1 = m_fBulge < 0 ? m_end : m_start;
-  const TPoint2d& e1 = m_fBulge < 0 ? m_start : m_end;
+  const TPoint2d& s1 = m_nBulgeSign < 0 ? m_end : m_start;
+  const TPoint2d& e1 = m_nBulgeSign < 0 ? m_start : m_end;
   const TPoint2d& s2 = otherCcw ? other.m_start : other.m_end;
   const TPoint2d& e2 = otherCcw ? other.m_end : other.m_start;
   double o = AngleOf(s1, m_centre);

@@ -18,14 +18,18 @@ class CArc : public CCircArc {
   TPoint2d GetMidPoint() const;
   /// Direction of travel at the start (atStart nonzero) or the end, in [0, 2π).
   double GetTangentAngle(int atStart) const;
-  double Length() const { return m_fRadius * m_fSweep; }
+  double Length() const { return m_fRadius * GetSweep(); }
 
   int PointPosition(const TPoint2d& p, double tol) const override;
   int Relation(const CCircArc& other, double tol) const override;
   TPoint2d GetCentre() const override { return m_centre; }
   double GetRadius() const override { return m_fRadius; }
-  double GetSweep() const override { return m_fSweep; }
-  int GetSense() const override { return m_fBulge < 0 ? SENSE_CW : SENSE_CCW; }
+  double GetSweep() const override { return m_bAnglesPending ? PendingSweep() : m_fSweep; }
+  int GetSense() const override { return m_nBulgeSign < 0 ? SENSE_CW : SENSE_CCW; }
+  /// tan(sweep / 4), negative for a clockwise arc.
+  double GetBulge() const { return m_bAnglesPending ? PendingBulge() : m_fBulge; }
+  /// The sign of the bulge (-1, 0 or 1), known without the sweep.
+  int BulgeSign() const { return m_nBulgeSign; }
 
   // Aliases of the operations above, kept for callers written against these names
   // (the DXF readers ask for GetCenter).
@@ -33,16 +37,27 @@ class CArc : public CCircArc {
   int GetRelation(const CCircArc& other, double tol) const { return Relation(other, tol); }
   TPoint2d GetCenter() const { return m_centre; }
 
-  double m_fBulge = 0.0;
   TPoint2d m_centre;
-  double m_fSweep = 0.0;
   double m_fRadius = 0.0;
   int m_bValid = 0;
 
  private:
+  // An arc made from vertices takes its sweep and bulge on demand: the unions build
+  // hundreds of thousands of arcs and read no more of them than the bulge's sign, which
+  // the turning sense gives wherever the ends' directions are clearly apart.
+  double PendingSweep() const;
+  double PendingBulge() const;
+  static int SignOf(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+  double m_fBulge = 0.0;
+  double m_fSweep = 0.0;
+  int m_nBulgeSign = 0;
+  int m_nSense = SENSE_LINE;  // the sense the sweep is taken in while pending
+  bool m_bAnglesPending = false;
+
   int CalcSweep(int sense);
-  /// The same with the distances from the centre to the ends already known.
-  int CalcSweep(int sense, double startLength, double endLength);
+  /// The sweep with the distances from the centre to the ends already known.
+  double SweepOf(int sense, double startLength, double endLength) const;
   int CalcCenter();
 };
 

@@ -16,8 +16,8 @@ namespace arc_position_cases {
 int ArcPositionByAngles(const CArc& arc, const TPoint2d& p, double tol) {
   if (IsSamePoint(p, arc.m_start) || IsSamePoint(p, arc.m_end)) return 0;
   const double l = Distance(p, arc.m_centre);
-  if (l > arc.m_fRadius + tol) return arc.m_fBulge < 0 ? 1 : 2;
-  if (l < arc.m_fRadius - tol) return arc.m_fBulge > 0 ? 1 : 2;
+  if (l > arc.m_fRadius + tol) return arc.GetBulge() < 0 ? 1 : 2;
+  if (l < arc.m_fRadius - tol) return arc.GetBulge() > 0 ? 1 : 2;
   const TPoint2d& o = arc.m_centre;
   const double b = DirectionAngle(arc.m_start.x - o.x, arc.m_start.y - o.y);
   double c = DirectionAngle(arc.m_end.x - o.x, arc.m_end.y - o.y);
@@ -28,7 +28,7 @@ int ArcPositionByAngles(const CArc& arc, const TPoint2d& p, double tol) {
     if (b > d) d += kTwoPi;
   }
   const bool inSpan = b < d && d < c;
-  if (arc.m_fBulge > 0) return inSpan ? 0 : 5;
+  if (arc.GetBulge() > 0) return inSpan ? 0 : 5;
   return inSpan ? 5 : 0;
 }
 
@@ -146,6 +146,48 @@ TEST(ArcPositionTest, OrientationsDeferWhereTheDirectionsAreClose) {
   // Opposite ends: inside is left of the start.
   EXPECT_EQ(TurnSpanByOrientation(s, {-1, 0}, {0, 1}, o), 1);
   EXPECT_EQ(TurnSpanByOrientation(s, {-1, 0}, {0, -1}, o), 0);
+}
+
+// An arc from vertices whose sweep and bulge wait until asked for must read as the
+// angles of its ends give them: the sweep from the two end angles, the bulge
+// tan(sweep / 4) signed by the sense, and the turning sense from the bulge's sign,
+// also where the ends' directions lie within rounding of each other or across the seam.
+TEST(ArcSweepTest, OnDemandSweepAndBulgeMatchTheEndAngles) {
+  const double offsets[] = {0.0,  1e-17, -1e-17, 1e-15, -1e-15, 1e-12, -1e-12, 1e-9,  -1e-9,
+                            3e-7, -3e-7, 2e-6,   -2e-6, 1e-3,   kPi,   -kPi,   kTwoPi - 1e-9, 1e-300};
+  const double bases[] = {0.0, 1e-20, -1e-20, kPi / 2, kPi, 3 * kPi / 2, kTwoPi - 1e-16, 0.7, 4.1};
+  const double radii[] = {2e-6, 0.1, 1.0, 800.0};
+  const TPoint2d centres[] = {{0, 0}, {12.5, -3.25}};
+  int checked = 0;
+  for (const double base : bases) {
+    for (const double offset : offsets) {
+      for (const double r : radii) {
+        for (const TPoint2d& o : centres) {
+          for (const int sense : {SENSE_CW, SENSE_CCW}) {
+            const TPoint2d s{o.x + r * std::cos(base), o.y + r * std::sin(base)};
+            const TPoint2d e{o.x + r * std::cos(base + offset), o.y + r * std::sin(base + offset)};
+            const CArc arc(s, e, {sense, o.x, o.y});
+            ASSERT_EQ(arc.m_bValid, 1);
+            const double a1 = DirectionAngle(arc.m_start.x - arc.m_centre.x, arc.m_start.y - arc.m_centre.y);
+            const double a2 = DirectionAngle(arc.m_end.x - arc.m_centre.x, arc.m_end.y - arc.m_centre.y);
+            double f = a2 - a1;
+            if (f < 0) f += kTwoPi;
+            const double sweep = sense == SENSE_CW ? kTwoPi - f : f;
+            const double bulge = sense == SENSE_CW ? -std::tan(sweep / 4) : std::tan(sweep / 4);
+            SCOPED_TRACE(testing::Message() << "base " << base << " offset " << offset << " r " << r << " sense "
+                                            << sense);
+            EXPECT_EQ(arc.GetSweep(), sweep);
+            EXPECT_EQ(arc.GetBulge(), bulge);
+            EXPECT_EQ(arc.BulgeSign(), bulge > 0 ? 1 : (bulge < 0 ? -1 : 0));
+            EXPECT_EQ(arc.GetSense(), bulge < 0 ? SENSE_CW : SENSE_CCW);
+            EXPECT_EQ(arc.Length(), arc.m_fRadius * sweep);
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
 }
 
 }  // namespace arc_position_cases

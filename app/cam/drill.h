@@ -86,6 +86,9 @@ class DVDrill : public GxEntity {
   /// With `keptFrom`, also gives for each vertex of the merged list the index in the
   /// given list of the vertex it was kept from (the closing vertex: the last index).
   static int MergeShortEdges(DVVertexList& list, double tolerance, std::vector<int>* keptFrom = nullptr);
+  /// Whether MergeShortEdges keeps every vertex of the list (5 or more vertices, every
+  /// edge at least `tolerance` long): it then only closes the list on its first vertex.
+  static bool MergeKeepsEveryVertex(const DVVertexList& list, double tolerance);
   static int RemoveShortEdges(DVVertexList& list, double tolerance);
 
   // --- inside test and self-intersections

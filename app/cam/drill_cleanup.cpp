@@ -8,6 +8,7 @@
 #include "app/cam/arc.h"
 #include "app/cam/drill.h"
 #include "app/cam/inter_curve.h"
+#include "app/cam/scratch_vector.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TArcData DVDrill::GetJoinArcData(const DVPolyVertex& /*prev*/, const DVPolyVerte
     }
   }
   const CArc probe(from, to, arc);
-  const double sweep = probe.m_fSweep;
+  const double sweep = probe.GetSweep();
   if (std::fabs(sweep - kPi) > kVertexSnap) {
     arc.nSense = sweep < kPi ? SENSE_CW : SENSE_CCW;
   } else if (cur.IsArc()) {
@@ -170,6 +171,10 @@ int DVDrill::RemoveCollinearVertices(DVVertexList& list) {
   return 1;
 }
 
+bool DVDrill::MergeKeepsEveryVertex(const DVVertexList& list, double t) {
+  return list.Length() >= 5 && AllEdgesLong(list, t);
+}
+
 int DVDrill::MergeShortEdges(DVVertexList& list, double t, std::vector<int>* keptFrom) {
   if (list.Length() < 5) return 0;
   if (keptFrom) keptFrom->clear();
@@ -197,7 +202,8 @@ int DVDrill::MergeShortEdges(DVVertexList& list, double t, std::vector<int>* kep
   }
   // New arc data is given only once the merged list replaces the caller's: a merge
   // that gives up must not have bent or straightened the caller's edges.
-  std::vector<std::pair<int, TArcData>> arcs;  // index in `kept`, new arc data
+  TScratchVector<std::pair<int, TArcData>> arcsStore;
+  std::vector<std::pair<int, TArcData>>& arcs = *arcsStore;  // index in `kept`, new arc data
   DVVertexList kept;
   kept.Reserve(list.Length());
   double s = 0.0;

@@ -440,7 +440,7 @@ double DistanceToEdge(const TPoint2d& p, const TPoint2d& start, const TPoint2d& 
         double along = arc.GetSense() == SENSE_CCW ? ap - a0 : a0 - ap;
         along = std::fmod(along, kTwoPi);
         if (along < 0) along += kTwoPi;
-        if (along <= arc.m_fSweep) return std::fabs(Distance(p, ac) - arc.m_fRadius);
+        if (along <= arc.GetSweep()) return std::fabs(Distance(p, ac) - arc.m_fRadius);
         return std::min(Distance(p, start), Distance(p, end));
       }
     }

@@ -9,7 +9,9 @@
 /// One contour edge: exactly one of a segment, an arc or a full circle.
 class CEdge {
  public:
-  CEdge() = default;
+  // Provided, not defaulted: value-initialising a table of edges would otherwise zero
+  // every shape's storage before the shapes are built.
+  CEdge() {}  // NOLINT(modernize-use-equals-default)
   /// As FromVertexArc.
   CEdge(const TPoint2d& start, const TPoint2d& end, const TArcData& arcData);
   CEdge(CEdge&&) noexcept = default;

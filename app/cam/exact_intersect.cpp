@@ -2,6 +2,7 @@
 
 #include <gmp.h>
 
+#include <cmath>
 #include <utility>
 
 // The numbers of the passes are kept per thread and set up once: every call used to
@@ -202,7 +203,100 @@ int ExactLineLine(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& p3, co
   return 1;
 }
 
-int ExactLineCircle(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& centre, double r, TPoint2d out[2]) {
+namespace {
+
+// A number as an unevaluated sum hi + lo of two doubles.
+struct TTwoDouble {
+  double hi, lo;
+};
+
+TTwoDouble TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+TTwoDouble TwoProduct(double a, double b) {
+  const double p = a * b;
+  return {p, std::fma(a, b, -p)};
+}
+
+// What the pass's mpf_get_d gives for the number hi + lo (known within `error`, or
+// exactly when `error` is 0): the double next to it towards zero (the pass truncates).
+// False when the number lies within `error` of a double, where the pass's own
+// truncations could decide either way.
+bool TruncatedTowardZero(double hi, double lo, double error, double& out) {
+  if (!(std::fabs(hi) > 1e-200) || !std::isfinite(hi) || !std::isfinite(lo)) return false;
+  const double sign = hi < 0 ? -1.0 : 1.0;
+  const double h = sign * hi, l = sign * lo;  // the magnitude h + l, h > 0
+  const double below = l >= 0 ? h : std::nextafter(h, 0.0);
+  const double fromBelow = (h - below) + l;  // h - below is exact: neighbours
+  const double fromAbove = (std::nextafter(below, INFINITY) - below) - fromBelow;
+  if (error > 0 && (!(fromBelow > error) || !(fromAbove > error))) return false;
+  out = sign * below;
+  return true;
+}
+
+// ExactLineCircle for a line parallel to an axis (its ends' other coordinates clearly
+// within the pass's 1e-10 of each other, the coordinates along it far apart): the
+// pass decides by d = r² - dist² (dist from the centre to the line) against 1e-6, one
+// touching point straight across from the centre for |d| <= 1e-6, none for d below
+// -1e-6, else the two points at ±√d from it, each truncated towards zero. Where d in
+// doubles clears those limits by far more than its rounding and the pass's, the count
+// and the touching point are known without the pass; the two points are worked with
+// pairs of doubles (d exactly, √d and the coordinates to about 2^-100) wherever they
+// lie clearly between two doubles. -1 where the pass must decide.
+int AxisLineCircleByDoubles(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& centre, double r,
+                            TPoint2d out[2]) {
+  // The pass takes a line as parallel to an axis when its ends differ by at most 1e-10
+  // across it (exactly, as differences of doubles are), and the line through the first.
+  const double dx = std::fabs(p2.x - p1.x), dy = std::fabs(p2.y - p1.y);
+  const bool horizontal = dy < 0.99e-10 && dx > 1e-9;
+  const bool vertical = dx < 0.99e-10 && dy > 1e-9;
+  if (!horizontal && !vertical) return -1;
+  const double line = horizontal ? p1.y : p1.x;
+  const double across = horizontal ? centre.y : centre.x;
+  const double along = horizontal ? centre.x : centre.y;
+  const double dist = line - across;
+  const double d = r * r - dist * dist;
+  const double margin = 1e-12 * (1 + r * r + dist * dist);
+  if (!(margin < 1e-7)) return -1;
+  if (std::fabs(d) < 1e-6 - margin) {
+    out[0] = horizontal ? TPoint2d{along, line} : TPoint2d{line, along};
+    return 1;
+  }
+  if (d < -1e-6 - margin) return 0;
+  if (!(d > 1e-6 + margin)) return -1;
+  // d exactly: dist as the pass takes it (line - across, exact) and both squares.
+  const TTwoDouble dd = TwoSum(line, -across);
+  const TTwoDouble r2 = TwoProduct(r, r);
+  const TTwoDouble q2 = TwoProduct(dd.hi, dd.hi);
+  const double q2lo = q2.lo + 2 * dd.hi * dd.lo + dd.lo * dd.lo;
+  const TTwoDouble top = TwoSum(r2.hi, -q2.hi);
+  const TTwoDouble gap = TwoSum(top.hi, top.lo + (r2.lo - q2lo));
+  // √d by one Newton step from the double root; through the centre √d is |r| itself,
+  // as the pass's root of a square is, and the coordinates are exact sums.
+  const bool throughCentre = dd.hi == 0 && dd.lo == 0;
+  double s0 = std::fabs(r), e = 0, error = 0;
+  if (!throughCentre) {
+    s0 = std::sqrt(gap.hi);
+    const TTwoDouble s02 = TwoProduct(s0, s0);
+    e = (((gap.hi - s02.hi) - s02.lo) + gap.lo) / (2 * s0);
+    error = 0x1p-90 * (std::fabs(along) + s0 + (r * r + dist * dist) / s0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    const double sign = i == 0 ? 1.0 : -1.0;
+    const TTwoDouble v = TwoSum(along, sign * s0);
+    const TTwoDouble w = TwoSum(v.hi, v.lo + sign * e);
+    double coordinate = 0;
+    if (!TruncatedTowardZero(w.hi, w.lo, error, coordinate)) return -1;
+    out[i] = horizontal ? TPoint2d{coordinate, line} : TPoint2d{line, coordinate};
+  }
+  return 2;
+}
+
+// The pass itself, in multi-precision numbers.
+int ExactLineCircleMp(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& centre, double r, TPoint2d out[2]) {
   TMpNumbers& n = LineNumbers();
   mpf_set_d(n.eps, 1e-10);
   mpf_set_d(n.x1, p1.x), mpf_set_d(n.y1, p1.y), mpf_set_d(n.x2, p2.x), mpf_set_d(n.y2, p2.y);
@@ -225,6 +319,15 @@ int ExactLineCircle(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& cent
     mpf_sub(n.m, n.y1, n.m);
     count = LineCircleMp(n, false, n.x3, n.y3, out);
   }
+  return count;
+}
+
+}  // namespace
+
+int ExactLineCircle(const TPoint2d& p1, const TPoint2d& p2, const TPoint2d& centre, double r, TPoint2d out[2]) {
+  int count = AxisLineCircleByDoubles(p1, p2, centre, r, out);
+  if (count >= 0 && count < 2) return count;
+  if (count < 0) count = ExactLineCircleMp(p1, p2, centre, r, out);
   if (count == 2) {
     const double ddx = p2.x - p1.x, ddy = p2.y - p1.y;
     const double a0 = out[0].x * ddx + out[0].y * ddy;

@@ -66,7 +66,8 @@ bool EdgeMissesRay(const TPoint2d& a, const Vertex& vb, const TPoint2d& p) {
 // tolerance of the arc's position test). Only then does the short ray, whose arc
 // crossings the double-precision pass settles, decide exactly as the long one, whose
 // crossings need the multi-precision pass.
-bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double shortEnd) {
+// `xs` gets the two points' x (the circle's crossings of the ray's line).
+bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double shortEnd, double xs[2]) {
   const CCircArc* c = edge.Circular();
   if (!c) return false;
   const TPoint2d o = c->GetCentre();
@@ -76,7 +77,10 @@ bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double sh
   if (!(d > 1e-5) || !(r - std::fabs(dy) > 1e-5)) return false;
   const double h = std::sqrt(d);
   const double margin = std::max({2 * tol, kRayClearance, 2e-6 * r});
-  for (const double x : {o.x - h, o.x + h}) {
+  xs[0] = o.x - h;
+  xs[1] = o.x + h;
+  for (int i = 0; i < 2; ++i) {
+    const double x = xs[i];
     const TPoint2d q{x, p.y};
     if (std::fabs(x - p.x) <= margin || x - shortEnd <= margin) return false;
     if (RayNear(q, c->m_start, margin) || RayNear(q, c->m_end, margin)) return false;
@@ -92,7 +96,7 @@ bool ClearPointOnArc(const CEdge& edge, const TPoint2d& q) {
   const TPoint2d o = arc.m_centre;
   TPoint2d s{arc.m_start.x - o.x, arc.m_start.y - o.y};
   TPoint2d e{arc.m_end.x - o.x, arc.m_end.y - o.y};
-  if (arc.m_fBulge < 0) std::swap(s, e);
+  if (arc.BulgeSign() < 0) std::swap(s, e);
   const TPoint2d v{q.x - o.x, q.y - o.y};
   const double toPoint = s.x * v.y - s.y * v.x;
   const double fromPoint = v.x * e.y - v.y * e.x;
@@ -103,18 +107,14 @@ bool ClearPointOnArc(const CEdge& edge, const TPoint2d& q) {
 namespace {
 
 // Crossings of the ray from p towards negative x with an arc edge for which
-// ShortRayIsClear holds: the points of its circle on the ray's line left of p that lie
-// on the arc. Every point is clear of p, of the arc's ends and of the other point, so
-// this counts what intersecting the edge with the short ray counts.
-int ClearArcCrossings(const CEdge& edge, const TPoint2d& p) {
-  const CCircArc* c = edge.Circular();
-  const TPoint2d o = c->GetCentre();
-  const double r = c->GetRadius();
-  const double dy = p.y - o.y;
-  const double h = std::sqrt(r * r - dy * dy);
+// ShortRayIsClear holds (xs the points' x it found): the points of its circle on the
+// ray's line left of p that lie on the arc. Every point is clear of p, of the arc's
+// ends and of the other point, so this counts what intersecting the edge with the
+// short ray counts.
+int ClearArcCrossings(const CEdge& edge, const TPoint2d& p, const double xs[2]) {
   int count = 0;
-  for (const double x : {o.x - h, o.x + h}) {
-    if (x < p.x && ClearPointOnArc(edge, {x, p.y})) ++count;
+  for (int i = 0; i < 2; ++i) {
+    if (xs[i] < p.x && ClearPointOnArc(edge, {xs[i], p.y})) ++count;
   }
   return count;
 }
@@ -167,12 +167,30 @@ bool NearTangentArcCrossings(const CEdge& edge, const TPoint2d& a, const TPoint2
   return false;
 }
 
+// The points where the ray from p to x = rayEnd meets the edge (the count; 0 when the
+// intersection fails), and in `allPoints` the points of the curves before they are
+// cut to both pieces. Kept out of line with the ray it builds: most tests never get
+// here, and a ray held in the test itself cost every test its set-up.
+[[gnu::noinline]] int RayMeetsEdge(const TPoint2d& p, double rayEnd, const CEdge& edge, TPoint2d x[2],
+                                   int& allPoints) {
+  const CEdge ray = CEdge::FromBulge(p, {rayEnd, p.y}, 0);
+  CInterCurve ic;
+  ic.Perform(ray, edge, 0, 1e-6);
+  x[0] = ic.myInnerPoints[0].Point();
+  x[1] = ic.myInnerPoints[1].Point();
+  allPoints = ic.myNbPoints;
+  return ic.myIsDone ? ic.myNbInnerPoints : 0;
+}
+
 // The whole test on any vertex list; edgeAt(n) gives edge n (vertex n to n + 1). The
 // ray runs to x = -1e6; with shortEnd above that, arcs it clearly crosses are
-// intersected with a ray that ends at shortEnd instead, which is far cheaper.
+// intersected with a ray that ends at shortEnd instead, which is far cheaper. With
+// `reach` (a list without repeated vertices), the edges the ray misses are passed over
+// by their reach alone, as the edge-by-edge steps below would decide.
 template <class List, class EdgeAt>
 int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double tol, const EdgeAt& edgeAt,
-                  double shortEnd = kRayEnd, bool knownClosed = false) {
+                  double shortEnd = kRayEnd, bool knownClosed = false,
+                  const CInsideTester::TEdgeReach* reach = nullptr) {
   const double rayEnd = kRayEnd;
   onBoundary = 0;
   const int count = list.Length();
@@ -186,8 +204,6 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
     return (onBoundary || d < r) ? 1 : 0;
   }
 
-  std::optional<CEdge> ray;  // built when an edge needs the full intersection
-  std::optional<CEdge> shortRay;
   int crossings = 0;
   int lastHandled = 0;
   int lastCounted = 0;
@@ -195,11 +211,24 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
   bool wrapCheck = true;
   bool prevHorizontal = false;
 
+  const double xReach = p.x + kRayClearance;
   for (int n = 1; n <= count - 1; ++n) {
+    if (reach) {
+      const CInsideTester::TEdgeReach& r = reach[n - 1];
+      if (p.y < r.yLow || p.y > r.yHigh || r.xMin > xReach) {
+        if (lastHandled == n && lastCounted != n) {
+          ++crossings;
+          lastCounted = n;
+        }
+        prevHorizontal = false;
+        continue;
+      }
+    }
     const TPoint2d& a = list.Point(n);
-    const auto& vb = RayVertex(list, n + 1);
-    const TPoint2d& b = vb.pt;
-    if (std::fabs(a.y - b.y) <= 1e-8 && !vb.IsArc()) {
+    // The vertex is read as far as needed: most edges here are straight.
+    const TPoint2d& b = list.Point(n + 1);
+    const bool arcEdge = list.IsArc(n + 1);
+    if (std::fabs(a.y - b.y) <= 1e-8 && !arcEdge) {
       if (n == 1) wrapCheck = false;
       // Off the edge's box by the clearance the point cannot lie on the edge; the
       // position test is the costly step of most inside tests.
@@ -214,11 +243,12 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       prevHorizontal = true;
       continue;
     }
-    if (RayNear(a, b, kCoincide)) {
+    // With the reach given, the edge is no repeated vertex and its reach did not miss.
+    if (!reach && RayNear(a, b, kCoincide)) {
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Repeat vertex found,exit.");
       return 0;
     }
-    if (EdgeMissesRay(a, vb, p)) {
+    if (!reach && EdgeMissesRay(a, RayVertex(list, n + 1), p)) {
       // What the full test does for an edge without intersections.
       if (lastHandled == n && lastCounted != n) {
         ++crossings;
@@ -227,7 +257,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       prevHorizontal = false;
       continue;
     }
-    if (!vb.IsArc()) {
+    if (!arcEdge) {
       // A straight edge whose ends lie clearly above and below the ray's line crosses
       // it once, away from both ends: clearly left of the point the full test counts
       // one crossing, clearly right of it none.
@@ -250,10 +280,11 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
       }
     }
     const CEdge& edge = edgeAt(n);
-    const CEdge* rayUsed = nullptr;
-    if (vb.IsArc() && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd)) {
+    double rayUsed = rayEnd;
+    double xs[2];
+    if (arcEdge && shortEnd > rayEnd && ShortRayIsClear(edge, p, tol, shortEnd, xs)) {
       if (edge.IsValid()) {
-        const int met = ClearArcCrossings(edge, p);
+        const int met = ClearArcCrossings(edge, p, xs);
         if (met == 0 && lastHandled == n && lastCounted != n) {
           ++crossings;
           lastCounted = n;
@@ -262,11 +293,10 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
         prevHorizontal = false;
         continue;
       }
-      if (!shortRay) shortRay.emplace(CEdge::FromBulge(p, {shortEnd, p.y}, 0));
-      rayUsed = &*shortRay;
+      rayUsed = shortEnd;
     } else {
       int inner = 0, counted = 0;
-      if (vb.IsArc() && shortEnd > rayEnd && edge.IsValid() &&
+      if (arcEdge && shortEnd > rayEnd && edge.IsValid() &&
           NearTangentArcCrossings(edge, a, b, p, tol, inner, counted)) {
         if (inner <= 0 && lastHandled == n && lastCounted != n) {
           ++crossings;
@@ -276,13 +306,10 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
         prevHorizontal = false;
         continue;
       }
-      if (!ray) ray.emplace(CEdge::FromBulge(p, {rayEnd, p.y}, 0));
-      rayUsed = &*ray;
     }
-    CInterCurve ic;
-    ic.Perform(*rayUsed, edge, 0, 1e-6);
-    const int k = ic.myIsDone ? ic.myNbInnerPoints : 0;
-    TPoint2d x[2] = {ic.myInnerPoints[0].Point(), ic.myInnerPoints[1].Point()};
+    TPoint2d x[2];
+    int rayPoints = 0;
+    const int k = RayMeetsEdge(p, rayUsed, edge, x, rayPoints);
 
     if (k <= 0 && lastHandled == n && lastCounted != n) {
       ++crossings;
@@ -338,7 +365,7 @@ int RayInsideTest(const List& list, const TPoint2d& p, int& onBoundary, double t
           lastCounted = n + 1;
         }
         lastHandled = n + 1;
-      } else if (straight || k != 1 || ic.myNbPoints == 2) {
+      } else if (straight || k != 1 || rayPoints == 2) {
         ++crossings;
       } else if (dA2 <= kVertexSnap * kVertexSnap && a.y > b.y + tol && lastCounted != n) {
         // The ray only touches the arc's circle, next to the arc's start.
@@ -384,22 +411,61 @@ CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
   m_bClosed = IsListClosed(contour);
   m_yMin = m_xMin = 1e300;
   m_yMax = -1e300;
+  m_reach->resize(static_cast<std::size_t>(count - 1));
+  TEdgeReach* reach = m_reach->data();
   for (int n = 1; n < count; ++n) {
     const TPoint2d& a = contour.Point(n);
-    const DVPolyVertex& vb = contour.Value(n + 1);
+    const TPoint2d& b = contour.Point(n + 1);
+    // RayReach of the edge, with the vertex read only as far as it needs.
+    const bool arc = contour.IsArc(n + 1);
     double yMin, yMax, xMin;
-    RayReach(a, vb, yMin, yMax, xMin);
+    if (arc) {
+      const TArcData data = contour.Arc(n + 1);
+      RayReach(a, DVPolyVertex(b, data), yMin, yMax, xMin);
+    } else {
+      yMin = std::min(a.y, b.y);
+      yMax = std::max(a.y, b.y);
+      xMin = std::min(a.x, b.x);
+    }
+    if (std::fabs(a.y - b.y) <= 1e-8 && !arc) {
+      reach[n - 1] = {-INFINITY, INFINITY, -INFINITY};
+    } else {
+      reach[n - 1] = {yMin - kRayClearance, yMax + kRayClearance, xMin};
+    }
     m_yMin = std::min(m_yMin, yMin);
     m_yMax = std::max(m_yMax, yMax);
     m_xMin = std::min(m_xMin, xMin);
-    if (RayNear(a, vb.pt, kCoincide)) m_bRepeat = true;
+    if (RayNear(a, b, kCoincide)) m_bRepeat = true;
   }
 }
 
-const CEdge& CInsideTester::Edge(int n) const {
+namespace {
+
+// Edge tables given back by testers, for the next testers of this thread: a union
+// makes two testers, and a Gerber macro makes thousands of unions of a few edges.
+constexpr std::size_t kKeptTables = 4;
+constexpr std::size_t kKeptEdges = 256;
+thread_local std::vector<std::vector<CEdge>> t_edgeTables;
+
+}  // namespace
+
+CInsideTester::~CInsideTester() {
+  const std::size_t capacity = m_edges.capacity();
+  if (capacity == 0 || capacity > kKeptEdges || t_edgeTables.size() >= kKeptTables) return;
+  m_edges.clear();
+  t_edgeTables.push_back(std::move(m_edges));
+}
+
+const CEdge& CInsideTester::BuildEdge(int n) const {
   // The table is made on the first edge asked for: many testers answer every
   // question from the vertices and boxes alone.
-  if (m_edges.empty() && m_contour.Length() >= 2) m_edges.resize(static_cast<std::size_t>(m_contour.Length() - 1));
+  if (m_edges.empty() && m_contour.Length() >= 2) {
+    if (!t_edgeTables.empty()) {
+      m_edges = std::move(t_edgeTables.back());
+      t_edgeTables.pop_back();
+    }
+    m_edges.resize(static_cast<std::size_t>(m_contour.Length() - 1));
+  }
   CEdge& e = m_edges[static_cast<std::size_t>(n - 1)];
   if (!e.m_pSegment && !e.m_pArc && !e.m_pCircle) {
     const DVPolyVertex& vb = m_contour.Value(n + 1);
@@ -409,21 +475,20 @@ const CEdge& CInsideTester::Edge(int n) const {
 }
 
 TEdgeBox CInsideTester::Box(int n) const {
-  const DVPolyVertex& vb = m_contour.Value(n + 1);
-  if (vb.IsArc()) {
+  const TPoint2d& a = m_contour.Point(n);
+  const TPoint2d& b = m_contour.Point(n + 1);
+  if (m_contour.IsArc(n + 1)) {
     // An arc's box is its circle's: the centre and the radius to the start, as the arc
     // takes them unless it repairs its centre. The edge itself is built only when a
     // pair needs it.
-    const TPoint2d& a = m_contour.Point(n);
-    const TPoint2d o = vb.arc.Centre();
+    const TPoint2d o = m_contour.Arc(n + 1).Centre();
     const double r = Distance(a, o);
-    if (!IsSamePoint(a, vb.pt, kVertexSnap) && RadiiWithinSnap(a, vb.pt, o, r)) {
+    if (!IsSamePoint(a, b, kVertexSnap) && RadiiWithinSnap(a, b, o, r)) {
       return {o.x - r, o.y - r, o.x + r, o.y + r};
     }
     return TEdgeBox::Of(Edge(n));
   }
-  const TPoint2d& a = m_contour.Point(n);
-  return {std::min(a.x, vb.pt.x), std::min(a.y, vb.pt.y), std::max(a.x, vb.pt.x), std::max(a.y, vb.pt.y)};
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
 int CInsideTester::Test(const TPoint2d& p, int& onBoundary, double tol) const {
@@ -437,5 +502,6 @@ int CInsideTester::Test(const TPoint2d& p, int& onBoundary, double tol) const {
   auto edgeAt = [this](int n) -> const CEdge& { return Edge(n); };
   // A short ray ends just past the contour: with a ray a million units long every
   // crossing of an arc is too coarse for the double-precision pass.
-  return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt, std::min(m_xMin, p.x) - 1.0, true);
+  return RayInsideTest(m_contour, p, onBoundary, tol, edgeAt, std::min(m_xMin, p.x) - 1.0, true,
+                       m_bRepeat ? nullptr : m_reach->data());
 }

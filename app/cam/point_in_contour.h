@@ -5,6 +5,7 @@
 #include "app/cam/poly_vertex.h"
 #include "app/cam/edge.h"
 #include "app/cam/edge_box.h"
+#include "app/cam/scratch_vector.h"
 
 /// A closed contour made ready for many inside tests (a union tests every stretch of
 /// one contour against the other): its edges built once, and the band of y and the
@@ -13,18 +14,40 @@
 class CInsideTester {
  public:
   explicit CInsideTester(const DVVertexList& contour);
+  ~CInsideTester();
+  CInsideTester(const CInsideTester&) = delete;
+  CInsideTester& operator=(const CInsideTester&) = delete;
 
   /// As DVDrill::IsPointInContour on the contour.
   int Test(const TPoint2d& p, int& onBoundary, double tolerance) const;
   /// Edge n, from vertex n to vertex n + 1, built when first asked for.
-  const CEdge& Edge(int n) const;
+  const CEdge& Edge(int n) const {
+    // Inline: the crossing search asks for the same few edges for every pair.
+    const std::size_t i = static_cast<std::size_t>(n - 1);
+    if (i < m_edges.size()) {
+      const CEdge& e = m_edges[i];
+      if (e.m_pSegment || e.m_pArc || e.m_pCircle) return e;
+    }
+    return BuildEdge(n);
+  }
   /// TEdgeBox::Of(Edge(n)), without building a straight edge for it.
   TEdgeBox Box(int n) const;
   const DVVertexList& Contour() const { return m_contour; }
 
+  /// What the test needs of edge n before it looks at the edge itself: the band of y
+  /// and the leftmost x it can reach.
+  struct TEdgeReach {
+    // The band's limits with the ray's clearance taken off and added (as the test
+    // takes them), and the leftmost x. A horizontal segment gets limits no ray misses.
+    double yLow, yHigh, xMin;
+  };
+
  private:
+  const CEdge& BuildEdge(int n) const;
+
   const DVVertexList& m_contour;
   mutable std::vector<CEdge> m_edges;  // empty until built
+  TScratchVector<TEdgeReach> m_reach;  // one per edge
   double m_yMin = 0.0;
   double m_yMax = 0.0;
   double m_xMin = 0.0;

@@ -9,6 +9,7 @@
 #include "app/cam/drill.h"
 #include "app/cam/edge_box.h"
 #include "app/cam/inter_curve.h"
+#include "app/cam/scratch_vector.h"
 #include "app/shell/core/logger.h"
 
 namespace {
@@ -16,6 +17,32 @@ namespace {
 constexpr double kSnap = 5e-4;
 // Edge pairs above which the crossing search sorts the second contour's edges by x.
 constexpr long kSweepPairs = 1024;
+
+// A span of a contour already classified, with its property.
+struct TSpanSeen {
+  int edge;
+  TPoint2d from, to;
+  int property;
+};
+
+// std::stable_sort by the pairs' first members, without its buffer from the heap: the
+// lists hold a handful of points. An insertion sort keeps equal keys in their order,
+// so for keys that order strictly (no NaN) the result is the same.
+template <class Keyed>
+void StableSortByKey(std::vector<Keyed>& keyed) {
+  for (const Keyed& k : keyed) {
+    if (std::isnan(k.first.second)) {
+      std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& l, const Keyed& r) { return l.first < r.first; });
+      return;
+    }
+  }
+  for (std::size_t i = 1; i < keyed.size(); ++i) {
+    Keyed item = keyed[i];
+    std::size_t j = i;
+    for (; j > 0 && item.first < keyed[j - 1].first; --j) keyed[j] = keyed[j - 1];
+    keyed[j] = item;
+  }
+}
 
 CInterPoint* FindByPoint(CInterPointList& list, const TPoint2d& p) {
   for (CInterPoint& q : list) {
@@ -105,9 +132,21 @@ bool SegmentClearOfCircle(const TPoint2d& a, const TPoint2d& b, const TPoint2d& 
 // True when two circles stay more than kApart apart: one outside the other, or one
 // wholly inside the other.
 bool CirclesClear(const CCircArc& c1, const CCircArc& c2) {
-  const double d = Distance(c1.GetCentre(), c2.GetCentre());
+  const TPoint2d o1 = c1.GetCentre(), o2 = c2.GetCentre();
   const double r1 = c1.GetRadius(), r2 = c2.GetRadius();
-  return d > r1 + r2 + kApart || d < std::fabs(r1 - r2) - kApart;
+  const double apart = r1 + r2 + kApart;
+  const double nested = std::fabs(r1 - r2) - kApart;
+  // The squared distance decides where it clears both limits by far more than its
+  // rounding and that of hypot (a few units in the last place); else the distance does.
+  const double dx = o1.x - o2.x, dy = o1.y - o2.y;
+  const double d2 = dx * dx + dy * dy;
+  if (d2 > 1e-200 && d2 < 1e200 && apart > 0 && apart < 1e100 && nested < 1e100) {
+    if (d2 > apart * apart * (1 + 1e-12)) return true;
+    if (nested > 0 && d2 < nested * nested * (1 - 1e-12)) return true;
+    if (d2 < apart * apart * (1 - 1e-12) && (nested <= 0 || d2 > nested * nested * (1 + 1e-12))) return false;
+  }
+  const double d = Distance(o1, o2);
+  return d > apart || d < nested;
 }
 
 // How far a point must lie from the ends of a piece to be judged off it without the
@@ -116,9 +155,9 @@ bool CirclesClear(const CCircArc& c1, const CCircArc& c2) {
 double OffMargin(double radius) { return std::max(1e-4, 4e-6 * radius); }
 
 // Whether a point of the segment's line lies beyond one of its ends by the margin.
-bool OffSegment(const CSegment& s, const TPoint2d& q, double margin) {
+// `len` is the segment's length as std::sqrt(dx * dx + dy * dy) gives it.
+bool OffSegment(const CSegment& s, const TPoint2d& q, double margin, double len) {
   const double dx = s.m_end.x - s.m_start.x, dy = s.m_end.y - s.m_start.y;
-  const double len = std::sqrt(dx * dx + dy * dy);
   if (!(len > 0)) return false;
   const double along = ((q.x - s.m_start.x) * dx + (q.y - s.m_start.y) * dy) / len;
   return along < -margin || along > len + margin;
@@ -172,7 +211,7 @@ bool SegmentMissesArc(const CEdge& seg, const CEdge& arcEdge) {
   const double t = std::sqrt(t2);
   for (const double sign : {1.0, -1.0}) {
     const TPoint2d q{foot.x + sign * t * ux, foot.y + sign * t * uy};
-    if (!OffSegment(s, q, margin) && !OffArc(arcEdge, q, margin)) return false;
+    if (!OffSegment(s, q, margin, len) && !OffArc(arcEdge, q, margin)) return false;
   }
   return true;
 }
@@ -271,7 +310,8 @@ void CPolyBoolCalc::PrepareTesters() const {
 void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   const int n1 = m_s1.Length() - 1;
   const int n2 = m_s2.Length() - 1;
-  std::vector<TEdgeBox> boxes2;
+  TScratchVector<TEdgeBox> boxes2Store;
+  std::vector<TEdgeBox>& boxes2 = *boxes2Store;
   boxes2.reserve(static_cast<std::size_t>(std::max(n2, 0)));
   for (int j = 1; j <= n2; ++j) boxes2.push_back(m_tester2->Box(j));
   // Large contours: the second contour's edges sorted by the low x of their boxes, so
@@ -279,8 +319,10 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   // (low x within the widest box's width of it, with room for rounding). The pairs are still taken in the
   // order of the edges, and the box test decides as before.
   const bool sweep = static_cast<long>(n1) * n2 > kSweepPairs;
-  std::vector<int> byLowX;
-  std::vector<double> lowX;
+  TScratchVector<int> byLowXStore;
+  TScratchVector<double> lowXStore;
+  std::vector<int>& byLowX = *byLowXStore;
+  std::vector<double>& lowX = *lowXStore;
   double widest = 0.0;
   if (sweep) {
     byLowX.resize(static_cast<std::size_t>(n2));
@@ -298,30 +340,34 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
   // Boxes that are not finite, or widths beyond the range of doubles, make no sweep.
   const bool sorted = sweep && std::isfinite(widest) &&
                       std::all_of(lowX.begin(), lowX.end(), [](double x) { return std::isfinite(x); });
-  std::vector<int> candidates;
-  candidates.reserve(static_cast<std::size_t>(std::max(n2, 0)));
+  TScratchVector<int> candidatesStore;
+  std::vector<int>& candidates = *candidatesStore;
+  if (sorted) candidates.reserve(static_cast<std::size_t>(std::max(n2, 0)));
   points.reserve(points.size() + 8);
   for (int i = 1; i <= n1; ++i) {
     const TEdgeBox box1 = m_tester1->Box(i);
-    candidates.clear();
-    if (sorted && std::isfinite(box1.minX) && std::isfinite(box1.maxX)) {
+    const bool narrowed = sorted && std::isfinite(box1.minX) && std::isfinite(box1.maxX);
+    if (narrowed) {
+      candidates.clear();
       const auto from = std::lower_bound(lowX.begin(), lowX.end(), box1.minX - 2e-3 - widest * 1.001);
       const auto to = std::upper_bound(from, lowX.end(), box1.maxX + 2e-3);
       for (auto it = from; it != to; ++it) candidates.push_back(byLowX[static_cast<std::size_t>(it - lowX.begin())]);
       std::sort(candidates.begin(), candidates.end());
-    } else {
-      for (int j = 1; j <= n2; ++j) candidates.push_back(j);
     }
-    const bool arc1 = m_s1.Value(i + 1).IsArc();
-    for (const int j : candidates) {
+    const bool arc1 = m_s1.IsArc(i + 1);
+    const CEdge* edge1 = nullptr;  // built when a pair needs it
+    const std::size_t pairs = narrowed ? candidates.size() : static_cast<std::size_t>(std::max(n2, 0));
+    for (std::size_t c = 0; c < pairs; ++c) {
+      const int j = narrowed ? candidates[c] : static_cast<int>(c) + 1;
       if (!box1.Overlaps(boxes2[static_cast<std::size_t>(j - 1)], 1e-3)) continue;
+      if (!edge1) edge1 = &m_tester1->Edge(i);
+      const CEdge& e1 = *edge1;
+      const CEdge& e2 = m_tester2->Edge(j);
       // A pair with a curved edge whose curves stay apart has no crossing: the test is
       // far cheaper than the intersection (trigonometry and, near tangents, the
       // multi-precision pass). Pairs of segments go to the intersection directly.
-      const bool arc2 = m_s2.Value(j + 1).IsArc();
+      const bool arc2 = m_s2.IsArc(j + 1);
       if (arc1 || arc2) {
-        const CEdge& e1 = m_tester1->Edge(i);
-        const CEdge& e2 = m_tester2->Edge(j);
         if (!e1.IsValid() || !e2.IsValid()) continue;
         const CCircArc* c1 = e1.Circular();
         const CCircArc* c2 = e2.Circular();
@@ -336,7 +382,7 @@ void CPolyBoolCalc::CollectInterPoints(CInterPointList& points) const {
         }
       }
       CInterCurve ic;
-      if (!ic.Perform(m_tester1->Edge(i), m_tester2->Edge(j), 1, 1e-6)) continue;
+      if (!ic.Perform(e1, e2, 1, 1e-6)) continue;
       for (int k = 0; k < ic.myNbInnerPoints; ++k) {
         CInterPoint p;
         p.x = ic.myInnerPoints[k].x;
@@ -399,7 +445,8 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
     return;
   }
   // The points are ordered by their keys, then copied once into place.
-  std::vector<std::pair<std::pair<int, double>, std::size_t>> keyed;
+  TScratchVector<std::pair<std::pair<int, double>, std::size_t>> keyedStore;
+  auto& keyed = *keyedStore;
   keyed.reserve(points.size());
   auto sortInto = [&](CInterPointList& list, bool first) {
     keyed.clear();
@@ -411,7 +458,7 @@ void CPolyBoolCalc::SortInterPoints(const CInterPointList& points, CInterPointLi
       for (const CInterPoint& q : points) shared = shared || (&q != &p && (first ? q.nEdge1 : q.nEdge2) == edge);
       keyed.push_back({{edge, shared ? LengthAlongEdge(Contour(first), edge, p.Point()) : 0.0}, i});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    StableSortByKey(keyed);
     list.clear();
     list.reserve(points.size());
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -447,12 +494,8 @@ void CPolyBoolCalc::ClassifyAgainst(CInterPointList& list, CInterPointList& othe
   auto edgeOf = [first](const CInterPoint& p) { return first ? p.nEdge1 : p.nEdge2; };
   auto atVertexOf = [first](const CInterPoint& p) { return first ? p.bAtVertex1 : p.bAtVertex2; };
   // The span after one point is often the span before the next: test it once.
-  struct TSpanSeen {
-    int edge;
-    TPoint2d from, to;
-    int property;
-  };
-  std::vector<TSpanSeen> seen;
+  TScratchVector<TSpanSeen> seenStore;
+  std::vector<TSpanSeen>& seen = *seenStore;
   seen.reserve(2 * list.size());
   auto span = [&](int edge, const TPoint2d& from, const TPoint2d& to) {
     for (const TSpanSeen& s : seen) {
@@ -521,7 +564,8 @@ void CPolyBoolCalc::ApplyStretches(CInterPointList& list, bool first, bool skipF
   auto before = [first](const CInterPoint& p) { return first ? p.nBefore1 : p.nBefore2; };
   auto after = [first](const CInterPoint& p) { return first ? p.nAfter1 : p.nAfter2; };
   auto setType = [first](CInterPoint& p, int t) { (first ? p.nType1 : p.nType2) = t; };
-  CLogger* log = CLogger::GetInstance();
+  // Asked for only when a line is written: the instance look-up takes a lock.
+  const auto log = [] { return CLogger::GetInstance(); };
   for (int k = 0; k < n; ++k) {
     if ((skipFirst && k == 0) || (skipLast && k == n - 1)) continue;
     CInterPoint& p = list[static_cast<std::size_t>(k)];
@@ -534,14 +578,14 @@ void CPolyBoolCalc::ApplyStretches(CInterPointList& list, bool first, bool skipF
       else if (a == PIECE_ON) {
         if (before(q) != PIECE_ON) {
           setType(p, IPT_OUTCUT);
-          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->IN/OUT->IN/ON/OUT%s.", tag);
+          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->IN/OUT->IN/ON/OUT%s.", tag);
         } else if (after(q) == PIECE_IN) {
           setType(p, IPT_OUTCUT), setType(q, IPT_IN);
         } else if (after(q) == PIECE_OUT) {
           setType(p, IPT_IN), setType(q, IPT_OUT);
         } else {
           setType(p, IPT_OUTCUT), setType(q, IPT_UNKNOWN);
-          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->ON->ON%s.", tag);
+          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->ON->ON%s.", tag);
         }
       }
     } else if (b == PIECE_IN) {
@@ -550,14 +594,14 @@ void CPolyBoolCalc::ApplyStretches(CInterPointList& list, bool first, bool skipF
       else if (a == PIECE_ON) {
         if (before(q) != PIECE_ON) {
           setType(p, IPT_INCUT);
-          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->IN/OUT->IN/ON/OUT%s.", tag);
+          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->IN/OUT->IN/ON/OUT%s.", tag);
         } else if (after(q) == PIECE_OUT) {
           setType(p, IPT_INCUT), setType(q, IPT_OUT);
         } else if (after(q) == PIECE_IN) {
           setType(p, IPT_OUT), setType(q, IPT_IN);
         } else {
           setType(p, IPT_INCUT), setType(q, IPT_UNKNOWN);
-          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->ON->ON%s.", tag);
+          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->ON->ON%s.", tag);
         }
       }
     }
@@ -572,8 +616,10 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
   ClassifyAgainst(b, a, false, openStart, openEnd);
 
   // Consistency of the two classifications; touching points drop out.
-  CLogger* log = CLogger::GetInstance();
-  std::vector<TPoint2d> removed;
+  // Asked for only when a line is written: the instance look-up takes a lock.
+  const auto log = [] { return CLogger::GetInstance(); };
+  TScratchVector<TPoint2d> removedStore;
+  std::vector<TPoint2d>& removed = *removedStore;
   const int n = static_cast<int>(a.size());
   for (int k = 0; k < n; ++k) {
     CInterPoint& p = a[static_cast<std::size_t>(k)];
@@ -583,25 +629,25 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
     bool touching = false;
     if (IsCrossingType(p.nType1)) {
       if (!IsCrossingType(p.nType2)) {
-        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:%s/%s.",
+        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:%s/%s.",
                        InterPointTypeName(p.nType1), InterPointTypeName(p.nType2));
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       }
     } else if (!IsKnownType(p.nType1)) {
       if (m_bClosed2 && p.nType2 != IPT_UNKNOWN) {
-        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:UNKNOWN/%s.",
+        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:UNKNOWN/%s.",
                        InterPointTypeName(p.nType2));
         p.nType2 = IPT_UNKNOWN;
       }
     } else if (IsTouchType(p.nType1)) {
       if (IsCrossingType(p.nType2)) {
-        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/STD.");
+        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/STD.");
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       } else if (!IsKnownType(p.nType2)) {
-        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/UNKNOWN.");
+        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/UNKNOWN.");
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       } else if (p.nType1 == IPT_INCUT && p.nType2 == IPT_INCUT) {
-        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:INCUT/INCUT.");
+        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:INCUT/INCUT.");
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       } else {
         touching = true;
@@ -637,7 +683,8 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
 }
 
 void CPolyBoolCalc::Prepare(CInterPointList& a, CInterPointList& b) const {
-  CInterPointList points;
+  TScratchVector<CInterPoint> pointsStore;
+  CInterPointList& points = *pointsStore;
   PrepareTesters();
   CollectInterPoints(points);
   SnapInterPointsToVertices(points);
@@ -649,8 +696,8 @@ void CPolyBoolCalc::Prepare(CInterPointList& a, CInterPointList& b) const {
 int CPolyBoolCalc::FindInterPoints(CInterPointList& points) {
   points.clear();
   if (!m_bClosed1) return REL_SEPARATE;
-  CInterPointList a;
-  Prepare(a, points);
+  TScratchVector<CInterPoint> aStore;
+  Prepare(*aStore, points);
   return ClassifyRelation(points);
 }
 

@@ -10,6 +10,7 @@
 #include "app/cam/drill.h"
 #include "app/cam/edge.h"
 #include "app/cam/poly_bool_calc.h"
+#include "app/cam/scratch_vector.h"
 #include "app/shell/core/logger.h"
 
 namespace {
@@ -51,10 +52,10 @@ class CLoopTracer {
  public:
   CLoopTracer(CPolyBoolCalc& calc, CInterPointList& a, CInterPointList& b, DVLoopList& loops)
       : m_calc(calc), m_lists{&b, &a}, m_loops(loops) {
-    // Room for both contours and every crossing at once, and for the first contour's
-    // arc centres: the loop grows vertex by vertex.
+    // Room for both contours and every crossing at once, and for both contours' arc
+    // centres: the loop grows vertex by vertex.
     m_loop.Reserve(calc.m_s1.Length() + calc.m_s2.Length() + 2 * static_cast<int>(a.size()) + 2,
-                   calc.m_s1.CentreCount());
+                   calc.m_s1.CentreCount() + calc.m_s2.CentreCount());
   }
 
   int Trace(int& relation);
@@ -182,7 +183,8 @@ void CLoopTracer::StartLoop(int indexInA) {
 }
 
 bool CLoopTracer::CompleteLoop() {
-  CLogger* log = CLogger::GetInstance();
+  // Asked for only when a line is written: the instance look-up takes a lock.
+  const auto log = [] { return CLogger::GetInstance(); };
   if (m_loop.IsEmpty() || !IsNearPoint(m_loop.Last().pt, m_start, kUnionSnap)) {
     TArcData arc;
     const DVVertexList& s2 = m_calc.m_s2;
@@ -205,14 +207,14 @@ bool CLoopTracer::CompleteLoop() {
     m_loops.Append(DVVertexList());
     m_loops.ChangeLast() = std::move(m_loop);
   } else {
-    log->Write(CLogger::INFO, "Omit invalid result loop.");
+    log()->Write(CLogger::INFO, "Omit invalid result loop.");
   }
   m_loop.Clear();
   if (m_failed) return false;
   if (m_r >= m_remaining) return false;
   m_remaining -= m_r;
   if (m_remaining < 2) {
-    log->Write(CLogger::INFO, "Stop searching when only one inter point left[%d].", Tag());
+    log()->Write(CLogger::INFO, "Stop searching when only one inter point left[%d].", Tag());
     return false;
   }
   for (std::size_t i = 0; i < List(S1).size(); ++i) {
@@ -225,7 +227,8 @@ bool CLoopTracer::CompleteLoop() {
 }
 
 int CLoopTracer::Trace(int& relation) {
-  CLogger* log = CLogger::GetInstance();
+  // Asked for only when a line is written: the instance look-up takes a lock.
+  const auto log = [] { return CLogger::GetInstance(); };
   CInterPointList& a = List(S1);
   int startIndex = -1;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -259,16 +262,16 @@ int CLoopTracer::Trace(int& relation) {
         const CInterPoint& p2 = list[static_cast<std::size_t>(PrevIndex(PrevIndex(m_pos)))];
         if (m_usedRun == 1 && p1.bUsed && m_calc.m_nPrevContour != m_k &&
             (!p2.bUsed || !IsUnionCrossing(TypeOn(p1, m_k))) && IsNearPoint(p.Point(), m_calc.m_previous.Point())) {
-          log->Write(CLogger::INFO, "Met searched inter point firstly,try to find loop reversely[%d].", Tag());
+          log()->Write(CLogger::INFO, "Met searched inter point firstly,try to find loop reversely[%d].", Tag());
           while (!m_loop.IsEmpty() && !IsNearPoint(m_loop.Last().pt, p1.Point())) m_loop.Remove(m_loop.Length());
           m_forward[m_k] = !m_forward[m_k];
           m_pos = FindIndex(list, p1.Point());
           handled = true;
         } else if (m_usedRun == 1 || m_usedRun >= 3) {
-          log->Write(CLogger::INFO, "Stop searching for metting the inter point searched:%d[%d].", m_usedRun, Tag());
+          log()->Write(CLogger::INFO, "Stop searching for metting the inter point searched:%d[%d].", m_usedRun, Tag());
           while (!m_loop.IsEmpty() && !IsNearPoint(m_loop.First().pt, p.Point())) m_loop.Remove(1);
           if (m_loop.IsEmpty()) {
-            log->Write(CLogger::INFO, "Enter in the polygon searched accidently,\nmaybe no valid new loop,stop loop searching.[%d]",
+            log()->Write(CLogger::INFO, "Enter in the polygon searched accidently,\nmaybe no valid new loop,stop loop searching.[%d]",
                        Tag());
             traceEnds = true;
           } else {
@@ -318,7 +321,7 @@ int CLoopTracer::Trace(int& relation) {
     if (!loopDone) {
       stepsWithoutProgress = m_r == rBefore ? stepsWithoutProgress + 1 : 0;
       if (stepsWithoutProgress > kMaxStepsWithoutProgress || m_r > kMaxPointsPerLoop) {
-        log->WriteLine(CLogger::ERROR, "Composite dark-dark layer failed!");
+        log()->WriteLine(CLogger::ERROR, "Composite dark-dark layer failed!");
         m_failed = true;
         CompleteLoop();
         break;
@@ -330,7 +333,7 @@ int CLoopTracer::Trace(int& relation) {
   }
   if (m_loops.IsEmpty()) {
     relation = REL_SEPARATE;
-    log->Write(CLogger::INFO, "[BOOLCALC]:No valid result loop,look it as SEPARATE.");
+    log()->Write(CLogger::INFO, "[BOOLCALC]:No valid result loop,look it as SEPARATE.");
     return 0;
   }
   if (m_loops.Length() == 1) return m_failed ? 0 : 1;
@@ -349,7 +352,9 @@ int CPolyBoolCalc::Union(DVLoopList& loops, int& relation) {
     relation = REL_SEPARATE;
     return 0;
   }
-  CInterPointList a, b;
+  TScratchVector<CInterPoint> aStore, bStore;
+  CInterPointList& a = *aStore;
+  CInterPointList& b = *bStore;
   Prepare(a, b);
   relation = ClassifyRelation(a);
   switch (relation) {
@@ -381,7 +386,24 @@ int CPolyBoolCalc::GetRelation(DVLoopList& result, int& relation) {
   return done;
 }
 
+namespace {
+
+// What merging short edges and repairing arc centres make of a list whose merge keeps
+// every vertex: the list closed on its first vertex, its centres repaired; in place.
+void CloseAndRepairInPlace(DVVertexList& vertices) {
+  const TArcData closing = vertices.Last().arc;
+  vertices.SetArc(1, closing);
+  vertices.SetValue(vertices.Length(), DVPolyVertex(vertices.Point(1), closing));
+  DVDrill::AutoRepairCenterPoint(vertices);
+}
+
+}  // namespace
+
 int SimplifyLoop(DVVertexList& vertices, double tolerance) {
+  if (DVDrill::MergeKeepsEveryVertex(vertices, tolerance)) {
+    CloseAndRepairInPlace(vertices);
+    return 1;
+  }
   DVVertexList copy = CopyVertexList(vertices);
   const int changed = DVDrill::MergeShortEdges(copy, tolerance);
   if (changed) {
@@ -472,8 +494,16 @@ class CLoopPath {
 }  // namespace
 
 int SimplifyUnionLoop(DVVertexList& vertices, double shortEdge, double pathError) {
+  if (DVDrill::MergeKeepsEveryVertex(vertices, shortEdge)) {
+    // What the steps below come to when the merge keeps every vertex (most traced
+    // loops): no edge leaves the path, so the loop is closed on its first vertex and
+    // its arc centres repaired, in place rather than on a copy.
+    CloseAndRepairInPlace(vertices);
+    return 1;
+  }
   DVVertexList merged = CopyVertexList(vertices);
-  std::vector<int> from;
+  TScratchVector<int> fromStore;
+  std::vector<int>& from = *fromStore;
   if (!DVDrill::MergeShortEdges(merged, shortEdge, &from)) return 0;
   const CLoopPath path(vertices);
   const int count = static_cast<int>(from.size());
@@ -483,7 +513,9 @@ int SimplifyUnionLoop(DVVertexList& vertices, double shortEdge, double pathError
   // the allowed error, or when it only takes out splinters: short edges that together
   // are shorter than `shortEdge` move the outline by less than their length. Longer
   // runs of short edges are a finely segmented outline; the merge would cut across it.
-  std::vector<char> kept(static_cast<std::size_t>(count - 1), 1);
+  TScratchVector<char> keptStore;
+  std::vector<char>& kept = *keptStore;
+  kept.assign(static_cast<std::size_t>(count - 1), 1);
   bool thinned = false;
   for (int k = 0; k + 1 < count; ++k) {
     const int a = from[static_cast<std::size_t>(k)], b = from[static_cast<std::size_t>(k + 1)];

@@ -77,8 +77,8 @@ TEST(CircleCentreTest, TwoCentresThroughTwoPoints) {
 TEST(ArcTest, ClockwiseQuarterArc) {
   const CArc arc({1, 0}, {0, -1}, {SENSE_CW, 0, 0});
   ASSERT_EQ(arc.m_bValid, 1);
-  EXPECT_NEAR(arc.m_fSweep, kPi / 2, kPrimitiveEps);
-  EXPECT_NEAR(arc.m_fBulge, -std::tan(kPi / 8), kPrimitiveEps);
+  EXPECT_NEAR(arc.GetSweep(), kPi / 2, kPrimitiveEps);
+  EXPECT_NEAR(arc.GetBulge(), -std::tan(kPi / 8), kPrimitiveEps);
   const TPoint2d mid = arc.GetMidPoint();
   EXPECT_NEAR(mid.x, std::sqrt(0.5), kPrimitiveEps);
   EXPECT_NEAR(mid.y, -std::sqrt(0.5), kPrimitiveEps);
@@ -102,7 +102,7 @@ TEST(ArcTest, CentreRepair) {
 TEST(ArcTest, FromBulge) {
   CArc a;
   EXPECT_EQ(a.SetFromBulge({0, 0}, {2, 0}, 1), 1);
-  EXPECT_NEAR(a.m_fSweep, kPi, kPrimitiveEps);
+  EXPECT_NEAR(a.GetSweep(), kPi, kPrimitiveEps);
   EXPECT_NEAR(a.m_fRadius, 1, kPrimitiveEps);
   EXPECT_NEAR(a.m_centre.x, 1, kPrimitiveEps);
   CArc b;

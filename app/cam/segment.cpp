@@ -15,8 +15,11 @@ double DirectionAngleOfLength(double dx, double dy, double len) {
   return kPi + a;               // dx <= 0, dy < 0
 }
 
-CSegment::CSegment(const TPoint2d& start, const TPoint2d& end)
-    : m_start(start), m_end(end), m_bValid(Distance(start, end) > kCoincide ? 1 : 0) {}
+CSegment::CSegment(const TPoint2d& start, const TPoint2d& end) : m_start(start), m_end(end) {
+  // The length is never shorter than either leg: a long leg settles it without the root.
+  const double dx = start.x - end.x, dy = start.y - end.y;
+  m_bValid = (std::fabs(dx) > kCoincide || std::fabs(dy) > kCoincide || std::hypot(dx, dy) > kCoincide) ? 1 : 0;
+}
 
 int CSegment::PointPosition(const TPoint2d& p) const {
   const TPoint2d& s = m_start;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/cam/aperture_para.h"
+#include "app/cam/scratch_vector.h"
 #include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/macro_expr.h"
 #include "app/camfiles/number_text.h"
@@ -43,6 +44,8 @@ void AddCircleLoop(TFlashPolygon& poly, const TPoint2d& c, double r) {
   const double d = r * std::cos(45 * kDegree);
   const TPoint2d p0{c.x - d, c.y + d};
   const TPoint2d p1{c.x + d, c.y - d};
+  // Sized once: a macro's circles are built by the thousand.
+  poly.Reserve(poly.Length() + 3, poly.CentreCount() + 2);
   AddVertex(poly, p0);
   AddVertex(poly, p1, SENSE_CW, c);
   AddVertex(poly, p0, SENSE_CW, c);
@@ -54,6 +57,7 @@ TFlashPolygon ReversedLoop(const TFlashPolygon& loop) {
   TFlashPolygon out;
   const int n = loop.Length();
   if (n == 0) return out;
+  out.Reserve(n, loop.CentreCount());
   out.Append(DVPolyVertex(loop.Point(n)));
   for (int k = n - 1; k >= 1; --k) out.Append(DVPolyVertex(loop.Point(k), ReverseArcSense(loop.Arc(k + 1))));
   return out;
@@ -195,7 +199,9 @@ int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double
   // into job units when the aperture was defined, so they are taken back first, and
   // an expression result is converted once, only where the primitive wants a length.
   const double factor = m_pMacro->fUnitFactor != 0.0 ? m_pMacro->fUnitFactor : 1.0;
-  std::vector<double> variables;
+  // Working lists from the thread's store: a board evaluates thousands of macros.
+  TScratchVector<double> variablesStore;
+  std::vector<double>& variables = *variablesStore;
   variables.reserve(m_modifiers.size());
   for (double m : m_modifiers) variables.push_back(m / factor);
 
@@ -204,12 +210,15 @@ int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double
   // its texts across primitives (a rounded rectangle's corners and sides): each is
   // worked once until a definition changes a variable. Only texts too short to be cut
   // are kept, since the cut warns each time.
-  std::vector<std::pair<std::string_view, double>> known;
+  TScratchVector<std::pair<std::string_view, double>> knownStore;
+  std::vector<std::pair<std::string_view, double>>& known = *knownStore;
   auto evaluate = [&](const std::string& text, double& value) {
     const bool keep = text.size() <= kMaxRememberedText;
     if (keep) {
       for (const auto& [seen, result] : known) {
-        if (seen == text) {
+        // The first character first: most texts differ there, and the library's
+        // comparison is a call.
+        if (seen.size() == text.size() && (text.empty() || seen[0] == text[0]) && seen == text) {
           value = result;
           return true;
         }
@@ -220,6 +229,7 @@ int TApertureFlash::EvaluateMacro(std::vector<S_AM_PARA_ITEM>& evaluated, double
     return true;
   };
   std::vector<S_AM_PARA_ITEM> output;
+  output.reserve(m_pMacro->seqItems.size());
   for (const S_AM_PARA_ITEM& source : m_pMacro->seqItems) {
     S_AM_PARA_ITEM item = source;
     int n = 0;
@@ -306,6 +316,7 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
         TPoint2d e1 = Rotate(e, -alpha);
         double turn = item.Mod(7) + alpha;
         const TPoint2d corners[4] = {{s1.x, s1.y + w}, {e1.x, e1.y + w}, {e1.x, e1.y - w}, {s1.x, s1.y - w}};
+        poly.Reserve(5);
         for (const TPoint2d& p : corners) AddVertex(poly, place(p, turn));
         AddVertex(poly, place(corners[0], turn));
         break;
@@ -321,6 +332,7 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
           y -= h / 2;
         }
         const TPoint2d corners[4] = {{x, y + h}, {x + w, y + h}, {x + w, y}, {x, y}};
+        poly.Reserve(5);
         for (const TPoint2d& p : corners) AddVertex(poly, place(p, item.Mod(6)));
         AddVertex(poly, place(corners[0], item.Mod(6)));
         break;
@@ -347,6 +359,7 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
         double rotation = item.Mod(count);
         if (std::fabs(rotation) <= 1e-6) rotation = 0;
         TPoint2d last{1e12, 1e12};
+        poly.Reserve(used + 1);
         for (int m = 1; m <= used; ++m) {
           TPoint2d p = place({item.Mod(2 * m + 1), item.Mod(2 * m + 2)}, rotation);
           if (IsSamePoint(p, last)) {

@@ -84,7 +84,7 @@ int DVCutter::SendCodeContour(DVDrill& drill, const std::function<TPoint2d(const
             if (!m_scanner->MarkTo(end.x, end.y)) m_progress.segmentError = 1;
         } else {
             const CArc arc(list.Point(i - 1), v.pt, v.arc);
-            double sweep = arc.m_fSweep * kCodeDeg;
+            double sweep = arc.GetSweep() * kCodeDeg;
             if (sweep == 0 && n == 2) sweep = 360;
             if (v.arc.nSense == SENSE_CCW) sweep = -sweep;
             const double length = std::fabs(sweep) * arc.m_fRadius / kCodeDeg;

@@ -21,7 +21,7 @@ double PieceLength(const DVVertexList& list, int i) {
     const DVPolyVertex& b = list.Value(i);
     if (!b.IsArc()) return std::hypot(b.pt.x - a.x, b.pt.y - a.y);
     const CArc arc(a, b.pt, b.arc);
-    double sweep = std::fabs(arc.m_fSweep);
+    double sweep = std::fabs(arc.GetSweep());
     // A two-vertex drill whose arc returns to its start is a full circle.
     if (sweep == 0 && list.Length() == 2) sweep = kTwoPi;
     return sweep * arc.m_fRadius;

@@ -87,7 +87,7 @@ std::vector<TWorkVertex> ExpandArcsToPoints(const DVVertexList& list) {
             out.push_back({v.pt, TArcData{}, 0});
             continue;
         }
-        double f = arc.m_fSweep / kDeg;
+        double f = arc.GetSweep() / kDeg;
         if (f == 0 && n == 2) f = 360;
         AppendArcPoints(arc.m_centre, list.Point(i - 1), (v.arc.nSense == SENSE_CCW ? f : -f) * kDeg, out);
     }
@@ -230,7 +230,7 @@ int DVCutter::SendArcPiece(const TPoint2d& a, const TPoint2d& p, const TPoint2d&
         markTo(p);
         return 0;
     }
-    double f = arc.m_fSweep / kDeg;
+    double f = arc.GetSweep() / kDeg;
     if (f == 0 && twoVertices) f = 360;
     const double h = kind == SENSE_CCW ? -f : f;
     if (arc.m_fRadius * std::fabs(h) * kDeg <= kShortArc) {

@@ -200,7 +200,7 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
         add(p, 0.0);
       } else if (chord > kArcChordMin) {
         const CArc arc(p, q, next.arc);
-        add(p, arc.m_fBulge);
+        add(p, arc.GetBulge());
       } else if (chord <= kFullCircleChord) {
         // Both ends on one point: the whole circle, as two half circles.
         const double bulge = next.arc.nSense == SENSE_CW ? -1.0 : 1.0;

@@ -235,7 +235,7 @@ TDrillMeasure GetDrillLengthAndArea(DVDrill& drill) {
       continue;
     }
     const CArc arc(prev.pt, v.pt, v.arc);
-    double sweep = arc.m_fSweep * 180.0 / kLengthPi;
+    double sweep = arc.GetSweep() * 180.0 / kLengthPi;
     if (sweep == 0.0 && n == 2) sweep = 360.0;
     m.length += std::fabs(arc.m_fRadius * sweep * kLengthPi / 180.0);
   }
