@@ -166,8 +166,12 @@ TEST(ExactIntersectionTest, AxisLinesMatchTheMultiPrecisionPass) {
     TPoint2d out[2];
     SCOPED_TRACE(testing::Message() << "case " << k << " r " << r << " offset " << offset);
     ASSERT_EQ(ExactLineCircle(a, b, c, r, out), expected);
-    for (int i = 0; i < expected; ++i) EXPECT_EQ(horizontal ? out[i].y : out[i].x, line);
-    if (expected == 1) EXPECT_EQ(horizontal ? out[0].x : out[0].y, ref[0]);
+    for (int i = 0; i < expected; ++i) {
+      EXPECT_EQ(horizontal ? out[i].y : out[i].x, line);
+    }
+    if (expected == 1) {
+      EXPECT_EQ(horizontal ? out[0].x : out[0].y, ref[0]);
+    }
     if (expected == 2) {
       double got[2] = {horizontal ? out[0].x : out[0].y, horizontal ? out[1].x : out[1].y};
       if (got[0] != ref[0]) std::swap(got[0], got[1]);

@@ -90,20 +90,6 @@ bool ShortRayIsClear(const CEdge& edge, const TPoint2d& p, double tol, double sh
 
 }  // namespace
 
-bool ClearPointOnArc(const CEdge& edge, const TPoint2d& q) {
-  if (!edge.m_pArc) return true;  // a full circle
-  const CArc& arc = *edge.m_pArc;
-  const TPoint2d o = arc.m_centre;
-  TPoint2d s{arc.m_start.x - o.x, arc.m_start.y - o.y};
-  TPoint2d e{arc.m_end.x - o.x, arc.m_end.y - o.y};
-  if (arc.BulgeSign() < 0) std::swap(s, e);
-  const TPoint2d v{q.x - o.x, q.y - o.y};
-  const double toPoint = s.x * v.y - s.y * v.x;
-  const double fromPoint = v.x * e.y - v.y * e.x;
-  if (s.x * e.y - s.y * e.x >= 0) return toPoint > 0 && fromPoint > 0;
-  return toPoint > 0 || fromPoint > 0;
-}
-
 namespace {
 
 // Crossings of the ray from p towards negative x with an arc edge for which
