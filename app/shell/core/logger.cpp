@@ -1,6 +1,7 @@
 #include "app/shell/core/logger.h"
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <cstdlib>
 #include <cstdio>
@@ -15,6 +16,9 @@ namespace {
 
 std::mutex g_instanceLock;
 std::unique_ptr<CLogger> g_instance;
+// The instance for look-ups without the lock: every log line asks for it, from every
+// thread. Set and cleared under the lock.
+std::atomic<CLogger*> g_current{nullptr};
 
 // The sink takes at most this many characters of one message.
 constexpr size_t kSinkBuffer = 2047;
@@ -49,21 +53,29 @@ void FormatInto(std::string& out, const char* format, va_list args) {
 
 CLogger* CLogger::CreateInstance() {
   std::lock_guard<std::mutex> guard(g_instanceLock);
+  g_current.store(nullptr, std::memory_order_release);
   g_instance.reset(new CLogger());
   g_instance->m_minLevel = MinLevelSetting();
+  g_current.store(g_instance.get(), std::memory_order_release);
   return g_instance.get();
 }
 
 CLogger* CLogger::GetInstance() {
-  {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (g_instance) return g_instance.get();
+  if (CLogger* current = g_current.load(std::memory_order_acquire)) return current;
+  std::lock_guard<std::mutex> guard(g_instanceLock);
+  // Made here under the same lock: two threads asking first must not each make one,
+  // the second replacing the instance the first is already writing to.
+  if (!g_instance) {
+    g_instance.reset(new CLogger());
+    g_instance->m_minLevel = MinLevelSetting();
+    g_current.store(g_instance.get(), std::memory_order_release);
   }
-  return CreateInstance();
+  return g_instance.get();
 }
 
 void CLogger::DestroyInstance() {
   std::lock_guard<std::mutex> guard(g_instanceLock);
+  g_current.store(nullptr, std::memory_order_release);
   if (g_instance) g_instance->FlushLocked();
   if (g_instance && g_instance->m_file) std::fclose(g_instance->m_file);
   g_instance.reset();

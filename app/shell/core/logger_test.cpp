@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -98,6 +100,27 @@ TEST_F(LoggerTest, DestroyedInstanceIsRecreatedWithStandardOutputOnly) {
   log->Write(1, "x");
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(sink.lines.empty());
+}
+
+TEST_F(LoggerTest, ThreadsAskingFirstAtOnceShareOneInstance) {
+  // A second instance made by a racing first use would replace (and free) the one the
+  // other thread already holds.
+  for (int round = 0; round < 200; ++round) {
+    CLogger::DestroyInstance();
+    std::atomic<int> ready{0};
+    std::vector<CLogger*> got(6, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t) {
+      threads.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (ready.load() < static_cast<int>(got.size())) {
+        }
+        got[t] = CLogger::GetInstance();
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    for (CLogger* g : got) ASSERT_EQ(g, CLogger::GetInstance()) << "round " << round;
+  }
 }
 
 TEST_F(LoggerTest, LevelNames) {
