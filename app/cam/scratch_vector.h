@@ -20,7 +20,6 @@ class TScratchVector {
   }
   ~TScratchVector() {
     // Large blocks go back to the heap: the store is for the many small lists.
-    constexpr std::size_t kKeptVectors = 8;
     constexpr std::size_t kKeptBytes = 16384;
     const std::size_t capacity = m_v.capacity();
     if (capacity == 0 || capacity * sizeof(T) > kKeptBytes) return;
@@ -38,8 +37,14 @@ class TScratchVector {
   const std::vector<T>* operator->() const { return &m_v; }
 
  private:
+  static constexpr std::size_t kKeptVectors = 8;
   static std::vector<std::vector<T>>& Store() {
-    thread_local std::vector<std::vector<T>> store;
+    // Room for every vector it keeps, so that giving one back in a destructor cannot throw.
+    thread_local std::vector<std::vector<T>> store = [] {
+      std::vector<std::vector<T>> s;
+      s.reserve(kKeptVectors);
+      return s;
+    }();
     return store;
   }
 
