@@ -5,19 +5,28 @@
 // pages, each one a page fault. Here memory comes from the system in large regions
 // that ask for huge pages, so a fault brings in 2 MiB at a time.
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace gx {
 
 /// Hands out pieces of large regions and never takes single pieces back; all of it
 /// goes when the object goes. Not locked: its owner locks.
+///
+/// Once half of the first region is used, the memory is growing by the region: the
+/// next region is then mapped ahead of need and its pages are brought in by a helper
+/// thread, so that the system's clearing of fresh pages (most of the cost of making
+/// entities by the hundred thousand) runs on another core. The helper only asks the
+/// system for the pages and never writes them; at most one region waits ahead.
 class GxBulkRegions {
  public:
   static constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-  explicit GxBulkRegions(std::size_t regionSize = std::size_t{32} << 20);
+  /// `fillAhead` false keeps every region fresh until it is used (no helper thread).
+  explicit GxBulkRegions(std::size_t regionSize = std::size_t{32} << 20, bool fillAhead = true);
   ~GxBulkRegions();
   GxBulkRegions(const GxBulkRegions&) = delete;
   GxBulkRegions& operator=(const GxBulkRegions&) = delete;
@@ -25,21 +34,41 @@ class GxBulkRegions {
   /// `size` bytes aligned to `align` (a power of two up to the huge page); a request
   /// larger than a region gets a region of its own. Throws std::bad_alloc.
   void* Take(std::size_t size, std::size_t align);
-  /// Bytes taken from the system so far.
+  /// Bytes of the regions pieces are taken from so far (a region waiting ahead is
+  /// not counted until it is used).
   std::size_t Reserved() const { return m_reserved; }
   /// True when `p` lies in one of the regions (tests).
   bool Owns(const void* p) const;
+  /// True while a region is mapped ahead of need (tests).
+  bool HasRegionAhead() const { return m_ahead.base != nullptr; }
 
  private:
   struct Region {
     char* base;
     std::size_t size;
   };
-  // A region of at least `size` bytes, aligned to the huge page.
+  // A region of at least `size` bytes, aligned to the huge page, entered in m_regions.
   Region Map(std::size_t size);
+  // The same, not entered: the caller keeps it.
+  Region MapLoose(std::size_t size);
+  void Unmap(const Region& r);
+  // A shared region to take pieces from: the one waiting ahead when there is one,
+  // and the next one is then mapped and filled ahead.
+  Region NextShared();
+  // Maps the next region and has the helper bring its pages in, unless one waits already.
+  void StartAhead();
+  // Waits until the helper has finished with the region ahead.
+  void WaitForAhead();
 
   std::size_t m_regionSize;
+  bool m_fillAhead;
   std::vector<Region> m_regions;
+  std::size_t m_sharedCount = 0;
+  // Taking pieces past this address starts filling the next region ahead.
+  char* m_fillMark = nullptr;
+  Region m_ahead{nullptr, 0};
+  std::thread m_filler;
+  std::atomic<bool> m_stopFilling{false};
   char* m_next = nullptr;
   char* m_end = nullptr;
   std::size_t m_reserved = 0;
