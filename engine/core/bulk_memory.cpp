@@ -88,7 +88,7 @@ GxBulkRegions::Region GxBulkRegions::Map(std::size_t size) {
   return r;
 }
 
-void GxBulkRegions::StartAhead() {
+void GxBulkRegions::StartAhead(Region rest) {
   if (!m_fillAhead || m_ahead.base) return;
   WaitForAhead();  // the helper of the last region ahead is done; this only ends it
   try {
@@ -98,13 +98,16 @@ void GxBulkRegions::StartAhead() {
   }
   const Region ahead = m_ahead;
   try {
-    m_filler = std::thread([this, ahead] {
+    m_filler = std::thread([this, rest, ahead] {
       // A huge page per call, so the system's memory-map lock is never held long
-      // against the owner's own mapping. Bringing pages in writes nothing: the
-      // region reads as zeros afterwards as before.
-      for (std::size_t at = 0; at < ahead.size; at += kHugePage) {
-        if (m_stopFilling.load(std::memory_order_relaxed)) return;
-        if (madvise(ahead.base + at, kHugePage, MADV_POPULATE_WRITE) != 0) return;
+      // against the owner's own mapping. Bringing pages in writes nothing, so pages
+      // the owner writes at the same time keep what it wrote, and the rest reads as
+      // zeros afterwards as before.
+      for (const Region& r : {rest, ahead}) {
+        for (std::size_t at = 0; r.base && at < r.size; at += kHugePage) {
+          if (m_stopFilling.load(std::memory_order_relaxed)) return;
+          if (madvise(r.base + at, kHugePage, MADV_POPULATE_WRITE) != 0) break;
+        }
       }
     });
   } catch (const std::system_error&) {
@@ -131,13 +134,13 @@ GxBulkRegions::Region GxBulkRegions::NextShared() {
     r = Map(m_regionSize);
   }
   ++m_sharedCount;
-  // A drawing that needs less than half a region never fills one ahead; from the
+  // A drawing that needs less than an eighth of a region never fills one ahead; from the
   // second region on, the next one is likely to follow at once.
   if (m_sharedCount >= 2) {
     m_fillMark = nullptr;
     StartAhead();
   } else {
-    m_fillMark = r.base + r.size / 2;
+    m_fillMark = r.base + r.size / kFirstFillShare;
   }
   return r;
 }
@@ -164,7 +167,9 @@ void* GxBulkRegions::Take(std::size_t size, std::size_t align) {
   CV_UNPOISON(p, size);
   if (m_fillMark && m_next >= m_fillMark) {
     m_fillMark = nullptr;
-    StartAhead();
+    // The first region's untouched rest is brought in with the next one.
+    char* rest = reinterpret_cast<char*>(BulkRoundUp(reinterpret_cast<std::uintptr_t>(m_next), kHugePage));
+    StartAhead(rest < m_end ? Region{rest, static_cast<std::size_t>(m_end - rest)} : Region{nullptr, 0});
   }
   return p;
 }

@@ -16,9 +16,9 @@ namespace gx {
 /// Hands out pieces of large regions and never takes single pieces back; all of it
 /// goes when the object goes. Not locked: its owner locks.
 ///
-/// Once half of the first region is used, the memory is growing by the region: the
-/// next region is then mapped ahead of need and its pages are brought in by a helper
-/// thread, so that the system's clearing of fresh pages (most of the cost of making
+/// Once an eighth of the first region is used, the memory is growing: the next
+/// region is then mapped ahead of need, and its pages and those of the first
+/// region's untouched rest are brought in by a helper thread, so that the system's clearing of fresh pages (most of the cost of making
 /// entities by the hundred thousand) runs on another core. The helper only asks the
 /// system for the pages and never writes them; at most one region waits ahead.
 class GxBulkRegions {
@@ -55,8 +55,11 @@ class GxBulkRegions {
   // A shared region to take pieces from: the one waiting ahead when there is one,
   // and the next one is then mapped and filled ahead.
   Region NextShared();
-  // Maps the next region and has the helper bring its pages in, unless one waits already.
-  void StartAhead();
+  // Maps the next region and has the helper bring its pages in (after those of
+  // `rest`, a part of the region in use), unless one waits already.
+  void StartAhead(Region rest = {nullptr, 0});
+  // Share of the first region used before filling ahead starts.
+  static constexpr std::size_t kFirstFillShare = 8;
   // Waits until the helper has finished with the region ahead.
   void WaitForAhead();
 

@@ -46,7 +46,7 @@ TEST(BulkRegions, HandsOutAlignedPiecesThatDoNotOverlap) {
   EXPECT_THROW(regions.Take(8, 3), std::bad_alloc);
 }
 
-// Growth by the region: the next region waits ahead once half of the first is used,
+// Growth by the region: the next region waits ahead once an eighth of the first is used,
 // pieces then come from it unharmed, and a region waiting ahead (its helper perhaps
 // still at work) goes with the object.
 TEST(BulkRegions, FillsTheNextRegionAheadOnceGrowing) {
@@ -60,8 +60,8 @@ TEST(BulkRegions, FillsTheNextRegionAheadOnceGrowing) {
   };
   const Case cases[] = {
       {true, 0, false, 0},
-      {true, 7, false, kRegion},    // under half of the first region
-      {true, 8, true, kRegion},     // half of it
+      {true, 1, false, kRegion},    // under an eighth of the first region
+      {true, 2, true, kRegion},     // an eighth of it
       {true, 16, true, kRegion},    // all of it, the next not yet needed
       {true, 17, true, 2 * kRegion},  // the one ahead taken, a third waits
       {true, 40, true, 3 * kRegion},
