@@ -96,7 +96,9 @@ void GxBulkRegions::StartAhead(Region rest) {
   } catch (const std::bad_alloc&) {
     return;  // no room ahead: the next region is mapped when it is needed
   }
-  const Region ahead = m_ahead;
+  // Only the first half of the region ahead: its second half is brought in once it is
+  // in use, so that at most about a region is brought in and not yet used.
+  const Region ahead{m_ahead.base, m_ahead.size / 2};
   try {
     m_filler = std::thread([this, rest, ahead] {
       // A huge page per call, so the system's memory-map lock is never held long
@@ -138,7 +140,7 @@ GxBulkRegions::Region GxBulkRegions::NextShared() {
   // second region on, the next one is likely to follow at once.
   if (m_sharedCount >= 2) {
     m_fillMark = nullptr;
-    StartAhead();
+    StartAhead({r.base + r.size / 2, r.size - r.size / 2});
   } else {
     m_fillMark = r.base + r.size / kFirstFillShare;
   }

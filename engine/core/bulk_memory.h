@@ -17,8 +17,9 @@ namespace gx {
 /// goes when the object goes. Not locked: its owner locks.
 ///
 /// Once an eighth of the first region is used, the memory is growing: the next
-/// region is then mapped ahead of need, and its pages and those of the first
-/// region's untouched rest are brought in by a helper thread, so that the system's clearing of fresh pages (most of the cost of making
+/// region is then mapped ahead of need, and the pages of its first half and of the
+/// first region's untouched rest are brought in by a helper thread (the second half of
+/// a region once it is in use, with the first half of the next one), so that the system's clearing of fresh pages (most of the cost of making
 /// entities by the hundred thousand) runs on another core. The helper only asks the
 /// system for the pages and never writes them; at most one region waits ahead.
 class GxBulkRegions {
