@@ -90,7 +90,11 @@ GxBulkRegions::Region GxBulkRegions::Map(std::size_t size) {
 
 void GxBulkRegions::StartAhead(Region rest) {
   if (!m_fillAhead || m_ahead.base) return;
-  WaitForAhead();  // the helper of the last region ahead is done; this only ends it
+  // A helper still at work (the system may be slow to find huge pages) stops after
+  // its current page: the owner never waits for more than that.
+  m_stopFilling.store(true, std::memory_order_relaxed);
+  WaitForAhead();
+  m_stopFilling.store(false, std::memory_order_relaxed);
   try {
     m_ahead = MapLoose(m_regionSize);
   } catch (const std::bad_alloc&) {
@@ -125,8 +129,8 @@ GxBulkRegions::Region GxBulkRegions::NextShared() {
   Region r{nullptr, 0};
   if (m_ahead.base) {
     m_regions.reserve(m_regions.size() + 1);
-    // Pieces of it are written as soon as it is handed on: the helper must be done.
-    WaitForAhead();
+    // Its pieces may be written while the helper still brings pages of it in: the
+    // helper writes nothing, so each page keeps what the owner wrote.
     r = m_ahead;
     m_ahead = {nullptr, 0};
     CV_POISON(r.base, r.size);

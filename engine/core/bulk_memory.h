@@ -61,7 +61,7 @@ class GxBulkRegions {
   void StartAhead(Region rest = {nullptr, 0});
   // Share of the first region used before filling ahead starts.
   static constexpr std::size_t kFirstFillShare = 8;
-  // Waits until the helper has finished with the region ahead.
+  // Waits until the helper has ended (it ends early once m_stopFilling is set).
   void WaitForAhead();
 
   std::size_t m_regionSize;
