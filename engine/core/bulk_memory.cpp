@@ -112,7 +112,9 @@ void GxBulkRegions::StartAhead(Region rest) {
       for (const Region& r : {rest, ahead}) {
         for (std::size_t at = 0; r.base && at < r.size; at += kHugePage) {
           if (m_stopFilling.load(std::memory_order_relaxed)) return;
-          if (madvise(r.base + at, kHugePage, MADV_POPULATE_WRITE) != 0) break;
+          // Never past the range: a small region's half is less than a huge page.
+          const std::size_t length = r.size - at < kHugePage ? r.size - at : kHugePage;
+          if (madvise(r.base + at, length, MADV_POPULATE_WRITE) != 0) break;
         }
       }
     });
