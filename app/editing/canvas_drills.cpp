@@ -1,6 +1,8 @@
 #include "app/editing/canvas_drills.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/cam/cam_object_registry.h"
 #include "app/camfiles/job_data.h"
@@ -91,12 +93,15 @@ void UnselectAndRedraw(GxEngineHandle window, GxEngineHandle block, int recomput
 namespace {
 
 void VisitList(const DVContourList& list, const std::function<void(const Handle(DVDrill)&)>& visit) {
-  // The visitor may move a contour out of this list: walk a copy.
-  const DVContourList copy = list;
-  for (const Handle(GxEntity)& object : copy) {
+  // The visitor may move a contour out of this list: walk a copy of its contours,
+  // in one block (a list copy made and freed an item per contour).
+  std::vector<Handle(DVDrill)> copy;
+  copy.reserve(static_cast<std::size_t>(list.Length()));
+  for (const Handle(GxEntity)& object : list) {
     Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
-    if (!drill.IsNull()) visit(drill);
+    if (!drill.IsNull()) copy.push_back(std::move(drill));
   }
+  for (const Handle(DVDrill)& drill : copy) visit(drill);
 }
 
 }  // namespace

@@ -288,9 +288,22 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress)
       if (groups[static_cast<std::size_t>(g)].Length() > 2) CPathOptimization::Execute(report, groups[static_cast<std::size_t>(g)]);
     }
     // The list is the groups in layer order; what was left out is no longer the block's.
-    block->m_seqDrill.Clear();
+    // The groups hold no more contours than the list, so they are moved into its
+    // places in order and the rest is cut off: no list item is freed and made again.
+    DVContourList& list = block->m_seqDrill;
+    DVContourList::Iterator place(list);
+    int filled = 0;
     for (int g = 0; g < kept; ++g) {
-      for (const Handle(DVDrill)& drill : groups[static_cast<std::size_t>(g)]) block->m_seqDrill.Append(drill);
+      for (Handle(DVDrill)& drill : groups[static_cast<std::size_t>(g)]) {
+        if (place.More()) {
+          place.ChangeValue() = std::move(drill);
+          place.Next();
+        } else {
+          list.Append(drill);
+        }
+        ++filled;
+      }
     }
+    if (filled < list.Length()) list.Remove(filled + 1, list.Length());
   }
 }

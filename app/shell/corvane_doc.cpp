@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "app/cam/cam_object_registry.h"
 #include "app/cam/drill.h"
@@ -76,10 +79,26 @@ std::string WithoutExtension(const std::string& path) {
 bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = text.str();
+  // A board runs to tens of megabytes: it is read in one piece into a string of the
+  // file's size, instead of through a buffer that grows and is copied at the end.
+  // Whatever the size does not cover (a file that grew meanwhile, or one whose size
+  // is unknown) follows through the stream.
+  std::string read;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(file, error);
+  if (!error && size > 0 && size < static_cast<std::uintmax_t>(std::numeric_limits<std::streamsize>::max())) {
+    read.resize(static_cast<std::size_t>(size));
+    in.read(read.data(), static_cast<std::streamsize>(size));
+    read.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return false;
+  }
+  if (!in.eof()) {
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    if (in.bad()) return false;
+    read += rest.str();
+  }
+  bytes = std::move(read);
   return true;
 }
 

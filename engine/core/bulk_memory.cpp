@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <system_error>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -35,22 +36,29 @@ bool KeepsSize(std::size_t size) {
 }
 }  // namespace
 
-GxBulkRegions::GxBulkRegions(std::size_t regionSize) : m_regionSize(BulkRoundUp(regionSize, kHugePage)) {}
+GxBulkRegions::GxBulkRegions(std::size_t regionSize, bool fillAhead)
+    : m_regionSize(BulkRoundUp(regionSize, kHugePage)), m_fillAhead(fillAhead) {}
 
 GxBulkRegions::~GxBulkRegions() {
+  m_stopFilling.store(true, std::memory_order_relaxed);
+  WaitForAhead();
+  if (m_ahead.base) Unmap(m_ahead);
   for (const Region& r : m_regions) {
     CV_UNPOISON(r.base, r.size);
-#if defined(CV_CHECKED_HEAP)
-    ::operator delete(r.base, std::align_val_t(kHugePage));
-#else
-    munmap(r.base, r.size);
-#endif
+    Unmap(r);
   }
 }
 
-GxBulkRegions::Region GxBulkRegions::Map(std::size_t size) {
+void GxBulkRegions::Unmap(const Region& r) {
+#if defined(CV_CHECKED_HEAP)
+  ::operator delete(r.base, std::align_val_t(kHugePage));
+#else
+  munmap(r.base, r.size);
+#endif
+}
+
+GxBulkRegions::Region GxBulkRegions::MapLoose(std::size_t size) {
   size = BulkRoundUp(size, kHugePage);
-  m_regions.reserve(m_regions.size() + 1);  // so that the push below cannot throw
 #if defined(CV_CHECKED_HEAP)
   char* base = static_cast<char*>(::operator new(size, std::align_val_t(kHugePage)));
 #else
@@ -68,10 +76,81 @@ GxBulkRegions::Region GxBulkRegions::Map(std::size_t size) {
   // Only advice: without huge pages the region still works, a page at a time.
   madvise(base, size, MADV_HUGEPAGE);
 #endif
-  CV_POISON(base, size);
-  m_regions.push_back({base, size});
-  m_reserved += size;
-  return m_regions.back();
+  return {base, size};
+}
+
+GxBulkRegions::Region GxBulkRegions::Map(std::size_t size) {
+  m_regions.reserve(m_regions.size() + 1);  // so that the push below cannot throw
+  const Region r = MapLoose(size);
+  CV_POISON(r.base, r.size);
+  m_regions.push_back(r);
+  m_reserved += r.size;
+  return r;
+}
+
+void GxBulkRegions::StartAhead(Region rest) {
+  if (!m_fillAhead || m_ahead.base) return;
+  // A helper still at work (the system may be slow to find huge pages) stops after
+  // its current page: the owner never waits for more than that.
+  m_stopFilling.store(true, std::memory_order_relaxed);
+  WaitForAhead();
+  m_stopFilling.store(false, std::memory_order_relaxed);
+  try {
+    m_ahead = MapLoose(m_regionSize);
+  } catch (const std::bad_alloc&) {
+    return;  // no room ahead: the next region is mapped when it is needed
+  }
+  // Only the first half of the region ahead: its second half is brought in once it is
+  // in use, so that at most about a region is brought in and not yet used.
+  const Region ahead{m_ahead.base, m_ahead.size / 2};
+  try {
+    m_filler = std::thread([this, rest, ahead] {
+      // A huge page per call, so the system's memory-map lock is never held long
+      // against the owner's own mapping. Bringing pages in writes nothing, so pages
+      // the owner writes at the same time keep what it wrote, and the rest reads as
+      // zeros afterwards as before.
+      for (const Region& r : {rest, ahead}) {
+        for (std::size_t at = 0; r.base && at < r.size; at += kHugePage) {
+          if (m_stopFilling.load(std::memory_order_relaxed)) return;
+          // Never past the range: a small region's half is less than a huge page.
+          const std::size_t length = r.size - at < kHugePage ? r.size - at : kHugePage;
+          if (madvise(r.base + at, length, MADV_POPULATE_WRITE) != 0) break;
+        }
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the region ahead is simply filled by its first use.
+  }
+}
+
+void GxBulkRegions::WaitForAhead() {
+  if (m_filler.joinable()) m_filler.join();
+}
+
+GxBulkRegions::Region GxBulkRegions::NextShared() {
+  Region r{nullptr, 0};
+  if (m_ahead.base) {
+    m_regions.reserve(m_regions.size() + 1);
+    // Its pieces may be written while the helper still brings pages of it in: the
+    // helper writes nothing, so each page keeps what the owner wrote.
+    r = m_ahead;
+    m_ahead = {nullptr, 0};
+    CV_POISON(r.base, r.size);
+    m_regions.push_back(r);
+    m_reserved += r.size;
+  } else {
+    r = Map(m_regionSize);
+  }
+  ++m_sharedCount;
+  // A drawing that needs less than an eighth of a region never fills one ahead; from the
+  // second region on, the next one is likely to follow at once.
+  if (m_sharedCount >= 2) {
+    m_fillMark = nullptr;
+    StartAhead({r.base + r.size / 2, r.size - r.size / 2});
+  } else {
+    m_fillMark = r.base + r.size / kFirstFillShare;
+  }
+  return r;
 }
 
 void* GxBulkRegions::Take(std::size_t size, std::size_t align) {
@@ -86,7 +165,7 @@ void* GxBulkRegions::Take(std::size_t size, std::size_t align) {
   auto at = reinterpret_cast<std::uintptr_t>(m_next);
   at = BulkRoundUp(at, align);
   if (m_next == nullptr || at + size > reinterpret_cast<std::uintptr_t>(m_end)) {
-    const Region r = Map(m_regionSize);
+    const Region r = NextShared();
     m_next = r.base;
     m_end = r.base + r.size;
     at = reinterpret_cast<std::uintptr_t>(m_next);
@@ -94,6 +173,12 @@ void* GxBulkRegions::Take(std::size_t size, std::size_t align) {
   char* p = reinterpret_cast<char*>(at);
   m_next = p + size;
   CV_UNPOISON(p, size);
+  if (m_fillMark && m_next >= m_fillMark) {
+    m_fillMark = nullptr;
+    // The first region's untouched rest is brought in with the next one.
+    char* rest = reinterpret_cast<char*>(BulkRoundUp(reinterpret_cast<std::uintptr_t>(m_next), kHugePage));
+    StartAhead(rest < m_end ? Region{rest, static_cast<std::size_t>(m_end - rest)} : Region{nullptr, 0});
+  }
   return p;
 }
 

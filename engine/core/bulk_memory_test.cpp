@@ -46,6 +46,47 @@ TEST(BulkRegions, HandsOutAlignedPiecesThatDoNotOverlap) {
   EXPECT_THROW(regions.Take(8, 3), std::bad_alloc);
 }
 
+// Growth by the region: the next region waits ahead once an eighth of the first is used,
+// pieces then come from it unharmed, and a region waiting ahead (its helper perhaps
+// still at work) goes with the object.
+TEST(BulkRegions, FillsTheNextRegionAheadOnceGrowing) {
+  constexpr std::size_t kRegion = std::size_t{4} << 20;
+  constexpr std::size_t kPiece = std::size_t{256} << 10;
+  struct Case {
+    bool fillAhead;
+    std::size_t pieces;  // taken before the check
+    bool ahead;          // a region waits ahead afterwards
+    std::size_t reserved;
+  };
+  const Case cases[] = {
+      {true, 0, false, 0},
+      {true, 1, false, kRegion},    // under an eighth of the first region
+      {true, 2, true, kRegion},     // an eighth of it
+      {true, 16, true, kRegion},    // all of it, the next not yet needed
+      {true, 17, true, 2 * kRegion},  // the one ahead taken, a third waits
+      {true, 40, true, 3 * kRegion},
+      {false, 40, false, 3 * kRegion},
+  };
+  for (const Case& c : cases) {
+    GxBulkRegions regions(kRegion, c.fillAhead);
+    std::vector<char*> pieces;
+    for (std::size_t i = 0; i < c.pieces; ++i) {
+      auto* p = static_cast<char*>(regions.Take(kPiece, 64));
+      ASSERT_TRUE(regions.Owns(p) && regions.Owns(p + kPiece - 1));
+      std::memset(p, static_cast<int>(i + 1), kPiece);
+      pieces.push_back(p);
+    }
+    EXPECT_EQ(regions.HasRegionAhead(), c.ahead) << c.pieces << " pieces, fill ahead " << c.fillAhead;
+    EXPECT_EQ(regions.Reserved(), c.reserved) << c.pieces << " pieces, fill ahead " << c.fillAhead;
+    // What each piece was given still holds: bringing the next region's pages in
+    // wrote nothing into the pieces handed out.
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_EQ(pieces[i][0], static_cast<char>(i + 1)) << i;
+      EXPECT_EQ(pieces[i][kPiece - 1], static_cast<char>(i + 1)) << i;
+    }
+  }
+}
+
 TEST(ObjectHeap, GivesDistinctAlignedObjectsAndCountsThem) {
   GxObjectHeap heap;
   std::vector<std::pair<void*, std::size_t>> objects;

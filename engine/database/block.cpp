@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <unordered_map>
 
 #include "engine/core/object_registry.h"
@@ -162,7 +163,19 @@ GxDbEntity* GxDbBlock::AppendEntity(std::unique_ptr<GxDbEntity> e) {
     if (ctx.copyBlock) e->block_ = ctx.copyBlock;
     return ctx.copyList->Append(std::move(e));
   }
-  return entities_.Append(std::move(e));
+  // An entity added at the end keeps the walk's array in step with the list, so the
+  // next walk after drawing a few more entities need not go by the list again.
+  const bool inStep = walkOrderValid_ && walkChanges_ == entities_.Changes();
+  GxDbEntity* added = entities_.Append(std::move(e));
+  if (inStep && added) {
+    try {
+      walkOrder_.push_back(added);
+      walkChanges_ = entities_.Changes();
+    } catch (const std::bad_alloc&) {
+      walkOrderValid_ = false;  // the next walk goes by the list
+    }
+  }
+  return added;
 }
 
 GxDbEntity* GxDbBlock::NewEntity(std::int16_t code) {
@@ -688,6 +701,13 @@ void GxDbBlock::UpdateExtents(const GxDbEntity* e) {
   extents = any ? box : GxExtents{};
 }
 
+namespace {
+// Blocks with fewer entities are walked by their list: their walk is short anyway.
+constexpr std::size_t kWalkOrderMin = 1024;
+// How many entities ahead of the one handled the array walk asks for.
+constexpr std::size_t kWalkAhead = 8;
+}  // namespace
+
 bool GxDbBlock::UpdateChangedEntities() {
   // One walk brings the changed entities up to date and sums the block's box: each
   // entity is final once its own turn is done, and a walk of a large block (every
@@ -695,14 +715,52 @@ bool GxDbBlock::UpdateChangedEntities() {
   extentsValid = 1;
   bool any = false;
   GxExtents box;
-  for (GxDbEntity* e = FirstEntity(); e; e = NextOf(e)) {
+  const auto visit = [&](GxDbEntity* e) {
     if (!e->IsErased() && (e->flags & gx::kEntChanged)) {
       e->UpdateExtents();
       if (e->flags & gx::kEntChanged) extentsValid = 0;
     }
-    if (!CountsForExtents(e)) continue;
-    if (e->extents.IsEmpty() && e->extSize == 0.0) continue;
+    if (!CountsForExtents(e)) return;
+    if (e->extents.IsEmpty() && e->extSize == 0.0) return;
     Grow(box, e->extents, any);
+  };
+  const std::uint64_t changes = entities_.Changes();
+  if (walkOrderValid_ && walkChanges_ == changes) {
+    const std::size_t n = walkOrder_.size();
+    GxDbEntity* const* order = walkOrder_.data();
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+      if (i + kWalkAhead < n) {
+        const char* ahead = reinterpret_cast<const char*>(order[i + kWalkAhead]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 64);
+        __builtin_prefetch(ahead + 128);
+      }
+      visit(order[i]);
+      // An entity brought up to date that changed the list (none of ours do) leaves
+      // the rest of the array unsure: the walk starts again by the list.
+      if (entities_.Changes() != changes) break;
+    }
+    if (i == n) {
+      extents = any ? box : GxExtents{};
+      return extentsValid != 0;
+    }
+    extentsValid = 1;
+    any = false;
+    box = GxExtents{};
+  }
+  walkOrderValid_ = false;
+  walkOrder_.clear();
+  const std::uint64_t before = entities_.Changes();
+  for (GxDbEntity* e = FirstEntity(); e; e = NextOf(e)) {
+    walkOrder_.push_back(e);
+    visit(e);
+  }
+  if (walkOrder_.size() >= kWalkOrderMin && entities_.Changes() == before) {
+    walkOrderValid_ = true;
+    walkChanges_ = before;
+  } else {
+    walkOrder_ = {};
   }
   extents = any ? box : GxExtents{};
   return extentsValid != 0;

@@ -310,6 +310,14 @@ class GxDbBlock : public GxDbTableRecord {
   std::uint8_t blockKind_;
   CQvList entities_;
   GxSelSet sel_;
+  // The entities of a large block in list order, as the last walk of
+  // UpdateChangedEntities found them, and the list's change number then: while the
+  // number is the same the list holds exactly these, in this order, and the next walk
+  // goes through them here, asking for each entity a few steps ahead instead of
+  // waiting for every link in turn.
+  std::vector<GxDbEntity*> walkOrder_;
+  std::uint64_t walkChanges_ = 0;
+  bool walkOrderValid_ = false;
 };
 
 /// Blocks of a drawing: model space first, layouts and named blocks, in table order.

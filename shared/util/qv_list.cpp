@@ -136,6 +136,7 @@ void CQvList::Reverse() {
     p = next;
   }
   std::swap(m_head, m_tail);
+  ++m_changes;  // the same items in another order
 }
 
 void CQvList::Sort(CompareFn compare) {

@@ -40,9 +40,9 @@ class CQvList {
   /// Number of items, by walking the list.
   std::size_t Count() const;
   /// Grows each time an item is linked into or unlinked from this list and when the
-  /// list takes over or hands over all its items (moving items within it may make it
-  /// grow too): an owner that remembers what its list held knows it still holds exactly
-  /// those items while the number is the same.
+  /// list takes over or hands over all its items, and when items change their order in
+  /// it: an owner that remembers what its list held knows it still holds exactly those
+  /// items, in that order, while the number is the same.
   uint64_t Changes() const { return m_changes; }
   /// True when the item is linked in this list.
   bool Contains(const CQvObject* item) const { return item != nullptr && item->m_owner == this; }

@@ -358,6 +358,12 @@ TEST_F(ListFixture, EveryChangeOfTheItemsHeldChangesTheNumber) {
          l = std::move(other);
        }},
       {"hand over", [](CQvList& l, std::vector<int>*) { CQvList other(std::move(l)); }},
+      // A new order counts too: owners keep the items in list order by the number.
+      {"reverse", [](CQvList& l, std::vector<int>*) { l.Reverse(); }},
+      {"rotate", [](CQvList& l, std::vector<int>*) { l.RotateFirstToLast(); }},
+      {"swap", [](CQvList& l, std::vector<int>*) { l.Swap(l.Head(), l.Tail()); }},
+      {"move after", [](CQvList& l, std::vector<int>*) { l.MoveAfter(l.Head(), l.Tail()); }},
+      {"sort", [](CQvList& l, std::vector<int>*) { l.Sort(CompareByKey); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
