@@ -222,8 +222,7 @@ void DVDrill::AdoptSibling(const Handle(DVDrill)& sibling) const {
 void DVDrill::BuildPathOutline() {
   if (!m_pAperture) return;
   m_seqVertex.Clear();
-  // Asked for only when a line is written: the instance look-up takes a lock.
-  const auto log = [] { return CLogger::GetInstance(); };
+  CLogger* log = CLogger::GetInstance();
   const S_APERTURE_PARA& aperture = *m_pAperture;
 
   if (m_bFlash == 1) {
@@ -253,11 +252,11 @@ void DVDrill::BuildPathOutline() {
     else ++i;
   }
   if (line.IsEmpty()) {
-    log()->WriteLine(CLogger::ERROR, "No vertexs exists in path aperture mode!");
+    log->WriteLine(CLogger::ERROR, "No vertexs exists in path aperture mode!");
     return;
   }
   if (line.Length() == 1) {
-    log()->WriteLine(CLogger::TEST, "Only one vertexs exists in path aperture mode,Maybe D02 command.");
+    log->WriteLine(CLogger::TEST, "Only one vertexs exists in path aperture mode,Maybe D02 command.");
     return;
   }
   while (line.Length() > 2) {
@@ -313,7 +312,7 @@ void DVDrill::BuildPathOutline() {
     }
     m_bOutlineBuilt = loops.IsEmpty() ? 0 : 1;
   } else {
-    log()->WriteLine(CLogger::ERROR, "Not supported path aperture type:[%d]", aperture.nType);
+    log->WriteLine(CLogger::ERROR, "Not supported path aperture type:[%d]", aperture.nType);
   }
   m_seqVertex.Swap(t_outline);
   m_seqVertex = t_outline;
@@ -414,11 +413,10 @@ void DVDrill::BuildRectPathOutline(bool closed) {
 }
 
 void DVDrill::FinishClosedPathOutline(CVertexStack& rightStack, const char* tag) {
-  // Asked for only when a line is written: the instance look-up takes a lock.
-  const auto log = [] { return CLogger::GetInstance(); };
+  CLogger* log = CLogger::GetInstance();
   if (!m_seqVertex.IsEmpty()) m_seqVertex.SetPoint(1, m_seqVertex.Point(m_seqVertex.Length()));
   if (HasSelfIntersection(m_seqVertex)) {
-    log()->Write(CLogger::INFO, "The drill of start direction has self inter point%s.", tag);
+    log->Write(CLogger::INFO, "The drill of start direction has self inter point%s.", tag);
     ProcessSelfIntersections(m_seqVertex);
   }
   Handle(DVDrill) other = NewInstance();
@@ -427,7 +425,7 @@ void DVDrill::FinishClosedPathOutline(CVertexStack& rightStack, const char* tag)
   DVVertexList& inner = other->m_seqVertex;
   if (!inner.IsEmpty()) inner.SetPoint(inner.Length(), inner.Point(1));
   if (HasSelfIntersection(inner)) {
-    log()->Write(CLogger::INFO, "The drill of end direction has self inter point%s.", tag);
+    log->Write(CLogger::INFO, "The drill of end direction has self inter point%s.", tag);
     ProcessSelfIntersections(inner);
   }
   m_bOutlineBuilt = 1;

@@ -425,34 +425,13 @@ CInsideTester::CInsideTester(const DVVertexList& contour) : m_contour(contour) {
   }
 }
 
-namespace {
-
-// Edge tables given back by testers, for the next testers of this thread: a union
-// makes two testers, and a Gerber macro makes thousands of unions of a few edges.
-constexpr std::size_t kKeptTables = 4;
-constexpr std::size_t kKeptEdges = 256;
-thread_local std::vector<std::vector<CEdge>> t_edgeTables;
-
-}  // namespace
-
-CInsideTester::~CInsideTester() {
-  const std::size_t capacity = m_edges.capacity();
-  if (capacity == 0 || capacity > kKeptEdges || t_edgeTables.size() >= kKeptTables) return;
-  m_edges.clear();
-  t_edgeTables.push_back(std::move(m_edges));
-}
-
 const CEdge& CInsideTester::BuildEdge(int n) const {
   // The table is made on the first edge asked for: many testers answer every
   // question from the vertices and boxes alone.
-  if (m_edges.empty() && m_contour.Length() >= 2) {
-    if (!t_edgeTables.empty()) {
-      m_edges = std::move(t_edgeTables.back());
-      t_edgeTables.pop_back();
-    }
-    m_edges.resize(static_cast<std::size_t>(m_contour.Length() - 1));
-  }
-  CEdge& e = m_edges[static_cast<std::size_t>(n - 1)];
+  // Its block comes from the thread's store: a union makes two testers, and a Gerber
+  // macro makes thousands of unions of a few edges.
+  if (m_edges->empty() && m_contour.Length() >= 2) m_edges->resize(static_cast<std::size_t>(m_contour.Length() - 1));
+  CEdge& e = (*m_edges)[static_cast<std::size_t>(n - 1)];
   if (!e.m_pSegment && !e.m_pArc && !e.m_pCircle) {
     const DVPolyVertex& vb = m_contour.Value(n + 1);
     e.Build(m_contour.Point(n), vb.pt, vb.arc);

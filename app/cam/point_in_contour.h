@@ -15,9 +15,6 @@
 class CInsideTester {
  public:
   explicit CInsideTester(const DVVertexList& contour);
-  ~CInsideTester();
-  CInsideTester(const CInsideTester&) = delete;
-  CInsideTester& operator=(const CInsideTester&) = delete;
 
   /// As DVDrill::IsPointInContour on the contour.
   int Test(const TPoint2d& p, int& onBoundary, double tolerance) const;
@@ -25,8 +22,8 @@ class CInsideTester {
   const CEdge& Edge(int n) const {
     // Inline: the crossing search asks for the same few edges for every pair.
     const std::size_t i = static_cast<std::size_t>(n - 1);
-    if (i < m_edges.size()) {
-      const CEdge& e = m_edges[i];
+    if (i < m_edges->size()) {
+      const CEdge& e = (*m_edges)[i];
       if (e.m_pSegment || e.m_pArc || e.m_pCircle) return e;
     }
     return BuildEdge(n);
@@ -47,7 +44,7 @@ class CInsideTester {
   const CEdge& BuildEdge(int n) const;
 
   const DVVertexList& m_contour;
-  mutable std::vector<CEdge> m_edges;  // empty until built
+  mutable TScratchVector<CEdge> m_edges;  // empty until built
   TScratchVector<TEdgeReach> m_reach;  // one per edge
   double m_yMin = 0.0;
   double m_yMax = 0.0;

@@ -564,8 +564,7 @@ void CPolyBoolCalc::ApplyStretches(CInterPointList& list, bool first, bool skipF
   auto before = [first](const CInterPoint& p) { return first ? p.nBefore1 : p.nBefore2; };
   auto after = [first](const CInterPoint& p) { return first ? p.nAfter1 : p.nAfter2; };
   auto setType = [first](CInterPoint& p, int t) { (first ? p.nType1 : p.nType2) = t; };
-  // Asked for only when a line is written: the instance look-up takes a lock.
-  const auto log = [] { return CLogger::GetInstance(); };
+  CLogger* log = CLogger::GetInstance();
   for (int k = 0; k < n; ++k) {
     if ((skipFirst && k == 0) || (skipLast && k == n - 1)) continue;
     CInterPoint& p = list[static_cast<std::size_t>(k)];
@@ -578,14 +577,14 @@ void CPolyBoolCalc::ApplyStretches(CInterPointList& list, bool first, bool skipF
       else if (a == PIECE_ON) {
         if (before(q) != PIECE_ON) {
           setType(p, IPT_OUTCUT);
-          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->IN/OUT->IN/ON/OUT%s.", tag);
+          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->IN/OUT->IN/ON/OUT%s.", tag);
         } else if (after(q) == PIECE_IN) {
           setType(p, IPT_OUTCUT), setType(q, IPT_IN);
         } else if (after(q) == PIECE_OUT) {
           setType(p, IPT_IN), setType(q, IPT_OUT);
         } else {
           setType(p, IPT_OUTCUT), setType(q, IPT_UNKNOWN);
-          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->ON->ON%s.", tag);
+          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:OUT->ON->ON->ON%s.", tag);
         }
       }
     } else if (b == PIECE_IN) {
@@ -594,14 +593,14 @@ void CPolyBoolCalc::ApplyStretches(CInterPointList& list, bool first, bool skipF
       else if (a == PIECE_ON) {
         if (before(q) != PIECE_ON) {
           setType(p, IPT_INCUT);
-          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->IN/OUT->IN/ON/OUT%s.", tag);
+          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->IN/OUT->IN/ON/OUT%s.", tag);
         } else if (after(q) == PIECE_OUT) {
           setType(p, IPT_INCUT), setType(q, IPT_OUT);
         } else if (after(q) == PIECE_IN) {
           setType(p, IPT_OUT), setType(q, IPT_IN);
         } else {
           setType(p, IPT_INCUT), setType(q, IPT_UNKNOWN);
-          log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->ON->ON%s.", tag);
+          log->WriteLine(CLogger::WARNING, "[BOOLCALC]Calculation error:IN->ON->ON->ON%s.", tag);
         }
       }
     }
@@ -616,8 +615,7 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
   ClassifyAgainst(b, a, false, openStart, openEnd);
 
   // Consistency of the two classifications; touching points drop out.
-  // Asked for only when a line is written: the instance look-up takes a lock.
-  const auto log = [] { return CLogger::GetInstance(); };
+  CLogger* log = CLogger::GetInstance();
   TScratchVector<TPoint2d> removedStore;
   std::vector<TPoint2d>& removed = *removedStore;
   const int n = static_cast<int>(a.size());
@@ -629,25 +627,25 @@ void CPolyBoolCalc::ClassifyInterPoints(CInterPointList& a, CInterPointList& b) 
     bool touching = false;
     if (IsCrossingType(p.nType1)) {
       if (!IsCrossingType(p.nType2)) {
-        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:%s/%s.",
+        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:%s/%s.",
                        InterPointTypeName(p.nType1), InterPointTypeName(p.nType2));
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       }
     } else if (!IsKnownType(p.nType1)) {
       if (m_bClosed2 && p.nType2 != IPT_UNKNOWN) {
-        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:UNKNOWN/%s.",
+        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:UNKNOWN/%s.",
                        InterPointTypeName(p.nType2));
         p.nType2 = IPT_UNKNOWN;
       }
     } else if (IsTouchType(p.nType1)) {
       if (IsCrossingType(p.nType2)) {
-        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/STD.");
+        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/STD.");
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       } else if (!IsKnownType(p.nType2)) {
-        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/UNKNOWN.");
+        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:CUT/UNKNOWN.");
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       } else if (p.nType1 == IPT_INCUT && p.nType2 == IPT_INCUT) {
-        log()->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:INCUT/INCUT.");
+        log->WriteLine(CLogger::WARNING, "[BOOLCALC]Inter Point IN/OUT prop calculation error:INCUT/INCUT.");
         p.nType1 = p.nType2 = IPT_UNKNOWN;
       } else {
         touching = true;

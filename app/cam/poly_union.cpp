@@ -183,8 +183,7 @@ void CLoopTracer::StartLoop(int indexInA) {
 }
 
 bool CLoopTracer::CompleteLoop() {
-  // Asked for only when a line is written: the instance look-up takes a lock.
-  const auto log = [] { return CLogger::GetInstance(); };
+  CLogger* log = CLogger::GetInstance();
   if (m_loop.IsEmpty() || !IsNearPoint(m_loop.Last().pt, m_start, kUnionSnap)) {
     TArcData arc;
     const DVVertexList& s2 = m_calc.m_s2;
@@ -207,14 +206,14 @@ bool CLoopTracer::CompleteLoop() {
     m_loops.Append(DVVertexList());
     m_loops.ChangeLast() = std::move(m_loop);
   } else {
-    log()->Write(CLogger::INFO, "Omit invalid result loop.");
+    log->Write(CLogger::INFO, "Omit invalid result loop.");
   }
   m_loop.Clear();
   if (m_failed) return false;
   if (m_r >= m_remaining) return false;
   m_remaining -= m_r;
   if (m_remaining < 2) {
-    log()->Write(CLogger::INFO, "Stop searching when only one inter point left[%d].", Tag());
+    log->Write(CLogger::INFO, "Stop searching when only one inter point left[%d].", Tag());
     return false;
   }
   for (std::size_t i = 0; i < List(S1).size(); ++i) {
@@ -227,8 +226,7 @@ bool CLoopTracer::CompleteLoop() {
 }
 
 int CLoopTracer::Trace(int& relation) {
-  // Asked for only when a line is written: the instance look-up takes a lock.
-  const auto log = [] { return CLogger::GetInstance(); };
+  CLogger* log = CLogger::GetInstance();
   CInterPointList& a = List(S1);
   int startIndex = -1;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -262,16 +260,16 @@ int CLoopTracer::Trace(int& relation) {
         const CInterPoint& p2 = list[static_cast<std::size_t>(PrevIndex(PrevIndex(m_pos)))];
         if (m_usedRun == 1 && p1.bUsed && m_calc.m_nPrevContour != m_k &&
             (!p2.bUsed || !IsUnionCrossing(TypeOn(p1, m_k))) && IsNearPoint(p.Point(), m_calc.m_previous.Point())) {
-          log()->Write(CLogger::INFO, "Met searched inter point firstly,try to find loop reversely[%d].", Tag());
+          log->Write(CLogger::INFO, "Met searched inter point firstly,try to find loop reversely[%d].", Tag());
           while (!m_loop.IsEmpty() && !IsNearPoint(m_loop.Last().pt, p1.Point())) m_loop.Remove(m_loop.Length());
           m_forward[m_k] = !m_forward[m_k];
           m_pos = FindIndex(list, p1.Point());
           handled = true;
         } else if (m_usedRun == 1 || m_usedRun >= 3) {
-          log()->Write(CLogger::INFO, "Stop searching for metting the inter point searched:%d[%d].", m_usedRun, Tag());
+          log->Write(CLogger::INFO, "Stop searching for metting the inter point searched:%d[%d].", m_usedRun, Tag());
           while (!m_loop.IsEmpty() && !IsNearPoint(m_loop.First().pt, p.Point())) m_loop.Remove(1);
           if (m_loop.IsEmpty()) {
-            log()->Write(CLogger::INFO, "Enter in the polygon searched accidently,\nmaybe no valid new loop,stop loop searching.[%d]",
+            log->Write(CLogger::INFO, "Enter in the polygon searched accidently,\nmaybe no valid new loop,stop loop searching.[%d]",
                        Tag());
             traceEnds = true;
           } else {
@@ -321,7 +319,7 @@ int CLoopTracer::Trace(int& relation) {
     if (!loopDone) {
       stepsWithoutProgress = m_r == rBefore ? stepsWithoutProgress + 1 : 0;
       if (stepsWithoutProgress > kMaxStepsWithoutProgress || m_r > kMaxPointsPerLoop) {
-        log()->WriteLine(CLogger::ERROR, "Composite dark-dark layer failed!");
+        log->WriteLine(CLogger::ERROR, "Composite dark-dark layer failed!");
         m_failed = true;
         CompleteLoop();
         break;
@@ -333,7 +331,7 @@ int CLoopTracer::Trace(int& relation) {
   }
   if (m_loops.IsEmpty()) {
     relation = REL_SEPARATE;
-    log()->Write(CLogger::INFO, "[BOOLCALC]:No valid result loop,look it as SEPARATE.");
+    log->Write(CLogger::INFO, "[BOOLCALC]:No valid result loop,look it as SEPARATE.");
     return 0;
   }
   if (m_loops.Length() == 1) return m_failed ? 0 : 1;

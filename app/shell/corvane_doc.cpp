@@ -4,10 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <limits>
-#include <sstream>
 #include <system_error>
-#include <utility>
 
 #include "app/cam/cam_object_registry.h"
 #include "app/cam/drill.h"
@@ -17,6 +14,7 @@
 #include "app/res/string_table.h"
 #include "app/shell/core/block_order.h"
 #include "app/shell/core/logger.h"
+#include "app/shell/core/program_paths.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/gx_props.h"
 #include "app/shell/prompt_service.h"
@@ -74,32 +72,6 @@ std::string WithoutExtension(const std::string& path) {
   const std::size_t sep = LastSeparator(path);
   if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return path;
   return path.substr(0, dot);
-}
-
-bool ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  // A board runs to tens of megabytes: it is read in one piece into a string of the
-  // file's size, instead of through a buffer that grows and is copied at the end.
-  // Whatever the size does not cover (a file that grew meanwhile, or one whose size
-  // is unknown) follows through the stream.
-  std::string read;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (!error && size > 0 && size < static_cast<std::uintmax_t>(std::numeric_limits<std::streamsize>::max())) {
-    read.resize(static_cast<std::size_t>(size));
-    in.read(read.data(), static_cast<std::streamsize>(size));
-    read.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad()) return false;
-  }
-  if (!in.eof()) {
-    std::ostringstream rest;
-    rest << in.rdbuf();
-    if (in.bad()) return false;
-    read += rest.str();
-  }
-  bytes = std::move(read);
-  return true;
 }
 
 // Writes beside the file and renames, so a failed write never leaves a half file in
@@ -196,7 +168,7 @@ int CCorvaneDoc::OnOpenDocument(const std::string& path) {
   if (m_bLayerFilePending && RefuseWhenBusy()) return 0;
   m_bLayerFilePending = 1;
   std::string bytes;
-  if (!ReadWholeFile(platform::MapPath(path), bytes)) {
+  if (!ReadFileBytes(platform::MapPath(path), bytes)) {
     // The framework's own report of a file it cannot open; the document is unchanged.
     const std::string text = res::LoadText(IDS_OPEN_FILE_FAILED) + ": " + path;
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());

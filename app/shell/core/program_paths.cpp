@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -75,6 +77,21 @@ bool ReadFileBytes(const std::filesystem::path& path, std::string& bytes) {
   if (std::filesystem::is_directory(path, error)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  // A board runs to tens of megabytes: it is read in one piece into a string of the
+  // file's size. Whatever the size does not cover (a file that grew meanwhile, or one
+  // whose size is unknown) follows through the stream.
+  std::string read;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > 0 && size < static_cast<std::uintmax_t>(std::numeric_limits<std::streamsize>::max())) {
+    read.resize(static_cast<std::size_t>(size));
+    in.read(read.data(), static_cast<std::streamsize>(size));
+    read.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return false;
+  }
+  if (!in.eof()) {
+    read.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+  }
+  bytes = std::move(read);
+  return true;
 }

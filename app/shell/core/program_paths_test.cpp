@@ -74,4 +74,21 @@ TEST_F(ProgramPathsTest, ReplacingAFileIsAllOrNothing) {
   EXPECT_FALSE(ReadFileBytes(dir_ / "none.ini", bytes));
 }
 
+// Whole files of every size, binary bytes included, and a file whose size the system
+// does not give (a pipe's end): what the size does not cover follows through the stream.
+TEST_F(ProgramPathsTest, ReadingGivesEveryByteOfTheFile) {
+  std::string big(3u << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7919 % 251);
+  for (const std::string& content : {std::string(), std::string("x"), std::string("a\0b\r\n", 5), big}) {
+    const fs::path file = dir_ / "read.bin";
+    ASSERT_TRUE(ReplaceFileBytes(file, content));
+    std::string bytes = "old";
+    ASSERT_TRUE(ReadFileBytes(file, bytes));
+    EXPECT_EQ(bytes.size(), content.size());
+    EXPECT_TRUE(bytes == content);
+  }
+  std::string fromPipe;
+  ASSERT_TRUE(ReadFileBytes("/proc/self/status", fromPipe));
+  EXPECT_NE(fromPipe.find("Name:"), std::string::npos) << "a file of size 0 that has bytes";
+}
 }  // namespace
