@@ -174,7 +174,7 @@ void SimController::SetVariable(char letter, int number, double value) {
 int SimController::Command(const std::string& command, std::string& reply) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     reply.clear();
-    log_.push_back(command);
+    KeepLine(log_, command);
     if (!open_) return kError;
     const int result = Execute(Trim(command), reply);
     DrainMotion();
@@ -184,7 +184,7 @@ int SimController::Command(const std::string& command, std::string& reply) {
 
 int SimController::SendLine(const std::string& line) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    log_.push_back(line);
+    KeepLine(log_, line);
     if (!open_) return kError;
     if (line.rfind("@G1<", 0) == 0 || line.rfind("@G2<", 0) == 0) {
         SimScanBoard& board = line[2] == '2' ? board2_ : board_;
@@ -259,7 +259,7 @@ int SimController::BoardCommand(SimScanBoard& board, const std::string& c, std::
         board.Run();
         return kOk;
     }
-    unknown_.push_back(c);
+    KeepLine(unknown_, c);
     return kOk;
 }
 
@@ -421,7 +421,7 @@ int SimController::Execute(const std::string& c, std::string& reply) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(c[0])));
     if ((letter == 'I' || letter == 'P' || letter == 'M') && c.size() > 1 && std::isdigit(static_cast<unsigned char>(c[1])))
         return VariableCommand(c, reply);
-    unknown_.push_back(c);
+    KeepLine(unknown_, c);
     return kOk;
 }
 
@@ -490,13 +490,13 @@ int SimController::MotorCommand(const std::string& c, std::string& reply) {
         } else if (op == '/' || op == 'C' || op == 'c') {
             machine.Hold(motor);
         } else {
-            unknown_.push_back(c);
+            KeepLine(unknown_, c);
             return kOk;
         }
         if (!ok) reply = "ERR: LIMIT";
         return ok ? kOk : kError;
     }
-    unknown_.push_back(c);
+    KeepLine(unknown_, c);
     return kOk;
 }
 
@@ -550,7 +550,7 @@ int SimController::VariableCommand(const std::string& c, std::string& reply) {
     while (pos < c.size() && c[pos] == ' ') ++pos;
     const bool assign = pos < c.size() && c[pos] == '=';
     if (!assign && pos != c.size()) {
-        unknown_.push_back(c);
+        KeepLine(unknown_, c);
         return kOk;
     }
     const double value = assign ? ParseRealPrefix(std::string_view(c).substr(pos + 1)) : 0.0;

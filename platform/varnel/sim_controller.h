@@ -63,7 +63,8 @@ public:
     int SendLine(const std::string& line);
 
     // ---- test access ----
-    /// Every command and line received since the last ClearLog.
+    /// The commands and lines received since the last ClearLog: all of them, or the
+    /// newest when more than kKeptLines came.
     std::vector<std::string> Log();
     void ClearLog();
     std::vector<std::string> UnknownCommands();

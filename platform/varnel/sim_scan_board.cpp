@@ -95,7 +95,7 @@ bool SimScanBoard::Receive(const std::string& text, int prefixLength) {
         lines.push_back(text);
     }
     for (auto& l : lines) {
-        received_.push_back(l);
+        KeepLine(received_, l);
         pending_.push_back(std::move(l));
     }
     Drain();

@@ -15,9 +15,11 @@
 // its time has passed. Its effect on the machine (head position, marked vectors) is
 // applied when it is scheduled.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::machine {
@@ -25,6 +27,18 @@ class Machine;
 }
 
 namespace platform::varnel {
+
+/// What a simulated device received is kept for tests and for the controller's log
+/// upload, up to this many lines: a demo session polls its controller for hours and
+/// sends every vector of every panel, and lines kept without end grow the program
+/// without end. At the bound the older half goes, so the newest lines stay in order.
+constexpr std::size_t kKeptLines = std::size_t{1} << 18;
+
+inline void KeepLine(std::vector<std::string>& lines, std::string line) {
+    if (lines.size() >= kKeptLines)
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(kKeptLines / 2));
+    lines.push_back(std::move(line));
+}
 
 struct ScanCorrection {
     double m11 = 1, m12 = 0, m21 = 0, m22 = 1, ox = 0, oy = 0;
@@ -80,7 +94,8 @@ public:
     }
     /// Runs what became due since the last call (a held window sync).
     void Poll() { Drain(); }
-    /// Every line received, in order (tests).
+    /// The lines received, in order (tests): all of them, or the newest when more
+    /// than kKeptLines came.
     const std::vector<std::string>& Received() const { return received_; }
     int PacketErrors() const { return packetErrors_; }
 
