@@ -387,6 +387,8 @@ void Machine::MoveHead(int head, double x, double y, double speed) {
         v.laser.frequencyHz = h.frequencyHz;
         v.laser.dutyPercent = h.dutyPercent;
         v.laser.gateOpen = h.gateOpen;
+        if (marked_.size() >= kKeptVectors)
+            marked_.erase(marked_.begin(), marked_.begin() + static_cast<std::ptrdiff_t>(kKeptVectors / 2));
         marked_.push_back(v);
         if (recordFile_) {
             std::fprintf(recordFile_, "%d %d %.4f %.4f %.4f %.4f %.3f %.1f %.2f %.3f %d\n", v.head, v.layer, v.x0,

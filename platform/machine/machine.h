@@ -17,6 +17,7 @@
 // Thread-safety: every public operation takes the machine's lock.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -203,6 +204,12 @@ public:
 
     // ---- recording ----
     void SetActiveLayer(int layer);
+    /// Vectors kept in memory: a demo session cuts panel after panel of millions of
+    /// vectors, and a record without end grows the program without end. At the bound
+    /// the older half goes (the record file, when set, keeps every vector).
+    static constexpr std::size_t kKeptVectors = std::size_t{1} << 18;
+    /// The vectors marked since the last ClearMarked: all of them, or the newest when
+    /// more than kKeptVectors were marked.
     std::vector<MarkedVector> Marked();
     void ClearMarked();
 

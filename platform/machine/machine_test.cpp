@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "platform/core/clock.h"
 
 namespace platform::machine {
@@ -95,6 +98,22 @@ TEST_F(MachineTest, MarkingRecordsVectorsInMachineCoordinates) {
     EXPECT_DOUBLE_EQ(marked[0].laser.sourcePower, 40);
     EXPECT_DOUBLE_EQ(marked[0].laser.frequencyHz, 40000);
     EXPECT_DOUBLE_EQ(marked[0].speed, 500);
+}
+
+// A demo session cuts panel after panel: the record keeps the newest vectors, in order,
+// and stops growing.
+TEST_F(MachineTest, MarkedRecordKeepsTheNewestVectorsAndStopsGrowing) {
+    machine.SetHeadLaser(1, true);
+    machine.SetHeadPwm(1, true);
+    const std::size_t marks = Machine::kKeptVectors + Machine::kKeptVectors / 2 + 3;
+    for (std::size_t i = 1; i <= marks; ++i) machine.MoveHead(1, static_cast<double>(i), 0, 500);
+    const std::vector<MarkedVector> marked = machine.Marked();
+    ASSERT_LE(marked.size(), Machine::kKeptVectors);
+    ASSERT_GE(marked.size(), Machine::kKeptVectors / 2);
+    for (std::size_t k = 0; k < marked.size(); ++k) {
+        ASSERT_DOUBLE_EQ(marked[k].x1, static_cast<double>(marks - marked.size() + 1 + k)) << k;
+        ASSERT_DOUBLE_EQ(marked[k].x0, marked[k].x1 - 1) << k;
+    }
 }
 
 TEST_F(MachineTest, IoWordsAreSeparatePerBankAndPort) {
