@@ -330,11 +330,14 @@ TEST_F(ReelEndToEnd, TheCameraPowerCheckMarksItsPatternAfterEachSheet) {
   for (const auto& p : prompts.Prompts()) alarms += p.text == "通过相机识别标记点，识别失败，功率异常";
   EXPECT_EQ(alarms, 4) << "one check per pass, two sections of each of two sheets: " << PromptTexts();
   // The pattern went to the scan board: a jump to (-0.5, 0) and a full circle about the
-  // field centre, once per check.
+  // field centre, once per check. Counted in the board's own lines: the controller's
+  // log also holds the status polls of the line's two hours, more than it keeps.
   int patterns = 0;
-  for (const std::string& l : platform::varnel::SimController::Get(1).Log())
-    patterns += l.find("G01X-0.5000Y0.0000|") != std::string::npos &&
-                l.find("G02X-0.5000Y-0.0000I0.5000J0.0000") != std::string::npos;
+  std::string lastMove;
+  for (const std::string& l : platform::varnel::SimController::Get(1).BoardLines()) {
+    if (l.rfind("G02X-0.5000Y-0.0000I0.5000J0.0000", 0) == 0) patterns += lastMove == "G01X-0.5000Y0.0000";
+    if (l.size() > 2 && l.rfind("G0", 0) == 0 && (l[2] == '1' || l[2] == '2')) lastMove = l;
+  }
   EXPECT_EQ(patterns, 4) << "the test pattern of each check reached the scan board";
 }
 

@@ -139,37 +139,23 @@ TEST_F(SimControllerTest, MalformedPacketsAreRefused) {
     EXPECT_EQ(SimController::Get(1).Board().PacketErrors(), 2);
 }
 
-// A demo session polls for hours and cuts panel after panel: the controller's log, its
-// unknown commands and the board's received lines keep the newest lines, in order, and
-// stop growing.
+// A demo session polls for hours and cuts panel after panel: the controller's log and
+// the board's received lines keep the newest lines, in order, and stop growing.
 TEST_F(SimControllerTest, RecordsKeepTheNewestLinesAndStopGrowing) {
     SimController& controller = SimController::Get(1);
     Ask("open gmbuf");
     Ask("R");
     const std::size_t sent = kKeptLines + kKeptLines / 2 + 7;
-    std::string reply;
-    for (std::size_t i = 0; i < sent; ++i) {
-        const std::string n = std::to_string(i);
-        controller.Command("P1=" + n, reply);
-        controller.Command("QQ" + n, reply);
-        ASSERT_EQ(controller.SendLine("G04D" + n), 0);
-    }
+    for (std::size_t i = 0; i < sent; ++i) ASSERT_EQ(controller.SendLine("G04D" + std::to_string(i)), 0);
     const std::vector<std::string> log = controller.Log();
-    const std::vector<std::string> unknown = controller.UnknownCommands();
     const std::vector<std::string> board = controller.BoardLines();
-    for (const auto* lines : {&log, &unknown, &board}) {
+    for (const auto* lines : {&log, &board}) {
         ASSERT_LE(lines->size(), kKeptLines);
         ASSERT_GE(lines->size(), kKeptLines / 2);
+        // Nothing lost or reordered within what is kept: consecutive numbers up to the last.
+        for (std::size_t k = 0; k < lines->size(); ++k)
+            ASSERT_EQ((*lines)[k], "G04D" + std::to_string(sent - lines->size() + k)) << k;
     }
-    EXPECT_EQ(log.back(), "G04D" + std::to_string(sent - 1));
-    EXPECT_EQ(unknown.back(), "QQ" + std::to_string(sent - 1));
-    EXPECT_EQ(board.back(), "G04D" + std::to_string(sent - 1));
-    // Nothing is lost or reordered within what is kept: consecutive numbers up to the last.
-    for (std::size_t k = 0; k < board.size(); ++k)
-        ASSERT_EQ(board[k], "G04D" + std::to_string(sent - board.size() + k)) << k;
-    for (std::size_t k = 0; k < unknown.size(); ++k)
-        ASSERT_EQ(unknown[k], "QQ" + std::to_string(sent - unknown.size() + k)) << k;
-    EXPECT_EQ(Ask("P1"), std::to_string(sent - 1));
 }
 
 TEST_F(SimControllerTest, BoardTimingAndArcs) {

@@ -32,7 +32,8 @@ namespace platform::varnel {
 /// upload, up to this many lines: a demo session polls its controller for hours and
 /// sends every vector of every panel, and lines kept without end grow the program
 /// without end. At the bound the older half goes, so the newest lines stay in order.
-constexpr std::size_t kKeptLines = std::size_t{1} << 18;
+/// The longest runs of the program's tests (hours on a virtual clock) send a quarter.
+constexpr std::size_t kKeptLines = std::size_t{1} << 20;
 
 inline void KeepLine(std::vector<std::string>& lines, std::string line) {
     if (lines.size() >= kKeptLines)
