@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,7 @@ class CQvStream {
   /// Name a memory stream reports as its file name.
   static constexpr std::u16string_view kMemoryName = u"Memory";
 
-  CQvStream() = default;
+  CQvStream();
   ~CQvStream();
   CQvStream(const CQvStream&) = delete;
   CQvStream& operator=(const CQvStream&) = delete;
@@ -60,8 +61,8 @@ class CQvStream {
   /// Writes into a block the stream owns, growing up to `capacity` bytes.
   bool OpenMemoryWrite(std::size_t capacity = SIZE_MAX);
   /// Ends the stream: flushes and closes a file. False (error flag set) when the file
-  /// could not be written completely. Memory written stays readable through MemoryData()
-  /// until the next Open*.
+  /// could not be written completely, whichever thread wrote the failing block. Memory
+  /// written stays readable through MemoryData() until the next Open*.
   bool Close();
 
   /// Copies `count` bytes into `buffer`. A short read sets the error flag and copies
@@ -173,6 +174,7 @@ class CQvStream {
   // Files are read and written through one block of this size: a drawing is some
   // million small fields, and a library call per field costs more than the bytes.
   static constexpr std::size_t kFileBlock = 256 * 1024;
+  class BlockWriter;
   static constexpr bool kLittleHost = std::endian::native == std::endian::little;
 
   // Scalars go straight between the value and the block when they fit in it and
@@ -209,6 +211,7 @@ class CQvStream {
   bool ReadDoublesSlow(double* values, std::size_t n);
   bool FillAndRead(uint8_t* out, std::size_t count);
   bool FlushBlock();
+  bool EndFile();
 
   void Reset();
   bool OpenMappedFile(const std::string& nativePath, std::u16string_view shownName, int mode);
@@ -240,6 +243,9 @@ class CQvStream {
   // block's start (or null), so that the inline test fails.
   uint8_t* m_wfast = nullptr;
   std::vector<uint8_t> m_block;
+  // Writes the full blocks of a file while the next one is filled; started with the
+  // first full block, so a file of one block never starts a thread.
+  std::unique_ptr<BlockWriter> m_writer;
 
   // Memory mode: a caller's block or m_own; m_memSize bytes used of m_memCap.
   const uint8_t* m_mem = nullptr;
