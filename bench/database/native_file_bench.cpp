@@ -2,6 +2,8 @@
 // their segments bulged): our load and save side by side with one fread and one
 // fwrite of the same bytes, both timed in each iteration; the counters give both
 // speeds and their ratio.
+//
+//   taskset -c 6,7 database_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -20,8 +22,9 @@
 
 namespace {
 
-// Both sides are timed in this thread's CPU time (kernel time of the file calls
-// included): the machine is shared, and waiting for a core is no one's cost.
+// The load runs on one thread: both sides are timed in this thread's CPU time (kernel
+// time of the file calls included): the machine is shared, and waiting for a core is
+// no one's cost.
 double CpuNow() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -116,6 +119,35 @@ void BM_LoadNativeAgainstFread(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadNativeAgainstFread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Wall and CPU time of one piece of work; CPU time of the whole process, so that a
+// thread the work starts is counted too.
+struct Cost {
+  double wall = 0;
+  double cpu = 0;
+};
+
+class CostMeter {
+ public:
+  CostMeter() : wall0_(Now(CLOCK_MONOTONIC)), cpu0_(Now(CLOCK_PROCESS_CPUTIME_ID)) {}
+  void AddTo(Cost& cost) const {
+    cost.wall += Now(CLOCK_MONOTONIC) - wall0_;
+    cost.cpu += Now(CLOCK_PROCESS_CPUTIME_ID) - cpu0_;
+  }
+
+ private:
+  static double Now(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  double wall0_, cpu0_;
+};
+
+double Ratio(double ours, double reference) { return reference > 0 ? ours / reference : 0; }
+
+// The save writes its blocks on a second thread while it formats the next ones: it is
+// timed in wall time, which is what the operator waits (pin the run to two cores), and
+// in the process's CPU time, which counts both threads ("cpu_ours/fwrite").
 void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
   const std::filesystem::path& path = BenchFile();
   GxDrawing d;
@@ -129,26 +161,34 @@ void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
   const auto ourFile = TempFile("database_bench_ours.vxl");
   const auto refFile = TempFile("database_bench_ref.bin");
   // The same save into the null device: what it costs without the file system's
-  // share (counter "null/fwrite").
-  double ours = 0, reference = 0, formatting = 0;
+  // share (counter "null/fwrite", wall time).
+  Cost ours, reference, formatting;
   for (auto _ : state) {
-    double t0 = CpuNow();
-    if (!d.SaveFile(Wide(ourFile), nullptr, 0)) state.SkipWithError("save failed");
-    ours += Since(t0);
-    t0 = CpuNow();
-    if (!d.SaveFile(u"/dev/null", nullptr, 0)) state.SkipWithError("save to the null device failed");
-    formatting += Since(t0);
-    t0 = CpuNow();
-    FILE* f = std::fopen(refFile.c_str(), "wb");
-    const std::size_t put = f ? std::fwrite(all.data(), 1, all.size(), f) : 0;
-    if (!f || std::fclose(f) != 0 || put != all.size()) state.SkipWithError("fwrite failed");
-    reference += Since(t0);
+    {
+      const CostMeter meter;
+      if (!d.SaveFile(Wide(ourFile), nullptr, 0)) state.SkipWithError("save failed");
+      meter.AddTo(ours);
+    }
+    {
+      const CostMeter meter;
+      if (!d.SaveFile(u"/dev/null", nullptr, 0)) state.SkipWithError("save to the null device failed");
+      meter.AddTo(formatting);
+    }
+    {
+      const CostMeter meter;
+      FILE* f = std::fopen(refFile.c_str(), "wb");
+      const std::size_t put = f ? std::fwrite(all.data(), 1, all.size(), f) : 0;
+      if (!f || std::fclose(f) != 0 || put != all.size()) state.SkipWithError("fwrite failed");
+      meter.AddTo(reference);
+    }
   }
-  Report(state, static_cast<double>(all.size()), ours, reference, "fwrite");
-  state.counters["null/fwrite"] = reference > 0 ? formatting / reference : 0;
+  Report(state, static_cast<double>(all.size()), ours.wall, reference.wall, "fwrite");
+  state.counters["cpu_ours/fwrite"] = Ratio(ours.cpu, reference.cpu);
+  state.counters["null/fwrite"] = Ratio(formatting.wall, reference.wall);
+  state.counters["cpu_null/fwrite"] = Ratio(formatting.cpu, reference.cpu);
   std::filesystem::remove(ourFile);
   std::filesystem::remove(refFile);
 }
-BENCHMARK(BM_SaveNativeAgainstFwrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveNativeAgainstFwrite)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
