@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -56,33 +56,79 @@ std::string ToText(T value) {
   return std::string(buf, res.ptr);
 }
 
+// Blocks of finished writes wait here for the next file. Fresh memory costs a page
+// fault per 4 KiB page on its first use (microseconds each, tens under a hypervisor):
+// more than formatting the block. A few blocks stay for the life of the process;
+// files may be written on several threads, so they are taken under a lock.
+class KeptWriteBlocks {
+ public:
+  static constexpr std::size_t kKept = 3;  // as many as a file's writer has in rotation
+
+  KeptWriteBlocks() { m_blocks.reserve(kKept); }
+
+  std::vector<uint8_t> Take(std::size_t size) {
+    {
+      std::lock_guard lock(m_mutex);
+      if (!m_blocks.empty()) {
+        std::vector<uint8_t> block = std::move(m_blocks.back());
+        m_blocks.pop_back();
+        return block;
+      }
+    }
+    return std::vector<uint8_t>(size);
+  }
+  void Give(std::vector<uint8_t>& block, std::size_t size) {
+    std::vector<uint8_t> gone;
+    {
+      std::lock_guard lock(m_mutex);
+      if (block.size() == size && m_blocks.size() < kKept) m_blocks.push_back(std::move(block));
+      else gone = std::move(block);
+    }
+    block.clear();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::vector<uint8_t>> m_blocks;
+};
+
+KeptWriteBlocks& KeptBlocks() {
+  static KeptWriteBlocks kept;
+  return kept;
+}
+
 }  // namespace
 
 // Writes a file's full blocks in the order they come, on a thread of its own: the
 // kernel's copy of one block into the page cache costs about as much as formatting
-// it, so the two overlap. Three blocks rotate: one being filled, one being written,
-// one waiting; the formatting thread waits only when the writer is two behind. The
-// stream's own first block goes out once and is not used again.
+// it, so the two overlap. Three blocks rotate, the stream's own among them: one being
+// filled, one being written, one waiting; the formatting thread waits only when the
+// writer is two blocks behind.
 //
 // The FILE is used by one thread at a time: by the writer from the first hand-over
-// until Finish has joined it, then by the stream again.
+// until Finish has joined it, then by the stream again. The writer thread neither
+// allocates nor frees.
 class CQvStream::BlockWriter {
  public:
   explicit BlockWriter(std::FILE* file) : m_file(file), m_thread([this] { Run(); }) {}
   BlockWriter(const BlockWriter&) = delete;
   BlockWriter& operator=(const BlockWriter&) = delete;
-  ~BlockWriter() { Finish(); }
+  ~BlockWriter() {
+    Finish();
+    for (std::vector<uint8_t>& block : m_spare) KeptBlocks().Give(block, kWriteBlock);
+  }
 
   /// Queues the first `used` bytes of `block` and puts a block to fill in its place.
   /// False once any write has failed (later blocks are then dropped unwritten).
   bool Exchange(std::vector<uint8_t>& block, std::size_t used) {
     std::unique_lock lock(m_mutex);
-    m_queue.push_back({std::move(block), used});
+    m_queue[(m_first + m_queued) % kBlocks] = {std::move(block), used};
+    ++m_queued;
     m_work.notify_one();
-    if (m_made < kBlocks) {
+    if (m_made < kBlocks - 1) {
       ++m_made;
       lock.unlock();
-      block.assign(kBlockSize, 0);
+      block = KeptBlocks().Take(kWriteBlock);
     } else {
       m_freed.wait(lock, [this] { return !m_spare.empty(); });
       block = std::move(m_spare.back());
@@ -103,33 +149,27 @@ class CQvStream::BlockWriter {
   }
 
  private:
-  // Blocks larger than the stream's first: each hand-over may wake a thread, which
-  // costs tens of microseconds on a virtual machine, and 1 MiB still stays in the cache
-  // until the kernel copies it.
-  static constexpr int kBlocks = 3;
-  static constexpr std::size_t kBlockSize = 1024 * 1024;
+  static constexpr std::size_t kBlocks = 3;  // in rotation, the stream's own among them
   struct Pending {
     std::vector<uint8_t> block;
-    std::size_t used;
+    std::size_t used = 0;
   };
 
   void Run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-      m_work.wait(lock, [this] { return !m_queue.empty() || m_ending; });
-      if (m_queue.empty()) return;
-      Pending p = std::move(m_queue.front());
-      m_queue.pop_front();
+      m_work.wait(lock, [this] { return m_queued > 0 || m_ending; });
+      if (m_queued == 0) return;
+      Pending& p = m_queue[m_first];
       const bool skip = m_failed;  // the file is lost already: no point filling the disk
       lock.unlock();
       const bool ok = skip || std::fwrite(p.block.data(), 1, p.used, m_file) == p.used;
       lock.lock();
       if (!ok) m_failed = true;
-      // The stream's first block is smaller; only the writer's own go round.
-      if (p.block.size() == kBlockSize) {
-        m_spare.push_back(std::move(p.block));
-        m_freed.notify_one();
-      }
+      m_spare.push_back(std::move(p.block));  // room reserved: no allocation here
+      m_first = (m_first + 1) % kBlocks;
+      --m_queued;
+      m_freed.notify_one();
     }
   }
 
@@ -137,9 +177,16 @@ class CQvStream::BlockWriter {
   std::mutex m_mutex;
   std::condition_variable m_work;   // a block was queued, or Finish was called
   std::condition_variable m_freed;  // a block was written and is free to fill
-  std::deque<Pending> m_queue;
-  std::vector<std::vector<uint8_t>> m_spare;
-  int m_made = 0;  // blocks of the writer's size
+  // Blocks waiting or being written, oldest at m_first.
+  std::array<Pending, kBlocks> m_queue;
+  std::size_t m_first = 0;
+  std::size_t m_queued = 0;
+  std::vector<std::vector<uint8_t>> m_spare = [] {
+    std::vector<std::vector<uint8_t>> v;
+    v.reserve(kBlocks);
+    return v;
+  }();
+  std::size_t m_made = 0;  // blocks taken besides the stream's own
   bool m_failed = false;
   bool m_ending = false;
   std::thread m_thread;  // last: it starts once everything above is made
@@ -204,11 +251,12 @@ bool CQvStream::OpenMappedFile(const std::string& storedPath, std::u16string_vie
     }
     m_fileSize = static_cast<uint64_t>(st.st_size);
   }
-  m_block.resize(kFileBlock);
   if (writing) {
+    m_block = KeptBlocks().Take(kWriteBlock);
     m_wcur = m_block.data();
     m_wend = m_wcur + m_block.size();
   } else {
+    m_block.resize(kFileBlock);
     m_rcur = m_rend = m_block.data();
   }
   m_mode = writing ? Mode::kFileWrite : Mode::kFileRead;
@@ -471,8 +519,9 @@ bool CQvStream::EndFile() {
     }
     const std::size_t n = static_cast<std::size_t>(m_wcur - m_block.data());
     m_pos += n;
-    m_wcur = m_block.data();
     if (ok && n != 0) ok = std::fwrite(m_block.data(), 1, n, m_file) == n;
+    KeptBlocks().Give(m_block, kWriteBlock);
+    m_wcur = m_wend = m_wfast = nullptr;
   }
   const bool closed = std::fclose(m_file) == 0;
   m_file = nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 /// Type codes of CQvStream::Write: they choose the element size for byte order and the
@@ -86,6 +87,22 @@ class CQvStream {
   bool WriteDouble(double value) { return WriteScalar(value, kQvDouble); }
   /// An object id: 8 bytes.
   bool WriteHandle(int64_t id) { return WriteInt64(id); }
+  /// Writes several scalars (integers of 1 to 8 bytes, float, double; no bool) as the
+  /// Write* calls of their types one after the other would, with one room check for
+  /// all of them while nothing else wants to see the values. A record's fixed part is
+  /// one call instead of a check and a position update per field.
+  template <class... T>
+  bool WriteFields(T... values) {
+    static_assert((IsFieldType<T>() && ...), "a field is an integer of 1 to 8 bytes, a float or a double");
+    constexpr std::size_t total = (sizeof(T) + ...);
+    if (m_wfast - m_wcur >= static_cast<std::ptrdiff_t>(total)) {
+      uint8_t* out = m_wcur;
+      ((std::memcpy(out, &values, sizeof(T)), out += sizeof(T)), ...);
+      m_wcur = out;
+      return true;
+    }
+    return (WriteScalar(values, FieldType<T>()) && ...);
+  }
   /// A uint16 count and the UTF-16 units. A text longer than 65535 units cannot be
   /// stored: error flag, nothing written.
   bool WriteString(std::u16string_view text);
@@ -171,9 +188,12 @@ class CQvStream {
  private:
   enum class Mode { kClosed, kFileRead, kFileWrite, kMemoryRead, kMemoryWrite };
 
-  // Files are read and written through one block of this size: a drawing is some
+  // Files are read and written through blocks of these sizes: a drawing is some
   // million small fields, and a library call per field costs more than the bytes.
+  // A written block may wake the writer thread, which costs tens of microseconds
+  // under a hypervisor: written blocks are larger.
   static constexpr std::size_t kFileBlock = 256 * 1024;
+  static constexpr std::size_t kWriteBlock = 1024 * 1024;
   class BlockWriter;
   static constexpr bool kLittleHost = std::endian::native == std::endian::little;
 
@@ -200,6 +220,20 @@ class CQvStream {
       return true;
     }
     return Write(&value, sizeof(T), type);
+  }
+  template <class T>
+  static constexpr bool IsFieldType() {
+    return (std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 8) || std::is_same_v<T, float> ||
+           std::is_same_v<T, double>;
+  }
+  template <class T>
+  static constexpr int FieldType() {
+    if constexpr (std::is_same_v<T, float>) return kQvFloat;
+    else if constexpr (std::is_same_v<T, double>) return kQvDouble;
+    else if constexpr (sizeof(T) == 1) return kQvInt8;
+    else if constexpr (sizeof(T) == 2) return kQvInt16;
+    else if constexpr (sizeof(T) == 4) return kQvInt32;
+    else return kQvInt64;
   }
   // Sets m_wfast from the mode and flags; called whenever one of them changes.
   void SyncFastWrite();

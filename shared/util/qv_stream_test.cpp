@@ -647,7 +647,7 @@ TEST(QvStream, WriteFailuresOfEveryBlockReachClose) {
   };
   const std::vector<Case> cases = {
       {"less than a block", 100, 0, false},
-      {"just over one block", 256 * 1024 / 8 + 1, 0, false},
+      {"just over one block", 1024 * 1024 / 8 + 1, 0, false},
       {"many blocks of fields", 1500000, 0, true},
       {"one run of many blocks", 10, 9 * 1024 * 1024, true},
   };
@@ -661,11 +661,83 @@ TEST(QvStream, WriteFailuresOfEveryBlockReachClose) {
     if (tc.raw > 0) w.Write(run.data(), tc.raw, kQvRaw);
     if (tc.knownBeforeClose) {
       EXPECT_TRUE(w.HasError());
-      if (tc.raw == 0) EXPECT_LT(i, tc.doubles) << "the fields went on after the failure";
+      if (tc.raw == 0) {
+        EXPECT_LT(i, tc.doubles) << "the fields went on after the failure";
+      }
     }
     EXPECT_FALSE(w.Close());
     EXPECT_TRUE(w.HasError());
     EXPECT_FALSE(w.WriteInt32(1));
+  }
+}
+
+// Fields written together come out as the same fields written one by one: the same
+// bytes, dump lines, checksum, positions and results, in every mode of the stream and
+// where a record straddles a block end (the common check fails there and each field
+// takes its own way).
+TEST(QvStream, FieldsWrittenTogetherEqualTheFieldsWrittenOneByOne) {
+  struct Case {
+    const char* name;
+    bool memory;
+    bool checksum;
+    bool dump;
+    bool errorMidway;
+  };
+  const std::vector<Case> cases = {
+      {"file", false, false, false, false},        {"file with checksum", false, true, false, false},
+      {"file as text dump", false, false, true, false}, {"memory", true, false, false, false},
+      {"file failed midway", false, false, false, true},
+  };
+  const fs::path dir = TempDir();
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    struct Side {
+      CQvStream stream;
+      fs::path path;
+      std::vector<uint64_t> positions;
+      int refused = 0;
+    };
+    Side together, apart;
+    together.path = dir / "together.bin";
+    apart.path = dir / "apart.bin";
+    for (Side* side : {&together, &apart}) {
+      if (tc.memory) ASSERT_TRUE(side->stream.OpenMemoryWrite());
+      else ASSERT_TRUE(side->stream.OpenFile(side->path.string(), CQvStream::kModeWrite));
+      side->stream.EnableChecksum(tc.checksum);
+      side->stream.SetTextDump(tc.dump);
+    }
+    const int n = tc.dump ? 20000 : 100000;  // past the first block either way
+    for (int i = 0; i < n; ++i) {
+      if (tc.errorMidway && i == n / 2) {
+        together.stream.SetError();
+        apart.stream.SetError();
+      }
+      const auto i8 = static_cast<int8_t>(i);
+      const auto i16 = static_cast<int16_t>(-i);
+      const auto u32 = static_cast<uint32_t>(i) * 2654435761u;
+      const auto i64 = int64_t{i} << 33;
+      const float f = static_cast<float>(i) / 3.0f;
+      const double d = i * -0.7;
+      if (!together.stream.WriteFields(i8, i16, u32, i64, f, d)) ++together.refused;
+      CQvStream& a = apart.stream;
+      const bool ok = a.WriteInt8(i8) & a.WriteInt16(i16) & a.WriteUInt32(u32) & a.WriteInt64(i64) & a.WriteFloat(f) &
+                      a.WriteDouble(d);
+      if (!ok) ++apart.refused;
+      together.positions.push_back(together.stream.Position());
+      apart.positions.push_back(apart.stream.Position());
+    }
+    EXPECT_EQ(together.stream.Checksum(), apart.stream.Checksum());
+    EXPECT_EQ(together.positions, apart.positions);
+    EXPECT_EQ(together.refused, apart.refused);
+    if (tc.memory) {
+      EXPECT_EQ(std::vector<uint8_t>(together.stream.MemoryData(),
+                                     together.stream.MemoryData() + together.stream.MemorySize()),
+                std::vector<uint8_t>(apart.stream.MemoryData(), apart.stream.MemoryData() + apart.stream.MemorySize()));
+    } else {
+      EXPECT_EQ(together.stream.Close(), apart.stream.Close());
+      EXPECT_TRUE(FileBytes(together.path) == FileBytes(apart.path));
+      EXPECT_GT(fs::file_size(together.path), 1024u * 1024);
+    }
   }
 }
 
