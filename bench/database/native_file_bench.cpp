@@ -6,11 +6,13 @@
 //   taskset -c 6,7 database_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
-#include <ctime>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/database/block.h"
@@ -145,6 +147,18 @@ class CostMeter {
 
 double Ratio(double ours, double reference) { return reference > 0 ? ours / reference : 0; }
 
+// A load leaves a helper bringing in the memory of the pool region ahead; timed in the
+// process's CPU time and on two cores, its work would be counted against whatever
+// runs next. Waits until this thread is the only one (at most a few seconds).
+void WaitForHelperThreads() {
+  for (int i = 0; i < 500; ++i) {
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
+    if (threads <= 1) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 // The save writes its blocks on a second thread while it formats the next ones: it is
 // timed in wall time, which is what the operator waits (pin the run to two cores), and
 // in the process's CPU time, which counts both threads ("cpu_ours/fwrite").
@@ -153,6 +167,7 @@ void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
   GxDrawing d;
   d.InitNew();
   if (!d.LoadFile(Wide(path))) state.SkipWithError("load failed");
+  WaitForHelperThreads();
   std::vector<char> all(std::filesystem::file_size(path));
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     benchmark::DoNotOptimize(std::fread(all.data(), 1, all.size(), f));
@@ -182,9 +197,11 @@ void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
       meter.AddTo(reference);
     }
   }
+  const double n = static_cast<double>(state.iterations());
   Report(state, static_cast<double>(all.size()), ours.wall, reference.wall, "fwrite");
   state.counters["cpu_ours/fwrite"] = Ratio(ours.cpu, reference.cpu);
   state.counters["null/fwrite"] = Ratio(formatting.wall, reference.wall);
+  state.counters["null_MB/s"] = formatting.wall > 0 ? static_cast<double>(all.size()) * n / formatting.wall / 1e6 : 0;
   state.counters["cpu_null/fwrite"] = Ratio(formatting.cpu, reference.cpu);
   std::filesystem::remove(ourFile);
   std::filesystem::remove(refFile);
