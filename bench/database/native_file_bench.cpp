@@ -2,13 +2,17 @@
 // their segments bulged): our load and save side by side with one fread and one
 // fwrite of the same bytes, both timed in each iteration; the counters give both
 // speeds and their ratio.
+//
+//   taskset -c 6,7 database_bench --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
-#include <ctime>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/database/block.h"
@@ -20,8 +24,9 @@
 
 namespace {
 
-// Both sides are timed in this thread's CPU time (kernel time of the file calls
-// included): the machine is shared, and waiting for a core is no one's cost.
+// The load runs on one thread: both sides are timed in this thread's CPU time (kernel
+// time of the file calls included): the machine is shared, and waiting for a core is
+// no one's cost.
 double CpuNow() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -116,11 +121,53 @@ void BM_LoadNativeAgainstFread(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadNativeAgainstFread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Wall and CPU time of one piece of work; CPU time of the whole process, so that a
+// thread the work starts is counted too.
+struct Cost {
+  double wall = 0;
+  double cpu = 0;
+};
+
+class CostMeter {
+ public:
+  CostMeter() : wall0_(Now(CLOCK_MONOTONIC)), cpu0_(Now(CLOCK_PROCESS_CPUTIME_ID)) {}
+  void AddTo(Cost& cost) const {
+    cost.wall += Now(CLOCK_MONOTONIC) - wall0_;
+    cost.cpu += Now(CLOCK_PROCESS_CPUTIME_ID) - cpu0_;
+  }
+
+ private:
+  static double Now(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  double wall0_, cpu0_;
+};
+
+double Ratio(double ours, double reference) { return reference > 0 ? ours / reference : 0; }
+
+// A load leaves a helper bringing in the memory of the pool region ahead; timed in the
+// process's CPU time and on two cores, its work would be counted against whatever
+// runs next. Waits until this thread is the only one (at most a few seconds).
+void WaitForHelperThreads() {
+  for (int i = 0; i < 500; ++i) {
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
+    if (threads <= 1) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The save writes its blocks on a second thread while it formats the next ones: it is
+// timed in wall time, which is what the operator waits (pin the run to two cores), and
+// in the process's CPU time, which counts both threads ("cpu_ours/fwrite").
 void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
   const std::filesystem::path& path = BenchFile();
   GxDrawing d;
   d.InitNew();
   if (!d.LoadFile(Wide(path))) state.SkipWithError("load failed");
+  WaitForHelperThreads();
   std::vector<char> all(std::filesystem::file_size(path));
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
     benchmark::DoNotOptimize(std::fread(all.data(), 1, all.size(), f));
@@ -129,26 +176,36 @@ void BM_SaveNativeAgainstFwrite(benchmark::State& state) {
   const auto ourFile = TempFile("database_bench_ours.vxl");
   const auto refFile = TempFile("database_bench_ref.bin");
   // The same save into the null device: what it costs without the file system's
-  // share (counter "null/fwrite").
-  double ours = 0, reference = 0, formatting = 0;
+  // share (counter "null/fwrite", wall time).
+  Cost ours, reference, formatting;
   for (auto _ : state) {
-    double t0 = CpuNow();
-    if (!d.SaveFile(Wide(ourFile), nullptr, 0)) state.SkipWithError("save failed");
-    ours += Since(t0);
-    t0 = CpuNow();
-    if (!d.SaveFile(u"/dev/null", nullptr, 0)) state.SkipWithError("save to the null device failed");
-    formatting += Since(t0);
-    t0 = CpuNow();
-    FILE* f = std::fopen(refFile.c_str(), "wb");
-    const std::size_t put = f ? std::fwrite(all.data(), 1, all.size(), f) : 0;
-    if (!f || std::fclose(f) != 0 || put != all.size()) state.SkipWithError("fwrite failed");
-    reference += Since(t0);
+    {
+      const CostMeter meter;
+      if (!d.SaveFile(Wide(ourFile), nullptr, 0)) state.SkipWithError("save failed");
+      meter.AddTo(ours);
+    }
+    {
+      const CostMeter meter;
+      if (!d.SaveFile(u"/dev/null", nullptr, 0)) state.SkipWithError("save to the null device failed");
+      meter.AddTo(formatting);
+    }
+    {
+      const CostMeter meter;
+      FILE* f = std::fopen(refFile.c_str(), "wb");
+      const std::size_t put = f ? std::fwrite(all.data(), 1, all.size(), f) : 0;
+      if (!f || std::fclose(f) != 0 || put != all.size()) state.SkipWithError("fwrite failed");
+      meter.AddTo(reference);
+    }
   }
-  Report(state, static_cast<double>(all.size()), ours, reference, "fwrite");
-  state.counters["null/fwrite"] = reference > 0 ? formatting / reference : 0;
+  const double n = static_cast<double>(state.iterations());
+  Report(state, static_cast<double>(all.size()), ours.wall, reference.wall, "fwrite");
+  state.counters["cpu_ours/fwrite"] = Ratio(ours.cpu, reference.cpu);
+  state.counters["null/fwrite"] = Ratio(formatting.wall, reference.wall);
+  state.counters["null_MB/s"] = formatting.wall > 0 ? static_cast<double>(all.size()) * n / formatting.wall / 1e6 : 0;
+  state.counters["cpu_null/fwrite"] = Ratio(formatting.cpu, reference.cpu);
   std::filesystem::remove(ourFile);
   std::filesystem::remove(refFile);
 }
-BENCHMARK(BM_SaveNativeAgainstFwrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveNativeAgainstFwrite)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

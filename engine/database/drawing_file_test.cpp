@@ -376,3 +376,47 @@ TEST_F(DrawingFileTest, DrawingExtendedDataTravelsWithTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drawing of some megabytes: its file is written a block at a time on a second
+// thread while the records are formatted.
+void AddManySegments(GxDrawing& d, int count) {
+  GxDbBlock* model = d.ModelSpace();
+  for (int i = 0; i < count; ++i) {
+    TestSegment* s = TestSegment::Add(model, {i * 0.5, -i * 0.25}, {i * 0.5 + 3.0, i * 0.125});
+    if (i % 5 == 0) s->SetTextXData(u"link-" + CQvStr::Format("%d", i));
+  }
+}
+
+TEST_F(DrawingFileTest, LargeFileHoldsExactlyTheMemoryImage) {
+  GxDrawing d;
+  BuildSample(d);
+  AddManySegments(d, 60000);
+  const std::vector<std::uint8_t> image = ToMem(d);
+  ASSERT_GT(image.size(), 6u * 1024 * 1024);
+  std::u16string msg;
+  ASSERT_TRUE(d.SaveFile(Path("large.vxl"), nullptr, 0, &msg)) << CQvStr::ToUtf8(msg);
+  EXPECT_EQ(FirstDiff(ReadAll(dir_ / "large.vxl"), image), -1);
+}
+
+// A full disk under a save of some megabytes: the save says so, names the file, and
+// the drawing stays unsaved under its old name.
+TEST_F(DrawingFileTest, SaveOntoAFullDeviceFailsAndKeepsTheDrawingUnsaved) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  GxDrawing d;
+  BuildSample(d);
+  ASSERT_TRUE(d.SaveFile(Path("before.vxl"), nullptr, 0));
+  for (int count : {0, 60000}) {
+    SCOPED_TRACE(count);
+    AddManySegments(d, count);
+    d.SetModified(true);
+    std::u16string msg;
+    EXPECT_FALSE(d.SaveFile(u"/dev/full", nullptr, 0, &msg));
+    EXPECT_EQ(msg, u"Cannot write the file /dev/full");
+    EXPECT_TRUE(d.IsModified());
+    EXPECT_EQ(d.FileName(), Path("before.vxl"));
+  }
+}
+
+}  // namespace

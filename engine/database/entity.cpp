@@ -398,19 +398,12 @@ bool GxDbEntity::SaveBase(CQvStream& s, const GxExtents* box) const {
   }
   std::uint32_t f = flags & ~kUnsavedFlags;
   if (!x) f &= ~static_cast<std::uint32_t>(gx::kEntHasXData);
-  s.WriteHandle(key);
-  s.WriteHandle(layer ? layer->Id() : 0);
-  s.WriteHandle(linetype ? linetype->Id() : 0);
-  s.WriteInt32(color);
-  s.WriteFloat(ltScale);
-  s.WriteUInt32(f);
-  s.WriteInt16(lineweight);
-  s.WriteDouble(z);
-  s.WriteInt32(fillColor);
-  s.WriteByte(fillAlpha);
-  s.WriteHandle(filling ? filling->Id() : 0);
-  s.WriteInt32(userKey);
-  (box ? *box : extents).WriteTo(s);
+  // The fixed part in one go: a drawing holds this header once per entity.
+  const GxExtents& e = box ? *box : extents;
+  s.WriteFields(std::int64_t{key}, std::int64_t{layer ? layer->Id() : 0}, std::int64_t{linetype ? linetype->Id() : 0},
+                std::int32_t{color}, float{ltScale}, std::uint32_t{f}, std::int16_t{lineweight}, double{z},
+                std::int32_t{fillColor}, std::uint8_t{fillAlpha}, std::int64_t{filling ? filling->Id() : 0},
+                std::int32_t{userKey}, e.xMin, e.yMin, e.xMax, e.yMax);
   if (x) {
     s.WriteInt16(x->tag1);
     s.WriteInt16(x->tag2);

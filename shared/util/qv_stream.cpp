@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "platform/core/paths.h"
 #include "platform/core/text.h"
@@ -51,15 +56,147 @@ std::string ToText(T value) {
   return std::string(buf, res.ptr);
 }
 
+// Blocks of finished writes wait here for the next file. Fresh memory costs a page
+// fault per 4 KiB page on its first use (microseconds each, tens under a hypervisor):
+// more than formatting the block. A few blocks stay for the life of the process;
+// files may be written on several threads, so they are taken under a lock.
+class KeptWriteBlocks {
+ public:
+  static constexpr std::size_t kKept = 3;  // as many as a file's writer has in rotation
+
+  KeptWriteBlocks() { m_blocks.reserve(kKept); }
+
+  std::vector<uint8_t> Take(std::size_t size) {
+    {
+      std::lock_guard lock(m_mutex);
+      if (!m_blocks.empty()) {
+        std::vector<uint8_t> block = std::move(m_blocks.back());
+        m_blocks.pop_back();
+        return block;
+      }
+    }
+    return std::vector<uint8_t>(size);
+  }
+  void Give(std::vector<uint8_t>& block, std::size_t size) {
+    std::vector<uint8_t> gone;
+    {
+      std::lock_guard lock(m_mutex);
+      if (block.size() == size && m_blocks.size() < kKept) m_blocks.push_back(std::move(block));
+      else gone = std::move(block);
+    }
+    block.clear();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::vector<uint8_t>> m_blocks;
+};
+
+KeptWriteBlocks& KeptBlocks() {
+  static KeptWriteBlocks kept;
+  return kept;
+}
+
 }  // namespace
 
+// Writes a file's full blocks in the order they come, on a thread of its own: the
+// kernel's copy of one block into the page cache costs about as much as formatting
+// it, so the two overlap. Three blocks rotate, the stream's own among them: one being
+// filled, one being written, one waiting; the formatting thread waits only when the
+// writer is two blocks behind.
+//
+// The FILE is used by one thread at a time: by the writer from the first hand-over
+// until Finish has joined it, then by the stream again. The writer thread neither
+// allocates nor frees.
+class CQvStream::BlockWriter {
+ public:
+  explicit BlockWriter(std::FILE* file) : m_file(file), m_thread([this] { Run(); }) {}
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+  ~BlockWriter() {
+    Finish();
+    for (std::vector<uint8_t>& block : m_spare) KeptBlocks().Give(block, kWriteBlock);
+  }
+
+  /// Queues the first `used` bytes of `block` and puts a block to fill in its place.
+  /// False once any write has failed (later blocks are then dropped unwritten).
+  bool Exchange(std::vector<uint8_t>& block, std::size_t used) {
+    std::unique_lock lock(m_mutex);
+    m_queue[(m_first + m_queued) % kBlocks] = {std::move(block), used};
+    ++m_queued;
+    m_work.notify_one();
+    if (m_made < kBlocks - 1) {
+      ++m_made;
+      lock.unlock();
+      block = KeptBlocks().Take(kWriteBlock);
+    } else {
+      m_freed.wait(lock, [this] { return !m_spare.empty(); });
+      block = std::move(m_spare.back());
+      m_spare.pop_back();
+    }
+    return !m_failed;
+  }
+
+  /// Writes everything queued and ends the thread; false when any write failed.
+  bool Finish() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_ending = true;
+    }
+    m_work.notify_one();
+    if (m_thread.joinable()) m_thread.join();
+    return !m_failed;
+  }
+
+ private:
+  static constexpr std::size_t kBlocks = 3;  // in rotation, the stream's own among them
+  struct Pending {
+    std::vector<uint8_t> block;
+    std::size_t used = 0;
+  };
+
+  void Run() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_work.wait(lock, [this] { return m_queued > 0 || m_ending; });
+      if (m_queued == 0) return;
+      Pending& p = m_queue[m_first];
+      const bool skip = m_failed;  // the file is lost already: no point filling the disk
+      lock.unlock();
+      const bool ok = skip || std::fwrite(p.block.data(), 1, p.used, m_file) == p.used;
+      lock.lock();
+      if (!ok) m_failed = true;
+      m_spare.push_back(std::move(p.block));  // room reserved: no allocation here
+      m_first = (m_first + 1) % kBlocks;
+      --m_queued;
+      m_freed.notify_one();
+    }
+  }
+
+  std::FILE* const m_file;
+  std::mutex m_mutex;
+  std::condition_variable m_work;   // a block was queued, or Finish was called
+  std::condition_variable m_freed;  // a block was written and is free to fill
+  // Blocks waiting or being written, oldest at m_first.
+  std::array<Pending, kBlocks> m_queue;
+  std::size_t m_first = 0;
+  std::size_t m_queued = 0;
+  std::vector<std::vector<uint8_t>> m_spare = [] {
+    std::vector<std::vector<uint8_t>> v;
+    v.reserve(kBlocks);
+    return v;
+  }();
+  std::size_t m_made = 0;  // blocks taken besides the stream's own
+  bool m_failed = false;
+  bool m_ending = false;
+  std::thread m_thread;  // last: it starts once everything above is made
+};
+
+CQvStream::CQvStream() = default;
 CQvStream::~CQvStream() { Close(); }
 
 void CQvStream::Reset() {
-  if (m_file != nullptr) {
-    if (m_mode == Mode::kFileWrite) FlushBlock();
-    std::fclose(m_file);
-  }
+  if (m_file != nullptr) EndFile();
   m_file = nullptr;
   m_rcur = m_rend = nullptr;
   m_wcur = m_wend = m_wfast = nullptr;
@@ -114,11 +251,12 @@ bool CQvStream::OpenMappedFile(const std::string& storedPath, std::u16string_vie
     }
     m_fileSize = static_cast<uint64_t>(st.st_size);
   }
-  m_block.resize(kFileBlock);
   if (writing) {
+    m_block = KeptBlocks().Take(kWriteBlock);
     m_wcur = m_block.data();
     m_wend = m_wcur + m_block.size();
   } else {
+    m_block.resize(kFileBlock);
     m_rcur = m_rend = m_block.data();
   }
   m_mode = writing ? Mode::kFileWrite : Mode::kFileRead;
@@ -169,12 +307,7 @@ bool CQvStream::OpenMemoryWrite(std::size_t capacity) {
 }
 
 bool CQvStream::Close() {
-  if (m_file != nullptr) {
-    if (m_mode == Mode::kFileWrite) FlushBlock();
-    const bool ok = std::fclose(m_file) == 0;
-    m_file = nullptr;
-    if (!ok && m_mode == Mode::kFileWrite) MarkError();
-  }
+  if (m_file != nullptr && !EndFile()) MarkError();
   m_mode = Mode::kClosed;
   m_rcur = m_rend = nullptr;
   m_wcur = m_wend = m_wfast = nullptr;
@@ -349,29 +482,66 @@ void CQvStream::SyncFastWrite() {
     m_wfast = kLittleHost && !m_error && !m_checksumOn && !m_textDump ? m_wend : m_block.data();
 }
 
+// Hands a full block to the writer thread, which the first one starts; where no
+// thread can be had, the block is written here.
 bool CQvStream::FlushBlock() {
   const std::size_t n = static_cast<std::size_t>(m_wcur - m_block.data());
-  m_wcur = m_block.data();
   m_pos += n;
-  if (n == 0 || std::fwrite(m_block.data(), 1, n, m_file) == n) return true;
+  if (!m_writer) {
+    try {
+      m_writer = std::make_unique<BlockWriter>(m_file);
+    } catch (const std::system_error&) {
+    }
+  }
+  bool ok;
+  if (m_writer) {
+    ok = m_writer->Exchange(m_block, n);
+    m_wend = m_block.data() + m_block.size();
+    SyncFastWrite();
+  } else {
+    ok = std::fwrite(m_block.data(), 1, n, m_file) == n;
+  }
+  m_wcur = m_block.data();
+  if (ok) return true;
   MarkError();
   return false;
 }
 
+// Writes what the block holds (also after an error of the caller's: the bytes before
+// it stay in the file), waits for the writer thread and closes the file. False when
+// any part could not be written.
+bool CQvStream::EndFile() {
+  bool ok = true;
+  if (m_mode == Mode::kFileWrite) {
+    if (m_writer) {
+      ok = m_writer->Finish();
+      m_writer.reset();
+    }
+    const std::size_t n = static_cast<std::size_t>(m_wcur - m_block.data());
+    m_pos += n;
+    if (ok && n != 0) ok = std::fwrite(m_block.data(), 1, n, m_file) == n;
+    KeptBlocks().Give(m_block, kWriteBlock);
+    m_wcur = m_wend = m_wfast = nullptr;
+  }
+  const bool closed = std::fclose(m_file) == 0;
+  m_file = nullptr;
+  return m_mode == Mode::kFileWrite ? ok && closed : true;
+}
+
 bool CQvStream::PutBytes(const void* data, std::size_t count) {
   if (m_mode == Mode::kFileWrite) {
-    if (count > static_cast<std::size_t>(m_wend - m_wcur)) {
+    // Long runs go through the block too, so that every byte takes the writer's
+    // road in order.
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    while (count > static_cast<std::size_t>(m_wend - m_wcur)) {
+      const std::size_t room = static_cast<std::size_t>(m_wend - m_wcur);
+      std::memcpy(m_wcur, bytes, room);
+      m_wcur = m_wend;
+      bytes += room;
+      count -= room;
       if (!FlushBlock()) return false;
-      if (count >= m_block.size()) {
-        if (std::fwrite(data, 1, count, m_file) != count) {
-          MarkError();
-          return false;
-        }
-        m_pos += count;
-        return true;
-      }
     }
-    std::memcpy(m_wcur, data, count);
+    std::memcpy(m_wcur, bytes, count);
     m_wcur += count;
     return true;  // counted in m_pos when the block is written
   } else {

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 /// Type codes of CQvStream::Write: they choose the element size for byte order and the
@@ -42,7 +44,7 @@ class CQvStream {
   /// Name a memory stream reports as its file name.
   static constexpr std::u16string_view kMemoryName = u"Memory";
 
-  CQvStream() = default;
+  CQvStream();
   ~CQvStream();
   CQvStream(const CQvStream&) = delete;
   CQvStream& operator=(const CQvStream&) = delete;
@@ -60,8 +62,8 @@ class CQvStream {
   /// Writes into a block the stream owns, growing up to `capacity` bytes.
   bool OpenMemoryWrite(std::size_t capacity = SIZE_MAX);
   /// Ends the stream: flushes and closes a file. False (error flag set) when the file
-  /// could not be written completely. Memory written stays readable through MemoryData()
-  /// until the next Open*.
+  /// could not be written completely, whichever thread wrote the failing block. Memory
+  /// written stays readable through MemoryData() until the next Open*.
   bool Close();
 
   /// Copies `count` bytes into `buffer`. A short read sets the error flag and copies
@@ -85,6 +87,22 @@ class CQvStream {
   bool WriteDouble(double value) { return WriteScalar(value, kQvDouble); }
   /// An object id: 8 bytes.
   bool WriteHandle(int64_t id) { return WriteInt64(id); }
+  /// Writes several scalars (integers of 1 to 8 bytes, float, double; no bool) as the
+  /// Write* calls of their types one after the other would, with one room check for
+  /// all of them while nothing else wants to see the values. A record's fixed part is
+  /// one call instead of a check and a position update per field.
+  template <class... T>
+  bool WriteFields(T... values) {
+    static_assert((IsFieldType<T>() && ...), "a field is an integer of 1 to 8 bytes, a float or a double");
+    constexpr std::size_t total = (sizeof(T) + ...);
+    if (m_wfast - m_wcur >= static_cast<std::ptrdiff_t>(total)) {
+      uint8_t* out = m_wcur;
+      ((std::memcpy(out, &values, sizeof(T)), out += sizeof(T)), ...);
+      m_wcur = out;
+      return true;
+    }
+    return (WriteScalar(values, FieldType<T>()) && ...);
+  }
   /// A uint16 count and the UTF-16 units. A text longer than 65535 units cannot be
   /// stored: error flag, nothing written.
   bool WriteString(std::u16string_view text);
@@ -170,9 +188,13 @@ class CQvStream {
  private:
   enum class Mode { kClosed, kFileRead, kFileWrite, kMemoryRead, kMemoryWrite };
 
-  // Files are read and written through one block of this size: a drawing is some
+  // Files are read and written through blocks of these sizes: a drawing is some
   // million small fields, and a library call per field costs more than the bytes.
+  // A written block may wake the writer thread, which costs tens of microseconds
+  // under a hypervisor: written blocks are larger.
   static constexpr std::size_t kFileBlock = 256 * 1024;
+  static constexpr std::size_t kWriteBlock = 1024 * 1024;
+  class BlockWriter;
   static constexpr bool kLittleHost = std::endian::native == std::endian::little;
 
   // Scalars go straight between the value and the block when they fit in it and
@@ -199,6 +221,20 @@ class CQvStream {
     }
     return Write(&value, sizeof(T), type);
   }
+  template <class T>
+  static constexpr bool IsFieldType() {
+    return (std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 8) || std::is_same_v<T, float> ||
+           std::is_same_v<T, double>;
+  }
+  template <class T>
+  static constexpr int FieldType() {
+    if constexpr (std::is_same_v<T, float>) return kQvFloat;
+    else if constexpr (std::is_same_v<T, double>) return kQvDouble;
+    else if constexpr (sizeof(T) == 1) return kQvInt8;
+    else if constexpr (sizeof(T) == 2) return kQvInt16;
+    else if constexpr (sizeof(T) == 4) return kQvInt32;
+    else return kQvInt64;
+  }
   // Sets m_wfast from the mode and flags; called whenever one of them changes.
   void SyncFastWrite();
   void MarkError() {
@@ -209,6 +245,7 @@ class CQvStream {
   bool ReadDoublesSlow(double* values, std::size_t n);
   bool FillAndRead(uint8_t* out, std::size_t count);
   bool FlushBlock();
+  bool EndFile();
 
   void Reset();
   bool OpenMappedFile(const std::string& nativePath, std::u16string_view shownName, int mode);
@@ -240,6 +277,9 @@ class CQvStream {
   // block's start (or null), so that the inline test fails.
   uint8_t* m_wfast = nullptr;
   std::vector<uint8_t> m_block;
+  // Writes the full blocks of a file while the next one is filled; started with the
+  // first full block, so a file of one block never starts a thread.
+  std::unique_ptr<BlockWriter> m_writer;
 
   // Memory mode: a caller's block or m_own; m_memSize bytes used of m_memCap.
   const uint8_t* m_mem = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -586,6 +587,158 @@ TEST(QvStream, FileWritesFollowEverySwitchOfChecksumDumpAndError) {
   EXPECT_EQ(filePositions[24999], filePositions.back()) << "a write after the error went in";
   EXPECT_EQ(FileBytes(path), std::vector<uint8_t>(m.MemoryData(), m.MemoryData() + m.MemorySize()));
   fs::remove(path);
+}
+
+// A file of many blocks is formatted on this thread and written on another, blocks in
+// rotation: fields of every width, runs longer than a block and switches of the
+// checksum and text dump all come out in order, exactly as a memory stream holds them,
+// with the same positions on the way.
+TEST(QvStream, FileOfManyBlocksIsWrittenInOrderAsAMemoryStreamHoldsIt) {
+  const fs::path path = TempDir() / "many_blocks.bin";
+  std::vector<uint8_t> run(3 * 1024 * 1024 + 11);
+  for (std::size_t i = 0; i < run.size(); ++i) run[i] = static_cast<uint8_t>(i * 13 + i / 4093);
+  auto writeAll = [&](CQvStream& w, std::vector<uint64_t>& positions) {
+    for (int i = 0; i < 400000; ++i) {
+      w.WriteInt16(static_cast<int16_t>(i));
+      w.WriteDouble(i * 0.125);
+      w.WriteInt8(static_cast<int8_t>(i));
+      w.WriteInt32(-i);
+      if (i % 97 == 0) w.WriteString(u"block edge");
+      if (i == 150000 || i == 310000) w.Write(run.data(), run.size(), kQvRaw);
+      if (i == 200000) w.EnableChecksum(true);
+      if (i == 250000) w.SetTextDump(true);
+      if (i == 250002) w.SetTextDump(false);
+      if (i % 1000 == 0) positions.push_back(w.Position());
+    }
+  };
+  CQvStream f;
+  std::vector<uint64_t> filePositions;
+  ASSERT_TRUE(f.OpenFile(path.string(), CQvStream::kModeWrite));
+  writeAll(f, filePositions);
+  const uint32_t fileSum = f.Checksum();
+  ASSERT_TRUE(f.Close());
+  CQvStream m;
+  std::vector<uint64_t> memoryPositions;
+  ASSERT_TRUE(m.OpenMemoryWrite());
+  writeAll(m, memoryPositions);
+  ASSERT_GT(m.MemorySize(), 8u * 1024 * 1024);  // several turns of the writer's blocks
+  EXPECT_EQ(fileSum, m.Checksum());
+  EXPECT_EQ(filePositions, memoryPositions);
+  const std::vector<uint8_t> bytes = FileBytes(path);
+  const std::vector<uint8_t> memory(m.MemoryData(), m.MemoryData() + m.MemorySize());
+  ASSERT_EQ(bytes.size(), memory.size());
+  EXPECT_TRUE(bytes == memory) << "first difference at "
+                               << std::mismatch(bytes.begin(), bytes.end(), memory.begin()).first - bytes.begin();
+  fs::remove(path);
+}
+
+// A device that takes no bytes: whether the failing write is the last block's (a small
+// file, written at Close) or one of the writer thread's, Close reports it, and so does
+// the error flag. A long write learns of the failure while it goes on (by the time
+// the blocks in rotation are used up) and stops. Nothing may pass a failure off as a
+// written file.
+TEST(QvStream, WriteFailuresOfEveryBlockReachClose) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  struct Case {
+    const char* name;
+    std::size_t doubles;  // written one by one
+    std::size_t raw;      // then one run of this many bytes
+    bool knownBeforeClose;
+  };
+  const std::vector<Case> cases = {
+      {"less than a block", 100, 0, false},
+      {"just over one block", 1024 * 1024 / 8 + 1, 0, false},
+      {"many blocks of fields", 1500000, 0, true},
+      {"one run of many blocks", 10, 9 * 1024 * 1024, true},
+  };
+  const std::vector<uint8_t> run(9 * 1024 * 1024, 0x5A);
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    CQvStream w;
+    ASSERT_TRUE(w.OpenFile(std::string("/dev/full"), CQvStream::kModeWrite));
+    std::size_t i = 0;
+    for (; i < tc.doubles && !w.HasError(); ++i) w.WriteDouble(static_cast<double>(i));
+    if (tc.raw > 0) w.Write(run.data(), tc.raw, kQvRaw);
+    if (tc.knownBeforeClose) {
+      EXPECT_TRUE(w.HasError());
+      if (tc.raw == 0) {
+        EXPECT_LT(i, tc.doubles) << "the fields went on after the failure";
+      }
+    }
+    EXPECT_FALSE(w.Close());
+    EXPECT_TRUE(w.HasError());
+    EXPECT_FALSE(w.WriteInt32(1));
+  }
+}
+
+// Fields written together come out as the same fields written one by one: the same
+// bytes, dump lines, checksum, positions and results, in every mode of the stream and
+// where a record straddles a block end (the common check fails there and each field
+// takes its own way).
+TEST(QvStream, FieldsWrittenTogetherEqualTheFieldsWrittenOneByOne) {
+  struct Case {
+    const char* name;
+    bool memory;
+    bool checksum;
+    bool dump;
+    bool errorMidway;
+  };
+  const std::vector<Case> cases = {
+      {"file", false, false, false, false},        {"file with checksum", false, true, false, false},
+      {"file as text dump", false, false, true, false}, {"memory", true, false, false, false},
+      {"file failed midway", false, false, false, true},
+  };
+  const fs::path dir = TempDir();
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    struct Side {
+      CQvStream stream;
+      fs::path path;
+      std::vector<uint64_t> positions;
+      int refused = 0;
+    };
+    Side together, apart;
+    together.path = dir / "together.bin";
+    apart.path = dir / "apart.bin";
+    for (Side* side : {&together, &apart}) {
+      if (tc.memory) ASSERT_TRUE(side->stream.OpenMemoryWrite());
+      else ASSERT_TRUE(side->stream.OpenFile(side->path.string(), CQvStream::kModeWrite));
+      side->stream.EnableChecksum(tc.checksum);
+      side->stream.SetTextDump(tc.dump);
+    }
+    const int n = tc.dump ? 20000 : 100000;  // past the first block either way
+    for (int i = 0; i < n; ++i) {
+      if (tc.errorMidway && i == n / 2) {
+        together.stream.SetError();
+        apart.stream.SetError();
+      }
+      const auto i8 = static_cast<int8_t>(i);
+      const auto i16 = static_cast<int16_t>(-i);
+      const auto u32 = static_cast<uint32_t>(i) * 2654435761u;
+      const auto i64 = int64_t{i} << 33;
+      const float f = static_cast<float>(i) / 3.0f;
+      const double d = i * -0.7;
+      if (!together.stream.WriteFields(i8, i16, u32, i64, f, d)) ++together.refused;
+      CQvStream& a = apart.stream;
+      const bool ok = a.WriteInt8(i8) & a.WriteInt16(i16) & a.WriteUInt32(u32) & a.WriteInt64(i64) & a.WriteFloat(f) &
+                      a.WriteDouble(d);
+      if (!ok) ++apart.refused;
+      together.positions.push_back(together.stream.Position());
+      apart.positions.push_back(apart.stream.Position());
+    }
+    EXPECT_EQ(together.stream.Checksum(), apart.stream.Checksum());
+    EXPECT_EQ(together.positions, apart.positions);
+    EXPECT_EQ(together.refused, apart.refused);
+    if (tc.memory) {
+      EXPECT_EQ(std::vector<uint8_t>(together.stream.MemoryData(),
+                                     together.stream.MemoryData() + together.stream.MemorySize()),
+                std::vector<uint8_t>(apart.stream.MemoryData(), apart.stream.MemoryData() + apart.stream.MemorySize()));
+    } else {
+      EXPECT_EQ(together.stream.Close(), apart.stream.Close());
+      EXPECT_TRUE(FileBytes(together.path) == FileBytes(apart.path));
+      EXPECT_GT(fs::file_size(together.path), 1024u * 1024);
+    }
+  }
 }
 
 // A file cut short while it is being read (after the size was taken) fails the read
