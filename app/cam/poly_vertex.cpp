@@ -111,7 +111,6 @@ void DVVertexList::CopyIn(std::size_t k, const DVVertexList& from, std::size_t n
 }
 
 void DVVertexList::Rebuild(std::size_t cap, std::size_t slotCap) {
-  cap = (cap + 1) & ~std::size_t{1};
   if (cap > 0xFFFFFFFEu || slotCap > kMaxSlots) throw std::length_error("vertex list too long");
   auto* block = static_cast<TBlock*>(std::malloc(BlockBytes(cap, slotCap)));
   if (!block) throw std::bad_alloc();
@@ -249,6 +248,7 @@ void DVVertexList::ShrinkToFit() {
     return;
   }
   const std::size_t live = LiveSlots();
-  const std::size_t cap = (std::size_t{m_p->size} + 1) & ~std::size_t{1};
-  if (cap < m_p->cap || live < m_p->centreCap) Rebuild(cap, live);
+  if (m_p->size < m_p->cap || live < m_p->centreCap) Rebuild(m_p->size, live);
 }
+
+std::size_t DVVertexList::StorageBytes() const { return m_p ? BlockBytes(m_p->cap, m_p->centreCap) : 0; }
