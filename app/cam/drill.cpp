@@ -23,6 +23,8 @@ Handle(DVDrill) DVDrill::NewInstance() const { return new DVDrill(1, 1, 4); }
 void DVDrill::AddVertex(const TPoint2d& p, const TArcData& arc) {
   DVVertexList& list = InputList();
   if (arc.nSense == SENSE_LINE && !list.IsEmpty() && IsSamePoint(list.Last().pt, p)) return;
+  // A flash holds one point: its list is made at that size instead of grown and trimmed.
+  if (m_bFlash && list.IsEmpty()) list.Reserve(1);
   list.Append(DVPolyVertex(p, arc));
 }
 

@@ -224,10 +224,17 @@ class DVVertexList {
   /// Moves the vertices into a new block with room for `cap` vertices and `slotCap`
   /// centres; the centres of the vertices are renumbered in vertex order.
   void Rebuild(std::size_t cap, std::size_t slotCap);
-  /// Room for `count` more vertices at the end of the point and word arrays.
-  void MakeRoom(std::size_t count);
+  /// Room for `count` more vertices at the end of the point and word arrays; with
+  /// `centre`, also a free centre slot when the block has to be rebuilt anyway.
+  void MakeRoom(std::size_t count, bool centre = false);
   /// A free centre slot (1-based), rebuilding the block when the table is full.
   std::uint32_t NewSlot();
+  /// The room for centres after a full table of `live` centres in a list of `size`
+  /// vertices grows.
+  static std::size_t GrownSlotCap(std::size_t live, std::size_t slotCap, std::size_t size);
+  static bool TakesSlot(const TArcData& arc) {
+    return std::bit_cast<std::uint64_t>(arc.fCx) != 0 || std::bit_cast<std::uint64_t>(arc.fCy) != 0;
+  }
   /// The centres the words refer to.
   std::size_t LiveSlots() const;
   /// Copies the first n vertices of `from` to positions k.. of this block, their
@@ -238,7 +245,7 @@ class DVVertexList {
     const std::uint32_t sense = static_cast<std::uint32_t>(arc.nSense) & kSenseMask;
     // A centre takes a slot unless both its coordinates are +0.0 (what a word without a
     // slot reads back), so every value comes back to the bit.
-    if (std::bit_cast<std::uint64_t>(arc.fCx) == 0 && std::bit_cast<std::uint64_t>(arc.fCy) == 0) {
+    if (!TakesSlot(arc)) {
       Words()[k] = sense;  // a slot it had stays unused until the block is rebuilt
       return;
     }
