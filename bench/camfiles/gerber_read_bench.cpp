@@ -15,6 +15,8 @@
 //   vertex (x, y and bulge as doubles) of each outline and each kept centre line, and
 //   40 bytes per contour (start and count of both vertex ranges, D code and polarity).
 // - peak_over_data is their ratio, the figure the goal (<= 1.5) is set on.
+// BM_ReadGerber10MBBytes splits the heap that one read of the same file keeps into
+// contour objects, vertex list blocks, layer list nodes and registry slots.
 //
 // BM_ReadGerberBoard reads a generated board of the kind CAD tools write (30,000
 // tracks, 5,000 pads, ten copper regions of 5,000 vertices drawn with an aperture)
