@@ -9,8 +9,12 @@
 IMPLEMENT_STANDARD_RTTIEXT(DVDrill, GxEntity)
 IMPLEMENT_STANDARD_RTTIEXT(DVDrill3D, GxEntity)
 
+// A 168-byte object takes a 176-byte heap block, one more int a 192-byte one: a
+// board's contour objects grow by a tenth.
+static_assert(sizeof(void*) != 8 || sizeof(DVDrill) <= 168, "DVDrill outgrew its heap block");
+
 DVDrill::DVDrill(int lineTypeId, int second, int color)
-    : m_nLineTypeId(lineTypeId), m_nSecond(second), m_nColor(color) {}
+    : m_nLineTypeId(lineTypeId), m_nColor(color), m_nSecond(static_cast<std::int16_t>(second)) {}
 
 DVDrill::~DVDrill() = default;
 
@@ -19,6 +23,8 @@ Handle(DVDrill) DVDrill::NewInstance() const { return new DVDrill(1, 1, 4); }
 void DVDrill::AddVertex(const TPoint2d& p, const TArcData& arc) {
   DVVertexList& list = InputList();
   if (arc.nSense == SENSE_LINE && !list.IsEmpty() && IsSamePoint(list.Last().pt, p)) return;
+  // A flash holds one point: its list is made at that size instead of grown and trimmed.
+  if (m_bFlash && list.IsEmpty()) list.Reserve(1);
   list.Append(DVPolyVertex(p, arc));
 }
 

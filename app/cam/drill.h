@@ -101,8 +101,10 @@ class DVDrill : public GxEntity {
   int CanOffset(const DVVertexList& list, double halfDistance, int direction) const;
   void BuildPathOutline();
 
-  // Boards hold hundreds of thousands of contours: the members are ordered by size,
-  // and the 0/1 flags take a byte each.
+  // Boards hold hundreds of thousands of contours: the members are ordered by size
+  // (the first int fills the end of GxEntity's last word), the 0/1 flags take a byte
+  // each and two small counts two bytes.
+  int m_nDCode = 0;
   S_APERTURE_PARA* m_pAperture = nullptr;  // not owned
   DVLayer* m_pLayer = nullptr;                // not owned
   DVContourList* m_pOwnerList = nullptr;      // not owned: the owning block's list
@@ -110,15 +112,14 @@ class DVDrill : public GxEntity {
   TBoundRect m_rcOutside{0, 0, 0, 0};
   DVVertexList m_seqVertex;
   DVVertexList m_seqCenterLine;
-  int m_nDCode = 0;
   int m_nPolarity = 0;
   int m_nOwnerKind = 1;  // 1 layer, 0 block
   int m_nLineTypeId = 1;
-  int m_nSecond = 1;
   int m_nColor = 4;
   int m_bDUZ = 0;  // how many times the contour is written to a DUZ job file
   int m_nLocateModule = 0;
-  int m_nSection = 0;  // the roll-material section it belongs to (0 none)
+  std::int16_t m_nSecond = 1;
+  std::int16_t m_nSection = 0;  // the roll-material section it belongs to (0 none)
   std::int8_t m_bFlash = 0;
   std::int8_t m_bRectValid = 0;
   std::int8_t m_bMarked = 0;

@@ -26,6 +26,25 @@ TEST(DrillModelTest, AddVertexRoutesAndSuppressesRepeats) {
   EXPECT_EQ(path->m_seqVertex.Length(), 1);
 }
 
+TEST(DrillModelTest, AFlashPointTakesOneVertexOfRoom) {
+  // Boards hold a flash per pad: its point list is made at its size, with either list
+  // as the input, and a contour that is no flash still grows its list.
+  for (const int dCode : {0, 10}) {
+    Handle(DVDrill) flash = new DVDrill();
+    flash->m_nDCode = dCode;
+    flash->m_bFlash = 1;
+    flash->AddLineVertex({2.5, -1});
+    const DVVertexList& input = dCode >= 4 ? flash->m_seqCenterLine : flash->m_seqVertex;
+    ASSERT_EQ(input.Length(), 1) << "D" << dCode;
+    EXPECT_EQ(input.Point(1).x, 2.5);
+    EXPECT_EQ(input.StorageBytes(), DVVertexList(input).StorageBytes()) << "D" << dCode;
+  }
+  Handle(DVDrill) track = new DVDrill();
+  track->m_nDCode = 10;
+  track->AddLineVertex({0, 0});
+  EXPECT_GT(track->m_seqCenterLine.StorageBytes(), DVVertexList(track->m_seqCenterLine).StorageBytes());
+}
+
 TEST(DrillModelTest, Closedness) {
   EXPECT_TRUE(IsListClosed(MakeList({{0, 0}, {1, 0}, {0, 5e-7}})));
   EXPECT_FALSE(IsListClosed(MakeList({{0, 0}, {1, 0}, {0, 2e-6}})));

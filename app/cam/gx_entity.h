@@ -35,10 +35,11 @@ class GxEntity : public Standard_Transient {
   std::uint64_t LinkId() const { return m_nLinkId; }
   std::u16string LinkText() const;
 
+  // Boards hold hundreds of thousands of these: the first int fills the rest of the
+  // reference count's word and the last one leaves room for a derived class's int.
+  int m_nLayerId = 0;
   GxEngineHandle m_hEntity = nullptr;
   GxEngineHandle m_hPrevEntity = nullptr;
-  int m_nLayerId = 0;
-  int m_nLayerIndex = 0;
 
   DEFINE_STANDARD_RTTIEXT(GxEntity, Standard_Transient)
 
@@ -48,6 +49,9 @@ class GxEntity : public Standard_Transient {
 
  private:
   std::uint64_t m_nLinkId = 0;
+
+ public:
+  int m_nLayerIndex = 0;
 };
 DEFINE_STANDARD_HANDLE(GxEntity, Standard_Transient)
 

@@ -111,7 +111,6 @@ void DVVertexList::CopyIn(std::size_t k, const DVVertexList& from, std::size_t n
 }
 
 void DVVertexList::Rebuild(std::size_t cap, std::size_t slotCap) {
-  cap = (cap + 1) & ~std::size_t{1};
   if (cap > 0xFFFFFFFEu || slotCap > kMaxSlots) throw std::length_error("vertex list too long");
   auto* block = static_cast<TBlock*>(std::malloc(BlockBytes(cap, slotCap)));
   if (!block) throw std::bad_alloc();
@@ -130,30 +129,37 @@ void DVVertexList::Rebuild(std::size_t cap, std::size_t slotCap) {
   Swap(rebuilt);  // the old block goes with `rebuilt`
 }
 
-void DVVertexList::MakeRoom(std::size_t count) {
+void DVVertexList::MakeRoom(std::size_t count, bool centre) {
   const std::size_t size = m_p ? m_p->size : 0;
   const std::size_t cap = m_p ? m_p->cap : 0;
   if (size + count <= cap) return;
-  Rebuild(std::max({size + count, cap * 2, std::size_t{2}}), std::max(LiveSlots(), m_p ? std::size_t{m_p->centreCap} : 0));
+  const std::size_t live = LiveSlots();
+  std::size_t slotCap = std::max(live, m_p ? std::size_t{m_p->centreCap} : 0);
+  // The rebuild numbers the live centres from 1: a centre to come finds a free slot
+  // unless they fill the table, which then grows now instead of in a rebuild of its own.
+  if (centre && live == slotCap) slotCap = GrownSlotCap(live, slotCap, size);
+  Rebuild(std::max({size + count, cap * 2, std::size_t{2}}), slotCap);
+}
+
+std::size_t DVVertexList::GrownSlotCap(std::size_t live, std::size_t slotCap, std::size_t size) {
+  // Grows when dropping the slots nobody refers to frees less than half. At least one
+  // slot per 16 vertices, so a long list whose arcs come and go does not rebuild at
+  // every other change.
+  if (live * 2 > slotCap) slotCap *= 2;
+  return std::max({slotCap, live + 1, size / 16});
 }
 
 std::uint32_t DVVertexList::NewSlot() {
   if (m_p->centreCount == m_p->centreCap) {
-    // Full: drop the slots nobody refers to; grow when that frees less than half. At
-    // least one slot per 16 vertices, so a long list whose arcs come and go does not
-    // rebuild at every other change.
-    const std::size_t live = LiveSlots();
-    std::size_t slotCap = m_p->centreCap;
-    if (live * 2 > slotCap) slotCap *= 2;
-    slotCap = std::max({slotCap, live + 1, std::size_t{m_p->size} / 16});
-    Rebuild(m_p->cap, slotCap);
+    // Full: the rebuild drops the slots nobody refers to.
+    Rebuild(m_p->cap, GrownSlotCap(LiveSlots(), m_p->centreCap, m_p->size));
   }
   return ++m_p->centreCount;
 }
 
 void DVVertexList::InsertBefore(int i, const DVPolyVertex& v) {
   assert(i >= 1 && i <= Length() + 1);
-  MakeRoom(1);
+  MakeRoom(1, TakesSlot(v.arc));
   const std::size_t k = static_cast<std::size_t>(i - 1);
   const std::size_t tail = m_p->size - k;
   if (tail) {
@@ -249,6 +255,7 @@ void DVVertexList::ShrinkToFit() {
     return;
   }
   const std::size_t live = LiveSlots();
-  const std::size_t cap = (std::size_t{m_p->size} + 1) & ~std::size_t{1};
-  if (cap < m_p->cap || live < m_p->centreCap) Rebuild(cap, live);
+  if (m_p->size < m_p->cap || live < m_p->centreCap) Rebuild(m_p->size, live);
 }
+
+std::size_t DVVertexList::StorageBytes() const { return m_p ? BlockBytes(m_p->cap, m_p->centreCap) : 0; }

@@ -192,17 +192,20 @@ class DVVertexList {
   int CentreCount() const { return static_cast<int>(LiveSlots()); }
   /// Gives back what growing or editing left unused, for lists that are kept.
   void ShrinkToFit();
+  /// Bytes of the list's block (header, room for vertices and centres); 0 without one.
+  std::size_t StorageBytes() const;
 
   const_iterator begin() const { return {this, 1}; }
   const_iterator end() const { return {this, Length() + 1}; }
 
  private:
-  // The block: this header, then `cap` points, `cap` words (sense in the low bits, the
-  // centre's slot + 1 above them, 0 for none), then `slotCap` centres. A slot whose
-  // vertex went away stays unused until the block is rebuilt.
+  // The block: this header, then `cap` points, `centreCap` centres, then `cap` words
+  // (sense in the low bits, the centre's slot + 1 above them, 0 for none). The words
+  // come last so that any room is aligned: a list kept at its length takes no spare
+  // vertex. A slot whose vertex went away stays unused until the block is rebuilt.
   struct TBlock {
     std::uint32_t size;
-    std::uint32_t cap;  // even, so the centres after the words stay 8-byte aligned
+    std::uint32_t cap;
     std::uint32_t centreCount;
     std::uint32_t centreCap;
   };
@@ -214,17 +217,24 @@ class DVVertexList {
     return static_cast<std::size_t>(i - 1);
   }
   TPoint2d* Points() const { return reinterpret_cast<TPoint2d*>(m_p + 1); }
-  std::uint32_t* Words() const { return reinterpret_cast<std::uint32_t*>(Points() + m_p->cap); }
-  TPoint2d* Centres() const { return reinterpret_cast<TPoint2d*>(Words() + m_p->cap); }
+  TPoint2d* Centres() const { return Points() + m_p->cap; }
+  std::uint32_t* Words() const { return reinterpret_cast<std::uint32_t*>(Centres() + m_p->centreCap); }
 
   void Release();
   /// Moves the vertices into a new block with room for `cap` vertices and `slotCap`
   /// centres; the centres of the vertices are renumbered in vertex order.
   void Rebuild(std::size_t cap, std::size_t slotCap);
-  /// Room for `count` more vertices at the end of the point and word arrays.
-  void MakeRoom(std::size_t count);
+  /// Room for `count` more vertices at the end of the point and word arrays; with
+  /// `centre`, also a free centre slot when the block has to be rebuilt anyway.
+  void MakeRoom(std::size_t count, bool centre = false);
   /// A free centre slot (1-based), rebuilding the block when the table is full.
   std::uint32_t NewSlot();
+  /// The room for centres after a full table of `live` centres in a list of `size`
+  /// vertices grows.
+  static std::size_t GrownSlotCap(std::size_t live, std::size_t slotCap, std::size_t size);
+  static bool TakesSlot(const TArcData& arc) {
+    return std::bit_cast<std::uint64_t>(arc.fCx) != 0 || std::bit_cast<std::uint64_t>(arc.fCy) != 0;
+  }
   /// The centres the words refer to.
   std::size_t LiveSlots() const;
   /// Copies the first n vertices of `from` to positions k.. of this block, their
@@ -235,7 +245,7 @@ class DVVertexList {
     const std::uint32_t sense = static_cast<std::uint32_t>(arc.nSense) & kSenseMask;
     // A centre takes a slot unless both its coordinates are +0.0 (what a word without a
     // slot reads back), so every value comes back to the bit.
-    if (std::bit_cast<std::uint64_t>(arc.fCx) == 0 && std::bit_cast<std::uint64_t>(arc.fCy) == 0) {
+    if (!TakesSlot(arc)) {
       Words()[k] = sense;  // a slot it had stays unused until the block is rebuilt
       return;
     }

@@ -363,4 +363,37 @@ TEST(VertexListTest, LongListsWithFewArcs) {
   EXPECT_TRUE(Matches(list, model));
 }
 
+TEST(VertexListTest, KeptListsTakeTheirSizeAndStayWhole) {
+  // Boards keep millions of short lists: a trimmed list has no spare vertex or centre
+  // whatever its length, and its vertices (arcs with centres among them) still read
+  // back to the bit, also after it grows and takes arcs again.
+  for (int length = 1; length <= 9; ++length) {
+    for (int arcs = 0; arcs <= length; ++arcs) {
+      DVVertexList list;
+      Model model;
+      for (int i = 0; i < length; ++i) {
+        DVPolyVertex v(0.25 * i + 1e-9, -3.0 * i);
+        if (i < arcs) v.arc = {i % 2 ? SENSE_CW : SENSE_CCW, 7.5 + i, -0.0 - i};
+        list.Append(v);
+        model.push_back(v);
+      }
+      list.ShrinkToFit();
+      const std::size_t exact = 16 + static_cast<std::size_t>(length) * 20 + static_cast<std::size_t>(arcs) * 16;
+      EXPECT_EQ(list.StorageBytes(), exact) << length << " vertices, " << arcs << " arcs";
+      EXPECT_TRUE(Matches(list, model)) << length << " vertices, " << arcs << " arcs";
+      DVVertexList copy(list);
+      EXPECT_EQ(copy.StorageBytes(), exact);
+      EXPECT_TRUE(Matches(copy, model));
+      const DVPolyVertex more(-1.0, 2.0, TArcData{SENSE_CW, 0.5, 0.125});
+      list.Append(more);
+      list.Prepend(more);
+      model.push_back(more);
+      model.insert(model.begin(), more);
+      EXPECT_TRUE(Matches(list, model)) << length << " vertices, " << arcs << " arcs, grown";
+    }
+  }
+  DVVertexList empty;
+  EXPECT_EQ(empty.StorageBytes(), 0u);
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 //   vertex (x, y and bulge as doubles) of each outline and each kept centre line, and
 //   40 bytes per contour (start and count of both vertex ranges, D code and polarity).
 // - peak_over_data is their ratio, the figure the goal (<= 1.5) is set on.
+// BM_ReadGerber10MBBytes splits the heap that one read of the same file keeps into
+// contour objects, vertex list blocks, layer list nodes and registry slots.
 //
 // BM_ReadGerberBoard reads a generated board of the kind CAD tools write (30,000
 // tracks, 5,000 pads, ten copper regions of 5,000 vertices drawn with an aperture)
@@ -195,6 +197,76 @@ void BM_ReadGerber10MB(benchmark::State& state) {
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadGerber10MB)->ArgNames({"outline"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What a heap block of `bytes` takes from glibc's malloc: an 8-byte size word, rounded
+// up to 16, 32 at least.
+double ChunkBytes(std::size_t bytes) { return static_cast<double>(std::max<std::size_t>(32, (bytes + 8 + 15) & ~std::size_t{15})); }
+
+// Where the bytes of the 10 MB file's read go, in one untimed read: heap_MB is the heap
+// in use after the read less before it (the job kept, the reader gone), split into
+// the contour objects, their vertex list blocks, the layers' list nodes (three
+// pointers each) and the registry's slots; other_MB is the rest (apertures, layers).
+// flash_lists_MB is the part of lists_MB that the flashes hold (their outlines, moved
+// to the flash, and their one-point centre lines).
+void BM_ReadGerber10MBBytes(benchmark::State& state) {
+  QuietLog();
+  const int outline = static_cast<int>(state.range(0));
+  const auto path = WriteTemp("camfiles_bench_10mb_bytes.gbr", MakeGerber(10u << 20));
+  double heap = 0, objects = 0, lists = 0, nodes = 0, slots = 0, flashLists = 0;
+  long contours = 0, flashes = 0, vertices = 0, centres = 0, emptyLists = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    CTestPrjSpec app;
+    DVJobData job;
+    if (!ReadInto(app, job, path, outline)) {
+      state.SkipWithError("read failed");
+      break;
+    }
+    heap = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before);
+    objects = lists = nodes = slots = flashLists = 0;
+    contours = flashes = vertices = centres = emptyLists = 0;
+    for (const Handle(DVImage)& image : job.m_seqImages) {
+      for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+        for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+          ++contours;
+          nodes += ChunkBytes(3 * sizeof(void*));
+          slots += sizeof(void*);
+          const Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+          if (drill.IsNull()) continue;
+          objects += ChunkBytes(sizeof(DVDrill));
+          flashes += drill->m_bFlash;
+          for (const DVVertexList* list : {&drill->m_seqVertex, &drill->m_seqCenterLine}) {
+            vertices += list->Length();
+            centres += list->CentreCount();
+            if (list->StorageBytes() == 0) {
+              ++emptyLists;
+            } else {
+              lists += ChunkBytes(list->StorageBytes());
+              if (drill->m_bFlash) flashLists += ChunkBytes(list->StorageBytes());
+            }
+          }
+        }
+      }
+    }
+  }
+  constexpr double kMB = 1 << 20;
+  state.counters["contours"] = static_cast<double>(contours);
+  state.counters["flashes"] = static_cast<double>(flashes);
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["centres"] = static_cast<double>(centres);
+  state.counters["lists_without_block"] = static_cast<double>(emptyLists);
+  state.counters["object_bytes"] = static_cast<double>(sizeof(DVDrill));
+  state.counters["heap_MB"] = heap / kMB;
+  state.counters["objects_MB"] = objects / kMB;
+  state.counters["lists_MB"] = lists / kMB;
+  state.counters["nodes_MB"] = nodes / kMB;
+  state.counters["slots_MB"] = slots / kMB;
+  state.counters["flash_lists_MB"] = flashLists / kMB;
+  state.counters["other_MB"] = (heap - objects - lists - nodes - slots) / kMB;
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadGerber10MBBytes)->ArgNames({"outline"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Coordinates in micrometres for the 4.6 format of the board.
 long Um(double mm) { return std::lround(mm * 1e6); }
