@@ -303,7 +303,9 @@ TEST_F(ViewEndToEnd, TheContourCountOfAnOpenedBoardIsPaintedWithTheCanvasNotBefo
   int contours = 0;
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) {
-      for (const Handle(GxEntity)& object : layer->m_seqDrill) contours += Handle(DVDrill)::DownCast(object).IsNull() ? 0 : 1;
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        if (!Handle(DVDrill)::DownCast(object).IsNull()) ++contours;
+      }
     }
   }
   ASSERT_GT(contours, 0);
@@ -505,9 +507,7 @@ TEST_F(ViewEndToEnd, UndoSplitRetainDataMakesTheCutContoursTheDrawingReadBackWit
   EXPECT_EQ(doc.m_jobData.m_nBlockMode, 1) << "read back without blocks";
   int contours = 0;
   for (const Handle(DVImage)& image : doc.m_jobData.m_seqImages)
-    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
-      for (const Handle(GxEntity)& object : layer->m_seqDrill) contours += Handle(DVDrill)::DownCast(object).IsNull() ? 0 : 1;
-    }
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) contours += layer->m_seqDrill.Length();
   EXPECT_GT(contours, 0);
   EXPECT_EQ(program.App().Params().GlobalPara.Info.AutoSplitBlock.Get(), 1) << "the setting is put back";
 }
