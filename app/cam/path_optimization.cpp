@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -141,7 +142,17 @@ class CStartGrid {
 }  // namespace
 
 bool CPathOptimization::Execute(IProgressInfo& progress, NCollection_Sequence<Handle(DVDrill)>& drills) {
-  const int n = drills.Length();
+  std::vector<Handle(DVDrill)> held;
+  held.reserve(static_cast<std::size_t>(drills.Length()));
+  for (Handle(DVDrill)& d : drills) held.push_back(std::move(d));
+  drills.Clear();
+  const bool ordered = Execute(progress, held);
+  for (Handle(DVDrill)& d : held) drills.Append(std::move(d));
+  return ordered;
+}
+
+bool CPathOptimization::Execute(IProgressInfo& progress, std::vector<Handle(DVDrill)>& drills) {
+  const int n = static_cast<int>(drills.size());
   progress.ShowText("进行路径优化[Nearest]：", 0);
   progress.ShowProgress(0, n);
   if (n == 0) {
@@ -152,11 +163,9 @@ bool CPathOptimization::Execute(IProgressInfo& progress, NCollection_Sequence<Ha
   }
   const int step = std::max(1, n / 100);
 
-  NCollection_Sequence<Handle(DVDrill)> ordered;
-  Handle(DVDrill) current = drills.First();
-  drills.Remove(1);
-  ordered.Append(current);
+  Handle(DVDrill) current = drills.front();
   if (current.IsNull() || current->m_seqVertex.IsEmpty()) {
+    drills.erase(drills.begin());
     CLogger::GetInstance()->WriteLine(CLogger::ERROR,
                                       "[CPathOptimization::Execute]invalid drill found at first,no vertexs!");
     progress.ShowText("路径优化失败[1]", 0);
@@ -169,43 +178,48 @@ bool CPathOptimization::Execute(IProgressInfo& progress, NCollection_Sequence<Ha
   // Contours with nothing to travel to leave the job.
   std::vector<Handle(DVDrill)> rest;
   std::vector<TPoint2d> starts, ends;
-  rest.reserve(static_cast<std::size_t>(drills.Length()));
-  for (const Handle(DVDrill)& d : drills) {
+  rest.reserve(drills.size());
+  starts.reserve(drills.size());
+  ends.reserve(drills.size());
+  for (std::size_t i = 1; i < drills.size(); ++i) {
+    Handle(DVDrill)& d = drills[i];
     if (d.IsNull() || d->m_seqVertex.IsEmpty()) continue;
-    rest.push_back(d);
     starts.push_back(d->m_seqVertex.First().pt);
     ends.push_back(d->m_seqVertex.Last().pt);
+    rest.push_back(std::move(d));
   }
-  drills.Clear();
+  drills.resize(1);
   CStartGrid grid(std::move(starts), std::move(ends));
   if (!grid.Build(at)) {
     // Points beyond the grid's range: the plain scan of the remaining list.
-    for (const Handle(DVDrill)& d : rest) drills.Append(d);
-    while (!drills.IsEmpty()) {
+    while (!rest.empty()) {
       double best = std::numeric_limits<double>::max();
-      int chosen = 0;
-      for (int i = 1; i <= drills.Length(); ++i) {
-        const double dist = Distance(at, drills.Value(i)->m_seqVertex.First().pt);
+      std::size_t chosen = rest.size();
+      for (std::size_t i = 0; i < rest.size(); ++i) {
+        const double dist = Distance(at, rest[i]->m_seqVertex.First().pt);
         if (dist < best) best = dist, chosen = i;
       }
-      if (chosen == 0) break;
-      current = drills.Value(chosen);
-      drills.Remove(chosen);
-      ordered.Append(current);
-      at = current->m_seqVertex.Last().pt;
+      if (chosen == rest.size()) {
+        // No distance to compare (infinite or not a number): those left go first, as
+        // the list scan has always left them.
+        rest.insert(rest.end(), std::make_move_iterator(drills.begin()), std::make_move_iterator(drills.end()));
+        drills = std::move(rest);
+        break;
+      }
+      drills.push_back(std::move(rest[chosen]));
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(chosen));
+      at = drills.back()->m_seqVertex.Last().pt;
       k = std::min(k + 1, n);
       if (k % step == 0) progress.ShowProgress(k, n);
     }
   } else {
     for (int chosen = grid.TakeNearest(at); chosen >= 0; chosen = grid.TakeNearest(at)) {
-      current = rest[static_cast<std::size_t>(chosen)];
-      ordered.Append(current);
-      at = current->m_seqVertex.Last().pt;
+      drills.push_back(std::move(rest[static_cast<std::size_t>(chosen)]));
+      at = drills.back()->m_seqVertex.Last().pt;
       k = std::min(k + 1, n);
       if (k % step == 0) progress.ShowProgress(k, n);
     }
   }
-  drills.Append(ordered);
   progress.ShowText("Path optimization finished", 0);
   progress.ShowProgress(n, n);
   progress.ShowProgress(-1, n);

@@ -3,6 +3,8 @@
 // the contour whose first vertex is nearest to the last vertex of the one just taken.
 // Contours keep their direction; only their order changes.
 
+#include <vector>
+
 #include <NCollection_Sequence.hxx>
 
 #include "app/cam/drill.h"
@@ -15,4 +17,7 @@ class CPathOptimization {
   /// then left out of the sequence, the others keep their order). Contours without
   /// vertices after the first drop out.
   static bool Execute(IProgressInfo& progress, NCollection_Sequence<Handle(DVDrill)>& drills);
+  /// The same for contours held in a vector: a block's tens of thousands of contours
+  /// are ordered without a list item made and freed for each.
+  static bool Execute(IProgressInfo& progress, std::vector<Handle(DVDrill)>& drills);
 };

@@ -152,10 +152,39 @@ TEST(PathOptimizationTest, MatchesTheFullScanOnLargeSets) {
       paths.emplace_back(a, b);
       drills.Append(Path(i, {{a.x, a.y}, {b.x, b.y}}));
     }
+    // The block ordering hands its contours over in a vector: the same order.
+    std::vector<Handle(DVDrill)> held(drills.begin(), drills.end());
     CRecordingProgress progress;
     ASSERT_TRUE(CPathOptimization::Execute(progress, drills)) << c.name;
-    EXPECT_EQ(Tags(drills), ScannedOrder(paths)) << c.name;
+    const std::vector<int> scanned = ScannedOrder(paths);
+    EXPECT_EQ(Tags(drills), scanned) << c.name;
+    CRecordingProgress heldProgress;
+    ASSERT_TRUE(CPathOptimization::Execute(heldProgress, held)) << c.name;
+    std::vector<int> heldTags;
+    for (const Handle(DVDrill)& d : held) heldTags.push_back(d->m_nColor);
+    EXPECT_EQ(heldTags, scanned) << c.name;
+    EXPECT_EQ(heldProgress.positions, progress.positions) << c.name;
   }
+}
+
+// Starts beyond the search grid's range (a point of 1e200) go through the plain scan;
+// one that no distance can be taken to (infinite) is left before the ordered ones.
+TEST(PathOptimizationTest, FarAndUnreachableStartsKeepTheScanOrder) {
+  const double inf = std::numeric_limits<double>::infinity();
+  auto run = [](auto& drills) {
+    CRecordingProgress progress;
+    EXPECT_TRUE(CPathOptimization::Execute(progress, drills));
+  };
+  std::vector<Handle(DVDrill)> held = {Path(1, {{0, 0}, {1, 0}}), Path(2, {{inf, 0}, {inf, 1}}),
+                                       Path(3, {{1e200, 0}, {1e200, 1}}), Path(4, {{2, 0}, {3, 0}})};
+  NCollection_Sequence<Handle(DVDrill)> listed;
+  for (const Handle(DVDrill)& d : held) listed.Append(d);
+  run(held);
+  run(listed);
+  std::vector<int> heldTags;
+  for (const Handle(DVDrill)& d : held) heldTags.push_back(d->m_nColor);
+  EXPECT_EQ(heldTags, (std::vector<int>{2, 1, 4, 3}));
+  EXPECT_EQ(Tags(listed), heldTags);
 }
 
 }  // namespace

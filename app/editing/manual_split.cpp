@@ -277,15 +277,15 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress)
   const int kept = std::min(std::max(layerCount, 0), kLayerGroups);
   for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
     if (!block) continue;
-    std::vector<NCollection_Sequence<Handle(DVDrill)>> groups(kLayerGroups);
+    std::vector<std::vector<Handle(DVDrill)>> groups(kLayerGroups);
     for (const Handle(GxEntity)& object : block->m_seqDrill) {
       Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
       if (drill.IsNull() || !IsDrillUsable(*drill)) continue;
       const int group = drill->m_nLayerIndex;
-      if (group >= 0 && group < kLayerGroups) groups[static_cast<std::size_t>(group)].Append(drill);
+      if (group >= 0 && group < kLayerGroups) groups[static_cast<std::size_t>(group)].push_back(std::move(drill));
     }
     for (int g = 0; g < kept; ++g) {
-      if (groups[static_cast<std::size_t>(g)].Length() > 2) CPathOptimization::Execute(report, groups[static_cast<std::size_t>(g)]);
+      if (groups[static_cast<std::size_t>(g)].size() > 2) CPathOptimization::Execute(report, groups[static_cast<std::size_t>(g)]);
     }
     // The list is the groups in layer order; what was left out is no longer the block's.
     // The groups hold no more contours than the list, so they are moved into its

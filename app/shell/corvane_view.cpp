@@ -686,13 +686,15 @@ DVDrill* CCorvaneView::ReferenceSquare() const { return Handle(DVDrill)::DownCas
 
 // ---- status texts and progress
 
-void CCorvaneView::ShowStatusPane(int pane, const std::string& text) {
+void CCorvaneView::ShowStatusPane(int pane, const std::string& text, bool paintNow) {
   QWidget* frame = window();
   const QString value = QString::fromStdString(text);
   // The frame's status bar elements carry their ids as object names.
   if (auto* element = frame->findChild<QLabel*>(QString::number(kFirstStatusElement + pane))) {
     element->setText(value);
-    element->repaint();
+    // An immediate paint of one label paints everything of the window waiting to be
+    // painted with it, the canvas included.
+    if (paintNow) element->repaint();
     return;
   }
   if (auto* main = qobject_cast<QMainWindow*>(frame)) main->statusBar()->showMessage(value);
@@ -724,7 +726,14 @@ void CCorvaneView::ShowDrillCountText(int count) {
   const std::string text = m_app.Params().GlobalPara.Info.ShowAllDrillsLength
                                ? platform::FormatC(res::LoadText(IDS_TOTAL_LENGTH).c_str(), m_fTotalLength)
                                : platform::FormatC("Drills:%d", count);
-  ShowText(text.c_str(), 2);
+  // The count follows a redisplay of the job whose paint is pending: painted at once,
+  // the label would draw the whole job once more before that paint (about 4% of
+  // opening a large board); with it, the operator sees the count and the job together.
+  if (QThread::currentThread() == thread()) {
+    ShowStatusPane(2, text, false);
+  } else {
+    ShowText(text.c_str(), 2);
+  }
 }
 
 // ---- engine events

@@ -87,7 +87,8 @@ class CCorvaneView : public QWidget,
   void SelectCurrentLayer(int position);
   /// The located marks are reset after the data moved.
   void ResetLocateAfterMove();
-  /// Status pane 2: the total length or the contour count.
+  /// Status pane 2: the total length or the contour count, painted with the job's
+  /// redisplay that comes next rather than at once.
   void ShowDrillCountText(int count);
   /// The camera capture of the whole screen into the job's picture folder.
   void CaptureScreen();
@@ -216,7 +217,9 @@ class CCorvaneView : public QWidget,
   void AfterJobShown();
   void RotateQuarterIfAsked();
   void SetOriginByDataZeroPos();
-  void ShowStatusPane(int pane, const std::string& text);
+  /// Sets a status pane's text; painted at once unless paintNow is false (then with the
+  /// window's next paint).
+  void ShowStatusPane(int pane, const std::string& text, bool paintNow = true);
   void LaunchDeviceSheet(int page);
   void OpenLaserControl();
   void ArrayCut();

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QDialog>
+#include <QLabel>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/frame_status_bar.h"
 #include "app/shell/gx_props.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
@@ -258,6 +260,67 @@ int VisibleImageContours(DVJobData& job, int* all) {
     }
   }
   return visible;
+}
+
+// Counts the paints a widget receives.
+class CPaintCounter : public QObject {
+ public:
+  explicit CPaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+  ~CPaintCounter() override { m_widget->removeEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_widget && event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* m_widget;
+};
+
+TEST_F(ViewEndToEnd, TheContourCountOfAnOpenedBoardIsPaintedWithTheCanvasNotBefore) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneView& view = program.View();
+  program.Frame().resize(1000, 760);
+  program.Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  QCoreApplication::processEvents();
+  QWidget* canvas = EngineWidget(view);
+  ASSERT_NE(canvas, nullptr);
+  auto* countPane = program.Frame().findChild<QLabel*>(QString::number(kFirstStatusElementId + 2));
+  ASSERT_NE(countPane, nullptr);
+  CPaintCounter canvasPaints(canvas);
+  CPaintCounter panePaints(countPane);
+
+  // The board is shown and split inside the open; nothing there paints the canvas (a
+  // paint of the whole job costs as much as a tenth of opening it).
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  DVJobData& job = program.Doc().m_jobData;
+  ASSERT_EQ(job.m_nBlockMode, 2) << "split after opening";
+  int contours = 0;
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        if (!Handle(DVDrill)::DownCast(object).IsNull()) ++contours;
+      }
+    }
+  }
+  ASSERT_GT(contours, 0);
+  const QString countText = QString("Drills:%1").arg(contours);
+  EXPECT_EQ(countPane->text(), countText) << "the count is set by the open";
+  // (The label itself may be painted by a message pump inside the open; painting it at
+  // once is what painted the canvas with it.)
+  EXPECT_EQ(canvasPaints.paints, 0) << "the open painted the canvas";
+
+  // The next paint shows both.
+  QTest::qWait(50);
+  QCoreApplication::processEvents();
+  EXPECT_GE(canvasPaints.paints, 1);
+  EXPECT_GE(panePaints.paints, 1);
+  EXPECT_EQ(countPane->text(), countText);
 }
 
 TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {

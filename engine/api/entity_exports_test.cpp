@@ -171,6 +171,29 @@ TEST_F(EntityExportsTest, CommonPropertiesAndExtendedData) {
   EXPECT_EQ(gxEntXData(target, 7, 8, 128000001), 0);
 }
 
+TEST_F(EntityExportsTest, StylePutsLeaveAFinishedOutlineMeasured) {
+  // A polyline with an arc, finished: its extents, length and area are up to date.
+  GXHANDLE p = gxBlockAddPolyline(Model(), 0, 0, 0);
+  const double xyBulge[] = {0, 0, 0, 4, 0, 1, 4, 2, 0};
+  ASSERT_EQ(gxPlineAddVers(p, 3, xyBulge), 3);
+  ASSERT_EQ(gxPlineEnd(p), 1);
+  ASSERT_FALSE(As(p)->flags & gx::kEntChanged);
+  const GxExtents measured = As(p)->extents;
+  // What the canvas puts on every contour it draws changes how it is drawn, not where.
+  gxPropPutInt(p, 5004, 6);
+  gxPropPutInt(p, 5023, -3);
+  gxPropPutBool(p, 5008, 0);
+  gxPropPutFloat(p, 5051, 0.0);
+  EXPECT_FALSE(As(p)->flags & gx::kEntChanged) << "a style put sends the outline to be measured again";
+  EXPECT_EQ(As(p)->lineweight, -3);
+  EXPECT_EQ(As(p)->extents, measured);
+  // A filled outline is drawn differently and is measured again.
+  gxPropPutBool(p, 5008, 1);
+  EXPECT_TRUE(As(p)->flags & gx::kEntChanged);
+  gxEntUpdate(p);
+  EXPECT_EQ(As(p)->extents, measured);
+}
+
 TEST_F(EntityExportsTest, PointsAndDistancesAlongCurves) {
   struct Case {
     const char* name;

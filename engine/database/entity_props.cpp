@@ -311,8 +311,10 @@ int GxDbEntity::PutBaseProp(int id, const GxPropValue& v) {
         if (v.i < gx::kLweightDefault || v.i > kMaxLineweight) return 0;
         value = v.i;
       }
+      // Extents, length and area do not depend on the lineweight, which only says how
+      // a run is drawn: they stay valid. (The program gives every contour it draws one
+      // right after making it; marking it changed fitted each outline a second time.)
       lineweight = static_cast<std::int16_t>(value);
-      MarkChanged();
       return 1;
     }
     case gx::kPropEntLocked: {
