@@ -209,7 +209,8 @@ TEST_F(CanvasTest, DrawnContoursCarryTheirWholeStyle) {
   table->NewDrawing();
   Handle(DVDrill) next = Contour({{{0, 0}, {}}, {{10, 0}, {}}});
   ASSERT_NE(table->DrawDrillEntity(*next, 0), nullptr);
-  EXPECT_EQ(gxPropGetHandle(next->m_hEntity, kEntLinetype), gxPropGetHandle(table->Drawing(), gxid::kDrwContourLinetype));
+  EXPECT_EQ(gxPropGetHandle(next->m_hEntity, kEntLinetype),
+            gxPropGetHandle(table->Drawing(), gxid::kDrwContourLinetype));
 }
 
 TEST_F(CanvasTest, ErasingAContourErasesItsEntityThroughTheEngineLink) {
