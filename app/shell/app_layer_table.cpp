@@ -151,6 +151,7 @@ void CAppLayerTable::NewDrawing() {
     gxPropPutInt(layer.hEngineLayer, gxid::kLayerColor, layer.nColor);
   }
   m_hClearLineType = gxDrwAddLinetype(m_hDrawing, u"Gerber Clear Layer Line Type", u"0.005,-0.005,0.005,-0.005");
+  m_hContourLineType = nullptr;
   // A new drawing brings a new model space; the window shows it.
   FindModelSpace();
 }
@@ -221,10 +222,13 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
     if (!gxPlineEnd(entity)) return nullptr;
   }
 
-  gxPropPutFloat(entity, gxid::kEntZ, 0.0);
+  // A new circle or polyline stands at Z 0 already: no put for it (a put each of
+  // the hundreds of thousands of contours a board opens with).
   drill.AttachEngineEntity(entity, false);
-  GxEngineHandle lineType =
-      drill.m_nPolarity ? m_hClearLineType : gxPropGetHandle(m_hDrawing, gxid::kDrwContourLinetype);
+  if (!drill.m_nPolarity && !m_hContourLineType) {
+    m_hContourLineType = gxPropGetHandle(m_hDrawing, gxid::kDrwContourLinetype);
+  }
+  GxEngineHandle lineType = drill.m_nPolarity ? m_hClearLineType : m_hContourLineType;
   if (lineType) drill.m_nLineTypeId = LineTypeId(lineType);
   drill.ApplyEngineStyle();
   if (update) gxEntUpdate(entity);

@@ -89,6 +89,9 @@ class CAppLayerTable : public IAppLayerTable {
   // Stable addresses: the CAM model keeps pointers to records.
   std::deque<TProcessLayer> m_layers;
   GxEngineHandle m_hClearLineType = nullptr;
+  // The drawing's line type for contours, asked once per drawing: the answer carries
+  // the record's name, a string made for every contour drawn otherwise.
+  GxEngineHandle m_hContourLineType = nullptr;
   GxEngineHandle m_hDrawing = nullptr;
   GxEngineHandle m_hWindow = nullptr;
   GxEngineHandle m_hModelSpace = nullptr;

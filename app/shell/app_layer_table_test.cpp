@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/cam/arc.h"
 #include "app/cam/cam_object_registry.h"
@@ -167,6 +168,49 @@ TEST_F(CanvasTest, EntityCarriesTheContoursLayerAndLinkIdNeverItsAddress) {
   EXPECT_EQ(resolved.get(), drill.get());
   const std::string address = platform::FormatC("%p", static_cast<void*>(drill.get()));
   EXPECT_EQ(platform::Utf16ToUtf8Lossy(text).find(address.substr(2)), std::string::npos) << "an address in the text";
+}
+
+// Everything a drawn contour's entity carries, for a circle and a polyline on two
+// layers: what the shown job and the split read back from the model space.
+TEST_F(CanvasTest, DrawnContoursCarryTheirWholeStyle) {
+  constexpr int kEntLinetype = 5021;
+  constexpr int kEntLineweight = 5023;
+  constexpr int kEntFlag5008 = 5008;
+  struct Case {
+    const char* name;
+    Handle(DVDrill) drill;
+    int layerId;
+    int colour;
+    int type;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"circle", Contour({{{10, 0}, {}}, {{10, 0}, {SENSE_CCW, 5, 0}}}, 8), 8, 1, kTypeCircle});
+  cases.push_back({"polyline", Contour({{{0, 0}, {}}, {{10, 0}, {}}, {{10, 10}, {}}}, 9), 9, 5, kTypePolyline});
+  cases.push_back({"circle again", Contour({{{0, 0}, {}}, {{0, 0}, {SENSE_CW, 2, 0}}}, 8), 8, 3, kTypeCircle});
+  const GxEngineHandle contourLinetype = gxPropGetHandle(table->Drawing(), gxid::kDrwContourLinetype);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.drill->m_nColor = c.colour;
+    GxEngineHandle entity = table->DrawDrillEntity(*c.drill, 0);
+    ASSERT_NE(entity, nullptr);
+    const GxEngineHandle layer = table->FindProcessLayer(c.layerId)->hEngineLayer;
+    EXPECT_EQ(gxPropGetInt(entity, kEntType), c.type);
+    EXPECT_EQ(gxPropGetHandle(entity, gxid::kEntLayer), layer);
+    EXPECT_EQ(gxPropGetHandle(table->Drawing(), gxid::kDrwCurLayer), layer);
+    EXPECT_EQ(gxPropGetFloat(entity, gxid::kEntZ), 0.0);
+    EXPECT_EQ(gxPropGetInt(entity, gxid::kEntColorIndex), c.colour);
+    EXPECT_EQ(gxPropGetHandle(entity, kEntLinetype), contourLinetype);
+    EXPECT_EQ(gxPropGetInt(entity, kEntLineweight), -3);
+    EXPECT_EQ(gxPropGetBool(entity, kEntFlag5008), 0);
+    EXPECT_EQ(gxPropGetBool(entity, gxid::kEntErased), 0);
+    EXPECT_EQ(CCamObjectRegistry::Instance().ResolveText(gxPropGetStr(entity, gxid::kEntXData)).get(), c.drill.get());
+  }
+  // A new drawing has line type records of its own.
+  table->NewDrawing();
+  Handle(DVDrill) next = Contour({{{0, 0}, {}}, {{10, 0}, {}}});
+  ASSERT_NE(table->DrawDrillEntity(*next, 0), nullptr);
+  EXPECT_EQ(gxPropGetHandle(next->m_hEntity, kEntLinetype),
+            gxPropGetHandle(table->Drawing(), gxid::kDrwContourLinetype));
 }
 
 TEST_F(CanvasTest, ErasingAContourErasesItsEntityThroughTheEngineLink) {

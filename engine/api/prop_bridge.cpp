@@ -40,7 +40,8 @@ bool ToDatabaseValue(int type, GxPropValue& out) {
       out.type = kPropTypeInt64;
       void* h = reg.handleValue;
       if (h == nullptr) return true;  // no reference
-      if (IsValidHandle(ObjectKind::kTableRecord, h) || IsValidHandle(ObjectKind::kEntity, h)) {
+      if (h == reg.checkedRecord || IsValidHandle(ObjectKind::kTableRecord, h) ||
+          IsValidHandle(ObjectKind::kEntity, h)) {
         out.i64 = static_cast<const CQvObject*>(h)->key;
         out.object = h;
         return true;

@@ -93,6 +93,45 @@ TEST_F(PropDispatchTest, HandlesTravelAsHandlesAndStayInsideTheDrawing) {
   EXPECT_EQ(gxPropGetHandle(gx::HandleOf(circle), 5020), gx::HandleOf(layer));
 }
 
+// A record's handle is resolved once as a record and trusted as such for the one put
+// under way: it must still be refused where another table's record, an entity or
+// another drawing's record is put, and the trust must not outlive the put.
+TEST_F(PropDispatchTest, HandlePutsTakeOnlyTheRecordsTheirPropertyNames) {
+  GxDrawing other;
+  other.InitNew();
+  RegisterDrawing(other);
+  GxDbTableRecord* linetype = drawing->Linetypes().First();
+  ASSERT_NE(linetype, nullptr);
+  void* drawingHandle = gx::HandleOf(drawing.get());
+  void* circleHandle = gx::HandleOf(circle);
+  struct Case {
+    const char* name;
+    void* object;
+    int id;
+    void* value;
+    int accepted;
+  };
+  const Case cases[] = {
+      {"a layer as the entity's layer", circleHandle, 5020, gx::HandleOf(layer), 1},
+      {"a line type as the entity's layer", circleHandle, 5020, gx::HandleOf(linetype), 0},
+      {"a layer as the entity's line type", circleHandle, 5021, gx::HandleOf(layer), 0},
+      {"a line type as the entity's line type", circleHandle, 5021, gx::HandleOf(linetype), 1},
+      {"the entity as its own layer", circleHandle, 5020, circleHandle, 0},
+      {"another drawing's layer as the entity's layer", circleHandle, 5020, gx::HandleOf(other.Layers().First()), 0},
+      {"a layer as the drawing's current layer", drawingHandle, 3051, gx::HandleOf(layer), 1},
+      {"a line type as the drawing's current layer", drawingHandle, 3051, gx::HandleOf(linetype), 0},
+      {"another drawing's layer as the current layer", drawingHandle, 3051, gx::HandleOf(other.Layers().First()), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const void* before = gxPropGetHandle(c.object, c.id);
+    EXPECT_EQ(gxPropPutHandle(c.object, c.id, c.value), c.accepted);
+    EXPECT_EQ(PropRegister().checkedRecord, nullptr);
+    EXPECT_EQ(gxPropGetHandle(c.object, c.id), c.accepted ? c.value : before);
+  }
+  UnregisterDrawing(other);
+}
+
 // The colour family as the operator program uses it (5004 paints cut contours):
 // each put changes the colour as the index, RGB, ByLayer and ByBlock reads show.
 TEST_F(PropDispatchTest, ColourByIndexRgbByLayerAndByBlock) {

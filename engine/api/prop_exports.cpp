@@ -52,13 +52,22 @@ GX_API int gxPropPutHandle(GXHANDLE object, int id, GXHANDLE value) {
   GX_ENTRY_GUARD();
   // The register holds the object a handle names; a value that is no engine
   // handle (a host's own pointer, an icon) stays as it is, and a stale one is refused.
-  void* resolved = gx::ResolveAnyHandle(value);
+  // A record's handle (a layer, a line type: most handle puts) is resolved as one:
+  // the value conversion then knows it is a live record without a second look-up in
+  // the registry.
+  void* record = gx::IsToken(value) ? gx::ResolveHandle(gx::ObjectKind::kTableRecord, value) : nullptr;
+  void* resolved = record ? record : gx::ResolveAnyHandle(value);
   if (value != nullptr && resolved == nullptr) {
     gx::SetErrorCode(1);
     return 0;
   }
-  gx::PropRegister().handleValue = resolved;
-  return Put(object, id, gx::kPropHandle);
+  gx::GxPropRegister& reg = gx::PropRegister();
+  reg.handleValue = resolved;
+  reg.checkedRecord = record;
+  const int result = Put(object, id, gx::kPropHandle);
+  // Only this put may rely on the check: the record can be freed after it.
+  reg.checkedRecord = nullptr;
+  return result;
 }
 
 GX_API int gxPropPutInt(GXHANDLE object, int id, int value) {

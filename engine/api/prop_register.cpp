@@ -17,6 +17,7 @@ void GxPropRegister::Clear() {
   intValue = 0;
   boolValue = 0;
   handleValue = nullptr;
+  checkedRecord = nullptr;
   doubleValue = 0.0;
   wideValue = 0;
   text[0] = 0;

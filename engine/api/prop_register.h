@@ -26,6 +26,9 @@ struct GxPropRegister {
   std::int32_t intValue = 0;
   std::uint8_t boolValue = 0;
   void* handleValue = nullptr;
+  /// The table record the handle put under way has already found handleValue to be
+  /// (null otherwise): the put's value conversion need not look it up again.
+  const void* checkedRecord = nullptr;
   double doubleValue = 0.0;
   std::int64_t wideValue = 0;
   char16_t text[kPropTextCapacity] = {};
