@@ -209,8 +209,11 @@ TEST_F(CanvasTest, DrawnContoursCarryTheirWholeStyle) {
   table->NewDrawing();
   Handle(DVDrill) next = Contour({{{0, 0}, {}}, {{10, 0}, {}}});
   ASSERT_NE(table->DrawDrillEntity(*next, 0), nullptr);
-  EXPECT_EQ(gxPropGetHandle(next->m_hEntity, kEntLinetype),
-            gxPropGetHandle(table->Drawing(), gxid::kDrwContourLinetype));
+  const GxEngineHandle newContourLinetype = gxPropGetHandle(table->Drawing(), gxid::kDrwContourLinetype);
+  EXPECT_EQ(gxPropGetHandle(next->m_hEntity, kEntLinetype), newContourLinetype);
+  // The contour's own record of its line type names the new drawing's, which its
+  // later restyling puts.
+  EXPECT_EQ(table->LineTypeHandle(next->m_nLineTypeId), newContourLinetype);
 }
 
 TEST_F(CanvasTest, ErasingAContourErasesItsEntityThroughTheEngineLink) {
