@@ -10,6 +10,7 @@
 #include "app/shell/corvane_program.h"
 
 #include "app/devices/light_control.h"
+#include "app/shell/core/heap_warmer.h"
 #include "app/editing/data_optimize_task.h"
 #include "app/editing/layer_para_sets.h"
 
@@ -876,6 +877,9 @@ void CCorvaneProgram::LogStartupFacts() {
 int CCorvaneProgram::OpenDocumentFile(const std::string& path) {
   if (!m_doc) return 0;
   StopStatusMonitor();
+  // An open of a large board makes hundreds of megabytes of contours and entities: their
+  // fresh pages are cleared on another core while the open runs.
+  CHeapWarmer warmer;
   const int opened = m_doc->OnOpenDocument(path);
   // A drawing handed to the loading worker is shown when it was converted.
   if (m_view && m_doc->m_strPendingDrawing.empty()) m_view->OnInitialUpdate();
