@@ -272,6 +272,11 @@ class CSilentProgress : public IProgressInfo {
 }  // namespace
 
 void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress) {
+  OrderBlockContours(job, layerCount, progress, IsDrillUsable, 1);
+}
+
+void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
+                        const std::function<bool(const DVDrill&)>& usable, int) {
   CSilentProgress silent;
   IProgressInfo& report = progress ? *progress : silent;
   const int kept = std::min(std::max(layerCount, 0), kLayerGroups);
@@ -280,7 +285,7 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress)
     std::vector<std::vector<Handle(DVDrill)>> groups(kLayerGroups);
     for (const Handle(GxEntity)& object : block->m_seqDrill) {
       Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
-      if (drill.IsNull() || !IsDrillUsable(*drill)) continue;
+      if (drill.IsNull() || !usable(*drill)) continue;
       const int group = drill->m_nLayerIndex;
       if (group >= 0 && group < kLayerGroups) groups[static_cast<std::size_t>(group)].push_back(std::move(drill));
     }
