@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/cam/block_data.h"
@@ -10,6 +13,7 @@
 #include "app/cam/path_optimization.h"
 #include "app/cam/prj_spec.h"
 #include "app/cam/progress_info.h"
+#include "app/cam/worker_pool.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
@@ -269,41 +273,97 @@ class CSilentProgress : public IProgressInfo {
   void ShowProgress(int, int) override {}
 };
 
+// A block's contours to order: groups 0 to the last kept layer index, in that order.
+struct TBlockGroups {
+  DVBlock* pBlock = nullptr;
+  std::vector<std::vector<Handle(DVDrill)>> groups;
+  int filled = -1;  // list places taken by the groups; -1 until then
+};
+
+// Calling thread: the usable test may ask the engine.
+void GroupByLayer(TBlockGroups& block, int kept, const std::function<bool(const DVDrill&)>& usable) {
+  block.groups.resize(static_cast<std::size_t>(kept));
+  for (const Handle(GxEntity)& object : block.pBlock->m_seqDrill) {
+    Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+    if (drill.IsNull() || !usable(*drill)) continue;
+    const int group = drill->m_nLayerIndex;
+    if (group >= 0 && group < kept) block.groups[static_cast<std::size_t>(group)].push_back(std::move(drill));
+  }
+}
+
+// Any thread: it reads the contours' end points, which nothing changes meanwhile, and
+// touches only its own block's groups and list. A handle moved into a list place swaps
+// with the one there, which the group keeps: no contour is freed here.
+void OrderAndFill(TBlockGroups& block) {
+  CSilentProgress silent;
+  for (std::vector<Handle(DVDrill)>& group : block.groups) {
+    if (group.size() > 2) CPathOptimization::Execute(silent, group);
+  }
+  // The list is the groups in layer order. The groups hold no more contours than the
+  // list, so they fill its first places in order: no list item is freed and made again.
+  DVContourList& list = block.pBlock->m_seqDrill;
+  DVContourList::Iterator place(list);
+  int filled = 0;
+  for (std::vector<Handle(DVDrill)>& group : block.groups) {
+    for (Handle(DVDrill)& drill : group) {
+      if (place.More()) {
+        place.ChangeValue() = std::move(drill);
+        place.Next();
+      } else {
+        list.Append(drill);
+      }
+      ++filled;
+    }
+  }
+  block.filled = filled;
+}
+
+// Calling thread: what was left out is no longer the block's. Dropping it may free a
+// contour, whose end unregisters it from the program's registry.
+void CutOffRest(TBlockGroups& block) {
+  if (block.filled < 0) return;
+  DVContourList& list = block.pBlock->m_seqDrill;
+  if (block.filled < list.Length()) list.Remove(block.filled + 1, list.Length());
+  block.groups.clear();
+}
+
 }  // namespace
 
 void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress) {
-  CSilentProgress silent;
-  IProgressInfo& report = progress ? *progress : silent;
+  OrderBlockContours(job, layerCount, progress, IsDrillUsable, 0);
+}
+
+void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
+                        const std::function<bool(const DVDrill&)>& usable, int threads) {
   const int kept = std::min(std::max(layerCount, 0), kLayerGroups);
+  std::vector<TBlockGroups> blocks;
+  std::size_t contours = 0;
   for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
     if (!block) continue;
-    std::vector<std::vector<Handle(DVDrill)>> groups(kLayerGroups);
-    for (const Handle(GxEntity)& object : block->m_seqDrill) {
-      Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
-      if (drill.IsNull() || !IsDrillUsable(*drill)) continue;
-      const int group = drill->m_nLayerIndex;
-      if (group >= 0 && group < kLayerGroups) groups[static_cast<std::size_t>(group)].push_back(std::move(drill));
-    }
-    for (int g = 0; g < kept; ++g) {
-      if (groups[static_cast<std::size_t>(g)].size() > 2) CPathOptimization::Execute(report, groups[static_cast<std::size_t>(g)]);
-    }
-    // The list is the groups in layer order; what was left out is no longer the block's.
-    // The groups hold no more contours than the list, so they are moved into its
-    // places in order and the rest is cut off: no list item is freed and made again.
-    DVContourList& list = block->m_seqDrill;
-    DVContourList::Iterator place(list);
-    int filled = 0;
-    for (int g = 0; g < kept; ++g) {
-      for (Handle(DVDrill)& drill : groups[static_cast<std::size_t>(g)]) {
-        if (place.More()) {
-          place.ChangeValue() = std::move(drill);
-          place.Next();
-        } else {
-          list.Append(drill);
-        }
-        ++filled;
-      }
-    }
-    if (filled < list.Length()) list.Remove(filled + 1, list.Length());
+    blocks.push_back({block.get(), {}});
+    contours += static_cast<std::size_t>(block->m_seqDrill.Length());
   }
+  if (threads <= 0) threads = WorkerThreadCount(blocks.size(), contours);
+
+  CSilentProgress silent;
+  IProgressInfo& report = progress ? *progress : silent;
+  const int count = static_cast<int>(blocks.size());
+  report.ShowText("进行路径优化[Nearest]：", 0);
+  report.ShowProgress(0, count);
+  TWorkItems items;
+  items.count = blocks.size();
+  items.prepare = [&](std::size_t i) { GroupByLayer(blocks[i], kept, usable); };
+  items.run = [&blocks](std::size_t i) { OrderAndFill(blocks[i]); };
+  items.finished = [&report, count](std::size_t done) { report.ShowProgress(static_cast<int>(done), count); };
+  // A block is either ordered whole or left as it was, also when another one failed.
+  std::exception_ptr failure;
+  try {
+    RunOnWorkers(items, threads);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  for (TBlockGroups& block : blocks) CutOffRest(block);
+  if (failure) std::rethrow_exception(failure);
+  report.ShowText("Path optimization finished", 0);
+  report.ShowProgress(-1, count);
 }

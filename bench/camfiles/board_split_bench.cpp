@@ -18,11 +18,19 @@
 // and lengthening of pieces): per block its place, its contour count, the bounds and a
 // hash of every contour's layer, colour and vertices, and the same for the block
 // borders. Two trees split alike when their files are equal.
+//
+// BM_OrderBlocks/threads orders the contours of the 10 MB board's blocks on the shipped
+// grid as the open does after the split (threads 0: the count the program chooses).
+// Times are wall seconds, since the work runs on several threads. With
+// ORDER_BENCH_RESULTS=<file> set, BM_WriteOrderResults writes the same kind of file for
+// splits whose blocks were then ordered (ORDER_BENCH_THREADS threads, default 0), with
+// the number of contours found in more than one block.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,12 +38,15 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_set>
 
 #include "app/cam/drill.h"
 #include "app/cam/split_block.h"
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
 #include "app/camfiles/prj_interface_fake.h"
+#include "app/editing/canvas_drills.h"
+#include "app/editing/manual_split.h"
 #include "app/shell/core/logger.h"
 #include "bench/camfiles/gerber_boards.h"
 
@@ -357,6 +368,114 @@ void BM_WriteSplitResults(benchmark::State& state) {
   }
   std::fclose(out);
 }
+
+// ---- ordering the blocks' contours
+
+// Every layer group is ordered: the board's contours lie on the first layers.
+constexpr int kAllLayerGroups = 49;
+
+// Contours that sit in the lists of two blocks or more.
+int SharedContours(const DVBlockData& data) {
+  std::unordered_set<const GxEntity*> seen;
+  int shared = 0;
+  for (const shared_ptr_s<DVBlock>& block : data.m_seqBlocks) {
+    std::unordered_set<const GxEntity*> own;
+    for (const Handle(GxEntity)& entity : block->m_seqDrill) {
+      if (!own.insert(entity.get()).second) continue;
+      if (!seen.insert(entity.get()).second) ++shared;
+    }
+  }
+  return shared;
+}
+
+void BM_OrderBlocks(benchmark::State& state) {
+  QuietSplitLog();
+  auto board = ReadBoard(10u << 20);
+  if (!board) {
+    state.SkipWithError("read failed");
+    return;
+  }
+  const int threads = static_cast<int>(state.range(0));
+  int contours = 0;
+  for (auto _ : state) {
+    DVJobData job;
+    CFPCSplitBlock split;
+    SetShippedGrid(split, &board->app);
+    split.SplitByGrid(job.m_blockData, board->drills, 5e-4, 0.001);
+    const auto start = std::chrono::steady_clock::now();
+    OrderBlockContours(job, kAllLayerGroups, nullptr, IsDrillValid, threads);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    contours = 0;
+    for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) contours += block->m_seqDrill.Length();
+  }
+  state.counters["contours"] = contours;
+}
+BENCHMARK(BM_OrderBlocks)
+    ->ArgNames({"threads"})
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+void WriteOrderedBlocks(FILE* out, const std::string& name, int result, DVJobData& job, int threads) {
+  const int shared = SharedContours(job.m_blockData);
+  OrderBlockContours(job, kAllLayerGroups, nullptr, IsDrillValid, threads);
+  WriteBlocks(out, name.c_str(), result, job.m_blockData);
+  std::fprintf(out, " contours in more than one block %d\n", shared);
+}
+
+void BM_WriteOrderResults(benchmark::State& state) {
+  QuietSplitLog();
+  FILE* out = std::fopen(std::getenv("ORDER_BENCH_RESULTS"), "w");
+  if (!out) {
+    state.SkipWithError("cannot write the results file");
+    return;
+  }
+  const char* threadsText = std::getenv("ORDER_BENCH_THREADS");
+  const int threads = threadsText ? std::atoi(threadsText) : 0;
+  for (auto _ : state) {
+    for (const size_t kb : {2560u, 10240u}) {
+      auto board = ReadBoard(kb << 10);
+      if (!board) continue;
+      {
+        CFPCSplitBlock split;
+        SetShippedGrid(split, &board->app);
+        DVJobData job;
+        const int result = split.SplitByGrid(job.m_blockData, board->drills, 5e-4, 0.001);
+        WriteOrderedBlocks(out, "gerber grid " + std::to_string(kb) + "k", result, job, threads);
+      }
+      {
+        CFPCSplitBlock split;
+        SetShippedGrid(split, &board->app);
+        split.m_fBlockWidth = split.m_fBlockHeight = 20;
+        split.m_fLROffset = split.m_fTBOffset = 1;
+        DVJobData job;
+        const int result = split.SplitAuto(job.m_blockData, board->drills, 5e-4, 0.001);
+        WriteOrderedBlocks(out, "gerber auto " + std::to_string(kb) + "k", result, job, threads);
+      }
+    }
+    const TSplitDrills lines = OpenPolylines();
+    CTestPrjSpec app;
+    for (const double field : {5.0, 12.5}) {
+      CFPCSplitBlock split;
+      split.m_pPrjSpec = &app;
+      split.m_fBlockWidth = split.m_fBlockHeight = field;
+      split.m_fOverlap = 0.05;
+      split.m_fLROffset = split.m_fTBOffset = 0.3;
+      DVJobData job;
+      const int result = split.SplitByGrid(job.m_blockData, lines, 5e-4, 0.001);
+      WriteOrderedBlocks(out, "lines grid " + std::to_string(field), result, job, threads);
+    }
+  }
+  std::fclose(out);
+}
+
+const bool kOrderResultsRegistered =
+    std::getenv("ORDER_BENCH_RESULTS") != nullptr &&
+    benchmark::RegisterBenchmark("BM_WriteOrderResults", BM_WriteOrderResults)->Iterations(1) != nullptr;
 
 const bool kSplitResultsRegistered =
     std::getenv("SPLIT_BENCH_RESULTS") != nullptr &&

@@ -1,0 +1,31 @@
+#pragma once
+// Independent items of CAM work (a job's blocks) shared out over a few threads. The
+// items are handed out one by one from a shared counter, so a large item does not hold
+// back the rest. The calling thread prepares the items (the place for engine calls,
+// which only it may make) while the workers start on those prepared, then works too,
+// and alone reports what is done.
+
+#include <cstddef>
+#include <functional>
+
+/// Threads worth starting for `items` items of `work` units in all (contours, say): one
+/// when the work is small, since a thread costs more to start than it saves; else the
+/// CPUs this process may run on, at most 8 and at most one per item.
+int WorkerThreadCount(std::size_t items, std::size_t work);
+
+/// The work RunOnWorkers shares out.
+struct TWorkItems {
+  std::size_t count = 0;
+  /// Calling thread, each item in turn, before any thread may run it (may be empty).
+  std::function<void(std::size_t index)> prepare;
+  /// Any thread, once for each prepared item.
+  std::function<void(std::size_t index)> run;
+  /// Calling thread, with the number of items run, each time that number grew (may be
+  /// empty).
+  std::function<void(std::size_t done)> finished;
+};
+
+/// Runs the items on `threads` threads (fewer when the system gives no more), the
+/// calling thread among them. An exception from any callback stops the handing out of
+/// items; once every thread has stopped, the first one is rethrown here.
+void RunOnWorkers(const TWorkItems& items, int threads);

@@ -1,0 +1,128 @@
+#include "app/cam/worker_pool.h"
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What one run saw: which items ran how often, whether each was prepared first, and
+// where the calling-thread callbacks ran.
+struct TRecord {
+  explicit TRecord(std::size_t count) : runs(count), preparedWhenRun(count), prepared(count) {}
+  std::vector<std::atomic<int>> runs;
+  std::vector<std::atomic<int>> preparedWhenRun;
+  std::vector<std::atomic<int>> prepared;
+  std::vector<std::size_t> prepareOrder;
+  std::vector<std::size_t> reports;
+  std::atomic<int> foreignCallbacks{0};
+  std::atomic<int> otherRunThreads{0};
+};
+
+TWorkItems Recorded(TRecord& record, std::size_t count) {
+  const std::thread::id caller = std::this_thread::get_id();
+  TWorkItems items;
+  items.count = count;
+  items.prepare = [&record, caller](std::size_t i) {
+    if (std::this_thread::get_id() != caller) ++record.foreignCallbacks;
+    record.prepareOrder.push_back(i);
+    record.prepared[i] = 1;
+  };
+  items.run = [&record, caller](std::size_t i) {
+    record.preparedWhenRun[i] = record.prepared[i].load();
+    ++record.runs[i];
+    if (std::this_thread::get_id() != caller) ++record.otherRunThreads;
+    // Enough work per item that the workers get a share.
+    volatile double sink = 0;
+    for (int k = 0; k < 20000; ++k) sink = sink + k;
+  };
+  items.finished = [&record, caller](std::size_t done) {
+    if (std::this_thread::get_id() != caller) ++record.foreignCallbacks;
+    record.reports.push_back(done);
+  };
+  return items;
+}
+
+TEST(WorkerPoolTest, EveryItemRunsOnceAfterItsPreparationAndReportsStayOnTheCaller) {
+  for (const std::size_t count : {0u, 1u, 7u, 200u}) {
+    for (const int threads : {1, 2, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << count << " items on " << threads << " threads");
+      TRecord record(count);
+      RunOnWorkers(Recorded(record, count), threads);
+      for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(record.runs[i].load(), 1) << "item " << i;
+        EXPECT_EQ(record.preparedWhenRun[i].load(), 1) << "item " << i << " ran before it was prepared";
+      }
+      ASSERT_EQ(record.prepareOrder.size(), count);
+      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(record.prepareOrder[i], i);
+      EXPECT_EQ(record.foreignCallbacks.load(), 0) << "prepare and finished belong to the calling thread";
+      for (std::size_t k = 1; k < record.reports.size(); ++k) EXPECT_LT(record.reports[k - 1], record.reports[k]);
+      if (count > 0) {
+        ASSERT_FALSE(record.reports.empty());
+        EXPECT_EQ(record.reports.back(), count) << "the last report counts every item";
+      }
+      if (threads == 1) {
+        EXPECT_EQ(record.otherRunThreads.load(), 0) << "one thread is the calling thread alone";
+      }
+    }
+  }
+}
+
+TEST(WorkerPoolTest, TheFirstFailureReachesTheCallerOnceEveryThreadHasStopped) {
+  enum class Where { Prepare, Run, Finished };
+  for (const Where where : {Where::Prepare, Where::Run, Where::Finished}) {
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(testing::Message() << "failure in callback " << static_cast<int>(where) << ", " << threads
+                                      << " threads");
+      constexpr std::size_t kCount = 40;
+      constexpr std::size_t kFailing = 5;
+      // Shared with the threads and checked after the call: a thread still running
+      // then would be caught by the sanitizer build.
+      auto runs = std::make_shared<std::vector<std::atomic<int>>>(kCount);
+      auto prepared = std::make_shared<std::vector<std::atomic<int>>>(kCount);
+      TWorkItems items;
+      items.count = kCount;
+      items.prepare = [&](std::size_t i) {
+        if (where == Where::Prepare && i == kFailing) throw std::runtime_error("prepare failed");
+        (*prepared)[i] = 1;
+      };
+      items.run = [&](std::size_t i) {
+        if (!(*prepared)[i].load()) ADD_FAILURE() << "item " << i << " ran unprepared";
+        ++(*runs)[i];
+        if (where == Where::Run && i == kFailing) throw std::runtime_error("run failed");
+      };
+      items.finished = [&](std::size_t done) {
+        if (where == Where::Finished && done >= kFailing) throw std::runtime_error("report failed");
+      };
+      try {
+        RunOnWorkers(items, threads);
+        ADD_FAILURE() << "the failure was lost";
+      } catch (const std::runtime_error& e) {
+        const char* expected = where == Where::Prepare ? "prepare failed"
+                               : where == Where::Run   ? "run failed"
+                                                       : "report failed";
+        EXPECT_STREQ(e.what(), expected);
+      }
+      for (std::size_t i = 0; i < kCount; ++i) EXPECT_LE((*runs)[i].load(), 1) << "item " << i;
+      if (where == Where::Prepare) {
+        for (std::size_t i = kFailing; i < kCount; ++i) EXPECT_EQ((*runs)[i].load(), 0) << "item " << i;
+      }
+    }
+  }
+}
+
+TEST(WorkerPoolTest, ThreadCountFollowsTheWork) {
+  EXPECT_EQ(WorkerThreadCount(10, 100), 1) << "little work stays on the calling thread";
+  EXPECT_EQ(WorkerThreadCount(1, 1000000), 1) << "one item is one thread's work";
+  EXPECT_EQ(WorkerThreadCount(0, 0), 1);
+  const int many = WorkerThreadCount(100, 10000000);
+  EXPECT_GE(many, 1);
+  EXPECT_LE(many, 8);
+  EXPECT_LE(WorkerThreadCount(3, 10000000), 3) << "no more threads than items";
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "app/editing/manual_split.h"
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/cam/block_data.h"
+#include "app/cam/path_optimization.h"
+#include "app/cam/progress_info.h"
+#include "app/camfiles/job_data.h"
+
+namespace {
+
+constexpr int kLayersInUse = 3;
+
+struct CRecordingProgress : IProgressInfo {
+  std::vector<std::string> texts;
+  std::vector<std::pair<int, int>> positions;
+  int foreignCalls = 0;
+  std::thread::id owner = std::this_thread::get_id();
+  void ShowText(const char* text, int) override {
+    if (std::this_thread::get_id() != owner) ++foreignCalls;
+    texts.emplace_back(text);
+  }
+  void ShowProgress(int position, int maximum) override {
+    if (std::this_thread::get_id() != owner) ++foreignCalls;
+    positions.emplace_back(position, maximum);
+  }
+};
+
+class CSilent : public IProgressInfo {
+ public:
+  void ShowText(const char*, int) override {}
+  void ShowProgress(int, int) override {}
+};
+
+// Blocks of scattered short contours on layer indexes 0 to 3 (3 beyond the layers in
+// use), some with a single vertex (not usable); one block is nearly empty, one empty.
+struct TBlockJob {
+  TBlockJob() {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> place(0, 40), step(-1, 1);
+    const int sizes[] = {900, 3, 0, 2500, 40, 1200};
+    for (const int size : sizes) {
+      shared_ptr_s<DVBlock> block(new DVBlock());
+      std::vector<Handle(DVDrill)> contours;
+      for (int k = 0; k < size; ++k) {
+        Handle(DVDrill) d = new DVDrill();
+        const TPoint2d p{place(rng), place(rng)};
+        d->AddLineVertex(p);
+        if (k % 17 != 5) d->AddLineVertex({p.x + step(rng), p.y + step(rng)});
+        d->m_nLayerIndex = k % 4;
+        block->m_seqDrill.Append(d);
+        contours.push_back(d);
+      }
+      job.m_blockData.m_seqBlocks.Append(block);
+      original.push_back(contours);
+    }
+  }
+
+  // Each block as the sequential ordering leaves it: usable contours grouped by layer
+  // index in layer order, each group of more than two in nearest-neighbour order.
+  std::vector<std::vector<const DVDrill*>> Expected() const {
+    std::vector<std::vector<const DVDrill*>> blocks;
+    CSilent silent;
+    for (const std::vector<Handle(DVDrill)>& contours : original) {
+      std::vector<const DVDrill*>& out = blocks.emplace_back();
+      for (int layer = 0; layer < kLayersInUse; ++layer) {
+        std::vector<Handle(DVDrill)> group;
+        for (const Handle(DVDrill)& d : contours)
+          if (d->m_nLayerIndex == layer && d->m_seqVertex.Length() >= 2) group.push_back(d);
+        if (group.size() > 2) CPathOptimization::Execute(silent, group);
+        for (const Handle(DVDrill)& d : group) out.push_back(d.get());
+      }
+    }
+    return blocks;
+  }
+
+  std::vector<std::vector<const DVDrill*>> Lists() const {
+    std::vector<std::vector<const DVDrill*>> blocks;
+    for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
+      std::vector<const DVDrill*>& out = blocks.emplace_back();
+      for (const Handle(GxEntity)& e : block->m_seqDrill) out.push_back(Handle(DVDrill)::DownCast(e).get());
+    }
+    return blocks;
+  }
+
+  DVJobData job;
+  std::vector<std::vector<Handle(DVDrill)>> original;
+};
+
+bool Valid(const DVDrill& d) { return d.m_seqVertex.Length() >= 2; }
+
+TEST(ManualSplitTest, BlocksAreOrderedAsOneAtATimeWhateverTheThreadCount) {
+  for (const int threads : {0, 1, 2, 3, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    TBlockJob job;
+    const std::vector<std::vector<const DVDrill*>> expected = job.Expected();
+    ASSERT_GT(expected[3].size(), 1500u);
+    CRecordingProgress progress;
+    OrderBlockContours(job.job, kLayersInUse, &progress, Valid, threads);
+    const std::vector<std::vector<const DVDrill*>> lists = job.Lists();
+    ASSERT_EQ(lists.size(), expected.size());
+    for (std::size_t b = 0; b < lists.size(); ++b) EXPECT_TRUE(lists[b] == expected[b]) << "block " << b + 1;
+    EXPECT_EQ(progress.foreignCalls, 0) << "progress is reported on the calling thread";
+    ASSERT_GE(progress.positions.size(), 2u);
+    EXPECT_EQ(progress.positions.back(), std::make_pair(-1, 6)) << "the display ends";
+    EXPECT_EQ(progress.positions[progress.positions.size() - 2], std::make_pair(6, 6)) << "every block counted";
+  }
+}
+
+TEST(ManualSplitTest, AFailureLeavesEveryBlockEitherOrderedOrAsItWas) {
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    TBlockJob job;
+    const auto before = job.Lists();
+    const auto ordered = job.Expected();
+    // The usable test fails in the fourth block, after three were handed out.
+    const DVDrill* failing = job.original[3][10].get();
+    auto usable = [failing](const DVDrill& d) {
+      if (&d == failing) throw std::runtime_error("no answer for this contour");
+      return Valid(d);
+    };
+    EXPECT_THROW(OrderBlockContours(job.job, kLayersInUse, nullptr, usable, threads), std::runtime_error);
+    const auto after = job.Lists();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t b = 0; b < after.size(); ++b) {
+      EXPECT_TRUE(after[b] == before[b] || after[b] == ordered[b]) << "block " << b + 1 << " is half ordered";
+    }
+    EXPECT_TRUE(after[3] == before[3]) << "the block that failed is as it was";
+  }
+}
+
+}  // namespace
