@@ -3,7 +3,8 @@
 // of one layer joined again, open ends lengthened into the neighbour by the overlap.
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <limits>
+#include <map>
 
 #include "app/cam/arc.h"
 #include "app/cam/poly_bool_calc.h"
@@ -48,6 +49,29 @@ struct TBorderPiece {
 
 bool IsOpen(const Handle(DVDrill)& d) { return !d->IsClosed(); }
 
+// False only when no end of an open contour lies within t of an end of another.
+bool EndsMayMeet(const std::vector<Handle(DVDrill)>& open, double t) {
+  std::vector<split_index::TItemPoint> ends;
+  ends.reserve(2 * open.size());
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    const DVVertexList& v = open[i]->m_seqVertex;
+    if (v.IsEmpty()) continue;
+    const TPoint2d first = v.First().pt, last = v.Last().pt;
+    ends.push_back({first.x, first.y, static_cast<int>(i)});
+    ends.push_back({last.x, last.y, static_cast<int>(i)});
+  }
+  return split_index::PointsMayMeet(ends, t);
+}
+
+bool IsSameList(const DVContourList& list, const std::vector<Handle(DVDrill)>& drills) {
+  if (static_cast<std::size_t>(list.Length()) != drills.size()) return false;
+  std::size_t i = 0;
+  for (const Handle(GxEntity)& e : list) {
+    if (e.get() != drills[i++].get()) return false;
+  }
+  return true;
+}
+
 bool AllStraight(const DVVertexList& list) {
   for (int i = 2; i <= list.Length(); ++i) {
     if (list.Value(i).IsArc()) return false;
@@ -68,19 +92,27 @@ class CBlockEndIndex {
   CBlockEndIndex(double cell, bool straightOnly) : m_fCell(cell), m_bStraightOnly(straightOnly) {}
 
   /// The contours with an end that may lie within reach of p or of q.
-  const std::vector<Handle(DVDrill)>& Near(const DVBlock& block, const TPoint2d& p, const TPoint2d& q, double reach) {
+  const std::vector<const Handle(DVDrill)*>& Near(const DVBlock& block, const TPoint2d& p, const TPoint2d& q,
+                                                  double reach) {
     TEnds& ends = Of(block);
     ends.grid.Near(p, reach, m_near);
     ends.grid.Near(q, reach, m_nearQ);
     m_near.insert(m_near.end(), m_nearQ.begin(), m_nearQ.end());
     std::sort(m_near.begin(), m_near.end());
     m_near.erase(std::unique(m_near.begin(), m_near.end()), m_near.end());
-    m_found.clear();
-    for (const int i : m_near) {
-      const std::size_t at = static_cast<std::size_t>(i);
-      if (!ends.gone[at]) m_found.push_back(ends.items[at]);
+    return Found(ends);
+  }
+  /// The contours with an end that may lie within reach of p.
+  const std::vector<const Handle(DVDrill)*>& Near(const DVBlock& block, const TPoint2d& p, double reach) {
+    TEnds& ends = Of(block);
+    // Most ends lie far from every end of a neighbour: the box of its ends tells.
+    const double r = reach + 1e-7 + 1e-9 * (std::fabs(p.x) + std::fabs(p.y));
+    if (p.x < ends.minX - r || p.x > ends.maxX + r || p.y < ends.minY - r || p.y > ends.maxY + r) {
+      m_found.clear();
+      return m_found;
     }
-    return m_found;
+    ends.grid.Near(p, reach, m_near);
+    return Found(ends);
   }
   void Moved(const DVBlock& block, const DVDrill& drill) {
     const auto found = m_blocks.find(&block);
@@ -103,12 +135,31 @@ class CBlockEndIndex {
     std::vector<Handle(DVDrill)> items;
     std::vector<char> gone;
     std::unordered_map<const DVDrill*, int> itemOf;
+    // The box of every end registered; empty (inverted) without ends.
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
   };
+  static void AddEnd(TEnds& ends, const TPoint2d& p, int item) {
+    ends.grid.Add(p, item);
+    // Comparisons leave ends that are not numbers out of the box; they meet nothing.
+    if (p.x < ends.minX) ends.minX = p.x;
+    if (p.x > ends.maxX) ends.maxX = p.x;
+    if (p.y < ends.minY) ends.minY = p.y;
+    if (p.y > ends.maxY) ends.maxY = p.y;
+  }
   static void AddEnds(TEnds& ends, const DVDrill& drill, int item) {
     const DVVertexList& v = drill.m_seqVertex;
     if (v.IsEmpty()) return;
-    ends.grid.Add(v.First().pt, item);
-    ends.grid.Add(v.Last().pt, item);
+    AddEnd(ends, v.First().pt, item);
+    AddEnd(ends, v.Last().pt, item);
+  }
+  const std::vector<const Handle(DVDrill)*>& Found(const TEnds& ends) {
+    m_found.clear();
+    for (const int i : m_near) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      if (!ends.gone[at]) m_found.push_back(&ends.items[at]);
+    }
+    return m_found;
   }
   TEnds& Of(const DVBlock& block) {
     const auto found = m_blocks.find(&block);
@@ -131,7 +182,8 @@ class CBlockEndIndex {
   bool m_bStraightOnly;
   std::unordered_map<const DVBlock*, TEnds> m_blocks;
   std::vector<int> m_near, m_nearQ;
-  std::vector<Handle(DVDrill)> m_found;
+  // Pointers into a block's item list, which stays put once the block is indexed.
+  std::vector<const Handle(DVDrill)*> m_found;
 };
 
 }  // namespace
@@ -320,7 +372,9 @@ void CFPCSplitBlock::BreakPolylinesOnBlocks(const std::vector<DVBlock*>& blocks,
 void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
   TDrillVector open, rest;
   for (const Handle(DVDrill)& d : list) (d->IsDrill() && IsOpen(d) ? open : rest).push_back(d);
-  if (open.size() < 2) {
+  // Joining needs two contours with meeting ends; most lists of tracks have none, and
+  // then the list only takes the order a join would leave: the rest, then the open ones.
+  if (open.size() < 2 || !EndsMayMeet(open, t)) {
     rest.insert(rest.end(), open.begin(), open.end());
     list.swap(rest);
     return;
@@ -481,9 +535,9 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
   CBlockEndIndex index(std::max(4 * t, 1e-3), true);
   auto mergeInto = [&](const Handle(DVDrill)& piece, DVBlock& nb) {
     const DVVertexList& pv = piece->m_seqVertex;
-    for (const Handle(DVDrill)& target : index.Near(nb, pv.First().pt, pv.Last().pt, t)) {
-      if (MergePieceIntoDrill(piece, target, t)) {
-        index.Moved(nb, *target);
+    for (const Handle(DVDrill)* target : index.Near(nb, pv.First().pt, pv.Last().pt, t)) {
+      if (MergePieceIntoDrill(piece, *target, t)) {
+        index.Moved(nb, **target);
         return true;
       }
     }
@@ -558,19 +612,25 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
 }
 
 void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, double t) {
+  // The block's contours by layer, in list order; layers are joined in ascending id.
+  std::map<int, TDrillVector> layers;
+  TDrillVector all;
   for (DVBlock* block : blocks) {
     if (block->m_seqDrill.Length() <= 1) continue;
-    std::set<int> layers;
-    for (const Handle(GxEntity)& e : block->m_seqDrill) layers.insert(e->m_nLayerId);
-    TDrillVector all;
-    for (const int id : layers) {
-      TDrillVector ofLayer;
-      for (const Handle(GxEntity)& e : block->m_seqDrill) {
-        Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-        if (!d.IsNull() && d->m_nLayerId == id) ofLayer.push_back(d);
-      }
+    layers.clear();
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      TDrillVector& ofLayer = layers[e->m_nLayerId];
+      if (DVDrill* d = dynamic_cast<DVDrill*>(e.get())) ofLayer.emplace_back(d);
+    }
+    all.clear();
+    for (auto& [id, ofLayer] : layers) {
       JoinOpenDrills(ofLayer, t);
       all.insert(all.end(), ofLayer.begin(), ofLayer.end());
+    }
+    if (IsSameList(block->m_seqDrill, all)) {
+      // Most blocks join nothing and keep their order: the list stays as it is.
+      for (const Handle(DVDrill)& d : all) SetDrillOwnerBlock(*d, *block);
+      continue;
     }
     block->m_seqDrill.Clear();
     for (const Handle(DVDrill)& d : all) AttachDrillToBlock(d, *block);
@@ -602,15 +662,17 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
       if (c < nc) neighbours[count++] = at(r, c + 1);
       if (count == 0) continue;
       for (const Handle(GxEntity)& e : block->m_seqDrill) {
-        Handle(DVDrill) k = Handle(DVDrill)::DownCast(e);
-        if (k.IsNull() || !IsOpen(k) || k->m_seqVertex.IsEmpty()) continue;
+        DVDrill* drill = dynamic_cast<DVDrill*>(e.get());
+        if (!drill || drill->IsClosed() || drill->m_seqVertex.IsEmpty()) continue;
+        Handle(DVDrill) k;  // made for the few ends a neighbour's contour may meet
         for (const bool atStart : {true, false}) {
-          const TPoint2d end = atStart ? k->m_seqVertex.First().pt : k->m_seqVertex.Last().pt;
+          const TPoint2d end = atStart ? drill->m_seqVertex.First().pt : drill->m_seqVertex.Last().pt;
           for (int n = 0; n < count; ++n) {
             if (!neighbours[n]) continue;
             int extended = -1;
-            for (const Handle(DVDrill)& target : index.Near(*neighbours[n], end, end, t)) {
-              extended = ExtendDrillEndFrom(k, atStart, target, m_fOverlap, t);
+            for (const Handle(DVDrill)* target : index.Near(*neighbours[n], end, t)) {
+              if (k.IsNull()) k = drill;
+              extended = ExtendDrillEndFrom(k, atStart, *target, m_fOverlap, t);
               if (extended >= 0) break;
             }
             if (extended > 0) break;

@@ -55,6 +55,26 @@ void CPointGrid::Near(const TPoint2d& p, double reach, std::vector<int>& items) 
   items.erase(std::unique(items.begin(), items.end()), items.end());
 }
 
+bool PointsMayMeet(std::vector<TItemPoint>& points, double reach) {
+  for (const TItemPoint& p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return true;
+  }
+  std::sort(points.begin(), points.end(), [](const TItemPoint& a, const TItemPoint& b) { return a.x < b.x; });
+  // A sweep in x: only the points that follow within the reach are compared. Many
+  // points on one x (a column of track ends) would make it quadratic, so past a budget
+  // of comparisons it gives up and answers "may".
+  std::size_t budget = 8 * points.size() + 64;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TItemPoint& a = points[i];
+    const double r = reach + Slack(a.x) + Slack(a.y);
+    for (std::size_t j = i + 1; j < points.size() && points[j].x - a.x <= r; ++j) {
+      if (budget-- == 0) return true;
+      if (points[j].item != a.item && std::fabs(points[j].y - a.y) <= r) return true;
+    }
+  }
+  return false;
+}
+
 CRectGrid::CRectGrid(const std::vector<TBoundRect>& rects, double ex, double ey) {
   if (rects.empty()) return;
   double minX = std::numeric_limits<double>::infinity(), minY = minX;

@@ -34,6 +34,17 @@ class CPointGrid {
   std::unordered_map<std::uint64_t, std::vector<int>> m_cells;
 };
 
+/// A point of a numbered item, for PointsMayMeet.
+struct TItemPoint {
+  double x, y;
+  int item;
+};
+
+/// False only when no two points of different items lie within `reach` of each other;
+/// reorders `points`. A point that is not finite, or points crowded so that the check
+/// would not be cheap, give true: the caller then makes its exact tests.
+bool PointsMayMeet(std::vector<TItemPoint>& points, double reach);
+
 /// Rectangles of numbered items (blocks) in cells: which rectangles may hold a point.
 class CRectGrid {
  public:
