@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "app/cam/arc.h"
 #include "app/cam/poly_bool_calc.h"
