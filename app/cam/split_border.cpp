@@ -51,6 +51,13 @@ struct TBorderPiece {
 
 bool IsOpen(const Handle(DVDrill)& d) { return !d->IsClosed(); }
 
+// The contour an entity is, or null. The type record of the handles answers in a few
+// steps; a C++ down-cast compares type names here and costs more than the steps' own
+// work on a track.
+DVDrill* AsDrill(const Handle(GxEntity)& e) {
+  return !e.IsNull() && e->IsKind(STANDARD_TYPE(DVDrill)) ? static_cast<DVDrill*>(e.get()) : nullptr;
+}
+
 // False only when no end of an open contour lies within t of an end of another.
 bool EndsMayMeet(const std::vector<Handle(DVDrill)>& open, double t) {
   std::vector<split_index::TItemPoint> ends;
@@ -168,13 +175,13 @@ class CBlockEndIndex {
     if (found != m_blocks.end()) return found->second;
     TEnds& ends = m_blocks.emplace(&block, TEnds(m_fCell)).first->second;
     for (const Handle(GxEntity)& e : block.m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (d.IsNull() || d->m_seqVertex.IsEmpty() || !IsOpen(d)) continue;
+      DVDrill* d = AsDrill(e);
+      if (!d || d->m_seqVertex.IsEmpty() || d->IsClosed()) continue;
       if (m_bStraightOnly && !AllStraight(d->m_seqVertex)) continue;
       const int item = static_cast<int>(ends.items.size());
-      ends.items.push_back(d);
+      ends.items.emplace_back(d);
       ends.gone.push_back(0);
-      ends.itemOf.emplace(d.get(), item);
+      ends.itemOf.emplace(d, item);
       AddEnds(ends, *d, item);
     }
     return ends;
@@ -622,7 +629,7 @@ void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, doub
     layers.clear();
     for (const Handle(GxEntity)& e : block->m_seqDrill) {
       TDrillVector& ofLayer = layers[e->m_nLayerId];
-      if (DVDrill* d = dynamic_cast<DVDrill*>(e.get())) ofLayer.emplace_back(d);
+      if (DVDrill* d = AsDrill(e)) ofLayer.emplace_back(d);
     }
     all.clear();
     for (auto& [id, ofLayer] : layers) {
@@ -664,7 +671,7 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
       if (c < nc) neighbours[count++] = at(r, c + 1);
       if (count == 0) continue;
       for (const Handle(GxEntity)& e : block->m_seqDrill) {
-        DVDrill* drill = dynamic_cast<DVDrill*>(e.get());
+        DVDrill* drill = AsDrill(e);
         if (!drill || drill->IsClosed() || drill->m_seqVertex.IsEmpty()) continue;
         Handle(DVDrill) k;  // made for the few ends a neighbour's contour may meet
         for (const bool atStart : {true, false}) {
