@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/cam/arc.h"
@@ -123,6 +124,12 @@ class CBlockEndIndex {
     ends.grid.Near(p, reach, m_near);
     return Found(ends);
   }
+  /// The contours the index holds for a block, in the block's order.
+  const std::vector<Handle(DVDrill)>& Drills(const DVBlock& block) { return Of(block).items; }
+  /// Their first and last points as they were when the block was indexed.
+  const std::vector<std::pair<TPoint2d, TPoint2d>>& IndexedEnds(const DVBlock& block) {
+    return Of(block).indexedEnds;
+  }
   void Moved(const DVBlock& block, const DVDrill& drill) {
     const auto found = m_blocks.find(&block);
     if (found == m_blocks.end()) return;  // indexed later from the block as it is then
@@ -142,6 +149,7 @@ class CBlockEndIndex {
     explicit TEnds(double cell) : grid(cell) {}
     split_index::CPointGrid grid;
     std::vector<Handle(DVDrill)> items;
+    std::vector<std::pair<TPoint2d, TPoint2d>> indexedEnds;
     std::vector<char> gone;
     std::unordered_map<const DVDrill*, int> itemOf;
     // The box of every end registered; empty (inverted) without ends.
@@ -180,6 +188,7 @@ class CBlockEndIndex {
       if (m_bStraightOnly && !AllStraight(d->m_seqVertex)) continue;
       const int item = static_cast<int>(ends.items.size());
       ends.items.emplace_back(d);
+      ends.indexedEnds.emplace_back(d->m_seqVertex.First().pt, d->m_seqVertex.Last().pt);
       ends.gone.push_back(0);
       ends.itemOf.emplace(d, item);
       AddEnds(ends, *d, item);
@@ -670,17 +679,20 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
       if (r < nr && c < nc) neighbours[count++] = at(r + 1, c + 1);
       if (c < nc) neighbours[count++] = at(r, c + 1);
       if (count == 0) continue;
-      for (const Handle(GxEntity)& e : block->m_seqDrill) {
-        DVDrill* drill = AsDrill(e);
-        if (!drill || drill->IsClosed() || drill->m_seqVertex.IsEmpty()) continue;
-        Handle(DVDrill) k;  // made for the few ends a neighbour's contour may meet
+      // The block's own index, mostly made when an earlier block looked into it, lists
+      // its open contours in order with their ends. The contours change only in this
+      // turn, and lengthening a start leaves the last point where it was, so those ends
+      // are the ones the contours have when they are read.
+      const std::vector<Handle(DVDrill)>& drills = index.Drills(*block);
+      const std::vector<std::pair<TPoint2d, TPoint2d>>& ends = index.IndexedEnds(*block);
+      for (std::size_t i = 0; i < drills.size(); ++i) {
+        const Handle(DVDrill)& k = drills[i];
         for (const bool atStart : {true, false}) {
-          const TPoint2d end = atStart ? drill->m_seqVertex.First().pt : drill->m_seqVertex.Last().pt;
+          const TPoint2d end = atStart ? ends[i].first : ends[i].second;
           for (int n = 0; n < count; ++n) {
             if (!neighbours[n]) continue;
             int extended = -1;
             for (const Handle(DVDrill)* target : index.Near(*neighbours[n], end, t)) {
-              if (k.IsNull()) k = drill;
               extended = ExtendDrillEndFrom(k, atStart, *target, m_fOverlap, t);
               if (extended >= 0) break;
             }
