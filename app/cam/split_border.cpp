@@ -73,6 +73,7 @@ bool EndsMayMeet(const std::vector<Handle(DVDrill)>& open, double t) {
   return split_index::PointsMayMeet(ends, t);
 }
 
+// Whether the list holds exactly these contours, in this order.
 bool IsSameList(const DVContourList& list, const std::vector<Handle(DVDrill)>& drills) {
   if (static_cast<std::size_t>(list.Length()) != drills.size()) return false;
   std::size_t i = 0;
