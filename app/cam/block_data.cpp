@@ -10,10 +10,14 @@ void AttachDrillToLayer(const Handle(DVDrill)& drill, DVLayer& layer) {
 }
 
 void AttachDrillToBlock(const Handle(DVDrill)& drill, DVBlock& block) {
-  drill->m_pOwnerBlock = &block;
-  drill->m_nOwnerKind = 0;
-  drill->m_pOwnerList = &block.m_seqDrill;
+  SetDrillOwnerBlock(*drill, block);
   block.m_seqDrill.Append(drill);
+}
+
+void SetDrillOwnerBlock(DVDrill& drill, DVBlock& block) {
+  drill.m_pOwnerBlock = &block;
+  drill.m_nOwnerKind = 0;
+  drill.m_pOwnerList = &block.m_seqDrill;
 }
 
 DVBlockData::DVBlockData() : m_hFreeLayer(new DVLayer()) {}

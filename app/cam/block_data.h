@@ -17,6 +17,8 @@ class DVDrill;
 void AttachDrillToLayer(const Handle(DVDrill)& drill, DVLayer& layer);
 /// Attaches a contour to a block: owner block, owner kind 0, appended to its list.
 void AttachDrillToBlock(const Handle(DVDrill)& drill, DVBlock& block);
+/// AttachDrillToBlock's owner links alone, for a contour already on the block's list.
+void SetDrillOwnerBlock(DVDrill& drill, DVBlock& block);
 
 /// A locate module of a job: its number (1 the global one) and its colour.
 struct DVLocateModule {

@@ -305,6 +305,47 @@ TEST_F(SplitBlockTest, JoinByLayerKeepsLayersApart) {
   for (const Handle(DVDrill)& d : drills) EXPECT_EQ(d->m_pOwnerBlock, block.get());
 }
 
+TEST_F(SplitBlockTest, JoinByLayerPutsClosedContoursBeforeOpenOnes) {
+  // Nothing meets, but the block's order is the one a join leaves: per layer the
+  // closed contours, then the open ones.
+  struct Case {
+    const char* name;
+    std::vector<Handle(DVDrill)> drills;
+    std::vector<int> expected;  // positions in `drills`
+  } cases[] = {
+      {"already in order", {Rect(0, 0, 1, 1), Contour({{3, 0}, {4, 0}}), Contour({{6, 0}, {7, 0}})}, {0, 1, 2}},
+      {"closed after open", {Contour({{3, 0}, {4, 0}}), Rect(0, 0, 1, 1), Contour({{6, 0}, {7, 0}})}, {1, 0, 2}},
+      {"layers out of order", {Contour({{3, 0}, {4, 0}}, 9), Contour({{6, 0}, {7, 0}})}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    shared_ptr_s<DVBlock> block(new DVBlock());
+    for (const Handle(DVDrill)& d : c.drills) AttachDrillToBlock(d, *block);
+    split.JoinDrillsByLayer({block.get()}, 0.0005);
+    const std::vector<Handle(DVDrill)> drills = Drills(*block);
+    ASSERT_EQ(drills.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < drills.size(); ++i) {
+      EXPECT_EQ(drills[i].get(), c.drills[static_cast<std::size_t>(c.expected[i])].get()) << c.name << " " << i;
+      EXPECT_EQ(drills[i]->m_pOwnerBlock, block.get()) << c.name;
+      EXPECT_EQ(drills[i]->m_pOwnerList, &block->m_seqDrill) << c.name;
+    }
+  }
+}
+
+TEST_F(SplitBlockTest, LongListJoinsItsOnlyMeetingEndsWhenTheyComeLastInX) {
+  // Twenty tracks whose ends meet nothing, then two whose meeting ends are the last
+  // pair of all ends in x order; the track listed first turns onto the second.
+  TDrillVector list;
+  for (int i = 0; i < 20; ++i) list.push_back(Contour({{i * 1.0, 0}, {i * 1.0, 5}}));
+  list.push_back(Contour({{100.0004, 0}, {99, 3}}));
+  list.push_back(Contour({{50, 5}, {100, 0}}));
+  split.JoinOpenDrills(list, 0.0005);
+  ASSERT_EQ(list.size(), 21u);
+  const DVVertexList& joined = list.back()->m_seqVertex;
+  ASSERT_EQ(joined.Length(), 3);
+  EXPECT_EQ(joined.First().pt.x, 50);
+  EXPECT_EQ(joined.Last().pt.x, 99);
+}
+
 TEST_F(SplitBlockTest, SliverMergesIntoTheContourThatContinuesIt) {
   split.m_fLROffset = 0.5;
   TSplitDrills drills;
@@ -422,6 +463,35 @@ TEST_F(SplitBlockTest, EndIsLengthenedByTheFirstTouchingContourOfTheNeighbours) 
   // Walked backwards from the touching last point by the overlap.
   EXPECT_NEAR(v.Last().pt.x, 10.25, 1e-4);
   EXPECT_NEAR(v.Last().pt.y, 10.25, 1e-4);
+}
+
+TEST_F(SplitBlockTest, EndBesideTheNeighboursEndsIsStillLengthened) {
+  // K ends at (10, 5) on the border of two 10 mm blocks; the neighbour's only contour
+  // starts within the tolerance but off K's end, on each side in turn, so K's end lies
+  // outside the box of the neighbour's ends.
+  struct Case {
+    TPoint2d start, end;  // the neighbour's contour, drawn away from K's end
+    bool lengthened;
+  } cases[] = {{{10.0004, 5}, {11, 5}, true},         {{9.9996, 5}, {9, 5}, true},
+               {{10, 5.0004}, {11, 6}, true},         {{10, 4.9996}, {11, 4}, true},
+               {{10.0003, 5.0003}, {11, 6}, true},    {{10.0006, 5}, {11, 5}, false}};
+  for (const Case& c : cases) {
+    DVBlockData grid;
+    grid.m_nColumns = 2, grid.m_nRows = 1;
+    for (int col = 1; col <= 2; ++col) {
+      shared_ptr_s<DVBlock> b(new DVBlock());
+      b->m_fCenterX = col * 10 - 5, b->m_fCenterY = 5, b->m_fWidth = b->m_fHeight = 10, b->m_nRow = 1,
+      b->m_nColumn = col;
+      grid.m_seqBlocks.Append(b);
+    }
+    const std::vector<DVBlock*> blocks = BlockList(grid);
+    const Handle(DVDrill) k = Contour({{5, 5}, {10, 5}});
+    AttachDrillToBlock(k, *blocks[0]);
+    AttachDrillToBlock(Contour({{c.start.x, c.start.y}, {c.end.x, c.end.y}}), *blocks[1]);
+    split.m_fOverlap = 0.25;
+    split.ExtendBrokenEnds(grid, 0.0005);
+    EXPECT_EQ(k->m_seqVertex.Length(), c.lengthened ? 3 : 2) << c.start.x << "," << c.start.y;
+  }
 }
 
 TEST_F(SplitBlockTest, SliversMergeIntoTheEndThatEarlierSliversMoved) {

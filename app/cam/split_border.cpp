@@ -3,7 +3,11 @@
 // of one layer joined again, open ends lengthened into the neighbour by the overlap.
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <limits>
+#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "app/cam/arc.h"
 #include "app/cam/poly_bool_calc.h"
@@ -48,6 +52,37 @@ struct TBorderPiece {
 
 bool IsOpen(const Handle(DVDrill)& d) { return !d->IsClosed(); }
 
+// The contour an entity is, or null. The type record of the handles answers in a few
+// steps; a C++ down-cast compares type names here and costs more than the steps' own
+// work on a track.
+DVDrill* AsDrill(const Handle(GxEntity)& e) {
+  return !e.IsNull() && e->IsKind(STANDARD_TYPE(DVDrill)) ? static_cast<DVDrill*>(e.get()) : nullptr;
+}
+
+// False only when no end of an open contour lies within t of an end of another.
+bool EndsMayMeet(const std::vector<Handle(DVDrill)>& open, double t) {
+  std::vector<split_index::TItemPoint> ends;
+  ends.reserve(2 * open.size());
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    const DVVertexList& v = open[i]->m_seqVertex;
+    if (v.IsEmpty()) continue;
+    const TPoint2d first = v.First().pt, last = v.Last().pt;
+    ends.push_back({first.x, first.y, static_cast<int>(i)});
+    ends.push_back({last.x, last.y, static_cast<int>(i)});
+  }
+  return split_index::PointsMayMeet(ends, t);
+}
+
+// Whether the list holds exactly these contours, in this order.
+bool IsSameList(const DVContourList& list, const std::vector<Handle(DVDrill)>& drills) {
+  if (static_cast<std::size_t>(list.Length()) != drills.size()) return false;
+  std::size_t i = 0;
+  for (const Handle(GxEntity)& e : list) {
+    if (e.get() != drills[i++].get()) return false;
+  }
+  return true;
+}
+
 bool AllStraight(const DVVertexList& list) {
   for (int i = 2; i <= list.Length(); ++i) {
     if (list.Value(i).IsArc()) return false;
@@ -68,19 +103,33 @@ class CBlockEndIndex {
   CBlockEndIndex(double cell, bool straightOnly) : m_fCell(cell), m_bStraightOnly(straightOnly) {}
 
   /// The contours with an end that may lie within reach of p or of q.
-  const std::vector<Handle(DVDrill)>& Near(const DVBlock& block, const TPoint2d& p, const TPoint2d& q, double reach) {
+  const std::vector<const Handle(DVDrill)*>& Near(const DVBlock& block, const TPoint2d& p, const TPoint2d& q,
+                                                  double reach) {
     TEnds& ends = Of(block);
     ends.grid.Near(p, reach, m_near);
     ends.grid.Near(q, reach, m_nearQ);
     m_near.insert(m_near.end(), m_nearQ.begin(), m_nearQ.end());
     std::sort(m_near.begin(), m_near.end());
     m_near.erase(std::unique(m_near.begin(), m_near.end()), m_near.end());
-    m_found.clear();
-    for (const int i : m_near) {
-      const std::size_t at = static_cast<std::size_t>(i);
-      if (!ends.gone[at]) m_found.push_back(ends.items[at]);
+    return Found(ends);
+  }
+  /// The contours with an end that may lie within reach of p.
+  const std::vector<const Handle(DVDrill)*>& Near(const DVBlock& block, const TPoint2d& p, double reach) {
+    TEnds& ends = Of(block);
+    // Most ends lie far from every end of a neighbour: the box of its ends tells.
+    const double r = reach + 1e-7 + 1e-9 * (std::fabs(p.x) + std::fabs(p.y));
+    if (p.x < ends.minX - r || p.x > ends.maxX + r || p.y < ends.minY - r || p.y > ends.maxY + r) {
+      m_found.clear();
+      return m_found;
     }
-    return m_found;
+    ends.grid.Near(p, reach, m_near);
+    return Found(ends);
+  }
+  /// The contours the index holds for a block, in the block's order.
+  const std::vector<Handle(DVDrill)>& Drills(const DVBlock& block) { return Of(block).items; }
+  /// Their first and last points as they were when the block was indexed.
+  const std::vector<std::pair<TPoint2d, TPoint2d>>& IndexedEnds(const DVBlock& block) {
+    return Of(block).indexedEnds;
   }
   void Moved(const DVBlock& block, const DVDrill& drill) {
     const auto found = m_blocks.find(&block);
@@ -101,27 +150,48 @@ class CBlockEndIndex {
     explicit TEnds(double cell) : grid(cell) {}
     split_index::CPointGrid grid;
     std::vector<Handle(DVDrill)> items;
+    std::vector<std::pair<TPoint2d, TPoint2d>> indexedEnds;
     std::vector<char> gone;
     std::unordered_map<const DVDrill*, int> itemOf;
+    // The box of every end registered; empty (inverted) without ends.
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
   };
+  static void AddEnd(TEnds& ends, const TPoint2d& p, int item) {
+    ends.grid.Add(p, item);
+    // Comparisons leave ends that are not numbers out of the box; they meet nothing.
+    if (p.x < ends.minX) ends.minX = p.x;
+    if (p.x > ends.maxX) ends.maxX = p.x;
+    if (p.y < ends.minY) ends.minY = p.y;
+    if (p.y > ends.maxY) ends.maxY = p.y;
+  }
   static void AddEnds(TEnds& ends, const DVDrill& drill, int item) {
     const DVVertexList& v = drill.m_seqVertex;
     if (v.IsEmpty()) return;
-    ends.grid.Add(v.First().pt, item);
-    ends.grid.Add(v.Last().pt, item);
+    AddEnd(ends, v.First().pt, item);
+    AddEnd(ends, v.Last().pt, item);
+  }
+  const std::vector<const Handle(DVDrill)*>& Found(const TEnds& ends) {
+    m_found.clear();
+    for (const int i : m_near) {
+      const std::size_t at = static_cast<std::size_t>(i);
+      if (!ends.gone[at]) m_found.push_back(&ends.items[at]);
+    }
+    return m_found;
   }
   TEnds& Of(const DVBlock& block) {
     const auto found = m_blocks.find(&block);
     if (found != m_blocks.end()) return found->second;
     TEnds& ends = m_blocks.emplace(&block, TEnds(m_fCell)).first->second;
     for (const Handle(GxEntity)& e : block.m_seqDrill) {
-      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-      if (d.IsNull() || d->m_seqVertex.IsEmpty() || !IsOpen(d)) continue;
+      DVDrill* d = AsDrill(e);
+      if (!d || d->m_seqVertex.IsEmpty() || d->IsClosed()) continue;
       if (m_bStraightOnly && !AllStraight(d->m_seqVertex)) continue;
       const int item = static_cast<int>(ends.items.size());
-      ends.items.push_back(d);
+      ends.items.emplace_back(d);
+      ends.indexedEnds.emplace_back(d->m_seqVertex.First().pt, d->m_seqVertex.Last().pt);
       ends.gone.push_back(0);
-      ends.itemOf.emplace(d.get(), item);
+      ends.itemOf.emplace(d, item);
       AddEnds(ends, *d, item);
     }
     return ends;
@@ -131,7 +201,8 @@ class CBlockEndIndex {
   bool m_bStraightOnly;
   std::unordered_map<const DVBlock*, TEnds> m_blocks;
   std::vector<int> m_near, m_nearQ;
-  std::vector<Handle(DVDrill)> m_found;
+  // Pointers into a block's item list, which stays put once the block is indexed.
+  std::vector<const Handle(DVDrill)*> m_found;
 };
 
 }  // namespace
@@ -320,7 +391,9 @@ void CFPCSplitBlock::BreakPolylinesOnBlocks(const std::vector<DVBlock*>& blocks,
 void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
   TDrillVector open, rest;
   for (const Handle(DVDrill)& d : list) (d->IsDrill() && IsOpen(d) ? open : rest).push_back(d);
-  if (open.size() < 2) {
+  // Joining needs two contours with meeting ends; most lists of tracks have none, and
+  // then the list only takes the order a join would leave: the rest, then the open ones.
+  if (open.size() < 2 || !EndsMayMeet(open, t)) {
     rest.insert(rest.end(), open.begin(), open.end());
     list.swap(rest);
     return;
@@ -481,9 +554,9 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
   CBlockEndIndex index(std::max(4 * t, 1e-3), true);
   auto mergeInto = [&](const Handle(DVDrill)& piece, DVBlock& nb) {
     const DVVertexList& pv = piece->m_seqVertex;
-    for (const Handle(DVDrill)& target : index.Near(nb, pv.First().pt, pv.Last().pt, t)) {
-      if (MergePieceIntoDrill(piece, target, t)) {
-        index.Moved(nb, *target);
+    for (const Handle(DVDrill)* target : index.Near(nb, pv.First().pt, pv.Last().pt, t)) {
+      if (MergePieceIntoDrill(piece, *target, t)) {
+        index.Moved(nb, **target);
         return true;
       }
     }
@@ -558,19 +631,25 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
 }
 
 void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, double t) {
+  // The block's contours by layer, in list order; layers are joined in ascending id.
+  std::map<int, TDrillVector> layers;
+  TDrillVector all;
   for (DVBlock* block : blocks) {
     if (block->m_seqDrill.Length() <= 1) continue;
-    std::set<int> layers;
-    for (const Handle(GxEntity)& e : block->m_seqDrill) layers.insert(e->m_nLayerId);
-    TDrillVector all;
-    for (const int id : layers) {
-      TDrillVector ofLayer;
-      for (const Handle(GxEntity)& e : block->m_seqDrill) {
-        Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
-        if (!d.IsNull() && d->m_nLayerId == id) ofLayer.push_back(d);
-      }
+    layers.clear();
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      TDrillVector& ofLayer = layers[e->m_nLayerId];
+      if (DVDrill* d = AsDrill(e)) ofLayer.emplace_back(d);
+    }
+    all.clear();
+    for (auto& [id, ofLayer] : layers) {
       JoinOpenDrills(ofLayer, t);
       all.insert(all.end(), ofLayer.begin(), ofLayer.end());
+    }
+    if (IsSameList(block->m_seqDrill, all)) {
+      // Most blocks join nothing and keep their order: the list stays as it is.
+      for (const Handle(DVDrill)& d : all) SetDrillOwnerBlock(*d, *block);
+      continue;
     }
     block->m_seqDrill.Clear();
     for (const Handle(DVDrill)& d : all) AttachDrillToBlock(d, *block);
@@ -601,16 +680,21 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
       if (r < nr && c < nc) neighbours[count++] = at(r + 1, c + 1);
       if (c < nc) neighbours[count++] = at(r, c + 1);
       if (count == 0) continue;
-      for (const Handle(GxEntity)& e : block->m_seqDrill) {
-        Handle(DVDrill) k = Handle(DVDrill)::DownCast(e);
-        if (k.IsNull() || !IsOpen(k) || k->m_seqVertex.IsEmpty()) continue;
+      // The block's own index, mostly made when an earlier block looked into it, lists
+      // its open contours in order with their ends. The contours change only in this
+      // turn, and lengthening a start leaves the last point where it was, so those ends
+      // are the ones the contours have when they are read.
+      const std::vector<Handle(DVDrill)>& drills = index.Drills(*block);
+      const std::vector<std::pair<TPoint2d, TPoint2d>>& ends = index.IndexedEnds(*block);
+      for (std::size_t i = 0; i < drills.size(); ++i) {
+        const Handle(DVDrill)& k = drills[i];
         for (const bool atStart : {true, false}) {
-          const TPoint2d end = atStart ? k->m_seqVertex.First().pt : k->m_seqVertex.Last().pt;
+          const TPoint2d end = atStart ? ends[i].first : ends[i].second;
           for (int n = 0; n < count; ++n) {
             if (!neighbours[n]) continue;
             int extended = -1;
-            for (const Handle(DVDrill)& target : index.Near(*neighbours[n], end, end, t)) {
-              extended = ExtendDrillEndFrom(k, atStart, target, m_fOverlap, t);
+            for (const Handle(DVDrill)* target : index.Near(*neighbours[n], end, t)) {
+              extended = ExtendDrillEndFrom(k, atStart, *target, m_fOverlap, t);
               if (extended >= 0) break;
             }
             if (extended > 0) break;

@@ -29,30 +29,64 @@ std::int64_t CPointGrid::Cell(double v) const {
   return static_cast<std::int64_t>(c);
 }
 
-std::uint64_t CPointGrid::Key(std::int64_t ix, std::int64_t iy) {
-  return static_cast<std::uint64_t>(ix) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(iy);
+void CPointGrid::Add(const TPoint2d& p, int item) { m_recent.push_back({Cell(p.y), Cell(p.x), item}); }
+
+void CPointGrid::Settle() {
+  // Points added between lookups (contours joined or moved) are few: they are searched
+  // one by one until they outnumber the square root of the sorted ones.
+  if (m_recent.size() <= 16 || m_recent.size() * m_recent.size() <= m_sorted.size()) return;
+  auto before = [](const TEntry& a, const TEntry& b) { return a.iy < b.iy || (a.iy == b.iy && a.ix < b.ix); };
+  std::sort(m_recent.begin(), m_recent.end(), before);
+  const std::size_t sorted = m_sorted.size();
+  m_sorted.insert(m_sorted.end(), m_recent.begin(), m_recent.end());
+  std::inplace_merge(m_sorted.begin(), m_sorted.begin() + static_cast<std::ptrdiff_t>(sorted), m_sorted.end(), before);
+  m_recent.clear();
 }
 
-void CPointGrid::Add(const TPoint2d& p, int item) {
-  std::vector<int>& cell = m_cells[Key(Cell(p.x), Cell(p.y))];
-  // An item's two ends often share a cell.
-  if (cell.empty() || cell.back() != item) cell.push_back(item);
-}
-
-void CPointGrid::Near(const TPoint2d& p, double reach, std::vector<int>& items) const {
+void CPointGrid::Near(const TPoint2d& p, double reach, std::vector<int>& items) {
+  Settle();
   items.clear();
   const double r = reach + Slack(p.x) + Slack(p.y);
   const std::int64_t x0 = Cell(p.x - r), x1 = Cell(p.x + r);
   const std::int64_t y0 = Cell(p.y - r), y1 = Cell(p.y + r);
-  for (std::int64_t ix = x0; ix <= x1; ++ix) {
+  auto collect = [&](const std::vector<TEntry>& entries) {
+    for (const TEntry& e : entries) {
+      if (e.iy >= y0 && e.iy <= y1 && e.ix >= x0 && e.ix <= x1) items.push_back(e.item);
+    }
+  };
+  if (static_cast<std::uint64_t>(y1 - y0) >= m_sorted.size()) {
+    collect(m_sorted);  // a reach of more rows than points: one pass is cheaper
+  } else {
     for (std::int64_t iy = y0; iy <= y1; ++iy) {
-      // Keys of different cells may collide; the caller's exact test sorts that out.
-      const auto found = m_cells.find(Key(ix, iy));
-      if (found != m_cells.end()) items.insert(items.end(), found->second.begin(), found->second.end());
+      auto at = std::lower_bound(m_sorted.begin(), m_sorted.end(), iy, [x0](const TEntry& e, std::int64_t row) {
+        return e.iy < row || (e.iy == row && e.ix < x0);
+      });
+      for (; at != m_sorted.end() && at->iy == iy && at->ix <= x1; ++at) items.push_back(at->item);
     }
   }
+  collect(m_recent);
   std::sort(items.begin(), items.end());
   items.erase(std::unique(items.begin(), items.end()), items.end());
+}
+
+bool PointsMayMeet(std::vector<TItemPoint>& points, double reach) {
+  for (const TItemPoint& p : points) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return true;
+  }
+  std::sort(points.begin(), points.end(), [](const TItemPoint& a, const TItemPoint& b) { return a.x < b.x; });
+  // A sweep in x: only the points that follow within the reach are compared. Many
+  // points on one x (a column of track ends) would make it quadratic, so past a budget
+  // of comparisons it gives up and answers "may".
+  std::size_t budget = 8 * points.size() + 64;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const TItemPoint& a = points[i];
+    const double r = reach + Slack(a.x) + Slack(a.y);
+    for (std::size_t j = i + 1; j < points.size() && points[j].x - a.x <= r; ++j) {
+      if (budget-- == 0) return true;
+      if (points[j].item != a.item && std::fabs(points[j].y - a.y) <= r) return true;
+    }
+  }
+  return false;
 }
 
 CRectGrid::CRectGrid(const std::vector<TBoundRect>& rects, double ex, double ey) {

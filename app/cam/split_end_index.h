@@ -7,7 +7,6 @@
 // them places the same contours in the same order as a split that scans.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "app/cam/cam_types.h"
@@ -23,16 +22,35 @@ class CPointGrid {
   /// Registers a point of item `item`; an item may have several points.
   void Add(const TPoint2d& p, int item);
   /// The items with a point that may lie within `reach` of p, ascending and unique.
-  void Near(const TPoint2d& p, double reach, std::vector<int>& items) const;
-  bool IsEmpty() const { return m_cells.empty(); }
+  void Near(const TPoint2d& p, double reach, std::vector<int>& items);
+  bool IsEmpty() const { return m_sorted.empty() && m_recent.empty(); }
 
  private:
+  struct TEntry {
+    std::int64_t iy, ix;
+    int item;
+  };
   std::int64_t Cell(double v) const;
-  static std::uint64_t Key(std::int64_t ix, std::int64_t iy);
+  /// Sorts the points added since into the sorted list once they are many.
+  void Settle();
 
   double m_fCell;
-  std::unordered_map<std::uint64_t, std::vector<int>> m_cells;
+  // Sorted by row, then column: one search finds a row's run of cells. Built once and
+  // searched often, it costs far less than a hash map of per-cell lists.
+  std::vector<TEntry> m_sorted;
+  std::vector<TEntry> m_recent;  // added after the last sort, searched one by one
 };
+
+/// A point of a numbered item, for PointsMayMeet.
+struct TItemPoint {
+  double x, y;
+  int item;
+};
+
+/// False only when no two points of different items lie within `reach` of each other;
+/// reorders `points`. A point that is not finite, or points crowded so that the check
+/// would not be cheap, give true: the caller then makes its exact tests.
+bool PointsMayMeet(std::vector<TItemPoint>& points, double reach);
 
 /// Rectangles of numbered items (blocks) in cells: which rectangles may hold a point.
 class CRectGrid {
