@@ -190,10 +190,17 @@ TEST_F(LineDialog, TheConveyorsClampLoadJogAndPlcButtonsDriveTheirOutputsAndMoto
   QPushButton* minus = dialog.findChild<QPushButton*>("2003");
   double before = 0, after = 0;
   cutter->GetAxisPosition(4, &before);
+  // Only motor 4's lines count: the controller's status polls may land in between.
+  auto motorFourLines = [&] {
+    std::vector<std::string> lines;
+    for (const std::string& line : ControllerLog())
+      if (line.find("#4") != std::string::npos) lines.push_back(line);
+    return lines;
+  };
   QTest::mousePress(minus, Qt::LeftButton);
-  const size_t logged = ControllerLog().size();
+  const std::vector<std::string> logged = motorFourLines();
   QTest::mouseRelease(minus, Qt::LeftButton);
-  EXPECT_EQ(ControllerLog().size(), logged) << "releasing sends nothing";
+  EXPECT_EQ(motorFourLines(), logged) << "releasing sends nothing";
   EXPECT_TRUE(QTest::qWaitFor([&] {
     cutter->GetAxisPosition(4, &after);
     return std::abs(after - (before - 2.5)) < 0.01;
@@ -203,10 +210,7 @@ TEST_F(LineDialog, TheConveyorsClampLoadJogAndPlcButtonsDriveTheirOutputsAndMoto
   QPushButton* plus = dialog.findChild<QPushButton*>("2002");
   QTest::mousePress(plus, Qt::LeftButton);
   QTest::mouseRelease(plus, Qt::LeftButton);
-  std::vector<std::string> jog;
-  for (const std::string& line : ControllerLog())
-    if (line.find("#4") != std::string::npos) jog.push_back(line);
-  EXPECT_EQ(jog, (std::vector<std::string>{"#4j+", "#4J/"}));
+  EXPECT_EQ(motorFourLines(), (std::vector<std::string>{"#4j+", "#4J/"}));
 
   // PLC: the IO program below the program folder; a failed start is told.
   QTest::mouseClick(dialog.findChild<QPushButton*>("1376"), Qt::LeftButton);
