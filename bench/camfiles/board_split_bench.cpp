@@ -317,13 +317,19 @@ TSplitDrills OpenPolylines() {
   return drills;
 }
 
+// The file the environment variable names, opened for writing; null (the benchmark
+// marked skipped) when it is not set or cannot be written.
+FILE* OpenResultsFile(benchmark::State& state, const char* variable) {
+  const char* path = std::getenv(variable);
+  FILE* out = path ? std::fopen(path, "w") : nullptr;
+  if (!out) state.SkipWithError("cannot write the results file");
+  return out;
+}
+
 void BM_WriteSplitResults(benchmark::State& state) {
   QuietSplitLog();
-  FILE* out = std::fopen(std::getenv("SPLIT_BENCH_RESULTS"), "w");
-  if (!out) {
-    state.SkipWithError("cannot write the results file");
-    return;
-  }
+  FILE* out = OpenResultsFile(state, "SPLIT_BENCH_RESULTS");
+  if (!out) return;
   for (auto _ : state) {
     for (const size_t kb : {2560u, 5120u, 10240u}) {
       auto board = ReadBoard(kb << 10);
@@ -429,11 +435,8 @@ void WriteOrderedBlocks(FILE* out, const std::string& name, int result, DVJobDat
 
 void BM_WriteOrderResults(benchmark::State& state) {
   QuietSplitLog();
-  FILE* out = std::fopen(std::getenv("ORDER_BENCH_RESULTS"), "w");
-  if (!out) {
-    state.SkipWithError("cannot write the results file");
-    return;
-  }
+  FILE* out = OpenResultsFile(state, "ORDER_BENCH_RESULTS");
+  if (!out) return;
   const char* threadsText = std::getenv("ORDER_BENCH_THREADS");
   const int threads = threadsText ? std::atoi(threadsText) : 0;
   for (auto _ : state) {
