@@ -568,11 +568,12 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
       if (!block) continue;
       const TBoundRect own = BlockRect(*block);
       for (int i = 1; i <= block->m_seqDrill.Length();) {
-        Handle(DVDrill) p = Handle(DVDrill)::DownCast(block->m_seqDrill.Value(i));
-        if (p.IsNull() || !IsOpen(p) || p->m_seqVertex.Length() < 2) {
+        DVDrill* const drill = AsDrill(block->m_seqDrill.Value(i));
+        if (!drill || drill->IsClosed() || drill->m_seqVertex.Length() < 2) {
           ++i;
           continue;
         }
+        const Handle(DVDrill) p = drill;
         const TBoundRect d = p->GetOutsideRect(1);
         if ((d.fMaxX - d.fMinX > w && d.fMaxY - d.fMinY > h) || !AllStraight(p->m_seqVertex)) {
           ++i;

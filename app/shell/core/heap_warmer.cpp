@@ -25,8 +25,10 @@ constexpr int kTopPad = 64 << 20;
 // these settings stops that adapting, so it is set to where it would end.
 constexpr int kMmapThreshold = 32 << 20;
 constexpr int kTrimThreshold = 128 << 20;
-// The poll of the break while nothing is left to bring in.
-constexpr auto kIdlePoll = std::chrono::microseconds(500);
+// The poll of the break while nothing is left to bring in: soon after the last growth,
+// less and less often while the open waits (on the operator, on the machine).
+constexpr auto kFirstIdlePoll = std::chrono::microseconds(500);
+constexpr auto kLongestIdlePoll = std::chrono::milliseconds(16);
 
 char* ProgramBreak() {
   // The kernel's own answer: no read of the C library's cached value, which the owner
@@ -61,11 +63,16 @@ CHeapWarmer::CHeapWarmer(char* from, EndSource end) : m_end(std::move(end)) {
 }
 
 CHeapWarmer::~CHeapWarmer() {
-  m_stop.store(true, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_stop.store(true, std::memory_order_relaxed);
+  }
+  m_stopped.notify_all();
   if (m_thread.joinable()) m_thread.join();
 }
 
 void CHeapWarmer::Run(char* at) {
+  std::chrono::microseconds idle = kFirstIdlePoll;
   while (!m_stop.load(std::memory_order_relaxed)) {
     char* end = m_end();
     if (end < at) {
@@ -74,9 +81,13 @@ void CHeapWarmer::Run(char* at) {
       continue;
     }
     if (end - at < static_cast<std::ptrdiff_t>(kPage)) {
-      std::this_thread::sleep_for(kIdlePoll);
+      // Woken at once by a stop: the owner's open ends without waiting for a poll.
+      std::unique_lock<std::mutex> lock(m_lock);
+      m_stopped.wait_for(lock, idle, [this] { return m_stop.load(std::memory_order_relaxed); });
+      idle = std::min<std::chrono::microseconds>(idle * 2, kLongestIdlePoll);
       continue;
     }
+    idle = kFirstIdlePoll;
     const std::size_t length = std::min<std::size_t>(kStep, PageDown(end) - at);
     const bool brought = madvise(at, length, MADV_POPULATE_WRITE) == 0;
     // Memory given back since the end was read is passed over (a smaller end is seen

@@ -8,8 +8,10 @@
 // what it wrote, and the rest reads as zeros as before.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 class CHeapWarmer {
@@ -43,6 +45,8 @@ class CHeapWarmer {
 
   EndSource m_end;
   std::atomic<bool> m_stop{false};
+  std::mutex m_lock;                    // with m_stopped: a stop wakes an idle poll
+  std::condition_variable m_stopped;
   std::atomic<std::size_t> m_warmed{0};
   std::thread m_thread;
 };
