@@ -1,5 +1,6 @@
 #include "app/editing/editor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -271,6 +272,13 @@ void DVEditor::RecordBlockSwitch(const std::vector<Handle(DVDrill)>& hidden) {
   for (const Handle(DVDrill)& drill : hidden) {
     if (!drill.IsNull()) op.seqDrills.push_back(drill);
   }
+}
+
+void DVEditor::RecordBlockSwitch(std::vector<Handle(DVDrill)>&& hidden) {
+  DVEditorOP& op = Push(EDIT_OP_BLOCK_SWITCH);
+  hidden.erase(std::remove_if(hidden.begin(), hidden.end(), [](const Handle(DVDrill)& d) { return d.IsNull(); }),
+               hidden.end());
+  op.seqDrills = std::move(hidden);
 }
 
 void DVEditor::UndoBlockSwitch(DVEditorOP& op) {

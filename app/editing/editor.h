@@ -102,6 +102,9 @@ class DVEditor {
   void SettleEngineUndo();
   /// Records a block split the caller has carried out: the contours it hid.
   void RecordBlockSwitch(const std::vector<Handle(DVDrill)>& hidden);
+  /// The same, taking the list over rather than copying it (a board hides hundreds of
+  /// thousands of contours).
+  void RecordBlockSwitch(std::vector<Handle(DVDrill)>&& hidden);
 
   // ---- whole-job transforms
   /// Shifts all job data (contours, blocks, marks) by (-x, -y): (x, y) becomes the origin.

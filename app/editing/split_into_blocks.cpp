@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "app/cam/cam_services.h"
@@ -52,19 +53,50 @@ void ShowEntity(const DVDrill& drill) {
   if (drill.m_hEntity) gxPropPutBool(drill.m_hEntity, GXP_ENT_HIDDEN, 0);
 }
 
+// The contour an entity of a list is, or null. The test reads the handle's type
+// record: a C++ down-cast compares type names, and the split walks every contour of
+// the board more than once.
+DVDrill* AsDrill(const Handle(GxEntity)& object) {
+  return !object.IsNull() && object->IsKind(STANDARD_TYPE(DVDrill)) ? static_cast<DVDrill*>(object.get()) : nullptr;
+}
+
+// Walks a list in place: the visitors here draw, hide and collect contours but never
+// move one out of its list.
+template <class Visit>
+void EachDrillOf(const DVContourList& list, Visit&& visit) {
+  for (const Handle(GxEntity)& object : list) {
+    if (DVDrill* drill = AsDrill(object)) visit(*drill);
+  }
+}
+
+template <class Visit>
+void EachImageDrill(const DVJobData& job, Visit&& visit) {
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) EachDrillOf(layer->m_seqDrill, visit);
+  }
+}
+
 // The contours of the blocks and the free layer that have no engine entity yet are
 // drawn, with the colour of their mark state, as the view's redisplay does; block
-// contours of the given colour are left to the caller.
-void DrawBlockJob(DVJobData& job, IAppLayerTable& layers, int leftColour) {
-  auto draw = [&layers](const Handle(DVDrill)& drill) {
-    if (drill->m_hEntity) return;
-    drill->m_nColor = ResetColour(*drill);
-    layers.DrawDrill(*drill, 0);
+// contours of the given colour are left to the caller, in block order in `left` when
+// given.
+void DrawBlockJob(DVJobData& job, IAppLayerTable& layers, int leftColour, std::vector<DVDrill*>* left = nullptr) {
+  auto draw = [&layers](DVDrill& drill) {
+    if (drill.m_hEntity) return;
+    drill.m_nColor = ResetColour(drill);
+    layers.DrawDrill(drill, 0);
   };
-  ForEachFreeDrill(job, draw);
-  ForEachBlockDrill(job, [&](const Handle(DVDrill)& drill) {
-    if (drill->m_nColor != leftColour) draw(drill);
-  });
+  if (!job.m_blockData.m_hFreeLayer.IsNull()) EachDrillOf(job.m_blockData.m_hFreeLayer->m_seqDrill, draw);
+  for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
+    if (!block) continue;
+    EachDrillOf(block->m_seqDrill, [&](DVDrill& drill) {
+      if (drill.m_nColor != leftColour) {
+        draw(drill);
+      } else if (left) {
+        left->push_back(&drill);
+      }
+    });
+  }
 }
 
 // The effective block size: in fly cutting one side is the fly distance and the other
@@ -211,35 +243,24 @@ int SplitIntoBlocks(TSplitContext& context) {
   std::vector<Handle(DVDrill)> hiddenSources;
   TSplitDrills toSplit;
   int count = 0;
-  auto eachImageDrill = [&job](const std::function<void(const Handle(DVDrill)&)>& visit) {
-    for (const Handle(DVImage)& image : job.m_seqImages) {
-      for (const Handle(DVLayer)& layer : image->m_seqLayers) {
-        // Walked in place: the visitors below hide entities and collect contours but
-        // never move one out of its layer, and a copy of every list cost a reference
-        // count up and down per contour of the board.
-        for (const Handle(GxEntity)& object : layer->m_seqDrill) {
-          Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
-          if (!drill.IsNull()) visit(drill);
-        }
-      }
-    }
-  };
-  eachImageDrill([&](const Handle(DVDrill)& drill) {
-    if (drill->m_nLayerId != SPLIT_MARK_LAYER || !IsDrillUsable(*drill)) return;
+  // Two walks, marks first: a Mark contour hidden in the first is no longer usable in
+  // the second.
+  EachImageDrill(job, [&](DVDrill& drill) {
+    if (drill.m_nLayerId != SPLIT_MARK_LAYER || !IsDrillUsable(drill)) return;
     Handle(DVDrill) copy = context.pContourMaker ? context.pContourMaker->CreateDrill2(0, 0) : Handle(DVDrill)();
     if (copy.IsNull()) copy = new DVDrillDUZ();
     copy->SetLayer(SPLIT_MARK_LAYER);
-    for (const DVPolyVertex& v : drill->m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
-    copy->m_bMarked = drill->m_bMarked;
+    for (const DVPolyVertex& v : drill.m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
+    copy->m_bMarked = drill.m_bMarked;
     AttachDrillToLayer(copy, *data.m_hFreeLayer);
-    HideEntity(*drill);
-    hiddenSources.push_back(drill);
+    HideEntity(drill);
+    hiddenSources.emplace_back(&drill);
   });
-  eachImageDrill([&](const Handle(DVDrill)& drill) {
-    if (!IsDrillUsable(*drill)) return;
-    toSplit.Append(drill);
-    HideEntity(*drill);
-    hiddenSources.push_back(drill);
+  EachImageDrill(job, [&](DVDrill& drill) {
+    if (!IsDrillUsable(drill)) return;
+    hiddenSources.emplace_back(&drill);
+    toSplit.Append(hiddenSources.back());
+    HideEntity(drill);
     ++count;
   });
 
@@ -279,20 +300,18 @@ int SplitIntoBlocks(TSplitContext& context) {
     Tell(context, IDS_JOB_SPLIT_FAILED);
     return SPLIT_FAILED;
   }
-  for (const Handle(DVDrill)& drill : hiddenSources) HideEntity(*drill);
+  // The sources stay hidden from the walk above: the splitter makes new contours and
+  // leaves the engine entities alone, so a second hide would put the same value again.
   // One undo step takes the whole split back: the blocks go, the sources show again.
-  if (context.pEditor) context.pEditor->RecordBlockSwitch(hiddenSources);
+  if (context.pEditor) context.pEditor->RecordBlockSwitch(std::move(hiddenSources));
 
   // Contours kept whole beyond their block's field keep their warning colour through
   // the redisplay, which resets colours: they are drawn after the others, in that
   // colour. (Drawing them with the others and then again, as the redisplay and a
   // repaint would, ends in the same entities in the same order, at twice the cost.)
-  std::vector<Handle(DVDrill)> wholeBeyondField;
-  ForEachBlockDrill(job, [&](const Handle(DVDrill)& drill) {
-    if (drill->m_nColor == kWholeBeyondFieldColour) wholeBeyondField.push_back(drill);
-  });
-  DrawBlockJob(job, layers, kWholeBeyondFieldColour);
-  for (const Handle(DVDrill)& drill : wholeBeyondField) {
+  std::vector<DVDrill*> wholeBeyondField;
+  DrawBlockJob(job, layers, kWholeBeyondFieldColour, &wholeBeyondField);
+  for (DVDrill* drill : wholeBeyondField) {
     drill->EraseEngineEntity(1);
     drill->m_nColor = kWholeBeyondFieldColour;
     layers.DrawDrill(*drill, 0);
