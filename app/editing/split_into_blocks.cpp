@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <NCollection_IncAllocator.hxx>
+
 #include "app/cam/cam_services.h"
 #include "app/cam/prj_spec.h"
 #include "app/cam/split_block.h"
@@ -241,7 +243,10 @@ int SplitIntoBlocks(TSplitContext& context) {
   // Mark contours never go into a block: a copy of each stays in the block data's own
   // list. Every source contour is hidden; the blocks get new contours.
   std::vector<Handle(DVDrill)> hiddenSources;
-  TSplitDrills toSplit;
+  // The list of a board's contours takes its items from one growing pool, dropped as a
+  // whole with the list: an item each from the heap and back cost more than the walk.
+  // Only this thread touches the list (the splitter reads it into its own).
+  TSplitDrills toSplit(new NCollection_IncAllocator());
   int count = 0;
   // Two walks, marks first: a Mark contour hidden in the first is no longer usable in
   // the second.
