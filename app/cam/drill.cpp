@@ -75,13 +75,17 @@ void DVDrill::CalcOutsideRect(TBoundRect& rect, const DVVertexList& list) {
   }
 }
 
-void DVDrill::ApplyEngineStyle() {
+void DVDrill::ApplyEngineStyle() { PutEngineStyle(true); }
+
+void DVDrill::ApplyNewEntityStyle() { PutEngineStyle(false); }
+
+void DVDrill::PutEngineStyle(bool putUnfilled) {
   if (!m_hEntity) return;
   IEngineLink& engine = CamServices::Engine();
   engine.PropPutInt(m_hEntity, GXP_ENT_COLOR, m_nColor);
   engine.PropPutHandle(m_hEntity, GXP_ENT_LINETYPE, engine.FindLineType(m_nLineTypeId));
   engine.PropPutInt(m_hEntity, GXP_ENT_LINEWEIGHT, -3);
-  engine.PropPutBool(m_hEntity, GXP_ENT_FLAG5008, false);
+  if (putUnfilled) engine.PropPutBool(m_hEntity, GXP_ENT_FLAG5008, false);
 }
 
 int GetContourCircle(const DVVertexList& list, TPoint2d& centre, double& radius) {

@@ -59,7 +59,11 @@ class DVDrill : public GxEntity {
   static void CalcOutsideRect(TBoundRect& rect, const DVVertexList& list);
 
   // --- engine style
+  /// Puts colour, line type, lineweight and the unfilled flag on the linked entity.
   void ApplyEngineStyle();
+  /// The same for an entity the engine has just made unfilled: the fill put, which
+  /// would change nothing, is left out.
+  void ApplyNewEntityStyle();
 
   // --- edits, backup and repair
   int Mirror(int aboutYAxis);
@@ -137,6 +141,7 @@ class DVDrill : public GxEntity {
   };
 
   DVVertexList& InputList() { return m_nDCode >= 4 ? m_seqCenterLine : m_seqVertex; }
+  void PutEngineStyle(bool putUnfilled);
   /// Takes the vertices of a backup (emptying it), the saved colour and layer; 0 when it is empty.
   int RestoreFrom(DVVertexList& backup);
   /// Puts a new drill made for this one into this drill's layer with its polarity.

@@ -80,6 +80,17 @@ TEST(EngineStyleTest, ColourLineTypeAndWeight) {
   EXPECT_EQ(engine.calls[2].value, -3);
   EXPECT_EQ(engine.calls[3].prop, GXP_ENT_FLAG5008);
   EXPECT_EQ(engine.calls[3].value, 0);
+  // A just-made entity is unfilled already: the same puts but that one.
+  CamServices::SetEngine(&engine);
+  engine.calls.clear();
+  d->ApplyNewEntityStyle();
+  CamServices::SetEngine(nullptr);
+  ASSERT_EQ(engine.calls.size(), 3u);
+  EXPECT_EQ(engine.calls[0].prop, GXP_ENT_COLOR);
+  EXPECT_EQ(engine.calls[0].value, 12);
+  EXPECT_EQ(engine.calls[1].prop, GXP_ENT_LINETYPE);
+  EXPECT_EQ(engine.calls[2].prop, GXP_ENT_LINEWEIGHT);
+  EXPECT_EQ(engine.calls[2].value, -3);
 }
 
 TEST(SweptRectTest, VerticalStrokes) {

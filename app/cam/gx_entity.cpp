@@ -21,7 +21,13 @@ GxEntity::~GxEntity() { CCamObjectRegistry::Instance().Unregister(m_nLinkId); }
 
 std::u16string GxEntity::LinkText() const { return CCamObjectRegistry::LinkText(m_nLinkId); }
 
-void GxEntity::AttachEngineEntity(GxEngineHandle entity, bool eraseOld) {
+void GxEntity::AttachEngineEntity(GxEngineHandle entity, bool eraseOld) { Link(entity, eraseOld, nullptr); }
+
+void GxEntity::AttachNewEngineEntity(GxEngineHandle entity, GxEngineHandle standsOn) {
+  Link(entity, false, standsOn);
+}
+
+void GxEntity::Link(GxEngineHandle entity, bool eraseOld, GxEngineHandle standsOn) {
   if (!entity) return;
   IEngineLink& engine = CamServices::Engine();
   if (eraseOld && m_hPrevEntity) {
@@ -32,7 +38,10 @@ void GxEntity::AttachEngineEntity(GxEngineHandle entity, bool eraseOld) {
   }
   m_hPrevEntity = m_hEntity;
   m_hEntity = entity;
-  if (const TAppLayer* layer = CamServices::Layers().LayerAt(m_nLayerIndex)) {
+  // A put of the layer the entity stands on changes nothing: a board draws hundreds of
+  // thousands of contours, most of them onto the layer they were just made on.
+  if (const TAppLayer* layer = CamServices::Layers().LayerAt(m_nLayerIndex);
+      layer && !(standsOn && layer->hEngineLayer == standsOn)) {
     engine.PropPutHandle(m_hEntity, GXP_ENT_LAYER, layer->hEngineLayer);
   }
   engine.PropPutStr(m_hEntity, GXP_ENT_XDATA, LinkText());

@@ -25,6 +25,10 @@ class GxEntity : public Standard_Transient {
   /// Links the object to a new engine entity; with eraseOld the entity two attaches
   /// back is moved to layer 48, erased and unlinked.
   void AttachEngineEntity(GxEngineHandle entity, bool eraseOld);
+  /// Links the object to an entity the engine has just made on the engine layer
+  /// `standsOn` (null when not known), as AttachEngineEntity without eraseOld does; the
+  /// layer put is left out when it would put that very layer again.
+  void AttachNewEngineEntity(GxEngineHandle entity, GxEngineHandle standsOn);
   /// Flag 1 erases the linked engine entity and unlinks it ("0"), flag 0 restores and
   /// relinks it. Nothing without an engine entity.
   void EraseEngineEntity(int flag);
@@ -48,6 +52,8 @@ class GxEntity : public Standard_Transient {
   void MoveEngineEntityToLayer(int layerId);
 
  private:
+  void Link(GxEngineHandle entity, bool eraseOld, GxEngineHandle standsOn);
+
   std::uint64_t m_nLinkId = 0;
 
  public:

@@ -61,6 +61,33 @@ TEST_F(EngineLinkTest, AttachWithoutEraseAndNullHandle) {
   EXPECT_EQ(m->m_hPrevEntity, H(2));
 }
 
+// A just-made entity gets no put of the layer it stands on; any other layer, or one
+// not known, is put as for an entity that was there before.
+TEST_F(EngineLinkTest, NewEntityGetsItsLayerPutOnlyWhenItStandsElsewhere) {
+  struct Case {
+    const char* name;
+    GxEngineHandle standsOn;
+    bool layerPut;
+  } cases[] = {{"on its layer", H(0x80), false}, {"on another layer", H(0x90), true}, {"not known", nullptr, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Handle(DVDrillDUZ) d = new DVDrillDUZ();  // layer 8
+    d->AttachEngineEntity(H(1), false);
+    m_engine.calls.clear();
+    d->AttachNewEngineEntity(H(2), c.standsOn);
+    ASSERT_EQ(m_engine.calls.size(), c.layerPut ? 2u : 1u);
+    if (c.layerPut) {
+      EXPECT_EQ(m_engine.calls[0].object, H(2));
+      EXPECT_EQ(m_engine.calls[0].prop, GXP_ENT_LAYER);
+      EXPECT_EQ(m_engine.calls[0].handle, H(0x80));
+    }
+    EXPECT_EQ(m_engine.calls.back().prop, GXP_ENT_XDATA);
+    EXPECT_EQ(m_engine.calls.back().text, d->LinkText());
+    EXPECT_EQ(d->m_hEntity, H(2));
+    EXPECT_EQ(d->m_hPrevEntity, H(1));
+  }
+}
+
 TEST_F(EngineLinkTest, EraseAndRestoreRewriteTheLink) {
   Handle(DVDrill) d = new DVDrill();
   d->EraseEngineEntity(1);

@@ -173,8 +173,11 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
     return nullptr;
   }
   if (!m_hDrawing || !m_hModelSpace) return nullptr;
+  // The engine makes an entity on the drawing's current layer: when this put took, the
+  // entity stands on that layer from birth.
+  GxEngineHandle standsOn = nullptr;
   if (const TProcessLayer* layer = FindProcessLayer(drill.m_nLayerId); layer && layer->hEngineLayer) {
-    gxPropPutHandle(m_hDrawing, gxid::kDrwCurLayer, layer->hEngineLayer);
+    if (gxPropPutHandle(m_hDrawing, gxid::kDrwCurLayer, layer->hEngineLayer)) standsOn = layer->hEngineLayer;
   }
 
   GxEngineHandle entity = nullptr;
@@ -222,15 +225,17 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
     if (!gxPlineEnd(entity)) return nullptr;
   }
 
-  // A new circle or polyline stands at Z 0 already: no put for it (a put each of
-  // the hundreds of thousands of contours a board opens with).
-  drill.AttachEngineEntity(entity, false);
+  // A new circle or polyline stands at Z 0 already, unfilled: no put for either (a put
+  // each of the hundreds of thousands of contours a board opens with). Until it is
+  // linked below, no contour reaches the entity, so nothing has moved it off the layer
+  // it was made on.
+  drill.AttachNewEngineEntity(entity, standsOn);
   if (!drill.m_nPolarity && !m_hContourLineType) {
     m_hContourLineType = gxPropGetHandle(m_hDrawing, gxid::kDrwContourLinetype);
   }
   GxEngineHandle lineType = drill.m_nPolarity ? m_hClearLineType : m_hContourLineType;
   if (lineType) drill.m_nLineTypeId = LineTypeId(lineType);
-  drill.ApplyEngineStyle();
+  drill.ApplyNewEntityStyle();
   if (update) gxEntUpdate(entity);
   return entity;
 }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -170,36 +171,75 @@ TEST_F(CanvasTest, EntityCarriesTheContoursLayerAndLinkIdNeverItsAddress) {
   EXPECT_EQ(platform::Utf16ToUtf8Lossy(text).find(address.substr(2)), std::string::npos) << "an address in the text";
 }
 
-// Everything a drawn contour's entity carries, for a circle and a polyline on two
-// layers: what the shown job and the split read back from the model space.
+// Everything a drawn contour's entity carries, for circles and polylines on several
+// layers: what the shown job and the split read back from the model space. A new
+// entity is made on the drawing's current layer with the drawing's current style; the
+// cases where those are not the contour's own show that each still gets its own.
 TEST_F(CanvasTest, DrawnContoursCarryTheirWholeStyle) {
   constexpr int kEntLinetype = 5021;
   constexpr int kEntLineweight = 5023;
   constexpr int kEntFlag5008 = 5008;
+  constexpr int kDrwCurColour = 3081;
+  constexpr int kDrwCurLinetype = 3052;
+  const GxEngineHandle contourLinetype = gxPropGetHandle(table->Drawing(), gxid::kDrwContourLinetype);
+  const GxEngineHandle clearLinetype = table->ClearLineType();
   struct Case {
     const char* name;
     Handle(DVDrill) drill;
-    int layerId;
+    int entityLayerId;   // the layer at the contour's layer index
+    int currentLayerId;  // the drawing's current layer afterwards
     int colour;
     int type;
+    GxEngineHandle linetype;
+    std::function<void()> before = [] {};
   };
+  const auto polyline = [this](int layerId) { return Contour({{{0, 0}, {}}, {{10, 0}, {}}, {{10, 10}, {}}}, layerId); };
   std::vector<Case> cases;
-  cases.push_back({"circle", Contour({{{10, 0}, {}}, {{10, 0}, {SENSE_CCW, 5, 0}}}, 8), 8, 1, kTypeCircle});
-  cases.push_back({"polyline", Contour({{{0, 0}, {}}, {{10, 0}, {}}, {{10, 10}, {}}}, 9), 9, 5, kTypePolyline});
-  cases.push_back({"circle again", Contour({{{0, 0}, {}}, {{0, 0}, {SENSE_CW, 2, 0}}}, 8), 8, 3, kTypeCircle});
-  const GxEngineHandle contourLinetype = gxPropGetHandle(table->Drawing(), gxid::kDrwContourLinetype);
+  cases.push_back({"circle", Contour({{{10, 0}, {}}, {{10, 0}, {SENSE_CCW, 5, 0}}}, 8), 8, 8, 1, kTypeCircle,
+                   contourLinetype});
+  cases.push_back({"polyline", polyline(9), 9, 9, 5, kTypePolyline, contourLinetype});
+  cases.push_back({"circle again", Contour({{{0, 0}, {}}, {{0, 0}, {SENSE_CW, 2, 0}}}, 8), 8, 8, 3, kTypeCircle,
+                   contourLinetype});
+  // Made on layer 8, the process layer, but shown on the layer its index names.
+  Handle(DVDrill) moved = polyline(8);
+  moved->m_nLayerIndex = table->FindProcessLayer(10)->nIndex;
+  cases.push_back({"index names another layer", moved, 10, 8, 2, kTypePolyline, contourLinetype});
+  // No process layer with the contour's id: the current layer stays as it was.
+  Handle(DVDrill) unknown = polyline(9);
+  unknown->m_nLayerId = 999;
+  cases.push_back({"unknown process layer", unknown, 9, 8, 4, kTypePolyline, contourLinetype});
+  Handle(DVDrill) marked = polyline(9);
+  marked->m_bMarked = 1;
+  cases.push_back({"marked, by layer", marked, 9, 9, 256, kTypePolyline, contourLinetype});
+  Handle(DVDrill) clear = Contour({{{0, 0}, {}}, {{0, 0}, {SENSE_CW, 2, 0}}}, 9);
+  clear->m_nPolarity = 1;
+  cases.push_back({"clear polarity", clear, 9, 9, 6, kTypeCircle, clearLinetype});
+  // Other code (the drawing tools) left the drawing with a style of its own.
+  const auto otherStyle = [this, clearLinetype] {
+    gxPropPutHandle(table->Drawing(), gxid::kDrwCurLayer, table->FindProcessLayer(43)->hEngineLayer);
+    gxPropPutInt(table->Drawing(), kDrwCurColour, 0x00FF00);
+    gxPropPutHandle(table->Drawing(), kDrwCurLinetype, clearLinetype);
+  };
+  cases.push_back(
+      {"after another style, by layer", polyline(9), 9, 9, 256, kTypePolyline, contourLinetype, otherStyle});
+  Handle(DVDrill) unknownAfter = Contour({{{0, 0}, {}}, {{0, 0}, {SENSE_CW, 2, 0}}}, 8);
+  unknownAfter->m_nLayerId = 999;
+  cases.push_back({"after another style, unknown layer", unknownAfter, 8, 43, 1, kTypeCircle, contourLinetype,
+                   otherStyle});
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
+    c.before();
     c.drill->m_nColor = c.colour;
     GxEngineHandle entity = table->DrawDrillEntity(*c.drill, 0);
     ASSERT_NE(entity, nullptr);
-    const GxEngineHandle layer = table->FindProcessLayer(c.layerId)->hEngineLayer;
     EXPECT_EQ(gxPropGetInt(entity, kEntType), c.type);
-    EXPECT_EQ(gxPropGetHandle(entity, gxid::kEntLayer), layer);
-    EXPECT_EQ(gxPropGetHandle(table->Drawing(), gxid::kDrwCurLayer), layer);
+    EXPECT_EQ(gxPropGetHandle(entity, gxid::kEntLayer), table->FindProcessLayer(c.entityLayerId)->hEngineLayer);
+    EXPECT_EQ(gxPropGetHandle(table->Drawing(), gxid::kDrwCurLayer),
+              table->FindProcessLayer(c.currentLayerId)->hEngineLayer);
     EXPECT_EQ(gxPropGetFloat(entity, gxid::kEntZ), 0.0);
     EXPECT_EQ(gxPropGetInt(entity, gxid::kEntColorIndex), c.colour);
-    EXPECT_EQ(gxPropGetHandle(entity, kEntLinetype), contourLinetype);
+    EXPECT_EQ(gxPropGetHandle(entity, kEntLinetype), c.linetype);
+    EXPECT_EQ(table->LineTypeHandle(c.drill->m_nLineTypeId), c.linetype);
     EXPECT_EQ(gxPropGetInt(entity, kEntLineweight), -3);
     EXPECT_EQ(gxPropGetBool(entity, kEntFlag5008), 0);
     EXPECT_EQ(gxPropGetBool(entity, gxid::kEntErased), 0);
