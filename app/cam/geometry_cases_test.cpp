@@ -70,14 +70,18 @@ TEST(EngineStyleTest, ColourLineTypeAndWeight) {
   EXPECT_TRUE(engine.calls.empty());  // no engine entity yet
   d->AttachEngineEntity(reinterpret_cast<GxEngineHandle>(0x10), true);
   engine.calls.clear();
+  // Colour, line type and lineweight, then whatever the style adds.
+  auto expectStylePuts = [&engine](std::size_t count) {
+    ASSERT_EQ(engine.calls.size(), count);
+    EXPECT_EQ(engine.calls[0].prop, GXP_ENT_COLOR);
+    EXPECT_EQ(engine.calls[0].value, 12);
+    EXPECT_EQ(engine.calls[1].prop, GXP_ENT_LINETYPE);
+    EXPECT_EQ(engine.calls[2].prop, GXP_ENT_LINEWEIGHT);
+    EXPECT_EQ(engine.calls[2].value, -3);
+  };
   d->ApplyEngineStyle();
   CamServices::SetEngine(nullptr);
-  ASSERT_EQ(engine.calls.size(), 4u);
-  EXPECT_EQ(engine.calls[0].prop, GXP_ENT_COLOR);
-  EXPECT_EQ(engine.calls[0].value, 12);
-  EXPECT_EQ(engine.calls[1].prop, GXP_ENT_LINETYPE);
-  EXPECT_EQ(engine.calls[2].prop, GXP_ENT_LINEWEIGHT);
-  EXPECT_EQ(engine.calls[2].value, -3);
+  expectStylePuts(4);
   EXPECT_EQ(engine.calls[3].prop, GXP_ENT_FLAG5008);
   EXPECT_EQ(engine.calls[3].value, 0);
   // A just-made entity is unfilled already: the same puts but that one.
@@ -85,12 +89,7 @@ TEST(EngineStyleTest, ColourLineTypeAndWeight) {
   engine.calls.clear();
   d->ApplyNewEntityStyle();
   CamServices::SetEngine(nullptr);
-  ASSERT_EQ(engine.calls.size(), 3u);
-  EXPECT_EQ(engine.calls[0].prop, GXP_ENT_COLOR);
-  EXPECT_EQ(engine.calls[0].value, 12);
-  EXPECT_EQ(engine.calls[1].prop, GXP_ENT_LINETYPE);
-  EXPECT_EQ(engine.calls[2].prop, GXP_ENT_LINEWEIGHT);
-  EXPECT_EQ(engine.calls[2].value, -3);
+  expectStylePuts(3);
 }
 
 TEST(SweptRectTest, VerticalStrokes) {

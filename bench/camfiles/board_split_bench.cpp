@@ -269,6 +269,16 @@ void WriteBlocks(FILE* out, const char* name, int result, const DVBlockData& dat
 // Open polylines of two layers, 1 to 12 mm long, some with an arc, over 100 x 100 mm,
 // plus closed squares: on a 5 mm grid most of them are broken, and their pieces merged,
 // joined and lengthened.
+// The splitter the open polylines are split with: square fields of `field` mm.
+CFPCSplitBlock OpenPolylineSplitter(CTestPrjSpec& app, double field) {
+  CFPCSplitBlock split;
+  split.m_pPrjSpec = &app;
+  split.m_fBlockWidth = split.m_fBlockHeight = field;
+  split.m_fOverlap = 0.05;
+  split.m_fLROffset = split.m_fTBOffset = 0.3;
+  return split;
+}
+
 TSplitDrills OpenPolylines() {
   TSplitDrills drills;
   std::mt19937 rng(11);
@@ -355,11 +365,7 @@ void BM_WriteSplitResults(benchmark::State& state) {
     CTestPrjSpec app;
     for (const int avoid : {0, 1}) {
       for (const double field : {5.0, 12.5}) {
-        CFPCSplitBlock split;
-        split.m_pPrjSpec = &app;
-        split.m_fBlockWidth = split.m_fBlockHeight = field;
-        split.m_fOverlap = 0.05;
-        split.m_fLROffset = split.m_fTBOffset = 0.3;
+        CFPCSplitBlock split = OpenPolylineSplitter(app, field);
         split.m_nAvoidSplice = avoid;
         DVBlockData data;
         int result = split.SplitByGrid(data, lines, 5e-4, 0.001);
@@ -463,11 +469,7 @@ void BM_WriteOrderResults(benchmark::State& state) {
     const TSplitDrills lines = OpenPolylines();
     CTestPrjSpec app;
     for (const double field : {5.0, 12.5}) {
-      CFPCSplitBlock split;
-      split.m_pPrjSpec = &app;
-      split.m_fBlockWidth = split.m_fBlockHeight = field;
-      split.m_fOverlap = 0.05;
-      split.m_fLROffset = split.m_fTBOffset = 0.3;
+      CFPCSplitBlock split = OpenPolylineSplitter(app, field);
       DVJobData job;
       const int result = split.SplitByGrid(job.m_blockData, lines, 5e-4, 0.001);
       WriteOrderedBlocks(out, "lines grid " + std::to_string(field), result, job, threads);
