@@ -32,7 +32,7 @@ class CHeapWarmer {
 
   /// The bytes brought in so far.
   std::size_t WarmedBytes() const { return m_warmed.load(std::memory_order_relaxed); }
-  /// False when the system cannot bring pages in (no thread, or the call is unknown).
+  /// False when no helper thread could be started (the owner then clears its own pages).
   bool Running() const { return m_thread.joinable(); }
 
   /// The heap settings the warmer relies on, set once per process: the break is moved
