@@ -154,6 +154,13 @@ class DVDrill : public GxEntity {
 };
 DEFINE_STANDARD_HANDLE(DVDrill, GxEntity)
 
+/// The contour an entity is, or null. The handles' type record answers in a few steps;
+/// a C++ down-cast compares type names, which costs more than a walk's own work on a
+/// board's hundreds of thousands of contours.
+inline DVDrill* AsDrill(const Handle(GxEntity)& e) {
+  return !e.IsNull() && e->IsKind(STANDARD_TYPE(DVDrill)) ? static_cast<DVDrill*>(e.get()) : nullptr;
+}
+
 /// A flexible-circuit contour: a DVDrill whose process layer is a DUZ layer type
 /// (type + 7 is the layer id; 43 for any type outside 0..13).
 class DVDrillDUZ : public DVDrill {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cam/arc.h"
+#include "app/cam/drill.h"
 #include "app/cam/poly_bool_calc.h"
 #include "app/cam/segment.h"
 #include "app/cam/split_block.h"
@@ -51,13 +52,6 @@ struct TBorderPiece {
 };
 
 bool IsOpen(const Handle(DVDrill)& d) { return !d->IsClosed(); }
-
-// The contour an entity is, or null. The type record of the handles answers in a few
-// steps; a C++ down-cast compares type names here and costs more than the steps' own
-// work on a track.
-DVDrill* AsDrill(const Handle(GxEntity)& e) {
-  return !e.IsNull() && e->IsKind(STANDARD_TYPE(DVDrill)) ? static_cast<DVDrill*>(e.get()) : nullptr;
-}
 
 // False only when no end of an open contour lies within t of an end of another.
 bool EndsMayMeet(const std::vector<Handle(DVDrill)>& open, double t) {

@@ -284,10 +284,10 @@ struct TBlockGroups {
 void GroupByLayer(TBlockGroups& block, int kept, const std::function<bool(const DVDrill&)>& usable) {
   block.groups.resize(static_cast<std::size_t>(kept));
   for (const Handle(GxEntity)& object : block.pBlock->m_seqDrill) {
-    Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
-    if (drill.IsNull() || !usable(*drill)) continue;
+    DVDrill* const drill = AsDrill(object);
+    if (!drill || !usable(*drill)) continue;
     const int group = drill->m_nLayerIndex;
-    if (group >= 0 && group < kept) block.groups[static_cast<std::size_t>(group)].push_back(std::move(drill));
+    if (group >= 0 && group < kept) block.groups[static_cast<std::size_t>(group)].emplace_back(drill);
   }
 }
 

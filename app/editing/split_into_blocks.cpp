@@ -8,6 +8,7 @@
 #include <NCollection_IncAllocator.hxx>
 
 #include "app/cam/cam_services.h"
+#include "app/cam/drill.h"
 #include "app/cam/prj_spec.h"
 #include "app/cam/split_block.h"
 #include "app/editing/block_order.h"
@@ -53,13 +54,6 @@ void HideEntity(const DVDrill& drill) {
 
 void ShowEntity(const DVDrill& drill) {
   if (drill.m_hEntity) gxPropPutBool(drill.m_hEntity, GXP_ENT_HIDDEN, 0);
-}
-
-// The contour an entity of a list is, or null. The test reads the handle's type
-// record: a C++ down-cast compares type names, and the split walks every contour of
-// the board more than once.
-DVDrill* AsDrill(const Handle(GxEntity)& object) {
-  return !object.IsNull() && object->IsKind(STANDARD_TYPE(DVDrill)) ? static_cast<DVDrill*>(object.get()) : nullptr;
 }
 
 // Walks a list in place: the visitors here draw, hide and collect contours but never
