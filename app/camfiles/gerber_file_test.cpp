@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,43 @@ TEST(GerberReaderTest, ModalRulesOfDrawsMovesAndApertures) {
   EXPECT_TRUE(IsSamePoint(next.Point(2), {2, 2}));
   EXPECT_EQ(next.Arc(2).nSense, SENSE_LINE);
   EXPECT_TRUE(r.log.Has("M code found,exit parsing progress:M02", CLogger::TEST));
+}
+
+TEST(GerberReaderTest, BlockTraceOnlyWhenTheLogTakesTestLines) {
+  // Each block is traced between banners at the lowest level. When nothing takes that
+  // level, the read asks the log once rather than once per block (a board has millions
+  // of blocks), and the warnings still come through.
+  struct PaneCapture : LogCapture {
+    mutable int asked = 0;
+    bool TakesLevel(int level) const override {
+      ++asked;
+      return level >= 1;
+    }
+  };
+  struct Case {
+    bool pane;
+    int draws;
+  } cases[] = {{false, 1}, {true, 1}, {true, 40}};
+  int askedForOneDraw = -1;
+  for (const Case& c : cases) {
+    auto* pane = c.pane ? new PaneCapture : nullptr;
+    std::unique_ptr<LogCapture> log(pane ? pane : new LogCapture);
+    CTestPrjSpec app;
+    DVJobData job;
+    CGerberFile file(&app);
+    std::string text = "%FSLAX24Y24*%\n%MOMM*%\n%KO*%\n%ADD10C,0*%\nD10*\nX0Y0D02*\n";
+    for (int i = 1; i <= c.draws; ++i) text += "X" + std::to_string(i * 10000) + "Y0D01*\n";
+    text += "M02*\n";
+    TCamFileRequest request = ArchiveRequest(text, CAMFILE_GERBER, "test.gbr");
+    ASSERT_EQ(file.Read(job, request), 1);
+    EXPECT_EQ(log->Has("======================BEGIN"), !c.pane);
+    EXPECT_EQ(log->Has("Line 7:[X10000Y0D01*]", CLogger::TEST), !c.pane);
+    EXPECT_EQ(log->Has("====================END"), !c.pane);
+    EXPECT_TRUE(log->Has("No support for [KO]", CLogger::WARNING)) << c.draws;
+    EXPECT_EQ(AllDrills(job).size(), 1u);
+    if (pane && c.draws == 1) askedForOneDraw = pane->asked;
+    if (pane && c.draws > 1) EXPECT_EQ(pane->asked, askedForOneDraw);
+  }
 }
 
 TEST(GerberReaderTest, GbxLinearDrawCarriesNoAperture) {

@@ -744,6 +744,9 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   std::string line;
   bool stop = false;
   bool sawData = false;
+  // Asked once: a board has millions of blocks, and a lock per banner line cost a
+  // sixth of the read when nothing takes them.
+  const bool traceBlocks = log->Takes(CLogger::TEST);
   while (!stop && file->ReadLine(line)) {
     ++m_nLine;
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
@@ -764,8 +767,10 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
       m_strPending.clear();
     }
     m_nBlockEndLine = m_nLine;
-    log->WriteText(kBlockBegin);
-    log->WriteLine(CLogger::TEST, "Line %d:[%s]", m_nLine, text.c_str());
+    if (traceBlocks) {
+      log->WriteText(kBlockBegin);
+      log->WriteLine(CLogger::TEST, "Line %d:[%s]", m_nLine, text.c_str());
+    }
     records.clear();
     int parsed = ParseLine(text, records);
     if (!parsed && m_bError) {
@@ -780,7 +785,7 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
       }
       if (stop) break;
     }
-    log->WriteText(kBlockEnd);
+    if (traceBlocks) log->WriteText(kBlockEnd);
   }
   if (!stop && (!m_strPending.empty() || m_bInParam)) {
     // The data ends inside a block: the file was cut short or is no Gerber file.

@@ -282,6 +282,11 @@ int CLogger::WriteText(const std::string& text) {
   return WriteOut(text, 0);
 }
 
+bool CLogger::Takes(int level) {
+  std::lock_guard<std::recursive_mutex> guard(m_lock);
+  return SinkTakes(level) || OutputsTake(level);
+}
+
 int CLogger::WriteParseBegin() {
   std::lock_guard<std::recursive_mutex> guard(m_lock);
   m_lastLevel = 0;

@@ -42,6 +42,9 @@ class CLogger {
   int WriteStamp(int level);
   int WriteText(const std::string& text);
   int WriteParseBegin();
+  /// Whether a message of the level would reach the sink, standard output or the file
+  /// now. A reader that writes a line per record asks once instead of locking per line.
+  bool Takes(int level);
   /// Writes out what standard output and the file hold in their buffers.
   void Flush();
 

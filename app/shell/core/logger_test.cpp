@@ -328,6 +328,36 @@ TEST_F(LoggerTest, MinimumLevelHoldsForStandardOutputWithASinkSet) {
   }
 }
 
+TEST_F(LoggerTest, TakesAnswersWhetherALineWouldBeWritten) {
+  // Takes must agree with what WriteLine then does: a reader skips its lines on it.
+  struct Case {
+    int sink;  // 0 none, 1 takes all, 2 takes level 1 up
+    uint32_t flags;
+    int minLevel;
+    int level;
+    bool takes;
+  } cases[] = {{0, CLogger::OUT_STDOUT, 1, 0, false}, {0, CLogger::OUT_STDOUT, 0, 0, true},
+               {0, CLogger::OUT_OFF, 0, 3, false},    {1, CLogger::OUT_OFF, 4, 0, true},
+               {2, CLogger::OUT_OFF, 0, 0, false},    {2, CLogger::OUT_OFF, 0, 1, true},
+               {2, CLogger::OUT_STDOUT, 0, 0, true},  {0, CLogger::OUT_STDOUT, 2, 3, true}};
+  for (const Case& c : cases) {
+    CLogger::DestroyInstance();
+    RecordingSink plain;
+    PaneLikeSink pane;
+    CLogger* log = CLogger::GetInstance();
+    log->SetOutputFlags(c.flags);
+    if (c.sink == 1) log->SetSink(&plain);
+    if (c.sink == 2) log->SetSink(&pane);
+    log->SetMinLevel(c.minLevel);
+    EXPECT_EQ(log->Takes(c.level), c.takes) << c.sink << ' ' << c.flags << ' ' << c.minLevel << ' ' << c.level;
+    testing::internal::CaptureStdout();
+    log->WriteLine(c.level, "line");
+    const bool written = !testing::internal::GetCapturedStdout().empty() || !plain.lines.empty() ||
+                         !pane.lines.empty();
+    EXPECT_EQ(written, c.takes) << c.sink << ' ' << c.flags << ' ' << c.minLevel << ' ' << c.level;
+  }
+}
+
 TEST_F(LoggerTest, MinimumLevelComesFromTheEnvironmentSetting) {
   struct Case {
     const char* value;
