@@ -741,7 +741,10 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   m_vecClearLayers.clear();
   m_bUnitFromMO = 0;
   std::vector<TGerberCmd> records;
+  // Both kept across lines: a block's text and the next line trade buffers, so
+  // neither is allocated again for each line.
   std::string line;
+  std::string text;
   bool stop = false;
   bool sawData = false;
   // Asked once: a board has millions of blocks, and a lock per banner line cost a
@@ -757,10 +760,9 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
       m_strPending += line;
       continue;
     }
-    std::string text;
     if (m_strPending.empty()) {
       m_nBlockStartLine = m_nLine;
-      text = std::move(line);
+      text.swap(line);
     } else {
       text = std::move(m_strPending);
       text += line;

@@ -17,6 +17,14 @@ std::string FromFileText(std::string_view gbk) {
   return platform::GbkToUtf8Lossy(gbk);
 }
 
+void AssignFromFileText(std::string& out, std::string_view gbk) {
+  if (IsAscii(gbk)) {
+    out.assign(gbk);
+  } else {
+    out = platform::GbkToUtf8Lossy(gbk);
+  }
+}
+
 std::string ToFileText(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
   return platform::Utf8ToGbkLossy(utf8);
@@ -117,7 +125,7 @@ int CMemoryFile::ReadLine(std::string& line) {
   if (m_nPos >= m_buffer.size()) return 0;
   size_t end = m_buffer.find_first_of("\r\n", m_nPos);
   if (end == std::string::npos) end = m_buffer.size();
-  line = camfiles::FromFileText(std::string_view(m_buffer).substr(m_nPos, end - m_nPos));
+  camfiles::AssignFromFileText(line, std::string_view(m_buffer).substr(m_nPos, end - m_nPos));
   m_nPos = end;
   if (m_nPos < m_buffer.size()) {
     // CR LF is one line end; a lone CR or LF is one too.

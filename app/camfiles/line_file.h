@@ -81,6 +81,9 @@ class CMemoryFile : public CVirtualFile {
 namespace camfiles {
 /// GBK bytes of a file to the UTF-8 of memory; plain ASCII passes unchanged.
 std::string FromFileText(std::string_view gbk);
+/// The same into `out`, which keeps its room for plain ASCII: a reader's line buffer
+/// is not made anew for each of a board's million lines.
+void AssignFromFileText(std::string& out, std::string_view gbk);
 /// UTF-8 of memory to the GBK bytes of a file; plain ASCII passes unchanged.
 std::string ToFileText(std::string_view utf8);
 }  // namespace camfiles
