@@ -938,6 +938,23 @@ class CFirstPaintTimer : public QObject {
   bool m_bDone = false;
 };
 
+// An operator opens a board on an idle machine: while the axes home, job commands are
+// refused. A timed open waits for that as well; opened during the start-up homing, the
+// split would leave out what it does on an idle machine (the selection and the move of
+// the origin to the job's corner), and the time would be of an open nobody makes.
+void WaitUntilMachineIdle(CCorvaneProgram& program) {
+  constexpr auto kLongest = std::chrono::minutes(5);
+  const auto until = std::chrono::steady_clock::now() + kLongest;
+  // The start-up questions (home the axes?) are posted: answered first, so a homing
+  // they start is waited for too.
+  QCoreApplication::processEvents();
+  QTimer poll;
+  poll.start(20);
+  while (program.App().IsProcessing() && std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
 bool EnvironmentFlag(const char* name) {
   const char* value = std::getenv(name);
   return value && *value && std::strcmp(value, "0") != 0;
@@ -951,8 +968,9 @@ int RunCorvane(int argc, char** argv) {
   // without the quit question (the start-up check).
   // --answer-defaults (or CORVANE_ANSWER_DEFAULTS=1): every box is answered at once as
   // the operator's confirmation would (CDefaultAnswers), for runs nobody watches.
-  // --quit-after-paint: open the file, and leave after the view's first paint after the
-  // open, printing the times on standard error (the open timing of scripts/bench-open).
+  // --quit-after-paint: open the file once the machine is idle (after a start-up homing),
+  // and leave after the view's first paint after the open, printing the times on
+  // standard error (the open timing of scripts/bench-open).
   // Any other argument is a file to open; it only ever reaches the document's open,
   // never a shell or another program.
   int quitAfter = -1;
@@ -979,6 +997,7 @@ int RunCorvane(int argc, char** argv) {
   CCorvaneProgram program(options);
   if (!program.Start()) return 0;
   std::unique_ptr<CFirstPaintTimer> paintTimer;
+  if (!file.empty() && quitAfterPaint) WaitUntilMachineIdle(program);
   if (!file.empty()) {
     const auto openStart = std::chrono::steady_clock::now();
     program.OpenDocumentFile(file);
