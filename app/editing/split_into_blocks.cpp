@@ -203,17 +203,20 @@ int SplitIntoBlocks(TSplitContext& context) {
     return SPLIT_NOTHING_TO_SPLIT;
   }
 
-  // The origin goes to the configured corner of the whole job first.
-  if (notProcessing()) SelectAllDrawnDrills(window);
+  // The origin goes to the configured corner of the whole job first. The selection of
+  // every contour serves that move and the unsplit copy of the data check; the split
+  // clears it on every way out. Without either, nothing reads it, and a board's
+  // selection twice over cost a seventh of its open.
   const int corner = CornerOfDataZeroPos(params.GlobalPara.Info.DataZeroPos.Get());
+  if (notProcessing() && (corner >= 0 || context.bDataCheck)) SelectAllDrawnDrills(window);
   if (corner >= 0) {
     if (context.setOrigin) {
       context.setOrigin(corner);
     } else if (context.pEditor) {
       context.pEditor->SetOriginAtSelection(corner);
     }
+    if (notProcessing()) SelectAllDrawnDrills(window);
   }
-  if (notProcessing()) SelectAllDrawnDrills(window);
 
   DVBlockData& data = job.m_blockData;
   data.Clear();
