@@ -72,14 +72,25 @@ class GxAddressMap {
   }
 
  private:
+  // Keys of one 4 KiB page of memory get neighbouring places, in address order; the
+  // pages themselves are spread by a mixed hash. Objects made one after another lie
+  // side by side, so their entries share cache lines and pages of the table, where
+  // a hash of the whole address made every insert into a large table a cache miss.
+  // Keys 16 bytes apart or more (every registered object) never share a home place
+  // within their page.
+  static constexpr unsigned kPageBits = 12;
+  static constexpr unsigned kKeyStepBits = 4;
+  static constexpr unsigned kPlacesPerPage = 1u << (kPageBits - kKeyStepBits);
+
   static std::size_t Hash(const void* key) {
-    // Addresses share their low bits (alignment) and often their high ones: mixed
-    // so that every bit counts.
-    auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    // Page numbers share their high bits: mixed so that every bit counts.
+    std::uint64_t x = address >> kPageBits;
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
-    return static_cast<std::size_t>(x);
+    const std::uint64_t inPage = (address >> kKeyStepBits) & (kPlacesPerPage - 1);
+    return static_cast<std::size_t>(x * kPlacesPerPage + inPage);
   }
 
   // The place that holds `key`, or the free place where it would go.

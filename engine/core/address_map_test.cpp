@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <unordered_map>
@@ -84,6 +85,45 @@ TEST(AddressMap, FollowsAReferenceMapThroughAddsAndRemovals) {
     }
     ExpectSame(map, reference, keys, c.what);
   }
+}
+
+// Objects made one after another (entities carved from one run of memory) get
+// entries side by side in a large table, so adding them does not miss the cache at
+// every one; keys of different pages are still spread over the whole table.
+TEST(AddressMap, KeysOfOnePageGetNeighbouringPlaces) {
+  GxAddressMap map;
+  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::uintptr_t kBase = 0x7f3a12340000u;
+  // 160-byte objects over 512 pages: a table of 2^16 places.
+  constexpr std::uintptr_t kObject = 160;
+  constexpr std::size_t kCount = 512 * kPage / kObject;
+  for (std::size_t i = 0; i < kCount; ++i) map.TryEmplace(Address(kBase + i * kObject), static_cast<std::uint32_t>(i));
+  ASSERT_GE(map.Capacity(), std::size_t{1} << 15);
+  const auto placeOf = [&](std::uintptr_t key) {
+    const auto* e = map.Find(Address(key));
+    EXPECT_NE(e, nullptr);
+    return reinterpret_cast<std::uintptr_t>(e);
+  };
+  // The first object starting in each page.
+  const auto firstIn = [&](std::uintptr_t page) { return (page - kBase + kObject - 1) / kObject * kObject + kBase; };
+  std::size_t spreadPages = 0;
+  const std::uintptr_t end = kBase + kCount * kObject;
+  for (std::uintptr_t page = kBase; page < end; page += kPage) {
+    std::uintptr_t low = placeOf(firstIn(page)), high = low;
+    for (std::uintptr_t key = firstIn(page); key < std::min(page + kPage, end); key += kObject) {
+      low = std::min(low, placeOf(key));
+      high = std::max(high, placeOf(key));
+    }
+    // A page's entries fit in one page of the table (256 places of 16 bytes),
+    // give or take a few displaced by neighbours.
+    EXPECT_LT(high - low, 2 * kPage) << std::hex << page;
+    const std::uintptr_t next = firstIn(page + kPage);
+    if (next < end) {
+      const std::uintptr_t a = placeOf(firstIn(page)), b = placeOf(next);
+      if ((a > b ? a - b : b - a) > 2 * kPage) ++spreadPages;
+    }
+  }
+  EXPECT_GT(spreadPages, 400u);  // the next page's entries lie elsewhere
 }
 
 TEST(AddressMap, KeepsNoNullKeyAndAnswersAnEmptyMap) {
