@@ -89,7 +89,11 @@ class GxAddressMap {
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
-    const std::uint64_t inPage = (address >> kKeyStepBits) & (kPlacesPerPage - 1);
+    // Objects of one size class start at the same few offsets in every page: each
+    // page's places start at a phase of its own, or those offsets would pile up on
+    // the same few places of the pages that share their places.
+    const std::uint64_t phase = x >> (64 - (kPageBits - kKeyStepBits));
+    const std::uint64_t inPage = ((address >> kKeyStepBits) + phase) & (kPlacesPerPage - 1);
     return static_cast<std::size_t>(x * kPlacesPerPage + inPage);
   }
 
