@@ -72,29 +72,30 @@ class GxAddressMap {
   }
 
  private:
-  // Keys of one 4 KiB page of memory get neighbouring places, in address order; the
-  // pages themselves are spread by a mixed hash. Objects made one after another lie
-  // side by side, so their entries share cache lines and pages of the table, where
-  // a hash of the whole address made every insert into a large table a cache miss.
-  // Keys 16 bytes apart or more (every registered object) never share a home place
-  // within their page.
-  static constexpr unsigned kPageBits = 12;
+  // Keys of one 1 KiB span of memory get neighbouring places, in address order; the
+  // spans themselves are spread by a mixed hash. Objects made one after another lie
+  // side by side, so adding them walks the table in order, where a hash of the whole
+  // address made every insert into a large table a cache miss. Keys 16 bytes apart
+  // or more (every registered object) never share a home place within their span.
+  // Larger spans clump more keys on the same places (longer probe runs) for little
+  // more gain.
+  static constexpr unsigned kSpanBits = 10;
   static constexpr unsigned kKeyStepBits = 4;
-  static constexpr unsigned kPlacesPerPage = 1u << (kPageBits - kKeyStepBits);
+  static constexpr unsigned kPlacesPerSpan = 1u << (kSpanBits - kKeyStepBits);
 
   static std::size_t Hash(const void* key) {
     const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
-    // Page numbers share their high bits: mixed so that every bit counts.
-    std::uint64_t x = address >> kPageBits;
+    // Span numbers share their high bits: mixed so that every bit counts.
+    std::uint64_t x = address >> kSpanBits;
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
-    // Objects of one size class start at the same few offsets in every page: each
-    // page's places start at a phase of its own, or those offsets would pile up on
-    // the same few places of the pages that share their places.
-    const std::uint64_t phase = x >> (64 - (kPageBits - kKeyStepBits));
-    const std::uint64_t inPage = ((address >> kKeyStepBits) + phase) & (kPlacesPerPage - 1);
-    return static_cast<std::size_t>(x * kPlacesPerPage + inPage);
+    // Objects of one size class start at the same few offsets in every span: each
+    // span's places start at a phase of its own, or those offsets would pile up on
+    // the same few places of the spans that share their places.
+    const std::uint64_t phase = x >> (64 - (kSpanBits - kKeyStepBits));
+    const std::uint64_t inSpan = ((address >> kKeyStepBits) + phase) & (kPlacesPerSpan - 1);
+    return static_cast<std::size_t>(x * kPlacesPerSpan + inSpan);
   }
 
   // The place that holds `key`, or the free place where it would go.

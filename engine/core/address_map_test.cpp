@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -88,15 +89,17 @@ TEST(AddressMap, FollowsAReferenceMapThroughAddsAndRemovals) {
 }
 
 // Objects made one after another (entities carved from one run of memory) get
-// entries side by side in a large table, so adding them does not miss the cache at
-// every one; keys of different pages are still spread over the whole table.
-TEST(AddressMap, KeysOfOnePageGetNeighbouringPlaces) {
+// entries side by side in a large table, so adding them walks the table in order
+// instead of missing the cache at every one; the spans of memory are still spread
+// over the whole table.
+TEST(AddressMap, KeysOfOneSpanGetNeighbouringPlaces) {
   GxAddressMap map;
-  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::uintptr_t kSpan = 1024;
   constexpr std::uintptr_t kBase = 0x7f3a12340000u;
-  // 160-byte objects over 512 pages: a table of 2^16 places.
+  constexpr std::size_t kSpans = 2048;
+  // 160-byte objects over 2 MiB: a table of 2^15 places.
   constexpr std::uintptr_t kObject = 160;
-  constexpr std::size_t kCount = 512 * kPage / kObject;
+  constexpr std::size_t kCount = kSpans * kSpan / kObject;
   for (std::size_t i = 0; i < kCount; ++i) map.TryEmplace(Address(kBase + i * kObject), static_cast<std::uint32_t>(i));
   ASSERT_GE(map.Capacity(), std::size_t{1} << 15);
   const auto placeOf = [&](std::uintptr_t key) {
@@ -104,26 +107,32 @@ TEST(AddressMap, KeysOfOnePageGetNeighbouringPlaces) {
     EXPECT_NE(e, nullptr);
     return reinterpret_cast<std::uintptr_t>(e);
   };
-  // The first object starting in each page.
-  const auto firstIn = [&](std::uintptr_t page) { return (page - kBase + kObject - 1) / kObject * kObject + kBase; };
-  std::size_t spreadPages = 0;
+  // Bytes from one entry to another, either way round the table (probe runs wrap).
+  const auto tableBytes = static_cast<std::intptr_t>(map.Capacity() * sizeof(GxAddressMap::Entry));
+  const auto apart = [&](std::uintptr_t from, std::uintptr_t to) {
+    std::intptr_t d = static_cast<std::intptr_t>(to - from) % tableBytes;
+    if (d > tableBytes / 2) d -= tableBytes;
+    if (d < -tableBytes / 2) d += tableBytes;
+    return d;
+  };
+  // The first object starting in each span.
+  const auto firstIn = [&](std::uintptr_t span) { return (span - kBase + kObject - 1) / kObject * kObject + kBase; };
+  std::size_t spread = 0;
   const std::uintptr_t end = kBase + kCount * kObject;
-  for (std::uintptr_t page = kBase; page < end; page += kPage) {
-    std::uintptr_t low = placeOf(firstIn(page)), high = low;
-    for (std::uintptr_t key = firstIn(page); key < std::min(page + kPage, end); key += kObject) {
-      low = std::min(low, placeOf(key));
-      high = std::max(high, placeOf(key));
+  for (std::uintptr_t span = kBase; span < end; span += kSpan) {
+    const std::uintptr_t first = placeOf(firstIn(span));
+    std::intptr_t low = 0, high = 0;
+    for (std::uintptr_t key = firstIn(span); key < std::min(span + kSpan, end); key += kObject) {
+      low = std::min(low, apart(first, placeOf(key)));
+      high = std::max(high, apart(first, placeOf(key)));
     }
-    // A page's entries fit in one page of the table (256 places of 16 bytes),
+    // A span's entries fit in as many bytes of the table (64 places of 16 bytes),
     // give or take a few displaced by neighbours.
-    EXPECT_LT(high - low, 2 * kPage) << std::hex << page;
-    const std::uintptr_t next = firstIn(page + kPage);
-    if (next < end) {
-      const std::uintptr_t a = placeOf(firstIn(page)), b = placeOf(next);
-      if ((a > b ? a - b : b - a) > 2 * kPage) ++spreadPages;
-    }
+    EXPECT_LT(high - low, std::intptr_t{2 * kSpan}) << std::hex << span;
+    const std::uintptr_t next = firstIn(span + kSpan);
+    if (next < end && std::abs(apart(first, placeOf(next))) > std::intptr_t{2 * kSpan}) ++spread;
   }
-  EXPECT_GT(spreadPages, 400u);  // the next page's entries lie elsewhere
+  EXPECT_GT(spread, kSpans * 9 / 10);  // the next span's entries lie elsewhere
 }
 
 TEST(AddressMap, KeepsNoNullKeyAndAnswersAnEmptyMap) {
