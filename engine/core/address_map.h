@@ -22,9 +22,15 @@ class GxAddressMap {
   /// was added. Null keys are not kept. Throws std::bad_alloc, changing nothing.
   std::pair<Entry*, bool> TryEmplace(const void* key, std::uint32_t value) {
     if (key == nullptr) return {nullptr, false};
-    if (Entry* e = Find(key)) return {e, false};
-    if ((m_count + 1) * 2 > m_entries.size()) Grow();
-    Entry* e = &m_entries[Place(key)];
+    // One walk finds the key or the free place it takes, unless the table grows first.
+    if (m_entries.empty()) Grow();
+    std::size_t at = Place(key);
+    if (m_entries[at].key == key) return {&m_entries[at], false};
+    if ((m_count + 1) * 2 > m_entries.size()) {
+      Grow();
+      at = Place(key);
+    }
+    Entry* e = &m_entries[at];
     e->key = key;
     e->value = value;
     ++m_count;
