@@ -13,13 +13,12 @@
 namespace gx {
 namespace {
 
-// The database value for a put: only the fields that follow from the put's type
-// are set, so a handler that reads another field sees 0 rather than a value an
-// earlier call left in the register. False when a handle value is not an engine
-// record or entity (the database stores references as object ids).
+// The database value for a put, into a value just made: only the fields that follow
+// from the put's type are set, so a handler that reads another field sees 0 rather
+// than a value an earlier call left in the register. False when a handle value is
+// not an engine record or entity (the database stores references as object ids).
 bool ToDatabaseValue(int type, GxPropValue& out) {
   const GxPropRegister& reg = PropRegister();
-  out = GxPropValue{};
   switch (type) {
     case kPropBool:
       out.type = kPropTypeBool;

@@ -22,9 +22,15 @@ class GxAddressMap {
   /// was added. Null keys are not kept. Throws std::bad_alloc, changing nothing.
   std::pair<Entry*, bool> TryEmplace(const void* key, std::uint32_t value) {
     if (key == nullptr) return {nullptr, false};
-    if (Entry* e = Find(key)) return {e, false};
-    if ((m_count + 1) * 2 > m_entries.size()) Grow();
-    Entry* e = &m_entries[Place(key)];
+    // One walk finds the key or the free place it takes, unless the table grows first.
+    if (m_entries.empty()) Grow();
+    std::size_t at = Place(key);
+    if (m_entries[at].key == key) return {&m_entries[at], false};
+    if ((m_count + 1) * 2 > m_entries.size()) {
+      Grow();
+      at = Place(key);
+    }
+    Entry* e = &m_entries[at];
     e->key = key;
     e->value = value;
     ++m_count;
@@ -72,14 +78,30 @@ class GxAddressMap {
   }
 
  private:
+  // Keys of one 1 KiB span of memory get neighbouring places, in address order; the
+  // spans themselves are spread by a mixed hash. Objects made one after another lie
+  // side by side, so adding them walks the table in order, where a hash of the whole
+  // address made every insert into a large table a cache miss. Keys 16 bytes apart
+  // or more (every registered object) never share a home place within their span.
+  // Larger spans clump more keys on the same places (longer probe runs) for little
+  // more gain.
+  static constexpr unsigned kSpanBits = 10;
+  static constexpr unsigned kKeyStepBits = 4;
+  static constexpr unsigned kPlacesPerSpan = 1u << (kSpanBits - kKeyStepBits);
+
   static std::size_t Hash(const void* key) {
-    // Addresses share their low bits (alignment) and often their high ones: mixed
-    // so that every bit counts.
-    auto x = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    // Span numbers share their high bits: mixed so that every bit counts.
+    std::uint64_t x = address >> kSpanBits;
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdull;
     x ^= x >> 33;
-    return static_cast<std::size_t>(x);
+    // Objects of one size class start at the same few offsets in every span: each
+    // span's places start at a phase of its own, or those offsets would pile up on
+    // the same few places of the spans that share their places.
+    const std::uint64_t phase = x >> (64 - (kSpanBits - kKeyStepBits));
+    const std::uint64_t inSpan = ((address >> kKeyStepBits) + phase) & (kPlacesPerSpan - 1);
+    return static_cast<std::size_t>(x * kPlacesPerSpan + inSpan);
   }
 
   // The place that holds `key`, or the free place where it would go.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +86,53 @@ TEST(AddressMap, FollowsAReferenceMapThroughAddsAndRemovals) {
     }
     ExpectSame(map, reference, keys, c.what);
   }
+}
+
+// Objects made one after another (entities carved from one run of memory) get
+// entries side by side in a large table, so adding them walks the table in order
+// instead of missing the cache at every one; the spans of memory are still spread
+// over the whole table.
+TEST(AddressMap, KeysOfOneSpanGetNeighbouringPlaces) {
+  GxAddressMap map;
+  constexpr std::uintptr_t kSpan = 1024;
+  constexpr std::uintptr_t kBase = 0x7f3a12340000u;
+  constexpr std::size_t kSpans = 2048;
+  // 160-byte objects over 2 MiB: a table of 2^15 places.
+  constexpr std::uintptr_t kObject = 160;
+  constexpr std::size_t kCount = kSpans * kSpan / kObject;
+  for (std::size_t i = 0; i < kCount; ++i) map.TryEmplace(Address(kBase + i * kObject), static_cast<std::uint32_t>(i));
+  ASSERT_GE(map.Capacity(), std::size_t{1} << 15);
+  const auto placeOf = [&](std::uintptr_t key) {
+    const auto* e = map.Find(Address(key));
+    EXPECT_NE(e, nullptr);
+    return reinterpret_cast<std::uintptr_t>(e);
+  };
+  // Bytes from one entry to another, either way round the table (probe runs wrap).
+  const auto tableBytes = static_cast<std::intptr_t>(map.Capacity() * sizeof(GxAddressMap::Entry));
+  const auto apart = [&](std::uintptr_t from, std::uintptr_t to) {
+    std::intptr_t d = static_cast<std::intptr_t>(to - from) % tableBytes;
+    if (d > tableBytes / 2) d -= tableBytes;
+    if (d < -tableBytes / 2) d += tableBytes;
+    return d;
+  };
+  // The first object starting in each span.
+  const auto firstIn = [&](std::uintptr_t span) { return (span - kBase + kObject - 1) / kObject * kObject + kBase; };
+  std::size_t spread = 0;
+  const std::uintptr_t end = kBase + kCount * kObject;
+  for (std::uintptr_t span = kBase; span < end; span += kSpan) {
+    const std::uintptr_t first = placeOf(firstIn(span));
+    std::intptr_t low = 0, high = 0;
+    for (std::uintptr_t key = firstIn(span); key < std::min(span + kSpan, end); key += kObject) {
+      low = std::min(low, apart(first, placeOf(key)));
+      high = std::max(high, apart(first, placeOf(key)));
+    }
+    // A span's entries fit in as many bytes of the table (64 places of 16 bytes),
+    // give or take a few displaced by neighbours.
+    EXPECT_LT(high - low, std::intptr_t{2 * kSpan}) << std::hex << span;
+    const std::uintptr_t next = firstIn(span + kSpan);
+    if (next < end && std::abs(apart(first, placeOf(next))) > std::intptr_t{2 * kSpan}) ++spread;
+  }
+  EXPECT_GT(spread, kSpans * 9 / 10);  // the next span's entries lie elsewhere
 }
 
 TEST(AddressMap, KeepsNoNullKeyAndAnswersAnEmptyMap) {

@@ -46,6 +46,10 @@ constexpr std::uint32_t kChunkBits = 14;
 constexpr std::uint32_t kChunkSize = 1u << kChunkBits;
 constexpr std::uint32_t kChunkCount = (kMaxSlot >> kChunkBits) + 1;
 
+// The chunks of slots, outside the table: a handle is checked at every export, and
+// reaching them needs no initialisation guard (zero-initialised before any code runs).
+constinit std::atomic<Slot*> g_chunks[kChunkCount] = {};
+
 struct Table {
   // Live objects by address. Items forgotten by their slot number (ForgetItems) leave
   // their entry behind, stale: an entry counts only while its slot is live and holds
@@ -53,7 +57,6 @@ struct Table {
   // each, and the next drawing read mostly reuses their addresses and entries.
   GxAddressMap slotOf;
   std::size_t staleEntries = 0;
-  std::atomic<Slot*> chunks[kChunkCount] = {};
   std::uint32_t slotCount = 0;  // slots handed out so far
   std::vector<std::uint32_t> freeSlots;
 };
@@ -66,8 +69,8 @@ Table& Registry() {
 }
 
 // Writers hold the lock.
-Slot& SlotAt(Table& table, std::uint32_t index) {
-  return table.chunks[index >> kChunkBits].load(std::memory_order_relaxed)[index & (kChunkSize - 1)];
+Slot& SlotAt(Table& /*table*/, std::uint32_t index) {
+  return g_chunks[index >> kChunkBits].load(std::memory_order_relaxed)[index & (kChunkSize - 1)];
 }
 
 // The object of a live slot with this generation, read without the lock; null when
@@ -75,7 +78,7 @@ Slot& SlotAt(Table& table, std::uint32_t index) {
 // the object's kind.
 const void* ReadSlot(std::uint32_t index, std::uint32_t generation, ObjectKind& kind) {
   if (index > kMaxSlot) return nullptr;
-  const Slot* chunk = Registry().chunks[index >> kChunkBits].load(std::memory_order_acquire);
+  const Slot* chunk = g_chunks[index >> kChunkBits].load(std::memory_order_acquire);
   if (chunk == nullptr) return nullptr;
   const Slot& slot = chunk[index & (kChunkSize - 1)];
   const std::uint64_t before = slot.state.load(std::memory_order_acquire);
@@ -264,7 +267,7 @@ std::uint32_t RegisterLocked(Table& table, ObjectKind kind, const void* object) 
   } else {
     try {
       if (table.slotCount > kMaxSlot) throw std::bad_alloc();
-      std::atomic<Slot*>& chunk = table.chunks[table.slotCount >> kChunkBits];
+      std::atomic<Slot*>& chunk = g_chunks[table.slotCount >> kChunkBits];
       if (chunk.load(std::memory_order_relaxed) == nullptr) chunk.store(new Slot[kChunkSize], std::memory_order_release);
     } catch (...) {
       table.slotOf.Erase(object);  // not registered: no entry without a slot
@@ -417,7 +420,7 @@ void* HandleOf(const CQvObject* object) {
   std::atomic_ref<std::uint32_t> known(const_cast<CQvObject*>(object)->registrySlot);
   const std::uint32_t index = known.load(std::memory_order_relaxed);
   if (index <= kMaxSlot) {
-    if (const Slot* chunk = Registry().chunks[index >> kChunkBits].load(std::memory_order_acquire)) {
+    if (const Slot* chunk = g_chunks[index >> kChunkBits].load(std::memory_order_acquire)) {
       const Slot& slot = chunk[index & (kChunkSize - 1)];
       const std::uint64_t state = slot.state.load(std::memory_order_acquire);
       if (LiveIn(state) && slot.object.load(std::memory_order_acquire) == object &&
@@ -448,7 +451,7 @@ void* ResolveHandle(ObjectKind kind, const void* handle, int subKind) {
     return object && MarkerHolds(kind, object, subKind) ? const_cast<void*>(object) : nullptr;
   }
   ObjectKind found = ObjectKind::kCount;
-  object = ObjectOfToken(handle, found);
+  object = ReadSlot(static_cast<std::uint32_t>((bits & 0xFFFFFFFFu) >> 2), static_cast<std::uint32_t>(bits >> 32), found);
   if (object == nullptr || found != kind) return nullptr;
   return MarkerHolds(kind, object, subKind) ? const_cast<void*>(object) : nullptr;
 }

@@ -108,14 +108,14 @@ void GxDbPolyline::RecordAdded(const GxVertex* v) {
 void GxDbPolyline::AfterVertexAdded(GxVertex* v) {
   ++vertexCount;
   length_ = area_ = 0.0;
-  unmeasured_ = 0;
+  unmeasured_ = kMeasured;
   currentVertex = v;
 }
 
 void GxDbPolyline::AfterVertexRemoved() {
   --vertexCount;
   length_ = area_ = 0.0;
-  unmeasured_ = 0;
+  unmeasured_ = kMeasured;
   if (vertexCount == 1) SetClosed(false);  // a single point cannot be closed
   flags |= gx::kEntChanged;
 }
@@ -179,7 +179,7 @@ std::size_t GxDbPolyline::AppendVertices(const double* xyBulge, std::size_t n) {
   DropIfLarge(room);
   vertexCount += static_cast<std::uint32_t>(n);
   length_ = area_ = 0.0;
-  unmeasured_ = 0;
+  unmeasured_ = kMeasured;
   currentVertex = Last();
   flags |= gx::kEntChanged;
   return n;
@@ -531,7 +531,7 @@ bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation
   vertexCount += static_cast<std::uint32_t>(n);
   if (n > 0) {
     length_ = area_ = 0.0;
-    unmeasured_ = 0;
+    unmeasured_ = kMeasured;
     currentVertex = Last();
     flags |= gx::kEntChanged;
   }
@@ -683,6 +683,7 @@ void GxDbPolyline::Rotate(const CGePoint& c, double angle) {
 }
 
 void GxDbPolyline::TransformByStack(const GxXformStack& stack) {
+  MeasureBeforeTurn();
   double m[6];
   stack.Compose(m);
   // A list that mirrors turns every bulge arc the other way round.
@@ -698,6 +699,7 @@ void GxDbPolyline::TransformByStack(const GxXformStack& stack) {
 }
 
 void GxDbPolyline::Mirror(const CGePoint& p1, const CGePoint& p2) {
+  MeasureBeforeTurn();
   // The spline's tangent directions are mirrored through points 100 units along them.
   auto mirrorDirection = [&](const CGePoint& at, double angle) {
     double c, s;

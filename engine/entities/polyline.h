@@ -52,6 +52,10 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   bool BindRefs(GxDrawing*) override { return true; }
   void Tessellate(GxPaintBuf& buf) const override;
   double UpdateExtents() override;
+  /// UpdateExtents for a polyline just built (gxPlineEnd): the extents now and, for a
+  /// plain bulge run, length, area and sense when they are first read, as for a
+  /// polyline read from a file. Most contours a host builds are never asked for them.
+  double UpdateExtentsOfNew();
   bool HitTest(const GxExtents& rect, bool crossing, bool insideTest) override;
   bool GetSnapPoints(GxOsnapQuery& query) override;
   int GetGeomSize() const override;
@@ -267,7 +271,16 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
  private:
   // Read through Length, Area and IsClockwise; the two flags share the word above.
   std::uint8_t clockwise_ = 0;
+  // kMeasured, or why the measure waits for its first reader.
   std::uint8_t unmeasured_ = 0;
+  static constexpr std::uint8_t kMeasured = 0;
+  static constexpr std::uint8_t kUnmeasuredRead = 1;   // box from the file record
+  static constexpr std::uint8_t kUnmeasuredBuilt = 2;  // UpdateExtentsOfNew
+  /// A turn of the sense by a transform keeps the measure of the outline as it was
+  /// (as when it was measured at once), so a built polyline's measure is taken first.
+  void MeasureBeforeTurn() const {
+    if (unmeasured_ == kUnmeasuredBuilt) MeasureLate();
+  }
   double length_ = 0.0;
   double area_ = 0.0;
 

@@ -235,7 +235,7 @@ bool GxDbPolyline::MeasureRun(const FitVertex* vertices, const CGePoint* points,
   length_ = total;
   area_ = BulgeOutlineArea(vertices, points, n, clockwise_, sweeps.data());
   if (sweeps.capacity() > (std::size_t{1} << 16)) std::vector<double>().swap(sweeps);  // not kept for one giant
-  unmeasured_ = 0;
+  unmeasured_ = kMeasured;
   return true;
 }
 
@@ -286,14 +286,14 @@ bool GxDbPolyline::TakeRecordBox(const FitVertex* vertices, std::size_t n) {
   }
   extSize = std::hypot(extents.xMax - extents.xMin, extents.yMax - extents.yMin);
   flags &= ~gx::kEntChanged;
-  unmeasured_ = 1;
+  unmeasured_ = kUnmeasuredRead;
   return true;
 }
 
 void GxDbPolyline::MeasureLate() const {
   // A cache filled on first use: the polyline itself is never a const object.
   auto* self = const_cast<GxDbPolyline*>(this);
-  self->unmeasured_ = 0;
+  self->unmeasured_ = kMeasured;
   BulgeOutline& o = OutlineScratch();
   o.Fill(*this);
   GxExtents box;
@@ -313,7 +313,7 @@ double GxDbPolyline::UpdateExtents() {
   buf.Reset();
   buf.curveRes = ResFor(kMeasureRes, fitType);
   Tessellate(buf);
-  unmeasured_ = 0;
+  unmeasured_ = kMeasured;
   if (IsArcFit(fitType)) {
     length_ = ComputeLength();
     area_ = ComputeArea();
@@ -326,6 +326,30 @@ double GxDbPolyline::UpdateExtents() {
   if (!buf.GetExtents(box)) box = GxExtents();
   extents = box;
   extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
+  return extSize;
+}
+
+double GxDbPolyline::UpdateExtentsOfNew() {
+  if (!IsPlainBulgeRun()) return UpdateExtents();
+  // The box alone, as MeasureRun takes it; MeasureLate takes the rest from the same
+  // vertices, so every value comes out as a measure now would give it.
+  thread_local std::vector<FitVertex> vertices;
+  vertices.clear();
+  vertices.reserve(vertexCount);
+  for (const GxVertex* v = First(); v; v = v->NextVertex()) vertices.push_back({v->x, v->y, v->value});
+  FitSource src;
+  src.vertices = vertices.data();
+  src.count = vertices.size();
+  src.closed = IsClosed();
+  GxExtents box;
+  std::uint64_t count = 0;
+  const bool boxed = vertices.size() == vertexCount && FitBulgeExtents(src, box, count, nullptr, nullptr) && count >= 2;
+  if (vertices.capacity() > (std::size_t{1} << 16)) std::vector<FitVertex>().swap(vertices);  // not kept for one giant
+  if (!boxed) return UpdateExtents();
+  flags &= ~gx::kEntChanged;
+  extents = box;
+  extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
+  unmeasured_ = kUnmeasuredBuilt;
   return extSize;
 }
 

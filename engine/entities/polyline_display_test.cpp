@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/database/paint_buf.h"
+#include "engine/database/xform_stack.h"
 #include "engine/entities/polyline_test_support.h"
 #include "engine/kernel/entity_export.h"
 #include "engine/kernel/paint_ops.h"
@@ -261,6 +262,62 @@ TEST_F(PolylineDisplayTest, ExtentsOfBulgedPolylinesEqualTheTessellatedBox) {
     EXPECT_EQ(length, p->ComputeLength()) << "round " << round;
     EXPECT_EQ(area, p->ComputeArea()) << "round " << round;
     EXPECT_EQ(clockwise, p->IsClockwise()) << "round " << round;
+  }
+}
+
+// A contour a host builds (gxPlineEnd) gets its extents at once and its length, area
+// and sense when first read: every value is the one a measure at once gives, also
+// when a mirror turns the polyline before the first read.
+TEST_F(PolylineDisplayTest, AFinishedPolylineMeasuresAsOneMeasuredAtOnce) {
+  std::mt19937_64 rng(4099);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto bulge = [&](int kind) {
+    const double sign = unit(rng) < 0.5 ? -1.0 : 1.0;
+    switch (kind % 6) {
+      case 0: return 0.0;  // straight edges
+      case 1: return sign * (0.3 + unit(rng) * 0.2);
+      case 2: return sign * (1.0 + unit(rng) * 4);  // major arcs
+      case 3: return sign * 1.0;  // half circles: two make a whole circle
+      case 4: return sign * (2e4 + unit(rng) * 1e6);  // nearly whole circles
+      default: return sign * unit(rng);
+    }
+  };
+  enum class Turn { kNone, kMirror, kMirroringStack };
+  for (int round = 0; round < 300; ++round) {
+    const int n = 2 + round % 11;
+    const double scale = std::pow(10.0, -1.0 + (round % 5) * 0.75);
+    std::vector<V> run;
+    CGePoint at{round % 3 == 0 ? 1e5 : -3.0, 7.0};
+    for (int i = 0; i < n; ++i) {
+      run.push_back({at.x, at.y, bulge(round + i)});
+      at = {at.x + (unit(rng) - 0.5) * scale, at.y + (unit(rng) - 0.5) * scale};
+    }
+    const bool closed = round % 4 != 3;
+    const Turn turn = static_cast<Turn>(round % 3);
+    GxDbPolyline* now = NewPline();
+    GxDbPolyline* built = NewPline();
+    built->building = 1;
+    for (GxDbPolyline* p : {now, built}) {
+      p->SetClosed(closed);
+      for (const V& v : run) p->AddVertex({v.x, v.y}, v.bulge);
+    }
+    now->UpdateExtents();
+    FinishPolyline(built);
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    EXPECT_EQ(built->extents, now->extents);
+    EXPECT_EQ(built->extSize, now->extSize);
+    EXPECT_EQ(built->flags, now->flags);
+    for (GxDbPolyline* p : {now, built}) {
+      if (turn == Turn::kMirror) p->Mirror({0, 0}, {1, 3});
+      if (turn == Turn::kMirroringStack) {
+        GxXformStack stack;
+        stack.Push(-1, 0.5, 0, 1, 3, -2);
+        p->TransformByStack(stack);
+      }
+    }
+    EXPECT_EQ(built->Length(), now->Length());
+    EXPECT_EQ(built->Area(), now->Area());
+    EXPECT_EQ(built->IsClockwise(), now->IsClockwise());
   }
 }
 

@@ -649,7 +649,7 @@ void FinishPolyline(GxDbPolyline* p) {
   if (!p->building) return;
   p->building = 0;
   NotifyEntAdded(p->Drawing(), p, false);
-  p->UpdateExtents();
+  p->UpdateExtentsOfNew();
 }
 
 // ---- Registration --------------------------------------------------------------------------------

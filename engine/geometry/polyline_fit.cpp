@@ -213,7 +213,7 @@ bool FitBulgeExtents(const FitSource& s, GxExtents& box, std::uint64_t& count, d
     const FitVertex& next = last ? s.vertices[0] : s.vertices[i + 1];
     CGeArc arc;
     if (v.value == 0.0 || !arc.SetByBulge(v.Point(), v.value, next.Point())) {
-      total += v.Point().DistanceTo(next.Point());
+      if (length) total += v.Point().DistanceTo(next.Point());  // a root each: only when asked
       continue;
     }
     if (sweeps) sweeps[i] = arc.sweep;
