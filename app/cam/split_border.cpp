@@ -15,6 +15,7 @@
 #include "app/cam/segment.h"
 #include "app/cam/split_block.h"
 #include "app/cam/split_end_index.h"
+#include "app/cam/worker_pool.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ struct TBorderPiece {
 bool IsOpen(const Handle(DVDrill)& d) { return !d->IsClosed(); }
 
 // False only when no end of an open contour lies within t of an end of another.
-bool EndsMayMeet(const std::vector<Handle(DVDrill)>& open, double t) {
+bool EndsMayMeet(const std::vector<Handle(DVDrill)>& list, const std::vector<int>& open, double t) {
   std::vector<split_index::TItemPoint> ends;
   ends.reserve(2 * open.size());
   for (std::size_t i = 0; i < open.size(); ++i) {
-    const DVVertexList& v = open[i]->m_seqVertex;
+    const DVVertexList& v = list[static_cast<std::size_t>(open[i])]->m_seqVertex;
     if (v.IsEmpty()) continue;
     const TPoint2d first = v.First().pt, last = v.Last().pt;
     ends.push_back({first.x, first.y, static_cast<int>(i)});
@@ -382,15 +383,39 @@ void CFPCSplitBlock::BreakPolylinesOnBlocks(const std::vector<DVBlock*>& blocks,
   drills.clear();
 }
 
-void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
-  TDrillVector open, rest;
-  for (const Handle(DVDrill)& d : list) (d->IsDrill() && IsOpen(d) ? open : rest).push_back(d);
+// What a list becomes, as item numbers (below the list's length its own contours,
+// above them the joined ones), and the joined contours in the order they were made
+// (one joined on again is made and then dropped).
+struct CFPCSplitBlock::TJoinResult {
+  // A contour a join made, not yet made as a program object.
+  struct TJoinedDrill {
+    DVVertexList vertices;
+    int layer = 0;
+    int locate = 0;
+  };
+  std::vector<int> order;
+  std::vector<TJoinedDrill> made;
+};
+
+CFPCSplitBlock::TJoinResult CFPCSplitBlock::JoinOpenEnds(const TDrillVector& list, double t) {
+  const int listed = static_cast<int>(list.size());
+  TJoinResult result;
+  std::vector<TJoinResult::TJoinedDrill>& made = result.made;
+  auto vertices = [&](int item) -> const DVVertexList& {
+    return item < listed ? list[static_cast<std::size_t>(item)]->m_seqVertex
+                         : made[static_cast<std::size_t>(item - listed)].vertices;
+  };
+  std::vector<int> open, rest;
+  for (int i = 0; i < listed; ++i) {
+    const Handle(DVDrill)& d = list[static_cast<std::size_t>(i)];
+    (d->IsDrill() && IsOpen(d) ? open : rest).push_back(i);
+  }
   // Joining needs two contours with meeting ends; most lists of tracks have none, and
   // then the list only takes the order a join would leave: the rest, then the open ones.
-  if (open.size() < 2 || !EndsMayMeet(open, t)) {
+  if (open.size() < 2 || !EndsMayMeet(list, open, t)) {
     rest.insert(rest.end(), open.begin(), open.end());
-    list.swap(rest);
-    return;
+    result.order = std::move(rest);
+    return result;
   }
   auto reversedOnto = [](DVVertexList& w, const DVVertexList& s, bool prepend) {
     // S walked backwards: each vertex carries the arc of the vertex after it, turned round.
@@ -426,37 +451,31 @@ void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
     return true;
   };
   // The working list O is walked in order; a contour joined away leaves it, a longer
-  // contour made by joining goes to its end. Items are numbered in the order they
-  // entered O, so "the contours after position g" are those numbered above g's number.
+  // contour made by joining goes to its end. Places in O are numbered in the order
+  // contours entered it, so "the contours after place g" are those numbered above g.
   // Long lists look their partners up by end point: only contours with an end near W's
   // ends can be joined, and they are tried in the order the scan would reach them.
   constexpr std::size_t kScanAtMost = 16;
   const bool indexed = open.size() > kScanAtMost;
   split_index::CPointGrid ends(std::max(4 * t, 1e-3));
   std::vector<char> alive(open.size(), 1);
-  auto enter = [&](const Handle(DVDrill)& d) {
-    const int item = static_cast<int>(open.size()) - 1;
-    const DVVertexList& v = d->m_seqVertex;
+  auto enter = [&](std::size_t place) {
+    const DVVertexList& v = vertices(open[place]);
     if (indexed && !v.IsEmpty()) {
-      ends.Add(v.First().pt, item);
-      ends.Add(v.Last().pt, item);
+      ends.Add(v.First().pt, static_cast<int>(place));
+      ends.Add(v.Last().pt, static_cast<int>(place));
     }
   };
   if (indexed) {
-    const std::vector<Handle(DVDrill)> first(open);
-    open.clear();
-    for (const Handle(DVDrill)& d : first) {
-      open.push_back(d);
-      enter(d);
-    }
+    for (std::size_t place = 0; place < open.size(); ++place) enter(place);
   }
   std::vector<int> near, candidates;
-  // The next contour after `after` that W joins, or -1.
+  // The next contour after place `after` that W joins, or -1.
   auto nextPartner = [&](DVVertexList& w, std::size_t after) -> int {
     if (!indexed) {
       for (std::size_t g = after + 1; g < open.size(); ++g) {
-        if (!alive[g] || open[g]->m_seqVertex.IsEmpty()) continue;
-        if (join(w, open[g]->m_seqVertex)) return static_cast<int>(g);
+        if (!alive[g] || vertices(open[g]).IsEmpty()) continue;
+        if (join(w, vertices(open[g]))) return static_cast<int>(g);
       }
       return -1;
     }
@@ -467,37 +486,71 @@ void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const int g : candidates) {
       const std::size_t at = static_cast<std::size_t>(g);
-      if (at <= after || !alive[at] || open[at]->m_seqVertex.IsEmpty()) continue;
-      if (join(w, open[at]->m_seqVertex)) return g;
+      if (at <= after || !alive[at] || vertices(open[at]).IsEmpty()) continue;
+      if (join(w, vertices(open[at]))) return g;
     }
     return -1;
   };
   for (std::size_t j = 0; j < open.size(); ++j) {
     if (!alive[j]) continue;
-    DVVertexList w = CopyVertexList(open[j]->m_seqVertex);
+    DVVertexList w = CopyVertexList(vertices(open[j]));
     if (w.IsEmpty()) continue;
     for (int g = nextPartner(w, j); g >= 0; g = nextPartner(w, static_cast<std::size_t>(g))) {
       alive[static_cast<std::size_t>(g)] = 0;
     }
-    if (w.Length() > open[j]->m_seqVertex.Length()) {
-      Handle(DVDrill) joined = NewDrill(open[j]->m_nLayerId);
-      joined->m_seqVertex = w;
-      joined->m_nColor = SPLIT_COLOR_BY_LAYER;
-      joined->m_nLocateModule = open[j]->m_nLocateModule;
-      alive[j] = 0;
-      if (IsListClosed(w)) {
-        rest.push_back(joined);
+    if (w.Length() > vertices(open[j]).Length()) {
+      const int from = open[j];
+      TJoinResult::TJoinedDrill joined;
+      if (from < listed) {
+        joined.layer = list[static_cast<std::size_t>(from)]->m_nLayerId;
+        joined.locate = list[static_cast<std::size_t>(from)]->m_nLocateModule;
       } else {
-        open.push_back(joined);
+        joined.layer = made[static_cast<std::size_t>(from - listed)].layer;
+        joined.locate = made[static_cast<std::size_t>(from - listed)].locate;
+      }
+      const bool closed = IsListClosed(w);
+      joined.vertices = std::move(w);
+      made.push_back(std::move(joined));
+      const int item = listed + static_cast<int>(made.size()) - 1;
+      alive[j] = 0;
+      if (closed) {
+        rest.push_back(item);
+      } else {
+        open.push_back(item);
         alive.push_back(1);
-        enter(joined);
+        enter(open.size() - 1);
       }
     }
   }
   for (std::size_t j = 0; j < open.size(); ++j) {
     if (alive[j]) rest.push_back(open[j]);
   }
-  list.swap(rest);
+  result.order = std::move(rest);
+  return result;
+}
+
+void CFPCSplitBlock::MakeJoined(TDrillVector& list, TJoinResult& joined) const {
+  TDrillVector made;
+  made.reserve(joined.made.size());
+  for (TJoinResult::TJoinedDrill& m : joined.made) {
+    Handle(DVDrill) d = NewDrill(m.layer);
+    d->m_seqVertex = std::move(m.vertices);
+    d->m_nColor = SPLIT_COLOR_BY_LAYER;
+    d->m_nLocateModule = m.locate;
+    made.push_back(std::move(d));
+  }
+  const int listed = static_cast<int>(list.size());
+  TDrillVector out;
+  out.reserve(joined.order.size());
+  for (const int item : joined.order) {
+    out.push_back(item < listed ? list[static_cast<std::size_t>(item)] : made[static_cast<std::size_t>(item - listed)]);
+  }
+  list.swap(out);
+}
+
+void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
+  TJoinResult joined = JoinOpenEnds(list, t);
+  MakeJoined(list, joined);
 }
 
 bool CFPCSplitBlock::MergePieceIntoDrill(const Handle(DVDrill)& piece, const Handle(DVDrill)& target, double t) {
@@ -627,28 +680,63 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
 
 void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, double t) {
   // The block's contours by layer, in list order; layers are joined in ascending id.
-  std::map<int, TDrillVector> layers;
-  TDrillVector all;
-  for (DVBlock* block : blocks) {
-    if (block->m_seqDrill.Length() <= 1) continue;
-    layers.clear();
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+  // The workers join the blocks' lists; the calling thread makes the joined contours
+  // and rebuilds the lists block after block, so contours are made in the same order
+  // whatever the threads.
+  struct TBlockJoin {
+    std::vector<std::pair<TDrillVector, TJoinResult>> layers;
+    bool unchanged = false;
+  };
+  std::vector<TBlockJoin> joins(blocks.size());
+  std::size_t contours = 0;
+  for (const DVBlock* block : blocks) contours += static_cast<std::size_t>(block->m_seqDrill.Length());
+  TWorkItems items;
+  items.count = blocks.size();
+  items.run = [&](std::size_t i) {
+    const DVBlock& block = *blocks[i];
+    if (block.m_seqDrill.Length() <= 1) return;
+    std::map<int, TDrillVector> layers;
+    for (const Handle(GxEntity)& e : block.m_seqDrill) {
       TDrillVector& ofLayer = layers[e->m_nLayerId];
       if (DVDrill* d = AsDrill(e)) ofLayer.emplace_back(d);
     }
-    all.clear();
+    TBlockJoin& join = joins[i];
+    bool made = false;
     for (auto& [id, ofLayer] : layers) {
-      JoinOpenDrills(ofLayer, t);
-      all.insert(all.end(), ofLayer.begin(), ofLayer.end());
+      TJoinResult joined = JoinOpenEnds(ofLayer, t);
+      made = made || !joined.made.empty();
+      join.layers.emplace_back(std::move(ofLayer), std::move(joined));
     }
-    if (IsSameList(block->m_seqDrill, all)) {
-      // Most blocks join nothing and keep their order: the list stays as it is.
-      for (const Handle(DVDrill)& d : all) SetDrillOwnerBlock(*d, *block);
-      continue;
+    if (made) return;
+    TDrillVector all;
+    for (const auto& [list, joined] : join.layers) {
+      for (const int item : joined.order) all.push_back(list[static_cast<std::size_t>(item)]);
     }
-    block->m_seqDrill.Clear();
-    for (const Handle(DVDrill)& d : all) AttachDrillToBlock(d, *block);
-  }
+    // Most blocks join nothing and keep their order: the list stays as it is.
+    join.unchanged = IsSameList(block.m_seqDrill, all);
+    if (join.unchanged) join.layers.clear();
+  };
+  items.apply = [&](std::size_t i) {
+    DVBlock& block = *blocks[i];
+    TBlockJoin join = std::move(joins[i]);
+    if (join.unchanged) {
+      for (const Handle(GxEntity)& e : block.m_seqDrill) SetDrillOwnerBlock(*AsDrill(e), block);
+      return;
+    }
+    if (join.layers.empty()) return;
+    TDrillVector all;
+    for (auto& [list, joined] : join.layers) {
+      MakeJoined(list, joined);
+      all.insert(all.end(), list.begin(), list.end());
+    }
+    if (IsSameList(block.m_seqDrill, all)) {
+      for (const Handle(DVDrill)& d : all) SetDrillOwnerBlock(*d, block);
+      return;
+    }
+    block.m_seqDrill.Clear();
+    for (const Handle(DVDrill)& d : all) AttachDrillToBlock(d, block);
+  };
+  RunOnWorkers(items, ThreadsFor(blocks.size(), contours));
 }
 
 void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {

@@ -2,7 +2,9 @@
 // settings split every opened job on a 45 mm grid with 0.02 mm overlap).
 //
 // The board is the generated Gerber file of gerber_boards.h read with track outlines,
-// as the view shows it. Times are thread CPU seconds.
+// as the view shows it. Split times are wall seconds, since the split works on several
+// threads: SPLIT_BENCH_THREADS sets their count for every split here (default 0, the
+// count the program chooses; 1 keeps the split on the calling thread).
 //
 // BM_SplitGridScaling splits the 5 MB and the 10 MB board in one run and prints
 // ten_over_five, the time of the larger over the smaller: a split that is linear in the
@@ -104,9 +106,19 @@ std::unique_ptr<TBoard> ReadBoard(size_t bytes) {
   return board;
 }
 
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int SplitBenchThreads() {
+  const char* text = std::getenv("SPLIT_BENCH_THREADS");
+  return text ? std::atoi(text) : 0;
+}
+
 // The splitter as the simulated machine's settings set it up: 45 x 45 mm blocks, 0.02 mm
 // overlap, a largest field of 50 mm and the break flag on.
 void SetShippedGrid(CFPCSplitBlock& split, IPrjSpec* factory) {
+  split.m_nThreads = SplitBenchThreads();
   split.m_pPrjSpec = factory;
   split.m_fBlockWidth = split.m_fBlockHeight = 45;
   split.m_fOverlap = 0.02;
@@ -118,9 +130,9 @@ double SplitSeconds(TBoard& board, int* blocks = nullptr) {
   CFPCSplitBlock split;
   SetShippedGrid(split, &board.app);
   DVBlockData data;
-  const double start = ThreadSeconds();
+  const double start = WallSeconds();
   split.SplitByGrid(data, board.drills, 5e-4, 0.001);
-  const double seconds = ThreadSeconds() - start;
+  const double seconds = WallSeconds() - start;
   if (blocks) *blocks = data.m_seqBlocks.Length();
   return seconds;
 }
@@ -190,9 +202,9 @@ void BM_SplitAuto(benchmark::State& state) {
     CFPCSplitBlock split;
     SetShippedGrid(split, &board->app);
     DVBlockData data;
-    const double start = ThreadSeconds();
+    const double start = WallSeconds();
     split.SplitAuto(data, board->drills, 5e-4, 0.001);
-    state.SetIterationTime(ThreadSeconds() - start);
+    state.SetIterationTime(WallSeconds() - start);
     blocks = data.m_seqBlocks.Length();
   }
   state.counters["blocks"] = blocks;
@@ -272,6 +284,7 @@ void WriteBlocks(FILE* out, const char* name, int result, const DVBlockData& dat
 // The splitter the open polylines are split with: square fields of `field` mm.
 CFPCSplitBlock OpenPolylineSplitter(CTestPrjSpec& app, double field) {
   CFPCSplitBlock split;
+  split.m_nThreads = SplitBenchThreads();
   split.m_pPrjSpec = &app;
   split.m_fBlockWidth = split.m_fBlockHeight = field;
   split.m_fOverlap = 0.05;
