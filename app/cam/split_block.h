@@ -83,6 +83,10 @@ class CFPCSplitBlock : public CSplitBlock {
   /// result.
   static int ExtendDrillEndFrom(const Handle(DVDrill)& drill, bool atStart, const Handle(DVDrill)& target,
                                 double length, double tolerance);
+  /// ExtendDrillEndFrom without changing the contour, for its end `end`: the points the
+  /// end gains go to `added` in the order they are added. Reads the two contours only.
+  static int EndExtensionFrom(const DVDrill& drill, const TPoint2d& end, const Handle(DVDrill)& target,
+                              double length, double tolerance, std::vector<TPoint2d>& added);
   /// MergePieceIntoBlock's test of one contour: true when the piece was joined to it.
   static bool MergePieceIntoDrill(const Handle(DVDrill)& piece, const Handle(DVDrill)& target, double tolerance);
   static void SegmentAngleAndLength(double x1, double y1, double x2, double y2, double& angle, double& length);
@@ -102,7 +106,7 @@ class CFPCSplitBlock : public CSplitBlock {
   IPrjSpec* m_pPrjSpec = nullptr;
   int m_nBreakOverlap = 0;
   /// Threads for the steps that work block by block (copying whole contours, joining a
-  /// block's pieces): 1 keeps them on the calling thread, 0 lets the work and the
+  /// block's pieces, lengthening broken ends): 1 keeps them on the calling thread, 0 lets the work and the
   /// machine choose. The blocks come out the same whatever the count; contours are
   /// always made on the calling thread, in the same order.
   int m_nThreads = 1;

@@ -97,34 +97,60 @@ class CBlockEndIndex {
   /// or add an arc, so a contour left out never becomes one they would take.
   CBlockEndIndex(double cell, bool straightOnly) : m_fCell(cell), m_bStraightOnly(straightOnly) {}
 
+  /// What a look-up finds; one for each thread that looks up.
+  struct TFound {
+    std::vector<int> near, nearQ;
+    // Pointers into a block's item list, which stays put once the block is indexed.
+    std::vector<const Handle(DVDrill)*> drills;
+  };
+
+  /// Indexes every block now, on `threads` threads; afterwards the blocks may be looked
+  /// up from several threads at once, each with its own TFound.
+  void IndexAll(const std::vector<DVBlock*>& blocks, int threads) {
+    std::vector<TEnds*> made;
+    made.reserve(blocks.size());
+    for (const DVBlock* block : blocks) {
+      const auto [place, added] = m_blocks.emplace(block, TEnds(m_fCell));
+      made.push_back(added ? &place->second : nullptr);
+    }
+    TWorkItems items;
+    items.count = blocks.size();
+    items.run = [&](std::size_t i) {
+      if (made[i]) Fill(*made[i], *blocks[i]);
+    };
+    RunOnWorkers(items, threads);
+  }
+
   /// The contours with an end that may lie within reach of p or of q.
   const std::vector<const Handle(DVDrill)*>& Near(const DVBlock& block, const TPoint2d& p, const TPoint2d& q,
                                                   double reach) {
     TEnds& ends = Of(block);
-    ends.grid.Near(p, reach, m_near);
-    ends.grid.Near(q, reach, m_nearQ);
-    m_near.insert(m_near.end(), m_nearQ.begin(), m_nearQ.end());
-    std::sort(m_near.begin(), m_near.end());
-    m_near.erase(std::unique(m_near.begin(), m_near.end()), m_near.end());
-    return Found(ends);
+    ends.grid.Near(p, reach, m_found.near);
+    ends.grid.Near(q, reach, m_found.nearQ);
+    std::vector<int>& near = m_found.near;
+    near.insert(near.end(), m_found.nearQ.begin(), m_found.nearQ.end());
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    return Found(ends, m_found);
   }
-  /// The contours with an end that may lie within reach of p.
-  const std::vector<const Handle(DVDrill)*>& Near(const DVBlock& block, const TPoint2d& p, double reach) {
-    TEnds& ends = Of(block);
+  /// The contours with an end that may lie within reach of p, of a block indexed.
+  const std::vector<const Handle(DVDrill)*>& Near(const DVBlock& block, const TPoint2d& p, double reach,
+                                                  TFound& found) const {
+    const TEnds& ends = m_blocks.at(&block);
     // Most ends lie far from every end of a neighbour: the box of its ends tells.
     const double r = reach + 1e-7 + 1e-9 * (std::fabs(p.x) + std::fabs(p.y));
     if (p.x < ends.minX - r || p.x > ends.maxX + r || p.y < ends.minY - r || p.y > ends.maxY + r) {
-      m_found.clear();
-      return m_found;
+      found.drills.clear();
+      return found.drills;
     }
-    ends.grid.Near(p, reach, m_near);
-    return Found(ends);
+    ends.grid.Near(p, reach, found.near);
+    return Found(ends, found);
   }
-  /// The contours the index holds for a block, in the block's order.
-  const std::vector<Handle(DVDrill)>& Drills(const DVBlock& block) { return Of(block).items; }
+  /// The contours the index holds for a block indexed, in the block's order.
+  const std::vector<Handle(DVDrill)>& Drills(const DVBlock& block) const { return m_blocks.at(&block).items; }
   /// Their first and last points as they were when the block was indexed.
-  const std::vector<std::pair<TPoint2d, TPoint2d>>& IndexedEnds(const DVBlock& block) {
-    return Of(block).indexedEnds;
+  const std::vector<std::pair<TPoint2d, TPoint2d>>& IndexedEnds(const DVBlock& block) const {
+    return m_blocks.at(&block).indexedEnds;
   }
   void Moved(const DVBlock& block, const DVDrill& drill) {
     const auto found = m_blocks.find(&block);
@@ -166,18 +192,15 @@ class CBlockEndIndex {
     AddEnd(ends, v.First().pt, item);
     AddEnd(ends, v.Last().pt, item);
   }
-  const std::vector<const Handle(DVDrill)*>& Found(const TEnds& ends) {
-    m_found.clear();
-    for (const int i : m_near) {
+  static const std::vector<const Handle(DVDrill)*>& Found(const TEnds& ends, TFound& found) {
+    found.drills.clear();
+    for (const int i : found.near) {
       const std::size_t at = static_cast<std::size_t>(i);
-      if (!ends.gone[at]) m_found.push_back(&ends.items[at]);
+      if (!ends.gone[at]) found.drills.push_back(&ends.items[at]);
     }
-    return m_found;
+    return found.drills;
   }
-  TEnds& Of(const DVBlock& block) {
-    const auto found = m_blocks.find(&block);
-    if (found != m_blocks.end()) return found->second;
-    TEnds& ends = m_blocks.emplace(&block, TEnds(m_fCell)).first->second;
+  void Fill(TEnds& ends, const DVBlock& block) const {
     for (const Handle(GxEntity)& e : block.m_seqDrill) {
       DVDrill* d = AsDrill(e);
       if (!d || d->m_seqVertex.IsEmpty() || d->IsClosed()) continue;
@@ -189,15 +212,20 @@ class CBlockEndIndex {
       ends.itemOf.emplace(d, item);
       AddEnds(ends, *d, item);
     }
+    ends.grid.Settle();
+  }
+  TEnds& Of(const DVBlock& block) {
+    const auto found = m_blocks.find(&block);
+    if (found != m_blocks.end()) return found->second;
+    TEnds& ends = m_blocks.emplace(&block, TEnds(m_fCell)).first->second;
+    Fill(ends, block);
     return ends;
   }
 
   double m_fCell;
   bool m_bStraightOnly;
   std::unordered_map<const DVBlock*, TEnds> m_blocks;
-  std::vector<int> m_near, m_nearQ;
-  // Pointers into a block's item list, which stays put once the block is indexed.
-  std::vector<const Handle(DVDrill)*> m_found;
+  TFound m_found;
 };
 
 }  // namespace
@@ -748,58 +776,92 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
     const std::size_t i = static_cast<std::size_t>((r - 1) * nc + c - 1);
     return i < blocks.size() ? blocks[i] : nullptr;
   };
-  // A block's contours are lengthened only in its own turn, after every block that looks
-  // into it: its index, made at the first look, stays true to it.
+  // Only later blocks are tried: of two touching pieces the earlier one is lengthened.
+  // So a block is looked into only by blocks before it, and a block's contours may be
+  // lengthened once it and every block before it have found what to add: the workers
+  // find the points, the calling thread adds them block after block. The index is made
+  // from the blocks before any contour changes, and lengthening a start leaves the last
+  // point where it was, so the ends it lists are those the contours have when read.
   CBlockEndIndex index(std::max(m_fOverlap, 4 * t), false);
-  for (int r = 1; r <= nr; ++r) {
-    for (int c = 1; c <= nc; ++c) {
-      DVBlock* block = at(r, c);
-      if (!block) continue;
-      // Only later blocks are tried: of two touching pieces the earlier one is lengthened.
-      DVBlock* neighbours[4] = {};
-      int count = 0;
-      if (c > 1 && r < nr) neighbours[count++] = at(r + 1, c - 1);
-      if (r < nr) neighbours[count++] = at(r + 1, c);
-      if (r < nr && c < nc) neighbours[count++] = at(r + 1, c + 1);
-      if (c < nc) neighbours[count++] = at(r, c + 1);
-      if (count == 0) continue;
-      // The block's own index, mostly made when an earlier block looked into it, lists
-      // its open contours in order with their ends. The contours change only in this
-      // turn, and lengthening a start leaves the last point where it was, so those ends
-      // are the ones the contours have when they are read.
-      const std::vector<Handle(DVDrill)>& drills = index.Drills(*block);
-      const std::vector<std::pair<TPoint2d, TPoint2d>>& ends = index.IndexedEnds(*block);
-      for (std::size_t i = 0; i < drills.size(); ++i) {
-        const Handle(DVDrill)& k = drills[i];
-        for (const bool atStart : {true, false}) {
-          const TPoint2d end = atStart ? ends[i].first : ends[i].second;
-          for (int n = 0; n < count; ++n) {
-            if (!neighbours[n]) continue;
-            int extended = -1;
-            for (const Handle(DVDrill)* target : index.Near(*neighbours[n], end, t)) {
-              extended = ExtendDrillEndFrom(k, atStart, *target, m_fOverlap, t);
-              if (extended >= 0) break;
-            }
-            if (extended > 0) break;
+  std::size_t contours = 0;
+  for (const DVBlock* block : blocks) contours += static_cast<std::size_t>(block->m_seqDrill.Length());
+  const int threads = ThreadsFor(blocks.size(), contours);
+  index.IndexAll(blocks, threads);
+  const std::size_t cells = static_cast<std::size_t>(std::max(nr, 0)) * static_cast<std::size_t>(std::max(nc, 0));
+  // By block, by indexed contour: the points its start and its end gain, in the order
+  // they are added.
+  struct TGrowth {
+    std::vector<std::vector<TPoint2d>> start, end;
+  };
+  std::vector<TGrowth> growth(std::min(cells, blocks.size()));
+  TWorkItems items;
+  items.count = growth.size();
+  items.run = [&](std::size_t i) {
+    const int r = static_cast<int>(i) / nc + 1;
+    const int c = static_cast<int>(i) % nc + 1;
+    const DVBlock& block = *blocks[i];
+    DVBlock* neighbours[4] = {};
+    int count = 0;
+    if (c > 1 && r < nr) neighbours[count++] = at(r + 1, c - 1);
+    if (r < nr) neighbours[count++] = at(r + 1, c);
+    if (r < nr && c < nc) neighbours[count++] = at(r + 1, c + 1);
+    if (c < nc) neighbours[count++] = at(r, c + 1);
+    if (count == 0) return;
+    const std::vector<Handle(DVDrill)>& drills = index.Drills(block);
+    const std::vector<std::pair<TPoint2d, TPoint2d>>& ends = index.IndexedEnds(block);
+    TGrowth& grown = growth[i];
+    grown.start.resize(drills.size());
+    grown.end.resize(drills.size());
+    CBlockEndIndex::TFound found;
+    for (std::size_t k = 0; k < drills.size(); ++k) {
+      for (const bool atStart : {true, false}) {
+        const TPoint2d end = atStart ? ends[k].first : ends[k].second;
+        std::vector<TPoint2d>& added = atStart ? grown.start[k] : grown.end[k];
+        for (int n = 0; n < count; ++n) {
+          if (!neighbours[n]) continue;
+          int extended = -1;
+          for (const Handle(DVDrill)* target : index.Near(*neighbours[n], end, t, found)) {
+            extended = EndExtensionFrom(*drills[k], end, *target, m_fOverlap, t, added);
+            if (extended >= 0) break;
           }
+          if (extended > 0) break;
         }
       }
     }
-  }
+  };
+  items.apply = [&](std::size_t i) {
+    const std::vector<Handle(DVDrill)>& drills = index.Drills(*blocks[i]);
+    const TGrowth& grown = growth[i];
+    for (std::size_t k = 0; k < grown.start.size(); ++k) {
+      DVDrill& drill = *drills[k];
+      for (const TPoint2d& p : grown.start[k]) drill.m_seqVertex.Prepend(DVPolyVertex(p));
+      for (const TPoint2d& p : grown.end[k]) drill.m_seqVertex.Append(DVPolyVertex(p));
+      if (!grown.start[k].empty() || !grown.end[k].empty()) drill.m_bRectValid = 0;
+    }
+  };
+  RunOnWorkers(items, threads);
 }
 
 int CFPCSplitBlock::ExtendDrillEndFrom(const Handle(DVDrill)& k, bool atStart, const Handle(DVDrill)& target,
                                        double length, double t) {
-  if (target.IsNull() || target.get() == k.get() || !IsOpen(target)) return -1;
-  if (target->m_nLayerId != k->m_nLayerId) return -1;
-  const DVVertexList& tv = target->m_seqVertex;
-  if (tv.IsEmpty()) return -1;
+  if (k->m_seqVertex.IsEmpty()) return -1;
   const TPoint2d e = atStart ? k->m_seqVertex.First().pt : k->m_seqVertex.Last().pt;
-  auto add = [&](const TPoint2d& p) {
+  std::vector<TPoint2d> added;
+  const int extended = EndExtensionFrom(*k, e, target, length, t, added);
+  for (const TPoint2d& p : added) {
     if (atStart) k->m_seqVertex.Prepend(DVPolyVertex(p));
     else k->m_seqVertex.Append(DVPolyVertex(p));
-    k->m_bRectValid = 0;
-  };
+  }
+  if (!added.empty()) k->m_bRectValid = 0;
+  return extended;
+}
+
+int CFPCSplitBlock::EndExtensionFrom(const DVDrill& k, const TPoint2d& e, const Handle(DVDrill)& target,
+                                     double length, double t, std::vector<TPoint2d>& added) {
+  if (target.IsNull() || target.get() == &k || !IsOpen(target)) return -1;
+  if (target->m_nLayerId != k.m_nLayerId) return -1;
+  const DVVertexList& tv = target->m_seqVertex;
+  if (tv.IsEmpty()) return -1;
   // Walks the neighbour's contour from one end by the length, as straight chords.
   auto walk = [&](bool forward) {
     const int n = tv.Length();
@@ -810,10 +872,10 @@ int CFPCSplitBlock::ExtendDrillEndFrom(const Handle(DVDrill)& k, bool atStart, c
       double angle = 0, len = 0;
       SegmentAngleAndLength(a.x, a.y, b.x, b.y, angle, len);
       if (left > len) {
-        add(b);
+        added.push_back(b);
         left -= len;
       } else {
-        add({a.x + left * std::cos(angle), a.y + left * std::sin(angle)});
+        added.push_back({a.x + left * std::cos(angle), a.y + left * std::sin(angle)});
         left = 0;
       }
     }
