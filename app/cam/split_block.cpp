@@ -220,29 +220,28 @@ std::vector<CFPCSplitBlock::TWholeDrills> CFPCSplitBlock::PlanWholeDrills(
 
 void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
                                       const std::vector<TWholeDrills>& plan, DVBlockData* data) {
-  // Contours are made and listed on the calling thread, block after block, since each
-  // takes the next id of the program's registry; the workers copy the outlines in.
-  std::vector<std::vector<DVDrill*>> copies(blocks.size());
+  // Contours are made on the calling thread, block after block, since each takes the
+  // next id of the program's registry; the workers copy the outlines in and list the
+  // copies on their block, which no other thread touches meanwhile.
+  std::vector<TDrillVector> copies(blocks.size());
   std::size_t contours = 0;
   for (const TWholeDrills& taken : plan) contours += taken.drills.size();
   TWorkItems items;
   items.count = blocks.size();
   items.prepare = [&](std::size_t i) {
     if (data) AddBlockBorder(*data, blocks[i]);
-    std::vector<DVDrill*>& made = copies[i];
+    TDrillVector& made = copies[i];
     made.reserve(plan[i].drills.size());
-    for (const Handle(DVDrill)& k : plan[i].drills) {
-      Handle(DVDrill) copy = NewDrill(k->m_nLayerId);
-      AttachDrillToBlock(copy, *blocks[i]);
-      made.push_back(copy.get());
-    }
+    for (const Handle(DVDrill)& k : plan[i].drills) made.push_back(NewDrill(k->m_nLayerId));
     if (data) data->m_seqBlocks.Append(blocks[i]);
   };
   items.run = [&](std::size_t i) {
     const TWholeDrills& taken = plan[i];
+    TDrillVector made = std::move(copies[i]);
     for (std::size_t j = 0; j < taken.drills.size(); ++j) {
-      CopyOutline(*taken.drills[j], *copies[i][j]);
-      copies[i][j]->m_nColor = taken.colours[j];
+      CopyOutline(*taken.drills[j], *made[j]);
+      made[j]->m_nColor = taken.colours[j];
+      AttachDrillToBlock(made[j], *blocks[i]);
     }
   };
   RunOnWorkers(items, ThreadsFor(blocks.size(), contours));

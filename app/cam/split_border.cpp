@@ -740,18 +740,17 @@ void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, doub
     for (const auto& [list, joined] : join.layers) {
       for (const int item : joined.order) all.push_back(list[static_cast<std::size_t>(item)]);
     }
-    // Most blocks join nothing and keep their order: the list stays as it is.
+    // Most blocks join nothing and keep their order: the list stays as it is. The split
+    // lists each contour it makes on one block only, so no other thread touches these.
     join.unchanged = IsSameList(block.m_seqDrill, all);
-    if (join.unchanged) join.layers.clear();
+    if (!join.unchanged) return;
+    join.layers.clear();
+    for (const Handle(DVDrill)& d : all) SetDrillOwnerBlock(*d, *blocks[i]);
   };
   items.apply = [&](std::size_t i) {
     DVBlock& block = *blocks[i];
     TBlockJoin join = std::move(joins[i]);
-    if (join.unchanged) {
-      for (const Handle(GxEntity)& e : block.m_seqDrill) SetDrillOwnerBlock(*AsDrill(e), block);
-      return;
-    }
-    if (join.layers.empty()) return;
+    if (join.unchanged || join.layers.empty()) return;
     TDrillVector all;
     for (auto& [list, joined] : join.layers) {
       MakeJoined(list, joined);
