@@ -12,7 +12,8 @@
 // beside it: split_over_read is the 10 MB split's time over that read's.
 //
 // BM_SplitGrid/size_kb and BM_SplitAuto/size_kb split one board size on the grid or
-// with the automatic split, for profiles.
+// with the automatic split, for profiles. BM_SplitGridThreads compares the split of the
+// 10 MB board on one thread and on the program's choice of threads, in pairs.
 //
 // With SPLIT_BENCH_RESULTS=<file> set, BM_WriteSplitResults writes every block of a set
 // of splits (the Gerber boards on the shipped grid and with the automatic split, and a
@@ -32,6 +33,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +43,7 @@
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "app/cam/drill.h"
 #include "app/cam/split_block.h"
@@ -187,6 +190,47 @@ BENCHMARK(BM_SplitGrid)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
+
+// The 10 MB board on the shipped grid split alternately on the calling thread alone
+// and on the threads the program chooses, in one process (the heap is as warm for
+// both): serial_ms and threaded_ms are the medians, ratio the median of the pairs'
+// threaded over serial.
+void BM_SplitGridThreads(benchmark::State& state) {
+  QuietSplitLog();
+  auto board = ReadBoard(10u << 20);
+  if (!board) {
+    state.SkipWithError("read failed");
+    return;
+  }
+  auto once = [&](int threads) {
+    CFPCSplitBlock split;
+    SetShippedGrid(split, &board->app);
+    split.m_nThreads = threads;
+    DVBlockData data;
+    const double start = WallSeconds();
+    split.SplitByGrid(data, board->drills, 5e-4, 0.001);
+    return WallSeconds() - start;
+  };
+  std::vector<double> serial, threaded, ratios;
+  once(1);  // the heap brought in
+  for (auto _ : state) {
+    const bool serialFirst = serial.size() % 2 == 0;
+    const double a = once(serialFirst ? 1 : 0);
+    const double b = once(serialFirst ? 0 : 1);
+    serial.push_back(serialFirst ? a : b);
+    threaded.push_back(serialFirst ? b : a);
+    ratios.push_back(threaded.back() / serial.back());
+    state.SetIterationTime(a + b);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
+  };
+  state.counters["serial_ms"] = median(serial) * 1e3;
+  state.counters["threaded_ms"] = median(threaded) * 1e3;
+  state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_SplitGridThreads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // The automatic split of the same boards (every contour is small, so all are packed
 // into strips of blocks), for profiles.
