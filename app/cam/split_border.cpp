@@ -709,18 +709,21 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
 void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, double t) {
   // The block's contours by layer, in list order; layers are joined in ascending id.
   // The workers join the blocks' lists; the calling thread makes the joined contours
-  // and rebuilds the lists block after block, so contours are made in the same order
-  // whatever the threads.
+  // block after block, so contours are made in the same order whatever the threads;
+  // then the workers list them. The split lists each contour it makes on one block
+  // only, so a worker alone touches a block's list and contours.
   struct TBlockJoin {
     std::vector<std::pair<TDrillVector, TJoinResult>> layers;
-    bool unchanged = false;
+    TDrillVector all;  // the block's new list, when relisted
+    bool relist = false;
   };
   std::vector<TBlockJoin> joins(blocks.size());
   std::size_t contours = 0;
   for (const DVBlock* block : blocks) contours += static_cast<std::size_t>(block->m_seqDrill.Length());
-  TWorkItems items;
-  items.count = blocks.size();
-  items.run = [&](std::size_t i) {
+  const int threads = ThreadsFor(blocks.size(), contours);
+  TWorkItems join;
+  join.count = blocks.size();
+  join.run = [&](std::size_t i) {
     const DVBlock& block = *blocks[i];
     if (block.m_seqDrill.Length() <= 1) return;
     std::map<int, TDrillVector> layers;
@@ -728,42 +731,47 @@ void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, doub
       TDrillVector& ofLayer = layers[e->m_nLayerId];
       if (DVDrill* d = AsDrill(e)) ofLayer.emplace_back(d);
     }
-    TBlockJoin& join = joins[i];
+    TBlockJoin& joined = joins[i];
     bool made = false;
     for (auto& [id, ofLayer] : layers) {
-      TJoinResult joined = JoinOpenEnds(ofLayer, t);
-      made = made || !joined.made.empty();
-      join.layers.emplace_back(std::move(ofLayer), std::move(joined));
+      TJoinResult result = JoinOpenEnds(ofLayer, t);
+      made = made || !result.made.empty();
+      joined.layers.emplace_back(std::move(ofLayer), std::move(result));
     }
     if (made) return;
-    TDrillVector all;
-    for (const auto& [list, joined] : join.layers) {
-      for (const int item : joined.order) all.push_back(list[static_cast<std::size_t>(item)]);
+    for (const auto& [list, result] : joined.layers) {
+      for (const int item : result.order) joined.all.push_back(list[static_cast<std::size_t>(item)]);
     }
-    // Most blocks join nothing and keep their order: the list stays as it is. The split
-    // lists each contour it makes on one block only, so no other thread touches these.
-    join.unchanged = IsSameList(block.m_seqDrill, all);
-    if (!join.unchanged) return;
-    join.layers.clear();
-    for (const Handle(DVDrill)& d : all) SetDrillOwnerBlock(*d, *blocks[i]);
+    joined.layers.clear();
+    joined.relist = true;
   };
-  items.apply = [&](std::size_t i) {
-    DVBlock& block = *blocks[i];
-    TBlockJoin join = std::move(joins[i]);
-    if (join.unchanged || join.layers.empty()) return;
-    TDrillVector all;
-    for (auto& [list, joined] : join.layers) {
-      MakeJoined(list, joined);
-      all.insert(all.end(), list.begin(), list.end());
+  join.apply = [&](std::size_t i) {
+    TBlockJoin& joined = joins[i];
+    if (joined.layers.empty()) return;
+    for (auto& [list, result] : joined.layers) {
+      MakeJoined(list, result);
+      joined.all.insert(joined.all.end(), list.begin(), list.end());
     }
+    joined.layers.clear();
+    joined.relist = true;
+  };
+  RunOnWorkers(join, threads);
+  TWorkItems relist;
+  relist.count = blocks.size();
+  relist.run = [&](std::size_t i) {
+    TBlockJoin& joined = joins[i];
+    if (!joined.relist) return;
+    DVBlock& block = *blocks[i];
+    const TDrillVector all = std::move(joined.all);
     if (IsSameList(block.m_seqDrill, all)) {
+      // Most blocks join nothing and keep their order: the list stays as it is.
       for (const Handle(DVDrill)& d : all) SetDrillOwnerBlock(*d, block);
       return;
     }
     block.m_seqDrill.Clear();
     for (const Handle(DVDrill)& d : all) AttachDrillToBlock(d, block);
   };
-  RunOnWorkers(items, ThreadsFor(blocks.size(), contours));
+  RunOnWorkers(relist, threads);
 }
 
 void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
