@@ -106,9 +106,10 @@ class CFPCSplitBlock : public CSplitBlock {
   IPrjSpec* m_pPrjSpec = nullptr;
   int m_nBreakOverlap = 0;
   /// Threads for the steps that work block by block (copying whole contours, joining a
-  /// block's pieces, lengthening broken ends): 1 keeps them on the calling thread, 0 lets the work and the
-  /// machine choose. The blocks come out the same whatever the count; contours are
-  /// always made on the calling thread, in the same order.
+  /// block's pieces, lengthening broken ends): 1 keeps them on the calling thread, 0
+  /// lets the work and the machine choose. The blocks come out the same whatever the
+  /// count; contours are always made on the calling thread, in the same order. With
+  /// more than one thread no contour may sit on two blocks (the split lists each once).
   int m_nThreads = 1;
 
  private:
