@@ -7,6 +7,7 @@
 
 #include "app/cam/prj_spec.h"
 #include "app/cam/split_end_index.h"
+#include "app/cam/worker_pool.h"
 #include "app/shell/core/logger.h"
 
 namespace {
@@ -63,6 +64,18 @@ bool HasRepeatedLinePoint(const DVVertexList& list) {
   return false;
 }
 
+// The outline and place of `from` on the contour `to`, just made: safe on any thread,
+// since it touches only the two contours.
+void CopyOutline(const DVDrill& from, DVDrill& to) {
+  const DVVertexList& source = from.m_seqVertex;
+  if (HasRepeatedLinePoint(source)) {
+    for (const DVPolyVertex& v : source) to.AddOutlineVertex(v.pt, v.arc);
+  } else {
+    to.m_seqVertex = source;  // what AddOutlineVertex keeps, copied as one block
+  }
+  to.m_nLocateModule = from.m_nLocateModule;
+}
+
 TDrillVector WorkingList(const TSplitDrills& drills) {
   TDrillVector work;
   for (const Handle(DVDrill)& d : drills) {
@@ -100,15 +113,13 @@ Handle(DVDrill) CFPCSplitBlock::NewDrill(int layerId) const {
 
 Handle(DVDrill) CFPCSplitBlock::CopyIntoBlock(const Handle(DVDrill)& drill, DVBlock& block) const {
   Handle(DVDrill) copy = NewDrill(drill->m_nLayerId);
-  const DVVertexList& source = drill->m_seqVertex;
-  if (HasRepeatedLinePoint(source)) {
-    for (const DVPolyVertex& v : source) copy->AddOutlineVertex(v.pt, v.arc);
-  } else {
-    copy->m_seqVertex = source;  // what AddOutlineVertex keeps, copied as one block
-  }
-  copy->m_nLocateModule = drill->m_nLocateModule;
+  CopyOutline(*drill, *copy);
   AttachDrillToBlock(copy, block);
   return copy;
+}
+
+int CFPCSplitBlock::ThreadsFor(std::size_t blocks, std::size_t contours) const {
+  return m_nThreads > 0 ? m_nThreads : WorkerThreadCount(blocks, contours);
 }
 
 Handle(DVDrill) CFPCSplitBlock::MakePiece(const DVVertexList& vertices, const Handle(DVDrill)& from) const {
@@ -171,8 +182,8 @@ void CFPCSplitBlock::AssignWholeDrills(const shared_ptr_s<DVBlock>& block, TDril
   working.swap(keep);
 }
 
-std::vector<TDrillVector> CFPCSplitBlock::PlanWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
-                                                          TDrillVector& working) const {
+std::vector<CFPCSplitBlock::TWholeDrills> CFPCSplitBlock::PlanWholeDrills(
+    const std::vector<shared_ptr_s<DVBlock>>& blocks, TDrillVector& working) const {
   // As AssignWholeDrills block after block would place them: each contour goes to the
   // first block that takes it. A contour taken whole lies within its block enlarged by
   // the larger of the inside margin and the offsets, so only the blocks whose enlarged
@@ -182,14 +193,15 @@ std::vector<TDrillVector> CFPCSplitBlock::PlanWholeDrills(const std::vector<shar
   for (const shared_ptr_s<DVBlock>& block : blocks) rects.push_back(BlockRect(*block));
   const split_index::CRectGrid grid(rects, std::max(kInside, m_fLROffset + kInside),
                                     std::max(kInside, m_fTBOffset + kInside));
-  std::vector<TDrillVector> plan(blocks.size());
+  std::vector<TWholeDrills> plan(blocks.size());
   TDrillVector keep;
   keep.reserve(working.size());
   for (const Handle(DVDrill)& k : working) {
     const TBoundRect d = DrillRect(k);
-    int taker = -1;
+    int taker = -1, colour = 0;
     for (const int i : grid.Holding({d.fMinX, d.fMinY})) {
-      if (WholeDrillColour(rects[static_cast<std::size_t>(i)], d)) {
+      colour = WholeDrillColour(rects[static_cast<std::size_t>(i)], d);
+      if (colour) {
         taker = i;
         break;
       }
@@ -197,31 +209,49 @@ std::vector<TDrillVector> CFPCSplitBlock::PlanWholeDrills(const std::vector<shar
     if (taker < 0) {
       keep.push_back(k);
     } else {
-      plan[static_cast<std::size_t>(taker)].push_back(k);
+      TWholeDrills& taken = plan[static_cast<std::size_t>(taker)];
+      taken.drills.push_back(k);
+      taken.colours.push_back(colour);
     }
   }
   working.swap(keep);
   return plan;
 }
 
-void CFPCSplitBlock::PlaceWholeDrills(const TDrillVector& planned, DVBlock& block) const {
-  const TBoundRect b = BlockRect(block);
-  for (const Handle(DVDrill)& k : planned) {
-    Handle(DVDrill) copy = CopyIntoBlock(k, block);
-    copy->m_nColor = WholeDrillColour(b, DrillRect(k));
-  }
+void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
+                                      const std::vector<TWholeDrills>& plan, DVBlockData* data) {
+  // Contours are made on the calling thread, block after block, since each takes the
+  // next id of the program's registry; the workers copy the outlines in and list the
+  // copies on their block, which no other thread touches meanwhile.
+  std::vector<TDrillVector> copies(blocks.size());
+  std::size_t contours = 0;
+  for (const TWholeDrills& taken : plan) contours += taken.drills.size();
+  TWorkItems items;
+  items.count = blocks.size();
+  items.prepare = [&](std::size_t i) {
+    if (data) AddBlockBorder(*data, blocks[i]);
+    TDrillVector& made = copies[i];
+    made.reserve(plan[i].drills.size());
+    for (const Handle(DVDrill)& k : plan[i].drills) made.push_back(NewDrill(k->m_nLayerId));
+    if (data) data->m_seqBlocks.Append(blocks[i]);
+  };
+  items.run = [&](std::size_t i) {
+    const TWholeDrills& taken = plan[i];
+    TDrillVector made = std::move(copies[i]);
+    for (std::size_t j = 0; j < taken.drills.size(); ++j) {
+      CopyOutline(*taken.drills[j], *made[j]);
+      made[j]->m_nColor = taken.colours[j];
+      AttachDrillToBlock(made[j], *blocks[i]);
+    }
+  };
+  RunOnWorkers(items, ThreadsFor(blocks.size(), contours));
 }
 
 void CFPCSplitBlock::AddBlocksWithWholeDrills(DVBlockData& data, const std::vector<shared_ptr_s<DVBlock>>& blocks,
                                               TDrillVector& working) {
   // Border, whole contours, then the block itself, block after block: the contours are
   // made in the same order as when each block is filled right after it is laid.
-  const std::vector<TDrillVector> plan = PlanWholeDrills(blocks, working);
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    AddBlockBorder(data, blocks[i]);
-    PlaceWholeDrills(plan[i], *blocks[i]);
-    data.m_seqBlocks.Append(blocks[i]);
-  }
+  PlaceWholeDrills(blocks, PlanWholeDrills(blocks, working), &data);
 }
 
 CFPCSplitBlock::TGrid CFPCSplitBlock::LayOutGrid(TBoundRect e, double tolerance) const {
@@ -365,8 +395,7 @@ int CFPCSplitBlock::SplitAuto(DVBlockData& data, const TSplitDrills& drills, dou
     if (!small.IsEmpty()) {
       TDrillVector rest(small.begin(), small.end());
       std::vector<shared_ptr_s<DVBlock>> blocks(grid.m_seqBlocks.begin(), grid.m_seqBlocks.end());
-      const std::vector<TDrillVector> plan = PlanWholeDrills(blocks, rest);
-      for (std::size_t i = 0; i < blocks.size(); ++i) PlaceWholeDrills(plan[i], *blocks[i]);
+      PlaceWholeDrills(blocks, PlanWholeDrills(blocks, rest), nullptr);
       small.Clear();
       for (const Handle(DVDrill)& d : rest) small.Append(d);
     }

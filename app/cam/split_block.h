@@ -83,6 +83,10 @@ class CFPCSplitBlock : public CSplitBlock {
   /// result.
   static int ExtendDrillEndFrom(const Handle(DVDrill)& drill, bool atStart, const Handle(DVDrill)& target,
                                 double length, double tolerance);
+  /// ExtendDrillEndFrom without changing the contour, for its end `end`: the points the
+  /// end gains go to `added` in the order they are added. Reads the two contours only.
+  static int EndExtensionFrom(const DVDrill& drill, const TPoint2d& end, const Handle(DVDrill)& target,
+                              double length, double tolerance, std::vector<TPoint2d>& added);
   /// MergePieceIntoBlock's test of one contour: true when the piece was joined to it.
   static bool MergePieceIntoDrill(const Handle(DVDrill)& piece, const Handle(DVDrill)& target, double tolerance);
   static void SegmentAngleAndLength(double x1, double y1, double x2, double y2, double& angle, double& length);
@@ -101,6 +105,12 @@ class CFPCSplitBlock : public CSplitBlock {
   double m_fLROffset = 0.0;
   IPrjSpec* m_pPrjSpec = nullptr;
   int m_nBreakOverlap = 0;
+  /// Threads for the steps that work block by block (copying whole contours, joining a
+  /// block's pieces, lengthening broken ends): 1 keeps them on the calling thread, 0
+  /// lets the work and the machine choose. The blocks come out the same whatever the
+  /// count; contours are always made on the calling thread, in the same order. With
+  /// more than one thread no contour may sit on two blocks (the split lists each once).
+  int m_nThreads = 1;
 
  private:
   struct TGrid {
@@ -117,15 +127,33 @@ class CFPCSplitBlock : public CSplitBlock {
   /// The colour a contour with rectangle d gets when block rectangle b takes it whole
   /// (the inside and near rules of AssignWholeDrills), 0 when b does not take it.
   int WholeDrillColour(const TBoundRect& b, TBoundRect d) const;
+  /// The contours a block takes whole, with the colours they get there.
+  struct TWholeDrills {
+    TDrillVector drills;
+    std::vector<int> colours;
+  };
   /// The contours of the working list each block takes whole, as AssignWholeDrills run
   /// on the blocks in order would place them; the rest stay on the working list.
-  std::vector<TDrillVector> PlanWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
+  std::vector<TWholeDrills> PlanWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
                                             TDrillVector& working) const;
-  void PlaceWholeDrills(const TDrillVector& planned, DVBlock& block) const;
+  /// Copies the planned contours into their blocks, block after block. With `data`
+  /// given, each block gets its border before its contours and is appended after them.
+  void PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks, const std::vector<TWholeDrills>& plan,
+                        DVBlockData* data);
+  /// The threads for a step over `blocks` blocks holding `contours` contours.
+  int ThreadsFor(std::size_t blocks, std::size_t contours) const;
   /// Appends the blocks with their borders and the whole contours they take.
   void AddBlocksWithWholeDrills(DVBlockData& data, const std::vector<shared_ptr_s<DVBlock>>& blocks,
                                 TDrillVector& working);
   Handle(DVDrill) NewDrill(int layerId) const;
+  /// A list's open contours joined where their ends meet, as JoinOpenDrills joins them
+  /// but without making a contour: it reads the list's contours only, so lists that
+  /// share none may be joined on several threads at once.
+  struct TJoinResult;
+  static TJoinResult JoinOpenEnds(const TDrillVector& list, double tolerance);
+  /// Makes the contours of a join in the order the join made them, and puts the list in
+  /// its joined order.
+  void MakeJoined(TDrillVector& list, TJoinResult& joined) const;
   /// A copy of the contour's outline on its layer, attached to the block.
   Handle(DVDrill) CopyIntoBlock(const Handle(DVDrill)& drill, DVBlock& block) const;
   Handle(DVDrill) MakePiece(const DVVertexList& vertices, const Handle(DVDrill)& from) const;

@@ -1,4 +1,7 @@
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -679,6 +682,127 @@ TEST_F(SplitBlockTest, AvoidingSplicesKeepsNearContoursWhole) {
   drills.Append(Rect(8, 2, 4, 4));  // overhangs block 1 by 2, within the offset
   ASSERT_EQ(split.Split(d2, drills), 1);
   EXPECT_TRUE(log.Contains("1 drills not broken on the block border."));
+}
+
+// ---- the same blocks whatever the threads
+
+// Six by six fields of 10 mm: small squares kept whole (some with a repeated point,
+// some near a border), tracks of two layers that cross borders and are broken, merged,
+// joined and lengthened, chains of short tracks whose ends meet inside a field, open
+// arcs and long closed outlines broken over several fields.
+TSplitDrills MixedBoard() {
+  TSplitDrills drills;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> place(0.5, 59.5), step(-4, 4), unit(0, 1);
+  for (int k = 0; k < 300; ++k) {
+    const double x = place(rng), y = place(rng);
+    if (k % 5 == 0) {
+      drills.Append(Contour({{x, y}, {x + 0.4, y}, {x + 0.4, y}, {x + 0.4, y + 0.3}, {x, y + 0.3}, {x, y}}, 8));
+    } else {
+      drills.Append(Rect(x, y, 0.4 + unit(rng), 0.3, 8 + k % 2));
+    }
+  }
+  for (int k = 0; k < 300; ++k) {
+    Handle(DVDrill) d = new DVDrillDUZ();
+    d->SetLayer(8 + k % 2);
+    TPoint2d p{place(rng), place(rng)};
+    if (k % 7 == 0) p.x = 10 * std::round(p.x / 10);  // ends exactly on a border
+    d->AddLineVertex(p);
+    for (int v = 0; v < 4; ++v) {
+      p = {p.x + step(rng), p.y + step(rng)};
+      d->AddLineVertex(p);
+    }
+    drills.Append(d);
+  }
+  for (int k = 0; k < 80; ++k) {
+    // Three tracks end to end, listed out of order, the middle one reversed.
+    const double x = place(rng), y = place(rng);
+    const int layer = 8 + k % 2;
+    drills.Append(Contour({{x + 0.6, y + 0.2}, {x + 0.9, y + 0.1}}, layer));
+    drills.Append(Contour({{x, y}, {x + 0.3, y + 0.1}}, layer));
+    drills.Append(Contour({{x + 0.6, y + 0.2}, {x + 0.3, y + 0.1}}, layer));
+  }
+  for (int k = 0; k < 40; ++k) {
+    const double x = place(rng), y = place(rng);
+    drills.Append(Contour({{x, y}, {x + 2, y, SENSE_CCW, x + 1, y}, {x + 3, y + 1}}, 8 + k % 2));
+  }
+  for (int k = 0; k < 20; ++k) drills.Append(Rect(place(rng) * 0.7, place(rng) * 0.7, 17, 3, 8 + k % 2));
+  return drills;
+}
+
+// Every block and border as text: place, and per contour its order of making, layer,
+// colour, owner and vertices, exact to the bit.
+std::string DescribeBlocks(const DVBlockData& data, std::uint64_t firstId) {
+  std::string text;
+  char line[256];
+  auto contour = [&](const DVDrill& d, const DVBlock* owner) {
+    std::snprintf(line, sizeof line, "  #%llu layer %d colour %d locate %d owned %d:",
+                  static_cast<unsigned long long>(d.LinkId() - firstId), d.m_nLayerId, d.m_nColor,
+                  d.m_nLocateModule, owner ? d.m_pOwnerBlock == owner && d.m_pOwnerList == &owner->m_seqDrill : 1);
+    text += line;
+    for (int i = 1; i <= d.m_seqVertex.Length(); ++i) {
+      const DVPolyVertex v = d.m_seqVertex.Value(i);
+      std::snprintf(line, sizeof line, " %a,%a/%d,%a,%a", v.pt.x, v.pt.y, v.arc.nSense, v.arc.fCx, v.arc.fCy);
+      text += line;
+    }
+    text += '\n';
+  };
+  std::snprintf(line, sizeof line, "%d x %d\n", data.m_nColumns, data.m_nRows);
+  text += line;
+  for (const shared_ptr_s<DVBlock>& b : data.m_seqBlocks) {
+    std::snprintf(line, sizeof line, "block %d %d at %a %a\n", b->m_nRow, b->m_nColumn, b->m_fCenterX, b->m_fCenterY);
+    text += line;
+    for (const Handle(DVDrill)& d : Drills(*b)) contour(*d, b.get());
+  }
+  for (const Handle(GxEntity)& e : data.m_hFreeLayer->m_seqDrill) contour(*Handle(DVDrill)::DownCast(e), nullptr);
+  return text;
+}
+
+TEST(SplitThreadsTest, BlocksAreTheSameForAnyThreadCount) {
+  struct TCase {
+    const char* name;
+    bool automatic;
+    double overlap;
+    int avoidSplice;
+  };
+  const TCase cases[] = {
+      {"grid", false, 0.0, 0},
+      {"grid lengthening ends", false, 0.3, 0},
+      {"grid avoiding splices", false, 0.3, 1},
+      {"automatic", true, 0.3, 0},
+  };
+  const TSplitDrills board = MixedBoard();
+  for (const TCase& c : cases) {
+    std::string serial;
+    for (const int threads : {1, 0, 2, 8}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+      CPieceFactory factory;
+      CFPCSplitBlock split;
+      split.m_pPrjSpec = &factory;
+      split.m_fBlockWidth = split.m_fBlockHeight = 10;
+      split.m_fOverlap = c.overlap;
+      split.m_fLROffset = split.m_fTBOffset = 0.5;
+      split.m_nAvoidSplice = c.avoidSplice;
+      split.m_nThreads = threads;
+      const std::uint64_t firstId = Handle(DVDrill)(new DVDrillDUZ())->LinkId() + 1;
+      DVBlockData data;
+      const int result = c.automatic ? split.SplitAuto(data, board, 5e-4, 0.001)
+                                     : split.SplitByGrid(data, board, 5e-4, 0.001);
+      ASSERT_EQ(result, 1);
+      const std::string text = DescribeBlocks(data, firstId);
+      if (threads == 1) {
+        serial = text;
+        // The board reaches every step: whole contours of both colours, joined pieces
+        // (made after the pieces they join), many blocks.
+        EXPECT_GE(data.m_seqBlocks.Length(), c.automatic ? 2 : 36);
+        EXPECT_NE(text.find("colour 220"), std::string::npos);
+        EXPECT_NE(text.find("colour 256"), std::string::npos);
+        EXPECT_GT(factory.made, board.Length());
+        continue;
+      }
+      EXPECT_EQ(text, serial);
+    }
+  }
 }
 
 }  // namespace

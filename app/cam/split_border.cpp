@@ -15,6 +15,7 @@
 #include "app/cam/segment.h"
 #include "app/cam/split_block.h"
 #include "app/cam/split_end_index.h"
+#include "app/cam/worker_pool.h"
 
 namespace {
 
@@ -54,11 +55,11 @@ struct TBorderPiece {
 bool IsOpen(const Handle(DVDrill)& d) { return !d->IsClosed(); }
 
 // False only when no end of an open contour lies within t of an end of another.
-bool EndsMayMeet(const std::vector<Handle(DVDrill)>& open, double t) {
+bool EndsMayMeet(const std::vector<Handle(DVDrill)>& list, const std::vector<int>& open, double t) {
   std::vector<split_index::TItemPoint> ends;
   ends.reserve(2 * open.size());
   for (std::size_t i = 0; i < open.size(); ++i) {
-    const DVVertexList& v = open[i]->m_seqVertex;
+    const DVVertexList& v = list[static_cast<std::size_t>(open[i])]->m_seqVertex;
     if (v.IsEmpty()) continue;
     const TPoint2d first = v.First().pt, last = v.Last().pt;
     ends.push_back({first.x, first.y, static_cast<int>(i)});
@@ -96,34 +97,60 @@ class CBlockEndIndex {
   /// or add an arc, so a contour left out never becomes one they would take.
   CBlockEndIndex(double cell, bool straightOnly) : m_fCell(cell), m_bStraightOnly(straightOnly) {}
 
+  /// What a look-up finds; one for each thread that looks up.
+  struct TFound {
+    std::vector<int> near, nearQ;
+    // Pointers into a block's item list, which stays put once the block is indexed.
+    std::vector<const Handle(DVDrill)*> drills;
+  };
+
+  /// Indexes every block now, on `threads` threads; afterwards the blocks may be looked
+  /// up from several threads at once, each with its own TFound.
+  void IndexAll(const std::vector<DVBlock*>& blocks, int threads) {
+    std::vector<TEnds*> made;
+    made.reserve(blocks.size());
+    for (const DVBlock* block : blocks) {
+      const auto [place, added] = m_blocks.emplace(block, TEnds(m_fCell));
+      made.push_back(added ? &place->second : nullptr);
+    }
+    TWorkItems items;
+    items.count = blocks.size();
+    items.run = [&](std::size_t i) {
+      if (made[i]) Fill(*made[i], *blocks[i]);
+    };
+    RunOnWorkers(items, threads);
+  }
+
   /// The contours with an end that may lie within reach of p or of q.
   const std::vector<const Handle(DVDrill)*>& Near(const DVBlock& block, const TPoint2d& p, const TPoint2d& q,
                                                   double reach) {
     TEnds& ends = Of(block);
-    ends.grid.Near(p, reach, m_near);
-    ends.grid.Near(q, reach, m_nearQ);
-    m_near.insert(m_near.end(), m_nearQ.begin(), m_nearQ.end());
-    std::sort(m_near.begin(), m_near.end());
-    m_near.erase(std::unique(m_near.begin(), m_near.end()), m_near.end());
-    return Found(ends);
+    ends.grid.Near(p, reach, m_found.near);
+    ends.grid.Near(q, reach, m_found.nearQ);
+    std::vector<int>& near = m_found.near;
+    near.insert(near.end(), m_found.nearQ.begin(), m_found.nearQ.end());
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    return Found(ends, m_found);
   }
-  /// The contours with an end that may lie within reach of p.
-  const std::vector<const Handle(DVDrill)*>& Near(const DVBlock& block, const TPoint2d& p, double reach) {
-    TEnds& ends = Of(block);
+  /// The contours with an end that may lie within reach of p, of a block indexed.
+  const std::vector<const Handle(DVDrill)*>& Near(const DVBlock& block, const TPoint2d& p, double reach,
+                                                  TFound& found) const {
+    const TEnds& ends = m_blocks.at(&block);
     // Most ends lie far from every end of a neighbour: the box of its ends tells.
     const double r = reach + 1e-7 + 1e-9 * (std::fabs(p.x) + std::fabs(p.y));
     if (p.x < ends.minX - r || p.x > ends.maxX + r || p.y < ends.minY - r || p.y > ends.maxY + r) {
-      m_found.clear();
-      return m_found;
+      found.drills.clear();
+      return found.drills;
     }
-    ends.grid.Near(p, reach, m_near);
-    return Found(ends);
+    ends.grid.Near(p, reach, found.near);
+    return Found(ends, found);
   }
-  /// The contours the index holds for a block, in the block's order.
-  const std::vector<Handle(DVDrill)>& Drills(const DVBlock& block) { return Of(block).items; }
+  /// The contours the index holds for a block indexed, in the block's order.
+  const std::vector<Handle(DVDrill)>& Drills(const DVBlock& block) const { return m_blocks.at(&block).items; }
   /// Their first and last points as they were when the block was indexed.
-  const std::vector<std::pair<TPoint2d, TPoint2d>>& IndexedEnds(const DVBlock& block) {
-    return Of(block).indexedEnds;
+  const std::vector<std::pair<TPoint2d, TPoint2d>>& IndexedEnds(const DVBlock& block) const {
+    return m_blocks.at(&block).indexedEnds;
   }
   void Moved(const DVBlock& block, const DVDrill& drill) {
     const auto found = m_blocks.find(&block);
@@ -165,18 +192,15 @@ class CBlockEndIndex {
     AddEnd(ends, v.First().pt, item);
     AddEnd(ends, v.Last().pt, item);
   }
-  const std::vector<const Handle(DVDrill)*>& Found(const TEnds& ends) {
-    m_found.clear();
-    for (const int i : m_near) {
+  static const std::vector<const Handle(DVDrill)*>& Found(const TEnds& ends, TFound& found) {
+    found.drills.clear();
+    for (const int i : found.near) {
       const std::size_t at = static_cast<std::size_t>(i);
-      if (!ends.gone[at]) m_found.push_back(&ends.items[at]);
+      if (!ends.gone[at]) found.drills.push_back(&ends.items[at]);
     }
-    return m_found;
+    return found.drills;
   }
-  TEnds& Of(const DVBlock& block) {
-    const auto found = m_blocks.find(&block);
-    if (found != m_blocks.end()) return found->second;
-    TEnds& ends = m_blocks.emplace(&block, TEnds(m_fCell)).first->second;
+  void Fill(TEnds& ends, const DVBlock& block) const {
     for (const Handle(GxEntity)& e : block.m_seqDrill) {
       DVDrill* d = AsDrill(e);
       if (!d || d->m_seqVertex.IsEmpty() || d->IsClosed()) continue;
@@ -188,15 +212,20 @@ class CBlockEndIndex {
       ends.itemOf.emplace(d, item);
       AddEnds(ends, *d, item);
     }
+    ends.grid.Settle();
+  }
+  TEnds& Of(const DVBlock& block) {
+    const auto found = m_blocks.find(&block);
+    if (found != m_blocks.end()) return found->second;
+    TEnds& ends = m_blocks.emplace(&block, TEnds(m_fCell)).first->second;
+    Fill(ends, block);
     return ends;
   }
 
   double m_fCell;
   bool m_bStraightOnly;
   std::unordered_map<const DVBlock*, TEnds> m_blocks;
-  std::vector<int> m_near, m_nearQ;
-  // Pointers into a block's item list, which stays put once the block is indexed.
-  std::vector<const Handle(DVDrill)*> m_found;
+  TFound m_found;
 };
 
 }  // namespace
@@ -382,15 +411,39 @@ void CFPCSplitBlock::BreakPolylinesOnBlocks(const std::vector<DVBlock*>& blocks,
   drills.clear();
 }
 
-void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
-  TDrillVector open, rest;
-  for (const Handle(DVDrill)& d : list) (d->IsDrill() && IsOpen(d) ? open : rest).push_back(d);
+// What a list becomes, as item numbers (below the list's length its own contours,
+// above them the joined ones), and the joined contours in the order they were made
+// (one joined on again is made and then dropped).
+struct CFPCSplitBlock::TJoinResult {
+  // A contour a join made, not yet made as a program object.
+  struct TJoinedDrill {
+    DVVertexList vertices;
+    int layer = 0;
+    int locate = 0;
+  };
+  std::vector<int> order;
+  std::vector<TJoinedDrill> made;
+};
+
+CFPCSplitBlock::TJoinResult CFPCSplitBlock::JoinOpenEnds(const TDrillVector& list, double t) {
+  const int listed = static_cast<int>(list.size());
+  TJoinResult result;
+  std::vector<TJoinResult::TJoinedDrill>& made = result.made;
+  auto vertices = [&](int item) -> const DVVertexList& {
+    return item < listed ? list[static_cast<std::size_t>(item)]->m_seqVertex
+                         : made[static_cast<std::size_t>(item - listed)].vertices;
+  };
+  std::vector<int> open, rest;
+  for (int i = 0; i < listed; ++i) {
+    const Handle(DVDrill)& d = list[static_cast<std::size_t>(i)];
+    (d->IsDrill() && IsOpen(d) ? open : rest).push_back(i);
+  }
   // Joining needs two contours with meeting ends; most lists of tracks have none, and
   // then the list only takes the order a join would leave: the rest, then the open ones.
-  if (open.size() < 2 || !EndsMayMeet(open, t)) {
+  if (open.size() < 2 || !EndsMayMeet(list, open, t)) {
     rest.insert(rest.end(), open.begin(), open.end());
-    list.swap(rest);
-    return;
+    result.order = std::move(rest);
+    return result;
   }
   auto reversedOnto = [](DVVertexList& w, const DVVertexList& s, bool prepend) {
     // S walked backwards: each vertex carries the arc of the vertex after it, turned round.
@@ -426,37 +479,31 @@ void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
     return true;
   };
   // The working list O is walked in order; a contour joined away leaves it, a longer
-  // contour made by joining goes to its end. Items are numbered in the order they
-  // entered O, so "the contours after position g" are those numbered above g's number.
+  // contour made by joining goes to its end. Places in O are numbered in the order
+  // contours entered it, so "the contours after place g" are those numbered above g.
   // Long lists look their partners up by end point: only contours with an end near W's
   // ends can be joined, and they are tried in the order the scan would reach them.
   constexpr std::size_t kScanAtMost = 16;
   const bool indexed = open.size() > kScanAtMost;
   split_index::CPointGrid ends(std::max(4 * t, 1e-3));
   std::vector<char> alive(open.size(), 1);
-  auto enter = [&](const Handle(DVDrill)& d) {
-    const int item = static_cast<int>(open.size()) - 1;
-    const DVVertexList& v = d->m_seqVertex;
+  auto enter = [&](std::size_t place) {
+    const DVVertexList& v = vertices(open[place]);
     if (indexed && !v.IsEmpty()) {
-      ends.Add(v.First().pt, item);
-      ends.Add(v.Last().pt, item);
+      ends.Add(v.First().pt, static_cast<int>(place));
+      ends.Add(v.Last().pt, static_cast<int>(place));
     }
   };
   if (indexed) {
-    const std::vector<Handle(DVDrill)> first(open);
-    open.clear();
-    for (const Handle(DVDrill)& d : first) {
-      open.push_back(d);
-      enter(d);
-    }
+    for (std::size_t place = 0; place < open.size(); ++place) enter(place);
   }
   std::vector<int> near, candidates;
-  // The next contour after `after` that W joins, or -1.
+  // The next contour after place `after` that W joins, or -1.
   auto nextPartner = [&](DVVertexList& w, std::size_t after) -> int {
     if (!indexed) {
       for (std::size_t g = after + 1; g < open.size(); ++g) {
-        if (!alive[g] || open[g]->m_seqVertex.IsEmpty()) continue;
-        if (join(w, open[g]->m_seqVertex)) return static_cast<int>(g);
+        if (!alive[g] || vertices(open[g]).IsEmpty()) continue;
+        if (join(w, vertices(open[g]))) return static_cast<int>(g);
       }
       return -1;
     }
@@ -467,37 +514,71 @@ void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     for (const int g : candidates) {
       const std::size_t at = static_cast<std::size_t>(g);
-      if (at <= after || !alive[at] || open[at]->m_seqVertex.IsEmpty()) continue;
-      if (join(w, open[at]->m_seqVertex)) return g;
+      if (at <= after || !alive[at] || vertices(open[at]).IsEmpty()) continue;
+      if (join(w, vertices(open[at]))) return g;
     }
     return -1;
   };
   for (std::size_t j = 0; j < open.size(); ++j) {
     if (!alive[j]) continue;
-    DVVertexList w = CopyVertexList(open[j]->m_seqVertex);
+    DVVertexList w = CopyVertexList(vertices(open[j]));
     if (w.IsEmpty()) continue;
     for (int g = nextPartner(w, j); g >= 0; g = nextPartner(w, static_cast<std::size_t>(g))) {
       alive[static_cast<std::size_t>(g)] = 0;
     }
-    if (w.Length() > open[j]->m_seqVertex.Length()) {
-      Handle(DVDrill) joined = NewDrill(open[j]->m_nLayerId);
-      joined->m_seqVertex = w;
-      joined->m_nColor = SPLIT_COLOR_BY_LAYER;
-      joined->m_nLocateModule = open[j]->m_nLocateModule;
-      alive[j] = 0;
-      if (IsListClosed(w)) {
-        rest.push_back(joined);
+    if (w.Length() > vertices(open[j]).Length()) {
+      const int from = open[j];
+      TJoinResult::TJoinedDrill joined;
+      if (from < listed) {
+        joined.layer = list[static_cast<std::size_t>(from)]->m_nLayerId;
+        joined.locate = list[static_cast<std::size_t>(from)]->m_nLocateModule;
       } else {
-        open.push_back(joined);
+        joined.layer = made[static_cast<std::size_t>(from - listed)].layer;
+        joined.locate = made[static_cast<std::size_t>(from - listed)].locate;
+      }
+      const bool closed = IsListClosed(w);
+      joined.vertices = std::move(w);
+      made.push_back(std::move(joined));
+      const int item = listed + static_cast<int>(made.size()) - 1;
+      alive[j] = 0;
+      if (closed) {
+        rest.push_back(item);
+      } else {
+        open.push_back(item);
         alive.push_back(1);
-        enter(joined);
+        enter(open.size() - 1);
       }
     }
   }
   for (std::size_t j = 0; j < open.size(); ++j) {
     if (alive[j]) rest.push_back(open[j]);
   }
-  list.swap(rest);
+  result.order = std::move(rest);
+  return result;
+}
+
+void CFPCSplitBlock::MakeJoined(TDrillVector& list, TJoinResult& joined) const {
+  TDrillVector made;
+  made.reserve(joined.made.size());
+  for (TJoinResult::TJoinedDrill& m : joined.made) {
+    Handle(DVDrill) d = NewDrill(m.layer);
+    d->m_seqVertex = std::move(m.vertices);
+    d->m_nColor = SPLIT_COLOR_BY_LAYER;
+    d->m_nLocateModule = m.locate;
+    made.push_back(std::move(d));
+  }
+  const int listed = static_cast<int>(list.size());
+  TDrillVector out;
+  out.reserve(joined.order.size());
+  for (const int item : joined.order) {
+    out.push_back(item < listed ? list[static_cast<std::size_t>(item)] : made[static_cast<std::size_t>(item - listed)]);
+  }
+  list.swap(out);
+}
+
+void CFPCSplitBlock::JoinOpenDrills(TDrillVector& list, double t) {
+  TJoinResult joined = JoinOpenEnds(list, t);
+  MakeJoined(list, joined);
 }
 
 bool CFPCSplitBlock::MergePieceIntoDrill(const Handle(DVDrill)& piece, const Handle(DVDrill)& target, double t) {
@@ -627,28 +708,70 @@ void CFPCSplitBlock::MergeSmallPieces(const std::vector<DVBlock*>& blocks, int n
 
 void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, double t) {
   // The block's contours by layer, in list order; layers are joined in ascending id.
-  std::map<int, TDrillVector> layers;
-  TDrillVector all;
-  for (DVBlock* block : blocks) {
-    if (block->m_seqDrill.Length() <= 1) continue;
-    layers.clear();
-    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+  // The workers join the blocks' lists; the calling thread makes the joined contours
+  // block after block, so contours are made in the same order whatever the threads;
+  // then the workers list them. The split lists each contour it makes on one block
+  // only, so a worker alone touches a block's list and contours.
+  struct TBlockJoin {
+    std::vector<std::pair<TDrillVector, TJoinResult>> layers;
+    TDrillVector all;  // the block's new list, when relisted
+    bool relist = false;
+  };
+  std::vector<TBlockJoin> joins(blocks.size());
+  std::size_t contours = 0;
+  for (const DVBlock* block : blocks) contours += static_cast<std::size_t>(block->m_seqDrill.Length());
+  const int threads = ThreadsFor(blocks.size(), contours);
+  TWorkItems join;
+  join.count = blocks.size();
+  join.run = [&](std::size_t i) {
+    const DVBlock& block = *blocks[i];
+    if (block.m_seqDrill.Length() <= 1) return;
+    std::map<int, TDrillVector> layers;
+    for (const Handle(GxEntity)& e : block.m_seqDrill) {
       TDrillVector& ofLayer = layers[e->m_nLayerId];
       if (DVDrill* d = AsDrill(e)) ofLayer.emplace_back(d);
     }
-    all.clear();
+    TBlockJoin& joined = joins[i];
+    bool made = false;
     for (auto& [id, ofLayer] : layers) {
-      JoinOpenDrills(ofLayer, t);
-      all.insert(all.end(), ofLayer.begin(), ofLayer.end());
+      TJoinResult result = JoinOpenEnds(ofLayer, t);
+      made = made || !result.made.empty();
+      joined.layers.emplace_back(std::move(ofLayer), std::move(result));
     }
-    if (IsSameList(block->m_seqDrill, all)) {
+    if (made) return;
+    for (const auto& [list, result] : joined.layers) {
+      for (const int item : result.order) joined.all.push_back(list[static_cast<std::size_t>(item)]);
+    }
+    joined.layers.clear();
+    joined.relist = true;
+  };
+  join.apply = [&](std::size_t i) {
+    TBlockJoin& joined = joins[i];
+    if (joined.layers.empty()) return;
+    for (auto& [list, result] : joined.layers) {
+      MakeJoined(list, result);
+      joined.all.insert(joined.all.end(), list.begin(), list.end());
+    }
+    joined.layers.clear();
+    joined.relist = true;
+  };
+  RunOnWorkers(join, threads);
+  TWorkItems relist;
+  relist.count = blocks.size();
+  relist.run = [&](std::size_t i) {
+    TBlockJoin& joined = joins[i];
+    if (!joined.relist) return;
+    DVBlock& block = *blocks[i];
+    const TDrillVector all = std::move(joined.all);
+    if (IsSameList(block.m_seqDrill, all)) {
       // Most blocks join nothing and keep their order: the list stays as it is.
-      for (const Handle(DVDrill)& d : all) SetDrillOwnerBlock(*d, *block);
-      continue;
+      for (const Handle(DVDrill)& d : all) SetDrillOwnerBlock(*d, block);
+      return;
     }
-    block->m_seqDrill.Clear();
-    for (const Handle(DVDrill)& d : all) AttachDrillToBlock(d, *block);
-  }
+    block.m_seqDrill.Clear();
+    for (const Handle(DVDrill)& d : all) AttachDrillToBlock(d, block);
+  };
+  RunOnWorkers(relist, threads);
 }
 
 void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
@@ -660,58 +783,92 @@ void CFPCSplitBlock::ExtendBrokenEnds(DVBlockData& data, double t) {
     const std::size_t i = static_cast<std::size_t>((r - 1) * nc + c - 1);
     return i < blocks.size() ? blocks[i] : nullptr;
   };
-  // A block's contours are lengthened only in its own turn, after every block that looks
-  // into it: its index, made at the first look, stays true to it.
+  // Only later blocks are tried: of two touching pieces the earlier one is lengthened.
+  // So a block is looked into only by blocks before it, and a block's contours may be
+  // lengthened once it and every block before it have found what to add: the workers
+  // find the points, the calling thread adds them block after block. The index is made
+  // from the blocks before any contour changes, and lengthening a start leaves the last
+  // point where it was, so the ends it lists are those the contours have when read.
   CBlockEndIndex index(std::max(m_fOverlap, 4 * t), false);
-  for (int r = 1; r <= nr; ++r) {
-    for (int c = 1; c <= nc; ++c) {
-      DVBlock* block = at(r, c);
-      if (!block) continue;
-      // Only later blocks are tried: of two touching pieces the earlier one is lengthened.
-      DVBlock* neighbours[4] = {};
-      int count = 0;
-      if (c > 1 && r < nr) neighbours[count++] = at(r + 1, c - 1);
-      if (r < nr) neighbours[count++] = at(r + 1, c);
-      if (r < nr && c < nc) neighbours[count++] = at(r + 1, c + 1);
-      if (c < nc) neighbours[count++] = at(r, c + 1);
-      if (count == 0) continue;
-      // The block's own index, mostly made when an earlier block looked into it, lists
-      // its open contours in order with their ends. The contours change only in this
-      // turn, and lengthening a start leaves the last point where it was, so those ends
-      // are the ones the contours have when they are read.
-      const std::vector<Handle(DVDrill)>& drills = index.Drills(*block);
-      const std::vector<std::pair<TPoint2d, TPoint2d>>& ends = index.IndexedEnds(*block);
-      for (std::size_t i = 0; i < drills.size(); ++i) {
-        const Handle(DVDrill)& k = drills[i];
-        for (const bool atStart : {true, false}) {
-          const TPoint2d end = atStart ? ends[i].first : ends[i].second;
-          for (int n = 0; n < count; ++n) {
-            if (!neighbours[n]) continue;
-            int extended = -1;
-            for (const Handle(DVDrill)* target : index.Near(*neighbours[n], end, t)) {
-              extended = ExtendDrillEndFrom(k, atStart, *target, m_fOverlap, t);
-              if (extended >= 0) break;
-            }
-            if (extended > 0) break;
+  std::size_t contours = 0;
+  for (const DVBlock* block : blocks) contours += static_cast<std::size_t>(block->m_seqDrill.Length());
+  const int threads = ThreadsFor(blocks.size(), contours);
+  index.IndexAll(blocks, threads);
+  const std::size_t cells = static_cast<std::size_t>(std::max(nr, 0)) * static_cast<std::size_t>(std::max(nc, 0));
+  // By block, by indexed contour: the points its start and its end gain, in the order
+  // they are added.
+  struct TGrowth {
+    std::vector<std::vector<TPoint2d>> start, end;
+  };
+  std::vector<TGrowth> growth(std::min(cells, blocks.size()));
+  TWorkItems items;
+  items.count = growth.size();
+  items.run = [&](std::size_t i) {
+    const int r = static_cast<int>(i) / nc + 1;
+    const int c = static_cast<int>(i) % nc + 1;
+    const DVBlock& block = *blocks[i];
+    DVBlock* neighbours[4] = {};
+    int count = 0;
+    if (c > 1 && r < nr) neighbours[count++] = at(r + 1, c - 1);
+    if (r < nr) neighbours[count++] = at(r + 1, c);
+    if (r < nr && c < nc) neighbours[count++] = at(r + 1, c + 1);
+    if (c < nc) neighbours[count++] = at(r, c + 1);
+    if (count == 0) return;
+    const std::vector<Handle(DVDrill)>& drills = index.Drills(block);
+    const std::vector<std::pair<TPoint2d, TPoint2d>>& ends = index.IndexedEnds(block);
+    TGrowth& grown = growth[i];
+    grown.start.resize(drills.size());
+    grown.end.resize(drills.size());
+    CBlockEndIndex::TFound found;
+    for (std::size_t k = 0; k < drills.size(); ++k) {
+      for (const bool atStart : {true, false}) {
+        const TPoint2d end = atStart ? ends[k].first : ends[k].second;
+        std::vector<TPoint2d>& added = atStart ? grown.start[k] : grown.end[k];
+        for (int n = 0; n < count; ++n) {
+          if (!neighbours[n]) continue;
+          int extended = -1;
+          for (const Handle(DVDrill)* target : index.Near(*neighbours[n], end, t, found)) {
+            extended = EndExtensionFrom(*drills[k], end, *target, m_fOverlap, t, added);
+            if (extended >= 0) break;
           }
+          if (extended > 0) break;
         }
       }
     }
-  }
+  };
+  items.apply = [&](std::size_t i) {
+    const std::vector<Handle(DVDrill)>& drills = index.Drills(*blocks[i]);
+    const TGrowth& grown = growth[i];
+    for (std::size_t k = 0; k < grown.start.size(); ++k) {
+      DVDrill& drill = *drills[k];
+      for (const TPoint2d& p : grown.start[k]) drill.m_seqVertex.Prepend(DVPolyVertex(p));
+      for (const TPoint2d& p : grown.end[k]) drill.m_seqVertex.Append(DVPolyVertex(p));
+      if (!grown.start[k].empty() || !grown.end[k].empty()) drill.m_bRectValid = 0;
+    }
+  };
+  RunOnWorkers(items, threads);
 }
 
 int CFPCSplitBlock::ExtendDrillEndFrom(const Handle(DVDrill)& k, bool atStart, const Handle(DVDrill)& target,
                                        double length, double t) {
-  if (target.IsNull() || target.get() == k.get() || !IsOpen(target)) return -1;
-  if (target->m_nLayerId != k->m_nLayerId) return -1;
-  const DVVertexList& tv = target->m_seqVertex;
-  if (tv.IsEmpty()) return -1;
+  if (k->m_seqVertex.IsEmpty()) return -1;
   const TPoint2d e = atStart ? k->m_seqVertex.First().pt : k->m_seqVertex.Last().pt;
-  auto add = [&](const TPoint2d& p) {
+  std::vector<TPoint2d> added;
+  const int extended = EndExtensionFrom(*k, e, target, length, t, added);
+  for (const TPoint2d& p : added) {
     if (atStart) k->m_seqVertex.Prepend(DVPolyVertex(p));
     else k->m_seqVertex.Append(DVPolyVertex(p));
-    k->m_bRectValid = 0;
-  };
+  }
+  if (!added.empty()) k->m_bRectValid = 0;
+  return extended;
+}
+
+int CFPCSplitBlock::EndExtensionFrom(const DVDrill& k, const TPoint2d& e, const Handle(DVDrill)& target,
+                                     double length, double t, std::vector<TPoint2d>& added) {
+  if (target.IsNull() || target.get() == &k || !IsOpen(target)) return -1;
+  if (target->m_nLayerId != k.m_nLayerId) return -1;
+  const DVVertexList& tv = target->m_seqVertex;
+  if (tv.IsEmpty()) return -1;
   // Walks the neighbour's contour from one end by the length, as straight chords.
   auto walk = [&](bool forward) {
     const int n = tv.Length();
@@ -722,10 +879,10 @@ int CFPCSplitBlock::ExtendDrillEndFrom(const Handle(DVDrill)& k, bool atStart, c
       double angle = 0, len = 0;
       SegmentAngleAndLength(a.x, a.y, b.x, b.y, angle, len);
       if (left > len) {
-        add(b);
+        added.push_back(b);
         left -= len;
       } else {
-        add({a.x + left * std::cos(angle), a.y + left * std::sin(angle)});
+        added.push_back({a.x + left * std::cos(angle), a.y + left * std::sin(angle)});
         left = 0;
       }
     }

@@ -45,6 +45,10 @@ void CPointGrid::Settle() {
 
 void CPointGrid::Near(const TPoint2d& p, double reach, std::vector<int>& items) {
   Settle();
+  static_cast<const CPointGrid&>(*this).Near(p, reach, items);
+}
+
+void CPointGrid::Near(const TPoint2d& p, double reach, std::vector<int>& items) const {
   items.clear();
   const double r = reach + Slack(p.x) + Slack(p.y);
   const std::int64_t x0 = Cell(p.x - r), x1 = Cell(p.x + r);

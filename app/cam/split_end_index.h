@@ -23,6 +23,10 @@ class CPointGrid {
   void Add(const TPoint2d& p, int item);
   /// The items with a point that may lie within `reach` of p, ascending and unique.
   void Near(const TPoint2d& p, double reach, std::vector<int>& items);
+  /// The same without sorting points in first: several threads may look up at once.
+  void Near(const TPoint2d& p, double reach, std::vector<int>& items) const;
+  /// Sorts the points added since into the sorted list once they are many.
+  void Settle();
   bool IsEmpty() const { return m_sorted.empty() && m_recent.empty(); }
 
  private:
@@ -31,8 +35,6 @@ class CPointGrid {
     int item;
   };
   std::int64_t Cell(double v) const;
-  /// Sorts the points added since into the sorted list once they are many.
-  void Settle();
 
   double m_fCell;
   // Sorted by row, then column: one search finds a row's run of cells. Built once and

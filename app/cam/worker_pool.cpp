@@ -30,7 +30,7 @@ std::size_t UsableCpus() {
 
 class CSharedWork {
  public:
-  explicit CSharedWork(const TWorkItems& items) : m_items(items) {}
+  explicit CSharedWork(const TWorkItems& items) : m_items(items), m_ran(items.apply ? items.count : 0) {}
 
   /// Worker threads: prepared items until none is left or one failed.
   void Work() {
@@ -102,18 +102,29 @@ class CSharedWork {
     }
     std::lock_guard<std::mutex> guard(m_lock);
     ++m_done;
+    if (!m_ran.empty()) m_ran[i] = 1;
     m_doneChanged.notify_one();
     return true;
   }
 
   void Report() {
     std::size_t done;
+    std::size_t ranInTurn = m_applied;
     {
       std::lock_guard<std::mutex> guard(m_lock);
       done = m_done;
+      while (ranInTurn < m_ran.size() && m_ran[ranInTurn]) ++ranInTurn;
     }
     if (done == m_reported) return;
     m_reported = done;
+    // Once any item failed, nothing more is applied.
+    while (m_applied < ranInTurn && !m_failed.load()) {
+      try {
+        m_items.apply(m_applied++);
+      } catch (...) {
+        Fail(std::current_exception());
+      }
+    }
     if (!m_items.finished) return;
     // A reporter that throws ends the work like a failed item: the workers must still
     // be waited for.
@@ -143,7 +154,9 @@ class CSharedWork {
   std::size_t m_done = 0;                  // under m_lock
   std::size_t m_running = 0;               // under m_lock
   std::exception_ptr m_error;              // under m_lock
+  std::vector<char> m_ran;                 // under m_lock: by item, when applying
   std::size_t m_reported = 0;              // calling thread only
+  std::size_t m_applied = 0;               // calling thread only
 };
 
 }  // namespace

@@ -20,8 +20,11 @@ struct TWorkItems {
   std::function<void(std::size_t index)> prepare;
   /// Any thread, once for each prepared item.
   std::function<void(std::size_t index)> run;
-  /// Calling thread, with the number of items run, each time that number grew (may be
-  /// empty).
+  /// Calling thread, each item in turn, as soon as it and every item before it have run
+  /// (may be empty): the place to hand results on in the items' order.
+  std::function<void(std::size_t index)> apply;
+  /// Calling thread, with the number of items run, each time that number grew, after
+  /// the items it allows are applied (may be empty).
   std::function<void(std::size_t done)> finished;
 };
 

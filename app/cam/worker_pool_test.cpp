@@ -115,6 +115,43 @@ TEST(WorkerPoolTest, TheFirstFailureReachesTheCallerOnceEveryThreadHasStopped) {
   }
 }
 
+TEST(WorkerPoolTest, ItemsAreAppliedInOrderOnTheCallerEachAfterItRan) {
+  for (const std::size_t count : {0u, 1u, 7u, 200u}) {
+    for (const int threads : {1, 2, 8}) {
+      SCOPED_TRACE(testing::Message() << count << " items on " << threads << " threads");
+      TRecord record(count);
+      TWorkItems items = Recorded(record, count);
+      const std::thread::id caller = std::this_thread::get_id();
+      std::vector<std::size_t> applied;
+      std::size_t ranWhenApplied = 0;
+      items.apply = [&](std::size_t i) {
+        if (std::this_thread::get_id() != caller) ++record.foreignCallbacks;
+        if (record.runs[i].load() == 1) ++ranWhenApplied;
+        applied.push_back(i);
+      };
+      RunOnWorkers(items, threads);
+      ASSERT_EQ(applied.size(), count);
+      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(applied[i], i);
+      EXPECT_EQ(ranWhenApplied, count) << "an item is applied only once it ran";
+      EXPECT_EQ(record.foreignCallbacks.load(), 0);
+    }
+  }
+  // Nothing is applied after a failure, and the failure still reaches the caller.
+  for (const int threads : {1, 4}) {
+    constexpr std::size_t kCount = 40, kFailing = 5;
+    TWorkItems items;
+    items.count = kCount;
+    items.run = [](std::size_t i) {
+      if (i == kFailing) throw std::runtime_error("run failed");
+    };
+    std::vector<std::size_t> applied;
+    items.apply = [&applied](std::size_t i) { applied.push_back(i); };
+    EXPECT_THROW(RunOnWorkers(items, threads), std::runtime_error);
+    for (std::size_t i = 0; i < applied.size(); ++i) EXPECT_EQ(applied[i], i);
+    EXPECT_LE(applied.size(), kFailing) << threads << " threads";
+  }
+}
+
 TEST(WorkerPoolTest, ThreadCountFollowsTheWork) {
   EXPECT_EQ(WorkerThreadCount(10, 100), 1) << "little work stays on the calling thread";
   EXPECT_EQ(WorkerThreadCount(1, 1000000), 1) << "one item is one thread's work";

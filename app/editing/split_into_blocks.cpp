@@ -291,6 +291,7 @@ int SplitIntoBlocks(TSplitContext& context) {
   splitter.m_fLROffset = (maxWidth - s.BlockWidth.Get() - 2 * splitter.m_fOverlap) * 0.5;
   splitter.m_pPrjSpec = context.pContourMaker;
   splitter.m_nBreakOverlap = s.BreakDuplicateSegmentBeforeSplit.Get();
+  splitter.m_nThreads = 0;
 
   const int split = smart ? splitter.SplitAuto(data, toSplit, kSplitChordTolerance, kSplitSpanTolerance)
                           : splitter.SplitByGrid(data, toSplit, kSplitChordTolerance, kSplitSpanTolerance);

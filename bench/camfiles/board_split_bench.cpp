@@ -2,7 +2,9 @@
 // settings split every opened job on a 45 mm grid with 0.02 mm overlap).
 //
 // The board is the generated Gerber file of gerber_boards.h read with track outlines,
-// as the view shows it. Times are thread CPU seconds.
+// as the view shows it. Split times are wall seconds, since the split works on several
+// threads: SPLIT_BENCH_THREADS sets their count for every split here (default 0, the
+// count the program chooses; 1 keeps the split on the calling thread).
 //
 // BM_SplitGridScaling splits the 5 MB and the 10 MB board in one run and prints
 // ten_over_five, the time of the larger over the smaller: a split that is linear in the
@@ -10,7 +12,8 @@
 // beside it: split_over_read is the 10 MB split's time over that read's.
 //
 // BM_SplitGrid/size_kb and BM_SplitAuto/size_kb split one board size on the grid or
-// with the automatic split, for profiles.
+// with the automatic split, for profiles. BM_SplitGridThreads compares the split of the
+// 10 MB board on one thread and on the program's choice of threads, in pairs.
 //
 // With SPLIT_BENCH_RESULTS=<file> set, BM_WriteSplitResults writes every block of a set
 // of splits (the Gerber boards on the shipped grid and with the automatic split, and a
@@ -30,6 +33,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -39,6 +43,7 @@
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "app/cam/drill.h"
 #include "app/cam/split_block.h"
@@ -104,9 +109,19 @@ std::unique_ptr<TBoard> ReadBoard(size_t bytes) {
   return board;
 }
 
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int SplitBenchThreads() {
+  const char* text = std::getenv("SPLIT_BENCH_THREADS");
+  return text ? std::atoi(text) : 0;
+}
+
 // The splitter as the simulated machine's settings set it up: 45 x 45 mm blocks, 0.02 mm
 // overlap, a largest field of 50 mm and the break flag on.
 void SetShippedGrid(CFPCSplitBlock& split, IPrjSpec* factory) {
+  split.m_nThreads = SplitBenchThreads();
   split.m_pPrjSpec = factory;
   split.m_fBlockWidth = split.m_fBlockHeight = 45;
   split.m_fOverlap = 0.02;
@@ -118,9 +133,9 @@ double SplitSeconds(TBoard& board, int* blocks = nullptr) {
   CFPCSplitBlock split;
   SetShippedGrid(split, &board.app);
   DVBlockData data;
-  const double start = ThreadSeconds();
+  const double start = WallSeconds();
   split.SplitByGrid(data, board.drills, 5e-4, 0.001);
-  const double seconds = ThreadSeconds() - start;
+  const double seconds = WallSeconds() - start;
   if (blocks) *blocks = data.m_seqBlocks.Length();
   return seconds;
 }
@@ -176,6 +191,47 @@ BENCHMARK(BM_SplitGrid)
     ->UseManualTime()
     ->Iterations(1);
 
+// The 10 MB board on the shipped grid split alternately on the calling thread alone
+// and on the threads the program chooses, in one process (the heap is as warm for
+// both): serial_ms and threaded_ms are the medians, ratio the median of the pairs'
+// threaded over serial.
+void BM_SplitGridThreads(benchmark::State& state) {
+  QuietSplitLog();
+  auto board = ReadBoard(10u << 20);
+  if (!board) {
+    state.SkipWithError("read failed");
+    return;
+  }
+  auto once = [&](int threads) {
+    CFPCSplitBlock split;
+    SetShippedGrid(split, &board->app);
+    split.m_nThreads = threads;
+    DVBlockData data;
+    const double start = WallSeconds();
+    split.SplitByGrid(data, board->drills, 5e-4, 0.001);
+    return WallSeconds() - start;
+  };
+  std::vector<double> serial, threaded, ratios;
+  once(1);  // the heap brought in
+  for (auto _ : state) {
+    const bool serialFirst = serial.size() % 2 == 0;
+    const double a = once(serialFirst ? 1 : 0);
+    const double b = once(serialFirst ? 0 : 1);
+    serial.push_back(serialFirst ? a : b);
+    threaded.push_back(serialFirst ? b : a);
+    ratios.push_back(threaded.back() / serial.back());
+    state.SetIterationTime(a + b);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2;
+  };
+  state.counters["serial_ms"] = median(serial) * 1e3;
+  state.counters["threaded_ms"] = median(threaded) * 1e3;
+  state.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_SplitGridThreads)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
 // The automatic split of the same boards (every contour is small, so all are packed
 // into strips of blocks), for profiles.
 void BM_SplitAuto(benchmark::State& state) {
@@ -190,9 +246,9 @@ void BM_SplitAuto(benchmark::State& state) {
     CFPCSplitBlock split;
     SetShippedGrid(split, &board->app);
     DVBlockData data;
-    const double start = ThreadSeconds();
+    const double start = WallSeconds();
     split.SplitAuto(data, board->drills, 5e-4, 0.001);
-    state.SetIterationTime(ThreadSeconds() - start);
+    state.SetIterationTime(WallSeconds() - start);
     blocks = data.m_seqBlocks.Length();
   }
   state.counters["blocks"] = blocks;
@@ -272,6 +328,7 @@ void WriteBlocks(FILE* out, const char* name, int result, const DVBlockData& dat
 // The splitter the open polylines are split with: square fields of `field` mm.
 CFPCSplitBlock OpenPolylineSplitter(CTestPrjSpec& app, double field) {
   CFPCSplitBlock split;
+  split.m_nThreads = SplitBenchThreads();
   split.m_pPrjSpec = &app;
   split.m_fBlockWidth = split.m_fBlockHeight = field;
   split.m_fOverlap = 0.05;
