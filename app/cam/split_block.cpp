@@ -220,12 +220,12 @@ std::vector<CFPCSplitBlock::TWholeDrills> CFPCSplitBlock::PlanWholeDrills(
 
 void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
                                       const std::vector<TWholeDrills>& plan, DVBlockData* data) {
-  // Contours are made on the calling thread, block after block, since each takes the
-  // next id of the program's registry; the workers copy the outlines in and list the
-  // copies on their block, which no other thread touches meanwhile.
+  // Contours are made block after block, since each takes the next id of the
+  // program's registry; the outlines are copied in and listed on their block after.
+  // Both stay on the calling thread: the step is bound by making and allocating, and
+  // on worker threads it ran slower (their heaps are not brought in ahead like the
+  // calling thread's, and grow under the memory-map lock).
   std::vector<TDrillVector> copies(blocks.size());
-  std::size_t contours = 0;
-  for (const TWholeDrills& taken : plan) contours += taken.drills.size();
   TWorkItems items;
   items.count = blocks.size();
   items.prepare = [&](std::size_t i) {
@@ -244,7 +244,7 @@ void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& 
       AttachDrillToBlock(made[j], *blocks[i]);
     }
   };
-  RunOnWorkers(items, ThreadsFor(blocks.size(), contours));
+  RunOnWorkers(items, 1);
 }
 
 void CFPCSplitBlock::AddBlocksWithWholeDrills(DVBlockData& data, const std::vector<shared_ptr_s<DVBlock>>& blocks,
