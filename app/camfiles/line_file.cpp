@@ -1,6 +1,7 @@
 #include "app/camfiles/line_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/text.h"
 
@@ -120,11 +121,20 @@ int CStdFile::Close() {
 CMemoryFile::CMemoryFile(std::string& buffer, std::string fileName)
     : m_buffer(buffer), m_strFileName(std::move(fileName)) {}
 
+size_t CMemoryFile::NextEnd(char c, TNextEnd& next) const {
+  const size_t size = m_buffer.size();
+  if (next.limit != size || next.pos < m_nPos) {
+    const void* hit = std::memchr(m_buffer.data() + m_nPos, c, size - m_nPos);
+    next.pos = hit ? static_cast<size_t>(static_cast<const char*>(hit) - m_buffer.data()) : size;
+    next.limit = size;
+  }
+  return next.pos;
+}
+
 int CMemoryFile::ReadLine(std::string& line) {
   line.clear();
   if (m_nPos >= m_buffer.size()) return 0;
-  size_t end = m_buffer.find_first_of("\r\n", m_nPos);
-  if (end == std::string::npos) end = m_buffer.size();
+  const size_t end = std::min(NextEnd('\r', m_nextCr), NextEnd('\n', m_nextLf));
   camfiles::AssignFromFileText(line, std::string_view(m_buffer).substr(m_nPos, end - m_nPos));
   m_nPos = end;
   if (m_nPos < m_buffer.size()) {

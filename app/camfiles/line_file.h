@@ -73,9 +73,22 @@ class CMemoryFile : public CVirtualFile {
   const std::string& GetFileName() const override { return m_strFileName; }
 
  private:
+  // Where the next CR or LF at or after the read position lies (the end when there is
+  // none), as of a buffer of `limit` bytes: each is found once with a vectorised scan
+  // and kept until the reading passes it or the buffer grows. Looking for both at each
+  // byte cost more than the rest of a Gerber line's read, and looking again for a
+  // line end a file never uses would make its read quadratic.
+  struct TNextEnd {
+    size_t pos = 0;
+    size_t limit = static_cast<size_t>(-1);
+  };
+  size_t NextEnd(char c, TNextEnd& next) const;
+
   std::string& m_buffer;
   std::string m_strFileName;
   size_t m_nPos = 0;
+  TNextEnd m_nextCr;
+  TNextEnd m_nextLf;
 };
 
 namespace camfiles {

@@ -154,6 +154,34 @@ TEST(MemoryFileTest, ReadsLikeTheArchiveLineReader) {
   EXPECT_EQ(ReadAll(file), (std::vector<std::string>{"a", "", "b", "c", "d"}));
 }
 
+TEST(MemoryFileTest, EveryKindOfLineEndEndsALine) {
+  // The reader finds each kind of line end once and keeps where it lies: files that
+  // use one kind only, mix them, or gain lines while being read are read alike.
+  struct Case {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"x\ny\nz", {"x", "y", "z"}},
+      {"x\ry\rz\r", {"x", "y", "z"}},
+      {"x\r\ny\r\n\r\nz", {"x", "y", "", "z"}},
+      {"\n\rx\r\n\n\ry", {"", "", "x", "", "", "y"}},
+      {"no end at all", {"no end at all"}},
+      {"\r", {""}},
+  };
+  for (const Case& c : cases) {
+    std::string buffer = c.text;
+    CMemoryFile file(buffer);
+    EXPECT_EQ(ReadAll(file), c.lines) << c.text;
+  }
+  std::string buffer = "a\nb";
+  CMemoryFile file(buffer);
+  std::string line;
+  ASSERT_EQ(file.ReadLine(line), 1);
+  EXPECT_EQ(line, "a");
+  ASSERT_EQ(file.WriteString("c\rd\n"), 1);
+  EXPECT_EQ(ReadAll(file), (std::vector<std::string>{"bc", "d"}));
+}
+
 TEST(MemoryFileTest, WritesGbkBytes) {
   std::string buffer;
   CMemoryFile file(buffer);
