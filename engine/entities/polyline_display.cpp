@@ -141,14 +141,15 @@ struct BulgeOutline {
   std::vector<FitVertex> vertices;
   std::vector<CGePoint> points;
 
-  void Fill(const GxDbPolyline& p) {
+  // The points too only when asked: a box needs the vertices alone.
+  void Fill(const GxDbPolyline& p, bool withPoints = true) {
     vertices.clear();
     points.clear();
     vertices.reserve(p.Count());
-    points.reserve(p.Count());
+    if (withPoints) points.reserve(p.Count());
     for (const GxVertex* v = p.First(); v; v = v->NextVertex()) {
       vertices.push_back({v->x, v->y, v->value});
-      points.push_back(v->Point());
+      if (withPoints) points.push_back(v->Point());
     }
   }
 };
@@ -333,19 +334,16 @@ double GxDbPolyline::UpdateExtentsOfNew() {
   if (!IsPlainBulgeRun()) return UpdateExtents();
   // The box alone, as MeasureRun takes it; MeasureLate takes the rest from the same
   // vertices, so every value comes out as a measure now would give it.
-  thread_local std::vector<FitVertex> vertices;
-  vertices.clear();
-  vertices.reserve(vertexCount);
-  for (const GxVertex* v = First(); v; v = v->NextVertex()) vertices.push_back({v->x, v->y, v->value});
+  BulgeOutline& o = OutlineScratch();
+  o.Fill(*this, false);
   FitSource src;
-  src.vertices = vertices.data();
-  src.count = vertices.size();
+  src.vertices = o.vertices.data();
+  src.count = o.vertices.size();
   src.closed = IsClosed();
   GxExtents box;
   std::uint64_t count = 0;
-  const bool boxed = vertices.size() == vertexCount && FitBulgeExtents(src, box, count, nullptr, nullptr) && count >= 2;
-  if (vertices.capacity() > (std::size_t{1} << 16)) std::vector<FitVertex>().swap(vertices);  // not kept for one giant
-  if (!boxed) return UpdateExtents();
+  if (o.vertices.size() != vertexCount || !FitBulgeExtents(src, box, count, nullptr, nullptr) || count < 2)
+    return UpdateExtents();
   flags &= ~gx::kEntChanged;
   extents = box;
   extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
