@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <new>
 #include <unordered_map>
@@ -732,9 +733,11 @@ bool GxDbBlock::UpdateChangedEntities() {
     for (; i < n; ++i) {
       if (i + kWalkAhead < n) {
         const char* ahead = reinterpret_cast<const char*>(order[i + kWalkAhead]);
+        // The walk reads the item header's kind and the entity's first fields up to
+        // its extents: at most three lines, each within one of these.
         __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 64);
-        __builtin_prefetch(ahead + 128);
+        __builtin_prefetch(ahead + 56);
+        __builtin_prefetch(ahead + offsetof(GxDbEntity, extSize) + sizeof(double) - 1);
       }
       visit(order[i]);
       // An entity brought up to date that changed the list (none of ours do) leaves

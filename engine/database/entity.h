@@ -175,21 +175,23 @@ class GxDbEntity : public CQvObject {
 
   // ---- Common fields ---------------------------------------------------------------------
   // The small fields are paired so that the record has no holes: a board holds
-  // entities by the hundred thousand, each of them fresh memory.
+  // entities by the hundred thousand, each of them fresh memory. What a block's walk
+  // for its extents reads (flags, layer, extents) comes first, next to the item
+  // header, so that the walk over every entity touches two cache lines of each, not three.
+  std::uint32_t flags = 0;
+  std::int32_t color = gx::kColorByLayer;
+  GxDbLayer* layer = nullptr;
+  GxExtents extents;
+  double extSize = 0.0;
   std::int32_t userKey = 0;
   std::int32_t fillColor = gx::kColorByBlock;
-  GxDbLayer* layer = nullptr;
   GxDbLinetype* linetype = nullptr;
   float ltScale = 1.0f;
   std::int16_t lineweight = gx::kLweightByLayer;
   std::uint8_t fillAlpha = 255;
-  std::int32_t color = gx::kColorByLayer;
-  std::uint32_t flags = 0;
   double z = 0.0;  // elevation (thickness), property 5051
   void* refObject = nullptr;
   GxDbFilling* filling = nullptr;
-  GxExtents extents;
-  double extSize = 0.0;
   std::int64_t userValue = 0;
   /// Order key the host gives through the interface; 0 for a new entity.
   std::uint64_t sortKey = 0;
