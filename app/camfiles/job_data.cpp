@@ -19,8 +19,8 @@ Handle(DVLayer) DVImage::AddLayer() {
   return layer;
 }
 
-Handle(DVLayer) DVImage::GetCurrentLayer() {
-  if (m_hCurrentLayer.IsNull()) return AddLayer();
+const Handle(DVLayer)& DVImage::GetCurrentLayer() {
+  if (m_hCurrentLayer.IsNull()) AddLayer();
   return m_hCurrentLayer;
 }
 
@@ -75,8 +75,8 @@ void DVJobData::AppendImage(const Handle(DVImage)& image) {
   m_hCurrentImage = image;
 }
 
-Handle(DVImage) DVJobData::GetCurrentImage() {
-  if (m_hCurrentImage.IsNull()) return AddImage();
+const Handle(DVImage)& DVJobData::GetCurrentImage() {
+  if (m_hCurrentImage.IsNull()) AddImage();
   return m_hCurrentImage;
 }
 

@@ -30,8 +30,9 @@ class DVImage : public Standard_Transient {
   /// A new layer "Layer%d" with the next number, layer type 1 and the polarity of
   /// the last layer; it becomes current.
   Handle(DVLayer) AddLayer();
-  /// The current layer, made by AddLayer when there is none.
-  Handle(DVLayer) GetCurrentLayer();
+  /// The current layer, made by AddLayer when there is none. The reference is the
+  /// image's own: it names whatever layer is current later on.
+  const Handle(DVLayer)& GetCurrentLayer();
   /// Appends a layer of its own and makes it current.
   void AppendLayer(const Handle(DVLayer)& layer);
   /// Binds a record to an aperture number. A record it replaces stays alive with the
@@ -67,8 +68,10 @@ class DVJobData {
   Handle(DVImage) AddImage();
   /// Appends an image of its own and makes it current.
   void AppendImage(const Handle(DVImage)& image);
-  /// The current image, made by AddImage when there is none.
-  Handle(DVImage) GetCurrentImage();
+  /// The current image, made by AddImage when there is none. The reference is the
+  /// job's own: it names whatever image is current later on. (A reader asks for it
+  /// per contour, and a handle copy is two atomic counts.)
+  const Handle(DVImage)& GetCurrentImage();
   void AddMarker(const Handle(DVMarker)& marker);
   /// Erases the shown engine entity of each mark, then empties the mark list.
   void ClearMarkers();

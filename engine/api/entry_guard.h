@@ -6,8 +6,10 @@
 // refused: the export returns its failure result at once without touching any
 // engine state, the error code becomes 10 and one line goes to stderr. A host
 // callback that calls back into the interface on the same thread is a nested entry
-// and is allowed. The check is one atomic exchange per outermost call, cheap enough
-// for every build, so the build users run is protected as the test builds are.
+// and is allowed. The check is cheap enough for every build, so the build users run
+// is protected as the test builds are: one atomic exchange per outermost call, and
+// for the thread that makes the calls (a run of them with no other thread between)
+// two plain stores.
 
 namespace gx {
 
@@ -31,6 +33,7 @@ class EntryGuard {
 
  private:
   bool owner_ = false;
+  bool favoured_ = false;
   bool admitted_ = true;
 };
 

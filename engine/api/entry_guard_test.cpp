@@ -94,6 +94,59 @@ TEST_F(EntryGuardTest, TheSecondThreadsCallIsRefusedWithoutTouchingAnything) {
   EXPECT_EQ(std::u16string(gxPropGetStr(nullptr, 24)), u"before");
 }
 
+// A thread that makes a run of calls enters without the exchange; it must still be
+// seen inside by any other thread, and lose that way in when another thread calls.
+TEST_F(EntryGuardTest, AThreadWithARunOfCallsIsStillSeenInside) {
+  for (int i = 0; i < 500; ++i) gxPropPutInt(nullptr, 64, i);
+  std::atomic<int> refused{0};
+  {
+    EntryGuard outer("gxDrwLoad");
+    std::thread([&] { refused += gxPropPutInt(nullptr, 64, 1) == 0 ? 1 : 0; }).join();
+  }
+  EXPECT_EQ(refused.load(), 1);
+  EXPECT_EQ(g_reports.load(), 1);
+  EXPECT_EQ(g_inside, "gxDrwLoad");
+  // The other thread now makes its own run and sits inside; this thread is refused.
+  std::promise<void> inside, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread holder([&] {
+    for (int i = 0; i < 500; ++i) gxPropPutInt(nullptr, 64, i);
+    EntryGuard guard("gxDrwSave");
+    inside.set_value();
+    released.wait();
+  });
+  inside.get_future().wait();
+  EXPECT_EQ(gxPropPutInt(nullptr, 64, 2), 0);
+  EXPECT_EQ(g_reports.load(), 2);
+  EXPECT_EQ(g_inside, "gxDrwSave");
+  release.set_value();
+  holder.join();
+  EXPECT_EQ(gxPropPutInt(nullptr, 64, 3), 1);
+  EXPECT_EQ(g_reports.load(), 2);
+}
+
+// Two threads calling all the time, each refused only while the other is inside.
+void CountOnly(const char*, const char*) { ++g_reports; }
+
+TEST_F(EntryGuardTest, TwoThreadsCallingAtOnceNeverShareTheInside) {
+  SetConcurrentEntryReporter(&CountOnly);  // both threads may be refused at once
+  std::atomic<int> insideNow{0}, overlaps{0}, admitted{0};
+  auto work = [&] {
+    for (int i = 0; i < 20000; ++i) {
+      EntryGuard guard("gxWork");
+      if (!guard.Admitted()) continue;
+      ++admitted;
+      if (insideNow.fetch_add(1) != 0) ++overlaps;
+      insideNow.fetch_sub(1);
+    }
+  };
+  std::thread a(work), b(work);
+  a.join();
+  b.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_GT(admitted.load(), 1000);
+}
+
 TEST(EntryGuardLogTest, TheDefaultReportIsOneLineOnStderr) {
   std::promise<void> inside, release;
   std::shared_future<void> released = release.get_future().share();
