@@ -1,5 +1,6 @@
 #include "engine/api/entry_guard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +32,10 @@ std::atomic<bool> g_favouredInside{false};  // written by the favoured thread on
 // Written only by the thread holding g_owner.
 std::uintptr_t g_lastSharedThread = 0;
 unsigned g_sharedRun = 0;
-constexpr unsigned kRunForFavour = 64;
+// Each taking-away doubles the run the next favour needs: threads that take turns
+// often pay the exchange, not a process barrier each turn.
+unsigned g_runForFavour = 64;
+constexpr unsigned kLongestRunForFavour = 1u << 16;
 
 bool BarrierAvailable() {
   // Once per process: the expedited barrier must be registered before its first use.
@@ -84,8 +88,9 @@ EntryGuard::EntryGuard(const char* function) {
       // Without the barrier the favoured thread's entry could still be unseen here.
       othersInside = !ProcessBarrier() || g_favouredInside.load(std::memory_order_acquire);
       g_lastSharedThread = 0;
+      g_runForFavour = std::min(g_runForFavour * 2, kLongestRunForFavour);
     } else if (favoured == 0 && g_lastSharedThread == self) {
-      if (++g_sharedRun >= kRunForFavour && BarrierAvailable()) g_favoured.store(self, std::memory_order_relaxed);
+      if (++g_sharedRun >= g_runForFavour && BarrierAvailable()) g_favoured.store(self, std::memory_order_relaxed);
     } else {
       g_lastSharedThread = self;
       g_sharedRun = 1;

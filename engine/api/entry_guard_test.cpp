@@ -97,7 +97,9 @@ TEST_F(EntryGuardTest, TheSecondThreadsCallIsRefusedWithoutTouchingAnything) {
 // A thread that makes a run of calls enters without the exchange; it must still be
 // seen inside by any other thread, and lose that way in when another thread calls.
 TEST_F(EntryGuardTest, AThreadWithARunOfCallsIsStillSeenInside) {
-  for (int i = 0; i < 500; ++i) gxPropPutInt(nullptr, 64, i);
+  // Longer than any run the favour asks for, however often it was taken away before.
+  constexpr int kRun = 1 << 17;
+  for (int i = 0; i < kRun; ++i) gxPropPutInt(nullptr, 64, i);
   std::atomic<int> refused{0};
   {
     EntryGuard outer("gxDrwLoad");
@@ -110,7 +112,7 @@ TEST_F(EntryGuardTest, AThreadWithARunOfCallsIsStillSeenInside) {
   std::promise<void> inside, release;
   std::shared_future<void> released = release.get_future().share();
   std::thread holder([&] {
-    for (int i = 0; i < 500; ++i) gxPropPutInt(nullptr, 64, i);
+    for (int i = 0; i < kRun; ++i) gxPropPutInt(nullptr, 64, i);
     EntryGuard guard("gxDrwSave");
     inside.set_value();
     released.wait();
@@ -132,7 +134,7 @@ TEST_F(EntryGuardTest, TwoThreadsCallingAtOnceNeverShareTheInside) {
   SetConcurrentEntryReporter(&CountOnly);  // both threads may be refused at once
   std::atomic<int> insideNow{0}, overlaps{0}, admitted{0};
   auto work = [&] {
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 200000; ++i) {
       EntryGuard guard("gxWork");
       if (!guard.Admitted()) continue;
       ++admitted;
