@@ -85,7 +85,9 @@ int SelectAllDrawnDrills(GxEngineHandle window) {
 void UnselectAndRedraw(GxEngineHandle window, GxEngineHandle block, int recompute) {
   if (block) {
     gxBlockUnselect(block);
-    gxBlockUpdate(block, recompute, nullptr);
+    // The redraw of a window that shows the block brings its entities up to date and
+    // sums its box itself: one walk over a board's entities instead of two.
+    if (!window || ShownBlock(window) != block) gxBlockUpdate(block, recompute, nullptr);
   }
   if (window) gxWndRedraw(window);
 }
