@@ -615,32 +615,47 @@ void DrawnAtOpen(CParaStore& params) { params.Settings.Info.DataCompare = 1; }
 TEST(OpenSplit, SourcesTheSplitHidesAreLeftUndrawnAndUndoDrawsThemShown) {
   res::SetInterfaceLanguage(1);
   shell::test::App();
-  std::vector<COpenRig::TState> opened, undone, redone, undoneAgain;
-  for (bool deferred : {true, false}) {
-    COpenRig rig(deferred ? std::function<void(CParaStore&)>() : DrawnAtOpen);
-    rig.Board();
-    rig.view->RefreshJobDisplay();
-    ASSERT_EQ(rig.doc->m_jobData.m_nBlockMode, 2);
-    EXPECT_EQ(rig.UndrawnSources(), deferred ? static_cast<int>(rig.sources.size()) : 0);
-    opened.push_back(rig.State());
-    DVEditor& editor = *rig.view->Editor();
-    ASSERT_EQ(editor.Undo(), 1);
-    EXPECT_EQ(rig.UndrawnSources(), 0);
-    for (const Handle(DVDrill)& d : rig.sources) EXPECT_TRUE(IsDrillVisible(*d));
-    undone.push_back(rig.State());
-    ASSERT_EQ(editor.Redo(), 1);
-    for (const Handle(DVDrill)& d : rig.sources) EXPECT_FALSE(IsDrillVisible(*d));
-    redone.push_back(rig.State());
-    ASSERT_EQ(editor.Undo(), 1);
-    undoneAgain.push_back(rig.State());
+  struct TBoard {
+    std::string what;
+    std::function<void(COpenRig&)> make;
+  };
+  const TBoard boards[] = {
+      {"small contours (smart split)", [](COpenRig& r) { r.Board(); }},
+      {"a contour wider than a field (grid split)",
+       [](COpenRig& r) {
+         r.Board();
+         r.Square(40, 40, 30);
+       }},
+  };
+  for (const TBoard& board : boards) {
+    std::vector<COpenRig::TState> opened, undone, redone, undoneAgain;
+    int sources = 0;
+    for (bool deferred : {true, false}) {
+      COpenRig rig(deferred ? std::function<void(CParaStore&)>() : DrawnAtOpen);
+      board.make(rig);
+      sources = static_cast<int>(rig.sources.size());
+      rig.view->RefreshJobDisplay();
+      ASSERT_EQ(rig.doc->m_jobData.m_nBlockMode, 2) << board.what;
+      EXPECT_EQ(rig.UndrawnSources(), deferred ? sources : 0) << board.what;
+      opened.push_back(rig.State());
+      DVEditor& editor = *rig.view->Editor();
+      ASSERT_EQ(editor.Undo(), 1);
+      EXPECT_EQ(rig.UndrawnSources(), 0) << board.what;
+      for (const Handle(DVDrill)& d : rig.sources) EXPECT_TRUE(IsDrillVisible(*d)) << board.what;
+      undone.push_back(rig.State());
+      ASSERT_EQ(editor.Redo(), 1);
+      for (const Handle(DVDrill)& d : rig.sources) EXPECT_FALSE(IsDrillVisible(*d)) << board.what;
+      redone.push_back(rig.State());
+      ASSERT_EQ(editor.Undo(), 1);
+      undoneAgain.push_back(rig.State());
+    }
+    ExpectSameJob(opened[0], opened[1], board.what + ", after the open");
+    EXPECT_EQ(opened[0].entities + sources, opened[1].entities) << board.what << ": the sources are not drawn";
+    ExpectSameCanvas(undone[0], undone[1], board.what + ", after the undo");
+    EXPECT_EQ(undone[0].blockMode, 1);
+    ExpectSameCanvas(redone[0], redone[1], board.what + ", after the redo");
+    ExpectSameCanvas(undoneAgain[0], undoneAgain[1], board.what + ", after the second undo");
   }
-  ExpectSameJob(opened[0], opened[1], "after the open");
-  EXPECT_EQ(opened[0].entities + 6, opened[1].entities) << "six sources not drawn";
-  EXPECT_EQ(opened[0].blockMode, 2);
-  ExpectSameCanvas(undone[0], undone[1], "after the undo");
-  EXPECT_EQ(undone[0].blockMode, 1);
-  ExpectSameCanvas(redone[0], redone[1], "after the redo");
-  ExpectSameCanvas(undoneAgain[0], undoneAgain[1], "after the second undo");
 }
 
 TEST(OpenSplit, OpensThatReadOrKeepTheSourcesEndWithThemDrawn) {
