@@ -619,10 +619,21 @@ TEST(OpenSplit, SourcesTheSplitHidesAreLeftUndrawnAndUndoDrawsThemShown) {
     std::string what;
     std::function<void(COpenRig&)> make;
   };
+  auto smart = [](COpenRig& r) {
+    CParaStore& params = r.app->Params();
+    params.Settings.Info.AutoSplitBlock = 1;
+    params.DevicePara.Info.MaxBlockWidth = 50.0;
+    params.DevicePara.Info.MaxBlockHeight = 50.0;
+  };
   const TBoard boards[] = {
-      {"small contours (smart split)", [](COpenRig& r) { r.Board(); }},
-      {"a contour wider than a field (grid split)",
-       [](COpenRig& r) {
+      {"grid split", [](COpenRig& r) { r.Board(); }},
+      {"smart split", [&](COpenRig& r) {
+         smart(r);
+         r.Board();
+       }},
+      {"smart split refused for a contour wider than a field",
+       [&](COpenRig& r) {
+         smart(r);
          r.Board();
          r.Square(40, 40, 30);
        }},
