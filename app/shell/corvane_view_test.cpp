@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
@@ -492,7 +493,6 @@ class COpenRig {
     d->SetLayer(layer);
     for (const auto& [p, arc] : vertices) d->AddVertex(p, arc);
     AttachDrillToLayer(d, *doc->m_jobData.GetCurrentImage()->GetCurrentLayer());
-    if (sources.empty()) base = d->LinkId();
     sources.push_back(d);
     return d;
   }
@@ -519,6 +519,19 @@ class COpenRig {
                {{64.0001, 40.0001}, TArcData{SENSE_CCW, 64.0001, 40}},
                {{64, 44}, {}},
                {{60, 40}, {}}});
+  }
+
+  /// Reads a board file into the job, as the open does before its redisplay.
+  bool Read(const std::string& path) {
+    if (!doc->OnOpenDocument(path)) return false;
+    for (const Handle(DVImage)& image : doc->m_jobData.m_seqImages) {
+      for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+        for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+          if (DVDrill* d = AsDrill(object)) sources.emplace_back(d);
+        }
+      }
+    }
+    return true;
   }
 
   int UndrawnSources() const {
@@ -548,7 +561,8 @@ class COpenRig {
     }
     return text;
   }
-  TState State() const {
+  TState State() {
+    base = sources.empty() ? 0 : sources.front()->LinkId();
     TState s;
     DVJobData& job = doc->m_jobData;
     s.blockMode = job.m_nBlockMode;
@@ -705,6 +719,45 @@ TEST(OpenSplit, OpensThatReadOrKeepTheSourcesEndWithThemDrawn) {
     }
     ExpectSameCanvas(states[0], states[1], c.what);
   }
+}
+
+// Boards read from their files: apertures drawn as outlines, flashes, arcs.
+TEST(OpenSplit, ReadBoardsEndTheSameWithTheirSourcesUndrawn) {
+  res::SetInterfaceLanguage(1);
+  shell::test::App();
+  const std::filesystem::path folder = std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber";
+  int split = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string what = entry.path().filename().string();
+    std::vector<COpenRig::TState> opened, undone;
+    std::vector<int> undrawn;
+    int sources = 0;
+    for (bool deferred : {true, false}) {
+      COpenRig rig(deferred ? std::function<void(CParaStore&)>() : DrawnAtOpen);
+      ASSERT_TRUE(rig.Read(entry.path().string())) << what;
+      rig.view->RefreshJobDisplay();
+      sources = 0;
+      for (const Handle(DVDrill)& d : rig.sources) sources += d->m_seqVertex.IsEmpty() ? 0 : 1;
+      undrawn.push_back(rig.UndrawnSources());
+      opened.push_back(rig.State());
+      if (rig.doc->m_jobData.m_nBlockMode == 2) {
+        ASSERT_EQ(rig.view->Editor()->Undo(), 1) << what;
+        undone.push_back(rig.State());
+      }
+    }
+    ExpectSameJob(opened[0], opened[1], what + ", after the open");
+    EXPECT_EQ(undrawn[1], static_cast<int>(opened[1].sources.size()) - sources) << what;
+    if (opened[0].blockMode == 2) {
+      ++split;
+      EXPECT_EQ(undrawn[0], static_cast<int>(opened[0].sources.size())) << what;
+      EXPECT_EQ(opened[0].entities + sources, opened[1].entities) << what;
+      ASSERT_EQ(undone.size(), 2u) << what;
+      ExpectSameCanvas(undone[0], undone[1], what + ", after the undo");
+    } else {
+      ExpectSameCanvas(opened[0], opened[1], what + ", after the open");
+    }
+  }
+  EXPECT_GE(split, 3) << "most boards split";
 }
 
 }  // namespace
