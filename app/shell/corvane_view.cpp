@@ -485,7 +485,7 @@ int CCorvaneView::PrepareImageDrills(DVJobData& job, bool& undrawn) {
       }
     }
   }
-  // Each contour was made ready on its own, so drawing them all now in the same order
+  // Each contour was made ready on its own, so drawing them all afterwards in the same order
   // gives what drawing each as it was made ready would.
   undrawn = !singleVertex;
   if (singleVertex) DrawUndrawnSources(job, table);
