@@ -190,6 +190,8 @@ bool CCadBridge::OnEntityEdited(GxEngineHandle entity) {
 
 int CCadBridge::SaveDrawing(const std::u16string& path) {
   if (!m_bAttached) return 0;
+  // The drawing is saved whole: split sources left undrawn go in hidden, as drawn ones.
+  if (m_links.pJob && m_links.pLayers) DrawUndrawnSources(*m_links.pJob, *m_links.pLayers);
   // A layer is saved as shown now, whatever it was when the drawing was made.
   for (GxEngineHandle layer = gxDrwGetFirstObject(m_links.hDrawing, kTableLayers); layer;
        layer = gxDrwGetNextObject(m_links.hDrawing, layer)) {

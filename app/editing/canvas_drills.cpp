@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/cam/cam_object_registry.h"
+#include "app/cam/cam_services.h"
 #include "app/camfiles/job_data.h"
 #include "engine/api/vextral64.h"
 
@@ -128,6 +129,24 @@ void ForEachJobDrill(DVJobData& job, const std::function<void(const Handle(DVDri
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) VisitList(layer->m_seqDrill, visit);
   }
+}
+
+int DrawUndrawnSources(DVJobData& job, IAppLayerTable& layers) {
+  const bool hidden = job.m_nBlockMode == 2;
+  int drawn = 0;
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
+        if (drill.IsNull() || drill->m_hEntity || drill->m_seqVertex.IsEmpty()) continue;
+        layers.DrawDrill(*drill, 0);
+        if (!drill->m_hEntity) continue;
+        if (hidden) gxPropPutBool(drill->m_hEntity, GXP_ENT_HIDDEN, 1);
+        ++drawn;
+      }
+    }
+  }
+  return drawn;
 }
 
 namespace {

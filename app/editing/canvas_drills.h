@@ -11,6 +11,7 @@
 #include "app/cam/engine_link.h"
 
 class DVJobData;
+class IAppLayerTable;
 
 /// Engine property ids of the canvas that the job commands use besides the CAM
 /// model's own (engine_link.h).
@@ -59,6 +60,11 @@ void ForEachJobDrill(DVJobData& job, const std::function<void(const Handle(DVDri
 /// 99999) holding a selected usable contour of two or more vertices gets all such
 /// contours selected; the number newly selected.
 int SelectWholeBlocks(DVJobData& job, GxEngineHandle block);
+/// Draws, in image order, every image contour that has vertices but no engine entity:
+/// the source contours an automatic split left undrawn because it hid them at once.
+/// In block mode (2) they are drawn hidden, as the split leaves its sources; otherwise
+/// shown. The number drawn.
+int DrawUndrawnSources(DVJobData& job, IAppLayerTable& layers);
 /// Every contour of every block, in block order.
 void ForEachBlockDrill(DVJobData& job, const std::function<void(const Handle(DVDrill)&)>& visit);
 /// Every free contour of the job (the block data's own layer).

@@ -286,6 +286,8 @@ void DVEditor::UndoBlockSwitch(DVEditorOP& op) {
   ForEachFreeDrill(m_job, erase);
   ForEachBlockDrill(m_job, erase);
   m_job.m_nBlockMode = 1;
+  // Sources the opening split never drew are drawn here, shown, in their image order.
+  DrawUndrawnSources(m_job, m_layers);
   for (const Handle(DVDrill)& drill : op.seqDrills) {
     if (drill->m_hEntity) gxPropPutBool(drill->m_hEntity, GXP_ENT_HIDDEN, 0);
   }

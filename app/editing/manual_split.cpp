@@ -222,6 +222,8 @@ int UndoLastBlock(TManualSplitContext& context) {
   data.m_nRows = data.m_seqBlocks.IsEmpty() ? 0 : 1;
   if (data.m_seqBlocks.IsEmpty()) {
     *context.pManualMode = 0;
+    // Undrawn split sources get their hidden entities before the job leaves block mode.
+    if (context.pLayers) DrawUndrawnSources(job, *context.pLayers);
     job.m_nBlockMode = 1;
     data.m_seqLocateModules.Clear();
   }
@@ -244,6 +246,7 @@ int UndoAllBlocks(TManualSplitContext& context) {
   data.m_seqBlocks.Clear();
   data.m_seqLocateModules.Clear();
   data.m_nColumns = data.m_nRows = 0;
+  if (context.pLayers) DrawUndrawnSources(job, *context.pLayers);
   job.m_nBlockMode = 1;
   *context.pManualMode = 0;
   UnselectAndRedraw(context.hWindow, ShownBlock(context.hWindow), 1);

@@ -130,13 +130,20 @@ void CheckSplitAgainst(TSplitContext& context, GxEngineHandle unsplit, GxEngineH
   }
 }
 
-bool ImageHasSplittableContours(const DVJobData& job) {
+// A source of the split: usable, or, when the sources were left undrawn, valid and
+// either undrawn or shown.
+bool IsUsableSource(const DVDrill& drill, bool sourcesUndrawn) {
+  if (sourcesUndrawn && !drill.m_hEntity) return IsDrillValid(drill);
+  return IsDrillUsable(drill);
+}
+
+bool ImageHasSplittableContours(const DVJobData& job, bool sourcesUndrawn) {
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) {
       for (const Handle(GxEntity)& object : layer->m_seqDrill) {
         Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
         if (!drill.IsNull() && drill->m_nLayerId >= kFirstSplitLayer && drill->m_nLayerId <= kLastSplitLayer &&
-            IsDrillUsable(*drill))
+            IsUsableSource(*drill, sourcesUndrawn))
           return true;
       }
     }
@@ -195,10 +202,25 @@ int SplitIntoBlocks(TSplitContext& context) {
   // A block job with no split to take back (blocks read with the job file) stays as
   // it is: splitting its hidden source contours would lose its blocks.
   if (job.m_nBlockMode == 2) return SPLIT_DONE;
+  const int corner = CornerOfDataZeroPos(params.GlobalPara.Info.DataZeroPos.Get());
+  // The corner move and the data check read the sources from the canvas: undrawn ones
+  // are drawn for them first, as an open without the deferral would have.
+  bool undrawn = context.bSourcesUndrawn;
+  if (undrawn && (corner >= 0 || context.bDataCheck)) {
+    DrawUndrawnSources(job, layers);
+    undrawn = false;
+  }
   // Only contours of the process layers Layer1 to Layer12 make blocks; a job without
-  // any (an empty job, a job of marks only) is told so before anything moves.
-  const bool splittable = window ? HasSplittableContours(window) != 0 : ImageHasSplittableContours(job);
+  // any (an empty job, a job of marks only) is told so before anything moves. Undrawn
+  // sources are not on the canvas: the job data answers for them.
+  const bool splittable = window && !undrawn ? HasSplittableContours(window) != 0
+                                             : ImageHasSplittableContours(job, undrawn);
+  // Every way out that leaves the job unsplit shows its sources: undrawn ones are drawn.
+  auto drawUndrawn = [&] {
+    if (undrawn) DrawUndrawnSources(job, layers);
+  };
   if (!splittable) {
+    drawUndrawn();
     Tell(context, IDS_JOB_NO_SPLIT_CONTOURS);
     return SPLIT_NOTHING_TO_SPLIT;
   }
@@ -207,7 +229,6 @@ int SplitIntoBlocks(TSplitContext& context) {
   // every contour serves that move and the unsplit copy of the data check; the split
   // clears it on every way out. Without either, nothing reads it, and a board's
   // selection twice over cost a seventh of its open.
-  const int corner = CornerOfDataZeroPos(params.GlobalPara.Info.DataZeroPos.Get());
   if (notProcessing() && (corner >= 0 || context.bDataCheck)) SelectAllDrawnDrills(window);
   if (corner >= 0) {
     if (context.setOrigin) {
@@ -225,7 +246,8 @@ int SplitIntoBlocks(TSplitContext& context) {
   const double maxHeightLimit = params.DevicePara.Info.MaxBlockHeight.Get();
   const double topBottom = (maxHeightLimit - fields.BlockHeight.Get() - 2 * fields.BlockOverlap.Get()) * 0.5;
   const bool smart = fields.AutoSplitBlock.Get() != 0 &&
-                     CheckSmartSplit(job, params, topBottom, fields.BlockHeight.Get(), fields.BlockOverlap.Get());
+                     CheckSmartSplit(job, params, topBottom, fields.BlockHeight.Get(), fields.BlockOverlap.Get(),
+                                     undrawn);
   // The unsplit drawing, kept to check the split against; it goes on every way out.
   GxEngineHandle checkDrawing = context.bDataCheck && window ? gxPropGetHandle(window, GXP_WND_DRAWING) : nullptr;
   GxEngineHandle unsplit = checkDrawing ? gxDrwAddBlockCopy(checkDrawing, u"Block", ShownBlock(window)) : nullptr;
@@ -248,7 +270,7 @@ int SplitIntoBlocks(TSplitContext& context) {
   // Two walks, marks first: a Mark contour hidden in the first is no longer usable in
   // the second.
   EachImageDrill(job, [&](DVDrill& drill) {
-    if (drill.m_nLayerId != SPLIT_MARK_LAYER || !IsDrillUsable(drill)) return;
+    if (drill.m_nLayerId != SPLIT_MARK_LAYER || !IsUsableSource(drill, undrawn)) return;
     Handle(DVDrill) copy = context.pContourMaker ? context.pContourMaker->CreateDrill2(0, 0) : Handle(DVDrill)();
     if (copy.IsNull()) copy = new DVDrillDUZ();
     copy->SetLayer(SPLIT_MARK_LAYER);
@@ -259,7 +281,9 @@ int SplitIntoBlocks(TSplitContext& context) {
     hiddenSources.emplace_back(&drill);
   });
   EachImageDrill(job, [&](DVDrill& drill) {
-    if (!IsDrillUsable(drill)) return;
+    // A hidden Mark source is out here; an undrawn one was taken in the first walk.
+    if (undrawn && !drill.m_hEntity && drill.m_nLayerId == SPLIT_MARK_LAYER) return;
+    if (!IsUsableSource(drill, undrawn)) return;
     hiddenSources.emplace_back(&drill);
     toSplit.Append(hiddenSources.back());
     HideEntity(drill);
@@ -270,6 +294,7 @@ int SplitIntoBlocks(TSplitContext& context) {
   if (count == 0) {
     data.Clear();
     for (const Handle(DVDrill)& drill : hiddenSources) ShowEntity(*drill);
+    drawUndrawn();
     UnselectAndRedraw(window, ShownBlock(window));
     Tell(context, IDS_JOB_NOTHING_TO_SPLIT);
     return SPLIT_NOTHING_TO_SPLIT;
@@ -299,6 +324,7 @@ int SplitIntoBlocks(TSplitContext& context) {
     data.Clear();
     // The job stays as it was: its contours are shown again.
     for (const Handle(DVDrill)& drill : hiddenSources) ShowEntity(*drill);
+    drawUndrawn();
     UnselectAndRedraw(window, ShownBlock(window));
     Tell(context, IDS_JOB_SPLIT_FAILED);
     return SPLIT_FAILED;
@@ -333,7 +359,7 @@ int SplitIntoBlocks(TSplitContext& context) {
 }
 
 int CheckSmartSplit(DVJobData& job, const CParaStore& params, double topBottomAllowance, double blockHeight,
-                    double overlap) {
+                    double overlap, bool sourcesUndrawn) {
   CLogger& log = *CLogger::GetInstance();
   if (params.FlyCutPara.Info.UseOnTheFly.Get()) {
     log.WriteLine(CLogger::INFO, "%s", SplitMessageText(SPLIT_MSG_NO_SMART_IN_FLY).c_str());
@@ -345,7 +371,9 @@ int CheckSmartSplit(DVJobData& job, const CParaStore& params, double topBottomAl
     for (const Handle(DVLayer)& layer : image->m_seqLayers) {
       for (const Handle(GxEntity)& object : layer->m_seqDrill) {
         Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
-        if (drill.IsNull() || drill->m_nLayerId == SPLIT_MARK_LAYER || !IsDrillUsable(*drill)) continue;
+        if (drill.IsNull() || drill->m_nLayerId == SPLIT_MARK_LAYER || !IsUsableSource(*drill, sourcesUndrawn)) {
+          continue;
+        }
         const TBoundRect r = drill->GetOutsideRect(0);
         if (r.fMaxX - r.fMinX > limit || r.fMaxY - r.fMinY > limit) {
           log.WriteLine(CLogger::INFO, "%s", SplitMessageText(SPLIT_MSG_NO_SMART_TOO_LARGE).c_str());

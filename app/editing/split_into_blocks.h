@@ -49,6 +49,11 @@ struct TSplitContext {
   /// Takes the check's outcome (1 passed) and its difference record, which the callee
   /// frees; empty: the record is freed at once.
   std::function<void(int passed, GxCompareResult* result)> checkResult;
+  /// The image contours were made ready to draw but not drawn (the view's open when
+  /// nothing but this split reads them from the engine): a source without an entity
+  /// counts as shown. The split leaves them undrawn, or draws them shown on every way
+  /// out that keeps the job unsplit. Needs no corner move and no data check.
+  bool bSourcesUndrawn = false;
 };
 
 /// Result codes of SplitIntoBlocks.
@@ -63,9 +68,10 @@ int SplitIntoBlocks(TSplitContext& context);
 
 /// 1 when the smart split may be used: not in fly cutting, and no usable contour off
 /// the Mark layer wider or higher than 2 x top/bottom allowance + block height + 2 x
-/// overlap; otherwise 0 and a log line says why.
+/// overlap; otherwise 0 and a log line says why. With sourcesUndrawn a contour
+/// without an entity counts as shown (TSplitContext::bSourcesUndrawn).
 int CheckSmartSplit(DVJobData& job, const CParaStore& params, double topBottomAllowance, double blockHeight,
-                    double overlap);
+                    double overlap, bool sourcesUndrawn = false);
 
 /// 1 when the canvas shows a usable contour on Layer1 to Layer12, else 0.
 int HasSplittableContours(GxEngineHandle window);

@@ -240,6 +240,34 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
   return entity;
 }
 
+void CAppLayerTable::SettleUndrawnDrill(DVDrill& drill) {
+  DVVertexList& list = drill.m_seqVertex;
+  const int n = list.Length();
+  if (n == 0) {
+    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Drill have no vertex, can't display!");
+    return;
+  }
+  if (!m_hDrawing || !m_hModelSpace) return;
+  TPoint2d centre;
+  double radius = 0.0;
+  if (!GetContourCircle(list, centre, radius)) {
+    for (int i = 1; i < n; ++i) {
+      const DVPolyVertex next = list.Value(i + 1);
+      if (!next.IsArc()) continue;
+      const double chord = Distance(list.Point(i), next.pt);
+      if (chord > kArcChordMin || chord <= kFullCircleChord) continue;
+      TArcData straight = next.arc;
+      straight.nSense = SENSE_LINE;
+      list.SetArc(i + 1, straight);
+    }
+  }
+  if (!drill.m_nPolarity && !m_hContourLineType) {
+    m_hContourLineType = gxPropGetHandle(m_hDrawing, gxid::kDrwContourLinetype);
+  }
+  GxEngineHandle lineType = drill.m_nPolarity ? m_hClearLineType : m_hContourLineType;
+  if (lineType) drill.m_nLineTypeId = LineTypeId(lineType);
+}
+
 void CAppLayerTable::DrawMarker(DVMarker& marker, int update) {
   if (!m_hDrawing || !m_hModelSpace) return;
   const TProcessLayer* markerLayer = FindProcessLayer(kMarkerLayerId);

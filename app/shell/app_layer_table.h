@@ -64,6 +64,10 @@ class CAppLayerTable : public IAppLayerTable {
   /// The contour's engine entity (null when none could be made): a circle for a full
   /// circle, else a polyline with bulges; with update it is regenerated at once.
   GxEngineHandle DrawDrillEntity(DVDrill& drill, int update);
+  /// What DrawDrillEntity does to the contour itself, without an entity: arcs too short
+  /// to draw become lines and the line type is noted. A contour left undrawn this way
+  /// is the same contour it would be drawn; drawing it later changes nothing more.
+  void SettleUndrawnDrill(DVDrill& drill);
   /// The fiducial mark's engine point on layer 47.
   void DrawMarker(DVMarker& marker, int update);
   /// Moves the mark's engine point to (x, y).

@@ -10,6 +10,7 @@
 #include "app/cam/drill.h"
 #include "app/camfiles/cam_file.h"
 #include "app/editing/cad_bridge.h"
+#include "app/editing/canvas_drills.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/shell/core/block_order.h"
@@ -469,6 +470,8 @@ int CCorvaneDoc::OnSaveDocument(const std::string& path) {
 int CCorvaneDoc::SaveDrawing(const std::string& path) {
   GxEngineHandle drawing = m_app.LayerTable().Drawing();
   if (!drawing) return 0;
+  // The drawing is saved whole: split sources left undrawn go in hidden, as drawn ones.
+  DrawUndrawnSources(m_jobData, m_app.LayerTable());
   const std::u16string file = platform::Utf8ToUtf16Lossy(platform::MapPath(path).string());
   return gxDrwSave(drawing, file.c_str(), 0, nullptr);
 }

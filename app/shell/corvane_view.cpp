@@ -427,17 +427,69 @@ void CCorvaneView::OpenDevicesOnce() {
 
 // ---- job redisplay
 
+void CCorvaneView::PrepareContour(DVDrill& drill) {
+  if (drill.m_nDCode > 3 && !drill.m_bOutlineBuilt) drill.BuildPathOutline();
+  DVDrill::AutoRepairCenterPoint(drill.m_seqVertex);
+  drill.m_nColor = drill.m_bMarked ? 6 : 256;
+}
+
 int CCorvaneView::DrawContour(const Handle(GxEntity)& object, bool countLength) {
   Handle(DVDrill) drill = Handle(DVDrill)::DownCast(object);
   if (drill.IsNull()) return 0;
   if (!drill->m_hEntity) {
-    if (drill->m_nDCode > 3 && !drill->m_bOutlineBuilt) drill->BuildPathOutline();
-    DVDrill::AutoRepairCenterPoint(drill->m_seqVertex);
-    drill->m_nColor = drill->m_bMarked ? 6 : 256;
+    PrepareContour(*drill);
     m_app.LayerTable().DrawDrill(*drill, 0);
   }
   if (countLength) m_fTotalLength += ContourLength(drill->m_seqVertex);
   return 1;
+}
+
+bool CCorvaneView::SplitHidesSourcesAtOnce() const {
+  const CParaStore& params = m_app.Params();
+  const DVJobData& job = m_doc.m_jobData;
+  if (!params.GlobalPara.Info.AutoSplitBlock.Get() || job.m_nBlockMode == 2) return false;
+  const CAppLayerTable& table = m_app.LayerTable();
+  if (!table.Window() || !table.ModelSpace()) return false;
+  if (CornerOfDataZeroPos(params.GlobalPara.Info.DataZeroPos.Get()) >= 0) return false;
+  if (params.Settings.Info.DataCompare.Get() != 0) return false;
+  const bool lineMode = params.DevicePara.Info.DoubleAdgMode || params.DevicePara.Info.DoubleCutContourNewWindow;
+  if ((params.GlobalPara.Info.UseAutoProcess || lineMode) && params.CoilAutoProc.Info.Rotate) return false;
+  if (m_guards.IsProcessing() || m_app.IsProcessing()) return false;
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        if (!object.IsNull() && object->m_hEntity) return false;
+      }
+    }
+  }
+  return true;
+}
+
+int CCorvaneView::PrepareImageDrills(DVJobData& job, bool& undrawn) {
+  m_fTotalLength = 0.0;
+  CAppLayerTable& table = m_app.LayerTable();
+  int count = 0;
+  bool singleVertex = false;
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        DVDrill* drill = AsDrill(object);
+        if (!drill) continue;
+        if (!drill->m_hEntity) {
+          PrepareContour(*drill);
+          table.SettleUndrawnDrill(*drill);
+          singleVertex = singleVertex || drill->m_seqVertex.Length() == 1;
+        }
+        m_fTotalLength += ContourLength(drill->m_seqVertex);
+        ++count;
+      }
+    }
+  }
+  // Each contour was made ready on its own, so drawing them all afterwards in the same order
+  // gives what drawing each as it was made ready would.
+  undrawn = !singleVertex;
+  if (singleVertex) DrawUndrawnSources(job, table);
+  return count;
 }
 
 int CCorvaneView::RedisplayImageDrills(DVJobData& job) {
@@ -485,16 +537,25 @@ void CCorvaneView::RefreshJobDisplay() {
   m_bCanvasReady = false;
   int count = 0;
   const bool blockMode = m_doc.m_jobData.m_nBlockMode == 2;
+  // Sources the automatic split hides at once are left undrawn: drawing them cost a
+  // quarter of a board's open, and only taking the split back shows them.
+  bool sourcesUndrawn = false;
   {
     CViewLockScope lock(m_app.DrawingLock());
-    count = blockMode ? RedisplayAllDrills(m_doc.m_jobData) : RedisplayImageDrills(m_doc.m_jobData);
+    if (blockMode) {
+      count = RedisplayAllDrills(m_doc.m_jobData);
+    } else if (SplitHidesSourcesAtOnce()) {
+      count = PrepareImageDrills(m_doc.m_jobData, sourcesUndrawn);
+    } else {
+      count = RedisplayImageDrills(m_doc.m_jobData);
+    }
   }
   // The job commands below take the drawing lock themselves (it is not recursive).
   if (blockMode) {
     m_locator->SelectCompanionMarks();
   } else if (m_app.Params().GlobalPara.Info.AutoSplitBlock) {
     RotateQuarterIfAsked();
-    AutoSplitOpenedJob(m_job, &m_jobNotice);
+    AutoSplitOpenedJob(m_job, &m_jobNotice, sourcesUndrawn);
   } else if (!m_guards.IsProcessing()) {
     if (CornerOfDataZeroPos(m_app.Params().GlobalPara.Info.DataZeroPos) >= 0) {
       SelectAllDrills();

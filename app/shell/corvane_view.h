@@ -63,6 +63,16 @@ class CCorvaneView : public QWidget,
   /// mode) drawn into the canvas; their number.
   int RedisplayImageDrills(DVJobData& job);
   int RedisplayAllDrills(DVJobData& job);
+  /// True when the open's automatic split would hide every source contour at once and
+  /// nothing before it reads them from the canvas (no corner move, data check, quarter
+  /// turn or running job; a canvas to split on; no contour drawn yet): the redisplay
+  /// may leave them undrawn for the split.
+  bool SplitHidesSourcesAtOnce() const;
+  /// As RedisplayImageDrills, but the contours are only made ready to draw (outline,
+  /// centre point, colour, what drawing would settle), not drawn. A contour of one
+  /// vertex stays shown beside the blocks: with one, every contour is drawn as
+  /// RedisplayImageDrills does. Their number; undrawn tells whether they were left so.
+  int PrepareImageDrills(DVJobData& job, bool& undrawn);
 
   /// Runs a command by id with its checks; false when the id is not the view's.
   bool Dispatch(int commandId);
@@ -210,6 +220,8 @@ class CCorvaneView : public QWidget,
   void ShowOptimisationProgress(bool show);
   void ShowLoadedDrawing();
   int DrawContour(const Handle(GxEntity)& object, bool countLength);
+  /// The contour made ready to draw as the redisplay draws it.
+  static void PrepareContour(DVDrill& drill);
   void BindCommands();
   void BindDialogCommands();
   void OpenDevicesOnce();

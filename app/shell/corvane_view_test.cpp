@@ -13,12 +13,16 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "app/cam/block_data.h"
 #include "app/cam/drill.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/editor.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
@@ -452,6 +456,308 @@ TEST_F(ViewTest, VertexMarksAreDrawnAndCleared) {
   for (const Handle(DVMarker)& mark : doc->m_jobData.m_seqMarkers) EXPECT_NE(mark->m_hEntity, nullptr);
   view->Dispatch(ID_BTN_CLEARVERTEXSMARK);
   EXPECT_EQ(doc->m_jobData.m_seqMarkers.Length(), 0);
+}
+
+// ---- the open's automatic split and its undrawn sources
+
+// A view that opens a board of its own with the automatic split on: the sources go
+// into the image undrawn, as a file read leaves them.
+class COpenRig {
+ public:
+  explicit COpenRig(const std::function<void(CParaStore&)>& settings) {
+    app = std::make_unique<CCorvaneApp>(dir.Path());
+    app->RegisterProcessLayers();
+    app->InstallCamServices();
+    doc = std::make_unique<CCorvaneDoc>(*app, prompts);
+    frame = std::make_unique<QMainWindow>();
+    view = new CCorvaneView(*app, *doc, frame.get(), &prompts);
+    frame->setCentralWidget(view);
+    frame->resize(500, 400);
+    view->SetOpenDevices(false);
+    view->OnInitialUpdate();
+    doc->m_nDocKind = DOCKIND_GBR;
+    CParaStore& params = app->Params();
+    params.GlobalPara.Info.AutoSplitBlock = 1;
+    params.Settings.Info.BlockWidth = 45.0;
+    params.Settings.Info.BlockHeight = 45.0;
+    if (settings) settings(params);
+  }
+  ~COpenRig() {
+    frame.reset();
+    doc.reset();
+    app.reset();
+  }
+
+  Handle(DVDrill) Source(int layer, const std::vector<std::pair<TPoint2d, TArcData>>& vertices) {
+    Handle(DVDrill) d = app->CreateDrill(0, 0);
+    d->SetLayer(layer);
+    for (const auto& [p, arc] : vertices) d->AddVertex(p, arc);
+    AttachDrillToLayer(d, *doc->m_jobData.GetCurrentImage()->GetCurrentLayer());
+    sources.push_back(d);
+    return d;
+  }
+  Handle(DVDrill) Square(double cx, double cy, double half, int layer = 8) {
+    return Source(layer, {{{cx - half, cy - half}, {}},
+                          {{cx + half, cy - half}, {}},
+                          {{cx + half, cy + half}, {}},
+                          {{cx - half, cy + half}, {}},
+                          {{cx - half, cy - half}, {}}});
+  }
+  Handle(DVDrill) Circle(double cx, double cy, double r, int layer = 8) {
+    return Source(layer, {{{cx + r, cy}, {}}, {{cx + r, cy}, TArcData{SENSE_CCW, cx, cy}}});
+  }
+  /// A board of three squares over four blocks, a circle, a Mark, and a square whose
+  /// corner is cut by an arc too short to draw (drawing makes it a line).
+  void Board() {
+    Square(10, 10, 2);
+    Square(53, 10, 2, 9);
+    Square(80, 70, 2);
+    Circle(30, 60, 3);
+    Circle(0, 0, 1, 7);
+    Source(8, {{{60, 40}, {}},
+               {{64, 40}, {}},
+               {{64.0001, 40.0001}, TArcData{SENSE_CCW, 64.0001, 40}},
+               {{64, 44}, {}},
+               {{60, 40}, {}}});
+  }
+
+  /// Reads a board file into the job, as the open does before its redisplay.
+  bool Read(const std::string& path) {
+    if (!doc->OnOpenDocument(path)) return false;
+    for (const Handle(DVImage)& image : doc->m_jobData.m_seqImages) {
+      for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+        for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+          if (DVDrill* d = AsDrill(object)) sources.emplace_back(d);
+        }
+      }
+    }
+    return true;
+  }
+
+  int UndrawnSources() const {
+    int n = 0;
+    for (const Handle(DVDrill)& d : sources) n += d->m_hEntity ? 0 : 1;
+    return n;
+  }
+
+  // What the open leaves, as text: the blocks with their contours, the free contours,
+  // the sources (link ids counted from the first source's), the shown canvas.
+  struct TState {
+    int blockMode = 0;
+    std::vector<std::string> blocks, free, sources;
+    int entities = 0, drawn = 0, shown = 0;
+    std::string shownBox;
+    double length = 0;
+  };
+  std::string Describe(const DVDrill& d) const {
+    std::string text = "id+" + std::to_string(d.LinkId() - base) + " L" + std::to_string(d.m_nLayerId) + " c" +
+                       std::to_string(d.m_nColor) + " t" + std::to_string(d.m_nLineTypeId) +
+                       (IsDrillVisible(d) ? " shown:" : " unseen:");
+    char buffer[96];
+    for (const DVPolyVertex& v : d.m_seqVertex) {
+      std::snprintf(buffer, sizeof buffer, " (%.6f %.6f %d %.6f %.6f)", v.pt.x, v.pt.y, v.arc.nSense, v.arc.fCx,
+                    v.arc.fCy);
+      text += buffer;
+    }
+    return text;
+  }
+  TState State() {
+    base = sources.empty() ? 0 : sources.front()->LinkId();
+    TState s;
+    DVJobData& job = doc->m_jobData;
+    s.blockMode = job.m_nBlockMode;
+    char buffer[128];
+    for (const shared_ptr_s<DVBlock>& b : job.m_blockData.m_seqBlocks) {
+      std::snprintf(buffer, sizeof buffer, "block %d %d %.6f %.6f %.6f %.6f", b->m_nRow, b->m_nColumn, b->m_fCenterX,
+                    b->m_fCenterY, b->m_fWidth, b->m_fHeight);
+      s.blocks.push_back(buffer);
+      for (const Handle(GxEntity)& o : b->m_seqDrill) s.blocks.push_back(Describe(*AsDrill(o)));
+    }
+    ForEachFreeDrill(job, [&](const Handle(DVDrill)& d) { s.free.push_back(Describe(*d)); });
+    for (const Handle(DVDrill)& d : sources) s.sources.push_back(Describe(*d));
+    GxEngineHandle model = app->LayerTable().ModelSpace();
+    TBoundRect box;
+    for (GxEngineHandle e = gxBlockGetFirstEnt(model); e; e = gxBlockGetNextEnt(model, e)) {
+      ++s.entities;
+      if (gxPropGetBool(e, gxid::kEntErased)) continue;
+      ++s.drawn;
+      if (gxPropGetBool(e, gxid::kEntHidden)) continue;
+      ++s.shown;
+      if (Handle(DVDrill) d = DrillOfEntity(e); !d.IsNull()) {
+        const TBoundRect r = d->GetOutsideRect(0);
+        box.Widen(r.fMinX, r.fMinY);
+        box.Widen(r.fMaxX, r.fMaxY);
+      }
+    }
+    std::snprintf(buffer, sizeof buffer, "%.6f %.6f %.6f %.6f", box.fMinX, box.fMinY, box.fMaxX, box.fMaxY);
+    s.shownBox = buffer;
+    s.length = view->TotalCutLength();
+    return s;
+  }
+
+  TempDir dir;
+  CScriptedPrompts prompts;
+  std::unique_ptr<CCorvaneApp> app;
+  std::unique_ptr<CCorvaneDoc> doc;
+  std::unique_ptr<QMainWindow> frame;
+  CCorvaneView* view = nullptr;
+  std::vector<Handle(DVDrill)> sources;
+  std::uint64_t base = 0;
+};
+
+// Everything but the canvas's entity counts, which differ by the undrawn sources.
+void ExpectSameJob(const COpenRig::TState& a, const COpenRig::TState& b, const std::string& what) {
+  EXPECT_EQ(a.blockMode, b.blockMode) << what;
+  EXPECT_EQ(a.blocks, b.blocks) << what;
+  EXPECT_EQ(a.free, b.free) << what;
+  EXPECT_EQ(a.sources, b.sources) << what;
+  EXPECT_EQ(a.shown, b.shown) << what;
+  EXPECT_EQ(a.shownBox, b.shownBox) << what;
+  EXPECT_DOUBLE_EQ(a.length, b.length) << what;
+}
+
+void ExpectSameCanvas(const COpenRig::TState& a, const COpenRig::TState& b, const std::string& what) {
+  ExpectSameJob(a, b, what);
+  EXPECT_EQ(a.entities, b.entities) << what;
+  EXPECT_EQ(a.drawn, b.drawn) << what;
+}
+
+// The data check's setting alone keeps every source drawn at the open: a Gerber job
+// has no check, so the open ends as the deferred one must.
+void DrawnAtOpen(CParaStore& params) { params.Settings.Info.DataCompare = 1; }
+
+TEST(OpenSplit, SourcesTheSplitHidesAreLeftUndrawnAndUndoDrawsThemShown) {
+  res::SetInterfaceLanguage(1);
+  shell::test::App();
+  struct TBoard {
+    std::string what;
+    std::function<void(COpenRig&)> make;
+  };
+  auto smart = [](COpenRig& r) {
+    CParaStore& params = r.app->Params();
+    params.Settings.Info.AutoSplitBlock = 1;
+    params.DevicePara.Info.MaxBlockWidth = 50.0;
+    params.DevicePara.Info.MaxBlockHeight = 50.0;
+  };
+  const TBoard boards[] = {
+      {"grid split", [](COpenRig& r) { r.Board(); }},
+      {"smart split", [&](COpenRig& r) {
+         smart(r);
+         r.Board();
+       }},
+      {"smart split refused for a contour wider than a field",
+       [&](COpenRig& r) {
+         smart(r);
+         r.Board();
+         r.Square(40, 40, 30);
+       }},
+  };
+  for (const TBoard& board : boards) {
+    std::vector<COpenRig::TState> opened, undone, redone, undoneAgain;
+    int sources = 0;
+    for (bool deferred : {true, false}) {
+      COpenRig rig(deferred ? std::function<void(CParaStore&)>() : DrawnAtOpen);
+      board.make(rig);
+      sources = static_cast<int>(rig.sources.size());
+      rig.view->RefreshJobDisplay();
+      ASSERT_EQ(rig.doc->m_jobData.m_nBlockMode, 2) << board.what;
+      EXPECT_EQ(rig.UndrawnSources(), deferred ? sources : 0) << board.what;
+      opened.push_back(rig.State());
+      DVEditor& editor = *rig.view->Editor();
+      ASSERT_EQ(editor.Undo(), 1);
+      EXPECT_EQ(rig.UndrawnSources(), 0) << board.what;
+      for (const Handle(DVDrill)& d : rig.sources) EXPECT_TRUE(IsDrillVisible(*d)) << board.what;
+      undone.push_back(rig.State());
+      ASSERT_EQ(editor.Redo(), 1);
+      for (const Handle(DVDrill)& d : rig.sources) EXPECT_FALSE(IsDrillVisible(*d)) << board.what;
+      redone.push_back(rig.State());
+      ASSERT_EQ(editor.Undo(), 1);
+      undoneAgain.push_back(rig.State());
+    }
+    ExpectSameJob(opened[0], opened[1], board.what + ", after the open");
+    EXPECT_EQ(opened[0].entities + sources, opened[1].entities) << board.what << ": the sources are not drawn";
+    ExpectSameCanvas(undone[0], undone[1], board.what + ", after the undo");
+    EXPECT_EQ(undone[0].blockMode, 1);
+    ExpectSameCanvas(redone[0], redone[1], board.what + ", after the redo");
+    ExpectSameCanvas(undoneAgain[0], undoneAgain[1], board.what + ", after the second undo");
+  }
+}
+
+TEST(OpenSplit, OpensThatReadOrKeepTheSourcesEndWithThemDrawn) {
+  res::SetInterfaceLanguage(1);
+  shell::test::App();
+  struct TCase {
+    std::string what;
+    std::function<void(CParaStore&)> settings;
+    std::function<void(COpenRig&)> board;
+    int blockMode;
+  };
+  const TCase cases[] = {
+      {"origin moved to a corner", [](CParaStore& p) { p.GlobalPara.Info.DataZeroPos = 1; },
+       [](COpenRig& r) { r.Board(); }, 2},
+      {"nothing on the process layers", {}, [](COpenRig& r) { r.Circle(0, 0, 1, 7); r.Circle(20, 0, 1, 7); }, 1},
+      {"the split fails", [](CParaStore& p) { p.Settings.Info.BlockWidth = 0.0; }, [](COpenRig& r) { r.Board(); },
+       1},
+      {"a contour of one vertex", {}, [](COpenRig& r) {
+         r.Board();
+         r.Source(9, {{{5, 5}, {}}});
+       },
+       2},
+  };
+  for (const TCase& c : cases) {
+    std::vector<COpenRig::TState> states;
+    for (bool deferred : {true, false}) {
+      COpenRig rig([&](CParaStore& p) {
+        if (c.settings) c.settings(p);
+        if (!deferred) DrawnAtOpen(p);
+      });
+      c.board(rig);
+      rig.view->RefreshJobDisplay();
+      EXPECT_EQ(rig.doc->m_jobData.m_nBlockMode, c.blockMode) << c.what;
+      EXPECT_EQ(rig.UndrawnSources(), 0) << c.what;
+      states.push_back(rig.State());
+    }
+    ExpectSameCanvas(states[0], states[1], c.what);
+  }
+}
+
+// Boards read from their files: apertures drawn as outlines, flashes, arcs.
+TEST(OpenSplit, ReadBoardsEndTheSameWithTheirSourcesUndrawn) {
+  res::SetInterfaceLanguage(1);
+  shell::test::App();
+  const std::filesystem::path folder = std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber";
+  int split = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string what = entry.path().filename().string();
+    std::vector<COpenRig::TState> opened, undone;
+    std::vector<int> undrawn;
+    int sources = 0;
+    for (bool deferred : {true, false}) {
+      COpenRig rig(deferred ? std::function<void(CParaStore&)>() : DrawnAtOpen);
+      ASSERT_TRUE(rig.Read(entry.path().string())) << what;
+      rig.view->RefreshJobDisplay();
+      sources = 0;
+      for (const Handle(DVDrill)& d : rig.sources) sources += d->m_seqVertex.IsEmpty() ? 0 : 1;
+      undrawn.push_back(rig.UndrawnSources());
+      opened.push_back(rig.State());
+      if (rig.doc->m_jobData.m_nBlockMode == 2) {
+        ASSERT_EQ(rig.view->Editor()->Undo(), 1) << what;
+        undone.push_back(rig.State());
+      }
+    }
+    ExpectSameJob(opened[0], opened[1], what + ", after the open");
+    EXPECT_EQ(undrawn[1], static_cast<int>(opened[1].sources.size()) - sources) << what;
+    if (opened[0].blockMode == 2) {
+      ++split;
+      EXPECT_EQ(undrawn[0], static_cast<int>(opened[0].sources.size())) << what;
+      EXPECT_EQ(opened[0].entities + sources, opened[1].entities) << what;
+      ASSERT_EQ(undone.size(), 2u) << what;
+      ExpectSameCanvas(undone[0], undone[1], what + ", after the undo");
+    } else {
+      ExpectSameCanvas(opened[0], opened[1], what + ", after the open");
+    }
+  }
+  EXPECT_GE(split, 3) << "most boards split";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/editing/manual_split.h"
 #include "app/editing/split_block_rules.h"
@@ -41,8 +42,9 @@ int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request) {
   return result;
 }
 
-int SplitJobIntoBlocks(TJobContext& context, std::string* notice) {
+int SplitJobIntoBlocks(TJobContext& context, std::string* notice, bool sourcesUndrawn) {
   TSplitContext split = MakeSplitContext(context);
+  split.bSourcesUndrawn = sourcesUndrawn;
   split.nProcessLayerCount = context.app.LayerTable().CountVisibleLayers();
   // A drawing job is checked against its unsplit drawing when the settings ask.
   split.bDataCheck =
@@ -74,11 +76,16 @@ int SplitJobIntoBlocks(TJobContext& context, std::string* notice) {
   return result;
 }
 
-bool AutoSplitOpenedJob(TJobContext& context, std::string* notice) {
+bool AutoSplitOpenedJob(TJobContext& context, std::string* notice, bool sourcesUndrawn) {
   if (notice) notice->clear();
-  if (!context.app.Params().GlobalPara.Info.AutoSplitBlock.Get()) return false;
-  if (!context.doc.m_bJobLoaded || context.BlockMode()) return false;
-  return SplitJobIntoBlocks(context, notice) == SPLIT_DONE;
+  const bool split = context.app.Params().GlobalPara.Info.AutoSplitBlock.Get() && context.doc.m_bJobLoaded &&
+                     !context.BlockMode() && SplitJobIntoBlocks(context, notice, sourcesUndrawn) == SPLIT_DONE;
+  // The sources were left undrawn for a split that hides them: unsplit, they show.
+  if (sourcesUndrawn && !context.BlockMode()) {
+    CJobLock lock(context);
+    DrawUndrawnSources(context.doc.m_jobData, context.app.LayerTable());
+  }
+  return split;
 }
 
 int UndoAutoSplit(TJobContext& context) {

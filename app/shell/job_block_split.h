@@ -11,12 +11,14 @@ struct TFreeSplitRequest;
 
 /// Splits the open job into blocks (SPLIT_DONE, or why not: split_into_blocks.h).
 /// A refusal is shown in a box, or, with notice given, handed back there for the
-/// caller to show once its own display is done.
-int SplitJobIntoBlocks(TJobContext& context, std::string* notice = nullptr);
+/// caller to show once its own display is done. With sourcesUndrawn the job's image
+/// contours were made ready but not drawn (TSplitContext::bSourcesUndrawn).
+int SplitJobIntoBlocks(TJobContext& context, std::string* notice = nullptr, bool sourcesUndrawn = false);
 /// After a job was opened and shown: when GlobalPara [SYSTEM] AutoSplitBlock is set
 /// and the job is not in block mode yet, splits it. True when it was split; a
-/// refusal goes to notice (empty when there is none).
-bool AutoSplitOpenedJob(TJobContext& context, std::string* notice = nullptr);
+/// refusal goes to notice (empty when there is none). sourcesUndrawn: as for
+/// SplitJobIntoBlocks; when the job is not split, its undrawn sources are drawn shown.
+bool AutoSplitOpenedJob(TJobContext& context, std::string* notice = nullptr, bool sourcesUndrawn = false);
 
 /// Takes the current split back before a new one: 1 when the job is not split (any
 /// more), or was reloaded from its DXF; 0 when the blocks came with the job file and

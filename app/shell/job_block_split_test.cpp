@@ -1,6 +1,9 @@
 #include "app/shell/job_block_split.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "app/editing/split_block_rules.h"
@@ -307,6 +310,129 @@ TEST_F(JobBlockSplitTest, ADrawingJobsSplitIsCheckedAgainstTheUnsplitDrawingAndA
     EXPECT_EQ(blocksOfDrawing(), blocks) << "no copy is left in the drawing";
   }
   app->Params().Settings.Info.DataCompare = 0;
+}
+
+// ---- sources the opening split leaves undrawn (TSplitContext::bSourcesUndrawn)
+
+class UndrawnSourcesTest : public JobBlockSplitTest {
+ protected:
+  // The board of the split tests put into the image as a file read leaves it: ready to
+  // draw, not drawn.
+  std::vector<Handle(DVDrill)> UndrawnBoard() {
+    std::vector<Handle(DVDrill)> sources = {Square(10, 10, 2), Square(80, 10, 2, 9), Square(80, 70, 2),
+                                            Circle(0, 0, 1, 7)};
+    for (const Handle(DVDrill)& d : sources) {
+      AttachDrillToLayer(d, *doc->m_jobData.GetCurrentImage()->GetCurrentLayer());
+      d->m_nColor = 256;
+    }
+    app->Params().Settings.Info.BlockWidth = 45.0;
+    app->Params().Settings.Info.BlockHeight = 45.0;
+    return sources;
+  }
+  void NewJob() {
+    editor->ClearHistory();
+    doc->m_jobData.ClearMarkers();
+    doc->m_jobData.Reset();
+    doc->m_jobData.m_nBlockMode = 1;
+    context->state.bManualSplit = 0;
+    app->LayerTable().NewDrawing();
+  }
+  static bool AllDrawn(const std::vector<Handle(DVDrill)>& sources, bool shown) {
+    return std::all_of(sources.begin(), sources.end(), [shown](const Handle(DVDrill)& d) {
+      return d->m_hEntity && IsDrillVisible(*d) == shown;
+    });
+  }
+};
+
+TEST_F(UndrawnSourcesTest, TheSplitLeavesThemUndrawnAndEveryWayBackDrawsThem) {
+  struct TCase {
+    std::string what;
+    std::function<void()> back;
+    int blockMode;  // after the way back; sources shown in image mode, hidden in block mode
+  };
+  const std::string saved = (dir / "saved.dxf").string();
+  const TCase cases[] = {
+      {"undo", [&] { EXPECT_EQ(editor->Undo(), 1); }, 1},
+      {"undo of the split", [&] { EXPECT_EQ(UndoAutoSplit(*context), 1); }, 1},
+      {"a new split", [&] { EXPECT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE); }, 2},
+      {"manual take-back of every block",
+       [&] {
+         context->state.bManualSplit = 1;
+         EXPECT_EQ(UndoAutoSplit(*context), 1);
+       },
+       1},
+      {"save of the drawing",
+       [&] {
+         prompts.ScriptFileName(saved);
+         doc->OnSaveJob();
+         EXPECT_TRUE(std::filesystem::exists(saved));
+       },
+       2},
+  };
+  for (const TCase& c : cases) {
+    NewJob();
+    const std::vector<Handle(DVDrill)> sources = UndrawnBoard();
+    ASSERT_EQ(SplitJobIntoBlocks(*context, nullptr, true), SPLIT_DONE) << c.what;
+    const int blocks = doc->m_jobData.m_blockData.m_seqBlocks.Length();
+    EXPECT_EQ(blocks, 4) << c.what;
+    EXPECT_EQ(BlockContours(), 3) << c.what << ": the Mark is copied, not split";
+    for (const Handle(DVDrill)& d : sources) EXPECT_EQ(d->m_hEntity, nullptr) << c.what;
+    EXPECT_EQ(ShownOnLayer(8) + ShownOnLayer(9), 3) << c.what;
+
+    c.back();
+    EXPECT_EQ(doc->m_jobData.m_nBlockMode, c.blockMode) << c.what;
+    // Manual blocks are taken back as they are: their sources stay hidden.
+    const bool shown = c.blockMode == 1 && c.what.find("manual") == std::string::npos;
+    EXPECT_TRUE(AllDrawn(sources, shown)) << c.what;
+  }
+}
+
+TEST_F(UndrawnSourcesTest, AJobLeftUnsplitShowsThem) {
+  struct TCase {
+    std::string what;
+    std::function<std::vector<Handle(DVDrill)>()> board;
+    int result;
+  };
+  const TCase cases[] = {
+      {"only Mark contours",
+       [&] {
+         std::vector<Handle(DVDrill)> marks = {Circle(0, 0, 1, 7), Circle(9, 0, 1, 7)};
+         for (const Handle(DVDrill)& d : marks) AttachDrillToLayer(d, *doc->m_jobData.GetCurrentImage()->GetCurrentLayer());
+         return marks;
+       },
+       SPLIT_NOTHING_TO_SPLIT},
+      {"a failed split",
+       [&] {
+         std::vector<Handle(DVDrill)> sources = UndrawnBoard();
+         app->Params().Settings.Info.BlockWidth = 0.0;
+         return sources;
+       },
+       SPLIT_FAILED},
+  };
+  for (const TCase& c : cases) {
+    NewJob();
+    const std::vector<Handle(DVDrill)> sources = c.board();
+    EXPECT_EQ(SplitJobIntoBlocks(*context, nullptr, true), c.result) << c.what;
+    EXPECT_EQ(doc->m_jobData.m_nBlockMode, 1) << c.what;
+    EXPECT_TRUE(AllDrawn(sources, true)) << c.what;
+  }
+  // An open that does not split after all draws them too.
+  NewJob();
+  const std::vector<Handle(DVDrill)> sources = UndrawnBoard();
+  app->Params().GlobalPara.Info.AutoSplitBlock = 0;
+  doc->m_bJobLoaded = 1;
+  EXPECT_FALSE(AutoSplitOpenedJob(*context, nullptr, true));
+  EXPECT_TRUE(AllDrawn(sources, true));
+}
+
+TEST_F(UndrawnSourcesTest, TheCornerMoveDrawsThemFirst) {
+  const std::vector<Handle(DVDrill)> sources = UndrawnBoard();
+  app->Params().GlobalPara.Info.DataZeroPos = 4;
+  ASSERT_EQ(SplitJobIntoBlocks(*context, nullptr, true), SPLIT_DONE);
+  EXPECT_TRUE(AllDrawn(sources, false)) << "drawn, then hidden by the split";
+  const TBoundRect r = sources[3]->GetOutsideRect(0);
+  EXPECT_NEAR(r.fMinX, 0.0, 1e-9) << "the Mark's corner is the job's bottom left";
+  EXPECT_NEAR(r.fMinY, 0.0, 1e-9);
 }
 
 }  // namespace
