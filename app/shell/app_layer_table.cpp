@@ -286,7 +286,7 @@ void CAppLayerTable::DrawMarker(DVMarker& marker, int update) {
   }
   if (update) {
     gxEntUpdate(point);
-    if (m_hWindow) gxWndRedraw(m_hWindow);
+    RedrawWindow();
   }
 }
 
@@ -296,7 +296,23 @@ void CAppLayerTable::MoveMarkerEntity(DVMarker& marker, double x, double y) {
   marker.m_fX = x;
   marker.m_fY = y;
   gxBlockUpdate(m_hModelSpace, 0, marker.m_hEntity);
-  if (m_hWindow) gxWndRedraw(m_hWindow);
+  RedrawWindow();
+}
+
+void CAppLayerTable::RedrawWindow() {
+  if (!m_hWindow) return;
+  if (m_nRedrawHolds > 0) {
+    m_bRedrawOwed = true;
+    return;
+  }
+  gxWndRedraw(m_hWindow);
+  ++m_nRedraws;
+}
+
+CAppLayerTable::CRedrawHold::~CRedrawHold() {
+  if (--m_table.m_nRedrawHolds > 0 || !m_table.m_bRedrawOwed) return;
+  m_table.m_bRedrawOwed = false;
+  m_table.RedrawWindow();
 }
 
 int CAppLayerTable::SelectLayerEntities(int id) {

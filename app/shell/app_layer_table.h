@@ -74,6 +74,22 @@ class CAppLayerTable : public IAppLayerTable {
   void MoveMarkerEntity(DVMarker& marker, double x, double y);
   /// Selects every shown entity of the process layer; their number.
   int SelectLayerEntities(int id);
+  /// Redraws the canvas; while a hold is open, the redraw is owed instead.
+  void RedrawWindow();
+  /// Redraws owed while a hold is open are made once, when the last hold closes: each
+  /// redraw walks every entity of a board.
+  class CRedrawHold {
+   public:
+    explicit CRedrawHold(CAppLayerTable& table) : m_table(table) { ++m_table.m_nRedrawHolds; }
+    ~CRedrawHold();
+    CRedrawHold(const CRedrawHold&) = delete;
+    CRedrawHold& operator=(const CRedrawHold&) = delete;
+
+   private:
+    CAppLayerTable& m_table;
+  };
+  /// Redraws made through RedrawWindow so far.
+  int RedrawCount() const { return m_nRedraws; }
 
   GxEngineHandle Drawing() const { return m_hDrawing; }
   GxEngineHandle Window() const { return m_hWindow; }
@@ -99,6 +115,9 @@ class CAppLayerTable : public IAppLayerTable {
   GxEngineHandle m_hDrawing = nullptr;
   GxEngineHandle m_hWindow = nullptr;
   GxEngineHandle m_hModelSpace = nullptr;
+  int m_nRedrawHolds = 0;
+  bool m_bRedrawOwed = false;
+  int m_nRedraws = 0;
   std::vector<GxEngineHandle> m_lineTypes;  // id kLineTypeIdBase + position
   std::uint64_t m_drawingEpoch = 0;
   // x, y and bulge of the contour being drawn, kept between contours.

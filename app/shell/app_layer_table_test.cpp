@@ -297,6 +297,30 @@ TEST_F(CanvasTest, MarkersArePointsOnTheMarkerLayerAndMove) {
   EXPECT_NEAR(gxPropGetFloat(marker->m_hEntity, kPointX), 8, 1e-9);
 }
 
+// Each mark drawn or moved redraws the canvas, unless a hold gathers the redraws into
+// one when the last hold closes; with nothing owed, closing redraws nothing.
+TEST_F(CanvasTest, RedrawsOwedUnderAHoldAreMadeOnceWhenTheLastHoldCloses) {
+  Handle(DVMarker) marker = new DVMarker(5, 6, 66, -2.0, 6);
+  const int before = table->RedrawCount();
+  table->DrawMarker(*marker, 1);
+  table->MoveMarkerEntity(*marker, 8, 10);
+  EXPECT_EQ(table->RedrawCount(), before + 2);
+  {
+    CAppLayerTable::CRedrawHold outer(*table);
+    {
+      CAppLayerTable::CRedrawHold inner(*table);
+      table->MoveMarkerEntity(*marker, 9, 10);
+      table->RedrawWindow();
+    }
+    table->MoveMarkerEntity(*marker, 10, 10);
+    EXPECT_EQ(table->RedrawCount(), before + 2);
+  }
+  EXPECT_EQ(table->RedrawCount(), before + 3);
+  EXPECT_NEAR(gxPropGetFloat(marker->m_hEntity, kPointX), 10, 1e-9);
+  { CAppLayerTable::CRedrawHold idle(*table); }
+  EXPECT_EQ(table->RedrawCount(), before + 3);
+}
+
 TEST_F(CanvasTest, SelectingALayerSelectsItsShownEntitiesOnly) {
   Handle(DVDrill) a = Contour({{{0, 0}, {}}, {{10, 0}, {}}}, 8);
   Handle(DVDrill) b = Contour({{{0, 5}, {}}, {{10, 5}, {}}}, 8);

@@ -286,9 +286,13 @@ void CCorvaneView::OnInitialUpdate() {
 
   if (m_doc.m_bJobLoaded && table.Window()) {
     CViewLockScope lock(m_app.DrawingLock());
-    ShowHeadMarkers();
-    ShowWorkRange();
-    if (!m_doc.m_jobData.m_hDefaultMarker.IsNull()) table.DrawMarker(*m_doc.m_jobData.m_hDefaultMarker, 1);
+    // The marks and the range are redrawn once, not each on its own.
+    {
+      CAppLayerTable::CRedrawHold hold(table);
+      ShowHeadMarkers();
+      ShowWorkRange();
+      if (!m_doc.m_jobData.m_hDefaultMarker.IsNull()) table.DrawMarker(*m_doc.m_jobData.m_hDefaultMarker, 1);
+    }
     gxWndExeCommand(table.Window(), gxid::kCmdZoomExtents, 0);
   }
   // A notice about the job (the automatic split's refusal) follows its display.
@@ -564,11 +568,7 @@ void CCorvaneView::RefreshJobDisplay() {
   }
   {
     CViewLockScope lock(m_app.DrawingLock());
-    if (GxEngineHandle model = table.ModelSpace()) {
-      gxBlockUnselect(model);
-      gxBlockUpdate(model, 1, nullptr);
-    }
-    if (table.Window()) gxWndRedraw(table.Window());
+    UnselectAndRedraw(table.Window(), table.ModelSpace(), 1);
   }
   m_bCanvasReady = true;
   ShowDrillCountText(count);
@@ -577,11 +577,7 @@ void CCorvaneView::RefreshJobDisplay() {
 
 void CCorvaneView::OnJobCleared() {
   CAppLayerTable& table = m_app.LayerTable();
-  if (GxEngineHandle model = table.ModelSpace()) {
-    gxBlockUnselect(model);
-    gxBlockUpdate(model, 0, nullptr);
-  }
-  if (table.Window()) gxWndRedraw(table.Window());
+  UnselectAndRedraw(table.Window(), table.ModelSpace(), 0);
 }
 
 int CCorvaneView::SelectAllDrills() { return ::SelectAllDrills(m_job); }
@@ -665,7 +661,7 @@ void CCorvaneView::ShowWorkRange() {
   contour->m_bMarked = 0;
   contour->EraseEngineEntity(1);
   m_app.LayerTable().DrawDrill(*contour, 1);
-  if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+  m_app.LayerTable().RedrawWindow();
 }
 
 void CCorvaneView::ShowHeadMarkers() {
@@ -1003,11 +999,7 @@ void CCorvaneView::RefreshAfterImport() {
   if (lineMode && params.CoilAutoProc.Info.Rotate && !params.GlobalPara.Info.AutoSplitBlock) RotateJobCommand(m_job, 90);
   {
     CViewLockScope lock(m_app.DrawingLock());
-    if (GxEngineHandle model = m_app.LayerTable().ModelSpace()) {
-      gxBlockUnselect(model);
-      gxBlockUpdate(model, 1, nullptr);
-    }
-    if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+    UnselectAndRedraw(m_app.LayerTable().Window(), m_app.LayerTable().ModelSpace(), 1);
   }
   m_bCanvasReady = true;
   ShowDrillCountText(count);
