@@ -261,8 +261,14 @@ TEST(ObjectRegistry, ItemsGoneBeforeTheirEntriesJoinedTheTableLeaveNoTrace) {
     tokens[i] = gx::HandleOf(static_cast<const CQvObject*>(item));
     switch (fateOf(i)) {
       case kKept: break;
-      case kUnregistered: gx::UnregisterObject(ObjectKind::kEntity, item); break;
-      case kForgotten: gx::ForgetItems(ObjectKind::kEntity, &item, 1); break;
+      case kUnregistered:
+        gx::UnregisterObject(ObjectKind::kEntity, item);
+        ASSERT_FALSE(gx::IsLiveAnyKind(item)) << i;
+        break;
+      case kForgotten:
+        gx::ForgetItems(ObjectKind::kEntity, &item, 1);
+        ASSERT_FALSE(gx::IsLiveAnyKind(item)) << i;
+        break;
       case kForgottenAndRegisteredAgain:
         gx::ForgetItems(ObjectKind::kEntity, &item, 1);
         gx::RegisterItem(ObjectKind::kEntity, item);
@@ -322,6 +328,36 @@ TEST(ObjectRegistry, AnAddressRegisteredAgainWhileWaitingTakesTheLaterKind) {
     EXPECT_FALSE(gx::IsLiveAnyKind(&item));
     EXPECT_EQ(gx::LiveCount(ObjectKind::kTableRecord), records);
   }
+}
+
+// New items made one after the other at the address of a forgotten one, none of
+// them unregistered, their entries waiting for the table together: the last one
+// made is the live one, whichever slots they took.
+TEST(ObjectRegistry, ItemsMadeAgainAndAgainAtOneAddressLeaveTheLastLive) {
+  alignas(CQvObject) unsigned char storage[sizeof(CQvObject)];
+  CQvObject other(101, gx::kSigEntity);
+  const std::size_t before = gx::LiveCount(ObjectKind::kEntity);
+  auto* item = new (storage) CQvObject(101, gx::kSigEntity);
+  gx::RegisterItem(ObjectKind::kEntity, item);
+  gx::RegisterItem(ObjectKind::kEntity, &other);
+  // The address's entry stays behind stale, and the next item takes the other's slot.
+  CQvObject* both[] = {item, &other};
+  gx::ForgetItems(ObjectKind::kEntity, both, 2);
+  std::vector<void*> tokens;
+  for (int i = 0; i < 2; ++i) {
+    item->~CQvObject();
+    item = new (storage) CQvObject(101, gx::kSigEntity);
+    gx::RegisterItem(ObjectKind::kEntity, item);
+    tokens.push_back(gx::HandleOf(static_cast<const CQvObject*>(item)));
+  }
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before + 1);
+  EXPECT_TRUE(gx::IsLive(ObjectKind::kEntity, item));
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, tokens[1]), item);
+  EXPECT_EQ(gx::HandleOf(static_cast<const void*>(item)), tokens[1]);
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, tokens[0]), nullptr);
+  gx::UnregisterObject(ObjectKind::kEntity, item);
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before);
+  item->~CQvObject();
 }
 
 TEST(ObjectRegistry, AReusedAddressTakesTheKindOfItsNewObject) {
