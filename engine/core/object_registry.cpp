@@ -341,7 +341,7 @@ std::uint32_t RegisterQueued(Table& table, ObjectKind kind, const void* object) 
 }
 
 // Registers `object` in a new slot with its entry in the address map at once: an
-// address registered again while live has its earlier slot retired here and now.
+// address registered again while live has its earlier slot retired on the spot.
 std::uint32_t RegisterNow(Table& table, ObjectKind kind, const void* object) {
   GxAddressMap& map = table.Map();
   DropStaleEntriesBeforeGrowth(table, map);
