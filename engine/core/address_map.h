@@ -37,6 +37,48 @@ class GxAddressMap {
     return {e, true};
   }
 
+  /// Makes room for `n` more entries: that many additions after it leave the table
+  /// where it is. Throws std::bad_alloc, changing nothing.
+  void Reserve(std::size_t n) {
+    std::size_t size = m_entries.empty() ? 64 : m_entries.size();
+    while ((m_count + n) * 2 > size) size *= 2;
+    if (size != m_entries.size()) Rebuild(size);
+  }
+
+  /// TryEmplace for each of the n entries of `run` in turn, for a table with room for
+  /// all of them (Reserve): `visit(entry, asked, added)` follows each, with the entry
+  /// as TryEmplace gives it and the entry of `run` asked for. The home places of the keys a
+  /// few steps on are asked for while one key is placed, so that in a large table
+  /// their cache misses overlap instead of coming one after the other. Null keys are
+  /// passed over.
+  template <class Visit>
+  void EmplaceRun(const Entry* run, std::size_t n, Visit&& visit) {
+    if (n == 0) return;
+    const std::size_t mask = m_entries.size() - 1;
+    std::size_t homes[kAhead];
+    const auto ask = [&](std::size_t i) {
+      const std::size_t home = Hash(run[i].key) & mask;
+      homes[i & (kAhead - 1)] = home;
+      __builtin_prefetch(&m_entries[home], 1);
+    };
+    for (std::size_t i = 0; i < n && i < kAhead; ++i) ask(i);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t at = homes[i & (kAhead - 1)];
+      if (i + kAhead < n) ask(i + kAhead);
+      const void* key = run[i].key;
+      if (key == nullptr) continue;
+      while (m_entries[at].key != nullptr && m_entries[at].key != key) at = (at + 1) & mask;
+      Entry& e = m_entries[at];
+      const bool added = e.key == nullptr;
+      if (added) {
+        e.key = key;
+        e.value = run[i].value;
+        ++m_count;
+      }
+      visit(e, run[i], added);
+    }
+  }
+
   /// The entry of `key`, or null. The pointer holds until the next change.
   Entry* Find(const void* key) {
     if (key == nullptr || m_entries.empty()) return nullptr;
@@ -112,8 +154,14 @@ class GxAddressMap {
     return i;
   }
 
-  void Grow() {
-    std::vector<Entry> old(m_entries.empty() ? 64 : m_entries.size() * 2);
+  // Keys placed ahead of the one being placed in EmplaceRun: enough to cover a miss
+  // to memory with the work of placing the keys in between.
+  static constexpr std::size_t kAhead = 16;
+
+  void Grow() { Rebuild(m_entries.empty() ? 64 : m_entries.size() * 2); }
+
+  void Rebuild(std::size_t size) {
+    std::vector<Entry> old(size);
     old.swap(m_entries);
     for (const Entry& e : old)
       if (e.key != nullptr) m_entries[Place(e.key)] = e;

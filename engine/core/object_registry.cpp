@@ -50,15 +50,69 @@ constexpr std::uint32_t kChunkCount = (kMaxSlot >> kChunkBits) + 1;
 // reaching them needs no initialisation guard (zero-initialised before any code runs).
 constinit std::atomic<Slot*> g_chunks[kChunkCount] = {};
 
-struct Table {
+// Addresses registered and not yet in the address map, taken into it together: the
+// map is tens of megabytes for a large drawing and consecutive new objects lie far
+// apart in memory, so each addition one at a time waited for a cache miss. Their
+// slots are taken at once, so tokens work at once.
+constexpr std::size_t kPendingBatch = 1024;
+
+class Table;
+void AddPending(Table& table);
+
+class Table {
+ public:
+  Table() { pending_.reserve(kPendingBatch); }
+
   // Live objects by address. Items forgotten by their slot number (ForgetItems) leave
   // their entry behind, stale: an entry counts only while its slot is live and holds
-  // its address (EntryOf). A closing drawing forgets its entities without a look-up
+  // its address (LiveSlotOf). A closing drawing forgets its entities without a look-up
   // each, and the next drawing read mostly reuses their addresses and entries.
-  GxAddressMap slotOf;
+  // Every use of the map goes through here, so none of them misses a pending entry.
+  GxAddressMap& Map() {
+    AddPendingEntries();
+    return map_;
+  }
+  void AddPendingEntries() {
+    if (!pending_.empty()) AddPending(*this);
+  }
+
+  // Queues the entry of a registration. Whoever queues has made room for it
+  // (RoomForOneMore), so neither the queue nor the map allocates on the way.
+  void Queue(const void* object, std::uint32_t index) { pending_.push_back({object, index}); }
+
+  // The slot of `object` when it is among the newest queued entries: an object is
+  // mostly asked about soon after it was made (a host told of a new entity asks for
+  // its handle), which need not take the whole queue into the map. Nothing retires
+  // a slot while it is queued, so the newest queued entry of an address is the live
+  // one the map would give.
+  bool FindNewest(const void* object, std::uint32_t& index) const {
+    const std::size_t n = pending_.size();
+    const std::size_t from = n > kNewest ? n - kNewest : 0;
+    for (std::size_t i = n; i-- > from;)
+      if (pending_[i].key == object) {
+        index = pending_[i].value;
+        return true;
+      }
+    return false;
+  }
+
+  // True when one more entry fits in the queue, and the map takes every queued entry
+  // without growing.
+  bool RoomForOneMore() const {
+    return pending_.size() < kPendingBatch && (map_.Size() + pending_.size() + 1) * 2 <= map_.Capacity();
+  }
+
   std::size_t staleEntries = 0;
   std::uint32_t slotCount = 0;  // slots handed out so far
   std::vector<std::uint32_t> freeSlots;
+
+ private:
+  friend void AddPending(Table& table);
+
+  static constexpr std::size_t kNewest = 16;
+
+  GxAddressMap map_;
+  std::vector<GxAddressMap::Entry> pending_;  // in the order registered
 };
 
 // Never destroyed: objects owned by static holders may unregister while the process
@@ -101,19 +155,23 @@ bool EntryHolds(Table& table, const void* object, std::uint32_t index) {
   return LiveIn(slot.state.load(std::memory_order_relaxed)) && slot.object.load(std::memory_order_relaxed) == object;
 }
 
-// The entry of a live object, or null (no entry, or a stale one). The caller holds the lock.
-GxAddressMap::Entry* EntryOf(Table& table, const void* object) {
-  GxAddressMap::Entry* it = table.slotOf.Find(object);
-  return it != nullptr && EntryHolds(table, object, it->value) ? it : nullptr;
+// The slot of a live object; false without an entry or with a stale one. The caller
+// holds the lock.
+bool LiveSlotOf(Table& table, const void* object, std::uint32_t& index) {
+  if (table.FindNewest(object, index)) return true;
+  const GxAddressMap::Entry* it = table.Map().Find(object);
+  if (it == nullptr || !EntryHolds(table, object, it->value)) return false;
+  index = it->value;
+  return true;
 }
 
 // Removes the entry of `object`, live or stale; the caller holds the lock and has
 // retired a live one's slot.
 void EraseEntry(Table& table, const void* object, bool stale) {
-  if (table.slotOf.Erase(object) && stale) --table.staleEntries;
+  if (table.Map().Erase(object) && stale) --table.staleEntries;
 }
 
-// The caller has the object's entry in `slotOf` at hand and erases it.
+// The caller erases the object's entry from the map, or lets it stay behind stale.
 void Retire(Table& table, std::uint32_t index) {
   Slot& slot = SlotAt(table, index);
   std::uint32_t generation = GenerationOf(slot.state.load(std::memory_order_relaxed)) + 1;
@@ -242,18 +300,55 @@ void SetPoolCheck(ObjectKind kind, bool (*inUse)(const void*), std::size_t (*cou
 }
 
 namespace {
-std::uint32_t RegisterLocked(Table& table, ObjectKind kind, const void* object) {
-  // Stale entries are dropped before they would make the table grow, when there are
-  // enough of them to be worth a pass over the table (else it grows as it would).
-  if (table.staleEntries > 0 && table.staleEntries * 4 >= table.slotOf.Size() &&
-      (table.slotOf.Size() + 1) * 2 > table.slotOf.Capacity()) {
-    table.slotOf.RemoveIf([&](const void* key, std::uint32_t index) { return !EntryHolds(table, key, index); });
+// A free slot, taken for `object`. Throws std::bad_alloc, changing nothing.
+std::uint32_t TakeSlot(Table& table, ObjectKind kind, const void* object) {
+  std::uint32_t index = 0;
+  if (!table.freeSlots.empty()) {
+    index = table.freeSlots.back();
+    table.freeSlots.pop_back();
+  } else {
+    if (table.slotCount > kMaxSlot) throw std::bad_alloc();
+    std::atomic<Slot*>& chunk = g_chunks[table.slotCount >> kChunkBits];
+    if (chunk.load(std::memory_order_relaxed) == nullptr) chunk.store(new Slot[kChunkSize], std::memory_order_release);
+    index = table.slotCount++;
+  }
+  Slot& slot = SlotAt(table, index);
+  const std::uint32_t generation = GenerationOf(slot.state.load(std::memory_order_relaxed));
+  slot.object.store(object, std::memory_order_release);
+  slot.state.store(PackState(generation, kind, true), std::memory_order_release);
+  return index;
+}
+
+// Stale entries are dropped before they would make the map grow, when there are
+// enough of them to be worth a pass over the map (else it grows as it would).
+void DropStaleEntriesBeforeGrowth(Table& table, GxAddressMap& map) {
+  if (table.staleEntries > 0 && table.staleEntries * 4 >= map.Size() && (map.Size() + 1) * 2 > map.Capacity()) {
+    map.RemoveIf([&](const void* key, std::uint32_t index) { return !EntryHolds(table, key, index); });
     table.staleEntries = 0;
   }
+}
+
+// Registers `object` in a new slot and queues its entry for the address map.
+std::uint32_t RegisterQueued(Table& table, ObjectKind kind, const void* object) {
+  if (!table.RoomForOneMore()) {
+    GxAddressMap& map = table.Map();
+    DropStaleEntriesBeforeGrowth(table, map);
+    map.Reserve(1);
+  }
+  const std::uint32_t index = TakeSlot(table, kind, object);
+  table.Queue(object, index);
+  return index;
+}
+
+// Registers `object` in a new slot with its entry in the address map at once: an
+// address registered again while live has its earlier slot retired on the spot.
+std::uint32_t RegisterNow(Table& table, ObjectKind kind, const void* object) {
+  GxAddressMap& map = table.Map();
+  DropStaleEntriesBeforeGrowth(table, map);
   // One look-up: an address registered again (the allocator handed out a deleted
   // object's address before it unregistered) is a new object, in a new slot; a stale
   // entry of the address is taken over.
-  auto [entry, fresh] = table.slotOf.TryEmplace(object, 0u);
+  auto [entry, fresh] = map.TryEmplace(object, 0u);
   if (!fresh) {
     if (EntryHolds(table, object, entry->value))
       Retire(table, entry->value);
@@ -261,32 +356,51 @@ std::uint32_t RegisterLocked(Table& table, ObjectKind kind, const void* object) 
       --table.staleEntries;
   }
   std::uint32_t index = 0;
-  if (!table.freeSlots.empty()) {
-    index = table.freeSlots.back();
-    table.freeSlots.pop_back();
-  } else {
-    try {
-      if (table.slotCount > kMaxSlot) throw std::bad_alloc();
-      std::atomic<Slot*>& chunk = g_chunks[table.slotCount >> kChunkBits];
-      if (chunk.load(std::memory_order_relaxed) == nullptr) chunk.store(new Slot[kChunkSize], std::memory_order_release);
-    } catch (...) {
-      table.slotOf.Erase(object);  // not registered: no entry without a slot
-      throw;
-    }
-    index = table.slotCount++;
+  try {
+    index = TakeSlot(table, kind, object);
+  } catch (...) {
+    map.Erase(object);  // not registered: no entry without a slot
+    throw;
   }
-  Slot& slot = SlotAt(table, index);
-  const std::uint32_t generation = GenerationOf(slot.state.load(std::memory_order_relaxed));
-  slot.object.store(object, std::memory_order_release);
-  slot.state.store(PackState(generation, kind, true), std::memory_order_release);
   entry->value = index;
   return index;
+}
+
+// True when a queued entry after `from` took `index`. Nothing retires a slot while
+// entries are queued (whoever retires slots takes the queue into the map first), so
+// such a slot was free when the entries before it were queued.
+bool TakenLater(const GxAddressMap::Entry* from, const GxAddressMap::Entry* end, std::uint32_t index) {
+  for (const GxAddressMap::Entry* e = from + 1; e != end; ++e)
+    if (e->value == index) return true;
+  return false;
+}
+
+void AddPending(Table& table) {
+  const GxAddressMap::Entry* end = table.pending_.data() + table.pending_.size();
+  table.map_.EmplaceRun(table.pending_.data(), table.pending_.size(),
+                        [&](GxAddressMap::Entry& entry, const GxAddressMap::Entry& asked, bool added) {
+                          if (added) return;
+                          // An address registered again (the allocator handed out a
+                          // deleted object's address before it unregistered) is a new
+                          // object: the earlier one's slot goes, and a stale entry of
+                          // the address is taken over. The entry is judged as it was
+                          // when `asked` was queued: its slot may since have been taken
+                          // by this very registration, or by a later one of the address.
+                          const bool heldThen = entry.value != asked.value && EntryHolds(table, entry.key, entry.value) &&
+                                                !TakenLater(&asked, end, entry.value);
+                          if (heldThen)
+                            Retire(table, entry.value);
+                          else
+                            --table.staleEntries;
+                          entry.value = asked.value;
+                        });
+  table.pending_.clear();
 }
 
 // Unregisters `object` found by its address: a live entry of `kind` goes with its slot,
 // a stale entry goes alone. The caller holds the lock.
 void UnregisterLocked(Table& table, ObjectKind kind, const void* object) {
-  const GxAddressMap::Entry* it = table.slotOf.Find(object);
+  const GxAddressMap::Entry* it = table.Map().Find(object);
   if (it == nullptr) return;
   if (!EntryHolds(table, object, it->value)) {
     EraseEntry(table, object, true);
@@ -300,7 +414,9 @@ void UnregisterLocked(Table& table, ObjectKind kind, const void* object) {
 void RegisterObject(ObjectKind kind, const void* object) {
   if (object == nullptr) return;
   std::lock_guard lock(RegistryLock());
-  RegisterLocked(Registry(), kind, object);
+  // Few objects register this way; their entries go straight into the map, so an
+  // address registered again while live is settled at once, as for items below.
+  RegisterNow(Registry(), kind, object);
 }
 
 void RegisterItem(ObjectKind kind, CQvObject* item) {
@@ -308,7 +424,14 @@ void RegisterItem(ObjectKind kind, CQvObject* item) {
   std::uint32_t index = 0;
   {
     std::lock_guard lock(RegistryLock());
-    index = RegisterLocked(Registry(), kind, static_cast<const void*>(item));
+    Table& table = Registry();
+    const void* object = static_cast<const void*>(item);
+    // A live item registered again (under another kind, say) gives up its slot at
+    // once: its header names that slot, and handles made from the header must not
+    // outlive the registration. A new item's header names no slot.
+    const std::uint32_t known = std::atomic_ref<std::uint32_t>(item->registrySlot).load(std::memory_order_relaxed);
+    const bool registered = known < table.slotCount && EntryHolds(table, object, known);
+    index = registered ? RegisterNow(table, kind, object) : RegisterQueued(table, kind, object);
   }
   std::atomic_ref<std::uint32_t>(item->registrySlot).store(index, std::memory_order_relaxed);
 }
@@ -317,6 +440,9 @@ void ForgetItems(ObjectKind kind, CQvObject* const* items, std::size_t n) {
   if (n == 0) return;
   std::lock_guard lock(RegistryLock());
   Table& table = Registry();
+  // A forgotten item's entry stays behind stale, counted as such: it must be in the
+  // map first.
+  table.AddPendingEntries();
   for (std::size_t i = 0; i < n; ++i) {
     CQvObject* item = items[i];
     if (item == nullptr) continue;
@@ -344,7 +470,7 @@ void PrefetchEntries(const void* const* objects, std::size_t n) {
   Table& table = Registry();
   std::uint64_t seen = 0;
   for (std::size_t i = 0; i < n; ++i)
-    if (const GxAddressMap::Entry* it = table.slotOf.Find(objects[i]))
+    if (const GxAddressMap::Entry* it = table.Map().Find(objects[i]))
       seen += SlotAt(table, it->value).state.load(std::memory_order_relaxed);
   // The reads are the point: the sum only keeps them from being dropped.
   volatile std::uint64_t keep = seen;
@@ -357,14 +483,15 @@ bool IsLive(ObjectKind kind, const void* object) {
   const PoolHooks& pool = PoolCheckOf(kind);
   if (pool.inUse && pool.inUse(object)) return true;
   Table& table = Registry();
-  const GxAddressMap::Entry* it = EntryOf(table, object);
-  return it != nullptr && KindOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)) == kind;
+  std::uint32_t index = 0;
+  return LiveSlotOf(table, object, index) && KindOf(SlotAt(table, index).state.load(std::memory_order_relaxed)) == kind;
 }
 
 bool IsLiveAnyKind(const void* object) {
   if (object == nullptr) return false;
   std::lock_guard lock(RegistryLock());
-  if (EntryOf(Registry(), object) != nullptr) return true;
+  std::uint32_t index = 0;
+  if (LiveSlotOf(Registry(), object, index)) return true;
   for (std::size_t k = 0; k < static_cast<std::size_t>(ObjectKind::kCount); ++k) {
     const PoolHooks& pool = PoolCheckOf(static_cast<ObjectKind>(k));
     if (pool.inUse && pool.inUse(object)) return true;
@@ -376,7 +503,7 @@ std::size_t LiveCount(ObjectKind kind) {
   std::lock_guard lock(RegistryLock());
   std::size_t count = 0;
   Table& table = Registry();
-  table.slotOf.ForEach([&](const void* object, std::uint32_t index) {
+  table.Map().ForEach([&](const void* object, std::uint32_t index) {
     count += EntryHolds(table, object, index) && KindOf(SlotAt(table, index).state.load(std::memory_order_relaxed)) == kind ? 1 : 0;
   });
   const PoolHooks& pool = PoolCheckOf(kind);
@@ -402,8 +529,8 @@ void* HandleOf(const void* object) {
   if (object == nullptr) return nullptr;
   std::lock_guard lock(RegistryLock());
   Table& table = Registry();
-  if (const GxAddressMap::Entry* it = EntryOf(table, object))
-    return MakeToken(it->value, GenerationOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)), false);
+  if (std::uint32_t index = 0; LiveSlotOf(table, object, index))
+    return MakeToken(index, GenerationOf(SlotAt(table, index).state.load(std::memory_order_relaxed)), false);
   for (std::size_t k = 0; k < static_cast<std::size_t>(ObjectKind::kCount); ++k) {
     const PoolHooks& pool = PoolCheckOf(static_cast<ObjectKind>(k));
     std::uint32_t slot = 0, generation = 0;
@@ -431,9 +558,9 @@ void* HandleOf(const CQvObject* object) {
   {
     std::lock_guard lock(RegistryLock());
     Table& table = Registry();
-    if (const GxAddressMap::Entry* it = EntryOf(table, object)) {
-      known.store(it->value, std::memory_order_relaxed);
-      return MakeToken(it->value, GenerationOf(SlotAt(table, it->value).state.load(std::memory_order_relaxed)), false);
+    if (std::uint32_t index = 0; LiveSlotOf(table, object, index)) {
+      known.store(index, std::memory_order_relaxed);
+      return MakeToken(index, GenerationOf(SlotAt(table, index).state.load(std::memory_order_relaxed)), false);
     }
   }
   return HandleOf(static_cast<const void*>(object));

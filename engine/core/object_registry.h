@@ -51,7 +51,10 @@ inline constexpr int kAnySubKind = -1;
 /// allocator may hand out the address of a deleted object anew).
 void RegisterObject(ObjectKind kind, const void* object);
 /// RegisterObject for an object with the list item header: the item keeps its slot
-/// number (`registrySlot`), so that ForgetItems needs no look-up of its address.
+/// number (`registrySlot`), so that ForgetItems needs no look-up of its address. The
+/// address joins the registry's address table later, in a batch with others (before
+/// any look-up by address needs it): a new item at the address of an object that
+/// never unregistered leaves that object's handle working until then.
 void RegisterItem(ObjectKind kind, CQvObject* item);
 /// Forgets n live items of `kind` under one lock, as n calls of UnregisterObject
 /// would: whoever deletes items by the thousand (a drawing closing) forgets a batch at

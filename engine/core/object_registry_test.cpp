@@ -207,6 +207,159 @@ TEST(ObjectRegistry, ItemsForgottenByTheirSlotNumberStayForgotten) {
   for (const CQvObject& o : items) ASSERT_FALSE(gx::IsLiveAnyKind(&o));
 }
 
+// New objects' addresses join the registry's address table in batches: whichever
+// look-up by address comes first after a registration finds the object.
+TEST(ObjectRegistry, NewItemsAreFoundByTheirAddressAtOnce) {
+  constexpr std::size_t kItems = 5000;
+  struct Case {
+    const char* what;
+    bool (*found)(const CQvObject&);
+  };
+  const Case cases[] = {
+      {"IsLive", [](const CQvObject& o) { return gx::IsLive(ObjectKind::kEntity, &o); }},
+      {"IsLiveAnyKind", [](const CQvObject& o) { return gx::IsLiveAnyKind(&o); }},
+      {"HandleOf an address",
+       [](const CQvObject& o) {
+         void* byAddress = gx::HandleOf(static_cast<const void*>(&o));
+         return gx::IsToken(byAddress) && byAddress == gx::HandleOf(&o);
+       }},
+      {"bare address refused", [](const CQvObject& o) { return gx::ResolveAnyHandle(&o) == nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<CQvObject> items(kItems, CQvObject(101, gx::kSigEntity));
+    const std::size_t before = gx::LiveCount(ObjectKind::kEntity);
+    for (CQvObject& o : items) gx::RegisterItem(ObjectKind::kEntity, &o);
+    // The newest first: its entry surely waits for the table.
+    for (std::size_t i = kItems; i-- > 0;) ASSERT_TRUE(c.found(items[i])) << i;
+    for (CQvObject& o : items) gx::UnregisterObject(ObjectKind::kEntity, &o);
+    EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before);
+  }
+  std::vector<CQvObject> items(kItems, CQvObject(101, gx::kSigEntity));
+  const std::size_t before = gx::LiveCount(ObjectKind::kEntity);
+  for (CQvObject& o : items) gx::RegisterItem(ObjectKind::kEntity, &o);
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before + kItems);  // the first look-up
+  std::vector<CQvObject*> all;
+  for (CQvObject& o : items) all.push_back(&o);
+  gx::ForgetItems(ObjectKind::kEntity, all.data(), all.size());
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before);
+}
+
+// Items that go while their entries still wait for the address table (unregistered by
+// address, or forgotten by slot number and maybe registered again at once, into the
+// same slot) answer exactly as items that went later, through growth and clean-ups.
+TEST(ObjectRegistry, ItemsGoneBeforeTheirEntriesJoinedTheTableLeaveNoTrace) {
+  constexpr std::size_t kItems = 4000;
+  enum Fate { kKept, kUnregistered, kForgotten, kForgottenAndRegisteredAgain };
+  std::vector<CQvObject> items(kItems, CQvObject(101, gx::kSigEntity));
+  std::vector<void*> tokens(kItems), earlierTokens(kItems);
+  const std::size_t before = gx::LiveCount(ObjectKind::kEntity);
+  const auto fateOf = [](std::size_t i) { return static_cast<Fate>(i % 4); };
+  for (std::size_t i = 0; i < kItems; ++i) {
+    CQvObject* item = &items[i];
+    gx::RegisterItem(ObjectKind::kEntity, item);
+    tokens[i] = gx::HandleOf(static_cast<const CQvObject*>(item));
+    switch (fateOf(i)) {
+      case kKept: break;
+      case kUnregistered:
+        gx::UnregisterObject(ObjectKind::kEntity, item);
+        ASSERT_FALSE(gx::IsLiveAnyKind(item)) << i;
+        break;
+      case kForgotten:
+        gx::ForgetItems(ObjectKind::kEntity, &item, 1);
+        ASSERT_FALSE(gx::IsLiveAnyKind(item)) << i;
+        break;
+      case kForgottenAndRegisteredAgain:
+        gx::ForgetItems(ObjectKind::kEntity, &item, 1);
+        gx::RegisterItem(ObjectKind::kEntity, item);
+        earlierTokens[i] = tokens[i];
+        tokens[i] = gx::HandleOf(static_cast<const CQvObject*>(item));
+        break;
+    }
+  }
+  const auto expectExact = [&](const char* when) {
+    SCOPED_TRACE(when);
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < kItems; ++i) {
+      const bool kept = fateOf(i) == kKept || fateOf(i) == kForgottenAndRegisteredAgain;
+      ASSERT_EQ(gx::IsLive(ObjectKind::kEntity, &items[i]), kept) << i;
+      ASSERT_EQ(gx::ResolveHandle(ObjectKind::kEntity, tokens[i]) != nullptr, kept) << i;
+      if (earlierTokens[i] != nullptr) {
+        ASSERT_NE(earlierTokens[i], tokens[i]) << i;
+        ASSERT_EQ(gx::ResolveHandle(ObjectKind::kEntity, earlierTokens[i]), nullptr) << i;
+      }
+      live += kept ? 1 : 0;
+    }
+    EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before + live);
+  };
+  expectExact("after registering");
+  // Many new addresses make the table clean out the stale entries before it grows.
+  std::vector<std::uint64_t> fresh(40000);
+  for (std::uint64_t& f : fresh) gx::RegisterObject(ObjectKind::kTinPoint, &f);
+  expectExact("after the table was cleaned");
+  for (std::uint64_t& f : fresh) gx::UnregisterObject(ObjectKind::kTinPoint, &f);
+  for (CQvObject& o : items) gx::UnregisterObject(ObjectKind::kEntity, &o);
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before);
+  for (const CQvObject& o : items) ASSERT_FALSE(gx::IsLiveAnyKind(&o));
+}
+
+// An address registered again while the earlier registration is live, before the
+// entries joined the address table: the later one wins, and whoever held a handle
+// of the earlier one is refused at once, however the address is registered again.
+TEST(ObjectRegistry, AnAddressRegisteredAgainWhileWaitingTakesTheLaterKind) {
+  for (const bool asItem : {true, false}) {
+    SCOPED_TRACE(asItem ? "as an item" : "as an object");
+    CQvObject item(101, gx::kSigEntity);
+    const std::size_t entities = gx::LiveCount(ObjectKind::kEntity);
+    const std::size_t records = gx::LiveCount(ObjectKind::kTableRecord);
+    gx::RegisterItem(ObjectKind::kEntity, &item);
+    void* first = gx::HandleOf(static_cast<const CQvObject*>(&item));
+    if (asItem)
+      gx::RegisterItem(ObjectKind::kTableRecord, &item);
+    else
+      gx::RegisterObject(ObjectKind::kTableRecord, &item);
+    EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, first), nullptr);
+    EXPECT_NE(gx::HandleOf(static_cast<const CQvObject*>(&item)), first);
+    EXPECT_TRUE(gx::IsLive(ObjectKind::kTableRecord, &item));
+    EXPECT_FALSE(gx::IsLive(ObjectKind::kEntity, &item));
+    EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), entities);
+    EXPECT_EQ(gx::LiveCount(ObjectKind::kTableRecord), records + 1);
+    gx::UnregisterObject(ObjectKind::kTableRecord, &item);
+    EXPECT_FALSE(gx::IsLiveAnyKind(&item));
+    EXPECT_EQ(gx::LiveCount(ObjectKind::kTableRecord), records);
+  }
+}
+
+// New items made one after the other at the address of a forgotten one, none of
+// them unregistered, their entries waiting for the table together: the last one
+// made is the live one, whichever slots they took.
+TEST(ObjectRegistry, ItemsMadeAgainAndAgainAtOneAddressLeaveTheLastLive) {
+  alignas(CQvObject) unsigned char storage[sizeof(CQvObject)];
+  CQvObject other(101, gx::kSigEntity);
+  const std::size_t before = gx::LiveCount(ObjectKind::kEntity);
+  auto* item = new (storage) CQvObject(101, gx::kSigEntity);
+  gx::RegisterItem(ObjectKind::kEntity, item);
+  gx::RegisterItem(ObjectKind::kEntity, &other);
+  // The address's entry stays behind stale, and the next item takes the other's slot.
+  CQvObject* both[] = {item, &other};
+  gx::ForgetItems(ObjectKind::kEntity, both, 2);
+  std::vector<void*> tokens;
+  for (int i = 0; i < 2; ++i) {
+    item->~CQvObject();
+    item = new (storage) CQvObject(101, gx::kSigEntity);
+    gx::RegisterItem(ObjectKind::kEntity, item);
+    tokens.push_back(gx::HandleOf(static_cast<const CQvObject*>(item)));
+  }
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before + 1);
+  EXPECT_TRUE(gx::IsLive(ObjectKind::kEntity, item));
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, tokens[1]), item);
+  EXPECT_EQ(gx::HandleOf(static_cast<const void*>(item)), tokens[1]);
+  EXPECT_EQ(gx::ResolveHandle(ObjectKind::kEntity, tokens[0]), nullptr);
+  gx::UnregisterObject(ObjectKind::kEntity, item);
+  EXPECT_EQ(gx::LiveCount(ObjectKind::kEntity), before);
+  item->~CQvObject();
+}
+
 TEST(ObjectRegistry, AReusedAddressTakesTheKindOfItsNewObject) {
   alignas(16) unsigned char storage[64] = {};
   gx::RegisterObject(ObjectKind::kEntity, storage);
