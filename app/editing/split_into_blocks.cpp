@@ -48,6 +48,9 @@ std::string FillNumber(std::string text, int value) {
   return text;
 }
 
+// A contour the split has just drawn: drawn shown, so usable when it has an entity.
+bool IsDrawnJustNow(const DVDrill& drill) { return drill.m_hEntity && IsDrillValid(drill); }
+
 void HideEntity(const DVDrill& drill) {
   if (drill.m_hEntity) gxPropPutBool(drill.m_hEntity, GXP_ENT_HIDDEN, 1);
 }
@@ -351,7 +354,9 @@ int SplitIntoBlocks(TSplitContext& context) {
   CLogger::GetInstance()->WriteLine(
       CLogger::INFO, "%s", FillNumber(res::LoadText(IDS_JOB_BLOCK_COUNT), data.m_seqBlocks.Length()).c_str());
   if (s.PathOpt.Get() && context.nProcessLayerCount > 0) {
-    OrderBlockContours(job, context.nProcessLayerCount, context.pProgress);
+    // Every block contour was drawn above, shown: one with an entity is usable without
+    // asking the engine whether it is erased or hidden, two calls per contour of a board.
+    OrderBlockContours(job, context.nProcessLayerCount, context.pProgress, IsDrawnJustNow, 0);
   }
   UnselectAndRedraw(window, ShownBlock(window), 1);
   if (unsplit) CheckSplitAgainst(context, unsplit, ShownBlock(window));
