@@ -28,7 +28,8 @@ std::atomic<ConcurrentEntryReporter> g_reporter{nullptr};
 // sees whether that thread is inside. A thread gets the favour after a run of calls
 // through the shared way with no other thread in between.
 alignas(64) std::atomic<std::uintptr_t> g_favoured{0};
-std::atomic<bool> g_favouredInside{false};  // written by the favoured thread only
+// The thread inside through the favour (0: none); written by that thread only.
+std::atomic<std::uintptr_t> g_favouredInside{0};
 // Written only by the thread holding g_owner.
 std::uintptr_t g_lastSharedThread = 0;
 unsigned g_sharedRun = 0;
@@ -63,9 +64,13 @@ EntryGuard::EntryGuard(const char* function) {
   // The thread's id rather than a thread-local: in a shared library every
   // thread-local read is a call into the loader, at every export.
   const auto self = static_cast<std::uintptr_t>(pthread_self());
+  // Only this thread ever writes its own id into either, so finding it means this
+  // thread is inside already: a host callback calling back in.
+  if (g_favouredInside.load(std::memory_order_relaxed) == self || g_owner.load(std::memory_order_relaxed) == self) {
+    return;
+  }
   if (g_favoured.load(std::memory_order_relaxed) == self) {
-    if (g_favouredInside.load(std::memory_order_relaxed)) return;  // a host callback calling back in
-    g_favouredInside.store(true, std::memory_order_relaxed);
+    g_favouredInside.store(self, std::memory_order_relaxed);
     // Only the compiler is held back here: the barrier of a thread taking the favour
     // away stands for the fence between this store and the load below.
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -74,28 +79,28 @@ EntryGuard::EntryGuard(const char* function) {
       g_inside.store(function, std::memory_order_relaxed);
       return;
     }
-    g_favouredInside.store(false, std::memory_order_release);  // taken away meanwhile
+    g_favouredInside.store(0, std::memory_order_release);  // taken away meanwhile
   }
-  // Only this thread ever writes its own id there, so finding it means this thread
-  // is inside already: a host callback calling back in.
-  if (g_owner.load(std::memory_order_relaxed) == self) return;
   std::uintptr_t expected = 0;
   if (g_owner.compare_exchange_strong(expected, self, std::memory_order_acquire)) {
     const std::uintptr_t favoured = g_favoured.load(std::memory_order_relaxed);
-    bool othersInside = false;
+    bool seen = true;
     if (favoured != 0 && favoured != self) {
       g_favoured.store(0, std::memory_order_seq_cst);
       // Without the barrier the favoured thread's entry could still be unseen here.
-      othersInside = !ProcessBarrier() || g_favouredInside.load(std::memory_order_acquire);
+      seen = ProcessBarrier();
       g_lastSharedThread = 0;
       g_runForFavour = std::min(g_runForFavour * 2, kLongestRunForFavour);
-    } else if (favoured == 0 && g_lastSharedThread == self) {
-      if (++g_sharedRun >= g_runForFavour && BarrierAvailable()) g_favoured.store(self, std::memory_order_relaxed);
-    } else {
-      g_lastSharedThread = self;
-      g_sharedRun = 1;
     }
-    if (!othersInside) {
+    // A thread that came in with the favour may still be inside, whether its favour was
+    // taken away just now or on an earlier call.
+    if (seen && g_favouredInside.load(std::memory_order_acquire) == 0) {
+      if (favoured == 0 && g_lastSharedThread == self) {
+        if (++g_sharedRun >= g_runForFavour && BarrierAvailable()) g_favoured.store(self, std::memory_order_relaxed);
+      } else if (favoured == 0) {
+        g_lastSharedThread = self;
+        g_sharedRun = 1;
+      }
       owner_ = true;
       g_inside.store(function, std::memory_order_relaxed);
       return;
@@ -109,7 +114,7 @@ EntryGuard::EntryGuard(const char* function) {
 }
 
 EntryGuard::~EntryGuard() {
-  if (favoured_) g_favouredInside.store(false, std::memory_order_release);
+  if (favoured_) g_favouredInside.store(0, std::memory_order_release);
   if (owner_) g_owner.store(0, std::memory_order_release);
 }
 
