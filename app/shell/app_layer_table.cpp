@@ -230,11 +230,7 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
   // linked below, no contour reaches the entity, so nothing has moved it off the layer
   // it was made on.
   drill.AttachNewEngineEntity(entity, standsOn);
-  if (!drill.m_nPolarity && !m_hContourLineType) {
-    m_hContourLineType = gxPropGetHandle(m_hDrawing, gxid::kDrwContourLinetype);
-  }
-  GxEngineHandle lineType = drill.m_nPolarity ? m_hClearLineType : m_hContourLineType;
-  if (lineType) drill.m_nLineTypeId = LineTypeId(lineType);
+  NoteLineType(drill);
   drill.ApplyNewEntityStyle();
   if (update) gxEntUpdate(entity);
   return entity;
@@ -261,6 +257,10 @@ void CAppLayerTable::SettleUndrawnDrill(DVDrill& drill) {
       list.SetArc(i + 1, straight);
     }
   }
+  NoteLineType(drill);
+}
+
+void CAppLayerTable::NoteLineType(DVDrill& drill) {
   if (!drill.m_nPolarity && !m_hContourLineType) {
     m_hContourLineType = gxPropGetHandle(m_hDrawing, gxid::kDrwContourLinetype);
   }

@@ -105,6 +105,9 @@ class CAppLayerTable : public IAppLayerTable {
 
  private:
   void FindModelSpace();
+  // The contour keeps the id of the line type it is drawn with: dashed for clear
+  // polarity, the drawing's contour line type otherwise.
+  void NoteLineType(DVDrill& drill);
 
   // Stable addresses: the CAM model keeps pointers to records.
   std::deque<TProcessLayer> m_layers;

@@ -456,8 +456,7 @@ bool CCorvaneView::SplitHidesSourcesAtOnce() const {
   if (!table.Window() || !table.ModelSpace()) return false;
   if (CornerOfDataZeroPos(params.GlobalPara.Info.DataZeroPos.Get()) >= 0) return false;
   if (params.Settings.Info.DataCompare.Get() != 0) return false;
-  const bool lineMode = params.DevicePara.Info.DoubleAdgMode || params.DevicePara.Info.DoubleCutContourNewWindow;
-  if ((params.GlobalPara.Info.UseAutoProcess || lineMode) && params.CoilAutoProc.Info.Rotate) return false;
+  if (QuarterTurnAsked()) return false;
   if (m_guards.IsProcessing() || m_app.IsProcessing()) return false;
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) {
@@ -521,12 +520,14 @@ int CCorvaneView::RedisplayAllDrills(DVJobData& job) {
   return count;
 }
 
-void CCorvaneView::RotateQuarterIfAsked() {
+bool CCorvaneView::QuarterTurnAsked() const {
   const CParaStore& params = m_app.Params();
   const bool lineMode = params.DevicePara.Info.DoubleAdgMode || params.DevicePara.Info.DoubleCutContourNewWindow;
-  if ((params.GlobalPara.Info.UseAutoProcess || lineMode) && params.CoilAutoProc.Info.Rotate) {
-    RotateJobCommand(m_job, 90);
-  }
+  return (params.GlobalPara.Info.UseAutoProcess || lineMode) && params.CoilAutoProc.Info.Rotate;
+}
+
+void CCorvaneView::RotateQuarterIfAsked() {
+  if (QuarterTurnAsked()) RotateJobCommand(m_job, 90);
 }
 
 void CCorvaneView::SetOriginByDataZeroPos() {

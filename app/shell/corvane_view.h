@@ -227,6 +227,8 @@ class CCorvaneView : public QWidget,
   void OpenDevicesOnce();
   void CreateStartDialogs();
   void AfterJobShown();
+  /// True when the settings ask for the job to be turned a quarter before its split.
+  bool QuarterTurnAsked() const;
   void RotateQuarterIfAsked();
   void SetOriginByDataZeroPos();
   /// Sets a status pane's text; painted at once unless paintNow is false (then with the
