@@ -55,5 +55,12 @@ struct S_APERTURE_PARA {
   /// The macro's loops through the installed evaluator; 0 without one.
   int EvalMacroLoops(DVLoopList& out, double tolerance) const;
 
-  double Modifier(int i) const { return i <= seqModifiers.Length() ? seqModifiers.Value(i) : 0.0; }
+  /// Modifier i (1-based); 0 when there is none. Walks the list rather than indexing it:
+  /// an index read moves the sequence's remembered position, and flashes and tracks are
+  /// outlined on several threads at once.
+  double Modifier(int i) const {
+    for (NCollection_Sequence<double>::Iterator it(seqModifiers); it.More() && i >= 1; it.Next())
+      if (--i == 0) return it.Value();
+    return 0.0;
+  }
 };

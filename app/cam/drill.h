@@ -104,6 +104,14 @@ class DVDrill : public GxEntity {
   int OffsetContour(double distance, double minimumLength, double halfDistance, int direction);
   int CanOffset(const DVVertexList& list, double halfDistance, int direction) const;
   void BuildPathOutline();
+  /// True when BuildPathOutline, with `line` as the centre line, would add drills to
+  /// the layer: a flash of several polygons, a closed track's inner outline, the
+  /// further loops of an obround track. Those take the next link ids, so they are
+  /// made on one thread, in order.
+  bool PathOutlineAddsDrills(const DVVertexList& line) const;
+  /// The centre line as the outline reads it: repeated points and the points on the
+  /// first segment's line at its start dropped.
+  static void TrimPathLine(DVVertexList& line);
 
   // Boards hold hundreds of thousands of contours: the members are ordered by size
   // (the first int fills the end of GxEntity's last word), the 0/1 flags take a byte

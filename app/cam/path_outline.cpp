@@ -219,6 +219,38 @@ void DVDrill::AdoptSibling(const Handle(DVDrill)& sibling) const {
   sibling->m_nPolarity = m_nPolarity;
 }
 
+void DVDrill::TrimPathLine(DVVertexList& line) {
+  // A centre line with repeated points would give zero-length segments: drop repeats.
+  for (int i = 2; i <= line.Length();) {
+    if (IsSamePoint(line.Point(i - 1), line.Point(i))) line.Remove(i);
+    else ++i;
+  }
+  // Points on the first segment's line add nothing to the outline's start.
+  while (line.Length() > 2) {
+    const CSegment first(line.Point(1), line.Point(2));
+    const int side = first.PointPosition(line.Point(3));
+    if (side == 0) line.Remove(3);
+    else if (side == 3) line.Remove(2);
+    else if (side == 4) line.Remove(1);
+    else break;
+  }
+}
+
+bool DVDrill::PathOutlineAddsDrills(const DVVertexList& line) const {
+  if (!m_pAperture) return false;
+  const S_APERTURE_PARA& aperture = *m_pAperture;
+  if (m_bFlash == 1) return !line.IsEmpty() && aperture.seqFlashPolygons.Length() > 1;
+  if (aperture.nType == ATYPE_OBROUND) return true;
+  if (aperture.nType != ATYPE_CIRCLE && aperture.nType != ATYPE_RECT) return false;
+  // A closed centre line gets an inner outline of its own. Two points stay two
+  // distinct points or become one: never closed.
+  if (line.Length() <= 2) return false;
+  static thread_local DVVertexList t_line;
+  t_line = line;
+  TrimPathLine(t_line);
+  return t_line.Length() >= 2 && IsSamePoint(t_line.First().pt, t_line.Last().pt);
+}
+
 void DVDrill::BuildPathOutline() {
   if (!m_pAperture) return;
   m_seqVertex.Clear();
@@ -228,11 +260,15 @@ void DVDrill::BuildPathOutline() {
   if (m_bFlash == 1) {
     if (m_seqCenterLine.IsEmpty() || aperture.seqFlashPolygons.IsEmpty()) return;
     const TPoint2d f = m_seqCenterLine.First().pt;
-    for (int k = 1; k <= aperture.seqFlashPolygons.Length(); ++k) {
+    // Walked, not indexed: flashes are outlined on several threads at once, and an
+    // index read moves the sequence's remembered position.
+    bool first = true;
+    for (DVLoopList::Iterator it(aperture.seqFlashPolygons); it.More(); it.Next()) {
       DVVertexList copy;
-      copy.AssignTranslated(aperture.seqFlashPolygons.Value(k), f.x, f.y);
+      copy.AssignTranslated(it.Value(), f.x, f.y);
       // The copy's storage moves over: assigning would copy every vertex once more.
-      if (k == 1) {
+      if (first) {
+        first = false;
         m_seqVertex.Append(copy);
         continue;
       }
@@ -245,12 +281,8 @@ void DVDrill::BuildPathOutline() {
     return;
   }
 
-  // A centre line with repeated points would give zero-length segments: drop repeats.
   DVVertexList& line = m_seqCenterLine;
-  for (int i = 2; i <= line.Length();) {
-    if (IsSamePoint(line.Point(i - 1), line.Point(i))) line.Remove(i);
-    else ++i;
-  }
+  TrimPathLine(line);
   if (line.IsEmpty()) {
     log->WriteLine(CLogger::ERROR, "No vertexs exists in path aperture mode!");
     return;
@@ -258,14 +290,6 @@ void DVDrill::BuildPathOutline() {
   if (line.Length() == 1) {
     log->WriteLine(CLogger::TEST, "Only one vertexs exists in path aperture mode,Maybe D02 command.");
     return;
-  }
-  while (line.Length() > 2) {
-    const CSegment first(line.Point(1), line.Point(2));
-    const int side = first.PointPosition(line.Point(3));
-    if (side == 0) line.Remove(3);
-    else if (side == 3) line.Remove(2);
-    else if (side == 4) line.Remove(1);
-    else break;
   }
   const bool closed = line.Length() >= 2 && IsSamePoint(line.First().pt, line.Last().pt);
   // The outline grows in a buffer kept from one contour to the next and is then copied

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -356,6 +359,104 @@ TEST(GerberReaderTest, TruncatedOrGarbageFilesFailWithAClearMessage) {
     GerberTestReader r;
     EXPECT_EQ(r.Read(text), 0) << text;
     EXPECT_TRUE(r.log.Has("Gerber file ends inside a data block") || r.log.Has("No Gerber data found")) << text;
+  }
+}
+
+// A board of every kind of contour whose outline adds drills (closed tracks, obround
+// tracks, flashes of several polygons) among plain ones, large enough to be finished on
+// several threads.
+std::string MixedOutlineBoard(int repeats) {
+  std::string text =
+      "%FSLAX24Y24*%\n%MOMM*%\n%AMTWO*1,1,0.5,0,0*1,1,0.5,2,0*%\n"
+      "%ADD10C,0.2*%\n%ADD11R,0.3X0.2*%\n%ADD12O,0.4X0.2*%\n%ADD13TWO*%\n%ADD14C,0.6*%\n";
+  auto at = [](double x, double y, const char* d) {
+    return "X" + std::to_string(static_cast<long>(std::lround(x * 10000))) + "Y" +
+           std::to_string(static_cast<long>(std::lround(y * 10000))) + d + "*\n";
+  };
+  for (int i = 0; i < repeats; ++i) {
+    const double x = (i % 40) * 5.0, y = (i / 40) * 5.0;
+    text += "D10*\n" + at(x, y, "D02") + at(x + 1, y, "D01") + at(x + 1, y + 1, "D01") + at(x, y + 1, "D01") +
+            at(x, y, "D01");                                                       // closed round track
+    text += at(x, y + 2, "D02") + at(x + 0.5, y + 2, "D01") + at(x + 1, y + 2, "D01") +
+            at(x + 1, y + 2, "D01") + at(x + 1, y + 3, "D01");                     // collinear, repeated
+    text += "D11*\n" + at(x + 2, y, "D02") + at(x + 3, y, "D01") + at(x + 3, y + 1, "D01") +
+            at(x + 2, y, "D01");                                                   // closed rect track
+    text += at(x + 2, y + 2, "D02") + at(x + 3, y + 3, "D01");                     // open rect track
+    text += "D12*\n" + at(x + 4, y, "D02") + at(x + 4, y + 1, "D01") + at(x + 4.5, y + 1, "D01");
+    text += "D13*\n" + at(x, y + 4, "D03");                                        // two polygons
+    text += "D14*\n" + at(x + 3, y + 4, "D03");
+    text += "D10*\n" + at(x + 4.8, y + 2.5, "D02") + at(x + 4.8, y + 2.5, "D01");  // no outline: dropped
+    text += "D10*\n" + at(x + 4, y + 4, "D02") + "G75*\nG03*\n" + at(x + 4.5, y + 4.5, "I5000J0D01") +
+            "G01*\n";                                                              // arc track
+  }
+  return text + "M02*\n";
+}
+
+struct TReadDrill {
+  std::uint64_t link = 0;
+  int dcode = 0;
+  int flash = 0;
+  std::vector<DVPolyVertex> outline, centre;
+};
+
+std::vector<TReadDrill> ReadOutlined(const std::string& board) {
+  GerberTestReader r;
+  std::string text = board;
+  CGerberFile file(&r.app);
+  TCamFileRequest request = ArchiveRequest(text, CAMFILE_GERBER, "test.gbr");
+  request.bPathOutline = 1;
+  EXPECT_EQ(file.Read(r.job, request), 1);
+  std::vector<TReadDrill> out;
+  for (const Handle(DVDrill)& d : r.Drills()) {
+    TReadDrill k;
+    // Link ids count on from one read to the next: compared from the first one.
+    k.link = d->LinkId();
+    k.dcode = d->m_nDCode;
+    k.flash = d->m_bFlash;
+    k.outline.assign(d->m_seqVertex.begin(), d->m_seqVertex.end());
+    k.centre.assign(d->m_seqCenterLine.begin(), d->m_seqCenterLine.end());
+    out.push_back(std::move(k));
+  }
+  if (!out.empty()) {
+    const std::uint64_t first = out.front().link;
+    for (TReadDrill& k : out) k.link -= first;
+  }
+  return out;
+}
+
+TEST(GerberReaderTest, OutlinesFinishedOnSeveralThreadsComeOutAsFromOne) {
+  const std::string board = MixedOutlineBoard(600);
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one CPU: nothing runs in parallel";
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  // Pinned to one CPU the read finishes its contours on the calling thread alone.
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::vector<TReadDrill> serial = ReadOutlined(board);
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  const std::vector<TReadDrill> parallel = ReadOutlined(board);
+
+  // 8 contours a repeat kept (a ninth has no outline); the closed tracks and the
+  // two-polygon flash add drills behind them.
+  ASSERT_EQ(serial.size(), 11u * 600u);
+  ASSERT_EQ(parallel.size(), serial.size());
+  for (std::size_t i = 0; i < serial.size(); ++i) {
+    SCOPED_TRACE(i);
+    // The drills outlines add come behind the contours read, in their order: link ids
+    // rise along the layer. A contour left without an outline is gone.
+    if (i > 0) EXPECT_GT(serial[i].link, serial[i - 1].link);
+    EXPECT_GE(serial[i].outline.size(), 2u);
+    EXPECT_EQ(parallel[i].link, serial[i].link);
+    EXPECT_EQ(parallel[i].dcode, serial[i].dcode);
+    EXPECT_EQ(parallel[i].flash, serial[i].flash);
+    ASSERT_EQ(parallel[i].outline, serial[i].outline);
+    ASSERT_EQ(parallel[i].centre, serial[i].centre);
   }
 }
 

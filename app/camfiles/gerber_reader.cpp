@@ -2,10 +2,13 @@
 // coordinate format and the modal interpretation of G and D codes.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "app/cam/drill.h"
 #include "app/cam/edge.h"
+#include "app/cam/worker_pool.h"
 #include "app/camfiles/aperture.h"
 #include "app/camfiles/aperture_merge_index.h"
 #include "app/camfiles/cam_file_open.h"
@@ -660,51 +663,109 @@ int CGerberFile::Execute(TGerberCmd& cmd, TModalState& st, bool& stop) {
   return 1;
 }
 
+namespace {
+
+// Contours finished together on one thread: one hand-out of work each, not one per contour.
+constexpr std::size_t kFinishChunk = 256;
+
+// The contour's outline: built around the centre line for flashes and, when asked, for
+// tracks; else the centre line is the contour. The lists keep no spare room. `keep` is
+// false for a contour left with less than two vertices.
+void FinishOutline(DVDrill& drill, const TCamFileRequest& request, DVVertexList* chords, bool& keep) {
+  if (drill.m_nDCode > 3) {
+    if (drill.m_bFlash || request.bPathOutline) {
+      if (chords) {
+        // The outline follows the arcs through chords; the centre line kept with the
+        // contour (and saved with the job) keeps its arcs. The lists trade their
+        // storage instead of copying it: large boards hold millions.
+        drill.m_seqCenterLine.Swap(*chords);
+        drill.BuildPathOutline();
+        drill.m_seqCenterLine.Swap(*chords);
+      } else {
+        drill.BuildPathOutline();
+      }
+    } else {
+      // Drawn tracks are kept as their centre lines, without their width.
+      drill.m_seqVertex.Clear();
+      drill.m_seqVertex.Append(drill.m_seqCenterLine);
+      drill.m_nDCode = 0;
+    }
+  }
+  // Kept for the job's life: the room the lists grew into goes back.
+  drill.m_seqVertex.ShrinkToFit();
+  drill.m_seqCenterLine.ShrinkToFit();
+  keep = drill.m_seqVertex.Length() >= 2;
+}
+
+// Finishes a contour as read: repeated points dropped, then the outline (FinishOutline),
+// unless that would add drills to the layer and `mayAddDrills` is false. True when the
+// contour is finished.
+bool FinishUnlessAddingDrills(DVDrill& drill, const TCamFileRequest& request, bool mayAddDrills, bool& keep) {
+  // The chords go to a list kept from one contour to the next.
+  static thread_local DVVertexList t_chords;
+  DVVertexList* chords = nullptr;
+  if (drill.m_nDCode > 3) {
+    if (!IsFullCircle(drill.m_seqCenterLine)) RemoveRepeats(drill.m_seqCenterLine);
+    if (drill.m_bFlash || request.bPathOutline) {
+      if (!drill.m_bFlash && HasArcVertex(drill.m_seqCenterLine)) {
+        t_chords.Clear();
+        ChordArcs(drill.m_seqCenterLine, t_chords);
+        chords = &t_chords;
+      }
+      if (!mayAddDrills && drill.PathOutlineAddsDrills(chords ? *chords : drill.m_seqCenterLine)) return false;
+    }
+  } else if (!IsFullCircle(drill.m_seqVertex)) {
+    RemoveRepeats(drill.m_seqVertex);
+  }
+  FinishOutline(drill, request, chords, keep);
+  return true;
+}
+
+}  // namespace
+
 void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request) {
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) {
-      // Further polygons of a macro flash are appended as finished contours while walking.
-      int remaining = layer->m_seqDrill.Length();
-      for (int k = 1; remaining > 0; --remaining) {
-        Handle(DVDrill) drill = Handle(DVDrill)::DownCast(layer->m_seqDrill.Value(k));
-        if (drill.IsNull() || drill->m_hEntity) {
-          ++k;
-          continue;
+      // The contours read; those drawn already stay as they are.
+      std::vector<DVDrill*> drills;
+      drills.reserve(static_cast<std::size_t>(layer->m_seqDrill.Length()));
+      for (const Handle(GxEntity)& entity : layer->m_seqDrill) {
+        DVDrill* drill = dynamic_cast<DVDrill*>(entity.get());
+        drills.push_back(drill && !drill->m_hEntity ? drill : nullptr);
+      }
+      // Each contour is finished on its own, on the workers; an outline that adds drills
+      // to the layer (after its contours, taking the next link ids) is built here, in
+      // the contours' order, so the layer and the ids come out as from one thread.
+      enum : std::uint8_t { kKeep, kRemove, kOnCaller };
+      std::vector<std::uint8_t> state(drills.size(), kKeep);
+      TWorkItems items;
+      items.count = (drills.size() + kFinishChunk - 1) / kFinishChunk;
+      items.run = [&](std::size_t chunk) {
+        const std::size_t end = std::min(drills.size(), (chunk + 1) * kFinishChunk);
+        for (std::size_t i = chunk * kFinishChunk; i < end; ++i) {
+          if (!drills[i]) continue;
+          bool keep = true;
+          if (!FinishUnlessAddingDrills(*drills[i], request, false, keep)) state[i] = kOnCaller;
+          else if (!keep) state[i] = kRemove;
         }
-        if (drill->m_nDCode > 3) {
-          if (!IsFullCircle(drill->m_seqCenterLine)) RemoveRepeats(drill->m_seqCenterLine);
-          if (drill->m_bFlash || request.bPathOutline) {
-            if (!drill->m_bFlash && HasArcVertex(drill->m_seqCenterLine)) {
-              // The outline follows the arcs through chords; the centre line kept
-              // with the contour (and saved with the job) keeps its arcs. The lists
-              // trade their storage instead of copying it: large boards hold millions.
-              // The chords go to a list kept from one contour to the next.
-              static thread_local DVVertexList t_chords;
-              t_chords.Clear();
-              ChordArcs(drill->m_seqCenterLine, t_chords);
-              drill->m_seqCenterLine.Swap(t_chords);
-              drill->BuildPathOutline();
-              drill->m_seqCenterLine.Swap(t_chords);
-            } else {
-              drill->BuildPathOutline();
-            }
-          } else {
-            // Drawn tracks are kept as their centre lines, without their width.
-            drill->m_seqVertex.Clear();
-            drill->m_seqVertex.Append(drill->m_seqCenterLine);
-            drill->m_nDCode = 0;
-          }
-        } else if (!IsFullCircle(drill->m_seqVertex)) {
-          RemoveRepeats(drill->m_seqVertex);
+      };
+      items.apply = [&](std::size_t chunk) {
+        const std::size_t end = std::min(drills.size(), (chunk + 1) * kFinishChunk);
+        for (std::size_t i = chunk * kFinishChunk; i < end; ++i) {
+          if (state[i] != kOnCaller) continue;
+          bool keep = true;
+          FinishUnlessAddingDrills(*drills[i], request, true, keep);
+          state[i] = keep ? kKeep : kRemove;
         }
-        // Kept for the job's life: the room the lists grew into goes back.
-        drill->m_seqVertex.ShrinkToFit();
-        drill->m_seqCenterLine.ShrinkToFit();
-        if (drill->m_seqVertex.Length() < 2) {
-          layer->m_seqDrill.Remove(k);
-        } else {
-          ++k;
-        }
+      };
+      RunOnWorkers(items, WorkerThreadCount(items.count, drills.size()));
+      // Contours left without an outline go; the drills the outlines added stay behind
+      // the contours read.
+      int removed = 0;
+      for (std::size_t i = 0; i < drills.size(); ++i) {
+        if (state[i] != kRemove) continue;
+        layer->m_seqDrill.Remove(static_cast<int>(i) + 1 - removed);
+        ++removed;
       }
     }
   }
