@@ -237,13 +237,17 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
 }
 
 void CAppLayerTable::SettleUndrawnDrill(DVDrill& drill) {
-  DVVertexList& list = drill.m_seqVertex;
-  const int n = list.Length();
-  if (n == 0) {
+  if (drill.m_seqVertex.Length() == 0) {
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Drill have no vertex, can't display!");
     return;
   }
-  if (!m_hDrawing || !m_hModelSpace) return;
+  if (SettleUndrawnShape(drill)) NoteLineType(drill);
+}
+
+bool CAppLayerTable::SettleUndrawnShape(DVDrill& drill) const {
+  DVVertexList& list = drill.m_seqVertex;
+  const int n = list.Length();
+  if (n == 0 || !m_hDrawing || !m_hModelSpace) return false;
   TPoint2d centre;
   double radius = 0.0;
   if (!GetContourCircle(list, centre, radius)) {
@@ -257,7 +261,7 @@ void CAppLayerTable::SettleUndrawnDrill(DVDrill& drill) {
       list.SetArc(i + 1, straight);
     }
   }
-  NoteLineType(drill);
+  return true;
 }
 
 void CAppLayerTable::NoteLineType(DVDrill& drill) {

@@ -68,6 +68,12 @@ class CAppLayerTable : public IAppLayerTable {
   /// to draw become lines and the line type is noted. A contour left undrawn this way
   /// is the same contour it would be drawn; drawing it later changes nothing more.
   void SettleUndrawnDrill(DVDrill& drill);
+  /// SettleUndrawnDrill in two steps, for contours made ready on several threads: the
+  /// contour's own change, which any thread may make (false when the contour is not
+  /// settled: no vertex or no drawing)...
+  bool SettleUndrawnShape(DVDrill& drill) const;
+  /// ...and then, on the thread that makes engine calls, what it notes from the drawing.
+  void SettleUndrawnStyle(DVDrill& drill) { NoteLineType(drill); }
   /// The fiducial mark's engine point on layer 47.
   void DrawMarker(DVMarker& marker, int update);
   /// Moves the mark's engine point to (x, y).

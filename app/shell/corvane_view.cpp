@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "app/cam/drill.h"
+#include "app/cam/worker_pool.h"
 #include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/data_optimize_task.h"
@@ -83,6 +84,13 @@ constexpr int kRibbonHeight = 150;
 
 // Length of a contour along its segments, arcs included.
 double ContourLength(const DVVertexList& list) { return DVDrill::GetPathLength(list, 1, list.Length(), 0); }
+
+// A contour made ready to draw once its outline is there: its centre repaired and the
+// colour of its mark state. Touches the contour alone.
+void PrepareOutlinedContour(DVDrill& drill) {
+  DVDrill::AutoRepairCenterPoint(drill.m_seqVertex);
+  drill.m_nColor = drill.m_bMarked ? 6 : 256;
+}
 
 // Closed line contour through the points.
 void SetClosedLine(DVDrill& drill, const std::vector<std::pair<double, double>>& points) {
@@ -433,8 +441,7 @@ void CCorvaneView::OpenDevicesOnce() {
 
 void CCorvaneView::PrepareContour(DVDrill& drill) {
   if (drill.m_nDCode > 3 && !drill.m_bOutlineBuilt) drill.BuildPathOutline();
-  DVDrill::AutoRepairCenterPoint(drill.m_seqVertex);
-  drill.m_nColor = drill.m_bMarked ? 6 : 256;
+  PrepareOutlinedContour(drill);
 }
 
 int CCorvaneView::DrawContour(const Handle(GxEntity)& object, bool countLength) {
@@ -471,28 +478,64 @@ bool CCorvaneView::SplitHidesSourcesAtOnce() const {
 int CCorvaneView::PrepareImageDrills(DVJobData& job, bool& undrawn) {
   m_fTotalLength = 0.0;
   CAppLayerTable& table = m_app.LayerTable();
-  int count = 0;
-  bool singleVertex = false;
+  // Outlines still to build come first, on this thread and in order: they may add
+  // drills to their layer (behind its contours, which is where they are met below).
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) {
       for (const Handle(GxEntity)& object : layer->m_seqDrill) {
         DVDrill* drill = AsDrill(object);
-        if (!drill) continue;
-        if (!drill->m_hEntity) {
-          PrepareContour(*drill);
-          table.SettleUndrawnDrill(*drill);
-          singleVertex = singleVertex || drill->m_seqVertex.Length() == 1;
-        }
-        m_fTotalLength += ContourLength(drill->m_seqVertex);
-        ++count;
+        if (drill && !drill->m_hEntity && drill->m_nDCode > 3 && !drill->m_bOutlineBuilt) drill->BuildPathOutline();
       }
     }
   }
+  std::vector<DVDrill*> drills;
+  for (const Handle(DVImage)& image : job.m_seqImages) {
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
+      for (const Handle(GxEntity)& object : layer->m_seqDrill) {
+        if (DVDrill* drill = AsDrill(object)) drills.push_back(drill);
+      }
+    }
+  }
+  // Each contour is made ready on its own, on the workers; what reads the drawing, the
+  // log and the total length (summed in the contours' order) stay on this thread.
+  constexpr std::size_t kChunk = 512;
+  std::vector<double> lengths(drills.size());
+  std::vector<char> settled(drills.size());
+  bool singleVertex = false;
+  TWorkItems items;
+  items.count = (drills.size() + kChunk - 1) / kChunk;
+  items.run = [&](std::size_t chunk) {
+    const std::size_t end = std::min(drills.size(), (chunk + 1) * kChunk);
+    for (std::size_t i = chunk * kChunk; i < end; ++i) {
+      DVDrill& drill = *drills[i];
+      if (!drill.m_hEntity) {
+        PrepareOutlinedContour(drill);
+        settled[i] = table.SettleUndrawnShape(drill);
+      }
+      lengths[i] = ContourLength(drill.m_seqVertex);
+    }
+  };
+  items.apply = [&](std::size_t chunk) {
+    const std::size_t end = std::min(drills.size(), (chunk + 1) * kChunk);
+    for (std::size_t i = chunk * kChunk; i < end; ++i) {
+      DVDrill& drill = *drills[i];
+      if (!drill.m_hEntity) {
+        if (drill.m_seqVertex.Length() == 0) {
+          CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Drill have no vertex, can't display!");
+        } else if (settled[i]) {
+          table.SettleUndrawnStyle(drill);
+        }
+        singleVertex = singleVertex || drill.m_seqVertex.Length() == 1;
+      }
+      m_fTotalLength += lengths[i];
+    }
+  };
+  RunOnWorkers(items, WorkerThreadCount(items.count, drills.size()));
   // Each contour was made ready on its own, so drawing them all afterwards in the same order
   // gives what drawing each as it was made ready would.
   undrawn = !singleVertex;
   if (singleVertex) DrawUndrawnSources(job, table);
-  return count;
+  return static_cast<int>(drills.size());
 }
 
 int CCorvaneView::RedisplayImageDrills(DVJobData& job) {

@@ -4,6 +4,7 @@
 #include "app/shell/corvane_view.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -719,6 +720,49 @@ TEST(OpenSplit, OpensThatReadOrKeepTheSourcesEndWithThemDrawn) {
     }
     ExpectSameCanvas(states[0], states[1], c.what);
   }
+}
+
+// Sources enough to be made ready (and split) on several threads: the open ends as on
+// one thread, to the bit.
+TEST(OpenSplit, ManySourcesEndAsWithOneThread) {
+  res::SetInterfaceLanguage(1);
+  shell::test::App();
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one CPU: nothing runs in parallel";
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  // Pinned to one CPU, on all of them, and drawing every source as it opens.
+  std::vector<COpenRig::TState> states;
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_EQ(sched_setaffinity(0, sizeof(cpu_set_t), run == 0 ? &one : &all), 0);
+    COpenRig rig(run == 2 ? DrawnAtOpen : std::function<void(CParaStore&)>());
+    for (int i = 0; i < 1500; ++i) {
+      const double x = (i % 50) * 3.0, y = (i / 50) * 3.0;
+      rig.Square(x, y, 0.5, 8 + i % 2);
+      rig.Circle(x + 1.5, y, 0.4);
+      // An arc too short to draw, which the open makes a line.
+      rig.Source(8, {{{x, y + 1.5}, {}},
+                     {{x + 1, y + 1.5}, {}},
+                     {{x + 1.0001, y + 1.5001}, TArcData{SENSE_CCW, x + 1.0001, y + 1.5}},
+                     {{x + 1, y + 2.5}, {}},
+                     {{x, y + 1.5}, {}}});
+    }
+    rig.view->RefreshJobDisplay();
+    ASSERT_EQ(rig.doc->m_jobData.m_nBlockMode, 2);
+    states.push_back(rig.State());
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  ExpectSameCanvas(states[0], states[1], "one thread against several");
+  EXPECT_EQ(states[0].length, states[1].length);
+  ExpectSameJob(states[1], states[2], "left undrawn against drawn at the open");
+  EXPECT_EQ(states[1].length, states[2].length);
+  EXPECT_EQ(states[0].sources.size(), 4500u);
 }
 
 // Boards read from their files: apertures drawn as outlines, flashes, arcs.
