@@ -26,6 +26,12 @@ class IAppLayerTable {
   virtual const TAppLayer* FindLayer(int id) const = 0;
   /// Creates the drill's engine entity and links it.
   virtual void DrawDrill(DVDrill& drill, int update) = 0;
+  /// DrawDrill(drill, 0) on each, in order. A table may work out the shapes of the
+  /// contours to come on other threads meanwhile: nothing else may touch them until
+  /// the call returns.
+  virtual void DrawDrills(const std::vector<DVDrill*>& drills) {
+    for (DVDrill* drill : drills) DrawDrill(*drill, 0);
+  }
   /// Erases the drill's engine entity and draws it again.
   virtual void RedrawDrill(DVDrill& drill, int update) = 0;
 };

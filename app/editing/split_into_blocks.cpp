@@ -80,10 +80,12 @@ void EachImageDrill(const DVJobData& job, Visit&& visit) {
 // contours of the given colour are left to the caller, in block order in `left` when
 // given.
 void DrawBlockJob(DVJobData& job, IAppLayerTable& layers, int leftColour, std::vector<DVDrill*>* left = nullptr) {
-  auto draw = [&layers](DVDrill& drill) {
+  // Drawn together: the table works out the shapes of those to come while it draws.
+  std::vector<DVDrill*> toDraw;
+  auto draw = [&toDraw](DVDrill& drill) {
     if (drill.m_hEntity) return;
     drill.m_nColor = ResetColour(drill);
-    layers.DrawDrill(drill, 0);
+    toDraw.push_back(&drill);
   };
   if (!job.m_blockData.m_hFreeLayer.IsNull()) EachDrillOf(job.m_blockData.m_hFreeLayer->m_seqDrill, draw);
   for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
@@ -96,6 +98,7 @@ void DrawBlockJob(DVJobData& job, IAppLayerTable& layers, int leftColour, std::v
       }
     });
   }
+  layers.DrawDrills(toDraw);
 }
 
 // The effective block size: in fly cutting one side is the fly distance and the other

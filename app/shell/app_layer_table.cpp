@@ -1,9 +1,12 @@
 #include "app/shell/app_layer_table.h"
 
+#include "app/cam/worker_pool.h"
+
 #include <atomic>
 
 #include "app/cam/arc.h"
 #include "app/cam/drill.h"
+#include "app/cam/worker_pool.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/gx_event_handler.h"
 #include "app/shell/gx_props.h"
@@ -166,13 +169,54 @@ void CAppLayerTable::FindModelSpace() {
 }
 
 GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
-  DVVertexList& list = drill.m_seqVertex;
+  TEngineShape shape;
+  m_vertexScratch.clear();
+  ShapeForEngine(drill, shape, m_vertexScratch);
+  return DrawShape(drill, shape, m_vertexScratch.data(), update);
+}
+
+void CAppLayerTable::ShapeForEngine(const DVDrill& drill, TEngineShape& shape, std::vector<double>& coords) const {
+  const DVVertexList& list = drill.m_seqVertex;
   const int n = list.Length();
-  if (n == 0) {
-    CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Drill have no vertex, can't display!");
+  shape.drawable = n > 0 && m_hDrawing && m_hModelSpace;
+  if (!shape.drawable) return;
+  shape.circle = GetContourCircle(list, shape.centre, shape.radius) != 0;
+  if (shape.circle) return;
+  shape.from = coords.size();
+  auto add = [&coords](const TPoint2d& p, double bulge) { coords.insert(coords.end(), {p.x, p.y, bulge}); };
+  for (int i = 1; i < n; ++i) {
+    const TPoint2d p = list.Point(i);
+    const DVPolyVertex next = list.Value(i + 1);
+    const TPoint2d q = next.pt;
+    const double chord = Distance(p, q);
+    if (!next.IsArc()) {
+      add(p, 0.0);
+    } else if (chord > kArcChordMin) {
+      const CArc arc(p, q, next.arc);
+      add(p, arc.GetBulge());
+    } else if (chord <= kFullCircleChord) {
+      // Both ends on one point: the whole circle, as two half circles.
+      const double bulge = next.arc.nSense == SENSE_CW ? -1.0 : 1.0;
+      const TPoint2d m = next.arc.Centre();
+      add(p, bulge);
+      add({2 * m.x - p.x, 2 * m.y - p.y}, bulge);
+    } else {
+      // Too short to be drawn as an arc: it becomes a line, in the contour too.
+      shape.straighten.push_back(i + 1);
+      add(p, 0.0);
+    }
+  }
+  add(list.Point(n), 0.0);
+  shape.count = (coords.size() - shape.from) / 3;
+}
+
+GxEngineHandle CAppLayerTable::DrawShape(DVDrill& drill, const TEngineShape& shape, const double* coords,
+                                         int update) {
+  if (!shape.drawable) {
+    if (drill.m_seqVertex.Length() == 0)
+      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Drill have no vertex, can't display!");
     return nullptr;
   }
-  if (!m_hDrawing || !m_hModelSpace) return nullptr;
   // The engine makes an entity on the drawing's current layer: when this put took, the
   // entity stands on that layer from birth.
   GxEngineHandle standsOn = nullptr;
@@ -181,47 +225,21 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
   }
 
   GxEngineHandle entity = nullptr;
-  TPoint2d centre;
-  double radius = 0.0;
-  if (GetContourCircle(list, centre, radius)) {
-    entity = gxBlockAddCircle(m_hModelSpace, centre.x, centre.y, radius, 0);
+  if (shape.circle) {
+    entity = gxBlockAddCircle(m_hModelSpace, shape.centre.x, shape.centre.y, shape.radius, 0);
     if (!entity) return nullptr;
   } else {
     entity = gxBlockAddPolyline(m_hModelSpace, 0, 0, 0);
     if (!entity) return nullptr;
+    for (const int i : shape.straighten) {
+      TArcData straight = drill.m_seqVertex.Arc(i);
+      straight.nSense = SENSE_LINE;
+      drill.m_seqVertex.SetArc(i, straight);
+    }
     // The vertices go over in one call: a board has millions of them, and a call
     // each cost more than making them.
-    m_vertexScratch.clear();
-    auto add = [this](const TPoint2d& p, double bulge) {
-      m_vertexScratch.insert(m_vertexScratch.end(), {p.x, p.y, bulge});
-    };
-    for (int i = 1; i < n; ++i) {
-      const TPoint2d p = list.Point(i);
-      const DVPolyVertex next = list.Value(i + 1);
-      const TPoint2d q = next.pt;
-      const double chord = Distance(p, q);
-      if (!next.IsArc()) {
-        add(p, 0.0);
-      } else if (chord > kArcChordMin) {
-        const CArc arc(p, q, next.arc);
-        add(p, arc.GetBulge());
-      } else if (chord <= kFullCircleChord) {
-        // Both ends on one point: the whole circle, as two half circles.
-        const double bulge = next.arc.nSense == SENSE_CW ? -1.0 : 1.0;
-        const TPoint2d m = next.arc.Centre();
-        add(p, bulge);
-        add({2 * m.x - p.x, 2 * m.y - p.y}, bulge);
-      } else {
-        // Too short to be drawn as an arc: it becomes a line, in the contour too.
-        TArcData straight = next.arc;
-        straight.nSense = SENSE_LINE;
-        list.SetArc(i + 1, straight);
-        add(p, 0.0);
-      }
-    }
-    add(list.Point(n), 0.0);
-    const int count = static_cast<int>(m_vertexScratch.size() / 3);
-    if (gxPlineAddVers(entity, count, m_vertexScratch.data()) != count) return nullptr;
+    const int count = static_cast<int>(shape.count);
+    if (gxPlineAddVers(entity, count, coords + shape.from) != count) return nullptr;
     if (!gxPlineEnd(entity)) return nullptr;
   }
 
@@ -234,6 +252,33 @@ GxEngineHandle CAppLayerTable::DrawDrillEntity(DVDrill& drill, int update) {
   drill.ApplyNewEntityStyle();
   if (update) gxEntUpdate(entity);
   return entity;
+}
+
+void CAppLayerTable::DrawDrills(const std::vector<DVDrill*>& drills) {
+  // Shapes are worked out a chunk of contours at a time on the workers; the engine
+  // calls stay on this thread, in the contours' order.
+  constexpr std::size_t kChunk = 256;
+  struct TChunk {
+    std::vector<TEngineShape> shapes;
+    std::vector<double> coords;
+  };
+  std::vector<TChunk> chunks((drills.size() + kChunk - 1) / kChunk);
+  TWorkItems items;
+  items.count = chunks.size();
+  items.run = [&](std::size_t c) {
+    const std::size_t from = c * kChunk, end = std::min(drills.size(), from + kChunk);
+    TChunk& chunk = chunks[c];
+    chunk.shapes.resize(end - from);
+    for (std::size_t i = from; i < end; ++i) ShapeForEngine(*drills[i], chunk.shapes[i - from], chunk.coords);
+  };
+  items.apply = [&](std::size_t c) {
+    const std::size_t from = c * kChunk, end = std::min(drills.size(), from + kChunk);
+    TChunk& chunk = chunks[c];
+    for (std::size_t i = from; i < end; ++i) DrawShape(*drills[i], chunk.shapes[i - from], chunk.coords.data(), 0);
+    // Given back at once: the next chunks' shapes reuse the memory.
+    chunk = TChunk{};
+  };
+  RunOnWorkers(items, WorkerThreadCount(items.count, drills.size()));
 }
 
 void CAppLayerTable::SettleUndrawnDrill(DVDrill& drill) {

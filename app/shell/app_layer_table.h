@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/cam/cam_services.h"
+#include "app/cam/cam_types.h"
 
 class DVDrill;
 class DVMarker;
@@ -47,6 +48,8 @@ class CAppLayerTable : public IAppLayerTable {
   const TAppLayer* LayerAt(int index) const override;
   const TAppLayer* FindLayer(int id) const override { return FindProcessLayer(id); }
   void DrawDrill(DVDrill& drill, int update) override { DrawDrillEntity(drill, update); }
+  /// The shapes come from the workers, a few hundred contours ahead of the engine calls.
+  void DrawDrills(const std::vector<DVDrill*>& drills) override;
   void RedrawDrill(DVDrill& drill, int update) override;
 
   /// Creates the engine drawing and window once, as a child of parentWidget (a
@@ -111,6 +114,23 @@ class CAppLayerTable : public IAppLayerTable {
 
  private:
   void FindModelSpace();
+  // A contour's shape as the engine takes it: a circle, or a polyline whose vertices
+  // (x, y and bulge each) follow in a coordinate array from its element `from`. Arcs
+  // too short to draw become lines in the contour once its entity is made
+  // (`straighten`, the 1-based vertices).
+  struct TEngineShape {
+    bool drawable = false;  // false: no vertex or no drawing; nothing is made
+    bool circle = false;
+    TPoint2d centre{0, 0};
+    double radius = 0.0;
+    std::size_t from = 0;
+    std::size_t count = 0;
+    std::vector<int> straighten;
+  };
+  // Works out the shape without changing the contour or calling the engine: any thread.
+  void ShapeForEngine(const DVDrill& drill, TEngineShape& shape, std::vector<double>& coords) const;
+  // Makes the entity of a shape worked out for the contour and links it.
+  GxEngineHandle DrawShape(DVDrill& drill, const TEngineShape& shape, const double* coords, int update);
   // The contour keeps the id of the line type it is drawn with: dashed for clear
   // polarity, the drawing's contour line type otherwise.
   void NoteLineType(DVDrill& drill);
