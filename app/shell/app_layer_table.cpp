@@ -211,7 +211,7 @@ void CAppLayerTable::ShapeForEngine(const DVDrill& drill, TEngineShape& shape, s
 }
 
 GxEngineHandle CAppLayerTable::DrawShape(DVDrill& drill, const TEngineShape& shape, const double* coords,
-                                         int update) {
+                                         int update, TCurrentLayerPut* run) {
   if (!shape.drawable) {
     if (drill.m_seqVertex.Length() == 0)
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Drill have no vertex, can't display!");
@@ -221,7 +221,12 @@ GxEngineHandle CAppLayerTable::DrawShape(DVDrill& drill, const TEngineShape& sha
   // entity stands on that layer from birth.
   GxEngineHandle standsOn = nullptr;
   if (const TProcessLayer* layer = FindProcessLayer(drill.m_nLayerId); layer && layer->hEngineLayer) {
-    if (gxPropPutHandle(m_hDrawing, gxid::kDrwCurLayer, layer->hEngineLayer)) standsOn = layer->hEngineLayer;
+    if (run && run->made && run->layer == layer->hEngineLayer) {
+      standsOn = run->standsOn;
+    } else {
+      if (gxPropPutHandle(m_hDrawing, gxid::kDrwCurLayer, layer->hEngineLayer)) standsOn = layer->hEngineLayer;
+      if (run) *run = {true, layer->hEngineLayer, standsOn};
+    }
   }
 
   GxEngineHandle entity = nullptr;
@@ -271,10 +276,12 @@ void CAppLayerTable::DrawDrills(const std::vector<DVDrill*>& drills) {
     chunk.shapes.resize(end - from);
     for (std::size_t i = from; i < end; ++i) ShapeForEngine(*drills[i], chunk.shapes[i - from], chunk.coords);
   };
+  TCurrentLayerPut run;
   items.apply = [&](std::size_t c) {
     const std::size_t from = c * kChunk, end = std::min(drills.size(), from + kChunk);
     TChunk& chunk = chunks[c];
-    for (std::size_t i = from; i < end; ++i) DrawShape(*drills[i], chunk.shapes[i - from], chunk.coords.data(), 0);
+    for (std::size_t i = from; i < end; ++i)
+      DrawShape(*drills[i], chunk.shapes[i - from], chunk.coords.data(), 0, &run);
     // Given back at once: the next chunks' shapes reuse the memory.
     chunk = TChunk{};
   };

@@ -129,8 +129,18 @@ class CAppLayerTable : public IAppLayerTable {
   };
   // Works out the shape without changing the contour or calling the engine: any thread.
   void ShapeForEngine(const DVDrill& drill, TEngineShape& shape, std::vector<double>& coords) const;
-  // Makes the entity of a shape worked out for the contour and links it.
-  GxEngineHandle DrawShape(DVDrill& drill, const TEngineShape& shape, const double* coords, int update);
+  // The engine layer last made the drawing's current one in a run of DrawShape calls,
+  // with the layer new entities stood on after that put (null when it failed). Only
+  // those calls run in between, and none of them changes the current layer.
+  struct TCurrentLayerPut {
+    bool made = false;
+    GxEngineHandle layer = nullptr;
+    GxEngineHandle standsOn = nullptr;
+  };
+  // Makes the entity of a shape worked out for the contour and links it; in a run of
+  // calls, `run` spares putting the current layer again.
+  GxEngineHandle DrawShape(DVDrill& drill, const TEngineShape& shape, const double* coords, int update,
+                           TCurrentLayerPut* run = nullptr);
   // The contour keeps the id of the line type it is drawn with: dashed for clear
   // polarity, the drawing's contour line type otherwise.
   void NoteLineType(DVDrill& drill);

@@ -756,6 +756,20 @@ TEST(OpenSplit, ManySourcesEndAsWithOneThread) {
     rig.view->RefreshJobDisplay();
     ASSERT_EQ(rig.doc->m_jobData.m_nBlockMode, 2);
     states.push_back(rig.State());
+    // Each block contour's entity stands on the engine layer of its process layer
+    // (the squares alternate between two).
+    int checked = 0;
+    for (const shared_ptr_s<DVBlock>& b : rig.doc->m_jobData.m_blockData.m_seqBlocks) {
+      for (const Handle(GxEntity)& o : b->m_seqDrill) {
+        const DVDrill* d = AsDrill(o);
+        if (!d || !d->m_hEntity) continue;
+        const TProcessLayer* layer = rig.app->LayerTable().FindProcessLayer(d->m_nLayerId);
+        ASSERT_NE(layer, nullptr);
+        ASSERT_EQ(gxPropGetHandle(d->m_hEntity, gxid::kEntLayer), layer->hEngineLayer) << d->m_nLayerId;
+        ++checked;
+      }
+    }
+    EXPECT_GE(checked, 4500);
   }
   ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   ExpectSameCanvas(states[0], states[1], "one thread against several");
