@@ -192,9 +192,8 @@ std::size_t GxDbPolyline::AppendVertices(const double* xyBulge, std::size_t n) {
   const bool constRadius = fitType == kFitRound && (plineFlags & kPlConstRadius);
   const double* r = xyBulge;
   if (vertexObjects_.Head() == nullptr) {
-    // No vertex objects yet: the values alone, in the order and with the values the
-    // objects would get.
-    // Exactly the room of a single call (the usual case); growth as usual after.
+    // No vertex objects yet: the values alone, as the objects would hold them. A host
+    // hands a contour over in one call, so the first call takes just its room.
     std::vector<FitVertex>& values = compactVertices_;
     if (values.empty()) values.reserve(n);
     for (std::size_t i = 0; i < n; ++i, r += 3) values.push_back({r[0], r[1], constRadius ? constantRadius : r[2]});

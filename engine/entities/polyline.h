@@ -348,12 +348,13 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
     if (!compactVertices_.empty()) MakeVertexObjects();
     return vertexObjects_;
   }
-  /// Turns the compact values into vertex objects, in order, as AppendVertices made
-  /// them one by one, and drops the values.
+  /// Turns the compact values into vertex objects, in order and as AppendVertices
+  /// makes them for a list that has objects, and drops the values.
   void MakeVertexObjects() const;
 
-  // Read only through Vertices(), apart from the few places that must not make
-  // vertex objects (NoteReadRun, ReleaseReadRun, Clear, AppendVertices).
+  // Read only through Vertices(), apart from the places that make or free the
+  // objects themselves (AppendVertices, MakeVertexObjects, ReadPlainVertices, Clear
+  // and the read run's bookkeeping).
   mutable CQvList vertexObjects_;
   // x, y and value of each vertex while no vertex objects exist: a board opens with
   // millions of vertices that are drawn and measured but never handed out, and an
