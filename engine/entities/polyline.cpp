@@ -53,29 +53,52 @@ GxDbPolyline::~GxDbPolyline() {
 
 void GxDbPolyline::NoteReadRun(void* const* room, std::size_t n) {
   // Only a list that holds nothing but these vertices.
-  if (n > UINT32_MAX || vertices_.Head() != room[0] || !GxVertex::IsRun(room, n)) return;
+  if (n > UINT32_MAX || vertexObjects_.Head() != room[0] || !GxVertex::IsRun(room, n)) return;
   readRun_ = static_cast<GxVertex*>(room[0]);
   readRunCount_ = static_cast<std::uint32_t>(n);
-  readRunChanges_ = vertices_.Changes();
+  readRunChanges_ = vertexObjects_.Changes();
 }
 
 bool GxDbPolyline::ReleaseReadRun() {
   // Closing a drawing frees vertices by the million, and walking each one's list links
   // to find it was most of the cost: the vertices read into one run go back whole,
   // unread, as long as no vertex has joined or left the list since.
-  if (readRun_ == nullptr || vertices_.Changes() != readRunChanges_ || vertices_.Head() != readRun_) return false;
+  if (readRun_ == nullptr || vertexObjects_.Changes() != readRunChanges_ || vertexObjects_.Head() != readRun_)
+    return false;
   GxVertex* first = readRun_;
   readRun_ = nullptr;
-  vertices_.TakeChain();
+  vertexObjects_.TakeChain();
   GxVertex::ReleaseRun(first, readRunCount_);
   return true;
 }
 
 // ---- Vertex list ---------------------------------------------------------------------
 
+void GxDbPolyline::MakeVertexObjects() const {
+  // Only ever called with the list empty: AppendVertices keeps values only then.
+  auto* self = const_cast<GxDbPolyline*>(this);
+  std::vector<FitVertex> values;
+  values.swap(self->compactVertices_);
+  const std::size_t n = values.size();
+  thread_local std::vector<void*> room;
+  room.resize(n);
+  GxVertex::TakeRoom(n, room.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    const FitVertex& r = values[i];
+    vertexObjects_.Append(GxVertex::MakeIn(room[i], self, {r.x, r.y}, r.value, 0.0, 0.0));
+  }
+  self->NoteReadRun(room.data(), n);
+  DropIfLarge(room);
+  self->currentVertex_ = Last();
+}
+
 std::vector<CGePoint> GxDbPolyline::VertexPoints() const {
   std::vector<CGePoint> points;
   points.reserve(vertexCount);
+  if (IsCompact()) {
+    for (const FitVertex& v : compactVertices_) points.push_back(v.Point());
+    return points;
+  }
   for (const GxVertex* v = First(); v; v = v->NextVertex()) points.push_back(v->Point());
   return points;
 }
@@ -88,7 +111,7 @@ GxVertex* GxDbPolyline::GetVertexAt(int index) const {
 }
 
 int GxDbPolyline::IndexOfVertex(const GxVertex* v) const {
-  if (!v || !vertices_.Contains(v)) return -1;
+  if (!v || !Vertices().Contains(v)) return -1;
   int i = 0;
   for (const GxVertex* p = First(); p && p != v; p = p->NextVertex()) ++i;
   return i;
@@ -109,7 +132,7 @@ void GxDbPolyline::AfterVertexAdded(GxVertex* v) {
   ++vertexCount;
   length_ = area_ = 0.0;
   unmeasured_ = kMeasured;
-  currentVertex = v;
+  currentVertex_ = v;
 }
 
 void GxDbPolyline::AfterVertexRemoved() {
@@ -128,7 +151,7 @@ void GxDbPolyline::NoteVertexWidths(double startWidth, double endWidth) {
 
 GxVertex* GxDbPolyline::AddVertex(const CGePoint& p, double bulge, double startWidth, double endWidth) {
   GxVertex* v = NewVertex(p, bulge, startWidth, endWidth);
-  if (!vertices_.Append(v)) {
+  if (!Vertices().Append(v)) {
     delete v;
     return nullptr;
   }
@@ -145,7 +168,7 @@ GxVertex* GxDbPolyline::AddVertex(const CGePoint& p, double bulge, double startW
 
 GxVertex* GxDbPolyline::AppendReadVertex(const CGePoint& p, double bulge, double startWidth, double endWidth) {
   GxVertex* v = NewVertex(p, bulge, startWidth, endWidth);
-  if (!vertices_.Append(v)) {
+  if (!Vertices().Append(v)) {
     delete v;
     return nullptr;
   }
@@ -166,30 +189,38 @@ std::size_t GxDbPolyline::AppendVertices(const double* xyBulge, std::size_t n) {
     for (const double* r = xyBulge; added < n && AddVertex({r[0], r[1]}, r[2]); r += 3) ++added;
     return added;
   }
-  thread_local std::vector<void*> room;
-  room.resize(n);
-  GxVertex::TakeRoom(n, room.data());
   const bool constRadius = fitType == kFitRound && (plineFlags & kPlConstRadius);
   const double* r = xyBulge;
-  for (std::size_t i = 0; i < n; ++i, r += 3) {
-    GxVertex* v = GxVertex::MakeIn(room[i], this, {r[0], r[1]}, r[2], 0.0, 0.0);
-    vertices_.Append(v);  // a new vertex has no list yet: this cannot fail
-    if (constRadius) v->value = constantRadius;
+  if (vertexObjects_.Head() == nullptr) {
+    // No vertex objects yet: the values alone, as the objects would hold them. A host
+    // hands a contour over in one call, so the first call takes just its room.
+    std::vector<FitVertex>& values = compactVertices_;
+    if (values.empty()) values.reserve(n);
+    for (std::size_t i = 0; i < n; ++i, r += 3) values.push_back({r[0], r[1], constRadius ? constantRadius : r[2]});
+  } else {
+    thread_local std::vector<void*> room;
+    room.resize(n);
+    GxVertex::TakeRoom(n, room.data());
+    for (std::size_t i = 0; i < n; ++i, r += 3) {
+      GxVertex* v = GxVertex::MakeIn(room[i], this, {r[0], r[1]}, r[2], 0.0, 0.0);
+      vertexObjects_.Append(v);  // a new vertex has no list yet: this cannot fail
+      if (constRadius) v->value = constantRadius;
+    }
+    DropIfLarge(room);
+    currentVertex_ = Last();
   }
-  DropIfLarge(room);
   vertexCount += static_cast<std::uint32_t>(n);
   length_ = area_ = 0.0;
   unmeasured_ = kMeasured;
-  currentVertex = Last();
   flags |= gx::kEntChanged;
   return n;
 }
 
 GxVertex* GxDbPolyline::InsertVertex(GxVertex* before, const CGePoint& p, double bulge, double startWidth,
                                      double endWidth) {
-  if (before && !vertices_.Contains(before)) return nullptr;
+  if (before && !Vertices().Contains(before)) return nullptr;
   GxVertex* v = NewVertex(p, bulge, startWidth, endWidth);
-  if (!vertices_.InsertBefore(before, v)) {
+  if (!Vertices().InsertBefore(before, v)) {
     delete v;
     return nullptr;
   }
@@ -202,7 +233,7 @@ GxVertex* GxDbPolyline::InsertVertex(GxVertex* before, const CGePoint& p, double
 
 GxVertex* GxDbPolyline::AppendVertexCopy(const GxVertex& source) {
   GxVertex* v = new GxVertex(this, source);
-  if (!vertices_.Append(v)) {
+  if (!Vertices().Append(v)) {
     delete v;
     return nullptr;
   }
@@ -214,14 +245,14 @@ GxVertex* GxDbPolyline::AppendVertexCopy(const GxVertex& source) {
 }
 
 bool GxDbPolyline::DeleteVertex(GxVertex* v) {
-  if (!v || !vertices_.Contains(v)) return false;
-  if (v == currentVertex) {
-    if (v->PrevVertex()) currentVertex = v->PrevVertex();
-    else if (v->NextVertex()) currentVertex = v->NextVertex();
+  if (!v || !Vertices().Contains(v)) return false;
+  if (v == currentVertex_) {
+    if (v->PrevVertex()) currentVertex_ = v->PrevVertex();
+    else if (v->NextVertex()) currentVertex_ = v->NextVertex();
     else return false;  // the only vertex stays
   }
   if (GxDrawing* d = Drawing()) d->Undo().AddPlineDelete(this, IndexOfVertex(v), v->Point());
-  if (!vertices_.Delete(v)) return false;
+  if (!Vertices().Delete(v)) return false;
   AfterVertexRemoved();
   return true;
 }
@@ -229,17 +260,18 @@ bool GxDbPolyline::DeleteVertex(GxVertex* v) {
 bool GxDbPolyline::DeleteLastVertex() {
   if (vertexCount < 2) return false;
   GxVertex* last = Last();
-  if (last == currentVertex) currentVertex = last->PrevVertex();
-  vertices_.Delete(last);
+  if (last == currentVertex_) currentVertex_ = last->PrevVertex();
+  Vertices().Delete(last);
   AfterVertexRemoved();
   return true;
 }
 
 void GxDbPolyline::Clear() {
   readRun_ = nullptr;
-  GxVertex::DeleteAll(vertices_);
+  GxVertex::DeleteAll(vertexObjects_);
+  std::vector<FitVertex>().swap(compactVertices_);
   plineFlags &= ~kPlHasValues;
-  currentVertex = nullptr;
+  currentVertex_ = nullptr;
   vertexCount = 0;
   vertexValues.clear();
 }
@@ -361,8 +393,12 @@ bool GxDbPolyline::SaveData(CQvStream& s) const {
   // since the last change is written as none, which no reader takes.
   const GxExtents none;
   if (!SaveBase(s, (flags & gx::kEntChanged) && IsPlainBulgeRun() ? &none : nullptr)) return false;
+  // Compact vertices are written as their objects would be: z and widths 0.
+  const std::vector<FitVertex>& compact = compactVertices_;
   bool anyValue = false;
-  for (const GxVertex* v = First(); v && !anyValue; v = v->NextVertex()) anyValue = v->value != 0.0;
+  for (const FitVertex& v : compact) anyValue = anyValue || v.value != 0.0;
+  for (const GxVertex* v = compact.empty() ? First() : nullptr; v && !anyValue; v = v->NextVertex())
+    anyValue = v->value != 0.0;
   const std::uint32_t f = anyValue ? (plineFlags | kPlHasValues) : (plineFlags & ~kPlHasValues);
   s.WriteUInt32(f);
   s.WriteInt8(static_cast<std::int8_t>(fitType));
@@ -372,7 +408,17 @@ bool GxDbPolyline::SaveData(CQvStream& s) const {
   if (fitType == kFitRound && (f & kPlConstRadius)) s.WriteDouble(constantRadius);
   s.WriteInt32(static_cast<std::int32_t>(vertexCount));
   const bool widths = (f & kPlWidths) && !(f & kPlConstWidth);
-  for (const GxVertex* v = First(); v; v = v->NextVertex()) {
+  for (const FitVertex& v : compact) {
+    s.WriteDouble(v.x);
+    s.WriteDouble(v.y);
+    s.WriteDouble(0.0);
+    if (f & kPlHasValues) s.WriteDouble(v.value);
+    if (widths) {
+      s.WriteDouble(0.0);
+      s.WriteDouble(0.0);
+    }
+  }
+  for (const GxVertex* v = compact.empty() ? First() : nullptr; v; v = v->NextVertex()) {
     s.WriteDouble(v->x);
     s.WriteDouble(v->y);
     s.WriteDouble(v->z);
@@ -517,7 +563,7 @@ bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation
     }
     GxVertex* v = GxVertex::MakeIn(room[i], this, {r[0], r[1]}, value, sw, ew);
     v->z = vz;
-    vertices_.Append(v);  // a new vertex has no list yet: this cannot fail
+    vertexObjects_.Append(v);  // a new vertex has no list yet: this cannot fail
     if (constRadius) v->value = constantRadius;
     if (sw > 0.0 || ew > 0.0) {
       plineFlags |= kPlWidths;
@@ -532,7 +578,7 @@ bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation
   if (n > 0) {
     length_ = area_ = 0.0;
     unmeasured_ = kMeasured;
-    currentVertex = Last();
+    currentVertex_ = Last();
     flags |= gx::kEntChanged;
   }
   return true;
@@ -546,7 +592,14 @@ GxDbEntity* GxDbPolyline::CloneTo(GxDbBlock* target) const {
     // The clone is announced as a whole by its placement; its vertices make no steps.
     std::optional<UndoSuspend> quiet;
     if (c->Drawing()) quiet.emplace(c->Drawing());
-    for (const GxVertex* v = First(); v; v = v->NextVertex()) c->AppendVertexCopy(*v);
+    if (IsCompact()) {
+      // The copies a compact source would give: its values, the rest 0.
+      c->compactVertices_ = compactVertices_;
+      c->vertexCount = vertexCount;
+      c->flags |= gx::kEntChanged;
+    } else {
+      for (const GxVertex* v = First(); v; v = v->NextVertex()) c->AppendVertexCopy(*v);
+    }
   }
   c->plineFlags = plineFlags;
   c->constantWidth = constantWidth;

@@ -8,12 +8,12 @@
 #include "engine/database/entity.h"
 #include "engine/database/entity_sources.h"
 #include "engine/entities/pline_vertex.h"
+#include "engine/geometry/fit_vertex.h"
 #include "shared/util/qv_list.h"
 
 class CGePolyline;
 class CItemPointList;
 struct FitSource;
-struct FitVertex;
 struct GxInsertXform;
 class GxXformStack;
 struct GxPropRowInfo;
@@ -81,7 +81,7 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   int SetProp(int id, const GxPropValue& value) override;
 
   // ---- GxVertexOwner ---------------------------------------------------------------------
-  CQvList& VertexList() override { return vertices_; }
+  CQvList& VertexList() override { return Vertices(); }
   int VertexFitType() const override { return fitType; }
   bool WrapsToFirst() const override { return plineFlags & kPlClosed; }
 
@@ -93,9 +93,22 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   bool GetGeomSized(void* buffer, std::size_t capacity) const;
 
   // ---- Vertex list ---------------------------------------------------------------------------
-  GxVertex* First() const { return static_cast<GxVertex*>(vertices_.Head()); }
-  GxVertex* Last() const { return static_cast<GxVertex*>(vertices_.Tail()); }
+  GxVertex* First() const { return static_cast<GxVertex*>(Vertices().Head()); }
+  GxVertex* Last() const { return static_cast<GxVertex*>(Vertices().Tail()); }
   std::uint32_t Count() const { return vertexCount; }
+  /// The vertex the property window shows (null for none).
+  GxVertex* CurrentVertex() const {
+    Vertices();
+    return currentVertex_;
+  }
+  void SetCurrentVertex(GxVertex* v) {
+    Vertices();
+    currentVertex_ = v;
+  }
+  /// True while the vertices are held as plain values only (see AppendVertices).
+  bool IsCompact() const { return !compactVertices_.empty(); }
+  /// The compact vertices in list order; empty once vertex objects were made.
+  const std::vector<FitVertex>& CompactVertices() const { return compactVertices_; }
   bool IsClosed() const { return plineFlags & kPlClosed; }
   GxVertex* GetVertexAt(int index) const;
   int IndexOfVertex(const GxVertex* v) const;
@@ -115,7 +128,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   /// Appends a copy of any vertex (point, z, value, flag byte, widths).
   GxVertex* AppendVertexCopy(const GxVertex& v);
   /// Appends n vertices given as x, y and bulge each (widths 0), as n calls of
-  /// AddVertex would; the room for them is taken at once. The number appended.
+  /// AddVertex would. To a polyline without vertex objects they go as plain values
+  /// (see IsCompact); the objects are made from them when first asked for. The
+  /// number appended.
   std::size_t AppendVertices(const double* xyBulge, std::size_t n);
 
   // ---- Settings over all vertices --------------------------------------------------------
@@ -258,7 +273,6 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   // ---- Fields ------------------------------------------------------------------------------------
   std::uint32_t plineFlags = 0;
   std::uint32_t vertexCount = 0;
-  GxVertex* currentVertex = nullptr;
   std::vector<double> vertexValues;
   double constantWidth = 0.0;
   double startVectorAngle = 0.0;
@@ -328,7 +342,25 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   // the list holds just what was read (its membership unchanged since); false otherwise.
   bool ReleaseReadRun();
 
-  CQvList vertices_;
+  /// The vertex list, made from the compact values first if there are any. Every
+  /// use of the list goes through here.
+  CQvList& Vertices() const {
+    if (!compactVertices_.empty()) MakeVertexObjects();
+    return vertexObjects_;
+  }
+  /// Turns the compact values into vertex objects, in order and as AppendVertices
+  /// makes them for a list that has objects, and drops the values.
+  void MakeVertexObjects() const;
+
+  // Read only through Vertices(), apart from the places that make or free the
+  // objects themselves (AppendVertices, MakeVertexObjects, ReadPlainVertices, Clear
+  // and the read run's bookkeeping).
+  mutable CQvList vertexObjects_;
+  // x, y and value of each vertex while no vertex objects exist: a board opens with
+  // millions of vertices that are drawn and measured but never handed out, and an
+  // object takes 112 bytes of fresh memory against these 24.
+  std::vector<FitVertex> compactVertices_;
+  GxVertex* currentVertex_ = nullptr;
   // The vertices as read from a file: `readRunCount_` neighbouring pool slots from
   // `readRun_`, while the list's change number is still `readRunChanges_`.
   GxVertex* readRun_ = nullptr;

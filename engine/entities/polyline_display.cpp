@@ -41,11 +41,16 @@ GxPaintBuf& SharedBuf() { return EngineCtx().PaintBuf(); }
 }  // namespace
 
 void GxDbPolyline::FillFitSource(FitSource& src, std::vector<FitVertex>& scratch) const {
-  scratch.clear();
-  scratch.reserve(vertexCount);
-  for (const GxVertex* v = First(); v; v = v->NextVertex()) scratch.push_back({v->x, v->y, v->value});
-  src.vertices = scratch.data();
-  src.count = scratch.size();
+  if (IsCompact()) {
+    src.vertices = compactVertices_.data();
+    src.count = compactVertices_.size();
+  } else {
+    scratch.clear();
+    scratch.reserve(vertexCount);
+    for (const GxVertex* v = First(); v; v = v->NextVertex()) scratch.push_back({v->x, v->y, v->value});
+    src.vertices = scratch.data();
+    src.count = scratch.size();
+  }
   src.closed = IsClosed();
   src.chamfer = plineFlags & kPlChamfer;
   src.hasStartVector = plineFlags & kPlStartVector;
@@ -92,6 +97,7 @@ bool GxDbPolyline::GetVertexWidths(std::vector<std::pair<double, double>>& out) 
 
 bool GxDbPolyline::HasVertexWidths() const {
   if (fitType != kFitBulge && fitType != kFitRound && fitType != kFitLinQuad) return false;
+  if (IsCompact()) return false;  // compact vertices have no widths
   bool any = false;
   for (const GxVertex* v = First(); v; v = v->NextVertex()) {
     if (v->value != 0.0) return false;
@@ -145,6 +151,13 @@ struct BulgeOutline {
   void Fill(const GxDbPolyline& p, bool withPoints = true) {
     vertices.clear();
     points.clear();
+    if (p.IsCompact()) {
+      const std::vector<FitVertex>& compact = p.CompactVertices();
+      vertices.assign(compact.begin(), compact.end());
+      if (withPoints)
+        for (const FitVertex& v : compact) points.push_back(v.Point());
+      return;
+    }
     vertices.reserve(p.Count());
     if (withPoints) points.reserve(p.Count());
     for (const GxVertex* v = p.First(); v; v = v->NextVertex()) {
@@ -170,21 +183,23 @@ double BulgeSegmentArea(double chord, double bulge, double turn = 0.0) {
   return r * r / 2 * (theta - sinTheta);
 }
 
+// The same sum over an array, in the same order.
+template <class Point>
+double ShoelaceSumOf(const Point* pts, std::size_t n) {
+  double s = 0.0;
+  for (std::size_t i = 0; i < n; ++i) s += pts[i].x * (pts[i > 0 ? i - 1 : n - 1].y - pts[i + 1 < n ? i + 1 : 0].y);
+  return s;
+}
+
 // Twice the signed area of the vertex polygon, positive for clockwise travel.
 double ShoelaceSum(const GxDbPolyline& p) {
+  if (p.IsCompact()) return ShoelaceSumOf(p.CompactVertices().data(), p.CompactVertices().size());
   double s = 0.0;
   for (const GxVertex* v = p.First(); v; v = v->NextVertex()) {
     const GxVertex* prev = v->PrevVertex() ? v->PrevVertex() : p.Last();
     const GxVertex* next = v->NextVertex() ? v->NextVertex() : p.First();
     s += v->x * (prev->y - next->y);
   }
-  return s;
-}
-
-// The same sum over an array, in the same order.
-double ShoelaceSumOf(const CGePoint* pts, std::size_t n) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < n; ++i) s += pts[i].x * (pts[i > 0 ? i - 1 : n - 1].y - pts[i + 1 < n ? i + 1 : 0].y);
   return s;
 }
 
@@ -334,15 +349,20 @@ double GxDbPolyline::UpdateExtentsOfNew() {
   if (!IsPlainBulgeRun()) return UpdateExtents();
   // The box alone, as MeasureRun takes it; MeasureLate takes the rest from the same
   // vertices, so every value comes out as a measure now would give it.
-  BulgeOutline& o = OutlineScratch();
-  o.Fill(*this, false);
   FitSource src;
-  src.vertices = o.vertices.data();
-  src.count = o.vertices.size();
+  if (IsCompact()) {
+    src.vertices = compactVertices_.data();
+    src.count = compactVertices_.size();
+  } else {
+    BulgeOutline& o = OutlineScratch();
+    o.Fill(*this, false);
+    src.vertices = o.vertices.data();
+    src.count = o.vertices.size();
+  }
   src.closed = IsClosed();
   GxExtents box;
   std::uint64_t count = 0;
-  if (o.vertices.size() != vertexCount || !FitBulgeExtents(src, box, count, nullptr, nullptr) || count < 2)
+  if (src.count != vertexCount || !FitBulgeExtents(src, box, count, nullptr, nullptr) || count < 2)
     return UpdateExtents();
   flags &= ~gx::kEntChanged;
   extents = box;
@@ -383,6 +403,23 @@ double GxDbPolyline::ComputeArea() {
 double GxDbPolyline::ComputeLength() const {
   if (vertexCount < 2 || !IsArcFit(fitType)) return 0.0;
   double total = 0.0;
+  if (fitType == kFitBulge && IsCompact()) {
+    // The same sum as over the list below, segment by segment.
+    const std::vector<FitVertex>& vs = compactVertices_;
+    for (std::size_t i = 0; i < vs.size(); ++i) {
+      std::size_t next = i + 1;
+      if (next == vs.size()) {
+        if (!IsClosed()) break;
+        next = 0;
+      }
+      CGeArc arc;
+      if (vs[i].value != 0.0 && arc.SetByBulge(vs[i].Point(), vs[i].value, vs[next].Point()))
+        total += std::fabs(arc.sweep) * arc.radius;
+      else
+        total += vs[i].Point().DistanceTo(vs[next].Point());
+    }
+    return total;
+  }
   if (fitType == kFitBulge) {
     for (const GxVertex* v = First(); v; v = v->NextVertex()) {
       const GxVertex* next = v->NextVertex();

@@ -80,7 +80,7 @@ void GxDbPolyline::Reverse() {
 }
 
 bool GxDbPolyline::SetStartVertex(GxVertex* start) {
-  if (!IsClosed() || !start || !vertices_.Contains(start)) return false;
+  if (!IsClosed() || !start || !Vertices().Contains(start)) return false;
   if (GxDrawing* d = Drawing()) d->Undo().AddPlineStart(this, IndexOfVertex(start), start->Point(), First()->Point());
   std::vector<std::unique_ptr<GxVertex>> order;
   for (const GxVertex* v = start; v; v = v->NextVertex()) order.push_back(std::make_unique<GxVertex>(this, *v));
@@ -544,12 +544,14 @@ int GxDbPolyline::GetProp(int id, GxPropValue& value) const {
       value = GxPropValue::Bool(IsFillBackground());
       return 1;
     case kPropCurrentVertex:
-      value = GxPropValue::Int(IndexOfVertex(currentVertex));
+      value = GxPropValue::Int(IndexOfVertex(CurrentVertex()));
       return 1;
     default:
       // Vertex ids address the current vertex.
-      if (id >= kPropVertexFirst && id <= kPropVertexLast)
-        return currentVertex && currentVertex->GetProp(id, value) ? 1 : 0;
+      if (id >= kPropVertexFirst && id <= kPropVertexLast) {
+        const GxVertex* v = CurrentVertex();
+        return v && v->GetProp(id, value) ? 1 : 0;
+      }
       return GxDbEntity::GetProp(id, value);
   }
 }
@@ -592,12 +594,12 @@ int GxDbPolyline::SetProp(int id, const GxPropValue& value) {
       SetEndVectorAngle(value.d);
       return 1;
     case kPropCurrentVertex:
-      if (GxVertex* v = GetVertexAt(value.i)) currentVertex = v;
+      if (GxVertex* v = GetVertexAt(value.i)) SetCurrentVertex(v);
       return 1;
     case kPropFillBackground: SetFillBackground(value.b); return 1;
     default: {
       if (id < kPropVertexFirst || id > kPropVertexLast) return GxDbEntity::SetProp(id, value);
-      GxVertex* v = currentVertex;
+      GxVertex* v = CurrentVertex();
       if (!v) return 0;
       // Coordinates and bulge go through the reporting setters (undo, host events).
       const int index = IndexOfVertex(v);

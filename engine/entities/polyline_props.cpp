@@ -130,7 +130,7 @@ bool GxDbPolyline::GetRowInfo(int row, GxPropRowInfo& out) const {
       break;
     case 10006:
       // The ends of an open polyline always lie on the curve.
-      if (!IsClosed() && currentVertex && (currentVertex == First() || currentVertex == Last()))
+      if (!IsClosed() && CurrentVertex() && (CurrentVertex() == First() || CurrentVertex() == Last()))
         out.flags |= kRowDisabled;
       break;
     default: break;
@@ -169,7 +169,7 @@ void GxDbPolyline::SetFillBackground(bool on) {
 
 bool GxDbPolyline::PropToText(int id, std::u16string& out) const {
   out.clear();
-  const GxVertex* v = currentVertex;
+  const GxVertex* v = CurrentVertex();
   const GxVertex* w = v ? v->SegmentEnd() : nullptr;
   auto length = [&](double value) { out = FormatLengthOf(*this, value); };
   switch (id) {
@@ -242,10 +242,10 @@ bool GxDbPolyline::PropToText(int id, std::u16string& out) const {
 bool GxDbPolyline::PropFromText(int id, std::u16string_view text) {
   const double number = LeadingDouble(text);
   const std::int64_t integer = LeadingInteger(text);
-  GxVertex* v = currentVertex;
+  GxVertex* v = CurrentVertex();
   switch (id) {
     case 1:
-      if (integer >= 0 && integer < vertexCount) currentVertex = GetVertexAt(static_cast<int>(integer));
+      if (integer >= 0 && integer < vertexCount) SetCurrentVertex(GetVertexAt(static_cast<int>(integer)));
       break;
     case 2: SetHasConstRadius(integer != 0); break;
     case 5301: SetFitType(static_cast<int>(integer)); break;

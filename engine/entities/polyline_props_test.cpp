@@ -108,14 +108,14 @@ TEST_F(PolylinePropsTest, SplineVectorRowsAreGreyedByTheirFlags) {
 
 TEST_F(PolylinePropsTest, FixedRowIsGreyedAtTheEndsOfAnOpenLinQuad) {
   GxDbPolyline* p = Make({{0, 0}, {10, 0}, {10, 10}}, false, kFitLinQuad);
-  p->currentVertex = p->First();
+  p->SetCurrentVertex(p->First());
   EXPECT_TRUE(Disabled(p, 10006));
-  p->currentVertex = p->Last();
+  p->SetCurrentVertex(p->Last());
   EXPECT_TRUE(Disabled(p, 10006));
-  p->currentVertex = p->GetVertexAt(1);
+  p->SetCurrentVertex(p->GetVertexAt(1));
   EXPECT_FALSE(Disabled(p, 10006));
   p->SetClosed(true);
-  p->currentVertex = p->First();
+  p->SetCurrentVertex(p->First());
   EXPECT_FALSE(Disabled(p, 10006));
 }
 
@@ -123,7 +123,7 @@ TEST_F(PolylinePropsTest, TangentAndBisectorTextsOfARoundedCorner) {
   GxDbPolyline* p = Make({{0, 0}, {10, 0}, {10, 10}}, false, kFitRound);
   GxVertex* corner = p->GetVertexAt(1);
   corner->value = 2.0;
-  p->currentVertex = corner;
+  p->SetCurrentVertex(corner);
   std::u16string text;
   ASSERT_TRUE(p->PropToText(20, text));
   EXPECT_NEAR(LeadingDouble(text), 2.0, 1e-4);  // tan(45°)·r
@@ -132,11 +132,11 @@ TEST_F(PolylinePropsTest, TangentAndBisectorTextsOfARoundedCorner) {
   corner->value = 0.0;
   ASSERT_TRUE(p->PropToText(20, text));
   EXPECT_NEAR(LeadingDouble(text), 0.0, 1e-12);
-  p->currentVertex = p->First();  // an open end has no corner
+  p->SetCurrentVertex(p->First());  // an open end has no corner
   ASSERT_TRUE(p->PropToText(20, text));
   EXPECT_TRUE(text.empty());
   // Entering the tangent length back gives the radius.
-  p->currentVertex = corner;
+  p->SetCurrentVertex(corner);
   ASSERT_TRUE(p->PropFromText(20, u"3"));
   EXPECT_NEAR(corner->value, 3.0, 1e-9);
 }

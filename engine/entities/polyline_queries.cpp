@@ -59,7 +59,7 @@ int GxDbPolyline::AppendPoints(const CGePoint* pts, int n) {
   if (building && Drawing()) quiet.emplace(Drawing());
   for (int i = 0; i < n; ++i) {
     GxVertex* v = new GxVertex(this, pts[i], 0.0, 0.0, 0.0);
-    if (!vertices_.Append(v)) {
+    if (!Vertices().Append(v)) {
       delete v;
       return i;
     }
@@ -113,11 +113,11 @@ int GxDbPolyline::RemoveDuplicateVertices(double tol) {
     mark(Last());
   if (marked.empty()) return 0;
   for (GxVertex* v : marked) {
-    if (v == currentVertex) currentVertex = nullptr;
-    vertices_.Delete(v);
+    if (v == currentVertex_) currentVertex_ = nullptr;
+    Vertices().Delete(v);
   }
-  vertexCount = static_cast<std::uint32_t>(vertices_.Count());
-  currentVertex = First();
+  vertexCount = static_cast<std::uint32_t>(Vertices().Count());
+  currentVertex_ = First();
   return static_cast<int>(marked.size());
 }
 
@@ -161,7 +161,7 @@ int GxDbPolyline::ReduceVertices() {
 }
 
 GxVertex* GxDbPolyline::InsertVertexNear(GxVertex* v, double d, bool after) {
-  if (!v || !vertices_.Contains(v)) return nullptr;
+  if (!v || !Vertices().Contains(v)) return nullptr;
   const double reach = 50 * d;
   auto toward = [&](const CGePoint& from, const CGePoint& to) {
     CGePoint out;

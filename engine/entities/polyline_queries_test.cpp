@@ -63,7 +63,7 @@ TEST_F(PolylineQueriesTest, DuplicateRemovalOfALongRunAndAClosingVertex) {
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[1], CGePoint(5, 0));
   EXPECT_EQ(p->Count(), 3u);
-  EXPECT_EQ(p->currentVertex, p->First());
+  EXPECT_EQ(p->CurrentVertex(), p->First());
 }
 
 TEST_F(PolylineQueriesTest, ReduceAStraightLineToItsEndsAndUndoIt) {
@@ -177,18 +177,18 @@ namespace {
 TEST_F(PolylineQueriesTest, RowTextsAndEdits) {
   GxDbPolyline* p = Make({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
   std::u16string text;
-  p->currentVertex = p->Last();
+  p->SetCurrentVertex(p->Last());
   ASSERT_TRUE(p->PropToText(11, text));
   EXPECT_EQ(text, u"3 - 0");
   p->First()->startWidth = 1;
   p->plineFlags |= GxDbPolyline::kPlWidths;
   ASSERT_TRUE(p->PropToText(5305, text));
   EXPECT_EQ(text, u"*");
-  p->currentVertex = p->First();
+  p->SetCurrentVertex(p->First());
   ASSERT_TRUE(p->PropFromText(10017, u"-5"));  // far end fixed, segment 5 long
   EXPECT_EQ(p->First()->Point(), CGePoint(5, 0));
   ASSERT_TRUE(p->PropFromText(1, u"7"));
-  EXPECT_EQ(p->currentVertex, p->First());  // out of range: ignored
+  EXPECT_EQ(p->CurrentVertex(), p->First());  // out of range: ignored
   GxDbPolyline* open = Make({{0, 0}, {10, 0}, {10, 10}});
   ASSERT_EQ(open->SetProp(5325, GxPropValue::Bool(true)), 1);
   EXPECT_TRUE(open->IsClosed());
@@ -270,7 +270,7 @@ TEST_F(PolylineQueriesTest, PointListAppendsPlainVertices) {
   ASSERT_EQ(p->Count(), 3u);
   EXPECT_EQ(p->Last()->Point(), CGePoint(1, 1));
   EXPECT_EQ(p->Last()->value, 0.5);  // the constant radius, as every added vertex
-  EXPECT_EQ(p->currentVertex, p->Last());
+  EXPECT_EQ(p->CurrentVertex(), p->Last());
   EXPECT_EQ(p->AppendPointList(CItemPointList()), 0);
 }
 

@@ -124,7 +124,7 @@ TEST_F(PolylineTest, DeletingTheOnlyVertexFails) {
   GxDbPolyline* p = NewPline();
   GxVertex* v = p->AddVertex({0, 0});
   EXPECT_FALSE(p->DeleteVertex(v));
-  EXPECT_EQ(p->currentVertex, v);
+  EXPECT_EQ(p->CurrentVertex(), v);
   GxVertex* w = p->AddVertex({1, 0});
   p->SetClosed(true);
   EXPECT_TRUE(p->DeleteVertex(w));

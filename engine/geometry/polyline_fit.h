@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/geometry/fit_vertex.h"
 #include "shared/geometry/ge_extents.h"
 #include "shared/geometry/ge_point.h"
 
@@ -58,15 +59,6 @@ struct FitContext {
 FitContext& FitCtx();
 GxFitBuffer& FitBuf();
 void ResetFitContext();
-
-/// One vertex as the generators read it: the point and the per-vertex value
-/// (bulge, rounding radius, Bezier weight or curve flag by fit type).
-struct FitVertex {
-  double x = 0.0;
-  double y = 0.0;
-  double value = 0.0;
-  CGePoint Point() const { return {x, y}; }
-};
 
 /// What a generator reads of the entity.
 struct FitSource {

@@ -114,7 +114,7 @@ bool GxWindow::OnVertexMenuCommand(int id) {
   switch (id) {
     case 32121:
       finish = kRefresh;
-      if (plineVertex()) pl->currentVertex = v;
+      if (plineVertex()) pl->SetCurrentVertex(v);
       break;
     case 32122:
     case 32123:

@@ -211,7 +211,7 @@ TEST_F(PlineExportsTest, VerticesHandedOverAtOnceMatchOneByOne) {
     ASSERT_EQ(b.Count(), a.Count());
     EXPECT_EQ(b.Count(), static_cast<std::uint32_t>(n));
     EXPECT_EQ(made[1]->VertexList().Count(), static_cast<std::size_t>(n));
-    EXPECT_EQ(b.currentVertex, b.Last());
+    EXPECT_EQ(b.CurrentVertex(), b.Last());
     for (const GxVertex *u = a.First(), *v = b.First(); u && v; u = u->NextVertex(), v = v->NextVertex()) {
       EXPECT_EQ(v->Point(), u->Point());
       EXPECT_EQ(v->value, u->value);
@@ -230,6 +230,31 @@ TEST_F(PlineExportsTest, VerticesHandedOverAtOnceMatchOneByOne) {
     EXPECT_EQ(b.Area(), a.Area());
     EXPECT_EQ(b.extents, a.extents);
   }
+}
+
+TEST_F(PlineExportsTest, VertexHandlesOfAnArrayBuiltContourReadAsOneByOne) {
+  const std::vector<double> xyBulge = {0, 0, 0.5, 10, 0, 0, 10, 10, -1, 0, 10, 0.125};
+  const int n = static_cast<int>(xyBulge.size() / 3);
+  GXHANDLE byArray = Live(gxBlockAddPolyline(Model(), 0, 1, 0));
+  GXHANDLE oneByOne = Live(gxBlockAddPolyline(Model(), 0, 1, 0));
+  ASSERT_EQ(gxPlineAddVers(byArray, n, xyBulge.data()), n);
+  for (int i = 0; i < n; ++i)
+    ASSERT_NE(gxPlineAddVer2(oneByOne, nullptr, xyBulge[3 * i], xyBulge[3 * i + 1], xyBulge[3 * i + 2], 0, 0), nullptr);
+  ASSERT_EQ(gxPlineEnd(byArray), 1);
+  ASSERT_EQ(gxPlineEnd(oneByOne), 1);
+  EXPECT_TRUE(AsPline(byArray)->IsCompact());
+  // The first handle asked for makes the vertex objects; each reads as its twin.
+  const std::vector<int> ids = {10001, 10002, 10003, 10009, 10010, 10011, 10012, 10013, 10021, 10025};
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    GXHANDLE a = gxPlineGetVer(byArray, i);
+    GXHANDLE b = gxPlineGetVer(oneByOne, i);
+    ASSERT_NE(a, nullptr);
+    for (int id : ids) EXPECT_EQ(gxPropGetFloat(a, id), gxPropGetFloat(b, id)) << id;
+  }
+  EXPECT_FALSE(AsPline(byArray)->IsCompact());
+  EXPECT_EQ(gxPlineGetNextVer(byArray, gxPlineGetLastVer(byArray)), nullptr);
+  EXPECT_EQ(gxPropGetFloat(byArray, 1), gxPropGetFloat(oneByOne, 1));
 }
 
 TEST_F(PlineExportsTest, VertexArraysGoToThePendingListToo) {
