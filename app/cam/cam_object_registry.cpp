@@ -36,6 +36,19 @@ void CCamObjectRegistry::Unregister(std::uint64_t id) {
   if (--m_blocks[block]->live == 0 && allHandedOut) m_blocks[block].reset();
 }
 
+void CCamObjectRegistry::SkipIds(std::uint64_t count) {
+  if (count == 0) return;
+  std::lock_guard<std::mutex> guard(m_lock);
+  const std::uint64_t block = m_nextId / kBlockSize;
+  m_nextId += count;
+  // The block of the first skipped id may now be handed out with all its objects gone;
+  // blocks wholly skipped were never made.
+  const bool allHandedOut = m_nextId > (block + 1) * kBlockSize;
+  if (block < m_blocks.size() && m_blocks[block] && m_blocks[block]->live == 0 && allHandedOut) {
+    m_blocks[block].reset();
+  }
+}
+
 opencascade::handle<GxEntity> CCamObjectRegistry::Resolve(std::uint64_t id) const {
   std::lock_guard<std::mutex> guard(m_lock);
   GxEntity** slot = Slot(id);

@@ -22,6 +22,9 @@ class CCamObjectRegistry {
   /// A new id (never 0) for a new object.
   std::uint64_t Register(GxEntity* object);
   void Unregister(std::uint64_t id);
+  /// Hands out `count` ids to no object: work that stands in for short-lived objects
+  /// without making them (say on another thread) leaves later objects their ids.
+  void SkipIds(std::uint64_t count);
   /// The object with that id while it lives, else a null handle. Callers hold the
   /// application's drawing lock, as for every change of the CAM model.
   opencascade::handle<GxEntity> Resolve(std::uint64_t id) const;

@@ -150,6 +150,26 @@ TEST(CamObjectRegistryTest, ManyObjectsComeAndGoByTheirIds) {
   for (std::uint64_t id : keptIds) EXPECT_TRUE(registry.Resolve(id).IsNull()) << id;
 }
 
+TEST(CamObjectRegistryTest, SkippedIdsGoToNoObject) {
+  CCamObjectRegistry& registry = CCamObjectRegistry::Instance();
+  const std::size_t before = registry.Count();
+  Handle(GxEntity) first = new DVMarker();
+  // Past the end of the block of ids the first object sits in, and not.
+  for (const std::uint64_t count : {std::uint64_t{3}, std::uint64_t{9000}}) {
+    SCOPED_TRACE(count);
+    const std::uint64_t last = Handle(GxEntity)(new DVMarker())->LinkId();
+    registry.SkipIds(count);
+    Handle(GxEntity) next = new DVMarker();
+    EXPECT_EQ(next->LinkId(), last + count + 1);
+    for (std::uint64_t id = last + 1; id <= last + count; ++id) EXPECT_TRUE(registry.Resolve(id).IsNull()) << id;
+    EXPECT_EQ(registry.Resolve(next->LinkId()), next);
+  }
+  registry.SkipIds(0);
+  EXPECT_EQ(registry.Resolve(first->LinkId()), first);
+  first.Nullify();
+  EXPECT_EQ(registry.Count(), before);
+}
+
 TEST(GxEntityTest, DuzLayerTypes) {
   CLogCapture log;
   Handle(DVDrillDUZ) d = new DVDrillDUZ();

@@ -368,9 +368,7 @@ void CFPCSplitBlock::BreakRemaining(DVBlockData& data, TDrillVector& working, do
                                     double tolerance) {
   const std::vector<DVBlock*> blocks = BlockList(data);
   if (!working.empty()) {
-    TDrillVector flat;
-    FlattenArcs(working, flat, chordTolerance);
-    BreakPolylinesOnBlocks(blocks, flat, tolerance);
+    FlattenAndBreak(blocks, working, chordTolerance, tolerance);
     MergeSmallPieces(blocks, data.m_nColumns, data.m_nRows, m_fLROffset, m_fTBOffset, tolerance / 2);
     JoinDrillsByLayer(blocks, tolerance / 2);
     ExtendBrokenEnds(data, tolerance / 2);

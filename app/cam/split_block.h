@@ -69,6 +69,12 @@ class CFPCSplitBlock : public CSplitBlock {
   // Breaking and rejoining on the block grid (straight segments only).
   void FlattenArcs(const TDrillVector& drills, TDrillVector& out, double chordTolerance);
   void BreakPolylinesOnBlocks(const std::vector<DVBlock*>& blocks, TDrillVector& drills, double tolerance);
+  /// FlattenArcs and BreakPolylinesOnBlocks in one step, with the same blocks, contours
+  /// and ids: each contour is flattened and followed over the blocks on the workers
+  /// (what happens to it and what is broken from it depends on no other contour), and
+  /// the calling thread then makes and attaches the contours in the serial steps' order.
+  void FlattenAndBreak(const std::vector<DVBlock*>& blocks, const TDrillVector& working, double chordTolerance,
+                       double tolerance);
   void BreakPolylineOnBlock(TDrillVector& inside, TDrillVector& outside, const Handle(DVDrill)& drill,
                             const TBoundRect& rect, double tolerance);
   void JoinOpenDrills(TDrillVector& drills, double tolerance);
@@ -151,6 +157,22 @@ class CFPCSplitBlock : public CSplitBlock {
   /// share none may be joined on several threads at once.
   struct TJoinResult;
   static TJoinResult JoinOpenEnds(const TDrillVector& list, double tolerance);
+  /// A contour of a list JoinOpenEnds joins, as it reads it.
+  struct TJoinItem {
+    const DVVertexList* vertices = nullptr;
+    int layer = 0;
+    int locate = 0;
+    bool open = false;  // an open contour, which may be joined
+  };
+  static TJoinResult JoinOpenEnds(const std::vector<TJoinItem>& list, double tolerance);
+  /// A contour and the fragments broken from it, followed over the blocks.
+  struct TBrokenContour;
+  /// Follows one flattened contour over the blocks as BreakPolylinesOnBlocks would.
+  void FollowOverBlocks(TBrokenContour& contour, const std::vector<TBoundRect>& blocks, double chordTolerance,
+                        double tolerance) const;
+  /// Makes and attaches the fragments of the followed contours in the order
+  /// BreakPolylinesOnBlocks makes them.
+  void MakeBrokenFragments(const std::vector<DVBlock*>& blocks, std::vector<TBrokenContour>& contours);
   /// Makes the contours of a join in the order the join made them, and puts the list in
   /// its joined order.
   void MakeJoined(TDrillVector& list, TJoinResult& joined) const;

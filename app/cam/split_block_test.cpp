@@ -806,3 +806,87 @@ TEST(SplitThreadsTest, BlocksAreTheSameForAnyThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long tracks wandering over six by six fields of 10 mm, some with arcs, some closed,
+// some along a border or on a locate module, and one that is a single point.
+TDrillVector CrossingBoard() {
+  TDrillVector drills;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> place(0.5, 59.5), step(-9, 9);
+  for (int k = 0; k < 120; ++k) {
+    Handle(DVDrill) d = new DVDrillDUZ();
+    d->SetLayer(8 + k % 3);
+    d->m_nLocateModule = k % 4;
+    TPoint2d p{place(rng), place(rng)};
+    d->AddLineVertex(p);
+    for (int v = 0; v < 25; ++v) {
+      p = {std::clamp(p.x + step(rng), 0.0, 60.0), std::clamp(p.y + step(rng), 0.0, 60.0)};
+      if (v % 6 == 3) p.x = 10 * std::round(p.x / 10);  // on a border
+      d->AddLineVertex(p);
+    }
+    if (k % 5 == 0) d->AddLineVertex(d->m_seqVertex.First().pt);
+    drills.push_back(d);
+  }
+  for (int k = 0; k < 20; ++k) {
+    const double x = place(rng) * 0.8, y = place(rng) * 0.8;
+    drills.push_back(Contour({{x, y}, {x + 12, y, SENSE_CCW, x + 6, y}, {x + 12, y + 9}, {x, y + 9, SENSE_CW, x + 6, y + 9}}, 8));
+  }
+  drills.push_back(Contour({{0, 10}, {60, 10}, {60, 20}, {0, 10}}));
+  drills.push_back(Rect(5, 5, 30, 30, 9));
+  drills.push_back(Contour({{25, 25}, {25, 25}}));
+  return drills;
+}
+
+// The blocks' contours as text, ids counted from firstId, and the ids taken in all.
+std::string DescribeBroken(const DVBlockData& data, std::uint64_t firstId) {
+  const std::uint64_t next = Handle(DVDrill)(new DVDrillDUZ())->LinkId();
+  return DescribeBlocks(data, firstId) + "ids taken " + std::to_string(next - firstId) + "\n";
+}
+
+TEST(SplitThreadsTest, BreakingOnWorkersMakesWhatTheSerialStepsMake) {
+  CLogCapture log;
+  const TDrillVector board = CrossingBoard();
+  for (const double overlap : {0.0, 0.3}) {
+    auto split = [&](CPieceFactory& factory, int threads, bool serial) {
+      CFPCSplitBlock s;
+      s.m_pPrjSpec = &factory;
+      s.m_fOverlap = overlap;
+      s.m_nThreads = threads;
+      auto data = std::make_unique<DVBlockData>();
+      for (int r = 1; r <= 6; ++r) {
+        for (int c = 1; c <= 6; ++c) {
+          shared_ptr_s<DVBlock> block(new DVBlock());
+          block->m_fCenterX = c * 10 - 5;
+          block->m_fCenterY = r * 10 - 5;
+          block->m_fWidth = block->m_fHeight = 10;
+          block->m_nRow = r;
+          block->m_nColumn = c;
+          data->m_seqBlocks.Append(block);
+        }
+      }
+      const std::uint64_t firstId = Handle(DVDrill)(new DVDrillDUZ())->LinkId() + 1;
+      if (serial) {
+        TDrillVector flat;
+        s.FlattenArcs(board, flat, 0.01);
+        s.BreakPolylinesOnBlocks(BlockList(*data), flat, 0.001);
+      } else {
+        s.FlattenAndBreak(BlockList(*data), board, 0.01, 0.001);
+      }
+      return DescribeBroken(*data, firstId);
+    };
+    CPieceFactory serialFactory;
+    const std::string serial = split(serialFactory, 1, true);
+    // Broken contours on most fields.
+    EXPECT_GT(std::count(serial.begin(), serial.end(), '#'), 1000);
+    for (const int threads : {1, 2, 8}) {
+      SCOPED_TRACE(testing::Message() << "overlap " << overlap << ", " << threads << " threads");
+      CPieceFactory factory;
+      EXPECT_EQ(split(factory, threads, false), serial);
+      EXPECT_EQ(factory.made, serialFactory.made);
+    }
+  }
+}
+
+}  // namespace

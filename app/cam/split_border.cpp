@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cam/arc.h"
+#include "app/cam/cam_object_registry.h"
 #include "app/cam/drill.h"
 #include "app/cam/poly_bool_calc.h"
 #include "app/cam/segment.h"
@@ -20,6 +21,10 @@
 namespace {
 
 enum EPointClass { PT_IN, PT_ON, PT_OUT };
+
+// Runs of contours each thread takes on average when contours are followed over the
+// blocks: enough that a slow thread's share is taken up by the others.
+constexpr std::size_t kRunsPerThread = 8;
 
 EPointClass Classify(const TPoint2d& p, const TBoundRect& b, double t) {
   const bool onX = (std::fabs(p.x - b.fMinX) <= t || std::fabs(p.x - b.fMaxX) <= t) && p.y >= b.fMinY - t &&
@@ -32,16 +37,32 @@ EPointClass Classify(const TPoint2d& p, const TBoundRect& b, double t) {
 }
 
 // The crossings of the straight segment P→Q with the rectangle, in their order along it.
+// Reads its arguments only, so any thread may ask.
 std::vector<TPoint2d> SegmentCrossings(const TPoint2d& p, const TPoint2d& q, const TBoundRect& b) {
-  DVDrill segment;
-  segment.m_seqVertex.Append(DVPolyVertex(p));
-  segment.m_seqVertex.Append(DVPolyVertex(q));
-  CPolyBoolCalc calc(b, segment);
+  DVVertexList rect, segment;
+  rect.Reserve(5);
+  for (const TPoint2d& c : {TPoint2d{b.fMinX, b.fMaxY}, TPoint2d{b.fMaxX, b.fMaxY}, TPoint2d{b.fMaxX, b.fMinY},
+                            TPoint2d{b.fMinX, b.fMinY}, TPoint2d{b.fMinX, b.fMaxY}}) {
+    rect.Append(DVPolyVertex(c));
+  }
+  segment.Reserve(2);
+  segment.Append(DVPolyVertex(p));
+  segment.Append(DVPolyVertex(q));
+  CPolyBoolCalc calc(std::move(rect), segment, CPolyBoolCalc::TBorrowSecond{});
   CInterPointList found;
   calc.FindInterPoints(found);
   std::vector<TPoint2d> points;
   for (const CInterPoint& x : found) points.push_back(x.Point());
   return points;
+}
+
+// Whether the segment P→Q keeps clear of the rectangle by more than the reach within
+// which the crossing search pairs edges (1e-3), so that it finds nothing: most segments
+// of a contour lie far from a given block. Not-a-number coordinates are never clear.
+bool ClearOf(const TPoint2d& p, const TPoint2d& q, const TBoundRect& b) {
+  constexpr double kClear = 2e-3;
+  return (p.x < b.fMinX - kClear && q.x < b.fMinX - kClear) || (p.x > b.fMaxX + kClear && q.x > b.fMaxX + kClear) ||
+         (p.y < b.fMinY - kClear && q.y < b.fMinY - kClear) || (p.y > b.fMaxY + kClear && q.y > b.fMaxY + kClear);
 }
 
 // A piece being collected: straight points, a repeat of the last point (1e-6) dropped.
@@ -52,14 +73,152 @@ struct TBorderPiece {
   }
 };
 
+// The list with its arcs replaced by chords, point after point to `add`.
+template <typename TAdd>
+void FlattenVertices(const DVVertexList& list, double ct, TAdd add) {
+  for (int j = 1; j <= list.Length(); ++j) {
+    const DVPolyVertex& v = list.Value(j);
+    if (j == 1 || !v.IsArc()) {
+      add(v.pt);
+      continue;
+    }
+    const TPoint2d prev = list.Point(j - 1);
+    const TPoint2d c = v.arc.Centre();
+    const double r = Distance(v.pt, c);
+    double sweep = CArc(prev, v.pt, v.arc).GetSweep();
+    if (std::fabs(sweep) <= 1e-6 && list.Length() == 2) sweep = kTwoPi;
+    // The chord's sagitta stays within the tolerance; a radius below it needs one chord.
+    const double ratio = r > 0 ? std::max(-1.0, std::min(1.0, (r - ct) / r)) : -1.0;
+    const double delta = std::acos(ratio);
+    const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * delta))));
+    const double turn = v.arc.nSense == SENSE_CCW ? 1.0 : -1.0;
+    const double a0 = std::atan2(prev.y - c.y, prev.x - c.x);
+    const double rp = Distance(prev, c);
+    for (int k = 1; k < n; ++k) {
+      const double a = a0 + turn * k * sweep / n;
+      add({c.x + rp * std::cos(a), c.y + rp * std::sin(a)});
+    }
+    add(v.pt);  // the last chord ends on the vertex itself, not near it
+  }
+}
+
 bool IsOpen(const Handle(DVDrill)& d) { return !d->IsClosed(); }
 
-// False only when no end of an open contour lies within t of an end of another.
-bool EndsMayMeet(const std::vector<Handle(DVDrill)>& list, const std::vector<int>& open, double t) {
+// The runs of a straight list inside and outside the rectangle, in the order they
+// are collected (a run may hold a single point); `tests` counts the segments whose
+// crossings were sought.
+void BreakListOnRect(const DVVertexList& list, const TBoundRect& b, double t, std::vector<TBorderPiece>& in,
+                     std::vector<TBorderPiece>& out, std::size_t& tests) {
+  TBorderPiece cur;
+  bool has = false;
+  bool isInside = false;
+  auto start = [&](const TPoint2d& p) {
+    cur = TBorderPiece{};
+    cur.Add(p);
+    has = true;
+  };
+  auto startWith = [&](const TPoint2d& p, const TPoint2d& q) {
+    start(p);
+    cur.Add(q);
+  };
+  auto twoPoints = [](const TPoint2d& p, const TPoint2d& q) {
+    TBorderPiece piece;
+    piece.Add(p);
+    piece.Add(q);
+    return piece;
+  };
+  for (int i = 2; i <= list.Length(); ++i) {
+    const TPoint2d p = list.Point(i - 1);
+    const TPoint2d q = list.Point(i);
+    const EPointClass cp = Classify(p, b, t);
+    const EPointClass cq = Classify(q, b, t);
+    if (cp != PT_OUT && cq != PT_OUT) {
+      if (!has) start(p);
+      if (!isInside) {
+        if (cur.points.size() > 1) out.push_back(cur);
+        start(p);
+      }
+      cur.Add(q);
+      isInside = true;
+      continue;
+    }
+    std::vector<TPoint2d> x = ClearOf(p, q, b) ? std::vector<TPoint2d>() : SegmentCrossings(p, q, b);
+    ++tests;
+    if (!has) start(p);
+    if ((cp == PT_IN && cq == PT_OUT) || (cp == PT_OUT && cq == PT_IN)) {
+      // An IN to OUT segment always crosses; a miss in doubles takes the far end.
+      const TPoint2d x1 = x.empty() ? q : x.front();
+      cur.Add(x1);
+      (cp == PT_IN ? in : out).push_back(cur);
+      startWith(x1, q);
+      isInside = cp == PT_OUT;
+      continue;
+    }
+    const std::size_t n = x.size();
+    if (n >= 2 && Distance(x[1], p) < Distance(x[0], p)) std::reverse(x.begin(), x.end());
+    if (cp == PT_ON) {  // ON to OUT
+      if (isInside) {
+        for (const TPoint2d& xp : x) cur.Add(xp);
+        if (cur.points.size() > 1) in.push_back(cur);
+        startWith(n ? x.back() : p, q);
+      } else if (n == 0) {
+        cur.Add(q);
+      } else {
+        if (cur.points.size() > 1) out.push_back(cur);
+        in.push_back(twoPoints(p, x.back()));
+        startWith(x.back(), q);
+      }
+      isInside = false;
+    } else if (cq == PT_ON) {  // OUT to ON
+      if (n == 0) {
+        cur.Add(q);
+        isInside = false;
+      } else {
+        cur.Add(x[0]);
+        out.push_back(cur);
+        startWith(x[0], n == 1 ? q : x[1]);
+        isInside = true;
+      }
+    } else {  // OUT to OUT
+      if (n <= 1) {
+        cur.Add(q);
+      } else {
+        cur.Add(x[0]);
+        out.push_back(cur);
+        in.push_back(twoPoints(x[0], x[1]));
+        startWith(x[1], q);
+      }
+      isInside = false;
+    }
+  }
+  if (has && cur.points.size() > 1) {
+    if (isInside) in.push_back(cur);
+    else if (!in.empty()) out.push_back(cur);
+  }
+}
+
+// The rectangle a contour with outline rectangle d is tested with: a flat one is
+// widened by half the overlap.
+TBoundRect ReachOf(TBoundRect d, double t, double overlap) {
+  if (d.fMaxY - d.fMinY <= t) d.fMinY -= overlap / 2, d.fMaxY += overlap / 2;
+  if (d.fMaxX - d.fMinX <= t) d.fMinX -= overlap / 2, d.fMaxX += overlap / 2;
+  return d;
+}
+
+bool Reaches(const TBoundRect& d, const TBoundRect& b) {
+  return !(d.fMinX > b.fMaxX + 5e-4 || d.fMaxX < b.fMinX - 5e-4 || d.fMinY > b.fMaxY + 5e-4 ||
+           d.fMaxY < b.fMinY - 5e-4);
+}
+
+
+// False only when no end of an open contour lies within t of an end of another;
+// vertices(item) is the list of an item.
+template <typename TVertices>
+bool EndsMayMeet(TVertices vertices, const std::vector<int>& open, double t) {
   std::vector<split_index::TItemPoint> ends;
   ends.reserve(2 * open.size());
   for (std::size_t i = 0; i < open.size(); ++i) {
-    const DVVertexList& v = list[static_cast<std::size_t>(open[i])]->m_seqVertex;
+    const DVVertexList& v = vertices(open[i]);
     if (v.IsEmpty()) continue;
     const TPoint2d first = v.First().pt, last = v.Last().pt;
     ends.push_back({first.x, first.y, static_cast<int>(i)});
@@ -241,31 +400,7 @@ void CFPCSplitBlock::FlattenArcs(const TDrillVector& drills, TDrillVector& out, 
   for (const Handle(DVDrill)& d : drills) {
     if (d->m_nLayerId == SPLIT_MARK_LAYER) continue;
     Handle(DVDrill) flat = NewDrill(d->m_nLayerId);
-    const DVVertexList& list = d->m_seqVertex;
-    for (int j = 1; j <= list.Length(); ++j) {
-      const DVPolyVertex& v = list.Value(j);
-      if (j == 1 || !v.IsArc()) {
-        flat->AddLineVertex(v.pt);
-        continue;
-      }
-      const TPoint2d prev = list.Point(j - 1);
-      const TPoint2d c = v.arc.Centre();
-      const double r = Distance(v.pt, c);
-      double sweep = CArc(prev, v.pt, v.arc).GetSweep();
-      if (std::fabs(sweep) <= 1e-6 && list.Length() == 2) sweep = kTwoPi;
-      // The chord's sagitta stays within the tolerance; a radius below it needs one chord.
-      const double ratio = r > 0 ? std::max(-1.0, std::min(1.0, (r - ct) / r)) : -1.0;
-      const double delta = std::acos(ratio);
-      const int n = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / (2 * delta))));
-      const double turn = v.arc.nSense == SENSE_CCW ? 1.0 : -1.0;
-      const double a0 = std::atan2(prev.y - c.y, prev.x - c.x);
-      const double rp = Distance(prev, c);
-      for (int k = 1; k < n; ++k) {
-        const double a = a0 + turn * k * sweep / n;
-        flat->AddLineVertex({c.x + rp * std::cos(a), c.y + rp * std::sin(a)});
-      }
-      flat->AddLineVertex(v.pt);  // the last chord ends on the vertex itself, not near it
-    }
+    FlattenVertices(d->m_seqVertex, ct, [&flat](const TPoint2d& p) { flat->AddLineVertex(p); });
     flat->m_nColor = SPLIT_COLOR_BY_LAYER;
     flat->m_nLocateModule = d->m_nLocateModule;
     out.push_back(flat);
@@ -276,99 +411,14 @@ void CFPCSplitBlock::BreakPolylineOnBlock(TDrillVector& inside, TDrillVector& ou
                                           const TBoundRect& b, double t) {
   inside.clear();
   outside.clear();
-  TBoundRect d = DrillRect(drill);
-  if (d.fMaxY - d.fMinY <= t) d.fMinY -= m_fOverlap / 2, d.fMaxY += m_fOverlap / 2;
-  if (d.fMaxX - d.fMinX <= t) d.fMinX -= m_fOverlap / 2, d.fMaxX += m_fOverlap / 2;
-  if (d.fMinX > b.fMaxX + 5e-4 || d.fMaxX < b.fMinX - 5e-4 || d.fMinY > b.fMaxY + 5e-4 || d.fMaxY < b.fMinY - 5e-4) {
-    return;
-  }
+  if (!Reaches(ReachOf(DrillRect(drill), t, m_fOverlap), b)) return;
   const DVVertexList& list = drill->m_nDCode >= 4 ? drill->m_seqCenterLine : drill->m_seqVertex;
   std::vector<TBorderPiece> in, out;
-  TBorderPiece cur;
-  bool has = false;
-  bool isInside = false;
-  auto start = [&](const TPoint2d& p) {
-    cur = TBorderPiece{};
-    cur.Add(p);
-    has = true;
-  };
-  auto startWith = [&](const TPoint2d& p, const TPoint2d& q) {
-    start(p);
-    cur.Add(q);
-  };
-  auto twoPoints = [](const TPoint2d& p, const TPoint2d& q) {
-    TBorderPiece piece;
-    piece.Add(p);
-    piece.Add(q);
-    return piece;
-  };
-  for (int i = 2; i <= list.Length(); ++i) {
-    const TPoint2d p = list.Point(i - 1);
-    const TPoint2d q = list.Point(i);
-    const EPointClass cp = Classify(p, b, t);
-    const EPointClass cq = Classify(q, b, t);
-    if (cp != PT_OUT && cq != PT_OUT) {
-      if (!has) start(p);
-      if (!isInside) {
-        if (cur.points.size() > 1) out.push_back(cur);
-        start(p);
-      }
-      cur.Add(q);
-      isInside = true;
-      continue;
-    }
-    std::vector<TPoint2d> x = SegmentCrossings(p, q, b);
-    if (!has) start(p);
-    if ((cp == PT_IN && cq == PT_OUT) || (cp == PT_OUT && cq == PT_IN)) {
-      // An IN to OUT segment always crosses; a miss in doubles takes the far end.
-      const TPoint2d x1 = x.empty() ? q : x.front();
-      cur.Add(x1);
-      (cp == PT_IN ? in : out).push_back(cur);
-      startWith(x1, q);
-      isInside = cp == PT_OUT;
-      continue;
-    }
-    const std::size_t n = x.size();
-    if (n >= 2 && Distance(x[1], p) < Distance(x[0], p)) std::reverse(x.begin(), x.end());
-    if (cp == PT_ON) {  // ON to OUT
-      if (isInside) {
-        for (const TPoint2d& xp : x) cur.Add(xp);
-        if (cur.points.size() > 1) in.push_back(cur);
-        startWith(n ? x.back() : p, q);
-      } else if (n == 0) {
-        cur.Add(q);
-      } else {
-        if (cur.points.size() > 1) out.push_back(cur);
-        in.push_back(twoPoints(p, x.back()));
-        startWith(x.back(), q);
-      }
-      isInside = false;
-    } else if (cq == PT_ON) {  // OUT to ON
-      if (n == 0) {
-        cur.Add(q);
-        isInside = false;
-      } else {
-        cur.Add(x[0]);
-        out.push_back(cur);
-        startWith(x[0], n == 1 ? q : x[1]);
-        isInside = true;
-      }
-    } else {  // OUT to OUT
-      if (n <= 1) {
-        cur.Add(q);
-      } else {
-        cur.Add(x[0]);
-        out.push_back(cur);
-        in.push_back(twoPoints(x[0], x[1]));
-        startWith(x[1], q);
-      }
-      isInside = false;
-    }
-  }
-  if (has && cur.points.size() > 1) {
-    if (isInside) in.push_back(cur);
-    else if (!in.empty()) out.push_back(cur);
-  }
+  std::size_t tests = 0;
+  BreakListOnRect(list, b, t, in, out, tests);
+  // A segment tested for crossings takes an id, as a contour made for the test would:
+  // the ids of the contours made do not depend on how the test is done.
+  CCamObjectRegistry::Instance().SkipIds(tests);
   auto toDrills = [&](const std::vector<TBorderPiece>& pieces, TDrillVector& drills) {
     for (const TBorderPiece& piece : pieces) {
       // A single point is no piece: it would be a contour with nothing to cut.
@@ -411,6 +461,7 @@ void CFPCSplitBlock::BreakPolylinesOnBlocks(const std::vector<DVBlock*>& blocks,
   drills.clear();
 }
 
+
 // What a list becomes, as item numbers (below the list's length its own contours,
 // above them the joined ones), and the joined contours in the order they were made
 // (one joined on again is made and then dropped).
@@ -425,22 +476,269 @@ struct CFPCSplitBlock::TJoinResult {
   std::vector<TJoinedDrill> made;
 };
 
+// The fragments broken from one flattened contour, as BreakPolylinesOnBlocks follows them
+// in its list: a contour's fragments keep their order there among themselves, and what
+// happens to them depends on no other contour's.
+struct CFPCSplitBlock::TBrokenContour {
+  /// A block the fragment reaches: the segments tested for crossings there, and the break
+  /// into fragments when some lie inside.
+  struct TVisit {
+    int block = 0;
+    std::size_t tests = 0;
+    int broken = -1;  // into breaks
+  };
+  struct TFragment {
+    DVVertexList vertices;  // emptied once broken or followed to the end
+    TBoundRect reach;
+    std::vector<TVisit> visits;
+    std::size_t nextVisit = 0;  // the calling thread's place in visits
+  };
+  /// A break as the fragments are made: those inside, those outside (which are only
+  /// counted: they go on as fragments), the joins of both, and the fragments that go on.
+  struct TBreak {
+    std::vector<DVVertexList> inside;
+    std::size_t outside = 0;
+    TJoinResult insideJoined, outsideJoined;
+    std::vector<std::uint32_t> goingOn;
+  };
+  const DVDrill* source = nullptr;
+  int layer = 0;
+  int locate = 0;
+  bool single = false;  // flattened to a single point
+  std::vector<TFragment> fragments;  // the flattened contour first
+  std::vector<TBreak> breaks;
+};
+
+void CFPCSplitBlock::FollowOverBlocks(TBrokenContour& contour, const std::vector<TBoundRect>& blocks, double ct,
+                                      double t) const {
+  using TFragment = TBrokenContour::TFragment;
+  auto addFragment = [&](DVVertexList vertices) {
+    TFragment fragment;
+    TBoundRect rect;
+    // A list below two vertices has no rectangle and is never broken.
+    if (vertices.Length() >= 2) DVDrill::CalcOutsideRect(rect, vertices);
+    fragment.reach = ReachOf(rect, t, m_fOverlap);
+    fragment.vertices = std::move(vertices);
+    contour.fragments.push_back(std::move(fragment));
+    return static_cast<std::uint32_t>(contour.fragments.size() - 1);
+  };
+  DVVertexList flat;
+  FlattenVertices(contour.source->m_seqVertex, ct, [&flat](const TPoint2d& p) {
+    // What AddLineVertex keeps.
+    if (flat.IsEmpty() || !IsSamePoint(flat.Last().pt, p)) flat.Append(DVPolyVertex(p));
+  });
+  contour.single = flat.Length() < 2;
+  std::vector<std::uint32_t> list{addFragment(std::move(flat))};
+  std::vector<std::uint32_t> keep, goingOn;
+  std::vector<TBorderPiece> in, out;
+  auto asLists = [](const std::vector<TBorderPiece>& fragments) {
+    std::vector<DVVertexList> lists;
+    for (const TBorderPiece& fragment : fragments) {
+      // A single point makes no contour, as in BreakPolylineOnBlock.
+      if (fragment.points.size() < 2) continue;
+      DVVertexList& l = lists.emplace_back();
+      for (const TPoint2d& p : fragment.points) l.Append(DVPolyVertex(p));
+    }
+    return lists;
+  };
+  auto joinItems = [&](const std::vector<DVVertexList>& lists) {
+    std::vector<TJoinItem> items;
+    items.reserve(lists.size());
+    for (const DVVertexList& l : lists) items.push_back({&l, contour.layer, contour.locate, !IsListClosed(l)});
+    return items;
+  };
+  for (std::size_t b = 0; b < blocks.size() && !list.empty(); ++b) {
+    keep.clear();
+    goingOn.clear();
+    for (const std::uint32_t k : list) {
+      if (contour.fragments[k].vertices.Length() < 2 || !Reaches(contour.fragments[k].reach, blocks[b])) {
+        keep.push_back(k);
+        continue;
+      }
+      in.clear();
+      out.clear();
+      TBrokenContour::TVisit visit;
+      visit.block = static_cast<int>(b);
+      BreakListOnRect(contour.fragments[k].vertices, blocks[b], t, in, out, visit.tests);
+      TBrokenContour::TBreak broken;
+      broken.inside = asLists(in);
+      if (broken.inside.empty()) {
+        if (visit.tests) contour.fragments[k].visits.push_back(visit);
+        keep.push_back(k);
+        continue;
+      }
+      std::vector<DVVertexList> outside = asLists(out);
+      broken.outside = outside.size();
+      broken.insideJoined = JoinOpenEnds(joinItems(broken.inside), t / 2);
+      broken.outsideJoined = JoinOpenEnds(joinItems(outside), t / 2);
+      const int listed = static_cast<int>(outside.size());
+      for (const int item : broken.outsideJoined.order) {
+        DVVertexList& l = item < listed ? outside[static_cast<std::size_t>(item)]
+                                        : broken.outsideJoined.made[static_cast<std::size_t>(item - listed)].vertices;
+        broken.goingOn.push_back(addFragment(std::move(l)));
+      }
+      // The joins outside are made only to go on as fragments: their lists are not needed.
+      for (TJoinResult::TJoinedDrill& made : broken.outsideJoined.made) made.vertices = DVVertexList();
+      goingOn.insert(goingOn.end(), broken.goingOn.begin(), broken.goingOn.end());
+      visit.broken = static_cast<int>(contour.breaks.size());
+      contour.breaks.push_back(std::move(broken));
+      contour.fragments[k].visits.push_back(visit);
+      contour.fragments[k].vertices = DVVertexList();
+    }
+    keep.insert(keep.end(), goingOn.begin(), goingOn.end());
+    list.swap(keep);
+  }
+  for (TFragment& fragment : contour.fragments) fragment.vertices = DVVertexList();
+}
+
+void CFPCSplitBlock::MakeBrokenFragments(const std::vector<DVBlock*>& blocks, std::vector<TBrokenContour>& contours) {
+  // BreakPolylinesOnBlocks' list, of fragments named by contour and fragment.
+  struct TListed {
+    std::uint32_t contour, fragment;
+  };
+  std::vector<TListed> list, keep, goingOn;
+  list.reserve(contours.size());
+  for (std::size_t c = 0; c < contours.size(); ++c) list.push_back({static_cast<std::uint32_t>(c), 0});
+  CCamObjectRegistry& registry = CCamObjectRegistry::Instance();
+  std::size_t skipped = 0;
+  auto make = [&](int layer) {
+    registry.SkipIds(skipped);
+    skipped = 0;
+    return NewDrill(layer);
+  };
+  for (std::size_t b = 0; b < blocks.size() && !list.empty(); ++b) {
+    keep.clear();
+    goingOn.clear();
+    for (const TListed& listed : list) {
+      TBrokenContour& contour = contours[listed.contour];
+      TBrokenContour::TFragment& fragment = contour.fragments[listed.fragment];
+      if (fragment.nextVisit == fragment.visits.size() || fragment.visits[fragment.nextVisit].block != static_cast<int>(b)) {
+        keep.push_back(listed);
+        continue;
+      }
+      const TBrokenContour::TVisit& visit = fragment.visits[fragment.nextVisit++];
+      skipped += visit.tests;
+      if (visit.broken < 0) {
+        keep.push_back(listed);
+        continue;
+      }
+      TBrokenContour::TBreak& broken = contour.breaks[static_cast<std::size_t>(visit.broken)];
+      TDrillVector inside;
+      inside.reserve(broken.inside.size());
+      for (DVVertexList& vertices : broken.inside) {
+        Handle(DVDrill) d = make(contour.layer);
+        d->m_seqVertex = std::move(vertices);
+        d->m_nLocateModule = contour.locate;
+        inside.push_back(std::move(d));
+      }
+      for (std::size_t k = 0; k < broken.outside; ++k) make(contour.layer);
+      MakeJoined(inside, broken.insideJoined);
+      for (const Handle(DVDrill)& d : inside) AttachDrillToBlock(d, *blocks[b]);
+      for (const TJoinResult::TJoinedDrill& made : broken.outsideJoined.made) make(made.layer);
+      for (const std::uint32_t next : broken.goingOn) goingOn.push_back({listed.contour, next});
+      broken = TBrokenContour::TBreak();
+    }
+    keep.insert(keep.end(), goingOn.begin(), goingOn.end());
+    list.swap(keep);
+  }
+  registry.SkipIds(skipped);
+}
+
+void CFPCSplitBlock::FlattenAndBreak(const std::vector<DVBlock*>& blocks, const TDrillVector& working,
+                                     double chordTolerance, double t) {
+  // The flattened contours are made first, in order, as FlattenArcs makes them.
+  TDrillVector flat;
+  flat.reserve(working.size());
+  std::vector<TBrokenContour> contours;
+  contours.reserve(working.size());
+  std::size_t vertices = 0;
+  bool centreLines = false;
+  for (const Handle(DVDrill)& d : working) {
+    if (d->m_nLayerId == SPLIT_MARK_LAYER) continue;
+    flat.push_back(NewDrill(d->m_nLayerId));
+    centreLines = centreLines || flat.back()->m_nDCode >= 4;
+    TBrokenContour& c = contours.emplace_back();
+    c.source = d.get();
+    c.layer = d->m_nLayerId;
+    c.locate = d->m_nLocateModule;
+    vertices += static_cast<std::size_t>(d->m_seqVertex.Length());
+  }
+  if (centreLines) {
+    // A factory whose contours keep their centre line breaks that line: the steps
+    // themselves, on this thread.
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+      DVDrill& f = *flat[i];
+      FlattenVertices(contours[i].source->m_seqVertex, chordTolerance, [&f](const TPoint2d& p) { f.AddLineVertex(p); });
+      f.m_nColor = SPLIT_COLOR_BY_LAYER;
+      f.m_nLocateModule = contours[i].locate;
+    }
+    BreakPolylinesOnBlocks(blocks, flat, t);
+    return;
+  }
+  flat.clear();
+  std::vector<TBoundRect> rects;
+  rects.reserve(blocks.size());
+  for (const DVBlock* block : blocks) rects.push_back(BlockRect(*block));
+  // The largest contours first, so that no large one is left to the end alone.
+  std::vector<std::size_t> order(contours.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&contours](std::size_t a, std::size_t b) {
+    return contours[a].source->m_seqVertex.Length() > contours[b].source->m_seqVertex.Length();
+  });
+  // Contours go out in runs of about an even share of the vertices (a large one alone):
+  // handing out each of thousands of small contours on its own costs more than
+  // following it.
+  const int threads = ThreadsFor(contours.size(), vertices);
+  const std::size_t share = std::max<std::size_t>(vertices / (static_cast<std::size_t>(threads) * kRunsPerThread), 1);
+  std::vector<std::size_t> runs{0};
+  std::size_t inRun = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    inRun += static_cast<std::size_t>(contours[order[i]].source->m_seqVertex.Length());
+    if (inRun >= share || i + 1 == order.size()) {
+      runs.push_back(i + 1);
+      inRun = 0;
+    }
+  }
+  TWorkItems items;
+  items.count = runs.size() - 1;
+  items.run = [&](std::size_t r) {
+    for (std::size_t i = runs[r]; i < runs[r + 1]; ++i) FollowOverBlocks(contours[order[i]], rects, chordTolerance, t);
+  };
+  RunOnWorkers(items, threads);
+  // A flattened contour below two vertices warns when its rectangle is first asked for,
+  // on the first block.
+  if (!blocks.empty()) {
+    for (const TBrokenContour& c : contours) {
+      if (!c.single) continue;
+      TBoundRect none;
+      DVDrill::CalcOutsideRect(none, DVVertexList());
+    }
+  }
+  MakeBrokenFragments(blocks, contours);
+}
+
 CFPCSplitBlock::TJoinResult CFPCSplitBlock::JoinOpenEnds(const TDrillVector& list, double t) {
+  std::vector<TJoinItem> items;
+  items.reserve(list.size());
+  for (const Handle(DVDrill)& d : list) {
+    items.push_back({&d->m_seqVertex, d->m_nLayerId, d->m_nLocateModule, d->IsDrill() && IsOpen(d)});
+  }
+  return JoinOpenEnds(items, t);
+}
+
+CFPCSplitBlock::TJoinResult CFPCSplitBlock::JoinOpenEnds(const std::vector<TJoinItem>& list, double t) {
   const int listed = static_cast<int>(list.size());
   TJoinResult result;
   std::vector<TJoinResult::TJoinedDrill>& made = result.made;
   auto vertices = [&](int item) -> const DVVertexList& {
-    return item < listed ? list[static_cast<std::size_t>(item)]->m_seqVertex
+    return item < listed ? *list[static_cast<std::size_t>(item)].vertices
                          : made[static_cast<std::size_t>(item - listed)].vertices;
   };
   std::vector<int> open, rest;
-  for (int i = 0; i < listed; ++i) {
-    const Handle(DVDrill)& d = list[static_cast<std::size_t>(i)];
-    (d->IsDrill() && IsOpen(d) ? open : rest).push_back(i);
-  }
+  for (int i = 0; i < listed; ++i) (list[static_cast<std::size_t>(i)].open ? open : rest).push_back(i);
   // Joining needs two contours with meeting ends; most lists of tracks have none, and
   // then the list only takes the order a join would leave: the rest, then the open ones.
-  if (open.size() < 2 || !EndsMayMeet(list, open, t)) {
+  if (open.size() < 2 || !EndsMayMeet(vertices, open, t)) {
     rest.insert(rest.end(), open.begin(), open.end());
     result.order = std::move(rest);
     return result;
@@ -530,8 +828,8 @@ CFPCSplitBlock::TJoinResult CFPCSplitBlock::JoinOpenEnds(const TDrillVector& lis
       const int from = open[j];
       TJoinResult::TJoinedDrill joined;
       if (from < listed) {
-        joined.layer = list[static_cast<std::size_t>(from)]->m_nLayerId;
-        joined.locate = list[static_cast<std::size_t>(from)]->m_nLocateModule;
+        joined.layer = list[static_cast<std::size_t>(from)].layer;
+        joined.locate = list[static_cast<std::size_t>(from)].locate;
       } else {
         joined.layer = made[static_cast<std::size_t>(from - listed)].layer;
         joined.locate = made[static_cast<std::size_t>(from - listed)].locate;

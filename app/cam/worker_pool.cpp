@@ -159,6 +159,96 @@ class CSharedWork {
   std::size_t m_applied = 0;               // calling thread only
 };
 
+// Worker threads kept parked between calls. Starting a thread maps its stack, which
+// waits for the memory-map lock; while an opened board fills the heap (and pages are
+// brought in ahead) that wait took several milliseconds a thread, and the open shares
+// out work many times. One caller at a time borrows them.
+class CParkedThreads {
+ public:
+  static CParkedThreads& Instance() {
+    static CParkedThreads threads;
+    return threads;
+  }
+
+  ~CParkedThreads() {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads) t.join();
+  }
+
+  /// Held while borrowed; empty when another caller has them, or when called from one
+  /// of them or from work the caller shares out while it has them.
+  class CBorrowed {
+   public:
+    explicit CBorrowed(std::mutex& use) {
+      if (t_parked || t_borrowing) return;
+      m_use = std::unique_lock<std::mutex>(use, std::try_to_lock);
+      t_borrowing = m_use.owns_lock();
+    }
+    ~CBorrowed() {
+      if (m_use.owns_lock()) t_borrowing = false;
+    }
+    CBorrowed(const CBorrowed&) = delete;
+    CBorrowed& operator=(const CBorrowed&) = delete;
+    explicit operator bool() const { return m_use.owns_lock(); }
+
+   private:
+    std::unique_lock<std::mutex> m_use;
+  };
+  std::mutex& Use() { return m_use; }
+
+  /// Sets up to `count` threads (started when fewer are parked) working on `shared`;
+  /// the number set to it. Only while borrowed.
+  std::size_t Lend(CSharedWork& shared, std::size_t count) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    while (m_threads.size() < count) {
+      try {
+        m_threads.emplace_back([this] { Park(); });
+      } catch (...) {
+        break;  // no more threads to be had: those there and the caller do the work
+      }
+    }
+    const std::size_t lent = std::min(count, m_threads.size());
+    for (std::size_t t = 0; t < lent; ++t) shared.AddWorker();
+    m_work = &shared;
+    m_wanted = lent;
+    m_wake.notify_all();
+    return lent;
+  }
+
+ private:
+  void Park() {
+    t_parked = true;
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      m_wake.wait(lock, [this] { return m_stop || m_wanted > 0; });
+      if (m_stop) return;
+      --m_wanted;
+      CSharedWork* work = m_work;
+      lock.unlock();
+      // The caller waits for every thread it was lent to leave Work.
+      work->Work();
+      lock.lock();
+    }
+  }
+
+  static thread_local bool t_parked;
+  static thread_local bool t_borrowing;
+  std::mutex m_use;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  std::vector<std::thread> m_threads;  // under m_lock
+  CSharedWork* m_work = nullptr;       // under m_lock
+  std::size_t m_wanted = 0;            // under m_lock: lent threads yet to start
+  bool m_stop = false;                 // under m_lock
+};
+
+thread_local bool CParkedThreads::t_parked = false;
+thread_local bool CParkedThreads::t_borrowing = false;
+
 }  // namespace
 
 int WorkerThreadCount(std::size_t items, std::size_t work) {
@@ -171,6 +261,18 @@ void RunOnWorkers(const TWorkItems& items, int threads) {
   CSharedWork shared(items);
   const std::size_t extra =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)) - 1, items.count - 1);
+  if (extra > 0) {
+    CParkedThreads& parked = CParkedThreads::Instance();
+    const CParkedThreads::CBorrowed borrowed(parked.Use());
+    if (borrowed) {
+      parked.Lend(shared, extra);
+      // Returns once every lent thread has left the work.
+      shared.PrepareWorkAndReport();
+      shared.RethrowFirstError();
+      return;
+    }
+  }
+  // Work shared out from a worker, or beside another caller: threads of its own.
   std::vector<std::thread> workers;
   workers.reserve(extra);
   for (std::size_t t = 0; t < extra; ++t) {
