@@ -200,17 +200,17 @@ class CParkedThreads {
   };
   std::mutex& Use() { return m_use; }
 
+  /// Starts parked threads until there are `count`.
+  void StartAhead(std::size_t count) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    StartLocked(count);
+  }
+
   /// Sets up to `count` threads (started when fewer are parked) working on `shared`;
   /// the number set to it. Only while borrowed.
   std::size_t Lend(CSharedWork& shared, std::size_t count) {
     std::lock_guard<std::mutex> guard(m_lock);
-    while (m_threads.size() < count) {
-      try {
-        m_threads.emplace_back([this] { Park(); });
-      } catch (...) {
-        break;  // no more threads to be had: those there and the caller do the work
-      }
-    }
+    StartLocked(count);
     const std::size_t lent = std::min(count, m_threads.size());
     for (std::size_t t = 0; t < lent; ++t) shared.AddWorker();
     m_work = &shared;
@@ -220,6 +220,16 @@ class CParkedThreads {
   }
 
  private:
+  void StartLocked(std::size_t count) {
+    while (m_threads.size() < count) {
+      try {
+        m_threads.emplace_back([this] { Park(); });
+      } catch (...) {
+        break;  // no more threads to be had: those there and the caller do the work
+      }
+    }
+  }
+
   void Park() {
     t_parked = true;
     std::unique_lock<std::mutex> lock(m_lock);
@@ -254,6 +264,10 @@ thread_local bool CParkedThreads::t_borrowing = false;
 int WorkerThreadCount(std::size_t items, std::size_t work) {
   const std::size_t threads = std::min({UsableCpus(), kMaxThreads, items, work / kWorkPerThread});
   return static_cast<int>(std::max<std::size_t>(threads, 1));
+}
+
+void StartParkedWorkers() {
+  CParkedThreads::Instance().StartAhead(std::min(UsableCpus(), kMaxThreads) - 1);
 }
 
 void RunOnWorkers(const TWorkItems& items, int threads) {

@@ -32,3 +32,8 @@ struct TWorkItems {
 /// calling thread among them. An exception from any callback stops the handing out of
 /// items; once every thread has stopped, the first one is rethrown here.
 void RunOnWorkers(const TWorkItems& items, int threads);
+
+/// Starts, ahead of need, the threads RunOnWorkers lends out (as many as it would use at
+/// most on this machine): the first work shared out then does not wait for them to
+/// start, which can take milliseconds a thread while another thread fills memory.
+void StartParkedWorkers();

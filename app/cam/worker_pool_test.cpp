@@ -1,7 +1,10 @@
 #include "app/cam/worker_pool.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -160,6 +163,37 @@ TEST(WorkerPoolTest, ThreadCountFollowsTheWork) {
   EXPECT_GE(many, 1);
   EXPECT_LE(many, 8);
   EXPECT_LE(WorkerThreadCount(3, 10000000), 3) << "no more threads than items";
+}
+
+
+// Threads in this process now, as the kernel counts them.
+std::size_t ThreadsNow() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(WorkerPoolTest, ThreadsStartedAheadAreLentWithoutNewOnes) {
+  if (std::thread::hardware_concurrency() < 3) GTEST_SKIP() << "too few CPUs to lend threads";
+  StartParkedWorkers();
+  const std::size_t before = ThreadsNow();
+  std::mutex lock;
+  for (int round = 0; round < 3; ++round) {
+    std::set<std::thread::id> workers;
+    TWorkItems items;
+    items.count = 64;
+    items.run = [&](std::size_t) {
+      volatile double sink = 0;
+      for (int k = 0; k < 200000; ++k) sink = sink + k;
+      std::lock_guard<std::mutex> guard(lock);
+      workers.insert(std::this_thread::get_id());
+    };
+    RunOnWorkers(items, 3);
+    EXPECT_GE(workers.size(), 2u);
+    EXPECT_LE(workers.size(), 3u);
+  }
+  // Parked threads did the work, and they are still there, waiting.
+  EXPECT_EQ(ThreadsNow(), before);
 }
 
 }  // namespace

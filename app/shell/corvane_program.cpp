@@ -9,6 +9,7 @@
 #include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
 
+#include "app/cam/worker_pool.h"
 #include "app/devices/light_control.h"
 #include "app/shell/core/heap_warmer.h"
 #include "app/editing/data_optimize_task.h"
@@ -478,6 +479,8 @@ bool CCorvaneProgram::Start() {
     if (QThread::currentThread() == qApp->thread()) QCoreApplication::processEvents();
   });
 
+  // An open shares its work out over a few threads many times: they wait parked.
+  StartParkedWorkers();
   m_app = std::make_unique<CCorvaneApp>(m_options.programDir);
   m_app->CreateFolders();
   const int loaded = m_app->LoadParameters();
