@@ -45,16 +45,8 @@ double CountCells(double span, double size) {
   return n;
 }
 
-TBoundRect Extent(const TSplitDrills& drills) {
-  TBoundRect e;
-  for (const Handle(DVDrill)& d : drills) {
-    if (d.IsNull() || d->m_seqVertex.Length() < 2) continue;
-    const TBoundRect r = DrillRect(d);
-    e.Widen(r.fMaxX, r.fMaxY);
-    e.Widen(r.fMinX, r.fMinY);
-  }
-  return e;
-}
+// Contours handed to one worker at a time by the steps that only look at them.
+constexpr std::size_t kLookChunk = 1024;
 
 // A straight vertex on the point before it, which AddOutlineVertex drops.
 bool HasRepeatedLinePoint(const DVVertexList& list) {
@@ -120,6 +112,35 @@ Handle(DVDrill) CFPCSplitBlock::CopyIntoBlock(const Handle(DVDrill)& drill, DVBl
 
 int CFPCSplitBlock::ThreadsFor(std::size_t blocks, std::size_t contours) const {
   return m_nThreads > 0 ? m_nThreads : WorkerThreadCount(blocks, contours);
+}
+
+TBoundRect CFPCSplitBlock::ExtentOf(const TSplitDrills& drills) const {
+  std::vector<DVDrill*> list;
+  list.reserve(static_cast<std::size_t>(drills.Length()));
+  for (const Handle(DVDrill)& d : drills) {
+    if (!d.IsNull() && d->m_seqVertex.Length() >= 2) list.push_back(d.get());
+  }
+  // Smallest and largest come out the same in any order.
+  std::vector<TBoundRect> parts((list.size() + kLookChunk - 1) / kLookChunk);
+  TWorkItems items;
+  items.count = parts.size();
+  items.run = [&](std::size_t c) {
+    TBoundRect e;
+    for (std::size_t i = c * kLookChunk, end = std::min(list.size(), i + kLookChunk); i < end; ++i) {
+      const TBoundRect r = list[i]->GetOutsideRect(0);
+      e.Widen(r.fMaxX, r.fMaxY);
+      e.Widen(r.fMinX, r.fMinY);
+    }
+    parts[c] = e;
+  };
+  RunOnWorkers(items, ThreadsFor(items.count, list.size()));
+  TBoundRect e;
+  for (const TBoundRect& part : parts) {
+    if (part.IsEmpty()) continue;
+    e.Widen(part.fMaxX, part.fMaxY);
+    e.Widen(part.fMinX, part.fMinY);
+  }
+  return e;
 }
 
 Handle(DVDrill) CFPCSplitBlock::MakePiece(const DVVertexList& vertices, const Handle(DVDrill)& from) const {
@@ -193,25 +214,34 @@ std::vector<CFPCSplitBlock::TWholeDrills> CFPCSplitBlock::PlanWholeDrills(
   for (const shared_ptr_s<DVBlock>& block : blocks) rects.push_back(BlockRect(*block));
   const split_index::CRectGrid grid(rects, std::max(kInside, m_fLROffset + kInside),
                                     std::max(kInside, m_fTBOffset + kInside));
+  // Each contour's block is found on the workers; the lists are filled in order here.
+  std::vector<int> takers(working.size(), -1), colours(working.size(), 0);
+  TWorkItems items;
+  items.count = (working.size() + kLookChunk - 1) / kLookChunk;
+  items.run = [&](std::size_t c) {
+    for (std::size_t k = c * kLookChunk, end = std::min(working.size(), k + kLookChunk); k < end; ++k) {
+      const TBoundRect d = DrillRect(working[k]);
+      for (const int i : grid.Holding({d.fMinX, d.fMinY})) {
+        const int colour = WholeDrillColour(rects[static_cast<std::size_t>(i)], d);
+        if (colour) {
+          takers[k] = i;
+          colours[k] = colour;
+          break;
+        }
+      }
+    }
+  };
+  RunOnWorkers(items, ThreadsFor(items.count, working.size()));
   std::vector<TWholeDrills> plan(blocks.size());
   TDrillVector keep;
   keep.reserve(working.size());
-  for (const Handle(DVDrill)& k : working) {
-    const TBoundRect d = DrillRect(k);
-    int taker = -1, colour = 0;
-    for (const int i : grid.Holding({d.fMinX, d.fMinY})) {
-      colour = WholeDrillColour(rects[static_cast<std::size_t>(i)], d);
-      if (colour) {
-        taker = i;
-        break;
-      }
-    }
-    if (taker < 0) {
-      keep.push_back(k);
+  for (std::size_t k = 0; k < working.size(); ++k) {
+    if (takers[k] < 0) {
+      keep.push_back(working[k]);
     } else {
-      TWholeDrills& taken = plan[static_cast<std::size_t>(taker)];
-      taken.drills.push_back(k);
-      taken.colours.push_back(colour);
+      TWholeDrills& taken = plan[static_cast<std::size_t>(takers[k])];
+      taken.drills.push_back(working[k]);
+      taken.colours.push_back(colours[k]);
     }
   }
   working.swap(keep);
@@ -305,7 +335,7 @@ int CFPCSplitBlock::SplitByGrid(DVBlockData& data, const TSplitDrills& drills, d
                                 double tolerance) {
   // A block size of nothing would make endless columns.
   if (!(m_fBlockWidth > 1e-6) || !(m_fBlockHeight > 1e-6)) return 0;
-  const TBoundRect extent = Extent(drills);
+  const TBoundRect extent = ExtentOf(drills);
   if (extent.IsEmpty()) {
     data.m_fBlockWidth = m_fBlockWidth;
     data.m_fBlockHeight = m_fBlockHeight;
@@ -337,7 +367,7 @@ int CFPCSplitBlock::SplitByGrid(DVBlockData& data, const TSplitDrills& drills, d
 int CFPCSplitBlock::SplitByLines(DVBlockData& data, const TSplitDrills& drills, std::vector<double> xLines,
                                  std::vector<double> yLines, double chordTolerance, double tolerance) {
   if (xLines.size() < 2 || yLines.size() < 2) return 0;
-  const TBoundRect e = Extent(drills);
+  const TBoundRect e = ExtentOf(drills);
   std::sort(xLines.begin(), xLines.end());
   std::sort(yLines.begin(), yLines.end());
   if (!e.IsEmpty() &&

@@ -148,6 +148,9 @@ class CFPCSplitBlock : public CSplitBlock {
                         DVBlockData* data);
   /// The threads for a step over `blocks` blocks holding `contours` contours.
   int ThreadsFor(std::size_t blocks, std::size_t contours) const;
+  /// The rectangle around the contours with two outline vertices or more; each one's
+  /// outside rectangle is worked out (and kept) on the workers.
+  TBoundRect ExtentOf(const TSplitDrills& drills) const;
   /// Appends the blocks with their borders and the whole contours they take.
   void AddBlocksWithWholeDrills(DVBlockData& data, const std::vector<shared_ptr_s<DVBlock>>& blocks,
                                 TDrillVector& working);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,78 @@ TEST_F(SplitBlockTest, WholeContourColours) {
       EXPECT_TRUE(working.empty()) << c.what;
     }
   }
+}
+
+// More contours than the workers take at a time: the extent reaches the last of them,
+// and each block takes whole the contours it would take with the blocks filled one after
+// another.
+TEST_F(SplitBlockTest, ManyWholeContoursGoWhereBlockAfterBlockWouldPutThem) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> place(0.5, 58.5), size(0.2, 1.4);
+  TSplitDrills board;
+  TDrillVector sources;
+  for (int k = 0; k < 3000; ++k) {
+    // The contours farthest out come last.
+    const bool corner = k == 2998 || k == 2999;
+    const double x = corner ? (k == 2998 ? -7.5 : 66.0) : place(rng);
+    const double y = corner ? (k == 2998 ? -3.0 : 71.0) : place(rng);
+    Handle(DVDrill) d = Rect(x, y, size(rng), size(rng), 8 + k % 2);
+    board.Append(d);
+    sources.push_back(d);
+  }
+  split.m_fLROffset = split.m_fTBOffset = 0.5;
+  split.m_nAvoidSplice = 1;
+  DVBlockData data;
+  ASSERT_EQ(split.SplitByGrid(data, board, 5e-4, 0.001), 1);
+  ASSERT_GT(data.m_seqBlocks.Length(), 1);
+
+  TBoundRect grid;
+  for (const shared_ptr_s<DVBlock>& b : data.m_seqBlocks) {
+    const TBoundRect r = b->GetBoundRect();
+    grid.Widen(r.fMinX, r.fMinY);
+    grid.Widen(r.fMaxX, r.fMaxY);
+  }
+  for (const Handle(DVDrill)& d : sources) {
+    const TBoundRect r = d->GetOutsideRect(1);
+    EXPECT_TRUE(r.fMinX >= grid.fMinX && r.fMaxX <= grid.fMaxX && r.fMinY >= grid.fMinY && r.fMaxY <= grid.fMaxY);
+  }
+
+  auto text = [](const DVDrill& d) {
+    std::string t = std::to_string(d.m_nColor) + ":";
+    char v[64];
+    for (const DVPolyVertex& p : d.m_seqVertex) {
+      std::snprintf(v, sizeof v, " %a,%a", p.pt.x, p.pt.y);
+      t += v;
+    }
+    return t;
+  };
+  CPieceFactory other;
+  CFPCSplitBlock oneByOne;
+  oneByOne.m_pPrjSpec = &other;
+  oneByOne.m_fBlockWidth = oneByOne.m_fBlockHeight = 10;
+  oneByOne.m_fLROffset = oneByOne.m_fTBOffset = 0.5;
+  oneByOne.m_nAvoidSplice = 1;
+  TDrillVector working = sources;
+  int whole = 0;
+  for (const shared_ptr_s<DVBlock>& b : data.m_seqBlocks) {
+    shared_ptr_s<DVBlock> fresh(new DVBlock());
+    fresh->m_fCenterX = b->m_fCenterX, fresh->m_fCenterY = b->m_fCenterY;
+    fresh->m_fWidth = b->m_fWidth, fresh->m_fHeight = b->m_fHeight;
+    oneByOne.AssignWholeDrills(fresh, working);
+    // The split lists a block's contours by layer afterwards: compared as sets.
+    std::multiset<std::string> got;
+    for (const Handle(DVDrill)& d : Drills(*b)) got.insert(text(*d));
+    for (const Handle(DVDrill)& d : Drills(*fresh)) {
+      const auto at = got.find(text(*d));
+      ASSERT_NE(at, got.end()) << text(*d);
+      got.erase(at);
+      ++whole;
+    }
+    // What is left are pieces of the contours broken on the borders.
+    for (const std::string& rest : got) EXPECT_EQ(rest.find("220:"), std::string::npos) << rest;
+  }
+  EXPECT_GT(whole, 2000);
+  EXPECT_LT(whole, 3000);
 }
 
 TEST_F(SplitBlockTest, MarksNeverGoIntoABlock) {
