@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cam/one_cpu_scope.h"
 #include "app/camfiles/camfiles_test_util.h"
 #include "app/camfiles/prj_interface_fake.h"
 
@@ -426,20 +425,14 @@ std::vector<TReadDrill> ReadOutlined(const std::string& board) {
 
 TEST(GerberReaderTest, OutlinesFinishedOnSeveralThreadsComeOutAsFromOne) {
   const std::string board = MixedOutlineBoard(600);
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one CPU: nothing runs in parallel";
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &all)) {
-      CPU_SET(c, &one);
-      break;
-    }
-  // Pinned to one CPU the read finishes its contours on the calling thread alone.
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  const std::vector<TReadDrill> serial = ReadOutlined(board);
-  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  if (!COneCpuScope::SeveralCpus()) GTEST_SKIP() << "one CPU: nothing runs in parallel";
+  std::vector<TReadDrill> serial;
+  {
+    // Pinned to one CPU the read finishes its contours on the calling thread alone.
+    COneCpuScope one;
+    ASSERT_TRUE(one.Pinned());
+    serial = ReadOutlined(board);
+  }
   const std::vector<TReadDrill> parallel = ReadOutlined(board);
 
   // 8 contours a repeat kept (a ninth has no outline); the closed tracks and the

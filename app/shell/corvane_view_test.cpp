@@ -4,7 +4,6 @@
 #include "app/shell/corvane_view.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -17,11 +16,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "app/cam/block_data.h"
 #include "app/cam/drill.h"
+#include "app/cam/one_cpu_scope.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"
 #include "app/res/resource.h"
@@ -727,20 +728,15 @@ TEST(OpenSplit, OpensThatReadOrKeepTheSourcesEndWithThemDrawn) {
 TEST(OpenSplit, ManySourcesEndAsWithOneThread) {
   res::SetInterfaceLanguage(1);
   shell::test::App();
-  cpu_set_t all;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one CPU: nothing runs in parallel";
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &all)) {
-      CPU_SET(c, &one);
-      break;
-    }
+  if (!COneCpuScope::SeveralCpus()) GTEST_SKIP() << "one CPU: nothing runs in parallel";
   // Pinned to one CPU, on all of them, and drawing every source as it opens.
   std::vector<COpenRig::TState> states;
   for (int run = 0; run < 3; ++run) {
-    ASSERT_EQ(sched_setaffinity(0, sizeof(cpu_set_t), run == 0 ? &one : &all), 0);
+    std::optional<COneCpuScope> one;
+    if (run == 0) {
+      one.emplace();
+      ASSERT_TRUE(one->Pinned());
+    }
     COpenRig rig(run == 2 ? DrawnAtOpen : std::function<void(CParaStore&)>());
     for (int i = 0; i < 1500; ++i) {
       const double x = (i % 50) * 3.0, y = (i / 50) * 3.0;
@@ -771,7 +767,6 @@ TEST(OpenSplit, ManySourcesEndAsWithOneThread) {
     }
     EXPECT_GE(checked, 4500);
   }
-  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
   ExpectSameCanvas(states[0], states[1], "one thread against several");
   EXPECT_EQ(states[0].length, states[1].length);
   ExpectSameJob(states[1], states[2], "left undrawn against drawn at the open");
