@@ -250,11 +250,9 @@ std::vector<CFPCSplitBlock::TWholeDrills> CFPCSplitBlock::PlanWholeDrills(
 
 void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
                                       const std::vector<TWholeDrills>& plan, DVBlockData* data) {
-  // Contours are made block after block, since each takes the next id of the
-  // program's registry; the outlines are copied in and listed on their block after.
-  // Both stay on the calling thread: the step is bound by making and allocating, and
-  // on worker threads it ran slower (their heaps are not brought in ahead like the
-  // calling thread's, and grow under the memory-map lock).
+  // Contours are made block after block on the calling thread, since each takes the
+  // next id of the program's registry; the outlines are copied in and listed on their
+  // block on the workers (a block each), which wait parked rather than start afresh.
   std::vector<TDrillVector> copies(blocks.size());
   TWorkItems items;
   items.count = blocks.size();
@@ -274,7 +272,9 @@ void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& 
       AttachDrillToBlock(made[j], *blocks[i]);
     }
   };
-  RunOnWorkers(items, 1);
+  std::size_t contours = 0;
+  for (const TWholeDrills& taken : plan) contours += taken.drills.size();
+  RunOnWorkers(items, ThreadsFor(blocks.size(), contours));
 }
 
 void CFPCSplitBlock::AddBlocksWithWholeDrills(DVBlockData& data, const std::vector<shared_ptr_s<DVBlock>>& blocks,
