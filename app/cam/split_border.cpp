@@ -210,7 +210,6 @@ bool Reaches(const TBoundRect& d, const TBoundRect& b) {
            d.fMaxY < b.fMinY - 5e-4);
 }
 
-
 // False only when no end of an open contour lies within t of an end of another;
 // vertices(item) is the list of an item.
 template <typename TVertices>
@@ -460,7 +459,6 @@ void CFPCSplitBlock::BreakPolylinesOnBlocks(const std::vector<DVBlock*>& blocks,
   // What is left lies outside every block.
   drills.clear();
 }
-
 
 // What a list becomes, as item numbers (below the list's length its own contours,
 // above them the joined ones), and the joined contours in the order they were made

@@ -165,7 +165,6 @@ TEST(WorkerPoolTest, ThreadCountFollowsTheWork) {
   EXPECT_LE(WorkerThreadCount(3, 10000000), 3) << "no more threads than items";
 }
 
-
 // Threads in this process now, as the kernel counts them.
 std::size_t ThreadsNow() {
   std::size_t n = 0;
