@@ -3,6 +3,7 @@
 #include "app/cam/split_block.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "app/cam/prj_spec.h"
@@ -251,30 +252,50 @@ std::vector<CFPCSplitBlock::TWholeDrills> CFPCSplitBlock::PlanWholeDrills(
 void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
                                       const std::vector<TWholeDrills>& plan, DVBlockData* data) {
   // Contours are made block after block on the calling thread, since each takes the
-  // next id of the program's registry; the outlines are copied in and listed on their
-  // block on the workers (a block each), which wait parked rather than start afresh.
-  std::vector<TDrillVector> copies(blocks.size());
-  TWorkItems items;
-  items.count = blocks.size();
-  items.prepare = [&](std::size_t i) {
-    if (data) AddBlockBorder(*data, blocks[i]);
-    TDrillVector& made = copies[i];
-    made.reserve(plan[i].drills.size());
-    for (const Handle(DVDrill)& k : plan[i].drills) made.push_back(NewDrill(k->m_nLayerId));
-    if (data) data->m_seqBlocks.Append(blocks[i]);
+  // next id of the program's registry. The outlines are copied in on the workers, a run
+  // of contours at a time (a board has few blocks, most of them full: a block each left
+  // the last ones to one or two threads); whoever copies a block's last run lists the
+  // block's contours on it, in order.
+  struct TRun {
+    std::size_t block, from, end;
   };
-  items.run = [&](std::size_t i) {
-    const TWholeDrills& taken = plan[i];
-    TDrillVector made = std::move(copies[i]);
-    for (std::size_t j = 0; j < taken.drills.size(); ++j) {
+  std::vector<TRun> runs;
+  std::vector<TDrillVector> copies(blocks.size());
+  std::vector<std::atomic<std::size_t>> runsLeft(blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::size_t n = plan[i].drills.size();
+    copies[i].resize(n);
+    std::size_t from = 0;
+    do {
+      runs.push_back({i, from, std::min(n, from + kLookChunk)});
+      runsLeft[i].fetch_add(1, std::memory_order_relaxed);
+      from += kLookChunk;
+    } while (from < n);
+  }
+  TWorkItems items;
+  items.count = runs.size();
+  items.prepare = [&](std::size_t r) {
+    const TRun& run = runs[r];
+    const TWholeDrills& taken = plan[run.block];
+    if (data && run.from == 0) AddBlockBorder(*data, blocks[run.block]);
+    for (std::size_t j = run.from; j < run.end; ++j) copies[run.block][j] = NewDrill(taken.drills[j]->m_nLayerId);
+    if (data && run.end == taken.drills.size()) data->m_seqBlocks.Append(blocks[run.block]);
+  };
+  items.run = [&](std::size_t r) {
+    const TRun& run = runs[r];
+    const TWholeDrills& taken = plan[run.block];
+    TDrillVector& made = copies[run.block];
+    for (std::size_t j = run.from; j < run.end; ++j) {
       CopyOutline(*taken.drills[j], *made[j]);
       made[j]->m_nColor = taken.colours[j];
-      AttachDrillToBlock(made[j], *blocks[i]);
     }
+    if (runsLeft[run.block].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    for (const Handle(DVDrill)& drill : made) AttachDrillToBlock(drill, *blocks[run.block]);
+    TDrillVector().swap(made);
   };
   std::size_t contours = 0;
   for (const TWholeDrills& taken : plan) contours += taken.drills.size();
-  RunOnWorkers(items, ThreadsFor(blocks.size(), contours));
+  RunOnWorkers(items, ThreadsFor(runs.size(), contours));
 }
 
 void CFPCSplitBlock::AddBlocksWithWholeDrills(DVBlockData& data, const std::vector<shared_ptr_s<DVBlock>>& blocks,

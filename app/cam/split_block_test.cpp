@@ -295,6 +295,51 @@ TEST_F(SplitBlockTest, ManyWholeContoursGoWhereBlockAfterBlockWouldPutThem) {
   EXPECT_LT(whole, 3000);
 }
 
+// Blocks of more whole contours than a worker copies at a time list them in the order
+// the blocks filled one after another would, also on several threads.
+TEST_F(SplitBlockTest, FullBlocksListWholeContoursInTheirOrder) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> place(0.5, 38.5), size(0.1, 0.4);
+  TSplitDrills board;
+  TDrillVector sources;
+  for (int k = 0; k < 6000; ++k) {
+    Handle(DVDrill) d = Rect(place(rng), place(rng), size(rng), size(rng));
+    board.Append(d);
+    sources.push_back(d);
+  }
+  split.m_fBlockWidth = split.m_fBlockHeight = 20;
+  split.m_nThreads = 4;
+  ASSERT_EQ(split.SplitByGrid(data, board, 5e-4, 0.001), 1);
+  ASSERT_EQ(data.m_seqBlocks.Length(), 4);
+
+  auto text = [](const DVDrill& d) {
+    std::string t;
+    char v[64];
+    for (const DVPolyVertex& p : d.m_seqVertex) {
+      std::snprintf(v, sizeof v, " %a,%a", p.pt.x, p.pt.y);
+      t += v;
+    }
+    return t;
+  };
+  CPieceFactory other;
+  CFPCSplitBlock oneByOne;
+  oneByOne.m_pPrjSpec = &other;
+  TDrillVector working = sources;
+  for (const shared_ptr_s<DVBlock>& b : data.m_seqBlocks) {
+    shared_ptr_s<DVBlock> fresh(new DVBlock());
+    fresh->m_fCenterX = b->m_fCenterX, fresh->m_fCenterY = b->m_fCenterY;
+    fresh->m_fWidth = b->m_fWidth, fresh->m_fHeight = b->m_fHeight;
+    oneByOne.AssignWholeDrills(fresh, working);
+    std::vector<std::string> expected, got;
+    for (const Handle(DVDrill)& d : Drills(*fresh)) expected.push_back(text(*d));
+    for (const Handle(DVDrill)& d : Drills(*b)) {
+      if (d->m_nColor == SPLIT_COLOR_WHOLE) got.push_back(text(*d));
+    }
+    ASSERT_GT(expected.size(), 1100u);
+    EXPECT_TRUE(got == expected) << got.size() << " whole contours against " << expected.size();
+  }
+}
+
 TEST_F(SplitBlockTest, MarksNeverGoIntoABlock) {
   TSplitDrills drills;
   drills.Append(Rect(1, 1, 1, 1, 7));

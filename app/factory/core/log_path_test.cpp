@@ -1,5 +1,6 @@
 // The logging path: logger -> sink -> queue -> drain -> daily file and OpLog.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -52,6 +53,27 @@ TEST_F(LogPathTest, OneWarningGivesOneDailyLineAndOneRow) {
   EXPECT_TRUE(queue.Empty());
   EXPECT_EQ(Day("20240310.txt"), "[2024-03-10 14:05:07.089]door open\r\n");
   EXPECT_EQ(Rows(dir.Path(), "select * from OpLog"), (Table{{"2024-03-10 14:05:07", "door open", "警告"}}));
+}
+
+TEST_F(LogPathTest, ABurstOfLinesIsStoredInOneCommit) {
+  CDatabaseRef db;
+  ASSERT_TRUE(db.Acquire(dir.Path()));
+  int commits = 0;
+  sqlite3_commit_hook(
+      db.Connection(),
+      [](void* count) {
+        ++*static_cast<int*>(count);
+        return 0;
+      },
+      &commits);
+  for (int i = 0; i < 40; ++i) CLogger::GetInstance()->Write(CLogger::WARNING, "line %d", i);
+  Drain();
+  sqlite3_commit_hook(db.Connection(), nullptr, nullptr);
+  EXPECT_EQ(commits, 1);
+  const Table rows = Rows(dir.Path(), "select AlarmStype from OpLog");
+  ASSERT_EQ(rows.size(), 40u);
+  EXPECT_EQ(rows.front(), std::vector<std::string>{"line 0"});
+  EXPECT_EQ(rows.back(), std::vector<std::string>{"line 39"});
 }
 
 TEST_F(LogPathTest, StampedLinesPassAsLinesOfTheirOwnExceptInfo) {

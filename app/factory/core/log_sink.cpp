@@ -26,6 +26,9 @@ void CLogQueueSink::output(const std::string& text, int level) {
 }
 
 void DrainLogQueue(CLogQueue& queue, CDailyLogFile& daily, COpLogWriter& opLog) {
+  // An open logs a burst of lines; one commit for all of them keeps the disk's flushes
+  // off the operator's wait.
+  const CWriteBatch batch = opLog.Batch();
   TLogEntry entry;
   while (queue.Pop(entry)) {
     daily.WriteLine(entry.text);

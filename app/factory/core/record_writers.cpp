@@ -56,6 +56,11 @@ COpLogWriter::COpLogWriter(const std::filesystem::path& dir) : table_(OpenRecord
 
 int COpLogWriter::Insert() { return InsertRow(table_.get(), {time_, message_, level_}) ? 1 : 0; }
 
+CWriteBatch COpLogWriter::Batch() const {
+  static const CDatabaseRef kNone;
+  return CWriteBatch(table_ ? table_->Database() : kNone);
+}
+
 int COpLogWriter::DeleteAll() {
   ClearAll();
   return 1;

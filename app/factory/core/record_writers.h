@@ -36,6 +36,8 @@ class COpLogWriter {
 
   /// Stores (time, message, level) as one row; nonzero on success.
   int Insert();
+  /// Rows inserted while the batch lives are committed together when it ends.
+  CWriteBatch Batch() const;
   /// Deletes every row of OpLog; 1 whatever happened.
   int DeleteAll();
   /// Deletes every row of OpLog and no other table; 1 when the statement ran, 0 (with

@@ -200,6 +200,17 @@ bool ExecSql(const CDatabaseRef& db, std::string_view sql, std::span<const SqlVa
   return rc == SQLITE_DONE;
 }
 
+CWriteBatch::CWriteBatch(const CDatabaseRef& db) {
+  if (db.IsOpen() && sqlite3_get_autocommit(db.Connection()) && ExecSql(db, "begin")) db_ = db.Connection();
+}
+
+CWriteBatch::~CWriteBatch() {
+  if (db_ == nullptr || sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+  const std::string reason = sqlite3_errmsg(db_);
+  sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+  CLogger::GetInstance()->WriteLine(CLogger::ERROR, "Database rows were not stored: %s", reason.c_str());
+}
+
 bool CountRows(const CDatabaseRef& db, std::string_view sql, std::span<const SqlValue> values, int& count) {
   count = 0;
   if (!db.IsOpen()) return false;

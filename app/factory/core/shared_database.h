@@ -62,6 +62,22 @@ class CDatabaseRef {
   std::filesystem::path path_;
 };
 
+/// Keeps the rows written on a connection while it lives in one transaction, committed
+/// when it ends: a burst of inserts costs the disk one commit instead of one each.
+/// Nothing when the connection is closed or already inside a transaction (that one
+/// commits them). A commit that fails is rolled back and logged, so later writes are
+/// not held in a transaction that never ends.
+class CWriteBatch {
+ public:
+  explicit CWriteBatch(const CDatabaseRef& db);
+  ~CWriteBatch();
+  CWriteBatch(const CWriteBatch&) = delete;
+  CWriteBatch& operator=(const CWriteBatch&) = delete;
+
+ private:
+  sqlite3* db_ = nullptr;  // set while the transaction is this batch's to commit
+};
+
 /// Runs one statement with its values; true when it ran to completion without
 /// yielding a row. Only the first statement of the text is used.
 bool ExecSql(const CDatabaseRef& db, std::string_view sql, std::span<const SqlValue> values = {});

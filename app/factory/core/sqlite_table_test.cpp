@@ -1,6 +1,7 @@
 #include "app/factory/core/sqlite_table.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "app/factory/core/factory_test_util.h"
 
@@ -191,6 +192,61 @@ TEST_F(SqliteTableTest, ExecSqlAndCountRows) {
   CDatabaseRef closed;
   EXPECT_FALSE(ExecSql(closed, "insert into QRLog values('a','b')"));
   EXPECT_FALSE(CountRows(closed, "select * from uac", {}, count));
+}
+
+TEST_F(SqliteTableTest, WriteBatchCommitsOnceAndOnlyItsOwnTransaction) {
+  CDatabaseRef db;
+  ASSERT_TRUE(db.Acquire(dir.Path()));
+  int commits = 0;
+  sqlite3_commit_hook(
+      db.Connection(),
+      [](void* count) {
+        ++*static_cast<int*>(count);
+        return 0;
+      },
+      &commits);
+  const std::vector<SqlValue> row{std::string("t"), std::string("c")};
+  {
+    const CWriteBatch batch(db);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(ExecSql(db, "insert into QRLog values(?, ?)", row));
+    EXPECT_EQ(commits, 0);
+  }
+  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(Rows(dir.Path(), "select count(*) from QRLog"), (std::vector<std::vector<std::string>>{{"5"}}));
+
+  // Inside a transaction already: the batch leaves the commit to its owner.
+  ASSERT_TRUE(ExecSql(db, "begin"));
+  { const CWriteBatch batch(db); }
+  EXPECT_EQ(sqlite3_get_autocommit(db.Connection()), 0);
+  ASSERT_TRUE(ExecSql(db, "commit"));
+  sqlite3_commit_hook(db.Connection(), nullptr, nullptr);
+
+  const CDatabaseRef closed;
+  const CWriteBatch nothing(closed);  // no connection: nothing to begin or end
+}
+
+TEST_F(SqliteTableTest, WriteBatchThatCannotCommitFreesTheConnection) {
+  CDatabaseRef db;
+  ASSERT_TRUE(db.Acquire(dir.Path()));
+  sqlite3_busy_timeout(db.Connection(), 20);
+  // Another program reading the file keeps the commit from taking it.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "data").c_str(), &reader), SQLITE_OK);
+  sqlite3_stmt* read = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(reader, "select * from uac", -1, &read, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+  const std::vector<SqlValue> row{std::string("t"), std::string("lost")};
+  {
+    const CWriteBatch batch(db);
+    EXPECT_TRUE(ExecSql(db, "insert into QRLog values(?, ?)", row));
+  }
+  sqlite3_finalize(read);
+  sqlite3_close(reader);
+  // Rolled back, not left open for every later write to join.
+  EXPECT_EQ(sqlite3_get_autocommit(db.Connection()), 1);
+  EXPECT_TRUE(ExecSql(db, "insert into QRLog values(?, ?)", std::vector<SqlValue>{std::string("t"), std::string("kept")}));
+  EXPECT_EQ(Rows(dir.Path(), "select QRCode from QRLog"), (std::vector<std::vector<std::string>>{{"kept"}}));
+  sqlite3_busy_timeout(db.Connection(), 5000);
 }
 
 TEST_F(SqliteTableTest, QueryKeepsTheContentWhenItCannotRun) {
