@@ -97,6 +97,33 @@ TEST(GerberCoordinateTest, DecimalScalingMatchesPowerOfTenToTheBit) {
   }
 }
 
+// A coordinate number is read up to the first character that cannot continue it (a
+// D code's letter among them) and from 25 characters at most.
+TEST(GerberCoordinateTest, NumberEndsAtItsLastCharacterOrAfter25) {
+  struct Case {
+    const char* text;
+    double value;
+    size_t end;
+  } cases[] = {
+      {"123D01*", 123, 3},
+      {"-12.5D02*", -12.5, 5},
+      {"+7d03*", 7, 2},
+      {"1e5D01*", 1e5, 3},
+      {"1eD01*", 1, 1},
+      {"1.5e-2Y3D01*", 0.015, 6},
+      {"D01*", 0, 0},
+      {"", 0, 0},
+      {"12345678901234567890123456789D01*", 1234567890123456789012345.0, 25},
+      {"-0000000000000000000000001D01*", -0.0, 25},
+  };
+  for (const auto& c : cases) {
+    size_t end = 99;
+    const double v = CGerberFile::ParseNumberNoD(c.text, end);
+    EXPECT_EQ(v, c.value) << c.text;
+    EXPECT_EQ(end, c.end) << c.text;
+  }
+}
+
 TEST(GerberCoordinateTest, MirrorNegatesYAndKeepsArcSense) {
   GerberTestReader r;
   ASSERT_EQ(r.Read("%FSLAX24Y24*%\n%MOMM*%\n%MIA1B1*%\n%ADD10C,0*%\nD10*\nX0Y0D02*\nG02X20000Y0I10000J0D01*\nM02*\n"),

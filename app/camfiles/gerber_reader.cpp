@@ -113,16 +113,10 @@ CGerberFile::CGerberFile(IPrjSpec* prjSpec) : m_pPrjSpec(prjSpec), m_pMergeIndex
 CGerberFile::~CGerberFile() = default;
 
 double CGerberFile::ParseNumberNoD(std::string_view text, size_t& end) {
-  std::string_view part = text.substr(0, 25);
-  // A plain loop: find_first_of looks each character up in the set by a call of its own.
-  for (size_t k = 0; k < part.size(); ++k) {
-    if (part[k] == 'D' || part[k] == 'd') {
-      part = part.substr(0, k);
-      break;
-    }
-  }
+  // No cut at a 'D' is needed: the number's characters (sign, digits, point, exponent)
+  // never include one, so the number ends before any 'D' anyway.
   double v = 0;
-  end = camfiles::ReadRealPrefix(part, v);
+  end = camfiles::ReadRealPrefix(text.substr(0, 25), v);
   return v;
 }
 
@@ -329,9 +323,11 @@ void CGerberFile::SetDrillAperture(const Handle(DVDrill)& drill, int nDCode) {
   drill->m_nDCode = nDCode;
   drill->m_pAperture = nullptr;
   if (nDCode <= 3) return;
-  Handle(DVImage) image = m_pJob->GetCurrentImage();
-  auto found = image->m_mapApertures.find(nDCode);
-  if (found == image->m_mapApertures.end()) {
+  // Borrowed, not copied: each copy of a handle is an atomic count up and down, and
+  // a board sets the aperture of every contour.
+  DVImage& image = *m_pJob->GetCurrentImage();
+  auto found = image.m_mapApertures.find(nDCode);
+  if (found == image.m_mapApertures.end()) {
     Log()->WriteLine(CLogger::WARNING, "[D02]undefined aperture used:D%02d", nDCode);
     return;
   }
@@ -349,7 +345,9 @@ Handle(DVDrill) CGerberFile::NewContour(const TGerberCmd&, int nCurAperDCode, in
 
 int CGerberFile::DoLinear(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVDrill)& drill, double curX,
                           double curY) {
-  Handle(DVLayer) layer = m_pJob->GetCurrentImage()->GetCurrentLayer();
+  // Borrowed, not copied: this runs for every vertex drawn, and a handle copy is an
+  // atomic count up and down.
+  DVLayer& layer = *m_pJob->GetCurrentImage()->GetCurrentLayer();
   switch (cmd.nDCode) {
     case 1:
       if (drill.IsNull()) {
@@ -357,7 +355,7 @@ int CGerberFile::DoLinear(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVDri
         if (drill.IsNull()) return 0;
         drill->AddLineVertex({curX, curY});
         drill->AddLineVertex({cmd.x, cmd.y});
-        AttachDrillToLayer(drill, *layer);
+        AttachDrillToLayer(drill, layer);
         return 1;
       }
       if (drill->m_bFlash) {
@@ -372,7 +370,7 @@ int CGerberFile::DoLinear(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVDri
       drill = NewContour(cmd, nCurAperDCode, cmd.nDCode == 3 ? 1 : 0);
       if (drill.IsNull()) return 0;
       drill->AddLineVertex({cmd.x, cmd.y});
-      AttachDrillToLayer(drill, *layer);
+      AttachDrillToLayer(drill, layer);
       drill->m_nPolarity = cmd.nPolarity;
       if (cmd.nDCode == 3) drill.Nullify();
       return 1;
