@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,14 @@ class IAppLayerTable {
   virtual void DrawDrill(DVDrill& drill, int update) = 0;
   /// DrawDrill(drill, 0) on each, in order. A table may work out the shapes of the
   /// contours to come on other threads meanwhile: nothing else may touch them until
-  /// the call returns.
-  virtual void DrawDrills(const std::vector<DVDrill*>& drills) {
-    for (DVDrill* drill : drills) DrawDrill(*drill, 0);
+  /// they are drawn. `drawn` (may be empty) hears on the calling thread, each time the
+  /// number grew, how many of the first contours are drawn; it may skip numbers.
+  virtual void DrawDrills(const std::vector<DVDrill*>& drills,
+                          const std::function<void(std::size_t drawn)>& drawn = {}) {
+    for (std::size_t i = 0; i < drills.size(); ++i) {
+      DrawDrill(*drills[i], 0);
+      if (drawn) drawn(i + 1);
+    }
   }
   /// Erases the drill's engine entity and draws it again.
   virtual void RedrawDrill(DVDrill& drill, int update) = 0;

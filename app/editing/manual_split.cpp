@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -269,6 +275,8 @@ namespace {
 
 // Layer indexes a block's contours are grouped by.
 constexpr int kLayerGroups = 49;
+constexpr const char* kOrderingText = "进行路径优化[Nearest]：";
+constexpr const char* kOrderedText = "Path optimization finished";
 
 class CSilentProgress : public IProgressInfo {
  public:
@@ -276,12 +284,23 @@ class CSilentProgress : public IProgressInfo {
   void ShowProgress(int, int) override {}
 };
 
+}  // namespace
+
+// Named, not anonymous: the orderer's state, a class of the header's, holds them.
+namespace block_order_internal {
+
 // A block's contours to order: groups 0 to the last kept layer index, in that order.
 struct TBlockGroups {
   DVBlock* pBlock = nullptr;
   std::vector<std::vector<Handle(DVDrill)>> groups;
   int filled = -1;  // list places taken by the groups; -1 until then
 };
+
+}  // namespace block_order_internal
+
+namespace {
+
+using block_order_internal::TBlockGroups;
 
 // Calling thread: the usable test may ask the engine.
 void GroupByLayer(TBlockGroups& block, int kept, const std::function<bool(const DVDrill&)>& usable) {
@@ -351,7 +370,7 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
   CSilentProgress silent;
   IProgressInfo& report = progress ? *progress : silent;
   const int count = static_cast<int>(blocks.size());
-  report.ShowText("进行路径优化[Nearest]：", 0);
+  report.ShowText(kOrderingText, 0);
   report.ShowProgress(0, count);
   TWorkItems items;
   items.count = blocks.size();
@@ -367,6 +386,192 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
   }
   for (TBlockGroups& block : blocks) CutOffRest(block);
   if (failure) std::rethrow_exception(failure);
-  report.ShowText("Path optimization finished", 0);
+  report.ShowText(kOrderedText, 0);
   report.ShowProgress(-1, count);
 }
+
+// The blocks handed over and the queue the orderer's threads (and Finish's caller)
+// take them from.
+class CBlockContourOrderer::CState {
+ public:
+  CState(int layerCount, std::function<bool(const DVDrill&)> usable)
+      : m_kept(std::min(std::max(layerCount, 0), kLayerGroups)), m_usable(std::move(usable)) {}
+
+  void Start(int threads) {
+    for (int t = 0; t < std::max(threads, 1); ++t) {
+      try {
+        m_threads.emplace_back([this] { Work(); });
+      } catch (...) {
+        break;  // no more threads to be had: those started and Finish's caller do the work
+      }
+    }
+  }
+
+  // The caller gave up: each thread leaves once its block is done, and blocks ordered
+  // are cut off.
+  void Abandon() {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_stopped = true;
+    }
+    m_changed.notify_all();
+    JoinThreads();
+    CutOffAll();
+  }
+
+  bool Finished() const { return m_finished; }
+
+  void Hand(DVBlock& block) {
+    if (m_byBlock.count(&block)) return;
+    TBlockGroups& groups = *m_blocks.emplace_back(std::make_unique<TBlockGroups>());
+    groups.pBlock = &block;
+    m_byBlock.emplace(&block, &groups);
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (m_stopped) return;
+    }
+    try {
+      GroupByLayer(groups, m_kept, m_usable);
+    } catch (...) {
+      Fail(std::current_exception());
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_queue.push_back(&groups);
+    }
+    m_changed.notify_one();
+  }
+
+  void Finish(DVJobData& job, IProgressInfo* progress) {
+    std::vector<DVBlock*> jobBlocks;
+    for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
+      if (block) jobBlocks.push_back(block.get());
+    }
+    for (DVBlock* block : jobBlocks) Hand(*block);
+    CSilentProgress silent;
+    IProgressInfo& report = progress ? *progress : silent;
+    const int count = static_cast<int>(jobBlocks.size());
+    report.ShowText(kOrderingText, 0);
+    report.ShowProgress(0, count);
+    OrderQueueAndReport(report, count);
+    JoinThreads();
+    m_finished = true;
+    for (DVBlock* block : jobBlocks) CutOffRest(*m_byBlock[block]);
+    CutOffAll();
+    if (m_error) std::rethrow_exception(m_error);
+    report.ShowText(kOrderedText, 0);
+    report.ShowProgress(-1, count);
+  }
+
+ private:
+  // The orderer's threads: queued blocks until the queue is closed and empty, or the
+  // work stopped.
+  void Work() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      m_changed.wait(lock, [this] { return m_stopped || m_closed || !m_queue.empty(); });
+      if (m_stopped || m_queue.empty()) return;
+      OrderFirstQueued(lock);
+    }
+  }
+
+  // Finish's caller: orders queued blocks as the threads do and reports each block
+  // done, until none is queued or being ordered. A reporter that throws stops the work
+  // like a failed block.
+  void OrderQueueAndReport(IProgressInfo& report, int count) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_closed = true;
+    m_changed.notify_all();
+    std::size_t reported = 0;
+    for (;;) {
+      if (m_done != reported) {
+        reported = m_done;
+        lock.unlock();
+        try {
+          report.ShowProgress(static_cast<int>(reported), count);
+        } catch (...) {
+          Fail(std::current_exception());
+        }
+        lock.lock();
+      } else if (!m_stopped && !m_queue.empty()) {
+        OrderFirstQueued(lock);
+      } else if (m_ordering == 0) {
+        return;
+      } else {
+        m_changed.wait(lock);
+      }
+    }
+  }
+
+  // Under the lock, which it lets go while it orders.
+  void OrderFirstQueued(std::unique_lock<std::mutex>& lock) {
+    TBlockGroups& block = *m_queue.front();
+    m_queue.pop_front();
+    ++m_ordering;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      OrderAndFill(block);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    --m_ordering;
+    ++m_done;
+    if (error) {
+      if (!m_error) m_error = std::move(error);
+      m_stopped = true;
+    }
+    m_changed.notify_all();
+  }
+
+  void Fail(std::exception_ptr error) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      if (!m_error) m_error = std::move(error);
+      m_stopped = true;
+    }
+    m_changed.notify_all();
+  }
+
+  void JoinThreads() {
+    for (std::thread& thread : m_threads) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+  // Blocks ordered are cut off; the rest stay as they were.
+  void CutOffAll() {
+    for (const std::unique_ptr<TBlockGroups>& block : m_blocks) CutOffRest(*block);
+  }
+
+  const int m_kept;
+  const std::function<bool(const DVDrill&)> m_usable;
+  // Calling thread only: the blocks handed over, in turn, and the same by block.
+  std::vector<std::unique_ptr<TBlockGroups>> m_blocks;
+  std::unordered_map<const DVBlock*, TBlockGroups*> m_byBlock;
+  bool m_finished = false;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::deque<TBlockGroups*> m_queue;  // under m_lock
+  std::size_t m_ordering = 0;         // under m_lock: blocks taken and not yet done
+  std::size_t m_done = 0;             // under m_lock
+  bool m_closed = false;              // under m_lock: no block is handed over any more
+  bool m_stopped = false;             // under m_lock: a failure, or the caller gave up
+  std::exception_ptr m_error;         // under m_lock
+  std::vector<std::thread> m_threads;
+};
+
+CBlockContourOrderer::CBlockContourOrderer(int layerCount, std::function<bool(const DVDrill&)> usable, int threads)
+    : m_state(std::make_unique<CState>(layerCount, std::move(usable))) {
+  m_state->Start(threads);
+}
+
+CBlockContourOrderer::~CBlockContourOrderer() {
+  if (!m_state->Finished()) m_state->Abandon();
+}
+
+void CBlockContourOrderer::Hand(DVBlock& block) { m_state->Hand(block); }
+
+void CBlockContourOrderer::Finish(DVJobData& job, IProgressInfo* progress) { m_state->Finish(job, progress); }

@@ -4,10 +4,12 @@
 // The blocks form one row; each shows by its border contour on layer 20.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/cam/engine_link.h"
 
+class DVBlock;
 class DVDrill;
 class DVEditor;
 class IProgressInfo;
@@ -80,3 +82,33 @@ void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress)
 /// the count. usable runs on the calling thread only.
 void OrderBlockContours(DVJobData& job, int layerCount, IProgressInfo* progress,
                         const std::function<bool(const DVDrill&)>& usable, int threads);
+
+/// OrderBlockContours for a caller with work of its own meanwhile (drawing the next
+/// blocks, say): each block handed over is grouped on the calling thread and ordered on
+/// a thread of the orderer's own while the caller goes on; Finish leaves every block of
+/// the job as OrderBlockContours would. A block handed over is the orderer's until
+/// Finish: nothing may walk or change its list, nor move its contours' end points.
+class CBlockContourOrderer {
+ public:
+  /// `threads`: threads of its own (at least one is tried), started here.
+  CBlockContourOrderer(int layerCount, std::function<bool(const DVDrill&)> usable, int threads);
+  /// Without Finish (the caller failed): waits for the blocks being ordered and cuts
+  /// them off; the others stay as they were.
+  ~CBlockContourOrderer();
+  CBlockContourOrderer(const CBlockContourOrderer&) = delete;
+  CBlockContourOrderer& operator=(const CBlockContourOrderer&) = delete;
+
+  /// Calling thread: groups the block's usable contours (usable runs here) and queues
+  /// the block. A block is taken once; after a failure nothing more is ordered, and the
+  /// failure waits for Finish.
+  void Hand(DVBlock& block);
+  /// Calling thread: hands over the job's blocks not handed yet, orders queued blocks
+  /// too and waits for the rest, cuts off what each block left out (in the job's block
+  /// order) and reports the progress as OrderBlockContours does; then rethrows the
+  /// first failure. Called once.
+  void Finish(DVJobData& job, IProgressInfo* progress);
+
+ private:
+  class CState;
+  std::unique_ptr<CState> m_state;
+};

@@ -135,4 +135,72 @@ TEST(ManualSplitTest, AFailureLeavesEveryBlockEitherOrderedOrAsItWas) {
   }
 }
 
+// The orderer ends every block as OrderBlockContours does, whichever blocks are handed
+// over before Finish and in whatever order, and reports only on the calling thread.
+TEST(ManualSplitTest, BlocksHandedOverOneByOneEndAsOrderedAllAtOnce) {
+  struct TCase {
+    const char* name;
+    int threads;
+    std::vector<std::size_t> handed;  // the rest go at Finish
+  };
+  const TCase cases[] = {
+      {"all in turn, one thread", 1, {0, 1, 2, 3, 4, 5}},
+      {"all backwards, two threads", 2, {5, 4, 3, 2, 1, 0}},
+      {"some, the rest at Finish", 2, {3, 0}},
+      {"none", 3, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBlockJob job;
+    const auto expected = job.Expected();
+    CRecordingProgress progress;
+    {
+      CBlockContourOrderer orderer(kLayersInUse, Valid, c.threads);
+      for (const std::size_t b : c.handed) orderer.Hand(*job.job.m_blockData.m_seqBlocks(static_cast<int>(b) + 1));
+      orderer.Finish(job.job, &progress);
+    }
+    const auto lists = job.Lists();
+    ASSERT_EQ(lists.size(), expected.size());
+    for (std::size_t b = 0; b < lists.size(); ++b) EXPECT_TRUE(lists[b] == expected[b]) << "block " << b + 1;
+    EXPECT_EQ(progress.foreignCalls, 0) << "progress is reported on the calling thread";
+    ASSERT_GE(progress.positions.size(), 3u);
+    EXPECT_EQ(progress.positions.front(), std::make_pair(0, 6));
+    EXPECT_EQ(progress.positions[progress.positions.size() - 2], std::make_pair(6, 6)) << "every block counted";
+    EXPECT_EQ(progress.positions.back(), std::make_pair(-1, 6)) << "the display ends";
+  }
+}
+
+// A failure of the usable test while a block is handed over reaches Finish's caller; a
+// caller that gives up leaves the orderer without Finish. Either way every block is
+// ordered whole or left as it was.
+TEST(ManualSplitTest, AnOrdererThatFailsOrIsLeftLeavesEveryBlockEitherOrderedOrAsItWas) {
+  for (const bool finish : {true, false}) {
+    SCOPED_TRACE(finish ? "a failure reaches Finish" : "left without Finish");
+    TBlockJob job;
+    const auto before = job.Lists();
+    const auto ordered = job.Expected();
+    const DVDrill* failing = job.original[3][10].get();
+    auto usable = [&](const DVDrill& d) {
+      if (finish && &d == failing) throw std::runtime_error("no answer for this contour");
+      return Valid(d);
+    };
+    {
+      CBlockContourOrderer orderer(kLayersInUse, usable, 2);
+      for (int b = 1; b <= 4; ++b) orderer.Hand(*job.job.m_blockData.m_seqBlocks(b));
+      if (finish) {
+        EXPECT_THROW(orderer.Finish(job.job, nullptr), std::runtime_error);
+      }
+    }
+    const auto after = job.Lists();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t b = 0; b < after.size(); ++b) {
+      EXPECT_TRUE(after[b] == before[b] || after[b] == ordered[b]) << "block " << b + 1 << " is half ordered";
+    }
+    EXPECT_TRUE(after[4] == before[4] && after[5] == before[5]) << "blocks never handed over are as they were";
+    if (finish) {
+      EXPECT_TRUE(after[3] == before[3]) << "the block that failed is as it was";
+    }
+  }
+}
+
 }  // namespace

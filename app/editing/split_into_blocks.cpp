@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,9 @@
 namespace {
 
 constexpr int kWholeBeyondFieldColour = 220;
+// Threads of the orderer that orders drawn blocks while the next are drawn: a block
+// takes about as long to order as the next one to draw, give or take half.
+constexpr int kOrderingThreads = 2;
 // Tolerances of the grid split: the chord of flattened arcs and the span within
 // which points and edges count as one.
 constexpr double kSplitChordTolerance = 5e-4;
@@ -75,11 +80,17 @@ void EachImageDrill(const DVJobData& job, Visit&& visit) {
   }
 }
 
+// Block contours DrawBlockJob leaves to its caller, in block order.
+struct TLeftContours {
+  std::vector<DVDrill*> drills;
+  // Each block in turn, with the end of its contours in `drills`.
+  std::vector<std::pair<DVBlock*, std::size_t>> blockEnds;
+};
+
 // The contours of the blocks and the free layer that have no engine entity yet are
 // drawn, with the colour of their mark state, as the view's redisplay does; block
-// contours of the given colour are left to the caller, in block order in `left` when
-// given.
-void DrawBlockJob(DVJobData& job, IAppLayerTable& layers, int leftColour, std::vector<DVDrill*>* left = nullptr) {
+// contours of the given colour are left to the caller, in `left` when given.
+void DrawBlockJob(DVJobData& job, IAppLayerTable& layers, int leftColour, TLeftContours* left = nullptr) {
   // Drawn together: the table works out the shapes of those to come while it draws.
   std::vector<DVDrill*> toDraw;
   auto draw = [&toDraw](DVDrill& drill) {
@@ -94,9 +105,10 @@ void DrawBlockJob(DVJobData& job, IAppLayerTable& layers, int leftColour, std::v
       if (drill.m_nColor != leftColour) {
         draw(drill);
       } else if (left) {
-        left->push_back(&drill);
+        left->drills.push_back(&drill);
       }
     });
+    if (left) left->blockEnds.emplace_back(block.get(), left->drills.size());
   }
   layers.DrawDrills(toDraw);
 }
@@ -340,27 +352,41 @@ int SplitIntoBlocks(TSplitContext& context) {
   // One undo step takes the whole split back: the blocks go, the sources show again.
   if (context.pEditor) context.pEditor->RecordBlockSwitch(std::move(hiddenSources));
 
+  // Every block contour is drawn below, shown: one with an entity is usable without
+  // asking the engine whether it is erased or hidden, two calls per contour of a board.
+  // A block is handed to the orderer once its last contour is drawn, and is ordered on
+  // the orderer's threads while this thread draws the next blocks.
+  std::optional<CBlockContourOrderer> orderer;
+  if (s.PathOpt.Get() && context.nProcessLayerCount > 0)
+    orderer.emplace(context.nProcessLayerCount, IsDrawnJustNow, kOrderingThreads);
+
   // Contours kept whole beyond their block's field keep their warning colour through
   // the redisplay, which resets colours: they are drawn after the others, in that
   // colour. (Drawing them with the others and then again, as the redisplay and a
   // repaint would, ends in the same entities in the same order, at twice the cost.)
-  std::vector<DVDrill*> wholeBeyondField;
+  // They are most of a board's contours, and come in block order: once the others are
+  // drawn, a block is drawn whole with the last of its own.
+  TLeftContours wholeBeyondField;
   DrawBlockJob(job, layers, kWholeBeyondFieldColour, &wholeBeyondField);
-  for (DVDrill* drill : wholeBeyondField) {
+  for (DVDrill* drill : wholeBeyondField.drills) {
     drill->EraseEngineEntity(1);
     drill->m_nColor = kWholeBeyondFieldColour;
-    layers.DrawDrill(*drill, 0);
   }
+  std::size_t nextBlock = 0;
+  auto handDrawnBlocks = [&](std::size_t drawn) {
+    const auto& ends = wholeBeyondField.blockEnds;
+    for (; nextBlock < ends.size() && ends[nextBlock].second <= drawn; ++nextBlock) {
+      orderer->Hand(*ends[nextBlock].first);
+    }
+  };
+  if (orderer) handDrawnBlocks(0);
+  layers.DrawDrills(wholeBeyondField.drills, orderer ? std::function<void(std::size_t)>(handDrawnBlocks) : nullptr);
 
   job.m_nBlockMode = 2;
   if (!smart && context.reorderBlocks) context.reorderBlocks();
   CLogger::GetInstance()->WriteLine(
       CLogger::INFO, "%s", FillNumber(res::LoadText(IDS_JOB_BLOCK_COUNT), data.m_seqBlocks.Length()).c_str());
-  if (s.PathOpt.Get() && context.nProcessLayerCount > 0) {
-    // Every block contour was drawn above, shown: one with an entity is usable without
-    // asking the engine whether it is erased or hidden, two calls per contour of a board.
-    OrderBlockContours(job, context.nProcessLayerCount, context.pProgress, IsDrawnJustNow, 0);
-  }
+  if (orderer) orderer->Finish(job, context.pProgress);
   UnselectAndRedraw(window, ShownBlock(window), 1);
   if (unsplit) CheckSplitAgainst(context, unsplit, ShownBlock(window));
   return SPLIT_DONE;

@@ -259,7 +259,8 @@ GxEngineHandle CAppLayerTable::DrawShape(DVDrill& drill, const TEngineShape& sha
   return entity;
 }
 
-void CAppLayerTable::DrawDrills(const std::vector<DVDrill*>& drills) {
+void CAppLayerTable::DrawDrills(const std::vector<DVDrill*>& drills,
+                                const std::function<void(std::size_t drawn)>& drawn) {
   // Shapes are worked out a chunk of contours at a time on the workers; the engine
   // calls stay on this thread, in the contours' order.
   constexpr std::size_t kChunk = 256;
@@ -284,6 +285,7 @@ void CAppLayerTable::DrawDrills(const std::vector<DVDrill*>& drills) {
       DrawShape(*drills[i], chunk.shapes[i - from], chunk.coords.data(), 0, &run);
     // Given back at once: the next chunks' shapes reuse the memory.
     chunk = TChunk{};
+    if (drawn) drawn(end);
   };
   RunOnWorkers(items, WorkerThreadCount(items.count, drills.size()));
 }

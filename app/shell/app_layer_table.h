@@ -49,7 +49,8 @@ class CAppLayerTable : public IAppLayerTable {
   const TAppLayer* FindLayer(int id) const override { return FindProcessLayer(id); }
   void DrawDrill(DVDrill& drill, int update) override { DrawDrillEntity(drill, update); }
   /// The shapes come from the workers, a few hundred contours ahead of the engine calls.
-  void DrawDrills(const std::vector<DVDrill*>& drills) override;
+  void DrawDrills(const std::vector<DVDrill*>& drills,
+                  const std::function<void(std::size_t drawn)>& drawn = {}) override;
   void RedrawDrill(DVDrill& drill, int update) override;
 
   /// Creates the engine drawing and window once, as a child of parentWidget (a

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/editing/manual_split.h"
 #include "app/editing/split_block_rules.h"
 #include "app/editing/split_into_blocks.h"
 #include "app/res/resource.h"
@@ -138,6 +141,65 @@ TEST_F(JobBlockSplitTest, ContoursKeptWholeAreDrawnOnceInTheirColourAfterTheOthe
     for (GxEngineHandle o : others) EXPECT_GT(at(e), at(o));
   }
   EXPECT_EQ(ShownOnLayer(8), static_cast<int>(whole.size() + others.size()));
+}
+
+// The split orders each block's contours while it draws the next blocks. It must end
+// as drawing everything and then ordering does: the same block lists, each contour's
+// entity at the same place in the canvas, in the same colour.
+TEST_F(JobBlockSplitTest, BlocksOrderedWhileOthersAreDrawnEndAsDrawingThenOrdering) {
+  // Squares on three layers over a 2 x 2 grid: most kept whole (drawn last, in their
+  // own colour, over several of the drawing's chunks), some across the block borders.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> place(1, 89);
+  for (int k = 0; k < 1500; ++k) InImage(Square(place(rng), place(rng), 0.3, 8 + k % 3));
+  CParaStore& params = app->Params();
+  params.Settings.Info.BlockWidth = 45.0;
+  params.Settings.Info.BlockHeight = 45.0;
+  params.DevicePara.Info.MaxBlockWidth = 50.0;
+  params.DevicePara.Info.MaxBlockHeight = 50.0;
+  const int layersInUse = app->LayerTable().CountVisibleLayers();
+
+  // Per block, each contour's entity as its place among the canvas's shown entities,
+  // with the contour's colour and first point.
+  using TPlaced = std::tuple<std::ptrdiff_t, int, double, double>;
+  auto placed = [this] {
+    std::vector<GxEngineHandle> shown;
+    for (GxEngineHandle e = gxBlockGetFirstEnt(Block()); e; e = gxBlockGetNextEnt(Block(), e)) {
+      if (!gxPropGetBool(e, 5031) && !gxPropGetBool(e, 5028)) shown.push_back(e);
+    }
+    std::vector<std::vector<TPlaced>> blocks;
+    for (const shared_ptr_s<DVBlock>& block : doc->m_jobData.m_blockData.m_seqBlocks) {
+      std::vector<TPlaced>& out = blocks.emplace_back();
+      for (const Handle(GxEntity)& object : block->m_seqDrill) {
+        const DVDrill& d = *Handle(DVDrill)::DownCast(object);
+        const std::ptrdiff_t at = std::find(shown.begin(), shown.end(), d.m_hEntity) - shown.begin();
+        out.emplace_back(at, d.m_nColor, d.m_seqVertex.First().pt.x, d.m_seqVertex.First().pt.y);
+      }
+    }
+    return std::make_pair(shown.size(), blocks);
+  };
+
+  params.Settings.Info.PathOpt = 0;
+  ASSERT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
+  ASSERT_EQ(doc->m_jobData.m_blockData.m_seqBlocks.Length(), 4);
+  int whole = 0, pieces = 0;
+  ForEachBlockDrill(doc->m_jobData, [&](const Handle(DVDrill)& d) { ++(d->m_nColor == 220 ? whole : pieces); });
+  ASSERT_GT(whole, 3 * 256) << "the contours kept whole take several chunks to draw";
+  ASSERT_GT(pieces, 0);
+  const auto unordered = placed();
+  OrderBlockContours(doc->m_jobData, layersInUse, nullptr,
+                     [](const DVDrill& d) { return d.m_hEntity && IsDrillValid(d); }, 1);
+  const auto expected = placed();
+  ASSERT_NE(expected, unordered) << "the ordering moves contours";
+
+  // The second split takes the first back and splits the sources again.
+  params.Settings.Info.PathOpt = 1;
+  ASSERT_EQ(SplitJobIntoBlocks(*context), SPLIT_DONE);
+  const auto overlapped = placed();
+  ASSERT_EQ(overlapped.first, expected.first) << "shown entities";
+  ASSERT_EQ(overlapped.second.size(), expected.second.size());
+  for (std::size_t b = 0; b < expected.second.size(); ++b)
+    EXPECT_TRUE(overlapped.second[b] == expected.second[b]) << "block " << b + 1;
 }
 
 TEST_F(JobBlockSplitTest, NothingToSplitIsToldAndTheJobStaysAsItWas) {
