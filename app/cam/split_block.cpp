@@ -236,12 +236,13 @@ std::vector<CFPCSplitBlock::TWholeDrills> CFPCSplitBlock::PlanWholeDrills(
   std::vector<TWholeDrills> plan(blocks.size());
   TDrillVector keep;
   keep.reserve(working.size());
+  // Moved, not copied: a copy touches every contour's count, a cache miss each.
   for (std::size_t k = 0; k < working.size(); ++k) {
     if (takers[k] < 0) {
-      keep.push_back(working[k]);
+      keep.push_back(std::move(working[k]));
     } else {
       TWholeDrills& taken = plan[static_cast<std::size_t>(takers[k])];
-      taken.drills.push_back(working[k]);
+      taken.drills.push_back(std::move(working[k]));
       taken.colours.push_back(colours[k]);
     }
   }
