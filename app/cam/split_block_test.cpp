@@ -50,6 +50,25 @@ int CountMarks(const DVBlockData& data) {
   return marks;
 }
 
+// A contour's colour and exact points, to compare contours made apart.
+std::string ColourAndPoints(const DVDrill& d) {
+  std::string t = std::to_string(d.m_nColor) + ":";
+  char v[64];
+  for (const DVPolyVertex& p : d.m_seqVertex) {
+    std::snprintf(v, sizeof v, " %a,%a", p.pt.x, p.pt.y);
+    t += v;
+  }
+  return t;
+}
+
+// An empty block of b's place and size.
+shared_ptr_s<DVBlock> EmptyLike(const DVBlock& b) {
+  shared_ptr_s<DVBlock> block(new DVBlock());
+  block->m_fCenterX = b.m_fCenterX, block->m_fCenterY = b.m_fCenterY;
+  block->m_fWidth = b.m_fWidth, block->m_fHeight = b.m_fHeight;
+  return block;
+}
+
 class SplitBlockTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -257,15 +276,6 @@ TEST_F(SplitBlockTest, ManyWholeContoursGoWhereBlockAfterBlockWouldPutThem) {
     EXPECT_TRUE(r.fMinX >= grid.fMinX && r.fMaxX <= grid.fMaxX && r.fMinY >= grid.fMinY && r.fMaxY <= grid.fMaxY);
   }
 
-  auto text = [](const DVDrill& d) {
-    std::string t = std::to_string(d.m_nColor) + ":";
-    char v[64];
-    for (const DVPolyVertex& p : d.m_seqVertex) {
-      std::snprintf(v, sizeof v, " %a,%a", p.pt.x, p.pt.y);
-      t += v;
-    }
-    return t;
-  };
   CPieceFactory other;
   CFPCSplitBlock oneByOne;
   oneByOne.m_pPrjSpec = &other;
@@ -275,16 +285,14 @@ TEST_F(SplitBlockTest, ManyWholeContoursGoWhereBlockAfterBlockWouldPutThem) {
   TDrillVector working = sources;
   int whole = 0;
   for (const shared_ptr_s<DVBlock>& b : data.m_seqBlocks) {
-    shared_ptr_s<DVBlock> fresh(new DVBlock());
-    fresh->m_fCenterX = b->m_fCenterX, fresh->m_fCenterY = b->m_fCenterY;
-    fresh->m_fWidth = b->m_fWidth, fresh->m_fHeight = b->m_fHeight;
+    shared_ptr_s<DVBlock> fresh = EmptyLike(*b);
     oneByOne.AssignWholeDrills(fresh, working);
     // The split lists a block's contours by layer afterwards: compared as sets.
     std::multiset<std::string> got;
-    for (const Handle(DVDrill)& d : Drills(*b)) got.insert(text(*d));
+    for (const Handle(DVDrill)& d : Drills(*b)) got.insert(ColourAndPoints(*d));
     for (const Handle(DVDrill)& d : Drills(*fresh)) {
-      const auto at = got.find(text(*d));
-      ASSERT_NE(at, got.end()) << text(*d);
+      const auto at = got.find(ColourAndPoints(*d));
+      ASSERT_NE(at, got.end()) << ColourAndPoints(*d);
       got.erase(at);
       ++whole;
     }
@@ -312,28 +320,17 @@ TEST_F(SplitBlockTest, FullBlocksListWholeContoursInTheirOrder) {
   ASSERT_EQ(split.SplitByGrid(data, board, 5e-4, 0.001), 1);
   ASSERT_EQ(data.m_seqBlocks.Length(), 4);
 
-  auto text = [](const DVDrill& d) {
-    std::string t;
-    char v[64];
-    for (const DVPolyVertex& p : d.m_seqVertex) {
-      std::snprintf(v, sizeof v, " %a,%a", p.pt.x, p.pt.y);
-      t += v;
-    }
-    return t;
-  };
   CPieceFactory other;
   CFPCSplitBlock oneByOne;
   oneByOne.m_pPrjSpec = &other;
   TDrillVector working = sources;
   for (const shared_ptr_s<DVBlock>& b : data.m_seqBlocks) {
-    shared_ptr_s<DVBlock> fresh(new DVBlock());
-    fresh->m_fCenterX = b->m_fCenterX, fresh->m_fCenterY = b->m_fCenterY;
-    fresh->m_fWidth = b->m_fWidth, fresh->m_fHeight = b->m_fHeight;
+    shared_ptr_s<DVBlock> fresh = EmptyLike(*b);
     oneByOne.AssignWholeDrills(fresh, working);
     std::vector<std::string> expected, got;
-    for (const Handle(DVDrill)& d : Drills(*fresh)) expected.push_back(text(*d));
+    for (const Handle(DVDrill)& d : Drills(*fresh)) expected.push_back(ColourAndPoints(*d));
     for (const Handle(DVDrill)& d : Drills(*b)) {
-      if (d->m_nColor == SPLIT_COLOR_WHOLE) got.push_back(text(*d));
+      if (d->m_nColor == SPLIT_COLOR_WHOLE) got.push_back(ColourAndPoints(*d));
     }
     ASSERT_GT(expected.size(), 1100u);
     EXPECT_TRUE(got == expected) << got.size() << " whole contours against " << expected.size();

@@ -20,6 +20,24 @@ namespace factory::test {
 using cv_testing::TempDir;
 using cv_testing::ReadFile;
 
+/// Counts the commits made on a connection while it lives.
+class CCommitCounter {
+ public:
+  explicit CCommitCounter(sqlite3* db) : db_(db) { sqlite3_commit_hook(db_, &Count, this); }
+  ~CCommitCounter() { sqlite3_commit_hook(db_, nullptr, nullptr); }
+  CCommitCounter(const CCommitCounter&) = delete;
+  CCommitCounter& operator=(const CCommitCounter&) = delete;
+  int Commits() const { return commits_; }
+
+ private:
+  static int Count(void* self) {
+    ++static_cast<CCommitCounter*>(self)->commits_;
+    return 0;  // the commit goes ahead
+  }
+  sqlite3* db_;
+  int commits_ = 0;
+};
+
 /// The schema script of the delivered database.
 inline std::filesystem::path SchemaScript() {
   return std::filesystem::path(CV_TESTDATA).parent_path() / "app" / "res" / "data.sql";

@@ -14,6 +14,7 @@
 
 namespace {
 
+using factory::test::CCommitCounter;
 using factory::test::MakeDeliveredDatabase;
 using factory::test::ReadFile;
 using factory::test::Rows;
@@ -58,18 +59,10 @@ TEST_F(LogPathTest, OneWarningGivesOneDailyLineAndOneRow) {
 TEST_F(LogPathTest, ABurstOfLinesIsStoredInOneCommit) {
   CDatabaseRef db;
   ASSERT_TRUE(db.Acquire(dir.Path()));
-  int commits = 0;
-  sqlite3_commit_hook(
-      db.Connection(),
-      [](void* count) {
-        ++*static_cast<int*>(count);
-        return 0;
-      },
-      &commits);
+  const CCommitCounter commits(db.Connection());
   for (int i = 0; i < 40; ++i) CLogger::GetInstance()->Write(CLogger::WARNING, "line %d", i);
   Drain();
-  sqlite3_commit_hook(db.Connection(), nullptr, nullptr);
-  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(commits.Commits(), 1);
   const Table rows = Rows(dir.Path(), "select AlarmStype from OpLog");
   ASSERT_EQ(rows.size(), 40u);
   EXPECT_EQ(rows.front(), std::vector<std::string>{"line 0"});

@@ -7,6 +7,7 @@
 
 namespace {
 
+using factory::test::CCommitCounter;
 using factory::test::MakeDeliveredDatabase;
 using factory::test::Rows;
 using factory::test::RunSql;
@@ -197,21 +198,14 @@ TEST_F(SqliteTableTest, ExecSqlAndCountRows) {
 TEST_F(SqliteTableTest, WriteBatchCommitsOnceAndOnlyItsOwnTransaction) {
   CDatabaseRef db;
   ASSERT_TRUE(db.Acquire(dir.Path()));
-  int commits = 0;
-  sqlite3_commit_hook(
-      db.Connection(),
-      [](void* count) {
-        ++*static_cast<int*>(count);
-        return 0;
-      },
-      &commits);
+  const CCommitCounter commits(db.Connection());
   const std::vector<SqlValue> row{std::string("t"), std::string("c")};
   {
     const CWriteBatch batch(db);
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(ExecSql(db, "insert into QRLog values(?, ?)", row));
-    EXPECT_EQ(commits, 0);
+    EXPECT_EQ(commits.Commits(), 0);
   }
-  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(commits.Commits(), 1);
   EXPECT_EQ(Rows(dir.Path(), "select count(*) from QRLog"), (std::vector<std::vector<std::string>>{{"5"}}));
 
   // Inside a transaction already: the batch leaves the commit to its owner.
@@ -219,7 +213,6 @@ TEST_F(SqliteTableTest, WriteBatchCommitsOnceAndOnlyItsOwnTransaction) {
   { const CWriteBatch batch(db); }
   EXPECT_EQ(sqlite3_get_autocommit(db.Connection()), 0);
   ASSERT_TRUE(ExecSql(db, "commit"));
-  sqlite3_commit_hook(db.Connection(), nullptr, nullptr);
 
   const CDatabaseRef closed;
   const CWriteBatch nothing(closed);  // no connection: nothing to begin or end
