@@ -26,6 +26,7 @@
 #include "app/executor/cutter.h"
 #include "app/factory/factory_services.h"
 #include "app/motion/mcc.h"
+#include "app/motion/vision_device.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/res/view_commands.h"
