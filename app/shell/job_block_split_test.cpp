@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/cam/engine_link.h"
 #include "app/editing/manual_split.h"
 #include "app/editing/split_block_rules.h"
 #include "app/editing/split_into_blocks.h"
@@ -27,8 +28,8 @@ class JobBlockSplitTest : public JobCanvasTest {
     GxEngineHandle layer = app->LayerTable().FindProcessLayer(id)->hEngineLayer;
     int count = 0;
     for (GxEngineHandle e = gxBlockGetFirstEnt(Block()); e; e = gxBlockGetNextEnt(Block(), e)) {
-      if (gxPropGetHandle(e, 5020) != layer) continue;
-      if (gxPropGetBool(e, 5031) || gxPropGetBool(e, 5028)) continue;
+      if (gxPropGetHandle(e, GXP_ENT_LAYER) != layer) continue;
+      if (gxPropGetBool(e, GXP_ENT_ERASED) || gxPropGetBool(e, GXP_ENT_HIDDEN)) continue;
       ++count;
     }
     return count;
@@ -105,10 +106,10 @@ TEST_F(JobBlockSplitTest, SplittableContoursAreFoundThroughTheCanvasLinks) {
   Handle(DVDrill) square = InImage(Square(10, 10, 2, 19));
   EXPECT_EQ(HasSplittableContours(window), 1) << "Layer12";
   // An entity whose text is no live link (an address, say) leads to no contour.
-  gxPropPutStr(square->m_hEntity, 5045, u"0x7ffd1234");
+  gxPropPutStr(square->m_hEntity, GXP_ENT_XDATA, u"0x7ffd1234");
   EXPECT_EQ(HasSplittableContours(window), 0);
-  gxPropPutStr(square->m_hEntity, 5045, square->LinkText().c_str());
-  gxPropPutBool(square->m_hEntity, 5028, 1);
+  gxPropPutStr(square->m_hEntity, GXP_ENT_XDATA, square->LinkText().c_str());
+  gxPropPutBool(square->m_hEntity, GXP_ENT_HIDDEN, 1);
   EXPECT_EQ(HasSplittableContours(window), 0) << "hidden contours do not count";
 }
 
@@ -165,7 +166,7 @@ TEST_F(JobBlockSplitTest, BlocksOrderedWhileOthersAreDrawnEndAsDrawingThenOrderi
   auto placed = [this] {
     std::vector<GxEngineHandle> shown;
     for (GxEngineHandle e = gxBlockGetFirstEnt(Block()); e; e = gxBlockGetNextEnt(Block(), e)) {
-      if (!gxPropGetBool(e, 5031) && !gxPropGetBool(e, 5028)) shown.push_back(e);
+      if (!gxPropGetBool(e, GXP_ENT_ERASED) && !gxPropGetBool(e, GXP_ENT_HIDDEN)) shown.push_back(e);
     }
     std::vector<std::vector<TPlaced>> blocks;
     for (const shared_ptr_s<DVBlock>& block : doc->m_jobData.m_blockData.m_seqBlocks) {
