@@ -360,27 +360,35 @@ void Machine::StagePosition(double& x, double& y) {
     StagePositionLocked(x, y);
 }
 
-void Machine::FollowStage(int head, double x, double y) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (head < 1 || head > kHeadCount) return;
-    HeadState& h = heads_[static_cast<size_t>(head)];
-    h.x = x;
-    h.y = y;
-}
-
 void Machine::MoveHead(int head, double x, double y, double speed) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (head < 1 || head > kHeadCount) return;
+    double sx = 0.0, sy = 0.0;
+    StagePositionLocked(sx, sy);
+    MoveHeadLocked(heads_[static_cast<size_t>(head)], head, x, y, speed, sx, sy);
+}
+
+void Machine::MoveHeadWithStage(int head, double fromX, double fromY, double toX, double toY, double originX,
+                                double originY, double speed) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (head < 1 || head > kHeadCount) return;
+    double sx = 0.0, sy = 0.0;
+    StagePositionLocked(sx, sy);
     HeadState& h = heads_[static_cast<size_t>(head)];
+    h.x = fromX - (sx - originX);
+    h.y = fromY - (sy - originY);
+    MoveHeadLocked(h, head, toX - (sx - originX), toY - (sy - originY), speed, sx, sy);
+}
+
+void Machine::MoveHeadLocked(HeadState& h, int head, double x, double y, double speed, double stageX,
+                             double stageY) {
     if (h.laserOn && h.pwmOpen && (x != h.x || y != h.y)) {
-        double sx = 0.0, sy = 0.0;
-        StagePositionLocked(sx, sy);
         MarkedVector v;
         v.head = head;
-        v.x0 = sx + h.x;
-        v.y0 = sy + h.y;
-        v.x1 = sx + x;
-        v.y1 = sy + y;
+        v.x0 = stageX + h.x;
+        v.y0 = stageY + h.y;
+        v.x1 = stageX + x;
+        v.y1 = stageY + y;
         v.speed = speed;
         v.layer = activeLayer_;
         v.laser = source_;

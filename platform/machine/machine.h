@@ -180,9 +180,11 @@ public:
     /// Moves the galvo of a head to (x, y) mm at the given speed; records a vector when
     /// the laser marks (laser on and PWM open).
     void MoveHead(int head, double x, double y, double speed);
-    /// Sets a head's deflection without marking: the galvo keeps the spot in place while
-    /// the stage moves under it (fly cutting).
-    void FollowStage(int head, double x, double y);
+    /// Fly cutting in one step: places the galvo at `from` and moves it to `to`, both
+    /// points less the stage's travel since (originX, originY), the stage read once. Read
+    /// apart, a late caller would mark the vector where the stage had gone meanwhile.
+    void MoveHeadWithStage(int head, double fromX, double fromY, double toX, double toY, double originX,
+                           double originY, double speed);
     /// Spot position of a head in machine coordinates.
     void SpotPosition(int head, double& x, double& y);
 
@@ -245,6 +247,7 @@ private:
     double ScaleOf(const MotorSlot& m) const;
     void FinishHoming(MotorSlot& m);
     void StagePositionLocked(double& x, double& y);
+    void MoveHeadLocked(HeadState& h, int head, double x, double y, double speed, double stageX, double stageY);
 
     std::recursive_mutex mutex_;
     std::array<MotorSlot, kMotorCount + 1> motors_{};

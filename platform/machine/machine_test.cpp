@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -98,6 +99,46 @@ TEST_F(MachineTest, MarkingRecordsVectorsInMachineCoordinates) {
     EXPECT_DOUBLE_EQ(marked[0].laser.sourcePower, 40);
     EXPECT_DOUBLE_EQ(marked[0].laser.frequencyHz, 40000);
     EXPECT_DOUBLE_EQ(marked[0].speed, 500);
+}
+
+// Every read of this clock is a millisecond later: a caller that reads the stage twice
+// sees it in two places.
+class CreepingClock final : public Clock {
+public:
+    uint64_t TickMs() override { return ++tick_; }
+    void SleepMs(uint32_t ms) override { tick_ += ms; }
+    LocalDateTime LocalTimeMs() override { return {}; }
+    bool IsVirtual() const override { return true; }
+
+private:
+    std::atomic<uint64_t> tick_{1000};
+};
+
+TEST(MachineFly, AVectorCutWhileTheStageTravelsLandsWhereTheJobSays) {
+    CreepingClock clock;
+    ScopedClock installed{clock};
+    Machine machine;
+    machine.DefineAxis(1, 1000, 'X', 1);
+    machine.SetSpeed(1, 100);
+    machine.SetPosition(1, 4000);  // the window's origin: stage at 4 mm
+    ASSERT_TRUE(machine.MoveTo(1, 80000));
+    machine.SetHeadLaser(1, true);
+    machine.SetHeadPwm(1, true);
+    // Points in the window's coordinates; the galvo takes off the stage's travel.
+    machine.MoveHeadWithStage(1, 1, 2, 3, 2, 4, 0, 500);
+    machine.MoveHeadWithStage(1, 3, 2, 3, -1, 4, 0, 500);
+    const auto marked = machine.Marked();
+    ASSERT_EQ(marked.size(), 2u);
+    const double expected[2][4] = {{5, 2, 7, 2}, {7, 2, 7, -1}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(marked[i].x0, expected[i][0], 1e-9) << i;
+        EXPECT_NEAR(marked[i].y0, expected[i][1], 1e-9) << i;
+        EXPECT_NEAR(marked[i].x1, expected[i][2], 1e-9) << i;
+        EXPECT_NEAR(marked[i].y1, expected[i][3], 1e-9) << i;
+    }
+    double sx = 0, sy = 0;
+    machine.StagePosition(sx, sy);
+    EXPECT_GT(sx, 4.2) << "the stage travelled while the vectors were cut";
 }
 
 // A demo session cuts panel after panel: the record keeps the newest vectors, in order,

@@ -144,19 +144,16 @@ void SimScanBoard::Drain() {
 }
 
 void SimScanBoard::MoveTo(double x, double y) {
-    double sx = 0, sy = 0;
-    if (flying_) {
-        // The galvo follows the stage: it deflects by the point less the stage's travel,
-        // and has kept the last point in place while the stage moved.
-        machine_.StagePosition(sx, sy);
-        sx -= flyOriginX_;
-        sy -= flyOriginY_;
-    }
     const auto move = [&](int head) {
         const auto& c = correction_[head - 1];
+        const double fromX = c.m11 * x_ + c.m12 * y_ + c.ox, fromY = c.m21 * x_ + c.m22 * y_ + c.oy;
+        const double toX = c.m11 * x + c.m12 * y + c.ox, toY = c.m21 * x + c.m22 * y + c.oy;
+        // The galvo follows the stage: it deflects by the point less the stage's travel,
+        // and has kept the last point in place while the stage moved.
         if (flying_)
-            machine_.FollowStage(head, c.m11 * x_ + c.m12 * y_ + c.ox - sx, c.m21 * x_ + c.m22 * y_ + c.oy - sy);
-        machine_.MoveHead(head, c.m11 * x + c.m12 * y + c.ox - sx, c.m21 * x + c.m22 * y + c.oy - sy, speed_);
+            machine_.MoveHeadWithStage(head, fromX, fromY, toX, toY, flyOriginX_, flyOriginY_, speed_);
+        else
+            machine_.MoveHead(head, toX, toY, speed_);
     };
     move(head_);
     if (mirror_ && head_ == 1) move(2);
