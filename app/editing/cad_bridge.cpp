@@ -19,7 +19,9 @@ constexpr int kEventEntityAdded = 132;
 constexpr int kEventSelectionMoved = 136;
 constexpr int kEventSelectionMirrored = 139;
 constexpr int kEventGripEditDone = 163;
-constexpr int kBridgeEvents[] = {132, 136, 137, 138, 139, 163};
+// Entity added is followed in draw mode only: an open adds hundreds of thousands of
+// entities, and each event would cost a call into the bridge.
+constexpr int kBridgeEvents[] = {136, 137, 138, 139, 163};
 // Event record fields.
 constexpr int kEventId = 12001;
 constexpr int kEventEntity = 12007;
@@ -112,10 +114,10 @@ bool CCadBridge::Attach(const TCadBridgeLinks& links) {
 
 void CCadBridge::Detach() {
   if (!m_bAttached) return;
+  EndDrawMode();
   for (int id : kBridgeEvents) gxEventSetProc(id, nullptr, 0, nullptr);
   m_links = TCadBridgeLinks{};
   m_bAttached = false;
-  m_bDrawMode = false;
   m_nEditEvents = 0;
 }
 
@@ -128,6 +130,22 @@ void CCadBridge::BeginDrawMode() {
   gxPropPutInt(m_links.hDrawing, kDrwCurrentColour, 3);
   gxWndSetFocus(m_links.hWindow);
   m_bDrawMode = true;
+  m_hDrawCommand = nullptr;
+  gxEventSetProc(kEventEntityAdded, EngineEventProc, 0, nullptr);
+}
+
+void CCadBridge::TieDrawModeToCommand() {
+  if (!m_bDrawMode) return;
+  m_hDrawCommand = gxPropGetHandle(m_links.hWindow, kWndRunningCommand);
+  // The canvas ran the command to its end already (in a loop of its own) and nothing
+  // was drawn: nothing more comes of it.
+  if (!m_hDrawCommand) EndDrawMode();
+}
+
+void CCadBridge::EndDrawMode() {
+  if (m_bDrawMode && m_bAttached) gxEventSetProc(kEventEntityAdded, nullptr, 0, nullptr);
+  m_bDrawMode = false;
+  m_hDrawCommand = nullptr;
 }
 
 void CCadBridge::OnEngineEvent(GxEngineHandle event) {
@@ -143,7 +161,12 @@ void CCadBridge::OnEngineEvent(GxEngineHandle event) {
 
 bool CCadBridge::OnEntityAdded(GxEngineHandle entity) {
   if (!m_bDrawMode || !entity) return false;
-  m_bDrawMode = false;  // one drawn entity per draw mode
+  // A tool left before it drew anything leaves draw mode behind: whatever is added
+  // after its command ended (a board opened, another command's entities) is no drawing.
+  const GxEngineHandle running = gxPropGetHandle(m_links.hWindow, kWndRunningCommand);
+  const bool drawn = running && (!m_hDrawCommand || running == m_hDrawCommand);
+  EndDrawMode();  // one drawn entity per draw mode
+  if (!drawn) return false;
   std::vector<Handle(DVDrill)> drills = EntityToContours(entity);
   gxEntErase(entity, 1);
   const TAppLayer* layer = m_links.pLayers->FindLayer(kDrawLayerId);

@@ -70,17 +70,23 @@ class CCadBridge {
  public:
   static CCadBridge& Instance();
 
-  /// Binds the bridge to the canvas once and registers its engine events (entity
-  /// added, selection moved, scaled, rotated, mirrored, grip edit done). False (and
-  /// not attached) without a drawing or window.
+  /// Binds the bridge to the canvas once and registers its engine events (selection
+  /// moved, scaled, rotated, mirrored, grip edit done; entity added in draw mode
+  /// only). False (and not attached) without a drawing or window.
   bool Attach(const TCadBridgeLinks& links);
   /// Forgets the canvas and takes the event procedures back (the view goes).
   void Detach();
   bool IsAttached() const { return m_bAttached; }
-  /// The next entity drawn becomes contours of Layer1.
+  /// The next entity drawn becomes contours of Layer1: one that the engine command
+  /// started for it adds (see TieDrawModeToCommand), while it runs.
   void BeginDrawMode();
+  /// Called once the drawing command is started: draw mode belongs to the command
+  /// still running in the canvas, and an entity another command adds is left alone.
+  /// When the command has ended already (the canvas runs a command in a loop of its
+  /// own until it ends), draw mode ends with it.
+  void TieDrawModeToCommand();
   bool InDrawMode() const { return m_bDrawMode; }
-  void EndDrawMode() { m_bDrawMode = false; }
+  void EndDrawMode();
 
   /// The engine's event procedure: dispatches by the event id.
   void OnEngineEvent(GxEngineHandle event);
@@ -156,6 +162,7 @@ class CCadBridge {
   TCadBridgeLinks m_links;
   bool m_bAttached = false;
   bool m_bDrawMode = false;
+  GxEngineHandle m_hDrawCommand = nullptr;
   int m_nEditEvents = 0;
   int m_nEditTotal = 0;
   bool m_bFilePending = false;

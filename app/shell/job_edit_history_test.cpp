@@ -1,6 +1,7 @@
 // The edit engine's history on the real canvas: erase, break and the origin move taken
 // back and repeated, with the engine entities following the job data.
 
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -146,7 +147,21 @@ TEST_F(CanvasEditTest, EntitiesAddedOutsideDrawModeChangeNothing) {
   EXPECT_EQ(ImageList().Length(), 0);
   EXPECT_FALSE(gxPropGetBool(line, GXP_ENT_ERASED));
   CCadBridge::Instance().BeginDrawMode();
-  EXPECT_TRUE(CCadBridge::Instance().OnEntityAdded(line));
+  EXPECT_FALSE(CCadBridge::Instance().OnEntityAdded(line)) << "no drawing command runs";
+  EXPECT_FALSE(CCadBridge::Instance().InDrawMode());
+  EXPECT_EQ(ImageList().Length(), 0);
+  // The line tool's command, as the ribbon starts it: what it adds while it runs is a
+  // drawing (the take-over ends the command, and with it the canvas's command loop).
+  CCadBridge::Instance().BeginDrawMode();
+  bool taken = false;
+  QTimer::singleShot(0, [&] { taken = CCadBridge::Instance().OnEntityAdded(line); });
+  QTimer guard;  // ends the command should the take-over not, and goes with the test
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [this] { gxCmdExit(gxPropGetHandle(app->LayerTable().Window(), 358)); });
+  guard.start(5000);
+  gxWndExeCommand(app->LayerTable().Window(), 202, 2);
+  CCadBridge::Instance().TieDrawModeToCommand();
+  EXPECT_TRUE(taken);
   EXPECT_FALSE(CCadBridge::Instance().InDrawMode()) << "one drawn entity per draw mode";
   ASSERT_EQ(ImageList().Length(), 1);
   Handle(DVDrill) drawn = Handle(DVDrill)::DownCast(ImageList().First());

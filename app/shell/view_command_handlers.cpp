@@ -392,6 +392,7 @@ void CCorvaneView::StartDrawingTool(int engineCommand, int mode) {
   }
   gxWndSetFocus(window);
   gxWndExeCommand(window, engineCommand, mode);
+  CCadBridge::Instance().TieDrawModeToCommand();
 }
 
 void CCorvaneView::SelectLayerButton(int position) {

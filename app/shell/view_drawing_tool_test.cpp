@@ -13,8 +13,11 @@
 #include <memory>
 #include <set>
 
+#include "app/cam/block_data.h"
+#include "app/cam/drill.h"
 #include "app/res/string_table.h"
 #include "app/res/view_commands.h"
+#include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
@@ -242,6 +245,45 @@ TEST_F(DrawingToolTest, EllipsePolylineAndSplineToolsStartTheirEngineCommands) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
     EXPECT_EQ(running, command) << tool;
     EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << tool;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A drawing tool left with Escape before anything was drawn: the contours a board
+// opened afterwards puts on the canvas stay the board's, none is taken for a drawing.
+TEST_F(DrawingToolTest, AToolLeftWithoutDrawingLeavesTheNextBoardsContoursAlone) {
+  const GxEngineHandle window = app->LayerTable().Window();
+  for (int tool : {ID_DRAW_CIRCLE, ID_DRAW_POLYLINE}) {
+    bool left = false;
+    QTimer::singleShot(0, [&] {
+      QTest::keyClick(CanvasOf(*view), Qt::Key_Escape);
+      left = true;
+    });
+    EXPECT_TRUE(view->Dispatch(tool));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left; }, 2000));
+    ASSERT_EQ(gxPropGetHandle(window, 358), nullptr) << tool;
+  }
+
+  // As an open draws the board's contours: each one goes onto the canvas.
+  DVContourList& contours = doc->m_jobData.GetCurrentImage()->GetCurrentLayer()->m_seqDrill;
+  const int before = contours.Length();
+  std::vector<Handle(DVDrill)> board;
+  for (int i = 0; i < 3; ++i) {
+    Handle(DVDrill) d = app->CreateDrill(0, 0);
+    d->SetLayer(9);
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {4.0, 3.0}, {0.0, 0.0}}) d->AddLineVertex({x + 10 * i, y});
+    AttachDrillToLayer(d, *doc->m_jobData.GetCurrentImage()->GetCurrentLayer());
+    app->LayerTable().DrawDrill(*d, 0);
+    board.push_back(d);
+  }
+  EXPECT_EQ(contours.Length(), before + 3) << "no contour was made from a board's entity";
+  for (const Handle(DVDrill)& d : board) {
+    ASSERT_NE(d->m_hEntity, nullptr);
+    EXPECT_FALSE(gxPropGetBool(d->m_hEntity, 5031)) << "the board's contour is still shown";
+    EXPECT_EQ(d->m_nLayerId, 9);
   }
 }
 
