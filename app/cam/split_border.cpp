@@ -1058,14 +1058,23 @@ void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, doub
     TBlockJoin& joined = joins[i];
     if (!joined.relist) return;
     DVBlock& block = *blocks[i];
-    const TDrillVector all = std::move(joined.all);
+    TDrillVector all = std::move(joined.all);
     if (IsSameList(block.m_seqDrill, all)) {
       // Most blocks join nothing and keep their order: the list stays as it is.
       for (const Handle(DVDrill)& d : all) SetDrillOwnerBlock(*d, block);
       return;
     }
-    block.m_seqDrill.Clear();
-    for (const Handle(DVDrill)& d : all) AttachDrillToBlock(d, block);
+    // The list's nodes take the new order in place, the handles moved in: a large
+    // block's list of tens of thousands was freed and made again node by node.
+    DVContourList& list = block.m_seqDrill;
+    std::size_t k = 0;
+    for (DVContourList::Iterator it(list); it.More() && k < all.size(); it.Next(), ++k) {
+      SetDrillOwnerBlock(*all[k], block);
+      it.ChangeValue() = std::move(all[k]);
+    }
+    for (std::size_t rest = k; rest < all.size(); ++rest) AttachDrillToBlock(all[rest], block);
+    if (static_cast<std::size_t>(list.Length()) > all.size())
+      list.Remove(static_cast<int>(all.size()) + 1, list.Length());
   };
   RunOnWorkers(relist, threads);
 }
