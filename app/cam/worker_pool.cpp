@@ -1,10 +1,15 @@
 #include "app/cam/worker_pool.h"
 
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -16,6 +21,8 @@ constexpr std::size_t kMaxThreads = 8;
 // Ordering this many contours takes about a millisecond; a share of less than that
 // does not pay for starting a thread.
 constexpr std::size_t kWorkPerThread = 2000;
+// How long a worker waiting for an item spins before it sleeps.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(100);
 
 // A process pinned to a few CPUs (taskset, a container's limit) gains nothing from
 // threads beyond them: they would only take turns with the calling thread.
@@ -27,6 +34,29 @@ std::size_t UsableCpus() {
     cpus = std::min(cpus, static_cast<std::size_t>(CPU_COUNT(&set)));
   return cpus;
 }
+
+// Takes `bytes` from the calling thread's C library heap and gives them back, so that
+// the heap keeps that much room; with `bringIn`, its pages are brought in as well (their
+// clearing is most of what fresh memory costs), without writing them.
+// Returns the bytes brought in.
+std::size_t MakeHeapRoom(std::size_t bytes, bool bringIn) {
+  // Read back through a volatile, so the compiler cannot drop the pair of calls.
+  void* volatile block = std::malloc(bytes);
+  char* const start = static_cast<char*>(block);
+  std::size_t brought = 0;
+  if (start && bringIn) {
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(page - 1);
+    // A system without the call brings the pages in as they are used, as before.
+    if (last > first && madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0)
+      brought = last - first;
+  }
+  std::free(block);
+  return brought;
+}
+
+std::atomic<std::size_t> g_heapBytesWarmed{0};
 
 class CSharedWork {
  public:
@@ -56,6 +86,7 @@ class CSharedWork {
       {
         std::lock_guard<std::mutex> guard(m_lock);
         m_prepared = i + 1;
+        m_preparedSoFar.store(i + 1, std::memory_order_release);
       }
       m_readyChanged.notify_all();
       Report();
@@ -90,11 +121,7 @@ class CSharedWork {
     if (m_failed.load()) return false;
     const std::size_t i = m_next.fetch_add(1);
     if (i >= m_items.count) return false;
-    {
-      std::unique_lock<std::mutex> lock(m_lock);
-      m_readyChanged.wait(lock, [this, i] { return m_prepared > i || m_failed.load(); });
-      if (m_prepared <= i) return false;
-    }
+    if (!AwaitPrepared(i)) return false;
     try {
       m_items.run(i);
     } catch (...) {
@@ -105,6 +132,27 @@ class CSharedWork {
     if (!m_ran.empty()) m_ran[i] = 1;
     m_doneChanged.notify_one();
     return true;
+  }
+
+  // Waits until item i is prepared; false when the work failed first. The wait spins
+  // a little before it sleeps: the caller prepares an item in well under that time, and
+  // waking a sleeping thread cost the caller more than preparing the item.
+  bool AwaitPrepared(std::size_t i) {
+    const auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+    do {
+      if (m_preparedSoFar.load(std::memory_order_acquire) > i) return true;
+      if (m_failed.load()) return false;
+      for (int k = 0; k < 64; ++k) Pause();
+    } while (std::chrono::steady_clock::now() < spinUntil);
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_readyChanged.wait(lock, [this, i] { return m_prepared > i || m_failed.load(); });
+    return m_prepared > i;
+  }
+
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
   }
 
   void Report() {
@@ -151,6 +199,7 @@ class CSharedWork {
   std::condition_variable m_readyChanged;  // workers wait for their item
   std::condition_variable m_doneChanged;   // the calling thread waits for reports
   std::size_t m_prepared = 0;              // under m_lock
+  std::atomic<std::size_t> m_preparedSoFar{0};  // m_prepared, for the spinning wait
   std::size_t m_done = 0;                  // under m_lock
   std::size_t m_running = 0;               // under m_lock
   std::exception_ptr m_error;              // under m_lock
@@ -200,10 +249,22 @@ class CParkedThreads {
   };
   std::mutex& Use() { return m_use; }
 
-  /// Starts parked threads until there are `count`.
-  void StartAhead(std::size_t count) {
+  /// Starts parked threads until there are `count`, each reserving `heapReserve` bytes
+  /// of its heap first.
+  void StartAhead(std::size_t count, std::size_t heapReserve) {
     std::lock_guard<std::mutex> guard(m_lock);
+    m_heapReserve = heapReserve;
     StartLocked(count);
+  }
+
+  /// Has every parked thread make `bytes` of room in its heap and bring the pages in.
+  void Warm(std::size_t bytes) {
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_warmBytes = bytes;
+      ++m_warmRound;
+    }
+    m_wake.notify_all();
   }
 
   /// Sets up to `count` threads (started when fewer are parked) working on `shared`;
@@ -233,9 +294,25 @@ class CParkedThreads {
   void Park() {
     t_parked = true;
     std::unique_lock<std::mutex> lock(m_lock);
+    // A thread started after a warming was asked for warms too.
+    std::uint64_t warmedRound = 0;
+    if (const std::size_t reserve = m_heapReserve; reserve > 0) {
+      lock.unlock();
+      MakeHeapRoom(reserve, false);
+      lock.lock();
+    }
     for (;;) {
-      m_wake.wait(lock, [this] { return m_stop || m_wanted > 0; });
+      m_wake.wait(lock, [&] { return m_stop || m_wanted > 0 || m_warmRound != warmedRound; });
       if (m_stop) return;
+      // Work comes first: a warming asked for before it is passed over.
+      warmedRound = m_warmRound;
+      if (m_wanted == 0) {
+        const std::size_t bytes = m_warmBytes;
+        lock.unlock();
+        g_heapBytesWarmed.fetch_add(MakeHeapRoom(bytes, true), std::memory_order_relaxed);
+        lock.lock();
+        continue;
+      }
       --m_wanted;
       CSharedWork* work = m_work;
       lock.unlock();
@@ -254,6 +331,9 @@ class CParkedThreads {
   CSharedWork* m_work = nullptr;       // under m_lock
   std::size_t m_wanted = 0;            // under m_lock: lent threads yet to start
   bool m_stop = false;                 // under m_lock
+  std::size_t m_heapReserve = 0;       // under m_lock
+  std::size_t m_warmBytes = 0;         // under m_lock
+  std::uint64_t m_warmRound = 0;       // under m_lock: one more for each Warm
 };
 
 thread_local bool CParkedThreads::t_parked = false;
@@ -266,8 +346,14 @@ int WorkerThreadCount(std::size_t items, std::size_t work) {
   return static_cast<int>(std::max<std::size_t>(threads, 1));
 }
 
-void StartParkedWorkers() {
-  CParkedThreads::Instance().StartAhead(std::min(UsableCpus(), kMaxThreads) - 1);
+void WarmWorkerHeaps(std::size_t bytes) {
+  if (bytes > 0) CParkedThreads::Instance().Warm(bytes);
+}
+
+std::size_t WorkerHeapBytesWarmed() { return g_heapBytesWarmed.load(std::memory_order_relaxed); }
+
+void StartParkedWorkers(std::size_t heapReserve) {
+  CParkedThreads::Instance().StartAhead(std::min(UsableCpus(), kMaxThreads) - 1, heapReserve);
 }
 
 void RunOnWorkers(const TWorkItems& items, int threads) {

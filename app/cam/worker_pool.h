@@ -36,4 +36,19 @@ void RunOnWorkers(const TWorkItems& items, int threads);
 /// Starts, ahead of need, the threads RunOnWorkers lends out (as many as it would use at
 /// most on this machine): the first work shared out then does not wait for them to
 /// start, which can take milliseconds a thread while another thread fills memory.
-void StartParkedWorkers();
+///
+/// Each thread then grows its C library heap by `heapReserve` bytes at once and gives
+/// them back to that heap. A worker's heap otherwise grows a few pages at a time, each
+/// step a call that holds the process's memory map against every other thread's page
+/// faults: on a large open that was thousands of calls. Only address space is taken;
+/// pages come in as they are used. Without heap settings that keep a block of that
+/// size in the heap (see CHeapWarmer::TuneHeap) the reserve is handed straight back.
+void StartParkedWorkers(std::size_t heapReserve = 0);
+
+/// Has each parked thread make `bytes` of room in its heap, as StartParkedWorkers does,
+/// and bring its pages in, while the caller goes on: work about to allocate much on the
+/// workers (opening a large board) then does not wait for the clearing of fresh pages.
+/// Work lent to the threads comes first.
+void WarmWorkerHeaps(std::size_t bytes);
+/// The bytes the parked threads brought in for WarmWorkerHeaps so far (tests).
+std::size_t WorkerHeapBytesWarmed();

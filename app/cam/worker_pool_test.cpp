@@ -1,6 +1,10 @@
 #include "app/cam/worker_pool.h"
 
+#include <malloc.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -194,5 +198,71 @@ TEST(WorkerPoolTest, ThreadsStartedAheadAreLentWithoutNewOnes) {
   // Parked threads did the work, and they are still there, waiting.
   EXPECT_EQ(ThreadsNow(), before);
 }
+
+// Threads StartParkedWorkers parks on this machine.
+std::size_t ParkedThreadCount() {
+  return static_cast<std::size_t>(WorkerThreadCount(100, std::size_t{1} << 30)) - 1;
+}
+
+// Polls `done` for up to ten seconds.
+template <class Done>
+bool WithinTenSeconds(Done done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST(WorkerPoolTest, EveryParkedThreadBringsInTheRoomAskedFor) {
+  StartParkedWorkers();
+  const std::size_t threads = ParkedThreadCount();
+  if (threads == 0) GTEST_SKIP() << "one CPU: no thread is parked";
+  constexpr std::size_t kRoom = std::size_t{4} << 20;
+  const std::size_t before = WorkerHeapBytesWarmed();
+  WarmWorkerHeaps(kRoom);
+  // Each brings in the whole pages of its block: all of it but the two ends.
+  const std::size_t least = threads * (kRoom - 2 * 4096);
+  EXPECT_TRUE(WithinTenSeconds([&] { return WorkerHeapBytesWarmed() - before >= least; }))
+      << "brought in " << WorkerHeapBytesWarmed() - before << " of at least " << least;
+}
+
+TEST(WorkerPoolTest, WorkLentWhileTheThreadsWarmRunsEveryItemOnce) {
+  StartParkedWorkers();
+  for (int round = 0; round < 3; ++round) {
+    WarmWorkerHeaps(std::size_t{16} << 20);
+    TRecord record(200);
+    RunOnWorkers(Recorded(record, 200), 4);
+    for (std::size_t i = 0; i < 200; ++i) {
+      ASSERT_EQ(record.runs[i].load(), 1) << "item " << i << " in round " << round;
+      EXPECT_EQ(record.preparedWhenRun[i].load(), 1) << "item " << i;
+    }
+  }
+}
+
+// The C library's own bookkeeping of its heaps is what this looks at; the address
+// sanitizer has a heap of its own.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(WorkerPoolTest, AParkedThreadsHeapKeepsTheRoomItReservedAtStart) {
+  // A process of its own, started afresh: the parked threads of this one have
+  // started already.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // The program's heap settings: blocks of the reserve's size come from the heap
+        // and stay in it once freed.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        const std::size_t threads = ParkedThreadCount();
+        constexpr std::size_t kReserve = std::size_t{16} << 20;
+        const std::size_t before = mallinfo2().arena;
+        StartParkedWorkers(kReserve);
+        const bool kept = WithinTenSeconds([&] { return mallinfo2().arena - before >= threads * kReserve; });
+        std::exit(kept ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace

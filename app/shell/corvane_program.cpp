@@ -25,11 +25,14 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "app/factory/core/factory_records.h"
 #include "app/factory/factory_services.h"
@@ -116,6 +119,10 @@ constexpr int kStartNoticeMs = 1500;
 constexpr int kOpenNoticeMs = 1200;
 // The view's timer posts a message this often, so the idle check runs with it.
 constexpr int kIdleCheckMs = 200;
+// Heap room each worker thread takes at start: about its share of a 10 MB board's
+// contours. Address space only, until used. An open warms up to that much of it, about
+// a worker's share of what the workers allocate for a file of that size.
+constexpr std::size_t kWorkerHeapReserve = std::size_t{24} << 20;
 
 // Keyboard and mouse input anywhere in the program end the idle period.
 class CIdleInputWatch : public QObject {
@@ -479,8 +486,11 @@ bool CCorvaneProgram::Start() {
     if (QThread::currentThread() == qApp->thread()) QCoreApplication::processEvents();
   });
 
-  // An open shares its work out over a few threads many times: they wait parked.
-  StartParkedWorkers();
+  // An open shares its work out over a few threads many times: they wait parked, each
+  // with room in its heap for its share of a large board's contours (the heap settings
+  // first, so that the room is kept).
+  CHeapWarmer::TuneHeap();
+  StartParkedWorkers(kWorkerHeapReserve);
   m_app = std::make_unique<CCorvaneApp>(m_options.programDir);
   m_app->CreateFolders();
   const int loaded = m_app->LoadParameters();
@@ -881,8 +891,12 @@ int CCorvaneProgram::OpenDocumentFile(const std::string& path) {
   if (!m_doc) return 0;
   StopStatusMonitor();
   // An open of a large board makes hundreds of megabytes of contours and entities: their
-  // fresh pages are cleared on another core while the open runs.
+  // fresh pages are cleared on another core while the open runs, and the workers clear
+  // those of their own shares while the file is read, before they are lent work.
   CHeapWarmer warmer;
+  std::error_code sizeError;
+  const std::uintmax_t fileBytes = std::filesystem::file_size(path, sizeError);
+  if (!sizeError) WarmWorkerHeaps(std::min<std::uintmax_t>(fileBytes * 3 / 2, kWorkerHeapReserve));
   const int opened = m_doc->OnOpenDocument(path);
   // A drawing handed to the loading worker is shown when it was converted.
   if (m_view && m_doc->m_strPendingDrawing.empty()) m_view->OnInitialUpdate();
