@@ -123,6 +123,9 @@ constexpr int kIdleCheckMs = 200;
 // contours. Address space only, until used. An open warms up to that much of it, about
 // a worker's share of what the workers allocate for a file of that size.
 constexpr std::size_t kWorkerHeapReserve = std::size_t{24} << 20;
+// What an open of even a small file warms: little enough to keep, and most of a small
+// board's share.
+constexpr std::size_t kLeastWorkerWarm = std::size_t{1} << 20;
 
 // Keyboard and mouse input anywhere in the program end the idle period.
 class CIdleInputWatch : public QObject {
@@ -895,8 +898,8 @@ int CCorvaneProgram::OpenDocumentFile(const std::string& path) {
   // those of their own shares while the file is read, before they are lent work.
   CHeapWarmer warmer;
   std::error_code sizeError;
-  const std::uintmax_t fileBytes = std::filesystem::file_size(path, sizeError);
-  if (!sizeError) WarmWorkerHeaps(std::min<std::uintmax_t>(fileBytes * 3 / 2, kWorkerHeapReserve));
+  const std::uintmax_t fileBytes = std::filesystem::file_size(platform::MapPath(path), sizeError);
+  if (!sizeError) WarmWorkerHeaps(std::clamp<std::uintmax_t>(fileBytes * 3 / 2, kLeastWorkerWarm, kWorkerHeapReserve));
   const int opened = m_doc->OnOpenDocument(path);
   // A drawing handed to the loading worker is shown when it was converted.
   if (m_view && m_doc->m_strPendingDrawing.empty()) m_view->OnInitialUpdate();

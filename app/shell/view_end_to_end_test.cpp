@@ -28,6 +28,7 @@
 #include "app/cam/block.h"
 #include "app/cam/cam_object_registry.h"
 #include "app/cam/drill.h"
+#include "app/cam/worker_pool.h"
 #include "app/editing/canvas_drills.h"
 #include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
@@ -297,6 +298,7 @@ TEST_F(ViewEndToEnd, TheContourCountOfAnOpenedBoardIsPaintedWithTheCanvasNotBefo
   // The board is shown and split inside the open; nothing there paints the canvas (a
   // paint of the whole job costs as much as a tenth of opening it).
   const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  const std::size_t warmedBefore = WorkerHeapBytesWarmed();
   ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
   DVJobData& job = program.Doc().m_jobData;
   ASSERT_EQ(job.m_nBlockMode, 2) << "split after opening";
@@ -321,6 +323,13 @@ TEST_F(ViewEndToEnd, TheContourCountOfAnOpenedBoardIsPaintedWithTheCanvasNotBefo
   EXPECT_GE(canvasPaints.paints, 1);
   EXPECT_GE(panePaints.paints, 1);
   EXPECT_EQ(countPane->text(), countText);
+
+  // The open had each parked worker bring in room in its heap, at least a megabyte
+  // (all of it but the pages at its two ends).
+  const std::size_t parked = static_cast<std::size_t>(WorkerThreadCount(100, std::size_t{1} << 30)) - 1;
+  const std::size_t leastWarmed = parked * ((std::size_t{1} << 20) - 2 * 4096);
+  for (int i = 0; i < 1000 && WorkerHeapBytesWarmed() - warmedBefore < leastWarmed; ++i) QTest::qWait(10);
+  EXPECT_GE(WorkerHeapBytesWarmed() - warmedBefore, leastWarmed);
 }
 
 TEST_F(ViewEndToEnd, AnOpenedDrawingSplitsAndUndoRedoAndRotateComeBack) {
