@@ -135,8 +135,9 @@ class CSharedWork {
   }
 
   // Waits until item i is prepared; false when the work failed first. The wait spins
-  // a little before it sleeps: the caller prepares an item in well under that time, and
-  // waking a sleeping thread cost the caller more than preparing the item.
+  // a little before it sleeps: the next item is often prepared within that time, and the
+  // caller's waking of sleeping threads after each item took half of its time when its
+  // items were quick to prepare.
   bool AwaitPrepared(std::size_t i) {
     const auto spinUntil = std::chrono::steady_clock::now() + kSpinBeforeSleep;
     do {
