@@ -61,6 +61,22 @@ class DrawingToolTest : public ::testing::Test {
     app.reset();
   }
 
+  // Starts a drawing tool as its menu item does and leaves it with Escape as soon as it
+  // waits for input; `running` gets the command the window ran then. False when the
+  // tool did not end.
+  bool StartAndEscape(int tool, int* running = nullptr) {
+    const GxEngineHandle window = app->LayerTable().Window();
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+      // The host reaches the running command through the window.
+      if (running) *running = gxPropGetInt(gxPropGetHandle(window, 358), 2001);
+      QTest::keyClick(CanvasOf(*view), Qt::Key_Escape);
+      ended = true;
+    });
+    EXPECT_TRUE(view->Dispatch(tool)) << tool;
+    return QTest::qWaitFor([&] { return ended; }, 2000);
+  }
+
   shell::test::TempDir dir;
   CScriptedPrompts prompts;
   std::set<int> rights{101, 200, 310};
@@ -114,15 +130,7 @@ TEST_F(DrawingToolTest, ArcAndOffsetToolsStartTheirEngineCommands) {
   const GxEngineHandle window = app->LayerTable().Window();
   for (auto [tool, command] : {std::pair{ID_DRAW_ARC, 210}, std::pair{ID_DRAW_OFFSET, 323}}) {
     int running = 0;
-    bool ended = false;
-    QTimer::singleShot(0, [&] {
-      // The host reaches the running command through the window.
-      running = gxPropGetInt(gxPropGetHandle(window, 358), 2001);
-      QTest::keyClick(CanvasOf(*view), Qt::Key_Escape);
-      ended = true;
-    });
-    EXPECT_TRUE(view->Dispatch(tool));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+    ASSERT_TRUE(StartAndEscape(tool, &running));
     EXPECT_EQ(running, command) << tool;
     EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << tool;
   }
@@ -141,13 +149,7 @@ TEST_F(DrawingToolTest, TheFirstToolOfANewDocumentStartsItsDrawingOnce) {
     return n;
   };
   for (int round = 0; round < 2; ++round) {
-    bool ended = false;
-    QTimer::singleShot(0, [&] {
-      QTest::keyClick(CanvasOf(*view), Qt::Key_Escape);
-      ended = true;
-    });
-    EXPECT_TRUE(view->Dispatch(ID_DRAW_CIRCLE));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+    ASSERT_TRUE(StartAndEscape(ID_DRAW_CIRCLE));
     EXPECT_EQ(doc->m_bDrawingStarted, 1);
     EXPECT_EQ(table.DrawingEpoch(), epoch + 1) << "one new drawing, at the first tool only";
     // The new drawing starts empty; the second tool keeps what was drawn since.
@@ -235,14 +237,7 @@ TEST_F(DrawingToolTest, EllipsePolylineAndSplineToolsStartTheirEngineCommands) {
   for (auto [tool, command] :
        {std::pair{ID_DRAW_ELLIPSE, 211}, std::pair{ID_DRAW_POLYLINE, 205}, std::pair{ID_DRAW_SPLINE, 206}}) {
     int running = 0;
-    bool ended = false;
-    QTimer::singleShot(0, [&] {
-      running = gxPropGetInt(gxPropGetHandle(window, 358), 2001);
-      QTest::keyClick(CanvasOf(*view), Qt::Key_Escape);
-      ended = true;
-    });
-    EXPECT_TRUE(view->Dispatch(tool));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+    ASSERT_TRUE(StartAndEscape(tool, &running));
     EXPECT_EQ(running, command) << tool;
     EXPECT_EQ(gxPropGetHandle(window, 358), nullptr) << tool;
   }
@@ -257,13 +252,7 @@ namespace {
 TEST_F(DrawingToolTest, AToolLeftWithoutDrawingLeavesTheNextBoardsContoursAlone) {
   const GxEngineHandle window = app->LayerTable().Window();
   for (int tool : {ID_DRAW_CIRCLE, ID_DRAW_POLYLINE}) {
-    bool left = false;
-    QTimer::singleShot(0, [&] {
-      QTest::keyClick(CanvasOf(*view), Qt::Key_Escape);
-      left = true;
-    });
-    EXPECT_TRUE(view->Dispatch(tool));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left; }, 2000));
+    ASSERT_TRUE(StartAndEscape(tool));
     ASSERT_EQ(gxPropGetHandle(window, 358), nullptr) << tool;
   }
 
