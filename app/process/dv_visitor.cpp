@@ -22,7 +22,9 @@ namespace pt = process_text;
 namespace {
 
 constexpr uint32_t kDeviceGapMs = 5;
-constexpr uint32_t kStopStepMs = 30;
+// A stop looks at the thread again this often: it usually ends within a step or two,
+// and an open waits on the stop before it reads its file.
+constexpr uint32_t kStopStepMs = 1;
 constexpr double kMarkerMoveMm = 0.01;
 constexpr double kPreviewMoveMm = 0.002;
 

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "app/executor/cutter.h"
 #include "app/executor/executor_test_util.h"
@@ -261,6 +263,22 @@ TEST_F(VisitorTest, AStartedMonitorEndsWhenStopped) {
   ASSERT_EQ(visitor->Start(), 1);
   visitor->Stop();
   EXPECT_FALSE(visitor->IsThreadRunning());
+}
+
+TEST_F(VisitorTest, StopReturnsSoonAfterAnIdleThreadEnds) {
+  // Every open stops the monitor first. An idle thread ends as soon as it is woken, so
+  // the stop must not sit out a long fixed step after it; the best of a few rounds
+  // keeps a busy machine out of the figure.
+  auto best = std::chrono::steady_clock::duration::max();
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_EQ(visitor->Start(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto begun = std::chrono::steady_clock::now();
+    visitor->Stop();
+    best = std::min(best, std::chrono::steady_clock::now() - begun);
+    ASSERT_FALSE(visitor->IsThreadRunning());
+  }
+  EXPECT_LT(best, std::chrono::milliseconds(20));
 }
 
 }  // namespace
