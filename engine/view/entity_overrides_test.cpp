@@ -106,6 +106,14 @@ TEST_F(OverridesTest, DrawingGetsCustomDotOnceAndItsNamesakesDrawDotted) {
   for (GxDbTableRecord* r = drawing.Linetypes().First(); r; r = GxDbSymbolTable::NextOf(r))
     n += r->Name() == u"CustomDot" ? 1 : 0;
   EXPECT_EQ(n, 1u);
+
+  // Gone between two walks (the dotted namesake no longer uses it): the next walk adds
+  // it again.
+  ASSERT_TRUE(drawing.Linetypes().Delete(drawing.Linetypes().Find(u"CustomDot")));
+  ASSERT_EQ(drawing.Linetypes().Find(u"CustomDot"), nullptr);
+  dc.Clear();
+  win.DrawEntities(dc, 0, nullptr, nullptr, nullptr, true);
+  EXPECT_NE(drawing.Linetypes().Find(u"CustomDot"), nullptr);
 }
 
 TEST_F(OverridesTest, TileIsStretchedAndFramedOrCrossedWhenItHasNoPixels) {

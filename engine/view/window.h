@@ -906,6 +906,7 @@ class GxWindow : public GxWindowHead, public CCoordSpace {
   GxRgb byBlockFill_ = 0xFFFFFF;
   bool selectionFillMode_ = false;
   bool paperDrawn_ = false;
+  GxDrawing* customDotChecked_ = nullptr;  // has "CustomDot" since this walk began
   bool entitySelected_ = false;
   int refDepth_ = 0;  // block references being drawn around the current entity
   double entityLtScale_ = 1.0;

@@ -144,7 +144,11 @@ void GxWindow::SetEntityPen(GxPaintDevice& dc, const GxDbEntity* e) {
         s = GxPenStyle::kDot;
         dc.SetBackground(paperDrawn_ ? paperColor : background, true);
       } else {
-        EnsureCustomDot(GetDrawing());
+        // Looked up once per walk of a block, not per entity: the look-up goes by name.
+        if (GxDrawing* d = GetDrawing(); d != customDotChecked_) {
+          EnsureCustomDot(d);
+          customDotChecked_ = d;
+        }
         if (e->linetype && !(e->flags & gx::kEntNoLinetype) && HasLinetypeName(e->linetype, u"CustomDo"))
           s = GxPenStyle::kDot;
         w = LineweightPixels(e->lineweight, e);
@@ -546,6 +550,7 @@ bool GxWindow::DrawEntities(GxPaintDevice& dc, int pass, int* skipped, GxDbBlock
   if (pass == 1) dc.SetBackground(background, true);
   ps_->batch.Clear();
   ps_->batchColor = 0;
+  customDotChecked_ = nullptr;
   const bool split = pass == 0 && skipped != nullptr;
   int counter = 0;
   auto lastCheck = std::chrono::steady_clock::now();
