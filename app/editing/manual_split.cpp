@@ -302,7 +302,8 @@ namespace {
 
 using block_order_internal::TBlockGroups;
 
-// Calling thread: the usable test may ask the engine.
+// The thread the usable test allows: the calling thread when it may ask the engine
+// (OrderBlockContours), any thread for the orderer.
 void GroupByLayer(TBlockGroups& block, int kept, const std::function<bool(const DVDrill&)>& usable) {
   block.groups.resize(static_cast<std::size_t>(kept));
   for (const Handle(GxEntity)& object : block.pBlock->m_seqDrill) {
@@ -429,15 +430,6 @@ class CBlockContourOrderer::CState {
     {
       std::lock_guard<std::mutex> guard(m_lock);
       if (m_stopped) return;
-    }
-    try {
-      GroupByLayer(groups, m_kept, m_usable);
-    } catch (...) {
-      Fail(std::current_exception());
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
       m_queue.push_back(&groups);
     }
     m_changed.notify_one();
@@ -512,6 +504,9 @@ class CBlockContourOrderer::CState {
     lock.unlock();
     std::exception_ptr error;
     try {
+      // Grouped here rather than when handed over: the caller goes on drawing the next
+      // blocks meanwhile.
+      GroupByLayer(block, m_kept, m_usable);
       OrderAndFill(block);
     } catch (...) {
       error = std::current_exception();

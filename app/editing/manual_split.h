@@ -98,9 +98,10 @@ class CBlockContourOrderer {
   CBlockContourOrderer(const CBlockContourOrderer&) = delete;
   CBlockContourOrderer& operator=(const CBlockContourOrderer&) = delete;
 
-  /// Calling thread: groups the block's usable contours (usable runs here) and queues
-  /// the block. A block is taken once; after a failure nothing more is ordered, and the
-  /// failure waits for Finish.
+  /// Calling thread: queues the block. Its usable contours are grouped where it is
+  /// ordered, so `usable` runs on any of the orderer's threads, while the block's
+  /// contours stay as they are. A block is taken once; after a failure nothing more is
+  /// ordered, and the failure waits for Finish.
   void Hand(DVBlock& block);
   /// Calling thread: hands over the job's blocks not handed yet, orders queued blocks
   /// too and waits for the rest, cuts off what each block left out (in the job's block

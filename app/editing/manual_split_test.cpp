@@ -1,5 +1,6 @@
 #include "app/editing/manual_split.h"
 
+#include <atomic>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -170,7 +171,31 @@ TEST(ManualSplitTest, BlocksHandedOverOneByOneEndAsOrderedAllAtOnce) {
   }
 }
 
-// A failure of the usable test while a block is handed over reaches Finish's caller; a
+// Handing a block over leaves its grouping to the orderer: the caller goes on drawing
+// the next blocks while the handed ones are grouped and ordered.
+TEST(ManualSplitTest, HandingABlockOverRunsNoUsableTestOnTheCallingThread) {
+  TBlockJob job;
+  const auto expected = job.Expected();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> finishing{false};
+  std::atomic<int> onCallerBeforeFinish{0};
+  auto usable = [&](const DVDrill& d) {
+    if (std::this_thread::get_id() == caller && !finishing) ++onCallerBeforeFinish;
+    return Valid(d);
+  };
+  {
+    CBlockContourOrderer orderer(kLayersInUse, usable, 2);
+    for (int b = 1; b <= 6; ++b) orderer.Hand(*job.job.m_blockData.m_seqBlocks(b));
+    finishing = true;
+    orderer.Finish(job.job, nullptr);
+  }
+  EXPECT_EQ(onCallerBeforeFinish, 0);
+  const auto lists = job.Lists();
+  ASSERT_EQ(lists.size(), expected.size());
+  for (std::size_t b = 0; b < lists.size(); ++b) EXPECT_TRUE(lists[b] == expected[b]) << "block " << b + 1;
+}
+
+// A failure of the usable test reaches Finish's caller; a
 // caller that gives up leaves the orderer without Finish. Either way every block is
 // ordered whole or left as it was.
 TEST(ManualSplitTest, AnOrdererThatFailsOrIsLeftLeavesEveryBlockEitherOrderedOrAsItWas) {
