@@ -195,9 +195,8 @@ TEST(ManualSplitTest, HandingABlockOverRunsNoUsableTestOnTheCallingThread) {
   for (std::size_t b = 0; b < lists.size(); ++b) EXPECT_TRUE(lists[b] == expected[b]) << "block " << b + 1;
 }
 
-// A failure of the usable test reaches Finish's caller; a
-// caller that gives up leaves the orderer without Finish. Either way every block is
-// ordered whole or left as it was.
+// A failure of the usable test reaches Finish's caller; a caller that gives up leaves
+// the orderer without Finish. Either way every block is ordered whole or left as it was.
 TEST(ManualSplitTest, AnOrdererThatFailsOrIsLeftLeavesEveryBlockEitherOrderedOrAsItWas) {
   for (const bool finish : {true, false}) {
     SCOPED_TRACE(finish ? "a failure reaches Finish" : "left without Finish");
