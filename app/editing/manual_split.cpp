@@ -440,7 +440,12 @@ class CBlockContourOrderer::CState {
     for (const shared_ptr_s<DVBlock>& block : job.m_blockData.m_seqBlocks) {
       if (block) jobBlocks.push_back(block.get());
     }
-    for (DVBlock* block : jobBlocks) Hand(*block);
+    std::vector<DVBlock*> notHanded;
+    for (DVBlock* block : jobBlocks) {
+      if (!m_byBlock.count(block)) notHanded.push_back(block);
+    }
+    if (!notHanded.empty()) OrderHanded();
+    for (DVBlock* block : notHanded) Hand(*block);
     CSilentProgress silent;
     IProgressInfo& report = progress ? *progress : silent;
     const int count = static_cast<int>(jobBlocks.size());
@@ -465,6 +470,23 @@ class CBlockContourOrderer::CState {
       m_changed.wait(lock, [this] { return m_stopped || m_closed || !m_queue.empty(); });
       if (m_stopped || m_queue.empty()) return;
       OrderFirstQueued(lock);
+    }
+  }
+
+  // Finish's caller, before it hands over the blocks not handed yet: the blocks handed
+  // so far are ordered first (this thread helps), so that a failure in one of them
+  // keeps the rest as they are, as it did when the grouping ran while handing over.
+  void OrderHanded() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+      if (m_stopped) return;
+      if (!m_queue.empty()) {
+        OrderFirstQueued(lock);
+      } else if (m_ordering == 0) {
+        return;
+      } else {
+        m_changed.wait(lock);
+      }
     }
   }
 
