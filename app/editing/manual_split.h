@@ -99,9 +99,10 @@ class CBlockContourOrderer {
   CBlockContourOrderer& operator=(const CBlockContourOrderer&) = delete;
 
   /// Calling thread: queues the block. Its usable contours are grouped where it is
-  /// ordered, so `usable` runs on any of the orderer's threads, while the block's
-  /// contours stay as they are. A block is taken once; after a failure nothing more is
-  /// ordered, and the failure waits for Finish.
+  /// ordered, so `usable` runs on the orderer's threads (and on the calling thread
+  /// within Finish), while the block's contours stay as they are: it must not ask the
+  /// engine. A block is taken once; after a failure nothing more is ordered, and the
+  /// failure waits for Finish.
   void Hand(DVBlock& block);
   /// Calling thread: hands over the job's blocks not handed yet, orders queued blocks
   /// too and waits for the rest, cuts off what each block left out (in the job's block
