@@ -23,6 +23,8 @@ constexpr std::size_t kMaxThreads = 8;
 constexpr std::size_t kWorkPerThread = 2000;
 // How long a worker waiting for an item spins before it sleeps.
 constexpr auto kSpinBeforeSleep = std::chrono::microseconds(100);
+// What one call brings in of a heap being warmed: a huge page.
+constexpr std::uintptr_t kWarmStep = std::uintptr_t{2} << 20;
 
 // A process pinned to a few CPUs (taskset, a container's limit) gains nothing from
 // threads beyond them: they would only take turns with the calling thread.
@@ -48,9 +50,15 @@ std::size_t MakeHeapRoom(std::size_t bytes, bool bringIn) {
     const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) & ~(page - 1);
     const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(page - 1);
-    // A system without the call brings the pages in as they are used, as before.
-    if (last > first && madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE) == 0)
-      brought = last - first;
+    // One huge page per call: each call holds the memory-map lock, and the open's own
+    // thread, growing the heap as it reads the board, waited behind a whole share of
+    // every thread at once (up to 90 ms). A system without the call brings the pages in
+    // as they are used, as before.
+    for (std::uintptr_t at = first; at < last; at += kWarmStep) {
+      const std::size_t length = std::min<std::uintptr_t>(kWarmStep, last - at);
+      if (madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0) break;
+      brought += length;
+    }
   }
   std::free(block);
   return brought;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -76,6 +77,30 @@ TEST(WorkerPoolTest, EveryItemRunsOnceAfterItsPreparationAndReportsStayOnTheCall
         EXPECT_EQ(record.otherRunThreads.load(), 0) << "one thread is the calling thread alone";
       }
     }
+  }
+}
+
+// Workers that took an item not yet prepared spin briefly, then sleep: each must be
+// woken when its own item is ready, or the run never ends.
+TEST(WorkerPoolTest, WorkersAsleepForTheirItemsAreWokenWhenEachIsPrepared) {
+  for (const int threads : {2, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    constexpr std::size_t kCount = 40;
+    TRecord record(kCount);
+    TWorkItems items = Recorded(record, kCount);
+    auto prepare = items.prepare;
+    items.prepare = [prepare](std::size_t i) {
+      // Far longer than a worker spins before it sleeps.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      prepare(i);
+    };
+    auto run = std::async(std::launch::async, [&] { RunOnWorkers(items, threads); });
+    if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      ADD_FAILURE() << "a worker was never woken for its item";
+      std::_Exit(1);  // the run cannot be stopped; the test must not hang
+    }
+    run.get();
+    for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(record.runs[i].load(), 1) << i;
   }
 }
 
