@@ -2,6 +2,7 @@
 
 #include "app/cam/worker_pool.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "app/cam/arc.h"
@@ -287,7 +288,11 @@ void CAppLayerTable::DrawDrills(const std::vector<DVDrill*>& drills,
     chunk = TChunk{};
     if (drawn) drawn(end);
   };
-  RunOnWorkers(items, WorkerThreadCount(items.count, drills.size()));
+  // The shapes are needed only as fast as this thread makes the entities, and three
+  // helpers work them out well ahead of it; more took cores from the helpers that
+  // bring in the fresh pages this thread's entities are about to use.
+  constexpr int kShapeThreads = 4;
+  RunOnWorkers(items, std::min(kShapeThreads, WorkerThreadCount(items.count, drills.size())));
 }
 
 void CAppLayerTable::SettleUndrawnDrill(DVDrill& drill) {
