@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -29,16 +30,27 @@ constexpr std::size_t kBytes = std::size_t{400} << 20;
 constexpr auto kSettle = std::chrono::seconds(8);
 
 // A mapping aligned to a huge page, huge pages asked for, as the C library heap gets
-// them with the setting the program starts with; null when the system refuses.
-char* MapAligned(std::size_t bytes, void*& raw, std::size_t& mapped) {
-  mapped = bytes + kHugePage;
-  raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  auto at = (reinterpret_cast<std::uintptr_t>(raw) + kHugePage - 1) & ~(kHugePage - 1);
-  char* p = reinterpret_cast<char*>(at);
-  madvise(p, bytes, MADV_HUGEPAGE);
-  return p;
-}
+// them with the setting the program starts with; `at` is null when the system refuses.
+class CFreshMapping {
+ public:
+  explicit CFreshMapping(std::size_t bytes) : m_mapped(bytes + kHugePage) {
+    m_raw = mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m_raw == MAP_FAILED) return;
+    at = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(m_raw) + kHugePage - 1) & ~(kHugePage - 1));
+    madvise(at, bytes, MADV_HUGEPAGE);
+  }
+  ~CFreshMapping() {
+    if (at) munmap(m_raw, m_mapped);
+  }
+  CFreshMapping(const CFreshMapping&) = delete;
+  CFreshMapping& operator=(const CFreshMapping&) = delete;
+
+  char* at = nullptr;
+
+ private:
+  std::size_t m_mapped;
+  void* m_raw = nullptr;
+};
 
 // One byte a page, each thread its own share, as the open's threads touch their heaps.
 void TouchPages(char* p, std::size_t bytes, int threads) {
@@ -63,24 +75,18 @@ void BM_FirstTouch(benchmark::State& state) {
     if (settled) {
       std::this_thread::sleep_for(kSettle);
     } else {
-      void* raw = nullptr;
-      std::size_t mapped = 0;
-      if (char* p = MapAligned(kBytes, raw, mapped)) {
-        TouchPages(p, kBytes, 1);
-        munmap(raw, mapped);
-      }
+      CFreshMapping before(kBytes);
+      if (before.at) TouchPages(before.at, kBytes, 1);
     }
-    void* raw = nullptr;
-    std::size_t mapped = 0;
-    char* p = MapAligned(kBytes, raw, mapped);
-    if (!p) {
+    auto fresh = std::make_unique<CFreshMapping>(kBytes);
+    if (!fresh->at) {
       state.SkipWithError("no memory");
       break;
     }
     state.ResumeTiming();
-    TouchPages(p, kBytes, threads);
+    TouchPages(fresh->at, kBytes, threads);
     state.PauseTiming();
-    munmap(raw, mapped);
+    fresh.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
@@ -95,19 +101,16 @@ BENCHMARK(BM_FirstTouch)
 // The reference: clearing memory already in place, all of it, as the kernel clears a
 // fresh page on its first touch.
 void BM_Rewrite(benchmark::State& state) {
-  void* raw = nullptr;
-  std::size_t mapped = 0;
-  char* p = MapAligned(kBytes, raw, mapped);
-  if (!p) {
+  CFreshMapping memory(kBytes);
+  if (!memory.at) {
     state.SkipWithError("no memory");
     return;
   }
-  TouchPages(p, kBytes, 1);
+  TouchPages(memory.at, kBytes, 1);
   for (auto _ : state) {
-    std::memset(p, 0, kBytes);
+    std::memset(memory.at, 0, kBytes);
     benchmark::ClobberMemory();
   }
-  munmap(raw, mapped);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBytes));
 }
 BENCHMARK(BM_Rewrite)->Unit(benchmark::kMillisecond)->UseRealTime();
