@@ -34,6 +34,8 @@
 #include <memory>
 #include <system_error>
 
+#include <sys/resource.h>
+
 #include "app/factory/core/factory_records.h"
 #include "app/factory/factory_services.h"
 #include "app/factory/core/factory_records.h"
@@ -946,8 +948,13 @@ class CFirstPaintTimer : public QObject {
     auto ms = [](Clock::time_point a, Clock::time_point b) {
       return std::chrono::duration<double, std::milli>(b - a).count();
     };
-    std::fprintf(stderr, "corvane-timing start_ms=%.1f open_ms=%.1f first_paint_ms=%.1f\n",
-                 ms(m_processStart, m_openStart), ms(m_openStart, m_openEnd), ms(m_openStart, painted));
+    // The process's peak resident memory so far: what the open needed of fresh memory
+    // shows against a peer's whole run.
+    rusage usage{};
+    const long peakKb = getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : 0;
+    std::fprintf(stderr, "corvane-timing start_ms=%.1f open_ms=%.1f first_paint_ms=%.1f peak_rss_mb=%.1f\n",
+                 ms(m_processStart, m_openStart), ms(m_openStart, m_openEnd), ms(m_openStart, painted),
+                 static_cast<double>(peakKb) / 1024.0);
     std::fflush(stderr);
     m_program.Frame().m_bExitWithoutAsking = 1;
     QApplication::quit();
