@@ -28,13 +28,13 @@ GxDbEntity::~GxDbEntity() {
   gx::UnregisterObject(gx::ObjectKind::kEntity, this);
 }
 
-namespace {
 // Never destroyed: entities owned by static holders may go while the process exits.
-gx::GxObjectHeap& EntityHeap() {
+gx::GxObjectHeap& gx::EntityHeap() {
   static auto* heap = new gx::GxObjectHeap();
   return *heap;
 }
-}  // namespace
+
+using gx::EntityHeap;
 
 void* GxDbEntity::operator new(std::size_t size) { return EntityHeap().Allocate(size); }
 

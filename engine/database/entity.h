@@ -21,6 +21,13 @@ class GxDbLinetype;
 class GxDrawing;
 class GxPaintBuf;
 
+namespace gx {
+class GxObjectHeap;
+/// The heap entities are made from (and what is made with them by the hundred
+/// thousand, such as polylines' vertex values).
+GxObjectHeap& EntityHeap();
+}  // namespace gx
+
 /// Intersection points of two entities without extension (registered by the
 /// geometry kernel).
 using GxEntityIntersector = void (*)(const GxDbEntity& a, const GxDbEntity& b, std::vector<CGePoint>& out);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/bulk_memory.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -74,10 +75,23 @@ bool GxDbPolyline::ReleaseReadRun() {
 
 // ---- Vertex list ---------------------------------------------------------------------
 
+void* gx::TakeVertexValues(std::size_t bytes) {
+  if (bytes > GxObjectHeap::kMaxSize) return ::operator new(bytes);
+  return EntityHeap().Allocate(bytes);
+}
+
+void gx::GiveVertexValues(void* p, std::size_t bytes) noexcept {
+  if (bytes > GxObjectHeap::kMaxSize) {
+    ::operator delete(p);
+    return;
+  }
+  EntityHeap().Free(p, bytes);
+}
+
 void GxDbPolyline::MakeVertexObjects() const {
   // Only ever called with the list empty: AppendVertices keeps values only then.
   auto* self = const_cast<GxDbPolyline*>(this);
-  std::vector<FitVertex> values;
+  FitVertexValues values;
   values.swap(self->compactVertices_);
   const std::size_t n = values.size();
   thread_local std::vector<void*> room;
@@ -194,7 +208,7 @@ std::size_t GxDbPolyline::AppendVertices(const double* xyBulge, std::size_t n) {
   if (vertexObjects_.Head() == nullptr) {
     // No vertex objects yet: the values alone, as the objects would hold them. A host
     // hands a contour over in one call, so the first call takes just its room.
-    std::vector<FitVertex>& values = compactVertices_;
+    FitVertexValues& values = compactVertices_;
     if (values.empty()) values.reserve(n);
     for (std::size_t i = 0; i < n; ++i, r += 3) values.push_back({r[0], r[1], constRadius ? constantRadius : r[2]});
   } else {
@@ -269,7 +283,7 @@ bool GxDbPolyline::DeleteLastVertex() {
 void GxDbPolyline::Clear() {
   readRun_ = nullptr;
   GxVertex::DeleteAll(vertexObjects_);
-  std::vector<FitVertex>().swap(compactVertices_);
+  FitVertexValues().swap(compactVertices_);
   plineFlags &= ~kPlHasValues;
   currentVertex_ = nullptr;
   vertexCount = 0;
@@ -394,7 +408,7 @@ bool GxDbPolyline::SaveData(CQvStream& s) const {
   const GxExtents none;
   if (!SaveBase(s, (flags & gx::kEntChanged) && IsPlainBulgeRun() ? &none : nullptr)) return false;
   // Compact vertices are written as their objects would be: z and widths 0.
-  const std::vector<FitVertex>& compact = compactVertices_;
+  const FitVertexValues& compact = compactVertices_;
   bool anyValue = false;
   for (const FitVertex& v : compact) anyValue = anyValue || v.value != 0.0;
   for (const GxVertex* v = compact.empty() ? First() : nullptr; v && !anyValue; v = v->NextVertex())
@@ -502,7 +516,8 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
     }
   }
   if (fitType == kFitRound && (plineFlags & kPlConstRadius)) {
-    for (GxVertex* v = First(); v; v = v->NextVertex()) v->value = constantRadius;
+    for (FitVertex& v : compactVertices_) v.value = constantRadius;
+    for (GxVertex* v = IsCompact() ? nullptr : First(); v; v = v->NextVertex()) v->value = constantRadius;
     flags |= gx::kEntChanged;
   }
   if (static_cast<std::int32_t>(vertexCount) != n) {
@@ -518,17 +533,30 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
   if (plain && !pathBytes && !s.HasError()) {
     // A plain outline is measured from the values as they were read: walking the
     // vertices again after the whole drawing is in costs a cache miss each.
-    std::vector<FitVertex>& read = ReadVertexScratch();
-    if (read.size() == vertexCount && fitType == kFitBulge && !TakeRecordBox(read.data(), read.size())) {
+    std::vector<FitVertex>& scratch = ReadVertexScratch();
+    const FitVertex* read = IsCompact() ? compactVertices_.data() : scratch.data();
+    const std::size_t count = IsCompact() ? compactVertices_.size() : scratch.size();
+    if (count == vertexCount && fitType == kFitBulge && !TakeRecordBox(read, count)) {
       std::vector<CGePoint>& points = ReadPointScratch();
-      points.resize(read.size());
-      for (std::size_t i = 0; i < read.size(); ++i) points[i] = read[i].Point();
-      MeasurePlainOutline(read.data(), points.data(), points.size());
+      points.resize(count);
+      for (std::size_t i = 0; i < count; ++i) points[i] = read[i].Point();
+      MeasurePlainOutline(read, points.data(), points.size());
       DropIfLarge(points);
     }
-    DropIfLarge(read);
+    DropIfLarge(scratch);
   }
   return !s.HasError();
+}
+
+bool GxDbPolyline::KeepsReadCompact(const double* raw, std::size_t n, std::size_t fields, bool elevation,
+                                    bool widths) const {
+  if (n == 0 || widths || vertexObjects_.Head() != nullptr || !compactVertices_.empty()) return false;
+  if ((plineFlags & kPlConstWidth) && constantWidth != 0.0) return false;
+  if (elevation) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (raw[i * fields + 2] != 0.0) return false;
+  }
+  return true;
 }
 
 bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation, bool widths) {
@@ -542,12 +570,31 @@ bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation
   thread_local std::vector<void*> room;
   raw.resize(n * fields);
   if (!s.ReadDoubles(raw.data(), raw.size())) return false;
+  const bool arcValues = fitType == kFitBulge || fitType == kFitRound;
+  const bool constRadius = fitType == kFitRound && (f & kPlConstRadius);
+  if (KeepsReadCompact(raw.data(), n, fields, elevation, widths)) {
+    // x, y and the value are all such a vertex holds: kept as read, the objects made
+    // when the list is first used. A drawing is mostly loaded to be shown and saved,
+    // and a vertex object is 112 bytes of fresh memory against these 24.
+    compactVertices_.resize(n);
+    const double* r = raw.data();
+    for (std::size_t i = 0; i < n; ++i, r += fields) {
+      double value = values ? r[elevation ? 3 : 2] : 0.0;
+      if (arcValues && std::fabs(value) < 1e-4) value = 0.0;
+      compactVertices_[i] = {r[0], r[1], constRadius ? constantRadius : value};
+    }
+    ReadVertexScratch().clear();  // what was read is measured from the values themselves
+    DropIfLarge(raw);
+    vertexCount += static_cast<std::uint32_t>(n);
+    length_ = area_ = 0.0;
+    unmeasured_ = kMeasured;
+    flags |= gx::kEntChanged;
+    return true;
+  }
   room.resize(n);
   GxVertex::TakeRoom(n, room.data());
   std::vector<FitVertex>& read = ReadVertexScratch();
   read.resize(n);
-  const bool arcValues = fitType == kFitBulge || fitType == kFitRound;
-  const bool constRadius = fitType == kFitRound && (f & kPlConstRadius);
   const double* r = raw.data();
   for (std::size_t i = 0; i < n; ++i, r += fields) {
     std::size_t k = 2;

@@ -8,6 +8,7 @@
 #include "engine/database/entity.h"
 #include "engine/database/entity_sources.h"
 #include "engine/entities/pline_vertex.h"
+#include "engine/entities/vertex_values.h"
 #include "engine/geometry/fit_vertex.h"
 #include "shared/util/qv_list.h"
 
@@ -108,7 +109,7 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   /// True while the vertices are held as plain values only (see AppendVertices).
   bool IsCompact() const { return !compactVertices_.empty(); }
   /// The compact vertices in list order; empty once vertex objects were made.
-  const std::vector<FitVertex>& CompactVertices() const { return compactVertices_; }
+  const FitVertexValues& CompactVertices() const { return compactVertices_; }
   bool IsClosed() const { return plineFlags & kPlClosed; }
   GxVertex* GetVertexAt(int index) const;
   int IndexOfVertex(const GxVertex* v) const;
@@ -338,6 +339,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   // Remembers vertices read into neighbouring pool slots, so that the polyline can
   // give them back whole when it goes (see ReleaseReadRun).
   void NoteReadRun(void* const* room, std::size_t n);
+  // True when a record's vertices (n rows of `fields` doubles) can be kept as compact
+  // values: no widths, every vertex in the plane, and no vertices in the list yet.
+  bool KeepsReadCompact(const double* raw, std::size_t n, std::size_t fields, bool elevation, bool widths) const;
   // Gives the vertices back as the run they were read into, without reading them, when
   // the list holds just what was read (its membership unchanged since); false otherwise.
   bool ReleaseReadRun();
@@ -359,7 +363,7 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   // x, y and value of each vertex while no vertex objects exist: a board opens with
   // millions of vertices that are drawn and measured but never handed out, and an
   // object takes 112 bytes of fresh memory against these 24.
-  std::vector<FitVertex> compactVertices_;
+  FitVertexValues compactVertices_;
   GxVertex* currentVertex_ = nullptr;
   // The vertices as read from a file: `readRunCount_` neighbouring pool slots from
   // `readRun_`, while the list's change number is still `readRunChanges_`.

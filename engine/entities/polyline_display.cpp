@@ -152,7 +152,7 @@ struct BulgeOutline {
     vertices.clear();
     points.clear();
     if (p.IsCompact()) {
-      const std::vector<FitVertex>& compact = p.CompactVertices();
+      const FitVertexValues& compact = p.CompactVertices();
       vertices.assign(compact.begin(), compact.end());
       if (withPoints)
         for (const FitVertex& v : compact) points.push_back(v.Point());
@@ -405,7 +405,7 @@ double GxDbPolyline::ComputeLength() const {
   double total = 0.0;
   if (fitType == kFitBulge && IsCompact()) {
     // The same sum as over the list below, segment by segment.
-    const std::vector<FitVertex>& vs = compactVertices_;
+    const FitVertexValues& vs = compactVertices_;
     for (std::size_t i = 0; i < vs.size(); ++i) {
       std::size_t next = i + 1;
       if (next == vs.size()) {

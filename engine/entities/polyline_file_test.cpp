@@ -217,6 +217,64 @@ TEST_F(PolylineFileTest, VerticesOfADeletedPolylineAreRefusedAsHandles) {
   EXPECT_EQ(gx::LiveCount(gx::ObjectKind::kVertex), live - 5);
 }
 
+// A read polyline whose vertices hold nothing but points and values keeps them as
+// values until a vertex is asked for; widths or an elevation make vertex objects at
+// once. Either way it writes the record it was read from, and its vertices are those
+// it was written with.
+TEST_F(PolylineFileTest, PlainReadVerticesStayValuesUntilAskedFor) {
+  struct Case {
+    const char* what;
+    bool compact;
+    void (*shape)(GxDbPolyline& p);
+  } cases[] = {
+      {"bulged and closed", true, [](GxDbPolyline& p) { p.SetClosed(true); }},
+      {"a long bulged run", true, [](GxDbPolyline& p) {
+         for (int k = 0; k < 200; ++k) p.AddVertex({6.0 + k, (k % 2) * 0.5}, k % 3 ? 0.1 : 0.0);
+       }},
+      {"straight and open", true, [](GxDbPolyline& p) {
+         for (GxVertex* v = p.First(); v; v = v->NextVertex()) v->value = 0.0;
+       }},
+      {"round with one radius", true, [](GxDbPolyline& p) {
+         p.fitType = 101;
+         p.SetHasConstRadius(true);
+         p.SetRoundRadius(0.75);
+       }},
+      {"a vertex with widths", false, [](GxDbPolyline& p) {
+         p.Last()->startWidth = 0.2;
+         p.Last()->endWidth = 0.3;
+         p.plineFlags |= GxDbPolyline::kPlWidths;
+       }},
+      {"one constant width", false, [](GxDbPolyline& p) { p.SetConstantWidth(0.4); }},
+      {"a vertex above the plane", false, [](GxDbPolyline& p) { p.First()->NextVertex()->z = 1.5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GxDbPolyline* p = NewPline();
+    const CGePoint pts[] = {{0, 0}, {4, 0}, {5, 2}, {1, 3}, {-1, 1}};
+    for (int k = 0; k < 5; ++k) p->AddVertex(pts[k], k % 2 == 0 ? 0.5 - 0.3 * k : 0.0);
+    c.shape(*p);
+    p->UpdateExtents();
+    const std::vector<std::uint8_t> written = Bytes(*p);
+
+    GxDbPolyline* read = Reload(*p);
+    EXPECT_EQ(read->IsCompact(), c.compact);
+    EXPECT_EQ(read->Count(), p->Count());
+    EXPECT_EQ(Bytes(*read), written) << "written again before a vertex was asked for";
+    const GxVertex* v = p->First();
+    for (const GxVertex* u = read->First(); u; u = u->NextVertex(), v = v->NextVertex()) {
+      ASSERT_NE(v, nullptr);
+      EXPECT_EQ(u->Point(), v->Point());
+      EXPECT_EQ(u->z, v->z);
+      EXPECT_EQ(u->value, v->value);
+      EXPECT_EQ(u->startWidth, v->startWidth);
+      EXPECT_EQ(u->endWidth, v->endWidth);
+    }
+    EXPECT_EQ(v, nullptr);
+    EXPECT_FALSE(read->IsCompact());
+    EXPECT_EQ(Bytes(*read), written) << "written again from its vertex objects";
+  }
+}
+
 // A plain bulged polyline is measured as its record is read; the box in the record
 // (stale here, as an older writer may leave it) is not taken, and polylines with
 // widths or another fit are still measured after the load.
