@@ -185,15 +185,17 @@ class CQvStream {
   /// Hands over the block of a stream-owned memory stream (empty for a caller's block).
   std::vector<uint8_t> TakeMemory();
 
+  /// Size of the blocks a written file goes out in, each handed to the writer thread.
+  /// A block wakes that thread and is one system call into the page cache; with
+  /// blocks of 1 MiB a save ran at about 1.3 GB/s, with 4 MiB at about 1.65.
+  static constexpr std::size_t kWriteBlock = 4 * 1024 * 1024;
+
  private:
   enum class Mode { kClosed, kFileRead, kFileWrite, kMemoryRead, kMemoryWrite };
 
   // Files are read and written through blocks of these sizes: a drawing is some
   // million small fields, and a library call per field costs more than the bytes.
-  // A written block may wake the writer thread, which costs tens of microseconds
-  // under a hypervisor: written blocks are larger.
   static constexpr std::size_t kFileBlock = 256 * 1024;
-  static constexpr std::size_t kWriteBlock = 1024 * 1024;
   class BlockWriter;
   static constexpr bool kLittleHost = std::endian::native == std::endian::little;
 

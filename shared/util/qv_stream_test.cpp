@@ -595,20 +595,21 @@ TEST(QvStream, FileWritesFollowEverySwitchOfChecksumDumpAndError) {
 // with the same positions on the way.
 TEST(QvStream, FileOfManyBlocksIsWrittenInOrderAsAMemoryStreamHoldsIt) {
   const fs::path path = TempDir() / "many_blocks.bin";
-  std::vector<uint8_t> run(3 * 1024 * 1024 + 11);
+  constexpr std::size_t kBlock = CQvStream::kWriteBlock;
+  std::vector<uint8_t> run(3 * kBlock / 4 + 11);
   for (std::size_t i = 0; i < run.size(); ++i) run[i] = static_cast<uint8_t>(i * 13 + i / 4093);
   auto writeAll = [&](CQvStream& w, std::vector<uint64_t>& positions) {
-    for (int i = 0; i < 400000; ++i) {
+    for (int i = 0; i < 1200000; ++i) {
       w.WriteInt16(static_cast<int16_t>(i));
       w.WriteDouble(i * 0.125);
       w.WriteInt8(static_cast<int8_t>(i));
       w.WriteInt32(-i);
       if (i % 97 == 0) w.WriteString(u"block edge");
-      if (i == 150000 || i == 310000) w.Write(run.data(), run.size(), kQvRaw);
-      if (i == 200000) w.EnableChecksum(true);
-      if (i == 250000) w.SetTextDump(true);
-      if (i == 250002) w.SetTextDump(false);
-      if (i % 1000 == 0) positions.push_back(w.Position());
+      if (i == 450000 || i == 930000) w.Write(run.data(), run.size(), kQvRaw);
+      if (i == 600000) w.EnableChecksum(true);
+      if (i == 750000) w.SetTextDump(true);
+      if (i == 750002) w.SetTextDump(false);
+      if (i % 4000 == 0) positions.push_back(w.Position());
     }
   };
   CQvStream f;
@@ -621,7 +622,7 @@ TEST(QvStream, FileOfManyBlocksIsWrittenInOrderAsAMemoryStreamHoldsIt) {
   std::vector<uint64_t> memoryPositions;
   ASSERT_TRUE(m.OpenMemoryWrite());
   writeAll(m, memoryPositions);
-  ASSERT_GT(m.MemorySize(), 8u * 1024 * 1024);  // several turns of the writer's blocks
+  ASSERT_GT(m.MemorySize(), 5 * kBlock);  // more blocks than the writer has in rotation
   EXPECT_EQ(fileSum, m.Checksum());
   EXPECT_EQ(filePositions, memoryPositions);
   const std::vector<uint8_t> bytes = FileBytes(path);
@@ -647,11 +648,11 @@ TEST(QvStream, WriteFailuresOfEveryBlockReachClose) {
   };
   const std::vector<Case> cases = {
       {"less than a block", 100, 0, false},
-      {"just over one block", 1024 * 1024 / 8 + 1, 0, false},
-      {"many blocks of fields", 1500000, 0, true},
-      {"one run of many blocks", 10, 9 * 1024 * 1024, true},
+      {"just over one block", CQvStream::kWriteBlock / 8 + 1, 0, false},
+      {"many blocks of fields", 6 * CQvStream::kWriteBlock / 4, 0, true},
+      {"one run of many blocks", 10, 9 * CQvStream::kWriteBlock, true},
   };
-  const std::vector<uint8_t> run(9 * 1024 * 1024, 0x5A);
+  const std::vector<uint8_t> run(9 * CQvStream::kWriteBlock, 0x5A);
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.name);
     CQvStream w;
