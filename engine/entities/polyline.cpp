@@ -422,14 +422,16 @@ bool GxDbPolyline::SaveData(CQvStream& s) const {
   if (fitType == kFitRound && (f & kPlConstRadius)) s.WriteDouble(constantRadius);
   s.WriteInt32(static_cast<std::int32_t>(vertexCount));
   const bool widths = (f & kPlWidths) && !(f & kPlConstWidth);
-  for (const FitVertex& v : compact) {
-    s.WriteDouble(v.x);
-    s.WriteDouble(v.y);
-    s.WriteDouble(0.0);
-    if (f & kPlHasValues) s.WriteDouble(v.value);
-    if (widths) {
-      s.WriteDouble(0.0);
-      s.WriteDouble(0.0);
+  if (!widths && (f & kPlHasValues)) {
+    // Values in one array: a vertex's row goes in with one room check.
+    for (const FitVertex& v : compact) s.WriteFields(v.x, v.y, 0.0, v.value);
+  } else if (!widths) {
+    for (const FitVertex& v : compact) s.WriteFields(v.x, v.y, 0.0);
+  } else {
+    for (const FitVertex& v : compact) {
+      s.WriteFields(v.x, v.y, 0.0);
+      if (f & kPlHasValues) s.WriteDouble(v.value);
+      s.WriteFields(0.0, 0.0);
     }
   }
   for (const GxVertex* v = compact.empty() ? First() : nullptr; v; v = v->NextVertex()) {
