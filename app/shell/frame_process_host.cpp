@@ -132,11 +132,14 @@ void CFrameProcessHost::OnPanelCommand(int id, bool checked) {
 
 void CFrameProcessHost::PanelChanged() {
   if (!m_pControl) return;
-  const TPanelButtons b = m_pControl->Buttons();
-  const unsigned count = m_pControl->ProcessCount();
-  OnUiThread([this, b, count] {
+  // The buttons are read when the window shows them, not when the change is posted:
+  // changes posted from two threads may arrive in either order, and a state read at
+  // posting could overwrite a newer one (a disabled Stop while the line runs).
+  OnUiThread([this] {
+    if (!m_pControl) return;
+    const TPanelButtons b = m_pControl->Buttons();
     m_dialog.ShowRunButtons(b.start, b.stop, b.pause, b.resume, b.repeating, b.homing, b.stopCut);
-    m_dialog.ShowProcessCount(count);
+    m_dialog.ShowProcessCount(m_pControl->ProcessCount());
   });
 }
 

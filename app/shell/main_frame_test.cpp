@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/process/process_control.h"
 #include "app/shell/shell_test_support.h"
 
 TEST(MainFrame, OpensAndClosesCleanly) {
@@ -141,6 +142,25 @@ TEST_F(CreatedFrameTest, StatusTextsArriveFromAWorkerThread) {
   frame->HandleMessage({WM_SET_PROGRESS, static_cast<uint64_t>(-1), 0});
   EXPECT_EQ(frame->StatusBarEx()->ProgressText(), "完成");
   frame->HandleMessage({WM_SET_STATUS_TEXT, 42, reinterpret_cast<int64_t>("ignored")});  // no such element
+}
+
+// The process panel's run buttons follow the newest state, whatever order the changes
+// of two threads reach the window in: a worker turned Stop off and, before that change
+// was shown, the window's own thread turned it on.
+TEST_F(CreatedFrameTest, RunButtonsShowTheNewestStateWhicheverThreadChangedThemFirst) {
+  Create();
+  CProcessControl* control = frame->Control();
+  ASSERT_NE(control, nullptr);
+  QWidget* stop = frame->Panel()->Control(1941);
+  ASSERT_NE(stop, nullptr);
+  std::thread worker([control] { control->SetRunButtons(true, false, false, false); });
+  worker.join();
+  control->SetRunButtons(false, true, true, false);
+  EXPECT_TRUE(stop->isEnabled());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(control->Buttons().stop);
+  EXPECT_TRUE(stop->isEnabled()) << "the worker's older state came in last";
+  EXPECT_FALSE(frame->Panel()->Control(1940)->isEnabled());
 }
 
 TEST_F(CreatedFrameTest, MachineMessagesReachTheHub) {
