@@ -75,18 +75,9 @@ bool GxDbPolyline::ReleaseReadRun() {
 
 // ---- Vertex list ---------------------------------------------------------------------
 
-void* gx::TakeVertexValues(std::size_t bytes) {
-  if (bytes > GxObjectHeap::kMaxSize) return ::operator new(bytes);
-  return EntityHeap().Allocate(bytes);
-}
+void* gx::TakeVertexValues(std::size_t bytes) { return EntityHeap().Allocate(bytes); }
 
-void gx::GiveVertexValues(void* p, std::size_t bytes) noexcept {
-  if (bytes > GxObjectHeap::kMaxSize) {
-    ::operator delete(p);
-    return;
-  }
-  EntityHeap().Free(p, bytes);
-}
+void gx::GiveVertexValues(void* p, std::size_t bytes) noexcept { EntityHeap().Free(p, bytes); }
 
 void GxDbPolyline::MakeVertexObjects() const {
   // Only ever called with the list empty: AppendVertices keeps values only then.
@@ -518,7 +509,7 @@ bool GxDbPolyline::LoadData(CQvStream& s) {
     }
   }
   if (fitType == kFitRound && (plineFlags & kPlConstRadius)) {
-    for (FitVertex& v : compactVertices_) v.value = constantRadius;
+    // Values kept compact took the radius as they were read.
     for (GxVertex* v = IsCompact() ? nullptr : First(); v; v = v->NextVertex()) v->value = constantRadius;
     flags |= gx::kEntChanged;
   }
@@ -569,7 +560,6 @@ bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation
   // allocates nothing.
   if (n > s.Remaining() / (fields * sizeof(double))) return false;
   thread_local std::vector<double> raw;
-  thread_local std::vector<void*> room;
   raw.resize(n * fields);
   if (!s.ReadDoubles(raw.data(), raw.size())) return false;
   const bool arcValues = fitType == kFitBulge || fitType == kFitRound;
@@ -586,18 +576,32 @@ bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation
       compactVertices_[i] = {r[0], r[1], constRadius ? constantRadius : value};
     }
     ReadVertexScratch().clear();  // what was read is measured from the values themselves
-    DropIfLarge(raw);
-    vertexCount += static_cast<std::uint32_t>(n);
+  } else {
+    ReadVertexObjects(raw.data(), n, fields, elevation, widths);
+  }
+  DropIfLarge(raw);
+  vertexCount += static_cast<std::uint32_t>(n);
+  if (n > 0) {
     length_ = area_ = 0.0;
     unmeasured_ = kMeasured;
+    if (!IsCompact()) currentVertex_ = Last();
     flags |= gx::kEntChanged;
-    return true;
   }
+  return true;
+}
+
+void GxDbPolyline::ReadVertexObjects(const double* raw, std::size_t n, std::size_t fields, bool elevation,
+                                     bool widths) {
+  const std::uint32_t f = plineFlags;
+  const bool values = f & kPlHasValues;
+  const bool arcValues = fitType == kFitBulge || fitType == kFitRound;
+  const bool constRadius = fitType == kFitRound && (f & kPlConstRadius);
+  thread_local std::vector<void*> room;
   room.resize(n);
   GxVertex::TakeRoom(n, room.data());
   std::vector<FitVertex>& read = ReadVertexScratch();
   read.resize(n);
-  const double* r = raw.data();
+  const double* r = raw;
   for (std::size_t i = 0; i < n; ++i, r += fields) {
     std::size_t k = 2;
     const double vz = elevation ? r[k++] : 0.0;
@@ -621,16 +625,7 @@ bool GxDbPolyline::ReadPlainVertices(CQvStream& s, std::size_t n, bool elevation
     read[i] = {v->x, v->y, v->value};
   }
   if (n > 0) NoteReadRun(room.data(), n);
-  DropIfLarge(raw);
   DropIfLarge(room);
-  vertexCount += static_cast<std::uint32_t>(n);
-  if (n > 0) {
-    length_ = area_ = 0.0;
-    unmeasured_ = kMeasured;
-    currentVertex_ = Last();
-    flags |= gx::kEntChanged;
-  }
-  return true;
 }
 
 // ---- Copy and geometry block -------------------------------------------------------------

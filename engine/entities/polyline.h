@@ -342,6 +342,9 @@ class GxDbPolyline : public GxDbEntity, public GxVertexOwner, public GxVertexLis
   // True when a record's vertices (n rows of `fields` doubles) can be kept as compact
   // values: no widths, every vertex in the plane, and no vertices in the list yet.
   bool KeepsReadCompact(const double* raw, std::size_t n, std::size_t fields, bool elevation, bool widths) const;
+  // Makes a record's vertices as objects in neighbouring pool slots, for those that
+  // hold more than compact values do (widths, elevation).
+  void ReadVertexObjects(const double* raw, std::size_t n, std::size_t fields, bool elevation, bool widths);
   // Gives the vertices back as the run they were read into, without reading them, when
   // the list holds just what was read (its membership unchanged since); false otherwise.
   bool ReleaseReadRun();
