@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "app/cam/cam_object_registry.h"
@@ -167,6 +168,81 @@ TEST(CamObjectRegistryTest, SkippedIdsGoToNoObject) {
   registry.SkipIds(0);
   EXPECT_EQ(registry.Resolve(first->LinkId()), first);
   first.Nullify();
+  EXPECT_EQ(registry.Count(), before);
+}
+
+// Objects made on other threads with reserved ids take exactly those, whichever thread
+// makes which; ids none took go to no object, and nothing stays counted once all are gone.
+TEST(CamObjectRegistryTest, ReservedIdsGoToTheObjectsMadeWithThem) {
+  CCamObjectRegistry& registry = CCamObjectRegistry::Instance();
+  const std::size_t before = registry.Count();
+  const std::uint64_t last = Handle(GxEntity)(new DVMarker())->LinkId();
+  // Across two blocks of ids; two of them are never taken.
+  constexpr std::uint64_t kCount = 5000;
+  std::vector<Handle(GxEntity)> made(kCount);
+  std::uint64_t first = 0;
+  {
+    CCamObjectRegistry::CReservedIds reserved = registry.ReserveIds(kCount);
+    first = reserved.First();
+    EXPECT_EQ(first, last + 1);
+    EXPECT_EQ(Handle(GxEntity)(new DVMarker())->LinkId(), last + kCount + 1);
+    std::vector<std::thread> threads;
+    for (std::uint64_t t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        for (std::uint64_t k = t; k < kCount; k += 4) {
+          if (k == 7 || k == kCount - 1) continue;
+          const CCamObjectRegistry::CTakeId id(reserved, k);
+          made[k] = new DVMarker();
+        }
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    // The id is taken once: the next object on this thread gets a new one.
+    { const CCamObjectRegistry::CTakeId id(reserved, 0); }
+    EXPECT_GT(Handle(GxEntity)(new DVMarker())->LinkId(), last + kCount + 1);
+  }
+  std::size_t taken = 0;
+  for (std::uint64_t k = 0; k < kCount; ++k) {
+    if (made[k].IsNull()) {
+      EXPECT_TRUE(registry.Resolve(first + k).IsNull()) << k;
+      continue;
+    }
+    ++taken;
+    EXPECT_EQ(made[k]->LinkId(), first + k);
+    EXPECT_EQ(registry.Resolve(first + k), made[k]) << k;
+  }
+  EXPECT_EQ(taken, kCount - 2);
+  EXPECT_EQ(registry.Count(), before + taken);
+  registry.Unregister(first + 7);  // reserved, never taken: nothing happens
+  EXPECT_EQ(registry.Count(), before + taken);
+  made.clear();
+  EXPECT_EQ(registry.Count(), before);
+}
+
+// A block of ids stays while a reserved id in it waits for its object, even when every
+// object made in it so far is gone.
+TEST(CamObjectRegistryTest, AReservedIdKeepsItsBlock) {
+  CCamObjectRegistry& registry = CCamObjectRegistry::Instance();
+  const std::size_t before = registry.Count();
+  // Ids over the end of a block, so that the block is wholly handed out.
+  while (Handle(GxEntity)(new DVMarker())->LinkId() % 4096 != 4090) {
+  }
+  CCamObjectRegistry::CReservedIds reserved = registry.ReserveIds(8);
+  Handle(GxEntity) a;
+  {
+    const CCamObjectRegistry::CTakeId id(reserved, 0);
+    a = new DVMarker();
+  }
+  a.Nullify();
+  Handle(GxEntity) b;
+  {
+    const CCamObjectRegistry::CTakeId id(reserved, 1);
+    b = new DVMarker();
+  }
+  EXPECT_EQ(b->LinkId(), reserved.First() + 1);
+  EXPECT_EQ(registry.Resolve(b->LinkId()), b);
+  b.Nullify();
+  reserved = CCamObjectRegistry::CReservedIds();
   EXPECT_EQ(registry.Count(), before);
 }
 

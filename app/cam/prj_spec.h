@@ -14,7 +14,9 @@ class DVDrill3D;
 class IPrjSpec {
  public:
   virtual ~IPrjSpec() = default;
-  /// A new empty DUZ contour on the current process layer.
+  /// A new empty DUZ contour on the current process layer. The block splitter calls it
+  /// from its worker threads too (while the calling thread holds the drawing lock), so
+  /// it may read the application's state but not change it.
   virtual opencascade::handle<DVDrill> CreateDrill(int fileKind, int notRead) = 0;
   /// The same as CreateDrill.
   virtual opencascade::handle<DVDrill> CreateDrill2(int fileKind, int notRead) = 0;

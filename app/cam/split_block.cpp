@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "app/cam/cam_object_registry.h"
 #include "app/cam/prj_spec.h"
 #include "app/cam/split_end_index.h"
 #include "app/cam/worker_pool.h"
@@ -252,13 +253,15 @@ std::vector<CFPCSplitBlock::TWholeDrills> CFPCSplitBlock::PlanWholeDrills(
 
 void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
                                       const std::vector<TWholeDrills>& plan, DVBlockData* data) {
-  // Contours are made block after block on the calling thread, since each takes the
-  // next id of the program's registry. The outlines are copied in on the workers, a run
-  // of contours at a time (a board has few blocks, most of them full: a block each left
-  // the last ones to one or two threads); whoever copies a block's last run lists the
-  // block's contours on it, in order.
+  // The copies are made and their outlines copied in on the workers, a run of contours
+  // at a time (a board has few blocks, most of them full: a block each left the last
+  // ones to one or two threads); whoever finishes a block's last run lists the block's
+  // contours on it, in order. The calling thread makes the borders and hands each run
+  // its ids in turn, so every contour takes the id it would take made here block after
+  // block: made here, the copies kept the workers waiting on this thread.
   struct TRun {
     std::size_t block, from, end;
+    CCamObjectRegistry::CReservedIds ids;
   };
   std::vector<TRun> runs;
   std::vector<TDrillVector> copies(blocks.size());
@@ -268,7 +271,7 @@ void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& 
     copies[i].resize(n);
     std::size_t from = 0;
     do {
-      runs.push_back({i, from, std::min(n, from + kLookChunk)});
+      runs.push_back({i, from, std::min(n, from + kLookChunk), {}});
       runsLeft[i].fetch_add(1, std::memory_order_relaxed);
       from += kLookChunk;
     } while (from < n);
@@ -276,10 +279,10 @@ void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& 
   TWorkItems items;
   items.count = runs.size();
   items.prepare = [&](std::size_t r) {
-    const TRun& run = runs[r];
+    TRun& run = runs[r];
     const TWholeDrills& taken = plan[run.block];
     if (data && run.from == 0) AddBlockBorder(*data, blocks[run.block]);
-    for (std::size_t j = run.from; j < run.end; ++j) copies[run.block][j] = NewDrill(taken.drills[j]->m_nLayerId);
+    run.ids = CCamObjectRegistry::Instance().ReserveIds(run.end - run.from);
     if (data && run.end == taken.drills.size()) data->m_seqBlocks.Append(blocks[run.block]);
   };
   items.run = [&](std::size_t r) {
@@ -287,6 +290,10 @@ void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& 
     const TWholeDrills& taken = plan[run.block];
     TDrillVector& made = copies[run.block];
     for (std::size_t j = run.from; j < run.end; ++j) {
+      {
+        const CCamObjectRegistry::CTakeId id(run.ids, j - run.from);
+        made[j] = NewDrill(taken.drills[j]->m_nLayerId);
+      }
       CopyOutline(*taken.drills[j], *made[j]);
       made[j]->m_nColor = taken.colours[j];
     }

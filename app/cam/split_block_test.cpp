@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cam/cam_test_util.h"
+#include "app/cam/cam_object_registry.h"
 #include "app/cam/prj_spec.h"
 #include "app/cam/split_block.h"
 
@@ -15,7 +17,8 @@ namespace {
 
 // The application's factory as the splitter sees it: DUZ contours on layer 8.
 struct CPieceFactory : IPrjSpec {
-  int made = 0;
+  // Contours are made on the split's workers too.
+  std::atomic<int> made{0};
   Handle(DVDrill) CreateDrill(int, int) override {
     ++made;
     return new DVDrillDUZ();
@@ -912,11 +915,48 @@ TEST(SplitThreadsTest, BlocksAreTheSameForAnyThreadCount) {
         EXPECT_GE(data.m_seqBlocks.Length(), c.automatic ? 2 : 36);
         EXPECT_NE(text.find("colour 220"), std::string::npos);
         EXPECT_NE(text.find("colour 256"), std::string::npos);
-        EXPECT_GT(factory.made, board.Length());
+        EXPECT_GT(factory.made.load(), board.Length());
         continue;
       }
       EXPECT_EQ(text, serial);
     }
+  }
+}
+
+// Blocks of more whole contours than a worker copies at a time, on several threads:
+// the copies take the ids that copying them block after block on one thread gives.
+TEST(SplitThreadsTest, WholeContoursTakeTheIdsOfACopyBlockAfterBlock) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> place(0.5, 38.5), size(0.1, 0.4);
+  TSplitDrills board;
+  for (int k = 0; k < 6000; ++k) board.Append(Rect(place(rng), place(rng), size(rng), size(rng)));
+  CCamObjectRegistry& registry = CCamObjectRegistry::Instance();
+  const std::size_t before = registry.Count();
+  std::string serial;
+  for (const int threads : {1, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    CPieceFactory factory;
+    CFPCSplitBlock split;
+    split.m_pPrjSpec = &factory;
+    split.m_fBlockWidth = split.m_fBlockHeight = 20;
+    split.m_nThreads = threads;
+    const std::uint64_t firstId = Handle(DVDrill)(new DVDrillDUZ())->LinkId() + 1;
+    {
+      DVBlockData data;
+      ASSERT_EQ(split.SplitByGrid(data, board, 5e-4, 0.001), 1);
+      ASSERT_EQ(data.m_seqBlocks.Length(), 4);
+      for (const shared_ptr_s<DVBlock>& b : data.m_seqBlocks) {
+        ASSERT_GT(b->m_seqDrill.Length(), 1100);
+        for (const Handle(DVDrill)& d : Drills(*b)) EXPECT_EQ(registry.Resolve(d->LinkId()), d);
+      }
+      const std::string text = DescribeBlocks(data, firstId);
+      if (threads == 1) {
+        serial = text;
+      } else {
+        EXPECT_EQ(text, serial);
+      }
+    }
+    EXPECT_EQ(registry.Count(), before);
   }
 }
 
@@ -999,7 +1039,7 @@ TEST(SplitThreadsTest, BreakingOnWorkersMakesWhatTheSerialStepsMake) {
       SCOPED_TRACE(testing::Message() << "overlap " << overlap << ", " << threads << " threads");
       CPieceFactory factory;
       EXPECT_EQ(split(factory, threads, false), serial);
-      EXPECT_EQ(factory.made, serialFactory.made);
+      EXPECT_EQ(factory.made.load(), serialFactory.made.load());
     }
   }
 }

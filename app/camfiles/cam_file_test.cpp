@@ -66,7 +66,7 @@ TEST(CamFileTest, EachKindReachesItsReader) {
     TCamFileRequest r = ArchiveRequest(c.text, c.kind);
     EXPECT_EQ(cam.Read(job, r), 1) << c.kind;
     EXPECT_EQ(job.m_nBlockMode, c.blockMode) << c.kind;
-    EXPECT_GE(app.m_nCreated, 1) << c.kind;
+    EXPECT_GE(app.m_nCreated.load(), 1) << c.kind;
   }
 }
 

@@ -2,6 +2,7 @@
 // An IPrjSpec for tests and tools: DUZ contours on the current process layer, 3D
 // contours on request, and a record of the layer names it was told.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ class CTestPrjSpec : public IPrjSpec {
   std::vector<std::string> m_selected;
   /// Process layer id given to new contours (8 "Layer1" at first).
   int m_nCurrentLayerId = 8;
-  int m_nCreated = 0;
+  /// Contours made so far; a split makes them on its workers too.
+  std::atomic<int> m_nCreated{0};
 
  private:
   std::vector<std::string> m_names;
