@@ -289,11 +289,13 @@ void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& 
     const TRun& run = runs[r];
     const TWholeDrills& taken = plan[run.block];
     TDrillVector& made = copies[run.block];
+    // The run's contours first, then their outlines: made side by side, the contours
+    // are read as fast by the walks over a block's list as when this thread made them.
     for (std::size_t j = run.from; j < run.end; ++j) {
-      {
-        const CCamObjectRegistry::CTakeId id(run.ids, j - run.from);
-        made[j] = NewDrill(taken.drills[j]->m_nLayerId);
-      }
+      const CCamObjectRegistry::CTakeId id(run.ids, j - run.from);
+      made[j] = NewDrill(taken.drills[j]->m_nLayerId);
+    }
+    for (std::size_t j = run.from; j < run.end; ++j) {
       CopyOutline(*taken.drills[j], *made[j]);
       made[j]->m_nColor = taken.colours[j];
     }
