@@ -210,9 +210,13 @@ TEST_F(CaliRun, AFailedRecognitionPausesAndBlocksGenerationUntilMeasured) {
 TEST_F(CaliRun, APausePressedAsTheRunStartsHoldsItBeforeTheFirstRecognition) {
   cali->Values().n = 3;
   cali->Values().region = 20;
+  // The card stays busy with the marks until the pause is in: on a loaded machine the
+  // worker could otherwise reach the first recognition before this thread presses it.
+  machine.card.holdBusy = true;
   ASSERT_TRUE(cali->StartRun());
-  ASSERT_TRUE(cali->TogglePause()) << "pressed before the worker got going";
+  ASSERT_TRUE(cali->TogglePause()) << "pressed as the worker gets going";
   ASSERT_TRUE(WaitUntil([this] { return machine.marks.size() == 9u; }));
+  machine.card.holdBusy = false;
   for (int i = 0; i < 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(cali->IsPaused());
   EXPECT_TRUE(cali->WorkerActive());
