@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/cam/cam_object_registry.h"
-#include "app/cam/prj_spec.h"
+#include "app/cam/contour_factory.h"
 #include "app/cam/split_end_index.h"
 #include "app/cam/worker_pool.h"
 #include "app/shell/core/logger.h"

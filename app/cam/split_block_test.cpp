@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cam/cam_test_util.h"
 #include "app/cam/cam_object_registry.h"
-#include "app/cam/prj_spec.h"
+#include "app/cam/cam_test_util.h"
+#include "app/cam/contour_factory.h"
 #include "app/cam/split_block.h"
 
 namespace {

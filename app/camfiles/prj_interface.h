@@ -1,4 +1,4 @@
 #pragma once
 // The application's contour factory and layer selector, as the CAM readers include it.
 
-#include "app/cam/prj_spec.h"
+#include "app/cam/contour_factory.h"

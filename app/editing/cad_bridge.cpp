@@ -4,7 +4,7 @@
 
 #include "app/cam/arc.h"
 #include "app/cam/cam_services.h"
-#include "app/cam/prj_spec.h"
+#include "app/cam/contour_factory.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/editor.h"

@@ -7,7 +7,7 @@
 #include "app/shell/core/logger.h"
 
 #include "app/cam/cam_services.h"
-#include "app/cam/prj_spec.h"
+#include "app/cam/contour_factory.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
 #include "engine/api/vextral64.h"

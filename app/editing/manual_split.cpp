@@ -15,9 +15,9 @@
 
 #include "app/cam/block_data.h"
 #include "app/cam/cam_services.h"
+#include "app/cam/contour_factory.h"
 #include "app/cam/drill.h"
 #include "app/cam/path_optimization.h"
-#include "app/cam/prj_spec.h"
 #include "app/cam/progress_info.h"
 #include "app/cam/worker_pool.h"
 #include "app/camfiles/job_data.h"

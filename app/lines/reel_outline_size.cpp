@@ -4,7 +4,7 @@
 #include <set>
 
 #include "app/cam/arc.h"
-#include "app/cam/prj_spec.h"
+#include "app/cam/contour_factory.h"
 
 namespace {
 

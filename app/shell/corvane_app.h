@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cam/prj_spec.h"
+#include "app/cam/contour_factory.h"
 #include "app/params/job_companion_data.h"
 #include "app/params/para_store.h"
 #include "app/shell/app_layer_table.h"

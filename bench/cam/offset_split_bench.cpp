@@ -11,8 +11,8 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "app/cam/contour_factory.h"
 #include "app/cam/polyline_offset.h"
-#include "app/cam/prj_spec.h"
 #include "app/cam/split_block.h"
 
 namespace {

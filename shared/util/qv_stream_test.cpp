@@ -596,7 +596,8 @@ TEST(QvStream, FileWritesFollowEverySwitchOfChecksumDumpAndError) {
 TEST(QvStream, FileOfManyBlocksIsWrittenInOrderAsAMemoryStreamHoldsIt) {
   const fs::path path = TempDir() / "many_blocks.bin";
   constexpr std::size_t kBlock = CQvStream::kWriteBlock;
-  std::vector<uint8_t> run(3 * kBlock / 4 + 11);
+  // Longer than a block: a raw run fills and hands over whole blocks of its own.
+  std::vector<uint8_t> run(3 * kBlock / 2 + 11);
   for (std::size_t i = 0; i < run.size(); ++i) run[i] = static_cast<uint8_t>(i * 13 + i / 4093);
   auto writeAll = [&](CQvStream& w, std::vector<uint64_t>& positions) {
     for (int i = 0; i < 1200000; ++i) {
