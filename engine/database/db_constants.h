@@ -151,6 +151,8 @@ enum PropId : int {
   kPropDrwBarcodeSymbology = 3061,
   kPropDrwBarcodesFilled = 3062,
   kPropDrwLwScale = 3064,
+  kPropDrwCurLineweight = 3065,
+  kPropDrwDefaultLineweight = 3066,
   kPropDrwCurColor = 3081,
   kPropDrwCurFillColor = 3086,
   kPropDrwPickUnlocked = 3109,

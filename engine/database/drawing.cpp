@@ -235,6 +235,8 @@ int GxDrawing::GetProp(int id, GxPropValue& v) const {
     case gx::kPropDrwBarcodesFilled: setBool(barcodesFilled); return 1;
     case gx::kPropDrwCurColor: setInt(curColor); return 1;
     case gx::kPropDrwCurFillColor: setInt(curFillColor); return 1;
+    case gx::kPropDrwCurLineweight: setInt(curLineweight); return 1;
+    case gx::kPropDrwDefaultLineweight: setInt(defaultLineweight); return 1;
     case gx::kPropDrwPickUnlocked: setBool(pickUnlocked); return 1;
     case gx::kPropDrwExplodeCurves: setBool(explodeCurves); return 1;
     case gx::kPropDrwExplodeBulgePline: setBool(explodeBulgePline); return 1;
@@ -267,6 +269,11 @@ int GxDrawing::SetProp(int id, const GxPropValue& v) {
     case gx::kPropDrwBarcodesFilled: SetSolidBarcodes(v.b); return 1;
     case gx::kPropDrwCurColor: curColor = v.i; return 1;
     case gx::kPropDrwCurFillColor: curFillColor = v.i; return 1;
+    case gx::kPropDrwCurLineweight: return SetCurLineweight(v.i) ? 1 : 0;
+    case gx::kPropDrwDefaultLineweight:
+      if (v.i < 0 || v.i > 32500) return 0;
+      defaultLineweight = static_cast<std::int16_t>(v.i);
+      return 1;
     case gx::kPropDrwPickUnlocked: pickUnlocked = v.b; return 1;
     case gx::kPropDrwExplodeCurves: explodeCurves = v.b; return 1;
     case gx::kPropDrwExplodeBulgePline: explodeBulgePline = v.b; return 1;

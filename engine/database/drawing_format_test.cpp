@@ -155,6 +155,20 @@ TEST_F(FormatTest, DrawingSettingsAcceptOnlyTheirRanges) {
   EXPECT_EQ(d.SetProp(gx::kPropDrwSplineRes, GxPropValue::Int(2)), 0);
   EXPECT_EQ(d.SetProp(gx::kPropDrwSplineRes, GxPropValue::Int(50)), 1);
   EXPECT_EQ(d.SetProp(gx::kPropDrwTextDetail, GxPropValue::Int(11)), 0);
+  struct Lineweight {
+    int id;
+    std::int32_t value;
+    int taken;
+  };
+  const Lineweight lineweights[] = {{3065, -3, 1}, {3065, 300, 1}, {3065, 301, 0}, {3065, -4, 0},
+                                    {3066, 0, 1},  {3066, 32500, 1}, {3066, 32501, 0}, {3066, -1, 0}};
+  for (const Lineweight& c : lineweights) {
+    GxPropValue before;
+    ASSERT_EQ(d.GetProp(c.id, before), 1);
+    EXPECT_EQ(d.SetProp(c.id, GxPropValue::Int(c.value)), c.taken) << c.id << " " << c.value;
+    ASSERT_EQ(d.GetProp(c.id, v), 1);
+    EXPECT_EQ(v.i, c.taken ? c.value : before.i) << c.id << " " << c.value;
+  }
   EXPECT_EQ(d.SetProp(gx::kPropDrwDescription, GxPropValue::Str(u"hello")), 1);
   EXPECT_EQ(d.DescriptionText(), u"hello");
   EXPECT_EQ(d.marker, gx::kDrawingMarker);

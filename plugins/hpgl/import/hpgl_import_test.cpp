@@ -77,6 +77,15 @@ TEST_F(HpglImportTest, PensGetLayersOfTheirColours) {
   EXPECT_EQ(CountOnLayer(Layers()[3]), 3);
 }
 
+TEST_F(HpglImportTest, ImportedEntitiesDrawAtTheDefaultLineweight) {
+  gxPropPutInt(drawing, 3065, 50);
+  Import("PU0,0;PD40,0;PU;CI40;");
+  EXPECT_EQ(gxPropGetInt(drawing, 3065), -3);
+  EXPECT_EQ(gxPropGetInt(drawing, 3066), 350);
+  ASSERT_EQ(Entities().size(), 2u);
+  for (GXHANDLE e : Entities()) EXPECT_EQ(gxPropGetInt(e, 5023), -3);
+}
+
 TEST_F(HpglImportTest, PclAndJobHeadersAreSkipped) {
   Import("\x1b%0APCL TEXT PD PU\x1b%0BPU0,0;PD40,0;PU;");
   EXPECT_EQ(Shapes(), (std::vector<Shape>{{101, {{0, 0}, {1, 0}}}}));
