@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <map>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/core/object_registry.h"
@@ -703,11 +705,74 @@ void GxDbBlock::UpdateExtents(const GxDbEntity* e) {
 }
 
 namespace {
-// Blocks with fewer entities are walked by their list: their walk is short anyway.
-constexpr std::size_t kWalkOrderMin = 1024;
 // How many entities ahead of the one handled the array walk asks for.
 constexpr std::size_t kWalkAhead = 8;
+// Blocks from this size on have a walk that finds nothing changed spread over several
+// threads: a board's few hundred thousand entities took a few tens of milliseconds of
+// every redraw, each a cache miss, and their memory answers several walkers at once.
+constexpr std::size_t kSharedWalkMin = std::size_t{1} << 17;
+constexpr std::size_t kSharedWalkParts = 4;
+
+void AskAhead(GxDbEntity* const* order, std::size_t i, std::size_t end) {
+  if (i + kWalkAhead >= end) return;
+  const char* ahead = reinterpret_cast<const char*>(order[i + kWalkAhead]);
+  // The walk reads the item header's kind and the entity's first fields up to its
+  // extents: at most three lines, each within one of these.
+  __builtin_prefetch(ahead);
+  __builtin_prefetch(ahead + 56);
+  __builtin_prefetch(ahead + offsetof(GxDbEntity, extSize) + sizeof(double) - 1);
+}
 }  // namespace
+
+bool GxDbBlock::SumUnchangedOnThreads(GxExtents& box, bool& any) const {
+  struct TPart {
+    GxExtents box;
+    bool any = false;
+    bool changed = false;
+  };
+  GxDbEntity* const* order = walkOrder_.data();
+  const std::size_t n = walkOrder_.size();
+  TPart parts[kSharedWalkParts];
+  // Reads only: the entities are neither brought up to date nor otherwise touched.
+  auto sum = [&](std::size_t k) {
+    const std::size_t end = n * (k + 1) / kSharedWalkParts;
+    TPart& part = parts[k];
+    for (std::size_t i = n * k / kSharedWalkParts; i < end; ++i) {
+      AskAhead(order, i, end);
+      const GxDbEntity* e = order[i];
+      if (!e->IsErased() && (e->flags & gx::kEntChanged)) {
+        part.changed = true;
+        return;
+      }
+      if (!CountsForExtents(e) || (e->extents.IsEmpty() && e->extSize == 0.0)) continue;
+      // A box that is not all numbers counts for where it stands in the walk: the one
+      // walk decides.
+      const GxExtents& x = e->extents;
+      if (std::isnan(x.xMin) || std::isnan(x.yMin) || std::isnan(x.xMax) || std::isnan(x.yMax)) {
+        part.changed = true;
+        return;
+      }
+      Grow(part.box, x, part.any);
+    }
+  };
+  std::thread helpers[kSharedWalkParts - 1];
+  for (std::size_t k = 1; k < kSharedWalkParts; ++k) {
+    try {
+      helpers[k - 1] = std::thread(sum, k);
+    } catch (const std::system_error&) {
+      sum(k);  // no thread to spare: this one walks the part
+    }
+  }
+  sum(0);
+  for (std::thread& helper : helpers)
+    if (helper.joinable()) helper.join();
+  for (const TPart& part : parts)
+    if (part.changed) return false;
+  // The parts in order: the box comes out as one walk through them would give it.
+  for (const TPart& part : parts)
+    if (part.any) Grow(box, part.box, any);
+  return true;
+}
 
 bool GxDbBlock::UpdateChangedEntities() {
   // One walk brings the changed entities up to date and sums the block's box: each
@@ -728,17 +793,14 @@ bool GxDbBlock::UpdateChangedEntities() {
   const std::uint64_t changes = entities_.Changes();
   if (walkOrderValid_ && walkChanges_ == changes) {
     const std::size_t n = walkOrder_.size();
+    if (n >= kSharedWalkMin && SumUnchangedOnThreads(box, any)) {
+      extents = any ? box : GxExtents{};
+      return true;
+    }
     GxDbEntity* const* order = walkOrder_.data();
     std::size_t i = 0;
     for (; i < n; ++i) {
-      if (i + kWalkAhead < n) {
-        const char* ahead = reinterpret_cast<const char*>(order[i + kWalkAhead]);
-        // The walk reads the item header's kind and the entity's first fields up to
-        // its extents: at most three lines, each within one of these.
-        __builtin_prefetch(ahead);
-        __builtin_prefetch(ahead + 56);
-        __builtin_prefetch(ahead + offsetof(GxDbEntity, extSize) + sizeof(double) - 1);
-      }
+      AskAhead(order, i, n);
       visit(order[i]);
       // An entity brought up to date that changed the list (none of ours do) leaves
       // the rest of the array unsure: the walk starts again by the list.
@@ -759,7 +821,9 @@ bool GxDbBlock::UpdateChangedEntities() {
     walkOrder_.push_back(e);
     visit(e);
   }
-  if (walkOrder_.size() >= kWalkOrderMin && entities_.Changes() == before) {
+  // Kept whatever the block's size: the entities added after this walk join it, so the
+  // first walk after a board was drawn into a nearly empty block goes through it too.
+  if (entities_.Changes() == before) {
     walkOrderValid_ = true;
     walkChanges_ = before;
   } else {

@@ -301,6 +301,10 @@ class GxDbBlock : public GxDbTableRecord {
   /// Erased, hidden, clip rectangles, construction lines and (unless the drawing
   /// includes them) entities on layers that are off leave the extents alone.
   bool CountsForExtents(const GxDbEntity* e) const;
+  // The box of the entities of the walk's array, summed on several threads; false
+  // (and nothing summed) when one of them is changed and must be brought up to date,
+  // or has a box that is not all numbers.
+  bool SumUnchangedOnThreads(GxExtents& box, bool& any) const;
   // Common part of the selection transforms.
   template <class Edit>
   int SelTransform(bool copy, bool selectCopies, int undoKind, const double* params, int eventId, Edit edit);
@@ -310,7 +314,7 @@ class GxDbBlock : public GxDbTableRecord {
   std::uint8_t blockKind_;
   CQvList entities_;
   GxSelSet sel_;
-  // The entities of a large block in list order, as the last walk of
+  // The entities of the block in list order, as the last walk of
   // UpdateChangedEntities found them, and the list's change number then: while the
   // number is the same the list holds exactly these, in this order, and the next walk
   // goes through them here, asking for each entity a few steps ahead instead of

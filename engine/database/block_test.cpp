@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -364,65 +365,78 @@ TEST(BlockExtentsTest, EntitiesOnLayersThatAreOffCountOnlyWhenTheDrawingSaysSo) 
 
 
 // A large block's walks after the first go through the entities it remembers: what
-// changed between two walks (the list, a flag, an entity's geometry) is in the next
-// box, as a walk of the list finds it.
+// changed between two walks (the list, a flag, an entity's geometry, a box that is not
+// all numbers) is in the next box, as a walk of the list finds it. The largest blocks'
+// walks that find nothing changed are shared between threads.
 TEST(BlockExtentsTest, WalksOfALargeBlockFollowEveryChangeBetweenThem) {
   constexpr double kRest = 1999 * 0.25;  // the widest entity but the far one
   struct Case {
     const char* name;
     void (*change)(GxDbBlock* m, TestSegment* far);
-    double xMax;  // of the box after the change
+    double xMin, xMax;  // of the box after the change
   };
   const Case cases[] = {
-      {"nothing", [](GxDbBlock*, TestSegment*) {}, 5000.0},
-      {"appended", [](GxDbBlock* m, TestSegment*) { TestSegment::Add(m, {0, 0}, {9000, 1}); }, 9000.0},
+      {"nothing", [](GxDbBlock*, TestSegment*) {}, 0.0, 5000.0},
+      {"appended", [](GxDbBlock* m, TestSegment*) { TestSegment::Add(m, {0, 0}, {9000, 1}); }, 0.0, 9000.0},
       {"appended, then the one before it deleted",
        [](GxDbBlock* m, TestSegment*) {
          TestSegment* before = TestSegment::Add(m, {0, 0}, {9000, 1});
          TestSegment::Add(m, {0, 0}, {8000, 1});
          m->Entities().Delete(before);
        },
-       8000.0},
-      {"deleted", [](GxDbBlock* m, TestSegment* far) { m->Entities().Delete(far); }, kRest},
-      {"erased", [](GxDbBlock*, TestSegment* far) { far->SetErased(true); }, kRest},
-      {"hidden", [](GxDbBlock*, TestSegment* far) { far->flags |= gx::kEntHidden; }, kRest},
+       0.0, 8000.0},
+      {"deleted", [](GxDbBlock* m, TestSegment* far) { m->Entities().Delete(far); }, 0.0, kRest},
+      {"erased", [](GxDbBlock*, TestSegment* far) { far->SetErased(true); }, 0.0, kRest},
+      {"hidden", [](GxDbBlock*, TestSegment* far) { far->flags |= gx::kEntHidden; }, 0.0, kRest},
       {"moved",
        [](GxDbBlock*, TestSegment* far) {
          far->b = {6000, 1};
          far->flags |= gx::kEntChanged;
        },
-       6000.0},
-      {"reversed", [](GxDbBlock* m, TestSegment*) { m->Entities().Reverse(); }, 5000.0},
+       0.0, 6000.0},
+      {"not a number, the next one leftmost",
+       [](GxDbBlock*, TestSegment* far) {
+         far->extents.xMin = std::nan("");
+         GxDbBlock::NextOf(far)->extents.xMin = -7.0;
+       },
+       -7.0, 5000.0},
+      {"reversed", [](GxDbBlock* m, TestSegment*) { m->Entities().Reverse(); }, 0.0, 5000.0},
       {"replaced",
        [](GxDbBlock* m, TestSegment*) {
          m->Entities().DeleteAll();
          TestSegment::Add(m, {0, 0}, {7, 1});
        },
-       7.0},
+       0.0, 7.0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ResetEngineContext();
-    GxDrawing d;
-    d.InitNew();
-    GxDbBlock* m = d.ModelSpace();
-    TestSegment* far = nullptr;
-    for (int i = 0; i < 2000; ++i) {
-      TestSegment* e = TestSegment::Add(m, {0, 0}, {i == 1000 ? 5000.0 : i * 0.25, 1});
-      if (i == 1000) far = e;
-    }
-    // Two walks: the first finds the entities by the list, the second by what it kept.
-    for (int walk = 0; walk < 2; ++walk) {
+  // The far entity begins the second quarter of the block: the first entity of a
+  // thread's share when the walk is shared.
+  for (const int count : {2000, 140000}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << count << " entities");
+      ResetEngineContext();
+      GxDrawing d;
+      d.InitNew();
+      GxDbBlock* m = d.ModelSpace();
+      TestSegment* far = nullptr;
+      for (int i = 0; i < count; ++i) {
+        TestSegment* e = TestSegment::Add(m, {0, 0}, {i == count / 4 ? 5000.0 : (i % 2000) * 0.25, 1});
+        if (i == count / 4) far = e;
+      }
+      // Two walks: the first finds the entities by the list, the second by what it kept.
+      for (int walk = 0; walk < 2; ++walk) {
+        EXPECT_TRUE(m->UpdateChangedEntities());
+        EXPECT_EQ(m->extents.xMax, 5000.0) << walk;
+      }
+      c.change(m, far);
       EXPECT_TRUE(m->UpdateChangedEntities());
-      EXPECT_EQ(m->extents.xMax, 5000.0) << walk;
+      const GxExtents walked = m->extents;
+      EXPECT_EQ(walked.xMin, c.xMin);
+      EXPECT_EQ(walked.xMax, c.xMax);
+      m->UpdateExtents();  // the list's own walk
+      EXPECT_EQ(walked.xMin, m->extents.xMin);
+      EXPECT_EQ(walked.xMax, m->extents.xMax);
+      EXPECT_EQ(walked.yMax, m->extents.yMax);
     }
-    c.change(m, far);
-    EXPECT_TRUE(m->UpdateChangedEntities());
-    const GxExtents walked = m->extents;
-    EXPECT_EQ(walked.xMax, c.xMax);
-    m->UpdateExtents();  // the list's own walk
-    EXPECT_EQ(walked.xMax, m->extents.xMax);
-    EXPECT_EQ(walked.yMax, m->extents.yMax);
   }
 }
 
