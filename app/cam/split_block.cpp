@@ -72,6 +72,8 @@ void CopyOutline(const DVDrill& from, DVDrill& to) {
 
 TDrillVector WorkingList(const TSplitDrills& drills) {
   TDrillVector work;
+  // At its size at once: a list of handles that grows copies them, a count each.
+  work.reserve(static_cast<std::size_t>(drills.Length()));
   for (const Handle(DVDrill)& d : drills) {
     if (IsPlaceable(d)) work.push_back(d);
   }
@@ -236,8 +238,19 @@ std::vector<CFPCSplitBlock::TWholeDrills> CFPCSplitBlock::PlanWholeDrills(
   RunOnWorkers(items, ThreadsFor(items.count, working.size()));
   std::vector<TWholeDrills> plan(blocks.size());
   TDrillVector keep;
-  keep.reserve(working.size());
-  // Moved, not copied: a copy touches every contour's count, a cache miss each.
+  // Moved, not copied: a copy touches every contour's count, a cache miss each. Every
+  // list is made at its size first, as a list of handles that grows copies them (their
+  // move may throw).
+  {
+    std::vector<std::size_t> taken(blocks.size(), 0);
+    std::size_t kept = 0;
+    for (const int t : takers) t < 0 ? ++kept : ++taken[static_cast<std::size_t>(t)];
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+      plan[i].drills.reserve(taken[i]);
+      plan[i].colours.reserve(taken[i]);
+    }
+    keep.reserve(kept);
+  }
   for (std::size_t k = 0; k < working.size(); ++k) {
     if (takers[k] < 0) {
       keep.push_back(std::move(working[k]));
@@ -251,8 +264,8 @@ std::vector<CFPCSplitBlock::TWholeDrills> CFPCSplitBlock::PlanWholeDrills(
   return plan;
 }
 
-void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks,
-                                      const std::vector<TWholeDrills>& plan, DVBlockData* data) {
+void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks, std::vector<TWholeDrills> plan,
+                                      DVBlockData* data) {
   // The copies are made and their outlines copied in on the workers, a run of contours
   // at a time (a board has few blocks, most of them full: a block each left the last
   // ones to one or two threads); whoever finishes a block's last run lists the block's
@@ -302,6 +315,9 @@ void CFPCSplitBlock::PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& 
     if (runsLeft[run.block].fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     for (const Handle(DVDrill)& drill : made) AttachDrillToBlock(drill, *blocks[run.block]);
     TDrillVector().swap(made);
+    // The block's sources are let go here, on the workers, rather than all at the end on
+    // the calling thread: a count each, a cache miss each.
+    TDrillVector().swap(plan[run.block].drills);
   };
   std::size_t contours = 0;
   for (const TWholeDrills& taken : plan) contours += taken.drills.size();

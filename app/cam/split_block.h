@@ -144,7 +144,7 @@ class CFPCSplitBlock : public CSplitBlock {
                                             TDrillVector& working) const;
   /// Copies the planned contours into their blocks, block after block. With `data`
   /// given, each block gets its border before its contours and is appended after them.
-  void PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks, const std::vector<TWholeDrills>& plan,
+  void PlaceWholeDrills(const std::vector<shared_ptr_s<DVBlock>>& blocks, std::vector<TWholeDrills> plan,
                         DVBlockData* data);
   /// The threads for a step over `blocks` blocks holding `contours` contours.
   int ThreadsFor(std::size_t blocks, std::size_t contours) const;

@@ -13,6 +13,7 @@
 #include "app/cam/contour_factory.h"
 #include "app/cam/drill.h"
 #include "app/cam/split_block.h"
+#include "app/cam/worker_pool.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/block_order.h"
 #include "app/editing/canvas_drills.h"
@@ -78,6 +79,22 @@ void EachImageDrill(const DVJobData& job, Visit&& visit) {
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) EachDrillOf(layer->m_seqDrill, visit);
   }
+}
+
+// Empties a list of a board's contours, their handles let go on the workers: each is a
+// count on a contour somewhere in the board's memory, a cache miss each on one thread.
+void LetGoOnWorkers(TSplitDrills& list) {
+  std::vector<Handle(DVDrill)*> items;
+  items.reserve(static_cast<std::size_t>(list.Length()));
+  for (Handle(DVDrill)& drill : list) items.push_back(&drill);
+  constexpr std::size_t kChunk = 4096;
+  TWorkItems work;
+  work.count = (items.size() + kChunk - 1) / kChunk;
+  work.run = [&items](std::size_t c) {
+    for (std::size_t i = c * kChunk, end = std::min(items.size(), i + kChunk); i < end; ++i) items[i]->Nullify();
+  };
+  RunOnWorkers(work, WorkerThreadCount(work.count, items.size()));
+  list.Clear();
 }
 
 // Block contours DrawBlockJob leaves to its caller, in block order.
@@ -280,6 +297,12 @@ int SplitIntoBlocks(TSplitContext& context) {
   // Mark contours never go into a block: a copy of each stays in the block data's own
   // list. Every source contour is hidden; the blocks get new contours.
   std::vector<Handle(DVDrill)> hiddenSources;
+  // At its size at once: a list of handles that grows copies them (their move may
+  // throw), a count touched each, a cache miss each on a board's contours.
+  std::size_t sources = 0;
+  for (const Handle(DVImage)& image : job.m_seqImages)
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) sources += static_cast<std::size_t>(layer->m_seqDrill.Length());
+  hiddenSources.reserve(sources);
   // The list of a board's contours takes its items from one growing pool, dropped as a
   // whole with the list: an item each from the heap and back cost more than the walk.
   // Only this thread touches the list (the splitter reads it into its own).
@@ -338,6 +361,7 @@ int SplitIntoBlocks(TSplitContext& context) {
 
   const int split = smart ? splitter.SplitAuto(data, toSplit, kSplitChordTolerance, kSplitSpanTolerance)
                           : splitter.SplitByGrid(data, toSplit, kSplitChordTolerance, kSplitSpanTolerance);
+  LetGoOnWorkers(toSplit);
   if (!split) {
     data.Clear();
     // The job stays as it was: its contours are shown again.
