@@ -3,6 +3,7 @@
 // of one layer joined again, open ends lengthened into the neighbour by the overlap.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -1028,6 +1029,7 @@ void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, doub
       if (DVDrill* d = AsDrill(e)) ofLayer.emplace_back(d);
     }
     TBlockJoin& joined = joins[i];
+    joined.layers.reserve(layers.size());
     bool made = false;
     for (auto& [id, ofLayer] : layers) {
       TJoinResult result = JoinOpenEnds(ofLayer, t);
@@ -1035,6 +1037,9 @@ void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, doub
       joined.layers.emplace_back(std::move(ofLayer), std::move(result));
     }
     if (made) return;
+    std::size_t total = 0;
+    for (const auto& [list, result] : joined.layers) total += result.order.size();
+    joined.all.reserve(total);
     for (const auto& [list, result] : joined.layers) {
       for (const int item : result.order) joined.all.push_back(list[static_cast<std::size_t>(item)]);
     }
@@ -1044,10 +1049,15 @@ void CFPCSplitBlock::JoinDrillsByLayer(const std::vector<DVBlock*>& blocks, doub
   join.apply = [&](std::size_t i) {
     TBlockJoin& joined = joins[i];
     if (joined.layers.empty()) return;
+    std::size_t total = joined.all.size();
     for (auto& [list, result] : joined.layers) {
       MakeJoined(list, result);
-      joined.all.insert(joined.all.end(), list.begin(), list.end());
+      total += list.size();
     }
+    // Moved, not copied, into a list made at its size: the layers' lists go below.
+    joined.all.reserve(total);
+    for (auto& [list, result] : joined.layers)
+      joined.all.insert(joined.all.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
     joined.layers.clear();
     joined.relist = true;
   };
