@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -308,28 +309,31 @@ int SplitIntoBlocks(TSplitContext& context) {
   // Only this thread touches the list (the splitter reads it into its own).
   TSplitDrills toSplit(new NCollection_IncAllocator());
   int count = 0;
-  // Two walks, marks first: a Mark contour hidden in the first is no longer usable in
-  // the second.
+  // One walk: Mark contours are copied into the free layer, the others listed for the
+  // splitter. The hidden Mark sources come first among the hidden sources, as when they
+  // had a walk of their own (a walk of a board's contours is a cache miss each).
+  std::vector<Handle(DVDrill)> hiddenMarks;
   EachImageDrill(job, [&](DVDrill& drill) {
-    if (drill.m_nLayerId != SPLIT_MARK_LAYER || !IsUsableSource(drill, undrawn)) return;
-    Handle(DVDrill) copy = context.pContourMaker ? context.pContourMaker->CreateDrill2(0, 0) : Handle(DVDrill)();
-    if (copy.IsNull()) copy = new DVDrillDUZ();
-    copy->SetLayer(SPLIT_MARK_LAYER);
-    for (const DVPolyVertex& v : drill.m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
-    copy->m_bMarked = drill.m_bMarked;
-    AttachDrillToLayer(copy, *data.m_hFreeLayer);
-    HideEntity(drill);
-    hiddenSources.emplace_back(&drill);
-  });
-  EachImageDrill(job, [&](DVDrill& drill) {
-    // A hidden Mark source is out here; an undrawn one was taken in the first walk.
-    if (undrawn && !drill.m_hEntity && drill.m_nLayerId == SPLIT_MARK_LAYER) return;
     if (!IsUsableSource(drill, undrawn)) return;
+    if (drill.m_nLayerId == SPLIT_MARK_LAYER) {
+      Handle(DVDrill) copy = context.pContourMaker ? context.pContourMaker->CreateDrill2(0, 0) : Handle(DVDrill)();
+      if (copy.IsNull()) copy = new DVDrillDUZ();
+      copy->SetLayer(SPLIT_MARK_LAYER);
+      for (const DVPolyVertex& v : drill.m_seqVertex) copy->AddOutlineVertex(v.pt, v.arc);
+      copy->m_bMarked = drill.m_bMarked;
+      AttachDrillToLayer(copy, *data.m_hFreeLayer);
+      HideEntity(drill);
+      hiddenMarks.emplace_back(&drill);
+      return;
+    }
     hiddenSources.emplace_back(&drill);
     toSplit.Append(hiddenSources.back());
     HideEntity(drill);
     ++count;
   });
+  // Moved within the room reserved: no count is touched.
+  hiddenSources.insert(hiddenSources.begin(), std::make_move_iterator(hiddenMarks.begin()),
+                       std::make_move_iterator(hiddenMarks.end()));
 
   // With nothing to split no grid is laid: the job stays as it was.
   if (count == 0) {
