@@ -322,7 +322,11 @@ bool CDualLine::StartCycle() {
     }
   }
   m_view.EnablePlatformRadios(false);
-  SetButtons(false, false, false, false);
+  {
+    std::lock_guard<std::mutex> lock(m_buttonLock);
+    m_paused = false;
+    SetButtonsLocked(false, false, false, false);
+  }
   return true;
 }
 
@@ -349,14 +353,22 @@ void CDualLine::StopCycle() {
   }
   m_recogEvent->Set();
   Gate().Set();
-  if (running) SetButtons(m_buttons & 1, m_buttons & 2, false, false);
+  if (running) {
+    std::lock_guard<std::mutex> lock(m_buttonLock);
+    m_paused = false;
+    SetButtonsLocked(m_buttons & 1, m_buttons & 2, false, false);
+  }
 }
 
 void CDualLine::PauseCycle() {
   if (!m_runner.IsRunning()) return;
   m_recogEvent->Reset();
   Gate().Reset();
-  SetButtons(m_buttons & 1, m_buttons & 2, false, true);
+  {
+    std::lock_guard<std::mutex> lock(m_buttonLock);
+    m_paused = true;
+    SetButtonsLocked(m_buttons & 1, m_buttons & 2, false, true);
+  }
   Send("M35=1");
 }
 
@@ -364,7 +376,11 @@ void CDualLine::ContinueCycle() {
   if (!m_runner.IsRunning()) return;
   m_recogEvent->Set();
   Gate().Set();
-  SetButtons(m_buttons & 1, m_buttons & 2, true, false);
+  {
+    std::lock_guard<std::mutex> lock(m_buttonLock);
+    m_paused = false;
+    SetButtonsLocked(m_buttons & 1, m_buttons & 2, true, false);
+  }
   Send("M35=0");
 }
 
@@ -395,7 +411,7 @@ int CDualLine::Run(CThreadRunner* runner) {
       Log(T(dl::kTextThreadFailed), CLogger::WARNING);
       StopCycle();
     } else {
-      SetButtons(false, true, true, false);
+      SetRunningButtons();
       while (!runner->IsStopRequested() && (m_plat1.Runner().IsRunning() || m_plat2.Runner().IsRunning()))
         platform::SleepMs(kWorkerPollMs);
       // A stop reaches the workers through StopCycle; wait for them before the ending
@@ -408,7 +424,7 @@ int CDualLine::Run(CThreadRunner* runner) {
     return 1;
   }
 
-  SetButtons(false, true, true, false);
+  SetRunningButtons();
   while (true) {
     if (Ready(1) && TryTakeLaser()) {
       if (!AlternatingPass(1)) break;
@@ -573,12 +589,25 @@ void CDualLine::EndRecord(std::time_t start, int blocks, bool ok) {
 }
 
 void CDualLine::SetButtons(bool start, bool stop, bool pause, bool resume) {
+  std::lock_guard<std::mutex> lock(m_buttonLock);
+  SetButtonsLocked(start, stop, pause, resume);
+}
+
+void CDualLine::SetRunningButtons() {
+  // The cycle thread gets here after its first steps; a pause pressed meanwhile holds
+  // the cycle at its gate, and the panel must keep offering to continue it.
+  std::lock_guard<std::mutex> lock(m_buttonLock);
+  SetButtonsLocked(false, true, !m_paused, m_paused);
+}
+
+void CDualLine::SetButtonsLocked(bool start, bool stop, bool pause, bool resume) {
   m_buttons = (start ? 1 : 0) | (stop ? 2 : 0) | (pause ? 4 : 0) | (resume ? 8 : 0);
-  ApplyButtons();
+  if (m_s.panel) m_s.panel->SetRunButtons(start, stop, pause, resume);
 }
 
 void CDualLine::ApplyButtons() {
   if (!m_s.panel) return;
+  std::lock_guard<std::mutex> lock(m_buttonLock);
   const int b = m_buttons;
   m_s.panel->SetRunButtons(b & 1, b & 2, b & 4, b & 8);
 }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/lines/dual_line_rules.h"
@@ -256,7 +257,12 @@ class CDualLine : public IThreadCallback {
   /// The panel's run buttons as the line wants them; applied again after every run of
   /// the panel, whose own end of a job frees its start button.
   void SetButtons(bool start, bool stop, bool pause, bool resume);
+  /// The buttons of a running cycle: pause, or continue when a pause was pressed while
+  /// the cycle was getting ready.
+  void SetRunningButtons();
   void ApplyButtons();
+  // The buttons' value and its application to the panel, under m_buttonLock.
+  void SetButtonsLocked(bool start, bool stop, bool pause, bool resume);
 
   TDualLineServices m_s;
   CBlockSelectGrid& m_grid;
@@ -272,7 +278,12 @@ class CDualLine : public IThreadCallback {
   std::atomic<int> m_block1{0}, m_block2{0};
   std::atomic<long long> m_passStart{0};
   std::atomic<int> m_processedBlocks{0};
+  // The panel's thread and the cycle thread both set the buttons: each setting and its
+  // application to the panel happen under this lock, so the last one decided is the one
+  // shown.
+  std::mutex m_buttonLock;
   std::atomic<int> m_buttons{1};  // bits: start 1, stop 2, pause 4, continue 8
+  bool m_paused = false;          // a pause pressed and not yet continued or stopped
   CPlat1ProcessCallback m_plat1;
   CPlat2ProcessCallback m_plat2;
   CThreadRunner m_runner;

@@ -21,6 +21,7 @@
 #include "app/process/process_test_support.h"
 #include "app/process/production_modes.h"
 #include "app/process/start_block_dialog.h"
+#include "platform/varnel/sim_controller.h"
 
 namespace {
 
@@ -258,6 +259,48 @@ TEST_F(DualLineDialog, ThePanelsStartPauseContinueAndStopDriveTheCycleOnMachineT
     return !dialog->Line().IsRunning();
   }, 120)) << "stop ends the line";
   EXPECT_TRUE(control->Buttons().start);
+  dialog.reset();  // before the modes it removes itself from
+}
+
+// The operator may press pause while the cycle is still getting ready (moving the
+// platforms to load, waiting for them): once it runs on, the panel must still offer to
+// continue.
+TEST_F(DualLineDialog, APausePressedWhileTheCycleGetsReadyKeepsContinueOffered) {
+  CProductionModes modes;
+  TProcessServices ps;
+  ps.params = store.get();
+  ps.cutter = cutter.get();
+  ps.runState = &runState;
+  ps.prompts = &prompts;
+  ps.host = &host;
+  ps.modes = &modes;
+  ps.settingsPassword = "abc123";
+  control = std::make_unique<CProcessControl>(ps);
+  panel.control = control.get();
+  store->DevicePara.Info.AxisCtrlMode = 1;
+  store->GlobalPara.Info.UseAutoProcess = 1;
+  dialog = MakeDialog(nullptr, &modes);
+  dialog->Line().Grid() = {1, 1, 0, 0};
+  dialog->GridCtrl().SetGrid(1, 1, 0, 0);
+  // Neither platform reports ready: the cycle waits before it runs.
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  controller.SetVariable('M', 205, 0);
+  controller.SetVariable('M', 405, 0);
+  control->OnBtnStart();
+  ASSERT_TRUE(dialog->Line().IsRunning());
+  control->OnBtnPause();
+  ASSERT_TRUE(control->Buttons().resume);
+  // The first platform reports ready: the cycle runs on and waits for a board.
+  const size_t before = ControllerLog().size();
+  controller.SetVariable('M', 205, 1);
+  ASSERT_TRUE(panel.PumpUntil([&] { return ControllerLog().size() > before + 2; }, 60)) << "the cycle ran on";
+  EXPECT_FALSE(panel.PumpUntil([&] { return !control->Buttons().resume; }, 1)) << "continue is still offered";
+  EXPECT_FALSE(control->Buttons().pause);
+  control->OnBtnStop();
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    QCoreApplication::processEvents();
+    return !dialog->Line().IsRunning();
+  }, 120)) << "stop ends the line";
   dialog.reset();  // before the modes it removes itself from
 }
 
