@@ -60,6 +60,28 @@ class DualLineDialog : public process_test::SimulatedPanel {
     s.askPassword = [this](QWidget*) { return typed; };
     return std::make_unique<CDpaParaDlg>(s);
   }
+  // The panel's controller with the production modes the window installs the line in,
+  // on a dual-platform machine that runs automatically.
+  void MakeAutomaticControl(CProductionModes& modes) {
+    MakeControl(nullptr, &modes);
+    store->DevicePara.Info.AxisCtrlMode = 1;
+    store->GlobalPara.Info.UseAutoProcess = 1;
+  }
+  // The window on that controller, its line on a grid of one block.
+  void MakeOneBlockLine(CProductionModes& modes) {
+    MakeAutomaticControl(modes);
+    dialog = MakeDialog(nullptr, &modes);
+    dialog->Line().Grid() = {1, 1, 0, 0};
+    dialog->GridCtrl().SetGrid(1, 1, 0, 0);
+  }
+  // Stop on the panel: the line's cycle ends.
+  void StopTheLine() {
+    control->OnBtnStop();
+    ASSERT_TRUE(panel.PumpUntil([&] {
+      QCoreApplication::processEvents();
+      return !dialog->Line().IsRunning();
+    }, 120)) << "stop ends the line";
+  }
   void TearDown() override {
     dialog.reset();
     fresh.reset();
@@ -220,21 +242,7 @@ TEST_F(DualLineDialog, TheWindowInstallsTheLineAsTheDualPlatformMode) {
 
 TEST_F(DualLineDialog, ThePanelsStartPauseContinueAndStopDriveTheCycleOnMachineTypeOne) {
   CProductionModes modes;
-  TProcessServices ps;
-  ps.params = store.get();
-  ps.cutter = cutter.get();
-  ps.runState = &runState;
-  ps.prompts = &prompts;
-  ps.host = &host;
-  ps.modes = &modes;
-  ps.settingsPassword = "abc123";
-  control = std::make_unique<CProcessControl>(ps);
-  panel.control = control.get();
-  store->DevicePara.Info.AxisCtrlMode = 1;
-  store->GlobalPara.Info.UseAutoProcess = 1;
-  dialog = MakeDialog(nullptr, &modes);
-  dialog->Line().Grid() = {1, 1, 0, 0};
-  dialog->GridCtrl().SetGrid(1, 1, 0, 0);
+  MakeOneBlockLine(modes);
   dialog->Line().testMode = 1;
   auto after = [this](const std::string& command, size_t from) {
     const auto log = ControllerLog();
@@ -253,11 +261,7 @@ TEST_F(DualLineDialog, ThePanelsStartPauseContinueAndStopDriveTheCycleOnMachineT
   control->OnBtnContinue();
   EXPECT_NE(after("M35=0", paused), std::string::npos) << "continue reaches the line";
   EXPECT_TRUE(control->Buttons().pause);
-  control->OnBtnStop();
-  ASSERT_TRUE(panel.PumpUntil([&] {
-    QCoreApplication::processEvents();
-    return !dialog->Line().IsRunning();
-  }, 120)) << "stop ends the line";
+  StopTheLine();
   EXPECT_TRUE(control->Buttons().start);
   dialog.reset();  // before the modes it removes itself from
 }
@@ -267,21 +271,7 @@ TEST_F(DualLineDialog, ThePanelsStartPauseContinueAndStopDriveTheCycleOnMachineT
 // continue.
 TEST_F(DualLineDialog, APausePressedWhileTheCycleGetsReadyKeepsContinueOffered) {
   CProductionModes modes;
-  TProcessServices ps;
-  ps.params = store.get();
-  ps.cutter = cutter.get();
-  ps.runState = &runState;
-  ps.prompts = &prompts;
-  ps.host = &host;
-  ps.modes = &modes;
-  ps.settingsPassword = "abc123";
-  control = std::make_unique<CProcessControl>(ps);
-  panel.control = control.get();
-  store->DevicePara.Info.AxisCtrlMode = 1;
-  store->GlobalPara.Info.UseAutoProcess = 1;
-  dialog = MakeDialog(nullptr, &modes);
-  dialog->Line().Grid() = {1, 1, 0, 0};
-  dialog->GridCtrl().SetGrid(1, 1, 0, 0);
+  MakeOneBlockLine(modes);
   // Neither platform reports ready: the cycle waits before it runs.
   platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
   controller.SetVariable('M', 205, 0);
@@ -296,11 +286,7 @@ TEST_F(DualLineDialog, APausePressedWhileTheCycleGetsReadyKeepsContinueOffered) 
   ASSERT_TRUE(panel.PumpUntil([&] { return ControllerLog().size() > before + 2; }, 60)) << "the cycle ran on";
   EXPECT_FALSE(panel.PumpUntil([&] { return !control->Buttons().resume; }, 1)) << "continue is still offered";
   EXPECT_FALSE(control->Buttons().pause);
-  control->OnBtnStop();
-  ASSERT_TRUE(panel.PumpUntil([&] {
-    QCoreApplication::processEvents();
-    return !dialog->Line().IsRunning();
-  }, 120)) << "stop ends the line";
+  StopTheLine();
   dialog.reset();  // before the modes it removes itself from
 }
 
@@ -312,18 +298,7 @@ TEST_F(DualLineDialog, TheStartOfACameraAxisLineAsksTheStartBlocksInTheStartBloc
   } cases[] = {{"3", "2", true, 2, 1}, {"5", "1", false, 0, 0}, {"1", "0", false, 0, 0}};
   for (const Case& c : cases) {
     CProductionModes modes;
-    TProcessServices ps;
-    ps.params = store.get();
-    ps.cutter = cutter.get();
-    ps.runState = &runState;
-    ps.prompts = &prompts;
-    ps.host = &host;
-    ps.modes = &modes;
-    ps.settingsPassword = "abc123";
-    control = std::make_unique<CProcessControl>(ps);
-    panel.control = control.get();
-    store->DevicePara.Info.AxisCtrlMode = 1;
-    store->GlobalPara.Info.UseAutoProcess = 1;
+    MakeAutomaticControl(modes);
     store->GlobalPara.Info.HaveCCDAxis = 1;
     store->DpaPara.Info.UseArrayLocator = 0;
     const size_t before = prompts.Texts().size();

@@ -270,9 +270,11 @@ class SimulatedPanel : public ::testing::Test {
   }
   /// Builds the controller with the services of the fixture.
   void MakeControl(bool withLocator = false) { MakeControl(withLocator ? &locator : nullptr); }
-  /// The same with a locator of the test's own (a real one on the simulated camera).
-  void MakeControl(IMarkLocator* markLocator) {
+  /// The same with a locator of the test's own (a real one on the simulated camera), and
+  /// the production modes the panel hands its runs to, when given.
+  void MakeControl(IMarkLocator* markLocator, IProductionModes* modes = nullptr) {
     TProcessServices s;
+    s.modes = modes;
     s.params = store.get();
     s.cutter = cutter.get();
     s.runState = &runState;
