@@ -322,11 +322,7 @@ bool CDualLine::StartCycle() {
     }
   }
   m_view.EnablePlatformRadios(false);
-  {
-    std::lock_guard<std::mutex> lock(m_buttonLock);
-    m_paused = false;
-    SetButtonsLocked(false, false, false, false);
-  }
+  SetButtons(false, false, false, false);
   return true;
 }
 
@@ -353,22 +349,14 @@ void CDualLine::StopCycle() {
   }
   m_recogEvent->Set();
   Gate().Set();
-  if (running) {
-    std::lock_guard<std::mutex> lock(m_buttonLock);
-    m_paused = false;
-    SetButtonsLocked(m_buttons & 1, m_buttons & 2, false, false);
-  }
+  if (running) SetButtons(m_buttons & 1, m_buttons & 2, false, false);
 }
 
 void CDualLine::PauseCycle() {
   if (!m_runner.IsRunning()) return;
   m_recogEvent->Reset();
   Gate().Reset();
-  {
-    std::lock_guard<std::mutex> lock(m_buttonLock);
-    m_paused = true;
-    SetButtonsLocked(m_buttons & 1, m_buttons & 2, false, true);
-  }
+  SetButtons(m_buttons & 1, m_buttons & 2, false, true);
   Send("M35=1");
 }
 
@@ -376,11 +364,7 @@ void CDualLine::ContinueCycle() {
   if (!m_runner.IsRunning()) return;
   m_recogEvent->Set();
   Gate().Set();
-  {
-    std::lock_guard<std::mutex> lock(m_buttonLock);
-    m_paused = false;
-    SetButtonsLocked(m_buttons & 1, m_buttons & 2, true, false);
-  }
+  SetButtons(m_buttons & 1, m_buttons & 2, true, false);
   Send("M35=0");
 }
 
@@ -595,9 +579,11 @@ void CDualLine::SetButtons(bool start, bool stop, bool pause, bool resume) {
 
 void CDualLine::SetRunningButtons() {
   // The cycle thread gets here after its first steps; a pause pressed meanwhile holds
-  // the cycle at its gate, and the panel must keep offering to continue it.
+  // the cycle at its gate, and the panel must keep offering to continue it (only a
+  // pause offers it).
   std::lock_guard<std::mutex> lock(m_buttonLock);
-  SetButtonsLocked(false, true, !m_paused, m_paused);
+  const bool paused = (m_buttons & 8) != 0;
+  SetButtonsLocked(false, true, !paused, paused);
 }
 
 void CDualLine::SetButtonsLocked(bool start, bool stop, bool pause, bool resume) {

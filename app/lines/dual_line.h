@@ -283,7 +283,6 @@ class CDualLine : public IThreadCallback {
   // shown.
   std::mutex m_buttonLock;
   std::atomic<int> m_buttons{1};  // bits: start 1, stop 2, pause 4, continue 8
-  bool m_paused = false;          // a pause pressed and not yet continued or stopped
   CPlat1ProcessCallback m_plat1;
   CPlat2ProcessCallback m_plat2;
   CThreadRunner m_runner;
