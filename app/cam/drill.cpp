@@ -84,7 +84,7 @@ void DVDrill::PutEngineStyle(bool putUnfilled) {
   IEngineLink& engine = CamServices::Engine();
   engine.PropPutInt(m_hEntity, GXP_ENT_COLOR, m_nColor);
   engine.PropPutHandle(m_hEntity, GXP_ENT_LINETYPE, engine.FindLineType(m_nLineTypeId));
-  engine.PropPutInt(m_hEntity, GXP_ENT_LINEWEIGHT, -3);
+  engine.PropPutInt(m_hEntity, GXP_ENT_LINEWEIGHT, kContourLineweight);
   if (putUnfilled) engine.PropPutBool(m_hEntity, GXP_ENT_FLAG5008, false);
 }
 

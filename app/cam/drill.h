@@ -28,6 +28,9 @@ enum : int {
   OFFSET_SELF_INTERSECTING = -198,
 };
 
+/// The lineweight a contour's entity is drawn with: the drawing's default.
+inline constexpr int kContourLineweight = -3;
+
 /// One contour of a job (a hole, cut-out or cutting path): vertices that each end a
 /// straight segment or a circular arc. A contour drawn with a Gerber aperture keeps its
 /// centre line besides the outline built from it.

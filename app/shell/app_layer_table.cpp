@@ -212,7 +212,7 @@ void CAppLayerTable::ShapeForEngine(const DVDrill& drill, TEngineShape& shape, s
 }
 
 GxEngineHandle CAppLayerTable::DrawShape(DVDrill& drill, const TEngineShape& shape, const double* coords,
-                                         int update, TCurrentLayerPut* run) {
+                                         int update, TDrawRun* run) {
   if (!shape.drawable) {
     if (drill.m_seqVertex.Length() == 0)
       CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Drill have no vertex, can't display!");
@@ -226,9 +226,14 @@ GxEngineHandle CAppLayerTable::DrawShape(DVDrill& drill, const TEngineShape& sha
       standsOn = run->standsOn;
     } else {
       if (gxPropPutHandle(m_hDrawing, gxid::kDrwCurLayer, layer->hEngineLayer)) standsOn = layer->hEngineLayer;
-      if (run) *run = {true, layer->hEngineLayer, standsOn};
+      if (run) {
+        run->made = true;
+        run->layer = layer->hEngineLayer;
+        run->standsOn = standsOn;
+      }
     }
   }
+  const bool bornStyled = run && PutBirthStyle(drill, *run);
 
   GxEngineHandle entity = nullptr;
   if (shape.circle) {
@@ -255,7 +260,7 @@ GxEngineHandle CAppLayerTable::DrawShape(DVDrill& drill, const TEngineShape& sha
   // it was made on.
   drill.AttachNewEngineEntity(entity, standsOn);
   NoteLineType(drill);
-  drill.ApplyNewEntityStyle();
+  if (!bornStyled) drill.ApplyNewEntityStyle();
   if (update) gxEntUpdate(entity);
   return entity;
 }
@@ -278,7 +283,26 @@ void CAppLayerTable::DrawDrills(const std::vector<DVDrill*>& drills,
     chunk.shapes.resize(end - from);
     for (std::size_t i = from; i < end; ++i) ShapeForEngine(*drills[i], chunk.shapes[i - from], chunk.coords);
   };
-  TCurrentLayerPut run;
+  TDrawRun run;
+  TDrawingStyle before;
+  if (m_hDrawing) {
+    before.colour = gxPropGetInt(m_hDrawing, gxid::kDrwCurColor);
+    before.linetype = gxPropGetHandle(m_hDrawing, gxid::kDrwCurLinetype);
+    before.lineweight = gxPropGetInt(m_hDrawing, gxid::kDrwLineWidth);
+  }
+  // The drawing's tools draw in the style the operator chose: it comes back however the
+  // run ends.
+  struct TPutBack {
+    CAppLayerTable& table;
+    const TDrawRun& run;
+    const TDrawingStyle& style;
+    ~TPutBack() {
+      if (!run.styleChanged) return;
+      gxPropPutInt(table.m_hDrawing, gxid::kDrwCurColor, style.colour);
+      if (style.linetype) gxPropPutHandle(table.m_hDrawing, gxid::kDrwCurLinetype, style.linetype);
+      gxPropPutInt(table.m_hDrawing, gxid::kDrwLineWidth, style.lineweight);
+    }
+  } putBack{*this, run, before};
   items.apply = [&](std::size_t c) {
     const std::size_t from = c * kChunk, end = std::min(drills.size(), from + kChunk);
     TChunk& chunk = chunks[c];
@@ -323,12 +347,43 @@ bool CAppLayerTable::SettleUndrawnShape(DVDrill& drill) const {
   return true;
 }
 
-void CAppLayerTable::NoteLineType(DVDrill& drill) {
+GxEngineHandle CAppLayerTable::LineTypeFor(const DVDrill& drill) {
   if (!drill.m_nPolarity && !m_hContourLineType) {
     m_hContourLineType = gxPropGetHandle(m_hDrawing, gxid::kDrwContourLinetype);
   }
-  GxEngineHandle lineType = drill.m_nPolarity ? m_hClearLineType : m_hContourLineType;
-  if (lineType) drill.m_nLineTypeId = LineTypeId(lineType);
+  return drill.m_nPolarity ? m_hClearLineType : m_hContourLineType;
+}
+
+void CAppLayerTable::NoteLineType(DVDrill& drill) {
+  if (GxEngineHandle lineType = LineTypeFor(drill)) drill.m_nLineTypeId = LineTypeId(lineType);
+}
+
+bool CAppLayerTable::PutBirthStyle(DVDrill& drill, TDrawRun& run) {
+  // A contour's colour is a palette index, which its entity would take as 0x80000000 +
+  // index; other values are left to the put on the entity.
+  if (drill.m_nColor < 1 || drill.m_nColor > 256) return false;
+  const int colour = static_cast<int>(0x80000000u | static_cast<unsigned>(drill.m_nColor));
+  GxEngineHandle linetype = LineTypeFor(drill);
+  if (!linetype) return false;
+  // A failed put leaves that part of the drawing's style unknown; the entity takes the
+  // contour's style in puts of its own.
+  if (!run.lineweightKnown) {
+    run.styleChanged = true;
+    run.lineweightKnown = gxPropPutInt(m_hDrawing, gxid::kDrwLineWidth, kContourLineweight) != 0;
+    if (!run.lineweightKnown) return false;
+  }
+  if (!run.colourKnown || run.colour != colour) {
+    run.styleChanged = true;
+    run.colourKnown = gxPropPutInt(m_hDrawing, gxid::kDrwCurColor, colour) != 0;
+    run.colour = colour;
+    if (!run.colourKnown) return false;
+  }
+  if (run.linetype != linetype) {
+    run.styleChanged = true;
+    run.linetype = gxPropPutHandle(m_hDrawing, gxid::kDrwCurLinetype, linetype) ? linetype : nullptr;
+    if (!run.linetype) return false;
+  }
+  return true;
 }
 
 void CAppLayerTable::DrawMarker(DVMarker& marker, int update) {

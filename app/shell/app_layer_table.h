@@ -130,18 +130,38 @@ class CAppLayerTable : public IAppLayerTable {
   };
   // Works out the shape without changing the contour or calling the engine: any thread.
   void ShapeForEngine(const DVDrill& drill, TEngineShape& shape, std::vector<double>& coords) const;
-  // The engine layer last made the drawing's current one in a run of DrawShape calls,
-  // with the layer new entities stood on after that put (null when it failed). Only
-  // those calls run in between, and none of them changes the current layer.
-  struct TCurrentLayerPut {
+  // What a run of DrawShape calls made the drawing give new entities: the engine layer
+  // last made current, with the layer new entities stood on after that put (null when
+  // it failed), and the style (colour, line type, lineweight) they are born with. Only
+  // those calls run in between, and none of them changes the drawing's current layer
+  // or style. The run's owner puts the style back when the run ends.
+  struct TDrawRun {
     bool made = false;
     GxEngineHandle layer = nullptr;
     GxEngineHandle standsOn = nullptr;
+    bool styleChanged = false;  // some style put was made: the run's owner puts the old style back
+    bool colourKnown = false;
+    int colour = 0;
+    GxEngineHandle linetype = nullptr;  // null: not known
+    bool lineweightKnown = false;
+  };
+  // The drawing's current style, as a run found it.
+  struct TDrawingStyle {
+    int colour = 0;
+    GxEngineHandle linetype = nullptr;
+    int lineweight = 0;
   };
   // Makes the entity of a shape worked out for the contour and links it; in a run of
-  // calls, `run` spares putting the current layer again.
+  // calls, `run` spares putting the current layer again, and new entities are born
+  // with the contour's style instead of taking it in three puts each.
   GxEngineHandle DrawShape(DVDrill& drill, const TEngineShape& shape, const double* coords, int update,
-                           TCurrentLayerPut* run = nullptr);
+                           TDrawRun* run = nullptr);
+  // Makes the drawing give new entities the contour's style; false when that cannot be
+  // done (the contour's style is then put on its entity).
+  bool PutBirthStyle(DVDrill& drill, TDrawRun& run);
+  // The line type the contour is drawn with: dashed for clear polarity, the drawing's
+  // contour line type otherwise (null when the drawing has none).
+  GxEngineHandle LineTypeFor(const DVDrill& drill);
   // The contour keeps the id of the line type it is drawn with: dashed for clear
   // polarity, the drawing's contour line type otherwise.
   void NoteLineType(DVDrill& drill);

@@ -226,16 +226,13 @@ TEST_F(CanvasTest, DrawnContoursCarryTheirWholeStyle) {
   unknownAfter->m_nLayerId = 999;
   cases.push_back({"after another style, unknown layer", unknownAfter, 8, 43, 1, kTypeCircle, contourLinetype,
                    otherStyle});
-  for (Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.before();
-    c.drill->m_nColor = c.colour;
-    GxEngineHandle entity = table->DrawDrillEntity(*c.drill, 0);
+  Handle(DVDrill) byBlock = polyline(9);
+  cases.push_back({"colour by block", byBlock, 9, 9, 0, kTypePolyline, contourLinetype});
+  const auto checkEntity = [&](const Case& c) {
+    GxEngineHandle entity = c.drill->m_hEntity;
     ASSERT_NE(entity, nullptr);
     EXPECT_EQ(gxPropGetInt(entity, kEntType), c.type);
     EXPECT_EQ(gxPropGetHandle(entity, gxid::kEntLayer), table->FindProcessLayer(c.entityLayerId)->hEngineLayer);
-    EXPECT_EQ(gxPropGetHandle(table->Drawing(), gxid::kDrwCurLayer),
-              table->FindProcessLayer(c.currentLayerId)->hEngineLayer);
     EXPECT_EQ(gxPropGetFloat(entity, gxid::kEntZ), 0.0);
     EXPECT_EQ(gxPropGetInt(entity, gxid::kEntColorIndex), c.colour);
     EXPECT_EQ(gxPropGetHandle(entity, kEntLinetype), c.linetype);
@@ -244,6 +241,35 @@ TEST_F(CanvasTest, DrawnContoursCarryTheirWholeStyle) {
     EXPECT_EQ(gxPropGetBool(entity, kEntFlag5008), 0);
     EXPECT_EQ(gxPropGetBool(entity, gxid::kEntErased), 0);
     EXPECT_EQ(CCamObjectRegistry::Instance().ResolveText(gxPropGetStr(entity, gxid::kEntXData)).get(), c.drill.get());
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    c.drill->m_nColor = c.colour;
+    ASSERT_NE(table->DrawDrillEntity(*c.drill, 0), nullptr);
+    checkEntity(c);
+    EXPECT_EQ(gxPropGetHandle(table->Drawing(), gxid::kDrwCurLayer),
+              table->FindProcessLayer(c.currentLayerId)->hEngineLayer);
+  }
+  // The same contours in one run: each entity still carries its contour's style, and
+  // the drawing's tools get back the style they had.
+  {
+    SCOPED_TRACE("in one run");
+    otherStyle();
+    gxPropPutInt(table->Drawing(), gxid::kDrwLineWidth, 2);
+    std::vector<DVDrill*> drills;
+    for (Case& c : cases) {
+      c.drill->EraseEngineEntity(1);
+      drills.push_back(c.drill.get());
+    }
+    table->DrawDrills(drills, nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      checkEntity(c);
+    }
+    EXPECT_EQ(gxPropGetInt(table->Drawing(), kDrwCurColour), 0x00FF00);
+    EXPECT_EQ(gxPropGetHandle(table->Drawing(), kDrwCurLinetype), clearLinetype);
+    EXPECT_EQ(gxPropGetInt(table->Drawing(), gxid::kDrwLineWidth), 2);
   }
   // A new drawing has line type records of its own.
   table->NewDrawing();

@@ -13,7 +13,11 @@ inline constexpr int kWndFlag321 = 321;
 inline constexpr int kWndBlock = 323;
 // drawing
 inline constexpr int kDrwCurLayer = 3051;
+inline constexpr int kDrwCurLinetype = 3052;
+// The lineweight new entities take.
 inline constexpr int kDrwLineWidth = 3065;
+// The colour new entities take, as the engine keeps it (palette entries 0x80000000 + index).
+inline constexpr int kDrwCurColor = 3081;
 inline constexpr int kDrwModelSpace = 3151;
 inline constexpr int kDrwContourLinetype = 3154;
 // table records
