@@ -3,6 +3,7 @@
 #include "app/cam/gx_entity.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -152,8 +153,15 @@ std::size_t CCamObjectRegistry::Count() const {
 }
 
 std::u16string CCamObjectRegistry::LinkText(std::uint64_t id) {
-  const std::string digits = std::to_string(id);
-  return std::u16string(digits.begin(), digits.end());
+  // Written straight into the text: every contour drawn takes one, and ids of up to
+  // seven digits fit in the string itself.
+  char16_t digits[20];
+  char16_t* first = std::end(digits);
+  do {
+    *--first = static_cast<char16_t>(u'0' + id % 10);
+    id /= 10;
+  } while (id != 0);
+  return std::u16string(first, std::end(digits));
 }
 
 std::uint64_t CCamObjectRegistry::ParseLinkText(const std::u16string& text) {

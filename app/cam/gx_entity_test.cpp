@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,23 @@ TEST(CamObjectRegistryTest, LinkTextResolvesOnlyLiveObjects) {
   EXPECT_TRUE(CCamObjectRegistry::Instance().ResolveText(text).IsNull());
   for (const char16_t* bad : {u"0", u"", u"0x7ffd1234", u"-1", u"99999999999999999999999"}) {
     EXPECT_TRUE(CCamObjectRegistry::Instance().ResolveText(bad).IsNull());
+  }
+}
+
+TEST(CamObjectRegistryTest, LinkTextIsTheIdInDecimalAndReadsBack) {
+  const struct {
+    std::uint64_t id;
+    const char16_t* text;
+  } cases[] = {{0, u"0"},
+               {7, u"7"},
+               {10, u"10"},
+               {1234567, u"1234567"},
+               {12345678, u"12345678"},
+               {UINT64_MAX, u"18446744073709551615"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(CCamObjectRegistry::LinkText(c.id), c.text);
+    EXPECT_EQ(CCamObjectRegistry::ParseLinkText(c.text), c.id);
   }
 }
 
