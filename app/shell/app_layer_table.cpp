@@ -289,6 +289,10 @@ void CAppLayerTable::DrawDrills(const std::vector<DVDrill*>& drills,
     before.colour = gxPropGetInt(m_hDrawing, gxid::kDrwCurColor);
     before.linetype = gxPropGetHandle(m_hDrawing, gxid::kDrwCurLinetype);
     before.lineweight = gxPropGetInt(m_hDrawing, gxid::kDrwLineWidth);
+    // A style read from a file may be one the engine would not take again: then the
+    // contours take theirs in puts of their own, and the drawing's stays untouched.
+    run.styleAllowed = before.linetype && gxPropPutHandle(m_hDrawing, gxid::kDrwCurLinetype, before.linetype) &&
+                       gxPropPutInt(m_hDrawing, gxid::kDrwLineWidth, before.lineweight);
   }
   // The drawing's tools draw in the style the operator chose: it comes back however the
   // run ends.
@@ -361,7 +365,7 @@ void CAppLayerTable::NoteLineType(DVDrill& drill) {
 bool CAppLayerTable::PutBirthStyle(DVDrill& drill, TDrawRun& run) {
   // A contour's colour is a palette index, which its entity would take as 0x80000000 +
   // index; other values are left to the put on the entity.
-  if (drill.m_nColor < 1 || drill.m_nColor > 256) return false;
+  if (!run.styleAllowed || drill.m_nColor < 1 || drill.m_nColor > 256) return false;
   const int colour = static_cast<int>(0x80000000u | static_cast<unsigned>(drill.m_nColor));
   GxEngineHandle linetype = LineTypeFor(drill);
   if (!linetype) return false;

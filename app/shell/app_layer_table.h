@@ -139,7 +139,8 @@ class CAppLayerTable : public IAppLayerTable {
     bool made = false;
     GxEngineHandle layer = nullptr;
     GxEngineHandle standsOn = nullptr;
-    bool styleChanged = false;  // some style put was made: the run's owner puts the old style back
+    bool styleAllowed = false;  // the owner can put the drawing's own style back
+    bool styleChanged = false;  // some style put was made: the owner puts the old style back
     bool colourKnown = false;
     int colour = 0;
     GxEngineHandle linetype = nullptr;  // null: not known
