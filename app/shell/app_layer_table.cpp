@@ -303,7 +303,7 @@ void CAppLayerTable::DrawDrills(const std::vector<DVDrill*>& drills,
     ~TPutBack() {
       if (!run.styleChanged) return;
       gxPropPutInt(table.m_hDrawing, gxid::kDrwCurColor, style.colour);
-      if (style.linetype) gxPropPutHandle(table.m_hDrawing, gxid::kDrwCurLinetype, style.linetype);
+      gxPropPutHandle(table.m_hDrawing, gxid::kDrwCurLinetype, style.linetype);
       gxPropPutInt(table.m_hDrawing, gxid::kDrwLineWidth, style.lineweight);
     }
   } putBack{*this, run, before};

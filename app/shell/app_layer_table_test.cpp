@@ -179,8 +179,6 @@ TEST_F(CanvasTest, DrawnContoursCarryTheirWholeStyle) {
   constexpr int kEntLinetype = 5021;
   constexpr int kEntLineweight = 5023;
   constexpr int kEntFlag5008 = 5008;
-  constexpr int kDrwCurColour = 3081;
-  constexpr int kDrwCurLinetype = 3052;
   const GxEngineHandle contourLinetype = gxPropGetHandle(table->Drawing(), gxid::kDrwContourLinetype);
   const GxEngineHandle clearLinetype = table->ClearLineType();
   struct Case {
@@ -217,8 +215,8 @@ TEST_F(CanvasTest, DrawnContoursCarryTheirWholeStyle) {
   // Other code (the drawing tools) left the drawing with a style of its own.
   const auto otherStyle = [this, clearLinetype] {
     gxPropPutHandle(table->Drawing(), gxid::kDrwCurLayer, table->FindProcessLayer(43)->hEngineLayer);
-    gxPropPutInt(table->Drawing(), kDrwCurColour, 0x00FF00);
-    gxPropPutHandle(table->Drawing(), kDrwCurLinetype, clearLinetype);
+    gxPropPutInt(table->Drawing(), gxid::kDrwCurColor, 0x00FF00);
+    gxPropPutHandle(table->Drawing(), gxid::kDrwCurLinetype, clearLinetype);
   };
   cases.push_back(
       {"after another style, by layer", polyline(9), 9, 9, 256, kTypePolyline, contourLinetype, otherStyle});
@@ -267,8 +265,8 @@ TEST_F(CanvasTest, DrawnContoursCarryTheirWholeStyle) {
       SCOPED_TRACE(c.name);
       checkEntity(c);
     }
-    EXPECT_EQ(gxPropGetInt(table->Drawing(), kDrwCurColour), 0x00FF00);
-    EXPECT_EQ(gxPropGetHandle(table->Drawing(), kDrwCurLinetype), clearLinetype);
+    EXPECT_EQ(gxPropGetInt(table->Drawing(), gxid::kDrwCurColor), 0x00FF00);
+    EXPECT_EQ(gxPropGetHandle(table->Drawing(), gxid::kDrwCurLinetype), clearLinetype);
     EXPECT_EQ(gxPropGetInt(table->Drawing(), gxid::kDrwLineWidth), 2);
   }
   // A new drawing has line type records of its own.
