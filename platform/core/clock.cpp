@@ -135,7 +135,13 @@ uint64_t VirtualClock::TickMs() {
     return tick_;
 }
 
-void VirtualClock::SleepMs(uint32_t ms) { Advance(ms); }
+void VirtualClock::SleepMs(uint32_t ms) {
+    Advance(ms);
+    // A sleep takes no real time here, so a thread that polls in a loop of sleeps would
+    // spin: it gives way to any thread ready to run, or on a loaded machine the polling
+    // threads take the cores from the ones doing the work they wait for.
+    std::this_thread::yield();
+}
 
 void VirtualClock::Advance(uint64_t ms) {
     std::lock_guard lock(mutex_);
