@@ -331,9 +331,20 @@ TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
   ASSERT_FALSE(PanelButton(kStart)->isEnabled()) << "the job ended before it could be paused";
   Click(PanelButton(kPause));
   ASSERT_TRUE(WaitUntil([&] { return PanelButton(kContinue)->isEnabled(); }, 10000));
-  // Whatever was under way when the gate closed ends first; then nothing moves.
-  QTest::qWait(500);
-  const size_t whilePaused = Machine::Instance().Marked().size();
+  // Whatever was under way when the gate closed ends first (a loaded machine can take
+  // longer than any fixed wait: the count has to stay for half a second); then nothing
+  // moves.
+  size_t whilePaused = Machine::Instance().Marked().size();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        QTest::qWait(500);
+        const size_t now = Machine::Instance().Marked().size();
+        const bool still = now == whilePaused;
+        whilePaused = now;
+        return still;
+      },
+      30000))
+      << "the machine kept marking after the pause";
   QTest::qWait(1500);
   EXPECT_EQ(Machine::Instance().Marked().size(), whilePaused) << "a vector was marked while paused";
   Click(PanelButton(kContinue));

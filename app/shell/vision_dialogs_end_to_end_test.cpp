@@ -485,11 +485,16 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabEngravesACircleAndFindsTheCameraOffset
 
   // Automatic offset: a circle is engraved where the platform stands (the square is
   // turned into one) off the window thread, the camera goes over it and recognises it.
+  // The simulated camera's mark goes there before the run: added once the engraving
+  // was seen to end, it raced the page's own wait before the picture.
+  double fx = 0, fy = 0;
+  Machine::Instance().StagePosition(fx, fy);
+  Machine::Instance().AddFiducial({fx, fy, "engraving"});
   Click(page, 2509);
   EXPECT_TRUE(page->IsWorking()) << "the engraving runs on the page's worker";
-  ASSERT_TRUE(QTest::qWaitFor([] { return Machine::Instance().Marked().size() > 10; }, 60000)) << "the machine marks";
-  QTest::qWait(500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsWorking(); }, 60000)) << "the worker ends";
   const std::vector<platform::machine::MarkedVector> marked = Machine::Instance().Marked();
+  ASSERT_GT(marked.size(), 10u) << "the machine marks";
   double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
   for (const auto& v : marked) {
     x0 = std::min({x0, v.x0, v.x1});
@@ -499,10 +504,8 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabEngravesACircleAndFindsTheCameraOffset
   }
   EXPECT_NEAR(x1 - x0, 1, 0.05) << "a circle of 1 mm";
   EXPECT_NEAR(y1 - y0, 1, 0.05);
-  // The engraved mark is what the simulated camera recognises.
-  const double fx = (x0 + x1) / 2, fy = (y0 + y1) / 2;
-  Machine::Instance().AddFiducial({fx, fy, "engraving"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsWorking(); }, 60000)) << "the worker ends";
+  ASSERT_NEAR((x0 + x1) / 2, fx, 2e-3) << "the circle is engraved where the camera finds the mark";
+  ASSERT_NEAR((y0 + y1) / 2, fy, 2e-3);
   QCoreApplication::processEvents();
   EXPECT_TRUE(Find<QRadioButton>(page, 1239)->isChecked()) << "the shape stays a circle";
   EXPECT_TRUE(Find(page, 2509)->isEnabled()) << "the buttons come back";

@@ -110,7 +110,7 @@ TEST_F(LayerOrderTest, TheWindowOpensFromTheViewCommandAndFollowsClicks) {
   EXPECT_EQ(Layer(u"B")->drawOrder, 40);
   // A layer added elsewhere shows up without being asked.
   drawing.Layers().Add(u"D", 2, nullptr, -3);
-  QTest::qWait(300);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return LayerWindowList() && LayerWindowList()->Items().size() == 5u; }, 10000));
   ASSERT_NE(LayerWindowList(), nullptr);
   EXPECT_EQ(LayerWindowList()->Items().size(), 5u);
 
