@@ -22,11 +22,28 @@ void CDataOptimizeTask::Stop() {
   if (m_runner.IsRunning()) m_runner.Terminate();
 }
 
+bool CDataOptimizeTask::Handled() const {
+  std::lock_guard guard(m_hooksLock);
+  return m_handled.valid() && m_handled.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 bool CDataOptimizeTask::Request() {
-  int idle = 0;
-  if (!m_nRequest.compare_exchange_strong(idle, 1)) return false;
-  m_nCancel = 0;
-  return true;
+  for (;;) {
+    int state = m_nRequest.load();
+    // A run whose result the host handled is over, even while its worker is not yet
+    // back: asking again at once gives the worker the new run, instead of the host
+    // converting on its own thread.
+    if (state != kIdle && !(state == kHandedOver && Handled())) return false;
+    // No run looks at the cancel now: cleared before the worker can take the new one.
+    m_nCancel = 0;
+    if (m_nRequest.compare_exchange_strong(state, kAsked)) return true;
+    // The worker came back meanwhile: look again.
+  }
+}
+
+bool CDataOptimizeTask::Busy() const {
+  const int state = m_nRequest.load();
+  return state != kIdle && !(state == kHandedOver && Handled());
 }
 
 int CDataOptimizeTask::Run(CThreadRunner* runner) {
@@ -38,9 +55,12 @@ int CDataOptimizeTask::Run(CThreadRunner* runner) {
     ~TLanguageBack() { res::SetThreadInterfaceLanguage(0); }
   } back;
   while (!runner->IsStopRequested()) {
-    if (m_nRequest.load()) {
+    int asked = kAsked;
+    if (m_nRequest.compare_exchange_strong(asked, kRunning)) {
       RunOnce(*runner);
-      m_nRequest = 0;
+      // A request that came once the result was handled stays for the next turn.
+      int running = kRunning, handedOver = kHandedOver;
+      if (!m_nRequest.compare_exchange_strong(running, kIdle)) m_nRequest.compare_exchange_strong(handedOver, kIdle);
       continue;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
@@ -65,9 +85,17 @@ void CDataOptimizeTask::RunOnce(CThreadRunner& runner) {
   }
   if (result.cancelled) CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", "Data optimisation cancelled");
   if (!hooks.deliver) return;
-  std::future<void> handled = hooks.deliver(std::move(result));
+  auto promise = std::make_shared<std::promise<void>>();
+  const std::shared_future<void> handled = promise->get_future().share();
+  {
+    // Known before the host can handle it: its handling ends the run at once.
+    std::lock_guard guard(m_hooksLock);
+    m_handled = handled;
+    m_nRequest = kHandedOver;
+  }
+  hooks.deliver(std::move(result), std::move(promise));
   // The user-interface thread may be gone or going: a stop request ends the wait.
-  while (handled.valid() && handled.wait_for(std::chrono::milliseconds(kPollMs)) != std::future_status::ready) {
+  while (handled.wait_for(std::chrono::milliseconds(kPollMs)) != std::future_status::ready) {
     if (runner.IsStopRequested()) return;
   }
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 
 #include "app/editing/cad_bridge.h"
@@ -19,9 +20,10 @@ struct TDataOptimizeHooks {
   std::function<void()> begin;
   /// The engine part; stop tells whether the run was cancelled or the worker stops.
   std::function<TDrawingContours(const std::function<bool()>& stop)> work;
-  /// The result goes to the user-interface thread; the future is ready once it was
-  /// handled there (the worker waits for it, unless it is asked to stop).
-  std::function<std::future<void>(TDrawingContours result)> deliver;
+  /// The result goes to the user-interface thread, which sets handled once it has
+  /// taken it: the run is over then (the worker waits for it, unless it is asked to
+  /// stop).
+  std::function<void(TDrawingContours result, std::shared_ptr<std::promise<void>> handled)> deliver;
 };
 
 class CDataOptimizeTask : public IThreadCallback {
@@ -43,10 +45,11 @@ class CDataOptimizeTask : public IThreadCallback {
   void Stop();
   bool IsRunning() const { return m_runner.IsRunning(); }
 
-  /// Asks for one run; false when one is already asked for or running.
+  /// Asks for one run; false when one is already asked for or running. A run whose
+  /// result was handled is over, even while its worker is not yet back for the next.
   bool Request();
   /// A run is asked for or running (its result not yet handled).
-  bool Busy() const { return m_nRequest.load() != 0; }
+  bool Busy() const;
   /// Cancels the current run: it keeps nothing.
   void Cancel() { m_nCancel = 1; }
 
@@ -54,11 +57,17 @@ class CDataOptimizeTask : public IThreadCallback {
 
  private:
   void RunOnce(CThreadRunner& runner);
+  /// The result of the current run was handed over and the host has handled it.
+  bool Handled() const;
+
+  // The state of the run: nothing asked, asked, running, its result handed over.
+  enum : int { kIdle = 0, kAsked = 1, kRunning = 2, kHandedOver = 3 };
 
   CThreadRunner m_runner;
-  std::atomic<int> m_nRequest{0};
+  std::atomic<int> m_nRequest{kIdle};
   std::atomic<int> m_nCancel{0};
   std::atomic<int> m_nLanguage{0};
-  std::mutex m_hooksLock;
+  mutable std::mutex m_hooksLock;
   TDataOptimizeHooks m_hooks;
+  std::shared_future<void> m_handled;  // of the result handed over last
 };

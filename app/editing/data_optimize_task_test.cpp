@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "app/camfiles/job_data.h"
@@ -42,13 +43,11 @@ class DataOptimizeTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hooks.begin = [this] { ++begun; };
-    hooks.deliver = [this](TDrawingContours result) {
+    hooks.deliver = [this](TDrawingContours result, std::shared_ptr<std::promise<void>> handled) {
       delivered = std::move(result);
       deliveredOn = std::this_thread::get_id();
       ++deliveries;
-      std::promise<void> handled;
-      handled.set_value();
-      return handled.get_future();
+      handled->set_value();
     };
   }
   void TearDown() override { task.Stop(); }
@@ -86,6 +85,40 @@ TEST_F(DataOptimizeTaskTest, ARequestRunsOnceOnTheWorkerAndIsHandedBack) {
   EXPECT_TRUE(task.Request()) << "idle again";
   ASSERT_TRUE(WaitFor([this] { return !task.Busy(); }));
   EXPECT_EQ(deliveries, 2);
+}
+
+// The host handles a result and at once opens the next drawing: the worker takes it,
+// even when it is not yet back from waiting for the handling (the host would
+// otherwise convert the drawing on its own thread, without progress or cancel).
+TEST_F(DataOptimizeTaskTest, ARequestRightAfterTheResultWasHandledGoesToTheWorker) {
+  std::mutex lock;
+  std::shared_ptr<std::promise<void>> pending;
+  hooks.work = [](const std::function<bool()>&) {
+    TDrawingContours out;
+    out.loaded = true;
+    return out;
+  };
+  hooks.deliver = [&](TDrawingContours, std::shared_ptr<std::promise<void>> handled) {
+    std::lock_guard guard(lock);
+    pending = std::move(handled);
+    ++deliveries;
+  };
+  task.SetHooks(hooks);
+  ASSERT_EQ(task.Start(), 1);
+  for (int run = 1; run <= 20; ++run) {
+    if (run == 1) ASSERT_TRUE(task.Request());
+    ASSERT_TRUE(WaitFor([&] { return deliveries == run; }));
+    EXPECT_TRUE(task.Busy()) << "the result is not handled yet";
+    EXPECT_FALSE(task.Request()) << "one run at a time";
+    {
+      std::lock_guard guard(lock);
+      pending->set_value();
+    }
+    EXPECT_FALSE(task.Busy()) << "handled: the run is over";
+    if (run < 20) ASSERT_TRUE(task.Request()) << "run " << run;
+  }
+  ASSERT_TRUE(WaitFor([this] { return !task.Busy(); }));
+  EXPECT_EQ(deliveries, 20);
 }
 
 // The worker speaks the language of the setting whatever the program's language is,
@@ -137,9 +170,9 @@ TEST_F(DataOptimizeTaskTest, ACancelledRunHandsBackNothing) {
 }
 
 TEST_F(DataOptimizeTaskTest, StoppingEndsAWaitForAUserInterfaceThatNeverAnswers) {
-  std::promise<void> never;
+  std::shared_ptr<std::promise<void>> never;
   hooks.work = [](const std::function<bool()>&) { return TDrawingContours{}; };
-  hooks.deliver = [&never](TDrawingContours) { return never.get_future(); };
+  hooks.deliver = [&never](TDrawingContours, std::shared_ptr<std::promise<void>> handled) { never = std::move(handled); };
   task.SetHooks(hooks);
   ASSERT_EQ(task.Start(), 1);
   ASSERT_TRUE(task.Request());

@@ -357,9 +357,7 @@ void CCorvaneView::InstallDrawingWorker() {
     CCadBridge& bridge = CCadBridge::Instance();
     return bridge.LoadDrawingContours(bridge.PendingFile(), m_drawingOptions, &m_app, stop);
   };
-  hooks.deliver = [this](TDrawingContours loaded) {
-    auto handled = std::make_shared<std::promise<void>>();
-    std::future<void> done = handled->get_future();
+  hooks.deliver = [this](TDrawingContours loaded, std::shared_ptr<std::promise<void>> handled) {
     auto result = std::make_shared<TDrawingContours>(std::move(loaded));
     QMetaObject::invokeMethod(
         this,
@@ -368,7 +366,6 @@ void CCorvaneView::InstallDrawingWorker() {
           handled->set_value();
         },
         Qt::QueuedConnection);
-    return done;
   };
   task.SetHooks(std::move(hooks));
 }
