@@ -33,7 +33,7 @@ bool CDataOptimizeTask::Request() {
     // A run whose result the host handled is over, even while its worker is not yet
     // back: asking again at once gives the worker the new run, instead of the host
     // converting on its own thread.
-    if (state != kIdle && !(state == kHandedOver && Handled())) return false;
+    if (!Over(state)) return false;
     // No run looks at the cancel now: cleared before the worker can take the new one.
     m_nCancel = 0;
     if (m_nRequest.compare_exchange_strong(state, kAsked)) return true;
@@ -41,10 +41,9 @@ bool CDataOptimizeTask::Request() {
   }
 }
 
-bool CDataOptimizeTask::Busy() const {
-  const int state = m_nRequest.load();
-  return state != kIdle && !(state == kHandedOver && Handled());
-}
+bool CDataOptimizeTask::Busy() const { return !Over(m_nRequest.load()); }
+
+bool CDataOptimizeTask::Over(int state) const { return state == kIdle || (state == kHandedOver && Handled()); }
 
 int CDataOptimizeTask::Run(CThreadRunner* runner) {
   // The worker's messages follow the language setting: 1 simplified, 2 traditional

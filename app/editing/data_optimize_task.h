@@ -59,6 +59,8 @@ class CDataOptimizeTask : public IThreadCallback {
   void RunOnce(CThreadRunner& runner);
   /// The result of the current run was handed over and the host has handled it.
   bool Handled() const;
+  /// In this state no run is asked for or waits for its result to be handled.
+  bool Over(int state) const;
 
   // The state of the run: nothing asked, asked, running, its result handed over.
   enum : int { kIdle = 0, kAsked = 1, kRunning = 2, kHandedOver = 3 };

@@ -105,8 +105,8 @@ TEST_F(DataOptimizeTaskTest, ARequestRightAfterTheResultWasHandledGoesToTheWorke
   };
   task.SetHooks(hooks);
   ASSERT_EQ(task.Start(), 1);
+  ASSERT_TRUE(task.Request());
   for (int run = 1; run <= 20; ++run) {
-    if (run == 1) ASSERT_TRUE(task.Request());
     ASSERT_TRUE(WaitFor([&] { return deliveries == run; }));
     EXPECT_TRUE(task.Busy()) << "the result is not handled yet";
     EXPECT_FALSE(task.Request()) << "one run at a time";
