@@ -62,8 +62,12 @@ DXF_EXPORT int GxPlug_SetOption(const char16_t* key, const char16_t* value, unsi
 DXF_EXPORT int GxPlug_Import(int index, GXHANDLE drawing, const char16_t* path, GXPLUGPROGRESS, char16_t* message) {
   if (index != 0) return 0;
   try {
-    std::string error;
-    if (DxfImport(path, drawing, DxfPluginOptions().plineCircle, &error)) return 1;
+    std::string error, report;
+    if (DxfImport(path, drawing, DxfPluginOptions().plineCircle, &error, &report)) {
+      // A successful import leaves its report in the message buffer.
+      if (!report.empty()) PluginCopyMessage(message, report.c_str(), 320);
+      return 1;
+    }
     PluginCopyMessage(message, error.c_str(), 320);
   } catch (...) {
     PluginCopyMessage(message, "The DXF import failed.", 320);

@@ -131,6 +131,42 @@ def make_layers(folder):
     doc.saveas(os.path.join(folder, "ezdxf_layers.dxf"))
 
 
+def make_texts(folder):
+    """Multi-line texts as R2018 writes them, some with column data after group 101
+    ("Embedded Object") that repeats the groups of the text's own place, width and
+    height, and references to blocks that hold only an attribute definition or only
+    a leader. Beside the file, what ezdxf reads back for each multi-line text."""
+    doc = ezdxf.new("R2018")
+    msp = doc.modelspace()
+    msp.add_mtext("turned thirty degrees", dxfattribs={"insert": (10, 10), "char_height": 2.5, "rotation": 30})
+    msp.add_mtext("level", dxfattribs={"insert": (10, 30), "char_height": 2, "width": 40})
+    msp.add_mtext_static_columns(["first column", "second column"], width=20, gutter_width=2, height=30,
+                                 dxfattribs={"insert": (100, 50), "char_height": 2.5})
+    msp.add_mtext_dynamic_auto_height_columns("a b c " * 20, width=15, gutter_width=1, height=10, count=3,
+                                              dxfattribs={"insert": (40, 60), "char_height": 1.5})
+    msp.add_mtext_dynamic_manual_height_columns("x y z " * 20, width=15, gutter_width=1, heights=[10, 12],
+                                                dxfattribs={"insert": (70, 60), "char_height": 1.5})
+    tag = doc.blocks.new("Tag")
+    tag.add_attdef("PART", (0, 0), dxfattribs={"height": 2})
+    note = doc.blocks.new("Note")
+    note.add_leader([(0, 0), (5, 5), (10, 5)])
+    bolt = doc.blocks.new("Bolt")
+    bolt.add_circle((0, 0), 1)
+    msp.add_blockref("Tag", (5, 5)).add_auto_attribs({"PART": "A-17"})
+    msp.add_blockref("Tag", (5, 15)).add_auto_attribs({"PART": "B-2"})
+    msp.add_blockref("Note", (15, 5))
+    msp.add_blockref("Bolt", (25, 5))
+    path = os.path.join(folder, "ezdxf_r2018_mtext.dxf")
+    doc.saveas(path)
+    with open(os.path.join(folder, "ezdxf_r2018_mtext.expect"), "w", encoding="utf-8") as f:
+        f.write("# handle\tx\ty\trotation (degrees)\tcharacter height\twidth, as ezdxf %s reads them back\n"
+                % ezdxf.__version__)
+        for mtext in ezdxf.readfile(path).modelspace().query("MTEXT"):
+            f.write("%s\t%r\t%r\t%r\t%r\t%r\n" % (mtext.dxf.handle, mtext.dxf.insert.x, mtext.dxf.insert.y,
+                                                   mtext.get_rotation(), mtext.dxf.char_height,
+                                                   mtext.dxf.get("width", 0.0)))
+
+
 def main():
     # Fixed dates and GUIDs: the same ezdxf writes the same bytes again.
     ezdxf.options.write_fixed_meta_data_for_testing = True
@@ -139,6 +175,7 @@ def main():
     for version in ("R12", "R2000", "R2013"):
         make(version, folder)
     make_layers(folder)
+    make_texts(folder)
 
 
 if __name__ == "__main__":

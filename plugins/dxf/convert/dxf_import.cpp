@@ -54,6 +54,8 @@ struct ImpState {
   GXHANDLE firstLinetype = nullptr;
   std::unordered_map<const void*, GXHANDLE> records;
   std::vector<ImpLayerColor> layerColors;
+  // Every block reference made, with the engine block it shows.
+  std::vector<GXHANDLE> referencedBlocks;
 };
 
 ImpState* g_imp = nullptr;
@@ -368,6 +370,7 @@ void AddBlockRef(GXHANDLE block, const CDxfBlock* target, double x, double y, do
   if (engineBlock == nullptr || addRef == nullptr) return;
   GXHANDLE e = addRef(block, engineBlock, x, y, 1.0, rotation);
   if (!e) return;
+  g_imp->referencedBlocks.push_back(engineBlock);
   if (scale) gxPropPutFloat(e, 5051, z);
   ApplyCommonProps(e);
   if (scale) {
@@ -623,6 +626,24 @@ void ConvertEntities() {
   }
 }
 
+// The engine erases a reference to an empty block once the load is over. A block
+// comes out empty when it held only what the import does not draw (attribute
+// definitions, leaders and other kinds the reader passes over), so the reader of the
+// drawing is told how many references go and why.
+std::string DroppedReferencesNote() {
+  int dropped = 0;
+  for (GXHANDLE b : g_imp->referencedBlocks)
+    if (gxBlockGetFirstEnt(b) == nullptr) ++dropped;
+  if (dropped == 0) return {};
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%d block reference%s dropped: %s only attribute definitions, leaders or other entities that "
+                "are not imported, so %s empty; attribute values are not imported.",
+                dropped, dropped == 1 ? "" : "s", dropped == 1 ? "its block holds" : "their blocks hold",
+                dropped == 1 ? "it is" : "they are");
+  return text;
+}
+
 // Trailing zeros off, one digit kept after the point.
 std::u16string PatternNumber(double v) {
   char buf[64];
@@ -667,7 +688,9 @@ std::u16string DxfLinetypePattern(const CDxfLtype& lt) {
   return out;
 }
 
-bool DxfImport(const char16_t* fileName, GXHANDLE drawing, bool plineCircle, std::string* error) {
+bool DxfImport(const char16_t* fileName, GXHANDLE drawing, bool plineCircle, std::string* error,
+               std::string* report) {
+  if (report) report->clear();
   if (fileName == nullptr) {
     if (error) *error = "no file name";
     return false;
@@ -698,6 +721,7 @@ bool DxfImport(const char16_t* fileName, GXHANDLE drawing, bool plineCircle, std
   ConvertTextStyles();
   ConvertBlocks();
   ConvertEntities();
+  if (report) *report = DroppedReferencesNote();
   g_imp = nullptr;
   return true;
 }

@@ -12,8 +12,10 @@ class CDxfLtype;
 /// Reads the file and, only when that succeeded, empties the drawing and converts
 /// every table and entity into it. False (drawing untouched, reason in `error`)
 /// when the file cannot be read. `plineCircle` imports closed lightweight polylines
-/// that form a circle as circles.
-bool DxfImport(const char16_t* fileName, GXHANDLE drawing, bool plineCircle, std::string* error = nullptr);
+/// that form a circle as circles. `report` receives what a successful import could
+/// not take over (block references the engine will erase as empty), or nothing.
+bool DxfImport(const char16_t* fileName, GXHANDLE drawing, bool plineCircle, std::string* error = nullptr,
+               std::string* report = nullptr);
 
 /// A record handle as the engine keeps it: lower-case hexadecimal, empty for 0.
 std::u16string DxfHandleText(uint64_t handle);

@@ -2,7 +2,10 @@
 // into an engine drawing, then the drawing read back through the exports.
 #include "plugins/dxf/convert/dxf_import.h"
 
+#include <cctype>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "plugins/engine_test_fixture.h"
 #include "plugins/dxf/reader/dxf_test_support.h"
@@ -291,6 +294,50 @@ TEST_F(DxfImportTest, MultiLineTextsTakeTheirTextHeightAttachmentAndStyle) {
   EXPECT_EQ(gxPropGetInt(t, 5454), 4);  // attachment 5, middle centre
   EXPECT_EQ(std::u16string(gxPropGetStr(t, 5451)), u"NOTES");
   EXPECT_GT(gxPropGetFloat(t, 5463), 2.5);  // two lines
+}
+
+// A R2018 file written by ezdxf: multi-line texts sit and turn as ezdxf reads them back
+// (some carry column data that repeats their own groups), and the references to
+// blocks that hold only an attribute definition or a leader, which the engine erases
+// as empty after the load, are counted in the import's report.
+TEST_F(DxfImportTest, MultiLineTextsOfANewerFileAndTheReferencesItDrops) {
+  const std::string folder = std::string(CV_TESTDATA) + "/dxf/";
+  const std::u16string path = CQvStr::FromUtf8(folder + "ezdxf_r2018_mtext.dxf");
+  std::string error, report;
+  ASSERT_TRUE(DxfImport(path.c_str(), drawing, false, &error, &report)) << error;
+  EXPECT_EQ(report,
+            "3 block references dropped: their blocks hold only attribute definitions, leaders or other entities "
+            "that are not imported, so they are empty; attribute values are not imported.");
+
+  std::ifstream in(folder + "ezdxf_r2018_mtext.expect");
+  std::string line;
+  int compared = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string handle;
+    double x = 0, y = 0, degrees = 0, height = 0, width = 0;
+    fields >> handle >> x >> y >> degrees >> height >> width;
+    for (char& c : handle) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    GXHANDLE t = nullptr;
+    for (GXHANDLE e : Entities())
+      if (gxPropGetInt(e, 5030) == 122 && std::u16string(gxPropGetStr(e, 5001)) == CQvStr::FromUtf8(handle)) t = e;
+    ASSERT_NE(t, nullptr) << handle;
+    EXPECT_NEAR(gxPropGetFloat(t, 5455), x, 1e-9) << handle;
+    EXPECT_NEAR(gxPropGetFloat(t, 5456), y, 1e-9) << handle;
+    EXPECT_NEAR(gxPropGetFloat(t, 5460), degrees * kImportPi / 180, 1e-9) << handle;
+    EXPECT_NEAR(gxPropGetFloat(t, 5458), height, 1e-9) << handle;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 5);
+
+  // A file whose references all show something reports nothing.
+  dxftest::TempFile plain(dxftest::File({Section("BLOCKS", {{0, "BLOCK"}, {2, "Bolt"}, {0, "CIRCLE"}, {40, "1"},
+                                                            {0, "ENDBLK"}}),
+                                         Section("ENTITIES", {{0, "INSERT"}, {2, "Bolt"}, {10, "5"}})}));
+  ASSERT_TRUE(DxfImport(plain.Path16().c_str(), drawing, false, &error, &report)) << error;
+  EXPECT_EQ(report, "");
+  ASSERT_EQ(Entities().size(), 1u);
 }
 
 TEST(DxfImportText, LinetypePatternsAndLineweights) {

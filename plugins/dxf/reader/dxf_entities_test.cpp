@@ -190,7 +190,34 @@ TEST(DxfSimpleEntities, TextsAndTheirStyles) {
   EXPECT_EQ(mtext->spacingFactor, 1.5);
   const auto* plain = static_cast<CDxfEntMText*>(e[2]);
   EXPECT_EQ(plain->text, u"plain");
-  EXPECT_EQ(plain->rotation, 0.3);
+  // Group 50 of a multi-line text is in degrees, as in a single-line text.
+  EXPECT_DOUBLE_EQ(plain->rotation, 0.3 * M_PI / 180);
+}
+
+// Column data after group 101 repeats the codes of the text's own insertion point,
+// direction, height and width; the text keeps the values read before it.
+TEST(DxfSimpleEntities, MTextEmbeddedObjectDataIsNotTheTextsOwn) {
+  auto doc = ReadEntities({
+      {0, "MTEXT"}, {8, "0"}, {10, "100"}, {20, "50"}, {40, "2.5"}, {41, "20"}, {1, "two\\Ncolumns"}, {50, "30"},
+      {71, "5"}, {101, "Embedded Object"}, {70, "1"}, {10, "1"}, {20, "0"}, {30, "0"}, {11, "100"}, {21, "50"}, {31, "0"},
+      {40, "20"}, {41, "30"}, {42, "42"}, {43, "30"}, {71, "1"}, {72, "2"}, {44, "20"}, {45, "2"}, {73, "0"},
+      {74, "0"},
+      {0, "LINE"}, {10, "7"},
+  });
+  ASSERT_TRUE(doc);
+  const auto e = Model(*doc);
+  ASSERT_EQ(e.size(), 2u);
+  const auto* mtext = static_cast<CDxfEntMText*>(e[0]);
+  EXPECT_EQ(mtext->pos.x, 100.0);
+  EXPECT_EQ(mtext->pos.y, 50.0);
+  EXPECT_EQ(mtext->height, 2.5);
+  EXPECT_EQ(mtext->refWidth, 20.0);
+  EXPECT_DOUBLE_EQ(mtext->rotation, M_PI / 6);
+  EXPECT_EQ(mtext->attach, 5);
+  EXPECT_EQ(mtext->spacingFactor, 1.0);
+  // The entity after it reads as usual.
+  EXPECT_EQ(e[1]->entKind, kDxfLine);
+  EXPECT_EQ(static_cast<CDxfEntLine*>(e[1])->start.x, 7.0);
 }
 
 TEST(DxfSimpleEntities, InsertsAndTheirBlocks) {

@@ -2,6 +2,7 @@
 // every one reads, and every block holds the entities that the writer says it wrote.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -129,6 +130,36 @@ TEST(DxfIndependentWriter, HeaderTextsExtrusionsAndReferences) {
     EXPECT_EQ(cut->color, 1) << c.name;
     EXPECT_TRUE(doc->FindLayer(u"Off")->off) << c.name;
   }
+}
+
+// Multi-line texts of a R2018 file, some carrying column data after group 101: each
+// text's place, rotation, character height and width are those ezdxf reads back.
+TEST(DxfIndependentWriter, MultiLineTextsSitWhereTheWriterPutThem) {
+  auto doc = ReadFixture("ezdxf_r2018_mtext");
+  ASSERT_TRUE(doc);
+  std::ifstream in(std::string(CV_TESTDATA) + "/dxf/ezdxf_r2018_mtext.expect");
+  std::string line;
+  int compared = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string handle;
+    double x = 0, y = 0, degrees = 0, height = 0, width = 0;
+    fields >> handle >> x >> y >> degrees >> height >> width;
+    ASSERT_FALSE(fields.fail()) << line;
+    const CDxfEntMText* mtext = nullptr;
+    for (const CDxfEntity* e : dxftest::Model(*doc))
+      if (e->entKind == kDxfMText && e->handle == std::stoull(handle, nullptr, 16))
+        mtext = static_cast<const CDxfEntMText*>(e);
+    ASSERT_NE(mtext, nullptr) << handle;
+    EXPECT_DOUBLE_EQ(mtext->pos.x, x) << handle;
+    EXPECT_DOUBLE_EQ(mtext->pos.y, y) << handle;
+    EXPECT_NEAR(mtext->rotation, degrees * M_PI / 180, 1e-12) << handle;
+    EXPECT_DOUBLE_EQ(mtext->height, height) << handle;
+    EXPECT_DOUBLE_EQ(mtext->refWidth, width) << handle;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 5);
 }
 
 TEST(DxfIndependentWriter, ItsBinaryFileAndItsTruncatedFilesFailWithTheirReason) {

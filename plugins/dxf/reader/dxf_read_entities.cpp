@@ -377,8 +377,12 @@ bool DxfEntityReader::ReadMText() {
   auto e = std::make_unique<CDxfEntMText>(&m_doc);
   CDxfEntMText& r = *e;
   DxfPoint direction;
+  bool embedded = false;
   m_doc.mtextBuffer.clear();
   auto take = [&](const DxfItem& p) {
+    // Column data of an embedded object follows group 101 and repeats the groups of
+    // the text's own place, direction, width and height with other meanings.
+    if (embedded) return true;
     switch (p.code) {
       case 1:
       case 3: m_doc.mtextBuffer += m_doc.DecodeText(p); break;
@@ -391,7 +395,8 @@ bool DxfEntityReader::ReadMText() {
       case 45: r.bgScale = DxfToReal(p); break;
       case 48: r.colWidth = DxfToReal(p); break;
       case 49: r.colGutter = DxfToReal(p); break;
-      case 50: r.rotation = DxfToReal(p); break;
+      // Degrees, as the tools that write multi-line texts give it.
+      case 50: r.rotation = DxfToReal(p) * kDegree; break;
       case 63: r.bgColor = DxfToInt(p); break;
       case 71: r.attach = DxfToInt(p); break;
       case 72: r.direction = DxfToInt(p); break;
@@ -401,6 +406,7 @@ bool DxfEntityReader::ReadMText() {
       case 78: r.colFlow = DxfToInt(p); break;
       case 79: r.colAutoHeight = DxfToInt(p); break;
       case 90: r.bgFlags = DxfToInt(p); break;
+      case 101: embedded = true; break;
       default: TakeCoordinate(p, 10, r.pos) || TakeCoordinate(p, 11, direction);
     }
     return true;
