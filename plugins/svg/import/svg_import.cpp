@@ -1,8 +1,13 @@
 #include "plugins/svg/import/svg_import.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "plugins/svg/import/svg_elliptic_arc.h"
+#include "plugins/svg/import/svg_viewport.h"
 #include "shared/util/qv_str.h"
 #include "shared/xml/xml_reader.h"
 #include "shared/xml/xml_tran.h"
@@ -31,6 +36,9 @@ double SvgDist(const SvgPt& a, const SvgPt& b) { return std::hypot(b.x - a.x, b.
 class SvgImporter {
  public:
   explicit SvgImporter(GXHANDLE block) : block_(block) {}
+
+  // The outermost map, from the file's user units to drawing units.
+  void SetViewport(const double m[6]) { stack_.Push(m[0], m[1], m[2], m[3], m[4], m[5], 6); }
 
   void Walk(const CXmlElement* e) {
     for (; e; e = e->NextSibling()) {
@@ -116,8 +124,27 @@ class SvgImporter {
     Mark(gxBlockAddLine(block_, a.x, a.y, b.x, b.y));
   }
 
+  // The whole stack as one matrix.
+  void Matrix(double m[6]) const { stack_.Compose(m); }
+
+  // An ellipse or arc of the file's coordinates mapped by the whole stack: an
+  // uneven scale or a skew makes an ellipse of a circle and turns an ellipse's axes.
+  GXHANDLE AddMappedEllipse(const SvgEllipseArc& arc, bool whole) {
+    double m[6];
+    Matrix(m);
+    const SvgEngineEllipse e = SvgToEngineEllipse(SvgMapEllipseArc(arc, m), whole);
+    if (!Finite({e.cx, e.cy, e.a, e.b, e.rotation, e.start, e.sweep}) || !(e.b > 0)) return nullptr;
+    return gxBlockAddEllipse(block_, e.cx, e.cy, e.a, e.b, e.rotation, e.start, e.sweep);
+  }
+
   void Circle(const CXmlElement& e) {
     const double cx = Number(e, u"cx", 0), cy = Number(e, u"cy", 0), r = Number(e, u"r", 1);
+    double m[6];
+    Matrix(m);
+    if (r > 0 && std::isfinite(r) && !SvgIsSimilarity(m)) {
+      Mark(AddMappedEllipse({cx, cy, r, r, 0, 0, 0}, true));
+      return;
+    }
     const SvgPt o = Map({cx, cy}), p = Map({cx + r, cy});
     const double radius = SvgDist(o, p);
     if (!Finite({o.x, o.y, radius}) || !(r > 0)) return;
@@ -127,6 +154,12 @@ class SvgImporter {
   void Ellipse(const CXmlElement& e) {
     const double cx = Number(e, u"cx", 0), cy = Number(e, u"cy", 0);
     const double rx = Number(e, u"rx", 1), ry = Number(e, u"ry", 1);
+    double m[6];
+    Matrix(m);
+    if (rx > 0 && ry > 0 && std::isfinite(rx) && std::isfinite(ry) && !SvgIsSimilarity(m)) {
+      Mark(AddMappedEllipse({cx, cy, rx, ry, 0, 0, 0}, true));
+      return;
+    }
     const SvgPt o = Map({cx, cy}), p = Map({cx + rx, cy}), q = Map({cx, cy + ry});
     const double r1 = SvgDist(o, p), r2 = SvgDist(o, q);
     const double angle = stack_.IsEmpty() ? 0.0 : SvgAngleTo(o, p);
@@ -235,36 +268,31 @@ class SvgImporter {
     Mark(p);
   }
 
-  static bool ArcFromCentre(const SvgPt& o, const SvgPt& p, const SvgPt& e, bool cw, double& start, double& sweep) {
-    if (!(SvgDist(o, p) > 0)) return false;
-    double delta = cw ? SvgAngleTo(o, p) - SvgAngleTo(o, e) : SvgAngleTo(o, e) - SvgAngleTo(o, p);
-    if (delta < 0) delta += 2 * kSvgPi;
-    if (!(delta > 1e-4)) return false;
-    start = SvgAngleTo(o, p);
-    sweep = cw ? -delta : delta;
-    return true;
-  }
-
+  // The arc by the SVG rules: an ellipse of the given radii turned by the x-axis
+  // rotation through both ends (radii scaled up when they cannot reach), a line when
+  // a radius is 0. A circular arc that the stack keeps circular stays an engine arc,
+  // which the shape's transform maps; any other is an elliptical arc mapped here,
+  // since the shape's transform leaves ellipses in place.
   void AddArc(const double* v, const SvgPt& end) {
-    const SvgPt p = cur_;
-    double r = v[0] == v[1] ? v[0] : std::min(v[0], v[1]);
-    const SvgPt mid{(p.x + end.x) / 2, (p.y + end.y) / 2};
-    const double theta = SvgAngleTo(p, end), h = SvgDist(p, end) / 2;
-    double d = 0;
-    if (r > h)
-      d = std::sqrt(r * r - h * h);
-    else
-      r = h;
-    const double phi = theta + kSvgPi / 2;
-    const bool large = v[3] != 0, cw = v[4] == 0;
-    SvgPt o{mid.x + d * std::cos(phi), mid.y + d * std::sin(phi)};
-    double start = 0, sweep = 0;
-    bool ok = ArcFromCentre(o, p, end, cw, start, sweep);
-    if (ok && ((large && std::fabs(sweep) < kSvgPi) || (!large && std::fabs(sweep) > kSvgPi))) {
-      o = {mid.x - d * std::cos(phi), mid.y - d * std::sin(phi)};
-      ok = ArcFromCentre(o, p, end, cw, start, sweep);
+    SvgEllipseArc arc;
+    switch (SvgArcToCentre(cur_.x, cur_.y, v[0], v[1], v[2], v[3] != 0, v[4] != 0, end.x, end.y, arc)) {
+      case SvgArcKind::kNone: break;
+      case SvgArcKind::kLine: AddLineTo(end); break;
+      case SvgArcKind::kArc: {
+        // A sliver too thin for an engine arc is its chord, within a billionth of its radius.
+        if (!(std::fabs(arc.dt) > 1e-4)) {
+          AddLineTo(end);
+          break;
+        }
+        double m[6];
+        Matrix(m);
+        if (arc.rx == arc.ry && SvgIsSimilarity(m))
+          Mark(gxBlockAddArc(block_, arc.cx, arc.cy, arc.rx, arc.rotation + arc.t1, arc.dt));
+        else
+          Mark(AddMappedEllipse(arc, false));
+        break;
+      }
     }
-    if (ok) Mark(gxBlockAddArc(block_, o.x, o.y, r, start, sweep));
     cur_ = end;
   }
 
@@ -373,46 +401,86 @@ class SvgImporter {
 }  // namespace
 
 int SvgParseTransform(const std::u16string& text, GxXformStack& stack) {
-  std::vector<std::u16string> words;
-  std::u16string word;
-  for (char16_t c : text) {
-    if (c <= 32 || c == u'(' || c == u')' || c == u',') {
-      if (!word.empty()) words.push_back(word);
-      word.clear();
-    } else if (word.size() < 512) {
-      word.push_back(c);
-    }
-  }
-  if (!word.empty()) words.push_back(word);
+  // Each function takes the numbers within its own parentheses, so that the optional
+  // ones (a rotation's centre, a second scale factor, a translation's y) are read
+  // as such and never taken from the next function.
+  std::string s;
+  for (char16_t c : text) s.push_back(c < 128 ? static_cast<char>(c) : '?');
   struct Fn {
-    const char16_t* name;
-    int kind, count;
+    const char* name;
+    int kind;
   };
-  static const Fn kFns[] = {{u"translate", 1, 2}, {u"rotate", 2, 1}, {u"scale", 3, 1},
-                            {u"skewX", 4, 1},     {u"skewY", 5, 1},  {u"matrix", 6, 6}};
-  const Fn* open = nullptr;
-  double v[6];
-  int have = 0, pushed = 0;
-  for (const std::u16string& w : words) {
-    if (open == nullptr) {
-      for (const Fn& f : kFns)
-        if (w == f.name) open = &f;
-      have = 0;
+  static const Fn kFns[] = {{"translate", 1}, {"rotate", 2}, {"scale", 3},
+                            {"skewX", 4},     {"skewY", 5},  {"matrix", 6}};
+  int pushed = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (!std::isalpha(static_cast<unsigned char>(c))) {
+      ++i;
       continue;
     }
-    v[have++] = CQvStr::ToDouble(w.substr(0, 254));
-    if (have < open->count) continue;
-    const double a = open->kind >= 2 && open->kind <= 5 ? v[0] * kSvgDegrees : 0.0;
-    switch (open->kind) {
-      case 1: stack.Push(1, 0, 0, 1, v[0], v[1], 1); break;
-      case 2: stack.Push(std::cos(a), std::sin(a), -std::sin(a), std::cos(a), 0, 0, 2); break;
-      case 3: stack.Push(v[0], 0, 0, v[0], 0, 0, 3); break;
-      case 4: stack.Push(1, 0, std::tan(a), 1, 0, 0, 4); break;
-      case 5: stack.Push(1, std::tan(a), 0, 1, 0, 0, 5); break;
-      default: stack.Push(v[0], v[1], v[2], v[3], v[4], v[5], 6); break;
+    const size_t nameStart = i;
+    while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ++i;
+    const std::string name = s.substr(nameStart, i - nameStart);
+    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 32) ++i;
+    if (i >= s.size() || s[i] != '(') continue;
+    const size_t close = s.find(')', i);
+    if (close == std::string::npos) break;  // a function still open at the end is dropped
+    std::vector<double> v;
+    bool readable = true;
+    for (const char* p = s.c_str() + i + 1; p < s.c_str() + close;) {
+      if (static_cast<unsigned char>(*p) <= 32 || *p == ',') {
+        ++p;
+        continue;
+      }
+      char* end = nullptr;
+      const double x = std::strtod(p, &end);
+      if (end == p || end > s.c_str() + close || !std::isfinite(x)) {
+        readable = false;
+        break;
+      }
+      v.push_back(x);
+      p = end;
+    }
+    i = close + 1;
+    const Fn* fn = nullptr;
+    for (const Fn& f : kFns)
+      if (name == f.name) fn = &f;
+    if (fn == nullptr || !readable) continue;
+    const size_t n = v.size();
+    const double a = fn->kind >= 2 && fn->kind <= 5 && n > 0 ? v[0] * kSvgDegrees : 0.0;
+    switch (fn->kind) {
+      case 1:
+        if (n != 1 && n != 2) continue;
+        stack.Push(1, 0, 0, 1, v[0], n == 2 ? v[1] : 0.0, 1);
+        break;
+      case 2: {
+        if (n != 1 && n != 3) continue;
+        // About (cx, cy): there to the origin, turned, and back.
+        const double cs = std::cos(a), sn = std::sin(a);
+        const double cx = n == 3 ? v[1] : 0.0, cy = n == 3 ? v[2] : 0.0;
+        stack.Push(cs, sn, -sn, cs, cx - cs * cx + sn * cy, cy - sn * cx - cs * cy, 2);
+        break;
+      }
+      case 3:
+        if (n != 1 && n != 2) continue;
+        stack.Push(v[0], 0, 0, n == 2 ? v[1] : v[0], 0, 0, 3);
+        break;
+      case 4:
+        if (n != 1) continue;
+        stack.Push(1, 0, std::tan(a), 1, 0, 0, 4);
+        break;
+      case 5:
+        if (n != 1) continue;
+        stack.Push(1, std::tan(a), 0, 1, 0, 0, 5);
+        break;
+      default:
+        if (n != 6) continue;
+        stack.Push(v[0], v[1], v[2], v[3], v[4], v[5], 6);
+        break;
     }
     ++pushed;
-    open = nullptr;
   }
   return pushed;
 }
@@ -432,7 +500,14 @@ bool SvgImportFile(const char16_t* path, GXHANDLE drawing, std::string* error) {
     return false;
   }
   GXHANDLE block = gxDrwGetFirstObject(drawing, 10);
-  SvgImporter(block).Walk(reader.FirstRoot());
+  SvgImporter importer(block);
+  for (const CXmlElement* e = reader.FirstRoot(); e; e = e->NextSibling()) {
+    if (e->name != u"svg") continue;
+    double m[6];
+    if (SvgViewportMap(*e, m)) importer.SetViewport(m);
+    break;
+  }
+  importer.Walk(reader.FirstRoot());
   if (gxBlockGetFirstEnt(block)) {
     gxBlockSelectEnt(block, nullptr, 1);
     gxBlockSelMirror(block, 0, 0, 100, 0, 0, 0);

@@ -1,11 +1,14 @@
 // The SVG import through libVextral64.so: shapes, path data, transforms and the y flip.
 #include "plugins/svg/import/svg_import.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "plugins/engine_test_fixture.h"
 #include "shared/xml/xml_tran.h"
@@ -135,17 +138,30 @@ TEST(SvgTransform, FunctionsAndTheirOrder) {
   struct Case {
     const char* text;
     int pushed;
-    double x, y;  // where (1, 0) goes
+    double x0, y0;  // a point
+    double x, y;    // where it goes
   };
   const Case cases[] = {
-      {"rotate(90)", 1, 0, 1},           {"rotate(90 5 5)", 1, 0, 1},      {"scale(2 3)", 1, 2, 0},
-      {"translate(10 0) rotate(90)", 2, 10, 1}, {"matrix(1 2 3 4 5)", 0, 1, 0}, {"skewY(45)", 1, 1, 1},
-      {"matrix(1,0,0,1,3,4)", 1, 4, 4},
+      {"rotate(90)", 1, 1, 0, 0, 1},
+      // A rotation about its centre, and a second scale factor for y.
+      {"rotate(90 5 5)", 1, 1, 0, 10, 1},
+      {"rotate(90,5,5)", 1, 5, 5, 5, 5},
+      {"scale(2 3)", 1, 1, 1, 2, 3},
+      {"scale(2)", 1, 1, 1, 2, 2},
+      {"translate(10 0) rotate(90)", 2, 1, 0, 10, 1},
+      // A translation with one number moves along x only, and the next function is its own.
+      {"translate(10) rotate(90)", 2, 1, 0, 10, 1},
+      {"translate(10-5)", 1, 0, 0, 10, -5},
+      {"matrix(1 2 3 4 5)", 0, 1, 0, 1, 0},
+      {"rotate(90 5)", 0, 1, 0, 1, 0},
+      {"skewY(45)", 1, 1, 0, 1, 1},
+      {"matrix(1,0,0,1,3,4)", 1, 1, 0, 4, 4},
+      {"scale(2) rotate(90", 1, 1, 0, 2, 0},
   };
   for (const Case& c : cases) {
     GxXformStack s;
     EXPECT_EQ(SvgParseTransform(std::u16string(c.text, c.text + std::strlen(c.text)), s), c.pushed) << c.text;
-    double x = 1, y = 0;
+    double x = c.x0, y = c.y0;
     s.Apply(x, y);
     EXPECT_NEAR(x, c.x, 1e-12) << c.text;
     EXPECT_NEAR(y, c.y, 1e-12) << c.text;
@@ -178,27 +194,71 @@ TEST_F(SvgImportTest, PathLinesAndCurves) {
   EXPECT_EQ(gxPropGetInt(PathMembers()[1], 5301), 7);
 }
 
-TEST_F(SvgImportTest, PathArcsAreCircular) {
+TEST_F(SvgImportTest, PathArcsOfEqualRadiiAreCircular) {
   struct Case {
     const char* d;
-    bool made;
+    int type;  // of the one member, 0 for none
     double radius, cx;
   };
   const Case cases[] = {
-      {"M0 0 A 5 5 0 0 1 10 0", true, 5, 5},
-      {"M0 0 A 5 5 0 1 1 10 0", true, 5, 5},
-      {"M0 0 A 1 1 0 0 1 10 0", true, 5, 5},
-      {"M0 0 A 0 0 0 0 1 10 0", true, 5, 5},
-      {"M0 0 A 5 5 0 0 1 0 0", false, 0, 0},
+      {"M0 0 A 5 5 0 0 1 10 0", 104, 5, 5},
+      {"M0 0 A 5 5 0 1 1 10 0", 104, 5, 5},
+      {"M0 0 A 1 1 0 0 1 10 0", 104, 5, 5},
+      // A radius of 0 draws a straight line.
+      {"M0 0 A 0 0 0 0 1 10 0", 101, 0, 0},
+      {"M0 0 A 0 5 0 0 1 10 0", 101, 0, 0},
+      {"M0 0 A 5 5 0 0 1 0 0", 0, 0, 0},
   };
   for (const Case& c : cases) {
     Import(std::string("<path d=\"") + c.d + "\"/>");
-    ASSERT_EQ(PathTypes(), c.made ? std::vector<int>{104} : std::vector<int>{}) << c.d;
-    if (!c.made) continue;
+    ASSERT_EQ(PathTypes(), c.type ? std::vector<int>{c.type} : std::vector<int>{}) << c.d;
+    if (c.type != 104) continue;
     GXHANDLE arc = PathMembers()[0];
     EXPECT_NEAR(gxPropGetFloat(arc, 5234), c.radius, 1e-9) << c.d;
     EXPECT_NEAR(gxPropGetFloat(arc, 5231), c.cx, 1e-9) << c.d;
     EXPECT_NEAR(std::fabs(gxPropGetFloat(arc, 5236)), kPi, 1e-9) << c.d;
+  }
+}
+
+// Elliptical arcs by the SVG rules: the x-axis rotation turns the ellipse, radii that
+// cannot reach the end grow in proportion, and the arc runs from the current point
+// to the end (the y axis turned up).
+TEST_F(SvgImportTest, PathArcsOfUnequalRadiiAreElliptical) {
+  struct Case {
+    const char* d;
+    double x1, y1, x2, y2;  // ends after the flip
+    double a, b;            // radii
+    double xMin, yMin, xMax, yMax;
+  };
+  const Case cases[] = {
+      // The lower half of an ellipse 10 by 5 about (10, 0), counter-clockwise on screen
+      // (sweep flag 0) through (10, 5) in the file.
+      {"M0 0 A 10 5 0 0 0 20 0", 0, 0, 20, 0, 10, 5, 0, -5, 20, 0},
+      // The same, turned a quarter: radii 5 by 10 across the chord of 20 reach exactly.
+      {"M0 0 A 5 10 90 0 0 20 0", 0, 0, 20, 0, 10, 5, 0, -5, 20, 0},
+      // Radii too small by half grow to 10 by 5.
+      {"M0 0 A 5 2.5 0 1 1 20 0", 0, 0, 20, 0, 10, 5, 0, 0, 20, 5},
+      // An ellipse turned 45 degrees, the half of it from one end of its major axis to the
+      // other that reaches out to the left and, in the file, down: that far it reaches
+      // √((a² + b²) / 2) from its centre (7.07, 7.07).
+      {"M0 0 a 10 5 45 1 0 14.142135623730951 14.142135623730951", 0, 0, 14.142135623730951, -14.142135623730951, 10,
+       5, 7.0710678118654755 - 7.905694150420948, -(7.0710678118654755 + 7.905694150420948), 14.142135623730951, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.d);
+    Import(std::string("<path d=\"") + c.d + "\"/>");
+    ASSERT_EQ(PathTypes(), std::vector<int>{109});
+    GXHANDLE e = PathMembers()[0];
+    EXPECT_NEAR(gxPropGetFloat(e, 5271), c.x1, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5272), c.y1, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5273), c.x2, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5274), c.y2, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5264), c.a, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5265), c.b, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5052), c.xMin, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5053), c.yMin, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5054), c.xMax, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(e, 5055), c.yMax, 1e-9);
   }
 }
 
@@ -207,14 +267,105 @@ TEST_F(SvgImportTest, TransformedArcsStayJoinedToTheirPath) {
          "<g transform=\"scale(2)\"><path d=\"M0 20 A 5 5 0 0 1 10 20\"/></g>");
   const auto all = Entities();
   ASSERT_EQ(all.size(), 2u);
-  // Through (0, 0), (10, -5) and (20, 0) in the file: centre (10, 7.5) there, (10, -7.5)
-  // after the flip.
+  // Stretched twice along x, the half circle is half an ellipse 10 by 5 about (10, 0)
+  // from (0, 0) to (20, 0), through (10, -5) in the file, (10, 5) after the flip.
   GXHANDLE first = Members(all[0]).at(0), second = Members(all[1]).at(0);
-  EXPECT_NEAR(gxPropGetFloat(first, 5234), 12.5, 1e-9);
-  EXPECT_NEAR(gxPropGetFloat(first, 5231), 10, 1e-9);
-  EXPECT_NEAR(gxPropGetFloat(first, 5232), -7.5, 1e-9);
+  ASSERT_EQ(gxPropGetInt(first, 5030), 109);
+  EXPECT_NEAR(gxPropGetFloat(first, 5261), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(first, 5262), 0, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(first, 5264), 10, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(first, 5265), 5, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(first, 5271), 0, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(first, 5273), 20, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(first, 5055), 5, 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(first, 5053), 0, 1e-9);
+  ASSERT_EQ(gxPropGetInt(second, 5030), 104);
   EXPECT_NEAR(gxPropGetFloat(second, 5234), 10, 1e-9);
   EXPECT_NEAR(gxPropGetFloat(second, 5232), -40, 1e-9);
+}
+
+// Circles and ellipses under a transform that does not keep circles round.
+TEST_F(SvgImportTest, UnevenScalesAndSkewsMakeEllipses) {
+  Import("<circle cx=\"10\" cy=\"10\" r=\"5\" transform=\"scale(2 1)\"/>"
+         "<ellipse cx=\"0\" cy=\"0\" rx=\"4\" ry=\"2\" transform=\"rotate(90) scale(1 3)\"/>"
+         "<circle cx=\"0\" cy=\"0\" r=\"1\" transform=\"skewX(45)\"/>"
+         "<circle cx=\"0\" cy=\"0\" r=\"3\" transform=\"rotate(30) scale(2)\"/>");
+  ASSERT_EQ(Types(), (std::vector<int>{109, 109, 109, 103}));
+  const auto all = Entities();
+  struct Want {
+    double cx, cy, a, b, xMin, yMin, xMax, yMax;
+  };
+  // The skewed unit circle: x = cos t + sin t, y = sin t, so x spans ±√2 and y ±1;
+  // its axes are the roots of the squared singular values 3/2 ± √5/2.
+  const double skewA = std::sqrt(1.5 + std::sqrt(5.0) / 2), skewB = std::sqrt(1.5 - std::sqrt(5.0) / 2);
+  const Want want[] = {{20, -10, 10, 5, 10, -15, 30, -5},
+                       {0, 0, 6, 4, -6, -4, 6, 4},
+                       {0, 0, skewA, skewB, -std::sqrt(2.0), -1, std::sqrt(2.0), 1}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(gxPropGetFloat(all[i], 5261), want[i].cx, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(all[i], 5262), want[i].cy, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(all[i], 5264), want[i].a, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(all[i], 5265), want[i].b, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(all[i], 5052), want[i].xMin, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(all[i], 5053), want[i].yMin, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(all[i], 5054), want[i].xMax, 1e-9);
+    EXPECT_NEAR(gxPropGetFloat(all[i], 5055), want[i].yMax, 1e-9);
+  }
+  EXPECT_NEAR(gxPropGetFloat(all[3], 5204), 6, 1e-9);
+}
+
+// The outer svg element's size and viewBox: user units become millimetres.
+TEST_F(SvgImportTest, TheViewBoxFillsTheSizeInMillimetres) {
+  struct Case {
+    const char* attrs;
+    Points ends;  // of the line from (0, 0) to (200, 100), after the flip
+  };
+  const double px = 25.4 / 96;
+  const Case cases[] = {
+      {"width=\"100mm\" height=\"50mm\" viewBox=\"0 0 200 100\"", {{0, 0}, {100, -50}}},
+      {"width=\"10cm\" height=\"5cm\" viewBox=\"0,0,200,100\"", {{0, 0}, {100, -50}}},
+      {"width=\"2in\" height=\"1in\" viewBox=\"0 0 200 100\"", {{0, 0}, {50.8, -25.4}}},
+      {"width=\"144pt\" height=\"72pt\" viewBox=\"0 0 200 100\"", {{0, 0}, {50.8, -25.4}}},
+      {"width=\"12pc\" height=\"6pc\" viewBox=\"0 0 200 100\"", {{0, 0}, {50.8, -25.4}}},
+      {"width=\"400px\" height=\"200px\" viewBox=\"0 0 200 100\"", {{0, 0}, {400 * px, -200 * px}}},
+      // Without a viewBox the user unit is the pixel of a size in real units.
+      {"width=\"100mm\" height=\"50mm\"", {{0, 0}, {200 * px, -100 * px}}},
+      // A size without a unit counts in drawing units, like the coordinates.
+      {"width=\"400\" height=\"200\" viewBox=\"0 0 200 100\"", {{0, 0}, {400, -200}}},
+      {"width=\"400\" height=\"200\"", {{0, 0}, {200, -100}}},
+      {"", {{0, 0}, {200, -100}}},
+      // The missing size follows the viewBox's proportions; the viewBox's origin
+      // goes to the viewport's.
+      {"width=\"100mm\" viewBox=\"-20 10 200 100\"", {{10, 5}, {110, -45}}},
+      {"viewBox=\"-20 10 200 100\"", {{20, 10}, {220, -90}}},
+      // Fitted whole and centred, unless told otherwise.
+      {"width=\"100mm\" height=\"100mm\" viewBox=\"0 0 200 100\"", {{0, -25}, {100, -75}}},
+      {"width=\"100mm\" height=\"100mm\" viewBox=\"0 0 200 100\" preserveAspectRatio=\"xMinYMin\"",
+       {{0, 0}, {100, -50}}},
+      {"width=\"100mm\" height=\"100mm\" viewBox=\"0 0 200 100\" preserveAspectRatio=\"xMaxYMax meet\"",
+       {{0, -50}, {100, -100}}},
+      {"width=\"100mm\" height=\"100mm\" viewBox=\"0 0 200 100\" preserveAspectRatio=\"none\"",
+       {{0, 0}, {100, -100}}},
+      {"width=\"100mm\" height=\"100mm\" viewBox=\"0 0 200 100\" preserveAspectRatio=\"xMidYMid slice\"",
+       {{-50, 0}, {150, -100}}},
+      // Sizes and viewBoxes that mean nothing here are left out.
+      {"width=\"50%\" height=\"2em\" viewBox=\"0 0 200 100\"", {{0, 0}, {200, -100}}},
+      {"width=\"100mm\" height=\"50mm\" viewBox=\"0 0 0 100\"", {{0, 0}, {200 * px, -100 * px}}},
+      {"width=\"100mm\" height=\"50mm\" viewBox=\"0 0 200\"", {{0, 0}, {200 * px, -100 * px}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attrs);
+    std::string error;
+    ASSERT_TRUE(SvgImportFile(WriteFile(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + c.attrs +
+                                            "><line x1=\"0\" y1=\"0\" x2=\"200\" y2=\"100\"/></svg>",
+                                        ".svg")
+                                  .c_str(),
+                              drawing, &error))
+        << error;
+    ASSERT_EQ(Types(), (std::vector<int>{101}));
+    ExpectNear(LineEnds(Entities()[0]), c.ends);
+  }
 }
 
 // A path is one shape whatever it holds; a transform on it maps the whole shape.
@@ -271,6 +422,69 @@ std::vector<double> RsvgExtents(const std::string& path) {
     pclose(p);
   }
   return out;
+}
+
+// Where librsvg draws each named element of a file at its own size, in millimetres
+// (x1 y1 x2 y2, y down), in the order given: the box of the pixels it paints at 20
+// pixels to the millimetre. (Its geometry queries box a transformed element loosely,
+// so the painted pixels are the measure.) Empty when librsvg is not installed.
+std::vector<std::vector<double>> RsvgPaintedExtents(const std::string& path, const std::vector<std::string>& ids) {
+  std::string script = "/usr/bin/python3 -c \"import sys, gi, numpy\n"
+                       "gi.require_version('Rsvg', '2.0')\n"
+                       "gi.require_version('GdkPixbuf', '2.0')\n"
+                       "from gi.repository import Rsvg, GdkPixbuf\n"
+                       "k = 20\n"
+                       "h = Rsvg.Handle.new_from_file(sys.argv[1])\n"
+                       "h.set_dpi(25.4 * k)\n"
+                       "for i in sys.argv[2:]:\n"
+                       "  p = h.get_pixbuf_sub('#' + i)\n"
+                       "  w, r, c = p.get_width(), p.get_rowstride(), p.get_n_channels()\n"
+                       "  a = numpy.frombuffer(p.get_pixels(), numpy.uint8)[:r * p.get_height()]\n"
+                       "  a = a.reshape(p.get_height(), r)[:, :w * c].reshape(p.get_height(), w, c)[:, :, 3]\n"
+                       "  y, x = numpy.nonzero(a)\n"
+                       "  print(x.min() / k, y.min() / k, (x.max() + 1) / k, (y.max() + 1) / k)\" " +
+                       path;
+  for (const std::string& id : ids) script += " " + id;
+  script += " 2>/dev/null";
+  std::vector<std::vector<double>> out;
+  if (FILE* p = popen(script.c_str(), "r")) {
+    double v[4];
+    while (std::fscanf(p, "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) == 4) out.emplace_back(v, v + 4);
+    pclose(p);
+  }
+  if (out.size() != ids.size()) out.clear();
+  return out;
+}
+
+// The file's elements, worked by the SVG rules, against librsvg: a viewBox in a size in
+// millimetres, turned and grown elliptical arcs, a rotation about a centre, uneven
+// scales and a skew. Each entity's extents (a path's: its members') hold the curve
+// exactly, so they meet the painted box within a pixel and the thin stroke.
+TEST_F(SvgImportTest, ArcsTransformsAndUnitsAsLibrsvgDrawsThem) {
+  const std::string path = std::string(CV_TESTDATA) + "/svg/units_arcs_transforms.svg";
+  const std::vector<std::string> ids = {"turned-arc",    "grown-arc",      "turned-line", "squashed-circle",
+                                        "stretched-arc", "skewed-ellipse", "curves"};
+  const auto rsvg = RsvgPaintedExtents(path, ids);
+  if (rsvg.empty()) GTEST_SKIP() << "librsvg (gir1.2-rsvg-2.0) or numpy not installed";
+  std::string error;
+  ASSERT_TRUE(SvgImportFile(std::u16string(path.begin(), path.end()).c_str(), drawing, &error)) << error;
+  const auto all = Entities();
+  ASSERT_EQ(all.size(), ids.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(ids[i]);
+    std::vector<GXHANDLE> parts = gxPropGetInt(all[i], 5030) == 160 ? Members(all[i]) : std::vector<GXHANDLE>{all[i]};
+    double x1 = 1e300, y1 = 1e300, x2 = -1e300, y2 = -1e300;
+    for (GXHANDLE e : parts) {
+      x1 = std::min(x1, gxPropGetFloat(e, 5052));
+      y1 = std::min(y1, -gxPropGetFloat(e, 5055));  // back to the file's y down
+      x2 = std::max(x2, gxPropGetFloat(e, 5054));
+      y2 = std::max(y2, -gxPropGetFloat(e, 5053));
+    }
+    EXPECT_NEAR(x1, rsvg[i][0], 0.08);
+    EXPECT_NEAR(y1, rsvg[i][1], 0.08);
+    EXPECT_NEAR(x2, rsvg[i][2], 0.08);
+    EXPECT_NEAR(y2, rsvg[i][3], 0.08);
+  }
 }
 
 TEST_F(SvgImportTest, InkscapeFileHasTheExtentsLibrsvgRenders) {

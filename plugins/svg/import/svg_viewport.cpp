@@ -1,0 +1,136 @@
+#include "plugins/svg/import/svg_viewport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "shared/xml/xml_reader.h"
+
+namespace {
+
+constexpr double kPixelMm = 25.4 / 96;
+
+// The ASCII text of a value, cut where a number could no longer be read.
+std::string NarrowValue(const std::u16string& text) {
+  std::string s;
+  for (char16_t c : text) s.push_back(c < 128 ? static_cast<char>(c) : '?');
+  return s;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string Trimmed(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsSpace(s[b])) ++b;
+  while (e > b && IsSpace(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// The numbers of a list separated by spaces or commas; false when something else
+// stands between them.
+bool NumberList(const std::u16string& text, std::vector<double>& out) {
+  const std::string s = NarrowValue(text);
+  const char* p = s.c_str();
+  while (*p) {
+    if (IsSpace(*p) || *p == ',') {
+      ++p;
+      continue;
+    }
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p || !std::isfinite(v)) return false;
+    out.push_back(v);
+    p = end;
+  }
+  return true;
+}
+
+const std::u16string* Attr(const CXmlElement& e, const char16_t* name) {
+  const CXmlElemAttr* a = e.FindAttr(name);
+  return a ? &a->value : nullptr;
+}
+
+}  // namespace
+
+bool SvgLength(const std::u16string& text, double& millimetres, bool& absolute) {
+  const std::string s = Trimmed(NarrowValue(text));
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end == s.c_str() || !std::isfinite(v) || !(v > 0)) return false;
+  const std::string unit = Trimmed(end);
+  struct Unit {
+    const char* name;
+    double mm;
+  };
+  static const Unit kUnits[] = {{"mm", 1.0},        {"cm", 10.0},        {"in", 25.4},
+                                {"pt", 25.4 / 72}, {"pc", 25.4 / 6},   {"px", kPixelMm}};
+  if (unit.empty()) {
+    millimetres = v;
+    absolute = false;
+    return true;
+  }
+  for (const Unit& u : kUnits)
+    if (unit == u.name) {
+      millimetres = v * u.mm;
+      absolute = true;
+      return true;
+    }
+  return false;
+}
+
+bool SvgViewportMap(const CXmlElement& svg, double m[6]) {
+  double width = 0, height = 0;
+  bool widthAbsolute = false, heightAbsolute = false;
+  const std::u16string* w = Attr(svg, u"width");
+  const std::u16string* h = Attr(svg, u"height");
+  const bool hasWidth = w && SvgLength(*w, width, widthAbsolute);
+  const bool hasHeight = h && SvgLength(*h, height, heightAbsolute);
+  const bool absolute = (hasWidth && widthAbsolute) || (hasHeight && heightAbsolute);
+
+  std::vector<double> box;
+  const std::u16string* vb = Attr(svg, u"viewBox");
+  const bool hasBox = vb && NumberList(*vb, box) && box.size() == 4 && box[2] > 0 && box[3] > 0;
+  m[0] = m[3] = 1;
+  m[1] = m[2] = m[4] = m[5] = 0;
+  if (!hasBox) {
+    // Without a viewBox the user unit is the pixel of a size given in real units.
+    if (!absolute) return false;
+    m[0] = m[3] = kPixelMm;
+    return true;
+  }
+  const double bx = box[0], by = box[1], bw = box[2], bh = box[3];
+  // A missing size follows the other one in the viewBox's proportions, or is the
+  // viewBox's own when both are missing.
+  if (!hasWidth) width = hasHeight ? height * bw / bh : bw;
+  if (!hasHeight) height = hasWidth ? width * bh / bw : bh;
+
+  double ax = 0.5, ay = 0.5;
+  bool none = false, slice = false;
+  if (const std::u16string* par = Attr(svg, u"preserveAspectRatio")) {
+    std::string s = Trimmed(NarrowValue(*par));
+    if (s.rfind("defer", 0) == 0) s = Trimmed(s.substr(5));
+    const size_t space = s.find_first_of(" \t\r\n");
+    const std::string align = s.substr(0, space);
+    const std::string mode = space == std::string::npos ? "" : Trimmed(s.substr(space));
+    if (align == "none") {
+      none = true;
+    } else if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
+      auto place = [](const std::string& p, double& at) {
+        if (p == "Min") at = 0;
+        else if (p == "Mid") at = 0.5;
+        else if (p == "Max") at = 1;
+      };
+      place(align.substr(1, 3), ax);
+      place(align.substr(5, 3), ay);
+    }
+    slice = mode == "slice";
+  }
+  double sx = width / bw, sy = height / bh;
+  if (!none) sx = sy = slice ? std::max(sx, sy) : std::min(sx, sy);
+  m[0] = sx;
+  m[3] = sy;
+  m[4] = -bx * sx + (none ? 0 : (width - bw * sx) * ax);
+  m[5] = -by * sy + (none ? 0 : (height - bh * sy) * ay);
+  return !(m[0] == 1 && m[3] == 1 && m[4] == 0 && m[5] == 0);
+}
