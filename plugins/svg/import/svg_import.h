@@ -1,7 +1,8 @@
 #pragma once
 // The SVG import: line, rect, circle, ellipse, polyline, polygon and path elements
-// become engine entities, mapped by the transforms of their groups and their own,
-// and the drawing is mirrored about the x axis so that the SVG's downward y runs up.
+// become engine entities, mapped by the transforms of their groups and their own and
+// by the outer viewport into millimetres, and the drawing is mirrored about the x
+// axis so that the SVG's downward y runs up.
 
 #include <string>
 
