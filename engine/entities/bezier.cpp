@@ -359,7 +359,21 @@ double GxDbBezier::UpdateExtents() {
   length = PaintGetLength(buf);
   IsClockwise(&clockwise);
   GxExtents box;
-  if (!buf.GetExtents(box)) box = GxExtents{};
+  if (buf.GetExtents(box)) {
+    // The drawn chords cut inside each span where it turns: its turning points too.
+    for (const GxBezVertex* v = First(); v; v = v->NextVertex()) {
+      const GxBezVertex* n = v->NextVertex();
+      if (!n) break;
+      if (v->HasOut() && n->HasIn())
+        GrowByCubicBezierExtremes(v->Point(), v->OutPoint(), n->InPoint(), n->Point(), box);
+      else if (v->HasOut())
+        GrowByQuadBezierExtremes(v->Point(), v->OutPoint(), n->Point(), box);
+      else if (n->HasIn())
+        GrowByQuadBezierExtremes(v->Point(), n->InPoint(), n->Point(), box);
+    }
+  } else {
+    box = GxExtents{};
+  }
   return StoreExtents(*this, box);
 }
 

@@ -339,7 +339,15 @@ double GxDbPolyline::UpdateExtents() {
     UpdateClockwise();
   }
   GxExtents box;
-  if (!buf.GetExtents(box)) box = GxExtents();
+  if (!buf.GetExtents(box)) {
+    box = GxExtents();
+  } else if (!IsArcFit(fitType)) {
+    // The drawn chords cut inside a curve where it turns: its turning points too.
+    static std::vector<FitVertex> scratch;
+    FitSource src;
+    FillFitSource(src, scratch);
+    GrowByFitCurveExtremes(fitType, src, box);
+  }
   extents = box;
   extSize = std::hypot(box.xMax - box.xMin, box.yMax - box.yMin);
   return extSize;

@@ -132,6 +132,124 @@ CGePoint QuadBezierAt(const CGePoint& s, const CGePoint& v, const CGePoint& e, d
   return {u * u * s.x + 2 * t * u * v.x + t * t * e.x, u * u * s.y + 2 * t * u * v.y + t * t * e.y};
 }
 
+namespace {
+
+// Roots in (0, 1) of a t^2 + b t + c, in the cancellation-free form.
+int UnitQuadraticRoots(double a, double b, double c, double roots[2]) {
+  int n = 0;
+  auto keep = [&](double t) {
+    if (t > 0.0 && t < 1.0) roots[n++] = t;
+  };
+  if (a == 0.0) {
+    if (b != 0.0) keep(-c / b);
+    return n;
+  }
+  const double disc = b * b - 4 * a * c;
+  if (disc < 0.0) return 0;
+  const double q = -(b + std::copysign(std::sqrt(disc), b)) / 2;
+  keep(q / a);
+  if (q != 0.0) keep(c / q);
+  return n;
+}
+
+CGePoint CubicBezierAt(const CGePoint& p0, const CGePoint& p1, const CGePoint& p2, const CGePoint& p3, double t) {
+  const double u = 1 - t;
+  const double a = u * u * u, b = 3 * t * u * u, c = 3 * t * t * u, d = t * t * t;
+  return {a * p0.x + b * p1.x + c * p2.x + d * p3.x, a * p0.y + b * p1.y + c * p2.y + d * p3.y};
+}
+
+// The Bezier form of a uniform cubic B-spline span.
+void GrowByCubicBSplineExtremes(const CGePoint& p0, const CGePoint& p1, const CGePoint& p2, const CGePoint& p3,
+                                GxExtents& box) {
+  const CGePoint b0{(p0.x + 4 * p1.x + p2.x) / 6, (p0.y + 4 * p1.y + p2.y) / 6};
+  const CGePoint b1{(2 * p1.x + p2.x) / 3, (2 * p1.y + p2.y) / 3};
+  const CGePoint b2{(p1.x + 2 * p2.x) / 3, (p1.y + 2 * p2.y) / 3};
+  const CGePoint b3{(p1.x + 4 * p2.x + p3.x) / 6, (p1.y + 4 * p2.y + p3.y) / 6};
+  GrowByCubicBezierExtremes(b0, b1, b2, b3, box);
+}
+
+}  // namespace
+
+void GrowByCubicBezierExtremes(const CGePoint& p0, const CGePoint& p1, const CGePoint& p2, const CGePoint& p3,
+                               GxExtents& box) {
+  // B'(t) / 3 = a t^2 + b t + c per coordinate.
+  const double ax = -p0.x + 3 * p1.x - 3 * p2.x + p3.x, bx = 2 * (p0.x - 2 * p1.x + p2.x), cx = p1.x - p0.x;
+  const double ay = -p0.y + 3 * p1.y - 3 * p2.y + p3.y, by = 2 * (p0.y - 2 * p1.y + p2.y), cy = p1.y - p0.y;
+  double roots[2];
+  for (int k = UnitQuadraticRoots(ax, bx, cx, roots); k-- > 0;) box.Grow(CubicBezierAt(p0, p1, p2, p3, roots[k]));
+  for (int k = UnitQuadraticRoots(ay, by, cy, roots); k-- > 0;) box.Grow(CubicBezierAt(p0, p1, p2, p3, roots[k]));
+}
+
+void GrowByQuadBezierExtremes(const CGePoint& p0, const CGePoint& p1, const CGePoint& p2, GxExtents& box) {
+  const double dx = p0.x - 2 * p1.x + p2.x, dy = p0.y - 2 * p1.y + p2.y;
+  if (dx != 0.0) {
+    const double t = (p0.x - p1.x) / dx;
+    if (t > 0.0 && t < 1.0) box.Grow(QuadBezierAt(p0, p1, p2, t));
+  }
+  if (dy != 0.0) {
+    const double t = (p0.y - p1.y) / dy;
+    if (t > 0.0 && t < 1.0) box.Grow(QuadBezierAt(p0, p1, p2, t));
+  }
+}
+
+void GrowByFitCurveExtremes(int fitType, const FitSource& s, GxExtents& box) {
+  // The spans as FitQuad, FitCubic, FitBezier and FitLinQuad make them.
+  auto point = [&](std::ptrdiff_t i) { return s.vertices[i].Point(); };
+  switch (fitType) {
+    case kFitQuad:
+    case kFitLinQuad:
+      if (s.count < 2) return;
+      for (std::size_t i = 0; i < s.count; ++i) {
+        const std::ptrdiff_t pi = PrevIndex(s, i), ni = NextIndex(s, i);
+        if (pi < 0 || ni < 0) continue;
+        const bool lin = fitType == kFitLinQuad;
+        if (lin && s.vertices[i].value == 0.0) continue;
+        const CGePoint v = point(static_cast<std::ptrdiff_t>(i)), pp = point(pi), np = point(ni);
+        const bool startAtVertex = (!s.closed && pi == 0) || (lin && s.vertices[pi].value == 0.0);
+        const bool endAtVertex =
+            (!s.closed && static_cast<std::size_t>(ni) + 1 == s.count) || (lin && s.vertices[ni].value == 0.0);
+        GrowByQuadBezierExtremes(startAtVertex ? pp : Mid(pp, v), v, endAtVertex ? np : Mid(v, np), box);
+      }
+      return;
+    case kFitCubic:
+      if (s.count < 2 || (!s.closed && s.count == 2)) return;
+      for (std::size_t i = 0; i < s.count; ++i) {
+        const std::ptrdiff_t pi = PrevIndex(s, i), ni = NextIndex(s, i);
+        if (ni < 0) return;
+        const std::ptrdiff_t nni = NextIndex(s, static_cast<std::size_t>(ni));
+        const CGePoint v = point(static_cast<std::ptrdiff_t>(i)), n = point(ni);
+        GrowByCubicBSplineExtremes(pi < 0 ? v : point(pi), v, n, nni < 0 ? n : point(nni), box);
+      }
+      return;
+    case kFitBezier: {
+      if (s.count == 0) return;
+      const CGePoint first = point(0);
+      for (std::size_t i = 0; i + 1 < s.count;) {
+        const CGePoint v0 = point(static_cast<std::ptrdiff_t>(i)), v1 = point(static_cast<std::ptrdiff_t>(i + 1));
+        if (i + 3 < s.count) {
+          GrowByCubicBezierExtremes(v0, v1, point(static_cast<std::ptrdiff_t>(i + 2)),
+                                    point(static_cast<std::ptrdiff_t>(i + 3)), box);
+          i += 3;
+          continue;
+        }
+        if (i + 2 < s.count) {
+          const CGePoint v2 = point(static_cast<std::ptrdiff_t>(i + 2));
+          if (s.closed)
+            GrowByCubicBezierExtremes(v0, v1, v2, first, box);
+          else
+            GrowByQuadBezierExtremes(v0, v1, v2, box);
+        } else if (s.closed) {
+          GrowByQuadBezierExtremes(v0, v1, first, box);
+        }
+        return;
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 void RunFit(int fitType, const FitSource& src, const FitParams& params) {
   switch (fitType) {
     case kFitBulge:

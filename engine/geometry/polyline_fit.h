@@ -128,3 +128,14 @@ void QuadBSplinePoints(const CGePoint* pts, std::size_t m, int n, CGePoint* out,
 
 /// Quadratic Bezier point at t.
 CGePoint QuadBezierAt(const CGePoint& s, const CGePoint& v, const CGePoint& e, double t);
+
+// ---- Extreme points of curve spans ------------------------------------------------
+// A box taken from a span's drawn points falls short of the curve wherever x or y
+// turns between two of them; these add the turning points themselves (where the
+// derivative of x or of y is 0 inside the span). The ends are the caller's.
+void GrowByCubicBezierExtremes(const CGePoint& p0, const CGePoint& p1, const CGePoint& p2, const CGePoint& p3,
+                               GxExtents& box);
+void GrowByQuadBezierExtremes(const CGePoint& p0, const CGePoint& p1, const CGePoint& p2, GxExtents& box);
+/// The turning points of every curve span of fit types 5, 6, 7 and 102, taken span by
+/// span as their generators draw them; other fit types add nothing.
+void GrowByFitCurveExtremes(int fitType, const FitSource& src, GxExtents& box);

@@ -223,10 +223,34 @@ int CGeEllipse::GetPoints(CGePoint* out, int n) const {
 }
 
 void CGeEllipse::GetExtents(GxExtents& out) const {
-  CGePoint pts[kMaxCurvePoints];
-  int n = GetPoints(pts, 32);
-  out = {pts[0].x, pts[0].y, pts[0].x, pts[0].y};
-  for (int i = 1; i < n; ++i) out.Grow(pts[i]);
+  // The box of the curve itself: its ends and the points where x or y turns that lie
+  // within the arc, taken over the same parameter span as GetPoints draws. The
+  // points of a table only reach a turning point where one happens to fall on it.
+  const double q = b / a;
+  const double t0 = EllipseParamAngle(start, q);
+  double span = k2Pi;
+  const bool ccw = sweep >= 0.0;
+  if (sweep != 0.0) {
+    const double t1 = EllipseParamAngle(GetEndAngle(), q);
+    span = ccw ? (t1 > t0 ? t1 - t0 : t1 + k2Pi - t0) : (t1 <= t0 ? t0 - t1 : t0 - t1 + k2Pi);
+  }
+  const double c = std::cos(rotation), s = std::sin(rotation);
+  auto at = [&](double t) {
+    const double lx = a * std::cos(t), ly = b * std::sin(t);
+    return CGePoint(cx + c * lx - s * ly, cy + s * lx + c * ly);
+  };
+  const CGePoint p0 = at(t0), p1 = at(ccw ? t0 + span : t0 - span);
+  out = {p0.x, p0.y, p0.x, p0.y};
+  out.Grow(p1);
+  // x turns where -a sin t cos(r) - b cos t sin(r) = 0, y where -a sin t sin(r) + b cos t cos(r) = 0.
+  const double tx = std::atan2(-b * s, a * c), ty = std::atan2(b * c, a * s);
+  for (double t : {tx, tx + kPi, ty, ty + kPi}) {
+    double from = ccw ? t - t0 : t0 - t;
+    from = std::fmod(from, k2Pi);
+    if (from < 0.0) from += k2Pi;
+    if (from <= span) out.Grow(at(t));
+  }
+  if (sector) out.Grow(Centre());
 }
 
 bool CGeEllipse::CrossesRect(const GxExtents& box) const {
