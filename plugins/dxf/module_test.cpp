@@ -1,13 +1,19 @@
 // Checks Qor_DXF.so from the outside, as the engine's plug-in host meets it: the marker
 // text sits in its own ELF section, readable without loading the library, and the
-// library loads with every symbol resolved while exporting nothing of its reader.
+// library loads with every symbol resolved while exporting nothing of its reader, and
+// its import tells the host what the load will drop.
 #include <dlfcn.h>
 #include <elf.h>
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "engine/api/vextral64.h"
 
 namespace {
 
@@ -66,6 +72,35 @@ TEST(DxfPluginModule, LoadsWithEverySymbolResolved) {
   // The marker is for the host's file check only; it is not a symbol to look up.
   EXPECT_EQ(dlsym(lib, "gxPluginMarker"), nullptr);
   EXPECT_EQ(dlclose(lib), 0);
+}
+
+// What the host receives from an import: success, and in its message buffer how many
+// block references the load will drop as empty and why.
+TEST(DxfPluginModule, AnImportReportsTheReferencesItLeavesEmpty) {
+  const auto config = std::filesystem::temp_directory_path() / ("dxf-module-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(config);
+  ASSERT_EQ(gxPropPutStr(nullptr, 17, config.u16string().c_str()), 1);
+  ASSERT_EQ(gxInitialize(), 1);
+  void* lib = dlopen(QOR_DXF_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  const auto import = reinterpret_cast<GXPLUG_IMPORT>(dlsym(lib, "GxPlug_Import"));
+  ASSERT_NE(import, nullptr);
+  GXHANDLE drawing = gxCreateDrawing();
+  const std::u16string path = (std::filesystem::path(CV_TESTDATA) / "dxf" / "ezdxf_r2018_mtext.dxf").u16string();
+  char16_t message[320] = {};
+  EXPECT_EQ(import(0, drawing, path.c_str(), nullptr, message), 1);
+  const std::u16string text(message);
+  EXPECT_EQ(text.rfind(u"3 block references dropped: their blocks hold only attribute definitions, leaders", 0), 0u)
+      << std::string(text.begin(), text.end());
+  // A file without such references leaves the buffer empty.
+  const std::u16string plain = (std::filesystem::path(CV_TESTDATA) / "dxf" / "ezdxf_r2000.dxf").u16string();
+  char16_t none[320] = {};
+  EXPECT_EQ(import(0, drawing, plain.c_str(), nullptr, none), 1);
+  EXPECT_EQ(none[0], 0);
+  gxDeleteDrawing(drawing);
+  EXPECT_EQ(dlclose(lib), 0);
+  gxUninitialize(0);
+  std::filesystem::remove_all(config);
 }
 
 }  // namespace
