@@ -374,7 +374,8 @@ double GxDbShape::UpdateExtents() {
   bool closed = true;
   BuildPaths(buf, paths, closed);
   GxExtents box;
-  if (!buf.GetExtents(box)) box = GxExtents{};
+  const bool drawn = buf.GetExtents(box);
+  if (!drawn) box = GxExtents{};
   pathCount = paths;
   allClosed = closed ? 1 : 0;
   if (closed) {
@@ -386,6 +387,8 @@ double GxDbShape::UpdateExtents() {
     GxDbEntity* part = PartOf(o);
     part->layer = layer;
     part->UpdateExtents();
+    // The coarse paths cut inside the parts' curves; each part's box holds its curve.
+    if (drawn && part->IsVisible()) box.Grow(part->extents);
   }
   return StoreExtents(*this, box);
 }

@@ -132,4 +132,29 @@ TEST_F(CurveExtentsInterface, EllipsesAndTheirArcsReachTheirAxisPoints) {
   }
 }
 
+// A shape is drawn from coarse paths of its members; its box holds their curves whole.
+TEST_F(CurveExtentsInterface, ShapesHoldTheirMembersCurves) {
+  const XY a{0, 0}, b{10, 60}, c{70, 50}, d{60, 0};
+  ASSERT_EQ(gxBlockBeginShape(model), 1);
+  GXHANDLE curve = Polyline(7, {a, b, c, d});
+  ASSERT_NE(curve, nullptr);
+  ASSERT_NE(gxBlockAddEllipse(model, 60, -20, 30, 12, 0.7, 0.3, 2.9), nullptr);
+  ASSERT_NE(gxBlockAddLine(model, 0, 0, 0, -30), nullptr);
+  GXHANDLE shape = gxBlockAddShape(model);
+  ASSERT_NE(shape, nullptr);
+  double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+  int members = 0;
+  for (GXHANDLE m = gxShapeGetFirstEnt(shape); m; m = gxShapeGetNextEnt(shape, m), ++members) {
+    lo[0] = std::min(lo[0], gxPropGetFloat(m, 5052));
+    lo[1] = std::min(lo[1], gxPropGetFloat(m, 5053));
+    hi[0] = std::max(hi[0], gxPropGetFloat(m, 5054));
+    hi[1] = std::max(hi[1], gxPropGetFloat(m, 5055));
+  }
+  ASSERT_EQ(members, 3);
+  EXPECT_NEAR(gxPropGetFloat(shape, 5052), lo[0], 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(shape, 5053), lo[1], 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(shape, 5054), hi[0], 1e-9);
+  EXPECT_NEAR(gxPropGetFloat(shape, 5055), hi[1], 1e-9);
+}
+
 }  // namespace
