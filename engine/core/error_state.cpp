@@ -10,6 +10,10 @@ struct ErrorState {
   std::u16string message;
 };
 
+// Only the thread admitted into the interface touches it (a refused call writes
+// nothing but the atomic code), so it needs no lock.
+bool g_callFailed = false;
+
 ErrorState& State() {
   static ErrorState state;
   return state;
@@ -38,6 +42,9 @@ std::u16string_view ErrorCodeText(int code) {
     case kErrBlockRef: return u"Unresolved block reference";
     case kErrViewRef: return u"Unresolved view reference";
     case kErrHatchAssoc: return u"Unresolved hatch assoc";
+    case kErrBadArgument: return u"Invalid argument";
+    case kErrNoMemory: return u"Not enough memory";
+    case kErrInternal: return u"Internal error";
     default: return {};
   }
 }
@@ -51,7 +58,25 @@ std::u16string BuildErrorText() {
   return std::u16string(ErrorCodeText(ErrorCode()));
 }
 
+void ReportCheck(bool passed) {
+  if (!passed) {
+    SetErrorCode(kErrWrongObject);
+    g_callFailed = true;
+  } else if (!g_callFailed) {
+    SetErrorCode(kErrNone);
+  }
+}
+
+bool BeginCallReport() {
+  const bool outer = g_callFailed;
+  g_callFailed = false;
+  return outer;
+}
+
+void EndCallReport(bool outer) { g_callFailed = outer; }
+
 void ResetErrorState() {
+  g_callFailed = false;
   SetErrorCode(kErrNone);
   State().message.clear();
 }
