@@ -67,7 +67,7 @@ EntryGuard::EntryGuard(const char* function) {
   // Only this thread ever writes its own id into either, so finding it means this
   // thread is inside already: a host callback calling back in.
   if (g_favouredInside.load(std::memory_order_relaxed) == self || g_owner.load(std::memory_order_relaxed) == self) {
-    outerFailed_ = BeginCallReport();
+    outerReport_ = BeginCallReport();
     return;
   }
   if (g_favoured.load(std::memory_order_relaxed) == self) {
@@ -78,7 +78,7 @@ EntryGuard::EntryGuard(const char* function) {
     if (g_favoured.load(std::memory_order_relaxed) == self) {
       favoured_ = true;
       g_inside.store(function, std::memory_order_relaxed);
-      outerFailed_ = BeginCallReport();
+      outerReport_ = BeginCallReport();
       return;
     }
     g_favouredInside.store(0, std::memory_order_release);  // taken away meanwhile
@@ -105,7 +105,7 @@ EntryGuard::EntryGuard(const char* function) {
       }
       owner_ = true;
       g_inside.store(function, std::memory_order_relaxed);
-      outerFailed_ = BeginCallReport();
+      outerReport_ = BeginCallReport();
       return;
     }
     g_owner.store(0, std::memory_order_release);
@@ -117,7 +117,7 @@ EntryGuard::EntryGuard(const char* function) {
 }
 
 EntryGuard::~EntryGuard() {
-  if (admitted_) EndCallReport(outerFailed_);
+  if (admitted_) EndCallReport(outerReport_);
   if (favoured_) g_favouredInside.store(0, std::memory_order_release);
   if (owner_) g_owner.store(0, std::memory_order_release);
 }

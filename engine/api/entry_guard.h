@@ -35,8 +35,8 @@ class EntryGuard {
   bool owner_ = false;
   bool favoured_ = false;
   bool admitted_ = true;
-  // The failure mark of the call this one interrupts (see BeginCallReport).
-  bool outerFailed_ = false;
+  // The report state of the call this one interrupts (see BeginCallReport).
+  int outerReport_ = -1;
 };
 
 }  // namespace gx

@@ -48,6 +48,10 @@ typedef void (*GXEVENTPROC)(GXHANDLE eventRecord);
 /// was given cannot be used ("Invalid argument"), 12 when its memory could not be
 /// had ("Not enough memory"), 13 for a failure the engine did not foresee ("Internal
 /// error"; the engine's log says more). Safe to call while another thread is inside.
+/// A reporting call that fails on any of its handle arguments ends with code 1,
+/// whichever argument it was (a destination, a second block or entity, a layer or
+/// style given for a block or drawing); gxDrwUndo and gxDrwUndoRecord, which report
+/// nothing else, set 1 for a bad drawing.
 GX_API int gxGetErrorCode(void);
 /// The stored failure message (at most 254 characters) or the text of the error
 /// code; also copied into the property string register.
@@ -157,7 +161,8 @@ GX_API int gxDrwLoadMem(GXHANDLE drawing, const void* memory, long long size, GX
 /// Writes the native image into the block and returns its size; with a null block
 /// only the size needed; 0 when it does not fit or on failure.
 GX_API long long gxDrwSaveMem(GXHANDLE drawing, void* memory, int capacity);
-/// Makes the destination an exact copy of the source (with a new identity).
+/// Makes the destination an exact copy of the source (with a new identity); 0 with
+/// error code 1 when either is not a drawing.
 GX_API int gxDrwCopy(GXHANDLE destination, GXHANDLE source);
 GX_API int gxDrwLoadCB(void);
 GX_API int gxDrwSaveCB(void);
@@ -708,7 +713,8 @@ GX_API GXHANDLE gxBlockAddLine(GXHANDLE block, double x1, double y1, double x2, 
 GX_API GXHANDLE gxBlockAddLineDir(GXHANDLE block, double x, double y, double angle, double length);
 /// A common tangent of two circles or arcs, from the touching point on the first
 /// to the one on the second. Variants 0 and 1 are the outer tangents, 2 and 3 the
-/// inner ones (which exist only for circles apart). Null when there is none.
+/// inner ones (which exist only for circles apart). Null when there is none; with
+/// error code 1 when an entity is not a circle or arc, 11 for another variant.
 GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE block, GXHANDLE entity1, GXHANDLE entity2, int variant);
 /// A new polyline in the block (null and error code 1 for an invalid block). With
 /// fewer than two pending vertices it is empty and being built: add vertices with

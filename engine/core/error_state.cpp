@@ -10,9 +10,11 @@ struct ErrorState {
   std::u16string message;
 };
 
+// The report of the export call running: -1 outside any call (a check then only
+// sets the code), 0 inside one with no failed check yet, 1 after a failed check.
 // Only the thread admitted into the interface touches it (a refused call writes
 // nothing but the atomic code), so it needs no lock.
-bool g_callFailed = false;
+int g_callReport = -1;
 
 ErrorState& State() {
   static ErrorState state;
@@ -61,22 +63,21 @@ std::u16string BuildErrorText() {
 void ReportCheck(bool passed) {
   if (!passed) {
     SetErrorCode(kErrWrongObject);
-    g_callFailed = true;
-  } else if (!g_callFailed) {
+    if (g_callReport >= 0) g_callReport = 1;
+  } else if (g_callReport != 1) {
     SetErrorCode(kErrNone);
   }
 }
 
-bool BeginCallReport() {
-  const bool outer = g_callFailed;
-  g_callFailed = false;
+int BeginCallReport() {
+  const int outer = g_callReport;
+  g_callReport = 0;
   return outer;
 }
 
-void EndCallReport(bool outer) { g_callFailed = outer; }
+void EndCallReport(int outer) { g_callReport = outer; }
 
 void ResetErrorState() {
-  g_callFailed = false;
   SetErrorCode(kErrNone);
   State().message.clear();
 }

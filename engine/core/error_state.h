@@ -61,9 +61,10 @@ std::u16string BuildErrorText();
 /// with code 1, whatever order its checks run in.
 void ReportCheck(bool passed);
 /// Opens an export call for ReportCheck and returns the state of the call it
-/// interrupts (a host callback calling back in); EndCallReport puts it back.
-bool BeginCallReport();
-void EndCallReport(bool outer);
+/// interrupts (a host callback calling back in) or of no call; EndCallReport puts
+/// it back. Outside every call a passed check always sets code 0.
+int BeginCallReport();
+void EndCallReport(int outer);
 
 /// Puts the error state back to its start (code 0, no message).
 void ResetErrorState();
