@@ -263,6 +263,9 @@ GX_API GxConnEdge* gxEdgeSmoothConn(const GxConnEdge* edge1, const GxConnEdge* e
   GX_ENTRY_GUARD();
   GX_FINITE(radius, radius2);
   if (!edge1 || !edge2) return nullptr;
+  // The host's records hold coordinates as well.
+  for (const GxConnEdge* e : {edge1, edge2})
+    GX_FINITE(e->x1, e->y1, e->x2, e->y2, e->cx, e->cy);
   GxSmoothPieceList pieces;
   if (!SolveSmoothConnection(EdgeFromHost(*edge1), EdgeFromHost(*edge2), radius, radius2, pieces)) return nullptr;
   GxSmoothEdge* chain = pieces.Release();

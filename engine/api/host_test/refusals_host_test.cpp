@@ -425,6 +425,21 @@ TEST_F(Refusals, EveryNumberThatIsNotFiniteIsRefusedWithErrorElevenAndChangesNot
   EXPECT_TRUE(LogHas("gxBezierAddVer refused: number 2 of its number arguments is NaN or infinite (3 times)"));
 }
 
+TEST_F(Refusals, EdgeRecordsWithCoordinatesThatAreNotFiniteAreRefused) {
+  const GxConnEdge good1 = {1, 0, 0, 10, 0, 0, 0, 0, nullptr};
+  const GxConnEdge good2 = {1, 15, 0, 20, 0, 0, 0, 0, nullptr};
+  GxConnEdge* chain = gxEdgeSmoothConn(&good1, &good2, 2, 1);
+  ASSERT_NE(chain, nullptr);
+  EXPECT_EQ(gxEdgeSmoothConnRelease(chain), 1);
+  for (double GxConnEdge::*field : {&GxConnEdge::x1, &GxConnEdge::y1, &GxConnEdge::x2, &GxConnEdge::y2}) {
+    GxConnEdge bad = good2;
+    bad.*field = NAN;
+    ClearError();
+    EXPECT_EQ(gxEdgeSmoothConn(&good1, &bad, 2, 1), nullptr);
+    EXPECT_EQ(gxGetErrorCode(), kErrBadArgument);
+  }
+}
+
 TEST_F(Refusals, ALineGivenNanIsNeitherMadeNorSaved) {
   // What a host found: the line was made with NaN extents and came back from the file so.
   EXPECT_EQ(gxBlockAddLine(model, NAN, 0, 1, 1), nullptr);
