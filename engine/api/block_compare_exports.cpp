@@ -237,13 +237,17 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
   const int windowHeight = PixelsAcross(box.Height(), pixelSize) + 4;
   int same = 0;
   gx::BlockRasterService* raster = gx::BlockRaster();
+  // A compare that could not draw fails with a code as well as its message: 0 with
+  // code 0 is the answer "they differ".
   if (!raster) {
     gx::SetErrorMessage(u"Create temporary window failed.");
+    gx::SetErrorCode(gx::kErrInternal);
   } else {
     gx::MonoPicture diff;
     const auto outcome = raster->Compare(a, b, windowWidth, windowHeight, pixelSize, result ? &diff : nullptr);
     if (outcome == gx::BlockRasterService::CompareOutcome::kNoWindow) {
       gx::SetErrorMessage(u"Create temporary window failed.");
+      gx::SetErrorCode(gx::kErrInternal);
     } else {
       same = outcome == gx::BlockRasterService::CompareOutcome::kSame ? 1 : 0;
       if (result && diff.width > 0 && diff.height > 0) *result = MakeResult(diff);

@@ -852,7 +852,8 @@ typedef struct GxCompareResult {
 /// pixel thin are ignored). With a result pointer the difference picture is handed
 /// over. 0 on a difference or a failure; gxGetErrorStr names the failure, and a
 /// failure leaves a non-zero error code (1 for either block invalid, 11 for a pixel
-/// size not above 0).
+/// size not above 0, 13 when the pictures cannot be drawn); 0 with code 0 means the
+/// blocks differ.
 GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** result, double pixelSize);
 /// Frees a difference picture; null is accepted.
 GX_API void gxBlockCompareResultRelease(GxCompareResult* result);

@@ -135,6 +135,7 @@ TEST_F(BlockRasterServiceTest, FailuresSayWhy) {
   gx::SetBlockRaster(nullptr);  // a host without the view
   EXPECT_EQ(gxBlockCompare(Model(), Model(), nullptr, 0.1), 0);
   EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Create temporary window failed.");
+  EXPECT_EQ(gxGetErrorCode(), 13);
   EXPECT_EQ(gxBlockRasterizeMem(Model(), nullptr, 0, 0, 10, 10, 10, 10), 0);
 }
 
