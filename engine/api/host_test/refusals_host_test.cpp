@@ -351,8 +351,9 @@ std::vector<NumberCase> NumberCases(GXHANDLE drawing, const Material& w) {
       {"gxDrwAddBlock", {1, 1},
        [=](GXHANDLE, const auto& v) {
          static int n = 0;
-         const std::u16string name = u"B" + std::u16string(1, static_cast<char16_t>(u'a' + n++ % 26));
-         return made(gxDrwAddBlock(drawing, name.c_str(), v[0], v[1]));
+         char16_t name[] = u"Bx";
+         name[1] = static_cast<char16_t>(u'a' + n++ % 26);
+         return made(gxDrwAddBlock(drawing, name, v[0], v[1]));
        }},
       {"gxDrwSetLimits", {0, 0, 100, 100},
        [=](GXHANDLE, const auto& v) { return Done(gxDrwSetLimits(drawing, v[0], v[1], v[2], v[3]) != 0); }},
