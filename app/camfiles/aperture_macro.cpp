@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -346,7 +348,21 @@ bool TApertureFlash::MacroToPolygons(TFlashPolygons& polygons, double tol) const
         // n segments need n + 1 points, the last normally repeating the first; a last
         // point elsewhere is still a point of the outline, and the loop is closed after it.
         int actual = (count - 3) / 2;
-        int theory = camfiles::TruncToInt(item.Mod(2)) + 1;
+        // The vertex count must leave room for its closing point in an int: 2^31 - 1
+        // and above is no count a file can mean, and the primitive is refused.
+        const double claimed = item.Mod(2);
+        if (!(claimed < static_cast<double>(std::numeric_limits<int>::max()))) {
+          std::string text = "4";
+          for (int k = 1; k <= std::min(count, 4); ++k) text += platform::FormatC(",%.17g", item.Mod(k));
+          if (count > 4) text += ",...";
+          Log()->WriteLine(CLogger::ERROR,
+                           "[AMPRIMTYPE_OUTLINE]Vertex count too large, the primitive is left out: macro %s, "
+                           "primitive %d \"%s\"",
+                           m_pMacro ? m_pMacro->strName.c_str() : "?", static_cast<int>(&item - items.data()) + 1,
+                           text.c_str());
+          continue;
+        }
+        int theory = camfiles::TruncToInt(claimed) + 1;
         int used = actual;
         if (actual < theory) {
           Log()->WriteLine(CLogger::WARNING,

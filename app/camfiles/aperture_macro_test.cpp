@@ -141,6 +141,27 @@ TEST(ApertureMacroTest, InchMacroLengthsAreConvertedOnce) {
   EXPECT_NEAR((box.fMaxX + box.fMinX) / 2, 50.8, 1e-9);
 }
 
+TEST(ApertureMacroTest, AnOutlineVertexCountBeyondAnIntRefusesOnlyThatPrimitive) {
+  // 2^31 - 1 overflowed the count of points (n + 1) in a signed int.
+  for (const char* count : {"2147483647", "2147483648", "1e300"}) {
+    LogCapture log;
+    DVJobData job;
+    const std::string body = std::string("%AMBIG*1,1,0.5,3,3*4,1,") + count +
+                             ",0,0,1,0,1,1,0,0*%\n%ADD10BIG*%\n%ADD11C,1*%\n";
+    auto image = ReadMacros(body, log, job);
+    const auto& big = image->m_mapApertures.at(10)->seqFlashPolygons;
+    ASSERT_EQ(big.Length(), 1) << count << ": the circle of the macro stays";
+    EXPECT_NEAR(Box(big.Value(1)).fMaxX - Box(big.Value(1)).fMinX, 0.5, 1e-9) << count;
+    EXPECT_FALSE(image->m_mapApertures.at(11)->seqFlashPolygons.IsEmpty());
+    EXPECT_TRUE(log.Has("[AMPRIMTYPE_OUTLINE]Vertex count too large, the primitive is left out: macro BIG, "
+                        "primitive 2 \"4,1," + std::string(count == std::string("1e300") ? "1.0000000000000001e+300"
+                                                                                         : count) +
+                            ",0,0,...\"",
+                        CLogger::ERROR))
+        << count;
+  }
+}
+
 TEST(ApertureMacroTest, UnsupportedOrBrokenMacrosCostOnlyTheOutline) {
   LogCapture log;
   DVJobData job;

@@ -115,7 +115,11 @@ void TScanner2DCompGrid::Build(double size, double scale_, int rows_, int column
     scale = scale_;
     rows = rows_;
     columns = columns_;
-    if (rows <= 0 || columns <= 0) return;
+    // No grid beyond what a table may hold is made, whoever asks.
+    if (rows <= 0 || columns <= 0 || static_cast<long long>(rows) * columns > CDistrictCaliTable::kMaxPoints) {
+        rows = columns = 0;
+        return;
+    }
     // A single row or column sits on the field's centre line.
     const auto place = [size](int k, int count) { return count > 1 ? -size / 2 + k * size / (count - 1) : 0.0; };
     points.reserve(static_cast<size_t>(rows) * columns);
@@ -171,68 +175,139 @@ bool CScanner2DCompTable::SaveDefault(double size, double scale_) {
     return Save(platform::ProgramFile("StdCor.txt").string());
 }
 
+namespace {
+
+// A grid side read from a header: a finite number whose whole part lies in 0 ..
+// kMaxPoints (a side longer than the most points a table may hold is no grid). False
+// for anything else, which a plain conversion to int would turn into nonsense.
+bool GridSide(double value, int& side) {
+    if (!std::isfinite(value) || value <= -1 || value >= CDistrictCaliTable::kMaxPoints + 1.0) return false;
+    side = static_cast<int>(value);
+    return side >= 0;
+}
+
+bool GridFits(int rows, int columns, long long most) { return static_cast<long long>(rows) * columns <= most; }
+
+}  // namespace
+
 bool CScanner2DCompTable::Load(const std::string& path) {
     filePath = path.find('\\') == std::string::npos && path.find('/') == std::string::npos
                    ? platform::ProgramFile(path).string()
                    : path;
     const std::string keep = filePath;
-    bool opened = false;
-    std::vector<std::string> lines = ReadLines(Resolve(filePath), opened);
-    if (!opened) {
-        // A machine without a measured table starts from the ideal one.
-        Build(48, 810, 3, 3);
-        Save(keep);
-        return false;
-    }
-    Clear();
-    size_t at = 0;
-    while (at < lines.size() && IsBlank(lines[at])) ++at;
-    if (at == lines.size() || CountCommas(lines[at]) < 3) {
-        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: the header needs size, scale, rows and columns",
-                                          keep.c_str());
-        return false;
-    }
-    const std::vector<double> header = Fields(lines[at++]);
-    double size = header[0], scale_ = header[1];
-    int rows_ = static_cast<int>(header[2]), columns_ = static_cast<int>(header[3]);
-    if (std::fabs(size) < 0.001 || std::fabs(scale_) < 0.001 || rows_ == 0 || columns_ == 0) {
-        // A header that cannot describe a grid is repaired to the ideal grid of what it says.
-        if (std::fabs(size) < 0.001) size = 100;
-        if (std::fabs(scale_) < 0.001) scale_ = 65535 / size;
-        if (rows_ != 0) {
-            columns_ = rows_;
-        } else if (columns_ == 0) {
-            rows_ = columns_ = 3;
-        } else {
-            rows_ = columns_;
-        }
-        Build(size, scale_, rows_, columns_);
-        Save(keep);
-        return true;
-    }
-    if (rows_ < 0 || columns_ < 0 || static_cast<long long>(rows_) * columns_ > CDistrictCaliTable::kMaxPoints) {
-        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: a grid of %d x %d points is refused", keep.c_str(),
-                                          rows_, columns_);
-        return false;
-    }
-    Build(size, scale_, rows_, columns_);
-    for (; at < lines.size(); ++at) {
-        if (IsBlank(lines[at])) continue;
-        if (CountCommas(lines[at]) < 4) {
-            CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s: line %zu needs five values", keep.c_str(), at + 1);
+    CLogger* log = CLogger::GetInstance();
+    try {
+        std::error_code ec;
+        const auto bytes = std::filesystem::file_size(Resolve(filePath), ec);
+        // A million points take about 50 MB of text.
+        if (!ec && bytes > kMaxFileBytes) {
+            Clear();
+            log->WriteLine(CLogger::WARNING, "%s: %llu bytes is not a compensation table; it is not read",
+                           keep.c_str(), static_cast<unsigned long long>(bytes));
             return false;
         }
-        const std::vector<double> v = Fields(lines[at]);
-        const long long index = static_cast<long long>(v[0]);
-        if (index < 1 || index > static_cast<long long>(points.size())) continue;
-        TScanner2DCompRecord& p = points[static_cast<size_t>(index - 1)];
-        p.x = v[1];
-        p.y = v[2];
-        p.mappedX = v[3];
-        p.mappedY = v[4];
+        bool opened = false;
+        std::vector<std::string> lines = ReadLines(Resolve(filePath), opened);
+        if (!opened) {
+            // A machine without a measured table starts from the ideal one.
+            Build(48, 810, 3, 3);
+            if (Save(keep))
+                log->WriteLine(CLogger::WARNING, "%s cannot be read; the ideal 3 x 3 grid was written there",
+                               keep.c_str());
+            return false;
+        }
+        Clear();
+        size_t at = 0;
+        while (at < lines.size() && IsBlank(lines[at])) ++at;
+        if (at == lines.size() || CountCommas(lines[at]) < 3) {
+            log->WriteLine(CLogger::WARNING, "%s: the header needs size, scale, rows and columns", keep.c_str());
+            return false;
+        }
+        const std::string headerLine = lines[at];
+        const std::vector<double> header = Fields(lines[at++]);
+        double size = header[0], scale_ = header[1];
+        int rows_ = 0, columns_ = 0;
+        // Every value of the header is checked before anything is built from it.
+        if (!std::isfinite(size) || !std::isfinite(scale_) || !GridSide(header[2], rows_) ||
+            !GridSide(header[3], columns_)) {
+            log->WriteLine(CLogger::WARNING, "%s: the header \"%s\" holds a value no grid has; the table is not read",
+                           keep.c_str(), headerLine.c_str());
+            return false;
+        }
+        if (std::fabs(size) < 0.001 || std::fabs(scale_) < 0.001 || rows_ == 0 || columns_ == 0) {
+            // A header that cannot describe a grid is repaired to the ideal grid of what it says.
+            if (std::fabs(size) < 0.001) size = 100;
+            if (std::fabs(scale_) < 0.001) scale_ = 65535 / size;
+            if (rows_ != 0) {
+                columns_ = rows_;
+            } else if (columns_ == 0) {
+                rows_ = columns_ = 3;
+            } else {
+                rows_ = columns_;
+            }
+            if (!GridFits(rows_, columns_, kMaxRepairedPoints)) {
+                log->WriteLine(CLogger::WARNING,
+                               "%s: the header \"%s\" would be repaired to a grid of %d x %d points, more than a "
+                               "calibration measures; the table is not read and the file is left as it is",
+                               keep.c_str(), headerLine.c_str(), rows_, columns_);
+                return false;
+            }
+            Build(size, scale_, rows_, columns_);
+            // The operator's file is replaced by a generated grid: its old text is kept
+            // beside it, and the log says so.
+            const std::filesystem::path file = Resolve(keep);
+            std::filesystem::path backup = file;
+            backup += ".bak";
+            std::filesystem::copy_file(file, backup, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec) {
+                log->WriteLine(CLogger::WARNING,
+                               "%s: the header \"%s\" does not describe a grid; the ideal %d x %d grid is used, "
+                               "and the file is left as it is (no copy of it could be kept: %s)",
+                               keep.c_str(), headerLine.c_str(), rows_, columns_, ec.message().c_str());
+            } else if (Save(keep)) {
+                log->WriteLine(CLogger::WARNING,
+                               "%s: the header \"%s\" does not describe a grid; the file now holds the ideal %d x "
+                               "%d grid, its old text is in %s",
+                               keep.c_str(), headerLine.c_str(), rows_, columns_, backup.string().c_str());
+            } else {
+                log->WriteLine(CLogger::WARNING,
+                               "%s: the header \"%s\" does not describe a grid; the ideal %d x %d grid is used, "
+                               "the file could not be written",
+                               keep.c_str(), headerLine.c_str(), rows_, columns_);
+            }
+            filePath = keep;
+            return true;
+        }
+        if (!GridFits(rows_, columns_, CDistrictCaliTable::kMaxPoints)) {
+            log->WriteLine(CLogger::WARNING, "%s: a grid of %d x %d points is refused", keep.c_str(), rows_,
+                           columns_);
+            return false;
+        }
+        Build(size, scale_, rows_, columns_);
+        for (; at < lines.size(); ++at) {
+            if (IsBlank(lines[at])) continue;
+            if (CountCommas(lines[at]) < 4) {
+                log->WriteLine(CLogger::WARNING, "%s: line %zu needs five values", keep.c_str(), at + 1);
+                return false;
+            }
+            const std::vector<double> v = Fields(lines[at]);
+            // Not a whole number in the grid's range (a NaN included): no point's line.
+            if (!(v[0] >= 1 && v[0] < static_cast<double>(points.size()) + 1)) continue;
+            TScanner2DCompRecord& p = points[static_cast<size_t>(v[0]) - 1];
+            p.x = v[1];
+            p.y = v[2];
+            p.mappedX = v[3];
+            p.mappedY = v[4];
+        }
+        filePath = keep;
+        return true;
+    } catch (const std::exception& e) {
+        // The callers (calibration, the correction upload) go on without a table.
+        Clear();
+        filePath = keep;
+        log->WriteLine(CLogger::ERROR, "%s cannot be read: %s", keep.c_str(), e.what());
+        return false;
     }
-    filePath = keep;
-    return true;
 }
 
 // ---- district calibration ----

@@ -24,7 +24,8 @@ struct TScanner2DCompRecord {
 /// right, spanning -size/2 .. +size/2 on both axes.
 class TScanner2DCompGrid {
 public:
-    /// Clears the points and appends rows x columns ideal points (mapped = place).
+    /// Clears the points and appends rows x columns ideal points (mapped = place); a grid
+    /// of more than CDistrictCaliTable::kMaxPoints points is left empty (0 x 0).
     void Build(double size, double scale, int rows, int columns);
     void Clear();
     /// The mapped position at (x, y); false when the grid has no usable geometry.
@@ -44,8 +45,20 @@ class CScanner2DCompTable : public TScanner2DCompGrid {
 public:
     CScanner2DCompTable();
 
+    /// Files larger than this are not read (a million points take about 50 MB).
+    static constexpr unsigned long long kMaxFileBytes = 256ull << 20;
+    /// The largest ideal grid a damaged header is repaired to: as many points as a
+    /// calibration measures (100 x 100). A header asking for more is no table.
+    static constexpr long long kMaxRepairedPoints = 10000;
+
     /// Reads the table; a bare file name is taken from the program folder. A file that
     /// cannot be opened is replaced by the 3 x 3 default grid (saved) and answers false.
+    /// A header whose values are no grid (not finite, a side out of range, more than
+    /// CDistrictCaliTable::kMaxPoints points) answers false with the file untouched. A
+    /// header that only lacks a size, scale or side is repaired to its ideal grid (true,
+    /// at most kMaxRepairedPoints points, else false with the file untouched) and the
+    /// file rewritten with it, its old text kept as "<file>.bak"; the log says so.
+    /// Never throws: what cannot be read answers false with the reason logged.
     bool Load(const std::string& path);
     /// Writes the header and every point; false when the file cannot be created.
     bool Save(const std::string& path);

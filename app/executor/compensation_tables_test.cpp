@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/params/para_store.h"
 #include "app/params/test_util.h"
@@ -18,10 +19,20 @@ using params::test::ReadFile;
 using params::test::TempDir;
 using params::test::WriteFile;
 
+// The lines the logger hands to the output pane.
+class LogLines : public ICustomOutputDest {
+public:
+    void output(const std::string& text, int level) override {
+        if (level >= CLogger::WARNING) warnings += text;
+    }
+    std::string warnings;
+};
+
 class CompensationTables : public ::testing::Test {
 protected:
     void SetUp() override {
         CLogger::GetInstance()->SetOutputFlags(CLogger::OUT_OFF);
+        CLogger::GetInstance()->SetSink(&log);
         ::setenv("CORVANE_HOME", home.Path().c_str(), 1);
     }
     void TearDown() override {
@@ -29,6 +40,7 @@ protected:
         CLogger::DestroyInstance();
     }
     TempDir home;
+    LogLines log;
 };
 
 // ---- scanner compensation table ----
@@ -78,6 +90,78 @@ TEST_F(CompensationTables, DamagedScannerHeadersAreRepairedToAnIdealGrid) {
         const std::string saved = ReadFile(home / "grid.txt");
         EXPECT_EQ(saved.substr(0, saved.find('\n') + 1), c.savedHeader);
     }
+}
+
+TEST_F(CompensationTables, HeadersThatDescribeNoGridAreRefusedAndTheFileIsKept) {
+    // Each was built into a grid first: a side that is not a number took the third
+    // field as the side of a square grid with no bound (50000: hundreds of GB), and
+    // 1e10 overflowed the conversion to int.
+    const char* headers[] = {
+        "x,x,50000,1",   "x,x,1280,1",  "48,810,1e10,3", "48,810,3,1e10", "48,810,-5,3",
+        "nan,810,3,3",   "48,inf,3,3",  "48,810,2000,2000", "0,0,101,0",
+    };
+    for (const char* header : headers) {
+        const std::string text = std::string(header) + "\r\n1,9,9,9,9\r\n";
+        WriteFile(home / "grid.txt", text);
+        log.warnings.clear();
+        CScanner2DCompTable table;
+        EXPECT_FALSE(table.Load("grid.txt")) << header;
+        EXPECT_TRUE(table.points.empty()) << header;
+        EXPECT_EQ(ReadFile(home / "grid.txt"), text) << header;
+        EXPECT_FALSE(std::filesystem::exists(home / "grid.txt.bak")) << header;
+        EXPECT_NE(log.warnings.find("grid.txt"), std::string::npos) << header;
+    }
+}
+
+TEST_F(CompensationTables, ARepairedHeaderKeepsTheOperatorsTextAndTheLogSaysSo) {
+    const std::string text = "50,860,4,0\r\n1,9,9,9,9\r\n";
+    WriteFile(home / "grid.txt", text);
+    CScanner2DCompTable table;
+    EXPECT_TRUE(table.Load("grid.txt"));
+    EXPECT_EQ(table.rows, 4);
+    EXPECT_EQ(ReadFile(home / "grid.txt.bak"), text);
+    EXPECT_EQ(ReadFile(home / "grid.txt").substr(0, 12), "50,860,4,4\r\n");
+    EXPECT_NE(log.warnings.find("ideal 4 x 4 grid"), std::string::npos) << log.warnings;
+    EXPECT_NE(log.warnings.find("grid.txt.bak"), std::string::npos) << log.warnings;
+
+    // As large a grid as a calibration measures is still repaired; one more side is not.
+    WriteFile(home / "large.txt", "x,x,100,1\r\n");
+    EXPECT_TRUE(table.Load("large.txt"));
+    EXPECT_EQ(table.points.size(), 10000u);
+    WriteFile(home / "larger.txt", "x,x,101,1\r\n");
+    EXPECT_FALSE(table.Load("larger.txt"));
+    EXPECT_EQ(ReadFile(home / "larger.txt"), "x,x,101,1\r\n");
+}
+
+TEST_F(CompensationTables, AFileFarLargerThanAnyTableIsNotRead) {
+    // Sparse: no disk is used.
+    {
+        std::ofstream out(home / "huge.txt", std::ios::binary);
+        out << "48,810,3,3\r\n";
+    }
+    std::filesystem::resize_file(home / "huge.txt", CScanner2DCompTable::kMaxFileBytes + 1);
+    CScanner2DCompTable table;
+    EXPECT_FALSE(table.Load("huge.txt"));
+    EXPECT_TRUE(table.points.empty());
+    EXPECT_NE(log.warnings.find("huge.txt"), std::string::npos);
+}
+
+TEST_F(CompensationTables, PointLinesWithIndexesThatAreNoNumberOfTheGridAreSkipped) {
+    WriteFile(home / "grid.txt", "40,860,3,3\r\n1e300,1,1,1,1\r\nnan,2,2,2,2\r\n-1e300,3,3,3,3\r\n5,0,0,0.5,0.5\r\n");
+    CScanner2DCompTable table;
+    ASSERT_TRUE(table.Load("grid.txt"));
+    EXPECT_DOUBLE_EQ(table.points[4].mappedX, 0.5);
+    EXPECT_DOUBLE_EQ(table.points[0].mappedX, -20);
+    EXPECT_DOUBLE_EQ(table.points[8].mappedX, 20);
+}
+
+TEST_F(CompensationTables, BuildMakesNoGridLargerThanATableHolds) {
+    TScanner2DCompGrid grid;
+    grid.Build(48, 810, 2000, 2000);
+    EXPECT_TRUE(grid.points.empty());
+    EXPECT_EQ(grid.rows, 0);
+    grid.Build(48, 810, 1000, 1000);
+    EXPECT_EQ(grid.points.size(), 1000000u);
 }
 
 TEST_F(CompensationTables, ScannerTableSavesAndReadsItsMeasuredPoints) {

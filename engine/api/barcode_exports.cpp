@@ -6,13 +6,15 @@
 #include <string>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/barcode/barcode_entity.h"
 #include "engine/database/block.h"
 
 GX_API GXHANDLE gxBlockAddBarcode(GXHANDLE blockHandle, int symbology, double x, double y, double width,
-                                  double height, const char16_t* text) {
+                                  double height, const char16_t* text) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, width, height);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block || symbology < 0) return nullptr;
   // The block's announcement records the entity's one undo step; a second
@@ -20,4 +22,4 @@ GX_API GXHANDLE gxBlockAddBarcode(GXHANDLE blockHandle, int symbology, double x,
   GxDbBarcode* e = BlockAddBarcode(block, static_cast<std::uint64_t>(symbology), {x, y}, width, height, 0.0,
                                    text ? std::u16string_view(text) : std::u16string_view());
   return gx::HandleOf(static_cast<CQvObject*>(e));
-}
+} GX_EXPORT_CATCH()

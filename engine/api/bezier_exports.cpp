@@ -4,6 +4,7 @@
 #include "engine/api/vextral64.h"
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/database/block.h"
 #include "engine/entities/bezier.h"
@@ -18,7 +19,7 @@ GXHANDLE BezierVertexHandle(GxBezVertex* v) { return gx::HandleOf(static_cast<CQ
 
 }  // namespace
 
-GX_API GXHANDLE gxBlockAddBezier(GXHANDLE blockHandle) {
+GX_API GXHANDLE gxBlockAddBezier(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
@@ -26,10 +27,11 @@ GX_API GXHANDLE gxBlockAddBezier(GXHANDLE blockHandle) {
   // vertex by vertex.
   GxDbBezier* c = BlockAddBezier(block);
   return gx::HandleOf(static_cast<CQvObject*>(c));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBezierAddVer(GXHANDLE curve, GXHANDLE previous, double x, double y) {
+GX_API GXHANDLE gxBezierAddVer(GXHANDLE curve, GXHANDLE previous, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbBezier* c = CheckBezier(curve);
   if (!c) return nullptr;
   if (!previous) return BezierVertexHandle(c->AddVertex({x, y}));
@@ -37,22 +39,23 @@ GX_API GXHANDLE gxBezierAddVer(GXHANDLE curve, GXHANDLE previous, double x, doub
   GxBezVertex* after = c->FindVertex(previous);
   if (!after) return nullptr;
   return BezierVertexHandle(c->InsertVertex(after->NextVertex(), {x, y}));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBezierSetVerPrm(GXHANDLE curve, GXHANDLE vertex, int which, double length, double angle) {
+GX_API int gxBezierSetVerPrm(GXHANDLE curve, GXHANDLE vertex, int which, double length, double angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(length, angle);
   GxDbBezier* c = CheckBezier(curve);
   GxBezVertex* v = c ? c->FindVertex(vertex) : nullptr;
   if (!v) return 0;
   v->SetHandle(which, length, angle);
   if (which == 0 || which == 1) c->MarkChanged();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBezierEnd(GXHANDLE curve) {
+GX_API int gxBezierEnd(GXHANDLE curve) try {
   GX_ENTRY_GUARD();
   GxDbBezier* c = CheckBezier(curve);
   if (!c) return 0;
   FinishBezier(c);
   return 1;
-}
+} GX_EXPORT_CATCH()

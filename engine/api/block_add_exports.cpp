@@ -9,8 +9,10 @@
 #include "engine/api/entity_clone.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
+#include "engine/core/error_state.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -115,15 +117,17 @@ void TakeOverFrom(const GxDbEntity& from, GxDbEntity& to) {
 
 }  // namespace
 
-GX_API GXHANDLE gxBlockAddPoint(GXHANDLE blockHandle, double x, double y) {
+GX_API GXHANDLE gxBlockAddPoint(GXHANDLE blockHandle, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   return FinishAnnounced(block, NewPoint(block, x, y, true));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddPoint2(GXHANDLE blockHandle, double x, double y, int mode, double size) {
+GX_API GXHANDLE gxBlockAddPoint2(GXHANDLE blockHandle, double x, double y, int mode, double size) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, size);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   GxDbPoint* p = NewPoint(block, x, y, false);
@@ -134,53 +138,67 @@ GX_API GXHANDLE gxBlockAddPoint2(GXHANDLE blockHandle, double x, double y, int m
     p->SetSize(size);
   }
   return FinishAnnounced(block, p);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddPoint3d(GXHANDLE blockHandle, double x, double y, double z) {
+GX_API GXHANDLE gxBlockAddPoint3d(GXHANDLE blockHandle, double x, double y, double z) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, z);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   GxDbPoint* p = NewPoint(block, x, y, true);
   if (p) p->z = z;
   return FinishAnnounced(block, p);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddXline(GXHANDLE blockHandle, double x, double y, double angle, int ray) {
+GX_API GXHANDLE gxBlockAddXline(GXHANDLE blockHandle, double x, double y, double angle, int ray) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, angle);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   return Handle(BlockAddXline(block, {x, y}, angle, ray != 0));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddXline2P(GXHANDLE blockHandle, double x1, double y1, double x2, double y2, int ray) {
+GX_API GXHANDLE gxBlockAddXline2P(GXHANDLE blockHandle, double x1, double y1, double x2, double y2, int ray) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   return Handle(BlockAddXline(block, {x1, y1}, std::atan2(y2 - y1, x2 - x1), ray != 0));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddLine(GXHANDLE blockHandle, double x1, double y1, double x2, double y2) {
+GX_API GXHANDLE gxBlockAddLine(GXHANDLE blockHandle, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   return FinishQuiet(block, NewLine(block, {x1, y1}, {x2, y2}));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddLineDir(GXHANDLE blockHandle, double x, double y, double angle, double length) {
+GX_API GXHANDLE gxBlockAddLineDir(GXHANDLE blockHandle, double x, double y, double angle, double length) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, angle, length);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   return FinishQuiet(block, NewLine(block, {x, y}, {x + length * std::cos(angle), y + length * std::sin(angle)}));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE blockHandle, GXHANDLE entity1, GXHANDLE entity2, int variant) {
+GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE blockHandle, GXHANDLE entity1, GXHANDLE entity2, int variant) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
-  const GxDbEntity* e1 = gx::CheckEntity(entity1, gx::kAnySubKind, gx::Report::kNo);
-  const GxDbEntity* e2 = gx::CheckEntity(entity2, gx::kAnySubKind, gx::Report::kNo);
+  const GxDbEntity* e1 = gx::CheckEntity(entity1, gx::kAnySubKind, gx::Report::kYes);
+  const GxDbEntity* e2 = gx::CheckEntity(entity2, gx::kAnySubKind, gx::Report::kYes);
   CGeCircle c1, c2;
-  if (!e1 || !e2 || !CircleOf(e1, c1) || !CircleOf(e2, c2) || variant < 0 || variant > 3) return nullptr;
+  if (!e1 || !e2) return nullptr;
+  // Tangents are drawn between circles and arcs only: another entity is the wrong kind.
+  if (!CircleOf(e1, c1) || !CircleOf(e2, c2)) {
+    gx::SetErrorCode(gx::kErrWrongObject);
+    return nullptr;
+  }
+  if (variant < 0 || variant > 3) {
+    gx::RefuseArgument(__func__, "the tangent variant must be 0 to 3");
+    return nullptr;
+  }
   CGePoint points[8];
   int count = 0;
   if (!c1.GetCommonTangents(c2, points, count)) return nullptr;
@@ -188,9 +206,9 @@ GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE blockHandle, GXHANDLE entity1, GXHAND
   // circles lie apart.
   if (2 * variant + 1 >= count) return nullptr;
   return FinishQuiet(block, NewLine(block, points[2 * variant], points[2 * variant + 1]));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddSpline(GXHANDLE blockHandle, int closed, int filled) {
+GX_API GXHANDLE gxBlockAddSpline(GXHANDLE blockHandle, int closed, int filled) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   GxDbPolyline& pending = gx::PendingVertices();
@@ -204,10 +222,11 @@ GX_API GXHANDLE gxBlockAddSpline(GXHANDLE blockHandle, int closed, int filled) {
   if (closed && filled) MakeFilled(p);
   p->UpdateExtents();
   return Handle(p);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddCircle(GXHANDLE blockHandle, double cx, double cy, double radius, int filled) {
+GX_API GXHANDLE gxBlockAddCircle(GXHANDLE blockHandle, double cx, double cy, double radius, int filled) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, radius);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block || !(radius > 0.0)) return nullptr;
   GxDbCircle* c = nullptr;
@@ -218,21 +237,23 @@ GX_API GXHANDLE gxBlockAddCircle(GXHANDLE blockHandle, double cx, double cy, dou
   }
   if (c && filled) MakeFilled(c);
   return FinishQuiet(block, c);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddArc(GXHANDLE blockHandle, double cx, double cy, double radius, double startAngle,
-                              double sweep) {
+                              double sweep) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, radius, startAngle, sweep);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   GxDbArc* a = BlockAddArc(block, {cx, cy}, radius, startAngle, sweep);
   if (a) a->UpdateExtents();
   return Handle(a);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddArc3P(GXHANDLE blockHandle, double x1, double y1, double x2, double y2, double x3,
-                                double y3) {
+                                double y3) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, x3, y3);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   CGeArc arc;
@@ -240,11 +261,12 @@ GX_API GXHANDLE gxBlockAddArc3P(GXHANDLE blockHandle, double x1, double y1, doub
   GxDbArc* a = BlockAddArcRec(block, arc);
   if (a) a->UpdateExtents();
   return Handle(a);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddEllipse(GXHANDLE blockHandle, double cx, double cy, double radius1, double radius2,
-                                  double rotation, double startAngle, double sweep) {
+                                  double rotation, double startAngle, double sweep) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, radius1, radius2, rotation, startAngle, sweep);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   // Radii that are not both positive leave the ellipse's own defaults.
@@ -255,13 +277,13 @@ GX_API GXHANDLE gxBlockAddEllipse(GXHANDLE blockHandle, double cx, double cy, do
     b = defaults.b;
   }
   return Handle(BlockAddEllipse(block, {cx, cy}, a, b, rotation, startAngle, sweep));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddClone(GXHANDLE blockHandle, GXHANDLE entity) {
+GX_API GXHANDLE gxBlockAddClone(GXHANDLE blockHandle, GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
-  const GxDbEntity* source = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
+  const GxDbEntity* source = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   if (!source) return nullptr;
   GxDbEntity* copy = nullptr;
   {
@@ -269,15 +291,15 @@ GX_API GXHANDLE gxBlockAddClone(GXHANDLE blockHandle, GXHANDLE entity) {
     copy = gx::CloneInto(*source, block);
   }
   return FinishQuiet(block, copy);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockRepEllipse(GXHANDLE blockHandle, GXHANDLE ellipseHandle, int* kind) {
+GX_API GXHANDLE gxBlockRepEllipse(GXHANDLE blockHandle, GXHANDLE ellipseHandle, int* kind) try {
   GX_ENTRY_GUARD();
   if (kind) *kind = 0;
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   auto* ellipse =
-      static_cast<GxDbEllipse*>(gx::CheckEntity(ellipseHandle, gx::kTypeEllipse, gx::Report::kNo));
+      static_cast<GxDbEllipse*>(gx::CheckEntity(ellipseHandle, gx::kTypeEllipse, gx::Report::kYes));
   if (!ellipse || !((ellipse->a + ellipse->b) / 1000.0 > std::fabs(ellipse->a - ellipse->b))) return nullptr;
   GxDbEntity* made = nullptr;
   if (ellipse->sweep != 0.0) {
@@ -294,4 +316,4 @@ GX_API GXHANDLE gxBlockRepEllipse(GXHANDLE blockHandle, GXHANDLE ellipseHandle, 
   TakeOverFrom(*ellipse, *made);
   ellipse->SetErased(true);
   return Handle(made);
-}
+} GX_EXPORT_CATCH()

@@ -14,6 +14,7 @@
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window_link.h"
@@ -210,16 +211,20 @@ void EraseCrumbs(const std::vector<GxDbEntity*>& entities, double tolerance) {
 
 }  // namespace
 
-GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** result, double pixelSize) {
+GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** result, double pixelSize) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(pixelSize);
   gx::ClearErrorMessage();
   GxDbBlock* b = gx::CheckBlock(blockB, gx::Report::kYes);
-  GxDbBlock* a = gx::CheckBlock(blockA, gx::Report::kNo);
+  GxDbBlock* a = gx::CheckBlock(blockA, gx::Report::kYes);
   if (!a || !b) {
     gx::SetErrorMessage(u"Invalid block object.");
     return 0;
   }
-  if (!(pixelSize > 0)) return 0;
+  if (!(pixelSize > 0)) {
+    gx::RefuseArgument(__func__, "the pixel size must be above 0");
+    return 0;
+  }
   RefreshExtents(a);
   RefreshExtents(b);
   const GxExtents box = Union(ShownBox(a), ShownBox(b));
@@ -232,13 +237,17 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
   const int windowHeight = PixelsAcross(box.Height(), pixelSize) + 4;
   int same = 0;
   gx::BlockRasterService* raster = gx::BlockRaster();
+  // A compare that could not draw fails with a code as well as its message: 0 with
+  // code 0 is the answer "they differ".
   if (!raster) {
     gx::SetErrorMessage(u"Create temporary window failed.");
+    gx::SetErrorCode(gx::kErrInternal);
   } else {
     gx::MonoPicture diff;
     const auto outcome = raster->Compare(a, b, windowWidth, windowHeight, pixelSize, result ? &diff : nullptr);
     if (outcome == gx::BlockRasterService::CompareOutcome::kNoWindow) {
       gx::SetErrorMessage(u"Create temporary window failed.");
+      gx::SetErrorCode(gx::kErrInternal);
     } else {
       same = outcome == gx::BlockRasterService::CompareOutcome::kSame ? 1 : 0;
       if (result && diff.width > 0 && diff.height > 0) *result = MakeResult(diff);
@@ -248,29 +257,31 @@ GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** re
   RefreshExtents(a);
   RefreshExtents(b);
   return same;
-}
+} GX_EXPORT_CATCH()
 
-GX_API void gxBlockCompareResultRelease(GxCompareResult* result) {
+GX_API void gxBlockCompareResultRelease(GxCompareResult* result) try {
   GX_ENTRY_GUARD_OR();
   if (!result) return;
   delete[] static_cast<std::uint8_t*>(result->bits);
   delete result;
-}
+} GX_EXPORT_CATCH_OR()
 
 GX_API int gxBlockRasterize(GXHANDLE blockHandle, const char16_t* path, double x1, double y1, double x2, double y2,
-                            int width, int height) {
+                            int width, int height) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block || !path || !*path) return 0;
   gx::RgbPicture picture;
   double pixelSize = 0;
   if (!RenderFrame(block, x1, y1, x2, y2, width, height, picture, pixelSize)) return 0;
   return gx::BlockRaster()->Save(picture, pixelSize, path) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxBlockRasterizeMem(GXHANDLE blockHandle, void* memory, double x1, double y1, double x2, double y2,
-                               int width, int height) {
+                               int width, int height) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   gx::RgbPicture picture;
@@ -280,10 +291,11 @@ GX_API int gxBlockRasterizeMem(GXHANDLE blockHandle, void* memory, double x1, do
   if (dib.size() > static_cast<std::size_t>(INT32_MAX)) return 0;
   if (memory) std::memcpy(memory, dib.data(), dib.size());
   return static_cast<int>(dib.size());
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockRasterize2(GXHANDLE blockHandle, const char16_t* path, double pixelSize) {
+GX_API int gxBlockRasterize2(GXHANDLE blockHandle, const char16_t* path, double pixelSize) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(pixelSize);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   const GxExtents box = ShownBox(block);
@@ -295,14 +307,14 @@ GX_API int gxBlockRasterize2(GXHANDLE blockHandle, const char16_t* path, double 
   gx::MonoPicture picture;
   if (!raster->RenderMono(block, box, windowWidth, windowHeight, pixelSize, picture)) return 0;
   return raster->SaveMono(picture, pixelSize, path) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API double gxBlockGetJumpsLen(GXHANDLE blockHandle, GXHANDLE layerHandle, GXHANDLE window) {
+GX_API double gxBlockGetJumpsLen(GXHANDLE blockHandle, GXHANDLE layerHandle, GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   GxDrawing* drawing = block ? block->Drawing() : nullptr;
   if (!drawing) return 0.0;
-  const GxDbTableRecord* layer = layerHandle ? gx::CheckRecord(layerHandle, gx::kAnySubKind, gx::Report::kNo)
+  const GxDbTableRecord* layer = layerHandle ? gx::CheckRecord(layerHandle, gx::kAnySubKind, gx::Report::kYes)
                                              : drawing->Layers().Current();
   if (!layer) return 0.0;
   double total = 0.0;
@@ -323,18 +335,18 @@ GX_API double gxBlockGetJumpsLen(GXHANDLE blockHandle, GXHANDLE layerHandle, GXH
     gx::DrawingDialogs().Message(parent, text, gx::kBoxInformation);
   }
   return total;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSortTSP(GXHANDLE blockHandle, GXHANDLE layerHandle) {
+GX_API int gxBlockSortTSP(GXHANDLE blockHandle, GXHANDLE layerHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   GxDrawing* drawing = block ? block->Drawing() : nullptr;
   if (!drawing) return 0;
   if (!layerHandle) return drawing->Layers().Current() ? 1 : 0;
-  return gx::CheckRecord(layerHandle, gx::kAnySubKind, gx::Report::kNo) ? 1 : 0;
-}
+  return gx::CheckRecord(layerHandle, gx::kAnySubKind, gx::Report::kYes) ? 1 : 0;
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockOrderByLayers(GXHANDLE blockHandle, GXHANDLE parentWindow) {
+GX_API int gxBlockOrderByLayers(GXHANDLE blockHandle, GXHANDLE parentWindow) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
@@ -346,26 +358,29 @@ GX_API int gxBlockOrderByLayers(GXHANDLE blockHandle, GXHANDLE parentWindow) {
     progress = gx::DrawingDialogs().OpenProgress(parent, GetLangStr(u"LAYERS_ORDER"));
   block->SortByLayers(progress.get());
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockDelOverLines(GXHANDLE blockHandle, double tolerance) {
+GX_API int gxBlockDelOverLines(GXHANDLE blockHandle, double tolerance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(tolerance);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   gx::DeleteOverlappingLines(block, tolerance);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockJoinAllEx(GXHANDLE blockHandle, double tolerance) {
+GX_API int gxBlockJoinAllEx(GXHANDLE blockHandle, double tolerance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(tolerance);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   gx::JoinAllByLayers(block, tolerance);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockJoinAll(GXHANDLE blockHandle, double tolerance) {
+GX_API GXHANDLE gxBlockJoinAll(GXHANDLE blockHandle, double tolerance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(tolerance);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   std::vector<GxDbEntity*> all;
@@ -376,4 +391,4 @@ GX_API GXHANDLE gxBlockJoinAll(GXHANDLE blockHandle, double tolerance) {
   GxDbEntity* polyline = nullptr;
   block->JoinEntities(all, tolerance, &polyline);
   return Handle(polyline);
-}
+} GX_EXPORT_CATCH()

@@ -8,6 +8,7 @@
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/block.h"
@@ -53,67 +54,72 @@ void OrderBySortKey(GxDbBlock* block) {
 
 // ---- Selection edits -------------------------------------------------------------------
 
-GX_API int gxBlockSelErase(GXHANDLE blockHandle) {
+GX_API int gxBlockSelErase(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelErase();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSelMove(GXHANDLE blockHandle, double dx, double dy, int copy, int selectCopies) {
+GX_API int gxBlockSelMove(GXHANDLE blockHandle, double dx, double dy, int copy, int selectCopies) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(dx, dy);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelMove({dx, dy}, copy != 0, selectCopies != 0);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxBlockSelScale(GXHANDLE blockHandle, double baseX, double baseY, double factor, int copy,
-                           int selectCopies) {
+                           int selectCopies) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(baseX, baseY, factor);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelScale({baseX, baseY}, factor, copy != 0, selectCopies != 0);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxBlockSelRotate(GXHANDLE blockHandle, double baseX, double baseY, double angle, int copy,
-                            int selectCopies) {
+                            int selectCopies) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(baseX, baseY, angle);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelRotate({baseX, baseY}, angle, copy != 0, selectCopies != 0);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxBlockSelMirror(GXHANDLE blockHandle, double x1, double y1, double x2, double y2, int copy,
-                            int selectCopies) {
+                            int selectCopies) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelMirror({x1, y1}, {x2, y2}, copy != 0, selectCopies != 0);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSelExplode(GXHANDLE blockHandle) {
+GX_API int gxBlockSelExplode(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelExplode();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSelSplit(GXHANDLE blockHandle, int parts) {
+GX_API int gxBlockSelSplit(GXHANDLE blockHandle, int parts) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   if (parts >= 2 && parts <= 1000) block->SelSplit(parts);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockSelJoin(GXHANDLE blockHandle, double tolerance) {
+GX_API GXHANDLE gxBlockSelJoin(GXHANDLE blockHandle, double tolerance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(tolerance);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return nullptr;
   // Crumbs smaller than half the tolerance would only bridge ends that do not meet.
@@ -122,19 +128,21 @@ GX_API GXHANDLE gxBlockSelJoin(GXHANDLE blockHandle, double tolerance) {
   GxDbEntity* polyline = nullptr;
   block->SelJoin(tolerance, &polyline);
   return Handle(polyline);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSelAlign(GXHANDLE blockHandle, int mode, double x, double y) {
+GX_API int gxBlockSelAlign(GXHANDLE blockHandle, int mode, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->SelAlign(mode, {x, y});
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockSelBlock(GXHANDLE blockHandle, const char16_t* name, double baseX, double baseY, int mode,
-                                int replace) {
+                                int replace) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(baseX, baseY);
   GxDbBlock* block = CheckBlock(blockHandle);
   GxDrawing* drawing = block ? block->Drawing() : nullptr;
   if (!drawing || block->Selection().count == 0) return nullptr;
@@ -159,14 +167,14 @@ GX_API GXHANDLE gxBlockSelBlock(GXHANDLE blockHandle, const char16_t* name, doub
   else
     block->UnselectAll();
   return gx::HandleOf(static_cast<CQvObject*>(made));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockCopyLayer(GXHANDLE blockHandle, GXHANDLE sourceLayer, GXHANDLE destinationLayer) {
+GX_API int gxBlockCopyLayer(GXHANDLE blockHandle, GXHANDLE sourceLayer, GXHANDLE destinationLayer) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
-  auto* from = static_cast<GxDbLayer*>(gx::CheckRecord(sourceLayer, gx::kRecLayer, gx::Report::kNo));
-  auto* to = static_cast<GxDbLayer*>(gx::CheckRecord(destinationLayer, gx::kRecLayer, gx::Report::kNo));
+  auto* from = static_cast<GxDbLayer*>(gx::CheckRecord(sourceLayer, gx::kRecLayer, gx::Report::kYes));
+  auto* to = static_cast<GxDbLayer*>(gx::CheckRecord(destinationLayer, gx::kRecLayer, gx::Report::kYes));
   if (!from || !to || from == to || from->Drawing() != block->Drawing() || to->Drawing() != block->Drawing())
     return 0;
   std::vector<GxDbEntity*> sources;
@@ -182,46 +190,50 @@ GX_API int gxBlockCopyLayer(GXHANDLE blockHandle, GXHANDLE sourceLayer, GXHANDLE
     ++copies;
   }
   return copies;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Whole-block edits -----------------------------------------------------------------
 
-GX_API int gxBlockMove(GXHANDLE blockHandle, double dx, double dy, int update) {
+GX_API int gxBlockMove(GXHANDLE blockHandle, double dx, double dy, int update) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(dx, dy);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   const bool moves = dx != 0.0 || dy != 0.0;
   return EditAll(block, update != 0, [&](GxDbEntity* e) {
     if (moves) e->Move({dx, dy});
   });
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockRotate(GXHANDLE blockHandle, double baseX, double baseY, double angle, int update) {
+GX_API int gxBlockRotate(GXHANDLE blockHandle, double baseX, double baseY, double angle, int update) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(baseX, baseY, angle);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   return EditAll(block, update != 0, [&](GxDbEntity* e) {
     if (angle != 0.0) e->Rotate({baseX, baseY}, angle);
   });
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockScale(GXHANDLE blockHandle, double baseX, double baseY, double factor, int update) {
+GX_API int gxBlockScale(GXHANDLE blockHandle, double baseX, double baseY, double factor, int update) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(baseX, baseY, factor);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   return EditAll(block, update != 0, [&](GxDbEntity* e) {
     if (factor > 0.0) e->Scale({baseX, baseY}, factor, factor);
   });
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockMirror(GXHANDLE blockHandle, double x1, double y1, double x2, double y2, int update) {
+GX_API int gxBlockMirror(GXHANDLE blockHandle, double x1, double y1, double x2, double y2, int update) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   return EditAll(block, update != 0, [&](GxDbEntity* e) { e->Mirror({x1, y1}, {x2, y2}); });
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockPurge(GXHANDLE blockHandle) {
+GX_API int gxBlockPurge(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
@@ -240,20 +252,20 @@ GX_API int gxBlockPurge(GXHANDLE blockHandle) {
     e = next;
   }
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockClear(GXHANDLE blockHandle, GXHANDLE layerHandle) {
+GX_API int gxBlockClear(GXHANDLE blockHandle, GXHANDLE layerHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
-  const auto* layer = static_cast<const GxDbLayer*>(gx::CheckRecord(layerHandle, gx::kRecLayer, gx::Report::kNo));
+  const auto* layer = static_cast<const GxDbLayer*>(layerHandle ? gx::CheckRecord(layerHandle, gx::kRecLayer, gx::Report::kYes) : nullptr);
   // A handle that is not a layer must not turn "clear one layer" into "clear all".
   if (layerHandle && !layer) return 0;
   block->Clear(layer);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockUpdate(GXHANDLE blockHandle, int recompute, GXHANDLE entity) {
+GX_API int gxBlockUpdate(GXHANDLE blockHandle, int recompute, GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
@@ -267,18 +279,18 @@ GX_API int gxBlockUpdate(GXHANDLE blockHandle, int recompute, GXHANDLE entity) {
   }
   block->Selection().BuildGrips(false);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSortEnts(GXHANDLE blockHandle, int byLayers, GXHANDLE parentWindow) {
+GX_API int gxBlockSortEnts(GXHANDLE blockHandle, int byLayers, GXHANDLE parentWindow) try {
   GX_ENTRY_GUARD();
   if (byLayers) return gxBlockOrderByLayers(blockHandle, parentWindow);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   OrderBySortKey(block);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSortEnts2(GXHANDLE blockHandle, const GxSortPair* pairs) {
+GX_API int gxBlockSortEnts2(GXHANDLE blockHandle, const GxSortPair* pairs) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block || !pairs) return 0;
@@ -298,30 +310,33 @@ GX_API int gxBlockSortEnts2(GXHANDLE blockHandle, const GxSortPair* pairs) {
   }
   OrderBySortKey(block);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSetPaperSize(GXHANDLE blockHandle, int paperId, int landscape, double width, double height) {
+GX_API int gxBlockSetPaperSize(GXHANDLE blockHandle, int paperId, int landscape, double width, double height) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(width, height);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block || block->BlockKind() != gx::kBlockLayout) return 0;
   GxPaperSize paper = block->page.Paper();
   if (!paper.Choose(paperId, landscape != 0, width, height)) return 0;
   block->page.SetPaper(paper);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSetViewRect(GXHANDLE blockHandle, double cx, double cy, double width, double height) {
+GX_API int gxBlockSetViewRect(GXHANDLE blockHandle, double cx, double cy, double width, double height) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, width, height);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->savedView = {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSetViewRect2(GXHANDLE blockHandle, double x1, double y1, double x2, double y2) {
+GX_API int gxBlockSetViewRect2(GXHANDLE blockHandle, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxDbBlock* block = CheckBlock(blockHandle);
   if (!block) return 0;
   block->savedView = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   return 1;
-}
+} GX_EXPORT_CATCH()

@@ -7,6 +7,7 @@
 #include "engine/api/api_state.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/vextral64.h"
@@ -41,55 +42,55 @@ GxDbEntity* EntityOfItem(const CQvObject* item) { return static_cast<const GxEnt
 
 }  // namespace
 
-GX_API GXHANDLE gxBlockGetFirstEnt(GXHANDLE blockHandle) {
+GX_API GXHANDLE gxBlockGetFirstEnt(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   return block ? Handle(ForwardFrom(block->FirstEntity())) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockGetNextEnt(GXHANDLE blockHandle, GXHANDLE entity) {
+GX_API GXHANDLE gxBlockGetNextEnt(GXHANDLE blockHandle, GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   if (!gx::CheckBlock(blockHandle, gx::Report::kYes)) return nullptr;
-  GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
+  GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   return e ? Handle(ForwardFrom(GxDbBlock::NextOf(e))) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockGetPrevEnt(GXHANDLE blockHandle, GXHANDLE entity) {
+GX_API GXHANDLE gxBlockGetPrevEnt(GXHANDLE blockHandle, GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   if (!gx::CheckBlock(blockHandle, gx::Report::kYes)) return nullptr;
-  GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
+  GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   return e ? Handle(BackwardFrom(GxDbBlock::PrevOf(e))) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockGetLastEnt(GXHANDLE blockHandle) {
+GX_API GXHANDLE gxBlockGetLastEnt(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   return block ? Handle(BackwardFrom(block->LastEntity())) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockGetEntByID(GXHANDLE blockHandle, int id) {
+GX_API GXHANDLE gxBlockGetEntByID(GXHANDLE blockHandle, int id) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   return block ? Handle(block->FindEntity(id)) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockGetEntByIDH(GXHANDLE blockHandle, const char16_t* id) {
+GX_API GXHANDLE gxBlockGetEntByIDH(GXHANDLE blockHandle, const char16_t* id) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block || !id || !*id) return nullptr;
   return Handle(block->FindEntity(HexStrToHandle(std::u16string_view(id))));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockGetEntByKey(GXHANDLE blockHandle, int key) {
+GX_API GXHANDLE gxBlockGetEntByKey(GXHANDLE blockHandle, int key) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e))
     if (!e->IsErased() && e->userKey == key) return Handle(e);
   return nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockSelectEnt(GXHANDLE blockHandle, GXHANDLE entity, int select) {
+GX_API int gxBlockSelectEnt(GXHANDLE blockHandle, GXHANDLE entity, int select) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
@@ -101,7 +102,7 @@ GX_API int gxBlockSelectEnt(GXHANDLE blockHandle, GXHANDLE entity, int select) {
       block->UnselectAll();
     return 1;
   }
-  GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
+  GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   // A locked entity is never selected. An entity of another block would stay in
   // this block's selection after its own block deleted it, so it is refused too.
   if (!e || e->IsLocked() || e->Block() != block) return 0;
@@ -116,18 +117,18 @@ GX_API int gxBlockSelectEnt(GXHANDLE blockHandle, GXHANDLE entity, int select) {
   }
   block->SelectEntity(e, select != 0);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlockUnselect(GXHANDLE blockHandle) {
+GX_API int gxBlockUnselect(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return 0;
   block->UnselectAll();
   ClearCursor();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockGetFirstSel(GXHANDLE blockHandle) {
+GX_API GXHANDLE gxBlockGetFirstSel(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   ClearCursor();
@@ -139,9 +140,9 @@ GX_API GXHANDLE gxBlockGetFirstSel(GXHANDLE blockHandle) {
   api.selItem = first;
   api.selChanges = block->Selection().changes;
   return Handle(EntityOfItem(first));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockGetNextSel(GXHANDLE blockHandle) {
+GX_API GXHANDLE gxBlockGetNextSel(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   gx::ApiState& api = gx::Api();
   if (!api.selItem) return nullptr;  // no walk: the block is not even looked at
@@ -163,4 +164,4 @@ GX_API GXHANDLE gxBlockGetNextSel(GXHANDLE blockHandle) {
   }
   api.selItem = next;
   return Handle(EntityOfItem(next));
-}
+} GX_EXPORT_CATCH()

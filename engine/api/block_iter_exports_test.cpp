@@ -51,7 +51,7 @@ TEST_F(BlockIterTest, IteratorsSkipErasedEntitiesUnlessAskedForThem) {
   EXPECT_EQ(gxBlockGetEntByKey(Model(), 7), c);
   int notAnEntity = 0;
   EXPECT_EQ(gxBlockGetNextEnt(Model(), &notAnEntity), nullptr);
-  EXPECT_EQ(gxGetErrorCode(), 0);
+  EXPECT_EQ(gxGetErrorCode(), 1);  // a failing call never leaves 0
 }
 
 TEST_F(BlockIterTest, SelectionHonoursLocksButTakesHiddenEntitiesOneByOne) {

@@ -8,6 +8,7 @@
 #include "engine/api/block_ref_props.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/prop_bridge.h"
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/prop_register.h"
@@ -59,26 +60,29 @@ void InstallBlockRefProps() { SetPropHandlers(PropOwner::kAttribute, &GetAttribP
 }  // namespace gx
 
 GX_API GXHANDLE gxBlockAddBlockRef(GXHANDLE blockHandle, GXHANDLE blockRecord, double x, double y, double scale,
-                                   double rotation) {
+                                   double rotation) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, scale, rotation);
   GxDbBlock* into = gx::CheckBlock(blockHandle);
   if (!into) return nullptr;
   GxDbBlock* referenced = gx::CheckBlock(blockRecord);
   if (!referenced) return nullptr;
   return gx::Handle(into->AddBlockRef(referenced, {x, y}, scale, scale, rotation));
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddBlockRefID(GXHANDLE blockHandle, int blockId, double x, double y, double scale,
-                                     double rotation) {
+                                     double rotation) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, scale, rotation);
   GxDbBlock* into = gx::CheckBlock(blockHandle);
   if (!into || blockId == 0) return nullptr;
   return gx::Handle(AddBlockRefById(into, blockId, {x, y}, scale, rotation));
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddBlockRefIDH(GXHANDLE blockHandle, const char16_t* blockId, double x, double y,
-                                      double scale, double rotation) {
+                                      double scale, double rotation) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, scale, rotation);
   GxDbBlock* into = gx::CheckBlock(blockHandle);
   if (!into) return nullptr;
   const std::u16string_view text = gx::View(blockId);
@@ -94,44 +98,44 @@ GX_API GXHANDLE gxBlockAddBlockRefIDH(GXHANDLE blockHandle, const char16_t* bloc
   }
   if (id == 0) return nullptr;
   return gx::Handle(AddBlockRefById(into, static_cast<std::int64_t>(id), {x, y}, scale, rotation));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlkRefAddAtt(GXHANDLE refHandle, const char16_t* tag, const char16_t* value) {
+GX_API GXHANDLE gxBlkRefAddAtt(GXHANDLE refHandle, const char16_t* tag, const char16_t* value) try {
   GX_ENTRY_GUARD();
   GxDbBlockRef* r = CheckBlockRef(refHandle);
   if (!r || !tag || !*tag) return nullptr;
   return gx::Handle(r->AddAttrib(tag, gx::View(value)));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlkRefGetFirstAtt(GXHANDLE refHandle) {
+GX_API GXHANDLE gxBlkRefGetFirstAtt(GXHANDLE refHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlockRef* r = CheckBlockRef(refHandle);
   return r ? gx::Handle(r->FirstAttrib()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlkRefGetNextAtt(GXHANDLE refHandle, GXHANDLE attribHandle) {
+GX_API GXHANDLE gxBlkRefGetNextAtt(GXHANDLE refHandle, GXHANDLE attribHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlockRef* r = CheckBlockRef(refHandle);
   if (!r) return nullptr;
   GxAttrib* a = CheckAttrib(attribHandle);
   if (!OwnsAttrib(*r, a)) return nullptr;
   return gx::Handle(GxDbBlockRef::NextAttrib(a));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlkRefGetAtt(GXHANDLE refHandle, const char16_t* tag) {
+GX_API GXHANDLE gxBlkRefGetAtt(GXHANDLE refHandle, const char16_t* tag) try {
   GX_ENTRY_GUARD();
   GxDbBlockRef* r = CheckBlockRef(refHandle);
   return r && tag ? gx::Handle(r->FindAttrib(tag)) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API const char16_t* gxBlkRefGetAttVal(GXHANDLE refHandle, const char16_t* tag) {
+GX_API const char16_t* gxBlkRefGetAttVal(GXHANDLE refHandle, const char16_t* tag) try {
   GX_ENTRY_GUARD();
   GxDbBlockRef* r = CheckBlockRef(refHandle);
   const GxAttrib* a = r && tag ? r->FindAttrib(tag) : nullptr;
   return gx::ReturnText(a ? std::u16string_view(a->value) : std::u16string_view(u"###"));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxBlkRefPutAttVal(GXHANDLE refHandle, const char16_t* tag, const char16_t* value) {
+GX_API int gxBlkRefPutAttVal(GXHANDLE refHandle, const char16_t* tag, const char16_t* value) try {
   GX_ENTRY_GUARD();
   GxDbBlockRef* r = CheckBlockRef(refHandle);
   if (!r || !tag || !value) return 0;
@@ -140,10 +144,10 @@ GX_API int gxBlkRefPutAttVal(GXHANDLE refHandle, const char16_t* tag, const char
   a->SetValue(value);
   r->flags |= gx::kEntChanged;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockGetBlkRefByTag(GXHANDLE blockHandle, GXHANDLE filterBlock, const char16_t* tag,
-                                      const char16_t* value, int select) {
+                                      const char16_t* value, int select) try {
   GX_ENTRY_GUARD();
   GxDbBlock* in = gx::CheckBlock(blockHandle);
   if (!in || !tag) return nullptr;
@@ -153,4 +157,4 @@ GX_API GXHANDLE gxBlockGetBlkRefByTag(GXHANDLE blockHandle, GXHANDLE filterBlock
     if (!filter) return nullptr;
   }
   return gx::Handle(FindBlockRefByAttrib(in, filter, tag, gx::View(value), select != 0));
-}
+} GX_EXPORT_CATCH()

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/entities/line.h"
@@ -16,8 +17,9 @@ enum LinePointFlag : int { kRelative = 1, kOffset = 2, kFromEnd = 4, kFromMiddle
 
 }  // namespace
 
-GX_API int gxLineGetPoint(GXHANDLE lineHandle, int flags, double value, double* x, double* y) {
+GX_API int gxLineGetPoint(GXHANDLE lineHandle, int flags, double value, double* x, double* y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(value);
   const auto* line = static_cast<const GxDbLine*>(gx::CheckEntity(lineHandle, gx::kTypeLine, gx::Report::kNo));
   if (!line) return 0;
   const CGePoint a = line->Start(), b = line->End();
@@ -39,13 +41,14 @@ GX_API int gxLineGetPoint(GXHANDLE lineHandle, int flags, double value, double* 
   if (x) *x = at.x;
   if (y) *y = at.y;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxXlinePutDir(GXHANDLE xlineHandle, double dx, double dy) {
+GX_API int gxXlinePutDir(GXHANDLE xlineHandle, double dx, double dy) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(dx, dy);
   auto* xline = static_cast<GxDbXline*>(gx::CheckEntity(xlineHandle, gx::kTypeXline, gx::Report::kNo));
   // A zero vector has no direction: refused, the line keeps its own.
   if (!xline || (dx == 0.0 && dy == 0.0)) return 0;
   xline->SetDirection({dx, dy});
   return 1;
-}
+} GX_EXPORT_CATCH()

@@ -11,10 +11,10 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/api/xref_exports.h"
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/lang_format.h"
 #include "engine/api/library_settings.h"
@@ -23,6 +23,7 @@
 #include "engine/api/string_table.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window_link.h"
+#include "engine/api/xref_exports.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
 #include "engine/database/block_import.h"
@@ -132,7 +133,7 @@ std::filesystem::path NativePath(std::u16string_view path) { return platform::Ma
 
 }  // namespace
 
-GX_API GXHANDLE gxCreateDrawing(void) {
+GX_API GXHANDLE gxCreateDrawing(void) try {
   GX_ENTRY_GUARD();
   auto* d = new GxDrawing();
   gx::SetErrorCode(gx::kErrNone);
@@ -140,17 +141,17 @@ GX_API GXHANDLE gxCreateDrawing(void) {
   d->InitNew();
   d->UpdateWinFonts();
   return Handle(d);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDeleteDrawing(GXHANDLE drawing) {
+GX_API int gxDeleteDrawing(GXHANDLE drawing) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
   delete d;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwNew(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window) {
+GX_API int gxDrwNew(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -170,9 +171,9 @@ GX_API int gxDrwNew(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window)
   ShowBlock(w, d->ModelSpace());
   Focus(w);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwLoad(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window) {
+GX_API int gxDrwLoad(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -224,9 +225,9 @@ GX_API int gxDrwLoad(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window
     Focus(w);
   }
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMode, GXHANDLE window) {
+GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMode, GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -273,9 +274,9 @@ GX_API int gxDrwInsert(GXHANDLE drawing, const char16_t* fileName, int reloadMod
     if (gx::WindowLink().fitToBlock) gx::WindowLink().fitToBlock(w);
   }
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwSave(GXHANDLE drawing, const char16_t* fileName, int backup, GXHANDLE parentHandle) {
+GX_API int gxDrwSave(GXHANDLE drawing, const char16_t* fileName, int backup, GXHANDLE parentHandle) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -340,9 +341,9 @@ GX_API int gxDrwSave(GXHANDLE drawing, const char16_t* fileName, int backup, GXH
   }
   Focus(w);
   return ok ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwLoadMem(GXHANDLE drawing, const void* memory, long long size, GXHANDLE window) {
+GX_API int gxDrwLoadMem(GXHANDLE drawing, const void* memory, long long size, GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -363,20 +364,20 @@ GX_API int gxDrwLoadMem(GXHANDLE drawing, const void* memory, long long size, GX
   ShowBlock(w, d->ModelSpace());
   Focus(w);
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API long long gxDrwSaveMem(GXHANDLE drawing, void* memory, int capacity) {
+GX_API long long gxDrwSaveMem(GXHANDLE drawing, void* memory, int capacity) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
   if (memory == nullptr) return d->SaveToMem(nullptr, 0);
   if (capacity <= 0) return 0;
   return d->SaveToMem(static_cast<std::uint8_t*>(memory), capacity);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwCopy(GXHANDLE destination, GXHANDLE source) {
+GX_API int gxDrwCopy(GXHANDLE destination, GXHANDLE source) try {
   GX_ENTRY_GUARD();
-  GxDrawing* to = gx::CheckDrawing(destination, gx::Report::kNo);
+  GxDrawing* to = gx::CheckDrawing(destination, gx::Report::kYes);
   GxDrawing* from = gx::CheckDrawing(source, gx::Report::kYes);
   if (to == nullptr || from == nullptr) return 0;
   const std::int64_t size = from->SaveToMem(nullptr, 0);
@@ -386,14 +387,14 @@ GX_API int gxDrwCopy(GXHANDLE destination, GXHANDLE source) {
   if (written > 0) to->LoadFromMem(image.data(), static_cast<std::size_t>(written), nullptr);
   to->NewIdentity();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwLoadCB(void) {
+GX_API int gxDrwLoadCB(void) try {
   GX_ENTRY_GUARD();
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwSaveCB(void) {
+GX_API int gxDrwSaveCB(void) try {
   GX_ENTRY_GUARD();
   return 0;
-}
+} GX_EXPORT_CATCH()

@@ -7,8 +7,10 @@
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
+#include "engine/core/error_state.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
@@ -55,28 +57,29 @@ bool KeptByExplode(int mode, int type) {
 
 }  // namespace
 
-GX_API GXHANDLE gxDrwGetEntByID(GXHANDLE drawing, int id) {
+GX_API GXHANDLE gxDrwGetEntByID(GXHANDLE drawing, int id) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   return d ? Handle(EntityById(d, id)) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwGetEntByIDH(GXHANDLE drawing, const char16_t* hexId) {
+GX_API GXHANDLE gxDrwGetEntByIDH(GXHANDLE drawing, const char16_t* hexId) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr || View(hexId).empty()) return nullptr;
   return Handle(EntityById(d, HexStrToHandle(View(hexId))));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwGetEntByKey(GXHANDLE drawing, int key) {
+GX_API GXHANDLE gxDrwGetEntByKey(GXHANDLE drawing, int key) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
   return Handle(FindEntityWhere(d, [&](const GxDbEntity* e) { return !e->IsErased() && e->userKey == key; }));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwSetLimits(GXHANDLE drawing, double x1, double y1, double x2, double y2) {
+GX_API int gxDrwSetLimits(GXHANDLE drawing, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
   if (x1 > x2) std::swap(x1, x2);
@@ -89,9 +92,9 @@ GX_API int gxDrwSetLimits(GXHANDLE drawing, double x1, double y1, double x2, dou
     d->limitsOn = 0;
   }
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwExplode(GXHANDLE drawing, int mode) {
+GX_API int gxDrwExplode(GXHANDLE drawing, int mode) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -108,24 +111,24 @@ GX_API int gxDrwExplode(GXHANDLE drawing, int mode) {
   model->Entities().DeleteKeyZero();
   model->RecalcExtents();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwPurge(GXHANDLE drawing) {
+GX_API int gxDrwPurge(GXHANDLE drawing) try {
   GX_ENTRY_GUARD();
   return gx::CheckDrawing(drawing, gx::Report::kYes) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwUpdateBlkRefs(GXHANDLE drawing, GXHANDLE block) {
+GX_API int gxDrwUpdateBlkRefs(GXHANDLE drawing, GXHANDLE block) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
-  GxDbBlock* b = gx::CheckBlock(block, gx::Report::kNo);
+  GxDbBlock* b = gx::CheckBlock(block, gx::Report::kYes);
   if (b == nullptr || b->Drawing() != d || b->BlockKind() != gx::kBlockNamed) return 0;
   UpdateBlockRefs(d, b);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwUpdateWinFonts(GXHANDLE drawing, GXHANDLE textStyle) {
+GX_API int gxDrwUpdateWinFonts(GXHANDLE drawing, GXHANDLE textStyle) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -133,16 +136,21 @@ GX_API int gxDrwUpdateWinFonts(GXHANDLE drawing, GXHANDLE textStyle) {
     d->UpdateWinFonts();
     return 1;
   }
-  auto* style = static_cast<GxDbTextStyle*>(gx::CheckRecord(textStyle, gx::kRecTextStyle, gx::Report::kNo));
+  auto* style = static_cast<GxDbTextStyle*>(gx::CheckRecord(textStyle, gx::kRecTextStyle, gx::Report::kYes));
   if (style == nullptr) return 0;
   d->UpdateWinFonts(style);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwUndoRecord(GXHANDLE drawing, int operation) {
+GX_API int gxDrwUndoRecord(GXHANDLE drawing, int operation) try {
   GX_ENTRY_GUARD();
+  // A passed check leaves the code alone (these two never report success); a bad
+  // drawing is still told.
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kNo);
-  if (d == nullptr) return 0;
+  if (d == nullptr) {
+    gx::SetErrorCode(gx::kErrWrongObject);
+    return 0;
+  }
   GxUndoList& undo = d->Undo();
   const bool groupActive = undo.IsGroupOpen() && undo.IsRecording();
   switch (operation) {
@@ -160,20 +168,25 @@ GX_API int gxDrwUndoRecord(GXHANDLE drawing, int operation) {
       return 1;
     default: return 0;
   }
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwUndo(GXHANDLE drawing, int redo) {
+GX_API int gxDrwUndo(GXHANDLE drawing, int redo) try {
   GX_ENTRY_GUARD();
+  // A passed check leaves the code alone (these two never report success); a bad
+  // drawing is still told.
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kNo);
-  if (d == nullptr) return 0;
+  if (d == nullptr) {
+    gx::SetErrorCode(gx::kErrWrongObject);
+    return 0;
+  }
   GxUndoList& undo = d->Undo();
   if (undo.IsGroupOpen() && undo.IsRecording()) return 0;
   return (redo == 0 ? undo.Undo() : undo.Redo()) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Layers, fillings, multi-line styles ---------------------------------------------------
 
-GX_API int gxLayerCopyProps(GXHANDLE destinationLayer, GXHANDLE sourceLayer) {
+GX_API int gxLayerCopyProps(GXHANDLE destinationLayer, GXHANDLE sourceLayer) try {
   GX_ENTRY_GUARD();
   auto* to = static_cast<GxDbLayer*>(gx::CheckRecord(destinationLayer, gx::kRecLayer, gx::Report::kNo));
   auto* from = static_cast<GxDbLayer*>(gx::CheckRecord(sourceLayer, gx::kRecLayer, gx::Report::kNo));
@@ -188,9 +201,9 @@ GX_API int gxLayerCopyProps(GXHANDLE destinationLayer, GXHANDLE sourceLayer) {
   to->drawOrder = from->drawOrder;
   to->rememberedOn = from->rememberedOn;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxLayerClear(GXHANDLE layer, GXHANDLE block) {
+GX_API int gxLayerClear(GXHANDLE layer, GXHANDLE block) try {
   GX_ENTRY_GUARD();
   auto* l = static_cast<GxDbLayer*>(gx::CheckRecord(layer, gx::kRecLayer, gx::Report::kNo));
   if (l == nullptr || l->Drawing() == nullptr) return 0;
@@ -203,10 +216,11 @@ GX_API int gxLayerClear(GXHANDLE layer, GXHANDLE block) {
   for (GxDbTableRecord* r = l->Drawing()->Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
     static_cast<GxDbBlock*>(r)->Clear(l);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxFillSetLine(GXHANDLE filling, int line, double spacing, double angle, double offset) {
+GX_API int gxFillSetLine(GXHANDLE filling, int line, double spacing, double angle, double offset) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(spacing, angle, offset);
   auto* f = static_cast<GxDbFilling*>(gx::CheckRecord(filling, gx::kRecFilling, gx::Report::kNo));
   if (f == nullptr || line < 0 || line > 1) return 0;
   gx::CurrentFillingLine() = line;
@@ -222,9 +236,9 @@ GX_API int gxFillSetLine(GXHANDLE filling, int line, double spacing, double angl
     l.on = 0;
   }
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxFillGetLine(GXHANDLE filling, int line, double* spacing, double* angle, double* offset) {
+GX_API int gxFillGetLine(GXHANDLE filling, int line, double* spacing, double* angle, double* offset) try {
   GX_ENTRY_GUARD();
   auto* f = static_cast<GxDbFilling*>(gx::CheckRecord(filling, gx::kRecFilling, gx::Report::kNo));
   if (f == nullptr) return 0;
@@ -236,10 +250,11 @@ GX_API int gxFillGetLine(GXHANDLE filling, int line, double* spacing, double* an
   if (angle) *angle = l.angle;
   if (offset) *offset = l.offset;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxMLStyleAddLine(GXHANDLE style, double offset, const char16_t* color, GXHANDLE linetype) {
+GX_API int gxMLStyleAddLine(GXHANDLE style, double offset, const char16_t* color, GXHANDLE linetype) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(offset);
   auto* s = static_cast<GxDbMlineStyle*>(gx::CheckRecord(style, gx::kRecMlineStyle, gx::Report::kNo));
   if (s == nullptr || s->count >= GxDbMlineStyle::kMaxElements) return 0;
   std::int32_t code = gx::kColorByLayer;
@@ -257,22 +272,22 @@ GX_API int gxMLStyleAddLine(GXHANDLE style, double offset, const char16_t* color
   ++s->count;
   s->SortElements();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxMLStyleDelLine(GXHANDLE style, int index) {
+GX_API int gxMLStyleDelLine(GXHANDLE style, int index) try {
   GX_ENTRY_GUARD();
   auto* s = static_cast<GxDbMlineStyle*>(gx::CheckRecord(style, gx::kRecMlineStyle, gx::Report::kNo));
   if (s == nullptr || index < 0) return 0;
   return s->DeleteElement(index) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxMLStyleSortLines(GXHANDLE style) {
+GX_API int gxMLStyleSortLines(GXHANDLE style) try {
   GX_ENTRY_GUARD();
   auto* s = static_cast<GxDbMlineStyle*>(gx::CheckRecord(style, gx::kRecMlineStyle, gx::Report::kNo));
   if (s == nullptr) return 0;
   s->SortElements();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // The clip-rectangle family does nothing.
 #define GX_NO_OPERATION(name) \

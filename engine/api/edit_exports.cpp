@@ -9,6 +9,7 @@
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
@@ -121,14 +122,14 @@ std::size_t LiveConnectionPieces() { return LivePieces().size(); }
 
 }  // namespace gx
 
-GX_API int gxIntersection(GXHANDLE entity1, GXHANDLE entity2, int mode) {
+GX_API int gxIntersection(GXHANDLE entity1, GXHANDLE entity2, int mode) try {
   GX_ENTRY_GUARD();
   GxDbEntity *a = nullptr, *b = nullptr;
   if (!EditCheckPair(entity1, entity2, a, b)) return 0;
   return static_cast<int>(IntersectEntities(*a, *b, mode));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxInterGetPoint(int index, double* x, double* y) {
+GX_API int gxInterGetPoint(int index, double* x, double* y) try {
   GX_ENTRY_GUARD();
   const GxInterBuffer& buf = GeInterBuffer();
   const bool ok = index >= 0 && static_cast<std::uint64_t>(index) < buf.count;
@@ -136,10 +137,11 @@ GX_API int gxInterGetPoint(int index, double* x, double* y) {
   if (x) *x = p.x;
   if (y) *y = p.y;
   return ok ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxEntBreak(GXHANDLE entity, double x, double y, double tolerance, int select, int erase) {
+GX_API GXHANDLE gxEntBreak(GXHANDLE entity, double x, double y, double tolerance, int select, int erase) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, tolerance);
   GxDbEntity* e = EditCheckEntity(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return nullptr;
@@ -155,9 +157,9 @@ GX_API GXHANDLE gxEntBreak(GXHANDLE entity, double x, double y, double tolerance
   if (select)
     for (GxDbEntity* piece : pieces) block->SelectEntity(piece, true);
   return gx::Handle(pieces.front());
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntExtend(GXHANDLE entity, GXHANDLE boundary, int infinite) {
+GX_API int gxEntExtend(GXHANDLE entity, GXHANDLE boundary, int infinite) try {
   GX_ENTRY_GUARD();
   GxDbEntity *e = nullptr, *edge = nullptr;
   if (!EditCheckPair(entity, boundary, e, edge)) return 0;
@@ -203,11 +205,12 @@ GX_API int gxEntExtend(GXHANDLE entity, GXHANDLE boundary, int infinite) {
   buf.count = 1;
   e->UpdateExtents();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxFilletSetLines(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                            double y4) {
+                            double y4) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, x3, y3, x4, y4);
   FilletState& f = Fillet();
   const double m = (x2 - x1) * (y4 - y3) + (y2 - y1) * (x3 - x4);
   if (std::fabs(m) <= kFilletParallel) {
@@ -222,10 +225,11 @@ GX_API int gxFilletSetLines(double x1, double y1, double x2, double y2, double x
   for (int i : {1, 2, 3, 5, 6}) f.points[i] = corner;
   f.linesSet = true;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxFillet(double radius, double distance, double tangentLength) {
+GX_API int gxFillet(double radius, double distance, double tangentLength) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(radius, distance, tangentLength);
   FilletState& f = Fillet();
   if (!f.linesSet) return 0;
   const CGePoint corner = f.points[5];
@@ -242,9 +246,9 @@ GX_API int gxFillet(double radius, double distance, double tangentLength) {
   f.points[2] = middle;
   f.points[3] = t2;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxFilletGetPoint(int index, double* x, double* y) {
+GX_API int gxFilletGetPoint(int index, double* x, double* y) try {
   GX_ENTRY_GUARD();
   const FilletState& f = Fillet();
   const bool ok = f.linesSet && index >= 0 && index <= 6;
@@ -252,20 +256,24 @@ GX_API int gxFilletGetPoint(int index, double* x, double* y) {
   if (x) *x = p.x;
   if (y) *y = p.y;
   return ok ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
 GX_API GxConnEdge* gxEdgeSmoothConn(const GxConnEdge* edge1, const GxConnEdge* edge2, double radius,
-                                    double radius2) {
+                                    double radius2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(radius, radius2);
   if (!edge1 || !edge2) return nullptr;
+  // The host's records hold coordinates as well.
+  for (const GxConnEdge* e : {edge1, edge2})
+    GX_FINITE(e->x1, e->y1, e->x2, e->y2, e->cx, e->cy);
   GxSmoothPieceList pieces;
   if (!SolveSmoothConnection(EdgeFromHost(*edge1), EdgeFromHost(*edge2), radius, radius2, pieces)) return nullptr;
   GxSmoothEdge* chain = pieces.Release();
   for (const GxSmoothEdge* p = chain; p; p = p->next) LivePieces().insert(p);
   return reinterpret_cast<GxConnEdge*>(chain);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEdgeSmoothConnRelease(GxConnEdge* chain) {
+GX_API int gxEdgeSmoothConnRelease(GxConnEdge* chain) try {
   GX_ENTRY_GUARD();
   auto& live = LivePieces();
   if (!chain || !live.count(chain)) {
@@ -280,10 +288,11 @@ GX_API int gxEdgeSmoothConnRelease(GxConnEdge* chain) {
   }
   gx::SetErrorCode(gx::kErrNone);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxEntSmoothConn(GXHANDLE entity1, GXHANDLE entity2, double radius, double radius2) {
+GX_API GXHANDLE gxEntSmoothConn(GXHANDLE entity1, GXHANDLE entity2, double radius, double radius2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(radius, radius2);
   GxDbEntity *a = nullptr, *b = nullptr;
   if (!EditCheckPair(entity1, entity2, a, b)) return nullptr;
   GxDbBlock* block = a->Block();
@@ -304,14 +313,15 @@ GX_API GXHANDLE gxEntSmoothConn(GXHANDLE entity1, GXHANDLE entity2, double radiu
   }
   FinishPolyline(pl);
   return gx::Handle(pl);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddFillet(GXHANDLE blockHandle, GXHANDLE entity1, GXHANDLE entity2, double radius) {
+GX_API GXHANDLE gxBlockAddFillet(GXHANDLE blockHandle, GXHANDLE entity1, GXHANDLE entity2, double radius) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(radius);
   GxDbBlock* block = gx::CheckBlock(blockHandle);
   if (!block) return nullptr;
-  GxDbEntity* a = gx::CheckEntity(entity1, gx::kAnySubKind, gx::Report::kNo);
-  GxDbEntity* b = gx::CheckEntity(entity2, gx::kAnySubKind, gx::Report::kNo);
+  GxDbEntity* a = gx::CheckEntity(entity1, gx::kAnySubKind, gx::Report::kYes);
+  GxDbEntity* b = gx::CheckEntity(entity2, gx::kAnySubKind, gx::Report::kYes);
   // Both entities must stand in the block the fillet is added to.
   if (!a || !b || a->Block() != block || b->Block() != block) return nullptr;
   GxDbArc* arc = nullptr;
@@ -321,4 +331,4 @@ GX_API GXHANDLE gxBlockAddFillet(GXHANDLE blockHandle, GXHANDLE entity1, GXHANDL
   }
   block->Selection().BuildGrips(false);
   return gx::Handle(arc);
-}
+} GX_EXPORT_CATCH()

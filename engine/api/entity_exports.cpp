@@ -8,6 +8,7 @@
 #include "engine/api/api_state.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
@@ -69,7 +70,7 @@ bool PointAlongArc(const GxDbArc& arc, double d, CGePoint& at, double& tangent) 
 
 }  // namespace
 
-GX_API int gxEntErase(GXHANDLE entity, int erase) {
+GX_API int gxEntErase(GXHANDLE entity, int erase) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
@@ -77,42 +78,47 @@ GX_API int gxEntErase(GXHANDLE entity, int erase) {
   if (erase && (e->flags & gx::kEntNotErasable)) return 0;
   e->SetErased(erase != 0);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntMove(GXHANDLE entity, double dx, double dy) {
+GX_API int gxEntMove(GXHANDLE entity, double dx, double dy) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(dx, dy);
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   e->Move({dx, dy});
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntScale(GXHANDLE entity, double x0, double y0, double factor) {
+GX_API int gxEntScale(GXHANDLE entity, double x0, double y0, double factor) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x0, y0, factor);
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   e->Scale({x0, y0}, factor, factor);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntRotate(GXHANDLE entity, double x0, double y0, double angle) {
+GX_API int gxEntRotate(GXHANDLE entity, double x0, double y0, double angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x0, y0, angle);
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   e->Rotate({x0, y0}, angle);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntMirror(GXHANDLE entity, double x1, double y1, double x2, double y2) {
+GX_API int gxEntMirror(GXHANDLE entity, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   e->Mirror({x1, y1}, {x2, y2});
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntAlign(GXHANDLE entity, int mode, double x, double y) {
+GX_API int gxEntAlign(GXHANDLE entity, int mode, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   if (e->flags & gx::kEntChanged) e->UpdateExtents();
@@ -132,17 +138,17 @@ GX_API int gxEntAlign(GXHANDLE entity, int mode, double x, double y) {
   }
   e->Move(shift);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntUpdate(GXHANDLE entity) {
+GX_API int gxEntUpdate(GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   e->UpdateExtents();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntExplode(GXHANDLE entity, int select, int erase) {
+GX_API int gxEntExplode(GXHANDLE entity, int select, int erase) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
@@ -157,9 +163,9 @@ GX_API int gxEntExplode(GXHANDLE entity, int select, int erase) {
     e->SetErased(true);
   }
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxEntSplit(GXHANDLE entity, int parts, int /*unused*/, int erase) {
+GX_API GXHANDLE gxEntSplit(GXHANDLE entity, int parts, int /*unused*/, int erase) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
@@ -176,59 +182,60 @@ GX_API GXHANDLE gxEntSplit(GXHANDLE entity, int parts, int /*unused*/, int erase
   if (erase) e->SetErased(true);
   if (pieces.size() != static_cast<std::size_t>(parts)) return nullptr;
   return Handle(pieces.front());
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntOffset(GXHANDLE entity, double distance) {
+GX_API int gxEntOffset(GXHANDLE entity, double distance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(distance);
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
   const GxDrawing* d = block->Drawing();
   if ((d && d->IsLocked()) || (e->layer && e->layer->IsLocked())) return 0;
   return e->Offset(distance, block) > 0 ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntReverse(GXHANDLE entity) {
+GX_API int gxEntReverse(GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   return block && block->ReverseEntity(e) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntToTop(GXHANDLE entity) {
+GX_API int gxEntToTop(GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
   block->EntToTop(e);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntToBottom(GXHANDLE entity) {
+GX_API int gxEntToBottom(GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   GxDbBlock* block = e ? e->Block() : nullptr;
   if (!block) return 0;
   block->EntToBottom(e);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntToAbove(GXHANDLE entity, GXHANDLE other) {
+GX_API int gxEntToAbove(GXHANDLE entity, GXHANDLE other) try {
   GX_ENTRY_GUARD();
   GxDbEntity *e = nullptr, *o = nullptr;
   if (!CheckPair(entity, other, e, o) || !e->Block()) return 0;
   // Both must be items of the same block's list.
   return e->Block()->Entities().MoveAfter(e, o) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntToUnder(GXHANDLE entity, GXHANDLE other) {
+GX_API int gxEntToUnder(GXHANDLE entity, GXHANDLE other) try {
   GX_ENTRY_GUARD();
   GxDbEntity *e = nullptr, *o = nullptr;
   if (!CheckPair(entity, other, e, o) || !e->Block()) return 0;
   return e->Block()->Entities().MoveBefore(e, o) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntGetGrip(GXHANDLE entity, int index, double* x, double* y) {
+GX_API int gxEntGetGrip(GXHANDLE entity, int index, double* x, double* y) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
@@ -238,10 +245,11 @@ GX_API int gxEntGetGrip(GXHANDLE entity, int index, double* x, double* y) {
   if (x) *x = at.x;
   if (y) *y = at.y;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntPutGrip(GXHANDLE entity, int index, double x, double y) {
+GX_API int gxEntPutGrip(GXHANDLE entity, int index, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbEntity* e = Check(entity);
   if (!e) return 0;
   GxGrip grip;
@@ -251,9 +259,9 @@ GX_API int gxEntPutGrip(GXHANDLE entity, int index, double x, double y) {
   if (grip.kind == 1 && (x != grip.basePoint.x || y != grip.basePoint.y))
     angle = Normalized(std::atan2(y - grip.basePoint.y, x - grip.basePoint.x));
   return e->PutGrip(index, {x, y}, angle, 1) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntCopyBase(GXHANDLE targetHandle, GXHANDLE sourceHandle) {
+GX_API int gxEntCopyBase(GXHANDLE targetHandle, GXHANDLE sourceHandle) try {
   GX_ENTRY_GUARD();
   GxDbEntity *target = nullptr, *source = nullptr;
   if (!CheckPair(targetHandle, sourceHandle, target, source)) return 0;
@@ -280,17 +288,18 @@ GX_API int gxEntCopyBase(GXHANDLE targetHandle, GXHANDLE sourceHandle) {
   target->SetXData((source->flags & gx::kEntHasXData) ? source->XData() : nullptr);
   target->MarkChanged();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntXData(GXHANDLE entity, int tag1, int tag2, int length) {
+GX_API int gxEntXData(GXHANDLE entity, int tag1, int tag2, int length) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = Check(entity);
   if (!e || tag1 > 10000) return 0;
   return e->AllocXData(static_cast<std::int16_t>(tag1), static_cast<std::int16_t>(tag2), length) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntGetPoint(GXHANDLE entity, double distance, double* x, double* y, double* angle) {
+GX_API int gxEntGetPoint(GXHANDLE entity, double distance, double* x, double* y, double* angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(distance);
   GxDbEntity* e = Check(entity);
   if (!e || distance < 0) return 0;
   CGePoint at;
@@ -321,11 +330,12 @@ GX_API int gxEntGetPoint(GXHANDLE entity, double distance, double* x, double* y,
   if (y) *y = at.y;
   if (angle) *angle = direction;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API double gxEntGetDist(GXHANDLE entity, double x, double y, double* nearestX, double* nearestY,
-                           double* along) {
+                           double* along) try {
   GX_ENTRY_GUARD_OR(-1.0);
+  GX_FINITE_OR(-1.0, x, y);
   GxDbEntity* e = Check(entity);
   if (!e) return -1.0;
   const CGePoint p{x, y};
@@ -344,14 +354,14 @@ GX_API double gxEntGetDist(GXHANDLE entity, double x, double y, double* nearestX
   if (nearestY) *nearestY = nearest.y;
   if (along) *along = length;
   return d;
-}
+} GX_EXPORT_CATCH_OR(-1.0)
 
-GX_API int gxEntCrossEnt(void) {
+GX_API int gxEntCrossEnt(void) try {
   GX_ENTRY_GUARD();
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntContainEnt(void) {
+GX_API int gxEntContainEnt(void) try {
   GX_ENTRY_GUARD();
   return 0;
-}
+} GX_EXPORT_CATCH()

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 
 #include <linux/membarrier.h>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "engine/core/engine_log.h"
 #include "engine/core/error_state.h"
 
 namespace gx {
@@ -49,11 +49,11 @@ bool BarrierAvailable() {
 bool ProcessBarrier() { return syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0; }
 
 void LogConcurrentEntry(const char* entering, const char* inside) {
-  std::fprintf(stderr,
-               "Vextral64: %s refused: another thread is inside %s; the interface is single-threaded, hold "
-               "the drawing lock around engine calls from other threads.\n",
-               entering ? entering : "?", inside ? inside : "?");
-  std::fflush(stderr);
+  // The engine's log, not the host's standard error: a host retrying in a loop gets
+  // one line with a count.
+  LogLineF("%s refused: another thread is inside %s; the interface is single-threaded, hold the drawing "
+           "lock around engine calls from other threads",
+           entering ? entering : "?", inside ? inside : "?");
 }
 
 }  // namespace
@@ -67,6 +67,7 @@ EntryGuard::EntryGuard(const char* function) {
   // Only this thread ever writes its own id into either, so finding it means this
   // thread is inside already: a host callback calling back in.
   if (g_favouredInside.load(std::memory_order_relaxed) == self || g_owner.load(std::memory_order_relaxed) == self) {
+    outerReport_ = BeginCallReport();
     return;
   }
   if (g_favoured.load(std::memory_order_relaxed) == self) {
@@ -77,6 +78,7 @@ EntryGuard::EntryGuard(const char* function) {
     if (g_favoured.load(std::memory_order_relaxed) == self) {
       favoured_ = true;
       g_inside.store(function, std::memory_order_relaxed);
+      outerReport_ = BeginCallReport();
       return;
     }
     g_favouredInside.store(0, std::memory_order_release);  // taken away meanwhile
@@ -103,6 +105,7 @@ EntryGuard::EntryGuard(const char* function) {
       }
       owner_ = true;
       g_inside.store(function, std::memory_order_relaxed);
+      outerReport_ = BeginCallReport();
       return;
     }
     g_owner.store(0, std::memory_order_release);
@@ -114,6 +117,7 @@ EntryGuard::EntryGuard(const char* function) {
 }
 
 EntryGuard::~EntryGuard() {
+  if (admitted_) EndCallReport(outerReport_);
   if (favoured_) g_favouredInside.store(0, std::memory_order_release);
   if (owner_) g_owner.store(0, std::memory_order_release);
 }

@@ -4,7 +4,7 @@
 // the application's drawing lock. Every export opens an entry guard that remembers
 // which thread is inside the interface. A second thread entering meanwhile is
 // refused: the export returns its failure result at once without touching any
-// engine state, the error code becomes 10 and one line goes to stderr. A host
+// engine state, the error code becomes 10 and the engine's log notes it. A host
 // callback that calls back into the interface on the same thread is a nested entry
 // and is allowed. The check is cheap enough for every build, so the build users run
 // is protected as the test builds are: one atomic exchange per outermost call, and
@@ -17,7 +17,7 @@ namespace gx {
 /// `inside`, before the call is refused.
 using ConcurrentEntryReporter = void (*)(const char* entering, const char* inside);
 /// Replaces the report of a refused concurrent entry (tests); null restores the
-/// default, which writes one line naming both functions to stderr.
+/// default, which writes a line naming both functions to the engine's log.
 void SetConcurrentEntryReporter(ConcurrentEntryReporter reporter);
 
 class EntryGuard {
@@ -35,6 +35,8 @@ class EntryGuard {
   bool owner_ = false;
   bool favoured_ = false;
   bool admitted_ = true;
+  // The report state of the call this one interrupts (see BeginCallReport).
+  int outerReport_ = -1;
 };
 
 }  // namespace gx

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/api/vextral64.h"
+#include "engine/core/engine_log.h"
 
 namespace gx {
 namespace {
@@ -149,7 +150,8 @@ TEST_F(EntryGuardTest, TwoThreadsCallingAtOnceNeverShareTheInside) {
   EXPECT_GT(admitted.load(), 1000);
 }
 
-TEST(EntryGuardLogTest, TheDefaultReportIsOneLineOnStderr) {
+TEST(EntryGuardLogTest, TheDefaultReportIsALineInTheEngineLogNotOnStderr) {
+  ClearLog();
   std::promise<void> inside, release;
   std::shared_future<void> released = release.get_future().share();
   std::thread holder([&] {
@@ -160,13 +162,19 @@ TEST(EntryGuardLogTest, TheDefaultReportIsOneLineOnStderr) {
   inside.get_future().wait();
   ::testing::internal::CaptureStderr();
   const char16_t* text = gxStrGet(u"COMMAND");
-  const std::string log = ::testing::internal::GetCapturedStderr();
+  for (int i = 0; i < 99; ++i) gxStrGet(u"COMMAND");
+  const std::string written = ::testing::internal::GetCapturedStderr();
   release.set_value();
   holder.join();
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text[0], 0);
-  EXPECT_NE(log.find("gxStrGet refused: another thread is inside gxDrwSave"), std::string::npos) << log;
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(written, "");
+  // A hundred refusals in a row are one line with their count.
+  const LogEntry line = LogAfter(0);
+  EXPECT_NE(line.text.find("gxStrGet refused: another thread is inside gxDrwSave"), std::string::npos) << line.text;
+  EXPECT_EQ(line.repeats, 100u);
+  EXPECT_EQ(LogAfter(line.serial).serial, 0u);
+  ClearLog();
 }
 
 }  // namespace

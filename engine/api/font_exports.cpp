@@ -8,6 +8,7 @@
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/object_registry.h"
 #include "engine/text/font.h"
@@ -27,20 +28,20 @@ GXHANDLE RegisteredFont(std::u16string_view name) { return gx::Handle(GxFontReg:
 
 }  // namespace
 
-GX_API GXHANDLE gxFontGetFirst(void) {
+GX_API GXHANDLE gxFontGetFirst(void) try {
   GX_ENTRY_GUARD();
   return gx::Handle(GxFontReg::Get().First());
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxFontGetNext(GXHANDLE font) {
+GX_API GXHANDLE gxFontGetNext(GXHANDLE font) try {
   GX_ENTRY_GUARD();
   font = gx::ResolveHandle(gx::ObjectKind::kAvailableFont, font);
   if (!font) return nullptr;
   const auto* entry = static_cast<const GxAvaFont*>(static_cast<CQvObject*>(font));
   return gx::Handle(GxFontReg::Get().Next(entry));
-}
+} GX_EXPORT_CATCH()
 
-GX_API const char16_t* gxFontGetName(const char16_t* path) {
+GX_API const char16_t* gxFontGetName(const char16_t* path) try {
   GX_ENTRY_GUARD_OR(u"");
   auto& buffer = FontNameBuffer();
   buffer.fill(0);
@@ -50,31 +51,31 @@ GX_API const char16_t* gxFontGetName(const char16_t* path) {
     name.copy(buffer.data(), n);
   }
   return buffer.data();
-}
+} GX_EXPORT_CATCH_OR(u"")
 
-GX_API GXHANDLE gxFontGetChar(GXHANDLE font, int code) {
+GX_API GXHANDLE gxFontGetChar(GXHANDLE font, int code) try {
   GX_ENTRY_GUARD();
   font = gx::ResolveHandle(gx::ObjectKind::kFont, font);
   if (!font || code < 0 || code > 0xFFFF) return nullptr;
   auto* f = static_cast<CQvFont*>(static_cast<CQvObject*>(font));
   return const_cast<CQvFontChar*>(f->GetChar(static_cast<std::uint32_t>(code), false));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxFontAddBin(const char16_t* name, const void* image, long long size) {
+GX_API GXHANDLE gxFontAddBin(const char16_t* name, const void* image, long long size) try {
   GX_ENTRY_GUARD();
   if (!name || !image || size <= 0) return nullptr;
   if (!GxFontReg::Get().AddBinFont(name, image, static_cast<std::size_t>(size))) return nullptr;
   return RegisteredFont(name);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxFontAddFile(const char16_t* name, const char16_t* path) {
+GX_API GXHANDLE gxFontAddFile(const char16_t* name, const char16_t* path) try {
   GX_ENTRY_GUARD();
   if (!name || !path) return nullptr;
   if (!GxFontReg::Get().AddFileFont(name, std::u16string(path))) return nullptr;
   return RegisteredFont(name);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxFontAddRes(const char16_t* name, void* module, int resourceId) {
+GX_API GXHANDLE gxFontAddRes(const char16_t* name, void* module, int resourceId) try {
   GX_ENTRY_GUARD();
   // Only the engine's own module carries font resources here.
   if (!name || module != nullptr) return nullptr;
@@ -82,4 +83,4 @@ GX_API GXHANDLE gxFontAddRes(const char16_t* name, void* module, int resourceId)
   const unsigned char* image = BuiltInFontImage(resourceId, size);
   if (!image || !GxFontReg::Get().AddBinFont(name, image, size)) return nullptr;
   return RegisteredFont(name);
-}
+} GX_EXPORT_CATCH()

@@ -6,8 +6,9 @@
 
 #include "engine/api/grid_quad_exports.h"
 
-#include "engine/api/prop_register.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
+#include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/object_registry.h"
 #include "engine/geometry/grid.h"
@@ -70,14 +71,14 @@ int GetGridProp(void* handle, int id, int type) {
 
 // ---- Grid ---------------------------------------------------------------------------------
 
-GX_API GXHANDLE gxGridCreate() {
+GX_API GXHANDLE gxGridCreate() try {
   GX_ENTRY_GUARD();
   auto* grid = new GxGrid();
   gx::RegisterObject(gx::ObjectKind::kGrid, grid);
   return gx::HandleOf(grid);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGridDelete(GXHANDLE grid) {
+GX_API int gxGridDelete(GXHANDLE grid) try {
   GX_ENTRY_GUARD();
   GxGrid* g = gx::CheckGrid(grid);
   if (!g) return 0;
@@ -85,16 +86,18 @@ GX_API int gxGridDelete(GXHANDLE grid) {
   gx::UnregisterObject(gx::ObjectKind::kGrid, g);
   delete g;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGridSet(GXHANDLE grid, double x, double y, double width, double height, int columns, int rows) {
+GX_API int gxGridSet(GXHANDLE grid, double x, double y, double width, double height, int columns, int rows) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, width, height);
   GxGrid* g = gx::CheckGrid(grid);
   return g && g->Set(x, y, width, height, columns, rows) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGridSetDest(GXHANDLE grid, int column, int row, double x, double y) {
+GX_API int gxGridSetDest(GXHANDLE grid, int column, int row, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxGrid* g = gx::CheckGrid(grid);
   if (!g) return 0;
   if (column >= 0) return g->SetDestNode(column, row, x, y) ? 1 : 0;
@@ -105,23 +108,25 @@ GX_API int gxGridSetDest(GXHANDLE grid, int column, int row, double x, double y)
     return g->SetRadialDest() ? 1 : 0;
   }
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGridUpdate(GXHANDLE grid) {
+GX_API int gxGridUpdate(GXHANDLE grid) try {
   GX_ENTRY_GUARD();
   GxGrid* g = gx::CheckGrid(grid);
   return g && g->UpdateQuads() ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGridTrans(GXHANDLE grid, double x, double y, double* x2, double* y2) {
+GX_API int gxGridTrans(GXHANDLE grid, double x, double y, double* x2, double* y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxGrid* g = gx::CheckGrid(grid);
   if (!g || !x2 || !y2) return 0;
   return g->Trans(x, y, *x2, *y2) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGridGetCell(GXHANDLE grid, double x, double y, int* column, int* row) {
+GX_API int gxGridGetCell(GXHANDLE grid, double x, double y, int* column, int* row) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxGrid* g = gx::CheckGrid(grid);
   if (!g || !column || !row) return 0;
   std::int64_t c = 0;
@@ -130,57 +135,61 @@ GX_API int gxGridGetCell(GXHANDLE grid, double x, double y, int* column, int* ro
   *column = static_cast<int>(c);
   *row = static_cast<int>(r);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGridGetNode(GXHANDLE grid, int which, int column, int row, double* x, double* y) {
+GX_API int gxGridGetNode(GXHANDLE grid, int which, int column, int row, double* x, double* y) try {
   GX_ENTRY_GUARD();
   GxGrid* g = gx::CheckGrid(grid);
   if (!g || !x || !y) return 0;
   return g->GetNode(which != 0, column, row, *x, *y) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Quadrilateral -------------------------------------------------------------------------
 
-GX_API GXHANDLE gxQuadCreate() {
+GX_API GXHANDLE gxQuadCreate() try {
   GX_ENTRY_GUARD();
   auto* quad = new GxQuad();
   gx::RegisterObject(gx::ObjectKind::kQuad, quad);
   return gx::HandleOf(quad);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxQuadDelete(GXHANDLE quad) {
+GX_API int gxQuadDelete(GXHANDLE quad) try {
   GX_ENTRY_GUARD();
   GxQuad* q = gx::CheckQuad(quad);
   if (!q) return 0;
   gx::UnregisterObject(gx::ObjectKind::kQuad, q);
   delete q;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxQuadSet(GXHANDLE quad, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                     double y4) {
+                     double y4) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, x3, y3, x4, y4);
   GxQuad* q = gx::CheckQuad(quad);
   return q && q->SetCorners({x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxQuadTransUVtoXY(GXHANDLE quad, double u, double v, double* x, double* y) {
+GX_API int gxQuadTransUVtoXY(GXHANDLE quad, double u, double v, double* x, double* y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(u, v);
   GxQuad* q = gx::CheckQuad(quad);
   if (!q || !x || !y) return 0;
   q->UVtoXY(u, v, *x, *y);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxQuadTransXYtoUV(GXHANDLE quad, double x, double y, double* u, double* v) {
+GX_API int gxQuadTransXYtoUV(GXHANDLE quad, double x, double y, double* u, double* v) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxQuad* q = gx::CheckQuad(quad);
   if (!q || !u || !v) return 0;
   return q->XYtoUV(x, y, *u, *v) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxQuadContains(GXHANDLE quad, double x, double y) {
+GX_API int gxQuadContains(GXHANDLE quad, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxQuad* q = gx::CheckQuad(quad);
   return q && q->Contains(x, y) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()

@@ -11,7 +11,7 @@ namespace gx {
 
 void* CheckHandle(ObjectKind kind, const void* handle, int subKind, Report report) {
   void* object = ResolveHandle(kind, handle, subKind);
-  if (report == Report::kYes) SetErrorCode(object ? kErrNone : kErrWrongObject);
+  if (report == Report::kYes) ReportCheck(object != nullptr);
   return object;
 }
 
@@ -54,7 +54,7 @@ void* CheckWindow(void* handle, Report report) {
   // The marker first: only a registered window is asked about its on-screen window.
   void* window = ResolveHandle(ObjectKind::kWindow, handle);
   if (window && g_windowAlive && !g_windowAlive(window)) window = nullptr;
-  if (report == Report::kYes) SetErrorCode(window ? kErrNone : kErrWrongObject);
+  if (report == Report::kYes) ReportCheck(window != nullptr);
   return window;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/database/block.h"
 #include "engine/entities/hatch.h"
@@ -46,93 +47,99 @@ GXHANDLE AddHatchShape(GXHANDLE blockHandle, double spacing, double angle, int m
 }  // namespace
 
 GX_API GXHANDLE gxBlockAddHatch(GXHANDLE blockHandle, const char16_t* file, const char16_t* nameOrText, double scale,
-                                double angle) {
+                                double angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(scale, angle);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   return Handle(BlockAddHatch(block, Text(file), Text(nameOrText), scale, angle));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddHatchShape(GXHANDLE block, double spacing, double angle) {
+GX_API GXHANDLE gxBlockAddHatchShape(GXHANDLE block, double spacing, double angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(spacing, angle);
   return AddHatchShape(block, spacing, angle, 2);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddHatchShape2(GXHANDLE block, double spacing, double angle, int mode) {
+GX_API GXHANDLE gxBlockAddHatchShape2(GXHANDLE block, double spacing, double angle, int mode) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(spacing, angle);
   return AddHatchShape(block, spacing, angle, mode);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxHatchSetPattern(GXHANDLE hatch, const char16_t* file, const char16_t* nameOrText, double scale,
-                             double angle) {
+                             double angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(scale, angle);
   GxDbHatch* h = HatchOf(hatch);
   return h && h->SetPattern(Text(file), Text(nameOrText), scale, angle) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxHatchPatStart(GXHANDLE hatch) {
+GX_API int gxHatchPatStart(GXHANDLE hatch) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   h->BeginPatternLines();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxHatchPatLine(GXHANDLE hatch, double angle, double originX, double originY, double shift, double spacing,
                           int dashCount, double dash1, double dash2, double dash3, double dash4, double dash5,
-                          double dash6, double dash7, double dash8) {
+                          double dash6, double dash7, double dash8) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(angle, originX, originY, shift, spacing, dash1, dash2, dash3, dash4, dash5, dash6, dash7, dash8);
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   const double dashes[8] = {dash1, dash2, dash3, dash4, dash5, dash6, dash7, dash8};
   return h->AddPatternLine(angle, originX, originY, shift, spacing, dashCount, dashes) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxHatchPatEnd(GXHANDLE hatch) {
+GX_API int gxHatchPatEnd(GXHANDLE hatch) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   h->EndPatternLines();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxHatchBoundStart(GXHANDLE hatch) {
+GX_API int gxHatchBoundStart(GXHANDLE hatch) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   h->BeginBoundary();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxHatchBoundPoint(GXHANDLE hatch, double x, double y) {
+GX_API int gxHatchBoundPoint(GXHANDLE hatch, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbHatch* h = HatchOf(hatch);
   return h && h->AddBoundaryPoint({x, y}) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxHatchBoundEntity(GXHANDLE hatch, GXHANDLE entity) {
+GX_API int gxHatchBoundEntity(GXHANDLE hatch, GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   return e && h->AddBoundaryPart(e) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxHatchBoundEndLoop(GXHANDLE hatch) {
+GX_API int gxHatchBoundEndLoop(GXHANDLE hatch) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   return h && h->EndLoop() ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxHatchBoundEnd(GXHANDLE hatch) {
+GX_API int gxHatchBoundEnd(GXHANDLE hatch) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   if (!h) return 0;
   h->EndBoundary();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxHatchGetPoint(GXHANDLE hatch, int index, double* x, double* y) {
+GX_API int gxHatchGetPoint(GXHANDLE hatch, int index, double* x, double* y) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   CGePoint p;
@@ -140,16 +147,16 @@ GX_API int gxHatchGetPoint(GXHANDLE hatch, int index, double* x, double* y) {
   if (x) *x = p.x;
   if (y) *y = p.y;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxHatchGetLoopSize(GXHANDLE hatch, int index) {
+GX_API int gxHatchGetLoopSize(GXHANDLE hatch, int index) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   if (!h || index < 0) return 0;
   return static_cast<int>(h->GetLoopSize(static_cast<std::uint32_t>(index)));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxHatchGetEnt(GXHANDLE hatch, int next) {
+GX_API GXHANDLE gxHatchGetEnt(GXHANDLE hatch, int next) try {
   GX_ENTRY_GUARD();
   GxDbHatch* h = HatchOf(hatch);
   BoundaryCursor& c = Cursor();
@@ -168,4 +175,4 @@ GX_API GXHANDLE gxHatchGetEnt(GXHANDLE hatch, int next) {
     if (e) return Handle(e);
   }
   return nullptr;
-}
+} GX_EXPORT_CATCH()

@@ -5,10 +5,11 @@
 #include "engine/api/camera_picture.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/image_file_question.h"
-#include "engine/api/window_link.h"
 #include "engine/api/vextral64.h"
+#include "engine/api/window_link.h"
 #include "engine/database/image_filling.h"
 #include "engine/raster/dib.h"
 
@@ -51,7 +52,7 @@ bool CameraPicture(CQvDib& picture) {
 
 }  // namespace gx
 
-GX_API int gxImageGetPalColor(GXHANDLE image, int index, int* red, int* green, int* blue) {
+GX_API int gxImageGetPalColor(GXHANDLE image, int index, int* red, int* green, int* blue) try {
   GX_ENTRY_GUARD();
   const CQvDib* dib = PictureOf(image);
   std::uint8_t r = 0, g = 0, b = 0;
@@ -60,31 +61,31 @@ GX_API int gxImageGetPalColor(GXHANDLE image, int index, int* red, int* green, i
   if (green) *green = g;
   if (blue) *blue = b;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxImageSetPalColor(GXHANDLE image, int index, int red, int green, int blue) {
+GX_API int gxImageSetPalColor(GXHANDLE image, int index, int red, int green, int blue) try {
   GX_ENTRY_GUARD();
   CQvDib* dib = PictureOf(image);
   return dib && dib->SetPaletteEntry(index, std::uint8_t(red), std::uint8_t(green), std::uint8_t(blue)) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxImageGetPixelI(GXHANDLE image, int column, int row, int* value) {
+GX_API int gxImageGetPixelI(GXHANDLE image, int column, int row, int* value) try {
   GX_ENTRY_GUARD();
   const CQvDib* dib = PixelTarget(image, column, row, 8);
   if (!dib) return 0;
   if (value) *value = dib->GetPixel8(column, row);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxImageSetPixelI(GXHANDLE image, int column, int row, int value) {
+GX_API int gxImageSetPixelI(GXHANDLE image, int column, int row, int value) try {
   GX_ENTRY_GUARD();
   CQvDib* dib = PixelTarget(image, column, row, 8);
   if (!dib) return 0;
   dib->SetPixel8(column, row, std::uint8_t(value));
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxImageGetPixelRGB(GXHANDLE image, int column, int row, int* red, int* green, int* blue) {
+GX_API int gxImageGetPixelRGB(GXHANDLE image, int column, int row, int* red, int* green, int* blue) try {
   GX_ENTRY_GUARD();
   const CQvDib* dib = PixelTarget(image, column, row, 24);
   if (!dib) return 0;
@@ -94,19 +95,20 @@ GX_API int gxImageGetPixelRGB(GXHANDLE image, int column, int row, int* red, int
   if (green) *green = g;
   if (blue) *blue = b;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxImageSetPixelRGB(GXHANDLE image, int column, int row, int red, int green, int blue) {
+GX_API int gxImageSetPixelRGB(GXHANDLE image, int column, int row, int red, int green, int blue) try {
   GX_ENTRY_GUARD();
   CQvDib* dib = PixelTarget(image, column, row, 24);
   if (!dib) return 0;
   dib->SetPixel24(column, row, std::uint8_t(red), std::uint8_t(green), std::uint8_t(blue));
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxImageCopyQuad(GXHANDLE target, GXHANDLE source, int width, int height, double x1, double y1,
-                           double x2, double y2, double x3, double y3, double x4, double y4) {
+                           double x2, double y2, double x3, double y3, double x4, double y4) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, x3, y3, x4, y4);
   GxDbImage* to = ImageRecord(target);
   const CQvDib* from = PictureOf(source);
   if (!to || !from) return 0;
@@ -114,9 +116,9 @@ GX_API int gxImageCopyQuad(GXHANDLE target, GXHANDLE source, int width, int heig
   CQvDib result;
   if (!result.CopyQuad(*from, width, height, corners)) return 0;
   return to->SetImageData(&result) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxImageProc(GXHANDLE image, int operation) {
+GX_API int gxImageProc(GXHANDLE image, int operation) try {
   GX_ENTRY_GUARD();
   CQvDib* dib = PictureOf(image);
   if (!dib || !dib->IsValid()) return 0;
@@ -129,14 +131,14 @@ GX_API int gxImageProc(GXHANDLE image, int operation) {
     default: break;
   }
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxImageLoadDIB(GXHANDLE image, const void* picture) {
+GX_API int gxImageLoadDIB(GXHANDLE image, const void* picture) try {
   GX_ENTRY_GUARD();
   GxDbImage* record = ImageRecord(image);
   if (!record || !CQvDib::IsLive(picture)) return 0;
   return record->SetImageData(picture) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
 namespace {
 GxImageFileQuestion g_imageFileQuestion = nullptr;
@@ -144,7 +146,7 @@ GxImageFileQuestion g_imageFileQuestion = nullptr;
 
 void SetImageFileQuestion(GxImageFileQuestion question) { g_imageFileQuestion = question; }
 
-GX_API int gxImageLoad(GXHANDLE image, const char16_t* file, GXHANDLE window) {
+GX_API int gxImageLoad(GXHANDLE image, const char16_t* file, GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxDbImage* record = ImageRecord(image);
   if (!record) return 0;
@@ -161,12 +163,12 @@ GX_API int gxImageLoad(GXHANDLE image, const char16_t* file, GXHANDLE window) {
   // A file named anew is read even when an earlier name failed.
   record->state &= ~std::uint32_t(GxDbImage::kFailed);
   return record->LoadPixels() ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxImageLoadCamera(GXHANDLE image) {
+GX_API int gxImageLoadCamera(GXHANDLE image) try {
   GX_ENTRY_GUARD();
   GxDbImage* record = ImageRecord(image);
   CQvDib frame;
   if (!record || !gx::CameraPicture(frame)) return 0;
   return record->SetImageData(&frame) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()

@@ -4,6 +4,7 @@
 
 #include "engine/api/camera_library.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/plugin_host.h"
 #include "engine/api/prop_register.h"
@@ -114,18 +115,18 @@ void ResetInitializationCount() { g_initCount = 0; }
 
 }  // namespace gx
 
-GX_API int gxInitialize(void) {
+GX_API int gxInitialize(void) try {
   GX_ENTRY_GUARD();
   if (++gx::g_initCount > 1) return 0;
   gx::RunStartupStage(gx::StartupStage::kInitialize, gx::CurrentStartupContext());
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxUninitialize(int save) {
+GX_API int gxUninitialize(int save) try {
   GX_ENTRY_GUARD();
   if (gx::g_initCount == 0) return 0;
   if (--gx::g_initCount > 0) return 0;
   if (save == 0 || !gx::Library().configWritable) return 1;
   gx::RunStartupStage(gx::StartupStage::kSave, gx::CurrentStartupContext());
   return 1;
-}
+} GX_EXPORT_CATCH()

@@ -6,6 +6,7 @@
 #include "engine/api/api_state.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
@@ -32,27 +33,29 @@ GXHANDLE g_mlineSegmentSource = nullptr;
 
 }  // namespace
 
-GX_API GXHANDLE gxBlockAddMline(GXHANDLE blockHandle, int fitType, int closed) {
+GX_API GXHANDLE gxBlockAddMline(GXHANDLE blockHandle, int fitType, int closed) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbMline* m = BlockAddMline(block, fitType, closed != 0);
   if (m && block->Drawing()) block->Drawing()->SetModified(true);
   return gx::Handle(m);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxMlineAddVer(GXHANDLE mline, GXHANDLE previous, double x, double y) {
+GX_API GXHANDLE gxMlineAddVer(GXHANDLE mline, GXHANDLE previous, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbMline* m = CheckMline(mline);
   if (!m) return nullptr;
   if (!previous) return MlineVertexHandle(m->AddVertex({x, y}));
   GxVertex* after = FindMlineVertex(m, previous);
   if (!after) return nullptr;
   return MlineVertexHandle(m->InsertVertex(after->NextVertex(), {x, y}));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxMlineAddVerDir(GXHANDLE mline, GXHANDLE base, double angle, double distance) {
+GX_API GXHANDLE gxMlineAddVerDir(GXHANDLE mline, GXHANDLE base, double angle, double distance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(angle, distance);
   GxDbMline* m = CheckMline(mline);
   if (!m) return nullptr;
   const GxVertex* from = base ? FindMlineVertex(m, base) : m->Last();
@@ -60,63 +63,64 @@ GX_API GXHANDLE gxMlineAddVerDir(GXHANDLE mline, GXHANDLE base, double angle, do
   CGePoint at;
   from->Point().GetPolarPoint(at, angle, distance);
   return MlineVertexHandle(m->AddVertex(at));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxMlineDeleteVer(GXHANDLE mline, GXHANDLE vertex) {
+GX_API int gxMlineDeleteVer(GXHANDLE mline, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbMline* m = CheckMline(mline);
   GxVertex* v = m ? FindMlineVertex(m, vertex) : nullptr;
   return v && m->DeleteVertex(v) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxMlineGetFirstVer(GXHANDLE mline) {
+GX_API GXHANDLE gxMlineGetFirstVer(GXHANDLE mline) try {
   GX_ENTRY_GUARD();
   GxDbMline* m = CheckMline(mline);
   return m ? MlineVertexHandle(m->First()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxMlineGetLastVer(GXHANDLE mline) {
+GX_API GXHANDLE gxMlineGetLastVer(GXHANDLE mline) try {
   GX_ENTRY_GUARD();
   GxDbMline* m = CheckMline(mline);
   return m ? MlineVertexHandle(m->Last()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxMlineGetNextVer(GXHANDLE mline, GXHANDLE vertex) {
+GX_API GXHANDLE gxMlineGetNextVer(GXHANDLE mline, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbMline* m = CheckMline(mline);
   GxVertex* v = m ? FindMlineVertex(m, vertex) : nullptr;
   return v ? MlineVertexHandle(v->NextVertex()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxMlineGetPrevVer(GXHANDLE mline, GXHANDLE vertex) {
+GX_API GXHANDLE gxMlineGetPrevVer(GXHANDLE mline, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbMline* m = CheckMline(mline);
   GxVertex* v = m ? FindMlineVertex(m, vertex) : nullptr;
   return v ? MlineVertexHandle(v->PrevVertex()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxMlineGetVer(GXHANDLE mline, int index) {
+GX_API GXHANDLE gxMlineGetVer(GXHANDLE mline, int index) try {
   GX_ENTRY_GUARD();
   GxDbMline* m = CheckMline(mline);
   return m ? MlineVertexHandle(m->GetVertex(index)) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxMlineGetVerPt(GXHANDLE mline, double x, double y, double tolerance) {
+GX_API GXHANDLE gxMlineGetVerPt(GXHANDLE mline, double x, double y, double tolerance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, tolerance);
   GxDbMline* m = CheckMline(mline);
   return m ? MlineVertexHandle(m->FindVertexNear({x, y}, tolerance)) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxMlineReverse(GXHANDLE mline) {
+GX_API int gxMlineReverse(GXHANDLE mline) try {
   GX_ENTRY_GUARD();
   GxDbMline* m = CheckMline(mline);
   if (!m) return 0;
   m->Reverse();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxMlineGetSeg(GXHANDLE mline) {
+GX_API int gxMlineGetSeg(GXHANDLE mline) try {
   GX_ENTRY_GUARD();
   if (CheckMline(mline)) g_mlineSegmentSource = mline;
   return 0;
-}
+} GX_EXPORT_CATCH()

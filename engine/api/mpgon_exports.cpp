@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/multipolygon.h"
 #include "engine/api/point_buffer.h"
@@ -49,27 +50,27 @@ const BarcodeTextAnchors& LastBarcodeAnchors() { return g_barcodeAnchors; }
 void ForgetLastBarcodeAnchors() { g_barcodeAnchors = {}; }
 }  // namespace gx
 
-GX_API GXHANDLE gxPaint_CreateMpgon(void) {
+GX_API GXHANDLE gxPaint_CreateMpgon(void) try {
   GX_ENTRY_GUARD();
   return gx::HandleOf(gx::Multipolygons().Append(std::make_unique<CMpgon>()));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DeleteMpgon(GXHANDLE mpgon) {
+GX_API int gxPaint_DeleteMpgon(GXHANDLE mpgon) try {
   GX_ENTRY_GUARD();
   CMpgon* m = CheckMultipolygon(mpgon);
   if (!m) return 0;
   return gx::Multipolygons().Delete(m) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_MpgonClear(GXHANDLE mpgon) {
+GX_API int gxPaint_MpgonClear(GXHANDLE mpgon) try {
   GX_ENTRY_GUARD();
   CMpgon* m = CheckMultipolygon(mpgon);
   if (!m) return 0;
   m->Polylines().DeleteAll();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_MpgonAddPgon(GXHANDLE mpgon, GXHANDLE buffer) {
+GX_API int gxPaint_MpgonAddPgon(GXHANDLE mpgon, GXHANDLE buffer) try {
   GX_ENTRY_GUARD();
   CMpgon* m = CheckMultipolygon(mpgon);
   CPtsBuffer* b = gx::CheckPointBuffer(buffer);
@@ -77,11 +78,12 @@ GX_API int gxPaint_MpgonAddPgon(GXHANDLE mpgon, GXHANDLE buffer) {
   m->Polylines().AddPline(b->points, 0);
   if (gx::Library().clearPtbufAfterUse) b->Clear();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_MpgonAddText(GXHANDLE mpgon, GXHANDLE font, double x, double y, const char16_t* text,
-                                int detail) {
+                                int detail) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   CMpgon* m = CheckMultipolygon(mpgon);
   CQvFont* f = CheckPaintFont(font);
   if (!m || !f || !text) return 0;
@@ -110,11 +112,12 @@ GX_API int gxPaint_MpgonAddText(GXHANDLE mpgon, GXHANDLE font, double x, double 
     pen = Along(pen, direction, s.paintTextHeight * s.paintTextWidth * (ch->advance + s.paintTextSpacing));
   }
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_MpgonAddBarcode(GXHANDLE mpgon, int type, double x, double y, double width, double height,
-                                   const char16_t* text) {
+                                   const char16_t* text) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, width, height);
   CMpgon* m = CheckMultipolygon(mpgon);
   if (!m || !text || type < 0) return 0;
   const gx::LibrarySettings& s = gx::Library();
@@ -160,43 +163,47 @@ GX_API int gxPaint_MpgonAddBarcode(GXHANDLE mpgon, int type, double x, double y,
     a.points[1] = Along(corner, angle, code.width - inset);
   }
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Transforms and copies -------------------------------------------------------------------
 
-GX_API int gxPaint_MpgonMove(GXHANDLE mpgon, double dx, double dy) {
+GX_API int gxPaint_MpgonMove(GXHANDLE mpgon, double dx, double dy) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(dx, dy);
   CMpgon* m = CheckMultipolygon(mpgon);
   if (!m) return 0;
   m->Polylines().Move(dx, dy);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_MpgonRotate(GXHANDLE mpgon, double cx, double cy, double angle) {
+GX_API int gxPaint_MpgonRotate(GXHANDLE mpgon, double cx, double cy, double angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, angle);
   CMpgon* m = CheckMultipolygon(mpgon);
   if (!m) return 0;
   m->Polylines().Rotate({cx, cy}, angle);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_MpgonScale(GXHANDLE mpgon, double cx, double cy, double sx, double sy) {
+GX_API int gxPaint_MpgonScale(GXHANDLE mpgon, double cx, double cy, double sx, double sy) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, sx, sy);
   CMpgon* m = CheckMultipolygon(mpgon);
   if (!m) return 0;
   m->Polylines().Scale({cx, cy}, sx, sy);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_MpgonMirror(GXHANDLE mpgon, double x1, double y1, double x2, double y2) {
+GX_API int gxPaint_MpgonMirror(GXHANDLE mpgon, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   CMpgon* m = CheckMultipolygon(mpgon);
   if (!m || (x1 == x2 && y1 == y2)) return 0;
   m->Polylines().Mirror({x1, y1}, {x2, y2});
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_MpgonCopy(GXHANDLE source, GXHANDLE destination) {
+GX_API int gxPaint_MpgonCopy(GXHANDLE source, GXHANDLE destination) try {
   GX_ENTRY_GUARD();
   CMpgon* from = CheckMultipolygon(source);
   CMpgon* to = CheckMultipolygon(destination);
@@ -204,15 +211,16 @@ GX_API int gxPaint_MpgonCopy(GXHANDLE source, GXHANDLE destination) {
   if (from == to) return from->Polylines().IsEmpty() ? 0 : 1;
   to->Polylines().CopyFrom(from->Polylines());
   return from->Polylines().IsEmpty() ? 0 : 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_HatchGen(GXHANDLE boundary, GXHANDLE destination, double spacing, double angle,
-                            double lineWidth) {
+                            double lineWidth) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(spacing, angle, lineWidth);
   CMpgon* from = CheckMultipolygon(boundary);
   CMpgon* to = CheckMultipolygon(destination);
   if (!from || !to) return 0;
   const std::size_t made =
       gx::GenerateHatchLines(std::as_const(*from).Polylines(), spacing, angle, lineWidth, to->Polylines());
   return made > 0 ? 1 : 0;
-}
+} GX_EXPORT_CATCH()

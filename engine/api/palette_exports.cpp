@@ -6,6 +6,7 @@
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
@@ -71,7 +72,7 @@ void SetPaletteFileDialog(PaletteFileDialog dialog) { g_paletteDialog = dialog; 
 
 }  // namespace gx
 
-GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue) {
+GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue) try {
   GX_ENTRY_GUARD();
   // Without room for all three channels there is no answer.
   if (red == nullptr || green == nullptr || blue == nullptr) return 0;
@@ -81,17 +82,17 @@ GX_API int gxColorGetPalette(int index, int* red, int* green, int* blue) {
   }
   PutChannels(PaletteEntry(index), red, green, blue);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxColorSetPalette(int index, int red, int green, int blue) {
+GX_API int gxColorSetPalette(int index, int red, int green, int blue) try {
   GX_ENTRY_GUARD();
   if (!EditablePaletteIndex(index)) return 0;
   SetPaletteEntry(index, static_cast<std::uint32_t>(red & 255) | static_cast<std::uint32_t>(green & 255) << 8 |
                              static_cast<std::uint32_t>(blue & 255) << 16);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxColorLoadPalette(const char16_t* fileName, GXHANDLE owner) {
+GX_API int gxColorLoadPalette(const char16_t* fileName, GXHANDLE owner) try {
   GX_ENTRY_GUARD();
   if (gx::View(fileName) == u"<default>") {
     ResetPalette();
@@ -102,18 +103,18 @@ GX_API int gxColorLoadPalette(const char16_t* fileName, GXHANDLE owner) {
   if (!LoadPaletteFile(path)) return 0;
   gx::PropRegister().SetText(path);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxColorSavePalette(const char16_t* fileName, GXHANDLE owner) {
+GX_API int gxColorSavePalette(const char16_t* fileName, GXHANDLE owner) try {
   GX_ENTRY_GUARD();
   std::u16string path;
   if (!PaletteFileName(fileName, owner, true, path)) return 0;
   if (!SavePaletteFile(path)) return 0;
   gx::PropRegister().SetText(path);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxColorToVal(const char16_t* text, int* isRgb, int* index, int* red, int* green, int* blue) {
+GX_API int gxColorToVal(const char16_t* text, int* isRgb, int* index, int* red, int* green, int* blue) try {
   GX_ENTRY_GUARD();
   std::int32_t code = 0;
   if (!ParseColor(text, true, code)) return 0;
@@ -131,34 +132,34 @@ GX_API int gxColorToVal(const char16_t* text, int* isRgb, int* index, int* red, 
   PutChannels(foreground ? static_cast<std::uint32_t>(EngineCtx().foregroundColor) : PaletteEntry(n), red,
               green, blue);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxColorGetIndex(const char16_t* text) {
+GX_API int gxColorGetIndex(const char16_t* text) try {
   GX_ENTRY_GUARD();
   std::int32_t code = 0;
   if (!ParseColor(text, false, code)) return 7;
   if (code >= 0) return NearestPaletteIndex(static_cast<std::uint32_t>(code));
   const int n = gx::PaletteIndex(code);
   return n <= 256 ? n : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxColorGetRed(const char16_t* text) {
+GX_API int gxColorGetRed(const char16_t* text) try {
   GX_ENTRY_GUARD();
   return RgbChannel(text, 0);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxColorGetGreen(const char16_t* text) {
+GX_API int gxColorGetGreen(const char16_t* text) try {
   GX_ENTRY_GUARD();
   return RgbChannel(text, 8);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxColorGetBlue(const char16_t* text) {
+GX_API int gxColorGetBlue(const char16_t* text) try {
   GX_ENTRY_GUARD();
   return RgbChannel(text, 16);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxColorIsRGB(const char16_t* text) {
+GX_API int gxColorIsRGB(const char16_t* text) try {
   GX_ENTRY_GUARD();
   std::int32_t code = 0;
   return ParseColor(text, false, code) && code >= 0 ? 1 : 0;
-}
+} GX_EXPORT_CATCH()

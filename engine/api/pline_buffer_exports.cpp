@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/multipolygon.h"
 #include "engine/api/point_buffer.h"
@@ -21,7 +22,7 @@ GxDbPolyline* PolylineOf(GXHANDLE h) {
 
 }  // namespace
 
-GX_API int gxPlineFromPtbuf(GXHANDLE polyline, GXHANDLE buffer) {
+GX_API int gxPlineFromPtbuf(GXHANDLE polyline, GXHANDLE buffer) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = PolylineOf(polyline);
   const CPtsBuffer* b = gx::CheckPointBuffer(buffer);
@@ -33,9 +34,9 @@ GX_API int gxPlineFromPtbuf(GXHANDLE polyline, GXHANDLE buffer) {
   p->flags |= gx::kEntChanged;
   p->UpdateExtents();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlineFromMpgon(GXHANDLE polyline, GXHANDLE mpgon) {
+GX_API int gxPlineFromMpgon(GXHANDLE polyline, GXHANDLE mpgon) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = PolylineOf(polyline);
   const CMpgon* m = gx::CheckMultipolygon(mpgon);
@@ -58,4 +59,4 @@ GX_API int gxPlineFromMpgon(GXHANDLE polyline, GXHANDLE mpgon) {
   p->flags |= gx::kEntChanged;
   p->UpdateExtents();
   return 1;
-}
+} GX_EXPORT_CATCH()

@@ -1,18 +1,23 @@
 // The polyline exports: building a polyline vertex by vertex, walking its vertices,
 // and taking entities out as point polylines. Unlike most families they leave the
-// error code alone: a refused handle only gives the failure result.
+// error code alone: a refused handle only gives the failure result (a refused number
+// or count sets code 11, as in every family).
 #include "engine/api/vextral64.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/api/api_state.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/polyline_self_split.h"
 #include "engine/core/error_state.h"
@@ -42,6 +47,22 @@ GxVertex* FindVertex(GxDbPolyline* p, GXHANDLE h) {
   if (!h) return nullptr;
   auto* v = static_cast<GxVertex*>(static_cast<CQvObject*>(h));
   return v->owner == p && v->Owner() == &p->VertexList() ? v : nullptr;
+}
+
+// Whether `more` vertices fit the polyline: the file keeps a polyline's vertex count
+// as a 32-bit number, and room beyond the machine's memory cannot be had, so a
+// count that would take more is refused instead of running the system out of
+// memory. The vertices go in as plain values while the list has no vertex objects,
+// else each becomes an object of its own.
+bool RoomForVertices(const GxDbPolyline& p, std::size_t more) {
+  const std::size_t total = static_cast<std::size_t>(p.Count()) + more;
+  if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  const std::size_t each = p.Count() == 0 || p.IsCompact() ? sizeof(FitVertex) : sizeof(GxVertex);
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return true;  // unknown memory: the count's own bound only
+  const std::size_t memory = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
+  return more <= memory / each;
 }
 
 GXHANDLE VertexHandle(GxVertex* v) { return gx::HandleOf(gx::ObjectKind::kVertex, static_cast<CQvObject*>(v)); }
@@ -79,7 +100,7 @@ void AddIsolinePolylines(GxDbBlock* block) {
 
 }  // namespace
 
-GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE blockHandle, int fitType, int closed, int filled) {
+GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE blockHandle, int fitType, int closed, int filled) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   GxDbPolyline& collected = gx::PendingVertices();
@@ -109,75 +130,85 @@ GX_API GXHANDLE gxBlockAddPolyline(GXHANDLE blockHandle, int fitType, int closed
   // The entity-added undo record comes with its announcement (at once with
   // collected vertices, from gxPlineEnd otherwise).
   return gx::HandleOf(static_cast<CQvObject*>(p));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPlineAddVer(GXHANDLE polyline, GXHANDLE vertex, double x, double y) {
+GX_API GXHANDLE gxPlineAddVer(GXHANDLE polyline, GXHANDLE vertex, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   if (!polyline && vertex == ClearPendingMark() && x == 0.0 && y == 0.0) {
     gx::PendingVertices().Clear();
     return nullptr;
   }
   return AddVer(polyline, vertex, x, y, 0.0, 0.0, 0.0);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxPlineAddVer2(GXHANDLE polyline, GXHANDLE vertex, double x, double y, double bulge,
-                               double startWidth, double endWidth) {
+                               double startWidth, double endWidth) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, bulge, startWidth, endWidth);
   return AddVer(polyline, vertex, x, y, bulge, startWidth, endWidth);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlineAddVers(GXHANDLE polyline, int count, const double* xyBulge) {
+GX_API int gxPlineAddVers(GXHANDLE polyline, int count, const double* xyBulge) try {
   GX_ENTRY_GUARD();
   if (count < 1 || !xyBulge) return 0;
   GxDbPolyline* p = polyline ? CheckPline(polyline) : &gx::PendingVertices();
   if (!p) return 0;
+  // Checked before a single value is read: the array is the host's and only the
+  // count says how long it is.
+  if (!RoomForVertices(*p, static_cast<std::size_t>(count))) {
+    gx::RefuseArgument(__func__, "the polyline cannot hold that many vertices");
+    return 0;
+  }
+  if (!gx::FiniteArray(__func__, xyBulge, static_cast<std::size_t>(count) * 3)) return 0;
   return static_cast<int>(p->AppendVertices(xyBulge, static_cast<std::size_t>(count)));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlineEnd(GXHANDLE polyline) {
+GX_API int gxPlineEnd(GXHANDLE polyline) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   FinishPolyline(p);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPlineGetFirstVer(GXHANDLE polyline) {
+GX_API GXHANDLE gxPlineGetFirstVer(GXHANDLE polyline) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p ? VertexHandle(p->First()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPlineGetNextVer(GXHANDLE polyline, GXHANDLE vertex) {
+GX_API GXHANDLE gxPlineGetNextVer(GXHANDLE polyline, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   return v ? VertexHandle(v->NextVertex()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPlineGetVer(GXHANDLE polyline, int index) {
+GX_API GXHANDLE gxPlineGetVer(GXHANDLE polyline, int index) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p ? VertexHandle(p->GetVertexAt(index)) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlineReverse(GXHANDLE polyline) {
+GX_API int gxPlineReverse(GXHANDLE polyline) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   p->Reverse();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlineSetStartVer(GXHANDLE polyline, GXHANDLE vertex) {
+GX_API int gxPlineSetStartVer(GXHANDLE polyline, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   return v && p->SetStartVertex(v) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlineGetPoint(GXHANDLE polyline, double distance, double* x, double* y, double* angle) {
+GX_API int gxPlineGetPoint(GXHANDLE polyline, double distance, double* x, double* y, double* angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(distance);
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
   CGePoint at;
@@ -187,49 +218,51 @@ GX_API int gxPlineGetPoint(GXHANDLE polyline, double distance, double* x, double
   if (y) *y = at.y;
   if (angle) *angle = a;
   return ok ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlineContainPoint(GXHANDLE polyline, double x, double y) {
+GX_API int gxPlineContainPoint(GXHANDLE polyline, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbPolyline* p = CheckPline(polyline);
   return p && p->ContainsPoint({x, y}) != 0 ? 1 : 0;  // a point on the outline counts as inside
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxExpEntity(GXHANDLE entity, int flags) {
+GX_API int gxExpEntity(GXHANDLE entity, int flags) try {
   GX_ENTRY_GUARD();
   gx::Api().lastExportHandle = entity;  // remembered before the check, so an invalid one too
   GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   return ExpEntity(e, flags);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxExpGetPline(double tolerance) {
+GX_API int gxExpGetPline(double tolerance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(tolerance);
   return static_cast<int>(ExpGetPline(tolerance));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxExpGetVertex(double* x, double* y) {
+GX_API int gxExpGetVertex(double* x, double* y) try {
   GX_ENTRY_GUARD();
   double vx = 0.0, vy = 0.0;
   const int got = ExpGetVertex(vx, vy);
   if (x) *x = vx;
   if (y) *y = vy;
   return got;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPlineGetLastVer(GXHANDLE polyline) {
+GX_API GXHANDLE gxPlineGetLastVer(GXHANDLE polyline) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   return p ? VertexHandle(p->Last()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPlineGetPrevVer(GXHANDLE polyline, GXHANDLE vertex) {
+GX_API GXHANDLE gxPlineGetPrevVer(GXHANDLE polyline, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
   return v ? VertexHandle(v->PrevVertex()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlineDeleteVer(GXHANDLE polyline, GXHANDLE vertex) {
+GX_API int gxPlineDeleteVer(GXHANDLE polyline, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return 0;
@@ -240,10 +273,11 @@ GX_API int gxPlineDeleteVer(GXHANDLE polyline, GXHANDLE vertex) {
   }
   GxVertex* v = FindVertex(p, vertex);
   return v && p->DeleteVertex(v) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPlineAddVerDir(GXHANDLE polyline, GXHANDLE base, double angle, double distance) {
+GX_API GXHANDLE gxPlineAddVerDir(GXHANDLE polyline, GXHANDLE base, double angle, double distance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(angle, distance);
   GxDbPolyline* p = polyline ? CheckPline(polyline) : &gx::PendingVertices();
   if (!p) return nullptr;
   const GxVertex* from = base ? FindVertex(p, base) : p->Last();
@@ -251,20 +285,22 @@ GX_API GXHANDLE gxPlineAddVerDir(GXHANDLE polyline, GXHANDLE base, double angle,
   CGePoint at;
   from->Point().GetPolarPoint(at, angle, distance);
   return VertexHandle(p->AddVertex(at));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPlineGetVerPt(GXHANDLE polyline, double x, double y, double tolerance) {
+GX_API GXHANDLE gxPlineGetVerPt(GXHANDLE polyline, double x, double y, double tolerance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, tolerance);
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return nullptr;
   for (GxVertex* v = p->First(); v; v = v->NextVertex())
     if (v->x > x - tolerance && v->x < x + tolerance && v->y > y - tolerance && v->y < y + tolerance)
       return VertexHandle(v);
   return nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nx, double* ny, double* along) {
+GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nx, double* ny, double* along) try {
   GX_ENTRY_GUARD_OR(-1.0);
+  GX_FINITE_OR(-1.0, x, y);
   GxDbPolyline* p = CheckPline(polyline);
   if (!p) return -1.0;
   CGePoint nearest{x, y};
@@ -274,10 +310,10 @@ GX_API double gxPlineGetDist(GXHANDLE polyline, double x, double y, double* nx, 
   if (ny) *ny = nearest.y;
   if (along) *along = at;
   return d;
-}
+} GX_EXPORT_CATCH_OR(-1.0)
 
 GX_API int gxPlineGetRoundPrm(GXHANDLE polyline, GXHANDLE vertex, double* x1, double* y1, double* bulge, double* x2,
-                              double* y2) {
+                              double* y2) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxVertex* v = p ? FindVertex(p, vertex) : nullptr;
@@ -291,13 +327,14 @@ GX_API int gxPlineGetRoundPrm(GXHANDLE polyline, GXHANDLE vertex, double* x1, do
   if (x2) *x2 = t2.x;
   if (y2) *y2 = t2.y;
   return ok ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlineMakeArrow(GXHANDLE polyline, double shaftWidth, double headWidth) {
+GX_API int gxPlineMakeArrow(GXHANDLE polyline, double shaftWidth, double headWidth) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(shaftWidth, headWidth);
   GxDbPolyline* p = CheckPline(polyline);
   return p && p->MakeArrow(shaftWidth, headWidth) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
 namespace {
 // Points of a point file: per line the first three numbers (runs of '-', '.' and
@@ -333,7 +370,7 @@ std::vector<CGePoint> ReadPointFile(const std::filesystem::path& path) {
 }
 }  // namespace
 
-GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName) {
+GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   if (!p || !fileName) return 0;
@@ -345,11 +382,12 @@ GX_API int gxPlineFromFile(GXHANDLE polyline, const char16_t* fileName) {
   p->AppendPoints(pts.data(), static_cast<int>(pts.size()));
   p->UpdateExtents();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddRPolygon(GXHANDLE blockHandle, int sides, double cx, double cy, double radius,
-                                   double startAngle, int inscribed, int filled) {
+                                   double startAngle, int inscribed, int filled) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, radius, startAngle);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   gx::PendingVertices().Clear();
   if (!block) return nullptr;
@@ -364,11 +402,12 @@ GX_API GXHANDLE gxBlockAddRPolygon(GXHANDLE blockHandle, int sides, double cx, d
     if (GxDrawing* d = block->Drawing()) p->fillColor = d->curFillColor;
   }
   return gx::HandleOf(static_cast<CQvObject*>(p));
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPlineGetPointOpp(GXHANDLE polyline, double distance, double* x1, double* y1, double* /*unused*/,
-                              double* x2, double* y2) {
+                              double* x2, double* y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(distance);
   GxDbPolyline* p = CheckPline(polyline);
   if (!p || !p->IsClosed()) return 0;
   CGePoint at, opposite;
@@ -379,9 +418,9 @@ GX_API int gxPlineGetPointOpp(GXHANDLE polyline, double distance, double* x1, do
   if (x2) *x2 = opposite.x;
   if (y2) *y2 = opposite.y;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPlineSplitBySI(GXHANDLE polyline, int select, int erase) {
+GX_API GXHANDLE gxPlineSplitBySI(GXHANDLE polyline, int select, int erase) try {
   GX_ENTRY_GUARD();
   GxDbPolyline* p = CheckPline(polyline);
   GxDbBlock* block = p ? p->Block() : nullptr;
@@ -398,12 +437,12 @@ GX_API GXHANDLE gxPlineSplitBySI(GXHANDLE polyline, int select, int erase) {
   if (select)
     for (GxDbEntity* e = first; e; e = GxDbBlock::NextOf(e)) block->SelectEntity(e, true);
   return gx::HandleOf(static_cast<CQvObject*>(first));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlineGetSeg(GXHANDLE polyline) {
+GX_API int gxPlineGetSeg(GXHANDLE polyline) try {
   GX_ENTRY_GUARD();
   // The resolutions are set for the call and put back only where they were
   // valid, which leaves a drawing with invalid ones at the defaults.
   if (GxDbPolyline* p = CheckPline(polyline)) p->NormalizeResolutions();
   return 0;
-}
+} GX_EXPORT_CATCH()

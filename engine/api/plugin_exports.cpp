@@ -4,6 +4,7 @@
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/plugin_host.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
@@ -17,7 +18,7 @@ constexpr std::size_t kOptionCapacity = 256;
 
 }  // namespace
 
-GX_API int gxPlugSetOption(const char16_t* plugin, const char16_t* key, const char16_t* value, int save) {
+GX_API int gxPlugSetOption(const char16_t* plugin, const char16_t* key, const char16_t* value, int save) try {
   GX_ENTRY_GUARD();
   const gx::GxPlugin* record = gx::PluginHost().FindByName(View(plugin));
   if (record == nullptr || !record->hasOptions) return 0;
@@ -25,9 +26,9 @@ GX_API int gxPlugSetOption(const char16_t* plugin, const char16_t* key, const ch
   if (set == nullptr) return 0;
   const std::u16string k(View(key)), v(View(value));
   return set(k.c_str(), v.c_str(), save != 0 ? 1 : 0);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPlugGetOption2(const char16_t* plugin, const char16_t* key) {
+GX_API int gxPlugGetOption2(const char16_t* plugin, const char16_t* key) try {
   GX_ENTRY_GUARD();
   char16_t* buffer = gx::PropRegister().text;
   std::fill(buffer, buffer + kOptionCapacity, u'\0');
@@ -42,10 +43,10 @@ GX_API int gxPlugGetOption2(const char16_t* plugin, const char16_t* key) {
     }
   }
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API const char16_t* gxPlugGetOption(const char16_t* plugin, const char16_t* key) {
+GX_API const char16_t* gxPlugGetOption(const char16_t* plugin, const char16_t* key) try {
   GX_ENTRY_GUARD_OR(u"");
   static const char16_t empty[1] = {0};
   return gxPlugGetOption2(plugin, key) == 1 ? gx::PropRegister().text : empty;
-}
+} GX_EXPORT_CATCH_OR(u"")

@@ -6,6 +6,7 @@
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/window_link.h"
 #include "engine/core/error_state.h"
@@ -13,7 +14,7 @@
 #include "engine/database/progress.h"
 #include "engine/entities/point_array.h"
 
-GX_API GXHANDLE gxBlockAddPtArray(GXHANDLE blockHandle, const char16_t* fileName, GXHANDLE parentHandle) {
+GX_API GXHANDLE gxBlockAddPtArray(GXHANDLE blockHandle, const char16_t* fileName, GXHANDLE parentHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block || !fileName) return nullptr;
@@ -37,4 +38,4 @@ GX_API GXHANDLE gxBlockAddPtArray(GXHANDLE blockHandle, const char16_t* fileName
   if (!r.opened || r.skippedLines > 0 || r.points == 0) gx::SetErrorMessage(r.Describe(name));
   a->UpdateExtents();
   return gx::Handle(a);
-}
+} GX_EXPORT_CATCH()

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/point_buffer.h"
 #include "engine/api/vextral64.h"
@@ -103,12 +104,12 @@ bool IsFitType(int type) {
 
 }  // namespace
 
-GX_API GXHANDLE gxPaint_CreatePtbuf(void) {
+GX_API GXHANDLE gxPaint_CreatePtbuf(void) try {
   GX_ENTRY_GUARD();
   return gx::HandleOf(gx::PointBuffers().Append(std::make_unique<CPtsBuffer>()));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DeletePtbuf(GXHANDLE buffer) {
+GX_API int gxPaint_DeletePtbuf(GXHANDLE buffer) try {
   GX_ENTRY_GUARD();
   CPtsBuffer* b = CheckPointBuffer(buffer);
   if (!b) return 0;
@@ -116,21 +117,22 @@ GX_API int gxPaint_DeletePtbuf(GXHANDLE buffer) {
   // a host has one way to release every buffer it was given.
   if (!gx::PointBuffers().Delete(b)) gx::LoosePointBuffers().Delete(b);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufClear(GXHANDLE buffer) {
+GX_API int gxPaint_PtbufClear(GXHANDLE buffer) try {
   GX_ENTRY_GUARD();
   CPtsBuffer* b = CheckPointBuffer(buffer);
   if (!b) return 0;
   b->Clear();
   SetAdded(0);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Points and lines ------------------------------------------------------------------------
 
-GX_API int gxPaint_PtbufAddPoint(GXHANDLE buffer, double x, double y, double bulge, double userValue, int flags) {
+GX_API int gxPaint_PtbufAddPoint(GXHANDLE buffer, double x, double y, double bulge, double userValue, int flags) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, bulge);
   CPtsBuffer* b = AddTarget(buffer);
   if (!b) return 0;
   const CGeVertex* last = b->points.Last();
@@ -143,14 +145,15 @@ GX_API int gxPaint_PtbufAddPoint(GXHANDLE buffer, double x, double y, double bul
   b->points.AddVertex({x, y}, flags, bulge, gx::UserValueBits(userValue));
   SetAdded(1);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufAddPoint2(GXHANDLE buffer, double x, double y) {
+GX_API int gxPaint_PtbufAddPoint2(GXHANDLE buffer, double x, double y) try {
   return gxPaint_PtbufAddPoint(buffer, x, y, 0.0, 0.0, 0);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufAddPointP(GXHANDLE buffer, double angle, double distance) {
+GX_API int gxPaint_PtbufAddPointP(GXHANDLE buffer, double angle, double distance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(angle, distance);
   CPtsBuffer* b = AddTarget(buffer);
   if (!b) return 0;
   const CGeVertex* last = b->points.Last();
@@ -161,140 +164,157 @@ GX_API int gxPaint_PtbufAddPointP(GXHANDLE buffer, double angle, double distance
   b->points.AddVertex(PolarFrom(last->Point(), angle, distance));
   SetAdded(1);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufAddLine(GXHANDLE buffer, double x1, double y1, double x2, double y2) {
+GX_API int gxPaint_PtbufAddLine(GXHANDLE buffer, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   CPtsBuffer* b = AddTarget(buffer);
   if (!b || (x1 == x2 && y1 == y2)) return 0;
   b->points.AddVertex({x1, y1});
   b->points.AddVertex({x2, y2});
   SetAdded(2);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufAddLineP(GXHANDLE buffer, double x, double y, double angle, double length) {
+GX_API int gxPaint_PtbufAddLineP(GXHANDLE buffer, double x, double y, double angle, double length) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, angle, length);
   CPtsBuffer* b = AddTarget(buffer);
   if (!b || length == 0) return 0;
   b->points.AddVertex({x, y});
   b->points.AddVertex(PolarFrom({x, y}, angle, length));
   SetAdded(2);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Circles ---------------------------------------------------------------------------------
 
-GX_API int gxPaint_PtbufAddCircle(GXHANDLE buffer, double cx, double cy, double r, int n) {
+GX_API int gxPaint_PtbufAddCircle(GXHANDLE buffer, double cx, double cy, double r, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, r);
   return JoinCircle(buffer, n, CGeCircle{r, cx, cy});
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufAddCircle2(GXHANDLE buffer, double x1, double y1, double x2, double y2, int n) {
+GX_API int gxPaint_PtbufAddCircle2(GXHANDLE buffer, double x1, double y1, double x2, double y2, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   const double t = GePointTolerance();
   CGeCircle c;
   if (std::fabs(x1 - x2) > t || std::fabs(y1 - y2) > t)
     c = {std::hypot(x2 - x1, y2 - y1) / 2, (x1 + x2) / 2, (y1 + y2) / 2};
   return JoinCircle(buffer, n, c);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddCircle3(GXHANDLE buffer, double x1, double y1, double x2, double y2, double x3,
-                                   double y3, int flag, int n) {
+                                   double y3, int flag, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, x3, y3);
   CGeCircle c;
   if (flag != 0 || !c.SetBy3Points({x1, y1}, {x2, y2}, {x3, y3})) c.radius = 0;
   return JoinCircle(buffer, n, c);
-}
+} GX_EXPORT_CATCH()
 
 // ---- Arcs ------------------------------------------------------------------------------------
 
-GX_API int gxPaint_PtbufAddArc(GXHANDLE buffer, double cx, double cy, double r, double start, double sweep, int n) {
+GX_API int gxPaint_PtbufAddArc(GXHANDLE buffer, double cx, double cy, double r, double start, double sweep, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, r, start, sweep);
   CGeArc arc;
   const bool built = r > 0 && std::fabs(sweep) > ge::kNoArcSweep && arc.Set({cx, cy}, r, start, sweep);
   return JoinArc(buffer, n, built, arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArc3p(GXHANDLE buffer, double x1, double y1, double x2, double y2, double x3, double y3,
-                                 int n) {
+                                 int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, x3, y3);
   CGeArc arc;
   return JoinArc(buffer, n, arc.SetBy3Points({x1, y1}, {x2, y2}, {x3, y3}), arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArcSDE(GXHANDLE buffer, double x1, double y1, double direction, double x2, double y2,
-                                  int n) {
+                                  int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, direction, x2, y2);
   CGeArc arc;
   return JoinArc(buffer, n, arc.SetByStartDirection({x1, y1}, direction, {x2, y2}), arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArcSDAR(GXHANDLE buffer, double x, double y, double direction, double sweep,
-                                   double radius, int n) {
+                                   double radius, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, direction, sweep, radius);
   CGeArc arc;
   return JoinArc(buffer, n, ArcByStartDirectionSweepRadius({x, y}, direction, sweep, radius, arc), arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArcSER(GXHANDLE buffer, double x1, double y1, double x2, double y2, double radius,
-                                  int flag, int n) {
+                                  int flag, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, radius);
   CGeArc arc;
   return JoinArc(buffer, n, arc.SetByEndsAndRadius({x1, y1}, {x2, y2}, radius, flag != 0, false), arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArcSEL(GXHANDLE buffer, double x1, double y1, double x2, double y2, double length,
-                                  int flag, int n) {
+                                  int flag, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, length);
   CGeArc arc;
   return JoinArc(buffer, n, arc.SetByEndsAndLength({x1, y1}, {x2, y2}, length, flag != 0), arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArcSEA(GXHANDLE buffer, double x1, double y1, double x2, double y2, double angle,
-                                  int n) {
+                                  int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, angle);
   CGeArc arc;
   CGePoint centre;
   const bool built = angle != 0 && !(x1 == x2 && y1 == y2) && arc.SetByEndsAndAngle({x1, y1}, {x2, y2}, angle, centre);
   return JoinArc(buffer, n, built, arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArcSEB(GXHANDLE buffer, double x1, double y1, double x2, double y2, double bulge,
-                                  int n) {
+                                  int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, bulge);
   CGeArc arc;
   return JoinArc(buffer, n, ArcByEndsAndBulge({x1, y1}, {x2, y2}, bulge, arc), arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArcCSE(GXHANDLE buffer, double cx, double cy, double sx, double sy, double ex, double ey,
-                                  int flag, int n) {
+                                  int flag, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, sx, sy, ex, ey);
   CGeArc arc;
   return JoinArc(buffer, n, ArcByCentreStartEnd({cx, cy}, {sx, sy}, {ex, ey}, flag != 0, arc), arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArcCSA(GXHANDLE buffer, double cx, double cy, double sx, double sy, double sweep,
-                                  int n) {
+                                  int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, sx, sy, sweep);
   CGeArc arc;
   return JoinArc(buffer, n, ArcByCentreStartSweep({cx, cy}, {sx, sy}, sweep, arc), arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArcCSL(GXHANDLE buffer, double cx, double cy, double sx, double sy, double chord,
-                                  int flag, int n) {
+                                  int flag, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, sx, sy, chord);
   CGeArc arc;
   return JoinArc(buffer, n, arc.SetByCenterStartChord({cx, cy}, {sx, sy}, chord, flag != 0), arc);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddArcCRAA(GXHANDLE buffer, double cx, double cy, double r, double start, double end,
-                                   int flag, int n) {
+                                   int flag, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, r, start, end);
   CGeArc arc;
   const bool built = r > 0 && arc.SetByCenterAngles({cx, cy}, r, start, end, flag != 0);
   return JoinArc(buffer, n, built, arc);
-}
+} GX_EXPORT_CATCH()
 
 // ---- Ellipses --------------------------------------------------------------------------------
 
@@ -318,39 +338,44 @@ int JoinEllipse(GXHANDLE handle, const CGePoint& c, double rx, double ry, double
 }  // namespace
 
 GX_API int gxPaint_PtbufAddEllipse(GXHANDLE buffer, double cx, double cy, double rx, double ry, double rotation,
-                                   double start, double sweep, int n) {
+                                   double start, double sweep, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, rx, ry, rotation, start, sweep);
   return JoinEllipse(buffer, {cx, cy}, rx, ry, rotation, start, sweep, n);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufAddEllipse2(GXHANDLE buffer, double x1, double y1, double x2, double y2, int n) {
+GX_API int gxPaint_PtbufAddEllipse2(GXHANDLE buffer, double x1, double y1, double x2, double y2, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   return JoinEllipse(buffer, {(x1 + x2) / 2, (y1 + y2) / 2}, std::fabs(x1 - x2) / 2, std::fabs(y1 - y2) / 2, 0.0,
                      0.0, 0.0, n);
-}
+} GX_EXPORT_CATCH()
 
 // ---- Rectangles and wide lines ---------------------------------------------------------------
 
 GX_API int gxPaint_PtbufAddRect(GXHANDLE buffer, double cx, double cy, double width, double height, double rotation,
-                                double radius, int n) {
+                                double radius, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, width, height, rotation, radius);
   CPtsBuffer* b = AddTarget(buffer);
   if (!b) return 0;
   SetAdded(0);
   CGePolyline list;
   if (!RectanglePointList(cx, cy, width, height, rotation, radius, n, list)) return 0;
   return Join(*b, list);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufAddRect2(GXHANDLE buffer, double x1, double y1, double x2, double y2, double radius, int n) {
+GX_API int gxPaint_PtbufAddRect2(GXHANDLE buffer, double x1, double y1, double x2, double y2, double radius, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, radius);
   return gxPaint_PtbufAddRect(buffer, (x1 + x2) / 2, (y1 + y2) / 2, std::fabs(x2 - x1), std::fabs(y2 - y1), 0.0,
                               radius, n);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddRect3(GXHANDLE buffer, double x1, double y1, double x2, double y2, double height,
-                                 int mode, double radius, int n) {
+                                 int mode, double radius, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, height, radius);
   const CGePoint p1{x1, y1}, p2{x2, y2};
   const double width = p1.DistanceTo(p2);
   if (!(width > 0) || !(height > 0)) {
@@ -364,20 +389,21 @@ GX_API int gxPaint_PtbufAddRect3(GXHANDLE buffer, double x1, double y1, double x
   else if (mode == 0) centre = PolarFrom(mid, angle + ge::kHalfPi, height / 2);
   else if (mode == 2) centre = PolarFrom(mid, angle - ge::kHalfPi, height / 2);
   return gxPaint_PtbufAddRect(buffer, centre.x, centre.y, width, height, angle, radius, n);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufAddWline(GXHANDLE buffer, double x1, double y1, double x2, double y2, double width, int mode,
-                                 int roundCaps, int n) {
+                                 int roundCaps, int n) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, width);
   CPtsBuffer* b = AddTarget(buffer);
   if (!b) return 0;
   SetAdded(0);
   CGePolyline list;
   if (!WideLinePointList({x1, y1}, {x2, y2}, width, mode, roundCaps != 0, n, list)) return 0;
   return Join(*b, list);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufAddPtbuf(GXHANDLE buffer, GXHANDLE second) {
+GX_API int gxPaint_PtbufAddPtbuf(GXHANDLE buffer, GXHANDLE second) try {
   GX_ENTRY_GUARD();
   CPtsBuffer* b = AddTarget(buffer);
   CPtsBuffer* other = CheckPointBuffer(second);
@@ -389,11 +415,11 @@ GX_API int gxPaint_PtbufAddPtbuf(GXHANDLE buffer, GXHANDLE second) {
   CGePolyline list;
   list.CopyFrom(other->points);
   return Join(*b, list);
-}
+} GX_EXPORT_CATCH()
 
 // ---- Reading ---------------------------------------------------------------------------------
 
-GX_API int gxPaint_PtbufGetPoint(GXHANDLE buffer, int mode, double* x, double* y) {
+GX_API int gxPaint_PtbufGetPoint(GXHANDLE buffer, int mode, double* x, double* y) try {
   GX_ENTRY_GUARD();
   CPtsBuffer* b = CheckPointBuffer(buffer);
   const CGeVertex* v = b ? StepCursor(g_readCursor, *b, mode) : nullptr;
@@ -401,10 +427,10 @@ GX_API int gxPaint_PtbufGetPoint(GXHANDLE buffer, int mode, double* x, double* y
   if (x) *x = v->x;
   if (y) *y = v->y;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_PtbufGetPoint2(GXHANDLE buffer, int mode, double* x, double* y, double* bulge, double* userValue,
-                                  int* flags) {
+                                  int* flags) try {
   GX_ENTRY_GUARD();
   CPtsBuffer* b = CheckPointBuffer(buffer);
   const CGeVertex* v = b ? StepCursor(g_readCursor2, *b, mode) : nullptr;
@@ -415,52 +441,56 @@ GX_API int gxPaint_PtbufGetPoint2(GXHANDLE buffer, int mode, double* x, double* 
   if (userValue) *userValue = gx::UserValueOf(*v);
   if (flags) *flags = v->flags;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Transforms, copies and fitted curves ----------------------------------------------------
 
-GX_API int gxPaint_PtbufMove(GXHANDLE buffer, double dx, double dy) {
+GX_API int gxPaint_PtbufMove(GXHANDLE buffer, double dx, double dy) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(dx, dy);
   CPtsBuffer* b = CheckPointBuffer(buffer);
   if (!b) return 0;
   b->points.Move(dx, dy);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufRotate(GXHANDLE buffer, double cx, double cy, double angle) {
+GX_API int gxPaint_PtbufRotate(GXHANDLE buffer, double cx, double cy, double angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, angle);
   CPtsBuffer* b = CheckPointBuffer(buffer);
   if (!b) return 0;
   b->points.Rotate({cx, cy}, angle);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufScale(GXHANDLE buffer, double cx, double cy, double sx, double sy) {
+GX_API int gxPaint_PtbufScale(GXHANDLE buffer, double cx, double cy, double sx, double sy) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, sx, sy);
   CPtsBuffer* b = CheckPointBuffer(buffer);
   if (!b) return 0;
   b->points.Scale({cx, cy}, sx, sy);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufMirror(GXHANDLE buffer, double x1, double y1, double x2, double y2) {
+GX_API int gxPaint_PtbufMirror(GXHANDLE buffer, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   CPtsBuffer* b = CheckPointBuffer(buffer);
   if (!b || (x1 == x2 && y1 == y2)) return 0;
   b->points.Mirror({x1, y1}, {x2, y2});
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufCopy(GXHANDLE source, GXHANDLE destination) {
+GX_API int gxPaint_PtbufCopy(GXHANDLE source, GXHANDLE destination) try {
   GX_ENTRY_GUARD();
   CPtsBuffer* from = CheckPointBuffer(source);
   CPtsBuffer* to = CheckPointBuffer(destination);
   if (!from || !to) return 0;
   to->CopyFrom(*from);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PtbufInterpolate(GXHANDLE source, int closed, GXHANDLE destination, int fitType, int resolution) {
+GX_API int gxPaint_PtbufInterpolate(GXHANDLE source, int closed, GXHANDLE destination, int fitType, int resolution) try {
   GX_ENTRY_GUARD();
   CPtsBuffer* from = CheckPointBuffer(source);
   if (!from) return 0;
@@ -480,4 +510,4 @@ GX_API int gxPaint_PtbufInterpolate(GXHANDLE source, int closed, GXHANDLE destin
   to->points.CopyFrom(fitted);
   to->Touch();
   return 1;
-}
+} GX_EXPORT_CATCH()

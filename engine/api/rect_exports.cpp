@@ -3,6 +3,7 @@
 #include "engine/api/vextral64.h"
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/database/block.h"
 #include "engine/entities/rect.h"
@@ -22,20 +23,22 @@ GxDbRect* AddRect(GXHANDLE blockHandle, const CGePoint& centre, double w, double
 }  // namespace
 
 GX_API GXHANDLE gxBlockAddRect(GXHANDLE block, double cx, double cy, double width, double height, double angle,
-                               int filled) {
+                               int filled) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, width, height, angle);
   return RectHandle(AddRect(block, {cx, cy}, width, height, angle, 0.0, filled));
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddRect2(GXHANDLE block, double x, double y, double width, double height, double radius,
-                                int filled) {
+                                int filled) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, width, height, radius);
   return RectHandle(AddRect(block, {x + width / 2, y + height / 2}, width, height, 0.0, radius, filled));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxRectGetPolyline(GXHANDLE rect, double* xs, double* ys, double* bulges) {
+GX_API int gxRectGetPolyline(GXHANDLE rect, double* xs, double* ys, double* bulges) try {
   GX_ENTRY_GUARD();
   auto* r = static_cast<GxDbRect*>(gx::CheckEntity(rect, gx::kTypeRect, gx::Report::kNo));
   if (!r || !xs || !ys || !bulges) return 0;
   return RectPolyline(*r, xs, ys, bulges);
-}
+} GX_EXPORT_CATCH()

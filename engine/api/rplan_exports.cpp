@@ -5,6 +5,7 @@
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/prop_register.h"
@@ -61,31 +62,32 @@ void InstallRPlanVertexProps() { SetPropHandlers(PropOwner::kRoadPlanVertex, &Ge
 
 }  // namespace gx
 
-GX_API GXHANDLE gxBlockAddRPlan(GXHANDLE blockHandle) {
+GX_API GXHANDLE gxBlockAddRPlan(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbRPlan* plan = BlockAddRPlan(block);
   if (plan && block->Drawing()) block->Drawing()->SetModified(true);
   return gx::Handle(plan);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddRPlan2(GXHANDLE blockHandle, GXHANDLE entity) {
+GX_API GXHANDLE gxBlockAddRPlan2(GXHANDLE blockHandle, GXHANDLE entity) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbEntity* start = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kNo);
   if (start && start->Block() == block) SelectLineArcChain(start);
   return nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxRPlanAddVer(GXHANDLE rplan, double x, double y) {
+GX_API GXHANDLE gxRPlanAddVer(GXHANDLE rplan, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbRPlan* plan = CheckRPlan(rplan);
   return plan ? RPlanVertexHandle(plan->AddVertex({x, y}, 0.0, 0.0, 0.0)) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxRPlanDeleteVer(GXHANDLE rplan, GXHANDLE vertex) {
+GX_API int gxRPlanDeleteVer(GXHANDLE rplan, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbRPlan* plan = CheckRPlan(rplan);
   if (!plan) return 0;
@@ -96,58 +98,61 @@ GX_API int gxRPlanDeleteVer(GXHANDLE rplan, GXHANDLE vertex) {
   }
   GxRPlanRec* v = FindRPlanVertex(plan, vertex);
   return v && plan->DeleteVertex(v) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxRPlanGetFirstVer(GXHANDLE rplan) {
+GX_API GXHANDLE gxRPlanGetFirstVer(GXHANDLE rplan) try {
   GX_ENTRY_GUARD();
   GxDbRPlan* plan = CheckRPlan(rplan);
   return plan ? RPlanVertexHandle(plan->First()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxRPlanGetLastVer(GXHANDLE rplan) {
+GX_API GXHANDLE gxRPlanGetLastVer(GXHANDLE rplan) try {
   GX_ENTRY_GUARD();
   GxDbRPlan* plan = CheckRPlan(rplan);
   return plan ? RPlanVertexHandle(plan->Last()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxRPlanGetNextVer(GXHANDLE rplan, GXHANDLE vertex) {
+GX_API GXHANDLE gxRPlanGetNextVer(GXHANDLE rplan, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbRPlan* plan = CheckRPlan(rplan);
   GxRPlanRec* v = plan ? FindRPlanVertex(plan, vertex) : nullptr;
   return v ? RPlanVertexHandle(v->NextRec()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxRPlanGetPrevVer(GXHANDLE rplan, GXHANDLE vertex) {
+GX_API GXHANDLE gxRPlanGetPrevVer(GXHANDLE rplan, GXHANDLE vertex) try {
   GX_ENTRY_GUARD();
   GxDbRPlan* plan = CheckRPlan(rplan);
   GxRPlanRec* v = plan ? FindRPlanVertex(plan, vertex) : nullptr;
   return v ? RPlanVertexHandle(v->PrevRec()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxRPlanGetVer(GXHANDLE rplan, int index) {
+GX_API GXHANDLE gxRPlanGetVer(GXHANDLE rplan, int index) try {
   GX_ENTRY_GUARD();
   GxDbRPlan* plan = CheckRPlan(rplan);
   return plan ? RPlanVertexHandle(plan->GetVertex(index)) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxRPlanSetPos(GXHANDLE vertex, double x, double y) {
+GX_API int gxRPlanSetPos(GXHANDLE vertex, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxRPlanRec* v = CheckRPlanVertex(vertex);
   return v && RPlanOfVertex(v)->SetVertexPos(v, {x, y}) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxRPlanSetCurve(GXHANDLE vertex, double radius, double l1, double l2) {
+GX_API int gxRPlanSetCurve(GXHANDLE vertex, double radius, double l1, double l2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(radius, l1, l2);
   GxRPlanRec* v = CheckRPlanVertex(vertex);
   if (!v) return 0;
   GxDbRPlan* plan = RPlanOfVertex(v);
   // The fit test measures the straights with the neighbours' current curves.
   RefreshRPlan(plan);
   return plan->SetVertexCurve(v, radius, l1, l2) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxRPlanGetPoint(GXHANDLE rplan, double station, double* x, double* y, double* direction, int* side) {
+GX_API int gxRPlanGetPoint(GXHANDLE rplan, double station, double* x, double* y, double* direction, int* side) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(station);
   GxDbRPlan* plan = CheckRPlan(rplan);
   if (!plan) return 0;
   RefreshRPlan(plan);
@@ -160,11 +165,12 @@ GX_API int gxRPlanGetPoint(GXHANDLE rplan, double station, double* x, double* y,
   if (direction) *direction = dir;
   if (side) *side = s;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxRPlanGetDist(GXHANDLE rplan, double x, double y, double* footX, double* footY, double* station,
-                          double* distance) {
+                          double* distance) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbRPlan* plan = CheckRPlan(rplan);
   if (!plan) return 0;
   RefreshRPlan(plan);
@@ -176,11 +182,11 @@ GX_API int gxRPlanGetDist(GXHANDLE rplan, double x, double y, double* footX, dou
   if (station) *station = st;
   if (distance) *distance = dist;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxRPlanWriteCSV(GXHANDLE rplan, const char16_t* fileName) {
+GX_API int gxRPlanWriteCSV(GXHANDLE rplan, const char16_t* fileName) try {
   GX_ENTRY_GUARD();
   GxDbRPlan* plan = CheckRPlan(rplan);
   if (!plan || !fileName || !*fileName) return 0;
   return plan->WriteCsv(fileName) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()

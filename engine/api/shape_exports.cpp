@@ -9,6 +9,7 @@
 #include "engine/api/api_state.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/core/object_registry.h"
 #include "engine/database/block.h"
@@ -67,7 +68,7 @@ GxDbEntity* FirstAfterMark(GxDbBlock* block, gx::ApiState::ShapeMark mark, const
 
 }  // namespace
 
-GX_API int gxBlockBeginShape(GXHANDLE blockHandle) {
+GX_API int gxBlockBeginShape(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle);
   if (!block) return 0;
@@ -77,9 +78,9 @@ GX_API int gxBlockBeginShape(GXHANDLE blockHandle) {
   api.shapeMarkEntity = last ? gx::HandleOf(static_cast<CQvObject*>(last)) : nullptr;  // a token: never a later entity
   api.shapeMarkId = last ? last->Id() : 0;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddShape(GXHANDLE blockHandle) {
+GX_API GXHANDLE gxBlockAddShape(GXHANDLE blockHandle) try {
   GX_ENTRY_GUARD();
   gx::ApiState& api = gx::Api();
   const gx::ApiState::ShapeMark mark = api.shapeMark;
@@ -104,9 +105,9 @@ GX_API GXHANDLE gxBlockAddShape(GXHANDLE blockHandle) {
   }
   FinishShape(shape);
   return gx::Handle(shape);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddShapeSel(GXHANDLE blockHandle, int erase) {
+GX_API GXHANDLE gxBlockAddShapeSel(GXHANDLE blockHandle, int erase) try {
   GX_ENTRY_GUARD();
   GxDbBlock* block = gx::CheckBlock(blockHandle);
   if (!block) return nullptr;
@@ -127,9 +128,9 @@ GX_API GXHANDLE gxBlockAddShapeSel(GXHANDLE blockHandle, int erase) {
   FinishShape(shape);
   if (erase) block->UnselectAll();
   return gx::Handle(shape);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxShapeAddEnt(GXHANDLE shapeHandle, GXHANDLE entityHandle, int erase) {
+GX_API int gxShapeAddEnt(GXHANDLE shapeHandle, GXHANDLE entityHandle, int erase) try {
   GX_ENTRY_GUARD();
   GxDbShape* shape = ShapeOf(shapeHandle);
   GxDbEntity* e = gx::CheckEntity(entityHandle, gx::kAnySubKind, gx::Report::kNo);
@@ -137,43 +138,43 @@ GX_API int gxShapeAddEnt(GXHANDLE shapeHandle, GXHANDLE entityHandle, int erase)
   shape->AddEntity(*e);
   if (erase) e->SetErased(true);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxShapeEnd(GXHANDLE shapeHandle) {
+GX_API int gxShapeEnd(GXHANDLE shapeHandle) try {
   GX_ENTRY_GUARD();
   GxDbShape* shape = ShapeOf(shapeHandle);
   if (!shape) return 0;
   FinishShape(shape);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxShapeGetFirstEnt(GXHANDLE shapeHandle) {
+GX_API GXHANDLE gxShapeGetFirstEnt(GXHANDLE shapeHandle) try {
   GX_ENTRY_GUARD();
   GxDbShape* shape = ShapeOf(shapeHandle);
   return shape ? gx::Handle(shape->FirstPart()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxShapeGetLastEnt(GXHANDLE shapeHandle) {
+GX_API GXHANDLE gxShapeGetLastEnt(GXHANDLE shapeHandle) try {
   GX_ENTRY_GUARD();
   GxDbShape* shape = ShapeOf(shapeHandle);
   return shape ? gx::Handle(shape->LastPart()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxShapeGetNextEnt(GXHANDLE shapeHandle, GXHANDLE member) {
+GX_API GXHANDLE gxShapeGetNextEnt(GXHANDLE shapeHandle, GXHANDLE member) try {
   GX_ENTRY_GUARD();
   GxDbShape* shape = ShapeOf(shapeHandle);
   GxDbEntity* e = shape ? MemberOf(shape, member) : nullptr;
   return e ? gx::Handle(e->Next()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxShapeGetPrevEnt(GXHANDLE shapeHandle, GXHANDLE member) {
+GX_API GXHANDLE gxShapeGetPrevEnt(GXHANDLE shapeHandle, GXHANDLE member) try {
   GX_ENTRY_GUARD();
   GxDbShape* shape = ShapeOf(shapeHandle);
   GxDbEntity* e = shape ? MemberOf(shape, member) : nullptr;
   return e ? gx::Handle(e->Prev()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxEntTransform(GXHANDLE entity, const void* transforms) {
+GX_API int gxEntTransform(GXHANDLE entity, const void* transforms) try {
   GX_ENTRY_GUARD();
   GxDbEntity* e = gx::CheckEntity(entity, gx::kAnySubKind, gx::Report::kYes);
   if (!e) return 0;
@@ -181,4 +182,4 @@ GX_API int gxEntTransform(GXHANDLE entity, const void* transforms) {
   if (!transforms) return 0;
   static_cast<GxDbShape*>(e)->Transform(*static_cast<const GxXformStack*>(transforms));
   return 1;
-}
+} GX_EXPORT_CATCH()

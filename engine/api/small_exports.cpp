@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/prop_register.h"
-#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -108,23 +109,25 @@ int LoadPointsFile(std::u16string_view path, CItemPointList& points) {
 
 }  // namespace gx
 
-GX_API void gxGetPolarPoint(double x, double y, double angle, double distance, double* outX, double* outY) {
+GX_API void gxGetPolarPoint(double x, double y, double angle, double distance, double* outX, double* outY) try {
   GX_ENTRY_GUARD_OR();
+  GX_FINITE_OR(, x, y, angle, distance);
   CGePoint p{x, y};
   if (distance != 0) CGePoint{x, y}.GetPolarPoint(p, angle, distance);
   if (outX) *outX = p.x;
   if (outY) *outY = p.y;
-}
+} GX_EXPORT_CATCH_OR()
 
-GX_API void gxGetPolarPrm(double x0, double y0, double x1, double y1, double* angle, double* distance) {
+GX_API void gxGetPolarPrm(double x0, double y0, double x1, double y1, double* angle, double* distance) try {
   GX_ENTRY_GUARD_OR();
+  GX_FINITE_OR(, x0, y0, x1, y1);
   const CGePoint a{x0, y0};
   const CGePoint b{x1, y1};
   if (distance) *distance = a.DistanceTo(b);
   if (angle) *angle = (x0 == x1 && y0 == y1) ? 0.0 : a.AngleTo(b);
-}
+} GX_EXPORT_CATCH_OR()
 
-GX_API int gxGetStr(int mode) {
+GX_API int gxGetStr(int mode) try {
   GX_ENTRY_GUARD();
   gx::TextList& list = gx::HostTexts();
   switch (mode) {
@@ -139,9 +142,9 @@ GX_API int gxGetStr(int mode) {
   const bool exists = list.position < list.texts.size();
   gx::PropRegister().SetText(exists ? std::u16string_view(list.texts[list.position]) : std::u16string_view(u"?"));
   return exists ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGetDrwXData(const char16_t* fileName) {
+GX_API int gxGetDrwXData(const char16_t* fileName) try {
   GX_ENTRY_GUARD();
   gx::FreeXData();
   gx::PropRegister().SetText(u"");
@@ -156,4 +159,4 @@ GX_API int gxGetDrwXData(const char16_t* fileName) {
     gx::Library().lastXDataLength = static_cast<std::int32_t>(gx::XDataBuffer().size());
   }
   return 1;
-}
+} GX_EXPORT_CATCH()

@@ -2,14 +2,16 @@
 #include "engine/api/vextral64.h"
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/database/block.h"
 #include "engine/database/engine_context.h"
 #include "engine/entities/spiral.h"
 
 GX_API GXHANDLE gxBlockAddSpiral(GXHANDLE blockHandle, double cx, double cy, double radius, double turns,
-                                 int clockwise, int outerCircle) {
+                                 int clockwise, int outerCircle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, radius, turns);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbSpiral* s = BlockAddSpiral(block, {cx, cy}, radius, turns, clockwise ? 1 : 0);
@@ -21,4 +23,4 @@ GX_API GXHANDLE gxBlockAddSpiral(GXHANDLE blockHandle, double cx, double cy, dou
   }
   s->UpdateExtents();
   return gx::HandleOf(static_cast<CQvObject*>(s));
-}
+} GX_EXPORT_CATCH()

@@ -7,6 +7,7 @@
 #include "engine/api/camera_picture.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/api/vextral64.h"
 #include "engine/core/error_state.h"
@@ -127,7 +128,7 @@ bool FindLinetypeInFile(std::u16string_view file, std::u16string_view wanted, st
 
 }  // namespace
 
-GX_API GXHANDLE gxDrwGetFirstObject(GXHANDLE drawing, int kind) {
+GX_API GXHANDLE gxDrwGetFirstObject(GXHANDLE drawing, int kind) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
@@ -144,9 +145,9 @@ GX_API GXHANDLE gxDrwGetFirstObject(GXHANDLE drawing, int kind) {
   }
   GxDbSymbolTable* table = kind == 8 ? nullptr : TableForKind(d, kind);
   return table ? Handle(table->First()) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwGetNextObject(GXHANDLE drawing, GXHANDLE record) {
+GX_API GXHANDLE gxDrwGetNextObject(GXHANDLE drawing, GXHANDLE record) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
@@ -161,9 +162,9 @@ GX_API GXHANDLE gxDrwGetNextObject(GXHANDLE drawing, GXHANDLE record) {
     return nullptr;
   }
   return Handle(GxDbSymbolTable::NextOf(r));
-}
+} GX_EXPORT_CATCH()
 
-GX_API long long gxDrwCountObjects(GXHANDLE drawing, int kind) {
+GX_API long long gxDrwCountObjects(GXHANDLE drawing, int kind) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -174,9 +175,9 @@ GX_API long long gxDrwCountObjects(GXHANDLE drawing, int kind) {
   }
   GxDbSymbolTable* table = TableForKind(d, kind);
   return table ? static_cast<long long>(table->Count()) : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwGetObjectByName(GXHANDLE drawing, int kind, const char16_t* name) {
+GX_API GXHANDLE gxDrwGetObjectByName(GXHANDLE drawing, int kind, const char16_t* name) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr || name == nullptr) return nullptr;
@@ -190,9 +191,9 @@ GX_API GXHANDLE gxDrwGetObjectByName(GXHANDLE drawing, int kind, const char16_t*
   }
   GxDbSymbolTable* table = TableForKind(d, kind);
   return table ? Handle(table->FindByName(View(name))) : nullptr;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwGetObjectByID(GXHANDLE drawing, int kind, int id) {
+GX_API GXHANDLE gxDrwGetObjectByID(GXHANDLE drawing, int kind, int id) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
@@ -203,16 +204,16 @@ GX_API GXHANDLE gxDrwGetObjectByID(GXHANDLE drawing, int kind, int id) {
     return nullptr;
   }
   return Handle(FindByIdIn(d, kind == 11 ? 10 : kind, id));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwGetObjectByIDH(GXHANDLE drawing, int kind, const char16_t* hexId) {
+GX_API GXHANDLE gxDrwGetObjectByIDH(GXHANDLE drawing, int kind, const char16_t* hexId) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr || View(hexId).empty()) return nullptr;
   return Handle(FindByIdIn(d, kind == 11 ? 10 : kind, HexStrToHandle(View(hexId))));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwDeleteObject(GXHANDLE drawing, GXHANDLE record) {
+GX_API int gxDrwDeleteObject(GXHANDLE drawing, GXHANDLE record) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -222,14 +223,14 @@ GX_API int gxDrwDeleteObject(GXHANDLE drawing, GXHANDLE record) {
   if (kind == 6) return d->Images().DeleteImage(static_cast<GxDbImage*>(r)) ? 1 : 0;
   GxDbSymbolTable* table = kind == 8 ? nullptr : TableForKind(d, kind);
   return table && table->Delete(r) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwDeleteUnused(void) {
+GX_API int gxDrwDeleteUnused(void) try {
   GX_ENTRY_GUARD();
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwSortObjects(GXHANDLE drawing, int kind) {
+GX_API int gxDrwSortObjects(GXHANDLE drawing, int kind) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -238,9 +239,9 @@ GX_API int gxDrwSortObjects(GXHANDLE drawing, int kind) {
   SortByOrder(table);
   if (kind == 1) d->Layers().NotifyChanged();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDrwClearXData(GXHANDLE drawing, int kind) {
+GX_API int gxDrwClearXData(GXHANDLE drawing, int kind) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return 0;
@@ -252,12 +253,12 @@ GX_API int gxDrwClearXData(GXHANDLE drawing, int kind) {
   if (table == nullptr) return 0;
   table->ClearXData();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Adding records -----------------------------------------------------------------------
 
 GX_API GXHANDLE gxDrwAddLayer(GXHANDLE drawing, const char16_t* name, const char16_t* color, GXHANDLE linetype,
-                              int lineweight) {
+                              int lineweight) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
@@ -267,13 +268,13 @@ GX_API GXHANDLE gxDrwAddLayer(GXHANDLE drawing, const char16_t* name, const char
   GxDbLayer* layer = d->Layers().Add(View(name), code, lt, lineweight);
   if (layer) d->Layers().RebuildIndex();
   return Handle(layer);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddLayer2(GXHANDLE drawing, const char16_t* name, GXHANDLE sourceLayer) {
+GX_API GXHANDLE gxDrwAddLayer2(GXHANDLE drawing, const char16_t* name, GXHANDLE sourceLayer) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
-  auto* source = static_cast<GxDbLayer*>(gx::CheckRecord(sourceLayer, gx::kRecLayer, gx::Report::kNo));
+  auto* source = static_cast<GxDbLayer*>(gx::CheckRecord(sourceLayer, gx::kRecLayer, gx::Report::kYes));
   if (source == nullptr) return nullptr;
   // A linetype of another drawing is bound by name to this one's.
   GxDbLinetype* lt = source->linetype;
@@ -281,26 +282,26 @@ GX_API GXHANDLE gxDrwAddLayer2(GXHANDLE drawing, const char16_t* name, GXHANDLE 
   GxDbLayer* layer = d->Layers().Add(View(name), source->color, lt, source->lineweight);
   if (layer) d->Layers().RebuildIndex();
   return Handle(layer);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddLinetype(GXHANDLE drawing, const char16_t* name, const char16_t* definition) {
+GX_API GXHANDLE gxDrwAddLinetype(GXHANDLE drawing, const char16_t* name, const char16_t* definition) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
   return Handle(d->Linetypes().Add(View(name), View(definition), u""));
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxDrwAddLinetypeF(GXHANDLE drawing, const char16_t* name, const char16_t* file,
-                                  const char16_t* nameInFile) {
+                                  const char16_t* nameInFile) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr || d->Linetypes().Find(View(name)) != nullptr) return nullptr;
   std::u16string definition, description;
   if (!FindLinetypeInFile(View(file), View(nameInFile), definition, description)) return nullptr;
   return Handle(d->Linetypes().Add(View(name), definition, description));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddTextStyle(GXHANDLE drawing, const char16_t* name, const char16_t* font, int trueType) {
+GX_API GXHANDLE gxDrwAddTextStyle(GXHANDLE drawing, const char16_t* name, const char16_t* font, int trueType) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
@@ -308,25 +309,26 @@ GX_API GXHANDLE gxDrwAddTextStyle(GXHANDLE drawing, const char16_t* name, const 
   // The Windows-font texts of a TrueType style are sized from its measured face.
   if (style && style->trueType) style->MeasureWinFont();
   return Handle(style);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddDimStyle(GXHANDLE drawing, const char16_t* name) {
+GX_API GXHANDLE gxDrwAddDimStyle(GXHANDLE drawing, const char16_t* name) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
   return Handle(d->DimStyles().Add(View(name)));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddMlineStyle(GXHANDLE drawing, const char16_t* name) {
+GX_API GXHANDLE gxDrwAddMlineStyle(GXHANDLE drawing, const char16_t* name) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
   return Handle(d->MlineStyles().Add(View(name)));
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxDrwAddPntStyle(GXHANDLE drawing, const char16_t* name, GXHANDLE block, double blockScale,
-                                 GXHANDLE textStyle, double textHeight, double widthFactor) {
+                                 GXHANDLE textStyle, double textHeight, double widthFactor) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(blockScale, textHeight, widthFactor);
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
   GxDbBlock* b = nullptr;
@@ -344,9 +346,9 @@ GX_API GXHANDLE gxDrwAddPntStyle(GXHANDLE drawing, const char16_t* name, GXHANDL
   style->textHeight = textHeight;
   style->textWidth = widthFactor;
   return Handle(style);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddFilling(GXHANDLE drawing, const char16_t* name) {
+GX_API GXHANDLE gxDrwAddFilling(GXHANDLE drawing, const char16_t* name) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
@@ -359,60 +361,62 @@ GX_API GXHANDLE gxDrwAddFilling(GXHANDLE drawing, const char16_t* name) {
   line.startOffset = 0.0;
   line.endOffset = 0.0;
   return Handle(filling);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddImage(GXHANDLE drawing, const char16_t* name, const char16_t* file) {
+GX_API GXHANDLE gxDrwAddImage(GXHANDLE drawing, const char16_t* name, const char16_t* file) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr || View(file).empty()) return nullptr;
   return Handle(d->Images().AddFromFile(View(name), View(file)));
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxDrwAddImage2(GXHANDLE drawing, const char16_t* name, int width, int height, int bitsPerPixel,
-                               const void* pixels, int size) {
+                               const void* pixels, int size) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr || pixels == nullptr || size <= 0) return nullptr;
   return Handle(d->Images().AddFromPixels(View(name), width, height, bitsPerPixel, pixels, static_cast<std::size_t>(size)));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddImage3(GXHANDLE drawing, const char16_t* name, void* bitmap) {
+GX_API GXHANDLE gxDrwAddImage3(GXHANDLE drawing, const char16_t* name, void* bitmap) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr || bitmap == nullptr) return nullptr;
   return Handle(d->Images().AddFromBitmap(View(name), bitmap));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddImageCam(GXHANDLE drawing, const char16_t* name) {
+GX_API GXHANDLE gxDrwAddImageCam(GXHANDLE drawing, const char16_t* name) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   CQvDib frame;
   // Without a connected camera there is no frame to take.
   if (d == nullptr || !gx::CameraPicture(frame)) return nullptr;
   return Handle(d->Images().AddFromImage(View(name), &frame));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddBlock(GXHANDLE drawing, const char16_t* name, double x, double y) {
+GX_API GXHANDLE gxDrwAddBlock(GXHANDLE drawing, const char16_t* name, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
   GxDbBlock* block = d->Blocks().AddNamed(View(name));
   if (block) block->basePoint = CGePoint(x, y);
   return Handle(block);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxDrwAddBlockCopy(GXHANDLE drawing, const char16_t* name, GXHANDLE sourceBlock) {
+GX_API GXHANDLE gxDrwAddBlockCopy(GXHANDLE drawing, const char16_t* name, GXHANDLE sourceBlock) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
-  GxDbBlock* source = gx::CheckBlock(sourceBlock, gx::Report::kNo);
+  GxDbBlock* source = gx::CheckBlock(sourceBlock, gx::Report::kYes);
   if (source == nullptr) return nullptr;
   return Handle(d->Blocks().AddCopy(View(name), *source));
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxDrwAddBlockPaper(GXHANDLE drawing, const char16_t* layoutName, int paperId, int landscape,
-                                   double width, double height) {
+                                   double width, double height) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(width, height);
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   if (d == nullptr) return nullptr;
   GxDbBlock* layout = d->Blocks().AddPaperBlock(View(layoutName));
@@ -424,7 +428,7 @@ GX_API GXHANDLE gxDrwAddBlockPaper(GXHANDLE drawing, const char16_t* layoutName,
   layout->extents = rect;
   layout->savedView = rect;
   return Handle(layout);
-}
+} GX_EXPORT_CATCH()
 
 namespace {
 GxDbBlock* BlockFromFile(GXHANDLE drawing, const char16_t* name, const char16_t* file, int reloadMode, bool whole) {
@@ -439,19 +443,19 @@ GxDbBlock* BlockFromFile(GXHANDLE drawing, const char16_t* name, const char16_t*
 }  // namespace
 
 GX_API GXHANDLE gxDrwAddBlockFile(GXHANDLE drawing, const char16_t* name, const char16_t* file, int reloadMode,
-                                  GXHANDLE /*parent*/) {
+                                  GXHANDLE /*parent*/) try {
   GX_ENTRY_GUARD();
   return Handle(BlockFromFile(drawing, name, file, reloadMode, true));
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxDrwAddBlockFromFile(GXHANDLE drawing, const char16_t* name, const char16_t* file, int reloadMode,
-                                      GXHANDLE /*parent*/) {
+                                      GXHANDLE /*parent*/) try {
   GX_ENTRY_GUARD();
   return Handle(BlockFromFile(drawing, name, file, reloadMode, false));
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXHANDLE sourceDrawing,
-                                     int reloadMode, GXHANDLE /*parent*/) {
+                                     int reloadMode, GXHANDLE /*parent*/) try {
   GX_ENTRY_GUARD();
   GxDrawing* d = gx::CheckDrawing(drawing, gx::Report::kYes);
   GxDrawing* source = gx::CheckDrawing(sourceDrawing, gx::Report::kYes);
@@ -468,4 +472,4 @@ GX_API GXHANDLE gxDrwAddBlockFromDrw(GXHANDLE drawing, const char16_t* name, GXH
   }
   if (first) d->RegenAll();
   return Handle(first);
-}
+} GX_EXPORT_CATCH()

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/handle_check.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
@@ -40,8 +41,9 @@ GXHANDLE RecordQuietly(GxDbBlock* block, GxDbEntity* e) {
 
 }  // namespace
 
-GX_API GXHANDLE gxBlockAddText(GXHANDLE blockHandle, const char16_t* text, double x, double y) {
+GX_API GXHANDLE gxBlockAddText(GXHANDLE blockHandle, const char16_t* text, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbText* t = BlockNewText(block);
@@ -53,11 +55,12 @@ GX_API GXHANDLE gxBlockAddText(GXHANDLE blockHandle, const char16_t* text, doubl
     t->SetText(TextOf(text));
   }
   return Announce(block, t);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddText2(GXHANDLE blockHandle, const char16_t* text, double x, double y, int align,
-                                double height, double widthFactor, double rotation, double oblique) {
+                                double height, double widthFactor, double rotation, double oblique) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, height, widthFactor, rotation, oblique);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block || align == 11 || align == 12) return nullptr;
   GxDbText* t = BlockNewText(block);
@@ -74,11 +77,12 @@ GX_API GXHANDLE gxBlockAddText2(GXHANDLE blockHandle, const char16_t* text, doub
     t->SetOblique(oblique);
   }
   return Announce(block, t);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddText3(GXHANDLE blockHandle, const char16_t* text, double x1, double y1, double x2,
-                                double y2, int align, double value, double oblique) {
+                                double y2, int align, double value, double oblique) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, value, oblique);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block || (align != 11 && align != 12)) return nullptr;
   GxDbText* t = BlockNewText(block);
@@ -98,12 +102,13 @@ GX_API GXHANDLE gxBlockAddText3(GXHANDLE blockHandle, const char16_t* text, doub
     t->SetOblique(oblique);
   }
   return Announce(block, t);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE blockHandle, int flags, const char16_t* tag, const char16_t* prompt,
                                  const char16_t* value, double x, double y, int align, double height,
-                                 double widthFactor, double rotation, double oblique) {
+                                 double widthFactor, double rotation, double oblique) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, height, widthFactor, rotation, oblique);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbAttdef* a = BlockAddAttdef(block, static_cast<std::uint32_t>(flags), TextOf(tag), TextOf(prompt),
@@ -111,10 +116,11 @@ GX_API GXHANDLE gxBlockAddAttDef(GXHANDLE blockHandle, int flags, const char16_t
   if (!a) return nullptr;
   a->UpdateExtents();
   return gx::HandleOf(static_cast<CQvObject*>(a));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxBlockAddTextWin(GXHANDLE blockHandle, const char16_t* text, double x, double y) {
+GX_API GXHANDLE gxBlockAddTextWin(GXHANDLE blockHandle, const char16_t* text, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbTextWin* t = BlockNewTextWin(block);
@@ -126,11 +132,12 @@ GX_API GXHANDLE gxBlockAddTextWin(GXHANDLE blockHandle, const char16_t* text, do
     t->SetText(TextOf(text));
   }
   return RecordQuietly(block, t);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddTextWin2(GXHANDLE blockHandle, const char16_t* text, double x, double y, int align,
-                                   double height, double widthFactor, double rotation) {
+                                   double height, double widthFactor, double rotation) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, height, widthFactor, rotation);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbTextWin* t = BlockNewTextWin(block);
@@ -146,11 +153,12 @@ GX_API GXHANDLE gxBlockAddTextWin2(GXHANDLE blockHandle, const char16_t* text, d
     t->SetRotation(rotation);
   }
   return RecordQuietly(block, t);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddArcText(GXHANDLE blockHandle, const char16_t* text, double cx, double cy, double radius,
-                                  double angle, int clockwise, double height, double widthFactor, int align) {
+                                  double angle, int clockwise, double height, double widthFactor, int align) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, radius, angle, height, widthFactor);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbArcText* t = BlockNewArcText(block);
@@ -170,11 +178,12 @@ GX_API GXHANDLE gxBlockAddArcText(GXHANDLE blockHandle, const char16_t* text, do
   t->UpdateExtents();
   block->AnnounceAdded(t);
   return gx::HandleOf(static_cast<CQvObject*>(t));
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddMText(GXHANDLE blockHandle, const char16_t* text, double x, double y, double wrapWidth,
-                                int align, double rotation, double height, double widthFactor) {
+                                int align, double rotation, double height, double widthFactor) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, wrapWidth, rotation, height, widthFactor);
   GxDbBlock* block = gx::CheckBlock(blockHandle, gx::Report::kYes);
   if (!block) return nullptr;
   GxDbMText* t = BlockNewMText(block);
@@ -193,7 +202,7 @@ GX_API GXHANDLE gxBlockAddMText(GXHANDLE blockHandle, const char16_t* text, doub
   t->UpdateExtents();
   block->AnnounceAdded(t);
   return gx::HandleOf(static_cast<CQvObject*>(t));
-}
+} GX_EXPORT_CATCH()
 
 namespace {
 
@@ -227,33 +236,38 @@ GXHANDLE AddDimLinear(GXHANDLE blockHandle, bool aligned, double x1, double y1, 
 }  // namespace
 
 GX_API GXHANDLE gxBlockAddDimLin(GXHANDLE block, double x1, double y1, double x2, double y2, double dx, double dy,
-                                 double angle, const char16_t* text) {
+                                 double angle, const char16_t* text) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, dx, dy, angle);
   return AddDimLinear(block, false, x1, y1, x2, y2, dx, dy, angle, text);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddDimHor(GXHANDLE block, double x1, double y1, double x2, double y2, double dy,
-                                 const char16_t* text) {
+                                 const char16_t* text) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, dy);
   return AddDimLinear(block, false, x1, y1, x2, y2, (x1 + x2) / 2, dy, 0.0, text);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddDimVer(GXHANDLE block, double x1, double y1, double x2, double y2, double dx,
-                                 const char16_t* text) {
+                                 const char16_t* text) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, dx);
   return AddDimLinear(block, false, x1, y1, x2, y2, dx, (y1 + y2) / 2, M_PI / 2, text);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddDimAli(GXHANDLE block, double x1, double y1, double x2, double y2, double dx, double dy,
-                                 const char16_t* text) {
+                                 const char16_t* text) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, dx, dy);
   return AddDimLinear(block, true, x1, y1, x2, y2, dx, dy, 0.0, text);
-}
+} GX_EXPORT_CATCH()
 
 GX_API GXHANDLE gxBlockAddDimAli2(GXHANDLE block, double x1, double y1, double x2, double y2, double offset,
-                                  const char16_t* text) {
+                                  const char16_t* text) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2, offset);
   const double a = std::atan2(y2 - y1, x2 - x1) + M_PI / 2;
   return AddDimLinear(block, true, x1, y1, x2, y2, (x1 + x2) / 2 + offset * std::cos(a),
                       (y1 + y2) / 2 + offset * std::sin(a), 0.0, text);
-}
+} GX_EXPORT_CATCH()

@@ -8,8 +8,14 @@
 // The interface is single-threaded: call it from one thread at a time (hold a lock
 // around calls from other threads). A call made while another thread is inside the
 // interface is refused: it does nothing, returns its failure result (0, null, an
-// empty text, -1 for the distance queries), sets error code 10 and writes one line
-// to stderr. Host event procedures may call back in on their own thread.
+// empty text, -1 for the distance queries), sets error code 10 and notes the refusal
+// in the engine's log (gxLogRead); nothing is written to stderr. Host event
+// procedures may call back in on their own thread.
+//
+// Numbers that are coordinates, sizes, distances, tolerances, scales or angles must
+// be finite: a call given NaN or an infinity refuses with its failure result and
+// error code 11, whatever its family, and changes nothing. No exception leaves the
+// library: a call whose memory cannot be had fails with error code 12.
 //
 // Windows, dialogs and message boxes need the host's QApplication. Without one the
 // exports that would show them refuse with error code 1 (message boxes answer as
@@ -37,18 +43,41 @@ typedef void (*GXEVENTPROC)(GXHANDLE eventRecord);
 // ---- Error state -------------------------------------------------------------------
 /// The error code of the last reporting call (0: no error, 1: wrong type of object,
 /// 2: string tag not found, 3: cancelled, 4: wrong file name, 5: load error,
-/// 6: save error), or 10 after a call refused because another thread was inside
-/// the interface (10 has no text). Safe to call while another thread is inside.
+/// 6: save error), or, set by any call: 10 when it was refused because another
+/// thread was inside the interface (10 has no text), 11 when a number or count it
+/// was given cannot be used ("Invalid argument"), 12 when its memory could not be
+/// had ("Not enough memory"), 13 for a failure the engine did not foresee ("Internal
+/// error"; the engine's log says more). Safe to call while another thread is inside.
+/// A reporting call that fails on any of its handle arguments ends with code 1,
+/// whichever argument it was (a destination, a second block or entity, a layer or
+/// style given for a block or drawing); gxDrwUndo and gxDrwUndoRecord, which report
+/// nothing else, set 1 for a bad drawing.
 GX_API int gxGetErrorCode(void);
 /// The stored failure message (at most 254 characters) or the text of the error
 /// code; also copied into the property string register.
 GX_API const char16_t* gxGetErrorStr(void);
+/// The engine's log: lines about refusals and failures that a call's result and
+/// error code cannot tell (a call refused for another thread inside, a window refused
+/// without a QApplication, a failure stopped at the interface). The engine never
+/// writes them to stderr; a host reads them and puts them into its own log. Copies
+/// the oldest kept line newer than `after` into `text` (at most size - 1 characters
+/// and a NUL; text may be null to skip a line) and returns its number, or 0 when there
+/// is none. Read from 0, then from each number returned. The last 256 lines are kept;
+/// a line written again in a row keeps its place, ends in "(n times)" and takes a new
+/// number. Safe to call while another thread is inside.
+GX_API long long gxLogRead(long long after, char16_t* text, int size);
 
 // ---- Properties by handle and numeric id ---------------------------------------------
 // A null handle addresses the library-wide settings. Puts return 1 when the value
 // was accepted, 0 otherwise (gxPropPutFloat refuses NaN and infinities for every
 // id); gets return 0 (or an empty text) on failure, never a
 // value left from an earlier call.
+//
+// Entity property 5040, the user value (a 64-bit number for the host: an int put
+// or get is its low 32 bits sign-extended, a text is its lower-case hexadecimal
+// form, empty for 0), lives only as long as the entity in memory: the drawing file
+// does not keep it, so a drawing saved and loaded again, or copied with gxDrwCopy,
+// has 0 there. A value that must survive the file belongs in the entity's XData.
 GX_API int gxPropPutStr(GXHANDLE object, int id, const char16_t* text);
 GX_API int gxPropPutFloat(GXHANDLE object, int id, double value);
 GX_API int gxPropPutHandle(GXHANDLE object, int id, GXHANDLE value);
@@ -132,7 +161,8 @@ GX_API int gxDrwLoadMem(GXHANDLE drawing, const void* memory, long long size, GX
 /// Writes the native image into the block and returns its size; with a null block
 /// only the size needed; 0 when it does not fit or on failure.
 GX_API long long gxDrwSaveMem(GXHANDLE drawing, void* memory, int capacity);
-/// Makes the destination an exact copy of the source (with a new identity).
+/// Makes the destination an exact copy of the source (with a new identity); 0 with
+/// error code 1 when either is not a drawing.
 GX_API int gxDrwCopy(GXHANDLE destination, GXHANDLE source);
 GX_API int gxDrwLoadCB(void);
 GX_API int gxDrwSaveCB(void);
@@ -683,7 +713,8 @@ GX_API GXHANDLE gxBlockAddLine(GXHANDLE block, double x1, double y1, double x2, 
 GX_API GXHANDLE gxBlockAddLineDir(GXHANDLE block, double x, double y, double angle, double length);
 /// A common tangent of two circles or arcs, from the touching point on the first
 /// to the one on the second. Variants 0 and 1 are the outer tangents, 2 and 3 the
-/// inner ones (which exist only for circles apart). Null when there is none.
+/// inner ones (which exist only for circles apart). Null when there is none; with
+/// error code 1 when an entity is not a circle or arc, 11 for another variant.
 GX_API GXHANDLE gxBlockAddLineTan(GXHANDLE block, GXHANDLE entity1, GXHANDLE entity2, int variant);
 /// A new polyline in the block (null and error code 1 for an invalid block). With
 /// fewer than two pending vertices it is empty and being built: add vertices with
@@ -819,7 +850,10 @@ typedef struct GxCompareResult {
 } GxCompareResult;
 /// 1 when the two blocks draw the same picture at the pixel size (differences one
 /// pixel thin are ignored). With a result pointer the difference picture is handed
-/// over. 0 on a difference or a failure; gxGetErrorStr names the failure.
+/// over. 0 on a difference or a failure; gxGetErrorStr names the failure, and a
+/// failure leaves a non-zero error code (1 for either block invalid, 11 for a pixel
+/// size not above 0, 13 when the pictures cannot be drawn); 0 with code 0 means the
+/// blocks differ.
 GX_API int gxBlockCompare(GXHANDLE blockA, GXHANDLE blockB, GxCompareResult** result, double pixelSize);
 /// Frees a difference picture; null is accepted.
 GX_API void gxBlockCompareResultRelease(GxCompareResult* result);
@@ -927,7 +961,9 @@ GX_API GXHANDLE gxPlineAddVer2(GXHANDLE polyline, GXHANDLE previous, double x, d
 /// in turn (widths 0), as `count` calls of gxPlineAddVer2 with a null previous vertex
 /// would, but in one call and without vertex handles. A null polyline addresses the
 /// pending list. Returns the number appended: 0 for a refused handle, a null array
-/// or a count below 1.
+/// or a count below 1; 0 with error code 11, nothing appended, for a value that is
+/// not finite or a count the polyline cannot hold (more than 2^31 - 1 vertices in
+/// all, or more than the machine's memory takes).
 GX_API int gxPlineAddVers(GXHANDLE polyline, int count, const double* xyBulge);
 /// Appends a vertex at base + distance (cos, sin)(angle); the base is the given
 /// vertex or the last one.

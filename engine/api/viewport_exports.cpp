@@ -2,6 +2,7 @@
 // their per-viewport layer records.
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/block.h"
 #include "engine/database/layer_tables.h"
@@ -14,22 +15,24 @@ GxDbViewport* CheckViewport(GXHANDLE handle) {
 }  // namespace
 
 GX_API GXHANDLE gxBlockAddViewport(GXHANDLE blockHandle, double left, double bottom, double width, double height,
-                                   double centreX, double centreY, double scale, double angle) {
+                                   double centreX, double centreY, double scale, double angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(left, bottom, width, height, centreX, centreY, scale, angle);
   GxDbBlock* block = gx::CheckBlock(blockHandle);
   if (!block) return nullptr;
   return gx::Handle(AddViewport(block, left, bottom, width, height, {centreX, centreY}, scale, angle));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxVportSetView(GXHANDLE viewport, double x, double y, double scale, double angle) {
+GX_API int gxVportSetView(GXHANDLE viewport, double x, double y, double scale, double angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, scale, angle);
   GxDbViewport* vp = CheckViewport(viewport);
   if (!vp) return 0;
   vp->SetView({x, y}, scale, angle);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layerHandle) {
+GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layerHandle) try {
   GX_ENTRY_GUARD();
   GxDbViewport* vp = CheckViewport(viewport);
   if (!vp) return 0;
@@ -52,4 +55,4 @@ GX_API int gxVportLayerCmd(GXHANDLE viewport, int command, GXHANDLE layerHandle)
     return 1;
   }
   return vp->RemoveLayer(layer) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/prop_dispatch.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
@@ -167,23 +168,23 @@ void InstallXDataStreamProps() { SetPropHandlers(PropOwner::kXDataStream, &XData
 
 }  // namespace gx
 
-GX_API void* gxXDataBegin(void) {
+GX_API void* gxXDataBegin(void) try {
   GX_ENTRY_GUARD();
   return gx::GxXDataStream::Get().Begin();
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxXDataSet(void* buffer) {
+GX_API int gxXDataSet(void* buffer) try {
   GX_ENTRY_GUARD();
   return gx::GxXDataStream::Get().Set(buffer) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxXDataEnd(void) {
+GX_API int gxXDataEnd(void) try {
   GX_ENTRY_GUARD();
   return static_cast<int>(gx::GxXDataStream::Get().Position());
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxXDataClear(void) {
+GX_API int gxXDataClear(void) try {
   GX_ENTRY_GUARD();
   gx::GxXDataStream::Get().Clear();
   return 1;
-}
+} GX_EXPORT_CATCH()

@@ -5,6 +5,7 @@
 #include "engine/api/drawing_dialogs.h"
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/lang_format.h"
 #include "engine/api/vextral64.h"
 #include "engine/database/block.h"
@@ -24,24 +25,25 @@ void XrefsAfterDrawingLoad(GxDrawing* d, void* window, void* parent) {
 }  // namespace gx
 
 GX_API GXHANDLE gxBlockAddXref(GXHANDLE blockHandle, const char16_t* path, double x, double y, double scaleX,
-                               double scaleY, double rotation) {
+                               double scaleY, double rotation) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, scaleX, scaleY, rotation);
   GxDbBlock* block = gx::CheckBlock(blockHandle);
   if (!block || !path || !*path) return nullptr;
   return gx::Handle(AddXref(block, path, {x, y}, scaleX, scaleY, rotation));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxXrefReloadAll(void) {
+GX_API int gxXrefReloadAll(void) try {
   GX_ENTRY_GUARD();
   return GxXrefDrw::ReloadAll();
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxXrefReloadChanged(void) {
+GX_API int gxXrefReloadChanged(void) try {
   GX_ENTRY_GUARD();
   return GxXrefDrw::ReloadChanged();
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxXrefCount(void) {
+GX_API int gxXrefCount(void) try {
   GX_ENTRY_GUARD();
   return static_cast<int>(GxXrefDrw::List().Count());
-}
+} GX_EXPORT_CATCH()

@@ -10,6 +10,12 @@ struct ErrorState {
   std::u16string message;
 };
 
+// The report of the export call running: -1 outside any call (a check then only
+// sets the code), 0 inside one with no failed check yet, 1 after a failed check.
+// Only the thread admitted into the interface touches it (a refused call writes
+// nothing but the atomic code), so it needs no lock.
+int g_callReport = -1;
+
 ErrorState& State() {
   static ErrorState state;
   return state;
@@ -38,6 +44,9 @@ std::u16string_view ErrorCodeText(int code) {
     case kErrBlockRef: return u"Unresolved block reference";
     case kErrViewRef: return u"Unresolved view reference";
     case kErrHatchAssoc: return u"Unresolved hatch assoc";
+    case kErrBadArgument: return u"Invalid argument";
+    case kErrNoMemory: return u"Not enough memory";
+    case kErrInternal: return u"Internal error";
     default: return {};
   }
 }
@@ -50,6 +59,23 @@ std::u16string BuildErrorText() {
   if (!stored.empty()) return std::u16string(stored.substr(0, kErrorTextFromMessage));
   return std::u16string(ErrorCodeText(ErrorCode()));
 }
+
+void ReportCheck(bool passed) {
+  if (!passed) {
+    SetErrorCode(kErrWrongObject);
+    if (g_callReport >= 0) g_callReport = 1;
+  } else if (g_callReport != 1) {
+    SetErrorCode(kErrNone);
+  }
+}
+
+int BeginCallReport() {
+  const int outer = g_callReport;
+  g_callReport = 0;
+  return outer;
+}
+
+void EndCallReport(int outer) { g_callReport = outer; }
 
 void ResetErrorState() {
   SetErrorCode(kErrNone);

@@ -22,9 +22,16 @@ enum ErrorCode : int {
   kErrBlockRef = 7,
   kErrViewRef = 8,
   kErrHatchAssoc = 9,
-  // A call refused because another thread was inside the interface; like every
-  // code outside 1-9 it has no text.
+  // A call refused because another thread was inside the interface; it has no
+  // text, as the codes of the original interface outside 1-9.
   kErrBusy = 10,
+  // A number the call cannot use: not finite, or a count the engine cannot hold.
+  kErrBadArgument = 11,
+  // The memory for the call's work could not be had; nothing was changed half-way.
+  kErrNoMemory = 12,
+  // The call failed inside the engine in a way it does not foresee; the engine's log
+  // names the call and the cause.
+  kErrInternal = 13,
 };
 
 /// Capacity of the stored message in UTF-16 units, its terminator included.
@@ -42,11 +49,22 @@ void SetErrorMessage(std::u16string_view message);
 void ClearErrorMessage();
 const std::u16string& ErrorMessage();
 
-/// The fixed text of an error code; empty for 0 and for codes outside 1-9.
+/// The fixed text of an error code; empty for 0, 10 and unknown codes.
 std::u16string_view ErrorCodeText(int code);
 /// The error text: the first 254 units of the stored message when there is one,
 /// otherwise the text of the error code.
 std::u16string BuildErrorText();
+
+/// A handle check of a reporting call: a failed one sets code 1 and marks the call
+/// as failed; a passed one sets code 0 unless a check of the same call has failed
+/// before, so that a call whose first handle is bad and second is good still ends
+/// with code 1, whatever order its checks run in.
+void ReportCheck(bool passed);
+/// Opens an export call for ReportCheck and returns the state of the call it
+/// interrupts (a host callback calling back in) or of no call; EndCallReport puts
+/// it back. Outside every call a passed check always sets code 0.
+int BeginCallReport();
+void EndCallReport(int outer);
 
 /// Puts the error state back to its start (code 0, no message).
 void ResetErrorState();

@@ -26,6 +26,10 @@ TEST_F(ErrorStateTest, EachCodeHasItsText) {
       {8, u"Unresolved view reference"},
       {9, u"Unresolved hatch assoc"},
       {10, u""},
+      {11, u"Invalid argument"},
+      {12, u"Not enough memory"},
+      {13, u"Internal error"},
+      {14, u""},
       {-1, u""},
   };
   for (const auto& c : cases) {

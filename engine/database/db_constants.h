@@ -187,7 +187,7 @@ enum PropId : int {
   kPropEntErased = 5031,
   kPropEntNotErasable = 5032,
   kPropEntSelected = 5033,
-  kPropEntUserValue = 5040,
+  kPropEntUserValue = 5040,  // not kept in the drawing file (the public header says so)
   kPropEntXDataTag1 = 5041,
   kPropEntXDataTag2 = 5042,
   kPropEntXDataLength = 5043,

@@ -1,5 +1,6 @@
 // The export that opens the layer manager on one viewport's layer records.
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
@@ -8,7 +9,7 @@
 #include "engine/dialogs/layer_manager.h"
 #include "engine/view/window.h"
 
-GX_API int gxVportLayerDlg(GXHANDLE viewport, GXHANDLE window) {
+GX_API int gxVportLayerDlg(GXHANDLE viewport, GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
@@ -21,4 +22,4 @@ GX_API int gxVportLayerDlg(GXHANDLE viewport, GXHANDLE window) {
     return 0;
   }
   return gx::dlg::LayersDialog(*w, vp) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()

@@ -126,14 +126,16 @@ TEST_F(BlockRasterServiceTest, ImportCleanUpKeepsThePicture) {
 TEST_F(BlockRasterServiceTest, FailuresSayWhy) {
   int notABlock = 0;
   EXPECT_EQ(gxBlockCompare(&notABlock, Model(), nullptr, 0.1), 0);
-  EXPECT_EQ(gxGetErrorCode(), 0);
+  EXPECT_EQ(gxGetErrorCode(), 1);  // a failing compare never leaves 0, whichever block is bad
   EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Invalid block object.");
   EXPECT_EQ(gxBlockCompare(Model(), &notABlock, nullptr, 0.1), 0);
   EXPECT_EQ(gxGetErrorCode(), 1);
   EXPECT_EQ(gxBlockCompare(Model(), Model(), nullptr, 0.0), 0);
+  EXPECT_EQ(gxGetErrorCode(), 11);  // a pixel size that is no size
   gx::SetBlockRaster(nullptr);  // a host without the view
   EXPECT_EQ(gxBlockCompare(Model(), Model(), nullptr, 0.1), 0);
   EXPECT_EQ(std::u16string(gxGetErrorStr()), u"Create temporary window failed.");
+  EXPECT_EQ(gxGetErrorCode(), 13);
   EXPECT_EQ(gxBlockRasterizeMem(Model(), nullptr, 0, 0, 10, 10, 10, 10), 0);
 }
 

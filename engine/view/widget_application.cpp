@@ -1,7 +1,8 @@
 #include "engine/view/widget_application.h"
 
 #include <QApplication>
-#include <cstdio>
+
+#include "engine/core/engine_log.h"
 
 namespace gx {
 
@@ -9,9 +10,7 @@ bool HaveWidgetApplication() { return qobject_cast<QApplication*>(QCoreApplicati
 
 bool WidgetsAvailableFor(const char* what) {
   if (HaveWidgetApplication()) return true;
-  std::fprintf(stderr, "Vextral64: %s refused: the host has no QApplication, so no window can be shown.\n",
-               what ? what : "?");
-  std::fflush(stderr);
+  LogLineF("%s refused: the host has no QApplication, so no window can be shown", what ? what : "?");
   return false;
 }
 

@@ -1,5 +1,7 @@
 /* A host written in C11: the public header must compile as C and the library must
    serve a C program. Exits 0 when every check holds. */
+#include <limits.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <uchar.h>
@@ -38,6 +40,25 @@ int main(void) {
   Check(gxDrwCountObjects(drawing, 1) == 1, "one layer in a new drawing");
   Check(gxDrwAddLayer(drawing, u"Cut", u"red", NULL, 25) != NULL, "gxDrwAddLayer");
   Check(gxDrwCountObjects(drawing, 1) == 2, "two layers");
+
+  /* What a C host cannot catch must not come out: a count no polyline holds and a
+     number that is not finite are refused with error code 11 and told in the log. */
+  GXHANDLE model = gxDrwGetFirstObject(drawing, 10);
+  const double xyBulge[] = {0, 0, 0, 1, 1, 0};
+  Check(gxPlineAddVers(NULL, INT_MAX, xyBulge) == 0, "a count of INT_MAX refused");
+  Check(gxGetErrorCode() == 11, "error code 11 for the count");
+  Check(gxBlockAddLine(model, NAN, 0, 1, 1) == NULL, "a NaN line refused");
+  Check(gxGetErrorCode() == 11, "error code 11 for NaN");
+  Check(SameText(gxGetErrorStr(), u"Invalid argument"), "error text of code 11");
+  char16_t line[128];
+  long long last = 0;
+  for (long long n = gxLogRead(0, line, 128); n > 0; n = gxLogRead(n, line, 128)) last = n;
+  Check(last > 0, "the engine's log has lines");
+  Check(gxLogRead(last - 1, line, 128) == last, "the newest line is read again from the one before");
+  Check(SameText(line, u"gxBlockAddLine refused: number 1 of its number arguments is NaN or infinite"),
+        "the log names the refused call");
+  Check(gxBlockAddLine(model, 0, 0, 1, 1) != NULL, "a line of numbers is made");
+
   Check(gxDeleteDrawing(drawing) == 1, "gxDeleteDrawing");
 
   Check(gxDeleteDrawing(NULL) == 0, "null drawing refused");

@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/prop_register.h"
-#include "engine/api/window/prop_window.h"
 #include "engine/api/vextral64.h"
+#include "engine/api/window/prop_window.h"
 #include "engine/api/window/ui_exports.h"
 #include "engine/api/window/window_api.h"
+#include "engine/core/error_state.h"
 #include "engine/core/object_registry.h"
 #include "engine/view/command_pane.h"
-#include "engine/core/error_state.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
 
@@ -168,7 +169,7 @@ int PutPaneProp(void* handle, int id, int type) {
 
 }  // namespace gx
 
-GX_API GXHANDLE gxCreateCmdwin(GXHANDLE parent, int x, int y, int width, int height) {
+GX_API GXHANDLE gxCreateCmdwin(GXHANDLE parent, int x, int y, int width, int height) try {
   GX_ENTRY_GUARD();
   // Even without a parent the pane measures the system font, which needs the application.
   if (!gx::WidgetsAvailableFor("gxCreateCmdwin")) {
@@ -191,9 +192,9 @@ GX_API GXHANDLE gxCreateCmdwin(GXHANDLE parent, int x, int y, int width, int hei
   frame->Layout(width, height);
   frame->show();
   return gx::HandleOf(win);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxCmdwinResize(GXHANDLE cmdwin, int x, int y, int width, int height) {
+GX_API int gxCmdwinResize(GXHANDLE cmdwin, int x, int y, int width, int height) try {
   GX_ENTRY_GUARD();
   GxCmdWindow* win = LiveCmdWindow(cmdwin);
   if (!win) return 0;
@@ -203,12 +204,12 @@ GX_API int gxCmdwinResize(GXHANDLE cmdwin, int x, int y, int width, int height) 
   frame->Layout(width, height);  // a frame not yet on screen gets its resize event late
   frame->update();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxCmdwinUpdate(GXHANDLE cmdwin) {
+GX_API int gxCmdwinUpdate(GXHANDLE cmdwin) try {
   GX_ENTRY_GUARD();
   GxCmdWindow* win = LiveCmdWindow(cmdwin);
   if (!win) return 0;
   win->pane->SetPrompt({});
   return 1;
-}
+} GX_EXPORT_CATCH()

@@ -6,17 +6,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/api/grid_quad_exports.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
+#include "engine/api/grid_quad_exports.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/paint_exports.h"
 #include "engine/api/window/window_api.h"
 #include "engine/database/event.h"
 #include "engine/geometry/grid.h"
-#include "engine/view/window.h"
 #include "engine/tin/tin_model.h"
 #include "engine/view/tin_draw.h"
 #include "engine/view/tin_fill_image.h"
+#include "engine/view/window.h"
 
 namespace gx {
 
@@ -100,16 +101,17 @@ CQvObject* InList(const CQvList& list, const void* handle) {
 
 // ---- Pens and brushes ----------------------------------------------------------------------
 
-GX_API GXHANDLE gxPaint_PenCreate(GXHANDLE window, int penId, int color, double width, int style) {
+GX_API GXHANDLE gxPaint_PenCreate(GXHANDLE window, int penId, int color, double width, int style) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(width);
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return nullptr;
   const GxPen pen = gx::MakePaintPen(*w, static_cast<GxRgb>(color), width, style);
   return w->hostPaint.pens.Append(std::make_unique<CPaintPen>(penId, pen));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PenSelect(GXHANDLE window, GXHANDLE pen) {
+GX_API int gxPaint_PenSelect(GXHANDLE window, GXHANDLE pen) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
@@ -117,9 +119,9 @@ GX_API int gxPaint_PenSelect(GXHANDLE window, GXHANDLE pen) {
   if (!listed) return 0;
   dc->SetPen(static_cast<CPaintPen*>(listed)->pen);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_PenSelectID(GXHANDLE window, int penId) {
+GX_API int gxPaint_PenSelectID(GXHANDLE window, int penId) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
@@ -130,16 +132,16 @@ GX_API int gxPaint_PenSelectID(GXHANDLE window, int penId) {
     return 1;
   }
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPaint_BrushCreate(GXHANDLE window, int brushId, int color, int hatch, int alpha) {
+GX_API GXHANDLE gxPaint_BrushCreate(GXHANDLE window, int brushId, int color, int hatch, int alpha) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return nullptr;
   const GxBrush brush = gx::MakePaintBrush(*w, static_cast<GxRgb>(color), hatch, alpha);
   return w->hostPaint.brushes.Append(std::make_unique<CPaintBrush>(brushId, brush));
-}
+} GX_EXPORT_CATCH()
 
 namespace {
 
@@ -150,7 +152,7 @@ void SelectBrush(GxWindow& w, GxPaintDevice& dc, const CPaintBrush& b) {
 
 }  // namespace
 
-GX_API int gxPaint_BrushSelect(GXHANDLE window, GXHANDLE brush) {
+GX_API int gxPaint_BrushSelect(GXHANDLE window, GXHANDLE brush) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
@@ -158,9 +160,9 @@ GX_API int gxPaint_BrushSelect(GXHANDLE window, GXHANDLE brush) {
   if (!listed) return 0;
   SelectBrush(*w, *dc, *static_cast<CPaintBrush*>(listed));
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_BrushSelectID(GXHANDLE window, int brushId) {
+GX_API int gxPaint_BrushSelectID(GXHANDLE window, int brushId) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
@@ -171,30 +173,33 @@ GX_API int gxPaint_BrushSelectID(GXHANDLE window, int brushId) {
     return 1;
   }
   return 0;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Shapes --------------------------------------------------------------------------------
 
-GX_API int gxPaint_DrawLine(GXHANDLE window, double x1, double y1, double x2, double y2) {
+GX_API int gxPaint_DrawLine(GXHANDLE window, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
   w->DrawLineXY(*dc, x1, y1, x2, y2);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DrawRect2(GXHANDLE window, double x1, double y1, double x2, double y2) {
+GX_API int gxPaint_DrawRect2(GXHANDLE window, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
   w->DrawRect(*dc, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DrawRect(GXHANDLE window, double cx, double cy, double width, double height) {
+GX_API int gxPaint_DrawRect(GXHANDLE window, double cx, double cy, double width, double height) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, width, height);
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
@@ -203,36 +208,38 @@ GX_API int gxPaint_DrawRect(GXHANDLE window, double cx, double cy, double width,
   if (!(width > 0) || !(height > 0)) hw = hh = w->PickBoxSize();
   w->DrawRect(*dc, cx - hw, cy - hh, cx + hw, cy + hh);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DrawXline(GXHANDLE window, double x, double y, double angle, int ray) {
+GX_API int gxPaint_DrawXline(GXHANDLE window, double x, double y, double angle, int ray) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, angle);
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
   return w->DrawXline(*dc, {x, y}, angle, ray != 0) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DrawPoint(GXHANDLE window, double x, double y, int mode, double size) {
+GX_API int gxPaint_DrawPoint(GXHANDLE window, double x, double y, int mode, double size) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, size);
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
   const GxExtents& v = w->VisibleRect();
   if (x > v.xMin && x < v.xMax && y > v.yMin && y < v.yMax) w->DrawPoint(*dc, {x, y}, mode, size);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DrawPickBox(GXHANDLE window) {
+GX_API int gxPaint_DrawPickBox(GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w) return 0;
   w->DrawPickBox(*dc);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DrawCPrompt(GXHANDLE window, int x, int y, int below, const char16_t* text) {
+GX_API int gxPaint_DrawCPrompt(GXHANDLE window, int x, int y, int below, const char16_t* text) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
@@ -240,9 +247,9 @@ GX_API int gxPaint_DrawCPrompt(GXHANDLE window, int x, int y, int below, const c
   // The pixel is the box's bottom-left corner, or its top-left one when below.
   w->DrawPromptBox(*dc, x, y, below != 0, text);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DrawGrid(GXHANDLE window, GXHANDLE grid, int flag, int color1, int color2) {
+GX_API int gxPaint_DrawGrid(GXHANDLE window, GXHANDLE grid, int flag, int color1, int color2) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
@@ -250,11 +257,11 @@ GX_API int gxPaint_DrawGrid(GXHANDLE window, GXHANDLE grid, int flag, int color1
   if (!w || !g) return 0;
   w->DrawGridObject(*dc, *g, flag != 0, static_cast<GxRgb>(color1) & 0xFFFFFF, static_cast<GxRgb>(color2) & 0xFFFFFF);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // The engine has one surface. No export hands its handle out, so a null handle
 // names it, as in the property exports; any other handle must be that model.
-GX_API int gxPaint_DrawTIN(GXHANDLE window, GXHANDLE tin) {
+GX_API int gxPaint_DrawTIN(GXHANDLE window, GXHANDLE tin) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
@@ -262,9 +269,9 @@ GX_API int gxPaint_DrawTIN(GXHANDLE window, GXHANDLE tin) {
   if (!w || (tin != nullptr && tin != static_cast<void*>(&model))) return 0;
   DrawTin(*w, *dc, model, &TinFillImage());
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_SetPixel(GXHANDLE dc, int x, int y, int color) {
+GX_API int gxPaint_SetPixel(GXHANDLE dc, int x, int y, int color) try {
   GX_ENTRY_GUARD();
   // The device must be the one the paint event handed to the host, and that paint
   // must still be going on: nothing is drawn through a stale or foreign pointer.
@@ -273,4 +280,4 @@ GX_API int gxPaint_SetPixel(GXHANDLE dc, int x, int y, int color) {
   if (!w || dc == nullptr || w->PaintingDevice() != dc) return 0;
   w->PaintingDevice()->SetPixel(x, y, static_cast<GxRgb>(color) & 0xFFFFFF);
   return color;
-}
+} GX_EXPORT_CATCH()

@@ -13,6 +13,7 @@
 
 #include "engine/api/entry_guard.h"
 #include "engine/api/export_args.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/multipolygon.h"
 #include "engine/api/vextral64.h"
@@ -217,16 +218,16 @@ void ClearLastPaintBarcode() {
 
 // ---- Fonts ---------------------------------------------------------------------------------
 
-GX_API GXHANDLE gxPaint_FontOpenGX(const char16_t* name) {
+GX_API GXHANDLE gxPaint_FontOpenGX(const char16_t* name) try {
   GX_ENTRY_GUARD();
   auto font = std::make_unique<CQvFont>();
   // A name the registry does not know gives its default font.
   GxFontReg::Get().LoadFont(*font, gx::View(name), false);
   OpenedPaintFonts().push_back(std::move(font));
   return gx::HandleOf(OpenedPaintFonts().back().get());
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPaint_FontOpenTT(const char16_t* face, int bold, int italic) {
+GX_API GXHANDLE gxPaint_FontOpenTT(const char16_t* face, int bold, int italic) try {
   GX_ENTRY_GUARD();
   auto font = std::make_unique<CQvFont>();
   font->bold = bold != 0;
@@ -234,9 +235,9 @@ GX_API GXHANDLE gxPaint_FontOpenTT(const char16_t* face, int bold, int italic) {
   GxFontReg::Get().LoadFont(*font, gx::View(face), true);
   OpenedPaintFonts().push_back(std::move(font));
   return gx::HandleOf(OpenedPaintFonts().back().get());
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_FontClose(GXHANDLE font) {
+GX_API int gxPaint_FontClose(GXHANDLE font) try {
   GX_ENTRY_GUARD();
   font = gx::ResolveHandle(gx::ObjectKind::kFont, font);
   if (!font) return 0;
@@ -248,9 +249,9 @@ GX_API int gxPaint_FontClose(GXHANDLE font) {
     return 1;
   }
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_FontSelect(GXHANDLE window, GXHANDLE font) {
+GX_API int gxPaint_FontSelect(GXHANDLE window, GXHANDLE font) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
@@ -258,21 +259,23 @@ GX_API int gxPaint_FontSelect(GXHANDLE window, GXHANDLE font) {
   if (!w || !font) return 0;
   w->hostPaint.font = font;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Texts ---------------------------------------------------------------------------------
 
-GX_API int gxPaint_DrawText(GXHANDLE window, double x, double y, const char16_t* text) {
+GX_API int gxPaint_DrawText(GXHANDLE window, double x, double y, const char16_t* text) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w || !text) return 0;
   return DrawTextAt(*w, *dc, x, y, text, PaintTextSettings()) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_DrawText2(GXHANDLE window, double x1, double y1, double x2, double y2, int fitMode,
-                             const char16_t* text) {
+                             const char16_t* text) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w || !text || (fitMode != 11 && fitMode != 12)) return 0;
@@ -293,11 +296,12 @@ GX_API int gxPaint_DrawText2(GXHANDLE window, double x1, double y1, double x2, d
   }
   DrawTextAt(*w, *dc, x1, y1, text, t);
   return 0;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_DrawArcText(GXHANDLE window, const char16_t* text, double cx, double cy, double radius,
-                               double startAngle, int side, double height, double widthFactor, int align) {
+                               double startAngle, int side, double height, double widthFactor, int align) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(cx, cy, radius, startAngle, height, widthFactor);
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   if (!w || !text || !(height > 0)) return 0;
@@ -351,11 +355,12 @@ GX_API int gxPaint_DrawArcText(GXHANDLE window, const char16_t* text, double cx,
     B += unit * k * (ch->advance + (spacing > 0 ? spacing : 0.0));
   }
   return 0;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPaint_DrawTextBC(GXHANDLE window, GXHANDLE /*unused*/, double gap, double height, int align,
-                              const char16_t* text) {
+                              const char16_t* text) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(gap, height);
   GxPaintDevice* dc = nullptr;
   GxWindow* w = PaintingWindow(window, dc);
   const gx::GxPaintBarcodeMark bc = CurrentBarcode();
@@ -435,4 +440,4 @@ GX_API int gxPaint_DrawTextBC(GXHANDLE window, GXHANDLE /*unused*/, double gap, 
     x += height * widthFactor * ch->advance;
   }
   return 1;
-}
+} GX_EXPORT_CATCH()

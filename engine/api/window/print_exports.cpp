@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
@@ -69,7 +70,7 @@ int PrintRequest(GxDbBlock& block, GxPrintRequest request) {
 
 }  // namespace
 
-GX_API int gxPrintSetup(GXHANDLE window) {
+GX_API int gxPrintSetup(GXHANDLE window) try {
   GX_ENTRY_GUARD();
   void* owner = nullptr;
   if (GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes)) owner = w->View();
@@ -80,9 +81,9 @@ GX_API int gxPrintSetup(GXHANDLE window) {
   const int rc = ThePrinter().Setup(owner);
   if (focus) focus->setFocus();
   return rc;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPrintLayout(GXHANDLE block) {
+GX_API int gxPrintLayout(GXHANDLE block) try {
   GX_ENTRY_GUARD();
   GxDbBlock* b = gx::CheckBlock(block, gx::Report::kYes);
   if (!b || b->BlockKind() != gx::kBlockLayout) return 0;
@@ -91,11 +92,12 @@ GX_API int gxPrintLayout(GXHANDLE block) {
   const bool inches = b->GetInsUnits() == 1;
   request.window = ThePrinter().GetPrintRect(b->page.GetPaperRect(b->GetInsUnits()), !inches);
   return PrintRequest(*b, request);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxPrintBlock(GXHANDLE block, double x, double y, double width, double height, double scale,
-                        double offsetX, double offsetY, int options) {
+                        double offsetX, double offsetY, int options) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, width, height, scale, offsetX, offsetY);
   GxDbBlock* b = gx::CheckBlock(block, gx::Report::kYes);
   if (!b) return 0;
   // The block's page setup (its copies among them) with the rectangle, scale,
@@ -108,4 +110,4 @@ GX_API int gxPrintBlock(GXHANDLE block, double x, double y, double width, double
   request.scaleLineweights = (options & 1) != 0;
   request.monochrome = (options & 2) != 0;
   return PrintRequest(*b, request);
-}
+} GX_EXPORT_CATCH()

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/string_table.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/ui_exports.h"
@@ -20,7 +21,7 @@ std::u16string_view Looked(const char16_t* text) {
 
 }  // namespace
 
-GX_API int gxProgressCreate(GXHANDLE parent, int width, int height, const char16_t* title) {
+GX_API int gxProgressCreate(GXHANDLE parent, int width, int height, const char16_t* title) try {
   GX_ENTRY_GUARD();
   CProgressBox& box = CProgressBox::Shared();
   if (box.IsOpen()) return 0;
@@ -29,35 +30,35 @@ GX_API int gxProgressCreate(GXHANDLE parent, int width, int height, const char16
   if (!ok) return 0;
   const std::u16string text(Looked(title));
   return box.Create(owner, width, height, text) && box.IsOpen() ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxProgressStart(int a, int b) {
+GX_API int gxProgressStart(int a, int b) try {
   GX_ENTRY_GUARD();
   CProgressBox::Shared().SetRange(a, b);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxProgressSetPos(int position) {
+GX_API int gxProgressSetPos(int position) try {
   GX_ENTRY_GUARD();
   return CProgressBox::Shared().SetPos(position) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxProgressInc(void) {
+GX_API int gxProgressInc(void) try {
   GX_ENTRY_GUARD();
   return CProgressBox::Shared().Step() ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxProgressSetText(const char16_t* text) {
+GX_API int gxProgressSetText(const char16_t* text) try {
   GX_ENTRY_GUARD();
   const std::u16string t(Looked(text));
   CProgressBox::Shared().SetText(t);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxProgressDelete(void) {
+GX_API int gxProgressDelete(void) try {
   GX_ENTRY_GUARD();
   CProgressBox& box = CProgressBox::Shared();
   if (!box.IsOpen()) return 0;
   box.Close();
   return 1;
-}
+} GX_EXPORT_CATCH()

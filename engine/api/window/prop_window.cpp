@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/prop_window_items.h"
@@ -850,7 +851,7 @@ void SetPropDialogs(const GxPropDialogs& dialogs) { Dialogs() = dialogs; }
 
 }  // namespace gx
 
-GX_API GXHANDLE gxCreateProps(GXHANDLE parent) {
+GX_API GXHANDLE gxCreateProps(GXHANDLE parent) try {
   GX_ENTRY_GUARD();
   bool ok = false;
   QWidget* owner = parent ? gx::ParentWidget(parent, ok) : nullptr;
@@ -866,9 +867,9 @@ GX_API GXHANDLE gxCreateProps(GXHANDLE parent) {
   frame->RefillFilterList();
   frame->show();
   return gx::HandleOf(wnd);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDeleteProps(GXHANDLE props) {
+GX_API int gxDeleteProps(GXHANDLE props) try {
   GX_ENTRY_GUARD();
   CPropWnd* wnd = gx::PropWndOfHandle(props);
   if (!wnd) return 0;
@@ -877,21 +878,21 @@ GX_API int gxDeleteProps(GXHANDLE props) {
   }
   delete wnd;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPropsResize(GXHANDLE props, int x, int y, int width, int height) {
+GX_API int gxPropsResize(GXHANDLE props, int x, int y, int width, int height) try {
   GX_ENTRY_GUARD();
   CPropWnd* wnd = LivePropWnd(props);
   if (!wnd) return 0;
   auto* frame = static_cast<PropFrame*>(wnd->FrameWidget());
   wnd->sheet->Layout(x, y, width, height, frame->FilterList()->sizeHint().height());
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPropsUpdate(GXHANDLE props, int full) {
+GX_API int gxPropsUpdate(GXHANDLE props, int full) try {
   GX_ENTRY_GUARD();
   CPropWnd* wnd = LivePropWnd(props);
   if (!wnd) return 0;
   wnd->sheet->Update(full != 0);
   return 1;
-}
+} GX_EXPORT_CATCH()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/multipolygon.h"
 #include "engine/api/point_buffer.h"
@@ -17,7 +18,7 @@
 #include "engine/view/window.h"
 #include "engine/view/window_options.h"
 
-GX_API int gxPaint_DrawPtbuf(GXHANDLE window, GXHANDLE buffer, int closed) {
+GX_API int gxPaint_DrawPtbuf(GXHANDLE window, GXHANDLE buffer, int closed) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = gx::PaintingWindow(window, dc);
@@ -35,9 +36,9 @@ GX_API int gxPaint_DrawPtbuf(GXHANDLE window, GXHANDLE buffer, int closed) {
   }
   if (gx::Library().clearPtbufAfterUse) b->Clear();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DrawMpgon(GXHANDLE window, GXHANDLE mpgon, int fill, int stroke) {
+GX_API int gxPaint_DrawMpgon(GXHANDLE window, GXHANDLE mpgon, int fill, int stroke) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = gx::PaintingWindow(window, dc);
@@ -56,9 +57,9 @@ GX_API int gxPaint_DrawMpgon(GXHANDLE window, GXHANDLE mpgon, int fill, int stro
   }
   if (gx::Library().clearMpgonAfterDraw) m->Polylines().DeleteAll();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxPaint_DrawHatch(GXHANDLE window, GXHANDLE mpgon) {
+GX_API int gxPaint_DrawHatch(GXHANDLE window, GXHANDLE mpgon) try {
   GX_ENTRY_GUARD();
   GxPaintDevice* dc = nullptr;
   GxWindow* w = gx::PaintingWindow(window, dc);
@@ -69,10 +70,11 @@ GX_API int gxPaint_DrawHatch(GXHANDLE window, GXHANDLE mpgon) {
   if (!m->Polylines().IsEmpty() && box.Overlaps(w->VisibleRect()))
     w->DrawMpgonLines(*dc, std::as_const(*m).Polylines());
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxPaint_ImageGetPtbuf(GXHANDLE image, double angle) {
+GX_API GXHANDLE gxPaint_ImageGetPtbuf(GXHANDLE image, double angle) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(angle);
   const CPaintImage* img = FindPaintImage(image);
   if (!img || angle == 0) return nullptr;
   const double hw = img->Width() / 2.0, hh = img->Height() / 2.0;
@@ -87,4 +89,4 @@ GX_API GXHANDLE gxPaint_ImageGetPtbuf(GXHANDLE image, double angle) {
   for (const CGePoint& p : corners)
     buffer->points.AppendVertexCopy(CGeVertex(share(p.x, box.xMin, box.xMax), share(p.y, box.yMin, box.yMax), 0.0));
   return gx::HandleOf(gx::LoosePointBuffers().Append(std::move(buffer)));
-}
+} GX_EXPORT_CATCH()

@@ -11,8 +11,9 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "engine/api/prop_register.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
+#include "engine/api/prop_register.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/ui_exports.h"
 #include "engine/api/window/window_api.h"
@@ -134,7 +135,7 @@ int PutStatusBarProp(void* handle, int id, int type) {
 
 }  // namespace gx
 
-GX_API GXHANDLE gxCreateStatbar(GXHANDLE parent) {
+GX_API GXHANDLE gxCreateStatbar(GXHANDLE parent) try {
   GX_ENTRY_GUARD();
   bool ok = false;
   QWidget* owner = parent ? gx::ParentWidget(parent, ok) : nullptr;
@@ -145,25 +146,25 @@ GX_API GXHANDLE gxCreateStatbar(GXHANDLE parent) {
   w->resize(bar->width, bar->height);
   w->show();
   return gx::HandleOf(bar);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDeleteStatbar(GXHANDLE bar) {
+GX_API int gxDeleteStatbar(GXHANDLE bar) try {
   GX_ENTRY_GUARD();
   GxStatusBar* b = Bar(bar);
   if (!b) return 0;
   delete b;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxStatbarCell(GXHANDLE bar, int id, int left) {
+GX_API int gxStatbarCell(GXHANDLE bar, int id, int left) try {
   GX_ENTRY_GUARD();
   GxStatusBar* b = Bar(bar);
   if (!b) return 0;
   b->cells.push_back({id, std::max(2, left), 0, {}});
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxStatbarText(GXHANDLE bar, int id, const char16_t* text) {
+GX_API int gxStatbarText(GXHANDLE bar, int id, const char16_t* text) try {
   GX_ENTRY_GUARD();
   GxStatusBar* b = Bar(bar);
   if (!b) return 0;
@@ -173,9 +174,9 @@ GX_API int gxStatbarText(GXHANDLE bar, int id, const char16_t* text) {
     return 1;
   }
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxStatbarResize(GXHANDLE bar, int x, int y, int width, int height) {
+GX_API int gxStatbarResize(GXHANDLE bar, int x, int y, int width, int height) try {
   GX_ENTRY_GUARD();
   GxStatusBar* b = Bar(bar);
   if (!b) return 0;
@@ -186,12 +187,12 @@ GX_API int gxStatbarResize(GXHANDLE bar, int x, int y, int width, int height) {
   b->height = height;
   w->setGeometry(x, y, std::max(1, width), height);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxStatbarRedraw(GXHANDLE bar) {
+GX_API int gxStatbarRedraw(GXHANDLE bar) try {
   GX_ENTRY_GUARD();
   GxStatusBar* b = Bar(bar);
   if (!b) return 0;
   if (QWidget* w = WidgetOf(*b)) w->update();
   return 1;
-}
+} GX_EXPORT_CATCH()

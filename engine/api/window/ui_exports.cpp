@@ -18,9 +18,10 @@
 #include <QWidget>
 #include <string>
 
+#include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/library_settings.h"
 #include "engine/api/prop_register.h"
-#include "engine/api/entry_guard.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
@@ -85,7 +86,7 @@ void SetHelpOpener(HelpOpener opener) { CurrentHelpOpener() = opener ? opener : 
 
 }  // namespace gx
 
-GX_API int gxHelp(const char16_t* topic) {
+GX_API int gxHelp(const char16_t* topic) try {
   GX_ENTRY_GUARD();
   const gx::LibrarySettings& lib = gx::Library();
   std::u16string location = lib.programFolder;
@@ -96,9 +97,9 @@ GX_API int gxHelp(const char16_t* topic) {
   else
     location += u"::/" + std::u16string(topic);
   return gx::CurrentHelpOpener()(location) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGetClientSize(GXHANDLE widget, int* width, int* height) {
+GX_API int gxGetClientSize(GXHANDLE widget, int* width, int* height) try {
   GX_ENTRY_GUARD();
   int w = 0;
   int h = 0;
@@ -111,9 +112,9 @@ GX_API int gxGetClientSize(GXHANDLE widget, int* width, int* height) {
   if (width) *width = w;
   if (height) *height = h;
   return ok ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDgGetValue(GXHANDLE parent, int x, int y, const char16_t* title, const char16_t* label) {
+GX_API int gxDgGetValue(GXHANDLE parent, int x, int y, const char16_t* title, const char16_t* label) try {
   GX_ENTRY_GUARD();
   if (!gx::WidgetsAvailableFor("gxDgGetValue")) {
     gx::SetErrorCode(gx::kErrWrongObject);
@@ -146,4 +147,4 @@ GX_API int gxDgGetValue(GXHANDLE parent, int x, int y, const char16_t* title, co
   lib.valueDialogText = edit->text().left(7999).toStdU16String();
   gx::PropRegister().SetText(lib.valueDialogText);
   return 1;
-}
+} GX_EXPORT_CATCH()

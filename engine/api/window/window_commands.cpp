@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
 #include "engine/database/block.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
-#include "engine/view/message_box.h"
 #include "engine/view/layer_order.h"
+#include "engine/view/message_box.h"
 #include "engine/view/window.h"
 
 namespace gx {
@@ -142,7 +143,7 @@ bool RunWindowCommand(GxWindow& w, int id, int argument) {
 
 }  // namespace gx
 
-GX_API int gxWndExeCommand(GXHANDLE window, int id, int argument) {
+GX_API int gxWndExeCommand(GXHANDLE window, int id, int argument) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
@@ -158,9 +159,9 @@ GX_API int gxWndExeCommand(GXHANDLE window, int id, int argument) {
   }
   if (id == 403 || id == 404) w->UpdateFromBlock();
   return gx::RunWindowCommand(*w, id, argument) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndOnClose(GXHANDLE window) {
+GX_API int gxWndOnClose(GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 1;
@@ -174,4 +175,4 @@ GX_API int gxWndOnClose(GXHANDLE window) {
     return 0;
   }
   return 1;
-}
+} GX_EXPORT_CATCH()

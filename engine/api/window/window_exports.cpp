@@ -10,21 +10,22 @@
 #include <limits>
 #include <string>
 
-#include "engine/api/library_settings.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
+#include "engine/api/library_settings.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/cmd_window.h"
 #include "engine/api/window/prop_window.h"
-#include "engine/view/prop_sheet.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
 #include "engine/core/object_registry.h"
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/view/message_box.h"
+#include "engine/view/prop_sheet.h"
+#include "engine/view/tin_draw.h"
 #include "engine/view/widget_application.h"
 #include "engine/view/window.h"
-#include "engine/view/tin_draw.h"
 
 namespace gx {
 
@@ -112,7 +113,7 @@ std::u16string Text(const char16_t* text, std::size_t limit) {
 
 // ---- Creation and the main road --------------------------------------------------------
 
-GX_API GXHANDLE gxCreateWindow(GXHANDLE parent, int flags) {
+GX_API GXHANDLE gxCreateWindow(GXHANDLE parent, int flags) try {
   GX_ENTRY_GUARD();
   gx::ClearErrorMessage();
   gx::SetErrorCode(gx::kErrNone);
@@ -134,18 +135,18 @@ GX_API GXHANDLE gxCreateWindow(GXHANDLE parent, int flags) {
   w->ZoomExtents();
   if (w->HasView()) w->TakeFocus();
   return gx::HandleOfWindow(w);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxDeleteWindow(GXHANDLE window) {
+GX_API int gxDeleteWindow(GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::WindowOfHandle(window);
   if (!w) return 0;
   gx::ForgetGridView(window);
   delete w;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndResize(GXHANDLE window, int x, int y, int width, int height) {
+GX_API int gxWndResize(GXHANDLE window, int x, int y, int width, int height) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
@@ -157,9 +158,9 @@ GX_API int gxWndResize(GXHANDLE window, int x, int y, int width, int height) {
   w->options.lastHeight = height;
   w->Resize(x, y, width, height);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndRedraw(GXHANDLE window) {
+GX_API int gxWndRedraw(GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
@@ -168,17 +169,17 @@ GX_API int gxWndRedraw(GXHANDLE window) {
   // From a worker thread the repaint is queued to the view's thread.
   w->Redraw();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndSetFocus(GXHANDLE window) {
+GX_API int gxWndSetFocus(GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->TakeFocus();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndSetBlock(GXHANDLE window, GXHANDLE blockOrDrawing) {
+GX_API int gxWndSetBlock(GXHANDLE window, GXHANDLE blockOrDrawing) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) {
@@ -193,78 +194,85 @@ GX_API int gxWndSetBlock(GXHANDLE window, GXHANDLE blockOrDrawing) {
   if (!block) gx::SetErrorCode(gx::kErrWrongObject);
   w->SetBlock(block, true);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- View ------------------------------------------------------------------------------
 
-GX_API int gxWndSetExtents(GXHANDLE window, double x1, double y1, double x2, double y2) {
+GX_API int gxWndSetExtents(GXHANDLE window, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxWindow* w = Check(window);
   if (!w) return 0;
   // A shown TIN surface widens the box.
   w->SetExtents(WidenByShownTin(*w, {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)}));
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndZoomRect(GXHANDLE window, double x1, double y1, double x2, double y2) {
+GX_API int gxWndZoomRect(GXHANDLE window, double x1, double y1, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->UpdateFromBlock();
   w->ZoomRect(x1, y1, x2, y2);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndZoomScale(GXHANDLE window, double factor) {
+GX_API int gxWndZoomScale(GXHANDLE window, double factor) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(factor);
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->UpdateFromBlock();
   w->ZoomBy(factor);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndZoomMove(GXHANDLE window, double dx, double dy) {
+GX_API int gxWndZoomMove(GXHANDLE window, double dx, double dy) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(dx, dy);
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->UpdateFromBlock();
   w->Pan(dx, dy);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndZoomPos(GXHANDLE window, double x, double y, double scale) {
+GX_API int gxWndZoomPos(GXHANDLE window, double x, double y, double scale) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, scale);
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->UpdateFromBlock();
   w->ZoomAt(x, y, scale);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Coordinates --------------------------------------------------------------------------
 
-GX_API int gxCoordWndToDrw(GXHANDLE window, int px, int py, double* x, double* y) {
+GX_API int gxCoordWndToDrw(GXHANDLE window, int px, int py, double* x, double* y) try {
   GX_ENTRY_GUARD();
   return CoordToDrawing(window, px, py, x, y);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndCoordToDrw(GXHANDLE window, int px, int py, double* x, double* y) {
+GX_API int gxWndCoordToDrw(GXHANDLE window, int px, int py, double* x, double* y) try {
   GX_ENTRY_GUARD();
   return CoordToDrawing(window, px, py, x, y);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxCoordDrwToWnd(GXHANDLE window, double x, double y, int* px, int* py) {
+GX_API int gxCoordDrwToWnd(GXHANDLE window, double x, double y, int* px, int* py) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   return CoordFromDrawing(window, x, y, px, py);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndCoordFromDrw(GXHANDLE window, double x, double y, int* px, int* py) {
+GX_API int gxWndCoordFromDrw(GXHANDLE window, double x, double y, int* px, int* py) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   return CoordFromDrawing(window, x, y, px, py);
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndGetCursorCoord(GXHANDLE window, int* px, int* py, double* x, double* y) {
+GX_API int gxWndGetCursorCoord(GXHANDLE window, int* px, int* py, double* x, double* y) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
@@ -276,10 +284,11 @@ GX_API int gxWndGetCursorCoord(GXHANDLE window, int* px, int* py, double* x, dou
   if (x) *x = world.x;
   if (y) *y = world.y;
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndSetBasePoint(GXHANDLE window, int on, double x, double y) {
+GX_API int gxWndSetBasePoint(GXHANDLE window, int on, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxWindow* w = Check(window);
   if (!w) return 0;
   GxWindowOptions& o = w->options;
@@ -295,11 +304,11 @@ GX_API int gxWndSetBasePoint(GXHANDLE window, int on, double x, double y) {
     o.previousBaseSet = false;
   }
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Panes ---------------------------------------------------------------------------------
 
-GX_API int gxWndSetProps(GXHANDLE window, GXHANDLE pane) {
+GX_API int gxWndSetProps(GXHANDLE window, GXHANDLE pane) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
@@ -320,9 +329,9 @@ GX_API int gxWndSetProps(GXHANDLE window, GXHANDLE pane) {
   w->options.propPane = pane;
   props->sheet->SetOwner(w);  // links back and refreshes it
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndSetCmdwin(GXHANDLE window, GXHANDLE pane) {
+GX_API int gxWndSetCmdwin(GXHANDLE window, GXHANDLE pane) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
@@ -336,69 +345,71 @@ GX_API int gxWndSetCmdwin(GXHANDLE window, GXHANDLE pane) {
   w->options.cmdPane = pane;
   w->AttachCommandPane(cmdwin->pane.get());  // the window fills it
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Tabs ------------------------------------------------------------------------------------
 
-GX_API int gxWndTabClear(GXHANDLE window) {
+GX_API int gxWndTabClear(GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->ClearTabs();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxWndTabAdd(GXHANDLE window, int key, const char16_t* caption, const char16_t* secondText,
-                       GXHANDLE user) {
+                       GXHANDLE user) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   return w->AddTab(key, Text(caption, 64), Text(secondText, 64), user) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndTabSelect(GXHANDLE window, int key) {
+GX_API int gxWndTabSelect(GXHANDLE window, int key) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   return w->SelectTabByKey(key) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Paper sheet ---------------------------------------------------------------------------
 
-GX_API int gxWndPaperEnable(GXHANDLE window, int on) {
+GX_API int gxWndPaperEnable(GXHANDLE window, int on) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->EnablePaper(on != 0);
   w->Redraw();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndPaperSetSize(GXHANDLE window, int paperId, int landscape) {
+GX_API int gxWndPaperSetSize(GXHANDLE window, int paperId, int landscape) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   return w->SetPaperById(paperId, landscape != 0) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndPaperSetSize2(GXHANDLE window, double width, double height) {
+GX_API int gxWndPaperSetSize2(GXHANDLE window, double width, double height) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(width, height);
   GxWindow* w = Check(window);
   if (!w) return 0;
   return w->SetPaperSize(width, height) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndPaperSetPos(GXHANDLE window, double x, double y) {
+GX_API int gxWndPaperSetPos(GXHANDLE window, double x, double y) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y);
   GxWindow* w = Check(window);
   if (!w) return 0;
   w->SetPaperPos({x, y});
   return 1;
-}
+} GX_EXPORT_CATCH()
 
 // ---- Magnifier, hover text and messages -------------------------------------------------
 
-GX_API int gxWndMagnifier(GXHANDLE window, int on, int width, int height, int zoomStep, int fourth) {
+GX_API int gxWndMagnifier(GXHANDLE window, int on, int width, int height, int zoomStep, int fourth) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
@@ -407,34 +418,34 @@ GX_API int gxWndMagnifier(GXHANDLE window, int on, int width, int height, int zo
   w->SetMagnifier(on != 0, width, height, zoomStep, fourth);
   w->Redraw();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndHoverText(GXHANDLE window, const char16_t* text, int x, int y, int alignment) {
+GX_API int gxWndHoverText(GXHANDLE window, const char16_t* text, int x, int y, int alignment) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   // Empty clears a shown text (and redraws); the text is cut to 63 characters.
   w->SetHoverText(text ? std::u16string_view(text) : std::u16string_view(), x, y, alignment);
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndMessage(GXHANDLE window, const char16_t* text, int type) {
+GX_API int gxWndMessage(GXHANDLE window, const char16_t* text, int type) try {
   GX_ENTRY_GUARD();
   GxWindow* w = Check(window);
   if (!w) return 0;
   return w->MsgBox(text ? std::u16string_view(text) : std::u16string_view(), static_cast<unsigned>(type));
-}
+} GX_EXPORT_CATCH()
 
 // Interfaces of other products that the engine still exports; they do nothing.
-GX_API int gxWndEmulator() {
+GX_API int gxWndEmulator() try {
   GX_ENTRY_GUARD();
   return 0;
-}
-GX_API int gxGbrLoad() {
+} GX_EXPORT_CATCH()
+GX_API int gxGbrLoad() try {
   GX_ENTRY_GUARD();
   return 0;
-}
-GX_API int gxGbrClose() {
+} GX_EXPORT_CATCH()
+GX_API int gxGbrClose() try {
   GX_ENTRY_GUARD();
   return 0;
-}
+} GX_EXPORT_CATCH()

@@ -3,14 +3,15 @@
 
 #include <set>
 
-#include "engine/api/grid_quad_exports.h"
-#include "engine/api/prop_dispatch.h"
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
+#include "engine/api/grid_quad_exports.h"
 #include "engine/api/palette_exports.h"
+#include "engine/api/prop_dispatch.h"
 #include "engine/api/vextral64.h"
+#include "engine/api/window/cmd_window.h"
 #include "engine/api/window/paint_image.h"
 #include "engine/api/window/status_bar.h"
-#include "engine/api/window/cmd_window.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/error_state.h"
 #include "engine/database/drawing.h"
@@ -85,8 +86,9 @@ bool TwoPointKind(int kind) { return kind == 2 || kind == 6; }
 }  // namespace
 
 GX_API int gxGripAdd(GXHANDLE window, void* owner, int key, int kind, double x, double y, double angle, double x2,
-                     double y2) {
+                     double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, angle, x2, y2);
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w || kind < 0 || kind > 6) return 0;
   GxHostGrip g;
@@ -102,10 +104,11 @@ GX_API int gxGripAdd(GXHANDLE window, void* owner, int key, int kind, double x, 
     g.angle = angle;
   }
   return w->AddHostGrip(g) ? 1 : 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGripSet(GXHANDLE window, void* owner, int key, double x, double y, double angle, double x2, double y2) {
+GX_API int gxGripSet(GXHANDLE window, void* owner, int key, double x, double y, double angle, double x2, double y2) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, angle, x2, y2);
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
   const auto ownerKey = reinterpret_cast<std::intptr_t>(owner);
@@ -124,18 +127,18 @@ GX_API int gxGripSet(GXHANDLE window, void* owner, int key, double x, double y, 
     return 1;
   }
   return 0;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGripClear(GXHANDLE window) {
+GX_API int gxGripClear(GXHANDLE window) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
   w->ClearHostGrips();
   w->Redraw();
   return 1;
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxGridSetView(GXHANDLE grid, int mode, GXHANDLE window, int color1, int color2) {
+GX_API int gxGridSetView(GXHANDLE grid, int mode, GXHANDLE window, int color1, int color2) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, gx::Report::kYes);
   if (!w) return 0;
@@ -148,4 +151,4 @@ GX_API int gxGridSetView(GXHANDLE grid, int mode, GXHANDLE window, int color1, i
   gx::GridViews().insert(window);
   w->SetGridObject(g, mode == 2 ? 1 : 0, static_cast<GxRgb>(color1) & 0xFFFFFF, static_cast<GxRgb>(color2) & 0xFFFFFF);
   return 1;
-}
+} GX_EXPORT_CATCH()

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/api/entry_guard.h"
+#include "engine/api/export_failure.h"
 #include "engine/api/vextral64.h"
 #include "engine/api/window/window_api.h"
 #include "engine/core/object_registry.h"
@@ -89,35 +90,37 @@ int PickMany(GxWindow* w, const GxExtents& rect, bool crossing, int maximum) {
 
 }  // namespace
 
-GX_API GXHANDLE gxWndGetEntByPoint(GXHANDLE window, int px, int py) {
+GX_API GXHANDLE gxWndGetEntByPoint(GXHANDLE window, int px, int py) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w) return nullptr;
   return PickOne(*w, PixelSquare(*w, px, py));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxWndGetEntByPoint2(GXHANDLE window, double x, double y, double halfSize) {
+GX_API GXHANDLE gxWndGetEntByPoint2(GXHANDLE window, double x, double y, double halfSize) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x, y, halfSize);
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w) return nullptr;
   return PickOne(*w, Square({x, y}, halfSize));
-}
+} GX_EXPORT_CATCH()
 
-GX_API int gxWndGetEntsByPoint(GXHANDLE window, int px, int py, int maximum) {
+GX_API int gxWndGetEntsByPoint(GXHANDLE window, int px, int py, int maximum) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   return PickMany(w, w ? PixelSquare(*w, px, py) : GxExtents{}, true, maximum);
-}
+} GX_EXPORT_CATCH()
 
 GX_API int gxWndGetEntsByRect(GXHANDLE window, double x1, double y1, double x2, double y2, int crossing,
-                              int maximum) {
+                              int maximum) try {
   GX_ENTRY_GUARD();
+  GX_FINITE(x1, y1, x2, y2);
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   const GxExtents rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   return PickMany(w, rect, crossing != 0, maximum);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxWndGetEntity(int index) {
+GX_API GXHANDLE gxWndGetEntity(int index) try {
   GX_ENTRY_GUARD();
   std::vector<GxDbEntity*>& list = PickList();
   if (index == -1) {
@@ -128,27 +131,27 @@ GX_API GXHANDLE gxWndGetEntity(int index) {
   // Compared unsigned: every other negative index is simply out of range.
   if (static_cast<unsigned>(index) >= list.size()) return nullptr;
   return gx::HandleOf(list[static_cast<std::size_t>(index)]);
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxWndGetEntByID(GXHANDLE window, int id) {
+GX_API GXHANDLE gxWndGetEntByID(GXHANDLE window, int id) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w || !w->CurrentBlock()) return nullptr;
   return gx::HandleOf(w->CurrentBlock()->FindEntity(id));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxWndGetEntByIDH(GXHANDLE window, const char16_t* hexId) {
+GX_API GXHANDLE gxWndGetEntByIDH(GXHANDLE window, const char16_t* hexId) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w || !w->CurrentBlock() || hexId == nullptr || hexId[0] == 0) return nullptr;
   return gx::HandleOf(w->CurrentBlock()->FindEntity(HexStrToHandle(hexId)));
-}
+} GX_EXPORT_CATCH()
 
-GX_API GXHANDLE gxWndGetEntByKey(GXHANDLE window, int key) {
+GX_API GXHANDLE gxWndGetEntByKey(GXHANDLE window, int key) try {
   GX_ENTRY_GUARD();
   GxWindow* w = gx::CheckViewWindow(window, Report::kYes);
   if (!w || !w->CurrentBlock()) return nullptr;
   for (GxDbEntity* e = w->CurrentBlock()->FirstEntity(); e; e = GxDbBlock::NextOf(e))
     if (!e->IsErased() && e->key == key) return gx::HandleOf(e);
   return nullptr;
-}
+} GX_EXPORT_CATCH()
