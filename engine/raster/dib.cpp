@@ -244,7 +244,11 @@ std::size_t CQvDib::GetPackedBmp(std::uint8_t* out, bool headerOnly) const {
   PutBmpU32(out + 2, offset + header_.sizeImage);
   PutBmpU32(out + 6, 0);
   PutBmpU32(out + 10, offset);
-  std::memcpy(out + kFileHeaderSize, &header_, kInfoHeaderSize);
+  // The colour count names the table written: a picture read from a file that declared
+  // another count would otherwise be read back with its pixels taken from elsewhere.
+  GxBitmapInfoHeader written = header_;
+  written.clrUsed = entries;
+  std::memcpy(out + kFileHeaderSize, &written, kInfoHeaderSize);
   std::memcpy(out + kFileHeaderSize + kInfoHeaderSize, palette_, 4 * entries);
   if (!headerOnly && bits_) std::memcpy(out + offset, bits_.get(), header_.sizeImage);
   return total;

@@ -211,6 +211,36 @@ TEST(DibBmpReader, UsesTheDeclaredColourCountOfPalettePictures) {
   EXPECT_EQ(dib.GetPaletteColour(1), 0x7F7F7Fu);
 }
 
+TEST(DibBmpReader, APictureReadWithAnotherColourCountIsWrittenSoThatItReadsBack) {
+  // Fewer colours than the depth holds, and more (a 1-bit picture with a table of 4).
+  BmpFixture fewer;
+  fewer.bits = 8;
+  fewer.width = 4;
+  fewer.clrUsed = 3;
+  fewer.tableEntries = 3;
+  fewer.pixels = {0, 1, 2, 2, 2, 1, 0, 0};
+  BmpFixture more;
+  more.bits = 1;
+  more.width = 4;
+  more.clrUsed = 4;
+  more.tableEntries = 4;
+  more.pixels = {0xA0, 0, 0, 0, 0x50, 0, 0, 0};
+  for (const BmpFixture& f : {fewer, more}) {
+    const auto bytes = f.Bytes();
+    CQvDib dib;
+    ASSERT_TRUE(dib.LoadBmpImage(bytes.data(), bytes.size())) << f.bits;
+    std::vector<std::uint8_t> written(dib.GetPackedBmp(nullptr, false));
+    dib.GetPackedBmp(written.data(), false);
+    CQvDib again;
+    ASSERT_TRUE(again.LoadBmpImage(written.data(), written.size())) << f.bits;
+    ASSERT_EQ(again.ImageSize(), dib.ImageSize());
+    EXPECT_EQ(std::vector<std::uint8_t>(again.Bits(), again.Bits() + again.ImageSize()),
+              std::vector<std::uint8_t>(dib.Bits(), dib.Bits() + dib.ImageSize()))
+        << f.bits << ": the pixels read back are the ones written";
+    for (int i = 0; i < dib.PaletteSize(); ++i) EXPECT_EQ(again.GetPaletteColour(i), dib.GetPaletteColour(i));
+  }
+}
+
 TEST(DibBmpReader, ThirtyTwoBitPicturesWithoutAlphaLoadOpaque) {
   WithoutImageLibrary hidden;  // builds the premultiplication table
   BmpFixture f;

@@ -121,8 +121,8 @@ void Shapefile(const std::u16string& path) {
   drawing.SaveToMem(nullptr, 0);
 }
 
-// A surface read is triangulated (points only) and contoured when it is small, as the
-// TIN commands do after a load.
+// A surface read is bounded and triangulated (points only) and contoured when it is
+// small, as the TIN commands do after a load.
 void UseSurface(gx::tin::CTinModel& model) {
   for (int i = 0; i < 6; ++i) {
     if (std::isnan(model.extents[i])) {
@@ -130,11 +130,14 @@ void UseSurface(gx::tin::CTinModel& model) {
       std::abort();
     }
   }
-  if (model.PointCount() <= 200 && model.TriangleCount() == 0) {
+  if (model.PointCount() <= 200 && model.TriangleCount() == 0 && model.AutoBoundary(0)) {
     std::int64_t taken = 0, made = 0;
     model.Triangulate(&taken, &made);
   }
-  if (model.TriangleCount() <= 200) model.GenerateIsolines();
+  // Contouring costs a pass over the triangles per level: a wide range at a fine step
+  // is slow by its nature (the operator chooses the step), not a fault of the reader.
+  const double levels = (model.extents[5] - model.extents[4]) / model.isolineStep;
+  if (model.TriangleCount() <= 200 && levels <= 2000) model.GenerateIsolines();
   model.RenumberPoints();
 }
 

@@ -2,7 +2,8 @@
 """Writes the seeds of engine_imports_fuzz into testdata/fuzz/engine_imports_fuzz: each
 file is the reader's selector byte followed by a small file of that kind, made here
 from the formats' rules (and with opj_compress and shapelib's tools, which must be
-installed). The TIN file seed is written by the engine itself (see the end)."""
+installed). The TIN file seed, tin_surface, is the selector byte 9 before a file the
+engine wrote itself (five points through gxTIN_AddPoint, saved with gxTIN_FileSave)."""
 import os
 import struct
 import subprocess
