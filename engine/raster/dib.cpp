@@ -335,6 +335,9 @@ bool CQvDib::LoadCompressedBmp(const std::uint8_t* data, std::size_t size) {
   const std::uint32_t unpacked = BmpU32(data);
   const std::uint32_t packed = BmpU32(data + 4);
   if (packed > size - 8 || unpacked > kMaxImageBytes) return false;
+  // zlib unpacks at most about 1032 bytes from each packed one: a length the packed
+  // bytes cannot give is refused before its buffer is made.
+  if (unpacked / kZlibMaxRatio > packed) return false;
   std::vector<std::uint8_t> out(std::size_t(unpacked) + 32);
   uLongf outLength = uLongf(out.size());
   if (uncompress(out.data(), &outLength, data + 8, uLong(packed)) != Z_OK || outLength != unpacked) return false;

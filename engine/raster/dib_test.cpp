@@ -368,6 +368,34 @@ TEST(DibPacked, PackedImagesAndTheCompressedForm) {
   EXPECT_FALSE(unpacked.LoadCompressedBmp(block.data(), block.size())) << "packed length beyond the block";
 }
 
+TEST(DibPacked, ACompressedLengthItsBytesCannotGiveIsRefused) {
+  // A 2000 x 1000 picture of one colour packs as tightly as deflate packs anything.
+  BmpFixture plain;
+  plain.bits = 24;
+  plain.width = 2000;
+  plain.height = 1000;
+  plain.pixels.assign(6000u * 1000u, 0x5A);
+  const auto file = plain.Bytes();
+  std::vector<std::uint8_t> block(8 + compressBound(uLong(file.size())));
+  uLongf n = uLongf(block.size() - 8);
+  ASSERT_EQ(compress2(block.data() + 8, &n, file.data(), uLong(file.size()), 9), Z_OK);
+  block.resize(8 + n);
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) block[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  put(0, std::uint32_t(file.size()));
+  put(4, std::uint32_t(n));
+  CQvDib dib;
+  ASSERT_TRUE(dib.LoadCompressedBmp(block.data(), block.size())) << n << " packed bytes";
+  EXPECT_EQ(dib.Width(), 2000);
+  // 1.6 GB declared behind those few thousand bytes: refused without making its buffer.
+  const std::uint32_t declared = 0x64646400u;
+  ASSERT_GT(declared / CQvDib::kZlibMaxRatio, n);
+  put(0, declared);
+  EXPECT_FALSE(dib.LoadCompressedBmp(block.data(), block.size()));
+  EXPECT_FALSE(dib.IsValid());
+}
+
 TEST(DibRows, CopyBitsAndSetBitsFlippedReverseRows) {
   CQvDib dib;
   ASSERT_TRUE(dib.Create(4, 3, 8));
