@@ -164,7 +164,7 @@ int LASER_AIO_DSH355::GetStatus(TLaserUVStatus* status, int flags) {
     if (flags & kStatusSHT) status->SHT = ReadFlag(kShutter);
     if (flags & kStatusEXT) status->EXT = ReadFlag(kSwitchB);
     if (flags & kStatusPRF) status->PRF = m_externalTrigger ? m_frequency.load() : GetFrequency();
-    if (flags & kStatusPWF) status->PWF = m_externalTrigger ? m_power.load() : static_cast<int>(GetPower());
+    if (flags & kStatusPWF) status->PWF = m_externalTrigger ? m_power.load() : ReplyInt(GetPower(), -1);
     if (flags & (kStatusIS | kStatusIA)) {
         status->IA = GetCurrent();
         const double set = m_setCurrent[static_cast<size_t>(m_diode.load())];

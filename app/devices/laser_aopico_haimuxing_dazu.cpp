@@ -1,6 +1,7 @@
 #include "app/devices/laser_aopico_haimuxing_dazu.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/devices/laser_binary_frames.h"
 #include "app/devices/laser_para.h"
@@ -62,6 +63,8 @@ int LASERUV_OPTOWAVE_AOPICO::GetStatus(TLaserUVStatus* status, int flags) {
         } else {
             int tens = 0;
             if (!QueryInt("?PRF\r\n", tens, reply)) return FailStatus(status, reply);
+            // More tens than any frequency holds is a garbled reply, not a frequency.
+            if (tens > INT_MAX / 10 || tens < INT_MIN / 10) return FailStatus(status, reply);
             status->PRF = tens * 10;
         }
     }

@@ -185,6 +185,38 @@ TEST_F(Behaviour, EdgeWaveCardTimingInIntegers) {
     EXPECT_DOUBLE_EQ(laser.PulseValue(), 5.0);
 }
 
+TEST_F(Behaviour, AReadingNoIntHoldsIsNoReading) {
+    LASER_EDGEWAVE_SN0910 laser;
+    Open(laser);
+    for (const char* reading : {"r175 = 5000000000\r", "r175 = nan\r", "r175 = -inf\r"}) {
+        bench.Answer(reading);
+        TLaserUVStatus status;
+        EXPECT_EQ(laser.GetStatus(&status, kStatusPWF), 1);
+        EXPECT_EQ(status.PWF, -1) << reading << ": as a power that could not be read";
+    }
+    bench.Answer("r175 = 42.7\r");
+    TLaserUVStatus status;
+    EXPECT_EQ(laser.GetStatus(&status, kStatusPWF), 1);
+    EXPECT_EQ(status.PWF, 42);
+    laser.Close();
+
+    // A frequency in kHz whose Hz no int holds.
+    LASER_KAIPULIN_PICOSECOND kaipulin;
+    Open(kaipulin);
+    bench.Answer("RF12500005\r\n");
+    TLaserUVStatus kilohertz;
+    EXPECT_EQ(kaipulin.GetStatus(&kilohertz, kStatusPRF), 1);
+    EXPECT_EQ(kilohertz.PRF, 0) << "as a frequency that does not read";
+    bench.Answer("RF125\r\n");
+    EXPECT_EQ(kaipulin.GetStatus(&kilohertz, kStatusPRF), 1);
+    EXPECT_EQ(kilohertz.PRF, 125000);
+    kaipulin.Close();
+
+    EXPECT_EQ(ReplyInt(2147483647.0, 0), 2147483647);
+    EXPECT_EQ(ReplyInt(-2147483648.9, 0), -2147483648);
+    EXPECT_EQ(ReplyInt(2147483648.0, 7), 7);
+}
+
 TEST_F(Behaviour, BinaryFrameStatuses) {
     LASER_YPP_GN_20 ypp;
     Open(ypp);
@@ -290,6 +322,20 @@ TEST_F(Behaviour, AnsweringLasersStatus) {
     EXPECT_EQ(aopico.GetStatus(&status, kStatusIA), 0);
     EXPECT_EQ(status.failed, 0) << "no current, but no error either";
     aopico.Close();
+
+    // The frequency comes in tens: a count no frequency holds is a garbled reply.
+    LASERUV_OPTOWAVE_AOPICO garbled;
+    Open(garbled);
+    bench.AnswerWith([](const std::string& r) { return r == "?PRF\r\n" ? "777777777\r\n" : "1       \r\n"; });
+    TLaserUVStatus tooMany;
+    EXPECT_EQ(garbled.GetStatus(&tooMany, kStatusSHT | kStatusPRF), 0);
+    EXPECT_EQ(tooMany.failed, 1);
+    EXPECT_EQ(tooMany.errorText, "777777777\r\n");
+    bench.AnswerWith([](const std::string& r) { return r == "?PRF\r\n" ? "5000    \r\n" : "1       \r\n"; });
+    TLaserUVStatus answered;
+    EXPECT_EQ(garbled.GetStatus(&answered, kStatusSHT | kStatusPRF), 1);
+    EXPECT_EQ(answered.PRF, 50000);
+    garbled.Close();
 
     LASER_HAIMUXING_PICOSECOND pico;
     Open(pico);

@@ -1,6 +1,7 @@
 #include "app/devices/laser_bellin_family.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/devices/laser_status.h"
 #include "platform/core/text.h"
@@ -179,7 +180,7 @@ int LASER_HUAEAYSPRUCE_OLIVE_35510::GetStatus(TLaserUVStatus* status, int flags)
         } else {
             if (!Request("pf?\n", &reply)) return FailStatus(status, kCommError);
             if (!ReplyFrom(reply, 13, number)) return FailStatus(status, kCommError);
-            status->PWF = static_cast<int>(platform::ParseRealPrefix(number));
+            status->PWF = ReplyInt(platform::ParseRealPrefix(number), 0);
         }
     }
     if (InCardTiming()) {
@@ -187,7 +188,7 @@ int LASER_HUAEAYSPRUCE_OLIVE_35510::GetStatus(TLaserUVStatus* status, int flags)
     } else if (flags & kStatusPRF) {
         if (!Request("tf?\n", &reply)) return FailStatus(status, kCommError);
         if (!ReplyFrom(reply, 10, number)) return FailStatus(status, kCommError);
-        status->PRF = static_cast<int>(platform::ParseRealPrefix(number));
+        status->PRF = ReplyInt(platform::ParseRealPrefix(number), 0);
     }
     if (flags & kStatusIS) status->IS = 0;
     if (flags & kStatusIA) status->IA = status->IS;
@@ -259,7 +260,7 @@ double LASER_GUOSHEN_PICOSECOND::GetPower() {
 int LASER_GUOSHEN_PICOSECOND::GetErrorCode() {
     double v = 0;
     std::string reply;
-    return NumberAt("ERRLASER?\r\n", 12, v, reply) ? static_cast<int>(v) : 0;
+    return NumberAt("ERRLASER?\r\n", 12, v, reply) ? ReplyInt(v, 0) : 0;
 }
 
 int LASER_GUOSHEN_PICOSECOND::SetExternalTrigger(int on) {
@@ -275,11 +276,11 @@ int LASER_GUOSHEN_PICOSECOND::GetStatus(TLaserUVStatus* status, int flags) {
     status->EXT = m_cardTiming;
     if (flags & kStatusPRF) {
         if (!NumberAt("F?\r\n", 5, v, reply)) return FailStatus(status, reply);
-        status->PRF = InCardTiming() ? m_frequency.load() : static_cast<int>(v) * 1000;
+        status->PRF = InCardTiming() ? m_frequency.load() : ReplyInt(std::trunc(v) * 1000.0, 0);
     }
     if (flags & kStatusPWF) {
         if (!NumberAt("SPO?\r\n", 7, v, reply)) return FailStatus(status, reply);
-        status->PWF = InCardTiming() ? m_power.load() : static_cast<int>(v + 0.5);
+        status->PWF = InCardTiming() ? m_power.load() : ReplyInt(v + 0.5, 0);
     }
     return 1;
 }
@@ -333,7 +334,7 @@ int LASER_KAIPULIN_PICOSECOND::GetStatus(TLaserUVStatus* status, int flags) {
         } else {
             if (!Request("?RF\r\n", &reply)) return FailStatus(status, kCommError);
             if (!ReplyFrom(reply, 2, number)) return FailStatus(status, kCommError);
-            status->PRF = platform::ParseIntPrefix(number) * 1000;
+            status->PRF = ReplyInt(platform::ParseIntPrefix(number) * 1000.0, 0);
         }
     }
     if (flags & kStatusPWF) {

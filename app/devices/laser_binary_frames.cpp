@@ -106,11 +106,11 @@ int LASER_YPP_GN_20::GetStatus(TLaserUVStatus* status, int flags) {
     if (flags & kStatusEXT) status->EXT = m_cardTiming == 0 ? 1 : 0;
     if (flags & kStatusPRF) {
         const int k = GetFrequency();
-        status->PRF = k < 0 ? 0 : k * 1000;
+        status->PRF = k < 0 ? 0 : ReplyInt(k * 1000.0, 0);
     }
     if (flags & kStatusPWF) {
         const double p = GetPower();
-        status->PWF = p == -1.0 ? 0 : static_cast<int>(p);
+        status->PWF = p == -1.0 ? 0 : ReplyInt(p, 0);
     }
     return 1;
 }

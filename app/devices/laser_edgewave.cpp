@@ -62,7 +62,7 @@ int CEdgeWaveLaser::GetStatus(TLaserUVStatus* status, int flags) {
     if (flags & kStatusSHT) status->SHT = 0;
     if (flags & kStatusEXT) status->EXT = 0;
     if (flags & kStatusPRF) status->PRF = m_externalTrigger ? m_frequency.load() : GetFrequency();
-    if (flags & kStatusPWF) status->PWF = m_externalTrigger ? m_power.load() : static_cast<int>(GetPower());
+    if (flags & kStatusPWF) status->PWF = m_externalTrigger ? m_power.load() : ReplyInt(GetPower(), -1);
     status->IS = status->IA = PulseQuery(PulseFallback());
     return 1;
 }

@@ -113,7 +113,7 @@ int LASERUV_JDSU_Q302::GetStatus(TLaserUVStatus* status, int flags) {
             status->PRF = m_frequency;
         } else {
             if (!QueryText("04R", 9, reply)) return FailStatus(status, reply);
-            status->PRF = platform::ParseIntPrefix(reply) * 1000;  // kHz
+            status->PRF = ReplyInt(platform::ParseIntPrefix(reply) * 1000.0, 0);  // kHz
         }
     }
     if (flags & kStatusIA) {

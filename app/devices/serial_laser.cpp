@@ -1,6 +1,7 @@
 #include "app/devices/serial_laser.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "app/devices/device_notice.h"
 #include "app/devices/laser_para.h"
@@ -26,6 +27,12 @@ bool ReplyByte(const std::string& reply, size_t offset, uint8_t& value) {
     if (reply.size() <= offset) return false;
     value = static_cast<uint8_t>(reply[offset]);
     return true;
+}
+
+int ReplyInt(double value, int fallback) {
+    // The comparison is false for NaN as well.
+    if (!(value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0)) return fallback;
+    return static_cast<int>(value);
 }
 
 std::string Clip(const std::string& reply, int size) {

@@ -81,6 +81,9 @@ private:
 bool ReplyFrom(const std::string& reply, size_t offset, std::string_view& rest);
 /// The byte at `offset` of a binary reply; false when the reply is shorter.
 bool ReplyByte(const std::string& reply, size_t offset, uint8_t& value);
+/// A number a reply reported, truncated to an int; `fallback` when it is no finite
+/// number or lies outside the int range (a garbled reply, not a reading).
+int ReplyInt(double value, int fallback);
 /// The reply's bytes as a buffer of `size` - 1 bytes at most (reply buffers of the
 /// drivers keep their C size).
 std::string Clip(const std::string& reply, int size);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -91,6 +92,7 @@ bool ParsePointsFile(const std::vector<std::string>& lines, TToolInput& input, s
 
 bool ParseJobFile(const std::vector<std::string>& lines, TToolInput& input, std::string* error) {
   std::vector<double> gridX;
+  std::vector<std::array<double, 2>> indices;  // as written, checked against the grid below
   bool inPoints = false;
   for (const std::string& line : lines) {
     if (StartsWith(line, "[INPUT]=")) input.inputTable = line.substr(8) + ".ct5";
@@ -103,9 +105,8 @@ bool ParseJobFile(const std::vector<std::string>& lines, TToolInput& input, std:
     else if (inPoints) {
       const std::vector<double> v = Numbers(line);
       if (v.size() < 4) continue;
+      indices.push_back({v[0], v[1]});
       TCaliPoint p;
-      p.xn = static_cast<int>(v[0]);
-      p.yn = static_cast<int>(v[1]);
       p.mx = v[2];
       p.my = v[3];
       p.measured = true;
@@ -117,6 +118,20 @@ bool ParseJobFile(const std::vector<std::string>& lines, TToolInput& input, std:
     return false;
   }
   input.pitch = gridX[1] - gridX[0];
+  // The grid indices run from -(n - 1) / 2 to (n - 1) / 2; anything else is no point of
+  // this grid (and would not fit the indices' type).
+  const double last = (input.n - 1) / 2;
+  for (size_t k = 0; k < indices.size(); ++k) {
+    for (const double index : indices[k]) {
+      if (!(std::fabs(index) <= last) || index != std::floor(index)) {
+        if (error)
+          *error = platform::FormatC("point %d lies outside the %d x %d grid", static_cast<int>(k) + 1, input.n, input.n);
+        return false;
+      }
+    }
+    input.points[k].xn = static_cast<int>(indices[k][0]);
+    input.points[k].yn = static_cast<int>(indices[k][1]);
+  }
   for (TCaliPoint& p : input.points) {
     p.u = p.xn;
     p.v = p.yn;

@@ -349,6 +349,30 @@ TEST(CaliToolInput, TheGeneratorRefusesWhatIsNoInputFile) {
   EXPECT_NEAR(input.points[0].mx, -19.99, 1e-12);
 }
 
+TEST(CaliToolInput, AJobFilePointOutsideItsGridIsRefused) {
+  // A 3 x 3 grid has the indices -1, 0 and 1; the ninth point's X index varies.
+  auto job = [](const std::string& lastIndex) {
+    std::string text =
+        "[INPUT]=a\r\n[OUTPUT]=b\r\n[CALIBRATION]=8000\r\n[GRIDNUMBERS]=1 1;grid\r\n"
+        "[GRIDVALUES_X]=-10.000000 0.000000 10.000000 0.000000\r\nXn     Yn         X mm           Y mm\r\n";
+    for (int k = 0; k < 9; ++k) {
+      const std::string xn = k == 8 ? lastIndex : std::to_string(k % 3 - 1);
+      text += xn + " " + std::to_string(1 - k / 3) + "   1.000000    2.000000\r\n";
+    }
+    return text;
+  };
+  settings::TToolInput input;
+  std::string error;
+  ASSERT_TRUE(settings::ParseToolInput(job("1"), input, &error)) << error;
+  EXPECT_EQ(input.points[8].xn, 1);
+  EXPECT_EQ(input.points[8].yn, -1);
+  for (const char* index : {"2", "-2", "0.5", "-1.000001", "30000000000"}) {
+    error.clear();
+    EXPECT_FALSE(settings::ParseToolInput(job(index), input, &error)) << index;
+    EXPECT_NE(error.find("point 9 lies outside the 3 x 3 grid"), std::string::npos) << index << ": " << error;
+  }
+}
+
 TEST_F(CaliRun, TheChooseButtonsActOnlyInTheirHeadSituation) {
   machine.head = 2;
   const std::string other = "Other.txt";

@@ -1,6 +1,7 @@
 #include "engine/api/shapefile_import.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,14 @@ double LittleDouble(const std::uint8_t* p) {
   double v;
   std::memcpy(&v, p, 8);
   return v;
+}
+
+// True when each of the n points (x, y doubles) stays a number once scaled: a NaN, an
+// infinity or a value the scale overflows marks the record as damaged.
+bool ScaledPointsFinite(const std::uint8_t* points, std::int64_t n) {
+  for (std::int64_t i = 0; i < 2 * n; ++i)
+    if (!std::isfinite(LittleDouble(points + 8 * i) * kShapeScale)) return false;
+  return true;
 }
 
 bool IsPointShapeType(std::int32_t type) {
@@ -137,12 +146,12 @@ int ImportRecord(GxDbBlock* block, std::int32_t number, const std::vector<std::u
   ShapeImporter out(block, number);
   switch (Little32(c)) {
     case kShpPoint:
-      if (size >= 20) out.AddPoint(LittleDouble(c + 4), LittleDouble(c + 12));
+      if (size >= 20 && ScaledPointsFinite(c + 4, 1)) out.AddPoint(LittleDouble(c + 4), LittleDouble(c + 12));
       break;
     case kShpMultiPoint: {
       if (size < 40) break;
       const std::int64_t n = Little32(c + 36);
-      if (n < 0 || 40 + 16 * n > static_cast<std::int64_t>(size)) break;
+      if (n < 0 || 40 + 16 * n > static_cast<std::int64_t>(size) || !ScaledPointsFinite(c + 40, n)) break;
       for (std::int64_t i = 0; i < n; ++i) out.AddPoint(LittleDouble(c + 40 + 16 * i), LittleDouble(c + 48 + 16 * i));
       break;
     }
@@ -161,6 +170,7 @@ int ImportRecord(GxDbBlock* block, std::int32_t number, const std::vector<std::u
       for (std::int64_t k = 1; k < parts; ++k) ordered &= starts[k] >= starts[k - 1] && starts[k] <= points;
       if (!ordered) break;
       const std::uint8_t* table = c + 44 + 4 * parts;
+      if (!ScaledPointsFinite(table, points)) break;
       bool closed = polygon;
       for (std::int64_t k = 0; k < parts; ++k) {
         const std::int64_t from = starts[k];

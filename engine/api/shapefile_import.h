@@ -13,7 +13,8 @@ namespace gx {
 /// record number. A given layer becomes the drawing's current layer; a point file
 /// makes the point style named like the file current (added when missing). Returns
 /// the number of entities made: 0 when the file cannot be read or is no shapefile.
-/// Damaged records are skipped; a file cut short ends the import there.
+/// Damaged records (counts or part starts that do not fit, a coordinate that is no
+/// finite number once scaled) are skipped; a file cut short ends the import there.
 int ImportShapefile(GxDbBlock* block, std::u16string_view path, GxDbLayer* layer);
 
 }  // namespace gx

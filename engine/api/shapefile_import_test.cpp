@@ -146,6 +146,21 @@ TEST_F(ShapefileImportTest, DamagedPartIndexIsSkipped) {
   EXPECT_EQ(Import(path), 1);
 }
 
+TEST_F(ShapefileImportTest, ARecordWithACoordinateThatIsNoNumberIsSkipped) {
+  // 1e307 is a number in the file but not once scaled to the drawing's units.
+  const auto points = Make("points", "point", {"nan 1", "1 inf", "1e307 0", "2 3"});
+  ASSERT_EQ(Import(points), 1);
+  EXPECT_EQ(Entities().size(), 1u);
+  const auto lines = Make("lines", "arc", {"0 0 1 nan 2 2", "5 5 6 6"});
+  ASSERT_EQ(Import(lines), 1);
+  const auto swarm = Make("swarm", "multipoint", {"1 1 -inf 2", "7 7 8 8"});
+  ASSERT_EQ(Import(swarm), 2);
+  EXPECT_EQ(Entities().size(), 4u);
+  const GxExtents box = model->GetExtents();
+  EXPECT_DOUBLE_EQ(box.xMin, 2000);
+  EXPECT_DOUBLE_EQ(box.yMax, 8000);
+}
+
 }  // namespace
 }  // namespace gx::test
 

@@ -244,7 +244,11 @@ std::size_t CQvDib::GetPackedBmp(std::uint8_t* out, bool headerOnly) const {
   PutBmpU32(out + 2, offset + header_.sizeImage);
   PutBmpU32(out + 6, 0);
   PutBmpU32(out + 10, offset);
-  std::memcpy(out + kFileHeaderSize, &header_, kInfoHeaderSize);
+  // The colour count names the table written: a picture read from a file that declared
+  // another count would otherwise be read back with its pixels taken from elsewhere.
+  GxBitmapInfoHeader written = header_;
+  written.clrUsed = entries;
+  std::memcpy(out + kFileHeaderSize, &written, kInfoHeaderSize);
   std::memcpy(out + kFileHeaderSize + kInfoHeaderSize, palette_, 4 * entries);
   if (!headerOnly && bits_) std::memcpy(out + offset, bits_.get(), header_.sizeImage);
   return total;
@@ -331,6 +335,9 @@ bool CQvDib::LoadCompressedBmp(const std::uint8_t* data, std::size_t size) {
   const std::uint32_t unpacked = BmpU32(data);
   const std::uint32_t packed = BmpU32(data + 4);
   if (packed > size - 8 || unpacked > kMaxImageBytes) return false;
+  // zlib unpacks at most about 1032 bytes from each packed one: a length the packed
+  // bytes cannot give is refused before its buffer is made.
+  if (unpacked / kZlibMaxRatio > packed) return false;
   std::vector<std::uint8_t> out(std::size_t(unpacked) + 32);
   uLongf outLength = uLongf(out.size());
   if (uncompress(out.data(), &outLength, data + 8, uLong(packed)) != Z_OK || outLength != unpacked) return false;

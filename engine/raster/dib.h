@@ -54,6 +54,8 @@ class CQvDib {
   static constexpr std::uint32_t kInfoHeaderSize = 40;
   // Largest pixel block Create makes.
   static constexpr std::uint64_t kMaxImageBytes = 0xFA587103ull;
+  // Most bytes deflate makes of one packed byte (a long run of one value).
+  static constexpr std::uint32_t kZlibMaxRatio = 1032;
 
   CQvDib();
   CQvDib(const CQvDib&) = delete;

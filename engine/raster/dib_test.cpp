@@ -211,6 +211,36 @@ TEST(DibBmpReader, UsesTheDeclaredColourCountOfPalettePictures) {
   EXPECT_EQ(dib.GetPaletteColour(1), 0x7F7F7Fu);
 }
 
+TEST(DibBmpReader, APictureReadWithAnotherColourCountIsWrittenSoThatItReadsBack) {
+  // Fewer colours than the depth holds, and more (a 1-bit picture with a table of 4).
+  BmpFixture fewer;
+  fewer.bits = 8;
+  fewer.width = 4;
+  fewer.clrUsed = 3;
+  fewer.tableEntries = 3;
+  fewer.pixels = {0, 1, 2, 2, 2, 1, 0, 0};
+  BmpFixture more;
+  more.bits = 1;
+  more.width = 4;
+  more.clrUsed = 4;
+  more.tableEntries = 4;
+  more.pixels = {0xA0, 0, 0, 0, 0x50, 0, 0, 0};
+  for (const BmpFixture& f : {fewer, more}) {
+    const auto bytes = f.Bytes();
+    CQvDib dib;
+    ASSERT_TRUE(dib.LoadBmpImage(bytes.data(), bytes.size())) << f.bits;
+    std::vector<std::uint8_t> written(dib.GetPackedBmp(nullptr, false));
+    dib.GetPackedBmp(written.data(), false);
+    CQvDib again;
+    ASSERT_TRUE(again.LoadBmpImage(written.data(), written.size())) << f.bits;
+    ASSERT_EQ(again.ImageSize(), dib.ImageSize());
+    EXPECT_EQ(std::vector<std::uint8_t>(again.Bits(), again.Bits() + again.ImageSize()),
+              std::vector<std::uint8_t>(dib.Bits(), dib.Bits() + dib.ImageSize()))
+        << f.bits << ": the pixels read back are the ones written";
+    for (int i = 0; i < dib.PaletteSize(); ++i) EXPECT_EQ(again.GetPaletteColour(i), dib.GetPaletteColour(i));
+  }
+}
+
 TEST(DibBmpReader, ThirtyTwoBitPicturesWithoutAlphaLoadOpaque) {
   WithoutImageLibrary hidden;  // builds the premultiplication table
   BmpFixture f;
@@ -336,6 +366,34 @@ TEST(DibPacked, PackedImagesAndTheCompressedForm) {
   put(0, std::uint32_t(file.size()));
   put(4, std::uint32_t(n + 100));
   EXPECT_FALSE(unpacked.LoadCompressedBmp(block.data(), block.size())) << "packed length beyond the block";
+}
+
+TEST(DibPacked, ACompressedLengthItsBytesCannotGiveIsRefused) {
+  // A 2000 x 1000 picture of one colour packs as tightly as deflate packs anything.
+  BmpFixture plain;
+  plain.bits = 24;
+  plain.width = 2000;
+  plain.height = 1000;
+  plain.pixels.assign(6000u * 1000u, 0x5A);
+  const auto file = plain.Bytes();
+  std::vector<std::uint8_t> block(8 + compressBound(uLong(file.size())));
+  uLongf n = uLongf(block.size() - 8);
+  ASSERT_EQ(compress2(block.data() + 8, &n, file.data(), uLong(file.size()), 9), Z_OK);
+  block.resize(8 + n);
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) block[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  put(0, std::uint32_t(file.size()));
+  put(4, std::uint32_t(n));
+  CQvDib dib;
+  ASSERT_TRUE(dib.LoadCompressedBmp(block.data(), block.size())) << n << " packed bytes";
+  EXPECT_EQ(dib.Width(), 2000);
+  // 1.6 GB declared behind those few thousand bytes: refused without making its buffer.
+  const std::uint32_t declared = 0x64646400u;
+  ASSERT_GT(declared / CQvDib::kZlibMaxRatio, n);
+  put(0, declared);
+  EXPECT_FALSE(dib.LoadCompressedBmp(block.data(), block.size()));
+  EXPECT_FALSE(dib.IsValid());
 }
 
 TEST(DibRows, CopyBitsAndSetBitsFlippedReverseRows) {
