@@ -58,6 +58,7 @@
 #include "engine/database/drawing.h"
 #include "engine/view/active_vport.h"
 #include "engine/view/block_ref_ops.h"
+#include "engine/api/tin_drawing_section.h"
 #include "engine/api/tin_props.h"
 #include "engine/api/shapefile_import.h"
 #include "engine/dialogs/layer_manager.h"
@@ -218,9 +219,10 @@ void References(const gx::StartupContext&) {
 }
 
 // The TIN points, triangles and model answer their property ids; the windows show
-// the TIN's elevation under the cursor.
+// the TIN's elevation under the cursor; saved drawings carry the surface.
 void TinProps(const gx::StartupContext&) {
   gx::InstallTinProps();
+  gx::InstallTinDrawingSection();
   // gxTIN_GenFill builds the colour fill as a tiled raster image the windows draw.
   InstallTinFillImageBuilder();
   GxWindow::SetHeightProvider([](GxWindow*, const CGePoint& at, double& z) {

@@ -195,7 +195,8 @@ GX_API int gxDrwLoad(GXHANDLE drawing, const char16_t* fileName, GXHANDLE window
   bool ok = false;
   {
     ProgressScope scope(d, std::move(box));
-    ok = d->LoadFile(*path, &message);
+    // The host's own load: a TIN surface saved with the drawing comes back.
+    ok = d->LoadFile(*path, &message, true);
   }
   message = Cut(std::move(message), kMessageCapacity);
 
@@ -351,7 +352,8 @@ GX_API int gxDrwLoadMem(GXHANDLE drawing, const void* memory, long long size, GX
   gx::SetErrorCode(gx::kErrNone);
   gx::ClearErrorMessage();
   const bool ok = memory != nullptr && size > 0 &&
-                  d->LoadFromMem(static_cast<const std::uint8_t*>(memory), static_cast<std::size_t>(size), nullptr);
+                  d->LoadFromMem(static_cast<const std::uint8_t*>(memory), static_cast<std::size_t>(size), nullptr,
+                                 true);
   if (ok) {
     ShowBlock(w, LayoutToShow(d));
     Focus(w);
@@ -380,10 +382,11 @@ GX_API int gxDrwCopy(GXHANDLE destination, GXHANDLE source) try {
   GxDrawing* to = gx::CheckDrawing(destination, gx::Report::kYes);
   GxDrawing* from = gx::CheckDrawing(source, gx::Report::kYes);
   if (to == nullptr || from == nullptr) return 0;
-  const std::int64_t size = from->SaveToMem(nullptr, 0);
+  // A copy of the drawing alone: the TIN surface is the engine's, not the drawing's.
+  const std::int64_t size = from->SaveToMem(nullptr, 0, false);
   if (size <= 0) return 0;
   std::vector<std::uint8_t> image(static_cast<std::size_t>(size) + 32);
-  const std::int64_t written = from->SaveToMem(image.data(), static_cast<std::int64_t>(image.size()));
+  const std::int64_t written = from->SaveToMem(image.data(), static_cast<std::int64_t>(image.size()), false);
   if (written > 0) to->LoadFromMem(image.data(), static_cast<std::size_t>(written), nullptr);
   to->NewIdentity();
   return 1;

@@ -133,35 +133,50 @@ TEST_F(PropDispatchTest, HandlePutsTakeOnlyTheRecordsTheirPropertyNames) {
 }
 
 // The colour family as the operator program uses it (5004 paints cut contours):
-// each put changes the colour as the index, RGB, ByLayer and ByBlock reads show.
+// each put changes the colour as the index, RGB, ByLayer and ByBlock reads show. The
+// RGB read gives a palette colour's RGB and the drawing's default colour (its colour
+// 7) for ByLayer and ByBlock; its bool tells a true colour.
 TEST_F(PropDispatchTest, ColourByIndexRgbByLayerAndByBlock) {
+  constexpr int kDefault = 0x0A0B0C;
+  ASSERT_EQ(gxPropPutInt(gx::HandleOf(drawing.get()), 3033, kDefault), 1);
   struct Case {
     int putId, value;
     int index, rgb;  // reads of 5004 and 5005 afterwards
-    bool byLayer, byBlock;
+    bool isRgb, byLayer, byBlock;
   };
   const Case cases[] = {
-      {5004, 6, 6, 0, false, false},
-      {5004, 256, 256, 0, true, false},
-      {5004, 300, 0, 0, false, true},   // out of range: ByBlock
-      {5005, 0x1234567, 0, 0x234567, false, false},
-      {5006, 0, 256, 0, true, false},
-      {5007, 1, 0, 0, false, true},
+      {5004, 6, 6, 0xFF00FF, false, false, false},  // magenta
+      {5004, 1, 1, 0x0000FF, false, false, false},  // red, in the low byte
+      {5004, 7, 7, kDefault, false, false, false},  // colour 7 is the drawing's
+      {5004, 256, 256, kDefault, false, true, false},
+      {5004, 300, 0, kDefault, false, false, true},  // out of range: ByBlock
+      {5005, 0x1234567, 0, 0x234567, true, false, false},
+      {5006, 0, 256, kDefault, false, true, false},
+      {5007, 1, 0, kDefault, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.putId << " <- " << c.value);
     ASSERT_EQ(gxPropPutInt(gx::HandleOf(circle), c.putId, c.value), 1);
     EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5004), c.index);
     EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5005), c.rgb);
+    EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5003), c.rgb) << "5005 reads as 5003 does";
+    EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5005), c.isRgb ? 1 : 0);
     EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5006), c.byLayer ? 1 : 0);
     EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5007), c.byBlock ? 1 : 0);
     // The fill colour is its own: the outline's puts leave it alone.
     EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5016), 0);
   }
+  // The fill colour family reads the same way.
   ASSERT_EQ(gxPropPutInt(gx::HandleOf(circle), 5013, 3), 1);
   EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5013), 3);
+  EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5014), 0x00FF00);  // green
+  EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5014), 0);
+  ASSERT_EQ(gxPropPutInt(gx::HandleOf(circle), 5014, 0x102030), 1);
+  EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5014), 0x102030);
+  EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5014), 1);
   ASSERT_EQ(gxPropPutInt(gx::HandleOf(circle), 5016, 0), 1);
   EXPECT_EQ(gxPropGetBool(gx::HandleOf(circle), 5016), 1);
+  EXPECT_EQ(gxPropGetInt(gx::HandleOf(circle), 5014), kDefault);
 }
 
 TEST_F(PropDispatchTest, AFailedGetNeverShowsAnEarlierValue) {

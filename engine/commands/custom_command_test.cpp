@@ -115,6 +115,14 @@ TEST_F(CustomCommandTest, CommandProperties) {
   gx::PropRegister().boolValue = 1;
   ASSERT_TRUE(gx::DispatchPut(line, 2008, gx::kPropBool));
   EXPECT_TRUE(win->CrosshairShown());
+  // A command that ends while it keeps the cross-hair suspended gives it back.
+  gx::PropRegister().boolValue = 0;
+  ASSERT_TRUE(gx::DispatchPut(line, 2008, gx::kPropBool));
+  ASSERT_FALSE(win->CrosshairShown());
+  win->CancelCommand(1);
+  EXPECT_EQ(win->RunningCommand(), nullptr);
+  EXPECT_TRUE(win->CrosshairShown());
+  ASSERT_TRUE(win->ExecCommand(202, 1));
 
   // The host's fields exist on host-defined commands only.
   EXPECT_EQ(GetInt(line, 2010), -999);

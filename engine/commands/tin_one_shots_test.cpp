@@ -218,6 +218,67 @@ TEST_F(TinOneShotTest, PageKeysFinishAStepTriangulation) {
   EXPECT_EQ(TheTinModel().FirstTrian()->number, 0) << "renumbered";
 }
 
+// Step mode takes the window's cross-hair flag and its cancel code for its time and
+// gives both back however it ends: a suspended cross-hair or a pending cancel code
+// is not lost to it.
+TEST_F(TinOneShotTest, StepModeGivesTheCrosshairAndTheCancelCodeBackHoweverItEnds) {
+  Show();
+  Run(279, 1);
+  struct Case {
+    const char* name;
+    bool crosshair;
+    int cancelCode;
+    bool commandHidesCrosshair;  // a running command has suspended it
+    bool escape;                 // else Shift+Page Down finishes
+  };
+  const Case cases[] = {
+      {"shown, picking on, Escape", true, 1, false, true},
+      {"hidden, picking off, Escape", false, 0, false, true},
+      {"shown, picking off, finished", true, 0, false, false},
+      {"hidden, picking on, finished", false, 1, false, false},
+      {"suspended by a command, Escape", true, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TheTinModel().Clear();
+    Grid();
+    values.answers.push_back(std::u16string(u"0"));
+    ASSERT_TRUE(Run(268));
+    win->SetCrosshairShown(c.crosshair);
+    win->CancelCommand(c.cancelCode);
+    if (c.commandHidesCrosshair) {
+      Type("LINE");
+      Enter();
+      ASSERT_NE(win->RunningCommand(), nullptr);
+      win->RunningCommand()->HideCrosshair();
+      ASSERT_FALSE(win->CrosshairShown());
+    }
+    Run(269);
+    ASSERT_TRUE(TheTinModel().StepRunning());
+    EXPECT_EQ(win->RunningCommand(), nullptr);
+    EXPECT_FALSE(win->CrosshairShown()) << "off while the steps run";
+    EXPECT_EQ(win->SelectionAllowed(), 0);
+    if (c.escape) Escape();
+    else QTest::keyClick(view(), Qt::Key_PageDown, Qt::ShiftModifier);
+    ASSERT_FALSE(TheTinModel().StepRunning());
+    EXPECT_EQ(win->CrosshairShown(), c.crosshair);
+    EXPECT_EQ(win->SelectionAllowed(), c.cancelCode);
+  }
+  // Step mode ended by clearing the surface: the window's next key gives its state back.
+  TheTinModel().Clear();
+  Grid();
+  values.answers.push_back(std::u16string(u"0"));
+  ASSERT_TRUE(Run(268));
+  win->SetCrosshairShown(true);
+  win->CancelCommand(1);
+  Run(269);
+  ASSERT_TRUE(TheTinModel().StepRunning());
+  TheTinModel().Clear();
+  QTest::keyClick(view(), Qt::Key_Shift);
+  EXPECT_TRUE(win->CrosshairShown());
+  EXPECT_EQ(win->SelectionAllowed(), 1);
+}
+
 TEST_F(TinOneShotTest, DuplicateDeltaStartsAtATenthAndANegativeKeepsThePrevious) {
   Show();
   TheTinModel().AddPointXYZ(0, 0, 0);

@@ -132,16 +132,36 @@ void Renumber(CTinModel& m) {
   m.RenumberTriangles();
 }
 
-// What the window had before step mode took the keyboard.
+// What the window had before step mode took the keyboard: its cross-hair flag (the
+// one a command suspends) and the code its last cancel left, both given back when
+// step mode ends.
 struct StepState {
   GxWindow* window = nullptr;
+  bool crosshair = true;
+  int cancelCode = 1;
 };
 StepState g_step;
+
+void BeginStepMode(GxWindow& w) {
+  g_step.window = &w;
+  g_step.cancelCode = w.SelectionAllowed();
+  w.CancelCommand(0);
+  // Taken after the cancel: a command that had suspended the cross-hair has given
+  // the window its own flag back by then.
+  g_step.crosshair = w.CrosshairShown();
+  w.SetCrosshairShown(false);
+}
+
+void RestoreStepWindow(GxWindow& w) {
+  g_step.window = nullptr;
+  w.SetCrosshairShown(g_step.crosshair);
+  w.CancelCommand(g_step.cancelCode);
+}
 
 void EndStepMode(GxWindow& w, bool buildIndex) {
   CTinModel& m = TheTinModel();
   m.FinishStepTriangulation();
-  g_step.window = nullptr;
+  RestoreStepWindow(w);
   Renumber(m);
   if (buildIndex) BuildIndex(w);
   Finish(w);
@@ -247,8 +267,7 @@ void Triangulate(GxWindow& w) {
   }
   if (m.Flag(16)) {
     if (m.StartStepTriangulation()) {
-      g_step.window = &w;
-      w.CancelCommand(0);
+      BeginStepMode(w);
       KeyBox(w, u"TIN_TRISTEPINFO", gx::kMbOk | gx::kMbIconInformation);
     } else {
       KeyBox(w, u"TIN_TRICANTSTART", gx::kMbOk | gx::kMbIconInformation);
@@ -320,7 +339,13 @@ std::u16string FillFileOf(std::u16string_view tinFile) {
 
 bool StepKey(GxWindow& w, int vk, bool shift, bool ctrl) {
   CTinModel& m = TheTinModel();
-  if (!m.StepRunning() || g_step.window != &w) return false;
+  if (g_step.window != &w) return false;
+  // Step mode ended elsewhere (the surface was cleared or replaced): the window
+  // gets its state back and the key is its own again.
+  if (!m.StepRunning()) {
+    RestoreStepWindow(w);
+    return false;
+  }
   int steps = 0;
   if (vk == gx::kVkReturn || vk == gx::kVkSpace) steps = 1;
   else if (vk == gx::kVkPrior || vk == gx::kVkNext) steps = shift || ctrl ? 100 : 10;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/database/block.h"
+#include "engine/database/file_sections.h"
 #include "engine/database/image_filling.h"
 #include "engine/database/layer_tables.h"
 #include "engine/database/prop_value.h"
@@ -241,18 +242,26 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
                 std::u16string* message = nullptr);
   /// Reads a native file. The file is read into a fresh drawing that replaces this
   /// one's content only when the whole file was read: a bad file changes nothing.
-  /// A path with another extension goes to the registered foreign-file handler
-  /// (after the drawing is reset) when there is one.
-  bool LoadFile(std::u16string_view path, std::u16string* message = nullptr);
+  /// With `withSections` the records the file carries beside the drawing (a TIN
+  /// surface, file_sections.h) are read too and applied once the drawing is in
+  /// place; without, they are skipped. A path with another extension goes to the
+  /// registered foreign-file handler (after the drawing is reset) when there is one.
+  bool LoadFile(std::u16string_view path, std::u16string* message = nullptr, bool withSections = false);
   /// With a null buffer the size of the native image; otherwise writes it and
-  /// returns its size (0 when it does not fit).
-  std::int64_t SaveToMem(std::uint8_t* buffer, std::int64_t capacity);
-  /// Replaces the drawing by a native image; false (drawing unchanged) on a bad image.
-  bool LoadFromMem(const std::uint8_t* data, std::size_t size, std::u16string* message = nullptr);
-  /// Writes the whole drawing to an open stream.
-  bool WriteTo(CQvStream& stream, const std::uint8_t* preview, std::size_t previewSize) const;
-  /// Reads a whole drawing into this empty drawing; false with a message.
-  bool ReadFrom(CQvStream& stream, std::u16string* message);
+  /// returns its size (0 when it does not fit). Without `withSections` the image
+  /// holds the drawing alone.
+  std::int64_t SaveToMem(std::uint8_t* buffer, std::int64_t capacity, bool withSections = true);
+  /// Replaces the drawing by a native image; false (drawing unchanged) on a bad
+  /// image. `withSections` as for LoadFile.
+  bool LoadFromMem(const std::uint8_t* data, std::size_t size, std::u16string* message = nullptr,
+                   bool withSections = false);
+  /// Writes the whole drawing to an open stream, with the records of the
+  /// registered kinds that have something to keep unless `withSections` is false.
+  bool WriteTo(CQvStream& stream, const std::uint8_t* preview, std::size_t previewSize,
+               bool withSections = true) const;
+  /// Reads a whole drawing into this empty drawing; false with a message. The
+  /// records of known kinds go to `sections` when given, else are skipped.
+  bool ReadFrom(CQvStream& stream, std::u16string* message, GxLoadedSections* sections = nullptr);
   /// The pass after loading: binds references in every block (erasing entities
   /// that cannot stand), then reads every point array's points again from its file
   /// with the progress box (results ignored), measures the TrueType faces of the
@@ -298,6 +307,8 @@ class GxDrawing : public GxDrawingHead, public GxDrawingSettings, public GxDrawi
   friend class GxDbSymbolTable;
   bool WriteHeader(CQvStream& s) const;
   bool ReadHeader(CQvStream& s);
+  bool WriteSections(CQvStream& s) const;
+  static bool ReadSections(CQvStream& s, GxLoadedSections* sections, std::u16string* message);
   /// Moves the content of a freshly read drawing into this one.
   void TakeContent(GxDrawing& other);
   void MakeTables();

@@ -20,6 +20,9 @@
 //   trailer    id of the active layout
 //   xdata      (from 157) the drawing's extended data: int16 tag, int16 tag, int32
 //              length (0: none), bytes
+//   records    (from 157, optional) each a four-letter tag, an int64 length and the
+//              bytes, ended by four zero bytes (file_sections.h); unknown ones are
+//              skipped, and a file without any ends after its extended data
 //
 // Every count and length read is checked against the bytes left and the record's
 // limit before anything is allocated; a file is read into a fresh drawing that
@@ -33,6 +36,7 @@
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
+#include "engine/database/file_sections.h"
 #include "engine/database/notify.h"
 #include "engine/database/obsolete_blocks.h"
 #include "shared/util/qv_str.h"
@@ -156,7 +160,7 @@ bool GxDrawing::ReadHeader(CQvStream& s) {
   return true;
 }
 
-bool GxDrawing::WriteTo(CQvStream& s, const std::uint8_t* preview, std::size_t previewSize) const {
+bool GxDrawing::WriteTo(CQvStream& s, const std::uint8_t* preview, std::size_t previewSize, bool withSections) const {
   char tag[kTagSize] = {};
   std::snprintf(tag, sizeof tag, "VXL%04d", gx::kFileVersion);
   s.Write(tag, kTagSize, 1);
@@ -185,10 +189,72 @@ bool GxDrawing::WriteTo(CQvStream& s, const std::uint8_t* preview, std::size_t p
   s.WriteInt16(x ? x->tag2 : 0);
   s.WriteInt32(x ? static_cast<std::int32_t>(x->bytes.size()) : 0);
   if (x && !x->bytes.empty()) s.Write(x->bytes.data(), x->bytes.size(), 1);
+  if (withSections && !WriteSections(s)) return false;
   return !s.HasError();
 }
 
-bool GxDrawing::ReadFrom(CQvStream& s, std::u16string* message) {
+bool GxDrawing::WriteSections(CQvStream& s) const {
+  bool any = false;
+  for (const auto& section : FileSections()) {
+    if (!section->HasContent(*this)) continue;
+    CQvStream body;
+    if (!body.OpenMemoryWrite()) return false;
+    body.SetVersion(gx::kFileVersion);
+    if (!section->Write(*this, body) || body.HasError()) {
+      s.SetError();
+      return false;
+    }
+    const std::vector<std::uint8_t> bytes = body.TakeMemory();
+    const GxFileSection::Tag tag = section->FileTag();
+    s.Write(tag.data(), tag.size(), 1);
+    s.WriteInt64(static_cast<std::int64_t>(bytes.size()));
+    if (!bytes.empty()) s.Write(bytes.data(), bytes.size(), 1);
+    any = true;
+  }
+  if (any) {
+    const char end[4] = {0, 0, 0, 0};
+    s.Write(end, sizeof end, 1);
+  }
+  return !s.HasError();
+}
+
+bool GxDrawing::ReadSections(CQvStream& s, GxLoadedSections* sections, std::u16string* message) {
+  // Old files end after their extended data; zero bytes after it (a host's padded
+  // buffer) end the list as well.
+  while (s.Remaining() > 0) {
+    GxFileSection::Tag tag{};
+    if (s.Remaining() < tag.size() || !s.Read(tag.data(), tag.size())) break;
+    if (tag == GxFileSection::Tag{}) break;
+    std::int64_t length = 0;
+    if (!s.ReadInt64(length) || length < 0 || static_cast<std::uint64_t>(length) > s.Remaining()) {
+      SetMessage(message, u"Drawing file is damaged or truncated in a record after its extended data");
+      return false;
+    }
+    const GxFileSection* kind = sections ? FindFileSection(tag) : nullptr;
+    if (!kind) {
+      s.Skip(static_cast<std::size_t>(length));
+      continue;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    if (!bytes.empty() && !s.Read(bytes.data(), bytes.size())) {
+      SetMessage(message, u"Drawing file is truncated");
+      return false;
+    }
+    CQvStream body;
+    body.OpenMemoryRead(bytes.data(), bytes.size());
+    body.SetVersion(s.Version());
+    std::unique_ptr<GxLoadedSection> loaded = kind->Read(body);
+    if (!loaded) {
+      SetMessage(message, u"Drawing file has a record \"" + std::u16string(tag.begin(), tag.end()) +
+                              u"\" that cannot be read");
+      return false;
+    }
+    sections->push_back(std::move(loaded));
+  }
+  return !s.HasError();
+}
+
+bool GxDrawing::ReadFrom(CQvStream& s, std::u16string* message, GxLoadedSections* sections) {
   char tag[kTagSize] = {};
   if (!s.Read(tag, kTagSize) || std::memcmp(tag, "VXL", 3) != 0) {
     SetMessage(message, u"Not a drawing file: the tag is missing");
@@ -260,6 +326,7 @@ bool GxDrawing::ReadFrom(CQvStream& s, std::u16string* message) {
       }
       SetXData(&x);
     }
+    if (!ReadSections(s, sections, message)) return false;
   }
   GxDbBlock* model = blocks_->ModelSpace();
   if (!model || model->BlockKind() != gx::kBlockModel || layers_->Count() == 0) {
@@ -350,15 +417,15 @@ bool GxDrawing::SaveFile(std::u16string_view path, const std::uint8_t* preview, 
 
 namespace {
 // Reads a whole stream into a fresh drawing with host events off.
-std::unique_ptr<GxDrawing> ReadFresh(CQvStream& s, std::u16string* message) {
+std::unique_ptr<GxDrawing> ReadFresh(CQvStream& s, std::u16string* message, GxLoadedSections* sections) {
   auto fresh = std::make_unique<GxDrawing>();
   EventsOff quiet;
-  if (!fresh->ReadFrom(s, message)) return nullptr;
+  if (!fresh->ReadFrom(s, message, sections)) return nullptr;
   return fresh;
 }
 }  // namespace
 
-bool GxDrawing::LoadFile(std::u16string_view path, std::u16string* message) {
+bool GxDrawing::LoadFile(std::u16string_view path, std::u16string* message, bool withSections) {
   if (IsForeign(path)) {
     InitNew();
     bool ok = false;
@@ -378,11 +445,13 @@ bool GxDrawing::LoadFile(std::u16string_view path, std::u16string* message) {
     SetMessage(message, u"Cannot open the file " + std::u16string(path));
     return false;
   }
-  std::unique_ptr<GxDrawing> fresh = ReadFresh(s, message);
+  GxLoadedSections sections;
+  std::unique_ptr<GxDrawing> fresh = ReadFresh(s, message, withSections ? &sections : nullptr);
   s.Close();
   if (!fresh) return false;
   TakeContent(*fresh);
   fresh.reset();
+  for (auto& loaded : sections) loaded->Apply(*this);
   SetFileName(path);
   {
     EventsOff quiet;
@@ -393,30 +462,33 @@ bool GxDrawing::LoadFile(std::u16string_view path, std::u16string* message) {
   return true;
 }
 
-std::int64_t GxDrawing::SaveToMem(std::uint8_t* buffer, std::int64_t capacity) {
+std::int64_t GxDrawing::SaveToMem(std::uint8_t* buffer, std::int64_t capacity, bool withSections) {
   CQvStream s;
   if (buffer) {
     if (capacity <= 0 || !s.OpenMemoryWrite(buffer, static_cast<std::size_t>(capacity))) return 0;
   } else if (!s.OpenMemoryWrite()) {
     return 0;
   }
-  const bool written = WriteTo(s, nullptr, 0);
+  const bool written = WriteTo(s, nullptr, 0, withSections);
   const std::size_t size = s.MemorySize();
   if (!s.Close() || !written) return 0;
   return static_cast<std::int64_t>(size);
 }
 
-bool GxDrawing::LoadFromMem(const std::uint8_t* data, std::size_t size, std::u16string* message) {
+bool GxDrawing::LoadFromMem(const std::uint8_t* data, std::size_t size, std::u16string* message,
+                            bool withSections) {
   if (!data || size == 0) {
     SetMessage(message, u"Empty drawing image");
     return false;
   }
   CQvStream s;
   if (!s.OpenMemoryRead(data, size)) return false;
-  std::unique_ptr<GxDrawing> fresh = ReadFresh(s, message);
+  GxLoadedSections sections;
+  std::unique_ptr<GxDrawing> fresh = ReadFresh(s, message, withSections ? &sections : nullptr);
   if (!fresh) return false;
   TakeContent(*fresh);
   fresh.reset();
+  for (auto& loaded : sections) loaded->Apply(*this);
   {
     EventsOff quiet;
     AfterLoad(progress);

@@ -120,7 +120,8 @@ int GxDbEntity::GetBaseProp(int id, GxPropValue& v) const {
     }
     case gx::kPropEntFilled: setBool(flags & gx::kEntFilled); return 1;
     // The colour and fill-colour families: by index (0 for true colours), as RGB
-    // (0 for codes, as the operator program reads it), and the ByLayer and ByBlock tests.
+    // (palette colours as their RGB, the other codes as the default colour; the bool
+    // tells a true colour), and the ByLayer and ByBlock tests.
     case 5004:
     case 5013: {
       const std::int32_t c = id == 5004 ? color : fillColor;
@@ -133,7 +134,7 @@ int GxDbEntity::GetBaseProp(int id, GxPropValue& v) const {
     case 5005:
     case 5014: {
       const std::int32_t c = id == 5005 ? color : fillColor;
-      setInt(gx::IsPaletteCode(c) ? 0 : c & 0xFFFFFF);
+      setInt(ColorAsRgb(c, Drawing()));
       v.b = !gx::IsPaletteCode(c);
       v.also = GxPropValue::kAlsoBool;
       return 1;

@@ -25,6 +25,8 @@ enum UndoKind : std::int16_t {
   kUndoConn = 22,
   // Drawing property change (a record of our own: restores through SetProp).
   kUndoDrwProp = 30,
+  // External references let go of their file by a delete (a record of our own).
+  kUndoXrefLinks = 31,
 };
 
 /// One change that can be undone and redone. Records name entities by id, so a

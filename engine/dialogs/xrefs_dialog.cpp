@@ -150,22 +150,7 @@ int CompareXrefs(const GxXrefDrw& a, const GxXrefDrw& b, int column, bool ascend
   return ascending ? c : -c;
 }
 
-int EraseXrefEntities(GxDrawing& drawing, GxXrefDrw* record) {
-  int n = 0;
-  for (auto* r = drawing.Blocks().First(); r; r = static_cast<GxDbTableRecord*>(r->Next())) {
-    auto* block = static_cast<GxDbBlock*>(r);
-    for (GxDbEntity* e = block->FirstEntity(); e; e = GxDbBlock::NextOf(e)) {
-      if (e->IsErased() || e->TypeCode() != gx::kTypeXref) continue;
-      auto* x = static_cast<GxDbXref*>(e);
-      if (x->Record() != record) continue;
-      x->SetErased(true);
-      x->Unlink();
-      ++n;
-    }
-    block->UpdateExtents();
-  }
-  return n;
-}
+int EraseXrefEntities(GxDrawing& drawing, GxXrefDrw* record) { return EraseXrefReferences(drawing, record); }
 
 bool XrefsDialog(GxWindow& window) {
   if (!gx::WidgetsAvailableFor("external references")) return false;

@@ -7,10 +7,12 @@
 
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include "engine/commands/command_test_support.h"
 #include "engine/dialogs/dialog_install.h"
 #include "engine/dialogs/dialog_test_support.h"
+#include "engine/entities/line.h"
 #include "engine/raster/xref.h"
 
 namespace gx::dlg {
@@ -77,6 +79,88 @@ TEST_F(XrefsDialogTest, CounterSortsNumericallyAndDeleteReportsTheErasedCount) {
   win->ExecCommand(517, 0);
   ASSERT_FALSE(menu.shown.empty());
   EXPECT_EQ(menu.shown.back().size(), 1u);
+}
+
+// Deleting a reference from the list is one undo step, as every other delete:
+// undo brings its entities back showing their file (loaded again), redo deletes
+// them again and lets the record go.
+TEST_F(XrefsDialogTest, DeleteIsOneUndoStep) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::u16string path = folder.filePath(QStringLiteral("shown.vxl")).toStdU16String();
+  {
+    GxDrawing shown;
+    shown.InitNew();
+    auto* line = static_cast<GxDbLine*>(shown.ModelSpace()->NewEntity(gx::kTypeLine));
+    static_cast<CGeLine&>(*line) = CGeLine(CGePoint(0, 0), CGePoint(40, 20));
+    line->UpdateExtents();
+    shown.ModelSpace()->UpdateExtents(line);
+    ASSERT_TRUE(shown.SaveFile(path, nullptr, 0));
+  }
+  Refs(path.c_str(), 2);
+  Refs(u"/missing/kept.vxl", 1);
+  std::vector<GxDbXref*> refs;
+  for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+    if (auto* x = static_cast<GxDbXref*>(e); x->fileName == path) refs.push_back(x);
+  ASSERT_EQ(refs.size(), 2u);
+  ASSERT_TRUE(GxXrefDrw::Load(refs[0]->Record()));
+  for (GxDbXref* x : refs) x->UpdateExtents();
+  const GxExtents shownBox = refs[0]->extents;
+  ASSERT_EQ(shownBox.xMax - shownBox.xMin, 40);
+
+  auto recordOf = [&]() -> GxXrefDrw* {
+    for (CQvObject* o = GxXrefDrw::List().Head(); o; o = o->Next())
+      if (static_cast<GxXrefDrw*>(o)->path == path) return static_cast<GxXrefDrw*>(o);
+    return nullptr;
+  };
+  auto expectShown = [&] {
+    for (GxDbXref* x : refs) {
+      EXPECT_FALSE(x->IsErased());
+      ASSERT_NE(x->Record(), nullptr);
+      EXPECT_EQ(x->Record(), recordOf());
+      EXPECT_NE(x->LoadedDrawing(), nullptr) << "the file is loaded again";
+      EXPECT_EQ(x->extents.xMax - x->extents.xMin, 40);
+    }
+    ASSERT_NE(recordOf(), nullptr);
+    EXPECT_EQ(recordOf()->refCount, 2);
+  };
+  auto expectDeleted = [&] {
+    for (GxDbXref* x : refs) {
+      EXPECT_TRUE(x->IsErased());
+      EXPECT_EQ(x->Record(), nullptr);
+    }
+    EXPECT_EQ(recordOf(), nullptr);
+  };
+
+  const std::size_t steps = drawing.Undo().GroupCount();
+  WhenModal([&](QWidget* d) {
+    auto* grid = Child<QTableWidget>(d, 101);
+    int row = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+      if (grid->item(r, 0)->text() == QStringLiteral("shown.vxl")) row = r;
+    ASSERT_GE(row, 0);
+    menu.answers = {4};
+    boxes.answers = {gx::kIdYes, gx::kIdOk};
+    emit grid->customContextMenuRequested(grid->visualItemRect(grid->item(row, 0)).center());
+    d->close();
+  });
+  win->ExecCommand(517, 0);
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(boxes.asked.back().text, u"2 Xref entities have been deleted");
+  EXPECT_EQ(drawing.Undo().GroupCount(), steps + 1) << "one step";
+  expectDeleted();
+
+  win->ExecCommand(304, 0);  // undo
+  expectShown();
+  win->ExecCommand(305, 0);  // redo
+  expectDeleted();
+  win->ExecCommand(304, 0);
+  expectShown();
+  // The other reference was never touched.
+  int kept = 0;
+  for (GxDbEntity* e = ms->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+    kept += !e->IsErased() && static_cast<GxDbXref*>(e)->fileName == u"/missing/kept.vxl" ? 1 : 0;
+  EXPECT_EQ(kept, 1);
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "engine/database/block.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
 #include "engine/database/notify.h"
+#include "engine/database/undo.h"
 #include "engine/entities/entity_common.h"
 #include "shared/geometry/ge_constants.h"
 #include "shared/util/qv_str.h"
@@ -599,5 +601,78 @@ void UpdateXrefs(GxDrawing* d) {
 }
 
 int ReloadChangedXrefs(GxDrawing*) { return GxXrefDrw::ReloadChanged(); }
+
+namespace {
+// The links of deleted references: undo links them to their file again (loading it
+// when it was loaded), redo lets them go and drops the record nothing uses. Their
+// erased state has records of its own after this one in the same step.
+class CUndoXrefLinks : public CUndoRecord {
+ public:
+  CUndoXrefLinks(std::vector<std::int64_t> ids, std::u16string path, bool loaded)
+      : CUndoRecord(kUndoXrefLinks), m_ids(std::move(ids)), m_path(std::move(path)), m_loaded(loaded) {}
+
+  void Undo(GxDrawing& d) override {
+    GxXrefDrw* record = nullptr;
+    for (std::int64_t id : m_ids) {
+      GxDbXref* x = XrefOf(d, id);
+      if (!x) continue;
+      x->Link(m_path);
+      record = x->Record();
+    }
+    if (record && m_loaded && !record->drawing) GxXrefDrw::Load(record);
+    UpdateXrefs(&d);
+  }
+  void Redo(GxDrawing& d) override {
+    GxXrefDrw* record = nullptr;
+    for (std::int64_t id : m_ids) {
+      GxDbXref* x = XrefOf(d, id);
+      if (!x) continue;
+      if (x->Record()) record = x->Record();
+      x->Unlink();
+    }
+    if (record && record->refCount == 0) GxXrefDrw::Remove(record);
+    UpdateXrefs(&d);
+  }
+
+ private:
+  static GxDbXref* XrefOf(GxDrawing& d, std::int64_t id) {
+    GxDbEntity* e = d.FindEntity(id);
+    return e && e->TypeCode() == gx::kTypeXref ? static_cast<GxDbXref*>(e) : nullptr;
+  }
+  std::vector<std::int64_t> m_ids;
+  std::u16string m_path;
+  bool m_loaded;
+};
+}  // namespace
+
+int EraseXrefReferences(GxDrawing& d, GxXrefDrw* record) {
+  if (!GxXrefDrw::InList(record)) return 0;
+  // A reference that cannot be erased keeps its file.
+  std::vector<GxDbXref*> refs;
+  for (GxDbTableRecord* r = d.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
+    for (GxDbEntity* e = static_cast<GxDbBlock*>(r)->FirstEntity(); e; e = GxDbBlock::NextOf(e))
+      if (!e->IsErased() && !(e->flags & gx::kEntNotErasable) && e->TypeCode() == gx::kTypeXref &&
+          static_cast<GxDbXref*>(e)->Record() == record)
+        refs.push_back(static_cast<GxDbXref*>(e));
+  if (refs.empty()) return 0;
+  std::vector<std::int64_t> ids;
+  for (GxDbXref* x : refs) ids.push_back(x->Id());
+  GxUndoList& undo = d.Undo();
+  const bool recording = undo.IsRecording();
+  // The links' record goes first in the step: undo takes it last, when the
+  // references are back, so their extents are those of the file they show.
+  if (recording) {
+    undo.BeginGroup();
+    undo.AddAlways(std::make_unique<CUndoXrefLinks>(ids, record->path, record->drawing != nullptr));
+  }
+  for (GxDbXref* x : refs) {
+    x->SetErased(true);
+    x->Unlink();
+  }
+  if (recording) undo.EndGroup();
+  for (GxDbTableRecord* r = d.Blocks().First(); r; r = GxDbSymbolTable::NextOf(r))
+    static_cast<GxDbBlock*>(r)->UpdateExtents(nullptr);
+  return static_cast<int>(refs.size());
+}
 
 void RegisterXrefEntity() { RegisterEntityType(gx::kTypeXref, &CreateXref); }

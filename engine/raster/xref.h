@@ -135,6 +135,10 @@ GxDbXref* AddXref(GxDbBlock* block, std::u16string_view path, const CGePoint& at
                   double angle);
 /// Recomputes every external reference of the drawing.
 void UpdateXrefs(GxDrawing* drawing);
+/// Erases every live reference of the drawing to the record and lets it go of the
+/// record (its count lowered), as one undo step that brings the references back
+/// with their file; the number erased. A reference that cannot be erased stays.
+int EraseXrefReferences(GxDrawing& drawing, GxXrefDrw* record);
 /// The timer's reload: the changed files loaded again; their number.
 int ReloadChangedXrefs(GxDrawing* drawing);
 void RegisterXrefEntity();

@@ -184,6 +184,9 @@ void GxWindow::EndOwnCommand(GxViewCommand* command, int recordedId, int selecti
 }
 
 void GxWindow::ForgetRunningCommand() {
+  // A command that suspended the cross-hair gives it back when it ends, however it
+  // ends: the window's own setting must not be lost with the command.
+  if (running_ && running_->CrosshairHidden()) running_->ShowCrosshair();
   running_ = nullptr;
   prompt_.clear();
   cursorText_.clear();

@@ -87,6 +87,12 @@ TEST_F(CommonPropsHost, EveryRowOfTheCommonTableAnswersAcrossEntityKinds) {
     EXPECT_EQ(gxPropGetInt(e, 5004), 5);
     EXPECT_EQ(gxPropGetInt(e, 5003), 0xFF0000);  // palette blue, red in the low byte
     EXPECT_EQ(S(gxPropGetStr(e, 5003)), u"5");  // the colour text, which reads back as blue
+    // 5005 reads a palette colour as its RGB too; its bool tells a true colour.
+    EXPECT_EQ(gxPropGetInt(e, 5005), 0xFF0000);
+    EXPECT_EQ(gxPropGetBool(e, 5005), 0);
+    ASSERT_EQ(gxPropPutInt(e, 5013, 1), 1);
+    EXPECT_EQ(gxPropGetInt(e, 5014), 0x0000FF);  // fill colour red
+    EXPECT_EQ(gxPropGetBool(e, 5014), 0);
     EXPECT_EQ(gxPropPutStr(e, 5003, u"blue"), 0) << "the colour it already has";
     EXPECT_EQ(gxPropPutStr(e, 5003, u"no colour"), 0);
     ASSERT_EQ(gxPropPutInt(e, 5003, 0x123456), 1);
@@ -197,6 +203,72 @@ TEST_F(CommonPropsHost, ALayerPutIsWhatTheHandleReadAnswersForEveryKind) {
     ASSERT_EQ(gxPropPutHandle(e, 5020, layers[0]), 1);
     EXPECT_EQ(gxPropGetHandle(e, 5020), layers[0]);
   }
+}
+
+// A host's sequence with the entity layer: a put by handle and one by name, each
+// read back as handle and as name, before and after a save and load. The drawing's
+// current layer stays "0" throughout, so a read that fell back to it shows.
+TEST_F(CommonPropsHost, LayerPutByHandleAndByNameReadsBackBothWaysAfterASaveAndLoad) {
+  GXHANDLE cut = gxDrwAddLayer(drawing, u"Cut", u"red", nullptr, -3);
+  GXHANDLE mark = gxDrwAddLayer(drawing, u"Mark", u"blue", nullptr, -3);
+  ASSERT_NE(cut, nullptr);
+  ASSERT_NE(mark, nullptr);
+  GXHANDLE zero = gxPropGetHandle(drawing, 3152);
+  ASSERT_EQ(gxPropPutHandle(drawing, 3051, zero), 1);
+  GXHANDLE byHandle = gxBlockAddLine(model, 0, 0, 10, 0);
+  GXHANDLE byName = gxBlockAddCircle(model, 5, 5, 2, 0);
+  ASSERT_EQ(gxPropPutHandle(byHandle, 5020, cut), 1);
+  ASSERT_EQ(gxPropPutStr(byName, 5020, u"MARK"), 1);
+  const int handleId = gxPropGetInt(byHandle, 5001);
+  const int nameId = gxPropGetInt(byName, 5001);
+
+  struct Expect {
+    const char* what;
+    int id;
+    const char16_t* layer;
+  };
+  const Expect expected[] = {{"put by handle", handleId, u"Cut"}, {"put by name", nameId, u"Mark"}};
+  auto check = [&](GXHANDLE d) {
+    for (const Expect& x : expected) {
+      SCOPED_TRACE(x.what);
+      GXHANDLE e = gxDrwGetEntByID(d, x.id);
+      ASSERT_NE(e, nullptr);
+      GXHANDLE layer = gxDrwGetObjectByName(d, 1, x.layer);
+      ASSERT_NE(layer, nullptr);
+      EXPECT_EQ(gxPropGetHandle(e, 5020), layer);
+      EXPECT_NE(gxPropGetHandle(e, 5020), gxPropGetHandle(d, 3152)) << "not layer 0";
+      EXPECT_EQ(S(gxPropGetStr(e, 5020)), x.layer);
+      EXPECT_EQ(S(gxPropGetStr(gxPropGetHandle(e, 5020), 4002)), x.layer);
+    }
+    EXPECT_EQ(S(gxPropGetStr(gxPropGetHandle(d, 3051), 4002)), u"0");
+  };
+  {
+    SCOPED_TRACE("before saving");
+    check(drawing);
+  }
+  const std::u16string path = (folder / "layers.vxl").u16string();
+  ASSERT_EQ(gxDrwSave(drawing, path.c_str(), 0, nullptr), 1);
+  GXHANDLE again = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(again, path.c_str(), nullptr), 1);
+  {
+    SCOPED_TRACE("loaded into another drawing");
+    check(again);
+  }
+  ASSERT_EQ(gxDrwLoad(drawing, path.c_str(), nullptr), 1);
+  {
+    SCOPED_TRACE("loaded into the saved drawing");
+    check(drawing);
+  }
+  // The loaded entities take puts the same way: by name, then by handle.
+  GXHANDLE e = gxDrwGetEntByID(again, handleId);
+  ASSERT_EQ(gxPropPutStr(e, 5020, u"mark"), 1);
+  EXPECT_EQ(gxPropGetHandle(e, 5020), gxDrwGetObjectByName(again, 1, u"Mark"));
+  EXPECT_EQ(S(gxPropGetStr(e, 5020)), u"Mark");
+  ASSERT_EQ(gxPropPutHandle(e, 5020, gxDrwGetObjectByName(again, 1, u"Cut")), 1);
+  EXPECT_EQ(S(gxPropGetStr(e, 5020)), u"Cut");
+  EXPECT_EQ(gxPropPutHandle(e, 5020, gxDrwGetObjectByName(drawing, 1, u"Mark")), 0) << "another drawing's layer";
+  EXPECT_EQ(S(gxPropGetStr(e, 5020)), u"Cut");
+  gxDeleteDrawing(again);
 }
 
 TEST_F(CommonPropsHost, DrawingRecordPropertiesNameTheCurrentAndBuiltInRecords) {

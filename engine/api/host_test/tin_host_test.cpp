@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vextral64.h"
 
@@ -286,6 +289,181 @@ TEST_F(TinDrawingHostTest, PropertiesOfPointsTrianglesAndTheModel) {
   EXPECT_EQ(gxPropGetInt(a, 731), 0);
   gxTIN_Clear();
   EXPECT_EQ(gxPropGetInt(a, 701), 0);  // a deleted point
+}
+
+// What a host can read of the surface: points with their texts, triangles by their
+// corners, the boundary and the isolines.
+struct SurfaceView {
+  std::vector<std::array<double, 3>> points;
+  std::vector<std::u16string> texts;
+  std::vector<std::array<double, 9>> triangles;
+  std::vector<std::array<double, 2>> boundary;
+  std::vector<std::pair<double, int>> isolines;
+  bool operator==(const SurfaceView&) const = default;
+};
+
+SurfaceView ReadSurface() {
+  SurfaceView v;
+  auto text = [](GXHANDLE p, int id) {
+    const char16_t* t = gxPropGetStr(p, id);
+    return t ? std::u16string(t) : std::u16string();
+  };
+  for (GXHANDLE p = gxTIN_GetFirstPoint(); p; p = gxTIN_GetNextPoint(p)) {
+    v.points.push_back({gxPropGetFloat(p, 702), gxPropGetFloat(p, 703), gxPropGetFloat(p, 704)});
+    v.texts.push_back(text(p, 705) + u"|" + text(p, 706));
+  }
+  for (GXHANDLE t = gxTIN_GetFirstTrian(); t; t = gxTIN_GetNextTrian(t)) {
+    std::array<double, 9> corners{};
+    for (int i = 0; i < 3; ++i) {
+      GXHANDLE p = gxPropGetHandle(t, 732 + i);
+      for (int k = 0; k < 3; ++k) corners[3 * i + k] = gxPropGetFloat(p, 702 + k);
+    }
+    v.triangles.push_back(corners);
+  }
+  for (int i = 0; GXHANDLE p = gxTIN_BndGetPoint(i); ++i) v.boundary.push_back({gxPropGetFloat(p, 702), gxPropGetFloat(p, 703)});
+  for (GXHANDLE iso = gxTIN_GetFirstIso(); iso; iso = gxTIN_GetNextIso(iso))
+    v.isolines.push_back({gxTIN_IsoGetHeight(iso), gxTIN_IsoGetNumVers(iso)});
+  return v;
+}
+
+class TinInDrawingHostTest : public HostDrawingTest {
+ protected:
+  TinInDrawingHostTest() : HostDrawingTest("tin-drawing") {}
+  void SetUp() override {
+    HostDrawingTest::SetUp();
+    gxTIN_Clear();
+    gxTIN_BndClear();
+  }
+  void TearDown() override {
+    gxTIN_Clear();
+    HostDrawingTest::TearDown();
+  }
+  // A surveyed square with a raised centre, its boundary, triangles and isolines.
+  static void Survey() {
+    const double xy[5][3] = {{10, 10, 30}, {0, 0, 0}, {0, 10, 20}, {10, 0, 10}, {5, 5, 25}};
+    for (int i = 0; i < 5; ++i) {
+      const std::u16string name = u"P" + std::u16string(1, static_cast<char16_t>(u'1' + i));
+      ASSERT_NE(gxTIN_AddPoint2(xy[i][0], xy[i][1], xy[i][2], name.c_str(), i == 4 ? u"summit" : u"", 0), nullptr);
+    }
+    ASSERT_EQ(gxTIN_BndAuto(0, nullptr), 1);
+    ASSERT_EQ(gxTIN_Triangulate(), 1);
+    ASSERT_GT(gxTIN_GenIsolines(), 0);
+  }
+  std::u16string Path(const char* name) const { return (folder / name).u16string(); }
+  static std::string Bytes(const std::u16string& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Write(const std::u16string& path, const std::string& bytes) {
+    std::ofstream(std::filesystem::path(path), std::ios::binary) << bytes;
+  }
+  static int Entities(GXHANDLE d) {
+    GXHANDLE m = gxDrwGetFirstObject(d, 10);
+    int n = 0;
+    for (GXHANDLE e = gxBlockGetFirstEnt(m); e; e = gxBlockGetNextEnt(m, e)) ++n;
+    return n;
+  }
+};
+
+// A surface saved with the drawing: points, triangles, boundary and isolines come
+// back when the drawing is loaded again, into this drawing or another.
+TEST_F(TinInDrawingHostTest, TheSurfaceSavedWithTheDrawingComesBackWithItsLoad) {
+  Survey();
+  ASSERT_NE(gxBlockAddLine(model, 0, 0, 10, 10), nullptr);
+  const SurfaceView saved = ReadSurface();
+  ASSERT_EQ(saved.points.size(), 5u);
+  ASSERT_EQ(saved.triangles.size(), 4u);
+  ASSERT_EQ(saved.boundary.size(), 4u);
+  ASSERT_FALSE(saved.isolines.empty());
+  const std::u16string path = Path("surveyed.vxl");
+  ASSERT_EQ(gxDrwSave(drawing, path.c_str(), 0, nullptr), 1);
+
+  gxTIN_Clear();
+  gxTIN_BndClear();
+  GXHANDLE again = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(again, path.c_str(), nullptr), 1);
+  EXPECT_EQ(Entities(again), 1);
+  EXPECT_EQ(ReadSurface(), saved);
+  double z = -1;
+  ASSERT_EQ(gxTIN_GetZ(2, 5, &z), 1);
+  EXPECT_NEAR(z, 16, 1e-9);
+
+  // Into the drawing it came from: the same again, in place of another surface.
+  gxTIN_Clear();
+  ASSERT_NE(gxTIN_AddPoint(50, 50, 50), nullptr);
+  ASSERT_EQ(gxDrwLoad(drawing, path.c_str(), nullptr), 1);
+  EXPECT_EQ(ReadSurface(), saved);
+  // And through memory, as a host keeps a drawing.
+  const long long size = gxDrwSaveMem(again, nullptr, 0);
+  ASSERT_GT(size, 0);
+  std::vector<char> image(static_cast<std::size_t>(size));
+  ASSERT_EQ(gxDrwSaveMem(again, image.data(), static_cast<int>(size)), size);
+  gxTIN_Clear();
+  ASSERT_EQ(gxDrwLoadMem(again, image.data(), size, nullptr), 1);
+  EXPECT_EQ(ReadSurface(), saved);
+  gxDeleteDrawing(again);
+}
+
+// A drawing without a surface is written as before and its load leaves the
+// engine's surface alone; a record this build does not know is skipped; a damaged
+// surface record fails the load with a message and costs the surface nothing.
+TEST_F(TinInDrawingHostTest, FilesWithoutOrWithUnknownRecordsReadAndADamagedOneIsRefused) {
+  ASSERT_NE(gxBlockAddLine(model, 0, 0, 10, 10), nullptr);
+  const std::u16string plain = Path("plain.vxl");
+  ASSERT_EQ(gxDrwSave(drawing, plain.c_str(), 0, nullptr), 1);
+  Survey();
+  const SurfaceView current = ReadSurface();
+  const std::u16string surveyed = Path("surveyed.vxl");
+  ASSERT_EQ(gxDrwSave(drawing, surveyed.c_str(), 0, nullptr), 1);
+  const std::string withSurface = Bytes(surveyed), without = Bytes(plain);
+  ASSERT_GT(withSurface.size(), without.size());
+  // Everything up to the records is the plain drawing's.
+  EXPECT_EQ(withSurface.compare(0, without.size(), without), 0);
+  EXPECT_EQ(withSurface.substr(without.size(), 4), "TINS");
+  EXPECT_EQ(withSurface.substr(withSurface.size() - 4), std::string(4, '\0'));
+
+  GXHANDLE again = gxCreateDrawing();
+  ASSERT_EQ(gxDrwLoad(again, plain.c_str(), nullptr), 1);
+  EXPECT_EQ(Entities(again), 1);
+  EXPECT_EQ(ReadSurface(), current) << "no record: the surface stays";
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+  };
+  std::string unknown = withSurface;
+  unknown.replace(without.size(), 4, "ZZZZ");
+  std::string future = withSurface;
+  const std::size_t tag = future.find("QVTIN016", without.size());
+  ASSERT_NE(tag, std::string::npos);
+  future.replace(tag, 8, "QVTIN017");
+  const Case cases[] = {
+      {"unknown record", unknown, true},
+      {"surface record of a later version", future, false},
+      {"record cut short", withSurface.substr(0, withSurface.size() - 40), false},
+  };
+  gxTIN_Clear();
+  ASSERT_NE(gxTIN_AddPoint(50, 50, 50), nullptr);
+  const SurfaceView single = ReadSurface();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = Path("changed.vxl");
+    Write(path, c.bytes);
+    EXPECT_EQ(gxDrwLoad(again, path.c_str(), nullptr), c.loads ? 1 : 0);
+    if (c.loads) {
+      EXPECT_EQ(Entities(again), 1);
+    } else {
+      EXPECT_NE(gxGetErrorCode(), 0);
+    }
+    EXPECT_EQ(ReadSurface(), single) << "the engine's surface is untouched";
+  }
+  // Inserting the surveyed drawing or copying one takes its entities, not its surface.
+  ASSERT_EQ(gxDrwInsert(again, surveyed.c_str(), 0, nullptr), 1);
+  EXPECT_EQ(Entities(again), 1);
+  ASSERT_EQ(gxDrwCopy(again, drawing), 1);
+  EXPECT_EQ(ReadSurface(), single);
+  gxDeleteDrawing(again);
 }
 
 // Drawing the surface needs a window that is painting; without one every handle is
