@@ -319,8 +319,8 @@ TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
   // As an operator does: Start again once the panel is back at rest after the first
-  // job's end steps (unloading, the repeat scan), not merely once Start is enabled: a
-  // Start while the cycle worker is still winding down is ignored.
+  // job's end steps (unloading, the repeat scan). (A Start while the cycle worker still
+  // winds down waits for it; StartPressedWhileTheLastCycleEndsCutsTheJobAgain.)
   ASSERT_TRUE(WaitUntil([&] { return PanelButton(kStart)->isEnabled() && app.GetRunState().IsIdle() &&
                                      !frame.Control()->IsCycleRunning(); },
                         30000))
