@@ -1,9 +1,7 @@
 #include "platform/varnel/sim_controller.h"
 
 #include <cctype>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "platform/core/text.h"
 #include "platform/machine/machine.h"
@@ -82,7 +80,6 @@ void SimController::ResetLocked() {
     i_[30] = 1;  // laser gate level
     log_.clear();
     unknown_.clear();
-    delays_.clear();
     motionOpen_ = false;
     held_ = false;
     motionLines_.clear();
@@ -174,26 +171,7 @@ void SimController::SetVariable(char letter, int number, double value) {
     Execute(FormatC("%c%d=%.6f", letter, number, value), reply);
 }
 
-void SimController::DelayCommand(const std::string& command, uint32_t realMs) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const std::string key = ToLowerAscii(Trim(command));
-    if (realMs == 0) {
-        delays_.erase(key);
-    } else {
-        delays_[key] = realMs;
-    }
-}
-
 int SimController::Command(const std::string& command, std::string& reply) {
-    uint32_t delay = 0;
-    {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        if (!delays_.empty()) {
-            const auto it = delays_.find(ToLowerAscii(Trim(command)));
-            if (it != delays_.end()) delay = it->second;
-        }
-    }
-    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     reply.clear();
     KeepLine(log_, command);

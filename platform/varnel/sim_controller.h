@@ -34,7 +34,6 @@
 //
 // Thread-safety: each controller has its own lock; calls from any thread are safe.
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,10 +80,6 @@ public:
     /// Lines waiting in the board's buffer, under the controller's lock.
     int BoardRemaining();
     void SetFirmwareDate(const std::string& yyyymmdd);
-    /// Every later command equal to command (case ignored) waits realMs of real time,
-    /// outside the controller's lock, before the controller takes it: a test holds a
-    /// worker between two of its steps. 0 removes the delay; a reset removes them all.
-    void DelayCommand(const std::string& command, uint32_t realMs);
     double Variable(char letter, int number);
     void SetVariable(char letter, int number, double value);
     int Port() const { return port_; }
@@ -114,7 +109,6 @@ private:
     std::map<int, double> i_, p_, m_;
     std::vector<std::string> log_;
     std::vector<std::string> unknown_;
-    std::map<std::string, uint32_t> delays_;  // by the command in lower case
     bool motionOpen_ = false;
     bool held_ = false;
     std::vector<std::string> motionLines_;
