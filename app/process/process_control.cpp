@@ -247,9 +247,10 @@ void CProcessControl::OnBtnStart() {
     return;
   }
   if (m_repeatRunner.IsRunning()) {
-    // The last cycle has given the panel back (Start shows enabled) while its worker
-    // still finishes its end steps on the controller: start as soon as it has ended.
-    const bool windingDown = Buttons().start;
+    // The last cycle has ended (its end was handled here, and Start shows enabled a
+    // moment later) while its worker still finishes its end steps on the controller:
+    // start as soon as it has ended.
+    const bool windingDown = m_bCycleEnded != 0 || Buttons().start;
     if (!windingDown) {
       Log(CLogger::INFO, "Start: a cycle is running; nothing more started");
       return;

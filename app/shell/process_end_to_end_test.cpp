@@ -25,6 +25,9 @@
 #include <QToolButton>
 #include <algorithm>
 #include <array>
+#include <thread>
+#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -805,13 +808,9 @@ TEST_F(ProcessPanelEndToEnd, HomingEndedByTheDoorClosesTheStopHomingDialog) {
   Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 6, false);
 }
 
-// After a job, Start is enabled while the cycle worker still finishes its end steps on
-// the controller: a Start pressed then cuts the job again once the worker is done.
+// After a job, the panel takes Start again while the cycle worker still finishes its end
+// steps: a Start given then cuts the job again once the worker is done.
 TEST_F(ProcessPanelEndToEnd, StartPressedWhileTheLastCycleEndsCutsTheJobAgain) {
-  // The cycle's last step switches the vacuum off ("M30=0"); the controller holds that
-  // command a while (longer than the window takes to show the job's end, within what a
-  // Start waits for the worker), so the worker is still there when Start is pressed.
-  AddGlobalSettings("CutFinishTurnOffVacuum=1\r\nAutoPullout=0\r\n");
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   CCorvaneApp& app = program->App();
   CMainFrame& frame = program->Frame();
@@ -827,21 +826,31 @@ TEST_F(ProcessPanelEndToEnd, StartPressedWhileTheLastCycleEndsCutsTheJobAgain) {
   ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
-  auto& controller = platform::varnel::SimController::Get(1);
-  controller.DelayCommand("M30=0", 8000);
 
+  // The worker's end steps begin when it gives the run state back: there it is held a
+  // moment (holding nothing the window needs), so it is still there when Start comes.
+  const std::thread::id windowThread = std::this_thread::get_id();
+  std::atomic<int> held{0};
+  const int listener = app.GetRunState().AddListener([&](RunState, RunState now) {
+    if (now != RunState::kIdle || std::this_thread::get_id() == windowThread || held.exchange(1) != 0) return;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    held = 2;
+  });
   const size_t before = Machine::Instance().Marked().size();
   Click(PanelButton(kStart));
-  WaitForJobEnd();
+  ASSERT_TRUE(WaitUntil([&] { return held.load() != 0; }, kJobTimeoutMs))
+      << "the first cycle did not end; the boxes shown: " << PromptTexts();
   const size_t firstRun = Machine::Instance().Marked().size() - before;
   ASSERT_GT(firstRun, 0u) << "the first run marked nothing; the boxes shown: " << PromptTexts();
-  ASSERT_TRUE(frame.Control()->IsCycleRunning()) << "the worker is still finishing the first cycle";
-  controller.DelayCommand("M30=0", 0);
+  ASSERT_TRUE(held == 1 && frame.Control()->IsCycleRunning()) << "the worker is still finishing the first cycle";
+  // Start, as the panel's button gives it (the button shows enabled a moment later).
   const size_t second = Machine::Instance().Marked().size();
-  Click(PanelButton(kStart));
+  ASSERT_TRUE(frame.Panel()->onCommand);
+  frame.Panel()->onCommand(kStart, false);
   ASSERT_TRUE(WaitUntil([&] { return Machine::Instance().Marked().size() > second; }, kBoundedWaitMs))
-      << "the Start pressed while the last cycle ended cut nothing; the boxes shown: " << PromptTexts();
+      << "the Start given while the last cycle ended cut nothing; the boxes shown: " << PromptTexts();
   WaitForJobEnd();
+  app.GetRunState().RemoveListener(listener);
   EXPECT_EQ(Machine::Instance().Marked().size() - second, firstRun) << "the whole job again";
 }
 
