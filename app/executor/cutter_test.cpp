@@ -15,6 +15,7 @@
 #include "app/devices/light_control.h"
 #include "app/devices/power_check.h"
 #include "app/executor/executor_test_util.h"
+#include "app/executor/executor_texts.h"
 #include "app/motion/device_factory.h"
 #include "app/motion/io_device.h"
 #include "app/motion/mcc.h"
@@ -321,6 +322,27 @@ TEST_F(MachineTest, ReturnHomeOnTheAcsControllerRunsItsBuffer) {
                                                   "acsc_SetOutput 0,7,1", "acsc_SetOutput 0,7,0"}));
     EXPECT_TRUE(notices.Shown("初始回零成功完成！"));
     EXPECT_EQ(host.unloads, 1);
+}
+
+// A controller whose axes never report home ends the run at the time-out: the panel
+// hears that homing is over, the operator reads why, and nothing moves on.
+TEST_F(MachineTest, ReturnHomeOnTheAcsControllerEndsAtTheTimeOutWhenAnAxisNeverHomes) {
+    Dev().AxisCtrlMode = 9;
+    Make(31);
+    ASSERT_EQ(cutter->Init(), 1);
+    ASSERT_EQ(cutter->Open(), 1);
+    // No home switch anywhere: each search ends on a limit switch, unhomed.
+    for (int motor = 1; motor <= 8; ++motor) Machine::Instance().SetMechanics(motor, {-5000, 5000, 0, false});
+    const uint64_t start = platform::TickMs();
+    ASSERT_EQ(cutter->HomeRunner().Start(), 1);
+    ASSERT_TRUE(panel->WaitFor(WM_HOME_DONE, 1, 60000)) << "homing did not end";
+    EXPECT_GE(platform::TickMs() - start, static_cast<uint64_t>(Dev().ReturnHomeTimeout.Get()));
+    EXPECT_TRUE(cutter->HomeRunner().WaitFinished(5000));
+    EXPECT_TRUE(notices.Shown(SelectLangText(cutter->Language(), "回零超时，回零失败", "Return home timed out",
+                                             "回零超時，回零失敗")));
+    EXPECT_FALSE(notices.Shown("初始回零成功完成！"));
+    EXPECT_EQ(host.homeButton, "回    零");
+    for (int motor = 1; motor <= 8; ++motor) EXPECT_FALSE(Machine::Instance().Motor(motor).moving) << motor;
 }
 
 TEST_F(MachineTest, ZeroingMovesTheCurrentPlatformToItsOrigin) {

@@ -1,5 +1,6 @@
 #include "app/executor/monitor_threads.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -276,8 +277,23 @@ int CReturnHomeThreadCallback::HomeThroughHomingController(CThreadRunner* runner
         return 1;
     }
     platform::SleepMs(1000);
+    // A controller that never reports its axes homed ends the run at the time-out, as
+    // the maker's controller does, instead of polling until the operator stops it.
+    const uint32_t timeout =
+        static_cast<uint32_t>(std::max(m_cutter->Settings().DevicePara.Info.ReturnHomeTimeout.Get(), 0));
+    const uint64_t start = platform::TickMs();
     while (QueryInt(homing, "?home", 255) == 0) {
         if (runner->IsStopRequested()) return 1;
+        if (platform::TickMs() - start > timeout) {
+            Send(homing, "a");
+            const std::string text = SelectLangText(language, "回零超时，回零失败", "Return home timed out",
+                                                    "回零超時，回零失敗");
+            CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+            ShowDeviceMessage(text, "Corvane", 0);
+            m_cutter->Host().SetHomeButtonText(ExecutorText(32988, language));
+            PostToWindow(MessageWindow::ProcessPanel, WM_HOME_DONE, 0, 0);
+            return 1;
+        }
         platform::SleepMs(20);
     }
     if (mode == 6) Send(homing, "51");

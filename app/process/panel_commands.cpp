@@ -82,22 +82,30 @@ void CProcessControl::OnBtnHome() {
 }
 
 int64_t CProcessControl::OnHomeStarted() {
-  m_host.RunStopHomeDialog();
+  CThreadRunner& home = m_s.cutter->HomeRunner();
+  // On a busy machine a short homing can end, and its WM_HOME_DONE be handled, before
+  // this message: then there is nothing left to stop and no dialog opens. The dialog
+  // also closes when the worker ends without WM_HOME_DONE (stopped, or a door opened).
+  if (m_bHoming && home.IsRunning()) m_host.RunStopHomeDialog([&home] { return home.IsRunning(); });
+  if (m_bHoming && !home.IsRunning()) EndHomingState();
   return 0;
 }
 
 int64_t CProcessControl::OnHomeDone() {
-  if (m_bHoming) {
-    m_bHoming = false;
-    if (m_s.runState && m_s.runState->Get() == RunState::kHoming) m_s.runState->Set(RunState::kIdle);
-    {
-      std::lock_guard<std::mutex> lock(m_buttonMutex);
-      m_buttons.homing = false;
-    }
-    NotifyPanel();
-  }
+  EndHomingState();
   m_host.CloseStopHomeDialog();
   return 0;
+}
+
+void CProcessControl::EndHomingState() {
+  if (!m_bHoming) return;
+  m_bHoming = false;
+  if (m_s.runState && m_s.runState->Get() == RunState::kHoming) m_s.runState->Set(RunState::kIdle);
+  {
+    std::lock_guard<std::mutex> lock(m_buttonMutex);
+    m_buttons.homing = false;
+  }
+  NotifyPanel();
 }
 
 void CProcessControl::OnBtnMoveZero() {

@@ -16,6 +16,7 @@
 #include "app/process/power_check.h"
 #include "app/process/process_texts.h"
 #include "app/process/settings_password.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
@@ -33,6 +34,9 @@ constexpr const char* kPauseGateName = "ProgramPauseEvent";
 constexpr const char* kRecognitionEventName = "MarkRecgProcessEvent";
 // How long closing waits for the cycle worker before it logs and leaves it.
 constexpr uint32_t kWorkerStopWaitMs = 5000;
+// How long a Start waits for the last cycle's worker to finish its end steps (controller
+// commands only, which take milliseconds; the bound is for a controller that hangs).
+constexpr uint32_t kWorkerWindDownWaitMs = 10000;
 
 // Vendor texts of the status codes of machine number 32's laser, logged as they stand.
 const char* LaserStatusText(int code) {
@@ -242,7 +246,24 @@ void CProcessControl::OnBtnStart() {
         pt::Text(pt::kPromptCaption));
     return;
   }
-  if (m_repeatRunner.IsRunning()) return;
+  if (m_repeatRunner.IsRunning()) {
+    // The last cycle has ended (its end was handled here, and Start shows enabled a
+    // moment later) while its worker still finishes its end steps on the controller:
+    // start as soon as it has ended.
+    const bool windingDown = m_bCycleEnded != 0 || Buttons().start;
+    if (!windingDown) {
+      Log(CLogger::INFO, "Start: a cycle is running; nothing more started");
+      return;
+    }
+    if (!m_repeatRunner.WaitFinished(kWorkerWindDownWaitMs)) {
+      const std::string text = res::SelectLangText(res::InterfaceLanguage(), "上一次加工尚未结束，请稍后再按开始",
+                                                   "The last cycle has not ended yet; press Start again shortly",
+                                                   "上一次加工尚未結束，請稍後再按開始");
+      Log(CLogger::WARNING, text);
+      Ask(text, IPromptService::IconInformation, IPromptService::ButtonsOk, 0, pt::Text(pt::kPromptCaption));
+      return;
+    }
+  }
   if (m_bHoming) {
     Ask("Return home not cut", IPromptService::IconInformation, IPromptService::ButtonsOk, 0);
     return;

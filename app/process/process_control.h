@@ -234,6 +234,8 @@ class CProcessControl {
   // homing
   int64_t OnHomeStarted();
   int64_t OnHomeDone();
+  /// Homing is over for the panel: the run state, the home button and the flag.
+  void EndHomingState();
 
   // helpers
   int MachineType() const;

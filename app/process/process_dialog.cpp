@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -245,12 +246,6 @@ void CProcessDialog::Build() {
     connect(b, &QToolButton::clicked, this, [this, id] {
       if (onCommand) onCommand(id, false);
     });
-    connect(b, &QToolButton::pressed, this, [this, id] {
-      if (onJogButton) onJogButton(id, true);
-    });
-    connect(b, &QToolButton::released, this, [this, id] {
-      if (onJogButton) onJogButton(id, false);
-    });
     jog->addWidget(b, row, col);
     return b;
   };
@@ -313,6 +308,51 @@ void CProcessDialog::Build() {
     jog->addWidget(radio, 8, id == 1493 ? 0 : 2, 1, 2);
   }
   column->addStretch(1);
+  // Continuous jog takes the mouse from every window of the panel (see eventFilter);
+  // the panel's background reports moves without a held button too.
+  page->installEventFilter(this);
+  page->setMouseTracking(true);
+  for (QWidget* child : page->findChildren<QWidget*>()) {
+    child->installEventFilter(this);
+    if (qobject_cast<QGroupBox*>(child)) child->setMouseTracking(true);
+  }
+}
+
+int CProcessDialog::ContinuousJogButton(const QObject* object) {
+  if (!object) return 0;
+  bool ok = false;
+  const int id = object->objectName().toInt(&ok);
+  if (!ok) return 0;
+  for (int jog : {1114, 1079, 1092, 1121, 1125, 1108})
+    if (id == jog) return id;
+  return 0;
+}
+
+bool CProcessDialog::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                     type == QEvent::MouseButtonRelease || type == QEvent::MouseMove;
+  if (!mouse || !ContinuousJog()) return QScrollArea::eventFilter(watched, event);
+  auto* m = static_cast<QMouseEvent*>(event);
+  QWidget* page = widget();
+  // The window under the cursor, whichever window holds the mouse since the press.
+  QWidget* under = page->childAt(page->mapFromGlobal(m->globalPosition().toPoint()));
+  const int pressedId = ContinuousJogButton(watched);
+  if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && m->button() == Qt::LeftButton) {
+    if (!pressedId) return QScrollArea::eventFilter(watched, event);
+    // The button never sees the press: no click, and so no step, follows the hold.
+    if (type == QEvent::MouseButtonPress && onJogButton) onJogButton(pressedId, true);
+    return true;
+  }
+  if (type == QEvent::MouseButtonRelease && m->button() == Qt::LeftButton) {
+    if (onJogButton) onJogButton(ContinuousJogButton(under), false);
+    return pressedId != 0 || QScrollArea::eventFilter(watched, event);
+  }
+  if (type == QEvent::MouseMove) {
+    const bool background = !under || under == page || qobject_cast<QGroupBox*>(under) || qobject_cast<QLabel*>(under);
+    if (background && onMouseOverBackground) onMouseOverBackground();
+  }
+  return QScrollArea::eventFilter(watched, event);
 }
 
 void CProcessDialog::ApplySettings() {

@@ -38,8 +38,13 @@ class CProcessDialog : public QScrollArea {
   /// offers, and the operator's choice for a row.
   std::function<std::vector<std::string>()> modelNames;
   std::function<void(int row, const std::string& name)> onModelChosen;
-  /// The left button went down (true) or up (false) on a jog button (continuous jog).
+  /// Continuous jog (check 1841 on): the left button went down on one of the jog
+  /// buttons 1114, 1079, 1092, 1121, 1125, 1108 (down true; the button itself never sees
+  /// that press), or up anywhere on the panel (down false, id the jog button under the
+  /// cursor or 0).
   std::function<void(int id, bool down)> onJogButton;
+  /// Continuous jog: the cursor moved over the panel's own background (not a control).
+  std::function<void()> onMouseOverBackground;
 
   // ---- what other windows call ----
   /// Enables and disables the commands for the running or the idle state.
@@ -82,6 +87,9 @@ class CProcessDialog : public QScrollArea {
   void Build();
   void ApplySettings();
   QAbstractButton* Button(int id) const;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  /// The id of a continuous-jog button, 0 for any other object.
+  static int ContinuousJogButton(const QObject* object);
   void SetEnabled(int id, bool on);
   /// The repeat button's text while no repeat runs.
   QString RepeatIdleText() const;

@@ -5,6 +5,7 @@
 // widgets hands the call over to the user-interface thread itself. Without a host the
 // controller runs as a program without windows: no job data, nothing shown.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +56,9 @@ class IProcessHost {
   virtual void EnableProtectedControls() {}
   /// The board thickness shown in edit 2060.
   virtual void ShowBoardThickness(double /*mm*/) {}
-  /// The modal stop-homing dialog: run it (returns when closed) and close it.
-  virtual void RunStopHomeDialog() {}
+  /// The modal stop-homing dialog: run it (returns when closed) and close it. The
+  /// dialog also closes by itself once homingRuns answers false.
+  virtual void RunStopHomeDialog(std::function<bool()> /*homingRuns*/) {}
   virtual void CloseStopHomeDialog() {}
   /// The settings password dialog; nullopt when cancelled.
   virtual std::optional<std::string> AskPassword() { return std::nullopt; }

@@ -12,6 +12,11 @@
 
 #include "app/res/string_table.h"
 
+namespace {
+// How often the stop-homing dialog looks whether the homing worker is still there.
+constexpr int kWorkerWatchMs = 100;
+}  // namespace
+
 int CDataOptProgress::Tick() {
   const int stage = m_progress.stage.load();
   if (stage == 30 || stage == 60 || stage == 90) {
@@ -82,8 +87,16 @@ StopReturnHomeDlg::StopReturnHomeDlg(QWidget* parent) : QDialog(parent) {
   column->addWidget(stop);
 }
 
-int StopReturnHomeDlg::RunForHoming() {
+int StopReturnHomeDlg::RunForHoming(std::function<bool()> workerRuns) {
   m_bStopRequested = false;
+  if (workerRuns && !workerRuns()) return QDialog::Accepted;
+  QTimer watch;
+  if (workerRuns) {
+    connect(&watch, &QTimer::timeout, this, [this, &workerRuns] {
+      if (!workerRuns() && isVisible()) done(QDialog::Accepted);
+    });
+    watch.start(kWorkerWatchMs);
+  }
   return exec();
 }
 

@@ -84,8 +84,11 @@ class StopReturnHomeDlg : public QDialog {
   /// The panel's home command, which stops a running homing.
   std::function<void()> onStopHoming;
 
-  /// WM_HOME_STARTED: clears the flag and runs the dialog modally.
-  int RunForHoming();
+  /// WM_HOME_STARTED: clears the flag and runs the dialog modally. With workerRuns
+  /// the dialog also watches the homing worker and closes itself once it has ended,
+  /// whatever became of WM_HOME_DONE (a worker that ends without it, or whose message
+  /// came first); it does not open at all when the worker has already ended.
+  int RunForHoming(std::function<bool()> workerRuns = nullptr);
   /// WM_HOME_DONE: closes the dialog unless the operator stopped the homing, then
   /// clears the flag.
   void HomingDone();

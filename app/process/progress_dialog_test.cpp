@@ -74,6 +74,39 @@ TEST(StopReturnHome, StopRunsTheHomeCommandAndHomingDoneDoesNotCloseTwice) {
   EXPECT_FALSE(dialog.isVisible());
 }
 
+// The dialog waits for the homing worker, not only for its message: it closes once the
+// worker has ended, and does not open for a worker that has already ended.
+TEST(StopReturnHome, ClosesWhenTheWorkerEndsWithoutItsDoneMessage) {
+  ProgressApp();
+  StopReturnHomeDlg dialog;
+  bool guardFired = false;
+  // Should the dialog wait for ever, this closes it and the test fails.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, &dialog, [&] {
+    guardFired = true;
+    dialog.reject();
+  });
+  guard.start(30000);
+  bool workerRuns = true;
+  bool shown = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    shown = dialog.isVisible();
+    workerRuns = false;  // the worker ends and posts nothing
+  });
+  EXPECT_EQ(dialog.RunForHoming([&] { return workerRuns; }), QDialog::Accepted);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(guardFired) << "the dialog stayed open after the worker had ended";
+  EXPECT_FALSE(dialog.isVisible());
+
+  shown = false;
+  QTimer::singleShot(0, &dialog, [&] { shown = dialog.isVisible(); });
+  EXPECT_EQ(dialog.RunForHoming([] { return false; }), QDialog::Accepted);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(shown) << "no dialog for a homing that is already over";
+  EXPECT_FALSE(guardFired);
+}
+
 TEST(WaitWithMessages, WaitsAQuarterSecond) {
   ProgressApp();
   const int waited = WaitWithMessages250();

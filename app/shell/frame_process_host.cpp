@@ -21,6 +21,9 @@ CFrameProcessHost::CFrameProcessHost(CProcessDialog& dialog, StopReturnHomeDlg& 
       m_pControl->StopContinuousJog(id);
     }
   };
+  m_dialog.onMouseOverBackground = [this] {
+    if (m_pControl) m_pControl->StopJogOnMouseMove();
+  };
   m_stopHome.onStopHoming = [this] {
     if (m_pControl) m_pControl->OnBtnHome();
   };
@@ -36,6 +39,7 @@ CFrameProcessHost::CFrameProcessHost(CProcessDialog& dialog, StopReturnHomeDlg& 
 CFrameProcessHost::~CFrameProcessHost() {
   m_dialog.onCommand = nullptr;
   m_dialog.onJogButton = nullptr;
+  m_dialog.onMouseOverBackground = nullptr;
   m_dialog.modelNames = nullptr;
   m_dialog.onModelChosen = nullptr;
   m_stopHome.onStopHoming = nullptr;
@@ -175,7 +179,9 @@ void CFrameProcessHost::ShowBoardThickness(double mm) {
   OnUiThread([this, mm] { m_dialog.ShowBoardThickness(mm); });
 }
 
-void CFrameProcessHost::RunStopHomeDialog() { m_stopHome.RunForHoming(); }
+void CFrameProcessHost::RunStopHomeDialog(std::function<bool()> homingRuns) {
+  m_stopHome.RunForHoming(std::move(homingRuns));
+}
 
 void CFrameProcessHost::CloseStopHomeDialog() { m_stopHome.HomingDone(); }
 

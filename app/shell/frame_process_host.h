@@ -46,7 +46,7 @@ class CFrameProcessHost : public IProcessHost, public IFramePanel {
   void ShowPlatformRadio(int index) override;
   void EnableProtectedControls() override;
   void ShowBoardThickness(double mm) override;
-  void RunStopHomeDialog() override;
+  void RunStopHomeDialog(std::function<bool()> homingRuns) override;
   void CloseStopHomeDialog() override;
   std::optional<std::string> AskPassword() override;
 

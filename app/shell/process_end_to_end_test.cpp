@@ -24,6 +24,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
+#include <thread>
+#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -318,8 +322,8 @@ TEST_F(ProcessEndToEnd, HomeMoveToLayer2CutLayer2ThenAllWithPause) {
   Click(frame.Ribbon()->Button(kSelectAllButton));
   QCoreApplication::processEvents();
   // As an operator does: Start again once the panel is back at rest after the first
-  // job's end steps (unloading, the repeat scan), not merely once Start is enabled: a
-  // Start while the cycle worker is still winding down is ignored.
+  // job's end steps (unloading, the repeat scan). (A Start while the cycle worker still
+  // winds down waits for it; StartPressedWhileTheLastCycleEndsCutsTheJobAgain.)
   ASSERT_TRUE(WaitUntil([&] { return PanelButton(kStart)->isEnabled() && app.GetRunState().IsIdle() &&
                                      !frame.Control()->IsCycleRunning(); },
                         30000))
@@ -664,6 +668,190 @@ TEST_F(ProcessEndToEnd, TwoDimensionalFlyJobCutsEveryContourThroughTheFlyScanLib
   // Arcs are flown as chords: a hair shorter than the arcs.
   EXPECT_NEAR(length, total, 0.01 * static_cast<double>(all.size()) + 1e-3 * total) << "every contour, once";
   EXPECT_EQ(frame.StatusBarEx()->ElementText(0).toStdString(), "切割完成");
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kContinuousJogCheck = 1841;
+constexpr int kCameraJogPlus = 1108;
+constexpr int kJogXPlus = 1079;
+constexpr int kCameraMotor = 8;
+// A stuck wait fails within this instead of holding the run.
+constexpr int kBoundedWaitMs = 60000;
+
+// The panel's operator after start-up: administrator, the window shown.
+class ProcessPanelEndToEnd : public ProcessEndToEnd {
+ protected:
+  // More [SYSTEM] settings of GlobalPara.ini for the program about to start.
+  void AddGlobalSettings(const std::string& lines) {
+    shell::test::WriteFile(home / "GlobalPara.ini", shell::test::ReadFile(home / "GlobalPara.ini") + lines);
+  }
+  void StartProgram() {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    auto* factory = program->Frame().findChild<CFactoryServices*>();
+    ASSERT_NE(factory, nullptr);
+    factory->Records().Rights.SetLevel(USER_ADMIN);
+    EXPECT_EQ(program->Frame().HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+    program->Frame().resize(1400, 900);
+    program->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
+  }
+  void ContinuousJogOn() {
+    auto* check = qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(kContinuousJogCheck));
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(check->isVisible() && check->isEnabled());
+    if (!check->isChecked()) QTest::mouseClick(check, Qt::LeftButton);
+    ASSERT_TRUE(check->isChecked());
+    ASSERT_TRUE(program->Frame().Control()->ContinuousJog());
+  }
+  static platform::machine::MotorState Motor(int motor) { return Machine::Instance().Motor(motor); }
+  // Lets the machine's time run on by ms and the window handle what came meanwhile.
+  void LetTimePass(uint32_t ms) {
+    clock.Advance(ms);
+    QTest::qWait(50);
+  }
+};
+
+// Continuous jog of the camera axis: the press runs the axis and the release stops it
+// where it is. The button never takes the press, so no step jog follows the hold.
+TEST_F(ProcessPanelEndToEnd, ContinuousCameraJogStopsWhereTheReleaseFoundIt) {
+  AddGlobalSettings("HaveCCDAxis=1\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  // The camera axis of this machine: motor 8, 1000 counts per mm, crawling at a
+  // micrometre a second, so that a step of the jog's 1 mm would run for long.
+  auto& controller = platform::varnel::SimController::Get(1);
+  std::string reply;
+  ASSERT_EQ(controller.Command("#8->1000", reply), 0);
+  ASSERT_EQ(controller.Command("I824=0.001", reply), 0);
+  ASSERT_NO_FATAL_FAILURE(ContinuousJogOn());
+  QAbstractButton* plus = PanelButton(kCameraJogPlus);
+  ASSERT_NE(plus, nullptr);
+  ASSERT_TRUE(plus->isVisible()) << "the camera-axis buttons show on a machine with a camera axis";
+  const double start = Motor(kCameraMotor).position;
+
+  QTest::mousePress(plus, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] {
+    LetTimePass(1000);
+    return Motor(kCameraMotor).position > start;
+  }, kBoundedWaitMs)) << "the held button runs the camera axis";
+  EXPECT_TRUE(Motor(kCameraMotor).moving);
+  QTest::mouseRelease(plus, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Motor(kCameraMotor).moving) << "the release stops the axis, and nothing moves it on";
+  const double released = Motor(kCameraMotor).position;
+  // Whatever the window still handles, and however long the machine runs on: the axis
+  // stays where the release stopped it.
+  for (int i = 0; i < 10; ++i) LetTimePass(1000);
+  EXPECT_FALSE(Motor(kCameraMotor).moving);
+  EXPECT_EQ(Motor(kCameraMotor).position, released) << "a step followed the hold";
+}
+
+// Continuous jog of X: moving off the held button onto the panel's background stops
+// the axis, though the button is still held.
+TEST_F(ProcessPanelEndToEnd, ContinuousJogStopsWhenTheCursorLeavesTheHeldButton) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(ContinuousJogOn());
+  // X crawls, so that it cannot reach a limit switch while the test looks.
+  std::string reply;
+  ASSERT_EQ(platform::varnel::SimController::Get(1).Command("I124=0.001", reply), 0);
+  QAbstractButton* plus = PanelButton(kJogXPlus);
+  ASSERT_NE(plus, nullptr);
+  QWidget* pad = plus->parentWidget();
+  ASSERT_NE(pad, nullptr);
+  const double start = Motor(1).position;
+
+  QTest::mousePress(plus, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] {
+    LetTimePass(1000);
+    return Motor(1).moving && Motor(1).position != start;
+  }, kBoundedWaitMs)) << "the held button runs X";
+  // Off the button, onto the jog pad's own background (its frame's margin).
+  const QPoint background(3, pad->height() - 3);
+  ASSERT_TRUE(pad->childAt(background) == nullptr) << "a point of the pad's background";
+  QTest::mouseMove(pad, background);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Motor(1).moving) << "leaving the held button stops X";
+  const double stopped = Motor(1).position;
+  for (int i = 0; i < 10; ++i) LetTimePass(1000);
+  EXPECT_EQ(Motor(1).position, stopped) << "X ran on after the cursor left the button";
+  QTest::mouseRelease(pad, Qt::LeftButton, Qt::NoModifier, background);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(Motor(1).moving);
+}
+
+// A safety door opened while homing runs ends the homing worker without its done
+// message: the stop-homing dialog closes with the worker, and the panel leaves homing.
+TEST_F(ProcessPanelEndToEnd, HomingEndedByTheDoorClosesTheStopHomingDialog) {
+  AddGlobalSettings("SafetyDoorCheck=1\r\nSafetyDoorReverse=0\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  CCorvaneApp& app = program->App();
+  CMainFrame& frame = program->Frame();
+  Click(PanelButton(kHome));
+  ASSERT_TRUE(frame.Control()->Buttons().homing);
+  // The door opens before the dialog has come up: homing sees it on its first watch.
+  Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 6, true);
+  ASSERT_TRUE(WaitUntil([&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; },
+                        kBoundedWaitMs))
+      << "homing did not end; state " << RunStateName(app.GetRunState().Get());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the stop-homing dialog is closed";
+  EXPECT_FALSE(app.Cutter().HomeRunner().IsRunning());
+  std::string texts = PromptTexts();
+  EXPECT_NE(texts.find("安全门打开，停止回零"), std::string::npos) << texts;
+  // The machine holds still: the door stopped every axis.
+  std::array<double, 4> at{};
+  for (int m = 1; m <= 3; ++m) at[static_cast<size_t>(m)] = Motor(m).position;
+  for (int i = 0; i < 5; ++i) LetTimePass(1000);
+  for (int m = 1; m <= 3; ++m) EXPECT_EQ(Motor(m).position, at[static_cast<size_t>(m)]) << "motor " << m;
+  Machine::Instance().SetInputBit(platform::machine::kBankGeneral, 6, false);
+}
+
+// After a job, the panel takes Start again while the cycle worker still finishes its end
+// steps: a Start given then cuts the job again once the worker is done.
+TEST_F(ProcessPanelEndToEnd, StartPressedWhileTheLastCycleEndsCutsTheJobAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  CCorvaneApp& app = program->App();
+  CMainFrame& frame = program->Frame();
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.MarkSpeed = kLayer1Speed;
+  layer.JumpSpeed = 2000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+
+  // The worker's end steps begin when it gives the run state back: there it is held a
+  // moment (holding nothing the window needs), so it is still there when Start comes.
+  const std::thread::id windowThread = std::this_thread::get_id();
+  std::atomic<int> held{0};
+  const int listener = app.GetRunState().AddListener([&](RunState, RunState now) {
+    if (now != RunState::kIdle || std::this_thread::get_id() == windowThread || held.exchange(1) != 0) return;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    held = 2;
+  });
+  const size_t before = Machine::Instance().Marked().size();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return held.load() != 0; }, kJobTimeoutMs))
+      << "the first cycle did not end; the boxes shown: " << PromptTexts();
+  const size_t firstRun = Machine::Instance().Marked().size() - before;
+  ASSERT_GT(firstRun, 0u) << "the first run marked nothing; the boxes shown: " << PromptTexts();
+  ASSERT_TRUE(held == 1 && frame.Control()->IsCycleRunning()) << "the worker is still finishing the first cycle";
+  // Start, as the panel's button gives it (the button shows enabled a moment later).
+  const size_t second = Machine::Instance().Marked().size();
+  ASSERT_TRUE(frame.Panel()->onCommand);
+  frame.Panel()->onCommand(kStart, false);
+  ASSERT_TRUE(WaitUntil([&] { return Machine::Instance().Marked().size() > second; }, kBoundedWaitMs))
+      << "the Start given while the last cycle ended cut nothing; the boxes shown: " << PromptTexts();
+  WaitForJobEnd();
+  app.GetRunState().RemoveListener(listener);
+  EXPECT_EQ(Machine::Instance().Marked().size() - second, firstRun) << "the whole job again";
 }
 
 }  // namespace

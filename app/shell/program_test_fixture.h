@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -21,9 +25,29 @@
 namespace shell::test {
 
 /// Waits, handling the window's events, until done answers true; false after timeoutMs.
+/// A modal window that opens while it waits runs a loop of its own, from which the wait
+/// would not come back while it stays open: one still open at the time-out is named as a
+/// failure and closed (again every second, for one that opened over it), so the wait
+/// ends within its bound whatever the program does.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   QElapsedTimer timer;
   timer.start();
+  QWidget* const modalBefore = QApplication::activeModalWidget();
+  QTimer watchdog;
+  QObject::connect(&watchdog, &QTimer::timeout, [&watchdog, modalBefore] {
+    watchdog.start(1000);
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == modalBefore) return;
+    ADD_FAILURE() << "a modal window (object \"" << modal->objectName().toStdString() << "\", title \""
+                  << modal->windowTitle().toStdString() << "\") was still open when the wait ran out; closed";
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    } else {
+      modal->close();
+    }
+  });
+  watchdog.setSingleShot(true);
+  watchdog.start(std::max(timeoutMs, 0));
   while (!done()) {
     if (timer.elapsed() > timeoutMs) return false;
     QTest::qWait(10);

@@ -399,11 +399,13 @@ void Machine::MoveHeadLocked(HeadState& h, int head, double x, double y, double 
             marked_.erase(marked_.begin(), marked_.begin() + static_cast<std::ptrdiff_t>(kKeptVectors / 2));
         marked_.push_back(v);
         if (recordFile_) {
-            std::fprintf(recordFile_, "%d %d %.4f %.4f %.4f %.4f %.3f %.1f %.2f %.3f %d\n", v.head, v.layer, v.x0,
-                         v.y0, v.x1, v.y1, v.speed, v.laser.frequencyHz, v.laser.dutyPercent, v.laser.sourcePower,
-                         v.laser.sourceFrequency);
+            const int written = std::fprintf(recordFile_, "%d %d %.4f %.4f %.4f %.4f %.3f %.1f %.2f %.3f %d\n", v.head,
+                                             v.layer, v.x0, v.y0, v.x1, v.y1, v.speed, v.laser.frequencyHz,
+                                             v.laser.dutyPercent, v.laser.sourcePower, v.laser.sourceFrequency);
             // Flushed per line: a reader (the operator, a test) sees the cut as it happens.
             std::fflush(recordFile_);
+            if (written > 0) recordBytes_ += static_cast<std::uintmax_t>(written);
+            if (recordBytes_ >= recordLimit_) TurnRecordFileOver();
         }
     }
     h.x = x;
@@ -576,9 +578,38 @@ bool Machine::SetRecordFile(const std::filesystem::path& file) {
         std::fclose(recordFile_);
         recordFile_ = nullptr;
     }
+    recordPath_ = file;
+    recordBytes_ = 0;
     if (file.empty()) return true;
     recordFile_ = std::fopen(file.c_str(), "a");
+    if (!recordFile_) return false;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    recordBytes_ = error ? 0 : size;
+    if (recordBytes_ >= recordLimit_) TurnRecordFileOver();
     return recordFile_ != nullptr;
+}
+
+void Machine::TurnRecordFileOver() {
+    std::fclose(recordFile_);
+    recordFile_ = nullptr;
+    std::filesystem::path older = recordPath_;
+    older += ".1";
+    std::error_code error;
+    std::filesystem::rename(recordPath_, older, error);
+    // Should the rename fail, the file starts again empty rather than grow on.
+    recordFile_ = std::fopen(recordPath_.c_str(), error ? "w" : "a");
+    recordBytes_ = 0;
+}
+
+void Machine::SetRecordFileLimit(std::uintmax_t bytes) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    recordLimit_ = bytes == 0 ? kRecordFileLimit : bytes;
+}
+
+std::uintmax_t Machine::RecordFileLimit() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return recordLimit_;
 }
 
 }  // namespace platform::machine

@@ -127,8 +127,15 @@ public:
     /// Appends every marked vector from now on to this file, one line each:
     /// "head layer x0 y0 x1 y1 speed pwmFrequency pwmDuty sourcePower sourceFrequency"
     /// (mm, mm/s, Hz, percent, percent, Hz). An empty path ends the record. False when
-    /// the file cannot be opened.
+    /// the file cannot be opened. The record is bounded: once the file holds
+    /// RecordFileLimit() bytes it becomes "<file>.1" (an older one goes) and a new file
+    /// starts, so a machine that cuts for days keeps the newest vectors on a bounded disk.
     bool SetRecordFile(const std::filesystem::path& file);
+    static constexpr std::uintmax_t kRecordFileLimit = std::uintmax_t{64} << 20;
+    /// The size at which the record file turns over; kRecordFileLimit after start, 0
+    /// takes that again (tests choose a small one).
+    void SetRecordFileLimit(std::uintmax_t bytes);
+    std::uintmax_t RecordFileLimit();
 
     // ---- motors ----
     MotorState Motor(int motor);
@@ -231,6 +238,8 @@ public:
     void StagePosition(double& x, double& y);
 
 private:
+    /// The full record file becomes "<file>.1" and a new one starts (under the lock).
+    void TurnRecordFileOver();
     struct MotorSlot {
         MotorState state;
         MotorMechanics mechanics;
@@ -262,6 +271,9 @@ private:
     int activeLayer_ = 0;
     std::vector<MarkedVector> marked_;
     std::FILE* recordFile_ = nullptr;
+    std::filesystem::path recordPath_;
+    std::uintmax_t recordBytes_ = 0;
+    std::uintmax_t recordLimit_ = kRecordFileLimit;
     std::vector<Fiducial> fiducials_;
     double cameraDx_ = 0.0, cameraDy_ = 0.0;
     int cameraXMotor_ = 1;

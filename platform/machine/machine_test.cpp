@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/core/clock.h"
@@ -155,6 +159,36 @@ TEST_F(MachineTest, MarkedRecordKeepsTheNewestVectorsAndStopsGrowing) {
         ASSERT_DOUBLE_EQ(marked[k].x1, static_cast<double>(marks - marked.size() + 1 + k)) << k;
         ASSERT_DOUBLE_EQ(marked[k].x0, marked[k].x1 - 1) << k;
     }
+}
+
+// The record file of a machine that cuts without end stays within its bound: the full
+// file turns into "<file>.1", the newest vectors go on in a new file, and the disk holds
+// at most the two.
+TEST_F(MachineTest, RecordFileTurnsOverAtItsLimitAndKeepsTheNewestVectors) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("machine_record_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "marks.txt";
+    machine.SetRecordFileLimit(4096);
+    ASSERT_TRUE(machine.SetRecordFile(file));
+    machine.SetHeadLaser(1, true);
+    machine.SetHeadPwm(1, true);
+    constexpr int kVectors = 1000;  // some 60 kB of lines
+    for (int i = 1; i <= kVectors; ++i) machine.MoveHead(1, i, 0, 100);
+    machine.SetRecordFile({});
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) files.push_back(entry.path());
+    EXPECT_EQ(files.size(), 2u) << "the record and one older part";
+    for (const auto& f : files) EXPECT_LE(std::filesystem::file_size(f), 4096u + 200u) << f;
+    std::ifstream in(file);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    EXPECT_EQ(last.rfind(std::to_string(kVectors - 1) + ".0000 0.0000 " + std::to_string(kVectors) + ".0000", 4), 4u)
+        << "the newest vector is in the record: " << last;
+    machine.SetRecordFileLimit(0);
+    EXPECT_EQ(machine.RecordFileLimit(), Machine::kRecordFileLimit);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MachineTest, IoWordsAreSeparatePerBankAndPort) {

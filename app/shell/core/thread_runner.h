@@ -2,11 +2,14 @@
 // Long-running work: an object implements IThreadCallback and owns a CThreadRunner that
 // starts its thread and watches it. Stopping is cooperative only: the owner sets the
 // stop flag, Run notices it and returns. Terminate asks, waits a bounded time and logs
-// a thread that does not end; no thread is ever killed.
+// a thread that does not end; no thread is ever killed. A runner destroyed while its
+// thread still ignores the request leaves the thread behind (logged) rather than wait
+// for ever: closing the program must not hang on one stuck worker.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,13 +31,17 @@ class CThreadRunner {
 
   /// name: used in the log line of a thread that does not stop.
   explicit CThreadRunner(IThreadCallback* callback = nullptr, std::string name = {});
-  /// Stops a running thread as Terminate does; when it still runs after that the
-  /// destructor waits for it, since its callback may live in the same owner.
+  /// Stops a running thread as Terminate does, with the stop wait (SetStopWaitMs). A
+  /// thread that still runs after that is logged by name and left to itself: the
+  /// destructor returns. Such a thread must not use its runner or callback again; the
+  /// owners whose workers can block for long are the ones that end with the program.
   ~CThreadRunner();
   CThreadRunner(const CThreadRunner&) = delete;
   CThreadRunner& operator=(const CThreadRunner&) = delete;
 
   void SetCallback(IThreadCallback* callback) { callback_ = callback; }
+  /// How long the destructor waits for a thread asked to stop (default kDefaultStopWaitMs).
+  void SetStopWaitMs(uint32_t ms) { stopWaitMs_ = ms; }
   IThreadCallback* Callback() const { return callback_; }
 
   /// 0 without a callback, while running, or while an earlier thread that did not stop
@@ -48,10 +55,10 @@ class CThreadRunner {
   /// none runs.
   bool WaitFinished(uint32_t timeoutMs);
 
-  int GetState() const { return state_; }
-  bool IsRunning() const { return state_ == kRunning; }
+  int GetState() const { return shared_->state; }
+  bool IsRunning() const { return shared_->state == kRunning; }
   /// Run's result of the last thread (exit code 0 for non-zero, else -1 as the system had it).
-  int ExitCode() const { return exitCode_; }
+  int ExitCode() const { return shared_->exitCode; }
 
   /// Asked to return; read by Run loops.
   std::atomic<int> stopFlag{0};
@@ -63,15 +70,23 @@ class CThreadRunner {
   bool IsStopRequested() const { return stopFlag != 0; }
 
  private:
-  void ThreadProc();
+  // What the thread touches after Run has returned: it outlives a runner that left
+  // its thread behind.
+  struct TShared {
+    std::atomic<int> state{kIdle};
+    std::atomic<int> exitCode{0};
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool alive = false;  // the thread has not yet left its procedure
+  };
+
+  static void ThreadProc(const std::shared_ptr<TShared>& shared, IThreadCallback* callback, CThreadRunner* runner);
   void JoinIfEnded();
+  const char* Name() const { return name_.empty() ? "CThreadRunner" : name_.c_str(); }
 
   IThreadCallback* callback_;
   std::string name_;
-  std::atomic<int> state_{kIdle};
-  std::atomic<int> exitCode_{0};
+  uint32_t stopWaitMs_ = kDefaultStopWaitMs;
+  std::shared_ptr<TShared> shared_ = std::make_shared<TShared>();
   std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  bool alive_ = false;  // the thread has not yet left ThreadProc
 };

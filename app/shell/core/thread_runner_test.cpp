@@ -4,7 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/shell/core/logger.h"
 
@@ -37,6 +41,55 @@ struct QuietLog : ::testing::Test {
 };
 
 using ThreadRunnerTest = QuietLog;
+
+// Keeps the logger's lines.
+class LogLines : public ICustomOutputDest {
+ public:
+  LogLines() { CLogger::GetInstance()->SetSink(this); }
+  ~LogLines() override { CLogger::GetInstance()->SetSink(nullptr); }
+  void output(const std::string& text, int) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.push_back(text);
+  }
+  bool Contains(const std::string& part) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& line : lines)
+      if (line.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+// Blocks in Run, whatever the stop flag says, until released; touches nothing of the
+// runner once released.
+class BlockedWork : public IThreadCallback {
+ public:
+  int Run(CThreadRunner*) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      started = true;
+      wake.notify_all();
+      wake.wait(lock, [this] { return released; });
+    }
+    finished = true;
+    return 1;
+  }
+  void WaitStarted() {
+    std::unique_lock<std::mutex> lock(mutex);
+    wake.wait(lock, [this] { return started; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    wake.notify_all();
+  }
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool started = false;
+  bool released = false;
+  std::atomic<bool> finished{false};
+};
 
 TEST_F(ThreadRunnerTest, StartRefusesWithoutCallbackAndWhileRunning) {
   CThreadRunner empty;
@@ -91,6 +144,25 @@ TEST_F(ThreadRunnerTest, ThreadThatIgnoresTheStopFlagIsReportedAndNotRestarted) 
   EXPECT_EQ(runner.GetState(), CThreadRunner::kTerminateFailed);
   EXPECT_EQ(runner.Start(), 1) << "once it has ended the runner may start again";
   EXPECT_EQ(runner.Terminate(), 1);
+}
+
+// A worker that never reads its stop flag must not hold the program's close: the
+// runner waits its bound, logs the worker by name and returns; the thread, left alone,
+// still ends cleanly when its work lets it.
+TEST_F(ThreadRunnerTest, DestructorLeavesAThreadThatDoesNotStopAfterItsBoundAndLogsIt) {
+  LogLines log;
+  BlockedWork work;
+  {
+    CThreadRunner runner(&work, "stuck worker");
+    runner.SetStopWaitMs(50);
+    ASSERT_EQ(runner.Start(), 1);
+    work.WaitStarted();
+  }
+  EXPECT_TRUE(log.Contains("stuck worker")) << "the worker that did not stop is named in the log";
+  EXPECT_FALSE(work.finished) << "nothing ended the thread from outside";
+  work.Release();
+  for (int i = 0; i < 5000 && !work.finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(work.finished);
 }
 
 TEST_F(ThreadRunnerTest, DestructorStopsARunningThread) {
