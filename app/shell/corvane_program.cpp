@@ -265,6 +265,13 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
     }
   };
   hooks.hasActiveView = [this] { return m_view != nullptr; };
+  // A platform's working range moved with its fit: the view draws it again.
+  hooks.showWorkRange = [view = QPointer<CCorvaneView>(m_view)](int) {
+    if (!view) return;
+    QMetaObject::invokeMethod(view.data(), [view] {
+      if (view) view->ShowWorkRange();
+    }, Qt::QueuedConnection);
+  };
   // The panel shows the locator's caption, check boxes and transform radio.
   if (CProcessDialog* panel = m_frame->Panel()) {
     QPointer<CProcessDialog> guarded(panel);

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QTimer>
 #include <QPointer>
 #include <QTest>
 #include <functional>
@@ -34,6 +37,7 @@
 #include "app/process/process_control.h"
 #include "app/process/production_modes.h"
 #include "app/process/robot_arm.h"
+#include "app/process/settings_password.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
@@ -384,7 +388,16 @@ TEST_F(InstallersEndToEnd, TheArrayWindowsOffsetMeasurementOpens) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(array));
   auto* measure = array->findChild<QAbstractButton*>("2067");
   ASSERT_NE(measure, nullptr);
-  ASSERT_TRUE(measure->isEnabled());
+  EXPECT_FALSE(measure->isEnabled()) << "locked until the settings password is given";
+  const std::string password = LoadSettingsPassword(home.Path());
+  QTimer::singleShot(0, array, [password] {
+    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      box->setTextValue(QString::fromStdString(password));
+      box->accept();
+    }
+  });
+  QTest::mouseClick(array->findChild<QAbstractButton*>("1377"), Qt::LeftButton);
+  ASSERT_TRUE(measure->isEnabled()) << "the password unlocks the measurement";
   QTest::mouseClick(measure, Qt::LeftButton);
   QWidget* offset = array->findChild<QWidget*>("515");
   ASSERT_NE(offset, nullptr) << "偏移测量 opens the offset measurement";
