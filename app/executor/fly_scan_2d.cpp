@@ -7,6 +7,7 @@
 #include "app/cam/block.h"
 #include "app/devices/device_notice.h"
 #include "app/devices/laser.h"
+#include "app/devices/laser_inngu.h"
 #include "app/executor/cutter.h"
 #include "app/executor/executor_utils.h"
 #include "app/motion/device_factory.h"
@@ -381,8 +382,13 @@ void DVCutter::SetFly2DLaser(const TLayerCutPara& e) {
     const bool inverted = m_settings.ControlPara.Info.PowerTurnOver != 0;
     const double power = inverted ? 100 - e.Power : e.Power;
     const int number = m_factory ? m_factory->HardwareNumber() : 0;
-    // The binary-frame lasers of configurations 26 and 36 have no driver interface here.
-    if (!IsInnguConfiguration(number) && m_laser) {
+    // Configurations 26 and 36 drive their binary-frame laser; the others their laser.
+    if (IsInnguConfiguration(number)) {
+        if (auto* inngu = dynamic_cast<XILaserInngu*>(m_innguLaser.get())) {
+            inngu->SetFrequency(static_cast<int>(e.Freq));
+            inngu->SetPower(power);
+        }
+    } else if (m_laser) {
         m_laser->SetFrequency(static_cast<int>(e.Freq));
         m_laser->SetPower(power);
     }

@@ -199,7 +199,7 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
   auto knife = [&] { m_head == 1 ? m.CutKnife1(runner) : m.CutKnife2(runner); };
   const int sections = m.SectionCount();
   auto lastSection = [&] { return sections == 0 || m.m_sectionIndex == sections; };
-  auto markOffset = [&]() -> double { return 0; };
+  auto markOffset = [&]() -> double { return m.MarkOffsetPull(); };
   auto sensorSet = [&] { return c.CoilToCoil || !c.DetectKnife || m.Cutter().ReadIOBit(cutSensor, true); };
   auto recordTail = [&] {
     l.tail.clear();
@@ -304,6 +304,10 @@ int CLaserCutPullMatrialCallback::Run(CThreadRunner* runner) {
                                            cutLength));
           ++l.cutCount;
           m.PassGate(runner);
+          // The knife cuts where the located marks put the piece.
+          if (m.MarksExist() && sections == 0) {
+            if (const double offset = markOffset(); offset != 0) pull(offset);
+          }
           knife();
           if (runner->IsStopRequested()) break;
           if (l.knifeIndex >= static_cast<int>(l.distances.size())) {

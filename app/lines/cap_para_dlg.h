@@ -113,6 +113,8 @@ class CCapParaDlg : public QDialog, public IReelWindow {
   static constexpr int kTemplate = 418;
   explicit CCapParaDlg(const TCapParaServices& services, QWidget* parent = nullptr);
   ~CCapParaDlg() override;
+  /// The services the program gave the window.
+  const TCapParaServices& Services() const { return m_s; }
 
   // ---- IReelWindow (any thread) ----
   std::vector<TReelQueueRow> Rows() override;

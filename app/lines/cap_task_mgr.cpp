@@ -126,6 +126,14 @@ int CCapTaskMgr::SectionCount() const {
 
 bool CCapTaskMgr::MarksExist() { return m_s.markCount && m_s.markCount() > 0; }
 
+double CCapTaskMgr::MarkOffsetPull() {
+  double x = 0, y = 0;
+  if (!m_s.markOffsets || !m_s.markOffsets(x, y)) return 0;
+  const TCoilAutoProcInfo& c = m_s.params->CoilAutoProc.Info;
+  const double along = c.LengthAways ? y : x;
+  return c.RightInLeftOut ? along : -along;
+}
+
 bool CCapTaskMgr::WaitFlag(const std::atomic<int>& flag, int pollMs, CThreadRunner* runner) {
   while (!flag) {
     if (runner->IsStopRequested()) return false;

@@ -89,6 +89,8 @@ struct TReelServices {
   std::function<void(int percent)> storeLayerPower;
   /// The mark locator: section marks and their offsets, the first mark. Null: no marks.
   IMarkLocator* locator = nullptr;
+  /// The offsets X and Y the last mark recognition found; false when there are none.
+  std::function<bool(double& x, double& y)> markOffsets;
   /// Selects every drill of the document and marks it for cutting, then unselects it in
   /// the canvas (user-interface thread); the fly pass takes the marked drills.
   std::function<void()> selectAllForCut;
@@ -116,6 +118,8 @@ class CCapTaskMgr : public IThreadCallback {
   ~CCapTaskMgr() override;
   CCapTaskMgr(const CCapTaskMgr&) = delete;
   CCapTaskMgr& operator=(const CCapTaskMgr&) = delete;
+  /// The services the program gave the manager.
+  const TReelServices& Services() const { return m_s; }
 
   /// The reel dialog (null until it was opened).
   void SetWindow(IReelWindow* window) { m_window = window; }
@@ -204,6 +208,9 @@ class CCapTaskMgr : public IThreadCallback {
   void Alarm(const std::string& text, int timeoutMs = 0);
   void Prompt(const std::string& text, int timeoutMs = 0);
   int SectionCount() const;
+  /// What a pull adds for the located marks: the recognised offset along the material
+  /// (Y when it runs lengthwise, else X), negated unless it runs in on the right.
+  double MarkOffsetPull();
   bool MarksExist();
   void Send(const std::string& command);
   double QueryNumber(const std::string& command);

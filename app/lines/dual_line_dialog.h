@@ -56,6 +56,8 @@ class CDpaParaDlg : public QDialog, private IDualLineView {
   ~CDpaParaDlg() override;
 
   CDualLine& Line() { return *m_line; }
+  /// The services the program gave the window.
+  const TDpaDialogServices& Services() const { return m_s; }
   CBlockSelectCtrl& GridCtrl() { return *m_grid; }
 
   void OnBtnSave();

@@ -401,6 +401,7 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
   a.stopLine = [this] { m_runner.stopFlag = 1; };
   a.sleepMs = [](uint32_t ms) { platform::SleepMs(ms); };
   a.stateText = [&cutter](const std::string& text) { cutter.SetMachineStatus(text); };
+  a.curtainBypass = m_s.curtainBypass;
   CAutoLineMachine line(cutter, a);
   line.m_nStep = m_step;
   line.m_bConveyor = Conveyor();
@@ -410,6 +411,8 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
   line.samplingDone = [this] { m_samplingOn = 0; };
   line.m_bCheckLoadUnload = m_checkLoadUnload != 0;
   const bool mixed = !Conveyor() && m_s.run.params->CoilAutoProc.Info.EnableMixCut != 0;
+  // The first load waits with the curtain bypassed.
+  if (m_s.curtainBypass) m_s.curtainBypass(true);
   cutter.SetMachineStatus(Conveyor() ? "等待上料" : "Wait load");
   while (true) {
     if (!PassGate(runner)) break;
@@ -423,6 +426,7 @@ int CAutoStandardCutDlg::Run(CThreadRunner* runner) {
     platform::SleepMs(100);
   }
   cutter.Progress().running = 0;
+  if (m_s.curtainBypass) m_s.curtainBypass(false);
   m_grid->Grid().ResetColours();
   QMetaObject::invokeMethod(m_grid, [grid = QPointer<CBlockSelectCtrl>(m_grid)] {
     if (grid) {

@@ -45,6 +45,9 @@ struct TAutoLineServices {
   std::function<int()> selectAllForCut;
   /// The controller's hardware number (the fly scan's pulse-width commands on 44).
   int hardwareNumber = 0;
+  /// The light-curtain bypass: set while the line runs and loads or unloads a platform,
+  /// so the button watch ignores the curtain then.
+  std::function<void(bool)> curtainBypass;
 };
 
 class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
@@ -62,6 +65,8 @@ class CAutoStandardCutDlg : public QDialog, private IThreadCallback {
   /// Save ("保 存 参 数"): refused while the line runs or with counts outside 1..40.
   bool OnOK();
   bool IsRunning() const { return m_runner.IsRunning(); }
+  /// The services the program gave the window.
+  const TAutoLineServices& Services() const { return m_s; }
   /// Conveyor: clamp (output 12) or manual load (output 13) inverted; the button turns
   /// green when the bit was set and red when it was clear.
   void ToggleConveyorOutput(int buttonId);

@@ -26,6 +26,8 @@ double CleanStartPoint(double origin, double end, double drawingLength, double c
 
 class CPlatCleanRun : public IThreadCallback {
  public:
+  /// The services the program gave the cleaning.
+  const TPlatCleanServices& Services() const { return m_s; }
   explicit CPlatCleanRun(const TPlatCleanServices& services);
   ~CPlatCleanRun() override;
   /// Starts the cleaning of platform 1 or 2; false when the worker cannot start.

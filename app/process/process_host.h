@@ -89,6 +89,11 @@ class IProcessHost {
   virtual int SelectAllForCut() { return 0; }
   /// Marks the engine selection to be cut (command 1048); answers how many.
   virtual int SelectCutFromSelection() { return 0; }
+  /// The panel's hidden marking buttons: 1054 takes every contour off the cut, 1048
+  /// adds the engine selection and 1052 takes it off (each unselects and redraws).
+  virtual int MarkNoneForCut() { return 0; }
+  virtual int MarkSelectionForCut() { return 0; }
+  virtual int UnmarkSelectionForCut() { return 0; }
   /// The view's own choice of contours to cut when nothing was selected.
   virtual void SelectCutDrills() {}
   /// Redraws the work range and the drawing after the zero moved; takes the drawing

@@ -120,6 +120,25 @@ void CMachanicalArm::AlarmQuestion(const std::string& logText, const std::string
   WaitGate();
 }
 
+bool CMachanicalArm::PlatformBusy(int platform) const {
+  if (m_s.platformBusy) return m_s.platformBusy(platform);
+  return (platform == 2 ? m_line.plat2Busy : m_line.plat1Busy) != 0;
+}
+
+namespace {
+// Marks the arm as over a platform for the time it takes the panel off.
+class CUnloadingMark {
+ public:
+  explicit CUnloadingMark(std::atomic<int>& flag) : m_flag(flag) { m_flag = 1; }
+  ~CUnloadingMark() { m_flag = 0; }
+  CUnloadingMark(const CUnloadingMark&) = delete;
+  CUnloadingMark& operator=(const CUnloadingMark&) = delete;
+
+ private:
+  std::atomic<int>& m_flag;
+};
+}  // namespace
+
 void CMachanicalArm::Loaded(int platform) {
   if (m_s.platformLoaded) m_s.platformLoaded(platform);
 }
@@ -431,7 +450,7 @@ int CMachanicalArm::StepStandard() {
     case 4:
     case 5: {
       const bool one = m_nStep == 4;
-      if (one ? m_line.plat1Busy != 0 : m_line.plat2Busy != 0) return 1;
+      if (PlatformBusy(one ? 1 : 2)) return 1;
       if (!UnloadStandard(one ? 1 : 2)) return StepFailed();
       m_nStep = 6;
       return 1;
@@ -678,6 +697,7 @@ bool CMachanicalArm::UnloadTelda(int platform) {
   const char* const texts2[] = {"f、机械手拿起平台2加工完成的料", "f、机械手上升到初始位置", "f、机械手到下料位置",
                                 "f、机械手到异常板位置", "f、平台2加工完成的料已经在下料位置放下"};
   const char* const* t = one ? texts1 : texts2;
+  const CUnloadingMark unloading(m_bUnloading[one ? 0 : 1]);
   WaitMotorInPosition(one ? 2 : 4);
   if (!MoveArmAxisAndWait(one ? a.PlatUpPos1.Get() : a.PlatUpPos2.Get(), kTelTravel)) return false;
   Out(one ? 8 : 9, false);
@@ -703,14 +723,15 @@ bool CMachanicalArm::UnloadTelda(int platform) {
 int CMachanicalArm::ServiceOtherPlatform(int p) {
   const TDpaParaInfo& a = m_s.params->DpaPara.Info;
   const bool one = p == 1;
-  const bool otherBusy = one ? m_line.plat2Busy != 0 : m_line.plat1Busy != 0;
-  const bool ownBusy = one ? m_line.plat1Busy != 0 : m_line.plat2Busy != 0;
+  const bool otherBusy = PlatformBusy(one ? 2 : 1);
+  const bool ownBusy = PlatformBusy(p);
   if (!otherBusy || ownBusy) return Stopped() ? 0 : 3;
   WaitMotorInPosition(one ? 2 : 4);
   if (Stopped()) return 0;
   std::atomic<int>& good = one ? m_line.plat1BoardOk : m_line.plat2BoardOk;
   std::atomic<int>& loaded = one ? m_bPlat1Loaded : m_bPlat2Loaded;
   if (good || !loaded) return 3;
+  CUnloadingMark unloading(m_bUnloading[one ? 0 : 1]);
   const char tag = one ? 'h' : 'i';
   auto text = [tag, p](const char* format) { return platform::FormatC(format, tag, p); };
   if (!MoveArmAxisAndWait(one ? a.PlatUpPos1.Get() : a.PlatUpPos2.Get(), kTelTravel)) return 0;
@@ -805,7 +826,7 @@ int CMachanicalArm::StepTelda() {
     case 4:
     case 5: {
       const bool one = m_nStep == 4;
-      if (!(one ? m_line.plat1Busy : m_line.plat2Busy)) {
+      if (!PlatformBusy(one ? 1 : 2)) {
         if (!UnloadTelda(one ? 1 : 2)) return StepFailed();
         m_nStep = one ? 9 : 10;
       } else if (ServiceOtherPlatform(one ? 2 : 1) == 0) {
@@ -821,7 +842,7 @@ int CMachanicalArm::StepTelda() {
       } else if (m_bPlat1Loaded) {
         if (!MoveArmAxisAndWait(a.PlatPos1, kTelTravel)) return StepFailed();
         m_nStep = 4;
-        if (m_bPlat2Loaded && !m_line.plat2Busy) {
+        if (m_bPlat2Loaded && !PlatformBusy(2)) {
           m_nStep = 5;
           Log(CLogger::INFO, "平台2完成加工先下料");
         }

@@ -42,6 +42,9 @@ struct TArmServices {
   /// The panel's stop and pause commands.
   std::function<void()> stopLine;
   std::function<void()> pauseLine;
+  /// The panel's busy flag of a platform (set while it is processed): the arm unloads a
+  /// platform only when it is clear. Empty: the arm's own line state (Line()).
+  std::function<bool(int platform)> platformBusy;
 };
 
 class CMachanicalArm : public IThreadCallback {
@@ -68,10 +71,21 @@ class CMachanicalArm : public IThreadCallback {
   int LiftCylinder();
 
   TArmLineState& Line() { return m_line; }
+  /// The services the program gave the arm.
+  const TArmServices& Services() const { return m_s; }
+  /// The platform is being processed (the panel's flag through the services).
+  bool PlatformBusy(int platform) const;
+  /// The arm is over the platform taking its panel off.
+  bool UnloadingPlatform(int platform) const { return m_bUnloading[platform == 2 ? 1 : 0] != 0; }
+  /// The arm has taken the platform's panel off and waits to load it again: the line may
+  /// clean it now and clears the request when the platform is ready for a new panel.
+  bool CleanRequested(int platform) const { return (platform == 2 ? m_bPlat2Hold : m_bPlat1Hold) != 0; }
+  void ClearCleanRequest(int platform) { (platform == 2 ? m_bPlat2Hold : m_bPlat1Hold) = 0; }
 
   std::atomic<int> m_nStep{0};
   std::atomic<int> m_bPlat1Loaded{0}, m_bPlat2Loaded{0};
   std::atomic<int> m_bPlat1Hold{0}, m_bPlat2Hold{0};
+  std::atomic<int> m_bUnloading[2] = {0, 0};
   std::atomic<int> m_bFirstCycle{0};
   int m_nRecheckKind = 1;
   int m_bRetry = 0;

@@ -8,6 +8,7 @@
 #include "app/shell/select_block_dialog.h"
 #include "app/shell/split_block_dialog.h"
 #include "app/shell/corvane_program.h"
+#include "app/shell/about_box.h"
 
 #include "app/cam/worker_pool.h"
 #include "app/devices/light_control.h"
@@ -116,7 +117,6 @@ constexpr int kSelectLocateModuleDialog = 656;
 }  // namespace
 
 namespace {
-constexpr int kEngineVersionProp = 2;
 constexpr int kStartNoticeMs = 1500;
 constexpr int kOpenNoticeMs = 1200;
 // The view's timer posts a message this often, so the idle check runs with it.
@@ -265,6 +265,13 @@ void CCorvaneProgram::InstallLocatorHooks(CFactoryServices* factory) {
     }
   };
   hooks.hasActiveView = [this] { return m_view != nullptr; };
+  // A platform's working range moved with its fit: the view draws it again.
+  hooks.showWorkRange = [view = QPointer<CCorvaneView>(m_view)](int) {
+    if (!view) return;
+    QMetaObject::invokeMethod(view.data(), [view] {
+      if (view) view->ShowWorkRange();
+    }, Qt::QueuedConnection);
+  };
   // The panel shows the locator's caption, check boxes and transform radio.
   if (CProcessDialog* panel = m_frame->Panel()) {
     QPointer<CProcessDialog> guarded(panel);
@@ -562,6 +569,12 @@ bool CCorvaneProgram::Start() {
   frameServices.dispatch = [this](int id) {
     if (m_view) m_view->Dispatch(id);
   };
+  frameServices.versionText = [this] { return ProgramVersionText(&m_app->Cutter()); };
+  // Closing ends the drawing worker and leaves nothing for the framework to ask about.
+  frameServices.quitDataOptimisation = [this] { m_app->DataOptimizeTask().Stop(); };
+  frameServices.clearDocumentModified = [this] {
+    if (m_doc) m_doc->m_bModified = 0;
+  };
   frameServices.captureScreen = [this] {
     if (m_view) m_view->CaptureScreen();
   };
@@ -574,6 +587,9 @@ bool CCorvaneProgram::Start() {
   }
   // Dialog 212: the view shows it while the camera window opens the first time.
   CDialogRegistry::Instance().Register(IDD_LOADING, [](QWidget* parent) { return new CLoadingDialog(parent); });
+  // Dialog 236: the prompt that fades in and out after a screen capture.
+  CDialogRegistry::Instance().Register(IDD_BITMAP_GRAB_PROMPT,
+                                       [](QWidget* parent) { return new CBitmapGrapPrompt(parent); });
   m_view = new CCorvaneView(*m_app, *m_doc, m_frame.get(), m_prompts);
   m_view->SetRightsCheck([factory](int right) { return factory->Records().Rights.HasRight(right); });
   // The executor's dialogs opened by the view's commands (fly-cutting parameters, 1952).
@@ -663,6 +679,9 @@ bool CCorvaneProgram::Start() {
     production.prompts = m_prompts;
     production.settingsPassword = frameServices.settingsPassword;
     production.openDocument = [this](const std::string& path) { OpenDocumentFile(path); };
+    production.curtainBypass = [this](bool on) {
+      if (m_executorHost) m_executorHost->m_bCurtainBypass = on ? 1 : 0;
+    };
     InstallProductionDialogs(CDialogRegistry::Instance(), production);
     // The reel line: its manager behind the panel and its windows 418, 425 and 650.
     InstallReelLine(CDialogRegistry::Instance(), production, &factory->Records().CapLog,
@@ -886,10 +905,7 @@ void CCorvaneProgram::LogStartupFacts() {
       break;
     }
   }
-  const char16_t* engineVersion = gxPropGetStr(nullptr, kEngineVersionProp);
-  const std::string engine = engineVersion ? platform::Utf16ToUtf8Lossy(engineVersion) : std::string();
-  logger->WriteLine(CLogger::INFO, "Ver:Corvane %s  \n\nVextral64 %s  \n", QCoreApplication::applicationVersion().toStdString().c_str(),
-                    engine.c_str());
+  logger->WriteLine(CLogger::INFO, "Ver:%s", ProgramVersionText(&m_app->Cutter()).c_str());
 }
 
 int CCorvaneProgram::OpenDocumentFile(const std::string& path) {

@@ -153,10 +153,13 @@ CCorvaneView::CCorvaneView(CCorvaneApp& app, CCorvaneDoc& doc, QWidget* parent, 
       {QKeySequence(Qt::Key_Delete), ID_POPUP_ERASE},
       {QKeySequence(Qt::CTRL | Qt::Key_Z), ID_EDIT_UNDO},
       {QKeySequence(Qt::ALT | Qt::Key_Backspace), ID_EDIT_UNDO},
+      {QKeySequence(Qt::CTRL | Qt::Key_Y), ID_EDIT_REDO},
       {QKeySequence(Qt::Key_F12), ID_CTRL_MOVETOZFCC},
   };
   for (const auto& [sequence, id] : keys) {
     auto* shortcut = new QShortcut(sequence, this);
+    // Known by the command it issues, as ribbon buttons and menu items are.
+    shortcut->setObjectName(QString::number(id));
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     const int command = id;
     connect(shortcut, &QShortcut::activated, this, [this, command] { Dispatch(command); });

@@ -76,6 +76,11 @@ class CCorvaneView : public QWidget,
 
   /// Runs a command by id with its checks; false when the id is not the view's.
   bool Dispatch(int commandId);
+  /// Every command id the view binds, ascending.
+  std::vector<int> BoundCommands() const { return m_dispatch.BoundIds(); }
+  /// Every dialog template the view's commands and start-up may ask the registry for,
+  /// on any machine.
+  static std::vector<int> DialogTemplates();
 
   // ---- services other windows call
   /// Counts the shown contours per layer id 7..19; layer 8 counts 1 when no working

@@ -14,6 +14,7 @@ void CDialogRegistry::Unregister(int templateId) { m_factories.erase(templateId)
 bool CDialogRegistry::IsRegistered(int templateId) const { return m_factories.count(templateId) != 0; }
 
 QWidget* CDialogRegistry::Create(int templateId, QWidget* parent) {
+  m_asked.insert(templateId);
   const auto it = m_factories.find(templateId);
   if (it == m_factories.end() || !it->second) {
     if (m_reported.insert(templateId).second) {

@@ -47,10 +47,13 @@ class CDialogRegistry {
   /// A new dialog of the template; null when none is registered (logged once per
   /// template) or the factory gives none.
   QWidget* Create(int templateId, QWidget* parent);
+  /// Every template asked for so far, with or without a factory.
+  const std::set<int>& Asked() const { return m_asked; }
 
  private:
   std::map<int, Factory> m_factories;
   std::set<int> m_reported;
+  std::set<int> m_asked;
 };
 
 /// The modeless dialogs of one owner (the view): created on first use, kept and only

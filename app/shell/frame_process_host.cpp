@@ -71,6 +71,11 @@ void CFrameProcessHost::OnPanelCommand(int id, bool checked) {
     case 1942: Continue(); break;
     case 1033: c->OnBtnRepeat(); break;
     case 1001: c->OnBtnCutSelected(); break;
+    // The hidden marking buttons; the view's Sub and Clear reach them too.
+    case 1046: SelectAllForCut(); break;
+    case 1048: MarkSelectionForCut(); break;
+    case 1052: UnmarkSelectionForCut(); break;
+    case 1054: MarkNoneForCut(); break;
     case 1038: c->OnBtnHome(); break;
     case 1025: c->OnBtnMoveZero(); break;
     case 1036: c->OnBtnMoveLocatePoint(); break;

@@ -68,6 +68,9 @@ class CFrameProcessHost : public IProcessHost, public IFramePanel {
   bool WorkRange(int platform, TBoundRect& box) override { return m_pView && m_pView->WorkRange(platform, box); }
   int SelectAllForCut() override { return m_pView ? m_pView->SelectAllForCut() : 0; }
   int SelectCutFromSelection() override { return m_pView ? m_pView->SelectCutFromSelection() : 0; }
+  int MarkNoneForCut() override { return m_pView ? m_pView->MarkNoneForCut() : 0; }
+  int MarkSelectionForCut() override { return m_pView ? m_pView->MarkSelectionForCut() : 0; }
+  int UnmarkSelectionForCut() override { return m_pView ? m_pView->UnmarkSelectionForCut() : 0; }
   void SelectCutDrills() override {
     if (m_pView) m_pView->SelectCutDrills();
   }

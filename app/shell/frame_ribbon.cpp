@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "app/params/para_store.h"
+#include "app/shell/about_box.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
 
@@ -33,13 +34,19 @@ std::vector<TRibbonButton> LayerButtons() {
 std::vector<TRibbonCategory> DefaultRibbonLayout() {
   return {
       {"Start", "开始",
-       {{"Common", "常用",
+       {{"File", "文件", {B(1970, "CVN file", "文件管理")}},
+        {"Common", "常用",
          {B(33042, "Split block", "分块"), B(220, "Layer map", "图层映射"), B(1792, "Laser control", "激光器控制"),
           B(1825, "Array cut", "阵列加工"), B(1833, "Copy offset", "复制偏移"), B(32902, "Show centre", "显示中心"),
           B(1861, "Offset expand", "偏移缩放"), B(32878, "CCD", "显示相机")}},
         {"Select drill", "选择",
          {B(1795, "All", "全选"), B(1819, "Select Cuted", "选择已切割"), B(1820, "Select not cut", "选择未切割"),
-          B(1886, "Reverse select", "反选"), B(1931, "Select layer", "选层")}},
+          B(1886, "Reverse select", "反选"), B(1931, "Select layer", "选层"), B(1888, "Sub", "去除"),
+          B(1893, "Clear", "全清"), B(2045, "Select area", "按面积选")}},
+        // The block tools together: hand-made, custom and chosen blocks and their order.
+        {"Block", "分块",
+         {B(1948, "Manual bLock", "手动分块"), B(2107, "Custom split", "自定义分块"), B(1988, "Select block", "选块"),
+          B(1924, "Manual block sort", "手动块排序")}},
         {"Layers", "图层", LayerButtons()},
         {"Para", "工艺参数",
          {B(1950, "Cap parameter", "卷料参数"), B(1952, "Fly parameter", "飞行参数"),
@@ -52,7 +59,8 @@ std::vector<TRibbonCategory> DefaultRibbonLayout() {
           B(1799, "Set zero bottom left", "左下角设零"), B(1800, "Set zero bottom right", "右下角设零"),
           B(1801, "Set zero centre", "中心设零"), B(1827, "Show vertexs", "显示顶点"),
           B(1828, "Clear vertexs", "清除顶点"), B(1829, "Erase data", "删除数据"), B(1830, "Undo", "撤销"),
-          B(1831, "Redo", "重做"), B(2046, "Break drill", "打断")}},
+          B(1831, "Redo", "重做"), B(2046, "Break drill", "打断"), B(1978, "Hide", "隐藏"),
+          B(1954, "Show area", "显示范围")}},
         {"Rotate", "旋转",
          {B(1804, "X mirror", "X镜像"), B(1805, "Y mirror", "Y镜像"), B(1808, "Rotate 90°", "旋转90°"),
           B(1806, "Rotate 180°", "旋转180°"), B(1807, "Rotate 270°", "旋转270°")}}}},
@@ -64,17 +72,22 @@ std::vector<TRibbonCategory> DefaultRibbonLayout() {
         // carries the Chinese text in every language.
         {"Laser switch", "激光开关", {B(1889, "打开激光器", "打开激光器")}}}},
       {"Control", "控制",
-       {{"Device control", "设备控制", {B(1810, "Mcc commad", "控制器命令"), B(1817, "Moto control", "电机控制")}},
-        {"Device cali", "设备校正", {B(1784, "Scanner cali", "振镜校正"), B(1814, "CCD focus", "相机对焦")}},
+       {{"Device control", "设备控制", {B(1810, "Mcc commad", "控制器命令"), B(1817, "Moto control", "电机控制"),
+          B(1960, "Debug log", "调试日志")}},
+        {"Device cali", "设备校正", {B(1784, "Scanner cali", "振镜校正"), B(1814, "CCD focus", "相机对焦"),
+          B(1956, "Auto focus", "相机寻焦"), B(1990, "District cali", "2D校正")}},
         {"IO status", "IO状态", {B(1803, "IO status", "IO状态")}}}},
       {"Tool", "工具",
        {{"Tool", "工具",
          {B(kCodeMarkCommand, "Code", "打码"), B(32945, "Move test", "运动测试"), B(1864, "Create data", "生成数据"),
           B(1865, "Free Split block", "自由分块"), B(394, "Cutting test", "切割测试"),
-          B(32911, "Measure", "测量距离")}},
+          B(32911, "Measure", "测量距离"), B(1896, "Fill", "填充"), B(2050, "Reduce expand", "内缩外扩"),
+          B(1957, "Data optimize", "数据优化")}},
         {"Locate module", "定位模块",
          {B(1821, "Enter locate module", "进入定位模块模式"), B(1822, "Remove from locate  module", "移出定位模块"),
-          B(1823, "Add locate module", "添加定位模块"), B(1824, "Delete locate module", "删除定位模块")}},
+          B(1823, "Add locate module", "添加定位模块"), B(1824, "Delete locate module", "删除定位模块"),
+          B(1985, "Select locate mudule", "选择定位模块"), B(2010, "One key add", "一键添加定位模块")}},
+        {"Help", "帮助", {B(1955, "Instructions", "软件说明"), B(ID_APP_ABOUT, "About", "关于")}},
         {"Style", "外观",
          {B(ID_LANGUAGE_SIMPLIFIED, "Chinese-Simple", "中文-简体"), B(ID_LANGUAGE_ENGLISH, "English-US", "英文-美国"),
           B(ID_LANGUAGE_TRADITIONAL, "Chinese-Traditional(TW)", "中文-繁体（台湾）"),
@@ -152,13 +165,17 @@ QString CFrameRibbon::Text(const std::string& english, const std::string& chines
   return QString::fromStdString(useChinese ? chinese : english);
 }
 
-QWidget* CFrameRibbon::AddCategory(const QString& title, const std::vector<TRibbonPanel>& panels) {
+QWidget* CFrameRibbon::AddCategory(const QString& title, const std::vector<TRibbonPanel>& panels,
+                                   const std::string& name) {
   auto* page = new QWidget;
+  page->setObjectName(QString::fromStdString(name));
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(4, 2, 4, 2);
   row->setSpacing(6);
   for (const auto& panel : panels) {
     auto* box = new QGroupBox(Text(panel.english, panel.chinese));
+    // Known by its English name in every language, as the category page is.
+    box->setObjectName(QString::fromStdString(panel.english));
     auto* buttons = new QHBoxLayout(box);
     buttons->setContentsMargins(2, 2, 2, 2);
     buttons->setSpacing(2);
@@ -191,7 +208,8 @@ QWidget* CFrameRibbon::AddCategory(const QString& title, const std::vector<TRibb
 }
 
 void CFrameRibbon::Build(const std::vector<TRibbonCategory>& layout) {
-  for (const auto& category : layout) AddCategory(Text(category.english, category.chinese), category.panels);
+  for (const auto& category : layout)
+    AddCategory(Text(category.english, category.chinese), category.panels, category.english);
 }
 
 void CFrameRibbon::Apply(const TRibbonPlan& plan) {
@@ -199,7 +217,7 @@ void CFrameRibbon::Apply(const TRibbonPlan& plan) {
   for (const auto& [id, text] : plan.retitled) SetButtonText(id, QString::fromStdString(text));
   TRibbonPanel panel{plan.operatorPanel, plan.operatorPanel, {}};
   for (const auto& button : plan.operatorButtons) panel.buttons.push_back({button.id, button.english, button.english});
-  AddCategory(QString::fromStdString(plan.operatorCategory), {panel});
+  AddCategory(QString::fromStdString(plan.operatorCategory), {panel}, "Operator");
   m_nOperatorIndex = count() - 1;
   // The operator's buttons share ids with buttons of other categories; each carries the
   // category in its property so tests and the guard can tell them apart.

@@ -77,7 +77,8 @@ class CFrameRibbon : public QTabWidget, public IRibbonCategories {
   bool OperatorCategoryActive() const override;
 
  private:
-  QWidget* AddCategory(const QString& title, const std::vector<TRibbonPanel>& panels);
+  /// name: the category page's objectName (its English title).
+  QWidget* AddCategory(const QString& title, const std::vector<TRibbonPanel>& panels, const std::string& name);
   QString Text(const std::string& english, const std::string& chinese) const;
 
   int m_nLanguage;

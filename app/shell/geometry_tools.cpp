@@ -38,9 +38,9 @@ class CProgramCodeParaDlg : public editing::CCodeParaDlg, public ICodePositionVi
 };
 
 constexpr int kDrawTemplate = 494, kFillTemplate = 402, kBreakTemplate = 617, kOffsetTemplate = 259,
-              kReduceTemplate = 485, kCodeTemplate = 602, kManualSplitTemplate = 541;
-constexpr int kGeometryTemplates[] = {kDrawTemplate, kFillTemplate, kBreakTemplate, kOffsetTemplate, kReduceTemplate,
-                                      kCodeTemplate};
+              kReduceTemplate = 485, kCodeTemplate = 602, kManualSplitTemplate = 541, kArrayOffsetTemplate = 515;
+constexpr int kGeometryTemplates[] = {kDrawTemplate, kFillTemplate,   kBreakTemplate,      kOffsetTemplate,
+                                      kReduceTemplate, kCodeTemplate, kArrayOffsetTemplate};
 constexpr int kPanelReset = 1031;
 
 std::unique_ptr<TCodeMarkLinks>& CodeLinks() {
@@ -157,6 +157,9 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
   registry.Register(kReduceTemplate,
                     [services](QWidget* parent) -> QWidget* { return new editing::CReduceExpandDlg(services, parent); });
   editing::SetArrayOffsetServices(services);
+  // The array window's "偏移测量" asks the registry for the offset measurement.
+  registry.Register(kArrayOffsetTemplate,
+                    [](QWidget* parent) -> QWidget* { return editing::CreateArrayOffsetDialog(parent); });
 
   // The code marks: the bridge makes them for the main frame's message and the code window.
   auto& links = CodeLinks();

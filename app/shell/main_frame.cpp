@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolBar>
 #include <QUrl>
 
 #include "app/executor/cutter.h"
@@ -29,6 +30,7 @@
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
+#include "app/shell/about_box.h"
 #include "app/shell/frame_event_hub.h"
 #include "app/shell/frame_key_jog.h"
 #include "app/shell/frame_machine.h"
@@ -157,6 +159,7 @@ bool CMainFrame::Create(const TFrameServices& services) {
   const int language = params.Settings.Info.Language.Get();
 
   BuildRibbon();
+  BuildDrawingToolBar();
 
   const auto& dev = params.DevicePara.Info;
   m_pStatusBar = new CFrameStatusBar(language, dev.DoubleAdgMode.Get() || dev.DoubleCutContourNewWindow.Get(), this);
@@ -247,6 +250,39 @@ void CMainFrame::BuildRibbon() {
   setMenuWidget(m_pRibbon);
 }
 
+void CMainFrame::BuildDrawingToolBar() {
+  // Toolbar 517: the drawing tools; each sends its id to the view as a ribbon button does.
+  struct TTool {
+    int id;
+    const char* english;
+    const char* chinese;
+  };
+  static const TTool kTools[] = {
+      {33067, "Line", "直线"},         {33069, "Rectangle", "矩形"}, {33068, "Circle", "圆"},
+      {33072, "Arc", "圆弧"},          {33073, "Ellipse", "椭圆"},   {33071, "Polyline", "多段线"},
+      {33074, "Spline", "样条曲线"},   {1976, "Offset", "偏移"},
+  };
+  const int language = m_s.params->Settings.Info.Language.Get();
+  const bool chinese = language == 1 || language == 2;
+  auto* tools = new QToolBar(QString::fromUtf8(chinese ? "绘图" : "Drawing"), this);
+  tools->setObjectName("517");
+  for (const TTool& tool : kTools) {
+    QAction* action = tools->addAction(QString::fromUtf8(chinese ? tool.chinese : tool.english));
+    action->setObjectName(QString::number(tool.id));
+    action->setToolTip(action->text());
+    const int id = tool.id;
+    connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  }
+  addToolBar(Qt::TopToolBarArea, tools);
+}
+
+void CMainFrame::ShowAboutBox() {
+  const std::string text = m_s.versionText ? m_s.versionText()
+                                           : "Corvane " + QCoreApplication::applicationVersion().toStdString();
+  CAboutDlg about(text, this);
+  about.exec();
+}
+
 void CMainFrame::BuildPanel() {
   CParaStore& params = *m_s.params;
   std::error_code ec;
@@ -332,6 +368,8 @@ void CMainFrame::OnCommand(int id) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_userLevel->ChooseStyle(id);
     QApplication::restoreOverrideCursor();
+  } else if (id == ID_APP_ABOUT) {
+    ShowAboutBox();
   } else if (m_s.dispatch) {
     m_s.dispatch(id);
   } else {

@@ -60,6 +60,8 @@ struct TFrameServices {
   /// An engine command in the main canvas (403 zoom to extents, 408 pan, 1003 cancel).
   std::function<void(int command)> engineCommand;
   std::function<void()> captureScreen;
+  /// The version text of the about box; empty: the program's own version only.
+  std::function<std::string()> versionText;
   std::function<void()> stopStatusMonitor;
   std::function<void()> quitDataOptimisation;
   std::function<void()> clearDocumentModified;
@@ -102,6 +104,8 @@ class CMainFrame : public QMainWindow {
   CProcessControl* Control() const { return m_control.get(); }
   CFrameUserLevel* UserLevel() const { return m_userLevel.get(); }
   CFrameKeyJog* Keys() const { return m_keys.get(); }
+  /// The services the program gave the frame.
+  const TFrameServices& Services() const { return m_s; }
 
   /// Set when the program closes without asking (a machine-mode change).
   int m_bExitWithoutAsking = 0;
@@ -119,6 +123,8 @@ class CMainFrame : public QMainWindow {
 
  private:
   void BuildRibbon();
+  void BuildDrawingToolBar();
+  void ShowAboutBox();
   void BuildPanel();
   void InstallPorts();
   void ApplyVisualStyle(int style);

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,8 @@
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
+#include "app/shell/prompt_service.h"
+#include "app/vision/locator.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/frame_event_hub.h"
 #include "app/shell/frame_process_host.h"
@@ -175,6 +178,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       return host ? host->SelectAllForCut() : 0;
     };
     s.hardwareNumber = app.Cutter().Factory() ? app.Cutter().Factory()->HardwareNumber() : 0;
+    s.curtainBypass = c.curtainBypass;
     auto* dialog = new CAutoStandardCutDlg(s, parent, templateId);
     dialog->setWindowFlag(Qt::Window);
     return dialog;
@@ -188,6 +192,12 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     TPlatCleanServices s;
     s.params = &app.Params();
     s.cutter = &app.Cutter();
+    // The stroke follows the job's height when the automatic length is on.
+    s.drawingLength = [frame = c.frame] {
+      TBoundRect box;
+      if (!frame || !frame->ProcessHost() || !frame->ProcessHost()->JobBounds(box)) return 0.0;
+      return box.fMaxY - box.fMinY;
+    };
     s.toLoadPositions = [&app, view = c.view] {
       // The dual-platform line's own load moves, while its window exists.
       if (auto* line = view ? dynamic_cast<CDpaParaDlg*>(view->Dialogs().Find("CDpaParaDlg")) : nullptr) {
@@ -276,6 +286,22 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     s.line.arm.moveAxis6 = [arm](double position) {
       if (arm()) arm()->MoveArmAxis(6, position);
     };
+    // The camera-axis workers clean a platform between boards once the arm has taken
+    // the panel off and before it puts the next one on.
+    s.line.arm.busyOn = [arm](int platform) { return arm() && arm()->UnloadingPlatform(platform); };
+    s.line.arm.cleanRequested = [arm](int platform) { return arm() && arm()->CleanRequested(platform); };
+    s.line.arm.clearCleanRequest = [arm](int platform) {
+      if (arm()) arm()->ClearCleanRequest(platform);
+    };
+    // The PLC's communication tool of the program folder; the panel ends it with itself.
+    s.startPlcTool = [frame, prompts = c.prompts, programDir = app.ProgramDir()] {
+      const std::filesystem::path tool = programDir / "PLC" / "PLC_ComSet.exe";
+      std::error_code missing;
+      const bool there = std::filesystem::is_regular_file(tool, missing);
+      const bool started = there && frame && frame->Control() && frame->Control()->OutsidePrograms().Start(tool) > 0;
+      if (!started && prompts)
+        prompts->Message((there ? "Cannot start " : "Not found: ") + tool.string(), IPromptService::IconWarning);
+    };
     s.startCleaning = [frame](int platform) {
       if (frame && frame->Hub() && frame->Hub()->Hooks().platformClean) frame->Hub()->Hooks().platformClean(platform);
     };
@@ -308,7 +334,22 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     };
     s.stopLine = onPanel(&CProcessControl::OnBtnStop);
     s.pauseLine = onPanel(&CProcessControl::OnBtnPause);
-    c.modes->SetArm(std::make_shared<CMachanicalArm>(s));
+    // The platforms' busy flags are the panel's: set when a platform starts processing,
+    // cleared by the line when it has ended.
+    CProcessControl* control = c.frame ? c.frame->Control() : nullptr;
+    s.platformBusy = [control](int platform) {
+      return control && (platform == 2 ? control->m_bPlat2Busy : control->m_bPlat1Busy) != 0;
+    };
+    auto made = std::make_shared<CMachanicalArm>(s);
+    c.modes->SetArm(made);
+    // A panel the locator could not locate goes to the reject position.
+    c.app->Locator().Panel().clearRobotArmState = [modes = c.modes](int platform) {
+      CMachanicalArm* arm = modes->Arm();
+      if (!arm) return;
+      TArmLineState& line = arm->Line();
+      (platform == 2 ? line.plat2BoardOk : line.plat1BoardOk) = 0;
+      (platform == 2 ? line.plat2UnloadOk : line.plat1UnloadOk) = 0;
+    };
   }
   // The dual-platform line's cover-plate window and its start-block question.
   registry.Register(CPlateContrlDlg::kTemplate, [c](QWidget* parent) -> QWidget* {

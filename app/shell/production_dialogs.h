@@ -24,6 +24,8 @@ struct TProductionDialogContext {
   std::string settingsPassword;
   /// Opens a job file as the operator's File Open does (the line's next job).
   std::function<void(const std::string&)> openDocument;
+  /// The executor's light-curtain bypass (the automated lines set it while they load).
+  std::function<void(bool)> curtainBypass;
 };
 
 void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialogContext& context);

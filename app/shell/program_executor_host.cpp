@@ -12,6 +12,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/factory/core/cap_log_writer.h"
 #include "app/process/process_control.h"
+#include "app/process/process_host.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/job_context.h"
@@ -61,6 +62,16 @@ CProgramExecutorHost::CProgramExecutorHost(CMainFrame& frame, CCorvaneView& view
       m_locator(locator),
       m_drawLock(drawLock),
       m_capLog(capLog) {}
+
+bool CProgramExecutorHost::IsAutomaticCycle() {
+  CProcessControl* control = m_frame.Control();
+  if (!control) return false;
+  IProductionModes& modes = control->Modes();
+  for (const auto mode : {IProductionModes::AutoLine, IProductionModes::AutoLine2, IProductionModes::DualPlatform,
+                          IProductionModes::ArrayRun})
+    if (modes.IsRunning(mode)) return true;
+  return false;
+}
 
 int CProgramExecutorHost::LiftRobotArmCylinder() { return m_liftArmCylinder ? m_liftArmCylinder() : 0; }
 

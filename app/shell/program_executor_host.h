@@ -6,6 +6,7 @@
 // does elsewhere.
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -28,6 +29,10 @@ class CProgramExecutorHost : public IExecutorHost {
                        IMarkLocator& locator, platform::Semaphore& drawLock, CCapLogWriter* capLog);
 
   bool MainWindowExists() override { return true; }
+  /// An automated line, the dual-platform line or an array run is cycling on its own.
+  bool IsAutomaticCycle() override;
+  /// The automated line has bypassed the light curtain (it loads or unloads a platform).
+  bool IsPlatformLoading() override { return m_bCurtainBypass != 0; }
   void SetHomeButtonText(const std::string& text) override;
   void UnloadPlatform() override;
   int MarkListCount() override;
@@ -48,6 +53,8 @@ class CProgramExecutorHost : public IExecutorHost {
   /// The robot arm's cylinder lift (set where the arm is made); without it nothing is
   /// lifted and the answer is 0.
   std::function<int()> m_liftArmCylinder;
+  /// The automated line's light-curtain bypass, set and cleared by its run.
+  std::atomic<int> m_bCurtainBypass{0};
 
  private:
   CMainFrame& m_frame;

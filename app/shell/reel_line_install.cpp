@@ -39,6 +39,7 @@
 #include "app/shell/prompt_service.h"
 #include "app/shell/view_guards.h"
 #include "app/vision/locator.h"
+#include "app/devices/power_check.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
 #include "platform/core/sync.h"
@@ -137,7 +138,19 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
     }, Qt::QueuedConnection);
   };
   s.markCount = [&app] { return app.Locator().MarkCount(); };
+  // The executor's power meters; a missing one fails the check.
+  s.readPowerMeter = [&app](int meter) {
+    CPowerCheckBase* reader = app.Cutter().PowerMeter(meter);
+    return reader ? reader->ReadPower() : -1000.0;
+  };
   s.locator = &app.Locator();
+  // What the last recognition found the material moved by.
+  s.markOffsets = [&app](double& x, double& y) {
+    const CMarkLocator& locator = app.Locator();
+    x = locator.m_dOffsetX;
+    y = locator.m_dOffsetY;
+    return true;
+  };
   s.selectAllForCut = [frame] {
     ReelOnUi(frame, [frame] {
       if (CFrameProcessHost* host = frame->ProcessHost()) host->SelectAllForCut();

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QUrl>
+#include <algorithm>
 #include <QVariant>
 
 #include "app/cam/drill.h"
@@ -30,6 +31,7 @@
 #include "app/shell/job_selection.h"
 #include "app/shell/job_transform.h"
 #include "app/shell/prompt_service.h"
+#include "app/shell/prompt_windows.h"
 #include "app/shell/view_capture.h"
 #include "app/shell/view_dialog_rules.h"
 #include "engine/api/vextral64.h"
@@ -182,9 +184,10 @@ void CCorvaneView::BindCommands() {
   }
 }
 
-void CCorvaneView::BindDialogCommands() {
-  CViewDispatch& d = m_dispatch;
-  const TModelessLaunch launches[] = {
+namespace {
+// The dialogs that a command only opens (and shows again later).
+const std::vector<TModelessLaunch>& ModelessLaunches() {
+  static const std::vector<TModelessLaunch> launches = {
       {{ID_BTN_SCANNER_CALI}, "CScannerCaliDialog", 206, true},
       {{ID_BTN_AUTOFOCUS}, "CAutoFocusDialog", IDD_AUTOFOCUS, true},
       {{ID_SPLITBLOCK}, "CSplitBlockDialog", IDD_SPLIT_BLOCK, true},
@@ -212,7 +215,28 @@ void CCorvaneView::BindDialogCommands() {
       {{ID_BTN_MANUAL_BLOCK_SORT}, "CManualBlockSortDlg", 635, false},
       {{ID_BTN_SELECT_CUT_DRILL}, "CSelectLocatorModuleDlg", 656, false},
   };
-  for (const TModelessLaunch& launch : launches) {
+  return launches;
+}
+}  // namespace
+
+std::vector<int> CCorvaneView::DialogTemplates() {
+  std::vector<int> ids;
+  for (const TModelessLaunch& launch : ModelessLaunches()) ids.push_back(launch.templateId);
+  // The dialogs of the handlers below and of the view's start, every machine's choice.
+  const int others[] = {
+      275, IDD_DEVICE_PARAMETER, IDD_LAYER_PARA, IDD_LAYER_PARA_ONLY, 385, 437, 474, 3340, 447, 460, 565, 652, 228, 583,
+      465, 393, IDD_LASER_CONTROL, IDD_ARRAY_PROCESS, 432, 650, 418, 567, 505, IDD_ADD_TO_LOCATE_MODULE,
+      IDD_DELETE_LOCATE_MODULE, IDD_ROTATION_VALUE, IDD_BITMAP_GRAB_PROMPT, IDD_LOADING, IDD_PROGRESS,
+      IDD_DATA_OPT_PROGRESS, IDD_DATA_COMPARE_RESULT, 425, IDD_OUTPUT_DIALOG};
+  ids.insert(ids.end(), std::begin(others), std::end(others));
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+void CCorvaneView::BindDialogCommands() {
+  CViewDispatch& d = m_dispatch;
+  for (const TModelessLaunch& launch : ModelessLaunches()) {
     for (int id : launch.ids) {
       d.Bind(id, [this, launch] { m_dialogs.Launch(launch.name, launch.templateId, launch.activate); });
     }
@@ -254,7 +278,14 @@ void CCorvaneView::BindDialogCommands() {
   });
   d.Bind(ID_BTN_HELP, [this] {
     const std::filesystem::path manual = m_app.ProgramDir() / "Corvane软件使用手册.CHM";
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string())));
+    // A manual that is not there, or that nothing on the machine opens, is said so.
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(manual, missing)) {
+      m_prompts.Message("Not found: " + manual.string(), IPromptService::IconWarning, 2000);
+      return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(manual.string()))))
+      m_prompts.Message("Cannot open " + manual.string(), IPromptService::IconWarning, 2000);
   });
   d.Bind(ID_BTN_OPEN_CVN_FILE, [this] {
     const std::string folder = m_app.Params().DevicePara.Info.cvnFileDir.Get();
@@ -264,6 +295,10 @@ void CCorvaneView::BindDialogCommands() {
     const QString file = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(mapped.string()),
                                                       "Corvane Files (*.cvn);;All Files(*.*)");
     if (file.isEmpty()) return;
+    // Later opens are refused while processing runs; the document asks nothing about
+    // the job it replaces.
+    m_doc.m_bJobLoaded = 1;
+    m_doc.m_bModified = 0;
     if (m_openDocument) m_openDocument(file.toStdString());
   });
 }
@@ -418,7 +453,9 @@ void CCorvaneView::CaptureScreen() {
   }
   // A failing save is not reported: the operator sees no picture prompt.
   if (!SaveScreenPicture(*file, this)) return;
-  if (QWidget* prompt = m_dialogs.Get("CBitmapGrapPrompt", IDD_BITMAP_GRAB_PROMPT)) prompt->show();
+  QWidget* prompt = m_dialogs.Get("CBitmapGrapPrompt", IDD_BITMAP_GRAB_PROMPT);
+  if (auto* fading = dynamic_cast<CBitmapGrapPrompt*>(prompt)) fading->FadePrompt();
+  else if (prompt) prompt->show();
 }
 
 bool CCorvaneView::PostVisionCommand(uint64_t wParam, int64_t lParam) {

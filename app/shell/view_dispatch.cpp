@@ -156,6 +156,13 @@ void CViewDispatch::Bind(std::initializer_list<int> ids, const Handler& handler)
   for (int id : ids) Bind(id, handler);
 }
 
+std::vector<int> CViewDispatch::BoundIds() const {
+  std::vector<int> ids;
+  ids.reserve(m_handlers.size());
+  for (const auto& [id, handler] : m_handlers) ids.push_back(id);
+  return ids;
+}
+
 bool CViewDispatch::Dispatch(int id) {
   const std::vector<TViewCheck>* checks = ViewCommandChecks(id);
   const auto it = m_handlers.find(id);

@@ -34,6 +34,8 @@ class CViewDispatch {
   /// does nothing after its checks). False when the id is not the view's.
   bool Dispatch(int id);
   bool IsBound(int id) const { return m_handlers.count(id) != 0; }
+  /// Every bound id, ascending.
+  std::vector<int> BoundIds() const;
 
  private:
   CViewGuards& m_guards;

@@ -91,6 +91,18 @@ int CViewProcessHost::SelectCutFromSelection() {
   return OnViewThread([this] { return ::SelectCutFromSelection(Job()); });
 }
 
+int CViewProcessHost::MarkNoneForCut() {
+  return OnViewThread([this] { return ::MarkNoneForCut(Job()); });
+}
+
+int CViewProcessHost::MarkSelectionForCut() {
+  return OnViewThread([this] { return ::MarkSelectionForCut(Job()); });
+}
+
+int CViewProcessHost::UnmarkSelectionForCut() {
+  return OnViewThread([this] { return ::UnmarkSelection(Job()); });
+}
+
 void CViewProcessHost::SelectCutDrills() {
   OnViewThread([this] { return ::SelectCutDrills(Job()); });
 }

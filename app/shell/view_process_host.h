@@ -39,6 +39,9 @@ class CViewProcessHost : public IProcessHost {
   bool WorkRange(int platform, TBoundRect& box) override;
   int SelectAllForCut() override;
   int SelectCutFromSelection() override;
+  int MarkNoneForCut() override;
+  int MarkSelectionForCut() override;
+  int UnmarkSelectionForCut() override;
   void SelectCutDrills() override;
   void RedrawAfterZero() override;
   void RedrawAfterMarkReset() override;

@@ -1,0 +1,48 @@
+#include "app/shell/about_box.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
+#include "engine/api/vextral64.h"
+#include "platform/core/text.h"
+
+namespace {
+constexpr int kEngineVersionProp = 2;
+constexpr int kControllerReplyBytes = 260;
+}  // namespace
+
+std::string ProgramVersionText(DVCutter* cutter) {
+  const char16_t* engineVersion = gxPropGetStr(nullptr, kEngineVersionProp);
+  const std::string engine = engineVersion ? platform::Utf16ToUtf8Lossy(engineVersion) : std::string();
+  std::string text = "Corvane " + QCoreApplication::applicationVersion().toStdString() + "  \n\nVextral64 " + engine +
+                     "  \n";
+  XIMCC* mcc = cutter ? cutter->Mcc() : nullptr;
+  if (!mcc || !mcc->IsOpened()) return text;
+  char reply[kControllerReplyBytes] = {};
+  mcc->Query(reply, sizeof reply, "ver");
+  reply[sizeof reply - 1] = 0;
+  const std::string answer(reply);
+  if (answer.empty()) return text;
+  const std::size_t mccAt = answer.find("MCC:");
+  if (mccAt == std::string::npos) return text + answer + "\n";
+  return text + answer.substr(0, mccAt) + "\n" + answer.substr(mccAt) + "\n";
+}
+
+CAboutDlg::CAboutDlg(const std::string& versionText, QWidget* parent) : QDialog(parent) {
+  setObjectName("100");
+  setWindowTitle(QString::fromUtf8("关于 Corvane"));
+  auto* layout = new QVBoxLayout(this);
+  auto* version = new QLabel(QString::fromStdString(versionText), this);
+  version->setObjectName("1746");
+  version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(version);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  layout->addWidget(buttons);
+}
