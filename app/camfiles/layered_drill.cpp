@@ -81,8 +81,13 @@ double ReadCoordinate(TLayeredDrillReader& r, std::string_view text, size_t& pos
     }
   } else {
     char mode = r.cZeroMode;
+    // Only a number with a digit other than zero tells which zeros were kept: 000000
+    // (a zero set at the origin) reads the same either way.
+    const bool telling = v != 0;
     if (!r.bZeroKnown && !r.bFormatOverride && k > 0) {
-      if (k > 1 && text[first] == '0') {
+      if (!telling) {
+        mode = 'T';
+      } else if (k > 1 && text[first] == '0') {
         r.cZeroMode = mode = 'L';
         r.bZeroKnown = 1;
       } else if (k > 1 && text[pos - 1] == '0') {

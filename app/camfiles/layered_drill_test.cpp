@@ -199,6 +199,10 @@ TEST(LayeredDrillTest, FormatsOfCadTools) {
        {{1, 2, 0.3}}},
       // Zero set: the holes after G93 are relative to it.
       {"G93", "METRIC,TZ\nT1C0.5\n%\nG93X10000Y5000\nT1\nX1000Y1000\nM30\n", {{11, 6, 0.5}}},
+      // A zero set at the origin written with all its zeros tells nothing of which zeros
+      // the file keeps: the holes after it decide.
+      {"G93 at the origin", "METRIC\nT1C0.5\n%\nG93X000000Y000000\nT1\nX10000Y5000\nX12500Y5000\nM30\n",
+       {{10, 5, 0.5}, {12.5, 5, 0.5}}},
   };
   for (const Case& c : cases) {
     Drill d;
