@@ -179,9 +179,10 @@ DVVertexList ObroundSweep(double w, double h, const TPoint2d& p, const TPoint2d&
 }
 
 // Whether the outline of a stroke turning at p1 (from p0, on to p2) cannot be one
-// loop there: the offsets on the inner side of the turn do not meet, as where the
-// stroke turns back along itself or turns sharply after a piece shorter than its
-// width. The outline would then loop back over itself; the stroke is broken there.
+// loop there: the stroke turns by more than a third of a turn and the offsets on the
+// inner side of the turn do not meet, as where it turns back along itself or turns
+// sharply next to a piece shorter than its width. The outline would then loop back
+// over itself; the stroke is broken there.
 bool InnerSideMisses(const S_APERTURE_PARA& aperture, const TPoint2d& p0, const TPoint2d& p1, const TPoint2d& p2) {
   const double d1x = p1.x - p0.x, d1y = p1.y - p0.y, d2x = p2.x - p1.x, d2y = p2.y - p1.y;
   const double cross = d1x * d2y - d1y * d2x;
@@ -189,6 +190,9 @@ bool InnerSideMisses(const S_APERTURE_PARA& aperture, const TPoint2d& p0, const 
   const double scale = std::hypot(d1x, d1y) * std::hypot(d2x, d2y);
   const bool straight = std::fabs(cross) <= 1e-9 * scale;
   if (straight) return dot < 0;  // on along the same line, or back along it
+  // Up to a third of a turn a miss is a corner by a piece shorter than the stroke is
+  // wide (a corner into the chords of an arc): its outline strays little there.
+  if (dot >= -0.5 * scale) return false;
   const bool left = cross > 0;   // a left turn: the left side is the inner one
   TPoint2d x;
   if (aperture.nType == ATYPE_CIRCLE) {
@@ -215,9 +219,10 @@ std::vector<int> StrokeBreaks(const S_APERTURE_PARA& aperture, const DVVertexLis
     return std::atan2((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x),
                       (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y));
   };
-  // A hairpin: two turns the same way that add up to more than a right angle, with a
-  // piece between them narrower than the stroke. The two sides of the stroke would
-  // cross there, though each corner alone is sound.
+  // A hairpin: two turns the same way that add up to more than three quarters of a
+  // half turn, with a piece between them narrower than the stroke. The two sides of the
+  // stroke would cross there, though each corner alone is sound. (A corner followed by
+  // the chords of an arc turns less within the stroke's width.)
   const double width = aperture.nType == ATYPE_CIRCLE ? aperture.Modifier(1)
                                                        : std::max(aperture.Modifier(1), aperture.Modifier(2));
   for (int i = 2; i < n; ++i) {
@@ -225,7 +230,7 @@ std::vector<int> StrokeBreaks(const S_APERTURE_PARA& aperture, const DVVertexLis
     for (int j : {i - 1, i + 1}) {
       if (cut || j < 2 || j >= n) continue;
       const double t1 = turn(i), t2 = turn(j);
-      cut = Distance(line.Point(i), line.Point(j)) < width && t1 * t2 > 0 && std::fabs(t1 + t2) > kPi / 2 + 1e-9;
+      cut = Distance(line.Point(i), line.Point(j)) < width && t1 * t2 > 0 && std::fabs(t1 + t2) > 0.75 * kPi;
     }
     if (cut) breaks.push_back(i);
   }
