@@ -315,7 +315,9 @@ TPolarityOutcome ApplyClearPolarity(DVImage& image, const TPolarityContext& cont
       if (path.size() >= least) object.paths.push_back(std::move(path));
     }
     for (const Path& p : object.paths) Extend(object.box, p);
-    if (object.kind == TKind::ClearArea && object.valid && !object.paths.empty()) clears.push_back(static_cast<int>(k));
+    if (object.kind != TKind::ClearArea) continue;
+    if (!object.valid) ++outcome.nClearFailed;
+    else if (!object.paths.empty()) clears.push_back(static_cast<int>(k));
   }
 
   CClearGrid grid(objects, clears);

@@ -29,6 +29,7 @@ struct TPolarityOutcome {
   int nCut = 0;      // dark objects that lost part of their area, now as their pieces
   int nCleared = 0;  // dark objects wholly cleared
   int nFailed = 0;   // dark objects kept whole: their area could not be computed
+  int nClearFailed = 0;  // clear objects whose area could not be taken (beyond any board)
 };
 
 /// Resolves the clear objects of the image (contours of polarity 1, in the order of the

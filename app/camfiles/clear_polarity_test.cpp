@@ -88,6 +88,15 @@ TEST(ClearPolarityTest, ClearObjectsCutTheDarkDrawnBeforeThem) {
   }
 }
 
+TEST(ClearPolarityTest, AClearObjectThatCannotBeTakenIsReported) {
+  // Beyond any board (1e13 mm): the read goes on, says so, and the pour stays whole.
+  PolarityReader r;
+  ASSERT_EQ(r.Read(std::string(kPour) + "%LPC*%\nD11*\nX99999999999999999Y0D03*\n%LPD*%\n"), 1);
+  EXPECT_TRUE(r.log.Has("1 objects of clear polarity lie beyond any board", CLogger::ERROR));
+  EXPECT_EQ(r.Drills().size(), 1u);
+  EXPECT_NEAR(r.Area(), 100, 1e-9);
+}
+
 TEST(ClearPolarityTest, PiecesOfACutPourAreOutlinesAndHoles) {
   PolarityReader r;
   ASSERT_EQ(r.Read(std::string(kPour) + "%LPC*%\nD12*\nX30000Y30000D03*\nX70000Y70000D03*\n%LPD*%\n"), 1);

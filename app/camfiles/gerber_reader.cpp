@@ -586,6 +586,12 @@ void CGerberFile::ApplyClearObjects(DVJobData& job,
                        "their areas could not be computed.",
                        image->m_strName.c_str(), outcome.nFailed);
     }
+    if (outcome.nClearFailed > 0) {
+      Log()->WriteLine(CLogger::ERROR,
+                       "Image \"%s\": %d objects of clear polarity lie beyond any board: their areas are not "
+                       "taken from the dark objects.",
+                       image->m_strName.c_str(), outcome.nClearFailed);
+    }
   }
 }
 
