@@ -21,7 +21,7 @@ TEST(GerberSamplesTest, ToolStyleBoardsReadWithoutErrors) {
       {"gerber/kicad_style_top.gbr", 7},
       {"gerber/eagle_style_bottom.gbr", 8},
       {"gerber/altium_style_top.gbr", 8},
-      // A flash of clear polarity cuts the frame drawn before it.
+      // A flash of clear polarity: read, no longer reported as not cuttable.
       {"gerber/ucamco_style_sample.gbr", 8},
       {"gerber/eagle_old_format.gbr", 5},
       {"gerber/pcb_bare_operation_style.gbr", 4},
