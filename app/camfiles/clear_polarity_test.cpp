@@ -85,6 +85,8 @@ TEST(ClearPolarityTest, ClearObjectsCutTheDarkDrawnBeforeThem) {
     // Clear polarity is read, not read over.
     EXPECT_TRUE(r.constructs.empty()) << c.what;
     for (const auto& [text, level] : r.log.lines) EXPECT_LT(level, CLogger::ERROR) << c.what << ": " << text;
+    // A read left with nothing says so.
+    EXPECT_EQ(r.log.Has("has no contour left to cut", CLogger::WARNING), c.contours == 0) << c.what;
   }
 }
 

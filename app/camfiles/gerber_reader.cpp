@@ -580,6 +580,12 @@ void CGerberFile::ApplyClearObjects(DVJobData& job,
                      "Image \"%s\": %d objects of clear polarity taken from the dark ones before them: %d cut, %d "
                      "cleared whole.",
                      image->m_strName.c_str(), outcome.nClear, outcome.nCut, outcome.nCleared);
+    int left = 0;
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) left += layer->m_seqDrill.Length();
+    if (left == 0) {
+      Log()->WriteLine(CLogger::WARNING, "Image \"%s\" has no contour left to cut: clear objects cover all it drew.",
+                       image->m_strName.c_str());
+    }
     if (outcome.nFailed > 0) {
       Log()->WriteLine(CLogger::ERROR,
                        "Image \"%s\": %d dark objects are kept whole although objects of clear polarity cover them: "
