@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -208,13 +210,82 @@ TEST(PathOutlineTest, StraightContinuationGivesOneVertexPerSide) {
                                   {-0.5, 0, SENSE_CW, 0, 0}});
 }
 
-TEST(PathOutlineTest, CentreLineTrimming) {
-  S_APERTURE_PARA ap = Aperture(ATYPE_CIRCLE, {1});
-  Handle(DVDrill) d = PathDrill(ap, {{0, 0}, {5, 0}, {2, 0}, {2, 3}});
-  d->BuildPathOutline();
-  ASSERT_EQ(d->m_seqCenterLine.Length(), 3);
-  EXPECT_TRUE(IsSamePoint(d->m_seqCenterLine.Point(2), {5, 0}));
-  EXPECT_TRUE(IsSamePoint(d->m_seqCenterLine.Point(3), {2, 3}));
+// Whether p lies in the area an aperture of half sizes a, b (round: radius a) covers
+// along the centre line, within `margin` of its edge (then undecided: -1).
+int InStroke(const std::vector<TPoint2d>& line, bool round, double a, double b, const TPoint2d& p, double margin) {
+  double best = 1e300;  // the distance in units of the aperture's size
+  for (size_t k = 1; k < line.size(); ++k) {
+    const TPoint2d s = line[k - 1], e = line[k];
+    // The distance along the segment is convex: a ternary search finds its least.
+    auto at = [&](double u) {
+      const double dx = p.x - (s.x + u * (e.x - s.x)), dy = p.y - (s.y + u * (e.y - s.y));
+      return round ? std::hypot(dx, dy) / a : std::max(std::fabs(dx) / a, std::fabs(dy) / b);
+    };
+    double lo = 0, hi = 1;
+    for (int step = 0; step < 100; ++step) {
+      const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+      if (at(m1) < at(m2)) hi = m2;
+      else lo = m1;
+    }
+    best = std::min({best, at(0), at(1), at((lo + hi) / 2)});
+  }
+  const double edge = margin / std::min(a, b);
+  if (std::fabs(best - 1) <= edge) return -1;
+  return best < 1 ? 1 : 0;
+}
+
+// Strokes that turn back along themselves, or turn sharply after a piece shorter than
+// their width: the outlines (the drill's and those it adds) cover what the aperture
+// covers along the whole centre line, and each is a loop that does not cross itself.
+TEST(PathOutlineTest, StrokesThatTurnBackCoverTheirArea) {
+  const std::vector<std::vector<TPoint2d>> lines = {
+      {{0, 0}, {10, 0}, {5, 0}, {5, 5}},        // back to the middle of the first segment, then up
+      {{0, 0}, {5, 0}, {2, 0}, {2, 3}},         // the same, shorter
+      {{0, 0}, {0, 5}, {5, 5}, {2, 5}, {2, 8}}, // back along a later segment
+      {{0, 0}, {5, 0}, {0, 0}, {0, 3}},         // back to the start
+      {{0, 0}, {5, 0}, {5, 0.3}, {0, 0.3}},     // a hairpin narrower than the stroke
+      {{0, 0}, {10, 0}, {5, 0}},                // back and ending there
+  };
+  for (int type : {ATYPE_CIRCLE, ATYPE_RECT}) {
+    for (const auto& points : lines) {
+      SCOPED_TRACE(testing::Message() << "type " << type << " from " << points[1].x << "," << points[1].y << " to "
+                                      << points[2].x << "," << points[2].y);
+      S_APERTURE_PARA ap = type == ATYPE_CIRCLE ? Aperture(ATYPE_CIRCLE, {1}) : Aperture(ATYPE_RECT, {1, 0.6});
+      Handle(DVLayer) layer = new DVLayer();
+      Handle(DVDrill) d = new DVDrill();
+      d->m_nDCode = 10;
+      d->m_pAperture = &ap;
+      for (const TPoint2d& p : points) d->AddLineVertex(p);
+      d->m_pLayer = layer.get();
+      layer->m_seqDrill.Append(d);
+      d->BuildPathOutline();
+      EXPECT_EQ(d->m_bOutlineBuilt, 1);
+      // The centre line is kept whole, but for a start that only doubles back.
+      EXPECT_GE(d->m_seqCenterLine.Length(), static_cast<int>(points.size()) - 1);
+      std::vector<Handle(DVDrill)> outlines;
+      for (const Handle(GxEntity)& e : layer->m_seqDrill) outlines.push_back(Handle(DVDrill)::DownCast(e));
+      for (const Handle(DVDrill)& o : outlines) {
+        EXPECT_GE(o->m_seqVertex.Length(), 3);
+        EXPECT_EQ(HasSelfIntersection(o->m_seqVertex), 0);
+        EXPECT_LT(ContourArea(o->m_seqVertex), 0) << "clockwise";
+      }
+      const double a = 0.5, b = type == ATYPE_CIRCLE ? 0.5 : 0.3;
+      int wrong = 0;
+      for (double x = -1.05; x <= 11; x += 0.15) {
+        for (double y = -1.05; y <= 9; y += 0.15) {
+          const int want = InStroke(points, type == ATYPE_CIRCLE, a, b, {x, y}, 1e-3);
+          if (want < 0) continue;
+          int in = 0;
+          for (const Handle(DVDrill)& o : outlines) {
+            int on = 0;
+            in = in || DVDrill::IsPointInContour(o->m_seqVertex, {x, y}, on, 1e-9);
+          }
+          wrong += in != want;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
 }
 
 TEST(PathOutlineTest, RectangularStroke) {

@@ -157,6 +157,9 @@ class DVDrill : public GxEntity {
   int RestoreFrom(DVVertexList& backup);
   /// Puts a new drill made for this one into this drill's layer with its polarity.
   void AdoptSibling(const Handle(DVDrill)& sibling) const;
+  /// The outline of a stroke broken at the given centre-line points into strokes of
+  /// their own (where it turns back along itself).
+  void BuildBrokenPathOutline(const std::vector<int>& breaks);
   void BuildRoundPathOutline(bool closed);
   void BuildRectPathOutline(bool closed);
   void FinishClosedPathOutline(CVertexStack& rightStack, const char* tag);

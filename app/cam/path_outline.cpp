@@ -178,6 +178,65 @@ DVVertexList ObroundSweep(double w, double h, const TPoint2d& p, const TPoint2d&
   return loop;
 }
 
+// Whether the outline of a stroke turning at p1 (from p0, on to p2) cannot be one
+// loop there: the stroke turns by more than a third of a turn and the offsets on the
+// inner side of the turn do not meet, as where it turns back along itself or turns
+// sharply next to a piece shorter than its width. The outline would then loop back
+// over itself; the stroke is broken there.
+bool InnerSideMisses(const S_APERTURE_PARA& aperture, const TPoint2d& p0, const TPoint2d& p1, const TPoint2d& p2) {
+  const double d1x = p1.x - p0.x, d1y = p1.y - p0.y, d2x = p2.x - p1.x, d2y = p2.y - p1.y;
+  const double cross = d1x * d2y - d1y * d2x;
+  const double dot = d1x * d2x + d1y * d2y;
+  const double scale = std::hypot(d1x, d1y) * std::hypot(d2x, d2y);
+  const bool straight = std::fabs(cross) <= 1e-9 * scale;
+  if (straight) return dot < 0;  // on along the same line, or back along it
+  // Up to a third of a turn a miss is a corner by a piece shorter than the stroke is
+  // wide (a corner into the chords of an arc): its outline strays little there.
+  if (dot >= -0.5 * scale) return false;
+  const bool left = cross > 0;   // a left turn: the left side is the inner one
+  TPoint2d x;
+  if (aperture.nType == ATYPE_CIRCLE) {
+    const double r = aperture.Modifier(1) / 2;
+    const double side = left ? -r : r;
+    return !CrossPoint(OffsetSegment(p0, p1, side), OffsetSegment(p1, p2, side), x, false);
+  }
+  TSweptCorners s1, s2;
+  SweptRectCorners(aperture.Modifier(1) / 2, aperture.Modifier(2) / 2, p0, p1, s1);
+  SweptRectCorners(aperture.Modifier(1) / 2, aperture.Modifier(2) / 2, p1, p2, s2);
+  if (left) return !CrossPoint(PlainSegment(s1.startLeft, s1.endLeft), PlainSegment(s2.startLeft, s2.endLeft), x, false);
+  return !CrossPoint(PlainSegment(s1.startRight, s1.endRight), PlainSegment(s2.startRight, s2.endRight), x, false);
+}
+
+// The centre-line points (2 to n - 1) where a round or rectangular stroke breaks into
+// strokes of their own; the area they cover together is the stroke's.
+std::vector<int> StrokeBreaks(const S_APERTURE_PARA& aperture, const DVVertexList& line) {
+  std::vector<int> breaks;
+  if (aperture.nType != ATYPE_CIRCLE && aperture.nType != ATYPE_RECT) return breaks;
+  const int n = line.Length();
+  // The signed turn at each middle point (radians, left positive).
+  auto turn = [&line](int i) {
+    const TPoint2d a = line.Point(i - 1), b = line.Point(i), c = line.Point(i + 1);
+    return std::atan2((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x),
+                      (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y));
+  };
+  // A hairpin: two turns the same way that add up to more than three quarters of a
+  // half turn, with a piece between them narrower than the stroke. The two sides of the
+  // stroke would cross there, though each corner alone is sound. (A corner followed by
+  // the chords of an arc turns less within the stroke's width.)
+  const double width = aperture.nType == ATYPE_CIRCLE ? aperture.Modifier(1)
+                                                       : std::max(aperture.Modifier(1), aperture.Modifier(2));
+  for (int i = 2; i < n; ++i) {
+    bool cut = InnerSideMisses(aperture, line.Point(i - 1), line.Point(i), line.Point(i + 1));
+    for (int j : {i - 1, i + 1}) {
+      if (cut || j < 2 || j >= n) continue;
+      const double t1 = turn(i), t2 = turn(j);
+      cut = Distance(line.Point(i), line.Point(j)) < width && t1 * t2 > 0 && std::fabs(t1 + t2) > 0.75 * kPi;
+    }
+    if (cut) breaks.push_back(i);
+  }
+  return breaks;
+}
+
 }  // namespace
 
 // The right side of a stroke, collected while the left side is written and emptied into
@@ -225,11 +284,14 @@ void DVDrill::TrimPathLine(DVVertexList& line) {
     if (IsSamePoint(line.Point(i - 1), line.Point(i))) line.Remove(i);
     else ++i;
   }
-  // Points on the first segment's line add nothing to the outline's start.
+  // Points on the first segment's line add nothing to the outline's start: going on
+  // past its end, or back past its start, the stroke covers the same as one segment.
+  // Turning back to a point inside it, the stroke goes on from that point: nothing is
+  // dropped, and the outline breaks the stroke there.
   while (line.Length() > 2) {
     const CSegment first(line.Point(1), line.Point(2));
     const int side = first.PointPosition(line.Point(3));
-    if (side == 0) line.Remove(3);
+    if (side == 0 && IsSamePoint(line.Point(3), line.Point(1))) line.Remove(1);
     else if (side == 3) line.Remove(2);
     else if (side == 4) line.Remove(1);
     else break;
@@ -248,7 +310,42 @@ bool DVDrill::PathOutlineAddsDrills(const DVVertexList& line) const {
   static thread_local DVVertexList t_line;
   t_line = line;
   TrimPathLine(t_line);
+  if (!StrokeBreaks(aperture, t_line).empty()) return true;
   return t_line.Length() >= 2 && IsSamePoint(t_line.First().pt, t_line.Last().pt);
+}
+
+void DVDrill::BuildBrokenPathOutline(const std::vector<int>& breaks) {
+  // Each piece is a stroke of its own from one break to the next: this drill takes
+  // the first, new drills beside it the others. The centre line stays whole.
+  const DVVertexList whole = m_seqCenterLine;
+  auto build = [](DVDrill& drill) {
+    if (drill.m_pAperture->nType == ATYPE_CIRCLE) drill.BuildRoundPathOutline(false);
+    else drill.BuildRectPathOutline(false);
+  };
+  int from = 1;
+  for (size_t k = 0; k <= breaks.size(); ++k) {
+    const int to = k < breaks.size() ? breaks[k] : whole.Length();
+    DVVertexList piece;
+    for (int i = from; i <= to; ++i) piece.Append(DVPolyVertex(whole.Point(i)));
+    from = to;
+    if (k == 0) {
+      m_seqCenterLine = piece;
+      m_seqVertex.Clear();
+      build(*this);
+      continue;
+    }
+    Handle(DVDrill) extra = NewInstance();
+    AdoptSibling(extra);
+    extra->m_pAperture = m_pAperture;
+    extra->m_seqCenterLine = piece;
+    build(*extra);
+    // A plain outline like every drill an outline adds.
+    extra->m_pAperture = nullptr;
+    extra->m_seqCenterLine.Clear();
+    extra->m_bOutlineBuilt = 0;
+  }
+  m_seqCenterLine = whole;
+  m_bOutlineBuilt = 1;
 }
 
 void DVDrill::BuildPathOutline() {
@@ -289,6 +386,11 @@ void DVDrill::BuildPathOutline() {
   }
   if (line.Length() == 1) {
     log->WriteLine(CLogger::TEST, "Only one vertexs exists in path aperture mode,Maybe D02 command.");
+    return;
+  }
+  const std::vector<int> breaks = StrokeBreaks(aperture, line);
+  if (!breaks.empty()) {
+    BuildBrokenPathOutline(breaks);
     return;
   }
   const bool closed = line.Length() >= 2 && IsSamePoint(line.First().pt, line.Last().pt);

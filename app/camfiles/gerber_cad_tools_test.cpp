@@ -426,23 +426,13 @@ TEST(GerberCadToolsTest, StepAndRepeatRepeatsItsBlock) {
   EXPECT_TRUE(r.constructs.empty());
 }
 
-TEST(GerberCadToolsTest, ClearAndNegativePolaritiesMakeTheLayerNotCuttable) {
-  struct Case {
-    const char* body;
-    const char* code;
-  } cases[] = {
-      {"X0Y0D03*\n%LPC*%\nX0Y0D03*\n%LPD*%\n", "LPC"},
-      {"%IPNEG*%\nX0Y0D03*\n", "IPNEG"},
-  };
-  for (const Case& c : cases) {
-    ToolFileReader r;
-    ASSERT_EQ(r.Read(std::string(kKiCadHeader) + "%ADD10C,0.5*%\nD10*\n" + c.body + "M02*\n"), 1) << c.code;
-    EXPECT_TRUE(r.Drills().empty()) << c.code;
-    ASSERT_EQ(r.constructs.size(), 1u) << c.code;
-    EXPECT_EQ(r.constructs[0].strCode, c.code);
-    EXPECT_NE(r.constructs[0].strMeaning.find("not cuttable"), std::string::npos) << c.code;
-    EXPECT_TRUE(r.log.Has(std::string("(") + c.code + ")", CLogger::ERROR)) << c.code;
-  }
+TEST(GerberCadToolsTest, NegativeImageFailsTheReadNamingIt) {
+  // A negative image has no contours to cut: the read fails and says why, instead of
+  // succeeding with nothing or with the inverse of the image.
+  ToolFileReader r;
+  EXPECT_EQ(r.Read(std::string(kKiCadHeader) + "%ADD10C,0.5*%\n%IPNEG*%\nD10*\nX0Y0D03*\nM02*\n"), 0);
+  EXPECT_TRUE(r.log.Has("Line 4: negative image polarity (%IPNEG*%) is not supported", CLogger::ERROR));
+  EXPECT_TRUE(r.Drills().empty());
 }
 
 }  // namespace

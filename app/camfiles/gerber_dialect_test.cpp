@@ -317,13 +317,14 @@ TEST(GerberDialectTest, ConstructsReadOverAreReportedOnceInOrderOfFirstUse) {
                    "%ADD10C,0.2*%\n"
                    "%SRX2Y3I10.0J10.0*%\n"       // line 4
                    "D10*\nG36*\nX0Y0D02*\nX10000Y0D01*\nX0Y10000D01*\nX0Y0D01*\nG37*\n"
-                   "%IPNEG*%\n"                  // line 12
+                   "%KOC*%\n"                    // line 12
                    "%SRX1Y1I0J0*%\n%SRX4Y1I5J0*%\nG36*\nX0Y0D02*\nX10000Y0D01*\nG37*\n"
-                   "%LPC*%\n"                    // line 19
-                   "X20000Y0D03*\n%LPD*%\n%IPPOS*%\nM02*\n"),
+                   "%IR90*%\n"                   // line 19
+                   "X20000Y0D03*\n%KOC*%\n%IPPOS*%\n%LPC*%\nX20000Y0D03*\n%LPD*%\nM02*\n"),
             1);
-  // Step and repeat and regions are built now; only the polarities are reported.
-  const std::vector<std::pair<std::string, int>> expected = {{"IPNEG", 12}, {"LPC", 19}};
+  // Step and repeat, regions and polarities are built; knockout and rotation are
+  // reported, each once.
+  const std::vector<std::pair<std::string, int>> expected = {{"KO", 12}, {"IR", 19}};
   ASSERT_EQ(r.constructs.size(), expected.size());
   for (size_t k = 0; k < expected.size(); ++k) {
     EXPECT_EQ(r.constructs[k].strCode, expected[k].first) << k;
@@ -336,8 +337,8 @@ TEST(GerberDialectTest, ConstructsReadOverAreReportedOnceInOrderOfFirstUse) {
     if (level == CLogger::WARNING && text.find("is not supported (") != std::string::npos) ++warnings;
   }
   EXPECT_EQ(warnings, 2);
-  EXPECT_TRUE(r.log.Has("Line 12: IPNEG is not supported", CLogger::WARNING));
-  EXPECT_TRUE(r.log.Has("Line 19: LPC is not supported", CLogger::WARNING));
+  EXPECT_TRUE(r.log.Has("Line 12: KO is not supported", CLogger::WARNING));
+  EXPECT_TRUE(r.log.Has("Line 19: IR is not supported", CLogger::WARNING));
 }
 
 TEST(GerberDialectTest, EachReadOverConstructAndItsHarmlessForms) {
@@ -349,8 +350,8 @@ TEST(GerberDialectTest, EachReadOverConstructAndItsHarmlessForms) {
       {"%RO45*%\n", "RO"},        {"%RO0*%\n", nullptr},
       {"%KOC*%\n", "KO"},          {"%KO*%\n", nullptr},         {"%IR90*%\n", "IR"},
       {"%IR0*%\n", nullptr},       {"%ASAYBX*%\n", "AS"},        {"%ASAXBY*%\n", nullptr},
-      {"%IFother.gbr*%\n", "IF"},  {"%IPNEG*%\n", "IPNEG"},      {"%IPPOS*%\n", nullptr},
-      {"%LPC*%\n", "LPC"},         {"%LPD*%\n", nullptr},        {"G36*\nG37*\n", nullptr},
+      {"%IFother.gbr*%\n", "IF"},  {"%IPPOS*%\n", nullptr},
+      {"%LPC*%\n", nullptr},       {"%LPD*%\n", nullptr},        {"G36*\nG37*\n", nullptr},
       {"G74*\nD10*\nX0Y0D02*\nG02X10000Y10000I10000J0D01*\n", nullptr},
       {"G74*\nD10*\nX0Y0D02*\nX10000Y10000D01*\n", nullptr},  // no arc drawn in that mode
       {"G74*\nG75*\nD10*\nX0Y0D02*\nG02X10000Y10000I10000J0D01*\n", nullptr},
@@ -369,9 +370,9 @@ TEST(GerberDialectTest, EachReadOverConstructAndItsHarmlessForms) {
 
 TEST(GerberDialectTest, ConstructsAreAlsoReportedWhenTheReadFails) {
   DialectReader r;
-  EXPECT_EQ(r.Read(std::string(kHeader) + "%LPC*%\n%ADD3C,0.1*%\nM02*\n"), 0);
+  EXPECT_EQ(r.Read(std::string(kHeader) + "%KOC*%\n%ADD3C,0.1*%\nM02*\n"), 0);
   ASSERT_EQ(r.constructs.size(), 1u);
-  EXPECT_EQ(r.constructs[0].strCode, "LPC");
+  EXPECT_EQ(r.constructs[0].strCode, "KO");
 }
 
 // ---------------------------------------------------------------------------------

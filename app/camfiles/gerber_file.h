@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <Standard_Handle.hxx>
@@ -45,9 +47,8 @@ class CGerberFile {
   /// fatal parse error stopped it; what was read before stays in the job. The
   /// constructs read over go to the request's list when it has one.
   int Read(DVJobData& job, const TCamFileRequest& request);
-  /// The constructs the last read read over or could not cut (clear and negative
-  /// polarity, knockouts, rotations, ...), in order of first use, each with the first
-  /// line using it.
+  /// The constructs the last read read over (knockouts, rotations, ...), in order of
+  /// first use, each with the first line using it.
   const std::vector<TCamFileConstruct>& ReadOverConstructs() const { return m_vecConstructs; }
   /// 1 when written, 0 when the file cannot be opened or a write failed.
   int Write(DVJobData& job, const TCamFileRequest& request);
@@ -103,9 +104,16 @@ class CGerberFile {
   int ParseSR(std::string_view t, size_t& p);
   /// Repeats the contours of an open step-and-repeat block and closes it.
   void FinishStepRepeat();
-  /// Leaves out the contours of layers drawn with clear polarity and of negative
-  /// images: plain contours cannot show them.
-  void DropUncuttableLayers(DVJobData& job);
+  /// Takes the area of each object drawn with clear polarity away from the dark
+  /// objects drawn before it, in every image; the clear objects leave the layers.
+  void ApplyClearObjects(DVJobData& job, const std::unordered_map<const DVDrill*, const DVDrill*>& parents);
+  /// Draws of no length (D01 to the current point) become a dot of their aperture: a
+  /// flash there, as Gerber draws them.
+  void FlashDotDraws();
+  /// Remembers a contour that a draw of no length left at one point.
+  void NoteDotDraw(DVDrill& drill);
+  /// Ends the contour being drawn: the next draw starts one of its own.
+  void EndCurrentContour();
   int ParseIP(std::string_view t, size_t& p);
   int ParseLP(std::string_view t, size_t& p);
   int ParseName(std::string_view t, size_t& p, bool layer);
@@ -133,7 +141,10 @@ class CGerberFile {
   void ResolveArcCentre(TGerberCmd& cmd, const TModalState& st) const;
   Handle(DVDrill) NewContour(const TGerberCmd& cmd, int nCurAperDCode, int flash);
   void SetDrillAperture(const Handle(DVDrill)& drill, int nDCode);
-  void FinishContours(DVJobData& job, const TCamFileRequest& request);
+  /// `parents` (when given) receives the contours that outlines added, each with the
+  /// contour it was built for.
+  void FinishContours(DVJobData& job, const TCamFileRequest& request,
+                      std::unordered_map<const DVDrill*, const DVDrill*>* parents = nullptr);
 
   void WriteContour(const Handle(DVDrill)& drill, CVirtualFile& out);
 
@@ -145,6 +156,13 @@ class CGerberFile {
     double fI = 0, fJ = 0;  // job units
     std::vector<std::pair<DVLayer*, int>> start;  // contours each layer held at SR
   } m_stepRepeat;
-  std::vector<DVLayer*> m_vecClearLayers;  // layers that used LPC
+  std::unordered_set<const DVDrill*> m_setRegions;  // contours drawn as region boundaries
+  std::vector<DVDrill*> m_vecDotDraws;  // contours begun by a draw of no length (held by their layers)
+  int m_bClearPolarity = 0;  // some object was drawn, or may be, with clear polarity
+  struct TLastPolarity {
+    const DVLayer* layer = nullptr;  // the layer the last LP set
+    int before = 0;                  // its polarity before
+    int drills = 0;                  // its contours then
+  } m_lastPolarity;
   std::unique_ptr<CApertureMergeIndex> m_pMergeIndex;
 };

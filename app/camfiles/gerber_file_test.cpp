@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cam/one_cpu_scope.h"
+#include "app/camfiles/aperture.h"
 #include "app/camfiles/camfiles_test_util.h"
 #include "app/camfiles/prj_interface_fake.h"
 
@@ -411,7 +412,7 @@ std::string MixedOutlineBoard(int repeats) {
     text += "D12*\n" + at(x + 4, y, "D02") + at(x + 4, y + 1, "D01") + at(x + 4.5, y + 1, "D01");
     text += "D13*\n" + at(x, y + 4, "D03");                                        // two polygons
     text += "D14*\n" + at(x + 3, y + 4, "D03");
-    text += "D10*\n" + at(x + 4.8, y + 2.5, "D02") + at(x + 4.8, y + 2.5, "D01");  // no outline: dropped
+    text += "D10*\n" + at(x + 4.8, y + 2.5, "D02") + at(x + 4.8, y + 2.5, "D01");  // no length: a dot
     text += "D10*\n" + at(x + 4, y + 4, "D02") + "G75*\nG03*\n" + at(x + 4.5, y + 4.5, "I5000J0D01") +
             "G01*\n";                                                              // arc track
   }
@@ -462,9 +463,9 @@ TEST(GerberReaderTest, OutlinesFinishedOnSeveralThreadsComeOutAsFromOne) {
   }
   const std::vector<TReadDrill> parallel = ReadOutlined(board);
 
-  // 8 contours a repeat kept (a ninth has no outline); the closed tracks and the
+  // 9 contours a repeat (the draw of no length a dot); the closed tracks and the
   // two-polygon flash add drills behind them.
-  ASSERT_EQ(serial.size(), 11u * 600u);
+  ASSERT_EQ(serial.size(), 12u * 600u);
   ASSERT_EQ(parallel.size(), serial.size());
   for (std::size_t i = 0; i < serial.size(); ++i) {
     SCOPED_TRACE(i);
@@ -489,6 +490,60 @@ TEST(GerberReaderTest, MissingFileFailsAndLeavesTheJob) {
   request.nFileKind = CAMFILE_GERBER;
   EXPECT_EQ(file.Read(job, request), 0);
   EXPECT_TRUE(job.m_seqImages.IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GerberReaderTest, DrawsOfNoLengthAreDotsOfTheirAperture) {
+  // Protel marks pin 1 so: a draw that ends where it starts leaves the aperture's shape.
+  struct Case {
+    const char* what;
+    const char* body;
+    int dots;     // contours that are flashes of the aperture at (1, 2)
+    int others;   // other contours
+  } cases[] = {
+      {"round, after a move", "D10*\nX10000Y20000D02*\nX10000Y20000D01*\n", 1, 0},
+      {"rectangular, after a move", "D11*\nX10000Y20000D02*\nX10000Y20000D01*\n", 1, 0},
+      {"round, from the current point", "D10*\nX10000Y20000D02*\nD01*\n", 1, 0},
+      {"arc of no radius", "D10*\nX10000Y20000D02*\nG02X10000Y20000I0J0D01*\nG01*\n", 1, 0},
+      {"a move alone leaves nothing", "D10*\nX10000Y20000D02*\n", 0, 0},
+      {"a track that goes on is a track", "D10*\nX10000Y20000D02*\nX10000Y20000D01*\nX30000Y20000D01*\n", 0, 1},
+      {"a zero-size aperture has no dot", "D12*\nX10000Y20000D02*\nX10000Y20000D01*\n", 0, 0},
+  };
+  for (const Case& c : cases) {
+    for (int outline = 0; outline <= 1; ++outline) {
+      GerberTestReader r;
+      std::string text = std::string("%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,0.6X0.4*%\n%ADD12C,0*%\n") +
+                         c.body + "M02*\n";
+      CGerberFile file(&r.app);
+      TCamFileRequest request = ArchiveRequest(text, CAMFILE_GERBER, "test.gbr");
+      request.bPathOutline = outline;
+      ASSERT_EQ(file.Read(r.job, request), 1) << c.what;
+      int dots = 0, others = 0;
+      for (const Handle(DVDrill)& d : r.Drills()) {
+        if (!d->m_bFlash) {
+          ++others;
+          continue;
+        }
+        ++dots;
+        ASSERT_EQ(d->m_seqCenterLine.Length(), 1) << c.what;
+        EXPECT_NEAR(d->m_seqCenterLine.Point(1).x, 1, 1e-12) << c.what;
+        EXPECT_NEAR(d->m_seqCenterLine.Point(1).y, 2, 1e-12) << c.what;
+        // The aperture's flash outline at the point.
+        TBoundRect box;
+        DVDrill::CalcOutsideRect(box, d->m_seqVertex);
+        const double w = d->m_pAperture->nType == ATYPE_RECT ? 0.6 : 0.5;
+        const double h = d->m_pAperture->nType == ATYPE_RECT ? 0.4 : 0.5;
+        EXPECT_NEAR(box.fMaxX - box.fMinX, w, 1e-9) << c.what;
+        EXPECT_NEAR(box.fMaxY - box.fMinY, h, 1e-9) << c.what;
+        EXPECT_NEAR((box.fMaxX + box.fMinX) / 2, 1, 1e-9) << c.what;
+      }
+      EXPECT_EQ(dots, c.dots) << c.what << " outline " << outline;
+      EXPECT_EQ(others, c.others) << c.what << " outline " << outline;
+    }
+  }
 }
 
 }  // namespace

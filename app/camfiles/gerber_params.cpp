@@ -349,8 +349,15 @@ int CGerberFile::ParseIP(std::string_view t, size_t& p) {
   if (c == 'P') {
     image->m_nPolarity = 0;
   } else if (c == 'N') {
+    // A negative image is dark wherever nothing is drawn, up to no edge the file
+    // gives: it has no contours to cut. Read as positive it would cut the opposite of
+    // the image, so the read stops instead.
     image->m_nPolarity = 1;
-    NoteConstruct("IPNEG");
+    Log()->WriteLine(CLogger::ERROR,
+                     "Line %d: negative image polarity (%%IPNEG*%%) is not supported: its contours would cut the "
+                     "inverse of the image. The file is not read.",
+                     m_nLine);
+    return Fail();
   } else {
     auto at = [&](size_t k) { return k < t.size() ? t[k] : ' '; };
     Log()->WriteLine(CLogger::WARNING, "Unknown image polarity:[%c%c%c],treated it as dark!", at(p + 2), at(p + 3),
@@ -367,20 +374,23 @@ int CGerberFile::ParseLP(std::string_view t, size_t& p) {
     Log()->WriteLine(CLogger::ERROR, "Incomplete LP data!");
     return Fail();
   }
-  Handle(DVLayer) layer = m_pJob->GetCurrentImage()->GetCurrentLayer();
+  const Handle(DVLayer)& layer = m_pJob->GetCurrentImage()->GetCurrentLayer();
+  const int before = layer->m_nPolarity;
   char c = t[p + 2];
   if (c == 'D') {
     layer->m_nPolarity = 0;
   } else if (c == 'C') {
     layer->m_nPolarity = 1;
-    NoteConstruct("LPC");
-    if (std::find(m_vecClearLayers.begin(), m_vecClearLayers.end(), layer.get()) == m_vecClearLayers.end()) {
-      m_vecClearLayers.push_back(layer.get());
-    }
+    m_bClearPolarity = 1;
   } else {
     Log()->WriteLine(CLogger::WARNING, "Unknown layer polarity:[%c],treated it as dark!", c);
     layer->m_nPolarity = 0;
   }
+  // Objects of another polarity are other objects: a draw after this starts its own.
+  if (layer->m_nPolarity != before) EndCurrentContour();
+  // A layer name right after this gives the polarity to its new layer (LP before LN);
+  // remembered so that this layer can keep the polarity its objects have.
+  m_lastPolarity = {layer.get(), before, layer->m_seqDrill.Length()};
   p += 3;
   SkipToStar(t, p, "LP");
   return 1;
@@ -398,6 +408,16 @@ int CGerberFile::ParseName(std::string_view t, size_t& p, bool layer) {
     if (m_pPrjSpec) m_pPrjSpec->SelectLayerByName(name);
     Handle(DVLayer) newLayer = new DVLayer();
     newLayer->m_strName = name;
+    // The polarity goes on into the new layer: it is a state of the image, not of a
+    // name. When it was set just before the name (%LPC*%%LNname*%, as BoardStation
+    // writes), it belongs to the new layer only, and the layer before keeps its own.
+    DVLayer& current = *m_pJob->GetCurrentImage()->GetCurrentLayer();
+    newLayer->m_nPolarity = current.m_nPolarity;
+    if (m_lastPolarity.layer == &current && m_lastPolarity.drills == current.m_seqDrill.Length()) {
+      current.m_nPolarity = m_lastPolarity.before;
+    }
+    m_lastPolarity = {};
+    EndCurrentContour();
     m_pJob->GetCurrentImage()->AppendLayer(newLayer);
   } else {
     Handle(DVImage) image = new DVImage();

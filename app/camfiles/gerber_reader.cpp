@@ -12,6 +12,7 @@
 #include "app/camfiles/aperture.h"
 #include "app/camfiles/aperture_merge_index.h"
 #include "app/camfiles/cam_file_open.h"
+#include "app/camfiles/clear_polarity.h"
 #include "app/camfiles/camfiles_log.h"
 #include "app/camfiles/gerber_file.h"
 #include "app/camfiles/job_data.h"
@@ -340,6 +341,7 @@ Handle(DVDrill) CGerberFile::NewContour(const TGerberCmd&, int nCurAperDCode, in
   if (drill.IsNull()) return drill;
   drill->m_bFlash = flash;
   SetDrillAperture(drill, nCurAperDCode);
+  if (m_pState && m_pState->region) m_setRegions.insert(drill.get());
   return drill;
 }
 
@@ -356,6 +358,7 @@ int CGerberFile::DoLinear(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVDri
         drill->AddLineVertex({curX, curY});
         drill->AddLineVertex({cmd.x, cmd.y});
         AttachDrillToLayer(drill, layer);
+        NoteDotDraw(*drill);
         return 1;
       }
       if (drill->m_bFlash) {
@@ -364,6 +367,7 @@ int CGerberFile::DoLinear(const TGerberCmd& cmd, int nCurAperDCode, Handle(DVDri
         return 0;
       }
       drill->AddLineVertex({cmd.x, cmd.y});
+      NoteDotDraw(*drill);
       return 1;
     case 2:
     case 3: {
@@ -483,11 +487,31 @@ void CGerberFile::ResolveArcCentre(TGerberCmd& cmd, const TModalState& st) const
   }
 }
 
+void CGerberFile::EndCurrentContour() {
+  if (m_pState) m_pState->drill.Nullify();
+}
+
+void CGerberFile::NoteDotDraw(DVDrill& drill) {
+  // The repeated point was not added: the contour is still the one point it began at.
+  if (drill.m_nDCode > 3 && drill.m_seqCenterLine.Length() == 1) m_vecDotDraws.push_back(&drill);
+}
+
+void CGerberFile::FlashDotDraws() {
+  for (DVDrill* drill : m_vecDotDraws) {
+    // A later draw may have taken the contour on from its point: it is a track then.
+    if (drill->m_bFlash || drill->m_seqCenterLine.Length() != 1 || !drill->m_pAperture) continue;
+    const int type = drill->m_pAperture->nType;
+    if (type == ATYPE_CIRCLE || type == ATYPE_RECT || type == ATYPE_OBROUND) drill->m_bFlash = 1;
+  }
+  m_vecDotDraws.clear();
+}
+
 void CGerberFile::FinishStepRepeat() {
   if (!m_stepRepeat.bOpen) return;
   m_stepRepeat.bOpen = false;
   // A contour being drawn ends with its block.
   if (m_pState) m_pState->drill.Nullify();
+  FlashDotDraws();
   const TStepRepeat sr = m_stepRepeat;
   // Copies of one block at most: a panel of a few boards, not millions of contours.
   constexpr long long kMaxCopies = 2000000;
@@ -529,23 +553,50 @@ void CGerberFile::FinishStepRepeat() {
           DVDrill::TranslateVertices(copy->m_seqCenterLine, ix * sr.fI, iy * sr.fJ);
           AttachDrillToLayer(copy, *layer);
           copy->m_nPolarity = original->m_nPolarity;
+          if (m_setRegions.count(original.get())) m_setRegions.insert(copy.get());
         }
       }
     }
   }
 }
 
-void CGerberFile::DropUncuttableLayers(DVJobData& job) {
+void CGerberFile::ApplyClearObjects(DVJobData& job,
+                                    const std::unordered_map<const DVDrill*, const DVDrill*>& parents) {
+  TPolarityContext context;
+  context.regions = &m_setRegions;
+  context.parents = &parents;
+  context.newContour = [this](const DVDrill& like) {
+    Handle(DVDrill) drill = m_pPrjSpec->CreateDrill2(m_nFileKind, 0);
+    if (!drill.IsNull()) {
+      drill->m_nLayerId = like.m_nLayerId;
+      drill->m_nLayerIndex = like.m_nLayerIndex;
+    }
+    return drill;
+  };
   for (const Handle(DVImage)& image : job.m_seqImages) {
-    for (const Handle(DVLayer)& layer : image->m_seqLayers) {
-      const bool clear = std::find(m_vecClearLayers.begin(), m_vecClearLayers.end(), layer.get()) != m_vecClearLayers.end();
-      if (!clear && image->m_nPolarity != 1) continue;
-      if (layer->m_seqDrill.IsEmpty()) continue;
+    const TPolarityOutcome outcome = ApplyClearPolarity(*image, context);
+    if (outcome.nClear == 0) continue;
+    Log()->WriteLine(CLogger::INFO,
+                     "Image \"%s\": %d objects of clear polarity taken from the dark ones before them: %d cut, %d "
+                     "cleared whole.",
+                     image->m_strName.c_str(), outcome.nClear, outcome.nCut, outcome.nCleared);
+    int left = 0;
+    for (const Handle(DVLayer)& layer : image->m_seqLayers) left += layer->m_seqDrill.Length();
+    if (left == 0) {
+      Log()->WriteLine(CLogger::WARNING, "Image \"%s\" has no contour left to cut: clear objects cover all it drew.",
+                       image->m_strName.c_str());
+    }
+    if (outcome.nFailed > 0) {
       Log()->WriteLine(CLogger::ERROR,
-                       "Layer \"%s\" is not cuttable: it is drawn with %s; its %d contours are left out.",
-                       layer->m_strName.c_str(), clear ? "clear polarity (LPC)" : "negative image polarity (IPNEG)",
-                       layer->m_seqDrill.Length());
-      layer->m_seqDrill.Clear();
+                       "Image \"%s\": %d dark objects are kept whole although objects of clear polarity cover them: "
+                       "their areas could not be computed.",
+                       image->m_strName.c_str(), outcome.nFailed);
+    }
+    if (outcome.nClearFailed > 0) {
+      Log()->WriteLine(CLogger::ERROR,
+                       "Image \"%s\": %d objects of clear polarity lie beyond any board: their areas are not "
+                       "taken from the dark objects.",
+                       image->m_strName.c_str(), outcome.nClearFailed);
     }
   }
 }
@@ -666,12 +717,18 @@ namespace {
 // Contours finished together on one thread: one hand-out of work each, not one per contour.
 constexpr std::size_t kFinishChunk = 256;
 
+// Whether the contour gets its outline built around its centre line: flashes always,
+// tracks when asked, and clear objects always, since their area clears the dark.
+bool WantsOutline(const DVDrill& drill, const TCamFileRequest& request) {
+  return drill.m_bFlash || request.bPathOutline || drill.m_nPolarity == 1;
+}
+
 // The contour's outline: built around the centre line for flashes and, when asked, for
 // tracks; else the centre line is the contour. The lists keep no spare room. `keep` is
 // false for a contour left with less than two vertices.
 void FinishOutline(DVDrill& drill, const TCamFileRequest& request, DVVertexList* chords, bool& keep) {
   if (drill.m_nDCode > 3) {
-    if (drill.m_bFlash || request.bPathOutline) {
+    if (WantsOutline(drill, request)) {
       if (chords) {
         // The outline follows the arcs through chords; the centre line kept with the
         // contour (and saved with the job) keeps its arcs. The lists trade their
@@ -704,7 +761,7 @@ bool FinishUnlessAddingDrills(DVDrill& drill, const TCamFileRequest& request, bo
   DVVertexList* chords = nullptr;
   if (drill.m_nDCode > 3) {
     if (!IsFullCircle(drill.m_seqCenterLine)) RemoveRepeats(drill.m_seqCenterLine);
-    if (drill.m_bFlash || request.bPathOutline) {
+    if (WantsOutline(drill, request)) {
       if (!drill.m_bFlash && HasArcVertex(drill.m_seqCenterLine)) {
         t_chords.Clear();
         ChordArcs(drill.m_seqCenterLine, t_chords);
@@ -721,7 +778,8 @@ bool FinishUnlessAddingDrills(DVDrill& drill, const TCamFileRequest& request, bo
 
 }  // namespace
 
-void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request) {
+void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request,
+                                 std::unordered_map<const DVDrill*, const DVDrill*>* parents) {
   for (const Handle(DVImage)& image : job.m_seqImages) {
     for (const Handle(DVLayer)& layer : image->m_seqLayers) {
       // The contours read; those drawn already stay as they are.
@@ -752,8 +810,14 @@ void CGerberFile::FinishContours(DVJobData& job, const TCamFileRequest& request)
         for (std::size_t i = chunk * kFinishChunk; i < end; ++i) {
           if (state[i] != kOnCaller) continue;
           bool keep = true;
+          const int before = layer->m_seqDrill.Length();
           FinishUnlessAddingDrills(*drills[i], request, true, keep);
           state[i] = keep ? kKeep : kRemove;
+          if (parents) {
+            for (int k = before + 1; k <= layer->m_seqDrill.Length(); ++k) {
+              if (const DVDrill* added = AsDrill(layer->m_seqDrill.Value(k))) (*parents)[added] = drills[i];
+            }
+          }
         }
       };
       RunOnWorkers(items, WorkerThreadCount(items.count, drills.size()));
@@ -797,7 +861,10 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   TModalState state;
   m_pState = &state;
   m_stepRepeat = TStepRepeat{};
-  m_vecClearLayers.clear();
+  m_setRegions.clear();
+  m_vecDotDraws.clear();
+  m_bClearPolarity = 0;
+  m_lastPolarity = {};
   m_bUnitFromMO = 0;
   std::vector<TGerberCmd> records;
   // Both kept across lines: a block's text and the next line trade buffers, so
@@ -862,7 +929,9 @@ int CGerberFile::ReadFile(DVJobData& job, const TCamFileRequest& request) {
   if (state.region) CloseRegionContour(state.drill);
   FinishStepRepeat();
   m_pState = nullptr;
-  DropUncuttableLayers(job);
-  FinishContours(job, request);
+  FlashDotDraws();
+  std::unordered_map<const DVDrill*, const DVDrill*> parents;
+  FinishContours(job, request, m_bClearPolarity ? &parents : nullptr);
+  if (m_bClearPolarity) ApplyClearObjects(job, parents);
   return 1;
 }

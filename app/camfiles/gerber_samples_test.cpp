@@ -14,7 +14,6 @@ namespace {
 struct Sample {
   const char* file;
   size_t minContours;
-  const char* notCuttable = nullptr;  // the construct that makes the layer not cuttable
 };
 
 TEST(GerberSamplesTest, ToolStyleBoardsReadWithoutErrors) {
@@ -22,8 +21,8 @@ TEST(GerberSamplesTest, ToolStyleBoardsReadWithoutErrors) {
       {"gerber/kicad_style_top.gbr", 7},
       {"gerber/eagle_style_bottom.gbr", 8},
       {"gerber/altium_style_top.gbr", 8},
-      // Draws with clear polarity: reported as not cuttable instead of read as dark.
-      {"gerber/ucamco_style_sample.gbr", 0, "LPC"},
+      // A flash of clear polarity: read, no longer reported as not cuttable.
+      {"gerber/ucamco_style_sample.gbr", 8},
       {"gerber/eagle_old_format.gbr", 5},
       {"gerber/pcb_bare_operation_style.gbr", 4},
   };
@@ -41,14 +40,7 @@ TEST(GerberSamplesTest, ToolStyleBoardsReadWithoutErrors) {
         if (level >= CLogger::WARNING) ADD_FAILURE() << text;
     }
     ASSERT_EQ(ok, 1) << s.file;
-    for (const auto& [text, level] : log.lines) {
-      if (s.notCuttable) break;  // its one error is checked below
-      EXPECT_LT(level, CLogger::ERROR) << s.file << ": " << text;
-    }
-    if (s.notCuttable) {
-      EXPECT_TRUE(log.Has(std::string("(") + s.notCuttable + ")", CLogger::ERROR)) << s.file;
-      EXPECT_TRUE(AllDrills(job).empty()) << s.file;
-    }
+    for (const auto& [text, level] : log.lines) EXPECT_LT(level, CLogger::ERROR) << s.file << ": " << text;
     auto drills = AllDrills(job);
     EXPECT_GE(drills.size(), s.minContours) << s.file;
     for (const auto& d : drills) EXPECT_GE(d->m_seqVertex.Length(), 2) << s.file;

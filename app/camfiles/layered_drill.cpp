@@ -80,9 +80,20 @@ double ReadCoordinate(TLayeredDrillReader& r, std::string_view text, size_t& pos
       frac /= 10;
     }
   } else {
+    if (v != 0 && k > 0) {
+      r.nWidthMin = r.nWidthMin == 0 ? k : std::min(r.nWidthMin, k);
+      r.nWidthMax = std::max(r.nWidthMax, k);
+      if (text[first] == '0') r.bLeadingZero = 1;
+      if (text[pos - 1] == '0') r.bTrailingZero = 1;
+    }
     char mode = r.cZeroMode;
+    // Only a number with a digit other than zero tells which zeros were kept: 000000
+    // (a zero set at the origin) reads the same either way.
+    const bool telling = v != 0;
     if (!r.bZeroKnown && !r.bFormatOverride && k > 0) {
-      if (k > 1 && text[first] == '0') {
+      if (!telling) {
+        mode = 'T';
+      } else if (k > 1 && text[first] == '0') {
         r.cZeroMode = mode = 'L';
         r.bZeroKnown = 1;
       } else if (k > 1 && text[pos - 1] == '0') {
@@ -353,6 +364,117 @@ TPoint2d ArcCentreFromRadius(const TPoint2d& s, const TPoint2d& e, double radius
   return {m.x + side * h * left.x, m.y + side * h * left.y};
 }
 
+// Millimetres: no board or panel reaches farther from its origin.
+constexpr double kMaxBoardExtent = 1000;
+
+// How usual a count of decimals is for the unit: 0 the most.
+int DecimalsRank(int decimals, bool metric) {
+  static constexpr int kInch[] = {5, 4, 3, 6, 2, 7};
+  static constexpr int kMetric[] = {3, 4, 2, 5, 6, 1};
+  const int* order = metric ? kMetric : kInch;
+  for (int k = 0; k < 6; ++k) {
+    if (order[k] == decimals) return k;
+  }
+  return 6 + decimals;
+}
+
+// Holes, scaled by `scale`, whose centre lies inside another hole: no board has them.
+// Counting stops at `enough`.
+int CountNestedHoles(std::vector<TLayeredDrillReader::TMade> holes, double scale, int enough) {
+  std::sort(holes.begin(), holes.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+  double largest = 0;
+  for (const auto& h : holes) largest = std::max(largest, h.diameter);
+  int nested = 0;
+  for (size_t i = 0; i < holes.size() && nested < enough; ++i) {
+    for (size_t j = i + 1; j < holes.size() && nested < enough; ++j) {
+      const double dx = (holes[j].x - holes[i].x) * scale;
+      if (dx > largest / 2) break;
+      const double d = std::hypot(dx, (holes[j].y - holes[i].y) * scale);
+      // The same place twice is a repeat, not a nest.
+      if (d > 1e-6 && d < std::max(holes[i].diameter, holes[j].diameter) / 2) ++nested;
+    }
+  }
+  return nested;
+}
+
+void ScaleList(DVVertexList& list, double s) {
+  for (int i = 1; i <= list.Length(); ++i) {
+    const TPoint2d p = list.Point(i);
+    list.SetPoint(i, {p.x * s, p.y * s});
+    TArcData arc = list.Arc(i);
+    if (arc.nSense != SENSE_LINE) {
+      arc.fCx *= s;
+      arc.fCy *= s;
+      list.SetArc(i, arc);
+    }
+  }
+}
+
+void FitFixedWidthFormat(TLayeredDrillReader& r) {
+  // Only where the file gives no digits, and writes every coordinate at one width with
+  // both its leading and trailing zeros: then the width is the format's, and an
+  // assumed format of another width reads the board 10 or 100 times off.
+  if (r.bFormatOverride || r.bDigitsGiven || r.made.empty() || r.nWidthMin != r.nWidthMax || !r.bLeadingZero ||
+      !r.bTrailingZero || r.cZeroMode == 'D') {
+    return;
+  }
+  const int width = r.nWidthMin;
+  if (width == r.nIntDigits + r.nDecDigits || width < 2) return;
+  const int readDecimals = r.cZeroMode == 'L' ? width - r.nIntDigits : r.nDecDigits;
+  std::vector<TLayeredDrillReader::TMade> holes;
+  double reach = 0;  // farthest coordinate from the origin, as read
+  for (const auto& m : r.made) {
+    if (m.hole) {
+      holes.push_back(m);
+      reach = std::max({reach, std::fabs(m.x), std::fabs(m.y)});
+      continue;
+    }
+    const DVVertexList& list = m.drill->m_nDCode > 3 ? m.drill->m_seqCenterLine : m.drill->m_seqVertex;
+    for (int i = 1; i <= list.Length(); ++i) reach = std::max({reach, std::fabs(list.Point(i).x), std::fabs(list.Point(i).y)});
+  }
+  // Each format of this width: within a board's extent, with the fewest holes inside
+  // others, then with the usual decimals of the unit.
+  const int enough = std::max<int>(1, static_cast<int>(holes.size() / 100));
+  int best = -1, bestNested = 0, bestRank = 0;
+  double bestScale = 1;
+  for (int whole = 1; whole < width; ++whole) {
+    const int decimals = width - whole;
+    const double scale = std::pow(10.0, readDecimals - decimals);
+    if (reach * scale > kMaxBoardExtent) continue;
+    const int nested = CountNestedHoles(holes, scale, enough);
+    const int rank = DecimalsRank(decimals, r.bMetric != 0);
+    if (best < 0 || nested < bestNested || (nested == bestNested && rank < bestRank)) {
+      best = whole;
+      bestNested = nested;
+      bestRank = rank;
+      bestScale = scale;
+    }
+  }
+  if (best < 0) return;
+  const char* unit = r.bMetric ? "mm" : "inch";
+  Log()->WriteLine(CLogger::WARNING,
+                   "Drill coordinates are %d digits wide with their zeros, which the format %d.%d (%s) does not fit; "
+                   "read as %d.%d, which puts the board within %.1f mm of its origin%s.",
+                   width, r.nIntDigits, r.nDecDigits, unit, best, width - best, reach * bestScale,
+                   bestNested == 0 ? " with no hole inside another" : "");
+  r.nIntDigits = best;
+  r.nDecDigits = width - best;
+  if (bestScale == 1) return;
+  for (const auto& m : r.made) {
+    if (!m.hole) {
+      ScaleList(m.drill->m_seqCenterLine, bestScale);
+      ScaleList(m.drill->m_seqVertex, bestScale);
+      continue;
+    }
+    const double x = m.x * bestScale, y = m.y * bestScale, radius = m.diameter / 2;
+    DVVertexList circle;
+    circle.Append(DVPolyVertex(TPoint2d{x - radius, y}));
+    circle.Append(DVPolyVertex(TPoint2d{x - radius, y}, TArcData{SENSE_CW, x, y}));
+    m.drill->m_seqVertex = circle;
+    m.drill->m_bRectValid = 0;
+  }
+}
+
 }  // namespace
 
 int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileRequest& request) {
@@ -380,6 +502,9 @@ int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileR
   }
   r.mapDefs.clear();
   r.bHeaderFormat = 0;
+  r.nWidthMin = r.nWidthMax = 0;
+  r.bLeadingZero = r.bTrailingZero = 0;
+  r.made.clear();
   r.pCurrentLayer = nullptr;
   TPoint2d prev{0, 0};    // the last hole, in the file's coordinates
   TPoint2d origin{0, 0};  // set by G93
@@ -427,6 +552,7 @@ int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileR
     drill->AddLineVertex({x - radius, y});
     drill->AddVertex({x - radius, y}, arc);
     AttachDrillToLayer(drill, currentLayer(image));
+    r.made.push_back({drill.get(), true, x, y, diameter});
   };
   auto endRoute = [&]() { route.Nullify(); };
 
@@ -483,6 +609,7 @@ int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileR
             if (route.IsNull()) break;
             route->AddLineVertex({routPoint.x + origin.x, routPoint.y + origin.y});
             AttachDrillToLayer(route, currentLayer(*image));
+            r.made.push_back({route.get(), false});
           }
           const TPoint2d to{target.x + origin.x, target.y + origin.y};
           if (routG == 2 || routG == 3) {
@@ -516,6 +643,7 @@ int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileR
           drill->AddLineVertex({x + origin.x, y + origin.y});
           drill->AddLineVertex({rec.fX2 + origin.x, rec.fY2 + origin.y});
           AttachDrillToLayer(drill, currentLayer(*image));
+          r.made.push_back({drill.get(), false});
         } else {
           makeHole(*image, def->second.fC, {x, y});
           prev = {x, y};
@@ -588,6 +716,8 @@ int ReadLayeredDrillFile(TLayeredDrillReader& r, DVJobData& job, const TCamFileR
       default: break;
     }
   }
+  FitFixedWidthFormat(r);
+  r.made.clear();
   if (request.pConstructs) *request.pConstructs = r.constructs;
   return 1;
 }

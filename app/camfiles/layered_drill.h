@@ -8,6 +8,7 @@
 
 #include "app/camfiles/cam_file_request.h"
 
+class DVDrill;
 class DVJobData;
 class DVLayer;
 class IPrjSpec;
@@ -49,6 +50,18 @@ struct TLayeredDrillReader {
   std::map<int, double> mapToolTable;  // tool sizes (mm) from ";Holesize" comments
   int nTableUnit = -1;                 // the unit of those comments: 0 inch, 1 mm
   DVLayer* pCurrentLayer = nullptr;
+  // Widths of the coordinates written without a point (those with a digit other than
+  // zero), and whether some kept a leading and some a trailing zero: all of one width
+  // with both kinds of zero make a fixed-width file.
+  int nWidthMin = 0, nWidthMax = 0;
+  int bLeadingZero = 0, bTrailingZero = 0;
+  /// A contour the read made: a hole with its centre and diameter, or a path.
+  struct TMade {
+    DVDrill* drill = nullptr;  // held by its layer
+    bool hole = false;
+    double x = 0, y = 0, diameter = 0;
+  };
+  std::vector<TMade> made;
   /// Constructs read over, in order of first use (none at present: repeats are built).
   std::vector<TCamFileConstruct> constructs;
 };

@@ -199,12 +199,47 @@ TEST(LayeredDrillTest, FormatsOfCadTools) {
        {{1, 2, 0.3}}},
       // Zero set: the holes after G93 are relative to it.
       {"G93", "METRIC,TZ\nT1C0.5\n%\nG93X10000Y5000\nT1\nX1000Y1000\nM30\n", {{11, 6, 0.5}}},
+      // A zero set at the origin written with all its zeros tells nothing of which zeros
+      // the file keeps: the holes after it decide.
+      {"G93 at the origin", "METRIC\nT1C0.5\n%\nG93X000000Y000000\nT1\nX10000Y5000\nX12500Y5000\nM30\n",
+       {{10, 5, 0.5}, {12.5, 5, 0.5}}},
+      // Allegro without its parameter file: no format, inch from the tool table, every
+      // coordinate 8 digits with its zeros. Read as 2.6 the header's 0.1 inch pitch
+      // would put each 40 mil hole inside the next; 3.5 is the format that fits.
+      {"Allegro fixed width",
+       ";LEADER: 12\n;HEADER:\n;CODE  : ASCII\n"
+       ";Holesize 1. = 40.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 3\n"
+       "%\nG90\nT01\nX00100000Y00050000\nX00110000Y00050000\nX00120000Y00050000\nM00\n",
+       {{25.4, 12.7, 1.016}, {27.94, 12.7, 1.016}, {30.48, 12.7, 1.016}}},
   };
   for (const Case& c : cases) {
     Drill d;
     ASSERT_EQ(d.Read(c.text), 1) << c.tool;
     ExpectHoles(d.job, c.holes, c.tool);
   }
+}
+
+TEST(LayeredDrillTest, FixedWidthFormatTakenIsWarnedAndSlotsFollow) {
+  Drill d;
+  ASSERT_EQ(d.Read(";Holesize 1. = 40.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 2\n%\nT01\n"
+                   "X00100000Y00050000\nX00110000Y00050000\nX00100000Y00100000G85X00150000Y00100000\nM30\n"),
+            1);
+  EXPECT_TRUE(d.log.Has("Drill coordinates are 8 digits wide with their zeros, which the format 2.4 (inch) does not "
+                        "fit; read as 3.5",
+                        CLogger::WARNING));
+  for (const auto& drill : AllDrills(d.job)) {
+    if (drill->m_nDCode <= 3) continue;
+    const DVVertexList& slot = drill->m_seqCenterLine;
+    ASSERT_EQ(slot.Length(), 2);
+    EXPECT_NEAR(slot.Point(1).x, 25.4, 1e-9);
+    EXPECT_NEAR(slot.Point(2).x, 38.1, 1e-9);
+    EXPECT_NEAR(slot.Point(2).y, 25.4, 1e-9);
+  }
+  // A file of a width the format fits is read as it is, without a warning.
+  Drill fits;
+  ASSERT_EQ(fits.Read("METRIC\nT1C0.8\n%\nT1\nX012000Y005000\nX012250Y005000\nM30\n"), 1);
+  ExpectHoles(fits.job, {{12, 5, 0.8}, {12.25, 5, 0.8}}, "fits");
+  EXPECT_FALSE(fits.log.Has("digits wide"));
 }
 
 TEST(LayeredDrillTest, RoutesAreSlots) {

@@ -13,8 +13,6 @@ struct TMeaning {
 
 // What each construct does in the file, and what the contours lack because of it.
 constexpr TMeaning kMeanings[] = {
-    {"IPNEG", "negative image polarity: the image is not cuttable, its contours are left out"},
-    {"LPC", "clear layer polarity: the layer is not cuttable, its contours are left out"},
     {"KO", "knockout: the knocked-out area is not cleared"},
     {"IR", "image rotation: the image is not rotated"},
     {"RO", "rotation: the image is not rotated"},

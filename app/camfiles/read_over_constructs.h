@@ -7,7 +7,7 @@
 #include "app/camfiles/cam_file_request.h"
 
 namespace camfiles {
-/// Notes `code` ("IPNEG", "LPC", "KO", "IR", "RO", "AS", "IF") at
+/// Notes `code` ("KO", "IR", "RO", "AS", "IF") at
 /// `line` unless it is noted already; the first note logs one WARNING.
 void NoteReadOverConstruct(std::vector<TCamFileConstruct>& constructs, const char* code, int line);
 }  // namespace camfiles

@@ -152,14 +152,14 @@ TEST_F(DocTest, ReadOverConstructsAreShownOnceInOneBox) {
   const std::string path = (dir / "repeat.gbr").string();
   WriteFile(path,
             "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\n%IR90*%\nD10*\nX0Y0D02*\nX100000Y0D01*\n"
-            "%IR180*%\nX0Y10000D02*\nX100000Y10000D01*\n%LPC*%\nX0Y20000D02*\n"
+            "%IR180*%\nX0Y10000D02*\nX100000Y10000D01*\n%KOC*%\nX0Y20000D02*\n"
             "X100000Y20000D01*\nM02*\n");
   ASSERT_EQ(doc->OnOpenDocument(path), 1);
   const auto shown = prompts.Prompts();
   ASSERT_EQ(shown.size(), 1u);
   const std::string& text = shown[0].text;
   EXPECT_NE(text.find("IR"), std::string::npos) << text;
-  EXPECT_NE(text.find("LPC"), std::string::npos) << text;
+  EXPECT_NE(text.find("KO"), std::string::npos) << text;
   EXPECT_EQ(text.find("IR ("), text.rfind("IR (")) << "each construct once: " << text;
   EXPECT_EQ(doc->m_readOver.size(), 2u);
 }

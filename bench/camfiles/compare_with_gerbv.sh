@@ -4,7 +4,9 @@
 # Gerber viewer), pixel by pixel. Prints for each file the share of dark pixels both
 # agree on (dark in both over dark in either) and the same away from edges (pixels
 # with all eight neighbours alike in both pictures), where the two rasterisers'
-# rules for edge pixels do not count.
+# rules for edge pixels do not count. Where gerbv reads a drill file wrongly or not at
+# all, a seventh column names a Gerber file of the flashes the holes must land on, as
+# large as the holes: gerbv renders that instead.
 #
 #   bench/camfiles/compare_with_gerbv.sh BUILD_DIR
 #
@@ -17,14 +19,14 @@ boards=$here/testdata/camfiles/compare
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# file  x0 y0 width height (inches)  dpi
-while read -r file x0 y0 w h dpi; do
+# file  x0 y0 width height (inches)  dpi  [reference]
+while read -r file x0 y0 w h dpi reference; do
   [ -z "$file" ] && continue
   "$build/bench/camfiles/gerber_raster" "$boards/$file" "$x0" "$y0" "$w" "$h" "$dpi" "$work/ours.pbm"
   gerbv -x png -D "$dpi" -B 0 -O "${x0}x${y0}" -W "${w}x${h}" -b '#FFFFFF' -f '#000000FF' \
-    -o "$work/gerbv.png" "$boards/$file" 2>/dev/null
+    -o "$work/gerbv.png" "$boards/${reference:-$file}" 2>/dev/null
   convert "$work/gerbv.png" -colorspace Gray -threshold 50% -compress none "$work/gerbv.pbm"
-  python3 - "$file" "$work/ours.pbm" "$work/gerbv.pbm" <<'PY'
+  python3 - "$file${reference:+ vs $reference}" "$work/ours.pbm" "$work/gerbv.pbm" <<'PY'
 import sys
 
 def read(path):
@@ -62,4 +64,11 @@ pads_panel.gbr      0 0 4 3.5 500
 altium_pth.txt      0 0 1.8 1.4 1000
 kicad_pth.drl       0 0 1 1 1000
 noheader_drill.drl  0 0 2.5 1 1000
+lpc_pour.gbr        0 0 1 1 1000
+mentor_lp_ln.gbr    0 0 1 1 1000
+stroke_turn_back.gbr 0 0 1 1 1000
+dot_draws.gbr       0 0 0.7 0.5 2000
+g93_origin.drl      0 0 1 0.8 1000
+g93_origin.drl      0 0 1 0.8 1000 g93_origin_pads.gbr
+allegro_fixed.drl   0 0 3 2 500 allegro_fixed_pads.gbr
 LIST

@@ -6,9 +6,10 @@
 //
 // The window is given in inches from its lower left corner, as gerbv takes it. Gerber
 // files are read with track outlines; drill files (.drl, .txt, .xln) as holes and
-// slot outlines. A pixel is dark when its centre lies in a contour that runs
-// clockwise, or in a counter-clockwise one that lies in no other contour (a region
-// drawn that way), and in no counter-clockwise contour inside another (a hole).
+// slot outlines. A pixel is dark when its centre lies in more contours that run
+// clockwise, or counter-clockwise ones that lie in no other contour (regions drawn
+// that way), than in counter-clockwise contours inside another (holes): a pad drawn
+// inside a hole of a plane, or a track across a pad's hole, is dark.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -66,8 +67,8 @@ bool Inside(const Polygon& p, const TPoint2d& q) {
   return in;
 }
 
-// Fills the pixels whose centres lie inside the polygon (even-odd).
-void Fill(const Polygon& p, std::vector<unsigned char>& grid, int w, int h, double x0, double y0, double px) {
+// Adds `delta` to the pixels whose centres lie inside the polygon (even-odd).
+void Fill(const Polygon& p, std::vector<int>& grid, int w, int h, double x0, double y0, double px, int delta) {
   double minY = 1e300, maxY = -1e300;
   for (const TPoint2d& v : p) {
     minY = std::min(minY, v.y);
@@ -86,7 +87,7 @@ void Fill(const Polygon& p, std::vector<unsigned char>& grid, int w, int h, doub
     for (size_t k = 0; k + 1 < xs.size(); k += 2) {
       const int c0 = std::max(0, static_cast<int>(std::ceil((xs[k] - x0) / px - 0.5)));
       const int c1 = std::min(w - 1, static_cast<int>(std::floor((xs[k + 1] - x0) / px - 0.5)));
-      for (int c = c0; c <= c1; ++c) grid[static_cast<size_t>(row) * w + c] = 1;
+      for (int c = c0; c <= c1; ++c) grid[static_cast<size_t>(row) * w + c] += delta;
     }
   }
 }
@@ -148,7 +149,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::vector<unsigned char> dark(static_cast<size_t>(w) * h), holes(static_cast<size_t>(w) * h);
+  std::vector<int> cover(static_cast<size_t>(w) * h);
   for (size_t k = 0; k < polygons.size(); ++k) {
     const Polygon& p = polygons[k];
     if (p.size() < 3) continue;
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
         hole = j != k && polygons[j].size() >= 3 && Inside(polygons[j], p[0]);
       }
     }
-    Fill(p, hole ? holes : dark, w, h, x0, y0, px);
+    Fill(p, cover, w, h, x0, y0, px, hole ? -1 : 1);
   }
   FILE* out = std::fopen(argv[7], "wb");
   if (!out) return 1;
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
   for (int row = 0; row < h; ++row) {
     for (int c = 0; c < w; ++c) {
       const size_t i = static_cast<size_t>(row) * w + c;
-      std::fputc(dark[i] && !holes[i] ? '1' : '0', out);
+      std::fputc(cover[i] > 0 ? '1' : '0', out);
     }
     std::fputc('\n', out);
   }
