@@ -26,15 +26,15 @@ CRecentFileList::CRecentFileList(std::filesystem::path profile) : m_profile(std:
   }
 }
 
-void CRecentFileList::Add(const std::string& path) {
+void CRecentFileList::Add(std::string path) {
   if (path.empty()) return;
   m_files.erase(std::remove(m_files.begin(), m_files.end(), path), m_files.end());
-  m_files.insert(m_files.begin(), path);
+  m_files.insert(m_files.begin(), std::move(path));
   if (m_files.size() > static_cast<std::size_t>(kSize)) m_files.resize(kSize);
   Write();
 }
 
-void CRecentFileList::Remove(const std::string& path) {
+void CRecentFileList::Remove(std::string path) {
   m_files.erase(std::remove(m_files.begin(), m_files.end(), path), m_files.end());
   Write();
 }
@@ -114,7 +114,8 @@ bool CAppButtonMenu::Run(int id) {
   }
   const int index = id - ID_FILE_MRU_FILE1;
   if (index < 0 || index >= CRecentFileList::kSize) return false;
-  if (index < static_cast<int>(m_recent.Files().size())) OpenPath(m_recent.Files()[static_cast<std::size_t>(index)]);
+  // A copy: the open reorders the list the path came from.
+  if (index < static_cast<int>(m_recent.Files().size())) OpenPath(std::string(m_recent.Files()[static_cast<std::size_t>(index)]));
   return true;
 }
 

@@ -30,9 +30,9 @@ class CRecentFileList {
   explicit CRecentFileList(std::filesystem::path profile);
   const std::vector<std::string>& Files() const { return m_files; }
   /// Puts the path first (once) and writes the list.
-  void Add(const std::string& path);
+  void Add(std::string path);
   /// Takes a path that no longer opens off the list.
-  void Remove(const std::string& path);
+  void Remove(std::string path);
 
  private:
   void Write() const;
