@@ -59,7 +59,8 @@ TEST(CanvasMenu, SelectionMenuCarriesToLayerAndModuleItemsFollowTheMode) {
   state.selection = true;
   EXPECT_EQ(BuildCanvasMenu(state, nullptr, items), IDR_POPUP_2D2);
   ASSERT_FALSE(items.empty());
-  EXPECT_EQ(items[0].label, "To layer");
+  EXPECT_EQ(items[0].label, "到图层") << "the Chinese interface names it in Chinese";
+  EXPECT_EQ(items[0].name, "To layer");
   EXPECT_EQ(Ids(items[0].items), (std::vector<int>{1768, 1769, 1770, 1771, 1772, 1773, 1774, 1775, 1776, 1777, 1778,
                                                    1860, 1780}));
   EXPECT_EQ(items[0].items[0].label, "Mark");
