@@ -408,9 +408,13 @@ TEST_F(ViewTest, ShowCentreAndCameraRunWhileProcessing) {
   EXPECT_TRUE(view->Dispatch(ID_PAN_DYNAMIC));
   EXPECT_TRUE(view->Dispatch(ID_CAMERA));
   EXPECT_TRUE(view->Dispatch(ID_LAYER_PARA));
-  EXPECT_TRUE(prompts.Prompts().empty());
+  // No busy box: only the camera's own word that this view has no camera.
+  const auto boxes = prompts.Prompts();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text, kViewBusyText);
+  EXPECT_NE(boxes[0].text.find("相机"), std::string::npos) << boxes[0].text;
   view->Dispatch(ID_BTN_ALLSEL);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{kViewBusyText}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{boxes[0].text, kViewBusyText}));
 }
 
 TEST_F(ViewTest, LaterUpdatesKeepTheCanvasAndTheMarks) {

@@ -459,7 +459,7 @@ void CCorvaneView::SetCommandText(int commandId, const std::string& text) {
 void CCorvaneView::RefreshModuleDialog() { ClickChild(m_dialogs.Find("CAddToLocateModuleDlg"), 2640); }
 
 bool CCorvaneView::LocateModuleModeOn() {
-  if (m_job.state.bLocateModuleMode && m_job.BlockMode()) return true;
+  if (m_job.state.bLocateModuleMode) return true;
   const int language = res::InterfaceLanguage();
   m_guards.Notice(m_job.BlockMode()
                       ? res::SelectLangText(language, "请先进入定位模块模式", "Enter the locate module mode first",
