@@ -14,6 +14,7 @@
 #include "app/editing/canvas_drills.h"
 #include "app/shell/app_button_menu.h"
 #include "app/shell/corvane_doc.h"
+#include "app/shell/core/logger.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
@@ -53,6 +54,8 @@ class DocumentOpenEndToEnd : public shell::test::ProgramTest {
   }
   // Every byte the program logged today.
   std::string LogBytes() const {
+    // What the program logged so far is on disk.
+    CLogger::GetInstance()->Flush();
     std::string all;
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path(), ec)) {

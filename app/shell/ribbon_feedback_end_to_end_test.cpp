@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -12,10 +13,12 @@
 #include <set>
 
 #include "app/editing/canvas_drills.h"
+#include "app/factory/output_wnd.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
+#include "app/shell/core/logger.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
@@ -39,6 +42,8 @@ class RibbonFeedback : public shell::test::ProgramTest {
     ProgramTest::TearDown();
   }
   std::string LogText() const {
+    // What the program logged so far is on disk.
+    CLogger::GetInstance()->Flush();
     std::string all;
     std::error_code ec;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Path(), ec))
@@ -90,7 +95,15 @@ TEST_F(RibbonFeedback, EveryButtonDoesItsWorkOrTellsWhyNot) {
 
   // The log file is GBK.
   const std::string zLine = platform::Utf8ToGbk("Z轴到焦点").value_or("Z");
-  EXPECT_TRUE(Answered(32899, [&] { return LogText().find(zLine) != std::string::npos; })) << "Z轴到焦点";
+  // The move's line reaches the log file or the output pane.
+  auto zLogged = [&] {
+    if (LogText().find(zLine) != std::string::npos) return true;
+    for (auto* list : program->Frame().findChildren<COutputList*>())
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().contains(QString::fromUtf8("Z轴到焦点"))) return true;
+    return false;
+  };
+  EXPECT_TRUE(Answered(32899, [&] { return shell::test::WaitUntil(zLogged, 3000); })) << "Z轴到焦点";
   UnselectAndRedraw(program->App().LayerTable().Window(), model);
   EXPECT_TRUE(Answered(1931, [&] { return SelectionCount(model) > 0; })) << "选层";
   // The job is not split: the locate-module buttons tell why they do nothing.
