@@ -154,7 +154,13 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
       },
       10000))
       << "the count stayed at " << status->ElementText(2).toStdString();
-  EXPECT_TRUE(WaitUntil([&] { return status->ProgressText().startsWith("100"); }, 10000))
+  // The whole progress, or the finished text the panel puts after it.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const QString shown = status->ProgressText();
+        return shown.startsWith("100") || shown == QString::fromUtf8("完成") || shown == "Finished";
+      },
+      10000))
       << "the progress stayed at " << status->ProgressText().toStdString();
   const std::vector<MarkedVector> single = Machine::Instance().Marked();
   ASSERT_FALSE(single.empty());
