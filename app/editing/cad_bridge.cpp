@@ -486,6 +486,10 @@ TDrawingContours CCadBridge::LoadDrawingContours(const std::u16string& path, con
   if (!temp) return out;
   if (m_links.status) m_links.status("Load file ...");
   out.loaded = gxDrwLoad(temp, path.c_str(), nullptr) != 0;
+  if (!out.loaded) {
+    const char16_t* reason = gxGetErrorStr();
+    out.error = reason ? platform::Utf16ToUtf8Lossy(reason) : std::string();
+  }
   if (out.loaded && options.eraseRepeatLine && !stopped()) {
     gxPropPutBool(temp, 3132, 1);
     gxPropPutBool(temp, 3133, 1);

@@ -38,6 +38,7 @@ struct TDrawingContours {
   int singlePoints = 0;
   bool loaded = false;     ///< the engine read the file
   bool cancelled = false;  ///< stopped on request: nothing is kept
+  std::string error;       ///< why the engine could not read the file
 };
 
 /// What the bridge works on; the view fills it when it attaches the bridge.

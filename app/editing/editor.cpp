@@ -162,6 +162,10 @@ int DVEditor::Undo() {
       m_nBlockSwitchFlag = 1;
       UndoBlockSwitch(op);
       return 1;
+    case EDIT_OP_BLOCK_TRANSFORM:
+      TransformContours(op.map.Inverse());
+      if (op.pGridBefore) op.pGridBefore->ApplyTo(m_job.m_blockData);
+      return 1;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Undo]Invalid op type:%d", op.nType);
       return 0;
@@ -182,6 +186,10 @@ int DVEditor::Redo() {
     case EDIT_OP_ROTATE: Rotate(op.fAngle, false); return 1;
     case EDIT_OP_MOVE_ORIGIN: MoveOrigin(op.fShiftX, op.fShiftY, false); return 1;
     case EDIT_OP_BLOCK_SWITCH: RedoBlockSwitch(op); return 1;
+    case EDIT_OP_BLOCK_TRANSFORM:
+      TransformContours(op.map);
+      if (op.pGridAfter) op.pGridAfter->ApplyTo(m_job.m_blockData);
+      return 1;
     default:
       CLogger::GetInstance()->WriteLine(CLogger::ERROR, "[DVEditor::Redo]invalid op type:%d", op.nType);
       return 0;
@@ -311,7 +319,7 @@ Handle(DVDrill) DVEditor::NewDrill() const {
 }
 
 void DVEditor::TransformAll(const std::function<TPoint2d(const TPoint2d&)>& map, bool swapArcSense,
-                            bool swapBlockSize) {
+                            bool swapBlockSize, bool moveBlocks) {
   VisitEveryDrill(m_job, [&](DVDrill& drill) {
     for (DVVertexList* list : {&drill.m_seqVertex, &drill.m_seqCenterLine}) {
       list->ChangeEach([&](DVPolyVertex& v) {
@@ -328,7 +336,7 @@ void DVEditor::TransformAll(const std::function<TPoint2d(const TPoint2d&)>& map,
     RedrawKeepingState(drill, m_layers);
   });
   for (const shared_ptr_s<DVBlock>& block : m_job.m_blockData.m_seqBlocks) {
-    if (!block) continue;
+    if (!block || !moveBlocks) continue;
     const TPoint2d c = map({block->m_fCenterX, block->m_fCenterY});
     block->m_fCenterX = c.x;
     block->m_fCenterY = c.y;
@@ -397,6 +405,17 @@ void DVEditor::Rotate(double degrees, bool recordUndo) {
     swap = q % 2 == 1;
   }
   TransformAll([c, s](const TPoint2d& p) { return TPoint2d{p.x * c + p.y * s, p.y * c - p.x * s}; }, false, swap);
+}
+
+void DVEditor::TransformContours(const TAffineMap& map) {
+  TransformAll(map, map.Flips(), false, false);
+}
+
+void DVEditor::RecordBlockTransform(const TAffineMap& map, TBlockGridState before, TBlockGridState after) {
+  DVEditorOP& op = Push(EDIT_OP_BLOCK_TRANSFORM);
+  op.map = map;
+  op.pGridBefore = std::make_unique<TBlockGridState>(std::move(before));
+  op.pGridAfter = std::make_unique<TBlockGridState>(std::move(after));
 }
 
 bool DVEditor::GetSelectionRect(TBoundRect& rect) const {

@@ -18,6 +18,8 @@
 #include "app/cam/cam_types.h"
 #include "app/cam/drill.h"
 #include "app/cam/engine_link.h"
+#include "app/editing/affine_map.h"
+#include "app/editing/block_grid_state.h"
 
 class DVJobData;
 class IAppLayerTable;
@@ -37,6 +39,7 @@ enum : int {
   EDIT_OP_ROTATE = 5,
   EDIT_OP_MOVE_ORIGIN = 6,
   EDIT_OP_BLOCK_SWITCH = 7,
+  EDIT_OP_BLOCK_TRANSFORM = 8,
 };
 
 /// One edit record. The records keep their contours alive: a contour taken out of the
@@ -54,6 +57,11 @@ struct DVEditorOP {
   std::vector<int> seqSlots;
   /// The contours the edit created.
   std::vector<Handle(DVDrill)> seqAdded;
+  /// A block-mode transform: the map its contours took, and the block grid before and
+  /// after it.
+  TAffineMap map;
+  std::unique_ptr<TBlockGridState> pGridBefore;
+  std::unique_ptr<TBlockGridState> pGridAfter;
 };
 
 class DVEditor {
@@ -118,6 +126,12 @@ class DVEditor {
   void Mirror(int axis, bool recordUndo);
   /// Turns all job data clockwise about the origin by whole degrees.
   void Rotate(double degrees, bool recordUndo);
+  /// Block mode: applies the map to every contour of the job (the blocks', the free
+  /// ones and the split's sources) and redraws them; the caller rebuilds the grid.
+  void TransformContours(const TAffineMap& map);
+  /// Records a block-mode transform the caller has carried out: undo maps the contours
+  /// back and puts the grid back as before, redo maps them again and puts the grid as after.
+  void RecordBlockTransform(const TAffineMap& map, TBlockGridState before, TBlockGridState after);
 
   // ---- selection edits
   /// The box of the valid selected contours; false when none is selected.
@@ -147,7 +161,8 @@ class DVEditor {
   GxEngineHandle Block() const;
   /// Applies a point map to every contour (vertices and arc centres), every block
   /// centre and every mark, and redraws what is shown.
-  void TransformAll(const std::function<TPoint2d(const TPoint2d&)>& map, bool swapArcSense, bool swapBlockSize);
+  void TransformAll(const std::function<TPoint2d(const TPoint2d&)>& map, bool swapArcSense, bool swapBlockSize,
+                    bool moveBlocks = true);
   Handle(DVDrill) NewDrill() const;
   DVEditorOP& Push(int type);
   /// Takes a contour out of its owner's list, erasing its entity; its slot is recorded.

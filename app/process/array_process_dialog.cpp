@@ -42,6 +42,7 @@ constexpr int kPitchX = 1448, kPitchY = 1451, kNumberX = 1454, kNumberY = 1456, 
 constexpr int kLegendToDo = 1465, kLegendLeftOut = 1467, kLegendDone = 1469;
 constexpr int kCorner11 = 1728, kCornerX1 = 1729, kCorner1Y = 1731, kCornerXY = 1732;
 constexpr int kStart = 1391, kPause = 1378, kStop = 1401, kContinue = 1409, kApply = 1, kUnlock = 1377;
+constexpr int kClose = 2;
 constexpr int kSave = 1612, kElement = 1962, kCompX = 1449, kCompY = 1452, kSetComp = 1692, kResetComp = 1031;
 constexpr int kShiftX = 2062, kShiftY = 1453, kUseShift = 1937, kSecond = 1929, kSecondY = 1931;
 constexpr int kUseSecond = 1953, kTransverse = 2111, kLocalLocate = 2506, kMeasurePitch = 2067, kTime = 1991;
@@ -248,6 +249,7 @@ void CArrayProcess::BuildControls() {
   buttons->addWidget(button(ids::kUnlock, "密码"), 1, 1);
   buttons->addWidget(button(ids::kSave, "保   存"), 1, 2);
   buttons->addWidget(button(ids::kMeasurePitch, "偏移测量"), 1, 3);
+  buttons->addWidget(button(ids::kClose, "关 闭"), 2, 3);
   m_status = new QStatusBar(this);
   m_status->setSizeGripEnabled(false);
   top->addWidget(m_status);
@@ -265,6 +267,7 @@ void CArrayProcess::BuildControls() {
   on(ids::kApply, [this] { OnOK(); });
   on(ids::kUnlock, [this] { OnBtnUnlock(); });
   on(ids::kSave, [this] { OnBtnSave(); });
+  on(ids::kClose, [this] { close(); });
   on(ids::kMeasurePitch, [this] {
     if (m_s.openPitchDialog) m_s.openPitchDialog(this);
   });
@@ -542,7 +545,12 @@ void CArrayProcess::closeEvent(QCloseEvent* event) {
 void CArrayProcess::reject() { close(); }
 
 void CArrayProcess::keyPressEvent(QKeyEvent* event) {
-  // Escape must not close a running array by accident.
-  if (event->key() == Qt::Key_Escape) return;
+  // Escape closes the window as its close button does; a running array refuses in
+  // closeEvent and tells why, so it cannot be closed by accident.
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    close();
+    return;
+  }
   QDialog::keyPressEvent(event);
 }

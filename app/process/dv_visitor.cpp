@@ -133,16 +133,25 @@ void DVVisitor::OnTimer(int, int, uint64_t) {
   const int language = Language();
   const TGlobalParaInfo& g = m_params.GlobalPara.Info;
   TJobProgress& progress = m_cutter.Progress();
-  if (progress.running) {
-    m_links.ShowStatusText(pt::Text(pt::kScanning, language), 0);
+  const bool running = progress.running != 0;
+  // The first tick after a run ended shows the run's last figures: a run may end
+  // between two ticks (or start and end between them), and what was shown last would
+  // stay short of what was cut.
+  const uint64_t runStart = progress.startTick.load();
+  const bool justEnded = !running && runStart != 0 && runStart != m_finalShownFor;
+  if (justEnded) m_finalShownFor = runStart;
+  if (running || justEnded) {
+    if (running) m_links.ShowStatusText(pt::Text(pt::kScanning, language), 0);
     const bool restart = progress.refresh.exchange(0) != 0;
     int done = 0, total = 0;
-    if (visitor_text::ProgressReport(progress.unitsDone, progress.unitsTotal, restart, &done, &total))
+    if (visitor_text::ProgressReport(progress.unitsDone, progress.unitsTotal, restart || justEnded, &done, &total))
       m_links.ShowProgress(done, total);
     if (g.ShowAllDrillsLength)
       m_links.ShowStatusText(FormatC(m_lengthFormat.c_str(), m_links.TotalCutLength()), 2);
     else
       m_links.ShowStatusText(FormatC("PLINE:%d/%d", progress.drillsDone.load(), progress.drillsTotal.load()), 2);
+  }
+  if (running) {
     bool warning = false, error = false;
     const std::string status = visitor_text::DataStatus(progress.arcError != 0, progress.segmentError != 0,
                                                         progress.jumpError != 0, &warning, &error);

@@ -117,6 +117,8 @@ class DVVisitor : public IThreadCallback, public ITimerCallback {
   double m_threadX = 0, m_threadY = 0;
   double m_timerX = 0, m_timerY = 0;
   bool m_limitSeen = false;
+  /// The start tick of the run whose last figures were shown.
+  uint64_t m_finalShownFor = 0;
   std::string m_scaleFormat;
   std::string m_lengthFormat;
 };

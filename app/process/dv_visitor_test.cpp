@@ -175,6 +175,39 @@ TEST_F(VisitorTest, TheTimerPassShowsProgressLinesAndTheArcWarning) {
   EXPECT_EQ(p.refresh.load(), 0) << "and is cleared";
 }
 
+// A run that ends between two ticks (or starts and ends between them) still shows its
+// last figures once: the count of what was cut and the whole progress.
+TEST_F(VisitorTest, TheTickAfterARunEndedShowsItsLastFiguresOnce) {
+  TJobProgress& p = cutter->Progress();
+  p.Start(1, 232, 500);
+  p.drillsDone = 146;
+  p.unitsDone = 0;
+  p.refresh = 0;
+  visitor->OnTimer(DVVisitor::kTimerId, 1, 0);
+  EXPECT_EQ(links.Pane(2), "PLINE:146/232");
+  // The job thread finishes: every counter at its total, the run over.
+  p.drillsDone = 232;
+  p.unitsDone = 500;
+  p.running = 0;
+  const std::size_t reports = links.progress.size();
+  visitor->OnTimer(DVVisitor::kTimerId, 1, 0);
+  EXPECT_EQ(links.Pane(2), "PLINE:232/232");
+  ASSERT_EQ(links.progress.size(), reports + 1);
+  EXPECT_EQ(links.progress.back(), std::make_pair(500, 500));
+  visitor->OnTimer(DVVisitor::kTimerId, 1, 0);
+  EXPECT_EQ(links.progress.size(), reports + 1) << "shown once";
+
+  // A second run that starts and ends between two ticks.
+  const uint64_t firstStart = p.startTick.load();
+  p.Start(1, 9, 9);
+  p.startTick = firstStart + 10;
+  p.drillsDone = 9;
+  p.unitsDone = 9;
+  p.running = 0;
+  visitor->OnTimer(DVVisitor::kTimerId, 1, 0);
+  EXPECT_EQ(links.Pane(2), "PLINE:9/9");
+}
+
 TEST_F(VisitorTest, OneLimitMessagePerRisingEdgeAndNoneWhileNotIdle) {
   Limit(1, false);
   visitor->RunThreadPass();

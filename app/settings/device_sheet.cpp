@@ -1,8 +1,14 @@
 #include "app/settings/device_sheet.h"
 
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "app/params/para_store.h"
@@ -77,14 +83,46 @@ CDeviceParameterDlg::CDeviceParameterDlg(const settings::TSettingsServices& serv
   m_pages[kMotor] = new CMotorSettingDialog(m_services, MotorMachine(m_services), m_tabs);
 
   const auto texts = TabTexts(language);
-  for (int i = 0; i < kPageCount; ++i) m_tabs->addTab(m_pages[i], QString::fromStdString(texts[i]));
+  // A page larger than the screen scrolls inside its tab: the sheet fits the smallest
+  // screens the machines have (1366 x 768).
+  for (int i = 0; i < kPageCount; ++i) {
+    auto* area = new QScrollArea(m_tabs);
+    area->setObjectName(QStringLiteral("page%1").arg(i));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(m_pages[i]);
+    m_tabs->addTab(area, QString::fromStdString(texts[i]));
+  }
   m_tabs->setCurrentIndex(kScanner);
   connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
-  resize(900, 560);
+
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* close = buttons->addButton(
+      QString::fromUtf8(language == 1 ? "关闭" : language == 2 ? "關閉" : "Close"), QDialogButtonBox::RejectRole);
+  close->setObjectName(QStringLiteral("2"));
+  close->setAutoDefault(false);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+  FitToScreen();
   if (m_services.pagesCreated) m_services.pagesCreated(m_pages);
 }
 
 CDeviceParameterDlg::~CDeviceParameterDlg() = default;
+
+void CDeviceParameterDlg::FitToScreen() {
+  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
+  // Room for the window's frame and title bar around the sheet.
+  const QSize room(std::max(available.width() - 16, 320), std::max(available.height() - 48, 240));
+  setMaximumSize(room);
+  resize(QSize(900, 560).boundedTo(room));
+}
+
+void CDeviceParameterDlg::showEvent(QShowEvent* event) {
+  // The sheet may be shown again on another screen.
+  FitToScreen();
+  QDialog::showEvent(event);
+}
 
 QWidget* CDeviceParameterDlg::Page(int page) const {
   return page >= 0 && page < kPageCount ? m_pages[page] : nullptr;

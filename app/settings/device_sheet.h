@@ -1,7 +1,8 @@
 #pragma once
 // The device settings sheet (template 561): one modeless window with a tab for each
 // settings page, in the order scanner, camera, platform (work table), laser, motor.
-// The sheet holds no settings; each page loads and saves its own.
+// The sheet holds no settings; each page loads and saves its own. It fits the screen
+// (the pages scroll) and closes with its Close button, Escape or the close box.
 
 #include <QDialog>
 #include <array>
@@ -31,8 +32,13 @@ class CDeviceParameterDlg : public QDialog {
   /// The tab texts for the Language setting (1 simplified, 2 traditional, else English).
   static std::array<std::string, kPageCount> TabTexts(int language);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void OnTabChanged(int index);
+  /// No larger than the screen it is on; the pages scroll inside.
+  void FitToScreen();
 
   settings::TSettingsServices m_services;
   QTabWidget* m_tabs = nullptr;

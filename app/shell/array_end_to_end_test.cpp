@@ -18,6 +18,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -49,6 +50,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_event_hub.h"
 #include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_status_bar.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
@@ -143,6 +145,23 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
   QCoreApplication::processEvents();
   Click(PanelButton(kStart));
   ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
+  // The status bar ends on what was cut: every contour of the job, the whole progress.
+  CFrameStatusBar* status = frame.StatusBarEx();
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const QStringList counts = status->ElementText(2).section(':', 1).split('/');
+        return counts.size() == 2 && counts[0].toInt() > 0 && counts[0] == counts[1];
+      },
+      10000))
+      << "the count stayed at " << status->ElementText(2).toStdString();
+  // The whole progress, or the finished text the panel puts after it.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const QString shown = status->ProgressText();
+        return shown.startsWith("100") || shown == QString::fromUtf8("完成") || shown == "Finished";
+      },
+      10000))
+      << "the progress stayed at " << status->ProgressText().toStdString();
   const std::vector<MarkedVector> single = Machine::Instance().Marked();
   ASSERT_FALSE(single.empty());
   Machine::Instance().ClearMarked();
@@ -444,6 +463,46 @@ TEST_F(ArrayEndToEnd, TheCanvasMenusArrayCommandOpensTheArrayWindow) {
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->objectName(), "219");
   EXPECT_TRUE(frame.Control()->ArrayMode());
+}
+
+// The array window closes as any window does: with Escape, with its own close button,
+// and the panel leaves array mode with it; it is made again by the next command.
+TEST_F(ArrayEndToEnd, EscapeAndTheCloseButtonCloseTheArrayWindow) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  ASSERT_TRUE(LogInAsAdministrator(frame));
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  auto open = [&]() -> CArrayProcess* {
+    QToolButton* ribbon = frame.Ribbon()->Button(ID_BTN_ARRAYPROCESS);
+    if (!ribbon || !ribbon->isEnabled()) return nullptr;
+    QTest::mouseClick(ribbon, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
+    if (dialog && !QTest::qWaitForWindowExposed(dialog)) return nullptr;
+    return dialog;
+  };
+  auto closed = [&] {
+    auto* dialog = program->View().Dialogs().Find("CArrayProcess");
+    return (!dialog || !dialog->isVisible()) && !frame.Control()->ArrayMode();
+  };
+
+  CArrayProcess* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(frame.Control()->ArrayMode());
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  EXPECT_TRUE(WaitUntil(closed, 5000)) << "Escape left the array window open";
+
+  dialog = open();
+  ASSERT_NE(dialog, nullptr) << "the command makes the window again";
+  auto* close = dialog->findChild<QPushButton*>("2");
+  ASSERT_NE(close, nullptr) << "no close button";
+  EXPECT_TRUE(close->isVisible());
+  EXPECT_TRUE(close->isEnabled());
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_TRUE(WaitUntil(closed, 5000)) << "the close button left the array window open";
 }
 
 }  // namespace

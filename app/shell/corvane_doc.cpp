@@ -169,12 +169,28 @@ int CCorvaneDoc::OnOpenDocument(const std::string& path) {
   if (m_bLayerFilePending && RefuseWhenBusy()) return 0;
   m_bLayerFilePending = 1;
   std::string bytes;
-  if (!ReadFileBytes(platform::MapPath(path), bytes)) {
-    // The framework's own report of a file it cannot open; the document is unchanged.
-    const std::string text = res::LoadText(IDS_OPEN_FILE_FAILED) + ": " + path;
+  const std::filesystem::path file = platform::MapPath(path);
+  std::error_code ec;
+  const int language = res::InterfaceLanguage();
+  auto refuse = [this](const std::string& text) {
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
     m_prompts.Message(text, IPromptService::IconWarning);
     return 0;
+  };
+  // A file that is not there, cannot be read or holds nothing is refused with its
+  // reason before anything of the open job is touched.
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    return refuse(platform::FormatC(
+        res::SelectLangText(language, "文件不存在：%s", "The file does not exist: %s", "檔案不存在：%s"), path.c_str()));
+  }
+  if (!ReadFileBytes(file, bytes)) {
+    return refuse(res::LoadText(IDS_OPEN_FILE_FAILED) + ": " + path);
+  }
+  if (bytes.empty() && GetCamFileKind(path) != FILETYPE_NONE) {
+    return refuse(platform::FormatC(res::SelectLangText(language, "文件是空的（0 字节），没有打开：%s",
+                                                        "The file is empty (0 bytes) and was not opened: %s",
+                                                        "檔案是空的（0 位元組），沒有開啟：%s"),
+                                    path.c_str()));
   }
   // A drawing is read by the engine; the job changes only once it was converted.
   if (GetCamFileKind(path) == FILETYPE_DXF) return OpenDrawing(path);
@@ -280,7 +296,8 @@ int CCorvaneDoc::AcceptDrawing(const std::string& path, const TDrawingContours& 
   // A cancelled or failed load leaves the open job as it was.
   if (loaded.cancelled) return 0;
   if (!loaded.loaded) {
-    const std::string text = res::LoadText(IDS_OPEN_FILE_ERROR) + ": " + path;
+    std::string text = res::LoadText(IDS_OPEN_FILE_ERROR) + ": " + path;
+    if (!loaded.error.empty()) text += "\n" + loaded.error;
     CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
     m_prompts.Message(text, IPromptService::IconWarning);
     return 0;

@@ -83,6 +83,7 @@
 #include "app/shell/prompt_windows.h"
 #include "app/res/view_commands.h"
 #include "app/motion/vision_device.h"
+#include "app/shell/app_button_menu.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/program_executor_host.h"
@@ -108,6 +109,7 @@
 #include "platform/machine/machine.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/paths.h"
+#include "platform/core/profile.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -474,9 +476,19 @@ CCorvaneProgram::~CCorvaneProgram() {
 }
 
 bool CCorvaneProgram::Start() {
-  m_prompts->Message("The software is starting...", IPromptService::IconWarning, kStartNoticeMs, "Prompt");
-
   const std::filesystem::path programDir = m_options.programDir.empty() ? platform::ProgramDir() : m_options.programDir;
+  {
+    // A notice in the operator's language that goes by itself: nothing to answer.
+    const int language = platform::profile::GetInt(programDir / "PrefSys.ini", "SYSTEM", "Language", 1);
+    IPromptService::TPrompt notice;
+    notice.text = res::SelectLangText(language, "软件正在启动...", "The software is starting...", "軟體正在啟動...");
+    notice.caption = res::SelectLangText(language, "提示", "Prompt", "提示");
+    notice.icon = IPromptService::IconInformation;
+    notice.buttons = IPromptService::ButtonsNone;
+    notice.timeoutMs = kStartNoticeMs;
+    m_prompts->Ask(notice);
+  }
+
   InstallCrashHandler(CrashHooks(programDir, 0));
   m_bCrashHandlerInstalled = true;
 
@@ -581,6 +593,10 @@ bool CCorvaneProgram::Start() {
   frameServices.engineCommand = [this](int command) {
     if (GxEngineHandle window = m_app->LayerTable().Window()) gxWndExeCommand(window, command, 0);
   };
+  frameServices.openDocument = [this](const std::string& path) { return OpenDocumentFile(path) == 1; };
+  frameServices.saveDocument = [this] { m_doc->OnSaveJob(); };
+  frameServices.saveDocumentAs = [this] { m_doc->OnSaveJobAs(); };
+  frameServices.documentPath = [this] { return m_doc->m_strPathName; };
   if (!m_frame->Create(frameServices)) {
     m_prompts->Message(res::LoadText(IDS_START_UNKNOWN_ERROR, 1), IPromptService::IconInformation);
     return false;
@@ -919,6 +935,7 @@ int CCorvaneProgram::OpenDocumentFile(const std::string& path) {
   const std::uintmax_t fileBytes = std::filesystem::file_size(platform::MapPath(path), sizeError);
   if (!sizeError) WarmWorkerHeaps(std::clamp<std::uintmax_t>(fileBytes * 3 / 2, kLeastWorkerWarm, kWorkerHeapReserve));
   const int opened = m_doc->OnOpenDocument(path);
+  if (opened == 1 && m_frame && m_frame->AppMenu()) m_frame->AppMenu()->NoteOpened(path);
   // A drawing handed to the loading worker is shown when it was converted.
   if (m_view && m_doc->m_strPendingDrawing.empty()) m_view->OnInitialUpdate();
   StartStatusMonitor();

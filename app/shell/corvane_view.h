@@ -159,6 +159,8 @@ class CCorvaneView : public QWidget,
   void SetCommandText(int commandId, const std::string& text) override;
   void RefreshModuleDialog() override;
   int AskRotationAngle() override;
+  /// Locate-module mode is on (in block mode); else tells the operator what is missing.
+  bool LocateModuleModeOn();
   void CurrentLayerChanged(int position) override;
   bool RefreshReelDialog(double sectionLength, int sectionCount, const double* table, int size) override;
   void TakeSplitCheck(int passed, GxCompareResult* result) override;

@@ -59,7 +59,8 @@ TEST(CanvasMenu, SelectionMenuCarriesToLayerAndModuleItemsFollowTheMode) {
   state.selection = true;
   EXPECT_EQ(BuildCanvasMenu(state, nullptr, items), IDR_POPUP_2D2);
   ASSERT_FALSE(items.empty());
-  EXPECT_EQ(items[0].label, "To layer");
+  EXPECT_EQ(items[0].label, "到图层") << "the Chinese interface names it in Chinese";
+  EXPECT_EQ(items[0].name, "To layer");
   EXPECT_EQ(Ids(items[0].items), (std::vector<int>{1768, 1769, 1770, 1771, 1772, 1773, 1774, 1775, 1776, 1777, 1778,
                                                    1860, 1780}));
   EXPECT_EQ(items[0].items[0].label, "Mark");
@@ -407,9 +408,13 @@ TEST_F(ViewTest, ShowCentreAndCameraRunWhileProcessing) {
   EXPECT_TRUE(view->Dispatch(ID_PAN_DYNAMIC));
   EXPECT_TRUE(view->Dispatch(ID_CAMERA));
   EXPECT_TRUE(view->Dispatch(ID_LAYER_PARA));
-  EXPECT_TRUE(prompts.Prompts().empty());
+  // No busy box: only the camera's own word that this view has no camera.
+  const auto boxes = prompts.Prompts();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text, kViewBusyText);
+  EXPECT_NE(boxes[0].text.find("相机"), std::string::npos) << boxes[0].text;
   view->Dispatch(ID_BTN_ALLSEL);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{kViewBusyText}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{boxes[0].text, kViewBusyText}));
 }
 
 TEST_F(ViewTest, LaterUpdatesKeepTheCanvasAndTheMarks) {

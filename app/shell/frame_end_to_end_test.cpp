@@ -164,3 +164,56 @@ TEST_F(FrameEndToEnd, ProcessHostSeesTheOpenedBoardAndMarksFromAWorker) {
 }
 
 }  // namespace
+
+namespace {
+
+// How many pixels of two pictures of the same size differ clearly.
+int DifferentPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      count += std::abs(p.lightness() - q.lightness()) > 40;
+    }
+  return count;
+}
+
+// With the black style (the ribbon's "Office 2007 (黑色)") the panel's disabled buttons
+// and boxes still look disabled: dimmed text, unlike the same control enabled.
+TEST_F(FrameEndToEnd, TheBlackStyleShowsDisabledControlsDisabled) {
+  ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QToolButton* black = frame.Ribbon()->Button(152);
+  ASSERT_NE(black, nullptr);
+  QTest::mouseClick(black, Qt::LeftButton);
+  QCoreApplication::processEvents();
+
+  CProcessDialog* panel = frame.Panel();
+  for (int id : {1941, 1943, 1942, 1527}) {
+    SCOPED_TRACE(id);
+    QWidget* control = panel->Control(id);
+    ASSERT_NE(control, nullptr);
+    ASSERT_FALSE(control->isEnabled()) << "disabled while idle";
+    const QPalette& palette = control->palette();
+    for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText}) {
+      const int enabled = palette.color(QPalette::Active, role).lightness();
+      const int disabled = palette.color(QPalette::Disabled, role).lightness();
+      EXPECT_GT(std::abs(enabled - disabled), 60) << "role " << role;
+    }
+    const QImage off = control->grab().toImage();
+    control->setEnabled(true);
+    const QImage on = control->grab().toImage();
+    control->setEnabled(false);
+    EXPECT_GT(DifferentPixels(off, on), 10) << "the disabled control looks like the enabled one";
+  }
+  ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace

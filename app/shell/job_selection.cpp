@@ -139,7 +139,13 @@ void SelectCurrentLayer(TJobContext& context, int position) {
 }
 
 void ToggleLocateModuleMode(TJobContext& context) {
-  if (!context.BlockMode()) return;
+  if (!context.BlockMode()) {
+    context.Notice(res::SelectLangText(res::InterfaceLanguage(), "不是局部定位模式，此操作无效",
+                                       "Not in local locate (block) mode: the command does nothing",
+                                       "不是區域性定位模式，此操作無效"),
+                   1500);
+    return;
+  }
   int& mode = context.state.bLocateModuleMode;
   mode = mode ? 0 : 1;
   context.Hooks().SetCommandText(kModuleModeCommand,

@@ -5,6 +5,8 @@
 
 #include "app/camfiles/job_data.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/affine_map.h"
+#include "app/editing/block_grid_state.h"
 #include "app/editing/editor.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
@@ -13,7 +15,6 @@
 
 namespace {
 
-constexpr double kQuarterTurn = 1.5707963267949;
 constexpr int kRefusalMs = 1300;
 
 std::string TransformLangText(const char* simplified, const char* english, const char* traditional) {
@@ -33,6 +34,7 @@ struct TBoxSpan {
   double minY = std::numeric_limits<double>::max();
   double maxX = std::numeric_limits<double>::lowest();
   double maxY = std::numeric_limits<double>::lowest();
+  bool Empty() const { return minX > maxX; }
   void Add(const TBoundRect& r) {
     if (r.IsEmpty()) return;
     minX = std::min(minX, r.fMinX);
@@ -41,6 +43,16 @@ struct TBoxSpan {
     maxY = std::max(maxY, r.fMaxY);
   }
 };
+
+// The box of the contours a block-mode transform keeps in place: the blocks' and the
+// free ones (the split's hidden sources lie within them).
+TBoxSpan JobSpan(DVJobData& job) {
+  TBoxSpan span;
+  auto add = [&span](const Handle(DVDrill)& drill) { span.Add(drill->GetOutsideRect(0)); };
+  ForEachBlockDrill(job, add);
+  ForEachFreeDrill(job, add);
+  return span;
+}
 
 bool GridHolds(const NCollection_Sequence<shared_ptr_s<DVBlock>>& blocks, int rows, int columns) {
   if (rows <= 0 || columns <= 0 || blocks.Length() != rows * columns) return false;
@@ -168,35 +180,41 @@ void MirrorBlockJob(TJobContext& context, int axis) {
                    kRefusalMs);
     return;
   }
+  if (!context.pEditor) return;
   // The contours change under the drawing lock like every other engine call: the busy
   // check keeps the job thread out, but the status monitor redraws meanwhile.
   CJobLock lock(context);
   DVJobData& job = context.doc.m_jobData;
-  TBoxSpan span;
-  auto mirror = [&span, axis](const Handle(DVDrill)& drill) {
-    span.Add(drill->GetOutsideRect(0));
-    drill->Mirror(axis == 0 ? 1 : 0);
-  };
-  ForEachBlockDrill(job, mirror);
-  ForEachFreeDrill(job, mirror);
+  const TBoxSpan span = JobSpan(job);
+  // Mirrored, the data is shifted back over its old box: one map for every contour,
+  // the split's hidden sources among them, so that an undone split finds them in step.
+  TAffineMap map;
+  if (axis == 1) {
+    map.d = -1;
+    map.f = span.Empty() ? 0 : span.minY + span.maxY;
+  } else {
+    map.a = -1;
+    map.e = span.Empty() ? 0 : span.minX + span.maxX;
+  }
+  DVBlockData& data = job.m_blockData;
+  TBlockGridState before = TBlockGridState::Of(data);
+  context.pEditor->ClearRedo();
+  context.pEditor->TransformContours(map);
   // The grid is mirrored in grid order: a processing order that runs alternate rows
   // the other way would pair the wrong blocks.
-  DVBlockData& data = job.m_blockData;
   if (!data.m_seqBlocks.IsEmpty()) {
     context.doc.ApplyBlockOrder(0);
     MirrorBlockGrid(data.m_seqBlocks, data.m_nRows, data.m_nColumns, axis);
+    for (const shared_ptr_s<DVBlock>& block : data.m_seqBlocks) {
+      if (!block) continue;
+      block->m_fCenterX += map.e;
+      block->m_fCenterY += map.f;
+    }
     context.doc.ApplyBlockOrder(1);
   }
-  if (context.pEditor && span.minX <= span.maxX) {
-    context.pEditor->ClearRedo();
-    if (axis == 1) {
-      context.pEditor->MoveOrigin(0, -(span.minY + span.maxY), false);
-    } else {
-      context.pEditor->MoveOrigin(-(span.minX + span.maxX), 0, false);
-    }
-    context.ResetLocatedMarks();
-    context.Hooks().ShowWorkRange();
-  }
+  context.pEditor->RecordBlockTransform(map, std::move(before), TBlockGridState::Of(data));
+  context.ResetLocatedMarks();
+  context.Hooks().ShowWorkRange();
   UnselectAndRedraw(context.Window(), context.ModelSpace());
 }
 
@@ -225,37 +243,42 @@ void RotateBlockJob(TJobContext& context, int quarterTurns) {
     return;
   }
   const int turns = quarterTurns % 4;
+  if (turns <= 0 || !context.pEditor) return;
+  CJobLock lock(context);
+  DVBlockData& data = context.doc.m_jobData.m_blockData;
+  TBlockGridState before = TBlockGridState::Of(data);
+  TAffineMap total;
+  context.pEditor->ClearRedo();
   for (int t = 0; t < turns; ++t) {
     double minX = 0;
     double maxX = 0;
-    CJobLock lock(context);
-    RotateJobDrills(context, kQuarterTurn, minX, maxX);
+    const TAffineMap turn = TurnJobContours(context, minX, maxX);
     TurnBlockGrid(context);
-    if (context.pEditor && minX <= maxX) {
-      context.pEditor->ClearRedo();
-      context.pEditor->MoveOrigin(0, -(minX + maxX), false);
-      context.ResetLocatedMarks();
-      context.Hooks().ShowWorkRange();
+    for (const shared_ptr_s<DVBlock>& block : data.m_seqBlocks) {
+      if (block) block->m_fCenterY += turn.f;
     }
+    total = turn.After(total);
+    context.ResetLocatedMarks();
+    context.Hooks().ShowWorkRange();
   }
+  // The turns are one step of the history, as the operator gave one command.
+  context.pEditor->RecordBlockTransform(total, std::move(before), TBlockGridState::Of(data));
 }
 
-void RotateJobDrills(TJobContext& context, double angle, double& minX, double& maxX) {
-  TBoxSpan span;
-  IAppLayerTable& layers = context.app.LayerTable();
-  auto turn = [&span, &layers, angle](const Handle(DVDrill)& drill) {
-    span.Add(drill->GetOutsideRect(0));
-    drill->Rotate(angle);
-    drill->m_bRectValid = 0;
-    if (drill->m_hEntity) {
-      drill->EraseEngineEntity(1);
-      layers.DrawDrill(*drill, 0);
-    }
-  };
-  ForEachBlockDrill(context.doc.m_jobData, turn);
-  ForEachFreeDrill(context.doc.m_jobData, turn);
+TAffineMap TurnJobContours(TJobContext& context, double& minX, double& maxX) {
+  const TBoxSpan span = JobSpan(context.doc.m_jobData);
   minX = span.minX;
   maxX = span.maxX;
+  // Clockwise about the origin, (x, y) -> (y, -x), then shifted so that the turned data
+  // covers the old X range in Y.
+  TAffineMap turn;
+  turn.a = 0;
+  turn.b = 1;
+  turn.c = -1;
+  turn.d = 0;
+  turn.f = span.Empty() ? 0 : minX + maxX;
+  if (context.pEditor) context.pEditor->TransformContours(turn);
+  return turn;
 }
 
 bool TurnBlockGridOrder(NCollection_Sequence<shared_ptr_s<DVBlock>>& blocks, int& rows, int& columns) {

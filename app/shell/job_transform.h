@@ -1,12 +1,13 @@
 #pragma once
 // Origin, mirror and rotation of the job data. Normally the edit engine applies
 // them; in block mode the block grid is mirrored or turned with the contours, and the
-// data is shifted back so that it covers its old box (no undo record then).
+// data is shifted back so that it covers its old box, as one step of the edit history.
 
 #include <vector>
 
 #include "app/cam/cam_types.h"
 #include "app/cam/shared_ptr_s.h"
+#include "app/editing/affine_map.h"
 #include "app/shell/job_context.h"
 
 #include <NCollection_Sequence.hxx>
@@ -40,10 +41,11 @@ void RotateJobByAngle(TJobContext& context, int degrees);
 void MirrorBlockJob(TJobContext& context, int axis);
 /// Block mode: turns the data and the grid clockwise by quarter turns.
 void RotateBlockJob(TJobContext& context, int quarterTurns);
-/// Turns every contour of every block and every free contour clockwise about the
-/// origin and redraws it; the smallest min X and largest max X of the boxes before.
-/// The caller holds the drawing lock.
-void RotateJobDrills(TJobContext& context, double angle, double& minX, double& maxX);
+/// One block-mode quarter turn of every contour (the blocks', the free ones and the
+/// split's sources): clockwise about the origin, then shifted so that the data covers
+/// its old X range in Y; gives the smallest min X and largest max X of the boxes
+/// before, and the map applied. The caller holds the drawing lock.
+TAffineMap TurnJobContours(TJobContext& context, double& minX, double& maxX);
 
 /// Exchanges the blocks of a row-by-row grid about its middle (blocks keep their row
 /// and column numbers). axis 1 (y negated): in each column the first row with the

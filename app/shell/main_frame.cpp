@@ -1,5 +1,6 @@
 #include "app/shell/main_frame.h"
 
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -14,6 +15,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 #include "app/executor/cutter.h"
@@ -27,6 +29,7 @@
 #include "app/process/progress_dialog.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "app/shell/app_button_menu.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
@@ -114,6 +117,14 @@ QPalette StylePalette(int style) {
       palette.setColor(QPalette::Button, QColor(53, 53, 53));
       palette.setColor(QPalette::ButtonText, Qt::white);
       palette.setColor(QPalette::Highlight, QColor(90, 90, 90));
+      // The colours above are set for every state: a disabled control must still look
+      // disabled on the dark ground, its text dimmed and its face flatter.
+      const QColor dimmed(118, 118, 118);
+      for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, dimmed);
+      palette.setColor(QPalette::Disabled, QPalette::Button, QColor(44, 44, 44));
+      palette.setColor(QPalette::Disabled, QPalette::Base, QColor(44, 44, 44));
+      palette.setColor(QPalette::Disabled, QPalette::Light, QColor(53, 53, 53));
       break;
     }
     case 153: accent(QColor(225, 226, 230), QColor(120, 130, 145)); break;
@@ -219,6 +230,7 @@ bool CMainFrame::Create(const TFrameServices& services) {
     if (m_userLevel) m_userLevel->OnCategoryChanged();
   };
   ApplyVisualStyle(m_userLevel->CurrentStyle());
+  BuildAppMenu(profile);
 
   // The screen capture on Ctrl+Print, for the whole program (the records' keys are the
   // factory's).
@@ -360,6 +372,7 @@ int64_t CMainFrame::HandleMessage(const TWindowMessage& message) {
 }
 
 void CMainFrame::OnCommand(int id) {
+  if (m_appMenu && m_appMenu->Run(id)) return;
   if (id == ID_LOGIN_DURING_WORK) {
     m_userLevel->LoginDuringWork();
   } else if (id == ID_LANGUAGE_SIMPLIFIED || id == ID_LANGUAGE_ENGLISH || id == ID_LANGUAGE_TRADITIONAL) {
@@ -375,6 +388,22 @@ void CMainFrame::OnCommand(int id) {
   } else {
     CLogger::GetInstance()->WriteLine(CLogger::INFO, "Command %d: no view to run it", id);
   }
+}
+
+void CMainFrame::BuildAppMenu(const std::filesystem::path& profile) {
+  CAppButtonMenu::TActions actions;
+  actions.askOpenPath = [this] {
+    const std::optional<std::string> path =
+        m_s.prompts->OpenFileName("Jobs (*.cvn *.duz *.gmf *.gbr *.gbx *.dxf *.lds);;All files (*)");
+    return path.value_or(std::string());
+  };
+  actions.open = m_s.openDocument;
+  actions.save = m_s.saveDocument;
+  actions.saveAs = m_s.saveDocumentAs;
+  actions.documentPath = m_s.documentPath;
+  actions.exit = [this] { close(); };
+  m_appMenu = new CAppButtonMenu(m_s.params->Settings.Info.Language.Get(), profile, std::move(actions), this);
+  m_pRibbon->setCornerWidget(m_appMenu->Button(), Qt::TopLeftCorner);
 }
 
 void CMainFrame::SetViewHost(IProcessHost* view) {

@@ -9,6 +9,7 @@
 
 #include "app/shell/core/message_port.h"
 
+class CAppButtonMenu;
 class CFrameEventHub;
 class CFrameKeyJog;
 class CFrameProcessHost;
@@ -65,6 +66,12 @@ struct TFrameServices {
   std::function<void()> stopStatusMonitor;
   std::function<void()> quitDataOptimisation;
   std::function<void()> clearDocumentModified;
+  /// The application button's menu: opens a file as the job (true when it opened),
+  /// saves the job, saves it under another name, and the document's path.
+  std::function<bool(const std::string& path)> openDocument;
+  std::function<void()> saveDocument;
+  std::function<void()> saveDocumentAs;
+  std::function<std::string()> documentPath;
   /// The modal login for a level; the confirmed level or nullopt. Empty: the login dialog.
   std::function<std::optional<int>(int level)> login;
 };
@@ -103,6 +110,7 @@ class CMainFrame : public QMainWindow {
   CFrameEventHub* Hub() const { return m_hub.get(); }
   CProcessControl* Control() const { return m_control.get(); }
   CFrameUserLevel* UserLevel() const { return m_userLevel.get(); }
+  CAppButtonMenu* AppMenu() const { return m_appMenu; }
   CFrameKeyJog* Keys() const { return m_keys.get(); }
   /// The services the program gave the frame.
   const TFrameServices& Services() const { return m_s; }
@@ -125,6 +133,7 @@ class CMainFrame : public QMainWindow {
   void BuildRibbon();
   void BuildDrawingToolBar();
   void ShowAboutBox();
+  void BuildAppMenu(const std::filesystem::path& profile);
   void BuildPanel();
   void InstallPorts();
   void ApplyVisualStyle(int style);
@@ -135,6 +144,7 @@ class CMainFrame : public QMainWindow {
   bool m_bCreated = false;
   bool m_bClosing = false;
   CFrameRibbon* m_pRibbon = nullptr;
+  CAppButtonMenu* m_appMenu = nullptr;
   CFrameStatusBar* m_pStatusBar = nullptr;
   CMainPane* m_pMainPane = nullptr;
   CProcessDialog* m_pPanel = nullptr;

@@ -2,7 +2,11 @@
 
 #include "app/process/alarm_info_dialog.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -51,6 +55,15 @@ std::optional<std::string> CScriptedPrompts::SaveFileName(const std::string& pro
   return name;
 }
 
+std::optional<std::string> CScriptedPrompts::OpenFileName(const std::string&) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  m_fileRequests.push_back(std::string());
+  if (m_fileNames.empty()) return std::nullopt;
+  std::optional<std::string> name = m_fileNames.front();
+  m_fileNames.pop_front();
+  return name;
+}
+
 void CScriptedPrompts::ScriptAnswer(int answer) {
   std::lock_guard<std::mutex> guard(m_lock);
   m_answers.push_back(answer);
@@ -87,10 +100,36 @@ QMessageBox::Icon BoxIcon(IPromptService::EIcon icon) {
   }
 }
 
+// The boxes on show, oldest first. A box asked for while another is open (a message
+// that arrives while the operator reads a box) waits until the others are answered,
+// so that two boxes never lie over each other.
+std::vector<QPointer<QMessageBox>>& OpenBoxes() {
+  static std::vector<QPointer<QMessageBox>> boxes;
+  return boxes;
+}
+
+void WaitForOpenBoxes() {
+  std::vector<QPointer<QMessageBox>>& boxes = OpenBoxes();
+  for (;;) {
+    boxes.erase(std::remove_if(boxes.begin(), boxes.end(),
+                               [](const QPointer<QMessageBox>& b) { return b.isNull() || !b->isVisible(); }),
+                boxes.end());
+    if (boxes.empty()) return;
+    QEventLoop wait;
+    QPointer<QMessageBox> earlier = boxes.back();
+    QObject::connect(earlier.data(), &QDialog::finished, &wait, &QEventLoop::quit);
+    QObject::connect(earlier.data(), &QObject::destroyed, &wait, &QEventLoop::quit);
+    wait.exec();
+  }
+}
+
 int ShowBoxOnThisThread(const IPromptService::TPrompt& prompt) {
+  WaitForOpenBoxes();
   QMessageBox::StandardButtons buttons = QMessageBox::Ok;
   if (prompt.buttons == IPromptService::ButtonsOkCancel) buttons = QMessageBox::Ok | QMessageBox::Cancel;
   if (prompt.buttons == IPromptService::ButtonsYesNo) buttons = QMessageBox::Yes | QMessageBox::No;
+  // A notice without buttons still goes by itself; without a time-out it keeps OK.
+  if (prompt.buttons == IPromptService::ButtonsNone && prompt.timeoutMs > 0) buttons = QMessageBox::NoButton;
   QMessageBox box(BoxIcon(prompt.icon), QString::fromStdString(prompt.caption), QString::fromStdString(prompt.text),
                   buttons, g_promptParent.data());
   bool timedOut = false;
@@ -100,6 +139,7 @@ int ShowBoxOnThisThread(const IPromptService::TPrompt& prompt) {
       box.done(0);
     });
   }
+  OpenBoxes().push_back(&box);
   const int result = box.exec();
   if (timedOut) return IPromptService::kTimedOut;
   switch (result) {
@@ -147,6 +187,12 @@ class CQtPromptService final : public IPromptService {
     if (name.isEmpty()) return std::nullopt;
     return name.toStdString();
   }
+  std::optional<std::string> OpenFileName(const std::string& filter) override {
+    const QString name =
+        QFileDialog::getOpenFileName(g_promptParent.data(), QString(), QString(), QString::fromStdString(filter));
+    if (name.isEmpty()) return std::nullopt;
+    return name.toStdString();
+  }
 };
 
 }  // namespace
@@ -165,6 +211,11 @@ int CDefaultAnswers::Ask(const TPrompt& prompt) {
 
 std::optional<std::string> CDefaultAnswers::SaveFileName(const std::string& proposed, const std::string&) {
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "Save file %s: cancelled without asking", proposed.c_str());
+  return std::nullopt;
+}
+
+std::optional<std::string> CDefaultAnswers::OpenFileName(const std::string&) {
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "Open file: cancelled without asking");
   return std::nullopt;
 }
 

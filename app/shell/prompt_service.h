@@ -12,7 +12,8 @@
 class IPromptService {
  public:
   enum EIcon { IconNone, IconInformation, IconWarning, IconError, IconQuestion };
-  enum EButtons { ButtonsOk, ButtonsOkCancel, ButtonsYesNo };
+  /// ButtonsNone: a notice that closes by itself (give it a time-out).
+  enum EButtons { ButtonsOk, ButtonsOkCancel, ButtonsYesNo, ButtonsNone };
   // The answers, with the numbers the callers compare (a box that closed itself
   // answers kTimedOut).
   static constexpr int kOk = 1;
@@ -34,6 +35,8 @@ class IPromptService {
   virtual int Ask(const TPrompt& prompt) = 0;
   /// The save-file dialog; nullopt when cancelled. filter: Qt filter text.
   virtual std::optional<std::string> SaveFileName(const std::string& proposed, const std::string& filter) = 0;
+  /// The open-file dialog; nullopt when cancelled. Services without one cancel it.
+  virtual std::optional<std::string> OpenFileName(const std::string& /*filter*/) { return std::nullopt; }
 
   int Message(const std::string& text, EIcon icon = IconInformation, int timeoutMs = 0,
               const std::string& caption = "Corvane");
@@ -53,6 +56,8 @@ class CScriptedPrompts : public IPromptService {
  public:
   int Ask(const TPrompt& prompt) override;
   std::optional<std::string> SaveFileName(const std::string& proposed, const std::string& filter) override;
+  /// Takes the next scripted file name, as the save dialog does.
+  std::optional<std::string> OpenFileName(const std::string& filter) override;
 
   void ScriptAnswer(int answer);
   void ScriptFileName(std::optional<std::string> name);
@@ -80,6 +85,7 @@ class CDefaultAnswers : public IPromptService {
   static int DefaultAnswer(const TPrompt& prompt);
   int Ask(const TPrompt& prompt) override;
   std::optional<std::string> SaveFileName(const std::string& proposed, const std::string& filter) override;
+  std::optional<std::string> OpenFileName(const std::string& filter) override;
 };
 
 /// The service on Qt message boxes. Created on the UI thread (a QApplication must

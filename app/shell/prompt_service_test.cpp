@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <atomic>
@@ -161,6 +162,43 @@ TEST(PromptService, SelfClosingBoxAnswersTimedOut) {
   EXPECT_EQ(QtPromptService().Message("closing by itself", IPromptService::IconInformation, 100),
             IPromptService::kTimedOut);
   EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// A box asked for while another is open (the homing question arriving while the
+// operator reads why a file did not open) waits until the first is answered: the two
+// never lie over each other.
+TEST(PromptService, ASecondBoxWaitsUntilTheFirstIsAnswered) {
+  shell::test::App();
+  int mostAtOnce = 0;
+  bool secondAsked = false;
+  std::vector<std::string> answeredTexts;
+  QTimer operatorHand;
+  QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+    std::vector<QMessageBox*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) shown.push_back(box);
+    mostAtOnce = std::max(mostAtOnce, static_cast<int>(shown.size()));
+    // Boxes over each other: all are answered, so the test ends and tells.
+    if (shown.size() > 1) {
+      for (QMessageBox* box : shown) box->button(QMessageBox::Ok)->click();
+      return;
+    }
+    // The operator reads the first box until the second has been asked for.
+    if (shown.empty() || (!secondAsked && shown[0]->text() == "first")) return;
+    answeredTexts.push_back(shown[0]->text().toStdString());
+    shown[0]->button(QMessageBox::Ok)->click();
+  });
+  operatorHand.start(20);
+  QTimer::singleShot(50, [&] {
+    secondAsked = true;
+    QtPromptService().Message("second", IPromptService::IconWarning);
+  });
+  QtPromptService().Message("first", IPromptService::IconWarning);
+  QElapsedTimer clock;
+  clock.start();
+  while (answeredTexts.size() < 2 && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(mostAtOnce, 1);
+  EXPECT_EQ(answeredTexts, (std::vector<std::string>{"first", "second"}));
 }
 
 }  // namespace

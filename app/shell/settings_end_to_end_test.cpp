@@ -15,7 +15,9 @@
 #include <QComboBox>
 #include <QRadioButton>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -32,6 +34,7 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/frame_event_hub.h"
+#include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/devices/laser.h"
@@ -452,6 +455,53 @@ TEST_F(SettingsEndToEnd, PowerMapOpensOverTheConfiguredPowerMeter) {
   const auto boxes = prompts.Prompts();
   ASSERT_GT(boxes.size(), before);
   EXPECT_EQ(boxes.back().text, "功率计连接失败！");
+}
+
+// The device sheet from the ribbon fits the screen on every tab (a page larger than the
+// screen scrolls inside its tab) and closes with its own Close button and with Escape.
+TEST_F(SettingsEndToEnd, TheDeviceSheetFitsTheScreenAndCloses) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  auto* factory = program.Frame().findChild<CFactoryServices*>();
+  ASSERT_NE(factory, nullptr);
+  factory->Records().Rights.SetLevel(USER_ADMIN);
+  CMainFrame& frame = program.Frame();
+  frame.show();
+  QToolButton* motor = frame.Ribbon()->Button(1816);
+  ASSERT_NE(motor, nullptr);
+  QTest::mouseClick(motor, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  const QRect screen = sheet->screen()->availableGeometry();
+  auto* tabs = sheet->findChild<QTabWidget*>("2123");
+  ASSERT_NE(tabs, nullptr);
+  for (int i = 0; i < tabs->count(); ++i) {
+    tabs->setCurrentIndex(i);
+    QCoreApplication::processEvents();
+    EXPECT_LE(sheet->frameGeometry().width(), screen.width()) << "tab " << i;
+    EXPECT_LE(sheet->frameGeometry().height(), screen.height()) << "tab " << i;
+    EXPECT_LE(sheet->minimumSizeHint().width(), std::max(screen.width(), 1366)) << "tab " << i;
+    EXPECT_TRUE(sheet->Page(i)->isVisible()) << "tab " << i;
+  }
+  EXPECT_LE(sheet->width(), 1366);
+  EXPECT_LE(sheet->height(), 768);
+
+  auto* close = sheet->findChild<QPushButton*>("2");
+  ASSERT_NE(close, nullptr) << "no Close button";
+  EXPECT_TRUE(close->isVisible());
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_FALSE(sheet->isVisible()) << "Close left the sheet open";
+
+  // Shown again by the next device command, and Escape closes it too.
+  QTest::mouseClick(motor, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->CurrentPage(), CDeviceParameterDlg::kMotor);
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  EXPECT_FALSE(sheet->isVisible()) << "Escape left the sheet open";
+  frame.m_bExitWithoutAsking = 1;
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The operator's first job on the program as shipped: the optimised Corvane that
 # scripts/run builds, on a fresh program folder laid as scripts/run lays it, on the real
-# clock, under a virtual X display, driven by X key events as an operator drives it.
-# Open a small Gerber board, answer Yes to homing, wait until the axes are homed,
-# start (F1, the Start button's key), wait until the job is finished; then check what
-# the simulated machine marked, the cut record, the production record and the
-# processed-panel count, and keep a screenshot of the finished window.
+# clock, under a virtual X display, driven by X key and mouse events as an operator
+# drives it. Start it without a file, answer Yes to homing, wait until the axes are
+# homed, open a small Gerber board through the application menu's Ctrl+O and its file
+# dialog, start (F1, the Start button's key) and wait until the job is finished; then
+# mirror the job from the canvas menu, take the mirror back with Ctrl+Z and cut again:
+# the second cut marks exactly what the first did. Check the cut record, the
+# production record and the processed-panel count, and keep a screenshot of the
+# finished window.
 #
 #   shipped_road_test.sh <Corvane binary> <output folder>
 #
@@ -59,10 +62,10 @@ if [ "${1:-}" = "--on-display" ]; then
   # Its own single-instance lock, so a Corvane the developer runs meanwhile does not
   # turn this one away; the heap setting scripts/run starts it with.
   CORVANE_RUNTIME_DIR=$out/run CORVANE_HOME=$home CORVANE_DATA=$out/data \
-    GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 "$binary" "$board" \
+    GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 "$binary" \
     >"$out/corvane.out" 2>&1 &
   pid=$!
-  log "Corvane started (pid $pid) on $board"
+  log "Corvane started (pid $pid) without a file"
 
   # The start-up asks to home the machine: Yes (the box's default button). Notices
   # that close by themselves come and go first; the question stays until answered.
@@ -100,39 +103,97 @@ if [ "${1:-}" = "--on-display" ]; then
   start_count=${start_count:-0}
   main=$(main_window)
   [ -n "$main" ] || fail "no main window"
-  log "pressing F1 (Start)"
-  press "$main" F1 || fail "the main window could not take the key"
 
-  # Questions on the way (none is expected) are answered with their default button.
-  for ((i = 0; i < 600; i++)); do
-    day_log | grep -qF "切割完成" && break
-    day_log | grep -qF "切割中止" && fail "the job was aborted"
-    kill -0 "$pid" 2>/dev/null || fail "Corvane ended during the job"
-    box=$(box_window)
-    if [ -n "$box" ]; then
-      # Only a box that waits for an answer is answered; a notice closes by itself.
-      sleep 2.5
-      if [ "$(box_window)" = "$box" ] && ! day_log | grep -qF "切割完成"; then
-        log "a box waits during the job; answering it with its default button (box-$i.png)"
-        import -window root "$out/box-$i.png" 2>/dev/null || true
-        press "$box" Return || log "the box closed before it was answered"
-      fi
-    fi
+  # The application menu's Ctrl+O asks for the file; the operator types its path.
+  log "opening $board with Ctrl+O"
+  press "$main" ctrl+o || fail "the main window could not take Ctrl+O"
+  for ((i = 0; i < 40; i++)); do
+    [ -n "$(box_window)" ] && break
     sleep 0.25
   done
-  day_log | grep -qF "切割完成" || fail "the job did not finish within 150 s"
+  dialog=$(box_window)
+  [ -n "$dialog" ] || fail "Ctrl+O showed no file dialog"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  xdotool type --delay 5 --clearmodifiers "$board"
+  xdotool key --clearmodifiers Return
+  wait_log "$board" 30 || fail "the board was not opened from the file dialog"
+  for ((i = 0; i < 40; i++)); do
+    [ -z "$(box_window)" ] && break
+    sleep 0.25
+  done
+  log "opened"
+
+  # Counts the finished jobs in the day's log.
+  finished_jobs() { day_log | grep -cF "切割完成" || true; }
+  # Starts the job with F1 and waits until one more job has finished; questions on the
+  # way (none is expected) are answered with their default button.
+  cut_once() {
+    local before after i box
+    before=$(finished_jobs)
+    main=$(main_window)
+    log "pressing F1 (Start)"
+    press "$main" F1 || fail "the main window could not take the key"
+    for ((i = 0; i < 600; i++)); do
+      after=$(finished_jobs)
+      [ "$after" -gt "$before" ] && return 0
+      day_log | grep -qF "切割中止" && fail "the job was aborted"
+      kill -0 "$pid" 2>/dev/null || fail "Corvane ended during the job"
+      box=$(box_window)
+      if [ -n "$box" ]; then
+        # Only a box that waits for an answer is answered; a notice closes by itself.
+        sleep 2.5
+        if [ "$(box_window)" = "$box" ] && [ "$(finished_jobs)" -eq "$before" ]; then
+          log "a box waits during the job; answering it with its default button (box-$i.png)"
+          import -window root "$out/box-$i.png" 2>/dev/null || true
+          press "$box" Return || log "the box closed before it was answered"
+        fi
+      fi
+      sleep 0.25
+    done
+    fail "the job did not finish within 150 s"
+  }
+
+  cut_once
   log "finished"
   sleep 2
   import -window root "$out/finished.png"
+  first_marks=$(wc -l <"$home/SimMachineMarks.txt" 2>/dev/null || echo 0)
+  [ "$first_marks" -gt 0 ] || fail "the simulated machine marked nothing"
+  log "$first_marks vectors marked"
+
+  # Mirror from the canvas menu (its X mirror item's key), then Ctrl+Z takes it back.
+  main=$(main_window)
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  xdotool mousemove --window "$main" $((WIDTH / 3)) $((HEIGHT / 2)) click 3
+  sleep 1
+  xdotool key --clearmodifiers x
+  wait_log "数据X方向镜像" 10 || fail "the canvas menu did not mirror the job"
+  sleep 1
+  import -window root "$out/mirrored.png" 2>/dev/null || true
+  press "$main" ctrl+z || fail "the main window could not take Ctrl+Z"
+  sleep 1
+  import -window root "$out/undone.png" 2>/dev/null || true
+  log "mirrored and undone"
+
+  cut_once
+  log "cut again"
+  sleep 2
+  total_marks=$(wc -l <"$home/SimMachineMarks.txt")
+  # The job after mirror and undo is the job before: the second cut marks the same
+  # vectors (head, layer, ends) as the first.
+  head -n "$first_marks" "$home/SimMachineMarks.txt" | cut -d' ' -f1-6 >"$out/first-cut.txt"
+  tail -n +"$((first_marks + 1))" "$home/SimMachineMarks.txt" | cut -d' ' -f1-6 >"$out/second-cut.txt"
+  [ "$((total_marks - first_marks))" -eq "$first_marks" ] ||
+    fail "the second cut marked $((total_marks - first_marks)) vectors, the first $first_marks"
+  cmp -s "$out/first-cut.txt" "$out/second-cut.txt" ||
+    fail "the second cut marked other vectors than the first (first-cut.txt, second-cut.txt)"
+  log "the second cut marked the same $first_marks vectors"
 
   # The program leaves as the operator leaves it: its process ends.
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   pid=""
 
-  marks=$(wc -l <"$home/SimMachineMarks.txt" 2>/dev/null || echo 0)
-  [ "$marks" -gt 0 ] || fail "the simulated machine marked nothing"
-  log "$marks vectors marked"
   records=$(sqlite3 "$home/data" "SELECT COUNT(*) FROM CutRecord;")
   [ "$records" -ge 1 ] || fail "no cut record in the production database"
   log "$records cut record(s)"
@@ -140,7 +201,7 @@ if [ "${1:-}" = "--on-display" ]; then
   [ "$production" -ge 1 ] || fail "no production record with the layers' power in the production log"
   log "$production production record(s)"
   count=$(iconv -f GBK -t UTF-8 -c "$home/PrefCtrl.ini" | tr -d '\r' | sed -n 's/^ProcessCount=//p')
-  [ "${count:-0}" -eq $((start_count + 1)) ] || fail "ProcessCount went from $start_count to ${count:-none}"
+  [ "${count:-0}" -eq $((start_count + 2)) ] || fail "ProcessCount went from $start_count to ${count:-none} in two jobs"
   log "ProcessCount $start_count -> $count"
   echo "1 passed, 0 failed"
   exit 0

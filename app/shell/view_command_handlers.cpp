@@ -19,6 +19,7 @@
 #include "app/params/para_store.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
+#include "platform/core/text.h"
 #include "app/res/view_commands.h"
 #include "app/shell/core/logger.h"
 #include "app/shell/corvane_app.h"
@@ -106,12 +107,15 @@ void CCorvaneView::BindCommands() {
   d.Bind(ID_BTN_REVERSE_SEL, [&job] { SelectNotCut(job); });
   d.Bind(ID_SELECT_CURRENT_LAYER, [&job] { SelectCurrentLayerEntities(job); });
   d.Bind({ID_BTN_ENTEREXITLOCATEMODULE, ID_POPUP_ENTEREXITLOCATEMODULE}, [&job] { ToggleLocateModuleMode(job); });
-  d.Bind({ID_BTN_REMOVEFROMLOCATEMODULE, ID_POPUP_REMOVEFROMLOCATEMODULE}, [&job] { RemoveFromLocateModule(job); });
+  d.Bind({ID_BTN_REMOVEFROMLOCATEMODULE, ID_POPUP_REMOVEFROMLOCATEMODULE}, [this, &job] {
+    if (LocateModuleModeOn()) RemoveFromLocateModule(job);
+  });
   d.Bind({ID_ADDTOLOCATEMODULE, ID_POPUP_ADDTOLOCATEMODULE}, [this] {
-    if (m_job.state.bLocateModuleMode) m_dialogs.Launch("CAddToLocateModuleDlg", IDD_ADD_TO_LOCATE_MODULE, false);
+    if (!LocateModuleModeOn()) return;
+    m_dialogs.Launch("CAddToLocateModuleDlg", IDD_ADD_TO_LOCATE_MODULE, false);
   });
   d.Bind({ID_BTN_DELETELOCATEMODULE, ID_POPUP_DELETELOCATEMODULE}, [this] {
-    if (!m_job.state.bLocateModuleMode) return;
+    if (!LocateModuleModeOn()) return;
     std::unique_ptr<QWidget> dialog(CDialogRegistry::Instance().Create(IDD_DELETE_LOCATE_MODULE, this));
     if (auto* modal = qobject_cast<QDialog*>(dialog.get())) modal->exec();
     RefreshModuleDialog();
@@ -120,9 +124,21 @@ void CCorvaneView::BindCommands() {
   d.Bind(ID_BTN_HIDE, [&job] { ToggleHideSelection(job); });
   d.Bind(ID_BTN_SELECT_SIZE, [&job] { SelectSimilarDrills(job); });
   d.Bind(ID_BTN_SEL_LAYER, [this] {
-    CCommandLock lock(m_app.DrawingLock());
-    m_app.LayerTable().SelectLayerEntities(m_currentLayer.nId);
-    if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+    int selected = 0;
+    {
+      CCommandLock lock(m_app.DrawingLock());
+      m_app.LayerTable().SelectLayerEntities(m_currentLayer.nId);
+      selected = SelectionCount(m_job.ModelSpace());
+      if (GxEngineHandle window = m_app.LayerTable().Window()) gxWndRedraw(window);
+    }
+    // A layer without contours selects nothing: the operator is told which layer it was.
+    if (selected == 0) {
+      m_guards.Notice(platform::FormatC(res::SelectLangText(res::InterfaceLanguage(), "当前图层（%s）没有数据，没有选中任何孔",
+                                                            "The current layer (%s) holds no contour: nothing selected",
+                                                            "當前圖層（%s）沒有資料，沒有選中任何孔"),
+                                        m_currentLayer.strName.c_str()),
+                      1500);
+    }
   });
   d.Bind(ID_BTN_SEL_MARK, [this] { SelectLayerButton(0); });
   for (int id = ID_BTN_SEL_LAYER1; id <= ID_BTN_SEL_LAYER12; ++id) {
@@ -478,6 +494,19 @@ void CCorvaneView::SetCommandText(int commandId, const std::string& text) {
 }
 
 void CCorvaneView::RefreshModuleDialog() { ClickChild(m_dialogs.Find("CAddToLocateModuleDlg"), 2640); }
+
+bool CCorvaneView::LocateModuleModeOn() {
+  if (m_job.state.bLocateModuleMode) return true;
+  const int language = res::InterfaceLanguage();
+  m_guards.Notice(m_job.BlockMode()
+                      ? res::SelectLangText(language, "请先进入定位模块模式", "Enter the locate module mode first",
+                                            "請先進入定位模組模式")
+                      : res::SelectLangText(language, "不是局部定位模式，此操作无效",
+                                            "Not in local locate (block) mode: the command does nothing",
+                                            "不是區域性定位模式，此操作無效"),
+                  1500);
+  return false;
+}
 
 int CCorvaneView::AskRotationAngle() {
   std::unique_ptr<QWidget> dialog(CDialogRegistry::Instance().Create(IDD_ROTATION_VALUE, this));

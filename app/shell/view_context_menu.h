@@ -17,6 +17,8 @@ struct TMenuItem {
   std::string label;
   bool enabled = true;
   std::vector<TMenuItem> items;
+  /// A submenu's objectName whatever the language ("To layer"); empty: the label.
+  std::string name;
 };
 
 struct TCanvasMenuState {

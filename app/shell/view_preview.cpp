@@ -123,14 +123,22 @@ void CViewPreview::MoveStage(double x, double y) {
 
 void CViewPreview::ShowCamera() {
   XIIR* vision = m_machine ? m_machine->Vision() : nullptr;
-  if (!vision) return;
+  const int language = res::InterfaceLanguage();
+  if (!vision) {
+    Tell(res::SelectLangText(language, "相机没有打开，无法显示相机画面", "The camera is not open: no picture to show",
+                             "相機沒有開啟，無法顯示相機畫面"));
+    return;
+  }
   const bool first = m_bCameraShown == 0;
   if (first && m_hooks.loadingWindow) m_hooks.loadingWindow(true);
-  vision->Show(1, -1);
-  if (first) {
-    if (m_hooks.loadingWindow) m_hooks.loadingWindow(false);
-    m_bCameraShown = 1;
+  const int shown = vision->Show(1, -1);
+  if (first && m_hooks.loadingWindow) m_hooks.loadingWindow(false);
+  if (!shown) {
+    Tell(res::SelectLangText(language, "相机窗口没有打开，无法显示相机画面", "The camera window did not open",
+                             "相機視窗沒有開啟，無法顯示相機畫面"));
+    return;
   }
+  if (first) m_bCameraShown = 1;
   XIMCC* mcc = m_machine->MainMcc();
   if (!mcc) return;
   // Type 0 and type 2 light both lamps, type 1 only M46, every other type only M45.
@@ -277,19 +285,37 @@ void CViewPreview::MoveScannerPointUnderCamera() {
 }
 
 void CViewPreview::MoveZToFocus() {
-  if (m_params.GlobalPara.Info.NoUseAxisZ || !m_params.DevicePara.Info.HaveAxisZ) return;
-  if (!m_machine) return;
+  const int language = res::InterfaceLanguage();
+  if (m_params.GlobalPara.Info.NoUseAxisZ || !m_params.DevicePara.Info.HaveAxisZ) {
+    Tell(res::SelectLangText(language, "机器没有使用Z轴，不能移动到焦点", "The machine uses no Z axis: nothing to move",
+                             "機器沒有使用Z軸，不能移動到焦點"));
+    return;
+  }
   const TDeviceParaInfo& ccd = m_params.DevicePara.Info;
   const int type = ccd.AxisCtrlMode;
+  XIMCC* mcc = nullptr;
+  if (m_machine) mcc = (type == 6 || type == 8) ? m_machine->XyMcc() : m_machine->MainMcc();
+  if (!mcc) {
+    Tell(res::SelectLangText(language, "运动控制器没有打开，不能移动Z轴", "The motion controller is not open: Z cannot move",
+                             "運動控制器沒有開啟，不能移動Z軸"));
+    return;
+  }
   if (type == 2) {
     // Two scanner heads, each with its own Z.
-    if (XIMCC* mcc = m_machine->MainMcc()) {
-      mcc->MoveAxis(5, ccd.FocusOffset + ccd.HeadHeight);
-      mcc->MoveAxis(6, ccd.HeadHeight2 + ccd.FocusOffset);
-    }
+    const double z1 = ccd.FocusOffset + ccd.HeadHeight, z2 = ccd.HeadHeight2 + ccd.FocusOffset;
+    CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", platform::FormatC(res::SelectLangText(language,
+        "Z轴到焦点: Z1 %.3f mm, Z2 %.3f mm", "Z to focus: Z1 %.3f mm, Z2 %.3f mm", "Z軸到焦點: Z1 %.3f mm, Z2 %.3f mm"), z1, z2).c_str());
+    mcc->MoveAxis(5, z1);
+    mcc->MoveAxis(6, z2);
     return;
   }
   const double target = m_machine->Platform() == 2 ? ccd.HeadHeight2 + ccd.FocusOffset : ccd.FocusOffset + ccd.HeadHeight;
-  XIMCC* mcc = (type == 6 || type == 8) ? m_machine->XyMcc() : m_machine->MainMcc();
-  if (mcc) mcc->MoveAxis(3, target);
+  CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", platform::FormatC(res::SelectLangText(language,
+      "Z轴到焦点: %.3f mm", "Z to focus: %.3f mm", "Z軸到焦點: %.3f mm"), target).c_str());
+  mcc->MoveAxis(3, target);
+}
+
+void CViewPreview::Tell(const std::string& text) {
+  CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
+  if (m_hooks.warning) m_hooks.warning(text, kTellMs);
 }

@@ -102,6 +102,9 @@ class CViewPreview {
   int CameraShown() const { return m_bCameraShown; }
 
  private:
+  static constexpr int kTellMs = 1500;
+  /// Tells the operator (and the log) why a command did nothing.
+  void Tell(const std::string& text);
   bool StagePosition(double& x, double& y);
   void Origin(double& x, double& y);
   void MoveStage(double x, double y);

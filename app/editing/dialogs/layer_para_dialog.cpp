@@ -59,41 +59,42 @@ struct TBoxDef {
   const char* label;
   const char* unit;
   bool check;
+  const char* chinese;  // the label in a Chinese interface
 };
 
 // The page's boxes in the order of the layer record.
 constexpr TBoxDef kBoxes[] = {
-    {lp::kPower, "Power:", "%", false},
-    {lp::kFreq, "Freq:", "khz", false},
-    {lp::kPower2, "Power2:", "%", false},
-    {lp::kFreq2, "Freq2:", "khz", false},
-    {lp::kMarkSpeed, "Mark speed:", "mm/s", false},
-    {lp::kHeadHeight, "Z offset:", "mm", false},
-    {lp::kRepeat, "Repeat count:", "Count", false},
-    {lp::kTurn, "Turn count:", "Count", false},
-    {lp::kMarkDelay, "Mark delay:", "us", false},
-    {lp::kJumpSpeed, "Jump speed:", "mm/s", false},
-    {lp::kJumpDelay, "Jump delay:", "us", false},
-    {lp::kPolygonDelay, "Polygon delay:", "us", false},
-    {lp::kLaserOnDelay, "Laser on delay:", "us", false},
-    {lp::kLaserOffDelay, "Laser off delay:", "us", false},
-    {lp::kEvery, "Every", "", true},
-    {lp::kEveryCount, "Count Plat up", "", false},
-    {lp::kEveryStep, "Step:", "mm", false},
-    {lp::kPulseWidth, "Dutycyle:", "us", false},
-    {lp::kPathOpt, "Path opt", "", true},
-    {lp::kLayerDelay, "Cold cut delay", "ms", false},
-    {lp::kNoCut, "Not enable layer", "", true},
-    {lp::kOffOffset, "Laser off delay offset:", "us", false},
-    {lp::kOnOffset, "Laser on delay offset:", "us", false},
-    {lp::kUseOffsets, "Enable delay offset", "", true},
-    {lp::kVarPoly, "Var poly delay", "", true},
-    {lp::kEdgeLevel, "Var poly delay:", "us", false},
-    {lp::kAddTurnCheck, "Drill less add turn in block：", "", true},
-    {lp::kAddTurnCount, "Add turns:", "count", false},
-    {lp::kFirstPulseInit, "Init pluse：", "%", false},
-    {lp::kFirstPulseStep, "Pluse wide step：", "%", false},
-    {lp::kColdCut, "Cold cut", "", true},
+    {lp::kPower, "Power:", "%", false, "功率因子："},
+    {lp::kFreq, "Freq:", "khz", false, "激光频率："},
+    {lp::kPower2, "Power2:", "%", false, "功率因子2："},
+    {lp::kFreq2, "Freq2:", "khz", false, "激光频率2："},
+    {lp::kMarkSpeed, "Mark speed:", "mm/s", false, "刻画速度："},
+    {lp::kHeadHeight, "Z offset:", "mm", false, "焦点高度补偿："},
+    {lp::kRepeat, "Repeat count:", "Count", false, "重复切割次数："},
+    {lp::kTurn, "Turn count:", "Count", false, "轮流切割次数："},
+    {lp::kMarkDelay, "Mark delay:", "us", false, "刻画延时："},
+    {lp::kJumpSpeed, "Jump speed:", "mm/s", false, "空跑速度："},
+    {lp::kJumpDelay, "Jump delay:", "us", false, "空跑延时："},
+    {lp::kPolygonDelay, "Polygon delay:", "us", false, "多边形延时："},
+    {lp::kLaserOnDelay, "Laser on delay:", "us", false, "开激光延时："},
+    {lp::kLaserOffDelay, "Laser off delay:", "us", false, "关激光延时："},
+    {lp::kEvery, "Every", "", true, "每"},
+    {lp::kEveryCount, "Count Plat up", "", false, "次平台上升/下降"},
+    {lp::kEveryStep, "Step:", "mm", false, "步距："},
+    {lp::kPulseWidth, "Dutycyle:", "us", false, "脉冲宽度："},
+    {lp::kPathOpt, "Path opt", "", true, "孔重复切割路径优化"},
+    {lp::kLayerDelay, "Cold cut delay", "ms", false, "冷加工延时"},
+    {lp::kNoCut, "Not enable layer", "", true, "不切割此层"},
+    {lp::kOffOffset, "Laser off delay offset:", "us", false, "关光补偿："},
+    {lp::kOnOffset, "Laser on delay offset:", "us", false, "开光补偿："},
+    {lp::kUseOffsets, "Enable delay offset", "", true, "使用开关光补偿"},
+    {lp::kVarPoly, "Var poly delay", "", true, "可变多边形延时"},
+    {lp::kEdgeLevel, "Var poly delay:", "us", false, "可变多边形延时："},
+    {lp::kAddTurnCheck, "Drill less add turn in block：", "", true, "块少孔加切割遍数："},
+    {lp::kAddTurnCount, "Add turns:", "count", false, "加切割遍数："},
+    {lp::kFirstPulseInit, "Init pluse：", "%", false, "首脉冲抑制初始脉宽："},
+    {lp::kFirstPulseStep, "Pluse wide step：", "%", false, "首脉冲抑制脉宽步长："},
+    {lp::kColdCut, "Cold cut", "", true, "冷加工"},
 };
 
 // The boxes that follow the right and the run state.
@@ -134,17 +135,19 @@ QWidget* CLayerParaPage::Control(int id) const { return findChild<QWidget*>(Id(i
 void CLayerParaPage::Build() {
   auto* grid = new QGridLayout(this);
   const editing::TLayerPageLayout layout = m_rules.Layout();
+  const int language = res::InterfaceLanguage();
   int row = 0, column = 0;
   for (const TBoxDef& def : kBoxes) {
+    const char* text = res::SelectLangText(language, def.chinese, def.label, def.chinese);
     QWidget* control = nullptr;
     QLabel* label = nullptr;
     QLabel* unit = nullptr;
     if (def.check) {
-      auto* check = new QCheckBox(QString::fromUtf8(def.label), this);
+      auto* check = new QCheckBox(QString::fromUtf8(text), this);
       control = check;
       if (def.id == lp::kEvery) connect(check, &QCheckBox::toggled, this, [this] { FollowEvery(); });
     } else {
-      label = new QLabel(QString::fromUtf8(def.id == lp::kLayerDelay ? layout.coldCutLabel.c_str() : def.label), this);
+      label = new QLabel(QString::fromUtf8(def.id == lp::kLayerDelay ? layout.coldCutLabel.c_str() : text), this);
       control = new QLineEdit(this);
       const char* unitText = def.id == lp::kPower ? layout.powerUnit.c_str()
                              : def.id == lp::kPulseWidth ? layout.pulseUnit.c_str()

@@ -49,6 +49,69 @@ void FormatInto(std::string& out, const char* format, va_list args) {
   uselocale(previous);
 }
 
+// The length a message that carried raw bytes is cut to, once escaped.
+constexpr size_t kEscapedMessageLimit = 240;
+
+// Length of the valid UTF-8 sequence at text[i], 0 when there is none.
+size_t Utf8SequenceAt(const std::string& text, size_t i) {
+  const auto byte = [&text](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = byte(i);
+  size_t n = 0;
+  if (b >= 0xC2 && b <= 0xDF) n = 2;
+  else if (b >= 0xE0 && b <= 0xEF) n = 3;
+  else if (b >= 0xF0 && b <= 0xF4) n = 4;
+  else return 0;
+  if (i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  // Overlong forms, surrogates and values past U+10FFFF are not text either.
+  if (b == 0xE0 && byte(i + 1) < 0xA0) return 0;
+  if (b == 0xED && byte(i + 1) > 0x9F) return 0;
+  if (b == 0xF0 && byte(i + 1) < 0x90) return 0;
+  if (b == 0xF4 && byte(i + 1) > 0x8F) return 0;
+  return n;
+}
+
+// A message may quote what a file holds, and a file read as the wrong kind holds raw
+// bytes: control characters and bytes that are no UTF-8 are written as \xNN, and such
+// a message is cut short, so the log and the output window stay readable.
+void EscapeRawBytes(std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      ++i;
+    } else if (b == '\n' || b == '\r' || b == '\t') {
+      ++i;
+    } else if (const size_t n = b >= 0x80 ? Utf8SequenceAt(text, i) : 0) {
+      i += n;
+    } else {
+      break;
+    }
+  }
+  if (i == text.size()) return;
+  std::string out = text.substr(0, i);
+  const size_t total = text.size();
+  while (i < text.size() && out.size() < kEscapedMessageLimit) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const size_t n = b >= 0x80 ? Utf8SequenceAt(text, i) : 0;
+    if (n) {
+      out.append(text, i, n);
+      i += n;
+    } else if ((b >= 0x20 && b < 0x7F) || b == '\n' || b == '\t') {
+      out += static_cast<char>(b);
+      ++i;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+      out += escaped;
+      ++i;
+    }
+  }
+  if (i < total) out += platform::FormatC(" ... (%zu bytes more)", total - i);
+  text.swap(out);
+}
+
 }  // namespace
 
 CLogger* CLogger::CreateInstance() {
@@ -196,6 +259,7 @@ int CLogger::WriteV(int level, const char* format, va_list args) {
   if (!SinkTakes(level) && !OutputsTake(level)) return 0;
   TTextBuffer buffer(m_text, m_bTextInUse);
   FormatInto(buffer.text, format, args);
+  EscapeRawBytes(buffer.text);
   return Emit(level, buffer.text);
 }
 
@@ -257,6 +321,7 @@ int CLogger::WriteLine(int level, const char* format, ...) {
   TTextBuffer buffer(m_text, m_bTextInUse);
   FormatInto(buffer.text, format, args);
   va_end(args);
+  EscapeRawBytes(buffer.text);
   m_lastLevel = level;
   std::string& text = buffer.text;
   const size_t length = text.size();

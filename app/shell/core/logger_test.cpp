@@ -77,6 +77,28 @@ TEST_F(LoggerTest, LongMessageReachesSinkCutAndWithoutLineEnd) {
   EXPECT_EQ(sink.lines[1].first, std::string(2047, 'x'));
 }
 
+// A message quoting a binary file: raw bytes are written as \xNN and the message is cut
+// short; Chinese text and line ends stay as they are.
+TEST_F(LoggerTest, RawBytesAreEscapedAndCutShortTextStays) {
+  RecordingSink sink;
+  CLogger* log = CLogger::GetInstance();
+  log->SetSink(&sink);
+  log->SetOutputFlags(CLogger::OUT_SINK);
+  log->WriteLine(3, "%s", "打开文件失败\n\tline 2");
+  ASSERT_EQ(sink.lines.size(), 2u);
+  EXPECT_EQ(sink.lines[1].first, "打开文件失败\n\tline 2\n");
+
+  std::string garbage = "Parse failed at line 1:\n";
+  for (int i = 0; i < 2000; ++i) garbage += static_cast<char>(i % 255 + 1);
+  log->WriteLine(1, "%s", garbage.c_str());
+  ASSERT_EQ(sink.lines.size(), 4u);
+  const std::string& written = sink.lines[3].first;
+  EXPECT_EQ(written.rfind("Parse failed at line 1:\n\\x01\\x02", 0), 0u) << written;
+  for (unsigned char c : written) EXPECT_TRUE(c >= 0x20 || c == '\n' || c == '\t') << int(c);
+  EXPECT_LT(written.size(), 320u);
+  EXPECT_NE(written.find("bytes more)"), std::string::npos) << written;
+}
+
 TEST_F(LoggerTest, OnlyTheExactValueOneSwitchesOutputOff) {
   RecordingSink sink;
   CLogger* log = CLogger::GetInstance();
