@@ -21,22 +21,8 @@
 
 namespace {
 
-class AppButtonMenuTest : public shell::test::ProgramTest {
+class AppButtonMenuTest : public shell::test::QuietProgramTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    options.showSplash = false;
-    // The per-user profile (visual style, recent files) lives in the test's own folder.
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    shell::test::WriteFile(home / "GlobalPara.ini",
-                           "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
-  }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ::unsetenv("XDG_CONFIG_HOME");
-    ProgramTest::TearDown();
-  }
   void StartProgram() {
     program = std::make_unique<CCorvaneProgram>(options);
     ASSERT_TRUE(program->Start());
@@ -55,10 +41,6 @@ class AppButtonMenuTest : public shell::test::ProgramTest {
   static std::string Board(const char* name) {
     return (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / name).string();
   }
-
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 TEST_F(AppButtonMenuTest, OpenSaveSaveAsRecentFilesAndExitFromTheMenuAndKeys) {

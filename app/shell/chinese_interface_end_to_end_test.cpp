@@ -35,19 +35,8 @@ bool HasChinese(const QString& text) {
   return false;
 }
 
-class ChineseInterface : public shell::test::ProgramTest {
+class ChineseInterface : public shell::test::QuietProgramTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    options.showSplash = false;
-    shell::test::WriteFile(home / "GlobalPara.ini",
-                           "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
-  }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ProgramTest::TearDown();
-  }
   // Every item of the canvas menu that is open now, submenus' titles included.
   std::vector<QString> OpenMenuTexts() {
     std::vector<QString> texts;
@@ -58,10 +47,6 @@ class ChineseInterface : public shell::test::ProgramTest {
     menu->hide();
     return texts;
   }
-
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 TEST_F(ChineseInterface, NoticeMenusAndLayerLabelsAreInChinese) {

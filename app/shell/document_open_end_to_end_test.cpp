@@ -23,21 +23,8 @@ namespace {
 
 using shell::test::WaitUntil;
 
-class DocumentOpenEndToEnd : public shell::test::ProgramTest {
+class DocumentOpenEndToEnd : public shell::test::QuietProgramTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    options.showSplash = false;
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    shell::test::WriteFile(home / "GlobalPara.ini",
-                           "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
-  }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ::unsetenv("XDG_CONFIG_HOME");
-    ProgramTest::TearDown();
-  }
   // Ctrl+O with the operator choosing the path.
   void OpenWithKeys(const std::string& path) {
     prompts.ScriptFileName(path);
@@ -64,10 +51,6 @@ class DocumentOpenEndToEnd : public shell::test::ProgramTest {
     }
     return all;
   }
-
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {

@@ -109,4 +109,29 @@ class ProgramTest : public ::testing::Test {
   TStartOptions options;
 };
 
+/// A program that starts without its splash, splits no job by itself, never times the
+/// operator out and does not home after a job; its per-user profile (recent files,
+/// visual style) stays in the test's folder, and it closes without the quit question.
+/// It runs on a virtual clock.
+class QuietProgramTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    options.showSplash = false;
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    WriteFile(home / "GlobalPara.ini",
+              "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
+  }
+  void TearDown() override {
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    ::unsetenv("XDG_CONFIG_HOME");
+    ProgramTest::TearDown();
+  }
+
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock installedClock{clock};
+  std::unique_ptr<CCorvaneProgram> program;
+};
+
 }  // namespace shell::test

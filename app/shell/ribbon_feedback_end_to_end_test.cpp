@@ -28,19 +28,8 @@
 
 namespace {
 
-class RibbonFeedback : public shell::test::ProgramTest {
+class RibbonFeedback : public shell::test::QuietProgramTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    options.showSplash = false;
-    shell::test::WriteFile(home / "GlobalPara.ini",
-                           "[SYSTEM]\r\nAutoSplitBlock=0\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
-  }
-  void TearDown() override {
-    if (program) program->Frame().m_bExitWithoutAsking = 1;
-    program.reset();
-    ProgramTest::TearDown();
-  }
   std::string LogText() const {
     // What the program logged so far is on disk.
     CLogger::GetInstance()->Flush();
@@ -74,10 +63,6 @@ class RibbonFeedback : public shell::test::ProgramTest {
       if (!before.count(w)) return true;
     return effect && effect();
   }
-
-  platform::VirtualClock clock{1000};
-  platform::ScopedClock installedClock{clock};
-  std::unique_ptr<CCorvaneProgram> program;
 };
 
 TEST_F(RibbonFeedback, EveryButtonDoesItsWorkOrTellsWhyNot) {
