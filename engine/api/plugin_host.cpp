@@ -13,6 +13,7 @@
 #include "engine/api/library_settings.h"
 #include "engine/api/plugin_marker_reader.h"
 #include "engine/api/vextral64.h"
+#include "engine/core/engine_log.h"
 #include "engine/database/db_helpers.h"
 #include "engine/database/drawing.h"
 #include "engine/database/engine_context.h"
@@ -258,6 +259,10 @@ bool GxPluginHost::ReadOrWrite(GxDrawing* drawing, std::u16string_view path, boo
     const int ok = import(record->index, DrawingHandle(drawing), pathText.c_str(), &HostProgress, text);
     text[kImportMessage - 1] = 0;
     if (ok == 0 && message) *message = text;
+    // A load that succeeds may still have left things out (a DXF import drops block
+    // references it made empty): the host reads that note in the engine's log.
+    if (ok != 0 && text[0] != 0)
+      LogLine(platform::Utf16ToUtf8Lossy(pathText) + ": " + platform::Utf16ToUtf8Lossy(text));
     return ok != 0;
   }
   const auto exporter = reinterpret_cast<GXPLUG_EXPORT>(record->Resolve("GxPlug_Export"));

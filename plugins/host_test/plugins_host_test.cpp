@@ -68,6 +68,20 @@ TEST_F(PluginHost, LoadsADxfFileWrittenByEzdxf) {
   for (const auto& [kind, n] : expected) EXPECT_EQ(found[kind], n) << "type " << kind;
 }
 
+// A load that succeeds but leaves block references out tells the host so in the
+// engine's log: how many, and why.
+TEST_F(PluginHost, ADxfLoadThatDropsReferencesSaysSoInTheEnginesLog) {
+  long long last = 0;
+  for (long long n; (n = gxLogRead(last, nullptr, 0)) != 0;) last = n;
+  ASSERT_EQ(gxDrwLoad(drawing, Data("dxf/ezdxf_r2018_mtext.dxf").c_str(), nullptr), 1);
+  std::u16string said;
+  char16_t line[512];
+  for (long long n; (n = gxLogRead(last, line, 512)) != 0; last = n) said += line;
+  const std::string text(said.begin(), said.end());
+  EXPECT_NE(text.find("ezdxf_r2018_mtext.dxf"), std::string::npos) << text;
+  EXPECT_NE(text.find("3 block references dropped"), std::string::npos) << text;
+}
+
 TEST_F(PluginHost, SavesAsDxfThroughThePlugin) {
   GXHANDLE m = gxDrwGetFirstObject(drawing, 10);
   gxBlockAddLine(m, 0, 0, 10, 0);
