@@ -1,5 +1,6 @@
 #include "app/factory/core/daily_log_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 #include <vector>
@@ -15,10 +16,12 @@ std::string DayName(const platform::LocalDateTime& t) {
   return platform::FormatC("%04d%02d%02d.txt", t.year, t.month, t.day);
 }
 
-// A daily file's name is its date: eight digits and ".txt". Returns the date as the
-// number YYYYMMDD, or -1 for any other name.
+// A daily file's name is its date: eight digits and ".txt", or ".txt.1" for the day's
+// earlier part moved aside at the size limit. Returns the date as the number
+// YYYYMMDD, or -1 for any other name.
 long DailyFileDate(const std::string& name) {
-  if (name.size() != 12 || !platform::EqualsNoCase(std::string_view(name).substr(8), ".txt")) return -1;
+  const std::string_view rest = std::string_view(name).substr(std::min<std::size_t>(name.size(), 8));
+  if (!platform::EqualsNoCase(rest, ".txt") && !platform::EqualsNoCase(rest, ".txt.1")) return -1;
   long date = 0;
   for (int i = 0; i < 8; ++i) {
     if (name[i] < '0' || name[i] > '9') return -1;
@@ -39,9 +42,19 @@ void CDailyLogFile::WriteLine(const std::string& text) {
   const std::string line = platform::FormatC("[%04d-%02d-%02d %02d:%02d:%02d.%03d]", t.year, t.month, t.day, t.hour,
                                              t.minute, t.second, t.millisecond) +
                            text + "\r\n";
-  std::FILE* file = std::fopen((dir_ / currentName_).c_str(), "ab");
-  if (file == nullptr) return;
+  const std::filesystem::path path = dir_ / currentName_;
   const std::string bytes = platform::Utf8ToGbkLossy(line);
+  // A day's log stays within two files of the limit however much is logged: the
+  // full file moves aside (replacing an earlier part) and the day starts a new one.
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size + bytes.size() > sizeLimit_) {
+    std::filesystem::path aside = path;
+    aside += ".1";
+    std::filesystem::rename(path, aside, ec);
+  }
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) return;
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
 }

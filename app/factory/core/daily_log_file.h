@@ -4,6 +4,7 @@
 // line ends. Each line is appended with its own open and close, so the file can be
 // read or copied while the program runs.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -17,7 +18,12 @@ class CDailyLogFile {
   /// cannot be written is dropped silently.
   void WriteLine(const std::string& text);
 
-  /// Deletes the daily files (named YYYYMMDD.txt) of the log folder and its
+  /// The most one day's file holds: a line that would take it past the limit first
+  /// moves the file aside as "YYYYMMDD.txt.1" (replacing an earlier one), so a day
+  /// keeps at most twice the limit on disk.
+  void SetSizeLimit(std::uintmax_t bytes) { sizeLimit_ = bytes; }
+
+  /// Deletes the daily files (named YYYYMMDD.txt or YYYYMMDD.txt.1) of the log folder and its
   /// subfolders whose date lies days-to-keep or more days before today. Other files
   /// are kept. deleted receives the number deleted; true when every attempt succeeded.
   bool PurgeOldFiles(int* deleted = nullptr);
@@ -32,4 +38,5 @@ class CDailyLogFile {
   std::filesystem::path dir_;
   std::string currentName_;
   int daysToKeep_ = 90;
+  std::uintmax_t sizeLimit_ = std::uintmax_t{64} << 20;
 };

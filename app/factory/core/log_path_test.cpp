@@ -181,6 +181,25 @@ TEST_F(LogPathTest, PurgeDeletesOnlyDatedFilesOfNinetyDaysOrMore) {
   }
 }
 
+// However much a day logs, its files stay within twice the limit, the newest lines
+// kept; the part moved aside goes with the day's file when the day is purged.
+TEST_F(LogPathTest, ADaysLogStaysWithinItsLimitAndThePartMovedAsideIsPurgedWithIt) {
+  const auto log = dir / "Log";
+  daily.SetSizeLimit(1000);
+  for (int i = 0; i < 500; ++i) daily.WriteLine("line " + std::to_string(i));
+  const auto size = [&](const char* name) { return std::filesystem::file_size(log / name); };
+  ASSERT_TRUE(std::filesystem::exists(log / "20240310.txt.1"));
+  EXPECT_LE(size("20240310.txt"), 1000u);
+  EXPECT_LE(size("20240310.txt.1"), 1000u);
+  EXPECT_NE(Day("20240310.txt").find("]line 499\r\n"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(log), std::filesystem::directory_iterator()), 2);
+
+  clock.SetLocalTime({2024, 6, 10, 9, 0, 0, 0, 0});
+  int deleted = -1;
+  EXPECT_TRUE(daily.PurgeOldFiles(&deleted));
+  EXPECT_EQ(deleted, 2);
+}
+
 TEST_F(LogPathTest, PurgeOfAMissingFolderDeletesNothing) {
   CDailyLogFile file(dir / "nowhere");
   int deleted = -1;
