@@ -110,9 +110,10 @@ TEST_F(DocumentOpenEndToEnd, BadFilesAreRefusedWithTheirReasonAndTheJobStays) {
   for (int i = 0; i < 4096; ++i) bytes += static_cast<char>((i * 37 + 11) % 256);
   shell::test::WriteFile(binary, bytes);
   OpenWithKeys(binary);
-  QCoreApplication::processEvents();
-  const std::string log = LogBytes();
-  ASSERT_FALSE(log.empty());
+  // The log reaches its file on the status monitor's timer: wait for the escaped bytes.
+  std::string log;
+  ASSERT_TRUE(WaitUntil([&] { return (log = LogBytes()).find("\\x") != std::string::npos; }, 30000))
+      << "the binary file's bytes never reached the log escaped";
   for (unsigned char c : log) {
     ASSERT_TRUE(c >= 0x20 || c == '\n' || c == '\r' || c == '\t') << "a raw control byte " << int(c) << " in the log";
   }
