@@ -9,6 +9,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "app/cam/chord_points.h"
 #include "app/cam/edge.h"
 #include "app/cam/poly_bool_calc.h"
 #include "app/shell/core/logger.h"
@@ -59,30 +60,11 @@ constexpr double kClipChordTolerance = 1e-4;
 
 ClipperLib::Path ChordedPath(const DVVertexList& loop) {
   ClipperLib::Path path;
-  auto put = [&path](const TPoint2d& p) {
+  ForEachChordPoint(loop, kClipChordTolerance, [&path](const TPoint2d& p) {
     path.emplace_back(static_cast<ClipperLib::cInt>(std::llround(p.x * kClipScale)),
                       static_cast<ClipperLib::cInt>(std::llround(p.y * kClipScale)));
-  };
-  for (int i = 1; i <= loop.Length(); ++i) {
-    const DVPolyVertex& v = loop.Value(i);
-    if (i > 1 && v.IsArc()) {
-      const TPoint2d a = loop.Point(i - 1);
-      const CEdge e = CEdge::FromVertexArc(a, v.pt, v.arc);
-      const CCircArc* arc = e.Circular();
-      if (arc && arc->GetRadius() > 0 && std::isfinite(arc->GetRadius())) {
-        const double r = arc->GetRadius();
-        const double sweep = arc->GetSweep();
-        double step = r > kClipChordTolerance ? 2 * std::acos(1 - kClipChordTolerance / r) : kPi / 2;
-        step = std::max(step, kTwoPi / 720);
-        const int chords = std::max(1, static_cast<int>(std::ceil(sweep / step)));
-        const TPoint2d c = arc->GetCentre();
-        const double a0 = std::atan2(a.y - c.y, a.x - c.x);
-        const double turn = (v.arc.nSense == SENSE_CW ? -sweep : sweep) / chords;
-        for (int k = 1; k < chords; ++k) put({c.x + r * std::cos(a0 + turn * k), c.y + r * std::sin(a0 + turn * k)});
-      }
-    }
-    put(v.pt);
-  }
+    return true;
+  });
   if (path.size() > 1 && path.front() == path.back()) path.pop_back();
   return path;
 }

@@ -6,6 +6,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include "app/cam/chord_points.h"
 #include "app/cam/drill.h"
 #include "app/cam/edge.h"
 #include "app/camfiles/job_data.h"
@@ -54,29 +55,7 @@ bool AppendChorded(const DVVertexList& list, Path& path) {
     if (path.empty() || !(path.back() == q)) path.push_back(q);
     return true;
   };
-  for (int i = 1; i <= list.Length(); ++i) {
-    const DVPolyVertex v = list.Value(i);
-    if (i > 1 && v.IsArc()) {
-      const TPoint2d a = list.Point(i - 1);
-      const CEdge e = CEdge::FromVertexArc(a, v.pt, v.arc);
-      const CCircArc* arc = e.Circular();
-      if (arc && arc->GetRadius() > 0 && std::isfinite(arc->GetRadius()) && std::isfinite(arc->GetSweep())) {
-        const double r = arc->GetRadius();
-        const double sweep = arc->GetSweep();
-        double step = r > kPolarityChord ? 2 * std::acos(1 - kPolarityChord / r) : kPi / 2;
-        step = std::max(step, kTwoPi / 720);
-        const int chords = std::max(1, static_cast<int>(std::ceil(sweep / step)));
-        const TPoint2d c = arc->GetCentre();
-        const double a0 = std::atan2(a.y - c.y, a.x - c.x);
-        const double turn = (v.arc.nSense == SENSE_CW ? -sweep : sweep) / chords;
-        for (int k = 1; k < chords; ++k) {
-          if (!put({c.x + r * std::cos(a0 + turn * k), c.y + r * std::sin(a0 + turn * k)})) return false;
-        }
-      }
-    }
-    if (!put(v.pt)) return false;
-  }
-  return true;
+  return ForEachChordPoint(list, kPolarityChord, put);
 }
 
 void Extend(TBox& box, const Path& path) {
