@@ -59,6 +59,10 @@ TEST(HeapWarmerTest, BringsInWhatLiesBelowTheEndAsItMovesAndNothingBeyond) {
     // The heap grows: the new part is brought in too, without anyone touching it.
     end = m.base + 24 * kMiB;
     EXPECT_TRUE(BecomesResident(m.base + 8 * kMiB, 16 * kMiB));
+    // The pages are in before the call that brought them returns and is counted.
+    for (int i = 0; i < 400 && warmer.WarmedBytes() < 24 * kMiB; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     EXPECT_GE(warmer.WarmedBytes(), 24 * kMiB);
   }
   EXPECT_EQ(ResidentPages(m.base + 24 * kMiB, 40 * kMiB), 0u) << "pages beyond the end were brought in";
