@@ -8,7 +8,9 @@
 #include "app/cam/arc.h"
 #include "app/cam/drill.h"
 #include "app/cam/worker_pool.h"
+#include "app/res/string_table.h"
 #include "app/shell/core/logger.h"
+#include "app/shell/engine_texts.h"
 #include "app/shell/gx_event_handler.h"
 #include "app/shell/gx_props.h"
 #include "engine/api/vextral64.h"
@@ -115,6 +117,7 @@ int CAppLayerTable::CreateEngineWindow(void* parentWidget, int width, int height
   if (!m_hDrawing) {
     gxPropPutBool(nullptr, gxid::kSelPickAdd, 1);
     gxInitialize();
+    shell::ApplyEngineTexts(res::InterfaceLanguage());
     m_hDrawing = gxCreateDrawing();
     if (!m_hDrawing) return 0;
     gxPropPutInt(nullptr, gxid::kSelColorL1, 0xFF00FF);

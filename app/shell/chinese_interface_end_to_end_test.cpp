@@ -1,6 +1,7 @@
 // The simplified-Chinese interface speaks Chinese: the start-up notice (in Chinese, an
-// information that goes by itself), both canvas context menus and the layer
-// parameter page, as the running program shows them.
+// information that goes by itself), both canvas context menus, the layer parameter
+// page and the engine's measure command (its prompt and its menu), as the running
+// program shows them.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
@@ -107,6 +109,41 @@ TEST_F(ChineseInterface, NoticeMenusAndLayerLabelsAreInChinese) {
   }
   EXPECT_GT(labels, 5);
   for (QCheckBox* box : page->findChildren<QCheckBox*>()) EXPECT_TRUE(HasChinese(box->text())) << box->text().toStdString();
+  dialog->close();
+
+  // The measure command from the ribbon (it runs until Escape): its prompt and its
+  // right-click menu.
+  QToolButton* measure = frame.Ribbon()->Button(32911);
+  ASSERT_NE(measure, nullptr);
+  QWidget* canvas = shell::test::EngineWidget(program->View());
+  ASSERT_NE(canvas, nullptr);
+  QString prompt;
+  std::vector<QString> measureMenu;
+  QTimer poll;
+  int polls = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* menu = qobject_cast<QMenu*>(w);
+      if (!menu || !menu->isVisible()) continue;
+      poll.stop();
+      for (QAction* action : menu->actions())
+        if (!action->isSeparator()) measureMenu.push_back(action->text());
+      // The operator leaves the command from its menu: the last item, exit and clear.
+      menu->setActiveAction(menu->actions().back());
+      QTest::keyClick(menu, Qt::Key_Return);
+      return;
+    }
+    if (++polls > 400) poll.stop();
+  });
+  QTimer::singleShot(0, [&] {
+    prompt = QString::fromStdU16String(gxStrGet(u"CMD_DIST"));
+    poll.start(5);
+    QTest::mouseClick(canvas, Qt::RightButton, {}, canvas->rect().center());
+  });
+  QTest::mouseClick(measure, Qt::LeftButton);
+  EXPECT_EQ(prompt.toStdString(), "测量距离");
+  ASSERT_GE(measureMenu.size(), 8u) << "no measure menu";
+  for (const QString& text : measureMenu) EXPECT_TRUE(HasChinese(text)) << text.toStdString();
 }
 
 }  // namespace
