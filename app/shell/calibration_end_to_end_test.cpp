@@ -20,6 +20,7 @@
 #include <map>
 
 #include "app/executor/compensation_tables.h"
+#include "app/executor/cutter.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
 #include "app/settings/displacement_sensor_dialog.h"
@@ -36,6 +37,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/machine/machine.h"
+#include "platform/serial/scripted_peer.h"
 #include "platform/varnel/sim_controller.h"
 
 namespace {
@@ -150,6 +152,96 @@ TEST_F(CalibrationEndToEnd, TheRibbonCalibrationMeasuresTheDistortionAndAppliesT
   dialog->grab().save(QString::fromStdString((home / "scanner_cali_dialog.png").string()));
 }
 
+// A machine whose laser sits on the separate interface (hardware 26, no XILaser): the
+// run gives that laser its frequency and power before it marks, and the grid of rings
+// lands in the serpentine order around the stage's start.
+TEST_F(CalibrationEndToEnd, TheRunSetsTheSeparateInterfaceLaserAndMarksTheGridInPassOrder) {
+  constexpr int kPort = 58;
+  // A Modbus peer: a register write is answered by its echo.
+  platform::serial::ScriptedPeer laser([](const std::string& request) { return request; }, "");
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "26\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_NE(program.App().Cutter().InnguLaser(), nullptr);
+  ASSERT_EQ(program.App().Cutter().Laser(), nullptr) << "the laser is on the separate interface only";
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.CaliFreq = 40, d.CaliPower = 60, d.TestShape = 0, d.TestShapeSize = 0.6;
+  // The head's direction "2:": the run turns the points itself and marks with the card's
+  // identity matrix.
+  d.LinearTransM11 = 0, d.LinearTransM12 = 1, d.LinearTransM21 = -1, d.LinearTransM22 = 0;
+  app.Params().GlobalPara.Info.NoUseAxisZ = 1;
+
+  program.View().Dispatch(ID_BTN_SCANNER_CALI);
+  auto* dialog = dynamic_cast<CScannerCaliDialog*>(program.View().Dialogs().Find("CScannerCaliDialog"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QComboBox*>("1302")->setCurrentIndex(0);
+  auto* region = static_cast<QLineEdit*>(dialog->Control(1296));
+  region->selectAll();
+  QTest::keyClicks(region, "20");
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearFiducials();
+  machine.ClearMarked();
+  double stageX = 0, stageY = 0;
+  machine.StagePosition(stageX, stageY);
+  const size_t before = laser.Requests().size();
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  controller.ClearLog();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1294)), Qt::LeftButton);
+  std::vector<std::pair<double, double>> centres;
+  std::vector<size_t> sizes;
+  // The camera sees no ring, so the run stops at the first point and waits for the operator.
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] {
+        sizes.clear();
+        centres = RingCentres(machine.Marked(), &sizes);
+        return (centres.size() >= 9 && sizes.back() == sizes.front()) || !dialog->Calibration().WorkerActive();
+      },
+      20000));
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1009)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Calibration().WorkerActive(); }, 20000));
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+
+  // The serpentine (u, v) order (-1, 1), (0, 1), (1, 1), (1, 0), ... turned by (0, 1, -1, 0)
+  // at a pitch of 10.
+  const std::vector<std::pair<double, double>> expected = {{10, 10}, {10, 0},  {10, -10}, {0, -10}, {0, 0},
+                                                           {0, 10},  {-10, 10}, {-10, 0}, {-10, -10}};
+  ASSERT_EQ(centres.size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_NEAR(centres[k].first - stageX, expected[k].first, 0.01) << k;
+    EXPECT_NEAR(centres[k].second - stageY, expected[k].second, 0.01) << k;
+  }
+  // The laser's frames in the run: frequency register 9 with 40 kHz / 10, then the
+  // pulse register 16 with the setting 60 % gives at that frequency.
+  const std::vector<std::string> requests = laser.Requests();
+  int frequencyAt = -1, powerAt = -1;
+  for (size_t k = before; k < requests.size(); ++k) {
+    const std::string& f = requests[k];
+    if (f.size() < 6 || f[1] != 0x06) continue;
+    const int reg = static_cast<uint8_t>(f[2]) << 8 | static_cast<uint8_t>(f[3]);
+    const int value = static_cast<uint8_t>(f[4]) << 8 | static_cast<uint8_t>(f[5]);
+    if (reg == 9 && value == 4000 && frequencyAt < 0) frequencyAt = static_cast<int>(k);
+    if (reg == 16 && value == 10200 && powerAt < 0) powerAt = static_cast<int>(k);
+  }
+  EXPECT_GE(frequencyAt, 0) << "the run set the laser's frequency";
+  EXPECT_GT(powerAt, frequencyAt) << "and then its power";
+  // The board's field matrix: identity while marking, the head's own afterwards.
+  std::vector<std::string> matrices;
+  for (const std::string& line : controller.Log())
+    if (line.rfind("CSLT 1,", 0) == 0) {
+      const std::string matrix = line.substr(0, line.rfind(','));  // without the offsets
+      matrices.push_back(matrix.substr(0, matrix.rfind(',')));
+    }
+  ASSERT_GE(matrices.size(), 2u);
+  EXPECT_EQ(matrices.front(),
+            "CSLT 1,1.0000000000000000,0.0000000000000000,0.0000000000000000,1.0000000000000000");
+  EXPECT_EQ(matrices.back(),
+            "CSLT 1,0.0000000000000000,1.0000000000000000,-1.0000000000000000,0.0000000000000000");
+}
+
 TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheController) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
@@ -169,11 +261,15 @@ TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheControl
   auto* command = console->findChild<QLineEdit*>("1200");
   EXPECT_EQ(command->maxLength(), 255);
   controller.ClearLog();
-  QTest::keyClicks(command, "M40");
+  QTest::keyClicks(command, "M40=1");
   QTest::keyClick(command, Qt::Key_Return);
   EXPECT_TRUE(console->isVisible()) << "Enter sends, it does not close";
-  EXPECT_TRUE(sent("M40"));
-  EXPECT_FALSE(console->findChild<QTextEdit*>("1189")->toPlainText().isEmpty());
+  EXPECT_TRUE(sent("M40=1"));
+  command->clear();
+  QTest::keyClicks(command, "M40");
+  QTest::mouseClick(static_cast<QPushButton*>(console->findChild<QPushButton*>("1138")), Qt::LeftButton);
+  EXPECT_EQ(console->findChild<QTextEdit*>("1189")->toPlainText().trimmed(), "1")
+      << "the controller's answer: the output the first command switched on";
 
   // The IO window: the first click on OUT0 switches M40 off.
   view.Dispatch(ID_BTN_IOSTATE);
@@ -199,6 +295,11 @@ TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheControl
   controller.ClearLog();
   QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1053)), Qt::LeftButton);
   EXPECT_FALSE(controller.Log().empty()) << "the X move reached the controller";
+  double stageX = 0, stageY = 0;
+  EXPECT_TRUE(shell::test::WaitUntil(
+      [&] { return program.App().Cutter().GetPlatformPosition(&stageX, &stageY) && std::fabs(stageX - 12.5) < 0.01; },
+      20000))
+      << "the stage's X went to the typed position; it is at " << stageX;
   QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1)), Qt::LeftButton);
   EXPECT_TRUE(motion->isVisible()) << "saving keeps the window open";
   EXPECT_NE(shell::test::ReadFile(home / "PrefCtrl.ini").find("XPos=12.5"), std::string::npos);
@@ -236,6 +337,52 @@ TEST_F(CalibrationEndToEnd, ThePowerTestButtonOpensThePowerCheckThatMeasuresAtTh
   EXPECT_EQ(oneKey->text(), QString::fromUtf8("一键获取"));
   EXPECT_FALSE(static_cast<QLineEdit*>(check->Control(2034))->text().isEmpty());
   check->grab().save(QString::fromStdString((home / "power_check_dialog.png").string()));
+}
+
+// On a machine with the separate-interface laser (hardware 26) the power check's One key
+// gives that laser the control parameters' frequency and power before it fires at the
+// detector.
+TEST_F(CalibrationEndToEnd, ThePowerCheckSetsTheSeparateInterfaceLaserBeforeItMeasures) {
+  constexpr int kPort = 59;
+  platform::serial::ScriptedPeer laser([](const std::string& request) { return request; }, "");
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "26\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "LaserStabyTime", "10"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "Freq", "50"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "Power", "80"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "PowerTurnOver", "0"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_NE(program.App().Cutter().InnguLaser(), nullptr);
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* button = sheet->Page(CDeviceParameterDlg::kLaser)->findChild<QPushButton*>("1377");
+  ASSERT_NE(button, nullptr) << "the laser page of a separate-interface laser has the power test";
+  QTest::mouseClick(button, Qt::LeftButton);
+  auto* check = sheet->Page(CDeviceParameterDlg::kLaser)->findChild<CPowerCheckNewDlg*>();
+  ASSERT_NE(check, nullptr);
+  const size_t before = laser.Requests().size();
+  QTest::mouseClick(static_cast<QPushButton*>(check->Control(2067)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !check->Setup().Running(); }, 60000));
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+  // Frequency register 9 takes 50 kHz / 10, the pulse register 16 the setting of 80 %.
+  const std::vector<std::string> requests = laser.Requests();
+  int frequencyAt = -1, powerAt = -1;
+  for (size_t k = before; k < requests.size(); ++k) {
+    const std::string& f = requests[k];
+    if (f.size() < 6 || f[1] != 0x06) continue;
+    const int reg = static_cast<uint8_t>(f[2]) << 8 | static_cast<uint8_t>(f[3]);
+    const int value = static_cast<uint8_t>(f[4]) << 8 | static_cast<uint8_t>(f[5]);
+    if (reg == 9 && value == 5000 && frequencyAt < 0) frequencyAt = static_cast<int>(k);
+    if (reg == 16 && powerAt < 0 && frequencyAt >= 0) powerAt = static_cast<int>(k);
+  }
+  EXPECT_GE(frequencyAt, 0) << "the check set the laser's frequency";
+  EXPECT_GT(powerAt, frequencyAt) << "and then its power";
 }
 
 // The machine tests open from their commands and run on the simulated stage.
