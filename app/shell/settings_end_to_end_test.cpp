@@ -50,6 +50,7 @@
 #include "app/settings/work_table_page.h"
 #include "platform/machine/machine.h"
 #include "app/shell/corvane_app.h"
+#include "app/params/para_store.h"
 #include "platform/core/profile.h"
 #include "platform/serial/scripted_peer.h"
 #include "platform/varnel/sim_controller.h"
@@ -196,6 +197,83 @@ TEST_F(SettingsEndToEnd, LaserSwitchRampsASerialLaserAndSwitchesEmissionOn) {
   ASSERT_EQ(uv->GetStatus(&status, kStatusQSW | kStatusDIO), 1);
   EXPECT_EQ(status.QSW, 0);
   EXPECT_EQ(status.DIO, 0);
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+// The laser tab of the device sheet on a serial UV laser: Apply gives the laser the typed
+// frequency and power, Save keeps them in PrefCtrl.ini, the unlocked connection settings
+// go to PrefDev.ini and HwConf.dat, and the power test on a two-head machine switches the
+// in-process power check off in memory only.
+TEST_F(SettingsEndToEnd, TheLaserTabAppliesAndSavesTheLaserSettings) {
+  constexpr int kPort = 56;
+  std::mutex lock;
+  std::map<std::string, std::string> state;  // the peer laser's registers
+  platform::serial::ScriptedPeer laser([&](const std::string& request) -> std::string {
+    std::lock_guard<std::mutex> guard(lock);
+    std::string body = request.substr(0, request.find('\r'));
+    if (!body.empty() && body[0] == '?') {
+      std::string value = state.count(body.substr(1)) ? state[body.substr(1)] : "0";
+      value.resize(8, ' ');
+      return value + "\r\n";
+    }
+    const size_t eq = body.find('=');
+    if (eq != std::string::npos) state[body.substr(0, eq)] = body.substr(eq + 1);
+    return "OK      \r\n";
+  });
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "19\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "ProcessPowerCheck ", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->CurrentPage(), CDeviceParameterDlg::kLaser);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  ASSERT_EQ(page->objectName(), "281") << "a UV laser has the control part";
+
+  const auto type = [&](int id, const char* text) {
+    auto* edit = Find<QLineEdit>(page, id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  type(1037, "60");
+  type(1039, "45");
+  QTest::mouseClick(Find<QPushButton>(page, 1074), Qt::LeftButton);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(state["PRF"], "60000") << "the laser runs at the typed frequency";
+    EXPECT_EQ(state["PWF"], "450") << "and the typed power (tenths of a percent)";
+  }
+  QTest::mouseClick(Find<QPushButton>(page, 1), Qt::LeftButton);
+  const std::string control = ReadFile(home / "PrefCtrl.ini");
+  EXPECT_NE(control.find("\nFreq=60"), std::string::npos) << control;
+  EXPECT_NE(control.find("\nPower=45.0000"), std::string::npos) << control;
+
+  // The connection settings: locked until the password, then saved.
+  EXPECT_FALSE(Find(page, 1154)->isEnabled());
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(page, 1376), Qt::LeftButton);
+  ASSERT_TRUE(Find(page, 1154)->isEnabled());
+  type(1154, "58");
+  Find<QComboBox>(page, 2125)->setCurrentIndex(14);  // number 33, the picosecond laser
+  QTest::mouseClick(Find<QPushButton>(page, 1773), Qt::LeftButton);
+  EXPECT_NE(ReadFile(home / "PrefDev.ini").find("\nLaserPort=58"), std::string::npos);
+  EXPECT_EQ(ReadFile(home / "HwConf.dat").substr(0, 2), "33");
+
+  // The power test on a two-head machine.
+  CParaStore& params = program.App().Params();
+  params.DevicePara.Info.AxisCtrlMode = 2;
+  QTest::mouseClick(Find<QPushButton>(page, 1377), Qt::LeftButton);
+  EXPECT_EQ(params.DevicePara.Info.ProcessPowerCheck, 0);
+  EXPECT_EQ(platform::profile::GetString(home / "PrefDev.ini", "MISC", "ProcessPowerCheck ", ""), "1") << "not saved";
+  params.DevicePara.Info.AxisCtrlMode = 0;
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
 }
 
