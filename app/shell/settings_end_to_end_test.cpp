@@ -277,6 +277,48 @@ TEST_F(SettingsEndToEnd, TheLaserTabAppliesAndSavesTheLaserSettings) {
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
 }
 
+// The motor tab's Get takes the X motor's present position as its positive soft limit;
+// once saved and switched on, a hand move beyond it from the motion control window stops
+// there, and the saved manual speed is the motor's jog speed on the controller.
+TEST_F(SettingsEndToEnd, TheMotorTabsSoftLimitHoldsTheStageAndItsSpeedReachesTheMotor) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  DVCutter& cutter = program.App().Cutter();
+  ASSERT_TRUE(cutter.MovePlatformAndWait(nullptr, 5, 0, 0.01, 20000));
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  const double held = machine.Motor(1).position;
+
+  view.Dispatch(ID_BTN_MOTOR_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* motor = sheet->Page(CDeviceParameterDlg::kMotor);
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(motor, 1376), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(motor, 2067), Qt::LeftButton);
+  EXPECT_EQ(Find<QLineEdit>(motor, 1848)->text().toStdString(), std::to_string(static_cast<int>(held)));
+  Find<QAbstractButton>(motor, 1623)->setChecked(true);
+  auto* manualX = Find<QLineEdit>(motor, 1844);
+  manualX->selectAll();
+  QTest::keyClicks(manualX, "35");
+  QTest::mouseClick(Find<QPushButton>(motor, 1773), Qt::LeftButton);
+  EXPECT_EQ(platform::profile::GetString(home / "PrefDev.ini", "MCC", "PosLimitX", ""),
+            std::to_string(static_cast<int>(held)));
+  EXPECT_EQ(platform::profile::GetString(home / "PrefDev.ini", "MCC", "UseSoftPosLimitX", ""), "1");
+  EXPECT_DOUBLE_EQ(machine.Motor(1).speed, 35) << "I124 is the X motor's jog speed";
+
+  view.Dispatch(ID_BTN_CONTROL);
+  QWidget* motion = view.Dialogs().Find("CMotorControlDialog");
+  ASSERT_NE(motion, nullptr);
+  auto* x = Find<QLineEdit>(motion, 1045);
+  x->selectAll();
+  QTest::keyClicks(x, "20");
+  QTest::mouseClick(Find<QPushButton>(motion, 1053), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !machine.Motor(1).moving; }, 20000));
+  EXPECT_NEAR(machine.Motor(1).position, held, 1) << "the move ends at the soft limit";
+}
+
 // The ribbon's layer parameters show the layer window made at the view's start; a set
 // chosen from the list shows every layer, and Layer2's typed speed and power reach the
 // application's table, LayerPara.ini and the chosen set's file.
