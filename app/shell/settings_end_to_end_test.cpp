@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <QAbstractButton>
@@ -317,6 +319,55 @@ TEST_F(SettingsEndToEnd, TheMotorTabsSoftLimitHoldsTheStageAndItsSpeedReachesThe
   QTest::mouseClick(Find<QPushButton>(motion, 1053), Qt::LeftButton);
   ASSERT_TRUE(shell::test::WaitUntil([&] { return !machine.Motor(1).moving; }, 20000));
   EXPECT_NEAR(machine.Motor(1).position, held, 1) << "the move ends at the soft limit";
+}
+
+// The scanner tab's direction test marks the axis figure (X axis ending in an X, Y axis
+// ending in a Y) on the card's identity, around the stage, and gives the head its own
+// matrix back afterwards.
+TEST_F(SettingsEndToEnd, TheDirectionTestMarksTheAxisFigureAndRestoresTheHeadsMatrix) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  TDeviceParaInfo& d = program.App().Params().DevicePara.Info;
+  d.LinearTransM11 = 0, d.LinearTransM12 = 1, d.LinearTransM21 = -1, d.LinearTransM22 = 0;
+  program.View().Dispatch(ID_BTN_SCANNER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kScanner);
+  auto* test = Find<QPushButton>(page, 1084);
+  ASSERT_NE(test, nullptr);
+  const QString caption = test->text();
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearMarked();
+  double stageX = 0, stageY = 0;
+  machine.StagePosition(stageX, stageY);
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  controller.ClearLog();
+  QTest::mouseClick(test, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return test->text() == caption; }, 20000));
+  QCoreApplication::processEvents();
+
+  // The figure's strokes, relative to the stage, in the order they were sent.
+  const std::vector<std::array<double, 4>> strokes = {{-10, 0, 12, 0},  {12, 4, 10, -4}, {10, 4, 12, -4},
+                                                      {0, -10, 0, 10},  {0, 10, -4, 14}, {0, 10, 4, 14}};
+  const std::vector<platform::machine::MarkedVector> marked = machine.Marked();
+  size_t next = 0;
+  for (const auto& v : marked) {
+    if (next == strokes.size()) break;
+    const auto& s = strokes[next];
+    // A stroke may arrive in pieces; it is done when a piece ends at its end.
+    if (std::hypot(v.x1 - stageX - s[2], v.y1 - stageY - s[3]) < 0.01) ++next;
+  }
+  EXPECT_EQ(next, strokes.size()) << marked.size() << " vectors marked";
+  std::vector<std::string> matrices;
+  for (const std::string& line : controller.Log())
+    if (line.rfind("CSLT 1,", 0) == 0) {
+      const std::string matrix = line.substr(0, line.rfind(','));
+      matrices.push_back(matrix.substr(0, matrix.rfind(',')));
+    }
+  ASSERT_GE(matrices.size(), 2u);
+  EXPECT_EQ(matrices.front(), "CSLT 1,1.0000000000000000,0.0000000000000000,0.0000000000000000,1.0000000000000000");
+  EXPECT_EQ(matrices.back(), "CSLT 1,0.0000000000000000,1.0000000000000000,-1.0000000000000000,0.0000000000000000");
 }
 
 // The ribbon's layer parameters show the layer window made at the view's start; a set
