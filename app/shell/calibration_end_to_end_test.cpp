@@ -21,6 +21,7 @@
 
 #include "app/executor/compensation_tables.h"
 #include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
 #include "app/settings/displacement_sensor_dialog.h"
@@ -281,6 +282,12 @@ TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheControl
   QTest::mouseClick(static_cast<QPushButton*>(io->Control(1376)), Qt::LeftButton);
   EXPECT_TRUE(sent("M40=0"));
   io->OnTimer();
+  EXPECT_FALSE(io->Lit(1434)) << "the refresh shows the output the click switched off";
+  // Shown dark, the next click switches the output on, and the lamp follows the controller.
+  QTest::mouseClick(static_cast<QPushButton*>(io->Control(1376)), Qt::LeftButton);
+  EXPECT_TRUE(sent("M40=1"));
+  io->OnTimer();
+  EXPECT_TRUE(io->Lit(1434));
   io->close();
   EXPECT_FALSE(io->TimerRunning()) << "closing stops the refresh";
 
@@ -401,11 +408,21 @@ TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage)
     edit->selectAll();
     QTest::keyClicks(edit, text);
   }
+  DVCutter& cutter = program.App().Cutter();
+  double x = 0, y = 0, farthest = -1e9;
   QTest::mouseClick(static_cast<QPushButton*>(interference->Control(1001)), Qt::LeftButton);
   EXPECT_FALSE(interference->Control(1001)->isEnabled()) << "Start is off while the test runs";
-  ASSERT_TRUE(shell::test::WaitUntil([&] { return !interference->Test().Running(); }, 60000));
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] {
+        if (cutter.GetPlatformPosition(&x, &y)) farthest = std::max(farthest, x);
+        return !interference->Test().Running();
+      },
+      60000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(interference->Control(1001)->isEnabled());
+  ASSERT_TRUE(cutter.GetPlatformPosition(&x, &y));
+  EXPECT_NEAR(farthest, 2, 0.01) << "X stepped out to the target";
+  EXPECT_NEAR(x, 0, 0.01) << "and back to the start";
 
   view.Dispatch(ID_CTRL_TEST);
   auto* move = dynamic_cast<CTestDialog*>(view.Dialogs().Find("CTestDialog"));
@@ -422,6 +439,8 @@ TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage)
   ASSERT_TRUE(shell::test::WaitUntil([&] { return !move->Test().Running(); }, 60000));
   QCoreApplication::processEvents();
   EXPECT_EQ(static_cast<QLabel*>(move->Control(1532))->text(), "Test Finished!");
+  ASSERT_TRUE(cutter.GetPlatformPosition(&x, &y));
+  EXPECT_NEAR(x, 1, 0.01) << "the last pass ends at point 2";
 }
 
 // Quick focus opens the sharpness search; the simulated camera is sharp everywhere, so the
@@ -479,9 +498,25 @@ TEST_F(CalibrationEndToEnd, TheCameraPageOpensTheDisplacementSensorWindow) {
   EXPECT_TRUE(sensor->isVisible());
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(page->findChildren<CDisplacementSensorDlg*>().size(), 1);
+  // Teach the first position where the stage stands, save it, move away and back.
+  DVCutter& cutter = program.App().Cutter();
+  ASSERT_TRUE(cutter.MovePlatformAndWait(nullptr, 7, 3, 0.01, 20000));
+  double ox = 0, oy = 0;
+  ASSERT_NE(cutter.Mcc(), nullptr);
+  cutter.Mcc()->GetOrigin1(&ox, &oy);
   QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1387)), Qt::LeftButton);
   QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1612)), Qt::LeftButton);
-  EXPECT_NE(shell::test::ReadFile(home / "PrefDev.ini").find("DisplacementSensorPlatform1DetectorX="), std::string::npos);
+  const auto stored = [&](const char* key) {
+    return std::stod(platform::profile::GetString(home / "PrefDev.ini", "MISC", key, "nan"));
+  };
+  EXPECT_NEAR(stored("DisplacementSensorPlatform1DetectorX"), 7 + ox, 0.01) << "machine coordinates";
+  EXPECT_NEAR(stored("DisplacementSensorPlatform1DetectorY"), 3 + oy, 0.01);
+  ASSERT_TRUE(cutter.MovePlatformAndWait(nullptr, 0, 0, 0.01, 20000));
+  QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1631)), Qt::LeftButton);
+  double x = 0, y = 0;
+  EXPECT_TRUE(shell::test::WaitUntil(
+      [&] { return cutter.GetPlatformPosition(&x, &y) && std::hypot(x - 7, y - 3) < 0.01; }, 20000))
+      << "the stage went back to the taught position; it is at " << x << ", " << y;
 }
 
 }  // namespace
