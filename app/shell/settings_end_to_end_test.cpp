@@ -370,6 +370,45 @@ TEST_F(SettingsEndToEnd, TheDirectionTestMarksTheAxisFigureAndRestoresTheHeadsMa
   EXPECT_EQ(matrices.back(), "CSLT 1,0.0000000000000000,1.0000000000000000,-1.0000000000000000,0.0000000000000000");
 }
 
+// A fibre laser machine (hardware 22): the laser settings command opens the fibre laser
+// controller instead of the laser tab; Apply sets the board's pulse train and the laser's
+// power on the controller, and Save keeps the values.
+TEST_F(SettingsEndToEnd, TheFibreLaserControllerSetsThePulseTrainAndPower) {
+  shell::test::WriteFile(home / "HwConf.dat", "22\r\n");
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_NE(program.App().Cutter().Laser(), nullptr);
+  ASSERT_STREQ(program.App().Cutter().Laser()->GetName(), "LASER_FIBER");
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_LASER);
+  QWidget* fibre = program.View().Dialogs().Find("CFiberLaserCtrlDlg");
+  ASSERT_NE(fibre, nullptr) << "the laser command opens the fibre controller";
+  ASSERT_TRUE(fibre->isVisible());
+  const auto type = [&](int id, const char* text) {
+    auto* edit = Find<QLineEdit>(fibre, id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  type(1037, "100");
+  type(1359, "50");
+  type(1039, "50");
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  controller.ClearLog();
+  QTest::mouseClick(Find<QPushButton>(fibre, 1361), Qt::LeftButton);
+  const std::vector<std::string> log = controller.Log();
+  const auto sent = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+  EXPECT_TRUE(sent("SPWM 100000,50.0000"));
+  EXPECT_TRUE(sent("FLC PW,128")) << "50 % is 128 of 255";
+  const platform::machine::HeadState head = platform::machine::Machine::Instance().Head(1);
+  EXPECT_DOUBLE_EQ(head.frequencyHz, 100000) << "the board's pulse train";
+  EXPECT_DOUBLE_EQ(head.dutyPercent, 50);
+  QTest::mouseClick(Find<QPushButton>(fibre, 1612), Qt::LeftButton);
+  const std::string control = ReadFile(home / "PrefCtrl.ini");
+  EXPECT_NE(control.find("\nFreq=100"), std::string::npos);
+  EXPECT_NE(control.find("\nDutyCycle=50"), std::string::npos) << control;
+}
+
 // The ribbon's layer parameters show the layer window made at the view's start; a set
 // chosen from the list shows every layer, and Layer2's typed speed and power reach the
 // application's table, LayerPara.ini and the chosen set's file.
