@@ -743,7 +743,15 @@ bool CScannerCalibration::WriteToolInput(const TCaliSituation& s) {
 }
 
 bool CScannerCalibration::RunTool() {
-  const std::filesystem::path tool = m_programDir / toolName;
+  // The tool is delivered beside the program; a program folder of its own (CORVANE_HOME)
+  // holds the settings, so the tool is looked for there first and then beside the
+  // running executable.
+  std::filesystem::path tool = m_programDir / toolName;
+  std::error_code found;
+  if (!std::filesystem::exists(tool, found)) {
+    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", found).parent_path() / toolName;
+    if (!found && std::filesystem::exists(beside, found)) tool = beside;
+  }
   const std::filesystem::path input = ResolveStored(m_inputFile, m_programDir);
   const std::filesystem::path cmdout = m_programDir / "cmdout";
   const std::filesystem::path output = ResolveStored(m_outputFile, m_programDir);

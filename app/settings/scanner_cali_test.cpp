@@ -5,6 +5,7 @@
 #include "app/settings/scanner_cali.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -317,6 +318,27 @@ TEST_F(CaliTool, AFailingToolAppliesNothing) {
   EXPECT_EQ(store.store.DevicePara.Info.CorFile.Get(), "Correct.ctb");
   EXPECT_TRUE(machine.loaded.empty()) << "the card keeps its table";
   EXPECT_TRUE(cali->Measured());
+}
+
+// A program folder of its own (CORVANE_HOME) holds no tool: the one delivered beside the
+// running executable is started.
+TEST_F(CaliTool, AToolMissingFromTheProgramFolderIsTakenFromBesideTheExecutable) {
+  const std::filesystem::path exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  cali->toolName = "cv_cali_tool_" + std::to_string(::getpid()) + ".exe";
+  const std::filesystem::path beside = exeDir / cali->toolName;
+  std::filesystem::copy_file(CV_QORCTB, beside, std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::string> args;
+  cali->runTool = [&args](const std::vector<std::string>& argv, const std::filesystem::path& out,
+                          const std::filesystem::path& dir) {
+    args = argv;
+    return settings::RunProgram(argv, out, dir);
+  };
+  const bool generated = cali->GenerateCorrectionFile();
+  std::filesystem::remove(beside);
+  ASSERT_TRUE(generated) << view.AllLog();
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(args[0], beside.string());
+  EXPECT_TRUE(std::filesystem::exists(store.dir.Path() / "Auto_MyCor.ctb")) << "the table is written in the program folder";
 }
 
 TEST_F(CaliTool, AToolThatWritesNoOutputFileIsReported) {
