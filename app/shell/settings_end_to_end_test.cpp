@@ -112,6 +112,10 @@ TEST_F(SettingsEndToEnd, ScannerParametersOpenTheSheetAndSaveTheMarkDelay) {
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "I902=4"), log.end()) << "the scanner card was opened again";
   EXPECT_EQ(markDelay->text(), "1240");
+  // The careful-cut set keeps the page's block limits and the cut-mode folder exists.
+  EXPECT_TRUE(std::filesystem::is_directory(home / "CareFullCut"));
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(home / "QuickCarefulCut.ini", "SPLITBLOCK", "MaxBlockWidth2", "-1")),
+                   std::stod(platform::profile::GetString(home / "PrefDev.ini", "SPLITBLOCK", "MaxBlockWidth", "-2")));
   const auto boxes = prompts.Prompts();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().timeoutMs, 500);
