@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/devices/laser.h"
+#include "app/devices/laser_inngu.h"
 #include "app/executor/cutter.h"
 #include "app/motion/mcc.h"
 #include "app/motion/scanner.h"
@@ -59,10 +60,11 @@ bool CCutterCalibrationMachine::Fiber() const {
 void CCutterCalibrationMachine::SetLaserForMarking(double power, int hz) {
   const int hardware = m_params.DeviceFactoryPara.HardwareNumber;
   const bool two = m_params.DevicePara.Info.UseDoubleLaser != 0;
-  XILaser* first = m_cutter.Laser();
-  XILaser* second = two ? m_cutter.Laser2() : nullptr;
   if (hardware == 26 || hardware == 36) {
-    for (XILaser* laser : {first, second}) {
+    // These machines have no XILaser: their lasers sit on the separate interface.
+    auto* inngu = dynamic_cast<XILaserInngu*>(m_cutter.InnguLaser());
+    auto* inngu2 = two ? dynamic_cast<XILaserInngu*>(m_cutter.InnguLaser2()) : nullptr;
+    for (XILaserInngu* laser : {inngu, inngu2}) {
       if (!laser) continue;
       laser->SetFrequency(hz);
       laser->SetPower(power);
@@ -70,6 +72,8 @@ void CCutterCalibrationMachine::SetLaserForMarking(double power, int hz) {
     m_cutter.SetAnalogPower(power);
     return;
   }
+  XILaser* first = m_cutter.Laser();
+  XILaser* second = two ? m_cutter.Laser2() : nullptr;
   if (Fiber()) {
     for (XILaser* laser : {first, second})
       if (laser) laser->SetBurst(m_params.ControlPara.Info.Pulse);

@@ -46,15 +46,18 @@ int CDirectionTest::Run(CThreadRunner* runner) {
 
   if (test) {
     if (head == 2) {
-      card.SetMatrix2(1, 0, 0, 1, 1);
-      card.SetOffset2(0, 0, 1);
+      card.SetMatrix2(1, 0, 0, 1, 0);
+      card.SetOffset2(0, 0, 0);
     } else {
-      card.SetMatrix(1, 0, 0, 1, 1);
-      card.SetOffset(0, 0, 1);
+      card.SetMatrix(1, 0, 0, 1, 0);
+      card.SetOffset(0, 0, 0);
     }
     if (sgcp) m_rules.SendHeadAdjustCommand(head, false, m_machine);
   }
 
+  // The laser output is opened around the list, as every marking of the program does:
+  // the maker's boards fire their mark lines only through an open output.
+  card.LaserOn();
   card.BeginList(1);
   card.JumpTo(-10, 0);
   card.MarkTo(12, 0);
@@ -78,11 +81,13 @@ int CDirectionTest::Run(CThreadRunner* runner) {
     }
     platform::SleepMs(1);  // a short pause keeps the poll from taking a core
   }
+  card.LaserOff();
   if (onDone) onDone(m_mode);
   if (test && sgcp) m_rules.SendHeadAdjustCommand(head, true, m_machine);
   const auto m = HeadMatrix(m_params.DevicePara, head);
-  if (head == 2) card.SetMatrix2(m[0], m[1], m[2], m[3], 1);
-  else card.SetMatrix(m[0], m[1], m[2], m[3], 1);
+  // Set at once, not as list commands: no list is open here.
+  if (head == 2) card.SetMatrix2(m[0], m[1], m[2], m[3], 0);
+  else card.SetMatrix(m[0], m[1], m[2], m[3], 0);
   return 1;
 }
 

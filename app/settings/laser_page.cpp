@@ -122,6 +122,14 @@ CLaserSettingDialog::CLaserSettingDialog(const settings::TSettingsServices& serv
     test->setObjectName(LaserId(kPowerTest));
     test->setVisible(services.params->GlobalPara.Info.UseDetector != 0);
     connect(test, &QPushButton::clicked, this, [this] {
+      // On the two-head and roll machines the in-process power check stays off while the
+      // technician measures by hand (in memory only; the files keep the switch).
+      CParaStore& params = *m_services.params;
+      const TDeviceParaInfo& d = params.DevicePara.Info;
+      if (d.AxisCtrlMode == 2 || d.AxisCtrlMode == 3) {
+        if (d.DoubleAdgMode || d.DoubleCutContourNewWindow) params.CoilAutoProc.Info.CapPowerCheck = 0;
+        else params.DevicePara.Info.ProcessPowerCheck = 0;
+      }
       if (m_services.openPowerCheck) m_services.openPowerCheck(this);
       else CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Dialog 531 is not available in this program");
     });

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "app/devices/laser.h"
+#include "app/devices/laser_inngu.h"
 #include "app/devices/power_check.h"
 #include "app/executor/cutter.h"
 #include "app/motion/io_device.h"
@@ -50,8 +51,22 @@ class CCutterPowerCheckMachine : public IPowerCheckMachine {
   std::string LaserName() override { return m_cutter.Laser() ? m_cutter.Laser()->GetName() : ""; }
   void SetUpLaser(double power, int hz) override {
     const int hardware = m_params.DeviceFactoryPara.HardwareNumber;
+    const bool two = m_params.DevicePara.Info.UseDoubleLaser != 0;
+    if (hardware == 26 || hardware == 36) {
+      // These machines have no XILaser: their lasers sit on the separate interface.
+      if (auto* inngu = dynamic_cast<XILaserInngu*>(m_cutter.InnguLaser())) {
+        inngu->SetFrequency(hz);
+        inngu->SetPower(power);
+      }
+      if (auto* inngu2 = two ? dynamic_cast<XILaserInngu*>(m_cutter.InnguLaser2()) : nullptr) {
+        inngu2->SetChannel(1);
+        inngu2->SetFrequency(hz);
+        inngu2->SetPower(power);
+      }
+      return;
+    }
     XILaser* first = m_cutter.Laser();
-    XILaser* second = m_params.DevicePara.Info.UseDoubleLaser ? m_cutter.Laser2() : nullptr;
+    XILaser* second = two ? m_cutter.Laser2() : nullptr;
     if (first) {
       if (hardware == 39) {
         first->SetPower(power);

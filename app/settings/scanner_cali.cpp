@@ -234,7 +234,28 @@ int CScannerCalibration::Run(CThreadRunner* runner) {
   return 1;
 }
 
+// The run turns the points through the head's matrix itself, so the card marks with the
+// identity; afterwards the head's own matrix goes back. Both are set at once, not as list
+// commands: no list is open where they are loaded.
+void CScannerCalibration::LoadCardMatrix(XIScanner& card, int head, bool forMarking) {
+  const std::array<double, 4> m = forMarking ? std::array<double, 4>{1, 0, 0, 1} : Matrix();
+  if (head == 2) {
+    card.SetMatrix2(m[0], m[1], m[2], m[3], 0);
+    card.SetOffset2(0, 0, 0);
+  } else {
+    card.SetMatrix(m[0], m[1], m[2], m[3], 0);
+    card.SetOffset(0, 0, 0);
+  }
+  m_identityHead = forMarking ? head : 0;
+}
+
 void CScannerCalibration::EndRun() {
+  // A run stopped while it marked must not leave the card without the head's matrix:
+  // the next job would be marked turned.
+  if (m_identityHead != 0) {
+    if (XIScanner* card = m_machine.Card()) LoadCardMatrix(*card, m_identityHead, false);
+    m_identityHead = 0;
+  }
   m_machine.SetAnalogPower(0);
   m_running = false;
   m_view.SetPauseEnabled(false);
@@ -259,14 +280,7 @@ bool CScannerCalibration::SetUpCard() {
   if (d.DoubleAdgMode == 1) card->SelectHead(head);
   if (!card->SetMarkPara(mark)) return false;
   m_view.Log("[OK]\n", ICalibrationView::Green, false);
-  // The run turns the points through the head's matrix itself.
-  if (head == 2) {
-    card->SetMatrix2(1, 0, 0, 1, 1);
-    card->SetOffset2(0, 0, 1);
-  } else {
-    card->SetMatrix(1, 0, 0, 1, 1);
-    card->SetOffset(0, 0, 1);
-  }
+  LoadCardMatrix(*card, head, true);
   const double power = std::clamp(m_values.power, 0.0, 100.0);
   m_view.ShowPower(FormatC("%.2f", power));
   m_machine.SetLaserForMarking(power, m_values.freqKHz * 1000);
@@ -275,19 +289,26 @@ bool CScannerCalibration::SetUpCard() {
 }
 
 void CScannerCalibration::MarkShape(XIScanner& card, double x, double y, double r, CThreadRunner* runner) {
-  // The cards switch the beam with their mark and jump lines; the laser output itself
-  // is opened around the whole list (an immediate switch per shape would close it
-  // before the list runs).
+  // The laser output itself is opened around the whole list (the maker's boards open
+  // their gate there and switch the beam with their mark and jump lines).
+  // Each stroke is framed by the list's own laser on and off, so a card that gates the
+  // beam in the list (the RTC cards' analog output) fires only on the shape.
   const auto circle = [&](double radius) {
     card.JumpTo(x - radius, y);
+    card.LaserGateOn(1);
     card.ArcTo(x, y, 360);
+    card.LaserGateOff(1);
+  };
+  const auto stroke = [&](double x0, double y0, double x1, double y1) {
+    card.JumpTo(x0, y0);
+    card.LaserGateOn(1);
+    card.MarkTo(x1, y1);
+    card.LaserGateOff(1);
   };
   switch (m_values.shape) {
     case 1:
-      card.JumpTo(x - r, y);
-      card.MarkTo(x + r, y);
-      card.JumpTo(x, y + r);
-      card.MarkTo(x, y - r);
+      stroke(x - r, y, x + r, y);
+      stroke(x, y + r, x, y - r);
       break;
     case 2: {
       const double step = m_params.DevicePara.Info.Distance;
@@ -339,6 +360,9 @@ CScannerCalibration::EPass CScannerCalibration::MarkPass(CThreadRunner* runner, 
 
   XIScanner* card = m_machine.Card();
   if (!card) return EPass::Stopped;
+  // Every further pass marks with the identity again: the previous one gave the card
+  // back the head's matrix, which the points already carry.
+  if (pass > 1) LoadCardMatrix(*card, head, true);
   card->BeginList(1);
   m_machine.SetFiberLaserForList(std::clamp(m_values.power, 0.0, 100.0), m_values.freqKHz * 1000);
   const double volts = std::clamp(m_values.power, 0.0, 100.0) / 100.0 * d.MaxAnalogVolt;
@@ -362,6 +386,7 @@ CScannerCalibration::EPass CScannerCalibration::MarkPass(CThreadRunner* runner, 
     if (!m_values.skipMarking) MarkShape(*card, p.x, p.y, r, runner);
     if (!Running(runner)) {
       card->Stop();
+      card->LaserGateOff(0);
       card->LaserOff();
       return EPass::Stopped;
     }
@@ -373,19 +398,14 @@ CScannerCalibration::EPass CScannerCalibration::MarkPass(CThreadRunner* runner, 
   while (card->GetBusy(&a, &b, &e)) {
     if (!Running(runner)) {
       card->Stop();
+      card->LaserGateOff(0);
       card->LaserOff();
       return EPass::Stopped;
     }
     platform::SleepMs(1);
   }
   card->LaserOff();
-  if (head == 2) {
-    card->SetMatrix2(m[0], m[1], m[2], m[3], 1);
-    card->SetOffset2(0, 0, 1);
-  } else {
-    card->SetMatrix(m[0], m[1], m[2], m[3], 1);
-    card->SetOffset(0, 0, 1);
-  }
+  LoadCardMatrix(*card, head, false);
   m_view.Log("[OK]\n", ICalibrationView::Green, false);
   m_view.Log("Start image recognition  (IR) ...", ICalibrationView::Blue, false);
   m_view.Log("[OK]\n", ICalibrationView::Green, false);
@@ -723,7 +743,15 @@ bool CScannerCalibration::WriteToolInput(const TCaliSituation& s) {
 }
 
 bool CScannerCalibration::RunTool() {
-  const std::filesystem::path tool = m_programDir / toolName;
+  // The tool is delivered beside the program; a program folder of its own (CORVANE_HOME)
+  // holds the settings, so the tool is looked for there first and then beside the
+  // running executable.
+  std::filesystem::path tool = m_programDir / toolName;
+  std::error_code found;
+  if (!std::filesystem::exists(tool, found)) {
+    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", found).parent_path() / toolName;
+    if (!found && std::filesystem::exists(beside, found)) tool = beside;
+  }
   const std::filesystem::path input = ResolveStored(m_inputFile, m_programDir);
   const std::filesystem::path cmdout = m_programDir / "cmdout";
   const std::filesystem::path output = ResolveStored(m_outputFile, m_programDir);

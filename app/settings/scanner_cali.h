@@ -212,6 +212,8 @@ class CScannerCalibration : public IThreadCallback {
   void CameraOffset(double* cx, double* cy) const;
   void ShowPoint(int row);
   void EndRun();
+  /// forMarking: the identity; otherwise the head's configured matrix.
+  void LoadCardMatrix(XIScanner& card, int head, bool forMarking);
   bool Running(CThreadRunner* runner) const;
   std::string CurrentFile(const TCaliSituation& s) const;
   bool WriteToolInput(const TCaliSituation& s);
@@ -235,6 +237,7 @@ class CScannerCalibration : public IThreadCallback {
   double m_startX = 0, m_startY = 0;
   uint64_t m_startTick = 0;
   int m_passes = 0;
+  int m_identityHead = 0;  // the head whose card matrix the run set to the identity
   std::string m_outputFile;
   std::string m_inputFile = "Points.dat";
   CThreadRunner m_runner;

@@ -5,6 +5,7 @@
 #include "app/settings/scanner_cali.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -157,6 +158,15 @@ TEST_F(CaliRun, AutomaticCalibrationRepeatsOnFreshMaterialUntilWithinTheLimit) {
   EXPECT_LT(cali->LastSummary().x, 0.002);
   ASSERT_EQ(machine.origins.size(), 1u);
   EXPECT_DOUBLE_EQ(machine.origins[0].x, 100 + 30);
+  // Each pass loads the identity before its list (the points already carry the head's
+  // matrix) and the head's own matrix after it.
+  std::vector<std::string> sequence;
+  for (const std::string& call : machine.card.Calls())
+    if (call.rfind("matrix ", 0) == 0 || call == "begin" || call == "end") sequence.push_back(call);
+  const std::vector<std::string> pass = {"matrix 1 0 0 1", "begin", "end", "matrix 1 0 0 1"};
+  std::vector<std::string> expected = pass;
+  expected.insert(expected.end(), pass.begin(), pass.end());
+  EXPECT_EQ(sequence, expected);
 }
 
 TEST_F(CaliRun, EachPassMovesOnFromTheOriginThePreviousPassSet) {
@@ -250,15 +260,23 @@ TEST_F(CaliRun, AStageTimeOutBeforeMarkingFiresNoLaser) {
   EXPECT_NE(view.AllLog().find("Stage move to the start position failed"), std::string::npos);
 }
 
-TEST_F(CaliRun, StopWhileMarkingStopsTheCard) {
+// A stop while the card marks ends the list and the laser, and gives the card back the
+// head's own matrix: the next job must not be marked with the run's identity.
+TEST_F(CaliRun, StopWhileMarkingStopsTheCardAndRestoresTheHeadsMatrix) {
+  TDeviceParaInfo& d = store.store.DevicePara.Info;
+  d.LinearTransM11 = 0, d.LinearTransM12 = 1, d.LinearTransM21 = -1, d.LinearTransM22 = 0;
   machine.card.holdBusy = true;
   ASSERT_TRUE(cali->StartRun());
   ASSERT_TRUE(WaitUntil([this] { return machine.marks.size() == 25; }));
   cali->StopRun();
   ASSERT_TRUE(WaitUntil([this] { return !cali->WorkerActive(); }));
   const auto calls = machine.card.Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "stop"), calls.end());
-  EXPECT_EQ(calls.back(), "laser off");
+  const auto stop = std::find(calls.begin(), calls.end(), "stop");
+  ASSERT_NE(stop, calls.end());
+  EXPECT_NE(std::find(stop, calls.end(), "laser off"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), stop, "matrix 1 0 0 1"), stop) << "marked with the identity";
+  EXPECT_EQ(calls.back(), "offset 0 0");
+  EXPECT_EQ(calls[calls.size() - 2], "matrix 0 1 -1 0");
   EXPECT_EQ(machine.recognitions, 0);
   EXPECT_FALSE(cali->Measured());
 }
@@ -300,6 +318,27 @@ TEST_F(CaliTool, AFailingToolAppliesNothing) {
   EXPECT_EQ(store.store.DevicePara.Info.CorFile.Get(), "Correct.ctb");
   EXPECT_TRUE(machine.loaded.empty()) << "the card keeps its table";
   EXPECT_TRUE(cali->Measured());
+}
+
+// A program folder of its own (CORVANE_HOME) holds no tool: the one delivered beside the
+// running executable is started.
+TEST_F(CaliTool, AToolMissingFromTheProgramFolderIsTakenFromBesideTheExecutable) {
+  const std::filesystem::path exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+  cali->toolName = "cv_cali_tool_" + std::to_string(::getpid()) + ".exe";
+  const std::filesystem::path beside = exeDir / cali->toolName;
+  std::filesystem::copy_file(CV_QORCTB, beside, std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::string> args;
+  cali->runTool = [&args](const std::vector<std::string>& argv, const std::filesystem::path& out,
+                          const std::filesystem::path& dir) {
+    args = argv;
+    return settings::RunProgram(argv, out, dir);
+  };
+  const bool generated = cali->GenerateCorrectionFile();
+  std::filesystem::remove(beside);
+  ASSERT_TRUE(generated) << view.AllLog();
+  ASSERT_FALSE(args.empty());
+  EXPECT_EQ(args[0], beside.string());
+  EXPECT_TRUE(std::filesystem::exists(store.dir.Path() / "Auto_MyCor.ctb")) << "the table is written in the program folder";
 }
 
 TEST_F(CaliTool, AToolThatWritesNoOutputFileIsReported) {

@@ -20,6 +20,8 @@
 #include <map>
 
 #include "app/executor/compensation_tables.h"
+#include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
 #include "app/settings/displacement_sensor_dialog.h"
@@ -36,6 +38,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/machine/machine.h"
+#include "platform/serial/scripted_peer.h"
 #include "platform/varnel/sim_controller.h"
 
 namespace {
@@ -150,6 +153,96 @@ TEST_F(CalibrationEndToEnd, TheRibbonCalibrationMeasuresTheDistortionAndAppliesT
   dialog->grab().save(QString::fromStdString((home / "scanner_cali_dialog.png").string()));
 }
 
+// A machine whose laser sits on the separate interface (hardware 26, no XILaser): the
+// run gives that laser its frequency and power before it marks, and the grid of rings
+// lands in the serpentine order around the stage's start.
+TEST_F(CalibrationEndToEnd, TheRunSetsTheSeparateInterfaceLaserAndMarksTheGridInPassOrder) {
+  constexpr int kPort = 58;
+  // A Modbus peer: a register write is answered by its echo.
+  platform::serial::ScriptedPeer laser([](const std::string& request) { return request; }, "");
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "26\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_NE(program.App().Cutter().InnguLaser(), nullptr);
+  ASSERT_EQ(program.App().Cutter().Laser(), nullptr) << "the laser is on the separate interface only";
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.CaliFreq = 40, d.CaliPower = 60, d.TestShape = 0, d.TestShapeSize = 0.6;
+  // The head's direction "2:": the run turns the points itself and marks with the card's
+  // identity matrix.
+  d.LinearTransM11 = 0, d.LinearTransM12 = 1, d.LinearTransM21 = -1, d.LinearTransM22 = 0;
+  app.Params().GlobalPara.Info.NoUseAxisZ = 1;
+
+  program.View().Dispatch(ID_BTN_SCANNER_CALI);
+  auto* dialog = dynamic_cast<CScannerCaliDialog*>(program.View().Dialogs().Find("CScannerCaliDialog"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QComboBox*>("1302")->setCurrentIndex(0);
+  auto* region = static_cast<QLineEdit*>(dialog->Control(1296));
+  region->selectAll();
+  QTest::keyClicks(region, "20");
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearFiducials();
+  machine.ClearMarked();
+  double stageX = 0, stageY = 0;
+  machine.StagePosition(stageX, stageY);
+  const size_t before = laser.Requests().size();
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  controller.ClearLog();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1294)), Qt::LeftButton);
+  std::vector<std::pair<double, double>> centres;
+  std::vector<size_t> sizes;
+  // The camera sees no ring, so the run stops at the first point and waits for the operator.
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] {
+        sizes.clear();
+        centres = RingCentres(machine.Marked(), &sizes);
+        return (centres.size() >= 9 && sizes.back() == sizes.front()) || !dialog->Calibration().WorkerActive();
+      },
+      20000));
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1009)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Calibration().WorkerActive(); }, 20000));
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+
+  // The serpentine (u, v) order (-1, 1), (0, 1), (1, 1), (1, 0), ... turned by (0, 1, -1, 0)
+  // at a pitch of 10.
+  const std::vector<std::pair<double, double>> expected = {{10, 10}, {10, 0},  {10, -10}, {0, -10}, {0, 0},
+                                                           {0, 10},  {-10, 10}, {-10, 0}, {-10, -10}};
+  ASSERT_EQ(centres.size(), expected.size());
+  for (size_t k = 0; k < expected.size(); ++k) {
+    EXPECT_NEAR(centres[k].first - stageX, expected[k].first, 0.01) << k;
+    EXPECT_NEAR(centres[k].second - stageY, expected[k].second, 0.01) << k;
+  }
+  // The laser's frames in the run: frequency register 9 with 40 kHz / 10, then the
+  // pulse register 16 with the setting 60 % gives at that frequency.
+  const std::vector<std::string> requests = laser.Requests();
+  int frequencyAt = -1, powerAt = -1;
+  for (size_t k = before; k < requests.size(); ++k) {
+    const std::string& f = requests[k];
+    if (f.size() < 6 || f[1] != 0x06) continue;
+    const int reg = static_cast<uint8_t>(f[2]) << 8 | static_cast<uint8_t>(f[3]);
+    const int value = static_cast<uint8_t>(f[4]) << 8 | static_cast<uint8_t>(f[5]);
+    if (reg == 9 && value == 4000 && frequencyAt < 0) frequencyAt = static_cast<int>(k);
+    if (reg == 16 && value == 10200 && powerAt < 0) powerAt = static_cast<int>(k);
+  }
+  EXPECT_GE(frequencyAt, 0) << "the run set the laser's frequency";
+  EXPECT_GT(powerAt, frequencyAt) << "and then its power";
+  // The board's field matrix: identity while marking, the head's own afterwards.
+  std::vector<std::string> matrices;
+  for (const std::string& line : controller.Log())
+    if (line.rfind("CSLT 1,", 0) == 0) {
+      const std::string matrix = line.substr(0, line.rfind(','));  // without the offsets
+      matrices.push_back(matrix.substr(0, matrix.rfind(',')));
+    }
+  ASSERT_GE(matrices.size(), 2u);
+  EXPECT_EQ(matrices.front(),
+            "CSLT 1,1.0000000000000000,0.0000000000000000,0.0000000000000000,1.0000000000000000");
+  EXPECT_EQ(matrices.back(),
+            "CSLT 1,0.0000000000000000,1.0000000000000000,-1.0000000000000000,0.0000000000000000");
+}
+
 TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheController) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());
@@ -169,11 +262,15 @@ TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheControl
   auto* command = console->findChild<QLineEdit*>("1200");
   EXPECT_EQ(command->maxLength(), 255);
   controller.ClearLog();
-  QTest::keyClicks(command, "M40");
+  QTest::keyClicks(command, "M40=1");
   QTest::keyClick(command, Qt::Key_Return);
   EXPECT_TRUE(console->isVisible()) << "Enter sends, it does not close";
-  EXPECT_TRUE(sent("M40"));
-  EXPECT_FALSE(console->findChild<QTextEdit*>("1189")->toPlainText().isEmpty());
+  EXPECT_TRUE(sent("M40=1"));
+  command->clear();
+  QTest::keyClicks(command, "M40");
+  QTest::mouseClick(static_cast<QPushButton*>(console->findChild<QPushButton*>("1138")), Qt::LeftButton);
+  EXPECT_EQ(console->findChild<QTextEdit*>("1189")->toPlainText().trimmed(), "1")
+      << "the controller's answer: the output the first command switched on";
 
   // The IO window: the first click on OUT0 switches M40 off.
   view.Dispatch(ID_BTN_IOSTATE);
@@ -185,6 +282,12 @@ TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheControl
   QTest::mouseClick(static_cast<QPushButton*>(io->Control(1376)), Qt::LeftButton);
   EXPECT_TRUE(sent("M40=0"));
   io->OnTimer();
+  EXPECT_FALSE(io->Lit(1434)) << "the refresh shows the output the click switched off";
+  // Shown dark, the next click switches the output on, and the lamp follows the controller.
+  QTest::mouseClick(static_cast<QPushButton*>(io->Control(1376)), Qt::LeftButton);
+  EXPECT_TRUE(sent("M40=1"));
+  io->OnTimer();
+  EXPECT_TRUE(io->Lit(1434));
   io->close();
   EXPECT_FALSE(io->TimerRunning()) << "closing stops the refresh";
 
@@ -199,6 +302,11 @@ TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheControl
   controller.ClearLog();
   QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1053)), Qt::LeftButton);
   EXPECT_FALSE(controller.Log().empty()) << "the X move reached the controller";
+  double stageX = 0, stageY = 0;
+  EXPECT_TRUE(shell::test::WaitUntil(
+      [&] { return program.App().Cutter().GetPlatformPosition(&stageX, &stageY) && std::fabs(stageX - 12.5) < 0.01; },
+      20000))
+      << "the stage's X went to the typed position; it is at " << stageX;
   QTest::mouseClick(static_cast<QPushButton*>(motion->Control(1)), Qt::LeftButton);
   EXPECT_TRUE(motion->isVisible()) << "saving keeps the window open";
   EXPECT_NE(shell::test::ReadFile(home / "PrefCtrl.ini").find("XPos=12.5"), std::string::npos);
@@ -238,6 +346,52 @@ TEST_F(CalibrationEndToEnd, ThePowerTestButtonOpensThePowerCheckThatMeasuresAtTh
   check->grab().save(QString::fromStdString((home / "power_check_dialog.png").string()));
 }
 
+// On a machine with the separate-interface laser (hardware 26) the power check's One key
+// gives that laser the control parameters' frequency and power before it fires at the
+// detector.
+TEST_F(CalibrationEndToEnd, ThePowerCheckSetsTheSeparateInterfaceLaserBeforeItMeasures) {
+  constexpr int kPort = 59;
+  platform::serial::ScriptedPeer laser([](const std::string& request) { return request; }, "");
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "26\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "LaserStabyTime", "10"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "Freq", "50"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "Power", "80"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefCtrl.ini", "CONTROLPARA", "PowerTurnOver", "0"));
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_NE(program.App().Cutter().InnguLaser(), nullptr);
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* button = sheet->Page(CDeviceParameterDlg::kLaser)->findChild<QPushButton*>("1377");
+  ASSERT_NE(button, nullptr) << "the laser page of a separate-interface laser has the power test";
+  QTest::mouseClick(button, Qt::LeftButton);
+  auto* check = sheet->Page(CDeviceParameterDlg::kLaser)->findChild<CPowerCheckNewDlg*>();
+  ASSERT_NE(check, nullptr);
+  const size_t before = laser.Requests().size();
+  QTest::mouseClick(static_cast<QPushButton*>(check->Control(2067)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !check->Setup().Running(); }, 60000));
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+  // Frequency register 9 takes 50 kHz / 10, the pulse register 16 the setting of 80 %.
+  const std::vector<std::string> requests = laser.Requests();
+  int frequencyAt = -1, powerAt = -1;
+  for (size_t k = before; k < requests.size(); ++k) {
+    const std::string& f = requests[k];
+    if (f.size() < 6 || f[1] != 0x06) continue;
+    const int reg = static_cast<uint8_t>(f[2]) << 8 | static_cast<uint8_t>(f[3]);
+    const int value = static_cast<uint8_t>(f[4]) << 8 | static_cast<uint8_t>(f[5]);
+    if (reg == 9 && value == 5000 && frequencyAt < 0) frequencyAt = static_cast<int>(k);
+    if (reg == 16 && powerAt < 0 && frequencyAt >= 0) powerAt = static_cast<int>(k);
+  }
+  EXPECT_GE(frequencyAt, 0) << "the check set the laser's frequency";
+  EXPECT_GT(powerAt, frequencyAt) << "and then its power";
+}
+
 // The machine tests open from their commands and run on the simulated stage.
 TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage) {
   CCorvaneProgram program(options);
@@ -254,11 +408,21 @@ TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage)
     edit->selectAll();
     QTest::keyClicks(edit, text);
   }
+  DVCutter& cutter = program.App().Cutter();
+  double x = 0, y = 0, farthest = -1e9;
   QTest::mouseClick(static_cast<QPushButton*>(interference->Control(1001)), Qt::LeftButton);
   EXPECT_FALSE(interference->Control(1001)->isEnabled()) << "Start is off while the test runs";
-  ASSERT_TRUE(shell::test::WaitUntil([&] { return !interference->Test().Running(); }, 60000));
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] {
+        if (cutter.GetPlatformPosition(&x, &y)) farthest = std::max(farthest, x);
+        return !interference->Test().Running();
+      },
+      60000));
   QCoreApplication::processEvents();
   EXPECT_TRUE(interference->Control(1001)->isEnabled());
+  ASSERT_TRUE(cutter.GetPlatformPosition(&x, &y));
+  EXPECT_NEAR(farthest, 2, 0.01) << "X stepped out to the target";
+  EXPECT_NEAR(x, 0, 0.01) << "and back to the start";
 
   view.Dispatch(ID_CTRL_TEST);
   auto* move = dynamic_cast<CTestDialog*>(view.Dialogs().Find("CTestDialog"));
@@ -275,6 +439,8 @@ TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage)
   ASSERT_TRUE(shell::test::WaitUntil([&] { return !move->Test().Running(); }, 60000));
   QCoreApplication::processEvents();
   EXPECT_EQ(static_cast<QLabel*>(move->Control(1532))->text(), "Test Finished!");
+  ASSERT_TRUE(cutter.GetPlatformPosition(&x, &y));
+  EXPECT_NEAR(x, 1, 0.01) << "the last pass ends at point 2";
 }
 
 // Quick focus opens the sharpness search; the simulated camera is sharp everywhere, so the
@@ -332,9 +498,25 @@ TEST_F(CalibrationEndToEnd, TheCameraPageOpensTheDisplacementSensorWindow) {
   EXPECT_TRUE(sensor->isVisible());
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(page->findChildren<CDisplacementSensorDlg*>().size(), 1);
+  // Teach the first position where the stage stands, save it, move away and back.
+  DVCutter& cutter = program.App().Cutter();
+  ASSERT_TRUE(cutter.MovePlatformAndWait(nullptr, 7, 3, 0.01, 20000));
+  double ox = 0, oy = 0;
+  ASSERT_NE(cutter.Mcc(), nullptr);
+  cutter.Mcc()->GetOrigin1(&ox, &oy);
   QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1387)), Qt::LeftButton);
   QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1612)), Qt::LeftButton);
-  EXPECT_NE(shell::test::ReadFile(home / "PrefDev.ini").find("DisplacementSensorPlatform1DetectorX="), std::string::npos);
+  const auto stored = [&](const char* key) {
+    return std::stod(platform::profile::GetString(home / "PrefDev.ini", "MISC", key, "nan"));
+  };
+  EXPECT_NEAR(stored("DisplacementSensorPlatform1DetectorX"), 7 + ox, 0.01) << "machine coordinates";
+  EXPECT_NEAR(stored("DisplacementSensorPlatform1DetectorY"), 3 + oy, 0.01);
+  ASSERT_TRUE(cutter.MovePlatformAndWait(nullptr, 0, 0, 0.01, 20000));
+  QTest::mouseClick(static_cast<QPushButton*>(sensor->Control(1631)), Qt::LeftButton);
+  double x = 0, y = 0;
+  EXPECT_TRUE(shell::test::WaitUntil(
+      [&] { return cutter.GetPlatformPosition(&x, &y) && std::hypot(x - 7, y - 3) < 0.01; }, 20000))
+      << "the stage went back to the taught position; it is at " << x << ", " << y;
 }
 
 }  // namespace

@@ -117,6 +117,10 @@ TEST_F(CheckWindowsEndToEnd, TheLayerWindowsGlobalTabSavesTheSwitchesAndOpensIts
   EXPECT_NE(prompts.Prompts().back().text, success);
   EXPECT_EQ(Global("RecognizeDelay"), "600.0000");
 
+  // The data zero point is saved as soon as it is chosen, before any Save.
+  Find<QComboBox>(page, 1870)->setCurrentIndex(3);
+  EXPECT_EQ(Global("DataZeroPos"), "3");
+
   // ScanerType 0: the corner-smoothing window, made once as the page's child.
   QTest::mouseClick(Find<QPushButton>(page, 1376), Qt::LeftButton);
   QTest::mouseClick(Find<QPushButton>(page, 1376), Qt::LeftButton);

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <QAbstractButton>
@@ -50,6 +52,7 @@
 #include "app/settings/work_table_page.h"
 #include "platform/machine/machine.h"
 #include "app/shell/corvane_app.h"
+#include "app/params/para_store.h"
 #include "platform/core/profile.h"
 #include "platform/serial/scripted_peer.h"
 #include "platform/varnel/sim_controller.h"
@@ -109,6 +112,10 @@ TEST_F(SettingsEndToEnd, ScannerParametersOpenTheSheetAndSaveTheMarkDelay) {
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "I902=4"), log.end()) << "the scanner card was opened again";
   EXPECT_EQ(markDelay->text(), "1240");
+  // The careful-cut set keeps the page's block limits and the cut-mode folder exists.
+  EXPECT_TRUE(std::filesystem::is_directory(home / "CareFullCut"));
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(home / "QuickCarefulCut.ini", "SPLITBLOCK", "MaxBlockWidth2", "-1")),
+                   std::stod(platform::profile::GetString(home / "PrefDev.ini", "SPLITBLOCK", "MaxBlockWidth", "-2")));
   const auto boxes = prompts.Prompts();
   ASSERT_FALSE(boxes.empty());
   EXPECT_EQ(boxes.back().timeoutMs, 500);
@@ -197,6 +204,213 @@ TEST_F(SettingsEndToEnd, LaserSwitchRampsASerialLaserAndSwitchesEmissionOn) {
   EXPECT_EQ(status.QSW, 0);
   EXPECT_EQ(status.DIO, 0);
   ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+// The laser tab of the device sheet on a serial UV laser: Apply gives the laser the typed
+// frequency and power, Save keeps them in PrefCtrl.ini, the unlocked connection settings
+// go to PrefDev.ini and HwConf.dat, and the power test on a two-head machine switches the
+// in-process power check off in memory only.
+TEST_F(SettingsEndToEnd, TheLaserTabAppliesAndSavesTheLaserSettings) {
+  constexpr int kPort = 56;
+  std::mutex lock;
+  std::map<std::string, std::string> state;  // the peer laser's registers
+  platform::serial::ScriptedPeer laser([&](const std::string& request) -> std::string {
+    std::lock_guard<std::mutex> guard(lock);
+    std::string body = request.substr(0, request.find('\r'));
+    if (!body.empty() && body[0] == '?') {
+      std::string value = state.count(body.substr(1)) ? state[body.substr(1)] : "0";
+      value.resize(8, ' ');
+      return value + "\r\n";
+    }
+    const size_t eq = body.find('=');
+    if (eq != std::string::npos) state[body.substr(0, eq)] = body.substr(eq + 1);
+    return "OK      \r\n";
+  });
+  ::setenv(("CORVANE_COM" + std::to_string(kPort)).c_str(), laser.DevicePath().c_str(), 1);
+  shell::test::WriteFile(home / "HwConf.dat", "19\r\n");
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "LASER", "LaserPort", std::to_string(kPort)));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "ProcessPowerCheck ", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "UseDetector", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "NewPowerCheckMode", "1"));
+
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_LASER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->CurrentPage(), CDeviceParameterDlg::kLaser);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kLaser);
+  ASSERT_EQ(page->objectName(), "281") << "a UV laser has the control part";
+
+  const auto type = [&](int id, const char* text) {
+    auto* edit = Find<QLineEdit>(page, id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  type(1037, "60");
+  type(1039, "45");
+  QTest::mouseClick(Find<QPushButton>(page, 1074), Qt::LeftButton);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(state["PRF"], "60000") << "the laser runs at the typed frequency";
+    EXPECT_EQ(state["PWF"], "450") << "and the typed power (tenths of a percent)";
+  }
+  QTest::mouseClick(Find<QPushButton>(page, 1), Qt::LeftButton);
+  const std::string control = ReadFile(home / "PrefCtrl.ini");
+  EXPECT_NE(control.find("\nFreq=60"), std::string::npos) << control;
+  EXPECT_NE(control.find("\nPower=45.0000"), std::string::npos) << control;
+
+  // The connection settings: locked until the password, then saved.
+  EXPECT_FALSE(Find(page, 1154)->isEnabled());
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(page, 1376), Qt::LeftButton);
+  ASSERT_TRUE(Find(page, 1154)->isEnabled());
+  type(1154, "58");
+  Find<QComboBox>(page, 2125)->setCurrentIndex(14);  // number 33, the picosecond laser
+  QTest::mouseClick(Find<QPushButton>(page, 1773), Qt::LeftButton);
+  EXPECT_NE(ReadFile(home / "PrefDev.ini").find("\nLaserPort=58"), std::string::npos);
+  EXPECT_EQ(ReadFile(home / "HwConf.dat").substr(0, 2), "33");
+
+  // The power test on a two-head machine.
+  CParaStore& params = program.App().Params();
+  params.DevicePara.Info.AxisCtrlMode = 2;
+  QTest::mouseClick(Find<QPushButton>(page, 1377), Qt::LeftButton);
+  EXPECT_EQ(params.DevicePara.Info.ProcessPowerCheck, 0);
+  EXPECT_EQ(platform::profile::GetString(home / "PrefDev.ini", "MISC", "ProcessPowerCheck ", ""), "1") << "not saved";
+  params.DevicePara.Info.AxisCtrlMode = 0;
+  ::unsetenv(("CORVANE_COM" + std::to_string(kPort)).c_str());
+}
+
+// The motor tab's Get takes the X motor's present position as its positive soft limit;
+// once saved and switched on, a hand move beyond it from the motion control window stops
+// there, and the saved manual speed is the motor's jog speed on the controller.
+TEST_F(SettingsEndToEnd, TheMotorTabsSoftLimitHoldsTheStageAndItsSpeedReachesTheMotor) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneView& view = program.View();
+  DVCutter& cutter = program.App().Cutter();
+  ASSERT_TRUE(cutter.MovePlatformAndWait(nullptr, 5, 0, 0.01, 20000));
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  const double held = machine.Motor(1).position;
+
+  view.Dispatch(ID_BTN_MOTOR_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(view.Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* motor = sheet->Page(CDeviceParameterDlg::kMotor);
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(motor, 1376), Qt::LeftButton);
+  QTest::mouseClick(Find<QPushButton>(motor, 2067), Qt::LeftButton);
+  EXPECT_EQ(Find<QLineEdit>(motor, 1848)->text().toStdString(), std::to_string(static_cast<int>(held)));
+  Find<QAbstractButton>(motor, 1623)->setChecked(true);
+  auto* manualX = Find<QLineEdit>(motor, 1844);
+  manualX->selectAll();
+  QTest::keyClicks(manualX, "35");
+  QTest::mouseClick(Find<QPushButton>(motor, 1773), Qt::LeftButton);
+  EXPECT_EQ(platform::profile::GetString(home / "PrefDev.ini", "MCC", "PosLimitX", ""),
+            std::to_string(static_cast<int>(held)));
+  EXPECT_EQ(platform::profile::GetString(home / "PrefDev.ini", "MCC", "UseSoftPosLimitX", ""), "1");
+  EXPECT_DOUBLE_EQ(machine.Motor(1).speed, 35) << "I124 is the X motor's jog speed";
+
+  view.Dispatch(ID_BTN_CONTROL);
+  QWidget* motion = view.Dialogs().Find("CMotorControlDialog");
+  ASSERT_NE(motion, nullptr);
+  auto* x = Find<QLineEdit>(motion, 1045);
+  x->selectAll();
+  QTest::keyClicks(x, "20");
+  QTest::mouseClick(Find<QPushButton>(motion, 1053), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !machine.Motor(1).moving; }, 20000));
+  EXPECT_NEAR(machine.Motor(1).position, held, 1) << "the move ends at the soft limit";
+}
+
+// The scanner tab's direction test marks the axis figure (X axis ending in an X, Y axis
+// ending in a Y) on the card's identity, around the stage, and gives the head its own
+// matrix back afterwards.
+TEST_F(SettingsEndToEnd, TheDirectionTestMarksTheAxisFigureAndRestoresTheHeadsMatrix) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  TDeviceParaInfo& d = program.App().Params().DevicePara.Info;
+  d.LinearTransM11 = 0, d.LinearTransM12 = 1, d.LinearTransM21 = -1, d.LinearTransM22 = 0;
+  program.View().Dispatch(ID_BTN_SCANNER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kScanner);
+  auto* test = Find<QPushButton>(page, 1084);
+  ASSERT_NE(test, nullptr);
+  const QString caption = test->text();
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearMarked();
+  double stageX = 0, stageY = 0;
+  machine.StagePosition(stageX, stageY);
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  controller.ClearLog();
+  QTest::mouseClick(test, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return test->text() == caption; }, 20000));
+  QCoreApplication::processEvents();
+
+  // The figure's strokes, relative to the stage, in the order they were sent.
+  const std::vector<std::array<double, 4>> strokes = {{-10, 0, 12, 0},  {12, 4, 10, -4}, {10, 4, 12, -4},
+                                                      {0, -10, 0, 10},  {0, 10, -4, 14}, {0, 10, 4, 14}};
+  const std::vector<platform::machine::MarkedVector> marked = machine.Marked();
+  size_t next = 0;
+  for (const auto& v : marked) {
+    if (next == strokes.size()) break;
+    const auto& s = strokes[next];
+    // A stroke may arrive in pieces; it is done when a piece ends at its end.
+    if (std::hypot(v.x1 - stageX - s[2], v.y1 - stageY - s[3]) < 0.01) ++next;
+  }
+  EXPECT_EQ(next, strokes.size()) << marked.size() << " vectors marked";
+  std::vector<std::string> matrices;
+  for (const std::string& line : controller.Log())
+    if (line.rfind("CSLT 1,", 0) == 0) {
+      const std::string matrix = line.substr(0, line.rfind(','));
+      matrices.push_back(matrix.substr(0, matrix.rfind(',')));
+    }
+  ASSERT_GE(matrices.size(), 2u);
+  EXPECT_EQ(matrices.front(), "CSLT 1,1.0000000000000000,0.0000000000000000,0.0000000000000000,1.0000000000000000");
+  EXPECT_EQ(matrices.back(), "CSLT 1,0.0000000000000000,1.0000000000000000,-1.0000000000000000,0.0000000000000000");
+}
+
+// A fibre laser machine (hardware 22): the laser settings command opens the fibre laser
+// controller instead of the laser tab; Apply sets the board's pulse train and the laser's
+// power on the controller, and Save keeps the values.
+TEST_F(SettingsEndToEnd, TheFibreLaserControllerSetsThePulseTrainAndPower) {
+  shell::test::WriteFile(home / "HwConf.dat", "22\r\n");
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  ASSERT_NE(program.App().Cutter().Laser(), nullptr);
+  ASSERT_STREQ(program.App().Cutter().Laser()->GetName(), "LASER_FIBER");
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_LASER);
+  QWidget* fibre = program.View().Dialogs().Find("CFiberLaserCtrlDlg");
+  ASSERT_NE(fibre, nullptr) << "the laser command opens the fibre controller";
+  ASSERT_TRUE(fibre->isVisible());
+  const auto type = [&](int id, const char* text) {
+    auto* edit = Find<QLineEdit>(fibre, id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  type(1037, "100");
+  type(1359, "50");
+  type(1039, "50");
+  platform::varnel::SimController& controller = platform::varnel::SimController::Get(1);
+  controller.ClearLog();
+  QTest::mouseClick(Find<QPushButton>(fibre, 1361), Qt::LeftButton);
+  const std::vector<std::string> log = controller.Log();
+  const auto sent = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+  EXPECT_TRUE(sent("SPWM 100000,50.0000"));
+  EXPECT_TRUE(sent("FLC PW,128")) << "50 % is 128 of 255";
+  const platform::machine::HeadState head = platform::machine::Machine::Instance().Head(1);
+  EXPECT_DOUBLE_EQ(head.frequencyHz, 100000) << "the board's pulse train";
+  EXPECT_DOUBLE_EQ(head.dutyPercent, 50);
+  QTest::mouseClick(Find<QPushButton>(fibre, 1612), Qt::LeftButton);
+  const std::string control = ReadFile(home / "PrefCtrl.ini");
+  EXPECT_NE(control.find("\nFreq=100"), std::string::npos);
+  EXPECT_NE(control.find("\nDutyCycle=50"), std::string::npos) << control;
 }
 
 // The ribbon's layer parameters show the layer window made at the view's start; a set
