@@ -16,12 +16,14 @@
 #include "app/editing/editor.h"
 #include "app/editing/split_into_blocks.h"
 #include "app/params/para_store.h"
+#include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/job_context.h"
 #include "app/shell/prompt_service.h"
+#include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
 
 namespace {
@@ -77,6 +79,7 @@ CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent
   button(2070, "Y获取添加", [this] { OnAddY(); });
   button(2620, "预分块", [this] { OnPreSplit(); });
   button(2067, "获取分块线", [this] { OnGetSplitLines(); });
+  button(2621, "平移", [this] { OnOffset(); });
   button(1, "分块", [this] { OnSplit(); });
 }
 
@@ -190,8 +193,19 @@ void CSplitBlockCustomDlg::OnGetSplitLines() {
   }
 }
 
+void CSplitBlockCustomDlg::OnOffset() {
+  // The view's data offset command, with its own rights and busy checks.
+  if (auto* view = dynamic_cast<CCorvaneView*>(parentWidget())) view->Dispatch(ID_BTN_DATA_OFFSET);
+}
+
 void CSplitBlockCustomDlg::OnSplit() {
   const double overlap = std::strtod(m_overlap->text().toUtf8().constData(), nullptr);
+  // The marks found before belong to the unsplit job.
+  if (m_context.pLocator) m_context.pLocator->RebuildMarkList();
+  {
+    CJobLock lock(m_context);
+    UnselectAndRedraw(m_context.Window(), m_context.ShownBlock());
+  }
   TSplitContext split;
   split.pJob = &m_context.doc.m_jobData;
   split.pParams = &m_context.app.Params();
@@ -201,14 +215,26 @@ void CSplitBlockCustomDlg::OnSplit() {
   split.pEditor = m_context.pEditor;
   split.notProcessing = [this] { return !m_context.app.IsProcessing(); };
   split.reorderBlocks = [this] { m_context.doc.ApplyBlockOrder(1); };
+  split.nProcessLayerCount = m_context.app.LayerTable().CountVisibleLayers();
+  split.pProgress = dynamic_cast<IProgressInfo*>(parentWidget());
   std::string refusal;
   split.tell = [&refusal](const std::string& text) { refusal = text; };
   int result = SPLIT_FAILED;
+  TSplitAllowances allowances{-1, -1};
   {
     CJobLock lock(m_context);
-    result = CustomSplitIntoBlocks(split, Values(m_xList), Values(m_yList), overlap);
+    result = CustomSplitIntoBlocks(split, Values(m_xList), Values(m_yList), overlap, &allowances);
   }
-  if (result == SPLIT_DONE) m_context.doc.ReplaceExtension(".cvn");
+  if (allowances.fLeftRight >= 0) {
+    m_lrAllowance->setText(Text3(allowances.fLeftRight));
+    m_tbAllowance->setText(Text3(allowances.fTopBottom));
+  }
+  if (result == SPLIT_DONE) {
+    m_context.doc.ReplaceExtension(".cvn");
+    // The block sort starts from these blocks, not from an earlier split's.
+    m_context.doc.m_blockSnapshot = m_context.doc.m_jobData.m_blockData.m_seqBlocks;
+    m_context.doc.m_bReadDone = 1;
+  }
   if (!refusal.empty()) m_context.prompts.Message(refusal, IPromptService::IconWarning);
 }
 
