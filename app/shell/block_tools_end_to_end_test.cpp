@@ -32,6 +32,7 @@
 #include "app/editing/block_order.h"
 #include "app/editing/canvas_drills.h"
 #include "app/editing/manual_split.h"
+#include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/app_layer_table.h"
 #include "app/shell/corvane_app.h"
@@ -229,7 +230,7 @@ TEST_F(BlockToolsEndToEnd, TheCustomSplitOrdersTheBlocksShowsItsAllowancesAndFor
   // Offset opens the view's copy and offset dialog.
   auto* offset = custom->findChild<QPushButton*>("2621");
   ASSERT_NE(offset, nullptr) << "the Offset button";
-  EXPECT_EQ(offset->text(), QString::fromUtf8("平移"));
+  EXPECT_EQ(offset->text(), QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "平移", "Offset", "平移")));
   ASSERT_NO_FATAL_FAILURE(Click(custom, "2621"));
   QDialog* copyOffset = Dialog(259);
   ASSERT_NE(copyOffset, nullptr) << "Offset opens the data offset dialog";
@@ -376,6 +377,56 @@ TEST_F(BlockToolsEndToEnd, TheRegularFigureSizesAreCheckedAgainstTheBlockLimits)
   char width[32];
   std::snprintf(width, sizeof width, "%.3f", r.fMaxX - r.fMinX);
   EXPECT_EQ(split->findChild<QLineEdit*>("1276")->text().toStdString(), width) << "the value stays";
+}
+
+TEST_F(BlockToolsEndToEnd, TheFreeSplitGivesEverySelectedContourABlockThatTheSortKeeps) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(1830));
+  ASSERT_EQ(Job().m_nBlockMode, 1) << "the opening split undone";
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_ALLSEL));
+  const std::size_t selected = Selected().size();
+  ASSERT_GT(selected, 1u);
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_REESPLITBLOCK));
+  QDialog* free = Dialog(245);
+  ASSERT_NE(free, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(free, "1"));
+  ASSERT_EQ(Job().m_nBlockMode, 2) << "split";
+  EXPECT_FALSE(free->isVisible()) << "a done split closes the dialog";
+  int holding = 0;
+  for (const auto& block : Job().m_blockData.m_seqBlocks) holding += !ContoursOf(*block).empty();
+  EXPECT_GT(holding, 1) << "a block per contour, blocks sharing a centre merged";
+  EXPECT_EQ(program->Doc().m_blockSnapshot.Length(), Job().m_blockData.m_seqBlocks.Length());
+
+  // The block sort starts from the free split's blocks.
+  const std::set<const DVBlock*> blocks = BlocksOf(program->Doc());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MANUAL_BLOCK_SORT));
+  QDialog* sort = Dialog(635);
+  ASSERT_NE(sort, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(sort, "1031"));
+  EXPECT_EQ(BlocksOf(program->Doc()), blocks);
+}
+
+TEST_F(BlockToolsEndToEnd, AManualBlockAroundTheSelectionIsMadeAndTakenBack) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(1830));
+  ASSERT_EQ(Job().m_nBlockMode, 1) << "the opening split undone";
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MANUAL_BLOCK));
+  QDialog* manual = Dialog(541);
+  ASSERT_NE(manual, nullptr);
+  // One contour of the board, within the largest block.
+  Handle(DVDrill) pad;
+  for (const Handle(DVDrill)& d : CanvasDrills(ShownBlock(program->App().LayerTable().Window()), IsDrillUsable))
+    if (pad.IsNull() && d->m_nLayerId >= 8 && d->m_nLayerId <= 19) pad = d;
+  ASSERT_FALSE(pad.IsNull());
+  ASSERT_EQ(gxBlockSelectEnt(ShownBlock(program->App().LayerTable().Window()), pad->m_hEntity, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(Click(manual, "1376"));
+  ASSERT_EQ(Job().m_nBlockMode, 2);
+  ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
+  EXPECT_EQ(ContoursOf(*Job().m_blockData.m_seqBlocks(1)), std::set<const DVDrill*>{pad.get()});
+  EXPECT_EQ(program->View().JobContext().state.bManualSplit, 1);
+  ASSERT_NO_FATAL_FAILURE(Click(manual, "1377"));
+  EXPECT_EQ(Job().m_nBlockMode, 1) << "undo of the only block";
+  EXPECT_EQ(program->View().JobContext().state.bManualSplit, 0);
 }
 
 }  // namespace
