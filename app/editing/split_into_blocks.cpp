@@ -578,7 +578,7 @@ void PreSplitLines(double minX, double minY, double maxX, double maxY, double bl
 }
 
 int CustomSplitIntoBlocks(TSplitContext& context, const std::vector<double>& xLines,
-                          const std::vector<double>& yLines, double overlap) {
+                          const std::vector<double>& yLines, double overlap, TSplitAllowances* allowances) {
   if (!context.pJob || !context.pParams) return SPLIT_FAILED;
   DVJobData& job = *context.pJob;
   CParaStore& params = *context.pParams;
@@ -611,6 +611,7 @@ int CustomSplitIntoBlocks(TSplitContext& context, const std::vector<double>& xLi
     TellText(context, "分块余量不能小于0，不能分块");
     return SPLIT_FAILED;
   }
+  if (allowances) *allowances = {lr, tb};
   CFPCSplitBlock splitter;
   splitter.m_fBlockWidth = params.Settings.Info.BlockWidth.Get();
   splitter.m_fBlockHeight = params.Settings.Info.BlockHeight.Get();
@@ -652,6 +653,9 @@ int CustomSplitIntoBlocks(TSplitContext& context, const std::vector<double>& xLi
   if (context.reorderBlocks) context.reorderBlocks();
   CLogger::GetInstance()->WriteLine(
       CLogger::INFO, "%s", FillNumber(res::LoadText(IDS_JOB_BLOCK_COUNT), data.m_seqBlocks.Length()).c_str());
+  // Each block's contours in cutting order, layer group by layer group.
+  if (params.Settings.Info.PathOpt.Get() && context.nProcessLayerCount > 0)
+    OrderBlockContours(job, context.nProcessLayerCount, context.pProgress);
   UnselectAndRedraw(window, block, 1);
   return SPLIT_DONE;
 }

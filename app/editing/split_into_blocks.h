@@ -106,8 +106,17 @@ int FreeSplitIntoBlocks(TSplitContext& context, const TFreeSplitRequest& request
 void PreSplitLines(double minX, double minY, double maxX, double maxY, double blockWidth, double blockHeight,
                    std::vector<double>& xLines, std::vector<double>& yLines);
 
+/// The allowances a custom split computed (mm), for the dialog to show.
+struct TSplitAllowances {
+  double fLeftRight = 0;
+  double fTopBottom = 0;
+};
+
 /// Splits the usable selected contours between the given dividing lines (custom
-/// split); the allowances follow from the widest gap and the overlap. SPLIT_DONE with
-/// the job in block mode and one block-switch record; otherwise told why.
+/// split); the allowances follow from the widest gap and the overlap and are handed
+/// back through allowances (when given) as soon as they are known. SPLIT_DONE with
+/// the job in block mode, one block-switch record and, with PathOpt, each block's
+/// contours in cutting order; otherwise told why.
 int CustomSplitIntoBlocks(TSplitContext& context, const std::vector<double>& xLines,
-                          const std::vector<double>& yLines, double overlap);
+                          const std::vector<double>& yLines, double overlap,
+                          TSplitAllowances* allowances = nullptr);

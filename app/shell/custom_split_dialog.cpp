@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,12 +17,15 @@
 #include "app/editing/editor.h"
 #include "app/editing/split_into_blocks.h"
 #include "app/params/para_store.h"
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/job_context.h"
 #include "app/shell/prompt_service.h"
+#include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
 
 namespace {
@@ -36,11 +40,15 @@ QString Text3(double value) {
   return QString::fromLatin1(text);
 }
 
+QString Lang(const char* simplified, const char* english) {
+  return QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), simplified, english, simplified));
+}
+
 }  // namespace
 
 CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
   setObjectName(QString::number(kCustomSplitTemplate));
-  setWindowTitle(QString::fromUtf8("自定义分块"));
+  setWindowTitle(Lang("自定义分块", "Costom Split Block"));
   auto* top = new QVBoxLayout(this);
   auto* form = new QFormLayout;
   top->addLayout(form);
@@ -48,36 +56,43 @@ CSplitBlockCustomDlg::CSplitBlockCustomDlg(TJobContext& context, QWidget* parent
   m_xList->setObjectName("2512");
   m_yList = new QComboBox;
   m_yList->setObjectName("2513");
-  form->addRow(QString::fromUtf8("自定义块边界X:"), m_xList);
-  form->addRow(QString::fromUtf8("自定义块边界Y:"), m_yList);
-  auto edit = [form](int id, const char* label, const QString& value, bool readOnly) {
+  form->addRow(Lang("自定义块边界X:", "Block boundary X:"), m_xList);
+  form->addRow(Lang("自定义块边界Y:", "Block boundary Y:"), m_yList);
+  auto edit = [form](int id, const QString& label, const QString& value, bool readOnly) {
     auto* e = new QLineEdit(value);
     e->setObjectName(QString::number(id));
     e->setReadOnly(readOnly);
-    form->addRow(QString::fromUtf8(label), e);
+    form->addRow(label, e);
     return e;
   };
-  m_overlap = edit(32887, "块与块重叠：", Text3(context.app.Params().Settings.Info.BlockOverlap.Get()), false);
-  m_lrAllowance = edit(1318, "左右余量：", Text3(2.48), true);
-  m_tbAllowance = edit(1316, "上下余量：", Text3(2.48), true);
+  m_overlap = edit(32887, Lang("块与块重叠：", "Block over lap："), Text3(context.app.Params().Settings.Info.BlockOverlap.Get()), false);
+  m_lrAllowance = edit(1318, Lang("左右余量：", "Left && right offset:"), Text3(2.48), true);
+  m_tbAllowance = edit(1316, Lang("上下余量：", "Top && bottom offset:"), Text3(2.48), true);
   auto* buttons = new QGridLayout;
   top->addLayout(buttons);
   int at = 0;
-  auto button = [buttons, this, &at](int id, const char* text, auto slot) {
-    auto* b = new QPushButton(QString::fromUtf8(text));
+  auto button = [buttons, this, &at](int id, const QString& text, auto slot) {
+    auto* b = new QPushButton(text);
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     buttons->addWidget(b, at / 4, at % 4);
     ++at;
     connect(b, &QPushButton::clicked, this, slot);
   };
-  button(1032, "重置", [this] { m_xList->clear(); });
-  button(1031, "重置", [this] { m_yList->clear(); });
-  button(2069, "X获取添加", [this] { OnAddX(); });
-  button(2070, "Y获取添加", [this] { OnAddY(); });
-  button(2620, "预分块", [this] { OnPreSplit(); });
-  button(2067, "获取分块线", [this] { OnGetSplitLines(); });
-  button(1, "分块", [this] { OnSplit(); });
+  button(1032, Lang("重置", "Reset"), [this] { m_xList->clear(); });
+  button(1031, Lang("重置", "Reset"), [this] { m_yList->clear(); });
+  button(2069, Lang("X获取添加", "X Get add"), [this] { OnAddX(); });
+  button(2070, Lang("Y获取添加", "Y Get add"), [this] { OnAddY(); });
+  button(2620, Lang("预分块", "Pre split"), [this] { OnPreSplit(); });
+  button(2067, Lang("获取分块线", "Get split line"), [this] { OnGetSplitLines(); });
+  button(2621, Lang("平移", "Offset"), [this] { OnOffset(); });
+  button(1, Lang("分块", "Split"), [this] { OnSplit(); });
+  // Only the simplified Chinese layout carries the note on the pre-split layer.
+  if (res::InterfaceLanguage() == 1) {
+    auto* note = new QLabel(QString::fromUtf8("注：第12层为预分块线，切割孔不能有第12层的。"));
+    note->setObjectName("note");
+    top->addWidget(note);
+  }
 }
 
 void CSplitBlockCustomDlg::Tell(const char* text, int timeoutMs) {
@@ -190,8 +205,19 @@ void CSplitBlockCustomDlg::OnGetSplitLines() {
   }
 }
 
+void CSplitBlockCustomDlg::OnOffset() {
+  // The view's data offset command, with its own rights and busy checks.
+  if (auto* view = dynamic_cast<CCorvaneView*>(parentWidget())) view->Dispatch(ID_BTN_DATA_OFFSET);
+}
+
 void CSplitBlockCustomDlg::OnSplit() {
   const double overlap = std::strtod(m_overlap->text().toUtf8().constData(), nullptr);
+  // The marks found before belong to the unsplit job.
+  if (m_context.pLocator) m_context.pLocator->RebuildMarkList();
+  {
+    CJobLock lock(m_context);
+    UnselectAndRedraw(m_context.Window(), m_context.ShownBlock());
+  }
   TSplitContext split;
   split.pJob = &m_context.doc.m_jobData;
   split.pParams = &m_context.app.Params();
@@ -201,14 +227,26 @@ void CSplitBlockCustomDlg::OnSplit() {
   split.pEditor = m_context.pEditor;
   split.notProcessing = [this] { return !m_context.app.IsProcessing(); };
   split.reorderBlocks = [this] { m_context.doc.ApplyBlockOrder(1); };
+  split.nProcessLayerCount = m_context.app.LayerTable().CountVisibleLayers();
+  split.pProgress = dynamic_cast<IProgressInfo*>(parentWidget());
   std::string refusal;
   split.tell = [&refusal](const std::string& text) { refusal = text; };
   int result = SPLIT_FAILED;
+  TSplitAllowances allowances{-1, -1};
   {
     CJobLock lock(m_context);
-    result = CustomSplitIntoBlocks(split, Values(m_xList), Values(m_yList), overlap);
+    result = CustomSplitIntoBlocks(split, Values(m_xList), Values(m_yList), overlap, &allowances);
   }
-  if (result == SPLIT_DONE) m_context.doc.ReplaceExtension(".cvn");
+  if (allowances.fLeftRight >= 0) {
+    m_lrAllowance->setText(Text3(allowances.fLeftRight));
+    m_tbAllowance->setText(Text3(allowances.fTopBottom));
+  }
+  if (result == SPLIT_DONE) {
+    m_context.doc.ReplaceExtension(".cvn");
+    // The block sort starts from these blocks, not from an earlier split's.
+    m_context.doc.m_blockSnapshot = m_context.doc.m_jobData.m_blockData.m_seqBlocks;
+    m_context.doc.m_bReadDone = 1;
+  }
   if (!refusal.empty()) m_context.prompts.Message(refusal, IPromptService::IconWarning);
 }
 

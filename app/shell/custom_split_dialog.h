@@ -18,6 +18,8 @@ class CSplitBlockCustomDlg : public QDialog {
   void OnAddY();
   void OnPreSplit();
   void OnGetSplitLines();
+  /// Button 2621: the view's data offset command, to move the job before the split.
+  void OnOffset();
   void OnSplit();
 
  private:

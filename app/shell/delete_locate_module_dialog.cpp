@@ -2,13 +2,19 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <set>
 
 #include "app/camfiles/job_data.h"
 #include "app/editing/locate_module_edit.h"
+#include "app/res/string_table.h"
 #include "app/res/view_commands.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
@@ -20,21 +26,41 @@
 
 CDeleteLocateModuleDlg::CDeleteLocateModuleDlg(TJobContext& context, QWidget* parent)
     : QDialog(parent), m_context(context) {
+  const int language = res::InterfaceLanguage();
+  auto text = [language](const char* simplified, const char* english, const char* traditional) {
+    return QString::fromUtf8(res::SelectLangText(language, simplified, english, traditional));
+  };
   setObjectName(QString::number(IDD_DELETE_LOCATE_MODULE));
+  setWindowTitle(text("删除定位模块", "Delete Locate Module", "刪除定位模塊"));
   auto* top = new QVBoxLayout(this);
+  auto* label = new QLabel(text("定位模块列表(编号为1的块表示全局块，编号大于1表示局部块)：",
+                                "Locate modules (number 1 is the global module, numbers above 1 are local modules):",
+                                "定位模塊列表(編號為1的塊表示全局塊，編號大於1表示局部塊)："));
+  label->setObjectName("label");
+  top->addWidget(label);
   m_list = new QTableWidget(0, 3);
   m_list->setObjectName("list");
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_list->setShowGrid(true);
-  m_list->horizontalHeader()->setStretchLastSection(true);
+  m_list->verticalHeader()->hide();
+  m_list->setHorizontalHeaderLabels(
+      {"No.", text("模块编号", "Module No.", "模塊編號"), text("模块颜色", "Module Color", "模塊顏色")});
+  label->setBuddy(m_list);
   top->addWidget(m_list);
+  // The first column a fifth of the list, the other two share the rest.
+  const int width = m_list->viewport()->width() > 0 ? m_list->viewport()->width() : 300;
+  const int first = (width - 5) / 5;
+  m_list->setColumnWidth(0, first);
+  m_list->setColumnWidth(1, (width - first - 5) / 2);
+  m_list->horizontalHeader()->setStretchLastSection(true);
   auto* buttons = new QHBoxLayout;
   top->addLayout(buttons);
-  auto* remove = new QPushButton("Delete");
+  auto* remove = new QPushButton(text("删除", "Delete", "刪除"));
   remove->setObjectName("1");
   remove->setAutoDefault(false);
-  auto* cancel = new QPushButton("Cancel");
+  auto* cancel = new QPushButton(text("取消", "Cancel", "取消"));
   cancel->setObjectName("2");
   buttons->addWidget(remove);
   buttons->addWidget(cancel);
@@ -55,8 +81,16 @@ void CDeleteLocateModuleDlg::FillModuleList() {
     // The swatch: the module's palette colour.
     int r = 0, g = 0, b = 0;
     gxColorGetPalette(module->nColor, &r, &g, &b);
+    // A rectangle of the colour framed in black, half the first column wide.
+    QPixmap picture(std::max(m_list->columnWidth(0) / 2, 4), 10);
+    picture.fill(QColor(r, g, b));
+    QPainter frame(&picture);
+    frame.setPen(Qt::black);
+    frame.drawRect(0, 0, picture.width() - 1, picture.height() - 1);
+    frame.end();
     auto* swatch = new QTableWidgetItem;
-    swatch->setBackground(QColor(r, g, b));
+    swatch->setIcon(QIcon(picture));
+    swatch->setData(Qt::UserRole, QColor(r, g, b));
     m_list->setItem(row, 2, swatch);
     ++row;
   }

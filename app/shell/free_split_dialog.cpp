@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,8 +34,9 @@ CFreeSplitBlockDialog::CFreeSplitBlockDialog(TJobContext& context, QWidget* pare
   setObjectName(QString::number(kFreeSplitTemplate));
   setWindowTitle(Lang("独立分块", "Free Split Block"));
   auto* top = new QVBoxLayout(this);
-  auto* form = new QFormLayout;
-  top->addLayout(form);
+  auto* frame = new QGroupBox(Lang("分块参数", "Split block para"));
+  top->addWidget(frame);
+  auto* form = new QFormLayout(frame);
   auto edit = [form](int id, const QString& label, const QString& value) {
     auto* e = new QLineEdit(value);
     e->setObjectName(QString::number(id));
@@ -54,6 +57,11 @@ CFreeSplitBlockDialog::CFreeSplitBlockDialog(TJobContext& context, QWidget* pare
                              {"默认", "Default"}};
   for (const auto& order : orders) m_cutOrder->addItem(Lang(order[0], order[1]));
   form->addRow(Lang("切割顺序：", "Cut order:"), m_cutOrder);
+  // What the split is for: few contours, many passes, high quality.
+  auto* note = new QLabel(QString::fromUtf8("注：适用于孔少，切割次数多，对品质要求高的情况！"));
+  note->setObjectName("note");
+  note->setWordWrap(true);
+  top->addWidget(note);
   auto* buttons = new QHBoxLayout;
   top->addLayout(buttons);
   auto* split = new QPushButton(Lang("分块", "Split"));

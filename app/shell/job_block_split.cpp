@@ -11,6 +11,7 @@
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/prompt_service.h"
+#include "app/vision/mark_locator.h"
 
 namespace {
 
@@ -26,6 +27,12 @@ TSplitContext MakeSplitContext(TJobContext& context) {
   return split;
 }
 
+// The block sort starts over from the blocks of a new split.
+void KeepBlocks(CCorvaneDoc& doc) {
+  doc.m_blockSnapshot = doc.m_jobData.m_blockData.m_seqBlocks;
+  doc.m_bReadDone = 1;
+}
+
 }  // namespace
 
 int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request) {
@@ -37,7 +44,10 @@ int FreeSplitJob(TJobContext& context, const TFreeSplitRequest& request) {
     CJobLock lock(context);
     result = FreeSplitIntoBlocks(split, request);
   }
-  if (result == SPLIT_DONE) context.doc.ReplaceExtension(".cvn");
+  if (result == SPLIT_DONE) {
+    context.doc.ReplaceExtension(".cvn");
+    KeepBlocks(context.doc);
+  }
   if (!refusal.empty()) context.prompts.Message(refusal, IPromptService::IconWarning);
   return result;
 }
@@ -63,11 +73,14 @@ int SplitJobIntoBlocks(TJobContext& context, std::string* notice, bool sourcesUn
   // resize or paint of the view meanwhile does not wait on this thread.
   std::string refusal;
   split.tell = [&refusal](const std::string& text) { refusal = text; };
+  // The marks found before belong to the unsplit job.
+  if (context.pLocator) context.pLocator->RebuildMarkList();
   int result = SPLIT_FAILED;
   {
     CJobLock lock(context);
     result = SplitIntoBlocks(split);
   }
+  if (result == SPLIT_DONE) KeepBlocks(context.doc);
   if (notice) {
     *notice = refusal;
   } else if (!refusal.empty()) {

@@ -181,14 +181,14 @@ TEST_F(JobManualSplitTest, SortingClicksPutTheirBlocksFirst) {
   MakeGrid(2, 2);
   const DVBlockList kept = doc->m_jobData.m_blockData.m_seqBlocks;
   CManualBlockSortDlg dialog(*context, nullptr);
-  QTest::mouseClick(dialog.findChild<QPushButton*>("cell4"), Qt::LeftButton);
-  QTest::mouseClick(dialog.findChild<QPushButton*>("cell1"), Qt::LeftButton);
+  QTest::mouseClick(dialog.findChild<QPushButton*>("cell1_1"), Qt::LeftButton);
+  QTest::mouseClick(dialog.findChild<QPushButton*>("cell0_0"), Qt::LeftButton);
   const DVBlockList& list = doc->m_jobData.m_blockData.m_seqBlocks;
   ASSERT_EQ(list.Length(), 4);
   const int expected[] = {4, 1, 2, 3};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(list(i + 1).get(), kept(expected[i]).get()) << i;
-  EXPECT_EQ(dialog.findChild<QPushButton*>("cell4")->text(), "1");
-  QTest::mouseClick(dialog.findChild<QPushButton*>("cell4"), Qt::LeftButton);  // taken out again
+  EXPECT_EQ(dialog.findChild<QPushButton*>("cell1_1")->text(), "1");
+  QTest::mouseClick(dialog.findChild<QPushButton*>("cell1_1"), Qt::LeftButton);  // taken out again
   const int second[] = {1, 2, 4, 3};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(list(i + 1).get(), kept(second[i]).get()) << i;
   QTest::mouseClick(dialog.findChild<QPushButton*>("1031"), Qt::LeftButton);

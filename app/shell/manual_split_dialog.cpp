@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -37,39 +38,53 @@ CManualSplitBlockDlg::CManualSplitBlockDlg(TJobContext& context, QWidget* parent
   setObjectName(QString::number(kManualSplitTemplate));
   setWindowTitle(QString::fromUtf8("手动分块"));
   auto* top = new QVBoxLayout(this);
-  auto* form = new QFormLayout;
-  top->addLayout(form);
-  auto edit = [form](int id, const char* label, const QString& value) {
+  // Two halves: one block at a time around the selection, and a whole grid at once.
+  auto* single = new QGroupBox(QString::fromUtf8("单个添加块"));
+  single->setObjectName("single");
+  auto* grid = new QGroupBox(QString::fromUtf8("一键分块"));
+  grid->setObjectName("grid");
+  top->addWidget(single);
+  top->addWidget(grid);
+  auto* singleForm = new QFormLayout;
+  auto* singleButtons = new QGridLayout;
+  auto* singleBox = new QVBoxLayout(single);
+  singleBox->addLayout(singleForm);
+  singleBox->addLayout(singleButtons);
+  auto* gridForm = new QFormLayout;
+  auto* gridButtons = new QGridLayout;
+  auto* gridBox = new QVBoxLayout(grid);
+  gridBox->addLayout(gridForm);
+  gridBox->addLayout(gridButtons);
+  auto edit = [](QFormLayout* form, int id, const char* label, const QString& value) {
     auto* e = new QLineEdit(value);
     e->setObjectName(QString::number(id));
     form->addRow(QString::fromUtf8(label), e);
     return e;
   };
   const auto& device = context.app.Params().DevicePara.Info;
-  m_width = edit(1352, "最大分块宽度：", Fixed4(device.MaxBlockWidth.Get()));
-  m_height = edit(1362, "最大分块高度：", Fixed4(device.MaxBlockHeight.Get()));
-  m_margin = edit(2184, "分块大小余量：", "0.5");
-  m_baseX = edit(2174, "基准中心X：", Fixed4(0));
-  m_baseY = edit(2175, "基准中心Y：", Fixed4(0));
-  m_rows = edit(1403, "行:", "0");
-  m_columns = edit(1412, "列:", "0");
-  m_stepX = edit(1404, "X间距:", Fixed4(0));
-  m_stepY = edit(1413, "Y间距:", Fixed4(0));
-  auto* buttons = new QGridLayout;
-  top->addLayout(buttons);
-  auto button = [buttons, this](int id, const char* text, int row, int column, void (CManualSplitBlockDlg::*slot)()) {
+  m_margin = edit(singleForm, 2184, "分块大小余量：", "0.5");
+  m_width = edit(gridForm, 1352, "最大分块宽度：", Fixed4(device.MaxBlockWidth.Get()));
+  m_height = edit(gridForm, 1362, "最大分块高度：", Fixed4(device.MaxBlockHeight.Get()));
+  m_baseX = edit(gridForm, 2174, "基准中心X：", Fixed4(0));
+  m_baseY = edit(gridForm, 2175, "基准中心Y：", Fixed4(0));
+  m_rows = edit(gridForm, 1403, "行:", "0");
+  m_columns = edit(gridForm, 1412, "列:", "0");
+  m_stepX = edit(gridForm, 1404, "X间距:", Fixed4(0));
+  m_stepY = edit(gridForm, 1413, "Y间距:", Fixed4(0));
+  auto button = [this](QGridLayout* buttons, int id, const char* text, int row, int column,
+                       void (CManualSplitBlockDlg::*slot)()) {
     auto* b = new QPushButton(QString::fromUtf8(text));
     b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     buttons->addWidget(b, row, column);
     connect(b, &QPushButton::clicked, this, [this, slot] { (this->*slot)(); });
   };
-  button(1376, "添加数据到块", 0, 0, &CManualSplitBlockDlg::OnAddSelection);
-  button(1377, "撤销最近分块", 0, 1, &CManualSplitBlockDlg::OnUndoLast);
-  button(1378, "撤销所有分块", 0, 2, &CManualSplitBlockDlg::OnUndoAll);
-  button(2067, "一键分块", 1, 0, &CManualSplitBlockDlg::OnOneKeySplit);
-  button(2103, "获取数据", 1, 1, &CManualSplitBlockDlg::OnGetData);
-  button(2176, "获取间距", 1, 2, &CManualSplitBlockDlg::OnGetStep);
+  button(singleButtons, 1376, "添加数据到块", 0, 0, &CManualSplitBlockDlg::OnAddSelection);
+  button(singleButtons, 1377, "撤销最近分块", 0, 1, &CManualSplitBlockDlg::OnUndoLast);
+  button(singleButtons, 1378, "撤销所有分块", 0, 2, &CManualSplitBlockDlg::OnUndoAll);
+  button(gridButtons, 2103, "获取数据", 0, 0, &CManualSplitBlockDlg::OnGetData);
+  button(gridButtons, 2176, "获取间距", 0, 1, &CManualSplitBlockDlg::OnGetStep);
+  button(gridButtons, 2067, "一键分块", 0, 2, &CManualSplitBlockDlg::OnOneKeySplit);
 }
 
 TManualSplitFields CManualSplitBlockDlg::ReadFields() const {
@@ -143,8 +158,17 @@ TManualSplitContext CManualSplitBlockDlg::Context() {
     const std::filesystem::path file = m_context.app.ProgramDir() / "Verarirovo.vod";
     CCadBridge::Instance().SaveDrawing(file.u16string());
   };
-  c.tell = [this](const std::string& text) { m_context.prompts.Message(text, IPromptService::IconInformation); };
+  // A box runs a message loop of its own: it is shown once the drawing lock is
+  // released (ShowTold), so a paint of the canvas meanwhile does not wait on it.
+  c.tell = [this](const std::string& text) { m_told = text; };
   return c;
+}
+
+void CManualSplitBlockDlg::ShowTold() {
+  if (m_told.empty()) return;
+  const std::string text = std::move(m_told);
+  m_told.clear();
+  m_context.prompts.Message(text, IPromptService::IconInformation);
 }
 
 void CManualSplitBlockDlg::OnAddSelection() {
@@ -154,6 +178,7 @@ void CManualSplitBlockDlg::OnAddSelection() {
     CJobLock lock(m_context);
     made = AddSelectionAsBlock(c, ReadFields());
   }
+  ShowTold();
   if (made) m_context.doc.ReplaceExtension(".cvn");
 }
 
@@ -164,19 +189,26 @@ void CManualSplitBlockDlg::OnOneKeySplit() {
     CJobLock lock(m_context);
     made = OneKeySplit(c, ReadFields());
   }
+  ShowTold();
   if (made) m_context.doc.ReplaceExtension(".cvn");
 }
 
 void CManualSplitBlockDlg::OnUndoLast() {
   TManualSplitContext c = Context();
-  CJobLock lock(m_context);
-  UndoLastBlock(c);
+  {
+    CJobLock lock(m_context);
+    UndoLastBlock(c);
+  }
+  ShowTold();
 }
 
 void CManualSplitBlockDlg::OnUndoAll() {
   TManualSplitContext c = Context();
-  CJobLock lock(m_context);
-  UndoAllBlocks(c);
+  {
+    CJobLock lock(m_context);
+    UndoAllBlocks(c);
+  }
+  ShowTold();
 }
 
 void RegisterManualSplitDialog() {

@@ -27,8 +27,11 @@ class CManualSplitBlockDlg : public QDialog {
   TManualSplitFields ReadFields() const;
   void ShowFields(const TManualSplitFields& fields);
   TManualSplitContext Context();
+  /// Shows what the last operation told, after the drawing lock is released.
+  void ShowTold();
 
   TJobContext& m_context;
+  std::string m_told;
   QLineEdit* m_width = nullptr;
   QLineEdit* m_height = nullptr;
   QLineEdit* m_margin = nullptr;

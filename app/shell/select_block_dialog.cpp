@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/camfiles/job_data.h"
 #include "app/editing/block_order.h"
@@ -20,10 +21,13 @@
 namespace {
 constexpr int kSelectBlockTemplate = 543;
 constexpr int kBlockBorderLayer = 20;
+const char* const kCellNotChosen = "background: rgb(0, 255, 0)";
+const char* const kCellChosen = "background: rgb(255, 0, 255)";
 }  // namespace
 
 CSelectBlockDlg::CSelectBlockDlg(TJobContext& context, QWidget* parent) : QDialog(parent), m_context(context) {
   setObjectName(QString::number(kSelectBlockTemplate));
+  setWindowTitle(QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "选择块", "Select Block", "選擇塊")));
   auto* top = new QVBoxLayout(this);
   m_grid = new QGridLayout;
   top->addLayout(m_grid);
@@ -43,8 +47,12 @@ CSelectBlockDlg::CSelectBlockDlg(TJobContext& context, QWidget* parent) : QDialo
 
 void CSelectBlockDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  const DVBlockData& data = m_context.doc.m_jobData.m_blockData;
-  if (data.m_nColumns != m_nColumns || data.m_nRows != m_nRows) BuildGrid();
+  const DVJobData& job = m_context.doc.m_jobData;
+  // The operator's choices stay while the grid is the one shown.
+  const bool blocks = job.m_nBlockMode == 2;
+  const int columns = blocks ? std::max(job.m_blockData.m_nColumns, 1) : 1;
+  const int rows = blocks ? std::max(job.m_blockData.m_nRows, 1) : 1;
+  if (!blocks || columns != m_nColumns || rows != m_nRows) BuildGrid();
 }
 
 void CSelectBlockDlg::BuildGrid() {
@@ -53,16 +61,17 @@ void CSelectBlockDlg::BuildGrid() {
     delete item;
   }
   m_chosen.clear();
-  const DVBlockData& data = m_context.doc.m_jobData.m_blockData;
+  const DVJobData& job = m_context.doc.m_jobData;
   // A job that is not split shows one cell.
-  m_nColumns = std::max(data.m_nColumns, 1);
-  m_nRows = std::max(data.m_nRows, 1);
+  const bool blocks = job.m_nBlockMode == 2;
+  m_nColumns = blocks ? std::max(job.m_blockData.m_nColumns, 1) : 1;
+  m_nRows = blocks ? std::max(job.m_blockData.m_nRows, 1) : 1;
   for (int r = 0; r < m_nRows; ++r) {
     for (int c = 0; c < m_nColumns; ++c) {
       auto* cell = new QPushButton;
       cell->setObjectName(QString("cell%1_%2").arg(c).arg(r));
-      cell->setCheckable(true);
       cell->setAutoDefault(false);
+      cell->setStyleSheet(kCellNotChosen);
       m_grid->addWidget(cell, m_nRows - 1 - r, c);
       connect(cell, &QPushButton::clicked, this, [this, c, r] { ToggleCell(c, r); });
     }
@@ -71,12 +80,17 @@ void CSelectBlockDlg::BuildGrid() {
 
 void CSelectBlockDlg::ToggleCell(int column, int row) {
   const auto key = std::make_pair(column, row);
-  if (!m_chosen.erase(key)) m_chosen.insert(key);
+  const bool chosen = !m_chosen.erase(key);
+  if (chosen) m_chosen.insert(key);
+  if (auto* cell = findChild<QPushButton*>(QString("cell%1_%2").arg(column).arg(row)))
+    cell->setStyleSheet(chosen ? kCellChosen : kCellNotChosen);
 }
 
 int CSelectBlockDlg::ApplyBlockChoice() {
   DVJobData& job = m_context.doc.m_jobData;
   if (job.m_nBlockMode != 2) return 0;
+  // The choice replaces what was selected or marked to cut before.
+  if (auto* view = dynamic_cast<CCorvaneView*>(parentWidget())) view->Dispatch(ID_BTN_ALL_CLEAR);
   const int order = m_context.app.Params().Settings.Info.CutOrder.Get();
   CJobLock lock(m_context);
   GxEngineHandle shown = m_context.ShownBlock();

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +44,20 @@ QString Number(double value) {
 
 // A plain text-to-number reading: text that is no number reads as 0.
 double Read(const QLineEdit* edit) { return std::strtod(edit->text().toUtf8().constData(), nullptr); }
+
+// Messages 33029 (a figure below the minima) and 33030 (above the maxima).
+std::string FigureSizeText(bool tooSmall, double width, double height) {
+  const char* format =
+      tooSmall ? res::SelectLangText(res::InterfaceLanguage(), "图像区域小于%f mm × %f mm，请选择较大的对象！",
+                                     "Figure block area is small than %f mm * %f mm. Please select a bigger area!",
+                                     "圖像區域小於%f mm × %f mm，請選擇較大的對象！")
+               : res::SelectLangText(res::InterfaceLanguage(), "图像区域大于%f mm × %f mm，请选择较小的对象！",
+                                     "Figure block area is bigger than %f mm * %f mm. Please select a smaller area!",
+                                     "圖像區域大於%f mm × %f mm，請選擇較小的對象！");
+  char text[512];
+  std::snprintf(text, sizeof text, format, width, height);
+  return text;
+}
 
 QCheckBox* AddCheck(QVBoxLayout* box, int id, const QString& text) {
   auto* check = new QCheckBox(text);
@@ -102,12 +117,25 @@ CSplitBlockDialog::CSplitBlockDialog(TJobContext& context, QWidget* parent)
   checks->addWidget(new QLabel(Lang("切割顺序：", "Cut order:")));
   checks->addWidget(m_cutOrder);
 
-  auto* figures = new QHBoxLayout;
-  top->addLayout(figures);
+  // The regular-figure group: its four steps, each with its control.
+  auto* regular = new QGroupBox(
+      Lang("规则图形自动计算分块参数", "Automatically  calculate the block parameters to regular figures"));
+  top->addWidget(regular);
+  auto* figures = new QVBoxLayout(regular);
+  figures->addWidget(new QLabel(Lang("1、获取分块区域左下角基本规则图形大小:",
+                                     "1. Get the size of basic regular figure on the lower left corner of the split area:")));
   connect(AddButton(figures, 1284, Lang("获取大小", "Get size")), &QPushButton::clicked, this,
           [this] { OnGetBaseFigureSize(); });
-  QPushButton* group = AddButton(figures, 1286, Lang("获取大小", "Get size"));
-  connect(group, &QPushButton::clicked, this, [this] { OnGetGroupFigureSize(); });
+  figures->addWidget(new QLabel(
+      Lang("2、获取2×2或1×2或2×1块基本规则图形大小:", "2. Get the size of a 2*2 or 1*2 or 2*1 size of basic regular figure:")));
+  // The group is measured once the base figure is.
+  m_groupButton = AddButton(figures, 1286, Lang("获取大小", "Get size"));
+  m_groupButton->setEnabled(false);
+  connect(m_groupButton, &QPushButton::clicked, this, [this] { OnGetGroupFigureSize(); });
+  figures->addWidget(
+      new QLabel(Lang("3、选择是否自动优化分块大小:", "3. Whether to automatically optimize the size of block:")));
+  figures->addWidget(new QLabel(Lang("4、选择要分块的图形区域，然后计算分块参数:",
+                                     "4. Please select the area of the figures to split, and then calculate the block parameters:")));
   connect(AddButton(figures, 1287, Lang("计算分块参数", "Calculate block parameter")), &QPushButton::clicked, this,
           [this] { OnCalcSplitParams(); });
 
@@ -351,8 +379,16 @@ void CSplitBlockDialog::OnGetBaseFigureSize() {
   m_figures.fBaseHeight = r.fMaxY - r.fMinY;
   m_figures.fBaseBottom = r.fMinY;
   m_figures.fBaseLeft = r.fMinX;
+  m_groupButton->setEnabled(true);
   m_baseWidth->setText(Number(m_figures.fBaseWidth));
   m_baseHeight->setText(Number(m_figures.fBaseHeight));
+  // The values stay: the operator is only told.
+  const TBlockLimits limits = Limits();
+  if (m_figures.fBaseWidth < limits.fMinWidth - 1e-6 || m_figures.fBaseHeight < limits.fMinHeight - 1e-6) {
+    Tell(FigureSizeText(true, limits.fMinWidth, limits.fMinHeight));
+  } else if (m_figures.fBaseWidth > limits.fMaxWidth + 1e-6 || m_figures.fBaseHeight > limits.fMaxHeight + 1e-6) {
+    Tell(FigureSizeText(false, limits.fMaxWidth, limits.fMaxHeight));
+  }
 }
 
 void CSplitBlockDialog::OnGetGroupFigureSize() {
@@ -365,6 +401,9 @@ void CSplitBlockDialog::OnGetGroupFigureSize() {
   m_figures.fGroupHeight = r.fMaxY - r.fMinY;
   m_groupWidth->setText(Number(m_figures.fGroupWidth));
   m_groupHeight->setText(Number(m_figures.fGroupHeight));
+  const TBlockLimits limits = Limits();
+  if (m_figures.fGroupWidth < limits.fMinWidth - 1e-6 || m_figures.fGroupHeight < limits.fMinHeight - 1e-6)
+    Tell(FigureSizeText(true, limits.fMinWidth, limits.fMinHeight));
 }
 
 void CSplitBlockDialog::OnCalcSplitParams() {

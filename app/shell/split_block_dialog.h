@@ -8,6 +8,7 @@
 #include "app/editing/regular_figure_split.h"
 
 class QCheckBox;
+class QPushButton;
 class QComboBox;
 class QLineEdit;
 class TJobContext;
@@ -68,6 +69,7 @@ class CSplitBlockDialog : public QDialog {
   QCheckBox* m_smart = nullptr;
   QCheckBox* m_pathOpt = nullptr;
   QCheckBox* m_optimiseSize = nullptr;
+  QPushButton* m_groupButton = nullptr;
   QComboBox* m_cutOrder = nullptr;
   TRegularFigures m_figures;
 };

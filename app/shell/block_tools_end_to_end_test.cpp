@@ -1,0 +1,432 @@
+// The block tools as the operator reaches them on the ribbon's Block panel: the block
+// sort works on the blocks of the last split, the block selection replaces its choice,
+// the custom split orders and shows what it computed, and the locate-module deletion
+// list carries its headings.
+
+// The factory header first: it declares a member named Handle, which the OpenCASCADE
+// Handle() macro of the CAM headers would rewrite.
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/cam/drill.h"
+#include "app/camfiles/job_data.h"
+#include "app/editing/block_order.h"
+#include "app/editing/canvas_drills.h"
+#include "app/editing/manual_split.h"
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
+#include "app/shell/app_layer_table.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "app/vision/locator.h"
+#include "engine/api/vextral64.h"
+
+namespace {
+
+using shell::test::WaitUntil;
+
+std::set<const DVBlock*> BlocksOf(const CCorvaneDoc& doc) {
+  std::set<const DVBlock*> blocks;
+  for (const auto& block : doc.m_jobData.m_blockData.m_seqBlocks) blocks.insert(block.get());
+  return blocks;
+}
+
+// The job's usable contours of a block (not its border).
+std::set<const DVDrill*> ContoursOf(const DVBlock& block) {
+  std::set<const DVDrill*> drills;
+  for (const Handle(GxEntity)& e : block.m_seqDrill) {
+    Handle(DVDrill) drill = Handle(DVDrill)::DownCast(e);
+    if (!drill.IsNull() && IsDrillUsable(*drill) && drill->m_nLayerId != 20) drills.insert(drill.get());
+  }
+  return drills;
+}
+
+class BlockToolsEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    options.showSplash = false;
+    // The board is split when it is opened.
+    shell::test::WriteFile(home / "GlobalPara.ini",
+                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nTimeOutChangeOperater=1000000\r\nCheckProcessFinishHome=0\r\n");
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    // Blocks small enough for the board to make a grid of several.
+    std::string sys = shell::test::ReadFile(home / "PrefSys.ini");
+    sys += "\r\n[SPLITBLOCK]\r\nBlockWidth=10\r\nBlockHeight=10\r\n";
+    shell::test::WriteFile(home / "PrefSys.ini", sys);
+  }
+  void TearDown() override {
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    ::unsetenv("XDG_CONFIG_HOME");
+    ProgramTest::TearDown();
+  }
+  void StartWithBoard() {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    auto* factory = program->Frame().findChild<CFactoryServices*>();
+    ASSERT_NE(factory, nullptr);
+    factory->Records().Rights.SetLevel(USER_ADMIN);
+    const std::string gerber =
+        (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+    ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+    program->Frame().resize(1400, 900);
+    program->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Frame()));
+    ASSERT_EQ(Job().m_nBlockMode, 2) << "split when opened";
+  }
+  DVJobData& Job() { return program->Doc().m_jobData; }
+  void ClickRibbon(int id) {
+    CFrameRibbon& ribbon = *program->Frame().Ribbon();
+    QToolButton* button = ribbon.Button(id);
+    ASSERT_NE(button, nullptr) << id;
+    for (int i = 0; i < ribbon.count(); ++i)
+      if (ribbon.widget(i)->isAncestorOf(button)) ribbon.setCurrentIndex(i);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000)) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  QDialog* Dialog(int id) {
+    auto* dialog = program->View().findChild<QDialog*>(QString::number(id));
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+  }
+  void Click(QWidget* root, const QString& name) {
+    auto* button = root->findChild<QPushButton*>(name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  // The automatic split dialog's Split: the split is undone and made again.
+  void SplitAgain() {
+    ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_SPLITBLOCK));
+    QDialog* split = Dialog(IDD_SPLIT_BLOCK);
+    ASSERT_NE(split, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Click(split, "1"));
+    ASSERT_EQ(Job().m_nBlockMode, 2);
+  }
+  std::set<const DVDrill*> Selected() {
+    std::set<const DVDrill*> drills;
+    for (const Handle(DVDrill)& d : SelectedCanvasDrills(ShownBlock(program->App().LayerTable().Window())))
+      drills.insert(d.get());
+    return drills;
+  }
+
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock installedClock{clock};
+  std::unique_ptr<CCorvaneProgram> program;
+};
+
+TEST_F(BlockToolsEndToEnd, TheBlockSortWorksOnTheBlocksOfTheLastSplit) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  const int count = Job().m_blockData.m_seqBlocks.Length();
+  ASSERT_GE(count, 2) << "a board of several blocks";
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MANUAL_BLOCK_SORT));
+  QDialog* sort = Dialog(635);
+  ASSERT_NE(sort, nullptr) << "the Block panel's Manual block sort opens the sort dialog";
+  auto* notes = sort->findChild<QLabel*>("notes");
+  ASSERT_NE(notes, nullptr);
+  EXPECT_TRUE(notes->text().startsWith(QString::fromUtf8("注意事项：")));
+  EXPECT_TRUE(notes->text().contains(QString::fromUtf8("5、紫色孔为手动排序块，绿色自动按弓字形排序。")));
+
+  // A split of the same size while the dialog stays open: Reset takes the new blocks.
+  const std::set<const DVBlock*> first = BlocksOf(program->Doc());
+  CMarkLocator& locator = program->App().Locator();
+  locator.m_bGlobalLocated1 = 1;
+  ASSERT_NO_FATAL_FAILURE(SplitAgain());
+  EXPECT_EQ(locator.m_bGlobalLocated1.load(), 0) << "the split rebuilds the mark list first";
+  const std::set<const DVBlock*> second = BlocksOf(program->Doc());
+  ASSERT_EQ(static_cast<int>(second.size()), count);
+  ASSERT_NE(first, second) << "new blocks";
+  ASSERT_NE(Dialog(635), nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(sort, "1031"));
+  EXPECT_EQ(BlocksOf(program->Doc()), second) << "Reset puts the kept list of this split into the job";
+
+  // Once more, then the dialog shown again: a click orders this split's blocks.
+  ASSERT_NO_FATAL_FAILURE(SplitAgain());
+  const std::set<const DVBlock*> third = BlocksOf(program->Doc());
+  sort->hide();
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MANUAL_BLOCK_SORT));
+  ASSERT_EQ(Dialog(635), sort);
+  const DVBlock* keptFirst = program->Doc().m_blockSnapshot.First().get();
+  ASSERT_NO_FATAL_FAILURE(Click(sort, "cell0_0"));
+  EXPECT_EQ(BlocksOf(program->Doc()), third) << "a click reorders the blocks of the last split only";
+  EXPECT_EQ(Job().m_blockData.m_seqBlocks.First().get(), keptFirst) << "the clicked block comes first";
+  auto* cell = sort->findChild<QPushButton*>("cell0_0");
+  EXPECT_TRUE(cell->styleSheet().contains("255, 0, 255")) << "a clicked cell is magenta";
+  EXPECT_EQ(cell->text(), "1");
+}
+
+TEST_F(BlockToolsEndToEnd, ApplyingABlockChoiceReplacesTheSelection) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  const DVBlockData& data = Job().m_blockData;
+  ASSERT_GE(data.m_seqBlocks.Length(), 2);
+  ASSERT_GE(data.m_nColumns * data.m_nRows, 2);
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_SEL_BLOCK));
+  QDialog* select = Dialog(543);
+  ASSERT_NE(select, nullptr) << "the Block panel's Select block opens the block selection";
+  auto* a = select->findChild<QPushButton*>("cell0_0");
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->styleSheet().contains("0, 255, 0")) << "cells start green";
+  const QString otherName = data.m_nColumns >= 2 ? "cell1_0" : "cell0_1";
+  auto* b = select->findChild<QPushButton*>(otherName);
+  ASSERT_NE(b, nullptr);
+
+  // The blocks of the two cells in the stored cut order.
+  const int order = program->App().Params().Settings.Info.CutOrder.Get();
+  const int posA = BlockPositionOfCell(0, 0, data.m_nColumns, data.m_nRows, order);
+  const int posB = data.m_nColumns >= 2 ? BlockPositionOfCell(1, 0, data.m_nColumns, data.m_nRows, order)
+                                        : BlockPositionOfCell(0, 1, data.m_nColumns, data.m_nRows, order);
+  ASSERT_GT(posA, 0);
+  ASSERT_GT(posB, 0);
+  const std::set<const DVDrill*> ofA = ContoursOf(*data.m_seqBlocks(posA));
+  const std::set<const DVDrill*> ofB = ContoursOf(*data.m_seqBlocks(posB));
+  ASSERT_FALSE(ofA.empty());
+  ASSERT_FALSE(ofB.empty());
+
+  ASSERT_NO_FATAL_FAILURE(Click(select, "cell0_0"));
+  EXPECT_TRUE(a->styleSheet().contains("255, 0, 255")) << "a chosen cell is magenta";
+  ASSERT_NO_FATAL_FAILURE(Click(select, "1024"));
+  EXPECT_EQ(Selected(), ofA);
+
+  // The other cell instead: the first block's contours leave the selection.
+  ASSERT_NO_FATAL_FAILURE(Click(select, "cell0_0"));
+  EXPECT_TRUE(a->styleSheet().contains("0, 255, 0"));
+  ASSERT_NO_FATAL_FAILURE(Click(select, otherName));
+  ASSERT_NO_FATAL_FAILURE(Click(select, "1024"));
+  EXPECT_EQ(Selected(), ofB) << "Apply starts from nothing selected";
+}
+
+TEST_F(BlockToolsEndToEnd, TheCustomSplitOrdersTheBlocksShowsItsAllowancesAndForgetsOldMarks) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(1830));
+  ASSERT_EQ(Job().m_nBlockMode, 1) << "the opening split undone";
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_CUSTOM_SPLIT));
+  QDialog* custom = Dialog(621);
+  ASSERT_NE(custom, nullptr) << "the Block panel's Custom split opens the custom split";
+
+  // Offset opens the view's copy and offset dialog.
+  auto* offset = custom->findChild<QPushButton*>("2621");
+  ASSERT_NE(offset, nullptr) << "the Offset button";
+  EXPECT_EQ(offset->text(), QString::fromUtf8(res::SelectLangText(res::InterfaceLanguage(), "平移", "Offset", "平移")));
+  ASSERT_NO_FATAL_FAILURE(Click(custom, "2621"));
+  QDialog* copyOffset = Dialog(259);
+  ASSERT_NE(copyOffset, nullptr) << "Offset opens the data offset dialog";
+  copyOffset->hide();
+
+  // The pre-split grid read back into the lists.
+  ASSERT_NO_FATAL_FAILURE(Click(custom, "2620"));
+  ASSERT_NO_FATAL_FAILURE(Click(custom, "2067"));
+  auto* xs = custom->findChild<QComboBox*>("2512");
+  auto* ys = custom->findChild<QComboBox*>("2513");
+  ASSERT_GE(xs->count(), 2);
+  ASSERT_GE(ys->count(), 2);
+  auto widest = [](QComboBox* list) {
+    double gap = -1e300;
+    for (int i = 0; i + 1 < list->count(); ++i) gap = std::max(gap, list->itemText(i + 1).toDouble() - list->itemText(i).toDouble());
+    return gap;
+  };
+  const auto& device = program->App().Params().DevicePara.Info;
+  const double overlap = custom->findChild<QLineEdit*>("32887")->text().toDouble();
+  char lr[32];
+  char tb[32];
+  std::snprintf(lr, sizeof lr, "%.3f", device.MaxBlockWidth.Get() - overlap - widest(xs));
+  std::snprintf(tb, sizeof tb, "%.3f", device.MaxBlockHeight.Get() - overlap - widest(ys));
+  ASSERT_NE(std::string(lr), "2.480") << "an allowance other than the initial one";
+
+  // A located mark of the unsplit job.
+  CMarkLocator& locator = program->App().Locator();
+  locator.m_bGlobalLocated1 = 1;
+  ASSERT_NO_FATAL_FAILURE(Click(custom, "1"));
+  ASSERT_EQ(Job().m_nBlockMode, 2) << "split";
+  EXPECT_EQ(locator.m_bGlobalLocated1.load(), 0) << "the mark list is rebuilt before the split";
+  EXPECT_EQ(custom->findChild<QLineEdit*>("1318")->text().toStdString(), lr);
+  EXPECT_EQ(custom->findChild<QLineEdit*>("1316")->text().toStdString(), tb);
+
+  // Every block's contours are in cutting order: ordering them again changes nothing.
+  std::vector<std::vector<const GxEntity*>> before;
+  int ordered = 0;
+  for (const auto& block : Job().m_blockData.m_seqBlocks) {
+    before.emplace_back();
+    for (const Handle(GxEntity)& e : block->m_seqDrill) before.back().push_back(e.get());
+    ordered += block->m_seqDrill.Length() > 2;
+  }
+  ASSERT_GT(ordered, 0) << "a block with contours to order";
+  OrderBlockContours(Job(), program->App().LayerTable().CountVisibleLayers(), nullptr);
+  int i = 0;
+  for (const auto& block : Job().m_blockData.m_seqBlocks) {
+    std::vector<const GxEntity*> after;
+    for (const Handle(GxEntity)& e : block->m_seqDrill) after.push_back(e.get());
+    EXPECT_EQ(after, before[i]) << "block " << i + 1;
+    ++i;
+  }
+
+  // The block sort starts from these blocks.
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MANUAL_BLOCK_SORT));
+  QDialog* sort = Dialog(635);
+  ASSERT_NE(sort, nullptr);
+  const std::set<const DVBlock*> blocks = BlocksOf(program->Doc());
+  ASSERT_NO_FATAL_FAILURE(Click(sort, "1031"));
+  EXPECT_EQ(BlocksOf(program->Doc()), blocks) << "Reset keeps the custom split's blocks";
+}
+
+TEST_F(BlockToolsEndToEnd, TheLocateModuleDeletionListCarriesItsHeadings) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  shared_ptr_s<DVLocateModule> module(new DVLocateModule());
+  module->nNumber = 1;
+  Job().m_blockData.m_seqLocateModules.Append(module);
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_ENTEREXITLOCATEMODULE));
+  QStringList headers;
+  QString label;
+  int rows = -1;
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    shown = dialog->objectName() == "248";
+    if (auto* list = dialog->findChild<QTableWidget*>("list")) {
+      for (int c = 0; c < list->columnCount(); ++c)
+        if (QTableWidgetItem* h = list->horizontalHeaderItem(c)) headers << h->text();
+      rows = list->rowCount();
+    }
+    if (auto* text = dialog->findChild<QLabel*>("label")) label = text->text();
+    dialog->reject();
+  });
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_DELETELOCATEMODULE));
+  ASSERT_TRUE(shown) << "the ribbon's Delete locate module opens the deletion dialog";
+  EXPECT_EQ(rows, 1);
+  ASSERT_EQ(headers.size(), 3);
+  EXPECT_EQ(headers[0], "No.");
+  EXPECT_FALSE(headers[1].isEmpty());
+  EXPECT_FALSE(headers[2].isEmpty());
+  EXPECT_FALSE(label.isEmpty());
+}
+
+TEST_F(BlockToolsEndToEnd, TheSplitDialogsCarryTheirGroupsAndNotes) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_REESPLITBLOCK));
+  QDialog* free = Dialog(245);
+  ASSERT_NE(free, nullptr) << "the Tool panel's Free Split block opens the free split";
+  auto* note = free->findChild<QLabel*>("note");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->text(), QString::fromUtf8("注：适用于孔少，切割次数多，对品质要求高的情况！"));
+  free->hide();
+
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MANUAL_BLOCK));
+  QDialog* manual = Dialog(541);
+  ASSERT_NE(manual, nullptr) << "the Block panel's Manual block opens the manual split";
+  auto* single = manual->findChild<QGroupBox*>("single");
+  auto* grid = manual->findChild<QGroupBox*>("grid");
+  ASSERT_NE(single, nullptr);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(single->title(), QString::fromUtf8("单个添加块"));
+  EXPECT_NE(single->findChild<QPushButton*>("1376"), nullptr) << "add to block in the single half";
+  EXPECT_NE(grid->findChild<QPushButton*>("2067"), nullptr) << "one-key split in the grid half";
+}
+
+TEST_F(BlockToolsEndToEnd, TheRegularFigureSizesAreCheckedAgainstTheBlockLimits) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_SPLITBLOCK));
+  QDialog* split = Dialog(IDD_SPLIT_BLOCK);
+  ASSERT_NE(split, nullptr);
+  auto* group = split->findChild<QPushButton*>("1286");
+  ASSERT_NE(group, nullptr);
+  EXPECT_FALSE(group->isEnabled()) << "the group is measured after the base figure";
+
+  // One small pad of the board, below the minimum block size.
+  Handle(DVDrill) pad;
+  for (const auto& block : Job().m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (pad.IsNull() && !d.IsNull() && IsDrillUsable(*d) && d->m_nLayerId != 20) pad = d;
+    }
+  ASSERT_FALSE(pad.IsNull());
+  const TBoundRect r = pad->GetOutsideRect(1);
+  const auto& device = program->App().Params().DevicePara.Info;
+  ASSERT_LT(r.fMaxX - r.fMinX, device.MinBlockWidth.Get());
+  ASSERT_EQ(gxBlockSelectEnt(ShownBlock(program->App().LayerTable().Window()), pad->m_hEntity, 1), 1);
+  const std::size_t before = prompts.Prompts().size();
+  ASSERT_NO_FATAL_FAILURE(Click(split, "1284"));
+  EXPECT_TRUE(group->isEnabled());
+  ASSERT_EQ(prompts.Prompts().size(), before + 1) << "the operator is told the figure is too small";
+  char minima[64];
+  std::snprintf(minima, sizeof minima, "%f mm", device.MinBlockWidth.Get());
+  EXPECT_NE(prompts.Prompts().back().text.find(minima), std::string::npos) << prompts.Prompts().back().text;
+  char width[32];
+  std::snprintf(width, sizeof width, "%.3f", r.fMaxX - r.fMinX);
+  EXPECT_EQ(split->findChild<QLineEdit*>("1276")->text().toStdString(), width) << "the value stays";
+}
+
+TEST_F(BlockToolsEndToEnd, TheFreeSplitGivesEverySelectedContourABlockThatTheSortKeeps) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(1830));
+  ASSERT_EQ(Job().m_nBlockMode, 1) << "the opening split undone";
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_ALLSEL));
+  const std::size_t selected = Selected().size();
+  ASSERT_GT(selected, 1u);
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_REESPLITBLOCK));
+  QDialog* free = Dialog(245);
+  ASSERT_NE(free, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(free, "1"));
+  ASSERT_EQ(Job().m_nBlockMode, 2) << "split";
+  EXPECT_FALSE(free->isVisible()) << "a done split closes the dialog";
+  int holding = 0;
+  for (const auto& block : Job().m_blockData.m_seqBlocks) holding += !ContoursOf(*block).empty();
+  EXPECT_GT(holding, 1) << "a block per contour, blocks sharing a centre merged";
+  EXPECT_EQ(program->Doc().m_blockSnapshot.Length(), Job().m_blockData.m_seqBlocks.Length());
+
+  // The block sort starts from the free split's blocks.
+  const std::set<const DVBlock*> blocks = BlocksOf(program->Doc());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MANUAL_BLOCK_SORT));
+  QDialog* sort = Dialog(635);
+  ASSERT_NE(sort, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(sort, "1031"));
+  EXPECT_EQ(BlocksOf(program->Doc()), blocks);
+}
+
+TEST_F(BlockToolsEndToEnd, AManualBlockAroundTheSelectionIsMadeAndTakenBack) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(1830));
+  ASSERT_EQ(Job().m_nBlockMode, 1) << "the opening split undone";
+  ASSERT_NO_FATAL_FAILURE(ClickRibbon(ID_BTN_MANUAL_BLOCK));
+  QDialog* manual = Dialog(541);
+  ASSERT_NE(manual, nullptr);
+  // One contour of the board, within the largest block.
+  Handle(DVDrill) pad;
+  for (const Handle(DVDrill)& d : CanvasDrills(ShownBlock(program->App().LayerTable().Window()), IsDrillUsable))
+    if (pad.IsNull() && d->m_nLayerId >= 8 && d->m_nLayerId <= 19) pad = d;
+  ASSERT_FALSE(pad.IsNull());
+  ASSERT_EQ(gxBlockSelectEnt(ShownBlock(program->App().LayerTable().Window()), pad->m_hEntity, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(Click(manual, "1376"));
+  ASSERT_EQ(Job().m_nBlockMode, 2);
+  ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
+  EXPECT_EQ(ContoursOf(*Job().m_blockData.m_seqBlocks(1)), std::set<const DVDrill*>{pad.get()});
+  EXPECT_EQ(program->View().JobContext().state.bManualSplit, 1);
+  ASSERT_NO_FATAL_FAILURE(Click(manual, "1377"));
+  EXPECT_EQ(Job().m_nBlockMode, 1) << "undo of the only block";
+  EXPECT_EQ(program->View().JobContext().state.bManualSplit, 0);
+}
+
+}  // namespace
