@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -424,6 +427,16 @@ TEST_F(BlockToolsEndToEnd, AManualBlockAroundTheSelectionIsMadeAndTakenBack) {
   ASSERT_EQ(Job().m_blockData.m_seqBlocks.Length(), 1);
   EXPECT_EQ(ContoursOf(*Job().m_blockData.m_seqBlocks(1)), std::set<const DVDrill*>{pad.get()});
   EXPECT_EQ(program->View().JobContext().state.bManualSplit, 1);
+  // The unsplit drawing was kept beside the program, as the DXF that Save As gives the
+  // job, with the board's contours in it.
+  {
+    std::ifstream kept(program->App().ProgramDir() / "Verarirovo.vod", std::ios::binary);
+    ASSERT_TRUE(kept.good()) << "no unsplit drawing kept";
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("SECTION"), std::string::npos);
+    EXPECT_NE(text.find("ENTITIES"), std::string::npos);
+    EXPECT_NE(text.find("LWPOLYLINE"), std::string::npos);
+  }
   ASSERT_NO_FATAL_FAILURE(Click(manual, "1377"));
   EXPECT_EQ(Job().m_nBlockMode, 1) << "undo of the only block";
   EXPECT_EQ(program->View().JobContext().state.bManualSplit, 0);
