@@ -277,8 +277,8 @@ TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage)
   EXPECT_EQ(static_cast<QLabel*>(move->Control(1532))->text(), "Test Finished!");
 }
 
-// Quick focus opens the sharpness search; the simulated camera is sharp everywhere, so the
-// search ends at its first step with the operator told to widen the range.
+// Quick focus opens the sharpness search; the simulated camera is sharp around Z 0, where it
+// stands, so the search ends at its first step with the operator told to widen the range.
 TEST_F(CalibrationEndToEnd, QuickFocusSearchesTheSharpnessOnTheSimulatedCamera) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());

@@ -709,7 +709,12 @@ bool CCorvaneProgram::Start() {
   m_frame->setCentralWidget(m_view);
   InstallSettingsDialogs(CDialogRegistry::Instance(), params, m_app->Cutter(), *m_prompts, m_app->ProgramDir(),
                          &m_view->DevicePages(), [this] { m_view->ShowWorkRange(); },
-                         [this](int axis) { return m_frame->Control() && m_frame->Control()->TakeMotorAlarm(axis); });
+                         [this](int axis) { return m_frame->Control() && m_frame->Control()->TakeMotorAlarm(axis); },
+                         // The sharpness search's plate thickness goes into the panel's field.
+                         [this](double mm) {
+                           if (CProcessControl* control = m_frame->Control()) control->OnThicknessEdited(mm);
+                           if (CProcessDialog* panel = m_frame->Panel()) panel->ShowBoardThickness(mm);
+                         });
   {
     editing::TEditingServices editingServices =
         ProgramEditingServices(*m_app, *m_doc, *m_view, *m_prompts, [factory](int right) {

@@ -34,6 +34,7 @@
 #include "app/process/process_dialog.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
+#include "app/settings/sharpness_focus_dialog.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
@@ -1083,6 +1084,56 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabEditsTheSecondPlatformsHeights) {
   const std::string saved = shell::test::ReadFile(home / "PrefDev.ini");
   EXPECT_NE(saved.find("ZFCC2=2.75"), std::string::npos) << saved;
   app.Cutter().SelectPlatform(1);
+}
+
+}  // namespace
+
+namespace {
+
+// The sharpness search on the simulated camera, sharp at Z 3 mm: the Z axis steps through
+// the range, the sharp zone's middle is found within a step, and saving it makes it the
+// camera's and the focus height of head 1 and the range the stored one.
+TEST_F(VisionDialogsEndToEnd, TheSharpnessSearchFindsTheSimulatedCamerasFocus) {
+  using platform::machine::Machine;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  Machine::Instance().SetCameraFocus(3, 3.0);
+  program.View().Dispatch(ID_BTN_QUICKFOCUS);
+  auto* focus = dynamic_cast<CSharpessAutoFocusDlg*>(program.View().Dialogs().Find("CSharpessAutoFocusDlg"));
+  ASSERT_NE(focus, nullptr);
+  for (auto [id, text] : {std::pair{1088, "1"}, std::pair{1095, "5"}, std::pair{1104, "0.2"}, std::pair{1106, "0.2"}})
+    Type(static_cast<QLineEdit*>(focus->Control(id)), text);
+  QTest::mouseClick(static_cast<QPushButton*>(focus->Control(2100)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !focus->Focus().Running(); }, 120000));
+  QCoreApplication::processEvents();
+  const double found = static_cast<QLineEdit*>(focus->Control(1162))->text().toDouble();
+  EXPECT_NEAR(found, 3.0, 0.2) << "the middle of the sharp zone";
+  EXPECT_TRUE(Asked("寻找焦点结束"));
+  double z = 0;
+  program.App().Cutter().GetAxisPosition(3, &z);
+  EXPECT_NEAR(z, 3.8, 1e-3) << "Z stopped at the falling edge";
+  prompts.ScriptAnswer(IPromptService::kYes);
+  QTest::mouseClick(static_cast<QPushButton*>(focus->Control(1612)), Qt::LeftButton);
+  const std::string device = shell::test::ReadFile(home / "PrefDev.ini");
+  const std::string text = QString::number(found, 'g', 6).toStdString();
+  EXPECT_NE(device.find("ZFCC=" + text), std::string::npos) << device;
+  EXPECT_NE(device.find("HeadHeight=" + text), std::string::npos) << device;
+  const std::string control = shell::test::ReadFile(home / "PrefCtrl.ini");
+  EXPECT_NE(control.find("StartZ=1"), std::string::npos);
+  EXPECT_NE(control.find("EndZ=5"), std::string::npos);
+
+  // The plate's thickness: the sharp height above the focus height, into the panel too.
+  auto& dev = program.App().Params().DevicePara.Info;
+  dev.HeadHeight = 2.5;
+  prompts.ScriptAnswer(IPromptService::kYes);
+  QTest::mouseClick(static_cast<QPushButton*>(focus->Control(1613)), Qt::LeftButton);
+  EXPECT_NEAR(dev.FocusOffset.Get(), found - 2.5, 1e-9);
+  ASSERT_NE(program.Frame().Control(), nullptr);
+  EXPECT_NEAR(program.Frame().Control()->BoardThickness(), found - 2.5, 1e-9);
+  auto* thickness = program.Frame().Panel()->findChild<QLineEdit*>("2060");
+  ASSERT_NE(thickness, nullptr);
+  EXPECT_EQ(thickness->text(), QString::asprintf("%.3f", found - 2.5));
 }
 
 }  // namespace
