@@ -1137,3 +1137,44 @@ TEST_F(VisionDialogsEndToEnd, TheSharpnessSearchFindsTheSimulatedCamerasFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cali test (1136): the image width over the platform's X, or with the vertical test checked
+// the image height over its Y.
+TEST_F(VisionDialogsEndToEnd, TheCameraTabsScaleFromThePositionTakesTheTestsDirection) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  app.Params().GlobalPara.Info.HaveCCDAxis = 0;
+  double x0 = 0, y0 = 0;
+  ASSERT_TRUE(app.Cutter().GetPlatformPosition(&x0, &y0));
+  app.Cutter().MovePlatform(12.8, -4.8);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] {
+        double x = 0, y = 0;
+        app.Cutter().GetPlatformPosition(&x, &y);
+        return std::fabs(x - 12.8) < 1e-3 && std::fabs(y + 4.8) < 1e-3;
+      },
+      30000));
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  Click(page, 1136);
+  EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "100.000") << "1280 pixels over 12.8 mm";
+  Find<QCheckBox>(page, 1953)->setChecked(true);
+  Click(page, 1136);
+  EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "200.000") << "960 pixels over 4.8 mm";
+}
+
+}  // namespace
