@@ -19,7 +19,8 @@ namespace {
 
 class CCutterSharpnessMachine : public ISharpnessMachine {
  public:
-  CCutterSharpnessMachine(CParaStore& params, DVCutter& cutter) : m_params(params), m_cutter(cutter) {}
+  CCutterSharpnessMachine(CParaStore& params, DVCutter& cutter, std::function<void(double)> showBoardThickness)
+      : m_params(params), m_cutter(cutter), m_showBoardThickness(std::move(showBoardThickness)) {}
   int Axis() const {
     if (m_params.DevicePara.Info.AxisCtrlMode == 2) return m_cutter.CurrentHead() == 2 ? 6 : 5;
     return 3;
@@ -50,16 +51,21 @@ class CCutterSharpnessMachine : public ISharpnessMachine {
   int CurrentHead() override { return m_cutter.CurrentHead(); }
   int CurrentPlatform() override { return m_cutter.CurrentPlatform(); }
   void ReselectPlatform() override { m_cutter.SelectPlatform(m_cutter.CurrentPlatform()); }
+  void SetPanelThickness(double mm) override {
+    if (m_showBoardThickness) m_showBoardThickness(mm);
+  }
 
  private:
   CParaStore& m_params;
   DVCutter& m_cutter;
+  std::function<void(double)> m_showBoardThickness;
 };
 
 }  // namespace
 
-std::unique_ptr<ISharpnessMachine> MakeCutterSharpnessMachine(CParaStore& params, DVCutter& cutter) {
-  return std::make_unique<CCutterSharpnessMachine>(params, cutter);
+std::unique_ptr<ISharpnessMachine> MakeCutterSharpnessMachine(CParaStore& params, DVCutter& cutter,
+                                                              std::function<void(double mm)> showBoardThickness) {
+  return std::make_unique<CCutterSharpnessMachine>(params, cutter, std::move(showBoardThickness));
 }
 
 }  // namespace settings

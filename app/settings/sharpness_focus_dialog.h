@@ -2,6 +2,7 @@
 // CSharpessAutoFocusDlg, the sharpness auto focus window (template 507, ribbon 1956).
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "app/settings/sharpness_focus.h"
@@ -9,7 +10,9 @@
 class DVCutter;
 
 namespace settings {
-std::unique_ptr<ISharpnessMachine> MakeCutterSharpnessMachine(CParaStore& params, DVCutter& cutter);
+/// showBoardThickness: puts a board thickness into the process panel (null: no panel).
+std::unique_ptr<ISharpnessMachine> MakeCutterSharpnessMachine(CParaStore& params, DVCutter& cutter,
+                                                              std::function<void(double mm)> showBoardThickness = {});
 }  // namespace settings
 
 class CSharpessAutoFocusDlg : public QDialog {

@@ -443,8 +443,8 @@ TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage)
   EXPECT_NEAR(x, 1, 0.01) << "the last pass ends at point 2";
 }
 
-// Quick focus opens the sharpness search; the simulated camera is sharp everywhere, so the
-// search ends at its first step with the operator told to widen the range.
+// Quick focus opens the sharpness search; the simulated camera is sharp around Z 0, where it
+// stands, so the search ends at its first step with the operator told to widen the range.
 TEST_F(CalibrationEndToEnd, QuickFocusSearchesTheSharpnessOnTheSimulatedCamera) {
   CCorvaneProgram program(options);
   ASSERT_TRUE(program.Start());

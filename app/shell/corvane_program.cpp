@@ -442,6 +442,7 @@ CCorvaneProgram::~CCorvaneProgram() {
   UninstallGeometryDialogs(CDialogRegistry::Instance());
   for (int id : {IDD_AUTOFOCUS, kGridCalibrationDialog, IDD_ADD_TO_LOCATE_MODULE, kSelectLocateModuleDialog})
     CDialogRegistry::Instance().Unregister(id);
+  InstallCameraWindow(nullptr);
   CDialogRegistry::Instance().Unregister(IDD_OUTPUT_DIALOG);
   CDialogRegistry::Instance().Unregister(mes_ids::kDialog);
   CDialogRegistry::Instance().Unregister(mcc_log_ids::kDialog);
@@ -708,7 +709,12 @@ bool CCorvaneProgram::Start() {
   m_frame->setCentralWidget(m_view);
   InstallSettingsDialogs(CDialogRegistry::Instance(), params, m_app->Cutter(), *m_prompts, m_app->ProgramDir(),
                          &m_view->DevicePages(), [this] { m_view->ShowWorkRange(); },
-                         [this](int axis) { return m_frame->Control() && m_frame->Control()->TakeMotorAlarm(axis); });
+                         [this](int axis) { return m_frame->Control() && m_frame->Control()->TakeMotorAlarm(axis); },
+                         // The sharpness search's plate thickness goes into the panel's field.
+                         [this](double mm) {
+                           if (CProcessControl* control = m_frame->Control()) control->OnThicknessEdited(mm);
+                           if (CProcessDialog* panel = m_frame->Panel()) panel->ShowBoardThickness(mm);
+                         });
   {
     editing::TEditingServices editingServices =
         ProgramEditingServices(*m_app, *m_doc, *m_view, *m_prompts, [factory](int right) {
@@ -793,6 +799,8 @@ bool CCorvaneProgram::Start() {
         {kSelectLocateModuleDialog, &CreateSelectLocatorModuleDialog}};
     for (const auto& [id, create] : windows)
       CDialogRegistry::Instance().Register(id, [vision, create = create](QWidget* parent) { return create(vision, parent); });
+    // The camera's pictures appear in a window of the frame.
+    InstallCameraWindow(m_frame.get());
     // The AOI window: the panel's button 1377 on a machine with an AOI station, made
     // once as the panel's child and shown again later.
     if (CFrameProcessHost* host = m_frame->ProcessHost()) {

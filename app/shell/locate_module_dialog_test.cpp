@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/res/string_table.h"
 #include "app/shell/job_test_support.h"
 #include "app/vision/dialogs/vision_dialogs.h"
 #include "app/vision/locator.h"
@@ -159,6 +160,31 @@ TEST_F(LocateModuleDialogTest, TheSwatchShowsTheModuleColourAndItsClickPicksAnot
   dialog->findChild<QLineEdit*>("1358")->setText("9");
   Click(2634);
   EXPECT_EQ(cut2->m_nColor, 5);
+}
+
+// The simplified Chinese window adds every selected hole with one button and adds mark
+// points; the traditional and English windows add cut holes and mark holes apart.
+TEST_F(LocateModuleDialogTest, TheButtonsFollowTheInterfaceLanguage) {
+  struct TCase {
+    int language;
+    bool all, cut, marks, points;
+  };
+  for (const TCase c : {TCase{1, true, false, false, true}, TCase{2, false, true, true, false},
+                        TCase{3, false, true, true, false}}) {
+    res::SetInterfaceLanguage(c.language);
+    TVisionDialogContext context;
+    context.services.params = &app->Params();
+    context.locator = &app->Locator();
+    context.job = &doc->m_jobData;
+    context.window = [this] { return app->LayerTable().Window(); };
+    CAddToLocateModuleDlg window(context, nullptr);
+    const auto shown = [&window](int id) { return !window.findChild<QPushButton*>(QString::number(id))->isHidden(); };
+    EXPECT_EQ(shown(1), c.all) << c.language;
+    EXPECT_EQ(shown(2634), c.cut) << c.language;
+    EXPECT_EQ(shown(2635), c.marks) << c.language;
+    EXPECT_EQ(shown(2638), c.points) << c.language;
+  }
+  res::SetInterfaceLanguage(1);
 }
 
 }  // namespace

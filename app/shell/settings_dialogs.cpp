@@ -156,7 +156,8 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
 void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCutter& cutter,
                             IPromptService& prompts, const std::filesystem::path& programDir,
                             settings::CDevicePages* pages, std::function<void()> showWorkRange,
-                            std::function<bool(int axis)> takeMotorAlarm) {
+                            std::function<bool(int axis)> takeMotorAlarm,
+                            std::function<void(double mm)> showBoardThickness) {
   settings::TSettingsServices services = ProgramSettingsServices(params, cutter, prompts, programDir);
   services.takeMotorAlarm = std::move(takeMotorAlarm);
   if (pages) services.pagesCreated = [pages](const std::array<QWidget*, 5>& made) { pages->Set(made); };
@@ -218,9 +219,9 @@ void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCut
   registry.Register(kInterferenceTestDialog, [services](QWidget* parent) -> QWidget* {
     return new CInterfereMoveTest(settings::MakeCutterTestStage(*services.cutter), parent);
   });
-  registry.Register(kSharpnessFocusDialog, [services](QWidget* parent) -> QWidget* {
-    return new CSharpessAutoFocusDlg(services, settings::MakeCutterSharpnessMachine(*services.params, *services.cutter),
-                                     parent);
+  registry.Register(kSharpnessFocusDialog, [services, showBoardThickness](QWidget* parent) -> QWidget* {
+    return new CSharpessAutoFocusDlg(
+        services, settings::MakeCutterSharpnessMachine(*services.params, *services.cutter, showBoardThickness), parent);
   });
   registry.Register(IDD_DEVICE_PARAMETER,
                     [services](QWidget* parent) -> QWidget* { return new CProgramDeviceSheet(services, parent); });

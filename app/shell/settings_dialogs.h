@@ -25,6 +25,7 @@ settings::TSettingsServices ProgramSettingsServices(CParaStore& params, DVCutter
 void InstallSettingsDialogs(CDialogRegistry& registry, CParaStore& params, DVCutter& cutter,
                             IPromptService& prompts, const std::filesystem::path& programDir,
                             settings::CDevicePages* pages = nullptr, std::function<void()> showWorkRange = {},
-                            std::function<bool(int axis)> takeMotorAlarm = {});
+                            std::function<bool(int axis)> takeMotorAlarm = {},
+                            std::function<void(double mm)> showBoardThickness = {});
 /// Removes them again (the program's end: they refer to its parameters and executor).
 void UninstallSettingsDialogs(CDialogRegistry& registry);

@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -31,12 +34,14 @@
 #include "app/process/process_dialog.h"
 #include "app/res/view_commands.h"
 #include "app/settings/device_sheet.h"
+#include "app/settings/sharpness_focus_dialog.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/dialog_registry.h"
 #include "app/shell/frame_event_hub.h"
+#include "app/shell/frame_ribbon.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/motion/device_factory.h"
@@ -738,6 +743,438 @@ TEST_F(VisionDialogsEndToEnd, TheCameraTabOpensTheDisplacementSensorWindowOnce) 
   auto* sensor = page->findChild<QWidget*>("487");
   ASSERT_NE(sensor, nullptr);
   EXPECT_TRUE(sensor->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The squares the focus search engraved, one per group of four strokes: centre and edge.
+struct TFocusSquare {
+  double cx = 0, cy = 0, edge = 0;
+};
+std::vector<TFocusSquare> FocusSquares(const std::vector<platform::machine::MarkedVector>& marked) {
+  std::vector<TFocusSquare> squares;
+  for (size_t k = 0; k + 4 <= marked.size(); k += 4) {
+    double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+    for (size_t i = k; i < k + 4; ++i) {
+      x0 = std::min({x0, marked[i].x0, marked[i].x1});
+      y0 = std::min({y0, marked[i].y0, marked[i].y1});
+      x1 = std::max({x1, marked[i].x0, marked[i].x1});
+      y1 = std::max({y1, marked[i].y0, marked[i].y1});
+    }
+    squares.push_back({(x0 + x1) / 2, (y0 + y1) / 2, x1 - x0});
+  }
+  return squares;
+}
+
+class FocusSearchEndToEnd : public VisionDialogsEndToEnd {
+ protected:
+  CAutoFocusDialog* Open(CCorvaneProgram& program) {
+    program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+    program.View().Dispatch(ID_BTN_AUTOFOCUS);
+    return dynamic_cast<CAutoFocusDialog*>(program.View().Dialogs().Find("CAutoFocusDialog"));
+  }
+  static double ZNow(CCorvaneApp& app) {
+    double z = 0;
+    app.Cutter().GetAxisPosition(3, &z);
+    return z;
+  }
+};
+
+// One square per Z height, side by side along X at the XY step, engraved with the scanner's
+// mark parameters of the settings; Z ends at the last height.
+TEST_F(FocusSearchEndToEnd, EngravesOneSquarePerHeightSideBySideOnTheSimulatedMachine) {
+  using platform::machine::Machine;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  app.Params().DevicePara.Info.MarkSpeed = 321;
+  CAutoFocusDialog* dialog = Open(program);
+  ASSERT_NE(dialog, nullptr);
+  Type(Find<QLineEdit>(dialog, 1088), "1");
+  Type(Find<QLineEdit>(dialog, 1095), "4");
+  Type(Find<QLineEdit>(dialog, 1104), "1");
+  Click(dialog, 1128);
+  ASSERT_EQ(dialog->Lines(), 3);
+  Type(Find<QLineEdit>(dialog, 1124), "6.4");
+  Type(Find<QLineEdit>(dialog, 1131), "4.8");
+  double sx = 0, sy = 0;
+  Machine::Instance().StagePosition(sx, sy);
+  Machine::Instance().ClearMarked();
+  Click(dialog, 1);
+  ASSERT_TRUE(dialog->IsRunning()) << "the engraving runs on the window's worker";
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->IsRunning(); }, 120000));
+
+  const std::vector<platform::machine::MarkedVector> marked = Machine::Instance().Marked();
+  ASSERT_EQ(marked.size(), 12u) << "three squares of four strokes";
+  const std::vector<TFocusSquare> squares = FocusSquares(marked);
+  for (size_t l = 0; l < squares.size(); ++l) {
+    EXPECT_NEAR(squares[l].edge, 3.2, 1e-3) << "an edge of two thirds of the line length";
+    EXPECT_NEAR(squares[l].cx, sx + 6.4 * static_cast<double>(l), 2e-3) << "line " << l;
+    EXPECT_NEAR(squares[l].cy, sy, 2e-3) << "line " << l;
+  }
+  for (const auto& v : marked) EXPECT_NEAR(v.speed, 321, 1) << "the mark speed of the settings";
+  EXPECT_NEAR(ZNow(app), 3, 1e-3) << "Z at the last height";
+  EXPECT_FALSE(Machine::Instance().Head(1).pwmOpen) << "the laser is off after the run";
+  EXPECT_EQ(Machine::Instance().AnalogOutput(1), 0) << "the analog power back to 0";
+  const QString log = Find<QTextEdit>(dialog, 1110)->toPlainText();
+  EXPECT_TRUE(log.contains("移动Z轴到Home点...")) << log.toStdString();
+  EXPECT_TRUE(log.contains("写入振镜参数...")) << log.toStdString();
+  EXPECT_EQ(log.count("刻画进度"), 1) << "progress lines replace each other";
+  EXPECT_TRUE(log.contains("刻画进度 3/3 测试线...")) << log.toStdString();
+}
+
+// Z runs onto its limit switch at 50 mm on the third height: the search ends there, unless
+// the controller holds the axis's limit flag (M313), which lets it go on.
+TEST_F(FocusSearchEndToEnd, TheZLimitEndsTheSearchUnlessTheLimitFlagIsHeld) {
+  using platform::machine::Machine;
+  struct TLimitCase {
+    bool flagHeld;
+    size_t squares;
+    bool told;
+  };
+  for (const TLimitCase c : {TLimitCase{false, 2, true}, TLimitCase{true, 3, false}}) {
+    SCOPED_TRACE(c.flagHeld ? "limit flag held" : "limit flag clear");
+    platform::varnel::SimController::ResetAll();
+    Machine::Instance().Reset();
+    const size_t promptsBefore = prompts.Prompts().size();
+    CCorvaneProgram program(options);
+    ASSERT_TRUE(program.Start());
+    platform::varnel::SimController::Get(1).SetVariable('M', 313, c.flagHeld ? 1 : 0);
+    CAutoFocusDialog* dialog = Open(program);
+    ASSERT_NE(dialog, nullptr);
+    Type(Find<QLineEdit>(dialog, 1088), "40");
+    Type(Find<QLineEdit>(dialog, 1095), "55");
+    Type(Find<QLineEdit>(dialog, 1104), "5");
+    Click(dialog, 1128);
+    ASSERT_EQ(dialog->Lines(), 3);
+    Machine::Instance().ClearMarked();
+    Click(dialog, 1);
+    ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->IsRunning(); }, 120000));
+    EXPECT_EQ(FocusSquares(Machine::Instance().Marked()).size(), c.squares);
+    bool told = false;
+    const auto asked = prompts.Prompts();
+    for (size_t k = promptsBefore; k < asked.size(); ++k) told = told || asked[k].text == "轴碰到极限，寻找焦点结束";
+    EXPECT_EQ(told, c.told);
+    EXPECT_NE(Machine::Instance().MotorStatus(3) & platform::machine::kStatusPositiveLimit, 0u)
+        << "Z stands on its switch";
+    EXPECT_FALSE(Machine::Instance().Head(1).pwmOpen) << "the laser is off at every end";
+    program.Frame().m_bExitWithoutAsking = 1;
+  }
+}
+
+// Sync and save: the chosen test point's height becomes the focus Z of the current head and,
+// answered Yes, the camera's sharp-image Z too, in PrefDev.ini.
+TEST_F(FocusSearchEndToEnd, SyncAndSaveStoresTheChosenHeight) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CAutoFocusDialog* dialog = Open(program);
+  ASSERT_NE(dialog, nullptr);
+  Type(Find<QLineEdit>(dialog, 1088), "2");
+  Type(Find<QLineEdit>(dialog, 1095), "5");
+  Type(Find<QLineEdit>(dialog, 1104), "0.5");
+  Click(dialog, 1128);
+  auto* points = Find<QComboBox>(dialog, 2177);
+  ASSERT_EQ(points->count(), 6);
+  points->setCurrentIndex(3);
+  emit points->activated(3);
+  EXPECT_EQ(Find<QLineEdit>(dialog, 1162)->text(), "3.5000") << "test point 4 of 2 by 0.5";
+  for (const bool camera : {false, true}) {
+    auto& dev = program.App().Params().DevicePara.Info;
+    dev.ZFCC = 1.25;
+    prompts.ScriptAnswer(camera ? IPromptService::kYes : IPromptService::kNo);
+    Click(dialog, 1612);
+    const std::string saved = shell::test::ReadFile(home / "PrefDev.ini");
+    EXPECT_NE(saved.find("HeadHeight=3.5"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("ZFCC=3.5") != std::string::npos, camera) << saved;
+    EXPECT_TRUE(Asked("保存成功"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The grid window's single-point commands: the camera over the base point and over a chosen
+// point, that point measured again where the camera stands, and the written table applied to
+// the executor's zone correction.
+TEST_F(VisionDialogsEndToEnd, TheGridCalibrationMeasuresAPointAgainAndAppliesTheTable) {
+  using platform::machine::Machine;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CCorvaneApp& app = program.App();
+  QTest::mouseClick(static_cast<QAbstractButton*>(program.Frame().Panel()->Control(1038)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !program.Frame().Control()->Buttons().homing; }, 120000));
+  // The camera 2 mm right of and 1 mm below the scanner's centre, as the settings know it.
+  auto& dev = app.Params().DevicePara.Info;
+  dev.OBSC_X = 2;
+  dev.OBSC_Y = -1;
+  Machine::Instance().SetCameraOffset(2, -1);
+  const auto cameraAt = [](double x, double y) {
+    return shell::test::WaitUntil(
+        [&] {
+          double cx = 0, cy = 0;
+          Machine::Instance().CameraPosition(cx, cy);
+          return std::fabs(cx - x) < 2e-3 && std::fabs(cy - y) < 2e-3;
+        },
+        30000);
+  };
+
+  program.View().Dispatch(ID_BTN_DISTRICTCALI);
+  auto* dialog = dynamic_cast<CPlatTwoDimensionCaliDlg*>(program.View().Dialogs().Find("CPlatTwoDimensionCaliDlg"));
+  ASSERT_NE(dialog, nullptr);
+  Click(dialog, 1323);
+  EXPECT_TRUE(Asked("没有选中的项目")) << "no point chosen yet";
+  Type(Find<QLineEdit>(dialog, 3327), "60");
+  Type(Find<QLineEdit>(dialog, 3328), "80");
+  Click(dialog, 3330);
+  EXPECT_TRUE(cameraAt(60, 80)) << "the camera over the base point";
+
+  // A row of two points, measured on the plate.
+  Type(Find<QLineEdit>(dialog, 1311), "1");
+  Type(Find<QLineEdit>(dialog, 1309), "2");
+  Type(Find<QLineEdit>(dialog, 1303), "5");
+  Machine::Instance().ClearFiducials();
+  Machine::Instance().AddFiducial({60.004, 80.002, "grid"});
+  Machine::Instance().AddFiducial({65.003, 79.999, "grid"});
+  Click(dialog, 1294);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->IsRunning(); }, 60000));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(dialog->Grid().AllMeasured());
+  EXPECT_NEAR(dialog->Grid().Points()[1].deviationX, 0.003, 1e-3);
+
+  // The second point again: the plate was knocked, its mark now lies elsewhere.
+  Machine::Instance().ClearFiducials();
+  Machine::Instance().AddFiducial({65.012, 79.978, "grid"});
+  auto* list = Find<QTableWidget>(dialog, 1298);
+  list->selectRow(1);
+  Click(dialog, 1323);
+  ASSERT_TRUE(cameraAt(65, 80)) << "the camera over the chosen point";
+  Click(dialog, 1322);
+  EXPECT_NEAR(dialog->Grid().Points()[1].deviationX, 0.012, 1e-3);
+  EXPECT_NEAR(dialog->Grid().Points()[1].deviationY, -0.022, 1e-3);
+  EXPECT_EQ(list->item(1, 3)->text(), "(0.012,-0.022)");
+  EXPECT_EQ(list->currentRow(), 0) << "the selection wraps to the first point";
+  // Nothing under the camera: the point stays as it was, and the operator is told.
+  Machine::Instance().ClearFiducials();
+  list->selectRow(1);
+  Click(dialog, 1322);
+  EXPECT_TRUE(Asked("手动识别失败:No.[2]\n"));
+  EXPECT_NEAR(dialog->Grid().Points()[1].deviationX, 0.012, 1e-3);
+
+  // Written and applied: the executor's zone correction holds the new deviations at once.
+  Click(dialog, 1314);
+  EXPECT_EQ(app.Cutter().DistrictTable().Rows(), 0) << "not before it is applied";
+  Click(dialog, 1024);
+  ASSERT_EQ(app.Cutter().DistrictTable().Rows(), 1);
+  ASSERT_EQ(app.Cutter().DistrictTable().Columns(), 2);
+  const std::vector<TDistrictCaliRecord> points = app.Cutter().DistrictTable().Points();
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_NEAR(points[1].dx, 0.012, 1e-3);
+  EXPECT_NEAR(points[1].dy, -0.022, 1e-3);
+
+  // A damaged file: refused, the correction switched off for this session, the table kept.
+  shell::test::WriteFile(home / "DistCaliPara.dat", "2,2\n1,9,0,0,0,0\n");
+  dev.UseTwoDimensionCali = 1;
+  const std::string settingsBefore = shell::test::ReadFile(home / "PrefDev.ini");
+  Click(dialog, 1024);
+  EXPECT_TRUE(Asked("区域校正文件加载失败，禁用区域校正功能!"));
+  EXPECT_EQ(dev.UseTwoDimensionCali.Get(), 0);
+  EXPECT_EQ(app.Cutter().DistrictTable().Rows(), 1) << "the table applied before stays";
+  EXPECT_EQ(shell::test::ReadFile(home / "PrefDev.ini"), settingsBefore) << "switched off in memory only";
+}
+
+}  // namespace
+
+namespace {
+
+// 显示相机 on the ribbon: the camera's window comes up with the picture of what lies under
+// the camera (the plate, a pad and the crosshair), and follows the stage.
+TEST_F(VisionDialogsEndToEnd, TheCameraCommandShowsThePictureUnderTheCamera) {
+  using platform::machine::Machine;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  double cx = 0, cy = 0;
+  Machine::Instance().CameraPosition(cx, cy);
+  // A pad 1 mm right of the camera axis: 100 pixels right of the centre in the picture.
+  Machine::Instance().AddFiducial({cx + 1, cy, "pad"});
+  QToolButton* camera = program.Frame().Ribbon()->Button(ID_CAMERA);
+  ASSERT_NE(camera, nullptr) << "显示相机 on the ribbon";
+  EXPECT_EQ(camera->text(), "显示相机");
+  camera->click();
+  CCameraWindow* window = nullptr;
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] {
+        window = program.Frame().findChild<CCameraWindow*>("CCameraWindow");
+        return window && window->isVisible() && !window->Picture().isNull();
+      },
+      10000))
+      << "the camera's window shows a picture";
+  const QImage picture = window->Picture();
+  ASSERT_EQ(picture.size(), QSize(1280, 960)) << "the camera's image size";
+  const QColor centre = picture.pixelColor(640, 480);
+  EXPECT_GT(centre.red(), 200) << "the crosshair";
+  EXPECT_LT(centre.green(), 80);
+  EXPECT_LT(QColor(picture.pixel(740, 470)).lightness(), 80) << "the pad";
+  EXPECT_GT(QColor(picture.pixel(560, 400)).lightness(), 150) << "the plate";
+  EXPECT_GT(shell::test::DistinctColours(picture), 3);
+  const QPixmap shown = window->findChild<QLabel*>("CameraPicture")->pixmap();
+  EXPECT_FALSE(shown.isNull()) << "the picture is on the screen";
+  EXPECT_GT(shown.width(), 100);
+
+  // The stage moves 1 mm right: the pad comes to the centre of the next picture.
+  ASSERT_NE(program.App().Cutter().Mcc(), nullptr);
+  double px = 0, py = 0;
+  program.App().Cutter().GetPlatformPosition(&px, &py);
+  program.App().Cutter().MovePlatform(px + 1, py);
+  EXPECT_TRUE(shell::test::WaitUntil(
+      [&] { return QColor(window->Picture().pixel(630, 470)).lightness() < 80; }, 20000))
+      << "the pad under the crosshair";
+}
+
+}  // namespace
+
+namespace {
+
+// On platform 2 the camera tab shows and saves the second camera's heights; its scale is the
+// first one's unless the machine keeps two factors.
+TEST_F(VisionDialogsEndToEnd, TheCameraTabEditsTheSecondPlatformsHeights) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  auto& dev = app.Params().DevicePara.Info;
+  dev.ZFCC = 1.5;
+  dev.ZFCC2 = 2.5;
+  dev.HeadHeight = 3;
+  dev.HeadHeight2 = 4;
+  dev.Kcr = 100;
+  dev.Kcr2 = 80;
+  dev.DoubleAdgMode = 0;
+  dev.DoubleCameraFactor = 0;
+  dev.HighAndLowPowerMirror = 0;
+  app.Cutter().SelectPlatform(2);
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  page->Reload();
+  EXPECT_EQ(Find<QLineEdit>(page, 1162)->text(), "2.500");
+  EXPECT_EQ(Find<QLineEdit>(page, 1222)->text(), "4.000");
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  Type(Find<QLineEdit>(page, 1162), "2.75");
+  Type(Find<QLineEdit>(page, 1222), "4.25");
+  Type(Find<QLineEdit>(page, 1165), "90");
+  Click(page, 1773);
+  EXPECT_DOUBLE_EQ(dev.ZFCC2.Get(), 2.75);
+  EXPECT_DOUBLE_EQ(dev.HeadHeight2.Get(), 4.25);
+  EXPECT_DOUBLE_EQ(dev.ZFCC.Get(), 1.5) << "platform 1's heights stay";
+  EXPECT_DOUBLE_EQ(dev.HeadHeight.Get(), 3);
+  EXPECT_DOUBLE_EQ(dev.Kcr.Get(), 100) << "one scale factor: not saved from platform 2";
+  EXPECT_DOUBLE_EQ(dev.Kcr2.Get(), 80);
+  const std::string saved = shell::test::ReadFile(home / "PrefDev.ini");
+  EXPECT_NE(saved.find("ZFCC2=2.75"), std::string::npos) << saved;
+  app.Cutter().SelectPlatform(1);
+}
+
+}  // namespace
+
+namespace {
+
+// The sharpness search on the simulated camera, sharp at Z 3 mm: the Z axis steps through
+// the range, the sharp zone's middle is found within a step, and saving it makes it the
+// camera's and the focus height of head 1 and the range the stored one.
+TEST_F(VisionDialogsEndToEnd, TheSharpnessSearchFindsTheSimulatedCamerasFocus) {
+  using platform::machine::Machine;
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  Machine::Instance().SetCameraFocus(3, 3.0);
+  program.View().Dispatch(ID_BTN_QUICKFOCUS);
+  auto* focus = dynamic_cast<CSharpessAutoFocusDlg*>(program.View().Dialogs().Find("CSharpessAutoFocusDlg"));
+  ASSERT_NE(focus, nullptr);
+  for (auto [id, text] : {std::pair{1088, "1"}, std::pair{1095, "5"}, std::pair{1104, "0.2"}, std::pair{1106, "0.2"}})
+    Type(static_cast<QLineEdit*>(focus->Control(id)), text);
+  QTest::mouseClick(static_cast<QPushButton*>(focus->Control(2100)), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !focus->Focus().Running(); }, 120000));
+  QCoreApplication::processEvents();
+  const double found = static_cast<QLineEdit*>(focus->Control(1162))->text().toDouble();
+  EXPECT_NEAR(found, 3.0, 0.2) << "the middle of the sharp zone";
+  EXPECT_TRUE(Asked("寻找焦点结束"));
+  double z = 0;
+  program.App().Cutter().GetAxisPosition(3, &z);
+  EXPECT_NEAR(z, 3.8, 1e-3) << "Z stopped at the falling edge";
+  prompts.ScriptAnswer(IPromptService::kYes);
+  QTest::mouseClick(static_cast<QPushButton*>(focus->Control(1612)), Qt::LeftButton);
+  const std::string device = shell::test::ReadFile(home / "PrefDev.ini");
+  const std::string text = QString::number(found, 'g', 6).toStdString();
+  EXPECT_NE(device.find("ZFCC=" + text), std::string::npos) << device;
+  EXPECT_NE(device.find("HeadHeight=" + text), std::string::npos) << device;
+  const std::string control = shell::test::ReadFile(home / "PrefCtrl.ini");
+  EXPECT_NE(control.find("StartZ=1"), std::string::npos);
+  EXPECT_NE(control.find("EndZ=5"), std::string::npos);
+
+  // The plate's thickness: the sharp height above the focus height, into the panel too.
+  auto& dev = program.App().Params().DevicePara.Info;
+  dev.HeadHeight = 2.5;
+  prompts.ScriptAnswer(IPromptService::kYes);
+  QTest::mouseClick(static_cast<QPushButton*>(focus->Control(1613)), Qt::LeftButton);
+  EXPECT_NEAR(dev.FocusOffset.Get(), found - 2.5, 1e-9);
+  ASSERT_NE(program.Frame().Control(), nullptr);
+  EXPECT_NEAR(program.Frame().Control()->BoardThickness(), found - 2.5, 1e-9);
+  auto* thickness = program.Frame().Panel()->findChild<QLineEdit*>("2060");
+  ASSERT_NE(thickness, nullptr);
+  EXPECT_EQ(thickness->text(), QString::asprintf("%.3f", found - 2.5));
+}
+
+}  // namespace
+
+namespace {
+
+// Cali test (1136): the image width over the platform's X, or with the vertical test checked
+// the image height over its Y.
+TEST_F(VisionDialogsEndToEnd, TheCameraTabsScaleFromThePositionTakesTheTestsDirection) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  app.Params().GlobalPara.Info.HaveCCDAxis = 0;
+  double x0 = 0, y0 = 0;
+  ASSERT_TRUE(app.Cutter().GetPlatformPosition(&x0, &y0));
+  app.Cutter().MovePlatform(12.8, -4.8);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] {
+        double x = 0, y = 0;
+        app.Cutter().GetPlatformPosition(&x, &y);
+        return std::fabs(x - 12.8) < 1e-3 && std::fabs(y + 4.8) < 1e-3;
+      },
+      30000));
+  program.View().Dispatch(ID_BTN_CAMERA_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  auto* page = dynamic_cast<CCameraSettingDialog*>(sheet->Page(CDeviceParameterDlg::kCamera));
+  ASSERT_NE(page, nullptr);
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  Click(page, 1376);
+  Click(page, 1136);
+  EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "100.000") << "1280 pixels over 12.8 mm";
+  Find<QCheckBox>(page, 1953)->setChecked(true);
+  Click(page, 1136);
+  EXPECT_EQ(Find<QLineEdit>(page, 1165)->text(), "200.000") << "960 pixels over 4.8 mm";
 }
 
 }  // namespace

@@ -94,3 +94,17 @@ double RecognitionScale(int offset, const TScaleChoice& c) {
   if (c.highLowMirror) return c.leftIsInUse ? c.kcr : c.kcr2;
   return c.kcr;
 }
+
+TCameraPageKeys CameraPageKeys(bool head1, bool highLowMirror, bool leftIsInUse, bool doubleFactor) {
+  TCameraPageKeys keys;
+  if (head1 && highLowMirror) {
+    // The high- and low-power heads share platform 1; the camera in use picks the keys.
+    keys.second = !leftIsInUse;
+    keys.scale = leftIsInUse ? 1 : 2;
+    keys.forceDual = true;
+  } else if (!head1) {
+    keys.second = true;
+    keys.scale = doubleFactor ? 2 : 0;
+  }
+  return keys;
+}

@@ -83,3 +83,13 @@ struct TScaleChoice {
   bool head1 = true;
 };
 double RecognitionScale(int offset, const TScaleChoice& c);
+
+/// Which keys the page's sharp-image Z (1162), focus Z (1222) and scale (1165) show and
+/// save: ZFCC, HeadHeight and Kcr, or the second camera's ZFCC2, HeadHeight2 and Kcr2.
+struct TCameraPageKeys {
+  bool second = false;    ///< ZFCC2 and HeadHeight2
+  int scale = 1;          ///< 1 Kcr, 2 Kcr2, 0 neither (the field keeps its value, unsaved)
+  bool forceDual = false; ///< the page switches the dual offsets on when it loads
+};
+/// head1: current head 1 on platform 1; doubleFactor: DoubleAdgMode or DoubleCameraFactor.
+TCameraPageKeys CameraPageKeys(bool head1, bool highLowMirror, bool leftIsInUse, bool doubleFactor);

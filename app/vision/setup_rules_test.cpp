@@ -359,6 +359,26 @@ TEST(CameraPage, RecognitionScaleFollowsTheCameraInUse) {
   EXPECT_EQ(RecognitionScale(3, c), 100);
 }
 
+TEST(CameraPage, TheZAndScaleKeysFollowTheHeadAndTheCameraInUse) {
+  struct Case {
+    bool head1, mirror, leftInUse, doubleFactor;
+    bool second;
+    int scale;
+    bool forceDual;
+  };
+  for (const Case c : {Case{true, false, false, false, false, 1, false},
+                       Case{true, false, false, true, false, 1, false},
+                       Case{true, true, true, false, false, 1, true},
+                       Case{true, true, false, false, true, 2, true},
+                       Case{false, false, true, false, true, 0, false},
+                       Case{false, true, true, true, true, 2, false}}) {
+    const TCameraPageKeys k = CameraPageKeys(c.head1, c.mirror, c.leftInUse, c.doubleFactor);
+    EXPECT_EQ(k.second, c.second) << c.head1 << c.mirror << c.leftInUse << c.doubleFactor;
+    EXPECT_EQ(k.scale, c.scale) << c.head1 << c.mirror << c.leftInUse << c.doubleFactor;
+    EXPECT_EQ(k.forceDual, c.forceDual) << c.head1 << c.mirror << c.leftInUse << c.doubleFactor;
+  }
+}
+
 // ---- AOI labels
 
 TEST(AoiFrames, LabelsAlongTheFrameWithRunningNumbers) {

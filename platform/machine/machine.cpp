@@ -44,6 +44,8 @@ void Machine::Reset() {
     fiducials_.clear();
     cameraDx_ = cameraDy_ = 0.0;
     cameraXMotor_ = 1;
+    cameraFocusMotor_ = 3;
+    cameraSharpZ_ = 0.0;
 }
 
 Machine::MotorSlot* Machine::MotorAt(int motor) {
@@ -494,14 +496,24 @@ void Machine::SetCameraXMotor(int motor) {
     cameraXMotor_ = motor >= 1 && motor <= kMotorCount ? motor : 1;
 }
 
-std::vector<Fiducial> Machine::VisibleFiducials(double halfWidth, double halfHeight) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+void Machine::CameraPositionLocked(double& x, double& y) {
     double sx = 0.0, sy = 0.0;
     StagePositionLocked(sx, sy);
     if (cameraXMotor_ != 1) sx = motors_[static_cast<size_t>(cameraXMotor_)].state.position /
                                  ScaleOf(motors_[static_cast<size_t>(cameraXMotor_)]);
-    const double cx = sx + cameraDx_;
-    const double cy = sy + cameraDy_;
+    x = sx + cameraDx_;
+    y = sy + cameraDy_;
+}
+
+void Machine::CameraPosition(double& x, double& y) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    CameraPositionLocked(x, y);
+}
+
+std::vector<Fiducial> Machine::VisibleFiducials(double halfWidth, double halfHeight) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    double cx = 0.0, cy = 0.0;
+    CameraPositionLocked(cx, cy);
     std::vector<Fiducial> seen;
     for (const auto& f : fiducials_) {
         const double dx = f.x - cx;
@@ -509,6 +521,40 @@ std::vector<Fiducial> Machine::VisibleFiducials(double halfWidth, double halfHei
         if (std::fabs(dx) <= halfWidth && std::fabs(dy) <= halfHeight) seen.push_back({dx, dy, f.name});
     }
     return seen;
+}
+
+std::vector<MarkedVector> Machine::MarkedInView(double halfWidth, double halfHeight, std::size_t limit) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    double cx = 0.0, cy = 0.0;
+    CameraPositionLocked(cx, cy);
+    std::vector<MarkedVector> seen;
+    // Newest first, so that the limit keeps the newest; turned round at the end.
+    for (auto it = marked_.rbegin(); it != marked_.rend() && seen.size() < limit; ++it) {
+        MarkedVector v = *it;
+        v.x0 -= cx;
+        v.x1 -= cx;
+        v.y0 -= cy;
+        v.y1 -= cy;
+        if (std::max(v.x0, v.x1) < -halfWidth || std::min(v.x0, v.x1) > halfWidth ||
+            std::max(v.y0, v.y1) < -halfHeight || std::min(v.y0, v.y1) > halfHeight)
+            continue;
+        seen.push_back(v);
+    }
+    std::reverse(seen.begin(), seen.end());
+    return seen;
+}
+
+void Machine::SetCameraFocus(int motor, double sharpZ) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    cameraFocusMotor_ = motor >= 1 && motor <= kMotorCount ? motor : 3;
+    cameraSharpZ_ = sharpZ;
+}
+
+double Machine::CameraDefocus() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    AdvanceLocked();
+    const MotorSlot& m = motors_[static_cast<size_t>(cameraFocusMotor_)];
+    return std::fabs(m.state.position / ScaleOf(m) - cameraSharpZ_);
 }
 
 namespace {

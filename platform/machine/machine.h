@@ -233,6 +233,16 @@ public:
     /// The fiducials within the given half-size of the field of view around the camera
     /// axis, as offsets from the camera axis (mm).
     std::vector<Fiducial> VisibleFiducials(double halfWidth, double halfHeight);
+    /// The marked vectors that reach into the field of view, as offsets from the camera
+    /// axis (mm), the newest last; at most `limit` of them (the newest).
+    std::vector<MarkedVector> MarkedInView(double halfWidth, double halfHeight, std::size_t limit);
+    /// Where the camera axis stands, machine coordinates (mm).
+    void CameraPosition(double& x, double& y);
+    /// The camera's picture is sharp with this motor (its Z, 3 after a reset) at this
+    /// height (mm, 0 after a reset).
+    void SetCameraFocus(int motor, double sharpZ);
+    /// How far the camera is out of focus (mm).
+    double CameraDefocus();
 
     /// Stage position of platform 1 in mm (motors 1 and 2 over their scales).
     void StagePosition(double& x, double& y);
@@ -277,6 +287,9 @@ private:
     std::vector<Fiducial> fiducials_;
     double cameraDx_ = 0.0, cameraDy_ = 0.0;
     int cameraXMotor_ = 1;
+    int cameraFocusMotor_ = 3;
+    double cameraSharpZ_ = 0.0;
+    void CameraPositionLocked(double& x, double& y);
 };
 
 /// Banks of the input and output words.

@@ -3,12 +3,38 @@
 // camera looks at the fiducials of the simulated machine (platform/machine). A
 // recognition reports the image position of the fiducial nearest the image centre, in
 // pixels of kPixelSize mm (the centre is half the window's size), and its angle (0),
-// through IIRNotify::OnResult on the caller's thread.
+// through IIRNotify::OnResult on the caller's thread. Its picture shows what lies under
+// the camera: the plate, the fiducials, what the laser marked and the crosshair, faded
+// as far as the camera is out of focus.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vistrel {
+
+class CIRDialog;
+
+/// A picture of the camera: 8-bit RGB triples, rows from the top, pixel (x, y) at
+/// rgb[3 * (y * width + x)]. Image positions are those of the recognition results.
+struct CameraPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+/// Where the library's window appears. The library draws no windows of its own here:
+/// the program that hosts it shows the pictures (platform code stays free of a
+/// window toolkit). Without a host, showing the window succeeds and shows nothing.
+class ICameraWindowHost {
+public:
+    virtual ~ICameraWindowHost() = default;
+    /// Shows or hides the camera's window, from any thread; false when it cannot.
+    virtual bool ShowCamera(CIRDialog& camera, bool show) = 0;
+    /// The camera is going away: its window must not ask it for pictures any more.
+    virtual void CameraClosed(CIRDialog& camera) = 0;
+};
 
 /// Receives each recognition result.
 class IIRNotify {
@@ -22,8 +48,19 @@ public:
     /// Millimetres per pixel of the simulated camera.
     static constexpr double kPixelSize = 0.01;
 
+    /// Radius of a fiducial in the picture (mm).
+    static constexpr double kFiducialRadius = 0.5;
+    /// Out of focus by this much (mm) the picture keeps 1/e of its contrast.
+    static constexpr double kDepthOfField = 0.5;
+
     CIRDialog(void* parent, int left, int top, int right, int bottom, int cameraType, IIRNotify* notify);
-    virtual ~CIRDialog() = default;
+    virtual ~CIRDialog();
+    CIRDialog(const CIRDialog&) = delete;
+    CIRDialog& operator=(const CIRDialog&) = delete;
+
+    /// The window host of the process (null: none); the caller keeps it alive.
+    static void SetWindowHost(ICameraWindowHost* host);
+    static ICameraWindowHost* WindowHost();
 
     // The window's own virtual operations, by position.
     virtual void Operation0(int a, int b, int c);   // 0
@@ -56,7 +93,12 @@ public:
     int SetQuickMarkLocMode(int mode);
     /// 1 recognises the current picture: the result goes to the notify interface.
     int SetRecoPictureData(int value);
+    /// The picture's contrast, 1 in focus, falling towards 0 out of it.
     int GetImageSharpnessValue(double* value);
+    /// What the camera sees now, at the window's size (at least 1 x 1).
+    CameraPicture Snap() const;
+    /// The window is shown (Show with a non-zero first argument, not hidden since).
+    bool Shown() const { return shown_; }
 
     int Width() const { return right_ - left_; }
     int Height() const { return bottom_ - top_; }
@@ -73,6 +115,7 @@ private:
     int camera_ = 0;
     int mode_ = 0;
     int overlays_ = 0;
+    std::atomic<bool> shown_{false};
     std::string paraFile_;
     std::atomic<bool> centrePending_{false};  // set by the UI, taken by the button poll
     double centreX_ = 0, centreY_ = 0;

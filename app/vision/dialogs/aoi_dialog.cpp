@@ -74,6 +74,7 @@ CAoiParaDlg::CAoiParaDlg(TVisionDialogContext context, QWidget* parent)
     DVCutter* cutter = m_context.services.cutter;
     CAoiClient* client = cutter ? cutter->Aoi() : nullptr;
     if (!client) {
+      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "AOI客户端创建失败!");
       vision_dialogs::Notice(m_context.services, "AOI客户端创建失败!", true, 1000);
       return;
     }

@@ -52,6 +52,15 @@ constexpr TCameraField kCameraFields[] = {
 
 constexpr int kDisplacementSensorDialog = 487;
 
+// The key a field shows and saves: the Z values and the scale follow the head and camera.
+template <class Info>
+auto KeyOf(const TCameraPageKeys& keys, const TCameraField& f, Info& dev) -> decltype(&(dev.*f.value)) {
+  if (f.id == 1162) return keys.second ? &dev.ZFCC2 : &dev.ZFCC;
+  if (f.id == 1222) return keys.second ? &dev.HeadHeight2 : &dev.HeadHeight;
+  if (f.id == 1165) return keys.scale == 2 ? &dev.Kcr2 : keys.scale == 1 ? &dev.Kcr : nullptr;
+  return &(dev.*f.value);
+}
+
 struct TCameraTypeText {
   const char* simplified;
   const char* english;
@@ -113,7 +122,8 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     layout->addLayout(shapes);
   }
   for (const auto& [id, zh, en, tw] : {std::tuple{1937, "填充", "Fill", "填充"}, std::tuple{1953, "纵向测试", "Col test", "縱向測試"},
-                                       std::tuple{1954, "不刻画校正", "Not Mark", "不刻畫校正"}}) {
+                                       std::tuple{1954, "不刻画校正", "Not Mark", "不刻畫校正"},
+                                       std::tuple{2111, "双因子", "Double", "雙因子"}}) {
     auto* check = new QCheckBox(Lang(zh, en, tw), this);
     check->setObjectName(QString::number(id));
     layout->addWidget(check);
@@ -124,6 +134,14 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     connect(check, &QCheckBox::toggled, this, [this] { ApplyEnables(); });
     layout->addWidget(check);
   }
+  // Dual offsets off: the camera bound to offset 1 is the one in use.
+  connect(findChild<QCheckBox*>("1581"), &QCheckBox::clicked, this, [this](bool on) {
+    auto& dev = m_context.services.params->DevicePara.Info;
+    dev.MultiCCDLocation = on ? 1 : 0;
+    if (auto* bound1 = findChild<QComboBox*>("1582"); bound1 && bound1->currentIndex() >= 0)
+      dev.LeftCCDID = bound1->currentIndex();
+    if (!on && dev.LeftCCDID != dev.UsingCCDID) OnBindCamera(dev.LeftCCDID);
+  });
   auto* type = new QComboBox(this);
   type->setObjectName("1591");
   for (const TCameraTypeText& t : kCameraTypes) type->addItem(Lang(t.simplified, t.english, t.traditional));
@@ -146,7 +164,16 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     }
     QPushButton* set = Button(this, setId, Lang("设置", "To set", "設定"));
     set->setAutoDefault(false);
-    connect(set, &QPushButton::clicked, this, [this, combo] { OnBindCamera(combo->currentIndex()); });
+    // The chosen camera is bound to its offset at once and, when another, taken into use.
+    const auto bind = [this, combo, first = comboId == 1582] {
+      const int camera = combo->currentIndex();
+      if (camera < 0) return;
+      auto& dev = m_context.services.params->DevicePara.Info;
+      (first ? dev.LeftCCDID : dev.RightCCDID) = camera;
+      OnBindCamera(camera);
+    };
+    connect(set, &QPushButton::clicked, this, bind);
+    connect(combo, QOverload<int>::of(&QComboBox::activated), this, bind);
     row->addWidget(combo);
     row->addWidget(set);
     layout->addLayout(row);
@@ -197,13 +224,32 @@ CCameraSettingDialog::CCameraSettingDialog(TVisionDialogContext context, QWidget
     m_sensorDialog->raise();
   });
   findChild<QPushButton*>("2051")->setVisible(m_context.services.params->GlobalPara.Info.UseDisplacementSensor != 0);
+  {
+    // Two scale factors are a choice only on two-head machines without the ADG heads.
+    const TDeviceParaInfo& dev = m_context.services.params->DevicePara.Info;
+    findChild<QCheckBox*>("2111")->setVisible(dev.DoubleAdgMode == 0 && dev.AxisCtrlMode == 2);
+    // The lights: a light controller, or the PWM outputs of newer controller firmware.
+    const bool lights = dev.HavePowerLight != 0 ||
+                        (m_context.services.cutter && m_context.services.cutter->IsMccFirmwareAfter20200925());
+    for (const char* id : {"2094", "2095", "2097", "2098"}) findChild<QWidget*>(id)->setVisible(lights);
+  }
   add(1376, Lang("密码", "Password", "密碼"), [this] { OnPassword(); });
   add(1773, Lang("保存", "Save", "儲存"), [this] { OnSave(); });
   add(1136, Lang("校正测试", "Cali test", "校正測試"), [this] {
     DVCutter* cutter = m_context.services.cutter;
     double x = 0, y = 0;
     if (!cutter || !cutter->GetPlatformPosition(&x, &y)) return;
-    const double scale = ScaleFromPosition(m_context.services.params->DevicePara.Info.ImageWidth, x);
+    const CParaStore& p = *m_context.services.params;
+    const bool vertical = findChild<QCheckBox*>("1953")->isChecked();
+    double along = vertical ? y : x;
+    // A camera on its own X axis: its travel since the work origin was set.
+    if (!vertical && p.GlobalPara.Info.HaveCCDAxis) {
+      double motor8 = 0;
+      cutter->GetAxisPosition(8, &motor8);
+      along = motor8 - cutter->CameraAxisPosition();
+    }
+    const double scale =
+        ScaleFromPosition(vertical ? p.DevicePara.Info.ImageHeight : p.DevicePara.Info.ImageWidth, along);
     findChild<QLineEdit*>("1165")->setText(QString::number(scale, 'f', 3));
   });
   // The measurements on the machine: offsets from the platform position or by
@@ -241,10 +287,22 @@ void CCameraSettingDialog::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-void CCameraSettingDialog::Reload() {
+TCameraPageKeys CCameraSettingDialog::Keys() const {
   const TDeviceParaInfo& dev = m_context.services.params->DevicePara.Info;
-  for (const TCameraField& f : kCameraFields)
-    findChild<QLineEdit*>(QString::number(f.id))->setText(QString::number((dev.*f.value).Get(), 'f', 3));
+  const DVCutter* cutter = m_context.services.cutter;
+  const bool head1 = !cutter || (cutter->CurrentHead() == 1 && cutter->CurrentPlatform() == 1);
+  return CameraPageKeys(head1, dev.HighAndLowPowerMirror != 0, dev.LeftCCDID == dev.UsingCCDID,
+                        dev.DoubleAdgMode != 0 || dev.DoubleCameraFactor != 0);
+}
+
+void CCameraSettingDialog::Reload() {
+  TDeviceParaInfo& dev = m_context.services.params->DevicePara.Info;
+  const TCameraPageKeys keys = Keys();
+  for (const TCameraField& f : kCameraFields) {
+    const ParaValue<double>* value = KeyOf(keys, f, dev);
+    if (value) findChild<QLineEdit*>(QString::number(f.id))->setText(QString::number(value->Get(), 'f', 3));
+  }
+  if (keys.forceDual) dev.MultiCCDLocation = 1;
   findChild<QLineEdit*>("1169")->setText(QString::number(dev.ImageWidth.Get()));
   findChild<QLineEdit*>("1173")->setText(QString::number(dev.ImageHeight.Get()));
   findChild<QLineEdit*>("1233")->setText(QString::number(dev.RepeatCnt.Get()));
@@ -252,6 +310,7 @@ void CCameraSettingDialog::Reload() {
   const int shape = std::clamp(dev.TestShapeCCD.Get(), 0, 2);
   findChild<QRadioButton*>(QString::number(kShapeRadios[shape]))->setChecked(true);
   findChild<QCheckBox*>("1954")->setChecked(dev.NoCharacterCorrect != 0);
+  findChild<QCheckBox*>("2111")->setChecked(dev.DoubleCameraFactor != 0);
   findChild<QCheckBox*>("1581")->setChecked(dev.MultiCCDLocation != 0);
   findChild<QCheckBox*>("2506")->setChecked(dev.UseZSafePos != 0);
   findChild<QComboBox*>("1591")->setCurrentIndex(dev.CCDType);
@@ -355,14 +414,16 @@ void CCameraSettingDialog::OnSave() {
   CParaStore& p = *m_context.services.params;
   TDeviceParaInfo& dev = p.DevicePara.Info;
   TDeviceParaInfo updated = dev;
+  const TCameraPageKeys keys = Keys();
   for (const TCameraField& f : kCameraFields) {
     double v = 0;
     if (!vision_dialogs::Number(findChild<QLineEdit*>(QString::number(f.id)), v)) {
       vision_dialogs::Notice(m_context.services, std::string(f.label) + ": 输入的不是有效数字");
       return;
     }
-    updated.*f.value = v;
+    if (ParaValue<double>* value = KeyOf(keys, f, updated)) *value = v;
   }
+  updated.DoubleCameraFactor = findChild<QCheckBox*>("2111")->isChecked() ? 1 : 0;
   int width = 0, height = 0, repeat = 0;
   if (!vision_dialogs::Integer(findChild<QLineEdit*>("1169"), width) ||
       !vision_dialogs::Integer(findChild<QLineEdit*>("1173"), height) ||
@@ -599,19 +660,7 @@ bool CCameraSettingDialog::Engrave(CThreadRunner* runner) {
   XIScanner* scanner = cutter->Scanner();
   const CParaStore& p = *m_context.services.params;
   const TDeviceParaInfo& d = p.DevicePara.Info;
-  TScanMarkPara mark;
-  mark.jumpSpeed = d.JumpSpeed;
-  mark.markSpeed = d.MarkSpeed;
-  // The RTC4 card takes its mark speed in its own calibrated units.
-  if (std::strcmp(scanner->GetName(), "MCC_SCANLAB_HURRYSCAN") == 0) mark.markSpeed *= d.CaliFactor / 1000.0;
-  mark.laserOnDelay = d.LaserOnDelay;
-  mark.laserOffDelay = d.LaserOffDelay;
-  mark.markDelay = d.MarkDelay;
-  mark.jumpDelay = d.JumpDelay;
-  mark.polygonDelay = d.PolygonDelay;
-  mark.varPolygonDelay = static_cast<uint32_t>(std::max(0, d.UseVarPolyDelay.Get()));
-  scanner->SetMarkPara(mark);
-  if (d.DoubleAdgMode == 1) scanner->SelectHead(cutter->CurrentHead());
+  vision_dialogs::SetUpTestScanner(*cutter, p);
 
   // Verify centre always engraves the cross; the automatic offset needs a round mark.
   int shape = m_values.shape;
@@ -621,19 +670,8 @@ bool CCameraSettingDialog::Engrave(CThreadRunner* runner) {
     m_values.shape = shape;
     QMetaObject::invokeMethod(this, [this] { findChild<QRadioButton*>("1239")->setChecked(true); }, Qt::QueuedConnection);
   }
-  const auto& c = p.ControlPara.Info;
-  const double power = c.PowerTurnOver ? 100 - c.Power.Get() : c.Power.Get();
-  TFocusLaserInputs in;
-  in.hardwareNumber = p.DeviceFactoryPara.HardwareNumber;
-  in.laserName = cutter->Laser() ? cutter->Laser()->GetName() : "";
-  in.power = power;
-  in.freqKhz = c.Freq;
-  in.pulse = c.Pulse;
-  in.dutyCycle = static_cast<int>(c.DutyCycle.Get());
-  in.doubleLaser = d.UseDoubleLaser != 0;
-  const TFocusLaserPlan laser = FocusLaserPlan(in);
-  vision_dialogs::ApplyLaserCalls(*cutter, laser.twoLaserInterface, laser.calls);
-  if (laser.setAnalogPower) cutter->SetAnalogPower(power);
+  const double power = vision_dialogs::TestEngravingPower(p);
+  const TFocusLaserPlan laser = vision_dialogs::SetUpTestLaser(*cutter, p);
   scanner->LaserOn();
   if (!scanner->BeginList(1)) {
     scanner->LaserOff();

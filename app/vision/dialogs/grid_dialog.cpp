@@ -105,18 +105,35 @@ CPlatTwoDimensionCaliDlg::CPlatTwoDimensionCaliDlg(TVisionDialogContext context,
     m_baseX->setText(QString::number(x + ox + d.OBSC_X, 'f', 3));
     m_baseY->setText(QString::number(y + oy + d.OBSC_Y, 'f', 3));
   });
+  add(3330, Lang("移动", "Cur Pos", "獲取"), [this] { OnMoveToBase(); });
   add(1294, Lang("执行", "Start", "執行"), [this] { OnStart(); });
   m_pause = add(1012, Lang("暂停", "Pause", "暫停"), [this] { OnPause(); });
   m_pause->setEnabled(false);
   add(1009, Lang("停止", "Stop", "停止"), [this] { OnStop(); });
-  add(1314, Lang("生成校正表", "Generate File", "生成校正表"), [this] { OnWriteFile(); });
-  add(1024, Lang("应用校正文件", "Apply New File", "應用校正檔案"), [this] { OnLoadFile(); });
+  auto* pointButtons = new QHBoxLayout;
+  layout->addLayout(pointButtons);
+  for (const auto& [id, text, handler] :
+       {std::tuple{1323, Lang("移动到项", "Move", "移動到項"), &CPlatTwoDimensionCaliDlg::OnMoveToItem},
+        std::tuple{1322, Lang("识别", "Recog", "識別"), &CPlatTwoDimensionCaliDlg::OnRecogniseItem},
+        std::tuple{1314, Lang("生成校正表", "Generate File", "生成校正表"), &CPlatTwoDimensionCaliDlg::OnWriteFile},
+        std::tuple{1024, Lang("应用校正文件", "Apply New File", "應用校正檔案"), &CPlatTwoDimensionCaliDlg::OnLoadFile}}) {
+    QPushButton* b = Button(this, id, text);
+    b->setAutoDefault(false);
+    connect(b, &QPushButton::clicked, this, handler);
+    pointButtons->addWidget(b);
+  }
   m_list = new QTableWidget(0, 4, this);
   m_list->setObjectName("1298");
   m_list->setHorizontalHeaderLabels({"序号", "理论值", "实际值", "偏移值"});
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_list->setShowGrid(true);
+  m_list->setWordWrap(false);
   m_list->verticalHeader()->hide();
+  m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+  m_list->setColumnWidth(0, 40);
+  for (int column = 1; column < 4; ++column) m_list->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
   layout->addWidget(m_list);
   m_log = new QTextEdit(this);
   m_log->setObjectName("1288");
@@ -199,6 +216,7 @@ void CPlatTwoDimensionCaliDlg::OnStart() {
     m_list->setItem(row, 1, new QTableWidgetItem(PointText(p.nominalX, p.nominalY)));
     m_list->setItem(row, 2, new QTableWidgetItem("EMPTY"));
   }
+  m_log->append("识别数据");
   m_grid.paused = 0;
   m_grid.running = 1;
   m_pause->setText("暂停");
@@ -267,11 +285,87 @@ void CPlatTwoDimensionCaliDlg::OnWriteFile() {
 }
 
 void CPlatTwoDimensionCaliDlg::OnLoadFile() {
-  CDistrictCaliTable table;
-  if (!table.Load((m_context.programDir / "DistCaliPara.dat").string())) {
+  // The executor's own table takes the file: the next block move applies it.
+  DVCutter* cutter = m_context.services.cutter;
+  const std::string path = (m_context.programDir / "DistCaliPara.dat").string();
+  if (!cutter || !cutter->DistrictTable().Load(path)) {
     vision_dialogs::Notice(m_context.services, locator_text::Text(33226));
     m_context.services.params->DevicePara.Info.UseTwoDimensionCali = 0;
+    return;
   }
+  m_log->append(QString::fromStdString(locator_text::Format("已加载 %s：%d 行 %d 列", path.c_str(),
+                                                             cutter->DistrictTable().Rows(),
+                                                             cutter->DistrictTable().Columns())));
+}
+
+void CPlatTwoDimensionCaliDlg::PointCameraOffset(double& x, double& y) const {
+  const auto& dev = m_context.services.params->DevicePara.Info;
+  const DVCutter* cutter = m_context.services.cutter;
+  const bool second = dev.MultiCCDLocation && cutter && (cutter->CurrentHead() == 2 || cutter->CurrentPlatform() == 2);
+  x = second ? dev.OBSC_X2 : dev.OBSC_X;
+  y = second ? dev.OBSC_Y2 : dev.OBSC_Y;
+}
+
+int CPlatTwoDimensionCaliDlg::SelectedRow() const {
+  const QList<QTableWidgetItem*> items = m_list->selectedItems();
+  if (items.isEmpty()) return -1;
+  const int row = items.first()->row();
+  return row >= 0 && static_cast<size_t>(row) < m_grid.Points().size() ? row : -1;
+}
+
+void CPlatTwoDimensionCaliDlg::OnMoveToBase() {
+  DVCutter* cutter = m_context.services.cutter;
+  double bx = 0, by = 0;
+  if (!cutter || !vision_dialogs::Number(m_baseX, bx) || !vision_dialogs::Number(m_baseY, by)) return;
+  CCutterGridMachine machine(*cutter, nullptr, 0);
+  double ox = 0, oy = 0;
+  machine.Origin(ox, oy);
+  const auto& d = m_context.services.params->DevicePara.Info;
+  cutter->MovePlatform(bx - ox - d.OBSC_X, by - oy - d.OBSC_Y);
+}
+
+void CPlatTwoDimensionCaliDlg::OnMoveToItem() {
+  const int row = SelectedRow();
+  if (row < 0) {
+    vision_dialogs::Notice(m_context.services, locator_text::Text(locator_text::kNotSelected));
+    return;
+  }
+  DVCutter* cutter = m_context.services.cutter;
+  if (!cutter) return;
+  CCutterGridMachine machine(*cutter, nullptr, 0);
+  double ox = 0, oy = 0, cx = 0, cy = 0;
+  machine.Origin(ox, oy);
+  PointCameraOffset(cx, cy);
+  const TGridPoint& p = m_grid.Points()[static_cast<size_t>(row)];
+  cutter->MovePlatform(p.nominalX - ox - cx, p.nominalY - oy - cy);
+}
+
+void CPlatTwoDimensionCaliDlg::OnRecogniseItem() {
+  const int row = SelectedRow();
+  if (row < 0) {
+    vision_dialogs::Notice(m_context.services, locator_text::Text(locator_text::kNotSelected));
+    return;
+  }
+  DVCutter* cutter = m_context.services.cutter;
+  if (!cutter) return;
+  const auto& dev = m_context.services.params->DevicePara.Info;
+  TGridCamera camera;
+  PointCameraOffset(camera.offsetX, camera.offsetY);
+  camera.pixelsPerMm = dev.Kcr;
+  camera.imageWidth = dev.ImageWidth;
+  camera.imageHeight = dev.ImageHeight;
+  CCutterGridMachine machine(*cutter, nullptr, 0);
+  // A fresh picture: results of an earlier point must not enter this one's mean.
+  machine.ClearResults();
+  double x = 0, y = 0, ox = 0, oy = 0;
+  if (!CGridCalibration::Reading(machine, camera, x, y)) {
+    vision_dialogs::Notice(m_context.services, locator_text::Format("手动识别失败:No.[%d]\n", row + 1));
+    return;
+  }
+  machine.Origin(ox, oy);
+  m_grid.SetMeasured(row, x + ox, y + oy);
+  ShowPoint(row);
+  m_list->selectRow((row + 1) % m_list->rowCount());
 }
 
 QWidget* CreateGridCalibrationDialog(const TVisionDialogContext& context, QWidget* parent) {

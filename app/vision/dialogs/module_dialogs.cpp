@@ -113,8 +113,13 @@ CAddToLocateModuleDlg::CAddToLocateModuleDlg(TVisionDialogContext context, QWidg
   add(2634, Lang("添加选择切割孔", "Add sel drills", "添加选择切割孔"), [this] { OnAddSelected(kCutHoles); });
   add(2635, Lang("添加选择定位孔", "Add mark drills", "添加选择定位孔"), [this] { OnAddSelected(kMarkHoles); });
   add(2638, Lang("添加定位点 ", "", ""), [this] { OnMarkPoints(true); });
-  // Only the simplified Chinese window offers adding points here.
-  findChild<QPushButton*>("2638")->setVisible(res::InterfaceLanguage() == 1);
+  // The simplified Chinese window adds all selected holes and offers adding points here;
+  // the others add cut holes and mark holes apart.
+  const bool simplified = res::InterfaceLanguage() == 1;
+  findChild<QPushButton*>("2638")->setVisible(simplified);
+  findChild<QPushButton*>("1")->setVisible(simplified);
+  findChild<QPushButton*>("2634")->setVisible(!simplified);
+  findChild<QPushButton*>("2635")->setVisible(!simplified);
   add(2639, Lang("删除定位点 ", "Delete mark", "删除定位点 "), [this] { OnMarkPoints(false); });
   add(2640, Lang("更新模块", "Update module", "更新模块"), [this] { FillModuleList(); });
   add(2641, Lang("显示未添加模块孔", "Show not add drill", "显示未添加模块孔"), [this] {
@@ -212,7 +217,9 @@ void CAddToLocateModuleDlg::OnAddSelected(EHoles which) {
     if (d.IsNull() || !IsDrillUsable(*d)) continue;
     const bool mark = d->m_nLayerId == kModuleMarkLayer;
     if ((which == kCutHoles && mark) || (which == kMarkHoles && !mark)) continue;
-    if (d->m_nLocateModule != 0 && d->m_nLocateModule != number) {
+    // A hole already in this module stays as it is.
+    if (d->m_nLocateModule == number) continue;
+    if (d->m_nLocateModule != 0) {
       if (moveOthers < 0) moveOthers = vision_dialogs::Question(m_context.services, locator_text::Text(33037)) ? 1 : 0;
       if (moveOthers == 0) continue;
     }

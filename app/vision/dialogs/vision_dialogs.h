@@ -3,6 +3,7 @@
 // id as its object name, so tests find it as the operator does.
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "app/cam/engine_link.h"
 #include "app/settings/settings_services.h"
 #include "app/shell/core/thread_runner.h"
+#include "app/vision/camera_setup.h"
 #include "app/vision/grid_calibration.h"
 
 class CMarkLocator;
@@ -57,12 +59,20 @@ class CAutoFocusDialog : public QDialog, public IThreadCallback {
   void OnExecute();
   void OnStop();
   void OnSyncAndSave();
+  /// Take current Z into the range start (1134) or end (1137).
+  void OnTakeZ(bool end);
+  /// The vision device's window, inspecting (1168).
+  void OnCamera();
   int Lines() const { return m_lines; }
   bool IsRunning() const { return m_running != 0; }
 
+ protected:
+  void showEvent(class QShowEvent* event) override;
+
  private:
   bool TakeValues();
-  void Log(const QString& text, const QColor& colour);
+  /// Appends to the log from either thread; a progress line replaces the last line.
+  void Log(const QString& text, const QColor& colour, bool replaceLast = false);
   void FillTestPoints();
   TVisionDialogContext m_context;
   double m_start = 0, m_end = 10, m_step = 1, m_xyStep = 6.4, m_length = 4.8, m_focus = 0;
@@ -85,6 +95,12 @@ class CPlatTwoDimensionCaliDlg : public QDialog, public IThreadCallback {
   void OnPause();
   void OnWriteFile();
   void OnLoadFile();
+  /// The camera over the base point (3330), not waited for.
+  void OnMoveToBase();
+  /// The camera over the selected point (1323), not waited for.
+  void OnMoveToItem();
+  /// The selected point measured where the camera stands (1322); the next row follows.
+  void OnRecogniseItem();
   bool IsRunning() const { return m_grid.running != 0; }
   const CGridCalibration& Grid() const { return m_grid; }
 
@@ -92,6 +108,10 @@ class CPlatTwoDimensionCaliDlg : public QDialog, public IThreadCallback {
   bool TakeValues();
   void SaveSettings();
   void ShowPoint(int k);
+  /// The camera offset of a single-point command: the second camera's with dual
+  /// offsets on head or platform 2.
+  void PointCameraOffset(double& x, double& y) const;
+  int SelectedRow() const;
   TVisionDialogContext m_context;
   CGridCalibration m_grid;
   CThreadRunner m_runner{this, "GridCalibration"};
@@ -150,6 +170,8 @@ class CCameraSettingDialog : public QWidget, public IThreadCallback {
     double offsetX[3] = {0, 0, 0}, offsetY[3] = {0, 0, 0};
   };
   bool TakeValues();
+  /// The keys of the Z values and the scale for the present head and platform.
+  TCameraPageKeys Keys() const;
   /// Puts a number into an edit from either thread.
   void ShowNumber(int id, double value);
   void SetWorkerButtons(bool enabled);
@@ -213,12 +235,46 @@ class CAoiParaDlg : public QDialog {
   QCheckBox* m_use;
 };
 
+// ---- the camera's window (the vision device's picture)
+/// Shows the simulated vision library's pictures: made on the first show of the camera,
+/// a window of the main frame, refreshed while it is visible.
+class CCameraWindow : public QWidget {
+ public:
+  explicit CCameraWindow(QWidget* parent);
+  /// The picture shown last (null before the first).
+  const QImage& Picture() const { return m_picture; }
+  /// Takes a new picture of the camera now (none after it closed).
+  void Refresh();
+
+ protected:
+  void showEvent(class QShowEvent* event) override;
+  void hideEvent(class QHideEvent* event) override;
+
+ private:
+  class QLabel* m_view;
+  class QTimer* m_timer;
+  QImage m_picture;
+};
+/// Makes the frame the host of the camera's window (the program's start-up does it once
+/// its main frame exists); null takes the host away again.
+void InstallCameraWindow(QWidget* frame);
+
 class DVCutter;
 struct TFocusLaserCall;
+class CParaStore;
+struct TFocusLaserPlan;
 namespace vision_dialogs {
 /// The laser set-up calls of a test engraving on the executor's lasers (the two-laser
 /// interface's units on machines 26 and 36).
 void ApplyLaserCalls(DVCutter& cutter, bool twoLaserInterface, const std::vector<TFocusLaserCall>& calls);
+/// The power of a test engraving: PrefCtrl.ini Power, turned over with PowerTurnOver.
+double TestEngravingPower(const CParaStore& params);
+/// The laser set-up before a test engraving's first list, from the control parameters:
+/// the calls made, the analog power set where the plan wants it; the plan for the lists.
+TFocusLaserPlan SetUpTestLaser(DVCutter& cutter, const CParaStore& params);
+/// The scanner's mark parameters of PrefDev.ini [SCANNER] (the RTC4 card's mark speed
+/// in its calibrated units) and, with DoubleAdgMode 1, the current head; the card's answer.
+int SetUpTestScanner(DVCutter& cutter, const CParaStore& params);
 }  // namespace vision_dialogs
 
 // Factories the program registers (template ids 191, 3326, 247, 656; the camera page
