@@ -551,18 +551,17 @@ void CProcessDialog::ShowMarkList(CMarkListModel* list) {
     const int row = m_markList->rowAt(at.y());
     if (row < 0 || !m_markModel) return;
     m_markModel->Select(row);
-    const std::string tag = m_markModel->Text(row, 3);
+    const TMarkListMenu items = markListMenu ? markListMenu(row) : TMarkListMenu{};
+    if (!items.Shown()) return;
     QMenu menu(this);
     menu.setObjectName("MARKLIST");
-    const bool chinese = m_nLanguage == 1 || m_nLanguage == 2;
-    QAction* remove = menu.addAction(chinese ? "删除" : "Delete");
-    QAction* view = menu.addAction(chinese ? "查看变形量" : "Result");
-    QAction* reset = menu.addAction(chinese ? "重置识别结果" : "Reset result");
-    // The fourth character is the tag's letter behind a one-digit module number.
-    view->setEnabled(!(tag.size() > 3 && tag[3] == 'N'));
+    for (const TMarkListMenu::TItem& item : items.items) {
+      QAction* action = menu.addAction(QString::fromStdString(item.text));
+      action->setData(item.id);
+      action->setEnabled(item.enabled);
+    }
     QAction* chosen = menu.exec(m_markList->viewport()->mapToGlobal(at));
-    const int id = chosen == remove ? 32946 : chosen == view ? 32947 : chosen == reset ? 1967 : 0;
-    if (id && onCommand) onCommand(id, false);
+    if (chosen && onCommand) onCommand(chosen->data().toInt(), false);
   });
   RefillMarkList();
 }

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/vision/mark_list.h"
+
 class CParaStore;
-class CMarkListModel;
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -38,6 +39,9 @@ class CProcessDialog : public QScrollArea {
   /// offers, and the operator's choice for a row.
   std::function<std::vector<std::string>()> modelNames;
   std::function<void(int row, const std::string& name)> onModelChosen;
+  /// The mark list's context menu for a right click on a row, as the locator builds
+  /// it; its chosen command goes through onCommand. Empty: no menu.
+  std::function<TMarkListMenu(int row)> markListMenu;
   /// Continuous jog (check 1841 on): the left button went down on one of the jog
   /// buttons 1114, 1079, 1092, 1121, 1125, 1108 (down true; the button itself never sees
   /// that press), or up anywhere on the panel (down false, id the jog button under the
@@ -79,8 +83,7 @@ class CProcessDialog : public QScrollArea {
   /// A control by id (tests and the frame).
   QWidget* Control(int id) const;
   /// Shows the locator's mark list in list 1034 and keeps it up to date; the list's
-  /// selection and context menu (32946 delete, 32947 deformation, 1967 reset) go back
-  /// through onCommand. null: the list stays empty.
+  /// selection goes back to it; its context menu is markListMenu's. null: the list stays empty.
   void ShowMarkList(CMarkListModel* list);
 
  private:

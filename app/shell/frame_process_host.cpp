@@ -34,6 +34,9 @@ CFrameProcessHost::CFrameProcessHost(CProcessDialog& dialog, StopReturnHomeDlg& 
   m_dialog.onModelChosen = [this](int row, const std::string& name) {
     if (m_pControl) m_pControl->Locator().SetRowVisionModel(row, name);
   };
+  m_dialog.markListMenu = [this](int row) {
+    return m_pControl ? m_pControl->Locator().OnMarkListRightClick(row) : TMarkListMenu{};
+  };
 }
 
 CFrameProcessHost::~CFrameProcessHost() {
@@ -42,6 +45,7 @@ CFrameProcessHost::~CFrameProcessHost() {
   m_dialog.onMouseOverBackground = nullptr;
   m_dialog.modelNames = nullptr;
   m_dialog.onModelChosen = nullptr;
+  m_dialog.markListMenu = nullptr;
   m_stopHome.onStopHoming = nullptr;
 }
 

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <QTableWidget>
@@ -27,6 +30,7 @@
 #include "app/shell/program_test_fixture.h"
 #include "app/res/view_commands.h"
 #include "app/factory/factory_services.h"
+#include "app/res/string_table.h"
 #include "app/motion/mcc.h"
 #include "app/shell/core/message_ids.h"
 #include "app/vision/locator.h"
@@ -94,6 +98,126 @@ TEST_F(LocatorEndToEnd, TheLocatorIsInstalledAndListsTheMarkLayerInThePanel) {
   program.Frame().Panel()->onCommand(1031, false);
   QCoreApplication::processEvents();
   ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 0; }, 5000));
+}
+
+/// What a right click on the list's row shows: the popup's items (text, enabled), and
+/// the command chosen from it by its text (none: the menu is closed unchosen).
+struct TShownMenu {
+  bool shown = false;
+  std::vector<std::pair<std::string, bool>> items;
+};
+TShownMenu RightClickRow(QTableWidget& list, int row, const std::string& choose) {
+  TShownMenu seen;
+  QTimer picker;
+  picker.setInterval(10);
+  QObject::connect(&picker, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    picker.stop();
+    seen.shown = menu->objectName() == "MARKLIST";
+    QAction* pick = nullptr;
+    for (QAction* a : menu->actions()) {
+      seen.items.emplace_back(a->text().toStdString(), a->isEnabled());
+      if (a->text().toStdString() == choose && a->isEnabled()) pick = a;
+    }
+    if (pick) {
+      menu->setActiveAction(pick);
+      QTest::keyClick(menu, Qt::Key_Return);
+    } else {
+      menu->close();
+    }
+  });
+  picker.start();
+  list.scrollToItem(list.item(row, 0));
+  const QPoint at = list.visualItemRect(list.item(row, 0)).center();
+  // A right click on the list's viewport, as the window system delivers it.
+  QContextMenuEvent click(QContextMenuEvent::Mouse, at, list.viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list.viewport(), &click);
+  QCoreApplication::processEvents();
+  return seen;
+}
+
+TEST_F(LocatorEndToEnd, TheListsRightClickMenuIsTheLocatorsAndDeleteKeepsThePlatform2Set) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  QCoreApplication::processEvents();
+  CCorvaneApp& app = program.App();
+  CMarkLocator& locator = app.Locator();
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  QCoreApplication::processEvents();
+  std::vector<Handle(DVDrill)> marks;
+  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (!d.IsNull() && d->LinkId() != 0 && marks.size() < 4) {
+        d->m_nLayerId = 7;
+        marks.push_back(d);
+      }
+    }
+  ASSERT_EQ(marks.size(), 4u);
+  program.Frame().Panel()->onCommand(1031, false);
+  ASSERT_EQ(locator.BuildMarkList(1), 4);
+  auto* list = program.Frame().findChild<QTableWidget*>("1034");
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 4; }, 5000));
+  program.Frame().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&program.Frame()));
+  // Platform 2's set holds what its camera measured (machine type 4's second camera).
+  for (int i = 0; i < 4; ++i) locator.m_GlobalMarks2.SetMeasured(i, 100 + i, 200 + i);
+  const TMarkData platform2 = locator.m_GlobalMarks2;
+  const double deletedX = locator.m_GlobalMarks1.DesignX(1);
+
+  const int language = res::InterfaceLanguage();
+  const std::string remove = res::SelectLangText(language, "删除", "Delete", "刪除");
+  const std::string view = res::SelectLangText(language, "查看变形量", "Result", "檢視變形量");
+  const std::string reset = res::SelectLangText(language, "重置识别结果", "Reset result", "重置識別結果");
+
+  // While a pass runs the menu offers no delete; an unlocated one-digit module no view.
+  locator.m_bLocating = 1;
+  TShownMenu menu = RightClickRow(*list, 1, remove);
+  locator.m_bLocating = 0;
+  ASSERT_TRUE(menu.shown);
+  const std::vector<std::pair<std::string, bool>> whileLocating = {{remove, false}, {view, false}, {reset, true}};
+  EXPECT_EQ(menu.items, whileLocating);
+  EXPECT_EQ(list->rowCount(), 4) << "nothing deleted while a pass runs";
+
+  // Delete on row 1: the row, its global mark and its stored mark go, its contour is
+  // released; platform 2's set keeps its four marks and measurements.
+  menu = RightClickRow(*list, 1, remove);
+  ASSERT_TRUE(menu.shown);
+  const std::vector<std::pair<std::string, bool>> idle = {{remove, true}, {view, false}, {reset, true}};
+  EXPECT_EQ(menu.items, idle);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 3; }, 5000));
+  EXPECT_EQ(locator.m_GlobalMarks1.m_nMarkCount, 3);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(locator.m_GlobalMarks1.DesignX(i), deletedX) << i;
+  EXPECT_EQ(app.Companion().Marks.Get().size(), 3u);
+  EXPECT_EQ(marks[1]->m_bMarked, 0) << "the deleted mark's contour is free again";
+  EXPECT_EQ(marks[0]->m_bMarked, 1);
+  ASSERT_EQ(locator.m_GlobalMarks2.m_nMarkCount, 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(locator.m_GlobalMarks2.MeasuredX(i), platform2.MeasuredX(i)) << i;
+    EXPECT_EQ(locator.m_GlobalMarks2.DesignX(i), platform2.DesignX(i)) << i;
+  }
+  EXPECT_EQ(list->item(1, 0)->text().toStdString(), "2") << "the rows after it are numbered again";
+
+  // A click on no row (the list emptied by Reset 1031) opens no menu.
+  program.Frame().Panel()->onCommand(1031, false);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 0; }, 5000));
+  bool popped = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&popped] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      popped = true;
+      popup->close();
+    }
+  });
+  closer.start(10);
+  const QPoint below(5, 5);
+  QContextMenuEvent empty(QContextMenuEvent::Mouse, below, list->viewport()->mapToGlobal(below));
+  QApplication::sendEvent(list->viewport(), &empty);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(popped);
 }
 
 // The board as it lies on the machine: shifted, turned 0.05 degrees and stretched 0.02 %.
@@ -219,6 +343,110 @@ TEST_F(LocatorEndToEnd, HomeThenAutoLocateFindsTheDisplacedBoard) {
   ASSERT_TRUE(shell::test::WaitUntil([&] { return list->item(0, 4)->text() == "Pad"; }, 5000));
   EXPECT_EQ(locator.m_GlobalMarks1.Model(0), "Pad");
   EXPECT_EQ(app.Companion().Marks.Get()[0].m, "Pad");
+  machine.ClearFiducials();
+}
+
+
+// The operator's mark work from the keyboard on the homed machine: Ctrl+Home and
+// Ctrl+Page Down put the camera over each mark, F2 recognises it there, F8 applies:
+// the fit finds the displaced board and the work origin moves by its offset.
+TEST_F(LocatorEndToEnd, MarkKeysStepRecogniseAndApplyOnTheMachine) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  CMainFrame& frame = program.Frame();
+  CCorvaneApp& app = program.App();
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  QCoreApplication::processEvents();
+  std::vector<Handle(DVDrill)> distinct;
+  auto centre = [](const Handle(DVDrill)& d) {
+    const TBoundRect b = d->GetOutsideRect(0);
+    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
+  };
+  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (d.IsNull() || d->LinkId() == 0) continue;
+      bool seen = false;
+      for (const Handle(DVDrill)& o : distinct)
+        seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
+      if (!seen) distinct.push_back(d);
+    }
+  ASSERT_GE(distinct.size(), 4u);
+  const size_t n = distinct.size();
+  for (const Handle(DVDrill)& d : {distinct[0], distinct[n / 3], distinct[2 * n / 3], distinct[n - 1]})
+    d->m_nLayerId = 7;
+
+  auto* home = frame.Panel()->Control(1038);
+  ASSERT_NE(home, nullptr);
+  QTest::mouseClick(static_cast<QAbstractButton*>(home), Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000));
+
+  CMarkLocator& locator = app.Locator();
+  locator.RebuildMarkList();
+  ASSERT_EQ(locator.BuildMarkList(1), 4);
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearFiducials();
+  for (int i = 0; i < 4; ++i) {
+    const TPoint2d p = Displaced(locator.m_GlobalMarks1.DesignX(i), locator.m_GlobalMarks1.DesignY(i));
+    machine.AddFiducial({ox + p.x, oy + p.y, "mark"});
+  }
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  auto* list = frame.findChild<QTableWidget*>("1034");
+  ASSERT_NE(list, nullptr);
+  const size_t promptsBefore = prompts.Prompts().size();
+
+  for (int row = 0; row < 4; ++row) {
+    if (row == 0) {
+      QTest::keyClick(&frame, Qt::Key_Home, Qt::ControlModifier);
+    } else {
+      QTest::keyClick(&frame, Qt::Key_PageDown, Qt::ControlModifier);
+    }
+    EXPECT_EQ(locator.List().Selected(), row);
+    // The camera goes over the design point (not located yet: plus the last mark's
+    // deviation): the stage stops at that point less the camera offset.
+    const double tx = locator.m_GlobalMarks1.DesignX(row) - locator.m_dCamOffsetX + locator.m_dLastDevX;
+    const double ty = locator.m_GlobalMarks1.DesignY(row) - locator.m_dCamOffsetY + locator.m_dLastDevY;
+    double x = 0, y = 0;
+    ASSERT_TRUE(shell::test::WaitUntil(
+        [&] {
+          double third = 0, fourth = 0;
+          app.Cutter().Mcc()->GetPosition1(&x, &y, &third, &fourth);
+          return std::fabs(x - tx) <= 0.01 && std::fabs(y - ty) <= 0.01;
+        },
+        30000))
+        << "row " << row << " at (" << x << ", " << y << "), target (" << tx << ", " << ty << ")";
+    QTest::keyClick(&frame, Qt::Key_F2);
+    ASSERT_EQ(locator.m_GlobalMarks1.m_bRecognised[row], 1) << row;
+    const TPoint2d truth = Displaced(locator.m_GlobalMarks1.DesignX(row), locator.m_GlobalMarks1.DesignY(row));
+    EXPECT_NEAR(locator.m_GlobalMarks1.MeasuredX(row), truth.x, 0.005) << row;
+    EXPECT_NEAR(locator.m_GlobalMarks1.MeasuredY(row), truth.y, 0.005) << row;
+  }
+  EXPECT_FALSE(locator.IsLocated(1));
+
+  QTest::keyClick(&frame, Qt::Key_F8);
+  EXPECT_TRUE(locator.IsLocated(1));
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return list->item(0, 3) && list->item(0, 3)->text() == "1 [Y]"; }, 5000));
+  double nx = 0, ny = 0;
+  app.Cutter().Mcc()->GetOrigin1(&nx, &ny);
+  // The origin moved by the located offset (the fit's image of the design origin), so
+  // the refit from the shifted measurements finds none left.
+  EXPECT_GT(std::hypot(nx - ox, ny - oy), 0.01);
+  EXPECT_NEAR(locator.m_GlobalMarks1.m_dOffsetX, 0, 0.01);
+  EXPECT_NEAR(locator.m_GlobalMarks1.m_dOffsetY, 0, 0.01);
+  for (int i = 0; i < 4; ++i) {
+    double x = 0, y = 0;
+    ASSERT_TRUE(locator.MapPoint(locator.m_GlobalMarks1.DesignX(i), locator.m_GlobalMarks1.DesignY(i), x, y, nullptr));
+    const TPoint2d truth = Displaced(locator.m_GlobalMarks1.DesignX(i), locator.m_GlobalMarks1.DesignY(i));
+    EXPECT_NEAR(x + nx, truth.x + ox, 0.005) << i;
+    EXPECT_NEAR(y + ny, truth.y + oy, 0.005) << i;
+  }
+  const std::vector<IPromptService::TPrompt> asked = prompts.Prompts();
+  for (size_t i = promptsBefore; i < asked.size(); ++i) ADD_FAILURE() << "unexpected box: " << asked[i].text;
   machine.ClearFiducials();
 }
 

@@ -92,6 +92,10 @@ void CCutterCameraStage::ResultPictures(bool on) {
   if (m_cutter.Vision()) m_cutter.Vision()->SetRecoPictureData(on ? 1 : 0);
 }
 
+void CCutterCameraStage::ShowVisionWindow() {
+  if (m_cutter.Vision()) m_cutter.Vision()->Show(1, -1);
+}
+
 void CCutterCameraStage::LoadModel(const std::string& path) {
   if (m_cutter.Vision()) m_cutter.Vision()->LoadParaFile(path, 0, 0);
 }

@@ -54,6 +54,8 @@ class ICameraStage {
   /// Result pictures on or off.
   virtual void ResultPictures(bool on) = 0;
   virtual void LoadModel(const std::string& path) = 0;
+  /// Shows the vision device's camera window (the mark-work keys bring it up).
+  virtual void ShowVisionWindow() {}
 };
 
 class CCutterCameraStage : public ICameraStage {
@@ -82,6 +84,7 @@ class CCutterCameraStage : public ICameraStage {
   bool AverageResult(double& x, double& y, double& angle) override;
   void ResultPictures(bool on) override;
   void LoadModel(const std::string& path) override;
+  void ShowVisionWindow() override;
 
  private:
   DVCutter& m_cutter;

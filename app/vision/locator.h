@@ -242,13 +242,8 @@ class CMarkLocator : public IMarkLocator, public IThreadCallback {
   void OnDeleteCommand();
   void OnResetCommand();
   void OnLocalLocateCheck();
-  /// The context menu's enabled commands for a right click on a row (empty: no menu).
-  struct TMenuState {
-    bool shown = false;
-    bool deleteEnabled = false;
-    bool viewEnabled = false;
-  };
-  TMenuState OnMarkListRightClick(int row) const;
+  /// The context menu for a right click on a row: the panel shows it as it stands.
+  TMarkListMenu OnMarkListRightClick(int row) const override;
   void OnMarkRecogResult(int result, int reason);
   /// The mark entry of a module row: design X, Y, measured X, Y; null when none.
   double* FindModuleMark(int module, int row, int& moduleIndex);

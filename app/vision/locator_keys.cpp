@@ -4,6 +4,7 @@
 
 #include "app/cam/projection.h"
 #include "app/shell/core/logger.h"
+#include "app/vision/camera_stage.h"
 #include "app/vision/locator.h"
 #include "app/vision/locator_settings.h"
 
@@ -46,6 +47,7 @@ int CMarkLocator::OnKeyDown(int key, bool ctrl) {
       }
       BuildMarkList(0);
       if (activeView) {
+        if (m_pStage) m_pStage->ShowVisionWindow();
         PostVision(1000, 0);
         PostVision(1008, 0);
       }
@@ -83,6 +85,7 @@ int CMarkLocator::OnKeyDown(int key, bool ctrl) {
       m_nTransformMode = IsLocated(platform) || IsModuleLocated(platform) ? 1 : 0;
       UpdatePanel();
       if (activeView) {
+        if (m_pStage) m_pStage->ShowVisionWindow();
         PostVision(1001, 5);
         PostVision(1006, 0);
       }

@@ -21,6 +21,9 @@ namespace {
 constexpr int kColumnModule = 3;
 constexpr int kColumnModel = 4;
 constexpr int kNoPermissionNoticeMs = 1000;
+constexpr int kCommandDeleteMark = 32946;
+constexpr int kCommandViewDeformation = 32947;
+constexpr int kCommandResetResults = 1967;
 
 std::string Position(double x, double y) { return Format("(%.3f,%.3f)", x, y); }
 
@@ -214,8 +217,8 @@ void CMarkLocator::DeleteSelectedMark() {
     }
     if (module < 2) {
       ReleaseDrill(row);
+      // Platform 2's set (the second camera's measurements) is not this list's.
       m_GlobalMarks1.RemoveMark(row);
-      m_GlobalMarks2 = m_GlobalMarks1;
     } else {
       for (size_t k = 0; k < m_ModuleMarks.size(); ++k) {
         TMarkData& set = m_ModuleMarks[k];
@@ -268,14 +271,15 @@ void CMarkLocator::OnLocalLocateCheck() {
   if (m_bLocalLocateBox && m_bGlobalLocated1) m_list.Select(GlobalCount());
 }
 
-CMarkLocator::TMenuState CMarkLocator::OnMarkListRightClick(int row) const {
-  TMenuState menu;
+TMarkListMenu CMarkLocator::OnMarkListRightClick(int row) const {
+  TMarkListMenu menu;
   if (row < 0 || row >= m_list.Count()) return menu;
-  menu.shown = true;
   const std::string tag = m_list.Text(row, kColumnModule);
   // The fourth character is the tag's letter behind a one-digit module number.
-  menu.viewEnabled = !(tag.size() > 3 && tag[3] == 'N');
-  menu.deleteEnabled = m_bLocating == 0;
+  const bool unlocated = tag.size() > 3 && tag[3] == 'N';
+  menu.items = {{kCommandDeleteMark, Text(locator_text::kMenuDelete), m_bLocating == 0},
+                {kCommandViewDeformation, Text(locator_text::kMenuViewDeformation), !unlocated},
+                {kCommandResetResults, Text(locator_text::kMenuResetResults), true}};
   return menu;
 }
 

@@ -357,6 +357,18 @@ TEST_F(LocatorPassTest, KeysStepThroughTheMarksAndPostCtrlWithTheKeyCode) {
   ASSERT_EQ(posts.size(), 1u);
   EXPECT_EQ(posts[0], std::make_pair(uint64_t{1005}, int64_t{0x72 + 0x100}));
   EXPECT_EQ(locator->OnKeyDown(0x41, false), 0);
+  // F5 and F9 bring the vision window up before their posts; no view, no window.
+  EXPECT_EQ(locator->OnKeyDown(0x74, false), 1);
+  EXPECT_EQ(stage.windowShows, 1);
+  EXPECT_EQ(posts.back(), std::make_pair(uint64_t{1008}, int64_t{0}));
+  EXPECT_EQ(locator->OnKeyDown(0x78, false), 1);
+  EXPECT_EQ(stage.windowShows, 2);
+  EXPECT_EQ(posts.back(), std::make_pair(uint64_t{1006}, int64_t{0}));
+  locator->Panel().hasActiveView = [] { return false; };
+  const size_t postsBefore = posts.size();
+  EXPECT_EQ(locator->OnKeyDown(0x78, false), 1);
+  EXPECT_EQ(stage.windowShows, 2);
+  EXPECT_EQ(posts.size(), postsBefore);
 }
 
 TEST_F(LocatorPassTest, F8AppliesAndTheDeformationViewLeavesTheCuttingResultsAlone) {

@@ -200,16 +200,22 @@ TEST_F(LocatorSetsTest, TheContextMenuFollowsTheRowTagAndThePass) {
   drawing.Add(0, 0, 2);
   drawing.Add(5, 0, 12);
   locator->BuildMarkList(0);
-  auto menu = locator->OnMarkListRightClick(0);
-  EXPECT_TRUE(menu.shown);
-  EXPECT_FALSE(menu.viewEnabled) << "2 [N]";
-  EXPECT_TRUE(menu.deleteEnabled);
+  TMarkListMenu menu = locator->OnMarkListRightClick(0);
+  ASSERT_TRUE(menu.Shown());
+  ASSERT_EQ(menu.items.size(), 3u);
+  EXPECT_EQ(menu.items[0].id, 32946);
+  EXPECT_EQ(menu.items[1].id, 32947);
+  EXPECT_EQ(menu.items[2].id, 1967);
+  EXPECT_FALSE(menu.Enabled(32947)) << "2 [N]";
+  EXPECT_TRUE(menu.Enabled(32946));
+  EXPECT_TRUE(menu.Enabled(1967));
   menu = locator->OnMarkListRightClick(1);
-  EXPECT_TRUE(menu.viewEnabled) << "a two-digit module keeps the view enabled";
+  EXPECT_TRUE(menu.Enabled(32947)) << "a two-digit module keeps the view enabled";
   locator->m_bLocating = 1;
-  EXPECT_FALSE(locator->OnMarkListRightClick(1).deleteEnabled);
+  EXPECT_FALSE(locator->OnMarkListRightClick(1).Enabled(32946));
   locator->m_bLocating = 0;
-  EXPECT_FALSE(locator->OnMarkListRightClick(5).shown);
+  EXPECT_FALSE(locator->OnMarkListRightClick(5).Shown());
+  EXPECT_FALSE(locator->OnMarkListRightClick(-1).Shown());
 }
 
 TEST_F(LocatorSetsTest, FirstUnrecognisedRowCountsFromTheFront) {

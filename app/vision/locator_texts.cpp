@@ -21,6 +21,7 @@ struct TLocatorText {
 // Sorted by id.
 constexpr TLocatorText kTexts[] = {
     {kTemplateColumn, "模板", "Templet", "模板"},
+    {kMenuResetResults, "重置识别结果", "Reset result", "重置識別結果"},
     {kNotSelected, "没有选中的项目", "Not item selected", "沒有選中的專案"},
     {kUnknownError, "未知错误！", "Unknown error!", "未知錯誤！"},
     {kTooFewMarks, "Mark点不足，至少四个Mark点！", "Mark points not enough,at least four!", "Mark點不足，至少四個Mark點！"},
@@ -51,6 +52,8 @@ constexpr TLocatorText kTexts[] = {
      "漲縮太大（%.2f%%），Mark點定位可能存在問題，是否仍應用此引數？"},
     {kModulesOverrun, "有 %d 个局部模块涨缩过大，请检查标记为[B]的模块定位过程是否有误？", "Have %d module scale overrun mark [B]",
      "有 %d 個區域性模組漲縮過大，請檢查標記為[B]的模組定位過程是否有誤？"},
+    {kMenuDelete, "删除", "Delete", "刪除"},
+    {kMenuViewDeformation, "查看变形量", "Result", "檢視變形量"},
     {kScaleQuestionCancel,
      "第%d个模块涨缩达%.2f%%，超过允许的最高值（%.2f%%），\n点“取消”则停止加工，点”重试“则重新自动定位",
      "The%d module is up to%.2f%%, which exceeds the maximum allowable value (%.2f%%) , \n click stop to stop processing, "

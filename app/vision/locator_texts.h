@@ -63,6 +63,10 @@ inline constexpr int kVacuumNg = 33190;
 inline constexpr int kAccurateLocation = 33191;
 inline constexpr int kModulesOverLog = 33192;
 inline constexpr int kRelocateFrom = 33363;
+// The mark list's context menu (menu 233): its commands' texts under their ids.
+inline constexpr int kMenuResetResults = 1967;
+inline constexpr int kMenuDelete = 32946;
+inline constexpr int kMenuViewDeformation = 32947;
 
 /// The text of an id in the interface language; the id itself when unknown.
 std::string Text(int id);

@@ -100,3 +100,9 @@ int ModuleNumberOfText(const std::string& text) {
   std::from_chars(begin, text.data() + text.size(), value);
   return value;
 }
+
+bool TMarkListMenu::Enabled(int id) const {
+  for (const TItem& item : items)
+    if (item.id == id) return item.enabled;
+  return false;
+}

@@ -41,5 +41,20 @@ class CMarkListModel {
   int m_nSelected = -1;
 };
 
+/// The list's context menu (menu 233, popup "MARKLIST") for a right click on a row:
+/// delete 32946, view deformation 32947, reset results 1967, in the interface language.
+/// No items: the click was on no row and no menu opens.
+struct TMarkListMenu {
+  struct TItem {
+    int id = 0;
+    std::string text;
+    bool enabled = true;
+  };
+  std::vector<TItem> items;
+  bool Shown() const { return !items.empty(); }
+  /// Whether the command is offered and enabled.
+  bool Enabled(int id) const;
+};
+
 /// The module number at the front of a column-3 text ("%d %s"); 0 when there is none.
 int ModuleNumberOfText(const std::string& text);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/cam/cam_types.h"
+#include "app/vision/mark_list.h"
 
-class CMarkListModel;
 class CProjection;
 
 /// One located module of the module table in use.
@@ -178,7 +178,9 @@ class IMarkLocator {
   /// The vision device's recognition result message; the recognition-requested flag.
   virtual long long OnRecogResult(unsigned long long /*wParam*/, long long /*lParam*/) { return 0; }
   virtual void SetRecognitionRequested(int /*requested*/) {}
-  /// The mark list's context menu: delete 32946, view deformation 32947, reset 1967.
+  /// The mark list's context menu for a right click on a row (no items: no menu), and
+  /// its commands: delete 32946, view deformation 32947, reset 1967.
+  virtual TMarkListMenu OnMarkListRightClick(int /*row*/) const { return {}; }
   virtual void MarkListCommand(int /*id*/) {}
   /// The rows of the mark list the panel shows (control 1034); null when none is kept.
   virtual CMarkListModel* MarkList() { return nullptr; }

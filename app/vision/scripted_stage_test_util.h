@@ -130,6 +130,8 @@ class ScriptedStage : public ICameraStage {
   }
   void ResultPictures(bool) override {}
   void LoadModel(const std::string& path) override { loadedModels.push_back(path); }
+  void ShowVisionWindow() override { ++windowShows; }
+  int windowShows = 0;
 };
 
 }  // namespace locator_test
