@@ -69,8 +69,10 @@ class HostEndToEnd : public shell::test::ProgramTest {
   QAbstractButton* PanelButton(int id) {
     return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
   }
-  // Starts the program as administrator with the board open (and the axes homed).
-  void StartWithBoard(bool home = true) {
+  // Starts the program as administrator with the board open. The axes are not homed:
+  // the settings let a cut start without it, and a cut right after homing may still run
+  // at the homing speed.
+  void StartWithBoard(bool home = false) {
     program = std::make_unique<CCorvaneProgram>(options);
     ASSERT_TRUE(program->Start());
     CMainFrame& frame = program->Frame();
@@ -109,7 +111,7 @@ class HostEndToEnd : public shell::test::ProgramTest {
 // ---- the executor's questions about the document, the panel and the reel line ----
 
 TEST_F(HostEndToEnd, TheExecutorAsksTheDocumentThePanelAndTheReelLine) {
-  ASSERT_NO_FATAL_FAILURE(StartWithBoard(false));
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
   IExecutorHost& host = program->App().Cutter().Host();
   DVJobData& job = program->Doc().m_jobData;
 
@@ -347,6 +349,46 @@ TEST_P(FlyLaserEndToEnd, ABlockCutSetsTheLayersFrequencyAndPowerOnTheLaser) {
     EXPECT_EQ(reg(0x45), 50000 & 0xFFFF);
     EXPECT_EQ(reg(0x46), 50000 >> 16);
     EXPECT_EQ(reg(0x41), 45 * 5);
+  }
+}
+
+// And in a one-dimensional fly: the stage travels the rows while the lasers run with
+// the first layer's values.
+TEST_P(FlyLaserEndToEnd, AOneDimensionalFlySetsTheLayersFrequencyAndPowerOnTheLaser) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  CCorvaneApp& app = program->App();
+  ASSERT_NE(app.Cutter().InnguLaser(), nullptr);
+  CParaStore& params = app.Params();
+  params.DevicePara.Info.SupportFlyCut = 1;
+  params.DevicePara.Info.FlyCutType = 0;
+  TFlyCutParaInfo& fly = params.FlyCutPara.Info;
+  fly.UseOnTheFly = 1;
+  fly.BlockMoveOrderXOrYPrior = 1;
+  fly.FlyDist = params.DevicePara.Info.MaxBlockWidth;
+  fly.FlyJumpVelX = 100;
+  fly.FlyProcVelMaxY = 100;
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 55;
+  layer.Freq = 60000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  laser->Forget();
+  const size_t before = Machine::Instance().Marked().size();
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+  EXPECT_GT(Machine::Instance().Marked().size(), before) << "the fly marked the board";
+  const std::map<uint16_t, uint16_t> written = laser->Written();
+  const auto reg = [&written](uint16_t r) -> int {
+    const auto it = written.find(r);
+    return it == written.end() ? -1 : it->second;
+  };
+  if (GetParam() == 26) {
+    EXPECT_EQ(reg(9), 6000) << "frequency register";
+    const double t = 1000000.0 / 60000 - 0.4;
+    EXPECT_EQ(reg(16), static_cast<int>((std::trunc(1.0 - t) * 55 / 100.0 + std::trunc(t)) * 1000.0));
+  } else {
+    EXPECT_EQ(reg(0x45), 60000 & 0xFFFF);
+    EXPECT_EQ(reg(0x46), 60000 >> 16);
+    EXPECT_EQ(reg(0x41), 55 * 5);
   }
 }
 
