@@ -117,9 +117,7 @@ int DVCutter::MarkCodeContour(DVDrill& drill) {
 }
 
 void DVCutter::SetCodeLaser(const TLayerCutPara& e, int freq, double power, bool second) {
-    const int number = m_factory ? m_factory->HardwareNumber() : 0;
-    // The binary-frame lasers of configurations 26 and 36 have no driver interface here.
-    if (number == 26 || number == 36) return;
+    if (SetBinaryFrameLasers(freq, power, second)) return;
     for (XILaser* laser : {m_laser.get(), second ? m_laser2.get() : nullptr}) {
         if (!laser) continue;
         if (!IsFiberSource(laser)) {

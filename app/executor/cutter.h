@@ -326,6 +326,12 @@ public:
     CDevice* InnguLaser() const { return m_innguLaser.get(); }
     /// The second binary-frame laser (two lasers in use on numbers 26 and 36).
     CDevice* InnguLaser2() const { return m_innguLaser2.get(); }
+    /// On machines 26 and 36: gives the binary-frame laser (and the second one with
+    /// `second`) the frequency, then the power, and answers true; false elsewhere, where
+    /// the caller drives its lasers itself.
+    bool SetBinaryFrameLasers(int frequency, double power, bool second);
+    /// The second binary-frame laser alone: frequency, then power.
+    void SetSecondBinaryFrameLaser(int frequency, double power);
     /// The camera's light controller: always made, opened by Open with HavePowerLight.
     CLightControl* LightControl() const { return m_light.get(); }
     /// Power meter 1 or 2 and the displacement sensor: made by Init with UseDetector
@@ -417,6 +423,9 @@ private:
     /// Polls the card until it is idle, advancing the progress by its executed lines;
     /// 0 when the job was stopped meanwhile (card stopped, laser off).
     int WaitForLayerList(CThreadRunner* runner, int wraps, bool statusByQuery);
+    /// The maker's board tells no line position: the progress of a running list follows
+    /// the lines the board has still to run against the drills sent into the list.
+    void AdvanceListProgress();
     /// What comes before the drills of a layer's list: analog power, the list, field
     /// correction, laser lines, matrix and offset. 0 when the list cannot be opened.
     int PrepareLayerList(CThreadRunner* runner, DVBlock& block, int layerCode, bool firstLaserOnly);
@@ -514,6 +523,11 @@ private:
     int m_markListCount = 0;
     int m_countedLines = 0;
     int m_lastLinePosition = 0;
+    /// The list on the card: the card's line count at the end of each drill sent into
+    /// it; and the layer of a block being cut: its counters before it and its share.
+    std::vector<int> m_listDrillEnds;
+    int m_layerDrillsBase = 0, m_layerDrillsSpan = 0;
+    int m_layerUnitsBase = 0, m_layerUnitsSpan = 0;
     double m_zAtStart = 0;
     double m_lastBlockYDistance = 0;
     std::atomic<int64_t> m_autoRunStart{0};

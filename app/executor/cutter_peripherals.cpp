@@ -5,9 +5,11 @@
 #include <string>
 
 #include "app/devices/device_notice.h"
+#include "app/devices/laser_inngu.h"
 #include "app/devices/displacement_sensor.h"
 #include "app/devices/power_check.h"
 #include "app/executor/cutter.h"
+#include "app/motion/device_factory.h"
 #include "app/params/para_store.h"
 #include "app/shell/core/logger.h"
 
@@ -83,4 +85,23 @@ void DVCutter::ClosePeripherals() {
     for (CPowerCheckBase* meter : {m_meter1.get(), m_meter2.get()})
         if (meter) meter->Close();
     if (m_heightSensor) m_heightSensor->Link().CloseLink();
+}
+
+bool DVCutter::SetBinaryFrameLasers(int frequency, double power, bool second) {
+    const int number = m_factory ? m_factory->HardwareNumber() : 0;
+    if (number != 26 && number != 36) return false;
+    for (CDevice* unit : {m_innguLaser.get(), second ? m_innguLaser2.get() : nullptr}) {
+        if (auto* laser = dynamic_cast<XILaserInngu*>(unit)) {
+            laser->SetFrequency(frequency);
+            laser->SetPower(power);
+        }
+    }
+    return true;
+}
+
+void DVCutter::SetSecondBinaryFrameLaser(int frequency, double power) {
+    if (auto* laser = dynamic_cast<XILaserInngu*>(m_innguLaser2.get())) {
+        laser->SetFrequency(frequency);
+        laser->SetPower(power);
+    }
 }

@@ -371,6 +371,7 @@ int DVCutter::SendDrill(DVBlock& block, DVDrill& drill, CThreadRunner* runner, i
     }
     m_scanner->SetLaserOnDelayOffset(0);
     m_scanner->LaserGateOff(1);
+    m_listDrillEnds.push_back(m_scanner->GetLineCount());
     if (m_lastLinePosition > 0) ++wraps;
     AdvanceProgress(wraps);
     return 1;

@@ -11,6 +11,7 @@
 #include "app/cam/drill.h"
 #include "app/devices/device_notice.h"
 #include "app/devices/laser.h"
+#include "app/devices/laser_inngu.h"
 #include "app/executor/compensation_tables.h"
 #include "app/executor/cutter.h"
 #include "app/executor/drill_translation.h"
@@ -501,8 +502,18 @@ void CFlyScan::SetUpLaser() {
     if (m_laserRefresh || code != m_lastLaserLayerCode) {
         const int number = m_cutter.Factory() ? m_cutter.Factory()->HardwareNumber() : 0;
         const bool inngu = number == 26 || number == 36;
-        // The binary-frame lasers of configurations 26 and 36 have no driver interface here.
-        if (!inngu && m_cutter.Laser()) {
+        if (inngu) {
+            // The binary-frame lasers of configurations 26 and 36; the second one takes
+            // the layer's frequency.
+            auto* laser = dynamic_cast<XILaserInngu*>(m_cutter.InnguLaser());
+            if (laser) {
+                laser->SetFrequency(e.Freq);
+                laser->SetPower(p);
+            }
+            m_cutter.SetAnalogPower(p);
+            if (laser && s.GlobalPara.Info.UsePulseWidth && e.Freq > 0) laser->SetPower(e.DutyCycle / (1e6 / e.Freq) * 100);
+            if (s.DevicePara.Info.UseDoubleLaser) m_cutter.SetSecondBinaryFrameLaser(e.Freq, p);
+        } else if (m_cutter.Laser()) {
             XILaser* laser = m_cutter.Laser();
             laser->SetFrequency(e.Freq);
             laser->SetPower(p);

@@ -7,7 +7,6 @@
 #include "app/cam/block.h"
 #include "app/devices/device_notice.h"
 #include "app/devices/laser.h"
-#include "app/devices/laser_inngu.h"
 #include "app/executor/cutter.h"
 #include "app/executor/executor_utils.h"
 #include "app/motion/device_factory.h"
@@ -195,12 +194,6 @@ NS_QOR_QFS2::TFillPattern BuildFly2DFillPattern(int type, double length, double 
 
 // ---- the executor's side ----
 
-namespace {
-
-bool IsInnguConfiguration(int number) { return number == 26 || number == 36; }
-
-}  // namespace
-
 struct CFly2DParts {
     /// The executor as the library's point mapper.
     class CMapper : public NS_QOR_QFS2::ICoordTrans {
@@ -383,12 +376,7 @@ void DVCutter::SetFly2DLaser(const TLayerCutPara& e) {
     const double power = inverted ? 100 - e.Power : e.Power;
     const int number = m_factory ? m_factory->HardwareNumber() : 0;
     // Configurations 26 and 36 drive their binary-frame laser; the others their laser.
-    if (IsInnguConfiguration(number)) {
-        if (auto* inngu = dynamic_cast<XILaserInngu*>(m_innguLaser.get())) {
-            inngu->SetFrequency(static_cast<int>(e.Freq));
-            inngu->SetPower(power);
-        }
-    } else if (m_laser) {
+    if (!SetBinaryFrameLasers(static_cast<int>(e.Freq), power, false) && m_laser) {
         m_laser->SetFrequency(static_cast<int>(e.Freq));
         m_laser->SetPower(power);
     }
@@ -451,6 +439,9 @@ int DVCutter::FlyOnce2D(CThreadRunner* runner, const TLayerCutPara& e, int fly, 
             break;
         }
         WaitPauseGate();
+        // The library does not say how far it has flown: the bar (units of 200) and the
+        // drill count creep on, short of their totals until the fly has ended.
+        if (m_progress.unitsDone < 198) m_progress.unitsDone = m_progress.unitsDone + 1;
         if (m_progress.blocksDone < 198) m_progress.blocksDone = m_progress.blocksDone + 1;
         if (m_progress.drillsDone < m_progress.drillsTotal - 1) m_progress.drillsDone = m_progress.drillsDone + 1;
         platform::SleepMs(100);
@@ -460,6 +451,7 @@ int DVCutter::FlyOnce2D(CThreadRunner* runner, const TLayerCutPara& e, int fly, 
     if (completed && !mgr.LastFlyCompleted()) completed = false;
     if (completed) {
         m_progress.drillsDone = m_progress.drillsTotal.load();
+        m_progress.unitsDone = m_progress.unitsTotal.load();
         platform::SleepMs(300);
     }
     const int number = m_factory ? m_factory->HardwareNumber() : 0;

@@ -337,7 +337,11 @@ bool DVCutter::RunBlockProcessing(CThreadRunner* runner) {
                                              FormatC("%d", e.Freq), FormatC("%0.4f", e.DutyCycle)};
                         m_firstLayerWritten = true;
                     }
-                    if (!ProcessBlockLayer(runner, block, k + 8)) {
+                    m_layerUnitsBase = base;
+                    m_layerUnitsSpan = m_blocks->jobUnits[j][static_cast<size_t>(k)];
+                    const int processed = ProcessBlockLayer(runner, block, k + 8);
+                    m_layerUnitsSpan = 0;
+                    if (!processed) {
                         finish();
                         EndEarly(runner);
                         return false;

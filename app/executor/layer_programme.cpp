@@ -9,6 +9,7 @@
 #include "app/cam/block.h"
 #include "app/cam/drill.h"
 #include "app/devices/laser.h"
+#include "app/devices/laser_inngu.h"
 #include "app/executor/corner_tracker.h"
 #include "app/executor/cutter.h"
 #include "app/executor/drill_translation.h"
@@ -80,8 +81,18 @@ void DVCutter::ApplyLayerLaser(int, double power, double power2, int freq, int f
     const TDeviceParaInfo& d = m_settings.DevicePara.Info;
     const bool pulseWidth = m_settings.GlobalPara.Info.UsePulseWidth != 0;
     const int number = m_factory ? m_factory->HardwareNumber() : 0;
-    // The binary-frame lasers of configurations 26 and 36 have no driver interface here.
-    if (IsProgrammeInnguNumber(number) || !m_laser || IsFiberLaser(m_laser.get())) return;
+    if (IsProgrammeInnguNumber(number)) {
+        // The binary-frame lasers of configurations 26 and 36.
+        auto* laser = dynamic_cast<XILaserInngu*>(m_innguLaser.get());
+        if (laser) {
+            laser->SetFrequency(freq);
+            laser->SetPower(power);
+            if (pulseWidth && freq > 0) laser->SetPower(e.DutyCycle / (1000000.0 / freq) * 100);
+        }
+        if (d.UseDoubleLaser) SetSecondBinaryFrameLaser(freq2, power2);
+        return;
+    }
+    if (!m_laser || IsFiberLaser(m_laser.get())) return;
     m_laser->SetFrequency(freq);
     m_laser->SetPower(power);
     if (pulseWidth && freq > 0) m_laser->SetPower(e.DutyCycle / (1000000.0 / freq) * 100);
@@ -98,6 +109,8 @@ int DVCutter::ProcessBlockLayer(CThreadRunner* runner, DVBlock& block, int layer
     const int layerDrills = static_cast<int>(
         std::count_if(drills.begin(), drills.end(), [layerCode](DVDrill* d) { return d->m_nLayerId == layerCode; }));
     if (layerDrills == 0) return 1;
+    m_layerDrillsBase = m_progress.drillsDone;
+    m_layerDrillsSpan = layerDrills;
     const TDeviceParaInfo& d = m_settings.DevicePara.Info;
     const TGlobalParaInfo& g = m_settings.GlobalPara.Info;
     const TCoilAutoProcInfo& coil = m_settings.CoilAutoProc.Info;
@@ -202,12 +215,37 @@ int DVCutter::ProcessBlockLayer(CThreadRunner* runner, DVBlock& block, int layer
     } else if (!RunLayerList(repeats, turns, runner, block, layerCode)) {
         return 0;
     }
-    m_progress.drillsDone += layerDrills;
+    // What the lists showed on the way is replaced by the layer's whole count.
+    m_progress.drillsDone = m_layerDrillsBase + layerDrills;
+    m_layerDrillsSpan = 0;
     m_progress.LimitToTotals();
     return 1;
 }
 
+void DVCutter::AdvanceListProgress() {
+    if (m_listDrillEnds.empty() || !m_mcc) return;
+    const int left = m_mcc->GetProgramRemaining();
+    if (left < 0) return;
+    const int run = m_scanner->GetLineCount() - left;
+    const auto sends = static_cast<long long>(m_listDrillEnds.size());
+    const auto done = static_cast<long long>(
+        std::upper_bound(m_listDrillEnds.begin(), m_listDrillEnds.end(), run) - m_listDrillEnds.begin());
+    // Short of the layer's whole count until the layer has ended: another list (a pass
+    // at the next height) may follow.
+    const auto share = [&](int span) { return static_cast<int>(std::min<long long>(span * done / sends, span - 1)); };
+    if (m_layerDrillsSpan > 0) {
+        const int drills = m_layerDrillsBase + share(m_layerDrillsSpan);
+        if (drills > m_progress.drillsDone) m_progress.drillsDone = drills;
+    }
+    if (m_layerUnitsSpan > 0) {
+        const int units = m_layerUnitsBase + share(m_layerUnitsSpan);
+        if (units > m_progress.unitsDone) m_progress.unitsDone = units;
+    }
+    m_progress.LimitToTotals();
+}
+
 int DVCutter::OpenLayerList() {
+    m_listDrillEnds.clear();
     const TDeviceParaInfo& d = m_settings.DevicePara.Info;
     const int workMode = m_settings.CoilAutoProc.Info.WorkMode;
     if (AxisCtrlMode() == 4) {
@@ -268,6 +306,8 @@ int DVCutter::WaitForLayerList(CThreadRunner* runner, int wraps, bool statusByQu
         if (!qor) {
             m_progress.unitsDone += position + lines - m_countedLines;
             m_progress.LimitToTotals();
+        } else if (!adg && !statusByQuery && AxisCtrlMode() != 4) {
+            AdvanceListProgress();
         }
         m_countedLines = position + lines;
         m_lastLinePosition = position;

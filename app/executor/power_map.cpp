@@ -39,8 +39,7 @@ bool CPowerMapMachine::MoveToDetector(int output) {
 void CPowerMapMachine::SetLaser(int frequency, double percent) {
     const int number = m_cutter.Factory() ? m_cutter.Factory()->HardwareNumber() : 0;
     const bool second = m_cutter.Settings().DevicePara.Info.UseDoubleLaser != 0;
-    // The binary-frame lasers of configurations 26 and 36 have no driver interface here.
-    if (number == 26 || number == 36) return;
+    if (m_cutter.SetBinaryFrameLasers(frequency, percent, second)) return;
     for (XILaser* laser : {m_cutter.Laser(), second ? m_cutter.Laser2() : nullptr}) {
         if (!laser) continue;
         if (number == 39) {

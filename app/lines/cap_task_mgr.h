@@ -193,7 +193,9 @@ class CCapTaskMgr : public IThreadCallback {
   };
   THeadLists m_head[2];
   std::vector<double> m_sheetLengths;
-  int m_sectionIndex = 0;
+  /// Written by the manager thread, read by the job thread.
+  std::atomic<int> m_sectionIndex{0};
+  int SectionIndex() const { return m_sectionIndex; }
   std::vector<double> m_sectionTable;  ///< run-time section lengths (marker variant)
 
   /// The work mode of this run (forced to 0 in axis mode 3 and for single-head 1).

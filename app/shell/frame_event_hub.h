@@ -110,6 +110,8 @@ struct TFrameHubHooks {
   std::function<void()> laserSpotCheck;
   /// The knife cycle ended (roll material).
   std::function<void()> knifeCycleDone;
+  /// The reel line's current section (0 for the first).
+  std::function<int()> reelSection;
 };
 
 /// A move a light curtain interrupted: its motor and target in controller counts.

@@ -162,6 +162,7 @@ TEST_F(InstallersEndToEnd, EveryHookTheProgramReadsIsInstalledByItsStartUp) {
       Hook("hub.platformClean", hub.platformClean),     Hook("hub.rebuildMarkList", hub.rebuildMarkList),
       Hook("hub.operatorMode", hub.operatorMode),       Hook("hub.laserSpotCheck", hub.laserSpotCheck),
       Hook("hub.knifeCycleDone", hub.knifeCycleDone),
+      Hook("hub.reelSection", hub.reelSection),
   };
   EXPECT_EQ(sizeof(TFrameHubHooks), hubHooks.size() * kHookSize) << "a hub hook without a line here";
   const std::vector<THook> dualArmHooks = {
@@ -257,12 +258,9 @@ TEST_F(InstallersEndToEnd, EveryHookTheProgramReadsIsInstalledByItsStartUp) {
        "the executor opens its devices before the window exists: nothing to show the stage in"},
       {"host.ShowLaserTemperature", CV_OVERRIDES(H, I, ShowLaserTemperature),
        "the status monitor shows the laser temperature on the panel itself"},
-      {"host.IsPerModuleLocation", CV_OVERRIDES(H, I, IsPerModuleLocation),
-       "not yet answered by the program: the executor takes global location"},
-      {"host.DocumentHasModuleDrills", CV_OVERRIDES(H, I, DocumentHasModuleDrills),
-       "not yet answered by the program: the executor takes global location"},
-      {"host.CurrentRollSection", CV_OVERRIDES(H, I, CurrentRollSection),
-       "not yet answered by the program: the first section"},
+      {"host.IsPerModuleLocation", CV_OVERRIDES(H, I, IsPerModuleLocation)},
+      {"host.DocumentHasModuleDrills", CV_OVERRIDES(H, I, DocumentHasModuleDrills)},
+      {"host.CurrentRollSection", CV_OVERRIDES(H, I, CurrentRollSection)},
       {"host.CodeMarkContours", CV_OVERRIDES(H, I, CodeMarkContours),
        "the code marks reach the executor through the code-mark links of the canvas bridge"},
       {"host.ArrayCellOffset", CV_OVERRIDES(H, I, ArrayCellOffset),
@@ -271,8 +269,7 @@ TEST_F(InstallersEndToEnd, EveryHookTheProgramReadsIsInstalledByItsStartUp) {
        "the code window clears its own status when it starts a run"},
       {"host.SetCodeRunEvent", CV_OVERRIDES(H, I, SetCodeRunEvent),
        "the code window's worker is woken through the application's code-mark event"},
-      {"host.SmoothCornerPath", CV_OVERRIDES(H, I, SmoothCornerPath),
-       "not yet answered by the program: corners are cut without the engine's smoothing"},
+      {"host.SmoothCornerPath", CV_OVERRIDES(H, I, SmoothCornerPath)},
   };
   hooks.insert(hooks.end(), host.begin(), host.end());
 

@@ -9,6 +9,7 @@
 
 #include "app/cam/block.h"
 #include "app/cam/drill.h"
+#include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
 #include "app/factory/core/cap_log_writer.h"
 #include "app/process/process_control.h"
@@ -19,6 +20,8 @@
 #include "app/shell/corvane_view.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
+#include "app/shell/frame_event_hub.h"
+#include "app/vision/locator.h"
 #include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
 #include "platform/core/sync.h"
@@ -191,4 +194,39 @@ void CProgramExecutorHost::InsertProductionRecord(const std::string& power, cons
   if (!m_capLog->Insert())
     CLogger::GetInstance()->WriteLine(CLogger::WARNING, "The production record of %s was not stored",
                                       m_capLog->Fields().fileName.c_str());
+}
+
+bool CProgramExecutorHost::IsPerModuleLocation() {
+  const auto* locator = dynamic_cast<const CMarkLocator*>(&m_locator);
+  return locator && locator->m_bLocalLocateBox != 0;
+}
+
+bool CProgramExecutorHost::DocumentHasModuleDrills() {
+  CDrawLockScope lock(m_drawLock);
+  for (const shared_ptr_s<DVBlock>& block : m_view.JobContext().doc.m_jobData.m_blockData.m_seqBlocks) {
+    if (!block) continue;
+    for (const Handle(GxEntity)& entity : block->m_seqDrill) {
+      Handle(DVDrill) drill = Handle(DVDrill)::DownCast(entity);
+      if (!drill.IsNull() && drill->m_nLocateModule > 1) return true;
+    }
+  }
+  return false;
+}
+
+int CProgramExecutorHost::CurrentRollSection() {
+  CFrameEventHub* hub = m_frame.Hub();
+  return hub && hub->Hooks().reelSection ? hub->Hooks().reelSection() : 0;
+}
+
+std::vector<TSmoothPathVertex> CProgramExecutorHost::SmoothCornerPath(const TSmoothPathVertex& a1,
+                                                                      const TSmoothPathVertex& a2,
+                                                                      const TSmoothPathVertex& b1,
+                                                                      const TSmoothPathVertex& b2, double radius) {
+  const DVVertexList list = CCadBridge::SmoothCorner(DVPolyVertex(a1.point, a1.arc), DVPolyVertex(a2.point, a2.arc),
+                                                     DVPolyVertex(b1.point, b1.arc), DVPolyVertex(b2.point, b2.arc),
+                                                     radius);
+  std::vector<TSmoothPathVertex> path;
+  path.reserve(static_cast<size_t>(list.Length()));
+  for (int i = 1; i <= list.Length(); ++i) path.push_back({list.Point(i), list.Arc(i)});
+  return path;
 }

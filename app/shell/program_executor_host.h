@@ -49,6 +49,16 @@ class CProgramExecutorHost : public IExecutorHost {
   void InsertProductionRecord(const std::string& power, const std::string& frequency, const std::string& markSpeed,
                               const std::string& passes) override;
   int LiftRobotArmCylinder() override;
+  /// The panel's local location box (1527) is ticked: each module is located by its own marks.
+  bool IsPerModuleLocation() override;
+  /// A drill of the document belongs to a local module (number above 1).
+  bool DocumentHasModuleDrills() override;
+  /// The reel line's current section (0 for the first, and without a reel line).
+  int CurrentRollSection() override;
+  /// The engine's smooth connection of two pieces, from the incoming piece's end on.
+  std::vector<TSmoothPathVertex> SmoothCornerPath(const TSmoothPathVertex& a1, const TSmoothPathVertex& a2,
+                                                  const TSmoothPathVertex& b1, const TSmoothPathVertex& b2,
+                                                  double radius) override;
 
   /// The robot arm's cylinder lift (set where the arm is made); without it nothing is
   /// lifted and the answer is 0.

@@ -182,7 +182,10 @@ void InstallReelLine(CDialogRegistry& registry, const TProductionDialogContext& 
     handler.isRunning = [mgr] { return mgr->IsRunning(); };
     c.modes->Install(IProductionModes::Reel, handler);
   }
-  if (frame->Hub()) frame->Hub()->Hooks().knifeCycleDone = [mgr] { mgr->OnKnifeDone(); };
+  if (frame->Hub()) {
+    frame->Hub()->Hooks().knifeCycleDone = [mgr] { mgr->OnKnifeDone(); };
+    frame->Hub()->Hooks().reelSection = [mgr] { return mgr->SectionIndex(); };
+  }
 
   IPromptService* prompts = c.prompts;
   const std::string password = c.settingsPassword;

@@ -1,0 +1,397 @@
+// What the program's executor host answers the job thread, seen on the simulated
+// machine: the engine's smooth loop at sharp corners of a sky-written cut, the state
+// of the document, the panel and the reel line the executor asks about, and the
+// binary-frame lasers of machines 26 and 36 set for a two-dimensional fly.
+
+// The factory header first: it declares a member named Handle, which the OpenCASCADE
+// Handle() macro of the CAM headers would rewrite.
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/cam/block.h"
+#include "app/cam/drill.h"
+#include "app/editing/canvas_drills.h"
+#include "app/executor/cutter.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/run_state.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/frame_event_hub.h"
+#include "app/shell/frame_panes.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "app/vision/locator.h"
+#include "platform/core/clock.h"
+#include "platform/machine/machine.h"
+#include "platform/serial/scripted_peer.h"
+#include "platform/varnel/sim_controller.h"
+
+namespace {
+
+using platform::machine::Machine;
+using shell::test::WaitUntil;
+
+constexpr int kStartButton = 1940;
+constexpr int kHomeButton = 1038;
+constexpr int kSelectAll = 1795;
+
+class HostEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    options.showSplash = false;
+    shell::test::WriteFile(home / "GlobalPara.ini",
+                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
+                           "CheckProcessFinishHome=0\r\n");
+    Machine::Instance().ClearMarked();
+  }
+  void TearDown() override {
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    ProgramTest::TearDown();
+  }
+  QAbstractButton* PanelButton(int id) {
+    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
+  }
+  // Starts the program as administrator with the board open. The axes are not homed:
+  // the settings let a cut start without it, and a cut right after homing may still run
+  // at the homing speed.
+  void StartWithBoard(bool home = false) {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    CMainFrame& frame = program->Frame();
+    auto* factory = frame.findChild<CFactoryServices*>();
+    ASSERT_NE(factory, nullptr);
+    factory->Records().Rights.SetLevel(USER_ADMIN);
+    EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+    const std::string gerber =
+        (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+    ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+    frame.resize(1400, 900);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    if (!home) return;
+    QTest::mouseClick(PanelButton(kHomeButton), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return program->App().GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000));
+  }
+  // Select all, Start, and wait (bounded) until the job has ended.
+  void CutAll() {
+    QTest::mouseClick(program->Frame().Ribbon()->Button(kSelectAll), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QAbstractButton* start = PanelButton(kStartButton);
+    ASSERT_TRUE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !start->isEnabled() || program->App().GetRunState().IsProcessing(); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return start->isEnabled() && !program->App().GetRunState().IsProcessing(); }, 240000))
+        << "the job did not end";
+  }
+
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock installedClock{clock};
+  std::unique_ptr<CCorvaneProgram> program;
+};
+
+// ---- the executor's questions about the document, the panel and the reel line ----
+
+TEST_F(HostEndToEnd, TheExecutorAsksTheDocumentThePanelAndTheReelLine) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  IExecutorHost& host = program->App().Cutter().Host();
+  DVJobData& job = program->Doc().m_jobData;
+
+  // Module drills: none in a board as opened; one drill given to local module 2.
+  EXPECT_FALSE(host.DocumentHasModuleDrills());
+  Handle(DVDrill) drill;
+  ForEachBlockDrill(job, [&](const Handle(DVDrill)& d) {
+    if (drill.IsNull() && d->m_nLayerId == 8) drill = d;
+  });
+  ASSERT_FALSE(drill.IsNull());
+  drill->m_nLocateModule = 1;
+  EXPECT_FALSE(host.DocumentHasModuleDrills()) << "module 1 is the global module";
+  drill->m_nLocateModule = 2;
+  EXPECT_TRUE(host.DocumentHasModuleDrills());
+
+  // Per-module location follows the panel's local location box.
+  CMarkLocator& locator = program->App().Locator();
+  locator.m_bLocalLocateBox = 0;
+  EXPECT_FALSE(host.IsPerModuleLocation());
+  locator.m_bLocalLocateBox = 1;
+  EXPECT_TRUE(host.IsPerModuleLocation());
+  locator.m_bLocalLocateBox = 0;
+
+  // The reel line's section: the first, until its manager moves on.
+  EXPECT_EQ(host.CurrentRollSection(), 0);
+  TFrameHubHooks& hooks = program->Frame().Hub()->Hooks();
+  ASSERT_TRUE(hooks.reelSection) << "the reel line installs its section";
+  EXPECT_EQ(host.CurrentRollSection(), hooks.reelSection());
+}
+
+// ---- sky-writing: the loop at a sharp corner ----
+
+// The programme lines the scan board was sent between a laser-off ("M2D...") and the
+// next laser-on ("M1D..."): the corner loops, each as its list of lines.
+std::vector<std::vector<std::string>> LaserOffRuns(const std::vector<std::string>& log) {
+  std::vector<std::vector<std::string>> runs;
+  bool off = false;
+  for (const std::string& entry : log) {
+    // A packet ("$NNNN|line|line|") carries several programme lines.
+    size_t at = 0;
+    while (at < entry.size()) {
+      size_t end = entry.find_first_of("|\r\n", at);
+      if (end == std::string::npos) end = entry.size();
+      const std::string line = entry.substr(at, end - at);
+      at = end + 1;
+      if (line.rfind("M2D", 0) == 0) {
+        off = true;
+        runs.emplace_back();
+      } else if (line.rfind("M1D", 0) == 0) {
+        off = false;
+      } else if (off && (line.rfind("G01", 0) == 0 || line.rfind("G02", 0) == 0 || line.rfind("G03", 0) == 0)) {
+        runs.back().push_back(line);
+      }
+    }
+  }
+  return runs;
+}
+
+TEST_F(HostEndToEnd, SkyWritingRunsTheEnginesLoopAtSharpCornersWithTheLaserOff) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  TControlParaInfo& control = program->App().Params().ControlPara.Info;
+  control.SkyWritingForwardRadius = 1;
+  control.SmoothRadius = 0.5;
+  control.SmoothAngle = 120;
+  platform::varnel::SimController::Get(1).ClearLog();
+  const size_t before = Machine::Instance().Marked().size();
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+  EXPECT_GT(Machine::Instance().Marked().size(), before) << "the board was cut";
+
+  const std::vector<std::vector<std::string>> runs = LaserOffRuns(platform::varnel::SimController::Get(1).Log());
+  ASSERT_FALSE(runs.empty()) << "no laser-off run in the programme";
+  size_t loops = 0, arcs = 0;
+  for (const auto& run : runs) {
+    if (run.empty()) continue;
+    ++loops;
+    arcs += static_cast<size_t>(std::count_if(run.begin(), run.end(), [](const std::string& l) {
+      return l.rfind("G02", 0) == 0 || l.rfind("G03", 0) == 0;
+    }));
+  }
+  EXPECT_GT(loops, 0u) << "every laser-off run of the corners was empty: the loop was never travelled";
+  EXPECT_GT(arcs, 0u) << "the engine's connection turns through arcs of the smoothing radius";
+}
+
+// ---- two-dimensional fly on the binary-frame lasers ----
+
+uint16_t Crc16(const std::string& bytes) {
+  uint16_t crc = 0xFFFF;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : static_cast<uint16_t>(crc >> 1);
+  }
+  return crc;
+}
+
+// A binary-frame laser on a pseudo-terminal: it keeps the registers the program
+// writes (Modbus "write single register") and answers reads from them.
+class CSimModbusLaser {
+ public:
+  CSimModbusLaser() : m_peer([this](const std::string& chunk) { return Answer(chunk); }, "") {}
+  const std::string& DevicePath() const { return m_peer.DevicePath(); }
+  // Registers written since the last Forget.
+  std::map<uint16_t, uint16_t> Written() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_written;
+  }
+  void Forget() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_written.clear();
+  }
+
+ private:
+  std::string Answer(const std::string& chunk) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending += chunk;
+    std::string reply;
+    while (m_pending.size() >= 8) {
+      const std::string frame = m_pending.substr(0, 8);
+      const auto byte = [&frame](size_t i) { return static_cast<uint8_t>(frame[i]); };
+      const uint16_t crc = Crc16(frame.substr(0, 6));
+      if (byte(6) != (crc & 0xFF) || byte(7) != (crc >> 8)) {
+        m_pending.erase(0, 1);  // out of step: look for the next frame
+        continue;
+      }
+      m_pending.erase(0, 8);
+      const uint16_t reg = static_cast<uint16_t>(byte(2) << 8 | byte(3));
+      const uint16_t value = static_cast<uint16_t>(byte(4) << 8 | byte(5));
+      if (byte(1) == 0x06) {
+        m_registers[reg] = value;
+        m_written[reg] = value;
+        reply += frame;
+      } else if (byte(1) == 0x03) {
+        std::string r;
+        r += static_cast<char>(byte(0));
+        r += static_cast<char>(0x03);
+        r += static_cast<char>(2);
+        r += static_cast<char>(m_registers[reg] >> 8);
+        r += static_cast<char>(m_registers[reg] & 0xFF);
+        const uint16_t c = Crc16(r);
+        r += static_cast<char>(c & 0xFF);
+        r += static_cast<char>(c >> 8);
+        reply += r;
+      }
+    }
+    return reply;
+  }
+
+  std::mutex m_mutex;
+  std::string m_pending;
+  std::map<uint16_t, uint16_t> m_registers, m_written;
+  platform::serial::ScriptedPeer m_peer;
+};
+
+class FlyLaserEndToEnd : public HostEndToEnd, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    HostEndToEnd::SetUp();
+    laser = std::make_unique<CSimModbusLaser>();
+    ::setenv("CORVANE_COM1", laser->DevicePath().c_str(), 1);
+    shell::test::WriteFile(home / "HwConf.dat", std::to_string(GetParam()));
+  }
+  void TearDown() override {
+    HostEndToEnd::TearDown();
+    ::unsetenv("CORVANE_COM1");
+    laser.reset();
+  }
+  std::unique_ptr<CSimModbusLaser> laser;
+};
+
+// Machines 26 (Grace UV) and 36 (picosecond) drive a binary-frame laser; a
+// two-dimensional fly gives it the layer's frequency and power before it flies.
+TEST_P(FlyLaserEndToEnd, TwoDimensionalFlySetsTheLayersFrequencyAndPowerOnTheLaser) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  CCorvaneApp& app = program->App();
+  ASSERT_NE(app.Cutter().InnguLaser(), nullptr) << "machine " << GetParam() << " has its binary-frame laser";
+  CParaStore& params = app.Params();
+  params.DevicePara.Info.FlyCutType = 1;
+  TFlyCutParaInfo& fly = params.FlyCutPara.Info;
+  fly.UseOnTheFly = 1;
+  fly.LayerOrderCut = 0;
+  fly.ScannerSizeX = params.DevicePara.Info.MaxBlockWidth;
+  fly.ScannerSizeY = params.DevicePara.Info.MaxBlockHeight;
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  laser->Forget();
+  const size_t before = Machine::Instance().Marked().size();
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+  EXPECT_GT(Machine::Instance().Marked().size(), before) << "the fly marked the board";
+
+  const std::map<uint16_t, uint16_t> written = laser->Written();
+  const auto reg = [&written](uint16_t r) -> int {
+    const auto it = written.find(r);
+    return it == written.end() ? -1 : it->second;
+  };
+  if (GetParam() == 26) {
+    // Frequency in tens of Hz; the pulse setting from period and power (the laser's table).
+    EXPECT_EQ(reg(9), 4000) << "frequency register";
+    const double t = 1000000.0 / 40000 - 0.4;
+    const int pulse = static_cast<int>((std::trunc(1.0 - t) * 35 / 100.0 + std::trunc(t)) * 1000.0);
+    EXPECT_EQ(reg(16), pulse) << "power (pulse setting) register";
+  } else {
+    // Frequency as two words, power in fifths of a percent.
+    EXPECT_EQ(reg(0x45), 40000 & 0xFFFF);
+    EXPECT_EQ(reg(0x46), 40000 >> 16);
+    EXPECT_EQ(reg(0x41), 35 * 5) << "power register";
+  }
+}
+
+// The same lasers in a cut block by block: each layer's frequency and power reach them.
+TEST_P(FlyLaserEndToEnd, ABlockCutSetsTheLayersFrequencyAndPowerOnTheLaser) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  CCorvaneApp& app = program->App();
+  ASSERT_NE(app.Cutter().InnguLaser(), nullptr);
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 45;
+  layer.Freq = 50000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  laser->Forget();
+  const size_t before = Machine::Instance().Marked().size();
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+  EXPECT_GT(Machine::Instance().Marked().size(), before) << "the board was cut";
+  const std::map<uint16_t, uint16_t> written = laser->Written();
+  const auto reg = [&written](uint16_t r) -> int {
+    const auto it = written.find(r);
+    return it == written.end() ? -1 : it->second;
+  };
+  if (GetParam() == 26) {
+    EXPECT_EQ(reg(9), 5000) << "frequency register";
+    const double t = 1000000.0 / 50000 - 0.4;
+    EXPECT_EQ(reg(16), static_cast<int>((std::trunc(1.0 - t) * 45 / 100.0 + std::trunc(t)) * 1000.0));
+  } else {
+    EXPECT_EQ(reg(0x45), 50000 & 0xFFFF);
+    EXPECT_EQ(reg(0x46), 50000 >> 16);
+    EXPECT_EQ(reg(0x41), 45 * 5);
+  }
+}
+
+// And in a one-dimensional fly: the stage travels the rows while the lasers run with
+// the first layer's values.
+TEST_P(FlyLaserEndToEnd, AOneDimensionalFlySetsTheLayersFrequencyAndPowerOnTheLaser) {
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard());
+  CCorvaneApp& app = program->App();
+  ASSERT_NE(app.Cutter().InnguLaser(), nullptr);
+  CParaStore& params = app.Params();
+  params.DevicePara.Info.SupportFlyCut = 1;
+  params.DevicePara.Info.FlyCutType = 0;
+  TFlyCutParaInfo& fly = params.FlyCutPara.Info;
+  fly.UseOnTheFly = 1;
+  fly.BlockMoveOrderXOrYPrior = 1;
+  fly.FlyDist = params.DevicePara.Info.MaxBlockWidth;
+  fly.FlyJumpVelX = 100;
+  fly.FlyProcVelMaxY = 100;
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 55;
+  layer.Freq = 60000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  laser->Forget();
+  const size_t before = Machine::Instance().Marked().size();
+  ASSERT_NO_FATAL_FAILURE(CutAll());
+  EXPECT_GT(Machine::Instance().Marked().size(), before) << "the fly marked the board";
+  const std::map<uint16_t, uint16_t> written = laser->Written();
+  const auto reg = [&written](uint16_t r) -> int {
+    const auto it = written.find(r);
+    return it == written.end() ? -1 : it->second;
+  };
+  if (GetParam() == 26) {
+    EXPECT_EQ(reg(9), 6000) << "frequency register";
+    const double t = 1000000.0 / 60000 - 0.4;
+    EXPECT_EQ(reg(16), static_cast<int>((std::trunc(1.0 - t) * 55 / 100.0 + std::trunc(t)) * 1000.0));
+  } else {
+    EXPECT_EQ(reg(0x45), 60000 & 0xFFFF);
+    EXPECT_EQ(reg(0x46), 60000 >> 16);
+    EXPECT_EQ(reg(0x41), 55 * 5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BinaryFrameLasers, FlyLaserEndToEnd, ::testing::Values(26, 36));
+
+}  // namespace
