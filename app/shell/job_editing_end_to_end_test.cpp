@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <tuple>
@@ -402,6 +403,98 @@ TEST_F(JobEditingEndToEnd, QrLogResetEmptiesTheQrLogOnly) {
   const auto kept = JobEditingRows(database, "select AlarmStype from OpLog where HappenTime='2020-01-02 03:04:06'");
   EXPECT_EQ(kept, std::vector<std::string>{"kept line"}) << "the operation log is not touched";
   EXPECT_EQ(Find<QLineEdit>(viewer, 1497)->text(), "0") << "listed again after the reset";
+}
+
+// The operation log viewer (Ctrl+Alt+Shift+F7 on the main window): its data reset,
+// after a Yes, empties the operation log and leaves the QR-code log as it was.
+TEST_F(JobEditingEndToEnd, OperationLogResetEmptiesTheOperationLogOnly) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const std::filesystem::path database = home / "data";
+  ASSERT_TRUE(JobEditingExecute(database,
+                                "insert into QRLog values('2020-01-02 03:04:05','CVN-8');"
+                                "insert into OpLog values('2020-01-02 03:04:06','cleared line','警告');"));
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QTest::keyClick(&frame, Qt::Key_F7, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  QWidget* viewer = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        viewer = frame.findChild<QWidget*>("396");
+        return viewer && viewer->isVisible();
+      },
+      5000))
+      << "the operation log viewer";
+  AnswerNextBox(QMessageBox::Yes, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(viewer, 1887));
+  EXPECT_TRUE(JobEditingRows(database, "select AlarmStype from OpLog where HappenTime='2020-01-02 03:04:06'").empty())
+      << "the operation log is emptied";
+  EXPECT_EQ(JobEditingRows(database, "select QRCode from QRLog"), std::vector<std::string>{"CVN-8"})
+      << "the QR-code log is not touched";
+}
+
+// Breaking by a drawn line (ribbon "Break drill", 2046): a drawing with a horizontal
+// line and a square across it; the line taken as the reference splits the square into
+// its lower and upper parts, which replace it on its layer.
+TEST_F(JobEditingEndToEnd, BreakDrillSplitsASquareAlongADrawnLine) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const std::filesystem::path drawing = home / "cut.dxf";
+  shell::test::WriteFile(drawing,
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n"
+                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\n0\n10\n2\n20\n3\n0\nVERTEX\n8\n0\n10\n8\n20\n3\n"
+                         "0\nVERTEX\n8\n0\n10\n8\n20\n-3\n0\nVERTEX\n8\n0\n10\n2\n20\n-3\n0\nSEQEND\n8\n0\n"
+                         "0\nENDSEC\n0\nEOF\n");
+  ASSERT_EQ(program->OpenDocumentFile(drawing.string()), 1);
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  QCoreApplication::processEvents();
+  Handle(DVDrill) line, square;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)& d) {
+    if (d->m_seqVertex.Length() == 2) line = d;
+    if (d->m_seqVertex.Length() == 5) square = d;
+  });
+  ASSERT_FALSE(line.IsNull());
+  ASSERT_FALSE(square.IsNull());
+  const int squareLayer = square->m_nLayerId;
+  const GxEngineHandle shown = ShownBlock(program->App().LayerTable().Window());
+
+  ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), 1);
+  EXPECT_EQ(program->Frame().Ribbon()->Button(ID_BREAK_DRILL)->text(), QString::fromUtf8("拆分孔"));
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BREAK_DRILL));
+  auto* dialog = Find<QDialog>(&program->View(), 617);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  gxBlockUnselect(shown);
+  ASSERT_EQ(gxBlockSelectEnt(shown, line->m_hEntity, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(Click(dialog, 2510));
+  ASSERT_EQ(gxBlockSelectEnt(shown, square->m_hEntity, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(Click(dialog, 2067));
+
+  EXPECT_TRUE(gxPropGetBool(square->m_hEntity, 5031)) << "the square is replaced";
+  EXPECT_FALSE(gxPropGetBool(line->m_hEntity, 5031)) << "the line stays";
+  std::vector<Handle(DVDrill)> parts;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)& d) {
+    if (d != line && d != square) parts.push_back(d);
+  });
+  ASSERT_EQ(parts.size(), 2u);
+  int below = 0, above = 0;
+  for (const Handle(DVDrill)& part : parts) {
+    EXPECT_EQ(part->m_nLayerId, squareLayer);
+    EXPECT_EQ(part->m_seqVertex.Length(), 4);
+    ASSERT_NE(part->m_hEntity, nullptr) << "shown";
+    double low = 1e9, high = -1e9;
+    for (const DVPolyVertex& v : part->m_seqVertex) {
+      low = std::min(low, v.pt.y);
+      high = std::max(high, v.pt.y);
+    }
+    below += std::abs(low + 3) < 1e-6 && std::abs(high) < 1e-6;
+    above += std::abs(low) < 1e-6 && std::abs(high - 3) < 1e-6;
+  }
+  EXPECT_EQ(below, 1);
+  EXPECT_EQ(above, 1);
 }
 
 }  // namespace
