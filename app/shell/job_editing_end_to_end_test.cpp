@@ -152,6 +152,17 @@ TEST_F(JobEditingEndToEnd, LayerMapSpeaksTraditionalChinese) {
     EXPECT_TRUE(HasHanzi(label->text())) << label->text().toStdString();
   }
   EXPECT_EQ(labels, 4);
+  // The layer boxes show each layer in use with its colour.
+  for (int id : {1195, 1199, 1188}) {
+    auto* box = Find<QComboBox>(map, id);
+    ASSERT_NE(box, nullptr) << id;
+    int coloured = 0;
+    for (int i = 0; i < box->count(); ++i) coloured += !box->itemIcon(i).isNull();
+    EXPECT_EQ(coloured, program->App().LayerTable().CountVisibleLayers()) << id;
+    const int layer1 = box->findData(8);
+    ASSERT_GE(layer1, 0) << id;
+    EXPECT_FALSE(box->itemIcon(layer1).isNull()) << id;
+  }
   const QStringList wanted{QString::fromUtf8("默認內部層類型："), QString::fromUtf8("外部層名："),
                            QString::fromUtf8("內部層類型：")};
   for (const QString& text : wanted) {
@@ -214,6 +225,10 @@ TEST_F(JobEditingEndToEnd, DataOffsetNudgesABlockContourWithinItsBlockWindow) {
   QWidget* offset = program->View().Dialogs().Find("CDataOffsetDlg");
   ASSERT_NE(offset, nullptr);
   ASSERT_TRUE(offset->isVisible());
+  auto* layers = Find<QComboBox>(offset, 1199);
+  ASSERT_NE(layers, nullptr);
+  ASSERT_GT(layers->count(), 0);
+  for (int i = 0; i < layers->count(); ++i) EXPECT_FALSE(layers->itemIcon(i).isNull()) << "item " << i;
   auto* x = Find<QLineEdit>(offset, 1747);
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->text(), "0.02");

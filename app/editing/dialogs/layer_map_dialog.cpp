@@ -1,6 +1,9 @@
 #include "app/editing/dialogs/layer_map_dialog.h"
 
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +21,7 @@ namespace {
 constexpr int kTemplate = 220;
 constexpr int kModeIds[3] = {1171, 1175, 1178};
 constexpr int kAutoDefault = 1195, kManualDefault = 1199, kName = 1185, kLayer = 1188;
+constexpr int kSwatchWidth = 20, kSwatchHeight = 15;
 constexpr int kAdd = 1048, kDelete = 1192, kList = 1182, kSaveButton = 1, kClose = 2;
 
 QString MapId(int id) { return QString::number(id); }
@@ -96,8 +100,15 @@ CLayerMapDialog::CLayerMapDialog(const editing::TEditingServices& services, QWid
 
 void CLayerMapDialog::FillLayers(QComboBox* box) {
   box->clear();
-  if (m_services.layers)
-    for (const auto& [id, name] : m_services.layers()) box->addItem(QString::fromStdString(name), id);
+  if (!m_services.layers) return;
+  // Each layer in use with its colour, as the canvas draws it. The layers the canvas
+  // does not show stay offered: the stored default layer (20) must remain selectable,
+  // or a Save would quietly make the mark layer the default.
+  box->setIconSize(QSize(kSwatchWidth, kSwatchHeight));
+  for (const auto& [id, name] : m_services.layers()) {
+    const QImage swatch = m_services.layerSwatchOf ? m_services.layerSwatchOf(id, kSwatchWidth, kSwatchHeight) : QImage();
+    box->addItem(swatch.isNull() ? QIcon() : QIcon(QPixmap::fromImage(swatch)), QString::fromStdString(name), id);
+  }
   if (box->count() > 0) box->setCurrentIndex(0);
 }
 
