@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <tuple>
@@ -510,6 +511,44 @@ TEST_F(JobEditingEndToEnd, BreakDrillSplitsASquareAlongADrawnLine) {
   }
   EXPECT_EQ(below, 1);
   EXPECT_EQ(above, 1);
+}
+
+// Expand and shrink (ribbon "Reduce expand", 2050) on a 10 x 4 rectangle drawn with
+// Create data: X direction with 1 makes it 11 x 4 about the same centre, and one Undo
+// gives the rectangle back.
+TEST_F(JobEditingEndToEnd, ReduceExpandWidensTheSelectedRectangleAndUndoTakesItBack) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_CREATE_DATA));
+  auto* draw = Find<QDialog>(&program->View(), 494);
+  ASSERT_NE(draw, nullptr);
+  Find<QLineEdit>(draw, 2088)->setText("10");
+  Find<QLineEdit>(draw, 2089)->setText("4");
+  ASSERT_NO_FATAL_FAILURE(Click(draw, 1377));
+  Handle(DVDrill) shape;
+  ForEachJobDrill(program->Doc().m_jobData, [&shape](const Handle(DVDrill)& d) {
+    if (shape.IsNull()) shape = d;
+  });
+  ASSERT_FALSE(shape.IsNull());
+  const auto box = [&shape] {
+    const TBoundRect r = shape->GetOutsideRect(1);
+    return std::array<double, 4>{r.fMinX, r.fMaxX, r.fMinY, r.fMaxY};
+  };
+  ASSERT_EQ(program->View().SelectAllDrills(), 1);
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_REDUCE_EXPAND));
+  auto* dialog = Find<QDialog>(&program->View(), 485);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  Find<QLineEdit>(dialog, 1056)->setText("1");
+  ASSERT_NO_FATAL_FAILURE(Click(dialog, 1052));
+  const auto wide = box();
+  EXPECT_NEAR(wide[0], -5.5, 1e-9);
+  EXPECT_NEAR(wide[1], 5.5, 1e-9);
+  EXPECT_NEAR(wide[2], -2, 1e-9);
+  EXPECT_NEAR(wide[3], 2, 1e-9);
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_UNDO));
+  const auto back = box();
+  EXPECT_NEAR(back[0], -5, 1e-9);
+  EXPECT_NEAR(back[1], 5, 1e-9);
 }
 
 }  // namespace
