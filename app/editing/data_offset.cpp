@@ -8,6 +8,7 @@
 #include "app/cam/block_data.h"
 #include "app/camfiles/job_data.h"
 #include "app/editing/editor.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -61,7 +62,11 @@ std::optional<std::string> BlockWindowFault(const std::vector<Handle(DVDrill)>& 
 }
 
 std::string BlockWindowText(const std::string& direction) {
-  return direction + "方向有数据偏移超过块的范围，请重新设置平移量";
+  const int language = res::InterfaceLanguage();
+  if (language == 1) return direction + "方向有数据偏移超过块的范围，请重新设置平移量";
+  if (language == 2) return direction + "方向有資料偏移超過塊的範圍，請重新設定平移量";
+  return "The data offset in " + direction +
+         " direction exceeds the range of the block, please reset the translation amount";
 }
 
 std::vector<Handle(DVDrill)> MoveSelection(const TJobTools& tools, double dx, double dy, const TBlockWindow& window) {

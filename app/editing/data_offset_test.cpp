@@ -4,6 +4,7 @@
 
 #include "app/cam/block.h"
 #include "app/editing/job_tools_test_support.h"
+#include "app/res/string_table.h"
 
 namespace {
 
@@ -113,3 +114,20 @@ TEST(DataOffset, ArrayOffsetFromTwoPositions) {
 }
 
 }  // namespace
+
+TEST(DataOffset, BlockWindowMessageFollowsTheInterfaceLanguage) {
+  const struct {
+    int language;
+    const char* text;
+  } cases[] = {
+      {1, "Y方向有数据偏移超过块的范围，请重新设置平移量"},
+      {2, "Y方向有資料偏移超過塊的範圍，請重新設定平移量"},
+      {0, "The data offset in Y direction exceeds the range of the block, please reset the translation amount"},
+  };
+  const int kept = res::InterfaceLanguage();
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    EXPECT_EQ(BlockWindowText("Y"), c.text) << c.language;
+  }
+  res::SetInterfaceLanguage(kept);
+}

@@ -208,6 +208,9 @@ COpLogDialog::COpLogDialog(int language, COpLogWriter& writer, CGlobalPara* glob
 CQRLogDialog::CQRLogDialog(int language, CQRLogWriter& writer, QWidget* parent, IOperatorPrompt* prompt,
                            const std::filesystem::path& dir)
     : CLogViewerDialog(IDD_QR_LOG, IDC_QR_LIST,
+                       // The reset empties the table this viewer lists, QRLog, and leaves
+                       // the operation log alone: clearing OpLog from here would wipe the
+                       // machine's history while the codes the operator asked to clear stay.
                        std::make_unique<CQRLogViewerRules>(
                            language, [&writer] { writer.DeleteAll(); }, dir),
                        language, prompt, parent) {}

@@ -837,10 +837,14 @@ bool CCorvaneProgram::Start() {
       log.SetCode(code);
       return log.Insert();
     };
-    code.showLog = [this, factory](QWidget* parent) {
-      auto* viewer = new CQRLogDialog(m_app->Params().Settings.Info.Language.Get(), factory->Records().QRLog, parent);
-      viewer->setAttribute(Qt::WA_DeleteOnClose);
-      viewer->show();
+    // The viewer is made on the first Log and then only shown again, so its range and
+    // list stay as the operator left them; it goes with the code window, its parent.
+    code.showLog = [this, factory, viewer = std::make_shared<QPointer<CQRLogDialog>>()](QWidget* parent) {
+      if (!*viewer)
+        *viewer = new CQRLogDialog(m_app->Params().Settings.Info.Language.Get(), factory->Records().QRLog, parent);
+      (*viewer)->show();
+      (*viewer)->raise();
+      (*viewer)->activateWindow();
     };
     code.panelCommand = [this](int button) { return m_frame->PanelCommand(button); };
     code.control = [this] { return m_frame->Control(); };

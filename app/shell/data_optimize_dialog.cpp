@@ -97,7 +97,11 @@ void CDataOptimizeDlg::OnSave() {
   s.VertexCountOptimize = m_vertexOptimize->isChecked() ? 1 : 0;
   s.DataJoinOffset = Parse(m_joinOffset);
   s.VertexCountOptimizeOffset = Parse(m_vertexOffset);
-  m_params.Settings.Save();
+  // A file that cannot be written is said so: the options would be lost at the next start.
+  if (m_params.Settings.Save() == 0) {
+    m_prompts.Message("PrefSys.ini cannot be saved", IPromptService::IconError, 0);
+    return;
+  }
   m_prompts.Message(res::LoadText(IDS_SAVE_SUCCESS), IPromptService::IconInformation, kSavedNoticeMs);
 }
 

@@ -107,6 +107,20 @@ editing::TEditingServices ProgramEditingServices(CCorvaneApp& app, CCorvaneDoc& 
     if (const TProcessLayer* layer = app.LayerTable().FindProcessLayer(id)) return layer->strName;
     return std::nullopt;
   };
+  s.layerSwatchOf = [&app](int id, int width, int height) {
+    CLayerImageList list;
+    BuildLayerColorImageList(app.LayerTable(), nullptr, list, width, height);
+    // The list holds the layers in use, in table order.
+    const CAppLayerTable& table = app.LayerTable();
+    size_t item = 0;
+    for (int i = 0; i < table.Count(); ++i) {
+      const TProcessLayer* layer = table.ProcessLayerAt(i);
+      if (!layer || layer->bVisible != 1) continue;
+      if (layer->nId == id) return item < list.images.size() ? list.images[item] : QImage();
+      ++item;
+    }
+    return QImage();
+  };
   s.layers = [&app] {
     std::vector<std::pair<int, std::string>> layers;
     CAppLayerTable& table = app.LayerTable();

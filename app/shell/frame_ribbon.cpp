@@ -59,7 +59,7 @@ std::vector<TRibbonCategory> DefaultRibbonLayout() {
           B(1799, "Set zero bottom left", "左下角设零"), B(1800, "Set zero bottom right", "右下角设零"),
           B(1801, "Set zero centre", "中心设零"), B(1827, "Show vertexs", "显示顶点"),
           B(1828, "Clear vertexs", "清除顶点"), B(1829, "Erase data", "删除数据"), B(1830, "Undo", "撤销"),
-          B(1831, "Redo", "重做"), B(2046, "Break drill", "打断"), B(1978, "Hide", "隐藏"),
+          B(1831, "Redo", "重做"), B(2046, "Break drill", "拆分孔"), B(1978, "Hide", "隐藏"),
           B(1954, "Show area", "显示范围")}},
         {"Rotate", "旋转",
          {B(1804, "X mirror", "X镜像"), B(1805, "Y mirror", "Y镜像"), B(1808, "Rotate 90°", "旋转90°"),

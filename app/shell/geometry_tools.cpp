@@ -96,7 +96,7 @@ editing::TGeometryServices ProgramGeometryServices(CCorvaneApp& app, CCorvaneDoc
     std::vector<std::pair<int, std::string>> layers;
     CAppLayerTable& table = app.LayerTable();
     for (int i = 0; i < table.Count(); ++i)
-      if (const TProcessLayer* layer = table.ProcessLayerAt(i); layer && layer->bVisible)
+      if (const TProcessLayer* layer = table.ProcessLayerAt(i); layer && layer->bVisible == 1)
         layers.emplace_back(layer->nId, layer->strName);
     return layers;
   };

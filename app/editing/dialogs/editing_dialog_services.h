@@ -70,6 +70,9 @@ struct TEditingServices {
   /// Colour swatches of the given size, element i for layer index i (solid, framed);
   /// empty when the program has no layer table.
   std::function<std::vector<QImage>(int width, int height)> layerSwatches;
+  /// The colour swatch of one process layer by id; a null image for a layer that is
+  /// not in use.
+  std::function<QImage(int id, int width, int height)> layerSwatchOf;
 
   int Ask(const TEditNotice& notice) const { return ask ? ask(notice) : 0; }
   bool HasRight(int right) const { return hasRight && hasRight(right); }

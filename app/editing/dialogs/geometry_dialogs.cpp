@@ -5,8 +5,11 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -62,7 +65,17 @@ T ReadNumber(const TGeometryServices& s, QLineEdit* edit, T held) {
 void FillLayerList(const TGeometryServices& s, QComboBox* combo) {
   combo->clear();
   if (!s.processLayers) return;
-  for (const auto& [id, name] : s.processLayers()) combo->addItem(QString::fromStdString(name), id);
+  // Each layer with its colour swatch (20 x 15), as the canvas draws it.
+  constexpr int kWidth = 20, kHeight = 15;
+  const std::vector<QImage> swatches =
+      s.base.layerSwatches ? s.base.layerSwatches(kWidth, kHeight) : std::vector<QImage>{};
+  combo->setIconSize(QSize(kWidth, kHeight));
+  size_t item = 0;
+  for (const auto& [id, name] : s.processLayers()) {
+    const QIcon icon = item < swatches.size() ? QIcon(QPixmap::fromImage(swatches[item])) : QIcon();
+    combo->addItem(icon, QString::fromStdString(name), id);
+    ++item;
+  }
   if (combo->count() > 0) combo->setCurrentIndex(0);
 }
 

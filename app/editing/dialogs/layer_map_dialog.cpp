@@ -1,6 +1,9 @@
 #include "app/editing/dialogs/layer_map_dialog.h"
 
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,9 +21,16 @@ namespace {
 constexpr int kTemplate = 220;
 constexpr int kModeIds[3] = {1171, 1175, 1178};
 constexpr int kAutoDefault = 1195, kManualDefault = 1199, kName = 1185, kLayer = 1188;
+constexpr int kSwatchWidth = 20, kSwatchHeight = 15;
 constexpr int kAdd = 1048, kDelete = 1192, kList = 1182, kSaveButton = 1, kClose = 2;
 
 QString MapId(int id) { return QString::number(id); }
+
+// The label in the interface language: simplified Chinese, English, traditional Chinese.
+QString Text(int language, const char* simplified, const char* english, const char* traditional) {
+  return QString::fromUtf8(res::SelectLangText(language, simplified, english, traditional));
+}
+QString Text(int language, const char* const (&texts)[3]) { return Text(language, texts[0], texts[1], texts[2]); }
 
 }  // namespace
 
@@ -29,40 +39,40 @@ CLayerMapDialog::CLayerMapDialog(const editing::TEditingServices& services, QWid
   setObjectName(MapId(kTemplate));
   setModal(false);
   const int language = services.params->Settings.Info.Language;
-  setWindowTitle(QString::fromUtf8(res::SelectLangText(language, "层关联", "Layer Map", "層關聯")));
+  setWindowTitle(Text(language, "层关联", "Layer Map", "層關聯"));
   auto* grid = new QGridLayout(this);
-  const char* modes[3][2] = {{"自动", "Auto"}, {"手动", "Manual"}, {"不启用", "Un use"}};
+  const char* modes[3][3] = {{"自动", "Auto", "自動"}, {"手动", "Manual", "手動"}, {"不启用", "Un use", "不啟用"}};
   for (int i = 0; i < 3; ++i) {
-    m_modes[i] = new QRadioButton(QString::fromUtf8(language == 1 ? modes[i][0] : modes[i][1]), this);
+    m_modes[i] = new QRadioButton(Text(language, modes[i]), this);
     m_modes[i]->setObjectName(MapId(kModeIds[i]));
     grid->addWidget(m_modes[i], i == 2 ? 2 : i, 0);
   }
-  const char* defaultLabel = language == 1 ? "默认内部层类型：" : "Default iner layer type:";
-  grid->addWidget(new QLabel(QString::fromUtf8(defaultLabel), this), 0, 1);
+  const QString defaultLabel = Text(language, "默认内部层类型：", "Default iner layer type:", "默認內部層類型：");
+  grid->addWidget(new QLabel(defaultLabel, this), 0, 1);
   m_autoDefault = new QComboBox(this);
   m_autoDefault->setObjectName(MapId(kAutoDefault));
   grid->addWidget(m_autoDefault, 0, 2);
-  grid->addWidget(new QLabel(QString::fromUtf8(defaultLabel), this), 1, 1);
+  grid->addWidget(new QLabel(defaultLabel, this), 1, 1);
   m_manualDefault = new QComboBox(this);
   m_manualDefault->setObjectName(MapId(kManualDefault));
   grid->addWidget(m_manualDefault, 1, 2);
-  grid->addWidget(new QLabel(QString::fromUtf8(language == 1 ? "外部层名：" : "Extern layer name:"), this), 3, 0);
+  grid->addWidget(new QLabel(Text(language, "外部层名：", "Extern layer name:", "外部層名："), this), 3, 0);
   m_name = new QLineEdit(this);
   m_name->setObjectName(MapId(kName));
   grid->addWidget(m_name, 3, 1);
-  grid->addWidget(new QLabel(QString::fromUtf8(language == 1 ? "内部层类型：" : "Iner layer type:"), this), 4, 0);
+  grid->addWidget(new QLabel(Text(language, "内部层类型：", "Iner layer type:", "內部層類型："), this), 4, 0);
   m_layer = new QComboBox(this);
   m_layer->setObjectName(MapId(kLayer));
   grid->addWidget(m_layer, 4, 1);
-  const auto button = [this, grid](int id, const char* text, int row, int column, void (CLayerMapDialog::*handler)()) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
+  const auto button = [this, grid](int id, const QString& text, int row, int column, void (CLayerMapDialog::*handler)()) {
+    auto* b = new QPushButton(text, this);
     b->setObjectName(MapId(id));
     connect(b, &QPushButton::clicked, this, handler);
     grid->addWidget(b, row, column);
     return b;
   };
-  button(kAdd, language == 1 ? "添加" : "Add", 3, 2, &CLayerMapDialog::OnAdd);
-  button(kDelete, language == 1 ? "删除" : "Del", 4, 2, &CLayerMapDialog::OnDelete);
+  button(kAdd, Text(language, "添加", "Add", "添加"), 3, 2, &CLayerMapDialog::OnAdd);
+  button(kDelete, Text(language, "删除", "Del", "刪除"), 4, 2, &CLayerMapDialog::OnDelete);
   m_list = new QTableWidget(0, 3, this);
   m_list->setObjectName(MapId(kList));
   m_list->setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("Layer Name"), QStringLiteral("Map LayerType")});
@@ -73,9 +83,9 @@ CLayerMapDialog::CLayerMapDialog(const editing::TEditingServices& services, QWid
   m_list->horizontalHeader()->setStretchLastSection(true);
   connect(m_list, &QTableWidget::cellDoubleClicked, this, [this](int, int) { OnEntryDblClk(); });
   grid->addWidget(m_list, 5, 0, 1, 3);
-  auto* save = button(kSaveButton, language == 1 ? "保存" : "Save", 6, 1, &CLayerMapDialog::OnSave);
+  auto* save = button(kSaveButton, Text(language, "保存", "Save", "儲存"), 6, 1, &CLayerMapDialog::OnSave);
   save->setDefault(true);
-  auto* close = new QPushButton(QString::fromUtf8(language == 1 ? "关闭" : "Close"), this);
+  auto* close = new QPushButton(Text(language, "关闭", "Close", "關閉"), this);
   close->setObjectName(MapId(kClose));
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   grid->addWidget(close, 6, 2);
@@ -90,8 +100,15 @@ CLayerMapDialog::CLayerMapDialog(const editing::TEditingServices& services, QWid
 
 void CLayerMapDialog::FillLayers(QComboBox* box) {
   box->clear();
-  if (m_services.layers)
-    for (const auto& [id, name] : m_services.layers()) box->addItem(QString::fromStdString(name), id);
+  if (!m_services.layers) return;
+  // Each layer in use with its colour, as the canvas draws it. The layers the canvas
+  // does not show stay offered: the stored default layer (20) must remain selectable,
+  // or a Save would quietly make the mark layer the default.
+  box->setIconSize(QSize(kSwatchWidth, kSwatchHeight));
+  for (const auto& [id, name] : m_services.layers()) {
+    const QImage swatch = m_services.layerSwatchOf ? m_services.layerSwatchOf(id, kSwatchWidth, kSwatchHeight) : QImage();
+    box->addItem(swatch.isNull() ? QIcon() : QIcon(QPixmap::fromImage(swatch)), QString::fromStdString(name), id);
+  }
   if (box->count() > 0) box->setCurrentIndex(0);
 }
 

@@ -59,42 +59,43 @@ struct TBoxDef {
   const char* label;
   const char* unit;
   bool check;
-  const char* chinese;  // the label in a Chinese interface
+  const char* chinese;      // the label in the simplified-Chinese interface
+  const char* traditional;  // and in the traditional-Chinese one
 };
 
 // The page's boxes in the order of the layer record.
 constexpr TBoxDef kBoxes[] = {
-    {lp::kPower, "Power:", "%", false, "功率因子："},
-    {lp::kFreq, "Freq:", "khz", false, "激光频率："},
-    {lp::kPower2, "Power2:", "%", false, "功率因子2："},
-    {lp::kFreq2, "Freq2:", "khz", false, "激光频率2："},
-    {lp::kMarkSpeed, "Mark speed:", "mm/s", false, "刻画速度："},
-    {lp::kHeadHeight, "Z offset:", "mm", false, "焦点高度补偿："},
-    {lp::kRepeat, "Repeat count:", "Count", false, "重复切割次数："},
-    {lp::kTurn, "Turn count:", "Count", false, "轮流切割次数："},
-    {lp::kMarkDelay, "Mark delay:", "us", false, "刻画延时："},
-    {lp::kJumpSpeed, "Jump speed:", "mm/s", false, "空跑速度："},
-    {lp::kJumpDelay, "Jump delay:", "us", false, "空跑延时："},
-    {lp::kPolygonDelay, "Polygon delay:", "us", false, "多边形延时："},
-    {lp::kLaserOnDelay, "Laser on delay:", "us", false, "开激光延时："},
-    {lp::kLaserOffDelay, "Laser off delay:", "us", false, "关激光延时："},
-    {lp::kEvery, "Every", "", true, "每"},
-    {lp::kEveryCount, "Count Plat up", "", false, "次平台上升/下降"},
-    {lp::kEveryStep, "Step:", "mm", false, "步距："},
-    {lp::kPulseWidth, "Dutycyle:", "us", false, "脉冲宽度："},
-    {lp::kPathOpt, "Path opt", "", true, "孔重复切割路径优化"},
-    {lp::kLayerDelay, "Cold cut delay", "ms", false, "冷加工延时"},
-    {lp::kNoCut, "Not enable layer", "", true, "不切割此层"},
-    {lp::kOffOffset, "Laser off delay offset:", "us", false, "关光补偿："},
-    {lp::kOnOffset, "Laser on delay offset:", "us", false, "开光补偿："},
-    {lp::kUseOffsets, "Enable delay offset", "", true, "使用开关光补偿"},
-    {lp::kVarPoly, "Var poly delay", "", true, "可变多边形延时"},
-    {lp::kEdgeLevel, "Var poly delay:", "us", false, "可变多边形延时："},
-    {lp::kAddTurnCheck, "Drill less add turn in block：", "", true, "块少孔加切割遍数："},
-    {lp::kAddTurnCount, "Add turns:", "count", false, "加切割遍数："},
-    {lp::kFirstPulseInit, "Init pluse：", "%", false, "首脉冲抑制初始脉宽："},
-    {lp::kFirstPulseStep, "Pluse wide step：", "%", false, "首脉冲抑制脉宽步长："},
-    {lp::kColdCut, "Cold cut", "", true, "冷加工"},
+    {lp::kPower, "Power:", "%", false, "功率因子：", "功率因子："},
+    {lp::kFreq, "Freq:", "khz", false, "激光频率：", "雷射頻率："},
+    {lp::kPower2, "Power2:", "%", false, "功率因子2：", "功率因子2："},
+    {lp::kFreq2, "Freq2:", "khz", false, "激光频率2：", "雷射頻率2："},
+    {lp::kMarkSpeed, "Mark speed:", "mm/s", false, "刻画速度：", "刻畫速度："},
+    {lp::kHeadHeight, "Z offset:", "mm", false, "焦点高度补偿：", "焦點高度補償："},
+    {lp::kRepeat, "Repeat count:", "Count", false, "重复切割次数：", "重複切割次數："},
+    {lp::kTurn, "Turn count:", "Count", false, "轮流切割次数：", "輪流切割次數："},
+    {lp::kMarkDelay, "Mark delay:", "us", false, "刻画延时：", "刻畫延時："},
+    {lp::kJumpSpeed, "Jump speed:", "mm/s", false, "空跑速度：", "空跑速度："},
+    {lp::kJumpDelay, "Jump delay:", "us", false, "空跑延时：", "空跑延時："},
+    {lp::kPolygonDelay, "Polygon delay:", "us", false, "多边形延时：", "多邊形延時："},
+    {lp::kLaserOnDelay, "Laser on delay:", "us", false, "开激光延时：", "開雷射延時："},
+    {lp::kLaserOffDelay, "Laser off delay:", "us", false, "关激光延时：", "關雷射延時："},
+    {lp::kEvery, "Every", "", true, "每", "每"},
+    {lp::kEveryCount, "Count Plat up", "", false, "次平台上升/下降", "次平台上升/下降"},
+    {lp::kEveryStep, "Step:", "mm", false, "步距：", "步距："},
+    {lp::kPulseWidth, "Dutycyle:", "us", false, "脉冲宽度：", "脈衝寬度："},
+    {lp::kPathOpt, "Path opt", "", true, "孔重复切割路径优化", "孔重複切割路徑優化"},
+    {lp::kLayerDelay, "Cold cut delay", "ms", false, "冷加工延时", "冷加工延時"},
+    {lp::kNoCut, "Not enable layer", "", true, "不切割此层", "不切割此層"},
+    {lp::kOffOffset, "Laser off delay offset:", "us", false, "关光补偿：", "關光補償："},
+    {lp::kOnOffset, "Laser on delay offset:", "us", false, "开光补偿：", "開光補償："},
+    {lp::kUseOffsets, "Enable delay offset", "", true, "使用开关光补偿", "使用開關光補償"},
+    {lp::kVarPoly, "Var poly delay", "", true, "可变多边形延时", "可變多邊形延時"},
+    {lp::kEdgeLevel, "Var poly delay:", "us", false, "可变多边形延时：", "可變多邊形延時："},
+    {lp::kAddTurnCheck, "Drill less add turn in block：", "", true, "块少孔加切割遍数：", "塊少孔加切割遍數："},
+    {lp::kAddTurnCount, "Add turns:", "count", false, "加切割遍数：", "加切割遍數："},
+    {lp::kFirstPulseInit, "Init pluse：", "%", false, "首脉冲抑制初始脉宽：", "首脈衝抑制初始脈寬："},
+    {lp::kFirstPulseStep, "Pluse wide step：", "%", false, "首脉冲抑制脉宽步长：", "首脈衝抑制脈寬步長："},
+    {lp::kColdCut, "Cold cut", "", true, "冷加工", "冷加工"},
 };
 
 // The boxes that follow the right and the run state.
@@ -138,7 +139,7 @@ void CLayerParaPage::Build() {
   const int language = res::InterfaceLanguage();
   int row = 0, column = 0;
   for (const TBoxDef& def : kBoxes) {
-    const char* text = res::SelectLangText(language, def.chinese, def.label, def.chinese);
+    const char* text = res::SelectLangText(language, def.chinese, def.label, def.traditional);
     QWidget* control = nullptr;
     QLabel* label = nullptr;
     QLabel* unit = nullptr;
@@ -236,7 +237,13 @@ void CLayerParaPage::RefreshEnabling() {
     if (QWidget* w = Control(id)) w->setEnabled(on);
   Control(lp::kPulseWidth)->setEnabled(on && m_rules.Layout().pulseWidthEditable);
   FollowEvery();
-  if (auto* dialog = qobject_cast<CLayerParaDlg*>(window())) dialog->EnableSetControls(on);
+  if (auto* dialog = qobject_cast<CLayerParaDlg*>(window())) {
+    dialog->EnableSetControls(on);
+    // The page also locks the single-layer list and name, which the process panel's
+    // switch leaves alone.
+    for (int id : {kLayerSetList, kLayerSetName})
+      if (QWidget* w = dialog->Control(id)) w->setEnabled(on);
+  }
 }
 
 // ---------------------------------------------------------------- dialog
@@ -294,6 +301,12 @@ void CLayerParaDlg::Build() {
 
   auto* side = new QVBoxLayout;
   layout->addLayout(side);
+  // The extended window exists in simplified Chinese only; the basic one speaks the
+  // interface language.
+  const int language = m_services.params->Settings.Info.Language;
+  const auto text = [this, language](const char* english, const char* simplified, const char* traditional) {
+    return Extended() ? simplified : res::SelectLangText(language, simplified, english, traditional);
+  };
   const auto button = [this](int id, const char* text, QLayout* into, void (CLayerParaDlg::*handler)()) {
     auto* b = new QPushButton(QString::fromUtf8(text), this);
     b->setObjectName(Id(id));
@@ -301,14 +314,14 @@ void CLayerParaDlg::Build() {
     into->addWidget(b);
     return b;
   };
-  auto* save = button(kSave, "Save", side, &CLayerParaDlg::OnSave);
+  auto* save = button(kSave, Extended() ? "保   存" : text("Save", "保存", "儲存"), side, &CLayerParaDlg::OnSave);
   save->setDefault(true);
-  button(kImport, "From...", side, &CLayerParaDlg::OnImport);
-  button(kExport, "Save...", side, &CLayerParaDlg::OnExport);
-  button(kCopyLayer, "Copy layer", side, &CLayerParaDlg::OnCopyLayer);
-  button(kPasteLayer, "Paste layer", side, &CLayerParaDlg::OnPasteLayer);
+  button(kImport, text("From...", "文件读取", "檔案讀取"), side, &CLayerParaDlg::OnImport);
+  button(kExport, text("Save...", "保存文件", "儲存檔案"), side, &CLayerParaDlg::OnExport);
+  button(kCopyLayer, text("Copy layer", "复制层", "複製層"), side, &CLayerParaDlg::OnCopyLayer);
+  button(kPasteLayer, text("Paste layer", "粘贴层", "貼上層"), side, &CLayerParaDlg::OnPasteLayer);
 
-  auto* panel = new QGroupBox(QStringLiteral("Para"), this);
+  auto* panel = new QGroupBox(QString::fromUtf8(text("Para", "全图层配置参数", "全圖層配置參數")), this);
   panel->setObjectName(Id(kSetPanel));
   auto* pv = new QVBoxLayout(panel);
   auto* nameLabel = new QLabel(QString::fromUtf8("配置名称:"), panel);
@@ -323,10 +336,10 @@ void CLayerParaDlg::Build() {
   m_setList->setObjectName(Id(kSetList));
   ConnectChoice(m_setList, [this] { OnSetSelChange(); });
   pv->addWidget(m_setList);
-  button(kAddSet, "ADD", pv, &CLayerParaDlg::OnAddSet);
-  button(kDeleteSet, "Del", pv, &CLayerParaDlg::OnDeleteSet);
-  button(kCopySet, "Copy para", pv, &CLayerParaDlg::OnCopySet);
-  button(kPasteSet, "Paste para", pv, &CLayerParaDlg::OnPasteSet);
+  button(kAddSet, text("ADD", "添加", "添加"), pv, &CLayerParaDlg::OnAddSet);
+  button(kDeleteSet, text("Del", "删除", "刪除"), pv, &CLayerParaDlg::OnDeleteSet);
+  button(kCopySet, text("Copy para", "复制", "複製"), pv, &CLayerParaDlg::OnCopySet);
+  button(kPasteSet, text("Paste para", "粘贴", "貼上"), pv, &CLayerParaDlg::OnPasteSet);
   side->addWidget(panel);
 
   if (Extended()) {

@@ -184,15 +184,28 @@ void CAreaDialog::setVisible(bool visible) {
 
 ShowOffsetDialog::ShowOffsetDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(ValueId(232));
-  setWindowTitle(QStringLiteral("Deformation"));
-  auto* form = new QFormLayout(this);
-  AddEdit(form, this, 1533, "X:", true);
-  AddEdit(form, this, 1536, "Y:", true);
-  AddEdit(form, this, 1537, "X %:", true);
-  AddEdit(form, this, 1535, "Y %:", true);
-  AddEdit(form, this, 1534, "Rotation:", true);
-  AddEdit(form, this, 1764, "Expansion2:", true);
-  AddEdit(form, this, 1766, "DIST:", true);
+  const int language = res::InterfaceLanguage();
+  const auto text = [language](const char* simplified, const char* english, const char* traditional) {
+    return res::SelectLangText(language, simplified, english, traditional);
+  };
+  setWindowTitle(QString::fromUtf8(text("变形量", "Deformation", "變形量")));
+  auto* layout = new QVBoxLayout(this);
+  const auto group = [this, layout](const char* title) {
+    auto* box = new QGroupBox(QString::fromUtf8(title), this);
+    layout->addWidget(box);
+    return new QFormLayout(box);
+  };
+  QFormLayout* translation = group(text("平移量", "Translation", "平移量"));
+  AddEdit(translation, this, 1533, "X:", true);
+  AddEdit(translation, this, 1536, "Y:", true);
+  QFormLayout* ratio = group(text("伸缩比率", "Expansion", "伸縮比率"));
+  AddEdit(ratio, this, 1537, "X %:", true);
+  AddEdit(ratio, this, 1535, "Y %:", true);
+  QFormLayout* rotation = group(text("旋转角度", "Rotation", "旋轉角度"));
+  AddEdit(rotation, this, 1534, text("弧度", "Rad:", "弧度"), true);
+  QFormLayout* expansion = group(text("涨缩量", "Expansion2", "漲縮量"));
+  AddEdit(expansion, this, 1764, "", true);
+  AddEdit(expansion, this, 1766, "DIST:", true);
 }
 
 void ShowOffsetDialog::UpdateDisplay() {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <fstream>
+#include <vector>
 
 #include "app/editing/dialogs/editing_test_app.h"
 #include "app/params/para_store.h"
@@ -123,6 +124,30 @@ TEST_F(ValueDialogsTest, DeformationShowsItsValuesInTheirFormats) {
   EXPECT_EQ(Find<QLineEdit>(&dialog, 1535)->text(), "100.00");
   EXPECT_EQ(Find<QLineEdit>(&dialog, 1534)->text(), "0.0012");
   EXPECT_EQ(Find<QLineEdit>(&dialog, 1766)->text(), "D=3");
+}
+
+TEST_F(ValueDialogsTest, DeformationSpeaksTheInterfaceLanguage) {
+  const struct {
+    int language;
+    const char* caption;
+    std::vector<const char*> groups;
+  } cases[] = {
+      {1, "变形量", {"平移量", "伸缩比率", "旋转角度", "涨缩量"}},
+      {2, "變形量", {"平移量", "伸縮比率", "旋轉角度", "漲縮量"}},
+      {0, "Deformation", {"Translation", "Expansion", "Rotation", "Expansion2"}},
+  };
+  const int kept = res::InterfaceLanguage();
+  for (const auto& c : cases) {
+    res::SetInterfaceLanguage(c.language);
+    ShowOffsetDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(c.caption)) << c.language;
+    QStringList titles;
+    for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) titles << box->title();
+    QStringList wanted;
+    for (const char* g : c.groups) wanted << QString::fromUtf8(g);
+    EXPECT_EQ(titles, wanted) << c.language;
+  }
+  res::SetInterfaceLanguage(kept);
 }
 
 }  // namespace

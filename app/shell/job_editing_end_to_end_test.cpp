@@ -1,0 +1,554 @@
+// The job editing and layer windows as the operator reaches them in the running
+// program: from the ribbon's buttons, on the simulated machine's data root.
+
+// The factory header first: it declares a member named Handle, which the OpenCASCADE
+// Handle() macro of other headers would rewrite.
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <tuple>
+#include <string>
+
+#include "app/editing/canvas_drills.h"
+#include "app/editing/dialogs/layer_map_dialog.h"
+#include "app/shell/app_layer_table.h"
+#include "app/shell/corvane_doc.h"
+#include "engine/api/vextral64.h"
+#include "app/res/resource.h"
+#include "app/res/string_table.h"
+#include "app/res/view_commands.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_program.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "platform/core/profile.h"
+
+namespace {
+
+using shell::test::WaitUntil;
+
+// Rows of a statement's first column in the program's database.
+std::vector<std::string> JobEditingRows(const std::filesystem::path& database, const char* sql) {
+  std::vector<std::string> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return rows;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(st, 0);
+      rows.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+bool JobEditingExecute(const std::filesystem::path& database, const char* sql) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open(database.c_str(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
+}
+
+class JobEditingEndToEnd : public shell::test::QuietProgramTest {
+ protected:
+  template <class T = QWidget>
+  static T* Find(QWidget* root, int id) {
+    return root ? root->findChild<T*>(QString::number(id)) : nullptr;
+  }
+  // Starts the program as administrator.
+  void StartProgram() {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    QCoreApplication::processEvents();
+    auto* factory = program->Frame().findChild<CFactoryServices*>();
+    ASSERT_NE(factory, nullptr);
+    factory->Records().Rights.SetLevel(USER_ADMIN);
+  }
+  // Presses a ribbon button as the operator does: on its tab, with the mouse.
+  void Ribbon(int id) {
+    CFrameRibbon& ribbon = *program->Frame().Ribbon();
+    QToolButton* button = ribbon.Button(id);
+    ASSERT_NE(button, nullptr) << "no ribbon button " << id;
+    program->Frame().show();
+    for (int i = 0; i < ribbon.count(); ++i)
+      if (ribbon.widget(i)->isAncestorOf(button)) ribbon.setCurrentIndex(i);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isVisible(); }, 5000)) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  static void Click(QWidget* root, int id) {
+    auto* b = Find<QAbstractButton>(root, id);
+    ASSERT_NE(b, nullptr) << id;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  // Answers the next message box that opens with the button; the text goes to *text.
+  static void AnswerNextBox(QMessageBox::StandardButton answer, QString* text) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, text] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      if (text) *text = box->text();
+      timer->stop();
+      timer->deleteLater();
+      QTest::mouseClick(box->button(answer), Qt::LeftButton);
+    });
+    timer->start(20);
+  }
+};
+
+// True when the text holds a CJK character.
+bool HasHanzi(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF) return true;
+  return false;
+}
+
+// The layer map window speaks the interface language: traditional Chinese labels in
+// the traditional-Chinese interface, no English left on its controls but the list's
+// fixed column titles.
+TEST_F(JobEditingEndToEnd, LayerMapSpeaksTraditionalChinese) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", "2"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), 2);
+  ASSERT_NO_FATAL_FAILURE(Ribbon(IDD_LAYER_MAP));
+  auto* map = dynamic_cast<CLayerMapDialog*>(program->View().Dialogs().Find("CLayerMapDialog"));
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(map->isVisible());
+  EXPECT_EQ(map->windowTitle(), QString::fromUtf8("層關聯"));
+  const std::pair<int, const char*> buttons[] = {{1171, "自動"}, {1175, "手動"}, {1178, "不啟用"}, {1048, "添加"},
+                                                 {1192, "刪除"},  {1, "儲存"},    {2, "關閉"}};
+  for (const auto& [id, text] : buttons) {
+    auto* b = Find<QAbstractButton>(map, id);
+    ASSERT_NE(b, nullptr) << id;
+    EXPECT_EQ(b->text(), QString::fromUtf8(text)) << id;
+  }
+  int labels = 0;
+  for (QLabel* label : map->findChildren<QLabel*>()) {
+    ++labels;
+    EXPECT_TRUE(HasHanzi(label->text())) << label->text().toStdString();
+  }
+  EXPECT_EQ(labels, 4);
+  // The layer boxes show each layer in use with its colour.
+  for (int id : {1195, 1199, 1188}) {
+    auto* box = Find<QComboBox>(map, id);
+    ASSERT_NE(box, nullptr) << id;
+    int coloured = 0;
+    for (int i = 0; i < box->count(); ++i) coloured += !box->itemIcon(i).isNull();
+    EXPECT_EQ(coloured, program->App().LayerTable().CountVisibleLayers()) << id;
+    const int layer1 = box->findData(8);
+    ASSERT_GE(layer1, 0) << id;
+    EXPECT_FALSE(box->itemIcon(layer1).isNull()) << id;
+  }
+  const QStringList wanted{QString::fromUtf8("默認內部層類型："), QString::fromUtf8("外部層名："),
+                           QString::fromUtf8("內部層類型：")};
+  for (const QString& text : wanted) {
+    bool found = false;
+    for (QLabel* label : map->findChildren<QLabel*>()) found = found || label->text() == text;
+    EXPECT_TRUE(found) << text.toStdString();
+  }
+}
+
+// The layer parameter window (ribbon 1767) in the traditional-Chinese interface: its
+// buttons, set panel and page labels in traditional characters.
+TEST_F(JobEditingEndToEnd, LayerParameterWindowSpeaksTraditionalChinese) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", "2"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(1767));
+  QWidget* dialog = program->View().Dialogs().Find("CLayerParaDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("層引數"));
+  const std::pair<int, const char*> buttons[] = {{1772, "儲存"},   {1376, "檔案讀取"}, {1771, "儲存檔案"},
+                                                 {1106, "複製層"}, {1244, "貼上層"},   {1048, "添加"},
+                                                 {1192, "刪除"},   {1109, "複製"},     {1246, "貼上"}};
+  for (const auto& [id, text] : buttons) {
+    auto* b = Find<QAbstractButton>(dialog, id);
+    ASSERT_NE(b, nullptr) << id;
+    EXPECT_EQ(b->text(), QString::fromUtf8(text)) << id;
+  }
+  bool frequency = false;
+  for (QLabel* label : dialog->findChildren<QLabel*>()) frequency = frequency || label->text() == QString::fromUtf8("雷射頻率：");
+  EXPECT_TRUE(frequency) << "the page's frequency label in traditional characters";
+  for (QLabel* label : dialog->findChildren<QLabel*>())
+    EXPECT_NE(label->text(), QString::fromUtf8("激光频率：")) << "a simplified label left";
+}
+
+// The data offset window (ribbon "Copy offset", 1833) on a split board in the English
+// interface: a shift that would take a block's contour out of its block window is
+// refused with the English message and moves nothing; X+ moves the contour by the
+// typed amount and keeps it selected, so a second X+ moves it again.
+TEST_F(JobEditingEndToEnd, DataOffsetNudgesABlockContourWithinItsBlockWindow) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefSys.ini", "SYSTEM", "Language", "0"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "AutoSplitBlock", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  DVJobData& job = program->Doc().m_jobData;
+  ASSERT_EQ(job.m_nBlockMode, 2) << "the board opens split";
+  Handle(DVDrill) drill;
+  ForEachBlockDrill(job, [&drill](const Handle(DVDrill)& d) {
+    if (drill.IsNull() && d->m_hEntity && d->m_pOwnerBlock) drill = d;
+  });
+  ASSERT_FALSE(drill.IsNull());
+  CCorvaneApp& app = program->App();
+  const GxEngineHandle shown = ShownBlock(app.LayerTable().Window());
+  gxBlockUnselect(shown);
+  ASSERT_EQ(gxBlockSelectEnt(shown, drill->m_hEntity, 1), 1);
+  const double left = drill->GetOutsideRect(1).fMinX;
+
+  ASSERT_NO_FATAL_FAILURE(Ribbon(1833));
+  QWidget* offset = program->View().Dialogs().Find("CDataOffsetDlg");
+  ASSERT_NE(offset, nullptr);
+  ASSERT_TRUE(offset->isVisible());
+  auto* layers = Find<QComboBox>(offset, 1199);
+  ASSERT_NE(layers, nullptr);
+  ASSERT_GT(layers->count(), 0);
+  for (int i = 0; i < layers->count(); ++i) EXPECT_FALSE(layers->itemIcon(i).isNull()) << "item " << i;
+  auto* x = Find<QLineEdit>(offset, 1747);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->text(), "0.02");
+  x->setText("1000");
+  const size_t before = prompts.Prompts().size();
+  ASSERT_NO_FATAL_FAILURE(Click(offset, 1376));
+  const auto boxes = prompts.Prompts();
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_EQ(boxes.back().text,
+            "The data offset in X direction exceeds the range of the block, please reset the translation amount");
+  EXPECT_DOUBLE_EQ(drill->GetOutsideRect(1).fMinX, left) << "nothing moved";
+
+  x->setText("0.02");
+  ASSERT_NO_FATAL_FAILURE(Click(offset, 1376));
+  EXPECT_NEAR(drill->GetOutsideRect(1).fMinX, left + 0.02, 1e-9);
+  ASSERT_TRUE(WaitUntil([&] { return gxBlockGetFirstSel(shown) == drill->m_hEntity; }, 5000))
+      << "selected again after the move";
+  ASSERT_NO_FATAL_FAILURE(Click(offset, 1376));
+  EXPECT_NEAR(drill->GetOutsideRect(1).fMinX, left + 0.04, 1e-9) << "a second X+ moves it again";
+}
+
+// The edit engine from the ribbon: Create data draws a 10 x 6 rectangle in image mode,
+// Y mirror and Rotate 90° change it, Undo takes the steps back one by one and Redo
+// repeats them; the rectangle's engine entity follows every step.
+TEST_F(JobEditingEndToEnd, RibbonUndoAndRedoWalkTheEditHistory) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_CREATE_DATA));
+  auto* draw = Find<QDialog>(&program->View(), 494);
+  ASSERT_NE(draw, nullptr);
+  ASSERT_TRUE(draw->isVisible());
+  Find<QLineEdit>(draw, 2088)->setText("10");
+  Find<QLineEdit>(draw, 2089)->setText("6");
+  ASSERT_NO_FATAL_FAILURE(Click(draw, 1377));
+  DVJobData& job = program->Doc().m_jobData;
+  ASSERT_NE(job.m_nBlockMode, 2);
+  Handle(DVDrill) shape;
+  ForEachJobDrill(job, [&shape](const Handle(DVDrill)& d) {
+    if (shape.IsNull()) shape = d;
+  });
+  ASSERT_FALSE(shape.IsNull());
+  const auto points = [&shape] {
+    std::vector<std::pair<double, double>> p;
+    for (const DVPolyVertex& v : shape->m_seqVertex) p.emplace_back(v.pt.x, v.pt.y);
+    return p;
+  };
+  const auto near = [](const std::vector<std::pair<double, double>>& a, const std::vector<std::pair<double, double>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::abs(a[i].first - b[i].first) > 1e-9 || std::abs(a[i].second - b[i].second) > 1e-9) return false;
+    return true;
+  };
+  const auto start = points();
+  ASSERT_GE(start.size(), 4u);
+  auto mirrored = start;
+  for (auto& [x, y] : mirrored) x = -x;
+  auto turned = mirrored;  // 90° clockwise about the origin: (x, y) -> (y, -x)
+  for (auto& [x, y] : turned) std::tie(x, y) = std::make_pair(y, -x);
+
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_MIRROR_Y));
+  EXPECT_TRUE(near(points(), mirrored));
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_ROTATE_90));
+  EXPECT_TRUE(near(points(), turned));
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_UNDO));
+  EXPECT_TRUE(near(points(), mirrored)) << "one Undo takes the rotation back";
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_UNDO));
+  EXPECT_TRUE(near(points(), start)) << "a second one the mirror";
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_REDO));
+  EXPECT_TRUE(near(points(), mirrored));
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_REDO));
+  EXPECT_TRUE(near(points(), turned));
+  ASSERT_NE(shape->m_hEntity, nullptr);
+  EXPECT_FALSE(gxPropGetBool(shape->m_hEntity, 5031)) << "shown";
+  // The entity shows the turned rectangle: its corners lie on it.
+  for (const auto& [x, y] : turned) {
+    double nx = 0, ny = 0, along = 0;
+    EXPECT_NEAR(gxEntGetDist(shape->m_hEntity, x, y, &nx, &ny, &along), 0, 1e-6) << x << ", " << y;
+  }
+}
+
+// The data optimisation window (ribbon "Data optimize", 1957) stores its options in
+// PrefSys.ini and says so; a vertex offset that is no number is stored as 0. When the
+// file cannot be written it says that instead of "saved".
+TEST_F(JobEditingEndToEnd, DataOptimizeOptionsAreSavedOrTheFailureIsSaid) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_DATA_OPTIMIZE));
+  QWidget* dialog = program->View().Dialogs().Find("CDataOptimizeDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  auto* erase = Find<QAbstractButton>(dialog, 1937);
+  auto* check = Find<QAbstractButton>(dialog, 2111);
+  ASSERT_TRUE(erase && check);
+  EXPECT_FALSE(erase->isChecked()) << "the default";
+  QTest::mouseClick(erase, Qt::LeftButton, {}, QPoint(5, erase->height() / 2));
+  QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+  ASSERT_TRUE(erase->isChecked() && check->isChecked()) << erase->width() << "x" << erase->height();
+  Find<QLineEdit>(dialog, 2120)->setText("0.05");
+  Find<QLineEdit>(dialog, 2121)->setText("abc");
+  const std::filesystem::path prefSys = home / "PrefSys.ini";
+  ASSERT_NO_FATAL_FAILURE(Click(dialog, 1612));
+  EXPECT_EQ(platform::profile::GetInt(prefSys, "SYSTEM", "EraseRepeatLine", -1), 1);
+  EXPECT_EQ(platform::profile::GetInt(prefSys, "SYSTEM", "DataCompare", -1), 1);
+  EXPECT_EQ(platform::profile::GetInt(prefSys, "SYSTEM", "JoinDirll", -1), 0);
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(prefSys, "SYSTEM", "DataJoinOffset", "")), 0.05);
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(prefSys, "SYSTEM", "VertexCountOptimizeOffset", "1")), 0);
+  auto boxes = prompts.Prompts();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, res::LoadText(IDS_SAVE_SUCCESS));
+
+  // The file cannot be written any more: the window says so.
+  std::filesystem::remove(prefSys);
+  std::filesystem::create_directory(prefSys);
+  const size_t before = prompts.Prompts().size();
+  ASSERT_NO_FATAL_FAILURE(Click(dialog, 1612));
+  boxes = prompts.Prompts();
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_NE(boxes.back().text, res::LoadText(IDS_SAVE_SUCCESS));
+  EXPECT_NE(boxes.back().text.find("PrefSys.ini"), std::string::npos) << boxes.back().text;
+  std::filesystem::remove(prefSys);
+}
+
+// The extended layer parameter window (PrefDev.ini ShowOnlyLayerPara): a user without
+// the right to edit parameters finds the set controls, the single-layer set list and
+// its name box locked; an administrator finds them open when a layer page is shown.
+TEST_F(JobEditingEndToEnd, ExtendedLayerWindowLocksTheSingleLayerSetsWithoutTheRight) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "ShowOnlyLayerPara", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_OPERATOR);
+  ASSERT_NO_FATAL_FAILURE(Ribbon(1767));
+  QWidget* dialog = program->View().Dialogs().Find("CLayerParaDlg");
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->objectName(), "654");
+  ASSERT_TRUE(dialog->isVisible());
+  for (int id : {1920, 1919, 1922, 1921}) {
+    QWidget* w = Find(dialog, id);
+    ASSERT_NE(w, nullptr) << id;
+    EXPECT_FALSE(w->isEnabled()) << id << " locked without right 101";
+  }
+  program->Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  auto* tabs = Find<QTabWidget>(dialog, 1770);
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_GE(tabs->count(), 2);
+  tabs->setCurrentIndex(0);
+  tabs->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  for (int id : {1920, 1919, 1922, 1921}) EXPECT_TRUE(Find(dialog, id)->isEnabled()) << id;
+}
+
+// The code window's Log opens the QR-code record viewer; its data reset, after a Yes,
+// empties the QR-code log and leaves the operation log as it was.
+TEST_F(JobEditingEndToEnd, QrLogResetEmptiesTheQrLogOnly) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const std::filesystem::path database = home / "data";
+  ASSERT_TRUE(JobEditingExecute(database,
+                                "insert into QRLog values('2020-01-02 03:04:05','CVN-7');"
+                                "insert into OpLog values('2020-01-02 03:04:06','kept line','一般信息');"));
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_QRCODE));
+  QWidget* code = program->View().Dialogs().Find("CCodeParaDlg");
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(code->isVisible());
+  ASSERT_NO_FATAL_FAILURE(Click(code, 1885));
+  QWidget* viewer = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (w->objectName() == "408" && w->isVisible()) viewer = w;
+        return viewer != nullptr;
+      },
+      5000))
+      << "the QR-code record viewer";
+  // A second Log shows the same viewer again.
+  ASSERT_NO_FATAL_FAILURE(Click(code, 1885));
+  int viewers = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) viewers += w->objectName() == "408";
+  EXPECT_EQ(viewers, 1);
+
+  // No leaves both tables as they were.
+  QString asked;
+  AnswerNextBox(QMessageBox::No, &asked);
+  ASSERT_NO_FATAL_FAILURE(Click(viewer, 1887));
+  EXPECT_FALSE(asked.isEmpty()) << "the reset asks first";
+  EXPECT_EQ(JobEditingRows(database, "select QRCode from QRLog").size(), 1u);
+
+  AnswerNextBox(QMessageBox::Yes, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(viewer, 1887));
+  EXPECT_TRUE(JobEditingRows(database, "select QRCode from QRLog").empty()) << "the QR-code log is emptied";
+  const auto kept = JobEditingRows(database, "select AlarmStype from OpLog where HappenTime='2020-01-02 03:04:06'");
+  EXPECT_EQ(kept, std::vector<std::string>{"kept line"}) << "the operation log is not touched";
+  EXPECT_EQ(Find<QLineEdit>(viewer, 1497)->text(), "0") << "listed again after the reset";
+}
+
+// The operation log viewer (Ctrl+Alt+Shift+F7 on the main window): its data reset,
+// after a Yes, empties the operation log and leaves the QR-code log as it was.
+TEST_F(JobEditingEndToEnd, OperationLogResetEmptiesTheOperationLogOnly) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const std::filesystem::path database = home / "data";
+  ASSERT_TRUE(JobEditingExecute(database,
+                                "insert into QRLog values('2020-01-02 03:04:05','CVN-8');"
+                                "insert into OpLog values('2020-01-02 03:04:06','cleared line','警告');"));
+  CMainFrame& frame = program->Frame();
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QTest::keyClick(&frame, Qt::Key_F7, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+  QWidget* viewer = nullptr;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        viewer = frame.findChild<QWidget*>("396");
+        return viewer && viewer->isVisible();
+      },
+      5000))
+      << "the operation log viewer";
+  AnswerNextBox(QMessageBox::Yes, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Click(viewer, 1887));
+  EXPECT_TRUE(JobEditingRows(database, "select AlarmStype from OpLog where HappenTime='2020-01-02 03:04:06'").empty())
+      << "the operation log is emptied";
+  EXPECT_EQ(JobEditingRows(database, "select QRCode from QRLog"), std::vector<std::string>{"CVN-8"})
+      << "the QR-code log is not touched";
+}
+
+// Breaking by a drawn line (ribbon "Break drill", 2046): a drawing with a horizontal
+// line and a square across it; the line taken as the reference splits the square into
+// its lower and upper parts, which replace it on its layer.
+TEST_F(JobEditingEndToEnd, BreakDrillSplitsASquareAlongADrawnLine) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const std::filesystem::path drawing = home / "cut.dxf";
+  shell::test::WriteFile(drawing,
+                         "0\nSECTION\n2\nENTITIES\n"
+                         "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n"
+                         "0\nPOLYLINE\n8\n0\n66\n1\n70\n1\n"
+                         "0\nVERTEX\n8\n0\n10\n2\n20\n3\n0\nVERTEX\n8\n0\n10\n8\n20\n3\n"
+                         "0\nVERTEX\n8\n0\n10\n8\n20\n-3\n0\nVERTEX\n8\n0\n10\n2\n20\n-3\n0\nSEQEND\n8\n0\n"
+                         "0\nENDSEC\n0\nEOF\n");
+  ASSERT_EQ(program->OpenDocumentFile(drawing.string()), 1);
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  QCoreApplication::processEvents();
+  Handle(DVDrill) line, square;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)& d) {
+    if (d->m_seqVertex.Length() == 2) line = d;
+    if (d->m_seqVertex.Length() == 5) square = d;
+  });
+  ASSERT_FALSE(line.IsNull());
+  ASSERT_FALSE(square.IsNull());
+  const int squareLayer = square->m_nLayerId;
+  const GxEngineHandle shown = ShownBlock(program->App().LayerTable().Window());
+
+  ASSERT_EQ(program->App().Params().Settings.Info.Language.Get(), 1);
+  EXPECT_EQ(program->Frame().Ribbon()->Button(ID_BREAK_DRILL)->text(), QString::fromUtf8("拆分孔"));
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BREAK_DRILL));
+  auto* dialog = Find<QDialog>(&program->View(), 617);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  gxBlockUnselect(shown);
+  ASSERT_EQ(gxBlockSelectEnt(shown, line->m_hEntity, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(Click(dialog, 2510));
+  ASSERT_EQ(gxBlockSelectEnt(shown, square->m_hEntity, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(Click(dialog, 2067));
+
+  EXPECT_TRUE(gxPropGetBool(square->m_hEntity, 5031)) << "the square is replaced";
+  EXPECT_FALSE(gxPropGetBool(line->m_hEntity, 5031)) << "the line stays";
+  std::vector<Handle(DVDrill)> parts;
+  ForEachJobDrill(doc.m_jobData, [&](const Handle(DVDrill)& d) {
+    if (d != line && d != square) parts.push_back(d);
+  });
+  ASSERT_EQ(parts.size(), 2u);
+  int below = 0, above = 0;
+  for (const Handle(DVDrill)& part : parts) {
+    EXPECT_EQ(part->m_nLayerId, squareLayer);
+    EXPECT_EQ(part->m_seqVertex.Length(), 4);
+    ASSERT_NE(part->m_hEntity, nullptr) << "shown";
+    double low = 1e9, high = -1e9;
+    for (const DVPolyVertex& v : part->m_seqVertex) {
+      low = std::min(low, v.pt.y);
+      high = std::max(high, v.pt.y);
+    }
+    below += std::abs(low + 3) < 1e-6 && std::abs(high) < 1e-6;
+    above += std::abs(low) < 1e-6 && std::abs(high - 3) < 1e-6;
+  }
+  EXPECT_EQ(below, 1);
+  EXPECT_EQ(above, 1);
+}
+
+// Expand and shrink (ribbon "Reduce expand", 2050) on a 10 x 4 rectangle drawn with
+// Create data: X direction with 1 makes it 11 x 4 about the same centre, and one Undo
+// gives the rectangle back.
+TEST_F(JobEditingEndToEnd, ReduceExpandWidensTheSelectedRectangleAndUndoTakesItBack) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_CREATE_DATA));
+  auto* draw = Find<QDialog>(&program->View(), 494);
+  ASSERT_NE(draw, nullptr);
+  Find<QLineEdit>(draw, 2088)->setText("10");
+  Find<QLineEdit>(draw, 2089)->setText("4");
+  ASSERT_NO_FATAL_FAILURE(Click(draw, 1377));
+  Handle(DVDrill) shape;
+  ForEachJobDrill(program->Doc().m_jobData, [&shape](const Handle(DVDrill)& d) {
+    if (shape.IsNull()) shape = d;
+  });
+  ASSERT_FALSE(shape.IsNull());
+  const auto box = [&shape] {
+    const TBoundRect r = shape->GetOutsideRect(1);
+    return std::array<double, 4>{r.fMinX, r.fMaxX, r.fMinY, r.fMaxY};
+  };
+  ASSERT_EQ(program->View().SelectAllDrills(), 1);
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_REDUCE_EXPAND));
+  auto* dialog = Find<QDialog>(&program->View(), 485);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  Find<QLineEdit>(dialog, 1056)->setText("1");
+  ASSERT_NO_FATAL_FAILURE(Click(dialog, 1052));
+  const auto wide = box();
+  EXPECT_NEAR(wide[0], -5.5, 1e-9);
+  EXPECT_NEAR(wide[1], 5.5, 1e-9);
+  EXPECT_NEAR(wide[2], -2, 1e-9);
+  EXPECT_NEAR(wide[3], 2, 1e-9);
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_UNDO));
+  const auto back = box();
+  EXPECT_NEAR(back[0], -5, 1e-9);
+  EXPECT_NEAR(back[1], 5, 1e-9);
+}
+
+}  // namespace
