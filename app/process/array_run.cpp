@@ -340,11 +340,13 @@ int CArrayRun::Run(CThreadRunner* runner) {
     // nothing the drawing does after a job (on its own thread) can undo it.
     if (m_processed > 1) m_view.RemarkProcessedDrills();
     bool stopped = false;
-    if (m_params.localLocate) {
+    if (m_params.localLocate && m_view.ModuleLocateMode()) {
       const int modules = std::max(1, m_view.LocateModuleCount());
       for (int k = 0; k < modules && !stopped; ++k) {
-        m_view.SelectModuleDrills(k + 2);
+        m_view.ClearCutMarks();
+        m_view.ResetMarkList();
         panel.Locator().AddModuleMarks(k + 2);
+        m_view.SelectModuleDrills(k + 2);
         RunPanelCycle(runner);
         stopped = runner->IsStopRequested();
       }
