@@ -388,6 +388,7 @@ int CDualLine::Run(CThreadRunner* runner) {
   g.AutoPullout = 0;
   panel.SetLineRunState(true);
   m_view.EnableDialog(false);
+  panel.EnableJogControls(false);
   m_s.cutter->ApplyAxisSpeeds(2);
   MovePlat1ToLoad();
   MovePlat2ToLoad();
@@ -554,6 +555,8 @@ void CDualLine::EndCycle(int savedAutoPullout) {
   Send("M32=1");
   Send("M32=0");
   m_view.EnableDialog(true);
+  // The jog the cycle took away at its start is the operator's again.
+  panel.EnableJogControls(true);
   SetButtons(true, false, false, false);
   m_view.EnablePlatformRadios(true);
   for (const char* c : {"M40=0", "M41=0", "M35=0", "M34=0"}) Send(c);

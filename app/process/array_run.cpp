@@ -300,6 +300,7 @@ int CArrayRun::Run(CThreadRunner* runner) {
   panel.m_bStartRequested = 1;
   PlatformOutputsOn();
   cutter.ApplyAxisSpeeds(2);
+  panel.EnableJogControls(false);
   const int savedShowMsg = g.ShowMsgOnCutFinished;
   g.ShowMsgOnCutFinished = 0;
   double ox = 0, oy = 0;
@@ -409,6 +410,7 @@ void CArrayRun::CloseRun(double ox, double oy, int savedShowMsg) {
   m_view.GridChanged();
   const std::string done = ptx::Text(ptx::kArrayDone);
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", done.c_str());
+  if (p.Settings.Info.OperationMode != 3) m_s.panel->EnableJogControls(true);
   cutter.ApplyAxisSpeeds(3);
   m_view.RunStateChanged(false);
   XIMCC* mcc = cutter.Mcc();
