@@ -26,6 +26,8 @@ constexpr uint32_t kInPlaceTimeoutMs = 60000;
 constexpr double kInPlaceToleranceMm = 0.5;
 constexpr uint32_t kWorkerPollMs = 120;
 constexpr uint32_t kRunWaitSliceMs = 100;
+// A wait without time-out says what it waits for once it has lasted this long.
+constexpr uint64_t kWaitToldAfterMs = 10000;
 
 // The local time of the program's clock as calendar time.
 std::time_t ClockNow() {
@@ -111,6 +113,11 @@ int CDualLine::QueryInt(const char* command) const {
 
 void CDualLine::Log(const std::string& text, int level) const {
   CLogger::GetInstance()->WriteLine(level, "%s", text.c_str());
+}
+
+void CDualLine::ShowWaiting(const std::string& text) {
+  m_view.StatusText(text);
+  Log(text);
 }
 
 int CDualLine::Box(const std::string& text, IPromptService::EIcon icon, int timeoutMs,
@@ -381,11 +388,23 @@ int CDualLine::Run(CThreadRunner* runner) {
   g.AutoPullout = 0;
   panel.SetLineRunState(true);
   m_view.EnableDialog(false);
+  panel.EnableJogControls(false);
   m_s.cutter->ApplyAxisSpeeds(2);
   MovePlat1ToLoad();
   MovePlat2ToLoad();
   Send("M34=1");
-  while (!runner->IsStopRequested() && QueryInt("M205") != 1 && QueryInt("M405") != 1) platform::SleepMs(50);
+  // No time-out (the platforms may take long to get there), but said once it takes long.
+  const uint64_t waitSince = platform::TickMs();
+  bool told = false;
+  while (!runner->IsStopRequested() && QueryInt("M205") != 1 && QueryInt("M405") != 1) {
+    if (!told && platform::TickMs() - waitSince >= kWaitToldAfterMs) {
+      ShowWaiting(dl::SelectLangText(Language(), "等待平台到达上料位（M205 或 M405）",
+                                     "Waiting for a platform at its loading position (M205 or M405)",
+                                     "等待平臺到達上料位（M205 或 M405）"));
+      told = true;
+    }
+    platform::SleepMs(50);
+  }
   SetReady(1, testMode != 0);
   SetReady(2, testMode != 0);
 
@@ -409,12 +428,27 @@ int CDualLine::Run(CThreadRunner* runner) {
   }
 
   SetRunningButtons();
+  // The boards come when the loader or the operator reports them: a long wait for one
+  // is told once until the next pass.
+  uint64_t idleSince = platform::TickMs();
+  bool idleTold = false;
   while (true) {
+    bool passed = false;
     if (Ready(1) && TryTakeLaser()) {
       if (!AlternatingPass(1)) break;
+      passed = true;
     }
     if (Ready(2) && TryTakeLaser()) {
       if (!AlternatingPass(2)) break;
+      passed = true;
+    }
+    if (passed) {
+      idleSince = platform::TickMs();
+      idleTold = false;
+    } else if (!idleTold && platform::TickMs() - idleSince >= kWaitToldAfterMs) {
+      ShowWaiting(dl::SelectLangText(Language(), "等待平台1或平台2上料完成信号", "Waiting for platform 1 or 2 to be loaded",
+                                     "等待平臺1或平臺2上料完成訊號"));
+      idleTold = true;
     }
     if (p.DpaPara.Info.UseMachanicalAram && !(m_s.arm.running && m_s.arm.running())) {
       Log("Exit");
@@ -521,6 +555,8 @@ void CDualLine::EndCycle(int savedAutoPullout) {
   Send("M32=1");
   Send("M32=0");
   m_view.EnableDialog(true);
+  // The jog the cycle took away at its start is the operator's again.
+  panel.EnableJogControls(true);
   SetButtons(true, false, false, false);
   m_view.EnablePlatformRadios(true);
   for (const char* c : {"M40=0", "M41=0", "M35=0", "M34=0"}) Send(c);
@@ -665,9 +701,11 @@ void CDualLine::ProcessArray() {
           break;
         }
         bool runOk = true;
-        if (localBlockLocate) {
+        if (localBlockLocate && m_view.ModuleLocateMode()) {
           const int modules = std::max(1, m_view.LocateModuleCount());
           for (int m = 2; m <= modules + 1 && runOk; ++m) {
+            m_view.ClearCutMarks();
+            m_view.ResetMarkList();
             m_s.locator->AddModuleMarks(m);
             m_view.SelectModuleDrills(m);
             runOk = RunBlock(platform);

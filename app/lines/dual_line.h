@@ -54,6 +54,13 @@ class IDualLineView {
   virtual void GridChanged() {}
   /// The contours cut by the last block are made processable again; waits for it.
   virtual void RearmDrills() {}
+  /// The panel's module-locate mode (box 1527): each locate module is located by its
+  /// own marks.
+  virtual bool ModuleLocateMode() { return false; }
+  /// Before a module's run: every contour off the cut (1054), then the main frame's
+  /// mark list reset (WM_RESET_MARK_LIST); each returns once done.
+  virtual void ClearCutMarks() {}
+  virtual void ResetMarkList() {}
   /// Selects the drills of locate module m before its run.
   virtual void SelectModuleDrills(int /*module*/) {}
   virtual int LocateModuleCount() { return 0; }
@@ -122,6 +129,8 @@ class CPlatProcessCallback : public IThreadCallback {
 
  private:
   bool WaitInPosition(CThreadRunner* runner, uint32_t pollMs);
+  /// ShowWaiting with a text of three languages taking the platform and one number.
+  void TellWaiting(const char* simplified, const char* english, const char* traditional, int what);
   void MoveY(double absoluteY);
   void FinishBoard();
   bool Clean(CThreadRunner* runner);
@@ -240,6 +249,9 @@ class CDualLine : public IThreadCallback {
   void Send(const char* command) const;
   int QueryInt(const char* command) const;
   void Log(const std::string& text, int level = 1) const;
+  /// What the line waits for, in the status bar and the log: a wait without time-out
+  /// must say what it waits for.
+  void ShowWaiting(const std::string& text);
   int Box(const std::string& text, IPromptService::EIcon icon, int timeoutMs = 0,
           const std::string& caption = "Corvane") const;
   bool CurtainInterrupted(int bit) const;

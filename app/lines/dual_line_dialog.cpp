@@ -290,7 +290,13 @@ void CDpaParaDlg::BuildControls() {
   arrayAuto->hide();
   side->addWidget(arrayAuto);
   side->addWidget(check(ids::kTwoFiles, "使用双文件"));
-  side->addWidget(check(ids::kTestMode, "测试模式"));
+  // The line reads both boxes while it runs: test mode at every pass, the local-block
+  // locating at every block.
+  auto* testMode = check(ids::kTestMode, "测试模式");
+  connect(testMode, &QCheckBox::toggled, this, [this](bool on) {
+    if (m_line) m_line->testMode = on ? 1 : 0;
+  });
+  side->addWidget(testMode);
   side->addWidget(check(ids::kUsePlc, "PLC"));
   auto* locator = check(ids::kArrayLocator, "阵列先定位");
   locator->hide();
@@ -298,7 +304,11 @@ void CDpaParaDlg::BuildControls() {
   auto* markFailed = check(ids::kUseMarkFailed, "定位失败计数");
   markFailed->hide();
   side->addWidget(markFailed);
-  side->addWidget(check(ids::kLocalBlock, "局部块独立定位加工"));
+  auto* localBlock = check(ids::kLocalBlock, "局部块独立定位加工");
+  connect(localBlock, &QCheckBox::toggled, this, [this](bool on) {
+    if (m_line) m_line->localBlockLocate = on ? 1 : 0;
+  });
+  side->addWidget(localBlock);
   auto* counters = new QFormLayout;
   auto* count1 = edit(ids::kCount1);
   count1->setReadOnly(true);
@@ -704,6 +714,30 @@ void CDpaParaDlg::GridChanged() {
 
 void CDpaParaDlg::RearmDrills() {
   if (m_s.remarkDrills) OnUiThread(m_s.remarkDrills, true);
+}
+
+bool CDpaParaDlg::ModuleLocateMode() {
+  bool on = false;
+  if (m_s.moduleLocateMode) OnUiThread([&] { on = m_s.moduleLocateMode(); }, true);
+  return on;
+}
+
+void CDpaParaDlg::ClearCutMarks() {
+  if (m_s.clearCutMarks) OnUiThread(m_s.clearCutMarks, true);
+}
+
+void CDpaParaDlg::ResetMarkList() {
+  if (m_s.resetMarkList) OnUiThread(m_s.resetMarkList, true);
+}
+
+void CDpaParaDlg::SelectModuleDrills(int module) {
+  if (m_s.selectModuleDrills) OnUiThread([this, module] { m_s.selectModuleDrills(module); }, true);
+}
+
+int CDpaParaDlg::LocateModuleCount() {
+  int count = 0;
+  if (m_s.moduleCount) OnUiThread([&] { count = m_s.moduleCount(); }, true);
+  return count;
 }
 
 bool CDpaParaDlg::AskStartBlocks(int* block1, int* block2) {

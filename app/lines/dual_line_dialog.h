@@ -32,6 +32,14 @@ struct TDpaDialogServices {
   std::function<void(const std::string&)> openJob;
   /// Marks the contours the last block cut to be cut again and redraws.
   std::function<void()> remarkDrills;
+  /// Local-block locating: the panel's module-locate mode, its 1054 (every contour off
+  /// the cut), the main frame's mark-list reset, a module's drills selected and the
+  /// job's locate-module count. Called on the window's thread.
+  std::function<bool()> moduleLocateMode;
+  std::function<void()> clearCutMarks;
+  std::function<void()> resetMarkList;
+  std::function<void(int)> selectModuleDrills;
+  std::function<int()> moduleCount;
   /// A control of the process panel by id (its platform radios); null when absent.
   std::function<QWidget*(int)> panelControl;
   /// The panel's platform radios follow the current platform.
@@ -100,6 +108,11 @@ class CDpaParaDlg : public QDialog, private IDualLineView {
   void StatusText(const std::string& text) override;
   void GridChanged() override;
   void RearmDrills() override;
+  bool ModuleLocateMode() override;
+  void ClearCutMarks() override;
+  void ResetMarkList() override;
+  void SelectModuleDrills(int module) override;
+  int LocateModuleCount() override;
   bool AskStartBlocks(int* block1, int* block2) override;
   void EnablePlatformRadios(bool enable) override;
   double DrawingHeight() override;

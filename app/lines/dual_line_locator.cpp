@@ -1,21 +1,31 @@
 #include "app/lines/dual_line_locator.h"
 
 #include <array>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "app/cam/projection.h"
 #include "app/executor/cutter.h"
 #include "app/shell/core/logger.h"
 #include "app/vision/locator.h"
+#include "platform/core/sync.h"
 
 namespace {
 
-// What array locating keeps of one block: the fitted transform and whether every mark
-// was recognised.
+// What array locating keeps of one block: the platform's fitted transform and one
+// transform per locate module with the module sets they were fitted from, the located
+// flags, and whether every mark was recognised. Each block lies a little differently,
+// module by module, so a block's modules must be cut by that block's own transforms.
 struct TKeptBlockResult {
   bool kept = false;
   bool recognised = false;
+  bool globalLocated = false;
+  bool modulesLocated = false;
   CProjection projection;
+  std::vector<CProjection> moduleProjections;
+  std::vector<TMarkData> moduleSets;          ///< the common module sets
+  std::vector<TMarkData> platformModuleSets;  ///< the platform's own (camera axis, one locator)
 };
 
 struct TDualLocatorState {
@@ -28,6 +38,15 @@ struct TDualLocatorState {
 
 bool ValidSlot(int platform, int block) {
   return (platform == 1 || platform == 2) && block >= 0 && block < dual_line::kLocatedBlocks;
+}
+
+// The module transforms a platform's cut reads, as the locator picks them.
+std::vector<std::unique_ptr<CProjection>>& ModuleProjections(CMarkLocator& l, int platform) {
+  return platform == 2 && !l.m_ModuleProj2.empty() ? l.m_ModuleProj2 : l.m_ModuleProj;
+}
+
+std::vector<TMarkData>& PlatformModuleSets(CMarkLocator& l, int platform) {
+  return platform == 2 ? l.m_ModuleMarksPlat2 : l.m_ModuleMarksPlat1;
 }
 
 }  // namespace
@@ -51,10 +70,17 @@ TDualLocator MakeDualLineLocator(CMarkLocator& locator, DVCutter& cutter) {
     if (!ValidSlot(platform, block)) return;
     CMarkLocator& l = state->locator;
     std::lock_guard<std::mutex> lock(state->mutex);
+    platform::NamedLock sync("MarkSync");
     TKeptBlockResult& r = state->kept[static_cast<size_t>(platform - 1)][static_cast<size_t>(block)];
     r.kept = true;
-    r.recognised = l.IsLocated(platform) && l.AllRecognised();
+    r.globalLocated = l.IsLocated(platform);
+    r.modulesLocated = l.IsModuleLocated(platform);
+    r.recognised = (r.globalLocated || r.modulesLocated) && l.AllRecognised();
     if (const CProjection* p = l.PlatformProjection(platform)) r.projection = *p;
+    r.moduleProjections.clear();
+    for (const std::unique_ptr<CProjection>& p : ModuleProjections(l, platform)) r.moduleProjections.push_back(*p);
+    r.moduleSets = l.m_ModuleMarks;
+    r.platformModuleSets = PlatformModuleSets(l, platform);
   };
   hooks.applyResult = [state](int platform, int block) {
     if (!ValidSlot(platform, block)) return;
@@ -69,8 +95,19 @@ TDualLocator MakeDualLineLocator(CMarkLocator& locator, DVCutter& cutter) {
       l.ClearLocated(platform);
       return;
     }
+    platform::NamedLock sync("MarkSync");
     (platform == 2 ? *l.m_pProjPlat2 : *l.m_pProjPlat1) = r.projection;
-    (platform == 2 ? l.m_bGlobalLocated2 : l.m_bGlobalLocated1) = 1;
+    (platform == 2 ? l.m_bGlobalLocated2 : l.m_bGlobalLocated1) = r.globalLocated ? 1 : 0;
+    std::vector<std::unique_ptr<CProjection>>& modules = ModuleProjections(l, platform);
+    // The module list is rebuilt only between runs; a block kept with another list
+    // cannot be mapped onto it and leaves the modules unlocated.
+    const bool sameModules = modules.size() == r.moduleProjections.size() && l.m_ModuleMarks.size() == r.moduleSets.size();
+    if (sameModules) {
+      for (size_t i = 0; i < modules.size(); ++i) *modules[i] = r.moduleProjections[i];
+      l.m_ModuleMarks = r.moduleSets;
+      PlatformModuleSets(l, platform) = r.platformModuleSets;
+    }
+    (platform == 2 ? l.m_bLocalLocated2 : l.m_bLocalLocated1) = sameModules && r.modulesLocated ? 1 : 0;
   };
   hooks.failures = [state](int platform) { return state->locator.m_nRejectsLeft[platform == 2 ? 1 : 0].load(); };
   return hooks;

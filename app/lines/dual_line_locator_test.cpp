@@ -8,12 +8,16 @@
 #include <cmath>
 #include <limits>
 
+#include "app/cam/drill.h"
+#include "app/cam/projection.h"
+#include "app/executor/executor_test_util.h"
 #include "app/lines/dual_line.h"
 #include "app/lines/dual_line_locator.h"
 #include "app/process/block_select_grid.h"
 #include "app/process/process_test_support.h"
 #include "app/vision/locator.h"
 #include "app/vision/locator_test_support.h"
+#include "platform/varnel/sim_controller.h"
 #include "platform/vision/ir_dialog.h"
 
 namespace {
@@ -26,8 +30,25 @@ class DualLineCameraLocating : public process_test::SimulatedPanel {
   // How far each block of the board really lies off its place in the grid.
   const std::array<std::pair<double, double>, 2> kShift = {{{0.05, -0.03}, {-0.04, 0.06}}};
 
-  // A 2 x 1 grid; the first `withFiducials` blocks carry their two fiducials.
-  void MakeLine(int withFiducials) {
+  // The executor as the program asks it to cut each locate module by its own transform.
+  class ModuleHost : public executor_test::RecordingHost {
+   public:
+    explicit ModuleHost(CMarkLocator*& locator) : m_locator(locator) {}
+    bool IsPerModuleLocation() override { return true; }
+    int MarkListCount() override { return m_locator ? m_locator->MarkCount() : 0; }
+
+   private:
+    CMarkLocator*& m_locator;
+  };
+  // How far each module of each block really lies off its place: [block][module - 2].
+  const std::array<std::array<std::pair<double, double>, 2>, 2> kModuleShift = {
+      {{{{0.05, -0.03}, {-0.04, 0.06}}}, {{{-0.06, 0.02}, {0.03, 0.05}}}}};
+
+  // A 2 x 1 grid; the first `withFiducials` blocks carry their two fiducials. With
+  // modules, each block has its two global fiducials (lying off by kShift) and two
+  // locate modules (2 and 3) of two fiducials each, lying off by kModuleShift, and the
+  // grid is located first (array locating).
+  void MakeLine(int withFiducials, bool modules = false) {
     TDeviceParaInfo& d = store->DevicePara.Info;
     d.OBSC_X = 0;
     d.OBSC_Y = 0;
@@ -47,10 +68,36 @@ class DualLineCameraLocating : public process_test::SimulatedPanel {
     Machine::Instance().SetCameraOffset(0, 0);
 
     sim = std::make_unique<CMarkLocator>(store.get(), cutter.get());
-    drawing.Add(5, 5);
-    drawing.Add(70, 15);
+    if (modules) {
+      drawing.Add(2, 30);
+      drawing.Add(78, 30);
+      drawing.Add(5, 5, 2);
+      drawing.Add(35, 15, 2);
+      drawing.Add(45, 5, 3);
+      drawing.Add(75, 15, 3);
+    } else {
+      drawing.Add(5, 5);
+      drawing.Add(70, 15);
+    }
     sim->SetDrawing(&drawing);
     sim->BuildMarkList(0);
+    if (modules) {
+      store->DpaPara.Info.UseArrayLocator = 1;
+      sim->m_bLocalLocateBox = 1;
+      simPointer = sim.get();
+      // The executor maps each module's contours through the locator's module table.
+      cutter->SetHost(&moduleHost);
+      cutter->SetMarkLocator(sim.get());
+      // Block 1's line is module 2's, block 2's new line module 3's.
+      for (const Handle(GxEntity)& e : host.blocks[0]->m_seqDrill)
+        if (Handle(DVDrill) d = Handle(DVDrill)::DownCast(e); !d.IsNull()) d->m_nLocateModule = 2;
+      for (const Handle(GxEntity)& e : host.blocks[1]->m_seqDrill)
+        if (Handle(DVDrill) d = Handle(DVDrill)::DownCast(e); !d.IsNull()) d->m_nLocateModule = 0;
+      AddDrill(*host.blocks[1], MakeList({{60, 12}, {66, 12.5}}), 9);
+      for (const Handle(GxEntity)& e : host.blocks[1]->m_seqDrill)
+        if (Handle(DVDrill) d = Handle(DVDrill)::DownCast(e); !d.IsNull() && d->m_nLocateModule == 0)
+          d->m_nLocateModule = 3;
+    }
     sim->SetPauseEvent(gate);
     sim->Panel().ask = [this](const std::string& text, CMarkLocator::EIcon, CMarkLocator::EButtons, int) {
       std::lock_guard<std::mutex> lock(askMutex);
@@ -63,6 +110,17 @@ class DualLineCameraLocating : public process_test::SimulatedPanel {
     cutter->ServingMcc()->GetOrigin1(&ox, &oy);
     Machine::Instance().ClearFiducials();
     for (int b = 0; b < withFiducials; ++b) {
+      if (modules) {
+        const auto [gx, gy] = kShift[static_cast<size_t>(b)];
+        Machine::Instance().AddFiducial({ox + b * kPitchX + 2 + gx, oy + 30 + gy, "g1"});
+        Machine::Instance().AddFiducial({ox + b * kPitchX + 78 + gx, oy + 30 + gy, "g2"});
+        for (int m = 0; m < 2; ++m) {
+          const auto [sx, sy] = kModuleShift[static_cast<size_t>(b)][static_cast<size_t>(m)];
+          Machine::Instance().AddFiducial({ox + b * kPitchX + 5 + 40 * m + sx, oy + 5 + sy, "m1"});
+          Machine::Instance().AddFiducial({ox + b * kPitchX + 35 + 40 * m + sx, oy + 15 + sy, "m2"});
+        }
+        continue;
+      }
       const auto [sx, sy] = kShift[static_cast<size_t>(b)];
       Machine::Instance().AddFiducial({ox + b * kPitchX + 5 + sx, oy + 5 + sy, "m1"});
       Machine::Instance().AddFiducial({ox + b * kPitchX + 70 + sx, oy + 15 + sy, "m2"});
@@ -99,6 +157,9 @@ class DualLineCameraLocating : public process_test::SimulatedPanel {
     }, 120));
   }
   void TearDown() override {
+    cutter->SetHost(&executorHost);
+    cutter->SetMarkLocator(nullptr);
+    simPointer = nullptr;
     if (line) {
       line->StopCycle();
       gate->Set();
@@ -129,6 +190,8 @@ class DualLineCameraLocating : public process_test::SimulatedPanel {
 
   locator_test::TableDrawing drawing;
   std::unique_ptr<CMarkLocator> sim;
+  CMarkLocator* simPointer = nullptr;
+  ModuleHost moduleHost{simPointer};
   CBlockSelectGrid grid;
   IDualLineView view;
   std::unique_ptr<CDualLine> line;
@@ -176,6 +239,31 @@ TEST_F(DualLineCameraLocating, ABlockWhoseFiducialsAreNotFoundIsToldAndNotCut) {
   const auto [sx, sy] = kShift[0];
   EXPECT_LT(NearestMarked(ox + 15 + sx, oy + 18 + sy), 2e-3) << "block 0 was located and cut";
   EXPECT_GT(NearestMarked(ox + kPitchX + 15, oy + 18), 5.0) << "nothing is cut on block 1";
+}
+
+// Array locating first locates every block, module by module, then cuts the grid in one
+// pass: each module of each block is cut by that block's own transform of that module,
+// not by the last located block's.
+TEST_F(DualLineCameraLocating, ArrayLocatingCutsEachModuleOfEachBlockByItsOwnTransform) {
+  MakeLine(2, true);
+  ASSERT_EQ(sim->MarkCount(), 6);
+  ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
+  // Both blocks located, cut, and the board finished: the worker waits for the next one.
+  ASSERT_TRUE(panel.PumpUntil([&] { return Located().size() >= 2 && line->Worker(1).State() == 3 && !line->LaserBusy() &&
+                                           !Machine::Instance().Marked().empty() && line->CurrentBlock(1) == 0; },
+                              300));
+  StopAndWait();
+  const std::vector<int> located = Located();
+  ASSERT_GE(located.size(), 2u);
+  EXPECT_EQ(std::vector<int>(located.begin(), located.begin() + 2), (std::vector<int>{0, 0}))
+      << "array locating starts the locator once per block of the first board";
+  EXPECT_TRUE(Asked().empty()) << Asked().front();
+  for (int b = 0; b < 2; ++b) {
+    const auto [ax, ay] = kModuleShift[static_cast<size_t>(b)][0];
+    const auto [bx, by] = kModuleShift[static_cast<size_t>(b)][1];
+    EXPECT_LT(NearestMarked(ox + b * kPitchX + 15 + ax, oy + 18 + ay), 2e-3) << "block " << b << " module 2";
+    EXPECT_LT(NearestMarked(ox + b * kPitchX + 60 + bx, oy + 12 + by), 2e-3) << "block " << b << " module 3";
+  }
 }
 
 }  // namespace

@@ -45,6 +45,19 @@ class RecordingLineView : public IDualLineView {
     return true;
   }
   double DrawingHeight() override { return height; }
+  bool ModuleLocateMode() override { return moduleMode; }
+  void ClearCutMarks() override { Event("none"); }
+  void ResetMarkList() override { Event("reset"); }
+  void SelectModuleDrills(int module) override { Event("select " + std::to_string(module)); }
+  int LocateModuleCount() override { return modules; }
+  void Event(const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(what);
+  }
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return events;
+  }
   std::vector<TProgress> Progress() {
     std::lock_guard<std::mutex> lock(mutex);
     return progress;
@@ -58,6 +71,9 @@ class RecordingLineView : public IDualLineView {
   std::function<void(size_t)> onProgress;
   int start1 = 1, start2 = 1;
   double height = 0;
+  bool moduleMode = false;
+  int modules = 0;
+  std::vector<std::string> events;
   std::mutex mutex;
   std::vector<TProgress> progress;
   std::vector<int> counts;
@@ -72,7 +88,7 @@ class DualLineOnSimulatedMachine : public process_test::SimulatedPanel {
     s.cutter = cutter.get();
     s.panel = control.get();
     s.prompts = &prompts;
-    s.locator = withLocator ? &locator : nullptr;
+    s.locator = withLocator ? (lineLocator ? lineLocator : static_cast<IMarkLocator*>(&locator)) : nullptr;
     s.view = &view;
     s.locate = locate;
     line = std::make_unique<CDualLine>(s, grid);
@@ -134,6 +150,7 @@ class DualLineOnSimulatedMachine : public process_test::SimulatedPanel {
 
   CBlockSelectGrid grid;
   RecordingLineView view;
+  IMarkLocator* lineLocator = nullptr;
   TDualLocator locate;
   std::unique_ptr<CDualLine> line;
 };
@@ -290,6 +307,23 @@ TEST_F(DualLineOnSimulatedMachine, APlatformThatNeverArrivesIsReportedAfterSixty
   EXPECT_EQ(view.Counts().front(), 1);
 }
 
+// A cycle whose platforms are never reported loaded waits on, and says for what.
+TEST_F(DualLineOnSimulatedMachine, ACycleWithoutLoadedPlatformsSaysWhatItWaitsFor) {
+  MakeLine();
+  SetGrid(1, 1, 0, 0);
+  ASSERT_TRUE(line->StartCycle());
+  const std::string waiting = "等待平台1或平台2上料完成信号";
+  ASSERT_TRUE(panel.PumpUntil([&] {
+    const std::vector<std::string> texts = ProgressTexts();
+    return std::find(texts.begin(), texts.end(), waiting) != texts.end();
+  }, 120)) << "the wait is told";
+  EXPECT_TRUE(line->IsRunning()) << "and goes on";
+  EXPECT_TRUE(view.Counts().empty());
+  EXPECT_TRUE(logs.Has(waiting, CLogger::INFO));
+  line->StopCycle();
+  ASSERT_TRUE(panel.PumpUntil([&] { return !line->IsRunning(); }, 120));
+}
+
 TEST_F(DualLineOnSimulatedMachine, StartRefusals) {
   MakeLine();
   SetGrid(3, 2, 10, 10);
@@ -367,12 +401,20 @@ TEST_F(DualLineOnSimulatedMachine, PlcSequenceClampsProcessesUnloadsAndAsksForTh
   ASSERT_EQ(line->Worker(1).Runner().Start(), 1);
   ASSERT_TRUE(panel.PumpUntil([&] { return IndexInLog("M32=1") != std::string::npos; }, 30));
   EXPECT_EQ(line->Worker(1).State(), 0) << "waits for the loading bit";
+  // Each wait of the PLC's signals is told as it begins (Language 1: simplified).
+  auto told = [&](const std::string& text) {
+    const std::vector<std::string> texts = ProgressTexts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  ASSERT_TRUE(panel.PumpUntil([&] { return told("平台1等待上料完成信号（M69 位1）"); }, 30));
   machine.SetInputBit(platform::machine::kBankGeneral, 1, true);  // M69 bit 1: loaded
   ASSERT_TRUE(panel.PumpUntil([&] { return !view.Counts().empty(); }, 300)) << "the board is processed";
   machine.SetInputBit(platform::machine::kBankGeneral, 1, false);
   EXPECT_EQ(view.Counts(), std::vector<int>{1});
+  EXPECT_TRUE(panel.PumpUntil([&] { return told("平台1等待下料请求（输入12）"); }, 30));
   machine.SetInputBit(platform::machine::kBankGeneral, 12, true);  // unloading request
   ASSERT_TRUE(panel.PumpUntil([&] { return line->Worker(1).State() == 2; }, 120));
+  EXPECT_TRUE(told("平台1等待下料完成信号（输入10）"));
   EXPECT_EQ(line->atUnload[1].load(), 1);
   machine.SetInputBit(platform::machine::kBankGeneral, 12, false);
   machine.SetInputBit(platform::machine::kBankGeneral, 10, true);  // unloaded
@@ -537,6 +579,43 @@ TEST_F(DualLineOnSimulatedMachine, CleaningStartsTheStrokeOneJobLengthBeforeTheE
   for (const std::string& c : ControllerLog())
     if (c.find("#2j=175000") != std::string::npos || c.find("#2j=175000.") != std::string::npos) at175 = true;
   EXPECT_TRUE(at175) << "stroke start 300 - 120 - 5";
+}
+
+// The locator's module marks as the line adds them, in the order of the view's events.
+class ModuleMarksLocator : public process_test::FakeLocator {
+ public:
+  explicit ModuleMarksLocator(RecordingLineView& view) : m_view(view) {}
+  int AddModuleMarks(int module) override {
+    m_view.Event("marks " + std::to_string(module));
+    return 1;
+  }
+
+ private:
+  RecordingLineView& m_view;
+};
+
+// With the local-block box ticked and the panel in module-locate mode, each block is run
+// once per locate module: the cut marks cleared, the mark list reset, the module's marks
+// listed and its drills selected before its run. Without module-locate mode the box
+// changes nothing.
+TEST_F(DualLineOnSimulatedMachine, LocalBlockLocatingRunsEachModuleWithItsOwnMarks) {
+  ModuleMarksLocator modules(view);
+  lineLocator = &modules;
+  MakeLine();
+  SetGrid(1, 1, 0, 0);
+  line->localBlockLocate = 1;
+  view.modules = 2;
+  control->ResetCycles();
+  ProcessArrayPumping();
+  EXPECT_TRUE(view.Events().empty()) << "not in module-locate mode: one plain run";
+  EXPECT_EQ(control->Cycles(), 1);
+  control->ResetCycles();
+  view.moduleMode = true;
+  ProcessArrayPumping();
+  EXPECT_EQ(view.Events(), (std::vector<std::string>{"none", "reset", "marks 2", "select 2", "none", "reset", "marks 3",
+                                                     "select 3"}));
+  EXPECT_EQ(control->Cycles(), 2) << "one run per module";
+  EXPECT_EQ(line->ProcessedBlocks(), 1);
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace dl = dual_line;
 namespace {
 
 enum EPlcState { kPlcWaitLoaded = 0, kPlcWaitLaser = 1, kPlcWaitUnloaded = 2 };
+// A wait without time-out says what it waits for once it has lasted this long.
+constexpr uint64_t kWaitToldAfterMs = 10000;
 enum ECameraState { kCamReturning = 2, kCamCutting = 1, kCamWaiting = 3, kCamCleaning = 5, kCamRejected = 6,
                     kCamLocating = 8 };
 
@@ -53,11 +55,26 @@ bool CPlatProcessCallback::WaitInPosition(CThreadRunner* runner, uint32_t pollMs
   // The controller may still report the previous move's arrival right after a move
   // command; one poll period lets the new move take over the flag.
   platform::SleepMs(pollMs);
+  const uint64_t since = platform::TickMs();
+  bool told = false;
   while (m_line.QueryInt(flag) != 1) {
     if (runner->IsStopRequested()) return false;
+    if (!told && platform::TickMs() - since >= kWaitToldAfterMs) {
+      m_line.ShowWaiting(FormatC(dl::SelectLangText(m_line.Language(), "平台%d等待Y轴到位（%s）",
+                                                    "Platform %d waits for its Y axis in position (%s)",
+                                                    "平臺%d等待Y軸到位（%s）")
+                                     .c_str(),
+                                 m_platform, flag));
+      told = true;
+    }
     platform::SleepMs(pollMs);
   }
   return !runner->IsStopRequested();
+}
+
+void CPlatProcessCallback::TellWaiting(const char* simplified, const char* english, const char* traditional, int what) {
+  m_line.ShowWaiting(
+      FormatC(dl::SelectLangText(m_line.Language(), simplified, english, traditional).c_str(), m_platform, what));
 }
 
 int CPlatProcessCallback::RunPlcSequence(CThreadRunner* runner) {
@@ -77,6 +94,13 @@ int CPlatProcessCallback::RunPlcSequence(CThreadRunner* runner) {
   auto send = [&](const char* var, int v) { line.Send(FormatC("%s=%d", var, v).c_str()); };
   send(request, 1);
   m_state = kPlcWaitLoaded;
+  // The PLC's signals come when the operator or the loader is done: each wait is said
+  // once as it begins.
+  auto tellLoading = [&] {
+    TellWaiting("平台%d等待上料完成信号（M69 位%d）", "Platform %d waits for the loading-complete signal (M69 bit %d)",
+                "平臺%d等待上料完成訊號（M69 位%d）", loadedBit);
+  };
+  tellLoading();
   while (!runner->IsStopRequested()) {
     switch (m_state) {
       case kPlcWaitLoaded: {
@@ -113,6 +137,9 @@ int CPlatProcessCallback::RunPlcSequence(CThreadRunner* runner) {
         line.ReleaseLaser();
         line.SetReady(m_platform, false);
         line.Log(line.T(one ? dl::kTextPlat1Done : dl::kTextPlat2Done));
+        if (!cutter.ReadIOBit(unloadRequest, true))
+          TellWaiting("平台%d等待下料请求（输入%d）", "Platform %d waits for the unloading request (input %d)",
+                      "平臺%d等待下料請求（輸入%d）", unloadRequest);
         while (!cutter.ReadIOBit(unloadRequest, true)) {
           if (runner->IsStopRequested()) return 1;
           platform::SleepMs(50);
@@ -125,6 +152,8 @@ int CPlatProcessCallback::RunPlcSequence(CThreadRunner* runner) {
         send(clamp, 0);
         send(release, 1);
         m_state = kPlcWaitUnloaded;
+        TellWaiting("平台%d等待下料完成信号（输入%d）", "Platform %d waits for the unloading-complete signal (input %d)",
+                    "平臺%d等待下料完成訊號（輸入%d）", unloadDone);
         break;
       }
       case kPlcWaitUnloaded: {
@@ -143,6 +172,7 @@ int CPlatProcessCallback::RunPlcSequence(CThreadRunner* runner) {
           send(request, 1);
         }
         m_state = kPlcWaitLoaded;
+        tellLoading();
         break;
       }
       default: m_state = kPlcWaitLoaded; break;

@@ -530,6 +530,38 @@ void CArrayProcess::RemarkProcessedDrills() {
   QMetaObject::invokeMethod(this, [fn = m_s.remarkDrills] { fn(); }, Qt::BlockingQueuedConnection);
 }
 
+void CArrayProcess::OnWindowThread(const std::function<void()>& fn) {
+  if (QThread::currentThread() == thread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(this, fn, Qt::BlockingQueuedConnection);
+}
+
+bool CArrayProcess::ModuleLocateMode() {
+  bool on = false;
+  if (m_s.moduleLocateMode) OnWindowThread([&] { on = m_s.moduleLocateMode(); });
+  return on;
+}
+
+void CArrayProcess::ClearCutMarks() {
+  if (m_s.clearCutMarks) OnWindowThread(m_s.clearCutMarks);
+}
+
+void CArrayProcess::ResetMarkList() {
+  if (m_s.resetMarkList) OnWindowThread(m_s.resetMarkList);
+}
+
+void CArrayProcess::SelectModuleDrills(int module) {
+  if (m_s.selectModuleDrills) OnWindowThread([this, module] { m_s.selectModuleDrills(module); });
+}
+
+int CArrayProcess::LocateModuleCount() {
+  int count = 0;
+  if (m_s.moduleCount) OnWindowThread([&] { count = m_s.moduleCount(); });
+  return count;
+}
+
 void CArrayProcess::closeEvent(QCloseEvent* event) {
   if (m_s.run.params) m_s.run.params->ControlPara.Save();
   if (m_run->IsRunning()) {

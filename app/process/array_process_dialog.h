@@ -34,6 +34,14 @@ struct TArrayDialogServices {
   std::function<void()> remarkDrills;
   /// Opens the pitch-measuring window (template 515) over the dialog.
   std::function<void(QWidget*)> openPitchDialog;
+  /// Local-block locating: the panel's module-locate mode, its 1054 (every contour off
+  /// the cut), the main frame's mark-list reset, a module's drills selected and the
+  /// job's locate-module count. Called on the window's thread.
+  std::function<bool()> moduleLocateMode;
+  std::function<void()> clearCutMarks;
+  std::function<void()> resetMarkList;
+  std::function<void(int)> selectModuleDrills;
+  std::function<int()> moduleCount;
 };
 
 class CArrayProcess : public QDialog, private IArrayRunView {
@@ -67,6 +75,13 @@ class CArrayProcess : public QDialog, private IArrayRunView {
   void GridChanged() override;
   void StatusText(const std::string& text) override;
   void RemarkProcessedDrills() override;
+  bool ModuleLocateMode() override;
+  void ClearCutMarks() override;
+  void ResetMarkList() override;
+  void SelectModuleDrills(int module) override;
+  int LocateModuleCount() override;
+  /// Runs fn on the window's thread; a worker waits for it.
+  void OnWindowThread(const std::function<void()>& fn);
 
   void BuildControls();
   void ShowParams();

@@ -300,6 +300,7 @@ int CArrayRun::Run(CThreadRunner* runner) {
   panel.m_bStartRequested = 1;
   PlatformOutputsOn();
   cutter.ApplyAxisSpeeds(2);
+  panel.EnableJogControls(false);
   const int savedShowMsg = g.ShowMsgOnCutFinished;
   g.ShowMsgOnCutFinished = 0;
   double ox = 0, oy = 0;
@@ -340,11 +341,13 @@ int CArrayRun::Run(CThreadRunner* runner) {
     // nothing the drawing does after a job (on its own thread) can undo it.
     if (m_processed > 1) m_view.RemarkProcessedDrills();
     bool stopped = false;
-    if (m_params.localLocate) {
+    if (m_params.localLocate && m_view.ModuleLocateMode()) {
       const int modules = std::max(1, m_view.LocateModuleCount());
       for (int k = 0; k < modules && !stopped; ++k) {
-        m_view.SelectModuleDrills(k + 2);
+        m_view.ClearCutMarks();
+        m_view.ResetMarkList();
         panel.Locator().AddModuleMarks(k + 2);
+        m_view.SelectModuleDrills(k + 2);
         RunPanelCycle(runner);
         stopped = runner->IsStopRequested();
       }
@@ -407,6 +410,7 @@ void CArrayRun::CloseRun(double ox, double oy, int savedShowMsg) {
   m_view.GridChanged();
   const std::string done = ptx::Text(ptx::kArrayDone);
   CLogger::GetInstance()->WriteLine(CLogger::INFO, "%s", done.c_str());
+  if (p.Settings.Info.OperationMode != 3) m_s.panel->EnableJogControls(true);
   cutter.ApplyAxisSpeeds(3);
   m_view.RunStateChanged(false);
   XIMCC* mcc = cutter.Mcc();

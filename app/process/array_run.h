@@ -78,6 +78,12 @@ class IArrayRunView {
   /// The drills cut by the previous element are marked to be cut again; the worker
   /// waits for it.
   virtual void RemarkProcessedDrills() {}
+  /// The panel's module-locate mode (box 1527).
+  virtual bool ModuleLocateMode() { return false; }
+  /// Before a module's cycle: every contour off the cut (1054), then the main frame's
+  /// mark list reset (WM_RESET_MARK_LIST); the worker waits for each.
+  virtual void ClearCutMarks() {}
+  virtual void ResetMarkList() {}
   /// Selects the drills of the local locate module (k + 2) before its cycle.
   virtual void SelectModuleDrills(int /*module*/) {}
   /// The job's locate modules.

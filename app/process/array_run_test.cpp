@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "app/process/array_run.h"
@@ -69,16 +72,51 @@ TEST(ArrayPlan, CountsOutsideOneToFortyAreInvalid) {
   for (int n : {1, 40}) EXPECT_TRUE(TArrayParams::ValidCount(n)) << n;
 }
 
+// The module steps of local locating, in the order the run takes them.
+class ModuleStepsView : public IArrayRunView {
+ public:
+  bool ModuleLocateMode() override { return moduleMode; }
+  void ClearCutMarks() override { Event("none"); }
+  void ResetMarkList() override { Event("reset"); }
+  void SelectModuleDrills(int module) override { Event("select " + std::to_string(module)); }
+  int LocateModuleCount() override { return 2; }
+  void Event(const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(what);
+  }
+  std::vector<std::string> Events() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return events;
+  }
+  std::atomic<bool> moduleMode{false};
+  std::mutex mutex;
+  std::vector<std::string> events;
+};
+
+class ModuleMarksLocator : public process_test::FakeLocator {
+ public:
+  explicit ModuleMarksLocator(ModuleStepsView& view) : m_view(view) {}
+  int AddModuleMarks(int module) override {
+    m_view.Event("marks " + std::to_string(module));
+    return 1;
+  }
+
+ private:
+  ModuleStepsView& m_view;
+};
+
 class ArrayOnSimulatedMachine : public SimulatedPanel {
  protected:
-  void MakeRun() {
-    MakeControl();
+  void MakeRun(IMarkLocator* markLocator = nullptr, IArrayRunView* view = nullptr) {
+    if (markLocator) MakeControl(markLocator);
+    else MakeControl();
     control->SetArrayMode(true);
     TArrayRunServices s;
     s.params = store.get();
     s.cutter = cutter.get();
     s.panel = control.get();
     s.prompts = &prompts;
+    s.view = view;
     run = std::make_unique<CArrayRun>(s, grid);
   }
   void TearDown() override {
@@ -219,6 +257,31 @@ TEST_F(ArrayOnSimulatedMachine, AnUnhomedMachineRefusesTheStart) {
   EXPECT_FALSE(run->Start());
   EXPECT_FALSE(run->IsRunning());
   EXPECT_TRUE(prompts.Shown("检测到轴没有回零，不能加工"));
+}
+
+// Local locating with the panel in module-locate mode runs each element once per locate
+// module: the cut marks cleared, the mark list reset, the module's marks listed and its
+// drills selected before the module's cycle. Outside that mode the box changes nothing.
+TEST_F(ArrayOnSimulatedMachine, LocalLocatingRunsEachModuleWithItsOwnMarksInModuleLocateMode) {
+  ModuleStepsView view;
+  ModuleMarksLocator modules(view);
+  modules.marks = 0;  // nothing to locate: the cycles cut at once
+  MakeRun(&modules, &view);
+  TArrayParams& p = run->Params();
+  p.numberX = 1;
+  p.numberY = 1;
+  p.localLocate = 1;
+  ASSERT_TRUE(grid.SetGrid(1, 1, 0, 0));
+  for (const bool moduleMode : {false, true}) {
+    view.moduleMode = moduleMode;
+    control->ResetCycles();
+    ASSERT_TRUE(run->Start());
+    ASSERT_TRUE(panel.PumpUntil([&] { return !run->IsRunning(); }, 300)) << "the run ends";
+    EXPECT_EQ(control->Cycles(), moduleMode ? 2 : 1) << "module mode " << moduleMode;
+  }
+  // PrepareModuleTables comes first and is not a module step.
+  EXPECT_EQ(view.Events(), (std::vector<std::string>{"none", "reset", "marks 2", "select 2", "none", "reset", "marks 3",
+                                                     "select 3"}));
 }
 
 }  // namespace

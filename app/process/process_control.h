@@ -186,6 +186,8 @@ class CProcessControl {
   /// pause, continue) and the panel's run state itself.
   void SetRunButtons(bool start, bool stop, bool pause, bool resume);
   void SetLineRunState(bool running) { EnterRunState(running); }
+  /// The panel's jog controls, as the production runs switch them off and on.
+  void EnableJogControls(bool enable) { m_host.EnableJogControls(enable); }
   unsigned ProcessCount() const { return m_nProcessCount; }
   int Cycles() const { return m_nCycles; }
   /// The finished-cycle count back to 0 (the cut test counts its own cycles).

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
@@ -55,6 +58,7 @@
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
 #include "engine/api/vextral64.h"
+#include "app/vision/locator.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -245,6 +249,163 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
   dialog->close();
   QCoreApplication::processEvents();
   EXPECT_FALSE(frame.Control()->ArrayMode());
+}
+
+// Each copy of the array lies a little differently on the panel: the array run locates
+// every copy by its own fiducials before cutting it, as the panel's cycle locates a
+// single board. The board's four corner contours are its fiducials; the machine holds
+// two copies, each shifted and turned its own way.
+TEST_F(ArrayEndToEnd, TheArrayRunLocatesEveryCopyByItsOwnFiducials) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  ASSERT_TRUE(LogInAsAdministrator(frame));
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.MarkSpeed = 250;
+  layer.JumpSpeed = 2000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+
+  // Four contours with distinct centres, spread over the board, become its fiducials.
+  std::vector<Handle(DVDrill)> drills;
+  for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (!d.IsNull() && d->LinkId() != 0) drills.push_back(d);
+    }
+  auto centre = [](const Handle(DVDrill)& d) {
+    const TBoundRect b = d->GetOutsideRect(0);
+    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
+  };
+  std::vector<Handle(DVDrill)> distinct;
+  for (const Handle(DVDrill)& d : drills) {
+    bool seen = false;
+    for (const Handle(DVDrill)& e : distinct)
+      seen = seen || std::hypot(centre(d).x - centre(e).x, centre(d).y - centre(e).y) < 1.0;
+    if (!seen) distinct.push_back(d);
+  }
+  ASSERT_GE(distinct.size(), 4u);
+  // Four outermost contours, one towards each corner, so that the fit holds over the
+  // whole board.
+  std::vector<Handle(DVDrill)> corners;
+  for (const auto& [sx, sy] : {std::pair{-1.0, -1.0}, std::pair{1.0, 1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, 1.0}}) {
+    Handle(DVDrill) best;
+    for (const Handle(DVDrill)& d : distinct) {
+      if (std::find(corners.begin(), corners.end(), d) != corners.end()) continue;
+      if (best.IsNull() || sx * centre(d).x + sy * centre(d).y > sx * centre(best).x + sy * centre(best).y) best = d;
+    }
+    corners.push_back(best);
+  }
+  for (const Handle(DVDrill)& d : corners) d->m_nLayerId = 7;
+  CMarkLocator& locator = app.Locator();
+  locator.RebuildMarkList();
+  ASSERT_EQ(locator.BuildMarkList(1), 4);
+
+  // How each copy lies: turned, then shifted, about the design origin.
+  struct TPlace {
+    double degrees, dx, dy;
+    TPoint2d Map(const TPoint2d& p) const {
+      const double r = degrees * 3.14159265358979323846 / 180;
+      return {p.x * std::cos(r) - p.y * std::sin(r) + dx, p.x * std::sin(r) + p.y * std::cos(r) + dy};
+    }
+    TPoint2d Unmap(const TPoint2d& q) const {
+      const double r = -degrees * 3.14159265358979323846 / 180;
+      const TPoint2d p{q.x - dx, q.y - dy};
+      return {p.x * std::cos(r) - p.y * std::sin(r), p.x * std::sin(r) + p.y * std::cos(r)};
+    }
+  };
+  const TPlace places[2] = {{0.05, 0.30, -0.20}, {-0.04, -0.25, 0.15}};
+  const double pitchX = 150;
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  Machine& machine = Machine::Instance();
+  machine.ClearFiducials();
+  for (int copy = 0; copy < 2; ++copy)
+    for (const Handle(DVDrill)& d : corners) {
+      const TPoint2d p = places[copy].Map(centre(d));
+      machine.AddFiducial({ox + copy * pitchX + p.x, oy + p.y, "mark"});
+    }
+
+  // The array window: two copies side by side.
+  Click(frame.Ribbon()->Button(ID_BTN_ARRAYPROCESS));
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CArrayProcess*>(program->View().Dialogs().Find("CArrayProcess"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
+  auto button = [&](int id) { return dialog->findChild<QAbstractButton*>(QString::number(id)); };
+  const std::string password = LoadSettingsPassword(home.Path());
+  QTimer::singleShot(0, dialog, [password] {
+    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      box->setTextValue(QString::fromStdString(password));
+      box->accept();
+    }
+  });
+  Click(button(1377));
+  edit(1448)->setText("150");
+  edit(1451)->setText("0");
+  edit(1454)->setText("2");
+  edit(1456)->setText("1");
+  Click(button(1));
+  ASSERT_EQ(dialog->Run().Params().numberX, 2);
+  ASSERT_EQ(dialog->Run().Params().numberY, 1);
+
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  machine.ClearMarked();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return dialog->Run().IsRunning(); }, 10000)) << "Start runs the array";
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs)) << "the array run ends";
+  EXPECT_EQ(dialog->Run().ProcessedCount(), 2);
+  EXPECT_TRUE(locator.IsLocated(1)) << "the copies were located";
+
+  // Both copies cut the same vectors; each lies where its own placing puts the design:
+  // copy 2 is copy 1 taken back to the design and placed as copy 2 lies, not copy 1
+  // moved by the pitch.
+  const std::vector<MarkedVector> all = machine.Marked();
+  std::vector<MarkedVector> copies[2];
+  ASSERT_FALSE(all.empty());
+  // The board is far smaller than the pitch: the first copy's vectors lie within half a
+  // pitch of its first vector.
+  for (const MarkedVector& v : all) copies[v.x0 < all.front().x0 + pitchX / 2 ? 0 : 1].push_back(v);
+  EXPECT_NEAR(static_cast<double>(copies[0].size()), static_cast<double>(copies[1].size()), 1.0)
+      << "both copies cut the same vectors";
+  double movedApart = 0;
+  size_t checked = 0;
+  for (const MarkedVector& v : copies[0]) {
+    // Vectors of a few microns may merge with their neighbours in one copy and not in
+    // the other; every real one must be there.
+    if (std::hypot(v.x1 - v.x0, v.y1 - v.y0) < 0.01) continue;
+    const TPoint2d d0 = places[0].Unmap({v.x0 - ox, v.y0 - oy}), d1 = places[0].Unmap({v.x1 - ox, v.y1 - oy});
+    const TPoint2d w0 = places[1].Map(d0), w1 = places[1].Map(d1);
+    double best = 1e9;
+    for (const MarkedVector& u : copies[1])
+      best = std::min(best, std::max(std::hypot(u.x0 - (ox + pitchX + w0.x), u.y0 - (oy + w0.y)),
+                                     std::hypot(u.x1 - (ox + pitchX + w1.x), u.y1 - (oy + w1.y))));
+    // Each copy is located to the camera's resolution, some microns; the copies lie
+    // apart by tenths of a millimetre more than the pitch.
+    ASSERT_LT(best, 0.01) << "the vector from (" << v.x0 << ", " << v.y0 << ") of copy 1 has no counterpart on copy 2";
+    movedApart = std::max(movedApart, std::hypot(ox + pitchX + w0.x - v.x0 - pitchX, oy + w0.y - v.y0));
+    ++checked;
+  }
+  EXPECT_GT(checked, 40u);
+  EXPECT_GT(movedApart, 0.1) << "the copies lie differently, so a cut without locating would miss";
+  double x = 0, y = 0;
+  app.Cutter().Mcc()->GetOrigin1(&x, &y);
+  EXPECT_NEAR(x, ox, 1e-9) << "origin restored";
+  EXPECT_NEAR(y, oy, 1e-9) << "origin restored";
+  machine.ClearFiducials();
+  dialog->close();
 }
 
 TEST_F(ArrayEndToEnd, PanelButton1377OpensTheHighLowWindowOnATwoCameraMachine) {

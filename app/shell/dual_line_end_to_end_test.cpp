@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +34,8 @@
 #include "app/process/process_dialog.h"
 #include "app/process/process_host.h"
 #include "app/process/settings_password.h"
+#include "app/res/view_commands.h"
+#include "app/settings/machine_windows_dialogs.h"
 #include "app/shell/core/layer_para_table.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
@@ -43,6 +46,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/clock.h"
+#include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "platform/machine/machine.h"
 #include "platform/varnel/sim_controller.h"
@@ -59,6 +63,7 @@ constexpr int kAutomation = 1937;
 constexpr int kSelectAllButton = 1795;
 constexpr double kMicron = 0.001;
 constexpr int kRunTimeoutMs = 600000;
+constexpr double kOrigin2X = 300;
 
 class DualLineEndToEnd : public shell::test::ProgramTest {
  protected:
@@ -72,12 +77,16 @@ class DualLineEndToEnd : public shell::test::ProgramTest {
     std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
     dev = std::regex_replace(dev, std::regex("AxisCtrlMode=0"), "AxisCtrlMode=1");
     shell::test::WriteFile(home / "PrefDev.ini", dev);
-    // Platform 2's Y motor travels as far as platform 1's on this machine.
+    // Platform 2's table rides its own Y motor (4), as far as platform 1's, right of
+    // machine X 200 mm under the same X gantry; its work origin lies 300 mm right of
+    // platform 1's.
     std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
     machine = std::regex_replace(machine, std::regex("\\[Motor4\\]\r?\nNegativeLimit=-80000\r?\nPositiveLimit=80000"),
                                  "[Motor4]\nNegativeLimit=-640000\nPositiveLimit=640000");
     ASSERT_NE(machine.find("-640000"), std::string::npos);
+    machine += "\n[Platform2]\nYMotor=4\nBeginX=200\n";
     shell::test::WriteFile(home / "SimMachine.ini", machine);
+    platform::varnel::SimController::Get(1).SetVariable('P', 120, kOrigin2X);
     Machine::Instance().ClearMarked();
   }
   void TearDown() override {
@@ -170,7 +179,7 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
   EXPECT_EQ(combo->itemText(5), "3,2");
   Click(qobject_cast<QAbstractButton*>(dialog->findChild<QCheckBox*>("1953")));
   ASSERT_TRUE(dialog->findChild<QCheckBox*>("1953")->isChecked());
-  dialog->Line().testMode = 1;  // the box's value is taken at Start
+  EXPECT_EQ(dialog->Line().testMode.load(), 1) << "the line runs in the box's test mode";
   const QImage shot = dialog->grab().toImage();
   EXPECT_TRUE(shot.save("dual_line_dialog.png"));
 
@@ -216,11 +225,10 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
   const std::vector<std::string> log = platform::varnel::SimController::Get(1).Log();
   EXPECT_NE(std::find(log.begin(), log.end(), "M44=0"), log.end());
 
-  // Every block of a pass is the pass's first block moved by its place in the array.
-  // The simulated machine records vectors on its one stage (motors 1 and 2): platform
-  // 2's own Y motor is not part of them, so its rows are checked in X only.
-  // Each pass cuts the same job six times: the passes are consecutive runs of vectors
-  // of the first pass's length.
+  // Every block of a pass is the pass's first block moved by its place in the array,
+  // cut on the pass's platform: the machine records platform 2's vectors on its own
+  // table (Y motor 4). Each pass cuts the same job six times: the passes are
+  // consecutive runs of vectors of the first pass's length.
   const std::vector<MarkedVector> marked = Machine::Instance().Marked();
   // The job's length: the first vector of block 2 is the first of block 1 moved one
   // pitch in X (the board is smaller than the pitch, so nothing else lies there).
@@ -230,13 +238,15 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
       perBlock = k;
   ASSERT_GT(perBlock, 0u) << "block 2 of the first pass";
   ASSERT_GE(marked.size(), 3 * 6 * perBlock);
+  const size_t perPass = 6 * perBlock;
   size_t begin = 0;
   for (size_t pass = 0; pass < 3; ++pass) {
-    const size_t end = begin + 6 * perBlock;
-    const bool platform1 = order[pass] == 1;
+    const size_t end = begin + perPass;
+    for (size_t i = begin; i < end; ++i)
+      ASSERT_EQ(marked[i].platform, order[pass]) << "pass " << pass << " vector " << i - begin;
     for (size_t block = 1; block < 6; ++block) {
       const double dx = static_cast<double>(block % 3) * pitchX;
-      const double dy = platform1 ? static_cast<double>(block / 3) * pitchY : 0.0;
+      const double dy = static_cast<double>(block / 3) * pitchY;
       for (size_t i = 0; i < perBlock; ++i) {
         const MarkedVector& first = marked[begin + i];
         const MarkedVector& got = marked[begin + block * perBlock + i];
@@ -246,13 +256,14 @@ TEST_F(DualLineEndToEnd, RibbonOpensTheLineAndStartAlternatesThePlatformsUntilSt
         ASSERT_NEAR(got.y1, first.y1 + dy, kMicron) << "pass " << pass << " block " << block << " vector " << i;
       }
     }
-    if (pass == 2) {
-      // Platform 1 cuts its board at the same place each time.
-      const size_t firstPass = 6 * perBlock;
-      for (size_t i = 0; i < firstPass; ++i) {
-        ASSERT_NEAR(marked[begin + i].x0, marked[i].x0, kMicron) << i;
-        ASSERT_NEAR(marked[begin + i].y0, marked[i].y0, kMicron) << i;
-      }
+    // Each platform cuts its board where its own work origin puts it: platform 2's
+    // board lies the origins' distance right of platform 1's, at the same Y.
+    const double shift = order[pass] == 2 ? kOrigin2X : 0.0;
+    for (size_t i = 0; i < perPass; ++i) {
+      ASSERT_NEAR(marked[begin + i].x0, marked[i].x0 + shift, kMicron) << "pass " << pass << " vector " << i;
+      ASSERT_NEAR(marked[begin + i].y0, marked[i].y0, kMicron) << "pass " << pass << " vector " << i;
+      ASSERT_NEAR(marked[begin + i].x1, marked[i].x1 + shift, kMicron) << "pass " << pass << " vector " << i;
+      ASSERT_NEAR(marked[begin + i].y1, marked[i].y1, kMicron) << "pass " << pass << " vector " << i;
     }
     begin = end;
   }
@@ -351,6 +362,42 @@ TEST_F(DualLineEndToEnd, TheCoverPlateAndCleaningButtonsOpenTheirWindowsOnce) {
   }
   EXPECT_EQ(count("3330"), 1) << "1380 makes the cover-plate window once";
   EXPECT_EQ(count("3337"), 1) << "2011 makes the cleaning window once";
+}
+
+// The arm line of the TeldaVerson kind: the ribbon's IO command opens template 3340,
+// whose second row shows the IO device's own word (the controller's extended word 1 on
+// this machine) beside the controller's, and switches its outputs by what it shows.
+TEST_F(DualLineEndToEnd, TheArmLinesIoWindowShowsAndSwitchesTheIoDevicesWordInItsSecondRow) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "GlobalPara.ini", "SYSTEM", "HaveMachanicalArm", "1"));
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "WORKMODE", "TeldaVerson", "1"));
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  Machine& machine = Machine::Instance();
+  machine.SetInputs(platform::machine::kBankEx, 0x0005, 1);   // inputs 0 and 2
+  machine.SetOutputs(platform::machine::kBankEx, 0x8001, 1);  // outputs 0 and 15
+  QToolButton* io = frame.Ribbon()->Button(ID_BTN_IOSTATE);
+  if (io && io->isVisible() && io->isEnabled()) QTest::mouseClick(io, Qt::LeftButton);
+  else program->View().Dispatch(ID_BTN_IOSTATE);
+  QCoreApplication::processEvents();
+  auto* dialog = dynamic_cast<CIOStatusDialog*>(program->View().Dialogs().Find("CIOStatusDialog"));
+  ASSERT_NE(dialog, nullptr) << "1803 opens the IO window";
+  ASSERT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->objectName(), "3340") << "the arm line's IO window";
+  ASSERT_NE(dialog->Control(1393), nullptr) << "with its second row";
+  // The window's own refresh shows the IO device's word in the second row.
+  ASSERT_TRUE(WaitUntil([&] { return dialog->Lit(1419) && dialog->Lit(1421) && dialog->Lit(1444) && dialog->Lit(1488); },
+                        10000));
+  EXPECT_FALSE(dialog->Lit(1420)) << "input 1 is off";
+  EXPECT_FALSE(dialog->Lit(1445)) << "output 1 is off";
+  // OUT17 (bit 1) is shown dark: a click switches it on; OUT16 (bit 0) is lit: off.
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1394)), Qt::LeftButton);
+  EXPECT_EQ(machine.Outputs(platform::machine::kBankEx, 1), 0x8003u);
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1393)), Qt::LeftButton);
+  EXPECT_EQ(machine.Outputs(platform::machine::kBankEx, 1), 0x8002u);
+  EXPECT_TRUE(WaitUntil([&] { return dialog->Lit(1445) && !dialog->Lit(1444); }, 10000)) << "the row follows";
+  dialog->close();
 }
 
 }  // namespace

@@ -86,6 +86,14 @@ class CFrameProcessHost : public IProcessHost, public IFramePanel {
   void SetFrameIdle(bool idle) override {
     if (m_pView) m_pView->SetFrameIdle(idle);
   }
+  bool VisionWindowExists() override { return m_pView && m_pView->VisionWindowExists(); }
+  bool VisionWindowVisible() override { return m_pView && m_pView->VisionWindowVisible(); }
+  void ShowVisionWindow() override {
+    if (m_pView) m_pView->ShowVisionWindow();
+  }
+  void SendVisionCommand(int code) override {
+    if (m_pView) m_pView->SendVisionCommand(code);
+  }
   void ShowFinishTip(const std::string& name, const std::string& elapsed) override {
     if (m_pView) m_pView->ShowFinishTip(name, elapsed);
   }

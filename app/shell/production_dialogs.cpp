@@ -37,6 +37,7 @@
 #include "app/shell/dialog_registry.h"
 #include "app/shell/frame_event_hub.h"
 #include "app/shell/frame_process_host.h"
+#include "app/shell/job_locate_modules.h"
 #include "app/shell/line_database_link.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/core/message_ids.h"
@@ -246,6 +247,18 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       if (open) open(path);
     };
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
+    // Local-block locating runs each locate module of a block with its own marks.
+    s.moduleLocateMode = [&app] { return app.Locator().m_bLocalLocateBox != 0; };
+    s.clearCutMarks = [frame] {
+      if (frame && frame->ProcessHost()) frame->ProcessHost()->MarkNoneForCut();
+    };
+    s.resetMarkList = [frame] {
+      if (frame) frame->HandleMessage({WM_RESET_MARK_LIST, 0, 0});
+    };
+    s.selectModuleDrills = [view = c.view](int module) {
+      if (view) SelectModuleDrills(view->JobContext(), module);
+    };
+    s.moduleCount = [doc] { return doc->m_jobData.m_blockData.m_seqLocateModules.Length(); };
     s.panelControl = [frame](int id) -> QWidget* {
       return frame && frame->Panel() ? frame->Panel()->Control(id) : nullptr;
     };
@@ -380,6 +393,18 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     // The job thread unmarks what it cut; the executor's blocks of the element's job
     // still hold those contours, and the next element must cut them again.
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
+    // Local-block locating runs each locate module of an element with its own marks.
+    s.moduleLocateMode = [&app] { return app.Locator().m_bLocalLocateBox != 0; };
+    s.clearCutMarks = [frame] {
+      if (frame && frame->ProcessHost()) frame->ProcessHost()->MarkNoneForCut();
+    };
+    s.resetMarkList = [frame] {
+      if (frame) frame->HandleMessage({WM_RESET_MARK_LIST, 0, 0});
+    };
+    s.selectModuleDrills = [view = c.view](int module) {
+      if (view) SelectModuleDrills(view->JobContext(), module);
+    };
+    s.moduleCount = [doc = c.doc] { return doc->m_jobData.m_blockData.m_seqLocateModules.Length(); };
     s.leaveArrayMode = [frame, &app] {
       CProcessControl* control = frame ? frame->Control() : nullptr;
       if (control) control->SetArrayMode(false);

@@ -33,6 +33,10 @@ bool CViewProcessHost::HasJobData() {
   return false;
 }
 
+bool CViewProcessHost::VisionWindowExists() { return Job().pLocator != nullptr; }
+
+void CViewProcessHost::SendVisionCommand(int code) { m_view.PostVisionCommand(static_cast<uint64_t>(code), 0); }
+
 bool CViewProcessHost::IsBlockMode() { return Job().BlockMode(); }
 
 bool CViewProcessHost::IsScanProgram() { return Job().doc.m_nDocKind == DOCKIND_LDS; }

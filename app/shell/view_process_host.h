@@ -46,6 +46,12 @@ class CViewProcessHost : public IProcessHost {
   void RedrawAfterZero() override;
   void RedrawAfterMarkReset() override;
   void OpenJobFile(const std::string& path) override;
+  /// The outside vision program is not part of this system: its stand-in is the mark
+  /// locator (CCorvaneView::PostVisionCommand), there whenever the view has one, with
+  /// no window of its own to show.
+  bool VisionWindowExists() override;
+  bool VisionWindowVisible() override { return VisionWindowExists(); }
+  void SendVisionCommand(int code) override;
   void StartProductionRecord(const std::string& name, const std::string& count, const std::string& size,
                              const std::string& area) override {
     if (m_startProductionRecord) m_startProductionRecord(name, count, size, area);

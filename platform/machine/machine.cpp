@@ -46,6 +46,8 @@ void Machine::Reset() {
     cameraXMotor_ = 1;
     cameraFocusMotor_ = 3;
     cameraSharpZ_ = 0.0;
+    secondYMotor_ = 0;
+    secondBeginX_ = 0.0;
 }
 
 Machine::MotorSlot* Machine::MotorAt(int motor) {
@@ -362,12 +364,39 @@ void Machine::StagePosition(double& x, double& y) {
     StagePositionLocked(x, y);
 }
 
+double Machine::MotorMmLocked(int motor) {
+    const MotorSlot& m = motors_[static_cast<size_t>(motor)];
+    return m.state.position / ScaleOf(m);
+}
+
+void Machine::StageUnderSpotLocked(double galvoX, double& x, double& y, int& platform) {
+    StagePositionLocked(x, y);
+    platform = secondYMotor_ != 0 && x + galvoX >= secondBeginX_ ? 2 : 1;
+    if (platform == 2) y = MotorMmLocked(secondYMotor_);
+}
+
+bool Machine::SetSecondPlatform(int yMotor, double beginX) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (yMotor != 0 && (yMotor < 3 || yMotor > kMotorCount || !std::isfinite(beginX))) return false;
+    secondYMotor_ = yMotor;
+    secondBeginX_ = yMotor != 0 ? beginX : 0.0;
+    return true;
+}
+
+int Machine::PlatformAt(double machineX) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return secondYMotor_ != 0 && machineX >= secondBeginX_ ? 2 : 1;
+}
+
 void Machine::MoveHead(int head, double x, double y, double speed) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (head < 1 || head > kHeadCount) return;
+    HeadState& h = heads_[static_cast<size_t>(head)];
     double sx = 0.0, sy = 0.0;
-    StagePositionLocked(sx, sy);
-    MoveHeadLocked(heads_[static_cast<size_t>(head)], head, x, y, speed, sx, sy);
+    int platform = 1;
+    // The vector's start decides the table: a vector never spans the gap between them.
+    StageUnderSpotLocked(h.x, sx, sy, platform);
+    MoveHeadLocked(h, head, x, y, speed, sx, sy, platform);
 }
 
 void Machine::MoveHeadWithStage(int head, double fromX, double fromY, double toX, double toY, double originX,
@@ -379,14 +408,16 @@ void Machine::MoveHeadWithStage(int head, double fromX, double fromY, double toX
     HeadState& h = heads_[static_cast<size_t>(head)];
     h.x = fromX - (sx - originX);
     h.y = fromY - (sy - originY);
-    MoveHeadLocked(h, head, toX - (sx - originX), toY - (sy - originY), speed, sx, sy);
+    // Fly cutting reads its origin on platform 1's stage (StagePosition): it is cut there.
+    MoveHeadLocked(h, head, toX - (sx - originX), toY - (sy - originY), speed, sx, sy, 1);
 }
 
 void Machine::MoveHeadLocked(HeadState& h, int head, double x, double y, double speed, double stageX,
-                             double stageY) {
+                             double stageY, int platform) {
     if (h.laserOn && h.pwmOpen && (x != h.x || y != h.y)) {
         MarkedVector v;
         v.head = head;
+        v.platform = platform;
         v.x0 = stageX + h.x;
         v.y0 = stageY + h.y;
         v.x1 = stageX + x;
@@ -401,9 +432,10 @@ void Machine::MoveHeadLocked(HeadState& h, int head, double x, double y, double 
             marked_.erase(marked_.begin(), marked_.begin() + static_cast<std::ptrdiff_t>(kKeptVectors / 2));
         marked_.push_back(v);
         if (recordFile_) {
-            const int written = std::fprintf(recordFile_, "%d %d %.4f %.4f %.4f %.4f %.3f %.1f %.2f %.3f %d\n", v.head,
-                                             v.layer, v.x0, v.y0, v.x1, v.y1, v.speed, v.laser.frequencyHz,
-                                             v.laser.dutyPercent, v.laser.sourcePower, v.laser.sourceFrequency);
+            const int written = std::fprintf(recordFile_, "%d %d %.4f %.4f %.4f %.4f %.3f %.1f %.2f %.3f %d %d\n",
+                                             v.head, v.layer, v.x0, v.y0, v.x1, v.y1, v.speed, v.laser.frequencyHz,
+                                             v.laser.dutyPercent, v.laser.sourcePower, v.laser.sourceFrequency,
+                                             v.platform);
             // Flushed per line: a reader (the operator, a test) sees the cut as it happens.
             std::fflush(recordFile_);
             if (written > 0) recordBytes_ += static_cast<std::uintmax_t>(written);
@@ -416,9 +448,12 @@ void Machine::MoveHeadLocked(HeadState& h, int head, double x, double y, double 
 
 void Machine::SpotPosition(int head, double& x, double& y) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    StagePositionLocked(x, y);
-    if (head >= 1 && head <= kHeadCount) {
-        x += heads_[static_cast<size_t>(head)].x;
+    const bool valid = head >= 1 && head <= kHeadCount;
+    const double gx = valid ? heads_[static_cast<size_t>(head)].x : 0.0;
+    int platform = 1;
+    StageUnderSpotLocked(gx, x, y, platform);
+    if (valid) {
+        x += gx;
         y += heads_[static_cast<size_t>(head)].y;
     }
 }
@@ -499,8 +534,9 @@ void Machine::SetCameraXMotor(int motor) {
 void Machine::CameraPositionLocked(double& x, double& y) {
     double sx = 0.0, sy = 0.0;
     StagePositionLocked(sx, sy);
-    if (cameraXMotor_ != 1) sx = motors_[static_cast<size_t>(cameraXMotor_)].state.position /
-                                 ScaleOf(motors_[static_cast<size_t>(cameraXMotor_)]);
+    if (cameraXMotor_ != 1) sx = MotorMmLocked(cameraXMotor_);
+    // The camera looks at the table under it, as the laser does.
+    if (secondYMotor_ != 0 && sx + cameraDx_ >= secondBeginX_) sy = MotorMmLocked(secondYMotor_);
     x = sx + cameraDx_;
     y = sy + cameraDy_;
 }
@@ -608,8 +644,22 @@ bool Machine::LoadDescription(const std::filesystem::path& file, std::string* er
             return fail(file.string() + ": [" + section + "] the home switch is not between the limit switches");
         loaded[static_cast<size_t>(motor)] = mech;
     }
+    int secondYMotor = 0;
+    double secondBeginX = 0.0;
+    if (const auto text = platform::profile::Find(file, "Platform2", "YMotor")) {
+        const auto motor = ParseCounts(*text);
+        if (!motor || *motor != std::floor(*motor) || *motor < 3 || *motor > kMotorCount)
+            return fail(file.string() + ": [Platform2] YMotor is not a motor 3.." + std::to_string(kMotorCount) + ": " +
+                        *text);
+        const auto begin = platform::profile::Find(file, "Platform2", "BeginX");
+        const auto x = begin ? ParseCounts(*begin) : std::nullopt;
+        if (!x) return fail(file.string() + ": [Platform2] BeginX is not a number: " + (begin ? *begin : ""));
+        secondYMotor = static_cast<int>(*motor);
+        secondBeginX = *x;
+    }
     for (int motor = 1; motor <= kMotorCount; ++motor)
         if (loaded[static_cast<size_t>(motor)]) SetMechanics(motor, *loaded[static_cast<size_t>(motor)]);
+    SetSecondPlatform(secondYMotor, secondBeginX);
     const auto record = platform::profile::Find(file, "Record", "MarkedVectors");
     if (record && !record->empty()) {
         const std::filesystem::path path = file.parent_path() / *record;

@@ -12,7 +12,14 @@
 // Machine coordinates: a stage axis position is its motor count divided by the scale
 // of its axis definition ("#1->1000X"); the laser spot of a head is the stage position
 // of platform 1 (motors 1 and 2) plus the galvo deflection of that head in
-// millimetres. A marked vector is recorded in those coordinates.
+// millimetres. A marked vector is recorded in those coordinates, with the platform it
+// fell on.
+//
+// Two platforms: a dual-platform machine has its two tables side by side under one X
+// gantry (motor 1), each table on a Y motor of its own (platform 1 motor 2). The spot
+// falls on platform 2 when its machine X lies at or beyond the X where platform 2's
+// table begins; its Y is then platform 2's Y motor. A machine with one platform
+// (after a reset) cuts everything on platform 1.
 //
 // Thread-safety: every public operation takes the machine's lock.
 
@@ -80,6 +87,7 @@ struct LaserSettings {
 /// One vector the laser marked.
 struct MarkedVector {
     int head = 1;
+    int platform = 1;                                ///< the table the spot fell on
     double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;  ///< machine coordinates, mm
     double speed = 0.0;                              ///< marking speed of the line, mm/s
     int layer = 0;                                   ///< active layer (SetActiveLayer)
@@ -119,14 +127,15 @@ public:
 
     /// Reads the machine's description, an INI file: per motor a section "MotorN" with
     /// NegativeLimit, PositiveLimit and HomeSwitch in counts (a key that is missing
-    /// keeps its value), and [Record] MarkedVectors, a file name (relative to the
-    /// description's folder) to which every marked vector is appended as it is
+    /// keeps its value), [Platform2] YMotor and BeginX (mm) for a machine with a second
+    /// table (see SetSecondPlatform), and [Record] MarkedVectors, a file name (relative
+    /// to the description's folder) to which every marked vector is appended as it is
     /// marked. False, with the reason, when the file cannot be read or a value is not
     /// a number; nothing is changed then.
     bool LoadDescription(const std::filesystem::path& file, std::string* error = nullptr);
     /// Appends every marked vector from now on to this file, one line each:
-    /// "head layer x0 y0 x1 y1 speed pwmFrequency pwmDuty sourcePower sourceFrequency"
-    /// (mm, mm/s, Hz, percent, percent, Hz). An empty path ends the record. False when
+    /// "head layer x0 y0 x1 y1 speed pwmFrequency pwmDuty sourcePower sourceFrequency
+    /// platform" (mm, mm/s, Hz, percent, percent, Hz, 1 or 2). An empty path ends the record. False when
     /// the file cannot be opened. The record is bounded: once the file holds
     /// RecordFileLimit() bytes it becomes "<file>.1" (an older one goes) and a new file
     /// starts, so a machine that cuts for days keeps the newest vectors on a bounded disk.
@@ -247,6 +256,14 @@ public:
     /// Stage position of platform 1 in mm (motors 1 and 2 over their scales).
     void StagePosition(double& x, double& y);
 
+    // ---- the second platform ----
+    /// A second table on its own Y motor, beginning at machine X beginX (mm); yMotor 0
+    /// takes it away (one platform, as after a reset). False for a motor outside 1..16
+    /// or one of the gantry's (1, 2).
+    bool SetSecondPlatform(int yMotor, double beginX);
+    /// The platform a spot at machine X lies on.
+    int PlatformAt(double machineX);
+
 private:
     /// The full record file becomes "<file>.1" and a new one starts (under the lock).
     void TurnRecordFileOver();
@@ -266,7 +283,12 @@ private:
     double ScaleOf(const MotorSlot& m) const;
     void FinishHoming(MotorSlot& m);
     void StagePositionLocked(double& x, double& y);
-    void MoveHeadLocked(HeadState& h, int head, double x, double y, double speed, double stageX, double stageY);
+    /// The stage under a spot that lies galvoX off the gantry: the gantry's X, the Y of
+    /// the table the spot falls on, and that table's number.
+    void StageUnderSpotLocked(double galvoX, double& x, double& y, int& platform);
+    double MotorMmLocked(int motor);
+    void MoveHeadLocked(HeadState& h, int head, double x, double y, double speed, double stageX, double stageY,
+                        int platform);
 
     std::recursive_mutex mutex_;
     std::array<MotorSlot, kMotorCount + 1> motors_{};
@@ -290,6 +312,8 @@ private:
     int cameraFocusMotor_ = 3;
     double cameraSharpZ_ = 0.0;
     void CameraPositionLocked(double& x, double& y);
+    int secondYMotor_ = 0;  ///< 0: one platform
+    double secondBeginX_ = 0.0;
 };
 
 /// Banks of the input and output words.

@@ -213,5 +213,70 @@ TEST_F(MachineTest, CameraSeesFiducialsNearItsAxis) {
     EXPECT_NEAR(seen[0].y, -0.5, 1e-9);
 }
 
+// Two tables side by side under the gantry: where the spot starts decides the table,
+// and the table's own Y motor gives the vector's Y.
+TEST_F(MachineTest, ASecondPlatformTakesTheSpotsBeyondItsBeginAtItsOwnY) {
+    machine.DefineAxis(4, 1000, 'Y', 1);
+    machine.SetPosition(2, 5000);   // platform 1's table at Y 5 mm
+    machine.SetPosition(4, 12000);  // platform 2's table at Y 12 mm
+    machine.SetHeadLaser(1, true);
+    machine.SetHeadPwm(1, true);
+    struct Case {
+        bool second;
+        double stageX, galvoX;
+        int platform;
+        double y0;
+    } cases[] = {
+        {false, 300, 0, 1, 5},  // one platform: everything on platform 1
+        {true, 100, 0, 1, 5},
+        {true, 300, 0, 2, 12},
+        {true, 195, 10, 2, 12},  // the galvo carries the spot over the begin
+        {true, 205, -10, 1, 5},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(machine.SetSecondPlatform(c.second ? 4 : 0, 200));
+        machine.SetPosition(1, c.stageX * 1000);
+        machine.SetHeadLaser(1, false);
+        machine.MoveHead(1, c.galvoX, 0, 500);
+        machine.SetHeadLaser(1, true);
+        machine.ClearMarked();
+        machine.MoveHead(1, c.galvoX, 2, 500);
+        const auto marked = machine.Marked();
+        ASSERT_EQ(marked.size(), 1u);
+        EXPECT_EQ(marked[0].platform, c.platform) << c.stageX << " " << c.galvoX;
+        EXPECT_DOUBLE_EQ(marked[0].x0, c.stageX + c.galvoX);
+        EXPECT_DOUBLE_EQ(marked[0].y0, c.y0);
+        EXPECT_DOUBLE_EQ(marked[0].y1, c.y0 + 2);
+        EXPECT_EQ(machine.PlatformAt(c.stageX + c.galvoX), c.platform);
+    }
+    EXPECT_FALSE(machine.SetSecondPlatform(2, 200)) << "the gantry's own Y is platform 1's";
+    EXPECT_FALSE(machine.SetSecondPlatform(17, 200));
+}
+
+TEST(MachineDescription, TheSecondPlatformIsReadAndABadOneChangesNothing) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("machine_platform2_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    Machine machine;
+    const auto write = [&](const char* text) {
+        std::ofstream(dir / "SimMachine.ini") << text;
+        return dir / "SimMachine.ini";
+    };
+    std::string error;
+    ASSERT_TRUE(machine.LoadDescription(write("[Platform2]\nYMotor=4\nBeginX=250.5\n"), &error)) << error;
+    EXPECT_EQ(machine.PlatformAt(250.4), 1);
+    EXPECT_EQ(machine.PlatformAt(250.5), 2);
+    for (const char* bad : {"[Motor1]\nHomeSwitch=7\n[Platform2]\nYMotor=2\nBeginX=1\n",
+                            "[Motor1]\nHomeSwitch=7\n[Platform2]\nYMotor=4\n",
+                            "[Motor1]\nHomeSwitch=7\n[Platform2]\nYMotor=4.5\nBeginX=1\n"}) {
+        EXPECT_FALSE(machine.LoadDescription(write(bad), &error)) << bad;
+        EXPECT_NE(error.find("[Platform2]"), std::string::npos) << error;
+        EXPECT_EQ(machine.PlatformAt(300), 2) << "the second platform stays: " << bad;
+    }
+    ASSERT_TRUE(machine.LoadDescription(write("[Motor1]\nHomeSwitch=0\n"), &error)) << error;
+    EXPECT_EQ(machine.PlatformAt(300), 1) << "a description without it has one platform";
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace platform::machine
