@@ -403,7 +403,8 @@ TEST_F(CalibrationEndToEnd, TheMachineTestsOpenFromTheirCommandsAndMoveTheStage)
   auto* interference = dynamic_cast<CInterfereMoveTest*>(view.Dialogs().Find("CInterfereMoveTest"));
   ASSERT_NE(interference, nullptr);
   ASSERT_TRUE(interference->isVisible());
-  for (auto [id, text] : {std::pair{1594, "0"}, std::pair{1595, "2"}, std::pair{1373, "1"}, std::pair{1235, "10"}}) {
+  // Each step dwells long enough for the polling below to see the stage there.
+  for (auto [id, text] : {std::pair{1594, "0"}, std::pair{1595, "2"}, std::pair{1373, "1"}, std::pair{1235, "400"}}) {
     auto* edit = static_cast<QLineEdit*>(interference->Control(id));
     edit->selectAll();
     QTest::keyClicks(edit, text);
