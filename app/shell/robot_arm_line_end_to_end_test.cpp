@@ -264,6 +264,7 @@ TEST_F(RobotArmLineEndToEnd, TheArmFillsBothPlatformsAndEndsTheLineWhenTheStackR
 
 // Free mode: no material sensor and no stack sensor answer, yet the arm starts, picks
 // on positions and cylinder sensors only, and fills both platforms, which the line cuts.
+// The stack sensor coming on while the line cuts does not pause it.
 TEST_F(RobotArmLineEndToEnd, InFreeModeTheArmLoadsWithoutMaterialOrStackSensors) {
   WriteArmSettings(true);
   TeldaArmSensors sensors;
@@ -273,11 +274,16 @@ TEST_F(RobotArmLineEndToEnd, InFreeModeTheArmLoadsWithoutMaterialOrStackSensors)
   CDualLine& line = dialog->Line();
   QTest::mouseClick(PanelButton(kStart), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return line.IsRunning(); }, 10000)) << "Start runs the line" << PromptTexts();
+  // The stack reaches its sensor while platform 1 is cut: on this machine that input is
+  // the laser alarm's too, which must not pause a line whose arm is in use.
+  ASSERT_TRUE(WaitUntil([&] { return arm->m_bPlat1Loaded != 0 || !arm->Runner().IsRunning(); }, kRunTimeoutMs));
+  sensors.stackSensor = true;
   ASSERT_TRUE(WaitUntil([&] { return (Passes(1) >= 1 && Passes(2) >= 1) || !arm->Runner().IsRunning(); },
                         kRunTimeoutMs))
       << PromptTexts();
   ASSERT_TRUE(arm->Runner().IsRunning()) << "free mode needs no material signal: " << PromptTexts();
   EXPECT_FALSE(Prompted("没有检测到有料信号")) << PromptTexts();
+  EXPECT_FALSE(Prompted("激光器报警")) << PromptTexts();
   ASSERT_TRUE(WaitUntil([&] { return InOrder(ArmTravel(), {kPlatUpPos1, kDownPos}); }, kRunTimeoutMs))
       << "platform 1's cut panel goes to the unload stack";
   QAbstractButton* stop = PanelButton(kStop);
@@ -291,6 +297,57 @@ TEST_F(RobotArmLineEndToEnd, InFreeModeTheArmLoadsWithoutMaterialOrStackSensors)
   ASSERT_GE(travel.size(), 4u);
   EXPECT_EQ(std::vector<double>(travel.begin(), travel.begin() + 4),
             (std::vector<double>{kUpPos, kPlatPos1, kUpPos, kPlatPos2}));
+}
+
+// Platform 2's panel is put down while its light curtain is interrupted, so the frame
+// does not start it, and mark recognition rejects it. While platform 1 is cut, the arm
+// services platform 2: the reject goes to NormalPos, arm axis 6 back to UpPos2, a new
+// panel onto platform 2, which the line then cuts. Then the stack runs out.
+TEST_F(RobotArmLineEndToEnd, TheArmReplacesARejectOnTheIdlePlatformWhileTheOtherIsCut) {
+  WriteArmSettings(false);
+  std::string global = shell::test::ReadFile(home / "GlobalPara.ini");
+  global = std::regex_replace(global, std::regex("OpticalGrating=0"), "OpticalGrating=1\r\nDoubleOpticalGrating=1");
+  shell::test::WriteFile(home / "GlobalPara.ini", global);
+  TeldaArmSensors sensors;
+  ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+  ASSERT_EQ(program->App().Params().GlobalPara.Info.DoubleOpticalGrating.Get(), 1);
+  CDualLine& line = dialog->Line();
+  QTest::mouseClick(PanelButton(kStart), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return line.IsRunning(); }, 10000)) << "Start runs the line" << PromptTexts();
+  // Platform 1 holds its panel: someone reaches into platform 2's curtain.
+  ASSERT_TRUE(WaitUntil([&] { return arm->m_bPlat1Loaded != 0 || !arm->Runner().IsRunning(); }, kRunTimeoutMs));
+  ArmInput(2, true);
+  ASSERT_TRUE(WaitUntil([&] { return arm->m_bPlat2Loaded != 0 || !arm->Runner().IsRunning(); }, kRunTimeoutMs))
+      << PromptTexts();
+  program->App().Locator().Panel().clearRobotArmState(2);
+  // The arm takes the reject off; the curtain is clear again before the new panel.
+  ASSERT_TRUE(WaitUntil([&] { return arm->m_bPlat2Loaded == 0 || !arm->Runner().IsRunning(); }, kRunTimeoutMs));
+  ArmInput(2, false);
+  ASSERT_TRUE(WaitUntil([&] { return arm->m_bPlat2Loaded != 0 || !arm->Runner().IsRunning(); }, kRunTimeoutMs))
+      << "the arm puts a new panel on platform 2" << PromptTexts();
+  sensors.material = false;
+  ASSERT_TRUE(WaitUntil([&] { return !line.IsRunning() && !arm->Runner().IsRunning(); }, kRunTimeoutMs))
+      << "the arm ends the line" << PromptTexts();
+  EXPECT_EQ(Passes(1), 1) << PromptTexts();
+  EXPECT_TRUE(WaitUntil([&] { return Passes(2) == 1; }, 10000)) << "only platform 2's new panel was cut: " << Passes(2);
+  const std::vector<double> travel = ArmTravel();
+  ASSERT_GE(travel.size(), 5u);
+  EXPECT_EQ(std::vector<double>(travel.begin(), travel.begin() + 5),
+            (std::vector<double>{kUpPos, kPlatPos1, kUpPos, kPlatPos2, kPlatUpPos1}));
+  // The service: over platform 2, the reject place, the stack, platform 2; then platform
+  // 1's panel to the unload stack.
+  EXPECT_TRUE(InOrder(travel, {kPlatUpPos1, kPlatUpPos2, kNormalPos, kUpPos, kPlatPos2, kPlatUpPos1, kDownPos}))
+      << ::testing::PrintToString(travel);
+  // Arm axis 6 goes back to UpPos2 after the reject is down.
+  const double scale5 = program->App().Cutter().GetAxisScale(5), scale6 = program->App().Cutter().GetAxisScale(6);
+  bool rejectDown = false, parkedAfter = false;
+  for (const std::string& command : platform::varnel::SimController::Get(1).Log()) {
+    if (command.rfind("#5j=", 0) == 0 && std::abs(std::stod(command.substr(4)) / scale5 - kNormalPos) < 1e-6)
+      rejectDown = true;
+    if (rejectDown && command.rfind("#6j=", 0) == 0 && std::abs(std::stod(command.substr(4)) / scale6 - 5) < 1e-6)
+      parkedAfter = true;
+  }
+  EXPECT_TRUE(parkedAfter) << "arm axis 6 to UpPos2 after the reject";
 }
 
 }  // namespace
