@@ -177,7 +177,9 @@ void CChkBtnThreadCallback::PostEdges(const std::array<int, kWatchedBits>& now) 
             polar(0, g.OpticalGratingReverse, WM_PLAT1_CURTAIN);
             polar(2, g.OpticalGratingReverse, WM_PLAT2_CURTAIN);
         }
-        if (active(15, g.OpticalGratingReverse)) Post(WM_LASER_ALARM, 0, 1);
+        // With the robot-arm loader in use, input 15 is its stack sensor, which the arm
+        // covers at every pick: not a laser alarm.
+        if (!(arm && g.HaveMachanicalArm) && active(15, g.OpticalGratingReverse)) Post(WM_LASER_ALARM, 0, 1);
     } else if (mode == 2) {
         both(3, WM_HW_JOG_Z);
         both(4, WM_HW_JOG_AXIS4);

@@ -336,7 +336,9 @@ void CProcessControl::OnBtnStart() {
         Log(CLogger::INFO, "Stardard auto process2");
     }
   } else if (type == 1) {
-    if (m_s.cutter->ReadIOBit(15, true)) {
+    // With the robot-arm loader in use, input 15 is the arm's stack sensor.
+    const bool armStack = m_s.params->DpaPara.Info.UseMachanicalAram && m_s.params->GlobalPara.Info.HaveMachanicalArm;
+    if (!armStack && m_s.cutter->ReadIOBit(15, true)) {
       Ask("激光器报警不能加工", IPromptService::IconInformation, IPromptService::ButtonsOk, 0);
       return;
     }

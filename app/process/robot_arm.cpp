@@ -518,7 +518,8 @@ int CMachanicalArm::RunTelda() {
   }
   Log(CLogger::WARNING, "探高完成...");
   m_nStep = 0;
-  if (!In(kMaterial)) {
+  // Free mode runs without a material sensor: its input is not asked for here either.
+  if (!a.bUseFreeMachanicalAram && !In(kMaterial)) {
     MaterialAlarm();
     m_nStep = 7;
     if (m_s.stopLine) m_s.stopLine();

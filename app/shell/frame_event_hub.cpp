@@ -136,8 +136,8 @@ int64_t CFrameEventHub::OnMessage(const TWindowMessage& message) {
       break;
     case WM_HW_START: OnHardwareStart(); break;
     case WM_HW_PAUSE:
-      if (m_pArrayRun) {
-        m_pArrayRun->HoldForPause();
+      if (ArrayRun()) {
+        ArrayRun()->HoldForPause();
       } else {
         m_panel.Pause();
       }
@@ -216,16 +216,16 @@ int64_t CFrameEventHub::OnMessage(const TWindowMessage& message) {
 }
 
 void CFrameEventHub::OnHardwareStart() {
-  if (m_pArrayRun) {
-    if (!m_pArrayRun->IsRunning()) m_pArrayRun->StartFromHardware();
+  if (ArrayRun()) {
+    if (!ArrayRun()->IsRunning()) ArrayRun()->StartFromHardware();
     return;
   }
   if (!Processing()) m_panel.Start();
 }
 
 void CFrameEventHub::OnPlatformLoaded(int platform) {
-  if (m_pArrayRun) {
-    if (!m_pArrayRun->IsRunning()) m_pArrayRun->StartFromHardware();
+  if (ArrayRun()) {
+    if (!ArrayRun()->IsRunning()) ArrayRun()->StartFromHardware();
     return;
   }
   auto& global = m_params.GlobalPara.Info;
@@ -261,13 +261,13 @@ void CFrameEventHub::OnSafetyPause(int64_t lParam) {
   auto& global = m_params.GlobalPara.Info;
   if (!Processing() || !global.SafetyDoorCheck.Get()) return;
   const std::string text = res::LoadText(IDS_SAFETY_DOOR_PAUSE);
-  if (m_pArrayRun) {
-    if (m_pArrayRun->IsRunning()) {
+  if (ArrayRun()) {
+    if (ArrayRun()->IsRunning()) {
       Log(text);
       m_machine.Send("M42=1");
       m_machine.Send("M47=1");
     }
-    m_pArrayRun->HoldForPause();
+    ArrayRun()->HoldForPause();
     return;
   }
   if (lParam == 1) {
@@ -298,13 +298,13 @@ void CFrameEventHub::OnDoorOpenPause(int64_t lParam) {
     }
     return;
   }
-  const bool arrayRunning = m_pArrayRun && m_pArrayRun->IsRunning();
+  const bool arrayRunning = ArrayRun() && ArrayRun()->IsRunning();
   if (!Processing() && !arrayRunning) return;
   if (lParam == 1) {
     const std::string text = res::LoadText(IDS_SAFETY_DOOR_PAUSE);
     Log(text);
-    if (m_pArrayRun) {
-      m_pArrayRun->HoldForPause();
+    if (ArrayRun()) {
+      ArrayRun()->HoldForPause();
     } else {
       m_panel.Pause();
     }
@@ -376,11 +376,11 @@ void CFrameEventHub::OnAxisLimit(int64_t axis) {
 
 void CFrameEventHub::OnCurtainPause(uint32_t id, int64_t lParam) {
   if (!m_params.GlobalPara.Info.OpticalGrating.Get()) return;
-  if (id == WM_CURTAIN_PAUSE && m_pArrayRun) {
-    if (!m_pArrayRun->IsRunning()) return;
+  if (id == WM_CURTAIN_PAUSE && ArrayRun()) {
+    if (!ArrayRun()->IsRunning()) return;
     const std::string text = WithNumber(res::LoadText(IDS_CURTAIN_BLOCKS_START), 1);
     Log(text);
-    m_pArrayRun->PauseCommand();
+    ArrayRun()->PauseCommand();
     AlarmBox(text);
     return;
   }

@@ -78,6 +78,8 @@ class IFramePanel {
 class IFrameArrayRun {
  public:
   virtual ~IFrameArrayRun() = default;
+  /// The array-run dialog is open and drives the panel (the panel's array mode).
+  virtual bool DrivesPanel() const { return true; }
   virtual bool IsRunning() const = 0;
   /// Every grid cell that is not done is marked to be cut, then the run starts.
   virtual void StartFromHardware() = 0;
@@ -202,6 +204,8 @@ class CFrameEventHub {
   IFramePanel& m_panel;
   IPromptService& m_prompts;
   IFrameArrayRun* m_pArrayRun = nullptr;
+  /// The array run while it drives the panel, else null.
+  IFrameArrayRun* ArrayRun() const { return m_pArrayRun && m_pArrayRun->DrivesPanel() ? m_pArrayRun : nullptr; }
   TFrameHubHooks m_hooks;
 
   // Targets (controller counts) of moves a light curtain interrupted; empty: none.

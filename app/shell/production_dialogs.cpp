@@ -55,6 +55,10 @@ constexpr int kPanelStart = 1940;
 class CArrayRunLink : public IFrameArrayRun {
  public:
   void Set(CArrayProcess* dialog) { m_dialog = dialog; }
+  /// Whether the panel is in array mode; the hub's hardware buttons and loaded
+  /// platforms go to the panel and the other lines otherwise.
+  std::function<bool()> arrayMode;
+  bool DrivesPanel() const override { return m_dialog && (!arrayMode || arrayMode()); }
   bool IsRunning() const override { return m_dialog && m_dialog->Run().IsRunning(); }
   void StartFromHardware() override {
     if (!m_dialog) return;
@@ -112,6 +116,11 @@ void RemarkExecutorDrills(CCorvaneApp& app) {
 void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialogContext& context) {
   TProductionDialogContext c = context;
   auto link = std::make_shared<CArrayRunLink>();
+  if (c.frame) {
+    link->arrayMode = [frame = QPointer<CMainFrame>(c.frame)] {
+      return frame && frame->Control() && frame->Control()->ArrayMode();
+    };
+  }
   if (c.frame && c.frame->Hub()) c.frame->Hub()->SetArrayRun(link.get());
   if (c.view && c.frame) {
     CMainFrame* frame = c.frame;

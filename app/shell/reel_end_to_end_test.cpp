@@ -418,4 +418,47 @@ TEST_F(ReelEndToEnd, TheReelCanvasShowsTheQueuedPieceAndItsMenuOpensItTurned) {
   EXPECT_NEAR(box.fMaxY - box.fMinY, 100, 1e-3);
 }
 
+// A Gerber piece in the queue: the reel window's menu opens it as the document, turned
+// by a quarter as the reel runs it when Rotate is set, as a DXF piece is.
+TEST_F(ReelEndToEnd, AQueuedGerberPieceOpensTurnedWhenRotateIsSet) {
+  ReplaceInFile(home / "CoilAutoProc.ini", "WorkMode=1", "WorkMode=1\r\nRotate=1");
+  const std::filesystem::path piece = home / "wide.gbr";
+  // A closed outline 100 along X and 40 across, drawn with a hair-thin aperture.
+  shell::test::WriteFile(piece, "%FSLAX46Y46*%\n%MOMM*%\nG01*\n%ADD10C,0.001*%\nD10*\nX0Y0D02*\n"
+                                "X100000000Y0D01*\nX100000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n");
+  shell::test::WriteFile(home / "CapAutoProcessFile.dat",
+                         "FileName=" + piece.string() + ",CountAll=2,Pluse=2,WHSize=40.000*100.000,Area=0.0100,\n");
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  CCapParaDlg* dialog = OpenReelWindow(frame);
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_EQ(dialog->Queue().rows.size(), 1u) << PromptTexts();
+
+  auto* list = dialog->findChild<QTableWidget*>("1503");
+  ASSERT_NE(list, nullptr);
+  const QPoint at = list->visualRect(list->model()->index(0, 1)).center();
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(list->viewport(), &menuEvent);
+  auto* menu = dialog->findChild<QMenu*>("451");
+  ASSERT_NE(menu, nullptr);
+  QAction* preview = menu->findChild<QAction*>("1961");
+  ASSERT_NE(preview, nullptr);
+  menu->hide();
+  preview->trigger();
+  CCorvaneDoc& doc = program->Doc();
+  ASSERT_TRUE(WaitUntil([&doc] { return doc.m_strPendingDrawing.empty(); }, 20000));
+  EXPECT_EQ(doc.m_strPathName, piece.string());
+  EXPECT_EQ(program->App().Params().CoilAutoProc.m_bPreviewOpened, 0) << "the view took the mark";
+  TJobContext& job = program->View().JobContext();
+  SelectAllDrills(job);
+  TBoundRect box;
+  ASSERT_TRUE(job.pEditor && job.pEditor->GetSelectionRect(box)) << "the Gerber outline is a contour";
+  EXPECT_NEAR(box.fMaxX - box.fMinX, 40, 0.01) << "opened turned as the reel runs it";
+  EXPECT_NEAR(box.fMaxY - box.fMinY, 100, 0.01);
+}
+
 }  // namespace

@@ -1,0 +1,302 @@
+// The dual-platform line with the TeldaVerson robot-arm loader, as the program runs it:
+// Corvane on a copy of the simulated machine's data root set to machine type 1, with
+// the arm fitted (GlobalPara.ini HaveMachanicalArm), in use (PrefDpa.ini
+// UseMachanicalAram) and of the TeldaVerson kind (PrefDev.ini [WORKMODE]). The panel's
+// Start starts the line, the line starts the arm, the arm loads the platforms through
+// the frame, and the line cuts each platform the frame reports loaded. The arm's
+// sensors follow its outputs as the real cylinder and suction would.
+
+// The factory header first: it declares a member named Handle, which the OpenCASCADE
+// Handle() macro of the CAM headers would rewrite.
+#include "app/factory/factory_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <regex>
+#include <thread>
+
+#include "app/executor/cutter.h"
+#include "app/lines/dual_line.h"
+#include "app/lines/dual_line_dialog.h"
+#include "app/motion/mcc.h"
+#include "app/params/para_store.h"
+#include "app/process/process_control.h"
+#include "app/process/process_dialog.h"
+#include "app/process/production_modes.h"
+#include "app/process/robot_arm.h"
+#include "app/shell/corvane_app.h"
+#include "app/shell/corvane_doc.h"
+#include "app/shell/corvane_view.h"
+#include "app/shell/frame_ribbon.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/program_test_fixture.h"
+#include "app/vision/locator.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/machine/machine.h"
+#include "platform/varnel/sim_controller.h"
+
+namespace {
+
+using platform::machine::Machine;
+using platform::machine::kBankGeneral;
+using shell::test::WaitUntil;
+
+constexpr int kStart = 1940;
+constexpr int kStop = 1941;
+constexpr int kSelectAllButton = 1795;
+constexpr int kRunTimeoutMs = 600000;
+
+// Where the arm's travel (motor 5) goes, in mm.
+constexpr double kUpPos = 10, kPlatPos1 = 100, kPlatUpPos1 = 110, kPlatPos2 = 200, kPlatUpPos2 = 210,
+                 kDownPos = 300, kNormalPos = 350;
+
+bool ArmOutput(int bit) { return (Machine::Instance().Outputs(kBankGeneral) >> bit) & 1u; }
+void ArmInput(int bit, bool on) { Machine::Instance().SetInputBit(kBankGeneral, bit, on); }
+
+// The TeldaVerson arm's sensors: the cylinder's up (8) and down (9) follow output 10,
+// the suction input (10) follows output 15; material (11) and the stack sensor (15) are
+// what the test makes them. The stack sensor stays covered the whole run: on machine
+// type 1 its input is also the laser-alarm input, whose rising edge pauses the line.
+class TeldaArmSensors {
+ public:
+  TeldaArmSensors() {
+    Mirror();
+    m_thread = std::thread([this] {
+      while (!m_quit) {
+        Mirror();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+    });
+  }
+  ~TeldaArmSensors() {
+    m_quit = true;
+    m_thread.join();
+  }
+  std::atomic<bool> material{true};
+  std::atomic<bool> stackSensor{true};
+
+ private:
+  void Mirror() {
+    const bool down = ArmOutput(10);
+    ArmInput(9, down);
+    ArmInput(8, !down);
+    ArmInput(10, ArmOutput(15));
+    ArmInput(11, material);
+    ArmInput(15, stackSensor);
+  }
+  std::atomic<bool> m_quit{false};
+  std::thread m_thread;
+};
+
+class RobotArmLineEndToEnd : public shell::test::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    options.showSplash = false;
+    Machine::Instance().SetInputs(kBankGeneral, 0);
+    Machine::Instance().SetOutputs(kBankGeneral, 0);
+    shell::test::WriteFile(home / "GlobalPara.ini",
+                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
+                           "CheckProcessFinishHome=0\r\nUseAutoProcess=1\r\nHaveMachanicalArm=1\r\n"
+                           "OpticalGrating=0\r\n");
+    std::string dev = shell::test::ReadFile(home / "PrefDev.ini");
+    dev = std::regex_replace(dev, std::regex("AxisCtrlMode=0"), "AxisCtrlMode=1");
+    dev += "\r\n[WORKMODE]\r\nTeldaVerson=1\r\n";
+    shell::test::WriteFile(home / "PrefDev.ini", dev);
+    std::string machine = shell::test::ReadFile(home / "SimMachine.ini");
+    machine = std::regex_replace(machine, std::regex("\\[Motor4\\]\r?\nNegativeLimit=-80000\r?\nPositiveLimit=80000"),
+                                 "[Motor4]\nNegativeLimit=-640000\nPositiveLimit=640000");
+    shell::test::WriteFile(home / "SimMachine.ini", machine);
+    Machine::Instance().ClearMarked();
+  }
+  void TearDown() override {
+    if (program) program->Frame().m_bExitWithoutAsking = 1;
+    program.reset();
+    ProgramTest::TearDown();
+  }
+  /// The arm's settings as the operator keeps them in PrefDpa.ini.
+  void WriteArmSettings(bool freeMode) {
+    shell::test::WriteFile(
+        home / "PrefDpa.ini",
+        platform::FormatC("[MACHANICALARM]\r\nUseMachanicalAram=1\r\nbUseFreeMachanicalAram=%d\r\nUpPos=%g\r\n"
+                          "PlatPos1=%g\r\nPlatUpPos1=%g\r\nPlatPos2=%g\r\nPlatUpPos2=%g\r\nDownPos=%g\r\n"
+                          "NormalPos=%g\r\nUpPos2=5\r\nShakeCount=0\r\nfShakeSpeed=0\r\nfShakeDistanse=0\r\n"
+                          "nFuYaDelay=100000000\r\nMotorSpeedWork1=500\r\nMotorSpeedWork2=500\r\n"
+                          "MotorSpeedWork3=500\r\nMotorSpeedWork4=500\r\nMotorReturnHomeSpeed1=500\r\n"
+                          "MotorReturnHomeSpeed2=500\r\nMotorReturnHomeSpeed3=500\r\n"
+                          "[POSITION]\r\nNagativeLimt5=1000\r\nNagativeLimt6=1000\r\nNagativeLimt7=1000\r\n",
+                          freeMode ? 1 : 0, kUpPos, kPlatPos1, kPlatUpPos1, kPlatPos2, kPlatUpPos2, kDownPos,
+                          kNormalPos));
+  }
+  /// Starts the program on the board job, every contour to cut, the line window made.
+  void StartOnBoard() {
+    program = std::make_unique<CCorvaneProgram>(options);
+    ASSERT_TRUE(program->Start());
+    CMainFrame& frame = program->Frame();
+    CCorvaneApp& app = program->App();
+    ASSERT_EQ(app.Params().DevicePara.Info.AxisCtrlMode.Get(), 1);
+    ASSERT_EQ(app.Params().DevicePara.Info.TeldaVerson.Get(), 1);
+    ASSERT_EQ(app.Params().DpaPara.Info.UseMachanicalAram.Get(), 1);
+    auto* factory = frame.findChild<CFactoryServices*>();
+    ASSERT_NE(factory, nullptr);
+    factory->Records().Rights.SetLevel(USER_ADMIN);
+    // The arm's motors as fitted: 1000 counts per mm.
+    for (int motor = 5; motor <= 8; ++motor) {
+      if (Machine::Instance().Motor(motor).scale == 0)
+        app.Cutter().Mcc()->Send(platform::FormatC("#%d->1000", motor).c_str());
+      Machine::Instance().SetSpeed(motor, 500);
+    }
+    TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+    layer.Power = 35;
+    layer.Freq = 40000;
+    layer.MarkSpeed = 250;
+    layer.JumpSpeed = 2000;
+    layer.RepeatCnt = 1;
+    layer.TurnCnt = 1;
+    const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "lines" / "dual_block.gbr").string();
+    ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+    frame.resize(1400, 900);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    dialog = dynamic_cast<CDpaParaDlg*>(program->View().Dialogs().Find("CDpaParaDlg"));
+    ASSERT_NE(dialog, nullptr);
+    arm = static_cast<CProductionModes&>(frame.Control()->Modes()).Arm();
+    ASSERT_NE(arm, nullptr);
+    QAbstractButton* all = frame.Ribbon()->Button(kSelectAllButton);
+    ASSERT_NE(all, nullptr);
+    QTest::mouseClick(all, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    Machine::Instance().ClearMarked();
+    platform::varnel::SimController::Get(1).ClearLog();
+  }
+  QAbstractButton* PanelButton(int id) {
+    return qobject_cast<QAbstractButton*>(program->Frame().Panel()->Control(id));
+  }
+  int Passes(int platform) {
+    return dialog->findChild<QLineEdit*>(platform == 1 ? "2119" : "2120")->text().toInt();
+  }
+  /// The arm's travel targets in mm in the order sent, repeats folded; the line's own
+  /// moves of motor 5 (platform 2's X on this machine) are left out.
+  std::vector<double> ArmTravel() {
+    std::vector<double> targets;
+    const double known[] = {kUpPos, kPlatPos1, kPlatUpPos1, kPlatPos2, kPlatUpPos2, kDownPos, kNormalPos};
+    const double scale = program->App().Cutter().GetAxisScale(5);
+    for (const std::string& line : platform::varnel::SimController::Get(1).Log()) {
+      const size_t at = line.find("#5j=");
+      if (at == std::string::npos) continue;
+      const double mm = std::stod(line.substr(at + 4)) / scale;
+      bool armTarget = false;
+      for (double k : known) armTarget |= std::abs(k - mm) < 1e-6;
+      if (!armTarget) continue;
+      if (targets.empty() || std::abs(targets.back() - mm) > 1e-6) targets.push_back(mm);
+    }
+    return targets;
+  }
+  static bool InOrder(const std::vector<double>& all, const std::vector<double>& wanted) {
+    size_t k = 0;
+    for (double v : all)
+      if (k < wanted.size() && std::abs(v - wanted[k]) < 1e-6) ++k;
+    return k == wanted.size();
+  }
+  std::string PromptTexts() {
+    std::string all;
+    for (const auto& p : prompts.Prompts()) all += p.text + " | ";
+    return all;
+  }
+  bool Prompted(const std::string& text) { return PromptTexts().find(text) != std::string::npos; }
+
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock installedClock{clock};
+  std::unique_ptr<CCorvaneProgram> program;
+  CDpaParaDlg* dialog = nullptr;
+  CMachanicalArm* arm = nullptr;
+};
+
+// Two panels on the stack: the arm fills platform 1, then platform 2; the locator rejects
+// platform 2's panel. The stack runs empty, so the arm waits in its no-material state,
+// unloads each platform once the line has cut it (platform 1's good panel to DownPos,
+// platform 2's reject to NormalPos), and ends the line for lack of material.
+TEST_F(RobotArmLineEndToEnd, TheArmFillsBothPlatformsAndEndsTheLineWhenTheStackRunsOut) {
+  WriteArmSettings(false);
+  TeldaArmSensors sensors;
+  ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+  CDualLine& line = dialog->Line();
+  QTest::mouseClick(PanelButton(kStart), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return line.IsRunning(); }, 10000)) << "Start runs the line" << PromptTexts();
+  ASSERT_TRUE(WaitUntil([&] { return arm->Runner().IsRunning(); }, 10000)) << "the line starts the arm";
+
+  // The second panel is on platform 2: the stack is empty now, and mark recognition
+  // rejects platform 2's panel.
+  ASSERT_TRUE(WaitUntil([&] { return arm->m_bPlat2Loaded != 0 || !arm->Runner().IsRunning(); }, kRunTimeoutMs))
+      << PromptTexts();
+  ASSERT_TRUE(arm->m_bPlat2Loaded != 0) << "the arm ended before loading platform 2: " << PromptTexts();
+  sensors.material = false;
+  program->App().Locator().Panel().clearRobotArmState(2);
+
+  ASSERT_TRUE(WaitUntil([&] { return !line.IsRunning() && !arm->Runner().IsRunning(); }, kRunTimeoutMs))
+      << "the arm ends the line" << PromptTexts();
+  EXPECT_EQ(arm->m_nStep.load(), 7) << "failed state after the material alarm";
+  EXPECT_EQ(arm->m_bStockOut.load(), 1) << "the no-material state saw the empty stack";
+  EXPECT_TRUE(Prompted("没有检测到有料信号")) << PromptTexts();
+  EXPECT_EQ(Passes(1), 1) << "platform 1 cut once: " << PromptTexts();
+  EXPECT_TRUE(WaitUntil([&] { return Passes(2) == 1; }, 10000)) << "platform 2 cut once: " << Passes(2);
+  EXPECT_FALSE(Machine::Instance().Marked().empty()) << "the laser cut";
+  EXPECT_EQ(arm->m_bPlat1Loaded.load() + arm->m_bPlat2Loaded.load(), 0) << "both platforms unloaded";
+  EXPECT_EQ(arm->Line().plat2BoardOk.load(), 1) << "the reject flag is reset once the panel is off";
+
+  const std::vector<double> travel = ArmTravel();
+  ASSERT_GE(travel.size(), 5u);
+  EXPECT_EQ(std::vector<double>(travel.begin(), travel.begin() + 5),
+            (std::vector<double>{kUpPos, kPlatPos1, kUpPos, kPlatPos2, kPlatUpPos1}))
+      << "stack, platform 1, stack, platform 2, over platform 1";
+  EXPECT_TRUE(InOrder(travel, {kPlatUpPos1, kDownPos, kPlatPos2, kPlatUpPos2, kNormalPos}))
+      << "platform 1's panel to the unload stack, platform 2's reject to the reject place";
+  EXPECT_TRUE(WaitUntil([&] { return PanelButton(kStart)->isEnabled(); }, 10000)) << "the ending steps free start";
+}
+
+// Free mode: no material sensor and no stack sensor answer, yet the arm starts, picks
+// on positions and cylinder sensors only, and fills both platforms, which the line cuts.
+// The stack sensor coming on while the line cuts does not pause it.
+TEST_F(RobotArmLineEndToEnd, InFreeModeTheArmLoadsWithoutMaterialOrStackSensors) {
+  WriteArmSettings(true);
+  TeldaArmSensors sensors;
+  sensors.material = false;
+  sensors.stackSensor = false;
+  ASSERT_NO_FATAL_FAILURE(StartOnBoard());
+  CDualLine& line = dialog->Line();
+  QTest::mouseClick(PanelButton(kStart), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return line.IsRunning(); }, 10000)) << "Start runs the line" << PromptTexts();
+  // The stack reaches its sensor while platform 1 is cut: on this machine that input is
+  // the laser alarm's too, which must not pause a line whose arm is in use.
+  ASSERT_TRUE(WaitUntil([&] { return arm->m_bPlat1Loaded != 0 || !arm->Runner().IsRunning(); }, kRunTimeoutMs));
+  sensors.stackSensor = true;
+  ASSERT_TRUE(WaitUntil([&] { return (Passes(1) >= 1 && Passes(2) >= 1) || !arm->Runner().IsRunning(); },
+                        kRunTimeoutMs))
+      << PromptTexts();
+  ASSERT_TRUE(arm->Runner().IsRunning()) << "free mode needs no material signal: " << PromptTexts();
+  EXPECT_FALSE(Prompted("没有检测到有料信号")) << PromptTexts();
+  EXPECT_FALSE(Prompted("激光器报警")) << PromptTexts();
+  ASSERT_TRUE(WaitUntil([&] { return InOrder(ArmTravel(), {kPlatUpPos1, kDownPos}); }, kRunTimeoutMs))
+      << "platform 1's cut panel goes to the unload stack";
+  QAbstractButton* stop = PanelButton(kStop);
+  ASSERT_NE(stop, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return stop->isEnabled(); }, 10000)) << "stop is on while the line runs";
+  QTest::mouseClick(stop, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !line.IsRunning() && !arm->Runner().IsRunning(); }, kRunTimeoutMs))
+      << "Stop ends the line and the arm";
+  EXPECT_FALSE(Machine::Instance().Marked().empty()) << "the laser cut";
+  const std::vector<double> travel = ArmTravel();
+  ASSERT_GE(travel.size(), 4u);
+  EXPECT_EQ(std::vector<double>(travel.begin(), travel.begin() + 4),
+            (std::vector<double>{kUpPos, kPlatPos1, kUpPos, kPlatPos2}));
+}
+
+}  // namespace
