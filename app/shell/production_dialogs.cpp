@@ -113,6 +113,25 @@ void RemarkExecutorDrills(CCorvaneApp& app) {
 
 }  // namespace
 
+// The module-locating steps the dual line and the array run share: the panel's
+// local-locate box, clearing the cut marks, a fresh mark list and one module's drills.
+template <typename Services>
+void InstallModuleLocating(Services& s, const TProductionDialogContext& c) {
+  CCorvaneApp* app = c.app;
+  CMainFrame* frame = c.frame;
+  s.moduleLocateMode = [app] { return app->Locator().m_bLocalLocateBox != 0; };
+  s.clearCutMarks = [frame] {
+    if (frame && frame->ProcessHost()) frame->ProcessHost()->MarkNoneForCut();
+  };
+  s.resetMarkList = [frame] {
+    if (frame) frame->HandleMessage({WM_RESET_MARK_LIST, 0, 0});
+  };
+  s.selectModuleDrills = [view = c.view](int module) {
+    if (view) SelectModuleDrills(view->JobContext(), module);
+  };
+  s.moduleCount = [doc = c.doc] { return doc->m_jobData.m_blockData.m_seqLocateModules.Length(); };
+}
+
 void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialogContext& context) {
   TProductionDialogContext c = context;
   auto link = std::make_shared<CArrayRunLink>();
@@ -257,17 +276,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     };
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
     // Local-block locating runs each locate module of a block with its own marks.
-    s.moduleLocateMode = [&app] { return app.Locator().m_bLocalLocateBox != 0; };
-    s.clearCutMarks = [frame] {
-      if (frame && frame->ProcessHost()) frame->ProcessHost()->MarkNoneForCut();
-    };
-    s.resetMarkList = [frame] {
-      if (frame) frame->HandleMessage({WM_RESET_MARK_LIST, 0, 0});
-    };
-    s.selectModuleDrills = [view = c.view](int module) {
-      if (view) SelectModuleDrills(view->JobContext(), module);
-    };
-    s.moduleCount = [doc] { return doc->m_jobData.m_blockData.m_seqLocateModules.Length(); };
+    InstallModuleLocating(s, c);
     s.panelControl = [frame](int id) -> QWidget* {
       return frame && frame->Panel() ? frame->Panel()->Control(id) : nullptr;
     };
@@ -403,17 +412,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     // still hold those contours, and the next element must cut them again.
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
     // Local-block locating runs each locate module of an element with its own marks.
-    s.moduleLocateMode = [&app] { return app.Locator().m_bLocalLocateBox != 0; };
-    s.clearCutMarks = [frame] {
-      if (frame && frame->ProcessHost()) frame->ProcessHost()->MarkNoneForCut();
-    };
-    s.resetMarkList = [frame] {
-      if (frame) frame->HandleMessage({WM_RESET_MARK_LIST, 0, 0});
-    };
-    s.selectModuleDrills = [view = c.view](int module) {
-      if (view) SelectModuleDrills(view->JobContext(), module);
-    };
-    s.moduleCount = [doc = c.doc] { return doc->m_jobData.m_blockData.m_seqLocateModules.Length(); };
+    InstallModuleLocating(s, c);
     s.leaveArrayMode = [frame, &app] {
       CProcessControl* control = frame ? frame->Control() : nullptr;
       if (control) control->SetArrayMode(false);
