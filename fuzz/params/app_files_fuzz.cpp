@@ -1,6 +1,6 @@
-// The operator program's small files from outside: the first byte modulo 3 picks the
-// reel line's file queue, the correction-table generator's input or the spiral
-// parameter table; the rest is the file (see scripts/fuzz). What reads is used as the program uses it, and a file the program
+// The operator program's small files from outside: the first byte modulo 4 picks the
+// reel line's file queue, the correction-table generator's input, the spiral
+// parameter table or the automated line's exchange file; the rest is the file (see scripts/fuzz). What reads is used as the program uses it, and a file the program
 // writes back must read back the same, so a value that cannot survive a save shows up.
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "app/editing/spiral_para_table.h"
 #include "app/executor/compensation_tables.h"
 #include "app/lines/reel_queue.h"
+#include "app/process/line_exchange_file.h"
 #include "app/settings/correction_tool.h"
 #include "app/settings/scanner_calibration.h"
 #include "app/shell/core/logger.h"
@@ -89,6 +90,26 @@ void SpiralTable(const std::string& bytes) {
   if (ReadFile(again.FilePath()) != saved) Fail("a spiral table read changes with each save");
 }
 
+// The automated line's exchange file names the next job: whatever it holds, a job is
+// only ever taken from inside the job folder, and the file is used up.
+void ExchangeFile(const std::string& bytes) {
+  const std::filesystem::path& folder = fuzz_files::ScratchFolder();
+  if (folder.empty()) return;
+  const std::filesystem::path jobs = folder / "jobs";
+  const std::filesystem::path exchange = folder / "exchange.txt";
+  std::error_code ec;
+  std::filesystem::create_directories(jobs, ec);
+  WriteFile(jobs / "board.cvn", "job");
+  WriteFile(folder / "outside.cvn", "not a job of the folder");
+  WriteFile(exchange, bytes);
+  std::filesystem::path job;
+  const EExchangeResult result = ReadExchangeFile(exchange, jobs, &job);
+  if (std::filesystem::exists(exchange, ec)) Fail("an exchange file read is left to be read again");
+  if (result != kExchangeOpened) return;
+  if (job.parent_path() != jobs || !std::filesystem::is_regular_file(job, ec))
+    Fail("an exchange file names a job outside the job folder");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -98,12 +119,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const int reader = data[0] % 3;
+  const int reader = data[0] % 4;
   const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
   switch (reader) {
     case 0: ReelQueue(bytes); break;
     case 1: CorrectionInput(bytes); break;
-    default: SpiralTable(bytes); break;
+    case 2: SpiralTable(bytes); break;
+    default: ExchangeFile(bytes); break;
   }
   return 0;
 }
