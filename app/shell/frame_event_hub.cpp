@@ -543,11 +543,19 @@ void CFrameEventHub::OnClampToggle(uint64_t wParam, int64_t lParam) {
 void CFrameEventHub::OnResetOutputs(uint64_t wParam) {
   const int platform = m_machine.CurrentPlatform();
   const std::string xFlag = platform == 2 ? "M405" : "M105";
+  const bool cycleBefore = Processing();
   for (int read = 0; read < kInPositionReads; ++read) {
     const bool xIn = ReplyNumber(m_machine.Query(xFlag)) == 1;
     const bool yIn = ReplyNumber(m_machine.Query("M205")) == 1;
     if (xIn && yIn) break;
     if (read + 1 < kInPositionReads) m_machine.WaitWithMessages(100);
+  }
+  // A cycle the operator started while the stage went to unload owns the speeds and
+  // the vacuum now: the hand speeds would slow its moves and the vacuum would let go
+  // of the panel being cut.
+  if (!cycleBefore && Processing()) {
+    Log("出料到位前已开始加工，速度和真空由加工控制");
+    return;
   }
   m_machine.ApplyAxisSpeeds(3);
   const int mode = AxisMode();

@@ -385,6 +385,29 @@ TEST_F(FrameEventHubTest, ResetOutputsGivesUpAfter102Reads) {
   EXPECT_EQ(machine.Outputs(), (std::vector<std::string>{"10=0", "11=0"}));
 }
 
+// Start pressed while the stage still travels to unload: the cycle keeps its speeds and
+// its vacuum. An unload asked by a running cycle (at its end) still resets both.
+TEST_F(FrameEventHubTest, ResetOutputsLeavesACycleStartedMeanwhileAlone) {
+  machine.Reply("M105", "0");
+  machine.Reply("M205", "0");
+  int waits = 0;
+  machine.onWait = [&] {
+    if (++waits == 3) Processing();
+  };
+  Post(WM_RESET_OUTPUTS, 0, 1);
+  EXPECT_EQ(machine.Count("speeds 3"), 0);
+  EXPECT_TRUE(machine.Sends().empty());
+  EXPECT_TRUE(log.Contains("出料到位前已开始加工"));
+
+  machine.onWait = nullptr;
+  machine.ClearTrace();
+  machine.Reply("M105", "1");
+  machine.Reply("M205", "1");
+  Post(WM_RESET_OUTPUTS, 0, 1);
+  EXPECT_EQ(machine.Count("speeds 3"), 1);
+  EXPECT_EQ(machine.Sends(), std::vector<std::string>{"M30=0"});
+}
+
 TEST_F(FrameEventHubTest, MotionErrorSwitchesTheLaserOffStopsAndReports) {
   Processing();
   Post(WM_MOTION_ERROR);

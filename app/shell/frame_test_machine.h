@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,11 @@ class CSimFrameMachine : public IFrameMachine {
     m_trace.push_back("in " + std::to_string(bit));
     return (platform::ParseInt64Prefix(Query("M69")) >> bit) & 1;
   }
-  void WaitWithMessages(uint32_t ms) override { m_trace.push_back("wait " + std::to_string(ms)); }
+  void WaitWithMessages(uint32_t ms) override {
+    m_trace.push_back("wait " + std::to_string(ms));
+    // What the window's messages do meanwhile (an operator's press, for example).
+    if (onWait) onWait();
+  }
   void Sleep(uint32_t ms) override { m_trace.push_back("sleep " + std::to_string(ms)); }
   void ApplyAxisSpeeds(int set) override { m_trace.push_back("speeds " + std::to_string(set)); }
   void MoveAxis(int axis, double position) override {
@@ -105,6 +110,8 @@ class CSimFrameMachine : public IFrameMachine {
   void ClearTrace() { m_trace.clear(); }
 
   int m_nPlatform = 1;
+
+  std::function<void()> onWait;
 
  private:
   platform::VirtualClock m_clock{1000};
