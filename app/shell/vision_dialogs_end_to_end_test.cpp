@@ -825,8 +825,9 @@ TEST_F(FocusSearchEndToEnd, EngravesOneSquarePerHeightSideBySideOnTheSimulatedMa
   EXPECT_TRUE(log.contains("刻画进度 3/3 测试线...")) << log.toStdString();
 }
 
-// Z runs onto its limit switch at 50 mm on the third height: the search ends there, unless
-// the controller holds the axis's limit flag (M313), which lets it go on.
+// Z runs onto its limit switch at 50 mm on its way to the third height (52 mm), short of
+// it: the search ends there, unless the controller holds the axis's limit flag (M313),
+// which lets it go on.
 TEST_F(FocusSearchEndToEnd, TheZLimitEndsTheSearchUnlessTheLimitFlagIsHeld) {
   using platform::machine::Machine;
   struct TLimitCase {
@@ -846,7 +847,7 @@ TEST_F(FocusSearchEndToEnd, TheZLimitEndsTheSearchUnlessTheLimitFlagIsHeld) {
     ASSERT_NE(dialog, nullptr);
     Type(Find<QLineEdit>(dialog, 1088), "40");
     Type(Find<QLineEdit>(dialog, 1095), "55");
-    Type(Find<QLineEdit>(dialog, 1104), "5");
+    Type(Find<QLineEdit>(dialog, 1104), "6");
     Click(dialog, 1128);
     ASSERT_EQ(dialog->Lines(), 3);
     Machine::Instance().ClearMarked();
