@@ -10,6 +10,8 @@
 #include "app/factory/factory_services.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sqlite3.h>
 
 #include <QAbstractButton>
@@ -431,6 +433,17 @@ TEST_F(ProcessEndToEnd, FlyJobCutsEveryContourWhileTheStageTravelsItsRows) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   Click(PanelButton(kHome));
   ASSERT_TRUE(WaitUntil([&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000));
+  // Homing ends with the stage sent to unload, and the unload's reset (hand speeds,
+  // vacuum off) comes once the stage stands there: Start after it, as an operator who
+  // sees the stage stop does.
+  XIMCC* mcc = app.Cutter().Mcc();
+  const int handSpeed = std::atoi(params.DevicePara.Info.MotorManualSpeedX.Get().c_str());
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return mcc->QueryVariable('M', 105) == 1 && mcc->QueryVariable('M', 205) == 1 &&
+               mcc->QueryVariable('I', 124) == handSpeed;
+      },
+      60000));
 
   double ox = 0, oy = 0;
   app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
