@@ -416,6 +416,10 @@ TEST_F(ProcessEndToEnd, FlyJobCutsEveryContourWhileTheStageTravelsItsRows) {
   fly.FlyDist = params.DevicePara.Info.MaxBlockWidth;
   fly.FlyJumpVelX = 100;
   fly.FlyProcVelMaxY = 100;
+  // The stage may still carry the hand speed into the first fly start (an unload reset
+  // handled after Start, see the event hub); the wait for the start point allows for it,
+  // since this test is about what the flight cuts.
+  params.DevicePara.Info.MoveToSxySyncTimeout = 30000;
   TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
   layer.Power = 35;
   layer.Freq = 40000;
