@@ -277,6 +277,28 @@ class FlyLaserEndToEnd : public HostEndToEnd, public ::testing::WithParamInterfa
     ::unsetenv("CORVANE_COM1");
     laser.reset();
   }
+  // What the laser's registers hold after a cut with a layer of this frequency (Hz) and
+  // power (%).
+  void ExpectLayerValuesOnTheLaser(int frequency, int power) {
+    const std::map<uint16_t, uint16_t> written = laser->Written();
+    const auto reg = [&written](uint16_t r) -> int {
+      const auto it = written.find(r);
+      return it == written.end() ? -1 : it->second;
+    };
+    if (GetParam() == 26) {
+      // Frequency in tens of Hz; the pulse setting from period and power (the laser's table).
+      EXPECT_EQ(reg(9), frequency / 10) << "frequency register";
+      const double t = 1000000.0 / frequency - 0.4;
+      const int pulse = static_cast<int>((std::trunc(1.0 - t) * power / 100.0 + std::trunc(t)) * 1000.0);
+      EXPECT_EQ(reg(16), pulse) << "power (pulse setting) register";
+    } else {
+      // Frequency as two words, power in fifths of a percent.
+      EXPECT_EQ(reg(0x45), frequency & 0xFFFF);
+      EXPECT_EQ(reg(0x46), frequency >> 16);
+      EXPECT_EQ(reg(0x41), power * 5) << "power register";
+    }
+  }
+
   std::unique_ptr<CSimModbusLaser> laser;
 };
 
@@ -302,24 +324,7 @@ TEST_P(FlyLaserEndToEnd, TwoDimensionalFlySetsTheLayersFrequencyAndPowerOnTheLas
   const size_t before = Machine::Instance().Marked().size();
   ASSERT_NO_FATAL_FAILURE(CutAll());
   EXPECT_GT(Machine::Instance().Marked().size(), before) << "the fly marked the board";
-
-  const std::map<uint16_t, uint16_t> written = laser->Written();
-  const auto reg = [&written](uint16_t r) -> int {
-    const auto it = written.find(r);
-    return it == written.end() ? -1 : it->second;
-  };
-  if (GetParam() == 26) {
-    // Frequency in tens of Hz; the pulse setting from period and power (the laser's table).
-    EXPECT_EQ(reg(9), 4000) << "frequency register";
-    const double t = 1000000.0 / 40000 - 0.4;
-    const int pulse = static_cast<int>((std::trunc(1.0 - t) * 35 / 100.0 + std::trunc(t)) * 1000.0);
-    EXPECT_EQ(reg(16), pulse) << "power (pulse setting) register";
-  } else {
-    // Frequency as two words, power in fifths of a percent.
-    EXPECT_EQ(reg(0x45), 40000 & 0xFFFF);
-    EXPECT_EQ(reg(0x46), 40000 >> 16);
-    EXPECT_EQ(reg(0x41), 35 * 5) << "power register";
-  }
+  ExpectLayerValuesOnTheLaser(40000, 35);
 }
 
 // The same lasers in a cut block by block: each layer's frequency and power reach them.
@@ -336,20 +341,7 @@ TEST_P(FlyLaserEndToEnd, ABlockCutSetsTheLayersFrequencyAndPowerOnTheLaser) {
   const size_t before = Machine::Instance().Marked().size();
   ASSERT_NO_FATAL_FAILURE(CutAll());
   EXPECT_GT(Machine::Instance().Marked().size(), before) << "the board was cut";
-  const std::map<uint16_t, uint16_t> written = laser->Written();
-  const auto reg = [&written](uint16_t r) -> int {
-    const auto it = written.find(r);
-    return it == written.end() ? -1 : it->second;
-  };
-  if (GetParam() == 26) {
-    EXPECT_EQ(reg(9), 5000) << "frequency register";
-    const double t = 1000000.0 / 50000 - 0.4;
-    EXPECT_EQ(reg(16), static_cast<int>((std::trunc(1.0 - t) * 45 / 100.0 + std::trunc(t)) * 1000.0));
-  } else {
-    EXPECT_EQ(reg(0x45), 50000 & 0xFFFF);
-    EXPECT_EQ(reg(0x46), 50000 >> 16);
-    EXPECT_EQ(reg(0x41), 45 * 5);
-  }
+  ExpectLayerValuesOnTheLaser(50000, 45);
 }
 
 // And in a one-dimensional fly: the stage travels the rows while the lasers run with
@@ -376,20 +368,7 @@ TEST_P(FlyLaserEndToEnd, AOneDimensionalFlySetsTheLayersFrequencyAndPowerOnTheLa
   const size_t before = Machine::Instance().Marked().size();
   ASSERT_NO_FATAL_FAILURE(CutAll());
   EXPECT_GT(Machine::Instance().Marked().size(), before) << "the fly marked the board";
-  const std::map<uint16_t, uint16_t> written = laser->Written();
-  const auto reg = [&written](uint16_t r) -> int {
-    const auto it = written.find(r);
-    return it == written.end() ? -1 : it->second;
-  };
-  if (GetParam() == 26) {
-    EXPECT_EQ(reg(9), 6000) << "frequency register";
-    const double t = 1000000.0 / 60000 - 0.4;
-    EXPECT_EQ(reg(16), static_cast<int>((std::trunc(1.0 - t) * 55 / 100.0 + std::trunc(t)) * 1000.0));
-  } else {
-    EXPECT_EQ(reg(0x45), 60000 & 0xFFFF);
-    EXPECT_EQ(reg(0x46), 60000 >> 16);
-    EXPECT_EQ(reg(0x41), 55 * 5);
-  }
+  ExpectLayerValuesOnTheLaser(60000, 55);
 }
 
 INSTANTIATE_TEST_SUITE_P(BinaryFrameLasers, FlyLaserEndToEnd, ::testing::Values(26, 36));
