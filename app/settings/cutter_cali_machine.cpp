@@ -140,7 +140,12 @@ bool CCutterCalibrationMachine::AverageResult(double* px, double* py) {
 }
 
 void CCutterCalibrationMachine::RecognisePicture() {
-  if (XIIR* vision = m_cutter.Vision()) vision->SetRecoPictureData(1);
+  XIIR* vision = m_cutter.Vision();
+  if (!vision) return;
+  // A fresh picture only: the results still held from the run's last point belong to
+  // another mark and would be averaged in.
+  vision->ResetResults();
+  vision->SetRecoPictureData(1);
 }
 
 }  // namespace settings

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,9 +16,11 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "app/executor/compensation_tables.h"
 #include "app/executor/cutter.h"
@@ -29,6 +32,7 @@
 #include "app/settings/machine_windows_dialogs.h"
 #include "app/settings/power_check_dialog.h"
 #include "platform/core/profile.h"
+#include "platform/core/text.h"
 #include "app/settings/scanner_cali_dialog.h"
 #include "app/settings/sharpness_focus_dialog.h"
 #include "app/shell/corvane_app.h"
@@ -241,6 +245,158 @@ TEST_F(CalibrationEndToEnd, TheRunSetsTheSeparateInterfaceLaserAndMarksTheGridIn
             "CSLT 1,1.0000000000000000,0.0000000000000000,0.0000000000000000,1.0000000000000000");
   EXPECT_EQ(matrices.back(),
             "CSLT 1,0.0000000000000000,1.0000000000000000,-1.0000000000000000,0.0000000000000000");
+}
+
+// The calibration window's own controls on a card-table machine: the right it needs, its
+// grid list, a measuring pass over marks the camera already sees, the camera sent over a
+// chosen row through the inverse of the head's matrix, a row measured again after its
+// mark moved, and a head-1 table chosen as the current one.
+TEST_F(CalibrationEndToEnd, TheCalibrationWindowMeasuresMovesToARowMeasuresItAgainAndChoosesTheTable) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  auto& rights = program.Frame().findChild<CFactoryServices*>()->Records().Rights;
+  CCorvaneApp& app = program.App();
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.ScanCaliType = 0;
+  d.CorFile = "StdCor.ctb";
+  d.OBSC_X = 0, d.OBSC_Y = 0, d.CaliValue = 0.02;
+  d.LinearTransM11 = 0, d.LinearTransM12 = 1, d.LinearTransM21 = -1, d.LinearTransM22 = 0;
+  app.Params().GlobalPara.Info.NoUseAxisZ = 1;
+
+  // Right 101 guards the window.
+  rights.SetLevel(USER_OPERATOR);
+  const size_t boxesBefore = prompts.Prompts().size();
+  program.View().Dispatch(ID_BTN_SCANNER_CALI);
+  EXPECT_EQ(program.View().Dialogs().Find("CScannerCaliDialog"), nullptr) << "an operator does not get it";
+  EXPECT_GT(prompts.Prompts().size(), boxesBefore) << "and is told so";
+  rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_SCANNER_CALI);
+  auto* dialog = dynamic_cast<CScannerCaliDialog*>(program.View().Dialogs().Find("CScannerCaliDialog"));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->isVisible());
+  auto* grid = dialog->findChild<QComboBox*>("1302");
+  EXPECT_EQ(grid->count(), 8);
+  EXPECT_EQ(grid->itemText(grid->count() - 1), "17X17") << "card tables offer up to 17 x 17";
+  EXPECT_EQ(grid->currentText(), "5X5");
+  EXPECT_FALSE(dialog->Control(1012)->isEnabled()) << "pause only while a run is active";
+  for (int id : {1305, 1309, 1306, 1310}) EXPECT_FALSE(dialog->Control(id)->isEnabled()) << id;
+  EXPECT_EQ(static_cast<QLineEdit*>(dialog->Control(1304))->text(), "StdCor.ctb");
+
+  // Marks already on the material: the run only measures ("跳过扫描"), from the zero.
+  grid->setCurrentIndex(0);
+  auto* region = static_cast<QLineEdit*>(dialog->Control(1296));
+  region->selectAll();
+  QTest::keyClicks(region, "20");
+  static_cast<QCheckBox*>(dialog->Control(1300))->setChecked(true);
+  static_cast<QCheckBox*>(dialog->Control(1937))->setChecked(true);
+  double ox = 0, oy = 0;
+  ASSERT_NE(app.Cutter().Mcc(), nullptr);
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  const auto distortion = [](double x, double y) { return std::pair{0.002 * x + 0.01, -0.0015 * y}; };
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  // The marks in data coordinates (the grid before the head's matrix), pitch 10.
+  std::vector<std::pair<double, double>> marks;
+  for (int u = -1; u <= 1; ++u)
+    for (int v = -1; v <= 1; ++v) marks.push_back({10.0 * u, 10.0 * v});
+  const auto placeMarks = [&](std::pair<double, double> moved, double shift) {
+    machine.ClearFiducials();
+    for (const auto& [x, y] : marks) {
+      const auto [dx, dy] = distortion(x, y);
+      const double extra = std::hypot(x - moved.first, y - moved.second) < 1e-9 ? shift : 0.0;
+      machine.AddFiducial({ox + x + dx + extra, oy + y + dy, "ring"});
+    }
+  };
+  placeMarks({1e9, 1e9}, 0);
+  machine.ClearMarked();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1294)), Qt::LeftButton);
+  auto* log = dialog->findChild<QTextEdit*>("1288");
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Calibration().WorkerActive(); }, 120000))
+      << log->toPlainText().toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(machine.Marked().empty()) << "nothing marked when the marking is skipped";
+  // The run's values were stored before it started.
+  const std::string prefDev = shell::test::ReadFile(home / "PrefDev.ini");
+  for (const char* key : {"FieldSize=20", "MaxBlockWidth=20", "MaxBlockHeight=20", "CaliValue=0.02"})
+    EXPECT_NE(prefDev.find(std::string("\n") + key), std::string::npos) << key;
+  auto* list = dialog->findChild<QTreeWidget*>("1298");
+  ASSERT_EQ(list->topLevelItemCount(), 9) << log->toPlainText().toStdString();
+  const std::vector<settings::TCaliPoint> points = dialog->Calibration().Points();
+  ASSERT_EQ(points.size(), 9u);
+  for (int row = 0; row < 9; ++row) {
+    const settings::TCaliPoint& p = points[static_cast<size_t>(row)];
+    ASSERT_TRUE(p.measured) << row << "\n" << log->toPlainText().toStdString();
+    // Data (a, b) = pitch (u, v) + distortion; measured = M (a, b) with M = (0 1; -1 0).
+    const auto [dx, dy] = distortion(10 * p.u, 10 * p.v);
+    EXPECT_NEAR(p.mx, 10 * p.v + dy, 0.002) << row;
+    EXPECT_NEAR(p.my, -(10 * p.u + dx), 0.002) << row;
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    EXPECT_EQ(item->text(2).toStdString(), platform::FormatC("(%.3f,%.3f)", p.mx, p.my)) << row;
+    const bool over = std::fabs(p.mx - p.x) > 0.02 || std::fabs(p.my - p.y) > 0.02;
+    EXPECT_EQ(item->data(0, Qt::UserRole).toInt(), over ? 1 : 0) << row;
+  }
+
+  // 1323 on row 2: the camera over the row's data point, (M^-1 (x, y)), not over (x, y).
+  const auto moveToRow = [&](int row) {
+    list->setCurrentItem(list->topLevelItem(row));
+    list->topLevelItem(row)->setSelected(true);
+    QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1323)), Qt::LeftButton);
+    const settings::TCaliPoint& p = points[static_cast<size_t>(row)];
+    double x = 0, y = 0;
+    EXPECT_TRUE(shell::test::WaitUntil(
+        [&] {
+          return app.Cutter().GetPlatformPosition(&x, &y) && std::hypot(x - 10 * p.u, y - 10 * p.v) < 0.005;
+        },
+        20000))
+        << "row " << row << ": the stage is at " << x << ", " << y << ", the data point " << 10 * p.u << ", "
+        << 10 * p.v;
+  };
+  moveToRow(2);
+  // The mark under the camera moved 0.05 mm in X: 1322 measures it afresh.
+  const settings::TCaliPoint p2 = points[2];
+  placeMarks({10 * p2.u, 10 * p2.v}, 0.05);
+  log->clear();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1322)), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  const settings::TCaliPoint again = dialog->Calibration().Points()[2];
+  const auto [dx2, dy2] = distortion(10 * p2.u, 10 * p2.v);
+  EXPECT_NEAR(again.mx, 10 * p2.v + dy2, 0.002);
+  EXPECT_NEAR(again.my, -(10 * p2.u + dx2 + 0.05), 0.002) << "the moved mark, not the old picture";
+  EXPECT_EQ(list->topLevelItem(2)->text(2).toStdString(), platform::FormatC("(%.3f,%.3f)", again.mx, again.my));
+  const settings::TOffsetSummary summary = dialog->Calibration().LastSummary();
+  EXPECT_NE(log->toPlainText().toStdString().find(platform::FormatC("Y(%d)=%.3f", summary.yPoint, summary.y)),
+            std::string::npos)
+      << log->toPlainText().toStdString();
+  EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 3) << "the next row is selected";
+  // The last row measured again selects the first.
+  moveToRow(8);
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1322)), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 0);
+
+  // 1308 chooses head 1's card table: stored, shown, and the card opened again with it.
+  const std::string chosen = (home / "Chosen.ctb").string();
+  std::filesystem::copy_file(home / "StdCor.ctb", chosen);
+  std::string asked;
+  dialog->chooseFile = [&](const std::string& ext, const std::string& name, const std::string& filter) {
+    asked = ext + "|" + name + "|" + filter;
+    return std::optional<std::string>(chosen);
+  };
+  platform::varnel::SimController::Get(1).ClearLog();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1308)), Qt::LeftButton);
+  EXPECT_EQ(asked, ".ctb|StdCor.ctb|Correction Files(*.ctb;*.CTB)|*.ctb;*.CTB");
+  EXPECT_EQ(d.CorFile.Get(), chosen);
+  EXPECT_NE(shell::test::ReadFile(home / "PrefDev.ini").find("\nCorFile=" + chosen), std::string::npos);
+  EXPECT_EQ(static_cast<QLineEdit*>(dialog->Control(1304))->text().toStdString(), chosen);
+  const std::vector<std::string> sent = platform::varnel::SimController::Get(1).Log();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "I902=4"), sent.end()) << "the scanner card was opened again";
+
+  // Exit hides the window; the command shows the same one again.
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(2)), Qt::LeftButton);
+  EXPECT_FALSE(dialog->isVisible());
+  program.View().Dispatch(ID_BTN_SCANNER_CALI);
+  EXPECT_EQ(program.View().Dialogs().Find("CScannerCaliDialog"), dialog);
+  EXPECT_TRUE(dialog->isVisible());
+  machine.ClearFiducials();
 }
 
 TEST_F(CalibrationEndToEnd, TheMachineWindowsOpenFromTheRibbonAndDriveTheController) {
