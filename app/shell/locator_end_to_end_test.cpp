@@ -20,6 +20,7 @@
 #include "app/executor/cutter.h"
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
+#include "app/process/process_texts.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_doc.h"
 #include "app/shell/corvane_view.h"
@@ -98,6 +99,106 @@ TEST_F(LocatorEndToEnd, TheLocatorIsInstalledAndListsTheMarkLayerInThePanel) {
   program.Frame().Panel()->onCommand(1031, false);
   QCoreApplication::processEvents();
   ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 0; }, 5000));
+}
+
+// The panel's Add (1002): refused without blocks; on the split board it takes the Mark
+// layer's global marks in document order, then the locate modules in number order (a
+// module of three by nearest neighbour), lists them, ticks 1527 and stores them with
+// the job; a second Add with nothing selected keeps what is there.
+TEST_F(LocatorEndToEnd, ThePanelsAddTakesTheMarkLayersGlobalMarksThenItsModules) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  QCoreApplication::processEvents();
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  CMarkLocator& locator = app.Locator();
+  auto* add = qobject_cast<QAbstractButton*>(program.Frame().Panel()->Control(1002));
+  ASSERT_NE(add, nullptr);
+  auto* list = program.Frame().findChild<QTableWidget*>("1034");
+  ASSERT_NE(list, nullptr);
+
+  // No board, no blocks: the operator is told, nothing is listed.
+  add->setEnabled(true);
+  const size_t before = prompts.Prompts().size();
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_GT(prompts.Prompts().size(), before);
+  EXPECT_EQ(prompts.Prompts().back().text, process_text::Text(process_text::kNoBlocksNoMarks));
+  EXPECT_EQ(list->rowCount(), 0);
+
+  const std::string gerber = (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program.OpenDocumentFile(gerber), 1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(program.View().JobContext().BlockMode()) << "the board is split into blocks";
+  auto centre = [](const Handle(DVDrill)& d) {
+    const TBoundRect b = d->GetOutsideRect(0);
+    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
+  };
+  std::vector<Handle(DVDrill)> distinct;  // in document order
+  for (const auto& block : program.Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (d.IsNull() || d->LinkId() == 0) continue;
+      bool seen = false;
+      for (const Handle(DVDrill)& o : distinct)
+        seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
+      if (!seen) distinct.push_back(d);
+    }
+  ASSERT_GE(distinct.size(), 7u);
+  // Document order: module 3, global, module 2, global, module 3, module 2, module 3.
+  const int modules[7] = {3, 0, 2, 1, 3, 2, 3};
+  for (size_t i = 0; i < 7; ++i) {
+    distinct[i]->m_nLayerId = 7;
+    distinct[i]->m_nLocateModule = modules[i];
+  }
+  // Module 3's three marks go in nearest-neighbour order from its first.
+  std::vector<Handle(DVDrill)> module3 = {distinct[0]};
+  std::vector<Handle(DVDrill)> rest = {distinct[4], distinct[6]};
+  while (!rest.empty()) {
+    size_t best = 0;
+    for (size_t i = 1; i < rest.size(); ++i) {
+      const TPoint2d a = centre(rest[i]), b = centre(rest[best]), from = centre(module3.back());
+      if (std::hypot(a.x - from.x, a.y - from.y) < std::hypot(b.x - from.x, b.y - from.y)) best = i;
+    }
+    module3.push_back(rest[best]);
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(best));
+  }
+  const std::vector<std::pair<Handle(DVDrill), int>> expected = {
+      {distinct[1], 1}, {distinct[3], 1}, {distinct[2], 2}, {distinct[5], 2},
+      {module3[0], 3},  {module3[1], 3},  {module3[2], 3}};
+
+  QTest::mouseClick(add, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return list->rowCount() == 7; }, 5000)) << list->rowCount();
+  EXPECT_EQ(locator.m_GlobalMarks1.m_nMarkCount, 2);
+  ASSERT_EQ(locator.m_ModuleMarks.size(), 2u);
+  EXPECT_EQ(locator.m_ModuleMarks[0].m_nModuleNum, 2);
+  EXPECT_EQ(locator.m_ModuleMarks[1].m_nModuleNum, 3);
+  const std::vector<TMark> stored = app.Companion().Marks.Get();
+  ASSERT_EQ(stored.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const TPoint2d c = centre(expected[i].first);
+    EXPECT_NEAR(stored[i].x, c.x, 1e-9) << i;
+    EXPECT_NEAR(stored[i].y, c.y, 1e-9) << i;
+    EXPECT_EQ(stored[i].n, expected[i].second) << i;
+    EXPECT_EQ(list->item(static_cast<int>(i), 3)->text().toStdString(), std::to_string(expected[i].second) + " [N]")
+        << i;
+    EXPECT_EQ(expected[i].first->m_bMarked, 1) << i;
+    EXPECT_EQ(expected[i].first->m_nColor, 6) << "a taken mark is drawn in its own style";
+  }
+  for (size_t k = 0; k < 2; ++k)
+    for (int i = 0; i < locator.m_ModuleMarks[k].m_nMarkCount; ++i)
+      EXPECT_EQ(locator.m_ModuleMarks[k].m_nMarkRow[i], 2 + (k == 0 ? 0 : 2) + i) << "rows follow the global marks";
+  auto* localLocate = qobject_cast<QAbstractButton*>(program.Frame().Panel()->Control(1527));
+  ASSERT_NE(localLocate, nullptr);
+  EXPECT_TRUE(shell::test::WaitUntil([&] { return localLocate->isChecked(); }, 5000)) << "local locating is on";
+
+  // Nothing selected and the list not empty: a second Add keeps the sets, their rows and
+  // local locating.
+  QTest::mouseClick(add, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(list->rowCount(), 7);
+  EXPECT_TRUE(localLocate->isChecked());
+  EXPECT_EQ(app.Companion().Marks.Get().size(), 7u);
+  EXPECT_EQ(locator.m_GlobalMarks1.m_nMarkCount, 2);
 }
 
 /// What a right click on the list's row shows: the popup's items (text, enabled), and
@@ -270,9 +371,12 @@ TEST_F(LocatorEndToEnd, HomeThenAutoLocateFindsTheDisplacedBoard) {
   ASSERT_TRUE(shell::test::WaitUntil(
       [&] { return app.GetRunState().IsIdle() && !frame.Control()->Buttons().homing; }, 120000));
 
+  // The panel's Reset and Add take the four marks from the Mark layer.
   CMarkLocator& locator = app.Locator();
-  locator.RebuildMarkList();
-  ASSERT_EQ(locator.BuildMarkList(1), 4);
+  QTest::mouseClick(static_cast<QAbstractButton*>(frame.Panel()->Control(1031)), Qt::LeftButton);
+  QTest::mouseClick(static_cast<QAbstractButton*>(frame.Panel()->Control(1002)), Qt::LeftButton);
+  ASSERT_EQ(locator.m_GlobalMarks1.m_nMarkCount, 4);
+  ASSERT_EQ(app.Companion().Marks.Get().size(), 4u);
   double ox = 0, oy = 0;
   app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
   platform::machine::Machine& machine = platform::machine::Machine::Instance();

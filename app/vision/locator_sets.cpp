@@ -96,7 +96,9 @@ int CMarkLocator::BuildMarkList(int rebuild) {
   }
   LoadSettings();
   if (rebuild == 1) RebuildLocateModules();
-  m_bLocalLocateBox = m_LocateModules.empty() ? 0 : 1;
+  // Module sets taken from the drawing by an earlier Add stay listed and located: a
+  // rebuild that finds no stored modules must not hide them.
+  m_bLocalLocateBox = m_LocateModules.empty() && m_ModuleMarks.empty() ? 0 : 1;
   if (!m_LocateModules.empty()) {
     int row = 0;
     for (const TLocateModuleMarks& module : m_LocateModules) {
