@@ -255,6 +255,117 @@ TEST_F(ArrayEndToEnd, RibbonArrayThreeByTwoWithOneCellOutCutsFiveCopiesAndRestor
 // every copy by its own fiducials before cutting it, as the panel's cycle locates a
 // single board. The board's four corner contours are its fiducials; the machine holds
 // two copies, each shifted and turned its own way.
+// The panel's cycle with mark location: the board lies turned and shifted on the table;
+// the marks are taken with the panel's Reset and Add, Start locates them with the
+// camera and cuts every contour where the board lies, not where the drawing puts it.
+TEST_F(ArrayEndToEnd, ThePanelsStartLocatesTheDisplacedBoardAndCutsItWhereItLies) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  ASSERT_TRUE(LogInAsAdministrator(frame));
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.MarkSpeed = 250;
+  layer.JumpSpeed = 2000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+
+  // The board as drawn: a cut without marks.
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Machine& machine = Machine::Instance();
+  machine.ClearMarked();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
+  const std::vector<MarkedVector> drawn = machine.Marked();
+  ASSERT_FALSE(drawn.empty());
+
+  // Four contours towards the corners become the fiducials.
+  auto centre = [](const Handle(DVDrill)& d) {
+    const TBoundRect b = d->GetOutsideRect(0);
+    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
+  };
+  std::vector<Handle(DVDrill)> distinct;
+  for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (d.IsNull() || d->LinkId() == 0) continue;
+      bool seen = false;
+      for (const Handle(DVDrill)& o : distinct)
+        seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
+      if (!seen) distinct.push_back(d);
+    }
+  std::vector<Handle(DVDrill)> corners;
+  for (const auto& [sx, sy] : {std::pair{-1.0, -1.0}, std::pair{1.0, 1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, 1.0}}) {
+    Handle(DVDrill) best;
+    for (const Handle(DVDrill)& d : distinct) {
+      if (std::find(corners.begin(), corners.end(), d) != corners.end()) continue;
+      if (best.IsNull() || sx * centre(d).x + sy * centre(d).y > sx * centre(best).x + sy * centre(best).y) best = d;
+    }
+    corners.push_back(best);
+  }
+  for (const Handle(DVDrill)& d : corners) d->m_nLayerId = 7;
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  Click(PanelButton(1031));
+  Click(PanelButton(1002));
+  CMarkLocator& locator = app.Locator();
+  ASSERT_EQ(locator.MarkCount(), 4);
+
+  // The board lies turned 0.05 degrees and shifted (0.30, -0.20) about the design origin.
+  const auto place = [](const TPoint2d& p) {
+    const double r = 0.05 * 3.14159265358979323846 / 180;
+    return TPoint2d{p.x * std::cos(r) - p.y * std::sin(r) + 0.30, p.x * std::sin(r) + p.y * std::cos(r) - 0.20};
+  };
+  machine.ClearFiducials();
+  for (const Handle(DVDrill)& d : corners) {
+    const TPoint2d p = place(centre(d));
+    machine.AddFiducial({ox + p.x, oy + p.y, "mark"});
+  }
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  machine.ClearMarked();
+  const size_t boxes = prompts.Prompts().size();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return !PanelButton(kStart)->isEnabled(); }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the located cut did not end";
+  EXPECT_TRUE(locator.IsLocated(1)) << "Start located the board";
+  for (size_t i = boxes; i < prompts.Prompts().size(); ++i) ADD_FAILURE() << "unexpected box: " << prompts.Prompts()[i].text;
+
+  // Every vector cut now is a vector of the drawn board, carried to where the board lies.
+  const std::vector<MarkedVector> located = machine.Marked();
+  ASSERT_FALSE(located.empty());
+  size_t checked = 0;
+  double moved = 0;
+  for (const MarkedVector& v : located) {
+    if (std::hypot(v.x1 - v.x0, v.y1 - v.y0) < 0.01) continue;
+    double best = 1e9;
+    for (const MarkedVector& u : drawn) {
+      const TPoint2d a = place({u.x0 - ox, u.y0 - oy}), b = place({u.x1 - ox, u.y1 - oy});
+      best = std::min(best, std::max(std::hypot(v.x0 - (ox + a.x), v.y0 - (oy + a.y)),
+                                     std::hypot(v.x1 - (ox + b.x), v.y1 - (oy + b.y))));
+    }
+    ASSERT_LT(best, 0.01) << "the vector from (" << v.x0 << ", " << v.y0 << ") lies on no placed contour";
+    double nearestDrawn = 1e9;
+    for (const MarkedVector& u : drawn) nearestDrawn = std::min(nearestDrawn, std::hypot(v.x0 - u.x0, v.y0 - u.y0));
+    moved = std::max(moved, nearestDrawn);
+    ++checked;
+  }
+  EXPECT_GT(checked, 20u);
+  EXPECT_GT(moved, 0.1) << "the cut lies where the board lies, away from the drawing";
+  machine.ClearFiducials();
+}
+
 TEST_F(ArrayEndToEnd, TheArrayRunLocatesEveryCopyByItsOwnFiducials) {
   program = std::make_unique<CCorvaneProgram>(options);
   ASSERT_TRUE(program->Start());
