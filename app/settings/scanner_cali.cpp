@@ -758,7 +758,9 @@ bool CScannerCalibration::RunTool() {
   std::error_code ec;
   // A table left from an earlier run must not pass for the tool's work.
   std::filesystem::remove(output, ec);
-  m_view.Log(FormatC("Execute Command:\n>%s %s\n", tool.string().c_str(), input.string().c_str()),
+  // The whole command as the operator would type it, with where its output goes.
+  m_view.Log(FormatC("Execute Command:\n>%s %s >%s\n", tool.string().c_str(), input.string().c_str(),
+                     cmdout.string().c_str()),
              ICalibrationView::Blue, false);
   const int status = runTool ? runTool({tool.string(), input.string()}, cmdout, m_programDir) : -1;
 

@@ -373,6 +373,44 @@ TEST_F(CalibrationEndToEnd, TheCalibrationWindowMeasuresMovesToARowMeasuresItAga
   QCoreApplication::processEvents();
   EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 0);
 
+  // 1314 writes the tool's measured-points file beside the current table, runs the tool
+  // and shows what it printed; 1024 makes its table head 1's card table.
+  std::filesystem::copy_file(CV_QORCTB, home / "QORCTB.exe");
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1314)), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  const std::string logText = log->toPlainText().toStdString();
+  const std::string command = "Execute Command:\n>" + (home / "QORCTB.exe").string() + " " +
+                              (home / "Auto_Point.dat").string() + " >" + (home / "cmdout").string() + "\n";
+  EXPECT_NE(logText.find(command), std::string::npos) << logText;
+  EXPECT_NE(log->toHtml().indexOf("#fb79eb"), -1) << "the tool's own words in their colour";
+  EXPECT_FALSE(std::filesystem::exists(home / "cmdout")) << "the tool's output file is deleted once shown";
+  ASSERT_TRUE(std::filesystem::exists(home / "Auto_MyCor.ctb")) << logText;
+  std::string input = "Data points (x,y) for a better new correction file\r\n"
+                      "StdCor.ctb Inputfile  (*.ctb)\r\n"
+                      "Auto_MyCor.ctb Outputfile (*.ctb)\r\n" +
+                      platform::FormatC("%d Calibration [bit/mm]\r\n", d.CaliFactor.Get()) +
+                      "9 Number of Points\r\n10.000 Gridspacing [mm]\r\n";
+  const std::vector<settings::TCaliPoint> measured = dialog->Calibration().Points();
+  for (int v = 1; v >= -1; --v)
+    for (int u = -1; u <= 1; ++u)
+      for (const settings::TCaliPoint& p : measured)
+        if (p.u == u && p.v == v) input += platform::FormatC("%.3f %.3f\r\n", p.mx, p.my);
+  EXPECT_EQ(shell::test::ReadFile(home / "Auto_Point.dat"), input);
+  platform::varnel::SimController::Get(1).ClearLog();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1024)), Qt::LeftButton);
+  const auto endsWith = [](const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  EXPECT_TRUE(endsWith(d.CorFile.Get(), "Auto_MyCor.ctb")) << d.CorFile.Get();
+  EXPECT_NE(shell::test::ReadFile(home / "PrefDev.ini").find("Auto_MyCor.ctb"), std::string::npos);
+  EXPECT_TRUE(endsWith(static_cast<QLineEdit*>(dialog->Control(1304))->text().toStdString(), "Auto_MyCor.ctb"));
+  std::vector<std::string> reopened = platform::varnel::SimController::Get(1).Log();
+  EXPECT_NE(std::find(reopened.begin(), reopened.end(), "I902=4"), reopened.end()) << "the card took the new table";
+  // One table per measurement: a second Generate is refused.
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1314)), Qt::LeftButton);
+  ASSERT_FALSE(prompts.Prompts().empty());
+  EXPECT_EQ(prompts.Prompts().back().text, "已经生成过新的校正文件，不能重复生成");
+
   // 1308 chooses head 1's card table: stored, shown, and the card opened again with it.
   const std::string chosen = (home / "Chosen.ctb").string();
   std::filesystem::copy_file(home / "StdCor.ctb", chosen);
