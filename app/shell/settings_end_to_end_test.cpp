@@ -49,6 +49,7 @@
 #include "app/editing/dialogs/layer_para_dialog.h"
 #include "app/editing/dialogs/value_dialogs.h"
 #include "app/settings/power_meter_link.h"
+#include "app/settings/settings_texts.h"
 #include "app/settings/work_table_page.h"
 #include "platform/machine/machine.h"
 #include "app/shell/corvane_app.h"
@@ -139,6 +140,99 @@ TEST_F(SettingsEndToEnd, ScannerParametersOpenTheSheetAndSaveTheMarkDelay) {
   for (const char* line : {"I124=25.5", "I224=20", "I125=20", "I625=10", "save"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
   EXPECT_NE(ReadFile(home / "PrefDev.ini").find("MotorManualSpeedX=25.5"), std::string::npos);
+}
+
+// The scanner page's checks before anything is written: a value out of range is set to
+// its bound and shown, the delay cross checks refuse, and the file stays as it was; the
+// jump length is kept in whole millimetres times the factor; the factor calculator
+// changes the factor only on the page until the next save; re-showing the page locks it.
+TEST_F(SettingsEndToEnd, TheScannerPageRefusesBadDelaysKeepsTheFileAndSavesTheCalculatedFactor) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  program.View().Dispatch(ID_BTN_SCANNER_PARA);
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program.View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kScanner);
+  ASSERT_TRUE(page->isVisible());
+  AnswerPassword("mop947");
+  QTest::mouseClick(Find<QPushButton>(page, 1377), Qt::LeftButton);
+  ASSERT_TRUE(Find(page, 1310)->isEnabled());
+  const auto type = [&](int id, const char* text) {
+    auto* edit = Find<QLineEdit>(page, id);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  const auto save = [&] { QTest::mouseClick(Find<QPushButton>(page, 1773), Qt::LeftButton); };
+  const auto lastBox = [&] { return prompts.Prompts().empty() ? std::string() : prompts.Prompts().back().text; };
+  const std::string stored = ReadFile(home / "PrefDev.ini");
+
+  struct TRefusal {
+    std::vector<std::pair<int, const char*>> typed;
+    const char* box;
+    int focus;
+    const char* shown;  // what the focused field shows afterwards
+  };
+  const TRefusal refusals[] = {
+      {{{1005, "100"}, {1017, "100"}}, "关光延时必须大于开光延时!", 1017, "100"},
+      {{{1005, "0"}, {1017, "200"}, {1006, "200"}}, "刻画延时必须大于关光延时与开光延时之差!", 1006, "200"},
+      {{{1006, "300"}, {1008, "60000"}}, "load dara fail!", 1008, "50000.000"},
+      {{{1008, "2000"}, {1017, "9000"}}, "load dara fail!", 1017, "8000"},
+  };
+  for (const TRefusal& r : refusals) {
+    for (const auto& [id, text] : r.typed) type(id, text);
+    save();
+    EXPECT_EQ(lastBox(), r.box) << r.box;
+    auto* focused = Find<QLineEdit>(page, r.focus);
+    EXPECT_EQ(page->window()->focusWidget(), focused) << r.box;
+    EXPECT_EQ(focused->text().toStdString(), r.shown) << r.box;
+    EXPECT_EQ(focused->selectedText(), focused->text()) << "the whole text selected";
+    EXPECT_EQ(ReadFile(home / "PrefDev.ini"), stored) << "nothing written after \"" << r.box << "\"";
+  }
+
+  // Valid now: laser-off 200 (the bound is kept as typed again), a length of 2.9 mm.
+  type(1017, "200");
+  type(1310, "860");
+  type(1010, "2.9");
+  save();
+  std::string file = ReadFile(home / "PrefDev.ini");
+  for (const char* line : {"\nLaserOnDelay=0", "\nLaserOffDelay=200", "\nMarkDelay=30", "\nJumpSpeed=2000",
+                           "\nJumpLengthLimit=1720", "\nCaliFactor=860"})
+    EXPECT_NE(file.find(line), std::string::npos) << line;
+  EXPECT_EQ(Find<QLineEdit>(page, 1010)->text(), "2.000") << "whole millimetres";
+  ASSERT_EQ(lastBox(), settings::Text(settings::kTextSaveSuccess));
+  EXPECT_EQ(prompts.Prompts().back().timeoutMs, 500);
+  EXPECT_EQ(prompts.Prompts().back().icon, IPromptService::IconWarning) << "the exclamation mark";
+  EXPECT_EQ(prompts.Prompts().back().caption, "Corvane");
+
+  // The calculator: 860 x 50 / 49.5 rounded up; shown, then saved by the next save.
+  type(1860, "50");
+  type(1861, "49.5");
+  prompts.ScriptAnswer(IPromptService::kYes);
+  QTest::mouseClick(Find<QPushButton>(page, 1376), Qt::LeftButton);
+  EXPECT_EQ(Find<QLineEdit>(page, 1310)->text(), "869");
+  EXPECT_EQ(lastBox(), settings::Text(settings::kTextCalculateQuestion));
+  EXPECT_EQ(prompts.Prompts().back().buttons, IPromptService::ButtonsYesNo);
+  EXPECT_EQ(prompts.Prompts().back().icon, IPromptService::IconWarning);
+  EXPECT_EQ(Find<QLineEdit>(page, 1860)->text(), "0.000");
+  EXPECT_EQ(Find<QLineEdit>(page, 1861)->text(), "0.000");
+  EXPECT_NE(ReadFile(home / "PrefDev.ini").find("\nCaliFactor=860"), std::string::npos) << "not saved yet";
+  save();
+  EXPECT_NE(ReadFile(home / "PrefDev.ini").find("\nCaliFactor=869"), std::string::npos);
+
+  // 1396: the block limits back to 50, 50, 10, 10 on the page.
+  QTest::mouseClick(Find<QPushButton>(page, 1396), Qt::LeftButton);
+  for (auto [id, text] : {std::pair{1352, "50.000"}, std::pair{1362, "50.000"}, std::pair{1366, "10.000"},
+                          std::pair{1370, "10.000"}})
+    EXPECT_EQ(Find<QLineEdit>(page, id)->text(), text) << id;
+
+  // Another tab and back: the guarded controls are locked again, the delays are not.
+  sheet->ShowPage(CDeviceParameterDlg::kLaser);
+  sheet->ShowPage(CDeviceParameterDlg::kScanner);
+  EXPECT_FALSE(Find(page, 1310)->isEnabled());
+  EXPECT_FALSE(Find(page, 1396)->isEnabled());
+  EXPECT_TRUE(Find(page, 1005)->isEnabled());
+  EXPECT_TRUE(Find(page, 1773)->isEnabled());
 }
 
 // The ribbon's laser switch on a serial UV laser: the shutter opens, the diode current
