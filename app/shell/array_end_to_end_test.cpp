@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -38,6 +39,7 @@
 #include "app/process/process_control.h"
 #include "app/process/process_dialog.h"
 #include "app/process/process_host.h"
+#include "app/process/process_texts.h"
 #include "app/process/production_modes.h"
 #include "app/process/robot_arm.h"
 #include "app/motion/io_device.h"
@@ -46,6 +48,7 @@
 #include "app/process/settings_password.h"
 #include "app/res/view_commands.h"
 #include "app/shell/core/layer_para_table.h"
+#include "app/shell/core/logger.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/run_state.h"
 #include "app/shell/corvane_app.h"
@@ -71,6 +74,13 @@ constexpr int kStart = 1940;
 constexpr int kSelectAllButton = 1795;
 constexpr double kMicron = 0.001;
 constexpr int kJobTimeoutMs = 240000;
+
+// Distance of a point to the segment a-b.
+double DistanceToSegment(double px, double py, const TPoint2d& a, const TPoint2d& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
 
 class ArrayEndToEnd : public shell::test::ProgramTest {
  protected:
@@ -671,6 +681,170 @@ TEST_F(ArrayEndToEnd, TheHighLowRunCutsTheSecondBlockToo) {
     ASSERT_NEAR(got.x0, single[i].x0 + pitchX, kMicron) << "vector " << i;
     ASSERT_NEAR(got.y0, single[i].y0, kMicron) << "vector " << i;
   }
+}
+
+// The high/low run with locating (mode 2) hands the board to the locator's repeat
+// worker before it cuts: the worker, without the outside vision program, warns and
+// locates through the panel; the block is then cut where the board lies, without a
+// second locating (the board is located and NoAutoLocAsRepeatCut is set).
+TEST_F(ArrayEndToEnd, TheHighLowRunsRepeatWorkerLocatesTheBoardBeforeItCuts) {
+  program = std::make_unique<CCorvaneProgram>(options);
+  ASSERT_TRUE(program->Start());
+  CMainFrame& frame = program->Frame();
+  CCorvaneApp& app = program->App();
+  ASSERT_TRUE(LogInAsAdministrator(frame));
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
+  layer.Power = 35;
+  layer.Freq = 40000;
+  layer.MarkSpeed = 250;
+  layer.JumpSpeed = 2000;
+  layer.RepeatCnt = 1;
+  layer.TurnCnt = 1;
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  frame.resize(1400, 900);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  Machine& machine = Machine::Instance();
+  machine.ClearMarked();
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs)) << "the plain cut did not end";
+  const std::vector<MarkedVector> drawn = machine.Marked();
+  ASSERT_FALSE(drawn.empty());
+
+  auto centre = [](const Handle(DVDrill)& d) {
+    const TBoundRect b = d->GetOutsideRect(0);
+    return TPoint2d{(b.fMinX + b.fMaxX) / 2, (b.fMinY + b.fMaxY) / 2};
+  };
+  std::vector<Handle(DVDrill)> distinct;
+  for (const auto& block : program->Doc().m_jobData.m_blockData.m_seqBlocks)
+    for (const Handle(GxEntity)& e : block->m_seqDrill) {
+      Handle(DVDrill) d = Handle(DVDrill)::DownCast(e);
+      if (d.IsNull() || d->LinkId() == 0) continue;
+      bool seen = false;
+      for (const Handle(DVDrill)& o : distinct)
+        seen = seen || std::hypot(centre(d).x - centre(o).x, centre(d).y - centre(o).y) < 1.0;
+      if (!seen) distinct.push_back(d);
+    }
+  std::vector<Handle(DVDrill)> corners;
+  for (const auto& [sx, sy] : {std::pair{-1.0, -1.0}, std::pair{1.0, 1.0}, std::pair{1.0, -1.0}, std::pair{-1.0, 1.0}}) {
+    Handle(DVDrill) best;
+    for (const Handle(DVDrill)& d : distinct) {
+      if (std::find(corners.begin(), corners.end(), d) != corners.end()) continue;
+      if (best.IsNull() || sx * centre(d).x + sy * centre(d).y > sx * centre(best).x + sy * centre(best).y) best = d;
+    }
+    corners.push_back(best);
+  }
+  for (const Handle(DVDrill)& d : corners) d->m_nLayerId = 7;
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  Click(PanelButton(1031));
+  Click(PanelButton(1002));
+  CMarkLocator& locator = app.Locator();
+  ASSERT_EQ(locator.MarkCount(), 4);
+  const auto place = [](const TPoint2d& p) {
+    const double r = -0.04 * 3.14159265358979323846 / 180;
+    return TPoint2d{p.x * std::cos(r) - p.y * std::sin(r) - 0.25, p.x * std::sin(r) + p.y * std::cos(r) + 0.15};
+  };
+  machine.ClearFiducials();
+  for (const Handle(DVDrill)& d : corners) {
+    const TPoint2d p = place(centre(d));
+    machine.AddFiducial({ox + p.x, oy + p.y, "mark"});
+  }
+
+  // A two-camera machine whose second camera sees as the first.
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.HighAndLowPowerMirror = 1;
+  d.LocatorMode = 2;
+  d.CameraRecogniseDirection = 0;
+  d.Kcr2 = d.Kcr.Get();
+  d.OBSC_X2 = d.OBSC_X.Get();
+  d.OBSC_Y2 = d.OBSC_Y.Get();
+  app.Params().GlobalPara.Info.NoAutoLocAsRepeatCut = 1;
+  QAbstractButton* unlock = PanelButton(1377);
+  ASSERT_NE(unlock, nullptr);
+  unlock->setEnabled(true);
+  Click(unlock);
+  QCoreApplication::processEvents();
+  CHighAndLowMirrorDlg* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == "624" && w->isVisible()) dialog = dynamic_cast<CHighAndLowMirrorDlg*>(w);
+  ASSERT_NE(dialog, nullptr);
+  auto edit = [&](int id) { return dialog->findChild<QLineEdit*>(QString::number(id)); };
+  edit(1448)->setText("0");
+  edit(1451)->setText("0");
+  edit(1454)->setText("1");
+  edit(1456)->setText("1");
+  dialog->findChild<QAbstractButton*>("2521")->click();
+  QTest::mouseClick(dialog->findChild<QAbstractButton*>("1612"), Qt::LeftButton);
+  ASSERT_EQ(d.LocatorMode.Get(), 2) << "high and low magnification";
+  ASSERT_EQ(d.CameraRecogniseDirection.Get(), 0);
+
+  Click(frame.Ribbon()->Button(kSelectAllButton));
+  QCoreApplication::processEvents();
+  machine.ClearMarked();
+  const size_t boxes = prompts.Prompts().size();
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, 30000));
+  // What the program logs from here on.
+  struct TLogLines : ICustomOutputDest {
+    TLogLines() { CLogger::GetInstance()->SetSink(this); }
+    ~TLogLines() override { CLogger::GetInstance()->SetSink(nullptr); }
+    void output(const std::string& text, int) override {
+      std::lock_guard<std::mutex> guard(lock);
+      all += text;
+    }
+    std::string Text() {
+      std::lock_guard<std::mutex> guard(lock);
+      return all;
+    }
+    std::mutex lock;
+    std::string all;
+  } lines;
+  // Start asks whether to cut a board with marks without locating it in the cycle: Yes.
+  prompts.ScriptAnswer(IPromptService::kYes);
+  Click(PanelButton(kStart));
+  ASSERT_TRUE(WaitUntil([&] { return dialog->Run().LocatingStarts() > 0; }, 10000))
+      << "Start runs the high/low run, which starts the repeat worker";
+  ASSERT_TRUE(WaitUntil([&] { return !dialog->Run().IsRunning(); }, kJobTimeoutMs));
+  ASSERT_TRUE(WaitUntil([&] { return PanelAtRest(); }, kJobTimeoutMs));
+  EXPECT_EQ(dialog->Run().LocatingStarts(), 1);
+  EXPECT_EQ(dialog->Run().BlocksRun(), 1);
+  EXPECT_TRUE(locator.IsLocated(1));
+  ASSERT_GT(prompts.Prompts().size(), boxes);
+  EXPECT_EQ(prompts.Prompts()[boxes].text, process_text::Text(33383));
+  for (size_t i = boxes + 1; i < prompts.Prompts().size(); ++i)
+    ADD_FAILURE() << "unexpected box: " << prompts.Prompts()[i].text;
+  // The worker's own words: no vision program here, then its success.
+  CLogger::GetInstance()->Flush();
+  const std::string logged = lines.Text();
+  EXPECT_NE(logged.find("GET CLARVUE[FAILED]"), std::string::npos);
+  EXPECT_NE(logged.find("Mark location succeeded"), std::string::npos) << "the repeat worker located the board";
+
+  const std::vector<MarkedVector> located = machine.Marked();
+  ASSERT_FALSE(located.empty());
+  size_t checked = 0;
+  for (const MarkedVector& v : located) {
+    if (std::hypot(v.x1 - v.x0, v.y1 - v.y0) < 0.01) continue;
+    // Both ends on a placed vector of the drawn board (arcs may be cut into other chords).
+    double best = 0;
+    for (const auto& [px, py] : {std::pair{v.x0, v.y0}, std::pair{v.x1, v.y1}}) {
+      double nearest = 1e9;
+      for (const MarkedVector& u : drawn) {
+        const TPoint2d a = place({u.x0 - ox, u.y0 - oy}), b = place({u.x1 - ox, u.y1 - oy});
+        nearest = std::min(nearest, DistanceToSegment(px - ox, py - oy, a, b));
+      }
+      best = std::max(best, nearest);
+    }
+    ASSERT_LT(best, 0.01) << "the vector from (" << v.x0 << ", " << v.y0 << ") lies on no placed contour";
+    ++checked;
+  }
+  EXPECT_GT(checked, 20u);
+  machine.ClearFiducials();
 }
 
 TEST_F(ArrayEndToEnd, TheConveyorsPlcProgramRunsFromItsButtonAndEndsWithThePanel) {
