@@ -34,6 +34,7 @@
 #include "platform/core/profile.h"
 #include "platform/core/text.h"
 #include "app/settings/scanner_cali_dialog.h"
+#include "app/settings/settings_texts.h"
 #include "app/settings/sharpness_focus_dialog.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
@@ -434,6 +435,95 @@ TEST_F(CalibrationEndToEnd, TheCalibrationWindowMeasuresMovesToARowMeasuresItAga
   program.View().Dispatch(ID_BTN_SCANNER_CALI);
   EXPECT_EQ(program.View().Dialogs().Find("CScannerCaliDialog"), dialog);
   EXPECT_TRUE(dialog->isVisible());
+  machine.ClearFiducials();
+}
+
+// Own tables: a mark the camera does not find pauses the run at its row; the table is
+// not built while a point is missing, and is built once the operator has measured the
+// row by hand.
+TEST_F(CalibrationEndToEnd, AnOwnTableWaitsForTheMissingPointTheOperatorMeasuresByHand) {
+  CCorvaneProgram program(options);
+  ASSERT_TRUE(program.Start());
+  program.Frame().findChild<CFactoryServices*>()->Records().Rights.SetLevel(USER_ADMIN);
+  CCorvaneApp& app = program.App();
+  TDeviceParaInfo& d = app.Params().DevicePara.Info;
+  d.ScanCaliType = 1;
+  d.OwnCorFile = "StdCor.txt";
+  d.OBSC_X = 0, d.OBSC_Y = 0, d.CaliValue = 0.02;
+  app.Params().GlobalPara.Info.NoUseAxisZ = 1;
+  program.View().Dispatch(ID_BTN_SCANNER_CALI);
+  auto* dialog = dynamic_cast<CScannerCaliDialog*>(program.View().Dialogs().Find("CScannerCaliDialog"));
+  ASSERT_NE(dialog, nullptr);
+  dialog->findChild<QComboBox*>("1302")->setCurrentIndex(0);
+  auto* region = static_cast<QLineEdit*>(dialog->Control(1296));
+  region->selectAll();
+  QTest::keyClicks(region, "20");
+  static_cast<QCheckBox*>(dialog->Control(1300))->setChecked(true);
+  static_cast<QCheckBox*>(dialog->Control(1937))->setChecked(true);
+  double ox = 0, oy = 0;
+  app.Cutter().Mcc()->GetOrigin1(&ox, &oy);
+  const auto offset = [](double x, double y) { return std::pair{0.004 + 0.001 * x, -0.003 + 0.0005 * y}; };
+  platform::machine::Machine& machine = platform::machine::Machine::Instance();
+  machine.ClearFiducials();
+  const auto addMark = [&](int u, int v) {
+    const auto [dx, dy] = offset(10.0 * u, 10.0 * v);
+    machine.AddFiducial({ox + 10.0 * u + dx, oy + 10.0 * v + dy, "ring"});
+  };
+  // Every mark but the one at (10, 0), the fourth of the serpentine.
+  for (int u = -1; u <= 1; ++u)
+    for (int v = -1; v <= 1; ++v)
+      if (!(u == 1 && v == 0)) addMark(u, v);
+  auto* pause = static_cast<QPushButton*>(dialog->Control(1012));
+  auto* log = dialog->findChild<QTextEdit*>("1288");
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1294)), Qt::LeftButton);
+  const QString continueText = QString::fromStdString(settings::Text(settings::kTextContinue));
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return pause->text() == continueText; }, 60000))
+      << "the run waits after the mark it did not find\n" << log->toPlainText().toStdString();
+  EXPECT_EQ(dialog->Calibration().Points().size(), 9u);
+  EXPECT_FALSE(dialog->Calibration().Points()[3].measured);
+  QTest::mouseClick(pause, Qt::LeftButton);
+  ASSERT_TRUE(shell::test::WaitUntil([&] { return !dialog->Calibration().WorkerActive(); }, 60000));
+  QCoreApplication::processEvents();
+  auto* list = dialog->findChild<QTreeWidget*>("1298");
+  ASSERT_EQ(list->topLevelItemCount(), 9);
+  EXPECT_EQ(list->topLevelItem(3)->text(2), "EMPTY");
+
+  // Generate: the missing point stops it, nothing is written.
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1314)), Qt::LeftButton);
+  ASSERT_FALSE(prompts.Prompts().empty());
+  EXPECT_EQ(prompts.Prompts().back().text, "数据不存在，不能生成数据");
+  EXPECT_FALSE(std::filesystem::exists(home / "Auto_MyCor.txt"));
+  EXPECT_TRUE(dialog->Control(1314)->isEnabled());
+
+  // The operator puts the camera over the row and measures it again; Generate builds the
+  // table from all nine points and Apply makes it head 1's own table.
+  addMark(1, 0);
+  list->setCurrentItem(list->topLevelItem(3));
+  list->topLevelItem(3)->setSelected(true);
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1323)), Qt::LeftButton);
+  double x = 0, y = 0;
+  ASSERT_TRUE(shell::test::WaitUntil(
+      [&] { return app.Cutter().GetPlatformPosition(&x, &y) && std::hypot(x - 10, y) < 0.005; }, 20000));
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1322)), Qt::LeftButton);
+  ASSERT_TRUE(dialog->Calibration().Points()[3].measured);
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1314)), Qt::LeftButton);
+  EXPECT_NE(log->toPlainText().toStdString().find("生成新校正文件：Auto_MyCor.txt"), std::string::npos)
+      << log->toPlainText().toStdString();
+  QTest::mouseClick(static_cast<QPushButton*>(dialog->Control(1024)), Qt::LeftButton);
+  EXPECT_EQ(d.OwnCorFile.Get(), "Auto_MyCor.txt");
+  EXPECT_NE(shell::test::ReadFile(home / "PrefDev.ini").find("\nOwnCorFile=Auto_MyCor.txt"), std::string::npos);
+  CScanner2DCompTable table;
+  ASSERT_TRUE(table.Load((home / "Auto_MyCor.txt").string()));
+  ASSERT_EQ(table.points.size(), 9u);
+  EXPECT_EQ(table.rows, 3);
+  EXPECT_EQ(table.columns, 3);
+  EXPECT_DOUBLE_EQ(table.fieldSize, 20);
+  for (const auto& r : table.points) {
+    // The first table of the standard one: the measured positions themselves.
+    const auto [dx, dy] = offset(r.x, r.y);
+    EXPECT_NEAR(r.mappedX, r.x + dx, 0.002) << r.x << "," << r.y;
+    EXPECT_NEAR(r.mappedY, r.y + dy, 0.002) << r.x << "," << r.y;
+  }
   machine.ClearFiducials();
 }
 
