@@ -1,8 +1,11 @@
 #include "app/settings/scanner_cali_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -167,8 +170,9 @@ void CScannerCaliDialog::Build() {
   m_list->setColumnCount(4);
   m_list->setHeaderLabels({Q(settings::Text(settings::kTextColumnNumber)), Q(settings::Text(settings::kTextColumnTheory)),
                            Q(settings::Text(settings::kTextColumnActual)), Q(settings::Text(settings::kTextColumnOffset))});
-  m_list->setColumnWidth(0, 40);
   m_list->setMinimumWidth(520);
+  m_list->installEventFilter(this);
+  m_list->header()->setStretchLastSection(false);
   right->addWidget(m_list, 3);
   m_log = new QTextEdit(this);
   m_log->setObjectName(QString::number(ids::kLog));
@@ -240,6 +244,18 @@ void CScannerCaliDialog::Reload() {
 void CScannerCaliDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   Reload();
+}
+
+bool CScannerCaliDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_list && event->type() == QEvent::Resize) SizeListColumns();
+  return QDialog::eventFilter(watched, event);
+}
+
+void CScannerCaliDialog::SizeListColumns() {
+  // The number column is narrow; the three coordinate columns share the rest.
+  m_list->setColumnWidth(0, 40);
+  const int third = std::max(0, (m_list->width() - 45) / 3);
+  for (int c = 1; c < 4; ++c) m_list->setColumnWidth(c, third);
 }
 
 void CScannerCaliDialog::hideEvent(QHideEvent* event) {

@@ -50,9 +50,11 @@ class CScannerCaliDialog : public QDialog, public settings::ICalibrationView {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Build();
+  void SizeListColumns();
   void ReadControls();
   void Reload();
   int SelectedRow() const;

@@ -282,6 +282,9 @@ TEST_F(CalibrationEndToEnd, TheCalibrationWindowMeasuresMovesToARowMeasuresItAga
   EXPECT_FALSE(dialog->Control(1012)->isEnabled()) << "pause only while a run is active";
   for (int id : {1305, 1309, 1306, 1310}) EXPECT_FALSE(dialog->Control(id)->isEnabled()) << id;
   EXPECT_EQ(static_cast<QLineEdit*>(dialog->Control(1304))->text(), "StdCor.ctb");
+  auto* list = dialog->findChild<QTreeWidget*>("1298");
+  EXPECT_EQ(list->columnWidth(0), 40);
+  for (int c = 1; c < 4; ++c) EXPECT_EQ(list->columnWidth(c), (list->width() - 45) / 3) << "column " << c;
 
   // Marks already on the material: the run only measures ("跳过扫描"), from the zero.
   grid->setCurrentIndex(0);
@@ -319,7 +322,6 @@ TEST_F(CalibrationEndToEnd, TheCalibrationWindowMeasuresMovesToARowMeasuresItAga
   const std::string prefDev = shell::test::ReadFile(home / "PrefDev.ini");
   for (const char* key : {"FieldSize=20", "MaxBlockWidth=20", "MaxBlockHeight=20", "CaliValue=0.02"})
     EXPECT_NE(prefDev.find(std::string("\n") + key), std::string::npos) << key;
-  auto* list = dialog->findChild<QTreeWidget*>("1298");
   ASSERT_EQ(list->topLevelItemCount(), 9) << log->toPlainText().toStdString();
   const std::vector<settings::TCaliPoint> points = dialog->Calibration().Points();
   ASSERT_EQ(points.size(), 9u);
