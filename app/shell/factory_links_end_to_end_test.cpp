@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/executor/aoi_client.h"
 #include "app/executor/cutter.h"
@@ -32,12 +33,15 @@
 #include "app/params/para_store.h"
 #include "app/process/process_dialog.h"
 #include "app/res/view_commands.h"
+#include "app/shell/core/message_ids.h"
+#include "app/shell/core/run_state.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "app/shell/frame_ribbon.h"
+#include "platform/core/clock.h"
 #include "platform/core/profile.h"
 #include "platform/net/scripted_peer.h"
 
@@ -233,7 +237,20 @@ TEST_F(FactoryLinksEndToEnd, TheMachineConnectsTheAoiStationAtStartAndTheAoiWind
   EXPECT_FALSE(aoi->IsConnected());
 }
 
-TEST_F(FactoryLinksEndToEnd, TheDebugLogWindowsCncBoxSwitchesTheProgrammeLogOfTheNextJob) {
+// The machine's time runs on a virtual clock for the cut.
+class FactoryLinksJobEndToEnd : public FactoryLinksEndToEnd {
+ protected:
+  void SetUp() override {
+    FactoryLinksEndToEnd::SetUp();
+    shell::test::WriteFile(home / "GlobalPara.ini",
+                           "[SYSTEM]\r\nAutoSplitBlock=1\r\nNoAllProcess=0\r\nTimeOutChangeOperater=1000000\r\n"
+                           "CheckProcessFinishHome=0\r\n");
+  }
+  platform::VirtualClock clock{1000};
+  platform::ScopedClock installedClock{clock};
+};
+
+TEST_F(FactoryLinksJobEndToEnd, TheDebugLogWindowsCncBoxSwitchesTheProgrammeLogOfTheNextJob) {
   StartAsAdministrator();
   CControlPara& control = program->App().Params().ControlPara;
   control.Info.CNCWriteFile = 0;
@@ -248,6 +265,37 @@ TEST_F(FactoryLinksEndToEnd, TheDebugLogWindowsCncBoxSwitchesTheProgrammeLogOfTh
   QTest::mouseClick(box, Qt::LeftButton);
   EXPECT_EQ(control.Info.CNCWriteFile.Get(), 1) << "machine execution reads this flag at each job";
   EXPECT_EQ(shell::test::ReadFile(home / "PrefCtrl.ini"), storedBefore) << "not stored";
+
+  // The next job writes its programme log into the program's Cnclog folder.
+  const std::filesystem::path logs = home / "Cnclog";
+  const auto programmeLogs = [&logs] {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(logs, ec))
+      if (entry.path().extension() == ".lds") found.push_back(entry.path());
+    return found;
+  };
+  ASSERT_TRUE(programmeLogs().empty());
+  const std::string gerber =
+      (std::filesystem::path(CV_TESTDATA) / "camfiles" / "gerber" / "kicad_style_top.gbr").string();
+  ASSERT_EQ(program->OpenDocumentFile(gerber), 1);
+  CMainFrame& frame = program->Frame();
+  EXPECT_EQ(frame.HandleMessage({WM_OPERATOR_MODE, 0, 0}), 1);
+  QTest::mouseClick(frame.Ribbon()->Button(1795), Qt::LeftButton);  // select all
+  QCoreApplication::processEvents();
+  auto* start = qobject_cast<QAbstractButton*>(frame.Panel()->Control(1940));
+  ASSERT_NE(start, nullptr);
+  ASSERT_TRUE(start->isEnabled());
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !start->isEnabled(); }, kLinkTimeoutMs)) << "the job started";
+  ASSERT_TRUE(WaitUntil([&] { return start->isEnabled() && program->App().GetRunState().IsIdle(); }, 240000))
+      << "the job ended";
+  const std::vector<std::filesystem::path> written = programmeLogs();
+  ASSERT_EQ(written.size(), 1u) << "one programme log for the job";
+  const std::string text = shell::test::ReadFile(written.front());
+  EXPECT_NE(text.find("Block,"), std::string::npos) << text.substr(0, 400);
+  EXPECT_NE(text.find("Finish"), std::string::npos);
+
   QTest::mouseClick(box, Qt::LeftButton);
   EXPECT_EQ(control.Info.CNCWriteFile.Get(), 0);
 }
