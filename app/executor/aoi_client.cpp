@@ -1,17 +1,13 @@
 #include "app/executor/aoi_client.h"
 
-#include "app/shell/core/logger.h"
-
 void CAoiClient::Close() {
     m_socket.Close();
     m_connected = false;
 }
 
 bool CAoiClient::Connect(const std::string& host, int port) {
+    // A failed connect says nothing here: its callers report what they need to.
     m_connected = m_socket.Connect(host, port, kTimeoutMs);
-    if (!m_connected)
-        CLogger::GetInstance()->WriteLine(CLogger::WARNING, "AOI station %s:%d: %s", host.c_str(), port,
-                                          platform::net::StatusText(m_socket.LastStatus()));
     return m_connected;
 }
 

@@ -88,7 +88,7 @@ CMccLogDlg::CMccLogDlg(TMccLogLink link, IOperatorPrompt& prompt, int language, 
   values_->setReadOnly(true);
   cncWrite_ = Named(new QCheckBox(Pick({"CNC写入文件", "CNC寫入檔案", "CNC write file      "}, language), this),
                     mcc_log_ids::kCncWriteFile);
-  cncWrite_->setChecked(CncWriteFileFlag().load() != 0);
+  cncWrite_->setChecked((link_.cncWriteFile ? link_.cncWriteFile() : CncWriteFileFlag().load()) != 0);
   levels_ = new QButtonGroup(this);
   const struct {
     int id;
@@ -175,7 +175,13 @@ void CMccLogDlg::OnClearDebugLog() {
   Send("save");
 }
 
-void CMccLogDlg::OnCncWriteFile() { CncWriteFileFlag() = cncWrite_->isChecked() ? 1 : 0; }
+void CMccLogDlg::OnCncWriteFile() {
+  const int on = cncWrite_->isChecked() ? 1 : 0;
+  if (link_.setCncWriteFile)
+    link_.setCncWriteFile(on);
+  else
+    CncWriteFileFlag() = on;
+}
 
 void CMccLogDlg::OnExportSoftPara() {
   if (archive_.programDir.empty()) return;

@@ -42,6 +42,10 @@ struct TMccLogLink {
   /// Fetches a controller file (identifier) into a local path; 0 when it came. Empty
   /// when the controller's library is not there, so nothing can be fetched.
   std::function<int(int fileId, const std::string& localPath)> fileUpload;
+  /// The "CNC写入文件" flag that machine execution reads, and its setter; both empty:
+  /// the process flag (CncWriteFileFlag).
+  std::function<int()> cncWriteFile;
+  std::function<void(int on)> setCncWriteFile;
 };
 
 /// One diagnostic file of the controller: its identifier, the local file name and the

@@ -49,35 +49,46 @@ CMesParameterDlg::CMesParameterDlg(CDevicePara& device, TMesDialogServices servi
   setObjectName(QString::number(mes_ids::kDialog));
   setWindowTitle(QStringLiteral("Mes"));
   const TDeviceParaInfo& info = device_.Info;
-  station_ = Edit(mes_ids::kStation, info.StationID.Get());
-  tool_ = Edit(mes_ids::kTool, info.ToolID.Get());
-  codeInfo_ = Edit(mes_ids::kCodeInfo, info.CodeInfo.Get());
-  binding_ = Edit(mes_ids::kBinding, info.ToolBinding.Get());
-  operator_ = Edit(mes_ids::kOperator, info.OperatorNum.Get());
-  boardX_ = Edit(mes_ids::kBoardX, Millimetres(info.RecogniseDirectionX));
-  boardY_ = Edit(mes_ids::kBoardY, Millimetres(info.RecogniseDirectionY));
-  toolX_ = Edit(mes_ids::kToolX, Millimetres(info.RecogniseDirectionX2));
-  toolY_ = Edit(mes_ids::kToolY, Millimetres(info.RecogniseDirectionY2));
+  m_.station = info.StationID.Get();
+  m_.tool = info.ToolID.Get();
+  m_.codeInfo = info.CodeInfo.Get();
+  m_.binding = info.ToolBinding.Get();
+  m_.operatorNum = info.OperatorNum.Get();
+  m_.boardX = info.RecogniseDirectionX;
+  m_.boardY = info.RecogniseDirectionY;
+  m_.toolX = info.RecogniseDirectionX2;
+  m_.toolY = info.RecogniseDirectionY2;
+  m_.useMes = info.UseMes != 0 ? 1 : 0;
+  m_.codeScanner = info.CodeScanner != 0 ? 1 : 0;
+  m_.toolType = info.ToolCodeType != 0 ? 1 : 0;
+  m_.boardType = info.BoardCodeType != 0 ? 1 : 0;
+  station_ = Edit(mes_ids::kStation);
+  tool_ = Edit(mes_ids::kTool);
+  codeInfo_ = Edit(mes_ids::kCodeInfo);
+  binding_ = Edit(mes_ids::kBinding);
+  operator_ = Edit(mes_ids::kOperator);
+  boardX_ = Edit(mes_ids::kBoardX);
+  boardY_ = Edit(mes_ids::kBoardY);
+  toolX_ = Edit(mes_ids::kToolX);
+  toolY_ = Edit(mes_ids::kToolY);
   useMes_ = Named(new QCheckBox(QString::fromUtf8("使用Mes上传数据"), this), mes_ids::kUseMes);
-  useMes_->setChecked(info.UseMes != 0);
   codeScanner_ = Named(new QCheckBox(QString::fromUtf8("扫码枪扫码"), this), mes_ids::kCodeScanner);
-  codeScanner_->setChecked(info.CodeScanner != 0);
 
-  auto radioGroup = [this](const char* title, int qrId, int dmId, int value, QButtonGroup*& group) {
+  auto radioGroup = [this](const char* title, int qrId, int dmId, QButtonGroup*& group) {
     auto* box = new QGroupBox(QString::fromUtf8(title), this);
     group = new QButtonGroup(this);
     auto* qr = Named(new QRadioButton(QStringLiteral("QR码"), box), qrId);
     auto* dm = Named(new QRadioButton(QStringLiteral("DM码"), box), dmId);
     group->addButton(qr, 0);
     group->addButton(dm, 1);
-    (value == 0 ? qr : dm)->setChecked(true);
     auto* row = new QHBoxLayout(box);
     row->addWidget(qr);
     row->addWidget(dm);
     return box;
   };
-  QGroupBox* toolBox = radioGroup("治具码类型", mes_ids::kToolQr, mes_ids::kToolDm, info.ToolCodeType, toolType_);
-  QGroupBox* boardBox = radioGroup("大板码类型", mes_ids::kBoardQr, mes_ids::kBoardDm, info.BoardCodeType, boardType_);
+  QGroupBox* toolBox = radioGroup("治具码类型", mes_ids::kToolQr, mes_ids::kToolDm, toolType_);
+  QGroupBox* boardBox = radioGroup("大板码类型", mes_ids::kBoardQr, mes_ids::kBoardDm, boardType_);
+  ShowMembers();
 
   auto* form = new QFormLayout;
   form->addRow(QString::fromUtf8("站别信息："), station_);
@@ -134,15 +145,50 @@ CMesParameterDlg::CMesParameterDlg(CDevicePara& device, TMesDialogServices servi
   connect(reader, &QPushButton::clicked, this, [this] { OnBtnConnectReader(); });
 }
 
-QLineEdit* CMesParameterDlg::Edit(int id, const std::string& text) {
-  auto* edit = Named(new QLineEdit(QString::fromStdString(text), this), id);
-  return edit;
+QLineEdit* CMesParameterDlg::Edit(int id) { return Named(new QLineEdit(this), id); }
+
+void CMesParameterDlg::ShowMembers() {
+  station_->setText(QString::fromStdString(m_.station));
+  tool_->setText(QString::fromStdString(m_.tool));
+  codeInfo_->setText(QString::fromStdString(m_.codeInfo));
+  binding_->setText(QString::fromStdString(m_.binding));
+  operator_->setText(QString::fromStdString(m_.operatorNum));
+  boardX_->setText(QString::fromStdString(Millimetres(m_.boardX)));
+  boardY_->setText(QString::fromStdString(Millimetres(m_.boardY)));
+  toolX_->setText(QString::fromStdString(Millimetres(m_.toolX)));
+  toolY_->setText(QString::fromStdString(Millimetres(m_.toolY)));
+  useMes_->setChecked(m_.useMes != 0);
+  codeScanner_->setChecked(m_.codeScanner != 0);
+  toolType_->button(m_.toolType)->setChecked(true);
+  boardType_->button(m_.boardType)->setChecked(true);
+}
+
+bool CMesParameterDlg::TakeControls() {
+  m_.station = station_->text().toStdString();
+  m_.tool = tool_->text().toStdString();
+  m_.codeInfo = codeInfo_->text().toStdString();
+  m_.binding = binding_->text().toStdString();
+  m_.operatorNum = operator_->text().toStdString();
+  bool numbers = true;
+  const std::pair<QLineEdit*, double*> positions[] = {
+      {boardX_, &m_.boardX}, {boardY_, &m_.boardY}, {toolX_, &m_.toolX}, {toolY_, &m_.toolY}};
+  for (const auto& [edit, value] : positions) {
+    // An empty field is the save's own refusal, not a number error.
+    if (!edit->text().isEmpty() && !ReadNumber(edit, *value)) numbers = false;
+  }
+  m_.useMes = useMes_->isChecked() ? 1 : 0;
+  m_.codeScanner = codeScanner_->isChecked() ? 1 : 0;
+  m_.toolType = toolType_->checkedId() == 1 ? 1 : 0;
+  m_.boardType = boardType_->checkedId() == 1 ? 1 : 0;
+  return numbers;
 }
 
 void CMesParameterDlg::OnBtnSave() {
-  double values[4] = {device_.Info.RecogniseDirectionX, device_.Info.RecogniseDirectionY,
-                      device_.Info.RecogniseDirectionX2, device_.Info.RecogniseDirectionY2};
-  QLineEdit* positions[4] = {boardX_, boardY_, toolX_, toolY_};
+  if (!TakeControls()) {
+    // Nothing is stored while a position is no number; the typed values stay shown.
+    prompt_.Message(this, "请输入一个数字。", IOperatorPrompt::EIcon::Warning);
+    return;
+  }
   const QLineEdit* required[] = {station_, tool_, binding_, operator_, boardX_, boardY_, toolX_, toolY_};
   for (const QLineEdit* edit : required) {
     if (edit->text().isEmpty()) {
@@ -150,51 +196,43 @@ void CMesParameterDlg::OnBtnSave() {
       return;
     }
   }
-  for (int i = 0; i < 4; ++i) {
-    if (!ReadNumber(positions[i], values[i])) {
-      prompt_.Message(this, "请输入一个数字。", IOperatorPrompt::EIcon::Warning);
-      positions[i]->setFocus();
-      return;
-    }
-  }
   TDeviceParaInfo& info = device_.Info;
-  info.StationID = station_->text().toStdString();
-  info.ToolID = tool_->text().toStdString();
-  info.CodeInfo = codeInfo_->text().toStdString();
-  info.ToolBinding = binding_->text().toStdString();
-  info.OperatorNum = operator_->text().toStdString();
-  info.RecogniseDirectionX = values[0];
-  info.RecogniseDirectionY = values[1];
-  info.RecogniseDirectionX2 = values[2];
-  info.RecogniseDirectionY2 = values[3];
-  info.UseMes = useMes_->isChecked() ? 1 : 0;
-  info.CodeScanner = codeScanner_->isChecked() ? 1 : 0;
-  info.ToolCodeType = toolType_->checkedId() == 1 ? 1 : 0;
-  info.BoardCodeType = boardType_->checkedId() == 1 ? 1 : 0;
+  info.StationID = m_.station;
+  info.ToolID = m_.tool;
+  info.CodeInfo = m_.codeInfo;
+  info.ToolBinding = m_.binding;
+  info.OperatorNum = m_.operatorNum;
+  info.RecogniseDirectionX = m_.boardX;
+  info.RecogniseDirectionY = m_.boardY;
+  info.RecogniseDirectionX2 = m_.toolX;
+  info.RecogniseDirectionY2 = m_.toolY;
+  info.UseMes = m_.useMes;
+  info.CodeScanner = m_.codeScanner;
+  info.ToolCodeType = m_.toolType;
+  info.BoardCodeType = m_.boardType;
   if (device_.Save())
     prompt_.Message(this, res::LoadText(IDS_SAVE_SUCCESS), IOperatorPrompt::EIcon::Warning, 1000);
 }
 
-void CMesParameterDlg::TakePosition(QLineEdit* x, QLineEdit* y) {
+// The taken position becomes the member, and every control shows its member again:
+// values typed since the last save give way.
+void CMesParameterDlg::TakePosition(double& x, double& y) {
   double px = 0;
   double py = 0;
   if (!services_.absolutePosition || !services_.absolutePosition(px, py)) return;
-  x->setText(QString::fromStdString(Millimetres(px)));
-  y->setText(QString::fromStdString(Millimetres(py)));
+  x = px;
+  y = py;
+  ShowMembers();
 }
 
 void CMesParameterDlg::MoveTo(double x, double y) {
   if (services_.moveToAbsolute) services_.moveToAbsolute(x, y);
 }
 
-// The saved positions are the targets: what was typed since is not used.
-void CMesParameterDlg::OnBtnMoveToBoard() {
-  MoveTo(device_.Info.RecogniseDirectionX, device_.Info.RecogniseDirectionY);
-}
+// The members are the targets: what was typed since the last save or take is not used.
+void CMesParameterDlg::OnBtnMoveToBoard() { MoveTo(m_.boardX, m_.boardY); }
 
-void CMesParameterDlg::OnBtnMoveToTool() {
-  MoveTo(device_.Info.RecogniseDirectionX2, device_.Info.RecogniseDirectionY2);
-}
+void CMesParameterDlg::OnBtnMoveToTool() { MoveTo(m_.toolX, m_.toolY); }
 
 void CMesParameterDlg::OnBtnReadCode() {
   if (!services_.readCodes) return;

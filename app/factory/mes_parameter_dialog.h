@@ -44,8 +44,8 @@ class CMesParameterDlg : public QDialog {
                    QWidget* parent = nullptr);
 
   void OnBtnSave();
-  void OnBtnGetBoardPos() { TakePosition(boardX_, boardY_); }
-  void OnBtnGetToolPos() { TakePosition(toolX_, toolY_); }
+  void OnBtnGetBoardPos() { TakePosition(m_.boardX, m_.boardY); }
+  void OnBtnGetToolPos() { TakePosition(m_.toolX, m_.toolY); }
   void OnBtnMoveToBoard();
   void OnBtnMoveToTool();
   void OnBtnReadCode();
@@ -54,13 +54,27 @@ class CMesParameterDlg : public QDialog {
   bool OnBtnConnectReader();
 
  private:
-  QLineEdit* Edit(int id, const std::string& text);
-  void TakePosition(QLineEdit* x, QLineEdit* y);
+  // The dialog's own copy of the settings: taken from the record when it is made, changed
+  // by saving (from the controls) and by taking a position, copied back only by saving.
+  struct TMembers {
+    std::string station, tool, codeInfo, binding, operatorNum;
+    double boardX = 0, boardY = 0, toolX = 0, toolY = 0;
+    int useMes = 0, codeScanner = 0, toolType = 0, boardType = 0;
+  };
+
+  QLineEdit* Edit(int id);
+  /// Members into the controls.
+  void ShowMembers();
+  /// Controls into the members; a position that holds text but no number keeps its
+  /// member value and makes the answer false.
+  bool TakeControls();
+  void TakePosition(double& x, double& y);
   void MoveTo(double x, double y);
 
   CDevicePara& device_;
   TMesDialogServices services_;
   IOperatorPrompt& prompt_;
+  TMembers m_;
   QLineEdit *station_, *tool_, *codeInfo_, *binding_, *operator_;
   QLineEdit *boardX_, *boardY_, *toolX_, *toolY_;
   QCheckBox *useMes_, *codeScanner_;

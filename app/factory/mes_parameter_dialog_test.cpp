@@ -125,6 +125,19 @@ TEST_F(MesDialog, PositionsAreTakenFromTheMachineAndMovesUseTheSavedOnes) {
   Click(dialog, mes_ids::kMoveTool);
   EXPECT_EQ(movedX, 3);
   EXPECT_EQ(movedY, 4);
+  // A taken position is the dialog's own until saved: the move goes there, not to the
+  // record's value nor to what was typed since.
+  Type(dialog, mes_ids::kBoardX, "77");
+  Click(dialog, mes_ids::kMoveBoard);
+  EXPECT_EQ(movedX, 101.25);
+  EXPECT_EQ(movedY, 7);
+  EXPECT_EQ(device.Info.RecogniseDirectionX, 0) << "nothing saved";
+  // Taking a position shows every member again: unsaved typing gives way.
+  Type(dialog, mes_ids::kOperator, "typed");
+  Click(dialog, mes_ids::kGetToolPos);
+  EXPECT_EQ(Control<QLineEdit>(dialog, mes_ids::kOperator)->text(), "0");
+  EXPECT_EQ(Control<QLineEdit>(dialog, mes_ids::kToolX)->text(), "101.250");
+  EXPECT_EQ(Control<QLineEdit>(dialog, mes_ids::kBoardX)->text(), "101.250");
 }
 
 TEST_F(MesDialog, InterfaceTestUploadsTheSavedDataAndLogsTheVerdict) {

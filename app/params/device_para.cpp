@@ -336,7 +336,8 @@ std::vector<params::IniKey> DeviceKeys(TDeviceParaInfo& r)
         Key("MISC", "ToolID", r.ToolID, "0"),
         Key("MISC", "ToolBinding", r.ToolBinding, "0"),
         Key("MISC", "OperatorNum", r.OperatorNum, "0"),
-        Key("MISC", "CodeInfo", r.CodeInfo, "0"),
+        // The MES window saves an empty board barcode; the file holding it still loads.
+        Key("MISC", "CodeInfo", r.CodeInfo, "0").Empty(),
         Key("MISC", "UseMes", r.UseMes, "0"),
         Key("MISC", "CodeScanner", r.CodeScanner, "0"),
         Key("MISC", "ReadCodetoMes", r.ReadCodetoMes, "0"),

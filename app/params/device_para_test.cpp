@@ -95,6 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(r.DeviceName.Get(), "x");
                     EXPECT_EQ(r.ShowOnlyLayerPara.Get(), 555);
                 }},
+        IniCase{"AnEmptyBoardBarcodeAsTheMesWindowSavesItLoadsOn", "[MISC]\nCodeInfo=\nHaveMes=1\n", 1,
+                [](const auto& r) {
+                    EXPECT_EQ(r.CodeInfo.Get(), "");
+                    EXPECT_EQ(r.HaveMes.Get(), 1);
+                }},
         IniCase{"SixteenBitKeysKeepTheLowBits", "[SCANNER]\nEdgeLevel=65636\nLaserOnDelay=32768\n", 1,
                 [](const auto& r) {
                     EXPECT_EQ(r.EdgeLevel.Get(), 100);

@@ -673,6 +673,11 @@ bool CCorvaneProgram::Start() {
       if (!IsVarnelLoaded() || !Varnel().mcc_file_upload) return -1;
       return Varnel().mcc_file_upload(1, path.c_str(), fileId, 0, 0);
     };
+    // The check box switches the programme log that machine execution reads at each job;
+    // it is not saved from here.
+    CControlPara& control = m_app->Params().ControlPara;
+    link.cncWriteFile = [&control] { return control.Info.CNCWriteFile.Get(); };
+    link.setCncWriteFile = [&control](int on) { control.Info.CNCWriteFile = on; };
     TSettingsArchiveLink archive;
     archive.programDir = m_app->ProgramDir();
     // After an import the program ends through its normal close, once the click is over.

@@ -9,6 +9,7 @@
 #include "app/cam/drill.h"
 #include "app/cam/engine_link.h"
 #include "app/editing/canvas_drills.h"
+#include "app/factory/mes_parameter_dialog.h"
 #include "app/executor/cutter.h"
 #include "app/lines/dual_line_dialog.h"
 #include "app/lines/dual_line_locator.h"
@@ -40,6 +41,7 @@
 #include "app/shell/job_locate_modules.h"
 #include "app/shell/line_database_link.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/mes_settings_link.h"
 #include "app/shell/core/message_ids.h"
 #include "app/shell/core/message_port.h"
 #include "engine/api/vextral64.h"
@@ -191,11 +193,15 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
       if (open) open(path.string());
     };
     s.remarkDrills = [&app] { RemarkExecutorDrills(app); };
+    // The MES settings window is the run dialog's own, made hidden with it below; its
+    // button shows and activates that one window, with whatever was typed into it.
     s.showMes = [](QWidget* owner) {
-      if (QWidget* mes = CDialogRegistry::Instance().Create(630, owner)) {
-        mes->setWindowFlag(Qt::Window);
-        mes->show();
-      }
+      QWidget* mes = owner ? owner->findChild<QWidget*>(QString::number(mes_ids::kDialog), Qt::FindDirectChildrenOnly)
+                           : nullptr;
+      if (!mes) return;
+      mes->show();
+      mes->raise();
+      mes->activateWindow();
     };
     CMainFrame* frame = c.frame;
     s.jogStepMm = [frame] { return frame && frame->Panel() ? frame->Panel()->JogStepMm() : 0.0; };
@@ -210,6 +216,7 @@ void InstallProductionDialogs(CDialogRegistry& registry, const TProductionDialog
     s.curtainBypass = c.curtainBypass;
     auto* dialog = new CAutoStandardCutDlg(s, parent, templateId);
     dialog->setWindowFlag(Qt::Window);
+    AttachMesSettings(dialog, nullptr, false);
     return dialog;
   });
   // The frame's platform-cleaning message cleans a platform without showing a window;

@@ -78,9 +78,12 @@ std::string LoadMesEndpoint(const std::filesystem::path& iniPath) {
   return MesEndpointForHost(platform::profile::GetString(iniPath, "MISC", "MesHost", "localhost"));
 }
 
-bool UploadPanelToMes(const TMesPanelData& data, const std::string& endpoint) {
+bool UploadPanelToMes(const TMesPanelData& data, const std::string& endpoint, int replyTimeoutSeconds) {
   CLogger* log = CLogger::GetInstance();
   WebService1SoapProxy proxy(SOAP_C_UTFSTRING);
+  proxy.connect_timeout = kMesConnectTimeoutSeconds;
+  proxy.send_timeout = replyTimeoutSeconds;
+  proxy.recv_timeout = replyTimeoutSeconds;
   std::string param = MesPanelRequestText(data);
   _ns1__PanelCossStation request;
   request.param = param.data();

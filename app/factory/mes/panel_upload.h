@@ -14,6 +14,12 @@ struct TMesPanelData {
   std::string operatorNum = "0";  ///< "OperatorNum", sent as EMPNO
 };
 
+/// How long the upload waits for the service to take the connection, and for each part
+/// of the exchange after it, in seconds: the upload runs on the operator's thread, which
+/// a service that never answers must not hold for good.
+inline constexpr int kMesConnectTimeoutSeconds = 10;
+inline constexpr int kMesReplyTimeoutSeconds = 30;
+
 /// The service's address when no other is configured; only the host is a deployment value.
 inline constexpr const char* kMesDefaultEndpoint = "http://localhost/MESWebService/webservice.asmx";
 
@@ -31,5 +37,7 @@ std::string MesPanelRequestText(const TMesPanelData& data);
 /// Sends the panel to the MES at endpoint and logs the exchange. True only when the MES
 /// answered a JSON object whose "Result" is "OK". A send that fails, a reply with no
 /// result text (fault, broken reply), a reply that is not a JSON object with a text
-/// "Result", and any other result are failures.
-bool UploadPanelToMes(const TMesPanelData& data, const std::string& endpoint = kMesDefaultEndpoint);
+/// "Result", and any other result are failures; so is a service that does not answer
+/// within replyTimeoutSeconds.
+bool UploadPanelToMes(const TMesPanelData& data, const std::string& endpoint = kMesDefaultEndpoint,
+                      int replyTimeoutSeconds = kMesReplyTimeoutSeconds);

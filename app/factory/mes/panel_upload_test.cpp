@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "app/factory/mes/mes_test_peer.h"
@@ -100,6 +105,26 @@ TEST(PanelUpload, UnreachableMesIsASendFailure) {
   EXPECT_FALSE(UploadPanelToMes(TMesPanelData{}, "http://127.0.0.1:" + std::to_string(port) + "/x"));
   EXPECT_TRUE(log.Has("MES传输数据失败")) << log.Text();
   EXPECT_FALSE(log.Has("SOAP=0")) << log.Text();
+}
+
+// A service that takes the connection and the request but never answers: the upload
+// gives up after its wait instead of holding the operator's thread.
+TEST(PanelUpload, AServiceThatNeverAnswersIsASendFailure) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);  // the system takes the connection; nobody reads
+  socklen_t len = sizeof a;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  UploadLog log;
+  EXPECT_FALSE(UploadPanelToMes(TMesPanelData{}, "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) +
+                                                     "/MESWebService/webservice.asmx",
+                                1));
+  ::close(listener);
+  EXPECT_TRUE(log.Has("MES传输数据失败")) << log.Text();
 }
 
 TEST(MesEndpoint, OnlyAHostAndPortComeFromTheSetting) {
