@@ -178,7 +178,12 @@ bool CCadBridge::OnEntityAdded(GxEngineHandle entity) {
   }
   if (!drills.empty()) {
     // The drawn contours are one job edit: undo takes them out again.
-    if (m_links.pEditor) m_links.pEditor->RecordReplace(drills, {});
+    // The engine records its own step for the drawn entity once this event returns:
+    // that step is dropped, or the first Undo would take back an entity already gone.
+    if (m_links.pEditor) {
+      m_links.pEditor->RecordReplace(drills, {});
+      m_links.pEditor->ForgetEngineUndoLater();
+    }
     UnselectAndRedraw(m_links.hWindow, ShownBlock(m_links.hWindow), 1);
   }
   if (m_links.markModified) m_links.markModified();
