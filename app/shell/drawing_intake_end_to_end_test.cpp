@@ -305,4 +305,33 @@ TEST_F(DrawingIntakeEndToEnd, ACleanUpThatChangesTheDrawingFailsTheCheckAndShows
   EXPECT_EQ(CCorvaneView::DataCheckFlag(), 1) << "set back once shown";
 }
 
+// Save (Ctrl+S) of a DXF job writes the canvas's drawing back, which opens again with
+// the same contours; a Save As into a folder that is not there is told and keeps the
+// job's name.
+TEST_F(DrawingIntakeEndToEnd, ASavedDrawingOpensAgainAndAFailedSaveIsTold) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  program->Frame().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&program->Frame()));
+  const std::filesystem::path drawing = home / "square.dxf";
+  OpenDrawing(drawing,
+              "0\nSECTION\n2\nENTITIES\n"
+              "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n"
+              "0\nCIRCLE\n8\n0\n10\n50\n20\n0\n40\n2\n"
+              "0\nENDSEC\n0\nEOF\n");
+  ASSERT_EQ(Contours().size(), 2u);
+  std::filesystem::remove(drawing);
+  QTest::keyClick(&program->Frame(), Qt::Key_S, Qt::ControlModifier);
+  ASSERT_TRUE(std::filesystem::exists(drawing)) << "Ctrl+S wrote nothing";
+  OpenDrawing(drawing, shell::test::ReadFile(drawing));
+  EXPECT_EQ(Contours().size(), 2u) << "the saved drawing holds the same contours";
+
+  const size_t before = prompts.Prompts().size();
+  const std::string nowhere = (home / "no-such-folder" / "copy.dxf").string();
+  prompts.ScriptFileName(nowhere);
+  program->Doc().OnSaveJobAs();
+  ASSERT_GT(prompts.Prompts().size(), before) << "a failed save said nothing";
+  EXPECT_NE(prompts.Prompts().back().text.find(nowhere), std::string::npos) << prompts.Prompts().back().text;
+  EXPECT_EQ(program->Doc().m_strPathName, drawing.string()) << "the job keeps its name";
+}
+
 }  // namespace
