@@ -234,6 +234,7 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
     if (!panel->BuildProcessBlocks(&count, &outOfRange)) return count > 0 ? 0 : 2;
     return count > 0 ? 1 : 2;
   };
+  code.noContourQuestion = process_text::Text(process_text::kSelectDrills);
   code.anyMarked = [&doc] {
     bool any = false;
     ForEachJobDrill(doc.m_jobData, [&any](const Handle(DVDrill)& d) { any = any || d->m_bMarked; });

@@ -40,6 +40,7 @@
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_status_bar.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/profile.h"
@@ -549,6 +550,41 @@ TEST_F(JobEditingEndToEnd, ReduceExpandWidensTheSelectedRectangleAndUndoTakesItB
   const auto back = box();
   EXPECT_NEAR(back[0], -5, 1e-9);
   EXPECT_NEAR(back[1], 5, 1e-9);
+}
+
+// The code window's Start (1723) on a job with nothing to mark: the question comes in
+// the interface language with OK and Cancel; Cancel starts nothing, OK runs the marking
+// worker, which finds nothing marked, ends, says "cutting finished" and "No Drill" in
+// the status bar and gives Start and Create code back.
+TEST_F(JobEditingEndToEnd, CodeMarkingWithoutContoursAsksInTheInterfaceLanguageAndEnds) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_QRCODE));
+  QWidget* code = program->View().Dialogs().Find("CCodeParaDlg");
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(code->isVisible());
+  auto* start = Find<QPushButton>(code, 1723);
+  ASSERT_NE(start, nullptr);
+
+  prompts.ScriptAnswer(IPromptService::kCancel);
+  size_t before = prompts.Prompts().size();
+  ASSERT_NO_FATAL_FAILURE(Click(code, 1723));
+  auto boxes = prompts.Prompts();
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_EQ(boxes.back().text, "请选择要切割的孔！");
+  EXPECT_EQ(boxes.back().buttons, IPromptService::ButtonsOkCancel);
+  EXPECT_TRUE(start->isEnabled()) << "Cancel starts nothing";
+  EXPECT_FALSE(program->App().CodeMarkEvent().IsSet());
+
+  prompts.ScriptAnswer(IPromptService::kOk);
+  ASSERT_NO_FATAL_FAILURE(Click(code, 1723));
+  CFrameStatusBar* status = program->Frame().StatusBarEx();
+  ASSERT_NE(status, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return start->isEnabled() && status->ElementText(2) == "No Drill"; }, 20000))
+      << "the marking run never ended";
+  EXPECT_EQ(status->ElementText(0), QString::fromUtf8("切割完成"));
+  EXPECT_TRUE(Find<QPushButton>(code, 1725)->isEnabled());
+  EXPECT_FALSE(program->App().CodeMarkEvent().IsSet()) << "the marking-running flag is cleared";
 }
 
 }  // namespace
