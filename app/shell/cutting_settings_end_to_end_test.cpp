@@ -1,6 +1,6 @@
 // Cutting settings as the operator reaches them in the running program: the layer
-// window's Global tab with its sky-writing and spiral windows, on the simulated
-// machine's data root.
+// window's Global tab with its sky-writing and spiral windows, and the device sheet's
+// platform page, on the simulated machine's data root.
 
 // The factory header first: it declares a member named Handle, which the OpenCASCADE
 // Handle() macro of other headers would rewrite.
@@ -17,11 +17,17 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <string>
 
+#include "app/executor/cutter.h"
+#include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/res/view_commands.h"
+#include "app/settings/device_sheet.h"
+#include "app/settings/settings_texts.h"
 #include "app/shell/corvane_app.h"
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
@@ -29,6 +35,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/profile.h"
+#include "platform/core/text.h"
 
 namespace {
 
@@ -226,6 +233,109 @@ TEST_F(CuttingSettingsEndToEnd, TheSpiralButtonIsHiddenWhileSpiralCuttingIsOff) 
   ASSERT_NE(spiral, nullptr);
   EXPECT_FALSE(spiral->isVisible());
   EXPECT_TRUE(Find<QAbstractButton>(page, 1376)->isVisible());
+}
+
+// The platform page (Device/Device Plat, 1813): locked when shown, a wrong password
+// keeps it locked, the settings password opens it; "Cur pos" and "CCD pos" give the
+// stage's absolute position (with the camera offset), Save writes the current
+// platform's keys and clears the micro-drill values, and platform 2 has keys of its own.
+TEST_F(CuttingSettingsEndToEnd, PlatformPageUnlocksTakesPositionsAndSavesTheCurrentPlatform) {
+  const std::filesystem::path prefDev = home / "PrefDev.ini";
+  ASSERT_TRUE(platform::profile::WriteString(prefDev, "CCD", "OBSC_X", "10"));
+  ASSERT_TRUE(platform::profile::WriteString(prefDev, "CCD", "OBSC_Y", "-5"));
+  ASSERT_TRUE(platform::profile::WriteString(prefDev, "MCC", "UseMicroDrillMode", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_WORKTABBLE_PARA));
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program->View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kWorkTable);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->isVisible());
+  const auto box = [page](int id) { return Find<QLineEdit>(page, id); };
+  EXPECT_FALSE(box(1411)->isEnabled()) << "locked when shown";
+  EXPECT_FALSE(Find(page, 1614)->isEnabled());
+  EXPECT_TRUE(Find(page, 1773)->isEnabled()) << "Save stays open";
+
+  // The password prompt (476) answered with a text.
+  const auto answer = [](const QString& text) {
+    QTimer::singleShot(0, [text] {
+      QWidget* prompt = QApplication::activeModalWidget();
+      if (!prompt || prompt->objectName() != "476") return;
+      Find<QLineEdit>(prompt, 1507)->setText(text);
+      QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+    });
+  };
+  answer("wrong");
+  ASSERT_NO_FATAL_FAILURE(Click(page, 1379));
+  EXPECT_EQ(LastPrompt(), settings::Text(settings::kTextPasswordError));
+  EXPECT_FALSE(box(1411)->isEnabled());
+  answer("mop947");
+  ASSERT_NO_FATAL_FAILURE(Click(page, 1379));
+  ASSERT_TRUE(box(1411)->isEnabled()) << "the password opens the page";
+
+  XIMCC* mcc = program->App().Cutter().Mcc();
+  ASSERT_NE(mcc, nullptr);
+  double px = 0, py = 0, third = 0, fourth = 0, ox = 0, oy = 0;
+  mcc->GetPosition1(&px, &py, &third, &fourth);
+  mcc->GetOrigin1(&ox, &oy);
+  ASSERT_NO_FATAL_FAILURE(Click(page, 1614));
+  EXPECT_EQ(box(1411)->text().toStdString(), platform::FormatC("%.3f", ox + px));
+  EXPECT_EQ(box(1417)->text().toStdString(), platform::FormatC("%.3f", oy + py));
+  ASSERT_NO_FATAL_FAILURE(Click(page, 1422));
+  EXPECT_EQ(box(1411)->text().toStdString(), platform::FormatC("%.3f", ox + px + 10));
+  EXPECT_EQ(box(1417)->text().toStdString(), platform::FormatC("%.3f", oy + py - 5));
+  box(1329)->setText("5");
+  box(1330)->setText("6");
+  ASSERT_NO_FATAL_FAILURE(Click(page, 1773));
+  EXPECT_EQ(LastPrompt(), settings::Text(settings::kTextSaveSuccess));
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(prefDev, "MCC", "LocPosAbsX", "")), 5);
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(prefDev, "MCC", "LoadPosAbsX", "")), ox + px + 10);
+  EXPECT_EQ(platform::profile::GetInt(prefDev, "MCC", "UseMicroDrillMode", -1), 0);
+
+  // Platform 2: its own keys, shown when the executor switches to it.
+  program->App().Cutter().SelectPlatform(2);
+  QCoreApplication::processEvents();
+  box(1411)->setText("33");
+  ASSERT_NO_FATAL_FAILURE(Click(page, 1773));
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(prefDev, "MCC", "LoadPosAbsX2", "")), 33);
+  EXPECT_DOUBLE_EQ(std::stod(platform::profile::GetString(prefDev, "MCC", "LoadPosAbsX", "")), ox + px + 10)
+      << "platform 1 keeps its value";
+  program->App().Cutter().SelectPlatform(1);
+  QCoreApplication::processEvents();
+
+  // Reset starts the run time again; shown again, the page is locked.
+  ASSERT_NO_FATAL_FAILURE(Click(page, 3345));
+  EXPECT_EQ(box(3344)->text(), "00 : 00 : 00");
+  page->hide();
+  page->show();
+  EXPECT_FALSE(box(1411)->isEnabled()) << "locked at every showing";
+}
+
+// Move to the location position on a stage the controller will not move: the operator
+// is not told that the typed numbers are no numbers.
+TEST_F(CuttingSettingsEndToEnd, PlatformPageMoveToAPositionTheStageRefusesIsNotCalledABadNumber) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_WORKTABBLE_PARA));
+  auto* sheet = dynamic_cast<CDeviceParameterDlg*>(program->View().Dialogs().Find("CDeviceParameterDlg"));
+  ASSERT_NE(sheet, nullptr);
+  QWidget* page = sheet->Page(CDeviceParameterDlg::kWorkTable);
+  ASSERT_NE(page, nullptr);
+  QTimer::singleShot(0, [] {
+    QWidget* prompt = QApplication::activeModalWidget();
+    if (!prompt || prompt->objectName() != "476") return;
+    Find<QLineEdit>(prompt, 1507)->setText("mop947");
+    QTest::mouseClick(Find<QPushButton>(prompt, 1376), Qt::LeftButton);
+  });
+  ASSERT_NO_FATAL_FAILURE(Click(page, 1379));
+  Find<QLineEdit>(page, 1329)->setText("1e9");
+  Find<QLineEdit>(page, 1330)->setText("1e9");
+  const size_t before = prompts.Prompts().size();
+  ASSERT_NO_FATAL_FAILURE(Click(page, 1376));
+  for (size_t i = before; i < prompts.Prompts().size(); ++i)
+    EXPECT_NE(prompts.Prompts()[i].text, "Please enter a number");
+  Find<QLineEdit>(page, 1329)->setText("abc");
+  ASSERT_NO_FATAL_FAILURE(Click(page, 1376));
+  EXPECT_EQ(LastPrompt(), "Please enter a number") << "a text that is no number is still refused";
 }
 
 }  // namespace
