@@ -46,8 +46,9 @@ constexpr int kArcStartX = 5238, kArcStartY = 5239, kArcEndX = 5243, kArcEndY = 
 // Drawing, layer and window properties.
 constexpr int kDrwCurrentLayer = 3051;
 constexpr int kDrwCurrentColour = 3084;
-constexpr int kLayerSaved = 4120;
-constexpr int kLayerShown = 4113;
+// A layer the DXF export leaves out; a layer switched on.
+constexpr int kLayerNoExport = 4120;
+constexpr int kLayerVisible = 4115;
 constexpr int kWndRunningCommand = 358;
 constexpr int kTableLayers = 1;
 
@@ -178,7 +179,12 @@ bool CCadBridge::OnEntityAdded(GxEngineHandle entity) {
   }
   if (!drills.empty()) {
     // The drawn contours are one job edit: undo takes them out again.
-    if (m_links.pEditor) m_links.pEditor->RecordReplace(drills, {});
+    // The engine records its own step for the drawn entity once this event returns:
+    // that step is dropped, or the first Undo would take back an entity already gone.
+    if (m_links.pEditor) {
+      m_links.pEditor->RecordReplace(drills, {});
+      m_links.pEditor->ForgetEngineUndoLater();
+    }
     UnselectAndRedraw(m_links.hWindow, ShownBlock(m_links.hWindow), 1);
   }
   if (m_links.markModified) m_links.markModified();
@@ -215,10 +221,11 @@ int CCadBridge::SaveDrawing(const std::u16string& path) {
   if (!m_bAttached) return 0;
   // The drawing is saved whole: split sources left undrawn go in hidden, as drawn ones.
   if (m_links.pJob && m_links.pLayers) DrawUndrawnSources(*m_links.pJob, *m_links.pLayers);
-  // A layer is saved as shown now, whatever it was when the drawing was made.
+  // The hidden process layers (block borders, the work range, the head marks, and any
+  // layer switched off now) stay out of the file: reopened, they would become contours.
   for (GxEngineHandle layer = gxDrwGetFirstObject(m_links.hDrawing, kTableLayers); layer;
        layer = gxDrwGetNextObject(m_links.hDrawing, layer)) {
-    gxPropPutBool(layer, kLayerSaved, gxPropGetBool(layer, kLayerShown));
+    gxPropPutBool(layer, kLayerNoExport, gxPropGetBool(layer, kLayerVisible) ? 0 : 1);
   }
   return gxDrwSave(m_links.hDrawing, path.c_str(), 0, nullptr);
 }

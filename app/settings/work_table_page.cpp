@@ -207,11 +207,22 @@ void CWorkTableSettingDiaolg::FillFromPosition(int xBox, int yBox, bool camera) 
 }
 
 void CWorkTableSettingDiaolg::Move(int xBox, int yBox) {
-  if (!m_rules.MoveTo(Platform(), Box(xBox)->text().toStdString(), Box(yBox)->text().toStdString())) {
-    settings::TSettingsNotice notice;
-    notice.text = "Please enter a number";
-    notice.timeoutMs = 1000;
-    m_services.Ask(notice);
+  const std::string x = Box(xBox)->text().toStdString(), y = Box(yBox)->text().toStdString();
+  switch (m_rules.Move(Platform(), x, y)) {
+    case settings::CWorkTableSettings::kMoved: return;
+    case settings::CWorkTableSettings::kNotANumber: {
+      settings::TSettingsNotice notice;
+      notice.text = "Please enter a number";
+      notice.timeoutMs = 1000;
+      m_services.Ask(notice);
+      return;
+    }
+    case settings::CWorkTableSettings::kNotMoved:
+      // The controller refused the move (soft limits, no controller): the stage stays,
+      // and the typed numbers were good ones.
+      CLogger::GetInstance()->WriteLine(CLogger::WARNING, "Platform %d not moved to %s, %s", Platform(), x.c_str(),
+                                        y.c_str());
+      return;
   }
 }
 

@@ -131,11 +131,13 @@ std::optional<std::pair<std::string, std::string>> CWorkTableSettings::PositionT
   return std::make_pair(platform::FormatC("%.3f", ox + x), platform::FormatC("%.3f", oy + y));
 }
 
-bool CWorkTableSettings::MoveTo(int platform, const std::string& xText, const std::string& yText) const {
+CWorkTableSettings::EMoveResult CWorkTableSettings::Move(int platform, const std::string& xText,
+                                                        const std::string& yText) const {
   const std::optional<double> x = Number(xText), y = Number(yText);
+  if (!x || !y) return kNotANumber;
   double ox = 0, oy = 0;
-  if (!x || !y || !m_machine || !m_machine->Origin(platform, ox, oy)) return false;
-  return m_machine->Move(platform, *x - ox, *y - oy);
+  if (!m_machine || !m_machine->Origin(platform, ox, oy)) return kNotMoved;
+  return m_machine->Move(platform, *x - ox, *y - oy) ? kMoved : kNotMoved;
 }
 
 std::string CWorkTableSettings::RunTimeText(int64_t s) {

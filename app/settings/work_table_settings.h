@@ -63,7 +63,10 @@ class CWorkTableSettings {
   std::optional<std::pair<std::string, std::string>> PositionTexts(int platform, bool camera) const;
   /// Moves the platform to the absolute position of two box texts; false for a text
   /// that is not a number or a move the controller refused.
-  bool MoveTo(int platform, const std::string& x, const std::string& y) const;
+  bool MoveTo(int platform, const std::string& x, const std::string& y) const { return Move(platform, x, y) == kMoved; }
+  /// What a move to the typed position came to.
+  enum EMoveResult { kMoved, kNotANumber, kNotMoved };
+  EMoveResult Move(int platform, const std::string& x, const std::string& y) const;
 
   /// "hh : mm : ss" of a run time, the hours starting again every 24 hours.
   static std::string RunTimeText(int64_t seconds);

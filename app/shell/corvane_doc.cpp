@@ -480,17 +480,32 @@ int CCorvaneDoc::OnSaveDocument(const std::string& path) {
     m_strArchivePath = path;
     return 1;
   }
-  if (m_nDocKind == DOCKIND_DRAWING) SaveDrawing(path);
+  if (m_nDocKind == DOCKIND_DRAWING) return SaveDrawing(path);
   return 1;
 }
 
 int CCorvaneDoc::SaveDrawing(const std::string& path) {
   GxEngineHandle drawing = m_app.LayerTable().Drawing();
   if (!drawing) return 0;
-  // The drawing is saved whole: split sources left undrawn go in hidden, as drawn ones.
-  DrawUndrawnSources(m_jobData, m_app.LayerTable());
   const std::u16string file = platform::Utf8ToUtf16Lossy(platform::MapPath(path).string());
-  return gxDrwSave(drawing, file.c_str(), 0, nullptr);
+  CCadBridge& bridge = CCadBridge::Instance();
+  int saved = 0;
+  if (bridge.IsAttached()) {
+    // The canvas's own save: the layers' export state as the canvas has them now.
+    saved = bridge.SaveDrawing(file);
+  } else {
+    // The drawing is saved whole: split sources left undrawn go in hidden, as drawn ones.
+    DrawUndrawnSources(m_jobData, m_app.LayerTable());
+    saved = gxDrwSave(drawing, file.c_str(), 0, nullptr);
+  }
+  if (saved != 1) {
+    // The operator must not take the drawing for kept.
+    const std::string text = "Failed to save document " + path;
+    CLogger::GetInstance()->WriteLine(CLogger::ERROR, "%s", text.c_str());
+    m_prompts.Message(text, IPromptService::IconWarning);
+    return 0;
+  }
+  return 1;
 }
 
 void CCorvaneDoc::OnSaveJob() {
@@ -527,7 +542,8 @@ void CCorvaneDoc::OnSaveJobAs() {
   const std::size_t sep = LastSeparator(*chosen);
   SetTitle(sep == std::string::npos ? *chosen : chosen->substr(sep + 1));
   if (m_nDocKind != DOCKIND_JOB) {
-    SaveDrawing(m_strPathName);
+    // A drawing was saved above; a Gerber job is kept as the canvas's drawing.
+    if (m_nDocKind != DOCKIND_DRAWING) SaveDrawing(m_strPathName);
     return;
   }
   // A drawing prepared by the block splitting travels with the job as {job}.dxf.

@@ -144,9 +144,6 @@ class CCorvaneDoc {
   /// The canvas holds this document's drawing (a load started it); 0 for a new empty
   /// document until the operator draws into it.
   int m_bDrawingStarted = 0;
-  /// The job's array pitch (mm), set by the array offset window for the array run.
-  double m_fArrayPitchX = 0;
-  double m_fArrayPitchY = 0;
   /// Set by job edits made in the canvas; cleared when a split is taken back.
   int m_bModified = 0;
 

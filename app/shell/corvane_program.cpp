@@ -13,6 +13,7 @@
 #include "app/cam/worker_pool.h"
 #include "app/devices/light_control.h"
 #include "app/shell/core/heap_warmer.h"
+#include "app/editing/cad_bridge.h"
 #include "app/editing/data_optimize_task.h"
 #include "app/editing/layer_para_sets.h"
 
@@ -860,6 +861,10 @@ bool CCorvaneProgram::Start() {
   }
   // A converted drawing's display ends in that message, sent to the frame.
   m_view->SetOptimizeDone([] { SendToWindow(MessageWindow::MainFrame, WM_OPTIMIZE_DONE); });
+  // A drawing tool left by the pointer (to the ribbon, another window) ends on the
+  // view's timer: its command goes and draw mode with it.
+  m_view->SetDrawingCommandFlag([] { return CCadBridge::Instance().InDrawMode(); },
+                                [] { CCadBridge::Instance().EndDrawMode(); });
   // The executor's questions, alarms and reports reach the windows from now on.
   m_executorHost = std::make_unique<CProgramExecutorHost>(*m_frame, *m_view, m_app->LayerTable(), *m_prompts,
                                                           m_app->Locator(), m_app->DrawingLock(),

@@ -29,6 +29,7 @@
 #include "app/lines/dual_line_dialog.h"
 #include "app/motion/mcc.h"
 #include "app/params/para_store.h"
+#include "app/process/array_process_dialog.h"
 #include "app/process/progress_dialog.h"
 #include "app/res/resource.h"
 #include "app/res/string_table.h"
@@ -1053,7 +1054,10 @@ void CCorvaneView::RefreshProductionDialogs() {
   auto refresh = [](QWidget* dialog) {
     if (auto* refreshable = dynamic_cast<IRefreshableDialog*>(dialog)) refreshable->Refresh();
   };
-  refresh(m_dialogs.Find("CArrayProcess"));
+  // An open array run (the panel is in array mode while it is shown) takes the pitch
+  // and counts of the control parameters again.
+  if (auto* array = dynamic_cast<CArrayProcess*>(m_dialogs.Find("CArrayProcess")); array && array->isVisible())
+    array->ReloadArrayParameters();
   const CParaStore& params = m_app.Params();
   switch (params.DevicePara.Info.AxisCtrlMode.Get()) {
     case 1:

@@ -42,7 +42,9 @@ editing::TEditingServices ProgramEditingServices(CCorvaneApp& app, CCorvaneDoc& 
     prompt.text = notice.text;
     prompt.caption = notice.caption;
     prompt.icon = notice.warning ? IPromptService::IconWarning : IPromptService::IconInformation;
-    prompt.buttons = notice.yesNo ? IPromptService::ButtonsYesNo : IPromptService::ButtonsOk;
+    prompt.buttons = notice.yesNo      ? IPromptService::ButtonsYesNo
+                     : notice.okCancel ? IPromptService::ButtonsOkCancel
+                                       : IPromptService::ButtonsOk;
     prompt.timeoutMs = notice.timeoutMs;
     const int answer = prompts.Ask(prompt);
     const bool yes = notice.yesNo ? answer == IPromptService::kYes : answer == IPromptService::kOk;

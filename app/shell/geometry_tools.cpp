@@ -126,9 +126,11 @@ editing::TGeometryServices ProgramGeometryServices(CCorvaneApp& app, CCorvaneDoc
     app.Cutter().GetPlatformPosition(&x, &y);
     return TPoint2d{x, y};
   };
-  s.setArrayPitch = [&doc, &view](double x, double y) {
-    doc.m_fArrayPitchX = x;
-    doc.m_fArrayPitchY = y;
+  // The job's array pitch lives in the control parameters (kept with the job in its
+  // companion file); the open array run takes it from there.
+  s.setArrayPitch = [&app, &view](double x, double y) {
+    app.Params().ControlPara.Info.ArrayOffsetX = x;
+    app.Params().ControlPara.Info.ArrayOffsetY = y;
     view.RefreshProductionDialogs();
   };
   s.reselect = [&app](const std::vector<Handle(DVDrill)>& drills) {
@@ -234,6 +236,7 @@ void InstallGeometryDialogs(CDialogRegistry& registry, CCorvaneApp& app, CCorvan
     if (!panel->BuildProcessBlocks(&count, &outOfRange)) return count > 0 ? 0 : 2;
     return count > 0 ? 1 : 2;
   };
+  code.noContourQuestion = process_text::Text(process_text::kSelectDrills);
   code.anyMarked = [&doc] {
     bool any = false;
     ForEachJobDrill(doc.m_jobData, [&any](const Handle(DVDrill)& d) { any = any || d->m_bMarked; });

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <QAbstractButton>
+#include <QInputDialog>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -40,6 +41,9 @@
 #include "app/shell/corvane_program.h"
 #include "app/shell/corvane_view.h"
 #include "app/shell/frame_ribbon.h"
+#include "app/shell/frame_status_bar.h"
+#include "app/process/settings_password.h"
+#include "app/params/para_store.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/program_test_fixture.h"
 #include "platform/core/profile.h"
@@ -549,6 +553,93 @@ TEST_F(JobEditingEndToEnd, ReduceExpandWidensTheSelectedRectangleAndUndoTakesItB
   const auto back = box();
   EXPECT_NEAR(back[0], -5, 1e-9);
   EXPECT_NEAR(back[1], 5, 1e-9);
+}
+
+// The code window's Start (1723) on a job with nothing to mark: the question comes in
+// the interface language with OK and Cancel; Cancel starts nothing, OK runs the marking
+// worker, which finds nothing marked, ends, says "cutting finished" and "No Drill" in
+// the status bar and gives Start and Create code back.
+TEST_F(JobEditingEndToEnd, CodeMarkingWithoutContoursAsksInTheInterfaceLanguageAndEnds) {
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_QRCODE));
+  QWidget* code = program->View().Dialogs().Find("CCodeParaDlg");
+  ASSERT_NE(code, nullptr);
+  ASSERT_TRUE(code->isVisible());
+  auto* start = Find<QPushButton>(code, 1723);
+  ASSERT_NE(start, nullptr);
+
+  prompts.ScriptAnswer(IPromptService::kCancel);
+  size_t before = prompts.Prompts().size();
+  ASSERT_NO_FATAL_FAILURE(Click(code, 1723));
+  auto boxes = prompts.Prompts();
+  ASSERT_EQ(boxes.size(), before + 1);
+  EXPECT_EQ(boxes.back().text, "请选择要切割的孔！");
+  EXPECT_EQ(boxes.back().buttons, IPromptService::ButtonsOkCancel);
+  EXPECT_TRUE(start->isEnabled()) << "Cancel starts nothing";
+  EXPECT_FALSE(program->App().CodeMarkEvent().IsSet());
+
+  prompts.ScriptAnswer(IPromptService::kOk);
+  ASSERT_NO_FATAL_FAILURE(Click(code, 1723));
+  CFrameStatusBar* status = program->Frame().StatusBarEx();
+  ASSERT_NE(status, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return start->isEnabled() && status->ElementText(2) == "No Drill"; }, 20000))
+      << "the marking run never ended";
+  EXPECT_EQ(status->ElementText(0), QString::fromUtf8("切割完成"));
+  EXPECT_TRUE(Find<QPushButton>(code, 1725)->isEnabled());
+  EXPECT_FALSE(program->App().CodeMarkEvent().IsSet()) << "the marking-running flag is cleared";
+}
+
+// The array window's "偏移测量" (2067, after the settings password) opens the array
+// offset window (515): without a recognised mark a position is not read; two typed
+// positions give the pitch, and Apply makes it the job's array pitch, which the open
+// array window shows at once.
+TEST_F(JobEditingEndToEnd, ArrayOffsetWindowMeasuresThePitchTheArrayWindowTakes) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_NO_FATAL_FAILURE(Ribbon(ID_BTN_ARRAYPROCESS));
+  QWidget* array = program->View().Dialogs().Find("CArrayProcess");
+  ASSERT_NE(array, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(array));
+  const std::string password = LoadSettingsPassword(home.Path());
+  QTimer::singleShot(0, array, [password] {
+    if (auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget())) {
+      box->setTextValue(QString::fromStdString(password));
+      box->accept();
+    }
+  });
+  ASSERT_NO_FATAL_FAILURE(Click(array, 1377));
+  ASSERT_NO_FATAL_FAILURE(Click(array, 2067));
+  auto* offset = array->findChild<QDialog*>("515");
+  ASSERT_NE(offset, nullptr) << "偏移测量 opens the array offset window";
+  ASSERT_TRUE(offset->isVisible());
+  EXPECT_EQ(offset->windowTitle(), QString::fromUtf8("获取阵列偏移"));
+  // An edit of one window: both carry edits 1448 and 1451.
+  const auto edit = [](QWidget* owner, int id) -> QLineEdit* {
+    for (QLineEdit* e : owner->findChildren<QLineEdit*>(QString::number(id)))
+      if (e->window() == owner) return e;
+    return nullptr;
+  };
+
+  const size_t before = prompts.Prompts().size();
+  ASSERT_NO_FATAL_FAILURE(Click(offset, 1334));
+  ASSERT_EQ(prompts.Prompts().size(), before + 1) << "no mark was recognised";
+  EXPECT_EQ(prompts.Prompts().back().text, "定位失败");
+  EXPECT_EQ(edit(offset, 2101)->text(), "0") << "the position keeps its value";
+
+  edit(offset, 2101)->setText("10");
+  edit(offset, 2102)->setText("20");
+  edit(offset, 2103)->setText("35.5");
+  edit(offset, 2104)->setText("18");
+  ASSERT_NO_FATAL_FAILURE(Click(offset, 1376));
+  EXPECT_EQ(edit(offset, 1448)->text(), "25.500");
+  EXPECT_EQ(edit(offset, 1451)->text(), "2.000");
+  ASSERT_NO_FATAL_FAILURE(Click(offset, 1024));
+  const TControlParaInfo& c = program->App().Params().ControlPara.Info;
+  EXPECT_DOUBLE_EQ(c.ArrayOffsetX.Get(), 25.5) << "the job's array pitch";
+  EXPECT_DOUBLE_EQ(c.ArrayOffsetY.Get(), 2);
+  ASSERT_NE(edit(array, 1448), nullptr);
+  EXPECT_EQ(edit(array, 1448)->text(), "25.500") << "the array window takes the new pitch";
+  EXPECT_EQ(edit(array, 1451)->text(), "2.000");
 }
 
 }  // namespace

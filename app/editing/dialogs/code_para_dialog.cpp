@@ -261,8 +261,8 @@ void CCodeParaDlg::OnStart() {
   if (prepared == 0) return;
   if (prepared == 2) {
     TEditNotice notice;
-    notice.text = "Please select drill for cut!";
-    notice.yesNo = true;
+    notice.text = m_services.noContourQuestion;
+    notice.okCancel = true;
     if (m_services.base.Ask(notice) != kEditAnswerYes) return;
   }
   m_stop.Reset();

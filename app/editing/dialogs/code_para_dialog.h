@@ -39,6 +39,8 @@ struct TCodeServices {
   /// Start: mark every contour for cutting and have the process panel prepare the
   /// executor's blocks: 1 ready, 0 failed, 2 no contour picked.
   std::function<int()> prepareBlocks;
+  /// The question asked when no contour is picked, in the interface language.
+  std::string noContourQuestion = "Please select drill for cut!";
   /// The marking worker's steps: any contour left to mark; the panel's start step
   /// (false: it said why); one pass of the blocks through the code parameters.
   std::function<bool()> anyMarked;

@@ -27,6 +27,8 @@ struct TEditNotice {
   std::string caption = "Corvane";
   bool warning = true;
   bool yesNo = false;
+  /// OK and Cancel buttons (yesNo unset); OK answers kEditAnswerYes.
+  bool okCancel = false;
   int timeoutMs = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -38,10 +40,19 @@ std::optional<int> Whole(const QLineEdit* edit) {
   return v;
 }
 
-QLineEdit* Edit(QFormLayout* form, QWidget* owner, int id, const char* label, const QString& text) {
+// An edit with its caption and, when given, its unit after it.
+QLineEdit* Edit(QFormLayout* form, QWidget* owner, int id, const char* label, const QString& text,
+                const char* unit = nullptr) {
   auto* e = new QLineEdit(text, owner);
   e->setObjectName(SkyId(id));
-  form->addRow(QString::fromUtf8(label), e);
+  if (!unit) {
+    form->addRow(QString::fromUtf8(label), e);
+    return e;
+  }
+  auto* row = new QHBoxLayout;
+  row->addWidget(e);
+  row->addWidget(new QLabel(QString::fromUtf8(unit), owner));
+  form->addRow(QString::fromUtf8(label), row);
   return e;
 }
 
@@ -120,7 +131,9 @@ CSkyWritingDlg::CSkyWritingDlg(const editing::TEditingServices& services, QWidge
   const QString values[5] = {QString::number(c.Timelag.Get()), QString::number(c.LaserOnShift.Get()),
                              QString::number(c.NpreTime.Get()), QString::number(c.NposTime.Get()),
                              Number(c.LimitAngle, "%g")};
-  for (int i = 0; i < 5; ++i) m_edits[size_t(i)] = Edit(form, this, kCardFirst + i, labels[i], values[i]);
+  // The four times in microseconds, the angle in degrees.
+  for (int i = 0; i < 5; ++i)
+    m_edits[size_t(i)] = Edit(form, this, kCardFirst + i, labels[i], values[i], i < 4 ? "us" : "。");
   connect(SaveButton(this, form, 1), &QPushButton::clicked, this, &CSkyWritingDlg::OnSave);
 }
 
@@ -172,11 +185,14 @@ CSpiralDlg::CSpiralDlg(const editing::TEditingServices& services, QWidget* paren
     use->setObjectName(SkyId(kUse));
     use->setChecked(r.UseSpiralCut != 0);
     form->addRow(use);
-    Edit(form, page, kTarget, res::SelectLangText(language, "目标半径：", "Targe radius：", "目標半徑："), Number(r.TargetRadius, "%.4f"));
-    Edit(form, page, kDistance, res::SelectLangText(language, "螺旋间距：", "Spiral distance：", "螺旋間距："), Number(r.SpiralDistance, "%.4f"));
-    Edit(form, page, kInit, res::SelectLangText(language, "初始半径：", "Init Radius：", "初始半徑："), Number(r.InitRadius, "%.4f"));
+    Edit(form, page, kTarget, res::SelectLangText(language, "目标半径：", "Targe radius：", "目標半徑："), Number(r.TargetRadius, "%.4f"), "mm");
+    Edit(form, page, kDistance, res::SelectLangText(language, "螺旋间距：", "Spiral distance：", "螺旋間距："), Number(r.SpiralDistance, "%.4f"), "mm");
+    Edit(form, page, kInit, res::SelectLangText(language, "初始半径：", "Init Radius：", "初始半徑："), Number(r.InitRadius, "%.4f"), "mm");
     Edit(form, page, kOut, res::SelectLangText(language, "外边界环数：", "Out circle：", "外邊界環數："), QString::number(r.SpiralOutCircle));
     Edit(form, page, kIn, res::SelectLangText(language, "内边界环数：", "In circle：", "內邊界環數："), QString::number(r.SpiralInCircle));
+    // The Chinese pages carry the reminder; nothing enforces it.
+    if (language == 1 || language == 2)
+      form->addRow(new QLabel(QString::fromUtf8(language == 1 ? "注：初始半径必须大于 0" : "注：初始半徑必須大於0"), page));
     const std::string caption = platform::FormatC(language == 1 ? "图层%d" : "Layer%d", i + 1);
     m_tabs->addTab(page, QString::fromStdString(caption));
   }

@@ -91,7 +91,9 @@ TEST_F(SkySpiralTest, SpiralSaveWritesEveryLayerAndHandsTheTableOver) {
   ASSERT_EQ(tabs->count(), 12);
   EXPECT_EQ(tabs->tabText(0), "Layer1");
   QWidget* first = tabs->widget(0);
-  QTest::mouseClick(Find<QCheckBox>(first, 1937), Qt::LeftButton);
+  // On its box, at the left end: the row is wider than the box and its text.
+  auto* use = Find<QCheckBox>(first, 1937);
+  QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(5, use->height() / 2));
   Find<QLineEdit>(first, 2181)->setText("1.5");
   QTest::mouseClick(Find<QPushButton>(dialog, 1612), Qt::LeftButton);
   EXPECT_EQ(services.spirals->m_records[0].UseSpiralCut, 1);
