@@ -11,6 +11,7 @@
 #include "app/cam/drill.h"
 #include "app/editing/cad_bridge.h"
 #include "app/editing/canvas_drills.h"
+#include "app/editing/code_marks.h"
 #include "app/factory/core/cap_log_writer.h"
 #include "app/process/process_control.h"
 #include "app/process/process_host.h"
@@ -21,6 +22,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/prompt_service.h"
 #include "app/shell/frame_event_hub.h"
+#include "app/shell/geometry_tools.h"
 #include "app/vision/locator.h"
 #include "app/vision/mark_locator.h"
 #include "engine/api/vextral64.h"
@@ -216,6 +218,17 @@ bool CProgramExecutorHost::DocumentHasModuleDrills() {
 int CProgramExecutorHost::CurrentRollSection() {
   CFrameEventHub* hub = m_frame.Hub();
   return hub && hub->Hooks().reelSection ? hub->Hooks().reelSection() : 0;
+}
+
+std::vector<DVDrill*> CProgramExecutorHost::CodeMarkContours(bool texts) {
+  // The job thread asks right after its synchronous make message: the frame made these
+  // contours and waits on nothing else meanwhile.
+  std::vector<DVDrill*> contours;
+  TCodeMarkLinks* links = ProgramCodeMarkLinks();
+  if (!links) return contours;
+  for (const Handle(DVDrill)& drill : texts ? links->textMarks : links->codeMarks)
+    if (!drill.IsNull()) contours.push_back(drill.get());
+  return contours;
 }
 
 std::vector<TSmoothPathVertex> CProgramExecutorHost::SmoothCornerPath(const TSmoothPathVertex& a1,
