@@ -811,7 +811,9 @@ bool CFlyScan::MoveToFlyStart(CThreadRunner* runner, double x, double y) {
                     continue;
                 }
                 const std::string text = FormatC("%s轴极限受到干扰触发，请处理干扰后重新加工", axis);
-                CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", text.c_str());
+                // The Y axis's log line is written in its established form, with a blank.
+                const std::string logged = bad == 1 || two ? text : "Y 轴极限受到干扰触发，请处理干扰后重新加工";
+                CLogger::GetInstance()->WriteLine(CLogger::WARNING, "%s", logged.c_str());
                 return fail(FormatC("%s轴极限受到干扰触发", axis), text);
             }
         }

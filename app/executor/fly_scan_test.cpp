@@ -393,6 +393,24 @@ TEST_F(FlyScan, RollLinesOnTwoHeadsLoadTheAlignmentIntoTheUnitsList) {
     EXPECT_EQ(at("CSOL"), -1);
 }
 
+// A limit signal disturbed twice on the way to the fly start stops the unit: the first
+// time the move is commanded again, the second ends it with the axis's alarm.
+TEST_F(FlyScan, AStartMoveDisturbedTwiceByALimitSignalEndsWithTheAxisAlarm) {
+    CLogCapture log;
+    mcc->Reply("VER", {"MCC:20220315"});
+    mcc->Reply("#2V", {"1:100,USR:500"});  // Y's position and its user counter disagree
+    mcc->places = {{0, 0}};
+    mcc->stayAtLast = true;
+    auto row = Row(2);
+    AddSquare(*row[0], 2, 0);
+    EXPECT_EQ(cutter->FlyScan().CutJob(&runner, row, 1, 2, 1), 0);
+    EXPECT_TRUE(log.Contains("Y轴极限信号受到干扰触发，导致平台1停止，需要重新移动到目标位置"));
+    EXPECT_TRUE(log.Contains("Y 轴极限受到干扰触发，请处理干扰后重新加工"));
+    ASSERT_EQ(host.alarms.size(), 1u);
+    EXPECT_EQ(host.alarms[0].first, "Y轴极限受到干扰触发");
+    EXPECT_EQ(host.alarms[0].second, "Y轴极限受到干扰触发，请处理干扰后重新加工");
+}
+
 TEST_F(FlyScan, StartMoveThatTimesOutStopsTheUnitWithTheAxisReport) {
     auto row = Row(2);
     AddSquare(*row[0], 2, 0);
