@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QThread>
 
@@ -229,6 +230,17 @@ std::vector<DVDrill*> CProgramExecutorHost::CodeMarkContours(bool texts) {
   for (const Handle(DVDrill)& drill : texts ? links->textMarks : links->codeMarks)
     if (!drill.IsNull()) contours.push_back(drill.get());
   return contours;
+}
+
+void CProgramExecutorHost::ClearCodeStatus() {
+  // Asked from the job thread: the window is touched on its own thread.
+  QMetaObject::invokeMethod(
+      &m_frame,
+      [this] {
+        QWidget* code = m_view.Dialogs().Find("CCodeParaDlg");
+        if (auto* text = code ? code->findChild<QLineEdit*>("1722") : nullptr) text->clear();
+      },
+      Qt::QueuedConnection);
 }
 
 std::vector<TSmoothPathVertex> CProgramExecutorHost::SmoothCornerPath(const TSmoothPathVertex& a1,

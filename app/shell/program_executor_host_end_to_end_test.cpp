@@ -409,9 +409,25 @@ TEST_P(FlyLaserEndToEnd, AOneDimensionalFlySetsTheLayersFrequencyAndPowerOnTheLa
 // A job with code marking at its end: after the board's blocks the lasers get the code's
 // frequency and power, and the code is marked with them at the code position.
 TEST_P(FlyLaserEndToEnd, TheCodesAtTheJobsEndAreMarkedWithTheCodesFrequencyAndPower) {
+  // A machine with code marking: the ribbon has its code window.
+  ASSERT_TRUE(platform::profile::WriteString(home / "PrefDev.ini", "MISC", "HaveQRCode", "1"));
   ASSERT_NO_FATAL_FAILURE(StartWithBoard());
   CCorvaneApp& app = program->App();
   ASSERT_NE(app.Cutter().InnguLaser(), nullptr);
+  TCodeMarkLinks* links = ProgramCodeMarkLinks();
+  ASSERT_NE(links, nullptr);
+  links->codeText = "CVN-" + std::to_string(GetParam());
+  // The code window (ribbon "Code") shows the code text; the marking empties it.
+  QToolButton* codeButton = program->Frame().Ribbon()->Button(ID_QRCODE);
+  ASSERT_NE(codeButton, nullptr);
+  QTest::mouseClick(codeButton, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  QWidget* codeWindow = program->View().Dialogs().Find("CCodeParaDlg");
+  ASSERT_NE(codeWindow, nullptr);
+  auto* codeText = codeWindow->findChild<QLineEdit*>("1722");
+  ASSERT_NE(codeText, nullptr);
+  codeText->setText(QString::fromStdString(links->codeText));
+  codeWindow->hide();
   CParaStore& params = app.Params();
   params.DevicePara.Info.HaveQRCode = 1;
   params.GlobalPara.Info.UseQrcodeMode = 1;
@@ -423,9 +439,6 @@ TEST_P(FlyLaserEndToEnd, TheCodesAtTheJobsEndAreMarkedWithTheCodesFrequencyAndPo
   code.Freq = 70000;
   code.Power = 25;
   code.RepeatCnt = 1;
-  TCodeMarkLinks* links = ProgramCodeMarkLinks();
-  ASSERT_NE(links, nullptr);
-  links->codeText = "CVN-" + std::to_string(GetParam());
   TLayerCutPara& layer = app.LayerParaTable().m_layers[1];
   layer.Power = 45;
   layer.Freq = 50000;
@@ -447,6 +460,7 @@ TEST_P(FlyLaserEndToEnd, TheCodesAtTheJobsEndAreMarkedWithTheCodesFrequencyAndPo
     ++count;
   }
   ASSERT_GT(count, 20u) << "the code was marked at its position";
+  EXPECT_TRUE(WaitUntil([codeText] { return codeText->text().isEmpty(); }, 5000)) << "the code text is emptied";
   ExpectLayerValuesOnTheLaser(70000, 25);
   const std::vector<CSimModbusLaser::TWrite> writes = laser->Writes();
   const int frequency = LastWrite(FrequencyRegister()), power = LastWrite(PowerRegister());
